@@ -1,0 +1,57 @@
+# kv_module(<folder> [DEPS ...] [LIBS ...] [UI_DEPS ...] [UI_LIBS ...])
+# One static library per folder: kv_<folder> from <folder>/*.cpp (headless, QtCore only) and,
+# when <folder>/ui/ has sources, kv_<folder>_ui from those (QtWidgets). A folder without sources
+# yet gives an interface target so that dependants can name it already.
+set(KV_PCH_HEADERS <QtCore/QString> <QtCore/QByteArray> <QtCore/QStringList> <QtCore/QVariant>
+                   <QtCore/QDateTime> <QtCore/QList> <string> <vector> <memory> <functional> <stdexcept>)
+
+function(kv_module dir)
+  cmake_parse_arguments(A "" "" "DEPS;LIBS;UI_DEPS;UI_LIBS" ${ARGN})
+  string(REPLACE "/" "_" name "${dir}")
+  set(tgt kv_${name})
+  file(GLOB src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+  file(GLOB cpp CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  if(cpp)
+    add_library(${tgt} STATIC ${src})
+    target_include_directories(${tgt} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+    target_link_libraries(${tgt} PUBLIC Qt6::Core ${A_DEPS} ${A_LIBS})
+    target_precompile_headers(${tgt} PRIVATE ${KV_PCH_HEADERS})
+  else()
+    add_library(${tgt} INTERFACE)
+    target_include_directories(${tgt} INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+    target_link_libraries(${tgt} INTERFACE Qt6::Core ${A_DEPS} ${A_LIBS})
+  endif()
+
+  file(GLOB uisrc CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/ui/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/ui/*.h)
+  file(GLOB uicpp CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/ui/*.cpp)
+  if(uicpp)
+    add_library(${tgt}_ui STATIC ${uisrc})
+    target_link_libraries(${tgt}_ui PUBLIC ${tgt} Qt6::Widgets Qt6::PrintSupport ${A_UI_DEPS} ${A_UI_LIBS})
+    target_precompile_headers(${tgt}_ui PRIVATE ${KV_PCH_HEADERS} <QtWidgets/QWidget>)
+  else()
+    add_library(${tgt}_ui INTERFACE)
+    target_link_libraries(${tgt}_ui INTERFACE ${tgt} Qt6::Widgets Qt6::PrintSupport ${A_UI_DEPS} ${A_UI_LIBS})
+  endif()
+endfunction()
+
+# kv_tests(<folder> LIBS ...): tests/<folder>/*.cpp as one GoogleTest executable. Tests whose
+# name begins "Server/" (an instantiation of a parameterised suite) or whose suite ends in
+# "OnServer" get the CTest label "server"; everything else runs on the embedded engine.
+function(kv_tests dir)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  string(REPLACE "/" "_" name "${dir}")
+  file(GLOB src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  if(NOT src)
+    return()
+  endif()
+  set(tgt test_${name})
+  add_executable(${tgt} ${src})
+  target_link_libraries(${tgt} PRIVATE kv_test_support ${A_LIBS} GTest::gtest GTest::gmock)
+  target_precompile_headers(${tgt} PRIVATE ${KV_PCH_HEADERS} <gtest/gtest.h>)
+  gtest_discover_tests(${tgt} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       TEST_FILTER "-Server/*:*OnServer.*"
+                       PROPERTIES LABELS "${name}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  gtest_discover_tests(${tgt} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       TEST_FILTER "Server/*:*OnServer.*"
+                       PROPERTIES LABELS "${name};server" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

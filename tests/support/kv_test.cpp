@@ -1,0 +1,54 @@
+#include "kv_test.h"
+
+#include <QtCore/QDir>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace kvtest {
+
+namespace {
+QString env(const char *name, const char *fallback)
+{
+    const char *v = std::getenv(name);
+    return QString::fromUtf8(v && *v ? v : fallback);
+}
+} // namespace
+
+TempDir::TempDir()
+{
+    if (!dir_.isValid())
+        throw std::runtime_error("cannot create a temporary folder");
+}
+
+QString serverHost() { return env("KV_FB_HOST", "127.0.0.1"); }
+int serverPort() { return env("KV_FB_PORT", "3050").toInt(); }
+QString serverUser() { return env("KV_FB_USER", "SYSDBA"); }
+QString serverPassword() { return env("KV_FB_PASSWORD", "quillfern"); }
+QString serverDataDir() { return env("KV_FB_DATA_DIR", "/var/lib/firebird/3.0/data"); }
+bool serverRequired() { return env("KV_REQUIRE_SERVER", "0") == QLatin1String("1"); }
+
+bool serverListening()
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(serverPort()));
+    const bool ok = ::inet_pton(AF_INET, serverHost().toLatin1().constData(), &addr.sin_addr) == 1 &&
+                    ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
+QString dataFile(const QString &relative)
+{
+    return QDir(QStringLiteral(KV_TEST_DATA_DIR)).filePath(relative);
+}
+
+} // namespace kvtest

@@ -1,0 +1,44 @@
+#pragma once
+// Shared test helpers: temporary folders and the settings of the Firebird server tests.
+#include <QString>
+#include <QTemporaryDir>
+
+namespace kvtest {
+
+// A fresh folder removed with the object.
+class TempDir {
+public:
+    TempDir();
+    QString path() const { return dir_.path(); }
+    QString file(const QString &name) const { return dir_.filePath(name); }
+private:
+    QTemporaryDir dir_;
+};
+
+// Server tests connect to 127.0.0.1 with these settings (KV_FB_HOST, KV_FB_PORT, KV_FB_USER,
+// KV_FB_PASSWORD); scripts/fbserver.sh starts the server with the same password.
+QString serverHost();
+int serverPort();
+QString serverUser();
+QString serverPassword();
+// Folder in which the server may create databases.
+QString serverDataDir();
+// True when KV_REQUIRE_SERVER=1: a missing server is then a failure, not a skip.
+bool serverRequired();
+// True when something accepts connections on the server's port.
+bool serverListening();
+
+// Path of a checked-in test file under tests/data.
+QString dataFile(const QString &relative);
+
+} // namespace kvtest
+
+// In a server test: skips (or, under KV_REQUIRE_SERVER=1, fails) when no server listens.
+#define KV_REQUIRE_SERVER_OR_SKIP()                                                        \
+    do {                                                                                   \
+        if (!::kvtest::serverListening()) {                                                \
+            if (::kvtest::serverRequired())                                                \
+                FAIL() << "no Firebird server on " << ::kvtest::serverHost().toStdString(); \
+            GTEST_SKIP() << "no Firebird server listening";                                \
+        }                                                                                  \
+    } while (0)
