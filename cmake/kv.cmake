@@ -1,14 +1,18 @@
-# kv_module(<folder> [DEPS ...] [LIBS ...] [UI_DEPS ...] [UI_LIBS ...])
+# kv_module(<folder> [GUI] [DEPS ...] [LIBS ...] [UI_DEPS ...] [UI_LIBS ...])
 # One static library per folder: kv_<folder> from <folder>/*.cpp (headless, QtCore only) and,
 # when <folder>/ui/ has sources, kv_<folder>_ui from those (QtWidgets). A folder without sources
-# yet gives an interface target so that dependants can name it already.
+# yet gives an interface target so that dependants can name it already. GUI: the folder itself
+# holds windows or painting (platform/ui, platform/report), so kv_<folder> links QtWidgets.
 set(KV_PCH_HEADERS <QtCore/QString> <QtCore/QByteArray> <QtCore/QStringList> <QtCore/QVariant>
                    <QtCore/QDateTime> <QtCore/QList> <string> <vector> <memory> <functional> <stdexcept>)
 
 function(kv_module dir)
-  cmake_parse_arguments(A "" "" "DEPS;LIBS;UI_DEPS;UI_LIBS" ${ARGN})
+  cmake_parse_arguments(A "GUI" "" "DEPS;LIBS;UI_DEPS;UI_LIBS" ${ARGN})
   string(REPLACE "/" "_" name "${dir}")
   set(tgt kv_${name})
+  if(A_GUI)
+    list(APPEND A_LIBS Qt6::Gui Qt6::Widgets Qt6::PrintSupport)
+  endif()
   file(GLOB src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
   file(GLOB cpp CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   if(cpp)
