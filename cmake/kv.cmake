@@ -38,19 +38,25 @@ function(kv_module dir)
   endif()
 endfunction()
 
-# kv_tests(<folder> LIBS ...): tests/<folder>/*.cpp as one GoogleTest executable. Tests whose
+# kv_tests(<folder> [GUI] LIBS ...): tests/<folder>/*.cpp as one GoogleTest executable with a
+# QCoreApplication (a QApplication with GUI). Tests whose
 # name begins "Server/" (an instantiation of a parameterised suite) or whose suite ends in
 # "OnServer" get the CTest label "server"; everything else runs on the embedded engine.
 function(kv_tests dir)
-  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "GUI" "" "LIBS" ${ARGN})
   string(REPLACE "/" "_" name "${dir}")
   file(GLOB src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  if(A_GUI)
+    set(main kv_test_main_gui)
+  else()
+    set(main kv_test_main)
+  endif()
   if(NOT src)
     return()
   endif()
   set(tgt test_${name})
   add_executable(${tgt} ${src})
-  target_link_libraries(${tgt} PRIVATE kv_test_support ${A_LIBS} GTest::gtest GTest::gmock)
+  target_link_libraries(${tgt} PRIVATE ${main} kv_test_support ${A_LIBS} GTest::gtest GTest::gmock)
   target_precompile_headers(${tgt} PRIVATE ${KV_PCH_HEADERS} <gtest/gtest.h>)
   gtest_discover_tests(${tgt} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        TEST_FILTER "-Server/*:*OnServer.*"
