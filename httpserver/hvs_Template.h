@@ -1,0 +1,123 @@
+#pragma once
+// The static files of the web folder, kept in memory and reloaded when the file on disk is newer.
+// Paths that were not found are remembered and answered at once (a bounded number of them).
+// Only files inside the web folder are ever served. Not thread-safe: callers hold the server's
+// request lock.
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <deque>
+#include <memory>
+#include <vector>
+
+class ThvsTemplateCache;
+
+class ThvsFileCache {
+public:
+    ThvsFileCache(ThvsTemplateCache *Owner, const QString &Key);
+    virtual ~ThvsFileCache() = default;
+    ThvsFileCache(const ThvsFileCache &) = delete;
+    ThvsFileCache &operator=(const ThvsFileCache &) = delete;
+
+    // Raises kv::Exception when the file cannot be read.
+    virtual void LoadFromFile(const QString &FileName) = 0;
+    virtual void SaveToStream(QByteArray &Stream) const = 0;
+    // A new stream for one reply.
+    QByteArray GetStream() const;
+
+    ThvsTemplateCache *Owner() const { return owner_; }
+    // Last write of the file when it was (re)loaded, local time.
+    QDateTime FileTime() const;
+    // Content type by the name of the file served, so that /kontakt served from kontakt.html is
+    // text/html.
+    QString MimeType() const;
+
+    QString Key;
+    int Tag = 0;
+    QString FileName;
+    qint64 FileTimeNs = 0;
+
+private:
+    ThvsTemplateCache *owner_;
+};
+
+// .html, .txt, .css, .js: lines served with CR LF; a first line holding "#tag=" becomes the tag
+// and is not served. The bytes are kept as they are (a UTF-16 file is served as UTF-8 with BOM).
+class ThvsTextFileCache : public ThvsFileCache {
+public:
+    using ThvsFileCache::ThvsFileCache;
+    void LoadFromFile(const QString &FileName) override;
+    void SaveToStream(QByteArray &Stream) const override;
+
+    QList<QByteArray> Lines;
+
+private:
+    QByteArray bom_;
+};
+
+class ThvsBinFileCache : public ThvsFileCache {
+public:
+    using ThvsFileCache::ThvsFileCache;
+    void LoadFromFile(const QString &FileName) override;
+    void SaveToStream(QByteArray &Stream) const override;
+
+    QByteArray Content;
+};
+
+class ThvsTemplateCache {
+public:
+    ThvsTemplateCache(const QString &Folder, const QString &DefaultDocument, const QString &DefaultExtension);
+    virtual ~ThvsTemplateCache();
+    ThvsTemplateCache(const ThvsTemplateCache &) = delete;
+    ThvsTemplateCache &operator=(const ThvsTemplateCache &) = delete;
+
+    // The entry for a request path, or nullptr when there is no such file inside the folder.
+    // Raises kv::Exception when the file exists but cannot be read; nothing is cached then.
+    ThvsFileCache *Find(const QString &Path);
+
+    // The key a request path is cached under: lower case, "\" as "/", no empty or "." segments,
+    // the default document for a folder. Empty for a path that may not be served.
+    QString NormalisedKey(const QString &Path) const;
+
+    int Count() const { return int(entries_.size()); }
+    ThvsFileCache *Items(int index) const { return entries_.at(size_t(index)).get(); }
+    int MissCount() const { return int(misses_.size()); }
+    bool IsRememberedMiss(const QString &Key) const { return misses_.contains(Key); }
+    // Once full, the oldest remembered miss makes room for the next.
+    void SetMaxMisses(int max);
+    int MaxMisses() const { return maxMisses_; }
+
+    QString Folder() const { return folder_; }
+    QString DefaultDocument() const { return defaultDocument_; }
+    QString DefaultExtension() const { return defaultExtension_; }
+
+    bool RememberMisses = true;
+
+private:
+    void rememberMiss(const QString &key);
+    ThvsFileCache *entryFor(const QString &key) const { return byKey_.value(key); }
+
+    QString folder_;
+    QByteArray root_; // canonical folder, found on first use
+    std::vector<std::unique_ptr<ThvsFileCache>> entries_;
+    QHash<QString, ThvsFileCache *> byKey_;
+    QSet<QString> misses_;
+    std::deque<QString> missOrder_;
+    int maxMisses_ = 10000;
+    QString defaultExtension_;
+    QString defaultDocument_;
+};
+
+namespace hvs_Template {
+
+using FileCacheClass = std::unique_ptr<ThvsFileCache> (*)(ThvsTemplateCache *Owner, const QString &Key);
+
+// Text for .html, .txt, .css and .js, binary for every other extension.
+FileCacheClass CacheClassFor(const QString &FileName);
+// By the lower-cased extension; application/octet-stream for an unknown one.
+QString MimeTypeFor(const QString &FileName);
+
+} // namespace hvs_Template
