@@ -86,6 +86,8 @@ TEST(HashString, CharacterOutsideWindows1252HashesAsQuestionMark)
 {
     EXPECT_EQ(hvs_hash::HashString(QString::fromUtf8("x\xce\xa9y")), // "xΩy"
               hvs_hash::HashString(QStringLiteral("x?y")));
+    EXPECT_EQ(hvs_hash::HashString(QString::fromUtf8("x\xf0\x9f\x98\x80y")), // one character, two UTF-16 units
+              hvs_hash::HashString(QStringLiteral("x?y")));
     // The euro sign is in Windows-1252 (0x80), not a question mark.
     EXPECT_EQ(quint32(hvs_hash::HashString(QString::fromUtf8("\xe2\x82\xac"))), hashBytes("\x80"));
 }

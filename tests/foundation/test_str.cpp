@@ -1,5 +1,7 @@
 #include "foundation/HVS_Str.h"
 
+#include "platform/core/kv_ansi.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -152,6 +154,15 @@ TEST(SplitCsvLine, Table)
         SplitCsvLine(u8(c.line), list, u'"', u';', c.oemFix);
         EXPECT_EQ(list, c.expected) << c.line;
     }
+}
+
+TEST(SplitCsvLine, DosFileReadAsWindows1252GetsItsUmlautsBack)
+{
+    // "Mühle";Größe;Öl written in code page 850
+    const QString line = kv::fromAnsi(QByteArrayLiteral("\"M\x81hle\";Gr\x94\xe1" "e;\x99l"));
+    QStringList list;
+    SplitCsvLine(line, list, u'"', u';', true);
+    EXPECT_EQ(list, (QStringList{u8("Mühle"), u8("Größe"), u8("Öl")}));
 }
 
 TEST(SplitCsvLine, OtherQuoteAndSeparator)
