@@ -1,0 +1,102 @@
+#include "httpserver/hvs_log.h"
+
+#include "platform/core/kv_ansi.h"
+#include "platform/core/kv_folders.h"
+#include "platform/core/kv_format.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <memory>
+
+ThvsLog::ThvsLog(Folders folders, Clock clock)
+    : folders_{kv::withTrailingSlash(folders.Maker), kv::withTrailingSlash(folders.Logs)},
+      clock_(clock ? std::move(clock) : Clock(&kv::TDateTime::now))
+{
+}
+
+bool ThvsLog::LogEnabled()
+{
+    std::lock_guard lock(mutex_);
+    return enabledLocked();
+}
+
+bool ThvsLog::enabledLocked()
+{
+    if (switch_ == Switch::Untested) {
+        const bool on = !folders_.Maker.isEmpty() && QFileInfo::exists(folders_.Maker + hvs_log::SwitchFileName);
+        switch_ = on ? Switch::On : Switch::Off;
+    }
+    return switch_ == Switch::On;
+}
+
+void ThvsLog::WriteLog(const QString &FileName, const QString &Text, bool KeepExisting)
+{
+    std::lock_guard lock(mutex_);
+    if (!enabledLocked())
+        return;
+    const QString name = FileName.toLower();
+    const bool first = !written_.contains(name);
+    if (first)
+        written_.insert(name, FileName);
+    // Only the name part: a caller's folder never leads out of the log folder. The spelling of
+    // the first write names the file, as Linux tells cases apart.
+    const QString spelled = written_.value(name);
+    const QString baseName = spelled.mid(std::max(spelled.lastIndexOf(QLatin1Char('/')),
+                                                  spelled.lastIndexOf(QLatin1Char('\\'))) + 1);
+    if (baseName.isEmpty() || folders_.Logs.isEmpty())
+        return;
+    const QString path = folders_.Logs + baseName;
+    QDir().mkpath(folders_.Logs);
+
+    QFile file(path);
+    const bool append = (KeepExisting || !first) && file.exists();
+    if (!file.open(append ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    QByteArray line;
+    if (append && first)
+        line += "\r\n";
+    line += kv::toAnsi(kv::DateTimeToStr(clock_(), kv::germanSettings()) + QStringLiteral(" - ") + Text);
+    line += "\r\n";
+    file.write(line);
+    file.close();
+}
+
+namespace hvs_log {
+
+namespace {
+std::mutex instanceMutex;
+std::unique_ptr<ThvsLog> instance;
+} // namespace
+
+ThvsLog::Folders DefaultFolders()
+{
+    const QString appData = kv::specialFolder(kv::SpecialFolder::LocalAppData);
+    if (appData.isEmpty())
+        return {};
+    const QString maker = appData + QStringLiteral("/Halvorsted/");
+    return {maker, maker + QStringLiteral("LogFiles/")};
+}
+
+ThvsLog &Instance()
+{
+    std::lock_guard lock(instanceMutex);
+    if (!instance)
+        instance = std::make_unique<ThvsLog>(DefaultFolders());
+    return *instance;
+}
+
+void UseFolders(const ThvsLog::Folders &folders)
+{
+    std::lock_guard lock(instanceMutex);
+    instance = std::make_unique<ThvsLog>(folders);
+}
+
+bool LogEnabled() { return Instance().LogEnabled(); }
+
+void WriteLog(const QString &FileName, const QString &Text, bool KeepExisting)
+{
+    Instance().WriteLog(FileName, Text, KeepExisting);
+}
+
+} // namespace hvs_log

@@ -1,0 +1,166 @@
+#include "httpserver/hvs_log.h"
+
+#include "tests/support/kv_test.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+class EventLogTest : public ::testing::Test {
+protected:
+    ThvsLog::Folders folders() const { return {tmp.file("Halvorsted"), tmp.file("Halvorsted/LogFiles")}; }
+    void switchOn() const
+    {
+        QDir().mkpath(tmp.file("Halvorsted"));
+        QFile f(tmp.file("Halvorsted/hvs_log_datei_on.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QByteArray logFile(const QString &name = "wwsHTTP.log") const
+    {
+        QFile f(tmp.file("Halvorsted/LogFiles/" + name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    }
+    void writeLogFile(const QByteArray &bytes) const
+    {
+        QDir().mkpath(tmp.file("Halvorsted/LogFiles"));
+        QFile f(tmp.file("Halvorsted/LogFiles/wwsHTTP.log"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    // A run whose clock stands still at 14.12.2026 09:05:07.
+    std::unique_ptr<ThvsLog> newRun() const
+    {
+        return std::make_unique<ThvsLog>(folders(), [] { return kv::TDateTime::encode(2026, 12, 14, 9, 5, 7); });
+    }
+
+    kvtest::TempDir tmp;
+};
+
+TEST_F(EventLogTest, WithoutTheSwitchFileNothingIsWritten)
+{
+    auto run = newRun();
+    EXPECT_FALSE(run->LogEnabled());
+    run->WriteLog("wwsHTTP.log", "Start Session 1", false);
+    EXPECT_FALSE(QDir(tmp.file("Halvorsted/LogFiles")).exists());
+
+    switchOn();
+    run->WriteLog("wwsHTTP.log", "Start Session 2", false);
+    EXPECT_FALSE(run->LogEnabled()) << "the switch is tested once per run";
+    EXPECT_EQ(logFile(), "<none>");
+
+    auto next = newRun();
+    EXPECT_TRUE(next->LogEnabled());
+}
+
+TEST_F(EventLogTest, TheFirstEventOfARunStartsTheFileAnew)
+{
+    switchOn();
+    writeLogFile("14.12.26 08:00:00 - aus dem letzten Lauf\r\n");
+    auto run = newRun();
+    run->WriteLog("wwsHTTP.log", "eins", false);
+    run->WriteLog("WWSHTTP.LOG", "zwei", false);
+    EXPECT_EQ(logFile(), "14.12.26 09:05:07 - eins\r\n14.12.26 09:05:07 - zwei\r\n");
+    EXPECT_EQ(QDir(tmp.file("Halvorsted/LogFiles")).entryList(QDir::Files), QStringList{"wwsHTTP.log"});
+
+    auto next = newRun();
+    next->WriteLog("wwsHTTP.log", "drei", false);
+    EXPECT_EQ(logFile(), "14.12.26 09:05:07 - drei\r\n");
+}
+
+TEST_F(EventLogTest, KeepingTheFileSeparatesTheRunsWithAnEmptyLine)
+{
+    switchOn();
+    auto run = newRun();
+    run->WriteLog("wwsHTTP.log", "eins", true);
+    EXPECT_EQ(logFile(), "14.12.26 09:05:07 - eins\r\n") << "no empty line at the top of a new file";
+    auto next = newRun();
+    next->WriteLog("wwsHTTP.log", "zwei", true);
+    next->WriteLog("wwsHTTP.log", "drei", true);
+    EXPECT_EQ(logFile(), "14.12.26 09:05:07 - eins\r\n\r\n14.12.26 09:05:07 - zwei\r\n14.12.26 09:05:07 - drei\r\n");
+}
+
+TEST_F(EventLogTest, LineFormat)
+{
+    switchOn();
+    const struct {
+        kv::TDateTime when;
+        QString text;
+        QByteArray line;
+    } cases[] = {
+        {kv::TDateTime::encode(2026, 12, 14, 9, 5, 7), "Start Session 1a2b3c4d", "14.12.26 09:05:07 - Start Session 1a2b3c4d\r\n"},
+        {kv::TDateTime::encode(2027, 1, 2, 23, 59, 59), "x", "02.01.27 23:59:59 - x\r\n"},
+        {kv::TDateTime::encode(2027, 1, 2), "Mitternacht", "02.01.27 - Mitternacht\r\n"},
+        {kv::TDateTime::encode(2027, 1, 2, 0, 0, 1), "", "02.01.27 00:00:01 - \r\n"},
+        {kv::TDateTime::encode(2027, 1, 2, 12), QString::fromUtf8("Seite nicht gefunden: /müll€.html"),
+         "02.01.27 12:00:00 - Seite nicht gefunden: /m\xfcll\x80.html\r\n"},
+        {kv::TDateTime::encode(2027, 1, 2, 12), "a\nb", "02.01.27 12:00:00 - a\nb\r\n"},
+    };
+    for (const auto &c : cases) {
+        ThvsLog run(folders(), [&c] { return c.when; });
+        run.WriteLog("wwsHTTP.log", c.text, false);
+        EXPECT_EQ(logFile(), c.line) << c.text.toStdString();
+    }
+}
+
+TEST_F(EventLogTest, AFolderInTheNameStaysInsideTheLogFolder)
+{
+    switchOn();
+    auto run = newRun();
+    run->WriteLog("../../boese.log", "x", false);
+    run->WriteLog("..\\boese2.log", "y", false);
+    EXPECT_EQ(logFile("boese.log"), "14.12.26 09:05:07 - x\r\n");
+    EXPECT_EQ(logFile("boese2.log"), "14.12.26 09:05:07 - y\r\n");
+    EXPECT_FALSE(QFile::exists(tmp.file("boese.log")));
+}
+
+TEST_F(EventLogTest, AnUnwritableFolderLosesTheLineSilently)
+{
+    switchOn();
+    QFile blocker(tmp.file("Halvorsted/LogFiles"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+    blocker.close();
+    auto run = newRun();
+    EXPECT_NO_THROW(run->WriteLog("wwsHTTP.log", "verloren", false));
+    EXPECT_TRUE(run->LogEnabled());
+}
+
+TEST_F(EventLogTest, LinesFromManyThreadsArriveWhole)
+{
+    switchOn();
+    auto run = newRun();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&run, t] {
+            for (int i = 0; i < 200; ++i)
+                run->WriteLog("wwsHTTP.log", QStringLiteral("Faden %1 Zeile %2 ").arg(t).arg(i) + QString(100, 'x'), false);
+        });
+    }
+    for (auto &thread : threads)
+        thread.join();
+    const QList<QByteArray> lines = logFile().split('\n');
+    ASSERT_EQ(lines.size(), 801);
+    static const QRegularExpression whole("^14\\.12\\.26 09:05:07 - Faden \\d Zeile \\d+ x{100}\r$");
+    for (int i = 0; i < 800; ++i)
+        ASSERT_TRUE(whole.match(QString::fromLatin1(lines[i])).hasMatch()) << lines[i].toStdString();
+}
+
+TEST_F(EventLogTest, TheRunsLogUsesTheGivenFoldersAndTheDefaultsLieUnderTheMaker)
+{
+    const ThvsLog::Folders defaults = hvs_log::DefaultFolders();
+    EXPECT_TRUE(defaults.Maker.endsWith("/Halvorsted/")) << defaults.Maker.toStdString();
+    EXPECT_EQ(defaults.Logs, defaults.Maker + "LogFiles/");
+
+    switchOn();
+    hvs_log::UseFolders(folders());
+    EXPECT_TRUE(hvs_log::LogEnabled());
+    hvs_log::WriteLog("wwsHTTP.log", "global", false);
+    EXPECT_TRUE(logFile().endsWith(" - global\r\n"));
+    hvs_log::UseFolders({});
+    EXPECT_FALSE(hvs_log::LogEnabled());
+}
+
+} // namespace
