@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QFile>
 #include "platform/core/kv_error.h"
+#include "adis_test_print.h"
+
 #include <gtest/gtest.h>
 
 using namespace hvs_AdisStream;

@@ -1,5 +1,7 @@
 #include "interchange/hvs_AdisTools.h"
 
+#include "adis_test_print.h"
+
 #include <gtest/gtest.h>
 
 using namespace hvs_AdisTools;
