@@ -1,0 +1,221 @@
+#include "platform/fb/kv_fb_services.h"
+
+#include "platform/fb/kv_fb_internal.h"
+
+#include <QFile>
+#include <QIODevice>
+#include <ibase.h>
+#include <vector>
+
+namespace kv::fb {
+
+using detail::Status;
+
+namespace {
+
+struct ServiceHandle {
+    Firebird::IService *svc = nullptr;
+    ~ServiceHandle()
+    {
+        if (svc) {
+            Status s;
+            svc->detach(s.get());
+            if (s.failed())
+                svc->release();
+        }
+    }
+};
+
+void attach(const ServiceTarget &t, ServiceHandle &h)
+{
+    Status s;
+    Firebird::IXpbBuilder *spb = detail::util()->getXpbBuilder(s.get(), Firebird::IXpbBuilder::SPB_ATTACH, nullptr, 0);
+    s.check();
+    spb->insertTag(s.get(), isc_spb_utf8_filename);
+    if (!t.user.isEmpty())
+        spb->insertString(s.get(), isc_spb_user_name, t.user.toUtf8().constData());
+    if (!t.password.isEmpty())
+        spb->insertString(s.get(), isc_spb_password, t.password.toUtf8().constData());
+    s.check();
+    const QByteArray buf = detail::xpbBytes(spb, s);
+    spb->dispose();
+    const QByteArray name = t.server.isEmpty() ? QByteArray("service_mgr") : (t.server + QStringLiteral(":service_mgr")).toUtf8();
+    Firebird::IProvider *prov = detail::master()->getDispatcher();
+    h.svc = prov->attachServiceManager(s.get(), name.constData(), static_cast<unsigned>(buf.size()),
+                                       reinterpret_cast<const unsigned char *>(buf.constData()));
+    prov->release();
+    if (s.failed())
+        h.svc = nullptr;
+    s.check();
+}
+
+void start(ServiceHandle &h, const std::function<void(Firebird::IXpbBuilder *, Status &)> &fill)
+{
+    Status s;
+    Firebird::IXpbBuilder *spb = detail::util()->getXpbBuilder(s.get(), Firebird::IXpbBuilder::SPB_START, nullptr, 0);
+    s.check();
+    fill(spb, s);
+    s.check();
+    const QByteArray buf = detail::xpbBytes(spb, s);
+    spb->dispose();
+    h.svc->start(s.get(), static_cast<unsigned>(buf.size()), reinterpret_cast<const unsigned char *>(buf.constData()));
+    s.check();
+}
+
+unsigned short get16(const unsigned char *p) { return static_cast<unsigned short>(p[0] | (p[1] << 8)); }
+unsigned get32(const unsigned char *p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (unsigned(p[3]) << 24); }
+
+// Send block: a one-second poll, and, when the service asked for input, the next piece of it.
+std::vector<unsigned char> sendBlock(const QByteArray &input)
+{
+    std::vector<unsigned char> b{isc_info_svc_timeout, 4, 0, 1, 0, 0, 0};
+    if (!input.isEmpty()) {
+        b.push_back(isc_info_svc_to_eof);
+        b.push_back(static_cast<unsigned char>(input.size() & 0xff));
+        b.push_back(static_cast<unsigned char>((input.size() >> 8) & 0xff));
+        b.insert(b.end(), input.begin(), input.end());
+    }
+    b.push_back(isc_info_end);
+    return b;
+}
+
+} // namespace
+
+Services::Services(ServiceTarget target) : target_(std::move(target)) {}
+Services::~Services() = default;
+
+QString Services::serverVersion()
+{
+    ServiceHandle h;
+    attach(target_, h);
+    Status s;
+    const unsigned char items[] = {isc_info_svc_server_version};
+    unsigned char buf[1024] = {};
+    h.svc->query(s.get(), 0, nullptr, sizeof items, items, sizeof buf, buf);
+    s.check();
+    if (buf[0] != isc_info_svc_server_version)
+        return {};
+    return QString::fromUtf8(reinterpret_cast<const char *>(buf + 3), get16(buf + 1));
+}
+
+void Services::backup(const QString &database, QIODevice &out)
+{
+    ServiceHandle h;
+    attach(target_, h);
+    start(h, [&](Firebird::IXpbBuilder *spb, Status &s) {
+        spb->insertTag(s.get(), isc_action_svc_backup);
+        spb->insertString(s.get(), isc_spb_dbname, database.toUtf8().constData());
+        spb->insertString(s.get(), isc_spb_bkp_file, "stdout");
+    });
+    const unsigned char items[] = {isc_info_svc_to_eof};
+    const std::vector<unsigned char> send = sendBlock({});
+    std::vector<unsigned char> buf(65000);
+    for (bool more = true; more;) {
+        Status s;
+        h.svc->query(s.get(), static_cast<unsigned>(send.size()), send.data(), sizeof items, items,
+                     static_cast<unsigned>(buf.size()), buf.data());
+        s.check();
+        more = false;
+        for (const unsigned char *p = buf.data(), *end = p + buf.size(); p < end && *p != isc_info_end;) {
+            switch (*p++) {
+            case isc_info_svc_to_eof: {
+                const unsigned short len = get16(p);
+                p += 2;
+                if (len > 0 && out.write(reinterpret_cast<const char *>(p), len) != len)
+                    throw Error(QStringLiteral("Datensicherung konnte nicht geschrieben werden: %1").arg(out.errorString()));
+                p += len;
+                more = more || len > 0;
+                break;
+            }
+            case isc_info_truncated:
+            case isc_info_svc_timeout:
+            case isc_info_data_not_ready:
+                more = true;
+                break;
+            default:
+                throw Error(QStringLiteral("Unerwartete Antwort des Dienstes"));
+            }
+        }
+    }
+}
+
+void Services::restore(QIODevice &in, const QString &database, bool replace, int pageSize)
+{
+    ServiceHandle h;
+    attach(target_, h);
+    start(h, [&](Firebird::IXpbBuilder *spb, Status &s) {
+        spb->insertTag(s.get(), isc_action_svc_restore);
+        spb->insertString(s.get(), isc_spb_bkp_file, "stdin");
+        spb->insertString(s.get(), isc_spb_dbname, database.toUtf8().constData());
+        spb->insertInt(s.get(), isc_spb_options, replace ? isc_spb_res_replace : isc_spb_res_create);
+        if (pageSize > 0)
+            spb->insertInt(s.get(), isc_spb_res_page_size, pageSize);
+    });
+    const unsigned char items[] = {isc_info_svc_line, isc_info_svc_stdin};
+    std::vector<unsigned char> buf(16384);
+    unsigned requested = 0;
+    for (bool more = true; more;) {
+        QByteArray input;
+        if (requested > 0) {
+            input = in.read(qMin<qint64>(requested, 60000));
+            if (input.isEmpty() && !in.atEnd())
+                throw Error(QStringLiteral("Datensicherung konnte nicht gelesen werden: %1").arg(in.errorString()));
+        }
+        const std::vector<unsigned char> send = sendBlock(input);
+        // at the end of the input the service is told so by an empty piece
+        std::vector<unsigned char> sendEof;
+        const std::vector<unsigned char> *sendp = &send;
+        if (requested > 0 && input.isEmpty()) {
+            sendEof = {isc_info_svc_timeout, 4, 0, 1, 0, 0, 0, isc_info_svc_to_eof, 0, 0, isc_info_end};
+            sendp = &sendEof;
+        }
+        Status s;
+        h.svc->query(s.get(), static_cast<unsigned>(sendp->size()), sendp->data(), sizeof items, items,
+                     static_cast<unsigned>(buf.size()), buf.data());
+        s.check();
+        more = false;
+        requested = 0;
+        for (const unsigned char *p = buf.data(), *end = p + buf.size(); p < end && *p != isc_info_end;) {
+            switch (*p++) {
+            case isc_info_svc_line: {
+                const unsigned short len = get16(p);
+                p += 2 + len;
+                more = more || len > 0;
+                break;
+            }
+            case isc_info_svc_stdin:
+                requested = get32(p);
+                p += 4;
+                more = more || requested > 0;
+                break;
+            case isc_info_truncated:
+            case isc_info_svc_timeout:
+            case isc_info_data_not_ready:
+                more = true;
+                break;
+            default:
+                throw Error(QStringLiteral("Unerwartete Antwort des Dienstes"));
+            }
+        }
+    }
+}
+
+void Services::backupToFile(const QString &database, const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Error(QStringLiteral("Datei \"%1\" kann nicht geschrieben werden").arg(file));
+    backup(database, f);
+    if (!f.flush())
+        throw Error(QStringLiteral("Datei \"%1\" kann nicht geschrieben werden").arg(file));
+}
+
+void Services::restoreFromFile(const QString &file, const QString &database, bool replace)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Datei \"%1\" kann nicht gelesen werden").arg(file));
+    restore(f, database, replace);
+}
+
+} // namespace kv::fb

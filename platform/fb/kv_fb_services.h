@@ -1,0 +1,41 @@
+#pragma once
+// The Firebird services API: server version, and backup and restore whose data flows through
+// the client, so that they work alike for the embedded engine and a remote server.
+#include "platform/fb/kv_fb_error.h"
+
+#include <QString>
+#include <functional>
+
+class QIODevice;
+
+namespace kv::fb {
+
+struct ServiceTarget {
+    QString server; // empty: embedded engine; else host or "host/port"
+    QString user;
+    QString password;
+};
+
+class Services {
+public:
+    explicit Services(ServiceTarget target);
+    ~Services();
+    Services(const Services &) = delete;
+    Services &operator=(const Services &) = delete;
+
+    // e.g. "LI-V3.0.11.33703 Firebird 3.0"
+    QString serverVersion();
+
+    // Writes a backup of the database (path as the server sees it) to out.
+    void backup(const QString &database, QIODevice &out);
+    // Restores the backup read from in into a new database (replace: overwrite an existing one).
+    void restore(QIODevice &in, const QString &database, bool replace = false, int pageSize = 0);
+    // Convenience for files on this machine.
+    void backupToFile(const QString &database, const QString &file);
+    void restoreFromFile(const QString &file, const QString &database, bool replace = false);
+
+private:
+    ServiceTarget target_;
+};
+
+} // namespace kv::fb

@@ -1,0 +1,149 @@
+#include "platform/fb/kv_fb_transaction.h"
+
+#include "platform/fb/kv_fb_database.h"
+#include "platform/fb/kv_fb_internal.h"
+#include "platform/fb/kv_fb_statement.h"
+
+#include <ibase.h>
+
+namespace kv::fb {
+
+using detail::Status;
+
+Transaction::Transaction(Database &db, const TransactionParams &params) : db_(&db), params_(params)
+{
+    db_->transactions_.insert(this);
+}
+
+Transaction::~Transaction()
+{
+    try {
+        rollbackIfActive();
+    } catch (...) {
+        if (tra_)
+            tra_->release();
+        tra_ = nullptr;
+    }
+    for (Statement *st : std::set<Statement *>(cursors_))
+        st->transactionEnded();
+    if (db_)
+        db_->transactions_.erase(this);
+}
+
+void Transaction::detachFromDatabase()
+{
+    endCursors();
+    if (tra_)
+        tra_->release();
+    tra_ = nullptr;
+    db_ = nullptr;
+}
+
+void Transaction::start()
+{
+    if (tra_)
+        return;
+    if (!db_ || !db_->connected())
+        throw Error(QStringLiteral("Keine Verbindung zur Datenbank"));
+    Status s;
+    Firebird::IXpbBuilder *tpb = detail::util()->getXpbBuilder(s.get(), Firebird::IXpbBuilder::TPB, nullptr, 0);
+    s.check();
+    switch (params_.isolation) {
+    case TransactionParams::Isolation::ReadCommitted:
+        tpb->insertTag(s.get(), isc_tpb_read_committed);
+        tpb->insertTag(s.get(), params_.recordVersion ? isc_tpb_rec_version : isc_tpb_no_rec_version);
+        break;
+    case TransactionParams::Isolation::Snapshot:
+        tpb->insertTag(s.get(), isc_tpb_concurrency);
+        break;
+    case TransactionParams::Isolation::Consistency:
+        tpb->insertTag(s.get(), isc_tpb_consistency);
+        break;
+    }
+    tpb->insertTag(s.get(), params_.wait ? isc_tpb_wait : isc_tpb_nowait);
+    if (params_.wait && params_.lockTimeout > 0)
+        tpb->insertInt(s.get(), isc_tpb_lock_timeout, params_.lockTimeout);
+    tpb->insertTag(s.get(), params_.readOnly ? isc_tpb_read : isc_tpb_write);
+    s.check();
+    const QByteArray buf = detail::xpbBytes(tpb, s);
+    tpb->dispose();
+    tra_ = db_->handle()->startTransaction(s.get(), static_cast<unsigned>(buf.size()),
+                                           reinterpret_cast<const unsigned char *>(buf.constData()));
+    if (s.failed())
+        tra_ = nullptr;
+    s.check();
+}
+
+Firebird::ITransaction *Transaction::handle()
+{
+    start();
+    return tra_;
+}
+
+void Transaction::endCursors()
+{
+    for (Statement *st : std::set<Statement *>(cursors_))
+        st->transactionEnded();
+    cursors_.clear();
+}
+
+static void requireActive(Firebird::ITransaction *t)
+{
+    if (!t)
+        throw Error(QStringLiteral("Die Transaktion ist nicht aktiv"));
+}
+
+void Transaction::commit()
+{
+    requireActive(tra_);
+    endCursors();
+    Status s;
+    tra_->commit(s.get());
+    s.check();
+    tra_ = nullptr;
+}
+
+void Transaction::rollback()
+{
+    requireActive(tra_);
+    endCursors();
+    Status s;
+    tra_->rollback(s.get());
+    if (s.failed()) {
+        // the transaction is gone with the connection; do not keep a dead handle
+        tra_->release();
+        tra_ = nullptr;
+        s.check();
+    }
+    tra_ = nullptr;
+}
+
+void Transaction::commitRetaining()
+{
+    requireActive(tra_);
+    Status s;
+    tra_->commitRetaining(s.get());
+    s.check();
+}
+
+void Transaction::rollbackRetaining()
+{
+    requireActive(tra_);
+    Status s;
+    tra_->rollbackRetaining(s.get());
+    s.check();
+}
+
+void Transaction::commitIfActive()
+{
+    if (tra_)
+        commit();
+}
+
+void Transaction::rollbackIfActive()
+{
+    if (tra_)
+        rollback();
+}
+
+} // namespace kv::fb

@@ -1,0 +1,87 @@
+#pragma once
+// A transaction on one Database. start() does nothing when the transaction is already active, so
+// helpers may start it freely; the owner decides about commit or rollback.
+#include "platform/fb/kv_fb_error.h"
+
+#include <set>
+
+namespace Firebird {
+class ITransaction;
+}
+
+namespace kv::fb {
+
+class Database;
+class Statement;
+
+struct TransactionParams {
+    enum class Isolation { ReadCommitted, Snapshot, Consistency };
+    Isolation isolation = Isolation::ReadCommitted;
+    bool recordVersion = true; // read committed only
+    bool wait = true;
+    int lockTimeout = 0;       // seconds when waiting, 0 = wait without limit
+    bool readOnly = false;
+
+    // The default: read committed, record version, wait, read-write.
+    static TransactionParams readCommitted() { return {}; }
+    static TransactionParams readOnlyCommitted()
+    {
+        TransactionParams p;
+        p.readOnly = true;
+        return p;
+    }
+    static TransactionParams snapshot()
+    {
+        TransactionParams p;
+        p.isolation = Isolation::Snapshot;
+        return p;
+    }
+    static TransactionParams noWait()
+    {
+        TransactionParams p;
+        p.wait = false;
+        return p;
+    }
+};
+
+class Transaction {
+public:
+    explicit Transaction(Database &db, const TransactionParams &params = {});
+    // Rolls back when still active.
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    Database &database() const { return *db_; }
+    // Takes effect at the next start.
+    void setParams(const TransactionParams &params) { params_ = params; }
+    const TransactionParams &params() const { return params_; }
+
+    // Starts when inactive; nothing otherwise.
+    void start();
+    bool active() const { return tra_ != nullptr; }
+    // These raise Error when the transaction is not active.
+    void commit();
+    void rollback();
+    void commitRetaining();
+    void rollbackRetaining();
+    // Nothing when inactive.
+    void commitIfActive();
+    void rollbackIfActive();
+
+    // The running transaction, started when needed.
+    Firebird::ITransaction *handle();
+
+private:
+    friend class Database;
+    friend class Statement;
+    void endCursors();
+    void detachFromDatabase();
+
+    Database *db_;
+    TransactionParams params_;
+    Firebird::ITransaction *tra_ = nullptr;
+    std::set<Statement *> cursors_;
+};
+
+} // namespace kv::fb
