@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #ifdef KV_TEST_GUI
-#include <QApplication>
-using App = QApplication;
+// The program's own application object, so that exceptions of event handlers reach the error box
+// as they do in the programs.
+#include "platform/ui/kv_boundary.h"
+using App = kvui::TkvApplication;
 #else
 #include <QCoreApplication>
 using App = QCoreApplication;

@@ -1,0 +1,104 @@
+#pragma once
+// Base of every window: Enter moves on like Tab, OnAfterCreate once the window's loop runs,
+// OnFirstActivate on the first activation, placement over the main window, lookup of an open
+// window of the same class, window messages, and close handlers whose errors keep it open.
+#include "platform/ui/kv_messages.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <functional>
+#include <initializer_list>
+
+class QAbstractButton;
+
+enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
+
+using TNotifyEvent = std::function<void(QObject *Sender)>;
+using TTestReturnEvent = std::function<void(QObject *Sender, bool &ReplaceReturn)>;
+using TCloseQueryEvent = std::function<void(QObject *Sender, bool &CanClose)>;
+
+class THvsForm : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int WM_AFTERCREATE = kvui::WM_USER + 200;
+
+    // Forms have no owner window: the application owns them (nullptr).
+    explicit THvsForm(QWidget *owner = nullptr);
+    ~THvsForm() override;
+
+    bool ActivReturn = true;
+    QString TagString;
+    bool MainFormSize = false;
+
+    TNotifyEvent OnAfterCreate;
+    TNotifyEvent OnFirstActivate;
+    TNotifyEvent OnActivate;
+    TTestReturnEvent OnTestReturn;
+    TCloseQueryEvent OnCloseQuery;
+    TNotifyEvent OnClose;
+    TNotifyEvent OnDestroy;
+
+    // Handlers of window messages sent or posted to this window.
+    kvui::TMessageMap Messages;
+
+    int ShowModal();
+    int ModalResult() const { return result(); }
+    // Ends the modal run with this result once the close handlers allow it; mrNone does nothing.
+    void SetModalResult(int mr);
+    // The button ends the modal run with the result; an mrCancel button also answers Escape.
+    void BindModalResult(QAbstractButton *button, int mr);
+
+    void MaxWindow(QWidget *aControl);
+
+    // The open window of exactly this class (first in the list of top-level windows), else a new
+    // one, not shown.
+    template <class T>
+    static T *AutoCreate()
+    {
+        if (T *open = findOpen<T>())
+            return open;
+        return new T(nullptr);
+    }
+    template <class T>
+    static bool isFormCreate() { return findOpen<T>() != nullptr; }
+
+    void done(int r) override;
+    void reject() override;
+
+protected:
+    // Runs once before the window is shown first (the stored description has been read).
+    virtual void Loaded();
+    bool event(QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void setVisible(bool visible) override;
+
+private:
+    template <class T>
+    static T *findOpen()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qstrcmp(w->metaObject()->className(), T::staticMetaObject.className()) == 0)
+                if (auto *f = qobject_cast<T *>(w))
+                    return f;
+        return nullptr;
+    }
+    bool runCloseHandlers();
+
+    bool activated_ = false;
+    bool loaded_ = false;
+    bool destroyFired_ = false;
+    bool inModal_ = false;
+
+protected:
+    // Derived windows whose OnDestroy handler touches their own members call this from their
+    // destructor; the base calls it otherwise.
+    void FireDestroy();
+};
+
+namespace HvsForm {
+// Controls of these classes (and their descendants) keep Enter for themselves.
+void RegisterNoReturnClasses(std::initializer_list<const char *> classNames);
+bool IsReturnControl(QWidget *control);
+// Alt+F1 that nothing else consumed.
+std::function<void(THvsForm *)> &AltF1Hook();
+} // namespace HvsForm

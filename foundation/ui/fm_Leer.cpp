@@ -1,0 +1,80 @@
+#include "foundation/ui/fm_Leer.h"
+
+#include "foundation/kvException.h"
+#include "foundation/ui/HVS_StrDlg.h"
+#include "platform/core/kv_error.h"
+
+#include <QPushButton>
+
+TfmLeer::TfmLeer(QWidget *owner) : THvsForm(owner)
+{
+    resize(329, 224);
+    setSizeGripEnabled(true);
+    OnClose = [this](QObject *s) { HvsFormClose(s); };
+    OnDestroy = [this](QObject *s) { HvsFormDestroy(s); };
+    OnTestReturn = [this](QObject *s, bool &r) { HvsFormTestReturn(s, r); };
+}
+
+TfmLeer::~TfmLeer()
+{
+    FireDestroy();
+}
+
+void TfmLeer::HvsFormClose(QObject *)
+{
+    if (!Frame)
+        return;
+    if (ModalResult() == mrOk)
+        Frame->DoOk();
+    else
+        Frame->DoCancel();
+}
+
+void TfmLeer::HvsFormDestroy(QObject *)
+{
+    delete Frame;
+    Frame = nullptr;
+}
+
+void TfmLeer::HvsFormTestReturn(QObject *, bool &replaceReturn)
+{
+    if (qobject_cast<QPushButton *>(focusWidget()))
+        replaceReturn = false;
+}
+
+void TfmLeer::RaiseInputError(const QString &msg)
+{
+    throw EkvExceptionEingabe::CreateForForm(this, msg);
+}
+
+void TfmLeer::ConfirmOrAbort(const QString &msg)
+{
+    if (!HVS_Str::YesNoQuestion(msg, true))
+        throw kv::EAbort();
+}
+
+namespace fm_Leer {
+
+void ShowFrameDialogs(const std::vector<TFrameRec> &frames)
+{
+    for (const TFrameRec &rec : frames) {
+        std::unique_ptr<TfmLeer> dlg(new TfmLeer(nullptr));
+        ThvsFrame *frame = kvFrame::PlaceFrame(rec.FrameClass, dlg.get());
+        if (auto *fr = qobject_cast<TfrLeer *>(frame)) {
+            dlg->Frame = fr;
+            fr->DoInit();
+        }
+        dlg->setWindowTitle(rec.Caption);
+        const int result = dlg->ShowModal();
+        dlg.reset();
+        if (result != mrOk)
+            break;
+    }
+}
+
+void ShowFrameDialog(const TFrameClass &frameClass, const QString &caption)
+{
+    ShowFrameDialogs({TFrameRec{frameClass, caption}});
+}
+
+} // namespace fm_Leer

@@ -1,0 +1,423 @@
+#include "foundation/ui/hvsWizard.h"
+
+#include "foundation/ui/HVS_StrDlg.h"
+#include "platform/core/kv_format.h"
+#include "platform/ui/kv_boundary.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+
+// ---------------------------------------------------------------------------------------------
+// Page
+
+ThvsWizardPage::ThvsWizardPage(ThvsWizard *wizard) : QWidget(wizard)
+{
+    QWidget::setVisible(false);
+    if (wizard)
+        SetWizard(wizard);
+}
+
+ThvsWizardPage::~ThvsWizardPage()
+{
+    if (wizard_)
+        wizard_->RemovePage(this);
+}
+
+void ThvsWizardPage::SetWizard(ThvsWizard *wizard)
+{
+    if (wizard_ == wizard)
+        return;
+    if (wizard_)
+        wizard_->RemovePage(this);
+    if (wizard) {
+        setParent(wizard);
+        wizard->InsertPage(this);
+    }
+}
+
+int ThvsWizardPage::Index() const
+{
+    return wizard_ ? int(wizard_->pages_.indexOf(const_cast<ThvsWizardPage *>(this))) : pendingIndex_;
+}
+
+void ThvsWizardPage::SetIndex(int index)
+{
+    if (!wizard_) {
+        pendingIndex_ = index;
+        return;
+    }
+    auto &list = wizard_->pages_;
+    index = qBound(0, index, int(list.size()) - 1);
+    list.move(list.indexOf(this), index);
+    wizard_->UpdateLayout();
+}
+
+void ThvsWizardPage::SetEnableBack(bool v)
+{
+    enableBack_ = v;
+    if (wizard_)
+        wizard_->UpdateButtons();
+}
+
+void ThvsWizardPage::SetRuntimeVisible(bool v)
+{
+    if (runtimeVisible_ == v)
+        return;
+    runtimeVisible_ = v;
+    if (!wizard_)
+        return;
+    if (!v && wizard_->active_ == this && !wizard_->loading_)
+        wizard_->GoPage(true);
+    wizard_->UpdateLayout();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buttons
+
+ThvsWizardBtn::ThvsWizardBtn(ThvsWizard *wizard, int kind)
+    : wizard_(wizard), kind_(kind), button_(new QPushButton(wizard)), caption_(DefaultCaption(kind))
+{
+    button_->setText(caption_);
+    button_->setAutoDefault(false);
+    button_->setObjectName(kind == 0 ? QStringLiteral("btnBack") : kind == 1 ? QStringLiteral("btnNext") : QStringLiteral("btnCancel"));
+    QObject::connect(button_, &QPushButton::clicked, wizard, kvui::Slot([wizard, kind] { wizard->ButtonClick(kind); }));
+}
+
+QString ThvsWizardBtn::DefaultCaption(int kind)
+{
+    switch (kind) {
+    case 0: return QStringLiteral("< &Zurück");
+    case 1: return QStringLiteral("&Weiter >");
+    default: return QStringLiteral("Abbrechen");
+    }
+}
+
+void ThvsWizardBtn::SetCaption(const QString &c)
+{
+    caption_ = c;
+    wizard_->UpdateLayout();
+}
+
+void ThvsWizardBtnNext::SetLast_Caption(const QString &c)
+{
+    lastCaption_ = c;
+    wizard_->UpdateLayout();
+}
+
+void ThvsWizardBtnNext::SetLast_TAction(bool v)
+{
+    lastTAction_ = v;
+    wizard_->UpdateLayout();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Wizard
+
+ThvsWizard::ThvsWizard(QWidget *parent) : QWidget(parent)
+{
+    btnBack_ = new ThvsWizardBtn(this, 0);
+    btnNext_ = new ThvsWizardBtnNext(this);
+    btnCancel_ = new ThvsWizardBtn(this, 2);
+    bevel_ = new QFrame(this);
+    bevel_->setFrameShape(QFrame::HLine);
+    bevel_->setFrameShadow(QFrame::Sunken);
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("status"));
+    setTabOrder(btnNext_->Button(), btnCancel_->Button());
+    setTabOrder(btnCancel_->Button(), btnBack_->Button());
+    resize(400, 300);
+}
+
+ThvsWizard::~ThvsWizard()
+{
+    destroying_ = true;
+    for (ThvsWizardPage *p : pages_)
+        p->wizard_ = nullptr;
+    delete btnBack_;
+    delete btnNext_;
+    delete btnCancel_;
+}
+
+void ThvsWizard::SetStatusText(bool v)
+{
+    statusText_ = v;
+    status_->setVisible(v);
+    status_->setEnabled(v);
+}
+
+int ThvsWizard::ActivePageIndex() const
+{
+    return active_ ? int(pages_.indexOf(active_)) : -1;
+}
+
+void ThvsWizard::SetActivePageIndex(int index)
+{
+    if (index >= 0 && index < pages_.size())
+        ShowPage(pages_[index]);
+}
+
+void ThvsWizard::InsertPage(ThvsWizardPage *page)
+{
+    if (pages_.contains(page))
+        return;
+    page->wizard_ = this;
+    if (page->pendingIndex_ >= 0 && page->pendingIndex_ < pages_.size())
+        pages_.insert(page->pendingIndex_, page);
+    else
+        pages_.append(page);
+    page->pendingIndex_ = -1;
+    UpdateLayout();
+}
+
+void ThvsWizard::RemovePage(ThvsWizardPage *page)
+{
+    const qsizetype i = pages_.indexOf(page);
+    if (i < 0)
+        return;
+    if (active_ == page) {
+        active_ = nullptr;
+        if (i > 0 && !destroying_)
+            ShowPage(pages_[i - 1]);
+    }
+    pages_.removeAt(i);
+    page->wizard_ = nullptr;
+    if (!destroying_)
+        UpdateLayout();
+}
+
+ThvsWizardPage *ThvsWizard::nextPage() const
+{
+    for (qsizetype i = ActivePageIndex() + 1; i < pages_.size(); ++i)
+        if (counts(pages_[i]))
+            return pages_[i];
+    return nullptr;
+}
+
+ThvsWizardPage *ThvsWizard::previousPage() const
+{
+    for (qsizetype i = ActivePageIndex() - 1; i >= 0; --i)
+        if (counts(pages_[i]))
+            return pages_[i];
+    return nullptr;
+}
+
+template <class F>
+void ThvsWizard::withButtonsDisabled(F &&fn)
+{
+    QPushButton *buttons[] = {btnBack_->Button(), btnNext_->Button(), btnCancel_->Button()};
+    bool states[3];
+    for (int i = 0; i < 3; ++i) {
+        states[i] = buttons[i]->isEnabled();
+        buttons[i]->setEnabled(false);
+    }
+    struct Restore {
+        QPushButton **b;
+        bool *s;
+        ~Restore()
+        {
+            for (int i = 0; i < 3; ++i)
+                b[i]->setEnabled(s[i]);
+        }
+    } restore{buttons, states};
+    fn();
+}
+
+void ThvsWizard::GoPage(bool forward)
+{
+    const int before = ActivePageIndex();
+    if (forward) {
+        if (ThvsWizardPage *next = nextPage()) {
+            bool allow = true;
+            if (active_ && active_->OnChanging) {
+                ThvsWizardPage *page = active_;
+                withButtonsDisabled([&] { page->OnChanging(page, allow); });
+            }
+            if (allow) {
+                ShowPage(next);
+                if (next->OnShow)
+                    withButtonsDisabled([&] {
+                        QCoreApplication::processEvents();
+                        next->OnShow(next);
+                    });
+            }
+        }
+    } else if (ThvsWizardPage *prev = previousPage()) {
+        if (active_ && active_->OnChangeBack) {
+            ThvsWizardPage *page = active_;
+            withButtonsDisabled([&] { page->OnChangeBack(page); });
+        }
+        ShowPage(prev);
+    }
+    if (ActivePageIndex() != before && OnChangePage)
+        OnChangePage(this);
+}
+
+void ThvsWizard::ButtonClick(int kind)
+{
+    switch (kind) {
+    case 0:
+        GoPage(false);
+        break;
+    case 1:
+        if (nextPage()) {
+            GoPage(true);
+        } else if (btnNext_->Last_TAction()) {
+            bool allow = true;
+            if (active_ && active_->OnChanging)
+                active_->OnChanging(active_, allow);
+            if (allow && OnLastAction)
+                OnLastAction(this);
+        }
+        break;
+    default:
+        if (QWidget *w = window(); w != this)
+            w->close();
+        break;
+    }
+}
+
+void ThvsWizard::ShowPage(ThvsWizardPage *page)
+{
+    if (loading_ || !page || page->wizard_ != this || page == active_)
+        return;
+    if (ThvsWizardPage *old = active_) {
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && old->isAncestorOf(focus))
+            old->setFocus();
+        old->hide();
+    }
+    page->raise();
+    page->show();
+    active_ = page;
+    UpdateLayout();
+    QTimer::singleShot(0, this, kvui::Slot([this] { focusFirstControl(); }));
+}
+
+void ThvsWizard::focusFirstControl()
+{
+    QCoreApplication::processEvents();
+    if (!active_)
+        return;
+    QWidget *fallback = nullptr;
+    for (QWidget *w = active_->nextInFocusChain(); w && w != active_; w = w->nextInFocusChain()) {
+        if (!active_->isAncestorOf(w) || !w->isVisibleTo(active_) || !w->isEnabled())
+            continue;
+        if (w->focusPolicy() & Qt::TabFocus) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+        if (!fallback && w->focusPolicy() != Qt::NoFocus)
+            fallback = w;
+    }
+    if (fallback)
+        fallback->setFocus();
+    else if (btnNext_->Button()->isEnabled())
+        btnNext_->Button()->setFocus();
+}
+
+void ThvsWizard::UpdateLayout()
+{
+    if (destroying_)
+        return;
+    const int h = height(), w = width();
+    const int top = h - 28;
+    auto place = [&](ThvsWizardBtn *b, int rightGap) { b->Button()->setGeometry(w - rightGap - 90, top, 90, 25); };
+    place(btnBack_, 200);
+    place(btnNext_, 110);
+    place(btnCancel_, 5);
+    UpdateButtons();
+    int position = 0, counting = 0;
+    for (ThvsWizardPage *p : pages_) {
+        if (!counts(p))
+            continue;
+        ++counting;
+        if (p == active_)
+            position = counting;
+    }
+    status_->setText(kv::Format(QStringLiteral("Seite %d von %d"), {position, counting}));
+    status_->setGeometry(20, top + 5, qMax(0, w - 320), 18);
+    bevel_->setGeometry(3, top - 8, w - 6, 3);
+    for (ThvsWizardPage *p : pages_)
+        p->setGeometry(0, 0, w, qMax(0, h - 42));
+    update();
+}
+
+void ThvsWizard::UpdateButtons()
+{
+    btnCancel_->Button()->setText(btnCancel_->Caption());
+    btnCancel_->Button()->setEnabled(true);
+    btnBack_->Button()->setText(btnBack_->Caption());
+    btnBack_->Button()->setEnabled(previousPage() && active_ && active_->enableBack_);
+    const bool hasNext = nextPage() != nullptr;
+    btnNext_->Button()->setEnabled(hasNext || btnNext_->Last_TAction());
+    btnNext_->Button()->setText(!hasNext && !btnNext_->Last_Caption().isEmpty() ? btnNext_->Last_Caption()
+                                                                               : btnNext_->Caption());
+}
+
+void ThvsWizard::SetFinished(bool finished)
+{
+    ThvsWizardPage *last = pages_.isEmpty() ? nullptr : pages_.last();
+    if (finished) {
+        btnNext_->SetLast_TAction(false);
+        if (last) {
+            last->savedEnableBack_ = last->enableBack_;
+            last->hasSaved_ = true;
+            last->SetEnableBack(false);
+        }
+    } else {
+        btnNext_->SetLast_TAction(true);
+        if (last)
+            last->SetEnableBack(last->hasSaved_ && last->savedEnableBack_);
+    }
+}
+
+void ThvsWizard::Loaded()
+{
+    if (!loading_)
+        return;
+    loading_ = false;
+    for (ThvsWizardPage *p : pages_)
+        if (counts(p)) {
+            ShowPage(p);
+            break;
+        }
+    UpdateLayout();
+}
+
+void ThvsWizard::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    UpdateLayout();
+}
+
+void ThvsWizard::showEvent(QShowEvent *e)
+{
+    Loaded();
+    QWidget::showEvent(e);
+}
+
+void ThvsWizard::paintEvent(QPaintEvent *)
+{
+    if (pages_.isEmpty())
+        return;
+    QPainter p(this);
+    p.fillRect(QRect(0, height() - 42, width(), 42), palette().window());
+}
+
+namespace hvsWizard {
+
+void CheckPage(bool condition, bool &allowChange, const QString &msg, QWidget *control)
+{
+    if (!allowChange || condition)
+        return;
+    allowChange = false;
+    if (!msg.isEmpty())
+        HVS_Str::ShowError(msg);
+    if (control)
+        control->setFocus();
+}
+
+} // namespace hvsWizard

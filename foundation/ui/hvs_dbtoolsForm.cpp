@@ -1,0 +1,83 @@
+#include "foundation/ui/hvs_dbtoolsForm.h"
+
+#include "platform/ui/kv_boundary.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+void TBookForm::Execute(const hvs_dbtools::TWorkProc &work)
+{
+    TBookForm form(work);
+    form.exec();
+}
+
+TBookForm::TBookForm(hvs_dbtools::TWorkProc work) : QDialog(nullptr), work_(std::move(work))
+{
+    setWindowTitle(QApplication::applicationDisplayName());
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    auto *label = new QLabel(QStringLiteral("Bitte warten ..."), this);
+    label->setAlignment(Qt::AlignCenter);
+    QFont f = label->font();
+    f.setPointSize(30);
+    f.setBold(true);
+    label->setFont(f);
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(label);
+    setFixedSize(qMax(400, label->sizeHint().width() + 20), qMax(50, label->sizeHint().height()));
+    if (QWidget *main = kvui::MainForm())
+        move(main->geometry().center() - rect().center());
+    closer_.setInterval(100);
+    connect(&closer_, &QTimer::timeout, this, [this] { close(); });
+}
+
+bool TBookForm::event(QEvent *e)
+{
+    const bool result = QDialog::event(e);
+    // Activation does not come on every platform; showing is the fallback.
+    if ((e->type() == QEvent::WindowActivate || e->type() == QEvent::Show) && !activated_) {
+        activated_ = true;
+        QMetaObject::invokeMethod(this, [this] { runWork(); }, Qt::QueuedConnection);
+    }
+    return result;
+}
+
+void TBookForm::runWork()
+{
+    QCoreApplication::processEvents();
+    done_ = false;
+    struct Finish {
+        TBookForm *f;
+        ~Finish()
+        {
+            f->done_ = true;
+            QMetaObject::invokeMethod(f, [f = f] { f->close(); }, Qt::QueuedConnection);
+            f->closer_.start();
+        }
+    } finish{this};
+    kvui::Guarded(work_);
+}
+
+void TBookForm::closeEvent(QCloseEvent *e)
+{
+    if (!done_) {
+        e->ignore();
+        return;
+    }
+    closer_.stop();
+    QDialog::closeEvent(e);
+}
+
+void TBookForm::keyPressEvent(QKeyEvent *)
+{
+    // Escape must not end the wait.
+}
+
+namespace hvs_dbtools {
+void InstallWaitForm()
+{
+    WaitFormRunner() = [](const TWorkProc &work) { TBookForm::Execute(work); };
+}
+} // namespace hvs_dbtools

@@ -1,0 +1,95 @@
+#include "platform/ui/kv_boundary.h"
+
+#include "platform/core/kv_error.h"
+#include "platform/ui/kv_msgdlg.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <QScreen>
+
+namespace kvui {
+
+namespace {
+TErrorSink &sink()
+{
+    static TErrorSink s;
+    return s;
+}
+} // namespace
+
+void SetErrorSink(TErrorSink s) { sink() = std::move(s); }
+
+namespace {
+QPointer<QWidget> g_mainForm;
+int g_desktopWidth = 0;
+} // namespace
+
+QWidget *MainForm() { return g_mainForm; }
+void SetMainForm(QWidget *form) { g_mainForm = form; }
+
+int DesktopWidth()
+{
+    if (g_desktopWidth > 0)
+        return g_desktopWidth;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().width() : 0;
+}
+
+void SetDesktopWidthOverride(int width) { g_desktopWidth = width; }
+
+QString ExceptionMessage(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const kv::EAbort &) {
+        return {};
+    } catch (const kv::Exception &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Unbekannter Fehler");
+    }
+}
+
+void HandleException(std::exception_ptr error)
+{
+    const QString msg = ExceptionMessage(error);
+    if (msg.isEmpty())
+        return;
+    try {
+        if (sink())
+            sink()(msg);
+        else if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+            MessageDlg(msg, TMsgDlgType::Error, mbOK, mbOK);
+        else
+            qWarning("%s", qPrintable(msg));
+    } catch (...) {
+        qWarning("%s", qPrintable(msg));
+    }
+}
+
+bool Guarded(const std::function<void()> &fn)
+{
+    try {
+        fn();
+        return true;
+    } catch (...) {
+        HandleException(std::current_exception());
+        return false;
+    }
+}
+
+TkvApplication::TkvApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool TkvApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        HandleException(std::current_exception());
+        return true;
+    }
+}
+
+} // namespace kvui

@@ -1,0 +1,56 @@
+#pragma once
+// The one place where exceptions of event handlers end: the standard error box shows the
+// message, the silent abort shows nothing, and the action that raised is simply abandoned (a
+// dialog whose OK handler raised stays open with the user's input).
+#include <QApplication>
+#include <exception>
+#include <functional>
+#include <type_traits>
+
+namespace kvui {
+
+// Shows the error box for the exception (nothing for kv::EAbort). Never throws.
+void HandleException(std::exception_ptr error);
+
+// The message an exception shows in the error box; empty for the silent abort.
+QString ExceptionMessage(std::exception_ptr error);
+
+// Runs fn; an exception is handled as above. Returns false when fn raised.
+bool Guarded(const std::function<void()> &fn);
+
+// Wraps a handler so that it can be connected to a signal: `connect(b, &QPushButton::clicked,
+// kvui::Slot([=] { ... }))`.
+template <class F>
+auto Slot(F fn)
+{
+    return [fn = std::move(fn)](auto &&...args) {
+        Guarded([&] {
+            if constexpr (std::is_invocable_v<const F &, decltype(args)...>)
+                fn(std::forward<decltype(args)>(args)...);
+            else
+                fn();
+        });
+    };
+}
+
+// Every program's application object: exceptions that leave an event handler are caught in
+// notify() and handled as above.
+class TkvApplication : public QApplication {
+public:
+    TkvApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+};
+
+// The application's main window (the first form the program block creates), or none yet.
+QWidget *MainForm();
+void SetMainForm(QWidget *form);
+
+// Width of the desktop in pixels; a test can fix it (0 takes the real screen again).
+int DesktopWidth();
+void SetDesktopWidthOverride(int width);
+
+// Hook for programs without windows: receives the message instead of the error box.
+using TErrorSink = std::function<void(const QString &message)>;
+void SetErrorSink(TErrorSink sink);
+
+} // namespace kvui

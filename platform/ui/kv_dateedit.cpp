@@ -1,0 +1,236 @@
+#include "platform/ui/kv_dateedit.h"
+
+#include "platform/core/kv_error.h"
+#include "platform/ui/kv_boundary.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QKeyEvent>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QTimer>
+
+namespace kvui {
+
+int ExpandTwoDigitYear(int yy, int currentYear)
+{
+    const int threshold = currentYear - 50;
+    int year = (threshold / 100) * 100 + yy;
+    if (year < threshold)
+        year += 100;
+    return year;
+}
+
+namespace {
+
+[[noreturn]] void invalidDate(const QString &text)
+{
+    throw kv::EConvertError(QStringLiteral("'%1' ist kein gültiges Datum").arg(text));
+}
+
+int yearOf(const QString &digits, int currentYear, bool &ok)
+{
+    ok = true;
+    if (digits.size() <= 2)
+        return ExpandTwoDigitYear(digits.toInt(), currentYear);
+    if (digits.size() == 4)
+        return digits.toInt();
+    ok = false;
+    return 0;
+}
+
+} // namespace
+
+QDate ParseGermanDate(const QString &input, const QDate &today)
+{
+    const QString text = input.trimmed();
+    if (text.isEmpty())
+        return {};
+    int d = 0, m = 0, y = today.year();
+    bool ok = true;
+    static const QRegularExpression allDigits(QStringLiteral("^\\d+$"));
+    if (allDigits.match(text).hasMatch()) {
+        // ddmm, ddmmyy, ddmmyyyy typed without separators
+        if (text.size() != 4 && text.size() != 6 && text.size() != 8)
+            invalidDate(input);
+        d = text.left(2).toInt();
+        m = text.mid(2, 2).toInt();
+        if (text.size() > 4)
+            y = yearOf(text.mid(4), today.year(), ok);
+    } else {
+        static const QRegularExpression sep(QStringLiteral("[./\\-, ]"));
+        QStringList parts = text.split(sep);
+        if (parts.size() == 3 && parts[2].isEmpty())
+            parts.removeLast(); // "3.4."
+        if (parts.size() < 2 || parts.size() > 3)
+            invalidDate(input);
+        for (const QString &p : parts)
+            if (p.isEmpty() || !allDigits.match(p).hasMatch())
+                invalidDate(input);
+        d = parts[0].toInt();
+        m = parts[1].toInt();
+        if (parts.size() == 3)
+            y = yearOf(parts[2], today.year(), ok);
+    }
+    const QDate result(y, m, d);
+    if (!ok || !result.isValid())
+        invalidDate(input);
+    return result;
+}
+
+TkvDateEdit::TkvDateEdit(QWidget *parent) : QLineEdit(parent)
+{
+    QAction *cal = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    cal->setObjectName(QStringLiteral("calendar"));
+    connect(cal, &QAction::triggered, this, Slot([this] { showCalendar(); }));
+}
+
+void TkvDateEdit::setDate(const QDate &date)
+{
+    const QDate v = date.isValid() ? date : QDate();
+    const bool changed = v != date_;
+    date_ = v;
+    showValue();
+    if (changed)
+        emit dateChanged(date_);
+}
+
+void TkvDateEdit::setDisplayFormat(const QString &fmt)
+{
+    format_ = fmt;
+    showValue();
+}
+
+void TkvDateEdit::showValue()
+{
+    setText(date_.isValid() ? date_.toString(format_) : QString());
+}
+
+void TkvDateEdit::commitText()
+{
+    if (isReadOnly())
+        return;
+    const QString shown = date_.isValid() ? date_.toString(format_) : QString();
+    if (text() == shown)
+        return;
+    setDate(ParseGermanDate(text()));
+}
+
+void TkvDateEdit::showCalendar()
+{
+    if (isReadOnly() || !isEnabled())
+        return;
+    auto *cal = new QCalendarWidget(this);
+    cal->setWindowFlags(Qt::Popup);
+    cal->setAttribute(Qt::WA_DeleteOnClose);
+    cal->setObjectName(QStringLiteral("calendarPopup"));
+    if (date_.isValid())
+        cal->setSelectedDate(date_);
+    connect(cal, &QCalendarWidget::activated, this, Slot([this, cal](const QDate &d) {
+        cal->close();
+        setDate(d);
+    }));
+    cal->move(mapToGlobal(QPoint(0, height())));
+    cal->show();
+}
+
+void TkvDateEdit::focusOutEvent(QFocusEvent *e)
+{
+    QLineEdit::focusOutEvent(e);
+    try {
+        commitText();
+    } catch (...) {
+        // The focus goes back so that the user corrects the text.
+        QTimer::singleShot(0, this, [this] { setFocus(); });
+        throw;
+    }
+}
+
+void TkvDateEdit::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        commitText(); // before the form moves on
+    else if (e->key() == Qt::Key_Down && (e->modifiers() & Qt::AltModifier))
+        return showCalendar();
+    QLineEdit::keyPressEvent(e);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TkvMonthEdit::TkvMonthEdit(QWidget *parent) : QLineEdit(parent) {}
+
+void TkvMonthEdit::setMonth(const QDate &d)
+{
+    const QDate v = d.isValid() ? QDate(d.year(), d.month(), 1) : QDate();
+    const bool changed = v != month_;
+    month_ = v;
+    setText(v.isValid() ? v.toString(QStringLiteral("MM/yy")) : QString());
+    if (changed)
+        emit monthChanged(month_);
+}
+
+QDate TkvMonthEdit::ParseMonth(const QString &input, const QDate &today)
+{
+    const QString text = input.trimmed();
+    if (text.isEmpty())
+        return {};
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,2})(?:[./\\- ](\\d{2}|\\d{4}))?$"));
+    static const QRegularExpression packed(QStringLiteral("^(\\d{2})(\\d{2}|\\d{4})$"));
+    auto m = form.match(text);
+    if (!m.hasMatch())
+        m = packed.match(text);
+    if (m.hasMatch()) {
+        const int month = m.captured(1).toInt();
+        int year = today.year();
+        if (m.lastCapturedIndex() >= 2 && !m.captured(2).isEmpty())
+            year = m.captured(2).size() == 2 ? ExpandTwoDigitYear(m.captured(2).toInt(), today.year())
+                                               : m.captured(2).toInt();
+        const QDate result(year, month, 1);
+        if (result.isValid())
+            return result;
+    }
+    throw kv::EConvertError(QStringLiteral("Eingabe Monat/Jahr ist ungültig!"));
+}
+
+void TkvMonthEdit::commitText()
+{
+    if (isReadOnly())
+        return;
+    const QString shown = month_.isValid() ? month_.toString(QStringLiteral("MM/yy")) : QString();
+    if (text() == shown)
+        return;
+    const QString typed = text().trimmed();
+    if (typed.isEmpty())
+        return setMonth({});
+    if (completer_) {
+        // the completer gives "ddmmyy"
+        const QString c = completer_(typed);
+        const QDate d = c.size() == 6 ? QDate(ExpandTwoDigitYear(c.mid(4, 2).toInt(), QDate::currentDate().year()),
+                                              c.mid(2, 2).toInt(), c.left(2).toInt())
+                                      : QDate();
+        if (!d.isValid())
+            throw kv::EConvertError(QStringLiteral("Eingabe Monat/Jahr ist ungültig!"));
+        return setMonth(d);
+    }
+    setMonth(ParseMonth(typed));
+}
+
+void TkvMonthEdit::focusOutEvent(QFocusEvent *e)
+{
+    QLineEdit::focusOutEvent(e);
+    try {
+        commitText();
+    } catch (...) {
+        QTimer::singleShot(0, this, [this] { setFocus(); });
+        throw;
+    }
+}
+
+void TkvMonthEdit::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        commitText();
+    QLineEdit::keyPressEvent(e);
+}
+
+} // namespace kvui

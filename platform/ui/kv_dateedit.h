@@ -1,0 +1,84 @@
+#pragma once
+// Date and month editors that allow "no value": an empty text is no date. German input is
+// completed: "3.4." is the 3rd of April of the current year, "3.4.26" has a two-digit year.
+#include <QDate>
+#include <QLineEdit>
+#include <functional>
+
+class QCalendarWidget;
+
+namespace kvui {
+
+// Parses German date input; a null QDate for an empty text. Throws kv::EConvertError for a text
+// that is no date. `today` fills in a missing year.
+QDate ParseGermanDate(const QString &text, const QDate &today = QDate::currentDate());
+
+// A two-digit year placed within fifty years back from the current year.
+int ExpandTwoDigitYear(int yy, int currentYear);
+
+class TkvDateEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TkvDateEdit(QWidget *parent = nullptr);
+
+    QDate date() const { return date_; }
+    // A null date clears the edit.
+    void setDate(const QDate &date);
+    bool isEmpty() const { return !date_.isValid(); }
+
+    // Display format of a date (Qt notation); "dd.MM.yyyy" unless set.
+    void setDisplayFormat(const QString &fmt);
+    QString displayFormat() const { return format_; }
+
+    // Takes the typed text as the value; throws kv::EConvertError (and keeps the text) when it is
+    // no date.
+    void commitText();
+
+    // Opens the calendar below the edit.
+    void showCalendar();
+
+signals:
+    void dateChanged(const QDate &date);
+
+protected:
+    void focusOutEvent(QFocusEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    void showValue();
+    QDate date_;
+    QString format_ = QStringLiteral("dd.MM.yyyy");
+};
+
+// Month input shown as "MM/yy"; the value is the first day of the month or null.
+class TkvMonthEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    // Turns typed text into "ddmmyy" (for example the product's month completion); without one,
+    // "m/yy", "m.yyyy", "mmyy" and a lone month (of the current year) are read.
+    using TCompleter = std::function<QString(const QString &)>;
+
+    explicit TkvMonthEdit(QWidget *parent = nullptr);
+
+    QDate month() const { return month_; }
+    void setMonth(const QDate &anyDayOfMonth);
+    void setCompleter(TCompleter c) { completer_ = std::move(c); }
+
+    // Throws kv::EConvertError "Eingabe Monat/Jahr ist ungültig!" for text that is no month.
+    void commitText();
+
+    static QDate ParseMonth(const QString &text, const QDate &today = QDate::currentDate());
+
+signals:
+    void monthChanged(const QDate &month);
+
+protected:
+    void focusOutEvent(QFocusEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    QDate month_;
+    TCompleter completer_;
+};
+
+} // namespace kvui

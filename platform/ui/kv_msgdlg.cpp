@@ -1,0 +1,110 @@
+#include "platform/ui/kv_msgdlg.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace kvui {
+
+QString MessageCaption(TMsgDlgType type)
+{
+    switch (type) {
+    case TMsgDlgType::Warning: return QStringLiteral("Warnung");
+    case TMsgDlgType::Error: return QStringLiteral("Fehler");
+    case TMsgDlgType::Information: return QStringLiteral("Information");
+    case TMsgDlgType::Confirmation: return QStringLiteral("Bestätigen");
+    }
+    return {};
+}
+
+namespace {
+
+template <class Emit>
+void walkMnemonics(const QString &text, Emit out)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'&' && i + 1 < text.size()) {
+            ++i;
+            out(text.at(i), text.at(i) != u'&');
+        } else if (c != u'&') {
+            out(c, false);
+        }
+    }
+}
+
+QString escapeChar(QChar c)
+{
+    switch (c.unicode()) {
+    case u'<': return QStringLiteral("&lt;");
+    case u'>': return QStringLiteral("&gt;");
+    case u'&': return QStringLiteral("&amp;");
+    case u'"': return QStringLiteral("&quot;");
+    case u'\n': return QStringLiteral("<br>");
+    case u'\r': return {};
+    case u' ': return QStringLiteral("&nbsp;");
+    default: return QString(c);
+    }
+}
+
+} // namespace
+
+QString MnemonicToRichText(const QString &text)
+{
+    QString out;
+    walkMnemonics(text, [&](QChar c, bool underlined) {
+        out += underlined ? QStringLiteral("<u>") + escapeChar(c) + QStringLiteral("</u>") : escapeChar(c);
+    });
+    return out;
+}
+
+QString StripMnemonics(const QString &text)
+{
+    QString out;
+    walkMnemonics(text, [&](QChar c, bool) { out += c; });
+    return out;
+}
+
+int MessageDlg(const QString &text, TMsgDlgType type, int buttons, int defaultButton)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(MessageCaption(type));
+    switch (type) {
+    case TMsgDlgType::Warning: box.setIcon(QMessageBox::Warning); break;
+    case TMsgDlgType::Error: box.setIcon(QMessageBox::Critical); break;
+    case TMsgDlgType::Information: box.setIcon(QMessageBox::Information); break;
+    case TMsgDlgType::Confirmation: box.setIcon(QMessageBox::Question); break;
+    }
+    box.setTextFormat(Qt::RichText);
+    box.setText(MnemonicToRichText(text));
+    box.setAccessibleDescription(StripMnemonics(text));
+
+    struct Def { int btn; const char16_t *caption; QMessageBox::ButtonRole role; };
+    static const Def defs[] = {
+        {mbYes, u"&Ja", QMessageBox::YesRole},
+        {mbNo, u"&Nein", QMessageBox::NoRole},
+        {mbOK, u"OK", QMessageBox::AcceptRole},
+        {mbCancel, u"Abbrechen", QMessageBox::RejectRole},
+        {mbAbort, u"&Abbrechen", QMessageBox::RejectRole},
+    };
+    int escapeResult = (buttons & mbCancel) ? mbCancel : (buttons & mbNo) ? mbNo : mbOK;
+    QList<std::pair<QAbstractButton *, int>> made;
+    for (const Def &d : defs) {
+        if (!(buttons & d.btn))
+            continue;
+        QPushButton *b = box.addButton(QString::fromUtf16(d.caption), d.role);
+        b->setObjectName(QStringLiteral("btn%1").arg(d.btn));
+        made.append({b, d.btn});
+        if (d.btn == defaultButton)
+            box.setDefaultButton(b);
+        if (d.btn == escapeResult)
+            box.setEscapeButton(b);
+    }
+    box.exec();
+    for (const auto &[b, result] : made)
+        if (box.clickedButton() == b)
+            return result;
+    return escapeResult;
+}
+
+} // namespace kvui

@@ -1,0 +1,84 @@
+#pragma once
+// Driving windows from GUI tests: act on the next modal window when it appears, press buttons by
+// their text.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+
+namespace kvguitest {
+
+// Calls `action` with the next modal window (of class T) that is shown after this call (once).
+template <class T = QWidget>
+inline void OnNextModal(std::function<void(QWidget *)> action, int timeoutMs = 5000)
+{
+    QPointer<QWidget> before = QApplication::activeModalWidget();
+    auto *timer = new QTimer;
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [=]() mutable {
+        QWidget *modal = QApplication::activeModalWidget();
+        *waited += 5;
+        if (modal && modal != before && modal->isVisible() && qobject_cast<T *>(modal)) {
+            timer->stop();
+            timer->deleteLater();
+            action(modal);
+        } else if (*waited > timeoutMs) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(5);
+}
+
+// The button of the window whose text (accelerator marks removed) is `text`.
+inline QAbstractButton *ButtonByText(QWidget *window, const QString &text)
+{
+    for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
+        QString t = b->text();
+        t.remove(QLatin1Char('&'));
+        QString want = text;
+        want.remove(QLatin1Char('&'));
+        if (t == want && b->isVisible())
+            return b;
+    }
+    return nullptr;
+}
+
+inline bool Click(QWidget *window, const QString &text)
+{
+    if (QAbstractButton *b = ButtonByText(window, text)) {
+        b->click();
+        return true;
+    }
+    return false;
+}
+
+// The text of a message box as the user reads it (rich text stripped of tags).
+inline QString BoxText(QWidget *window)
+{
+    auto *box = qobject_cast<QMessageBox *>(window);
+    return box ? box->accessibleDescription() : QString();
+}
+
+// Answers every error box that appears while `fn` runs and returns their texts.
+struct BoxRecorder {
+    QStringList texts;
+    QTimer timer;
+    explicit BoxRecorder(const QString &answer = QStringLiteral("OK"))
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this, answer] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (box && box->isVisible() && !box->property("kvSeen").toBool()) {
+                box->setProperty("kvSeen", true);
+                texts << BoxText(box);
+                QTimer::singleShot(0, box, [box, answer] { Click(box, answer); });
+            }
+        });
+        timer.start(5);
+    }
+};
+
+} // namespace kvguitest
