@@ -1,0 +1,354 @@
+#include "connection/hvsIBConfigFile.h"
+
+#include "connection/hvs_XmlObjects.h"
+#include "platform/core/kv_ansi.h"
+#include "platform/core/kv_error.h"
+#include "platform/core/kv_folders.h"
+#include "platform/core/kv_lines.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSysInfo>
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+namespace {
+
+const QString kKeyServer = QStringLiteral("SERVER");
+const QString kKeyInstance = QStringLiteral("INSTANCE");
+const QString kKeyDatabase = QStringLiteral("DATABASE");
+const QString kKeyUser = QStringLiteral("USER_NAME");
+const QString kKeyPassword = QStringLiteral("PASSWORD");
+const QString kKeyIsKey = QStringLiteral("isKey");
+const QString kKeyFirebird = QStringLiteral("FIREBIRD");
+const QString kDefaultInstance = QStringLiteral("DefaultInstance");
+
+// Shared by every program that reads or writes a connection file; changing it makes existing
+// scrambled passwords unreadable.
+const char kScrambleKey[] = "Tq7Vn2Rk9Ls";
+static_assert(sizeof kScrambleKey - 1 == 11);
+
+QString env(const char *name, const QString &fallback = {})
+{
+    const char *v = std::getenv(name);
+    return v && *v ? QString::fromLocal8Bit(v) : fallback;
+}
+
+QString executablePath()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationFilePath();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+// Delphi's ChangeFileExt: the extension of the file-name part is replaced or added.
+QString changeFileExt(const QString &path, const QString &ext)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return (dot > slash ? path.left(dot) : path) + ext;
+}
+
+QString fileFolder(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash + 1);
+}
+
+// "$NAME" and "${NAME}" of the environment; unknown names stay as written.
+QString expandEnvironment(const QString &path)
+{
+    QString r;
+    for (qsizetype i = 0; i < path.size();) {
+        if (path[i] == QLatin1Char('$') && i + 1 < path.size()) {
+            const bool braced = path[i + 1] == QLatin1Char('{');
+            qsizetype j = i + (braced ? 2 : 1);
+            const qsizetype start = j;
+            while (j < path.size() && (path[j].isLetterOrNumber() || path[j] == QLatin1Char('_')))
+                ++j;
+            const QString name = path.mid(start, j - start);
+            const bool closed = !braced || (j < path.size() && path[j] == QLatin1Char('}'));
+            if (!name.isEmpty() && closed && qEnvironmentVariableIsSet(name.toLocal8Bit().constData())) {
+                r += qEnvironmentVariable(name.toLocal8Bit().constData());
+                i = j + (braced ? 1 : 0);
+                continue;
+            }
+        }
+        r += path[i++];
+    }
+    return r;
+}
+
+// The instances named in KV_FB_INSTANCES, in their order.
+QList<QPair<QString, QString>> configuredInstances()
+{
+    QList<QPair<QString, QString>> r;
+    for (const QString &entry : env("KV_FB_INSTANCES").split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = entry.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            r.append({entry.left(eq).trimmed(), entry.mid(eq + 1).trimmed()});
+    }
+    return r;
+}
+
+QString defaultInstanceFolder()
+{
+    const QString dir = env("KV_FB_CONF_DIR", QStringLiteral("/etc/firebird/3.0"));
+    return QFileInfo(dir).isDir() ? dir : QString();
+}
+
+int hexPair(const QString &text, qsizetype pos)
+{
+    const QString pair = text.mid(pos, 2);
+    bool ok = pair.size() == 2 && isxdigit(pair[0].unicode()) && isxdigit(pair[1].unicode());
+    const int v = ok ? pair.toInt(&ok, 16) : 0;
+    if (!ok)
+        throw kv::EConvertError(QStringLiteral("'%1' ist kein gültiger Integerwert").arg(pair));
+    return v;
+}
+
+} // namespace
+
+// ---- ThvsIBConfigFile -----------------------------------------------------------------------
+
+ThvsIBConfigFile::ThvsIBConfigFile(QObject *AOwner) : FOwner(AOwner) {}
+
+QString ThvsIBConfigFile::DBServer_URL() const
+{
+    if (FDBServer.isEmpty())
+        return {};
+    return FDBPort.isEmpty() ? FDBServer : FDBServer + QLatin1Char('/') + FDBPort;
+}
+
+QString ThvsIBConfigFile::DB_URL() const
+{
+    return FDBServer.isEmpty() ? FDBName : DBServer_URL() + QLatin1Char(':') + FDBName;
+}
+
+QString ThvsIBConfigFile::FilePath() const
+{
+    if (FOptions.testFlag(cfoApplicationDir))
+        return kv::executableFolder() + QFileInfo(FConfigFile.trimmed()).fileName();
+    return expandEnvironment(FConfigFile.trimmed());
+}
+
+QStringList ThvsIBConfigFile::DefaultList() const
+{
+    // The password is written scrambled, never in plain text.
+    const QString password = hvsIBConfigFile::ScramblePassword(hvsIBConfigFile::DefaultSuperuserPassword());
+    const bool fbclient = QFileInfo::exists(hvsIBConfigFile::ClientLibraryPath(QString()));
+    return {QStringLiteral("SERVER=127.0.0.1"),
+            QStringLiteral("#Instance=hvs"),
+            QStringLiteral("DATABASE=") + changeFileExt(executablePath(), QStringLiteral(".fdb")),
+            QStringLiteral("USER_NAME=sysdba"),
+            QStringLiteral("PASSWORD=") + password,
+            QStringLiteral("isKey=JA"),
+            fbclient ? QStringLiteral("Firebird=JA") : QStringLiteral("#Firebird=JA")};
+}
+
+bool ThvsIBConfigFile::LoadFromFile()
+{
+    if (FConfigFile.trimmed().isEmpty())
+        return false;
+    const QString path = FilePath();
+    QStringList list;
+    if (QFileInfo::exists(path)) {
+        list = hvsIBConfigFile::ReadLines(path);
+    } else if (FCreateDefaultFile) {
+        list = DefaultList();
+        if (QFileInfo(fileFolder(path)).isDir()) {
+            QByteArray bytes;
+            for (const QString &l : list)
+                bytes += kv::toAnsi(l) + "\r\n";
+            hvs_XmlObjects::WriteFileBytes(path, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+    }
+    if (list.isEmpty())
+        return false;
+    LoadFromList(list);
+    FUseCache = false;
+    return true;
+}
+
+void ThvsIBConfigFile::LoadFromList(const QStringList &L)
+{
+    using hvsIBConfigFile::ListValue;
+    FDBServer = ListValue(L, kKeyServer);
+    FDBName = ListValue(L, kKeyDatabase);
+    const QString instance = ListValue(L, kKeyInstance);
+    FDBPort = hvsIBConfigFile::InstancePort(instance);
+    if (FOptions.testFlag(cfoUseUser)) {
+        FUserName = ListValue(L, kKeyUser);
+        if (FOptions.testFlag(cfoUsePassword)) {
+            const QString pw = ListValue(L, kKeyPassword);
+            FPassword = ListValue(L, kKeyIsKey).toLower() == QLatin1String("ja")
+                            ? hvsIBConfigFile::UnscramblePassword(pw)
+                            : pw;
+        }
+    } else {
+        FUserName.clear();
+        FPassword.clear();
+    }
+    // Both choices of the former client libraries come down to the system's fbclient.
+    FLibraryName = ListValue(L, kKeyFirebird).toUpper() == QLatin1String("JA")
+                       ? hvsIBConfigFile::ClientLibraryPath(instance)
+                       : hvsIBConfigFile::ClientLibraryPath(QString());
+    FUseCache = true;
+}
+
+bool ThvsIBConfigFile::CommandParameter(const QStringList &Arguments)
+{
+    if (!FOptions.testFlag(cfoCommandParameter) || FConfigFile.isEmpty())
+        return false;
+    for (qsizetype i = 1; i + 1 < Arguments.size(); ++i) {
+        if (Arguments[i].compare(QLatin1String("-ibConf"), Qt::CaseInsensitive) == 0) {
+            FConfigFile = fileFolder(FConfigFile) + changeFileExt(Arguments[i + 1], QStringLiteral(".ibconf"));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ThvsIBConfigFile::CommandParameter() { return CommandParameter(QCoreApplication::arguments()); }
+
+void ThvsIBConfigFile::SetParams(QStringList &Params) const
+{
+    hvsIBConfigFile::SetListValue(Params, QStringLiteral("user_name"), FUserName);
+    hvsIBConfigFile::SetListValue(Params, QStringLiteral("lc_ctype"), FCharSet);
+    hvsIBConfigFile::SetListValue(Params, QStringLiteral("password"), FPassword);
+}
+
+// ---- routines -------------------------------------------------------------------------------
+
+namespace hvsIBConfigFile {
+
+QString FirebirdInstanceDir(const QString &Instance)
+{
+    QString name = Instance.trimmed();
+    if (name.isEmpty())
+        name = kDefaultInstance;
+    QString dir;
+    bool found = false;
+    for (const auto &i : configuredInstances())
+        if (i.first.compare(name, Qt::CaseInsensitive) == 0) {
+            dir = i.second;
+            found = true;
+            break;
+        }
+    if (!found && name.compare(kDefaultInstance, Qt::CaseInsensitive) == 0)
+        dir = defaultInstanceFolder();
+    return kv::withTrailingSlash(dir.trimmed());
+}
+
+QString ClientLibraryPath(const QString &)
+{
+    static const QString path = [] {
+        const QString lib = QStringLiteral("libfbclient.so.2");
+        QStringList dirs;
+        const QString arch = QSysInfo::buildCpuArchitecture();
+        if (arch == QLatin1String("x86_64"))
+            dirs << QStringLiteral("/usr/lib/x86_64-linux-gnu");
+        else if (arch == QLatin1String("arm64"))
+            dirs << QStringLiteral("/usr/lib/aarch64-linux-gnu");
+        else if (arch == QLatin1String("i386"))
+            dirs << QStringLiteral("/usr/lib/i386-linux-gnu");
+        dirs << QStringLiteral("/usr/lib64") << QStringLiteral("/usr/lib") << QStringLiteral("/usr/local/lib");
+        for (const QString &d : dirs)
+            if (QFileInfo::exists(d + QLatin1Char('/') + lib))
+                return d + QLatin1Char('/') + lib;
+        return lib; // left to the system's library search
+    }();
+    return path;
+}
+
+QString InstancePort(const QString &Instance)
+{
+    if (Instance.isEmpty())
+        return {};
+    const QString dir = FirebirdInstanceDir(Instance);
+    if (dir.isEmpty() || !QFileInfo::exists(dir + QStringLiteral("firebird.conf")))
+        return {};
+    return ListValue(ReadLines(dir + QStringLiteral("firebird.conf")), QStringLiteral("RemoteServicePort"));
+}
+
+void FirebirdInstances(QStringList &List)
+{
+    List.clear();
+    const auto configured = configuredInstances();
+    const bool defaultConfigured = std::any_of(configured.cbegin(), configured.cend(), [](const auto &i) {
+        return i.first.compare(kDefaultInstance, Qt::CaseInsensitive) == 0;
+    });
+    if (!defaultConfigured && !defaultInstanceFolder().isEmpty())
+        List.append(kDefaultInstance);
+    for (const auto &i : configured)
+        List.append(i.first);
+}
+
+QString ScramblePassword(const QString &Text)
+{
+    if (Text.isEmpty())
+        return {};
+    const QByteArray plain = kv::toAnsi(Text);
+    int a = int(QRandomGenerator::global()->bounded(256));
+    QString r = QStringLiteral("%1").arg(a, 2, 16, QLatin1Char('0')).toUpper();
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        const int key = kScrambleKey[i % 11];
+        a = ((a + quint8(plain[i])) % 255) ^ key;
+        r += QStringLiteral("%1").arg(a, 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return r;
+}
+
+QString UnscramblePassword(const QString &Text)
+{
+    if (Text.isEmpty())
+        return {};
+    int prev = hexPair(Text, 0);
+    QByteArray plain;
+    qsizetype p = 2;
+    int k = 0;
+    do {
+        const int b = hexPair(Text, p);
+        const int c = b ^ kScrambleKey[k];
+        plain += char(prev < c ? c - prev : c - prev + 255);
+        prev = b;
+        p += 2;
+        k = (k + 1) % 11;
+    } while (Text.size() > p + 1);
+    return kv::fromAnsi(plain);
+}
+
+QString DefaultSuperuserPassword() { return env("KV_FB_PASSWORD", QStringLiteral("quillfern")); }
+
+QString ListValue(const QStringList &L, const QString &Name)
+{
+    for (const QString &line : L) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq >= 0 && QStringView(line).left(eq).compare(Name, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1);
+    }
+    return {};
+}
+
+void SetListValue(QStringList &L, const QString &Name, const QString &Value)
+{
+    for (qsizetype i = 0; i < L.size(); ++i) {
+        const qsizetype eq = L[i].indexOf(QLatin1Char('='));
+        if (eq >= 0 && QStringView(L[i]).left(eq).compare(Name, Qt::CaseInsensitive) == 0) {
+            if (Value.isEmpty())
+                L.removeAt(i);
+            else
+                L[i] = Name + QLatin1Char('=') + Value;
+            return;
+        }
+    }
+    if (!Value.isEmpty())
+        L.append(Name + QLatin1Char('=') + Value);
+}
+
+QStringList ReadLines(const QString &FileName) { return kv::splitLines(hvs_XmlObjects::ReadTextFile(FileName)); }
+
+} // namespace hvsIBConfigFile

@@ -1,0 +1,101 @@
+#pragma once
+// The connection file ("Korvanel.ibconf"): NAME=VALUE lines that tell a program where its
+// Firebird database is and how to log in. Also the Firebird instances of this machine and the
+// scrambler that keeps the password out of plain sight.
+//
+// Settings read from the environment:
+//   KV_FB_PASSWORD     the superuser password written into a new default file ("quillfern")
+//   KV_FB_CONF_DIR     folder of the default Firebird instance ("/etc/firebird/3.0")
+//   KV_FB_INSTANCES    further instances as "name=folder" pairs separated by ";"
+#include <QFlags>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+enum TConfigFileOption {
+    cfoApplicationDir = 1,   // the file lies beside the executable; only ConfigFile's file name counts
+    cfoUseUser = 2,          // USER_NAME is taken; without it user and password are cleared
+    cfoUsePassword = 4,      // PASSWORD is taken (with cfoUseUser)
+    cfoNotConfigFile = 8,    // the owning connection does not apply the file at all
+    cfoCommandParameter = 16 // "-ibConf <name>" on the command line may choose another file
+};
+Q_DECLARE_FLAGS(TConfigFileOptions, TConfigFileOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TConfigFileOptions)
+
+class ThvsIBConfigFile {
+public:
+    explicit ThvsIBConfigFile(QObject *AOwner = nullptr);
+
+    QObject *Owner() const { return FOwner; }
+    TConfigFileOptions Options() const { return FOptions; }
+    void SetOptions(TConfigFileOptions Value) { FOptions = Value; }
+    QString ConfigFile() const { return FConfigFile; }
+    void SetConfigFile(const QString &Value) { FConfigFile = Value; }
+    bool CreateDefaultFile() const { return FCreateDefaultFile; }
+    void SetCreateDefaultFile(bool Value) { FCreateDefaultFile = Value; }
+    QString CharSet() const { return FCharSet; }
+    void SetCharSet(const QString &Value) { FCharSet = Value.toUpper(); }
+
+    bool UseCache() const { return FUseCache; }
+    QString DBName() const { return FDBName; }
+    void SetDBName(const QString &Value) { FDBName = Value; }
+    QString DBServer() const { return FDBServer; }
+    QString DBPort() const { return FDBPort; }
+    QString UserName() const { return FUserName; }
+    QString Password() const { return FPassword; }
+    QString LibraryName() const { return FLibraryName; }
+    // "server/port" or "server"; empty without server.
+    QString DBServer_URL() const;
+    // "server[/port]:path", or the path alone for a local database.
+    QString DB_URL() const;
+
+    // The path the file is read from (and a default file written to).
+    QString FilePath() const;
+    bool LoadFromFile();
+    void LoadFromList(const QStringList &L);
+    bool CommandParameter(const QStringList &Arguments);
+    bool CommandParameter();
+    void SetParams(QStringList &Params) const;
+
+private:
+    QStringList DefaultList() const;
+
+    QObject *FOwner;
+    QString FDBName;
+    QString FDBServer;
+    TConfigFileOptions FOptions = cfoApplicationDir;
+    QString FConfigFile;
+    bool FCreateDefaultFile = false;
+    QString FCharSet = QStringLiteral("UNICODE_FSS");
+    QString FPassword;
+    QString FUserName;
+    QString FLibraryName;
+    QString FDBPort;
+    bool FUseCache = false;
+};
+
+namespace hvsIBConfigFile {
+
+// Folder of a Firebird instance's configuration with trailing "/", or empty; the empty name is
+// "DefaultInstance".
+QString FirebirdInstanceDir(const QString &Instance);
+// The client library to load: always the system's fbclient (full path when found).
+QString ClientLibraryPath(const QString &Instance);
+// RemoteServicePort of the instance's firebird.conf; empty for the empty name.
+QString InstancePort(const QString &Instance);
+void FirebirdInstances(QStringList &List);
+
+QString ScramblePassword(const QString &Text);
+QString UnscramblePassword(const QString &Text); // kv::EConvertError
+
+// The superuser password a new default file carries.
+QString DefaultSuperuserPassword();
+
+// NAME=VALUE access with the rules of the connection file: names match without regard to case,
+// the first matching line wins, an empty value is absent.
+QString ListValue(const QStringList &L, const QString &Name);
+void SetListValue(QStringList &L, const QString &Name, const QString &Value);
+// The lines of a text file, encoding from the byte-order mark, else Windows-1252.
+QStringList ReadLines(const QString &FileName);
+
+} // namespace hvsIBConfigFile
