@@ -154,23 +154,24 @@ QString ThvsFileCache::MimeType() const { return hvs_Template::MimeTypeFor(FileN
 void ThvsTextFileCache::LoadFromFile(const QString &FileName)
 {
     Tag = 0;
-    Lines.clear();
-    bom_.clear();
+    lines_.clear();
+    served_.clear();
     QByteArray bytes = readWholeFile(FileName, Key);
     static const QByteArray utf8Bom("\xEF\xBB\xBF");
+    QByteArray bom;
     if (bytes.startsWith(utf8Bom)) {
-        bom_ = utf8Bom;
+        bom = utf8Bom;
         bytes.remove(0, utf8Bom.size());
     } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         QStringDecoder decode(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
                               QStringDecoder::Flag::Stateless);
         const QString text = decode(QByteArrayView(bytes).sliced(2));
-        bom_ = utf8Bom;
+        bom = utf8Bom;
         bytes = text.toUtf8();
     }
-    Lines = kv::splitLines(bytes);
-    if (!Lines.isEmpty() && Lines.first().toLower().contains("#tag=")) {
-        QString tag = QString::fromLatin1(Lines.first()).toLower();
+    lines_ = kv::splitLines(bytes);
+    if (!lines_.isEmpty() && lines_.first().toLower().contains("#tag=")) {
+        QString tag = QString::fromLatin1(lines_.first()).toLower();
         tag.remove(tag.indexOf(QLatin1String("#tag=")), 5);
         tag = tag.trimmed();
         const qsizetype hash = tag.indexOf(QLatin1Char('#'));
@@ -178,24 +179,22 @@ void ThvsTextFileCache::LoadFromFile(const QString &FileName)
             tag.remove(hash, 1);
         const qint64 value = kv::StrToIntDef(tag.trimmed(), 0);
         Tag = value >= INT_MIN && value <= INT_MAX ? int(value) : 0;
-        Lines.removeFirst();
+        lines_.removeFirst();
+    }
+    if (lines_.isEmpty())
+        return;
+    qsizetype size = bom.size();
+    for (const QByteArray &line : std::as_const(lines_))
+        size += line.size() + 2;
+    served_.reserve(size);
+    served_ += bom;
+    for (const QByteArray &line : std::as_const(lines_)) {
+        served_ += line;
+        served_ += "\r\n";
     }
 }
 
-void ThvsTextFileCache::SaveToStream(QByteArray &Stream) const
-{
-    if (Lines.isEmpty())
-        return;
-    qsizetype size = bom_.size();
-    for (const QByteArray &line : Lines)
-        size += line.size() + 2;
-    Stream.reserve(Stream.size() + size);
-    Stream += bom_;
-    for (const QByteArray &line : Lines) {
-        Stream += line;
-        Stream += "\r\n";
-    }
-}
+void ThvsTextFileCache::SaveToStream(QByteArray &Stream) const { Stream += served_; }
 
 void ThvsBinFileCache::LoadFromFile(const QString &FileName) { Content = readWholeFile(FileName, Key); }
 

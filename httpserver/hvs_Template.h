@@ -52,10 +52,11 @@ public:
     void LoadFromFile(const QString &FileName) override;
     void SaveToStream(QByteArray &Stream) const override;
 
-    QList<QByteArray> Lines;
+    const QList<QByteArray> &Lines() const { return lines_; }
 
 private:
-    QByteArray bom_;
+    QList<QByteArray> lines_;
+    QByteArray served_; // what every reply gets, built once per load
 };
 
 class ThvsBinFileCache : public ThvsFileCache {

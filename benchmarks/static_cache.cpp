@@ -1,0 +1,106 @@
+// The static file cache on the request path: a cached 10 KB file found and copied into a reply,
+// and the memory that a flood of distinct missing paths leaves behind.
+#include "httpserver/hvs_Template.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <climits>
+#include <malloc.h>
+
+namespace {
+
+struct WebFolder {
+    WebFolder()
+    {
+        QDir(dir.path()).mkpath("www");
+        QByteArray page;
+        while (page.size() < 10 * 1024)
+            page += "<p>Milchgüte, Keimzahl und Zellzahl der Lieferanten des Monats</p>\n";
+        page.truncate(10 * 1024 - 1);
+        page += '\n';
+        write("www/seite.html", page);
+        QByteArray image(10 * 1024, Qt::Uninitialized);
+        for (int i = 0; i < image.size(); ++i)
+            image[i] = char(i * 131 % 251);
+        write("www/bild.png", image);
+        for (int i = 0; i < 40; ++i)
+            write(QStringLiteral("www/datei%1.css").arg(i), "body{}\n");
+    }
+    void write(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+    }
+    QString www() const { return dir.filePath("www"); }
+    QTemporaryDir dir;
+};
+
+void serve(benchmark::State &state, const char *path)
+{
+    WebFolder web;
+    ThvsTemplateCache cache(web.www(), "index.html", ".html");
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        ThvsFileCache *entry = cache.Find(path);
+        QByteArray reply = entry->GetStream();
+        bytes += reply.size();
+        benchmark::DoNotOptimize(reply.constData());
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(bytes);
+}
+
+void BM_ServeText10K(benchmark::State &state) { serve(state, "/seite.html"); }
+void BM_ServeBinary10K(benchmark::State &state) { serve(state, "/bild.png"); }
+void BM_ServeWithoutExtension10K(benchmark::State &state) { serve(state, "/seite"); }
+
+void BM_RememberedMiss(benchmark::State &state)
+{
+    WebFolder web;
+    ThvsTemplateCache cache(web.www(), "index.html", ".html");
+    cache.Find("/fehlt.html");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cache.Find("/fehlt.html"));
+    state.SetItemsProcessed(state.iterations());
+}
+
+size_t heapInUse()
+{
+    malloc_trim(0);
+    return mallinfo2().uordblks;
+}
+
+// One run over 1,000,000 distinct missing paths; range(0) is the bound on remembered misses
+// (0: none, the unbounded list for comparison).
+void BM_MissFlood(benchmark::State &state)
+{
+    WebFolder web;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto cache = std::make_unique<ThvsTemplateCache>(web.www(), "index.html", ".html");
+        cache->SetMaxMisses(state.range(0) > 0 ? int(state.range(0)) : INT_MAX);
+        const size_t before = heapInUse();
+        state.ResumeTiming();
+        for (int i = 0; i < 1000000; ++i)
+            benchmark::DoNotOptimize(cache->Find(QStringLiteral("/gibt/es/nicht/seite%1.html").arg(i)));
+        state.PauseTiming();
+        const size_t after = heapInUse();
+        state.counters["misses_kept"] = cache->MissCount();
+        state.counters["heap_growth_MB"] = double(after > before ? after - before : 0) / (1024.0 * 1024.0);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 1000000);
+}
+
+} // namespace
+
+BENCHMARK(BM_ServeText10K);
+BENCHMARK(BM_ServeBinary10K);
+BENCHMARK(BM_ServeWithoutExtension10K);
+BENCHMARK(BM_RememberedMiss);
+BENCHMARK(BM_MissFlood)->Arg(10000)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
