@@ -1,0 +1,181 @@
+#include "interchange/kvAdis.h"
+
+namespace kvAdis {
+
+namespace {
+
+// The import compares the first character of the item's text.
+QChar firstChar(const ImportItem &item)
+{
+    const QString s = item.AsString();
+    return s.isEmpty() ? QChar() : s.at(0);
+}
+
+// Common frame of the import conversions; `decode` returns the database value of a code or
+// nothing for an unknown one.
+template <class Decode>
+bool fromAdis(FieldValue *field, const ImportItem *item, Decode decode)
+{
+    if (!field || !item)
+        return true;
+    field->reset();
+    if (item->IsNull())
+        return true;
+    *field = decode(*item);
+    return field->has_value();
+}
+
+} // namespace
+
+const std::array<QString, 5> &AktionNamen()
+{
+    static const std::array<QString, 5> names = {QString(), QStringLiteral("ignorieren"),
+                                                 QStringLiteral("hinzufügen"), QStringLiteral("behalten"),
+                                                 QStringLiteral("löschen")};
+    return names;
+}
+
+const std::array<QString, 3> &StatusNamen()
+{
+    static const std::array<QString, 3> names = {QString(), QStringLiteral("neu"), QStringLiteral("vorhanden")};
+    return names;
+}
+
+void HemmToAdis(FieldValue hemm, ExportItem *item)
+{
+    if (item && hemm && *hemm >= 0 && *hemm <= 3)
+        item->SetAsInteger(kHemmCodes[size_t(*hemm)]);
+}
+
+void HemmCombinedToAdis(FieldValue hemm, FieldValue hemmD, ExportItem *item)
+{
+    if (!item)
+        return;
+    HemmToAdis(hemm, item);
+    const qint64 code = item->IsEmpty() ? 0 : item->GetAsInteger();
+    if (code == 4) {
+        item->Clear();
+        return;
+    }
+    if (!hemmD || *hemmD < 0 || *hemmD > 3)
+        return;
+    if (*hemmD == 0)
+        item->SetAsInteger(code + 5);
+    else if (*hemmD == 1)
+        item->SetAsInteger(10 - code);
+    else
+        item->SetAsInteger(code);
+}
+
+void KlasseToAdis(FieldValue klasse, ExportItem *item)
+{
+    if (item && klasse && (*klasse == 1 || *klasse == 2))
+        item->SetAsInteger(*klasse);
+}
+
+void StufeToAdis(FieldValue stufe, ExportItem *item)
+{
+    if (!item || !stufe)
+        return;
+    switch (*stufe) {
+    case 1: item->SetAsString(QStringLiteral("0")); break;
+    case 2: item->SetAsString(QStringLiteral("1")); break;
+    case 3: item->SetAsString(QStringLiteral("2")); break;
+    case 4: item->SetAsString(QStringLiteral("3")); break;
+    case 11: item->SetAsString(QStringLiteral("S")); break;
+    default: break;
+    }
+}
+
+void BezKlasseToAdis(FieldValue bezKlasse, FieldValue gtKlasse, ExportItem *item)
+{
+    if (!item || !bezKlasse)
+        return;
+    switch (*bezKlasse) {
+    case 1: item->SetAsString(gtKlasse == 2 ? QStringLiteral("B") : QStringLiteral("1")); break;
+    case 2: item->SetAsString(QStringLiteral("2")); break;
+    case 3: item->SetAsString(QStringLiteral("S")); break;
+    case 4: item->SetAsString(QStringLiteral("B")); break;
+    default: break;
+    }
+}
+
+void BoolToAdis(FieldValue wert, ExportItem *item)
+{
+    if (!item || !wert)
+        return;
+    if (*wert == 0)
+        item->SetAsString(QStringLiteral("F"));
+    else if (*wert == 1)
+        item->SetAsString(QStringLiteral("T"));
+}
+
+bool HemmFromAdis(FieldValue *hemm, const ImportItem *item)
+{
+    return fromAdis(hemm, item, [](const ImportItem &i) -> FieldValue {
+        switch (firstChar(i).unicode()) {
+        case '+': case '2': return 1;
+        case '-': case '1': return 0;
+        case '0': return 3;
+        case '4': return 2;
+        default: return std::nullopt;
+        }
+    });
+}
+
+bool KlasseFromAdis(FieldValue *klasse, const ImportItem *item)
+{
+    return fromAdis(klasse, item, [](const ImportItem &i) -> FieldValue {
+        const qint64 v = i.AsInteger();
+        return v == 1 || v == 2 ? FieldValue(v) : std::nullopt;
+    });
+}
+
+bool StufeFromAdis(FieldValue *stufe, const ImportItem *item)
+{
+    return fromAdis(stufe, item, [](const ImportItem &i) -> FieldValue {
+        switch (firstChar(i).unicode()) {
+        case '0': return 1;
+        case '1': return 2;
+        case '2': return 3;
+        case '3': return 4;
+        case 'S': return 11;
+        default: return std::nullopt;
+        }
+    });
+}
+
+bool BezKlasseFromAdis(FieldValue *bezKlasse, FieldValue gtKlasse, const ImportItem *item)
+{
+    return fromAdis(bezKlasse, item, [gtKlasse](const ImportItem &i) -> FieldValue {
+        switch (firstChar(i).unicode()) {
+        case '1': return gtKlasse == 2 ? 4 : 1;
+        case '2': return 2;
+        case 'B': return 4;
+        case 'S': return 3;
+        default: return std::nullopt;
+        }
+    });
+}
+
+bool BoolFromAdis(FieldValue *wert, const ImportItem *item)
+{
+    return fromAdis(wert, item, [](const ImportItem &i) -> FieldValue {
+        switch (firstChar(i).unicode()) {
+        case '0': case 'F': return 0;
+        case '1': case 'T': return 1;
+        default: return std::nullopt;
+        }
+    });
+}
+
+QString EntityTitle(qint32 nummer)
+{
+    switch (nummer) {
+    case 884411: return QStringLiteral("Güteergebnisse");
+    case 884412: return QStringLiteral("Güteproben");
+    default: return {};
+    }
+}
+
+} // namespace kvAdis
