@@ -149,8 +149,6 @@ QByteArray ThvsFileCache::GetStream() const
 
 QDateTime ThvsFileCache::FileTime() const { return QDateTime::fromMSecsSinceEpoch(FileTimeNs / 1000000); }
 
-QString ThvsFileCache::MimeType() const { return hvs_Template::MimeTypeFor(FileName); }
-
 void ThvsTextFileCache::LoadFromFile(const QString &FileName)
 {
     Tag = 0;
@@ -268,6 +266,7 @@ ThvsFileCache *ThvsTemplateCache::Find(const QString &Path)
         if (!entry) {
             auto created = hvs_Template::CacheClassFor(relative)(this, key);
             created->FileName = fileName;
+            created->mimeType_ = hvs_Template::MimeTypeFor(relative);
             created->FileTimeNs = file->mtimeNs;
             created->LoadFromFile(fileName); // a file that cannot be read is not kept
             entry = created.get();

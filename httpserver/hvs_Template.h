@@ -31,9 +31,9 @@ public:
     ThvsTemplateCache *Owner() const { return owner_; }
     // Last write of the file when it was (re)loaded, local time.
     QDateTime FileTime() const;
-    // Content type by the name of the file served, so that /kontakt served from kontakt.html is
-    // text/html.
-    QString MimeType() const;
+    // Content type by the requested name with the default extension, so that /kontakt served
+    // from kontakt.html is text/html (a link's target does not change it).
+    QString MimeType() const { return mimeType_; }
 
     QString Key;
     int Tag = 0;
@@ -41,7 +41,9 @@ public:
     qint64 FileTimeNs = 0;
 
 private:
+    friend class ThvsTemplateCache;
     ThvsTemplateCache *owner_;
+    QString mimeType_;
 };
 
 // .html, .txt, .css, .js: lines served with CR LF; a first line holding "#tag=" becomes the tag

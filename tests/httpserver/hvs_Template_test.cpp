@@ -251,6 +251,8 @@ TEST_F(TemplateCacheTest, NothingOutsideTheWebFolderIsServedOrOpened)
     ::close(watch);
 
     EXPECT_EQ(served("/alias.html"), "<p>start</p>\r\n") << "links inside the folder are followed";
+    link("index.html", "www/seite.txt");
+    EXPECT_EQ(cache.Find("/seite.txt")->MimeType(), "text/plain") << "typed by the name asked for";
     EXPECT_EQ(served("/info.html"), "info\r\n");
 }
 
