@@ -69,10 +69,7 @@ QString EAdisError::message() const { return QStringLiteral("Strukturfehler in A
 
 int TAdisStrings::CompareByItem(const ThvsAdisItem &item, const QString &a, const QString &b)
 {
-    auto raw = [&item](const QString &line) {
-        return QStringView(line).mid(item.Offset - 1, item.Laenge).trimmed();
-    };
-    return raw(a).compare(raw(b), Qt::CaseInsensitive);
+    return item.ValueOf(a).compare(item.ValueOf(b), Qt::CaseInsensitive);
 }
 
 void TAdisStrings::Sort()
@@ -92,7 +89,12 @@ QString ThvsAdisItem::GetValue(int lineIndex) const
     const TAdisStrings &lines = Owner->Zeilen;
     if (lineIndex < 0 || lineIndex >= lines.size())
         return {};
-    QString v = trimControl(lines.at(lineIndex).mid(Offset - 1, Laenge));
+    return ValueOf(lines.at(lineIndex));
+}
+
+QString ThvsAdisItem::ValueOf(const QString &line) const
+{
+    QString v = trimControl(line.mid(Offset - 1, Laenge));
     if (v.isEmpty() || v.contains(QLatin1Char('?')) || Dezimalen == 0)
         return v;
     // The sign stays in front of the zeros, so that -5 with one decimal reads -0,5.

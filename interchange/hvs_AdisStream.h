@@ -52,6 +52,8 @@ public:
     // Raw text of the item in value line LineIndex, with the decimal separator put in when the
     // item has decimals.
     QString GetValue(int lineIndex) const;
+    // The same for a value text that need not belong to the owner.
+    QString ValueOf(const QString &line) const;
     // The following read the owner's current value line.
     QString AsString() const;
     qint64 AsInteger() const;

@@ -184,6 +184,12 @@ TEST(AdisReader, SortsBySortItemWithoutCase)
     e->Zeilen.SortItem = e->GetItem(0);
     e->Zeilen.Sort();
     EXPECT_EQ(e->Zeilen, QStringList({"a1b3", "A3c2", "b2a1"}));
+
+    // The raw value includes the separator: 5 with two decimals (0,05) comes before 12 (0,12).
+    auto d = parse("DN00000100000001042\r\nVN000001  12\r\nVN000001   5\r\n");
+    d->Entitaet(0)->Zeilen.SortItem = d->Entitaet(0)->GetItem(0);
+    d->Entitaet(0)->Zeilen.Sort();
+    EXPECT_EQ(d->Entitaet(0)->Zeilen, QStringList({"   5", "  12"}));
 }
 
 struct BrokenCase {
