@@ -151,10 +151,10 @@ QDateTime ThvsFileCache::FileTime() const { return QDateTime::fromMSecsSinceEpoc
 
 void ThvsTextFileCache::LoadFromFile(const QString &FileName)
 {
+    QByteArray bytes = readWholeFile(FileName, Key); // first, so that a failed reload keeps the content
     Tag = 0;
     lines_.clear();
     served_.clear();
-    QByteArray bytes = readWholeFile(FileName, Key);
     static const QByteArray utf8Bom("\xEF\xBB\xBF");
     QByteArray bom;
     if (bytes.startsWith(utf8Bom)) {
@@ -252,10 +252,9 @@ ThvsFileCache *ThvsTemplateCache::Find(const QString &Path)
     if (extensionOf(relative).isEmpty())
         relative += defaultExtension_;
     if (root_.isEmpty()) {
-        const char *real = ::realpath(QFile::encodeName(folder_).constData(), nullptr);
-        if (real) {
+        if (char *real = ::realpath(QFile::encodeName(folder_).constData(), nullptr)) {
             root_ = QByteArray(real);
-            ::free(const_cast<char *>(real));
+            ::free(real);
             if (root_ == "/")
                 root_.clear(); // paths are built as root + "/" + name
         }

@@ -294,7 +294,8 @@ TEST_F(TemplateCacheTest, AFileThatCannotBeReadIsNotServedEmpty)
             const qint64 loaded = entry->FileTimeNs;
             ::chmod(changing.constData(), 0);
             ::utimensat(AT_FDCWD, changing.constData(), nullptr, 0);
-            if (!raises(c, "/wechsel.html") || entry->FileTimeNs != loaded)
+            if (!raises(c, "/wechsel.html") || entry->FileTimeNs != loaded ||
+                entry->GetStream() != "erste Fassung\r\n")
                 ::_exit(14);
             ::chmod(changing.constData(), 0644);
             if (c.Find("/wechsel.html") != entry || entry->FileTimeNs == loaded)
