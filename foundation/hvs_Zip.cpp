@@ -1,0 +1,267 @@
+#include "foundation/hvs_Zip.h"
+
+#include "foundation/hvs_tools.h"
+#include "platform/core/kv_ansi.h"
+#include "platform/data/kv_dataset.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <memory>
+#include <zip.h>
+#include <zlib.h>
+
+namespace hvs_Zip {
+
+namespace {
+
+constexpr char kMagic[4] = {'K', 'V', 'Z', 'B'};
+constexpr char kVersion = 1;
+constexpr int kHeaderSize = 4 + 1 + 8;
+// QByteArray holds at most this; a larger length in a header is damage, not data.
+constexpr quint64 kMaxLength = quint64(1) << 30;
+
+QString zipErrorText(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString text = QString::fromUtf8(zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return text;
+}
+
+QString archiveError(zip_t *za)
+{
+    return QString::fromUtf8(zip_error_strerror(zip_get_error(za)));
+}
+
+[[noreturn]] void fail(const QString &archive, const QString &why)
+{
+    throw EhvsZipError(QStringLiteral("Zip-Archiv %1: %2").arg(archive, why));
+}
+
+struct ZipCloser {
+    void operator()(zip_t *za) const { zip_discard(za); }
+};
+using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
+
+struct FileCloser {
+    void operator()(zip_file_t *f) const { zip_fclose(f); }
+};
+
+// The last part of an entry name, whichever delimiter the packer used.
+QString baseName(const QString &entry)
+{
+    const qsizetype cut = std::max(entry.lastIndexOf(QLatin1Char('/')), entry.lastIndexOf(QLatin1Char('\\')));
+    const QString name = entry.mid(cut + 1);
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return {};
+    return name;
+}
+
+void checkNoPassword(const QString &password)
+{
+    if (!password.isEmpty())
+        throw EhvsZipError(QStringLiteral("Kennwortgeschützte komprimierte Daten werden nicht unterstützt"));
+}
+
+void writeFile(const QString &fileName, const QByteArray &data)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        throw EInOutError(QStringLiteral("Datei %1 kann nicht geschrieben werden: %2").arg(fileName, file.errorString()));
+}
+
+} // namespace
+
+void ZipFile(const QString &FileName, const QString &ArchiveName, const QString &Password, const QString &Comment)
+{
+    if (QFileInfo::exists(ArchiveName) && !QFile::remove(ArchiveName))
+        throw EInOutError(QStringLiteral("Datei %1 kann nicht gelöscht werden").arg(ArchiveName));
+    int code = 0;
+    ZipPtr za(zip_open(QFile::encodeName(ArchiveName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
+    if (!za)
+        fail(ArchiveName, zipErrorText(code));
+    zip_source_t *src = zip_source_file(za.get(), QFile::encodeName(FileName).constData(), 0, -1);
+    if (!src)
+        fail(ArchiveName, QStringLiteral("%1: %2").arg(FileName, archiveError(za.get())));
+    const QByteArray entry = QFileInfo(FileName).fileName().toUtf8();
+    const zip_int64_t index = zip_file_add(za.get(), entry.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (index < 0) {
+        zip_source_free(src);
+        fail(ArchiveName, archiveError(za.get()));
+    }
+    if (!Password.isEmpty() &&
+        zip_file_set_encryption(za.get(), zip_uint64_t(index), ZIP_EM_AES_256, kv::toAnsi(Password).constData()) < 0)
+        fail(ArchiveName, archiveError(za.get()));
+    if (!Comment.isEmpty()) {
+        // libzip takes comments as UTF-8 (or plain ASCII), which every zip reader shows correctly.
+        const QByteArray comment = Comment.toUtf8();
+        if (zip_set_archive_comment(za.get(), comment.constData(), zip_uint16_t(comment.size())) < 0)
+            fail(ArchiveName, archiveError(za.get()));
+    }
+    if (zip_close(za.get()) < 0) {
+        const QString why = archiveError(za.get());
+        QFile::remove(ArchiveName);
+        fail(ArchiveName, why);
+    }
+    za.release();
+}
+
+void UnzipFirst(const QString &ArchiveName, const QString &DestDir, const QString &Password, QString &FileName)
+{
+    if (!QFileInfo(ArchiveName).isFile())
+        throw EInOutError(QStringLiteral("Datei %1 nicht vorhanden").arg(ArchiveName));
+    FileName.clear();
+    int code = 0;
+    ZipPtr za(zip_open(QFile::encodeName(ArchiveName).constData(), ZIP_RDONLY, &code));
+    if (!za)
+        fail(ArchiveName, zipErrorText(code));
+    if (!Password.isEmpty())
+        zip_set_default_password(za.get(), kv::toAnsi(Password).constData());
+
+    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char *raw = zip_get_name(za.get(), zip_uint64_t(i), 0);
+        const QString name = raw ? baseName(QString::fromUtf8(raw)) : QString();
+        if (name.isEmpty())
+            continue; // a folder entry, or a name that is no file name
+        std::unique_ptr<zip_file_t, FileCloser> in(zip_fopen_index(za.get(), zip_uint64_t(i), 0));
+        if (!in)
+            fail(ArchiveName, archiveError(za.get()));
+        const QString dir = hvs_tools::IncludeSlash(DestDir);
+        if (!QDir().mkpath(dir))
+            throw EInOutError(QStringLiteral("Verzeichnis %1 kann nicht angelegt werden").arg(dir));
+        const QString target = dir + name;
+        // A link placed there beforehand must not redirect the write elsewhere.
+        if (QFileInfo(target).isSymLink())
+            QFile::remove(target);
+        QSaveFile out(target);
+        if (!out.open(QIODevice::WriteOnly))
+            throw EInOutError(QStringLiteral("Datei %1 kann nicht geschrieben werden: %2").arg(target, out.errorString()));
+        char buffer[65536];
+        for (;;) {
+            const zip_int64_t n = zip_fread(in.get(), buffer, sizeof buffer);
+            if (n < 0)
+                fail(ArchiveName, QString::fromUtf8(zip_error_strerror(zip_file_get_error(in.get()))));
+            if (n == 0)
+                break;
+            if (out.write(buffer, n) != n)
+                throw EInOutError(QStringLiteral("Datei %1 kann nicht geschrieben werden: %2").arg(target, out.errorString()));
+        }
+        if (!out.commit())
+            throw EInOutError(QStringLiteral("Datei %1 kann nicht geschrieben werden: %2").arg(target, out.errorString()));
+        FileName = target;
+        return;
+    }
+}
+
+void UnzipFirstNoPassword(const QString &ArchiveName, const QString &DestDir, QString &FileName)
+{
+    UnzipFirst(ArchiveName, DestDir, QString(), FileName);
+}
+
+QByteArray CompressBytes(const QByteArray &Data)
+{
+    if (quint64(Data.size()) > kMaxLength)
+        throw EhvsZipError(QStringLiteral("Die Daten sind zu groß zum Komprimieren"));
+    uLongf size = compressBound(uLong(Data.size()));
+    QByteArray out(kHeaderSize + qsizetype(size), Qt::Uninitialized);
+    memcpy(out.data(), kMagic, 4);
+    out[4] = kVersion;
+    qToLittleEndian<quint64>(quint64(Data.size()), out.data() + 5);
+    if (compress2(reinterpret_cast<Bytef *>(out.data() + kHeaderSize), &size,
+                  reinterpret_cast<const Bytef *>(Data.constData()), uLong(Data.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+        throw EhvsZipError(QStringLiteral("Die Daten können nicht komprimiert werden"));
+    out.truncate(kHeaderSize + qsizetype(size));
+    return out;
+}
+
+QByteArray DecompressBytes(const QByteArray &Blob)
+{
+    if (Blob.size() < kHeaderSize || memcmp(Blob.constData(), kMagic, 4) != 0)
+        throw EhvsZipError(QStringLiteral("Die komprimierten Daten haben ein unbekanntes Format"));
+    if (Blob.at(4) != kVersion)
+        throw EhvsZipError(QStringLiteral("Die komprimierten Daten haben die unbekannte Formatversion %1")
+                               .arg(int(static_cast<unsigned char>(Blob.at(4)))));
+    const quint64 length = qFromLittleEndian<quint64>(Blob.constData() + 5);
+    if (length > kMaxLength)
+        throw EhvsZipError(QStringLiteral("Die komprimierten Daten sind beschädigt"));
+    QByteArray out(qsizetype(length), Qt::Uninitialized);
+    uLongf outSize = uLongf(length);
+    uLong inSize = uLong(Blob.size() - kHeaderSize);
+    // A buffer of at least one byte: zlib reports an empty output buffer as an error of its own.
+    Bytef spare = 0;
+    Bytef *dest = length ? reinterpret_cast<Bytef *>(out.data()) : &spare;
+    if (!length)
+        outSize = 1;
+    const int rc = uncompress2(dest, &outSize, reinterpret_cast<const Bytef *>(Blob.constData() + kHeaderSize), &inSize);
+    if (rc != Z_OK || outSize != length || inSize != uLong(Blob.size() - kHeaderSize))
+        throw EhvsZipError(QStringLiteral("Die komprimierten Daten sind beschädigt"));
+    return out;
+}
+
+bool BlobBytesToStream(const std::optional<QByteArray> &Blob, QByteArray &Stream, const QString &Password)
+{
+    checkNoPassword(Password);
+    Stream.clear();
+    if (!Blob)
+        return false;
+    Stream = DecompressBytes(*Blob);
+    return true;
+}
+
+bool BlobBytesToFile(const std::optional<QByteArray> &Blob, const QString &FileName, const QString &Password)
+{
+    checkNoPassword(Password);
+    if ((QFileInfo::exists(FileName) || QFileInfo(FileName).isSymLink()) && !QFile::remove(FileName))
+        throw EInOutError(QStringLiteral("Datei %1 kann nicht gelöscht werden").arg(FileName));
+    if (!Blob)
+        return false;
+    writeFile(FileName, DecompressBytes(*Blob));
+    return true;
+}
+
+std::optional<QByteArray> FileToBlobBytes(const QString &FileName, const QString &Password)
+{
+    checkNoPassword(Password);
+    QFile file(FileName);
+    if (!QFileInfo(FileName).isFile())
+        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Datei %1 kann nicht gelesen werden: %2").arg(FileName, file.errorString()));
+    return CompressBytes(file.readAll());
+}
+
+namespace {
+std::optional<QByteArray> fieldBytes(const TField &field)
+{
+    if (field.IsNull())
+        return std::nullopt;
+    return field.AsBytes();
+}
+} // namespace
+
+bool BlobToStream(const TField &Field, QByteArray &Stream, const QString &Password)
+{
+    return BlobBytesToStream(fieldBytes(Field), Stream, Password);
+}
+
+bool BlobToFile(const TField &Field, const QString &FileName, const QString &Password)
+{
+    return BlobBytesToFile(fieldBytes(Field), FileName, Password);
+}
+
+void FileToBlob(TField &Field, const QString &FileName, const QString &Password)
+{
+    const std::optional<QByteArray> blob = FileToBlobBytes(FileName, Password);
+    if (blob)
+        Field.SetValue(*blob);
+    else
+        Field.Clear();
+}
+
+} // namespace hvs_Zip

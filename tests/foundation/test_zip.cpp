@@ -1,0 +1,276 @@
+#include "foundation/hvs_Zip.h"
+#include "foundation/hvs_Zip_Abbrevia.h"
+#include "foundation/hvs_tools.h"
+#include "platform/data/kv_memdata.h"
+#include "support/kv_test.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+#include <list>
+#include <zip.h>
+
+namespace {
+
+QByteArray randomBytes(qsizetype size, quint32 seed)
+{
+    QRandomGenerator gen(seed);
+    QByteArray data(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        data[i] = char(gen.bounded(256));
+    return data;
+}
+
+void writeFile(const QString &name, const QByteArray &data)
+{
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+QByteArray readFile(const QString &name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<fehlt>");
+}
+
+// An archive as a foreign packer could write it: any entry names, in this order.
+void foreignArchive(const QString &archive, const QList<QPair<QByteArray, QByteArray>> &entries)
+{
+    int err = 0;
+    zip_t *za = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    std::list<QByteArray> keep; // libzip reads the buffers when it closes the archive
+    for (const auto &e : entries) {
+        if (e.first.endsWith('/')) {
+            ASSERT_GE(zip_dir_add(za, e.first.constData(), 0), 0);
+            continue;
+        }
+        const QByteArray &data = keep.emplace_back(e.second);
+        zip_source_t *src = zip_source_buffer(za, data.constData(), zip_uint64_t(data.size()), 0);
+        ASSERT_GE(zip_file_add(za, e.first.constData(), src, ZIP_FL_ENC_RAW), 0);
+    }
+    ASSERT_EQ(zip_close(za), 0);
+}
+
+class ZipTest : public ::testing::Test {
+protected:
+    kvtest::TempDir dir;
+};
+
+TEST_F(ZipTest, ArchiveAndUnpackRoundTrip)
+{
+    const QByteArray data = randomBytes(300000, 7);
+    QDir().mkpath(dir.file("quelle"));
+    writeFile(dir.file("quelle/Sicherung.fbk"), data);
+    const QString archive = dir.file("Sicherung.zip");
+    hvs_Zip::ZipFile(dir.file("quelle/Sicherung.fbk"), archive, "", "Kommentar äö");
+
+    QString fileName = "alt";
+    hvs_Zip::UnzipFirstNoPassword(archive, dir.file("ziel"), fileName);
+    EXPECT_EQ(fileName, dir.file("ziel/Sicherung.fbk"));
+    EXPECT_EQ(readFile(fileName), data);
+
+    int err = 0;
+    zip_t *za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &err);
+    ASSERT_NE(za, nullptr);
+    EXPECT_EQ(zip_get_num_entries(za, 0), 1);
+    EXPECT_STREQ(zip_get_name(za, 0, 0), "Sicherung.fbk");
+    EXPECT_EQ(QString::fromUtf8(zip_get_archive_comment(za, nullptr, 0)), "Kommentar äö");
+    zip_close(za);
+
+    EXPECT_EQ(hvs_Zip_Abbrevia::UnzipFile(archive, dir.file("zwei")), dir.file("zwei/Sicherung.fbk"));
+}
+
+TEST_F(ZipTest, ZipOverAnExistingArchiveReplacesIt)
+{
+    writeFile(dir.file("a.txt"), "a");
+    writeFile(dir.file("b.txt"), "b");
+    const QString archive = dir.file("x.zip");
+    hvs_Zip_Abbrevia::ZipFile(dir.file("a.txt"), archive);
+    hvs_Zip::ZipFile(dir.file("b.txt"), archive, "", "");
+    int err = 0;
+    zip_t *za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &err);
+    ASSERT_NE(za, nullptr);
+    EXPECT_EQ(zip_get_num_entries(za, 0), 1);
+    EXPECT_STREQ(zip_get_name(za, 0, 0), "b.txt");
+    zip_close(za);
+}
+
+TEST_F(ZipTest, PasswordProtectedEntry)
+{
+    writeFile(dir.file("geheim.txt"), "inhalt");
+    hvs_Zip::ZipFile(dir.file("geheim.txt"), dir.file("g.zip"), "Kennwort", "");
+    QString fileName;
+    EXPECT_THROW(hvs_Zip::UnzipFirstNoPassword(dir.file("g.zip"), dir.file("ohne"), fileName), EhvsZipError);
+    EXPECT_FALSE(QFileInfo::exists(dir.file("ohne/geheim.txt")));
+    EXPECT_THROW(hvs_Zip::UnzipFirst(dir.file("g.zip"), dir.file("falsch"), "anders", fileName), EhvsZipError);
+    EXPECT_FALSE(QFileInfo::exists(dir.file("falsch/geheim.txt")));
+    hvs_Zip::UnzipFirst(dir.file("g.zip"), dir.file("mit"), "Kennwort", fileName);
+    EXPECT_EQ(readFile(fileName), "inhalt");
+}
+
+TEST_F(ZipTest, MissingEmptyAndDamagedArchives)
+{
+    QString fileName = "alt";
+    try {
+        hvs_Zip::UnzipFirstNoPassword(dir.file("fehlt.zip"), dir.path(), fileName);
+        FAIL() << "no exception";
+    } catch (const EInOutError &e) {
+        EXPECT_EQ(e.message(), "Datei " + dir.file("fehlt.zip") + " nicht vorhanden");
+    }
+    // The end record alone: an archive without entries.
+    writeFile(dir.file("leer.zip"), QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+    hvs_Zip::UnzipFirstNoPassword(dir.file("leer.zip"), dir.file("ziel"), fileName);
+    EXPECT_EQ(fileName, "");
+    EXPECT_TRUE(QDir(dir.file("ziel")).isEmpty() || !QFileInfo::exists(dir.file("ziel")));
+
+    writeFile(dir.file("kaputt.zip"), randomBytes(5000, 3));
+    EXPECT_THROW(hvs_Zip::UnzipFirstNoPassword(dir.file("kaputt.zip"), dir.file("ziel"), fileName), EhvsZipError);
+    writeFile(dir.file("x.txt"), "x");
+    EXPECT_THROW(hvs_Zip::ZipFile(dir.file("fehlt.txt"), dir.file("neu.zip"), "", ""), EhvsZipError);
+}
+
+// Entry names from an archive of unknown origin never leave the target folder.
+TEST_F(ZipTest, EntryNamesCannotEscapeTheTargetFolder)
+{
+    const QString outside = dir.file("draussen");
+    QDir().mkpath(outside);
+    const QByteArray names[] = {"../x", "../../x", "ziel/../../x", "..\\x", "./x", (outside + "/x").toUtf8(),
+                                "/x", "C:\\x"};
+    for (const QByteArray &name : names) {
+        const QString target = dir.file("ziel");
+        QDir(target).removeRecursively();
+        foreignArchive(dir.file("fremd.zip"), {{"ordner/", ""}, {"..", "nichts"}, {name, "böse"}});
+        QString fileName;
+        hvs_Zip::UnzipFirstNoPassword(dir.file("fremd.zip"), target, fileName);
+        EXPECT_EQ(fileName, target + "/x") << name.constData();
+        EXPECT_EQ(readFile(target + "/x"), "böse") << name.constData();
+        EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"x"});
+        EXPECT_FALSE(QFileInfo::exists(dir.file("x"))) << name.constData();
+        EXPECT_FALSE(QFileInfo::exists(outside + "/x")) << name.constData();
+    }
+}
+
+TEST_F(ZipTest, ALinkInTheTargetFolderIsReplacedNotFollowed)
+{
+    writeFile(dir.file("wichtig"), "bleibt");
+    QDir().mkpath(dir.file("ziel"));
+    ASSERT_TRUE(QFile::link(dir.file("wichtig"), dir.file("ziel/x")));
+    foreignArchive(dir.file("fremd.zip"), {{"x", "neu"}});
+    QString fileName;
+    hvs_Zip::UnzipFirstNoPassword(dir.file("fremd.zip"), dir.file("ziel"), fileName);
+    EXPECT_EQ(readFile(dir.file("wichtig")), "bleibt");
+    EXPECT_FALSE(QFileInfo(dir.file("ziel/x")).isSymLink());
+    EXPECT_EQ(readFile(dir.file("ziel/x")), "neu");
+}
+
+TEST(CompressedBlob, RoundTrip)
+{
+    const QByteArray inputs[] = {QByteArray(), QByteArray("a"), QByteArray(100000, 'x'), randomBytes(1 << 20, 11),
+                                 QByteArray("Brief an Müller\r\n", -1)};
+    for (const QByteArray &data : inputs) {
+        const QByteArray blob = hvs_Zip::CompressBytes(data);
+        EXPECT_TRUE(blob.startsWith("KVZB\x01"));
+        EXPECT_EQ(hvs_Zip::DecompressBytes(blob), data) << data.size();
+    }
+    EXPECT_LT(hvs_Zip::CompressBytes(QByteArray(100000, 'x')).size(), 1000);
+}
+
+TEST(CompressedBlob, ForeignOrDamagedDataIsRefused)
+{
+    const QByteArray good = hvs_Zip::CompressBytes(QByteArray("Inhalt eines gespeicherten Briefes", -1).repeated(20));
+    QByteArray flipped = good;
+    flipped[good.size() / 2] = char(flipped[good.size() / 2] ^ 0x55);
+    QByteArray wrongVersion = good;
+    wrongVersion[4] = 2;
+    QByteArray longer = good;
+    longer[5] = char(longer[5] + 1);
+    QByteArray huge = good;
+    huge[12] = 0x40;
+    const QByteArray cases[] = {
+        QByteArray(), QByteArray("KVZB"), QByteArray("ECL\x01garbage", 11), QByteArray("x").repeated(100),
+        good.left(good.size() - 3), flipped, wrongVersion, longer, huge, good + "zusatz",
+    };
+    for (const QByteArray &blob : cases)
+        EXPECT_THROW(hvs_Zip::DecompressBytes(blob), EhvsZipError) << blob.toHex().left(40).constData();
+}
+
+// Damage anywhere gives an exception or (where zlib cannot tell) the right length, never a crash.
+TEST(CompressedBlob, RandomDamage)
+{
+    const QByteArray data = randomBytes(20000, 5) + QByteArray(20000, 'z');
+    const QByteArray good = hvs_Zip::CompressBytes(data);
+    QRandomGenerator gen(99);
+    int refused = 0;
+    for (int i = 0; i < 2000; ++i) {
+        QByteArray blob = good;
+        const int flips = 1 + int(gen.bounded(4));
+        for (int f = 0; f < flips; ++f)
+            blob[gen.bounded(int(blob.size()))] = char(gen.bounded(256));
+        if (gen.bounded(4) == 0)
+            blob.truncate(gen.bounded(int(blob.size())));
+        try {
+            EXPECT_EQ(hvs_Zip::DecompressBytes(blob).size(), data.size());
+        } catch (const EhvsZipError &) {
+            ++refused;
+        }
+    }
+    EXPECT_GT(refused, 1900);
+}
+
+TEST(CompressedBlob, NullBlobsAndFiles)
+{
+    kvtest::TempDir dir;
+    writeFile(dir.file("dokument"), randomBytes(5000, 1));
+    const std::optional<QByteArray> blob = hvs_Zip::FileToBlobBytes(dir.file("dokument"));
+    ASSERT_TRUE(blob.has_value());
+    QByteArray stream = "alt";
+    EXPECT_TRUE(hvs_Zip::BlobBytesToStream(blob, stream));
+    EXPECT_EQ(stream, readFile(dir.file("dokument")));
+    EXPECT_TRUE(hvs_Zip::BlobBytesToFile(blob, dir.file("kopie")));
+    EXPECT_EQ(readFile(dir.file("kopie")), readFile(dir.file("dokument")));
+
+    EXPECT_FALSE(hvs_Zip::FileToBlobBytes(dir.file("fehlt")).has_value());
+    EXPECT_FALSE(hvs_Zip::BlobBytesToStream(std::nullopt, stream));
+    EXPECT_TRUE(stream.isEmpty());
+    EXPECT_FALSE(hvs_Zip::BlobBytesToFile(std::nullopt, dir.file("kopie")));
+    EXPECT_FALSE(QFileInfo::exists(dir.file("kopie")));
+
+    // A damaged blob leaves no half-written file behind.
+    EXPECT_THROW(hvs_Zip::BlobBytesToFile(QByteArray("kaputt"), dir.file("kopie")), EhvsZipError);
+    EXPECT_FALSE(QFileInfo::exists(dir.file("kopie")));
+    EXPECT_THROW(hvs_Zip::BlobBytesToStream(blob, stream, "Kennwort"), EhvsZipError);
+}
+
+// The same on a blob field of a dataset.
+TEST(CompressedBlob, BlobField)
+{
+    kvtest::TempDir dir;
+    writeFile(dir.file("brief.kvd"), randomBytes(20000, 4));
+    TMemData data;
+    TField *druck = data.AddField("DRUCK", ftBlob);
+    data.Open();
+    data.Append();
+    hvs_Zip::FileToBlob(*druck, dir.file("brief.kvd"));
+    data.Post();
+    EXPECT_TRUE(druck->AsBytes().startsWith("KVZB"));
+    QByteArray stream;
+    EXPECT_TRUE(hvs_Zip::BlobToStream(*druck, stream));
+    EXPECT_EQ(stream, readFile(dir.file("brief.kvd")));
+    EXPECT_TRUE(hvs_Zip::BlobToFile(*druck, dir.file("zurueck.kvd")));
+    EXPECT_EQ(readFile(dir.file("zurueck.kvd")), stream);
+
+    data.Edit();
+    hvs_Zip::FileToBlob(*druck, dir.file("fehlt.kvd"));
+    data.Post();
+    EXPECT_TRUE(druck->IsNull());
+    EXPECT_FALSE(hvs_Zip::BlobToStream(*druck, stream));
+    EXPECT_TRUE(stream.isEmpty());
+    EXPECT_FALSE(hvs_Zip::BlobToFile(*druck, dir.file("zurueck.kvd")));
+    EXPECT_FALSE(QFileInfo::exists(dir.file("zurueck.kvd")));
+}
+
+} // namespace
