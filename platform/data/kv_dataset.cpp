@@ -197,11 +197,11 @@ void TDataSet::SetActive(bool on)
         insertBefore_ = nullptr;
         InternalClose();
         ClearRows();
+        SetState(dsInactive);
         if (defaultFields_) {
             DestroyFields();
             defaultFields_ = false;
         }
-        SetState(dsInactive);
         fire(AfterClose);
     }
 }

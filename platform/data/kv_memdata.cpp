@@ -40,12 +40,12 @@ void TMemData::InternalClose()
     nextRecId_ = 1;
 }
 
-void TMemData::CreateFieldsFromDataSet(const TDataSet &source)
+void TMemData::CreateFieldsFromDataSet(const TDataSet &source, bool calculatedAsData)
 {
     if (Active())
         Close();
     DestroyFields();
-    CreateFieldsFrom(source, false);
+    CreateFieldsFrom(source, calculatedAsData);
 }
 
 void TMemData::CopyFromDataSet(TDataSet &source)

@@ -18,8 +18,9 @@ public:
     // Every row of the source (from its first on) is appended and posted; fields are matched
     // by name, this table's RecId and calculated fields are left alone.
     void LoadFromDataSet(TDataSet &source);
-    // Field definitions and fields from the source, without rows (closed table).
-    void CreateFieldsFromDataSet(const TDataSet &source);
+    // Field definitions and fields from the source, without rows (closed table); with
+    // calculatedAsData its calculated and lookup fields become plain data fields.
+    void CreateFieldsFromDataSet(const TDataSet &source, bool calculatedAsData = false);
     // 1-based record number of the first record whose field equals the value; -1 when none.
     int GetRecNoByFieldValue(const QVariant &value, const QString &fieldName);
     // Removes every row (stays open).
