@@ -1,6 +1,8 @@
 #include "kv_test.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -49,6 +51,21 @@ bool serverListening()
 QString dataFile(const QString &relative)
 {
     return QDir(QStringLiteral(KV_TEST_DATA_DIR)).filePath(relative);
+}
+
+void expectGolden(const QString &text, const QString &relative)
+{
+    const QString path = dataFile(relative);
+    if (qEnvironmentVariableIntValue("KV_UPDATE_GOLDEN") == 1) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly)) << path.toStdString();
+        out.write(text.toUtf8());
+        return;
+    }
+    QFile in(path);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << path.toStdString();
+    EXPECT_EQ(QString::fromUtf8(in.readAll()).toStdString(), text.toStdString()) << "golden file " << path.toStdString();
 }
 
 } // namespace kvtest

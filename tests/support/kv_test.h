@@ -31,6 +31,10 @@ bool serverListening();
 // Path of a checked-in test file under tests/data.
 QString dataFile(const QString &relative);
 
+// Expects the text to equal the checked-in file tests/data/<relative> (UTF-8); with
+// KV_UPDATE_GOLDEN=1 in the environment the file is written instead.
+void expectGolden(const QString &text, const QString &relative);
+
 } // namespace kvtest
 
 // In a server test: skips (or, under KV_REQUIRE_SERVER=1, fails) when no server listens.
