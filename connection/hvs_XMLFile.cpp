@@ -1,5 +1,8 @@
 #include "connection/hvs_XMLFile.h"
 
+#include "platform/core/kv_lines.h"
+#include "platform/data/kv_dataset.h"
+
 #include <QFile>
 #include <QSet>
 
@@ -155,6 +158,26 @@ void ThvsXMLFile::SaveToStrings(QStringList &L) const
     L.clear();
     if (FRoot->ChildCount() > 0 || FRoot->AttrCount() > 0)
         ThvsXMLFileWriter(this).SaveToStrings(L, {}, false);
+}
+
+void ThvsXMLFile::LoadFromField(const TField &Field)
+{
+    FRoot->Clear();
+    if (!Field.IsNull())
+        ThvsXMLFileReader(this).LoadFromStrings(kv::splitLines(Field.AsString()));
+}
+
+void ThvsXMLFile::SaveToField(TField &Field) const
+{
+    TDataSet *ds = Field.DataSet();
+    if (ds && ds->State() != dsEdit && ds->State() != dsInsert)
+        ds->Edit();
+    QStringList L;
+    SaveToStrings(L);
+    if (L.isEmpty())
+        Field.Clear();
+    else
+        Field.SetAsString(L.join(QLatin1String("\r\n")));
 }
 
 // ---- reader ---------------------------------------------------------------------------------

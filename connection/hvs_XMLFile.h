@@ -58,10 +58,14 @@ public:
     void LoadFromFile(const QString &FileName, bool Error_FileExists);
     void LoadFromStream(QIODevice &Stream);
     void LoadFromStrings(const QStringList &L);
+    // A memo field holding a document; a null field leaves an empty root.
+    void LoadFromField(const TField &Field);
     void SaveToFile(const QString &FileName, const QString &XSLName = {}, const QString &Kommentar = {}) const;
     void SaveToStream(QIODevice &Stream) const;
     // Declaration and root in the normal form; nothing at all for an empty root.
     void SaveToStrings(QStringList &L) const;
+    // Puts the field's dataset into edit mode; an empty root makes the field null.
+    void SaveToField(TField &Field) const;
 
 private:
     friend class ThvsXMLElementFile;

@@ -1,6 +1,8 @@
 #include "connection/hvs_XmlObjects.h"
 
 #include "platform/core/kv_ansi.h"
+#include "platform/core/kv_lines.h"
+#include "platform/data/kv_dataset.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -292,6 +294,132 @@ void ThvsXmlElement::LoadStrings(const QString &Name, QStringList &List) const
 }
 
 bool ThvsXmlElement::hasStrings(const QString &Name) const { return FindStrings(Name) != nullptr; }
+
+// ---- dataset fields -------------------------------------------------------------------------
+
+namespace {
+
+const QString kField = QStringLiteral("Field");
+const QString kFieldName = QStringLiteral("FieldName");
+const QString kValue = QStringLiteral("Value");
+const QString kIsNull = QStringLiteral("isNull");
+
+bool isIntegerField(TFieldType t) { return t == ftSmallint || t == ftInteger || t == ftLargeint || t == ftAutoInc; }
+
+} // namespace
+
+void ThvsXmlElement::WriteFieldValue(const TField &F, const QString &Name)
+{
+    if (F.IsNull()) {
+        SetAttr(Name, QString());
+        return;
+    }
+    const TFieldType t = F.DataType();
+    if (isIntegerField(t))
+        SetAttrInt64Fix(Name, F.AsLargeInt());
+    else if (t == ftBoolean)
+        SetAttrBoolFix(Name, F.AsBoolean());
+    else if (t == ftFloat || t == ftFixed)
+        SetAttrNumeric(Name, F.AsFloat());
+    else if (t == ftDate)
+        SetAttrDate(Name, F.AsDateTime());
+    else if (t == ftTime || t == ftDateTime)
+        SetAttrDateTime(Name, F.AsDateTime());
+    else
+        SetAttr(Name, F.AsString());
+}
+
+void ThvsXmlElement::FieldToXML(const TField &F)
+{
+    if (F.DataType() == ftMemo) {
+        SaveStrings(F.FieldName(), kv::splitLines(F.AsString()));
+        return;
+    }
+    ThvsXmlElement *c = AddChild(kField);
+    c->SetAttr(kFieldName, F.FieldName());
+    if (F.IsNull())
+        c->SetAttr(kIsNull, QStringLiteral("True"));
+    else
+        c->WriteFieldValue(F, kValue);
+}
+
+void ThvsXmlElement::FieldToXML(const TField &F, kv::TDateTime Default)
+{
+    if (F.AsDateTime() != Default)
+        FieldToXML(F);
+}
+
+void ThvsXmlElement::FieldToXML(const TField &F, const QString &Default)
+{
+    if (F.AsString() != Default)
+        FieldToXML(F);
+}
+
+void ThvsXmlElement::FieldToXML(const TField &F, int Default)
+{
+    if (F.IsNull() || F.AsInteger() != Default)
+        FieldToXML(F);
+}
+
+void ThvsXmlElement::FieldToXMLAttr(const TField &F) { WriteFieldValue(F, F.FieldName()); }
+
+ThvsXmlElement *ThvsXmlElement::FindField(const TField &F) const
+{
+    for (int i = 0; i < ChildCount(); ++i) {
+        ThvsXmlElement *c = GetChildElement(i);
+        if (c->NameIs(kField) && c->GetAttr(kFieldName).compare(F.FieldName(), Qt::CaseInsensitive) == 0)
+            return c;
+    }
+    return nullptr;
+}
+
+void ThvsXmlElement::FieldFromXML(TField &F) const
+{
+    const ThvsXmlElement *c = FindField(F);
+    if (!c)
+        return;
+    if (c->GetAttrBool(kIsNull)) {
+        F.Clear();
+        return;
+    }
+    const TFieldType t = F.DataType();
+    if (isIntegerField(t))
+        F.SetAsLargeInt(c->GetAttrInt64(kValue));
+    else if (t == ftBoolean)
+        F.SetAsBoolean(c->GetAttrBool(kValue));
+    else if (t == ftFloat || t == ftFixed)
+        F.SetAsFloat(c->GetAttrNumeric(kValue));
+    else if (t == ftDate)
+        F.SetAsDateTime(c->GetAttrDate(kValue));
+    else if (t == ftTime || t == ftDateTime)
+        F.SetAsDateTime(c->GetAttrDateTime(kValue));
+    else
+        F.SetAsString(c->GetAttr(kValue));
+}
+
+void ThvsXmlElement::FieldFromXML(TField &F, kv::TDateTime Default) const
+{
+    if (FindField(F))
+        FieldFromXML(F);
+    else
+        F.SetAsDateTime(Default);
+}
+
+void ThvsXmlElement::FieldFromXML(TField &F, const QString &Default) const
+{
+    if (FindField(F))
+        FieldFromXML(F);
+    else
+        F.SetAsString(Default);
+}
+
+void ThvsXmlElement::FieldFromXML(TField &F, int Default) const
+{
+    if (FindField(F))
+        FieldFromXML(F);
+    else
+        F.SetAsInteger(Default);
+}
 
 void ThvsXmlElement::EndUpdate()
 {

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 class QIODevice;
+class TField;
 
 // Every syntax error of a document.
 class EhvsXmlException : public kv::Exception {
@@ -96,6 +97,18 @@ public:
     void LoadStrings(const QString &Name, QStringList &List) const;
     bool hasStrings(const QString &Name) const;
 
+    // Dataset fields: a child "Field" with FieldName and Value (or isNull); memo fields as
+    // "Strings". The overloads with a default write only a value that differs from it.
+    void FieldToXML(const TField &F);
+    void FieldToXML(const TField &F, kv::TDateTime Default);
+    void FieldToXML(const TField &F, const QString &Default);
+    void FieldToXML(const TField &F, int Default);
+    void FieldToXMLAttr(const TField &F);
+    void FieldFromXML(TField &F) const;
+    void FieldFromXML(TField &F, kv::TDateTime Default) const;
+    void FieldFromXML(TField &F, const QString &Default) const;
+    void FieldFromXML(TField &F, int Default) const;
+
     void BeginUpdate() { ++FStopUpdating; }
     void EndUpdate();
     void Changed();
@@ -103,6 +116,9 @@ public:
 protected:
     int IndexOfAttr(const QString &Name) const;
     ThvsXmlElement *FindStrings(const QString &Name) const;
+    ThvsXmlElement *FindField(const TField &F) const;
+    // The field's value by its type into the attribute Name; a null field removes it.
+    void WriteFieldValue(const TField &F, const QString &Name);
 
     QList<QPair<QString, QString>> FAttr;
     QString FName;
