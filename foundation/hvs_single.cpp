@@ -23,6 +23,8 @@ void TSingleInstance::Loaded()
 {
     if (!parent() || !parent()->isWidgetType())
         throw kv::Exception(QStringLiteral("Owner of TSingleInstance should be Application's main form"));
+    // Qt names an application after its executable until it is given a name, so in practice only a
+    // missing application object ends here.
     if (!QCoreApplication::instance() || QCoreApplication::applicationName().isEmpty())
         throw kv::Exception(QStringLiteral(
             "Application must have a name. Set it in project.dpr before calling Application.CreateForm"));

@@ -1,0 +1,43 @@
+#pragma once
+// The window helpers of hvs_tools: window positions in the settings file, enabling a control with
+// its labels and children, and showing a window modally.
+#include "foundation/hvs_tools.h"
+
+#include <QDialog>
+#include <QList>
+#include <QWidget>
+#include <memory>
+
+class ThvsIniFile;
+
+namespace hvs_tools {
+
+// The window's place under section Name + "_Position" (the class name when Name is empty) of the
+// program's settings file, or of Ini when given.
+void SaveFormPosition(const QWidget *Form, const QString &Name = QString(), ThvsIniFile *Ini = nullptr);
+// Restores maximised state, or position and size fitted to the window's screen; False (nothing
+// changed) when nothing was stored.
+bool RestoreFormPosition(QWidget *Form, const QString &Name = QString(), ThvsIniFile *Ini = nullptr);
+
+// Enables the control, every label whose buddy it is, and all its descendants with their labels.
+void EnableControlTree(QWidget *Control, bool Enable);
+void EnableControlTrees(const QList<QWidget *> &Controls, bool Enable);
+// The control and every label among its siblings whose buddy it is.
+void EnableWithLabel(QWidget *Control, bool Enable);
+
+// Creates the dialog without parent (the application owns it), shows it modally, frees it (also
+// when an exception passes) and returns the modal result.
+template <class TForm>
+int ShowModalAndFree()
+{
+    const std::unique_ptr<TForm> form = std::make_unique<TForm>(nullptr);
+    return form->exec();
+}
+
+template <class TForm>
+int ShowFormModal()
+{
+    return ShowModalAndFree<TForm>();
+}
+
+} // namespace hvs_tools
