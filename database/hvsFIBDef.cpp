@@ -341,10 +341,14 @@ void THvsFIBDef::ExtractDDL(int kind, const QString &name, QStringList &lines)
         }
         const QString relation = st.field(0).asString().trimmed();
         const int type = st.field(1).asInteger();
-        // the low bits of a single-action table trigger: odd before, even after
-        static const char *kinds[] = {"", "BEFORE INSERT", "AFTER INSERT", "BEFORE UPDATE", "AFTER UPDATE",
-                                      "BEFORE DELETE", "AFTER DELETE"};
-        QString when = type >= 1 && type <= 6 ? QString::fromLatin1(kinds[type]) : Format(QStringLiteral("TYPE %d"), {type});
+        // Firebird packs time and up to three actions: (type + 1) holds the time in bit 0 and
+        // each action (1 insert, 2 update, 3 delete) in two bits from bit 1 on
+        QStringList acts;
+        static const char *words[] = {"", "INSERT", "UPDATE", "DELETE"};
+        for (int slot = 1; slot <= 3; ++slot)
+            if (const int a = ((type + 1) >> (slot * 2 - 1)) & 3)
+                acts << QString::fromLatin1(words[a]);
+        QString when = QString::fromLatin1(((type + 1) & 1) ? "AFTER " : "BEFORE ") + acts.join(QLatin1String(" OR "));
         if (type >= 8192 && type <= 8196) {
             static const char *db[] = {"ON CONNECT", "ON DISCONNECT", "ON TRANSACTION START", "ON TRANSACTION COMMIT",
                                        "ON TRANSACTION ROLLBACK"};

@@ -198,6 +198,29 @@ TEST_P(SchemaOpen, DatabaseWithoutScriptTableGetsItFirst)
     EXPECT_TRUE(b.executed.first().startsWith(QLatin1String("CREATE TABLE HVS$UPDATE")));
 }
 
+TEST_P(SchemaOpen, ExtractsProcedureAndTriggerSource)
+{
+    Bound b(fb(), 1, path_);
+    ASSERT_EQ(b.def.Open(kProgramDate), iboNewFile);
+    QStringList lines;
+    b.def.ExtractDDL(okProcedure, QStringLiteral("KVP_SETZE"), lines);
+    const QStringList head{QString(), "CREATE PROCEDURE KVP_SETZE", "(", "A INTEGER,", "B INTEGER", ")", "RETURNS", "(",
+                           "C INTEGER", ")", "AS"};
+    EXPECT_EQ(lines.mid(0, head.size()), head);
+    EXPECT_TRUE(lines.join('\n').contains(QLatin1String("C = coalesce(A, -1) + coalesce(B, -1);")));
+    b.def.ExtractDDL(okTrigger, QStringLiteral("KV_KUNDE_BI"), lines);
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_EQ(lines.first(), QStringLiteral("SET TERM ^ ;"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("CREATE TRIGGER KV_KUNDE_BI FOR KV_KUNDE")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("ACTIVE BEFORE INSERT OR UPDATE POSITION 0"))) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.last(), QStringLiteral("SET TERM ;^"));
+    for (int kind : {int(okProcedure), int(okTrigger)})
+        EXPECT_THROW(b.def.ExtractDDL(kind, QStringLiteral("GIBTS_NICHT"), lines), kv::Exception);
+    lines = QStringList{QStringLiteral("bleibt")};
+    b.def.ExtractDDL(okTable, QStringLiteral("KV_KUNDE"), lines);
+    EXPECT_EQ(lines, QStringList{QStringLiteral("bleibt")});
+}
+
 KV_FB_INSTANTIATE(SchemaOpen);
 
 // Connect failures map to their result codes without creating anything.
