@@ -1,5 +1,6 @@
 #include "httpserver/hvs_log.h"
 
+#include "foundation/hvs_SHFolder.h"
 #include "platform/core/kv_ansi.h"
 #include "platform/core/kv_folders.h"
 #include "platform/core/kv_format.h"
@@ -71,10 +72,9 @@ std::unique_ptr<ThvsLog> instance;
 
 ThvsLog::Folders DefaultFolders()
 {
-    const QString appData = kv::specialFolder(kv::SpecialFolder::LocalAppData);
-    if (appData.isEmpty())
-        return {};
-    const QString maker = appData + QStringLiteral("/Halvorsted/");
+    // The log folder itself is made by the first write, so that a server without the switch
+    // file leaves no empty folder behind.
+    const QString maker = kv::withTrailingSlash(hvs_SHFolder::GetUserAppDataFolder(QString(), QStringLiteral("Halvorsted")));
     return {maker, maker + QStringLiteral("LogFiles/")};
 }
 

@@ -150,9 +150,16 @@ TEST_F(EventLogTest, LinesFromManyThreadsArriveWhole)
 
 TEST_F(EventLogTest, TheRunsLogUsesTheGivenFoldersAndTheDefaultsLieUnderTheMaker)
 {
+    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(tmp.file("daten")));
     const ThvsLog::Folders defaults = hvs_log::DefaultFolders();
-    EXPECT_TRUE(defaults.Maker.endsWith("/Halvorsted/")) << defaults.Maker.toStdString();
-    EXPECT_EQ(defaults.Logs, defaults.Maker + "LogFiles/");
+    if (savedDataHome.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", savedDataHome);
+    EXPECT_EQ(defaults.Maker, tmp.file("daten/Halvorsted/"));
+    EXPECT_EQ(defaults.Logs, tmp.file("daten/Halvorsted/LogFiles/"));
+    EXPECT_FALSE(QDir(defaults.Logs).exists()) << "made by the first write only";
 
     switchOn();
     hvs_log::UseFolders(folders());
