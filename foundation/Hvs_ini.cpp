@@ -131,6 +131,15 @@ void deleteKey(QStringList &lines, const QString &section, const QString &ident)
         lines.removeAt(at);
 }
 
+QString readValue(const QStringList &lines, const QString &section, const QString &ident, const QString &def)
+{
+    const qsizetype at = findKey(lines, section, ident);
+    QString key, value;
+    if (at < 0 || !keyLine(lines[at], key, value))
+        return def;
+    return value;
+}
+
 bool parseInteger(const QString &text, int &value)
 {
     QString t = text.trimmed();
@@ -212,12 +221,7 @@ void ThvsIniFile::Update(const std::function<void(Batch &)> &change)
 
 QString ThvsIniFile::ReadString(const QString &Section, const QString &Ident, const QString &Default) const
 {
-    const QStringList lines = load();
-    const qsizetype at = findKey(lines, Section, Ident);
-    QString key, value;
-    if (at < 0 || !keyLine(lines[at], key, value))
-        return Default;
-    return value;
+    return readValue(load(), Section, Ident, Default);
 }
 
 void ThvsIniFile::WriteString(const QString &Section, const QString &Ident, const QString &Value)
@@ -306,9 +310,14 @@ void ThvsIniFile::DeleteKey(const QString &Section, const QString &Ident)
 void ThvsIniFile::ReadStrings(const QString &Section, const QString &Name, QStringList &Strings) const
 {
     Strings.clear();
-    const int count = ReadInteger(Section, Name + QStringLiteral("_count"), 0);
+    const QStringList lines = load();
+    int count = 0;
+    if (!parseInteger(readValue(lines, Section, Name + QStringLiteral("_count"), QString()), count))
+        count = 0;
+    // A damaged count must not fill the memory with missing lines.
+    count = int(qMin<qsizetype>(count, lines.size() + 10000));
     for (int i = 0; i < count; ++i)
-        Strings.append(ReadString(Section, QStringLiteral("%1_Line_%2").arg(Name).arg(i), QString()));
+        Strings.append(readValue(lines, Section, QStringLiteral("%1_Line_%2").arg(Name).arg(i), QString()));
 }
 
 void ThvsIniFile::WriteStrings(const QString &Section, const QString &Name, const QStringList &Strings)

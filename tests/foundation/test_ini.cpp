@@ -153,6 +153,11 @@ TEST_F(IniFileTest, StringLists)
     read = QStringList{"x"};
     ini.ReadStrings("Liste", "Fehlt", read);
     EXPECT_TRUE(read.isEmpty());
+    ini.WriteInteger("Liste", "Kaputt_count", 2000000000);
+    ini.WriteString("Liste", "Kaputt_Line_1", "zwei");
+    ini.ReadStrings("Liste", "Kaputt", read);
+    EXPECT_LE(read.size(), 20000);
+    EXPECT_EQ(read.value(1), "zwei");
 }
 
 TEST_F(IniFileTest, RefusedWriteRaises)
