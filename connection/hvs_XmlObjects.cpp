@@ -27,17 +27,20 @@ ThvsXmlElement *ThvsXmlElement::GetChildElement(int) const { return nullptr; }
 void ThvsXmlElement::Clear()
 {
     FAttr.clear();
+    FAttrIndex.clear();
     Changed();
 }
 
 kv::FormatSettings ThvsXmlElement::GetLocale() { return kv::invariantSettings(); }
 
-int ThvsXmlElement::IndexOfAttr(const QString &Name) const
+int ThvsXmlElement::IndexOfAttr(const QString &Name) const { return FAttrIndex.value(Name.toCaseFolded(), -1); }
+
+void ThvsXmlElement::RemoveAttrAt(int Index)
 {
-    for (qsizetype i = 0; i < FAttr.size(); ++i)
-        if (FAttr[i].first.compare(Name, Qt::CaseInsensitive) == 0)
-            return int(i);
-    return -1;
+    FAttrIndex.remove(FAttr[Index].first.toCaseFolded());
+    FAttr.removeAt(Index);
+    for (int j = Index; j < FAttr.size(); ++j)
+        FAttrIndex[FAttr[j].first.toCaseFolded()] = j;
 }
 
 QString ThvsXmlElement::GetAttr(const QString &Name) const
@@ -53,12 +56,34 @@ void ThvsXmlElement::SetAttr(const QString &Name, const QString &Value)
     const int i = IndexOfAttr(Name);
     if ((i < 0 ? QString() : FAttr[i].second) == Value)
         return;
-    if (Value.isEmpty())
-        FAttr.removeAt(i);
-    else if (i < 0)
+    if (Value.isEmpty()) {
+        RemoveAttrAt(i);
+    } else if (i < 0) {
+        FAttrIndex.insert(Name.toCaseFolded(), int(FAttr.size()));
         FAttr.append({Name, Value});
-    else
+    } else {
         FAttr[i] = {Name, Value};
+    }
+    Changed();
+    FAttrChanged = true;
+}
+
+void ThvsXmlElement::AppendAttrText(const QString &Name, const QString &Text)
+{
+    const int i = IndexOfAttr(Name);
+    if (i < 0) {
+        SetAttr(Name, Text);
+        return;
+    }
+    // Trimmed old value, one blank, trimmed text; the value only grows at its end, so the
+    // trimming touches each character at most once.
+    QString &v = FAttr[i].second;
+    if (v.front().isSpace())
+        v = v.trimmed();
+    while (!v.isEmpty() && v.back().isSpace())
+        v.chop(1);
+    v += QLatin1Char(' ');
+    v += Text.trimmed();
     Changed();
     FAttrChanged = true;
 }
@@ -71,7 +96,7 @@ void ThvsXmlElement::SetAttrValue(int Index, const QString &Value)
     if (FAttr.at(Index).second == Value)
         return;
     if (Value.isEmpty())
-        FAttr.removeAt(Index);
+        RemoveAttrAt(Index);
     else
         FAttr[Index].second = Value;
     Changed();
@@ -673,10 +698,7 @@ void TCustomXmlReader::Parse(const QString &Source)
                     if (!owner)
                         fail(first);
                     const QString text = hvs_XmlObjects::DecodeEntities(T.mid(close + 1, lt - close - 1));
-                    if (!owner->HasAttr(name))
-                        owner->SetAttr(name, text);
-                    else
-                        owner->SetAttr(name, owner->GetAttr(name).trimmed() + blank + text.trimmed());
+                    owner->AppendAttrText(name, text);
                     current = nullptr;
                     p = gt + 1;
                     continue;

@@ -7,6 +7,7 @@
 #include "platform/core/kv_format.h"
 
 #include <QFileDevice>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -114,13 +115,20 @@ public:
     void Changed();
 
 protected:
+    friend class TCustomXmlReader;
+    // Joins one more text of a repeated text element to the attribute, in place.
+    void AppendAttrText(const QString &Name, const QString &Text);
     int IndexOfAttr(const QString &Name) const;
+    void RemoveAttrAt(int Index);
     ThvsXmlElement *FindStrings(const QString &Name) const;
     ThvsXmlElement *FindField(const TField &F) const;
     // The field's value by its type into the attribute Name; a null field removes it.
     void WriteFieldValue(const TField &F, const QString &Name);
 
     QList<QPair<QString, QString>> FAttr;
+    // Position of each attribute by its case-folded name: documents from outside may carry
+    // very many attributes, and a linear search would make reading them quadratic.
+    QHash<QString, int> FAttrIndex;
     QString FName;
     int FStopUpdating = 0;
     bool FAttrChanged = false;

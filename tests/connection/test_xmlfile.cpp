@@ -191,4 +191,23 @@ TEST(XmlFile, DeepNestingParsesAndFrees)
     EXPECT_EQ(f.Root()->ChildCount(), 0);
 }
 
+// Documents from outside (the update index) may be large; many attributes on one element and
+// many repeated text elements must read in one pass.
+TEST(XmlFile, ManyAttributesAndRepeatedTexts)
+{
+    const int n = 200000;
+    QString doc = QStringLiteral("<?xml version=\"1.0\"?><a");
+    for (int i = 0; i < n; ++i)
+        doc += QStringLiteral(" k%1=\"%1\"").arg(i);
+    doc += QLatin1Char('>');
+    for (int i = 0; i < n; ++i)
+        doc += QStringLiteral("<W>x</W><W> </W>");
+    doc += QStringLiteral("</a>");
+    ThvsXMLFile f(QStringLiteral("r"));
+    f.LoadFromStrings({doc});
+    EXPECT_EQ(f.Root()->AttrCount(), n + 1);
+    EXPECT_EQ(f.Root()->GetAttr(QStringLiteral("K12345")), QStringLiteral("12345"));
+    EXPECT_EQ(f.Root()->GetAttr(QStringLiteral("w")).size(), 2 * n); // "x x ... x " (the last text is blank)
+}
+
 } // namespace
