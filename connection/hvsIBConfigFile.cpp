@@ -159,12 +159,8 @@ bool ThvsIBConfigFile::LoadFromFile()
         list = hvsIBConfigFile::ReadLines(path);
     } else if (FCreateDefaultFile) {
         list = DefaultList();
-        if (QFileInfo(fileFolder(path)).isDir()) {
-            QByteArray bytes;
-            for (const QString &l : list)
-                bytes += kv::toAnsi(l) + "\r\n";
-            hvs_XmlObjects::WriteFileBytes(path, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        }
+        if (QFileInfo(fileFolder(path)).isDir())
+            hvsIBConfigFile::SaveLines(path, list);
     }
     if (list.isEmpty())
         return false;
@@ -350,5 +346,16 @@ void SetListValue(QStringList &L, const QString &Name, const QString &Value)
 }
 
 QStringList ReadLines(const QString &FileName) { return kv::splitLines(hvs_XmlObjects::ReadTextFile(FileName)); }
+
+void SaveLines(const QString &FileName, const QStringList &L)
+{
+    QByteArray bytes;
+    for (const QString &l : L) {
+        if (l.endsWith(QLatin1Char('=')) && !l.startsWith(QLatin1Char('=')))
+            continue;
+        bytes += kv::toAnsi(l) + "\r\n";
+    }
+    hvs_XmlObjects::WriteFileBytes(FileName, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
 
 } // namespace hvsIBConfigFile

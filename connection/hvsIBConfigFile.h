@@ -97,5 +97,8 @@ QString ListValue(const QStringList &L, const QString &Name);
 void SetListValue(QStringList &L, const QString &Name, const QString &Value);
 // The lines of a text file, encoding from the byte-order mark, else Windows-1252.
 QStringList ReadLines(const QString &FileName);
+// Writes a connection file: Windows-1252, CR LF after every line, readable by the owner only
+// (it holds a password). Keys with an empty value are left out.
+void SaveLines(const QString &FileName, const QStringList &L);
 
 } // namespace hvsIBConfigFile

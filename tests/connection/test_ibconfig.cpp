@@ -223,6 +223,22 @@ TEST(IBConfigFile, UserOptions)
     EXPECT_EQ(c.Password(), QString());
 }
 
+TEST(IBConfigFile, SavedFileIsAnsiAndPrivate)
+{
+    kvtest::TempDir dir;
+    const QString path = dir.file(QStringLiteral("s.ibconf"));
+    writeFile(path, "alt");
+    ::chmod(QFile::encodeName(path).constData(), 0644);
+    hvsIBConfigFile::SaveLines(path, {QStringLiteral("SERVER=db1"), QStringLiteral("_SERVER="),
+                                      QStringLiteral("DATABASE=/daten/käse.fdb")});
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("SERVER=db1\r\nDATABASE=/daten/k\xE4se.fdb\r\n"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST(IBConfigFile, Utf8FileWithByteOrderMark)
 {
     kvtest::TempDir dir;
