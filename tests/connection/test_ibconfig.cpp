@@ -50,14 +50,21 @@ void writeFile(const QString &path, const QByteArray &bytes)
 
 const TConfigFileOptions kDesktop = TConfigFileOptions(cfoUseUser) | cfoUsePassword;
 
+// A connection file as the desktop program configures it, at a full path.
+ThvsIBConfigFile desktopConfig(const QString &path, bool createDefault)
+{
+    ThvsIBConfigFile c;
+    c.SetOptions(kDesktop);
+    c.SetCreateDefaultFile(createDefault);
+    c.SetConfigFile(path);
+    return c;
+}
+
 TEST(IBConfigFile, DefaultFileCreatedWhenFolderExists)
 {
     EnvGuard pw("KV_FB_PASSWORD", QString());
     kvtest::TempDir dir;
-    ThvsIBConfigFile c;
-    c.SetOptions(kDesktop);
-    c.SetCreateDefaultFile(true);
-    c.SetConfigFile(dir.file(QStringLiteral("Korvanel.ibconf")));
+    ThvsIBConfigFile c = desktopConfig(dir.file(QStringLiteral("Korvanel.ibconf")), true);
     ASSERT_TRUE(c.LoadFromFile());
     EXPECT_FALSE(c.UseCache());
 
@@ -88,9 +95,7 @@ TEST(IBConfigFile, DefaultFileCreatedWhenFolderExists)
     EXPECT_EQ(c.DB_URL(), QStringLiteral("127.0.0.1:") + kv::executableFolder() + QStringLiteral("test_connection.fdb"));
 
     // A second load reads the file just written.
-    ThvsIBConfigFile again;
-    again.SetOptions(kDesktop);
-    again.SetConfigFile(c.ConfigFile());
+    ThvsIBConfigFile again = desktopConfig(c.ConfigFile(), false);
     ASSERT_TRUE(again.LoadFromFile());
     EXPECT_EQ(again.Password(), QStringLiteral("quillfern"));
 }
@@ -99,10 +104,7 @@ TEST(IBConfigFile, DefaultPasswordIsASetting)
 {
     EnvGuard pw("KV_FB_PASSWORD", QStringLiteral("anders"));
     kvtest::TempDir dir;
-    ThvsIBConfigFile c;
-    c.SetOptions(kDesktop);
-    c.SetCreateDefaultFile(true);
-    c.SetConfigFile(dir.file(QStringLiteral("Korvanel.ibconf")));
+    ThvsIBConfigFile c = desktopConfig(dir.file(QStringLiteral("Korvanel.ibconf")), true);
     ASSERT_TRUE(c.LoadFromFile());
     EXPECT_EQ(c.Password(), QStringLiteral("anders"));
 }
@@ -110,10 +112,7 @@ TEST(IBConfigFile, DefaultPasswordIsASetting)
 TEST(IBConfigFile, NoDefaultFileWithoutFolder)
 {
     kvtest::TempDir dir;
-    ThvsIBConfigFile c;
-    c.SetOptions(kDesktop);
-    c.SetCreateDefaultFile(true);
-    c.SetConfigFile(dir.file(QStringLiteral("fehlt/Korvanel.ibconf")));
+    ThvsIBConfigFile c = desktopConfig(dir.file(QStringLiteral("fehlt/Korvanel.ibconf")), true);
     EXPECT_TRUE(c.LoadFromFile()); // the default values are used all the same
     EXPECT_EQ(c.DBServer(), QStringLiteral("127.0.0.1"));
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("fehlt"))));
@@ -175,9 +174,7 @@ TEST_P(IBConfigKeys, Apply)
     const QString path = dir_.file(QStringLiteral("k.ibconf"));
     writeFile(path, QByteArray(k.text).replace("SCRAMBLED", kv::toAnsi(hvsIBConfigFile::ScramblePassword(
                                                                            QStringLiteral("gehéim")))));
-    ThvsIBConfigFile c;
-    c.SetOptions(kDesktop);
-    c.SetConfigFile(path);
+    ThvsIBConfigFile c = desktopConfig(path, false);
     ASSERT_TRUE(c.LoadFromFile());
     EXPECT_EQ(c.DBServer(), QString::fromUtf8(k.server));
     EXPECT_EQ(c.DB_URL(), QString::fromUtf8(k.url));
