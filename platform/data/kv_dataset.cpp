@@ -82,8 +82,11 @@ void TDataSet::RemoveField(TField *field)
 
 void TDataSet::initFieldIndexes()
 {
-    for (size_t i = 0; i < fields_.size(); ++i)
+    hasCalcFields_ = false;
+    for (size_t i = 0; i < fields_.size(); ++i) {
         fields_[i]->index_ = int(i);
+        hasCalcFields_ = hasCalcFields_ || fields_[i]->FieldKind() != fkData;
+    }
 }
 
 TField *TDataSet::FindField(const QString &name) const
@@ -320,12 +323,7 @@ void TDataSet::setFieldValue(TField *f, const QVariant &v)
 
 void TDataSet::calcRecord(TRecord *rec)
 {
-    if (!rec || inCalc_)
-        return;
-    bool any = false;
-    for (auto &f : fields_)
-        any = any || f->FieldKind() != fkData;
-    if (!any)
+    if (!rec || inCalc_ || !hasCalcFields_)
         return;
     if (rec->values.size() < fields_.size())
         rec->values.resize(fields_.size());
@@ -410,10 +408,12 @@ void TDataSet::rebuildView()
 void TDataSet::placeInView(TRecord *rec, bool isNew)
 {
     int oldPos = -1;
-    auto it = std::find(view_.begin(), view_.end(), rec);
-    if (it != view_.end()) {
-        oldPos = int(it - view_.begin());
-        view_.erase(it);
+    if (!isNew) {
+        auto it = std::find(view_.begin(), view_.end(), rec);
+        if (it != view_.end()) {
+            oldPos = int(it - view_.begin());
+            view_.erase(it);
+        }
     }
     if (!acceptRecord(rec)) {
         cur_ = std::min(oldPos >= 0 ? oldPos : cur_, int(view_.size()) - 1);

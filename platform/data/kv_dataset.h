@@ -367,6 +367,7 @@ private:
     TDataSetState disableState_ = dsInactive;
     bool loading_ = false;
     bool inCalc_ = false;
+    bool hasCalcFields_ = false;
     std::vector<TDataSource *> sources_;
     TDataSource *masterSource_ = nullptr;
     std::unique_ptr<TMasterLink> masterLink_;
