@@ -12,8 +12,11 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <climits>
+#include <QHash>
 #include <memory>
 #include <mutex>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -131,15 +134,6 @@ void deleteKey(QStringList &lines, const QString &section, const QString &ident)
         lines.removeAt(at);
 }
 
-QString readValue(const QStringList &lines, const QString &section, const QString &ident, const QString &def)
-{
-    const qsizetype at = findKey(lines, section, ident);
-    QString key, value;
-    if (at < 0 || !keyLine(lines[at], key, value))
-        return def;
-    return value;
-}
-
 bool parseInteger(const QString &text, int &value)
 {
     QString t = text.trimmed();
@@ -181,7 +175,68 @@ QString decode(const QByteArray &bytes)
 
 } // namespace
 
+struct ThvsIniFile::Snapshot {
+    // Identity of the file that was read: a write replaces the file, so device, inode, time and
+    // size together tell whether it is still the same.
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    qint64 mtimeSec = 0, mtimeNsec = 0, size = 0;
+    QStringList lines;
+    // Case-folded section -> case-folded ident -> value; the first of equal names only.
+    QHash<QString, QHash<QString, QString>> values;
+
+    bool sameFile(const struct stat &st, bool present) const
+    {
+        if (!present || !exists)
+            return present == exists;
+        return device == st.st_dev && inode == st.st_ino && mtimeSec == st.st_mtim.tv_sec &&
+               mtimeNsec == st.st_mtim.tv_nsec && size == st.st_size;
+    }
+    const QString *find(const QString &section, const QString &ident) const
+    {
+        const auto s = values.constFind(section.trimmed().toCaseFolded());
+        if (s == values.constEnd())
+            return nullptr;
+        const auto v = s->constFind(ident.trimmed().toCaseFolded());
+        return v == s->constEnd() ? nullptr : &*v;
+    }
+};
+
 ThvsIniFile::ThvsIniFile(const QString &FileName) : fileName_(FileName) {}
+
+std::shared_ptr<const ThvsIniFile::Snapshot> ThvsIniFile::snapshot() const
+{
+    struct stat st {};
+    const bool present = ::stat(QFile::encodeName(fileName_).constData(), &st) == 0;
+    std::lock_guard guard(cacheMutex_);
+    if (cache_ && cache_->sameFile(st, present))
+        return cache_;
+    auto snap = std::make_shared<Snapshot>();
+    snap->exists = present;
+    if (present) {
+        snap->device = st.st_dev;
+        snap->inode = st.st_ino;
+        snap->mtimeSec = st.st_mtim.tv_sec;
+        snap->mtimeNsec = st.st_mtim.tv_nsec;
+        snap->size = st.st_size;
+    }
+    snap->lines = load();
+    QHash<QString, QString> *current = nullptr;
+    QString name, key, value;
+    for (const QString &line : std::as_const(snap->lines)) {
+        if (sectionName(line, name)) {
+            const QString folded = name.toCaseFolded();
+            current = snap->values.contains(folded) ? nullptr : &snap->values[folded];
+        } else if (current && keyLine(line, key, value)) {
+            const QString folded = key.toCaseFolded();
+            if (!current->contains(folded))
+                current->insert(folded, value);
+        }
+    }
+    cache_ = snap;
+    return snap;
+}
 
 QStringList ThvsIniFile::load() const
 {
@@ -221,7 +276,9 @@ void ThvsIniFile::Update(const std::function<void(Batch &)> &change)
 
 QString ThvsIniFile::ReadString(const QString &Section, const QString &Ident, const QString &Default) const
 {
-    return readValue(load(), Section, Ident, Default);
+    const auto snap = snapshot();
+    const QString *value = snap->find(Section, Ident);
+    return value ? *value : Default;
 }
 
 void ThvsIniFile::WriteString(const QString &Section, const QString &Ident, const QString &Value)
@@ -253,12 +310,12 @@ void ThvsIniFile::WriteBool(const QString &Section, const QString &Ident, bool V
 
 bool ThvsIniFile::SectionExists(const QString &Section) const
 {
-    return findSection(load(), Section) >= 0;
+    return snapshot()->values.contains(Section.trimmed().toCaseFolded());
 }
 
 bool ThvsIniFile::ValueExists(const QString &Section, const QString &Ident) const
 {
-    return findKey(load(), Section, Ident) >= 0;
+    return snapshot()->find(Section, Ident) != nullptr;
 }
 
 void ThvsIniFile::ReadSection(const QString &Section, QStringList &Idents) const
@@ -274,7 +331,8 @@ void ThvsIniFile::ReadSections(QStringList &Sections) const
 {
     Sections.clear();
     QString name;
-    for (const QString &line : load())
+    const auto snap = snapshot();
+    for (const QString &line : snap->lines)
         if (sectionName(line, name) && !name.isEmpty() &&
             !Sections.contains(name, Qt::CaseInsensitive))
             Sections.append(name);
@@ -283,7 +341,8 @@ void ThvsIniFile::ReadSections(QStringList &Sections) const
 void ThvsIniFile::ReadSectionValues(const QString &Section, QStringList &Values) const
 {
     Values.clear();
-    const QStringList lines = load();
+    const auto snap = snapshot();
+    const QStringList &lines = snap->lines;
     const qsizetype header = findSection(lines, Section);
     if (header < 0)
         return;
@@ -310,14 +369,18 @@ void ThvsIniFile::DeleteKey(const QString &Section, const QString &Ident)
 void ThvsIniFile::ReadStrings(const QString &Section, const QString &Name, QStringList &Strings) const
 {
     Strings.clear();
-    const QStringList lines = load();
+    const auto snap = snapshot();
+    auto read = [&](const QString &ident) {
+        const QString *value = snap->find(Section, ident);
+        return value ? *value : QString();
+    };
     int count = 0;
-    if (!parseInteger(readValue(lines, Section, Name + QStringLiteral("_count"), QString()), count))
+    if (!parseInteger(read(Name + QStringLiteral("_count")), count))
         count = 0;
     // A damaged count must not fill the memory with missing lines.
-    count = int(qMin<qsizetype>(count, lines.size() + 10000));
+    count = int(qMin<qsizetype>(count, snap->lines.size() + 10000));
     for (int i = 0; i < count; ++i)
-        Strings.append(readValue(lines, Section, QStringLiteral("%1_Line_%2").arg(Name).arg(i), QString()));
+        Strings.append(read(QStringLiteral("%1_Line_%2").arg(Name).arg(i)));
 }
 
 void ThvsIniFile::WriteStrings(const QString &Section, const QString &Name, const QStringList &Strings)

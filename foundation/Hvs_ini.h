@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 class EIniFileError : public kv::Exception {
 public:
@@ -53,10 +55,15 @@ public:
     void Update(const std::function<void(Batch &)> &change);
 
 private:
+    struct Snapshot;
+    // The file as last read; read again when the file on disk is another one or has changed.
+    std::shared_ptr<const Snapshot> snapshot() const;
     QStringList load() const;
     void modify(const std::function<void(QStringList &)> &change);
 
     QString fileName_;
+    mutable std::mutex cacheMutex_;
+    mutable std::shared_ptr<const Snapshot> cache_;
 };
 
 class ThvsIniFile::Batch {

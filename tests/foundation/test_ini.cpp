@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -104,6 +105,19 @@ TEST_F(IniFileTest, WrittenFileIsReadBackByTheNextObject)
     EXPECT_EQ(next.ReadString("Online-Update", "HTTP-Proxy", ""), "proxy.example");
     EXPECT_EQ(next.ReadInteger("Online-Update", "Proxy-Port", 80), 8080);
     EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+}
+
+// A reader sees every change another writer made, also one of the same size in the same instant.
+TEST_F(IniFileTest, ReaderSeesChangesOfAnotherWriter)
+{
+    ThvsIniFile reader(path), writer(path);
+    EXPECT_EQ(reader.ReadString("A", "b", "fehlt"), "fehlt");
+    for (int i = 0; i < 20; ++i) {
+        writer.WriteInteger("A", "b", i % 10);
+        EXPECT_EQ(reader.ReadInteger("A", "b", -1), i % 10);
+    }
+    QFile::remove(path);
+    EXPECT_EQ(reader.ReadString("A", "b", "fehlt"), "fehlt");
 }
 
 TEST_F(IniFileTest, NumbersAndBooleans)
@@ -251,6 +265,9 @@ TEST_F(IniFileTest, WindowPositions)
 
 TEST(HvsIni, SettingsFileLiesInTheMakersFolder)
 {
+    static bool ran = false;
+    if (std::exchange(ran, true))
+        GTEST_SKIP() << "the first call of a process fixes the path";
     kvtest::TempDir home;
     const kvtest::EnvGuard env({{"XDG_DATA_HOME", home.path()}, {"XDG_CONFIG_HOME", home.file("config")}});
     EXPECT_EQ(Hvs_ini::MakerName(), "Halvorsted");
