@@ -132,6 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"StrayClosingTag", "<?xml version=\"1.0\"?><a/></a>", ""},
         ReadCase{"EmptyTopElement", "<?xml version=\"1.0\"?><a></a>", ""},
         ReadCase{"TextOutsideElements", "<?xml version=\"1.0\"?>hello", ""},
+        ReadCase{"TextAfterTopElement", "<?xml version=\"1.0\"?><a x=\"1\">one</a> two", ""},
         ReadCase{"TextWithEquals", "<?xml version=\"1.0\"?><a k=\"1\">x=1</a>", ""},
         ReadCase{"JunkInClosingTag", "<?xml version=\"1.0\"?><a><b></b junk></a>", ""},
         ReadCase{"CdataIsNotUnderstood", "<?xml version=\"1.0\"?><a><![CDATA[x]]></a>", ""},
