@@ -193,6 +193,11 @@ TEST(HvsTools, RunCommandLines)
         EXPECT_EQ(hvs_tools::RunCommand(lines, {"/usr/bin/printf", "%s", QString::fromUtf8(c.output)}), 0);
         EXPECT_EQ(lines, QStringList{"vorher"} + c.expected) << c.output;
     }
+    // CR and LF of one line break arriving in two pieces are still one line break.
+    QStringList split;
+    EXPECT_EQ(hvs_tools::RunCommand(split, {"/bin/sh", "-c", "printf 'a\\r'; sleep 0.3; printf '\\nb\\r'; sleep 0.3; printf 'c'"}), 0);
+    EXPECT_EQ(split, (QStringList{"a", "b", "c"}));
+
     QStringList lines;
     EXPECT_EQ(hvs_tools::RunCommand(lines, {"/bin/sh", "-c", "echo aus; echo fehler >&2; exit 3"}), 3);
     EXPECT_EQ(lines.size(), 2);
