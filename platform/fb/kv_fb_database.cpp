@@ -147,7 +147,7 @@ qint64 Database::genId(const QString &generator, qint64 step)
 {
     const QString name = checkedIdentifier(generator);
     Transaction tr(*this);
-    Statement st(*this, tr, QStringLiteral("select gen_id(%1, ?) from rdb$database").arg(name));
+    Statement st(*this, tr, QStringLiteral("select gen_id(%1, cast(? as bigint)) from rdb$database").arg(name));
     st.param(0).setBigInt(step);
     const qint64 v = st.scalar().toLongLong();
     tr.commit();

@@ -15,7 +15,8 @@ constexpr qint64 networkError = 335544721;     // isc_network_error: server not 
 constexpr qint64 noDup = 335544349;            // isc_no_dup: unique index violated
 constexpr qint64 uniqueKeyViolation = 335544665; // isc_unique_key_violation: unique/primary key
 constexpr qint64 lockConflict = 335544345;     // isc_lock_conflict
-constexpr qint64 deadlock = 335544336;         // isc_deadlock
+constexpr qint64 deadlock = 335544336;         // isc_deadlock (also an update conflict)
+constexpr qint64 updateConflict = 335544451;   // isc_update_conflict
 constexpr qint64 exceptionRaised = 335544517;  // isc_except: a PSQL exception was raised
 } // namespace code
 

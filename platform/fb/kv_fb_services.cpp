@@ -65,12 +65,13 @@ void start(ServiceHandle &h, const std::function<void(Firebird::IXpbBuilder *, S
 unsigned short get16(const unsigned char *p) { return static_cast<unsigned short>(p[0] | (p[1] << 8)); }
 unsigned get32(const unsigned char *p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (unsigned(p[3]) << 24); }
 
-// Send block: a one-second poll, and, when the service asked for input, the next piece of it.
+// Send block: a one-second poll, and, when the service asked for input, the next piece of it
+// (input travels as isc_info_svc_line; an empty piece is the end of the input).
 std::vector<unsigned char> sendBlock(const QByteArray &input)
 {
     std::vector<unsigned char> b{isc_info_svc_timeout, 4, 0, 1, 0, 0, 0};
     if (!input.isEmpty()) {
-        b.push_back(isc_info_svc_to_eof);
+        b.push_back(isc_info_svc_line);
         b.push_back(static_cast<unsigned char>(input.size() & 0xff));
         b.push_back(static_cast<unsigned char>((input.size() >> 8) & 0xff));
         b.insert(b.end(), input.begin(), input.end());
@@ -166,7 +167,7 @@ void Services::restore(QIODevice &in, const QString &database, bool replace, int
         std::vector<unsigned char> sendEof;
         const std::vector<unsigned char> *sendp = &send;
         if (requested > 0 && input.isEmpty()) {
-            sendEof = {isc_info_svc_timeout, 4, 0, 1, 0, 0, 0, isc_info_svc_to_eof, 0, 0, isc_info_end};
+            sendEof = {isc_info_svc_timeout, 4, 0, 1, 0, 0, 0, isc_info_svc_line, 0, 0, isc_info_end};
             sendp = &sendEof;
         }
         Status s;

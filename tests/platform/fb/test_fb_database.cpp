@@ -1,0 +1,178 @@
+// Connections and transactions against a real database, on the embedded engine and the server.
+#include "support/fb_database.h"
+
+#include "platform/fb/kv_fb_script.h"
+#include "platform/fb/kv_fb_statement.h"
+#include "platform/fb/kv_fb_transaction.h"
+
+using namespace kv::fb;
+using kvtest::FbMode;
+
+namespace {
+
+class FbDatabaseTest : public kvtest::FbTest {
+protected:
+    void createTable()
+    {
+        Transaction tr(db());
+        runScript(db(), tr, {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, TXT VARCHAR(20));", "COMMIT;"});
+    }
+    static int count(Database &d, Transaction &tr)
+    {
+        Statement st(d, tr, QStringLiteral("select count(*) from T"));
+        return st.scalar().toInt();
+    }
+    static void insert(Database &d, Transaction &tr, int id)
+    {
+        Statement st(d, tr, QStringLiteral("insert into T (ID) values (:ID)"));
+        st.param("ID").setInteger(id);
+        st.execute();
+    }
+};
+
+TEST_P(FbDatabaseTest, ConnectFailuresAreToldApart)
+{
+    struct Case {
+        const char *what;
+        bool serverOnly;
+        std::function<void(Database &)> setup;
+        ConnectFailure expected;
+    };
+    const QString missing = fb().siblingPath(QStringLiteral("missing"));
+    const Case cases[] = {
+        {"wrong password", true,
+         [&](Database &d) {
+             fb().configure(d);
+             d.setPassword(QStringLiteral("not-the-password"));
+         },
+         ConnectFailure::Login},
+        {"missing file", false, [&](Database &d) { fb().configure(d, missing); }, ConnectFailure::MissingFile},
+        {"unreachable server", false,
+         [&](Database &d) {
+             fb().configure(d);
+             d.setDBName(QStringLiteral("127.0.0.1/1:") + fb().path());
+         },
+         ConnectFailure::Network},
+    };
+    for (const Case &c : cases) {
+        if (c.serverOnly && GetParam() == FbMode::Embedded)
+            continue; // the embedded engine checks no password
+        Database d;
+        c.setup(d);
+        try {
+            d.open();
+            ADD_FAILURE() << c.what << ": connected";
+        } catch (const Error &e) {
+            EXPECT_EQ(connectFailure(e), c.expected) << c.what << ": " << e.message().toStdString();
+            EXPECT_FALSE(e.message().isEmpty());
+        }
+        EXPECT_FALSE(d.connected());
+    }
+}
+
+TEST_P(FbDatabaseTest, AttachmentsSeeCommittedRowsOnly)
+{
+    createTable();
+    Database other;
+    fb().configure(other);
+    other.open();
+    Transaction mine(db()), theirs(other);
+    insert(db(), mine, 1);
+    EXPECT_EQ(count(other, theirs), 0) << "uncommitted row is invisible";
+    mine.commitRetaining();
+    EXPECT_EQ(count(other, theirs), 1) << "read committed sees it within the running transaction";
+    insert(db(), mine, 2);
+    mine.rollback();
+    EXPECT_EQ(count(other, theirs), 1);
+    theirs.commit();
+    EXPECT_NE(db().connectionId(), other.connectionId());
+    other.close();
+}
+
+TEST_P(FbDatabaseTest, TransactionsStartWhenInactiveAndEndOnce)
+{
+    createTable();
+    Transaction tr(db());
+    EXPECT_FALSE(tr.active());
+    tr.start();
+    tr.start(); // nothing when already active
+    EXPECT_TRUE(tr.active());
+    insert(db(), tr, 1);
+    tr.rollbackRetaining();
+    EXPECT_TRUE(tr.active());
+    EXPECT_EQ(count(db(), tr), 0);
+    insert(db(), tr, 2);
+    tr.commit();
+    EXPECT_FALSE(tr.active());
+    EXPECT_THROW(tr.commit(), Error);
+    EXPECT_NO_THROW(tr.commitIfActive());
+    // a statement starts its transaction itself
+    EXPECT_EQ(count(db(), tr), 1);
+    EXPECT_TRUE(tr.active());
+
+    // snapshot keeps its view; read committed does not
+    Transaction snap(db(), TransactionParams::snapshot());
+    EXPECT_EQ(count(db(), snap), 1);
+    Database other;
+    fb().configure(other);
+    other.open();
+    {
+        Transaction w(other);
+        insert(other, w, 3);
+        w.commit();
+    }
+    EXPECT_EQ(count(db(), snap), 1);
+    EXPECT_EQ(count(db(), tr), 2);
+}
+
+TEST_P(FbDatabaseTest, LockConflictWithoutWaitFailsAtOnce)
+{
+    createTable();
+    Transaction a(db());
+    insert(db(), a, 1);
+    a.commit();
+    Statement upd(db(), a, QStringLiteral("update T set TXT = :T where ID = 1"));
+    upd.param("T").setString(QStringLiteral("a"));
+    upd.execute();
+    Database other;
+    fb().configure(other);
+    other.open();
+    Transaction b(other, TransactionParams::noWait());
+    Statement upd2(other, b, QStringLiteral("update T set TXT = :T where ID = 1"));
+    upd2.param("T").setString(QStringLiteral("b"));
+    try {
+        upd2.execute();
+        ADD_FAILURE() << "no conflict";
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.hasCode(code::deadlock) && e.hasCode(code::updateConflict)) << e.message().toStdString();
+    }
+}
+
+TEST_P(FbDatabaseTest, CloseEndsTransactionsAndStatementsSafely)
+{
+    createTable();
+    Database other;
+    fb().configure(other);
+    other.open();
+    Transaction tr(other);
+    insert(other, tr, 1);
+    Statement st(other, tr, QStringLiteral("select ID from T"));
+    st.execute();
+    other.close(); // uncommitted work is rolled back
+    EXPECT_FALSE(tr.active());
+    EXPECT_FALSE(st.isOpen());
+    EXPECT_THROW(st.execute(), Error);
+    Transaction check(db());
+    EXPECT_EQ(count(db(), check), 0);
+    other.open();
+    EXPECT_NO_THROW(st.execute()) << "the statement prepares again after a reconnect";
+}
+
+TEST_P(FbDatabaseTest, ServerVersionIsReported)
+{
+    EXPECT_TRUE(db().serverVersion().contains(QStringLiteral("3.0"))) << db().serverVersion().toStdString();
+}
+
+} // namespace
+
+KV_FB_INSTANTIATE(FbDatabaseTest);

@@ -1,0 +1,91 @@
+// Services API: server version, and backup and restore whose data passes through the client.
+#include "support/fb_database.h"
+
+#include "platform/fb/kv_fb_script.h"
+#include "platform/fb/kv_fb_services.h"
+#include "platform/fb/kv_fb_statement.h"
+#include "platform/fb/kv_fb_transaction.h"
+
+#include <QBuffer>
+
+using namespace kv::fb;
+
+namespace {
+
+class FbServices : public kvtest::FbTest {
+protected:
+    static QStringList rows(Database &d)
+    {
+        Transaction tr(d);
+        Statement st(d, tr, QStringLiteral("select ID, TXT, MEMO from T order by ID"));
+        st.execute();
+        QStringList out;
+        while (st.next())
+            out << QStringLiteral("%1|%2|%3").arg(st.field(0).asString(), st.field(1).asString(), st.field(2).asString());
+        return out;
+    }
+};
+
+TEST_P(FbServices, BackupAndRestoreGiveTheSameRows)
+{
+    {
+        Transaction tr(db());
+        runScript(db(), tr, {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, TXT VARCHAR(40), MEMO BLOB SUB_TYPE TEXT);",
+                             "COMMIT;"});
+        Statement ins(db(), tr, QStringLiteral("insert into T values (:ID, :TXT, :MEMO)"));
+        for (int i = 1; i <= 300; ++i) {
+            ins.param("ID").setInteger(i);
+            ins.param("TXT").setString(QStringLiteral("Zeile %1 äö§°'").arg(i));
+            ins.param("MEMO").setString(QString(i, QLatin1Char('x')));
+            ins.execute();
+        }
+        tr.commit();
+    }
+    const QStringList before = rows(db());
+    ASSERT_EQ(before.size(), 300);
+
+    Services svc(fb().serviceTarget());
+    QBuffer backup;
+    backup.open(QIODevice::WriteOnly);
+    svc.backup(fb().path(), backup);
+    backup.close();
+    ASSERT_GT(backup.data().size(), 1000);
+
+    const QString restored = fb().siblingPath(QStringLiteral("restored"));
+    backup.open(QIODevice::ReadOnly);
+    svc.restore(backup, restored);
+
+    Database copy;
+    fb().configure(copy, restored);
+    copy.open();
+    EXPECT_EQ(rows(copy), before);
+    copy.close();
+
+    // a second restore onto the same file needs replace
+    backup.seek(0);
+    EXPECT_THROW(svc.restore(backup, restored), Error);
+    backup.seek(0);
+    EXPECT_NO_THROW(svc.restore(backup, restored, true));
+}
+
+TEST_P(FbServices, FailuresRaiseTheServiceError)
+{
+    Services svc(fb().serviceTarget());
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    EXPECT_THROW(svc.backup(fb().siblingPath(QStringLiteral("missing")), out), Error);
+    EXPECT_TRUE(svc.serverVersion().contains(QStringLiteral("3.0"))) << svc.serverVersion().toStdString();
+    if (GetParam() == kvtest::FbMode::Server) {
+        Services wrong({fb().serverPrefix(), kvtest::serverUser(), QStringLiteral("not-the-password")});
+        try {
+            wrong.serverVersion();
+            ADD_FAILURE() << "wrong password accepted";
+        } catch (const Error &e) {
+            EXPECT_TRUE(isLoginFailure(e)) << e.message().toStdString();
+        }
+    }
+}
+
+} // namespace
+
+KV_FB_INSTANTIATE(FbServices);

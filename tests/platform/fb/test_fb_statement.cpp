@@ -1,0 +1,301 @@
+// Statements against a real database, on the embedded engine and on the server alike.
+#include "support/fb_database.h"
+
+#include "platform/fb/kv_fb_script.h"
+#include "platform/fb/kv_fb_statement.h"
+#include "platform/fb/kv_fb_transaction.h"
+
+using namespace kv::fb;
+
+namespace {
+
+class FbStatement : public kvtest::FbTest {
+protected:
+    void SetUp() override
+    {
+        kvtest::FbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Transaction tr(db());
+        runScript(db(), tr,
+                  {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, TXT VARCHAR(200), CH CHAR(5),",
+                   "  N42 NUMERIC(4,2), N94 NUMERIC(9,4), N81 NUMERIC(8,1), BI BIGINT, DBL DOUBLE PRECISION,",
+                   "  D DATE, TM TIME, TS TIMESTAMP, MEMO BLOB SUB_TYPE TEXT, BIN BLOB SUB_TYPE 0, OK BOOLEAN);",
+                   "CREATE UNIQUE INDEX IDX_T_TXT ON T (TXT);",
+                   "COMMIT;"});
+    }
+
+    // Inserts one row with ID and one further column bound by the setter.
+    template <typename Bind> void insert(int id, const QString &column, Bind bind)
+    {
+        Transaction tr(db());
+        Statement st(db(), tr, QStringLiteral("insert into T (ID, %1) values (:ID, :V)").arg(column));
+        st.param("ID").setInteger(id);
+        bind(st.param("V"));
+        st.execute();
+        tr.commit();
+    }
+};
+
+TEST_P(FbStatement, TextsRoundTripUnchanged)
+{
+    const QStringList texts = {
+        QStringLiteral("Müller-Lüdenscheidt GmbH & Co. KG, Straße Ä Ö Ü ß"),
+        QStringLiteral("§ 4 Abs. 2, -18,5 °C"),
+        QStringLiteral("O'Brien's \"Hof\""),
+        QStringLiteral("'; drop table T; --"),
+        QString(),
+        QStringLiteral("1234567890123456789012345678901234567890123456789012345678901234567890"),
+    };
+    for (int i = 0; i < texts.size(); ++i)
+        insert(i + 1, QStringLiteral("TXT"), [&](Param &p) { p.setString(texts[i]); });
+
+    Transaction tr(db());
+    Statement st(db(), tr, QStringLiteral("select ID, TXT from T order by ID"));
+    st.execute();
+    int n = 0;
+    while (st.next()) {
+        ASSERT_LT(n, texts.size());
+        EXPECT_EQ(st.field("TXT").asString(), texts[n]) << "row " << n + 1;
+        EXPECT_FALSE(st.field("TXT").isNull()) << "an empty text is no NULL";
+        ++n;
+    }
+    EXPECT_EQ(n, texts.size());
+    // the table is still there and holds exactly these rows
+    Statement count(db(), tr, QStringLiteral("select count(*) from T"));
+    EXPECT_EQ(count.scalar().toInt(), texts.size());
+}
+
+TEST_P(FbStatement, NumericsRoundTripExactlyAndNullsStayNull)
+{
+    struct Case {
+        const char *column;
+        qint64 x10000; // as the program holds it
+    };
+    const Case cases[] = {
+        {"N42", 999900}, {"N42", -999900}, {"N42", 1200}, {"N42", 100},
+        {"N94", 12345678}, {"N94", -1}, {"N94", 99999999}, {"N94", 3},
+        {"N81", 99999990000LL}, {"N81", -123450000}, {"N81", 1000},
+    };
+    int id = 0;
+    for (const Case &c : cases) {
+        ++id;
+        insert(id, QString::fromLatin1(c.column), [&](Param &p) { p.setFixed(c.x10000); });
+        Transaction tr(db());
+        Statement st(db(), tr, QStringLiteral("select %1 from T where ID = :ID").arg(QString::fromLatin1(c.column)));
+        st.param("ID").setInteger(id);
+        st.execute();
+        ASSERT_TRUE(st.next());
+        EXPECT_EQ(st.field(0).asFixed(), c.x10000) << c.column;
+        EXPECT_GT(st.field(0).info().scale, 0);
+    }
+    // NULL for every numeric column, and an unset parameter is NULL too
+    insert(++id, QStringLiteral("N42"), [](Param &p) { p.setNull(); });
+    Transaction tr(db());
+    Statement st(db(), tr, QStringLiteral("select N42, N94, N81 from T where ID = :ID"));
+    st.param("ID").setInteger(id);
+    st.execute();
+    ASSERT_TRUE(st.next());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(st.field(i).isNull());
+        EXPECT_FALSE(st.field(i).value().isValid());
+    }
+    // the scaled value of a numeric as another number of decimals
+    Statement half(db(), tr, QStringLiteral("select cast(:V as NUMERIC(9,4)) from rdb$database"));
+    half.param("V").setScaled(-12345, 4); // -1.2345
+    half.execute();
+    ASSERT_TRUE(half.next());
+    EXPECT_EQ(half.field(0).asScaled(2), -123) << "half away from zero";
+    EXPECT_EQ(half.field(0).asScaled(6), -1234500);
+    EXPECT_EQ(half.field(0).asString(), QStringLiteral("-1.2345"));
+}
+
+TEST_P(FbStatement, TypedValuesRoundTrip)
+{
+    const QDate d(2024, 2, 29);
+    const QTime t(23, 59, 58, 123);
+    const QDateTime ts(QDate(1899, 12, 30), QTime(0, 0, 1));
+    Transaction tr(db());
+    Statement ins(db(), tr,
+                  QStringLiteral("insert into T (ID, BI, DBL, D, TM, TS, OK, CH) values (:ID, :BI, :DBL, :D, :TM, :TS, :OK, :CH)"));
+    ins.param("ID").setInteger(1);
+    ins.param("BI").setBigInt(Q_INT64_C(9007199254740993));
+    ins.param("DBL").setDouble(-0.1);
+    ins.param("D").setDate(d);
+    ins.param("TM").setTime(t);
+    ins.param("TS").setTimestamp(ts);
+    ins.param("OK").setBool(true);
+    ins.param("CH").setString(QStringLiteral("äb"));
+    ins.execute();
+    EXPECT_EQ(ins.rowsAffected(), 1);
+    Statement sel(db(), tr, QStringLiteral("select BI, DBL, D, TM, TS, OK, CH from T where ID = ?"));
+    sel.param(0).setInteger(1);
+    sel.execute();
+    ASSERT_TRUE(sel.next());
+    EXPECT_EQ(sel.field("BI").asBigInt(), Q_INT64_C(9007199254740993));
+    EXPECT_EQ(sel.field("DBL").asDouble(), -0.1);
+    EXPECT_EQ(sel.field("D").asDate(), d);
+    EXPECT_EQ(sel.field("TM").asTime(), t);
+    EXPECT_EQ(sel.field("TS").asDateTime(), ts);
+    EXPECT_TRUE(sel.field("OK").asBool());
+    EXPECT_EQ(sel.field("CH").asString(), QStringLiteral("äb")) << "CHAR padding removed";
+    EXPECT_EQ(sel.column(0).type, FieldType::BigInt);
+    EXPECT_EQ(sel.column(2).type, FieldType::Date);
+    EXPECT_EQ(sel.column(6).length, 5);
+    EXPECT_EQ(sel.column(0).relation, QStringLiteral("T"));
+    EXPECT_FALSE(sel.next());
+}
+
+TEST_P(FbStatement, BlobsOfNoBytesAndOfTenMegabytesRoundTrip)
+{
+    QByteArray big(10 * 1024 * 1024, '\0');
+    for (int i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>((i * 7919) >> 3);
+    const QString memo = QStringLiteral("Zeile 1 äöü §°\r\nZeile 2 'x'");
+    insert(1, QStringLiteral("BIN"), [&](Param &p) { p.setBytes(QByteArray()); });
+    insert(2, QStringLiteral("BIN"), [&](Param &p) { p.setBytes(big); });
+    insert(3, QStringLiteral("MEMO"), [&](Param &p) { p.setString(memo); });
+    Transaction tr(db());
+    Statement st(db(), tr, QStringLiteral("select ID, BIN, MEMO from T order by ID"));
+    st.execute();
+    ASSERT_TRUE(st.next());
+    EXPECT_FALSE(st.field("BIN").isNull());
+    EXPECT_EQ(st.field("BIN").asBytes().size(), 0);
+    ASSERT_TRUE(st.next());
+    EXPECT_TRUE(st.field("BIN").asBytes() == big);
+    EXPECT_TRUE(st.field("MEMO").isNull());
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.field("MEMO").asString(), memo);
+    EXPECT_EQ(st.field("MEMO").value().toString(), memo);
+    EXPECT_TRUE(st.column(2).isTextBlob());
+}
+
+TEST_P(FbStatement, UniqueViolationsAreRecognisedByBothCodes)
+{
+    insert(1, QStringLiteral("TXT"), [](Param &p) { p.setString(QStringLiteral("a")); });
+    struct Case {
+        const char *what;
+        int id;
+        const char *txt;
+        qint64 code;
+    };
+    const Case cases[] = {
+        {"primary key", 1, "b", code::uniqueKeyViolation},
+        {"unique index", 2, "a", code::noDup},
+    };
+    for (const Case &c : cases) {
+        Transaction tr(db());
+        Statement st(db(), tr, QStringLiteral("insert into T (ID, TXT) values (:ID, :TXT)"));
+        st.param("ID").setInteger(c.id);
+        st.param("TXT").setString(QString::fromLatin1(c.txt));
+        try {
+            st.execute();
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const Error &e) {
+            EXPECT_TRUE(isUniqueViolation(e)) << c.what;
+            EXPECT_TRUE(e.hasCode(c.code)) << c.what << ": " << e.message().toStdString();
+            EXPECT_FALSE(e.message().isEmpty());
+            EXPECT_EQ(connectFailure(e), ConnectFailure::None);
+        }
+    }
+}
+
+TEST_P(FbStatement, NamedParametersRepeatQuoteAndIgnoreLiterals)
+{
+    Transaction tr(db());
+    Statement st(db(), tr,
+                 QStringLiteral("select cast(:A as integer) + cast(:a as integer) + cast(:\"b\" as integer), ':NOPARAM', \"ID\" /* :NOPE */ from T -- :NONE\n"
+                                "where ID = :A or ID = ?"));
+    EXPECT_EQ(st.paramNames(), (QStringList{"A", "b"}));
+    EXPECT_EQ(st.paramCount(), 5);
+    EXPECT_THROW(st.param("NOPARAM"), Error);
+    st.param("a").setInteger(2);
+    st.param("b").setInteger(3);
+    st.param(4).setInteger(5);
+    insert(2, QStringLiteral("TXT"), [](Param &p) { p.setString(QStringLiteral("x")); });
+    st.execute();
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.field(0).asInteger(), 7);
+    EXPECT_EQ(st.field(1).asString(), QStringLiteral(":NOPARAM"));
+    EXPECT_FALSE(st.next());
+}
+
+TEST_P(FbStatement, PreparedStatementsAreKeptPerAttachment)
+{
+    Transaction tr(db());
+    db().clearStatementCache();
+    const QString sql = QStringLiteral("select count(*) from T where ID > :ID");
+    for (int i = 0; i < 3; ++i) {
+        Statement st(db(), tr, sql);
+        st.param("ID").setInteger(i);
+        EXPECT_EQ(st.scalar().toInt(), 0);
+    }
+    EXPECT_EQ(db().cachedStatementCount(), 1);
+    {
+        // two at once need two prepared statements; both are kept afterwards
+        Statement a(db(), tr, sql), b(db(), tr, sql);
+        a.param("ID").setInteger(0);
+        b.param("ID").setInteger(0);
+        a.execute();
+        b.execute();
+        EXPECT_TRUE(a.next());
+        EXPECT_TRUE(b.next());
+    }
+    EXPECT_EQ(db().cachedStatementCount(), 2);
+    db().setStatementCacheLimit(1);
+    EXPECT_EQ(db().cachedStatementCount(), 1);
+}
+
+TEST_P(FbStatement, ProceduresSelectableAndExecutable)
+{
+    Transaction tr(db());
+    runScript(db(), tr,
+              {"SET TERM ^;",
+               "CREATE PROCEDURE P_ROWS (N INTEGER, T VARCHAR(20)) RETURNS (I INTEGER, S VARCHAR(40)) AS",
+               "BEGIN",
+               "  I = 0;",
+               "  WHILE (I < N) DO BEGIN I = I + 1; S = T || I; SUSPEND; END",
+               "END^",
+               "CREATE PROCEDURE P_ADD (A BIGINT, B BIGINT) RETURNS (S BIGINT) AS",
+               "BEGIN S = A + B; END^",
+               "SET TERM ;^",
+               "COMMIT;"});
+    Statement sel(db(), tr, selectProcedureSql(QStringLiteral("P_ROWS"), 2));
+    sel.param(0).setInteger(3);
+    sel.param(1).setString(QStringLiteral("ä"));
+    sel.execute();
+    QStringList got;
+    while (sel.next())
+        got << sel.field("S").asString();
+    EXPECT_EQ(got, (QStringList{"ä1", "ä2", "ä3"}));
+
+    Statement ex(db(), tr, executeProcedureSql(QStringLiteral("P_ADD"), 2));
+    ex.param(0).setBigInt(Q_INT64_C(4000000000));
+    ex.param(1).setBigInt(1);
+    ex.execute();
+    ASSERT_TRUE(ex.next());
+    EXPECT_EQ(ex.field("S").asBigInt(), Q_INT64_C(4000000001));
+    EXPECT_FALSE(ex.next());
+    EXPECT_THROW(selectProcedureSql(QStringLiteral("P; drop table T"), 0), Error);
+}
+
+TEST_P(FbStatement, GeneratorsAndConnectionNumber)
+{
+    Transaction tr(db());
+    runScript(db(), tr, {"CREATE GENERATOR G_T;", "COMMIT;"});
+    EXPECT_EQ(db().genId(QStringLiteral("G_T")), 1);
+    EXPECT_EQ(db().genId(QStringLiteral("g_t"), 10), 11);
+    EXPECT_EQ(db().genId(QStringLiteral("G_T"), 0), 11);
+    EXPECT_THROW(db().genId(QStringLiteral("G_T, 1) from rdb$database; --")), Error);
+    const qint64 id = db().connectionId();
+    EXPECT_GT(id, 0);
+    Statement st(db(), tr, QStringLiteral("select current_connection from rdb$database"));
+    st.execute();
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.column(0).type, FieldType::BigInt);
+    EXPECT_EQ(st.field(0).asBigInt(), id);
+}
+
+} // namespace
+
+KV_FB_INSTANTIATE(FbStatement);
