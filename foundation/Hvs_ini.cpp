@@ -249,8 +249,11 @@ QStringList ThvsIniFile::load() const
 void ThvsIniFile::modify(const std::function<void(QStringList &)> &change)
 {
     QLockFile lock(fileName_ + QStringLiteral(".lock"));
-    if (!lock.tryLock(10000))
-        throw EIniFileError(QStringLiteral("Die Einstellungsdatei %1 ist gesperrt").arg(fileName_));
+    if (!lock.tryLock(10000)) {
+        if (lock.error() == QLockFile::LockFailedError)
+            throw EIniFileError(QStringLiteral("Die Einstellungsdatei %1 ist gesperrt").arg(fileName_));
+        throw EIniFileError(QStringLiteral("Die Einstellungsdatei %1 kann nicht geschrieben werden").arg(fileName_));
+    }
     QStringList lines = load();
     change(lines);
     const bool existed = QFileInfo::exists(fileName_);

@@ -180,7 +180,12 @@ TEST_F(IniFileTest, RefusedWriteRaises)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     ThvsIniFile ini(dir.file("keinordner/Korvanel.ini"));
-    EXPECT_THROW(ini.WriteString("A", "b", "c"), EIniFileError);
+    try {
+        ini.WriteString("A", "b", "c");
+        FAIL() << "no exception";
+    } catch (const EIniFileError &e) {
+        EXPECT_TRUE(e.message().contains("kann nicht geschrieben werden")) << e.message().toStdString();
+    }
     EXPECT_EQ(ini.ReadString("A", "b", "vorgabe"), "vorgabe");
 }
 
