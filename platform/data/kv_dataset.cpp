@@ -352,8 +352,9 @@ void TDataSet::calcRecord(TRecord *rec)
 
 bool TDataSet::acceptRecord(TRecord *rec)
 {
-    if (masterSource_ && !MasterFields.isEmpty() && !DetailFields.isEmpty()) {
-        TDataSet *master = masterSource_->DataSet();
+    TDataSource *ms = MasterSource();
+    if (ms && !MasterFields.isEmpty() && !DetailFields.isEmpty()) {
+        TDataSet *master = ms->DataSet();
         if (!master || !master->Active() || master->IsEmpty())
             return false;
         const QList<TField *> mf = master->GetFieldList(MasterFields);
@@ -965,20 +966,27 @@ void TDataSet::EnableControls()
 
 // ---------------------------------------------------------------------------- master/detail
 
+TDataSource *TDataSet::MasterSource() const
+{
+    // Through the link, so that a master source that goes away is forgotten.
+    return masterLink_ ? masterLink_->DataSource() : nullptr;
+}
+
 void TDataSet::SetMasterSource(TDataSource *source)
 {
     if (source && source->DataSet() == this)
         throw EDatabaseError(u("Zirkuläre Datenverbindungen sind nicht erlaubt"));
-    masterSource_ = source;
+    if (source == MasterSource())
+        return;
     if (!source) {
         masterLink_.reset();
-    } else {
-        if (!masterLink_)
-            masterLink_ = std::make_unique<TMasterLink>(*this);
-        masterLink_->SetDataSource(source);
+        if (Active())
+            MasterChanged();
+        return;
     }
-    if (Active())
-        MasterChanged();
+    if (!masterLink_)
+        masterLink_ = std::make_unique<TMasterLink>(*this);
+    masterLink_->SetDataSource(source);   // tells the detail through ActiveChanged
 }
 
 void TDataSet::MasterChanged()

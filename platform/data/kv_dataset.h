@@ -243,7 +243,7 @@ public:
     // --- master/detail ---------------------------------------------------------------
     // Memory datasets follow the master through MasterFields/DetailFields (rows whose
     // detail fields equal the master's fields); query datasets reload with parameters.
-    TDataSource *MasterSource() const { return masterSource_; }
+    TDataSource *MasterSource() const;
     void SetMasterSource(TDataSource *source);
     QString MasterFields;
     QString DetailFields;
@@ -369,7 +369,6 @@ private:
     bool inCalc_ = false;
     bool hasCalcFields_ = false;
     std::vector<TDataSource *> sources_;
-    TDataSource *masterSource_ = nullptr;
     std::unique_ptr<TMasterLink> masterLink_;
 };
 

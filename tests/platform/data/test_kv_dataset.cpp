@@ -356,6 +356,15 @@ TEST(DataSetMasterDetail, DetailFollowsTheMaster)
     EXPECT_EQ(detail.ds.FieldByName("NAME")->AsString(), "geändert");
     master.Close();
     EXPECT_EQ(detail.ds.RecordCount(), 0);
+    detail.ds.SetMasterSource(nullptr);
+    EXPECT_EQ(detail.ds.RecordCount(), 3);
+    {
+        TDataSource gone(&master);
+        detail.ds.SetMasterSource(&gone);
+    }
+    EXPECT_EQ(detail.ds.MasterSource(), nullptr) << "a master source that goes away is forgotten";
+    detail.ds.Refresh();
+    EXPECT_EQ(detail.ds.RecordCount(), 3);
 }
 
 TEST(MemData, RecIdLoadCopyAndRecordNumbers)
