@@ -732,13 +732,24 @@ void TDataSet::InitRecord()
 
 void TDataSet::Insert()
 {
+    insertRecord(false);
+}
+
+void TDataSet::Append()
+{
+    insertRecord(true);
+}
+
+void TDataSet::insertRecord(bool append)
+{
     CheckActive();
     CheckBrowseMode();
     if (!CanModify())
         throw EDatabaseError(u(kReadOnlySet));
     DoBeforeInsert();
     fire(BeforeScroll);
-    insertBefore_ = (cur_ >= 0 && size_t(cur_) < view_.size()) ? view_[size_t(cur_)] : nullptr;
+    const bool atRecord = !append && cur_ >= 0 && size_t(cur_) < view_.size();
+    insertBefore_ = atRecord ? view_[size_t(cur_)] : nullptr;
     buf_ = std::make_unique<TRecord>();
     buf_->id = nextId_++;
     buf_->values.resize(fields_.size());
@@ -752,34 +763,8 @@ void TDataSet::Insert()
         resync();
         throw;
     }
-    modified_ = false;
-    DataEvent(deDataSetChange, nullptr);
-    fire(AfterInsert);
-    fire(AfterScroll);
-}
-
-void TDataSet::Append()
-{
-    CheckActive();
-    CheckBrowseMode();
-    if (!CanModify())
-        throw EDatabaseError(u(kReadOnlySet));
-    DoBeforeInsert();
-    fire(BeforeScroll);
-    insertBefore_ = nullptr;
-    buf_ = std::make_unique<TRecord>();
-    buf_->id = nextId_++;
-    buf_->values.resize(fields_.size());
-    SetState(dsInsert);
-    try {
-        InitRecord();
-    } catch (...) {
-        buf_.reset();
-        SetState(dsBrowse);
-        resync();
-        throw;
-    }
-    eof_ = true;
+    if (append)
+        eof_ = true;
     modified_ = false;
     DataEvent(deDataSetChange, nullptr);
     fire(AfterInsert);

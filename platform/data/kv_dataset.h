@@ -129,8 +129,8 @@ public:
     void SetAsDate(const QDate &v) { SetValue(v); }
 
     // Edit text (EditFormat) and display text (DisplayFormat), both through OnGetText.
-    QString Text() const;
-    QString DisplayText() const;
+    QString Text() const { return textOf(false); }
+    QString DisplayText() const { return textOf(true); }
     // Text typed by the user: through OnSetText when set, else parsed by the field type.
     void SetText(const QString &s);
 
@@ -147,6 +147,7 @@ protected:
 
 private:
     friend class TDataSet;
+    QString textOf(bool displayText) const;
     TDataSet *dataSet_;
     QString name_;
     TFieldType type_;
@@ -336,6 +337,7 @@ private:
     bool lessThan(TRecord *a, TRecord *b);
     void rebuildView();
     void placeInView(TRecord *rec, bool isNew);
+    void insertRecord(bool append);
     void scrollTo(int index);             // with scroll events
     void setCurrent(int index);           // no events
     void resync();

@@ -393,24 +393,13 @@ QString TField::GetText(bool displayText) const
     return AsString();
 }
 
-QString TField::Text() const
+QString TField::textOf(bool displayText) const
 {
+    if (!OnGetText)
+        return GetText(displayText);
     QString s;
-    if (OnGetText) {
-        OnGetText(const_cast<TField &>(*this), s, false);
-        return s;
-    }
-    return GetText(false);
-}
-
-QString TField::DisplayText() const
-{
-    QString s;
-    if (OnGetText) {
-        OnGetText(const_cast<TField &>(*this), s, true);
-        return s;
-    }
-    return GetText(true);
+    OnGetText(const_cast<TField &>(*this), s, displayText);
+    return s;
 }
 
 void TField::SetText(const QString &s)
