@@ -1,0 +1,188 @@
+// Inserts per second of a 10-column row through a prepared statement in one transaction, on the
+// embedded engine and on the server, beside isql-fb running the same rows from a script file.
+#include "support/fb_database.h"
+
+#include "platform/fb/kv_fb_script.h"
+#include "platform/fb/kv_fb_statement.h"
+#include "platform/fb/kv_fb_transaction.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+
+using namespace kv::fb;
+using kvtest::FbMode;
+
+namespace {
+
+constexpr int kRows = 20000;
+
+const QStringList kTable = {
+    "CREATE TABLE B (ID INTEGER NOT NULL PRIMARY KEY, I2 INTEGER, BI BIGINT, N NUMERIC(9,4),",
+    "  DBL DOUBLE PRECISION, DT DATE, TS TIMESTAMP, S1 VARCHAR(40), S2 VARCHAR(100), C CHAR(10));",
+    "COMMIT;"};
+
+struct Row {
+    int id;
+    qint64 x10000;
+    QString s1, s2;
+};
+
+Row row(int i)
+{
+    return {i, static_cast<qint64>(i) * 12345 % 99999999, QStringLiteral("Lieferant %1 Müller").arg(i),
+            QStringLiteral("Straße %1, 12345 Ort §° 'x'").arg(i)};
+}
+
+std::map<std::string, double> g_rate; // rows per second by "<mode>/<tool>"
+
+bool serverMissing(benchmark::State &state, FbMode mode)
+{
+    if (mode == FbMode::Server && !kvtest::serverListening()) {
+        state.SkipWithError("no Firebird server listening");
+        return true;
+    }
+    return false;
+}
+
+const char *modeName(FbMode m) { return m == FbMode::Server ? "server" : "embedded"; }
+
+void BM_LayerInsert(benchmark::State &state)
+{
+    const auto mode = static_cast<FbMode>(state.range(0));
+    if (serverMissing(state, mode))
+        return;
+    double best = 0;
+    for (auto _ : state) {
+        kvtest::FbDatabase fb(mode);
+        {
+            Transaction ddl(fb.db());
+            runScript(fb.db(), ddl, kTable);
+        }
+        QElapsedTimer t;
+        t.start();
+        Transaction tr(fb.db());
+        Statement st(fb.db(), tr,
+                     QStringLiteral("insert into B (ID, I2, BI, N, DBL, DT, TS, S1, S2, C) "
+                                    "values (:ID, :I2, :BI, :N, :DBL, :DT, :TS, :S1, :S2, :C)"));
+        const QDate day(2024, 5, 17);
+        const QDateTime stamp(day, QTime(12, 30, 15));
+        for (int i = 1; i <= kRows; ++i) {
+            const Row r = row(i);
+            st.param("ID").setInteger(r.id);
+            st.param("I2").setInteger(r.id % 1000);
+            st.param("BI").setBigInt(static_cast<qint64>(r.id) * 1000003);
+            st.param("N").setFixed(r.x10000);
+            st.param("DBL").setDouble(r.id / 7.0);
+            st.param("DT").setDate(day);
+            st.param("TS").setTimestamp(stamp);
+            st.param("S1").setString(r.s1);
+            st.param("S2").setString(r.s2);
+            st.param("C").setString(QStringLiteral("K%1").arg(r.id % 100));
+            st.execute();
+        }
+        tr.commit();
+        const double secs = t.nsecsElapsed() / 1e9;
+        state.SetIterationTime(secs);
+        best = std::max(best, kRows / secs);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+    g_rate[std::string(modeName(mode)) + "/layer"] = best;
+}
+
+QString sqlText(const QString &s)
+{
+    return QLatin1Char('\'') + QString(s).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+}
+
+void BM_IsqlInsert(benchmark::State &state)
+{
+    const auto mode = static_cast<FbMode>(state.range(0));
+    if (serverMissing(state, mode))
+        return;
+    double best = 0;
+    for (auto _ : state) {
+        kvtest::FbDatabase fb(mode);
+        {
+            Transaction ddl(fb.db());
+            runScript(fb.db(), ddl, kTable);
+        }
+        fb.db().close();
+        kvtest::TempDir dir;
+        const QString script = dir.file(QStringLiteral("rows.sql"));
+        {
+            QFile f(script);
+            if (!f.open(QIODevice::WriteOnly))
+                state.SkipWithError("script not written");
+            QByteArray out;
+            for (int i = 1; i <= kRows; ++i) {
+                const Row r = row(i);
+                out += QStringLiteral("INSERT INTO B (ID, I2, BI, N, DBL, DT, TS, S1, S2, C) VALUES "
+                                      "(%1, %2, %3, %4.%5, %6, '2024-05-17', '2024-05-17 12:30:15', %7, %8, %9);\n")
+                           .arg(r.id)
+                           .arg(r.id % 1000)
+                           .arg(static_cast<qint64>(r.id) * 1000003)
+                           .arg(r.x10000 / 10000)
+                           .arg(r.x10000 % 10000, 4, 10, QLatin1Char('0'))
+                           .arg(QString::number(r.id / 7.0, 'g', 17))
+                           .arg(sqlText(r.s1), sqlText(r.s2), sqlText(QStringLiteral("K%1").arg(r.id % 100)))
+                           .toUtf8();
+            }
+            out += "COMMIT;\n";
+            f.write(out);
+        }
+        QProcess isql;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // credentials through the environment, not the command line
+        env.insert(QStringLiteral("ISC_USER"), kvtest::serverUser());
+        env.insert(QStringLiteral("ISC_PASSWORD"), mode == FbMode::Server ? kvtest::serverPassword() : QString());
+        isql.setProcessEnvironment(env);
+        QElapsedTimer t;
+        t.start();
+        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
+                                               QStringLiteral("-i"), script, fb.connectName()});
+        isql.waitForFinished(-1);
+        const double secs = t.nsecsElapsed() / 1e9;
+        if (isql.exitCode() != 0) {
+            state.SkipWithError(("isql-fb failed: " + isql.readAllStandardError().left(300)).constData());
+            return;
+        }
+        fb.db().open();
+        Transaction tr(fb.db());
+        Statement count(fb.db(), tr, QStringLiteral("select count(*) from B"));
+        if (count.scalar().toInt() != kRows) {
+            state.SkipWithError("isql-fb did not insert every row");
+            return;
+        }
+        tr.commit();
+        state.SetIterationTime(secs);
+        best = std::max(best, kRows / secs);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+    g_rate[std::string(modeName(mode)) + "/isql"] = best;
+}
+
+} // namespace
+
+BENCHMARK(BM_LayerInsert)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_IsqlInsert)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("\n%d rows of 10 columns, one transaction (best of the runs):\n", kRows);
+    for (const char *mode : {"embedded", "server"}) {
+        const auto layer = g_rate.find(std::string(mode) + "/layer");
+        const auto isql = g_rate.find(std::string(mode) + "/isql");
+        if (layer == g_rate.end() || isql == g_rate.end())
+            continue;
+        std::printf("  %-8s  layer %9.0f rows/s   isql-fb %9.0f rows/s   layer/isql %.2f\n", mode, layer->second,
+                    isql->second, layer->second / isql->second);
+    }
+    return 0;
+}
