@@ -488,13 +488,26 @@ QString TExternalItem::ParameterList() const
 
 void TExternalItem::WriteCreateSQL(QStringList &sl)
 {
+    if (IsPSQL()) {
+        QStringList params;
+        for (int i = 0; i < 9; ++i)
+            if (!params_[i].trimmed().isEmpty())
+                params << Format(QStringLiteral("A%d %s"), {i + 1, params_[i].trimmed()});
+        wrapped(sl,
+                Format(QStringLiteral("CREATE FUNCTION %s (%s) RETURNS %s AS"), {name_, params.join(QStringLiteral(", ")), result_.trimmed()}),
+                Body, false);
+        return;
+    }
     static const char *passing[] = {"", "by value", "free_it"};
     sl << Format(QStringLiteral("declare external function %s %s returns %s %s entry_point '%s' module_name '%s';"),
                  {name_, ParameterList(), ParamText(result_), QString::fromLatin1(passing[int(ParameterType)]),
                   EntryPoint(), DLL});
 }
 
-void TExternalItem::WriteDropSQL(QStringList &sl) { sl << Format(QStringLiteral("drop external function %s;"), {name_}); }
+void TExternalItem::WriteDropSQL(QStringList &sl)
+{
+    sl << Format(IsPSQL() ? QStringLiteral("DROP FUNCTION %s;") : QStringLiteral("drop external function %s;"), {name_});
+}
 
 void TUserItem::WriteCreateSQL(QStringList &sl)
 {

@@ -261,6 +261,10 @@ public:
     const QString &ResultParameter() const { return result_; }
     void SetResultParameter(const QString &p) { result_ = p.toUpper(); }
     QString ParameterList() const; // the non-empty parameters joined by ","
+    // With a body the item is a PSQL function instead of an external declaration: its
+    // parameters are named A1 to A9 by position, typed by their domain or plain type.
+    QStringList Body;
+    bool IsPSQL() const { return !Body.isEmpty(); }
     QString DLL;
     TibParameterType ParameterType = TibParameterType::BY_REFERENCE;
 

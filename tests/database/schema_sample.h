@@ -37,6 +37,12 @@ inline void fillSampleSchema(THvsIBDef &def, int version = 1)
     ext.SetParameter(2, QStringLiteral("KV_NAME"));
     ext.SetResultParameter(QStringLiteral("integer"));
     ext.ParameterType = TibParameterType::BY_VALUE;
+    // the same item with a body is a PSQL function
+    TExternalItem &fn = def.ExternalFunction.Add(QStringLiteral("KV_PLUS"));
+    fn.SetParameter(1, QStringLiteral("KV_ID"));
+    fn.SetParameter(2, QStringLiteral("integer"));
+    fn.SetResultParameter(QStringLiteral("KV_ID"));
+    fn.Body = QStringList{QStringLiteral("begin"), QStringLiteral("  return A1 + A2;"), QStringLiteral("end")};
 
     auto field = [](TTableItem &t, const char *name, const char *domain) -> TFieldItem & {
         TFieldItem &f = t.Fields.Add(QString::fromLatin1(name));

@@ -173,6 +173,31 @@ TEST(SchemaModel, MacrosAndTextHelpers)
     EXPECT_TRUE(sl.isEmpty());
 }
 
+TEST(SchemaModel, ExternalFunctionWithBodyIsAPsqlFunction)
+{
+    THvsIBDef def;
+    def.Domain.Add(QStringLiteral("KV_INT32")).SetDataType(QStringLiteral("INTEGER"));
+    TExternalItem &f = def.ExternalFunction.Add(QStringLiteral("KV_AND"));
+    f.DLL = QStringLiteral("ib_udf");
+    f.SetParameter(1, QStringLiteral("KV_INT32"));
+    f.SetParameter(3, QStringLiteral("kv_int32"));
+    f.SetResultParameter(QStringLiteral("KV_INT32"));
+    QStringList ext, extDrop;
+    f.WriteCreateSQL(ext);
+    f.WriteDropSQL(extDrop);
+    EXPECT_TRUE(ext.first().startsWith(QLatin1String("declare external function KV_AND")));
+    EXPECT_EQ(extDrop, QStringList{QStringLiteral("drop external function KV_AND;")});
+
+    f.Body = QStringList{QStringLiteral("begin"), QStringLiteral("  return bin_and(A1, A3);"), QStringLiteral("end")};
+    QStringList sl, drop;
+    f.WriteCreateSQL(sl);
+    f.WriteDropSQL(drop);
+    EXPECT_EQ(sl, QStringList({" ", "SET TERM ^;", "CREATE FUNCTION KV_AND (A1 KV_INT32, A3 KV_INT32) RETURNS KV_INT32 AS", "begin",
+                               "  return bin_and(A1, A3);", "end", "^", "SET TERM ;^"}));
+    EXPECT_EQ(drop, QStringList{QStringLiteral("DROP FUNCTION KV_AND;")});
+    EXPECT_EQ(f.GetObjectType(), okExternal);
+}
+
 TEST(SchemaModel, OldTriggerTypIdentifier)
 {
     THvsIBDef def;

@@ -8,6 +8,7 @@ drop procedure KVP_SETZE;
 drop procedure KVP_HIST_JOB;
 drop procedure KVP_HIST_KUNDE;
 commit;
+DROP FUNCTION KV_PLUS;
 drop external function KV_EXT;
 DROP EXCEPTION KV_ERROR_TEST;
 alter table KV_KUNDE add  ORT KV_NAME;
@@ -20,6 +21,14 @@ alter table H$KV_KUNDE add  ORT KV_NAME;
 commit;
 CREATE EXCEPTION KV_ERROR_TEST 'Zeichen schon vorhanden';
 declare external function KV_EXT INTEGER, CSTRING(40)  returns INTEGER by value entry_point 'KV_EXT' module_name 'kv_udf';
+ 
+SET TERM ^;
+CREATE FUNCTION KV_PLUS (A1 KV_ID, A2 INTEGER) RETURNS KV_ID AS
+begin
+  return A1 + A2;
+end
+^
+SET TERM ;^
  
 SET TERM ^;
 CREATE PROCEDURE KVP_HIST_KUNDE

@@ -1,0 +1,167 @@
+// Seed rows, obsolete objects and the key part of the reorganisation on a product database.
+#include "database/kvConstSchluessel.h"
+#include "database/kvInitialData.h"
+#include "product_db.h"
+
+#include <gtest/gtest.h>
+
+using namespace kvtest;
+namespace fb = kv::fb;
+
+namespace {
+
+class InitialData : public FbTest {
+protected:
+    void SetUp() override
+    {
+        FbTest::SetUp();
+        if (!fb_)
+            return;
+        p_ = std::make_unique<ProductDb>(fb(), fb().siblingPath(QStringLiteral("product")));
+        ASSERT_EQ(p_->open(), iboNewFile);
+    }
+    ProductDb &p() { return *p_; }
+    // the attachment goes before the fixture drops the database
+    void TearDown() override
+    {
+        p_.reset();
+        FbTest::TearDown();
+    }
+    int count(const char *sql) { return p_->count(QString::fromUtf8(sql)); }
+    // The constant tables as text, without the job stamps.
+    QStringList snapshot()
+    {
+        QStringList rows;
+        fb::Transaction t(p().db);
+        for (const char *sql : {"select ID,GRUPPE,SCHLUESSEL,NAME,TXT,AKTIV from KV_SCHLUESSEL order by ID",
+                                "select ID,NAME,TXT,SCAN,SCANCODE,AART,SKLASSE,MITTELWERT,AKTIV from KV_SCHL_PWERT order by ID"}) {
+            fb::Statement q(p().db, t, QString::fromLatin1(sql));
+            q.execute();
+            while (q.next()) {
+                QStringList cols;
+                for (int i = 0; i < q.columnCount(); ++i)
+                    cols << (q.field(i).isNull() ? QStringLiteral("<null>") : q.field(i).asString());
+                rows << cols.join(QLatin1Char('|'));
+            }
+        }
+        return rows;
+    }
+    std::unique_ptr<ProductDb> p_;
+};
+
+TEST_P(InitialData, SeedRowsOfANewDatabase)
+{
+    kvInitialData::CreateInitialData(p().tr);
+    struct Row {
+        const char *sql;
+        int expected;
+    } rows[] = {
+        {"select count(*) from KV_NUTZER where ID in (0,10)", 2},
+        {"select RECHTE from KV_NUTZER where ID=10 and SIGNUM='ADM'", 3},
+        {"select count(*) from KV_JOB where ID=0 and NUTZER=0 and DATUM=current_date", 1},
+        {"select count(*) from KV_LABOR where ID=1 and NUMMER=0", 1},
+        {"select NUMMER from KV_MOLKEREI where ID=2", -1},
+        {"select count(*) from KV_MOLKEREI where ID=3 and NUMMER=0", 1},
+        {"select MOLKEREI from KV_LIEFERANT where ID=4", 2},
+        {"select count(*) from KV_LIEF_MOLK where ID=0 and MOLKEREI=3 and LIEFERANT=4 and NUMMER=0", 1},
+        {"select count(*) from KV_UERGEBNIS where ID=0 and LIEF_MOLK=0", 1},
+        {"select count(*) from KV_ADRESSE", 4},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(count(r.sql), r.expected) << r.sql;
+    EXPECT_EQ(p().scalar(QStringLiteral("select PASSWORT from KV_NUTZER where ID=10")).toInt(), kvSchema::StandardPasswordHash());
+    EXPECT_EQ(p().scalar(QStringLiteral("select STAND_PASSWORT from KV_LABOR where ID=1")).toInt(), kvSchema::StandardPasswordHash());
+}
+
+TEST_P(InitialData, FailedSeedLeavesNothingAndReports)
+{
+    // a row in the way of a later statement
+    p().exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(4,'im Weg',0)"));
+    EXPECT_THROW(kvInitialData::CreateInitialData(p().tr), std::exception);
+    EXPECT_FALSE(p().tr.active());
+    EXPECT_EQ(count("select count(*) from KV_NUTZER") + count("select count(*) from KV_JOB") +
+                  count("select count(*) from KV_MOLKEREI"), 0);
+    p().exec(QStringLiteral("delete from KV_ADRESSE"));
+    kvInitialData::CreateInitialData(p().tr);
+    EXPECT_EQ(count("select count(*) from KV_UERGEBNIS"), 1);
+}
+
+TEST_P(InitialData, KeyReorganisationWritesConstantsAndIsStable)
+{
+    kvInitialData::CreateInitialData(p().tr);
+    p().exec(QStringLiteral("insert into KV_SCHLUESSEL(ID,GRUPPE,SCHLUESSEL,TXT,JOB) values(500,15,2,'alt',0)"));
+    p().exec(QStringLiteral("insert into KV_SCHLUESSEL(ID,GRUPPE,SCHLUESSEL,TXT,JOB) values(501,40,1,'vergessen',0)"));
+    p().exec(QStringLiteral("insert into KV_SCHLUESSEL(ID,GRUPPE,SCHLUESSEL,NAME,TXT,JOB) values(1000001,40,2,'U','eigen',0)"));
+    p().exec(QStringLiteral("update or insert into KV_SCHL_PWERT(ID,SCAN,SCANCODE,JOB) values(6,0,42,0) matching(ID)"));
+    ASSERT_TRUE(kvInitialData::ReorganiseKeys(p().db, 0).ok());
+
+    struct Row {
+        const char *sql;
+        int expected;
+    } rows[] = {
+        {"select count(*) from KV_SCHLUESSEL where SCHLUESSEL=-1 and GRUPPE between 1 and 17", kvConstSchluessel::GroupCount},
+        {"select count(*) from KV_SCHLUESSEL where SCHLUESSEL>=0 and ID<1000000", kvConstSchluessel::KeyCount},
+        {"select count(*) from KV_SCHLUESSEL where GRUPPE=1 and SCHLUESSEL=0 and NAME=' ' and TXT='nicht belegt' and AKTIV=0", 1},
+        {"select count(*) from KV_SCHLUESSEL where GRUPPE=5 and SCHLUESSEL=-1 and TXT='Mittelwertart' and NAME is null", 1},
+        {"select count(*) from KV_SCHLUESSEL where ID in (500,501)", 0},
+        {"select count(*) from KV_SCHLUESSEL where ID=1000001", 1},
+        {"select count(*) from KV_SCHL_PWERT", 30},
+        {"select SCANCODE from KV_SCHL_PWERT where ID=6", 42},
+        {"select SCANCODE from KV_SCHL_PWERT where ID=4", 217},
+        {"select count(*) from KV_SCHL_PWERT where ID=9 and SCANCODE is null and NAME='Hemm.' and TXT='Hemmstoff'", 1},
+        {"select count(*) from KV_SCHL_PWERT where ID=7 and AART=0 and SKLASSE=0 and MITTELWERT=0 and AKTIV=1", 1},
+        {"select count(*) from KV_SCHL_PWERT where ID=23 and AART=0 and MITTELWERT=1", 1},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(count(r.sql), r.expected) << r.sql;
+
+    // the laboratory's short sign stays, a changed text does not
+    p().exec(QStringLiteral("update KV_SCHLUESSEL set NAME='X', TXT='anders' where GRUPPE=2 and SCHLUESSEL=2"));
+    p().exec(QStringLiteral("insert into KV_LIEF_MOLK_CACHE(ID,AKTUELL) values(0,1)"));
+    ASSERT_TRUE(kvInitialData::ReorganiseKeys(p().db, 0).ok());
+    EXPECT_EQ(count("select count(*) from KV_SCHLUESSEL where GRUPPE=2 and SCHLUESSEL=2 and NAME='X' and TXT='Doppelprobe'"), 1);
+    EXPECT_EQ(count("select AKTUELL from KV_LIEF_MOLK_CACHE where ID=0"), 0);
+
+    const QStringList before = snapshot();
+    ASSERT_TRUE(kvInitialData::RunReorganisation(p().db, 0).ok());
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_P(InitialData, FailingStepIsReportedWhileTheOthersRun)
+{
+    kvInitialData::CreateInitialData(p().tr);
+    // a user key of group 3 holding the sign of a standard key
+    p().exec(QStringLiteral("insert into KV_SCHLUESSEL(ID,GRUPPE,SCHLUESSEL,NAME,JOB) values(1000001,3,9,'<',0)"));
+    const kvInitialData::StepFailures r = kvInitialData::ReorganiseKeys(p().db, 0);
+    ASSERT_EQ(r.failures.size(), 1);
+    EXPECT_TRUE(r.failures.first().contains(QStringLiteral("Zeichen schon vorhanden"))) << r.failures.first().toStdString();
+    EXPECT_EQ(count("select count(*) from KV_SCHLUESSEL where ID<1000000"), 0);
+    EXPECT_EQ(count("select count(*) from KV_SCHL_PWERT"), 30);
+}
+
+TEST_P(InitialData, ObsoleteObjectsAreDropped)
+{
+    for (const char *sql : {"create index IDX_KV_PROBE_AWERTE_BPROBE_ART on KV_PROBE_AWERTE (BATCHPROBE, ART)",
+                            "create table KV_BRIEFVERSAND (ID integer)",
+                            "create index IDX_KV_UERGEBNIS_PDATUM on KV_UERGEBNIS (PDATUM)",
+                            "create procedure KVP_BATCHPROBE_MF_ANALYSE as begin end"})
+        p().exec(QString::fromLatin1(sql));
+    EXPECT_EQ(count("select count(*) from RDB$GENERATORS where RDB$GENERATOR_NAME='KV_BRIEFVERSAND'"), 1);
+    for (int run = 0; run < 2; ++run)
+        EXPECT_TRUE(kvInitialData::DropObsoleteObjects(p().tr).ok()) << run;
+    struct Row {
+        const char *sql;
+    } gone[] = {
+        {"select count(*) from RDB$INDICES where RDB$INDEX_NAME in ('IDX_KV_PROBE_AWERTE_BPROBE_ART','IDX_KV_UERGEBNIS_PDATUM')"},
+        {"select count(*) from RDB$RELATIONS where RDB$RELATION_NAME='KV_BRIEFVERSAND'"},
+        {"select count(*) from RDB$GENERATORS where RDB$GENERATOR_NAME='KV_BRIEFVERSAND'"},
+        {"select count(*) from RDB$PROCEDURES where RDB$PROCEDURE_NAME='KVP_BATCHPROBE_MF_ANALYSE'"},
+    };
+    for (const Row &r : gone)
+        EXPECT_EQ(count(r.sql), 0) << r.sql;
+    EXPECT_EQ(count("select count(*) from RDB$INDICES where RDB$INDEX_NAME='IDX_KV_UERGEBNIS_PDATUM1'"), 1);
+}
+
+KV_FB_INSTANTIATE(InitialData);
+
+} // namespace
