@@ -2,7 +2,10 @@
 // deletes by key, statements with field parameters and duplicate keys.
 #include "support/fb_database.h"
 
+#include "database/hvsFIBExTable.h"
+#include "database/hvsFIBQuery.h"
 #include "database/hvs_FIBTools.h"
+#include "foundation/hvs_dbtools_wait.h"
 #include "platform/data/kv_memdata.h"
 #include "platform/fb/kv_fb_script.h"
 
@@ -183,6 +186,31 @@ TEST_P(FIBToolsTest, DeletesByKeyAndStatementsWithFieldParameters)
     EXPECT_EQ(ft::QueryCommaList(*tr, "select ID from ART"), "2");
     ft::ExecuteProcedure(*tr, "ART_PREIS(:ID, :P)", {{"ID", 2}, {"P", QVariant::fromValue(kv::Fixed4::fromRaw(31415))}});
     EXPECT_DOUBLE_EQ(ft::QueryFloat(*tr, "select PREIS from ART where ID = 2", 0), 3.1415);
+}
+
+TEST_P(FIBToolsTest, OneTransactionForAllDatasetsAndStatementsInTheWaitForm)
+{
+    ThvsFIBQuery q;
+    ThvsFIBExTable t;
+    TMemData plain;
+    ft::SetDataModuleTransaction({&q, &t, &plain}, tr.get());
+    EXPECT_EQ(q.Transaction(), tr.get());
+    EXPECT_EQ(t.Transaction(), tr.get());
+
+    int waits = 0;
+    hvs_dbtools::WaitFormRunner() = [&](const hvs_dbtools::TWorkProc &work) { ++waits; work(); };
+    Statement upd(db(), *tr, "update ART set PREIS = 2 where ID = 2");
+    ft::ExecQuery(upd, true);
+    ft::ExecQueryWithCursor(upd);
+    hvs_dbtools::WaitFormRunner() = nullptr;
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(upd.rowsAffected(), 1);
+    ft::CommitRetainingIfActive(*tr);
+    EXPECT_TRUE(tr->active());
+    ft::RollbackIfActive(*tr);
+    EXPECT_FALSE(tr->active());
+    EXPECT_NO_THROW(ft::CommitIfActive(*tr));
+    EXPECT_DOUBLE_EQ(ft::QueryFloat(*tr, "select PREIS from ART where ID = 2", 0), 2) << "kept by the retaining commit";
 }
 
 KV_FB_INSTANTIATE(FIBToolsTest);
