@@ -60,8 +60,8 @@ function(kv_tests dir)
   target_precompile_headers(${tgt} PRIVATE ${KV_PCH_HEADERS} <gtest/gtest.h>)
   gtest_discover_tests(${tgt} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        TEST_FILTER "-Server/*:*OnServer.*"
-                       PROPERTIES LABELS "${name}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+                       PROPERTIES LABELS "${name}" TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   gtest_discover_tests(${tgt} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        TEST_FILTER "Server/*:*OnServer.*"
-                       PROPERTIES LABELS "${name};server" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+                       PROPERTIES LABELS "${name};server" TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
