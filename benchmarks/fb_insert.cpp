@@ -50,6 +50,15 @@ bool serverMissing(benchmark::State &state, FbMode mode)
 
 const char *modeName(FbMode m) { return m == FbMode::Server ? "server" : "embedded"; }
 
+// A new database holding the empty table.
+std::unique_ptr<kvtest::FbDatabase> freshDatabase(FbMode mode)
+{
+    auto fb = std::make_unique<kvtest::FbDatabase>(mode);
+    Transaction ddl(fb->db());
+    runScript(fb->db(), ddl, kTable);
+    return fb;
+}
+
 void BM_LayerInsert(benchmark::State &state)
 {
     const auto mode = static_cast<FbMode>(state.range(0));
@@ -57,15 +66,11 @@ void BM_LayerInsert(benchmark::State &state)
         return;
     double best = 0;
     for (auto _ : state) {
-        kvtest::FbDatabase fb(mode);
-        {
-            Transaction ddl(fb.db());
-            runScript(fb.db(), ddl, kTable);
-        }
+        const auto fb = freshDatabase(mode);
         QElapsedTimer t;
         t.start();
-        Transaction tr(fb.db());
-        Statement st(fb.db(), tr,
+        Transaction tr(fb->db());
+        Statement st(fb->db(), tr,
                      QStringLiteral("insert into B (ID, I2, BI, N, DBL, DT, TS, S1, S2, C) "
                                     "values (:ID, :I2, :BI, :N, :DBL, :DT, :TS, :S1, :S2, :C)"));
         const QDate day(2024, 5, 17);
@@ -105,12 +110,8 @@ void BM_IsqlInsert(benchmark::State &state)
         return;
     double best = 0;
     for (auto _ : state) {
-        kvtest::FbDatabase fb(mode);
-        {
-            Transaction ddl(fb.db());
-            runScript(fb.db(), ddl, kTable);
-        }
-        fb.db().close();
+        const auto fb = freshDatabase(mode);
+        fb->db().close();
         kvtest::TempDir dir;
         const QString script = dir.file(QStringLiteral("rows.sql"));
         {
@@ -143,16 +144,16 @@ void BM_IsqlInsert(benchmark::State &state)
         QElapsedTimer t;
         t.start();
         isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
-                                               QStringLiteral("-i"), script, fb.connectName()});
+                                               QStringLiteral("-i"), script, fb->connectName()});
         isql.waitForFinished(-1);
         const double secs = t.nsecsElapsed() / 1e9;
         if (isql.exitCode() != 0) {
             state.SkipWithError(("isql-fb failed: " + isql.readAllStandardError().left(300)).constData());
             return;
         }
-        fb.db().open();
-        Transaction tr(fb.db());
-        Statement count(fb.db(), tr, QStringLiteral("select count(*) from B"));
+        fb->db().open();
+        Transaction tr(fb->db());
+        Statement count(fb->db(), tr, QStringLiteral("select count(*) from B"));
         if (count.scalar().toInt() != kRows) {
             state.SkipWithError("isql-fb did not insert every row");
             return;

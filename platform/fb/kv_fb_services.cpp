@@ -67,10 +67,10 @@ unsigned get32(const unsigned char *p) { return p[0] | (p[1] << 8) | (p[2] << 16
 
 // Send block: a one-second poll, and, when the service asked for input, the next piece of it
 // (input travels as isc_info_svc_line; an empty piece is the end of the input).
-std::vector<unsigned char> sendBlock(const QByteArray &input)
+std::vector<unsigned char> sendBlock(bool withInput, const QByteArray &input)
 {
     std::vector<unsigned char> b{isc_info_svc_timeout, 4, 0, 1, 0, 0, 0};
-    if (!input.isEmpty()) {
+    if (withInput) {
         b.push_back(isc_info_svc_line);
         b.push_back(static_cast<unsigned char>(input.size() & 0xff));
         b.push_back(static_cast<unsigned char>((input.size() >> 8) & 0xff));
@@ -79,6 +79,36 @@ std::vector<unsigned char> sendBlock(const QByteArray &input)
     b.push_back(isc_info_end);
     return b;
 }
+
+// One query of a running service. item handles the items of the answer that carry data: it gets
+// the tag and the position after it, and returns the position after the item. The result tells
+// whether the service has more to say (data came, or it was not ready yet).
+bool poll(ServiceHandle &h, const std::vector<unsigned char> &send, const std::vector<unsigned char> &items,
+          const std::function<const unsigned char *(unsigned char, const unsigned char *, bool &)> &item)
+{
+    std::vector<unsigned char> buf(65000);
+    Status s;
+    h.svc->query(s.get(), static_cast<unsigned>(send.size()), send.data(), static_cast<unsigned>(items.size()),
+                 items.data(), static_cast<unsigned>(buf.size()), buf.data());
+    s.check();
+    bool more = false;
+    for (const unsigned char *p = buf.data(), *end = p + buf.size(); p < end && *p != isc_info_end;) {
+        const unsigned char tag = *p++;
+        switch (tag) {
+        case isc_info_truncated:
+        case isc_info_svc_timeout:
+        case isc_info_data_not_ready:
+            more = true;
+            break;
+        default:
+            p = item(tag, p, more);
+            break;
+        }
+    }
+    return more;
+}
+
+[[noreturn]] void unexpectedAnswer() { throw Error(QStringLiteral("Unerwartete Antwort des Dienstes")); }
 
 } // namespace
 
@@ -108,35 +138,17 @@ void Services::backup(const QString &database, QIODevice &out)
         spb->insertString(s.get(), isc_spb_dbname, database.toUtf8().constData());
         spb->insertString(s.get(), isc_spb_bkp_file, "stdout");
     });
-    const unsigned char items[] = {isc_info_svc_to_eof};
-    const std::vector<unsigned char> send = sendBlock({});
-    std::vector<unsigned char> buf(65000);
-    for (bool more = true; more;) {
-        Status s;
-        h.svc->query(s.get(), static_cast<unsigned>(send.size()), send.data(), sizeof items, items,
-                     static_cast<unsigned>(buf.size()), buf.data());
-        s.check();
-        more = false;
-        for (const unsigned char *p = buf.data(), *end = p + buf.size(); p < end && *p != isc_info_end;) {
-            switch (*p++) {
-            case isc_info_svc_to_eof: {
-                const unsigned short len = get16(p);
-                p += 2;
-                if (len > 0 && out.write(reinterpret_cast<const char *>(p), len) != len)
-                    throw Error(QStringLiteral("Datensicherung konnte nicht geschrieben werden: %1").arg(out.errorString()));
-                p += len;
-                more = more || len > 0;
-                break;
-            }
-            case isc_info_truncated:
-            case isc_info_svc_timeout:
-            case isc_info_data_not_ready:
-                more = true;
-                break;
-            default:
-                throw Error(QStringLiteral("Unerwartete Antwort des Dienstes"));
-            }
-        }
+    const std::vector<unsigned char> send = sendBlock(false, {});
+    while (poll(h, send, {isc_info_svc_to_eof}, [&](unsigned char tag, const unsigned char *p, bool &more) {
+        if (tag != isc_info_svc_to_eof)
+            unexpectedAnswer();
+        const unsigned short len = get16(p);
+        p += 2;
+        if (len > 0 && out.write(reinterpret_cast<const char *>(p), len) != len)
+            throw Error(QStringLiteral("Datensicherung konnte nicht geschrieben werden: %1").arg(out.errorString()));
+        more = more || len > 0;
+        return p + len;
+    })) {
     }
 }
 
@@ -152,8 +164,6 @@ void Services::restore(QIODevice &in, const QString &database, bool replace, int
         if (pageSize > 0)
             spb->insertInt(s.get(), isc_spb_res_page_size, pageSize);
     });
-    const unsigned char items[] = {isc_info_svc_line, isc_info_svc_stdin};
-    std::vector<unsigned char> buf(16384);
     unsigned requested = 0;
     for (bool more = true; more;) {
         QByteArray input;
@@ -162,42 +172,21 @@ void Services::restore(QIODevice &in, const QString &database, bool replace, int
             if (input.isEmpty() && !in.atEnd())
                 throw Error(QStringLiteral("Datensicherung konnte nicht gelesen werden: %1").arg(in.errorString()));
         }
-        const std::vector<unsigned char> send = sendBlock(input);
-        // at the end of the input the service is told so by an empty piece
-        std::vector<unsigned char> sendEof;
-        const std::vector<unsigned char> *sendp = &send;
-        if (requested > 0 && input.isEmpty()) {
-            sendEof = {isc_info_svc_timeout, 4, 0, 1, 0, 0, 0, isc_info_svc_line, 0, 0, isc_info_end};
-            sendp = &sendEof;
-        }
-        Status s;
-        h.svc->query(s.get(), static_cast<unsigned>(sendp->size()), sendp->data(), sizeof items, items,
-                     static_cast<unsigned>(buf.size()), buf.data());
-        s.check();
-        more = false;
+        const bool withInput = requested > 0;
         requested = 0;
-        for (const unsigned char *p = buf.data(), *end = p + buf.size(); p < end && *p != isc_info_end;) {
-            switch (*p++) {
-            case isc_info_svc_line: {
-                const unsigned short len = get16(p);
-                p += 2 + len;
-                more = more || len > 0;
-                break;
-            }
-            case isc_info_svc_stdin:
-                requested = get32(p);
-                p += 4;
-                more = more || requested > 0;
-                break;
-            case isc_info_truncated:
-            case isc_info_svc_timeout:
-            case isc_info_data_not_ready:
-                more = true;
-                break;
-            default:
-                throw Error(QStringLiteral("Unerwartete Antwort des Dienstes"));
-            }
-        }
+        more = poll(h, sendBlock(withInput, input), {isc_info_svc_line, isc_info_svc_stdin},
+                    [&](unsigned char tag, const unsigned char *p, bool &talking) {
+                        if (tag == isc_info_svc_line) {
+                            const unsigned short len = get16(p);
+                            talking = talking || len > 0;
+                            return p + 2 + len;
+                        }
+                        if (tag != isc_info_svc_stdin)
+                            unexpectedAnswer();
+                        requested = get32(p);
+                        talking = talking || requested > 0;
+                        return p + 4;
+                    });
     }
 }
 

@@ -744,28 +744,23 @@ void Param::assign(const BoundValue &v)
         st_->d_->values[pos] = v;
 }
 
-void Param::setNull()
+static BoundValue bound(BoundValue::Kind kind)
 {
     BoundValue v;
-    v.kind = BoundValue::Null;
-    assign(v);
+    v.kind = kind;
+    return v;
 }
+
+void Param::setNull() { assign(bound(BoundValue::Null)); }
 
 void Param::setInteger(qint32 x) { setBigInt(x); }
 
-void Param::setBigInt(qint64 x)
-{
-    BoundValue v;
-    v.kind = BoundValue::Int;
-    v.i = x;
-    assign(v);
-}
+void Param::setBigInt(qint64 x) { setScaled(x, 0); }
 
 void Param::setScaled(qint64 unscaled, int decimals)
 {
     power10(decimals);
-    BoundValue v;
-    v.kind = BoundValue::Int;
+    BoundValue v = bound(BoundValue::Int);
     v.i = unscaled;
     v.scale = decimals;
     assign(v);
@@ -773,63 +768,46 @@ void Param::setScaled(qint64 unscaled, int decimals)
 
 void Param::setDouble(double x)
 {
-    BoundValue v;
-    v.kind = BoundValue::Double;
+    BoundValue v = bound(BoundValue::Double);
     v.d = x;
     assign(v);
 }
 
-void Param::setDate(const QDate &d)
-{
-    if (!d.isValid())
-        return setNull();
-    BoundValue v;
-    v.kind = BoundValue::Date;
-    v.date = d;
-    assign(v);
-}
-
-void Param::setTime(const QTime &t)
-{
-    if (!t.isValid())
-        return setNull();
-    BoundValue v;
-    v.kind = BoundValue::Time;
-    v.time = t;
-    assign(v);
-}
-
+// An invalid date or time binds NULL.
+void Param::setDate(const QDate &d) { setTimestampParts(BoundValue::Date, d, QTime(0, 0), d.isValid()); }
+void Param::setTime(const QTime &t) { setTimestampParts(BoundValue::Time, QDate(), t, t.isValid()); }
 void Param::setTimestamp(const QDateTime &dt)
 {
-    if (!dt.isValid())
+    setTimestampParts(BoundValue::Timestamp, dt.date(), dt.time(), dt.isValid());
+}
+
+void Param::setTimestampParts(int kind, const QDate &d, const QTime &t, bool valid)
+{
+    if (!valid)
         return setNull();
-    BoundValue v;
-    v.kind = BoundValue::Timestamp;
-    v.date = dt.date();
-    v.time = dt.time();
+    BoundValue v = bound(static_cast<BoundValue::Kind>(kind));
+    v.date = d;
+    v.time = t;
     assign(v);
 }
 
 void Param::setString(const QString &s)
 {
-    BoundValue v;
-    v.kind = BoundValue::Text;
+    BoundValue v = bound(BoundValue::Text);
     v.bytes = s.toUtf8();
     assign(v);
 }
 
 void Param::setBytes(const QByteArray &b)
 {
-    BoundValue v;
-    v.kind = BoundValue::Bytes;
+    BoundValue v = bound(BoundValue::Bytes);
     v.bytes = b;
     assign(v);
 }
 
 void Param::setBool(bool b)
 {
-    BoundValue v;
-    v.kind = BoundValue::Bool;
+    BoundValue v = bound(BoundValue::Bool);
     v.b = b;
     assign(v);
 }

@@ -74,6 +74,7 @@ private:
     Param(Statement *st, QString name, std::vector<int> positions)
         : st_(st), name_(std::move(name)), positions_(std::move(positions)) {}
     void assign(const detail::BoundValue &v);
+    void setTimestampParts(int kind, const QDate &d, const QTime &t, bool valid);
     Statement *st_;
     QString name_;
     std::vector<int> positions_;

@@ -37,6 +37,7 @@ TEST_P(FbDatabaseTest, ConnectFailuresAreToldApart)
         bool serverOnly;
         std::function<void(Database &)> setup;
         ConnectFailure expected;
+        qint64 firstCode;
     };
     const QString missing = fb().siblingPath(QStringLiteral("missing"));
     const Case cases[] = {
@@ -45,14 +46,14 @@ TEST_P(FbDatabaseTest, ConnectFailuresAreToldApart)
              fb().configure(d);
              d.setPassword(QStringLiteral("not-the-password"));
          },
-         ConnectFailure::Login},
-        {"missing file", false, [&](Database &d) { fb().configure(d, missing); }, ConnectFailure::MissingFile},
+         ConnectFailure::Login, code::login},
+        {"missing file", false, [&](Database &d) { fb().configure(d, missing); }, ConnectFailure::MissingFile, code::ioError},
         {"unreachable server", false,
          [&](Database &d) {
              fb().configure(d);
              d.setDBName(QStringLiteral("127.0.0.1/1:") + fb().path());
          },
-         ConnectFailure::Network},
+         ConnectFailure::Network, code::networkError},
     };
     for (const Case &c : cases) {
         if (c.serverOnly && GetParam() == FbMode::Embedded)
@@ -64,6 +65,7 @@ TEST_P(FbDatabaseTest, ConnectFailuresAreToldApart)
             ADD_FAILURE() << c.what << ": connected";
         } catch (const Error &e) {
             EXPECT_EQ(connectFailure(e), c.expected) << c.what << ": " << e.message().toStdString();
+            EXPECT_EQ(e.code(), c.firstCode) << c.what;
             EXPECT_FALSE(e.message().isEmpty());
         }
         EXPECT_FALSE(d.connected());
