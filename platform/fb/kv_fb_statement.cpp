@@ -781,6 +781,11 @@ void Param::setTimestamp(const QDateTime &dt)
     setTimestampParts(BoundValue::Timestamp, dt.date(), dt.time(), dt.isValid());
 }
 
+void Param::setTDateTime(kv::TDateTime v)
+{
+    setTimestampParts(BoundValue::Timestamp, v.date(), v.time(), !v.isNull());
+}
+
 void Param::setTimestampParts(int kind, const QDate &d, const QTime &t, bool valid)
 {
     if (!valid)
@@ -1008,6 +1013,19 @@ QDateTime Field::asDateTime() const
         return {};
     const QDate d = asDate();
     return QDateTime(d, info().type == FieldType::Timestamp ? asTime() : QTime(0, 0));
+}
+
+kv::TDateTime Field::asTDateTime() const
+{
+    if (isNull())
+        return {};
+    switch (info().type) {
+    case FieldType::Date: return kv::TDateTime::fromDate(asDate());
+    case FieldType::Time: return kv::TDateTime::fromTime(asTime());
+    case FieldType::Timestamp:
+        return kv::TDateTime(kv::TDateTime::fromDate(asDate()).value() + kv::TDateTime::fromTime(asTime()).value());
+    default: return {};
+    }
 }
 
 QString Field::asString() const

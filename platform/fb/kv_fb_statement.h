@@ -2,6 +2,7 @@
 // A statement with parameters by name (":NAME", ":"NAME"") or position ("?"), typed binding and
 // result rows with typed getters. Every value travels as a parameter; the statement text holds
 // none. Prepared statements come from the attachment's cache and go back to it.
+#include "platform/core/kv_datetime.h"
 #include "platform/fb/kv_fb_error.h"
 
 #include <QByteArray>
@@ -58,6 +59,8 @@ public:
     void setDate(const QDate &v);
     void setTime(const QTime &v);
     void setTimestamp(const QDateTime &v);
+    // The program's date-time value as a time stamp; 0 ("no date") binds NULL.
+    void setTDateTime(kv::TDateTime v);
     // Text; for a blob parameter a text blob is written.
     void setString(const QString &v);
     // Bytes for a blob or OCTETS parameter.
@@ -97,6 +100,8 @@ public:
     QDate asDate() const;
     QTime asTime() const;
     QDateTime asDateTime() const;
+    // DATE, TIME or TIMESTAMP as the program's date-time value (no time zone involved); NULL → 0.
+    kv::TDateTime asTDateTime() const;
     // Text of any column; CHAR padding is removed; numbers with "." as decimal point.
     QString asString() const;
     // Blob or OCTETS contents; other columns as UTF-8 of asString().

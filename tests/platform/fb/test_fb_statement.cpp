@@ -137,6 +137,15 @@ TEST_P(FbStatement, TypedValuesRoundTrip)
     EXPECT_EQ(sel.field("D").asDate(), d);
     EXPECT_EQ(sel.field("TM").asTime(), t);
     EXPECT_EQ(sel.field("TS").asDateTime(), ts);
+    EXPECT_DOUBLE_EQ(sel.field("TS").asTDateTime().value(), 1.0 / 86400);
+    EXPECT_EQ(sel.field("D").asTDateTime(), kv::TDateTime::fromDate(d));
+    Statement back(db(), tr, QStringLiteral("select cast(:T as timestamp), cast(:Z as timestamp) from rdb$database"));
+    back.param("T").setTDateTime(kv::TDateTime::encode(2026, 3, 29, 2, 30, 0));
+    back.param("Z").setTDateTime(kv::TDateTime());
+    back.execute();
+    ASSERT_TRUE(back.next());
+    EXPECT_EQ(back.field(0).asTDateTime(), kv::TDateTime::encode(2026, 3, 29, 2, 30, 0));
+    EXPECT_TRUE(back.field(1).isNull());
     EXPECT_TRUE(sel.field("OK").asBool());
     EXPECT_EQ(sel.field("CH").asString(), QStringLiteral("äb")) << "CHAR padding removed";
     EXPECT_EQ(sel.column(0).type, FieldType::BigInt);
