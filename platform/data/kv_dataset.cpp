@@ -663,18 +663,40 @@ QVariant TDataSet::Lookup(const QString &keyFields, const QVariant &keyValues, c
     return rf.size() == 1 ? out[0] : QVariant(out);
 }
 
+int TDataSet::insertIndex() const
+{
+    if (state_ != dsInsert)
+        return -1;
+    if (!insertBefore_)
+        return int(view_.size());
+    auto it = std::find(view_.begin(), view_.end(), insertBefore_);
+    return int(it - view_.begin());
+}
+
+int TDataSet::ActiveIndex() const
+{
+    const int ip = insertIndex();
+    return ip >= 0 ? ip : cur_;
+}
+
 TDataSet::TRecordScope::TRecordScope(TDataSet &ds, int index) : ds_(ds), saved_(ds.scopeRec_)
 {
-    TRecord *rec = nullptr;
-    if (IsEditState(ds.state_) && ds.buf_ && (index == ds.cur_ || ds.view_.empty()))
+    TRecord *rec = &ds.nullRec_;
+    const int ip = ds.insertIndex();
+    int stored = index;
+    if (ip >= 0) {
+        if (index == ip)
+            rec = ds.buf_.get();
+        else if (index > ip)
+            stored = index - 1;
+    } else if (ds.state_ == dsEdit && index == ds.cur_) {
         rec = ds.buf_.get();
-    else if (index >= 0 && size_t(index) < ds.view_.size()) {
-        rec = ds.view_[size_t(index)];
+    }
+    if (rec == &ds.nullRec_ && stored >= 0 && size_t(stored) < ds.view_.size() && !(ip >= 0 && index == ip)) {
+        rec = ds.view_[size_t(stored)];
         ds.calcRecord(rec);
     }
-    ds.scopeRec_ = rec;
-    if (!rec)
-        ds.scopeRec_ = nullptr;
+    ds.scopeRec_ = rec ? rec : &ds.nullRec_;
 }
 
 TDataSet::TRecordScope::~TRecordScope()

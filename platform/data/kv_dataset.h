@@ -250,8 +250,12 @@ public:
     QString DetailFields;
 
     // --- reading other rows (views) ------------------------------------------------------
-    // While a scope lives, the fields read the record at the given 0-based position in the
-    // current order (the edit buffer for the current record in edit state). No events fire.
+    // Views show DisplayCount() rows: the stored records in the current order and, while a
+    // record is being inserted, the new record at its place (before the record that was
+    // current for Insert, at the end for Append). ActiveIndex() is the current row among them.
+    // While a scope lives, the fields read the row at the given 0-based display index (the
+    // edit buffer for the row being edited or inserted); an index out of range reads NULLs.
+    // No events fire.
     class TRecordScope {
     public:
         TRecordScope(TDataSet &ds, int index);
@@ -262,7 +266,8 @@ public:
         TDataSet &ds_;
         void *saved_;
     };
-    int ActiveIndex() const { return cur_; }   // 0-based position of the current record
+    int DisplayCount() const { return RecordCount() + (state_ == dsInsert ? 1 : 0); }
+    int ActiveIndex() const;
 
     // --- events ----------------------------------------------------------------------
     TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
@@ -338,6 +343,7 @@ private:
     void rebuildView();
     void placeInView(TRecord *rec, bool isNew);
     void insertRecord(bool append);
+    int insertIndex() const;              // display index of the new record; -1 when none
     void scrollTo(int index);             // with scroll events
     void setCurrent(int index);           // no events
     void resync();
@@ -360,6 +366,7 @@ private:
     TRecord *insertBefore_ = nullptr;     // anchor of an Insert; null: append
     TRecord *tmpRec_ = nullptr;           // calc/filter target
     TRecord *scopeRec_ = nullptr;         // TRecordScope target
+    TRecord nullRec_;                     // reads of a scope out of range
     bool modified_ = false;
     bool filtered_ = false;
     QString sortedField_;

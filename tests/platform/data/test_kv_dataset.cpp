@@ -140,6 +140,42 @@ TEST(DataSetCursor, EofBofRecNoAndMoves)
     EXPECT_EQ(t.ds.RecNo(), 2);
 }
 
+TEST(DataSetCursor, ViewsSeeTheNewRecordAtItsPlace)
+{
+    Table t;
+    t.ds.Open();
+    t.add(1, "a");
+    t.add(2, "b");
+    const auto rows = [&] {
+        QStringList out;
+        for (int i = 0; i < t.ds.DisplayCount(); ++i) {
+            TDataSet::TRecordScope s(t.ds, i);
+            out << t.ds.FieldByName("NAME")->AsString();
+        }
+        return out;
+    };
+    t.ds.Append();
+    t.ds.FieldByName("NAME")->SetAsString("neu");
+    EXPECT_EQ(rows(), QStringList({"a", "b", "neu"}));
+    EXPECT_EQ(t.ds.ActiveIndex(), 2);
+    t.ds.Cancel();
+    t.ds.First();
+    t.ds.Insert();
+    t.ds.FieldByName("NAME")->SetAsString("vorn");
+    EXPECT_EQ(rows(), QStringList({"vorn", "a", "b"}));
+    EXPECT_EQ(t.ds.ActiveIndex(), 0);
+    t.ds.Post();
+    t.ds.Last();
+    t.ds.Edit();
+    t.ds.FieldByName("NAME")->SetAsString("B");
+    EXPECT_EQ(rows(), QStringList({"vorn", "a", "B"}));
+    {
+        TDataSet::TRecordScope outside(t.ds, 7);
+        EXPECT_TRUE(t.ds.FieldByName("NAME")->IsNull());
+    }
+    EXPECT_EQ(t.ds.FieldByName("NAME")->AsString(), "B");
+}
+
 TEST(DataSetCursor, BookmarksLocateAndLookup)
 {
     Table t;
