@@ -1,0 +1,108 @@
+// The constant tables compiled into the programs and their helpers.
+#include "database/kvConstPWert.h"
+#include "database/kvConstSchluessel.h"
+#include "database/kvListe.h"
+#include "foundation/Hvs_ini.h"
+#include "support/kv_test.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+TEST(ProductConstants, KeysKindsAndListsAreComplete)
+{
+    using namespace kvConstSchluessel;
+    std::set<std::pair<int, int>> keys;
+    for (const TSchlRec &k : Keys) {
+        EXPECT_TRUE(k.Gruppe >= 1 && k.Gruppe <= GroupCount) << k.Text;
+        EXPECT_TRUE(keys.insert({k.Gruppe, k.Schluessel}).second) << k.Text;
+    }
+    EXPECT_EQ(GroupName(17), QStringLiteral("Ereignis Infobrief"));
+    EXPECT_EQ(GroupName(18), QString());
+    std::set<int> ids;
+    for (const kvListe::TListenRec &l : kvListe::StandardLists) {
+        EXPECT_TRUE(ids.insert(l.ID).second) << l.ID;
+        EXPECT_EQ(qstrlen(l.GUID), 38u);
+    }
+    EXPECT_EQ(*ids.rbegin(), 54);
+    for (const kvListe::TPrgListenRec &p : kvListe::ProgramLists)
+        EXPECT_TRUE(ids.count(p.Liste)) << p.Caption;
+}
+
+TEST(ProductConstants, StatusFlags)
+{
+    using namespace kvConstSchluessel;
+    const int flags13 = (1 << 1) | (1 << 3);
+    EXPECT_EQ(StatusKurz(flags13), QStringLiteral("U/§"));
+    EXPECT_EQ(StatusLang(flags13), QStringLiteral("Liefersperre/Lieferant unbekannt"));
+    EXPECT_EQ(StatusKurz(0), QString());
+    EXPECT_EQ(StatusText(5), QStringLiteral("W|Wiederzulassungsmonat"));
+    EXPECT_EQ(StatusText(6), QString());
+    struct C {
+        int value;
+        bool notifiziert, sperre, konsum;
+    } cases[] = {{1, false, false, true}, {2, true, false, false}, {12, true, true, false}, {13, false, false, true}, {15, false, false, false}};
+    for (const C &c : cases) {
+        EXPECT_EQ(IsNotifiziert(c.value), c.notifiziert) << c.value;
+        EXPECT_EQ(IsLiefersperre(c.value), c.sperre) << c.value;
+        EXPECT_EQ(IsKonsumqualitaet(c.value), c.konsum) << c.value;
+    }
+    EXPECT_EQ(ValidOperator(6), 0);
+    EXPECT_EQ(ValidVerknuepfung(2), 2);
+}
+
+TEST(ProductConstants, SampleValueKinds)
+{
+    using namespace kvConstPWert;
+    auto bits = [](std::initializer_list<int> kinds) {
+        qint64 m = 0;
+        for (int k : kinds)
+            m |= qint64(1) << k;
+        return m;
+    };
+    EXPECT_EQ(MaskText(bits({1, 2, 5})), QStringLiteral("Inh./ZZ"));
+    EXPECT_EQ(MaskText(bits({6, 7})), QStringLiteral("KZ"));
+    EXPECT_EQ(MaskText(bits({19})), QStringLiteral("sonst."));
+    EXPECT_EQ(PWertByName(QStringLiteral("zellen"), 3), 5);
+    EXPECT_EQ(PWertByName(QStringLiteral("MMENGE"), 3), 0);
+    EXPECT_EQ(PWertByName(QStringLiteral("MMENGE"), 2), 23);
+    EXPECT_EQ(PWertFormat(8, false), QStringLiteral("#,##0.000"));
+    EXPECT_EQ(PWertFormat(8, true), QStringLiteral("0.000"));
+    EXPECT_EQ(PWertFormat(5, false), QStringLiteral("#,##0"));
+    EXPECT_EQ(PWertFormat(5, true), QStringLiteral("0"));
+    EXPECT_EQ(PWertText(10, false), QStringLiteral("Harnstoff"));
+    EXPECT_EQ(PWertText(31, true), QString());
+    EXPECT_TRUE(MasksOverlap(bits({3, 30}), bits({30})));
+    EXPECT_FALSE(MasksOverlap(bits({3}), bits({4})));
+    EXPECT_TRUE(MaskContains(bits({9}), {8, 9}));
+    EXPECT_EQ(DefaultScanCode(4), 217);
+    EXPECT_EQ(DefaultScanCode(6), 0);
+}
+
+TEST(ProductConstants, PrinterPerListKind)
+{
+    kvtest::TempDir dir;
+    ThvsIniFile ini(dir.file(QStringLiteral("kv.ini")));
+    kvListe::PrinterHooks &hooks = kvListe::Printers();
+    const kvListe::PrinterHooks saved = hooks;
+    QString selected = QStringLiteral("vorher");
+    hooks.AvailablePrinters = [] { return QStringList{QStringLiteral("Laser"), QStringLiteral("Brief")}; };
+    hooks.SelectPrinter = [&](const QString &n) { selected = n; };
+
+    EXPECT_FALSE(kvListe::SelectListPrinter(ini, 2)); // the standard printer stays
+    kvListe::WriteListPrinter(ini, QString::fromLatin1(kvListe::KeyLetterPrinter), QStringLiteral("Brief"));
+    kvListe::WriteListPrinter(ini, QString::fromLatin1(kvListe::KeyListPrinter), QStringLiteral("weg"));
+    EXPECT_TRUE(kvListe::SelectListPrinter(ini, 3));
+    EXPECT_EQ(selected, QStringLiteral("Brief"));
+    EXPECT_FALSE(kvListe::SelectListPrinter(ini, 2)); // a printer that no longer exists
+    EXPECT_EQ(selected, QStringLiteral("Brief"));
+    hooks = saved;
+
+    EXPECT_TRUE(kvListe::IsPDatumList(23));
+    EXPECT_FALSE(kvListe::IsPDatumList(29));
+    EXPECT_EQ(kvListe::NormDruckformat(2), 2);
+    EXPECT_EQ(kvListe::NormDruckformat(0), 1);
+}
+
+} // namespace
