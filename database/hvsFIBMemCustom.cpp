@@ -147,6 +147,10 @@ void ThvsFIBCustomTable::InternalOpen()
     checkSettings();
     if (Table().isEmpty())
         throw EHvsFIBException(QStringLiteral("Tabellenname fehlt"));
+    // The names go into statement text: schema names only.
+    kv::fb::checkedIdentifier(Table());
+    if (!PrimaryKey().isEmpty())
+        kv::fb::checkedIdentifier(PrimaryKey());
     if (FieldCount() < 2)
         CreateDefaultFields();
     columns_.clear();

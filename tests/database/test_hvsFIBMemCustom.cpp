@@ -221,6 +221,11 @@ TEST_P(TableDataSetTest, OpeningChecksItsSettings)
         }
         EXPECT_FALSE(x.Active());
     }
+    ThvsFIBExTable x;
+    x.SetDatabase(&db());
+    x.SetTransaction(tr.get());
+    x.SetTable("KV_SCHLUESSEL where 1=1");
+    EXPECT_THROW(x.Open(), kv::fb::Error) << "only schema names go into the statements";
 }
 
 KV_FB_INSTANTIATE(TableDataSetTest);
