@@ -282,10 +282,7 @@ int TField::AsInteger() const
     const QVariant v = Value();
     if (!v.isValid())
         return 0;
-    qint64 i;
-    if (variantToInt64(v, i))
-        return int(i);
-    return int(Coerce(v.toString()).toLongLong());
+    return int(AsLargeInt());
 }
 
 qint64 TField::AsLargeInt() const

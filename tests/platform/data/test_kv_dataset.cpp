@@ -324,6 +324,10 @@ TEST(DataSetFields, TextFormatsEventsValidationAndRequired)
     menge->SetText("");
     EXPECT_TRUE(menge->IsNull());
 
+    name->SetAsString("12");
+    EXPECT_EQ(name->AsInteger(), 12);
+    name->SetAsString("zwölf");
+    EXPECT_THROW(name->AsInteger(), EDatabaseError);
     name->OnGetText = [](TField &f, QString &s, bool display) { s = (display ? "D:" : "E:") + f.AsString(); };
     name->OnSetText = [](TField &f, const QString &s) { f.SetAsString(s.toUpper()); };
     name->SetText("abc");
