@@ -1002,10 +1002,5 @@ void TDataSet::MasterChanged()
         return;
     CheckBrowseMode();
     rebuildView();
-    fire(BeforeScroll);
-    setCurrent(view_.empty() ? -1 : 0);
-    bof_ = true;
-    eof_ = view_.empty();
-    DataEvent(deDataSetChange, nullptr);
-    fire(AfterScroll);
+    First();
 }

@@ -381,5 +381,5 @@ private:
     std::unique_ptr<TMasterLink> masterLink_;
 };
 
-// Post or cancel helpers used by the data links.
+// The two states in which the current record is being changed.
 inline bool IsEditState(TDataSetState s) { return s == dsEdit || s == dsInsert; }
