@@ -9,6 +9,14 @@
 #include <QTimer>
 #include <functional>
 
+#include <ostream>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace kvguitest {
 
 // Calls `action` with the next modal window (of class T) that is shown after this call (once).

@@ -1,0 +1,320 @@
+#include "platform/ui/kv_datamodel.h"
+
+#include "platform/core/kv_format.h"
+
+namespace kvui {
+
+class TkvDataSetModel::Link : public TDataLink {
+public:
+    explicit Link(TkvDataSetModel *m) : model(m) {}
+    TkvDataSetModel *model;
+
+protected:
+    void ActiveChanged() override { model->reset(); }
+    void DataSetChanged() override { model->reset(); }
+    void LayoutChanged() override { model->reset(); }
+    void EditingChanged() override
+    {
+        const int row = model->CurrentRow();
+        if (model->rowCount() != lastCount)
+            return model->reset();
+        if (row >= 0)
+            emit model->headerDataChanged(Qt::Vertical, row, row);
+    }
+    void DataSetScrolled(int) override
+    {
+        if (model->rowCount() != lastCount)
+            return model->reset();
+        emit model->currentRowChanged(model->CurrentRow());
+    }
+    void RecordChanged(TField *) override
+    {
+        if (model->rowCount() != lastCount)
+            return model->reset();
+        const int row = model->CurrentRow();
+        if (row >= 0 && model->columnCount() > 0)
+            emit model->dataChanged(model->index(row, 0), model->index(row, model->columnCount() - 1));
+        emit model->summariesChanged();
+    }
+
+public:
+    int lastCount = 0;
+};
+
+TkvDataSetModel::TkvDataSetModel(QObject *parent) : QAbstractTableModel(parent), link_(new Link(this)) {}
+
+TkvDataSetModel::~TkvDataSetModel() = default;
+
+void TkvDataSetModel::SetDataSource(TDataSource *source)
+{
+    link_->SetDataSource(source);
+    reset();
+}
+
+TDataSource *TkvDataSetModel::DataSource() const { return link_->DataSource(); }
+TDataSet *TkvDataSetModel::DataSet() const { return link_->DataSet(); }
+
+void TkvDataSetModel::SetColumns(const QList<TkvColumn> &columns)
+{
+    beginResetModel();
+    columns_ = columns;
+    ownColumns_ = !columns.isEmpty();
+    if (!ownColumns_)
+        defaultColumns();
+    endResetModel();
+}
+
+void TkvDataSetModel::defaultColumns()
+{
+    columns_.clear();
+    TDataSet *ds = DataSet();
+    if (!ds)
+        return;
+    for (int i = 0; i < ds->FieldCount(); ++i) {
+        TField *f = ds->Fields(i);
+        if (!f->Visible)
+            continue;
+        TkvColumn c;
+        c.FieldName = f->FieldName();
+        c.CheckBox = f->DataType() == ftBoolean;
+        columns_ << c;
+    }
+}
+
+void TkvDataSetModel::reset()
+{
+    beginResetModel();
+    if (!ownColumns_)
+        defaultColumns();
+    link_->lastCount = link_->Active() ? DataSet()->RecordCount() : 0;
+    endResetModel();
+    emit currentRowChanged(CurrentRow());
+    emit summariesChanged();
+}
+
+TField *TkvDataSetModel::FieldOf(int column) const
+{
+    TDataSet *ds = DataSet();
+    if (!ds || column < 0 || column >= columns_.size() || !link_->Active())
+        return nullptr;
+    return ds->FindField(columns_[column].FieldName);
+}
+
+int TkvDataSetModel::ColumnOfField(const QString &fieldName) const
+{
+    for (int c = 0; c < columns_.size(); ++c)
+        if (columns_[c].FieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+int TkvDataSetModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() || !link_->Active())
+        return 0;
+    return DataSet()->RecordCount();
+}
+
+int TkvDataSetModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(columns_.size());
+}
+
+int TkvDataSetModel::CurrentRow() const
+{
+    if (!link_->Active() || DataSet()->IsEmpty())
+        return -1;
+    return DataSet()->ActiveIndex();
+}
+
+void TkvDataSetModel::SetCurrentRow(int row)
+{
+    if (link_->Active() && row >= 0 && row != CurrentRow())
+        DataSet()->SetRecNo(row + 1);
+}
+
+QVariant TkvDataSetModel::RowValue(int row, const QString &fieldName) const
+{
+    TDataSet *ds = DataSet();
+    if (!ds || !link_->Active() || row < 0 || row >= ds->RecordCount())
+        return {};
+    TDataSet::TRecordScope scope(*ds, row);
+    TField *f = ds->FindField(fieldName);
+    return f ? f->Value() : QVariant();
+}
+
+QString TkvDataSetModel::RowDisplayText(int row, const QString &fieldName) const
+{
+    TDataSet *ds = DataSet();
+    if (!ds || !link_->Active() || row < 0 || row >= ds->RecordCount())
+        return {};
+    TDataSet::TRecordScope scope(*ds, row);
+    TField *f = ds->FindField(fieldName);
+    return f ? f->DisplayText() : QString();
+}
+
+QVariant TkvDataSetModel::data(const QModelIndex &index, int role) const
+{
+    TField *f = FieldOf(index.column());
+    if (!f || index.row() >= rowCount())
+        return {};
+    const TkvColumn &col = columns_[index.column()];
+    TDataSet::TRecordScope scope(*DataSet(), index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return col.CheckBox ? QVariant() : QVariant(f->DisplayText());
+    case Qt::EditRole:
+        return col.CheckBox ? f->Value() : QVariant(f->Text());
+    case Qt::CheckStateRole:
+        if (!col.CheckBox)
+            return {};
+        if (f->IsNull())
+            return Qt::Unchecked;
+        return TField::SameValue(f->Value(), col.CheckedValue) || (f->DataType() == ftBoolean && f->AsBoolean())
+                   ? Qt::Checked
+                   : Qt::Unchecked;
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(f->IsNumeric() ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+    case Qt::ForegroundRole:
+    case Qt::FontRole: {
+        if (!OnGetCellStyle)
+            return {};
+        TkvCellStyle style;
+        OnGetCellStyle(index.row(), col.FieldName, style);
+        if (role == Qt::BackgroundRole && style.Background.isValid())
+            return style.Background;
+        if (role == Qt::ForegroundRole && style.Foreground.isValid())
+            return style.Foreground;
+        if (role == Qt::FontRole && style.Bold) {
+            QFont font;
+            font.setBold(true);
+            return font;
+        }
+        return {};
+    }
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags TkvDataSetModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    TField *f = FieldOf(index.column());
+    if (!f)
+        return fl;
+    const TkvColumn &col = columns_[index.column()];
+    const bool editable = !col.ReadOnly && !f->ReadOnly && !f->Calculated() && DataSet()->CanModify() &&
+                          (DataSource()->AutoEdit || IsEditState(DataSet()->State()));
+    if (editable)
+        fl |= col.CheckBox ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
+    return fl;
+}
+
+bool TkvDataSetModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    TField *f = FieldOf(index.column());
+    if (!f || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)))
+        return false;
+    const TkvColumn &col = columns_[index.column()];
+    SetCurrentRow(index.row());
+    if (CurrentRow() != index.row())
+        return false;
+    if (role == Qt::CheckStateRole && col.CheckBox) {
+        if (!DataSource()->Edit())
+            return false;
+        const bool on = value.toInt() == Qt::Checked;
+        f->SetValue(on ? col.CheckedValue : col.UncheckedValue);
+        return true;
+    }
+    if (role != Qt::EditRole)
+        return false;
+    const QString text = value.toString();
+    if (text == f->Text() && !IsEditState(DataSet()->State()))
+        return true; // nothing typed: no edit state
+    if (!DataSource()->Edit())
+        return false;
+    f->SetText(text);
+    return true;
+}
+
+QVariant TkvDataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal) {
+        if (section < 0 || section >= columns_.size())
+            return {};
+        if (role == Qt::DisplayRole) {
+            if (!columns_[section].Caption.isEmpty())
+                return columns_[section].Caption;
+            TField *f = FieldOf(section);
+            return f ? f->DisplayLabel() : columns_[section].FieldName;
+        }
+        return {};
+    }
+    if (role == Qt::DisplayRole) {
+        // the row indicator of the original grids
+        if (section != CurrentRow())
+            return QString();
+        switch (DataSet()->State()) {
+        case dsEdit: return QStringLiteral("I");
+        case dsInsert: return QStringLiteral("*");
+        default: return QStringLiteral("\u25B6");
+        }
+    }
+    return {};
+}
+
+QVariant TkvDataSetModel::Summary(int column, const QList<int> *rows) const
+{
+    TField *f = FieldOf(column);
+    if (!f)
+        return {};
+    const auto kind = columns_[column].Summary;
+    if (kind == TkvColumn::skNone)
+        return {};
+    TDataSet *ds = DataSet();
+    double sum = 0, mn = 0, mx = 0;
+    int count = 0;
+    const int n = rows ? int(rows->size()) : ds->RecordCount();
+    for (int i = 0; i < n; ++i) {
+        const int r = rows ? rows->at(i) : i;
+        if (r < 0 || r >= ds->RecordCount())
+            continue;
+        TDataSet::TRecordScope scope(*ds, r);
+        if (f->IsNull())
+            continue;
+        const double v = f->AsFloat();
+        sum += v;
+        mn = count == 0 ? v : std::min(mn, v);
+        mx = count == 0 ? v : std::max(mx, v);
+        ++count;
+    }
+    switch (kind) {
+    case TkvColumn::skSum: return sum;
+    case TkvColumn::skCount: return count;
+    case TkvColumn::skAverage: return count ? QVariant(sum / count) : QVariant();
+    case TkvColumn::skMin: return count ? QVariant(mn) : QVariant();
+    case TkvColumn::skMax: return count ? QVariant(mx) : QVariant();
+    default: return {};
+    }
+}
+
+QString TkvDataSetModel::SummaryText(int column, const QList<int> *rows) const
+{
+    const QVariant v = Summary(column, rows);
+    if (!v.isValid())
+        return {};
+    const TkvColumn &col = columns_[column];
+    if (col.Summary == TkvColumn::skCount)
+        return QString::number(v.toInt());
+    QString fmt = col.SummaryFormat;
+    if (fmt.isEmpty())
+        if (TField *f = FieldOf(column))
+            fmt = f->DisplayFormat;
+    if (fmt.isEmpty())
+        fmt = QStringLiteral("0.##");
+    return kv::FormatFloat(fmt, v.toDouble());
+}
+
+} // namespace kvui

@@ -1,0 +1,88 @@
+#pragma once
+// A table model over a TDataSource: one row per record of the dataset in its current order,
+// one column per grid column (a field by name). Edits go into the dataset through its
+// AutoEdit; posting happens when the current record moves on, as in the original grids.
+#include "platform/data/kv_datasource.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QFont>
+#include <functional>
+#include <memory>
+
+namespace kvui {
+
+struct TkvCellStyle {
+    QColor Background;
+    QColor Foreground;
+    bool Bold = false;
+};
+
+struct TkvColumn {
+    QString FieldName;
+    QString Caption;            // empty: the field's display label
+    int Width = 0;              // 0: from the field's display width
+    bool Visible = true;
+    bool CheckBox = false;      // shows a check box; booleans or CheckedValue/UncheckedValue
+    QVariant CheckedValue = true;
+    QVariant UncheckedValue = false;
+    bool ReadOnly = false;
+    int Band = -1;              // index into the grid's bands
+    enum TSummary { skNone, skSum, skCount, skAverage, skMin, skMax } Summary = skNone;
+    QString SummaryFormat;      // FormatFloat pattern; empty: the field's display format
+};
+
+class TkvDataSetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TkvDataSetModel(QObject *parent = nullptr);
+    ~TkvDataSetModel() override;
+
+    void SetDataSource(TDataSource *source);
+    TDataSource *DataSource() const;
+    TDataSet *DataSet() const;
+
+    // Columns; without any, every visible field is a column.
+    void SetColumns(const QList<TkvColumn> &columns);
+    const QList<TkvColumn> &Columns() const { return columns_; }
+    TkvColumn &Column(int c) { return columns_[c]; }
+    TField *FieldOf(int column) const;
+    int ColumnOfField(const QString &fieldName) const;
+
+    // Per-cell styles: called with the dataset's fields reading the row's record.
+    std::function<void(int row, const QString &fieldName, TkvCellStyle &style)> OnGetCellStyle;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // The dataset's current record as a row (-1 without one).
+    int CurrentRow() const;
+    // Moves the dataset to the row (posting a pending edit first; an error keeps the record).
+    void SetCurrentRow(int row);
+
+    // Summary of a column over all rows, or over the given rows.
+    QVariant Summary(int column, const QList<int> *rows = nullptr) const;
+    QString SummaryText(int column, const QList<int> *rows = nullptr) const;
+
+    // Reads a value of any row (the record at that position).
+    QVariant RowValue(int row, const QString &fieldName) const;
+    QString RowDisplayText(int row, const QString &fieldName) const;
+
+signals:
+    void currentRowChanged(int row);
+    void summariesChanged();
+
+private:
+    class Link;
+    void reset();
+    void defaultColumns();
+    std::unique_ptr<Link> link_;
+    QList<TkvColumn> columns_;
+    bool ownColumns_ = false;
+};
+
+} // namespace kvui

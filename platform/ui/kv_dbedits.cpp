@@ -1,0 +1,248 @@
+#include "platform/ui/kv_dbedits.h"
+
+#include "platform/ui/kv_boundary.h"
+
+#include <QKeyEvent>
+
+namespace kvui {
+
+TkvFieldBinding::TkvFieldBinding(QWidget *editor, std::function<void(TField *)> load, std::function<void(TField *)> store)
+    : editor_(editor), load_(std::move(load)), store_(std::move(store))
+{
+    link_.OnActiveChanged = [this] { Reload(); };
+    link_.OnDataSetChanged = [this] { Reload(); };
+    link_.OnDataSetScrolled = [this](int) { Reload(); };
+    link_.OnRecordChanged = [this](TField *) { Reload(); };
+    link_.OnEditingChanged = [this] { Reload(); };
+    link_.OnLayoutChanged = [this] { Reload(); };
+    link_.OnUpdateData = [this] {
+        if (TField *f = Field())
+            store_(f);
+    };
+    link_.OnFocusControl = [this](TField *) {
+        editor_->setFocus();
+    };
+}
+
+void TkvFieldBinding::SetDataSource(TDataSource *source)
+{
+    link_.SetDataSource(source);
+    Reload();
+}
+
+void TkvFieldBinding::SetDataField(const QString &name)
+{
+    link_.FieldName = name;
+    Reload();
+}
+
+bool TkvFieldBinding::ReadOnly() const
+{
+    TField *f = Field();
+    return !f || f->ReadOnly || f->Calculated() || !link_.DataSet()->CanModify();
+}
+
+void TkvFieldBinding::Reload()
+{
+    if (changing_ || (link_.IsModified() && link_.Editing()))
+        return; // keep what the user typed until it is written
+    loading_ = true;
+    struct Done {
+        bool &f;
+        ~Done() { f = false; }
+    } done{loading_};
+    editor_->setEnabled(Field() != nullptr || link_.FieldName.isEmpty());
+    load_(Field());
+    link_.Reset();
+}
+
+bool TkvFieldBinding::BeginChange()
+{
+    if (loading_)
+        return false;
+    changing_ = true;
+    const bool editing = !ReadOnly() && link_.Edit();
+    changing_ = false;
+    if (!editing) {
+        Reload(); // the change is refused: show the field again
+        return false;
+    }
+    link_.Modified();
+    return true;
+}
+
+void TkvFieldBinding::Commit()
+{
+    if (!link_.IsModified() || !link_.Editing())
+        return;
+    link_.DataSet()->UpdateRecord();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TkvDBEdit::TkvDBEdit(QWidget *parent)
+    : QLineEdit(parent),
+      bind_(this,
+            [this](TField *f) {
+                setText(f ? (hasFocus() ? f->Text() : f->DisplayText()) : QString());
+                setReadOnly(bind_.ReadOnly());
+                if (f && f->Size() > 0 && f->IsStringField())
+                    setMaxLength(f->Size());
+            },
+            [this](TField *f) { f->SetText(text()); })
+{
+    connect(this, &QLineEdit::textEdited, this, [this] { bind_.BeginChange(); });
+}
+
+void TkvDBEdit::focusOutEvent(QFocusEvent *e)
+{
+    QLineEdit::focusOutEvent(e);
+    bind_.Commit();
+}
+
+void TkvDBEdit::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        bind_.Commit();
+    else if (e->key() == Qt::Key_Escape && bind_.Field() && IsEditState(bind_.Field()->DataSet()->State())) {
+        bind_.Field()->DataSet()->Cancel();
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+TkvDBMemo::TkvDBMemo(QWidget *parent)
+    : QPlainTextEdit(parent),
+      bind_(this,
+            [this](TField *f) {
+                setPlainText(f ? f->AsString() : QString());
+                setReadOnly(bind_.ReadOnly());
+            },
+            [this](TField *f) { f->SetAsString(toPlainText()); })
+{
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { bind_.BeginChange(); });
+}
+
+void TkvDBMemo::focusOutEvent(QFocusEvent *e)
+{
+    QPlainTextEdit::focusOutEvent(e);
+    bind_.Commit();
+}
+
+TkvDBCheckBox::TkvDBCheckBox(const QString &caption, QWidget *parent)
+    : QCheckBox(caption, parent),
+      bind_(this,
+            [this](TField *f) {
+                bool on = false;
+                if (f && !f->IsNull())
+                    on = TField::SameValue(f->Value(), ValueChecked) || (f->DataType() == ftBoolean && f->AsBoolean());
+                setChecked(on);
+            },
+            [this](TField *f) { f->SetValue(isChecked() ? ValueChecked : ValueUnchecked); })
+{
+    connect(this, &QCheckBox::clicked, this, Slot([this] {
+        if (bind_.BeginChange())
+            bind_.Commit();
+    }));
+}
+
+TkvDBComboBox::TkvDBComboBox(QWidget *parent)
+    : QComboBox(parent),
+      bind_(this,
+            [this](TField *f) {
+                int i = -1;
+                if (f && !f->IsNull())
+                    for (int k = 0; k < count(); ++k)
+                        if (itemData(k).isValid() && TField::SameValue(itemData(k), f->Value()))
+                            i = k;
+                if (i < 0 && AllowEmpty && count() > 0 && !itemData(0).isValid())
+                    i = 0;
+                setCurrentIndex(i);
+                setEnabled(f != nullptr && !bind_.ReadOnly());
+            },
+            [this](TField *f) { f->SetValue(currentData()); })
+{
+    connect(this, &QComboBox::activated, this, Slot([this](int i) { choose(i); }));
+}
+
+void TkvDBComboBox::choose(int)
+{
+    if (bind_.BeginChange())
+        bind_.Commit();
+}
+
+void TkvDBComboBox::SetItems(const QList<std::pair<QString, QVariant>> &items)
+{
+    clear();
+    if (AllowEmpty)
+        addItem(QString(), QVariant());
+    for (const auto &[text, value] : items)
+        addItem(text, value);
+    bind_.Reload();
+}
+
+void TkvDBComboBox::SetLookup(TDataSet *list, const QString &keyField, const QString &listField)
+{
+    QList<std::pair<QString, QVariant>> items;
+    for (int r = 0; list->Active() && r < list->RecordCount(); ++r) {
+        TDataSet::TRecordScope scope(*list, r);
+        items.append({list->FieldByName(listField)->DisplayText(), list->FieldByName(keyField)->Value()});
+    }
+    SetItems(items);
+}
+
+TkvDBDateEdit::TkvDBDateEdit(QWidget *parent)
+    : TkvDateEdit(parent),
+      bind_(this,
+            [this](TField *f) {
+                setDate(f && !f->IsNull() ? f->AsDateTime().date() : QDate());
+                setReadOnly(bind_.ReadOnly());
+            },
+            [this](TField *f) {
+                storing_ = true;
+                struct Done {
+                    bool &b;
+                    ~Done() { b = false; }
+                } done{storing_};
+                commitText(); // text typed but not yet taken
+                if (date().isValid())
+                    f->SetAsDateTime(kv::TDateTime::fromDate(date()));
+                else
+                    f->Clear();
+            })
+{
+    connect(this, &QLineEdit::textEdited, this, [this] { bind_.BeginChange(); });
+    connect(this, &TkvDateEdit::dateChanged, this, [this] {
+        if (!bind_.Loading() && !storing_ && bind_.BeginChange())
+            bind_.Commit();
+    });
+}
+
+TkvDBMonthEdit::TkvDBMonthEdit(QWidget *parent)
+    : TkvMonthEdit(parent),
+      bind_(this,
+            [this](TField *f) {
+                setMonth(f && !f->IsNull() ? f->AsDateTime().date() : QDate());
+                setReadOnly(bind_.ReadOnly());
+            },
+            [this](TField *f) {
+                storing_ = true;
+                struct Done {
+                    bool &b;
+                    ~Done() { b = false; }
+                } done{storing_};
+                commitText(); // text typed but not yet taken
+                if (month().isValid())
+                    f->SetAsDateTime(kv::TDateTime::fromDate(month()));
+                else
+                    f->Clear();
+            })
+{
+    connect(this, &QLineEdit::textEdited, this, [this] { bind_.BeginChange(); });
+    connect(this, &TkvMonthEdit::monthChanged, this, [this] {
+        if (!bind_.Loading() && !storing_ && bind_.BeginChange())
+            bind_.Commit();
+    });
+}
+
+} // namespace kvui

@@ -1,0 +1,686 @@
+#include "platform/ui/kv_grid.h"
+
+#include "platform/ui/kv_boundary.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kvui {
+
+// ---------------------------------------------------------------------------------------------
+// Group model
+
+TkvGroupModel::TkvGroupModel(TkvDataSetModel *source, QObject *parent) : QAbstractTableModel(parent), src_(source)
+{
+    connect(src_, &QAbstractItemModel::modelReset, this, [this] {
+        beginResetModel();
+        rebuild();
+        endResetModel();
+    });
+    connect(src_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &tl, const QModelIndex &br) {
+        if (!field_.isEmpty()) {
+            for (int r = tl.row(); r <= br.row(); ++r) {
+                const int row = RowOfSource(r);
+                if (row < 0 || rows_[row].key != src_->RowDisplayText(r, field_)) {
+                    beginResetModel();
+                    rebuild();
+                    endResetModel();
+                    return;
+                }
+            }
+        }
+        for (int r = tl.row(); r <= br.row(); ++r) {
+            const int row = RowOfSource(r);
+            if (row >= 0)
+                emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+        }
+        for (int row = 0; row < rows_.size(); ++row)
+            if (rows_[row].source < 0)
+                emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    });
+    connect(src_, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation o, int first, int last) {
+        if (o == Qt::Horizontal)
+            return emit headerDataChanged(o, first, last);
+        for (int r = first; r <= last; ++r)
+            if (const int row = RowOfSource(r); row >= 0)
+                emit headerDataChanged(o, row, row);
+    });
+    rebuild();
+}
+
+void TkvGroupModel::SetGroupField(const QString &fieldName, const QString &caption)
+{
+    beginResetModel();
+    field_ = fieldName;
+    caption_ = caption;
+    collapsed_.clear();
+    rebuild();
+    endResetModel();
+}
+
+void TkvGroupModel::SetExpanded(const QString &key, bool expanded)
+{
+    beginResetModel();
+    if (expanded)
+        collapsed_.remove(key);
+    else
+        collapsed_.insert(key);
+    rebuild();
+    endResetModel();
+}
+
+void TkvGroupModel::rebuild()
+{
+    rows_.clear();
+    order_.clear();
+    members_.clear();
+    const int n = src_->rowCount();
+    if (field_.isEmpty()) {
+        for (int r = 0; r < n; ++r)
+            rows_.append(Row{r, QString()});
+        return;
+    }
+    for (int r = 0; r < n; ++r) {
+        const QString key = src_->RowDisplayText(r, field_);
+        if (!members_.contains(key))
+            order_ << key;
+        members_[key] << r;
+    }
+    for (const QString &key : order_) {
+        rows_.append(Row{-1, key});
+        if (!collapsed_.contains(key))
+            for (int r : members_[key])
+                rows_.append(Row{r, key});
+    }
+}
+
+int TkvGroupModel::SourceRow(int row) const
+{
+    return row >= 0 && row < rows_.size() ? rows_[row].source : -1;
+}
+
+int TkvGroupModel::RowOfSource(int sourceRow) const
+{
+    if (field_.isEmpty())
+        return sourceRow < rows_.size() ? sourceRow : -1;
+    for (int i = 0; i < rows_.size(); ++i)
+        if (rows_[i].source == sourceRow)
+            return i;
+    return -1;
+}
+
+QString TkvGroupModel::GroupKey(int row) const
+{
+    return row >= 0 && row < rows_.size() ? rows_[row].key : QString();
+}
+
+const QList<int> &TkvGroupModel::GroupRows(const QString &key) const
+{
+    static const QList<int> none;
+    const auto it = members_.constFind(key);
+    return it == members_.cend() ? none : *it;
+}
+
+int TkvGroupModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+int TkvGroupModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : src_->columnCount();
+}
+
+QVariant TkvGroupModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rows_.size())
+        return {};
+    const Row &row = rows_[index.row()];
+    if (row.source >= 0)
+        return src_->data(src_->index(row.source, index.column()), role);
+    // group row: caption in the first column, the group's summaries below their columns
+    const QList<int> &members = members_[row.key];
+    switch (role) {
+    case Qt::DisplayRole:
+        if (index.column() == 0) {
+            const QString caption = caption_.isEmpty() ? field_ : caption_;
+            return QStringLiteral("%1 %2: %3 (%4)")
+                .arg(collapsed_.contains(row.key) ? QStringLiteral("+") : QStringLiteral("\u2212"), caption, row.key)
+                .arg(members.size());
+        }
+        return src_->SummaryText(index.column(), &members);
+    case Qt::BackgroundRole:
+        return QApplication::palette().alternateBase();
+    case Qt::FontRole: {
+        QFont f;
+        f.setBold(true);
+        return f;
+    }
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(index.column() == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+bool TkvGroupModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    const int s = SourceRow(index.row());
+    return s >= 0 && src_->setData(src_->index(s, index.column()), value, role);
+}
+
+Qt::ItemFlags TkvGroupModel::flags(const QModelIndex &index) const
+{
+    const int s = SourceRow(index.row());
+    if (s < 0)
+        return Qt::ItemIsEnabled;
+    return src_->flags(src_->index(s, index.column()));
+}
+
+QVariant TkvGroupModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal)
+        return src_->headerData(section, orientation, role);
+    const int s = SourceRow(section);
+    return s >= 0 ? src_->headerData(s, orientation, role) : QVariant();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Band captions above and footer summaries below the columns
+
+class TkvGridStrip : public QWidget {
+public:
+    enum Kind { Bands, Footer };
+    TkvGridStrip(TkvGrid *grid, Kind kind) : QWidget(grid), grid_(grid), kind_(kind)
+    {
+        setFixedHeight(fontMetrics().height() + 8);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        if (kind_ == Bands) {
+            for (int b = 0; b < grid_->bands_.size(); ++b) {
+                const QRect r = grid_->BandRect(b);
+                if (r.isEmpty())
+                    continue;
+                QStyleOptionHeader opt;
+                opt.initFrom(this);
+                opt.rect = r.translated(0, -r.top()).adjusted(0, 0, 0, height() - r.height());
+                opt.text = grid_->bands_[b].Caption;
+                opt.textAlignment = Qt::AlignCenter;
+                opt.position = QStyleOptionHeader::Middle;
+                style()->drawControl(QStyle::CE_Header, &opt, &p, this);
+            }
+            return;
+        }
+        p.fillRect(rect(), palette().window());
+        for (int c = 0; c < grid_->model_->columnCount(); ++c) {
+            const QString text = grid_->FooterText(c);
+            const QRect r = grid_->ColumnRect(c);
+            if (r.isEmpty())
+                continue;
+            const QRect cell(r.left(), 1, r.width(), height() - 2);
+            if (!text.isEmpty()) {
+                p.setPen(palette().color(QPalette::Mid));
+                p.drawRect(cell.adjusted(1, 0, -2, -1));
+                p.setPen(palette().color(QPalette::WindowText));
+                p.drawText(cell.adjusted(3, 0, -5, 0), Qt::AlignRight | Qt::AlignVCenter, text);
+            }
+        }
+    }
+
+private:
+    TkvGrid *grid_;
+    Kind kind_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The two table views (fixed and scrolling part)
+
+namespace {
+// Enter in a cell editor commits and goes on to the next cell, like Tab.
+class EnterDelegate : public QStyledItemDelegate {
+public:
+    EnterDelegate(TkvGrid *grid, QObject *parent) : QStyledItemDelegate(parent), grid_(grid) {}
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && grid_->EnterAsTab) {
+            auto *ke = static_cast<QKeyEvent *>(event);
+            if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && !(ke->modifiers() & Qt::AltModifier)) {
+                auto *editor = qobject_cast<QWidget *>(object);
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                // then Enter once more in the view of the editor, now without an editor
+                QPointer<QWidget> view = editor->parentWidget() ? editor->parentWidget()->parentWidget() : nullptr;
+                QTimer::singleShot(0, grid_, Slot([view] {
+                    if (!view)
+                        return;
+                    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                    QApplication::sendEvent(view, &enter);
+                }));
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    TkvGrid *grid_;
+};
+} // namespace
+
+class TkvGridView : public QTableView {
+public:
+    TkvGridView(TkvGrid *grid) : QTableView(grid), grid_(grid)
+    {
+        setItemDelegate(new EnterDelegate(grid, this));
+        setSelectionBehavior(QAbstractItemView::SelectItems);
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+        verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+        verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        verticalHeader()->setMinimumWidth(14);
+        horizontalHeader()->setHighlightSections(false);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (grid_->OnKeyDown) {
+            int key = e->key();
+            grid_->OnKeyDown(grid_, key, e->modifiers());
+            if (key == 0)
+                return;
+        }
+        const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+        if (enter && grid_->EnterAsTab && !(e->modifiers() & Qt::AltModifier) && state() != EditingState) {
+            const QModelIndex next = moveCursor(e->modifiers() & Qt::ShiftModifier ? MovePrevious : MoveNext, Qt::NoModifier);
+            if (next.isValid())
+                setCurrentIndex(next);
+            return;
+        }
+        if (e->key() == Qt::Key_Escape) {
+            if (TDataSet *ds = grid_->model_->DataSet(); ds && IsEditState(ds->State())) {
+                ds->Cancel();
+                return;
+            }
+        }
+        if (e->key() == Qt::Key_Space && currentIndex().isValid()) {
+            // group rows open and close with the space key
+            const int row = currentIndex().row();
+            if (grid_->group_->IsGroupRow(row)) {
+                const QString key = grid_->group_->GroupKey(row);
+                grid_->group_->SetExpanded(key, !grid_->group_->data(grid_->group_->index(row, 0), Qt::DisplayRole)
+                                                     .toString().startsWith(QLatin1Char('\u2212')));
+                return;
+            }
+        }
+        QTableView::keyPressEvent(e);
+    }
+
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers mods) override
+    {
+        if (action == MoveNext && grid_->AppendOnEnter) {
+            const QModelIndex cur = currentIndex();
+            const bool lastRow = cur.row() == model()->rowCount() - 1;
+            int lastCol = -1;
+            for (int c = model()->columnCount() - 1; c >= 0 && lastCol < 0; --c)
+                if (!isColumnHidden(c))
+                    lastCol = c;
+            TDataSet *ds = grid_->model_->DataSet();
+            if (lastRow && cur.column() == lastCol && ds && ds->CanModify()) {
+                ds->Append();
+                int firstCol = 0;
+                while (firstCol < model()->columnCount() && isColumnHidden(firstCol))
+                    ++firstCol;
+                return grid_->IndexOf(grid_->model_->CurrentRow(), firstCol);
+            }
+        }
+        return QTableView::moveCursor(action, mods);
+    }
+
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override
+    {
+        QTableView::currentChanged(current, previous);
+    }
+
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        const QModelIndex idx = indexAt(e->pos());
+        if (idx.isValid() && grid_->group_->IsGroupRow(idx.row()) && idx.column() == 0 && e->button() == Qt::LeftButton) {
+            const QString key = grid_->group_->GroupKey(idx.row());
+            const bool open = grid_->group_->data(idx, Qt::DisplayRole).toString().startsWith(QChar(0x2212));
+            grid_->group_->SetExpanded(key, !open);
+            return;
+        }
+        QTableView::mousePressEvent(e);
+    }
+
+    void scrollContentsBy(int dx, int dy) override
+    {
+        QTableView::scrollContentsBy(dx, dy);
+        grid_->bandStrip_->update();
+        grid_->footer_->update();
+    }
+
+private:
+    TkvGrid *grid_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Grid
+
+TkvGrid::TkvGrid(QWidget *parent) : QWidget(parent)
+{
+    model_ = new TkvDataSetModel(this);
+    group_ = new TkvGroupModel(model_, this);
+    fixed_ = new TkvGridView(this);
+    main_ = new TkvGridView(this);
+    bandStrip_ = new TkvGridStrip(this, TkvGridStrip::Bands);
+    footer_ = new TkvGridStrip(this, TkvGridStrip::Footer);
+    fixed_->setObjectName(QStringLiteral("fixedView"));
+    main_->setObjectName(QStringLiteral("view"));
+    for (TkvGridView *v : {fixed_, main_})
+        v->setModel(group_);
+    main_->setSelectionModel(fixed_->selectionModel());
+    fixed_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fixed_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fixed_->hide();
+    connect(main_->verticalScrollBar(), &QScrollBar::valueChanged, fixed_->verticalScrollBar(), &QScrollBar::setValue);
+    connect(fixed_->verticalScrollBar(), &QScrollBar::valueChanged, main_->verticalScrollBar(), &QScrollBar::setValue);
+    for (TkvGridView *v : {fixed_, main_}) {
+        connect(v->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+            bandStrip_->update();
+            footer_->update();
+            applyColumns();
+        });
+        connect(v->horizontalHeader(), &QHeaderView::sectionMoved, bandStrip_, qOverload<>(&QWidget::update));
+    }
+    connect(model_, &TkvDataSetModel::currentRowChanged, this, [this] { syncFromDataSet(); });
+    // both views share one selection: the dataset follows its current cell once
+    connect(fixed_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
+        if (!current.isValid())
+            return;
+        if (!syncing_)
+            moveDataSetTo(current);
+        emit currentCellChanged(group_->SourceRow(current.row()), current.column());
+    });
+    connect(model_, &TkvDataSetModel::summariesChanged, footer_, qOverload<>(&QWidget::update));
+    connect(group_, &QAbstractItemModel::modelReset, this, [this] {
+        applyColumns();
+        syncFromDataSet();
+        footer_->update();
+    });
+
+    auto *views = new QHBoxLayout;
+    views->setContentsMargins(0, 0, 0, 0);
+    views->setSpacing(0);
+    views->addWidget(fixed_);
+    views->addWidget(main_, 1);
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->addWidget(bandStrip_);
+    lay->addLayout(views, 1);
+    lay->addWidget(footer_);
+    bandStrip_->hide();
+    footer_->hide();
+    setFocusProxy(main_);
+}
+
+TkvGrid::~TkvGrid()
+{
+    // the views go before the models they show
+    delete fixed_;
+    delete main_;
+}
+
+QTableView *TkvGrid::View() const { return main_; }
+QTableView *TkvGrid::FixedView() const { return fixed_; }
+
+void TkvGrid::SetDataSource(TDataSource *source)
+{
+    model_->SetDataSource(source);
+}
+
+void TkvGrid::SetColumns(const QList<TkvColumn> &columns)
+{
+    model_->SetColumns(columns);
+    bool anySummary = false;
+    for (const TkvColumn &c : columns)
+        anySummary = anySummary || c.Summary != TkvColumn::skNone;
+    if (anySummary)
+        footer_->show();
+    const QFontMetrics fm(main_->font());
+    for (int c = 0; c < columns.size(); ++c) {
+        int w = columns[c].Width;
+        if (w <= 0)
+            if (TField *f = model_->FieldOf(c); f && f->DisplayWidth > 0)
+                w = fm.averageCharWidth() * f->DisplayWidth + 8;
+        if (w > 0) {
+            main_->setColumnWidth(c, w);
+            fixed_->setColumnWidth(c, w);
+        }
+    }
+    applyColumns();
+}
+
+void TkvGrid::SetBands(const QList<TkvGridBand> &bands)
+{
+    bands_ = bands;
+    bandStrip_->setVisible(!bands.isEmpty());
+    applyColumns();
+}
+
+void TkvGrid::SetGroupField(const QString &fieldName, const QString &caption)
+{
+    group_->SetGroupField(fieldName, caption);
+}
+
+void TkvGrid::SetGroupExpanded(const QString &groupText, bool expanded)
+{
+    group_->SetExpanded(groupText, expanded);
+}
+
+void TkvGrid::SetFooterVisible(bool on) { footer_->setVisible(on); }
+bool TkvGrid::FooterVisible() const { return footer_->isVisible(); }
+
+void TkvGrid::SetReadOnly(bool on)
+{
+    for (TkvGridView *v : {fixed_, main_})
+        v->setEditTriggers(on ? QAbstractItemView::NoEditTriggers
+                              : QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                                    QAbstractItemView::EditKeyPressed);
+}
+
+void TkvGrid::SetCellStyle(std::function<void(int, const QString &, TkvCellStyle &)> fn)
+{
+    model_->OnGetCellStyle = std::move(fn);
+    main_->viewport()->update();
+    fixed_->viewport()->update();
+}
+
+bool TkvGrid::inFixed(int column) const
+{
+    const auto &cols = model_->Columns();
+    if (column < 0 || column >= cols.size())
+        return false;
+    const int b = cols[column].Band;
+    return b >= 0 && b < bands_.size() && bands_[b].Fixed;
+}
+
+QTableView *TkvGrid::viewOf(int column) const
+{
+    return inFixed(column) ? static_cast<QTableView *>(fixed_) : main_;
+}
+
+void TkvGrid::applyColumns()
+{
+    const auto &cols = model_->Columns();
+    bool anyFixed = false;
+    int fixedWidth = 0;
+    for (int c = 0; c < cols.size(); ++c) {
+        const bool fx = inFixed(c);
+        anyFixed = anyFixed || (fx && cols[c].Visible);
+        fixed_->setColumnHidden(c, !fx || !cols[c].Visible);
+        main_->setColumnHidden(c, fx || !cols[c].Visible);
+        if (fx && cols[c].Visible)
+            fixedWidth += fixed_->columnWidth(c);
+    }
+    fixed_->setVisible(anyFixed);
+    main_->verticalHeader()->setVisible(!anyFixed);
+    if (anyFixed)
+        fixed_->setFixedWidth(fixedWidth + fixed_->verticalHeader()->width() + 2 * fixed_->frameWidth());
+    // a group row's caption runs across the row
+    for (TkvGridView *v : {fixed_, main_}) {
+        v->clearSpans();
+        int first = 0;
+        while (first < cols.size() && v->isColumnHidden(first))
+            ++first;
+        int span = 1;
+        while (first + span < cols.size() && cols[first + span].Summary == TkvColumn::skNone)
+            ++span;
+        for (int r = 0; r < group_->rowCount(); ++r)
+            if (group_->IsGroupRow(r) && first < cols.size() && span > 1)
+                v->setSpan(r, first, 1, span);
+    }
+    bandStrip_->update();
+    footer_->update();
+}
+
+QRect TkvGrid::ColumnRect(int column) const
+{
+    QTableView *v = viewOf(column);
+    if (v->isColumnHidden(column) || !v->isVisibleTo(this))
+        return {};
+    const int x = v->horizontalHeader()->sectionViewportPosition(column);
+    const QPoint origin = v->viewport()->mapTo(const_cast<TkvGrid *>(this), QPoint(0, 0));
+    QRect r(origin.x() + x, 0, v->columnWidth(column), bandStrip_->height());
+    const QRect visible(v->viewport()->mapTo(const_cast<TkvGrid *>(this), QPoint(0, 0)), v->viewport()->size());
+    r.setLeft(std::max(r.left(), visible.left()));
+    r.setRight(std::min(r.right(), visible.right()));
+    return r.width() > 0 ? r : QRect();
+}
+
+QRect TkvGrid::BandRect(int band) const
+{
+    QRect all;
+    const auto &cols = model_->Columns();
+    for (int c = 0; c < cols.size(); ++c)
+        if (cols[c].Band == band && cols[c].Visible)
+            all = all.united(ColumnRect(c));
+    return all;
+}
+
+QString TkvGrid::FooterText(int column) const
+{
+    return model_->SummaryText(column);
+}
+
+QModelIndex TkvGrid::IndexOf(int row, int column) const
+{
+    const int r = group_->RowOfSource(row);
+    return r < 0 ? QModelIndex() : group_->index(r, column);
+}
+
+void TkvGrid::SetColumnWidth(int column, int width)
+{
+    viewOf(column)->setColumnWidth(column, width);
+}
+
+int TkvGrid::ColumnWidth(int column) const
+{
+    return viewOf(column)->columnWidth(column);
+}
+
+void TkvGrid::moveDataSetTo(const QModelIndex &index)
+{
+    const int source = group_->SourceRow(index.row());
+    if (source < 0 || source == model_->CurrentRow())
+        return;
+    try {
+        model_->SetCurrentRow(source);
+    } catch (...) {
+        // the record could not be left (a post failed): the cursor goes back to it
+        QTimer::singleShot(0, this, [this] { syncFromDataSet(); });
+        HandleException(std::current_exception());
+    }
+}
+
+void TkvGrid::syncFromDataSet()
+{
+    const int row = model_->CurrentRow();
+    const int viewRow = group_->RowOfSource(row);
+    if (viewRow < 0)
+        return;
+    QTableView *v = main_->hasFocus() || !fixed_->isVisible() ? static_cast<QTableView *>(main_) : fixed_;
+    int col = v->currentIndex().isValid() ? v->currentIndex().column() : -1;
+    if (col < 0 || v->isColumnHidden(col)) {
+        col = 0;
+        while (col < group_->columnCount() && v->isColumnHidden(col))
+            ++col;
+    }
+    if (col >= group_->columnCount())
+        return;
+    syncing_ = true;
+    v->setCurrentIndex(group_->index(viewRow, col));
+    syncing_ = false;
+}
+
+QString TkvGrid::SaveLayout() const
+{
+    QStringList lines;
+    const auto &cols = model_->Columns();
+    for (int c = 0; c < cols.size(); ++c) {
+        QTableView *v = viewOf(c);
+        lines << QStringLiteral("%1;%2;%3;%4")
+                     .arg(cols[c].FieldName)
+                     .arg(v->columnWidth(c))
+                     .arg(cols[c].Visible ? 1 : 0)
+                     .arg(v->horizontalHeader()->visualIndex(c));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TkvGrid::RestoreLayout(const QString &text)
+{
+    QList<std::pair<int, int>> positions; // visual position, column
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList p = line.trimmed().split(QLatin1Char(';'));
+        if (p.size() < 4)
+            continue;
+        const int c = model_->ColumnOfField(p[0]);
+        if (c < 0)
+            continue; // a field that is no longer there
+        bool ok = false;
+        const int w = p[1].toInt(&ok);
+        if (ok && w > 0 && w < 5000)
+            viewOf(c)->setColumnWidth(c, w);
+        model_->Column(c).Visible = p[2] != QLatin1String("0");
+        positions.append({p[3].toInt(), c});
+    }
+    std::sort(positions.begin(), positions.end());
+    for (int i = 0; i < positions.size(); ++i) {
+        const int c = positions[i].second;
+        for (TkvGridView *v : {fixed_, main_}) {
+            QHeaderView *h = v->horizontalHeader();
+            const int target = std::min(i, h->count() - 1);
+            h->moveSection(h->visualIndex(c), target);
+        }
+    }
+    applyColumns();
+}
+
+} // namespace kvui

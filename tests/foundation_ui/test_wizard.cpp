@@ -1,0 +1,136 @@
+// The wizard: counting pages, vetoes, the last action and the finished state.
+#include "foundation/kvException.h"
+#include "foundation/ui/hvsWizard.h"
+#include "platform/ui/kv_boundary.h"
+#include "platform/ui/kv_gui_test.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace kvguitest;
+
+namespace {
+struct WizardFixture : ::testing::Test {
+    QWidget window;
+    ThvsWizard *wiz = new ThvsWizard(&window);
+    QList<ThvsWizardPage *> pages;
+    QList<QLineEdit *> edits;
+    int changes = 0;
+
+    void SetUp() override
+    {
+        for (int i = 0; i < 4; ++i) {
+            auto *p = new ThvsWizardPage(wiz);
+            auto *lay = new QVBoxLayout(p);
+            lay->addWidget(new QLabel(QStringLiteral("Schritt %1").arg(i + 1), p));
+            auto *ed = new QLineEdit(p);
+            lay->addWidget(ed);
+            lay->addStretch();
+            pages << p;
+            edits << ed;
+        }
+        wiz->OnChangePage = [this](QObject *) { ++changes; };
+        window.resize(500, 350);
+        wiz->resize(500, 350);
+    }
+    QString status() const { return wiz->StatusLabel()->text(); }
+    QPushButton *next() const { return wiz->BtnNext()->Button(); }
+    QPushButton *back() const { return wiz->BtnBack()->Button(); }
+};
+} // namespace
+
+TEST_F(WizardFixture, HiddenPagesAreSkippedAndNotCounted)
+{
+    pages[1]->SetRuntimeVisible(false);
+    window.show();
+    EXPECT_EQ(wiz->ActivePage(), pages[0]);
+    EXPECT_EQ(status(), QStringLiteral("Seite 1 von 3"));
+    EXPECT_FALSE(back()->isEnabled());
+    next()->click();
+    EXPECT_EQ(wiz->ActivePage(), pages[2]);
+    EXPECT_EQ(status(), QStringLiteral("Seite 2 von 3"));
+    EXPECT_TRUE(pages[2]->isVisible());
+    EXPECT_FALSE(pages[0]->isVisible());
+    back()->click();
+    EXPECT_EQ(wiz->ActivePage(), pages[0]);
+    EXPECT_EQ(changes, 2);
+}
+
+TEST_F(WizardFixture, HidingTheActivePageMovesOnOrStays)
+{
+    window.show();
+    wiz->SetActivePageIndex(2);
+    pages[2]->SetRuntimeVisible(false);
+    EXPECT_EQ(wiz->ActivePage(), pages[3]);
+    pages[3]->SetRuntimeVisible(false);
+    EXPECT_EQ(wiz->ActivePage(), pages[3]) << "no counting page behind: it stays";
+    EXPECT_EQ(status(), QStringLiteral("Seite 0 von 2"));
+}
+
+TEST_F(WizardFixture, VetoAndInputErrorKeepThePage)
+{
+    BoxRecorder boxes;
+    window.show();
+    pages[0]->OnChanging = [this](QObject *, bool &allow) {
+        hvsWizard::CheckPage(!edits[0]->text().isEmpty(), allow, QStringLiteral("Bitte Datei angeben"), edits[0]);
+        hvsWizard::CheckPage(false, allow, QStringLiteral("zweiter Fehler"), nullptr);
+    };
+    next()->click();
+    EXPECT_EQ(wiz->ActivePage(), pages[0]);
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(next()->isEnabled()) << "buttons come back after the event";
+
+    pages[0]->OnChanging = [](QObject *, bool &) { throw EkvExceptionEingabe(nullptr, QStringLiteral("Eingabe fehlt")); };
+    next()->click();
+    EXPECT_EQ(wiz->ActivePage(), pages[0]);
+    EXPECT_TRUE(next()->isEnabled() && wiz->BtnCancel()->Button()->isEnabled());
+    EXPECT_EQ(boxes.texts, QStringList({QStringLiteral("Bitte Datei angeben"), QStringLiteral("Eingabe fehlt")}));
+
+    int shown = 0;
+    pages[0]->OnChanging = nullptr;
+    pages[1]->OnShow = [&](QObject *) { ++shown; EXPECT_FALSE(next()->isEnabled()); };
+    next()->click();
+    EXPECT_EQ(wiz->ActivePage(), pages[1]);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(next()->isEnabled());
+}
+
+TEST_F(WizardFixture, LastActionAndFinished)
+{
+    window.show();
+    wiz->SetActivePageIndex(3);
+    EXPECT_FALSE(next()->isEnabled()) << "without a last action the next button is off on the last page";
+    int lastActions = 0;
+    bool allow = false;
+    wiz->OnLastAction = [&](QObject *) { ++lastActions; };
+    pages[3]->OnChanging = [&](QObject *, bool &a) { a = allow; };
+    wiz->BtnNext()->SetLast_Caption(QStringLiteral("&Übernehmen"));
+    wiz->BtnNext()->SetLast_TAction(true);
+    EXPECT_EQ(next()->text(), QStringLiteral("&Übernehmen"));
+    EXPECT_TRUE(next()->isEnabled());
+    next()->click();
+    EXPECT_EQ(lastActions, 0) << "vetoed";
+    allow = true;
+    next()->click();
+    EXPECT_EQ(lastActions, 1);
+
+    wiz->SetFinished(true);
+    EXPECT_FALSE(next()->isEnabled());
+    EXPECT_FALSE(back()->isEnabled());
+    wiz->SetFinished(false);
+    EXPECT_TRUE(back()->isEnabled());
+    wiz->SetActivePageIndex(2);
+    EXPECT_EQ(next()->text(), QStringLiteral("&Weiter >"));
+}
+
+TEST_F(WizardFixture, LayoutOfTheButtonStrip)
+{
+    window.show();
+    EXPECT_EQ(next()->geometry(), QRect(500 - 110 - 90, 350 - 28, 90, 25));
+    EXPECT_EQ(back()->geometry().right() + 1, 500 - 200);
+    EXPECT_EQ(wiz->BtnCancel()->Button()->geometry().right() + 1, 500 - 5);
+    EXPECT_EQ(pages[0]->geometry(), QRect(0, 0, 500, 350 - 42));
+}
