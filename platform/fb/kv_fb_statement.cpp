@@ -5,6 +5,7 @@
 #include "platform/fb/kv_fb_transaction.h"
 
 #include <QHash>
+#include <algorithm>
 #include <QRegularExpression>
 #include <cmath>
 #include <cstring>
@@ -530,11 +531,20 @@ void Statement::execute()
             } else {
                 if (v.bytes.size() > maxVarying)
                     throw Error({}, QStringLiteral("Wert zu lang für Parameter %1").arg(i + 1), sql_);
-                // room for four bytes a character keeps the length check of the server quiet
+                // The server takes length / 4 characters of a UTF8 text (so a parameter carries
+                // at most 8191 characters under lc_ctype UTF8).
+                unsigned charSet = charSetOctets, perChar = 1;
+                qsizetype chars = v.bytes.size();
+                if (v.kind == BoundValue::Text) {
+                    charSet = charSetUtf8;
+                    perChar = 4;
+                    chars = std::count_if(v.bytes.begin(), v.bytes.end(),
+                                          [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+                }
                 unsigned cap = 64;
-                while (cap < static_cast<unsigned>(v.bytes.size()) * 4 && cap < maxVarying)
+                while (cap < static_cast<unsigned>(chars) * perChar && cap < maxVarying)
                     cap *= 2;
-                slot = {SQL_VARYING, 0, qMin<unsigned>(cap, maxVarying), v.kind == BoundValue::Text ? charSetUtf8 : charSetOctets, 0};
+                slot = {SQL_VARYING, 0, qMin<unsigned>(cap, maxVarying), charSet, 0};
             }
             break;
         }

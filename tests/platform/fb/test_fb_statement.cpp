@@ -308,3 +308,26 @@ TEST_P(FbStatement, GeneratorsAndConnectionNumber)
 } // namespace
 
 KV_FB_INSTANTIATE(FbStatement);
+
+namespace {
+
+TEST_P(FbStatement, LongTextsRoundTripUpToTheParameterLimit)
+{
+    // under lc_ctype UTF8 a text parameter carries at most 32765 / 4 characters
+    Transaction tr(db());
+    runScript(db(), tr, {"CREATE TABLE L (ID INTEGER, S VARCHAR(10000));", "COMMIT;"});
+    for (const QString &text : {QString(8191, QLatin1Char('a')), QString(8191, QChar(0x00E4)), QString(8191, QChar(0x20AC))}) {
+        Statement ins(db(), tr, QStringLiteral("insert into L (ID, S) values (1, :S)"));
+        ins.param("S").setString(text);
+        ins.execute();
+        Statement sel(db(), tr, QStringLiteral("select S from L"));
+        EXPECT_EQ(sel.scalar().toString(), text);
+        Statement del(db(), tr, QStringLiteral("delete from L"));
+        del.execute();
+    }
+    Statement tooLong(db(), tr, QStringLiteral("insert into L (ID, S) values (1, :S)"));
+    tooLong.param("S").setString(QString(8192, QLatin1Char('a')));
+    EXPECT_THROW(tooLong.execute(), Error);
+}
+
+} // namespace
