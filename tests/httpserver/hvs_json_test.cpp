@@ -14,6 +14,9 @@ struct DocumentCase {
     QByteArray expected;
 };
 
+// Test lists show the case's title, not its bytes.
+void PrintTo(const DocumentCase &c, std::ostream *os) { *os << c.title; }
+
 const DocumentCase kDocuments[] = {
     {"empty object", [](ThvsJSONObject &) {}, "{}"},
     {"empty array and empty object as members",
