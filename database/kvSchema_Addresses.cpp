@@ -29,7 +29,7 @@ void kvSchema::FillAddresses(THvsIBDef &def)
         AddField(t, "FAX", "KV_TELEFON", 0, nullptr, "Fax");
         AddField(t, "EMAIL", "KV_EMAIL", 0, nullptr, "eMail-Adresse");
         AddField(t, "NOTIZ", "KV_MEMO", 0, nullptr, "Notizen");
-        AddField(t, "ID_ABGLEICH", "KV_ID", 0, nullptr, "\"Abgleich Adressen\"; the identifier of the address in an outside address register, used when addresses are reconciled with it");
+        AddField(t, "ID_ABGLEICH", "KV_ID", 0, nullptr, "Abgleich Adressen");
         AddField(t, "TEST_ADR", "KV_FLAG", 0, nullptr, "Test Adresse");
         AddField(t, "JOB", "KV_ID", NN, nullptr, "ID des Jobs");
     }
