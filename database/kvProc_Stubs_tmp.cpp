@@ -1,0 +1,11 @@
+#include "database/kvProc_Lab.h"
+namespace kvProc_Lab {
+void FillBarcodes(THvsIBDef &) {}
+void FillSampleViews(THvsIBDef &) {}
+void FillResults(THvsIBDef &) {}
+void FillRatings(THvsIBDef &) {}
+void FillLetterSettings(THvsIBDef &) {}
+void FillLetters(THvsIBDef &) {}
+void FillInterchange(THvsIBDef &) {}
+void FillStatistics(THvsIBDef &) {}
+}
