@@ -331,3 +331,47 @@ TEST_P(FbStatement, LongTextsRoundTripUpToTheParameterLimit)
 }
 
 } // namespace
+
+namespace {
+
+// The generic access the dataset layer uses: a variant in, the column's variant out.
+TEST_P(FbStatement, VariantsBindAndReadByColumnType)
+{
+    struct Case {
+        const char *column;
+        QVariant in;
+        QVariant out;
+    };
+    const Case cases[] = {
+        {"BI", QVariant(qint64(-5)), QVariant(qint64(-5))},
+        {"N94", QVariant(1.5), QVariant(1.5)},
+        {"DBL", QVariant(2.25), QVariant(2.25)},
+        {"D", QVariant(QDate(2000, 1, 2)), QVariant(QDate(2000, 1, 2))},
+        {"TM", QVariant(QTime(1, 2, 3)), QVariant(QTime(1, 2, 3))},
+        {"TS", QVariant(QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6))), QVariant(QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)))},
+        {"TXT", QVariant(QStringLiteral("äöü")), QVariant(QStringLiteral("äöü"))},
+        {"TXT", QVariant(42), QVariant(QStringLiteral("42"))},
+        {"BI", QVariant(QStringLiteral("77")), QVariant(qint64(77))},
+        {"MEMO", QVariant(QStringLiteral("m")), QVariant(QStringLiteral("m"))},
+        {"BIN", QVariant(QByteArray("\0\1\2", 3)), QVariant(QByteArray("\0\1\2", 3))},
+        {"OK", QVariant(false), QVariant(false)},
+        {"TXT", QVariant(), QVariant()},
+    };
+    int id = 0;
+    for (const Case &c : cases) {
+        ++id;
+        insert(id, QString::fromLatin1(c.column), [&](Param &p) {
+            p.setValue(c.in);
+            EXPECT_EQ(p.value(), c.in.isValid() ? c.in : QVariant()) << c.column;
+        });
+        Transaction tr(db());
+        Statement st(db(), tr, QStringLiteral("select %1 from T where ID = :ID").arg(QString::fromLatin1(c.column)));
+        st.param("ID").setInteger(id);
+        st.execute();
+        ASSERT_TRUE(st.next());
+        EXPECT_EQ(st.field(0).value(), c.out) << c.column << " case " << id;
+        EXPECT_EQ(st.field(0).isNull(), !c.out.isValid());
+    }
+}
+
+} // namespace
