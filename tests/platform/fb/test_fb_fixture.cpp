@@ -30,8 +30,9 @@ TEST_P(FbFixture, CreatesAFreshDatabaseAndDropsItAfterwards)
                      QStringLiteral("select trim(rdb$character_set_name) from rdb$database"));
         EXPECT_EQ(cs.scalar().toString(), QStringLiteral("UNICODE_FSS"));
         tr.commit();
-        if (GetParam() == FbMode::Embedded)
+        if (GetParam() == FbMode::Embedded) {
             EXPECT_TRUE(QFileInfo::exists(fb.path()));
+        }
     }
     Database again;
     again.setDBName(name);
