@@ -72,6 +72,19 @@ TEST_P(FIBDatabase, ConnectsWithTheValuesOfTheConnectionFile)
     c.Close();
 }
 
+TEST_P(FIBDatabase, LoadedAppliesTheFileWithoutConnecting)
+{
+    ThvsFIBDatabase c;
+    configure(c, writeFile({}));
+    int calls = 0;
+    c.OnChangeDatabaseName = [&](QObject *, QString &) { ++calls; };
+    c.Loaded();
+    EXPECT_FALSE(c.Connected());
+    EXPECT_TRUE(c.dbName().endsWith(fb().path()));
+    EXPECT_EQ(c.userName(), kvtest::serverUser());
+    EXPECT_EQ(calls, 1) << "no -ibConf switch, so the handler stays";
+}
+
 TEST_P(FIBDatabase, AFileWithoutUserKeepsTheComponentsLogin)
 {
     ThvsFIBDatabase c;
