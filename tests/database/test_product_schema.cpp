@@ -1,6 +1,7 @@
 // The product schema on real databases: what a fresh database holds, the table triggers, the
 // foreign-key rules, the disconnect trigger and the history rows.
 #include "database/kvInitialData.h"
+#include "database/kvSchema_Build.h"
 #include "product_db.h"
 
 #include <gtest/gtest.h>
@@ -236,7 +237,98 @@ TEST_P(ProductTriggers, HistoryRowsCarryTheJobOfTheConnection)
     t.rollback();
 }
 
+// The mean-value procedures record their calls, so that the triggers that call them can be seen.
+class ProductMeanTriggers : public ProductSchema {
+protected:
+    void SetUp() override
+    {
+        ProductSchema::SetUp();
+        if (!fb_)
+            return;
+        p_ = std::make_unique<ProductDb>(fb(), path_);
+        using namespace kvSchema::build;
+        TTableItem &calls = AddTable(p_->def, "KV_TEST_AUFRUF", "");
+        AddField(calls, "N", "KV_ID", 0, nullptr, "");
+        AddField(calls, "PROC", "KV_NAME", 0, nullptr, "");
+        AddField(calls, "A", "KV_ID", 0, nullptr, "");
+        AddField(calls, "D", "KV_DATUM", 0, nullptr, "");
+        const QString record = QStringLiteral(
+            "  insert into KV_TEST_AUFRUF(N,PROC,A,D) values((select count(*) from KV_TEST_AUFRUF),'%1',:%2,%3);");
+        kvSchema::SetProcedureText(p_->def, QStringLiteral("KVP_SYNC_MW_UERGEBNIS"),
+                                   {QStringLiteral("(AID INTEGER, APDATUM DATE, AJOB INTEGER)"), QStringLiteral("as"),
+                                    QStringLiteral("begin"), record.arg(QStringLiteral("UERG"), QStringLiteral("AID"), QStringLiteral(":APDATUM")),
+                                    QStringLiteral("end")});
+        kvSchema::SetProcedureText(p_->def, QStringLiteral("KVP_SYNC_MW_UERG_AWERT"),
+                                   {QStringLiteral("(LIEF_MOLK INTEGER, ID_MW INTEGER, PDATUM DATE, ART INTEGER, AJOB INTEGER)"),
+                                    QStringLiteral("as"), QStringLiteral("begin"),
+                                    record.arg(QStringLiteral("AWERT"), QStringLiteral("ART"), QStringLiteral("null")), QStringLiteral("end")});
+        ASSERT_EQ(p_->open(), iboNewFile);
+        kvInitialData::CreateInitialData(p_->tr);
+    }
+    void TearDown() override
+    {
+        p_.reset();
+        FbTest::TearDown();
+    }
+    void exec(const char *sql) { p_->exec(QString::fromUtf8(sql)); }
+    // The calls since the last look, as "PROC A D" lines.
+    QStringList calls()
+    {
+        QStringList out;
+        fb::Transaction t(p_->db);
+        fb::Statement q(p_->db, t, QStringLiteral("select PROC, A, D from KV_TEST_AUFRUF order by N"));
+        q.execute();
+        while (q.next())
+            out << QStringLiteral("%1 %2 %3").arg(q.field(0).asString(), q.field(1).asString(),
+                                                  q.field(2).isNull() ? QStringLiteral("-") : q.field(2).asDate().toString(Qt::ISODate));
+        q.close();
+        fb::Statement clear(p_->db, t, QStringLiteral("delete from KV_TEST_AUFRUF"));
+        clear.execute();
+        t.commit();
+        return out;
+    }
+    std::unique_ptr<ProductDb> p_;
+};
+
+TEST_P(ProductMeanTriggers, ResultsAndValuesCallTheMeanProcedures)
+{
+    EXPECT_EQ(calls(), QStringList()); // the seeded result 0 has no processing code
+    exec("insert into KV_LIEF_MOLK_CACHE(ID,AKTUELL) values(0,1)");
+    exec("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,JOB) values(1,0,'2026-03-02 08:00',5,0)");
+    EXPECT_EQ(calls(), QStringList());
+    EXPECT_EQ(p_->count(QStringLiteral("select AKTUELL from KV_LIEF_MOLK_CACHE where ID=0")), 0);
+    exec("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,UERGEBNIS_MW,JOB) values(2,0,'2026-03-02 08:00',1,1,0)");
+    EXPECT_EQ(calls(), QStringList{QStringLiteral("UERG 2 -")});
+    // another sampling day: the old day first, then the new
+    exec("update KV_UERGEBNIS set PDATUM='2026-03-05 08:00' where ID=2");
+    EXPECT_EQ(calls(), QStringList({QStringLiteral("UERG 2 2026-03-02"), QStringLiteral("UERG 2 -")}));
+    // only the reason: no mean, but the cache is no longer current
+    exec("update KV_LIEF_MOLK_CACHE set AKTUELL=1 where ID=0");
+    exec("update KV_UERGEBNIS set P_BGR=2 where ID=2");
+    EXPECT_EQ(calls(), QStringList());
+    EXPECT_EQ(p_->count(QStringLiteral("select AKTUELL from KV_LIEF_MOLK_CACHE where ID=0")), 0);
+    exec("update KV_UERGEBNIS set TEMP=4.5 where ID=2");
+    EXPECT_EQ(calls(), QStringList{QStringLiteral("UERG 2 -")});
+
+    // values: kinds 1 to 18, 29 and 30 take part; a value of a computed mean does not
+    exec("insert into KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,JOB) values(1,2,19,1,1,0,0)");
+    exec("insert into KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,JOB) values(2,2,30,1,1,0,0)");
+    exec("insert into KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,JOB) values(3,2,5,1,5,0,0)");
+    EXPECT_EQ(calls(), QStringList{QStringLiteral("AWERT 30 -")});
+    exec("update KV_UERG_AWERTE set WERT=2 where ID in (1,2,3)");
+    exec("update KV_UERG_AWERTE set BGR=1 where ID=2");
+    EXPECT_EQ(calls(), QStringList{QStringLiteral("AWERT 30 -")});
+    EXPECT_FALSE(failure(*p_, QStringLiteral("insert into KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,JOB) values(4,2,30,1,1,0,0)")).isEmpty());
+
+    // deleting a result combined into a mean recomputes that mean; its values go with it
+    exec("delete from KV_UERGEBNIS where ID=2");
+    QStringList c = calls();
+    c.sort();
+    EXPECT_EQ(c, QStringList({QStringLiteral("AWERT 30 -"), QStringLiteral("UERG 1 -")}));
+}
+
 KV_FB_INSTANTIATE(ProductSchema);
 KV_FB_INSTANTIATE(ProductTriggers);
+KV_FB_INSTANTIATE(ProductMeanTriggers);
 
 } // namespace
