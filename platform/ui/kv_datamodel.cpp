@@ -86,7 +86,7 @@ void TkvDataSetModel::reset()
     beginResetModel();
     if (!ownColumns_)
         defaultColumns();
-    link_->lastCount = link_->Active() ? DataSet()->RecordCount() : 0;
+    link_->lastCount = link_->Active() ? DataSet()->DisplayCount() : 0;
     endResetModel();
     emit currentRowChanged(CurrentRow());
     emit summariesChanged();
@@ -112,7 +112,7 @@ int TkvDataSetModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid() || !link_->Active())
         return 0;
-    return DataSet()->RecordCount();
+    return DataSet()->DisplayCount();
 }
 
 int TkvDataSetModel::columnCount(const QModelIndex &parent) const
@@ -122,7 +122,7 @@ int TkvDataSetModel::columnCount(const QModelIndex &parent) const
 
 int TkvDataSetModel::CurrentRow() const
 {
-    if (!link_->Active() || DataSet()->IsEmpty())
+    if (!link_->Active() || (DataSet()->IsEmpty() && DataSet()->State() != dsInsert))
         return -1;
     return DataSet()->ActiveIndex();
 }
@@ -136,7 +136,7 @@ void TkvDataSetModel::SetCurrentRow(int row)
 QVariant TkvDataSetModel::RowValue(int row, const QString &fieldName) const
 {
     TDataSet *ds = DataSet();
-    if (!ds || !link_->Active() || row < 0 || row >= ds->RecordCount())
+    if (!ds || !link_->Active() || row < 0 || row >= ds->DisplayCount())
         return {};
     TDataSet::TRecordScope scope(*ds, row);
     TField *f = ds->FindField(fieldName);
@@ -146,7 +146,7 @@ QVariant TkvDataSetModel::RowValue(int row, const QString &fieldName) const
 QString TkvDataSetModel::RowDisplayText(int row, const QString &fieldName) const
 {
     TDataSet *ds = DataSet();
-    if (!ds || !link_->Active() || row < 0 || row >= ds->RecordCount())
+    if (!ds || !link_->Active() || row < 0 || row >= ds->DisplayCount())
         return {};
     TDataSet::TRecordScope scope(*ds, row);
     TField *f = ds->FindField(fieldName);
@@ -276,10 +276,10 @@ QVariant TkvDataSetModel::Summary(int column, const QList<int> *rows) const
     TDataSet *ds = DataSet();
     double sum = 0, mn = 0, mx = 0;
     int count = 0;
-    const int n = rows ? int(rows->size()) : ds->RecordCount();
+    const int n = rows ? int(rows->size()) : ds->DisplayCount();
     for (int i = 0; i < n; ++i) {
         const int r = rows ? rows->at(i) : i;
-        if (r < 0 || r >= ds->RecordCount())
+        if (r < 0 || r >= ds->DisplayCount())
             continue;
         TDataSet::TRecordScope scope(*ds, r);
         if (f->IsNull())

@@ -134,3 +134,16 @@ TEST_F(WizardFixture, LayoutOfTheButtonStrip)
     EXPECT_EQ(wiz->BtnCancel()->Button()->geometry().right() + 1, 500 - 5);
     EXPECT_EQ(pages[0]->geometry(), QRect(0, 0, 500, 350 - 42));
 }
+
+// The wizard as a user sees it; KV_UI_SHOTS names a folder to keep the picture in.
+TEST_F(WizardFixture, PictureOfTheWizard)
+{
+    pages[1]->SetRuntimeVisible(false);
+    window.show();
+    next()->click();
+    QApplication::processEvents();
+    const QImage img = window.grab().toImage();
+    ASSERT_FALSE(img.isNull());
+    if (const QString dir = qEnvironmentVariable("KV_UI_SHOTS"); !dir.isEmpty())
+        img.save(dir + QStringLiteral("/wizard.png"));
+}

@@ -141,3 +141,16 @@ TEST_P(DemoWindowTest, GroupsAndBands)
 }
 
 KV_FB_INSTANTIATE(DemoWindowTest);
+
+// The window as a user sees it; KV_UI_SHOTS names a folder to keep the picture in.
+TEST_P(DemoWindowTest, PictureOfTheWindow)
+{
+    win->grid->SetGroupExpanded(QStringLiteral("Westkäse"), false);
+    win->ds.SetRecNo(rowOfId(3) + 1);
+    QApplication::processEvents();
+    const QImage img = win->grab().toImage();
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(img.size(), win->size() * img.devicePixelRatio());
+    if (const QString dir = qEnvironmentVariable("KV_UI_SHOTS"); !dir.isEmpty())
+        img.save(dir + QStringLiteral("/demo_window.png"));
+}

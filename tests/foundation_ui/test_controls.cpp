@@ -1,0 +1,187 @@
+// The small controls, the date dialog and the grid whose Enter moves on like Tab.
+#include "foundation/ui/fm_AuswDatum.h"
+#include "foundation/ui/hvsBox.h"
+#include "foundation/ui/hvsButtonEdit.h"
+#include "foundation/ui/hvsCheckTreeView.h"
+#include "foundation/ui/hvsDbGrid.h"
+#include "platform/data/kv_memdata.h"
+#include "platform/ui/kv_dbedits.h"
+#include "platform/ui/kv_gui_test.h"
+#include "support/kv_test.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace kvguitest;
+
+TEST(CheckTreeView, ParentsFollowTheirLeaves)
+{
+    ThvsCheckTreeView tree;
+    ThvsCheckTreeNode *root = tree.AddNode(nullptr, QStringLiteral("Listen"));
+    ThvsCheckTreeNode *a = tree.AddNode(root, QStringLiteral("A"));
+    ThvsCheckTreeNode *b = tree.AddNode(root, QStringLiteral("B"));
+    QList<ThvsCheckTreeNode *> changed;
+    tree.OnChangeCheck = [&](QObject *, ThvsCheckTreeNode *n) { changed << n; };
+
+    root->SetChecked(true);
+    EXPECT_TRUE(a->Checked() && b->Checked());
+    EXPECT_EQ(root->State(), 1);
+    EXPECT_TRUE(root->isExpanded()) << "AutoMode expands a checked parent";
+    EXPECT_EQ(changed, (QList<ThvsCheckTreeNode *>{a, b})) << "only leaves report";
+
+    b->SetChecked(false);
+    EXPECT_EQ(root->State(), 2);
+    EXPECT_FALSE(root->Checked());
+    root->SetChecked(false);
+    EXPECT_TRUE(a->Checked()) << "a partial parent counts as unchecked already";
+    root->SetChecked(true);
+    root->SetChecked(false);
+    EXPECT_FALSE(a->Checked() || b->Checked());
+    EXPECT_FALSE(root->isExpanded());
+
+    // a parent whose children are all partial parents is partial itself
+    ThvsCheckTreeNode *top = tree.AddNode(nullptr, QStringLiteral("Oben"));
+    for (int i = 0; i < 2; ++i) {
+        ThvsCheckTreeNode *p = tree.AddNode(top, QStringLiteral("P"));
+        tree.AddNode(p, QStringLiteral("x"))->SetChecked(true);
+        tree.AddNode(p, QStringLiteral("y"));
+    }
+    EXPECT_EQ(top->State(), 2);
+
+    tree.setCurrentItem(b);
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(&tree, &space);
+    EXPECT_TRUE(b->Checked()) << "space toggles the selected node";
+}
+
+TEST(StringListBox, SortedAndPlain)
+{
+    TStringListBox box;
+    EXPECT_EQ(box.Add(QStringLiteral("b")), 0);
+    EXPECT_EQ(box.Add(QStringLiteral("a")), 1);
+    box.SetSorted(true);
+    EXPECT_EQ(box.Strings(), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(box.Add(QStringLiteral("B2")), 2);
+    EXPECT_EQ(box.IndexOf(QStringLiteral("A")), 0);
+    EXPECT_EQ(box.IndexOf(QStringLiteral("z")), -1);
+    box.Clear();
+    EXPECT_EQ(box.Count(), 0);
+}
+
+TEST(FileEdit, ButtonFollowsEnabledAndTheChosenFileIsStoredWithVariables)
+{
+    ThvsFileEdit ed;
+    ed.setEnabled(false);
+    EXPECT_FALSE(ed.Button()->isEnabled());
+    ed.setEnabled(true);
+    EXPECT_TRUE(ed.Button()->isEnabled());
+
+    kvtest::TempDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    QFile f(home.file(QStringLiteral("liste.csv")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    ed.setText(home.file(QStringLiteral("alt.csv")));
+    QString startFolder;
+    ed.OnRunDialog = [&](QFileDialog *dlg) {
+        startFolder = dlg->directory().absolutePath();
+        dlg->selectFile(f.fileName());
+        return true;
+    };
+    ed.UseEnvironmentStrings = true;
+    ed.Button()->trigger();
+    EXPECT_EQ(startFolder, QDir(home.path()).absolutePath()) << "the dialog opens in the folder of the text";
+    EXPECT_EQ(ed.text(), QStringLiteral("%HOME%/liste.csv"));
+
+    ed.OnRunDialog = [](QFileDialog *) { return false; };
+    ed.Button()->trigger();
+    EXPECT_EQ(ed.text(), QStringLiteral("%HOME%/liste.csv")) << "cancelled: unchanged";
+    qputenv("HOME", oldHome);
+}
+
+TEST(AuswDatum, EmptyDateIsRefusedAndTheDialogStays)
+{
+    BoxRecorder boxes;
+    OnNextModal<TfmAuswDatum>([](QWidget *w) {
+        auto *dlg = static_cast<TfmAuswDatum *>(w);
+        EXPECT_EQ(dlg->lDatum->text(), QStringLiteral("P-Datum"));
+        EXPECT_EQ(dlg->edDatum->text(), QString());
+        dlg->btnOK->click(); // empty: required
+        EXPECT_TRUE(dlg->isVisible());
+        dlg->edDatum->setText(QStringLiteral("3.4.26"));
+        emit dlg->edDatum->textEdited(dlg->edDatum->text());
+        dlg->btnOK->click();
+    });
+    EXPECT_EQ(fm_AuswDatum::SelectDate(1, kv::TDateTime()).date(), QDate(2026, 4, 3));
+    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Feld 'P-Datum' muss einen Wert haben")});
+}
+
+TEST(AuswDatum, DefaultCancelAndRangeCheck)
+{
+    OnNextModal<TfmAuswDatum>([](QWidget *w) {
+        auto *dlg = static_cast<TfmAuswDatum *>(w);
+        EXPECT_EQ(dlg->edDatum->text(), QStringLiteral("24.12.2025"));
+        EXPECT_EQ(dlg->lDatum->text(), QStringLiteral("U-Datum"));
+        dlg->btnAbbrechen->click();
+    });
+    EXPECT_TRUE(fm_AuswDatum::SelectDate(2, kv::TDateTime::fromDate(QDate(2025, 12, 24))).isNull());
+
+    fm_AuswDatum::DateCheck() = [](TDataSet &ds) {
+        if (ds.FieldByName(QStringLiteral("DATUM"))->AsDateTime().date() < QDate(2011, 1, 1))
+            throw EDatabaseError(QStringLiteral("Datum muss >= \"01.01.2011\" !"));
+    };
+    BoxRecorder boxes;
+    OnNextModal<TfmAuswDatum>([](QWidget *w) {
+        auto *dlg = static_cast<TfmAuswDatum *>(w);
+        dlg->btnOK->click();
+        EXPECT_TRUE(dlg->isVisible()) << "a date before 2011 cannot be confirmed";
+        dlg->btnAbbrechen->click();
+    });
+    EXPECT_TRUE(fm_AuswDatum::SelectDate(0, kv::TDateTime::fromDate(QDate(2010, 12, 31))).isNull());
+    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Datum muss >= \"01.01.2011\" !")});
+    fm_AuswDatum::DateCheck() = nullptr;
+}
+
+TEST(DbGrid, EnterAfterANumberMovesToTheNextRowForTheNextNumber)
+{
+    TMemData ds;
+    ds.AddField(QStringLiteral("BARCODE"), ftLargeint)->SetDisplayLabel(QStringLiteral("Test-Barcode"));
+    ds.Open();
+    TDataSource src(&ds);
+    ThvsDbGrid grid;
+    grid.SetDataSource(&src);
+    grid.SetColumns({kvui::TkvColumn{QStringLiteral("BARCODE")}});
+    grid.show();
+    ds.Append();
+    QApplication::processEvents();
+    for (const QString &code : {QStringLiteral("4711"), QStringLiteral("4712")}) {
+        const QModelIndex cell = grid.IndexOf(grid.Model()->CurrentRow(), 0);
+        grid.View()->setCurrentIndex(cell);
+        grid.View()->edit(cell);
+        QLineEdit *editor = grid.View()->viewport()->findChild<QLineEdit *>();
+        ASSERT_TRUE(editor);
+        editor->setText(code);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(editor, &enter);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(ds.RecordCount(), 2) << "two numbers posted";
+    EXPECT_EQ(grid.Model()->rowCount(), 3) << "and a new row waits";
+    EXPECT_EQ(ds.State(), dsInsert);
+    EXPECT_EQ(grid.Model()->RowValue(0, QStringLiteral("BARCODE")).toLongLong(), 4711);
+    EXPECT_EQ(grid.Model()->RowValue(1, QStringLiteral("BARCODE")).toLongLong(), 4712);
+
+    int seen = 0;
+    grid.OnKeyDown = [&](QObject *, int &key, Qt::KeyboardModifiers) { ++seen; key = 0; };
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(grid.View(), &enter);
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(ds.State(), dsInsert) << "the grid's own handler cleared the key";
+    EXPECT_EQ(grid.Model()->rowCount(), 3);
+}
