@@ -1,6 +1,7 @@
 // The written procedure bodies. Each group of procedures lives in a file of its own that sets the
 // full text of its procedures with SetProcedureText; this is the one place that calls them.
 #include "database/kvSchema.h"
+#include "database/kvProc_MasterData.h"
 #include "database/kvProc_Lab.h"
 
 namespace kvSchema {
@@ -19,6 +20,7 @@ void FillHistoryJob(THvsIBDef &def)
 void FillProcedureBodies(THvsIBDef &def)
 {
     FillHistoryJob(def);
+    kvProc_MasterData::FillAll(def);
     kvProc_Lab::FillAll(def);
 }
 

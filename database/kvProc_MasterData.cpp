@@ -1,0 +1,27 @@
+#include "database/kvProc_MasterData.h"
+#include "database/kvProc_AddressSearch.h"
+#include "database/kvProc_AddressSuppliers.h"
+#include "database/kvProc_Helpers.h"
+#include "database/kvProc_Login.h"
+#include "database/kvProc_MasterDelete.h"
+#include "database/kvProc_Memberships.h"
+#include "database/kvProc_Recipients.h"
+#include "database/kvProc_Settings.h"
+#include "database/kvProc_Stops.h"
+
+namespace kvProc_MasterData {
+
+void FillAll(THvsIBDef &def)
+{
+    kvProc_Helpers::Fill(def);
+    kvProc_Login::Fill(def);
+    kvProc_AddressSearch::Fill(def);
+    kvProc_Settings::Fill(def);
+    kvProc_Memberships::Fill(def);
+    kvProc_MasterDelete::Fill(def);
+    kvProc_Stops::Fill(def);
+    kvProc_Recipients::Fill(def);
+    kvProc_AddressSuppliers::Fill(def);
+}
+
+} // namespace kvProc_MasterData
