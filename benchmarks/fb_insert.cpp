@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <functional>
 #include <map>
 
 using namespace kv::fb;
@@ -59,7 +60,10 @@ std::unique_ptr<kvtest::FbDatabase> freshDatabase(FbMode mode)
     return fb;
 }
 
-void BM_LayerInsert(benchmark::State &state)
+// Runs insertRows on a fresh database per iteration; it returns the seconds the rows took, or
+// a negative value after it skipped the benchmark with an error.
+void measure(benchmark::State &state, const char *tool,
+             const std::function<double(benchmark::State &, kvtest::FbDatabase &, FbMode)> &insertRows)
 {
     const auto mode = static_cast<FbMode>(state.range(0));
     if (serverMissing(state, mode))
@@ -67,10 +71,23 @@ void BM_LayerInsert(benchmark::State &state)
     double best = 0;
     for (auto _ : state) {
         const auto fb = freshDatabase(mode);
+        const double secs = insertRows(state, *fb, mode);
+        if (secs < 0)
+            return;
+        state.SetIterationTime(secs);
+        best = std::max(best, kRows / secs);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+    g_rate[std::string(modeName(mode)) + "/" + tool] = best;
+}
+
+double layerInsert(benchmark::State &, kvtest::FbDatabase &fb, FbMode)
+{
+    {
         QElapsedTimer t;
         t.start();
-        Transaction tr(fb->db());
-        Statement st(fb->db(), tr,
+        Transaction tr(fb.db());
+        Statement st(fb.db(), tr,
                      QStringLiteral("insert into B (ID, I2, BI, N, DBL, DT, TS, S1, S2, C) "
                                     "values (:ID, :I2, :BI, :N, :DBL, :DT, :TS, :S1, :S2, :C)"));
         const QDate day(2024, 5, 17);
@@ -90,34 +107,29 @@ void BM_LayerInsert(benchmark::State &state)
             st.execute();
         }
         tr.commit();
-        const double secs = t.nsecsElapsed() / 1e9;
-        state.SetIterationTime(secs);
-        best = std::max(best, kRows / secs);
+        return t.nsecsElapsed() / 1e9;
     }
-    state.SetItemsProcessed(state.iterations() * kRows);
-    g_rate[std::string(modeName(mode)) + "/layer"] = best;
 }
+
+void BM_LayerInsert(benchmark::State &state) { measure(state, "layer", layerInsert); }
 
 QString sqlText(const QString &s)
 {
     return QLatin1Char('\'') + QString(s).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
 }
 
-void BM_IsqlInsert(benchmark::State &state)
+double isqlInsert(benchmark::State &state, kvtest::FbDatabase &fb, FbMode mode)
 {
-    const auto mode = static_cast<FbMode>(state.range(0));
-    if (serverMissing(state, mode))
-        return;
-    double best = 0;
-    for (auto _ : state) {
-        const auto fb = freshDatabase(mode);
-        fb->db().close();
+    {
+        fb.db().close();
         kvtest::TempDir dir;
         const QString script = dir.file(QStringLiteral("rows.sql"));
         {
             QFile f(script);
-            if (!f.open(QIODevice::WriteOnly))
+            if (!f.open(QIODevice::WriteOnly)) {
                 state.SkipWithError("script not written");
+                return -1;
+            }
             QByteArray out;
             for (int i = 1; i <= kRows; ++i) {
                 const Row r = row(i);
@@ -144,27 +156,26 @@ void BM_IsqlInsert(benchmark::State &state)
         QElapsedTimer t;
         t.start();
         isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
-                                               QStringLiteral("-i"), script, fb->connectName()});
+                                               QStringLiteral("-i"), script, fb.connectName()});
         isql.waitForFinished(-1);
         const double secs = t.nsecsElapsed() / 1e9;
         if (isql.exitCode() != 0) {
             state.SkipWithError(("isql-fb failed: " + isql.readAllStandardError().left(300)).constData());
-            return;
+            return -1;
         }
-        fb->db().open();
-        Transaction tr(fb->db());
-        Statement count(fb->db(), tr, QStringLiteral("select count(*) from B"));
+        fb.db().open();
+        Transaction tr(fb.db());
+        Statement count(fb.db(), tr, QStringLiteral("select count(*) from B"));
         if (count.scalar().toInt() != kRows) {
             state.SkipWithError("isql-fb did not insert every row");
-            return;
+            return -1;
         }
         tr.commit();
-        state.SetIterationTime(secs);
-        best = std::max(best, kRows / secs);
+        return secs;
     }
-    state.SetItemsProcessed(state.iterations() * kRows);
-    g_rate[std::string(modeName(mode)) + "/isql"] = best;
 }
+
+void BM_IsqlInsert(benchmark::State &state) { measure(state, "isql", isqlInsert); }
 
 } // namespace
 

@@ -371,8 +371,8 @@ void Statement::prepare()
         throw Error(QStringLiteral("Keine Verbindung zur Datenbank"));
     const QString key = (paramCheck_ ? QStringLiteral("N") : QStringLiteral("P")) + sql_;
     std::shared_ptr<Prepared> p = db_->cache_->take(key);
-    ParsedSql parsed = parseParams(sql_, paramCheck_);
     if (!p) {
+        const ParsedSql parsed = parseParams(sql_, paramCheck_);
         p = std::make_shared<Prepared>();
         p->key = key;
         Status s;
