@@ -242,7 +242,8 @@ TEST(FrameDialogs, BothStepsWithOkAndAFailingDoOkKeepsTheDialogOpen)
             if (dlg->isVisible())
                 dlg->Frame->CloseParent(mrOk);
         });
-        OnNextModal<TfmLeer>(pressOk);
+        if (captions.size() < 2)
+            OnNextModal<TfmLeer>(pressOk);
     };
     OnNextModal<TfmLeer>(pressOk);
     fm_Leer::ShowFrameDialogs({{FrameClassOf<TfrStep>(), QStringLiteral("Eins")},
@@ -260,6 +261,34 @@ TEST(FrameDialogs, ConfirmOrAbortIsSilentOnNo)
     bool ran = kvui::Guarded([&] { dlg.ConfirmOrAbort(QStringLiteral("Löschen?")); });
     EXPECT_FALSE(ran);
     EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Löschen?")}) << "only the question, no error box";
+}
+
+TEST(FrameDialogs, InputErrorKeepsTheDialogOpenWithTheUsersInput)
+{
+    TfmLeer dlg;
+    auto *ed = new QLineEdit(&dlg);
+    auto *ok = new QPushButton(QStringLiteral("OK"), &dlg);
+    new QVBoxLayout(&dlg);
+    dlg.layout()->addWidget(ed);
+    dlg.layout()->addWidget(ok);
+    QObject::connect(ok, &QPushButton::clicked, &dlg, kvui::Slot([&] {
+        if (ed->text().size() < 3)
+            dlg.RaiseInputError(QStringLiteral("Name zu kurz"));
+        dlg.SetModalResult(mrOk);
+    }));
+    BoxRecorder boxes;
+    int result = -1;
+    OnNextModal<TfmLeer>([&](QWidget *) {
+        ed->setText(QStringLiteral("ab"));
+        ok->click();
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(ed->text(), QStringLiteral("ab"));
+        ed->setText(QStringLiteral("abc"));
+        ok->click();
+    });
+    result = dlg.ShowModal();
+    EXPECT_EQ(result, mrOk);
+    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Name zu kurz")});
 }
 
 TEST(ModalForms, ShowModalAndFreeFreesAndReturnsTheResult)

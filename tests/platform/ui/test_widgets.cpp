@@ -1,0 +1,246 @@
+// The platform widgets without a database: the exception boundary, German date and month input,
+// colours, folders, action enabling, and the grid's columns over a memory table.
+#include "platform/core/kv_error.h"
+#include "platform/data/kv_memdata.h"
+#include "platform/ui/kv_actions.h"
+#include "platform/ui/kv_boundary.h"
+#include "platform/ui/kv_colorbutton.h"
+#include "platform/ui/kv_dateedit.h"
+#include "platform/ui/kv_folderbox.h"
+#include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_gui_test.h"
+#include "platform/ui/kv_msgdlg.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace kvguitest;
+
+TEST(Boundary, EventHandlerErrorsShowTheBoxAndTheAbortIsSilent)
+{
+    BoxRecorder boxes;
+    QPushButton button;
+    int step = 0;
+    // connected without any wrapper: the application object catches what leaves the handler
+    QObject::connect(&button, &QPushButton::clicked, [&] {
+        ++step;
+        if (step == 1)
+            throw kv::Exception(QStringLiteral("Keine Verbindung zur Datenbank"));
+        throw kv::EAbort();
+    });
+    QMetaObject::invokeMethod(&button, [&] { button.click(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&button, [&] { button.click(); }, Qt::QueuedConnection);
+    QApplication::processEvents();
+    EXPECT_EQ(step, 2);
+    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Keine Verbindung zur Datenbank")});
+    EXPECT_FALSE(kvui::Guarded([] { throw std::runtime_error("x"); }));
+    EXPECT_EQ(kvui::ExceptionMessage(std::make_exception_ptr(kv::EAbort())), QString());
+}
+
+TEST(MessageText, AcceleratorMarks)
+{
+    struct Case { const char *in; const char *plain; const char *rich; } cases[] = {
+        {"&Datei", "Datei", "<u>D</u>atei"},
+        {"A && B", "A & B", "A&nbsp;&amp;&nbsp;B"},
+        {"x<y>\nz", "x<y>\nz", "x&lt;y&gt;<br>z"},
+        {"Ende&", "Ende", "Ende"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(kvui::StripMnemonics(QString::fromUtf8(c.in)), QString::fromUtf8(c.plain)) << c.in;
+        EXPECT_EQ(kvui::MnemonicToRichText(QString::fromUtf8(c.in)), QString::fromUtf8(c.rich)) << c.in;
+    }
+}
+
+TEST(GermanDateInput, CompletedAndChecked)
+{
+    const QDate today(2026, 12, 14);
+    struct Case { const char *text; QDate expected; } good[] = {
+        {"3.4.", QDate(2026, 4, 3)},        {"3.4", QDate(2026, 4, 3)},       {"03.04.26", QDate(2026, 4, 3)},
+        {"3.4.2011", QDate(2011, 4, 3)},    {"030426", QDate(2026, 4, 3)},     {"03042011", QDate(2011, 4, 3)},
+        {"29.2.24", QDate(2024, 2, 29)},    {"1.1.75", QDate(2075, 1, 1)},     {"1.1.76", QDate(1976, 1, 1)},
+        {" 31/12/99 ", QDate(1999, 12, 31)}, {"", QDate()},
+    };
+    for (const Case &c : good)
+        EXPECT_EQ(kvui::ParseGermanDate(QString::fromUtf8(c.text), today), c.expected) << c.text;
+    for (const char *bad : {"31.4.", "29.2.25", "3", "a.b.", "1.2.345", "12345", "1..2"})
+        EXPECT_THROW(kvui::ParseGermanDate(QString::fromUtf8(bad), today), kv::EConvertError) << bad;
+}
+
+TEST(GermanDateInput, EditKeepsBadTextAndAllowsEmpty)
+{
+    kvui::TkvDateEdit ed;
+    ed.setDate(QDate(2026, 3, 1));
+    EXPECT_EQ(ed.text(), QStringLiteral("01.03.2026"));
+    ed.setText(QStringLiteral("32.1."));
+    EXPECT_THROW(ed.commitText(), kv::EConvertError);
+    EXPECT_EQ(ed.text(), QStringLiteral("32.1.")) << "the user's text stays for correction";
+    EXPECT_EQ(ed.date(), QDate(2026, 3, 1));
+    ed.setText(QString());
+    ed.commitText();
+    EXPECT_TRUE(ed.isEmpty());
+}
+
+TEST(MonthInput, ReadAndShownAsMonthSlashYear)
+{
+    const QDate today(2026, 12, 14);
+    struct Case { const char *text; QDate expected; } cases[] = {
+        {"3/26", QDate(2026, 3, 1)}, {"03.2011", QDate(2011, 3, 1)}, {"0326", QDate(2026, 3, 1)}, {"7", QDate(2026, 7, 1)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(kvui::TkvMonthEdit::ParseMonth(QString::fromUtf8(c.text), today), c.expected) << c.text;
+    EXPECT_THROW(kvui::TkvMonthEdit::ParseMonth(QStringLiteral("13/26"), today), kv::EConvertError);
+
+    kvui::TkvMonthEdit ed;
+    ed.setMonth(QDate(2026, 5, 17));
+    EXPECT_EQ(ed.text(), QStringLiteral("05/26"));
+    EXPECT_EQ(ed.month(), QDate(2026, 5, 1));
+    ed.setCompleter([](const QString &) { return QStringLiteral("010317"); });
+    ed.setText(QStringLiteral("3"));
+    ed.commitText();
+    EXPECT_EQ(ed.month(), QDate(2017, 3, 1));
+    ed.setCompleter([](const QString &s) { return s; });
+    ed.setText(QStringLiteral("xx"));
+    try {
+        ed.commitText();
+        ADD_FAILURE() << "no error";
+    } catch (const kv::EConvertError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Eingabe Monat/Jahr ist ungültig!"));
+    }
+}
+
+TEST(SmallWidgets, ColourValuesFolderBoxAndActions)
+{
+    EXPECT_EQ(kvui::ColorToTColor(QColor(0x11, 0x22, 0x33)), 0x332211);
+    EXPECT_EQ(kvui::TColorToColor(0x0000FF), QColor(Qt::red));
+    kvui::TkvColorButton cb;
+    QColor got;
+    QObject::connect(&cb, &kvui::TkvColorButton::colorChanged, [&](const QColor &c) { got = c; });
+    cb.setColor(Qt::yellow);
+    EXPECT_EQ(got, QColor(Qt::yellow));
+
+    kvui::TkvFolderBox box;
+    box.setEnabled(false);
+    EXPECT_FALSE(box.button()->isEnabled());
+    box.setEnabled(true);
+    EXPECT_TRUE(box.button()->isEnabled());
+    box.setFolder(QStringLiteral("/tmp/x/"));
+    EXPECT_EQ(box.folder(), QStringLiteral("/tmp/x/"));
+
+    kvui::TkvActionList actions;
+    QAction del(QStringLiteral("Löschen"));
+    bool rows = false;
+    actions.Add(&del, [&] { return rows; });
+    EXPECT_FALSE(del.isEnabled());
+    rows = true;
+    actions.UpdateActions();
+    EXPECT_TRUE(del.isEnabled());
+}
+
+namespace {
+struct MemGrid : ::testing::Test {
+    TMemData ds;
+    TDataSource src{&ds};
+    kvui::TkvGrid grid;
+    void SetUp() override
+    {
+        ds.AddField(QStringLiteral("NR"), ftInteger);
+        ds.AddField(QStringLiteral("GRUPPE"), ftString, 10);
+        ds.AddField(QStringLiteral("WERT"), ftFixed)->DisplayFormat = QStringLiteral("0.0");
+        ds.AddField(QStringLiteral("OK"), ftBoolean);
+        ds.Open();
+        const struct { int nr; const char *g; const char *wert; bool ok; } rows[] = {
+            {1, "A", "1.5", true}, {2, "B", "2", false}, {3, "A", "", true}, {4, "B", "4.5", true}};
+        for (const auto &r : rows) {
+            ds.Append();
+            ds.FieldByName(QStringLiteral("NR"))->SetAsInteger(r.nr);
+            ds.FieldByName(QStringLiteral("GRUPPE"))->SetAsString(QString::fromLatin1(r.g));
+            if (*r.wert)
+                ds.FieldByName(QStringLiteral("WERT"))->SetAsFixed(*kv::Fixed4::parse(QString::fromLatin1(r.wert)));
+            ds.FieldByName(QStringLiteral("OK"))->SetAsBoolean(r.ok);
+            ds.Post();
+        }
+        ds.First();
+        grid.SetDataSource(&src);
+        QList<kvui::TkvColumn> cols;
+        for (const char *f : {"NR", "GRUPPE", "WERT", "OK"})
+            cols << kvui::TkvColumn{QString::fromLatin1(f)};
+        cols[1].Visible = false;
+        cols[3].CheckBox = true;
+        grid.SetColumns(cols);
+        grid.resize(400, 300);
+        grid.show();
+    }
+};
+} // namespace
+
+TEST_F(MemGrid, SummariesOfEveryKind)
+{
+    struct Case { kvui::TkvColumn::TSummary kind; QString text; } cases[] = {
+        {kvui::TkvColumn::skSum, QStringLiteral("8,0")},   {kvui::TkvColumn::skCount, QStringLiteral("3")},
+        {kvui::TkvColumn::skAverage, QStringLiteral("2,7")}, {kvui::TkvColumn::skMin, QStringLiteral("1,5")},
+        {kvui::TkvColumn::skMax, QStringLiteral("4,5")},
+    };
+    for (const Case &c : cases) {
+        grid.Model()->Column(2).Summary = c.kind;
+        EXPECT_EQ(grid.FooterText(2), c.text) << int(c.kind) << " (nulls are left out)";
+    }
+}
+
+TEST_F(MemGrid, CheckBoxColumnWritesTheField)
+{
+    QAbstractItemModel *m = grid.GroupModel();
+    const QModelIndex cell = m->index(1, 3);
+    EXPECT_EQ(m->data(cell, Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_TRUE(m->flags(cell) & Qt::ItemIsUserCheckable);
+    EXPECT_TRUE(m->setData(cell, Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(ds.State(), dsEdit);
+    EXPECT_EQ(ds.RecNo(), 2);
+    ds.Post();
+    EXPECT_TRUE(ds.FieldByName(QStringLiteral("OK"))->AsBoolean());
+}
+
+TEST_F(MemGrid, CellStylesReadTheirOwnRow)
+{
+    grid.SetCellStyle([this](int, const QString &field, kvui::TkvCellStyle &st) {
+        if (field == QLatin1String("WERT") && ds.FieldByName(QStringLiteral("WERT"))->IsNull())
+            st.Background = Qt::red;
+    });
+    QAbstractItemModel *m = grid.GroupModel();
+    EXPECT_EQ(m->data(m->index(2, 2), Qt::BackgroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_FALSE(m->data(m->index(0, 2), Qt::BackgroundRole).isValid());
+    EXPECT_EQ(ds.RecNo(), 1) << "reading other rows does not move the cursor";
+}
+
+TEST_F(MemGrid, LayoutRoundTripIgnoresUnknownFields)
+{
+    grid.SetColumnWidth(0, 77);
+    grid.View()->horizontalHeader()->moveSection(grid.View()->horizontalHeader()->visualIndex(2), 0);
+    const QString saved = grid.SaveLayout();
+    grid.SetColumnWidth(0, 20);
+    grid.View()->horizontalHeader()->moveSection(0, 3);
+    grid.RestoreLayout(saved + QStringLiteral("\nWEG;50;1;9\nNR;abc"));
+    EXPECT_EQ(grid.ColumnWidth(0), 77);
+    EXPECT_EQ(grid.View()->horizontalHeader()->visualIndex(2), 0);
+    EXPECT_EQ(grid.SaveLayout(), saved);
+    EXPECT_TRUE(grid.View()->isColumnHidden(1)) << "hidden columns stay hidden";
+}
+
+TEST_F(MemGrid, GroupsFollowEditsOfTheGroupField)
+{
+    grid.SetColumns({kvui::TkvColumn{QStringLiteral("NR")}, kvui::TkvColumn{QStringLiteral("GRUPPE")}});
+    grid.SetGroupField(QStringLiteral("GRUPPE"));
+    kvui::TkvGroupModel *gm = grid.GroupModel();
+    ASSERT_EQ(gm->rowCount(), 6);
+    EXPECT_EQ(gm->GroupRows(QStringLiteral("A")), (QList<int>{0, 2}));
+    ds.SetRecNo(2);
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("GRUPPE"))->SetAsString(QStringLiteral("A"));
+    ds.Post();
+    EXPECT_EQ(gm->GroupRows(QStringLiteral("A")), (QList<int>{0, 1, 2}));
+    EXPECT_EQ(gm->rowCount(), 6);
+    EXPECT_EQ(gm->SourceRow(gm->RowOfSource(1)), 1);
+}
