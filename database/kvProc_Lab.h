@@ -31,4 +31,28 @@ void SetText(THvsIBDef &def, const char *name, const QString &text);
 // snapshot shows as free in a list; taking the lock checks again on a fresh snapshot.
 QString LockFree(const QString &col);
 
+// A value column group of the wide views: the value column G with G_BKZ and G_BGR, filled from
+// the values of analysis kind `kind`.
+struct ValueGroup {
+    const char *name;
+    int kind;
+    const char *type;
+};
+// The groups of the result views, in column order (without LAKT_ART, which stands between FFT
+// and LAKT_FFT): FETT, EIW, LAKT, FFT, LAKT_FFT, ZELLEN, KEIME, GPKT, HEMM, HEMM_D, HARN, BS, STK,
+// PH, CLOST, COLI, FFS, CASEIN, ZS, IBC. LAKT_FFT has kind 0 and is filled by the caller's rule.
+extern const ValueGroup ResultGroups[];
+extern const int ResultGroupCount;
+
+// "G type, G_BKZ SMALLINT, G_BGR SMALLINT" for each group; LAKT_ART SMALLINT before LAKT_FFT.
+QString ResultColumns();
+// "G = null; G_BKZ = null; G_BGR = null;" for each group.
+QString ClearGroups(const ValueGroup *groups, int count);
+// "if (kindVar = k) then begin G = w; G_BKZ = b; G_BGR = g; end else ..." for the groups with a kind.
+QString AssignGroups(const ValueGroup *groups, int count, const char *kindVar, const char *w, const char *b,
+                     const char *g);
+// The result columns of the views over results in their order, each prefixed by prefix
+// ("" for the output list, ":" for an into list).
+QString ResultColumnNames(const QString &prefix);
+
 } // namespace kvProc_Lab

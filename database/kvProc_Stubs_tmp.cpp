@@ -2,7 +2,6 @@
 namespace kvProc_Lab {
 void FillBarcodes(THvsIBDef &) {}
 void FillSampleViews(THvsIBDef &) {}
-void FillResults(THvsIBDef &) {}
 void FillRatings(THvsIBDef &) {}
 void FillLetterSettings(THvsIBDef &) {}
 void FillLetters(THvsIBDef &) {}
