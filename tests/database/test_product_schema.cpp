@@ -72,6 +72,43 @@ TEST_P(ProductSchema, FreshDatabaseHoldsTheWholeSchemaAndReopensUnchanged)
     }
 }
 
+TEST_P(ProductSchema, DatabaseOfAnOlderSchemaIsUpgraded)
+{
+    {
+        // an older program: one field, one table, one index and one procedure less
+        ProductDb old(fb(), path_);
+        TTableItem *labor = old.def.Table.Find(QStringLiteral("KV_LABOR"));
+        labor->Fields.Delete(labor->Fields.IndexOf(QStringLiteral("LISTENDRUCK_LEER_TXT")));
+        old.def.Table.Delete(old.def.Table.IndexOf(QStringLiteral("KV_TAB_EINST")));
+        TTableItem *probe = old.def.Table.Find(QStringLiteral("KV_PROBE"));
+        probe->Indexes.Delete(probe->Indexes.IndexOf(QStringLiteral("PDATUM")));
+        old.def.StoredProcedure.Delete(old.def.StoredProcedure.IndexOf(QStringLiteral("KVP_I_DLG")));
+        ASSERT_EQ(old.def.Open(kv::TDateTime::encode(2026, 1, 1)), iboNewFile);
+        kvInitialData::CreateInitialData(old.tr);
+    }
+    {
+        ProductDb p(fb(), path_);
+        ASSERT_EQ(p.open(), iboChange);
+        struct Count {
+            const char *sql;
+            int expected;
+        } counts[] = {
+            {"select count(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME='KV_LABOR' and RDB$FIELD_NAME='LISTENDRUCK_LEER_TXT'", 1},
+            {"select count(*) from RDB$RELATIONS where RDB$RELATION_NAME='KV_TAB_EINST'", 1},
+            {"select count(*) from RDB$INDICES where RDB$INDEX_NAME='IDX_KV_PROBE_PDATUM'", 1},
+            {"select count(*) from RDB$PROCEDURES where coalesce(RDB$SYSTEM_FLAG,0)=0", 127},
+            {"select count(*) from RDB$FUNCTIONS where coalesce(RDB$SYSTEM_FLAG,0)=0", 2},
+            {"select count(*) from RDB$TRIGGERS where RDB$SYSTEM_FLAG=0", 20},
+            {"select count(*) from KV_NUTZER", 2},
+            {"select KV_AND(7, 12) from RDB$DATABASE", 4},
+        };
+        for (const Count &c : counts)
+            EXPECT_EQ(p.count(QString::fromLatin1(c.sql)), c.expected) << c.sql;
+    }
+    ProductDb again(fb(), path_);
+    EXPECT_EQ(again.open(), iboNone);
+}
+
 class ProductTriggers : public ProductSchema {
 protected:
     void SetUp() override
