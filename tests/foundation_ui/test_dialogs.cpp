@@ -108,7 +108,7 @@ TEST(Frage, AnswersMapToNumbers)
 TEST(Frage, EnterAloneAnswersAbbrechen)
 {
     OnNextModal<TfmFrage>([](QWidget *w) {
-        QWidget *focus = QApplication::focusWidget();
+        QWidget *focus = w->focusWidget(); // the window's focus, also before it is activated
         EXPECT_EQ(focus, static_cast<TfmFrage *>(w)->btnAbbrechen);
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(focus ? focus : w, &press);
