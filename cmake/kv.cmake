@@ -41,7 +41,9 @@ endfunction()
 # kv_tests(<folder> [GUI] LIBS ...): tests/<folder>/*.cpp as one GoogleTest executable with a
 # QCoreApplication (a QApplication with GUI). Tests whose
 # name begins "Server/" (an instantiation of a parameterised suite) or whose suite ends in
-# "OnServer" get the CTest label "server"; everything else runs on the embedded engine.
+# "OnServer" get the CTest label "<folder>_server" (one label: this CMake loses the second of a
+# label list here; "ctest -L server" and "ctest -L <folder>" both match it, labels being
+# regular expressions); everything else runs on the embedded engine.
 function(kv_tests dir)
   cmake_parse_arguments(A "GUI" "" "LIBS" ${ARGN})
   string(REPLACE "/" "_" name "${dir}")
@@ -63,5 +65,5 @@ function(kv_tests dir)
                        PROPERTIES LABELS "${name}" TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   gtest_discover_tests(${tgt} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        TEST_FILTER "Server/*:*OnServer.*"
-                       PROPERTIES LABELS "${name};server" TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+                       PROPERTIES LABELS "${name}_server" TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
