@@ -49,8 +49,15 @@ protected:
     std::unique_ptr<ProductDb> p_;
 };
 
-TEST_P(InitialData, SeedRowsOfANewDatabase)
+TEST_P(InitialData, FailedSeedLeavesNothingThenSeedsInFull)
 {
+    // a row in the way of a later statement
+    p().exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(4,'im Weg',0)"));
+    EXPECT_THROW(kvInitialData::CreateInitialData(p().tr), std::exception);
+    EXPECT_FALSE(p().tr.active());
+    EXPECT_EQ(count("select count(*) from KV_NUTZER") + count("select count(*) from KV_JOB") +
+                  count("select count(*) from KV_MOLKEREI"), 0);
+    p().exec(QStringLiteral("delete from KV_ADRESSE"));
     kvInitialData::CreateInitialData(p().tr);
     struct Row {
         const char *sql;
@@ -71,19 +78,6 @@ TEST_P(InitialData, SeedRowsOfANewDatabase)
         EXPECT_EQ(count(r.sql), r.expected) << r.sql;
     EXPECT_EQ(p().scalar(QStringLiteral("select PASSWORT from KV_NUTZER where ID=10")).toInt(), kvSchema::StandardPasswordHash());
     EXPECT_EQ(p().scalar(QStringLiteral("select STAND_PASSWORT from KV_LABOR where ID=1")).toInt(), kvSchema::StandardPasswordHash());
-}
-
-TEST_P(InitialData, FailedSeedLeavesNothingAndReports)
-{
-    // a row in the way of a later statement
-    p().exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(4,'im Weg',0)"));
-    EXPECT_THROW(kvInitialData::CreateInitialData(p().tr), std::exception);
-    EXPECT_FALSE(p().tr.active());
-    EXPECT_EQ(count("select count(*) from KV_NUTZER") + count("select count(*) from KV_JOB") +
-                  count("select count(*) from KV_MOLKEREI"), 0);
-    p().exec(QStringLiteral("delete from KV_ADRESSE"));
-    kvInitialData::CreateInitialData(p().tr);
-    EXPECT_EQ(count("select count(*) from KV_UERGEBNIS"), 1);
 }
 
 TEST_P(InitialData, KeyReorganisationWritesConstantsAndIsStable)
