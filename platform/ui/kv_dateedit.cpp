@@ -12,6 +12,24 @@
 
 namespace kvui {
 
+void TkvCommitEdit::focusOutEvent(QFocusEvent *e)
+{
+    QLineEdit::focusOutEvent(e);
+    try {
+        commitText();
+    } catch (...) {
+        QTimer::singleShot(0, this, [this] { setFocus(); });
+        throw;
+    }
+}
+
+void TkvCommitEdit::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        commitText(); // before the form moves on
+    QLineEdit::keyPressEvent(e);
+}
+
 int ExpandTwoDigitYear(int yy, int currentYear)
 {
     const int threshold = currentYear - 50;
@@ -78,7 +96,7 @@ QDate ParseGermanDate(const QString &input, const QDate &today)
     return result;
 }
 
-TkvDateEdit::TkvDateEdit(QWidget *parent) : QLineEdit(parent)
+TkvDateEdit::TkvDateEdit(QWidget *parent) : TkvCommitEdit(parent)
 {
     QAction *cal = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
     cal->setObjectName(QStringLiteral("calendar"));
@@ -134,30 +152,16 @@ void TkvDateEdit::showCalendar()
     cal->show();
 }
 
-void TkvDateEdit::focusOutEvent(QFocusEvent *e)
-{
-    QLineEdit::focusOutEvent(e);
-    try {
-        commitText();
-    } catch (...) {
-        // The focus goes back so that the user corrects the text.
-        QTimer::singleShot(0, this, [this] { setFocus(); });
-        throw;
-    }
-}
-
 void TkvDateEdit::keyPressEvent(QKeyEvent *e)
 {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
-        commitText(); // before the form moves on
-    else if (e->key() == Qt::Key_Down && (e->modifiers() & Qt::AltModifier))
+    if (e->key() == Qt::Key_Down && (e->modifiers() & Qt::AltModifier))
         return showCalendar();
-    QLineEdit::keyPressEvent(e);
+    TkvCommitEdit::keyPressEvent(e);
 }
 
 // ---------------------------------------------------------------------------------------------
 
-TkvMonthEdit::TkvMonthEdit(QWidget *parent) : QLineEdit(parent) {}
+TkvMonthEdit::TkvMonthEdit(QWidget *parent) : TkvCommitEdit(parent) {}
 
 void TkvMonthEdit::setMonth(const QDate &d)
 {
@@ -213,24 +217,6 @@ void TkvMonthEdit::commitText()
         return setMonth(d);
     }
     setMonth(ParseMonth(typed));
-}
-
-void TkvMonthEdit::focusOutEvent(QFocusEvent *e)
-{
-    QLineEdit::focusOutEvent(e);
-    try {
-        commitText();
-    } catch (...) {
-        QTimer::singleShot(0, this, [this] { setFocus(); });
-        throw;
-    }
-}
-
-void TkvMonthEdit::keyPressEvent(QKeyEvent *e)
-{
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
-        commitText();
-    QLineEdit::keyPressEvent(e);
 }
 
 } // namespace kvui

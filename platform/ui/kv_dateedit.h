@@ -16,7 +16,20 @@ QDate ParseGermanDate(const QString &text, const QDate &today = QDate::currentDa
 // A two-digit year placed within fifty years back from the current year.
 int ExpandTwoDigitYear(int yy, int currentYear);
 
-class TkvDateEdit : public QLineEdit {
+// An edit whose text becomes its value when the focus leaves it or Enter is pressed; a text that
+// is no value raises there and the focus comes back for the correction.
+class TkvCommitEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    using QLineEdit::QLineEdit;
+    virtual void commitText() = 0;
+
+protected:
+    void focusOutEvent(QFocusEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+};
+
+class TkvDateEdit : public TkvCommitEdit {
     Q_OBJECT
 public:
     explicit TkvDateEdit(QWidget *parent = nullptr);
@@ -32,7 +45,7 @@ public:
 
     // Takes the typed text as the value; throws kv::EConvertError (and keeps the text) when it is
     // no date.
-    void commitText();
+    void commitText() override;
 
     // Opens the calendar below the edit.
     void showCalendar();
@@ -41,7 +54,6 @@ signals:
     void dateChanged(const QDate &date);
 
 protected:
-    void focusOutEvent(QFocusEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
@@ -51,7 +63,7 @@ private:
 };
 
 // Month input shown as "MM/yy"; the value is the first day of the month or null.
-class TkvMonthEdit : public QLineEdit {
+class TkvMonthEdit : public TkvCommitEdit {
     Q_OBJECT
 public:
     // Turns typed text into "ddmmyy" (for example the product's month completion); without one,
@@ -65,16 +77,12 @@ public:
     void setCompleter(TCompleter c) { completer_ = std::move(c); }
 
     // Throws kv::EConvertError "Eingabe Monat/Jahr ist ungültig!" for text that is no month.
-    void commitText();
+    void commitText() override;
 
     static QDate ParseMonth(const QString &text, const QDate &today = QDate::currentDate());
 
 signals:
     void monthChanged(const QDate &month);
-
-protected:
-    void focusOutEvent(QFocusEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     QDate month_;

@@ -82,7 +82,7 @@ void TkvFieldBinding::Commit()
 
 TkvDBEdit::TkvDBEdit(QWidget *parent)
     : QLineEdit(parent),
-      bind_(this,
+      TkvDataAware(this,
             [this](TField *f) {
                 setText(f ? (hasFocus() ? f->Text() : f->DisplayText()) : QString());
                 setReadOnly(bind_.ReadOnly());
@@ -113,7 +113,7 @@ void TkvDBEdit::keyPressEvent(QKeyEvent *e)
 
 TkvDBMemo::TkvDBMemo(QWidget *parent)
     : QPlainTextEdit(parent),
-      bind_(this,
+      TkvDataAware(this,
             [this](TField *f) {
                 setPlainText(f ? f->AsString() : QString());
                 setReadOnly(bind_.ReadOnly());
@@ -131,7 +131,7 @@ void TkvDBMemo::focusOutEvent(QFocusEvent *e)
 
 TkvDBCheckBox::TkvDBCheckBox(const QString &caption, QWidget *parent)
     : QCheckBox(caption, parent),
-      bind_(this,
+      TkvDataAware(this,
             [this](TField *f) {
                 bool on = false;
                 if (f && !f->IsNull())
@@ -148,7 +148,7 @@ TkvDBCheckBox::TkvDBCheckBox(const QString &caption, QWidget *parent)
 
 TkvDBComboBox::TkvDBComboBox(QWidget *parent)
     : QComboBox(parent),
-      bind_(this,
+      TkvDataAware(this,
             [this](TField *f) {
                 int i = -1;
                 if (f && !f->IsNull())
@@ -191,58 +191,59 @@ void TkvDBComboBox::SetLookup(TDataSet *list, const QString &keyField, const QSt
     SetItems(items);
 }
 
+namespace {
+// Editors whose value is a date (a day, or the first day of a month).
+template <class E, class Base>
+std::function<void(TField *)> dateLoad(E *ed, void (Base::*set)(const QDate &))
+{
+    return [ed, set](TField *f) {
+        (ed->*set)(f && !f->IsNull() ? f->AsDateTime().date() : QDate());
+        ed->setReadOnly(ed->Binding().ReadOnly());
+    };
+}
+
+template <class E, class Base>
+std::function<void(TField *)> dateStore(E *ed, bool &storing, QDate (Base::*get)() const)
+{
+    return [ed, &storing, get](TField *f) {
+        storing = true;
+        struct Done {
+            bool &b;
+            ~Done() { b = false; }
+        } done{storing};
+        ed->commitText(); // text typed but not yet taken
+        const QDate d = (ed->*get)();
+        if (d.isValid())
+            f->SetAsDateTime(kv::TDateTime::fromDate(d));
+        else
+            f->Clear();
+    };
+}
+
+template <class E, class Signal>
+void connectDateEdit(E *ed, const bool &storing, Signal changed)
+{
+    QObject::connect(ed, &QLineEdit::textEdited, ed, [ed] { ed->Binding().BeginChange(); });
+    QObject::connect(ed, changed, ed, [ed, &storing] {
+        TkvFieldBinding &b = ed->Binding();
+        if (!b.Loading() && !storing && b.BeginChange())
+            b.Commit();
+    });
+}
+} // namespace
+
 TkvDBDateEdit::TkvDBDateEdit(QWidget *parent)
     : TkvDateEdit(parent),
-      bind_(this,
-            [this](TField *f) {
-                setDate(f && !f->IsNull() ? f->AsDateTime().date() : QDate());
-                setReadOnly(bind_.ReadOnly());
-            },
-            [this](TField *f) {
-                storing_ = true;
-                struct Done {
-                    bool &b;
-                    ~Done() { b = false; }
-                } done{storing_};
-                commitText(); // text typed but not yet taken
-                if (date().isValid())
-                    f->SetAsDateTime(kv::TDateTime::fromDate(date()));
-                else
-                    f->Clear();
-            })
+      TkvDataAware(this, dateLoad(this, &TkvDateEdit::setDate), dateStore(this, storing_, &TkvDateEdit::date))
 {
-    connect(this, &QLineEdit::textEdited, this, [this] { bind_.BeginChange(); });
-    connect(this, &TkvDateEdit::dateChanged, this, [this] {
-        if (!bind_.Loading() && !storing_ && bind_.BeginChange())
-            bind_.Commit();
-    });
+    connectDateEdit(this, storing_, &TkvDateEdit::dateChanged);
 }
 
 TkvDBMonthEdit::TkvDBMonthEdit(QWidget *parent)
     : TkvMonthEdit(parent),
-      bind_(this,
-            [this](TField *f) {
-                setMonth(f && !f->IsNull() ? f->AsDateTime().date() : QDate());
-                setReadOnly(bind_.ReadOnly());
-            },
-            [this](TField *f) {
-                storing_ = true;
-                struct Done {
-                    bool &b;
-                    ~Done() { b = false; }
-                } done{storing_};
-                commitText(); // text typed but not yet taken
-                if (month().isValid())
-                    f->SetAsDateTime(kv::TDateTime::fromDate(month()));
-                else
-                    f->Clear();
-            })
+      TkvDataAware(this, dateLoad(this, &TkvMonthEdit::setMonth), dateStore(this, storing_, &TkvMonthEdit::month))
 {
-    connect(this, &QLineEdit::textEdited, this, [this] { bind_.BeginChange(); });
-    connect(this, &TkvMonthEdit::monthChanged, this, [this] {
-        if (!bind_.Loading() && !storing_ && bind_.BeginChange())
-            bind_.Commit();
-    });
+    connectDateEdit(this, storing_, &TkvMonthEdit::monthChanged);
 }
 
 } // namespace kvui

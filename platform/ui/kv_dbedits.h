@@ -38,20 +38,29 @@ private:
     bool changing_ = false;
 };
 
-class TkvDBEdit : public QLineEdit {
-    Q_OBJECT
+// The part every bound editor has: its binding, set up by data source and field name.
+class TkvDataAware {
 public:
-    explicit TkvDBEdit(QWidget *parent = nullptr);
     TkvFieldBinding &Binding() { return bind_; }
     void SetDataSource(TDataSource *s) { bind_.SetDataSource(s); }
     void SetDataField(const QString &f) { bind_.SetDataField(f); }
 
 protected:
+    TkvDataAware(QWidget *editor, std::function<void(TField *)> load, std::function<void(TField *)> store)
+        : bind_(editor, std::move(load), std::move(store))
+    {
+    }
+    TkvFieldBinding bind_;
+};
+
+class TkvDBEdit : public QLineEdit, public TkvDataAware {
+    Q_OBJECT
+public:
+    explicit TkvDBEdit(QWidget *parent = nullptr);
+
+protected:
     void focusOutEvent(QFocusEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
-
-private:
-    TkvFieldBinding bind_;
 };
 
 // Numbers: right-aligned; the field checks the text when it is written.
@@ -61,45 +70,30 @@ public:
     explicit TkvDBNumberEdit(QWidget *parent = nullptr) : TkvDBEdit(parent) { setAlignment(Qt::AlignRight); }
 };
 
-class TkvDBMemo : public QPlainTextEdit {
+class TkvDBMemo : public QPlainTextEdit, public TkvDataAware {
     Q_OBJECT
 public:
     explicit TkvDBMemo(QWidget *parent = nullptr);
-    TkvFieldBinding &Binding() { return bind_; }
-    void SetDataSource(TDataSource *s) { bind_.SetDataSource(s); }
-    void SetDataField(const QString &f) { bind_.SetDataField(f); }
 
 protected:
     void focusOutEvent(QFocusEvent *e) override;
-
-private:
-    TkvFieldBinding bind_;
 };
 
-class TkvDBCheckBox : public QCheckBox {
+class TkvDBCheckBox : public QCheckBox, public TkvDataAware {
     Q_OBJECT
 public:
     explicit TkvDBCheckBox(const QString &caption = {}, QWidget *parent = nullptr);
-    TkvFieldBinding &Binding() { return bind_; }
-    void SetDataSource(TDataSource *s) { bind_.SetDataSource(s); }
-    void SetDataField(const QString &f) { bind_.SetDataField(f); }
     // Values written for the two states (booleans unless set, e.g. 1 and 0).
     QVariant ValueChecked = true;
     QVariant ValueUnchecked = false;
-
-private:
-    TkvFieldBinding bind_;
 };
 
 // A choice from fixed items (text shown, value stored) or from a lookup dataset (KeyField
 // stored, ListField shown).
-class TkvDBComboBox : public QComboBox {
+class TkvDBComboBox : public QComboBox, public TkvDataAware {
     Q_OBJECT
 public:
     explicit TkvDBComboBox(QWidget *parent = nullptr);
-    TkvFieldBinding &Binding() { return bind_; }
-    void SetDataSource(TDataSource *s) { bind_.SetDataSource(s); }
-    void SetDataField(const QString &f) { bind_.SetDataField(f); }
     void SetItems(const QList<std::pair<QString, QVariant>> &items);
     // Fills the items from every row of the lookup dataset.
     void SetLookup(TDataSet *list, const QString &keyField, const QString &listField);
@@ -107,33 +101,24 @@ public:
 
 private:
     void choose(int index);
-    TkvFieldBinding bind_;
 };
 
-class TkvDBDateEdit : public TkvDateEdit {
+class TkvDBDateEdit : public TkvDateEdit, public TkvDataAware {
     Q_OBJECT
 public:
     explicit TkvDBDateEdit(QWidget *parent = nullptr);
-    TkvFieldBinding &Binding() { return bind_; }
-    void SetDataSource(TDataSource *s) { bind_.SetDataSource(s); }
-    void SetDataField(const QString &f) { bind_.SetDataField(f); }
 
 private:
-    TkvFieldBinding bind_;
     bool storing_ = false;
 };
 
 // The field holds the first day of the month.
-class TkvDBMonthEdit : public TkvMonthEdit {
+class TkvDBMonthEdit : public TkvMonthEdit, public TkvDataAware {
     Q_OBJECT
 public:
     explicit TkvDBMonthEdit(QWidget *parent = nullptr);
-    TkvFieldBinding &Binding() { return bind_; }
-    void SetDataSource(TDataSource *s) { bind_.SetDataSource(s); }
-    void SetDataField(const QString &f) { bind_.SetDataField(f); }
 
 private:
-    TkvFieldBinding bind_;
     bool storing_ = false;
 };
 
