@@ -1,0 +1,244 @@
+// Dairies, recipients and memberships created by number, membership in a period through the
+// history, the supplier information and the cache of the last sample from every kind of caller.
+#include "proc1_db.h"
+
+using namespace kvtest;
+namespace fb = kv::fb;
+
+namespace {
+
+class Proc1Memberships : public Proc1Test {
+protected:
+    // A result of membership lm taken at the time, on tour number tour as sample pnr.
+    void addResult(fb::Transaction &t, int id, int lm, const QDateTime &at, int tour, int pnr)
+    {
+        query(t, QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,JOB) values(?,?,?,1,0)"), {id, lm, at});
+        query(t, QStringLiteral("update or insert into KV_TWAGEN(ID,JOB) values(?,0) matching(ID)"), {id});
+        query(t, QStringLiteral("insert into KV_TOUR(ID,TWAGEN,TOUR,STATUS,MOLKEREI,JOB) values(?,?,?,3,3,0)"), {id, id, tour});
+        query(t, QStringLiteral("insert into KV_PROBE(ID,TOUR,LIEF_MOLK,PDATUM,STATUS,UERGEBNIS,PNR_TW,JOB) values(?,?,?,?,1,?,?,0)"),
+              {id, id, lm, at, id, pnr});
+    }
+    QString cacheText(fb::Transaction &t, int lm)
+    {
+        const Rows r = query(t, QStringLiteral("select L_PROBE_TOUR from KVP_LIEF_MOLK_CACHE(?)"), {lm});
+        return r.empty() ? QStringLiteral("<no row>") : r[0].at(QStringLiteral("L_PROBE_TOUR")).toString();
+    }
+    Row cacheRow(int lm)
+    {
+        fb::Transaction t(db());
+        const Rows r = query(t, QStringLiteral("select AKTUELL, L_TOUR, L_PNR_TW from KV_LIEF_MOLK_CACHE where ID = ?"), {lm});
+        return r.empty() ? Row{} : r[0];
+    }
+};
+
+TEST_P(Proc1Memberships, DairiesAndRecipientsByNumber)
+{
+    for (const char *proc : {"KVP_FIND_APPEND_MOLKEREI", "KVP_FIND_APPEND_INFOEMPF"}) {
+        const QString sql = QStringLiteral("select * from %1(?, ?, 5)").arg(QLatin1String(proc));
+        const Row created = query(tr(), sql, {4001, 1})[0];
+        EXPECT_EQ(created.at(QStringLiteral("NEU")).toInt(), 1) << proc;
+        EXPECT_GT(created.at(QStringLiteral("ID")).toInt(), 1000);
+        const Row found = query(tr(), sql, {4001, 0})[0];
+        EXPECT_EQ(found.at(QStringLiteral("NEU")).toInt(), 0);
+        EXPECT_EQ(found.at(QStringLiteral("ID")), created.at(QStringLiteral("ID")));
+        EXPECT_EQ(found.at(QStringLiteral("AKTIV")).toInt(), 1);
+        const Row off = query(tr(), sql, {4002, 0})[0];
+        EXPECT_EQ(off.at(QStringLiteral("AKTIV")).toInt(), 0);
+        const Row back = query(tr(), sql, {4002, 0})[0];
+        EXPECT_EQ(back.at(QStringLiteral("AKTIV")).toInt(), 1) << "found inactive rows come back";
+    }
+}
+
+TEST_P(Proc1Memberships, MembershipsAreFoundReactivatedOrCreated)
+{
+    addDairy(4101, 41);
+    addSupplier(4111, 4121, 4101, 7, QDate(2015, 1, 1), 0);
+    exec("update KV_LIEF_MOLK set ABMELDUNG = '2016-06-30' where ID = 4121");
+    const int suppliers = count("select count(*) from KV_LIEFERANT");
+    struct Case {
+        QVariant dairy, dairyNumber, number, aktiv, from;
+        int neu;
+        QVariant expectedDairy;
+        QDate expectedFrom;
+    } cases[] = {
+        // reactivated: deregistration cleared, registration at the first of the given month
+        {4101, QVariant(), 7, 1, QDate(2017, 3, 15), 0, 4101, QDate(2017, 3, 1)},
+        // now active: nothing changes
+        {0, 41, 7, 1, QDate(2018, 1, 9), -1, 4101, QDate(2017, 3, 1)},
+        // a new supplier number: supplier, address and membership are created
+        {QVariant(), 41, 8, 1, QDate(2017, 5, 20), 1, 4101, QDate(2017, 5, 1)},
+        // number 0 is the unknown supplier: a membership without a new supplier
+        {4101, QVariant(), 0, 0, QDate(2017, 5, 20), 1, 4101, QDate(2017, 5, 1)},
+        // no such dairy
+        {QVariant(), 9999, 8, 1, QDate(2017, 5, 20), -1, QVariant(), QDate(2017, 5, 1)},
+    };
+    for (const Case &c : cases) {
+        const Row r = one("select * from KVP_FIND_APPEND_LIEFMOLK(?, ?, ?, ?, ?, 6)", {c.dairy, c.dairyNumber, c.number, c.aktiv, c.from});
+        EXPECT_EQ(r.at(QStringLiteral("NEU")).toInt(), c.neu) << c.number.toInt();
+        EXPECT_EQ(r.at(QStringLiteral("MOLKEREI")), c.expectedDairy);
+        if (c.expectedDairy.isValid())
+            EXPECT_EQ(r.at(QStringLiteral("ANMELDUNG")).toDate(), c.expectedFrom) << c.number.toInt();
+    }
+    const Row re = one("select AKTIV, ABMELDUNG, ANMELDUNG, JOB from KV_LIEF_MOLK where ID = 4121");
+    EXPECT_EQ(re.at(QStringLiteral("AKTIV")).toInt(), 1);
+    EXPECT_FALSE(re.at(QStringLiteral("ABMELDUNG")).isValid());
+    EXPECT_EQ(re.at(QStringLiteral("JOB")).toInt(), 6);
+    EXPECT_EQ(count("select count(*) from KV_LIEFERANT"), suppliers + 1);
+    EXPECT_EQ(count("select LIEFERANT from KV_LIEF_MOLK where MOLKEREI = 4101 and NUMMER = 0"),
+              count("select LIEFERANT from KV_LIEF_MOLK where ID = 0"));
+}
+
+TEST_P(Proc1Memberships, ActiveInAPeriodAlsoThroughTheHistory)
+{
+    addDairy(4201, 42, "Alt");
+    addDairy(4202, 43, "Neu");
+    addSupplier(4211, 4221, 4201, 17, QDate(2016, 1, 1));
+    // the change of dairy in March: deregistered in A at February's end, then moved to B
+    exec("update KV_LIEF_MOLK set ABMELDUNG = '2017-02-28' where ID = 4221");
+    exec("update KV_LIEF_MOLK set MOLKEREI = 4202, NUMMER = 18, ANMELDUNG = '2017-03-01', ABMELDUNG = null where ID = 4221");
+    struct Case {
+        QVariant dairy;
+        QDate from;
+        int aktiv;
+        QVariant dairyNumber, number;
+    } cases[] = {
+        {4201, QDate(2017, 1, 1), 1, 42, 17},
+        {4201, QDate(2017, 4, 1), 0, 42, QVariant()},
+        {4202, QDate(2017, 4, 1), 1, 43, 18},
+        {QVariant(), QDate(2017, 1, 1), 1, 42, 17},
+        {4202, QDate(2017, 1, 1), 0, 43, QVariant()},
+        {QVariant(), QDate(2015, 6, 1), 0, QVariant(), QVariant()},
+    };
+    for (const Case &c : cases) {
+        const Row r = one("select * from KVP_I_LIEFERANT_AKTIV(?, 4221, ?, null)", {c.dairy, c.from});
+        EXPECT_EQ(r.at(QStringLiteral("AKTIV")).toInt(), c.aktiv) << c.from.toString().toStdString() << " " << c.dairy.toInt();
+        EXPECT_EQ(r.at(QStringLiteral("M_NUMMER")), c.dairyNumber) << c.from.toString().toStdString();
+        EXPECT_EQ(r.at(QStringLiteral("NUMMER")), c.number) << c.from.toString().toStdString();
+    }
+    EXPECT_EQ(one("select MOLK_LIEF_NR from KVP_I_LIEFERANT_AKTIV(4201, 4221, '2017-01-15', null)").at(QStringLiteral("MOLK_LIEF_NR")).toString(),
+              QStringLiteral("0042/000017"));
+    EXPECT_EQ(one("select M_NR_KURZ from KVP_I_LIEFERANT_AKTIV(4201, 4221, '2017-01-15', null)").at(QStringLiteral("M_NR_KURZ")).toString(),
+              QStringLiteral("0042 - Alt"));
+    // a deregistration on the first day of the period still counts
+    exec("update KV_LIEF_MOLK set ABMELDUNG = '2017-05-01' where ID = 4221");
+    EXPECT_EQ(count("select AKTIV from KVP_I_LIEFERANT_AKTIV(null, 4221, '2017-05-01', null)"), 1);
+    EXPECT_EQ(count("select AKTIV from KVP_I_LIEFERANT_AKTIV(null, 4221, '2017-05-02', null)"), 0);
+
+    // both dairies list the membership over time; the old one only with its old values
+    const Row old = one("select * from KVP_I_MOLK_LIEFERANTEN(4201)");
+    EXPECT_EQ(old.at(QStringLiteral("NUMMER")).toInt(), 17);
+    EXPECT_EQ(old.at(QStringLiteral("ABMELDUNG")).toDate(), QDate(2017, 2, 28));
+    EXPECT_EQ(one("select NUMMER from KVP_I_MOLK_LIEFERANTEN(4202)").at(QStringLiteral("NUMMER")).toInt(), 18);
+    // the dairy's supplier list: the one who left in the period, not for a later period
+    EXPECT_EQ(rows("select * from KVP_ID_LIEFERANTEN(4201, 0, '2017-02-01', '2017-02-28', 3)").size(), 1u);
+    EXPECT_EQ(rows("select * from KVP_ID_LIEFERANTEN(4201, 0, '2017-04-01', '2017-04-30', 3)").size(), 0u);
+    EXPECT_EQ(rows("select * from KVP_ID_LIEFERANTEN(4202, 0, '2016-12-01', '2016-12-31', 3)").size(), 0u);
+}
+
+TEST_P(Proc1Memberships, SupplierInformation)
+{
+    addDairy(4301, 31);
+    addSupplier(4311, 4321, 4301, 250, QDate(2016, 1, 1));
+    exec("update KV_ADRESSE set NAME1 = 'Hof Berg', ORT = 'Au', ANREDE = 1 where ID = 4311");
+    exec("update KV_LIEFERANT set EUNR = 'DE1', MLPNR = 'M1' where ID = 4311");
+    const Row plain = one("select * from KVP_I_LIEFERANT(null, 4321, null, null, 2)");
+    EXPECT_EQ(plain.at(QStringLiteral("NAME1")).toString(), QStringLiteral("Hof Berg"));
+    EXPECT_EQ(plain.at(QStringLiteral("MOLK_LIEF_NR")).toString(), QStringLiteral("0031/000250"));
+    EXPECT_EQ(plain.at(QStringLiteral("EUNR")).toString(), QStringLiteral("DE1"));
+    EXPECT_EQ(plain.at(QStringLiteral("AKTIV")).toInt(), 1);
+    EXPECT_EQ(plain.at(QStringLiteral("LAKT_ART")).toInt(), 1);
+    exec("insert into KV_POST_ADR(ID,NAME1,ORT,JOB) values(4311,'Postfach Berg','Stadt',0)");
+    EXPECT_EQ(one("select NAME1 from KVP_I_LIEFERANT(null, 4321, null, null, 2)").at(QStringLiteral("NAME1")).toString(),
+              QStringLiteral("Postfach Berg"));
+    EXPECT_EQ(one("select NAME1 from KVP_I_LIEFERANT(null, 4321, null, null, 0)").at(QStringLiteral("NAME1")).toString(),
+              QStringLiteral("Hof Berg"));
+    // an open stop shows, a released one does not
+    exec("insert into KV_LIEF_SPERRE(ID,LIEF_MOLK,BEW_MONAT,PART,SPERRE,JOB) values(4301,4321,'2017-02-01',32,'2017-03-10',0)");
+    EXPECT_EQ(one("select LIEFERSPERRE from KVP_I_LIEFERANT(null, 4321, null, null, 3)").at(QStringLiteral("LIEFERSPERRE")).toDate(),
+              QDate(2017, 3, 10));
+    exec("update KV_LIEF_SPERRE set FREIGABE = '2017-04-02' where ID = 4301");
+    EXPECT_FALSE(one("select LIEFERSPERRE from KVP_I_LIEFERANT(null, 4321, null, null, 3)").at(QStringLiteral("LIEFERSPERRE")).isValid());
+    // as it stands, also outside the period
+    exec("update KV_LIEF_MOLK set AKTIV = 0, ABMELDUNG = '2016-12-31' where ID = 4321");
+    EXPECT_EQ(one("select AKTIV from KVP_I_LIEFERANT(null, 4321, '2017-06-01', null, 0)").at(QStringLiteral("AKTIV")).toInt(), 0);
+    EXPECT_EQ(one("select M_NR_KURZ, AKTIV from KVP_I_LIEFERANT(null, 4321, '2017-06-01', null, 1)").at(QStringLiteral("M_NR_KURZ")).toString(),
+              QStringLiteral("0031 - Molkerei"));
+    EXPECT_TRUE(rows("select * from KVP_I_LIEFERANT(null, null, null, null, 0)").empty());
+}
+
+// The refresh is committed on its own; a read-only reader and a reader with its own pending
+// change of the same cache row get the right values without an error.
+TEST_P(Proc1Memberships, LastSampleCacheFromEveryKindOfTransaction)
+{
+    {
+        fb::Transaction setup(db());
+        query(setup, QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(4401,'Cache',0)"));
+        query(setup, QStringLiteral("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,JOB) values(4401,44,1,0)"));
+        query(setup, QStringLiteral("insert into KV_ADRESSE(ID,JOB) values(4411,0)"));
+        query(setup, QStringLiteral("insert into KV_LIEFERANT(ID,MOLKEREI,JOB) values(4411,4401,0)"));
+        query(setup, QStringLiteral("insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) values(4421,4401,4411,1,'2016-01-01',1,0)"));
+        addResult(setup, 4431, 4421, QDateTime(QDate(2017, 3, 6), QTime(7, 15)), 12, 34);
+        setup.commit();
+    }
+    // an ordinary reader that rolls back still leaves a valid cache
+    EXPECT_EQ(cacheText(tr(), 4421), QStringLiteral("06.03.17 (Tour 12/34)"));
+    tr().rollback();
+    EXPECT_EQ(cacheRow(4421).at(QStringLiteral("AKTUELL")).toInt(), 1);
+    EXPECT_EQ(cacheRow(4421).at(QStringLiteral("L_PNR_TW")).toInt(), 34);
+    EXPECT_EQ(one("select E_PROBE from KVP_LIEF_MOLK_E_PROBE(4421)").at(QStringLiteral("E_PROBE")).toDate(), QDate(2017, 3, 6));
+
+    // a newer result makes the cache stale
+    {
+        fb::Transaction t(db());
+        addResult(t, 4432, 4421, QDateTime(QDate(2017, 4, 2), QTime(6, 0)), 13, 5);
+        t.commit();
+    }
+    EXPECT_EQ(cacheRow(4421).at(QStringLiteral("AKTUELL")).toInt(), 0);
+    {
+        // read-only, as the web service and the prints read: right values, nothing stored
+        fb::Transaction ro(db(), fb::TransactionParams::readOnlyCommitted());
+        EXPECT_EQ(cacheText(ro, 4421), QStringLiteral("02.04.17 (Tour 13/5)"));
+        const Rows info = query(ro, QStringLiteral("select L_PROBE_TOUR from KVP_I_LIEFERANT(null, 4421, null, null, 0)"));
+        ASSERT_EQ(info.size(), 1u);
+        EXPECT_EQ(info[0].at(QStringLiteral("L_PROBE_TOUR")).toString(), QStringLiteral("02.04.17 (Tour 13/5)"));
+        const Rows web = query(ro, QStringLiteral("select * from KVP_ID_LIEFERANTEN(4421, 1, '2017-04-01', null, 0)"));
+        EXPECT_EQ(web.size(), 1u);
+    }
+    EXPECT_EQ(cacheRow(4421).at(QStringLiteral("AKTUELL")).toInt(), 0);
+    {
+        // a snapshot reader sees the refresh only through its own computation
+        fb::Transaction snap(db(), fb::TransactionParams::snapshot());
+        query(snap, QStringLiteral("select count(*) from KV_LIEF_MOLK_CACHE"));
+        EXPECT_EQ(cacheText(snap, 4421), QStringLiteral("02.04.17 (Tour 13/5)"));
+        snap.commit();
+    }
+    EXPECT_EQ(cacheRow(4421).at(QStringLiteral("AKTUELL")).toInt(), 1);
+    {
+        // a writer with its own pending result of the membership: the trigger has already changed
+        // the cache row in this transaction, so the refresh is written here and kept with it
+        fb::Transaction w(db());
+        addResult(w, 4433, 4421, QDateTime(QDate(2017, 5, 9), QTime(6, 0)), 14, 7);
+        EXPECT_EQ(cacheText(w, 4421), QStringLiteral("09.05.17 (Tour 14/7)"));
+        w.commit();
+    }
+    EXPECT_EQ(cacheRow(4421).at(QStringLiteral("AKTUELL")).toInt(), 1);
+    EXPECT_EQ(cacheRow(4421).at(QStringLiteral("L_TOUR")).toInt(), 14);
+    {
+        // the same when that writer rolls back: its result and refresh go together
+        fb::Transaction w(db());
+        addResult(w, 4434, 4421, QDateTime(QDate(2017, 6, 9), QTime(6, 0)), 15, 8);
+        EXPECT_EQ(cacheText(w, 4421), QStringLiteral("09.06.17 (Tour 15/8)"));
+        w.rollback();
+    }
+    EXPECT_EQ(cacheRow(4421).at(QStringLiteral("L_TOUR")).toInt(), 14);
+    EXPECT_EQ(cacheText(tr(), 4421), QStringLiteral("09.05.17 (Tour 14/7)"));
+    // a membership without results, and none at all
+    addMembership(4422, 4411, 3, 4422, QDate(2016, 1, 1));
+    EXPECT_EQ(cacheText(tr(), 4422), QString());
+    const Row none = one("select * from KVP_LIEF_MOLK_CACHE(null)");
+    EXPECT_FALSE(none.at(QStringLiteral("L_PROBE")).isValid());
+}
+
+KV_FB_INSTANTIATE(Proc1Memberships);
+
+} // namespace
