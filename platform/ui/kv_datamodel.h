@@ -19,6 +19,8 @@ struct TkvCellStyle {
 };
 
 struct TkvColumn {
+    TkvColumn() = default;
+    explicit TkvColumn(const QString &fieldName) : FieldName(fieldName) {}
     QString FieldName;
     QString Caption;            // empty: the field's display label
     int Width = 0;              // 0: from the field's display width

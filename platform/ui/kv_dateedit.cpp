@@ -7,6 +7,7 @@
 #include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QRegularExpression>
+#include <QPainter>
 #include <QStyle>
 #include <QTimer>
 
@@ -98,7 +99,20 @@ QDate ParseGermanDate(const QString &input, const QDate &today)
 
 TkvDateEdit::TkvDateEdit(QWidget *parent) : TkvCommitEdit(parent)
 {
-    QAction *cal = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    // a small calendar sheet
+    QPixmap sheet(16, 16);
+    sheet.fill(Qt::transparent);
+    {
+        QPainter p(&sheet);
+        p.setPen(palette().color(QPalette::Text));
+        p.setBrush(palette().color(QPalette::Base));
+        p.drawRect(1, 2, 13, 12);
+        p.fillRect(2, 3, 12, 3, palette().color(QPalette::Highlight));
+        for (int y = 8; y <= 12; y += 2)
+            for (int x = 3; x <= 12; x += 3)
+                p.drawPoint(x, y);
+    }
+    QAction *cal = addAction(QIcon(sheet), QLineEdit::TrailingPosition);
     cal->setObjectName(QStringLiteral("calendar"));
     connect(cal, &QAction::triggered, this, Slot([this] { showCalendar(); }));
 }

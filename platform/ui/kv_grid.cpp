@@ -322,8 +322,7 @@ protected:
             const int row = currentIndex().row();
             if (grid_->group_->IsGroupRow(row)) {
                 const QString key = grid_->group_->GroupKey(row);
-                grid_->group_->SetExpanded(key, !grid_->group_->data(grid_->group_->index(row, 0), Qt::DisplayRole)
-                                                     .toString().startsWith(QLatin1Char('\u2212')));
+                grid_->group_->SetExpanded(key, !grid_->group_->IsExpanded(key));
                 return;
             }
         }
@@ -361,8 +360,7 @@ protected:
         const QModelIndex idx = indexAt(e->pos());
         if (idx.isValid() && grid_->group_->IsGroupRow(idx.row()) && idx.column() == 0 && e->button() == Qt::LeftButton) {
             const QString key = grid_->group_->GroupKey(idx.row());
-            const bool open = grid_->group_->data(idx, Qt::DisplayRole).toString().startsWith(QChar(0x2212));
-            grid_->group_->SetExpanded(key, !open);
+            grid_->group_->SetExpanded(key, !grid_->group_->IsExpanded(key));
             return;
         }
         QTableView::mousePressEvent(e);

@@ -94,6 +94,7 @@ public:
     void SetGroupField(const QString &fieldName, const QString &caption);
     QString GroupField() const { return field_; }
     void SetExpanded(const QString &key, bool expanded);
+    bool IsExpanded(const QString &key) const { return !collapsed_.contains(key); }
 
     int SourceRow(int row) const;          // -1 for a group row
     int RowOfSource(int sourceRow) const;  // -1 when in a collapsed group

@@ -1,6 +1,7 @@
 #include "platform/ui/kv_messages.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QWidget>
 
 namespace kvui {
 
@@ -33,6 +34,13 @@ qintptr SendMessage(QObject *target, int msg, qintptr wParam, qintptr lParam)
     // Straight to the receiver: exceptions of the handler belong to the sender, as with a call.
     target->event(&ev);
     return ev.message.Result;
+}
+
+void PostToVisibleWindows(int msg, qintptr wParam, qintptr lParam, QObject *except)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != except && w->isVisible())
+            PostMessage(w, msg, wParam, lParam);
 }
 
 } // namespace kvui

@@ -46,4 +46,7 @@ void PostMessage(QObject *target, int msg, qintptr wParam = 0, qintptr lParam = 
 // 0 without a target or handler.
 qintptr SendMessage(QObject *target, int msg, qintptr wParam = 0, qintptr lParam = 0);
 
+// Posts the message to every visible top-level window except `except` (a "data changed" notice).
+void PostToVisibleWindows(int msg, qintptr wParam = 0, qintptr lParam = 0, QObject *except = nullptr);
+
 } // namespace kvui

@@ -323,6 +323,18 @@ TEST(Messages, PostIsQueuedSendAnswers)
     EXPECT_EQ(kvui::SendMessage(&form, kvui::WM_USER + 407, 3), 7);
     EXPECT_EQ(got, 5);
     EXPECT_EQ(kvui::SendMessage(&form, kvui::WM_USER + 999), 0) << "no handler: 0";
+
+    // "data changed" reaches every visible window but the sender, and no hidden one
+    THvsForm main, other, hidden;
+    int toMain = 0, toOther = 0, toHidden = 0;
+    main.Messages.On(kvui::WM_USER + 407, [&](kvui::TMessage &) { ++toMain; });
+    other.Messages.On(kvui::WM_USER + 407, [&](kvui::TMessage &) { ++toOther; });
+    hidden.Messages.On(kvui::WM_USER + 407, [&](kvui::TMessage &) { ++toHidden; });
+    main.show();
+    other.show();
+    kvui::PostToVisibleWindows(kvui::WM_USER + 407, 0, 0, &main);
+    QApplication::processEvents();
+    EXPECT_EQ(toMain + toOther * 10 + toHidden * 100, 10);
 }
 
 #include "test_forms.moc"

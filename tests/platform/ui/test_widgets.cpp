@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -243,4 +244,13 @@ TEST_F(MemGrid, GroupsFollowEditsOfTheGroupField)
     EXPECT_EQ(gm->GroupRows(QStringLiteral("A")), (QList<int>{0, 1, 2}));
     EXPECT_EQ(gm->rowCount(), 6);
     EXPECT_EQ(gm->SourceRow(gm->RowOfSource(1)), 1);
+
+    // space on a group row closes and opens it
+    grid.View()->setCurrentIndex(gm->index(0, 0));
+    for (int expectedRows : {3, 6}) {
+        QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QApplication::sendEvent(grid.View(), &space);
+        EXPECT_EQ(gm->rowCount(), expectedRows);
+        grid.View()->setCurrentIndex(gm->index(0, 0));
+    }
 }
