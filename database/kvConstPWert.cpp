@@ -1,5 +1,7 @@
 #include "database/kvConstPWert.h"
 
+#include "platform/data/kv_dataset.h"
+
 #include <QStringList>
 
 namespace kvConstPWert {
@@ -130,6 +132,28 @@ int DefaultScanCode(int kind)
 {
     const TSchlPWertRec *r = rec(kind);
     return r ? r->ScanCode : 0;
+}
+
+int PWertByField(const TField &field, int minLevel) { return PWertByName(field.FieldName(), minLevel); }
+
+TField *FindPWertField(const TDataSet &dataSet, int kind, const QString &prefix)
+{
+    const QString name = PWertName(kind);
+    return name.isEmpty() ? nullptr : dataSet.FindField(prefix + name);
+}
+
+void SetFieldFormat(TField &field, int kind)
+{
+    if (!field.IsNumeric())
+        return;
+    field.DisplayFormat = PWertFormat(kind, false);
+    field.EditFormat = PWertFormat(kind, true);
+}
+
+void SetPWertFieldFormat(const TDataSet &dataSet, int kind, const QString &prefix)
+{
+    if (TField *f = FindPWertField(dataSet, kind, prefix))
+        SetFieldFormat(*f, kind);
 }
 
 } // namespace kvConstPWert

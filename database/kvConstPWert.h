@@ -4,6 +4,9 @@
 #include <QString>
 #include <initializer_list>
 
+class TDataSet;
+class TField;
+
 namespace kvConstPWert {
 
 struct TSchlPWertRec {
@@ -34,5 +37,13 @@ bool MaskContains(qint64 mask, std::initializer_list<int> kinds);
 bool MasksOverlap(qint64 a, qint64 b);
 int ValidPWert(int value);
 int DefaultScanCode(int kind);
+
+// The kind a dataset field stands for, by its name (PWertByName).
+int PWertByField(const TField &field, int minLevel);
+// The dataset's field named prefix + the kind's field name; null when it has none.
+TField *FindPWertField(const TDataSet &dataSet, int kind, const QString &prefix = QString());
+// Display and edit format of the kind on a numeric field; other fields are left alone.
+void SetFieldFormat(TField &field, int kind);
+void SetPWertFieldFormat(const TDataSet &dataSet, int kind, const QString &prefix = QString());
 
 } // namespace kvConstPWert

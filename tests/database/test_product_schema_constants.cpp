@@ -1,5 +1,6 @@
 // The constant tables compiled into the programs and their helpers.
 #include "database/kvConstPWert.h"
+#include "platform/data/kv_memdata.h"
 #include "database/kvConstSchluessel.h"
 #include "database/kvListe.h"
 #include "foundation/Hvs_ini.h"
@@ -106,3 +107,26 @@ TEST(ProductConstants, PrinterPerListKind)
 }
 
 } // namespace
+
+// The formats of a kind reach the dataset field named after it, and only numeric ones.
+TEST(ProductConstants, SampleValueFieldFormats)
+{
+    using namespace kvConstPWert;
+    TMemData t;
+    t.FieldDefs().push_back({QStringLiteral("B_FETT"), ftFixed});
+    t.FieldDefs().push_back({QStringLiteral("ZELLEN"), ftInteger});
+    t.FieldDefs().push_back({QStringLiteral("B_EIW"), ftString, 10});
+    t.Open();
+    ASSERT_EQ(FindPWertField(t, 1, QStringLiteral("B_")), t.FindField(QStringLiteral("B_FETT")));
+    EXPECT_EQ(FindPWertField(t, 1), nullptr);
+    EXPECT_EQ(FindPWertField(t, 31), nullptr);
+    SetPWertFieldFormat(t, 1, QStringLiteral("B_"));
+    SetPWertFieldFormat(t, 5, QString());
+    SetPWertFieldFormat(t, 2, QStringLiteral("B_")); // a text field keeps its formats
+    EXPECT_EQ(t.FindField(QStringLiteral("B_FETT"))->DisplayFormat, QStringLiteral("#,##0.00"));
+    EXPECT_EQ(t.FindField(QStringLiteral("B_FETT"))->EditFormat, QStringLiteral("0.00"));
+    EXPECT_EQ(t.FindField(QStringLiteral("ZELLEN"))->DisplayFormat, QStringLiteral("#,##0"));
+    EXPECT_TRUE(t.FindField(QStringLiteral("B_EIW"))->DisplayFormat.isEmpty());
+    EXPECT_EQ(PWertByField(*t.FindField(QStringLiteral("ZELLEN")), 3), 5);
+    EXPECT_EQ(PWertByField(*t.FindField(QStringLiteral("B_FETT")), -1), 0);
+}
