@@ -43,7 +43,13 @@ public:
 
 TkvDataSetModel::TkvDataSetModel(QObject *parent) : QAbstractTableModel(parent), link_(new Link(this)) {}
 
-TkvDataSetModel::~TkvDataSetModel() = default;
+TkvDataSetModel::~TkvDataSetModel()
+{
+    // leave the source quietly: nobody looks at this model any more
+    link_->OnDataSetChanged = nullptr;
+    blockSignals(true);
+    link_->SetDataSource(nullptr);
+}
 
 void TkvDataSetModel::SetDataSource(TDataSource *source)
 {

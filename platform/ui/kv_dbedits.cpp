@@ -24,6 +24,13 @@ TkvFieldBinding::TkvFieldBinding(QWidget *editor, std::function<void(TField *)> 
     };
 }
 
+TkvFieldBinding::~TkvFieldBinding()
+{
+    // the editor is partly gone already: leave the source without showing anything
+    dying_ = true;
+    link_.SetDataSource(nullptr);
+}
+
 void TkvFieldBinding::SetDataSource(TDataSource *source)
 {
     link_.SetDataSource(source);
@@ -44,7 +51,7 @@ bool TkvFieldBinding::ReadOnly() const
 
 void TkvFieldBinding::Reload()
 {
-    if (changing_ || (link_.IsModified() && link_.Editing()))
+    if (dying_ || changing_ || (link_.IsModified() && link_.Editing()))
         return; // keep what the user typed until it is written
     loading_ = true;
     struct Done {

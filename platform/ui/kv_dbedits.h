@@ -17,6 +17,7 @@ namespace kvui {
 class TkvFieldBinding {
 public:
     TkvFieldBinding(QWidget *editor, std::function<void(TField *)> load, std::function<void(TField *)> store);
+    ~TkvFieldBinding();
     void SetDataSource(TDataSource *source);
     TDataSource *DataSource() const { return link_.DataSource(); }
     void SetDataField(const QString &name);
@@ -36,6 +37,7 @@ private:
     std::function<void(TField *)> load_, store_;
     bool loading_ = false;
     bool changing_ = false;
+    bool dying_ = false;
 };
 
 // The part every bound editor has: its binding, set up by data source and field name.

@@ -85,6 +85,26 @@ TEST(HvsFormLifeCycle, AfterCreateOnlyOnceTheLoopRuns)
     }
 }
 
+TEST(HvsFormLifeCycle, FrameAfterCreateAndDestroy)
+{
+    int created = 0, destroyed = 0;
+    auto *frame = new ThvsFrame;
+    frame->OnAfterCreate = [&](QObject *) { ++created; };
+    frame->OnDestroy = [&](QObject *) { ++destroyed; };
+    QApplication::processEvents();
+    EXPECT_EQ(created, 1);
+    frame->Release();
+    EXPECT_EQ(destroyed, 0) << "released after the current event";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(destroyed, 1);
+
+    auto *early = new ThvsFrame;
+    early->OnAfterCreate = [&](QObject *) { ++created; };
+    delete early;
+    QApplication::processEvents();
+    EXPECT_EQ(created, 1);
+}
+
 TEST(HvsFormLifeCycle, FirstActivateExactlyOnce)
 {
     THvsForm form;

@@ -1,0 +1,100 @@
+// Bound editors over a memory table: what they show follows the cursor, what the user changes
+// goes into the field through edit state.
+#include "platform/data/kv_memdata.h"
+#include "platform/ui/kv_dbedits.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+namespace {
+struct Bound : ::testing::Test {
+    TMemData ds, kinds;
+    TDataSource src{&ds};
+    void SetUp() override
+    {
+        kinds.AddField(QStringLiteral("ID"), ftInteger);
+        kinds.AddField(QStringLiteral("TEXT"), ftString, 20);
+        kinds.Open();
+        for (auto [id, text] : {std::pair{1, "Milch"}, std::pair{2, "Rahm"}}) {
+            kinds.Append();
+            kinds.FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+            kinds.FieldByName(QStringLiteral("TEXT"))->SetAsString(QString::fromLatin1(text));
+            kinds.Post();
+        }
+        ds.AddField(QStringLiteral("ART"), ftInteger);
+        ds.AddField(QStringLiteral("BEMERKUNG"), ftMemo);
+        ds.AddField(QStringLiteral("MONAT"), ftDate);
+        ds.AddField(QStringLiteral("AKTIV"), ftSmallint);
+        ds.Open();
+        for (int art : {1, 2}) {
+            ds.Append();
+            ds.FieldByName(QStringLiteral("ART"))->SetAsInteger(art);
+            ds.FieldByName(QStringLiteral("AKTIV"))->SetAsInteger(art == 1 ? 1 : 0);
+            ds.Post();
+        }
+        ds.First();
+    }
+};
+} // namespace
+
+TEST_F(Bound, LookupComboShowsTheListAndStoresTheKey)
+{
+    kvui::TkvDBComboBox cb;
+    cb.SetDataField(QStringLiteral("ART"));
+    cb.SetLookup(&kinds, QStringLiteral("ID"), QStringLiteral("TEXT"));
+    cb.SetDataSource(&src);
+    EXPECT_EQ(cb.currentText(), QStringLiteral("Milch"));
+    ds.Next();
+    EXPECT_EQ(cb.currentText(), QStringLiteral("Rahm"));
+    cb.setCurrentIndex(1);
+    emit cb.activated(1);
+    EXPECT_EQ(ds.State(), dsEdit);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("ART"))->AsInteger(), 1);
+    ds.Cancel();
+    EXPECT_EQ(cb.currentText(), QStringLiteral("Rahm")) << "cancel shows the stored value again";
+}
+
+TEST_F(Bound, MemoCheckBoxAndMonth)
+{
+    kvui::TkvDBMemo memo;
+    kvui::TkvDBCheckBox aktiv(QStringLiteral("Aktiv"));
+    aktiv.ValueChecked = 1;
+    aktiv.ValueUnchecked = 0;
+    kvui::TkvDBMonthEdit monat;
+    memo.SetDataField(QStringLiteral("BEMERKUNG"));
+    aktiv.SetDataField(QStringLiteral("AKTIV"));
+    monat.SetDataField(QStringLiteral("MONAT"));
+    for (kvui::TkvDataAware *e : std::initializer_list<kvui::TkvDataAware *>{&memo, &aktiv, &monat})
+        e->SetDataSource(&src);
+    EXPECT_TRUE(aktiv.isChecked());
+
+    memo.setPlainText(QStringLiteral("Zeile 1\nZeile 2"));
+    EXPECT_EQ(ds.State(), dsEdit) << "typing starts the edit";
+    aktiv.click();
+    monat.setText(QStringLiteral("3/26"));
+    emit monat.textEdited(monat.text());
+    ds.Post(); // the editors write what is still pending
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("BEMERKUNG"))->AsString(), QStringLiteral("Zeile 1\nZeile 2"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("AKTIV"))->AsInteger(), 0);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("MONAT"))->AsDateTime().date(), QDate(2026, 3, 1));
+    EXPECT_EQ(monat.text(), QStringLiteral("03/26"));
+
+    ds.Next();
+    EXPECT_TRUE(memo.toPlainText().isEmpty());
+    EXPECT_EQ(monat.text(), QString());
+    EXPECT_EQ(ds.State(), dsBrowse) << "showing another record starts no edit";
+}
+
+TEST_F(Bound, ReadOnlyFieldRefusesTyping)
+{
+    kvui::TkvDBEdit ed;
+    ed.SetDataField(QStringLiteral("ART"));
+    ed.SetDataSource(&src);
+    ds.FieldByName(QStringLiteral("ART"))->ReadOnly = true;
+    ed.Binding().Reload();
+    EXPECT_TRUE(ed.isReadOnly());
+    ed.setText(QStringLiteral("7"));
+    emit ed.textEdited(ed.text());
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(ed.text(), QStringLiteral("1"));
+}
