@@ -184,4 +184,11 @@ TEST(DbGrid, EnterAfterANumberMovesToTheNextRowForTheNextNumber)
     EXPECT_EQ(seen, 1);
     EXPECT_EQ(ds.State(), dsInsert) << "the grid's own handler cleared the key";
     EXPECT_EQ(grid.Model()->rowCount(), 3);
+
+    // another screen density: columns of their own width follow it, default ones stay
+    grid.SetColumnWidth(0, 120);
+    grid.ScaleBy(3, 2);
+    EXPECT_EQ(grid.ColumnWidth(0), 120) << "applied when painted next";
+    QApplication::processEvents();
+    EXPECT_EQ(grid.ColumnWidth(0), 180);
 }
