@@ -253,4 +253,12 @@ StepFailures RunReorganisation(kv::fb::Database &db, int job)
     return result;
 }
 
+StepFailures CorrectRegionalKeys(kv::fb::Database &db)
+{
+    StepFailures result;
+    Transaction tr(db);
+    runStep(result, tr, QStringLiteral("Regionalschlüssel"), [&] { exec(tr, QStringLiteral("execute procedure KVP_TEST_ADRESSE(null)")); });
+    return result;
+}
+
 } // namespace kvInitialData

@@ -41,4 +41,8 @@ void SetListPart(ListPart part);
 // Key part, then the list part when one is installed.
 StepFailures RunReorganisation(kv::fb::Database &db, int job);
 
+// By hand only: land, district and county of every address corrected from the municipality
+// directory (KVP_TEST_ADRESSE for all addresses), in a transaction of its own.
+StepFailures CorrectRegionalKeys(kv::fb::Database &db);
+
 } // namespace kvInitialData

@@ -156,6 +156,18 @@ TEST_P(InitialData, ObsoleteObjectsAreDropped)
     EXPECT_EQ(count("select count(*) from RDB$INDICES where RDB$INDEX_NAME='IDX_KV_UERGEBNIS_PDATUM1'"), 1);
 }
 
+TEST_P(InitialData, RegionalKeyCorrectionRunsAndReportsItsFailure)
+{
+    kvInitialData::CreateInitialData(p().tr);
+    EXPECT_TRUE(kvInitialData::CorrectRegionalKeys(p().db).ok());
+    p().exec(QStringLiteral("alter procedure KVP_TEST_ADRESSE (AID integer) returns (ANZ_ADR_KORR integer, ANZ_ADR_ERR integer) "
+                            "as begin exception KV_ERROR_SPERRE_TOUR; end"));
+    p().db.clearStatementCache(); // the kept statement would still run the old procedure
+    const kvInitialData::StepFailures r = kvInitialData::CorrectRegionalKeys(p().db);
+    ASSERT_EQ(r.failures.size(), 1);
+    EXPECT_TRUE(r.failures.first().startsWith(QStringLiteral("Regionalschlüssel: "))) << r.failures.first().toStdString();
+}
+
 KV_FB_INSTANTIATE(InitialData);
 
 } // namespace
