@@ -6,6 +6,8 @@
 
 namespace kvProc_MasterDelete {
 
+// The deletes run in an inner block: a handled error undoes only the failing statement, while an
+// error leaving a block undoes the whole block, so the fallback starts from the state before.
 void Fill(THvsIBDef &def)
 {
     using kvProc_Text::Set;
@@ -13,7 +15,9 @@ void Fill(THvsIBDef &def)
 (AID INTEGER, AJOB INTEGER)
 as
 begin
-  delete from KV_ADRESSE where ID = :AID;
+  begin
+    delete from KV_ADRESSE where ID = :AID;
+  end
   when sqlcode -530 do
     update KV_INFOEMPF set AKTIV = 0, JOB = :AJOB where ID = :AID;
 end)");
@@ -30,11 +34,13 @@ begin
   select LIEFERANT from KV_LIEF_MOLK where ID = :ALIEF_MOLK into :L;
   if (L is null) then
     exit;
-  select count(*) from KV_LIEF_MOLK where LIEFERANT = :L into :N;
-  if (N > 1) then
-    delete from KV_LIEF_MOLK where ID = :ALIEF_MOLK;
-  else
-    delete from KV_ADRESSE where ID = :L;
+  begin
+    select count(*) from KV_LIEF_MOLK where LIEFERANT = :L into :N;
+    if (N > 1) then
+      delete from KV_LIEF_MOLK where ID = :ALIEF_MOLK;
+    else
+      delete from KV_ADRESSE where ID = :L;
+  end
   when sqlcode -530 do
     update KV_LIEF_MOLK set AKTIV = 0, JOB = :AJOB where ID = :ALIEF_MOLK;
 end)");
@@ -94,17 +100,19 @@ declare variable LP timestamp;
 declare variable D date;
 begin
   AABMELDUNG = coalesce(AABMELDUNG, current_date);
-  for select LIEF_MOLK, L_PROBE from KVP_ID_LIEFERANTEN(:AID, 0, null, null, 0) into :LM, :LP do
   begin
-    if (LP is not null) then
+    for select LIEF_MOLK, L_PROBE from KVP_ID_LIEFERANTEN(:AID, 0, null, null, 0) into :LM, :LP do
     begin
-      D = iif(cast(LP as date) >= AABMELDUNG, cast(LP as date) + 1, AABMELDUNG);
-      update KV_LIEF_MOLK set AKTIV = 0, JOB = :AJOB, ABMELDUNG = :D where ID = :LM;
+      if (LP is not null) then
+      begin
+        D = iif(cast(LP as date) >= AABMELDUNG, cast(LP as date) + 1, AABMELDUNG);
+        update KV_LIEF_MOLK set AKTIV = 0, JOB = :AJOB, ABMELDUNG = :D where ID = :LM;
+      end
+      else
+        execute procedure KVP_DEL_LIEFERANT(:LM, :AJOB);
     end
-    else
-      execute procedure KVP_DEL_LIEFERANT(:LM, :AJOB);
+    delete from KV_ADRESSE where ID = :AID;
   end
-  delete from KV_ADRESSE where ID = :AID;
   when sqlcode -530 do
     update KV_MOLKEREI set AKTIV = 0, JOB = :AJOB where ID = :AID;
 end)");
