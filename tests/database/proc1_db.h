@@ -34,10 +34,13 @@ protected:
         }
         Shared &s = shared(GetParam());
         if (!s.p) {
-            s.fb = std::make_unique<FbDatabase>(GetParam());
-            s.p = std::make_unique<ProductDb>(*s.fb, s.fb->siblingPath(QStringLiteral("proc1")));
-            ASSERT_EQ(s.p->open(), iboNewFile);
-            kvInitialData::CreateInitialData(s.p->tr);
+            // kept only once it is complete, so that a failed creation is retried, not reused
+            auto fb = std::make_unique<FbDatabase>(GetParam());
+            auto p = std::make_unique<ProductDb>(*fb, fb->siblingPath(QStringLiteral("proc1")));
+            ASSERT_EQ(p->open(), iboNewFile);
+            kvInitialData::CreateInitialData(p->tr);
+            s.fb = std::move(fb);
+            s.p = std::move(p);
         }
         tr_ = std::make_unique<kv::fb::Transaction>(db());
     }
