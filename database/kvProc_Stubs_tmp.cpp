@@ -1,6 +1,5 @@
 #include "database/kvProc_Lab.h"
 namespace kvProc_Lab {
-void FillRatings(THvsIBDef &) {}
 void FillLetterSettings(THvsIBDef &) {}
 void FillLetters(THvsIBDef &) {}
 void FillInterchange(THvsIBDef &) {}
