@@ -59,8 +59,7 @@ declare variable NR varchar(30);
 declare variable N integer;
 declare variable K smallint;
 begin
-  if (AMOLKEREI = 0) then
-    AMOLKEREI = null;
+  AMOLKEREI = nullif(AMOLKEREI, 0);
   SUCH = upper(SUCH);%1
   K = -1;
   if (S is not null) then
@@ -114,24 +113,16 @@ end)")
 returns (ID INTEGER, NUMMER INTEGER, EUNR VARCHAR(15), MLPNR VARCHAR(8), MOLKEREI INTEGER, MNR INTEGER, KURZ VARCHAR(30), NAME1 VARCHAR(50), NAME2 VARCHAR(50), STRASSE VARCHAR(50), PLZ VARCHAR(8), ORT VARCHAR(50), AKTIV SMALLINT)
 as
 begin
-  if (AMOLKEREI = 0) then AMOLKEREI = null;
-  if (ALAND = 0) then ALAND = null;
-  ANUMMER = upper(trim(ANUMMER));
-  if (ANUMMER = '') then ANUMMER = null;
-  AEUNR = upper(trim(AEUNR));
-  if (AEUNR = '') then AEUNR = null;
-  AMLPNR = upper(trim(AMLPNR));
-  if (AMLPNR = '') then AMLPNR = null;
-  AKURZ = upper(trim(AKURZ));
-  if (AKURZ = '') then AKURZ = null;
-  ANAME = upper(trim(ANAME));
-  if (ANAME = '') then ANAME = null;
-  ASTRASSE = upper(trim(ASTRASSE));
-  if (ASTRASSE = '') then ASTRASSE = null;
-  AORT = upper(trim(AORT));
-  if (AORT = '') then AORT = null;
-  ATEL = upper(trim(ATEL));
-  if (ATEL = '') then ATEL = null;
+  AMOLKEREI = nullif(AMOLKEREI, 0);
+  ALAND = nullif(ALAND, 0);
+  ANUMMER = nullif(upper(trim(ANUMMER)), '');
+  AEUNR = nullif(upper(trim(AEUNR)), '');
+  AMLPNR = nullif(upper(trim(AMLPNR)), '');
+  AKURZ = nullif(upper(trim(AKURZ)), '');
+  ANAME = nullif(upper(trim(ANAME)), '');
+  ASTRASSE = nullif(upper(trim(ASTRASSE)), '');
+  AORT = nullif(upper(trim(AORT)), '');
+  ATEL = nullif(upper(trim(ATEL)), '');
   for select LM.ID, LM.NUMMER, L.EUNR, L.MLPNR, LM.MOLKEREI, M.NUMMER, A.KURZ, A.NAME1, A.NAME2, A.STRASSE, A.PLZ, A.ORT, LM.AKTIV
     from KV_LIEF_MOLK LM
       join KV_MOLKEREI M on M.ID = LM.MOLKEREI

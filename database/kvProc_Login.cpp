@@ -91,10 +91,8 @@ end)");
 returns (ID INTEGER)
 as
 begin
-  if (ANUTZER = 0) then
-    ANUTZER = null;
-  if (ATYP = 0) then
-    ATYP = null;
+  ANUTZER = nullif(ANUTZER, 0);
+  ATYP = nullif(ATYP, 0);
   if (APRG_LISTE <= 0) then
     APRG_LISTE = null;
   ID = null;
@@ -122,8 +120,7 @@ end)");
 as
 declare variable D integer;
 begin
-  if (ALISTE = 0) then
-    ALISTE = null;
+  ALISTE = nullif(ALISTE, 0);
   D = null;
   select LISTE from KV_NUTZER_PRGLST where NUTZER = 0 and PRGLST = :APRGLST into :D;
   if (D is not null and ALISTE is not null and D <> ALISTE) then
@@ -142,8 +139,7 @@ end)");
 returns (ID INTEGER, ID_SCHL INTEGER, GUID CHAR(38))
 as
 begin
-  if (AID = 0) then
-    AID = null;
+  AID = nullif(AID, 0);
   if (AID is null) then
     exit;
   ID = AID;

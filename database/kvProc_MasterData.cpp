@@ -13,6 +13,14 @@ namespace kvProc_MasterData {
 
 void FillAll(THvsIBDef &def)
 {
+    // two procedures that came without a description of their own
+    const struct {
+        const char *name, *description;
+    } descriptions[] = {{"KVP_I_ADRESSE", "Info Adresse mit Typ und Nummern"},
+                        {"KVP_I_MOLK_LIEFERANTEN", "alle Lieferanten einer Molkerei (mit Historie)"}};
+    for (const auto &d : descriptions)
+        if (TProcedureItem *p = def.StoredProcedure.Find(QString::fromLatin1(d.name)); p && p->Description.isEmpty())
+            p->Description = QString::fromUtf8(d.description);
     kvProc_Helpers::Fill(def);
     kvProc_Login::Fill(def);
     kvProc_AddressSearch::Fill(def);

@@ -121,10 +121,8 @@ end)");
 returns (LIEF_MOLK INTEGER, NUMMER INTEGER, ANMELDUNG DATE, FM INTEGER)
 as
 begin
-  if (AALT_MOLKEREI = 0) then
-    AALT_MOLKEREI = null;
-  if (ANEU_MOLKEREI = 0) then
-    ANEU_MOLKEREI = null;
+  AALT_MOLKEREI = nullif(AALT_MOLKEREI, 0);
+  ANEU_MOLKEREI = nullif(ANEU_MOLKEREI, 0);
   if (AALT_MOLKEREI is null or ANEU_MOLKEREI is null) then
     exit;
   AWECHSEL = AWECHSEL - extract(day from AWECHSEL) + 1;
@@ -149,8 +147,7 @@ declare variable U integer;
 declare variable P integer;
 declare variable B integer;
 begin
-  if (AMOLKEREI = 0) then
-    AMOLKEREI = null;
+  AMOLKEREI = nullif(AMOLKEREI, 0);
   if (AMOLKEREI is null or AB_MON is null) then
     exit;
   AB_MON = AB_MON - extract(day from AB_MON) + 1;

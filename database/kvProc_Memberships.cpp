@@ -121,8 +121,7 @@ void Fill(THvsIBDef &def)
 returns (LIEF_MOLK KV_ID, E_PROBE KV_DATUM)
 as
 begin
-  if (ALIEF_MOLK = 0) then
-    ALIEF_MOLK = null;
+  ALIEF_MOLK = nullif(ALIEF_MOLK, 0);
   if (not exists(select 1 from KV_LIEF_MOLK where ID = :ALIEF_MOLK)) then
     exit;
   LIEF_MOLK = ALIEF_MOLK;
@@ -168,8 +167,7 @@ as
 declare variable A smallint;
 declare variable AN date;
 begin
-  if (AMOLKEREI = 0) then
-    AMOLKEREI = null;
+  AMOLKEREI = nullif(AMOLKEREI, 0);
   ANMELDUNG = coalesce(AANMELDUNG, current_date);
   ANMELDUNG = ANMELDUNG - extract(day from ANMELDUNG) + 1;
   MOLKEREI = null;
@@ -277,10 +275,8 @@ declare variable AN date;
 declare variable AB date;
 declare variable HI integer;
 begin
-  if (AMOLKEREI = 0) then
-    AMOLKEREI = null;
-  if (ALIEF_MOLK = 0) then
-    ALIEF_MOLK = null;
+  AMOLKEREI = nullif(AMOLKEREI, 0);
+  ALIEF_MOLK = nullif(ALIEF_MOLK, 0);
   if (ALIEF_MOLK is null) then
     exit;
   AVDATUM = coalesce(AVDATUM, current_date);
@@ -339,10 +335,8 @@ declare variable A integer;
 declare variable SP date;
 declare variable FR date;
 begin
-  if (AMOLKEREI = 0) then
-    AMOLKEREI = null;
-  if (ALIEF_MOLK = 0) then
-    ALIEF_MOLK = null;
+  AMOLKEREI = nullif(AMOLKEREI, 0);
+  ALIEF_MOLK = nullif(ALIEF_MOLK, 0);
   AVDATUM = coalesce(AVDATUM, current_date);
   AWAS = coalesce(AWAS, 0);
   ID = null;

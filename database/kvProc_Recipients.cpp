@@ -105,10 +105,8 @@ end)");
 (AIEMPF INTEGER, ALAND SMALLINT, ARBEZ SMALLINT, AKREIS SMALLINT, AWAS INTEGER, AJOB INTEGER)
 as
 begin
-  if (AIEMPF = 0) then
-    AIEMPF = null;
-  if (AWAS = 0) then
-    AWAS = null;
+  AIEMPF = nullif(AIEMPF, 0);
+  AWAS = nullif(AWAS, 0);
   if (AIEMPF is null or AWAS is null) then
     exit;
   if (AWAS = 1) then

@@ -33,10 +33,8 @@ as
 declare variable M integer;
 declare variable LF integer;
 begin
-  if (ALABOR = 0) then
-    ALABOR = null;
-  if (AADRESSE = 0) then
-    AADRESSE = null;
+  ALABOR = nullif(ALABOR, 0);
+  AADRESSE = nullif(AADRESSE, 0);
   AIS_LIEFERANT = coalesce(AIS_LIEFERANT, 0);
   if (ALABOR is null) then
     exit;
@@ -89,10 +87,8 @@ declare variable A integer;
 declare variable H integer;
 declare variable F smallint;
 begin
-  if (ALABOR = 0) then
-    ALABOR = null;
-  if (AMOLKEREI = 0) then
-    AMOLKEREI = null;
+  ALABOR = nullif(ALABOR, 0);
+  AMOLKEREI = nullif(AMOLKEREI, 0);
   if (ALABOR is null) then
     exit;
   A = coalesce(AMOLKEREI, ALABOR);
@@ -184,10 +180,8 @@ end)");
 returns (ID INTEGER, PUEBERN INTEGER, ART INTEGER, AKTIV SMALLINT, SCANCODE SMALLINT)
 as
 begin
-  if (ALABOR = 0) then
-    ALABOR = null;
-  if (AMOLKEREI = 0) then
-    AMOLKEREI = null;
+  ALABOR = nullif(ALABOR, 0);
+  AMOLKEREI = nullif(AMOLKEREI, 0);
   if (ALABOR is null) then
     exit;
   for select distinct PA.ART from KV_PUEBERN P join KV_PUEBERN_ART PA on PA.PUEBERN = P.ID
@@ -207,10 +201,8 @@ end)");
 returns (MOLKEREI KV_ID, LAND KV_SCHLUESSEL, MW_NACH_SPERRE KV_INT16, M_LAND KV_SCHLUESSEL, M_MW_NACH_SPERRE KV_INT16)
 as
 begin
-  if (ALABOR = 0) then
-    ALABOR = null;
-  if (AMOLKEREI = 0) then
-    AMOLKEREI = null;
+  ALABOR = nullif(ALABOR, 0);
+  AMOLKEREI = nullif(AMOLKEREI, 0);
   if (ALABOR is null) then
     exit;
   MOLKEREI = AMOLKEREI;

@@ -14,8 +14,7 @@ returns (LIEF_MOLK INTEGER, PDATUM DATE, PART KV_AARTEN, FREIGABE DATE, IS_MON_W
 as
 declare variable ME date;
 begin
-  if (ALIEF_MOLK = 0) then
-    ALIEF_MOLK = null;
+  ALIEF_MOLK = nullif(ALIEF_MOLK, 0);
   if (ALIEF_MOLK is null or APDATUM is null) then
     exit;
   LIEF_MOLK = ALIEF_MOLK;
@@ -83,8 +82,7 @@ declare variable FR date;
 declare variable SID integer;
 declare variable SP date;
 begin
-  if (ALIEF_MOLK = 0) then
-    ALIEF_MOLK = null;
+  ALIEF_MOLK = nullif(ALIEF_MOLK, 0);
   if (ALIEF_MOLK is null or ABEW_MONAT is null or AART is null) then
     exit;
   ABEW_MONAT = ABEW_MONAT - extract(day from ABEW_MONAT) + 1;
@@ -136,8 +134,7 @@ declare variable SP date;
 declare variable FR date;
 declare variable W smallint;
 begin
-  if (ALIEF_MOLK = 0) then
-    ALIEF_MOLK = null;
+  ALIEF_MOLK = nullif(ALIEF_MOLK, 0);
   if (ALIEF_MOLK is null or APDATUM is null) then
     exit;
   LIEF_MOLK = ALIEF_MOLK;
