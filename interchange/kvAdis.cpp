@@ -1,5 +1,9 @@
 #include "interchange/kvAdis.h"
 
+#include "platform/data/kv_dataset.h"
+#include "platform/fb/kv_fb_statement.h"
+#include "platform/fb/kv_fb_transaction.h"
+
 namespace kvAdis {
 
 namespace {
@@ -176,6 +180,84 @@ QString EntityTitle(qint32 nummer)
     case 884412: return QStringLiteral("Güteproben");
     default: return {};
     }
+}
+
+namespace {
+FieldValue valueOf(const TField *f)
+{
+    if (!f || f->IsNull())
+        return std::nullopt;
+    return f->AsLargeInt();
+}
+
+// Runs an import conversion on the field's value and writes the outcome back (NULL included).
+template <typename Convert>
+bool intoField(TField *f, Convert convert)
+{
+    if (!f)
+        return convert(nullptr);
+    FieldValue v = valueOf(f);
+    const bool ok = convert(&v);
+    if (v)
+        f->SetAsLargeInt(*v);
+    else
+        f->Clear();
+    return ok;
+}
+} // namespace
+
+void HemmToAdis(const TField *hemm, ExportItem *item) { HemmToAdis(valueOf(hemm), item); }
+void HemmCombinedToAdis(const TField *hemm, const TField *hemmD, ExportItem *item)
+{
+    HemmCombinedToAdis(valueOf(hemm), valueOf(hemmD), item);
+}
+void KlasseToAdis(const TField *klasse, ExportItem *item) { KlasseToAdis(valueOf(klasse), item); }
+void StufeToAdis(const TField *stufe, ExportItem *item) { StufeToAdis(valueOf(stufe), item); }
+void BezKlasseToAdis(const TField *bezKlasse, const TField *gtKlasse, ExportItem *item)
+{
+    BezKlasseToAdis(valueOf(bezKlasse), valueOf(gtKlasse), item);
+}
+void BoolToAdis(const TField *wert, ExportItem *item) { BoolToAdis(valueOf(wert), item); }
+
+bool HemmFromAdis(TField *hemm, const ImportItem *item)
+{
+    return intoField(hemm, [&](FieldValue *v) { return HemmFromAdis(v, item); });
+}
+bool KlasseFromAdis(TField *klasse, const ImportItem *item)
+{
+    return intoField(klasse, [&](FieldValue *v) { return KlasseFromAdis(v, item); });
+}
+bool StufeFromAdis(TField *stufe, const ImportItem *item)
+{
+    return intoField(stufe, [&](FieldValue *v) { return StufeFromAdis(v, item); });
+}
+bool BezKlasseFromAdis(TField *bezKlasse, const TField *gtKlasse, const ImportItem *item)
+{
+    return intoField(bezKlasse, [&](FieldValue *v) { return BezKlasseFromAdis(v, valueOf(gtKlasse), item); });
+}
+bool BoolFromAdis(TField *wert, const ImportItem *item)
+{
+    return intoField(wert, [&](FieldValue *v) { return BoolFromAdis(v, item); });
+}
+
+int LabMeanMode(kv::fb::Transaction &tr, int art)
+{
+    tr.start();
+    kv::fb::Statement st(tr.database(), tr,
+                         QStringLiteral("SELECT M.* FROM KV_LABOR l left join KV_ADRESSE a on l.ID=a.ID "
+                                        "left join KV_BLAND b on A.Land=b.LAND left join KV_BLAND_MW m on b.ID=m.BLAND "
+                                        "where L.ID=:LABOR and M.ART=:ART order by l.ID"));
+    st.param(QStringLiteral("LABOR")).setInteger(1);
+    st.param(QStringLiteral("ART")).setInteger(art);
+    st.execute();
+    int mode = 0;
+    if (st.next()) {
+        const kv::fb::Field mw = st.field(QStringLiteral("MW"));
+        if (!mw.isNull() && (mw.asInteger() == 1 || mw.asInteger() == 2))
+            mode = mw.asInteger();
+    }
+    st.close();
+    return mode;
 }
 
 } // namespace kvAdis

@@ -9,6 +9,11 @@
 #include <array>
 #include <optional>
 
+class TField;
+namespace kv::fb {
+class Transaction;
+}
+
 namespace kvAdis {
 
 using FieldValue = std::optional<qint64>;
@@ -38,6 +43,24 @@ bool KlasseFromAdis(FieldValue *klasse, const ImportItem *item);
 bool StufeFromAdis(FieldValue *stufe, const ImportItem *item);
 bool BezKlasseFromAdis(FieldValue *bezKlasse, FieldValue gtKlasse, const ImportItem *item);
 bool BoolFromAdis(FieldValue *wert, const ImportItem *item);
+
+// The same on dataset fields of the export's and the import's rows; a null pointer is a field
+// the data set does not have.
+void HemmToAdis(const TField *hemm, ExportItem *item);
+void HemmCombinedToAdis(const TField *hemm, const TField *hemmD, ExportItem *item);
+void KlasseToAdis(const TField *klasse, ExportItem *item);
+void StufeToAdis(const TField *stufe, ExportItem *item);
+void BezKlasseToAdis(const TField *bezKlasse, const TField *gtKlasse, ExportItem *item);
+void BoolToAdis(const TField *wert, ExportItem *item);
+bool HemmFromAdis(TField *hemm, const ImportItem *item);
+bool KlasseFromAdis(TField *klasse, const ImportItem *item);
+bool StufeFromAdis(TField *stufe, const ImportItem *item);
+bool BezKlasseFromAdis(TField *bezKlasse, const TField *gtKlasse, const ImportItem *item);
+bool BoolFromAdis(TField *wert, const ImportItem *item);
+
+// The mean mode set for the laboratory's federal state for a kind of mean (1 fat, 2 protein):
+// 1 or 2, else 0. Starts the transaction when it is inactive.
+int LabMeanMode(kv::fb::Transaction &tr, int art);
 
 // Title of the two result entities shown by the import, else empty.
 QString EntityTitle(qint32 nummer);

@@ -144,7 +144,7 @@ TEST(AdisMapping, MissingFieldOrItemChangesNothing)
     FieldValue field = 7;
     EXPECT_TRUE(StufeFromAdis(&field, nullptr));
     EXPECT_EQ(field, 7);
-    EXPECT_TRUE(StufeFromAdis(nullptr, s.Entitaet(0)->GetItem(0)));
+    EXPECT_TRUE(StufeFromAdis(static_cast<FieldValue *>(nullptr), s.Entitaet(0)->GetItem(0)));
     EXPECT_TRUE(BezKlasseFromAdis(nullptr, 2, nullptr));
 }
 
