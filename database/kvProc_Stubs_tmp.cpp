@@ -1,4 +1,0 @@
-#include "database/kvProc_Lab.h"
-namespace kvProc_Lab {
-void FillStatistics(THvsIBDef &) {}
-}
