@@ -69,6 +69,16 @@ QString fillMonthMeans()
     return c.join(QStringLiteral("\n    else "));
 }
 
+// the names of a column declaration list
+QString columnNames(const QString &declared)
+{
+    QStringList n;
+    for (const QString &c : declared.split(QLatin1Char(',')))
+        if (!c.trimmed().isEmpty() && !c.trimmed().front().isDigit())
+            n << c.trimmed().section(QLatin1Char(' '), 0, 0);
+    return n.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 void FillRatings(THvsIBDef &def)
@@ -346,8 +356,7 @@ declare variable KM integer;
 declare variable GA numeric(9,3);
 declare variable GM numeric(9,3);
 begin
-  /* Columns in this order (read by name): LIEF_MOLK, BDATUM, then for ZZ, KZ and GPKT: LPDATUM_G, G, G_1 .. G_7,
-     G_AMW, G_AMW_1 .. G_AMW_5, G_MMW */
+  /* Columns in this order (read by name): LIEF_MOLK, BDATUM, %8 */
   if (ADATUM is null) then exit;
   LIEF_MOLK = ALIEF_MOLK;
   BDATUM = dateadd(1 - extract(day from ADATUM) day to ADATUM);
@@ -376,7 +385,9 @@ begin
   if (LPDATUM_ZZ is not null or LPDATUM_KZ is not null or LPDATUM_GPKT is not null) then suspend;
 end)").arg(lastValueColumns("ZZ", "INTEGER", "DATE"), lastValueColumns("KZ", "INTEGER", "DATE"),
            lastValueColumns("GPKT", "KV_GPKT", "KV_DATUM"), fillLast("ZZ", "Z", "NZ"), fillLast("KZ", "K", "NK"),
-           fillLast("GPKT", "G", "NG"), fillMonthMeans()));
+           fillLast("GPKT", "G", "NG"), fillMonthMeans(),
+           columnNames(lastValueColumns("ZZ", "INTEGER", "DATE") + QStringLiteral(", ") + lastValueColumns("KZ", "INTEGER", "DATE")
+                       + QStringLiteral(", ") + lastValueColumns("GPKT", "KV_GPKT", "KV_DATUM"))));
 
     const QString cols = QStringLiteral("LIEF_MOLK INTEGER, LIEFERANT INTEGER, L_NUMMER INTEGER, L_NAME1 VARCHAR(50), "
                                         "L_PLZ VARCHAR(8), L_ORT VARCHAR(50), U_ID KV_ID, ") + dairyResultColumns();
@@ -393,8 +404,7 @@ declare variable XBTW varchar(30);
 declare variable D date;
 declare variable DIFF integer;
 begin
-  /* Columns: LIEF_MOLK, LIEFERANT, L_NUMMER, L_NAME1, L_PLZ, L_ORT, U_ID, then those of KVP_I_UERGEBNIS from
-     UERGEBNIS_MW to TYP with TWAGEN and BATCH_TW after BARCODE */
+  /* Columns in this order (read by name): %4 */
   if (AVERARBJOB = 0) then AVERARBJOB = null;
   if (ADRUCKJOB = 0) then ADRUCKJOB = null;
   if (AUDATUMBIS is null) then AUDATUMBIS = AUDATUM;
@@ -430,7 +440,7 @@ begin
         %3
         suspend;
       end
-end)").arg(cols, row, QLatin1String(supplierData)));
+end)").arg(cols, row, QLatin1String(supplierData), columnNames(cols)));
 
     SetText(def, "KVP_I_MOLK_GMW", QStringLiteral(R"(
 (AMOLKEREI INTEGER, AVERARBJOB INTEGER, ADRUCKJOB INTEGER, APDATUM DATE)
@@ -441,7 +451,7 @@ declare variable XLM integer;
 declare variable XTW integer;
 declare variable XBTW varchar(30);
 begin
-  /* Columns: those of KVP_I_MOLK_UERG */
+  /* Columns in this order (read by name): %4 */
   if (AVERARBJOB = 0) then AVERARBJOB = null;
   if (ADRUCKJOB = 0) then ADRUCKJOB = null;
   if (AVERARBJOB is not null or ADRUCKJOB is not null) then begin
@@ -470,7 +480,7 @@ begin
         %3
         suspend;
       end
-end)").arg(cols, row, QLatin1String(supplierData)));
+end)").arg(cols, row, QLatin1String(supplierData), columnNames(cols)));
 }
 
 } // namespace kvProc_Lab

@@ -44,11 +44,7 @@ begin
       suspend;
 end)"));
 
-    // Column order (read by name, kept stable): ID, LIEF_MOLK, UERGEBNIS_MW, PMONAT, PDATUM, PZEIT,
-    // UDATUM, BARCODE_ID, BARCODE, TOUR_ID, TOUR, PNR_TW, BATCHLAB, BATCH_LABOR, PNR_LAB, P_BKZ, P_BGR,
-    // MMENGE, MMENGE_BKZ, MMENGE_BGR, FW, TEMP, then G, G_BKZ, G_BGR for FETT, EIW, LAKT, FFT, LAKT_ART
-    // alone, LAKT_FFT, ZELLEN, KEIME, GPKT, HEMM, HEMM_D, HARN, BS, STK, PH, CLOST, COLI, FFS, CASEIN,
-    // ZS, IBC, last TYP.
+    // The column order is written into the procedure text and kept stable: windows read by name.
     SetText(def, "KVP_I_UERGEBNIS", QStringLiteral(R"(
 (AUERGEBNIS INTEGER, ALIEF_MOLK INTEGER, ADATUMVON DATE, ADATUMBIS DATE, ATYP SMALLINT, AWAS SMALLINT)
 returns (ID INTEGER, LIEF_MOLK INTEGER, UERGEBNIS_MW INTEGER, PMONAT DATE, PDATUM DATE, PZEIT TIME, UDATUM DATE,
@@ -70,7 +66,7 @@ declare variable BPID integer;
 declare variable FBP integer;
 declare variable LBP integer;
 begin
-  -- Column order: see the header comment of the definition (stable, read by name).
+  /* Columns in this order (read by name): %5 */
   if (AUERGEBNIS = 0) then AUERGEBNIS = null;
   if (ADATUMBIS is null) then ADATUMBIS = ADATUMVON;
   if (ATYP is null) then ATYP = 0;
@@ -127,7 +123,7 @@ begin
     if (ATYP <> 3 or N > 0) then suspend;
   end
 end)").arg(ResultColumns(), QLatin1String(LaktArtOfDairy), ClearGroups(ResultGroups, ResultGroupCount),
-           AssignGroups(ResultGroups, ResultGroupCount, "A", "W", "BK", "BG")));
+           AssignGroups(ResultGroups, ResultGroupCount, "A", "W", "BK", "BG"), ResultColumnNames(QString())));
 
     SetText(def, "KVP_I_LIEFERANT_PROBENANZ", QStringLiteral(R"(
 (ALIEF_MOLK INTEGER, ADATUMVON DATE, ADATUMBIS DATE)

@@ -119,6 +119,25 @@ TEST_P(ProcSignatures, ParametersResultsAndBodies)
     EXPECT_EQ(sizeof(signatures) / sizeof(signatures[0]), 65u); // every procedure of these groups
 }
 
+// The wide views write their column order into their text; it must be the order they return.
+TEST_P(ProcSignatures, WrittenColumnOrderIsTheReturnedOrder)
+{
+    const QRegularExpression comment(QStringLiteral("/\\* Columns in this order \\(read by name\\): ([^*]*)\\*/"));
+    int checked = 0;
+    for (const Row &r : rows(QStringLiteral("select trim(RDB$PROCEDURE_NAME) N, RDB$PROCEDURE_SOURCE S from RDB$PROCEDURES "
+                                            "where RDB$PROCEDURE_SOURCE containing 'Columns in this order'"))) {
+        const QString name = r.value(QStringLiteral("N")).toString();
+        const QRegularExpressionMatch m = comment.match(r.value(QStringLiteral("S")).toString());
+        ASSERT_TRUE(m.hasMatch()) << name.toStdString();
+        QStringList written = m.captured(1).simplified().split(QStringLiteral(", "));
+        EXPECT_EQ(params(name.toLatin1().constData(), 1), written) << name.toStdString();
+        ++checked;
+    }
+    // sample, tour, batch, open tours, a supplier's samples, previous values, results, dairy lists,
+    // last values, statistics
+    EXPECT_EQ(checked, 11);
+}
+
 KV_FB_INSTANTIATE(ProcSignatures);
 
 } // namespace
