@@ -50,151 +50,120 @@ end)")
         .arg(QLatin1String(dairyTable), QLatin1String(activeColumn), QLatin1String(supplierTable));
 }
 
+
+// The two letter groups differ in their tables, the name of the active flag and the condition
+// columns that only warning letters have.
+struct LetterGroup {
+    const char *dairyTable, *supplierTable, *active, *output;
+    // condition columns (name, type), with the parameters of the dairy update named "A" + name
+    QList<QPair<const char *, const char *>> conditions;
+};
+
+const LetterGroup warning = {"KV_MOLK_WBRIEFE", "KV_LIEF_WBRIEFE", "EW_AKTIV",
+                             "ART SMALLINT, EW_VBED SMALLINT, EW_VWERT NUMERIC(9,4), EW_AKTIV SMALLINT, "
+                             "VERSAND SMALLINT, LISTE INTEGER",
+                             {{"EW_VBED", "SMALLINT"}, {"EW_VWERT", "NUMERIC(9,4)"}}};
+const LetterGroup information = {"KV_MOLK_IBRIEFE", "KV_LIEF_IBRIEFE", "AKTIV",
+                                 "ART SMALLINT, AKTIV SMALLINT, VERSAND SMALLINT, LISTE INTEGER", {}};
+
+QString list(const LetterGroup &g, const QString &pattern)
+{
+    QStringList c;
+    for (const auto &x : g.conditions)
+        c << pattern.arg(QLatin1String(x.first), QLatin1String(x.second));
+    return c.join(QString());
+}
+
+// the effective settings: laboratory, replaced by the dairy's row, the active flag and layout by
+// the membership's row
+QString effectiveText(const LetterGroup &g)
+{
+    return QStringLiteral(R"(
+(ALABOR INTEGER, AMOLKEREI INTEGER, ALIEF_MOLK INTEGER = null)
+returns (%1)
+as
+declare variable F smallint;
+%4declare variable A smallint;
+declare variable L integer;
+begin
+  if (ALABOR = 0) then ALABOR = null;
+  if (AMOLKEREI = 0) then AMOLKEREI = null;
+  if (ALIEF_MOLK = 0) then ALIEF_MOLK = null;
+  if (ALABOR is null) then exit;
+  for select X.ART, %5X.%3, coalesce(X.VERSAND, 0), X.LISTE from %2 X where X.MOLKEREI = :ALABOR order by X.ART
+      into :ART, %6:%3, :VERSAND, :LISTE do begin
+    if (AMOLKEREI is not null) then begin
+      F = 0;
+      select 1, %5D.%3, D.LISTE from %2 D where D.MOLKEREI = :AMOLKEREI and D.ART = :ART
+        into :F, %7:A, :L;
+      if (F = 1) then begin
+        %8%3 = A;
+        if (L is not null) then LISTE = L;
+      end
+    end
+    if (ALIEF_MOLK is not null) then begin
+      F = 0;
+      select 1, S.AKTIV, S.LISTE from %9 S where S.LIEF_MOLK = :ALIEF_MOLK and S.ART = :ART into :F, :A, :L;
+      if (F = 1) then begin
+        %3 = A;
+        if (L is not null) then LISTE = L;
+      end
+    end
+    suspend;
+  end
+end)")
+        .arg(QLatin1String(g.output), QLatin1String(g.dairyTable), QLatin1String(g.active),
+             list(g, QStringLiteral("declare variable D_%1 %2;\n")), list(g, QStringLiteral("%1, ")),
+             list(g, QStringLiteral(":%1, ")), list(g, QStringLiteral(":D_%1, ")), list(g, QStringLiteral("%1 = D_%1; ")),
+             QLatin1String(g.supplierTable));
+}
+
+// a dairy's deviation from the laboratory's setting of a kind
+QString updDairyText(const LetterGroup &g)
+{
+    return QStringLiteral(R"(
+(ALABOR INTEGER, AMOLKEREI INTEGER, AART SMALLINT, %3A%2 INTEGER, ALISTE KV_ID, AJOB INTEGER)
+as
+declare variable F smallint;
+%4declare variable LA smallint;
+declare variable LL integer;
+declare variable MID integer;
+begin
+  if (ALABOR = 0) then ALABOR = null;
+  if (AMOLKEREI = 0) then AMOLKEREI = null;
+  if (ALISTE = 0) then ALISTE = null;
+  if (ALABOR is null) then exit;
+  F = 0;
+  select 1, %5L.%2, L.LISTE from %1 L where L.MOLKEREI = :ALABOR and L.ART = :AART into :F, %6:LA, :LL;
+  if (F = 0 or AMOLKEREI is null) then exit;
+  MID = null;
+  select D.ID from %1 D where D.MOLKEREI = :AMOLKEREI and D.ART = :AART into :MID;
+  if (%7A%2 is distinct from LA or (ALISTE is not null and ALISTE is distinct from LL)) then begin
+    if (MID is null) then
+      insert into %1 (ID, MOLKEREI, ART, %5%2, LISTE, JOB)
+        values (gen_id(%1, 1), :AMOLKEREI, :AART, %8coalesce(:A%2, 0), :ALISTE, coalesce(:AJOB, 0));
+    else
+      update %1 D set %9D.%2 = coalesce(:A%2, 0), D.LISTE = :ALISTE, D.JOB = coalesce(:AJOB, 0) where D.ID = :MID;
+  end else if (MID is not null) then
+    delete from %1 D where D.ID = :MID;
+end)")
+        .arg(QLatin1String(g.dairyTable), QLatin1String(g.active), list(g, QStringLiteral("A%1 %2, ")),
+             list(g, QStringLiteral("declare variable L_%1 %2;\n")), list(g, QStringLiteral("%1, ")),
+             list(g, QStringLiteral(":L_%1, ")), list(g, QStringLiteral("A%1 is distinct from L_%1 or ")),
+             list(g, QStringLiteral(":A%1, ")), list(g, QStringLiteral("D.%1 = :A%1, ")));
+}
+
 } // namespace
 
 void FillLetterSettings(THvsIBDef &def)
 {
-    SetText(def, "KVP_UPD_WBRIEF_EINST", QStringLiteral(R"(
-(ALABOR INTEGER, AMOLKEREI INTEGER, AART SMALLINT, AEW_VBED SMALLINT, AEW_VWERT NUMERIC(9,4), AEW_AKTIV INTEGER,
- ALISTE KV_ID, AJOB INTEGER)
-as
-declare variable F smallint;
-declare variable LV smallint;
-declare variable LW numeric(9,4);
-declare variable LA smallint;
-declare variable LL integer;
-declare variable MID integer;
-begin
-  if (ALABOR = 0) then ALABOR = null;
-  if (AMOLKEREI = 0) then AMOLKEREI = null;
-  if (ALISTE = 0) then ALISTE = null;
-  if (ALABOR is null) then exit;
-  F = 0;
-  select 1, L.EW_VBED, L.EW_VWERT, L.EW_AKTIV, L.LISTE from KV_MOLK_WBRIEFE L
-    where L.MOLKEREI = :ALABOR and L.ART = :AART into :F, :LV, :LW, :LA, :LL;
-  if (F = 0 or AMOLKEREI is null) then exit;
-  MID = null;
-  select D.ID from KV_MOLK_WBRIEFE D where D.MOLKEREI = :AMOLKEREI and D.ART = :AART into :MID;
-  if (AEW_VBED is distinct from LV or AEW_VWERT is distinct from LW or AEW_AKTIV is distinct from LA
-      or (ALISTE is not null and ALISTE is distinct from LL)) then begin
-    if (MID is null) then
-      insert into KV_MOLK_WBRIEFE (ID, MOLKEREI, ART, EW_VBED, EW_VWERT, EW_AKTIV, LISTE, JOB)
-        values (gen_id(KV_MOLK_WBRIEFE, 1), :AMOLKEREI, :AART, :AEW_VBED, :AEW_VWERT, coalesce(:AEW_AKTIV, 0),
-                :ALISTE, coalesce(:AJOB, 0));
-    else
-      update KV_MOLK_WBRIEFE D set D.EW_VBED = :AEW_VBED, D.EW_VWERT = :AEW_VWERT, D.EW_AKTIV = coalesce(:AEW_AKTIV, 0),
-        D.LISTE = :ALISTE, D.JOB = coalesce(:AJOB, 0) where D.ID = :MID;
-  end else if (MID is not null) then
-    delete from KV_MOLK_WBRIEFE D where D.ID = :MID;
-end)"));
-
-    SetText(def, "KVP_UPD_IBRIEF_EINST", QStringLiteral(R"(
-(ALABOR INTEGER, AMOLKEREI INTEGER, AART SMALLINT, AAKTIV INTEGER, ALISTE KV_ID, AJOB INTEGER)
-as
-declare variable F smallint;
-declare variable LA smallint;
-declare variable LL integer;
-declare variable MID integer;
-begin
-  if (ALABOR = 0) then ALABOR = null;
-  if (AMOLKEREI = 0) then AMOLKEREI = null;
-  if (ALISTE = 0) then ALISTE = null;
-  if (ALABOR is null) then exit;
-  F = 0;
-  select 1, L.AKTIV, L.LISTE from KV_MOLK_IBRIEFE L where L.MOLKEREI = :ALABOR and L.ART = :AART into :F, :LA, :LL;
-  if (F = 0 or AMOLKEREI is null) then exit;
-  MID = null;
-  select D.ID from KV_MOLK_IBRIEFE D where D.MOLKEREI = :AMOLKEREI and D.ART = :AART into :MID;
-  if (AAKTIV is distinct from LA or (ALISTE is not null and ALISTE is distinct from LL)) then begin
-    if (MID is null) then
-      insert into KV_MOLK_IBRIEFE (ID, MOLKEREI, ART, AKTIV, LISTE, JOB)
-        values (gen_id(KV_MOLK_IBRIEFE, 1), :AMOLKEREI, :AART, coalesce(:AAKTIV, 0), :ALISTE, coalesce(:AJOB, 0));
-    else
-      update KV_MOLK_IBRIEFE D set D.AKTIV = coalesce(:AAKTIV, 0), D.LISTE = :ALISTE, D.JOB = coalesce(:AJOB, 0)
-        where D.ID = :MID;
-  end else if (MID is not null) then
-    delete from KV_MOLK_IBRIEFE D where D.ID = :MID;
-end)"));
-
+    SetText(def, "KVP_UPD_WBRIEF_EINST", updDairyText(warning));
+    SetText(def, "KVP_UPD_IBRIEF_EINST", updDairyText(information));
     SetText(def, "KVP_UPD_WBRIEF_LIEF", updSupplierText("KV_MOLK_WBRIEFE", "EW_AKTIV", "KV_LIEF_WBRIEFE"));
     SetText(def, "KVP_UPD_IBRIEF_LIEF", updSupplierText("KV_MOLK_IBRIEFE", "AKTIV", "KV_LIEF_IBRIEFE"));
 
-    SetText(def, "KVP_I_WBRIEF_EINST", QStringLiteral(R"(
-(ALABOR INTEGER, AMOLKEREI INTEGER, ALIEF_MOLK INTEGER = null)
-returns (ART SMALLINT, EW_VBED SMALLINT, EW_VWERT NUMERIC(9,4), EW_AKTIV SMALLINT, VERSAND SMALLINT, LISTE INTEGER)
-as
-declare variable F smallint;
-declare variable V smallint;
-declare variable W numeric(9,4);
-declare variable A smallint;
-declare variable L integer;
-begin
-  if (ALABOR = 0) then ALABOR = null;
-  if (AMOLKEREI = 0) then AMOLKEREI = null;
-  if (ALIEF_MOLK = 0) then ALIEF_MOLK = null;
-  if (ALABOR is null) then exit;
-  for select X.ART, X.EW_VBED, X.EW_VWERT, X.EW_AKTIV, coalesce(X.VERSAND, 0), X.LISTE from KV_MOLK_WBRIEFE X
-      where X.MOLKEREI = :ALABOR order by X.ART
-      into :ART, :EW_VBED, :EW_VWERT, :EW_AKTIV, :VERSAND, :LISTE do begin
-    if (AMOLKEREI is not null) then begin
-      F = 0;
-      select 1, D.EW_VBED, D.EW_VWERT, D.EW_AKTIV, D.LISTE from KV_MOLK_WBRIEFE D
-        where D.MOLKEREI = :AMOLKEREI and D.ART = :ART into :F, :V, :W, :A, :L;
-      if (F = 1) then begin
-        EW_VBED = V;
-        EW_VWERT = W;
-        EW_AKTIV = A;
-        if (L is not null) then LISTE = L;
-      end
-    end
-    if (ALIEF_MOLK is not null) then begin
-      F = 0;
-      select 1, S.AKTIV, S.LISTE from KV_LIEF_WBRIEFE S where S.LIEF_MOLK = :ALIEF_MOLK and S.ART = :ART
-        into :F, :A, :L;
-      if (F = 1) then begin
-        EW_AKTIV = A;
-        if (L is not null) then LISTE = L;
-      end
-    end
-    suspend;
-  end
-end)"));
-
-    SetText(def, "KVP_I_IBRIEF_EINST", QStringLiteral(R"(
-(ALABOR INTEGER, AMOLKEREI INTEGER, ALIEF_MOLK INTEGER = null)
-returns (ART SMALLINT, AKTIV SMALLINT, VERSAND SMALLINT, LISTE INTEGER)
-as
-declare variable F smallint;
-declare variable A smallint;
-declare variable L integer;
-begin
-  if (ALABOR = 0) then ALABOR = null;
-  if (AMOLKEREI = 0) then AMOLKEREI = null;
-  if (ALIEF_MOLK = 0) then ALIEF_MOLK = null;
-  if (ALABOR is null) then exit;
-  for select X.ART, X.AKTIV, coalesce(X.VERSAND, 0), X.LISTE from KV_MOLK_IBRIEFE X
-      where X.MOLKEREI = :ALABOR order by X.ART into :ART, :AKTIV, :VERSAND, :LISTE do begin
-    if (AMOLKEREI is not null) then begin
-      F = 0;
-      select 1, D.AKTIV, D.LISTE from KV_MOLK_IBRIEFE D where D.MOLKEREI = :AMOLKEREI and D.ART = :ART
-        into :F, :A, :L;
-      if (F = 1) then begin
-        AKTIV = A;
-        if (L is not null) then LISTE = L;
-      end
-    end
-    if (ALIEF_MOLK is not null) then begin
-      F = 0;
-      select 1, S.AKTIV, S.LISTE from KV_LIEF_IBRIEFE S where S.LIEF_MOLK = :ALIEF_MOLK and S.ART = :ART
-        into :F, :A, :L;
-      if (F = 1) then begin
-        AKTIV = A;
-        if (L is not null) then LISTE = L;
-      end
-    end
-    suspend;
-  end
-end)"));
+    SetText(def, "KVP_I_WBRIEF_EINST", effectiveText(warning));
+    SetText(def, "KVP_I_IBRIEF_EINST", effectiveText(information));
 
     SetText(def, "KVP_FILL_TMP_BRIEFEINST", QStringLiteral(R"(
 (ALIEF_MOLK INTEGER, MIT_BRIEFAUSW SMALLINT)

@@ -4,65 +4,52 @@
 
 namespace kvProc_Lab {
 
+namespace {
+
+// The lock of a tour or batch: the connection number in SPERRE. A lock held by a connection that
+// no longer exists (a program killed without its disconnect trigger running) counts as free. The
+// lock is written only while the row still holds what was read, so that two programs that both
+// saw a free lock cannot both take it.
+QString lockText(const char *param, const char *table, const char *error, const char *whenMissing)
+{
+    return QStringLiteral(R"(
+(%1 INTEGER, SPERRE SMALLINT = 1)
+as
+declare variable S integer;
+declare variable N integer;
+declare variable O integer;
+begin
+  if (SPERRE = 1) then begin
+    N = 0;
+    select 1, X.SPERRE from %2 X where X.ID = :%1 into :N, :S;
+    if (N = 0) then %4;
+    if (S is not null and S <> CURRENT_CONNECTION) then begin
+      -- a fresh monitoring snapshot: the holder may have attached after this transaction began
+      N = 1;
+      in autonomous transaction do
+        select count(*) from MON$ATTACHMENTS MA where MA.MON$ATTACHMENT_ID = :S into :N;
+      if (N = 0) then begin
+        O = S;
+        S = null;
+      end
+    end
+    if (S is not null) then exception %3;
+    update %2 X set X.SPERRE = CURRENT_CONNECTION where X.ID = :%1 and X.SPERRE is not distinct from :O;
+    if (ROW_COUNT = 0) then exception %3;
+  end else
+    update %2 X set X.SPERRE = null where X.ID = :%1 and X.SPERRE is not null;
+end)")
+        .arg(QLatin1String(param), QLatin1String(table), QLatin1String(error), QLatin1String(whenMissing));
+}
+
+} // namespace
+
 void FillTours(THvsIBDef &def)
 {
-    // The lock is taken only while the row still holds what was read, so that two programs
-    // that both saw a free lock cannot both take it.
-    SetText(def, "KVP_TOUR_SPERRE", QStringLiteral(R"(
-(TOUR INTEGER, SPERRE SMALLINT = 1)
-as
-declare variable S integer;
-declare variable N integer;
-declare variable O integer;
-begin
-  if (SPERRE = 1) then begin
-    N = 0;
-    select 1, T.SPERRE from KV_TOUR T where T.ID = :TOUR into :N, :S;
-    if (N = 0) then exit;
-    if (S is not null and S <> CURRENT_CONNECTION) then begin
-      -- a fresh monitoring snapshot: the holder may have attached after this transaction began
-      N = 1;
-      in autonomous transaction do
-        select count(*) from MON$ATTACHMENTS MA where MA.MON$ATTACHMENT_ID = :S into :N;
-      if (N = 0) then begin
-        O = S;
-        S = null;
-      end
-    end
-    if (S is not null) then exception KV_ERROR_SPERRE_TOUR;
-    update KV_TOUR T set T.SPERRE = CURRENT_CONNECTION where T.ID = :TOUR and T.SPERRE is not distinct from :O;
-    if (ROW_COUNT = 0) then exception KV_ERROR_SPERRE_TOUR;
-  end else
-    update KV_TOUR T set T.SPERRE = null where T.ID = :TOUR and T.SPERRE is not null;
-end)"));
-
-    SetText(def, "KVP_BATCHLAB_SPERRE", QStringLiteral(R"(
-(BATCHLAB INTEGER, SPERRE SMALLINT = 1)
-as
-declare variable S integer;
-declare variable N integer;
-declare variable O integer;
-begin
-  if (SPERRE = 1) then begin
-    N = 0;
-    select 1, B.SPERRE from KV_BATCHLAB B where B.ID = :BATCHLAB into :N, :S;
-    if (N = 0) then exception KV_ERROR_SPERRE_LABDATEI;
-    if (S is not null and S <> CURRENT_CONNECTION) then begin
-      -- a fresh monitoring snapshot: the holder may have attached after this transaction began
-      N = 1;
-      in autonomous transaction do
-        select count(*) from MON$ATTACHMENTS MA where MA.MON$ATTACHMENT_ID = :S into :N;
-      if (N = 0) then begin
-        O = S;
-        S = null;
-      end
-    end
-    if (S is not null) then exception KV_ERROR_SPERRE_LABDATEI;
-    update KV_BATCHLAB B set B.SPERRE = CURRENT_CONNECTION where B.ID = :BATCHLAB and B.SPERRE is not distinct from :O;
-    if (ROW_COUNT = 0) then exception KV_ERROR_SPERRE_LABDATEI;
-  end else
-    update KV_BATCHLAB B set B.SPERRE = null where B.ID = :BATCHLAB and B.SPERRE is not null;
-end)"));
+    SetText(def, "KVP_TOUR_SPERRE", lockText("TOUR", "KV_TOUR", "KV_ERROR_SPERRE_TOUR", "exit"));
+    // a batch that does not exist cannot be locked, and says so
+    SetText(def, "KVP_BATCHLAB_SPERRE", lockText("BATCHLAB", "KV_BATCHLAB", "KV_ERROR_SPERRE_LABDATEI",
+                                                 "exception KV_ERROR_SPERRE_LABDATEI"));
 
     SetText(def, "KVP_TOUR_ENDE", QStringLiteral(R"(
 (AID INTEGER, AJOB INTEGER)
