@@ -69,6 +69,10 @@ TEST_P(Proc1Addresses, DairySearchByNumberOrText)
         {"milch", {12, 1234}},
         {"  au ", {15, 150, 21}},
         {"999", {}},
+        // search texts are values, never patterns or statement text
+        {"%", {}},
+        {"_", {}},
+        {"' or ''='", {}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(numbers("select NUMMER from KVP_FIND_MOLKEREI(?)", {QString::fromUtf8(c.text)}), c.expected) << c.text;
@@ -101,6 +105,8 @@ TEST_P(Proc1Addresses, SupplierSearchByNumberMlpAndEuSuffixes)
         {QVariant(), "47", {3601, 3602, 3603}}, // no match of any kind: numbers beginning with it
         {3015, "47", {3603}},
         {0, "4712", {3602}},
+        {QVariant(), "%", {}},
+        {QVariant(), "4_11", {}},
     };
     for (const Case &c : cases) {
         std::multiset<int> ids;
