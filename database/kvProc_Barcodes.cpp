@@ -95,6 +95,7 @@ declare variable H integer;
 declare variable VON timestamp;
 declare variable BIS timestamp;
 declare variable T timestamp;
+declare variable K smallint;
 begin
   PROBE = APROBE;
   MPROBE = 0;
@@ -107,23 +108,20 @@ begin
     if (VON > cast(D as timestamp)) then VON = cast(D as timestamp);
     BIS = dateadd(hour, H, APDATUM);
     if (BIS < dateadd(second, 86399, cast(D as timestamp))) then BIS = dateadd(second, 86399, cast(D as timestamp));
-    for select P.PDATUM from KV_PROBE P where P.LIEF_MOLK = :ALIEF_MOLK and P.ID is distinct from :APROBE
-        and P.UERGEBNIS is null and P.PDATUM between :VON and :BIS into :T do begin
+    -- first the other open tour samples; the results only when they found none
+    for select X.PDATUM, X.K from (
+          select P.PDATUM, 0 as K from KV_PROBE P where P.LIEF_MOLK = :ALIEF_MOLK and P.ID is distinct from :APROBE
+            and P.UERGEBNIS is null and P.PDATUM between :VON and :BIS
+          union all
+          select U.PDATUM, 1 from KV_UERGEBNIS U where U.LIEF_MOLK = :ALIEF_MOLK and U.PDATUM between :VON and :BIS) X
+        order by X.K into :T, :K do begin
+      if (K = 1 and MPROBE <> 0) then leave;
       if (cast(T as date) = D) then begin
         MPROBE = 1;
         leave;
       end
       MPROBE = 2;
     end
-    if (MPROBE = 0) then
-      for select U.PDATUM from KV_UERGEBNIS U where U.LIEF_MOLK = :ALIEF_MOLK and U.PDATUM between :VON and :BIS
-          into :T do begin
-        if (cast(T as date) = D) then begin
-          MPROBE = 1;
-          leave;
-        end
-        MPROBE = 2;
-      end
   end
   suspend;
 end)"));

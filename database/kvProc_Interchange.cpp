@@ -22,7 +22,6 @@ returns (LIEF_MOLK INTEGER, NUMMER INTEGER, EUNR KV_EUNR, MOLKEREI INTEGER, M_NU
          PDATUM DATE)
 as
 declare variable VJ integer;
-declare variable XB integer;
 declare variable XLM integer;
 declare variable XM integer;
 declare variable XU integer;
@@ -37,37 +36,26 @@ begin
   if (not exists(select 1 from KV_TMP_LIEFAUSW)) then exit;
   for select J.ID from KV_VERARBJOB J where J.DATUM >= :AVON_VERARB and J.DATUM < :ABIS_VERARB + 1 order by J.ID
       into :VJ do begin
-    if (ATWTOUR = 1) then
-      for select P.LIEF_MOLK, T.MOLKEREI, P.UERGEBNIS from KV_TOUR T join KV_PROBE P on P.TOUR = T.ID
-          where T.VERARBJOB = :VJ and P.UERGEBNIS is not null order by T.ID, P.PNR_TW, P.ID into :XLM, :XM, :XU do begin
-        LIEF_MOLK = null;
-        select first 1 X.LIEF_MOLK, X.NUMMER, X.EUNR, X.M_NUMMER from KV_TMP_LIEFAUSW X where X.LIEF_MOLK = :XLM
-          into :LIEF_MOLK, :NUMMER, :EUNR, :M_NUMMER;
-        if (LIEF_MOLK is not null) then begin
-          MW = null;
-          select R.UERGEBNIS_MW, R.PDATUM from KV_UERGEBNIS R where R.ID = :XU into :MW, :PD;
-          MOLKEREI = XM;
-          UERGEBNIS = coalesce(MW, XU);
-          PDATUM = cast(PD as date);
-          suspend;
-        end
+    -- the results of the job's tours, or of its laboratory batches
+    for select X.LIEF_MOLK, X.MOLKEREI, X.UERGEBNIS from (
+          select P.LIEF_MOLK, T.MOLKEREI, P.UERGEBNIS, T.ID as K1, P.PNR_TW as K2, P.ID as K3
+            from KV_TOUR T join KV_PROBE P on P.TOUR = T.ID where :ATWTOUR = 1 and T.VERARBJOB = :VJ
+          union all
+          select B.LIEF_MOLK, B.MOLKEREI_ID, B.UERGEBNIS, L.ID, B.LFDNR, 0
+            from KV_BATCHLAB L cross join KVP_I_BATCH(L.ID, 0) B where :ATWTOUR <> 1 and L.VERARBJOB = :VJ) X
+        where X.UERGEBNIS is not null order by X.K1, X.K2, X.K3 into :XLM, :XM, :XU do begin
+      LIEF_MOLK = null;
+      select first 1 X.LIEF_MOLK, X.NUMMER, X.EUNR, X.M_NUMMER from KV_TMP_LIEFAUSW X where X.LIEF_MOLK = :XLM
+        into :LIEF_MOLK, :NUMMER, :EUNR, :M_NUMMER;
+      if (LIEF_MOLK is not null) then begin
+        MW = null;
+        select R.UERGEBNIS_MW, R.PDATUM from KV_UERGEBNIS R where R.ID = :XU into :MW, :PD;
+        MOLKEREI = XM;
+        UERGEBNIS = coalesce(MW, XU);
+        PDATUM = cast(PD as date);
+        suspend;
       end
-    else
-      for select B.ID from KV_BATCHLAB B where B.VERARBJOB = :VJ order by B.ID into :XB do
-        for select X.LIEF_MOLK, X.MOLKEREI_ID, X.UERGEBNIS from KVP_I_BATCH(:XB, 0) X where X.UERGEBNIS is not null
-            into :XLM, :XM, :XU do begin
-          LIEF_MOLK = null;
-          select first 1 X.LIEF_MOLK, X.NUMMER, X.EUNR, X.M_NUMMER from KV_TMP_LIEFAUSW X where X.LIEF_MOLK = :XLM
-            into :LIEF_MOLK, :NUMMER, :EUNR, :M_NUMMER;
-          if (LIEF_MOLK is not null) then begin
-            MW = null;
-            select R.UERGEBNIS_MW, R.PDATUM from KV_UERGEBNIS R where R.ID = :XU into :MW, :PD;
-            MOLKEREI = XM;
-            UERGEBNIS = coalesce(MW, XU);
-            PDATUM = cast(PD as date);
-            suspend;
-          end
-        end
+    end
   end
 end)").arg(QLatin1String(fillSuppliers)));
 
