@@ -174,9 +174,9 @@ const char *const countedRatings =
     "      XM = null;\n"
     "      if (MANZ > 1) then begin\n"
     "        F = 0;\n"
-    "        select first 1 1, A.MOLKEREI from KVP_I_LIEFERANT_AKTIV(:DM, :LM, :BD, dateadd(1 month to :BD) - 1) A\n"
+    "        select first 1 A.AKTIV, A.MOLKEREI from KVP_I_LIEFERANT_AKTIV(:DM, :LM, :BD, dateadd(1 month to :BD) - 1) A\n"
     "          into :F, :XM;\n"
-    "        if (F = 0) then OK = 0;\n"
+    "        if (F is distinct from 1) then OK = 0;\n"
     "      end else\n"
     "        select LM.MOLKEREI from KV_LIEF_MOLK LM where LM.ID = :LM into :XM;\n";
 

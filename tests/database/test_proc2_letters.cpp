@@ -141,6 +141,22 @@ TEST_P(LettersProc, OpenLettersOnResultsAndRatings)
     EXPECT_EQ(again[0].value(QStringLiteral("UERGEBNIS")).toInt(), u3);
 }
 
+TEST_P(LettersProc, AStopOfAnEarlierMonthGetsNoNewStopLetter)
+{
+    const int m = dairy(1105), lm = supplier(m, 1);
+    labInfo(7, 90, 1);
+    run(QStringLiteral("insert into KV_LIEF_SPERRE(ID,LIEF_MOLK,BEW_MONAT,PART,SPERRE,JOB) values(gen_id(KV_LIEF_SPERRE,1),%1,'2026-02-01',32,'2026-02-10',1)").arg(lm));
+    rating(lm, QStringLiteral("2026-02-01"), 2, QStringLiteral("N_ZZ,N_KZ"), QStringLiteral("11,1"));
+    rating(lm, QStringLiteral("2026-03-01"), 2, QStringLiteral("N_ZZ,N_KZ"), QStringLiteral("11,1"));
+    struct Case {
+        const char *von, *bis;
+        int letters;
+    } cases[] = {{"2026-02-01", "2026-02-28", 1}, {"2026-03-01", "2026-03-31", 0}};
+    for (const Case &c : cases)
+        EXPECT_EQ(int(rows(QStringLiteral("select * from KVP_I_OFFENE_LIEF_BRIEFE(%1, 0, '%2', '%3', 0)").arg(m).arg(QLatin1String(c.von), QLatin1String(c.bis))).size()),
+                  c.letters) << c.von;
+}
+
 TEST_P(LettersProc, DispatchedLettersBillingAndPrintJobs)
 {
     const int m = dairy(1104), lm = supplier(m, 1);

@@ -124,6 +124,20 @@ TEST_P(StatisticsProc, BestList)
     EXPECT_DOUBLE_EQ(r[0].value(QStringLiteral("SUM_K_AMW")).toDouble(), 10.0);
 }
 
+TEST_P(StatisticsProc, SeveralMonthsCountOnlyActiveMonths)
+{
+    const int m = dairy(1340);
+    const int stays = supplierMonth(m, 1, QString(), QStringLiteral("MW_ZELLEN"), QStringLiteral("200"));
+    const int leaves = supplierMonth(m, 2, QString(), QStringLiteral("MW_ZELLEN"), QStringLiteral("200"));
+    for (int lm : {stays, leaves})
+        rating(lm, QStringLiteral("2026-04-01"), 2, QStringLiteral("MW_ZELLEN"), QStringLiteral("210"));
+    // deregistered at the end of March: its April rating does not count
+    run(QStringLiteral("update KV_LIEF_MOLK set ABMELDUNG = '2026-03-31' where ID=%1").arg(leaves));
+    Row s = one(QStringLiteral("select * from KVP_I_STATISTIK(%1, 0, '2026-03-01', '2026-04-30')").arg(m));
+    EXPECT_EQ(s.value(QStringLiteral("MONAT_ANZ")).toInt(), 2);
+    EXPECT_EQ(s.value(QStringLiteral("LIEF")).toInt(), 3);
+}
+
 KV_FB_INSTANTIATE(StatisticsProc);
 
 } // namespace
