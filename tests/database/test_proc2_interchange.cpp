@@ -138,7 +138,10 @@ TEST_P(InterchangeProc, AdisImportWorkTable)
     const int u = result(lm, QStringLiteral("2026-03-04 06:00"), 1000);
     rvalue(u, 1, 4.0, 1, QStringLiteral("2026-03-05"));
     run(QStringLiteral("insert into KV_TMP_IMP_ADIS(ID,LIEF_MOLK,L_NUMMER,M_NUMMER,PDATUM,STATUS,BARCODE10) values(1,%1,1,1204,'2026-03-04 08:00',0,'1234567800')").arg(lm));
-    run(QStringLiteral("insert into KV_TMP_IMP_ADIS(ID,LIEF_MOLK,L_NUMMER,M_NUMMER,PDATUM,STATUS) values(2,%1,1,1204,'2026-03-09 08:00',0)").arg(lm));
+    // a barcode whose check number fits keeps its eight digits
+    const QString pz = val(QStringLiteral("select PZ from KVP_BARCODE_PZ('87654321')")).toString().trimmed();
+    ASSERT_EQ(pz.size(), 2);
+    run(QStringLiteral("insert into KV_TMP_IMP_ADIS(ID,LIEF_MOLK,L_NUMMER,M_NUMMER,PDATUM,STATUS,BARCODE10) values(2,%1,1,1204,'2026-03-09 08:00',0,'87654321%2')").arg(lm).arg(pz));
     Row r = one(QStringLiteral("select * from KVP_FILL_TMP_IMP_ADIS"));
     EXPECT_EQ(r.value(QStringLiteral("ANZ_NEU")).toInt(), 2);
     EXPECT_EQ(r.value(QStringLiteral("ANZ_VORHANDEN")).toInt(), 1);
@@ -151,6 +154,7 @@ TEST_P(InterchangeProc, AdisImportWorkTable)
     EXPECT_EQ(val(QStringLiteral("select STATUS from KV_TMP_IMP_ADIS where ID=2")).toInt(), 0);
     // a check number that does not fit leaves the barcode empty
     EXPECT_TRUE(val(QStringLiteral("select BARCODE10 from KV_TMP_IMP_ADIS where ID=1")).isNull());
+    EXPECT_EQ(val(QStringLiteral("select BARCODE10 from KV_TMP_IMP_ADIS where ID=2")).toString(), QStringLiteral("87654321"));
 }
 
 KV_FB_INSTANTIATE(InterchangeProc);
