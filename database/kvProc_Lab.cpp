@@ -13,10 +13,18 @@ void SetText(THvsIBDef &def, const char *name, const QString &text)
     kvSchema::SetProcedureText(def, QString::fromLatin1(name), lines);
 }
 
+QString SeesAllAttachments()
+{
+    return QStringLiteral("iif(current_user = 'SYSDBA' or current_role = 'RDB$ADMIN'"
+                          " or current_user = (select MD.MON$OWNER from MON$DATABASE MD)"
+                          " or exists(select 1 from MON$ATTACHMENTS MU where MU.MON$SYSTEM_FLAG = 0"
+                          " and MU.MON$USER <> current_user), 1, 0)");
+}
+
 QString LockFree(const QString &col)
 {
-    return QStringLiteral("(%1 is null or not exists(select 1 from MON$ATTACHMENTS MA where MA.MON$ATTACHMENT_ID = %1))")
-        .arg(col);
+    return QStringLiteral("(%1 is null or (%2 = 1 and not exists(select 1 from MON$ATTACHMENTS MA where MA.MON$ATTACHMENT_ID = %1)))")
+        .arg(col, SeesAllAttachments());
 }
 
 const ValueGroup ResultGroups[] = {

@@ -29,7 +29,11 @@ void SetText(THvsIBDef &def, const char *name, const QString &text);
 // connection that has gone without its disconnect trigger running (a killed embedded client).
 // It reads the transaction's monitoring snapshot, so a lock of a connection newer than that
 // snapshot shows as free in a list; taking the lock checks again on a fresh snapshot.
+// Other users' attachments are visible in the monitoring tables only to the administrator, the
+// database owner and their role, so a missing attachment proves nothing for other users.
 QString LockFree(const QString &col);
+// 1 when the connection's user sees every attachment, else 0 (an expression).
+QString SeesAllAttachments();
 
 // A value column group of the wide views: the value column G with G_BKZ and G_BGR, filled from
 // the values of analysis kind `kind`.

@@ -18,17 +18,21 @@ as
 declare variable S integer;
 declare variable N integer;
 declare variable O integer;
+declare variable V smallint;
 begin
   if (SPERRE = 1) then begin
     N = 0;
     select 1, X.SPERRE from %2 X where X.ID = :%1 into :N, :S;
     if (N = 0) then %4;
     if (S is not null and S <> CURRENT_CONNECTION) then begin
-      -- a fresh monitoring snapshot: the holder may have attached after this transaction began
+      -- a fresh monitoring snapshot: the holder may have attached after this transaction began;
+      -- only a user who sees every attachment can tell that a connection is gone
       N = 1;
+      V = 0;
       in autonomous transaction do
-        select count(*) from MON$ATTACHMENTS MA where MA.MON$ATTACHMENT_ID = :S into :N;
-      if (N = 0) then begin
+        select (select count(*) from MON$ATTACHMENTS MA where MA.MON$ATTACHMENT_ID = :S), %5
+          from RDB$DATABASE into :N, :V;
+      if (N = 0 and V = 1) then begin
         O = S;
         S = null;
       end
@@ -39,7 +43,8 @@ begin
   end else
     update %2 X set X.SPERRE = null where X.ID = :%1 and X.SPERRE is not null;
 end)")
-        .arg(QLatin1String(param), QLatin1String(table), QLatin1String(error), QLatin1String(whenMissing));
+        .arg(QLatin1String(param), QLatin1String(table), QLatin1String(error), QLatin1String(whenMissing),
+             SeesAllAttachments());
 }
 
 } // namespace
