@@ -33,7 +33,7 @@ void kvSchema::FillResults(THvsIBDef &def)
                     "end"});
         AddTrigger(t, "AFT_UPD", TibTriggerTyp::ibtpAfter, ibtaUpdate, "",
                    {"begin",
-                    "  if (new.P_BKZ <> 5 and (new.PDATUM <> old.PDATUM or new.P_BKZ <> old.P_BKZ or new.MMENGE_BKZ <> old.MMENGE_BKZ",
+                    "  if (new.P_BKZ <> 5 and (new.PDATUM <> old.PDATUM or new.P_BKZ is distinct from old.P_BKZ or new.MMENGE_BKZ is distinct from old.MMENGE_BKZ",
                     "      or new.MMENGE is distinct from old.MMENGE or new.TEMP is distinct from old.TEMP",
                     "      or new.KORR <> old.KORR or (old.KORR is null and new.KORR is not null))) then begin",
                     "    if (new.PDATUM <> old.PDATUM) then",

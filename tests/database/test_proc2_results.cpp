@@ -31,13 +31,22 @@ TEST_P(ResultsProc, WeightedSampleMeanAndItsRebuild)
     rvalue(c, 1, 9.00);
     Row m = mean(lm, "2026-03-05");
     ASSERT_FALSE(m.isEmpty());
-    const int mw = m.value(QStringLiteral("ID")).toInt();
+    int mw = m.value(QStringLiteral("ID")).toInt();
     EXPECT_DOUBLE_EQ(m.value(QStringLiteral("MMENGE")).toDouble(), 4000.0);
     EXPECT_EQ(m.value(QStringLiteral("P_BGR")).toInt(), 2);
     EXPECT_DOUBLE_EQ(meanValue(mw, 1).toDouble(), 3.70);
     EXPECT_EQ(partOf(a).toInt(), mw);
     EXPECT_EQ(partOf(b).toInt(), mw);
     EXPECT_TRUE(partOf(c).isNull());
+
+    // a quantity marked invalid (from no mark at all) leaves the mean with one part: it goes
+    run(QStringLiteral("update KV_UERGEBNIS set MMENGE_BKZ = 8 where ID=%1").arg(b));
+    EXPECT_TRUE(mean(lm, "2026-03-05").isEmpty());
+    EXPECT_TRUE(partOf(a).isNull());
+    run(QStringLiteral("update KV_UERGEBNIS set MMENGE_BKZ = 1 where ID=%1").arg(b));
+    m = mean(lm, "2026-03-05");
+    ASSERT_FALSE(m.isEmpty());
+    mw = m.value(QStringLiteral("ID")).toInt();
 
     // a value changes: the mean follows
     run(QStringLiteral("update KV_UERG_AWERTE set WERT = 4.40 where UERGEBNIS=%1 and ART=1").arg(b));
