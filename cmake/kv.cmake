@@ -61,9 +61,9 @@ function(kv_tests dir)
   target_link_libraries(${tgt} PRIVATE ${main} kv_test_support ${A_LIBS} GTest::gtest GTest::gmock)
   target_precompile_headers(${tgt} PRIVATE ${KV_PCH_HEADERS} <gtest/gtest.h>)
   gtest_discover_tests(${tgt} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       TEST_FILTER "-Server/*:*OnServer.*"
+                       TEST_FILTER "-Server/*:*OnServer.*:*DISABLED_*"
                        PROPERTIES LABELS "${name}" TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   gtest_discover_tests(${tgt} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       TEST_FILTER "Server/*:*OnServer.*"
+                       TEST_FILTER "Server/*:*OnServer.*-*DISABLED_*"
                        PROPERTIES LABELS "${name}_server" TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
