@@ -25,7 +25,7 @@ void FieldToJSON(ThvsJSONObject &Obj, const kv::fb::Field &Field)
     }
     switch (c.type) {
     case FieldType::Date:
-        Obj.SetString(name, DateText(kv::TDateTime::fromDate(Field.asDate())));
+        Obj.SetString(name, DateText(Field.asTDateTime()));
         return;
     case FieldType::SmallInt:
     case FieldType::Integer:
@@ -49,10 +49,10 @@ void FieldToJSON(ThvsJSONObject &Obj, const kv::fb::Field &Field)
         return;
     }
     case FieldType::Timestamp:
-        Obj.SetString(name, kv::DateTimeToStr(kv::TDateTime::fromDateTime(Field.asDateTime())));
+        Obj.SetString(name, kv::DateTimeToStr(Field.asTDateTime()));
         return;
     case FieldType::Time:
-        Obj.SetString(name, kv::TimeToStr(kv::TDateTime::fromTime(Field.asTime())));
+        Obj.SetString(name, kv::TimeToStr(Field.asTDateTime()));
         return;
     default:
         Obj.SetString(name, Field.asString());
