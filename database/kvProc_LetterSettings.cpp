@@ -66,12 +66,15 @@ const LetterGroup warning = {"KV_MOLK_WBRIEFE", "KV_LIEF_WBRIEFE", "EW_AKTIV",
 const LetterGroup information = {"KV_MOLK_IBRIEFE", "KV_LIEF_IBRIEFE", "AKTIV",
                                  "ART SMALLINT, AKTIV SMALLINT, VERSAND SMALLINT, LISTE INTEGER", {}};
 
+// Each condition column through the pattern: %1 its name, %2 (where used) its type.
 QString list(const LetterGroup &g, const QString &pattern)
 {
-    QStringList c;
+    QString out;
     for (const auto &x : g.conditions)
-        c << pattern.arg(QLatin1String(x.first), QLatin1String(x.second));
-    return c.join(QString());
+        out += QString(pattern)
+                   .replace(QLatin1String("%1"), QLatin1String(x.first))
+                   .replace(QLatin1String("%2"), QLatin1String(x.second));
+    return out;
 }
 
 // the effective settings: laboratory, replaced by the dairy's row, the active flag and layout by
