@@ -16,18 +16,10 @@ namespace {
 
 const TDateTime kWritten = TDateTime::encode(2017, 3, 15, 9, 5, 7);
 
-// Golden files are compared byte for byte; KV_UPDATE_GOLDEN=1 writes them anew.
+// Golden files are compared byte for byte (Windows-1252, CR LF).
 void expectGolden(const QByteArray &bytes, const QString &name)
 {
-    const QString path = kvtest::dataFile(QStringLiteral("interchange/") + name);
-    if (qEnvironmentVariableIntValue("KV_UPDATE_GOLDEN") == 1) {
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(bytes);
-    }
-    QFile in(path);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << path.toStdString();
-    EXPECT_EQ(bytes, in.readAll()) << "golden file " << name.toStdString();
+    kvtest::expectGoldenBytes(bytes, QStringLiteral("interchange/") + name);
 }
 
 std::unique_ptr<ThvsAdisDatei> newFile()

@@ -53,19 +53,21 @@ QString dataFile(const QString &relative)
     return QDir(QStringLiteral(KV_TEST_DATA_DIR)).filePath(relative);
 }
 
-void expectGolden(const QString &text, const QString &relative)
+void expectGoldenBytes(const QByteArray &bytes, const QString &relative)
 {
     const QString path = dataFile(relative);
     if (qEnvironmentVariableIntValue("KV_UPDATE_GOLDEN") == 1) {
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile out(path);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly)) << path.toStdString();
-        out.write(text.toUtf8());
+        out.write(bytes);
         return;
     }
     QFile in(path);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << path.toStdString();
-    EXPECT_EQ(QString::fromUtf8(in.readAll()).toStdString(), text.toStdString()) << "golden file " << path.toStdString();
+    EXPECT_EQ(in.readAll().toStdString(), bytes.toStdString()) << "golden file " << path.toStdString();
 }
+
+void expectGolden(const QString &text, const QString &relative) { expectGoldenBytes(text.toUtf8(), relative); }
 
 } // namespace kvtest

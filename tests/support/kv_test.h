@@ -31,8 +31,10 @@ bool serverListening();
 // Path of a checked-in test file under tests/data.
 QString dataFile(const QString &relative);
 
-// Expects the text to equal the checked-in file tests/data/<relative> (UTF-8); with
-// KV_UPDATE_GOLDEN=1 in the environment the file is written instead.
+// Expects the bytes to equal the checked-in file tests/data/<relative>; with KV_UPDATE_GOLDEN=1
+// in the environment the file is written instead.
+void expectGoldenBytes(const QByteArray &bytes, const QString &relative);
+// The same for a text, stored as UTF-8.
 void expectGolden(const QString &text, const QString &relative);
 
 } // namespace kvtest
