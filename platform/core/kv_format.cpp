@@ -1,7 +1,6 @@
 #include "platform/core/kv_format.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 #include <cmath>
 #include <cstdio>
 
@@ -158,17 +157,25 @@ QString groupThousands(const QByteArray &intPart, QChar sep)
     return out;
 }
 
-QString fixedText(double v, int decimals, const FormatSettings &fs, bool thousands)
+// |value| rounded half away from zero in fixed notation; negative tells whether the rounded value
+// is below zero (a value that rounds to zero carries no sign).
+QString fixedMagnitude(double v, int decimals, const FormatSettings &fs, bool thousands, bool &negative)
 {
     QByteArray ip, fp;
     const Digits dg = digitsOf(v);
     fixedParts(dg, decimals, ip, fp);
+    negative = dg.neg && !allZero(ip, fp);
     QString s = thousands ? groupThousands(ip, fs.thousandSeparator) : QString::fromLatin1(ip);
     if (decimals > 0)
         s += fs.decimalSeparator + QString::fromLatin1(fp);
-    if (dg.neg && !allZero(ip, fp))
-        s.prepend(QLatin1Char('-'));
     return s;
+}
+
+QString fixedText(double v, int decimals, const FormatSettings &fs, bool thousands)
+{
+    bool negative = false;
+    const QString s = fixedMagnitude(v, decimals, fs, thousands, negative);
+    return negative ? QLatin1Char('-') + s : s;
 }
 
 // Significant digits rounded to `precision`: returns digits and the (possibly carried) exponent.
@@ -239,8 +246,8 @@ QString generalText(double v, int precision, const FormatSettings &fs)
 
 QString currencyText(double v, int decimals, const FormatSettings &fs)
 {
-    const QString num = fixedText(std::fabs(v), decimals, fs, true);
-    const bool neg = std::signbit(v) && num.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    bool neg = false;
+    const QString num = fixedMagnitude(v, decimals, fs, true, neg);
     QString s;
     switch (fs.currencyFormat) {
     case 0: s = fs.currencyString + num; break;
