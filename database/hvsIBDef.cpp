@@ -702,23 +702,7 @@ THvsIBDef::THvsIBDef()
 {
 }
 
-THvsIBDef::~THvsIBDef()
-{
-    // reverse order of creation
-    HistoryProcedures.Clear();
-    HistoryTables.Clear();
-    HistoryGenerators.Clear();
-    HistoryDomains.Clear();
-    Exceptions.Clear();
-    ExternalFunction.Clear();
-    View.Clear();
-    StoredProcedure.Clear();
-    User.Clear();
-    Generator.Clear();
-    Table.Clear();
-    Domain.Clear();
-    DBTrigger.Clear();
-}
+THvsIBDef::~THvsIBDef() = default;
 
 void THvsIBDef::SetDefaultGeneratorStart(int start)
 {

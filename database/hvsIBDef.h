@@ -387,7 +387,8 @@ public:
     THvsIBDef(const THvsIBDef &) = delete;
     THvsIBDef &operator=(const THvsIBDef &) = delete;
 
-    // Creation order; destroyed in reverse.
+    // Creation order; as members they are destroyed in reverse, the derived history collections
+    // (declared below) first.
     TIBDefItems<TDBTriggerItem> DBTrigger;
     TIBDefItems<TDomainItem> Domain;
     TIBdefTableCollection Table;
