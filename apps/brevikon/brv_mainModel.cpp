@@ -1,0 +1,291 @@
+#include "apps/brevikon/brv_mainModel.h"
+
+#include "apps/brevikon/hvsIBDACConnection.h"
+#include "connection/hvsIBConfigFile.h"
+#include "connection/hvs_XMLFile.h"
+#include "platform/core/kv_error.h"
+#include "platform/core/kv_folders.h"
+#include "platform/fb/kv_fb_services.h"
+
+#include <QFileInfo>
+
+namespace brv_main {
+
+const std::array<QString, 7> KeyTable = {QStringLiteral("SERVER"),    QStringLiteral("INSTANCE"),
+                                         QStringLiteral("DATABASE"),  QStringLiteral("USER_NAME"),
+                                         QStringLiteral("PASSWORD"),  QStringLiteral("FIREBIRD"),
+                                         QStringLiteral("FIREWALL")};
+
+namespace {
+
+const QString kIsKey = QStringLiteral("isKey");
+const QString kServerField = QStringLiteral("_SERVER");
+const QString kLocalServer = QStringLiteral("127.0.0.1");
+
+QString &programFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+QString changeFileExt(const QString &path, const QString &ext)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return (dot > slash ? path.left(dot) : path) + ext;
+}
+
+ThvsXmlElement *defaultElement(const ThvsXMLFile &XML)
+{
+    ThvsXmlElement *root = XML.Root();
+    for (int i = 0; root && i < root->ChildCount(); ++i)
+        if (root->GetChildElement(i)->NameIs(QStringLiteral("Default")))
+            return root->GetChildElement(i);
+    return nullptr;
+}
+
+QString nameOf(const QString &line)
+{
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    return eq < 0 ? QString() : line.left(eq);
+}
+
+bool clientLibraryExists(const QString &instance)
+{
+    const QString lib = hvsIBConfigFile::ClientLibraryPath(instance);
+    return lib.contains(QLatin1Char('/')) && QFileInfo::exists(lib);
+}
+
+} // namespace
+
+QString ProgramFolder()
+{
+    return programFolderOverride().isEmpty() ? kv::executableFolder() : programFolderOverride();
+}
+
+void SetProgramFolder(const QString &Folder) { programFolderOverride() = kv::withTrailingSlash(Folder); }
+
+QString DatDatei() { return ProgramFolder() + QStringLiteral("Brevikon.dat"); }
+
+QString IbConfDatei(const ThvsXMLFile &XML)
+{
+    const QString name = XML.Root() ? XML.Root()->GetAttr(QStringLiteral("Name")).trimmed() : QString();
+    if (name.isEmpty())
+        throw kv::Exception(QStringLiteral("Die Datei \"%1\" nennt keine Verbindungsdatei (Attribut \"Name\" fehlt).")
+                                .arg(DatDatei()));
+    // The connection file lies beside the program, nowhere else.
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String(".")
+        || name == QLatin1String(".."))
+        throw kv::Exception(
+            QStringLiteral("Der Name der Verbindungsdatei \"%1\" in \"%2\" darf keinen Ordner enthalten.")
+                .arg(name, DatDatei()));
+    return ProgramFolder() + name;
+}
+
+void DefaultValues(const ThvsXMLFile &XML, QStringList &List)
+{
+    const ThvsXmlElement *d = defaultElement(XML);
+    List.clear();
+    for (int k = 0; k < int(KeyTable.size()); ++k) {
+        const QString &key = KeyTable[k];
+        QString v = d ? d->GetAttr(key) : QString();
+        bool scrambled = false;
+        if (!v.isEmpty() && k == kDATABASE) {
+            // Defaults files of Windows installations write the folder with backslashes.
+            v = ProgramFolder() + QString(v).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        }
+        if (!v.isEmpty() && k == kPASSWORD)
+            scrambled = d->GetAttr(kIsKey) == QLatin1String("True");
+        if (v.isEmpty()) {
+            switch (k) {
+            case kSERVER: v = kLocalServer; break;
+            case kDATABASE: v = changeFileExt(IbConfDatei(XML), QStringLiteral(".fdb")); break;
+            case kUSER_NAME: v = QStringLiteral("sysdba"); break;
+            case kPASSWORD: v = hvsIBConfigFile::DefaultSuperuserPassword(); break;
+            case kFIREBIRD:
+                if (clientLibraryExists(hvsIBConfigFile::ListValue(List, KeyTable[kINSTANCE])))
+                    v = QStringLiteral("JA");
+                break;
+            default: break;
+            }
+        }
+        if (v.isEmpty())
+            continue;
+        if (k == kPASSWORD) {
+            // A password never lies in the file in plain text.
+            List.append(kIsKey + QStringLiteral("=JA"));
+            if (!scrambled)
+                v = hvsIBConfigFile::ScramblePassword(v);
+        }
+        List.append(key + QLatin1Char('=') + v);
+    }
+}
+
+bool ErstellenDefaultDefDatei(bool Force)
+{
+    ThvsXMLFile xml(QStringLiteral("Brevikon"));
+    xml.LoadFromFile(DatDatei(), true);
+    QStringList list;
+    DefaultValues(xml, list);
+    const QString target = IbConfDatei(xml);
+    if (!Force && QFileInfo::exists(target))
+        return false;
+    hvsIBConfigFile::SaveLines(target, list);
+    return true;
+}
+
+QStringList MergeConnectionLines(const QStringList &Existing, const QStringList &List)
+{
+    static const QStringList managed = {QStringLiteral("INSTANCE"), QStringLiteral("FIREBIRD"),
+                                        QStringLiteral("SERVER"),   kServerField,
+                                        QStringLiteral("DATABASE"), QStringLiteral("USER_NAME"),
+                                        QStringLiteral("PASSWORD"), kIsKey};
+    auto managedIndex = [](const QString &name) {
+        for (qsizetype i = 0; i < managed.size(); ++i)
+            if (managed[i].compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return qsizetype(-1);
+    };
+    QList<bool> done(managed.size(), false);
+    QStringList r;
+    for (const QString &line : Existing) {
+        const qsizetype m = managedIndex(nameOf(line));
+        if (m < 0) {
+            r.append(line);
+            continue;
+        }
+        // Later lines of a key were never read (the first one wins): they go.
+        if (done[m])
+            continue;
+        done[m] = true;
+        const QString v = hvsIBConfigFile::ListValue(List, managed[m]);
+        if (!v.isEmpty())
+            r.append(managed[m] + QLatin1Char('=') + v);
+    }
+    for (const QString &line : List) {
+        const qsizetype m = managedIndex(nameOf(line));
+        if (m >= 0 && !done[m]) {
+            done[m] = true;
+            r.append(line);
+        } else if (m < 0) {
+            r.append(line);
+        }
+    }
+    return r;
+}
+
+void SaveConnectionFile(const QString &FileName, const QStringList &List)
+{
+    const QStringList existing =
+        QFileInfo::exists(FileName) ? hvsIBConfigFile::ReadLines(FileName) : QStringList();
+    hvsIBConfigFile::SaveLines(FileName, MergeConnectionLines(existing, List));
+}
+
+// ---- TbrvSettings ---------------------------------------------------------------------------
+
+QStringList TbrvSettings::ControlsToList() const
+{
+    QStringList l;
+    auto add = [&l](const QString &key, const QString &value) {
+        if (!value.isEmpty())
+            l.append(key + QLatin1Char('=') + value);
+    };
+    add(KeyTable[kINSTANCE], Instance);
+    if (clientLibraryExists(Instance))
+        add(KeyTable[kFIREBIRD], QStringLiteral("JA"));
+    switch (Mode) {
+    case TServerMode::None: break;
+    case TServerMode::Local: add(KeyTable[kSERVER], kLocalServer); break;
+    case TServerMode::Extern: add(KeyTable[kSERVER], Server); break;
+    }
+    if (Mode != TServerMode::Extern)
+        add(kServerField, Server);
+    add(KeyTable[kDATABASE], Database);
+    add(KeyTable[kUSER_NAME], User);
+    add(KeyTable[kPASSWORD], hvsIBConfigFile::ScramblePassword(Password));
+    add(kIsKey, QStringLiteral("JA"));
+    return l;
+}
+
+void TbrvSettings::ListToControls(const QStringList &List)
+{
+    using hvsIBConfigFile::ListValue;
+    // The instance list takes only a registered instance.
+    QString instance = ListValue(List, KeyTable[kINSTANCE]);
+    if (instance.isEmpty())
+        instance = QStringLiteral("DefaultInstance");
+    Instance.clear();
+    for (const QString &i : Instances)
+        if (i.compare(instance, Qt::CaseInsensitive) == 0)
+            Instance = i;
+
+    const QString server = ListValue(List, KeyTable[kSERVER]);
+    if (server.isEmpty())
+        Mode = TServerMode::None;
+    else if (server == kLocalServer || server.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        Mode = TServerMode::Local;
+    else {
+        Mode = TServerMode::Extern;
+        Server = server;
+    }
+    if (Mode != TServerMode::Extern)
+        Server = ListValue(List, kServerField);
+    Database = ListValue(List, KeyTable[kDATABASE]);
+    User = ListValue(List, KeyTable[kUSER_NAME]);
+    const QString password = ListValue(List, KeyTable[kPASSWORD]);
+    Password = ListValue(List, kIsKey).toLower() == QLatin1String("ja")
+                   ? hvsIBConfigFile::UnscramblePassword(password)
+                   : password;
+}
+
+bool TbrvSettings::InstanzEnabled() const { return Instances.size() >= 2 && Mode != TServerMode::None; }
+
+bool TbrvSettings::TestDBEnabled() const
+{
+    using hvsIBConfigFile::ListValue;
+    const QStringList l = ControlsToList();
+    for (int k : {kDATABASE, kUSER_NAME, kPASSWORD})
+        if (ListValue(l, KeyTable[k]).isEmpty())
+            return false;
+    return Mode != TServerMode::Extern || !ListValue(l, KeyTable[kSERVER]).isEmpty();
+}
+
+void TbrvSettings::FillBlankServer()
+{
+    if (Mode == TServerMode::Extern && Server.trimmed().isEmpty())
+        Server = kLocalServer;
+}
+
+// ---- tests of the connection ------------------------------------------------------------------
+
+namespace {
+void prepare(const TbrvSettings &Settings, ThvsIBCConnection &Db)
+{
+    Db.ConfigFile()->SetOptions(cfoApplicationDir | cfoUseUser | cfoUsePassword);
+    Db.Port = QStringLiteral("3050");
+    Db.LoginPrompt = false;
+    Db.ConfigFile()->LoadFromList(Settings.ControlsToList());
+}
+} // namespace
+
+QString TestServerVersion(const TbrvSettings &Settings, ThvsIBCConnection &Db, QString *ServerURL,
+                          QString *PortUsed)
+{
+    prepare(Settings, Db);
+    const ThvsIBConfigFile &cf = *Db.ConfigFile();
+    if (ServerURL)
+        *ServerURL = cf.DBServer_URL();
+    if (PortUsed)
+        *PortUsed = cf.DBPort().isEmpty() ? QStringLiteral("3050") : cf.DBPort();
+    kv::fb::Services services({cf.DBServer_URL(), cf.UserName(), cf.Password()});
+    return services.serverVersion();
+}
+
+void TestDatabase(const TbrvSettings &Settings, ThvsIBCConnection &Db)
+{
+    prepare(Settings, Db);
+    Db.Connect();
+    Db.Disconnect();
+}
+
+} // namespace brv_main

@@ -1,0 +1,87 @@
+#pragma once
+// Brevikon's tests: a program folder of their own with a defaults file, and the instances of the
+// Firebird server of the test run.
+#include "apps/brevikon/brv_mainModel.h"
+#include "kv_test.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace brvtest {
+
+// The folder Brevikon works in, for one test; restores the program's own folder afterwards.
+class ProgramFolder {
+public:
+    ProgramFolder() { brv_main::SetProgramFolder(dir.path()); }
+    ~ProgramFolder() { brv_main::SetProgramFolder(QString()); }
+    QString file(const QString &name) const { return dir.file(name); }
+    QString path() const { return dir.path() + QLatin1Char('/'); }
+    void writeDat(const QByteArray &xml) const { write(QStringLiteral("Brevikon.dat"), xml); }
+    void write(const QString &name, const QByteArray &bytes) const
+    {
+        QFile f(file(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray read(const QString &name) const
+    {
+        QFile f(file(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    kvtest::TempDir dir;
+};
+
+// Sets an environment variable for one scope.
+class EnvVar {
+public:
+    EnvVar(const char *name, const QString &value) : name_(name), had_(qEnvironmentVariableIsSet(name)),
+        old_(qgetenv(name))
+    {
+        qputenv(name, value.toLocal8Bit());
+    }
+    ~EnvVar()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char *name_;
+    bool had_;
+    QByteArray old_;
+};
+
+// A Firebird instance folder whose firebird.conf names the port; registered as "name" through
+// KV_FB_INSTANCES while the object lives.
+class Instances {
+public:
+    // pairs of instance name and port
+    explicit Instances(std::initializer_list<std::pair<QString, int>> list)
+    {
+        QStringList entries;
+        for (const auto &[name, port] : list) {
+            const QString folder = dir.file(name);
+            QDir().mkpath(folder);
+            QFile f(folder + QStringLiteral("/firebird.conf"));
+            if (f.open(QIODevice::WriteOnly))
+                f.write("#RemoteServicePort = 3050\nRemoteServicePort=" + QByteArray::number(port) + "\n");
+            entries << name + QLatin1Char('=') + folder;
+        }
+        env_ = std::make_unique<EnvVar>("KV_FB_INSTANCES", entries.join(QLatin1Char(';')));
+    }
+
+private:
+    kvtest::TempDir dir;
+    std::unique_ptr<EnvVar> env_;
+};
+
+// A port on 127.0.0.1 on which nothing listens (taken and freed again).
+int closedPort();
+
+} // namespace brvtest
