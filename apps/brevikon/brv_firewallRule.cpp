@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <algorithm>
+#include <utility>
 #include <unistd.h>
 
 namespace brv_firewallRule {
@@ -16,6 +18,15 @@ QString findProgram(const QString &name)
     if (p.isEmpty())
         p = QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
     return p;
+}
+
+// The command as the user reads it: arguments with blanks in double quotes.
+QString shown(const QStringList &argv)
+{
+    QStringList parts;
+    for (const QString &a : argv)
+        parts << (a.contains(QLatin1Char(' ')) && !a.startsWith(QLatin1Char('"')) ? QLatin1Char('"') + a + QLatin1Char('"') : a);
+    return parts.join(QLatin1Char(' '));
 }
 
 QString nftComment(const QString &ruleName) { return QLatin1Char('"') + ruleName + QLatin1Char('"'); }
@@ -172,7 +183,7 @@ int TFirewallRule::run(QStringList &lines, const QStringList &argv, QStringList 
     QStringList full = argv;
     if (!backend_.Elevate.isEmpty())
         full.prepend(backend_.Elevate);
-    lines.append(QStringLiteral("> ") + full.join(QLatin1Char(' ')));
+    lines.append(QStringLiteral("> ") + shown(full));
     QStringList out;
     const int code = runner_(out, full);
     lines.append(out);

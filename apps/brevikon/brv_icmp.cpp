@@ -26,7 +26,7 @@ const QString kNotFound = QStringLiteral("Server nicht gefunden");
 
 int openSocket(bool ipv6)
 {
-    return ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, ipv6 ? IPPROTO_ICMPV6 : IPPROTO_ICMP);
+    return ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, ipv6 ? int(IPPROTO_ICMPV6) : int(IPPROTO_ICMP));
 }
 
 } // namespace

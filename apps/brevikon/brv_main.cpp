@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <type_traits>
 
 using namespace brv_main;
 
@@ -58,6 +59,7 @@ const TbrvField &field(const char *name)
         if (qstrcmp(f.name, name) == 0)
             return f;
     Q_UNREACHABLE();
+    return kFields[0];
 }
 
 template <class W>

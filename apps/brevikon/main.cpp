@@ -2,6 +2,7 @@
 // writes the connection file from "Brevikon.dat" without a window and without a display; an
 // existing connection file is kept unless "--force" is given as well.
 #include "apps/brevikon/brv_main.h"
+#include "platform/core/kv_error.h"
 #include "platform/ui/kv_boundary.h"
 
 #include <QCoreApplication>

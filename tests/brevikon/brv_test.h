@@ -2,7 +2,7 @@
 // Brevikon's tests: a program folder of their own with a defaults file, and the instances of the
 // Firebird server of the test run.
 #include "apps/brevikon/brv_mainModel.h"
-#include "kv_test.h"
+#include "support/kv_test.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,10 +1,11 @@
 // The setup program's connection and its server and database tests, against the Firebird server
 // of the test run and the embedded engine.
 #include "brv_test.h"
-#include "fb_database.h"
+#include "support/fb_database.h"
 
 #include "apps/brevikon/brv_mainModel.h"
 #include "apps/brevikon/hvsIBDACConnection.h"
+#include "platform/core/kv_error.h"
 #include "platform/fb/kv_fb_error.h"
 
 using namespace brv_main;

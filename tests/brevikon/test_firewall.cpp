@@ -82,8 +82,8 @@ TEST(BrevikonFirewall, WindowAddsTheRuleOnceAndDeletesIt)
     EXPECT_EQ(ufw.calls(), QStringList({kStatus, kStatus, kAllow, kStatus}));
     const QString shown = form.mmStatus->toPlainText();
     EXPECT_TRUE(shown.startsWith(QStringLiteral("> ") + ufw.program()
-                                 + QStringLiteral(" allow in proto tcp to any port 3050 comment Korvanel Firebird - "
-                                                  "Datenbankserver für Korvanel\nRule added\n(Exitcode 0)\n")))
+                                 + QStringLiteral(" allow in proto tcp to any port 3050 comment \"Korvanel Firebird - "
+                                                  "Datenbankserver für Korvanel\"\nRule added\n(Exitcode 0)\n")))
         << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(QStringLiteral("Regel \"Korvanel Firebird\" ist eingerichtet."))) << shown.toStdString();
     if (const QString dir = qEnvironmentVariable("KV_UI_SHOTS"); !dir.isEmpty())

@@ -1,13 +1,14 @@
 // The main window off screen, driven as an administrator would: modes set, saved and read back,
 // the default buttons, and the server and database tests with their boxes.
 #include "brv_test.h"
-#include "fb_database.h"
+#include "support/fb_database.h"
 
 #include "apps/brevikon/brv_main.h"
 #include "connection/hvsIBConfigFile.h"
 #include "platform/ui/kv_gui_test.h"
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -32,10 +33,12 @@ void settle()
 class BrevikonWindow : public ::testing::Test {
 protected:
     brvtest::ProgramFolder folder;
-    brvtest::EnvVar password{"KV_FB_PASSWORD", QStringLiteral("geheim7")};
+    std::unique_ptr<brvtest::EnvVar> password;
     std::unique_ptr<brvtest::Instances> instances;
     void SetUp() override
     {
+        // the configured default password of a new installation
+        password = std::make_unique<brvtest::EnvVar>("KV_FB_PASSWORD", QStringLiteral("geheim7"));
         folder.writeDat(kDat);
         instances = std::make_unique<brvtest::Instances>(std::initializer_list<std::pair<QString, int>>{
             {QStringLiteral("kvtest"), kvtest::serverPort()}, {QStringLiteral("zweit"), 3051}});
@@ -175,16 +178,26 @@ protected:
     void SetUp() override
     {
         KV_REQUIRE_SERVER_OR_SKIP();
+        // before the window's own default password replaces the server's in the environment
+        serverPassword = kvtest::serverPassword();
+        server = std::make_unique<kvtest::FbDatabase>(kvtest::FbMode::Server);
+        server->db().close();
+        embedded = std::make_unique<kvtest::FbDatabase>(kvtest::FbMode::Embedded);
+        embedded->db().close();
         BrevikonWindow::SetUp();
     }
+    void TearDown() override
+    {
+        password.reset();
+        server.reset();
+        embedded.reset();
+    }
+    QString serverPassword;
+    std::unique_ptr<kvtest::FbDatabase> server, embedded;
 };
 
 TEST_F(BrevikonWindowOnServer, ServerAndDatabaseTestsShowTheirBoxes)
 {
-    kvtest::FbDatabase server(kvtest::FbMode::Server);
-    server.db().close();
-    kvtest::FbDatabase embedded(kvtest::FbMode::Embedded);
-    embedded.db().close();
     TfmMain form;
     form.show();
     settle();
@@ -197,8 +210,8 @@ TEST_F(BrevikonWindowOnServer, ServerAndDatabaseTestsShowTheirBoxes)
     form.rbServerLocal->click();
     form.cbInstanz->setCurrentText(QStringLiteral("kvtest"));
     form.edNutzer->setText(kvtest::serverUser());
-    form.edPasswort->setText(kvtest::serverPassword());
-    form.edDatenbank->setText(server.path());
+    form.edPasswort->setText(serverPassword);
+    form.edDatenbank->setText(server->path());
     const QString version = press(form.btnServerTest);
     EXPECT_TRUE(version.startsWith(QStringLiteral("Einstellungen ok (Serverversion: "))) << version.toStdString();
     EXPECT_TRUE(version.contains(QStringLiteral("Firebird")));
@@ -211,7 +224,7 @@ TEST_F(BrevikonWindowOnServer, ServerAndDatabaseTestsShowTheirBoxes)
     EXPECT_FALSE(wrong.contains(QStringLiteral("Einstellungen ok")));
 
     form.rbServerNone->click();
-    form.edDatenbank->setText(embedded.path());
+    form.edDatenbank->setText(embedded->path());
     EXPECT_EQ(press(form.btnTestDB), QStringLiteral("Einstellungen ok"));
     shot(form, QStringLiteral("brevikon_main_tested.png"));
 }

@@ -134,7 +134,7 @@ TEST(BrevikonSettings, SavingKeepsTheLinesItDoesNotManage)
     EXPECT_EQ(folder.read(QStringLiteral("K.ibconf")),
               QByteArray("# Kommentar\r\nFIREWALL=Korvanel\r\nINSTANCE=hvs\r\n_SERVER=db1\r\nDATABASE=/new.fdb\r\n"
                          "USER_NAME=sysdba\r\nPASSWORD=AB12\r\nisKey=JA\r\n"));
-    EXPECT_EQ(QFileInfo(folder.file(QStringLiteral("K.ibconf"))).permissions() & 0x0FFF,
+    EXPECT_EQ(QFileInfo(folder.file(QStringLiteral("K.ibconf"))).permissions(),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
 }
 
