@@ -1,5 +1,7 @@
 #include "brv_test.h"
 
+#include <QFile>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -18,6 +20,34 @@ int closedPort()
     ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
     ::close(fd);
     return ntohs(a.sin_port);
+}
+
+FakeUfw::FakeUfw()
+{
+    const QString script = dir.file(QStringLiteral("ufw"));
+    QFile f(script);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n"
+            "here=$(dirname \"$0\")\n"
+            "(IFS='|'; printf '%s\\n' \"$*\") >> \"$here/calls.log\"\n"
+            "case \"$1\" in\n"
+            "  status) echo 'Status: active'; echo; [ -f \"$here/rules\" ] && cat \"$here/rules\"; exit 0;;\n"
+            "  allow) printf '%s/tcp ALLOW IN Anywhere # %s\\n' \"$8\" \"${10}\" >> \"$here/rules\"; "
+            "echo 'Rule added'; exit 0;;\n"
+            "  delete) rm -f \"$here/rules\"; echo 'Rule deleted'; exit 0;;\n"
+            "esac\n"
+            "echo \"ERROR: Invalid syntax\" >&2; exit 1\n");
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    path_ = std::make_unique<EnvVar>("PATH", dir.path() + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+}
+
+QStringList FakeUfw::calls() const
+{
+    QFile f(dir.file(QStringLiteral("calls.log")));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace brvtest

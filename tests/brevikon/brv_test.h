@@ -81,6 +81,19 @@ private:
     std::unique_ptr<EnvVar> env_;
 };
 
+// A stand-in for ufw, first on PATH while it lives: each call's arguments as one line (joined by
+// "|") in calls.log; "allow" and "delete" keep one rule line for "status".
+class FakeUfw {
+public:
+    FakeUfw();
+    QString program() const { return dir.file(QStringLiteral("ufw")); }
+    QStringList calls() const;
+    kvtest::TempDir dir;
+
+private:
+    std::unique_ptr<EnvVar> path_;
+};
+
 // A port on 127.0.0.1 on which nothing listens (taken and freed again).
 int closedPort();
 

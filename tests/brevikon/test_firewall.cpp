@@ -14,43 +14,6 @@ using namespace brv_firewallRule;
 
 namespace {
 
-// A fake ufw: each call's arguments as one line (joined by "|") in calls.log; "allow" and
-// "delete" keep one rule line for "status".
-class FakeUfw {
-public:
-    FakeUfw()
-    {
-        const QString script = dir.file(QStringLiteral("ufw"));
-        QFile f(script);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\n"
-                "here=$(dirname \"$0\")\n"
-                "(IFS='|'; printf '%s\\n' \"$*\") >> \"$here/calls.log\"\n"
-                "case \"$1\" in\n"
-                "  status) echo 'Status: active'; echo; [ -f \"$here/rules\" ] && cat \"$here/rules\"; exit 0;;\n"
-                "  allow) printf '%s/tcp ALLOW IN Anywhere # %s\\n' \"$8\" \"${10}\" >> \"$here/rules\"; "
-                "echo 'Rule added'; exit 0;;\n"
-                "  delete) rm -f \"$here/rules\"; echo 'Rule deleted'; exit 0;;\n"
-                "esac\n"
-                "echo \"ERROR: Invalid syntax\" >&2; exit 1\n");
-        f.close();
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        path_ = std::make_unique<brvtest::EnvVar>("PATH", dir.path() + QLatin1Char(':') + qEnvironmentVariable("PATH"));
-    }
-    QString program() const { return dir.file(QStringLiteral("ufw")); }
-    QStringList calls() const
-    {
-        QFile f(dir.file(QStringLiteral("calls.log")));
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-    kvtest::TempDir dir;
-
-private:
-    std::unique_ptr<brvtest::EnvVar> path_;
-};
-
 const QString kAllow = QStringLiteral(
     "allow|in|proto|tcp|to|any|port|3050|comment|Korvanel Firebird - Datenbankserver für Korvanel");
 const QString kDelete = QStringLiteral("delete|allow|in|proto|tcp|to|any|port|3050");
@@ -66,7 +29,7 @@ void settle()
 
 TEST(BrevikonFirewall, WindowAddsTheRuleOnceAndDeletesIt)
 {
-    FakeUfw ufw;
+    brvtest::FakeUfw ufw;
     TbrvFirewall form;
     ASSERT_EQ(form.Backend.Kind, TBackendKind::Ufw);
     ASSERT_EQ(form.Backend.Program, ufw.program());
@@ -146,7 +109,7 @@ TEST(BrevikonFirewall, CommandsOfEachFirewall)
 
 TEST(BrevikonFirewall, InvalidPortOrNameIsRefusedBeforeAnyCommand)
 {
-    FakeUfw ufw;
+    brvtest::FakeUfw ufw;
     struct Case {
         const char *name, *port;
     } cases[] = {{"Korvanel", ""},       {"Korvanel", "0"},         {"Korvanel", "65536"},

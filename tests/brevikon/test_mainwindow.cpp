@@ -3,6 +3,7 @@
 #include "brv_test.h"
 #include "support/fb_database.h"
 
+#include "apps/brevikon/brv_firewall.h"
 #include "apps/brevikon/brv_main.h"
 #include "connection/hvsIBConfigFile.h"
 #include "platform/ui/kv_gui_test.h"
@@ -217,6 +218,23 @@ TEST_F(BrevikonWindowOnServer, ServerAndDatabaseTestsShowTheirBoxes)
     EXPECT_TRUE(version.contains(QStringLiteral("Firebird")));
     EXPECT_EQ(form.edServerURL->text(), QStringLiteral("127.0.0.1/%1").arg(kvtest::serverPort()));
     EXPECT_EQ(press(form.btnTestDB), QStringLiteral("Einstellungen ok"));
+
+    // "Firewall einrichten": the server test, then the firewall window for the rule of the
+    // defaults file and the port that test used
+    {
+        brvtest::FakeUfw ufw;
+        QString rule, port;
+        OnNextModal<TbrvFirewall>([&](QWidget *w) {
+            auto *fw = static_cast<TbrvFirewall *>(w);
+            rule = fw->FName;
+            port = fw->FPort;
+            fw->cxButton1->click();
+        });
+        form.cxButton1->click();
+        EXPECT_EQ(rule, QStringLiteral("Korvanel"));
+        EXPECT_EQ(port, QString::number(kvtest::serverPort()));
+        EXPECT_EQ(ufw.calls(), QStringList{QStringLiteral("status")});
+    }
 
     form.edPasswort->setText(QStringLiteral("falsch"));
     const QString wrong = press(form.btnTestDB);
