@@ -48,6 +48,17 @@ TEST(BrevikonConnection, AppliesTheConnectionValues)
     EXPECT_EQ(db.Database, QStringLiteral("/d/k.fdb.neu"));
     EXPECT_EQ(db.ConfigFile()->DBName(), QStringLiteral("/d/k.fdb.neu"));
 
+    // "-ibConf" switching the file drops the handler: the other file names its own database.
+    brvtest::ProgramFolder folder;
+    ThvsIBCConnection switched;
+    switched.ConfigFile()->SetOptions(cfoUseUser | cfoCommandParameter);
+    switched.ConfigFile()->SetConfigFile(folder.file(QStringLiteral("Korvanel.ibconf")));
+    folder.write(QStringLiteral("Filiale.ibconf"), "SERVER=db3\r\nDATABASE=/f/k.fdb\r\n");
+    switched.OnChangeDatabaseName = [](ThvsIBCConnection *, QString &name) { name = QStringLiteral("/anders.fdb"); };
+    switched.Loaded({QStringLiteral("Brevikon"), QStringLiteral("-IBCONF"), QStringLiteral("Filiale")});
+    EXPECT_FALSE(switched.OnChangeDatabaseName);
+    EXPECT_EQ(switched.ConnectName(), QStringLiteral("db3:/f/k.fdb"));
+
     // cfoNotConfigFile: only the component's own values count.
     ThvsIBCConnection own;
     own.ConfigFile()->SetOptions(cfoNotConfigFile | cfoUseUser);
