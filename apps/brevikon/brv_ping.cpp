@@ -26,8 +26,8 @@ TfmPing::TfmPing(QWidget *owner) : THvsForm(owner)
     layout->addWidget(mmPing, 1);
     layout->addLayout(row);
     OnActivate = [this](QObject *s) { HvsFormActivate(s); };
-    // The series must have ended before the window closes.
-    OnCloseQuery = [this](QObject *, bool &canClose) { canClose = !Running(); };
+    // Closing ends a running series after its current request.
+    OnClose = [this](QObject *) { stop_ = true; };
 }
 
 TfmPing::~TfmPing()
@@ -57,6 +57,7 @@ void TfmPing::HvsFormActivate(QObject *)
     if (worker_)
         return;
     btnOk->setEnabled(false);
+    stop_ = false;
     ++series_;
     const QString host = Host;
     worker_ = QThread::create([this, host] {
