@@ -2,7 +2,7 @@
 // same select on the same attachment: 100,000 rows of 10 columns, embedded engine.
 #include "support/fb_database.h"
 
-#include "database/hvsFIBQuery.h"
+#include "database/data/hvsFIBQuery.h"
 #include "platform/fb/kv_fb_script.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // Creating a fresh database with the full product schema: through the schema engine, and with
 // isql-fb running the same generated script, both on the embedded engine. Prints both times and
 // their ratio.
-#include "database/hvsFIBDef.h"
-#include "database/kvSchema.h"
+#include "database/schema/hvsFIBDef.h"
+#include "database/product/kvSchema.h"
 #include "platform/fb/kv_fb_database.h"
 #include "platform/fb/kv_fb_transaction.h"
 

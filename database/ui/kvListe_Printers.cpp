@@ -1,5 +1,5 @@
 #include "database/ui/kvListe_Printers.h"
-#include "database/kvListe.h"
+#include "database/product/kvListe.h"
 
 #include <QMutex>
 #include <QPrinterInfo>

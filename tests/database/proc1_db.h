@@ -1,7 +1,7 @@
 #pragma once
 // One product database per engine for the procedure tests of master data, created on first use
 // and dropped after the suite; each test works in transactions of its own and uses its own keys.
-#include "database/kvInitialData.h"
+#include "database/product/kvInitialData.h"
 #include "product_db.h"
 
 #include <QDate>

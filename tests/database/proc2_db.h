@@ -2,7 +2,7 @@
 // One product database per suite and engine for the laboratory procedures, with a transaction
 // per test that is rolled back afterwards, and small builders of dairies, suppliers, tours,
 // batches, samples, values, results and ratings.
-#include "database/kvInitialData.h"
+#include "database/product/kvInitialData.h"
 #include "product_db.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 // A database created from the product schema through the schema engine, on its own attachment.
-#include "database/hvsFIBDef.h"
-#include "database/kvSchema.h"
+#include "database/schema/hvsFIBDef.h"
+#include "database/product/kvSchema.h"
 #include "platform/fb/kv_fb_database.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A small schema that uses every kind of item the definition knows; version 2 adds a field, a
 // table and an index, and widens a domain, as a later program would.
-#include "database/hvsIBDef.h"
+#include "database/schema/hvsIBDef.h"
 
 namespace kvtest {
 

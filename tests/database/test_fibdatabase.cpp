@@ -1,7 +1,7 @@
 // The database component applies its connection file before every connect.
 #include "support/fb_database.h"
 
-#include "database/hvsFIBDatabase.h"
+#include "database/data/hvsFIBDatabase.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
 

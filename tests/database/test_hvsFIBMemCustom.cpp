@@ -2,8 +2,8 @@
 // keys from the generator, existence test and the failures of opening and posting.
 #include "support/fb_database.h"
 
-#include "database/hvsFIBExTable.h"
-#include "database/hvs_FIBTools.h"
+#include "database/data/hvsFIBExTable.h"
+#include "database/data/hvs_FIBTools.h"
 #include "platform/data/kv_datasource.h"
 #include "platform/fb/kv_fb_script.h"
 

@@ -2,7 +2,7 @@
 // master/detail reload and the settings checks.
 #include "support/fb_database.h"
 
-#include "database/hvsFIBQuery.h"
+#include "database/data/hvsFIBQuery.h"
 #include "platform/data/kv_datasource.h"
 #include "platform/fb/kv_fb_script.h"
 

@@ -2,9 +2,9 @@
 // deletes by key, statements with field parameters and duplicate keys.
 #include "support/fb_database.h"
 
-#include "database/hvsFIBExTable.h"
-#include "database/hvsFIBQuery.h"
-#include "database/hvs_FIBTools.h"
+#include "database/data/hvsFIBExTable.h"
+#include "database/data/hvsFIBQuery.h"
+#include "database/data/hvs_FIBTools.h"
 #include "foundation/hvs_dbtools_wait.h"
 #include "platform/data/kv_memdata.h"
 #include "platform/fb/kv_fb_script.h"

@@ -1,6 +1,6 @@
 // The memory table of the forms: empty texts as NULL, the shadow rows and filling from another
 // dataset.
-#include "database/hvs_MemData.h"
+#include "database/data/hvs_MemData.h"
 
 #include <gtest/gtest.h>
 

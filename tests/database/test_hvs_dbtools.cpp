@@ -1,5 +1,5 @@
 // Dataset helpers of the forms.
-#include "database/hvs_dbtools.h"
+#include "database/data/hvs_dbtools.h"
 #include "platform/data/kv_datasource.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 // Seed rows, obsolete objects and the key part of the reorganisation on a product database.
-#include "database/kvConstSchluessel.h"
-#include "database/kvInitialData.h"
+#include "database/product/kvConstSchluessel.h"
+#include "database/product/kvInitialData.h"
 #include "product_db.h"
 
 #include <gtest/gtest.h>

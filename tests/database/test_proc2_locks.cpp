@@ -1,6 +1,6 @@
 // Locks of a program that is killed without disconnecting: a child process attaches, locks a tour
 // and is killed; the lock must not keep the tour from being taken afterwards.
-#include "database/kvInitialData.h"
+#include "database/product/kvInitialData.h"
 #include "product_db.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // The product schema on real databases: what a fresh database holds, the table triggers, the
 // foreign-key rules, the disconnect trigger and the history rows.
-#include "database/kvInitialData.h"
-#include "database/kvSchema_Build.h"
+#include "database/product/kvInitialData.h"
+#include "database/product/kvSchema_Build.h"
 #include "product_db.h"
 
 #include <gtest/gtest.h>

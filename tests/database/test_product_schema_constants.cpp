@@ -1,8 +1,8 @@
 // The constant tables compiled into the programs and their helpers.
-#include "database/kvConstPWert.h"
+#include "database/product/kvConstPWert.h"
 #include "platform/data/kv_memdata.h"
-#include "database/kvConstSchluessel.h"
-#include "database/kvListe.h"
+#include "database/product/kvConstSchluessel.h"
+#include "database/product/kvListe.h"
 #include "foundation/Hvs_ini.h"
 #include "support/kv_test.h"
 

@@ -1,5 +1,5 @@
 // The schema engine against real databases: create, compare, upgrade and the refusals.
-#include "database/hvsFIBDef.h"
+#include "database/schema/hvsFIBDef.h"
 #include "support/fb_database.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"

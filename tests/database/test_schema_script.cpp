@@ -1,5 +1,5 @@
 // The schema model's rules and the creation script it writes.
-#include "database/hvsIBDef.h"
+#include "database/schema/hvsIBDef.h"
 #include "support/kv_test.h"
 #include "schema_sample.h"
 

@@ -1,5 +1,5 @@
 // The mapping on dataset fields and the laboratory's mean mode from a real product database.
-#include "database/kvInitialData.h"
+#include "database/product/kvInitialData.h"
 #include "interchange/kvAdis.h"
 #include "platform/data/kv_memdata.h"
 #include "database/product_db.h"

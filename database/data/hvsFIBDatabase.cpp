@@ -1,0 +1,60 @@
+#include "database/data/hvsFIBDatabase.h"
+
+ThvsFIBDatabase::ThvsFIBDatabase(QObject *AOwner) : QObject(AOwner), FConfigFile(this)
+{
+    setSqlDialect(3);
+}
+
+ThvsFIBDatabase::~ThvsFIBDatabase() = default;
+
+void ThvsFIBDatabase::SetConfigFile(const ThvsIBConfigFile &Value)
+{
+    // all values, the cached connection values included
+    FConfigFile = Value;
+}
+
+void ThvsFIBDatabase::Loaded()
+{
+    if (FConfigFile.CommandParameter())
+        OnChangeDatabaseName = nullptr;
+    ApplyConfigFile();
+}
+
+bool ThvsFIBDatabase::Open(bool RaiseExcept)
+{
+    try {
+        open();
+    } catch (const kv::fb::Error &) {
+        if (RaiseExcept)
+            throw;
+        return false;
+    }
+    return true;
+}
+
+void ThvsFIBDatabase::beforeConnect()
+{
+    ApplyConfigFile();
+}
+
+void ThvsFIBDatabase::ApplyConfigFile()
+{
+    if (FConfigFile.Options().testFlag(cfoNotConfigFile) || !FConfigFile.LoadFromFile())
+        return;
+    setLibraryName(FConfigFile.LibraryName());
+    if (OnChangeDatabaseName) {
+        QString name = FConfigFile.DBName();
+        OnChangeDatabaseName(this, name);
+        FConfigFile.SetDBName(name);
+    }
+    setDBName(FConfigFile.DB_URL());
+    // UNICODE_FSS and UTF8 share their encoding; connections speak UTF8, which also carries
+    // characters beyond the first plane.
+    const QString charSet = FConfigFile.CharSet();
+    setCharSet(charSet == QLatin1String("UNICODE_FSS") ? QStringLiteral("UTF8") : charSet);
+    if (!FConfigFile.UserName().isEmpty()) {
+        setUserName(FConfigFile.UserName());
+        if (!FConfigFile.Password().isEmpty())
+            setPassword(FConfigFile.Password());
+    }
+}

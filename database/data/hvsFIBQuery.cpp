@@ -1,0 +1,161 @@
+#include "database/data/hvsFIBQuery.h"
+
+#include "platform/data/kv_datasource.h"
+#include "platform/fb/kv_fb_database.h"
+
+TParam &TParams::ParamByName(const QString &name)
+{
+    if (TParam *p = FindParam(name))
+        return *p;
+    items_.push_back({name, {}});
+    return items_.back();
+}
+
+TParam *TParams::FindParam(const QString &name)
+{
+    for (TParam &p : items_)
+        if (p.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &p;
+    return nullptr;
+}
+
+void TParams::ApplyTo(kv::fb::Statement &q) const
+{
+    for (const TParam &p : items_)
+        if (q.hasParam(p.Name))
+            hvs_FIBTools::BindValue(q.param(p.Name), p.Value);
+}
+
+ThvsFIBQuery::ThvsFIBQuery() = default;
+
+ThvsFIBQuery::~ThvsFIBQuery()
+{
+    CloseForDestroy();
+}
+
+void ThvsFIBQuery::propertyChanged()
+{
+    DataEvent(dePropertyChange, nullptr);
+    Close();
+}
+
+void ThvsFIBQuery::SetDatabase(kv::fb::Database *db)
+{
+    if (db == db_)
+        return;
+    db_ = db;
+    propertyChanged();
+}
+
+void ThvsFIBQuery::SetTransaction(kv::fb::Transaction *tr)
+{
+    if (tr == tr_)
+        return;
+    tr_ = tr;
+    propertyChanged();
+}
+
+void ThvsFIBQuery::SetSQL(const QString &sql)
+{
+    sql_ = sql;
+    propertyChanged();
+}
+
+void ThvsFIBQuery::checkSettings() const
+{
+    if (!db_)
+        throw EDatabaseError(QStringLiteral("Database leer"));
+    if (!tr_)
+        throw EDatabaseError(QStringLiteral("Transaktion leer"));
+    if (sql_.trimmed().isEmpty())
+        throw EDatabaseError(QStringLiteral("SQL-Anweisung leer"));
+}
+
+void ThvsFIBQuery::InternalOpen()
+{
+    checkSettings();
+    TMemData::InternalOpen();
+}
+
+void ThvsFIBQuery::InternalInitFieldDefs()
+{
+    if (Active())
+        return;
+    checkSettings();
+    kv::fb::Statement q(*db_, *tr_, sql_);
+    hvs_FIBTools::FieldDefsFromStatement(q, FieldDefs(), false);
+}
+
+bool ThvsFIBQuery::GetCanModify() const
+{
+    return TMemData::GetCanModify() && (loadingRows_ || !ReadOnly);
+}
+
+void ThvsFIBQuery::DoAfterOpen()
+{
+    TMemData::DoAfterOpen();
+    if (loadingRows_)
+        return;
+    // The rows are ours, not the user's: the post handlers stay out of the copy.
+    TDataSetNotifyEvent beforePost = std::move(BeforePost), afterPost = std::move(AfterPost);
+    BeforePost = nullptr;
+    AfterPost = nullptr;
+    try {
+        loadRows();
+    } catch (...) {
+        BeforePost = std::move(beforePost);
+        AfterPost = std::move(afterPost);
+        throw;
+    }
+    BeforePost = std::move(beforePost);
+    AfterPost = std::move(afterPost);
+}
+
+void ThvsFIBQuery::loadRows()
+{
+    DisableControls();
+    loadingRows_ = true;
+    SetLoading(true);
+    try {
+        checkSettings();
+        kv::fb::Statement q(*db_, *tr_, sql_);
+        if (TDataSource *ms = MasterSource(); ms && ms->DataSet() && ms->DataSet()->Active()) {
+            for (const QString &name : q.paramNames())
+                if (TField *mf = ms->DataSet()->FindField(name))
+                    Params().ParamByName(name).Value = mf->Value();
+        }
+        params_.ApplyTo(q);
+        q.execute();
+        std::vector<std::pair<TField *, int>> map;
+        for (int i = 0; i < q.columnCount(); ++i)
+            if (TField *f = FindField(q.column(i).name); f && f != RecIdField() && f->FieldKind() == fkData)
+                map.emplace_back(f, i);
+        while (q.next()) {
+            Append();
+            for (const auto &[f, i] : map)
+                hvs_FIBTools::AssignField(*f, q.field(i));
+            Post();
+        }
+        q.close();
+        First();
+    } catch (...) {
+        if (IsEditState(State()))
+            Cancel();
+        EmptyTable();
+        loadingRows_ = false;
+        SetLoading(false);
+        EnableControls();
+        throw;
+    }
+    loadingRows_ = false;
+    SetLoading(false);
+    EnableControls();
+}
+
+void ThvsFIBQuery::MasterChanged()
+{
+    if (!Active())
+        return;
+    Close();
+    Open();
+}

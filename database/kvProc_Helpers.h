@@ -1,7 +1,0 @@
-#pragma once
-// Procedure bodies: month arithmetic, zero-padded numbers, key texts, barcodes and article prices.
-#include "database/hvsIBDef.h"
-
-namespace kvProc_Helpers {
-void Fill(THvsIBDef &def);
-}

@@ -1,8 +1,0 @@
-#pragma once
-// Procedure bodies: dairies, information recipients and memberships by number, membership in a
-// period, a dairy's memberships over time, the supplier information and the last-sample cache.
-#include "database/hvsIBDef.h"
-
-namespace kvProc_Memberships {
-void Fill(THvsIBDef &def);
-}

@@ -1,0 +1,41 @@
+#pragma once
+// The schema definition bound to a Firebird database: connect or create, compare the stored
+// script in HVS$UPDATE, upgrade, list the catalog.
+#include "database/schema/hvsIBDef.h"
+
+namespace kv::fb {
+class Database;
+class Transaction;
+} // namespace kv::fb
+
+class THvsFIBDef : public THvsIBDef {
+public:
+    kv::fb::Database *Database = nullptr;
+    kv::fb::Transaction *Transaction = nullptr;
+
+    bool IsConnected() const override;
+    void Disconnect() override;
+    void CheckDatabase() override;
+    TibDBOpenResult ConnectOrCreate() override;
+    bool ReadStoredScript(const QString &text, kv::TDateTime &date, bool &tableExists) override;
+    bool IsExclusive() override;
+    bool IsItemCurrent(const ThvsIBDefItem &item) override;
+    void ExecuteScript(const QStringList &lines) override;
+    void StoreScript(const QStringList &lines, kv::TDateTime date) override;
+    void ExtractDDL(int kind, const QString &name, QStringList &lines) override;
+    void ListObjects(int kind, const QString &table, QStringList &names) override;
+
+    // Observes every statement the script executor runs (tests, logs).
+    std::function<void(const QString &)> OnExecuteStatement;
+
+protected:
+    virtual void CreateDatabase();
+};
+
+namespace hvsFIBDef {
+// The existing objects of a kind (of a table's), upper-cased and trimmed, from the catalog. An
+// inactive transaction is started and committed afterwards.
+void ListCatalog(kv::fb::Transaction *tr, QStringList &names, int kind, bool clear, const QString &table);
+// Drops an existing procedure, table, field, index, foreign key or trigger (kinds 2 to 7).
+bool DropIfExists(kv::fb::Transaction &tr, const QString &name, int kind, const QString &table);
+} // namespace hvsFIBDef
