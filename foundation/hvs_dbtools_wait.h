@@ -1,20 +1,18 @@
 #pragma once
 // Long work that the user waits for: with windows it runs inside the modal "Bitte warten ..."
-// form, which shows the work's errors itself; without windows (services, tests, tools) it runs
-// directly and its exceptions reach the caller. Callers that must know whether the work
-// succeeded record the outcome inside the work.
-#include <functional>
+// form, without windows (services, tests, tools) directly. Either way the work's exception
+// reaches the caller once the form has closed.
+#include "platform/core/kv_services.h"
 
 namespace hvs_dbtools {
 
-using TWorkProc = std::function<void()>;
-using TWorkRunner = std::function<void(const TWorkProc &)>;
+using TWorkProc = kv::TServices::TWork;
+using TWorkRunner = kv::TServices::TWorkRunner;
 
-// The runner the GUI installs at start (hvs_dbtools::InstallWaitForm()); empty in headless programs.
+// The runner the GUI installs at start (the window kit's services); empty in headless programs.
 inline TWorkRunner &WaitFormRunner()
 {
-    static TWorkRunner runner;
-    return runner;
+    return kv::Services().WaitForm;
 }
 
 inline void RunWithWaitForm(const TWorkProc &work)

@@ -1,10 +1,12 @@
 #include "foundation/ui/HvsForm.h"
 
+#include "platform/core/kv_services.h"
 #include "platform/ui/kv_boundary.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScopedValueRollback>
 
 namespace HvsForm {
 
@@ -33,12 +35,6 @@ bool IsReturnControl(QWidget *control)
     return true;
 }
 
-std::function<void(THvsForm *)> &AltF1Hook()
-{
-    static std::function<void(THvsForm *)> hook;
-    return hook;
-}
-
 } // namespace HvsForm
 
 THvsForm::THvsForm(QWidget *owner) : QDialog(owner)
@@ -49,10 +45,26 @@ THvsForm::THvsForm(QWidget *owner) : QDialog(owner)
 
 THvsForm::~THvsForm()
 {
-    FireDestroy();
+    fireDestroy();
 }
 
-void THvsForm::FireDestroy()
+void THvsForm::Free(THvsForm *form)
+{
+    if (!form)
+        return;
+    form->fireDestroy();
+    delete form;
+}
+
+void TFormDeleter::operator()(QWidget *window) const
+{
+    if (auto *form = qobject_cast<THvsForm *>(window))
+        THvsForm::Free(form);
+    else
+        delete window;
+}
+
+void THvsForm::fireDestroy()
 {
     if (destroyFired_)
         return;
@@ -63,11 +75,14 @@ void THvsForm::FireDestroy()
 
 int THvsForm::ShowModal()
 {
+    return exec();
+}
+
+int THvsForm::exec()
+{
     setResult(mrNone);
-    inModal_ = true;
-    const int r = exec();
-    inModal_ = false;
-    return r;
+    QScopedValueRollback modal(inModal_, true);
+    return QDialog::exec();
 }
 
 void THvsForm::SetModalResult(int mr)
@@ -87,9 +102,13 @@ bool THvsForm::runCloseHandlers()
 {
     bool canClose = true;
     const bool ok = kvui::Guarded([&] {
-        if (OnCloseQuery)
+        DoCloseQuery(canClose);
+        if (canClose && OnCloseQuery)
             OnCloseQuery(this, canClose);
-        if (canClose && OnClose)
+        if (!canClose)
+            return;
+        DoClose();
+        if (OnClose)
             OnClose(this);
     });
     return ok && canClose;
@@ -132,9 +151,12 @@ void THvsForm::MaxWindow(QWidget *aControl)
         return;
     const QRect mainFrame = main->frameGeometry();
     if (!aControl) {
-        if (kvui::DesktopWidth() > 800)
-            setGeometry(main->geometry());
-        else
+        // the outer frames cover each other, title bar and border included
+        if (kvui::DesktopWidth() > 800) {
+            const QSize border = frameGeometry().size() - size();
+            move(mainFrame.topLeft());
+            resize(mainFrame.size() - border);
+        } else
             setWindowState(windowState() | Qt::WindowMaximized);
         return;
     }
@@ -156,7 +178,7 @@ bool THvsForm::event(QEvent *e)
         kvui::TMessage &m = static_cast<kvui::TMessageEvent *>(e)->message;
         if (m.Msg == WM_AFTERCREATE) {
             m.Result = 0;
-            QCoreApplication::processEvents();
+            DoAfterCreate();
             if (OnAfterCreate)
                 OnAfterCreate(this);
         } else if (!Messages.Dispatch(m) && m.Msg == kvui::WM_CLOSE) {
@@ -176,6 +198,8 @@ bool THvsForm::event(QEvent *e)
         if (OnActivate)
             OnActivate(this);
     }
+    if (e->type() == QEvent::DeferredDelete)
+        fireDestroy();
     return QDialog::event(e);
 }
 
@@ -186,15 +210,18 @@ void THvsForm::keyPressEvent(QKeyEvent *e)
     if (enter && !(mods & (Qt::AltModifier | Qt::ControlModifier)) && ActivReturn &&
         HvsForm::IsReturnControl(focusWidget())) {
         bool replace = true;
-        if (OnTestReturn && focusWidget())
-            OnTestReturn(this, replace);
+        if (focusWidget()) {
+            DoTestReturn(replace);
+            if (OnTestReturn)
+                OnTestReturn(this, replace);
+        }
         if (replace) {
             focusNextPrevChild(!(mods & Qt::ShiftModifier));
             return;
         }
     }
-    if (e->key() == Qt::Key_F1 && mods == Qt::AltModifier && HvsForm::AltF1Hook()) {
-        HvsForm::AltF1Hook()(this);
+    if (e->key() == Qt::Key_F1 && mods == Qt::AltModifier && kv::Services().AltF1) {
+        kv::Services().AltF1(this);
         return;
     }
     if (e->key() == Qt::Key_Escape && mods == Qt::NoModifier) {

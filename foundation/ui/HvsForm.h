@@ -2,12 +2,18 @@
 // Base of every window: Enter moves on like Tab, OnAfterCreate once the window's loop runs,
 // OnFirstActivate on the first activation, placement over the main window, lookup of an open
 // window of the same class, window messages, and close handlers whose errors keep it open.
+//
+// The public events (OnClose, OnTestReturn, ...) belong to the users of a window. A derived
+// class extends the base through the virtual hooks (DoClose, DoTestReturn, ...), which run
+// before the event of the same name, so that setting an event never switches off a base's
+// behaviour. A class frees its own parts in its destructor.
 #include "platform/ui/kv_messages.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 
 class QAbstractButton;
 
@@ -36,13 +42,20 @@ public:
     TTestReturnEvent OnTestReturn;
     TCloseQueryEvent OnCloseQuery;
     TNotifyEvent OnClose;
+    // Runs once when the window is freed: with the whole window still there when it goes through
+    // Free(), Release() or deleteLater() (the modal routines do), else from this base's
+    // destructor, when only the THvsForm part is left.
     TNotifyEvent OnDestroy;
 
     // Handlers of window messages sent or posted to this window.
     kvui::TMessageMap Messages;
 
     int ShowModal();
+    int exec() override;
     int ModalResult() const { return result(); }
+    // Frees the window now (OnDestroy first), or after the current event.
+    static void Free(THvsForm *form);
+    void Release() { deleteLater(); }
     // Ends the modal run with this result once the close handlers allow it; mrNone does nothing.
     void SetModalResult(int mr);
     // The button ends the modal run with the result; an mrCancel button also answers Escape.
@@ -68,6 +81,11 @@ public:
 protected:
     // Runs once before the window is shown first (the stored description has been read).
     virtual void Loaded();
+    // Hooks of derived classes, each before the public event of the same name.
+    virtual void DoAfterCreate() {}
+    virtual void DoCloseQuery(bool & /*CanClose*/) {}
+    virtual void DoClose() {}
+    virtual void DoTestReturn(bool & /*ReplaceReturn*/) {}
     bool event(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void setVisible(bool visible) override;
@@ -83,22 +101,23 @@ private:
         return nullptr;
     }
     bool runCloseHandlers();
+    void fireDestroy();
 
     bool activated_ = false;
     bool loaded_ = false;
     bool destroyFired_ = false;
     bool inModal_ = false;
-
-protected:
-    // Derived windows whose OnDestroy handler touches their own members call this from their
-    // destructor; the base calls it otherwise.
-    void FireDestroy();
 };
+
+// Owns a window and frees it, a THvsForm through THvsForm::Free (OnDestroy sees the whole window).
+struct TFormDeleter {
+    void operator()(QWidget *window) const;
+};
+template <class T>
+using TFormPtr = std::unique_ptr<T, TFormDeleter>;
 
 namespace HvsForm {
 // Controls of these classes (and their descendants) keep Enter for themselves.
 void RegisterNoReturnClasses(std::initializer_list<const char *> classNames);
 bool IsReturnControl(QWidget *control);
-// Alt+F1 that nothing else consumed.
-std::function<void(THvsForm *)> &AltF1Hook();
 } // namespace HvsForm

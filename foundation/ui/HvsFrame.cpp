@@ -2,11 +2,12 @@
 
 #include "platform/ui/kv_boundary.h"
 
-#include <QTimer>
+#include <QEvent>
 
 ThvsFrame::ThvsFrame(QWidget *owner) : QFrame(owner)
 {
     QMetaObject::invokeMethod(this, [this] {
+        DoAfterCreate();
         if (OnAfterCreate)
             OnAfterCreate(this);
     }, Qt::QueuedConnection);
@@ -14,10 +15,17 @@ ThvsFrame::ThvsFrame(QWidget *owner) : QFrame(owner)
 
 ThvsFrame::~ThvsFrame()
 {
-    FireDestroy();
+    fireDestroy();
 }
 
-void ThvsFrame::FireDestroy()
+bool ThvsFrame::event(QEvent *e)
+{
+    if (e->type() == QEvent::DeferredDelete)
+        fireDestroy();
+    return QFrame::event(e);
+}
+
+void ThvsFrame::fireDestroy()
 {
     if (destroyFired_)
         return;

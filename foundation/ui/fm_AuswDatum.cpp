@@ -1,5 +1,6 @@
 #include "foundation/ui/fm_AuswDatum.h"
 
+#include "platform/core/kv_services.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_dbedits.h"
 
@@ -48,7 +49,6 @@ TfmAuswDatum::TfmAuswDatum(QWidget *owner) : TfmLeer(owner)
 
 TfmAuswDatum::~TfmAuswDatum()
 {
-    FireDestroy();
     memAusw.Close();
 }
 
@@ -75,20 +75,15 @@ void TfmAuswDatum::OKClick()
     edDatum->commitText();
     memAusw.UpdateRecord();
     if (IsEditState(memAusw.State())) {
-        if (fm_AuswDatum::DateCheck())
-            fm_AuswDatum::DateCheck()(memAusw);
+        // the product's date rules, installed with the window kit's services
+        if (const auto &check = kv::Services().DateCheck)
+            check(memAusw);
         memAusw.Post();
     }
     SetModalResult(mrOk);
 }
 
 namespace fm_AuswDatum {
-
-std::function<void(TDataSet &)> &DateCheck()
-{
-    static std::function<void(TDataSet &)> check;
-    return check;
-}
 
 kv::TDateTime SelectDate(int kind, kv::TDateTime defaultDate)
 {

@@ -35,7 +35,4 @@ namespace fm_AuswDatum {
 // The chosen date, or 0 when the dialog was cancelled. Kind 1 asks for the "P-Datum", 2 for the
 // "U-Datum".
 kv::TDateTime SelectDate(int kind, kv::TDateTime defaultDate);
-
-// The range check of date fields before posting (the product's date rules; none until set).
-std::function<void(TDataSet &)> &DateCheck();
 } // namespace fm_AuswDatum

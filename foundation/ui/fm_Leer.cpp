@@ -3,6 +3,7 @@
 #include "foundation/kvException.h"
 #include "foundation/ui/HVS_StrDlg.h"
 #include "platform/core/kv_error.h"
+#include "platform/ui/kv_boundary.h"
 
 #include <QPushButton>
 
@@ -10,17 +11,24 @@ TfmLeer::TfmLeer(QWidget *owner) : THvsForm(owner)
 {
     resize(329, 224);
     setSizeGripEnabled(true);
-    OnClose = [this](QObject *s) { HvsFormClose(s); };
-    OnDestroy = [this](QObject *s) { HvsFormDestroy(s); };
-    OnTestReturn = [this](QObject *s, bool &r) { HvsFormTestReturn(s, r); };
 }
 
 TfmLeer::~TfmLeer()
 {
-    FireDestroy();
+    delete Frame;
 }
 
-void TfmLeer::HvsFormClose(QObject *)
+void TfmLeer::Loaded()
+{
+    THvsForm::Loaded();
+    QWidget *main = kvui::MainForm();
+    if (MainFormSize || !main || main == this)
+        return;
+    const QRect frame = frameGeometry();
+    move(main->frameGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
+}
+
+void TfmLeer::DoClose()
 {
     if (!Frame)
         return;
@@ -30,13 +38,7 @@ void TfmLeer::HvsFormClose(QObject *)
         Frame->DoCancel();
 }
 
-void TfmLeer::HvsFormDestroy(QObject *)
-{
-    delete Frame;
-    Frame = nullptr;
-}
-
-void TfmLeer::HvsFormTestReturn(QObject *, bool &replaceReturn)
+void TfmLeer::DoTestReturn(bool &replaceReturn)
 {
     if (qobject_cast<QPushButton *>(focusWidget()))
         replaceReturn = false;
@@ -58,7 +60,7 @@ namespace fm_Leer {
 void ShowFrameDialogs(const std::vector<TFrameRec> &frames)
 {
     for (const TFrameRec &rec : frames) {
-        std::unique_ptr<TfmLeer> dlg(new TfmLeer(nullptr));
+        TFormPtr<TfmLeer> dlg(new TfmLeer(nullptr));
         ThvsFrame *frame = kvFrame::PlaceFrame(rec.FrameClass, dlg.get());
         if (auto *fr = qobject_cast<TfrLeer *>(frame)) {
             dlg->Frame = fr;

@@ -13,15 +13,20 @@ public:
     explicit TfmLeer(QWidget *owner = nullptr);
     ~TfmLeer() override;
 
+    // The hosted frame (freed with the dialog): DoOk when the dialog closes with OK, else DoCancel.
     TfrLeer *Frame = nullptr;
-
-    void HvsFormClose(QObject *sender);
-    void HvsFormDestroy(QObject *sender);
-    void HvsFormTestReturn(QObject *sender, bool &replaceReturn);
 
     [[noreturn]] void RaiseInputError(const QString &msg);
     // Yes/No with No as default; No ends the running action silently.
     void ConfirmOrAbort(const QString &msg);
+
+protected:
+    // Placed over the middle of the main window when first shown.
+    void Loaded() override;
+    // The frame's OK or cancel; an exception keeps the dialog open.
+    void DoClose() override;
+    // Enter on a focused button presses it.
+    void DoTestReturn(bool &replaceReturn) override;
 };
 
 struct TFrameRec {
@@ -37,7 +42,7 @@ void ShowFrameDialog(const TFrameClass &frameClass, const QString &caption);
 template <class T>
 int ShowAutoForm()
 {
-    std::unique_ptr<T> form(THvsForm::AutoCreate<T>());
+    const TFormPtr<T> form(THvsForm::AutoCreate<T>());
     return form->ShowModal();
 }
 } // namespace fm_Leer

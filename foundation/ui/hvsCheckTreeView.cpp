@@ -79,7 +79,11 @@ ThvsCheckTreeView::ThvsCheckTreeView(QWidget *parent) : QTreeWidget(parent)
 
 ThvsCheckTreeNode *ThvsCheckTreeView::AddNode(ThvsCheckTreeNode *parent, const QString &text)
 {
-    auto *node = new ThvsCheckTreeNode(text);
+    ThvsCheckTreeNode *node = OnCreateNodeClass ? OnCreateNodeClass(this, text) : nullptr;
+    if (!node)
+        node = new ThvsCheckTreeNode(text);
+    else
+        node->setText(0, text);
     if (parent)
         parent->addChild(node);
     else
@@ -96,7 +100,7 @@ void ThvsCheckTreeView::RefreshImages(ThvsCheckTreeNode *node)
 
 void ThvsCheckTreeView::keyPressEvent(QKeyEvent *e)
 {
-    if (e->key() == Qt::Key_Space && currentItem()) {
+    if (e->key() == Qt::Key_Space && currentItem() && !ReadOnly) {
         ThvsCheckTreeNode *node = Node(currentItem());
         node->SetChecked(!node->Checked());
         return;
@@ -123,7 +127,7 @@ void ThvsCheckTreeView::mousePressEvent(QMouseEvent *e)
 void ThvsCheckTreeView::mouseReleaseEvent(QMouseEvent *e)
 {
     ThvsCheckTreeNode *hit = e->button() == Qt::LeftButton && e->modifiers() == Qt::NoModifier ? iconHit(e->pos()) : nullptr;
-    if (hit && hit == pressed_)
+    if (hit && hit == pressed_ && !ReadOnly)
         hit->SetChecked(!hit->Checked());
     pressed_ = nullptr;
     QTreeWidget::mouseReleaseEvent(e);

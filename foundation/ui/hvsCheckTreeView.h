@@ -35,6 +35,10 @@ public:
     bool AutoMode = true;
     // A leaf's mark changed.
     std::function<void(QObject *sender, ThvsCheckTreeNode *node)> OnChangeCheck;
+    // Makes the nodes AddNode adds (a window's own node class); empty: ThvsCheckTreeNode.
+    std::function<ThvsCheckTreeNode *(QObject *sender, const QString &text)> OnCreateNodeClass;
+    // The user cannot change the marks (code still can).
+    bool ReadOnly = false;
 
     ThvsCheckTreeNode *AddNode(ThvsCheckTreeNode *parent, const QString &text);
     ThvsCheckTreeNode *Node(QTreeWidgetItem *item) const { return static_cast<ThvsCheckTreeNode *>(item); }

@@ -38,6 +38,27 @@ void ThvsWizardPage::SetWizard(ThvsWizard *wizard)
     }
 }
 
+void ThvsWizardPage::changing(bool &allow)
+{
+    DoChanging(allow);
+    if (allow && OnChanging)
+        OnChanging(this, allow);
+}
+
+void ThvsWizardPage::shown()
+{
+    DoShow();
+    if (OnShow)
+        OnShow(this);
+}
+
+void ThvsWizardPage::changeBack()
+{
+    DoChangeBack();
+    if (OnChangeBack)
+        OnChangeBack(this);
+}
+
 int ThvsWizardPage::Index() const
 {
     return wizard_ ? int(wizard_->pages_.indexOf(const_cast<ThvsWizardPage *>(this))) : pendingIndex_;
@@ -231,28 +252,25 @@ void ThvsWizard::GoPage(bool forward)
     if (forward) {
         if (ThvsWizardPage *next = nextPage()) {
             bool allow = true;
-            if (active_ && active_->OnChanging) {
-                ThvsWizardPage *page = active_;
-                withButtonsDisabled([&] { page->OnChanging(page, allow); });
-            }
+            if (ThvsWizardPage *page = active_)
+                withButtonsDisabled([&] { page->changing(allow); });
             if (allow) {
                 ShowPage(next);
-                if (next->OnShow)
-                    withButtonsDisabled([&] {
-                        QCoreApplication::processEvents();
-                        next->OnShow(next);
-                    });
+                // the new page is drawn before its possibly long set-up runs
+                next->repaint();
+                withButtonsDisabled([&] { next->shown(); });
             }
         }
     } else if (ThvsWizardPage *prev = previousPage()) {
-        if (active_ && active_->OnChangeBack) {
-            ThvsWizardPage *page = active_;
-            withButtonsDisabled([&] { page->OnChangeBack(page); });
-        }
+        if (ThvsWizardPage *page = active_)
+            withButtonsDisabled([&] { page->changeBack(); });
         ShowPage(prev);
     }
-    if (ActivePageIndex() != before && OnChangePage)
-        OnChangePage(this);
+    if (ActivePageIndex() != before) {
+        DoChangePage();
+        if (OnChangePage)
+            OnChangePage(this);
+    }
 }
 
 void ThvsWizard::ButtonClick(int kind)
@@ -266,10 +284,13 @@ void ThvsWizard::ButtonClick(int kind)
             GoPage(true);
         } else if (btnNext_->Last_TAction()) {
             bool allow = true;
-            if (active_ && active_->OnChanging)
-                active_->OnChanging(active_, allow);
-            if (allow && OnLastAction)
-                OnLastAction(this);
+            if (active_)
+                active_->changing(allow);
+            if (allow) {
+                DoLastAction();
+                if (OnLastAction)
+                    OnLastAction(this);
+            }
         }
         break;
     default:
@@ -298,7 +319,6 @@ void ThvsWizard::ShowPage(ThvsWizardPage *page)
 
 void ThvsWizard::focusFirstControl()
 {
-    QCoreApplication::processEvents();
     if (!active_)
         return;
     QWidget *fallback = nullptr;

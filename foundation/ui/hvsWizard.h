@@ -30,11 +30,21 @@ public:
     bool RuntimeVisible() const { return runtimeVisible_; }
     void SetRuntimeVisible(bool v);
 
+    // Left to the users of a page; a page class extends the behaviour through the hooks below.
     TWizardNotify OnChangeBack;
     TTabChangingEvent OnChanging;
     TWizardNotify OnShow;
 
+protected:
+    // Run before the events of the same name: a page class's own checks and set-up.
+    virtual void DoChanging(bool & /*AllowChange*/) {}
+    virtual void DoShow() {}
+    virtual void DoChangeBack() {}
+
 private:
+    void changing(bool &allow);
+    void shown();
+    void changeBack();
     friend class ThvsWizard;
     ThvsWizard *wizard_ = nullptr;
     bool enableBack_ = true;
@@ -87,6 +97,7 @@ public:
     void SetStatusText(bool v);
     QLabel *StatusLabel() const { return status_; }
 
+    // Left to the users of the wizard; a derived wizard overrides the hooks below.
     TWizardNotify OnLastAction;
     TWizardNotify OnChangePage;
 
@@ -110,6 +121,8 @@ public:
     void Loaded();
 
 protected:
+    virtual void DoLastAction() {}
+    virtual void DoChangePage() {}
     void resizeEvent(QResizeEvent *e) override;
     void showEvent(QShowEvent *e) override;
     void paintEvent(QPaintEvent *e) override;

@@ -11,6 +11,8 @@ void TBookForm::Execute(const hvs_dbtools::TWorkProc &work)
 {
     TBookForm form(work);
     form.exec();
+    if (form.error_)
+        std::rethrow_exception(form.error_);
 }
 
 TBookForm::TBookForm(hvs_dbtools::TWorkProc work) : QDialog(nullptr), work_(std::move(work))
@@ -46,7 +48,6 @@ bool TBookForm::event(QEvent *e)
 
 void TBookForm::runWork()
 {
-    QCoreApplication::processEvents();
     done_ = false;
     struct Finish {
         TBookForm *f;
@@ -57,7 +58,11 @@ void TBookForm::runWork()
             f->closer_.start();
         }
     } finish{this};
-    kvui::Guarded(work_);
+    try {
+        work_();
+    } catch (...) {
+        error_ = std::current_exception();
+    }
 }
 
 void TBookForm::closeEvent(QCloseEvent *e)
@@ -78,6 +83,6 @@ void TBookForm::keyPressEvent(QKeyEvent *)
 namespace hvs_dbtools {
 void InstallWaitForm()
 {
-    WaitFormRunner() = [](const TWorkProc &work) { TBookForm::Execute(work); };
+    kv::Services().WaitForm = [](const TWorkProc &work) { TBookForm::Execute(work); };
 }
 } // namespace hvs_dbtools

@@ -1,11 +1,13 @@
 #pragma once
 // The modal wait form "Bitte warten ...": it runs one piece of work on its first activation and
-// closes itself afterwards. Errors of the work are shown in the error box and do not reach the
-// caller; the user cannot close the form while the work runs.
+// closes itself afterwards; the user cannot close the form while the work runs. An exception of
+// the work leaves Execute once the form is closed, so the caller decides (in an event handler the
+// exception boundary shows it).
 #include "foundation/hvs_dbtools_wait.h"
 
 #include <QDialog>
 #include <QTimer>
+#include <exception>
 
 class TBookForm : public QDialog {
     Q_OBJECT
@@ -23,6 +25,7 @@ protected:
 private:
     void runWork();
     hvs_dbtools::TWorkProc work_;
+    std::exception_ptr error_;
     bool activated_ = false;
     bool done_ = false;
     QTimer closer_;

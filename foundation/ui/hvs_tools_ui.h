@@ -2,6 +2,7 @@
 // The window helpers of hvs_tools: window positions in the settings file, enabling a control with
 // its labels and children, and showing a window modally.
 #include "foundation/hvs_tools.h"
+#include "foundation/ui/HvsForm.h"
 
 #include <QDialog>
 #include <QList>
@@ -25,13 +26,25 @@ void EnableControlTrees(const QList<QWidget *> &Controls, bool Enable);
 // The control and every label among its siblings whose buddy it is.
 void EnableWithLabel(QWidget *Control, bool Enable);
 
-// Creates the dialog without parent (the application owns it), shows it modally, frees it (also
-// when an exception passes) and returns the modal result.
+// The one modal routine of every entry routine: creates the dialog without parent (the
+// application owns it; further constructor arguments may be given), lets `init` prepare it, shows
+// it modally, frees it on every path (a form through THvsForm::Free) and returns the modal result.
+template <class TForm, class Init, class... Args>
+int ShowModalAndFree(Init &&init, Args &&...args)
+{
+    TFormPtr<TForm> form;
+    if constexpr (sizeof...(Args) == 0)
+        form.reset(new TForm(nullptr));
+    else
+        form.reset(new TForm(std::forward<Args>(args)...));
+    init(*form);
+    return form->exec();
+}
+
 template <class TForm>
 int ShowModalAndFree()
 {
-    const std::unique_ptr<TForm> form = std::make_unique<TForm>(nullptr);
-    return form->exec();
+    return ShowModalAndFree<TForm>([](TForm &) {});
 }
 
 template <class TForm>

@@ -856,7 +856,8 @@ void TDataSet::Post()
     insertBefore_ = nullptr;
     SetState(dsBrowse);
     resync();
-    fire(AfterPost);
+    if (!loading_)
+        fire(AfterPost);
 }
 
 void TDataSet::Cancel()

@@ -301,7 +301,8 @@ protected:
     virtual void DoAfterOpen();
     virtual void DoBeforeEdit() { fire(BeforeEdit); }
     virtual void DoBeforeInsert() { fire(BeforeInsert); }
-    virtual void DoBeforePost() { fire(BeforePost); }
+    // Rows put in while Loading() are no user's posts: BeforePost and AfterPost stay silent.
+    virtual void DoBeforePost() { if (!loading_) fire(BeforePost); }
     virtual void DestroyFields();
     virtual void CreateFields();
     virtual void MasterChanged();        // the master scrolled or changed

@@ -1,6 +1,7 @@
 #include "platform/ui/kv_boundary.h"
 
 #include "platform/core/kv_error.h"
+#include "platform/core/kv_services.h"
 #include "platform/ui/kv_msgdlg.h"
 
 #include <QPointer>
@@ -8,16 +9,6 @@
 #include <QScreen>
 
 namespace kvui {
-
-namespace {
-TErrorSink &sink()
-{
-    static TErrorSink s;
-    return s;
-}
-} // namespace
-
-void SetErrorSink(TErrorSink s) { sink() = std::move(s); }
 
 namespace {
 QPointer<QWidget> g_mainForm;
@@ -58,8 +49,8 @@ void HandleException(std::exception_ptr error)
     if (msg.isEmpty())
         return;
     try {
-        if (sink())
-            sink()(msg);
+        if (const auto &show = kv::Services().ShowError)
+            show(msg);
         else if (qobject_cast<QApplication *>(QCoreApplication::instance()))
             MessageDlg(msg, TMsgDlgType::Error, mbOK, mbOK);
         else

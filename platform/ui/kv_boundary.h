@@ -9,7 +9,8 @@
 
 namespace kvui {
 
-// Shows the error box for the exception (nothing for kv::EAbort). Never throws.
+// Shows the error box for the exception (nothing for kv::EAbort), or hands the message to the
+// installed error service (kv::Services().ShowError). Never throws.
 void HandleException(std::exception_ptr error);
 
 // The message an exception shows in the error box; empty for the silent abort.
@@ -48,9 +49,5 @@ void SetMainForm(QWidget *form);
 // Width of the desktop in pixels; a test can fix it (0 takes the real screen again).
 int DesktopWidth();
 void SetDesktopWidthOverride(int width);
-
-// Hook for programs without windows: receives the message instead of the error box.
-using TErrorSink = std::function<void(const QString &message)>;
-void SetErrorSink(TErrorSink sink);
 
 } // namespace kvui

@@ -46,7 +46,7 @@ void TkvFieldBinding::SetDataField(const QString &name)
 bool TkvFieldBinding::ReadOnly() const
 {
     TField *f = Field();
-    return !f || f->ReadOnly || f->Calculated() || !link_.DataSet()->CanModify();
+    return EditorReadOnly || !f || f->ReadOnly || f->Calculated() || !link_.DataSet()->CanModify();
 }
 
 void TkvFieldBinding::Reload()

@@ -28,6 +28,8 @@ public:
     // Writes a pending change into the field now (focus leaving, Enter).
     void Commit();
     bool Loading() const { return loading_; }
+    // The editor refuses changes (also when the field itself would take them).
+    bool EditorReadOnly = false;
     bool ReadOnly() const;
     void Reload();
 
@@ -40,11 +42,15 @@ private:
     bool dying_ = false;
 };
 
-// The part every bound editor has: its binding, set up by data source and field name.
+// The part every bound editor has: its binding, set up by data source and field name. Each
+// editor class also declares both as Qt properties ("DataSource", "DataField"), so the routines
+// that reach properties by name (hvsRTI) work on the bound editors.
 class TkvDataAware {
 public:
     TkvFieldBinding &Binding() { return bind_; }
+    TDataSource *DataSource() const { return bind_.DataSource(); }
     void SetDataSource(TDataSource *s) { bind_.SetDataSource(s); }
+    QString DataField() const { return bind_.DataField(); }
     void SetDataField(const QString &f) { bind_.SetDataField(f); }
 
 protected:
@@ -57,6 +63,8 @@ protected:
 
 class TkvDBEdit : public QLineEdit, public TkvDataAware {
     Q_OBJECT
+    Q_PROPERTY(TDataSource *DataSource READ DataSource WRITE SetDataSource)
+    Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
 public:
     explicit TkvDBEdit(QWidget *parent = nullptr);
 
@@ -74,6 +82,8 @@ public:
 
 class TkvDBMemo : public QPlainTextEdit, public TkvDataAware {
     Q_OBJECT
+    Q_PROPERTY(TDataSource *DataSource READ DataSource WRITE SetDataSource)
+    Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
 public:
     explicit TkvDBMemo(QWidget *parent = nullptr);
 
@@ -83,6 +93,8 @@ protected:
 
 class TkvDBCheckBox : public QCheckBox, public TkvDataAware {
     Q_OBJECT
+    Q_PROPERTY(TDataSource *DataSource READ DataSource WRITE SetDataSource)
+    Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
 public:
     explicit TkvDBCheckBox(const QString &caption = {}, QWidget *parent = nullptr);
     // Values written for the two states (booleans unless set, e.g. 1 and 0).
@@ -94,6 +106,8 @@ public:
 // stored, ListField shown).
 class TkvDBComboBox : public QComboBox, public TkvDataAware {
     Q_OBJECT
+    Q_PROPERTY(TDataSource *DataSource READ DataSource WRITE SetDataSource)
+    Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
 public:
     explicit TkvDBComboBox(QWidget *parent = nullptr);
     void SetItems(const QList<std::pair<QString, QVariant>> &items);
@@ -107,6 +121,8 @@ private:
 
 class TkvDBDateEdit : public TkvDateEdit, public TkvDataAware {
     Q_OBJECT
+    Q_PROPERTY(TDataSource *DataSource READ DataSource WRITE SetDataSource)
+    Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
 public:
     explicit TkvDBDateEdit(QWidget *parent = nullptr);
 
@@ -117,6 +133,8 @@ private:
 // The field holds the first day of the month.
 class TkvDBMonthEdit : public TkvMonthEdit, public TkvDataAware {
     Q_OBJECT
+    Q_PROPERTY(TDataSource *DataSource READ DataSource WRITE SetDataSource)
+    Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
 public:
     explicit TkvDBMonthEdit(QWidget *parent = nullptr);
 

@@ -4,6 +4,8 @@
 #include "foundation/ui/hvsButtonEdit.h"
 #include "foundation/ui/hvsCheckTreeView.h"
 #include "foundation/ui/hvsDbGrid.h"
+#include "foundation/hvsRTI.h"
+#include "platform/core/kv_services.h"
 #include "platform/data/kv_memdata.h"
 #include "platform/ui/kv_dbedits.h"
 #include "platform/ui/kv_gui_test.h"
@@ -18,6 +20,71 @@
 #include <gtest/gtest.h>
 
 using namespace kvguitest;
+
+// The routines that reach properties by name find the field of each real bound editor.
+TEST(PropertyAccess, BoundEditorsExposeDataSourceAndDataField)
+{
+    TMemData ds;
+    ds.AddField(QStringLiteral("NAME"), ftString, 20);
+    ds.AddField(QStringLiteral("AKTIV"), ftSmallint);
+    ds.AddField(QStringLiteral("DATUM"), ftDate);
+    ds.Open();
+    TDataSource src(&ds);
+    kvui::TkvDBEdit edit;
+    kvui::TkvDBNumberEdit number;
+    kvui::TkvDBMemo memo;
+    kvui::TkvDBCheckBox check;
+    kvui::TkvDBComboBox combo;
+    kvui::TkvDBDateEdit date;
+    kvui::TkvDBMonthEdit month;
+    const std::pair<QObject *, const char *> editors[] = {
+        {&edit, "NAME"}, {&number, "AKTIV"}, {&memo, "NAME"}, {&check, "AKTIV"},
+        {&combo, "AKTIV"}, {&date, "DATUM"}, {&month, "DATUM"},
+    };
+    for (const auto &[editor, field] : editors) {
+        SCOPED_TRACE(editor->metaObject()->className());
+        EXPECT_TRUE(hvsRTI::HasProp(editor, QStringLiteral("DataSource")));
+        EXPECT_EQ(hvsRTI::GetPropKind(editor, QStringLiteral("DataField")), hvsRTI::tkUString);
+        EXPECT_EQ(hvsRTI::GetDataField(editor), nullptr) << "not bound yet";
+        // set through the properties, as a generic routine would
+        ASSERT_TRUE(editor->setProperty("DataSource", QVariant::fromValue(&src)));
+        ASSERT_TRUE(editor->setProperty("DataField", QString::fromLatin1(field)));
+        EXPECT_EQ(hvsRTI::GetStrPropByName(editor, QStringLiteral("datafield")), QString::fromLatin1(field));
+        EXPECT_EQ(hvsRTI::GetDataField(editor), ds.FieldByName(QString::fromLatin1(field)));
+        EXPECT_EQ(hvsRTI::GetBoundField(editor), ds.FieldByName(QString::fromLatin1(field)));
+        EXPECT_EQ(dynamic_cast<kvui::TkvDataAware *>(editor)->DataSource(), &src) << "the binding itself changed";
+    }
+}
+
+TEST(CheckTreeView, OwnNodeClassAndReadOnly)
+{
+    struct ListNode : ThvsCheckTreeNode {
+        using ThvsCheckTreeNode::ThvsCheckTreeNode;
+        int ListId = 0;
+    };
+    ThvsCheckTreeView tree;
+    int made = 0;
+    tree.OnCreateNodeClass = [&](QObject *, const QString &) -> ThvsCheckTreeNode * {
+        auto *n = new ListNode;
+        n->ListId = ++made;
+        return n;
+    };
+    ThvsCheckTreeNode *leaf = tree.AddNode(tree.AddNode(nullptr, QStringLiteral("Listen")), QStringLiteral("A"));
+    ASSERT_TRUE(dynamic_cast<ListNode *>(leaf));
+    EXPECT_EQ(static_cast<ListNode *>(leaf)->ListId, 2);
+    EXPECT_EQ(leaf->text(0), QStringLiteral("A"));
+
+    tree.ReadOnly = true;
+    tree.setCurrentItem(leaf);
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(&tree, &space);
+    EXPECT_FALSE(leaf->Checked()) << "the user cannot change a read-only tree";
+    leaf->SetChecked(true);
+    EXPECT_TRUE(leaf->Checked()) << "code still can";
+    tree.ReadOnly = false;
+    QApplication::sendEvent(&tree, &space);
+    EXPECT_FALSE(leaf->Checked());
+}
 
 TEST(CheckTreeView, ParentsFollowTheirLeaves)
 {
@@ -132,7 +199,7 @@ TEST(AuswDatum, DefaultCancelAndRangeCheck)
     });
     EXPECT_TRUE(fm_AuswDatum::SelectDate(2, kv::TDateTime::fromDate(QDate(2025, 12, 24))).isNull());
 
-    fm_AuswDatum::DateCheck() = [](TDataSet &ds) {
+    kv::Services().DateCheck = [](TDataSet &ds) {
         if (ds.FieldByName(QStringLiteral("DATUM"))->AsDateTime().date() < QDate(2011, 1, 1))
             throw EDatabaseError(QStringLiteral("Datum muss >= \"01.01.2011\" !"));
     };
@@ -145,7 +212,7 @@ TEST(AuswDatum, DefaultCancelAndRangeCheck)
     });
     EXPECT_TRUE(fm_AuswDatum::SelectDate(0, kv::TDateTime::fromDate(QDate(2010, 12, 31))).isNull());
     EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Datum muss >= \"01.01.2011\" !")});
-    fm_AuswDatum::DateCheck() = nullptr;
+    kv::Services().DateCheck = nullptr;
 }
 
 TEST(DbGrid, EnterAfterANumberMovesToTheNextRowForTheNextNumber)

@@ -3,6 +3,7 @@
 #include "foundation/ui/fm_Frage.h"
 #include "foundation/ui/hvs_dbtoolsForm.h"
 #include "platform/core/kv_error.h"
+#include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_gui_test.h"
 #include "platform/ui/kv_msgdlg.h"
 
@@ -116,7 +117,7 @@ TEST(Frage, EnterAloneAnswersAbbrechen)
     EXPECT_EQ(fm_Frage::Ask(QStringLiteral("Wirklich?")), 0);
 }
 
-TEST(WaitForm, RunsTheWorkOnceAndShowsItsErrorWithoutReachingTheCaller)
+TEST(WaitForm, RunsTheWorkOnceAndItsErrorReachesTheCallerAfterClosing)
 {
     hvs_dbtools::InstallWaitForm();
     int runs = 0;
@@ -136,13 +137,17 @@ TEST(WaitForm, RunsTheWorkOnceAndShowsItsErrorWithoutReachingTheCaller)
     EXPECT_EQ(label, QStringLiteral("Bitte warten ..."));
 
     BoxRecorder boxes;
-    bool after = false;
-    hvs_dbtools::RunWithWaitForm([] { throw kv::Exception(QStringLiteral("Datenbank nicht erreichbar")); });
-    after = true;
-    hvs_dbtools::RunWithWaitForm([] { throw kv::EAbort(); });
-    EXPECT_TRUE(after);
-    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Datenbank nicht erreichbar")}) << "the abort is silent";
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    bool committed = false;
+    // the caller learns of the failure (and so does not go on as if the work had succeeded)
+    const bool ok = kvui::Guarded([&] {
+        hvs_dbtools::RunWithWaitForm([] { throw kv::Exception(QStringLiteral("Datenbank nicht erreichbar")); });
+        committed = true;
+    });
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the form closed before the error left it";
+    EXPECT_THROW(hvs_dbtools::RunWithWaitForm([] { throw kv::EAbort(); }), kv::EAbort);
+    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Datenbank nicht erreichbar")}) << "shown once, the abort silently";
 
     hvs_dbtools::WaitFormRunner() = nullptr;
     EXPECT_THROW(hvs_dbtools::RunWithWaitForm([] { throw kv::Exception(QStringLiteral("x")); }), kv::Exception)

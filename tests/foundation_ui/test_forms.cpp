@@ -3,7 +3,10 @@
 #include "foundation/kvException.h"
 #include "foundation/ui/HvsDbForm.h"
 #include "foundation/ui/fm_Leer.h"
+#include "foundation/ui/hvsWizard.h"
 #include "foundation/ui/hvs_toolsForms.h"
+#include "platform/core/kv_services.h"
+#include "platform/data/kv_memdata.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_gui_test.h"
 
@@ -164,6 +167,17 @@ TEST(HvsFormKeys, VetoAndSwitchOffKeepEnterAsDefaultButton)
     }
 }
 
+TEST(HvsFormKeys, AltF1GoesToTheInstalledService)
+{
+    EditForm f;
+    QWidget *seen = nullptr;
+    kv::Services().AltF1 = [&](QWidget *w) { seen = w; };
+    QKeyEvent altF1(QEvent::KeyPress, Qt::Key_F1, Qt::AltModifier);
+    QApplication::sendEvent(f.ed1, &altF1);
+    kv::Services().AltF1 = nullptr;
+    EXPECT_EQ(seen, &f);
+}
+
 TEST(HvsFormLookup, AutoCreateReturnsTheOpenWindowOfExactlyThisClass)
 {
     EXPECT_FALSE(THvsForm::isFormCreate<TfmFormA>());
@@ -174,6 +188,20 @@ TEST(HvsFormLookup, AutoCreateReturnsTheOpenWindowOfExactlyThisClass)
     EXPECT_TRUE(THvsForm::isFormCreate<TfmFormA>());
     EXPECT_EQ(THvsForm::AutoCreate<TfmFormA>(), a.get());
     EXPECT_EQ(THvsForm::AutoCreate<TfmFormB>(), b.get());
+}
+
+TEST(HvsFormPlacement, EmptyDialogOpensOverTheMiddleOfTheMainWindow)
+{
+    THvsForm main;
+    main.setGeometry(40, 30, 700, 500);
+    main.show();
+    kvui::SetMainForm(&main);
+    TfmLeer dlg;
+    dlg.show();
+    QApplication::processEvents();
+    const QPoint off = dlg.frameGeometry().center() - main.frameGeometry().center();
+    EXPECT_LE(off.manhattanLength(), 2) << "centred on the main window's frame";
+    kvui::SetMainForm(nullptr);
 }
 
 TEST(HvsFormPlacement, MaxWindowFollowsTheDesktopWidth)
@@ -329,6 +357,124 @@ TEST(ModalForms, ShowModalAndFreeFreesAndReturnsTheResult)
     });
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(open);
+}
+
+// --- the public events belong to the users of a base ---------------------------------------------
+
+namespace {
+struct CreatedForm : THvsForm {
+    int own = 0;
+    void DoAfterCreate() override { ++own; }
+};
+struct CreatedFrame : ThvsFrame {
+    int own = 0;
+    void DoAfterCreate() override { ++own; }
+};
+// A page that refuses to be left while its edit is empty.
+struct CheckedPage : ThvsWizardPage {
+    using ThvsWizardPage::ThvsWizardPage;
+    QLineEdit *ed = new QLineEdit(this);
+    void DoChanging(bool &allow) override { allow = allow && !ed->text().isEmpty(); }
+};
+struct CountingWizard : ThvsWizard {
+    int pageChanges = 0;
+    void DoChangePage() override { ++pageChanges; }
+};
+
+struct EventCase {
+    const char *base;
+    const char *event;
+    // Sets the event to count its calls, drives the object and checks the base's behaviour.
+    std::function<void(int &calls)> run;
+};
+} // namespace
+
+TEST(BaseEvents, ASubclassSettingTheEventsKeepsTheBaseBehaviour)
+{
+    const std::vector<EventCase> cases = {
+        {"TfmLeer", "OnClose", [](int &calls) {
+             g_log.clear();
+             OnNextModal<TfmLeer>([&](QWidget *w) {
+                 auto *dlg = static_cast<TfmLeer *>(w);
+                 dlg->OnClose = [&](QObject *) { ++calls; };
+                 dlg->Frame->CloseParent(mrOk);
+             });
+             fm_Leer::ShowFrameDialog(FrameClassOf<TfrStep>(), QStringLiteral("Schritt"));
+             EXPECT_EQ(g_log, QStringList({QStringLiteral("?:init"), QStringLiteral("Schritt:ok")})) << "the frame's OK ran";
+         }},
+        {"TfmLeer", "OnDestroy", [](int &calls) {
+             TFormPtr<TfmLeer> dlg(new TfmLeer);
+             QPointer<ThvsFrame> frame = kvFrame::PlaceFrame(FrameClassOf<TfrStep>(), dlg.get());
+             dlg->Frame = static_cast<TfrLeer *>(frame.data());
+             dlg->OnDestroy = [&](QObject *) {
+                 EXPECT_TRUE(frame) << "the handler sees the whole dialog";
+                 ++calls;
+             };
+             dlg.reset();
+             EXPECT_FALSE(frame) << "the frame is freed with its dialog";
+         }},
+        {"THvsForm", "OnAfterCreate", [](int &calls) {
+             CreatedForm form;
+             form.OnAfterCreate = [&](QObject *) { ++calls; };
+             QApplication::processEvents();
+             EXPECT_EQ(form.own, 1);
+         }},
+        {"ThvsFrame", "OnAfterCreate", [](int &calls) {
+             CreatedFrame frame;
+             frame.OnAfterCreate = [&](QObject *) { ++calls; };
+             QApplication::processEvents();
+             EXPECT_EQ(frame.own, 1);
+         }},
+        {"ThvsWizardPage", "OnChanging", [](int &calls) {
+             QWidget window;
+             auto *wiz = new ThvsWizard(&window);
+             auto *first = new CheckedPage(wiz);
+             new ThvsWizardPage(wiz);
+             first->OnChanging = [&](QObject *, bool &) { ++calls; };
+             window.show();
+             wiz->BtnNext()->Button()->click();
+             EXPECT_EQ(wiz->ActivePage(), first) << "the page's own check still refuses";
+             first->ed->setText(QStringLiteral("x"));
+             wiz->BtnNext()->Button()->click();
+             EXPECT_NE(wiz->ActivePage(), first);
+         }},
+        {"ThvsWizard", "OnChangePage", [](int &calls) {
+             QWidget window;
+             auto *wiz = new CountingWizard;
+             wiz->setParent(&window);
+             new ThvsWizardPage(wiz);
+             new ThvsWizardPage(wiz);
+             wiz->OnChangePage = [&](QObject *) { ++calls; };
+             window.show();
+             wiz->BtnNext()->Button()->click();
+             EXPECT_EQ(wiz->pageChanges, 1);
+         }},
+        {"TMemData", "BeforePost", [](int &calls) {
+             TMemData source, copy;
+             source.AddField(QStringLiteral("A"), ftInteger);
+             source.Open();
+             for (int i = 0; i < 3; ++i) {
+                 source.Append();
+                 source.FieldByName(QStringLiteral("A"))->SetAsInteger(i);
+                 source.Post();
+             }
+             copy.AddField(QStringLiteral("A"), ftInteger);
+             copy.BeforePost = [&](TDataSet &) { ++calls; };
+             copy.AfterPost = [&](TDataSet &) { ++calls; };
+             copy.LoadFromDataSet(source);
+             EXPECT_EQ(copy.RecordCount(), 3);
+             EXPECT_EQ(calls, 0) << "rows being loaded are no user's posts";
+             copy.Append();
+             copy.Post();
+             EXPECT_EQ(calls, 2);
+         }},
+    };
+    for (const EventCase &c : cases) {
+        SCOPED_TRACE(std::string(c.base) + " x " + c.event);
+        int calls = 0;
+        c.run(calls);
+        EXPECT_GE(calls, 1) << "the user's handler ran too";
+    }
 }
 
 TEST(Messages, PostIsQueuedSendAnswers)

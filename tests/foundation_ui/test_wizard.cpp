@@ -135,15 +135,33 @@ TEST_F(WizardFixture, LayoutOfTheButtonStrip)
     EXPECT_EQ(pages[0]->geometry(), QRect(0, 0, 500, 350 - 42));
 }
 
-// The wizard as a user sees it; KV_UI_SHOTS names a folder to keep the picture in.
+// The wizard as a user sees it; KV_UI_SHOTS names a folder to keep the picture in. The picture
+// shows the third page (the second counting one), its status text and the button strip.
 TEST_F(WizardFixture, PictureOfTheWizard)
 {
     pages[1]->SetRuntimeVisible(false);
     window.show();
     next()->click();
     QApplication::processEvents();
-    const QImage img = window.grab().toImage();
-    ASSERT_FALSE(img.isNull());
+    const QImage img = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(img.size(), window.size());
+    // dark pixels in a part of the window: something is written there
+    auto ink = [&](QWidget *w) {
+        const QRect r(w->mapTo(&window, QPoint(0, 0)), w->size());
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += qGray(img.pixel(x, y)) < 110;
+        return n;
+    };
+    EXPECT_EQ(status(), QStringLiteral("Seite 2 von 3"));
+    EXPECT_GT(ink(wiz->StatusLabel()), 30) << "the status text is drawn";
+    EXPECT_GT(ink(pages[2]->findChild<QLabel *>()), 20) << "the third page's caption is drawn";
+    EXPECT_GT(ink(next()), 20) << "the next button is drawn with its text";
+    EXPECT_FALSE(pages[0]->isVisible());
+    // the strip below the page is the window's colour apart from its controls
+    const QPoint strip = wiz->mapTo(&window, QPoint(wiz->width() / 2 - 40, wiz->height() - 4));
+    EXPECT_EQ(QColor(img.pixel(strip)), wiz->palette().window().color());
     if (const QString dir = qEnvironmentVariable("KV_UI_SHOTS"); !dir.isEmpty())
         img.save(dir + QStringLiteral("/wizard.png"));
 }

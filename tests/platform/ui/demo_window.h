@@ -1,13 +1,14 @@
 #pragma once
 // A demo window of the window kit (tests only): suppliers of a real table in a memory dataset,
-// shown in a grid with bands, groups and footers, and in bound editors below it. Posting a row
-// writes it to the database.
+// shown in a grid with bands, groups and footers, and in bound editors below it, both made from
+// one field table. Posting a row writes it to the database.
 #include "platform/data/kv_datasource.h"
 #include "platform/data/kv_memdata.h"
 #include "platform/fb/kv_fb_database.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
 #include "platform/ui/kv_dbedits.h"
+#include "platform/ui/kv_fieldtable.h"
 #include "platform/ui/kv_grid.h"
 
 #include <QDialog>
@@ -47,55 +48,39 @@ inline void CreateDemoTable(kv::fb::Database &db)
     tr.commit();
 }
 
+// The window's fields, declared once: grid columns, editor rows and the required check.
+inline const kvui::TkvFieldTable &DemoFields()
+{
+    using K = kvui::TkvEditorKind;
+    static const kvui::TkvFieldTable fields = {
+        {.FieldName = "ID", .Caption = "ID", .DataType = ftInteger, .Editor = K::None, .Width = 40, .ReadOnly = true,
+         .Band = 0},
+        {.FieldName = "NAME", .Caption = "Name", .DataType = ftString, .Size = 40, .Width = 150, .Required = true,
+         .Search = true, .Band = 0},
+        {.FieldName = "MOLKEREI", .Caption = "Molkerei", .DataType = ftString, .Size = 20, .Editor = K::Combo,
+         .InGrid = false, .Items = {{"Nordmilch", "Nordmilch"}, {"Südmolkerei", "Südmolkerei"}, {"Westkäse", "Westkäse"}}},
+        {.FieldName = "MENGE", .Caption = "Menge kg", .DataType = ftFixed, .Editor = K::Number, .Width = 100,
+         .DisplayFormat = ",0.00", .Band = 1, .Summary = kvui::TkvColumn::skSum, .SummaryFormat = ",0.00"},
+        {.FieldName = "AKTIV", .Caption = "Aktiv", .DataType = ftSmallint, .Editor = K::CheckBox, .Width = 50, .Band = 1,
+         .CheckedValue = 1, .UncheckedValue = 0},
+        {.FieldName = "DATUM", .Caption = "Lieferbeginn", .DataType = ftDate, .Editor = K::Date, .Width = 100,
+         .DisplayFormat = "dd.mm.yyyy", .Band = 2, .Summary = kvui::TkvColumn::skCount},
+    };
+    return fields;
+}
+
 class DemoWindow : public QDialog {
 public:
     explicit DemoWindow(kv::fb::Database &db) : db_(db), tr_(db)
     {
         setWindowTitle(QStringLiteral("Lieferanten"));
-        ds.AddField("ID", ftInteger);
-        ds.AddField("MOLKEREI", ftString, 20)->SetDisplayLabel(QStringLiteral("Molkerei"));
-        TField *name = ds.AddField("NAME", ftString, 40);
-        name->SetDisplayLabel(QStringLiteral("Name"));
-        name->Required = true;
-        // an empty text is no name
-        name->OnSetText = [](TField &f, const QString &s) { s.trimmed().isEmpty() ? f.Clear() : f.SetAsString(s); };
-        TField *menge = ds.AddField("MENGE", ftFixed);
-        menge->SetDisplayLabel(QStringLiteral("Menge kg"));
-        menge->DisplayFormat = QStringLiteral(",0.00");
-        ds.AddField("AKTIV", ftSmallint)->SetDisplayLabel(QStringLiteral("Aktiv"));
-        TField *datum = ds.AddField("DATUM", ftDate);
-        datum->SetDisplayLabel(QStringLiteral("Lieferbeginn"));
-        datum->DisplayFormat = QStringLiteral("dd.mm.yyyy");
+        kvui::CreateFields(DemoFields(), ds);
         load();
         ds.BeforePost = [this](TDataSet &) { write(); };
 
         grid = new kvui::TkvGrid(this);
-        kvui::TkvColumn cId{QStringLiteral("ID")};
-        cId.Band = 0;
-        cId.Width = 40;
-        cId.ReadOnly = true;
-        kvui::TkvColumn cName{QStringLiteral("NAME")};
-        cName.Band = 0;
-        cName.Width = 150;
-        kvui::TkvColumn cMenge{QStringLiteral("MENGE")};
-        cMenge.Band = 1;
-        cMenge.Width = 100;
-        cMenge.Summary = kvui::TkvColumn::skSum;
-        cMenge.SummaryFormat = QStringLiteral(",0.00");
-        kvui::TkvColumn cAktiv{QStringLiteral("AKTIV")};
-        cAktiv.Band = 1;
-        cAktiv.Width = 50;
-        cAktiv.CheckBox = true;
-        cAktiv.CheckedValue = 1;
-        cAktiv.UncheckedValue = 0;
-        kvui::TkvColumn cDatum{QStringLiteral("DATUM")};
-        cDatum.Band = 2;
-        cDatum.Width = 100;
-        cDatum.Summary = kvui::TkvColumn::skCount;
-        kvui::TkvColumn cMolk{QStringLiteral("MOLKEREI")};
-        cMolk.Visible = false;
         grid->SetDataSource(&src);
-        grid->SetColumns({cId, cName, cMenge, cAktiv, cDatum, cMolk});
+        grid->SetColumns(kvui::GridColumns(DemoFields()));
         grid->SetBands({{QStringLiteral("Lieferant"), true}, {QStringLiteral("Lieferung"), false}, {QStringLiteral("Termine"), false}});
         grid->SetGroupField(QStringLiteral("MOLKEREI"), QStringLiteral("Molkerei"));
         grid->SetCellStyle([this](int, const QString &field, kvui::TkvCellStyle &st) {
@@ -105,35 +90,10 @@ public:
             if (field == QLatin1String("MENGE") && ds.FieldByName("MENGE")->AsFloat() >= 2000)
                 st.Bold = true;
         });
-
-        edName = new kvui::TkvDBEdit(this);
-        edMenge = new kvui::TkvDBNumberEdit(this);
-        cbAktiv = new kvui::TkvDBCheckBox(QStringLiteral("Aktiv"), this);
-        cbAktiv->ValueChecked = 1;
-        cbAktiv->ValueUnchecked = 0;
-        edDatum = new kvui::TkvDBDateEdit(this);
-        cbMolkerei = new kvui::TkvDBComboBox(this);
-        cbMolkerei->SetItems({{QStringLiteral("Nordmilch"), QStringLiteral("Nordmilch")},
-                              {QStringLiteral("Südmolkerei"), QStringLiteral("Südmolkerei")},
-                              {QStringLiteral("Westkäse"), QStringLiteral("Westkäse")}});
-        edName->SetDataField(QStringLiteral("NAME"));
-        edMenge->SetDataField(QStringLiteral("MENGE"));
-        cbAktiv->SetDataField(QStringLiteral("AKTIV"));
-        edDatum->SetDataField(QStringLiteral("DATUM"));
-        cbMolkerei->SetDataField(QStringLiteral("MOLKEREI"));
-        for (kvui::TkvFieldBinding *b : {&edName->Binding(), &edMenge->Binding(), &cbAktiv->Binding(),
-                                         &edDatum->Binding(), &cbMolkerei->Binding()})
-            b->SetDataSource(&src);
-
-        auto *form = new QFormLayout;
-        form->addRow(QStringLiteral("Name"), edName);
-        form->addRow(QStringLiteral("Molkerei"), cbMolkerei);
-        form->addRow(QStringLiteral("Menge kg"), edMenge);
-        form->addRow(QStringLiteral("Lieferbeginn"), edDatum);
-        form->addRow(QString(), cbAktiv);
+        rows = kvui::BuildEditorRows(DemoFields(), &src, this);
         auto *lay = new QVBoxLayout(this);
         lay->addWidget(grid, 1);
-        lay->addLayout(form);
+        lay->addLayout(rows.Layout);
         resize(620, 480);
     }
 
@@ -149,11 +109,11 @@ public:
     TMemData ds;
     TDataSource src{&ds};
     kvui::TkvGrid *grid;
-    kvui::TkvDBEdit *edName;
-    kvui::TkvDBNumberEdit *edMenge;
-    kvui::TkvDBCheckBox *cbAktiv;
-    kvui::TkvDBDateEdit *edDatum;
-    kvui::TkvDBComboBox *cbMolkerei;
+    kvui::TkvEditorRows rows;
+    kvui::TkvDBEdit *edName() const { return rows.As<kvui::TkvDBEdit>("NAME"); }
+    kvui::TkvDBNumberEdit *edMenge() const { return rows.As<kvui::TkvDBNumberEdit>("MENGE"); }
+    kvui::TkvDBCheckBox *cbAktiv() const { return rows.As<kvui::TkvDBCheckBox>("AKTIV"); }
+    kvui::TkvDBDateEdit *edDatum() const { return rows.As<kvui::TkvDBDateEdit>("DATUM"); }
 
 private:
     void load()
@@ -174,11 +134,7 @@ private:
 
     void write()
     {
-        for (int i = 0; i < ds.FieldCount(); ++i)
-            if (TField *f = ds.Fields(i); f->Required && f->IsNull()) {
-                f->FocusControl();
-                throw EDatabaseError(QStringLiteral("Feld '%1' muss einen Wert haben").arg(f->DisplayName()));
-            }
+        kvui::CheckRequired(DemoFields(), ds);
         kv::fb::Statement st(db_, tr_,
                              "update KV_DEMO set MOLKEREI = :MOLKEREI, NAME = :NAME, MENGE = :MENGE, AKTIV = :AKTIV, "
                              "DATUM = :DATUM where ID = :ID");

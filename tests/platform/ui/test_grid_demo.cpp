@@ -71,7 +71,7 @@ TEST_P(DemoWindowTest, AnEditInTheGridPostsToTheDatabaseAndTheFooterFollows)
     typeIntoCell(g->View(), g->IndexOf(row, menge), QStringLiteral("1000,5"));
     EXPECT_EQ(win->ds.State(), dsEdit) << "the row stays in edit until the cursor leaves it";
     EXPECT_EQ(g->FooterText(menge), QStringLiteral("5.701,00"));
-    EXPECT_EQ(win->edMenge->text(), QStringLiteral("1.000,50")) << "the editor below follows the grid";
+    EXPECT_EQ(win->edMenge()->text(), QStringLiteral("1.000,50")) << "the editor below follows the grid";
 
     win->ds.SetRecNo(rowOfId(4) + 1); // the cursor moves on: posted
     EXPECT_EQ(win->ds.State(), dsBrowse);
@@ -83,16 +83,16 @@ TEST_P(DemoWindowTest, AnEditInTheGridPostsToTheDatabaseAndTheFooterFollows)
 TEST_P(DemoWindowTest, BoundEditorsPostThroughTheDataset)
 {
     win->ds.SetRecNo(rowOfId(5) + 1);
-    EXPECT_EQ(win->edName->text(), QStringLiteral("Schulte"));
-    EXPECT_EQ(win->edDatum->text(), QStringLiteral("15.01.2026"));
-    win->edName->setFocus();
-    win->edName->selectAll();
-    win->edName->insert(QStringLiteral("Schulte KG"));
-    emit win->edName->textEdited(win->edName->text());
+    EXPECT_EQ(win->edName()->text(), QStringLiteral("Schulte"));
+    EXPECT_EQ(win->edDatum()->text(), QStringLiteral("15.01.2026"));
+    win->edName()->setFocus();
+    win->edName()->selectAll();
+    win->edName()->insert(QStringLiteral("Schulte KG"));
+    emit win->edName()->textEdited(win->edName()->text());
     EXPECT_EQ(win->ds.State(), dsEdit);
-    win->edDatum->setText(QStringLiteral("1.2."));
-    emit win->edDatum->textEdited(win->edDatum->text());
-    win->cbAktiv->click();
+    win->edDatum()->setText(QStringLiteral("1.2."));
+    emit win->edDatum()->textEdited(win->edDatum()->text());
+    win->cbAktiv()->click();
     win->ds.Post();
     EXPECT_EQ(win->stored(5, QStringLiteral("NAME")).toString(), QStringLiteral("Schulte KG"));
     EXPECT_EQ(win->stored(5, QStringLiteral("DATUM")).toDate(), QDate(QDate::currentDate().year(), 2, 1));

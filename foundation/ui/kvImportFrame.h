@@ -1,0 +1,78 @@
+#pragma once
+// The base of the import frames: the user chooses a file and starts the import; the headless work
+// (Import) reads it, writes through the frame's transaction and reports every record as a row of a
+// memory table, shown in a grid made from the window's field table. The work reports progress and
+// can be cancelled (a cancel forgets the rows and rolls back); the dialog's OK commits, its cancel
+// rolls back. A complete small import frame:
+//
+//   class TfrArtikelImport : public TkvImportFrame {
+//       Q_OBJECT
+//   public:
+//       static inline const kvui::TkvFieldTable Fields = {
+//           {.FieldName = "NUMMER", .Caption = "Nummer", .DataType = ftString, .Size = 10, .Width = 80},
+//           {.FieldName = "STATUS", .Caption = "Status", .DataType = ftString, .Size = 20, .Width = 120},
+//       };
+//       TfrArtikelImport(kv::fb::Database &db, QWidget *owner) : TkvImportFrame(db, Fields, owner) {}
+//   protected:
+//       void Import(const QString &fileName, TMemData &rows, kv::Progress &progress) override
+//       {
+//           const QStringList lines = ...;
+//           progress.Start(lines.size(), "Artikel werden eingelesen");
+//           for (const QString &line : lines) {
+//               progress.Cancelled();
+//               ... insert through Tr, then rows.Append(); ...; rows.Post();
+//               progress.Step();
+//           }
+//       }
+//   };
+#include "foundation/ui/fr_Leer.h"
+#include "platform/core/kv_progress.h"
+#include "platform/data/kv_datasource.h"
+#include "platform/data/kv_memdata.h"
+#include "platform/fb/kv_fb_transaction.h"
+#include "platform/ui/kv_fieldtable.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+namespace kvui {
+class TkvGrid;
+}
+
+class TkvImportFrame : public TfrLeer {
+    Q_OBJECT
+public:
+    TkvImportFrame(kv::fb::Database &db, const kvui::TkvFieldTable &fields, QWidget *owner = nullptr);
+    ~TkvImportFrame() override;
+
+    kv::fb::Database &Db() const { return db_; }
+    kv::fb::Transaction Tr;
+    TMemData Rows;
+    TDataSource Source{&Rows};
+    const kvui::TkvFieldTable &Fields() const { return fields_; }
+
+    QLineEdit *edDatei;
+    QPushButton *btnDatei, *btnEinlesen;
+    kvui::TkvGrid *Grid;
+    QLabel *lStatus;
+    // Offered by the file choice ("Textdateien (*.txt)").
+    QString FileFilter = QStringLiteral("Alle Dateien (*)");
+    // Caption of the progress dialog.
+    QString ProgressCaption = QStringLiteral("Import");
+
+    void ChooseFile();
+    // Imports the chosen file with progress; false when the user cancelled.
+    bool RunImport();
+
+    void DoOk() override;
+    void DoCancel() override;
+
+protected:
+    // The headless work: reads the file, writes through Tr, appends one row per record.
+    virtual void Import(const QString &fileName, TMemData &rows, kv::Progress &progress) = 0;
+
+private:
+    void discard();
+    kv::fb::Database &db_;
+    const kvui::TkvFieldTable &fields_;
+};

@@ -1,0 +1,131 @@
+#pragma once
+// The base of the master-data editors: one record of one table, edited in labelled editor rows
+// made from the window's field table. The form owns its transaction, its table dataset and the
+// data source; the standard actions (new, delete, save, cancel) follow the dataset's state. OK
+// posts and commits, cancel rolls back, a duplicate key goes through HandleDuplicateKey and keeps
+// the row as typed. Required fields and Validate() are checked before every post.
+//
+// The table dataset comes from the database layer, which sits above this one: a window derives
+// from TkvMasterDataFormOf<ThvsFIBExTable> (the template only calls the table's setters), so this
+// header includes nothing of database/. A complete small editor window:
+//
+//   class TfmArtikel : public TkvMasterDataFormOf<ThvsFIBExTable> {
+//       Q_OBJECT
+//   public:
+//       static inline const kvui::TkvFieldTable Fields = {
+//           {.FieldName = "NUMMER", .Caption = "Nummer", .Width = 80, .Required = true},
+//           {.FieldName = "BEZEICHNUNG", .Caption = "Bezeichnung", .Width = 160},
+//           {.FieldName = "PREIS", .Caption = "Preis", .Editor = kvui::TkvEditorKind::Number,
+//            .DisplayFormat = ",0.00"},
+//       };
+//       explicit TfmArtikel(kv::fb::Database &db)
+//           : TkvMasterDataFormOf(db, {.Table = "KV_ARTIKEL", .Key = "ID", .Generator = "KV_ARTIKEL"}, Fields)
+//       {
+//           setWindowTitle("Artikel");
+//       }
+//       // The entry routine: true when the user saved with OK.
+//       static bool Execute(kv::fb::Database &db, qint64 id)
+//       {
+//           return hvs_tools::ShowModalAndFree<TfmArtikel>([&](TfmArtikel &f) { f.OpenRecord(id); }, db) == mrOk;
+//       }
+//   protected:
+//       void InitRecord(TDataSet &t) override { t.FieldByName("JOB")->SetAsInteger(0); }
+//       void Validate() override
+//       {
+//           if (Table().FieldByName("PREIS")->AsFloat() < 0)
+//               RaiseInputError("Der Preis darf nicht negativ sein");
+//       }
+//   };
+#include "foundation/ui/fm_Leer.h"
+#include "platform/data/kv_datasource.h"
+#include "platform/fb/kv_fb_transaction.h"
+#include "platform/ui/kv_fieldtable.h"
+
+#include <memory>
+
+class QAction;
+class QPushButton;
+class QToolBar;
+namespace kvui {
+class TkvActionList;
+}
+
+struct TkvTableSpec {
+    QString Table;
+    QString Key = QStringLiteral("ID");
+    QString Generator;
+};
+
+class TkvMasterDataForm : public TfmLeer {
+    Q_OBJECT
+public:
+    TkvMasterDataForm(kv::fb::Database &db, const TkvTableSpec &spec, const kvui::TkvFieldTable &fields,
+                      QWidget *owner = nullptr);
+    ~TkvMasterDataForm() override;
+
+    kv::fb::Database &Db() const { return db_; }
+    kv::fb::Transaction Tr;
+    TDataSource Source;
+    const TkvTableSpec &Spec() const { return spec_; }
+    const kvui::TkvFieldTable &Fields() const { return fields_; }
+    // The table dataset (made at the first OpenRecord).
+    TDataSet &Table() const;
+    kvui::TkvEditorRows Rows;
+
+    QAction *actNew, *actDelete, *actSave, *actCancel;
+    QPushButton *btnOK, *btnAbbrechen;
+
+    // Shows the record with this key, or a new record for key 0.
+    void OpenRecord(qint64 id);
+    // The key of the shown record; 0 while it is not stored yet.
+    qint64 CurrentId() const;
+
+    // The standard actions (also reachable from code, as the buttons call them).
+    void NewRecord();
+    void SaveRecord();   // checks, posts and commits
+    void CancelRecord(); // forgets the changes of the record
+    void DeleteRecord(); // after "Datensatz löschen?", deletes and commits
+
+protected:
+    // The table dataset on Db() and Tr, named by Spec(); TkvMasterDataFormOf makes it.
+    virtual std::unique_ptr<TDataSet> CreateTable() = 0;
+    // Defaults of a new record.
+    virtual void InitRecord(TDataSet &) {}
+    // Checks of the whole record before posting, after the required fields; raise to refuse.
+    virtual void Validate() {}
+    // A unique key was violated: the message box; the record stays in edit with what was typed.
+    virtual void HandleDuplicateKey();
+
+    void DoClose() override;
+
+private:
+    void ensureTable();
+    void post();
+    kv::fb::Database &db_;
+    TkvTableSpec spec_;
+    const kvui::TkvFieldTable &fields_;
+    std::unique_ptr<TDataSet> table_;
+    kvui::TkvActionList *actions_;
+    QToolBar *toolBar_;
+};
+
+// The base on a concrete table dataset class of the database layer (ThvsFIBExTable): it sets its
+// database, transaction, table, key and generator and looks rows up by the key.
+template <class TTableDataSet>
+class TkvMasterDataFormOf : public TkvMasterDataForm {
+public:
+    using TkvMasterDataForm::TkvMasterDataForm;
+
+protected:
+    std::unique_ptr<TDataSet> CreateTable() override
+    {
+        auto t = std::make_unique<TTableDataSet>();
+        t->SetDatabase(&Db());
+        t->SetTransaction(&Tr);
+        t->SetTable(Spec().Table);
+        t->SetPrimaryKey(Spec().Key);
+        t->SetGenerator(Spec().Generator);
+        t->AddMasterField(Spec().Key);
+        return t;
+    }
+};

@@ -1,0 +1,122 @@
+#include "foundation/ui/kvSelectList.h"
+
+#include "foundation/Hvs_ini.h"
+#include "platform/ui/kv_boundary.h"
+#include "platform/ui/kv_grid.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+TkvSelectList::TkvSelectList(kv::fb::Database &db, const QString &sql, const kvui::TkvFieldTable &fields,
+                             const QString &keyField, QWidget *owner)
+    : TfmLeer(owner), Tr(db, kv::fb::TransactionParams::readOnlyCommitted()), db_(db), sql_(sql), fields_(fields),
+      keyField_(keyField)
+{
+    for (const kvui::TkvFieldSpec &s : fields_)
+        if (s.Search && searchField_.isEmpty())
+            searchField_ = s.FieldName;
+
+    edSuche = new QLineEdit(this);
+    edSuche->setObjectName(QStringLiteral("edSuche"));
+    auto *lSuche = new QLabel(QStringLiteral("&Suche:"), this);
+    lSuche->setBuddy(edSuche);
+    connect(edSuche, &QLineEdit::textEdited, this, kvui::Slot([this](const QString &text) { Search(text); }));
+    if (searchField_.isEmpty()) {
+        edSuche->hide();
+        lSuche->hide();
+    }
+
+    Grid = new kvui::TkvGrid(this);
+    Grid->SetReadOnly(true);
+    Grid->SetDataSource(&Source);
+    Grid->SetColumns(kvui::GridColumns(fields_));
+    connect(Grid->View(), &QTableView::doubleClicked, this, [this] { SetModalResult(mrOk); });
+
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
+    btnOK->setDefault(true);
+    BindModalResult(btnOK, mrOk);
+    BindModalResult(btnAbbrechen, mrCancel);
+
+    auto *search = new QHBoxLayout;
+    search->addWidget(lSuche);
+    search->addWidget(edSuche, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnAbbrechen);
+    auto *lay = new QVBoxLayout(this);
+    lay->addLayout(search);
+    lay->addWidget(Grid, 1);
+    lay->addLayout(buttons);
+    resize(480, 360);
+}
+
+TkvSelectList::~TkvSelectList()
+{
+    Source.SetDataSet(nullptr);
+    query_.reset();
+    Tr.rollbackIfActive();
+}
+
+TDataSet &TkvSelectList::Query() const
+{
+    if (!query_)
+        throw kv::Exception(QStringLiteral("Auswahlliste ohne Abfrage"));
+    return *query_;
+}
+
+QString TkvSelectList::LayoutSection() const
+{
+    return QString::fromLatin1(metaObject()->className()) + QStringLiteral("_Grid");
+}
+
+void TkvSelectList::Refresh()
+{
+    if (!query_) {
+        query_ = CreateQuery();
+        query_->Open();
+        kvui::ApplyToFields(fields_, *query_);
+        Source.SetDataSet(query_.get());
+        Grid->SetColumns(kvui::GridColumns(fields_));
+        QString layout = Hvs_ini::IniFile().ReadString(LayoutSection(), QStringLiteral("Layout"), QString());
+        if (!layout.isEmpty())
+            Grid->RestoreLayout(layout.replace(QLatin1Char('|'), QLatin1Char('\n')));
+    } else {
+        query_->Close();
+        query_->Open();
+        kvui::ApplyToFields(fields_, *query_);
+    }
+    Tr.commitIfActive();
+    query_->First();
+}
+
+bool TkvSelectList::Search(const QString &text)
+{
+    if (!query_ || searchField_.isEmpty() || text.isEmpty())
+        return false;
+    return query_->Locate(searchField_, text, loCaseInsensitive | loPartialKey);
+}
+
+std::optional<qint64> TkvSelectList::CurrentId() const
+{
+    if (!query_ || !query_->Active() || query_->IsEmpty())
+        return std::nullopt;
+    TField *key = query_->FindField(keyField_);
+    if (!key || key->IsNull())
+        return std::nullopt;
+    return key->AsLargeInt();
+}
+
+void TkvSelectList::DoClose()
+{
+    TfmLeer::DoClose();
+    // the layout is one line per column; the settings file keeps it on one line
+    if (query_)
+        Hvs_ini::IniFile().WriteString(LayoutSection(), QStringLiteral("Layout"),
+                                        Grid->SaveLayout().replace(QLatin1Char('\n'), QLatin1Char('|')));
+}

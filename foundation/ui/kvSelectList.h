@@ -1,0 +1,108 @@
+#pragma once
+// The base of the selection lists: a read-only query shown in a grid made from the window's
+// field table, a search box that moves to the first row whose search field begins with the typed
+// text (case-insensitive), the grid's column layout saved per window class, and the entry routine
+// Choose() that returns the chosen key or none.
+//
+// The query dataset comes from the database layer: a list derives from
+// TkvSelectListOf<ThvsFIBQuery>. A complete small list:
+//
+//   class TfmArtikelAuswahl : public TkvSelectListOf<ThvsFIBQuery> {
+//       Q_OBJECT
+//   public:
+//       static inline const kvui::TkvFieldTable Fields = {
+//           {.FieldName = "NUMMER", .Caption = "Nummer", .Width = 80, .Search = true},
+//           {.FieldName = "BEZEICHNUNG", .Caption = "Bezeichnung", .Width = 200},
+//       };
+//       explicit TfmArtikelAuswahl(kv::fb::Database &db)
+//           : TkvSelectListOf(db, "select ID, NUMMER, BEZEICHNUNG from KV_ARTIKEL order by NUMMER", Fields)
+//       {
+//           setWindowTitle("Artikel auswählen");
+//       }
+//   };
+//   std::optional<qint64> id = TkvSelectList::Choose<TfmArtikelAuswahl>(db);
+#include "foundation/ui/fm_Leer.h"
+#include "foundation/ui/hvs_tools_ui.h"
+#include "platform/data/kv_datasource.h"
+#include "platform/fb/kv_fb_transaction.h"
+#include "platform/ui/kv_fieldtable.h"
+
+#include <memory>
+#include <optional>
+
+class QLineEdit;
+class QPushButton;
+namespace kvui {
+class TkvGrid;
+}
+
+class TkvSelectList : public TfmLeer {
+    Q_OBJECT
+public:
+    TkvSelectList(kv::fb::Database &db, const QString &sql, const kvui::TkvFieldTable &fields,
+                  const QString &keyField = QStringLiteral("ID"), QWidget *owner = nullptr);
+    ~TkvSelectList() override;
+
+    kv::fb::Database &Db() const { return db_; }
+    kv::fb::Transaction Tr;
+    TDataSource Source;
+    const QString &SQL() const { return sql_; }
+    const kvui::TkvFieldTable &Fields() const { return fields_; }
+    TDataSet &Query() const;
+
+    kvui::TkvGrid *Grid;
+    QLineEdit *edSuche;
+    QPushButton *btnOK, *btnAbbrechen;
+
+    // Runs the query (again) and shows its rows.
+    void Refresh();
+    // Moves to the first row whose search field begins with the text; false when none does.
+    bool Search(const QString &text);
+    // The key of the current row; none without rows.
+    std::optional<qint64> CurrentId() const;
+    // The section of the settings file that keeps the grid's column layout.
+    QString LayoutSection() const;
+
+    // Entry routine: the list of class T (constructed with args), shown modally; the chosen key,
+    // none when cancelled or nothing was there to choose.
+    template <class T, class... Args>
+    static std::optional<qint64> Choose(Args &&...args)
+    {
+        std::optional<qint64> chosen;
+        const TFormPtr<T> list(new T(std::forward<Args>(args)...));
+        list->Refresh();
+        if (list->exec() == mrOk)
+            chosen = list->CurrentId();
+        return chosen;
+    }
+
+protected:
+    // The query dataset on Db() and Tr running SQL(); TkvSelectListOf makes it.
+    virtual std::unique_ptr<TDataSet> CreateQuery() = 0;
+    void DoClose() override;
+
+private:
+    kv::fb::Database &db_;
+    QString sql_;
+    const kvui::TkvFieldTable &fields_;
+    QString keyField_;
+    QString searchField_;
+    std::unique_ptr<TDataSet> query_;
+};
+
+// The base on a concrete query dataset class of the database layer (ThvsFIBQuery).
+template <class TQueryDataSet>
+class TkvSelectListOf : public TkvSelectList {
+public:
+    using TkvSelectList::TkvSelectList;
+
+protected:
+    std::unique_ptr<TDataSet> CreateQuery() override
+    {
+        auto q = std::make_unique<TQueryDataSet>();
+        q->SetDatabase(&Db());
+        q->SetTransaction(&Tr);
+        q->SetSQL(SQL());
+        return q;
+    }
+};

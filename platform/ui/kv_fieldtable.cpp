@@ -1,0 +1,151 @@
+#include "platform/ui/kv_fieldtable.h"
+
+#include "platform/ui/kv_dbedits.h"
+
+#include <QFormLayout>
+#include <QLabel>
+
+namespace kvui {
+
+const TkvFieldSpec *FindSpec(const TkvFieldTable &table, const QString &fieldName)
+{
+    for (const TkvFieldSpec &s : table)
+        if (s.FieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return &s;
+    return nullptr;
+}
+
+void ApplyToFields(const TkvFieldTable &table, TDataSet &dataSet)
+{
+    for (const TkvFieldSpec &s : table) {
+        TField *f = dataSet.FieldByName(s.FieldName);
+        if (!s.Caption.isEmpty())
+            f->SetDisplayLabel(s.Caption);
+        f->Required = f->Required || s.Required;
+        if (!s.DisplayFormat.isEmpty())
+            f->DisplayFormat = s.DisplayFormat;
+        if (!s.EditFormat.isEmpty())
+            f->EditFormat = s.EditFormat;
+    }
+}
+
+void CreateFields(const TkvFieldTable &table, TDataSet &dataSet)
+{
+    for (const TkvFieldSpec &s : table)
+        if (s.DataType != ftUnknown && !dataSet.FindField(s.FieldName))
+            dataSet.AddField(s.FieldName, s.DataType, s.Size);
+    ApplyToFields(table, dataSet);
+}
+
+QList<TkvColumn> GridColumns(const TkvFieldTable &table)
+{
+    QList<TkvColumn> columns;
+    for (const TkvFieldSpec &s : table) {
+        if (!s.InGrid)
+            continue;
+        TkvColumn c(s.FieldName);
+        c.Caption = s.Caption;
+        c.Width = s.Width;
+        c.ReadOnly = s.ReadOnly;
+        c.Band = s.Band;
+        c.Summary = s.Summary;
+        c.SummaryFormat = s.SummaryFormat;
+        c.CheckBox = s.Editor == TkvEditorKind::CheckBox;
+        c.CheckedValue = s.CheckedValue;
+        c.UncheckedValue = s.UncheckedValue;
+        columns << c;
+    }
+    return columns;
+}
+
+namespace {
+QWidget *makeEditor(const TkvFieldSpec &s, QWidget *parent, TkvDataAware *&aware)
+{
+    switch (s.Editor) {
+    case TkvEditorKind::Edit: {
+        auto *e = new TkvDBEdit(parent);
+        aware = e;
+        return e;
+    }
+    case TkvEditorKind::Number: {
+        auto *e = new TkvDBNumberEdit(parent);
+        aware = e;
+        return e;
+    }
+    case TkvEditorKind::Memo: {
+        auto *e = new TkvDBMemo(parent);
+        aware = e;
+        return e;
+    }
+    case TkvEditorKind::CheckBox: {
+        auto *e = new TkvDBCheckBox(s.Caption, parent);
+        e->ValueChecked = s.CheckedValue;
+        e->ValueUnchecked = s.UncheckedValue;
+        aware = e;
+        return e;
+    }
+    case TkvEditorKind::Combo: {
+        auto *e = new TkvDBComboBox(parent);
+        e->AllowEmpty = !s.Required;
+        if (!s.Items.isEmpty())
+            e->SetItems(s.Items);
+        aware = e;
+        return e;
+    }
+    case TkvEditorKind::Date: {
+        auto *e = new TkvDBDateEdit(parent);
+        aware = e;
+        return e;
+    }
+    case TkvEditorKind::Month: {
+        auto *e = new TkvDBMonthEdit(parent);
+        aware = e;
+        return e;
+    }
+    case TkvEditorKind::None:
+        break;
+    }
+    return nullptr;
+}
+} // namespace
+
+TkvEditorRows BuildEditorRows(const TkvFieldTable &table, TDataSource *source, QWidget *parent)
+{
+    TkvEditorRows rows;
+    rows.Layout = new QFormLayout;
+    for (const TkvFieldSpec &s : table) {
+        TkvDataAware *aware = nullptr;
+        QWidget *editor = makeEditor(s, parent, aware);
+        if (!editor)
+            continue;
+        editor->setObjectName(QStringLiteral("ed") + s.FieldName);
+        aware->Binding().EditorReadOnly = s.ReadOnly;
+        aware->SetDataField(s.FieldName);
+        aware->SetDataSource(source);
+        if (s.Editor == TkvEditorKind::CheckBox) {
+            rows.Layout->addRow(QString(), editor);
+        } else {
+            auto *label = new QLabel(s.Caption + QLatin1Char(':'), parent);
+            label->setBuddy(editor);
+            rows.Layout->addRow(label, editor);
+        }
+        rows.editors_.insert(s.FieldName.toUpper(), editor);
+        rows.order_ << editor;
+    }
+    return rows;
+}
+
+void CheckRequired(const TkvFieldTable &table, TDataSet &dataSet)
+{
+    for (const TkvFieldSpec &s : table) {
+        if (!s.Required)
+            continue;
+        TField *f = dataSet.FieldByName(s.FieldName);
+        if (!f->IsNull() && !(f->IsStringField() && f->AsString().trimmed().isEmpty()))
+            continue;
+        f->FocusControl();
+        throw EDatabaseError(QStringLiteral("Feld '%1' muss einen Wert haben").arg(f->DisplayName()));
+    }
+}
+
+} // namespace kvui

@@ -1,0 +1,89 @@
+#pragma once
+// One field table per window: each field the window shows is declared once, with designated
+// initialisers, and the grid columns, the labelled editor rows with their bindings, the field
+// settings and the required-field check are all made from that table.
+//
+//   static const kvui::TkvFieldTable Fields = {
+//       {.FieldName = "NUMMER", .Caption = "Nummer", .Width = 80, .Required = true, .Search = true},
+//       {.FieldName = "PREIS", .Caption = "Preis", .Editor = kvui::TkvEditorKind::Number,
+//        .DisplayFormat = ",0.00"},
+//   };
+//   grid->SetColumns(kvui::GridColumns(Fields));
+//   kvui::TkvEditorRows rows = kvui::BuildEditorRows(Fields, &source, this);
+#include "platform/ui/kv_datamodel.h"
+
+#include <QHash>
+#include <QList>
+#include <initializer_list>
+#include <vector>
+
+class QFormLayout;
+class QWidget;
+
+namespace kvui {
+
+class TkvDBEdit;
+class TkvDBComboBox;
+class TkvDataAware;
+
+enum class TkvEditorKind { Edit, Number, Memo, CheckBox, Combo, Date, Month, None };
+
+struct TkvFieldSpec {
+    QString FieldName;
+    QString Caption;                       // label and column header; empty: the field's label
+    TFieldType DataType = ftUnknown;       // for memory tables made from the table (CreateFields)
+    int Size = 0;                          // text fields: length
+    TkvEditorKind Editor = TkvEditorKind::Edit;   // None: only a grid column
+    int Width = 0;                         // column width in pixels; 0: from the field
+    bool Required = false;                 // a blank value is refused before posting
+    QString DisplayFormat;                 // FormatFloat / FormatDateTime pattern
+    QString EditFormat;                    // numeric fields while edited
+    bool ReadOnly = false;                 // the user cannot change it (column and editor)
+    bool Search = false;                   // the selection list's search box looks here
+    bool InGrid = true;                    // a grid column
+    int Band = -1;                         // band of the grid column
+    TkvColumn::TSummary Summary = TkvColumn::skNone;
+    QString SummaryFormat;
+    QVariant CheckedValue = true;          // check boxes (editor and column)
+    QVariant UncheckedValue = false;
+    QList<std::pair<QString, QVariant>> Items;   // fixed items of a combo box (text, value)
+};
+
+using TkvFieldTable = std::vector<TkvFieldSpec>;
+
+// The spec of a field (case-insensitive), or none.
+const TkvFieldSpec *FindSpec(const TkvFieldTable &table, const QString &fieldName);
+
+// Caption, required and formats onto the dataset's fields (the fields must exist).
+void ApplyToFields(const TkvFieldTable &table, TDataSet &dataSet);
+// For a memory table (closed): a field per entry with a DataType, then ApplyToFields.
+void CreateFields(const TkvFieldTable &table, TDataSet &dataSet);
+
+// The grid columns in table order (fields with InGrid).
+QList<TkvColumn> GridColumns(const TkvFieldTable &table);
+
+// The editors made for a table: a form layout of "Caption" rows, each editor bound to its field.
+class TkvEditorRows {
+public:
+    QFormLayout *Layout = nullptr;
+    // The editor of a field (null when the field has none).
+    QWidget *Editor(const QString &fieldName) const { return editors_.value(fieldName.toUpper()); }
+    template <class T>
+    T *As(const QString &fieldName) const { return qobject_cast<T *>(Editor(fieldName)); }
+    const QList<QWidget *> &Editors() const { return order_; }
+
+private:
+    friend TkvEditorRows BuildEditorRows(const TkvFieldTable &, TDataSource *, QWidget *);
+    QHash<QString, QWidget *> editors_;
+    QList<QWidget *> order_;
+};
+
+// Makes an editor per field that has one, labelled with its caption (the label's buddy), bound
+// to the source; the layout is not yet placed (the caller adds it where it belongs).
+TkvEditorRows BuildEditorRows(const TkvFieldTable &table, TDataSource *source, QWidget *parent);
+
+// Before posting: the first required field without a value (a blank text counts as none) takes
+// the focus and "Feld '<caption>' muss einen Wert haben" is raised.
+void CheckRequired(const TkvFieldTable &table, TDataSet &dataSet);
+
+} // namespace kvui
