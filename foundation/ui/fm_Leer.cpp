@@ -24,8 +24,9 @@ void TfmLeer::Loaded()
     QWidget *main = kvui::MainForm();
     if (MainFormSize || !main || main == this)
         return;
-    const QRect frame = frameGeometry();
-    move(main->frameGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
+    // before the first show the window has no frame yet: it gets the main window's border
+    const QSize outer = size() + (main->frameGeometry().size() - main->size());
+    move(main->frameGeometry().center() - QRect(QPoint(0, 0), outer).center());
 }
 
 void TfmLeer::DoClose()

@@ -12,6 +12,10 @@
 //   kvui::TkvEditorRows rows = kvui::BuildEditorRows(Fields, &source, this);
 #include "platform/ui/kv_datamodel.h"
 
+// Field tables leave the members they do not name at their defaults on purpose; g++ 12 would warn
+// about each of them in every window that includes this header.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 #include <QHash>
 #include <QList>
 #include <initializer_list>

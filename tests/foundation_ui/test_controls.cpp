@@ -29,6 +29,10 @@ TEST(PropertyAccess, BoundEditorsExposeDataSourceAndDataField)
     ds.AddField(QStringLiteral("AKTIV"), ftSmallint);
     ds.AddField(QStringLiteral("DATUM"), ftDate);
     ds.Open();
+    ds.Append();
+    ds.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Huber"));
+    ds.FieldByName(QStringLiteral("AKTIV"))->SetAsInteger(7);
+    ds.Post();
     TDataSource src(&ds);
     kvui::TkvDBEdit edit;
     kvui::TkvDBNumberEdit number;
@@ -52,8 +56,11 @@ TEST(PropertyAccess, BoundEditorsExposeDataSourceAndDataField)
         EXPECT_EQ(hvsRTI::GetStrPropByName(editor, QStringLiteral("datafield")), QString::fromLatin1(field));
         EXPECT_EQ(hvsRTI::GetDataField(editor), ds.FieldByName(QString::fromLatin1(field)));
         EXPECT_EQ(hvsRTI::GetBoundField(editor), ds.FieldByName(QString::fromLatin1(field)));
-        EXPECT_EQ(dynamic_cast<kvui::TkvDataAware *>(editor)->DataSource(), &src) << "the binding itself changed";
+        EXPECT_EQ(editor->property("DataSource").value<TDataSource *>(), &src);
     }
+    EXPECT_EQ(edit.text(), QStringLiteral("Huber")) << "the editors show their fields";
+    EXPECT_EQ(memo.toPlainText(), QStringLiteral("Huber"));
+    EXPECT_EQ(number.text(), QStringLiteral("7"));
 }
 
 TEST(CheckTreeView, OwnNodeClassAndReadOnly)

@@ -200,7 +200,7 @@ TEST(HvsFormPlacement, EmptyDialogOpensOverTheMiddleOfTheMainWindow)
     dlg.show();
     QApplication::processEvents();
     const QPoint off = dlg.frameGeometry().center() - main.frameGeometry().center();
-    EXPECT_LE(off.manhattanLength(), 2) << "centred on the main window's frame";
+    EXPECT_EQ(off, QPoint(0, 0)) << "centred on the main window's frame";
     kvui::SetMainForm(nullptr);
 }
 

@@ -50,15 +50,15 @@ TEST_P(BaseEventsTest, ASubclassSettingTheEventsKeepsTheBaseBehaviour)
              OnNextModal<TfmArtikel>([&](QWidget *w) {
                  auto *f = static_cast<TfmArtikel *>(w);
                  f->OnTestReturn = [&](QObject *, bool &) { ++calls; };
-                 TypeInto(f->Rows.Editor(QStringLiteral("NUMMER")), QStringLiteral("EV-3"));
-                 f->btnOK->setFocus();
+                 QWidget *nummer = f->Rows.Editor(QStringLiteral("NUMMER"));
+                 TypeInto(nummer, QStringLiteral("EV-3"));
                  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-                 QApplication::sendEvent(f->btnOK, &enter);
-                 if (f->isVisible())
-                     f->btnAbbrechen->click();
+                 QApplication::sendEvent(nummer, &enter);
+                 EXPECT_EQ(f->focusWidget(), f->Rows.Editor(QStringLiteral("BEZEICHNUNG"))) << "Enter still moves on";
+                 f->btnOK->click();
              });
              hvs_tools::ShowModalAndFree<TfmArtikel>([](TfmArtikel &f) { f.OpenRecord(0); }, a.db());
-             EXPECT_EQ(a.countArtikel(QStringLiteral("EV-3")), 1) << "Enter on a button still presses it";
+             EXPECT_EQ(a.countArtikel(QStringLiteral("EV-3")), 1);
          }},
         {"TkvMasterDataForm", "OnDestroy", [](WindowsDbTest &a, int &calls) {
              saveNewArtikel(a.db(), QStringLiteral("EV-4"), [&](TfmArtikel *f) {

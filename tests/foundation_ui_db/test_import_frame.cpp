@@ -4,6 +4,7 @@
 #include "windows_db.h"
 
 #include "foundation/ui/fm_Leer.h"
+#include "platform/ui/kv_grid.h"
 #include "platform/ui/kv_progressdlg.h"
 
 #include <QLabel>
@@ -87,12 +88,14 @@ TEST_P(ImportFrameTest, ImportWithProgressThenOkCommits)
 TEST_P(ImportFrameTest, CancelInTheProgressDialogForgetsEverything)
 {
     const QString file = writeFile(6000, 20);
-    EXPECT_FALSE(runDialog([&](TfmLeer *, TfrGemeindeImport *fr) {
+    EXPECT_TRUE(runDialog([&](TfmLeer *, TfrGemeindeImport *fr) {
         fr->edDatei->setText(file);
         fr->OnLineRead = [&](int line) {
-            if (line == 4)
-                if (QWidget *pd = QApplication::activeModalWidget())
-                    EXPECT_TRUE(Click(pd, QStringLiteral("Abbrechen"))) << "the user presses Cancel";
+            if (line != 4)
+                return;
+            QWidget *pd = QApplication::activeModalWidget();
+            ASSERT_TRUE(pd);
+            EXPECT_TRUE(Click(pd, QStringLiteral("Abbrechen"))) << "the user presses Cancel";
         };
         fr->btnEinlesen->click();
         EXPECT_EQ(fr->lStatus->text(), QStringLiteral("Abgebrochen"));
@@ -100,7 +103,7 @@ TEST_P(ImportFrameTest, CancelInTheProgressDialogForgetsEverything)
         EXPECT_EQ(QApplication::activeModalWidget(), fr->window()) << "the progress dialog is gone";
         fr->CloseParent(mrOk);
     }));
-    EXPECT_EQ(stored(6000, 20), 0) << "the rows read before the cancel are rolled back";
+    EXPECT_EQ(stored(6000, 20), 0) << "the rows read before the cancel were rolled back: OK stores nothing";
 }
 
 TEST_P(ImportFrameTest, AMissingFileIsRefusedAndCancelRollsBack)

@@ -31,7 +31,7 @@ TEST_P(MasterDataTest, NewRecordRequiredFieldSaveAndPicture)
         TypeInto(editor(w, "PREIS"), QStringLiteral("1,45"));
         form(w)->btnOK->click();
         EXPECT_TRUE(w->isVisible()) << "the number is missing";
-        EXPECT_EQ(QApplication::focusWidget(), editor(w, "NUMMER")) << "the missing field takes the focus";
+        EXPECT_EQ(w->focusWidget(), editor(w, "NUMMER")) << "the missing field takes the focus";
         EXPECT_EQ(form(w)->Table().State(), dsInsert);
         EXPECT_EQ(form(w)->Table().FieldByName("BEZEICHNUNG")->AsString(), QStringLiteral("Versand Brief"))
             << "what was typed is kept";
