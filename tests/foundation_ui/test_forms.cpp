@@ -349,6 +349,15 @@ TEST(ModalForms, ShowModalAndFreeFreesAndReturnsTheResult)
     OnNextModal([](QWidget *w) { static_cast<THvsForm *>(w)->SetModalResult(mrOk); });
     EXPECT_EQ(hvs_tools::ShowModalAndFree<Counted>(), mrOk);
     EXPECT_EQ(alive, 0);
+
+    // a frame dialog that its frame closes with OK answers OK through the one routine
+    struct FrameDialog : TfmLeer {
+        FrameDialog(QWidget *o) : TfmLeer(o) { Frame = static_cast<TfrLeer *>(kvFrame::PlaceFrame(FrameClassOf<TfrStep>(), this)); }
+    };
+    g_log.clear();
+    OnNextModal<TfmLeer>([](QWidget *w) { static_cast<TfmLeer *>(w)->Frame->CloseParent(mrOk); });
+    EXPECT_EQ(hvs_tools::ShowFormModal<FrameDialog>(), mrOk);
+    EXPECT_EQ(g_log, QStringList{QStringLiteral("?:ok")});
     bool open = false;
     int runs = 0;
     hvs_tools::RunOnce(open, [&] {
