@@ -1,8 +1,8 @@
 #pragma once
 // Small windows of each base over real product tables, as later windows will be written: the
 // article editor (master data), the article list (selection) and the municipality-key import.
-#include "database/hvsFIBExTable.h"
-#include "database/hvsFIBQuery.h"
+#include "database/data/hvsFIBExTable.h"
+#include "database/data/hvsFIBQuery.h"
 #include "foundation/ui/hvs_tools_ui.h"
 #include "foundation/ui/kvImportFrame.h"
 #include "foundation/ui/kvMasterDataForm.h"
