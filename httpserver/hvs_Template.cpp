@@ -14,7 +14,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
+#include <atomic>
+#include <mutex>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -111,23 +116,39 @@ struct ThvsTemplateCache::Disk {
     explicit Disk(QString folder) : folder(std::move(folder)) {}
     ~Disk()
     {
+        if (watcher.joinable()) {
+            const quint64 one = 1;
+            [[maybe_unused]] const ssize_t n = ::write(wake, &one, sizeof one);
+            watcher.join();
+        }
+        if (wake >= 0)
+            ::close(wake);
         if (notify >= 0)
             ::close(notify);
     }
 
     bool ensureRoot();
-    void drain();
+    // Reads the events queued so far; each batch counts as one change.
+    void readEvents();
+    // Forgets the watches the kernel dropped (their folder or file is gone).
+    void applyIgnored();
+    void watchLoop();
     bool watch(int fd, const struct stat &st);
-    std::optional<QByteArray> matchCase(int dirFd, const QByteArray &name);
-    Result open(const QByteArray &relative, Opened &opened);
+    std::optional<QByteArray> matchCase(int dirFd, const QByteArray &name, quint64 now);
+    Result open(const QByteArray &relative, Opened &opened, quint64 now);
 
     QString folder;
     bool tried = false;
     Fd rootFd;
     QByteArray root; // canonical path of the folder, for absolute link targets
     int notify = -1;
-    // Counts the changes seen; 0 marks an entry whose path cannot be watched (checked on every hit).
-    quint64 generation = 1;
+    int wake = -1;
+    // A thread of its own waits for the events, so that a hit costs no system call; it counts the
+    // changes here. 0 marks an entry whose path cannot be watched (checked on every hit).
+    std::atomic<quint64> generation{1};
+    std::thread watcher;
+    std::mutex ignoredMutex;
+    std::vector<int> ignored;
     QSet<InodeKey> watched;
     QHash<int, InodeKey> watchOf;
     QHash<InodeKey, Listing> listings;
@@ -150,10 +171,17 @@ bool ThvsTemplateCache::Disk::ensureRoot()
     if (root == "/")
         root.clear(); // paths are built as root + "/" + name
     notify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    wake = ::eventfd(0, EFD_CLOEXEC);
+    if (notify >= 0 && wake >= 0) {
+        watcher = std::thread([this] { watchLoop(); });
+    } else if (notify >= 0) {
+        ::close(notify);
+        notify = -1; // without the thread every hit is checked on disk
+    }
     return true;
 }
 
-void ThvsTemplateCache::Disk::drain()
+void ThvsTemplateCache::Disk::readEvents()
 {
     if (notify < 0)
         return;
@@ -162,16 +190,48 @@ void ThvsTemplateCache::Disk::drain()
         const ssize_t n = ::read(notify, buffer, sizeof buffer);
         if (n <= 0)
             return;
-        ++generation;
+        std::vector<int> gone;
         for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
             const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-            if (event->mask & IN_IGNORED) {
-                // The folder or file is gone; a new one with the same number must be watched anew.
-                watched.remove(watchOf.value(event->wd));
-                watchOf.remove(event->wd);
-            }
+            if (event->mask & IN_IGNORED)
+                gone.push_back(event->wd);
             at += ssize_t(sizeof(inotify_event)) + event->len;
         }
+        if (!gone.empty()) {
+            std::lock_guard lock(ignoredMutex);
+            ignored.insert(ignored.end(), gone.begin(), gone.end());
+        }
+        generation.fetch_add(1, std::memory_order_acq_rel);
+    }
+}
+
+void ThvsTemplateCache::Disk::applyIgnored()
+{
+    std::vector<int> gone;
+    {
+        std::lock_guard lock(ignoredMutex);
+        gone.swap(ignored);
+    }
+    // A new folder or file with the same number must be watched anew.
+    for (int wd : gone) {
+        watched.remove(watchOf.value(wd));
+        watchOf.remove(wd);
+    }
+}
+
+void ThvsTemplateCache::Disk::watchLoop()
+{
+    for (;;) {
+        pollfd fds[2] = {{notify, POLLIN, 0}, {wake, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fds[1].revents)
+            return;
+        if (fds[0].revents)
+            readEvents();
     }
 }
 
@@ -192,7 +252,7 @@ bool ThvsTemplateCache::Disk::watch(int fd, const struct stat &st)
     return true;
 }
 
-std::optional<QByteArray> ThvsTemplateCache::Disk::matchCase(int dirFd, const QByteArray &name)
+std::optional<QByteArray> ThvsTemplateCache::Disk::matchCase(int dirFd, const QByteArray &name, quint64 now)
 {
     struct stat st {};
     if (::fstat(dirFd, &st) != 0)
@@ -200,11 +260,11 @@ std::optional<QByteArray> ThvsTemplateCache::Disk::matchCase(int dirFd, const QB
     const InodeKey key = inodeOf(st);
     const bool watchedDir = watched.contains(key);
     auto found = listings.find(key);
-    if (found == listings.end() || !watchedDir || found->generation != generation) {
+    if (found == listings.end() || !watchedDir || found->generation != now) {
         if (listings.size() >= kMaxListings)
             listings.clear();
         Listing listing;
-        listing.generation = generation;
+        listing.generation = now;
         const int copy = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (copy < 0)
             return std::nullopt;
@@ -239,7 +299,7 @@ std::optional<QByteArray> ThvsTemplateCache::Disk::matchCase(int dirFd, const QB
 // before it and never through a link: links are read and their targets walked the same way, so
 // nothing outside the folder is ever looked at. Only a regular file is opened, without blocking
 // (a FIFO put in its place cannot hold the request), and checked again on the handle.
-ThvsTemplateCache::Disk::Result ThvsTemplateCache::Disk::open(const QByteArray &relative, Opened &opened)
+ThvsTemplateCache::Disk::Result ThvsTemplateCache::Disk::open(const QByteArray &relative, Opened &opened, quint64 now)
 {
     if (!ensureRoot())
         return Result::Missing;
@@ -269,7 +329,7 @@ ThvsTemplateCache::Disk::Result ThvsTemplateCache::Disk::open(const QByteArray &
         if (::fstatat(top(), part.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT)
                 return Result::Missing;
-            const auto other = matchCase(top(), part);
+            const auto other = matchCase(top(), part, now);
             if (!other)
                 return Result::Missing;
             part = *other;
@@ -446,6 +506,14 @@ ThvsTemplateCache::ThvsTemplateCache(const QString &Folder, const QString &Defau
 
 int ThvsTemplateCache::ListingScans() const { return disk_->scans; }
 
+void ThvsTemplateCache::Sync()
+{
+    if (disk_->ensureRoot()) {
+        disk_->readEvents();
+        disk_->applyIgnored();
+    }
+}
+
 ThvsTemplateCache::~ThvsTemplateCache() = default;
 
 QString ThvsTemplateCache::NormalisedKey(const QString &Path) const
@@ -489,15 +557,17 @@ ThvsFileCache *ThvsTemplateCache::Find(const QString &Path)
         return nullptr;
 
     ThvsFileCache *entry = entryFor(key);
-    disk_->drain();
-    if (entry && entry->checked_ == disk_->generation)
+    if (entry && entry->checked_ == disk_->generation.load(std::memory_order_acquire))
         return entry; // nothing on its way changed since it was checked
 
+    disk_->applyIgnored();
+    // Taken before the walk: a change while it runs makes the next hit check again.
+    const quint64 now = disk_->generation.load(std::memory_order_acquire);
     QString relative = key.mid(1);
     if (extensionOf(relative).isEmpty())
         relative += defaultExtension_;
     Disk::Opened file;
-    const Disk::Result result = disk_->open(QFile::encodeName(relative), file);
+    const Disk::Result result = disk_->open(QFile::encodeName(relative), file, now);
     if (result == Disk::Result::Unreadable)
         throw kv::Exception(QStringLiteral("Die Datei %1 kann nicht gelesen werden").arg(key));
     if (result == Disk::Result::Found) {
@@ -518,7 +588,7 @@ ThvsFileCache *ThvsTemplateCache::Find(const QString &Path)
             entry->FileName = fileName;
             entry->FileTimeNs = mtimeNs;
         }
-        entry->checked_ = file.watched ? disk_->generation : 0;
+        entry->checked_ = file.watched ? now : 0;
     }
     if (!entry && RememberMisses)
         rememberMiss(key);

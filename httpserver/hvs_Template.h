@@ -3,8 +3,10 @@
 // Paths that were not found are remembered and answered at once (a bounded number of them).
 // Only regular files inside the web folder are ever served: every entry of a path is opened
 // relative to its folder without following links, and the content is read from the handle that
-// was checked. A hit is checked again only after the folder tree reported a change. Not
-// thread-safe: callers hold the server's request lock.
+// was checked. A hit is checked again only after the folder tree reported a change; a thread of
+// the cache waits for those reports, so a hit costs no system call and a change is seen a moment
+// after it happened (Sync sees it at once). Not thread-safe: callers hold the server's request
+// lock.
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -106,6 +108,8 @@ public:
 
     // Folder listings read so far to match a name in another case (the others are remembered).
     int ListingScans() const;
+    // Takes every change made on disk so far into account for the next Find.
+    void Sync();
 
 private:
     struct Disk;

@@ -20,8 +20,10 @@ namespace {
 
 void say(bool silent, const QString &text, FILE *to = stdout)
 {
-    if (!silent)
+    if (!silent) {
         std::fprintf(to, "%s\n", text.toLocal8Bit().constData());
+        std::fflush(to);
+    }
 }
 
 } // namespace

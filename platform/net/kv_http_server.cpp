@@ -289,9 +289,12 @@ void HttpServer::start()
         const Poco::Net::SocketAddress address(o.address.toStdString(), o.port);
         std::unique_ptr<Poco::Net::ServerSocket> socket;
         if (d_->tls)
-            socket = std::make_unique<Poco::Net::SecureServerSocket>(address, 128, d_->tls);
+            socket = std::make_unique<Poco::Net::SecureServerSocket>(d_->tls);
         else
-            socket = std::make_unique<Poco::Net::ServerSocket>(address, 128);
+            socket = std::make_unique<Poco::Net::ServerSocket>();
+        // Without SO_REUSEPORT: a port in use is an error, and no other process can share ours.
+        socket->bind(address, true, false);
+        socket->listen(128);
         d_->port = socket->address().port();
         auto *params = new Poco::Net::HTTPServerParams;
         params->setMaxThreads(o.maxThreads);

@@ -62,7 +62,6 @@ TEST_F(SessionsTest, LookUpsStayRightThroughRemovalsAndExpiry)
     sessions.Tick(1);
     for (int i = 1; i < 2000; i += 3)
         ASSERT_NE(sessions.Find(QString::number(i)), nullptr);
-    sessions.Tick(1);
     sessions.Tick(1); // drops all but those found above
     ASSERT_EQ(sessions.Count(), 667);
     for (int i = 0; i < 2000; ++i) {

@@ -159,16 +159,20 @@ TEST_F(TemplateCacheTest, ANewerFileIsReloadedAnOlderOrDeletedOneIsNot)
     EXPECT_EQ(loaded.toSecsSinceEpoch(), kBaseTime - 100);
 
     write("www/seite.html", "neu", 50);
+    cache.Sync();
     EXPECT_EQ(served("/seite.html"), "neu\r\n");
     EXPECT_EQ(cache.Find("/seite.html")->FileTime().toSecsSinceEpoch(), kBaseTime - 50);
 
     write("www/seite.html", "zurueck", 200);
+    cache.Sync();
     EXPECT_EQ(served("/seite.html"), "neu\r\n") << "an earlier time keeps the cached content";
 
     write("www/seite.html", "gleich", 50);
+    cache.Sync();
     EXPECT_EQ(served("/seite.html"), "neu\r\n") << "the same time keeps the cached content";
 
     ASSERT_TRUE(QFile::remove(tmp.file("www/seite.html")));
+    cache.Sync();
     EXPECT_EQ(served("/seite.html"), "neu\r\n") << "a deleted file goes on being served";
     EXPECT_EQ(cache.Count(), 1);
 }
@@ -303,6 +307,7 @@ TEST_F(TemplateCacheTest, NothingOutsideTheWebFolderIsServedOrOpened)
         ::_exit(7);
     for (int kind : {1, 2}) {
         swapIn(kind, 0);
+        c.Sync(); // the cached entry is checked again: its path now ends in a link or a FIFO
         ThvsFileCache *kept = c.Find("/wechsel.html");
         if (!kept || kept->GetStream() != "fassung 1\r\n")
             ::_exit(8); // the cached content, as for a deleted file
@@ -362,6 +367,7 @@ TEST_F(TemplateCacheTest, MissesShareOneFolderListingUntilTheFolderChanges)
     EXPECT_EQ(cache.ListingScans(), afterFirst) << "each miss read the folder again";
 
     write("www/info/Spaeter.Html", "spaeter");
+    cache.Sync();
     EXPECT_EQ(served("/info/spaeter.html"), "spaeter\r\n") << "a stale listing hid a new file";
     EXPECT_EQ(cache.ListingScans(), afterFirst + 1);
 }
@@ -404,10 +410,12 @@ TEST_F(TemplateCacheTest, AFileThatCannotBeReadIsNotServedEmpty)
             const qint64 loaded = entry->FileTimeNs;
             ::chmod(changing.constData(), 0);
             ::utimensat(AT_FDCWD, changing.constData(), nullptr, 0);
+            c.Sync();
             if (!raises(c, "/wechsel.html") || entry->FileTimeNs != loaded ||
                 entry->GetStream() != "erste Fassung\r\n")
                 ::_exit(14);
             ::chmod(changing.constData(), 0644);
+            c.Sync();
             if (c.Find("/wechsel.html") != entry || entry->FileTimeNs == loaded)
                 ::_exit(15);
             ::_exit(0);

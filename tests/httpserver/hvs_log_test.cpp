@@ -100,7 +100,7 @@ TEST_F(EventLogTest, LineFormat)
         // A request cannot forge a line of its own.
         {kv::TDateTime::encode(2027, 1, 2, 12), "/x\r\n02.01.27 12:00:00 - Start Session 1",
          "02.01.27 12:00:00 - /x\\r\\n02.01.27 12:00:00 - Start Session 1\r\n"},
-        {kv::TDateTime::encode(2027, 1, 2, 12), QString::fromUtf8("a\tb\x01c\u2028d\x7f"),
+        {kv::TDateTime::encode(2027, 1, 2, 12), QString::fromUtf8("a\tb\x01" "c\u2028d\x7f"),
          "02.01.27 12:00:00 - a\tb\\x01c\\x2028d\\x7f\r\n"},
     };
     for (const auto &c : cases) {

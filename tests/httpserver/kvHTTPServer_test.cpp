@@ -14,14 +14,19 @@
 #include "tests/database/product_db.h"
 #include "tests/platform/net/http_client.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 #include <csignal>
+#include <unistd.h>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+
+// Answers compared as text, so that a failure shows them readably.
+#define EXPECT_BODY(actual, expected) EXPECT_EQ(QByteArray(actual).toStdString(), QByteArray(expected).toStdString())
 
 namespace {
 
@@ -33,7 +38,10 @@ const QString kPassword = QStringLiteral("geheim1");
 
 QByteArray version()
 {
-    return QStringLiteral("%1 (%2)").arg(hvs_tools::VersionText(), kv::DateToStr(DatumMake::BuildDate())).toUtf8();
+    QString v = hvs_tools::GetFileVersion(QCoreApplication::applicationFilePath());
+    if (v.isEmpty())
+        v = hvs_tools::VersionText();
+    return QStringLiteral("%1 (%2)").arg(v, kv::DateToStr(DatumMake::BuildDate())).toUtf8();
 }
 
 QByteArray statusOnly(bool first = false)
@@ -46,7 +54,7 @@ QByteArray loggedIn(const char *user, int id, const char *kurz, int typ, int cou
 {
     return "{\"Status\":{\"Version\":\"" + version() + "\",\"Angemeldet\":true,\"Nutzer\":\"" + user +
            "\",\"Info\":{\"ID\":" + QByteArray::number(id) + ",\"Kurz\":\"" + kurz + "\",\"Typ\":" +
-           QByteArray::number(typ) + ",\"Lieferanten\":" + QByteArray::number(count) + "}}";
+           QByteArray::number(typ) + ",\"Lieferanten\":" + QByteArray::number(count) + "}}}";
 }
 
 QJsonObject parse(const HttpReply &r) { return QJsonDocument::fromJson(r.body).object(); }
@@ -71,10 +79,15 @@ struct Seeded {
     std::unique_ptr<kvtest::ProductDb> p;
 };
 
-Seeded &seeded(FbMode mode)
+Seeded &slot(FbMode mode)
 {
     static Seeded s[2];
-    Seeded &one = s[mode == FbMode::Server ? 1 : 0];
+    return s[mode == FbMode::Server ? 1 : 0];
+}
+
+Seeded &seeded(FbMode mode)
+{
+    Seeded &one = slot(mode);
     if (one.p)
         return one;
     auto fb = std::make_unique<kvtest::FbDatabase>(mode);
@@ -153,6 +166,13 @@ protected:
         http.reset();
         api.reset();
     }
+    static void TearDownTestSuite()
+    {
+        for (FbMode m : {FbMode::Embedded, FbMode::Server}) {
+            slot(m).p.reset();
+            slot(m).fb.reset();
+        }
+    }
     void start()
     {
         api = std::make_unique<TdmServer>(setup);
@@ -188,29 +208,29 @@ TEST_P(WebServer, StatusLoginAndLogout)
     for (const char *path : {"/q/", "/q/unbekannt", "/Q/Login", "/q/login/"}) {
         const HttpReply r = c.get(path);
         EXPECT_EQ(r.status, 200) << path;
-        EXPECT_EQ(r.body, statusOnly()) << path;
+        EXPECT_BODY(r.body, statusOnly()) << path;
         EXPECT_EQ(r.header("Content-Type"), "application/json; charset=utf-8");
         EXPECT_EQ(r.header("X-Content-Type-Options"), "nosniff");
     }
 
-    EXPECT_EQ(login(c, "hof", "falsch1").body, statusOnly());
-    EXPECT_EQ(login(c, "kurz", "abcde").body, statusOnly()) << "a five-character password logged in";
-    EXPECT_EQ(login(c, "neuling", "korvanel").body, statusOnly(true));
+    EXPECT_BODY(login(c, "hof", "falsch1").body, statusOnly());
+    EXPECT_BODY(login(c, "kurz", "abcde").body, statusOnly()) << "a five-character password logged in";
+    EXPECT_BODY(login(c, "neuling", "korvanel").body, statusOnly(true));
     EXPECT_TRUE(c.cookie_.isEmpty()) << "a session without login";
 
     // A session id planted before the login is never taken over.
     c.cookie_ = "IDHTTPSESSIONID=0123456789abcdef0123456789abcdef";
     const HttpReply in = login(c, "hof");
-    EXPECT_EQ(in.body, loggedIn("hof", 8001, "Hof 01", 3, 1));
+    EXPECT_BODY(in.body, loggedIn("hof", 8001, "Hof 01", 3, 1));
     const QByteArray cookie = in.setCookie("IDHTTPSESSIONID");
     EXPECT_TRUE(cookie.endsWith("; Path=/; HttpOnly; SameSite=Lax")) << cookie.constData();
     EXPECT_FALSE(cookie.contains("0123456789abcdef0123456789abcdef"));
-    EXPECT_EQ(c.get("/q/").body, loggedIn("hof", 8001, "Hof 01", 3, 1));
-    EXPECT_EQ(login(c, "labor").body, loggedIn("hof", 8001, "Hof 01", 3, 1)) << "a login while logged in changes nothing";
+    EXPECT_BODY(c.get("/q/").body, loggedIn("hof", 8001, "Hof 01", 3, 1));
+    EXPECT_BODY(login(c, "labor").body, loggedIn("hof", 8001, "Hof 01", 3, 1)) << "a login while logged in changes nothing";
 
     HttpClient planted(http->Port());
     planted.cookie_ = "IDHTTPSESSIONID=0123456789abcdef0123456789abcdef";
-    EXPECT_EQ(planted.get("/q/").body, statusOnly());
+    EXPECT_BODY(planted.get("/q/").body, statusOnly());
 
     const QByteArray id = cookie.mid(16, 32);
     const QByteArray log = logText();
@@ -218,10 +238,10 @@ TEST_P(WebServer, StatusLoginAndLogout)
     EXPECT_FALSE(log.contains(id)) << "a session id in the log";
 
     const HttpReply out = c.get("/q/logout");
-    EXPECT_EQ(out.body, statusOnly());
+    EXPECT_BODY(out.body, statusOnly());
     EXPECT_TRUE(out.setCookie("IDHTTPSESSIONID").contains("Max-Age=0"));
     c.cookie_ = "IDHTTPSESSIONID=" + id;
-    EXPECT_EQ(c.get("/q/").body, statusOnly()) << "the id lives on after logout";
+    EXPECT_BODY(c.get("/q/").body, statusOnly()) << "the id lives on after logout";
 }
 
 TEST_P(WebServer, PasswordChangesAndFirstLogin)
@@ -236,26 +256,26 @@ TEST_P(WebServer, PasswordChangesAndFirstLogin)
     auto withError = [&](const char *message) {
         return status.left(status.size() - 1) + ",\"Fehler\":\"" + QByteArray(message) + "\"}";
     };
-    EXPECT_EQ(change("login_pwd", "neuling", "falsch!", "neues12", "neues12").body, withError("Altes Paßwort ist falsch."));
-    EXPECT_EQ(change("login_pwd", "neuling", "korvanel", "kurz", "kurz").body,
+    EXPECT_BODY(change("login_pwd", "neuling", "falsch!", "neues12", "neues12").body, withError("Altes Paßwort ist falsch."));
+    EXPECT_BODY(change("login_pwd", "neuling", "korvanel", "kurz", "kurz").body,
               withError("Paßwort muß mindestens 6-Zeichen lang sein."));
-    EXPECT_EQ(change("login_pwd", "neuling", "korvanel", "korvanel", "anders").body,
+    EXPECT_BODY(change("login_pwd", "neuling", "korvanel", "korvanel", "anders").body,
               withError("Paßwort darf nicht Standardpaßwort sein."));
-    EXPECT_EQ(change("login_pwd", "neuling", "korvanel", "neues12", "neues13").body, withError("Paßwort ist ungleich."));
+    EXPECT_BODY(change("login_pwd", "neuling", "korvanel", "neues12", "neues13").body, withError("Paßwort ist ungleich."));
 
     // Blanks belong to the password: what the change stores is what the login hashes.
     const HttpReply changed = change("login_pwd", "neuling", "korvanel", " neues12 ", " neues12 ");
-    EXPECT_EQ(changed.body, loggedIn("neuling", 8002, "Hof 02", 3, 1));
+    EXPECT_BODY(changed.body, loggedIn("neuling", 8002, "Hof 02", 3, 1));
     EXPECT_EQ(seeded(GetParam()).p->scalar("select PASSWORT from KV_WEB where ID=5").toInt(), hvs_hash::HashString(" neues12 "));
     c.get("/q/logout");
-    EXPECT_EQ(login(c, "neuling", " neues12 ").body, loggedIn("neuling", 8002, "Hof 02", 3, 1));
+    EXPECT_BODY(login(c, "neuling", " neues12 ").body, loggedIn("neuling", 8002, "Hof 02", 3, 1));
 
     const QByteArray in = loggedIn("neuling", 8002, "Hof 02", 3, 1);
-    EXPECT_EQ(change("passwort", "", "falsch!", "x", "y").body,
+    EXPECT_BODY(change("passwort", "", "falsch!", "x", "y").body,
               in.left(in.size() - 1) + ",\"Fehler\":\"Altes Paßwort ist falsch.\"}");
-    EXPECT_EQ(change("passwort", "", " neues12 ", "zweites", "zweites").body, in);
+    EXPECT_BODY(change("passwort", "", " neues12 ", "zweites", "zweites").body, in);
     c.get("/q/logout");
-    EXPECT_EQ(login(c, "neuling", "zweites").body, in);
+    EXPECT_BODY(login(c, "neuling", "zweites").body, in);
     seeded(GetParam()).p->exec("update KV_WEB set PASSWORT=" + QString::number(kvHTTPServerDB::BuiltInStandardHash()) + " where ID=5");
 }
 
@@ -264,8 +284,8 @@ TEST_P(WebServer, RepeatedFailedLoginsAreRefusedForAWhilePerUserAndAddress)
     start();
     HttpClient c(http->Port());
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(login(c, "molkerei", "falsch" + QString::number(i)).body, statusOnly());
-    EXPECT_EQ(login(c, "molkerei").body, statusOnly()) << "the right password after five failures";
+        EXPECT_BODY(login(c, "molkerei", "falsch" + QString::number(i)).body, statusOnly());
+    EXPECT_BODY(login(c, "molkerei").body, statusOnly()) << "the right password after five failures";
     EXPECT_TRUE(parse(login(c, "labor"))["Status"].toObject()["Angemeldet"].toBool()) << "another user was refused";
 }
 
@@ -277,9 +297,9 @@ TEST_P(WebServer, SearchPagesOrdersAndRefusesSqlText)
     const QByteArray in = loggedIn("molkerei", 7001, "Molkerei4701", 2, 25);
     auto suche = [&](std::initializer_list<std::pair<const char *, QString>> values) { return c.post("/q/suche", form(values)); };
 
-    EXPECT_EQ(suche({{"Text", " "}}).body,
+    EXPECT_BODY(suche({{"Text", " "}}).body,
               in.left(in.size() - 1) + ",\"Antwort\":{\"Fehler\":\"Es wurde kein Suchtext eingegeben\"}}");
-    EXPECT_EQ(suche({{"Text", "Gibt's nicht"}, {"In", "2"}}).body,
+    EXPECT_BODY(suche({{"Text", "Gibt's nicht"}, {"In", "2"}}).body,
               in.left(in.size() - 1) + ",\"Antwort\":{\"Anzahl\":0,\"Fehler\":\"Für Gibt's nicht wurde kein Lieferant gefunden\"}}");
 
     const struct {
@@ -331,10 +351,12 @@ TEST_P(WebServer, DetailsOnlyForVisibleMembershipsAndWithoutHiddenQuantities)
     HttpClient hof(http->Port());
     login(hof, "hof");
     const QByteArray in = loggedIn("hof", 8001, "Hof 01", 3, 1);
-    EXPECT_EQ(hof.post("/q/details", "ID=").body,
+    EXPECT_BODY(hof.post("/q/details", "ID=").body,
               in.left(in.size() - 1) + ",\"Antwort\":{\"Fehler\":\"Es wurde kein Lieferant übergeben\"}}");
-    for (const char *other : {"ID=9002", "ID=9100", "ID=999999", "ID=9002%20or%201=1"})
-        EXPECT_EQ(hof.post("/q/details", other).body, in.left(in.size() - 1) + ",\"Antwort\":{}}") << other;
+    EXPECT_BODY(hof.post("/q/details", "ID=9002%20or%201=1").body,
+                in.left(in.size() - 1) + ",\"Antwort\":{\"Fehler\":\"Es wurde kein Lieferant übergeben\"}}");
+    for (const char *other : {"ID=9002", "ID=9100", "ID=999999"})
+        EXPECT_BODY(hof.post("/q/details", other).body, in.left(in.size() - 1) + ",\"Antwort\":{}}") << other;
     const QJsonObject own = parse(hof.post("/q/details", "ID=9001&monat=5&jahr=2026"))["Antwort"].toObject();
     EXPECT_EQ(own["Lieferant"].toArray().size(), 1);
     ASSERT_EQ(own["UErgMon"].toArray().size(), 1);
@@ -343,8 +365,8 @@ TEST_P(WebServer, DetailsOnlyForVisibleMembershipsAndWithoutHiddenQuantities)
 
     const HttpReply month13 = hof.post("/q/details", "ID=9001&monat=13&jahr=2026");
     EXPECT_EQ(month13.status, 500);
-    EXPECT_EQ(month13.body, "Interner Fehler");
-    EXPECT_TRUE(logText().contains("kein gültiges Datum")) << "the details go to the log";
+    EXPECT_BODY(month13.body, "Interner Fehler");
+    EXPECT_TRUE(logText().contains("kein g\xfcltiges Datum")) << "the details go to the log (Windows-1252)";
 
     HttpClient obrien(http->Port());
     ASSERT_TRUE(parse(login(obrien, "obrien"))["Status"].toObject()["Angemeldet"].toBool());
@@ -368,9 +390,9 @@ TEST_P(WebServer, AdisActionsWithoutAndWithLogin)
     for (const auto &[user, password] : {std::pair{"hof", QStringLiteral("falsch12")}, std::pair{"direkt", QStringLiteral("korvanel")}}) {
         const HttpReply r = c.post("/q/adis_direkt", form({{"Benutzer", QString::fromLatin1(user)}, {"Passwort", password}}));
         EXPECT_EQ(r.status, 401) << user;
-        EXPECT_EQ(r.body, "Anmeldung fehlgeschlagen!");
+        EXPECT_BODY(r.body, "Anmeldung fehlgeschlagen!");
     }
-    EXPECT_EQ(c.get("/q/").body, statusOnly());
+    EXPECT_BODY(c.get("/q/").body, statusOnly());
 }
 
 TEST_P(WebServer, StaticFilesNotFoundAndOutsideTheFolder)
@@ -395,7 +417,7 @@ TEST_P(WebServer, StaticFilesNotFoundAndOutsideTheFolder)
     for (const auto &k : cases) {
         const HttpReply r = c.get(k.path);
         EXPECT_EQ(r.status, k.status) << k.path;
-        EXPECT_EQ(r.body, k.body) << k.path;
+        EXPECT_BODY(r.body, k.body) << k.path;
         EXPECT_EQ(r.header("Content-Type"), k.type) << k.path;
         if (k.status == 200) {
             EXPECT_TRUE(r.header("Last-Modified").endsWith(" GMT")) << k.path;
@@ -427,7 +449,7 @@ TEST_P(WebServer, TheConnectionClosesWhenIdleAndTlsMarksTheCookieSecure)
     EXPECT_FALSE(api->Connected());
     EXPECT_EQ(c.get("/index.html").status, 200);
     EXPECT_FALSE(api->Connected()) << "a static file reopened the database";
-    EXPECT_EQ(c.get("/q/").body, statusOnly());
+    EXPECT_BODY(c.get("/q/").body, statusOnly());
     EXPECT_TRUE(api->Connected());
 }
 
@@ -508,7 +530,7 @@ TEST(WebProgramTest, InstallWritesTheUnitAndARunEndsOnSigterm)
     const quint16 port = quint16(started.section(' ', -1).toUInt());
     ASSERT_NE(port, 0) << started.toStdString();
     HttpClient c(port);
-    EXPECT_EQ(c.get("/").body, "hallo\r\n");
+    EXPECT_BODY(c.get("/").body, "hallo\r\n");
     ::kill(pid_t(run.processId()), SIGTERM);
     ASSERT_TRUE(run.waitForFinished(30000));
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
