@@ -10,7 +10,7 @@
 #include "httpserver/kvHTTPServerDB.h"
 #include "httpserver/kvHTTPServerHTTP.h"
 
-#include "database/kvInitialData.h"
+#include "database/product/kvInitialData.h"
 #include "foundation/hvs_hash.h"
 #include "tests/database/product_db.h"
 #include "tests/platform/net/http_client.h"

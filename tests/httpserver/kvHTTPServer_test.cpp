@@ -6,7 +6,7 @@
 #include "httpserver/kvHTTPServerDB.h"
 #include "httpserver/kvHTTPServerHTTP.h"
 
-#include "database/kvInitialData.h"
+#include "database/product/kvInitialData.h"
 #include "foundation/DatumMake.h"
 #include "foundation/hvs_hash.h"
 #include "foundation/hvs_tools.h"
