@@ -1,12 +1,17 @@
 // The static file cache on the request path: a cached 10 KB file found and copied into a reply,
-// and the memory that a flood of distinct missing paths leaves behind.
+// and the memory that a flood of distinct missing paths leaves behind. Before the runs it prints
+// hits per second over 40 cached files against the floor of a bare hash look-up that hands out
+// the same shared buffers (no path checks at all), and the ratio.
 #include "httpserver/hvs_Template.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <climits>
+#include <cstdio>
 #include <malloc.h>
 
 namespace {
@@ -95,6 +100,64 @@ void BM_MissFlood(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * 1000000);
 }
 
+// Distinct missing paths in a folder of 5,000 files: each new miss matches its name against the
+// folder's listing in any case, which is read once and not per miss.
+void BM_MissesInALargeFolder(benchmark::State &state)
+{
+    WebFolder web;
+    QDir(web.www()).mkpath("gross");
+    for (int i = 0; i < 5000; ++i)
+        web.write(QStringLiteral("www/gross/Datei%1.html").arg(i), "x\n");
+    ThvsTemplateCache cache(web.www(), "index.html", ".html");
+    int i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cache.Find(QStringLiteral("/gross/fehlt%1.html").arg(i++)));
+    state.counters["listing_scans"] = cache.ListingScans();
+    state.SetItemsProcessed(state.iterations());
+}
+
+QStringList pagePaths()
+{
+    QStringList paths{"/seite.html", "/bild.png", "/seite"};
+    for (int i = 0; i < 40; ++i)
+        paths << QStringLiteral("/datei%1.css").arg(i);
+    return paths;
+}
+
+template <class Lookup> double bestPerSecond(const QStringList &paths, Lookup lookup)
+{
+    constexpr int kRounds = 20000;
+    double best = 0;
+    for (int run = 0; run < 5; ++run) {
+        qint64 bytes = 0;
+        QElapsedTimer t;
+        t.start();
+        for (int r = 0; r < kRounds; ++r)
+            for (const QString &path : paths)
+                bytes += lookup(path).size();
+        benchmark::DoNotOptimize(bytes);
+        best = std::max(best, double(kRounds) * double(paths.size()) / (double(t.nsecsElapsed()) / 1e9));
+    }
+    return best;
+}
+
+void printHitComparison()
+{
+    WebFolder web;
+    ThvsTemplateCache cache(web.www(), "index.html", ".html");
+    const QStringList paths = pagePaths();
+    QHash<QString, QByteArray> floor;
+    for (const QString &path : paths)
+        floor.insert(path, cache.Find(path)->GetStream());
+    const double ours = bestPerSecond(paths, [&cache](const QString &path) { return cache.Find(path)->GetStream(); });
+    const double bare = bestPerSecond(paths, [&floor](const QString &path) { return floor.value(path); });
+    std::printf("static cache hits (checked paths): %.0f hits/s\n"
+                "bare hash look-up (no checks):     %.0f hits/s\n"
+                "ratio (ours / bare):               %.2f\n",
+                ours, bare, ours / bare);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 BENCHMARK(BM_ServeText10K);
@@ -102,5 +165,13 @@ BENCHMARK(BM_ServeBinary10K);
 BENCHMARK(BM_ServeWithoutExtension10K);
 BENCHMARK(BM_RememberedMiss);
 BENCHMARK(BM_MissFlood)->Arg(10000)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MissesInALargeFolder);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    printHitComparison();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

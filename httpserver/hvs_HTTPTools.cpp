@@ -9,24 +9,26 @@ ThvsHTTPSessions::~ThvsHTTPSessions() = default;
 
 ThvsHTTPSession *ThvsHTTPSessions::Add(const QString &sessionID)
 {
+    // An empty identifier would let every request without a cookie share one login.
+    if (sessionID.isEmpty())
+        throw EListError(QStringLiteral("Eine Session braucht eine Kennung"));
     if (Find(sessionID))
-        throw EListError(QStringLiteral("Es ist schon eine Session für %1 vorhanden").arg(sessionID));
+        throw EListError(QStringLiteral("Es ist schon eine Session für %1 vorhanden")
+                             .arg(hvs_HTTPTools::SessionLogLabel(sessionID)));
     auto session = sessionClass_();
     session->SessionID = sessionID;
     session->IdleCount = 0;
     items_.push_back(std::move(session));
+    byId_.insert(sessionID, items_.back().get());
     return items_.back().get();
 }
 
 ThvsHTTPSession *ThvsHTTPSessions::Find(const QString &sessionID)
 {
-    for (auto &session : items_) {
-        if (session->SessionID == sessionID) {
-            session->IdleCount = 0;
-            return session.get();
-        }
-    }
-    return nullptr;
+    ThvsHTTPSession *session = byId_.value(sessionID);
+    if (session)
+        session->IdleCount = 0;
+    return session;
 }
 
 void ThvsHTTPSessions::Remove(const QString &sessionID)
@@ -34,6 +36,7 @@ void ThvsHTTPSessions::Remove(const QString &sessionID)
     ThvsHTTPSession *session = Find(sessionID);
     if (!session)
         return;
+    byId_.remove(sessionID);
     std::erase_if(items_, [session](const auto &item) { return item.get() == session; });
 }
 
@@ -43,8 +46,10 @@ void ThvsHTTPSessions::Tick(int limit)
     for (size_t i = items_.size(); i-- > 0;) {
         if (items_[i]->IdleCount < limit)
             ++items_[i]->IdleCount;
-        else
+        else {
+            byId_.remove(items_[i]->SessionID);
             items_.erase(items_.begin() + qsizetype(i));
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // number of idle timer ticks. Not thread-safe: callers hold the server's request lock.
 #include "platform/core/kv_error.h"
 
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -36,7 +37,8 @@ public:
     ThvsHTTPSessions(const ThvsHTTPSessions &) = delete;
     ThvsHTTPSessions &operator=(const ThvsHTTPSessions &) = delete;
 
-    // Raises EListError when the identifier already has a session.
+    // Raises EListError when the identifier is empty or already has a session; the message names
+    // the identifier only by its log label.
     ThvsHTTPSession *Add(const QString &sessionID);
     // A lookup counts as use: the found session's idle count starts again at 0.
     ThvsHTTPSession *Find(const QString &sessionID);
@@ -49,6 +51,7 @@ public:
 private:
     SessionClass sessionClass_;
     std::vector<std::unique_ptr<ThvsHTTPSession>> items_;
+    QHash<QString, ThvsHTTPSession *> byId_;
 };
 
 namespace hvs_HTTPTools {

@@ -7,104 +7,406 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <QPair>
+
 #include <algorithm>
+#include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <optional>
+#include <atomic>
+#include <mutex>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
 // Longer request paths are refused outright; no file name of the web folder comes near it.
 constexpr qsizetype kMaxKeyLength = 2048;
 constexpr int kMaxSymlinks = 40;
+// Folder listings kept for matching names in another case; beyond this many folders they are
+// read afresh (a folder tree that large is not a web folder).
+constexpr int kMaxListings = 4096;
+// What makes a checked path or a listing stale: anything written, renamed, created or removed
+// in a watched folder, and any change of a watched file.
+constexpr uint32_t kWatchMask = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_DELETE_SELF |
+                                IN_MOVE_SELF | IN_MOVED_FROM | IN_MOVED_TO;
 
-struct ResolvedFile {
-    QByteArray path;
-    qint64 mtimeNs = 0;
+using InodeKey = QPair<quint64, quint64>;
+InodeKey inodeOf(const struct stat &st) { return {quint64(st.st_dev), quint64(st.st_ino)}; }
+qint64 mtimeNsOf(const struct stat &st) { return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec; }
+
+} // namespace
+
+namespace hvs_Template {
+
+// An owned file descriptor.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(Fd &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd &operator=(Fd &&other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    int get() const { return fd_; }
+    void reset()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
 };
 
-bool lstatAt(const QByteArray &path, struct stat &st) { return ::lstat(path.constData(), &st) == 0; }
+} // namespace hvs_Template
 
-// The name in `dir` that equals `lowerName` ignoring case (web folders come from systems that
-// ignore case); the first in byte order when several do.
-std::optional<QByteArray> findIgnoringCase(const QByteArray &dir, const QByteArray &lowerName)
+using hvs_Template::Fd;
+
+namespace {
+
+QByteArray readAll(int fd, qint64 sizeHint, const QString &key)
 {
-    DIR *d = ::opendir(dir.constData());
-    if (!d)
-        return std::nullopt;
-    const QString wanted = QString::fromUtf8(lowerName);
-    std::optional<QByteArray> best;
-    while (dirent *e = ::readdir(d)) {
-        const QByteArray name(e->d_name);
-        if (name == "." || name == ".." || QString::fromUtf8(name).toLower() != wanted)
-            continue;
-        if (!best || name < *best)
-            best = name;
+    QByteArray bytes;
+    if (sizeHint > 0)
+        bytes.reserve(sizeHint);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw kv::Exception(QStringLiteral("Die Datei %1 kann nicht gelesen werden").arg(key));
+        }
+        bytes.append(buffer, n);
     }
-    ::closedir(d);
-    return best;
+    return bytes;
 }
 
-// Walks `parts` below `root` one entry at a time without ever looking at anything outside it:
-// links are read, not followed, and their targets are walked the same way.
-std::optional<ResolvedFile> resolveInside(const QByteArray &root, QList<QByteArray> parts)
+} // namespace
+
+// The web folder on disk: opened once, walked entry by entry, watched for changes.
+struct ThvsTemplateCache::Disk {
+    enum class Result { Found, Missing, Unreadable };
+    struct Opened {
+        Fd fd;
+        struct stat st {};
+        QByteArray path;
+        bool watched = false; // every folder on the way and the file itself report changes
+    };
+    struct Listing {
+        quint64 generation = 0;
+        QHash<QString, QByteArray> byLowerName;
+    };
+
+    explicit Disk(QString folder) : folder(std::move(folder)) {}
+    ~Disk()
+    {
+        if (watcher.joinable()) {
+            const quint64 one = 1;
+            [[maybe_unused]] const ssize_t n = ::write(wake, &one, sizeof one);
+            watcher.join();
+        }
+        if (wake >= 0)
+            ::close(wake);
+        if (notify >= 0)
+            ::close(notify);
+    }
+
+    bool ensureRoot();
+    // Reads the events queued so far; each batch counts as one change.
+    void readEvents();
+    // Forgets the watches the kernel dropped (their folder or file is gone).
+    void applyIgnored();
+    void watchLoop();
+    bool watch(int fd, const struct stat &st);
+    std::optional<QByteArray> matchCase(int dirFd, const QByteArray &name, quint64 now);
+    Result open(const QByteArray &relative, Opened &opened, quint64 now);
+
+    QString folder;
+    bool tried = false;
+    Fd rootFd;
+    QByteArray root; // canonical path of the folder, for absolute link targets
+    int notify = -1;
+    int wake = -1;
+    // A thread of its own waits for the events, so that a hit costs no system call; it counts the
+    // changes here. 0 marks an entry whose path cannot be watched (checked on every hit).
+    std::atomic<quint64> generation{1};
+    std::thread watcher;
+    std::mutex ignoredMutex;
+    std::vector<int> ignored;
+    QSet<InodeKey> watched;
+    QHash<int, InodeKey> watchOf;
+    QHash<InodeKey, Listing> listings;
+    int scans = 0;
+};
+
+bool ThvsTemplateCache::Disk::ensureRoot()
 {
-    QList<QByteArray> done;
-    int links = 0;
+    if (tried)
+        return rootFd.get() >= 0;
+    tried = true;
+    const QByteArray name = QFile::encodeName(folder);
+    rootFd = Fd(::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (rootFd.get() < 0)
+        return false;
+    if (char *real = ::realpath(name.constData(), nullptr)) {
+        root = QByteArray(real);
+        ::free(real);
+    }
+    if (root == "/")
+        root.clear(); // paths are built as root + "/" + name
+    notify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    wake = ::eventfd(0, EFD_CLOEXEC);
+    if (notify >= 0 && wake >= 0) {
+        watcher = std::thread([this] { watchLoop(); });
+    } else if (notify >= 0) {
+        ::close(notify);
+        notify = -1; // without the thread every hit is checked on disk
+    }
+    return true;
+}
+
+void ThvsTemplateCache::Disk::readEvents()
+{
+    if (notify < 0)
+        return;
+    alignas(struct inotify_event) char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(notify, buffer, sizeof buffer);
+        if (n <= 0)
+            return;
+        std::vector<int> gone;
+        for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            if (event->mask & IN_IGNORED)
+                gone.push_back(event->wd);
+            at += ssize_t(sizeof(inotify_event)) + event->len;
+        }
+        if (!gone.empty()) {
+            std::lock_guard lock(ignoredMutex);
+            ignored.insert(ignored.end(), gone.begin(), gone.end());
+        }
+        generation.fetch_add(1, std::memory_order_acq_rel);
+    }
+}
+
+void ThvsTemplateCache::Disk::applyIgnored()
+{
+    std::vector<int> gone;
+    {
+        std::lock_guard lock(ignoredMutex);
+        gone.swap(ignored);
+    }
+    // A new folder or file with the same number must be watched anew.
+    for (int wd : gone) {
+        watched.remove(watchOf.value(wd));
+        watchOf.remove(wd);
+    }
+}
+
+void ThvsTemplateCache::Disk::watchLoop()
+{
+    for (;;) {
+        pollfd fds[2] = {{notify, POLLIN, 0}, {wake, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fds[1].revents)
+            return;
+        if (fds[0].revents)
+            readEvents();
+    }
+}
+
+bool ThvsTemplateCache::Disk::watch(int fd, const struct stat &st)
+{
+    if (notify < 0)
+        return false;
+    const InodeKey key = inodeOf(st);
+    if (watched.contains(key))
+        return true;
+    // The handle's own entry in /proc names exactly what was opened, whatever its path is now.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    const int wd = ::inotify_add_watch(notify, self.constData(), kWatchMask);
+    if (wd < 0)
+        return false;
+    watched.insert(key);
+    watchOf.insert(wd, key);
+    return true;
+}
+
+std::optional<QByteArray> ThvsTemplateCache::Disk::matchCase(int dirFd, const QByteArray &name, quint64 now)
+{
     struct stat st {};
-    bool haveStat = false;
-    auto pathOf = [&root](const QList<QByteArray> &names) {
-        QByteArray p = root;
-        for (const QByteArray &n : names)
-            p += '/' + n;
-        return p;
+    if (::fstat(dirFd, &st) != 0)
+        return std::nullopt;
+    const InodeKey key = inodeOf(st);
+    const bool watchedDir = watched.contains(key);
+    auto found = listings.find(key);
+    if (found == listings.end() || !watchedDir || found->generation != now) {
+        if (listings.size() >= kMaxListings)
+            listings.clear();
+        Listing listing;
+        listing.generation = now;
+        const int copy = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (copy < 0)
+            return std::nullopt;
+        DIR *d = ::fdopendir(copy);
+        if (!d) {
+            ::close(copy);
+            return std::nullopt;
+        }
+        ++scans;
+        while (dirent *e = ::readdir(d)) {
+            const QByteArray entry(e->d_name);
+            if (entry == "." || entry == "..")
+                continue;
+            const QString lower = QString::fromUtf8(entry).toLower();
+            auto it = listing.byLowerName.find(lower);
+            // The first in byte order when several names differ only in case.
+            if (it == listing.byLowerName.end())
+                listing.byLowerName.insert(lower, entry);
+            else if (entry < *it)
+                *it = entry;
+        }
+        ::closedir(d);
+        found = listings.insert(key, std::move(listing));
+    }
+    const auto it = found->byLowerName.constFind(QString::fromUtf8(name).toLower());
+    if (it == found->byLowerName.cend())
+        return std::nullopt;
+    return *it;
+}
+
+// Walks `relative` below the folder one entry at a time, each opened relative to the folder
+// before it and never through a link: links are read and their targets walked the same way, so
+// nothing outside the folder is ever looked at. Only a regular file is opened, without blocking
+// (a FIFO put in its place cannot hold the request), and checked again on the handle.
+ThvsTemplateCache::Disk::Result ThvsTemplateCache::Disk::open(const QByteArray &relative, Opened &opened, quint64 now)
+{
+    if (!ensureRoot())
+        return Result::Missing;
+    struct stat st {};
+    if (::fstat(rootFd.get(), &st) != 0)
+        return Result::Missing;
+    bool allWatched = watch(rootFd.get(), st);
+    std::vector<Fd> folders; // below the root
+    QList<QByteArray> names;
+    QList<QByteArray> parts = relative.split('/');
+    int links = 0;
+    auto top = [&] { return folders.empty() ? rootFd.get() : folders.back().get(); };
+    auto onlyEmptyLeft = [&parts] {
+        return std::all_of(parts.cbegin(), parts.cend(), [](const QByteArray &p) { return p.isEmpty() || p == "."; });
     };
     while (!parts.isEmpty()) {
         QByteArray part = parts.takeFirst();
         if (part.isEmpty() || part == ".")
             continue;
         if (part == "..") {
-            if (done.isEmpty())
-                return std::nullopt;
-            done.removeLast();
-            haveStat = false;
+            if (names.isEmpty())
+                return Result::Missing;
+            folders.pop_back();
+            names.removeLast();
             continue;
         }
-        QByteArray path = pathOf(done) + '/' + part;
-        if (!lstatAt(path, st)) {
-            const auto other = findIgnoringCase(pathOf(done), part.toLower());
+        if (::fstatat(top(), part.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                return Result::Missing;
+            const auto other = matchCase(top(), part, now);
             if (!other)
-                return std::nullopt;
+                return Result::Missing;
             part = *other;
-            path = pathOf(done) + '/' + part;
-            if (!lstatAt(path, st))
-                return std::nullopt;
+            if (::fstatat(top(), part.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                return Result::Missing;
         }
         if (S_ISLNK(st.st_mode)) {
             if (++links > kMaxSymlinks)
-                return std::nullopt;
+                return Result::Missing;
             QByteArray target(4096, Qt::Uninitialized);
-            const ssize_t n = ::readlink(path.constData(), target.data(), size_t(target.size()));
+            const ssize_t n = ::readlinkat(top(), part.constData(), target.data(), size_t(target.size()));
             if (n <= 0 || n >= target.size())
-                return std::nullopt;
+                return Result::Missing;
             target.truncate(n);
             if (target.startsWith('/')) {
                 if (target != root && !target.startsWith(root + '/'))
-                    return std::nullopt;
+                    return Result::Missing;
                 target = target.mid(root.size());
-                done.clear();
+                folders.clear();
+                names.clear();
             }
             parts = target.split('/') + parts;
-            haveStat = false;
             continue;
         }
-        done.append(part);
-        haveStat = true;
+        if (onlyEmptyLeft()) {
+            if (!S_ISREG(st.st_mode))
+                return Result::Missing;
+            Fd fd(::openat(top(), part.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+            if (fd.get() < 0)
+                return errno == ENOENT || errno == ELOOP ? Result::Missing : Result::Unreadable;
+            if (::fstat(fd.get(), &opened.st) != 0 || !S_ISREG(opened.st.st_mode))
+                return Result::Missing; // swapped since the look
+            allWatched = watch(fd.get(), opened.st) && allWatched;
+            names.append(part);
+            opened.path = root + '/' + names.join('/');
+            opened.fd = std::move(fd);
+            opened.watched = allWatched;
+            return Result::Found;
+        }
+        if (!S_ISDIR(st.st_mode))
+            return Result::Missing;
+        Fd dir(::openat(top(), part.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (dir.get() < 0 || ::fstat(dir.get(), &st) != 0)
+            return Result::Missing;
+        allWatched = watch(dir.get(), st) && allWatched;
+        folders.push_back(std::move(dir));
+        names.append(part);
     }
-    if (!haveStat || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    return ResolvedFile{pathOf(done), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    return Result::Missing;
+}
+
+namespace {
+
+// A path that normalises to itself: "/" and lower-case printable ASCII, no "\\", ":" or "%",
+// no empty, "." or ".." segment, not ending in "/". Most requests are such; the rest take the
+// full normalisation.
+bool isPlainKey(const QString &path)
+{
+    const qsizetype n = path.size();
+    if (n < 2 || n > kMaxKeyLength || path.front() != QLatin1Char('/') || path.back() == QLatin1Char('/'))
+        return false;
+    const char16_t *c = reinterpret_cast<const char16_t *>(path.constData());
+    qsizetype segmentStart = 1;
+    for (qsizetype i = 1; i <= n; ++i) {
+        if (i == n || c[i] == '/') {
+            const qsizetype len = i - segmentStart;
+            if (len == 0 || (len == 1 && c[segmentStart] == '.') ||
+                (len == 2 && c[segmentStart] == '.' && c[segmentStart + 1] == '.'))
+                return false;
+            segmentStart = i + 1;
+            continue;
+        }
+        const char16_t u = c[i];
+        if (u <= 0x20 || u >= 0x7f || (u >= 'A' && u <= 'Z') || u == '\\' || u == ':' || u == '%')
+            return false;
+    }
+    return true;
 }
 
 bool isDotDot(const QString &segment)
@@ -118,17 +420,6 @@ QString extensionOf(const QString &fileName)
     const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     return dot > slash ? fileName.mid(dot).toLower() : QString();
-}
-
-QByteArray readWholeFile(const QString &fileName, const QString &key)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw kv::Exception(QStringLiteral("Die Datei %1 kann nicht gelesen werden").arg(key));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw kv::Exception(QStringLiteral("Die Datei %1 kann nicht gelesen werden").arg(key));
-    return bytes;
 }
 
 template <class T> std::unique_ptr<ThvsFileCache> make(ThvsTemplateCache *owner, const QString &key)
@@ -149,9 +440,17 @@ QByteArray ThvsFileCache::GetStream() const
 
 QDateTime ThvsFileCache::FileTime() const { return QDateTime::fromMSecsSinceEpoch(FileTimeNs / 1000000); }
 
-void ThvsTextFileCache::LoadFromFile(const QString &FileName)
+void ThvsFileCache::LoadFromFile(const QString &FileName)
 {
-    QByteArray bytes = readWholeFile(FileName, Key); // first, so that a failed reload keeps the content
+    Fd fd(::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw kv::Exception(QStringLiteral("Die Datei %1 kann nicht gelesen werden").arg(Key));
+    LoadFromBytes(readAll(fd.get(), st.st_size, Key));
+}
+
+void ThvsTextFileCache::LoadFromBytes(QByteArray bytes)
+{
     Tag = 0;
     lines_.clear();
     served_.clear();
@@ -194,14 +493,25 @@ void ThvsTextFileCache::LoadFromFile(const QString &FileName)
 
 void ThvsTextFileCache::SaveToStream(QByteArray &Stream) const { Stream += served_; }
 
-void ThvsBinFileCache::LoadFromFile(const QString &FileName) { Content = readWholeFile(FileName, Key); }
+void ThvsBinFileCache::LoadFromBytes(QByteArray Bytes) { Content = std::move(Bytes); }
 
 void ThvsBinFileCache::SaveToStream(QByteArray &Stream) const { Stream = Content; }
 
 ThvsTemplateCache::ThvsTemplateCache(const QString &Folder, const QString &DefaultDocument,
                                      const QString &DefaultExtension)
-    : folder_(Folder), defaultExtension_(DefaultExtension), defaultDocument_(DefaultDocument)
+    : folder_(Folder), disk_(std::make_unique<Disk>(Folder)), defaultExtension_(DefaultExtension),
+      defaultDocument_(DefaultDocument)
 {
+}
+
+int ThvsTemplateCache::ListingScans() const { return disk_->scans; }
+
+void ThvsTemplateCache::Sync()
+{
+    if (disk_->ensureRoot()) {
+        disk_->readEvents();
+        disk_->applyIgnored();
+    }
 }
 
 ThvsTemplateCache::~ThvsTemplateCache() = default;
@@ -240,42 +550,45 @@ QString ThvsTemplateCache::NormalisedKey(const QString &Path) const
 
 ThvsFileCache *ThvsTemplateCache::Find(const QString &Path)
 {
-    const QString key = NormalisedKey(Path);
+    const QString key = isPlainKey(Path) ? Path : NormalisedKey(Path);
     if (key.isEmpty())
         return nullptr;
     if (RememberMisses && misses_.contains(key))
         return nullptr;
 
     ThvsFileCache *entry = entryFor(key);
+    if (entry && entry->checked_ == disk_->generation.load(std::memory_order_acquire))
+        return entry; // nothing on its way changed since it was checked
 
+    disk_->applyIgnored();
+    // Taken before the walk: a change while it runs makes the next hit check again.
+    const quint64 now = disk_->generation.load(std::memory_order_acquire);
     QString relative = key.mid(1);
     if (extensionOf(relative).isEmpty())
         relative += defaultExtension_;
-    if (root_.isEmpty()) {
-        if (char *real = ::realpath(QFile::encodeName(folder_).constData(), nullptr)) {
-            root_ = QByteArray(real);
-            ::free(real);
-            if (root_ == "/")
-                root_.clear(); // paths are built as root + "/" + name
-        }
-    }
-    const auto file = root_.isEmpty() ? std::nullopt : resolveInside(root_, QFile::encodeName(relative).split('/'));
-    if (file) {
-        const QString fileName = QFile::decodeName(file->path);
+    Disk::Opened file;
+    const Disk::Result result = disk_->open(QFile::encodeName(relative), file, now);
+    if (result == Disk::Result::Unreadable)
+        throw kv::Exception(QStringLiteral("Die Datei %1 kann nicht gelesen werden").arg(key));
+    if (result == Disk::Result::Found) {
+        const QString fileName = QFile::decodeName(file.path);
+        const qint64 mtimeNs = mtimeNsOf(file.st);
         if (!entry) {
             auto created = hvs_Template::CacheClassFor(relative)(this, key);
             created->FileName = fileName;
             created->mimeType_ = hvs_Template::MimeTypeFor(relative);
-            created->FileTimeNs = file->mtimeNs;
-            created->LoadFromFile(fileName); // a file that cannot be read is not kept
+            created->FileTimeNs = mtimeNs;
+            // A file that cannot be read is not kept.
+            created->LoadFromBytes(readAll(file.fd.get(), file.st.st_size, key));
             entry = created.get();
             entries_.push_back(std::move(created));
             byKey_.insert(key, entry);
-        } else if (file->mtimeNs > entry->FileTimeNs) {
-            entry->LoadFromFile(fileName);
+        } else if (mtimeNs > entry->FileTimeNs) {
+            entry->LoadFromBytes(readAll(file.fd.get(), file.st.st_size, key));
             entry->FileName = fileName;
-            entry->FileTimeNs = file->mtimeNs;
+            entry->FileTimeNs = mtimeNs;
         }
+        entry->checked_ = file.watched ? now : 0;
     }
     if (!entry && RememberMisses)
         rememberMiss(key);

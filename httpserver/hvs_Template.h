@@ -1,8 +1,12 @@
 #pragma once
 // The static files of the web folder, kept in memory and reloaded when the file on disk is newer.
 // Paths that were not found are remembered and answered at once (a bounded number of them).
-// Only files inside the web folder are ever served. Not thread-safe: callers hold the server's
-// request lock.
+// Only regular files inside the web folder are ever served: every entry of a path is opened
+// relative to its folder without following links, and the content is read from the handle that
+// was checked. A hit is checked again only after the folder tree reported a change; a thread of
+// the cache waits for those reports, so a hit costs no system call and a change is seen a moment
+// after it happened (Sync sees it at once). Not thread-safe: callers hold the server's request
+// lock.
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -22,8 +26,10 @@ public:
     ThvsFileCache(const ThvsFileCache &) = delete;
     ThvsFileCache &operator=(const ThvsFileCache &) = delete;
 
-    // Raises kv::Exception when the file cannot be read.
-    virtual void LoadFromFile(const QString &FileName) = 0;
+    // Raises kv::Exception when the file cannot be read. The cache itself loads from the handle
+    // it checked (LoadFromBytes), never by name.
+    void LoadFromFile(const QString &FileName);
+    virtual void LoadFromBytes(QByteArray Bytes) = 0;
     virtual void SaveToStream(QByteArray &Stream) const = 0;
     // A new stream for one reply.
     QByteArray GetStream() const;
@@ -44,6 +50,7 @@ private:
     friend class ThvsTemplateCache;
     ThvsTemplateCache *owner_;
     QString mimeType_;
+    quint64 checked_ = 0; // the folder tree's change count when the path was last checked
 };
 
 // .html, .txt, .css, .js: lines served with CR LF; a first line holding "#tag=" becomes the tag
@@ -51,7 +58,7 @@ private:
 class ThvsTextFileCache : public ThvsFileCache {
 public:
     using ThvsFileCache::ThvsFileCache;
-    void LoadFromFile(const QString &FileName) override;
+    void LoadFromBytes(QByteArray Bytes) override;
     void SaveToStream(QByteArray &Stream) const override;
 
     const QList<QByteArray> &Lines() const { return lines_; }
@@ -64,7 +71,7 @@ private:
 class ThvsBinFileCache : public ThvsFileCache {
 public:
     using ThvsFileCache::ThvsFileCache;
-    void LoadFromFile(const QString &FileName) override;
+    void LoadFromBytes(QByteArray Bytes) override;
     void SaveToStream(QByteArray &Stream) const override;
 
     QByteArray Content;
@@ -99,12 +106,18 @@ public:
 
     bool RememberMisses = true;
 
+    // Folder listings read so far to match a name in another case (the others are remembered).
+    int ListingScans() const;
+    // Takes every change made on disk so far into account for the next Find.
+    void Sync();
+
 private:
+    struct Disk;
     void rememberMiss(const QString &key);
     ThvsFileCache *entryFor(const QString &key) const { return byKey_.value(key); }
 
     QString folder_;
-    QByteArray root_; // canonical folder, found on first use
+    std::unique_ptr<Disk> disk_;
     std::vector<std::unique_ptr<ThvsFileCache>> entries_;
     QHash<QString, ThvsFileCache *> byKey_;
     QSet<QString> misses_;

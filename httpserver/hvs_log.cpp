@@ -10,6 +10,30 @@
 #include <QFileInfo>
 #include <memory>
 
+namespace {
+
+// A request path or user name ends up in the text: line breaks and other control characters are
+// written escaped, so that no request can add a line of its own to the log.
+QString escapedText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '\r')
+            out += QLatin1String("\\r");
+        else if (u == '\n')
+            out += QLatin1String("\\n");
+        else if ((u < 0x20 && u != '\t') || u == 0x7f || u == 0x85 || u == 0x2028 || u == 0x2029)
+            out += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
 ThvsLog::ThvsLog(Folders folders, Clock clock)
     : folders_{kv::withTrailingSlash(folders.Maker), kv::withTrailingSlash(folders.Logs)},
       clock_(clock ? std::move(clock) : Clock(&kv::TDateTime::now))
@@ -57,7 +81,7 @@ void ThvsLog::WriteLog(const QString &FileName, const QString &Text, bool KeepEx
     QByteArray line;
     if (append && first)
         line += "\r\n";
-    line += kv::toAnsi(kv::DateTimeToStr(clock_(), kv::germanSettings()) + QStringLiteral(" - ") + Text);
+    line += kv::toAnsi(kv::DateTimeToStr(clock_(), kv::germanSettings()) + QStringLiteral(" - ") + escapedText(Text));
     line += "\r\n";
     file.write(line);
     file.close();

@@ -21,7 +21,8 @@ public:
     explicit ThvsLog(Folders folders, Clock clock = {});
 
     bool LogEnabled();
-    // Appends "<date> <time> - Text" with CR LF in Windows-1252. Input/output errors are swallowed:
+    // Appends "<date> <time> - Text" with CR LF in Windows-1252; CR, LF and other control
+    // characters of Text are written as \r, \n, \xNN. Input/output errors are swallowed:
     // the caller goes on as if the line had been written.
     void WriteLog(const QString &FileName, const QString &Text, bool KeepExisting);
 

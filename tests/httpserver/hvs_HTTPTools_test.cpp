@@ -35,11 +35,43 @@ TEST_F(SessionsTest, SecondAddOfAnIdRaisesAndKeepsTheFirst)
         sessions.Add("abc");
         FAIL() << "no EListError";
     } catch (const EListError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Es ist schon eine Session für abc vorhanden"));
+        // The identifier is a credential: the message names it only by its log label.
+        EXPECT_EQ(e.message(), QStringLiteral("Es ist schon eine Session für %1 vorhanden")
+                                   .arg(hvs_HTTPTools::SessionLogLabel("abc")));
+        EXPECT_FALSE(e.message().contains("abc"));
     }
     ASSERT_EQ(sessions.Count(), 1);
     EXPECT_EQ(static_cast<TLoginSession *>(sessions.Items(0))->User, "mueller");
     EXPECT_EQ(sessions.Items(0)->IdleCount, 0) << "the failed add looked the session up";
+}
+
+TEST_F(SessionsTest, AnEmptyIdIsRefused)
+{
+    EXPECT_THROW(sessions.Add(""), EListError);
+    EXPECT_EQ(sessions.Count(), 0);
+    EXPECT_EQ(sessions.Find(""), nullptr);
+}
+
+// Many sessions, removed and expired in a mixed order: every look-up still finds exactly its own.
+TEST_F(SessionsTest, LookUpsStayRightThroughRemovalsAndExpiry)
+{
+    for (int i = 0; i < 2000; ++i)
+        sessions.Add(QString::number(i));
+    for (int i = 0; i < 2000; i += 3)
+        sessions.Remove(QString::number(i));
+    sessions.Tick(1);
+    for (int i = 1; i < 2000; i += 3)
+        ASSERT_NE(sessions.Find(QString::number(i)), nullptr);
+    sessions.Tick(1); // drops all but those found above
+    ASSERT_EQ(sessions.Count(), 667);
+    for (int i = 0; i < 2000; ++i) {
+        ThvsHTTPSession *s = sessions.Find(QString::number(i));
+        ASSERT_EQ(s != nullptr, i % 3 == 1) << i;
+        if (s) {
+            ASSERT_EQ(s->SessionID, QString::number(i));
+        }
+    }
+    EXPECT_NE(sessions.Add("0"), nullptr) << "a removed id can log in again";
 }
 
 TEST_F(SessionsTest, IdsDifferingInCaseAreDifferentSessions)

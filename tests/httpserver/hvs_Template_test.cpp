@@ -7,6 +7,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -156,16 +159,20 @@ TEST_F(TemplateCacheTest, ANewerFileIsReloadedAnOlderOrDeletedOneIsNot)
     EXPECT_EQ(loaded.toSecsSinceEpoch(), kBaseTime - 100);
 
     write("www/seite.html", "neu", 50);
+    cache.Sync();
     EXPECT_EQ(served("/seite.html"), "neu\r\n");
     EXPECT_EQ(cache.Find("/seite.html")->FileTime().toSecsSinceEpoch(), kBaseTime - 50);
 
     write("www/seite.html", "zurueck", 200);
+    cache.Sync();
     EXPECT_EQ(served("/seite.html"), "neu\r\n") << "an earlier time keeps the cached content";
 
     write("www/seite.html", "gleich", 50);
+    cache.Sync();
     EXPECT_EQ(served("/seite.html"), "neu\r\n") << "the same time keeps the cached content";
 
     ASSERT_TRUE(QFile::remove(tmp.file("www/seite.html")));
+    cache.Sync();
     EXPECT_EQ(served("/seite.html"), "neu\r\n") << "a deleted file goes on being served";
     EXPECT_EQ(cache.Count(), 1);
 }
@@ -256,6 +263,115 @@ TEST_F(TemplateCacheTest, NothingOutsideTheWebFolderIsServedOrOpened)
     EXPECT_EQ(served("/info.html"), "info\r\n");
 }
 
+// Runs in a child process; exits 0 when every request stayed inside the folder and returned.
+[[noreturn]] void swapWhileServing(const QString &www, const QString &outside)
+{
+    const QByteArray page = QFile::encodeName(www + "/wechsel.html");
+    const QByteArray staged = QFile::encodeName(www + "/staged");
+    const QByteArray secret = QFile::encodeName(outside + "/secret.txt");
+    auto fresh = [&www] { return std::make_unique<ThvsTemplateCache>(www, "index.html", ".html"); };
+    ::alarm(60);
+    const int watch = ::inotify_init1(IN_NONBLOCK);
+    if (watch < 0 || ::inotify_add_watch(watch, QFile::encodeName(outside).constData(), IN_OPEN | IN_ACCESS) < 0)
+        ::_exit(2);
+    // Puts a regular file, a link to the secret or a FIFO in the page's place in one step.
+    auto swapIn = [&](int kind, int n) {
+        ::unlink(staged.constData());
+        if (kind == 0) {
+            const int fd = ::open(staged.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const QByteArray text = "fassung " + QByteArray::number(n) + "\n";
+            if (fd < 0 || ::write(fd, text.constData(), size_t(text.size())) != text.size())
+                ::_exit(3);
+            ::close(fd);
+        } else if (kind == 1) {
+            if (::symlink(secret.constData(), staged.constData()) != 0)
+                ::_exit(4);
+        } else if (::mkfifo(staged.constData(), 0644) != 0) {
+            ::_exit(5);
+        }
+        if (::rename(staged.constData(), page.constData()) != 0)
+            ::_exit(6);
+    };
+    auto valid = [](ThvsFileCache *entry) {
+        if (!entry)
+            return true;
+        const QByteArray body = entry->GetStream();
+        return body.startsWith("fassung ") && !body.contains("geheim");
+    };
+
+    // Between requests, one swap at a time.
+    swapIn(0, 1);
+    auto cache = fresh();
+    ThvsTemplateCache &c = *cache;
+    if (!c.Find("/wechsel.html") || c.Find("/wechsel.html")->GetStream() != "fassung 1\r\n")
+        ::_exit(7);
+    for (int kind : {1, 2}) {
+        swapIn(kind, 0);
+        c.Sync(); // the cached entry is checked again: its path now ends in a link or a FIFO
+        ThvsFileCache *kept = c.Find("/wechsel.html");
+        if (!kept || kept->GetStream() != "fassung 1\r\n")
+            ::_exit(8); // the cached content, as for a deleted file
+        if (fresh()->Find("/wechsel.html") != nullptr)
+            ::_exit(9);
+    }
+
+    // While requests run: a second thread swaps as fast as it can.
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        for (int n = 2; !stop; ++n)
+            swapIn(n % 3, n);
+    });
+    int served = 0;
+    bool ok = true;
+    for (int i = 0; i < 20000 && ok; ++i) {
+        ThvsFileCache *entry = c.Find("/wechsel.html");
+        ok = valid(entry);
+        if (i % 50 == 0) {
+            auto other = fresh();
+            ThvsFileCache *first = other->Find("/wechsel.html");
+            ok = ok && valid(first);
+            served += first != nullptr;
+        }
+    }
+    stop = true;
+    swapper.join();
+    if (!ok)
+        ::_exit(10);
+    if (served == 0)
+        ::_exit(11); // the regular file was never caught in place: the test proved nothing
+    char buffer[4096];
+    if (::read(watch, buffer, sizeof buffer) >= 0)
+        ::_exit(12); // something outside the folder was opened
+    ::_exit(0);
+}
+
+// The file is replaced, between requests and while they run, by a link to a file outside the
+// folder and by a FIFO: the secret is never served, nothing outside is opened, no request blocks.
+// A child process with an alarm, so that a request stuck on the FIFO fails the test instead of
+// hanging it.
+TEST_F(TemplateCacheTest, AFileSwappedForALinkOrAFifoIsNeitherFollowedNorWaitedFor)
+{
+    EXPECT_EXIT(swapWhileServing(www(), tmp.file("outside")), ::testing::ExitedWithCode(0), "");
+}
+
+// A name asked for in another case is matched against the folder's listing, which is read once
+// and read again only after the folder changed.
+TEST_F(TemplateCacheTest, MissesShareOneFolderListingUntilTheFolderChanges)
+{
+    write("www/info/Gross.HTML", "gross");
+    EXPECT_EQ(served("/info/gross.html"), "gross\r\n");
+    const int afterFirst = cache.ListingScans();
+    EXPECT_EQ(afterFirst, 1);
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(cache.Find(QStringLiteral("/info/fehlt%1.html").arg(i)), nullptr);
+    EXPECT_EQ(cache.ListingScans(), afterFirst) << "each miss read the folder again";
+
+    write("www/info/Spaeter.Html", "spaeter");
+    cache.Sync();
+    EXPECT_EQ(served("/info/spaeter.html"), "spaeter\r\n") << "a stale listing hid a new file";
+    EXPECT_EQ(cache.ListingScans(), afterFirst + 1);
+}
+
 // Runs as an unprivileged user in a child process, since root reads every file.
 TEST_F(TemplateCacheTest, AFileThatCannotBeReadIsNotServedEmpty)
 {
@@ -294,10 +410,12 @@ TEST_F(TemplateCacheTest, AFileThatCannotBeReadIsNotServedEmpty)
             const qint64 loaded = entry->FileTimeNs;
             ::chmod(changing.constData(), 0);
             ::utimensat(AT_FDCWD, changing.constData(), nullptr, 0);
+            c.Sync();
             if (!raises(c, "/wechsel.html") || entry->FileTimeNs != loaded ||
                 entry->GetStream() != "erste Fassung\r\n")
                 ::_exit(14);
             ::chmod(changing.constData(), 0644);
+            c.Sync();
             if (c.Find("/wechsel.html") != entry || entry->FileTimeNs == loaded)
                 ::_exit(15);
             ::_exit(0);

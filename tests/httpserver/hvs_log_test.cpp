@@ -97,7 +97,11 @@ TEST_F(EventLogTest, LineFormat)
         {kv::TDateTime::encode(2027, 1, 2, 0, 0, 1), "", "02.01.27 00:00:01 - \r\n"},
         {kv::TDateTime::encode(2027, 1, 2, 12), QString::fromUtf8("Seite nicht gefunden: /müll€.html"),
          "02.01.27 12:00:00 - Seite nicht gefunden: /m\xfcll\x80.html\r\n"},
-        {kv::TDateTime::encode(2027, 1, 2, 12), "a\nb", "02.01.27 12:00:00 - a\nb\r\n"},
+        // A request cannot forge a line of its own.
+        {kv::TDateTime::encode(2027, 1, 2, 12), "/x\r\n02.01.27 12:00:00 - Start Session 1",
+         "02.01.27 12:00:00 - /x\\r\\n02.01.27 12:00:00 - Start Session 1\r\n"},
+        {kv::TDateTime::encode(2027, 1, 2, 12), QString::fromUtf8("a\tb\x01" "c\u2028d\x7f"),
+         "02.01.27 12:00:00 - a\tb\\x01c\\x2028d\\x7f\r\n"},
     };
     for (const auto &c : cases) {
         ThvsLog run(folders(), [&c] { return c.when; });

@@ -1,0 +1,81 @@
+// kvHTTPServer: the web service of the laboratory's database. Runs in the foreground (under its
+// systemd unit) until SIGTERM or SIGINT; INSTALL/UNINSTALL manage the unit and never listen.
+#include "httpserver/kvHTTPServerDB.h"
+#include "httpserver/kvHTTPServerHTTP.h"
+#include "httpserver/kvHTTPServerMain.h"
+#include "httpserver/kvHTTPServerTools.h"
+#include "platform/core/kv_error.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+void say(bool silent, const QString &text, FILE *to = stdout)
+{
+    if (!silent) {
+        std::fprintf(to, "%s\n", text.toLocal8Bit().constData());
+        std::fflush(to);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Stop signals are taken by one thread of our own, before any other thread exists.
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kvHTTPServer"));
+    using namespace kvHTTPServerMain;
+    const TCommandLine line = ParseCommandLine(QCoreApplication::arguments());
+    if (!line.Error.isEmpty()) {
+        say(false, QStringLiteral("Unbekanntes Argument: %1\nAufruf: kvHTTPServer [--config DATEI] [--instance NAME] "
+                                  "[INSTALL|UNINSTALL] [SILENT]").arg(line.Error), stderr);
+        return 2;
+    }
+    try {
+        if (line.Install || line.Uninstall) {
+            say(line.Silent, line.Install ? Install(line, QCoreApplication::applicationFilePath()) : Uninstall(line));
+            return 0;
+        }
+        const TSetupRec setup = kvHTTPServerTools::ReadSetup(
+            line.ConfigFile.isEmpty() ? kvHTTPServerTools::DefaultSetupFile : line.ConfigFile);
+        TdmServer server(setup);
+        TdmHTTP http(setup, &server);
+        http.Start();
+        say(line.Silent, QStringLiteral("%1 hört auf Port %2").arg(DisplayName).arg(http.Port()));
+
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&http] { http.Tick(); });
+        tick.start(1000);
+        std::atomic<bool> stopped{false};
+        std::thread waiter([&app, &stopped, stops] {
+            int signal = 0;
+            sigwait(&stops, &signal);
+            stopped = true;
+            QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+        });
+        const int rc = app.exec();
+        http.Stop(); // waits for the requests that run
+        if (!stopped)
+            ::kill(::getpid(), SIGTERM); // ends the waiter when the loop ended otherwise
+        waiter.join();
+        return rc;
+    } catch (const std::exception &e) {
+        say(false, QString::fromUtf8(e.what()), stderr);
+        return 1;
+    }
+}

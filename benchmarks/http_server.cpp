@@ -1,0 +1,266 @@
+// kvHTTPServer under load on 127.0.0.1, with keep-alive clients in threads of this process:
+// 1. a static 10 KB page from kvHTTPServer and, in the same run, from a bare Poco HTTPServer that
+//    answers the same bytes from memory (the floor of the transport): requests/s of both, ratio;
+// 2. "suche" by 50 logged-in sessions over a product database of 10,000 memberships: requests/s,
+//    p50 and p99 latency;
+// 3. a soak: 100 keep-alive connections for KV_SOAK_SECONDS (60) mixing static pages and
+//    "suche": failed requests and resident memory before and after.
+// Embedded engine unless KV_BENCH_SERVER=1.
+#include "httpserver/hvs_log.h"
+#include "httpserver/kvHTTPServerDB.h"
+#include "httpserver/kvHTTPServerHTTP.h"
+
+#include "database/product/kvInitialData.h"
+#include "foundation/hvs_hash.h"
+#include "tests/database/product_db.h"
+#include "tests/platform/net/http_client.h"
+
+#include <Poco/Net/HTTPRequestHandler.h>
+#include <Poco/Net/HTTPRequestHandlerFactory.h>
+#include <Poco/Net/HTTPServer.h>
+#include <Poco/Net/HTTPServerParams.h>
+#include <Poco/Net/HTTPServerRequest.h>
+#include <Poco/Net/HTTPServerResponse.h>
+#include <Poco/Net/ServerSocket.h>
+#include <Poco/ThreadPool.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+QByteArray page()
+{
+    QByteArray p;
+    while (p.size() < 10 * 1024)
+        p += "<p>Milchgüte, Keimzahl und Zellzahl der Lieferanten des Monats</p>\r\n";
+    return p.left(10 * 1024 - 2) + "\r\n";
+}
+
+class BareHandler final : public Poco::Net::HTTPRequestHandler {
+public:
+    explicit BareHandler(const QByteArray &body) : body_(body) {}
+    void handleRequest(Poco::Net::HTTPServerRequest &, Poco::Net::HTTPServerResponse &res) override
+    {
+        res.setContentType("text/html");
+        res.setContentLength64(body_.size());
+        res.sendBuffer(body_.constData(), size_t(body_.size()));
+    }
+
+private:
+    const QByteArray &body_;
+};
+
+class BareFactory final : public Poco::Net::HTTPRequestHandlerFactory {
+public:
+    explicit BareFactory(const QByteArray &body) : body_(body) {}
+    Poco::Net::HTTPRequestHandler *createRequestHandler(const Poco::Net::HTTPServerRequest &) override
+    {
+        return new BareHandler(body_);
+    }
+
+private:
+    const QByteArray &body_;
+};
+
+struct Load {
+    qint64 requests = 0;
+    qint64 failures = 0;
+    double seconds = 0;
+    std::vector<qint64> latenciesNs;
+    double perSecond() const { return double(requests) / seconds; }
+    double percentileMs(double p)
+    {
+        if (latenciesNs.empty())
+            return 0;
+        std::sort(latenciesNs.begin(), latenciesNs.end());
+        return double(latenciesNs[size_t(p * double(latenciesNs.size() - 1))]) / 1e6;
+    }
+};
+
+// `clients` keep-alive connections for `seconds`; each request is made by `request` (client
+// index, client) and counts as failed when it returns false or throws.
+template <class Prepare, class Request>
+Load run(quint16 port, int clients, double seconds, Prepare prepare, Request request)
+{
+    Load total;
+    std::mutex m;
+    std::vector<std::thread> threads;
+    std::atomic<bool> go{false};
+    for (int i = 0; i < clients; ++i) {
+        threads.emplace_back([&, i] {
+            kvtest::HttpClient client(port);
+            prepare(i, client);
+            Load mine;
+            while (!go)
+                std::this_thread::yield();
+            QElapsedTimer t;
+            t.start();
+            while (t.nsecsElapsed() < qint64(seconds * 1e9)) {
+                QElapsedTimer one;
+                one.start();
+                bool ok = false;
+                try {
+                    ok = request(i, client);
+                } catch (...) {
+                    client = kvtest::HttpClient(port);
+                    prepare(i, client);
+                }
+                mine.latenciesNs.push_back(one.nsecsElapsed());
+                ++mine.requests;
+                mine.failures += ok ? 0 : 1;
+            }
+            std::lock_guard lock(m);
+            total.requests += mine.requests;
+            total.failures += mine.failures;
+            total.latenciesNs.insert(total.latenciesNs.end(), mine.latenciesNs.begin(), mine.latenciesNs.end());
+        });
+    }
+    QElapsedTimer wall;
+    wall.start();
+    go = true;
+    for (auto &t : threads)
+        t.join();
+    total.seconds = double(wall.nsecsElapsed()) / 1e9;
+    return total;
+}
+
+long residentKb()
+{
+    QFile f("/proc/self/status");
+    f.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QByteArray body = page();
+    kvtest::TempDir tmp;
+    QDir(tmp.path()).mkpath("www");
+    QFile f(tmp.file("www/seite.html"));
+    f.open(QIODevice::WriteOnly);
+    f.write(body);
+    f.close();
+    hvs_log::UseFolders({tmp.file("nolog"), tmp.file("nolog/LogFiles")});
+
+    // 1. Static page: ours against the bare transport.
+    TSetupRec setup;
+    setup.Port = 0;
+    setup.StartDir = tmp.path() + "/";
+    {
+        TdmHTTP ours(setup, nullptr);
+        ours.Start();
+        Poco::ThreadPool pool(2, 66);
+        Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0));
+        auto *params = new Poco::Net::HTTPServerParams;
+        params->setMaxThreads(64);
+        Poco::Net::HTTPServer bare(new BareFactory(body), pool, socket, params);
+        bare.start();
+        auto none = [](int, kvtest::HttpClient &) {};
+        auto get = [&body](int, kvtest::HttpClient &c) { return c.get("/seite.html").body.size() == body.size(); };
+        const Load b = run(socket.address().port(), 16, 5, none, get);
+        const Load o = run(ours.Port(), 16, 5, none, get);
+        std::printf("static 10 KB page, 16 keep-alive clients, 5 s each\n"
+                    "  kvHTTPServer:          %9.0f requests/s (%lld failed)\n"
+                    "  bare Poco HTTPServer:  %9.0f requests/s (%lld failed)\n"
+                    "  ratio (ours / bare):   %9.2f\n",
+                    o.perSecond(), o.failures, b.perSecond(), b.failures, o.perSecond() / b.perSecond());
+        std::fflush(stdout);
+        bare.stopAll(true);
+    }
+
+    // 2. and 3. need the product database with 10,000 memberships.
+    const auto mode = qgetenv("KV_BENCH_SERVER") == "1" ? kvtest::FbMode::Server : kvtest::FbMode::Embedded;
+    kvtest::FbDatabase fb(mode);
+    const QString path = fb.siblingPath("bench_web");
+    kvtest::ProductDb p(fb, path);
+    p.open();
+    kvInitialData::CreateInitialData(p.tr);
+    p.tr.commitIfActive();
+    {
+        kv::fb::Transaction t(p.db);
+        auto exec = [&](const QString &sql, const QVariantList &values) {
+            kv::fb::Statement st(p.db, t, sql);
+            for (int i = 0; i < values.size(); ++i)
+                st.param(i).setValue(values[i]);
+            st.execute();
+        };
+        exec("insert into KV_ADRESSE(ID,KURZ,JOB) values(?,?,0)", {7001, QStringLiteral("Molkerei")});
+        exec("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,JOB) values(?,?,1,0)", {7001, 4701});
+        kv::fb::Statement adr(p.db, t, "insert into KV_ADRESSE(ID,KURZ,NAME1,ORT,PLZ,JOB) values(?,?,?,'Au','12345',0)");
+        kv::fb::Statement lief(p.db, t, "insert into KV_LIEFERANT(ID,MOLKEREI,ANMELDUNG,JOB) values(?,7001,'2020-01-01',0)");
+        kv::fb::Statement lm(p.db, t, "insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) values(?,7001,?,?,'2020-01-01',1,0)");
+        for (int i = 1; i <= 10000; ++i) {
+            adr.param(0).setInteger(100000 + i);
+            adr.param(1).setString(QStringLiteral("Hof%1").arg(i));
+            adr.param(2).setString(QStringLiteral("Hof %1 Bauer").arg(i));
+            adr.execute();
+            lief.param(0).setInteger(100000 + i);
+            lief.execute();
+            lm.param(0).setInteger(200000 + i);
+            lm.param(1).setInteger(100000 + i);
+            lm.param(2).setInteger(i);
+            lm.execute();
+        }
+        for (int u = 0; u < 50; ++u)
+            exec("insert into KV_WEB(ID,ADRESSE,NAME,PASSWORT) values(?,7001,?,?)",
+                 {u + 1, QStringLiteral("web%1").arg(u), hvs_hash::HashString("geheim1")});
+        t.commit();
+    }
+    setup.dbServer = fb.serverPrefix();
+    setup.dbName = path;
+    kv::fb::Database account;
+    fb.configure(account);
+    setup.dbUser = account.userName();
+    setup.dbPassword = account.password();
+    TdmServer api(setup);
+    TdmHTTP http(setup, &api);
+    http.Start();
+    auto login = [](int i, kvtest::HttpClient &c) {
+        c.post("/q/login", "Benutzer=web" + QByteArray::number(i % 50) + "&Passwort=geheim1");
+    };
+    auto suche = [](int i, kvtest::HttpClient &c) {
+        const QByteArray r = c.post("/q/suche", "In=2&Sort=2&Text=hof+" + QByteArray::number(i % 9 + 1) + "&Seite=" +
+                                                    QByteArray::number(i % 5 + 1)).body;
+        return r.contains("\"Tabelle\":[");
+    };
+    {
+        Load s = run(http.Port(), 50, 10, login, suche);
+        std::printf("suche, 50 logged-in sessions, 10,000 memberships, 10 s\n"
+                    "  %9.0f requests/s (%lld failed), p50 %.2f ms, p99 %.2f ms (goal: p99 under 20 ms)\n",
+                    s.perSecond(), s.failures, s.percentileMs(0.5), s.percentileMs(0.99));
+        std::fflush(stdout);
+    }
+    {
+        const double seconds = qEnvironmentVariableIsSet("KV_SOAK_SECONDS") ? qEnvironmentVariable("KV_SOAK_SECONDS").toDouble() : 60;
+        auto mixed = [&body, &suche](int i, kvtest::HttpClient &c) {
+            static thread_local int n = 0;
+            return ++n % 4 == 0 ? suche(i, c) : c.get("/seite.html").body.size() == body.size();
+        };
+        run(http.Port(), 100, 3, login, mixed); // warm-up: sessions, caches, thread pool
+        const long before = residentKb();
+        Load soak = run(http.Port(), 100, seconds, login, mixed);
+        const long after = residentKb();
+        std::printf("soak, 100 keep-alive connections, %.0f s, static pages and suche\n"
+                    "  %lld requests, %lld failed, %9.0f requests/s\n"
+                    "  resident memory after warm-up %ld KB, at the end %ld KB (%+ld KB)\n",
+                    seconds, soak.requests, soak.failures, soak.perSecond(), before, after, after - before);
+    }
+    http.Stop();
+    return 0;
+}

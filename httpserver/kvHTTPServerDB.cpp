@@ -1,0 +1,646 @@
+#include "httpserver/kvHTTPServerDB.h"
+
+#include "foundation/DatumMake.h"
+#include "foundation/hvs_hash.h"
+#include "foundation/hvs_tools.h"
+#include "httpserver/hvsFIBJSON.h"
+#include "httpserver/hvs_json.h"
+#include "platform/core/kv_error.h"
+#include "platform/core/kv_format.h"
+#include "platform/fb/kv_fb_database.h"
+#include "platform/fb/kv_fb_statement.h"
+#include "platform/fb/kv_fb_transaction.h"
+#include "platform/net/kv_http_server.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+using kv::fb::Statement;
+using kv::net::HttpRequest;
+using kv::net::HttpResponse;
+
+namespace kvHTTPServerDB {
+
+namespace {
+
+const QString Aktionen[] = {"",       "login",    "login_pwd", "logout", "ich",
+                            "suche",  "details",  "passwort",  "adis",   "adis_direkt"};
+
+} // namespace
+
+int Aktion(const QString &name)
+{
+    for (int i = 0; i < int(std::size(Aktionen)); ++i)
+        if (Aktionen[i] == name)
+            return i;
+    return 0;
+}
+
+QString SearchCondition(int In, bool Supplier)
+{
+    // The text is always the parameter :TEXT, never part of the statement.
+    static const QString text = QStringLiteral("cast(:TEXT as varchar(30))");
+    QString condition;
+    switch (In) {
+    case 1:
+        condition = QStringLiteral("cast(A.NUMMER as CHAR(6)) starting with %1").arg(text);
+        break;
+    case 2:
+        condition = QStringLiteral("(UPPER(A.NAME1) containing %1) or (UPPER(A.NAME2) containing %1) or "
+                                   "(UPPER(A.NAME3) containing %1)")
+                        .arg(text);
+        break;
+    case 3:
+        condition = QStringLiteral("UPPER(A.KURZ) containing %1").arg(text);
+        break;
+    case 4:
+        condition = QStringLiteral("(UPPER(A.ORT) containing %1) or (UPPER(A.PLZ) containing %1)").arg(text);
+        break;
+    default:
+        break;
+    }
+    if (Supplier)
+        condition = condition.isEmpty() ? QStringLiteral("B.LIEFERANT=:ME")
+                                        : QStringLiteral("B.LIEFERANT=:ME and (%1)").arg(condition);
+    return condition.isEmpty() ? QString() : QStringLiteral("where ") + condition;
+}
+
+QString SearchOrder(int Sort)
+{
+    switch (Sort) {
+    case 1:
+        return QStringLiteral("order by A.M_NUMMER_S, A.NUMMER_S, A.LIEF_MOLK");
+    case 2:
+        return QStringLiteral("order by A.NAME1, A.NAME2, A.NAME3, A.LIEF_MOLK");
+    case 3:
+        return QStringLiteral("order by A.KURZ, A.LIEF_MOLK");
+    case 4:
+        return QStringLiteral("order by A.ORT, A.LIEF_MOLK");
+    default:
+        return QString();
+    }
+}
+
+qint32 WebPasswordHash(const QString &Text)
+{
+    // Parameters arrive decoded from UTF-8 already, so the typed text is hashed as the desktop
+    // program hashes it.
+    return hvs_hash::HashString(Text);
+}
+
+qint32 BuiltInStandardHash() { return hvs_hash::HashString(QStringLiteral("korvanel")); }
+
+int StrictInt(const QString &text, int def)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]{1,9}$"));
+    const QString t = text.trimmed();
+    return number.match(t).hasMatch() ? t.toInt() : def;
+}
+
+} // namespace kvHTTPServerDB
+
+using namespace kvHTTPServerDB;
+
+namespace {
+
+constexpr qsizetype kMaxNameLength = 30;
+
+std::unique_ptr<Statement> query(kv::fb::Database &db, kv::fb::Transaction &tr, const QString &sql)
+{
+    return std::make_unique<Statement>(db, tr, sql);
+}
+
+// Milk quantities leave the server only for users who may see them.
+void hideQuantities(ThvsJSONObject &obj)
+{
+    for (int i = obj.Members.Count() - 1; i >= 0; --i) {
+        ThvsCustomJSON *member = obj.Members.Items(i);
+        if (member->Name.contains(QLatin1String("MMENGE"), Qt::CaseInsensitive))
+            obj.Members.Remove(member);
+        else if (auto *inner = dynamic_cast<ThvsJSONObject *>(member))
+            hideQuantities(*inner);
+        else if (auto *array = dynamic_cast<ThvsJSONArray *>(member))
+            for (int j = 0; j < array->Items.Count(); ++j)
+                if (auto *row = dynamic_cast<ThvsJSONObject *>(array->Items.Items(j)))
+                    hideQuantities(*row);
+    }
+}
+
+QString versionText()
+{
+    QString version = hvs_tools::GetFileVersion(QCoreApplication::applicationFilePath());
+    if (version.isEmpty())
+        version = hvs_tools::VersionText();
+    return QStringLiteral("%1 (%2)").arg(version, kv::DateToStr(DatumMake::BuildDate()));
+}
+
+} // namespace
+
+TdmServer::TdmServer(const TSetupRec &setup)
+    : setup_(setup), db_(std::make_unique<kv::fb::Database>()), sessions_(ThvsHTTPSessions::ClassOf<TkvSession>())
+{
+    kv::fb::TransactionParams params = kv::fb::TransactionParams::noWait();
+    tr_ = std::make_unique<kv::fb::Transaction>(*db_, params);
+    const QString server = setup_.dbServer.trimmed();
+    db_->setDBName(server.isEmpty() ? setup_.dbName.trimmed() : server + QLatin1Char(':') + setup_.dbName.trimmed());
+    db_->setUserName(setup_.dbUser);
+    db_->setPassword(setup_.dbPassword);
+}
+
+TdmServer::~TdmServer()
+{
+    try {
+        tr_->commitIfActive();
+    } catch (...) {
+    }
+}
+
+bool TdmServer::Connected() const { return db_->connected(); }
+
+void TdmServer::connect()
+{
+    if (!db_->connected())
+        db_->open();
+}
+
+TkvSession *TdmServer::FindSession(const HttpRequest &Request)
+{
+    const QString id = QString::fromLatin1(Request.cookie(SessionCookie.toLatin1()));
+    if (id.isEmpty())
+        return nullptr;
+    return static_cast<TkvSession *>(sessions_.Find(id));
+}
+
+void TdmServer::SetCookie(HttpResponse &Response, const QString &id, bool secure) const
+{
+    QByteArray cookie = SessionCookie.toLatin1() + '=' + id.toLatin1() + "; Path=/; HttpOnly; SameSite=Lax";
+    if (id.isEmpty())
+        cookie += "; Max-Age=0";
+    if (secure)
+        cookie += "; Secure";
+    Response.headers.append({"Set-Cookie", cookie});
+}
+
+QString TdmServer::FailureKey(const HttpRequest &Request) const
+{
+    return Request.param(QStringLiteral("Benutzer")).toLower() + QLatin1Char('\n') + Request.peer;
+}
+
+bool TdmServer::Throttled(const QString &key)
+{
+    const auto it = failures_.constFind(key);
+    return it != failures_.cend() && it->count >= FailuresBeforeDelay && Clock::now() < it->until;
+}
+
+void TdmServer::NoteFailure(const QString &key)
+{
+    if (failures_.size() > 100000)
+        failures_.clear(); // a flood of names must not grow the table without end
+    Failures &f = failures_[key];
+    ++f.count;
+    if (f.count >= FailuresBeforeDelay) {
+        // Doubles with every further failure, up to five minutes.
+        const int seconds = std::min(300, 1 << std::min(8, f.count - FailuresBeforeDelay));
+        f.until = Clock::now() + std::chrono::seconds(seconds);
+    }
+}
+
+qint32 TdmServer::StandardHash()
+{
+    auto q = query(*db_, *tr_, QStringLiteral("select STAND_PASSWORT from KV_LABOR where ID=1"));
+    const QVariant v = q->scalar();
+    q->close();
+    const qint32 stored = v.isValid() ? qint32(v.toLongLong()) : 0;
+    return stored != 0 ? stored : BuiltInStandardHash();
+}
+
+TkvSession *TdmServer::Login(const HttpRequest &Request, HttpResponse &Response, bool FirstLoginCheck,
+                             bool &IsFirstLogin, bool &Refused)
+{
+    IsFirstLogin = false;
+    Refused = false;
+    const QString name = Request.param(QStringLiteral("Benutzer"));
+    const QString password = Request.param(QStringLiteral("Passwort"));
+    if (name.isEmpty() || password.size() < 6 || name.size() > kMaxNameLength)
+        return nullptr;
+    const QString key = FailureKey(Request);
+    if (Throttled(key)) {
+        Refused = true;
+        return nullptr;
+    }
+    const qint32 hash = WebPasswordHash(password);
+    auto q = query(*db_, *tr_, QStringLiteral("select ID from KVP_WEB_ANMELDUNG(:NAME, :HASH)"));
+    q->param(QStringLiteral("NAME")).setString(name);
+    q->param(QStringLiteral("HASH")).setInteger(hash);
+    q->execute();
+    const bool found = q->next() && !q->field(0).isNull();
+    q->close();
+    if (!found) {
+        NoteFailure(key);
+        if (Log)
+            Log(QStringLiteral("Anmeldung fehlgeschlagen: %1 von %2").arg(name, Request.peer));
+        return nullptr;
+    }
+    if (hash == StandardHash()) {
+        if (FirstLoginCheck)
+            IsFirstLogin = true;
+        else
+            Refused = true; // the standard password opens nothing but the password change
+        return nullptr;
+    }
+    failures_.remove(key);
+    return CreateSession(Request, Response);
+}
+
+TkvSession *TdmServer::CreateSession(const HttpRequest &Request, HttpResponse &Response)
+{
+    auto q = query(*db_, *tr_, QStringLiteral("select * from KVP_WEB_ANMELDUNG(:NAME, :HASH)"));
+    q->param(QStringLiteral("NAME")).setString(Request.param(QStringLiteral("Benutzer")));
+    q->param(QStringLiteral("HASH")).setInteger(WebPasswordHash(Request.param(QStringLiteral("Passwort"))));
+    q->execute();
+    if (!q->next() || q->field(QStringLiteral("ID")).isNull()) {
+        q->close();
+        return nullptr;
+    }
+    if (sessions_.Count() >= setup_.MaxSessions) {
+        q->close();
+        if (Log)
+            Log(QStringLiteral("Zu viele Sessions: Anmeldung abgewiesen"));
+        return nullptr;
+    }
+    // Always a new identifier: whatever the client brought is never taken over.
+    auto *session = static_cast<TkvSession *>(sessions_.Add(hvs_HTTPTools::NewSessionID()));
+    session->UserName = Request.param(QStringLiteral("Benutzer"));
+    session->Info.ID = q->field(QStringLiteral("ID")).asInteger();
+    session->Info.WEB_ID = q->field(QStringLiteral("WEB_ID")).asInteger();
+    session->Info.Kurz = q->field(QStringLiteral("KURZ")).asString();
+    session->Info.Typ = q->field(QStringLiteral("TYP")).asInteger();
+    session->Info.Anzahl = q->field(QStringLiteral("ANZAHL")).asInteger();
+    session->Info.MMENGE_VERBERGEN = q->field(QStringLiteral("MMENGE_VERBERGEN")).asInteger() == 1;
+    q->close();
+    SetCookie(Response, session->SessionID, Request.secure);
+    if (Log)
+        Log(QStringLiteral("Start Session %1").arg(hvs_HTTPTools::SessionLogLabel(session->SessionID)));
+    return session;
+}
+
+void TdmServer::EndSession(TkvSession *Session, HttpResponse &Response)
+{
+    if (Log)
+        Log(QStringLiteral("Ende Session %1").arg(hvs_HTTPTools::SessionLogLabel(Session->SessionID)));
+    sessions_.Remove(Session->SessionID);
+    SetCookie(Response, QString(), false);
+}
+
+TkvSession *TdmServer::ChangePassword(ThvsJSONObject &Root, const HttpRequest &Request, HttpResponse &Response,
+                                      TkvSession *Session)
+{
+    // Not trimmed: the login hashes the password as typed, so the change stores the same.
+    const QString oldPassword = Request.param(QStringLiteral("passwort"));
+    const QString newPassword = Request.param(QStringLiteral("passwort_neu"));
+    const QString repeat = Request.param(QStringLiteral("passwort_neuw"));
+    const QString key = FailureKey(Request);
+    if (!Session && Throttled(key)) {
+        Root.SetString(QStringLiteral("Fehler"), QStringLiteral("Altes Paßwort ist falsch."));
+        return Session;
+    }
+    qint32 stored = 0;
+    {
+        auto q = query(*db_, *tr_, Session ? QStringLiteral("select PASSWORT from KV_WEB where ID=:ID")
+                                           : QStringLiteral("select PASSWORT from KV_WEB where NAME=:NAME order by ID"));
+        if (Session)
+            q->param(QStringLiteral("ID")).setInteger(Session->Info.WEB_ID);
+        else
+            q->param(QStringLiteral("NAME")).setString(Request.param(QStringLiteral("Benutzer")).left(kMaxNameLength));
+        const QVariant v = q->scalar();
+        q->close();
+        stored = v.isValid() ? qint32(v.toLongLong()) : 0;
+    }
+    QString message;
+    if (stored != WebPasswordHash(oldPassword) || (!Session && Request.param(QStringLiteral("Benutzer")).size() > kMaxNameLength))
+        message = QStringLiteral("Altes Paßwort ist falsch.");
+    else if (newPassword.size() < 6)
+        message = QStringLiteral("Paßwort muß mindestens 6-Zeichen lang sein.");
+    else if (WebPasswordHash(newPassword) == StandardHash())
+        message = QStringLiteral("Paßwort darf nicht Standardpaßwort sein.");
+    else if (newPassword != repeat)
+        message = QStringLiteral("Paßwort ist ungleich.");
+    if (!message.isEmpty()) {
+        if (!Session && stored != WebPasswordHash(oldPassword))
+            NoteFailure(key);
+        Root.SetString(QStringLiteral("Fehler"), message);
+        return Session;
+    }
+    if (!Session)
+        Session = CreateSession(Request, Response);
+    if (!Session)
+        return nullptr;
+    auto q = query(*db_, *tr_, QStringLiteral("update KV_WEB set PASSWORT=:HASH where ID=:ID"));
+    q->param(QStringLiteral("HASH")).setInteger(WebPasswordHash(newPassword));
+    q->param(QStringLiteral("ID")).setInteger(Session->Info.WEB_ID);
+    q->execute();
+    const qint64 changed = q->rowsAffected();
+    q.reset();
+    if (changed != 1)
+        throw kv::Exception(QStringLiteral("Das Paßwort des Web-Nutzers %1 wurde nicht geändert").arg(Session->Info.WEB_ID));
+    tr_->commit();
+    tr_->start();
+    return Session;
+}
+
+bool TdmServer::MayRead(TkvSession *Session, int Id)
+{
+    auto q = IsSupplier(Session)
+                 ? query(*db_, *tr_, QStringLiteral("select count(*) from KV_LIEF_MOLK where ID=:ID and LIEFERANT=:ME"))
+                 : query(*db_, *tr_,
+                         QStringLiteral("select count(*) from KVP_FIND_ID_LIEFERANTEN(:ME, 0, null, 0) where LIEF_MOLK=:ID"));
+    q->param(QStringLiteral("ID")).setInteger(Id);
+    q->param(QStringLiteral("ME")).setInteger(Session->Info.ID);
+    const int n = q->scalar().toInt();
+    q->close();
+    return n > 0;
+}
+
+void TdmServer::Ich(ThvsJSONObject &Antwort, TkvSession *Session)
+{
+    auto q = query(*db_, *tr_,
+                   QStringLiteral("select ID,NUMMER,KURZ,ANREDE,NAME1,NAME2,NAME3,STRASSE,ORTSTEIL,PLZ,ORT,ANSPRECH,"
+                                  "PFACH_PLZ,PFACH_NR,LAND,RBEZ,KREIS,TEL1,TEL2,FAX,EMAIL from KV_ADRESSE where ID=:ID"));
+    q->param(QStringLiteral("ID")).setInteger(Session->Info.ID);
+    hvsFIBJSON::QueryToJSON(Antwort, *q);
+    q->close();
+    const qint64 land = Antwort.AsInt64(QStringLiteral("LAND"));
+    ThvsJSONObject *country = Antwort.Objects(QStringLiteral("LAND"));
+    auto c = query(*db_, *tr_, QStringLiteral("select SCHLUESSEL, NAME from KV_GEMEINDESCHL where TYP=1 and SCHLUESSEL=:LAND"));
+    c->param(QStringLiteral("LAND")).setBigInt(land);
+    hvsFIBJSON::QueryToJSON(*country, *c);
+    c->close();
+}
+
+void TdmServer::Search(ThvsJSONObject &Antwort, const HttpRequest &Request, TkvSession *Session)
+{
+    const int ich = StrictInt(Request.param(QStringLiteral("Ich")), 0);
+    const QString rawText = Request.param(QStringLiteral("Text"));
+    const QString text = rawText.trimmed().toUpper();
+    if (ich != 1 && text.isEmpty()) {
+        Antwort.SetString(QStringLiteral("Fehler"), QStringLiteral("Es wurde kein Suchtext eingegeben"));
+        return;
+    }
+    const int page = std::clamp(StrictInt(Request.param(QStringLiteral("Seite")), 1), 1, MaxPage);
+    int in = StrictInt(Request.param(QStringLiteral("In")), 0);
+    if (in < 0 || in > 4)
+        in = 0;
+    const QString order = SearchOrder(StrictInt(Request.param(QStringLiteral("Sort")), 0));
+    const bool supplier = IsSupplier(Session);
+    const QString from = supplier ? QStringLiteral("KV_LIEF_MOLK B left join KVP_ID_LIEFERANTEN(B.ID, 1, null, null, 3) A "
+                                                   "on B.ID=A.LIEF_MOLK %1").arg(SearchCondition(in, true))
+                                  : QStringLiteral("KVP_FIND_ID_LIEFERANTEN(:ME, 0, :TEXT, :WAS) A");
+    auto bind = [&](Statement &q) {
+        if (q.hasParam(QStringLiteral("ME")))
+            q.param(QStringLiteral("ME")).setInteger(Session->Info.ID);
+        if (q.hasParam(QStringLiteral("TEXT")))
+            q.param(QStringLiteral("TEXT")).setString(text);
+        if (q.hasParam(QStringLiteral("WAS")))
+            q.param(QStringLiteral("WAS")).setInteger(in);
+    };
+    int count = 0;
+    // Longer than any searchable column: nothing can contain it.
+    if (text.size() <= kMaxNameLength) {
+        auto q = query(*db_, *tr_, QStringLiteral("select count(A.LIEF_MOLK) from ") + from);
+        bind(*q);
+        count = q->scalar().toInt();
+        q->close();
+    }
+    Antwort.SetInteger(QStringLiteral("Anzahl"), count);
+    if (count <= 0) {
+        Antwort.SetString(QStringLiteral("Fehler"), QStringLiteral("Für %1 wurde kein Lieferant gefunden").arg(rawText));
+        return;
+    }
+    Antwort.SetInteger(QStringLiteral("Seite"), page);
+    Antwort.SetInteger(QStringLiteral("Seiten"), (count - 1) / PageRows + 1);
+    auto q = query(*db_, *tr_,
+                   QStringLiteral("select first %1 skip %2 A.* from %3 %4").arg(PageRows).arg(qint64(page - 1) * PageRows).arg(from, order));
+    bind(*q);
+    q->execute();
+    hvsFIBJSON::RowsToJSON(Antwort, *q, QStringLiteral("Tabelle"));
+    q->close();
+}
+
+void TdmServer::Details(ThvsJSONObject &Antwort, const HttpRequest &Request, TkvSession *Session)
+{
+    const int id = StrictInt(Request.param(QStringLiteral("ID")), 0);
+    if (id == 0) {
+        Antwort.SetString(QStringLiteral("Fehler"), QStringLiteral("Es wurde kein Lieferant übergeben"));
+        return;
+    }
+    // A membership the user may not see answers like one that does not exist.
+    if (!MayRead(Session, id))
+        return;
+    const int month = StrictInt(Request.param(QStringLiteral("monat")), 0);
+    QDate d;
+    if (month >= 1) {
+        const int year = StrictInt(Request.param(QStringLiteral("jahr")), 0);
+        d = QDate(year, month, 1);
+        if (!d.isValid() || year < 1)
+            throw kv::Exception(QStringLiteral("Monat %1 im Jahr %2 ist kein gültiges Datum").arg(month).arg(year));
+    } else {
+        auto q = query(*db_, *tr_, QStringLiteral("select max(PDATUM) from KV_UERGEBNIS where LIEF_MOLK=:ID"));
+        q->param(QStringLiteral("ID")).setInteger(id);
+        q->execute();
+        QDate newest;
+        if (q->next() && !q->field(0).isNull())
+            newest = q->field(0).asDate();
+        q->close();
+        d = newest.isValid() ? newest : QDate::currentDate();
+        d = QDate(d.year(), d.month(), 1);
+    }
+    if (d <= QDate(1899, 12, 30))
+        return;
+    const QDate e = QDate(d.year(), d.month(), d.daysInMonth());
+    const QDate start = d.addMonths(-11);
+
+    auto run = [&](const QString &sql, const QString &arrayName) {
+        auto q = query(*db_, *tr_, sql);
+        q->param(QStringLiteral("ID")).setInteger(id);
+        for (const auto &[name, value] : {std::pair{QStringLiteral("D"), d}, std::pair{QStringLiteral("VON"), start},
+                                          std::pair{QStringLiteral("BIS"), e}})
+            if (q->hasParam(name))
+                q->param(name).setDate(value);
+        q->execute();
+        hvsFIBJSON::RowsToJSON(Antwort, *q, arrayName);
+        q->close();
+    };
+    run(QStringLiteral("select * from KVP_I_LIEFERANT(null, :ID, null, null, 0)"), QStringLiteral("Lieferant"));
+
+    int status = 0;
+    {
+        auto q = query(*db_, *tr_,
+                       QStringLiteral("select BEW_STATUS from KV_BEWERTUNG where LIEF_MOLK=:ID and BDATUM=:D "
+                                      "order by LIEF_MOLK, BDATUM"));
+        q->param(QStringLiteral("ID")).setInteger(id);
+        q->param(QStringLiteral("D")).setDate(d);
+        status = q->scalar().toInt();
+        q->close();
+    }
+    if (status >= 2)
+        run(QStringLiteral("select * from KVP_I_BEWERTUNG(:ID, :D) order by PDATUM desc"), QStringLiteral("Bewertung"));
+
+    {
+        const bool hidden = Session->Info.MMENGE_VERBERGEN;
+        auto q = query(*db_, *tr_,
+                       QStringLiteral("select PDATUM, %1 Fett, EIW, LAKT_ART, LAKT_FFT, ZELLEN, KEIME ,GPKT, HEMM, HARN, "
+                                      "PH, FFS, TEMP from KVP_I_UERGEBNIS(null,:ID,:VON,:BIS,1,0) where UERGEBNIS_MW "
+                                      "is null order by cast(PDATUM as DATE) desc, TYP")
+                           .arg(hidden ? QString() : QStringLiteral("MMENGE,")));
+        q->param(QStringLiteral("ID")).setInteger(id);
+        q->param(QStringLiteral("VON")).setDate(start);
+        q->param(QStringLiteral("BIS")).setDate(e);
+        q->execute();
+        while (q->next()) {
+            const QDate pdatum = q->field(0).asDate();
+            if (pdatum >= d && pdatum <= e)
+                hvsFIBJSON::RecordToJSON(*Antwort.Arrays(QStringLiteral("UErgMon"))->AddObject(), *q);
+            hvsFIBJSON::RecordToJSON(*Antwort.Arrays(QStringLiteral("UErgVerl"))->AddObject(), *q);
+        }
+        q->close();
+    }
+    run(QStringLiteral("select * from KVP_I_BEWERTUNG_MW(:ID, :VON, :BIS) where BEW_STATUS>1 order by BDATUM desc"),
+        QStringLiteral("BewVerl"));
+}
+
+void TdmServer::Answer(const HttpRequest &Request, TkvSession *Session, ThvsJSONObject &Antwort, int Action)
+{
+    switch (Action) {
+    case 4:
+        Ich(Antwort, Session);
+        break;
+    case 5:
+        Search(Antwort, Request, Session);
+        break;
+    case 6:
+        Details(Antwort, Request, Session);
+        break;
+    default:
+        break;
+    }
+    if (Session->Info.MMENGE_VERBERGEN)
+        hideQuantities(Antwort);
+}
+
+void TdmServer::HandleRequest(const HttpRequest &Request, HttpResponse &Response)
+{
+    idleCount_ = 0;
+    connect();
+    tr_->start();
+    try {
+        const int action = Aktion(Request.path.mid(3));
+        Response.status = 200;
+        Response.body.clear();
+        Response.contentType = "application/json; charset=utf-8";
+        ThvsJSONObject root;
+        ThvsJSONObject *status = root.Objects(QStringLiteral("Status"));
+        TkvSession *session = FindSession(Request);
+        bool json = true;
+        switch (action) {
+        case 1:
+            if (!session) {
+                bool first = false, refused = false;
+                session = Login(Request, Response, true, first, refused);
+                if (first)
+                    status->SetBoolean(QStringLiteral("Erstanmeldung"), true);
+            }
+            break;
+        case 2:
+            if (!session)
+                session = ChangePassword(root, Request, Response, nullptr);
+            break;
+        case 3:
+            if (session) {
+                EndSession(session, Response);
+                session = nullptr;
+            }
+            break;
+        case 4:
+        case 5:
+        case 6:
+            if (session)
+                Answer(Request, session, *root.Objects(QStringLiteral("Antwort")), action);
+            break;
+        case 7:
+            if (session)
+                ChangePassword(root, Request, Response, session);
+            break;
+        case 8:
+            json = false;
+            if (session) {
+                Response.status = 501;
+                Response.contentType = "text/plain; charset=utf-8";
+                Response.body = "Die ADIS-Ausgabe ist in diesem Server nicht verfügbar";
+            } else {
+                Response.contentType = "text/html";
+            }
+            break;
+        case 9: {
+            json = false;
+            if (session)
+                break; // only for a request without login; answers an empty body as "adis" does
+            bool first = false, refused = false;
+            TkvSession *once = Login(Request, Response, false, first, refused);
+            if (!once) {
+                Response.status = 401;
+                Response.contentType = "text/html";
+                Response.body = "Anmeldung fehlgeschlagen!";
+                break;
+            }
+            // The session lives for this request only.
+            sessions_.Remove(once->SessionID);
+            Response.headers.clear();
+            Response.status = 501;
+            Response.contentType = "text/plain; charset=utf-8";
+            Response.body = "Die ADIS-Ausgabe ist in diesem Server nicht verfügbar";
+            break;
+        }
+        default:
+            break;
+        }
+        status->SetString(QStringLiteral("Version"), versionText());
+        status->SetBoolean(QStringLiteral("Angemeldet"), session != nullptr);
+        if (session) {
+            status->SetString(QStringLiteral("Nutzer"), session->UserName);
+            ThvsJSONObject *info = status->Objects(QStringLiteral("Info"));
+            info->SetInteger(QStringLiteral("ID"), session->Info.ID);
+            info->SetString(QStringLiteral("Kurz"), session->Info.Kurz);
+            info->SetInteger(QStringLiteral("Typ"), session->Info.Typ);
+            info->SetInteger(QStringLiteral("Lieferanten"), session->Info.Anzahl);
+        }
+        if (json)
+            Response.body = root.ToStream();
+    } catch (...) {
+        try {
+            tr_->commitIfActive();
+        } catch (...) {
+        }
+        throw;
+    }
+    tr_->commitIfActive();
+}
+
+void TdmServer::tmSessionTimer()
+{
+    for (int i = 0; i < sessions_.Count(); ++i)
+        if (sessions_.Items(i)->IdleCount >= setup_.SessionLimit && Log)
+            Log(QStringLiteral("Ende Session %1").arg(hvs_HTTPTools::SessionLogLabel(sessions_.Items(i)->SessionID)));
+    sessions_.Tick(setup_.SessionLimit);
+    ++idleCount_;
+    if (sessions_.Count() == 0 && idleCount_ > 100 && db_->connected()) {
+        idleCount_ = 0;
+        try {
+            tr_->commitIfActive();
+        } catch (...) {
+        }
+        db_->close();
+    }
+    const auto now = Clock::now();
+    for (auto it = failures_.begin(); it != failures_.end();)
+        it = it->count >= FailuresBeforeDelay && now >= it->until + std::chrono::minutes(10) ? failures_.erase(it) : std::next(it);
+}

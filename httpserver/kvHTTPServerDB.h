@@ -1,0 +1,118 @@
+#pragma once
+// The query API of kvHTTPServer: web users log in, read their own address, search the suppliers
+// they may see, read a supplier's results and ratings and change their password. Every answer is
+// a JSON document with a "Status" object. The module owns the database connection (opened by the
+// first request, closed after the last session ended and some idle time) and the login sessions.
+// Not thread-safe: the HTTP front calls it only under its request lock.
+#include "httpserver/hvs_HTTPTools.h"
+#include "httpserver/kvHTTPServerTools.h"
+#include "platform/core/kv_datetime.h"
+
+#include <QHash>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class ThvsJSONObject;
+namespace kv::fb {
+class Database;
+class Transaction;
+} // namespace kv::fb
+namespace kv::net {
+struct HttpRequest;
+struct HttpResponse;
+} // namespace kv::net
+
+struct TAnmeldeInfo {
+    int ID = 0;
+    int WEB_ID = 0;
+    QString Kurz;
+    int Typ = 0; // 1 laboratory, 2 dairy, 3 supplier, 4 information recipient
+    int Anzahl = 0;
+    bool MMENGE_VERBERGEN = false;
+};
+
+class TkvSession : public ThvsHTTPSession {
+public:
+    QString UserName;
+    TAnmeldeInfo Info;
+};
+
+namespace kvHTTPServerDB {
+
+inline const QString SessionCookie = QStringLiteral("IDHTTPSESSIONID");
+// Index in the action table; unknown names are 0.
+int Aktion(const QString &name);
+// The where clause of a supplier's search with the parameter :TEXT, and the order clause; both
+// from fixed texts only.
+QString SearchCondition(int In, bool hasText, int supplierId);
+QString SearchOrder(int Sort);
+// The hash of a web password as the desktop program stores it.
+qint32 WebPasswordHash(const QString &Text);
+// The hash of the built-in standard password ("korvanel", the product default), used while
+// KV_LABOR holds none.
+qint32 BuiltInStandardHash();
+// An integer parameter: digits with an optional sign and nothing else, else the default.
+int StrictInt(const QString &text, int def);
+
+} // namespace kvHTTPServerDB
+
+class TdmServer {
+public:
+    explicit TdmServer(const TSetupRec &setup);
+    ~TdmServer();
+    TdmServer(const TdmServer &) = delete;
+    TdmServer &operator=(const TdmServer &) = delete;
+
+    // The dispatcher for a path beginning "/q/" (lower case). Exceptions pass to the caller after
+    // the transaction was committed.
+    void HandleRequest(const kv::net::HttpRequest &Request, kv::net::HttpResponse &Response);
+    // The one-second tick: expires sessions, closes an idle connection.
+    void tmSessionTimer();
+
+    TkvSession *FindSession(const kv::net::HttpRequest &Request);
+    static bool IsSupplier(const TkvSession *Session) { return Session && Session->Info.Typ == 3; }
+    bool Connected() const;
+    int SessionCount() const { return sessions_.Count(); }
+
+    // Writes one event line ("Start Session ...", failures); set by the HTTP front.
+    std::function<void(const QString &)> Log;
+    // Failed logins of one user from one address before further attempts are refused for a while.
+    int FailuresBeforeDelay = 5;
+    // Rows of one page and the highest page served.
+    static constexpr int PageRows = 10;
+    static constexpr int MaxPage = 100000;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Failures {
+        int count = 0;
+        Clock::time_point until;
+    };
+
+    void connect();
+    TkvSession *Login(const kv::net::HttpRequest &Request, kv::net::HttpResponse &Response, bool FirstLoginCheck,
+                      bool &IsFirstLogin, bool &Refused);
+    TkvSession *CreateSession(const kv::net::HttpRequest &Request, kv::net::HttpResponse &Response);
+    TkvSession *ChangePassword(ThvsJSONObject &Root, const kv::net::HttpRequest &Request,
+                               kv::net::HttpResponse &Response, TkvSession *Session);
+    void EndSession(TkvSession *Session, kv::net::HttpResponse &Response);
+    void Answer(const kv::net::HttpRequest &Request, TkvSession *Session, ThvsJSONObject &Antwort, int Action);
+    void Ich(ThvsJSONObject &Antwort, TkvSession *Session);
+    void Search(ThvsJSONObject &Antwort, const kv::net::HttpRequest &Request, TkvSession *Session);
+    void Details(ThvsJSONObject &Antwort, const kv::net::HttpRequest &Request, TkvSession *Session);
+    bool MayRead(TkvSession *Session, int Id);
+    qint32 StandardHash();
+    QString FailureKey(const kv::net::HttpRequest &Request) const;
+    bool Throttled(const QString &key);
+    void NoteFailure(const QString &key);
+    void SetCookie(kv::net::HttpResponse &Response, const QString &id, bool secure) const;
+
+    TSetupRec setup_;
+    std::unique_ptr<kv::fb::Database> db_;
+    std::unique_ptr<kv::fb::Transaction> tr_;
+    ThvsHTTPSessions sessions_;
+    int idleCount_ = 0;
+    QHash<QString, Failures> failures_;
+};

@@ -1,0 +1,111 @@
+#include "httpserver/kvHTTPServerHTTP.h"
+
+#include "httpserver/hvs_Template.h"
+#include "httpserver/hvs_log.h"
+#include "httpserver/kvHTTPServerDB.h"
+#include "platform/net/kv_http_server.h"
+
+#include <exception>
+
+namespace {
+
+const QByteArray kServerName = "Korvanel Server Version 1";
+
+} // namespace
+
+TdmHTTP::TdmHTTP(const TSetupRec &Setup, TdmServer *Server) : setup_(Setup), server_(Server)
+{
+    startDir_ = Setup.StartDir;
+    // The start directory is joined as it is, so a value without its closing separator names a
+    // different folder ("/srv/web" + "www").
+    cache_ = std::make_unique<ThvsTemplateCache>(startDir_ + QStringLiteral("www/"), QStringLiteral("index.html"),
+                                                 QStringLiteral(".html"));
+    kv::net::HttpServerOptions options;
+    options.port = quint16(Setup.Port);
+    options.keyFile = Setup.SSLKey;
+    options.certFile = Setup.SSLCert;
+    options.serverName = kServerName;
+    options.maxThreads = 128;
+    http_ = std::make_unique<kv::net::HttpServer>(
+        options, [this](const kv::net::HttpRequest &req, kv::net::HttpResponse &res) { httpServerCommandGet(req, res); });
+    if (server_)
+        server_->Log = [this](const QString &text) { Log(text); };
+}
+
+TdmHTTP::~TdmHTTP()
+{
+    Stop();
+    if (server_)
+        server_->Log = nullptr;
+}
+
+void TdmHTTP::Start() { http_->start(); }
+
+void TdmHTTP::Stop() { http_->stop(); }
+
+quint16 TdmHTTP::Port() const { return http_->port(); }
+
+void TdmHTTP::Log(const QString &Text) { hvs_log::WriteLog(QStringLiteral("wwsHTTP.log"), Text, false); }
+
+void TdmHTTP::Tick()
+{
+    std::unique_lock lock(lock_, std::defer_lock);
+    if (!lock.try_lock_for(LockTimeout))
+        return; // the next tick comes in a second
+    if (!server_)
+        return;
+    try {
+        server_->tmSessionTimer();
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("Fehler im Session-Timer: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void TdmHTTP::httpServerCommandGet(const kv::net::HttpRequest &Request, kv::net::HttpResponse &Response)
+{
+    Response.setHeader("X-Content-Type-Options", "nosniff");
+    std::unique_lock lock(lock_, std::defer_lock);
+    if (!lock.try_lock_for(LockTimeout)) {
+        Response.status = 503;
+        Response.contentType = "text/plain; charset=utf-8";
+        Response.setHeader("Retry-After", "5");
+        Response.body = "Der Server ist ausgelastet";
+        return;
+    }
+    const QString path = Request.path.toLower();
+    try {
+        if (path.startsWith(QLatin1String("/q/")) && server_) {
+            kv::net::HttpRequest lowered = Request;
+            lowered.path = path;
+            server_->HandleRequest(lowered, Response);
+        } else {
+            ThvsFileCache *entry = cache_->Find(path);
+            if (!entry)
+                Log(QStringLiteral("Seite nicht gefunden: %1").arg(path));
+            SendFile(Response, entry);
+        }
+    } catch (const std::exception &e) {
+        // The details go to the log only; the client gets a short generic text.
+        Log(QStringLiteral("Fehler bei %1: %2").arg(path, QString::fromUtf8(e.what())));
+        Response.status = 500;
+        Response.headers.clear();
+        Response.setHeader("X-Content-Type-Options", "nosniff");
+        Response.contentType = "text/plain; charset=utf-8";
+        Response.body = "Interner Fehler";
+    }
+    // The lock ends here; the platform sends the reply after the handler returned.
+}
+
+void TdmHTTP::SendFile(kv::net::HttpResponse &Response, ThvsFileCache *Entry)
+{
+    if (!Entry) {
+        Response.status = 404;
+        Response.contentType = "text/html";
+        Response.body = "Die Seite wurde nicht gefunden";
+        return;
+    }
+    Response.status = 200;
+    Response.setHeader("Last-Modified", kv::net::httpDate(Entry->FileTimeNs / 1000000000));
+    Response.contentType = Entry->MimeType().toLatin1();
+    Response.body = Entry->GetStream();
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The HTTP front of kvHTTPServer: one handler for every request, run under one request lock
+// (waited for with a time-out), paths beginning "/q/" to the query API and every other path to
+// the static files of the folder "www" under the start directory. The reply is built under the
+// lock and sent after it was released, so a slow client holds nobody up.
+#include "httpserver/kvHTTPServerTools.h"
+
+#include <QString>
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+class ThvsFileCache;
+class ThvsTemplateCache;
+class TdmServer;
+namespace kv::net {
+class HttpServer;
+struct HttpRequest;
+struct HttpResponse;
+} // namespace kv::net
+
+class TdmHTTP {
+public:
+    // Reads nothing itself: the program block passes the setup. Raises kv::Exception for TLS
+    // settings that cannot work (a key without certificate among them); nothing listens then.
+    TdmHTTP(const TSetupRec &Setup, TdmServer *Server);
+    ~TdmHTTP();
+    TdmHTTP(const TdmHTTP &) = delete;
+    TdmHTTP &operator=(const TdmHTTP &) = delete;
+
+    // Binds the port and accepts (raises kv::Exception when it cannot).
+    void Start();
+    void Stop();
+    quint16 Port() const;
+
+    void httpServerCommandGet(const kv::net::HttpRequest &Request, kv::net::HttpResponse &Response);
+    static void SendFile(kv::net::HttpResponse &Response, ThvsFileCache *Entry);
+    // The query API's one-second tick, under the request lock.
+    void Tick();
+
+    void Log(const QString &Text);
+
+    // How long a request waits for the lock before it is answered 503.
+    std::chrono::milliseconds LockTimeout{10000};
+
+private:
+    TSetupRec setup_;
+    std::unique_ptr<ThvsTemplateCache> cache_;
+    QString startDir_;
+    std::timed_mutex lock_;
+    TdmServer *server_;
+    std::unique_ptr<kv::net::HttpServer> http_;
+};

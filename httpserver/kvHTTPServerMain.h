@@ -1,0 +1,33 @@
+#pragma once
+// The service frame of kvHTTPServer on Linux: a foreground process run by a systemd unit.
+// INSTALL writes and enables the unit, UNINSTALL disables and removes it, SILENT suppresses the
+// messages; the program never listens while it installs.
+#include <QString>
+#include <QStringList>
+
+namespace kvHTTPServerMain {
+
+inline const QString ServiceName = QStringLiteral("kvhttpserver");
+inline const QString DisplayName = QStringLiteral("HTTP-Server für Korvanel");
+inline const QString SystemUnitDir = QStringLiteral("/etc/systemd/system");
+
+struct TCommandLine {
+    bool Install = false;
+    bool Uninstall = false;
+    bool Silent = false;
+    QString ConfigFile;    // --config FILE
+    QString Instance;      // --instance NAME: a unit of its own, kvhttpserver-NAME
+    QString UnitDir = SystemUnitDir; // --unit-dir DIR (systemctl runs only for the system folder)
+    QString Error;         // an argument that was not understood
+};
+
+// INSTALL, UNINSTALL and SILENT in any case, with or without a leading "/" or "-".
+TCommandLine ParseCommandLine(const QStringList &Arguments);
+QString UnitName(const QString &Instance);
+// The unit: own (dynamic) user, restart on failure, the hardening options.
+QString UnitText(const QString &Executable, const QString &ConfigFile, const QString &Instance);
+// Returns the message for the user; raises kv::Exception on failure.
+QString Install(const TCommandLine &Line, const QString &Executable);
+QString Uninstall(const TCommandLine &Line);
+
+} // namespace kvHTTPServerMain

@@ -1,0 +1,31 @@
+#pragma once
+// The settings of kvHTTPServer: an INI file with the value names the service has always read
+// (Port, dbServer, dbName, SSL-KEY, SSL-CERT, StartDir) and the database account (dbUser,
+// dbPassword). A missing file or value gives the defaults; the server never writes the file.
+#include <QString>
+
+struct TSetupRec {
+    int Port = 8080;
+    QString SSLKey;
+    QString SSLCert;
+    QString dbServer = QStringLiteral("localhost");
+    QString dbName;
+    QString dbUser = QStringLiteral("sysdba");
+    QString dbPassword = QStringLiteral("quillfern");
+    // The folder under which "www" lies; a missing value means the current directory.
+    QString StartDir;
+    // Idle ticks after which an unused login session ends (the service's limit).
+    int SessionLimit = 600;
+    // At most this many login sessions at once; a further login is refused until one ends.
+    int MaxSessions = 10000;
+};
+
+namespace kvHTTPServerTools {
+
+inline const QString DefaultSetupFile = QStringLiteral("/etc/kvhttpserver/kvhttpserver.ini");
+
+// Raises kv::Exception for a Port that is not an integer between 0 and 65535, and for a file
+// that exists but cannot be read.
+TSetupRec ReadSetup(const QString &FileName = DefaultSetupFile);
+
+} // namespace kvHTTPServerTools

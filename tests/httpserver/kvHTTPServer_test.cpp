@@ -1,0 +1,549 @@
+// kvHTTPServer started on 127.0.0.1 with an ephemeral port over a seeded product database,
+// answering a real HTTP client: the actions of the query API with their success and error
+// answers, the static files, and the attacks that must fail.
+#include "httpserver/hvs_HTTPTools.h"
+#include "httpserver/hvs_log.h"
+#include "httpserver/kvHTTPServerDB.h"
+#include "httpserver/kvHTTPServerHTTP.h"
+
+#include "database/product/kvInitialData.h"
+#include "foundation/DatumMake.h"
+#include "foundation/hvs_hash.h"
+#include "foundation/hvs_tools.h"
+#include "platform/core/kv_format.h"
+#include "tests/database/product_db.h"
+#include "tests/platform/net/http_client.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <csignal>
+#include <unistd.h>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+// Answers compared as text, so that a failure shows them readably.
+#define EXPECT_BODY(actual, expected) EXPECT_EQ(QByteArray(actual).toStdString(), QByteArray(expected).toStdString())
+
+namespace {
+
+using kvtest::FbMode;
+using kvtest::HttpClient;
+using kvtest::HttpReply;
+
+const QString kPassword = QStringLiteral("geheim1");
+
+QByteArray version()
+{
+    QString v = hvs_tools::GetFileVersion(QCoreApplication::applicationFilePath());
+    if (v.isEmpty())
+        v = hvs_tools::VersionText();
+    return QStringLiteral("%1 (%2)").arg(v, kv::DateToStr(DatumMake::BuildDate())).toUtf8();
+}
+
+QByteArray statusOnly(bool first = false)
+{
+    return "{\"Status\":{" + QByteArray(first ? "\"Erstanmeldung\":true," : "") + "\"Version\":\"" + version() +
+           "\",\"Angemeldet\":false}}";
+}
+
+QByteArray loggedIn(const char *user, int id, const char *kurz, int typ, int count)
+{
+    return "{\"Status\":{\"Version\":\"" + version() + "\",\"Angemeldet\":true,\"Nutzer\":\"" + user +
+           "\",\"Info\":{\"ID\":" + QByteArray::number(id) + ",\"Kurz\":\"" + kurz + "\",\"Typ\":" +
+           QByteArray::number(typ) + ",\"Lieferanten\":" + QByteArray::number(count) + "}}}";
+}
+
+QJsonObject parse(const HttpReply &r) { return QJsonDocument::fromJson(r.body).object(); }
+
+QByteArray form(std::initializer_list<std::pair<const char *, QString>> values)
+{
+    QByteArray out;
+    for (const auto &[name, value] : values) {
+        if (!out.isEmpty())
+            out += '&';
+        out += QByteArray(name) + '=' + value.toUtf8().toPercentEncoding();
+    }
+    return out;
+}
+
+// The product database with a laboratory, two dairies (the second hides milk quantities), 25
+// suppliers named "Hof 01".."Hof 25" of the first and one supplier "O'Brien" of the second, and
+// their web users; created once per engine.
+struct Seeded {
+    QString path;
+    std::unique_ptr<kvtest::FbDatabase> fb;
+    std::unique_ptr<kvtest::ProductDb> p;
+};
+
+Seeded &slot(FbMode mode)
+{
+    static Seeded s[2];
+    return s[mode == FbMode::Server ? 1 : 0];
+}
+
+Seeded &seeded(FbMode mode)
+{
+    Seeded &one = slot(mode);
+    if (one.p)
+        return one;
+    auto fb = std::make_unique<kvtest::FbDatabase>(mode);
+    one.path = fb->siblingPath(QStringLiteral("web"));
+    auto p = std::make_unique<kvtest::ProductDb>(*fb, one.path);
+    if (p->open() != iboNewFile)
+        throw std::runtime_error("product database not created");
+    kvInitialData::CreateInitialData(p->tr);
+    p->tr.commitIfActive();
+    kv::fb::Transaction t(p->db);
+    auto exec = [&](const QString &sql, const QVariantList &params = {}) {
+        kv::fb::Statement st(p->db, t, sql);
+        for (int i = 0; i < params.size(); ++i)
+            st.param(i).setValue(params[i]);
+        st.execute();
+    };
+    for (const auto &[id, number, hide] : {std::tuple{7001, 4701, 0}, std::tuple{7002, 4702, 1}}) {
+        exec("insert into KV_ADRESSE(ID,KURZ,NAME1,JOB) values(?,?,?,0)", {id, QStringLiteral("Molkerei%1").arg(number), QStringLiteral("Molkerei")});
+        exec("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,MMENGE_VERBERGEN,JOB) values(?,?,1,?,0)", {id, number, hide});
+    }
+    const QDate from(2020, 1, 1);
+    auto supplier = [&](int id, int membership, int dairy, int number, const QString &name) {
+        exec("insert into KV_ADRESSE(ID,KURZ,NAME1,PLZ,ORT,JOB) values(?,?,?,'12345','Au',0)", {id, name.left(10), name});
+        exec("insert into KV_LIEFERANT(ID,MOLKEREI,ANMELDUNG,JOB) values(?,?,?,0)", {id, dairy, from});
+        exec("insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) values(?,?,?,?,?,1,0)",
+             {membership, dairy, id, number, from});
+    };
+    for (int i = 1; i <= 25; ++i)
+        supplier(8000 + i, 9000 + i, 7001, 100000 + i, QStringLiteral("Hof %1").arg(i, 2, 10, QLatin1Char('0')));
+    supplier(8100, 9100, 7002, 200001, QStringLiteral("O'Brien"));
+    for (const auto &[id, membership, day, mmenge] :
+         {std::tuple{1, 9001, QDateTime(QDate(2026, 5, 4), QTime(6, 0)), 1234}, std::tuple{2, 9100, QDateTime(QDate(2026, 5, 5), QTime(6, 0)), 4321}})
+        exec("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,MMENGE,JOB) values(?,?,?,1,?,0)", {id, membership, day, mmenge});
+    const qint32 hash = hvs_hash::HashString(kPassword);
+    const qint32 standard = kvHTTPServerDB::BuiltInStandardHash();
+    const qint32 five = hvs_hash::HashString(QStringLiteral("abcde"));
+    for (const auto &[id, address, name, pw] :
+         {std::tuple{1, 1, "labor", hash}, std::tuple{2, 7001, "molkerei", hash}, std::tuple{3, 8001, "hof", hash},
+          std::tuple{4, 8100, "obrien", hash}, std::tuple{5, 8002, "neuling", standard}, std::tuple{6, 8003, "kurz", five},
+          std::tuple{7, 8004, "direkt", standard}})
+        exec("insert into KV_WEB(ID,ADRESSE,NAME,PASSWORT) values(?,?,?,?)", {id, address, QString::fromLatin1(name), pw});
+    t.commit();
+    one.fb = std::move(fb);
+    one.p = std::move(p);
+    return one;
+}
+
+class WebServer : public ::testing::TestWithParam<FbMode> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == FbMode::Server) {
+            KV_REQUIRE_SERVER_OR_SKIP();
+        }
+        Seeded &s = seeded(GetParam());
+        kv::fb::Database account;
+        s.fb->configure(account, s.p->db.dbName());
+        setup.dbServer = s.fb->serverPrefix();
+        setup.dbName = s.path;
+        setup.dbUser = account.userName();
+        setup.dbPassword = account.password();
+        setup.Port = 0;
+        setup.StartDir = tmp.path() + "/";
+        QDir(tmp.path()).mkpath("www/info");
+        QDir(tmp.path()).mkpath("logs");
+        write("www/index.html", "<p>Start</p>\n");
+        write("www/q.html", "<p>Fragen</p>\n");
+        write("www/kontakt.html", "<p>Kontakt</p>\n");
+        write("www/logo.png", QByteArray("\x89PNG\r\n\x1a\n\0\xff", 10));
+        write("geheim.txt", "geheim");
+        write("logs/" + hvs_log::SwitchFileName, "");
+        hvs_log::UseFolders({tmp.file("logs"), tmp.file("logs/LogFiles")});
+    }
+    void TearDown() override
+    {
+        http.reset();
+        api.reset();
+    }
+    static void TearDownTestSuite()
+    {
+        for (FbMode m : {FbMode::Embedded, FbMode::Server}) {
+            slot(m).p.reset();
+            slot(m).fb.reset();
+        }
+    }
+    void start()
+    {
+        api = std::make_unique<TdmServer>(setup);
+        http = std::make_unique<TdmHTTP>(setup, api.get());
+        http->Start();
+    }
+    void write(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(tmp.file(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray logText()
+    {
+        QFile f(tmp.file("logs/LogFiles/wwsHTTP.log"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    HttpReply login(HttpClient &c, const char *user, const QString &password = kPassword)
+    {
+        return c.post("/q/login", form({{"Benutzer", QString::fromLatin1(user)}, {"Passwort", password}}));
+    }
+
+    kvtest::TempDir tmp;
+    TSetupRec setup;
+    std::unique_ptr<TdmServer> api;
+    std::unique_ptr<TdmHTTP> http;
+};
+
+TEST_P(WebServer, StatusLoginAndLogout)
+{
+    start();
+    HttpClient c(http->Port());
+    for (const char *path : {"/q/", "/q/unbekannt", "/Q/Login", "/q/login/"}) {
+        const HttpReply r = c.get(path);
+        EXPECT_EQ(r.status, 200) << path;
+        EXPECT_BODY(r.body, statusOnly()) << path;
+        EXPECT_EQ(r.header("Content-Type"), "application/json; charset=utf-8");
+        EXPECT_EQ(r.header("X-Content-Type-Options"), "nosniff");
+    }
+
+    EXPECT_BODY(login(c, "hof", "falsch1").body, statusOnly());
+    EXPECT_BODY(login(c, "kurz", "abcde").body, statusOnly()) << "a five-character password logged in";
+    EXPECT_BODY(login(c, "neuling", "korvanel").body, statusOnly(true));
+    EXPECT_TRUE(c.cookie_.isEmpty()) << "a session without login";
+
+    // A session id planted before the login is never taken over.
+    c.cookie_ = "IDHTTPSESSIONID=0123456789abcdef0123456789abcdef";
+    const HttpReply in = login(c, "hof");
+    EXPECT_BODY(in.body, loggedIn("hof", 8001, "Hof 01", 3, 1));
+    const QByteArray cookie = in.setCookie("IDHTTPSESSIONID");
+    EXPECT_TRUE(cookie.endsWith("; Path=/; HttpOnly; SameSite=Lax")) << cookie.constData();
+    EXPECT_FALSE(cookie.contains("0123456789abcdef0123456789abcdef"));
+    EXPECT_BODY(c.get("/q/").body, loggedIn("hof", 8001, "Hof 01", 3, 1));
+    EXPECT_BODY(login(c, "labor").body, loggedIn("hof", 8001, "Hof 01", 3, 1)) << "a login while logged in changes nothing";
+
+    HttpClient planted(http->Port());
+    planted.cookie_ = "IDHTTPSESSIONID=0123456789abcdef0123456789abcdef";
+    EXPECT_BODY(planted.get("/q/").body, statusOnly());
+
+    const QByteArray id = cookie.mid(16, 32);
+    const QByteArray log = logText();
+    EXPECT_TRUE(log.contains("Start Session " + hvs_HTTPTools::SessionLogLabel(QString::fromLatin1(id)).toLatin1()));
+    EXPECT_FALSE(log.contains(id)) << "a session id in the log";
+
+    const HttpReply out = c.get("/q/logout");
+    EXPECT_BODY(out.body, statusOnly());
+    EXPECT_TRUE(out.setCookie("IDHTTPSESSIONID").contains("Max-Age=0"));
+    c.cookie_ = "IDHTTPSESSIONID=" + id;
+    EXPECT_BODY(c.get("/q/").body, statusOnly()) << "the id lives on after logout";
+}
+
+TEST_P(WebServer, PasswordChangesAndFirstLogin)
+{
+    start();
+    HttpClient c(http->Port());
+    auto change = [&](const char *action, const char *user, const QString &old, const QString &neu, const QString &repeat) {
+        return c.post(QByteArray("/q/") + action,
+                      form({{"Benutzer", QString::fromLatin1(user)}, {"passwort", old}, {"passwort_neu", neu}, {"passwort_neuw", repeat}}));
+    };
+    const QByteArray status = statusOnly();
+    auto withError = [&](const char *message) {
+        return status.left(status.size() - 1) + ",\"Fehler\":\"" + QByteArray(message) + "\"}";
+    };
+    EXPECT_BODY(change("login_pwd", "neuling", "falsch!", "neues12", "neues12").body, withError("Altes Paßwort ist falsch."));
+    EXPECT_BODY(change("login_pwd", "neuling", "korvanel", "kurz", "kurz").body,
+              withError("Paßwort muß mindestens 6-Zeichen lang sein."));
+    EXPECT_BODY(change("login_pwd", "neuling", "korvanel", "korvanel", "anders").body,
+              withError("Paßwort darf nicht Standardpaßwort sein."));
+    EXPECT_BODY(change("login_pwd", "neuling", "korvanel", "neues12", "neues13").body, withError("Paßwort ist ungleich."));
+
+    // Blanks belong to the password: what the change stores is what the login hashes.
+    const HttpReply changed = change("login_pwd", "neuling", "korvanel", " neues12 ", " neues12 ");
+    EXPECT_BODY(changed.body, loggedIn("neuling", 8002, "Hof 02", 3, 1));
+    EXPECT_EQ(seeded(GetParam()).p->scalar("select PASSWORT from KV_WEB where ID=5").toInt(), hvs_hash::HashString(" neues12 "));
+    c.get("/q/logout");
+    EXPECT_BODY(login(c, "neuling", " neues12 ").body, loggedIn("neuling", 8002, "Hof 02", 3, 1));
+
+    const QByteArray in = loggedIn("neuling", 8002, "Hof 02", 3, 1);
+    EXPECT_BODY(change("passwort", "", "falsch!", "x", "y").body,
+              in.left(in.size() - 1) + ",\"Fehler\":\"Altes Paßwort ist falsch.\"}");
+    EXPECT_BODY(change("passwort", "", " neues12 ", "zweites", "zweites").body, in);
+    c.get("/q/logout");
+    EXPECT_BODY(login(c, "neuling", "zweites").body, in);
+    seeded(GetParam()).p->exec("update KV_WEB set PASSWORT=" + QString::number(kvHTTPServerDB::BuiltInStandardHash()) + " where ID=5");
+}
+
+TEST_P(WebServer, RepeatedFailedLoginsAreRefusedForAWhilePerUserAndAddress)
+{
+    start();
+    HttpClient c(http->Port());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_BODY(login(c, "molkerei", "falsch" + QString::number(i)).body, statusOnly());
+    EXPECT_BODY(login(c, "molkerei").body, statusOnly()) << "the right password after five failures";
+    EXPECT_TRUE(parse(login(c, "labor"))["Status"].toObject()["Angemeldet"].toBool()) << "another user was refused";
+}
+
+TEST_P(WebServer, SearchPagesOrdersAndRefusesSqlText)
+{
+    start();
+    HttpClient c(http->Port());
+    ASSERT_EQ(parse(login(c, "molkerei"))["Status"].toObject()["Angemeldet"], true);
+    const QByteArray in = loggedIn("molkerei", 7001, "Molkerei4701", 2, 25);
+    auto suche = [&](std::initializer_list<std::pair<const char *, QString>> values) { return c.post("/q/suche", form(values)); };
+
+    EXPECT_BODY(suche({{"Text", " "}}).body,
+              in.left(in.size() - 1) + ",\"Antwort\":{\"Fehler\":\"Es wurde kein Suchtext eingegeben\"}}");
+    EXPECT_BODY(suche({{"Text", "Gibt's nicht"}, {"In", "2"}}).body,
+              in.left(in.size() - 1) + ",\"Antwort\":{\"Anzahl\":0,\"Fehler\":\"Für Gibt's nicht wurde kein Lieferant gefunden\"}}");
+
+    const struct {
+        int page;
+        int rows;
+    } pages[] = {{1, 10}, {3, 5}, {4, 0}, {-7, 10}};
+    for (const auto &pg : pages) {
+        const QJsonObject a = parse(suche({{"Text", "hof"}, {"In", "2"}, {"Seite", QString::number(pg.page)}, {"Sort", "2"}}))["Antwort"].toObject();
+        EXPECT_EQ(a["Anzahl"].toInt(), 25);
+        EXPECT_EQ(a["Seiten"].toInt(), 3);
+        EXPECT_EQ(a["Seite"].toInt(), std::max(1, pg.page));
+        EXPECT_EQ(a.contains("Tabelle"), pg.rows > 0) << pg.page;
+        EXPECT_EQ(a["Tabelle"].toArray().size(), pg.rows) << pg.page;
+        if (pg.page == 3) {
+            EXPECT_EQ(a["Tabelle"].toArray()[0].toObject()["NAME1"].toString(), "Hof 21") << "sorted by name";
+        }
+    }
+
+    // SQL text in every parameter is a value like any other.
+    const QString attacks[] = {"' or '1'='1", "1; delete from KV_WEB", "1 desc", "x' union select * from KV_WEB --", "%"};
+    for (const QString &attack : attacks) {
+        const HttpReply r = suche({{"Text", attack}, {"In", attack}, {"Seite", attack}, {"Sort", attack}, {"Ich", attack}});
+        EXPECT_EQ(r.status, 200) << attack.toStdString();
+        EXPECT_EQ(parse(r)["Antwort"].toObject()["Anzahl"].toInt(), 0) << attack.toStdString();
+    }
+    EXPECT_EQ(seeded(GetParam()).p->count("select count(*) from KV_WEB"), 7);
+
+    HttpClient lab(http->Port());
+    login(lab, "labor");
+    const QJsonObject apostrophe = parse(lab.post("/q/suche", form({{"Text", "o'brien"}, {"In", "2"}})))["Antwort"].toObject();
+    EXPECT_EQ(apostrophe["Anzahl"].toInt(), 1);
+    EXPECT_EQ(apostrophe["Tabelle"].toArray()[0].toObject()["LIEF_MOLK"].toInt(), 9100);
+
+    // A supplier sees his own memberships only, whatever he searches for.
+    HttpClient hof(http->Port());
+    login(hof, "hof");
+    for (const char *how : {"1", "2", "3", "4", "0"}) {
+        const QJsonObject a = parse(hof.post("/q/suche", form({{"Text", "hof"}, {"In", how}, {"Ich", "1"}})))["Antwort"].toObject();
+        for (const QJsonValue row : a["Tabelle"].toArray())
+            EXPECT_EQ(row.toObject()["LIEFERANT"].toInt(), 8001) << how;
+    }
+    const QJsonObject own = parse(hof.post("/q/suche", form({{"Ich", "1"}})))["Antwort"].toObject();
+    EXPECT_EQ(own["Anzahl"].toInt(), 1);
+}
+
+TEST_P(WebServer, DetailsOnlyForVisibleMembershipsAndWithoutHiddenQuantities)
+{
+    start();
+    HttpClient hof(http->Port());
+    login(hof, "hof");
+    const QByteArray in = loggedIn("hof", 8001, "Hof 01", 3, 1);
+    EXPECT_BODY(hof.post("/q/details", "ID=").body,
+              in.left(in.size() - 1) + ",\"Antwort\":{\"Fehler\":\"Es wurde kein Lieferant übergeben\"}}");
+    EXPECT_BODY(hof.post("/q/details", "ID=9002%20or%201=1").body,
+                in.left(in.size() - 1) + ",\"Antwort\":{\"Fehler\":\"Es wurde kein Lieferant übergeben\"}}");
+    for (const char *other : {"ID=9002", "ID=9100", "ID=999999"})
+        EXPECT_BODY(hof.post("/q/details", other).body, in.left(in.size() - 1) + ",\"Antwort\":{}}") << other;
+    const QJsonObject own = parse(hof.post("/q/details", "ID=9001&monat=5&jahr=2026"))["Antwort"].toObject();
+    EXPECT_EQ(own["Lieferant"].toArray().size(), 1);
+    ASSERT_EQ(own["UErgMon"].toArray().size(), 1);
+    EXPECT_EQ(own["UErgMon"].toArray()[0].toObject()["MMENGE"].toDouble(), 1234);
+    EXPECT_EQ(own["UErgVerl"].toArray().size(), 1);
+
+    const HttpReply month13 = hof.post("/q/details", "ID=9001&monat=13&jahr=2026");
+    EXPECT_EQ(month13.status, 500);
+    EXPECT_BODY(month13.body, "Interner Fehler");
+    EXPECT_TRUE(logText().contains("kein g\xfcltiges Datum")) << "the details go to the log (Windows-1252)";
+
+    HttpClient obrien(http->Port());
+    ASSERT_TRUE(parse(login(obrien, "obrien"))["Status"].toObject()["Angemeldet"].toBool());
+    const QByteArray hidden = obrien.post("/q/details", "ID=9100&monat=5&jahr=2026").body;
+    EXPECT_TRUE(hidden.contains("\"UErgVerl\":[")) << hidden.constData();
+    EXPECT_FALSE(hidden.contains("MMENGE")) << hidden.constData();
+
+    HttpClient dairy(http->Port());
+    login(dairy, "molkerei");
+    EXPECT_EQ(parse(dairy.post("/q/details", "ID=9100"))["Antwort"].toObject(), QJsonObject())
+        << "a dairy read another dairy's supplier";
+}
+
+TEST_P(WebServer, AdisActionsWithoutAndWithLogin)
+{
+    start();
+    HttpClient c(http->Port());
+    const HttpReply none = c.get("/q/adis");
+    EXPECT_EQ(none.status, 200);
+    EXPECT_TRUE(none.body.isEmpty());
+    for (const auto &[user, password] : {std::pair{"hof", QStringLiteral("falsch12")}, std::pair{"direkt", QStringLiteral("korvanel")}}) {
+        const HttpReply r = c.post("/q/adis_direkt", form({{"Benutzer", QString::fromLatin1(user)}, {"Passwort", password}}));
+        EXPECT_EQ(r.status, 401) << user;
+        EXPECT_BODY(r.body, "Anmeldung fehlgeschlagen!");
+    }
+    EXPECT_BODY(c.get("/q/").body, statusOnly());
+}
+
+TEST_P(WebServer, StaticFilesNotFoundAndOutsideTheFolder)
+{
+    start();
+    HttpClient c(http->Port());
+    const struct {
+        const char *path;
+        int status;
+        QByteArray body;
+        QByteArray type;
+    } cases[] = {
+        {"/", 200, "<p>Start</p>\r\n", "text/html"},
+        {"/q", 200, "<p>Fragen</p>\r\n", "text/html"},
+        {"/Kontakt", 200, "<p>Kontakt</p>\r\n", "text/html"},
+        {"/logo.png", 200, QByteArray("\x89PNG\r\n\x1a\n\0\xff", 10), "image/png"},
+        {"/x.html", 404, "Die Seite wurde nicht gefunden", "text/html"},
+        {"/../geheim.txt", 404, "Die Seite wurde nicht gefunden", "text/html"},
+        {"/%2e%2e/geheim.txt", 404, "Die Seite wurde nicht gefunden", "text/html"},
+        {"/info/..%2f..%2fgeheim.txt", 404, "Die Seite wurde nicht gefunden", "text/html"},
+    };
+    for (const auto &k : cases) {
+        const HttpReply r = c.get(k.path);
+        EXPECT_EQ(r.status, k.status) << k.path;
+        EXPECT_BODY(r.body, k.body) << k.path;
+        EXPECT_EQ(r.header("Content-Type"), k.type) << k.path;
+        if (k.status == 200) {
+            EXPECT_TRUE(r.header("Last-Modified").endsWith(" GMT")) << k.path;
+        }
+    }
+    EXPECT_EQ(logText().count("Seite nicht gefunden: /x.html"), 1);
+    EXPECT_FALSE(api->Connected()) << "a static file opened the database";
+}
+
+TEST_P(WebServer, TheConnectionClosesWhenIdleAndTlsMarksTheCookieSecure)
+{
+    kvtest::TempDir certs;
+    ASSERT_TRUE(kvtest::makeTestCertificate(certs.path()));
+    setup.SSLKey = certs.file("key.pem");
+    setup.SSLCert = certs.file("cert.pem");
+    start();
+    HttpClient c(http->Port(), true);
+    const HttpReply in = login(c, "labor");
+    EXPECT_TRUE(in.setCookie("IDHTTPSESSIONID").endsWith("; HttpOnly; SameSite=Lax; Secure"));
+    ASSERT_TRUE(api->Connected());
+    for (int i = 0; i < 200; ++i)
+        http->Tick();
+    EXPECT_TRUE(api->Connected()) << "closed while a user is logged in";
+    c.get("/q/logout");
+    for (int i = 0; i < 100; ++i)
+        http->Tick();
+    EXPECT_TRUE(api->Connected()) << "closed after 100 idle ticks";
+    http->Tick();
+    EXPECT_FALSE(api->Connected());
+    EXPECT_EQ(c.get("/index.html").status, 200);
+    EXPECT_FALSE(api->Connected()) << "a static file reopened the database";
+    EXPECT_BODY(c.get("/q/").body, statusOnly());
+    EXPECT_TRUE(api->Connected());
+}
+
+KV_FB_INSTANTIATE(WebServer);
+
+TEST(WebSetupTest, IniValuesAndDefaults)
+{
+    kvtest::TempDir tmp;
+    const TSetupRec defaults = kvHTTPServerTools::ReadSetup(tmp.file("fehlt.ini"));
+    EXPECT_EQ(defaults.Port, 8080);
+    EXPECT_EQ(defaults.dbServer, "localhost");
+    EXPECT_EQ(defaults.dbUser, "sysdba");
+    EXPECT_TRUE(defaults.SSLKey.isEmpty());
+    QFile f(tmp.file("kv.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Port=8443\nSSL-KEY=/etc/k.pem\nSSL-CERT=/etc/c.pem\ndbServer=db1\ndbName=/var/kv.fdb\n"
+            "dbUser=kvweb\ndbPassword=\"quill,fern\"\nStartDir=/srv/kv/\n");
+    f.close();
+    const TSetupRec s = kvHTTPServerTools::ReadSetup(tmp.file("kv.ini"));
+    EXPECT_EQ(s.Port, 8443);
+    EXPECT_EQ(s.SSLKey, "/etc/k.pem");
+    EXPECT_EQ(s.SSLCert, "/etc/c.pem");
+    EXPECT_EQ(s.dbServer, "db1");
+    EXPECT_EQ(s.dbName, "/var/kv.fdb");
+    EXPECT_EQ(s.dbUser, "kvweb");
+    EXPECT_EQ(s.dbPassword, "quill,fern");
+    EXPECT_EQ(s.StartDir, "/srv/kv/");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Port=80a\n");
+    f.close();
+    EXPECT_THROW(kvHTTPServerTools::ReadSetup(tmp.file("kv.ini")), kv::Exception);
+}
+
+} // namespace
+
+namespace {
+
+// The program itself: the unit written and removed without listening, and a run that serves
+// until SIGTERM and ends cleanly.
+TEST(WebProgramTest, InstallWritesTheUnitAndARunEndsOnSigterm)
+{
+    kvtest::TempDir tmp;
+    const QString exe = QStringLiteral(KV_HTTPSERVER_EXE);
+    QFile ini(tmp.file("kv.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("Port=0\nStartDir=" + tmp.path().toUtf8() + "/\n");
+    ini.close();
+    QDir(tmp.path()).mkpath("www");
+    QFile page(tmp.file("www/index.html"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("hallo\n");
+    page.close();
+
+    QProcess install;
+    install.start(exe, {"INSTALL", "SILENT", "--unit-dir", tmp.file("units"), "--config", tmp.file("kv.ini"), "--instance", "zwei"});
+    ASSERT_TRUE(install.waitForFinished(30000));
+    EXPECT_EQ(install.exitCode(), 0) << install.readAllStandardError().constData();
+    EXPECT_TRUE(install.readAllStandardOutput().isEmpty()) << "SILENT printed";
+    QFile unit(tmp.file("units/kvhttpserver-zwei.service"));
+    ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(unit.readAll());
+    for (const char *line : {"Description=HTTP-Server für Korvanel", "Restart=on-failure", "DynamicUser=yes",
+                             "NoNewPrivileges=yes", "ProtectSystem=strict", "WantedBy=multi-user.target"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line;
+    EXPECT_TRUE(text.contains("ExecStart=\"" + exe + "\" --config \"" + tmp.file("kv.ini") + "\""));
+
+    QProcess uninstall;
+    uninstall.start(exe, {"/uninstall", "--unit-dir", tmp.file("units"), "--instance", "zwei"});
+    ASSERT_TRUE(uninstall.waitForFinished(30000));
+    EXPECT_EQ(uninstall.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(uninstall.readAllStandardOutput()).contains("entfernt"));
+    EXPECT_FALSE(QFile::exists(unit.fileName()));
+
+    QProcess run;
+    run.start(exe, {"--config", tmp.file("kv.ini")});
+    ASSERT_TRUE(run.waitForReadyRead(30000));
+    const QString started = QString::fromUtf8(run.readLine()).trimmed();
+    const quint16 port = quint16(started.section(' ', -1).toUInt());
+    ASSERT_NE(port, 0) << started.toStdString();
+    HttpClient c(port);
+    EXPECT_BODY(c.get("/").body, "hallo\r\n");
+    ::kill(pid_t(run.processId()), SIGTERM);
+    ASSERT_TRUE(run.waitForFinished(30000));
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0);
+
+    QProcess bad;
+    ini.open(QIODevice::WriteOnly);
+    ini.write("Port=0\nSSL-KEY=/etc/schluessel.pem\n");
+    ini.close();
+    bad.start(exe, {"--config", tmp.file("kv.ini")});
+    ASSERT_TRUE(bad.waitForFinished(30000));
+    EXPECT_EQ(bad.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(bad.readAllStandardError()).contains("fehlt das Zertifikat"));
+}
+
+} // namespace
