@@ -59,7 +59,7 @@ TEST(KvStream, ExtendedConversionIsExactAndPortable)
         {1.0, "0000000000000080ff3f"},
         {-1.5, "00000000000000c0ffbf"},
         {0.1, "00d0cccccccccccc fb3f"},
-        {29.7, "0098999999999999 ed0340"},
+        {29.7, "00989999999999ed 0340"},
     };
     for (const Case &c : cases) {
         QByteArray want = hex(QByteArray(c.bytes).replace(' ', ""));
@@ -175,11 +175,11 @@ TEST(KvStream, HostileBinaryIsRefusedWithPosition)
     for (int k = 0; k < 100; ++k) deep += '\x01';
     const Case cases[] = {
         {QByteArray("TPF1"), "Ungültiges Stream-Format"},
-        {QByteArray("TPF0\x09ThvsPrint\x00\x01X\x0a\xff\xff\xff\x7f", 20), "Eigenschaft X"},
-        {QByteArray("TPF0\x09ThvsPrint\x00\x01X\x63", 17), "Ungültiger Werttyp 99"},
+        {QByteArray("TPF0\x09ThvsPrint\x00\x01X\x0a\xff\xff\xff\x7f", 22), "Eigenschaft X"},
+        {QByteArray("TPF0\x09ThvsPrint\x00\x01X\x63", 18), "Ungültiger Werttyp 99"},
         {deep, "zu tief geschachtelt"},
-        {QByteArray("TPF0\x09ThvsPrint\x00\x01X\x12\x00\x00\x00\x40", 21), "über das Ende"},
-        {QByteArray("TPF0\x09ThvsPrint\x00\x00\x00\x00", 19), "nach dem Ende"},
+        {QByteArray("TPF0\x09ThvsPrint\x00\x01X\x12\x00\x00\x00\x40", 22), "über das Ende"},
+        {QByteArray("TPF0\x09ThvsPrint\x00\x00\x00\x00", 18), "nach dem Ende"},
     };
     for (const Case &c : cases) {
         try {
