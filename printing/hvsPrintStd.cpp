@@ -271,13 +271,22 @@ bool ThvsPrintMemo::Print(Writer &w, double x, double y, double available)
     const double width = PrRight - PrLeft;
     ThvsPrint *p = GetPrint();
     QStringList lines;
-    for (const QString &l : Text)
-        lines += Wrap(w, p ? p->ReplacePlaceholders(l, w) : l, width);
-    while (!lines.isEmpty() && lines.back().trimmed().isEmpty())
+    std::vector<bool> paragraphEnd;
+    for (const QString &l : Text) {
+        const QStringList wrapped = Wrap(w, p ? p->ReplacePlaceholders(l, w) : l, width);
+        for (qsizetype k = 0; k < wrapped.size(); ++k) {
+            lines.append(wrapped[k]);
+            paragraphEnd.push_back(k + 1 == wrapped.size());
+        }
+    }
+    while (!lines.isEmpty() && lines.back().trimmed().isEmpty()) {
         lines.removeLast();
+        paragraphEnd.pop_back();
+    }
     const bool content = InContent();
     double top = PrTop;
-    for (const QString &l : lines) {
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        const QString &l = lines[k];
         if (content && top > w.sectionTop + 1e-9 && std::floor((w.sectionBottom - top) / lh + 1e-9) < 2) {
             NewPageAndApply(w);
             top = w.sectionTop;
@@ -285,7 +294,9 @@ bool ThvsPrintMemo::Print(Writer &w, double x, double y, double available)
         }
         w.yPos = top + lh;
         w.xPos = PrLeft;
-        hvsPrintTools::PrintJustified(w, l, ThvsRect{PrLeft, top, PrRight, top + lh}, Justify);
+        // justified text leaves the last line of a paragraph as it is, like any typesetting
+        const TPrintJustify j = Justify == pjBlock && paragraphEnd[size_t(k)] ? pjLeft : Justify;
+        hvsPrintTools::PrintJustified(w, l, ThvsRect{PrLeft, top, PrRight, top + lh}, j);
         top += lh;
     }
     PrBottom = top;

@@ -187,8 +187,12 @@ private:
     [[noreturn]] void fail(const QString &what) const
     {
         QString msg = QStringLiteral("Fehler beim Lesen des Streams an Position %1").arg(pos_);
-        if (!prop_.isEmpty())
-            msg += QStringLiteral(", Eigenschaft %1").arg(QString::fromUtf8(prop_));
+        if (!prop_.isEmpty()) {
+            QString name = QString::fromUtf8(prop_.left(64));
+            for (QChar &c : name)
+                if (c.unicode() < 32) c = QLatin1Char('?');
+            msg += QStringLiteral(", Eigenschaft %1").arg(name);
+        }
         throw StreamError(msg + QStringLiteral(": ") + what);
     }
     void need(qint64 n) const

@@ -86,7 +86,7 @@ public:
     double lineTop() const { return yPos - lineHeight(); }
     int linesLeft() const;
     void newLine();
-    void gotoLineTop(double y) { yPos = y + lineHeight(); }
+    void gotoLineTop(double y) { yPos = y + lineHeight(); tabIndex_ = 0; }
 
     // ---- font and pen
     WriterFont font;
