@@ -74,6 +74,28 @@ SValue SValue::integer(qint64 v)
     return r;
 }
 
+SValue SValue::boolean(bool v)
+{
+    SValue r;
+    r.type = v ? vaTrue : vaFalse;
+    return r;
+}
+
+SValue SValue::binary(const QByteArray &bytes)
+{
+    SValue r;
+    r.type = vaBinary;
+    r.raw = bytes;
+    return r;
+}
+
+SValue SValue::collection()
+{
+    SValue r;
+    r.type = vaCollection;
+    return r;
+}
+
 SValue SValue::extended(double v)
 {
     SValue r;

@@ -29,14 +29,8 @@ enum VaType : quint8 {
 QByteArray doubleToExtended(double value);
 double extendedToDouble(const QByteArray &tenBytes);
 
-struct SValue;
 struct SProperty;
-
-struct SCollectionItem {
-    bool hasIndex = false;   // text form only
-    qint64 index = 0;
-    std::vector<SProperty> props;
-};
+struct SCollectionItem;
 
 struct SValue {
     VaType type = vaNull;
@@ -51,11 +45,11 @@ struct SValue {
     static SValue extended(double v);
     static SValue text(const QString &v);   // the text-type rule
     static SValue ident(const QString &v);
-    static SValue boolean(bool v) { SValue r; r.type = v ? vaTrue : vaFalse; return r; }
-    static SValue binary(const QByteArray &bytes) { SValue r; r.type = vaBinary; r.raw = bytes; return r; }
+    static SValue boolean(bool v);
+    static SValue binary(const QByteArray &bytes);
     static SValue set(const QStringList &elements);
     static SValue stringList(const QStringList &lines);
-    static SValue collection() { SValue r; r.type = vaCollection; return r; }
+    static SValue collection();
 
     bool isText() const { return type == vaString || type == vaLString || type == vaWString || type == vaUTF8String; }
     bool isInteger() const { return type == vaInt8 || type == vaInt16 || type == vaInt32 || type == vaInt64; }
@@ -69,6 +63,12 @@ struct SProperty {
     QByteArray name;   // dotted path, e.g. "Page.Font.Size"
     SValue value;
     bool operator==(const SProperty &o) const { return name == o.name && value == o.value; }
+};
+
+struct SCollectionItem {
+    bool hasIndex = false;   // text form only
+    qint64 index = 0;
+    std::vector<SProperty> props;
 };
 
 struct SObject {
