@@ -482,6 +482,8 @@ QByteArray floatText(double v)
 {
     if (!std::isfinite(v))
         throw StreamError(QStringLiteral("Ungültiger Gleitkommawert"));
+    if (v == 0)
+        return std::signbit(v) ? QByteArray("-0.0") : QByteArray("0.0");
     QByteArray t = QByteArray::number(v, 'g', 17);
     // the shortest text that reads back to the same double
     for (int prec = 1; prec <= 17; ++prec) {

@@ -24,6 +24,7 @@ SObject sample()
     add("E1", SValue::extended(0.1));
     add("E2", SValue::extended(29.7));
     add("E3", SValue::extended(-1.5));
+    add("E4", SValue::extended(-0.0));
     add("Ascii", SValue::text(QStringLiteral("It's")));
     add("Long", SValue::text(QString(300, QLatin1Char('x'))));
     add("Utf8", SValue::text(QStringLiteral("Gebühren für Müller")));
