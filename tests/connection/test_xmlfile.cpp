@@ -171,7 +171,7 @@ TEST(XmlFile, FlatListInDocumentOrder)
     EXPECT_EQ(f.Root()->ChildCount(), 0);
 }
 
-TEST(XmlFile, DeepNestingParsesAndFrees)
+TEST(XmlFile, DeepNestingParsesWritesAndFrees)
 {
     const int depth = 200000;
     QString doc = QStringLiteral("<?xml version=\"1.0\"?>");
@@ -184,6 +184,22 @@ TEST(XmlFile, DeepNestingParsesAndFrees)
         ThvsXMLFile f(QStringLiteral("r"));
         f.LoadFromStrings({doc});
         EXPECT_EQ(f.Count(), depth);
+        // Written again without running out of stack, indented only so far.
+        for (bool ext : {false, true}) {
+            f.SetExtVersion(ext);
+            QBuffer out;
+            out.open(QIODevice::ReadWrite);
+            f.SaveToStream(out);
+            EXPECT_LT(out.size(), qint64(depth) * 200);
+            const QByteArray deepest = "<e x=\"1\"/>\r\n";
+            if (!ext)
+                EXPECT_TRUE(out.data().contains(QByteArray(64, ' ') + deepest));
+            EXPECT_FALSE(out.data().contains(QByteArray(66, ' ')));
+            out.seek(0);
+            ThvsXMLFile g(QStringLiteral("w"));
+            g.LoadFromStream(out);
+            EXPECT_EQ(g.Count(), depth);
+        }
     }
     ThvsXMLFile f(QStringLiteral("r"));
     doc.chop(4); // one element left open
