@@ -220,6 +220,18 @@ TEST_F(IniFileTest, StringLists)
     EXPECT_EQ(read, QStringList{"nur"});
     EXPECT_EQ(ini.ReadString("Liste", "Felder_Line_2", ""), "drei = 3"); // left behind, not read
 
+    ini.WriteInteger("Liste", "Null_count", 0);
+    ini.ReadStrings("Liste", "Null", read);
+    EXPECT_TRUE(read.isEmpty());
+    read = QStringList{"x"};
+    ini.ReadStrings("Liste", "Fehlt", read);
+    EXPECT_TRUE(read.isEmpty());
+    ini.WriteInteger("Liste", "Kaputt_count", 2000000000);
+    ini.WriteString("Liste", "Kaputt_Line_1", "zwei");
+    ini.ReadStrings("Liste", "Kaputt", read);
+    EXPECT_LE(read.size(), 20000);
+    EXPECT_EQ(read.value(1), "zwei");
+
     // Into a section that others follow: known idents keep their place and spelling, new ones
     // come at the end of the section; a long list in one pass.
     writeRaw("[Liste]\nfelder_COUNT=9\nanders=1\n\n[Danach]\nx=1\n");
@@ -232,18 +244,6 @@ TEST_F(IniFileTest, StringLists)
     ini.ReadStrings("Liste", "Felder", read);
     EXPECT_EQ(read, many);
     EXPECT_EQ(ini.ReadString("Danach", "x", ""), "1");
-
-    ini.WriteInteger("Liste", "Null_count", 0);
-    ini.ReadStrings("Liste", "Null", read);
-    EXPECT_TRUE(read.isEmpty());
-    read = QStringList{"x"};
-    ini.ReadStrings("Liste", "Fehlt", read);
-    EXPECT_TRUE(read.isEmpty());
-    ini.WriteInteger("Liste", "Kaputt_count", 2000000000);
-    ini.WriteString("Liste", "Kaputt_Line_1", "zwei");
-    ini.ReadStrings("Liste", "Kaputt", read);
-    EXPECT_LE(read.size(), 20000);
-    EXPECT_EQ(read.value(1), "zwei");
 }
 
 TEST_F(IniFileTest, RefusedWriteRaises)
