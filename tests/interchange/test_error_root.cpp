@@ -1,8 +1,8 @@
 // Every failure of ours is a kv::Exception, so that one handler sees them all: each is raised here
 // by the code that raises it in use and caught through the root alone.
 #include "connection/hvs_XMLFile.h"
-#include "database/hvsFIBMemCustom.h"
-#include "database/hvsIBDef.h"
+#include "database/data/hvsFIBMemCustom.h"
+#include "database/schema/hvsIBDef.h"
 #include "foundation/Hvs_ini.h"
 #include "foundation/hvs_Zip.h"
 #include "foundation/hvs_tools.h"
