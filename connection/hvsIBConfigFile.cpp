@@ -1,6 +1,7 @@
 #include "connection/hvsIBConfigFile.h"
 
 #include "connection/hvs_XmlObjects.h"
+#include "foundation/kv_secret_file.h"
 #include "platform/core/kv_ansi.h"
 #include "platform/core/kv_error.h"
 #include "platform/core/kv_folders.h"
@@ -355,7 +356,12 @@ void SaveLines(const QString &FileName, const QStringList &L)
             continue;
         bytes += kv::toAnsi(l) + "\r\n";
     }
-    hvs_XmlObjects::WriteFileBytes(FileName, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // It holds the database password.
+    try {
+        kv::writeOwnerOnlyFile(FileName, bytes);
+    } catch (const kv::Exception &e) {
+        throw kv::Exception(QStringLiteral("Datei \"%1\" kann nicht erstellt werden. %2").arg(FileName, e.message()));
+    }
 }
 
 } // namespace hvsIBConfigFile

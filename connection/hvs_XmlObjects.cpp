@@ -5,6 +5,7 @@
 #include "platform/data/kv_dataset.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QIODevice>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -746,29 +747,50 @@ void TCustomXmlWriter::WriteElement(QStringList &L, const ThvsXmlElement *E, int
 {
     using hvs_XmlObjects::EncodeEntities;
     using hvs_XmlObjects::ValidName;
-    if (!E)
-        return;
-    const QString ind(Indent, QLatin1Char(' '));
-    const QString name = ValidName(E->Name());
-    QString attrs;
-    if (!ExtVersion)
-        for (int i = 0; i < E->AttrCount(); ++i)
-            attrs += QLatin1Char(' ') + ValidName(E->GetAttrName(i)) + QLatin1String("=\"") +
-                     EncodeEntities(E->GetAttrValue(i)) + QLatin1Char('"');
-    if (E->ChildCount() == 0 && !ExtVersion) {
-        L.append(ind + QLatin1Char('<') + name + attrs + QLatin1String("/>"));
-        return;
-    }
-    L.append(ind + QLatin1Char('<') + name + attrs + QLatin1Char('>'));
-    if (ExtVersion)
-        for (int i = 0; i < E->AttrCount(); ++i) {
-            const QString an = ValidName(E->GetAttrName(i));
-            L.append(ind + QLatin1String("  <") + an + QLatin1Char('>') + EncodeEntities(E->GetAttrValue(i)) +
-                     QLatin1String("</") + an + QLatin1Char('>'));
+    // A document read from outside may nest without limit: no recursion, and the indentation
+    // stops growing, so that the output stays proportional to the document.
+    constexpr int kMaxIndent = 64;
+    struct Open {
+        const ThvsXmlElement *element;
+        QString indent;
+        QString name;
+        int next; // child to write next
+    };
+    QList<Open> stack;
+    const auto start = [&](const ThvsXmlElement *e, int indent) {
+        if (!e)
+            return;
+        const QString ind(std::min(indent, kMaxIndent), QLatin1Char(' '));
+        const QString name = ValidName(e->Name());
+        QString attrs;
+        if (!ExtVersion)
+            for (int i = 0; i < e->AttrCount(); ++i)
+                attrs += QLatin1Char(' ') + ValidName(e->GetAttrName(i)) + QLatin1String("=\"") +
+                         EncodeEntities(e->GetAttrValue(i)) + QLatin1Char('"');
+        if (e->ChildCount() == 0 && !ExtVersion) {
+            L.append(ind + QLatin1Char('<') + name + attrs + QLatin1String("/>"));
+            return;
         }
-    for (int i = 0; i < E->ChildCount(); ++i)
-        WriteElement(L, E->GetChildElement(i), Indent + 2, ExtVersion);
-    L.append(ind + QLatin1String("</") + name + QLatin1Char('>'));
+        L.append(ind + QLatin1Char('<') + name + attrs + QLatin1Char('>'));
+        if (ExtVersion)
+            for (int i = 0; i < e->AttrCount(); ++i) {
+                const QString an = ValidName(e->GetAttrName(i));
+                L.append(ind + QLatin1String("  <") + an + QLatin1Char('>') + EncodeEntities(e->GetAttrValue(i)) +
+                         QLatin1String("</") + an + QLatin1Char('>'));
+            }
+        stack.append({e, ind, name, 0});
+    };
+    start(E, Indent);
+    while (!stack.isEmpty()) {
+        Open &top = stack.last();
+        if (top.next < top.element->ChildCount()) {
+            const ThvsXmlElement *child = top.element->GetChildElement(top.next++);
+            start(child, int(top.indent.size()) + 2);
+            continue;
+        }
+        L.append(top.indent + QLatin1String("</") + top.name + QLatin1Char('>'));
+        stack.removeLast();
+    }
 }
 
 void TCustomXmlWriter::SaveToStrings(QStringList &L, const QStringList &Header, bool ExtVersion) const
@@ -804,11 +826,10 @@ void TCustomXmlWriter::SaveToFile(const QString &FileName, const QString &XSLNam
 
 namespace hvs_XmlObjects {
 
-void WriteFileBytes(const QString &FileName, const QByteArray &Bytes, QFileDevice::Permissions Permissions)
+void WriteFileBytes(const QString &FileName, const QByteArray &Bytes)
 {
     QSaveFile f(FileName);
-    if (!f.open(QIODevice::WriteOnly) || (Permissions && !f.setPermissions(Permissions)) ||
-        f.write(Bytes) != Bytes.size() || !f.commit())
+    if (!f.open(QIODevice::WriteOnly) || f.write(Bytes) != Bytes.size() || !f.commit())
         throw kv::Exception(QStringLiteral("Datei \"%1\" kann nicht erstellt werden. %2").arg(FileName, f.errorString()));
 }
 

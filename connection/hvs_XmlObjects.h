@@ -6,7 +6,6 @@
 #include "platform/core/kv_error.h"
 #include "platform/core/kv_format.h"
 
-#include <QFileDevice>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -177,7 +176,7 @@ QString DecodeEntities(const QString &Text);
 QByteArray Utf8Lines(const QStringList &Lines);
 // A text file decoded by its byte-order mark (UTF-8, UTF-16), else as Windows-1252.
 QString ReadTextFile(const QString &FileName);
-// Replaces the file in one step; Permissions, when given, are set before anyone can read it.
-void WriteFileBytes(const QString &FileName, const QByteArray &Bytes, QFileDevice::Permissions Permissions = {});
+// Replaces the file in one step.
+void WriteFileBytes(const QString &FileName, const QByteArray &Bytes);
 
 } // namespace hvs_XmlObjects

@@ -1,6 +1,7 @@
 #include "foundation/Hvs_ini.h"
 
 #include "foundation/hvs_SHFolder.h"
+#include "foundation/kv_secret_file.h"
 #include "platform/core/kv_ansi.h"
 #include "platform/core/kv_folders.h"
 #include "platform/core/kv_lines.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <climits>
 #include <QHash>
@@ -118,6 +118,60 @@ void writeValue(QStringList &lines, const QString &section, const QString &ident
     while (end > header + 1 && lines[end - 1].trimmed().isEmpty())
         --end;
     lines.insert(end, line);
+}
+
+// Many values of one section at once, as writeValue would write them one after the other, with
+// one pass over the section instead of one per value.
+void writeValues(QStringList &lines, const QString &section, const QList<QPair<QString, QString>> &values)
+{
+    for (const auto &[ident, value] : values)
+        checkWritable(section, ident, &value);
+    const qsizetype header = findSection(lines, section);
+    QHash<QString, qsizetype> present; // case-folded ident -> line, the first of equal idents
+    qsizetype insertAt = lines.size();
+    if (header >= 0) {
+        const qsizetype end = sectionEnd(lines, header);
+        QString key, value;
+        for (qsizetype i = header + 1; i < end; ++i)
+            if (keyLine(lines[i], key, value)) {
+                const QString folded = key.toCaseFolded();
+                if (!present.contains(folded))
+                    present.insert(folded, i);
+            }
+        insertAt = end;
+        while (insertAt > header + 1 && lines[insertAt - 1].trimmed().isEmpty())
+            --insertAt;
+    }
+    QStringList added;
+    QHash<QString, qsizetype> addedAt;
+    for (const auto &[ident, value] : values) {
+        const QString folded = ident.trimmed().toCaseFolded();
+        if (const auto at = present.constFind(folded); at != present.constEnd()) {
+            QString &line = lines[*at];
+            line = line.left(line.indexOf(QLatin1Char('='))).trimmed() + QLatin1Char('=') + value;
+        } else if (const auto a = addedAt.constFind(folded); a != addedAt.constEnd()) {
+            QString &line = added[*a];
+            line = line.left(line.indexOf(QLatin1Char('=')) + 1) + value;
+        } else {
+            addedAt.insert(folded, added.size());
+            added.append(ident.trimmed() + QLatin1Char('=') + value);
+        }
+    }
+    if (added.isEmpty())
+        return;
+    if (header < 0) {
+        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+            lines.append(QString());
+        lines.append(QLatin1Char('[') + section.trimmed() + QLatin1Char(']'));
+        lines.append(added);
+        return;
+    }
+    QStringList merged;
+    merged.reserve(lines.size() + added.size());
+    merged.append(lines.mid(0, insertAt));
+    merged.append(added);
+    merged.append(lines.mid(insertAt));
+    lines = std::move(merged);
 }
 
 void eraseSection(QStringList &lines, const QString &section)
@@ -256,17 +310,16 @@ void ThvsIniFile::modify(const std::function<void(QStringList &)> &change)
     }
     QStringList lines = load();
     change(lines);
-    const bool existed = QFileInfo::exists(fileName_);
-    QSaveFile file(fileName_);
     QByteArray data;
     for (const QString &line : lines)
         data += line.toUtf8() + '\n';
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw EIniFileError(QStringLiteral("Die Einstellungsdatei %1 kann nicht geschrieben werden: %2")
-                                .arg(fileName_, file.errorString()));
     // It may hold the remembered login: readable by its owner only.
-    if (!existed)
-        QFile::setPermissions(fileName_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    try {
+        kv::writeOwnerOnlyFile(fileName_, data);
+    } catch (const kv::Exception &e) {
+        throw EIniFileError(QStringLiteral("Die Einstellungsdatei %1 kann nicht geschrieben werden: %2")
+                                .arg(fileName_, e.message()));
+    }
 }
 
 void ThvsIniFile::Update(const std::function<void(Batch &)> &change)
@@ -388,11 +441,12 @@ void ThvsIniFile::ReadStrings(const QString &Section, const QString &Name, QStri
 
 void ThvsIniFile::WriteStrings(const QString &Section, const QString &Name, const QStringList &Strings)
 {
-    Update([&](Batch &batch) {
-        batch.WriteInteger(Section, Name + QStringLiteral("_count"), int(Strings.size()));
-        for (qsizetype i = 0; i < Strings.size(); ++i)
-            batch.WriteString(Section, QStringLiteral("%1_Line_%2").arg(Name).arg(i), Strings[i]);
-    });
+    QList<QPair<QString, QString>> values;
+    values.reserve(Strings.size() + 1);
+    values.append({Name + QStringLiteral("_count"), QString::number(Strings.size())});
+    for (qsizetype i = 0; i < Strings.size(); ++i)
+        values.append({QStringLiteral("%1_Line_%2").arg(Name).arg(i), Strings[i]});
+    modify([&](QStringList &lines) { writeValues(lines, Section, values); });
 }
 
 int ThvsIniFile::ReadIntegerRange(const QString &Section, const QString &Ident, int Max, int Default) const

@@ -10,7 +10,9 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <memory>
+#include <mutex>
 #include <zip.h>
 #include <zlib.h>
 
@@ -66,6 +68,15 @@ void checkNoPassword(const QString &password)
 {
     if (!password.isEmpty())
         throw EhvsZipError(QStringLiteral("Kennwortgeschützte komprimierte Daten werden nicht unterstützt"));
+}
+
+std::mutex g_limitsMutex;
+TExtractLimits g_limits;
+
+TExtractLimits limits()
+{
+    std::lock_guard guard(g_limitsMutex);
+    return g_limits;
 }
 
 void writeFile(const QString &fileName, const QByteArray &data)
@@ -139,16 +150,33 @@ void UnzipFirst(const QString &ArchiveName, const QString &DestDir, const QStrin
         // A link placed there beforehand must not redirect the write elsewhere.
         if (QFileInfo(target).isSymLink())
             QFile::remove(target);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        const TExtractLimits bounds = limits();
+        // The compressed size comes from the archive and cannot exceed the archive itself.
+        qint64 packed = QFileInfo(ArchiveName).size();
+        if (zip_stat_index(za.get(), zip_uint64_t(i), 0, &st) == 0) {
+            if ((st.valid & ZIP_STAT_COMP_SIZE) && st.comp_size < zip_uint64_t(packed))
+                packed = qint64(st.comp_size);
+            if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(bounds.MaxSize))
+                fail(ArchiveName, QStringLiteral("%1 ist zu groß zum Entpacken").arg(name));
+        }
+        // Without commit the partial file is removed.
         QSaveFile out(target);
         if (!out.open(QIODevice::WriteOnly))
             throw EInOutError(QStringLiteral("Datei %1 kann nicht geschrieben werden: %2").arg(target, out.errorString()));
         char buffer[65536];
+        qint64 written = 0;
         for (;;) {
             const zip_int64_t n = zip_fread(in.get(), buffer, sizeof buffer);
             if (n < 0)
                 fail(ArchiveName, QString::fromUtf8(zip_error_strerror(zip_file_get_error(in.get()))));
             if (n == 0)
                 break;
+            written += n;
+            if (written > bounds.MaxSize ||
+                (written > bounds.RatioFrom && written / std::max<qint64>(packed, 1) > bounds.MaxRatio))
+                fail(ArchiveName, QStringLiteral("%1 ist zu groß zum Entpacken").arg(name));
             if (out.write(buffer, n) != n)
                 throw EInOutError(QStringLiteral("Datei %1 kann nicht geschrieben werden: %2").arg(target, out.errorString()));
         }
@@ -162,6 +190,14 @@ void UnzipFirst(const QString &ArchiveName, const QString &DestDir, const QStrin
 void UnzipFirstNoPassword(const QString &ArchiveName, const QString &DestDir, QString &FileName)
 {
     UnzipFirst(ArchiveName, DestDir, QString(), FileName);
+}
+
+TExtractLimits ExtractLimits() { return limits(); }
+
+TExtractLimits SetExtractLimits(const TExtractLimits &Limits)
+{
+    std::lock_guard guard(g_limitsMutex);
+    return std::exchange(g_limits, Limits);
 }
 
 QByteArray CompressBytes(const QByteArray &Data)

@@ -2,7 +2,9 @@
 // Zip archives (libzip) and compressed blobs (zlib).
 //
 // Archives: an entry is always extracted under its base name into the target folder, so names
-// like "../x" or "/etc/x" from an archive of unknown origin end up as "x" inside that folder.
+// like "../x" or "/etc/x" from an archive of unknown origin end up as "x" inside that folder. An
+// entry that would grow past a size or a compression ratio no real file reaches is refused while
+// it is copied, and nothing of it stays on disk.
 //
 // Compressed blob: "KVZB", format version 1 (one byte), the uncompressed length (8 bytes, little
 // endian), then a zlib stream. Anything else, and data whose zlib stream or length does not check
@@ -31,6 +33,16 @@ void ZipFile(const QString &FileName, const QString &ArchiveName, const QString 
 // A missing archive raises EInOutError "Datei %s nicht vorhanden".
 void UnzipFirst(const QString &ArchiveName, const QString &DestDir, const QString &Password, QString &FileName);
 void UnzipFirstNoPassword(const QString &ArchiveName, const QString &DestDir, QString &FileName);
+
+// Bounds of one extracted entry: at most MaxSize bytes, and from RatioFrom bytes on at most
+// MaxRatio times the entry's compressed size. Setting them returns the previous ones (for tests).
+struct TExtractLimits {
+    qint64 MaxSize = qint64(4) << 30;
+    qint64 MaxRatio = 500;
+    qint64 RatioFrom = qint64(16) << 20;
+};
+TExtractLimits ExtractLimits();
+TExtractLimits SetExtractLimits(const TExtractLimits &Limits);
 
 // The blob format of the system. Password must be empty: encrypted blobs are not supported and a
 // password is refused rather than ignored.

@@ -32,13 +32,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 std::abort();
             for (int k = 0; k < e->ItemCount(); ++k) {
                 const ThvsAdisItem *item = e->GetItem(k);
-                (void)item->GetValue(e->CurrentLine());
-                (void)item->AsInteger();
-                (void)item->AsCurrency();
-                (void)item->AsDate();
-                (void)item->AsTime();
-                if (item->IsNull() == item->HasValue())
-                    std::abort();
+                // A cut item or a number field with other characters fails, naming where.
+                try {
+                    (void)item->GetValue(e->CurrentLine());
+                    (void)item->AsDate();
+                    (void)item->AsTime();
+                    if (item->IsNull() == item->HasValue())
+                        std::abort();
+                } catch (const EAdisError &err) {
+                    if (!err.message().startsWith(QLatin1String("Strukturfehler in Adis: Entit")))
+                        std::abort();
+                }
+                for (auto read : {+[](const ThvsAdisItem *i) { (void)i->AsInteger(); },
+                                  +[](const ThvsAdisItem *i) { (void)i->AsCurrency(); }}) {
+                    try {
+                        read(item);
+                    } catch (const EAdisError &err) {
+                        if (!err.message().startsWith(QLatin1String("Strukturfehler in Adis: Entit")))
+                            std::abort();
+                    }
+                }
             }
         }
         if (visited != e->RecordCount())

@@ -1,5 +1,5 @@
 // Any bytes must end in a tree or in the one syntax error with an emptied root, never in a crash
-// or a hang; whatever was read must survive being written and read again.
+// or a hang; whatever was read must survive being written and read again, at any depth.
 #include "connection/hvs_XMLFile.h"
 #include "platform/core/kv_ansi.h"
 
@@ -65,6 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QBuffer out;
         out.open(QIODevice::ReadWrite);
         f.SaveToStream(out);
+        // Deep nesting must not make the output grow faster than the input.
+        if (out.size() > 64 * (qint64(size) + 64))
+            std::abort();
         out.seek(0);
         ThvsXMLFile g(QStringLiteral("Wieder"));
         load(g, [&] { g.LoadFromStream(out); });

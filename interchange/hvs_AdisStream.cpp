@@ -1,26 +1,32 @@
 #include "interchange/hvs_AdisStream.h"
 
 #include "interchange/hvs_AdisTools.h"
-#include "platform/core/kv_error.h"
+#include "platform/core/kv_ansi.h"
 
 #include <QFile>
+#include <QScopedValueRollback>
 #include <algorithm>
 #include <limits>
+#include <numeric>
 
 namespace hvs_AdisStream {
 
 namespace {
 
+const QString kStructureError = QStringLiteral("Strukturfehler in Adis");
+
 // ADIS values are read with the program's German settings.
 constexpr QChar kDecimalSeparator = QLatin1Char(',');
+
+bool isBlankOrControl(QChar c) { return c.unicode() <= 0x20; }
 
 // Blanks and control characters count as white space at both ends, as in the files' origin.
 QString trimControl(const QString &s)
 {
     qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b).unicode() <= 0x20)
+    while (b < e && isBlankOrControl(s.at(b)))
         ++b;
-    while (e > b && s.at(e - 1).unicode() <= 0x20)
+    while (e > b && isBlankOrControl(s.at(e - 1)))
         --e;
     return s.mid(b, e - b);
 }
@@ -30,6 +36,22 @@ bool isIntegerText(QStringView s)
     if (s.isEmpty())
         return false;
     qsizetype i = (s.at(0) == QLatin1Char('+') || s.at(0) == QLatin1Char('-')) ? 1 : 0;
+    if (i == s.size())
+        return false;
+    for (; i < s.size(); ++i)
+        if (s.at(i) < QLatin1Char('0') || s.at(i) > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+// A number field: an optional sign, digits, blanks around and between sign and digits.
+bool isNumberField(QStringView s)
+{
+    qsizetype i = 0;
+    if (i < s.size() && (s.at(i) == QLatin1Char('+') || s.at(i) == QLatin1Char('-')))
+        ++i;
+    while (i < s.size() && s.at(i) == QLatin1Char(' '))
+        ++i;
     if (i == s.size())
         return false;
     for (; i < s.size(); ++i)
@@ -54,16 +76,30 @@ qint32 entityNumber(const QString &line)
     return qint32(toIntDef(QStringView(line).mid(2, 6), 0));
 }
 
+// "?" is the format's mark for a missing value, "|" the practice for an item the sender does not
+// know; only a field made of nothing else is missing.
+bool isMissingMark(const QString &trimmed)
+{
+    if (trimmed.isEmpty())
+        return false;
+    for (QChar c : trimmed)
+        if (c != QLatin1Char('?') && c != QLatin1Char('|'))
+            return false;
+    return true;
+}
+
+bool hasMark(const QString &s) { return s.contains(QLatin1Char('?')) || s.contains(QLatin1Char('|')); }
+
 } // namespace
 
 // ---- EAdisError -----------------------------------------------------------------------------
 
-EAdisError::EAdisError(int lineNumber)
-    : std::runtime_error("Strukturfehler in Adis"), lineNumber_(lineNumber)
+EAdisError::EAdisError(int lineNumber) : kv::Exception(kStructureError), lineNumber_(lineNumber) {}
+
+EAdisError::EAdisError(int lineNumber, const QString &detail)
+    : kv::Exception(kStructureError + QStringLiteral(": ") + detail), lineNumber_(lineNumber)
 {
 }
-
-QString EAdisError::message() const { return QStringLiteral("Strukturfehler in Adis"); }
 
 // ---- TAdisStrings ---------------------------------------------------------------------------
 
@@ -72,61 +108,160 @@ int TAdisStrings::CompareByItem(const ThvsAdisItem &item, const QString &a, cons
     return item.ValueOf(a).compare(item.ValueOf(b), Qt::CaseInsensitive);
 }
 
+void TAdisStrings::AppendRecord(const QString &text, QChar status, int layout, int fileLine)
+{
+    // Texts appended from outside have no entry; they count as normal lines of the latest layout.
+    while (meta_.size() < size())
+        meta_.append({kStatusNormal, -1, 0});
+    append(text);
+    meta_.append({status.unicode(), layout, fileLine});
+}
+
+QChar TAdisStrings::Status(int index) const
+{
+    return index >= 0 && index < meta_.size() && index < size() ? QChar(meta_.at(index).status)
+                                                                   : QChar(kStatusNormal);
+}
+
+int TAdisStrings::Layout(int index) const
+{
+    return index >= 0 && index < meta_.size() && index < size() ? meta_.at(index).layout : -1;
+}
+
+int TAdisStrings::FileLine(int index) const
+{
+    return index >= 0 && index < meta_.size() && index < size() ? meta_.at(index).fileLine : 0;
+}
+
 void TAdisStrings::Sort()
 {
     if (!SortItem)
         return;
     const ThvsAdisItem &item = *SortItem;
-    std::stable_sort(begin(), end(), [&item](const QString &a, const QString &b) {
-        return CompareByItem(item, a, b) < 0;
+    QStringList keys;
+    keys.reserve(size());
+    for (int i = 0; i < size(); ++i) {
+        try {
+            keys.append(item.GetValue(i));
+        } catch (const EAdisError &) {
+            keys.append(QString()); // a cut item sorts first; reading it still fails
+        }
+    }
+    std::vector<int> order(static_cast<size_t>(this->size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) {
+        return keys.at(a).compare(keys.at(b), Qt::CaseInsensitive) < 0;
     });
+    while (meta_.size() < size())
+        meta_.append({kStatusNormal, -1, 0});
+    QStringList texts;
+    QList<Meta> meta;
+    texts.reserve(size());
+    meta.reserve(size());
+    for (int i : order) {
+        texts.append(at(i));
+        meta.append(meta_.at(i));
+    }
+    QStringList::operator=(std::move(texts));
+    meta_ = std::move(meta);
 }
 
 // ---- ThvsAdisItem ---------------------------------------------------------------------------
 
-QString ThvsAdisItem::GetValue(int lineIndex) const
+void ThvsAdisItem::fail(int lineIndex, const QString &text) const
 {
-    const TAdisStrings &lines = Owner->Zeilen;
-    if (lineIndex < 0 || lineIndex >= lines.size())
-        return {};
-    return ValueOf(lines.at(lineIndex));
+    const int fileLine = Owner->Zeilen.FileLine(lineIndex);
+    const QString where = fileLine > 0 ? QStringLiteral("Zeile %1").arg(fileLine)
+                                       : QStringLiteral("Satz %1").arg(lineIndex + 1);
+    throw EAdisError(fileLine, QStringLiteral("Entität %1, Item %2, %3: \"%4\"")
+                                   .arg(Owner->Nummer())
+                                   .arg(Nummer)
+                                   .arg(where, text));
 }
 
-QString ThvsAdisItem::ValueOf(const QString &line) const
+ThvsAdisItem::Field ThvsAdisItem::field(int lineIndex) const
 {
-    QString v = trimControl(line.mid(Offset - 1, Laenge));
-    if (v.isEmpty() || v.contains(QLatin1Char('?')) || Dezimalen == 0)
-        return v;
+    Field f;
+    ThvsEntitaet::ItemDef def{};
+    if (lineIndex < 0 || lineIndex >= Owner->Zeilen.size() || !Owner->itemIn(lineIndex, *this, def))
+        return f;
+    const QString &line = Owner->Zeilen.at(lineIndex);
+    const qsizetype start = def.offset - 1;
+    if (line.size() <= start)
+        return f; // the line ends before the item: no value
+    if (line.size() < start + def.laenge)
+        fail(lineIndex, line.mid(start)); // a shortened number would read as another value
+    f.text = trimControl(line.mid(start, def.laenge));
+    f.missing = isMissingMark(f.text);
+    f.decimals = def.dezimalen;
+    return f;
+}
+
+QString ThvsAdisItem::withSeparator(const QString &text, int decimals) const
+{
+    if (text.isEmpty() || hasMark(text) || decimals == 0)
+        return text;
+    QString v = text;
     // The sign stays in front of the zeros, so that -5 with one decimal reads -0,5.
     QString sign;
     if (v.at(0) == QLatin1Char('-') || v.at(0) == QLatin1Char('+')) {
         sign = v.left(1);
         v.remove(0, 1);
     }
-    while (v.size() <= Dezimalen)
+    while (v.size() <= decimals)
         v.prepend(QLatin1Char('0'));
-    v.insert(v.size() - Dezimalen, kDecimalSeparator);
+    v.insert(v.size() - decimals, kDecimalSeparator);
     return sign + v;
+}
+
+QString ThvsAdisItem::GetValue(int lineIndex) const
+{
+    const Field f = field(lineIndex);
+    return withSeparator(f.text, f.decimals);
+}
+
+QString ThvsAdisItem::ValueOf(const QString &line) const
+{
+    return withSeparator(trimControl(line.mid(Offset - 1, Laenge)), Dezimalen);
 }
 
 QString ThvsAdisItem::AsString() const
 {
-    QString v = GetValue(Owner->CurrentLine());
-    v.replace(QLatin1Char('?'), QLatin1Char(' '));
-    return trimControl(v);
+    const Field f = field(Owner->CurrentLine());
+    return f.missing ? QString() : withSeparator(f.text, f.decimals);
 }
 
 qint64 ThvsAdisItem::AsInteger() const
 {
-    return toIntDef(AsString(), 0);
+    const Field f = field(Owner->CurrentLine());
+    if (f.missing || f.text.isEmpty())
+        return 0;
+    if (!isNumberField(f.text))
+        fail(Owner->CurrentLine(), f.text);
+    if (f.decimals > 0)
+        return 0; // its text carries a separator
+    QString digits = f.text;
+    digits.remove(QLatin1Char(' '));
+    bool ok = false;
+    const qint64 v = digits.toLongLong(&ok);
+    if (!ok)
+        fail(Owner->CurrentLine(), f.text);
+    return v;
 }
 
 kv::Fixed4 ThvsAdisItem::AsCurrency() const
 {
-    const QString s = AsString();
-    if (s.isEmpty())
+    const Field f = field(Owner->CurrentLine());
+    if (f.missing || f.text.isEmpty())
         return {};
-    return kv::Fixed4::parse(s, kDecimalSeparator).value_or(kv::Fixed4());
+    if (!isNumberField(f.text))
+        fail(Owner->CurrentLine(), f.text);
+    QString digits = f.text;
+    digits.remove(QLatin1Char(' '));
+    const auto v = kv::Fixed4::parse(withSeparator(digits, f.decimals), kDecimalSeparator);
+    if (!v)
+        fail(Owner->CurrentLine(), f.text);
+    return *v;
 }
 
 kv::TDateTime ThvsAdisItem::AsDate() const { return hvs_AdisTools::AdisStrToDate(AsString()); }
@@ -135,12 +270,12 @@ kv::TDateTime ThvsAdisItem::AsTime() const { return hvs_AdisTools::AdisStrToTime
 
 // ---- ThvsEntitaet ---------------------------------------------------------------------------
 
-ThvsEntitaet::ThvsEntitaet(const QString &definitionLine) : definition_(definitionLine)
+ThvsEntitaet::Layout ThvsEntitaet::parseLayout(const QString &definitionLine)
 {
-    nummer_ = entityNumber(definitionLine);
-    if (nummer_ <= 0)
+    if (entityNumber(definitionLine) <= 0)
         throw EAdisError();
     // Every 11 characters from position 9: item number (8), length (2), decimals (1).
+    Layout layout;
     qint64 offset = 1;
     for (qsizetype pos = 8; pos + 1 < definitionLine.size(); pos += 11) {
         const QStringView field = QStringView(definitionLine).mid(pos, 11);
@@ -150,13 +285,68 @@ ThvsEntitaet::ThvsEntitaet(const QString &definitionLine) : definition_(definiti
         // A length of 0 or below would make every later item overlap its neighbours.
         if (nummer < 0 || nummer > std::numeric_limits<qint32>::max() || laenge <= 0 || dezimalen < 0)
             throw EAdisError();
-        auto item = std::make_unique<ThvsAdisItem>(this, qint32(offset));
-        item->Nummer = qint32(nummer);
-        item->Laenge = quint8(laenge);
-        item->Dezimalen = quint8(dezimalen);
+        layout.push_back({qint32(nummer), qint32(offset), quint8(laenge), quint8(dezimalen)});
         offset += laenge;
+    }
+    return layout;
+}
+
+ThvsEntitaet::ThvsEntitaet(const QString &definitionLine) : definition_(definitionLine)
+{
+    nummer_ = entityNumber(definitionLine);
+    layouts_.push_back(parseLayout(definitionLine));
+    applyLayout(layouts_.back());
+}
+
+void ThvsEntitaet::applyLayout(const Layout &layout)
+{
+    // Items of an earlier layout are kept alive: a caller may still hold them, and they read
+    // every line by their item number.
+    for (auto &item : items_)
+        retired_.push_back(std::move(item));
+    items_.clear();
+    for (const ItemDef &def : layout) {
+        auto item = std::make_unique<ThvsAdisItem>(this, def.offset);
+        item->Nummer = def.nummer;
+        item->Laenge = def.laenge;
+        item->Dezimalen = def.dezimalen;
+        item->layout_ = int(layouts_.size()) - 1;
         items_.push_back(std::move(item));
     }
+}
+
+void ThvsEntitaet::Redefine(const QString &definitionLine)
+{
+    if (entityNumber(definitionLine) != nummer_)
+        throw EAdisError();
+    Layout layout = parseLayout(definitionLine);
+    if (layout == layouts_.back())
+        return;
+    layouts_.push_back(std::move(layout));
+    definition_ = definitionLine;
+    applyLayout(layouts_.back());
+}
+
+void ThvsEntitaet::AddRecord(const QString &text, QChar status, int fileLine)
+{
+    Zeilen.AppendRecord(text, status, int(layouts_.size()) - 1, fileLine);
+}
+
+bool ThvsEntitaet::itemIn(int lineIndex, const ThvsAdisItem &item, ItemDef &def) const
+{
+    int layout = Zeilen.Layout(lineIndex);
+    if (layout < 0 || layout >= int(layouts_.size()))
+        layout = int(layouts_.size()) - 1;
+    if (layout == item.layout_) {
+        def = {item.Nummer, item.Offset, item.Laenge, item.Dezimalen};
+        return true;
+    }
+    for (const ItemDef &d : layouts_.at(size_t(layout)))
+        if (d.nummer == item.Nummer) {
+            def = d;
+            return true;
+        }
+    return false;
 }
 
 void ThvsEntitaet::First()
@@ -217,20 +407,16 @@ void ThvsAdisStream::LoadFromBytes(const QByteArray &bytes, bool append)
 {
     if (!append)
         Clear();
-    struct ResetLineNumber {
-        int &n;
-        ~ResetLineNumber() { n = 0; }
-    } reset{lineNumber_};
-    lineNumber_ = 1;
+    const QScopedValueRollback<int> resetLineNumber(lineNumber_, 1);
     QByteArray line;
-    // Bytes are taken one to one as characters; CR, LF and Ctrl-Z end a line, NUL is dropped.
+    // CR, LF and Ctrl-Z end a line, NUL is dropped; the writer writes Windows-1252.
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(bytes.at(i));
         switch (c) {
         case 13:
         case 10:
         case 26:
-            ParseLine(QString::fromLatin1(line));
+            ParseLine(kv::fromAnsi(line));
             line.clear();
             if (c != 13 || i + 1 == bytes.size() || bytes.at(i + 1) != 10)
                 ++lineNumber_;
@@ -241,22 +427,38 @@ void ThvsAdisStream::LoadFromBytes(const QByteArray &bytes, bool append)
             line.append(char(c));
         }
     }
-    ParseLine(QString::fromLatin1(line));
+    ParseLine(kv::fromAnsi(line));
 }
 
 void ThvsAdisStream::ParseLine(const QString &rawLine)
 {
-    const QString line = trimControl(rawLine);
-    if (line.isEmpty())
+    qsizetype b = 0;
+    while (b < rawLine.size() && isBlankOrControl(rawLine.at(b)))
+        ++b;
+    if (b == rawLine.size())
         return;
-    const qint32 nummer = entityNumber(line);
-    ThvsEntitaet *entity = byNumber_.value(nummer);
-    if (line.at(0) == QLatin1Char('D')) {
-        if (!entity)
-            GetEntitaet(line);
-    } else if (line.at(0) == QLatin1Char('V')) {
-        if (entity)
-            entity->Zeilen.append(line.mid(8));
+    const QChar kind = rawLine.at(b).toUpper();
+    if (kind == QLatin1Char('D')) {
+        const QString line = trimControl(rawLine);
+        ThvsEntitaet *entity = byNumber_.value(entityNumber(line));
+        try {
+            if (entity)
+                entity->Redefine(line);
+            else
+                GetEntitaet(line);
+        } catch (const EAdisError &) {
+            throw EAdisError(lineNumber_);
+        }
+    } else if (kind == QLatin1Char('V')) {
+        // Trailing blanks belong to the last item; only control characters are dropped there.
+        qsizetype e = rawLine.size();
+        while (e > b && rawLine.at(e - 1).unicode() < 0x20)
+            --e;
+        const QString line = rawLine.mid(b, e - b);
+        if (ThvsEntitaet *entity = byNumber_.value(entityNumber(line))) {
+            const QChar status = line.size() > 1 ? line.at(1).toUpper() : QChar(kStatusNormal);
+            entity->AddRecord(line.mid(8), status, lineNumber_);
+        }
     }
 }
 

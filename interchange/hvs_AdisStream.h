@@ -1,16 +1,17 @@
 #pragma once
 // Reader of ADIS/ADED files. It needs no data dictionary: the layout of every entity comes from
-// the definition line in the file itself, and value lines stay text until an item is read.
+// the definition lines in the file itself, and value lines stay text until an item is read.
 #include "platform/core/kv_datetime.h"
+#include "platform/core/kv_error.h"
 #include "platform/core/kv_fixed.h"
 
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
 #include <QHash>
+#include <QList>
 #include <QStringList>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 namespace hvs_AdisStream {
@@ -18,27 +19,48 @@ namespace hvs_AdisStream {
 class ThvsEntitaet;
 class ThvsAdisItem;
 
-// The reader's only error. The message is always the same; the line number (1-based, 0 when the
-// line did not come from a stream) tells where the structure broke.
-class EAdisError : public std::runtime_error {
+// The reader's error. A broken structure says "Strukturfehler in Adis"; the line number (1-based,
+// 0 when the line did not come from a stream) tells where. A value that cannot be read as asked
+// adds entity, item, line and the text.
+class EAdisError : public kv::Exception {
 public:
     explicit EAdisError(int lineNumber = 0);
-    QString message() const;
+    EAdisError(int lineNumber, const QString &detail);
     int lineNumber() const { return lineNumber_; }
 private:
     int lineNumber_;
 };
 
+// Status letter of a value line: "VN" normal, "VD" deletion, "VF" faulty.
+constexpr char16_t kStatusNormal = u'N';
+constexpr char16_t kStatusDeleted = u'D';
+constexpr char16_t kStatusFaulty = u'F';
+
 // Value lines of one entity; SortItem picks the item by whose raw value Sort() orders them.
+// Beside each text it keeps the status letter, the layout that was in force for it and its line
+// in the file; a text appended from outside counts as normal, under the latest layout.
 class TAdisStrings : public QStringList {
 public:
     ThvsAdisItem *SortItem = nullptr;
     // Without a sort item the order stays as read.
     void Sort();
     static int CompareByItem(const ThvsAdisItem &item, const QString &a, const QString &b);
+
+    void AppendRecord(const QString &text, QChar status, int layout, int fileLine);
+    QChar Status(int index) const;
+    int Layout(int index) const; // -1: the latest
+    int FileLine(int index) const;
+
+private:
+    struct Meta {
+        char16_t status;
+        int layout;
+        int fileLine;
+    };
+    QList<Meta> meta_;
 };
 
-// One item of an entity as its definition line describes it.
+// One item of an entity as its latest definition line describes it.
 class ThvsAdisItem {
 public:
     ThvsAdisItem(ThvsEntitaet *owner, int offset) : Owner(owner), Offset(offset) {}
@@ -50,11 +72,13 @@ public:
     quint8 Dezimalen = 0;
 
     // Raw text of the item in value line LineIndex, with the decimal separator put in when the
-    // item has decimals.
+    // item has decimals. A line read under an earlier layout is cut by that layout.
     QString GetValue(int lineIndex) const;
-    // The same for a value text that need not belong to the owner.
+    // The same for a value text of the latest layout that need not belong to the owner.
     QString ValueOf(const QString &line) const;
-    // The following read the owner's current value line.
+    // The following read the owner's current value line. A field entirely of "?" or "|" is
+    // missing. Reading an item that the line end cuts, or a number field holding anything but a
+    // sign, digits and blanks, raises EAdisError.
     QString AsString() const;
     qint64 AsInteger() const;
     kv::Fixed4 AsCurrency() const;
@@ -62,6 +86,18 @@ public:
     kv::TDateTime AsTime() const;
     bool IsNull() const { return AsString().isEmpty(); }
     bool HasValue() const { return !IsNull(); }
+
+private:
+    friend class ThvsEntitaet;
+    struct Field {
+        QString text; // trimmed
+        bool missing = false;
+        int decimals = 0;
+    };
+    Field field(int lineIndex) const;
+    QString withSeparator(const QString &text, int decimals) const;
+    [[noreturn]] void fail(int lineIndex, const QString &text) const;
+    int layout_ = 0; // index of the definition that made this item
 };
 
 class ThvsEntitaet {
@@ -78,17 +114,45 @@ public:
     ThvsAdisItem *FindItem(qint32 nummer) const;
 
     qint32 Nummer() const { return nummer_; }
+    // The latest definition line.
     const QString &Definition() const { return definition_; }
     bool Eof() const { return eof_; }
     bool Bof() const { return bof_; }
     int CurrentLine() const { return current_; }
+    // Status letter of the current value line ('N', 'D' deleted, 'F' faulty).
+    QChar Status() const { return Zeilen.Status(current_); }
+    bool IsDeleted() const { return Status() == QChar(kStatusDeleted); }
+    bool IsFaulty() const { return Status() == QChar(kStatusFaulty); }
+
+    // A later definition line: the value lines after it are cut by its layout; an identical
+    // layout changes nothing.
+    void Redefine(const QString &definitionLine);
+    // Appends a value text (without its first eight characters) under the latest layout.
+    void AddRecord(const QString &text, QChar status = QChar(kStatusNormal), int fileLine = 0);
 
     TAdisStrings Zeilen;
 
 private:
+    friend class ThvsAdisItem;
+    struct ItemDef {
+        qint32 nummer;
+        qint32 offset;
+        quint8 laenge;
+        quint8 dezimalen;
+        bool operator==(const ItemDef &) const = default;
+    };
+    using Layout = std::vector<ItemDef>;
+    static Layout parseLayout(const QString &definitionLine);
+    void applyLayout(const Layout &layout);
+    // Offset, length and decimals of an item in line lineIndex; false when that line's layout
+    // has no such item.
+    bool itemIn(int lineIndex, const ThvsAdisItem &item, ItemDef &def) const;
+
     qint32 nummer_ = 0;
     QString definition_;
+    std::vector<Layout> layouts_;
     std::vector<std::unique_ptr<ThvsAdisItem>> items_;
+    std::vector<std::unique_ptr<ThvsAdisItem>> retired_;
     int current_ = 0;
     bool eof_ = true;
     bool bof_ = true;
@@ -104,6 +168,7 @@ public:
 
     void LoadFromFile(const QString &fileName, bool append = false);
     void LoadFromStream(QIODevice &stream, bool append = false);
+    // The bytes are Windows-1252.
     void LoadFromBytes(const QByteArray &bytes, bool append = false);
     void ParseLine(const QString &line);
 

@@ -129,9 +129,11 @@ bool HemmFromAdis(FieldValue *hemm, const ImportItem *item)
 
 bool KlasseFromAdis(FieldValue *klasse, const ImportItem *item)
 {
+    // A class is a code: any other text is an unknown code for the review, not a broken file.
     return fromAdis(klasse, item, [](const ImportItem &i) -> FieldValue {
-        const qint64 v = i.AsInteger();
-        return v == 1 || v == 2 ? FieldValue(v) : std::nullopt;
+        bool number = false;
+        const qint64 v = i.AsString().toLongLong(&number);
+        return number && (v == 1 || v == 2) ? FieldValue(v) : std::nullopt;
     });
 }
 

@@ -1,6 +1,8 @@
 #include "platform/data/kv_dataset.h"
 #include "platform/data/kv_datasource.h"
 
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <algorithm>
 
 int kvCompareValues(const QVariant &a, const QVariant &b, bool noCase);
@@ -14,17 +16,6 @@ const char *const kEmpty = "Operation bei leerer Datenmenge nicht möglich";
 const char *const kReadOnlySet = "Eine schreibgeschützte Datenmenge kann nicht geändert werden";
 
 QString u(const char *s) { return QString::fromUtf8(s); }
-
-// Restores a value when the scope ends, also on an exception.
-template <typename T>
-class Restore {
-public:
-    Restore(T &ref, T value) : ref_(ref), old_(ref) { ref_ = value; }
-    ~Restore() { ref_ = old_; }
-private:
-    T &ref_;
-    T old_;
-};
 
 } // namespace
 
@@ -311,12 +302,9 @@ void TDataSet::setFieldValue(TField *f, const QVariant &v)
     const QVariant old = slot;
     slot = nv;
     if (f->OnValidate) {
-        try {
-            f->OnValidate(*f);
-        } catch (...) {
-            rec->values[size_t(f->index_)] = old;
-            throw;
-        }
+        auto restore = qScopeGuard([&] { rec->values[size_t(f->index_)] = old; });
+        f->OnValidate(*f);
+        restore.dismiss();
     }
     DataEvent(deFieldChange, f);
 }
@@ -327,9 +315,9 @@ void TDataSet::calcRecord(TRecord *rec)
         return;
     if (rec->values.size() < fields_.size())
         rec->values.resize(fields_.size());
-    Restore<bool> guard(inCalc_, true);
-    Restore<TRecord *> target(tmpRec_, rec);
-    Restore<TDataSetState> st(state_, dsCalcFields);
+    const QScopedValueRollback guard(inCalc_, true);
+    const QScopedValueRollback target(tmpRec_, rec);
+    const QScopedValueRollback st(state_, dsCalcFields);
     for (auto &f : fields_) {
         if (f->FieldKind() == fkData)
             continue;
@@ -370,8 +358,8 @@ bool TDataSet::acceptRecord(TRecord *rec)
         return true;
     calcRecord(rec);
     bool accept = true;
-    Restore<TRecord *> target(tmpRec_, rec);
-    Restore<TDataSetState> st(state_, dsFilter);
+    const QScopedValueRollback target(tmpRec_, rec);
+    const QScopedValueRollback st(state_, dsFilter);
     OnFilterRecord(*this, accept);
     return accept;
 }

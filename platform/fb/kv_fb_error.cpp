@@ -7,7 +7,7 @@
 namespace kv::fb {
 
 Error::Error(QList<qint64> codes, const QString &message, const QString &statement)
-    : std::runtime_error(message.toStdString()), codes_(std::move(codes)), message_(message), statement_(statement)
+    : kv::Exception(message), codes_(std::move(codes)), statement_(statement)
 {
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // Failures of the Firebird client library as one exception type: the error codes of the status
 // vector in their order and the server's message text.
+#include "platform/core/kv_error.h"
+
 #include <QList>
 #include <QString>
-#include <stdexcept>
 
 namespace kv::fb {
 
@@ -20,7 +21,7 @@ constexpr qint64 updateConflict = 335544451;   // isc_update_conflict
 constexpr qint64 exceptionRaised = 335544517;  // isc_except: a PSQL exception was raised
 } // namespace code
 
-class Error : public std::runtime_error {
+class Error : public kv::Exception {
 public:
     // codes: the Firebird error codes (isc_arg_gds entries) in vector order; may be empty for
     // failures found by the layer itself.
@@ -31,14 +32,12 @@ public:
     qint64 code() const { return codes_.isEmpty() ? 0 : codes_.first(); }
     const QList<qint64> &codes() const { return codes_; }
     bool hasCode(qint64 c) const { return codes_.contains(c); }
-    // The server's text, lines joined with "\n".
-    QString message() const { return message_; }
+    // message(): the server's text, lines joined with "\n".
     // The beginning of the statement that failed, when known.
     QString statement() const { return statement_; }
 
 private:
     QList<qint64> codes_;
-    QString message_;
     QString statement_;
 };
 

@@ -171,7 +171,7 @@ TEST(XmlFile, FlatListInDocumentOrder)
     EXPECT_EQ(f.Root()->ChildCount(), 0);
 }
 
-TEST(XmlFile, DeepNestingParsesAndFrees)
+TEST(XmlFile, DeepNestingParsesWritesAndFrees)
 {
     const int depth = 200000;
     QString doc = QStringLiteral("<?xml version=\"1.0\"?>");
@@ -184,6 +184,17 @@ TEST(XmlFile, DeepNestingParsesAndFrees)
         ThvsXMLFile f(QStringLiteral("r"));
         f.LoadFromStrings({doc});
         EXPECT_EQ(f.Count(), depth);
+        // Written again without running out of stack, indented only so far.
+        for (bool ext : {false, true}) {
+            f.SetExtVersion(ext);
+            QBuffer out;
+            out.open(QIODevice::ReadWrite);
+            f.SaveToStream(out);
+            EXPECT_LT(out.size(), qint64(depth) * 300);
+            const QByteArray deepest = ext ? QByteArray(66, ' ') + "<x>1</x>\r\n" : QByteArray(64, ' ') + "<e x=\"1\"/>\r\n";
+            EXPECT_TRUE(out.data().contains(deepest));
+            EXPECT_FALSE(out.data().contains(QByteArray(67, ' ')));
+        }
     }
     ThvsXMLFile f(QStringLiteral("r"));
     doc.chop(4); // one element left open

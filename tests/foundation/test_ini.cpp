@@ -6,8 +6,17 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
 #include <utility>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -107,6 +116,56 @@ TEST_F(IniFileTest, WrittenFileIsReadBackByTheNextObject)
     EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
 }
 
+// The file may hold the remembered login: owner-only after every write, also when it had wider
+// rights, and no file ever appears in its folder that others could open, not even for a moment.
+TEST_F(IniFileTest, OwnerOnlyAlwaysAndAtEveryMoment)
+{
+    writeRaw("[Login]\nUser=alt\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    const mode_t oldMask = ::umask(022);
+    const auto restoreMask = qScopeGuard([oldMask] { ::umask(oldMask); });
+
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_CREATE | IN_MOVED_TO), 0);
+    std::atomic<bool> done{false};
+    int created = 0, open = 0;
+    std::thread watcher([&] {
+        alignas(inotify_event) char buffer[4096];
+        for (bool last = false; !last;) {
+            last = done.load();
+            pollfd p{watch, POLLIN, 0};
+            ::poll(&p, 1, 10);
+            const ssize_t n = ::read(watch, buffer, sizeof buffer);
+            for (ssize_t at = 0; n > 0 && at < n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                struct stat st {};
+                const QByteArray name = QFile::encodeName(dir.path()) + '/' + event->name;
+                if (event->len > 0 && !QByteArray(event->name).contains(".lock") &&
+                    ::lstat(name.constData(), &st) == 0) {
+                    ++created;
+                    if (st.st_mode & 077)
+                        ++open;
+                }
+                at += qsizetype(sizeof(inotify_event)) + event->len;
+            }
+        }
+    });
+    ThvsIniFile ini(path);
+    for (int i = 0; i < 200; ++i)
+        ini.WriteString("Login", "User", QString::number(i));
+    done = true;
+    watcher.join();
+    EXPECT_GT(created, 0);
+    EXPECT_EQ(open, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(ini.ReadString("Login", "User", ""), "199");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Korvanel.ini"});
+}
+
 // A reader sees every change another writer made, also one of the same size in the same instant.
 TEST_F(IniFileTest, ReaderSeesChangesOfAnotherWriter)
 {
@@ -172,6 +231,19 @@ TEST_F(IniFileTest, StringLists)
     ini.ReadStrings("Liste", "Kaputt", read);
     EXPECT_LE(read.size(), 20000);
     EXPECT_EQ(read.value(1), "zwei");
+
+    // Into a section that others follow: known idents keep their place and spelling, new ones
+    // come at the end of the section; a long list in one pass.
+    writeRaw("[Liste]\nfelder_COUNT=9\nanders=1\n\n[Danach]\nx=1\n");
+    QStringList many;
+    for (int i = 0; i < 16000; ++i)
+        many << QString::number(i);
+    ini.WriteStrings("Liste", "Felder", many.mid(0, 2));
+    EXPECT_EQ(readRaw(), "[Liste]\nfelder_COUNT=2\nanders=1\nFelder_Line_0=0\nFelder_Line_1=1\n\n[Danach]\nx=1\n");
+    ini.WriteStrings("Liste", "Felder", many);
+    ini.ReadStrings("Liste", "Felder", read);
+    EXPECT_EQ(read, many);
+    EXPECT_EQ(ini.ReadString("Danach", "x", ""), "1");
 }
 
 TEST_F(IniFileTest, RefusedWriteRaises)

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QtEndian>
 #include <gtest/gtest.h>
 #include <list>
 #include <zip.h>
@@ -165,6 +166,69 @@ TEST_F(ZipTest, ALinkInTheTargetFolderIsReplacedNotFollowed)
     EXPECT_EQ(readFile(dir.file("wichtig")), "bleibt");
     EXPECT_FALSE(QFileInfo(dir.file("ziel/x")).isSymLink());
     EXPECT_EQ(readFile(dir.file("ziel/x")), "neu");
+}
+
+// Sets the bounds of extraction for one test.
+struct LimitsForTest {
+    explicit LimitsForTest(const hvs_Zip::TExtractLimits &l) : previous(hvs_Zip::SetExtractLimits(l)) {}
+    ~LimitsForTest() { hvs_Zip::SetExtractLimits(previous); }
+    hvs_Zip::TExtractLimits previous;
+};
+
+// Writes the uncompressed size into the local and the central header of the only entry, as a
+// forged archive would.
+void forgeDeclaredSize(const QString &archive, quint32 size)
+{
+    QByteArray zip = readFile(archive);
+    const qsizetype local = zip.indexOf("PK\x03\x04"), central = zip.indexOf("PK\x01\x02");
+    ASSERT_GE(local, 0);
+    ASSERT_GT(central, local);
+    qToLittleEndian<quint32>(size, zip.data() + local + 22);
+    qToLittleEndian<quint32>(size, zip.data() + central + 24);
+    writeFile(archive, zip);
+}
+
+TEST_F(ZipTest, OversizedEntriesAreRefusedAndLeaveNothing)
+{
+    const QString target = dir.file("ziel");
+    const auto refused = [&](const QString &archive) {
+        QDir(target).removeRecursively();
+        QString fileName;
+        try {
+            hvs_Zip::UnzipFirstNoPassword(archive, target, fileName);
+            ADD_FAILURE() << "extracted " << archive.toStdString();
+        } catch (const EhvsZipError &) {
+        }
+        EXPECT_EQ(fileName, QString());
+        EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    };
+    // 48 MiB of zeros pack about a thousand to one, beyond any real file of the system.
+    writeFile(dir.file("nullen"), QByteArray(48 << 20, '\0'));
+    hvs_Zip::ZipFile(dir.file("nullen"), dir.file("bombe.zip"), {}, {});
+    ASSERT_LT(QFileInfo(dir.file("bombe.zip")).size(), 1 << 20);
+    refused(dir.file("bombe.zip"));
+    // The same when the headers claim a small entry: the bytes written count.
+    forgeDeclaredSize(dir.file("bombe.zip"), 100);
+    refused(dir.file("bombe.zip"));
+
+    // Random data barely packs; it is refused by its size alone.
+    writeFile(dir.file("zufall"), randomBytes(3 << 20, 7));
+    hvs_Zip::ZipFile(dir.file("zufall"), dir.file("gross.zip"), {}, {});
+    {
+        LimitsForTest small({.MaxSize = 2 << 20});
+        refused(dir.file("gross.zip"));
+        forgeDeclaredSize(dir.file("gross.zip"), 100);
+        refused(dir.file("gross.zip"));
+    }
+    hvs_Zip::ZipFile(dir.file("zufall"), dir.file("gross.zip"), {}, {});
+    QString fileName;
+    hvs_Zip::UnzipFirstNoPassword(dir.file("gross.zip"), target, fileName);
+    EXPECT_EQ(QFileInfo(fileName).size(), 3 << 20);
+    // Small files may pack as well as they like.
+    writeFile(dir.file("klein"), QByteArray(1 << 20, 'x'));
+    hvs_Zip::ZipFile(dir.file("klein"), dir.file("klein.zip"), {}, {});
+    hvs_Zip::UnzipFirstNoPassword(dir.file("klein.zip"), target, fileName);
+    EXPECT_EQ(readFile(fileName), QByteArray(1 << 20, 'x'));
 }
 
 TEST(CompressedBlob, RoundTrip)

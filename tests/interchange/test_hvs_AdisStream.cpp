@@ -15,7 +15,7 @@ namespace {
 
 // Entity 884404 with a 6- and a 20-character text, entity 884411 with numbers and a date.
 const char kSample[] =
-    "DN88440400804614060008046242000\n"
+    "DN8844040080461406000804624200\n"
     "VN884404LAB001Milchlabor Nord     \n"
     "VN884404LAB002Zweites Labor       \n"
     "TN\n"
@@ -52,7 +52,7 @@ TEST(AdisReader, LineEndsAndEndOfFileMarkGiveTheSameEntities)
 {
     const QStringList expected = valueLines(*parse(withEnds(kSample, "\r\n")));
     ASSERT_EQ(expected.size(), 5);
-    EXPECT_EQ(expected[1], QStringLiteral("LAB001Milchlabor Nord"));
+    EXPECT_EQ(expected[1], QStringLiteral("LAB001Milchlabor Nord     ")); // blanks of the last item stay
     for (const char *end : {"\n", "\r", "\r\n"}) {
         SCOPED_TRACE(testing::PrintToString(end));
         EXPECT_EQ(valueLines(*parse(withEnds(kSample, end))), expected);
@@ -68,24 +68,47 @@ TEST(AdisReader, DropsNulBytesInsideLines)
     QByteArray b = withEnds(kSample, "\r\n");
     b.insert(b.indexOf("Milch"), '\0');
     auto s = parse(b);
-    EXPECT_EQ(s->FindEntitaet(884404)->Zeilen.at(0), QStringLiteral("LAB001Milchlabor Nord"));
+    EXPECT_EQ(s->FindEntitaet(884404)->Zeilen.at(0), QStringLiteral("LAB001Milchlabor Nord     "));
 }
 
-TEST(AdisReader, FirstDefinitionWinsAndValuesBeforeDefinitionAreLost)
+TEST(AdisReader, LatestDefinitionAppliesToTheLinesAfterIt)
 {
     auto s = parse("VN884404LOST01Verloren\r\n"
-                                   "DN88440400804614060008046242000\r\n"
-                                   "DN88440400804614030\r\n"
-                                   "VN884404ABCDEFGHIJ\r\n"
-                                   "XY unknown line\r\n"
-                                   "VN999999no definition\r\n");
+                   "DN8844040080461406000804624040\r\n"
+                   "VN884404ABCDEFGHIJ\r\n"
+                   "DN8844040080461406000804624040\r\n" // identical: changes nothing
+                   "VN884404KLMNOPQRST\r\n"
+                   "dn8844040080462404000804614060\r\n" // the two items change places
+                   "VN884404UVWXYZ1234\r\n"
+                   "XY unknown line\r\n"
+                   "VN999999no definition\r\n");
     ASSERT_EQ(s->EntitaetCount(), 1);
     ThvsEntitaet *e = s->Entitaet(0);
-    ASSERT_EQ(e->RecordCount(), 1);
+    ASSERT_EQ(e->RecordCount(), 3);
     ASSERT_EQ(e->ItemCount(), 2);
+    EXPECT_EQ(e->GetItem(0)->Nummer, 804624);
+    EXPECT_EQ(e->Definition(), QStringLiteral("dn8844040080462404000804614060"));
+    ThvsAdisItem *six = e->FindItem(804614), *four = e->FindItem(804624);
+    QStringList read;
+    for (e->First(); !e->Eof(); e->Next())
+        read << six->AsString() + QLatin1Char('/') + four->AsString();
+    EXPECT_EQ(read, QStringList({"ABCDEF/GHIJ", "KLMNOP/QRST", "YZ1234/UVWX"}));
+    EXPECT_EQ(six->GetValue(0), QStringLiteral("ABCDEF"));
+}
+
+TEST(AdisReader, ItemsOfALaterDefinitionAreMissingInEarlierLines)
+{
+    auto s = parse("DN00000100000001020\r\nVN00000112\r\nDN0000010000000102000000002030\r\n"
+                   "VN00000134567\r\n");
+    ThvsEntitaet *e = s->Entitaet(0);
+    ThvsAdisItem *first = e->FindItem(1), *added = e->FindItem(2);
+    ASSERT_TRUE(first && added);
     e->First();
-    EXPECT_EQ(e->GetItem(0)->AsString(), QStringLiteral("ABCDEF"));
-    EXPECT_EQ(e->GetItem(1)->AsString(), QStringLiteral("GHIJ"));
+    EXPECT_EQ(first->AsInteger(), 12);
+    EXPECT_TRUE(added->IsNull());
+    e->Next();
+    EXPECT_EQ(first->AsInteger(), 34);
+    EXPECT_EQ(added->AsInteger(), 567);
 }
 
 TEST(AdisReader, ItemsAreCutAtTheirOffsets)
@@ -113,47 +136,91 @@ struct NumberCase {
     const char *raw;   // GetValue
     int64_t currency;  // AsCurrency raw
     int64_t integer;   // AsInteger
+    bool broken;       // AsCurrency and AsInteger raise the reader's error
 };
 
 TEST(AdisReader, ReadsNumbersWithTheirDecimals)
 {
     const NumberCase cases[] = {
-        {"     5", 2, "0,05", 500, 0},          {" 12345", 2, "123,45", 1234500, 0},
-        {"    -5", 1, "-0,5", -5000, 0},        {"   -50", 2, "-0,50", -5000, 0},
-        {"  -123", 2, "-1,23", -12300, 0},      {"    +5", 1, "+0,5", 5000, 0},
-        {"123456", 0, "123456", 1234560000, 123456}, {"    -7", 0, "-7", -70000, -7},
-        {"??????", 2, "??????", 0, 0},          {"      ", 2, "", 0, 0},
-        {"  12a4", 2, "12,a4", 0, 0},           {"123456", 6, "0,123456", 1235, 0},
-        {"    0-", 0, "0-", 0, 0},
+        {"     5", 2, "0,05", 500, 0, false},          {" 12345", 2, "123,45", 1234500, 0, false},
+        {"    -5", 1, "-0,5", -5000, 0, false},        {"   -50", 2, "-0,50", -5000, 0, false},
+        {"  -123", 2, "-1,23", -12300, 0, false},      {"    +5", 1, "+0,5", 5000, 0, false},
+        {"123456", 0, "123456", 1234560000, 123456, false}, {"    -7", 0, "-7", -70000, -7, false},
+        {"   - 7", 0, "- 7", -70000, -7, false},       {"123456", 6, "0,123456", 1235, 0, false},
+        {"??????", 2, "??????", 0, 0, false},          {"||||||", 0, "||||||", 0, 0, false},
+        {"  ????", 0, "????", 0, 0, false},            {"      ", 2, "", 0, 0, false},
+        {"  12a4", 2, "12,a4", 0, 0, true},            {"    0-", 0, "0-", 0, 0, true},
+        {"12????", 0, "12????", 0, 0, true},           {"  47.1", 0, "47.1", 0, 0, true},
+        {"  12??", 0, "12??", 0, 0, true},             {"  1 2 ", 0, "1 2", 0, 0, true},
+        {"    --", 0, "--", 0, 0, true},               {"   ?|?", 1, "?|?", 0, 0, false},
     };
     for (const NumberCase &c : cases) {
         SCOPED_TRACE(c.field);
         const QByteArray file = QByteArray("DN0000010000000106") + char('0' + c.decimals) + "\r\nVN000001" +
-                                c.field + "\r\n";
+                                QByteArray(c.field).left(6) + "\r\n";
         auto s = parse(file);
         ThvsEntitaet *e = s->Entitaet(0);
         e->First();
         ThvsAdisItem *item = e->GetItem(0);
         EXPECT_EQ(item->GetValue(0), QString::fromLatin1(c.raw));
+        if (c.broken) {
+            for (auto read : {+[](const ThvsAdisItem *i) { (void)i->AsInteger(); },
+                              +[](const ThvsAdisItem *i) { (void)i->AsCurrency(); }}) {
+                try {
+                    read(item);
+                    ADD_FAILURE() << "no error";
+                } catch (const EAdisError &err) {
+                    const QString text = QString::fromLatin1(c.field).trimmed();
+                    EXPECT_EQ(err.message(), QStringLiteral("Strukturfehler in Adis: Entität 1, Item 1, Zeile 2: \"%1\"")
+                                                 .arg(text));
+                    EXPECT_EQ(err.lineNumber(), 2);
+                }
+            }
+            EXPECT_EQ(item->AsString(), QString::fromLatin1(c.raw)); // a text may hold anything
+            continue;
+        }
         EXPECT_EQ(item->AsCurrency().raw(), c.currency);
         EXPECT_EQ(item->AsInteger(), c.integer);
     }
 }
 
-TEST(AdisReader, MissingValuesReadAsEmpty)
+TEST(AdisReader, OnlyAFieldEntirelyOfMarksIsMissing)
 {
-    auto s = parse("DN00000100000001052000000020600\r\nVN000001?????\r\n");
+    auto s = parse("DN000001000000010500000000206000000003050\r\nVN000001?????||||||Hof? \r\n"
+                   "VN000001??? ?|| |||? ?  \r\n");
     ThvsEntitaet *e = s->Entitaet(0);
     e->First();
-    ThvsAdisItem *marked = e->GetItem(0), *beyond = e->GetItem(1);
-    EXPECT_EQ(marked->GetValue(0), QStringLiteral("?????"));
-    EXPECT_EQ(marked->AsString(), QString());
-    EXPECT_TRUE(marked->IsNull());
-    EXPECT_EQ(marked->AsInteger(), 0);
-    EXPECT_EQ(marked->AsCurrency(), kv::Fixed4());
-    EXPECT_TRUE(beyond->IsNull()); // the line ends before the item
-    EXPECT_TRUE(marked->AsDate().isNull());
-    EXPECT_EQ(marked->GetValue(5), QString()); // no such line
+    ThvsAdisItem *question = e->GetItem(0), *bar = e->GetItem(1), *text = e->GetItem(2);
+    EXPECT_EQ(question->GetValue(0), QStringLiteral("?????"));
+    EXPECT_TRUE(question->IsNull());
+    EXPECT_TRUE(bar->IsNull());
+    EXPECT_EQ(bar->AsInteger(), 0);
+    EXPECT_EQ(text->AsString(), QStringLiteral("Hof?"));
+    e->Next();
+    EXPECT_EQ(question->AsString(), QStringLiteral("??? ?")); // blanks inside: a text, not a mark
+    EXPECT_EQ(bar->AsString(), QStringLiteral("|| |||"));
+    EXPECT_EQ(text->AsString(), QStringLiteral("? ?"));
+}
+
+TEST(AdisReader, AnItemCutByTheLineEndIsAnError)
+{
+    auto s = parse("DN0000010000000103000000002050\r\nVN000001  1  12\r\nVN000001  1\r\nVN000001  \r\n");
+    ThvsEntitaet *e = s->Entitaet(0);
+    ThvsAdisItem *first = e->GetItem(0), *second = e->GetItem(1);
+    e->First();
+    try {
+        (void)second->AsInteger();
+        ADD_FAILURE() << "no error";
+    } catch (const kv::Exception &err) {
+        EXPECT_EQ(err.message(), QStringLiteral("Strukturfehler in Adis: Entität 1, Item 2, Zeile 2: \"  12\""));
+    }
+    EXPECT_THROW(second->GetValue(0), EAdisError);
+    EXPECT_EQ(first->AsInteger(), 1);
+    e->Next(); // the line ends where the second item would start: it has no value
+    EXPECT_EQ(first->AsInteger(), 1);
+    EXPECT_TRUE(second->IsNull());
+    e->Next(); // trailing blanks of a line are part of its items, only the cut ones fail
+    EXPECT_THROW(first->AsString(), EAdisError);
 }
 
 TEST(AdisReader, FirstNextVisitsEveryLineOnce)
@@ -173,7 +240,7 @@ TEST(AdisReader, FirstNextVisitsEveryLineOnce)
 
 TEST(AdisReader, SortsBySortItemWithoutCase)
 {
-    auto s = parse("DN00000100000001020000000020200\r\nVN000001b2a1\r\nVN000001A3c2\r\n"
+    auto s = parse("DN0000010000000102000000002020\r\nVN000001b2a1\r\nVN000001A3c2\r\n"
                              "VN000001a1b3\r\n");
     ThvsEntitaet *e = s->Entitaet(0);
     e->Zeilen.Sort(); // no sort item: as read
@@ -261,12 +328,36 @@ TEST(AdisReader, ReadsFilesAndStreams)
     EXPECT_THROW(fromFile.LoadFromFile(dir.file(QStringLiteral("missing.ads"))), kv::Exception);
 }
 
-TEST(AdisReader, TakesBytesAsLatin1)
+TEST(AdisReader, TakesBytesAsWindows1252)
 {
-    auto s = parse("DN00000100000001040\r\nVN000001M\xfc\xdf\x80\r\n");
+    auto s = parse("DN00000100000001080\r\nVN000001M\xfc\xdf\x80\x96\x84\x8a\x81\r\n");
     ThvsEntitaet *e = s->Entitaet(0);
     e->First();
-    EXPECT_EQ(e->GetItem(0)->AsString(), QString::fromUtf8("Müß\u0080"));
+    EXPECT_EQ(e->GetItem(0)->AsString(), QString::fromUtf8("Müß€–„Š\u0081"));
+}
+
+TEST(AdisReader, RecordsKeepTheirStatusLetter)
+{
+    auto s = parse("dn00000100000001010\r\nVN0000013\r\nvd0000011\r\nVF0000014\r\nvn0000012\r\n"
+                   "DH99000100000000020\r\nVH990001DD\r\n");
+    ThvsEntitaet *e = s->FindEntitaet(1);
+    ASSERT_NE(e, nullptr);
+    const auto walk = [e] {
+        QString seen;
+        for (e->First(); !e->Eof(); e->Next())
+            seen += e->GetItem(0)->AsString() + e->Status() + (e->IsDeleted() ? "d" : "") +
+                    (e->IsFaulty() ? "f" : "");
+        return seen;
+    };
+    EXPECT_EQ(walk(), QStringLiteral("3N1Dd4Ff2N"));
+    e->Zeilen.SortItem = e->GetItem(0);
+    e->Zeilen.Sort(); // each line takes its letter along
+    EXPECT_EQ(walk(), QStringLiteral("1Dd2N3N4Ff"));
+
+    ThvsEntitaet *header = s->FindEntitaet(990001);
+    header->First();
+    EXPECT_EQ(header->Status(), QLatin1Char('H'));
+    EXPECT_EQ(header->GetItem(0)->AsString(), QStringLiteral("DD"));
 }
 
 } // namespace
