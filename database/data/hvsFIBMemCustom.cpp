@@ -2,21 +2,9 @@
 
 #include "platform/fb/kv_fb_database.h"
 
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QUuid>
-
-namespace {
-
-template <typename T>
-class Flag {
-public:
-    explicit Flag(T &ref) : ref_(ref), old_(ref) { ref_ = true; }
-    ~Flag() { ref_ = old_; }
-private:
-    T &ref_;
-    T old_;
-};
-
-} // namespace
 
 ThvsFIBCustomTable::ThvsFIBCustomTable() = default;
 
@@ -221,29 +209,24 @@ void ThvsFIBCustomTable::DataEvent(TDataEvent event, void *info)
 
 void ThvsFIBCustomTable::keyLookup(TField *changed)
 {
-    Flag<bool> guard(guard_);
+    const QScopedValueRollback<bool> guard(guard_, true);
     if (!IsKeyField(changed))
         return;
     kv::fb::Statement &q = Stmt(stSelectKey);
-    try {
-        if (SetKeyParams(q)) {
-            q.execute();
-            const int keyCol = q.columnIndex(PrimaryKey());
-            if (q.next() && keyCol >= 0 && !q.field(keyCol).isNull()) {
-                currentKey_ = q.field(keyCol).asInteger();
-                for (int i = 0; i < q.columnCount(); ++i) {
-                    TField *f = FieldByName(q.column(i).name);
-                    if (IsKeyField(f))
-                        continue;
-                    hvs_FIBTools::AssignField(*f, q.field(i));
-                }
-            }
-        }
-    } catch (...) {
-        q.close();
-        throw;
+    const auto close = qScopeGuard([&] { q.close(); });
+    if (!SetKeyParams(q))
+        return;
+    q.execute();
+    const int keyCol = q.columnIndex(PrimaryKey());
+    if (!q.next() || keyCol < 0 || q.field(keyCol).isNull())
+        return;
+    currentKey_ = q.field(keyCol).asInteger();
+    for (int i = 0; i < q.columnCount(); ++i) {
+        TField *f = FieldByName(q.column(i).name);
+        if (IsKeyField(f))
+            continue;
+        hvs_FIBTools::AssignField(*f, q.field(i));
     }
-    q.close();
 }
 
 void ThvsFIBCustomTable::InternalPost()
@@ -255,15 +238,10 @@ void ThvsFIBCustomTable::InternalPost()
     bool exists;
     if (ExtTestUpdate) {
         kv::fb::Statement &q = Stmt(stExists);
-        try {
-            q.param(PrimaryKey()).setInteger(currentKey_);
-            q.execute();
-            exists = q.next() && !q.field(0).isNull();
-        } catch (...) {
-            q.close();
-            throw;
-        }
-        q.close();
+        const auto close = qScopeGuard([&] { q.close(); });
+        q.param(PrimaryKey()).setInteger(currentKey_);
+        q.execute();
+        exists = q.next() && !q.field(0).isNull();
     } else {
         exists = currentKey_ != -1;
     }
@@ -280,23 +258,15 @@ void ThvsFIBCustomTable::InternalPost()
         currentKey_ = qint32(g.scalar().toLongLong());
     }
     if (key) {
-        Flag<bool> guard(guard_);
+        const QScopedValueRollback<bool> guard(guard_, true);
         const bool wasLoading = Loading();
         SetLoading(true);   // the key may be read-only for the user
-        try {
-            key->SetAsInteger(currentKey_);
-        } catch (...) {
-            SetLoading(wasLoading);
-            throw;
-        }
-        SetLoading(wasLoading);
+        const auto restore = qScopeGuard([&] { SetLoading(wasLoading); });
+        key->SetAsInteger(currentKey_);
     }
-    try {
-        ExecuteWithFields(Stmt(exists ? stUpdate : stInsert));
-    } catch (...) {
-        currentKey_ = -1;
-        throw;
-    }
+    auto forget = qScopeGuard([this] { currentKey_ = -1; });
+    ExecuteWithFields(Stmt(exists ? stUpdate : stInsert));
+    forget.dismiss();
     ThvsMemTable::InternalPost();
 }
 

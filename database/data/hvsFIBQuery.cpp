@@ -1,5 +1,8 @@
 #include "database/data/hvsFIBQuery.h"
 
+#include <QScopeGuard>
+#include <QScopedValueRollback>
+
 #include "platform/data/kv_datasource.h"
 #include "platform/fb/kv_fb_database.h"
 
@@ -97,18 +100,8 @@ void ThvsFIBQuery::DoAfterOpen()
     if (loadingRows_)
         return;
     // The rows are ours, not the user's: the post handlers stay out of the copy.
-    TDataSetNotifyEvent beforePost = std::move(BeforePost), afterPost = std::move(AfterPost);
-    BeforePost = nullptr;
-    AfterPost = nullptr;
-    try {
-        loadRows();
-    } catch (...) {
-        BeforePost = std::move(beforePost);
-        AfterPost = std::move(afterPost);
-        throw;
-    }
-    BeforePost = std::move(beforePost);
-    AfterPost = std::move(afterPost);
+    const QScopedValueRollback<TDataSetNotifyEvent> beforePost(BeforePost, nullptr), afterPost(AfterPost, nullptr);
+    loadRows();
 }
 
 void ThvsFIBQuery::loadRows()
@@ -116,40 +109,39 @@ void ThvsFIBQuery::loadRows()
     DisableControls();
     loadingRows_ = true;
     SetLoading(true);
-    try {
-        checkSettings();
-        kv::fb::Statement q(*db_, *tr_, sql_);
-        if (TDataSource *ms = MasterSource(); ms && ms->DataSet() && ms->DataSet()->Active()) {
-            for (const QString &name : q.paramNames())
-                if (TField *mf = ms->DataSet()->FindField(name))
-                    Params().ParamByName(name).Value = mf->Value();
-        }
-        params_.ApplyTo(q);
-        q.execute();
-        std::vector<std::pair<TField *, int>> map;
-        for (int i = 0; i < q.columnCount(); ++i)
-            if (TField *f = FindField(q.column(i).name); f && f != RecIdField() && f->FieldKind() == fkData)
-                map.emplace_back(f, i);
-        while (q.next()) {
-            Append();
-            for (const auto &[f, i] : map)
-                hvs_FIBTools::AssignField(*f, q.field(i));
-            Post();
-        }
-        q.close();
-        First();
-    } catch (...) {
-        if (IsEditState(State()))
-            Cancel();
-        EmptyTable();
+    const auto done = qScopeGuard([this] {
         loadingRows_ = false;
         SetLoading(false);
         EnableControls();
-        throw;
+    });
+    // a failure leaves no part of the rows behind
+    auto discard = qScopeGuard([this] {
+        if (IsEditState(State()))
+            Cancel();
+        EmptyTable();
+    });
+    checkSettings();
+    kv::fb::Statement q(*db_, *tr_, sql_);
+    if (TDataSource *ms = MasterSource(); ms && ms->DataSet() && ms->DataSet()->Active()) {
+        for (const QString &name : q.paramNames())
+            if (TField *mf = ms->DataSet()->FindField(name))
+                Params().ParamByName(name).Value = mf->Value();
     }
-    loadingRows_ = false;
-    SetLoading(false);
-    EnableControls();
+    params_.ApplyTo(q);
+    q.execute();
+    std::vector<std::pair<TField *, int>> map;
+    for (int i = 0; i < q.columnCount(); ++i)
+        if (TField *f = FindField(q.column(i).name); f && f != RecIdField() && f->FieldKind() == fkData)
+            map.emplace_back(f, i);
+    while (q.next()) {
+        Append();
+        for (const auto &[f, i] : map)
+            hvs_FIBTools::AssignField(*f, q.field(i));
+        Post();
+    }
+    q.close();
+    First();
+    discard.dismiss();
 }
 
 void ThvsFIBQuery::MasterChanged()

@@ -4,6 +4,7 @@
 #include "platform/fb/kv_fb_database.h"
 
 #include <QDebug>
+#include <QScopeGuard>
 #include <QUuid>
 
 namespace hvs_FIBTools {
@@ -187,30 +188,25 @@ void CopyQueryRow(TDataSet &ds, Transaction &tr, const QString &sql, bool editAl
     auto q = CreateQuery(tr, sql);
     BindParams(*q, params);
     q->execute();
+    const auto close = qScopeGuard([&] { q->close(); });
     const bool hasRow = q->next();
-    if (editAlways || hasRow) {
-        try {
-            ds.Edit();
-            if (hasRow) {
-                for (int i = 0; i < q->columnCount(); ++i) {
-                    TField *f = ds.FindField(q->column(i).name);
-                    if (!f || f == except)
-                        continue;
-                    const auto col = q->field(i);
-                    if (col.isNull())
-                        f->Clear();
-                    else if (q->column(i).type == kv::fb::FieldType::Blob)
-                        f->SetAsString(col.asString());
-                    else
-                        AssignField(*f, col);
-                }
-            }
-        } catch (...) {
-            q->close();
-            throw;
-        }
+    if (!editAlways && !hasRow)
+        return;
+    ds.Edit();
+    if (!hasRow)
+        return;
+    for (int i = 0; i < q->columnCount(); ++i) {
+        TField *f = ds.FindField(q->column(i).name);
+        if (!f || f == except)
+            continue;
+        const auto col = q->field(i);
+        if (col.isNull())
+            f->Clear();
+        else if (q->column(i).type == kv::fb::FieldType::Blob)
+            f->SetAsString(col.asString());
+        else
+            AssignField(*f, col);
     }
-    q->close();
 }
 
 void SetParamFromField(const TField &f, kv::fb::Param &p)

@@ -1,5 +1,7 @@
 #include "database/data/hvs_MemData.h"
 
+#include <QScopeGuard>
+
 bool ThvsMemTableShadow::FieldUnchanged(const TField &field) const
 {
     if (!data_ || !data_->Active())
@@ -103,30 +105,24 @@ void ThvsMemTable::LoadFromDataSet(TDataSet &source, int mode, bool disableContr
     if (disableControls)
         source.DisableControls();
     TBookmark mark = 0;
-    try {
-        if (source.Active())
-            source.CheckBrowseMode();
-        else
-            source.Open();
-        mark = source.GetBookmark();
-        if (Active())
-            CheckBrowseMode();
-        else
-            Open();
-        SetFiltered(false);
-        if (mode == 0)
-            CopyFromDataSet(source);
-        else if (mode == 1)
-            TMemData::LoadFromDataSet(source);
-    } catch (...) {
+    const auto restore = qScopeGuard([&] {
         if (mark && source.BookmarkValid(mark) && !source.IsEmpty())
             source.GotoBookmark(mark);
         if (disableControls)
             source.EnableControls();
-        throw;
-    }
-    if (mark && source.BookmarkValid(mark) && !source.IsEmpty())
-        source.GotoBookmark(mark);
-    if (disableControls)
-        source.EnableControls();
+    });
+    if (source.Active())
+        source.CheckBrowseMode();
+    else
+        source.Open();
+    mark = source.GetBookmark();
+    if (Active())
+        CheckBrowseMode();
+    else
+        Open();
+    SetFiltered(false);
+    if (mode == 0)
+        CopyFromDataSet(source);
+    else if (mode == 1)
+        TMemData::LoadFromDataSet(source);
 }

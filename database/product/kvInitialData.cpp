@@ -1,8 +1,7 @@
 #include "database/product/kvInitialData.h"
 #include "database/schema/hvsFIBDef.h"
 #include "database/data/hvs_FIBTools.h"
-#include "database/product/kvConstPWert.h"
-#include "database/product/kvConstSchluessel.h"
+#include "database/product/dm_Reorganisation.h"
 #include "platform/core/kv_format.h"
 #include "platform/fb/kv_fb_database.h"
 #include "platform/fb/kv_fb_statement.h"
@@ -10,9 +9,8 @@
 
 #include <QDate>
 #include <QDebug>
-#include <QSet>
+#include <QScopeGuard>
 #include <functional>
-#include <optional>
 
 using kv::Format;
 using kv::fb::Statement;
@@ -43,35 +41,6 @@ void runStep(StepFailures &result, Transaction &tr, const QString &step, const s
     }
 }
 
-// The short sign of a "short|long" text when the "|" stands at position 2 to 11.
-bool splitText(const QString &text, QString &shortSign, QString &longText)
-{
-    const int bar = text.indexOf(QLatin1Char('|'));
-    if (bar < 1 || bar > 10) {
-        longText = text;
-        return false;
-    }
-    shortSign = text.left(bar);
-    longText = text.mid(bar + 1);
-    return true;
-}
-
-std::optional<int> lookupId(Transaction &tr, const QString &sql, const std::function<void(Statement &)> &bind)
-{
-    Statement q(tr.database(), tr, sql);
-    bind(q);
-    const QVariant v = q.scalar();
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
-    return v.toInt();
-}
-
-ListPart &listPart()
-{
-    static ListPart part = nullptr;
-    return part;
-}
-
 } // namespace
 
 void CreateInitialData(Transaction &tr)
@@ -95,15 +64,25 @@ void CreateInitialData(Transaction &tr)
         Format(QStringLiteral("insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,JOB) values(0,%d,%d,%d,0)"), {3, 4, 0}),
         Format(QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,JOB) values(0,0,%s,0)"), {today}),
     };
-    try {
-        tr.start();
-        for (const QString &sql : statements)
-            exec(tr, sql);
+    tr.start();
+    auto undo = qScopeGuard([&] { hvs_FIBTools::RollbackIfActive(tr); });
+    for (const QString &sql : statements)
+        exec(tr, sql);
+    tr.commit();
+    undo.dismiss();
+}
+
+bool SeedRowsMissing(Transaction &tr)
+{
+    const bool wasActive = tr.active();
+    tr.start();
+    // the last seed row; the seeding is one transaction, so it stands for all of them
+    Statement q(tr.database(), tr, QStringLiteral("select count(*) from KV_UERGEBNIS where ID=0"));
+    const bool missing = q.scalar().toInt() == 0;
+    q.close();
+    if (!wasActive)
         tr.commit();
-    } catch (...) {
-        hvs_FIBTools::RollbackIfActive(tr);
-        throw;
-    }
+    return missing;
 }
 
 StepFailures DropObsoleteObjects(Transaction &tr)
@@ -131,134 +110,6 @@ StepFailures DropObsoleteObjects(Transaction &tr)
     return result;
 }
 
-void WriteStandardKeys(Transaction &tr, int job)
-{
-    using namespace kvConstSchluessel;
-    exec(tr, QStringLiteral("delete from KV_SCHLUESSEL where (GRUPPE=15 and SCHLUESSEL=2)"));
-
-    QSet<int> unseen;
-    {
-        Statement q(tr.database(), tr, Format(QStringLiteral("select ID from KV_SCHLUESSEL where ID<%d"), {1000000}));
-        q.execute();
-        while (q.next())
-            unseen.insert(q.field(0).asInteger());
-    }
-    Statement update(tr.database(), tr,
-                     QStringLiteral("update KV_SCHLUESSEL set TXT=:TXT, AKTIV=:AKTIV, JOB=:JOB where ID=:ID"));
-    Statement insert(tr.database(), tr,
-                     QStringLiteral("insert into KV_SCHLUESSEL(ID,GRUPPE,SCHLUESSEL,NAME,TXT,AKTIV,JOB) "
-                                    "values(gen_id(KV_SCHLUESSEL_STD,1),:GRUPPE,:SCHLUESSEL,:NAME,:TXT,:AKTIV,:JOB) returning ID"));
-    // a short sign is written only into a new row: the laboratory may change it
-    auto write = [&](int group, int key, const QString &shortSign, bool hasShort, const QString &text, int aktiv) {
-        const std::optional<int> id =
-            lookupId(tr, QStringLiteral("select ID from KV_SCHLUESSEL where GRUPPE=:G and SCHLUESSEL=:S"), [&](Statement &q) {
-                q.param(QStringLiteral("G")).setInteger(group);
-                q.param(QStringLiteral("S")).setInteger(key);
-            });
-        if (id) {
-            update.param(QStringLiteral("TXT")).setString(text);
-            update.param(QStringLiteral("AKTIV")).setInteger(aktiv);
-            update.param(QStringLiteral("JOB")).setInteger(job);
-            update.param(QStringLiteral("ID")).setInteger(*id);
-            update.execute();
-            unseen.remove(*id);
-            return;
-        }
-        insert.param(QStringLiteral("GRUPPE")).setInteger(group);
-        insert.param(QStringLiteral("SCHLUESSEL")).setInteger(key);
-        if (hasShort)
-            insert.param(QStringLiteral("NAME")).setString(shortSign);
-        else
-            insert.param(QStringLiteral("NAME")).setNull();
-        insert.param(QStringLiteral("TXT")).setString(text);
-        insert.param(QStringLiteral("AKTIV")).setInteger(aktiv);
-        insert.param(QStringLiteral("JOB")).setInteger(job);
-        insert.execute();
-        if (insert.next())
-            unseen.remove(insert.field(0).asInteger());
-        insert.close();
-    };
-    for (int g = 1; g <= GroupCount; ++g)
-        write(g, -1, QString(), false, GroupName(g), 1);
-    for (const TSchlRec &k : Keys) {
-        QString shortSign, text;
-        const bool hasShort = splitText(KeyText(k), shortSign, text);
-        write(k.Gruppe, k.Schluessel, shortSign, hasShort, text, k.Status == 1 ? 0 : 1);
-    }
-    if (!unseen.isEmpty()) {
-        QList<int> ids = unseen.values();
-        std::sort(ids.begin(), ids.end());
-        QStringList parts;
-        for (int id : ids)
-            parts << QString::number(id);
-        exec(tr, Format(QStringLiteral("delete from KV_SCHLUESSEL where ID in (%s)"), {parts.join(QLatin1Char(','))}));
-    }
-}
-
-void WriteSampleValueKinds(Transaction &tr, int job)
-{
-    using namespace kvConstPWert;
-    Statement q(tr.database(), tr,
-                QStringLiteral("update or insert into KV_SCHL_PWERT(ID,NAME,TXT,SCAN,SCANCODE,AART,SKLASSE,MITTELWERT,AKTIV,JOB) "
-                               "values(:ID,:NAME,:TXT,:SCAN,:SCANCODE,:AART,:SKLASSE,:MITTELWERT,:AKTIV,:JOB) matching(ID)"));
-    for (int kind = 1; kind <= KindCount; ++kind) {
-        const TSchlPWertRec &r = Kinds[kind - 1];
-        // a scan code that the laboratory set is kept
-        const std::optional<int> stored = lookupId(tr, QStringLiteral("select SCANCODE from KV_SCHL_PWERT where ID=:ID"),
-                                                   [&](Statement &s) { s.param(QStringLiteral("ID")).setInteger(kind); });
-        QString shortSign, text;
-        const bool hasShort = splitText(QString::fromUtf8(r.Text), shortSign, text);
-        q.param(QStringLiteral("ID")).setInteger(kind);
-        if (hasShort)
-            q.param(QStringLiteral("NAME")).setString(shortSign);
-        else
-            q.param(QStringLiteral("NAME")).setNull();
-        q.param(QStringLiteral("TXT")).setString(text);
-        q.param(QStringLiteral("SCAN")).setInteger(r.Scan);
-        if (stored) {
-            q.param(QStringLiteral("SCANCODE")).setInteger(*stored);
-        } else if (DefaultScanCode(kind) != 0) {
-            q.param(QStringLiteral("SCANCODE")).setInteger(DefaultScanCode(kind));
-        } else {
-            q.param(QStringLiteral("SCANCODE")).setNull();
-        }
-        q.param(QStringLiteral("AART")).setInteger(r.NoAArt == 0 ? 1 : 0);
-        q.param(QStringLiteral("SKLASSE")).setInteger(r.NoSKlasse == 0 ? 1 : 0);
-        q.param(QStringLiteral("MITTELWERT")).setInteger(r.NoMittelwert == 0 ? 1 : 0);
-        q.param(QStringLiteral("AKTIV")).setInteger(r.Status == 0 || r.Status == 2 ? 1 : 0);
-        q.param(QStringLiteral("JOB")).setInteger(job);
-        q.execute();
-    }
-}
-
-void ResetMembershipCache(Transaction &tr) { exec(tr, QStringLiteral("update KV_LIEF_MOLK_CACHE set aktuell=0 where aktuell=1")); }
-
-StepFailures ReorganiseKeys(kv::fb::Database &db, int job)
-{
-    StepFailures result;
-    Transaction tr(db);
-    runStep(result, tr, QStringLiteral("Standardschlüssel"), [&] { WriteStandardKeys(tr, job); });
-    runStep(result, tr, QStringLiteral("Probenwerte"), [&] { WriteSampleValueKinds(tr, job); });
-    runStep(result, tr, QStringLiteral("Lieferanten-Cache"), [&] { ResetMembershipCache(tr); });
-    return result;
-}
-
-void SetListPart(ListPart part) { listPart() = part; }
-
-StepFailures RunReorganisation(kv::fb::Database &db, int job)
-{
-    StepFailures result = ReorganiseKeys(db, job);
-    if (ListPart part = listPart())
-        result.failures << part(db, job).failures;
-    return result;
-}
-
-StepFailures CorrectRegionalKeys(kv::fb::Database &db)
-{
-    StepFailures result;
-    Transaction tr(db);
-    runStep(result, tr, QStringLiteral("Regionalschlüssel"), [&] { exec(tr, QStringLiteral("execute procedure KVP_TEST_ADRESSE(null)")); });
-    return result;
-}
+StepFailures RunReorganisation(kv::fb::Database &db, int job) { return dm_Reorganisation::RunReorganisation(db, job); }
 
 } // namespace kvInitialData

@@ -24,12 +24,12 @@ void FillSamples(THvsIBDef &def);
 void FillResults(THvsIBDef &def);
 void FillLists(THvsIBDef &def);
 void FillWorkTables(THvsIBDef &def);
-// Declares all 127 procedures in creation order with their parameters and results and an empty
-// body, then lets FillProcedureBodies replace the bodies that are written.
+// Declares all 127 procedures in creation order, then lets FillProcedureBodies set their texts
+// (parameters, results and body); raises when a procedure is left without text.
 void FillProcedures(THvsIBDef &def);
 // The one place where the files of procedure bodies are called (kvSchema_ProcBodies.cpp).
 void FillProcedureBodies(THvsIBDef &def);
-// Replaces the whole text (parameters, results, body) of a declared procedure; raises when the
+// Sets the whole text (parameters, results, body) of a declared procedure; raises when the
 // definition holds no procedure of that name.
 void SetProcedureText(THvsIBDef &def, const QString &name, const QStringList &text);
 

@@ -1,5 +1,6 @@
 #include "database/schema/hvsFIBDef.h"
 
+#include "database/schema/hvsFIB_OpenDB.h"
 #include "database/schema/hvsIBConst.h"
 #include "platform/core/kv_format.h"
 #include "platform/fb/kv_fb_database.h"
@@ -7,32 +8,29 @@
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
 
+#include <QScopeGuard>
+
 using kv::Format;
 namespace fb = kv::fb;
 
 namespace {
 
-// Starts the transaction for one piece of work and commits it afterwards when it was not active
-// before; a failure rolls such a transaction back.
-class Borrowed {
-public:
-    explicit Borrowed(fb::Transaction &tr) : tr_(tr), wasActive_(tr.active()) { tr_.start(); }
-    ~Borrowed()
-    {
-        if (!wasActive_ && !done_)
-            tr_.rollbackIfActive();
-    }
-    void finish()
-    {
-        if (!wasActive_)
-            tr_.commitIfActive();
-        done_ = true;
-    }
-private:
-    fb::Transaction &tr_;
-    bool wasActive_;
-    bool done_ = false;
-};
+// Runs one piece of work in the transaction, started when inactive; a transaction that was not
+// active before is committed afterwards, or rolled back when the work fails.
+template <class Work>
+void inBorrowed(fb::Transaction &tr, Work &&work)
+{
+    const bool wasActive = tr.active();
+    tr.start();
+    auto undo = qScopeGuard([&] {
+        if (!wasActive)
+            tr.rollbackIfActive();
+    });
+    work();
+    if (!wasActive)
+        tr.commitIfActive();
+    undo.dismiss();
+}
 
 } // namespace
 
@@ -57,52 +55,51 @@ void ListCatalog(fb::Transaction *tr, QStringList &names, int kind, bool clear, 
         sql += QStringLiteral(" where ") + f;
     }
     sql += QStringLiteral(" order by 1");
-    Borrowed use(*tr);
-    fb::Statement st(tr->database(), *tr, sql);
-    if (withTable)
-        st.param(QStringLiteral("TABLE_NAME")).setString(table);
-    st.execute();
-    while (st.next())
-        names << st.field(0).asString().trimmed().toUpper();
-    st.close();
-    use.finish();
+    inBorrowed(*tr, [&] {
+        fb::Statement st(tr->database(), *tr, sql);
+        if (withTable)
+            st.param(QStringLiteral("TABLE_NAME")).setString(table);
+        st.execute();
+        while (st.next())
+            names << st.field(0).asString().trimmed().toUpper();
+    });
 }
 
 bool DropIfExists(fb::Transaction &tr, const QString &name, int kind, const QString &table)
 {
     if (kind < okProcedure || kind > okTrigger)
         return false;
-    Borrowed use(tr);
-    QStringList names;
-    ListCatalog(&tr, names, kind, true, table);
-    QString catalogName = name.toUpper();
-    switch (kind) {
-    case okIndex: catalogName = Format(QStringLiteral("IDX_%s_%s"), {table, name}).toUpper(); break;
-    case okForeignKey: catalogName = Format(QStringLiteral("FK_%s_%s"), {table, name}).toUpper(); break;
-    case okTrigger: catalogName = Format(QStringLiteral("%s_%s"), {table, name}).toUpper(); break;
-    default: break;
-    }
-    if (!names.contains(catalogName)) {
-        use.finish();
-        return false;
-    }
-    // names from the catalog and the definition only, checked to be plain identifiers
-    const QString n = fb::checkedIdentifier(catalogName);
-    QString sql;
-    switch (kind) {
-    case okProcedure: sql = QStringLiteral("drop procedure ") + n; break;
-    case okTable: sql = Format(QStringLiteral("drop table %s"), {n}); break;
-    case okField: sql = Format(QStringLiteral("alter table %s drop %s"), {fb::checkedIdentifier(table), n}); break;
-    case okIndex: sql = Format(QStringLiteral("drop index %s"), {n}); break;
-    case okForeignKey:
-        sql = Format(QStringLiteral("alter table %s drop constraint %s"), {fb::checkedIdentifier(table), n});
-        break;
-    default: sql = Format(QStringLiteral("drop trigger %s"), {n}); break;
-    }
-    tr.database().clearStatementCache();
-    fb::executeImmediate(tr, sql);
-    use.finish();
-    return true;
+    bool dropped = false;
+    inBorrowed(tr, [&] {
+        QStringList names;
+        ListCatalog(&tr, names, kind, true, table);
+        QString catalogName = name.toUpper();
+        switch (kind) {
+        case okIndex: catalogName = Format(QStringLiteral("IDX_%s_%s"), {table, name}).toUpper(); break;
+        case okForeignKey: catalogName = Format(QStringLiteral("FK_%s_%s"), {table, name}).toUpper(); break;
+        case okTrigger: catalogName = Format(QStringLiteral("%s_%s"), {table, name}).toUpper(); break;
+        default: break;
+        }
+        if (!names.contains(catalogName))
+            return;
+        // names from the catalog and the definition only, checked to be plain identifiers
+        const QString n = fb::checkedIdentifier(catalogName);
+        QString sql;
+        switch (kind) {
+        case okProcedure: sql = QStringLiteral("drop procedure ") + n; break;
+        case okTable: sql = Format(QStringLiteral("drop table %s"), {n}); break;
+        case okField: sql = Format(QStringLiteral("alter table %s drop %s"), {fb::checkedIdentifier(table), n}); break;
+        case okIndex: sql = Format(QStringLiteral("drop index %s"), {n}); break;
+        case okForeignKey:
+            sql = Format(QStringLiteral("alter table %s drop constraint %s"), {fb::checkedIdentifier(table), n});
+            break;
+        default: sql = Format(QStringLiteral("drop trigger %s"), {n}); break;
+        }
+        tr.database().clearStatementCache();
+        fb::executeImmediate(tr, sql);
+        dropped = true;
+    });
+    return dropped;
 }
 
 } // namespace hvsFIBDef
@@ -145,8 +142,18 @@ TibDBOpenResult THvsFIBDef::ConnectOrCreate()
 
 void THvsFIBDef::CreateDatabase()
 {
-    // user and password travel in the parameter block, never in statement text
-    Database->createDatabase(4096, Charset);
+    TdmTest helper;
+    helper.CreateDatabase(*Database, 4096, Charset);
+    Database->open();
+}
+
+void THvsFIBDef::DropCreatedDatabase()
+{
+    CheckDatabase();
+    Transaction->rollbackIfActive();
+    if (!Database->connected())
+        Database->open();
+    Database->dropDatabase();
 }
 
 bool THvsFIBDef::ReadStoredScript(const QString &text, kv::TDateTime &date, bool &tableExists)
@@ -184,28 +191,59 @@ bool THvsFIBDef::IsItemCurrent(const ThvsIBDefItem &item)
         return true;
     using namespace hvsIBConst;
     const int ti = d->TypeIndex();
-    if (ti != tiInteger && ti != tiNumeric && ti != tiVarchar && ti != tiBigint)
+    if (ti != tiInteger && ti != tiNumeric && ti != tiDecimal && ti != tiVarchar && ti != tiBigint)
         return true;
     CheckDatabase();
     fb::Statement st(*Database, *Transaction,
                      QStringLiteral("SELECT RDB$FIELD_NAME,RDB$FIELD_LENGTH,RDB$FIELD_SCALE,RDB$FIELD_TYPE,"
-                                    "RDB$FIELD_SUB_TYPE,RDB$SEGMENT_LENGTH,RDB$CHARACTER_LENGTH FROM RDB$FIELDS "
-                                    "WHERE upper(RDB$FIELD_NAME) = :NAME"));
+                                    "RDB$FIELD_SUB_TYPE,RDB$SEGMENT_LENGTH,RDB$CHARACTER_LENGTH,RDB$FIELD_PRECISION "
+                                    "FROM RDB$FIELDS WHERE upper(RDB$FIELD_NAME) = :NAME"));
     st.param(QStringLiteral("NAME")).setString(d->Name().toUpper());
     st.execute();
-    bool current = true;
-    if (st.next()) {
-        const int type = st.field(3).asInteger();
-        switch (ti) {
-        case tiInteger: current = type != 7; break;
-        case tiNumeric: current = -st.field(2).asInteger() >= d->Decimal(); break;
-        case tiVarchar: current = type != 37 || st.field(6).asInteger() >= d->Size(); break;
-        case tiBigint: current = type != 8; break;
-        default: break;
-        }
+    if (!st.next())
+        return true;
+    const int type = st.field(3).asInteger();
+    switch (ti) {
+    case tiInteger: return type != 7;
+    case tiBigint: return type != 8;
+    case tiVarchar: return type != 37 || st.field(6).asInteger() >= d->Size();
+    default: break;
     }
-    st.close();
-    return current;
+    // Firebird cannot change the scale of a numeric domain, and a precision of its own would
+    // never be widened: both are refused instead of being taken as current.
+    const int scale = -st.field(2).asInteger();
+    const int precision = st.field(7).asInteger();
+    if (scale != d->Decimal())
+        throw EhvsIBDefException(Format(QStringLiteral("Die Nachkommastellen der Domäne %s können nicht von %d auf %d "
+                                                       "geändert werden"),
+                                        {d->Name(), scale, d->Decimal()}),
+                                 iboScriptError);
+    if (precision != d->Size())
+        throw EhvsIBDefException(Format(QStringLiteral("Die Stellenzahl der Domäne %s kann nicht von %d auf %d "
+                                                       "geändert werden"),
+                                        {d->Name(), precision, d->Size()}),
+                                 iboScriptError);
+    return true;
+}
+
+bool THvsFIBDef::TableHasRows(const QString &table)
+{
+    CheckDatabase();
+    bool rows = false;
+    inBorrowed(*Transaction, [&] {
+            // a name of the definition, checked to be a plain identifier
+            fb::Statement st(*Database, *Transaction,
+                             Format(QStringLiteral("select first 1 1 from %s"), {fb::checkedIdentifier(table)}));
+            st.execute();
+            rows = st.next();
+    });
+    return rows;
+}
+
+void THvsFIBDef::BeginUpgrade(kv::TDateTime date)
+{
+    CheckDatabase();
+    TdmTest::PostUpdateRow(*Database, *Transaction, ProjektID, date.date(), QString());
 }
 
 void THvsFIBDef::ExecuteScript(const QStringList &lines)
@@ -224,21 +262,8 @@ void THvsFIBDef::ExecuteScript(const QStringList &lines)
 void THvsFIBDef::StoreScript(const QStringList &lines, kv::TDateTime date)
 {
     CheckDatabase();
-    const QString text = lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n");
-    Transaction->start();
-    fb::Statement up(*Database, *Transaction, QStringLiteral("UPDATE HVS$UPDATE SET DATUM = :DATUM, \"SQL\" = :S WHERE ID = :ID"));
-    up.param(QStringLiteral("ID")).setInteger(ProjektID);
-    up.param(QStringLiteral("DATUM")).setDate(date.date());
-    up.param(QStringLiteral("S")).setString(text);
-    up.execute();
-    if (up.rowsAffected() == 0) {
-        fb::Statement ins(*Database, *Transaction,
-                          QStringLiteral("INSERT INTO HVS$UPDATE(ID, DATUM, \"SQL\") VALUES(:ID, :DATUM, :S)"));
-        ins.param(QStringLiteral("ID")).setInteger(ProjektID);
-        ins.param(QStringLiteral("DATUM")).setDate(date.date());
-        ins.param(QStringLiteral("S")).setString(text);
-        ins.execute();
-    }
+    TdmTest::PostUpdateRow(*Database, *Transaction, ProjektID, date.date(),
+                           lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n"));
     Transaction->commit();
 }
 
@@ -283,17 +308,15 @@ void THvsFIBDef::ExtractDDL(int kind, const QString &name, QStringList &lines)
         return;
     if (!Database->connected())
         Database->open();
-    Borrowed use(*Transaction);
     QStringList out;
+    inBorrowed(*Transaction, [&] {
     if (kind == okProcedure) {
         fb::Statement src(*Database, *Transaction,
                           QStringLiteral("select RDB$PROCEDURE_SOURCE from RDB$PROCEDURES where RDB$PROCEDURE_NAME = :N"));
         src.param(QStringLiteral("N")).setString(name.toUpper());
         src.execute();
-        if (!src.next()) {
-            use.finish();
+        if (!src.next())
             throw kv::Exception(QStringLiteral("Procedure nicht gefunden!"));
-        }
         const QString body = src.field(0).asString();
         src.close();
         fb::Statement par(*Database, *Transaction,
@@ -335,10 +358,8 @@ void THvsFIBDef::ExtractDDL(int kind, const QString &name, QStringList &lines)
                                         "RDB$TRIGGER_INACTIVE, RDB$TRIGGER_SOURCE from RDB$TRIGGERS where RDB$TRIGGER_NAME = :N"));
         st.param(QStringLiteral("N")).setString(name.toUpper());
         st.execute();
-        if (!st.next()) {
-            use.finish();
+        if (!st.next())
             throw kv::Exception(QStringLiteral("Trigger nicht gefunden!"));
-        }
         const QString relation = st.field(0).asString().trimmed();
         const int type = st.field(1).asInteger();
         // Firebird packs time and up to three actions: (type + 1) holds the time in bit 0 and
@@ -363,6 +384,6 @@ void THvsFIBDef::ExtractDDL(int kind, const QString &name, QStringList &lines)
             << QStringLiteral("COMMIT WORK ^") << QStringLiteral("SET TERM ;^");
         st.close();
     }
-    use.finish();
+    });
     lines = out;
 }

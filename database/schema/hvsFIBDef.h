@@ -20,6 +20,9 @@ public:
     bool ReadStoredScript(const QString &text, kv::TDateTime &date, bool &tableExists) override;
     bool IsExclusive() override;
     bool IsItemCurrent(const ThvsIBDefItem &item) override;
+    bool TableHasRows(const QString &table) override;
+    void BeginUpgrade(kv::TDateTime date) override;
+    void DropCreatedDatabase() override;
     void ExecuteScript(const QStringList &lines) override;
     void StoreScript(const QStringList &lines, kv::TDateTime date) override;
     void ExtractDDL(int kind, const QString &name, QStringList &lines) override;

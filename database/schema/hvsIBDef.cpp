@@ -328,6 +328,18 @@ bool TFieldItem::IsHistoryCandidate() const
     return d && d->TypeIndex() > 2;
 }
 
+void TFieldItem::CheckAddToExisting() const
+{
+    if (!(notNull || primaryIndex_) || !Default.isEmpty() || !ComputedBy.isEmpty())
+        return;
+    const QString table = Table()->Name();
+    if (Def()->TableHasRows(table))
+        throw EhvsIBDefException(Format(QStringLiteral("Das Feld %s.%s kann der gefüllten Tabelle nicht ohne Vorgabewert als "
+                                                       "NOT NULL hinzugefügt werden"),
+                                        {table, name_}),
+                                 iboScriptError);
+}
+
 QString TFieldItem::ColumnText() const
 {
     const TDomainItem *d = Domain();
@@ -550,9 +562,11 @@ void ThvsIBDefCollection::WriteCreateOrAlterSQL(QStringList &sl, const QString &
     QStringList names;
     def_->ListObjects(kind_, table, names);
     for (auto &item : items_) {
-        if (!names.contains(item->GetSQLName()))
+        if (!names.contains(item->GetSQLName())) {
+            if (kind_ == okField)
+                static_cast<const TFieldItem &>(*item).CheckAddToExisting();
             item->WriteCreateSQL(sl);
-        else if (!def_->IsItemCurrent(*item))
+        } else if (!def_->IsItemCurrent(*item))
             item->WriteAlterSQL(sl);
     }
 }
@@ -642,11 +656,21 @@ void TTableItem::WriteDropSQL(QStringList &sl) { sl << Format(QStringLiteral("DR
 
 void TIBdefTableCollection::WriteCreateOrAlterSQL(QStringList &sl, const QString &, bool full)
 {
+    WriteTables(sl, full, TTableSelection::All);
+}
+
+void TIBdefTableCollection::WriteTables(QStringList &sl, bool full, TTableSelection which)
+{
     QStringList names;
     if (!full && !items_.empty())
         def_->ListObjects(okTable, QString(), names);
+    QList<TTableItem *> tables;
     for (int i = 0; i < Count(); ++i) {
         TTableItem *t = (*this)[i];
+        if (which == TTableSelection::All || (which == TTableSelection::ReCreated) == t->ReCreated())
+            tables << t;
+    }
+    for (TTableItem *t : tables) {
         const bool exists = names.contains(t->Name());
         t->createdInScript = full || !exists || t->ReCreated();
         if (t->createdInScript) {
@@ -664,10 +688,10 @@ void TIBdefTableCollection::WriteCreateOrAlterSQL(QStringList &sl, const QString
             t->Fields.WriteCreateOrAlterSQL(sl, t->Name(), false);
         }
     }
-    for (int i = 0; i < Count(); ++i)
-        (*this)[i]->Indexes.WriteCreateOrAlterSQL(sl, (*this)[i]->Name(), (*this)[i]->createdInScript);
-    for (int i = 0; i < Count(); ++i)
-        (*this)[i]->ForeignKeys.WriteCreateOrAlterSQL(sl, (*this)[i]->Name(), (*this)[i]->createdInScript);
+    for (TTableItem *t : tables)
+        t->Indexes.WriteCreateOrAlterSQL(sl, t->Name(), t->createdInScript);
+    for (TTableItem *t : tables)
+        t->ForeignKeys.WriteCreateOrAlterSQL(sl, t->Name(), t->createdInScript);
 }
 
 void TIBdefTableCollection::WriteDropReCreated(QStringList &sl)
@@ -858,7 +882,15 @@ void THvsIBDef::BuildScript(QStringList &sl, bool full)
     HistoryDomains.WriteCreateOrAlterSQL(sl, QString(), full);
     Generator.WriteCreateOrAlterSQL(sl, QString(), full);
     HistoryGenerators.WriteCreateOrAlterSQL(sl, QString(), full);
-    if (!full) {
+    if (full) {
+        Table.WriteCreateOrAlterSQL(sl, QString(), true);
+        HistoryTables.WriteCreateOrAlterSQL(sl, QString(), true);
+    } else {
+        // The tables go first, before anything is dropped: a failure in them leaves every
+        // procedure and trigger in place.
+        Table.WriteTables(sl, false, TTableSelection::Kept);
+        HistoryTables.WriteTables(sl, false, TTableSelection::Kept);
+        ClosePhase(sl);
         DBTrigger.WriteDropSQL(sl, QString());
         for (int i = 0; i < Table.Count(); ++i)
             Table[i]->Triggers.WriteDropSQL(sl, Table[i]->Name());
@@ -870,9 +902,9 @@ void THvsIBDef::BuildScript(QStringList &sl, bool full)
         Exceptions.WriteDropSQL(sl, QString());
         HistoryTables.WriteDropReCreated(sl);
         Table.WriteDropReCreated(sl);
+        Table.WriteTables(sl, false, TTableSelection::ReCreated);
+        HistoryTables.WriteTables(sl, false, TTableSelection::ReCreated);
     }
-    Table.WriteCreateOrAlterSQL(sl, QString(), full);
-    HistoryTables.WriteCreateOrAlterSQL(sl, QString(), full);
     ClosePhase(sl);
     Exceptions.WriteCreateOrAlterSQL(sl, QString(), true);
     ExternalFunction.WriteCreateOrAlterSQL(sl, QString(), true);
@@ -908,6 +940,11 @@ TibDBOpenResult THvsIBDef::Open(kv::TDateTime programDate)
     CheckDatabase();
     TibDBOpenResult result = ConnectOrCreate();
     if (IsConnected()) {
+        // Nothing is written yet: the database stays as it was.
+        auto refuse = [this](const QString &message) {
+            Disconnect();
+            return EhvsIBDefException(OpenResultMessage(iboScriptError) + QStringLiteral(":\n") + message, iboScriptError);
+        };
         QStringList full;
         BuildScript(full, true);
         QStringList run = full;
@@ -921,26 +958,36 @@ TibDBOpenResult THvsIBDef::Open(kv::TDateTime programDate)
                 result = iboChange;
                 if (OnBeforeChangeDatabase)
                     OnBeforeChangeDatabase(this);
-                BuildScript(run, false);
+                try {
+                    BuildScript(run, false);
+                } catch (const std::exception &e) {
+                    throw refuse(QString::fromUtf8(e.what()));
+                }
             } else {
                 result = iboNotExclusive;
                 Disconnect();
             }
         }
         if (IsConnected() && result != iboNone) {
-            if (!tableExists)
-                run.prepend(UpdateTableSQL);
-            if (!run.isEmpty()) {
-                try {
-                    ExecuteScript(run);
-                } catch (const kv::Exception &e) {
-                    // part of the upgrade may be committed already: the database is not usable
-                    Disconnect();
-                    throw EhvsIBDefException(OpenResultMessage(iboScriptError) + QStringLiteral(":\n") + e.message(),
-                                             iboScriptError);
+            try {
+                if (!tableExists)
+                    ExecuteScript({UpdateTableSQL});
+                BeginUpgrade(programDate);
+                ExecuteScript(run);
+                StoreScript(full, programDate);
+            } catch (const std::exception &e) {
+                // A new file is removed, so that the next start creates it again. An upgrade
+                // committed in part stays marked as begun: older programs refuse it and this
+                // one completes it at its next start.
+                if (result == iboNewFile) {
+                    try {
+                        DropCreatedDatabase();
+                    } catch (const std::exception &) {
+                        // the message of the script is the one to show
+                    }
                 }
+                throw refuse(QString::fromUtf8(e.what()));
             }
-            StoreScript(full, programDate);
         }
         if (OnAfterOpenDatabase)
             OnAfterOpenDatabase(this, result);

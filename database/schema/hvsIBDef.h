@@ -6,6 +6,7 @@
 #include "platform/core/kv_datetime.h"
 #include "platform/core/kv_error.h"
 
+#include <QScopeGuard>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -160,6 +161,9 @@ public:
 
     void WriteCreateSQL(QStringList &sl) override; // "alter table ... add"
     int GetObjectType() const override { return okField; }
+    // Whether the field may be added to its existing table: Firebird refuses a NOT NULL field
+    // without a default on a table with rows, so the script is refused while it is built.
+    void CheckAddToExisting() const;
 
     bool notNull = false;
     bool Unique = false;
@@ -321,12 +325,9 @@ public:
         T &ref = *item;
         items_.push_back(std::move(item));
         if (!name.isEmpty()) {
-            try {
-                ref.SetName(name);
-            } catch (...) {
-                items_.pop_back();
-                throw;
-            }
+            auto drop = qScopeGuard([this] { items_.pop_back(); });
+            ref.SetName(name);
+            drop.dismiss();
         }
         return ref;
     }
@@ -370,10 +371,15 @@ public:
     bool createdInScript = false; // run-time: created by the script being generated
 };
 
+// Which tables a table phase writes: all, those that stay, or the temporary tables that the
+// upgrade drops and creates anew (they can go only after the procedures that use them).
+enum class TTableSelection { All, Kept, ReCreated };
+
 class TIBdefTableCollection : public TIBDefItems<TTableItem> {
 public:
     using TIBDefItems::TIBDefItems;
     void WriteCreateOrAlterSQL(QStringList &sl, const QString &table, bool full) override;
+    void WriteTables(QStringList &sl, bool full, TTableSelection which);
     // "DROP TABLE" for every existing table that is re-created; closes the phase after them.
     void WriteDropReCreated(QStringList &sl);
 };
@@ -427,9 +433,18 @@ public:
     virtual TibDBOpenResult ConnectOrCreate() { return iboNone; }
     virtual bool ReadStoredScript(const QString &, kv::TDateTime &, bool &) { return true; }
     virtual bool IsExclusive() { return true; }
+    // Raises EhvsIBDefException naming the object when the database holds it in a form the
+    // upgrade cannot change into the definition.
     virtual bool IsItemCurrent(const ThvsIBDefItem &) { return true; }
+    virtual bool TableHasRows(const QString &) { return false; }
     virtual void ExecuteScript(const QStringList &) {}
     virtual void StoreScript(const QStringList &, kv::TDateTime) {}
+    // Records the upgrade as begun (the program date with an empty script) in the transaction
+    // that the script's first phase commits: a program older than this one then refuses the
+    // database, and this one completes the upgrade at its next start.
+    virtual void BeginUpgrade(kv::TDateTime) {}
+    // Removes the database that ConnectOrCreate has just created and whose script failed.
+    virtual void DropCreatedDatabase() {}
     virtual void ExtractDDL(int, const QString &, QStringList &) {}
     // The upper-cased names of the existing objects of a kind (of a table's).
     virtual void ListObjects(int kind, const QString &table, QStringList &names);

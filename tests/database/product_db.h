@@ -1,11 +1,24 @@
 #pragma once
-// A database created from the product schema through the schema engine, on its own attachment.
-#include "database/schema/hvsFIBDef.h"
+// A database of the product schema, on its own attachment. Creating the schema takes seconds, so
+// a test program creates it once per engine into a template, and each test gets a fresh copy.
+#include "database/product/kvInitialData.h"
 #include "database/product/kvSchema.h"
+#include "database/schema/hvsFIBDef.h"
 #include "platform/fb/kv_fb_database.h"
+#include "platform/fb/kv_fb_services.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
 #include "support/fb_database.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kvtest {
 
@@ -48,6 +61,116 @@ inline QString failure(ProductDb &p, const QString &sql)
         return QString::fromUtf8(e.what());
     }
     return {};
+}
+
+// What a copy of the product database holds besides the schema.
+enum class ProductContent { SchemaOnly, Seeded };
+
+namespace detail {
+
+// The templates of one engine: created at their first use, dropped when the program ends.
+class ProductTemplates {
+public:
+    explicit ProductTemplates(FbMode mode) : holder_(mode) {}
+
+    QString path(ProductContent content)
+    {
+        QString &p = paths_[content];
+        if (p.isEmpty()) {
+            const bool seeded = content == ProductContent::Seeded;
+            const QString path = holder_.siblingPath(seeded ? QStringLiteral("template_seeded") : QStringLiteral("template"));
+            if (seeded)
+                copyTo(ProductContent::SchemaOnly, path);
+            ProductDb created(holder_, path);
+            if (created.open() != (seeded ? iboNone : iboNewFile))
+                throw kv::Exception(QStringLiteral("Vorlage der Produktdatenbank nicht erzeugt"));
+            if (seeded)
+                kvInitialData::CreateInitialData(created.tr);
+            created.tr.commitIfActive();
+            created.db.close();
+            p = path;
+        }
+        return p;
+    }
+
+    // A copy of the template at target (a file that does not exist yet).
+    void copyTo(ProductContent content, const QString &target)
+    {
+        const QString from = path(content);
+        if (holder_.mode() == FbMode::Embedded) {
+            if (!QFile::copy(from, target))
+                throw kv::Exception(QStringLiteral("Vorlage nicht nach %1 kopiert").arg(target));
+            return;
+        }
+        if (copyServerFile(from, target))
+            return;
+        // the server's folder is not ours to write: the copy goes through the services API
+        QByteArray &backup = backups_[content];
+        kv::fb::Services services(holder_.serviceTarget());
+        if (backup.isEmpty()) {
+            QBuffer out(&backup);
+            out.open(QIODevice::WriteOnly);
+            services.backup(from, out);
+        }
+        QBuffer in(&backup);
+        in.open(QIODevice::ReadOnly);
+        services.restore(in, target);
+    }
+
+private:
+    bool copyServerFile(const QString &from, const QString &to)
+    {
+        if (QFile::exists(to))
+            throw kv::Exception(QStringLiteral("Die Datei %1 gibt es schon").arg(to));
+        struct stat st {};
+        if (::stat(QFile::encodeName(from).constData(), &st) != 0 || !QFileInfo(QFileInfo(to).path()).isWritable())
+            return false;
+        if (!QFile::copy(from, to))
+            return false;
+        // the server opens it as its own user
+        if (::chown(QFile::encodeName(to).constData(), st.st_uid, st.st_gid) != 0 ||
+            ::chmod(QFile::encodeName(to).constData(), st.st_mode & 0777) != 0) {
+            QFile::remove(to);
+            return false;
+        }
+        return true;
+    }
+
+    FbDatabase holder_;
+    std::map<ProductContent, QString> paths_;
+    std::map<ProductContent, QByteArray> backups_;
+};
+
+// Drops the templates after the last test, while the client library is still in use.
+class ProductTemplateEnvironment : public ::testing::Environment {
+public:
+    static std::unique_ptr<ProductTemplates> &of(FbMode mode)
+    {
+        static std::unique_ptr<ProductTemplates> templates[2];
+        return templates[mode == FbMode::Server ? 1 : 0];
+    }
+    void TearDown() override
+    {
+        for (FbMode m : {FbMode::Embedded, FbMode::Server})
+            of(m).reset();
+    }
+};
+
+inline const bool productTemplateEnvironmentAdded =
+    (::testing::AddGlobalTestEnvironment(new ProductTemplateEnvironment), true);
+
+} // namespace detail
+
+// The path of a fresh product database beside f's: a copy of the program's template, opened by
+// the schema as unchanged.
+inline QString freshProductDatabase(FbDatabase &f, const QString &name, ProductContent content = ProductContent::Seeded)
+{
+    auto &templates = detail::ProductTemplateEnvironment::of(f.mode());
+    if (!templates)
+        templates = std::make_unique<detail::ProductTemplates>(f.mode());
+    const QString path = f.siblingPath(name);
+    templates->copyTo(content, path);
+    return path;
 }
 
 } // namespace kvtest

@@ -116,9 +116,9 @@ protected:
         ProductSchema::SetUp();
         if (!fb_)
             return;
+        path_ = freshProductDatabase(fb(), QStringLiteral("triggers"));
         p_ = std::make_unique<ProductDb>(fb(), path_);
-        ASSERT_EQ(p_->open(), iboNewFile);
-        kvInitialData::CreateInitialData(p_->tr);
+        ASSERT_EQ(p_->open(), iboNone);
     }
     ProductDb &p() { return *p_; }
     // the attachment goes before the fixture drops the database

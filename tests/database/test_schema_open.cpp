@@ -1,9 +1,12 @@
-// The schema engine against real databases: create, compare, upgrade and the refusals.
+// The schema engine against real databases: create, compare, upgrade, the refusals and what a
+// failure leaves behind.
 #include "database/schema/hvsFIBDef.h"
 #include "support/fb_database.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
 #include "schema_sample.h"
+
+#include <functional>
 
 using namespace kvtest;
 namespace fb = kv::fb;
@@ -163,25 +166,172 @@ TEST_P(SchemaOpen, RefusesWhenProgramIsOlderOrOthersAreAttached)
     EXPECT_EQ(b.def.Open(kProgramDate), iboChange);
 }
 
-TEST_P(SchemaOpen, FailingStatementStoresNothingAndReportsIt)
+// A procedure that does not compile fails after the drops: the upgrade stays marked as begun, so
+// the older program refuses the database, and the next start of this one completes it.
+TEST_P(SchemaOpen, FailureAfterTheDropsLeavesTheUpgradeToComplete)
 {
     {
         Bound b(fb(), 1, path_);
         ASSERT_EQ(b.def.Open(kProgramDate), iboNewFile);
     }
-    Bound b(fb(), 2, path_);
-    b.def.StoredProcedure.Add(QStringLiteral("KVP_KAPUTT")).Text =
-        QStringList{QStringLiteral("as"), QStringLiteral("begin"), QStringLiteral("  insert into NIRGENDS (A) values (1);"), QStringLiteral("end")};
-    try {
-        b.def.Open(kProgramDate.addDays(1));
-        FAIL() << "no exception";
-    } catch (const EhvsIBDefException &e) {
-        EXPECT_EQ(e.code(), iboScriptError);
-        EXPECT_TRUE(e.message().contains(QLatin1String("NIRGENDS"), Qt::CaseInsensitive)) << e.message().toStdString();
+    exec(QStringLiteral("insert into KV_KUNDE (ID, NAME, AKTIV) values (1, 'Hof Brandt', 'J')"));
+    const kv::TDateTime later = kProgramDate.addDays(1);
+    {
+        Bound b(fb(), 2, path_);
+        b.def.StoredProcedure.Add(QStringLiteral("KVP_KAPUTT")).Text =
+            QStringList{QStringLiteral("as"), QStringLiteral("begin"), QStringLiteral("  insert into NIRGENDS (A) values (1);"),
+                        QStringLiteral("end")};
+        try {
+            b.def.Open(later);
+            FAIL() << "no exception";
+        } catch (const EhvsIBDefException &e) {
+            EXPECT_EQ(e.code(), iboScriptError);
+            EXPECT_TRUE(e.message().contains(QLatin1String("NIRGENDS"), Qt::CaseInsensitive)) << e.message().toStdString();
+        }
+        EXPECT_FALSE(b.def.IsConnected());
     }
-    EXPECT_FALSE(b.def.IsConnected());
-    // the old script is still stored, so the next start tries again
+    EXPECT_EQ(scalar(QStringLiteral("select DATUM from HVS$UPDATE where ID = 0")).toDate(), later.date());
+    EXPECT_EQ(scalar(QStringLiteral("select SQL from HVS$UPDATE where ID = 0")).toString(), QString());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from RDB$PROCEDURES where RDB$PROCEDURE_NAME = 'KVP_SETZE'")).toInt(), 0);
+    {
+        Bound older(fb(), 1, path_);
+        try {
+            older.def.Open(kProgramDate);
+            FAIL() << "the older program accepted a database upgraded in part";
+        } catch (const EhvsIBDefException &e) {
+            EXPECT_EQ(e.code(), iboOldExe);
+            EXPECT_EQ(e.message(), QStringLiteral("Das Programm erfordert ein Update!"));
+        }
+    }
+    {
+        Bound b(fb(), 2, path_);
+        EXPECT_EQ(b.def.Open(later), iboChange);
+    }
+    struct Count {
+        const char *sql;
+        int expected;
+    } counts[] = {
+        {"select count(*) from RDB$PROCEDURES where RDB$PROCEDURE_NAME in ('KVP_SETZE','KVP_HIST_JOB','KVP_HIST_KUNDE')", 3},
+        {"select count(*) from RDB$TRIGGERS where RDB$TRIGGER_NAME in ('KV_KUNDE_BI','KV_KUNDE_AU','KV_KUNDE_H$','DBTR_ENDE')", 4},
+        {"select count(*) from RDB$RELATIONS where RDB$RELATION_NAME in ('KV_V_KUNDE','KV_TEMP_LISTE','KV_TEMP_TR','KV_NEU')", 4},
+        {"select count(*) from RDB$FUNCTIONS where RDB$FUNCTION_NAME = 'KV_PLUS'", 1},
+        {"select count(*) from KV_KUNDE where NAME = 'Hof Brandt'", 1},
+    };
+    for (const Count &c : counts)
+        EXPECT_EQ(scalar(QString::fromLatin1(c.sql)).toInt(), c.expected) << c.sql;
+    Bound b(fb(), 2, path_);
+    EXPECT_EQ(b.def.Open(later), iboNone);
+}
+
+// A failure in the table phase comes before anything is dropped or marked: the database stays
+// as the older program left it, and that program still works with it.
+TEST_P(SchemaOpen, FailureInTheTablePhaseLeavesTheDatabaseAsItWas)
+{
+    {
+        Bound b(fb(), 1, path_);
+        ASSERT_EQ(b.def.Open(kProgramDate), iboNewFile);
+    }
+    // version 2 adds a unique index on SCHLUESSEL, which these rows break
+    exec(QStringLiteral("insert into KV_KUNDE (ID, NAME, AKTIV) values (1, 'Hof Brandt', 'J')"));
+    for (int id : {1, 2})
+        exec(QStringLiteral("insert into KV_POSTEN (ID, KUNDE, SCHLUESSEL) values (%1, 1, x'00112233445566778899AABBCCDDEEFF')")
+                 .arg(id));
+    {
+        Bound b(fb(), 2, path_);
+        try {
+            b.def.Open(kProgramDate.addDays(1));
+            FAIL() << "no exception";
+        } catch (const EhvsIBDefException &e) {
+            EXPECT_EQ(e.code(), iboScriptError);
+            EXPECT_TRUE(e.message().contains(QLatin1String("IDX_KV_POSTEN_SCHLUESSEL"))) << e.message().toStdString();
+        }
+        ASSERT_FALSE(b.executed.isEmpty());
+        for (const QString &s : b.executed)
+            EXPECT_FALSE(s.startsWith(QLatin1String("DROP"), Qt::CaseInsensitive)) << s.toStdString();
+    }
     EXPECT_EQ(scalar(QStringLiteral("select DATUM from HVS$UPDATE where ID = 0")).toDate(), kProgramDate.date());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from RDB$PROCEDURES where RDB$PROCEDURE_NAME = 'KVP_SETZE'")).toInt(), 1);
+    Bound older(fb(), 1, path_);
+    EXPECT_EQ(older.def.Open(kProgramDate), iboNone);
+}
+
+// Changes Firebird cannot make are refused while the script is built, naming what is wrong,
+// before anything is written.
+TEST_P(SchemaOpen, RefusesChangesFirebirdCannotMake)
+{
+    {
+        Bound b(fb(), 1, path_);
+        ASSERT_EQ(b.def.Open(kProgramDate), iboNewFile);
+    }
+    auto addField = [](THvsIBDef &d, const char *name, const char *dflt) {
+        TFieldItem &f = d.Table.Find(QStringLiteral("KV_KUNDE"))->Fields.Add(QString::fromLatin1(name));
+        f.SetDomainName(QStringLiteral("KV_ID"));
+        f.notNull = true;
+        f.Default = QString::fromLatin1(dflt);
+    };
+    struct Case {
+        const char *what;
+        std::function<void(THvsIBDef &)> change;
+        bool filled;       // KV_KUNDE holds a row
+        const char *named; // empty: the upgrade runs
+    };
+    // the upgrades that run come last: they change the database for the cases after them
+    const Case cases[] = {
+        {"scale", [](THvsIBDef &d) { d.Domain.Find(QStringLiteral("KV_WERT"))->SetDecimal(2); }, true, "KV_WERT"},
+        {"precision", [](THvsIBDef &d) { d.Domain.Find(QStringLiteral("KV_WERT"))->SetSize(15); }, true, "KV_WERT"},
+        {"not null without default, filled table", [&](THvsIBDef &d) { addField(d, "PFLICHT", ""); }, true, "KV_KUNDE.PFLICHT"},
+        {"not null with a default, filled table", [&](THvsIBDef &d) { addField(d, "STUFE", "0"); }, true, ""},
+        {"not null without default, empty table", [&](THvsIBDef &d) { addField(d, "LEER", ""); }, false, ""},
+    };
+    for (const Case &c : cases) {
+        exec(QStringLiteral("delete from KV_KUNDE"));
+        if (c.filled)
+            exec(QStringLiteral("insert into KV_KUNDE (ID, NAME, AKTIV) values (1, 'Hof Brandt', 'J')"));
+        Bound b(fb(), 1, path_);
+        c.change(b.def);
+        if (!*c.named) {
+            EXPECT_EQ(b.def.Open(kProgramDate), iboChange) << c.what;
+            continue;
+        }
+        try {
+            b.def.Open(kProgramDate);
+            ADD_FAILURE() << c.what << ": no exception";
+        } catch (const EhvsIBDefException &e) {
+            EXPECT_EQ(e.code(), iboScriptError) << c.what;
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.named))) << c.what << ": " << e.message().toStdString();
+        }
+        EXPECT_FALSE(b.def.IsConnected()) << c.what;
+        EXPECT_TRUE(b.executed.isEmpty()) << c.what;
+    }
+}
+
+// A creation whose script fails removes its file, so that the next start creates it anew
+// instead of upgrading a half-built database.
+TEST_P(SchemaOpen, FailedCreationRemovesItsFile)
+{
+    {
+        Bound b(fb(), 1, path_);
+        b.def.StoredProcedure.Add(QStringLiteral("KVP_KAPUTT")).Text =
+            QStringList{QStringLiteral("as"), QStringLiteral("begin"), QStringLiteral("  insert into NIRGENDS (A) values (1);"),
+                        QStringLiteral("end")};
+        try {
+            b.def.Open(kProgramDate);
+            FAIL() << "no exception";
+        } catch (const EhvsIBDefException &e) {
+            EXPECT_EQ(e.code(), iboScriptError);
+        }
+        EXPECT_FALSE(b.def.IsConnected());
+    }
+    fb::Database d;
+    fb().configure(d, path_);
+    try {
+        d.open();
+        FAIL() << "the file of the failed creation is still there";
+    } catch (const fb::Error &e) {
+        EXPECT_EQ(fb::connectFailure(e), fb::ConnectFailure::MissingFile) << e.message().toStdString();
+    }
+    Bound b(fb(), 1, path_);
+    EXPECT_EQ(b.def.Open(kProgramDate), iboNewFile);
 }
 
 TEST_P(SchemaOpen, DatabaseWithoutScriptTableGetsItFirst)

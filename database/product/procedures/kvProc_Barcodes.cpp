@@ -2,12 +2,13 @@
 // samples to tour samples (each analysis kind once), batches that belong together, and where a
 // barcode occurs.
 #include "database/product/procedures/kvProc_Lab.h"
+#include "database/product/procedures/kvProc_Text.h"
 
 namespace kvProc_Lab {
 
 void FillBarcodes(THvsIBDef &def)
 {
-    SetText(def, "KVP_BARCODE_DOPP_PROBE", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_BARCODE_DOPP_PROBE", QStringLiteral(R"(
 (ABARCODE INTEGER, APDATUM DATE)
 returns (BARCODE INTEGER, PDATUM DATE, DOPPELT SMALLINT)
 as
@@ -33,7 +34,7 @@ end)"));
 
     // Only values that came from a batch sample are detached: a value of the tanker file alone
     // would be left without owner.
-    SetText(def, "KVP_TEST_BCODE_DOPP_PROBE", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_TEST_BCODE_DOPP_PROBE", QStringLiteral(R"(
 (ATOUR INTEGER)
 returns (TOUR INTEGER, ANZ INTEGER)
 as
@@ -65,7 +66,7 @@ begin
   suspend;
 end)"));
 
-    SetText(def, "KVP_TEST_BCODE_DOPP_BATCH", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_TEST_BCODE_DOPP_BATCH", QStringLiteral(R"(
 (ABATCHLAB INTEGER)
 returns (BATCHLAB INTEGER, ANZ INTEGER)
 as
@@ -86,7 +87,7 @@ begin
   suspend;
 end)"));
 
-    SetText(def, "KVP_MEHRFACHPROBE", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_MEHRFACHPROBE", QStringLiteral(R"(
 (APROBE INTEGER, ALIEF_MOLK INTEGER, ALIEFERANT INTEGER, APDATUM TIMESTAMP)
 returns (PROBE INTEGER, MPROBE SMALLINT)
 as
@@ -126,7 +127,7 @@ begin
   suspend;
 end)"));
 
-    SetText(def, "KVP_FIND_BATCHPROBE", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_FIND_BATCHPROBE", QStringLiteral(R"(
 (ABARCODE INTEGER, AUDATUM DATE, ART INTEGER)
 returns (I INTEGER)
 as
@@ -142,7 +143,7 @@ begin
   suspend;
 end)"));
 
-    SetText(def, "KVP_BATCHPROBE_ZUORDNEN", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_BATCHPROBE_ZUORDNEN", QStringLiteral(R"(
 (APROBE INTEGER, ABARCODE INTEGER, VUDATUM DATE, BUDATUM DATE)
 as
 declare variable BPID integer;
@@ -184,7 +185,7 @@ end)"));
 
     // Each kind is added to the set as soon as it is attached, so that a batch sample with two
     // values of one kind cannot give the tour sample both.
-    SetText(def, "KVP_PROBE_TO_MF_ANALYSE", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_PROBE_TO_MF_ANALYSE", QStringLiteral(R"(
 (APROBE INTEGER, ABATCHPROBE INTEGER, AJOB INTEGER)
 as
 declare variable KINDS bigint;
@@ -221,7 +222,7 @@ begin
         end
 end)"));
 
-    SetText(def, "KVP_BATCHLAB_MF_ANALYSE1", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_BATCHLAB_MF_ANALYSE1", QStringLiteral(R"(
 (ABATCHLAB INTEGER)
 returns (BATCHLAB INTEGER)
 as
@@ -239,7 +240,7 @@ begin
   end
 end)"));
 
-    SetText(def, "KVP_BATCHLAB_MF_ANALYSE", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_BATCHLAB_MF_ANALYSE", QStringLiteral(R"(
 (ABATCHLAB INTEGER)
 returns (BATCHLAB INTEGER, BATCHLAB_W INTEGER)
 as
@@ -250,7 +251,7 @@ begin
     suspend;
 end)"));
 
-    SetText(def, "KVP_FIND_BARCODE", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_FIND_BARCODE", QStringLiteral(R"(
 (ABARCODE INTEGER, VPDATUM DATE, BPDATUM DATE, AWO SMALLINT)
 returns (BARCODE INTEGER, LIEF_MOLK INTEGER, MOLKEREI INTEGER, TWAGEN INTEGER, BATCH_TW VARCHAR(30),
          TOUR_ID INTEGER, TOUR SMALLINT, PROBE INTEGER, PNR_TW INTEGER, BATCHLAB INTEGER, BATCH_LABOR VARCHAR(30),

@@ -1,6 +1,7 @@
 // Interchange: samples processed in a period and corrected results for the ADIS files, the
 // versions of a corrected result, the ADIS import work table, and the additional analyses.
 #include "database/product/procedures/kvProc_Lab.h"
+#include "database/product/procedures/kvProc_Text.h"
 
 namespace kvProc_Lab {
 
@@ -16,7 +17,7 @@ const char *const fillSuppliers =
 
 void FillInterchange(THvsIBDef &def)
 {
-    SetText(def, "KVP_I_VERARB_PROBEN", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_I_VERARB_PROBEN", QStringLiteral(R"(
 (AID INTEGER, ATWTOUR SMALLINT, AIS_LIEFERANT SMALLINT, AVON_VERARB DATE, ABIS_VERARB DATE)
 returns (LIEF_MOLK INTEGER, NUMMER INTEGER, EUNR KV_EUNR, MOLKEREI INTEGER, M_NUMMER INTEGER, UERGEBNIS INTEGER,
          PDATUM DATE)
@@ -59,7 +60,7 @@ begin
   end
 end)").arg(QLatin1String(fillSuppliers)));
 
-    SetText(def, "KVP_I_PROBEN_VERARB_ZR", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_I_PROBEN_VERARB_ZR", QStringLiteral(R"(
 (AID KV_ID, ATWTOUR KV_INT16, AIS_LIEFERANT KV_INT16, AVON_VERARB KV_DATUMZEIT, ABIS_VERARB KV_DATUMZEIT)
 returns (LIEF_MOLK KV_ID, NUMMER KV_LIEF_NR, EUNR KV_EUNR, MOLKEREI KV_ID, M_NUMMER KV_MOLK_NR, PROBE KV_ID,
          UERGEBNIS KV_ID, PDATUM KV_DATUM, PZEIT KV_ZEIT, P_TYP KV_INT16)
@@ -161,7 +162,7 @@ begin
   end
 end)").arg(QLatin1String(fillSuppliers)));
 
-    SetText(def, "KVP_I_UERGEBNIS_KORR", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_I_UERGEBNIS_KORR", QStringLiteral(R"(
 (AUERGEBNIS KV_ID, AVON_VERARB KV_DATUMZEIT, ABIS_VERARB KV_DATUMZEIT)
 returns (UERGEBNIS KV_ID, LIEF_MOLK KV_ID, PDATUM KV_DATUMZEIT, BARCODE KV_BARCODE, P_TYP KV_INT16,
          P_BKZ KV_SCHLUESSEL, P_BGR KV_SCHLUESSEL, MMENGE KV_MMENGE, UDATUM KV_DATUM, ART INTEGER, WERT KV_AWERT,
@@ -331,7 +332,7 @@ begin
   end
 end)"));
 
-    SetText(def, "KVP_FILL_TMP_IMP_ADIS", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_FILL_TMP_IMP_ADIS", QStringLiteral(R"(
 returns (ANZ_NEU KV_INT16, ANZ_VORHANDEN KV_INT16)
 as
 declare variable N integer;
@@ -390,7 +391,7 @@ begin
   suspend;
 end)"));
 
-    SetText(def, "KVP_ZUANALYSE_SPEICHERN", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_ZUANALYSE_SPEICHERN", QStringLiteral(R"(
 (KORR_ZEIT KV_DATUMZEIT, AID_DNAME KV_ID, ADNAME KV_DNAME, JOB KV_ID)
 returns (ANZAHL KV_INT16)
 as
@@ -472,7 +473,7 @@ begin
   suspend;
 end)"));
 
-    SetText(def, "KVP_ZUANALYSE_IMP", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_ZUANALYSE_IMP", QStringLiteral(R"(
 (AID KV_ID)
 returns (ID KV_ID, PRT KV_ID, MOLKEREI KV_ID, ART KV_SCHLUESSEL, DNAME KV_DNAME, KORR KV_DATUMZEIT, BARCODE KV_BARCODE,
          BARCODE_ID KV_ID, PDATUM KV_DATUM, PZEIT KV_ZEIT, UDATUM KV_DATUM, LIEF_NUMMER KV_LIEF_NR, LIEF_MOLK KV_ID,

@@ -3,16 +3,6 @@
 
 namespace kvProc_Lab {
 
-void SetText(THvsIBDef &def, const char *name, const QString &text)
-{
-    QStringList lines = text.split(QLatin1Char('\n'));
-    while (!lines.isEmpty() && lines.first().trimmed().isEmpty())
-        lines.removeFirst();
-    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
-        lines.removeLast();
-    kvSchema::SetProcedureText(def, QString::fromLatin1(name), lines);
-}
-
 QString SeesAllAttachments()
 {
     return QStringLiteral("iif(current_user = 'SYSDBA' or current_role = 'RDB$ADMIN'"

@@ -22,9 +22,6 @@ void FillStatistics(THvsIBDef &def);
 // All of the above, in creation order.
 void FillAll(THvsIBDef &def);
 
-// Sets a procedure's text written as one block (lines split at line breaks).
-void SetText(THvsIBDef &def, const char *name, const QString &text);
-
 // A condition for lists that holds when the lock column col is free: empty, or held by a
 // connection that has gone without its disconnect trigger running (a killed embedded client).
 // It reads the transaction's monitoring snapshot, so a lock of a connection newer than that

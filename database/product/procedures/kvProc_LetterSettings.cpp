@@ -1,6 +1,7 @@
 // Letter settings: the laboratory defines each letter kind, a dairy and a supplier membership
 // store only where they deviate; the effective settings and a membership's active letters.
 #include "database/product/procedures/kvProc_Lab.h"
+#include "database/product/procedures/kvProc_Text.h"
 
 namespace kvProc_Lab {
 
@@ -160,15 +161,15 @@ end)")
 
 void FillLetterSettings(THvsIBDef &def)
 {
-    SetText(def, "KVP_UPD_WBRIEF_EINST", updDairyText(warning));
-    SetText(def, "KVP_UPD_IBRIEF_EINST", updDairyText(information));
-    SetText(def, "KVP_UPD_WBRIEF_LIEF", updSupplierText("KV_MOLK_WBRIEFE", "EW_AKTIV", "KV_LIEF_WBRIEFE"));
-    SetText(def, "KVP_UPD_IBRIEF_LIEF", updSupplierText("KV_MOLK_IBRIEFE", "AKTIV", "KV_LIEF_IBRIEFE"));
+    kvProc_Text::Set(def, "KVP_UPD_WBRIEF_EINST", updDairyText(warning));
+    kvProc_Text::Set(def, "KVP_UPD_IBRIEF_EINST", updDairyText(information));
+    kvProc_Text::Set(def, "KVP_UPD_WBRIEF_LIEF", updSupplierText("KV_MOLK_WBRIEFE", "EW_AKTIV", "KV_LIEF_WBRIEFE"));
+    kvProc_Text::Set(def, "KVP_UPD_IBRIEF_LIEF", updSupplierText("KV_MOLK_IBRIEFE", "AKTIV", "KV_LIEF_IBRIEFE"));
 
-    SetText(def, "KVP_I_WBRIEF_EINST", effectiveText(warning));
-    SetText(def, "KVP_I_IBRIEF_EINST", effectiveText(information));
+    kvProc_Text::Set(def, "KVP_I_WBRIEF_EINST", effectiveText(warning));
+    kvProc_Text::Set(def, "KVP_I_IBRIEF_EINST", effectiveText(information));
 
-    SetText(def, "KVP_FILL_TMP_BRIEFEINST", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_FILL_TMP_BRIEFEINST", QStringLiteral(R"(
 (ALIEF_MOLK INTEGER, MIT_BRIEFAUSW SMALLINT)
 as
 declare variable M integer;

@@ -1,6 +1,7 @@
 // Supplier letters: letters due and not yet sent, a membership's letters with articles and
 // prices, billing of paid dispatch, print jobs and their letters, removing old print images.
 #include "database/product/procedures/kvProc_Lab.h"
+#include "database/product/procedures/kvProc_Text.h"
 
 namespace kvProc_Lab {
 
@@ -44,7 +45,7 @@ QString billingRow(const char *sum, const char *article)
 
 void FillLetters(THvsIBDef &def)
 {
-    SetText(def, "KVP_I_OFFENE_LIEF_BRIEFE", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_I_OFFENE_LIEF_BRIEFE", QStringLiteral(R"(
 (AADRESSE INTEGER, AIS_LIEFERANT SMALLINT, VONPDATUM DATE, BISPDATUM DATE, MIT_BRIEFAUSW SMALLINT)
 returns (LIEF_MOLK INTEGER, NUMMER_S VARCHAR(6), M_NUMMER_S VARCHAR(4), TYP SMALLINT, GRUPPE SMALLINT, ART SMALLINT,
          DATUM DATE, UERGEBNIS INTEGER, BEWERTUNG INTEGER, LISTE INTEGER, VERSAND SMALLINT, FAX VARCHAR(20),
@@ -160,7 +161,7 @@ begin
   end
 end)"));
 
-    SetText(def, "KVP_FILL_TMP_BRIEFARTIKEL", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_FILL_TMP_BRIEFARTIKEL", QStringLiteral(R"(
 as
 declare variable G smallint;
 declare variable A smallint;
@@ -193,7 +194,7 @@ begin
   end
 end)"));
 
-    SetText(def, "KVP_I_LIEF_BRIEF_VERSAND", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_I_LIEF_BRIEF_VERSAND", QStringLiteral(R"(
 (ALIEF_MOLK INTEGER, VDATUM KV_DATUM, BDATUM KV_DATUM, AWAS SMALLINT)
 returns (LIEF_MOLK INTEGER, BRIEF_VERSAND INTEGER, TYP SMALLINT, GRUPPE SMALLINT, ART SMALLINT, ART_NAME VARCHAR(10),
          DATUM DATE, UERGEBNIS INTEGER, BEWERTUNG INTEGER, VERSAND SMALLINT, VERSAND_BRIEF SMALLINT,
@@ -235,7 +236,7 @@ begin
   end
 end)").arg(dispatchWay("BRIEF", 1), dispatchWay("EMAIL", 2), dispatchWay("FAX", 4), QLatin1String(letterKind)));
 
-    SetText(def, "KVP_I_ABRECHN_BRIEF_VERSAND", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_I_ABRECHN_BRIEF_VERSAND", QStringLiteral(R"(
 (AADRESSE INTEGER, ADATUM DATE)
 returns (LIEF_MOLK INTEGER, NUMMER INTEGER, ANZAHL INTEGER, ARTIKEL INTEGER, ART_NUMMER VARCHAR(10),
          ART_NAME VARCHAR(20), ART_PREIS NUMERIC(4,2), ART_MWST NUMERIC(4,1))
@@ -265,7 +266,7 @@ begin
     end
 end)").arg(billingRow("SB", "AB"), billingRow("SE", "AE"), billingRow("SF", "AF")));
 
-    SetText(def, "KVP_I_DRUCKJOB", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_I_DRUCKJOB", QStringLiteral(R"(
 (ANUTZER INTEGER, ALISTE INTEGER)
 returns (DRUCKJOB INTEGER, ERSTELLUNG TIMESTAMP, LISTE INTEGER, ANZ_BRIEFE INTEGER, VERSAND_BRIEF SMALLINT,
          VERSAND_FAX SMALLINT, VERSAND_EMAIL SMALLINT, NUTZER INTEGER, SIGNUM VARCHAR(3))
@@ -293,7 +294,7 @@ begin
   end
 end)"));
 
-    SetText(def, "KVP_I_DRUCKJOB_LIEF_BRIEFE", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_I_DRUCKJOB_LIEF_BRIEFE", QStringLiteral(R"(
 (ADRUCKJOB INTEGER)
 returns (LIEF_MOLK INTEGER, NUMMER_S VARCHAR(6), M_NUMMER_S VARCHAR(4), BRIEF_VERSAND INTEGER, TYP SMALLINT,
          GRUPPE SMALLINT, ART SMALLINT, ART_NAME VARCHAR(10), DATUM DATE, UERGEBNIS INTEGER, BEWERTUNG INTEGER,
@@ -316,7 +317,7 @@ begin
   end
 end)").arg(QLatin1String(letterKind)));
 
-    SetText(def, "KVP_DEL_BRIEF_VERSAND", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_DEL_BRIEF_VERSAND", QStringLiteral(R"(
 (AID KV_ID, AIS_LIEFERANT KV_INT16, ABISDATUM_WBRIEF KV_DATUM, ABISDATUM_IBRIEF KV_DATUM, AWAS KV_INT16)
 returns (ANZ_BRIEFE KV_INT32)
 as

@@ -2,6 +2,7 @@
 // the course of a notification, a supplier's last cell, germ and freezing-point values, and a
 // dairy's results and sample means.
 #include "database/product/procedures/kvProc_Lab.h"
+#include "database/product/procedures/kvProc_Text.h"
 
 namespace kvProc_Lab {
 
@@ -83,7 +84,7 @@ QString columnNames(const QString &declared)
 
 void FillRatings(THvsIBDef &def)
 {
-    SetText(def, "KVP_I_BEWERTUNG", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_I_BEWERTUNG", QStringLiteral(R"(
 (ALIEF_MOLK INTEGER, ABDATUM DATE)
 returns (PDATUM DATE, DTYP SMALLINT, ATYP SMALLINT, P_BKZ SMALLINT, BARCODE VARCHAR(8), MMENGE NUMERIC(9,1),
          FW NUMERIC(4,2), TEMP NUMERIC(4,1), PH NUMERIC(4,2), FETT NUMERIC(9,2), EIW NUMERIC(9,2), LAKT NUMERIC(9,2),
@@ -206,7 +207,7 @@ begin
 end)"));
 
     // ID is an INTEGER: rating numbers outgrow a SMALLINT.
-    SetText(def, "KVP_I_BEWERTUNG_MW", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_I_BEWERTUNG_MW", QStringLiteral(R"(
 (ALIEF_MOLK INTEGER, ABDATUMVON DATE, ABDATUMBIS DATE)
 returns (ID INTEGER, BEW_STATUS SMALLINT, LIEF_MOLK INTEGER, BDATUM DATE, LAKT_ART SMALLINT, MW_FETT NUMERIC(9,2),
          MW_EIW NUMERIC(9,2), MW_LAKT NUMERIC(9,2), MW_FFT NUMERIC(9,2), MW_LAKT_FFT NUMERIC(9,2), MW_HARN INTEGER,
@@ -257,7 +258,7 @@ begin
   end
 end)"));
 
-    SetText(def, "KVP_I_NOTIFIZIERUNG", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_I_NOTIFIZIERUNG", QStringLiteral(R"(
 (ALIEF_MOLK INTEGER, ABDATUM DATE)
 returns (LIEF_MOLK INTEGER, NZZ_BEGINN DATE, NZZ_MW1 INTEGER, NZZ_MW2 INTEGER, NZZ_MW3 INTEGER, NZZ_AKT_MW INTEGER,
          NZZ_AKT INTEGER, NKZ_BEGINN DATE, NKZ_MW1 INTEGER, NKZ_MW2 INTEGER, NKZ_MW3 INTEGER, NKZ_AKT_MW INTEGER,
@@ -336,7 +337,7 @@ begin
   suspend;
 end)"));
 
-    SetText(def, "KVP_I_LIEF_ZZ_KZ", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_I_LIEF_ZZ_KZ", QStringLiteral(R"(
 (ALIEF_MOLK INTEGER, ADATUM DATE)
 returns (LIEF_MOLK INTEGER, BDATUM DATE, %1, %2, %3)
 as
@@ -392,7 +393,7 @@ end)").arg(lastValueColumns("ZZ", "INTEGER", "DATE"), lastValueColumns("KZ", "IN
     const QString cols = QStringLiteral("LIEF_MOLK INTEGER, LIEFERANT INTEGER, L_NUMMER INTEGER, L_NAME1 VARCHAR(50), "
                                         "L_PLZ VARCHAR(8), L_ORT VARCHAR(50), U_ID KV_ID, ") + dairyResultColumns();
     const QString row = resultInto(QStringLiteral("KVP_I_UERGEBNIS(:XU, null, null, null, null, 2)"));
-    SetText(def, "KVP_I_MOLK_UERG", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_I_MOLK_UERG", QStringLiteral(R"(
 (AADRESSE INTEGER, AVERARBJOB INTEGER, ADRUCKJOB INTEGER, AUDATUM DATE, AUDATUMBIS DATE)
 returns (%1)
 as
@@ -442,7 +443,7 @@ begin
       end
 end)").arg(cols, row, QLatin1String(supplierData), columnNames(cols)));
 
-    SetText(def, "KVP_I_MOLK_GMW", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_I_MOLK_GMW", QStringLiteral(R"(
 (AMOLKEREI INTEGER, AVERARBJOB INTEGER, ADRUCKJOB INTEGER, APDATUM DATE)
 returns (%1)
 as

@@ -1,6 +1,7 @@
 // Examination results one row per result, counts of valid values, the sample mean of a
 // supplier's day kept in step by the table triggers, history rows before a correction.
 #include "database/product/procedures/kvProc_Lab.h"
+#include "database/product/procedures/kvProc_Text.h"
 
 namespace kvProc_Lab {
 
@@ -15,7 +16,7 @@ const char *const LaktArtOfDairy =
 
 void FillResults(THvsIBDef &def)
 {
-    SetText(def, "KVP_I_UERGEBNIS1", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_I_UERGEBNIS1", QStringLiteral(R"(
 (AUERGEBNIS INTEGER, ALIEF_MOLK INTEGER, ADATUMVON DATE, ADATUMBIS DATE, ATYP SMALLINT, ABKZ SMALLINT)
 returns (ID INTEGER, LIEF_MOLK INTEGER, UERGEBNIS_MW INTEGER, PDATUM DATE, PZEIT TIME, BARCODE_ID INTEGER,
          P_BKZ SMALLINT, P_BGR SMALLINT, MMENGE NUMERIC(9,1), MMENGE_BKZ SMALLINT, MMENGE_BGR SMALLINT,
@@ -45,7 +46,7 @@ begin
 end)"));
 
     // The column order is written into the procedure text and kept stable: windows read by name.
-    SetText(def, "KVP_I_UERGEBNIS", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_I_UERGEBNIS", QStringLiteral(R"(
 (AUERGEBNIS INTEGER, ALIEF_MOLK INTEGER, ADATUMVON DATE, ADATUMBIS DATE, ATYP SMALLINT, AWAS SMALLINT)
 returns (ID INTEGER, LIEF_MOLK INTEGER, UERGEBNIS_MW INTEGER, PMONAT DATE, PDATUM DATE, PZEIT TIME, UDATUM DATE,
          BARCODE_ID INTEGER, BARCODE VARCHAR(8), TOUR_ID INTEGER, TOUR SMALLINT, PNR_TW INTEGER, BATCHLAB INTEGER,
@@ -125,7 +126,7 @@ begin
 end)").arg(ResultColumns(), QLatin1String(LaktArtOfDairy), ClearGroups(ResultGroups, ResultGroupCount),
            AssignGroups(ResultGroups, ResultGroupCount, "A", "W", "BK", "BG"), ResultColumnNames(QString())));
 
-    SetText(def, "KVP_I_LIEFERANT_PROBENANZ", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_I_LIEFERANT_PROBENANZ", QStringLiteral(R"(
 (ALIEF_MOLK INTEGER, ADATUMVON DATE, ADATUMBIS DATE)
 returns (LIEF_MOLK INTEGER, LAKT_ART SMALLINT, ANZ_FETT INTEGER, ANZ_EIW INTEGER, ANZ_LAKT INTEGER, ANZ_FFT INTEGER,
          ANZ_LAKT_FFT INTEGER, ANZ_ZELLEN INTEGER, ANZ_KEIME INTEGER, ANZ_GPKT INTEGER, ANZ_HEMM INTEGER,
@@ -174,7 +175,7 @@ end)").arg(QLatin1String(LaktArtOfDairy)));
 
     // One value of a sample mean: quantity-weighted for measured values, the decisive finding
     // for inhibitor, butyric-acid spores, streptococci and clostridia.
-    SetText(def, "KVP_SYNC_MW_UERG_AWERT", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_SYNC_MW_UERG_AWERT", QStringLiteral(R"(
 (LIEF_MOLK INTEGER, ID_MW INTEGER, PDATUM DATE, ART INTEGER, AJOB INTEGER)
 as
 declare variable LM integer;
@@ -257,7 +258,7 @@ end)"));
 
     // A result that stops being a valid part of its day (other code, other day) is detached, so
     // that no result points to a mean that does not count it.
-    SetText(def, "KVP_SYNC_MW_UERGEBNIS", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_SYNC_MW_UERGEBNIS", QStringLiteral(R"(
 (AID INTEGER, APDATUM DATE, AJOB INTEGER)
 as
 declare variable LM integer;
@@ -335,7 +336,7 @@ begin
   end
 end)"));
 
-    SetText(def, "KVP_APPEND_HIST_UERGEBNIS", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_APPEND_HIST_UERGEBNIS", QStringLiteral(R"(
 (AUERGEBNIS KV_ID, AWAS KV_INT32, AZEIT KV_DATUMZEIT)
 as
 declare variable Z timestamp;
@@ -363,7 +364,7 @@ begin
     execute procedure KVP_APPEND_HIST_UERGEBNIS(:MW, :AWAS, :Z);
 end)"));
 
-    SetText(def, "KVP_EDIT_UERG_AWERTE", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_EDIT_UERG_AWERTE", QStringLiteral(R"(
 (AUERGEBNIS KV_ID, ABKZ KV_SCHLUESSEL, ABGR KV_SCHLUESSEL, AJOB KV_ID, AKORR KV_DATUMZEIT)
 as
 begin

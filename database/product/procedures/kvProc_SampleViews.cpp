@@ -3,6 +3,7 @@
 // supplier and the other samples of a multiple sample. The wide column lists are built here from
 // one table of kinds, so that every view keeps the same order.
 #include "database/product/procedures/kvProc_Lab.h"
+#include "database/product/procedures/kvProc_Text.h"
 
 namespace kvProc_Lab {
 
@@ -210,7 +211,7 @@ QString assignValue()
 
 void FillSampleViews(THvsIBDef &def)
 {
-    SetText(def, "KVP_I_PROBE1", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_I_PROBE1", QStringLiteral(R"(
 (APROBE INTEGER, ABATCHPROBE INTEGER, ABP_TO_PROBE INTEGER, ABP1 INTEGER, ABP2 INTEGER)
 returns (ID_BATCHPROBE INTEGER, ID_PROBE INTEGER, ART INTEGER, WERT NUMERIC(9,4), BKZ SMALLINT, BGR SMALLINT,
          UDATUM DATE)
@@ -250,7 +251,7 @@ begin
 end)"));
 
     const Cols probe = probeColumns();
-    SetText(def, "KVP_I_PROBE", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_I_PROBE", QStringLiteral(R"(
 (APROBE INTEGER, ABATCHPROBE INTEGER, AUMFANG SMALLINT)
 returns (%1)
 as
@@ -342,7 +343,7 @@ begin
   suspend;
 end)").arg(declare(probe), columnComment(probe), clear(probe), assignValue()));
 
-    SetText(def, "KVP_I_PROBE_KOPF", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_I_PROBE_KOPF", QStringLiteral(R"(
 (APROBE INTEGER)
 returns (PROBE KV_ID, LIEF_MOLK KV_ID, PDATUM KV_DATUM, PZEIT KV_ZEIT, UDATUM KV_DATUM, BARCODE KV_BARCODE,
          MMENGE KV_MMENGE, P_BKZ KV_SCHLUESSEL, P_BGR KV_SCHLUESSEL, P_BGR_NAME KV_SCHLUESSEL_NAME,
@@ -387,7 +388,7 @@ begin
   suspend;
 end)"));
 
-    SetText(def, "KVP_I_LIEFERANT_PROBE", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_I_LIEFERANT_PROBE", QStringLiteral(R"(
 (ALIEF_MOLK INTEGER, ADATUMVON DATE, ADATUMBIS DATE)
 returns (%1)
 as
@@ -414,7 +415,7 @@ end)").arg(declare(probe), columnComment(probe), selectInto(probe, QStringLitera
                           .arg(g.kind)
                           .arg(QLatin1String(g.name));
     }
-    SetText(def, "KVP_I_VPROBE_AWERTE", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_I_VPROBE_AWERTE", QStringLiteral(R"(
 (ALIEF_MOLK INTEGER, APDATUM DATE, AART INTEGER, AMPROBE SMALLINT)
 returns (%1)
 as
@@ -475,7 +476,7 @@ end)").arg(declare(prev), columnComment(prev), clear(prev), prevAssign.join(QStr
     const Cols tourCols = Cols{{"PROBE", "INTEGER"}, {"BATCHPROBE", "INTEGER"}, {"UERGEBNIS", "INTEGER"}, {"LFDNR", "INTEGER"}}
                           + listBody(QStringLiteral("before PDATUM"));
     const QString probeInto = selectInto(probe, QStringLiteral("KVP_I_PROBE(:PID, null, 1) X"));
-    SetText(def, "KVP_I_TOUR", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_I_TOUR", QStringLiteral(R"(
 (ATOUR INTEGER, APROBE INTEGER, AVPROBE SMALLINT)
 returns (%1)
 as
@@ -534,7 +535,7 @@ end)").arg(declare(tourCols), columnComment(tourCols), probeInto,
 
     const Cols probenCols = Cols{{"PROBE", "INTEGER"}, {"BATCHPROBE", "INTEGER"}, {"UERGEBNIS", "INTEGER"}, {"LFDNR", "INTEGER"}}
                             + listBody(QStringLiteral("after PZEIT"));
-    SetText(def, "KVP_I_PROBEN", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_I_PROBEN", QStringLiteral(R"(
 (AMOLKEREI INTEGER, AVPDATUM DATE, ABPDATUM DATE, AVPROBE SMALLINT)
 returns (%1)
 as
@@ -571,7 +572,7 @@ end)").arg(declare(probenCols), columnComment(probenCols), probeInto,
                           {"BATCHPROBE", "INTEGER"}, {"B_STATUS", "SMALLINT"}, {"PROBE", "INTEGER"},
                           {"UERGEBNIS", "INTEGER"}, {"LFDNR", "INTEGER"}}
                      + listBody(QString());
-    SetText(def, "KVP_I_BATCH", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_I_BATCH", QStringLiteral(R"(
 (AID INTEGER, AUMFANG INTEGER, ALLE KV_FLAG = 0)
 returns (%1)
 as
@@ -613,7 +614,7 @@ end)").arg(declare(batchCols), columnComment(batchCols),
            QString(), clear(previousColumns(QStringLiteral("VKEIME_O")))));
 
     // the head of the sample and the other samples and results of its multiple sample
-    SetText(def, "KVP_I_MEHRFACHPROBE", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_I_MEHRFACHPROBE", QStringLiteral(R"(
 (APROBE INTEGER)
 returns (PROBE INTEGER, PDATUM DATE, PZEIT TIME, UDATUM DATE, TWAGEN INTEGER, BATCH_TW KV_BATCH_TW, TOUR_ID INTEGER,
          TOUR SMALLINT, PNR_TW INTEGER, BARCODE_ID INTEGER, BARCODE VARCHAR(8), P_BKZ SMALLINT, P_BGR SMALLINT,

@@ -1,6 +1,7 @@
 // Quality statistics over the suppliers of an address and the best list. Both count
 // supplier-months: one final rating of one membership in one month.
 #include "database/product/procedures/kvProc_Lab.h"
+#include "database/product/procedures/kvProc_Text.h"
 
 #include <map>
 
@@ -231,7 +232,7 @@ const char *const monthRange =
 
 void FillStatistics(THvsIBDef &def)
 {
-    SetText(def, "KVP_I_STATISTIK", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_I_STATISTIK", QStringLiteral(R"(
 (AID INTEGER, AIS_LIEFERANT SMALLINT, AMONATVON DATE, AMONATBIS DATE)
 returns (%1)
 as
@@ -354,7 +355,7 @@ end)")
                                               inc("HEMM_POS_PROBEN"))
                                          .arg(totals()));
 
-    SetText(def, "KVP_I_DLG", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_I_DLG", QStringLiteral(R"(
 (AID INTEGER, AIS_LIEFERANT SMALLINT, AMONATVON DATE, AMONATBIS DATE)
 returns (LIEF_MOLK KV_ID, MLP KV_INT16, ANZ_MONATE KV_INT16, ANZ_HEMM KV_INT16, MIN_G_EW KV_GPKT, MAX_G_EW KV_GPKT,
          MIN_G_MW KV_GPKT, MAX_G_MW KV_GPKT, MIN_K_MW KV_KEIME, MAX_K_MW KV_KEIME, ANZ_K_AMW KV_INT16,

@@ -1,6 +1,7 @@
 // Tours and laboratory batches: locks, end of work, dairy correction, splitting a batch, and the
 // head rows of the selection windows.
 #include "database/product/procedures/kvProc_Lab.h"
+#include "database/product/procedures/kvProc_Text.h"
 
 namespace kvProc_Lab {
 
@@ -51,12 +52,12 @@ end)")
 
 void FillTours(THvsIBDef &def)
 {
-    SetText(def, "KVP_TOUR_SPERRE", lockText("TOUR", "KV_TOUR", "KV_ERROR_SPERRE_TOUR", "exit"));
+    kvProc_Text::Set(def, "KVP_TOUR_SPERRE", lockText("TOUR", "KV_TOUR", "KV_ERROR_SPERRE_TOUR", "exit"));
     // a batch that does not exist cannot be locked, and says so
-    SetText(def, "KVP_BATCHLAB_SPERRE", lockText("BATCHLAB", "KV_BATCHLAB", "KV_ERROR_SPERRE_LABDATEI",
+    kvProc_Text::Set(def, "KVP_BATCHLAB_SPERRE", lockText("BATCHLAB", "KV_BATCHLAB", "KV_ERROR_SPERRE_LABDATEI",
                                                  "exception KV_ERROR_SPERRE_LABDATEI"));
 
-    SetText(def, "KVP_TOUR_ENDE", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_TOUR_ENDE", QStringLiteral(R"(
 (AID INTEGER, AJOB INTEGER)
 returns (ID INTEGER, STATUS SMALLINT)
 as
@@ -83,7 +84,7 @@ begin
 end)"));
 
     // A batch waiting for one open tour is in work just as one waiting for several.
-    SetText(def, "KVP_BATCHLAB_ENDE", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_BATCHLAB_ENDE", QStringLiteral(R"(
 (AID INTEGER, AJOB INTEGER)
 returns (ID INTEGER, STATUS SMALLINT)
 as
@@ -109,7 +110,7 @@ begin
   suspend;
 end)"));
 
-    SetText(def, "KVP_DEL_TOUR", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_DEL_TOUR", QStringLiteral(R"(
 (ATOUR INTEGER)
 as
 declare variable TW integer;
@@ -120,7 +121,7 @@ begin
     delete from KV_TWAGEN where ID = :TW;
 end)"));
 
-    SetText(def, "KVP_EDIT_TOUR_MOLK", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_EDIT_TOUR_MOLK", QStringLiteral(R"(
 (ATOUR INTEGER, AMOLKEREI INTEGER)
 as
 declare variable PID integer;
@@ -143,7 +144,7 @@ begin
   end
 end)"));
 
-    SetText(def, "KVP_BATCHPROBE_TRENNEN", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_BATCHPROBE_TRENNEN", QStringLiteral(R"(
 (AJOB KV_ID, ASTATUS KV_INT16)
 as
 declare variable PID integer;
@@ -164,7 +165,7 @@ begin
   end
 end)"));
 
-    SetText(def, "KVP_I_BATCH_KOPF", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_I_BATCH_KOPF", QStringLiteral(R"(
 (AID INTEGER, WAS SMALLINT)
 returns (BATCHLAB INTEGER, BATCHLAB_HAUPT INTEGER, BATCHLAB_S SMALLINT, BATCHLAB_AS SMALLINT,
          BATCH_LABOR VARCHAR(30), UDATUM DATE, AART INTEGER, PROBEN_LAB INTEGER, OHNE_TW_PROBE INTEGER,
@@ -221,7 +222,7 @@ begin
   suspend;
 end)").arg(LockFree(QStringLiteral("B.SPERRE"))));
 
-    SetText(def, "KVP_I_TWAGEN_KOPF", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_I_TWAGEN_KOPF", QStringLiteral(R"(
 (AID INTEGER, WAS SMALLINT)
 returns (TWAGEN INTEGER, TWAGEN_W INTEGER, BATCH_TW VARCHAR(30), TOUR INTEGER, TOUR_S SMALLINT, TOUR_NR SMALLINT,
          TOUR_AART INTEGER, FAHRER SMALLINT, FAHRZEUG INTEGER, MOLKEREI INTEGER, MOLKEREI_NR INTEGER,
@@ -287,7 +288,7 @@ begin
   suspend;
 end)").arg(LockFree(QStringLiteral("T.SPERRE"))));
 
-    SetText(def, "KVP_I_BATCH_TWAGEN_KOPF", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_I_BATCH_TWAGEN_KOPF", QStringLiteral(R"(
 (WAS INTEGER)
 returns (TYP SMALLINT, TWAGEN INTEGER, TWAGEN_W INTEGER, BATCH_TW VARCHAR(30), TOUR INTEGER, TOUR_S SMALLINT,
          TOUR_NR SMALLINT, TOUR_AART INTEGER, FAHRER SMALLINT, FAHRZEUG INTEGER, MOLKEREI INTEGER,
@@ -365,7 +366,7 @@ begin
   end
 end)"));
 
-    SetText(def, "KVP_I_TWAGEN_BATCH_KOPF", QStringLiteral(R"(
+    kvProc_Text::Set(def, "KVP_I_TWAGEN_BATCH_KOPF", QStringLiteral(R"(
 (WAS SMALLINT)
 returns (TYP SMALLINT, TWAGEN INTEGER, TWAGEN_W INTEGER, BATCH_TW VARCHAR(30), TOUR INTEGER, TOUR_S SMALLINT,
          TOUR_NR SMALLINT, TOUR_AART INTEGER, FAHRER SMALLINT, FAHRZEUG INTEGER, MOLKEREI INTEGER,

@@ -1,6 +1,6 @@
 // Sample views: one sample with its values, the tour with the germ-count correction, the batch
 // with sister batch samples, a supplier's samples and previous values.
-#include "proc2_db.h"
+#include "lab_procs_db.h"
 
 using namespace kvtest;
 

@@ -1,12 +1,12 @@
 // Deleting or deactivating master data, undoing a membership's last change or deregistration,
 // the dairy merger list and removing a dairy's data from a month on.
-#include "proc1_db.h"
+#include "masterdata_procs_db.h"
 
 using namespace kvtest;
 
 namespace {
 
-class Proc1Delete : public Proc1Test {
+class MasterDeleteProc : public MasterDataProcTest {
 protected:
     void addResult(int id, int lm, const QDate &day)
     {
@@ -15,7 +15,7 @@ protected:
     int history(int lm) { return count("select count(*) from H$KV_LIEF_MOLK where ID = ?", {lm}); }
 };
 
-TEST_P(Proc1Delete, SuppliersAndRecipientsGoOrAreDeactivated)
+TEST_P(MasterDeleteProc, SuppliersAndRecipientsGoOrAreDeactivated)
 {
     addDairy(5001, 51);
     addDairy(5002, 52);
@@ -52,7 +52,7 @@ TEST_P(Proc1Delete, SuppliersAndRecipientsGoOrAreDeactivated)
     EXPECT_EQ(count("select count(*) from KV_ADRESSE where ID = 5042"), 1);
 }
 
-TEST_P(Proc1Delete, ADairyGoesWithItsMembershipsOnlyWhenAllCanGo)
+TEST_P(MasterDeleteProc, ADairyGoesWithItsMembershipsOnlyWhenAllCanGo)
 {
     addDairy(5101, 61);
     addSupplier(5111, 5121, 5101, 1, QDate(2016, 1, 1));
@@ -73,7 +73,7 @@ TEST_P(Proc1Delete, ADairyGoesWithItsMembershipsOnlyWhenAllCanGo)
     EXPECT_EQ(count("select count(*) from KV_LIEF_MOLK where MOLKEREI = 5102 and AKTIV = 1 and ABMELDUNG is null"), 2);
 }
 
-TEST_P(Proc1Delete, UndoingADeregistrationAndTheLastChange)
+TEST_P(MasterDeleteProc, UndoingADeregistrationAndTheLastChange)
 {
     addDairy(5201, 71);
     addDairy(5202, 72);
@@ -116,7 +116,7 @@ TEST_P(Proc1Delete, UndoingADeregistrationAndTheLastChange)
     EXPECT_EQ(count("select NUMMER from KV_LIEF_MOLK where ID = 5221"), 8);
 }
 
-TEST_P(Proc1Delete, MergerListsWhatMovesAndWhatClashes)
+TEST_P(MasterDeleteProc, MergerListsWhatMovesAndWhatClashes)
 {
     addDairy(5301, 81);
     addDairy(5302, 82);
@@ -152,7 +152,7 @@ TEST_P(Proc1Delete, MergerListsWhatMovesAndWhatClashes)
     EXPECT_TRUE(rows("select * from KVP_I_MOLKEREIFUSION(5301, 0, '2017-03-15')").empty());
 }
 
-TEST_P(Proc1Delete, ADairysDataGoesFromTheMonthOn)
+TEST_P(MasterDeleteProc, ADairysDataGoesFromTheMonthOn)
 {
     addDairy(5401, 91);
     addSupplier(5411, 5421, 5401, 1, QDate(2016, 1, 1));
@@ -185,6 +185,6 @@ TEST_P(Proc1Delete, ADairysDataGoesFromTheMonthOn)
     EXPECT_EQ(count("select count(*) from KV_UERGEBNIS where ID = 5431"), 1);
 }
 
-KV_FB_INSTANTIATE(Proc1Delete);
+KV_FB_INSTANTIATE(MasterDeleteProc);
 
 } // namespace

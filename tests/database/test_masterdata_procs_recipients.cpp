@@ -1,6 +1,6 @@
 // Information recipients by district and by hand, the memberships a recipient is responsible
 // for (also of a supplier in two dairies), the suppliers an address sees and the web login.
-#include "proc1_db.h"
+#include "masterdata_procs_db.h"
 
 #include <set>
 
@@ -8,11 +8,11 @@ using namespace kvtest;
 
 namespace {
 
-class Proc1Recipients : public Proc1Test {
+class RecipientsProc : public MasterDataProcTest {
 protected:
     void SetUp() override
     {
-        Proc1Test::SetUp();
+        MasterDataProcTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         addDairy(7001, 4701, "Eins");
@@ -62,7 +62,7 @@ protected:
     }
 };
 
-TEST_P(Proc1Recipients, RecipientsOfAMembershipByDistrictAndByHand)
+TEST_P(RecipientsProc, RecipientsOfAMembershipByDistrictAndByHand)
 {
     EXPECT_EQ(recipientsOf(7021), (std::vector<Listed>{{7101, 0, 1}, {7102, 0, 1}, {7103, 0, 0}}));
     EXPECT_EQ(recipientsOf(7022), (std::vector<Listed>{{7101, 0, 1}, {7102, 0, 1}}));
@@ -79,7 +79,7 @@ TEST_P(Proc1Recipients, RecipientsOfAMembershipByDistrictAndByHand)
     EXPECT_EQ(recipientsOf(7024), (std::vector<Listed>{{7102, 0, 1}}));
 }
 
-TEST_P(Proc1Recipients, DefaultRecipientsOfADistrict)
+TEST_P(RecipientsProc, DefaultRecipientsOfADistrict)
 {
     struct Case {
         QVariant land, rbez, kreis;
@@ -95,7 +95,7 @@ TEST_P(Proc1Recipients, DefaultRecipientsOfADistrict)
         EXPECT_EQ(r.at(QStringLiteral("STATUS")).toInt(), 0);
 }
 
-TEST_P(Proc1Recipients, MembershipsARecipientIsResponsibleFor)
+TEST_P(RecipientsProc, MembershipsARecipientIsResponsibleFor)
 {
     // the supplier in two dairies counts with both memberships
     EXPECT_EQ(ints("select LIEF_MOLK from KVP_I_IEMPF_LIEFERANTEN(7101)", {}, "LIEF_MOLK"), (std::set<int>{7021, 7022}));
@@ -108,7 +108,7 @@ TEST_P(Proc1Recipients, MembershipsARecipientIsResponsibleFor)
     EXPECT_EQ(rows("select * from KVP_I_IEMPF_LIEFERANTEN(7102)").size(), 4u);
 }
 
-TEST_P(Proc1Recipients, FurtherDistrictsAreStoredOnce)
+TEST_P(RecipientsProc, FurtherDistrictsAreStoredOnce)
 {
     for (int i = 0; i < 2; ++i)
         exec("execute procedure KVP_EDIT_IEMPF_KREISE(7104, 3, null, null, 1, 5)");
@@ -126,7 +126,7 @@ TEST_P(Proc1Recipients, FurtherDistrictsAreStoredOnce)
     EXPECT_EQ(count("select count(*) from KV_IEMPF_KREISE where IEMPF = 7104"), 1);
 }
 
-TEST_P(Proc1Recipients, SuppliersAnAddressSees)
+TEST_P(RecipientsProc, SuppliersAnAddressSees)
 {
     struct Case {
         int id, isSupplier;
@@ -175,7 +175,7 @@ TEST_P(Proc1Recipients, SuppliersAnAddressSees)
     EXPECT_EQ(one_.at(QStringLiteral("M_NUMMER_S")).toString(), QStringLiteral("4701"));
 }
 
-TEST_P(Proc1Recipients, WebLogin)
+TEST_P(RecipientsProc, WebLogin)
 {
     exec("update KV_MOLKEREI set MMENGE_VERBERGEN = 1 where ID = 7001");
     exec("insert into KV_ADRESSE(ID,KURZ,JOB) values(7201,'Neuer Hof',0)");
@@ -214,6 +214,6 @@ TEST_P(Proc1Recipients, WebLogin)
     EXPECT_EQ(one("select KURZ, WEB_ID from KVP_WEB_ANMELDUNG('neu', 4711)").at(QStringLiteral("KURZ")).toString(), QStringLiteral("Neuer Hof"));
 }
 
-KV_FB_INSTANTIATE(Proc1Recipients);
+KV_FB_INSTANTIATE(RecipientsProc);
 
 } // namespace

@@ -1,6 +1,6 @@
 // Interchange: processed samples and corrections of a period, the versions of a corrected result,
 // the ADIS import work table and the additional analyses.
-#include "proc2_db.h"
+#include "lab_procs_db.h"
 
 using namespace kvtest;
 

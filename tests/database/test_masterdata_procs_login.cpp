@@ -1,14 +1,14 @@
 // Login with one job a day, the session start, print and processing jobs, grid layouts and the
 // users' choice of list layouts.
-#include "proc1_db.h"
+#include "masterdata_procs_db.h"
 
 using namespace kvtest;
 
 namespace {
 
-using Proc1Login = Proc1Test;
+using LoginProc = MasterDataProcTest;
 
-TEST_P(Proc1Login, OneJobPerUserAndDay)
+TEST_P(LoginProc, OneJobPerUserAndDay)
 {
     exec("insert into KV_NUTZER(ID,SIGNUM,NAME,RECHTE,JOB) values(31,'ANN','Anna',2,0)");
     const QDate day(2026, 3, 2);
@@ -26,7 +26,7 @@ TEST_P(Proc1Login, OneJobPerUserAndDay)
     EXPECT_EQ(count("select count(*) from KV_JOB where DATUM = ? and NUTZER <> 31", {day}), 0);
 }
 
-TEST_P(Proc1Login, SessionStartCleansUpAndNamesTheConnectionsJob)
+TEST_P(LoginProc, SessionStartCleansUpAndNamesTheConnectionsJob)
 {
     exec("insert into KV_NUTZER(ID,SIGNUM,NAME,JOB) values(32,'BOB','Bob',0)");
     const int job = value("select JOB from KVP_ANMELDUNG('BOB', current_date)").toInt();
@@ -61,7 +61,7 @@ TEST_P(Proc1Login, SessionStartCleansUpAndNamesTheConnectionsJob)
     EXPECT_ANY_THROW(exec("execute procedure KVP_SYNC_START(987654)"));
 }
 
-TEST_P(Proc1Login, PrintAndProcessingJobs)
+TEST_P(LoginProc, PrintAndProcessingJobs)
 {
     const QDateTime at(QDate(2026, 4, 1), QTime(8, 30));
     const int d1 = value("select ID from KVP_APPEND_DRUCKJOB(7, ?, 12)", {at}).toInt();
@@ -75,7 +75,7 @@ TEST_P(Proc1Login, PrintAndProcessingJobs)
     EXPECT_EQ(count("select JOB from KV_VERARBJOB where ID = ?", {v}), 8);
 }
 
-TEST_P(Proc1Login, GridLayoutsAreStoredOnlyWithUserTypeAndName)
+TEST_P(LoginProc, GridLayoutsAreStoredOnlyWithUserTypeAndName)
 {
     struct Case {
         QVariant id, user, typ, name;
@@ -105,7 +105,7 @@ TEST_P(Proc1Login, GridLayoutsAreStoredOnlyWithUserTypeAndName)
     }
 }
 
-TEST_P(Proc1Login, UsersFollowTheDefaultListUnlessTheyChooseAnother)
+TEST_P(LoginProc, UsersFollowTheDefaultListUnlessTheyChooseAnother)
 {
     const QString guid = QStringLiteral("{11111111-2222-3333-4444-555555555555}");
     exec("insert into KV_LISTE(ID,GUID,NAME,TXT,ART,TYP,JOB) values(901,?,'Std','Standard',1,1,0)", {guid});
@@ -138,6 +138,6 @@ TEST_P(Proc1Login, UsersFollowTheDefaultListUnlessTheyChooseAnother)
     EXPECT_EQ(count("select LISTE from KV_NUTZER_PRGLST where NUTZER = 10 and PRGLST = 77"), 901);
 }
 
-KV_FB_INSTANTIATE(Proc1Login);
+KV_FB_INSTANTIATE(LoginProc);
 
 } // namespace

@@ -1,6 +1,6 @@
 // Barcodes: duplicates within the grace days, multiple samples, attaching laboratory values,
 // batches that belong together, the barcode search.
-#include "proc2_db.h"
+#include "lab_procs_db.h"
 
 using namespace kvtest;
 

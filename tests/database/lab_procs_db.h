@@ -1,8 +1,8 @@
 #pragma once
-// One product database per suite and engine for the laboratory procedures, with a transaction
+// One product database per suite and engine for the laboratory procedures (a copy of the seeded
+// template), with a transaction
 // per test that is rolled back afterwards, and small builders of dairies, suppliers, tours,
 // batches, samples, values, results and ratings.
-#include "database/product/kvInitialData.h"
 #include "product_db.h"
 
 #include <gtest/gtest.h>
@@ -37,10 +37,9 @@ protected:
         Shared &s = shared()[GetParam()];
         if (!s.p) {
             s.fb = std::make_unique<FbDatabase>(GetParam());
-            s.path = s.fb->siblingPath(QStringLiteral("lab"));
+            s.path = freshProductDatabase(*s.fb, QStringLiteral("lab"));
             s.p = std::make_unique<ProductDb>(*s.fb, s.path);
-            ASSERT_EQ(s.p->open(), iboNewFile);
-            kvInitialData::CreateInitialData(s.p->tr);
+            ASSERT_EQ(s.p->open(), iboNone);
         }
         p_ = s.p.get();
         tr_ = std::make_unique<kv::fb::Transaction>(p_->db);

@@ -1,6 +1,6 @@
 // The procedures of master data, login and addresses exist with the parameters and result
 // columns, in order and with their types, that the programs rely on.
-#include "proc1_db.h"
+#include "masterdata_procs_db.h"
 
 using namespace kvtest;
 
@@ -79,7 +79,7 @@ const Signature signatures[] = {
 // other types as written in a declaration.
 QString catalogSignature(kv::fb::Transaction &t, const QString &procedure, int direction)
 {
-    const Rows rows = Proc1Test::query(t, QStringLiteral(
+    const Rows rows = MasterDataProcTest::query(t, QStringLiteral(
         "select trim(P.RDB$PARAMETER_NAME) as N, trim(P.RDB$FIELD_SOURCE) as S, F.RDB$FIELD_TYPE as T, "
         "coalesce(F.RDB$FIELD_SUB_TYPE,0) as ST, coalesce(F.RDB$FIELD_SCALE,0) as SC, coalesce(F.RDB$FIELD_PRECISION,0) as PR, "
         "coalesce(F.RDB$CHARACTER_LENGTH,0) as CL "
@@ -125,9 +125,9 @@ QString catalogSignature(kv::fb::Transaction &t, const QString &procedure, int d
     return parts.join(QStringLiteral(", "));
 }
 
-using Proc1Catalog = Proc1Test;
+using CatalogProc = MasterDataProcTest;
 
-TEST_P(Proc1Catalog, EveryProcedureHasItsParametersAndResultColumns)
+TEST_P(CatalogProc, EveryProcedureHasItsParametersAndResultColumns)
 {
     for (const Signature &s : signatures) {
         const QString name = QString::fromLatin1(s.name);
@@ -138,7 +138,7 @@ TEST_P(Proc1Catalog, EveryProcedureHasItsParametersAndResultColumns)
 }
 
 // The selectable ones are read with a select, the others run with execute procedure.
-TEST_P(Proc1Catalog, SelectableAndExecutableAsIntended)
+TEST_P(CatalogProc, SelectableAndExecutableAsIntended)
 {
     const char *const executable[] = {"KVP_SYNC_START", "KVP_EDIT_NUTZER_PRGLST", "KVP_SYNC_NUTZER_PRGLST",
                                       "KVP_LIEF_MOLK_CACHE_AKTU", "KVP_DEL_INFOEMPF", "KVP_DEL_LIEFERANT",
@@ -155,6 +155,6 @@ TEST_P(Proc1Catalog, SelectableAndExecutableAsIntended)
     }
 }
 
-KV_FB_INSTANTIATE(Proc1Catalog);
+KV_FB_INSTANTIATE(CatalogProc);
 
 } // namespace

@@ -1,5 +1,5 @@
 // Examination results: the sample mean kept by the triggers, the result views, history rows.
-#include "proc2_db.h"
+#include "lab_procs_db.h"
 
 using namespace kvtest;
 

@@ -1,16 +1,16 @@
 // Delivery stops of a rating month, the current stop, the month of readmission and the status
 // flags of a supplier on a sampling date.
-#include "proc1_db.h"
+#include "masterdata_procs_db.h"
 
 using namespace kvtest;
 
 namespace {
 
-class Proc1Stops : public Proc1Test {
+class StopsProc : public MasterDataProcTest {
 protected:
     void SetUp() override
     {
-        Proc1Test::SetUp();
+        MasterDataProcTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         addDairy(6001, 601);
@@ -23,7 +23,7 @@ protected:
     int status(int lm, const QDate &day) { return value("select STATUS from KVP_I_LIEFERANT_STATUS(?, ?)", {lm, day}).toInt(); }
 };
 
-TEST_P(Proc1Stops, EnteringAndRemovingTheStopOfARatingMonth)
+TEST_P(StopsProc, EnteringAndRemovingTheStopOfARatingMonth)
 {
     addSupplier(6011, 6021, 6001, 1, QDate(2016, 1, 1));
     stop(6021, QDate(2017, 2, 15), QDate(2017, 3, 5));
@@ -60,7 +60,7 @@ TEST_P(Proc1Stops, EnteringAndRemovingTheStopOfARatingMonth)
     EXPECT_EQ(latest.at(QStringLiteral("LFREIGABE")).toDate(), QDate(2017, 4, 10));
 }
 
-TEST_P(Proc1Stops, ReleaseCanBeTakenBackUntilALaterRatingExists)
+TEST_P(StopsProc, ReleaseCanBeTakenBackUntilALaterRatingExists)
 {
     addSupplier(6013, 6023, 6001, 3, QDate(2016, 1, 1));
     exec("insert into KV_LIEF_SPERRE(ID,LIEF_MOLK,BEW_MONAT,PART,SPERRE,FREIGABE,JOB) values(6003,6023,'2017-01-01',32,'2017-02-05','2017-03-20',0)");
@@ -78,7 +78,7 @@ TEST_P(Proc1Stops, ReleaseCanBeTakenBackUntilALaterRatingExists)
     EXPECT_FALSE(none.at(QStringLiteral("ID_SPERRE")).isValid());
 }
 
-TEST_P(Proc1Stops, ReadmissionMonthAndStatusFlags)
+TEST_P(StopsProc, ReadmissionMonthAndStatusFlags)
 {
     addSupplier(6014, 6024, 6001, 4, QDate(2016, 1, 1)); // stop from 5 March, released 20 April
     exec("insert into KV_LIEF_SPERRE(ID,LIEF_MOLK,BEW_MONAT,PART,SPERRE,FREIGABE,JOB) values(6004,6024,'2017-02-01',64,'2017-03-05','2017-04-20',0)");
@@ -113,6 +113,6 @@ TEST_P(Proc1Stops, ReadmissionMonthAndStatusFlags)
     EXPECT_EQ(one("select IS_MON_WIEDERZUL from KVP_TEST_WIEDERZULASSUNG(6024, '2017-05-01')").at(QStringLiteral("IS_MON_WIEDERZUL")).toInt(), 0);
 }
 
-KV_FB_INSTANTIATE(Proc1Stops);
+KV_FB_INSTANTIATE(StopsProc);
 
 } // namespace

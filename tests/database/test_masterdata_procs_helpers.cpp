@@ -1,14 +1,14 @@
 // Month arithmetic, zero-padded numbers, key texts, barcode check numbers and article prices
 // through real procedure calls.
-#include "proc1_db.h"
+#include "masterdata_procs_db.h"
 
 using namespace kvtest;
 
 namespace {
 
-using Proc1Helpers = Proc1Test;
+using HelpersProc = MasterDataProcTest;
 
-TEST_P(Proc1Helpers, MonthArithmetic)
+TEST_P(HelpersProc, MonthArithmetic)
 {
     struct Case {
         const char *proc;
@@ -50,7 +50,7 @@ TEST_P(Proc1Helpers, MonthArithmetic)
     EXPECT_TRUE(rows("select * from KVP_MONATANFANG(null)").empty());
 }
 
-TEST_P(Proc1Helpers, NumberAndKeyTexts)
+TEST_P(HelpersProc, NumberAndKeyTexts)
 {
     struct Vornull {
         QVariant number, width;
@@ -87,7 +87,7 @@ TEST_P(Proc1Helpers, NumberAndKeyTexts)
         EXPECT_EQ(value("select LAENGE from KVP_STRLEN(?)", {c.text}).toInt(), c.expected);
 }
 
-TEST_P(Proc1Helpers, BarcodeCheckNumbers)
+TEST_P(HelpersProc, BarcodeCheckNumbers)
 {
     struct Case {
         const char *in;
@@ -122,7 +122,7 @@ TEST_P(Proc1Helpers, BarcodeCheckNumbers)
     EXPECT_ANY_THROW(rows("select * from KVP_BARCODE_PZ('12ab567880')"));
 }
 
-TEST_P(Proc1Helpers, BarcodeIsRegisteredOnceAndOnlyWithARightCheckNumber)
+TEST_P(HelpersProc, BarcodeIsRegisteredOnceAndOnlyWithARightCheckNumber)
 {
     EXPECT_TRUE(rows("select * from KVP_FIND_APPEND_BARCODE('1234567881', 5)").empty());
     EXPECT_EQ(count("select count(*) from KV_BARCODE where NUMMER = '12345678'"), 0);
@@ -137,7 +137,7 @@ TEST_P(Proc1Helpers, BarcodeIsRegisteredOnceAndOnlyWithARightCheckNumber)
     EXPECT_EQ(count("select JOB from KV_BARCODE where NUMMER = '12345678'"), 5);
 }
 
-TEST_P(Proc1Helpers, GrossPriceKeepsTheWholeRate)
+TEST_P(HelpersProc, GrossPriceKeepsTheWholeRate)
 {
     struct Case {
         int id;
@@ -163,6 +163,6 @@ TEST_P(Proc1Helpers, GrossPriceKeepsTheWholeRate)
     EXPECT_FALSE(none.at(QStringLiteral("NUMMER")).isValid());
 }
 
-KV_FB_INSTANTIATE(Proc1Helpers);
+KV_FB_INSTANTIATE(HelpersProc);
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
-// One product database per engine for the procedure tests of master data, created on first use
-// and dropped after the suite; each test works in transactions of its own and uses its own keys.
-#include "database/product/kvInitialData.h"
+// One product database per suite and engine for the procedure tests of master data, a copy of the
+// seeded template, dropped after the suite; each test works in transactions of its own and uses
+// its own keys.
 #include "product_db.h"
 
 #include <QDate>
@@ -16,7 +16,7 @@ namespace kvtest {
 using Row = std::map<QString, QVariant>;
 using Rows = std::vector<Row>;
 
-class Proc1Test : public ::testing::TestWithParam<FbMode> {
+class MasterDataProcTest : public ::testing::TestWithParam<FbMode> {
 protected:
     struct Shared {
         std::unique_ptr<FbDatabase> fb;
@@ -36,9 +36,8 @@ protected:
         if (!s.p) {
             // kept only once it is complete, so that a failed creation is retried, not reused
             auto fb = std::make_unique<FbDatabase>(GetParam());
-            auto p = std::make_unique<ProductDb>(*fb, fb->siblingPath(QStringLiteral("proc1")));
-            ASSERT_EQ(p->open(), iboNewFile);
-            kvInitialData::CreateInitialData(p->tr);
+            auto p = std::make_unique<ProductDb>(*fb, freshProductDatabase(*fb, QStringLiteral("masterdata")));
+            ASSERT_EQ(p->open(), iboNone);
             s.fb = std::move(fb);
             s.p = std::move(p);
         }

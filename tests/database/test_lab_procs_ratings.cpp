@@ -1,6 +1,6 @@
 // Ratings: a rating month with release samples and means, the ratings of a period, the course
 // of a notification, last values and means, a dairy's results.
-#include "proc2_db.h"
+#include "lab_procs_db.h"
 
 using namespace kvtest;
 

@@ -1,5 +1,5 @@
 // Quality statistics and the best list over the suppliers of a dairy.
-#include "proc2_db.h"
+#include "lab_procs_db.h"
 
 using namespace kvtest;
 

@@ -1,6 +1,6 @@
 // Address searches, the municipality directory, the address check, an address's type and numbers
 // and the settings that laboratory, dairy and supplier apply.
-#include "proc1_db.h"
+#include "masterdata_procs_db.h"
 
 #include <algorithm>
 #include <set>
@@ -9,7 +9,7 @@ using namespace kvtest;
 
 namespace {
 
-class Proc1Addresses : public Proc1Test {
+class AddressesProc : public MasterDataProcTest {
 protected:
     // A small directory: state 9 with region 1 and districts 54 and 55 (post code 80002 in both),
     // state 3 without regions and district 51.
@@ -56,7 +56,7 @@ protected:
     }
 };
 
-TEST_P(Proc1Addresses, DairySearchByNumberOrText)
+TEST_P(AddressesProc, DairySearchByNumberOrText)
 {
     addSearchData();
     struct Case {
@@ -89,7 +89,7 @@ TEST_P(Proc1Addresses, DairySearchByNumberOrText)
     EXPECT_EQ(numbers("select NUMMER from KVP_FIND_INFOEMPF('veterin')", {}), std::multiset<int>{42});
 }
 
-TEST_P(Proc1Addresses, SupplierSearchByNumberMlpAndEuSuffixes)
+TEST_P(AddressesProc, SupplierSearchByNumberMlpAndEuSuffixes)
 {
     addSearchData();
     struct Case {
@@ -127,7 +127,7 @@ TEST_P(Proc1Addresses, SupplierSearchByNumberMlpAndEuSuffixes)
               std::multiset<int>{4711});
 }
 
-TEST_P(Proc1Addresses, MunicipalityDirectoryAndNames)
+TEST_P(AddressesProc, MunicipalityDirectoryAndNames)
 {
     addDirectory();
     std::set<std::tuple<int, int, int>> districts;
@@ -163,7 +163,7 @@ TEST_P(Proc1Addresses, MunicipalityDirectoryAndNames)
     EXPECT_EQ(towns80002, (std::multiset<int>{112, 113}));
 }
 
-TEST_P(Proc1Addresses, AddressCheckPlacesCorrectsAndFlags)
+TEST_P(AddressesProc, AddressCheckPlacesCorrectsAndFlags)
 {
     addDirectory();
     struct Case {
@@ -196,7 +196,7 @@ TEST_P(Proc1Addresses, AddressCheckPlacesCorrectsAndFlags)
     }
 }
 
-TEST_P(Proc1Addresses, AddressTypeAndNumbers)
+TEST_P(AddressesProc, AddressTypeAndNumbers)
 {
     addSearchData();
     exec("insert into KV_ADRESSE(ID,KURZ,JOB) values(3802,'Berater',0)");
@@ -229,7 +229,7 @@ TEST_P(Proc1Addresses, AddressTypeAndNumbers)
     EXPECT_EQ(one("select PLZ_ORT from KVP_I_ADRESSE(3601, 1)").at(QStringLiteral("PLZ_ORT")).toString(), QStringLiteral("83022 Rosenheim"));
 }
 
-TEST_P(Proc1Addresses, TakeoverSettingsOfLaboratoryAndDairy)
+TEST_P(AddressesProc, TakeoverSettingsOfLaboratoryAndDairy)
 {
     addDairy(3301, 301);
     addDairy(3302, 302);
@@ -256,7 +256,7 @@ TEST_P(Proc1Addresses, TakeoverSettingsOfLaboratoryAndDairy)
     EXPECT_TRUE(rows("select * from KVP_UPD_PUEBERN_ART(0, 3301, 4, 1, 5)").empty());
 }
 
-TEST_P(Proc1Addresses, LaboratoryDairyAndSupplierOptions)
+TEST_P(AddressesProc, LaboratoryDairyAndSupplierOptions)
 {
     addDairy(3401, 401);
     addDairy(3402, 402);
@@ -303,6 +303,6 @@ TEST_P(Proc1Addresses, LaboratoryDairyAndSupplierOptions)
     EXPECT_EQ(numbers("select ART from KVP_I_LIEF_SKL(3421)", {}, "ART"), (std::multiset<int>{5, 6}));
 }
 
-KV_FB_INSTANTIATE(Proc1Addresses);
+KV_FB_INSTANTIATE(AddressesProc);
 
 } // namespace

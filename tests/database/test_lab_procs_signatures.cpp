@@ -1,6 +1,6 @@
 // The laboratory procedures exist with the parameters and result columns that their callers
 // rely on, and each has a body.
-#include "proc2_db.h"
+#include "lab_procs_db.h"
 
 #include <QRegularExpression>
 

@@ -42,12 +42,11 @@ class KilledLockHolder : public FbTest {};
 
 TEST_P(KilledLockHolder, LockOfAKilledProgramDoesNotBlockTheTour)
 {
-    const QString path = fb().siblingPath(QStringLiteral("killed"));
+    const QString path = freshProductDatabase(fb(), QStringLiteral("killed"));
     int tourId = 0;
     {
         ProductDb p(fb(), path);
-        ASSERT_EQ(p.open(), iboNewFile);
-        kvInitialData::CreateInitialData(p.tr);
+        ASSERT_EQ(p.open(), iboNone);
         p.exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(2001,'M',0)"));
         p.exec(QStringLiteral("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) values(2001,77,1,'2020-01-01',0)"));
         p.exec(QStringLiteral("insert into KV_TWAGEN(ID,BATCH_TW,JOB) values(1,'TW',0)"));

@@ -1,6 +1,6 @@
 // Letter settings of laboratory, dairy and supplier; open letters, dispatched letters, billing,
 // print jobs and the removal of old print images.
-#include "proc2_db.h"
+#include "lab_procs_db.h"
 
 using namespace kvtest;
 

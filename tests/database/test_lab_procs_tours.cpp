@@ -1,5 +1,5 @@
 // Tours and laboratory batches: locks, end of work, dairy correction, splitting, head rows.
-#include "proc2_db.h"
+#include "lab_procs_db.h"
 
 using namespace kvtest;
 

@@ -1,13 +1,13 @@
 // Dairies, recipients and memberships created by number, membership in a period through the
 // history, the supplier information and the cache of the last sample from every kind of caller.
-#include "proc1_db.h"
+#include "masterdata_procs_db.h"
 
 using namespace kvtest;
 namespace fb = kv::fb;
 
 namespace {
 
-class Proc1Memberships : public Proc1Test {
+class MembershipsProc : public MasterDataProcTest {
 protected:
     // A result of membership lm taken at the time, on tour number tour as sample pnr.
     void addResult(fb::Transaction &t, int id, int lm, const QDateTime &at, int tour, int pnr)
@@ -31,7 +31,7 @@ protected:
     }
 };
 
-TEST_P(Proc1Memberships, DairiesAndRecipientsByNumber)
+TEST_P(MembershipsProc, DairiesAndRecipientsByNumber)
 {
     for (const char *proc : {"KVP_FIND_APPEND_MOLKEREI", "KVP_FIND_APPEND_INFOEMPF"}) {
         const QString sql = QStringLiteral("select * from %1(?, ?, 5)").arg(QLatin1String(proc));
@@ -49,7 +49,7 @@ TEST_P(Proc1Memberships, DairiesAndRecipientsByNumber)
     }
 }
 
-TEST_P(Proc1Memberships, MembershipsAreFoundReactivatedOrCreated)
+TEST_P(MembershipsProc, MembershipsAreFoundReactivatedOrCreated)
 {
     addDairy(4101, 41);
     addSupplier(4111, 4121, 4101, 7, QDate(2015, 1, 1), 0);
@@ -88,7 +88,7 @@ TEST_P(Proc1Memberships, MembershipsAreFoundReactivatedOrCreated)
               count("select LIEFERANT from KV_LIEF_MOLK where ID = 0"));
 }
 
-TEST_P(Proc1Memberships, ActiveInAPeriodAlsoThroughTheHistory)
+TEST_P(MembershipsProc, ActiveInAPeriodAlsoThroughTheHistory)
 {
     addDairy(4201, 42, "Alt");
     addDairy(4202, 43, "Neu");
@@ -135,7 +135,7 @@ TEST_P(Proc1Memberships, ActiveInAPeriodAlsoThroughTheHistory)
     EXPECT_EQ(rows("select * from KVP_ID_LIEFERANTEN(4202, 0, '2016-12-01', '2016-12-31', 3)").size(), 0u);
 }
 
-TEST_P(Proc1Memberships, SupplierInformation)
+TEST_P(MembershipsProc, SupplierInformation)
 {
     addDairy(4301, 31);
     addSupplier(4311, 4321, 4301, 250, QDate(2016, 1, 1));
@@ -168,7 +168,7 @@ TEST_P(Proc1Memberships, SupplierInformation)
 
 // The refresh is committed on its own; a read-only reader and a reader with its own pending
 // change of the same cache row get the right values without an error.
-TEST_P(Proc1Memberships, LastSampleCacheFromEveryKindOfTransaction)
+TEST_P(MembershipsProc, LastSampleCacheFromEveryKindOfTransaction)
 {
     {
         fb::Transaction setup(db());
@@ -239,6 +239,6 @@ TEST_P(Proc1Memberships, LastSampleCacheFromEveryKindOfTransaction)
     EXPECT_FALSE(none.at(QStringLiteral("L_PROBE")).isValid());
 }
 
-KV_FB_INSTANTIATE(Proc1Memberships);
+KV_FB_INSTANTIATE(MembershipsProc);
 
 } // namespace

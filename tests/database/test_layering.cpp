@@ -1,0 +1,171 @@
+// The layers run downward only: every #include "..." of the source tree names a header of its own
+// folder or of a folder below it. The include paths of the targets do not stop an upward
+// include (every target sees the whole tree), so this test does.
+#include "support/kv_test.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+
+namespace {
+
+// Each folder with sources and the folders it includes directly; what they include is allowed
+// too. A folder missing here fails the test, so that a new folder gets its place in the order.
+const std::map<QString, std::set<QString>> kDirect = {
+    {"platform/core", {}},
+    {"platform/fb", {"platform/core"}},
+    {"platform/data", {"platform/core", "platform/fb"}},
+    {"platform/net", {"platform/core"}},
+    {"platform/report", {"platform/core"}},
+    {"platform/ui", {"platform/core", "platform/data", "platform/report"}},
+    {"foundation", {"platform/core", "platform/fb", "platform/data", "platform/net"}},
+    {"foundation/ui", {"foundation", "platform/ui"}},
+    {"connection", {"foundation"}},
+    {"connection/ui", {"connection", "foundation/ui"}},
+    {"database/schema", {"platform/core", "platform/fb"}},
+    {"database/data", {"connection", "platform/fb", "platform/data"}},
+    {"database/product", {"database/schema", "database/data"}},
+    {"database/product/procedures", {"database/product"}},
+    {"database/ui", {"database/product", "connection/ui"}},
+    {"database/dm", {"database/product"}},
+    {"database/dm/ui", {"database/dm", "database/ui"}},
+    {"interchange", {"database/dm"}},
+    {"interchange/ui", {"interchange", "database/dm/ui"}},
+    {"lab", {"database/dm", "interchange"}},
+    {"lab/ui", {"lab", "interchange/ui"}},
+    {"printing", {"database/dm", "platform/report"}},
+    {"printing/ui", {"printing", "database/dm/ui"}},
+    {"shell", {"lab", "interchange", "printing"}},
+    {"shell/ui", {"shell", "lab/ui", "printing/ui"}},
+    {"httpserver", {"foundation", "connection", "database/dm", "interchange", "platform/net"}},
+};
+// The programs put the layers together and may include any of them.
+const QString kPrograms = QStringLiteral("apps");
+// Windows link the data access and the product constants, never the procedure bodies.
+const QString kProcedures = QStringLiteral("database/product/procedures");
+// Not part of the layers.
+const QStringList kOutside = {QStringLiteral("tests"), QStringLiteral("benchmarks"), QStringLiteral("fuzz"),
+                              QStringLiteral("cmake"), QStringLiteral("scripts")};
+
+std::set<QString> allowed(const QString &folder)
+{
+    std::set<QString> out{folder};
+    QStringList todo{folder};
+    while (!todo.isEmpty()) {
+        const auto it = kDirect.find(todo.takeLast());
+        if (it == kDirect.end())
+            continue;
+        for (const QString &d : it->second)
+            if (out.insert(d).second)
+                todo << d;
+    }
+    return out;
+}
+
+bool isWindowFolder(const QString &folder) { return folder == QLatin1String("platform/ui") || folder.endsWith(QLatin1String("/ui")); }
+
+// The layer folder a header belongs to: the longest known folder that holds it; empty for
+// headers outside the layers (generated files, test support).
+QString layerOf(const QString &headerDir)
+{
+    QString best;
+    for (const auto &[folder, deps] : kDirect)
+        if ((headerDir == folder || headerDir.startsWith(folder + QLatin1Char('/'))) && folder.size() > best.size())
+            best = folder;
+    return best;
+}
+
+// Every upward include and every folder without a place in the order, as readable lines.
+QStringList violations(const QString &root)
+{
+    static const QRegularExpression include(QStringLiteral(R"re(^\s*#\s*include\s*"([^"]+)")re"));
+    QStringList found;
+    QDirIterator it(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    std::set<QString> unknownFolders;
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString rel = QDir(root).relativeFilePath(file);
+        const QString folder = QFileInfo(rel).path();
+        const QString top = folder.section(QLatin1Char('/'), 0, 0);
+        if (folder == QLatin1String(".") || top.startsWith(QLatin1String("build")) || top.startsWith(QLatin1Char('.')) ||
+            kOutside.contains(top) || top == kPrograms)
+            continue;
+        if (!kDirect.count(folder)) {
+            unknownFolders.insert(folder);
+            continue;
+        }
+        const std::set<QString> ok = allowed(folder);
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        int line = 0;
+        while (!f.atEnd()) {
+            ++line;
+            const QRegularExpressionMatch m = include.match(QString::fromUtf8(f.readLine()));
+            if (!m.hasMatch())
+                continue;
+            const QString header = m.captured(1);
+            if (!header.contains(QLatin1Char('/')))
+                continue; // beside the file
+            const QString layer = layerOf(QFileInfo(header).path());
+            if (layer.isEmpty())
+                continue;
+            const bool windowToProcedures = isWindowFolder(folder) && layer == kProcedures;
+            if (!ok.count(layer) || windowToProcedures)
+                found << QStringLiteral("%1:%2 includes %3").arg(rel).arg(line).arg(header);
+        }
+    }
+    for (const QString &folder : unknownFolders)
+        found << QStringLiteral("%1 has no place in the layer order").arg(folder);
+    return found;
+}
+
+QString sourceRoot() { return QDir(QStringLiteral(KV_TEST_DATA_DIR "/../..")).canonicalPath(); }
+
+TEST(Layering, EveryIncludeOfTheTreeRunsDownward)
+{
+    const QStringList v = violations(sourceRoot());
+    EXPECT_TRUE(v.isEmpty()) << v.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(Layering, UpwardIncludesAndUnknownFoldersAreFound)
+{
+    struct Case {
+        const char *file, *include; // the include's header; nullptr: the file alone
+        bool violation;
+    };
+    const Case cases[] = {
+        {"database/schema/a.cpp", "platform/fb/kv_fb_database.h", false},
+        {"database/schema/a.cpp", "database/data/hvsFIBQuery.h", true},
+        {"database/schema/a.cpp", "foundation/hvs_tools.h", true},
+        {"database/product/a.cpp", "database/schema/hvsIBDef.h", false},
+        {"database/product/a.cpp", "database/product/procedures/kvProc_Text.h", true},
+        {"database/ui/a.cpp", "database/product/procedures/kvProc_Text.h", true},
+        {"lab/ui/a.cpp", "database/product/procedures/kvProc_Text.h", true},
+        {"lab/ui/a.cpp", "database/data/hvsFIBQuery.h", false},
+        {"foundation/a.cpp", "platform/ui/kv_grid.h", true},
+        {"connection/a.cpp", "database/data/hvsFIBQuery.h", true},
+        {"httpserver/a.cpp", "platform/report/kv_document.h", true},
+        {"httpserver/a.cpp", "database/data/hvsFIBQuery.h", false},
+        {"apps/korvanel/main.cpp", "database/product/procedures/kvProc_Text.h", false},
+        {"database/product/a.cpp", "kv_build_info.h", false},
+        {"database/neu/a.cpp", nullptr, true},
+    };
+    for (const Case &c : cases) {
+        kvtest::TempDir tmp;
+        const QString path = tmp.file(QString::fromLatin1(c.file));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        if (c.include)
+            f.write(QByteArray("#include \"") + c.include + "\"\n");
+        f.close();
+        EXPECT_EQ(!violations(tmp.path()).isEmpty(), c.violation) << c.file << " " << (c.include ? c.include : "");
+    }
+}
+
+} // namespace
