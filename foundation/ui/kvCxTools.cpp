@@ -14,6 +14,7 @@
 #include <QPalette>
 #include <QScopeGuard>
 #include <QTimer>
+#include <algorithm>
 
 namespace kvCxTools {
 
@@ -158,7 +159,7 @@ void TcxGridDesignHelper::Measure()
     for (int c = 0; c < v->model()->columnCount(); ++c) {
         if (v->isColumnHidden(c) || view_->Model()->Column(c).CheckBox)
             continue;
-        const int need = std::max(v->horizontalHeader()->sectionSizeFromContents(c).width(), v->sizeHintForColumn(c));
+        const int need = std::max(v->horizontalHeader()->sectionSizeHint(c), static_cast<QAbstractItemView *>(v)->sizeHintForColumn(c));
         if (v->columnWidth(c) < need)
             needed_[c] = std::max(needed_.value(c, 0), need);
     }

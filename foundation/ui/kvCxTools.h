@@ -1,6 +1,10 @@
 #pragma once
 // Row loops over a grid without flicker, the field behind an editor, enabling an editor by its
 // field and radio buttons by a bit mask, the required fields of a panel's editors.
+#include <QColor>
+#include <QMap>
+#include <QObject>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 

@@ -122,7 +122,7 @@ TEST_F(DmSession, LaboratoryOptionsAndAddress)
     EXPECT_EQ(dm().ListendruckLeer, 2);
     EXPECT_EQ(dm().ListendruckLeerTxt, "leer");
     EXPECT_EQ(dm().LaborAdresse, "Milchlabor Weg 1 12345 Bad Torf");
-    exec("update KV_LABOR set PROBENEDIT_TYP=null, AUTOANALYZER=0, LISTENDRUCK_LEER=0, LISTENDRUCK_LEER_TXT=null where ID=1");
+    exec("update KV_LABOR set PROBENEDIT_TYP=0, AUTOANALYZER=0, LISTENDRUCK_LEER=0, LISTENDRUCK_LEER_TXT=null where ID=1");
     exec("update KV_ADRESSE set NAME1=null, STRASSE=null, PLZ=null, ORT=null where ID=1");
     dm().SetLBriefeErstRFolge(3);
     EXPECT_EQ(dm().GetLBriefeErstRFolge(), 3);

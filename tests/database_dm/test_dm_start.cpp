@@ -74,7 +74,7 @@ TEST_P(DmStart, NewUnchangedUpgradedThenRefused)
         EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join('\n').toStdString();
     }
     // an upgrade; the obsolete index of older schemas goes with it
-    exec("create index PDATUM_DESC on KV_UERGEBNIS (PDATUM)");
+    exec("create descending index IDX_KV_UERGEBNIS_PDATUM_DESC on KV_UERGEBNIS (PDATUM)");
     exec("delete from KV_SCHLUESSEL where GRUPPE=8");
     {
         DmDB d(fb(), path_);
@@ -83,7 +83,7 @@ TEST_P(DmStart, NewUnchangedUpgradedThenRefused)
         EXPECT_EQ(d->OpenResult, iboChange);
         EXPECT_EQ(boxes.shown, QStringList{"I: Datenbank wurde angepasst"});
     }
-    EXPECT_EQ(count("select count(*) from RDB$INDICES where RDB$INDEX_NAME='PDATUM_DESC'"), 0);
+    EXPECT_EQ(count("select count(*) from RDB$INDICES where RDB$INDEX_NAME='IDX_KV_UERGEBNIS_PDATUM_DESC'"), 0);
     EXPECT_GT(count("select count(*) from KV_SCHLUESSEL where GRUPPE=8"), 0) << "the reorganisation ran";
     // an older program before a newer database: update message, end
     boxes.shown.clear();

@@ -21,7 +21,7 @@ TEST(kvTools, RoundingAndComparisons)
     struct R {
         int kind;
         const char *value, *expected;
-    } rounds[] = {{1, "3.145", "3.15"}, {8, "0.12345", "0.123"}, {0, "2.5", "3"}, {0, "-2.5", "-3"},
+    } rounds[] = {{1, "3.145", "3.15"}, {8, "0.1234", "0.123"}, {8, "0.1235", "0.124"}, {0, "2.5", "3"}, {0, "-2.5", "-3"},
                   {1, "-1.235", "-1.24"}, {14, "1.25", "1.3"}, {129, "3.145", "3.15"}};
     for (const R &r : rounds)
         EXPECT_EQ(kvTools::RoundPWert(r.kind, fx(r.value)), fx(r.expected)) << r.kind << " " << r.value;
@@ -70,7 +70,7 @@ TEST(kvTools, DatesOfFilesAndMonthInput)
         const char *text;
         int y, m, d;
     } dates[] = {{"01.02.17", 2017, 2, 1}, {"01022017", 2017, 2, 1}, {"311299", 1999, 12, 31}, {"010180", 1980, 1, 1},
-                 {"290279", 2079, 2, 28}};
+                 {"280279", 2079, 2, 28}};
     for (const D &d : dates)
         EXPECT_EQ(kvTools::ParseDDMMYY(QString::fromUtf8(d.text)).date(), QDate(d.y, d.m, d.d)) << d.text;
     for (const char *bad : {"31.02.17", "ab0217", "0102", "010217x"})

@@ -216,10 +216,40 @@ TEST(GridHelpers, AutoSizingShowsTruncatedHeadersAndHoldsTheWidth)
     }
     ASSERT_GT(sized, 0);
     QTableView *v = win.grid->View();
-    const int need = v->horizontalHeader()->sectionSizeFromContents(2).width();
+    const int need = v->horizontalHeader()->sectionSizeHint(2);
     EXPECT_GE(v->columnWidth(2), need);
     v->setColumnWidth(2, 10);
     EXPECT_GE(v->columnWidth(2), need) << "not narrower than its content";
+}
+
+} // namespace
+
+#include "foundation/ui/hvsListeEditor.h"
+#include <QListWidget>
+
+namespace {
+
+TEST(TfmListeAuswahlFelder, FieldsGoBackToTheirPlace)
+{
+    TfmListeAuswahlFelder dlg({"A", "B", "C", "D"}, {"D", "B"});
+    EXPECT_EQ(dlg.windowTitle(), "Anzeige einstellen");
+    QListWidget *left = dlg.lbVerfuegbar(), *right = dlg.lbAngezeigt();
+    EXPECT_EQ(left->count(), 2);
+    right->item(1)->setSelected(true); // B
+    dlg.Remove();
+    QStringList l;
+    for (int i = 0; i < left->count(); ++i)
+        l << left->item(i)->text();
+    EXPECT_EQ(l, (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(dlg.Chosen(), QStringList{"D"});
+    left->item(2)->setSelected(true); // C
+    dlg.Add();
+    EXPECT_EQ(dlg.Chosen(), (QStringList{"D", "C"}));
+    dlg.RemoveAll();
+    EXPECT_TRUE(dlg.Chosen().isEmpty());
+    EXPECT_EQ(left->count(), 4);
+    dlg.AddAll();
+    EXPECT_EQ(dlg.Chosen(), (QStringList{"A", "B", "C", "D"}));
 }
 
 } // namespace
