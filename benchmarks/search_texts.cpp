@@ -80,6 +80,19 @@ qint64 gridTexts()
     return n;
 }
 
+// The same walk over the column without a search: what the grid costs by itself.
+qint64 plainTexts()
+{
+    Setup &s = setup();
+    TField *f = s.ds.FieldByName(QStringLiteral("LIEF_MOLK"));
+    qint64 n = 0;
+    for (int r = 0; r < s.ds.DisplayCount(); ++r) {
+        TDataSet::TRecordScope scope(s.ds, r);
+        n += f->DisplayText().size();
+    }
+    return n;
+}
+
 qint64 oneSelect()
 {
     Setup &s = setup();
@@ -126,6 +139,8 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     const double grid = bestMs(gridTexts);
     const double select = bestMs(oneSelect);
+    const double plain = bestMs(plainTexts);
+    std::printf("the same column without search (plain numbers): %.2f ms\n", plain);
     std::printf("grid column, 10000 display texts over 500 suppliers: %.2f ms\n"
                 "baseline, one select of the 500 texts: %.2f ms\nratio: %.2f (goal: at most 2)\n",
                 grid, select, grid / select);

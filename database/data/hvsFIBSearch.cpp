@@ -171,7 +171,8 @@ void TCustomHvsFIBSearch::prefetch()
 
 void TCustomHvsFIBSearch::KeyToText(TField &field, QString &text, bool displayText)
 {
-    if (field.IsNull() || field.AsString().isEmpty()) {
+    // a key field's text is only looked at when the key is stored as text
+    if (field.IsNull() || (field.IsStringField() && field.AsString().isEmpty())) {
         text.clear();
         return;
     }

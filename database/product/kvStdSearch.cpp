@@ -172,10 +172,10 @@ QString TkvsAdresse::AllTextsSQL() const
     switch (umfang_) {
     case TKVAdresse::adMolkerei:
         return QStringLiteral("select M.NUMMER, A.KURZ, A.NAME1 as Name, A.ORT, M.ID from KV_MOLKEREI M left join KV_ADRESSE A on M.ID=A.ID");
-    case TKVAdresse::adLieferant: {
-        const QString d = molkerei_ > 0 ? QString::number(molkerei_) + QLatin1Char(',') : QStringLiteral("null,");
-        return QStringLiteral("select NUMMER, KURZ, NAME, ORT, EUNR, MLPNR, ID from KVP_FIND_LIEFERANT(") + d + QStringLiteral("null)");
-    }
+    case TKVAdresse::adLieferant:
+        // number and short name are all a display shows; the dairy is a number the program holds
+        return QStringLiteral("select LM.NUMMER, A.KURZ, LM.ID from KV_LIEF_MOLK LM left join KV_ADRESSE A on A.ID=LM.LIEFERANT") +
+               (molkerei_ > 0 ? QStringLiteral(" where LM.MOLKEREI=") + QString::number(molkerei_) : QString());
     case TKVAdresse::adInfoEmpf:
         return QStringLiteral("select B.NUMMER, A.KURZ, A.NAME1 as Name, A.ORT, B.ID from KV_INFOEMPF B left join KV_ADRESSE A on B.ID=A.ID");
     }
