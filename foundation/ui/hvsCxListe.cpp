@@ -1,6 +1,10 @@
 #include "foundation/ui/hvsCxListe.h"
 #include "foundation/ui/hvsCheckTreeView.h"
 #include "platform/data/kv_dataset.h"
+#include "platform/ui/kv_dbedits.h"
+
+#include <QLabel>
+#include <QLineEdit>
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -193,3 +197,50 @@ bool EditItem(TcxListenContainer &container, ThvsListeItem &item)
 }
 
 } // namespace hvsCxListeEditor
+
+namespace hvsListe_ui {
+
+void MarkRequiredControl(QWidget *control, bool required)
+{
+    if (!control)
+        return;
+    if (QWidget *parent = control->parentWidget())
+        for (QLabel *label : parent->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
+            if (label->buddy() == control) {
+                if (required) {
+                    QFont f = label->font();
+                    f.setBold(true);
+                    label->setFont(f);
+                    QPalette p = label->palette();
+                    p.setColor(QPalette::WindowText, QColor(0, 128, 0));
+                    label->setPalette(p);
+                } else {
+                    label->setFont(parent->font());
+                    label->setPalette(parent->palette());
+                }
+                return;
+            }
+    QPalette p = control->palette();
+    if (required)
+        p.setColor(QPalette::Base, QColor(192, 220, 192));
+    else
+        p = control->parentWidget() ? control->parentWidget()->palette() : QPalette();
+    control->setPalette(p);
+}
+
+void MarkRequiredControls(QWidget *parent, ThvsCustomListenContainer &container, bool recursive)
+{
+    for (QWidget *child : parent->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        auto *edit = qobject_cast<QLineEdit *>(child);
+        if (!child->isEnabled() || (edit && edit->isReadOnly()))
+            continue;
+        if (recursive)
+            MarkRequiredControls(child, container, true);
+        auto *aware = dynamic_cast<kvui::TkvDataAware *>(child);
+        TField *f = aware ? aware->Binding().Field() : nullptr;
+        if (f && f->DataSet() == container.GetDataSet() && container.RequiredFields.contains(f->FieldName(), Qt::CaseInsensitive))
+            MarkRequiredControl(child, true);
+    }
+}
+
+} // namespace hvsListe_ui

@@ -63,6 +63,15 @@ private:
     QPushButton *vorgabe_;
 };
 
+namespace hvsListe_ui {
+// A label whose buddy the control is gets green bold text, else the control a money-green
+// background; unmarking restores both.
+void MarkRequiredControl(QWidget *control, bool required);
+// Every enabled, writable data-aware editor below the parent bound to a required field of the
+// container's data set (recursive: the children's children first).
+void MarkRequiredControls(QWidget *parent, ThvsCustomListenContainer &container, bool recursive);
+} // namespace hvsListe_ui
+
 namespace hvsCxListeEditor {
 bool EditItem(TcxListenContainer &container, ThvsListeItem &item);
 }

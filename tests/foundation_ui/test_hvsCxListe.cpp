@@ -253,3 +253,43 @@ TEST(TfmListeAuswahlFelder, FieldsGoBackToTheirPlace)
 }
 
 } // namespace
+
+#include "platform/ui/kv_dbedits.h"
+
+namespace {
+
+TEST(hvsListe_ui, RequiredEditorsAreMarked)
+{
+    TMemData ds;
+    for (const char *f : {"NAME", "ORT", "PLZ"})
+        ds.AddField(f, ftString, 20);
+    ds.Open();
+    TDataSource src(&ds);
+    ThvsListenContainer lc;
+    lc.DataSet = &ds;
+    lc.RequiredFields = QStringList{"NAME", "ORT"};
+    QWidget form;
+    auto *panel = new QWidget(&form);
+    auto *name = new kvui::TkvDBEdit(panel);
+    auto *ort = new kvui::TkvDBEdit(panel);
+    auto *plz = new kvui::TkvDBEdit(panel);
+    const std::pair<kvui::TkvDBEdit *, const char *> binds[] = {{name, "NAME"}, {ort, "ORT"}, {plz, "PLZ"}};
+    for (auto [e, f] : binds) {
+        e->SetDataSource(&src);
+        e->SetDataField(f);
+    }
+    auto *label = new QLabel("Name", panel);
+    label->setBuddy(name);
+    const QColor before = ort->palette().color(QPalette::Base);
+    hvsListe_ui::MarkRequiredControls(&form, lc, false);
+    EXPECT_FALSE(label->font().bold()) << "not recursive: the panel's editors stay";
+    hvsListe_ui::MarkRequiredControls(&form, lc, true);
+    EXPECT_TRUE(label->font().bold());
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    EXPECT_EQ(ort->palette().color(QPalette::Base), QColor(192, 220, 192));
+    EXPECT_EQ(plz->palette().color(QPalette::Base), before);
+    hvsListe_ui::MarkRequiredControl(ort, false);
+    EXPECT_EQ(ort->palette().color(QPalette::Base), before);
+}
+
+} // namespace
