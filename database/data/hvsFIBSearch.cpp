@@ -1,0 +1,461 @@
+#include "database/data/hvsFIBSearch.h"
+#include "platform/core/kv_format.h"
+#include "platform/fb/kv_fb_statement.h"
+
+#include <QScopedValueRollback>
+
+using kv::fb::Statement;
+
+// ---- registry -------------------------------------------------------------------------------
+
+namespace hvsFIBSearchReg {
+
+namespace {
+std::map<QString, TSearchFactory> &registry()
+{
+    static std::map<QString, TSearchFactory> classes;
+    return classes;
+}
+} // namespace
+
+void RegisterSearchClass(const QString &className, TSearchFactory factory) { registry()[className] = std::move(factory); }
+void UnregisterSearchClass(const QString &className) { registry().erase(className); }
+
+const TSearchFactory *FindSearchClass(const QString &className)
+{
+    auto it = registry().find(className);
+    return it == registry().end() ? nullptr : &it->second;
+}
+
+} // namespace hvsFIBSearchReg
+
+// ---- search ---------------------------------------------------------------------------------
+
+TCustomHvsFIBSearch::TCustomHvsFIBSearch(ThvsFIBSearchItem &item) : item_(item)
+{
+    if (!item.Box().DataBase())
+        throw kv::Exception(QStringLiteral("kein Bezug zur Datenbank"));
+    ReadOnly = item.Box().ReadOnly();
+}
+
+TCustomHvsFIBSearch::~TCustomHvsFIBSearch() = default;
+
+ThvsCustomFIBSearchBox &TCustomHvsFIBSearch::Box() const { return item_.Box(); }
+
+TField *TCustomHvsFIBSearch::Field() const
+{
+    TDataSet *ds = Box().DataSet();
+    return ds ? ds->FindField(item_.FieldName()) : nullptr;
+}
+
+void TCustomHvsFIBSearch::LoadTemplates()
+{
+    KeyToTextSQL.clear();
+    TextToIdSQL.clear();
+    ListSQL.clear();
+    KeyFieldName.clear();
+    ListFieldNames.clear();
+    Alignment = TSearchAlignment::Left;
+    ListHeader = true;
+    GetSQLTemplates();
+}
+
+QString TCustomHvsFIBSearch::Bound(const QString &sqlTemplate)
+{
+    QString s = sqlTemplate;
+    s.replace(QStringLiteral("'%s'"), QStringLiteral(":SUCH"));
+    s.replace(QStringLiteral("%s"), QStringLiteral(":SUCH"));
+    return s;
+}
+
+bool TCustomHvsFIBSearch::SearchValue(const QString &text, QVariant &value, QString &) const
+{
+    QString t = text;
+    t.remove(QChar(0x00B0));
+    value = t;
+    return true;
+}
+
+QString TCustomHvsFIBSearch::FormatRow(Statement &q, int mode) const
+{
+    const kv::fb::Field first = q.field(0);
+    QString text = first.asString();
+    const QString format = GetDisplayFormat();
+    if (!format.isEmpty() && !first.isNull() &&
+        (first.info().type == kv::fb::FieldType::SmallInt || first.info().type == kv::fb::FieldType::Integer ||
+         first.info().type == kv::fb::FieldType::BigInt))
+        text = kv::FormatFloat(format, first.asDouble());
+    if (q.columnCount() - ExtraColumns < 2)
+        return text;
+    switch (mode) {
+    case 0: return q.field(1).asString();
+    case 1: return kv::Format(QStringLiteral("%s - %s"), {text, q.field(1).asString()});
+    default: return text;
+    }
+}
+
+void TCustomHvsFIBSearch::InitListDataSet(TDataSet &ds)
+{
+    if (ds.FieldCount() > 0 && ds.Fields(0)->IsNumeric())
+        ds.Fields(0)->DisplayFormat = GetDisplayFormat();
+}
+
+Statement &TCustomHvsFIBSearch::lookup(const QString &sql)
+{
+    ThvsCustomFIBSearchBox &box = Box();
+    if (!box.DataBase())
+        throw EDatabaseError(QStringLiteral("Database nicht definiert"));
+    if (!box.Transaction())
+        throw EDatabaseError(QStringLiteral("Transaktion nicht definiert"));
+    if (!lookup_ || &lookup_->transaction() != box.Transaction())
+        lookup_ = std::make_unique<Statement>(*box.DataBase(), *box.Transaction(), sql);
+    else if (lookup_->sql() != sql)
+        lookup_->setSQL(sql);
+    ++lookups_;
+    return *lookup_;
+}
+
+QString TCustomHvsFIBSearch::GetKeyText(int key, bool useCache)
+{
+    if (KeyToTextSQL.isEmpty())
+        return QString();
+    if (useCache) {
+        auto it = cache_.constFind(key);
+        if (it == cache_.constEnd() && !prefetched_) {
+            prefetch();
+            it = cache_.constFind(key);
+        }
+        if (it != cache_.constEnd())
+            return *it;
+    }
+    Statement &q = lookup(KeyToTextSQL);
+    QString text;
+    try {
+        q.param(QStringLiteral("ID")).setInteger(key);
+        q.execute();
+        text = q.next() ? FormatRow(q, ReadOnly ? 0 : useCache ? 1 : 2) : kv::Format(QStringLiteral("[%d]"), {key});
+        q.close();
+    } catch (...) {
+        q.close();
+        throw;
+    }
+    if (text == QLatin1String("[0]"))
+        text.clear();
+    if (useCache && (!text.isEmpty() || key == 0))
+        cache_.insert(key, text);
+    return text;
+}
+
+void TCustomHvsFIBSearch::prefetch()
+{
+    prefetched_ = true;
+    const QString sql = AllTextsSQL();
+    if (sql.isEmpty())
+        return;
+    Statement &q = lookup(sql);
+    QScopedValueRollback<int> extra(ExtraColumns, 1);
+    try {
+        q.execute();
+        const int keyColumn = q.columnCount() - 1;
+        while (q.next()) {
+            const QString text = FormatRow(q, ReadOnly ? 0 : 1);
+            if (!text.isEmpty())
+                cache_.insert(q.field(keyColumn).asInteger(), text);
+        }
+        q.close();
+    } catch (...) {
+        q.close();
+        throw;
+    }
+}
+
+void TCustomHvsFIBSearch::KeyToText(TField &field, QString &text, bool displayText)
+{
+    // a key field's text is only looked at when the key is stored as text
+    if (field.IsNull() || (field.IsStringField() && field.AsString().isEmpty())) {
+        text.clear();
+        return;
+    }
+    text = GetKeyText(field.AsInteger(), displayText);
+}
+
+int TCustomHvsFIBSearch::runTextToId(const QString &text, int &key, QString &error)
+{
+    QVariant value;
+    if (!SearchValue(text, value, error))
+        return -1;
+    Statement &q = lookup(Bound(TextToIdSQL));
+    int rows = 0;
+    try {
+        if (q.hasParam(QStringLiteral("SUCH")))
+            q.param(QStringLiteral("SUCH")).setValue(value);
+        q.execute();
+        if (q.next()) {
+            key = q.field(0).asInteger();
+            rows = q.next() ? 2 : 1;
+        }
+        q.close();
+    } catch (...) {
+        q.close();
+        throw;
+    }
+    return rows;
+}
+
+void TCustomHvsFIBSearch::TextToKey(TField &field, const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        field.Clear();
+        return;
+    }
+    if (Box().OnFieldSetText) {
+        bool supported = false;
+        Box().OnFieldSetText(field, text, false, supported);
+        if (supported)
+            return;
+    }
+    if (hasPending_ && t == pendingText_) {
+        hasPending_ = false;
+        field.SetAsInteger(pendingKey_);
+        return;
+    }
+    int key = 0;
+    QString error;
+    const int rows = runTextToId(t, key, error);
+    if (rows < 0)
+        throw EDatabaseError(error);
+    if (rows == 0)
+        throw EDatabaseError(kv::Format(QStringLiteral("%s wurde nicht gefunden"), {text}));
+    field.SetAsInteger(key);
+}
+
+TCustomHvsFIBSearch::TValidation TCustomHvsFIBSearch::ValidateText(const QString &text, QString &errorText)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return TValidation::Empty;
+    if (Box().OnFieldSetText) {
+        bool supported = false;
+        if (TField *f = Field())
+            Box().OnFieldSetText(*f, text, true, supported);
+        if (supported)
+            return TValidation::TakenByForm;
+    }
+    int key = 0;
+    const int rows = runTextToId(t, key, errorText);
+    if (rows < 0)
+        return TValidation::None;
+    if (rows == 1) {
+        pendingText_ = t;
+        pendingKey_ = key;
+        hasPending_ = true;
+        return TValidation::One;
+    }
+    if (rows == 0) {
+        errorText = kv::Format(QStringLiteral("%s wurde nicht gefunden"), {t});
+        return TValidation::None;
+    }
+    return TValidation::Several;
+}
+
+ThvsFIBQuery &TCustomHvsFIBSearch::ListDataSet()
+{
+    if (!list_) {
+        list_ = std::make_unique<ThvsFIBQuery>();
+        list_->SetDatabase(Box().DataBase());
+        list_->SetTransaction(Box().Transaction());
+        list_->AfterOpen = [this](TDataSet &ds) { InitListDataSet(ds); };
+    }
+    if (!list_->Active()) {
+        QString sql = ListSQL;
+        sql.replace(QStringLiteral("'%s'"), QStringLiteral("NULL"));
+        if (list_->SQL() != sql)
+            list_->SetSQL(sql);
+    }
+    return *list_;
+}
+
+void TCustomHvsFIBSearch::OpenListMatches(const QString &text)
+{
+    ThvsFIBQuery &list = ListDataSet();
+    list.Close();
+    QVariant value;
+    QString error;
+    if (!SearchValue(text.trimmed(), value, error))
+        throw EDatabaseError(error);
+    if (ListSQL.contains(QStringLiteral("'%s'")))
+        list.SetSQL(Bound(ListSQL));
+    else
+        list.SetSQL(hvs_FIBTools::SetWhereClause(list.SQL(), hvs_FIBTools::GetWhereClause(Bound(TextToIdSQL))));
+    list.Params().ParamByName(QStringLiteral("SUCH")).Value = value;
+    if (Box().OnInitPopUp)
+        Box().OnInitPopUp(Box(), *this);
+    list.Open();
+}
+
+void TCustomHvsFIBSearch::TakeListRow()
+{
+    TField *field = Field();
+    if (!field || !list_ || !list_->Active() || list_->IsEmpty() || ReadOnly)
+        return;
+    TField *key = list_->FindField(EditorKind() == TSearchEditorKind::PopupEdit ? QStringLiteral("ID") : KeyFieldName);
+    if (!key || key->IsNull())
+        return;
+    if (TDataSet *ds = field->DataSet(); ds && !IsEditState(ds->State()))
+        ds->Edit();
+    if (EditorKind() == TSearchEditorKind::PopupEdit)
+        field->SetAsInteger(key->AsInteger());
+    else
+        field->SetText(key->AsString());
+    Box().SendKey(true);
+}
+
+void TCustomHvsFIBSearch::Refresh(bool keepBrowser)
+{
+    if (!keepBrowser) {
+        ClearList();
+        Browser.reset();
+    }
+    const bool wasOpen = list_ && list_->Active();
+    if (list_)
+        list_->Close();
+    LoadTemplates();
+    if (list_) {
+        ListDataSet();
+        if (wasOpen)
+            list_->Open();
+    }
+}
+
+// ---- item -----------------------------------------------------------------------------------
+
+ThvsFIBSearchItem::~ThvsFIBSearchItem()
+{
+    if (search_)
+        box_.unbind(*this);
+}
+
+void ThvsFIBSearchItem::SetPropertiesClassName(const QString &name)
+{
+    if (search_ && search_->ClassName() == name)
+        return;
+    const hvsFIBSearchReg::TSearchFactory *factory = hvsFIBSearchReg::FindSearchClass(name);
+    if (!factory)
+        return;
+    if (search_)
+        box_.unbind(*this);
+    search_ = (*factory)(*this);
+    search_->LoadTemplates();
+}
+
+QString ThvsFIBSearchItem::DisplayName() const
+{
+    if (!fieldName_.isEmpty())
+        return fieldName_;
+    return search_ ? search_->ClassName() : QStringLiteral("ThvsFIBSearchItem");
+}
+
+// ---- box ------------------------------------------------------------------------------------
+
+ThvsCustomFIBSearchBox::ThvsCustomFIBSearchBox() = default;
+
+ThvsCustomFIBSearchBox::~ThvsCustomFIBSearchBox()
+{
+    // the items unbind their fields while the box still knows its dataset
+    items_.clear();
+}
+
+void ThvsCustomFIBSearchBox::SetDatabase(kv::fb::Database *db, kv::fb::Transaction *tr)
+{
+    db_ = db;
+    tr_ = tr;
+}
+
+void ThvsCustomFIBSearchBox::SetDataSet(TDataSet *ds)
+{
+    ds_ = ds;
+    AssignFields(ds);
+}
+
+void ThvsCustomFIBSearchBox::SetReadOnly(bool on)
+{
+    for (auto &item : items_)
+        if (TCustomHvsFIBSearch *s = item->Properties(); s && s->ReadOnly == readOnly_)
+            s->ReadOnly = on;
+    readOnly_ = on;
+}
+
+ThvsFIBSearchItem &ThvsCustomFIBSearchBox::AddItem(const QString &fieldName, const QString &className)
+{
+    items_.push_back(CreateItem());
+    ThvsFIBSearchItem &item = *items_.back();
+    item.SetFieldName(fieldName);
+    item.SetPropertiesClassName(className);
+    AssignFields(ds_);
+    return item;
+}
+
+ThvsFIBSearchItem *ThvsCustomFIBSearchBox::ItemOf(const QString &fieldName) const
+{
+    for (const auto &item : items_)
+        if (item->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
+            return item.get();
+    return nullptr;
+}
+
+void ThvsCustomFIBSearchBox::RefreshItems(const QString &className)
+{
+    for (auto &item : items_)
+        if (TCustomHvsFIBSearch *s = item->Properties(); s && (className.isEmpty() || s->ClassName() == className))
+            s->Refresh(false);
+}
+
+void ThvsCustomFIBSearchBox::AssignFields(TDataSet *ds)
+{
+    if (!ds)
+        return;
+    for (auto &item : items_) {
+        TCustomHvsFIBSearch *s = item->Properties();
+        TField *field = s ? ds->FindField(item->FieldName()) : nullptr;
+        if (!field)
+            continue;
+        field->OnGetText = [s](TField &f, QString &text, bool display) { s->KeyToText(f, text, display); };
+        if (!s->TextToIdSQL.isEmpty())
+            field->OnSetText = [s](TField &f, const QString &text) { s->TextToKey(f, text); };
+    }
+}
+
+void ThvsCustomFIBSearchBox::unbind(ThvsFIBSearchItem &item)
+{
+    if (!ds_)
+        return;
+    if (TField *field = ds_->FindField(item.FieldName())) {
+        field->OnGetText = nullptr;
+        field->OnSetText = nullptr;
+    }
+}
+
+void ThvsCustomFIBSearchBox::SendKey(bool forward)
+{
+    if (SendKeyValue != ThvsSendKey::skNone && OnSendKey)
+        OnSendKey(forward);
+}
+
+void ThvsCustomFIBSearchBox::TransactionStarted()
+{
+    for (auto &item : items_)
+        if (TCustomHvsFIBSearch *s = item->Properties())
+            s->Refresh(!AutoClear);
+}
+
+void ThvsCustomFIBSearchBox::TransactionEnded(bool retaining)
+{
+    for (auto &item : items_)
+        if (TCustomHvsFIBSearch *s = item->Properties()) {
+            if (retaining)
+                s->Refresh(!AutoClear);
+            else if (s->ListDataSet().Active())
+                s->ListDataSet().Close();
+        }
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The central data module's window side: stored colours as the screen shows them (system
+// colours from the palette), editor styling by the grid styles, read-only editors, and the
+// message boxes of headless code installed as real boxes.
+#include "database/dm/dm_DB.h"
+
+#include <QColor>
+
+class QWidget;
+
+namespace dm_DB_ui {
+// clDefault (and clNone) give an invalid colour: the widget keeps its own.
+QColor ToQColor(TColor c);
+TColor FromQColor(const QColor &c);
+// Colour and font of the style on the editor.
+void ApplyEditStyle(QWidget *editor, const TcxStyle &style);
+// syReadOnly when read-only, else syNotReadOnly (also for the editors inside).
+void SetReadOnlyStyle(QWidget *editor);
+// Every line edit in the containers but those left out: read-only, no tab stop, styled.
+void SetEditsReadOnly(const QList<QWidget *> &containers, const QList<QWidget *> &leaveOut, bool readOnly, bool styled);
+void SetContainerReadOnly(QWidget *container, const QList<QWidget *> &leaveOut, bool readOnly);
+// Info, error, Yes/No and input boxes for kvMessages.
+void InstallMessageBoxes();
+} // namespace dm_DB_ui

@@ -1,0 +1,371 @@
+#include "database/ui/hvsFIBSearchBrowser.h"
+#include "platform/ui/kv_grid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableView>
+#include <QScopedValueRollback>
+#include <QVBoxLayout>
+
+// ---- browser --------------------------------------------------------------------------------
+
+TfmHvsSearchBrowser::TfmHvsSearchBrowser(TCustomHvsFIBSearch &search, QWidget *parent)
+    : QFrame(parent), search_(search), grid_(new kvui::TkvGrid(this))
+{
+    setFrameShape(QFrame::StyledPanel);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(grid_);
+    ThvsFIBQuery &list = search.ListDataSet();
+    source_.SetDataSet(&list);
+    source_.AutoEdit = false;
+    grid_->SetReadOnly(true);
+    grid_->EnterAsTab = false;
+    grid_->SetDataSource(&source_);
+    QList<kvui::TkvColumn> cols;
+    for (int i = 0; i < list.FieldCount(); ++i) {
+        TField *f = list.Fields(i);
+        if (!f->Visible || f == list.RecIdField())
+            continue;
+        kvui::TkvColumn c(f->FieldName());
+        c.Width = f->DisplayWidth > 0 ? f->DisplayWidth * 8 + 8 : 0;
+        cols << c;
+    }
+    grid_->SetColumns(cols);
+    grid_->View()->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->View()->horizontalHeader()->setVisible(search.ListHeader);
+    grid_->View()->installEventFilter(this);
+    QObject::connect(grid_->View(), &QTableView::doubleClicked, this, [this] {
+        if (OnClose)
+            OnClose(true);
+    });
+    AdjustWidth();
+}
+
+void TfmHvsSearchBrowser::AdjustWidth()
+{
+    QTableView *v = grid_->View();
+    int w = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 + v->verticalHeader()->width();
+    for (int c = 0; c < v->model()->columnCount(); ++c)
+        if (!v->isColumnHidden(c))
+            w += v->columnWidth(c);
+    setMinimumWidth(w + 2 * frameWidth());
+    resize(w + 2 * frameWidth(), 220);
+}
+
+bool TfmHvsSearchBrowser::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+            if (OnClose)
+                OnClose(key != Qt::Key_Escape);
+            return true;
+        }
+    }
+    return QFrame::eventFilter(o, e);
+}
+
+// ---- popup edit -----------------------------------------------------------------------------
+
+TkvSearchPopupEdit::TkvSearchPopupEdit(ThvsFIBSearchItem &item, TDataSource *source, QWidget *parent)
+    : QLineEdit(parent), item_(item)
+{
+    link_.FieldName = item.FieldName();
+    link_.OnRecordChanged = [this](TField *) { Reload(); };
+    link_.OnDataSetScrolled = [this](int) { Reload(); };
+    link_.OnDataSetChanged = [this] { Reload(); };
+    link_.OnActiveChanged = [this] { Reload(); };
+    link_.SetDataSource(source);
+    if (TCustomHvsFIBSearch *s = item.Properties()) {
+        setReadOnly(s->ReadOnly);
+        setAlignment(s->Alignment == TSearchAlignment::Right ? Qt::AlignRight
+                     : s->Alignment == TSearchAlignment::Center ? Qt::AlignHCenter : Qt::AlignLeft);
+    }
+    Reload();
+}
+
+void TkvSearchPopupEdit::Reload()
+{
+    if (committing_)
+        return;
+    TField *f = link_.Field();
+    setText(f ? (hasFocus() ? f->Text() : f->DisplayText()) : QString());
+}
+
+bool TkvSearchPopupEdit::Commit()
+{
+    TCustomHvsFIBSearch *s = item_.Properties();
+    TField *f = link_.Field();
+    if (!s || !f || isReadOnly())
+        return true;
+    if (!isModified())
+        return true;
+    error_.clear();
+    const QString typed = text();
+    QScopedValueRollback<bool> guard(committing_, true);
+    switch (s->ValidateText(typed, error_)) {
+    case TCustomHvsFIBSearch::TValidation::None:
+        return false;
+    case TCustomHvsFIBSearch::TValidation::Several:
+        s->OpenListMatches(typed);
+        showBrowser();
+        return false;
+    default:
+        break;
+    }
+    if (!link_.Edit())
+        return false;
+    try {
+        f->SetText(typed.trimmed());
+    } catch (const EDatabaseError &e) {
+        error_ = e.Message();
+        return false;
+    }
+    setModified(false);
+    return true;
+}
+
+void TkvSearchPopupEdit::DropDown()
+{
+    TCustomHvsFIBSearch *s = item_.Properties();
+    if (!s || isReadOnly())
+        return;
+    ThvsFIBQuery &list = s->ListDataSet();
+    if (s->RefreshBeforePopUp)
+        list.Close();
+    if (!list.Active()) {
+        if (item_.Box().OnInitPopUp)
+            item_.Box().OnInitPopUp(item_.Box(), *s);
+        list.Open();
+    }
+    showBrowser();
+}
+
+void TkvSearchPopupEdit::showBrowser()
+{
+    TCustomHvsFIBSearch *s = item_.Properties();
+    if (!popup_) {
+        popup_ = new QFrame(this, Qt::Popup);
+        auto *layout = new QVBoxLayout(popup_);
+        layout->setContentsMargins(0, 0, 0, 0);
+        browser_ = new TfmHvsSearchBrowser(*s, popup_);
+        layout->addWidget(browser_);
+        browser_->OnClose = [this](bool accepted) { ClosePopup(accepted); };
+    } else {
+        browser_->Grid()->SetDataSource(browser_->Grid()->DataSource());
+    }
+    popup_->resize(browser_->size());
+    popup_->move(mapToGlobal(QPoint(0, height())));
+    popup_->show();
+    browser_->Grid()->View()->setFocus();
+}
+
+void TkvSearchPopupEdit::ClosePopup(bool accepted)
+{
+    if (popup_)
+        popup_->hide();
+    TCustomHvsFIBSearch *s = item_.Properties();
+    if (accepted && s && !isReadOnly()) {
+        link_.Edit();
+        s->TakeListRow();
+        setModified(false);
+    }
+    setFocus();
+    Reload();
+}
+
+void TkvSearchPopupEdit::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_F4 || (e->key() == Qt::Key_Down && (e->modifiers() & Qt::AltModifier))) {
+        DropDown();
+        return;
+    }
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && isModified()) {
+        // a taken text moves on like the key itself; an unchanged edit lets the key pass
+        if (Commit())
+            item_.Box().SendKey(!(e->modifiers() & Qt::ShiftModifier));
+        return;
+    }
+    if (e->key() == Qt::Key_Escape && isModified()) {
+        setModified(false);
+        Reload();
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+void TkvSearchPopupEdit::focusInEvent(QFocusEvent *e)
+{
+    QLineEdit::focusInEvent(e);
+    if (!isModified())
+        Reload();
+}
+
+void TkvSearchPopupEdit::focusOutEvent(QFocusEvent *e)
+{
+    QLineEdit::focusOutEvent(e);
+    if (popup_ && popup_->isVisible())
+        return;
+    Commit();
+    if (!isModified())
+        Reload();
+}
+
+// ---- lookup combo ---------------------------------------------------------------------------
+
+TkvSearchLookupCombo::TkvSearchLookupCombo(ThvsFIBSearchItem &item, TDataSource *source, QWidget *parent)
+    : QComboBox(parent), item_(item)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    link_.FieldName = item.FieldName();
+    link_.OnRecordChanged = [this](TField *) { Reload(); };
+    link_.OnDataSetScrolled = [this](int) { Reload(); };
+    link_.OnDataSetChanged = [this] { Reload(); };
+    link_.SetDataSource(source);
+    connect(this, QOverload<int>::of(&QComboBox::activated), this, [this](int i) { choose(i); });
+    FillList();
+    Reload();
+}
+
+void TkvSearchLookupCombo::FillList()
+{
+    TCustomHvsFIBSearch *s = item_.Properties();
+    if (!s)
+        return;
+    QScopedValueRollback<bool> guard(loading_, true);
+    clear();
+    ThvsFIBQuery &list = s->ListDataSet();
+    list.Close();
+    list.Open();
+    const QStringList names = s->ListFieldNames.split(QLatin1Char(';'));
+    for (list.First(); !list.Eof(); list.Next()) {
+        QStringList parts;
+        for (const QString &n : names)
+            if (TField *f = list.FindField(n))
+                parts << f->DisplayText();
+        TField *key = list.FindField(s->KeyFieldName);
+        addItem(parts.join(QStringLiteral(" - ")), key ? key->Value() : QVariant());
+    }
+}
+
+void TkvSearchLookupCombo::Reload()
+{
+    if (loading_)
+        return;
+    QScopedValueRollback<bool> guard(loading_, true);
+    TField *f = link_.Field();
+    setCurrentIndex(-1);
+    setEditText(f ? f->DisplayText() : QString());
+}
+
+void TkvSearchLookupCombo::choose(int index)
+{
+    TCustomHvsFIBSearch *s = item_.Properties();
+    TField *f = link_.Field();
+    if (loading_ || !s || !f || index < 0 || s->ReadOnly || !link_.Edit())
+        return;
+    f->SetText(itemData(index).toString());
+    item_.Box().SendKey(true);
+    Reload();
+}
+
+// ---- grid columns ---------------------------------------------------------------------------
+
+TkvSearchDelegate::TkvSearchDelegate(ThvsFIBSearchItem &item, QObject *parent) : QStyledItemDelegate(parent), item_(item) {}
+
+QWidget *TkvSearchDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    auto *e = new QLineEdit(parent);
+    e->setFrame(false);
+    return e;
+}
+
+void TkvSearchDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    // the plain key text while editing
+    static_cast<QLineEdit *>(editor)->setText(index.data(Qt::EditRole).toString());
+}
+
+void TkvSearchDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    const QString typed = static_cast<QLineEdit *>(editor)->text();
+    TCustomHvsFIBSearch *s = item_.Properties();
+    if (!s) {
+        model->setData(index, typed, Qt::EditRole);
+        return;
+    }
+    QString error;
+    switch (s->ValidateText(typed, error)) {
+    case TCustomHvsFIBSearch::TValidation::None:
+        throw EDatabaseError(error);
+    case TCustomHvsFIBSearch::TValidation::Several: {
+        s->OpenListMatches(typed);
+        // the choice goes into the field when the browser closes
+        auto *popup = new QFrame(editor->window(), Qt::Popup);
+        popup->setAttribute(Qt::WA_DeleteOnClose);
+        auto *layout = new QVBoxLayout(popup);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *browser = new TfmHvsSearchBrowser(*s, popup);
+        layout->addWidget(browser);
+        ThvsFIBSearchItem *item = &item_;
+        browser->OnClose = [popup, item](bool accepted) {
+            if (accepted)
+                if (TCustomHvsFIBSearch *sr = item->Properties())
+                    sr->TakeListRow();
+            popup->close();
+        };
+        popup->resize(browser->size());
+        popup->move(editor->mapToGlobal(QPoint(0, editor->height())));
+        popup->show();
+        browser->Grid()->View()->setFocus();
+        return;
+    }
+    default:
+        model->setData(index, typed.trimmed(), Qt::EditRole);
+    }
+}
+
+namespace hvsFIBSearchBox_ui {
+
+void AssignEditors(ThvsCustomFIBSearchBox &box, kvui::TkvGrid *grid)
+{
+    InstallSendKey(box);
+    for (int i = 0; i < box.Count(); ++i) {
+        ThvsFIBSearchItem &item = box.GetItem(i);
+        const int col = grid->Model()->ColumnOfField(item.FieldName());
+        if (col < 0 || !item.Properties() || item.Properties()->ReadOnly)
+            continue;
+        grid->View()->setItemDelegateForColumn(col, new TkvSearchDelegate(item, grid));
+        if (grid->FixedView())
+            grid->FixedView()->setItemDelegateForColumn(col, new TkvSearchDelegate(item, grid));
+    }
+}
+
+QWidget *CreateEdit(ThvsFIBSearchItem &item, TDataSource *source, QWidget *parent)
+{
+    InstallSendKey(item.Box());
+    if (item.Properties() && item.Properties()->EditorKind() == TSearchEditorKind::LookupCombo)
+        return new TkvSearchLookupCombo(item, source, parent);
+    return new TkvSearchPopupEdit(item, source, parent);
+}
+
+void InstallSendKey(ThvsCustomFIBSearchBox &box)
+{
+    if (box.OnSendKey)
+        return;
+    ThvsCustomFIBSearchBox *b = &box;
+    box.OnSendKey = [b](bool forward) {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus)
+            return;
+        const int key = b->SendKeyValue == ThvsSendKey::skTab ? (forward ? Qt::Key_Tab : Qt::Key_Backtab) : Qt::Key_Return;
+        QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyPress, key, forward ? Qt::NoModifier : Qt::ShiftModifier));
+    };
+}
+
+} // namespace hvsFIBSearchBox_ui

@@ -1,0 +1,177 @@
+// The start of the desktop program on its database: created, unchanged, upgraded, refused, with
+// the seed done again when it is missing and failed clean-up steps shown.
+#include "dm_test.h"
+
+#include <gtest/gtest.h>
+
+using namespace kvtest;
+namespace fb = kv::fb;
+
+namespace {
+
+class DmStart : public FbTest {
+protected:
+    void SetUp() override
+    {
+        FbTest::SetUp();
+        if (fb_)
+            path_ = fb().siblingPath(QStringLiteral("korvanel"));
+    }
+    int count(const QString &sql)
+    {
+        fb::Database d;
+        fb().configure(d, path_);
+        d.open();
+        fb::Transaction t(d);
+        fb::Statement q(d, t, sql);
+        return q.scalar().toInt();
+    }
+    void exec(const QString &sql)
+    {
+        fb::Database d;
+        fb().configure(d, path_);
+        d.open();
+        fb::Transaction t(d);
+        fb::Statement q(d, t, sql);
+        q.execute();
+        t.commit();
+    }
+    // The product schema with extra generators: another script, as a newer program has.
+    static TdmDB::TSchemaFiller withGenerators(int n)
+    {
+        return [n](THvsIBDef &def) {
+            kvSchema::Fill(def);
+            for (int i = 1; i <= n; ++i)
+                def.Generator.Add(QStringLiteral("KV_TEST_NEU%1").arg(i));
+        };
+    }
+    QString path_;
+    OwnSettings settings_;
+};
+
+TEST_P(DmStart, NewUnchangedUpgradedThenRefused)
+{
+    RecordedBoxes boxes;
+    {
+        DmDB d(fb(), path_);
+        ASSERT_TRUE(d->DataModuleCreate()) << boxes.shown.join('\n').toStdString();
+        EXPECT_EQ(d->OpenResult, iboNewFile);
+        EXPECT_EQ(boxes.shown, QStringList{"I: Datenbank wurde neu erzeugt"});
+        EXPECT_EQ(d->DatumDB, kProductDate);
+        EXPECT_EQ(d->GetLaborID(), 1);
+        EXPECT_TRUE(d->TourModus);
+        EXPECT_EQ(dmDB, d.dm.get());
+    }
+    EXPECT_EQ(dmDB, nullptr);
+    // seeded, and the constant tables written by the reorganisation
+    EXPECT_EQ(count("select count(*) from KV_LIEF_MOLK where ID=0"), 1);
+    EXPECT_GT(count("select count(*) from KV_SCHLUESSEL"), 90);
+    boxes.shown.clear();
+    {
+        DmDB d(fb(), path_);
+        ASSERT_TRUE(d->DataModuleCreate());
+        EXPECT_EQ(d->OpenResult, iboNone);
+        EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join('\n').toStdString();
+    }
+    // an upgrade; the obsolete index of older schemas goes with it
+    exec("create descending index IDX_KV_UERGEBNIS_PDATUM_DESC on KV_UERGEBNIS (PDATUM)");
+    exec("delete from KV_SCHLUESSEL where GRUPPE=8");
+    {
+        DmDB d(fb(), path_);
+        d->SetSchemaFiller(withGenerators(1));
+        ASSERT_TRUE(d->DataModuleCreate()) << boxes.shown.join('\n').toStdString();
+        EXPECT_EQ(d->OpenResult, iboChange);
+        EXPECT_EQ(boxes.shown, QStringList{"I: Datenbank wurde angepasst"});
+    }
+    EXPECT_EQ(count("select count(*) from RDB$INDICES where RDB$INDEX_NAME='IDX_KV_UERGEBNIS_PDATUM_DESC'"), 0);
+    EXPECT_GT(count("select count(*) from KV_SCHLUESSEL where GRUPPE=8"), 0) << "the reorganisation ran";
+    // an older program before a newer database: update message, end
+    boxes.shown.clear();
+    {
+        DmDB d(fb(), path_, kProductDate.addDays(-1));
+        EXPECT_FALSE(d->DataModuleCreate());
+        EXPECT_EQ(boxes.shown, QStringList{"I: Führen Sie bitte ein Update des Programms durch"});
+        EXPECT_FALSE(d->db.Connected());
+    }
+    // an upgrade while another program is attached: its message, end
+    boxes.shown.clear();
+    fb::Database other;
+    fb().configure(other, path_);
+    other.open();
+    {
+        DmDB d(fb(), path_);
+        d->SetSchemaFiller(withGenerators(2));
+        EXPECT_FALSE(d->DataModuleCreate());
+        EXPECT_EQ(boxes.shown, QStringList{"E: " + OpenResultMessage(iboNotExclusive)});
+    }
+    other.close();
+}
+
+TEST_P(DmStart, MissingSeedIsDoneAtTheNextStartAndAFailedOneEndsIt)
+{
+    // a database whose schema exists but whose seed failed: a row stands in its way
+    {
+        ProductDb p(fb(), path_);
+        ASSERT_EQ(p.open(), iboNewFile);
+        p.exec("insert into KV_ADRESSE(ID,KURZ,JOB) values(4,'im Weg',0)");
+    }
+    RecordedBoxes boxes;
+    {
+        DmDB d(fb(), path_);
+        EXPECT_FALSE(d->DataModuleCreate());
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(boxes.shown.first().startsWith("E: ")) << boxes.shown.first().toStdString();
+    }
+    EXPECT_EQ(count("select count(*) from KV_LABOR"), 0);
+    exec("delete from KV_ADRESSE");
+    boxes.shown.clear();
+    {
+        DmDB d(fb(), path_);
+        ASSERT_TRUE(d->DataModuleCreate()) << boxes.shown.join('\n').toStdString();
+        EXPECT_EQ(d->OpenResult, iboNone);
+        EXPECT_TRUE(boxes.shown.isEmpty());
+    }
+    EXPECT_EQ(count("select count(*) from KV_UERGEBNIS where ID=0"), 1);
+    EXPECT_GT(count("select count(*) from KV_SCHL_PWERT"), 20);
+}
+
+TEST_P(DmStart, FailedCleanUpIsShownAndTheStartGoesOn)
+{
+    {
+        DmDB d(fb(), path_);
+        ASSERT_TRUE(d->DataModuleCreate());
+    }
+    // an obsolete table that a view still uses cannot be dropped
+    exec("create table KV_BRIEFVERSAND (A integer)");
+    exec("create view KV_TEST_SICHT as select A from KV_BRIEFVERSAND");
+    RecordedBoxes boxes;
+    DmDB d(fb(), path_);
+    ASSERT_TRUE(d->DataModuleCreate());
+    ASSERT_EQ(boxes.shown.size(), 1) << boxes.shown.join('\n').toStdString();
+    EXPECT_TRUE(boxes.shown.first().startsWith("E: Veraltete Datenbankobjekte konnten nicht entfernt werden:"));
+    EXPECT_TRUE(boxes.shown.first().contains("KV_BRIEFVERSAND")) << boxes.shown.first().toStdString();
+    EXPECT_EQ(d->GetLaborID(), 1);
+}
+
+KV_FB_INSTANTIATE(DmStart);
+
+TEST(DmStartFailuresOnServer, WrongPasswordAndUnreachableServer)
+{
+    KV_REQUIRE_SERVER_OR_SKIP();
+    FbDatabase f(FbMode::Server);
+    const QString path = f.siblingPath(QStringLiteral("korvanel"));
+    RecordedBoxes boxes;
+    {
+        DmDB d(f, path);
+        d->db.setPassword(QStringLiteral("falsch"));
+        EXPECT_FALSE(d->DataModuleCreate());
+    }
+    {
+        DmDB d(f, path);
+        d->db.setDBName(QStringLiteral("127.0.0.1/1:") + path);
+        EXPECT_FALSE(d->DataModuleCreate());
+    }
+    EXPECT_EQ(boxes.shown, (QStringList{"E: Ungültiger Nutzer bzw. Passwort", "E: Datenbankserver wurde nicht gefunden"}));
+}
+
+} // namespace

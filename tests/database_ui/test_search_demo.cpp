@@ -1,0 +1,288 @@
+// A window with every product search class in grid columns and edits, on a product database.
+#include "database/product/kvInitialData.h"
+#include "database/product/kvStdSearch.h"
+#include "database/ui/hvsFIBSearchBrowser.h"
+#include "platform/data/kv_memdata.h"
+#include "platform/ui/kv_grid.h"
+#include "product_db.h"
+
+#include <QApplication>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+using namespace kvtest;
+
+namespace {
+
+void keyClick(QWidget *w, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+}
+
+struct DemoWindow : QWidget {
+    TMemData ds;
+    TDataSource src{&ds};
+    kv::fb::Transaction tr;
+    TkvSearchBox box;
+    kvui::TkvGrid *grid = new kvui::TkvGrid(this);
+    QMap<QString, QWidget *> edits;
+
+    explicit DemoWindow(kv::fb::Database &db) : tr(db)
+    {
+        setWindowTitle(QStringLiteral("Suchfelder"));
+        for (const char *f : {"MOLKEREI", "LIEF_MOLK", "IEMPF", "N_ZZ", "ART", "SKL"})
+            ds.AddField(f, ftInteger);
+        ds.Open();
+        box.SetDatabase(&db, &tr);
+        box.SetDataSet(&ds);
+        auto &molk = box.AddItem("MOLKEREI", "TkvsAdresse");
+        static_cast<TkvsAdresse *>(molk.Properties())->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
+        static_cast<TkvsAdresse *>(box.AddItem("LIEF_MOLK", "TkvsAdresse").Properties())->SetUmfang(TKVAdresse::adLieferant);
+        static_cast<TkvsAdresse *>(box.AddItem("IEMPF", "TkvsAdresse").Properties())->SetUmfang(TKVAdresse::adInfoEmpf);
+        auto *zz = static_cast<TkvsSchluessel *>(box.AddItem("N_ZZ", "TkvsSchluessel").Properties());
+        zz->SetGruppe(8);
+        zz->SetAnzeige(TKVSchlAnzeige::saKurznameText);
+        static_cast<TkvsProbenart *>(box.AddItem("ART", "TkvsProbenart").Properties())->KurzText = false;
+        box.GetItem(4).Properties()->Refresh(false);
+        box.AddItem("SKL", "TkvsMolkSKlasse");
+        box.SetMolkerei(2012);
+
+        grid->SetDataSource(&src);
+        QList<kvui::TkvColumn> cols;
+        const std::pair<const char *, const char *> captions[] = {{"MOLKEREI", "Molkerei"}, {"LIEF_MOLK", "Lieferant"},
+                                                                  {"IEMPF", "Infoempf."}, {"N_ZZ", "Note ZZ"},
+                                                                  {"ART", "Probenart"}, {"SKL", "S-Klasse"}};
+        auto *form = new QFormLayout;
+        for (auto [field, caption] : captions) {
+            kvui::TkvColumn c(field);
+            c.Caption = caption;
+            c.Width = 150;
+            cols << c;
+            QWidget *e = hvsFIBSearchBox_ui::CreateEdit(*box.ItemOf(field), &src, this);
+            e->setObjectName(field);
+            edits.insert(field, e);
+            form->addRow(caption, e);
+        }
+        grid->SetColumns(cols);
+        hvsFIBSearchBox_ui::AssignEditors(box, grid);
+        auto *layout = new QHBoxLayout(this);
+        layout->addWidget(grid, 2);
+        layout->addLayout(form, 1);
+        resize(1180, 300);
+    }
+    TkvSearchPopupEdit *popup(const char *f) { return static_cast<TkvSearchPopupEdit *>(edits.value(f)); }
+    TCustomHvsFIBSearch &search(const char *f) { return *box.ItemOf(f)->Properties(); }
+    void row(QVariantList values)
+    {
+        ds.Append();
+        const char *fields[] = {"MOLKEREI", "LIEF_MOLK", "IEMPF", "N_ZZ", "ART", "SKL"};
+        for (int i = 0; i < values.size(); ++i)
+            ds.FieldByName(fields[i])->SetValue(values[i]);
+        ds.Post();
+    }
+};
+
+class SearchDemo : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        fb_ = new FbDatabase(FbMode::Embedded);
+        p_ = new ProductDb(*fb_, fb_->siblingPath("suche"));
+        ASSERT_EQ(p_->open(), iboNewFile);
+        kvInitialData::CreateInitialData(p_->tr);
+        ASSERT_TRUE(kvInitialData::RunReorganisation(p_->db, 0).ok());
+        const char *rows[] = {
+            "insert into KV_ADRESSE(ID,KURZ,NAME1,ORT,JOB) values(2007,'Kurz','Molkerei Kurz','Kiel',0)",
+            "insert into KV_MOLKEREI(ID,NUMMER,AKTIV,JOB) values(2007,7,1,0)",
+            "insert into KV_ADRESSE(ID,KURZ,NAME1,ORT,JOB) values(2012,'Nordmilch Ost','Nordmilch eG','Husum',0)",
+            "insert into KV_MOLKEREI(ID,NUMMER,AKTIV,JOB) values(2012,12,1,0)",
+            "insert into KV_ADRESSE(ID,KURZ,NAME1,ORT,JOB) values(2013,'Nordmilch West','Nordmilch eG','Heide',0)",
+            "insert into KV_MOLKEREI(ID,NUMMER,AKTIV,JOB) values(2013,13,1,0)",
+            "insert into KV_ADRESSE(ID,KURZ,NAME1,ORT,JOB) values(2100,'Ahrens','Hof Ahrens','Bredstedt',0)",
+            "insert into KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) values(2100,'2020-01-01',2012,0)",
+            "insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,AKTIV,ANMELDUNG,JOB) values(3100,2012,2100,42,1,'2020-01-01',0)",
+            "insert into KV_ADRESSE(ID,KURZ,NAME1,ORT,JOB) values(2200,'Amt','Veterinäramt','Schleswig',0)",
+            "insert into KV_INFOEMPF(ID,NUMMER,AKTIV,JOB) values(2200,5,1,0)",
+            "insert into KV_MOLK_SKL(ID,MOLKEREI,NUMMER,BEZEICHNUNG,JOB) values(4001,2012,1,'Standard',0)",
+            "insert into KV_MOLK_SKL(ID,MOLKEREI,NUMMER,BEZEICHNUNG,JOB) values(4002,2012,2,'Premium',0)",
+        };
+        for (const char *sql : rows)
+            p_->exec(QString::fromUtf8(sql));
+    }
+    static void TearDownTestSuite()
+    {
+        delete p_;
+        delete fb_;
+    }
+    void SetUp() override
+    {
+        win = std::make_unique<DemoWindow>(p_->db);
+        win->row({2007, 3100, 2200, 1, 1, 4002});
+        win->row({0, 0, 0, 0, 0, 0});
+        win->row({4711, 4711, 4711, 4711, 4711, 4711});
+        win->ds.First();
+    }
+    QString cell(int row, const char *field) { return win->grid->Model()->RowDisplayText(row, field); }
+    static FbDatabase *fb_;
+    static ProductDb *p_;
+    std::unique_ptr<DemoWindow> win;
+};
+FbDatabase *SearchDemo::fb_ = nullptr;
+ProductDb *SearchDemo::p_ = nullptr;
+
+TEST_F(SearchDemo, KeysShowTheirTexts)
+{
+    EXPECT_EQ(cell(0, "MOLKEREI"), "0007 - Kurz");
+    EXPECT_EQ(cell(0, "LIEF_MOLK"), "000042");
+    EXPECT_EQ(cell(0, "IEMPF"), "00005");
+    EXPECT_EQ(cell(0, "SKL"), "2 - Premium");
+    EXPECT_FALSE(cell(0, "N_ZZ").isEmpty());
+    EXPECT_FALSE(cell(0, "ART").isEmpty());
+    for (const char *f : {"MOLKEREI", "LIEF_MOLK", "IEMPF", "SKL"}) {
+        EXPECT_EQ(cell(1, f), "") << f;
+        EXPECT_EQ(cell(2, f), "[4711]") << f;
+    }
+    // editing shows the plain number; the cache spares the second lookup of a display
+    EXPECT_EQ(win->ds.FieldByName("MOLKEREI")->Text(), "0007");
+    const int before = win->search("MOLKEREI").LookupCount();
+    cell(0, "MOLKEREI");
+    EXPECT_EQ(win->search("MOLKEREI").LookupCount(), before);
+}
+
+TEST_F(SearchDemo, TypedTextOneMatchSeveralOrNone)
+{
+    TkvSearchPopupEdit *e = win->popup("MOLKEREI");
+    win->show();
+    e->setFocus();
+    win->ds.Edit();
+    // one match: one query sets the key
+    const int before = win->search("MOLKEREI").LookupCount();
+    e->setText("12");
+    e->setModified(true);
+    EXPECT_TRUE(e->Commit());
+    EXPECT_EQ(win->search("MOLKEREI").LookupCount(), before + 1);
+    EXPECT_EQ(win->ds.FieldByName("MOLKEREI")->AsInteger(), 2012);
+    // none
+    for (const char *text : {"Xyz", "O'Brien"}) {
+        e->setText(text);
+        e->setModified(true);
+        EXPECT_FALSE(e->Commit());
+        EXPECT_EQ(e->LastError(), QString::fromUtf8(text) + " wurde nicht gefunden");
+        EXPECT_EQ(win->ds.FieldByName("MOLKEREI")->AsInteger(), 2012);
+    }
+    // two: the browser on those two; Escape leaves the field
+    e->setText("Nord");
+    e->setModified(true);
+    EXPECT_FALSE(e->Commit());
+    ASSERT_NE(e->Popup(), nullptr);
+    EXPECT_TRUE(e->Popup()->isVisible());
+    EXPECT_EQ(win->search("MOLKEREI").ListDataSet().RecordCount(), 2);
+    keyClick(e->Browser()->Grid()->View(), Qt::Key_Escape);
+    EXPECT_FALSE(e->Popup()->isVisible());
+    EXPECT_EQ(win->ds.FieldByName("MOLKEREI")->AsInteger(), 2012);
+    // Return takes the row and moves on with Return
+    e->setText("Nord");
+    e->setModified(true);
+    e->Commit();
+    win->search("MOLKEREI").ListDataSet().Last();
+    int sent = 0;
+    auto send = win->box.OnSendKey;
+    win->box.OnSendKey = [&](bool forward) {
+        ++sent;
+        EXPECT_TRUE(forward);
+    };
+    keyClick(e->Browser()->Grid()->View(), Qt::Key_Return);
+    EXPECT_EQ(sent, 1);
+    EXPECT_EQ(win->ds.FieldByName("MOLKEREI")->AsInteger(), 2013);
+    win->box.OnSendKey = send;
+    // blanks clear the key
+    win->ds.FieldByName("MOLKEREI")->SetText("   ");
+    EXPECT_TRUE(win->ds.FieldByName("MOLKEREI")->IsNull());
+}
+
+TEST_F(SearchDemo, DairyFilterKeyFilterAndSClasses)
+{
+    TCustomHvsFIBSearch &lief = win->search("LIEF_MOLK");
+    win->box.SetMolkerei(12);
+    EXPECT_TRUE(lief.TextToIdSQL.contains("KVP_FIND_LIEFERANT(12,'%s')")) << lief.TextToIdSQL.toStdString();
+    win->box.SetMolkerei(0);
+    EXPECT_TRUE(lief.TextToIdSQL.contains("KVP_FIND_LIEFERANT(null,'%s')"));
+    EXPECT_TRUE(win->search("SKL").ListSQL.contains("where MOLKEREI=0"));
+    win->box.SetMolkerei(2012);
+    win->ds.Edit();
+    win->ds.FieldByName("LIEF_MOLK")->SetText("42");
+    EXPECT_EQ(win->ds.FieldByName("LIEF_MOLK")->AsInteger(), 3100);
+    // S-class numbers: a text that is no number is refused plainly
+    win->ds.FieldByName("SKL")->SetText("1");
+    EXPECT_EQ(win->ds.FieldByName("SKL")->AsInteger(), 4001);
+    try {
+        win->ds.FieldByName("SKL")->SetText("1 or 1=1");
+        FAIL();
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.Message(), "\"1 or 1=1\" ist keine S-Klassen-Nummer");
+    }
+    EXPECT_EQ(win->ds.FieldByName("SKL")->AsInteger(), 4001);
+    // keys of a group, a filter offers inactive ones too; setting the group drops the filter
+    auto &zz = static_cast<TkvsSchluessel &>(win->search("N_ZZ"));
+    EXPECT_EQ(zz.Alignment, TSearchAlignment::Center);
+    p_->exec("update KV_SCHLUESSEL set AKTIV=0 where GRUPPE=8 and SCHLUESSEL=3");
+    zz.SetFilter("1,3");
+    zz.Refresh(false);
+    ThvsFIBQuery &list = zz.ListDataSet();
+    list.Close();
+    list.Open();
+    QList<int> keys;
+    for (list.First(); !list.Eof(); list.Next())
+        keys << list.FieldByName("SCHLUESSEL")->AsInteger();
+    EXPECT_EQ(keys, (QList<int>{1, 3}));
+    zz.SetGruppe(3);
+    EXPECT_EQ(zz.Filter(), "");
+    EXPECT_EQ(zz.Alignment, TSearchAlignment::Right);
+    p_->exec("update KV_SCHLUESSEL set AKTIV=1 where GRUPPE=8 and SCHLUESSEL=3");
+}
+
+TEST_F(SearchDemo, CachedTextsAfterTheTransactionStarts)
+{
+    EXPECT_EQ(cell(0, "MOLKEREI"), "0007 - Kurz");
+    p_->exec("update KV_ADRESSE set KURZ='Kurzweil' where ID=2007");
+    EXPECT_EQ(cell(0, "MOLKEREI"), "0007 - Kurz") << "cached";
+    win->box.AutoClear = false;
+    win->box.TransactionStarted();
+    EXPECT_EQ(cell(0, "MOLKEREI"), "0007 - Kurz");
+    win->box.AutoClear = true;
+    win->box.TransactionStarted();
+    EXPECT_EQ(cell(0, "MOLKEREI"), "0007 - Kurzweil");
+    p_->exec("update KV_ADRESSE set KURZ='Kurz' where ID=2007");
+}
+
+// The window and an open browser as a user sees them; KV_UI_SHOTS keeps the pictures.
+TEST_F(SearchDemo, PicturesOfTheWindowAndTheBrowser)
+{
+    win->show();
+    QApplication::processEvents();
+    const QImage img = win->grab().toImage();
+    ASSERT_FALSE(img.isNull());
+    TkvSearchPopupEdit *e = win->popup("MOLKEREI");
+    e->setFocus();
+    win->ds.Edit();
+    e->setText("Nord");
+    e->setModified(true);
+    e->Commit();
+    ASSERT_TRUE(e->Popup() && e->Popup()->isVisible());
+    QApplication::processEvents();
+    const QImage browser = e->Popup()->grab().toImage();
+    ASSERT_FALSE(browser.isNull());
+    if (const QString dir = qEnvironmentVariable("KV_UI_SHOTS"); !dir.isEmpty()) {
+        img.save(dir + "/search_demo.png");
+        browser.save(dir + "/search_browser.png");
+    }
+    e->ClosePopup(false);
+    win->ds.Cancel();
+}
+
+} // namespace
