@@ -63,12 +63,6 @@ struct TfmMain::TActionDef {
     int lParam = 0;
 };
 
-namespace {
-
-using TDef = TfmMain::TActionDef;
-
-} // namespace
-
 static const TfmMain::TActionDef kActions[] = {
     {"acTankLabordaten", "&Tank- u. Labordaten", 2, doEntry, TEntry::TankLabordaten},
     {"acTankwagen", "&Tankwagen", 2, doEntry, TEntry::Tankwagen},

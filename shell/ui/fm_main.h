@@ -29,6 +29,9 @@ class Transaction;
 class TfmMain : public THvsForm {
     Q_OBJECT
 public:
+    // One row of the window's table of commands.
+    struct TActionDef;
+
     explicit TfmMain(QWidget *owner = nullptr);
     ~TfmMain() override;
 
@@ -68,7 +71,6 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
-    struct TActionDef;
     void CreateActions();
     void CreateMenu();
     void CreateDeveloperPages();

@@ -25,6 +25,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <map>
