@@ -126,11 +126,14 @@ TEST(Program, FirstStartLoginAndEveryEnabledMenuEntry)
                 if (a->isEnabled() && a->isVisible() && a->objectName() != QLatin1String("acBeenden"))
                     pending << a;
         }
+        // from a timer of its own, so that this driver keeps answering the windows it opens
         busy = true;
         QAction *a = pending.isEmpty() ? main->Action(QStringLiteral("acBeenden")) : pending.takeFirst();
         triggered << a->objectName();
-        a->trigger();
-        busy = false;
+        QTimer::singleShot(0, a, [a, &busy] {
+            a->trigger();
+            busy = false;
+        });
     });
     driver.start(20);
     EXPECT_EQ(kvProgram::Run(o), 0);

@@ -12,6 +12,7 @@
 #include "shell/ui/kvWebHelp.h"
 #include "shell_db.h"
 #include "shell_env.h"
+#include "kv_build_info.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,6 +41,7 @@ protected:
     static void SetUpTestSuite()
     {
         db = new shelltest::ShellDb;
+        firstOpen = db->opened;
         db->exec(QStringLiteral("insert into KV_NUTZER(ID,SIGNUM,NAME,RECHTE,JOB) values(21,'LES','Leser',1,0)"));
         db->exec(QStringLiteral("insert into KV_NUTZER(ID,SIGNUM,NAME,RECHTE,JOB) values(22,'SCH','Schreiber',2,0)"));
         db->exec(QStringLiteral("insert into KV_NUTZER(ID,SIGNUM,NAME,RECHTE,JOB) values(23,'O''K','Apostroph',2,0)"));
@@ -64,11 +66,15 @@ protected:
         db->reopen();
     }
     static shelltest::ShellDb *db;
+    static TibDBOpenResult firstOpen;
 };
 shelltest::ShellDb *Shell::db = nullptr;
+TibDBOpenResult Shell::firstOpen = iboNone;
 
 TEST_F(Shell, TheNewDatabaseKnowsTheAdministratorWithTheStandardPassword)
 {
+    EXPECT_EQ(firstOpen, iboNewFile);
+    db->reopen();
     EXPECT_EQ(db->opened, iboNone) << "reopened: nothing to change";
     EXPECT_TRUE(db->db->CheckPasswort(QStringLiteral("ADM"), hvs_hash::HashString(QStringLiteral("korvanel"))));
     EXPECT_FALSE(db->db->CheckPasswort(QStringLiteral("ADM"), hvs_hash::HashString(QStringLiteral("falsch"))));
@@ -95,7 +101,7 @@ TEST_F(Shell, LoginWithTheRememberedHashNeedsOnlyOK)
         TfmAnmeldung f;
         f.show();
         (f.*edit)->setFocus();
-        (f.*edit)->end(false);
+        (f.*edit)->selectAll();
         QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
         QApplication::sendEvent(f.*edit, &key);
         EXPECT_EQ(f.RememberedHash(), 0);
@@ -192,6 +198,7 @@ TEST_F(Shell, CommandsFollowRightsAndRegisteredWindows)
     for (const auto &u : users) {
         loginAs(QLatin1String(u.signum));
         TfmMain m;
+        m.OnAfterCreate = nullptr; // the login is driven by the test
         m.AfterLogin();
         const auto enabled = [&](const char *name) { return m.Action(QLatin1String(name))->isEnabled(); };
         EXPECT_EQ(enabled("acErfLieferant"), u.rights >= 2) << u.signum;
@@ -208,17 +215,19 @@ TEST_F(Shell, CommandsFollowRightsAndRegisteredWindows)
         EXPECT_EQ(m.sbPanel[2]->text(), QStringLiteral("Nutzer: %1").arg(QLatin1String(u.signum)));
         if (u.rights == 1) {
             // level 1: every command of level 2 and 3 disabled
-            for (const QString &name : m.ActionNames())
-                if (m.Action(name)->isEnabled())
-                    EXPECT_TRUE(QStringList({"acInfLieferant", "acFindBarcode", "acPasswort", "acAbout", "acBeenden"})
-                                    .contains(name))
-                        << name.toStdString();
+            const QStringList open = {"acInfLieferant", "acFindBarcode", "acPasswort", "acAbout", "acBeenden"};
+            for (const QString &name : m.ActionNames()) {
+                if (m.Action(name)->isEnabled()) {
+                    EXPECT_TRUE(open.contains(name)) << name.toStdString();
+                }
+            }
         }
     }
     db->exec(QStringLiteral("update KV_LABOR set ADIS_BEREITST=1"));
     db->db->LoadEinstellungen(true);
     {
         TfmMain m;
+        m.OnAfterCreate = nullptr;
         m.AfterLogin();
         EXPECT_TRUE(m.Action(QStringLiteral("acLieferantenergebnisse"))->isEnabled());
         EXPECT_TRUE(m.Action(QStringLiteral("acLieferantenergebnisse"))->isVisible());
@@ -238,6 +247,7 @@ TEST_F(Shell, TourOrBatchBindingFollowsTheSettingsReload)
     int freed = 0;
     Register(TEntry::FreeListeModule, [&](qintptr, qintptr) { return qintptr(++freed); });
     TfmMain m;
+    m.OnAfterCreate = nullptr;
     m.AfterLogin();
     EXPECT_EQ(m.tbProbenBearbeiten->defaultAction(), m.Action(QStringLiteral("acAuswTour")));
     EXPECT_EQ(m.mProbenUebernehmen->text(), QStringLiteral("T&our übernehmen"));
@@ -266,6 +276,7 @@ TEST_F(Shell, RestoreEndsTheProgramAndHandsOverFiveValues)
     ini().WriteString(QStringLiteral("Datensicherung"), QStringLiteral("Verzeichnis"), dir.path());
     {
         TfmMain m;
+        m.OnAfterCreate = nullptr;
         m.show();
         BoxRecorder boxes;
         m.Ruecksicherung();
@@ -279,6 +290,7 @@ TEST_F(Shell, RestoreEndsTheProgramAndHandsOverFiveValues)
     f.close();
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     TfmMain m;
+    m.OnAfterCreate = nullptr;
     m.show();
     OnNextModal([](QWidget *box) { Click(box, QStringLiteral("Nein")); });
     m.Ruecksicherung();
@@ -307,6 +319,7 @@ TEST_F(Shell, DeveloperPagesOnlyForAdministratorsWithTheMarkerFile)
     loginAs(QStringLiteral("ADM"));
     {
         TfmMain m;
+        m.OnAfterCreate = nullptr;
         m.AfterLogin();
         EXPECT_EQ(m.pcEntwickler, nullptr) << "without the marker file";
     }
@@ -316,6 +329,7 @@ TEST_F(Shell, DeveloperPagesOnlyForAdministratorsWithTheMarkerFile)
                        {QStringLiteral("select ID, SIGNUM from KV_NUTZER"), QStringLiteral("order by ID")});
     {
         TfmMain m;
+        m.OnAfterCreate = nullptr;
         m.show();
         m.AfterLogin();
         ASSERT_NE(m.pcEntwickler, nullptr);
@@ -331,6 +345,7 @@ TEST_F(Shell, DeveloperPagesOnlyForAdministratorsWithTheMarkerFile)
     loginAs(QStringLiteral("LES"));
     {
         TfmMain m;
+        m.OnAfterCreate = nullptr;
         m.show();
         m.AfterLogin();
         ASSERT_NE(m.pcEntwickler, nullptr);
@@ -342,6 +357,7 @@ TEST_F(Shell, MainWindowAboutBoxAndHelp)
 {
     loginAs(QStringLiteral("ADM"));
     TfmMain m;
+    m.OnAfterCreate = nullptr;
     EXPECT_EQ(m.windowTitle(), QStringLiteral("Korvanel (Version vom %1)").arg(fm_About::BuildDateText()));
     EXPECT_EQ(m.minimumSize(), QSize(1024, 768));
     m.resize(1024, 768);
@@ -356,7 +372,7 @@ TEST_F(Shell, MainWindowAboutBoxAndHelp)
 
     TfmAbout about;
     about.show();
-    EXPECT_EQ(about.lVersion->text(), QString()) << "the test program is no program of this build";
+    EXPECT_EQ(about.lVersion->text(), QStringLiteral("%1.%2.%3.0").arg(KV_VERSION_MAJOR).arg(KV_VERSION_MINOR).arg(KV_VERSION_PATCH));
     EXPECT_EQ(about.lVersDatum->text(), fm_About::BuildDateText());
     EXPECT_EQ(about.lVersDatum->text().size(), 8);
     shelltest::shot(&about, QStringLiteral("about"));

@@ -302,15 +302,17 @@ TEST_F(UpdateWizard, WrongCredentialsKeepTheFirstPage)
     Hvs_ini::IniFile().WriteString(QStringLiteral("Online-Update"), QStringLiteral("Passwort"), QStringLiteral("x"));
     auto w = wizard();
     shelltest::shot(w.get(), QStringLiteral("update_wizard_proxy"));
-    BoxRecorder boxes;
-    next(w.get());
     QElapsedTimer t;
-    t.start();
-    while (boxes.texts.isEmpty() && t.elapsed() < 5000)
-        QApplication::processEvents();
-    ASSERT_EQ(boxes.texts.size(), 1);
-    EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("401"))) << boxes.texts[0].toStdString();
-    EXPECT_EQ(w->Wizard->ActivePage(), w->wpProxy);
+    {
+        BoxRecorder boxes;
+        next(w.get());
+        t.start();
+        while (boxes.texts.isEmpty() && t.elapsed() < 5000)
+            QApplication::processEvents();
+        ASSERT_EQ(boxes.texts.size(), 1);
+        EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("401"))) << boxes.texts[0].toStdString();
+        EXPECT_EQ(w->Wizard->ActivePage(), w->wpProxy);
+    }
 
     // a proxy without host is refused before any request
     w->rbProxy->setChecked(true);
