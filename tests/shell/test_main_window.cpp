@@ -340,6 +340,7 @@ TEST_F(Shell, DeveloperPagesOnlyForAdministratorsWithTheMarkerFile)
         m.SqlAusfuehren();
         EXPECT_GE(m.grSql->rowCount(), 5);
         EXPECT_TRUE(m.laZeit->text().endsWith(QStringLiteral(" ms")));
+        QApplication::processEvents();
         shelltest::shot(&m, QStringLiteral("main_developer"));
     }
     loginAs(QStringLiteral("LES"));
