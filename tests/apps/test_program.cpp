@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -70,6 +71,28 @@ TEST(Program, ASecondStartEndsBeforeItTouchesTheDatabase)
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("Korvanel.fdb"))));
     EXPECT_TRUE(boxes.texts.isEmpty()) << "without a message";
 }
+
+#ifdef KV_KORVANEL_EXE
+TEST(Program, ASecondProcessEndsAtOnceWithoutAttaching)
+{
+    kv::InstanceLock first(QStringLiteral("HalvorstedKorvanel"));
+    ASSERT_TRUE(first.tryLock());
+    kvtest::TempDir home;
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.file(QStringLiteral("data")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(env); // the same runtime folder, so the same lock
+    second.start(QStringLiteral(KV_KORVANEL_EXE), {});
+    ASSERT_TRUE(second.waitForFinished(60000)) << "a second copy must not wait for anything";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("data/Halvorsted/Korvanel/Korvanel.fdb"))));
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("data/Halvorsted/Korvanel.ini"))))
+        << "not even the settings file is touched before the guard";
+}
+#endif
 
 // Runs the program as a new user would: the first start creates the database, the login as ADM
 // with the standard password, then every enabled menu entry once, each window grabbed and closed.
