@@ -92,9 +92,11 @@ bool TkvShellDBFirebird::CheckPasswort(const QString &Signum, qint32 Hash)
 int TkvShellDBFirebird::GetAnmeldung(int Kind)
 {
     const QDate today = QDate::currentDate();
-    if (job_ == 0 || anmeldeDatum_ != today) {
+    const QString signum = signumFromIni(ini());
+    // a login under another signum must not keep the rights of the one before
+    if (job_ == 0 || anmeldeDatum_ != today || signum != signum_) {
         job_ = nutzerID_ = rechte_ = 0;
-        const QString signum = signumFromIni(ini());
+        signum_ = signum;
         if (!signum.isEmpty()) {
             auto rollback = qScopeGuard([this] { trJob_.rollbackIfActive(); });
             kv::fb::Statement q(db_, trJob_,

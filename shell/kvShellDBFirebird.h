@@ -50,6 +50,7 @@ private:
     int nutzerID_ = 0;
     int rechte_ = 0;
     QDate anmeldeDatum_;
+    QString signum_; // whose session it is
     bool tourModus_ = true;
     bool adisBereitst_ = false;
 };

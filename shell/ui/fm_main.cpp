@@ -199,7 +199,8 @@ bool TfmMain::Available(const TActionDef &def) const
         return false;
     if (def.level == lvAlways)
         return true;
-    return db() && db()->HatRechte(def.level);
+    // no rights before the login (the settings file may name the user of the last run)
+    return loggedIn_ && db() && db()->HatRechte(def.level);
 }
 
 void TfmMain::CreateActions()
@@ -329,6 +330,7 @@ void TfmMain::CreateDeveloperPages()
 
 void TfmMain::AfterLogin()
 {
+    loggedIn_ = true;
     if (TkvShellDB *d = db()) {
         sbPanel[2]->setText(QStringLiteral("Nutzer: %1").arg(d->GetNutzerText(true)));
         if (d->GemeindeschlLeer() && IsRegistered(TEntry::Gemeindeschluessel))

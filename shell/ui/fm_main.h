@@ -81,6 +81,7 @@ private:
     QAction *boundAuswahl_ = nullptr;
     QAction *boundUebernehmen_ = nullptr;
     bool developer_ = false;
+    bool loggedIn_ = false;
     QStringList restoreArgv_;
     std::unique_ptr<kv::fb::Transaction> trSQL_;
 };

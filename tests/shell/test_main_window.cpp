@@ -116,13 +116,14 @@ TEST_F(Shell, LoginChecksSignumAndPassword)
         const char *password;
         int result;
         const char *box;
+        int rights;
     } cases[] = {
-        {"ADM", "korvanel", mrOk, nullptr},
-        {"ADM", "falsch", mrCancel, nullptr}, // no message, the program ends
-        {"XYZ", "korvanel", mrCancel, "Nutzer ist nicht angemeldet!"},
-        {"0", "", mrCancel, "Nutzer ist nicht angemeldet!"},
-        {"O'K", "korvanel", mrOk, nullptr},
-        {"O'", "korvanel", mrCancel, "Nutzer ist nicht angemeldet!"},
+        {"ADM", "korvanel", mrOk, nullptr, 3},
+        {"ADM", "falsch", mrCancel, nullptr, 0}, // no message, the program ends
+        {"XYZ", "korvanel", mrCancel, "Nutzer ist nicht angemeldet!", 0},
+        {"0", "", mrCancel, "Nutzer ist nicht angemeldet!", 0},
+        {"O'K", "korvanel", mrOk, nullptr, 2}, // the rights of the new login, not of the one before
+        {"O'", "korvanel", mrCancel, "Nutzer ist nicht angemeldet!", 0},
     };
     for (const auto &c : cases) {
         ini().WriteString(kNutzer, QStringLiteral("Signum"), QString());
@@ -137,6 +138,7 @@ TEST_F(Shell, LoginChecksSignumAndPassword)
         if (c.result == mrOk) {
             EXPECT_EQ(ini().ReadString(kNutzer, QStringLiteral("Signum"), QString()), QString::fromUtf8(c.signum));
             EXPECT_GT(db->db->GetAnmeldung(1), 0) << "the session is open";
+            EXPECT_EQ(db->db->GetAnmeldung(3), c.rights) << c.signum;
         }
     }
 }
@@ -234,6 +236,20 @@ TEST_F(Shell, CommandsFollowRightsAndRegisteredWindows)
     }
     db->exec(QStringLiteral("update KV_LABOR set ADIS_BEREITST=0"));
     db->db->LoadEinstellungen(true);
+}
+
+TEST_F(Shell, NoRightsBeforeTheLogin)
+{
+    Register(TEntry::Nutzer, [](qintptr, qintptr) { return qintptr(0); });
+    loginAs(QStringLiteral("ADM")); // the user of the last run
+    TfmMain m;
+    m.OnAfterCreate = nullptr;
+    m.acMain->UpdateActions();
+    EXPECT_FALSE(m.Action(QStringLiteral("acNutzer"))->isEnabled());
+    EXPECT_FALSE(m.Action(QStringLiteral("acOnlineUpdate"))->isEnabled());
+    EXPECT_TRUE(m.Action(QStringLiteral("acAbout"))->isEnabled());
+    m.AfterLogin();
+    EXPECT_TRUE(m.Action(QStringLiteral("acNutzer"))->isEnabled());
 }
 
 TEST_F(Shell, TourOrBatchBindingFollowsTheSettingsReload)
