@@ -77,6 +77,7 @@ enum class TEntry {
     Gemeindeschluessel,
     Molkereifusion,
     DelMolkUErgebnisse,
+    DBBeschreibungDrucken, // the schema description of the developer page "Datenbank"
     // steps the main window takes when cached windows are discarded
     FreeInfoLieferant,
     FreeListeModule,

@@ -301,6 +301,12 @@ void TfmMain::CreateDeveloperPages()
         return page;
     };
     tsDB = framePage(TDeveloperFrame::Datenbank, QStringLiteral("Datenbank"));
+    auto *drucken = new QToolButton(tsDB);
+    drucken->setObjectName(QStringLiteral("tbDBDrucken"));
+    drucken->setText(QStringLiteral("Datenbankbeschreibung ausdrucken"));
+    drucken->setEnabled(IsRegistered(TEntry::DBBeschreibungDrucken));
+    static_cast<QVBoxLayout *>(tsDB->layout())->insertWidget(0, drucken, 0, Qt::AlignLeft);
+    connect(drucken, &QToolButton::clicked, this, kvui::Slot([] { Call(TEntry::DBBeschreibungDrucken); }));
     tsTransaction = framePage(TDeveloperFrame::Transaktionen, QStringLiteral("Transaktionen"));
 
     tsSqlEditor = new QWidget(pcEntwickler);

@@ -352,6 +352,9 @@ TEST_F(Shell, DeveloperPagesOnlyForAdministratorsWithTheMarkerFile)
         EXPECT_TRUE(m.pcEntwickler->isVisible());
         EXPECT_EQ(m.pcEntwickler->count(), 3);
         EXPECT_EQ(m.pcEntwickler->tabText(2), QStringLiteral("SQL-Editor"));
+        auto *drucken = m.tsDB->findChild<QToolButton *>(QStringLiteral("tbDBDrucken"));
+        ASSERT_NE(drucken, nullptr);
+        EXPECT_FALSE(drucken->isEnabled()) << "the schema print is not registered";
         m.pcEntwickler->setCurrentIndex(2);
         m.SqlAusfuehren();
         EXPECT_GE(m.grSql->rowCount(), 5);
