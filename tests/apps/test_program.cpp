@@ -8,7 +8,7 @@
 #include "shell/ui/fm_Anmeldung.h"
 #include "shell/ui/fm_main.h"
 #include "shell/ui/kvProgram.h"
-#include "shell_env.h"
+#include "shell/shell_env.h"
 #include "support/kv_test.h"
 
 #include <QAction>
