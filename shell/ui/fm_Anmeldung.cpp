@@ -3,7 +3,7 @@
 #include "foundation/Hvs_ini.h"
 #include "foundation/hvs_hash.h"
 #include "foundation/ui/HVS_StrDlg.h"
-#include "shell/kvShellDB.h"
+#include "database/dm/dm_DB.h"
 #include "platform/ui/kv_boundary.h"
 
 #include <QGridLayout>
@@ -92,16 +92,10 @@ void TfmAnmeldung::OKClick()
 {
     const QString signum = edSignum->text().trimmed();
     const qint32 hash = hash_ != 0 ? hash_ : hvs_hash::HashString(edPasswort->text());
-    TkvShellDB &db = kvShellDB::Get();
-    bool ok = false;
-    try {
-        ok = db.CheckPasswort(signum, hash);
-    } catch (const EkvNichtAngemeldet &e) {
-        HVS_Str::ShowError(e.message());
-    }
-    if (ok) {
+    // an unknown signum has its message from the data module
+    if (dmDB && dmDB->CheckPasswort(signum, hash)) {
         Hvs_ini::IniFile().WriteString(kNutzer, QStringLiteral("Signum"), signum);
-        db.GetAnmeldung(1);
+        dmDB->GetAnmeldung(1);
         SetModalResult(mrOk);
     } else {
         SetModalResult(mrCancel);

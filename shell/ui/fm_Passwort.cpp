@@ -3,7 +3,7 @@
 #include "foundation/hvs_hash.h"
 #include "foundation/ui/HVS_StrDlg.h"
 #include "platform/ui/kv_boundary.h"
-#include "shell/kvShellDB.h"
+#include "database/dm/dm_DB.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -88,8 +88,10 @@ void TfmPasswort::OKClick()
     default:
         break;
     }
-    kvShellDB::Get().SetPasswort(forUser_, hvs_hash::HashString(edPasswort->text()));
-    HVS_Str::ShowInfo(QStringLiteral("Paßwort wurde geändert"));
+    if (!dmDB)
+        throw kv::Exception(QStringLiteral("Die Datenbank ist nicht geöffnet"));
+    // the data module confirms the change
+    dmDB->SetPasswort(forUser_, hvs_hash::HashString(edPasswort->text()));
     SetModalResult(mrOk);
 }
 

@@ -10,7 +10,7 @@
 #include "platform/fb/kv_fb_transaction.h"
 #include "platform/ui/kv_actions.h"
 #include "platform/ui/kv_boundary.h"
-#include "shell/kvShellDB.h"
+#include "database/dm/dm_DB.h"
 #include "shell/ui/fm_About.h"
 #include "shell/ui/fm_Anmeldung.h"
 #include "shell/ui/fm_Passwort.h"
@@ -45,9 +45,10 @@ constexpr int lvAlways = 0;
 constexpr int lvNever = 99;
 constexpr TEntry noEntry = TEntry::Count;
 
-TkvShellDB *db()
+// the window also runs without a database (window tests)
+TdmDB *db()
 {
-    return kvShellDB::Installed() ? &kvShellDB::Get() : nullptr;
+    return dmDB && dmDB->db.Connected() ? dmDB : nullptr;
 }
 
 } // namespace
@@ -155,7 +156,7 @@ TfmMain::TfmMain(QWidget *owner) : THvsForm(owner)
     Action(QStringLiteral("acDelMolkUErgebnisse"))->setEnabled(false);
     setWindowTitle(QStringLiteral("%1 (Version vom %2)").arg(windowTitle(), fm_About::BuildDateText()));
 
-    kvMainMessages::Install(this, [] { return db() && db()->TourModus(); });
+    kvMainMessages::Install(this, [] { return db() && db()->TourModus; });
     BindProbenModus();
 
     OnAfterCreate = [this](QObject *) {
@@ -212,7 +213,7 @@ void TfmMain::CreateActions()
         connect(a, &QAction::triggered, this, kvui::Slot([this, &def] { Execute(def); }));
         if (qstrcmp(def.name, "acLieferantenergebnisse") == 0)
             acMain->Add(a, [this, a, &def] {
-                const bool bereit = db() && db()->AdisBereitst();
+                const bool bereit = db() && db()->AdisBereitst;
                 a->setVisible(bereit);
                 return bereit && Available(def);
             });
@@ -337,7 +338,7 @@ void TfmMain::CreateDeveloperPages()
 void TfmMain::AfterLogin()
 {
     loggedIn_ = true;
-    if (TkvShellDB *d = db()) {
+    if (TdmDB *d = db()) {
         sbPanel[2]->setText(QStringLiteral("Nutzer: %1").arg(d->GetNutzerText(true)));
         if (d->GemeindeschlLeer() && IsRegistered(TEntry::Gemeindeschluessel))
             Call(TEntry::Gemeindeschluessel);
@@ -351,7 +352,7 @@ void TfmMain::AfterLogin()
 
 void TfmMain::BindProbenModus()
 {
-    const bool tour = !db() || db()->TourModus();
+    const bool tour = !db() || db()->TourModus;
     boundAuswahl_ = Action(tour ? QStringLiteral("acAuswTour") : QStringLiteral("acAuswLabBatch"));
     boundUebernehmen_ = Action(tour ? QStringLiteral("acTourUebernehmen") : QStringLiteral("acLabBatchUebernehmen"));
     tbProbenBearbeiten->setDefaultAction(boundAuswahl_);
@@ -395,7 +396,7 @@ void TfmMain::Execute(const TActionDef &def)
     } else if (name == QLatin1String("acTourNeue")) {
         const qintptr id = Call(TEntry::TourNeue);
         if (id > 0) {
-            if (db() && db()->TourModus())
+            if (db() && db()->TourModus)
                 Call(TEntry::TourBearb, id, 0);
             else
                 Call(TEntry::Laborwerte, id, 2);
@@ -440,7 +441,7 @@ void TfmMain::Ruecksicherung()
     if (!HVS_Str::YesNoQuestion(
             QStringLiteral("Wollen Sie wirklich das Programm beenden und eine Datenrücksicherung durchführen ?"), true))
         return;
-    restoreArgv_ = {program, db() ? db()->ConfigFile() : QStringLiteral("Korvanel.ibconf"), fm_main::BackupFolder(),
+    restoreArgv_ = {program, db() ? db()->db.ConfigFile().ConfigFile() : QStringLiteral("Korvanel.ibconf"), fm_main::BackupFolder(),
                     QStringLiteral("Korvanel_????????.zip"), QStringLiteral("Korvanel.fbk"),
                     QCoreApplication::applicationFilePath()};
     close();
@@ -448,23 +449,23 @@ void TfmMain::Ruecksicherung()
 
 void TfmMain::SqlAusfuehren()
 {
-    TkvShellDB *d = db();
+    TdmDB *d = db();
     if (!d || !mmSql)
         return;
     hvs_dbtools::RunWithWaitForm([&] {
         if (!trSQL_)
-            trSQL_ = std::make_unique<kv::fb::Transaction>(d->Database());
+            trSQL_ = std::make_unique<kv::fb::Transaction>(d->db);
         trSQL_->commitIfActive();
         trSQL_->start();
         QStringList lines = mmSql->toPlainText().split(QLatin1Char('\n'));
         QElapsedTimer timer;
         timer.start();
         if (lines.size() > 1 && lines.first().trimmed().toLower().startsWith(QLatin1String("execute procedure"))) {
-            kv::fb::Statement exec(d->Database(), *trSQL_, lines.first());
+            kv::fb::Statement exec(d->db, *trSQL_, lines.first());
             exec.execute();
             lines.removeFirst();
         }
-        kv::fb::Statement q(d->Database(), *trSQL_, lines.join(QLatin1Char('\n')));
+        kv::fb::Statement q(d->db, *trSQL_, lines.join(QLatin1Char('\n')));
         q.execute();
         grSql->clear();
         grSql->setRowCount(0);

@@ -1,18 +1,18 @@
 #include "shell/ui/kvProgram.h"
 
 #include "connection/hvsIBConfigFile.h"
+#include "database/dm/dm_DB.h"
+#include "database/dm/ui/dm_DB_ui.h"
 #include "database/product/kvSchema.h"
 #include "foundation/Hvs_ini.h"
 #include "foundation/hvs_SHFolder.h"
 #include "foundation/ui/HVS_StrDlg.h"
 #include "foundation/ui/hvs_dbtoolsForm.h"
-#include "kv_build_info.h"
 #include "platform/core/kv_datetime.h"
 #include "platform/core/kv_folders.h"
 #include "platform/core/kv_format.h"
 #include "platform/core/kv_instance_lock.h"
 #include "platform/ui/kv_boundary.h"
-#include "shell/kvShellDBFirebird.h"
 #include "shell/ui/fm_main.h"
 #include "shell/ui/hvsOnlineUpdate.h"
 #include "shell/ui/kvWebHelp.h"
@@ -21,7 +21,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QScopeGuard>
 
 namespace kvProgram {
 
@@ -82,38 +81,14 @@ int Run(const TOptions &Options)
     hvs_dbtools::InstallWaitForm();
     kvWebHelp::Install();
 
-    TkvShellDBFirebird dmDB(QDir::isAbsolutePath(Options.ConfigFile) ? configPath : QFileInfo(configPath).fileName());
-    TibDBOpenResult opened = iboNone;
-    try {
-        const kv::TDateTime programDate =
-            kv::TDateTime::fromDate(QDate::fromString(QStringLiteral(KV_BUILD_DATE_ISO), Qt::ISODate));
-        std::exception_ptr failure;
-        hvs_dbtools::RunWithWaitForm([&] {
-            try {
-                opened = dmDB.OpenDatabase(programDate);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        });
-        if (failure)
-            std::rethrow_exception(failure);
-    } catch (const EhvsIBDefException &e) {
-        if (e.code() == iboOldExe)
-            HVS_Str::ShowInfo(QStringLiteral("Führen Sie bitte ein Update des Programms durch"));
-        else
-            HVS_Str::ShowError(e.message());
+    // the one data module of the program; its start shows what became of the database
+    dm_DB_ui::InstallMessageBoxes();
+    TdmDB dm;
+    dm.SetConfigFile(QDir::isAbsolutePath(Options.ConfigFile) ? configPath : QFileInfo(configPath).fileName());
+    dm.SetSchemaFiller(kvSchema::Fill);
+    if (!dm.DataModuleCreate())
         return 1;
-    } catch (const kv::Exception &e) {
-        HVS_Str::ShowError(e.message());
-        return 1;
-    }
-    if (opened == iboNewFile)
-        HVS_Str::ShowInfo(QStringLiteral("Datenbank wurde neu erzeugt"));
-    else if (opened == iboChange)
-        HVS_Str::ShowInfo(QStringLiteral("Datenbank wurde angepasst"));
 
-    kvShellDB::Install(&dmDB);
-    auto uninstall = qScopeGuard([] { kvShellDB::Install(nullptr); });
     QStringList restore;
     int rc = 0;
     {
@@ -125,7 +100,7 @@ int Run(const TOptions &Options)
         restore = fmMain.RestoreCommand();
         kvui::SetMainForm(nullptr);
     }
-    dmDB.CloseDatabase();
+    dm.DataModuleDestroy();
     if (!restore.isEmpty() && !StartDetached(restore))
         HVS_Str::ShowError(QStringLiteral("Das Programm zur Datenrücksicherung ist nicht installiert !"));
     hvsOnlineUpdate::RunAtProgramEnd();

@@ -1,5 +1,8 @@
 #include "shell_db.h"
 
+#include "database/data/kvMessages.h"
+#include "database/dm/ui/dm_DB_ui.h"
+#include "database/product/kvSchema.h"
 #include "shell/ui/kvProgram.h"
 
 namespace shelltest {
@@ -8,35 +11,42 @@ ShellDb::ShellDb()
 {
     kvProgram::EnsureConnectionFile(config, dir.path());
     reopen();
-    kvShellDB::Install(db.get());
 }
 
 ShellDb::~ShellDb()
 {
-    kvShellDB::Install(nullptr);
+    db.reset();
+    kvMessages::Presenter() = {};
 }
 
 void ShellDb::reopen()
 {
-    kvShellDB::Install(nullptr);
     db.reset();
-    db = std::make_unique<TkvShellDBFirebird>(config);
-    opened = db->OpenDatabase(kv::TDateTime::encode(2026, 6, 1));
-    kvShellDB::Install(db.get());
+    // the open's own boxes are not the test's business: they are kept in messages
+    kvMessages::Presenter() = {};
+    db = std::make_unique<TdmDB>();
+    db->SetConfigFile(config);
+    db->SetSchemaFiller(kvSchema::Fill);
+    db->ProgramDate = kv::TDateTime::encode(2026, 6, 1);
+    if (!db->DataModuleCreate())
+        throw kv::Exception(db->Messages.join(QLatin1Char('\n')));
+    opened = db->OpenResult;
+    messages = db->Messages;
+    dm_DB_ui::InstallMessageBoxes();
 }
 
 void ShellDb::exec(const QString &sql)
 {
-    kv::fb::Transaction t(db->Database());
-    kv::fb::Statement st(db->Database(), t, sql);
+    kv::fb::Transaction t(db->db);
+    kv::fb::Statement st(db->db, t, sql);
     st.execute();
     t.commit();
 }
 
 QVariant ShellDb::scalar(const QString &sql)
 {
-    kv::fb::Transaction t(db->Database());
-    kv::fb::Statement st(db->Database(), t, sql);
+    kv::fb::Transaction t(db->db);
+    kv::fb::Statement st(db->db, t, sql);
     return st.scalar();
 }
 

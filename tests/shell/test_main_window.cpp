@@ -42,6 +42,7 @@ protected:
     {
         db = new shelltest::ShellDb;
         firstOpen = db->opened;
+        firstMessages = db->messages;
         db->exec(QStringLiteral("insert into KV_NUTZER(ID,SIGNUM,NAME,RECHTE,JOB) values(21,'LES','Leser',1,0)"));
         db->exec(QStringLiteral("insert into KV_NUTZER(ID,SIGNUM,NAME,RECHTE,JOB) values(22,'SCH','Schreiber',2,0)"));
         db->exec(QStringLiteral("insert into KV_NUTZER(ID,SIGNUM,NAME,RECHTE,JOB) values(23,'O''K','Apostroph',2,0)"));
@@ -53,7 +54,6 @@ protected:
     }
     void SetUp() override
     {
-        kvShellDB::Install(db->db.get());
         UnregisterAll();
         ini().WriteInteger(kNutzer, QStringLiteral("Passwort"), 0);
     }
@@ -67,19 +67,26 @@ protected:
     }
     static shelltest::ShellDb *db;
     static TibDBOpenResult firstOpen;
+    static QStringList firstMessages;
 };
+QStringList Shell::firstMessages;
 shelltest::ShellDb *Shell::db = nullptr;
 TibDBOpenResult Shell::firstOpen = iboNone;
 
 TEST_F(Shell, TheNewDatabaseKnowsTheAdministratorWithTheStandardPassword)
 {
     EXPECT_EQ(firstOpen, iboNewFile);
+    EXPECT_EQ(firstMessages, QStringList{QStringLiteral("Datenbank wurde neu erzeugt")});
     db->reopen();
     EXPECT_EQ(db->opened, iboNone) << "reopened: nothing to change";
+    EXPECT_TRUE(db->messages.isEmpty()) << db->messages.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(db->db->CheckPasswort(QStringLiteral("ADM"), hvs_hash::HashString(QStringLiteral("korvanel"))));
     EXPECT_FALSE(db->db->CheckPasswort(QStringLiteral("ADM"), hvs_hash::HashString(QStringLiteral("falsch"))));
-    EXPECT_THROW(db->db->CheckPasswort(QStringLiteral("XYZ"), 0), EkvNichtAngemeldet);
-    EXPECT_THROW(db->db->CheckPasswort(QStringLiteral("0"), 0), EkvNichtAngemeldet);
+    for (const QString &unknown : {QStringLiteral("XYZ"), QStringLiteral("0")}) {
+        BoxRecorder boxes;
+        EXPECT_FALSE(db->db->CheckPasswort(unknown, 0));
+        EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Nutzer ist nicht angemeldet!")}) << unknown.toStdString();
+    }
 }
 
 TEST_F(Shell, LoginWithTheRememberedHashNeedsOnlyOK)
