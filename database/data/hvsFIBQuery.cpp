@@ -1,7 +1,6 @@
 #include "database/data/hvsFIBQuery.h"
 
 #include <QScopeGuard>
-#include <QScopedValueRollback>
 
 #include "platform/data/kv_datasource.h"
 #include "platform/fb/kv_fb_database.h"
@@ -99,8 +98,6 @@ void ThvsFIBQuery::DoAfterOpen()
     TMemData::DoAfterOpen();
     if (loadingRows_)
         return;
-    // The rows are ours, not the user's: the post handlers stay out of the copy.
-    const QScopedValueRollback<TDataSetNotifyEvent> beforePost(BeforePost, nullptr), afterPost(AfterPost, nullptr);
     loadRows();
 }
 

@@ -1,6 +1,7 @@
 #include "database/data/hvs_FIBTools.h"
 
 #include "foundation/hvs_dbtools_wait.h"
+#include "platform/core/kv_services.h"
 #include "platform/fb/kv_fb_database.h"
 
 #include <QDebug>
@@ -271,16 +272,10 @@ void DeleteByID(const QString &table, qint64 id, Transaction &tr, const QString 
     run(tr, sql, {{QStringLiteral("ID"), QVariant::fromValue(id)}});
 }
 
-std::function<void(const QString &)> &ErrorPresenter()
-{
-    static std::function<void(const QString &)> presenter;
-    return presenter;
-}
-
 void ShowError(const QString &text, const QString &defaultText)
 {
     const QString msg = text.trimmed().isEmpty() ? defaultText : text;
-    if (auto &show = ErrorPresenter())
+    if (const auto &show = kv::Services().ShowError)
         show(msg);
     else
         qWarning().noquote() << msg;
@@ -443,22 +438,13 @@ void SetComponentsTransaction(const QList<TDataSet *> &components, Transaction *
             user->SetTransaction(tr);
 }
 
-std::function<void(const std::function<void()> &)> &WaitCursorRunner()
-{
-    static std::function<void(const std::function<void()> &)> runner;
-    return runner;
-}
-
 void ExecQuery(Statement &q, bool inWaitForm)
 {
     if (inWaitForm) {
         hvs_dbtools::RunWithWaitForm([&q] { q.execute(); });
         return;
     }
-    if (auto &withCursor = WaitCursorRunner())
-        withCursor([&q] { q.execute(); });
-    else
-        q.execute();
+    kv::RunWithWaitCursor([&q] { q.execute(); });
 }
 
 } // namespace hvs_FIBTools

@@ -67,9 +67,6 @@ void DeleteByID(const QString &table, qint64 id, Transaction &tr, const QString 
 bool HandleDuplicateKey(const std::exception &e, TDataAction &action, const QString &text = {});
 // Error box: the text when it is not blank, else the default text.
 void ShowError(const QString &text, const QString &defaultText);
-// Where the error box comes from: the window kit installs one at start; headless programs
-// leave it empty (the message then goes to the log).
-std::function<void(const QString &)> &ErrorPresenter();
 
 // Rows of an executed (or to be executed) statement: all columns except the key column
 // joined with " - ", the key column's value as object.
@@ -104,8 +101,6 @@ inline void SetDataModuleTransaction(const QList<TDataSet *> &datasets, Transact
 // Executes the statement, inside the wait form when asked, else under the wait cursor.
 void ExecQuery(Statement &q, bool inWaitForm);
 inline void ExecQueryWithCursor(Statement &q) { ExecQuery(q, false); }
-// The wait cursor around a piece of work; the window kit installs it (empty: just run).
-std::function<void(const std::function<void()> &)> &WaitCursorRunner();
 
 // Column types as dataset fields, and a column's value into a field.
 TFieldType FieldTypeOf(const kv::fb::ColumnInfo &column, bool guids = true);

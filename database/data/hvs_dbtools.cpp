@@ -1,6 +1,7 @@
 #include "database/data/hvs_dbtools.h"
 
 #include "database/data/hvs_FIBTools.h"
+#include "platform/core/kv_services.h"
 
 namespace hvs_dbtools {
 
@@ -22,10 +23,7 @@ void ReopenDataSet(TDataSet &ds, QObject *form)
         ds.Close();
         ds.Open();
     };
-    if (auto &withCursor = hvs_FIBTools::WaitCursorRunner())
-        withCursor(work);
-    else
-        work();
+    kv::RunWithWaitCursor(work);
 }
 
 void OpenDataSet(TDataSet &ds, QObject *form)

@@ -1,5 +1,5 @@
 #include "database/data/kvMessages.h"
-#include "database/data/hvs_FIBTools.h"
+#include "platform/core/kv_services.h"
 
 #include <QDebug>
 
@@ -23,7 +23,7 @@ void ShowError(const QString &text)
 {
     if (Presenter().Error)
         Presenter().Error(text);
-    else if (auto &show = hvs_FIBTools::ErrorPresenter())
+    else if (const auto &show = kv::Services().ShowError)
         show(text);
     else
         qWarning().noquote() << text;

@@ -14,6 +14,7 @@
 #include "platform/fb/kv_fb_statement.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QRegularExpression>
 
 using hvs_FIBTools::CommitIfActive;
@@ -171,8 +172,7 @@ TdmDB::TdmDB(QObject *owner) : QObject(owner)
 {
     dmDB = this;
     db.AliasName = QStringLiteral("Korvanel");
-    db.ConfigFile().SetConfigFile(QStringLiteral("Korvanel.ibconf"));
-    db.ConfigFile().SetOptions(TConfigFileOptions(cfoApplicationDir) | cfoUseUser | cfoUsePassword);
+    SetConfigFile(QStringLiteral("Korvanel.ibconf"));
     db.ConfigFile().SetCreateDefaultFile(true);
     def.Database = &db;
     def.Transaction = &tr;
@@ -188,6 +188,15 @@ TdmDB::~TdmDB()
     }
     if (dmDB == this)
         dmDB = nullptr;
+}
+
+void TdmDB::SetConfigFile(const QString &path)
+{
+    TConfigFileOptions options = TConfigFileOptions(cfoUseUser) | cfoUsePassword;
+    if (!QDir::isAbsolutePath(path))
+        options |= cfoApplicationDir;
+    db.ConfigFile().SetOptions(options);
+    db.ConfigFile().SetConfigFile(path);
 }
 
 void TdmDB::BuildStyles()
@@ -326,9 +335,12 @@ void TdmDB::CloseDatabase()
 int TdmDB::GetAnmeldung(int kind)
 {
     const QDate today = Today();
-    if (Job == 0 || AnmeldeDatum != today) {
+    const QString signum =
+        kvTools::Settings().ReadString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QString()).trimmed();
+    // a login under another signum must not keep the rights of the one before
+    if (Job == 0 || AnmeldeDatum != today || signum != anmeldeSignum_) {
         Job = NutzerID = Rechte = 0;
-        const QString signum = kvTools::Settings().ReadString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QString());
+        anmeldeSignum_ = signum;
         if (!signum.isEmpty()) {
             onTrJob(trJob, [&] {
                 Statement q(db, trJob, QStringLiteral("select NUTZER, RECHTE, JOB from KVP_ANMELDUNG(:SIGNUM,:DATUM)"));
@@ -376,6 +388,9 @@ void TdmDB::SetPasswort(bool forUser, qint32 hash)
 {
     const QString sql = forUser ? QStringLiteral("update KV_NUTZER set PASSWORT=:PASSWORT, JOB=:JOB where ID=:ID")
                                 : QStringLiteral("update KV_LABOR set STAND_PASSWORT=:PASSWORT, JOB=:JOB where ID=:ID");
+    // without a session the change would touch nobody and still be reported
+    if (GetAnmeldung(1) == 0 && forUser)
+        throw kv::Exception(QStringLiteral("Nutzer ist nicht angemeldet!"));
     onTrJob(trJob, [&] {
         hvs_FIBTools::ExecuteSQL(trJob, sql, {{QStringLiteral("PASSWORT"), hash}, {QStringLiteral("JOB"), Job},
                                               {QStringLiteral("ID"), forUser ? NutzerID : 1}});
@@ -387,6 +402,7 @@ QString TdmDB::GetNutzerText(bool signum)
 {
     const QString sql = signum ? QStringLiteral("select SIGNUM from KV_NUTZER where ID=:ID")
                                : QStringLiteral("select NAME from KV_NUTZER where ID=:ID");
+    GetAnmeldung(2);
     return onTrJob(trJob, [&] { return hvs_FIBTools::QueryString(trJob, sql, {{QStringLiteral("ID"), NutzerID}}); });
 }
 

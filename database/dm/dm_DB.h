@@ -129,6 +129,8 @@ public:
     // bodies): the program block passes it, so that windows linking this module need no PSQL.
     using TSchemaFiller = std::function<void(THvsIBDef &)>;
     void SetSchemaFiller(TSchemaFiller fill) { fill_ = std::move(fill); }
+    // The connection file: a name beside the executable ("Korvanel.ibconf"), or an absolute path.
+    void SetConfigFile(const QString &path);
 
     ThvsFIBDatabase db;
     kv::fb::Transaction tr{db};
@@ -165,11 +167,16 @@ public:
     void OpenDatabase();
     void CloseDatabase();
 
-    // 1 the job, 2 the user's ID, 3 the rights level; any other kind 0. Logs in when needed.
+    // 1 the job, 2 the user's ID, 3 the rights level; any other kind 0. Logs in when needed: once
+    // a day, and again when the settings name another signum than the session's.
     int GetAnmeldung(int kind);
     bool HatRechte(int level) { return GetAnmeldung(3) >= level; }
+    // Whether the stored password hash of the user equals hash; an unknown signum (or "0") shows
+    // "Nutzer ist nicht angemeldet!" and gives false.
     bool CheckPasswort(const QString &signum, qint32 hash);
+    // The logged-in user's password (forUser) or the laboratory's standard web password.
     void SetPasswort(bool forUser, qint32 hash);
+    // "SIGNUM" (signum) or "NAME" of the logged-in user.
     QString GetNutzerText(bool signum);
     int GetLaborID();
     int GetLBriefeErstRFolge();
@@ -204,6 +211,7 @@ private:
     bool SeedMissing();
     void reportFailures(const QString &what, const QStringList &failures);
     TSchemaFiller fill_;
+    QString anmeldeSignum_; // whose session Job, NutzerID and Rechte are
     // outcome of the work under the wait form
     bool openFailed_ = false;
     TibDBOpenResult failCode_ = iboNone;

@@ -1,5 +1,7 @@
 // Table datasets on a real database: generated statements, natural-key insert or update,
 // keys from the generator, existence test and the failures of opening and posting.
+#include <QScopeGuard>
+#include "platform/core/kv_services.h"
 #include "support/fb_database.h"
 
 #include "database/data/hvsFIBExTable.h"
@@ -161,7 +163,10 @@ TEST_P(TableDataSetTest, FailedInsertKeepsTheRowNewAndDuplicatesAreHandled)
     t->ClearMasterFields();     // no lookup: the second row collides with the unique index
     t->Open();
     QStringList shown;
-    hvs_FIBTools::ErrorPresenter() = [&](const QString &m) { shown << m; };
+    kv::TServices services;
+    services.ShowError = [&](const QString &m) { shown << m; };
+    const kv::TServices before = kv::InstallServices(services);
+    const auto restore = qScopeGuard([&] { kv::InstallServices(before); });
     t->Append();
     set("GRUPPE", 1);
     set("SCHLUESSEL", 2);
@@ -173,7 +178,6 @@ TEST_P(TableDataSetTest, FailedInsertKeepsTheRowNewAndDuplicatesAreHandled)
     };
     set("ID", QVariant());
     EXPECT_THROW(t->Post(), kv::EAbort);
-    hvs_FIBTools::ErrorPresenter() = nullptr;
     EXPECT_EQ(shown, QStringList({"Schlüssel doppelt"}));
     EXPECT_EQ(t->State(), dsInsert);
     t->Cancel();

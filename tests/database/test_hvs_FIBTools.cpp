@@ -1,5 +1,7 @@
 // The statement helpers: literals and where clauses, single values and lists, copying a row,
 // deletes by key, statements with field parameters and duplicate keys.
+#include <QScopeGuard>
+#include "platform/core/kv_services.h"
 #include "support/fb_database.h"
 
 #include "database/data/hvsFIBExTable.h"
@@ -42,7 +44,10 @@ TEST(FIBToolsText, WhereClauseOfTheTopLevelSelect)
 TEST(FIBToolsErrors, DuplicateKeysOfBothCodesAreHandledOnce)
 {
     QStringList shown;
-    ft::ErrorPresenter() = [&](const QString &m) { shown << m; };
+    kv::TServices services;
+    services.ShowError = [&](const QString &m) { shown << m; };
+    const kv::TServices before = kv::InstallServices(services);
+    const auto restore = qScopeGuard([&] { kv::InstallServices(before); });
     struct Case { QList<qint64> codes; bool handled; };
     const Case cases[] = {
         {{335544349}, true},
@@ -58,7 +63,6 @@ TEST(FIBToolsErrors, DuplicateKeysOfBothCodesAreHandledOnce)
     }
     TDataAction action = daFail;
     EXPECT_FALSE(ft::HandleDuplicateKey(std::runtime_error("other"), action));
-    ft::ErrorPresenter() = nullptr;
     EXPECT_EQ(shown, QStringList(2, "Dieser Satz ist schon vorhanden"));
 }
 

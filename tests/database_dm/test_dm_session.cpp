@@ -86,6 +86,31 @@ TEST_F(DmSession, TheDayIsOpenedOnceAndAgainOnTheNextDay)
     EXPECT_EQ(dm().AnmeldeDatum, today);
 }
 
+// A login under another signum the same day gets that user's session, not the one before.
+TEST_F(DmSession, TheSessionFollowsTheSignumOfTheSettings)
+{
+    exec("insert into KV_NUTZER(ID,SIGNUM,NAME,RECHTE,JOB) values(31,'LES','Leser',1,0)");
+    const struct {
+        const char *signum;
+        int user;
+        int rights;
+    } logins[] = {{"ADM", 10, 3}, {"LES", 31, 1}, {"", 0, 0}, {"ADM", 10, 3}};
+    for (const auto &l : logins) {
+        login(QString::fromUtf8(l.signum));
+        EXPECT_EQ(dm().GetAnmeldung(2), l.user) << l.signum;
+        EXPECT_EQ(dm().GetAnmeldung(3), l.rights) << l.signum;
+        if (l.user)
+            EXPECT_EQ(dm().GetNutzerText(true), QString::fromUtf8(l.signum));
+    }
+    // without a session a user's password is not changed, and no change is reported
+    login("");
+    boxes_.shown.clear();
+    EXPECT_THROW(dm().SetPasswort(true, 4711), kv::Exception);
+    EXPECT_TRUE(boxes_.shown.isEmpty());
+    EXPECT_EQ(count("select count(*) from KV_NUTZER where PASSWORT=4711"), 0);
+    exec("delete from KV_NUTZER where ID=31");
+}
+
 TEST_F(DmSession, PasswordCheckAndChange)
 {
     const qint32 standard = kvSchema::StandardPasswordHash();
