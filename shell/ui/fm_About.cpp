@@ -53,10 +53,6 @@ TfmAbout::TfmAbout(QWidget *owner) : TfmLeer(owner)
     lVersDatum->setText(fm_About::BuildDateText());
 }
 
-TfmAbout::~TfmAbout()
-{
-    FireDestroy();
-}
 
 namespace fm_About {
 
@@ -67,3 +63,4 @@ QString BuildDateText()
 }
 
 } // namespace fm_About
+TfmAbout::~TfmAbout() = default;

@@ -68,12 +68,6 @@ TfmAnmeldung::TfmAnmeldung(QWidget *owner) : TfmLeer(owner)
     lay->addLayout(buttons);
     resize(260, 130);
 
-    // Enter in the password presses OK instead of moving on
-    OnTestReturn = [this](QObject *s, bool &replace) {
-        HvsFormTestReturn(s, replace);
-        if (focusWidget() == edPasswort)
-            replace = false;
-    };
 
     const ThvsIniFile &ini = Hvs_ini::IniFile();
     edSignum->setText(ini.ReadString(kNutzer, QStringLiteral("Signum"), QString()));
@@ -83,9 +77,13 @@ TfmAnmeldung::TfmAnmeldung(QWidget *owner) : TfmLeer(owner)
     (edSignum->text().isEmpty() ? edSignum : edPasswort)->setFocus();
 }
 
-TfmAnmeldung::~TfmAnmeldung()
+
+// Enter in the password presses OK instead of moving on
+void TfmAnmeldung::DoTestReturn(bool &replace)
 {
-    FireDestroy();
+    TfmLeer::DoTestReturn(replace);
+    if (focusWidget() == edPasswort)
+        replace = false;
 }
 
 void TfmAnmeldung::OKClick()
@@ -111,3 +109,4 @@ bool Execute()
 }
 
 } // namespace fm_Anmeldung
+TfmAnmeldung::~TfmAnmeldung() = default;

@@ -14,6 +14,11 @@ public:
     explicit TfmAnmeldung(QWidget *owner = nullptr);
     ~TfmAnmeldung() override;
 
+protected:
+    void DoTestReturn(bool &replace) override;
+
+public:
+
     QLabel *lSignum;
     QLineEdit *edSignum;
     QLabel *lPasswort;

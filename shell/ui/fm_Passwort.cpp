@@ -62,10 +62,6 @@ TfmPasswort::TfmPasswort(QWidget *owner, bool ForUser) : TfmLeer(owner), forUser
     };
 }
 
-TfmPasswort::~TfmPasswort()
-{
-    FireDestroy();
-}
 
 void TfmPasswort::CheckEqual()
 {
@@ -111,3 +107,4 @@ int CheckPasswordText(const QString &Text)
 }
 
 } // namespace fm_Passwort
+TfmPasswort::~TfmPasswort() = default;

@@ -174,7 +174,6 @@ TfmMain::TfmMain(QWidget *owner) : THvsForm(owner)
 
 TfmMain::~TfmMain()
 {
-    FireDestroy();
     trSQL_.reset();
 }
 

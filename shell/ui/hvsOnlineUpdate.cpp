@@ -158,10 +158,7 @@ TfmSimlpeUpload::TfmSimlpeUpload(QWidget *owner, const QString &ProductFolder, b
     resize(460, 300);
 }
 
-TfmSimlpeUpload::~TfmSimlpeUpload()
-{
-    FireDestroy();
-}
+TfmSimlpeUpload::~TfmSimlpeUpload() = default;
 
 hvsUpdateClient::TChannel TfmSimlpeUpload::Channel() const
 {
