@@ -7,7 +7,7 @@
 #include "database/product/kvSchema.h"
 #include "database/product/kvTools.h"
 #include "foundation/Hvs_ini.h"
-#include "product_db.h"
+#include "database/product_db.h"
 
 #include <memory>
 

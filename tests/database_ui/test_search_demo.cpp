@@ -4,7 +4,7 @@
 #include "database/ui/hvsFIBSearchBrowser.h"
 #include "platform/data/kv_memdata.h"
 #include "platform/ui/kv_grid.h"
-#include "product_db.h"
+#include "database/product_db.h"
 
 #include <QApplication>
 #include <QFormLayout>
