@@ -3,7 +3,7 @@
 // logged-in user's rights and by which windows are registered, the window messages, and the
 // developer pages for administrators on a developer workstation.
 #include "foundation/ui/HvsForm.h"
-#include "shell/kvWindowMessages.h"
+#include "foundation/kvWindowMessages.h"
 
 #include <QStringList>
 #include <map>

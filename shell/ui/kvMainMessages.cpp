@@ -1,7 +1,7 @@
 #include "shell/ui/kvMainMessages.h"
 
 #include "foundation/ui/HvsForm.h"
-#include "shell/kvWindowMessages.h"
+#include "foundation/kvWindowMessages.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "foundation/hvs_hash.h"
 #include "platform/ui/kv_actions.h"
 #include "platform/ui/kv_gui_test.h"
-#include "shell/kvWindowMessages.h"
+#include "foundation/kvWindowMessages.h"
 #include "shell/ui/fm_About.h"
 #include "shell/ui/fm_Anmeldung.h"
 #include "shell/ui/fm_Passwort.h"

@@ -1,6 +1,6 @@
 // The main window's messages on small test windows registered as entry routines.
 #include "foundation/ui/HvsForm.h"
-#include "shell/kvWindowMessages.h"
+#include "foundation/kvWindowMessages.h"
 #include "shell/ui/kvMainMessages.h"
 #include "shell_env.h"
 

@@ -4,7 +4,7 @@
 // messages to the main window, whose handler calls the entry routine registered for the target.
 // The program block registers the entry routines of every window at start; a target without an
 // entry routine leaves its menu entry disabled and its message without effect.
-// Self-contained (QtCore only), so that it can move to a lower layer unchanged.
+// QtCore only, so that windows of every layer can post to the main window.
 #include <QtGlobal>
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "shell/kvWindowMessages.h"
+#include "foundation/kvWindowMessages.h"
 
 #include <array>
 
