@@ -115,8 +115,9 @@ void build(ThvsPrint &p, Data &d)
     s->Width = 9;
     s->Typ = crSum;
     s->FieldName = QStringLiteral("qMilch|MENGE");
-    auto *pageNo = add<ThvsPrintText>(p.Page.Foot);
-    pageNo->Text = QStringLiteral("Seite [PageNo]");
+    auto *pageNo = add<ThvsPrintVariable>(p.Page.Foot);
+    pageNo->Text = QStringLiteral("Seite");
+    pageNo->Variable = QStringLiteral("PageNo");
     pageNo->Left = 15;
     pageNo->Top = 0.3;
 }

@@ -10,7 +10,10 @@
 #include "support/kv_test.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTabWidget>
 #include <QTextCursor>
 #include <gtest/gtest.h>
@@ -198,12 +201,17 @@ TEST_F(EditorFixture, PlaceholdersAreShownInDisplayFormAndStoredAsNames)
     EXPECT_EQ(editor->PropertyText(QStringLiteral("Text")), QStringLiteral("4 Zeile(n)"));
     QString shown;
     QStringList choices;
+    bool popupShown = false;
     OnNextModal<TfmHvsDruckMemoEdit>([&](QWidget *w) {
         auto *dlg = static_cast<TfmHvsDruckMemoEdit *>(w);
         shown = dlg->edText->toPlainText();
         choices = dlg->edText->Choices();
-        letter::shot(dlg, QStringLiteral("text_dialog"));
         dlg->edText->moveCursor(QTextCursor::End);
+        QKeyEvent ctrlSpace(QEvent::KeyPress, Qt::Key_Space, Qt::ControlModifier, QStringLiteral(" "));
+        QApplication::sendEvent(dlg->edText, &ctrlSpace);
+        popupShown = dlg->edText->Completer()->popup()->isVisible();
+        letter::shot(dlg, QStringLiteral("text_dialog"));
+        dlg->edText->Completer()->popup()->hide();
         dlg->edText->insertPlainText(QStringLiteral("\nIhre Tour: "));
         dlg->edText->InsertChoice(QStringLiteral("[Seite]"));
         Click(dlg, QStringLiteral("OK"));
@@ -212,6 +220,7 @@ TEST_F(EditorFixture, PlaceholdersAreShownInDisplayFormAndStoredAsNames)
     EXPECT_TRUE(shown.startsWith(QStringLiteral("Talblick, den [Datum]"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("[Lieferant->Name]")));
     EXPECT_TRUE(choices.contains(QStringLiteral("[Datum]")));
+    EXPECT_TRUE(popupShown) << "Ctrl+Space offers the names";
     EXPECT_TRUE(choices.contains(QStringLiteral("[Lieferant->Ort]")));
     EXPECT_EQ(memo->Text.value(0), QStringLiteral("Talblick, den [Date]"));
     EXPECT_EQ(memo->Text.value(3), QStringLiteral("anbei die Milchanlieferungen von [qLieferant|NAME]."));
@@ -232,7 +241,7 @@ TEST_F(EditorFixture, PropertyRowsCheckPickListsAndTranslateNames)
     auto *title = find<ThvsPrintText>(layout.Page.Head);
     editor->SelectItem(title);
     const QStringList captions = editor->PropertyCaptions();
-    EXPECT_EQ(captions, (QStringList{"Ausrichtung", "Beschreibung", "Drucken", "Links", "Oben", "Schriftart", "Stift", "Text", "Weite"}));
+    EXPECT_EQ(captions, (QStringList{"Ausrichtung", "Beschreibung", "Drucken", "Links", "Oben", "Schriftart", "Text", "Weite"}));
     EXPECT_EQ(editor->PropertyText(QStringLiteral("Ausrichtung")), QStringLiteral("Links"));
     EXPECT_EQ(editor->PropertyText(QStringLiteral("Schriftart")), QStringLiteral("Arial (16)"));
     EXPECT_EQ(editor->PropertyText(QStringLiteral("Drucken")), QStringLiteral("immer drucken"));

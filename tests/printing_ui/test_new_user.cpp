@@ -9,6 +9,7 @@
 #include "printing/ui/hvsfrVorschau.h"
 #include "support/kv_test.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <gtest/gtest.h>
@@ -41,7 +42,6 @@ TEST(NewUser, BuildsALetterSavesReopensAndPrintsIt)
         ed->SelectItem(&layout.Page.Content);
         ed->AddItem(QStringLiteral("ThvsPrintGrid"));
         ThvsPrintItem *grid = ed->SelectedItem();
-        OnNextModal([](QWidget *box) { Click(box, QStringLiteral("OK")); });
         try {
             ed->EditButtonClick(QStringLiteral("Aufbau"));
             ADD_FAILURE() << "a table without data set opened the table editor";
@@ -81,8 +81,9 @@ TEST(NewUser, BuildsALetterSavesReopensAndPrintsIt)
         ed->DropNode(ed->NodeOf(memo), ed->NodeOf(grid), mode);
         // page number in the foot
         ed->SelectItem(&layout.Page.Foot);
-        ed->AddItem(QStringLiteral("ThvsPrintText"));
-        ed->SetPropertyText(QStringLiteral("Text"), QStringLiteral("Seite [PageNo]"));
+        ed->AddItem(QStringLiteral("ThvsPrintVariable"));
+        ed->SetPropertyText(QStringLiteral("Variable"), QStringLiteral("Seite"));
+        ed->SetPropertyText(QStringLiteral("Text"), QStringLiteral("Seite"));
         ed->SetPropertyText(QStringLiteral("Links"), QStringLiteral("15"));
         QApplication::processEvents();
         letter::shot(ed, QStringLiteral("new_user_editor"));
@@ -109,7 +110,7 @@ TEST(NewUser, BuildsALetterSavesReopensAndPrintsIt)
         letter::shot(w, QStringLiteral("new_user_preview"));
         OnNextModal<QFileDialog>([&](QWidget *d) {
             static_cast<QFileDialog *>(d)->selectFile(dir.file(QStringLiteral("anlieferung")));
-            static_cast<QFileDialog *>(d)->accept();
+            static_cast<QDialog *>(d)->accept();
         });
         f->acPDF->trigger();
         f->acClose->trigger();

@@ -179,10 +179,10 @@ TEST(Preview, PdfExportForcesTheExtensionAndAsksBeforeReplacing)
         auto *dlg = static_cast<QFileDialog *>(w);
         title = dlg->windowTitle();
         dlg->selectFile(QString());
-        dlg->accept();
+        static_cast<QDialog *>(dlg)->accept();
         stayedOpen = dlg->isVisible();
         dlg->selectFile(dir.file(QStringLiteral("abrechnung")));
-        dlg->accept();
+        static_cast<QDialog *>(dlg)->accept();
     });
     f->acPDF->trigger();
     EXPECT_EQ(title, QStringLiteral("als PDF speichern unter"));
@@ -234,7 +234,7 @@ TEST(Preview, PrintingReplaysTheDocumentOntoThePrinter)
     const QStringList pages = letter::pdfText(out);
     ASSERT_EQ(pages.size(), f->PageCount());
     EXPECT_TRUE(pages[0].contains(QStringLiteral("Hof Brandstätter")));
-    EXPECT_TRUE(pages.last().contains(QStringLiteral("Seite %1").arg(f->PageCount())));
+    EXPECT_TRUE(pages.last().contains(QStringLiteral("Seite %1").arg(f->PageCount()))) << pages.last().toStdString();
 }
 
 TEST(Preview, PicturesOfWholePageAndRulerMode)
