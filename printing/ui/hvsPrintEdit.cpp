@@ -11,6 +11,7 @@
 #include "printing/ui/hvsPrintEdit2.h"
 #include "printing/ui/hvsPrintEdit3.h"
 #include "printing/ui/hvsfrVorschau.h"
+#include "printing/ui/kvPrintIcons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,19 +65,6 @@ QIcon classIcon(const QString &className)
     f.setBold(true);
     p.setFont(f);
     p.setPen(QColor(20, 70, 140));
-    p.drawText(pm.rect(), Qt::AlignCenter, glyph);
-    return QIcon(pm);
-}
-
-QIcon toolIcon(const QString &glyph)
-{
-    QPixmap pm(20, 20);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(15);
-    p.setFont(f);
-    p.setPen(QColor(30, 60, 120));
     p.drawText(pm.rect(), Qt::AlignCenter, glyph);
     return QIcon(pm);
 }
@@ -153,19 +141,19 @@ ThvsPrintEditor::ThvsPrintEditor(QWidget *parent) : QDialog(parent)
     ToolBar1 = new QToolBar(tsEditor);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    acSpeichern = new QAction(toolIcon(QStringLiteral("✔")), QStringLiteral("Ende"), this);
+    acSpeichern = new QAction(kvPrintIcons::Icon(QStringLiteral("ok"), 20), QStringLiteral("Ende"), this);
     acSpeichern->setObjectName(QStringLiteral("acSpeichern"));
     acSpeichern->setToolTip(QStringLiteral("Speichern & Dialog schließen"));
-    acVerwerfen = new QAction(toolIcon(QStringLiteral("✘")), QStringLiteral("Verwerfen"), this);
+    acVerwerfen = new QAction(kvPrintIcons::Icon(QStringLiteral("discard"), 20), QStringLiteral("Verwerfen"), this);
     acVerwerfen->setObjectName(QStringLiteral("acVerwerfen"));
     acVerwerfen->setToolTip(QStringLiteral("Änderungen verwerfen & Dialog schließen"));
-    acRead = new QAction(toolIcon(QStringLiteral("📂")), QStringLiteral("Ö&ffnen..."), this);
+    acRead = new QAction(kvPrintIcons::Icon(QStringLiteral("open"), 20), QStringLiteral("Ö&ffnen..."), this);
     acRead->setObjectName(QStringLiteral("acRead"));
     acRead->setToolTip(QStringLiteral("Druckliste einlesen"));
-    acSave = new QAction(toolIcon(QStringLiteral("💾")), QStringLiteral("Speichern &unter..."), this);
+    acSave = new QAction(kvPrintIcons::Icon(QStringLiteral("save"), 20), QStringLiteral("Speichern &unter..."), this);
     acSave->setObjectName(QStringLiteral("acSave"));
     acSave->setToolTip(QStringLiteral("Druckliste unter ... speichern"));
-    acNewReport = new QAction(toolIcon(QStringLiteral("✱")), QStringLiteral("neue Liste"), this);
+    acNewReport = new QAction(kvPrintIcons::Icon(QStringLiteral("new"), 20), QStringLiteral("neue Liste"), this);
     acNewReport->setObjectName(QStringLiteral("acNewReport"));
     acNewReport->setToolTip(QStringLiteral("neue Liste"));
     ToolBar1->addActions({acSpeichern, acVerwerfen, acRead, acSave, acNewReport});
@@ -196,7 +184,7 @@ ThvsPrintEditor::ThvsPrintEditor(QWidget *parent) : QDialog(parent)
     ToolBar2 = new QToolBar(propPane);
     ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
     ToolBar2->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    acDelete = new QAction(toolIcon(QStringLiteral("✕")), QStringLiteral("Löschen"), this);
+    acDelete = new QAction(kvPrintIcons::Icon(QStringLiteral("delete"), 20), QStringLiteral("Löschen"), this);
     acDelete->setObjectName(QStringLiteral("acDelete"));
     acDelete->setToolTip(QStringLiteral("ausgewählten Eintrag löschen"));
     ToolBar2->addAction(acDelete);

@@ -2,6 +2,7 @@
 
 #include "foundation/hvs_SHFolder.h"
 #include "platform/ui/kv_msgdlg.h"
+#include "printing/ui/kvPrintIcons.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -48,23 +49,6 @@ constexpr double kMinZoom = 10, kMaxZoom = 200;
 constexpr int kRuler = 18;  // pixels of a ruler
 constexpr int kShadow = 3;
 constexpr int kGap = 10;
-
-// Icons of the tool bar, drawn here as the window kit drew its own bitmaps.
-QIcon glyphIcon(const QString &glyph, const QColor &color = QColor(30, 60, 120))
-{
-    QPixmap pm(24, 24);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(glyph.size() > 2 ? 9 : 17);
-    f.setBold(glyph.size() > 2);
-    p.setFont(f);
-    p.setPen(color);
-    p.drawText(pm.rect(), Qt::AlignCenter, glyph);
-    p.end();
-    return QIcon(pm);
-}
 
 } // namespace
 
@@ -162,24 +146,24 @@ TfrVorschau::TfrVorschau(QWidget *parent) : QWidget(parent)
     toolBar_->setObjectName(QStringLiteral("ToolBar1"));
     toolBar_->setIconSize(QSize(24, 24));
     auto make = [this](const char *name, const QString &hint, const QString &glyph) {
-        auto *a = new QAction(glyphIcon(glyph), QString::fromLatin1(name).mid(2), this);
+        auto *a = new QAction(kvPrintIcons::Icon(glyph), QString::fromLatin1(name).mid(2), this);
         a->setObjectName(QString::fromLatin1(name));
         a->setToolTip(hint.isEmpty() ? QString::fromLatin1(name).mid(2) : hint);
         a->setStatusTip(hint);
         return a;
     };
-    acClose = make("acClose", QStringLiteral("Schließen"), QStringLiteral("✕"));
-    acFirst = make("acFirst", QStringLiteral("1. Seite"), QStringLiteral("⏮"));
-    acPrior = make("acPrior", QStringLiteral("Seite zurück"), QStringLiteral("◀"));
-    acNext = make("acNext", QStringLiteral("Seite vor"), QStringLiteral("▶"));
-    acLast = make("acLast", QStringLiteral("letzte Seite"), QStringLiteral("⏭"));
-    acZoomOut = make("acZoomOut", QStringLiteral("kleiner"), QStringLiteral("−"));
-    acPage = make("acPage", QStringLiteral("ganze Seite"), QStringLiteral("▯"));
-    acMax = make("acMax", QStringLiteral("Seitenbreite"), QStringLiteral("↔"));
-    acZoomIn = make("acZoomIn", QStringLiteral("größer"), QStringLiteral("+"));
-    acPrint = make("acPrint", QStringLiteral("Drucken"), QStringLiteral("⎙"));
-    acPDF = make("acPDF", QStringLiteral("als PDF-Datei ausgeben"), QStringLiteral("PDF"));
-    acDruckEditor = make("acDruckEditor", QStringLiteral("Druckliste bearbeiten"), QStringLiteral("✎"));
+    acClose = make("acClose", QStringLiteral("Schließen"), QStringLiteral("close"));
+    acFirst = make("acFirst", QStringLiteral("1. Seite"), QStringLiteral("first"));
+    acPrior = make("acPrior", QStringLiteral("Seite zurück"), QStringLiteral("prior"));
+    acNext = make("acNext", QStringLiteral("Seite vor"), QStringLiteral("next"));
+    acLast = make("acLast", QStringLiteral("letzte Seite"), QStringLiteral("last"));
+    acZoomOut = make("acZoomOut", QStringLiteral("kleiner"), QStringLiteral("zoomout"));
+    acPage = make("acPage", QStringLiteral("ganze Seite"), QStringLiteral("page"));
+    acMax = make("acMax", QStringLiteral("Seitenbreite"), QStringLiteral("width"));
+    acZoomIn = make("acZoomIn", QStringLiteral("größer"), QStringLiteral("zoomin"));
+    acPrint = make("acPrint", QStringLiteral("Drucken"), QStringLiteral("print"));
+    acPDF = make("acPDF", QStringLiteral("als PDF-Datei ausgeben"), QStringLiteral("pdf"));
+    acDruckEditor = make("acDruckEditor", QStringLiteral("Druckliste bearbeiten"), QStringLiteral("edit"));
     acClose->setToolTip(QStringLiteral("Schließen"));
     toolBar_->addAction(acClose);
     toolBar_->addSeparator();

@@ -211,6 +211,7 @@ TEST_F(EditorFixture, PlaceholdersAreShownInDisplayFormAndStoredAsNames)
         QApplication::sendEvent(dlg->edText, &ctrlSpace);
         popupShown = dlg->edText->Completer()->popup()->isVisible();
         letter::shot(dlg, QStringLiteral("text_dialog"));
+        letter::shot(dlg->edText->Completer()->popup(), QStringLiteral("text_completion"));
         dlg->edText->Completer()->popup()->hide();
         dlg->edText->insertPlainText(QStringLiteral("\nIhre Tour: "));
         dlg->edText->InsertChoice(QStringLiteral("[Seite]"));
