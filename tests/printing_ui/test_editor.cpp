@@ -90,6 +90,21 @@ TEST_F(EditorFixture, ItemButtonsFollowWhatTheChosenItemAccepts)
     EXPECT_EQ(box->Items(1)->ClassName(), QStringLiteral("ThvsPrintVariable"));
     EXPECT_EQ(editor->SelectedItem(), box->Items(1));
     EXPECT_EQ(editor->tvDruck->currentItem()->parent(), editor->NodeOf(box));
+
+    // delete the chosen item; lists cannot be deleted
+    EXPECT_TRUE(editor->acDelete->isEnabled());
+    editor->acDelete->trigger();
+    EXPECT_EQ(box->Count(), 1);
+    EXPECT_EQ(editor->NodeOf(box)->childCount(), 1);
+    editor->SelectItem(&layout.Page.Content);
+    EXPECT_FALSE(editor->acDelete->isEnabled());
+    // "Vorlage nutzen" and "neue Liste"
+    EXPECT_FALSE(layout.PrintPaper);
+    editor->cbPaper->click();
+    EXPECT_TRUE(layout.PrintPaper);
+    editor->acNewReport->trigger();
+    EXPECT_EQ(layout.Page.Content.Count(), 0);
+    EXPECT_EQ(editor->tvDruck->topLevelItem(0)->child(1)->childCount(), 0);
 }
 
 TEST_F(EditorFixture, DragAndDropFollowsAcceptedKinds)
