@@ -185,6 +185,7 @@ TfrVorschau::TfrVorschau(QWidget *parent) : QWidget(parent)
     pages_ = new TfrVorschauPages(this);
     sbVorschau_->setWidget(pages_);
     sbVorschau_->setWidgetResizable(false);
+    sbVorschau_->viewport()->installEventFilter(this);
     lay->addWidget(sbVorschau_, 1);
 
     sbStatus_ = new QStatusBar(this);
@@ -207,6 +208,7 @@ TfrVorschau::TfrVorschau(QWidget *parent) : QWidget(parent)
         for (double s : kZoomSteps)
             if (s < zoom_ - 0.01)
                 z = s;
+        autoFit_ = false;
         SetZoom(z);
     });
     connect(acZoomIn, &QAction::triggered, this, [this] {
@@ -214,10 +216,17 @@ TfrVorschau::TfrVorschau(QWidget *parent) : QWidget(parent)
         for (auto it = std::rbegin(kZoomSteps); it != std::rend(kZoomSteps); ++it)
             if (*it > zoom_ + 0.01)
                 z = *it;
+        autoFit_ = false;
         SetZoom(z);
     });
-    connect(acPage, &QAction::triggered, this, [this] { SetZoom(WholePageZoom()); });
-    connect(acMax, &QAction::triggered, this, [this] { SetZoom(PageWidthZoom()); });
+    connect(acPage, &QAction::triggered, this, [this] {
+        autoFit_ = true;
+        SetZoom(WholePageZoom());
+    });
+    connect(acMax, &QAction::triggered, this, [this] {
+        autoFit_ = false;
+        SetZoom(PageWidthZoom());
+    });
     connect(acPrint, &QAction::triggered, this, &TfrVorschau::DoPrint);
     connect(acPDF, &QAction::triggered, this, &TfrVorschau::DoPDF);
     connect(acDruckEditor, &QAction::triggered, this, [this] {
@@ -344,7 +353,7 @@ void TfrVorschau::LoadDocument(kv::report::Document doc)
     page_ = 1;
     if (first) {
         zoom_ = WholePageZoom();
-        fitPending_ = !isVisible();
+        autoFit_ = true;
     } else if (ruler_ && remembered > 1 && PageCount() >= remembered) {
         page_ = remembered; // the live preview stays on the page being edited
     }
@@ -352,25 +361,35 @@ void TfrVorschau::LoadDocument(kv::report::Document doc)
     UpdateStatus();
 }
 
+void TfrVorschau::FitWholePage()
+{
+    if (!autoFit_ || !doc_)
+        return;
+    zoom_ = WholePageZoom();
+    pages_->setView(doc_.get(), page_, zoom_, ruler_);
+    UpdateStatus();
+}
+
 void TfrVorschau::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
-    if (fitPending_ && doc_ && isVisible()) {
-        fitPending_ = false;
-        SetZoom(WholePageZoom());
-    } else {
-        UpdateActions();
-    }
+    UpdateActions();
+}
+
+// Until the user zooms, the page is shown whole at every size of the window.
+bool TfrVorschau::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == sbVorschau_->viewport() && e->type() == QEvent::Resize && autoFit_)
+        FitWholePage();
+    return QWidget::eventFilter(watched, e);
 }
 
 void TfrVorschau::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
     UpdateActions();
-    if (fitPending_ && doc_) {
-        fitPending_ = false;
-        QTimer::singleShot(0, this, [this] { SetZoom(WholePageZoom()); });
-    }
+    if (autoFit_)
+        QTimer::singleShot(0, this, &TfrVorschau::FitWholePage);
 }
 
 void TfrVorschau::DoClose()

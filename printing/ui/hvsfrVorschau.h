@@ -73,12 +73,14 @@ public:
 protected:
     void resizeEvent(QResizeEvent *e) override;
     void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     void DoPrint();
     void DoPDF();
     void DoClose();
     bool ParentIsForm() const;
+    void FitWholePage();
 
     QToolBar *toolBar_;
     QScrollArea *sbVorschau_;
@@ -89,7 +91,7 @@ private:
     std::unique_ptr<QPrinter> printer_;
     bool loading_ = false;
     bool ruler_ = false;
-    bool fitPending_ = false;
+    bool autoFit_ = false;
     int page_ = 1;
     double zoom_ = 100;
 };
