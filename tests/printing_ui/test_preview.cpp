@@ -72,9 +72,11 @@ TEST(Preview, WithoutDocumentNothingButCloseIsEnabled)
     own->UpdateActions();
     EXPECT_TRUE(own->acClose->isEnabled());
     EXPECT_TRUE(own->acClose->isVisible());
-    for (QAction *a : allActions(*own))
-        if (a != own->acClose)
+    for (QAction *a : allActions(*own)) {
+        if (a != own->acClose) {
             EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+        }
+    }
 }
 
 TEST(Preview, CloseIsShownAndWorksOnlyInTheModalWindow)
