@@ -18,7 +18,9 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDrag>
 #include <QDragMoveEvent>
+#include <QPainterPath>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -88,6 +90,55 @@ TkvPrintTree::TkvPrintTree(ThvsPrintEditor *editor) : QTreeWidget(editor), edito
     setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 
+namespace {
+
+// The drag cursors: an arrow with a bar above ("before"), below ("after") or an indented bar
+// ("as child"), drawn here.
+QPixmap dropCursor(ThvsPrintEditor::TDropMode mode)
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath arrow;
+    arrow.moveTo(1, 1); arrow.lineTo(1, 17); arrow.lineTo(5, 13); arrow.lineTo(8, 20); arrow.lineTo(10, 19); arrow.lineTo(7, 12); arrow.lineTo(12, 12);
+    arrow.closeSubpath();
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(Qt::white);
+    p.drawPath(arrow);
+    const QColor bar(20, 70, 160);
+    if (mode == ThvsPrintEditor::dmBefore)
+        p.fillRect(QRect(12, 16, 18, 3), bar);
+    else if (mode == ThvsPrintEditor::dmAfter)
+        p.fillRect(QRect(12, 27, 18, 3), bar);
+    else {
+        p.fillRect(QRect(12, 18, 18, 3), bar);
+        p.fillRect(QRect(18, 25, 12, 3), bar);
+    }
+    p.end();
+    return pm;
+}
+
+Qt::DropAction actionOf(ThvsPrintEditor::TDropMode mode)
+{
+    return mode == ThvsPrintEditor::dmBefore ? Qt::MoveAction : mode == ThvsPrintEditor::dmAfter ? Qt::CopyAction : Qt::LinkAction;
+}
+
+} // namespace
+
+void TkvPrintTree::startDrag(Qt::DropActions)
+{
+    QTreeWidgetItem *item = currentItem();
+    if (!item)
+        return;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(mimeData({item}));
+    drag->setDragCursor(dropCursor(ThvsPrintEditor::dmBefore), Qt::MoveAction);
+    drag->setDragCursor(dropCursor(ThvsPrintEditor::dmAfter), Qt::CopyAction);
+    drag->setDragCursor(dropCursor(ThvsPrintEditor::dmChild), Qt::LinkAction);
+    drag->exec(Qt::MoveAction | Qt::CopyAction | Qt::LinkAction, Qt::MoveAction);
+}
+
 void TkvPrintTree::dragEnterEvent(QDragEnterEvent *e)
 {
     if (e->source() == this)
@@ -99,10 +150,13 @@ void TkvPrintTree::dragEnterEvent(QDragEnterEvent *e)
 void TkvPrintTree::dragMoveEvent(QDragMoveEvent *e)
 {
     QTreeWidgetItem *target = itemAt(e->position().toPoint());
-    if (e->source() == this && editor_->DropModeAt(currentItem(), target, e->position().toPoint()) != ThvsPrintEditor::dmNone)
-        e->acceptProposedAction();
-    else
+    const auto mode = e->source() == this ? editor_->DropModeAt(currentItem(), target, e->position().toPoint()) : ThvsPrintEditor::dmNone;
+    if (mode != ThvsPrintEditor::dmNone) {
+        e->setDropAction(actionOf(mode)); // picks the cursor of the mode
+        e->accept();
+    } else {
         e->ignore();
+    }
 }
 
 void TkvPrintTree::dropEvent(QDropEvent *e)

@@ -24,6 +24,7 @@ class TkvPrintTree : public QTreeWidget {
 public:
     explicit TkvPrintTree(ThvsPrintEditor *editor);
 protected:
+    void startDrag(Qt::DropActions supported) override;
     void dragEnterEvent(QDragEnterEvent *e) override;
     void dragMoveEvent(QDragMoveEvent *e) override;
     void dropEvent(QDropEvent *e) override;
