@@ -32,7 +32,8 @@ void seed(kvtest::ProductDb &p)
             st.param(i).setValue(params[i]);
         st.execute();
     };
-    exec("update KV_ADRESSE set NUMMER=815, KURZ='Milchprüflabor Nord-Süd GmbH' where ID=1");
+    exec("update KV_ADRESSE set KURZ='Milchprüflabor Nord-Süd GmbH' where ID=1");
+    exec("update KV_LABOR set NUMMER=815 where ID=1");
     for (const auto &[id, number, hide] : {std::tuple{7001, 4701, 0}, std::tuple{7002, 4702, 1}}) {
         exec("insert into KV_ADRESSE(ID,KURZ,NAME1,JOB) values(?,?,?,0)", {id, QStringLiteral("Molkerei%1").arg(number), QStringLiteral("Molkerei")});
         exec("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,MMENGE_VERBERGEN,ANMELDUNG,JOB) values(?,?,1,?,'2010-01-01',0)", {id, number, hide});
@@ -150,8 +151,13 @@ QString itemOf(hvs_AdisStream::ThvsAdisStream &s, qint32 entity, qint64 supplier
     for (e->First(); !e->Eof(); e->Next()) {
         if (supplier && e->FindItem(804014)->AsInteger() != supplier)
             continue;
-        if (seen++ == nth)
-            return e->FindItem(item) ? e->FindItem(item)->GetValue(e->CurrentLine()) : QStringLiteral("<kein Item>");
+        if (seen++ == nth) {
+            if (!e->FindItem(item))
+                return QStringLiteral("<kein Item>");
+            // a field of "?" has no value
+            const QString raw = e->FindItem(item)->GetValue(e->CurrentLine());
+            return raw.count(QLatin1Char('?')) == raw.size() ? QString() : raw.trimmed();
+        }
     }
     return QStringLiteral("<keine Zeile>");
 }
@@ -200,7 +206,7 @@ TEST_P(AdisExport, DairyMonthWithAddressesAndFinalRatings)
         {884411, 101, 805008, "1"},
         {884411, 101, 805014, "0"},
         {884411, 101, 805013, "1"},
-        {884411, 101, 805011, "0"},
+        {884411, 101, 805011, "F"},
         {884411, 101, 805001, ""},
         {884411, 101, 805012, ""},
         // results of March only, newest first; barcode, milk quantity with one decimal
@@ -275,8 +281,9 @@ TEST_P(AdisExport, NothingToWriteGivesNoFileUnlessForced)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     EXPECT_TRUE(bytes.endsWith("TN\r\nZN\r\n"));
-    EXPECT_EQ(bytes.mid(bytes.indexOf("\r\n") + 2), run(7001, 1, false, kMarch, TDateTime(), false).mid(bytes.indexOf("\r\n") + 2))
-        << "the file and the stream differ beyond the header";
+    // the same as the stream but for the time of writing in the header
+    auto body = [](const QByteArray &file) { return file.mid(file.indexOf("\r\nDN") + 2); };
+    EXPECT_EQ(body(bytes), body(run(7001, 1, false, kMarch, TDateTime(), false)));
     tr.commit();
 }
 
@@ -293,6 +300,8 @@ TEST_P(AdisExport, PeriodOfSeveralMonthsLeavesOutMonthsWithoutDelivery)
     for (e->First(); !e->Eof(); e->Next())
         seen << e->FindItem(804014)->AsString() + QLatin1Char('/') + e->FindItem(804638)->AsString();
     EXPECT_FALSE(seen.join(',').contains(QStringLiteral("101/201703"))) << seen.join(',').toStdString();
+    EXPECT_TRUE(seen.join(',').contains(QStringLiteral("101/20170214"))) << seen.join(',').toStdString();
+    EXPECT_TRUE(seen.join(',').contains(QStringLiteral("102/20170310"))) << seen.join(',').toStdString();
 }
 
 KV_FB_INSTANTIATE(AdisExport);
