@@ -423,7 +423,7 @@ TEST_P(WebServer, AdisDownloadsWithoutAndWithLogin)
         const char *mustHave; // a line part of the result of the month, empty for none
     } cases[] = {
         // a supplier: his membership, flags 1; the milk quantity of May
-        {"hof", "01.05.26", "31.05.26", 9001, 1, true, "VN884412  4701         101?????????? 12340"},
+        {"hof", "01.05.26", "31.05.26", 9001, 1, true, "VN884412  4701      100001?????????? 12340"},
         // a supplier whose dairy hides milk quantities
         {"obrien", "01.05.26", "31.05.26", 9100, 1, true, "VN884412  4702      200001????????????????"},
         // a dairy with its own flags (none); nothing in January: header and laboratory only
