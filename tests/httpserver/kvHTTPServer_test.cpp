@@ -16,6 +16,8 @@
 #include "tests/platform/net/http_client.h"
 
 #include <QBuffer>
+#include <atomic>
+#include <thread>
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
@@ -345,6 +347,45 @@ TEST_P(WebServer, SearchPagesOrdersAndRefusesSqlText)
     }
     const QJsonObject own = parse(hof.post("/q/suche", form({{"Ich", "1"}})))["Antwort"].toObject();
     EXPECT_EQ(own["Anzahl"].toInt(), 1);
+}
+
+// Searches run on connections of their own beside the request lock: many at once, mixed with
+// logins, details and logouts, each answer the same as alone.
+TEST_P(WebServer, SearchesOfManyUsersAtOnceAnswerAsAlone)
+{
+    start();
+    const char *users[] = {"molkerei", "labor", "hof"};
+    const QByteArray query = form({{"Text", "hof"}, {"In", "2"}, {"Seite", "2"}, {"Sort", "2"}});
+    QByteArray alone[3];
+    for (int u = 0; u < 3; ++u) {
+        HttpClient c(http->Port());
+        login(c, users[u]);
+        alone[u] = c.post("/q/suche", query).body;
+        c.get("/q/logout");
+    }
+    ASSERT_TRUE(alone[0].contains("\"Anzahl\":25,\"Seite\":2,\"Seiten\":3,\"Tabelle\":[")) << alone[0].constData();
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 12; ++t)
+        threads.emplace_back([&, t] {
+            const int u = t % 3;
+            HttpClient c(http->Port());
+            login(c, users[u]);
+            for (int i = 0; i < 15; ++i) {
+                if (c.post("/q/suche", query).body != alone[u])
+                    ++wrong;
+                if (i % 5 == 4)
+                    c.post("/q/details", "ID=9001");
+            }
+            c.get("/q/logout");
+            // after the logout the search answers the status only
+            if (parse(c.post("/q/suche", query)).contains("Antwort"))
+                ++wrong;
+        });
+    for (auto &t : threads)
+        t.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(api->SessionCount(), 0);
 }
 
 TEST_P(WebServer, DetailsOnlyForVisibleMembershipsAndWithoutHiddenQuantities)
