@@ -125,6 +125,7 @@ protected:
         TdmAdisExport m;
         m.SetTransaction(&tr);
         m.Program = QStringLiteral("1.2.3.4");
+        m.TWTour = true; // the daily files read the samples of tanker tours
         m.Clock = [] { return TDateTime::encode(2017, 4, 3, 14, 5, 9); };
         m.SetParameter(address, flags, supplier, from, to);
         QBuffer out;
@@ -302,6 +303,43 @@ TEST_P(AdisExport, PeriodOfSeveralMonthsLeavesOutMonthsWithoutDelivery)
     EXPECT_FALSE(seen.join(',').contains(QStringLiteral("101/201703"))) << seen.join(',').toStdString();
     EXPECT_TRUE(seen.join(',').contains(QStringLiteral("101/20170214"))) << seen.join(',').toStdString();
     EXPECT_TRUE(seen.join(',').contains(QStringLiteral("102/20170310"))) << seen.join(',').toStdString();
+}
+
+TEST_P(AdisExport, DailyFilesOfProcessedSamples)
+{
+    // the samples of results 1 and 3 came on a tour processed on 7 March
+    p_->exec("insert into KV_VERARBJOB(ID,DATUM,JOB) values(1,'2017-03-07 10:00',0)");
+    p_->exec("insert into KV_TWAGEN(ID,BATCH_TW,JOB) values(1,'TW',0)");
+    p_->exec("insert into KV_TOUR(ID,TWAGEN,TOUR,STATUS,MOLKEREI,VERARBJOB,JOB) values(1,1,1,0,7001,1,0)");
+    p_->exec("insert into KV_PROBE(ID,LIEF_MOLK,TOUR,PNR_TW,UERGEBNIS,PDATUM,STATUS,JOB) values(1,9001,1,1,1,'2017-03-06 06:30',0,0)");
+    p_->exec("insert into KV_PROBE(ID,LIEF_MOLK,TOUR,PNR_TW,UERGEBNIS,PDATUM,STATUS,JOB) values(2,9002,1,2,3,'2017-03-10 07:00',0,0)");
+    const TDateTime day = TDateTime::encode(2017, 3, 7);
+    auto records = [](const QByteArray &file, qint32 entity) {
+        hvs_AdisStream::ThvsAdisStream s;
+        s.LoadFromBytes(file);
+        QStringList out;
+        if (hvs_AdisStream::ThvsEntitaet *e = s.FindEntitaet(entity))
+            for (e->First(); !e->Eof(); e->Next())
+                out << e->FindItem(804014)->AsString() + QLatin1Char('/') + e->FindItem(804638)->AsString();
+        return out.join(QLatin1Char(','));
+    };
+    // the laboratory: the results of the processed samples, no ratings, no corrections
+    const QByteArray lab = run(1, TdmAdisExport::efTagesdatei, false, day, TDateTime(), false);
+    EXPECT_EQ(records(lab, 884412), "101/20170306,102/20170310");
+    EXPECT_EQ(records(lab, 884411), "");
+    EXPECT_EQ(records(lab, 884413), "");
+    // the dairy, V1: results only
+    const QByteArray v1 = run(7001, TdmAdisExport::efTagesdateiV1, false, day, TDateTime(), false);
+    EXPECT_EQ(records(v1, 884412), "101/20170306,102/20170310");
+    EXPECT_EQ(records(v1, 884413), "");
+    // the dairy with corrections (the period to the second, as the caller gives it): every sample
+    // appears in one of the two entities
+    const QByteArray daily = run(7001, TdmAdisExport::efTagesdatei, false, day, TDateTime::encode(2017, 3, 7, 23, 59, 59), false);
+    const QString both = records(daily, 884412) + QLatin1Char(',') + records(daily, 884413);
+    EXPECT_TRUE(both.contains(QStringLiteral("101/20170306"))) << both.toStdString();
+    EXPECT_TRUE(both.contains(QStringLiteral("102/20170310"))) << both.toStdString();
+    // another day: nothing processed, no file
+    EXPECT_TRUE(run(7001, TdmAdisExport::efTagesdatei, false, TDateTime::encode(2017, 3, 9), TDateTime(), false).isEmpty());
 }
 
 KV_FB_INSTANTIATE(AdisExport);
