@@ -2,7 +2,8 @@
 // 1. a static 10 KB page from kvHTTPServer and, in the same run, from a bare Poco HTTPServer that
 //    answers the same bytes from memory (the floor of the transport): requests/s of both, ratio;
 // 2. "suche" by 50 logged-in sessions over a product database of 10,000 memberships: requests/s,
-//    p50 and p99 latency;
+//    p50 and p99 latency, beside the baseline: the plain page statement on the search procedure,
+//    run by as many callers as the server keeps search connections, each on its own attachment;
 // 3. a soak: 100 keep-alive connections for KV_SOAK_SECONDS (60) mixing static pages and
 //    "suche": failed requests and resident memory before and after.
 // Embedded engine unless KV_BENCH_SERVER=1.
@@ -240,10 +241,62 @@ int main(int argc, char **argv)
         return r.contains("\"Tabelle\":[");
     };
     {
+        // The baseline: what the database alone gives for the same pages.
+        Load base;
+        {
+            std::mutex m;
+            std::vector<std::thread> threads;
+            std::atomic<bool> go{false};
+            QElapsedTimer wall;
+            for (int i = 0; i < api.SearchConnections; ++i)
+                threads.emplace_back([&, i] {
+                    kv::fb::Database db;
+                    fb.configure(db, path);
+                    db.open();
+                    Load mine;
+                    while (!go)
+                        std::this_thread::yield();
+                    QElapsedTimer t;
+                    t.start();
+                    for (int n = i; t.nsecsElapsed() < qint64(10e9); n += api.SearchConnections) {
+                        QElapsedTimer one;
+                        one.start();
+                        kv::fb::Transaction tr(db);
+                        kv::fb::Statement st(db, tr,
+                                             QStringLiteral("select first 10 skip %1 A.* from KVP_FIND_ID_LIEFERANTEN(7001, 0, :TEXT, 2) A "
+                                                            "order by A.NAME1, A.NAME2, A.NAME3, A.LIEF_MOLK")
+                                                 .arg((n % 5) * 10));
+                        st.param(QStringLiteral("TEXT")).setString(QStringLiteral("HOF %1").arg(n % 9 + 1));
+                        st.execute();
+                        int rows = 0;
+                        while (st.next())
+                            ++rows;
+                        st.close();
+                        tr.commit();
+                        mine.latenciesNs.push_back(one.nsecsElapsed());
+                        ++mine.requests;
+                        mine.failures += rows > 0 ? 0 : 1;
+                    }
+                    std::lock_guard lock(m);
+                    base.requests += mine.requests;
+                    base.failures += mine.failures;
+                    base.latenciesNs.insert(base.latenciesNs.end(), mine.latenciesNs.begin(), mine.latenciesNs.end());
+                });
+            wall.start();
+            go = true;
+            for (auto &t : threads)
+                t.join();
+            base.seconds = double(wall.nsecsElapsed()) / 1e9;
+        }
         Load s = run(http.Port(), 50, 10, login, suche);
-        std::printf("suche, 50 logged-in sessions, 10,000 memberships, 10 s\n"
-                    "  %9.0f requests/s (%lld failed), p50 %.2f ms, p99 %.2f ms (goal: p99 under 20 ms)\n",
-                    s.perSecond(), s.failures, s.percentileMs(0.5), s.percentileMs(0.99));
+        std::printf("suche, 10,000 memberships, 10 s each\n"
+                    "  kvHTTPServer, 50 logged-in sessions:   %9.1f requests/s (%lld failed), p50 %.2f ms, p99 %.2f ms "
+                    "(goal: p99 under 20 ms)\n"
+                    "  plain procedure call, %d attachments:   %9.1f calls/s (%lld failed), p50 %.2f ms, p99 %.2f ms\n"
+                    "  ratio (server / plain call):         %9.2f\n",
+                    s.perSecond(), s.failures, s.percentileMs(0.5), s.percentileMs(0.99), api.SearchConnections,
+                    base.perSecond(), base.failures, base.percentileMs(0.5), base.percentileMs(0.99),
+                    s.perSecond() / base.perSecond());
         std::fflush(stdout);
     }
     {

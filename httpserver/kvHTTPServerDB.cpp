@@ -5,6 +5,7 @@
 #include "foundation/hvs_tools.h"
 #include "httpserver/hvsFIBJSON.h"
 #include "httpserver/hvs_json.h"
+#include "interchange/dm_AdisExport.h"
 #include "platform/core/kv_error.h"
 #include "platform/core/kv_format.h"
 #include "platform/fb/kv_fb_database.h"
@@ -12,6 +13,7 @@
 #include "platform/fb/kv_fb_transaction.h"
 #include "platform/net/kv_http_server.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QRegularExpression>
 
@@ -141,10 +143,69 @@ TdmServer::TdmServer(const TSetupRec &setup)
 {
     kv::fb::TransactionParams params = kv::fb::TransactionParams::noWait();
     tr_ = std::make_unique<kv::fb::Transaction>(*db_, params);
+    configure(*db_);
+}
+
+void TdmServer::configure(kv::fb::Database &db) const
+{
     const QString server = setup_.dbServer.trimmed();
-    db_->setDBName(server.isEmpty() ? setup_.dbName.trimmed() : server + QLatin1Char(':') + setup_.dbName.trimmed());
-    db_->setUserName(setup_.dbUser);
-    db_->setPassword(setup_.dbPassword);
+    db.setDBName(server.isEmpty() ? setup_.dbName.trimmed() : server + QLatin1Char(':') + setup_.dbName.trimmed());
+    db.setUserName(setup_.dbUser);
+    db.setPassword(setup_.dbPassword);
+}
+
+// A connection of its own for one search at a time.
+struct TdmServer::Worker {
+    kv::fb::Database db;
+    // Waits a little for a row another search holds instead of failing at once.
+    kv::fb::Transaction tr{db, [] {
+                               kv::fb::TransactionParams p;
+                               p.lockTimeout = 5;
+                               return p;
+                           }()};
+    int generation = 0;
+};
+
+std::unique_ptr<TdmServer::Worker> TdmServer::acquireWorker()
+{
+    std::unique_lock lock(poolMutex_);
+    const auto until = Clock::now() + LockTimeout;
+    while (idleWorkers_.empty() && workerCount_ >= SearchConnections)
+        if (!poolFree_.wait_until(lock, until, [&] { return !idleWorkers_.empty() || workerCount_ < SearchConnections; }))
+            throw EServerBusy(QStringLiteral("Keine Datenbankverbindung frei"));
+    if (!idleWorkers_.empty()) {
+        std::unique_ptr<Worker> w = std::move(idleWorkers_.back());
+        idleWorkers_.pop_back();
+        return w;
+    }
+    ++workerCount_;
+    auto w = std::make_unique<Worker>();
+    w->generation = generation_;
+    lock.unlock();
+    try {
+        configure(w->db);
+        w->db.open();
+    } catch (...) {
+        std::lock_guard again(poolMutex_);
+        --workerCount_;
+        poolFree_.notify_one();
+        throw;
+    }
+    return w;
+}
+
+void TdmServer::releaseWorker(std::unique_ptr<Worker> worker)
+{
+    std::unique_lock lock(poolMutex_);
+    if (worker->generation == generation_ && worker->db.connected()) {
+        idleWorkers_.push_back(std::move(worker));
+    } else {
+        --workerCount_;
+        lock.unlock();
+        worker.reset(); // a connection closed as idle meanwhile is not kept
+        lock.lock();
+    }
+    poolFree_.notify_one();
 }
 
 TdmServer::~TdmServer()
@@ -155,7 +216,11 @@ TdmServer::~TdmServer()
     }
 }
 
-bool TdmServer::Connected() const { return db_->connected(); }
+bool TdmServer::Connected() const
+{
+    std::lock_guard lock(poolMutex_);
+    return db_->connected() || workerCount_ > 0;
+}
 
 void TdmServer::connect()
 {
@@ -377,7 +442,8 @@ void TdmServer::Ich(ThvsJSONObject &Antwort, TkvSession *Session)
     c->close();
 }
 
-void TdmServer::Search(ThvsJSONObject &Antwort, const HttpRequest &Request, TkvSession *Session)
+void TdmServer::Search(ThvsJSONObject &Antwort, const HttpRequest &Request, const TkvSession &Session,
+                       kv::fb::Database &db, kv::fb::Transaction &tr)
 {
     const int ich = StrictInt(Request.param(QStringLiteral("Ich")), 0);
     const QString rawText = Request.param(QStringLiteral("Text"));
@@ -391,38 +457,61 @@ void TdmServer::Search(ThvsJSONObject &Antwort, const HttpRequest &Request, TkvS
     if (in < 0 || in > 4)
         in = 0;
     const QString order = SearchOrder(StrictInt(Request.param(QStringLiteral("Sort")), 0));
-    const bool supplier = IsSupplier(Session);
+    const bool supplier = IsSupplier(&Session);
     const QString from = supplier ? QStringLiteral("KV_LIEF_MOLK B left join KVP_ID_LIEFERANTEN(B.ID, 1, null, null, 3) A "
                                                    "on B.ID=A.LIEF_MOLK %1").arg(SearchCondition(in, true))
                                   : QStringLiteral("KVP_FIND_ID_LIEFERANTEN(:ME, 0, :TEXT, :WAS) A");
     auto bind = [&](Statement &q) {
         if (q.hasParam(QStringLiteral("ME")))
-            q.param(QStringLiteral("ME")).setInteger(Session->Info.ID);
+            q.param(QStringLiteral("ME")).setInteger(Session.Info.ID);
         if (q.hasParam(QStringLiteral("TEXT")))
             q.param(QStringLiteral("TEXT")).setString(text);
         if (q.hasParam(QStringLiteral("WAS")))
             q.param(QStringLiteral("WAS")).setInteger(in);
     };
-    int count = 0;
     // Longer than any searchable column: nothing can contain it.
-    if (text.size() <= kMaxNameLength) {
-        auto q = query(*db_, *tr_, QStringLiteral("select count(A.LIEF_MOLK) from ") + from);
-        bind(*q);
-        count = q->scalar().toInt();
-        q->close();
+    if (text.size() > kMaxNameLength) {
+        Antwort.SetInteger(QStringLiteral("Anzahl"), 0);
+        Antwort.SetString(QStringLiteral("Fehler"), QStringLiteral("Für %1 wurde kein Lieferant gefunden").arg(rawText));
+        return;
+    }
+    // The page and the number of all hits in one run of the procedure: the count is a window over
+    // every row, taken before "first" and "skip" cut out the page.
+    auto q = query(db, tr,
+                   QStringLiteral("select first %1 skip %2 A.*, count(A.LIEF_MOLK) over () as KV$ANZAHL from %3 %4")
+                       .arg(PageRows)
+                       .arg(qint64(page - 1) * PageRows)
+                       .arg(from, order));
+    bind(*q);
+    q->execute();
+    const bool rows = q->next();
+    int count = 0;
+    if (rows) {
+        count = q->field(q->columnCount() - 1).asInteger();
+    } else if (page > 1) {
+        // a page beyond the last still tells how many there are
+        auto c = query(db, tr, QStringLiteral("select count(A.LIEF_MOLK) from ") + from);
+        bind(*c);
+        count = c->scalar().toInt();
+        c->close();
     }
     Antwort.SetInteger(QStringLiteral("Anzahl"), count);
     if (count <= 0) {
+        q->close();
         Antwort.SetString(QStringLiteral("Fehler"), QStringLiteral("Für %1 wurde kein Lieferant gefunden").arg(rawText));
         return;
     }
     Antwort.SetInteger(QStringLiteral("Seite"), page);
     Antwort.SetInteger(QStringLiteral("Seiten"), (count - 1) / PageRows + 1);
-    auto q = query(*db_, *tr_,
-                   QStringLiteral("select first %1 skip %2 A.* from %3 %4").arg(PageRows).arg(qint64(page - 1) * PageRows).arg(from, order));
-    bind(*q);
-    q->execute();
-    hvsFIBJSON::RowsToJSON(Antwort, *q, QStringLiteral("Tabelle"));
+    if (rows) {
+        ThvsJSONArray *table = Antwort.Arrays(QStringLiteral("Tabelle"));
+        const int columns = q->columnCount() - 1; // without the count
+        do {
+            ThvsJSONObject *row = table->AddObject();
+            for (int i = 0; i < columns; ++i)
+                hvsFIBJSON::FieldToJSON(*row, q->field(i));
+        } while (q->next());
+    }
     q->close();
 }
 
@@ -515,7 +604,7 @@ void TdmServer::Answer(const HttpRequest &Request, TkvSession *Session, ThvsJSON
         Ich(Antwort, Session);
         break;
     case 5:
-        Search(Antwort, Request, Session);
+        Search(Antwort, Request, *Session, *db_, *tr_);
         break;
     case 6:
         Details(Antwort, Request, Session);
@@ -527,13 +616,123 @@ void TdmServer::Answer(const HttpRequest &Request, TkvSession *Session, ThvsJSON
         hideQuantities(Antwort);
 }
 
+void TdmServer::FillStatus(ThvsJSONObject &Status, const TkvSession *Session) const
+{
+    Status.SetString(QStringLiteral("Version"), versionText());
+    Status.SetBoolean(QStringLiteral("Angemeldet"), Session != nullptr);
+    if (Session) {
+        Status.SetString(QStringLiteral("Nutzer"), Session->UserName);
+        ThvsJSONObject *info = Status.Objects(QStringLiteral("Info"));
+        info->SetInteger(QStringLiteral("ID"), Session->Info.ID);
+        info->SetString(QStringLiteral("Kurz"), Session->Info.Kurz);
+        info->SetInteger(QStringLiteral("Typ"), Session->Info.Typ);
+        info->SetInteger(QStringLiteral("Lieferanten"), Session->Info.Anzahl);
+    }
+}
+
+bool TdmServer::HandleSearch(const HttpRequest &Request, HttpResponse &Response)
+{
+    TkvSession session;
+    {
+        std::unique_lock lock(lock_, std::defer_lock);
+        if (!lock.try_lock_for(LockTimeout))
+            throw EServerBusy(QStringLiteral("Der Server ist ausgelastet"));
+        idleCount_ = 0;
+        TkvSession *found = FindSession(Request);
+        if (!found)
+            return false;
+        // a copy: a logout or the timer may end the session while the search runs
+        session.UserName = found->UserName;
+        session.Info = found->Info;
+    }
+    std::unique_ptr<Worker> worker = acquireWorker();
+    try {
+        worker->tr.start();
+        ThvsJSONObject root;
+        ThvsJSONObject *status = root.Objects(QStringLiteral("Status"));
+        ThvsJSONObject *antwort = root.Objects(QStringLiteral("Antwort"));
+        Search(*antwort, Request, session, worker->db, worker->tr);
+        if (session.Info.MMENGE_VERBERGEN)
+            hideQuantities(*antwort);
+        worker->tr.commitIfActive();
+        FillStatus(*status, &session);
+        Response.status = 200;
+        Response.contentType = "application/json; charset=utf-8";
+        Response.body = root.ToStream();
+    } catch (...) {
+        try {
+            worker->tr.rollbackIfActive();
+        } catch (...) {
+            worker->db.close(); // not taken back into the pool
+        }
+        releaseWorker(std::move(worker));
+        throw;
+    }
+    releaseWorker(std::move(worker));
+    return true;
+}
+
+void TdmServer::AdisDownload(HttpResponse &Response, const HttpRequest &Request, const TkvSession &Session)
+{
+    const kv::TDateTime from = kv::StrToDate(Request.param(QStringLiteral("VonPDatum")).trimmed());
+    const kv::TDateTime to = kv::StrToDate(Request.param(QStringLiteral("BisPDatum")).trimmed());
+    // A period without end would read the whole database under the request lock.
+    if (to < from || to - from > MaxAdisDays) {
+        Response.status = 400;
+        Response.contentType = "text/plain; charset=utf-8";
+        Response.body = "Der Zeitraum ist ungültig oder länger als " + QByteArray::number(MaxAdisDays) + " Tage";
+        return;
+    }
+    int address = Session.Info.ID;
+    int flags = 1;
+    auto scalar = [&](const QString &sql, int id) {
+        auto q = query(*db_, *tr_, sql);
+        q->param(QStringLiteral("ID")).setInteger(id);
+        const QVariant v = q->scalar();
+        q->close();
+        return v.isValid() ? v.toInt() : 0;
+    };
+    switch (Session.Info.Typ) {
+    case 2:
+        flags = scalar(QStringLiteral("select ADIS_AUSG_BEW from KV_MOLKEREI where ID=:ID"), Session.Info.ID);
+        break;
+    case 3:
+        // several memberships: always the oldest, not whichever the database returns first
+        address = scalar(QStringLiteral("select first 1 ID from KV_LIEF_MOLK where LIEFERANT=:ID order by ID"), Session.Info.ID);
+        break;
+    case 4:
+        flags = scalar(QStringLiteral("select ADIS_AUSG_BEW from KV_INFOEMPF where ID=:ID"), Session.Info.ID);
+        break;
+    default:
+        break;
+    }
+    QBuffer stream;
+    stream.open(QIODevice::WriteOnly);
+    QStringList notes;
+    dm_AdisExport::ExportToStream(*tr_, address, flags, IsSupplier(&Session), from, to, true, stream, &notes);
+    if (Log)
+        for (const QString &note : notes)
+            Log(QStringLiteral("ADIS-Ausgabe: %1").arg(note));
+    if (stream.data().isEmpty())
+        return;
+    Response.status = 200;
+    Response.body = stream.data();
+    Response.contentType = "application/adis";
+    Response.setHeader("Content-Disposition", "attachment;filename=\"KV.ads\"");
+}
+
 void TdmServer::HandleRequest(const HttpRequest &Request, HttpResponse &Response)
 {
+    const int action = Aktion(Request.path.mid(3));
+    if (action == 5 && HandleSearch(Request, Response))
+        return;
+    std::unique_lock lock(lock_, std::defer_lock);
+    if (!lock.try_lock_for(LockTimeout))
+        throw EServerBusy(QStringLiteral("Der Server ist ausgelastet"));
     idleCount_ = 0;
     connect();
     tr_->start();
     try {
-        const int action = Aktion(Request.path.mid(3));
         Response.status = 200;
         Response.body.clear();
         Response.contentType = "application/json; charset=utf-8";
@@ -572,13 +771,9 @@ void TdmServer::HandleRequest(const HttpRequest &Request, HttpResponse &Response
             break;
         case 8:
             json = false;
-            if (session) {
-                Response.status = 501;
-                Response.contentType = "text/plain; charset=utf-8";
-                Response.body = "Die ADIS-Ausgabe ist in diesem Server nicht verfügbar";
-            } else {
-                Response.contentType = "text/html";
-            }
+            Response.contentType = "text/html";
+            if (session)
+                AdisDownload(Response, Request, *session);
             break;
         case 9: {
             json = false;
@@ -592,27 +787,18 @@ void TdmServer::HandleRequest(const HttpRequest &Request, HttpResponse &Response
                 Response.body = "Anmeldung fehlgeschlagen!";
                 break;
             }
-            // The session lives for this request only.
+            // The session lives for this request only, and its cookie never leaves.
+            const TkvSession copy = *once;
             sessions_.Remove(once->SessionID);
             Response.headers.clear();
-            Response.status = 501;
-            Response.contentType = "text/plain; charset=utf-8";
-            Response.body = "Die ADIS-Ausgabe ist in diesem Server nicht verfügbar";
+            Response.body = root.ToStream();
+            AdisDownload(Response, Request, copy);
             break;
         }
         default:
             break;
         }
-        status->SetString(QStringLiteral("Version"), versionText());
-        status->SetBoolean(QStringLiteral("Angemeldet"), session != nullptr);
-        if (session) {
-            status->SetString(QStringLiteral("Nutzer"), session->UserName);
-            ThvsJSONObject *info = status->Objects(QStringLiteral("Info"));
-            info->SetInteger(QStringLiteral("ID"), session->Info.ID);
-            info->SetString(QStringLiteral("Kurz"), session->Info.Kurz);
-            info->SetInteger(QStringLiteral("Typ"), session->Info.Typ);
-            info->SetInteger(QStringLiteral("Lieferanten"), session->Info.Anzahl);
-        }
+        FillStatus(*status, session);
         if (json)
             Response.body = root.ToStream();
     } catch (...) {
@@ -627,6 +813,9 @@ void TdmServer::HandleRequest(const HttpRequest &Request, HttpResponse &Response
 
 void TdmServer::tmSessionTimer()
 {
+    std::unique_lock lock(lock_, std::defer_lock);
+    if (!lock.try_lock_for(LockTimeout))
+        return; // the next tick comes in a second
     for (int i = 0; i < sessions_.Count(); ++i)
         if (sessions_.Items(i)->IdleCount >= setup_.SessionLimit && Log)
             Log(QStringLiteral("Ende Session %1").arg(hvs_HTTPTools::SessionLogLabel(sessions_.Items(i)->SessionID)));
@@ -639,6 +828,13 @@ void TdmServer::tmSessionTimer()
         } catch (...) {
         }
         db_->close();
+        std::vector<std::unique_ptr<Worker>> closing;
+        {
+            std::lock_guard pool(poolMutex_);
+            closing.swap(idleWorkers_);
+            workerCount_ -= int(closing.size());
+            ++generation_;
+        }
     }
     const auto now = Clock::now();
     for (auto it = failures_.begin(); it != failures_.end();)

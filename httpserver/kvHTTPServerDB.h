@@ -3,16 +3,22 @@
 // they may see, read a supplier's results and ratings and change their password. Every answer is
 // a JSON document with a "Status" object. The module owns the database connection (opened by the
 // first request, closed after the last session ended and some idle time) and the login sessions.
-// Not thread-safe: the HTTP front calls it only under its request lock.
+// Thread-safe: the actions run under the module's request lock, except the supplier search,
+// which looks up its session under the lock and then runs on a connection of its own, so that
+// searches of several users run side by side.
 #include "httpserver/hvs_HTTPTools.h"
 #include "httpserver/kvHTTPServerTools.h"
+#include "platform/core/kv_error.h"
 #include "platform/core/kv_datetime.h"
 
 #include <QHash>
 #include <QString>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class ThvsJSONObject;
 namespace kv::fb {
@@ -33,6 +39,12 @@ struct TAnmeldeInfo {
     bool MMENGE_VERBERGEN = false;
 };
 
+// The request lock or a database connection was not free in time: the front answers 503.
+class EServerBusy : public kv::Exception {
+public:
+    using kv::Exception::Exception;
+};
+
 class TkvSession : public ThvsHTTPSession {
 public:
     QString UserName;
@@ -44,9 +56,9 @@ namespace kvHTTPServerDB {
 inline const QString SessionCookie = QStringLiteral("IDHTTPSESSIONID");
 // Index in the action table; unknown names are 0.
 int Aktion(const QString &name);
-// The where clause of a supplier's search with the parameter :TEXT, and the order clause; both
-// from fixed texts only.
-QString SearchCondition(int In, bool hasText, int supplierId);
+// The where clause of a search with the parameter :TEXT (and :ME, the supplier, for a supplier's
+// search), and the order clause; both from fixed texts only.
+QString SearchCondition(int In, bool Supplier);
 QString SearchOrder(int Sort);
 // The hash of a web password as the desktop program stores it.
 qint32 WebPasswordHash(const QString &Text);
@@ -66,7 +78,8 @@ public:
     TdmServer &operator=(const TdmServer &) = delete;
 
     // The dispatcher for a path beginning "/q/" (lower case). Exceptions pass to the caller after
-    // the transaction was committed.
+    // the transaction was committed; EServerBusy when the lock or a connection was not free within
+    // LockTimeout.
     void HandleRequest(const kv::net::HttpRequest &Request, kv::net::HttpResponse &Response);
     // The one-second tick: expires sessions, closes an idle connection.
     void tmSessionTimer();
@@ -83,6 +96,12 @@ public:
     // Rows of one page and the highest page served.
     static constexpr int PageRows = 10;
     static constexpr int MaxPage = 100000;
+    // How long a request waits for the request lock or a search connection.
+    std::chrono::milliseconds LockTimeout{10000};
+    // Connections of the searches that run beside each other.
+    int SearchConnections = 8;
+    // The longest period of an ADIS download, in days.
+    static constexpr int MaxAdisDays = 400;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -91,7 +110,15 @@ private:
         Clock::time_point until;
     };
 
+    struct Worker;
     void connect();
+    void configure(kv::fb::Database &db) const;
+    std::unique_ptr<Worker> acquireWorker();
+    void releaseWorker(std::unique_ptr<Worker> worker);
+    // The search of a logged-in user beside the lock; false when the request has no session.
+    bool HandleSearch(const kv::net::HttpRequest &Request, kv::net::HttpResponse &Response);
+    void FillStatus(ThvsJSONObject &Status, const TkvSession *Session) const;
+    void AdisDownload(kv::net::HttpResponse &Response, const kv::net::HttpRequest &Request, const TkvSession &Session);
     TkvSession *Login(const kv::net::HttpRequest &Request, kv::net::HttpResponse &Response, bool FirstLoginCheck,
                       bool &IsFirstLogin, bool &Refused);
     TkvSession *CreateSession(const kv::net::HttpRequest &Request, kv::net::HttpResponse &Response);
@@ -100,7 +127,8 @@ private:
     void EndSession(TkvSession *Session, kv::net::HttpResponse &Response);
     void Answer(const kv::net::HttpRequest &Request, TkvSession *Session, ThvsJSONObject &Antwort, int Action);
     void Ich(ThvsJSONObject &Antwort, TkvSession *Session);
-    void Search(ThvsJSONObject &Antwort, const kv::net::HttpRequest &Request, TkvSession *Session);
+    void Search(ThvsJSONObject &Antwort, const kv::net::HttpRequest &Request, const TkvSession &Session,
+                kv::fb::Database &db, kv::fb::Transaction &tr);
     void Details(ThvsJSONObject &Antwort, const kv::net::HttpRequest &Request, TkvSession *Session);
     bool MayRead(TkvSession *Session, int Id);
     qint32 StandardHash();
@@ -115,4 +143,10 @@ private:
     ThvsHTTPSessions sessions_;
     int idleCount_ = 0;
     QHash<QString, Failures> failures_;
+    std::timed_mutex lock_;
+    mutable std::mutex poolMutex_;
+    std::condition_variable_any poolFree_;
+    std::vector<std::unique_ptr<Worker>> idleWorkers_;
+    int workerCount_ = 0;
+    int generation_ = 0; // a closed connection's workers are not taken back
 };

@@ -49,41 +49,52 @@ void TdmHTTP::Log(const QString &Text) { hvs_log::WriteLog(QStringLiteral("wwsHT
 
 void TdmHTTP::Tick()
 {
-    std::unique_lock lock(lock_, std::defer_lock);
-    if (!lock.try_lock_for(LockTimeout))
-        return; // the next tick comes in a second
     if (!server_)
         return;
     try {
-        server_->tmSessionTimer();
+        server_->tmSessionTimer(); // under the query API's own lock
     } catch (const std::exception &e) {
         Log(QStringLiteral("Fehler im Session-Timer: %1").arg(QString::fromUtf8(e.what())));
     }
 }
 
+namespace {
+
+void busy(kv::net::HttpResponse &Response)
+{
+    Response.status = 503;
+    Response.headers.clear();
+    Response.setHeader("X-Content-Type-Options", "nosniff");
+    Response.contentType = "text/plain; charset=utf-8";
+    Response.setHeader("Retry-After", "5");
+    Response.body = "Der Server ist ausgelastet";
+}
+
+} // namespace
+
 void TdmHTTP::httpServerCommandGet(const kv::net::HttpRequest &Request, kv::net::HttpResponse &Response)
 {
     Response.setHeader("X-Content-Type-Options", "nosniff");
-    std::unique_lock lock(lock_, std::defer_lock);
-    if (!lock.try_lock_for(LockTimeout)) {
-        Response.status = 503;
-        Response.contentType = "text/plain; charset=utf-8";
-        Response.setHeader("Retry-After", "5");
-        Response.body = "Der Server ist ausgelastet";
-        return;
-    }
     const QString path = Request.path.toLower();
     try {
         if (path.startsWith(QLatin1String("/q/")) && server_) {
+            // The query API keeps its own lock, so that searches need not wait for each other.
             kv::net::HttpRequest lowered = Request;
             lowered.path = path;
             server_->HandleRequest(lowered, Response);
         } else {
+            std::unique_lock lock(lock_, std::defer_lock);
+            if (!lock.try_lock_for(LockTimeout)) {
+                busy(Response);
+                return;
+            }
             ThvsFileCache *entry = cache_->Find(path);
             if (!entry)
                 Log(QStringLiteral("Seite nicht gefunden: %1").arg(path));
             SendFile(Response, entry);
         }
+    } catch (const EServerBusy &) {
+        busy(Response);
     } catch (const std::exception &e) {
         // The details go to the log only; the client gets a short generic text.
         Log(QStringLiteral("Fehler bei %1: %2").arg(path, QString::fromUtf8(e.what())));

@@ -1,8 +1,9 @@
 #pragma once
-// The HTTP front of kvHTTPServer: one handler for every request, run under one request lock
-// (waited for with a time-out), paths beginning "/q/" to the query API and every other path to
-// the static files of the folder "www" under the start directory. The reply is built under the
-// lock and sent after it was released, so a slow client holds nobody up.
+// The HTTP front of kvHTTPServer: one handler for every request, paths beginning "/q/" to the
+// query API (which keeps its own lock) and every other path to the static files of the folder
+// "www" under the start directory, under the front's lock; both locks are waited for with a
+// time-out (503). The reply is built under the lock and sent after it was released, so a slow
+// client holds nobody up.
 #include "httpserver/kvHTTPServerTools.h"
 
 #include <QString>
@@ -35,7 +36,7 @@ public:
 
     void httpServerCommandGet(const kv::net::HttpRequest &Request, kv::net::HttpResponse &Response);
     static void SendFile(kv::net::HttpResponse &Response, ThvsFileCache *Entry);
-    // The query API's one-second tick, under the request lock.
+    // The query API's one-second tick, under the API's lock.
     void Tick();
 
     void Log(const QString &Text);

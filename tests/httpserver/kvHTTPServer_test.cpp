@@ -5,6 +5,7 @@
 #include "httpserver/hvs_log.h"
 #include "httpserver/kvHTTPServerDB.h"
 #include "httpserver/kvHTTPServerHTTP.h"
+#include "interchange/dm_AdisExport.h"
 
 #include "database/product/kvInitialData.h"
 #include "foundation/DatumMake.h"
@@ -14,6 +15,9 @@
 #include "tests/database/product_db.h"
 #include "tests/platform/net/http_client.h"
 
+#include <QBuffer>
+#include <atomic>
+#include <thread>
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
@@ -345,6 +349,45 @@ TEST_P(WebServer, SearchPagesOrdersAndRefusesSqlText)
     EXPECT_EQ(own["Anzahl"].toInt(), 1);
 }
 
+// Searches run on connections of their own beside the request lock: many at once, mixed with
+// logins, details and logouts, each answer the same as alone.
+TEST_P(WebServer, SearchesOfManyUsersAtOnceAnswerAsAlone)
+{
+    start();
+    const char *users[] = {"molkerei", "labor", "hof"};
+    const QByteArray query = form({{"Text", "hof"}, {"In", "2"}, {"Seite", "2"}, {"Sort", "2"}});
+    QByteArray alone[3];
+    for (int u = 0; u < 3; ++u) {
+        HttpClient c(http->Port());
+        login(c, users[u]);
+        alone[u] = c.post("/q/suche", query).body;
+        c.get("/q/logout");
+    }
+    ASSERT_TRUE(alone[0].contains("\"Anzahl\":25,\"Seite\":2,\"Seiten\":3,\"Tabelle\":[")) << alone[0].constData();
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 12; ++t)
+        threads.emplace_back([&, t] {
+            const int u = t % 3;
+            HttpClient c(http->Port());
+            login(c, users[u]);
+            for (int i = 0; i < 15; ++i) {
+                if (c.post("/q/suche", query).body != alone[u])
+                    ++wrong;
+                if (i % 5 == 4)
+                    c.post("/q/details", "ID=9001");
+            }
+            c.get("/q/logout");
+            // after the logout the search answers the status only
+            if (parse(c.post("/q/suche", query)).contains("Antwort"))
+                ++wrong;
+        });
+    for (auto &t : threads)
+        t.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(api->SessionCount(), 0);
+}
+
 TEST_P(WebServer, DetailsOnlyForVisibleMembershipsAndWithoutHiddenQuantities)
 {
     start();
@@ -380,7 +423,15 @@ TEST_P(WebServer, DetailsOnlyForVisibleMembershipsAndWithoutHiddenQuantities)
         << "a dairy read another dairy's supplier";
 }
 
-TEST_P(WebServer, AdisActionsWithoutAndWithLogin)
+// The lines of an ADIS file without the header's value line (it carries the time of writing).
+QList<QByteArray> adisLines(const QByteArray &file)
+{
+    QList<QByteArray> lines = file.split('\n');
+    lines.removeIf([](const QByteArray &l) { return l.startsWith("VH990001"); });
+    return lines;
+}
+
+TEST_P(WebServer, AdisDownloadsWithoutAndWithLogin)
 {
     start();
     HttpClient c(http->Port());
@@ -388,11 +439,84 @@ TEST_P(WebServer, AdisActionsWithoutAndWithLogin)
     EXPECT_EQ(none.status, 200);
     EXPECT_TRUE(none.body.isEmpty());
     for (const auto &[user, password] : {std::pair{"hof", QStringLiteral("falsch12")}, std::pair{"direkt", QStringLiteral("korvanel")}}) {
-        const HttpReply r = c.post("/q/adis_direkt", form({{"Benutzer", QString::fromLatin1(user)}, {"Passwort", password}}));
+        const HttpReply r = c.post("/q/adis_direkt", form({{"Benutzer", QString::fromLatin1(user)}, {"Passwort", password},
+                                                           {"VonPDatum", "01.05.26"}, {"BisPDatum", "31.05.26"}}));
         EXPECT_EQ(r.status, 401) << user;
         EXPECT_BODY(r.body, "Anmeldung fehlgeschlagen!");
     }
     EXPECT_BODY(c.get("/q/").body, statusOnly());
+
+    // What the module writes for the same address and period on its own connection.
+    auto expected = [&](int address, int flags, bool supplier, const char *from, const char *to) {
+        Seeded &s = seeded(GetParam());
+        kv::fb::Transaction tr(s.p->db);
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        dm_AdisExport::ExportToStream(tr, address, flags, supplier, kv::StrToDate(from), kv::StrToDate(to), true, out);
+        tr.commit();
+        return adisLines(out.data());
+    };
+    const struct {
+        const char *user;
+        const char *from, *to;
+        int address, flags;
+        bool supplier;
+        const char *mustHave; // a line part of the result of the month, empty for none
+    } cases[] = {
+        // a supplier: his membership, flags 1; the milk quantity of May
+        {"hof", "01.05.26", "31.05.26", 9001, 1, true, "VN884412  4701      100001?????????? 12340"},
+        // a supplier whose dairy hides milk quantities
+        {"obrien", "01.05.26", "31.05.26", 9100, 1, true, "VN884412  4702      200001????????????????"},
+        // a dairy with its own flags (none); nothing in January: header and laboratory only
+        {"molkerei", "01.01.21", "31.01.21", 7001, 0, false, ""},
+        {"labor", "01.05.26", "31.05.26", 1, 1, false, "VN884412"},
+    };
+    for (const auto &k : cases) {
+        HttpClient u(http->Port());
+        ASSERT_TRUE(parse(login(u, k.user))["Status"].toObject()["Angemeldet"].toBool()) << k.user;
+        const HttpReply r = u.get(QByteArray("/q/adis?VonPDatum=") + k.from + "&BisPDatum=" + k.to);
+        EXPECT_EQ(r.status, 200) << k.user;
+        EXPECT_EQ(r.header("Content-Type"), "application/adis") << k.user;
+        EXPECT_EQ(r.header("Content-Disposition"), "attachment;filename=\"KV.ads\"") << k.user;
+        EXPECT_TRUE(r.body.startsWith("DH990001")) << k.user;
+        EXPECT_TRUE(r.body.endsWith("TN\r\nZN\r\n")) << k.user;
+        EXPECT_EQ(adisLines(r.body), expected(k.address, k.flags, k.supplier, k.from, k.to)) << k.user;
+        if (*k.mustHave)
+            EXPECT_TRUE(r.body.contains(k.mustHave)) << k.user << "\n" << r.body.constData();
+        else
+            EXPECT_FALSE(r.body.contains("VN884412")) << k.user;
+        EXPECT_TRUE(r.body.contains("VN884404")) << k.user;
+    }
+
+    HttpClient hof(http->Port());
+    login(hof, "hof");
+    const struct {
+        const char *query;
+        int status;
+        QByteArray body;
+    } bad[] = {
+        {"VonPDatum=32.13.26&BisPDatum=31.05.26", 500, "Interner Fehler"},
+        {"VonPDatum=&BisPDatum=", 500, "Interner Fehler"},
+        {"VonPDatum=01.05.26'%20or%201=1--&BisPDatum=31.05.26", 500, "Interner Fehler"},
+        {"VonPDatum=01.01.20&BisPDatum=31.12.26", 400, "Der Zeitraum ist ungültig oder länger als 400 Tage"},
+        {"VonPDatum=31.05.26&BisPDatum=01.05.26", 400, "Der Zeitraum ist ungültig oder länger als 400 Tage"},
+    };
+    for (const auto &k : bad) {
+        const HttpReply r = hof.get(QByteArray("/q/adis?") + k.query);
+        EXPECT_EQ(r.status, k.status) << k.query;
+        EXPECT_BODY(r.body, k.body) << k.query;
+    }
+
+    // adis_direkt: the file for the right password, and nobody stays logged in
+    HttpClient once(http->Port());
+    const HttpReply direct = once.post("/q/adis_direkt", form({{"Benutzer", "hof"}, {"Passwort", kPassword},
+                                                              {"VonPDatum", "01.05.26"}, {"BisPDatum", "31.05.26"}}));
+    EXPECT_EQ(direct.status, 200);
+    EXPECT_EQ(direct.header("Content-Type"), "application/adis");
+    EXPECT_TRUE(direct.setCookie("IDHTTPSESSIONID").isEmpty()) << "a session cookie for a one-off download";
+    EXPECT_EQ(adisLines(direct.body), expected(9001, 1, true, "01.05.26", "31.05.26"));
+    EXPECT_BODY(once.get("/q/").body, statusOnly());
+    EXPECT_EQ(api->SessionCount(), 5) << "the one-off session stayed";
 }
 
 TEST_P(WebServer, StaticFilesNotFoundAndOutsideTheFolder)
