@@ -37,6 +37,8 @@ const std::map<QString, std::set<QString>> kDirect = {
     {"interchange/ui", {"interchange", "database/dm/ui"}},
     {"lab", {"database/dm", "interchange"}},
     {"lab/ui", {"lab", "interchange/ui"}},
+    {"lab/rating", {"database/dm"}},
+    {"lab/rating/ui", {"lab/rating", "database/dm/ui"}},
     {"printing", {"database/dm", "platform/report"}},
     {"printing/ui", {"printing", "database/dm/ui"}},
     {"shell", {"lab", "interchange", "printing"}},

@@ -1,0 +1,644 @@
+#include "lab/rating/dm_Bew.h"
+
+#include "database/dm/dm_DB.h"
+#include "database/product/kvConstPWert.h"
+#include "database/product/kvConstSchluessel.h"
+#include "foundation/kvException.h"
+#include "platform/core/kv_progress.h"
+#include "platform/fb/kv_fb_statement.h"
+#include "platform/fb/kv_fb_transaction.h"
+
+#include <QStringList>
+
+using kv::fb::Statement;
+using namespace kvBewEngine;
+
+namespace {
+
+dm_Bew::TMessagePump &pump()
+{
+    static dm_Bew::TMessagePump p;
+    return p;
+}
+
+QDate firstOfMonth(const QDate &d) { return QDate(d.year(), d.month(), 1); }
+
+std::optional<int> optInt(const kv::fb::Field &f)
+{
+    if (f.isNull())
+        return std::nullopt;
+    return f.asInteger();
+}
+
+QDate optDate(const kv::fb::Field &f) { return f.isNull() ? QDate() : f.asDate(); }
+
+void setOpt(kv::fb::Param &p, const std::optional<int> &v)
+{
+    if (v)
+        p.setInteger(*v);
+    else
+        p.setNull();
+}
+
+} // namespace
+
+namespace dm_Bew {
+
+void SetMessagePump(TMessagePump p) { pump() = std::move(p); }
+
+int PWertAtPos(int pos) { return kvBewEngine::PWertAtPos(pos); }
+int PosOfPWert(int kind) { return kvBewEngine::PosOfPWert(kind); }
+bool AnyAbove(const std::vector<double> &values, double limit) { return kvBewEngine::AnyAbove(values, limit); }
+
+int RunBewertung(kv::fb::Database &db, int job, int dairy, int membership, int status, const QDate &month,
+                 kv::Progress *progress, bool force, const QDate &today)
+{
+    TdmBew dm(db, job, today);
+    return dm.Bewerten(dairy, membership, force, progress, status, month);
+}
+
+int RunBewertung(int dairy, int membership, int status, const QDate &month, kv::Progress *progress, bool force)
+{
+    return RunBewertung(dmDB->db, dmDB->GetAnmeldung(1), dairy, membership, status, month, progress, force,
+                        dmDB->Today());
+}
+
+QDate GetSperrdatum(kv::fb::Transaction &tr, const QDate &month)
+{
+    Statement q(tr.database(), tr,
+                QStringLiteral("select LIEFERSPERRE from KV_LABOR l left join KV_ADRESSE a on l.ID=a.ID "
+                               "left join KV_BLAND b on A.Land=b.LAND left join KV_BLAND_LSPERRE m on b.ID=m.BLAND "
+                               "where m.BEW_MONAT=:MONAT"));
+    q.param(QStringLiteral("MONAT")).setDate(month);
+    q.execute();
+    QDate d;
+    if (q.next() && !q.field(0).isNull())
+        d = q.field(0).asDate();
+    q.close();
+    return d;
+}
+
+void UpdateLieferSperre(kv::fb::Transaction &tr, int membership, const QDate &month, const QDate &sperrdatum,
+                        std::optional<int> nzz, std::optional<int> nkz, int job)
+{
+    int flags = 0;
+    if (nzz && kvConstSchluessel::IsLiefersperre(*nzz))
+        flags += 32;
+    if (nkz && kvConstSchluessel::IsLiefersperre(*nkz))
+        flags += 64;
+    Statement q(tr.database(), tr,
+                QStringLiteral("execute procedure KVP_UPD_LSPERRE(:LIEF_MOLK, :MONAT, :SPERRE, :ART, :JOB)"));
+    q.param(QStringLiteral("LIEF_MOLK")).setInteger(membership);
+    q.param(QStringLiteral("MONAT")).setDate(month);
+    // a month without a stop date enters no stop (rather than one dated 30.12.1899)
+    if (sperrdatum.isValid())
+        q.param(QStringLiteral("SPERRE")).setDate(sperrdatum);
+    else
+        q.param(QStringLiteral("SPERRE")).setNull();
+    q.param(QStringLiteral("ART")).setInteger(flags);
+    q.param(QStringLiteral("JOB")).setInteger(job);
+    q.execute();
+    q.close();
+}
+
+} // namespace dm_Bew
+
+// The statements of a run, prepared once and executed per membership.
+struct TdmBew::TStatements {
+    TStatements(kv::fb::Database &db, kv::fb::Transaction &tr)
+        : uErg(db, tr, QStringLiteral("Select * from KVP_I_UERGEBNIS(null, :ID, :DATUM1, :DATUM2, 2, 0) "
+                                      "where UERGEBNIS_MW is null order by PDATUM desc, ID desc")),
+          bew(db, tr, QStringLiteral("select ID, BEW_STATUS, N_ZZ, N_KZ from KV_BEWERTUNG where LIEF_MOLK=:LIEF_MOLK and BDATUM=:DATUM")),
+          status(db, tr, QStringLiteral("select BEW_STATUS from KV_BEWERTUNG where LIEF_MOLK=:LIEF_MOLK and BDATUM=:DATUM")),
+          delBew(db, tr, QStringLiteral("delete from KV_BEWERTUNG where LIEF_MOLK=:LIEF_MOLK and BDATUM=:DATUM")),
+          findLSperre(db, tr, QStringLiteral("select SPERRE, FREIGABE from KVP_I_LIEFERANT_LSPERRE(:LIEF_MOLK)")),
+          findFreigabe(db, tr, QStringLiteral("Select IS_MON_WIEDERZUL, PART from KVP_TEST_WIEDERZULASSUNG(:LIEF_MOLK,:DATUM)")),
+          freigaben(db, tr, QStringLiteral("select PART,FREIGABE from KV_LIEF_SPERRE where LIEF_MOLK=:LIEF_MOLK and "
+                                           "FREIGABE between :VON and :BIS order by LIEF_MOLK, Freigabe desc")),
+          upsertProbe(db, tr, QStringLiteral("update or insert into KV_BEW_PROBE(ID, BEWERTUNG, UERGEBNIS, AART, JOB) "
+                                             "values(coalesce((select ID from KV_BEW_PROBE where BEWERTUNG=:B1 and UERGEBNIS=:U1), "
+                                             "gen_id(KV_BEW_PROBE, 1)), :BEWERTUNG, :UERGEBNIS, :AART, :JOB) matching (ID)")),
+          delProben(db, tr, QStringLiteral("delete from KV_BEW_PROBE where BEWERTUNG=:ID"))
+    {
+    }
+    Statement uErg, bew, status, delBew, findLSperre, findFreigabe, freigaben, upsertProbe, delProben;
+};
+
+TdmBew::TdmBew(kv::fb::Database &db, int job, const QDate &today)
+    : db_(db), tr_(std::make_unique<kv::fb::Transaction>(db)), job_(job), today_(today)
+{
+}
+
+TdmBew::~TdmBew()
+{
+    q_.reset();
+    if (tr_->active())
+        tr_->rollback();
+}
+
+void TdmBew::SetMonat(const QDate &month)
+{
+    if (month != monat_) {
+        monat_ = month;
+        sperrdatum_ = dm_Bew::GetSperrdatum(*tr_, month);
+    }
+}
+
+void TdmBew::LoadLandSettings()
+{
+    landSettings_ = TSettings();
+    landSettings_.GK2 = 0;
+    Statement q(db_, *tr_,
+                QStringLiteral("SELECT L.GK1_KZ, L.GK2_KZ, L.ZZ_Noti, L.KZ_Noti, M.* from KV_LABOR L "
+                               "join KV_ADRESSE A on A.ID=L.ID join KV_BLAND B on B.LAND=A.LAND "
+                               "join KV_BLAND_MW M on M.BLAND=B.ID where L.ID=:ID order by l.ID"));
+    q.param(QStringLiteral("ID")).setInteger(1);
+    q.execute();
+    while (q.next()) {
+        const int pos = PosOfPWert(q.field(QStringLiteral("ART")).asInteger());
+        if (pos == 0)
+            continue;
+        auto i = [&](const char *n) { const auto f = q.field(QLatin1String(n)); return f.isNull() ? 0 : f.asInteger(); };
+        auto d = [&](const char *n) { const auto f = q.field(QLatin1String(n)); return f.isNull() ? 0.0 : f.asDouble(); };
+        TPosSettings &s = landSettings_.Pos[pos];
+        s.Mw = i("MW");
+        s.AnzProben = i("ANZ_PROBEN");
+        s.AnzMon = s.SklMon = i("ANZ_MON");
+        s.Besserstellung = i("BESSERSTELLUNG") == 1;
+        s.MaaMin = d("MAA_MIN");
+        s.MaaMax = d("MAA_MAX");
+        landSettings_.GK1 = i("GK1_KZ");
+        landSettings_.GK2 = i("GK2_KZ");
+        if (landSettings_.GK2 == 0)
+            landSettings_.GK2 = 9999;
+        landSettings_.ZZNoti = i("ZZ_NOTI");
+        landSettings_.KZNoti = i("KZ_NOTI");
+    }
+    q.close();
+    settings_ = landSettings_;
+}
+
+void TdmBew::LoadSKlRegeln(int id, bool supplier)
+{
+    TARecSKl &set = supplier ? supplierRules_ : laborRules_;
+    set.clear();
+    std::unique_ptr<Statement> q;
+    if (supplier) {
+        q = std::make_unique<Statement>(db_, *tr_, QStringLiteral("select * from KVP_I_LIEF_SKL(:ID)"));
+    } else {
+        Statement m(db_, *tr_, QStringLiteral("select min(ID) from KV_MOLK_SKL where MOLKEREI=:M"));
+        m.param(QStringLiteral("M")).setInteger(id);
+        const QVariant v = m.scalar();
+        id = v.isNull() ? 0 : v.toInt();
+        q = std::make_unique<Statement>(db_, *tr_, QStringLiteral("select * from KV_MOLK_SKL_ART where MOLK_SKL=:ID order by ART"));
+    }
+    q->param(QStringLiteral("ID")).setInteger(id);
+    q->execute();
+    if (supplier)
+        for (int p = 1; p <= PosCount; ++p)
+            settings_.Pos[p].SklMon = landSettings_.Pos[p].AnzMon;
+    while (q->next()) {
+        TSKlRegel r;
+        const auto art = q->field(QStringLiteral("ART"));
+        r.Art = art.isNull() ? 0 : kvConstPWert::ValidPWert(art.asInteger());
+        if (r.Art != 0) {
+            auto rule = [&](const char *opName, const char *limitName, int &op, int64_t &limit) {
+                const auto l = q->field(QLatin1String(limitName));
+                if (l.isNull())
+                    return false;
+                const auto o = q->field(QLatin1String(opName));
+                op = kvConstSchluessel::ValidOperator(o.isNull() ? 0 : o.asInteger());
+                limit = l.asScaled(4);
+                return true;
+            };
+            auto small = [&](const char *n) { const auto f = q->field(QLatin1String(n)); return f.isNull() ? 0 : f.asInteger(); };
+            rule("AMW_VBED", "AMW_VWERT", r.AmwOp, r.Amw);
+            if (rule("MMW_VBED", "MMW_VWERT", r.MmwOp, r.Mmw))
+                r.MmwMon = small("MMW_ANZ_MON");
+            rule("AEW_VBED", "AEW_VWERT", r.AewOp, r.Aew);
+            rule("VEW_VBED", "VEW_VWERT", r.VewOp, r.Vew);
+            r.VerglMw = kvConstSchluessel::ValidVerknuepfung(small("VERGL_MW"));
+            r.VerglEw = kvConstSchluessel::ValidVerknuepfung(small("VERGL_EW"));
+            r.VerglMwEw = kvConstSchluessel::ValidVerknuepfung(small("VERGL_MW_EW"));
+            if (supplier && r.MmwMon > 0 && PosOfPWert(r.Art) > 0)
+                settings_.Pos[PosOfPWert(r.Art)].SklMon = r.MmwMon;
+        }
+        set.push_back(r);
+    }
+    q->close();
+}
+
+void TdmBew::SetMolkerei(int dairy)
+{
+    if (dairy == molkerei_)
+        return;
+    molkerei_ = dairy;
+    Statement a(db_, *tr_, QStringLiteral("select BKLASSE_BESSERST_EWERTE from KV_MOLKEREI where ID=:ID"));
+    a.param(QStringLiteral("ID")).setInteger(dairy);
+    besserstEwerte_ = a.scalar().toInt() == 1;
+    Statement b(db_, *tr_, QStringLiteral("select M_MW_NACH_SPERRE from KVP_I_BLAND_EINST(:LABOR, :ID)"));
+    b.param(QStringLiteral("LABOR")).setInteger(1);
+    b.param(QStringLiteral("ID")).setInteger(dairy);
+    nachSperre_ = b.scalar().toInt() == 1;
+}
+
+void TdmBew::SetLiefMolk(int dairy, int membership)
+{
+    if (membership == liefMolk_)
+        return;
+    SetMolkerei(dairy);
+    liefMolk_ = membership;
+    LoadSKlRegeln(membership, true);
+}
+
+void TdmBew::LoadFreigaben(const QDate &from, const QDate &to)
+{
+    r5_ = r6_ = QDate();
+    if (!nachSperre_)
+        return;
+    Statement &q = q_->freigaben;
+    q.param(QStringLiteral("LIEF_MOLK")).setInteger(liefMolk_);
+    q.param(QStringLiteral("VON")).setDate(from);
+    q.param(QStringLiteral("BIS")).setDate(to);
+    q.execute();
+    while (q.next()) {
+        const int64_t part = q.field(0).isNull() ? 0 : q.field(0).asBigInt();
+        const QDate f = q.field(1).asDate();
+        if (!r5_.isValid() && MaskContains(part, 5))
+            r5_ = f;
+        if (!r6_.isValid() && MaskContains(part, 6))
+            r6_ = f;
+    }
+    q.close();
+}
+
+bool TdmBew::InLiefersperre(bool fromNextMonth)
+{
+    Statement &q = q_->findLSperre;
+    q.param(QStringLiteral("LIEF_MOLK")).setInteger(liefMolk_);
+    q.execute();
+    QDate sperre, freigabe;
+    if (q.next()) {
+        sperre = optDate(q.field(0));
+        freigabe = optDate(q.field(1));
+    }
+    q.close();
+    return kvBewEngine::InLiefersperre(monat_, sperre, freigabe, fromNextMonth);
+}
+
+void TdmBew::PrevStates(std::optional<int> &nzz, std::optional<int> &nkz)
+{
+    Statement &q = q_->bew;
+    q.param(QStringLiteral("LIEF_MOLK")).setInteger(liefMolk_);
+    q.param(QStringLiteral("DATUM")).setDate(monat_.addMonths(-1));
+    q.execute();
+    nzz = nkz = std::nullopt;
+    if (q.next()) {
+        nzz = optInt(q.field(2));
+        nkz = optInt(q.field(3));
+    }
+    q.close();
+}
+
+void TdmBew::BeforePost(int bewStatus, std::optional<int> nzz, std::optional<int> nkz)
+{
+    if (bewStatus == 2)
+        dm_Bew::UpdateLieferSperre(*tr_, liefMolk_, monat_, sperrdatum_, nzz, nkz, job_);
+}
+
+namespace {
+
+struct TLoadedRow {
+    std::optional<int> id, status, nzz, nkz;
+};
+
+TLoadedRow loadRow(Statement &q, int lm, const QDate &month)
+{
+    q.param(QStringLiteral("LIEF_MOLK")).setInteger(lm);
+    q.param(QStringLiteral("DATUM")).setDate(month);
+    q.execute();
+    TLoadedRow r;
+    if (q.next()) {
+        r.id = q.field(0).asInteger();
+        r.status = optInt(q.field(1));
+        r.nzz = optInt(q.field(2));
+        r.nkz = optInt(q.field(3));
+    }
+    q.close();
+    return r;
+}
+
+// Writes the whole row: means and classes (nullopt: NULL), states and status.
+int writeRow(kv::fb::Database &db, kv::fb::Transaction &tr, const TLoadedRow &loaded, int lm, const QDate &month,
+             const TMonthRow *row, std::optional<int> nzz, std::optional<int> nkz, std::optional<int> status, int job,
+             bool meansToo)
+{
+    QStringList cols;
+    if (meansToo) {
+        for (int c = 0; c < mcCount; ++c)
+            cols << QLatin1String(MeanColumnName(c));
+        cols << QStringLiteral("GT_KLASSE") << QStringLiteral("BEZ_KLASSE") << QStringLiteral("S_KLASSE")
+             << QStringLiteral("ZZ_ABZUG");
+    }
+    cols << QStringLiteral("N_ZZ") << QStringLiteral("N_KZ") << QStringLiteral("BEW_STATUS") << QStringLiteral("JOB");
+    QString sql;
+    int id = 0;
+    if (loaded.id) {
+        id = *loaded.id;
+        QStringList sets;
+        for (const QString &c : cols)
+            sets << c + QStringLiteral("=:") + c;
+        sql = QStringLiteral("update KV_BEWERTUNG set %1 where ID=:ID").arg(sets.join(QLatin1Char(',')));
+    } else {
+        sql = QStringLiteral("insert into KV_BEWERTUNG(ID,LIEF_MOLK,BDATUM,%1) values(gen_id(KV_BEWERTUNG,1),:LIEF_MOLK,:BDATUM,:%2) returning ID")
+                  .arg(cols.join(QLatin1Char(',')), cols.join(QStringLiteral(",:")));
+    }
+    Statement q(db, tr, sql);
+    if (meansToo) {
+        for (int c = 0; c < mcCount; ++c) {
+            kv::fb::Param &p = q.param(QLatin1String(MeanColumnName(c)));
+            if (row && row->Means[c])
+                p.setScaled(kvBewEngine::Round(*row->Means[c] * 10000), 4);
+            else
+                p.setNull();
+        }
+        setOpt(q.param(QStringLiteral("GT_KLASSE")), row ? row->GtKlasse : std::nullopt);
+        setOpt(q.param(QStringLiteral("BEZ_KLASSE")), row ? row->BezKlasse : std::nullopt);
+        setOpt(q.param(QStringLiteral("S_KLASSE")), row ? row->SKlasse : std::nullopt);
+        setOpt(q.param(QStringLiteral("ZZ_ABZUG")), row ? std::optional<int>(row->ZZAbzug) : std::nullopt);
+    }
+    setOpt(q.param(QStringLiteral("N_ZZ")), nzz);
+    setOpt(q.param(QStringLiteral("N_KZ")), nkz);
+    setOpt(q.param(QStringLiteral("BEW_STATUS")), status);
+    q.param(QStringLiteral("JOB")).setInteger(job);
+    if (loaded.id) {
+        q.param(QStringLiteral("ID")).setInteger(id);
+        q.execute();
+    } else {
+        q.param(QStringLiteral("LIEF_MOLK")).setInteger(lm);
+        q.param(QStringLiteral("BDATUM")).setDate(month);
+        q.execute();
+        if (q.next())
+            id = q.field(0).asInteger();
+    }
+    q.close();
+    return id;
+}
+
+} // namespace
+
+int64_t TdmBew::SetWiederzulassung(bool overwriteImported)
+{
+    Statement &f = q_->findFreigabe;
+    f.param(QStringLiteral("LIEF_MOLK")).setInteger(liefMolk_);
+    f.param(QStringLiteral("DATUM")).setDate(monat_);
+    f.execute();
+    int64_t mask = 0;
+    if (f.next() && !f.field(0).isNull() && f.field(0).asInteger() == 1)
+        mask = f.field(1).isNull() ? 0 : f.field(1).asBigInt();
+    f.close();
+    if (mask == 0)
+        return 0;
+    const TLoadedRow row = loadRow(q_->bew, liefMolk_, monat_);
+    if (overwriteImported || !row.id || row.status.value_or(0) != 4) {
+        std::optional<int> pz, pk;
+        PrevStates(pz, pk);
+        const int nzz = MaskContains(mask, 5) ? 13 : NotifFortschreiben(pz);
+        const int nkz = MaskContains(mask, 6) ? 13 : NotifFortschreiben(pk);
+        BeforePost(row.status.value_or(0), nzz, nkz);
+        if (row.id) {
+            Statement u(db_, *tr_, QStringLiteral("update KV_BEWERTUNG set N_ZZ=:N_ZZ, N_KZ=:N_KZ, JOB=:JOB where ID=:ID"));
+            u.param(QStringLiteral("N_ZZ")).setInteger(nzz);
+            u.param(QStringLiteral("N_KZ")).setInteger(nkz);
+            u.param(QStringLiteral("JOB")).setInteger(job_);
+            u.param(QStringLiteral("ID")).setInteger(*row.id);
+            u.execute();
+        } else {
+            Statement u(db_, *tr_, QStringLiteral("insert into KV_BEWERTUNG(ID,LIEF_MOLK,BDATUM,N_ZZ,N_KZ,JOB) "
+                                                  "values(gen_id(KV_BEWERTUNG,1),:LIEF_MOLK,:BDATUM,:N_ZZ,:N_KZ,:JOB)"));
+            u.param(QStringLiteral("LIEF_MOLK")).setInteger(liefMolk_);
+            u.param(QStringLiteral("BDATUM")).setDate(monat_);
+            u.param(QStringLiteral("N_ZZ")).setInteger(nzz);
+            u.param(QStringLiteral("N_KZ")).setInteger(nkz);
+            u.param(QStringLiteral("JOB")).setInteger(job_);
+            u.execute();
+        }
+    }
+    return mask;
+}
+
+void TdmBew::RateMembership(int status)
+{
+    // Unless forced, an imported rating stays.
+    if (!force_) {
+        Statement &s = q_->status;
+        s.param(QStringLiteral("LIEF_MOLK")).setInteger(liefMolk_);
+        s.param(QStringLiteral("DATUM")).setDate(monat_);
+        const QVariant v = s.scalar();
+        s.close();
+        if (!v.isNull() && v.toInt() == 4)
+            return;
+    }
+    const QDate wEnd = monat_.addMonths(1).addDays(-1);
+    const QDate wStart = monat_.addMonths(-2);
+    LoadFreigaben(wStart, wEnd);
+
+    Statement &u = q_->uErg;
+    u.param(QStringLiteral("ID")).setInteger(liefMolk_);
+    u.param(QStringLiteral("DATUM1")).setDate(wStart);
+    u.param(QStringLiteral("DATUM2")).setDate(wEnd);
+    u.execute();
+    std::array<int, KindMax + 1> cols;
+    cols.fill(-1);
+    for (int p = 1; p <= PosCount; ++p) {
+        const int k = PWertAtPos(p);
+        cols[k] = u.columnIndex(kvConstPWert::PWertName(k));
+    }
+    const int idCol = u.columnIndex(QStringLiteral("ID"));
+    const int dCol = u.columnIndex(QStringLiteral("PDATUM"));
+    std::vector<TResult> results;
+    while (u.next()) {
+        TResult r;
+        r.Id = u.field(idCol).asInteger();
+        r.PDatum = u.field(dCol).asDate();
+        for (int k = 0; k <= KindMax; ++k)
+            if (cols[k] >= 0) {
+                const kv::fb::Field f = u.field(cols[k]);
+                if (!f.isNull())
+                    r.Values[k] = double(f.asScaled(4)) / 10000.0;
+            }
+        results.push_back(r);
+    }
+    u.close();
+    if (results.empty()) {
+        Statement &d = q_->delBew;
+        d.param(QStringLiteral("LIEF_MOLK")).setInteger(liefMolk_);
+        d.param(QStringLiteral("DATUM")).setDate(monat_);
+        d.execute();
+        d.close();
+        return;
+    }
+
+    TCollected c = Collect(results, monat_, settings_, r5_, r6_);
+    if (c.HasMonthSample && InLiefersperre(true))
+        c.HasMonthSample = false;
+    const int64_t readmission = SetWiederzulassung(force_ && !c.HasMonthSample);
+    std::optional<int> prevNZZ, prevNKZ;
+    PrevStates(prevNZZ, prevNKZ);
+    const TLoadedRow loaded = loadRow(q_->bew, liefMolk_, monat_);
+
+    if (!c.HasMonthSample) {
+        if (prevNZZ.value_or(0) < 2 && prevNKZ.value_or(0) < 2) {
+            Statement &d = q_->delBew;
+            d.param(QStringLiteral("LIEF_MOLK")).setInteger(liefMolk_);
+            d.param(QStringLiteral("DATUM")).setDate(monat_);
+            d.execute();
+            d.close();
+            return;
+        }
+        if (loaded.status.value_or(0) == 3 && !force_)
+            return;
+        std::optional<int> nzz = loaded.nzz, nkz = loaded.nkz;
+        if (readmission == 0) {
+            nzz = NotifFortschreiben(prevNZZ);
+            nkz = NotifFortschreiben(prevNKZ);
+        }
+        if (loaded.id) {
+            Statement &d = q_->delProben;
+            d.param(QStringLiteral("ID")).setInteger(*loaded.id);
+            d.execute();
+            d.close();
+        }
+        BeforePost(status, nzz, nkz);
+        writeRow(db_, *tr_, loaded, liefMolk_, monat_, nullptr, nzz, nkz, status, job_, true);
+        return;
+    }
+
+    TMonthInput in;
+    in.Settings = &settings_;
+    in.SupplierRules = &supplierRules_;
+    in.LaborRules = &laborRules_;
+    in.BesserstEwerte = besserstEwerte_;
+    in.PrevNZZ = prevNZZ;
+    in.PrevNKZ = prevNKZ;
+    in.LoadedStatus = loaded.status;
+    in.Force = force_;
+    in.Status = status;
+    in.Readmission = readmission;
+    in.What = QStringLiteral("Lieferant/Molkerei-ID %1").arg(liefMolk_);
+    in.InSperre = (loaded.status.value_or(0) != 3 || force_) && InLiefersperre(false);
+    const TMonthRow row = MonthRow(c, in);
+    std::optional<int> nzz = loaded.nzz, nkz = loaded.nkz, st = loaded.status;
+    if (row.WriteStates) {
+        nzz = row.NZZ;
+        nkz = row.NKZ;
+        st = row.BewStatus;
+    }
+    BeforePost(st.value_or(0), nzz, nkz);
+    const int id = writeRow(db_, *tr_, loaded, liefMolk_, monat_, &row, nzz, nkz, st, job_, true);
+
+    QStringList kept;
+    Statement &p = q_->upsertProbe;
+    for (size_t i = 0; i < c.Ids.size(); ++i) {
+        if (c.Masks[i] == 0)
+            continue;
+        p.param(QStringLiteral("B1")).setInteger(id);
+        p.param(QStringLiteral("U1")).setInteger(c.Ids[i]);
+        p.param(QStringLiteral("BEWERTUNG")).setInteger(id);
+        p.param(QStringLiteral("UERGEBNIS")).setInteger(c.Ids[i]);
+        p.param(QStringLiteral("AART")).setBigInt(c.Masks[i]);
+        p.param(QStringLiteral("JOB")).setInteger(job_);
+        p.execute();
+        p.close();
+        kept << QString::number(c.Ids[i]);
+    }
+    // ids are the program's own integers; links of a row without any sample in a window go too
+    Statement d(db_, *tr_, kept.isEmpty() ? QStringLiteral("delete from KV_BEW_PROBE where BEWERTUNG=:ID")
+                                           : QStringLiteral("delete from KV_BEW_PROBE where BEWERTUNG=:ID and (not UERGEBNIS in (%1))")
+                                                 .arg(kept.join(QLatin1Char(','))));
+    d.param(QStringLiteral("ID")).setInteger(id);
+    d.execute();
+}
+
+void TdmBew::BriefeLoeschen(int dairy)
+{
+    Statement q(db_, *tr_, QStringLiteral("select WBRIEF_DEL_AKTIV, WBRIEF_DEL_MON, IBRIEF_DEL_AKTIV, IBRIEF_DEL_MON from KV_LABOR where ID=:ID"));
+    q.param(QStringLiteral("ID")).setInteger(1);
+    q.execute();
+    if (!q.next())
+        return;
+    auto i = [&](int c) { return q.field(c).isNull() ? 0 : q.field(c).asInteger(); };
+    const int wAktiv = i(0), wMon = i(1), iAktiv = i(2), iMon = i(3);
+    q.close();
+    int kinds = 0;
+    if (wAktiv == 1 && wMon > 0)
+        kinds |= 1;
+    if (iAktiv == 1 && iMon >= 1)
+        kinds |= 2;
+    if (kinds == 0)
+        return;
+    Statement d(db_, *tr_, QStringLiteral("SELECT ANZ_BRIEFE from KVP_DEL_BRIEF_VERSAND(:ID,0,:W,:I,:KINDS)"));
+    d.param(QStringLiteral("ID")).setInteger(dairy);
+    if (kinds & 1)
+        d.param(QStringLiteral("W")).setDate(monat_.addMonths(-wMon));
+    else
+        d.param(QStringLiteral("W")).setNull();
+    if (kinds & 2)
+        d.param(QStringLiteral("I")).setDate(monat_.addMonths(-iMon));
+    else
+        d.param(QStringLiteral("I")).setNull();
+    d.param(QStringLiteral("KINDS")).setInteger(kinds);
+    d.execute();
+    while (d.next()) {
+    }
+}
+
+int TdmBew::Bewerten(int dairy, int membership, bool force, kv::Progress *progress, int status, const QDate &month)
+{
+    tr_->start();
+    try {
+        SetMonat(firstOfMonth(month));
+        const QDate lastDay = monat_.addMonths(1).addDays(-1);
+        if (status == 2 && today_ < lastDay)
+            status = 1;
+        if (status == 2 && !sperrdatum_.isValid())
+            throw EkvExceptionEingabe(nullptr, QStringLiteral("Für Bewertungsmonat %1 fehlt im Liefersperrplan das Sperrdatum!")
+                                                   .arg(monat_.toString(QStringLiteral("MM/yy"))));
+        force_ = force;
+        std::vector<std::pair<int, int>> members; // id, dairy
+        {
+            Statement l(db_, *tr_, membership != 0
+                                       ? QStringLiteral("Select l.ID, l.Molkerei from KV_LIEF_MOLK l where l.ID=:ID order by l.ID")
+                                       : QStringLiteral("Select l.ID, l.Molkerei from KV_LIEF_MOLK l where l.MOLKEREI=:ID order by l.ID"));
+            l.param(QStringLiteral("ID")).setInteger(membership != 0 ? membership : dairy);
+            l.execute();
+            while (l.next())
+                members.emplace_back(l.field(0).asInteger(), l.field(1).isNull() ? 0 : l.field(1).asInteger());
+        }
+        LoadLandSettings();
+        LoadSKlRegeln(1, false);
+        q_ = std::make_unique<TStatements>(db_, *tr_);
+        if (progress)
+            progress->Start(int(members.size()));
+        int counter = 0;
+        for (const auto &[id, molkerei] : members) {
+            ++counter;
+            SetLiefMolk(molkerei, id);
+            RateMembership(status);
+            if (progress)
+                progress->Step(1);
+            if (counter % 100 == 0 && pump())
+                pump()();
+        }
+        q_.reset();
+        if (status == 2 && membership == 0)
+            BriefeLoeschen(dairy);
+        tr_->commit();
+        return counter;
+    } catch (...) {
+        q_.reset();
+        if (tr_->active())
+            tr_->rollback();
+        throw;
+    }
+}

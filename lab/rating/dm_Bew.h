@@ -1,0 +1,87 @@
+#pragma once
+// The monthly rating run on the database: reads a membership's results of the rating month and
+// the two before it, rates them with kvBewEngine and writes KV_BEWERTUNG and KV_BEW_PROBE, all in
+// the run's own transaction (committed at the end, rolled back when anything fails).
+#include "lab/rating/kvBewEngine.h"
+
+#include <QDate>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kv {
+class Progress;
+namespace fb {
+class Database;
+class Transaction;
+class Statement;
+} // namespace fb
+} // namespace kv
+
+namespace dm_Bew {
+
+// Lets the program handle its pending window messages; called after every 100th membership.
+using TMessagePump = std::function<void()>;
+void SetMessagePump(TMessagePump pump);
+
+// Dairy: used when membership is 0 (every membership of the dairy). Status 1 provisional, 2
+// final. Force also rates rows of status 3 and 4. job: the current job written with every row;
+// today: the day the final status is checked against. Returns the memberships visited.
+int RunBewertung(kv::fb::Database &db, int job, int dairy, int membership, int status, const QDate &month,
+                 kv::Progress *progress, bool force, const QDate &today = QDate::currentDate());
+// The same on the program's database, job and day (the central data module).
+int RunBewertung(int dairy, int membership, int status, const QDate &month, kv::Progress *progress, bool force);
+
+// The delivery-stop date of the laboratory's plan for the month (a first day); invalid when none.
+QDate GetSperrdatum(kv::fb::Transaction &tr, const QDate &month);
+// Enters or removes the stop of the rating month by the two states (flags 32 and 64). Without a
+// stop date no stop is entered.
+void UpdateLieferSperre(kv::fb::Transaction &tr, int membership, const QDate &month, const QDate &sperrdatum,
+                        std::optional<int> nzz, std::optional<int> nkz, int job);
+
+int PWertAtPos(int pos);
+int PosOfPWert(int kind);
+inline int64_t RoundHalfUp(double value) { return kvBewEngine::RoundHalfUp(value); }
+bool AnyAbove(const std::vector<double> &values, double limit);
+
+} // namespace dm_Bew
+
+// One rating run.
+class TdmBew {
+public:
+    TdmBew(kv::fb::Database &db, int job, const QDate &today);
+    ~TdmBew();
+    int Bewerten(int dairy, int membership, bool force, kv::Progress *progress, int status, const QDate &month);
+
+private:
+    struct TStatements;
+    void SetMonat(const QDate &month);
+    void SetLiefMolk(int dairy, int membership);
+    void SetMolkerei(int dairy);
+    void LoadLandSettings();
+    void LoadSKlRegeln(int id, bool supplier);
+    void LoadFreigaben(const QDate &from, const QDate &to);
+    bool InLiefersperre(bool fromNextMonth);
+    int64_t SetWiederzulassung(bool overwriteImported);
+    void RateMembership(int status);
+    void BriefeLoeschen(int dairy);
+    void PrevStates(std::optional<int> &nzz, std::optional<int> &nkz);
+    void BeforePost(int bewStatus, std::optional<int> nzz, std::optional<int> nkz);
+
+    kv::fb::Database &db_;
+    std::unique_ptr<kv::fb::Transaction> tr_;
+    std::unique_ptr<TStatements> q_;
+    int job_;
+    QDate today_;
+    QDate monat_;
+    QDate sperrdatum_;
+    int liefMolk_ = 0;
+    int molkerei_ = 0;
+    bool besserstEwerte_ = false;
+    bool nachSperre_ = false;
+    bool force_ = false;
+    QDate r5_, r6_;
+    kvBewEngine::TSettings landSettings_;
+    kvBewEngine::TSettings settings_; // with the supplier's quality months
+    kvBewEngine::TARecSKl laborRules_, supplierRules_;
+};

@@ -1,0 +1,219 @@
+// The monthly rating run on a real product database, embedded and on the server.
+#include "rating_db.h"
+
+using namespace kvtest;
+
+namespace {
+
+class RatingRun : public RatingTest {};
+
+TEST_P(RatingRun, MeansClassesAndSampleLinksOfAMonth)
+{
+    const int m = newDairy();
+    const int lm = newSupplier(m);
+    // May: fat 4.0 and 4.2, the newest April sample fills the robust window up to three
+    const int r1 = sampleResult(lm, "2024-05-31", {{1, 4.0}, {5, 200}, {6, 50}, {8, -0.520}});  // last day counts
+    const int r2 = sampleResult(lm, "2024-05-02", {{1, 4.2}, {5, 800}, {6, 20}, {8, -0.524}});
+    const int r3 = sampleResult(lm, "2024-04-20", {{1, 3.9}, {5, 400}, {6, 40}});
+    const int r4 = sampleResult(lm, "2024-04-10", {{1, 3.0}});
+    sampleResult(lm, "2024-06-01", {{5, 9999}}); // next month: outside the window
+    EXPECT_EQ(rate(0, lm, 1, QDate(2024, 5, 17)), 1);
+
+    const Row b = bew(lm, "2024-05-01");
+    ASSERT_FALSE(b.isEmpty());
+    EXPECT_DOUBLE_EQ(b["MW_FETT"].toDouble(), 4.03);
+    EXPECT_EQ(b["MW_ZELLEN"].toInt(), 400);     // geometric: (200 · 800 · 400)^(1/3)
+    EXPECT_EQ(b["MW_ZELLEN_A"].toInt(), 400);   // (200 · 800)^(1/2)
+    EXPECT_EQ(b["GMW_ZELLEN"].toInt(), 400);
+    EXPECT_EQ(b["MW_KEIME"].toInt(), 34);       // (50 · 20 · 40)^(1/3) = 34.2
+    EXPECT_DOUBLE_EQ(b["MW_GPKT"].toDouble(), -0.522);
+    EXPECT_TRUE(b["MW_EIW"].isNull());
+    EXPECT_EQ(b["GT_KLASSE"].toInt(), 1);
+    EXPECT_EQ(b["BEZ_KLASSE"].toInt(), 1);
+    EXPECT_EQ(b["ZZ_ABZUG"].toInt(), 0);
+    EXPECT_EQ(b["N_ZZ"].toInt(), 1);
+    EXPECT_EQ(b["N_KZ"].toInt(), 1);
+    EXPECT_EQ(b["BEW_STATUS"].toInt(), 1);
+    const auto links = rows(QStringLiteral("select UERGEBNIS, AART from KV_BEW_PROBE where BEWERTUNG=%1 order by UERGEBNIS")
+                                .arg(b["ID"].toInt()));
+    ASSERT_EQ(links.size(), 3u);
+    EXPECT_EQ(links[0]["UERGEBNIS"].toInt(), r1);
+    EXPECT_EQ(links[0]["AART"].toLongLong(), (1 << 1) | (1 << 5) | (1 << 6) | (1 << 8));
+    EXPECT_EQ(links[1]["UERGEBNIS"].toInt(), r2);
+    EXPECT_EQ(links[2]["UERGEBNIS"].toInt(), r3);
+    EXPECT_EQ(links[2]["AART"].toLongLong(), (1 << 1) | (1 << 5) | (1 << 6)); // fill-up fat and the cell window
+    (void)r4;
+}
+
+TEST_P(RatingRun, FinalOnTheFifteenthWritesProvisionalAndKeepsOldLetters)
+{
+    const int m = newDairy();
+    const int lm = newSupplier(m);
+    sampleResult(lm, "2024-05-03", {{5, 200}});
+    run("update KV_LABOR set WBRIEF_DEL_AKTIV=1, WBRIEF_DEL_MON=2 where ID=1");
+    const int old = sampleResult(lm, "2023-01-05", {});
+    run(QStringLiteral("insert into KV_BRIEF_VERSAND(ID,LIEF_MOLK,GRUPPE,ART,UERGEBNIS,DRUCK,JOB) values(gen_id(KV_BRIEF_VERSAND,1),%1,1,1,%2,'x',0)")
+            .arg(lm).arg(old));
+    EXPECT_EQ(rate(m, 0, 2, QDate(2024, 5, 1), false, QDate(2024, 5, 15)), 1);
+    EXPECT_EQ(bew(lm, "2024-05-01")["BEW_STATUS"].toInt(), 1);
+    EXPECT_EQ(val(QStringLiteral("select count(*) from KV_BRIEF_VERSAND where LIEF_MOLK=%1 and DRUCK is not null").arg(lm)).toInt(), 1);
+    // after the month's last day began: final, and the dairy's old letters go
+    EXPECT_EQ(rate(m, 0, 2, QDate(2024, 5, 1), false, QDate(2024, 5, 31)), 1);
+    EXPECT_EQ(bew(lm, "2024-05-01")["BEW_STATUS"].toInt(), 2);
+    EXPECT_EQ(val(QStringLiteral("select count(*) from KV_BRIEF_VERSAND where LIEF_MOLK=%1 and DRUCK is not null").arg(lm)).toInt(), 0);
+    run("update KV_LABOR set WBRIEF_DEL_AKTIV=0 where ID=1");
+    commit();
+}
+
+TEST_P(RatingRun, FinalMonthWithoutStopDateWritesNothing)
+{
+    const int m = newDairy();
+    const int lm = newSupplier(m);
+    sampleResult(lm, "2024-03-03", {{5, 200}});
+    rating(lm, "2024-03-01", 1, "N_ZZ", "7");
+    EXPECT_EQ(rateError(m, 0, 2, QDate(2024, 3, 9)), QStringLiteral("Für Bewertungsmonat 03/24 fehlt im Liefersperrplan das Sperrdatum!"));
+    EXPECT_EQ(bew(lm, "2024-03-01")["N_ZZ"].toInt(), 7);
+    EXPECT_TRUE(bew(lm, "2024-03-01")["MW_ZELLEN"].isNull());
+}
+
+TEST_P(RatingRun, ImportedIsSkippedButCountedCorrectedKeepsItsStates)
+{
+    const int m = newDairy();
+    const int imported = newSupplier(m);
+    const int corrected = newSupplier(m);
+    const int plain = newSupplier(m);
+    for (int lm : {imported, corrected, plain})
+        sampleResult(lm, "2024-05-03", {{5, 200}, {6, 30}});
+    rating(imported, "2024-05-01", 4, "MW_ZELLEN", "123");
+    rating(corrected, "2024-05-01", 3, "N_ZZ,N_KZ,MW_ZELLEN", "11,5,999");
+    EXPECT_EQ(rate(m, 0, 1, QDate(2024, 5, 1)), 3);
+    EXPECT_EQ(bew(imported, "2024-05-01")["MW_ZELLEN"].toInt(), 123);
+    EXPECT_EQ(bew(imported, "2024-05-01")["BEW_STATUS"].toInt(), 4);
+    const Row c = bew(corrected, "2024-05-01");
+    EXPECT_EQ(c["MW_ZELLEN"].toInt(), 200); // means are recomputed
+    EXPECT_EQ(c["N_ZZ"].toInt(), 11);
+    EXPECT_EQ(c["N_KZ"].toInt(), 5);
+    EXPECT_EQ(c["BEW_STATUS"].toInt(), 3);
+    EXPECT_EQ(bew(plain, "2024-05-01")["N_ZZ"].toInt(), 1);
+    // with Force everything is rated afresh
+    EXPECT_EQ(rate(m, 0, 1, QDate(2024, 5, 1), true), 3);
+    EXPECT_EQ(bew(imported, "2024-05-01")["MW_ZELLEN"].toInt(), 200);
+    EXPECT_EQ(bew(corrected, "2024-05-01")["N_ZZ"].toInt(), 1);
+    EXPECT_EQ(bew(corrected, "2024-05-01")["BEW_STATUS"].toInt(), 1);
+}
+
+TEST_P(RatingRun, RowsWithoutResultsOrWithoutAMonthSample)
+{
+    const int m = newDairy();
+    const int none = newSupplier(m);
+    const int quiet = newSupplier(m);
+    const int notified = newSupplier(m);
+    rating(none, "2024-05-01", 3, "N_ZZ", "3");
+    for (int lm : {quiet, notified})
+        sampleResult(lm, "2024-04-03", {{5, 900}});
+    rating(quiet, "2024-04-01", 1, "N_ZZ,N_KZ", "1,1");
+    rating(quiet, "2024-05-01", 1, "N_ZZ,N_KZ,MW_ZELLEN", "1,1,500");
+    rating(notified, "2024-04-01", 1, "N_ZZ,N_KZ", "3,1");
+    const int row = rating(notified, "2024-05-01", 1, "N_ZZ,MW_ZELLEN,GT_KLASSE", "3,500,1");
+    ratingSample(row, sampleResult(notified, "2024-03-03", {}), 32);
+    EXPECT_EQ(rate(m, 0, 1, QDate(2024, 5, 1)), 3);
+    EXPECT_TRUE(bew(none, "2024-05-01").isEmpty());   // deleted even with status 3
+    EXPECT_TRUE(bew(quiet, "2024-05-01").isEmpty());  // nothing to carry on
+    const Row n = bew(notified, "2024-05-01");
+    ASSERT_FALSE(n.isEmpty());
+    EXPECT_EQ(n["N_ZZ"].toInt(), 4);
+    EXPECT_EQ(n["N_KZ"].toInt(), 1);
+    EXPECT_TRUE(n["MW_ZELLEN"].isNull());
+    EXPECT_TRUE(n["GT_KLASSE"].isNull());
+    EXPECT_EQ(n["BEW_STATUS"].toInt(), 1);
+    EXPECT_EQ(val(QStringLiteral("select count(*) from KV_BEW_PROBE where BEWERTUNG=%1").arg(row)).toInt(), 0);
+}
+
+TEST_P(RatingRun, FinalRowsEnterTheStopWithItsFlags)
+{
+    const int m = newDairy();
+    const int cells = newSupplier(m);
+    const int both = newSupplier(m);
+    sampleResult(cells, "2024-05-03", {{5, 900}, {6, 20}});
+    rating(cells, "2024-04-01", 2, "N_ZZ,N_KZ", "4,1");
+    sampleResult(both, "2024-05-03", {{5, 900}, {6, 900}});
+    rating(both, "2024-04-01", 2, "N_ZZ,N_KZ", "4,4");
+    EXPECT_EQ(rate(m, 0, 2, QDate(2024, 5, 1)), 2);
+    EXPECT_EQ(bew(cells, "2024-05-01")["N_ZZ"].toInt(), 11);
+    EXPECT_EQ(bew(both, "2024-05-01")["N_KZ"].toInt(), 11);
+    const Row s1 = one(QStringLiteral("select PART, SPERRE, BEW_MONAT from KV_LIEF_SPERRE where LIEF_MOLK=%1").arg(cells));
+    EXPECT_EQ(s1["PART"].toInt(), 32);
+    EXPECT_EQ(s1["SPERRE"].toDate(), QDate(2024, 5, 21));
+    EXPECT_EQ(one(QStringLiteral("select PART from KV_LIEF_SPERRE where LIEF_MOLK=%1").arg(both))["PART"].toInt(), 96);
+}
+
+TEST_P(RatingRun, AFailureAtTheThirdOfFiveLeavesNothingWritten)
+{
+    const int m = newDairy();
+    std::vector<int> lms;
+    for (int i = 0; i < 5; ++i) {
+        lms.push_back(newSupplier(m));
+        // a cell count below 0 has no logarithm for the geometric mean
+        sampleResult(lms.back(), "2024-05-03", {{5, i == 2 ? -5.0 : 200.0}});
+    }
+    const QString error = rateError(m, 0, 1, QDate(2024, 5, 1));
+    EXPECT_NE(error.indexOf(QStringLiteral("Lieferant/Molkerei-ID %1").arg(lms[2])), -1) << error.toStdString();
+    EXPECT_NE(error.indexOf(QStringLiteral("Zellzahl")), -1) << error.toStdString();
+    for (int lm : lms)
+        EXPECT_TRUE(bew(lm, "2024-05-01").isEmpty());
+}
+
+TEST_P(RatingRun, ReleaseMonthWithoutStopDateEntersNoStopDated1899)
+{
+    // a final row of March (no stop date in the plan) re-rated provisionally in its readmission
+    // month for germs, while the cells' 3rd notification moves on to a stop
+    const int m = newDairy();
+    const int lm = newSupplier(m);
+    sampleResult(lm, "2024-03-05", {{5, 200}, {6, 500}});
+    sampleResult(lm, "2024-03-20", {{5, 300}, {6, 50}});
+    rating(lm, "2024-02-01", 1, "N_ZZ,N_KZ", "4,11");
+    rating(lm, "2024-03-01", 2, "N_ZZ,N_KZ", "11,11");
+    run(QStringLiteral("insert into KV_LIEF_SPERRE(ID,LIEF_MOLK,BEW_MONAT,PART,SPERRE,FREIGABE,JOB) "
+                       "values(gen_id(KV_LIEF_SPERRE,1),%1,'2024-01-01',64,'2024-01-21','2024-03-10',0)").arg(lm));
+    EXPECT_EQ(rate(0, lm, 1, QDate(2024, 3, 1), true), 1);
+    EXPECT_EQ(val(QStringLiteral("select count(*) from KV_LIEF_SPERRE where LIEF_MOLK=%1").arg(lm)).toInt(), 1);
+    const Row b = bew(lm, "2024-03-01");
+    EXPECT_EQ(b["N_KZ"].toInt(), 13);          // readmission month, no single germ value above 100
+    EXPECT_EQ(b["MW_KEIME"].toInt(), 50);      // the germ sample up to the release is left out
+    EXPECT_EQ(b["MW_ZELLEN"].toInt(), 245);    // cells are not: (200 · 300)^(1/2)
+    EXPECT_EQ(b["N_ZZ"].toInt(), 1);
+    EXPECT_EQ(b["BEW_STATUS"].toInt(), 1);
+}
+
+TEST_P(RatingRun, LinksGoWhenNoResultEntersAWindow)
+{
+    // cell samples only up to the release: the month counts, but no result enters a mean
+    const int m = newDairy();
+    const int lm = newSupplier(m);
+    const int r = sampleResult(lm, "2024-05-05", {{5, 200}});
+    run(QStringLiteral("insert into KV_LIEF_SPERRE(ID,LIEF_MOLK,BEW_MONAT,PART,SPERRE,FREIGABE,JOB) "
+                       "values(gen_id(KV_LIEF_SPERRE,1),%1,'2024-02-01',32,'2024-02-21','2024-05-10',0)").arg(lm));
+    const int row = rating(lm, "2024-05-01", 1, "N_ZZ", "11");
+    ratingSample(row, r, 32);
+    EXPECT_EQ(rate(0, lm, 1, QDate(2024, 5, 1), true), 1);
+    const Row b = bew(lm, "2024-05-01");
+    EXPECT_EQ(b["N_ZZ"].toInt(), 13);
+    EXPECT_TRUE(b["MW_ZELLEN"].isNull());
+    EXPECT_EQ(val(QStringLiteral("select count(*) from KV_BEW_PROBE where BEWERTUNG=%1").arg(row)).toInt(), 0);
+}
+
+TEST_P(RatingRun, StopDateOfTheMonthAndTheStopPlanCall)
+{
+    EXPECT_EQ(dm_Bew::GetSperrdatum(*tr_, QDate(2024, 5, 1)), QDate(2024, 5, 21));
+    EXPECT_FALSE(dm_Bew::GetSperrdatum(*tr_, QDate(2024, 3, 1)).isValid());
+    const int m = newDairy();
+    const int lm = newSupplier(m);
+    dm_Bew::UpdateLieferSperre(*tr_, lm, QDate(2024, 5, 1), QDate(2024, 5, 21), 12, 1, 1);
+    EXPECT_EQ(one(QStringLiteral("select PART from KV_LIEF_SPERRE where LIEF_MOLK=%1").arg(lm))["PART"].toInt(), 32);
+    dm_Bew::UpdateLieferSperre(*tr_, lm, QDate(2024, 5, 1), QDate(2024, 5, 21), 1, 1, 1); // flags 0 remove it
+    EXPECT_EQ(val(QStringLiteral("select count(*) from KV_LIEF_SPERRE where LIEF_MOLK=%1").arg(lm)).toInt(), 0);
+}
+
+KV_FB_INSTANTIATE(RatingRun);
+
+} // namespace

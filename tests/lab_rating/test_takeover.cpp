@@ -1,0 +1,178 @@
+// The sample takeover and the notification status editor on a real product database.
+#include "lab/rating/kvBewStatus.h"
+#include "lab/rating/kvProbenUebernahme.h"
+#include "rating_db.h"
+
+using namespace kvtest;
+
+namespace {
+
+class Takeover : public RatingTest {
+protected:
+    std::vector<TProbenUebernahme::TEntry> entries(TProbenUebernahme &t, std::initializer_list<int> ids)
+    {
+        std::vector<TProbenUebernahme::TEntry> out;
+        for (const auto &e : t.FillList())
+            if (std::find(ids.begin(), ids.end(), e.Id) != ids.end())
+                out.push_back(e);
+        return out;
+    }
+    int results(int lm) { return val(QStringLiteral("select count(*) from KV_UERGEBNIS where LIEF_MOLK=%1").arg(lm)).toInt(); }
+    Row tourRow(int id) { return one(QStringLiteral("select STATUS, SPERRE, VERARBJOB from KV_TOUR where ID=%1").arg(id)); }
+    std::unique_ptr<kv::fb::Database> secondAttachment()
+    {
+        auto db = std::make_unique<kv::fb::Database>();
+        shared()[GetParam()].fb->configure(*db, shared()[GetParam()].path);
+        db->open();
+        return db;
+    }
+};
+
+TEST_P(Takeover, TourSamplesBecomeResultsAndRatedMonths)
+{
+    const int m = newDairy();
+    const int a = newSupplier(m);
+    const int b = newSupplier(m);
+    const int t = tour(m, 2, 7);
+    const int s1 = sample(t, a, "2024-05-03 06:30");
+    value(s1, 0, 5, 250);
+    value(s1, 0, 1, 4.1);
+    const int s2 = sample(t, a, "2024-05-20 06:30");     // same month: one rating
+    value(s2, 0, 5, 350);
+    const int s3 = sample(t, a, "2024-04-28 06:30");     // month before: a second rating
+    value(s3, 0, 5, 300);
+    const int quantity = sample(t, b, "2024-05-03 07:00"); // quantity alone: result, no rating
+    const int placeholder = sample(t, 0, "2024-05-03 07:10"); // supplier 4
+    value(placeholder, 0, 5, 100);
+    const int marked = sample(t, b, "2024-05-03 07:20");
+    value(marked, 0, 5, 100);
+    run(QStringLiteral("update KV_PROBE set P_BKZ=8 where ID=%1").arg(marked));
+    commit();
+
+    TProbenUebernahme take(p_->db, true, 1);
+    const auto chosen = entries(take, {t});
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].Text, QStringLiteral("7"));
+    take.LockChosen(chosen);
+    EXPECT_TRUE(entries(take, {t}).empty()); // a locked tour leaves the list
+    EXPECT_EQ(take.TakeOver({}, QDate(2025, 1, 1)), 0);
+    commit();
+
+    EXPECT_EQ(results(a), 3);
+    EXPECT_EQ(results(b), 1);
+    EXPECT_EQ(val(QStringLiteral("select count(*) from KV_PROBE where ID in (%1,%2) and UERGEBNIS is null").arg(placeholder).arg(marked)).toInt(), 2);
+    EXPECT_FALSE(val(QStringLiteral("select UERGEBNIS from KV_PROBE where ID=%1").arg(quantity)).isNull());
+    const Row tr = tourRow(t);
+    EXPECT_EQ(tr["STATUS"].toInt(), 3);
+    EXPECT_TRUE(tr["SPERRE"].isNull());
+    EXPECT_EQ(tr["VERARBJOB"].toInt(), take.VerarbJob());
+    ASSERT_EQ(take.Bewertungen().size(), 2u);
+    EXPECT_EQ(take.Molkereien().size(), 1u);
+    EXPECT_TRUE(take.BewertungsFehler().isEmpty());
+    EXPECT_EQ(bew(a, "2024-05-01")["MW_ZELLEN"].toInt(), 296); // geometric over 250, 350, 300
+    EXPECT_FALSE(bew(a, "2024-04-01").isEmpty());
+    EXPECT_TRUE(bew(b, "2024-05-01").isEmpty());
+    const Row v = one(QStringLiteral("select count(*) as N, sum(WERT) as S from KV_UERG_AWERTE W join KV_UERGEBNIS U on U.ID=W.UERGEBNIS "
+                                     "where U.LIEF_MOLK=%1 and W.ART=5").arg(a));
+    EXPECT_EQ(v["N"].toInt(), 3);
+    EXPECT_DOUBLE_EQ(v["S"].toDouble(), 900);
+}
+
+TEST_P(Takeover, ATourLockedByAnotherConnectionIsRefused)
+{
+    const int m = newDairy();
+    const int t = tour(m, 2, 31);
+    value(sample(t, newSupplier(m), "2024-05-03 06:30"), 0, 5, 250);
+    commit();
+
+    auto other = secondAttachment();
+    {
+        TProbenUebernahme first(*other, true, 1);
+        first.LockChosen(entries(first, {t}));
+        TProbenUebernahme second(p_->db, true, 1);
+        TProbenUebernahme::TEntry e;
+        e.Id = t;
+        e.Description = QStringLiteral("31 (Molkerei x/ P-Datum y)");
+        try {
+            second.LockChosen({e});
+            FAIL() << "locked twice";
+        } catch (const std::exception &ex) {
+            EXPECT_EQ(QString::fromUtf8(ex.what()), QStringLiteral("Tour 31 (Molkerei x/ P-Datum y) wird schon übernommen!"));
+        }
+    } // the first gives its lock back
+    TProbenUebernahme third(p_->db, true, 1);
+    ASSERT_EQ(entries(third, {t}).size(), 1u);
+    third.LockChosen(entries(third, {t}));
+    // a connection that ends frees its locks
+    other->close();
+}
+
+TEST_P(Takeover, AFailureMidwayLeavesNoResultStatusOrLock)
+{
+    const int m = newDairy();
+    const int good = newSupplier(m);
+    const int bad = newSupplier(m);
+    const int t1 = tour(m, 2, 41);
+    value(sample(t1, good, "2024-05-03 06:30"), 0, 5, 250);
+    const int t2 = tour(m, 2, 42);
+    value(sample(t2, bad, "2024-05-03 06:30"), 0, 5, 250);
+    commit();
+    p_->exec(QStringLiteral("create trigger TEST_FAIL_UERG for KV_UERGEBNIS before insert as begin "
+                            "if (new.LIEF_MOLK = %1) then exception KV_ERROR_SPERRE_TOUR; end").arg(bad));
+    {
+        TProbenUebernahme take(p_->db, true, 1);
+        take.LockChosen(entries(take, {t1, t2}));
+        EXPECT_THROW(take.TakeOver({}, QDate(2025, 1, 1)), std::exception);
+        commit();
+        for (int t : {t1, t2}) {
+            const Row r = tourRow(t);
+            EXPECT_EQ(r["STATUS"].toInt(), 2);
+            EXPECT_TRUE(r["SPERRE"].isNull());
+        }
+        EXPECT_EQ(results(good), 0);
+        EXPECT_EQ(entries(take, {t1, t2}).size(), 2u);
+    }
+    p_->exec(QStringLiteral("drop trigger TEST_FAIL_UERG"));
+}
+
+TEST_P(Takeover, CorrectedStatesAreKeptByLaterRuns)
+{
+    const int m = newDairy();
+    const int lm = newSupplier(m);
+    sampleResult(lm, "2024-05-03", {{5, 300}});
+    commit();
+    rate(0, lm, 1, QDate(2024, 5, 1));
+    EXPECT_EQ(bew(lm, "2024-05-01")["N_ZZ"].toInt(), 1);
+
+    kvBewStatus::TSperrCache cache;
+    kvBewStatus::TRow row = kvBewStatus::Load(*tr_, lm, QDate(2024, 5, 9));
+    kvBewStatus::Save(*tr_, row, 11, row.NKZ, 1, cache);
+    commit();
+    EXPECT_EQ(one(QStringLiteral("select PART, SPERRE from KV_LIEF_SPERRE where LIEF_MOLK=%1").arg(lm))["PART"].toInt(), 32);
+    EXPECT_EQ(bew(lm, "2024-05-01")["BEW_STATUS"].toInt(), 3);
+    rate(0, lm, 1, QDate(2024, 5, 1));
+    EXPECT_EQ(bew(lm, "2024-05-01")["N_ZZ"].toInt(), 11);
+    EXPECT_EQ(bew(lm, "2024-05-01")["BEW_STATUS"].toInt(), 3);
+
+    // no rating, and a month without stop date
+    try {
+        kvBewStatus::Load(*tr_, lm, QDate(2024, 7, 1));
+        FAIL();
+    } catch (const std::exception &e) {
+        EXPECT_STREQ(e.what(), "Für diese Auswahl existiert keine Bewertung!");
+    }
+    const int march = rating(lm, "2024-03-01", 1, "N_ZZ", "1");
+    (void)march;
+    kvBewStatus::TRow r3 = kvBewStatus::Load(*tr_, lm, QDate(2024, 3, 1));
+    try {
+        kvBewStatus::Save(*tr_, r3, 11, 1, 1, cache);
+        FAIL();
+    } catch (const std::exception &e) {
+        EXPECT_STREQ(e.what(), "Für Bewertungsmonat 03/24 fehlt im Liefersperrplan das Sperrdatum!");
+    }
+    EXPECT_EQ(val(QStringLiteral("select BEW_STATUS from KV_BEWERTUNG where ID=%1").arg(r3.Id)).toInt(), 1);
+}
+
+KV_FB_INSTANTIATE(Takeover);
+
+} // namespace
