@@ -1,5 +1,6 @@
 // Korvanel, the laboratory's desktop program.
 #include "platform/ui/kv_boundary.h"
+#include "lab/rating/ui/kvRatingEntries.h"
 #include "shell/ui/kvProgram.h"
 
 int main(int argc, char **argv)
@@ -8,5 +9,6 @@ int main(int argc, char **argv)
     kvProgram::InitUnit();
     // The windows of the laboratory, list and master-data subsystems register their entry
     // routines with kvWindowMessages::Register here as they are built.
+    kvRatingEntries::RegisterEntries();
     return kvProgram::Run();
 }

@@ -1,0 +1,138 @@
+#include "lab/rating/ui/fm_ErfBewStatus.h"
+
+#include "database/dm/dm_DB.h"
+#include "database/product/kvConstSchluessel.h"
+#include "foundation/ui/hvs_tools_ui.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QVBoxLayout>
+
+namespace {
+
+// Items of a key group: its long texts (or "short - long" for the states).
+QList<std::pair<QString, QVariant>> groupItems(int group, bool withShort)
+{
+    QList<std::pair<QString, QVariant>> items;
+    for (const auto &k : kvConstSchluessel::Keys) {
+        if (k.Gruppe != group)
+            continue;
+        const QString text = QString::fromUtf8(k.Text);
+        const QString shortText = text.section(QLatin1Char('|'), 0, 0);
+        const QString longText = text.section(QLatin1Char('|'), 1);
+        items << std::pair<QString, QVariant>(withShort ? shortText + QStringLiteral(" - ") + longText : longText, k.Schluessel);
+    }
+    return items;
+}
+
+const QList<std::pair<QString, QVariant>> jaNein = {{QStringLiteral("ja"), 1}, {QStringLiteral("nein"), 0}};
+
+} // namespace
+
+const kvui::TkvFieldTable TfmErfBewStatus::BewFields = {
+    {.FieldName = "BEW_STATUS", .Caption = "Bewertungsstatus", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::Combo, .ReadOnly = true, .Items = groupItems(9, false)},
+    {.FieldName = "GT_KLASSE", .Caption = "Güteklasse", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::Combo, .ReadOnly = true, .Items = groupItems(6, false)},
+    {.FieldName = "BEZ_KLASSE", .Caption = "Bezahlungsklasse", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::Combo, .ReadOnly = true, .Items = groupItems(7, false)},
+    {.FieldName = "S_KLASSE", .Caption = "S-Klasse", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::Combo, .ReadOnly = true, .Items = jaNein},
+    {.FieldName = "ZZ_ABZUG", .Caption = "Zellzahlabzug", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::Combo, .ReadOnly = true, .Items = jaNein},
+    {.FieldName = "N_ZZ", .Caption = "Zellen", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::Combo, .Items = groupItems(8, true)},
+    {.FieldName = "N_KZ", .Caption = "Keime", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::Combo, .Items = groupItems(8, true)},
+};
+
+TfmErfBewStatus::TfmErfBewStatus(kv::fb::Database &db, QWidget *owner) : TfmcLieferantMonat(db, owner)
+{
+    setWindowTitle(QStringLiteral("Notifizierung bearbeiten"));
+    kvui::CreateFields(BewFields, qBew);
+    qBew.Open();
+    // the two states go in their own group, as the form shows them
+    kvui::TkvFieldTable classes(BewFields.begin(), BewFields.begin() + 5);
+    kvui::TkvFieldTable states(BewFields.begin() + 5, BewFields.end());
+    Rows = kvui::BuildEditorRows(classes, &dsBew, this);
+    kvui::TkvEditorRows stateRows = kvui::BuildEditorRows(states, &dsBew, this);
+    for (QWidget *e : stateRows.Editors())
+        e->setObjectName(QStringLiteral("ed") + e->property("DataField").toString());
+    auto *group = new QGroupBox(QStringLiteral(" Notifizierung "), this);
+    group->setLayout(stateRows.Layout);
+    Body->addLayout(Rows.Layout);
+    Body->addWidget(group);
+    Body->addStretch(1);
+    for (const char *f : {"N_ZZ", "N_KZ"})
+        qBew.FieldByName(QLatin1String(f))->OnChange = [this](TField &) {
+            if (!showing_)
+                SetModified(true);
+        };
+    setEnabled(true);
+}
+
+void TfmErfBewStatus::Show(const kvBewStatus::TRow &row)
+{
+    showing_ = true;
+    const auto done = qScopeGuard([this] { showing_ = false; });
+    row_ = row;
+    qBew.Close();
+    qBew.Open();
+    if (row.Id == 0)
+        return;
+    qBew.Append();
+    auto set = [&](const char *f, const std::optional<int> &v) {
+        if (v)
+            qBew.FieldByName(QLatin1String(f))->SetAsInteger(*v);
+    };
+    set("BEW_STATUS", row.BewStatus);
+    set("GT_KLASSE", row.GtKlasse);
+    set("BEZ_KLASSE", row.BezKlasse);
+    set("S_KLASSE", row.SKlasse);
+    set("ZZ_ABZUG", row.ZZAbzug);
+    set("N_ZZ", row.NZZ);
+    set("N_KZ", row.NKZ);
+    qBew.Post();
+}
+
+void TfmErfBewStatus::Laden()
+{
+    Show({});
+    Show(kvBewStatus::Load(Tr, Lieferant(), Monat()));
+}
+
+void TfmErfBewStatus::Speichern()
+{
+    if (!HasRow() || !Modified())
+        return;
+    if (IsEditState(qBew.State()))
+        qBew.Post();
+    auto get = [&](const char *f) -> std::optional<int> {
+        const TField *fld = qBew.FieldByName(QLatin1String(f));
+        return fld->IsNull() ? std::nullopt : std::optional<int>(fld->AsInteger());
+    };
+    Tr.start();
+    kvBewStatus::Save(Tr, row_, get("N_ZZ"), get("N_KZ"), dmDB ? dmDB->GetAnmeldung(1) : 0, sperre_);
+    Show(row_);
+    Saved = true;
+}
+
+void TfmErfBewStatus::Verwerfen()
+{
+    if (IsEditState(qBew.State()))
+        qBew.Cancel();
+    Show(row_);
+}
+
+namespace fm_ErfBewStatus {
+
+int Execute(int membership, const QDate &month)
+{
+    int saved = 0;
+    hvs_tools::ShowModalAndFree<TfmErfBewStatus>(
+        [&](TfmErfBewStatus &f) {
+            if (membership > 0) {
+                f.SetLieferant(membership);
+                if (month.isValid())
+                    f.SetMonat(month);
+            }
+            QObject::connect(&f, &QDialog::finished, &f, [&f, &saved] { saved = f.Saved ? 1 : 0; });
+        },
+        dmDB->db, nullptr);
+    return saved;
+}
+
+} // namespace fm_ErfBewStatus

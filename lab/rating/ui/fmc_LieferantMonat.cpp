@@ -1,0 +1,261 @@
+#include "lab/rating/ui/fmc_LieferantMonat.h"
+
+#include "database/product/kvTools.h"
+#include "database/ui/hvsFIBSearchBrowser.h"
+#include "foundation/ui/HVS_StrDlg.h"
+#include "platform/core/kv_error.h"
+#include "platform/fb/kv_fb_statement.h"
+#include "platform/ui/kv_dateedit.h"
+
+#include <QAction>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+const kvui::TkvFieldTable TfmcLieferantMonat::Fields = {
+    {.FieldName = "MOLKEREI", .Caption = "Molkerei", .DataType = ftInteger},
+    {.FieldName = "ID", .Caption = "Lieferant", .DataType = ftInteger},
+    {.FieldName = "Monat", .Caption = "Monat", .DataType = ftDate, .Editor = kvui::TkvEditorKind::Month},
+};
+
+TfmcLieferantMonat::TfmcLieferantMonat(kv::fb::Database &db, QWidget *owner) : TfmLeer(owner), Db(db), Tr(db)
+{
+    kvui::CreateFields(Fields, memAusw);
+    memAusw.Open();
+    memAusw.Append();
+    sbMemAusw.SetDatabase(&Db, &Tr);
+    sbMemAusw.SetDataSet(&memAusw);
+    static_cast<TkvsAdresse *>(sbMemAusw.AddItem(QStringLiteral("MOLKEREI"), QStringLiteral("TkvsAdresse")).Properties())
+        ->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
+    auto *lief = static_cast<TkvsAdresse *>(sbMemAusw.AddItem(QStringLiteral("ID"), QStringLiteral("TkvsAdresse")).Properties());
+    lief->SetUmfang(TKVAdresse::adLieferant);
+    lief->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
+
+    edMolkerei = hvsFIBSearchBox_ui::CreateEdit(*sbMemAusw.ItemOf(QStringLiteral("MOLKEREI")), &dsAusw, this);
+    edMolkerei->setObjectName(QStringLiteral("edMolkerei"));
+    edLieferant = hvsFIBSearchBox_ui::CreateEdit(*sbMemAusw.ItemOf(QStringLiteral("ID")), &dsAusw, this);
+    edLieferant->setObjectName(QStringLiteral("edLieferant"));
+    edMonat = new kvui::TkvMonthEdit(this);
+    edMonat->setObjectName(QStringLiteral("edMonat"));
+    edMonat->setCompleter([](const QString &t) { return kvTools::CompleteMonthInput(t); });
+    mAnschrift = new QPlainTextEdit(this);
+    mAnschrift->setReadOnly(true);
+    mAnschrift->setMaximumHeight(90);
+
+    memAusw.FieldByName(QStringLiteral("ID"))->OnChange = [this](TField &) { ValidateLieferant(); };
+    memAusw.FieldByName(QStringLiteral("MOLKEREI"))->OnChange = [this](TField &) { ValidateMolkerei(); };
+    connect(edMonat, &kvui::TkvMonthEdit::monthChanged, this, [this](const QDate &m) { SetMonat(m); });
+
+    acMonat_Dec = new QAction(QStringLiteral("zurück (Strg+\"-\")"), this);
+    acMonat_Dec->setShortcuts({QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Minus)),
+                             QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus))});
+    acMonat_Inc = new QAction(QStringLiteral("vor (Strg+\"+\")"), this);
+    acMonat_Inc->setShortcuts({QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Plus)),
+                             QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus))});
+    for (QAction *a : {acMonat_Dec, acMonat_Inc}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
+    connect(acMonat_Dec, &QAction::triggered, this, [this] { MonatDec(); });
+    connect(acMonat_Inc, &QAction::triggered, this, [this] { MonatInc(); });
+
+    auto *head = new QFormLayout;
+    head->addRow(QStringLiteral("Molkerei"), edMolkerei);
+    head->addRow(QStringLiteral("Lieferant"), edLieferant);
+    auto *monthRow = new QHBoxLayout;
+    auto *dec = new QPushButton(QStringLiteral("<"), this);
+    dec->setToolTip(acMonat_Dec->text());
+    auto *inc = new QPushButton(QStringLiteral(">"), this);
+    inc->setToolTip(acMonat_Inc->text());
+    for (QPushButton *b : {dec, inc})
+        b->setFixedWidth(28);
+    connect(dec, &QPushButton::clicked, acMonat_Dec, &QAction::trigger);
+    connect(inc, &QPushButton::clicked, acMonat_Inc, &QAction::trigger);
+    monthRow->addWidget(dec);
+    monthRow->addWidget(edMonat, 1);
+    monthRow->addWidget(inc);
+    head->addRow(QStringLiteral("Monat"), monthRow);
+    head->addRow(QString(), mAnschrift);
+
+    btnUebernehmen = new QPushButton(QStringLiteral("Ü&bernehmen"), this);
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setToolTip(QStringLiteral("Speichern & Schließen"));
+    btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
+    connect(btnUebernehmen, &QPushButton::clicked, this, [this] { Uebernehmen(); });
+    connect(btnOK, &QPushButton::clicked, this, [this] {
+        Speichern();
+        SetModalResult(mrOk);
+    });
+    BindModalResult(btnAbbrechen, mrCancel);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnUebernehmen);
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnAbbrechen);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(head);
+    Body = new QVBoxLayout;
+    layout->addLayout(Body, 1);
+    layout->addLayout(buttons);
+    resize(460, 420);
+    UpdateActions();
+}
+
+TfmcLieferantMonat::~TfmcLieferantMonat()
+{
+    if (Tr.active())
+        Tr.rollback();
+}
+
+int TfmcLieferantMonat::Lieferant() const
+{
+    const TField *f = memAusw.FieldByName(QStringLiteral("ID"));
+    return f->IsNull() ? 0 : f->AsInteger();
+}
+
+int TfmcLieferantMonat::Molkerei() const
+{
+    const TField *f = memAusw.FieldByName(QStringLiteral("MOLKEREI"));
+    return f->IsNull() ? 0 : f->AsInteger();
+}
+
+void TfmcLieferantMonat::SetLieferant(int membership)
+{
+    if (!IsEditState(memAusw.State()))
+        memAusw.Edit();
+    if (membership > 0)
+        memAusw.FieldByName(QStringLiteral("ID"))->SetAsInteger(membership);
+    else
+        memAusw.FieldByName(QStringLiteral("ID"))->Clear();
+}
+
+void TfmcLieferantMonat::SetMolkerei(int dairy)
+{
+    if (!IsEditState(memAusw.State()))
+        memAusw.Edit();
+    memAusw.FieldByName(QStringLiteral("MOLKEREI"))->SetAsInteger(dairy);
+}
+
+void TfmcLieferantMonat::SetMonat(const QDate &anyDay)
+{
+    const QDate first = anyDay.isValid() ? QDate(anyDay.year(), anyDay.month(), 1) : QDate();
+    if (first == monat_)
+        return;
+    HeaderChanging();
+    monat_ = first;
+    if (!IsEditState(memAusw.State()))
+        memAusw.Edit();
+    if (first.isValid())
+        memAusw.FieldByName(QStringLiteral("Monat"))->SetValue(QDateTime(first, QTime(0, 0)));
+    else
+        memAusw.FieldByName(QStringLiteral("Monat"))->Clear();
+    if (edMonat->month() != first)
+        edMonat->setMonth(first);
+    HeaderChanged();
+}
+
+void TfmcLieferantMonat::StepMonth(int months)
+{
+    if (monat_.isValid())
+        SetMonat(monat_.addMonths(months));
+}
+
+void TfmcLieferantMonat::SetModified(bool on)
+{
+    modified_ = on;
+    UpdateActions();
+}
+
+void TfmcLieferantMonat::UpdateActions()
+{
+    btnUebernehmen->setEnabled(modified_);
+    btnOK->setEnabled(modified_);
+    acMonat_Dec->setEnabled(monat_.isValid());
+    acMonat_Inc->setEnabled(monat_.isValid());
+}
+
+void TfmcLieferantMonat::Uebernehmen()
+{
+    Speichern();
+    if (Tr.active())
+        Tr.commitRetaining();
+    SetModified(false);
+}
+
+// Unsaved changes are given up (after asking) before the header moves on.
+void TfmcLieferantMonat::HeaderChanging()
+{
+    if (inLaden_)
+        return;
+    if (modified_) {
+        ConfirmOrAbort(QStringLiteral("Änderungen verwerfen!"));
+        Verwerfen();
+        SetModified(false);
+    }
+}
+
+void TfmcLieferantMonat::HeaderChanged()
+{
+    UpdateActions();
+    if (inLaden_ || Lieferant() <= 0 || !monat_.isValid())
+        return;
+    inLaden_ = true;
+    const auto done = qScopeGuard([this] { inLaden_ = false; });
+    Laden();
+}
+
+void TfmcLieferantMonat::ValidateLieferant()
+{
+    HeaderChanging();
+    const int id = Lieferant();
+    if (id > 0) {
+        inSearch_ = true;
+        const auto done = qScopeGuard([this] { inSearch_ = false; });
+        kv::fb::Statement q(Db, Tr, QStringLiteral("select MOLKEREI from KV_LIEF_MOLK where ID=:ID"));
+        q.param(QStringLiteral("ID")).setInteger(id);
+        const QVariant m = q.scalar();
+        q.close();
+        if (!m.isNull() && m.toInt() != Molkerei())
+            memAusw.FieldByName(QStringLiteral("MOLKEREI"))->SetAsInteger(m.toInt());
+    }
+    if (id != shownLieferant_) {
+        shownLieferant_ = id;
+        QStringList lines;
+        if (id > 0)
+            kvTools::LoadAdressBlock(Tr, id, 1, lines);
+        mAnschrift->setPlainText(lines.join(QLatin1Char('\n')));
+    }
+    HeaderChanged();
+}
+
+void TfmcLieferantMonat::ValidateMolkerei()
+{
+    const int m = Molkerei();
+    if (m == sbMemAusw.Molkerei())
+        return;
+    const bool hadDairy = sbMemAusw.Molkerei() != 0;
+    if (!inSearch_ && hadDairy && Lieferant() != 0)
+        memAusw.FieldByName(QStringLiteral("ID"))->Clear();
+    sbMemAusw.SetMolkerei(m);
+    UpdateActions();
+}
+
+void TfmcLieferantMonat::DoCloseQuery(bool &canClose)
+{
+    if (ModalResult() == mrOk) {
+        if (Tr.active())
+            Tr.commit();
+    } else {
+        if (ModalResult() == mrCancel && modified_ && !HVS_Str::YesNoQuestion(QStringLiteral("Änderungen verwerfen!"), true)) {
+            canClose = false;
+            return;
+        }
+        if (Tr.active())
+            Tr.rollback();
+    }
+    canClose = !Tr.active();
+}
