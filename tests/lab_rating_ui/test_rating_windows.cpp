@@ -1,0 +1,217 @@
+// The rating windows opened through their registered entry routines, driven as a user would, on
+// a product database behind the central data module; KV_UI_SHOTS keeps their pictures.
+#include "database/dm/dm_DB.h"
+#include "database_dm/dm_test.h"
+#include "foundation/kvWindowMessages.h"
+#include "lab/rating/ui/fm_AuswBewertung.h"
+#include "lab/rating/ui/fm_ErfBewStatus.h"
+#include "lab/rating/ui/fm_ProbenUebernahme.h"
+#include "lab/rating/ui/kvRatingEntries.h"
+#include "platform/core/kv_datetime.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <functional>
+
+using namespace kvtest;
+
+namespace {
+
+class RatingWindows : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        fb_ = new FbDatabase(FbMode::Embedded);
+        path_ = new QString(freshProductDatabase(*fb_, QStringLiteral("rating_ui")));
+    }
+    static void TearDownTestSuite()
+    {
+        delete path_;
+        delete fb_;
+    }
+    void SetUp() override
+    {
+        dm_ = std::make_unique<DmDB>(*fb_, *path_);
+        ASSERT_TRUE((*dm_)->DataModuleCreate()) << boxes_.shown.join('\n').toStdString();
+        kvRatingEntries::RegisterEntries();
+    }
+    void TearDown() override
+    {
+        kvWindowMessages::UnregisterAll();
+        dm_.reset();
+    }
+    void exec(const QString &sql)
+    {
+        kv::fb::Transaction t(dmDB->db);
+        kv::fb::Statement st(dmDB->db, t, sql);
+        st.execute();
+        t.commit();
+    }
+    QVariant scalar(const QString &sql)
+    {
+        kv::fb::Transaction t(dmDB->db);
+        kv::fb::Statement st(dmDB->db, t, sql);
+        return st.scalar();
+    }
+    // dairy nr with one supplier membership; returns {dairy, membership}
+    std::pair<int, int> dairyWithSupplier(int nr)
+    {
+        const int m = 3000 + nr, l = 4000 + nr, lm = 5000 + nr;
+        exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,NAME1,ORT,JOB) values(%1,'Molkerei %2','Meierei Nord','Husum',0)").arg(m).arg(nr));
+        exec(QStringLiteral("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) values(%1,%2,1,'2020-01-01',0)").arg(m).arg(nr));
+        exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,NAME1,STRASSE,PLZ,ORT,JOB) values(%1,'Hof %2','Hof Ahrens','Dorfstr. 4','25821','Bredstedt',0)").arg(l).arg(nr));
+        exec(QStringLiteral("insert into KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) values(%1,'2020-01-01',%2,0)").arg(l).arg(m));
+        exec(QStringLiteral("insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) values(%1,%2,%3,%4,'2020-01-01',1,0)")
+                 .arg(lm).arg(m).arg(l).arg(100 + nr));
+        return {m, lm};
+    }
+    void settings()
+    {
+        if (scalar(QStringLiteral("select count(*) from KV_BLAND where LAND=9")).toInt() > 0)
+            return;
+        exec(QStringLiteral("update KV_ADRESSE set LAND=9 where ID=1"));
+        exec(QStringLiteral("insert into KV_BLAND(ID,LAND,MW_NACH_SPERRE,JOB) values(900,9,0,0)"));
+        exec(QStringLiteral("insert into KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) values(901,900,5,2,0,3,0,0)"));
+        exec(QStringLiteral("insert into KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) values(902,900,6,2,0,3,0,0)"));
+        exec(QStringLiteral("insert into KV_BLAND_LSPERRE(ID,BLAND,BEW_MONAT,LIEFERSPERRE,JOB) values(905,900,'2024-05-01','2024-05-21',0)"));
+    }
+    // Runs `drive` on the modal window that the entry routine opens.
+    qintptr callWith(kvWindowMessages::TEntry entry, qintptr w, qintptr l, const std::function<void(QWidget *)> &drive)
+    {
+        bool driven = false;
+        QTimer::singleShot(0, [&] {
+            QWidget *win = QApplication::activeModalWidget();
+            EXPECT_NE(win, nullptr);
+            if (win)
+                drive(win);
+            driven = true;
+            if (QWidget *still = QApplication::activeModalWidget())
+                still->close();
+        });
+        const qintptr r = kvWindowMessages::Call(entry, w, l);
+        EXPECT_TRUE(driven);
+        return r;
+    }
+    // Answers the next message box with its default and returns its text afterwards.
+    void answerNextBox(QString &text)
+    {
+        QTimer::singleShot(50, [&text] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                text = box->text();
+                box->accept();
+            } else if (QWidget *w = QApplication::activeModalWidget()) {
+                const auto labels = w->findChildren<QLabel *>();
+                for (QLabel *lb : labels)
+                    text += lb->text();
+                w->close();
+            }
+        });
+    }
+    void shot(QWidget *w, const char *name)
+    {
+        w->show();
+        QApplication::processEvents();
+        const QImage img = w->grab().toImage();
+        ASSERT_FALSE(img.isNull());
+        if (const QString dir = qEnvironmentVariable("KV_UI_SHOTS"); !dir.isEmpty())
+            img.save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+    }
+
+    static FbDatabase *fb_;
+    static QString *path_;
+    OwnSettings settings_;
+    RecordedBoxes boxes_;
+    std::unique_ptr<DmDB> dm_;
+};
+FbDatabase *RatingWindows::fb_ = nullptr;
+QString *RatingWindows::path_ = nullptr;
+
+TEST_F(RatingWindows, RatingStartRatesTheDairyOfTheMonth)
+{
+    settings();
+    const auto [m, lm] = dairyWithSupplier(1);
+    const QDate today = dmDB->Today();
+    exec(QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,JOB) values(9001,%1,'%2',1,0)").arg(lm).arg(today.toString(Qt::ISODate)));
+    exec(QStringLiteral("insert into KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,JOB) values(9001,9001,5,250,1,0,0)"));
+    exec(QStringLiteral("update KV_BLAND_MW set ANZ_MON=1 where ID=901"));
+    QString info;
+    callWith(kvWindowMessages::TEntry::Bewertung, 0, 0, [&](QWidget *w) {
+        auto *f = qobject_cast<TfmAuswBewertung *>(w);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Bewertung durchführen"));
+        EXPECT_EQ(f->Monat(), QDate(today.year(), today.month(), 1));
+        EXPECT_FALSE(f->btnBewertung->isEnabled());
+        f->SetMolkerei(m);
+        EXPECT_TRUE(f->btnBewertung->isEnabled());
+        shot(f, "rating_start");
+        answerNextBox(info);
+        f->btnBewertung->click();
+        // keypad Ctrl+"-" steps the month back
+        f->MonatDec();
+        EXPECT_EQ(f->Monat(), QDate(today.year(), today.month(), 1).addMonths(-1));
+    });
+    exec(QStringLiteral("update KV_BLAND_MW set ANZ_MON=3 where ID=901"));
+    EXPECT_NE(info.indexOf(QStringLiteral("Bewertung für 1 Lieferanten durchgeführt.")), -1) << info.toStdString();
+    // the current month is rated provisionally
+    EXPECT_EQ(scalar(QStringLiteral("select BEW_STATUS from KV_BEWERTUNG where LIEF_MOLK=%1").arg(lm)).toInt(), 1);
+}
+
+TEST_F(RatingWindows, NotificationEditorSavesACorrection)
+{
+    settings();
+    const auto [m, lm] = dairyWithSupplier(2);
+    (void)m;
+    exec(QStringLiteral("insert into KV_BEWERTUNG(ID,BDATUM,LIEF_MOLK,MW_ZELLEN,GT_KLASSE,BEZ_KLASSE,S_KLASSE,ZZ_ABZUG,N_ZZ,N_KZ,BEW_STATUS,JOB) "
+                        "values(9101,'2024-05-01',%1,520,1,4,0,1,4,1,2,0)").arg(lm));
+    const qintptr month = kv::TDateTime::fromDate(QDate(2024, 5, 17)).days();
+    const qintptr r = callWith(kvWindowMessages::TEntry::BewStatus, lm, month, [&](QWidget *w) {
+        auto *f = qobject_cast<TfmErfBewStatus *>(w);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Notifizierung bearbeiten"));
+        ASSERT_TRUE(f->HasRow());
+        EXPECT_FALSE(f->btnOK->isEnabled());
+        f->qBew.Edit();
+        f->qBew.FieldByName(QStringLiteral("N_ZZ"))->SetAsInteger(11);
+        EXPECT_TRUE(f->btnOK->isEnabled());
+        shot(f, "notification_editor");
+        f->btnOK->click();
+    });
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(scalar(QStringLiteral("select BEW_STATUS from KV_BEWERTUNG where ID=9101")).toInt(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("select N_ZZ from KV_BEWERTUNG where ID=9101")).toInt(), 11);
+    EXPECT_EQ(scalar(QStringLiteral("select PART from KV_LIEF_SPERRE where LIEF_MOLK=%1").arg(lm)).toInt(), 32);
+}
+
+TEST_F(RatingWindows, TakeoverWizardTakesTheTourOver)
+{
+    settings();
+    const auto [m, lm] = dairyWithSupplier(3);
+    exec(QStringLiteral("insert into KV_TWAGEN(ID,BATCH_TW,JOB) values(9201,'TW1',0)"));
+    exec(QStringLiteral("insert into KV_TOUR(ID,TWAGEN,TOUR,STATUS,MOLKEREI,FAHRER,FAHRZEUG,JOB) values(9201,9201,12,2,%1,7,3,0)").arg(m));
+    exec(QStringLiteral("insert into KV_PROBE(ID,LIEF_MOLK,ORG_LNR,PDATUM,STATUS,TOUR,PNR_TW,MMENGE,JOB) values(9201,%1,0,'2024-05-03 06:30',1,9201,1,1000,0)").arg(lm));
+    exec(QStringLiteral("insert into KV_PROBE_AWERTE(ID,PROBE,ART,WERT,JOB) values(9201,9201,5,250,0)"));
+    callWith(kvWindowMessages::TEntry::ProbenUebernehmen, 1, 0, [&](QWidget *w) {
+        auto *f = qobject_cast<TfmProbenUebern *>(w);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Tourenproben übernehmen"));
+        ASSERT_EQ(f->lvAuswahl->topLevelItemCount(), 1);
+        EXPECT_EQ(f->lvAuswahl->topLevelItem(0)->text(1), QStringLiteral("12"));
+        shot(f, "takeover_choice");
+        f->btnWeiter->click();
+        EXPECT_EQ(f->wzProben->currentIndex(), 1);
+        EXPECT_NE(f->mErgebnis->toPlainText().indexOf(QStringLiteral("1 Lieferantenmonate bewertet")), -1)
+            << f->mErgebnis->toPlainText().toStdString();
+        shot(f, "takeover_summary");
+    });
+    EXPECT_EQ(scalar(QStringLiteral("select STATUS from KV_TOUR where ID=9201")).toInt(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from KV_BEWERTUNG where LIEF_MOLK=%1").arg(lm)).toInt(), 1);
+}
+
+} // namespace
