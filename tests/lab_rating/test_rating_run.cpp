@@ -1,6 +1,8 @@
 // The monthly rating run on a real product database, embedded and on the server.
 #include "rating_db.h"
 
+#include "platform/core/kv_progress.h"
+
 using namespace kvtest;
 
 namespace {
@@ -212,6 +214,24 @@ TEST_P(RatingRun, StopDateOfTheMonthAndTheStopPlanCall)
     EXPECT_EQ(one(QStringLiteral("select PART from KV_LIEF_SPERRE where LIEF_MOLK=%1").arg(lm))["PART"].toInt(), 32);
     dm_Bew::UpdateLieferSperre(*tr_, lm, QDate(2024, 5, 1), QDate(2024, 5, 21), 1, 1, 1); // flags 0 remove it
     EXPECT_EQ(val(QStringLiteral("select count(*) from KV_LIEF_SPERRE where LIEF_MOLK=%1").arg(lm)).toInt(), 0);
+}
+
+TEST_P(RatingRun, PendingMessagesEveryHundredMemberships)
+{
+    const int m = newDairy();
+    for (int i = 0; i < 250; ++i)
+        newSupplier(m);
+    std::vector<int> calls;
+    int visited = 0;
+    kv::SilentProgress progress;
+    dm_Bew::SetMessagePump([&] { calls.push_back(progress.Position()); });
+    tr_->commit();
+    visited = dm_Bew::RunBewertung(p_->db, 1, m, 0, 1, QDate(2024, 5, 1), &progress, false, QDate(2025, 1, 1));
+    tr_->start();
+    dm_Bew::SetMessagePump({});
+    EXPECT_EQ(visited, 250);
+    EXPECT_EQ(progress.Total(), 250);
+    EXPECT_EQ(calls, (std::vector<int>{100, 200}));
 }
 
 KV_FB_INSTANTIATE(RatingRun);
