@@ -69,7 +69,7 @@ TEST_P(Takeover, TourSamplesBecomeResultsAndRatedMonths)
     ASSERT_EQ(take.Bewertungen().size(), 2u);
     EXPECT_EQ(take.Molkereien().size(), 1u);
     EXPECT_TRUE(take.BewertungsFehler().isEmpty());
-    EXPECT_EQ(bew(a, "2024-05-01")["MW_ZELLEN"].toInt(), 296); // geometric over 250, 350, 300
+    EXPECT_EQ(bew(a, "2024-05-01")["MW_ZELLEN"].toInt(), 297); // geometric over 250, 350, 300: 297.2
     EXPECT_FALSE(bew(a, "2024-04-01").isEmpty());
     EXPECT_TRUE(bew(b, "2024-05-01").isEmpty());
     const Row v = one(QStringLiteral("select count(*) as N, sum(WERT) as S from KV_UERG_AWERTE W join KV_UERGEBNIS U on U.ID=W.UERGEBNIS "
