@@ -173,6 +173,35 @@ TEST_P(Takeover, CorrectedStatesAreKeptByLaterRuns)
     EXPECT_EQ(val(QStringLiteral("select BEW_STATUS from KV_BEWERTUNG where ID=%1").arg(r3.Id)).toInt(), 1);
 }
 
+TEST_P(Takeover, TwoBatchesOfOneTourSampleGiveOneResult)
+{
+    const int m = newDairy();
+    const int lm = newSupplier(m);
+    const int t = tour(m, 2, 51);
+    const int bc = barcode(QString::number(70000000 + nextNumber()));
+    const int s = sample(t, lm, "2024-05-03 06:30", bc, 1);
+    const int b1 = batch("2024-05-04", 8, QStringLiteral("Zellen"));
+    const int b2 = batch("2024-05-04", 8, QStringLiteral("Fett"));
+    const int bp1 = batchSample(b1, bc, 1);
+    const int bp2 = batchSample(b2, bc, 1);
+    value(s, bp1, 5, 250);
+    value(s, bp2, 1, 4.1);
+    commit();
+
+    TProbenUebernahme take(p_->db, false, 1);
+    const auto chosen = entries(take, {b1, b2});
+    ASSERT_EQ(chosen.size(), 2u);
+    take.LockChosen(chosen);
+    take.TakeOver({}, QDate(2025, 1, 1));
+    commit();
+    EXPECT_EQ(results(lm), 1);
+    const int u = val(QStringLiteral("select UERGEBNIS from KV_PROBE where ID=%1").arg(s)).toInt();
+    EXPECT_GT(u, 0);
+    for (int b : {b1, b2})
+        EXPECT_EQ(val(QStringLiteral("select STATUS from KV_BATCHLAB where ID=%1").arg(b)).toInt(), 9);
+    EXPECT_FALSE(bew(lm, "2024-05-01").isEmpty());
+}
+
 KV_FB_INSTANTIATE(Takeover);
 
 } // namespace

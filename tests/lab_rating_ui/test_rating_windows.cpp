@@ -109,7 +109,7 @@ protected:
             } else if (QWidget *w = QApplication::activeModalWidget()) {
                 const auto labels = w->findChildren<QLabel *>();
                 for (QLabel *lb : labels)
-                    text += lb->text();
+                    text += QString(lb->text()).replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
                 w->close();
             }
         });
