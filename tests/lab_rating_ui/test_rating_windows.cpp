@@ -158,6 +158,7 @@ TEST_F(RatingWindows, RatingStartRatesTheDairyOfTheMonth)
         EXPECT_EQ(f->Monat(), QDate(today.year(), today.month(), 1).addMonths(-1));
     });
     exec(QStringLiteral("update KV_BLAND_MW set ANZ_MON=3 where ID=901"));
+    info.replace(QStringLiteral("&nbsp;"), QStringLiteral(" ")); // the box shows rich text
     EXPECT_NE(info.indexOf(QStringLiteral("Bewertung für 1 Lieferanten durchgeführt.")), -1) << info.toStdString();
     // the current month is rated provisionally
     EXPECT_EQ(scalar(QStringLiteral("select BEW_STATUS from KV_BEWERTUNG where LIEF_MOLK=%1").arg(lm)).toInt(), 1);
