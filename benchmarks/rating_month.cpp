@@ -19,7 +19,8 @@ using namespace kv::fb;
 
 namespace {
 
-constexpr int kMembers = 10000;
+// KV_BENCH_MEMBERS makes a smaller dairy for a quick figure.
+const int kMembers = qEnvironmentVariableIntValue("KV_BENCH_MEMBERS") > 0 ? qEnvironmentVariableIntValue("KV_BENCH_MEMBERS") : 10000;
 constexpr int kDairy = 5001;
 const QDate kMonth(2024, 5, 1);
 
@@ -50,7 +51,7 @@ struct RatingDb {
             "COMMIT;",
             "SET TERM ^ ;",
             "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE J INTEGER; DECLARE U INTEGER; BEGIN",
-            " WHILE (I < 10000) DO BEGIN",
+            QStringLiteral(" WHILE (I < %1) DO BEGIN").arg(kMembers),
             "  INSERT INTO KV_ADRESSE(ID,KURZ,JOB) VALUES(10000 + :I, 'L', 0);",
             "  INSERT INTO KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) VALUES(10000 + :I, '2020-01-01', 5001, 0);",
             "  INSERT INTO KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) VALUES(10000 + :I, 5001, 10000 + :I, :I, '2020-01-01', 1, 0);",
