@@ -1,4 +1,5 @@
 // Korvanel, the laboratory's desktop program.
+#include "database/tools/ui/kvDBTools.h"
 #include "platform/ui/kv_boundary.h"
 #include "shell/ui/kvProgram.h"
 
@@ -8,5 +9,6 @@ int main(int argc, char **argv)
     kvProgram::InitUnit();
     // The windows of the laboratory, list and master-data subsystems register their entry
     // routines with kvWindowMessages::Register here as they are built.
+    kvDBTools::RegisterEntries();
     return kvProgram::Run();
 }
