@@ -111,11 +111,10 @@ TEST_P(DeveloperViews, DatabasePageReadsDeletesOnlyAfterAskingAndNeverFromIdZero
 
     // history: none for KV_JOB, the rows of a changed recipient for KV_INFOEMPF
     frame.pcSeiten->setCurrentIndex(2);
-    EXPECT_EQ(frame.stHistorie->currentWidget(), frame.grHistorie->parentWidget());
-    frame.SelectTable(QStringLiteral("KV_JOB"));
     EXPECT_EQ(frame.stHistorie->currentWidget(), frame.laKeineHistorie);
     p().exec(QStringLiteral("update KV_INFOEMPF set TYP=2 where ID=500"));
     frame.SelectTable(QStringLiteral("KV_INFOEMPF"));
+    EXPECT_EQ(frame.stHistorie->currentWidget(), frame.grHistorie->parentWidget());
     EXPECT_EQ(column(frame.grHistorie, QStringLiteral("H$_TYP")), QStringList{QStringLiteral("geändert")});
     shot(&frame, "hvsFIBDBInfoFrame_Historie");
 

@@ -12,8 +12,8 @@ class QProgressBar;
 class QPushButton;
 class THvsIBDef;
 
+// No Q_OBJECT: its transaction keeps the name tr, which Qt's translation function would hide.
 class TfmDB_pruefen : public TfmLeer {
-    Q_OBJECT
 public:
     // today: the session's clock; folder: where the report goes.
     TfmDB_pruefen(QWidget *owner, const THvsIBDef &def, kv::fb::Database &db, std::function<QDate()> today,

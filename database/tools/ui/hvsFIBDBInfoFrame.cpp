@@ -154,7 +154,7 @@ ThvsFIBDBInfoFrame::ThvsFIBDBInfoFrame(QWidget *parent) : QWidget(parent)
 
     connect(edSuchen, &QLineEdit::textChanged, this, [this] {
         // a new text searches from the top, the button goes on from the found table
-        btnSuchen->setEnabled(!edSuchen->text().trimmed().isEmpty() && FindNext());
+        btnSuchen->setEnabled(!edSuchen->text().trimmed().isEmpty() && FindNext(true));
     });
     connect(edSuchen, &QLineEdit::returnPressed, this, kvui::Slot([this] { FindNext(); }));
     connect(btnSuchen, &QPushButton::clicked, this, kvui::Slot([this] { FindNext(); }));
@@ -242,17 +242,15 @@ void ThvsFIBDBInfoFrame::SelectTable(const QString &name)
     fillPage();
 }
 
-bool ThvsFIBDBInfoFrame::FindNext()
+bool ThvsFIBDBInfoFrame::FindNext(bool fromCurrent)
 {
     const QString text = edSuchen->text().trimmed().toUpper();
     const int n = lvTabellen->topLevelItemCount();
-    int start = lvTabellen->currentItem() ? lvTabellen->indexOfTopLevelItem(lvTabellen->currentItem()) : -1;
-    // typing searches from the current table on, including it
-    if (sender() == edSuchen)
-        --start;
+    const int current = lvTabellen->currentItem() ? lvTabellen->indexOfTopLevelItem(lvTabellen->currentItem()) : -1;
+    const int from = fromCurrent ? qMax(current, 0) : current + 1;
     bool found = false;
-    for (int k = 1; k <= n && !text.isEmpty(); ++k) {
-        QTreeWidgetItem *item = lvTabellen->topLevelItem((start + k + n) % n);
+    for (int k = 0; k < n && !text.isEmpty(); ++k) {
+        QTreeWidgetItem *item = lvTabellen->topLevelItem((from + k) % n);
         if (item->text(0).contains(text)) {
             lvTabellen->setCurrentItem(item);
             found = true;

@@ -46,8 +46,9 @@ public:
 
     void SelectTable(const QString &name);
     QString TableName() const { return table_; }
-    // The next table (after the current one) whose name holds the search text; false when none.
-    bool FindNext();
+    // The next table whose name holds the search text, after the current one or from it on;
+    // false when none.
+    bool FindNext(bool fromCurrent = false);
     void DeleteDataFromHere();
     void DeleteHistoryFromHere();
     void RunSql();
