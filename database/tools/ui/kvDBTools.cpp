@@ -4,6 +4,7 @@
 #include "database/tools/ui/fm_DB_pruefen.h"
 #include "database/tools/ui/fm_Datensicherung.h"
 #include "database/tools/ui/fm_Reorganisation.h"
+#include "database/tools/ui/hvsIBDefDruck.h"
 #include "database/tools/ui/hvsFIBDBInfoFrame.h"
 #include "database/tools/ui/hvsTransactionView.h"
 #include "foundation/hvs_tools.h"
@@ -17,6 +18,10 @@ void RegisterEntries()
     Register(TEntry::DBPruefen, [](qintptr, qintptr) -> qintptr { return fm_DB_pruefen::Execute(); });
     Register(TEntry::Datensicherung, [](qintptr, qintptr) -> qintptr { return fm_Datensicherung::Execute(); });
     Register(TEntry::Reorganisation, [](qintptr, qintptr) -> qintptr { return fm_Reorganisation::Execute(); });
+    Register(TEntry::DBBeschreibungDrucken, [](qintptr, qintptr) -> qintptr {
+        hvsIBDefDruck::PrintDatenbank(dmDB->def);
+        return 0;
+    });
     // the main window makes its developer pages before the database is open: they bind when shown
     RegisterFrame(TDeveloperFrame::Datenbank, [](QWidget *parent) -> QWidget * {
         auto *frame = new ThvsFIBDBInfoFrame(parent);
