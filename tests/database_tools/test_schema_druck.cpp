@@ -8,7 +8,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -38,6 +40,7 @@ protected:
         def_.Description = QStringLiteral("Korvanel Testschema");
         // a procedure without parameters, which the collective print of the heads skips
         TProcedureItem &p = def_.StoredProcedure.Add(QStringLiteral("KVP_OHNE_PARAMETER"));
+        p.Description = QStringLiteral("ohne Parameter");
         p.Text = {QStringLiteral("AS"), QStringLiteral("BEGIN"), QStringLiteral("  EXIT;"), QStringLiteral("END")};
     }
     QString pdf(const kv::report::Document &doc, const char *name)

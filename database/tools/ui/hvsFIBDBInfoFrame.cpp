@@ -174,14 +174,14 @@ QToolBar *ThvsFIBDBInfoFrame::navigator(QWidget *parent, QTableWidget *grid, con
                                         const QString &deleteText, QAction *&deleteAction, const std::function<void()> &remove)
 {
     auto *bar = new QToolBar(parent);
-    auto move = [grid](int to) {
+    auto go = [grid](int to) {
         if (grid->rowCount() > 0)
             grid->setCurrentCell(qBound(0, to, grid->rowCount() - 1), qMax(grid->currentColumn(), 0));
     };
-    bar->addAction(QStringLiteral("|<"), this, [=] { move(0); })->setToolTip(QStringLiteral("erster Datensatz"));
-    bar->addAction(QStringLiteral("<"), this, [=] { move(grid->currentRow() - 1); })->setToolTip(QStringLiteral("vorheriger Datensatz"));
-    bar->addAction(QStringLiteral(">"), this, [=] { move(grid->currentRow() + 1); })->setToolTip(QStringLiteral("nächster Datensatz"));
-    bar->addAction(QStringLiteral(">|"), this, [=] { move(grid->rowCount() - 1); })->setToolTip(QStringLiteral("letzter Datensatz"));
+    bar->addAction(QStringLiteral("|<"), this, [=] { go(0); })->setToolTip(QStringLiteral("erster Datensatz"));
+    bar->addAction(QStringLiteral("<"), this, [=] { go(grid->currentRow() - 1); })->setToolTip(QStringLiteral("vorheriger Datensatz"));
+    bar->addAction(QStringLiteral(">"), this, [=] { go(grid->currentRow() + 1); })->setToolTip(QStringLiteral("nächster Datensatz"));
+    bar->addAction(QStringLiteral(">|"), this, [=] { go(grid->rowCount() - 1); })->setToolTip(QStringLiteral("letzter Datensatz"));
     bar->addAction(QStringLiteral("Refresh"), this, kvui::Slot(refresh))->setToolTip(QStringLiteral("neu einlesen"));
     deleteAction = bar->addAction(deleteText, this, kvui::Slot(remove));
     return bar;
