@@ -67,7 +67,7 @@ TEST_P(Backup, ArchiveRestoresWithTheSameRowsAndOnlyTheOwnerReadsIt)
 TEST_P(Backup, SecondBackupOfTheDayReplacesTheFirst)
 {
     const QString first = backup(target());
-    p().exec(QStringLiteral("insert into KV_JOB(ID,NUTZER,DATUM) values(77,0,'2026-12-14')"));
+    p().exec(QStringLiteral("insert into KV_JOB(ID,NUTZER,DATUM) values(77,0,'2020-01-01')"));
     const QString second = backup(target());
     EXPECT_EQ(first, second);
     EXPECT_EQ(folder(), QStringList{QStringLiteral("Korvanel_20261214.zip")});

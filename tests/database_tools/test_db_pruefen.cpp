@@ -81,6 +81,8 @@ TEST_P(DBPruefen, ListsImplausibleDatesAndProposesCorrectionsFromTheJob)
     p().tr.rollback();
 
     const QStringList expected = {
+        // a job itself out of range is listed, with nothing to correct it from
+        QStringLiteral("KV_JOB"), QStringLiteral("ID:52,DATUM:05.01.1890"),
         QStringLiteral("KV_PROBE"), QStringLiteral("ID:101,PDATUM:01.06.1899 10:00:00:000"),
         QStringLiteral("KV_PROBE"), QStringLiteral("ID:103,PDATUM:15.11.0217 08:30:00:000"),
         QStringLiteral("UPDATE KV_PROBE SET PDATUM='11/15/2016 08:30:00:000' where ID=103"),
@@ -98,7 +100,7 @@ TEST_P(DBPruefen, ListsImplausibleDatesAndProposesCorrectionsFromTheJob)
     const QString file = DB_pruefen::SaveReport(lines, dir.path(), QDateTime(QDate(2017, 12, 31), QTime(23, 59)));
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(f.readAll().startsWith("KV_PROBE\r\nID:101,PDATUM:01.06.1899 10:00:00:000\r\n"));
+    EXPECT_TRUE(f.readAll().startsWith("KV_JOB\r\nID:52,DATUM:05.01.1890\r\nKV_PROBE\r\n"));
 }
 
 TEST(DBPruefenBereich, FiftyYearsFromTheFirstOfJanuary)

@@ -61,7 +61,10 @@ TEST_P(ToolWindows, DatePruefenWritesTheReportAndEndsWithOk)
     EXPECT_EQ(QFileInfo(form.ReportFile()).path(), dir.path());
     QFile f(form.ReportFile());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("KV_PROBE\r\nID:101,PDATUM:01.06.1899 10:00:00:000\r\n"));
+    // the seeded job 0 is of today: its year corrects the sample's
+    const QByteArray report = f.readAll();
+    EXPECT_TRUE(report.startsWith("KV_PROBE\r\nID:101,PDATUM:01.06.1899 10:00:00:000\r\nUPDATE KV_PROBE SET PDATUM='06/01/"));
+    EXPECT_TRUE(report.endsWith(" 10:00:00:000' where ID=101\r\n"));
 }
 
 TEST_P(ToolWindows, DatensicherungBacksUpFromPageTwo)
