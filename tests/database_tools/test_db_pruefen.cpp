@@ -80,10 +80,14 @@ TEST_P(DBPruefen, ListsImplausibleDatesAndProposesCorrectionsFromTheJob)
     const QStringList lines = check();
     p().tr.rollback();
 
+    // the seeded job 0 is of the day the template was made: its year corrects sample 101
+    const QDate job0 = p().scalar(QStringLiteral("select DATUM from KV_JOB where ID=0")).toDate();
+    const int year101 = job0.year() - (6 > job0.month() ? 1 : 0);
     const QStringList expected = {
         // a job itself out of range is listed, with nothing to correct it from
         QStringLiteral("KV_JOB"), QStringLiteral("ID:52,DATUM:05.01.1890"),
         QStringLiteral("KV_PROBE"), QStringLiteral("ID:101,PDATUM:01.06.1899 10:00:00:000"),
+        QStringLiteral("UPDATE KV_PROBE SET PDATUM='06/01/%1 10:00:00:000' where ID=101").arg(year101),
         QStringLiteral("KV_PROBE"), QStringLiteral("ID:103,PDATUM:15.11.0217 08:30:00:000"),
         QStringLiteral("UPDATE KV_PROBE SET PDATUM='11/15/2016 08:30:00:000' where ID=103"),
         QStringLiteral("KV_PROBE"), QStringLiteral("ID:104,PDATUM:15.11.0217 08:30:00:000"),
@@ -93,7 +97,7 @@ TEST_P(DBPruefen, ListsImplausibleDatesAndProposesCorrectionsFromTheJob)
         // no 29 February in the job's year: listed without a correction
         QStringLiteral("KV_PROBE"), QStringLiteral("ID:107,PDATUM:29.02.0216 00:00:00:000"),
     };
-    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(lines.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
     EXPECT_EQ(content(), before);
 
     TempDir dir;

@@ -83,12 +83,13 @@ TEST_F(SchemaDruck, CollectivePrintWithTitlesFrameAndTemporaryTables)
 
 TEST_F(SchemaDruck, HeaderRowRepeatsAfterAPageBreak)
 {
-    const auto doc = Render(def_, TopNodes(def_)[5], TOptions());
+    // the 128 procedures do not fit one page
+    const auto doc = Render(def_, TopNodes(def_)[7], TOptions());
     ASSERT_GE(doc.pages.size(), 2u);
     const QString file = pdf(doc, "tables");
     for (int page = 1; page <= int(doc.pages.size()); ++page) {
         const QString text = pdfText(file, page, page);
-        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Nr\\. +Table +Description")))) << page;
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Procedure +Descreption")))) << page;
         EXPECT_TRUE(text.contains(QStringLiteral("Seite: %1").arg(page)));
     }
 }
