@@ -33,6 +33,7 @@ TfmhvsFIBDBInfoHistory::TfmhvsFIBDBInfoHistory(QWidget *owner, kv::fb::Database 
     for (int r = 0; r < grAenderungen->rowCount(); ++r)
         if (QTableWidgetItem *it = grAenderungen->item(r, idCol); it && it->data(Qt::UserRole).toBool())
             it->setText(QStringLiteral("Aktuell"));
+    grAenderungen->resizeColumnsToContents();
     // only what changed: a column shows when a row differs from the first
     for (int c = 0; c < grAenderungen->columnCount(); ++c) {
         bool differs = false;
