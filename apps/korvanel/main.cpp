@@ -1,4 +1,5 @@
 // Korvanel, the laboratory's desktop program.
+#include "database/tools/ui/kvDBTools.h"
 #include "platform/ui/kv_boundary.h"
 #include "lab/rating/ui/kvRatingEntries.h"
 #include "shell/ui/kvProgram.h"
@@ -10,5 +11,6 @@ int main(int argc, char **argv)
     // The windows of the laboratory, list and master-data subsystems register their entry
     // routines with kvWindowMessages::Register here as they are built.
     kvRatingEntries::RegisterEntries();
+    kvDBTools::RegisterEntries();
     return kvProgram::Run();
 }

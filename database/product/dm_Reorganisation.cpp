@@ -232,7 +232,13 @@ void TdmReorganisation::WriteStandardLists()
         rename.param(QStringLiteral("NEU")).setString(QLatin1Char('[') + name + QLatin1Char(']'));
         rename.param(QStringLiteral("JOB")).setInteger(job_);
         rename.param(QStringLiteral("NAME")).setString(name);
-        rename.execute();
+        try {
+            rename.execute();
+        } catch (const kv::fb::Error &e) {
+            // the bracketed name may be taken already (list names are unique): name the list
+            throw kv::Exception(QStringLiteral("Die Liste \"%1\" kann nicht in \"[%1]\" umbenannt werden: %2")
+                                    .arg(name, QString::fromUtf8(e.what())));
+        }
 
         read.param(QStringLiteral("ID")).setInteger(l.ID);
         read.execute();

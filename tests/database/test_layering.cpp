@@ -33,6 +33,8 @@ const std::map<QString, std::set<QString>> kDirect = {
     {"database/ui", {"database/product", "connection/ui"}},
     {"database/dm", {"database/product"}},
     {"database/dm/ui", {"database/dm", "database/ui"}},
+    {"database/tools", {"database/dm"}},
+    {"database/tools/ui", {"database/tools", "database/dm/ui"}},
     {"interchange", {"database/dm"}},
     {"interchange/ui", {"interchange", "database/dm/ui"}},
     {"lab", {"database/dm", "interchange"}},

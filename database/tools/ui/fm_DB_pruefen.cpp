@@ -1,0 +1,110 @@
+#include "database/tools/ui/fm_DB_pruefen.h"
+
+#include "database/dm/dm_DB.h"
+#include "database/product/kvTools.h"
+#include "database/tools/DB_pruefen.h"
+#include "foundation/ui/HVS_StrDlg.h"
+#include "platform/core/kv_progress.h"
+#include "platform/ui/kv_boundary.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The dialog's own bar and label; the check runs to its end once started.
+class TBarProgress : public kv::Progress {
+public:
+    TBarProgress(QProgressBar *bar, QLabel *label) : bar_(bar), label_(label) {}
+    void Start(int total, const QString &text) override
+    {
+        total_ = total;
+        position_ = 0;
+        bar_->setRange(0, qMax(total - 1, 0));
+        bar_->setValue(0);
+        SetText(text);
+    }
+    void Step(int count) override
+    {
+        position_ += count;
+        bar_->setValue(qMin(position_, bar_->maximum()));
+        bar_->repaint();
+    }
+    void SetText(const QString &text) override
+    {
+        text_ = text;
+        label_->setText(text);
+        label_->repaint();
+    }
+    void Cancelled() override {}
+
+private:
+    QProgressBar *bar_;
+    QLabel *label_;
+};
+
+} // namespace
+
+TfmDB_pruefen::TfmDB_pruefen(QWidget *owner, const THvsIBDef &def, kv::fb::Database &db, std::function<QDate()> today,
+                             const QString &folder)
+    : TfmLeer(owner), tr(db), def_(def), today_(std::move(today)), folder_(folder)
+{
+    setObjectName(QStringLiteral("fmDB_pruefen"));
+    setWindowTitle(QStringLiteral("Datenbank prüfen"));
+    resize(420, 150);
+    pbTabellen = new QProgressBar(this);
+    pbTabellen->setObjectName(QStringLiteral("pbTabellen"));
+    pbTabellen->setValue(0);
+    laTabelle = new QLabel(this);
+    laTabelle->setObjectName(QStringLiteral("laTabelle"));
+    btnStart = new QPushButton(QStringLiteral("&Start"), this);
+    btnStart->setObjectName(QStringLiteral("btnStart"));
+    btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
+    btnAbbrechen->setObjectName(QStringLiteral("btnAbbrechen"));
+    BindModalResult(btnAbbrechen, mrCancel);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnStart);
+    buttons->addWidget(btnAbbrechen);
+    auto *lay = new QVBoxLayout(this);
+    lay->addWidget(laTabelle);
+    lay->addWidget(pbTabellen);
+    lay->addStretch();
+    lay->addLayout(buttons);
+    connect(btnStart, &QPushButton::clicked, this, kvui::Slot([this] { Start(); }));
+}
+
+void TfmDB_pruefen::Start()
+{
+    // a failed check keeps the button off: the dialog is only good for closing then
+    btnStart->setEnabled(false);
+    TBarProgress progress(pbTabellen, laTabelle);
+    tr.start();
+    const QStringList report = DB_pruefen::Check(def_, tr, today_(), progress);
+    reportFile_ = DB_pruefen::SaveReport(report, folder_, QDateTime::currentDateTime());
+    HVS_Str::ShowInfo(QStringLiteral("Die Datenprüfung ist abgeschlossen."));
+    SetModalResult(mrOk);
+}
+
+void TfmDB_pruefen::DoClose()
+{
+    TfmLeer::DoClose();
+    if (ModalResult() == mrOk)
+        tr.commitIfActive();
+    else
+        tr.rollbackIfActive();
+}
+
+namespace fm_DB_pruefen {
+
+int Execute()
+{
+    const TFormPtr<TfmDB_pruefen> form(new TfmDB_pruefen(nullptr, dmDB->def, dmDB->db, dmDB->Today, kvTools::AppDataDir()));
+    return form->ShowModal();
+}
+
+} // namespace fm_DB_pruefen

@@ -1,0 +1,174 @@
+// The developer pages "Datenbank" and "Transaktionen" and the window "Änderungen" on a product
+// database. KV_UI_SHOTS keeps their pictures.
+#include "database/tools/hvsFIBDBInfo.h"
+#include "database/tools/ui/fm_hvsFIBDBInfoHistory.h"
+#include "database/tools/ui/hvsFIBDBInfoFrame.h"
+#include "database/tools/ui/hvsTransactionView.h"
+#include "platform/ui/kv_gui_test.h"
+#include "tools_db.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+using namespace kvtest;
+using namespace kvguitest;
+
+namespace {
+
+void shot(QWidget *w, const char *name)
+{
+    if (const QString dir = qEnvironmentVariable("KV_UI_SHOTS"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        w->grab().save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+    }
+}
+
+QStringList column(QTableWidget *g, const QString &name)
+{
+    QStringList values;
+    for (int c = 0; c < g->columnCount(); ++c)
+        if (g->horizontalHeaderItem(c)->text() == name)
+            for (int r = 0; r < g->rowCount(); ++r)
+                values << (g->item(r, c) ? g->item(r, c)->text() : QString());
+    return values;
+}
+
+class DeveloperViews : public ToolsDbTest {
+protected:
+    void addRecipient()
+    {
+        p().exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(500,'Amt',0)"));
+        p().exec(QStringLiteral("insert into KV_INFOEMPF(ID,AKTIV,NUMMER,JOB) values(500,1,77,0)"));
+    }
+};
+
+TEST_P(DeveloperViews, StatementsOfTheTablePages)
+{
+    const TTableItem &probe = *p().def.Table.Find(QStringLiteral("KV_PROBE"));
+    const TTableItem &job = *p().def.Table.Find(QStringLiteral("KV_JOB"));
+    // a table whose field list passes 100 characters is read with "*"
+    EXPECT_EQ(hvsFIBDBInfo::DataSelect(probe), QStringLiteral("select * from KV_PROBE order by ID"));
+    EXPECT_TRUE(hvsFIBDBInfo::DataSelect(job).startsWith(QStringLiteral("select ID,")));
+    const TTableItem &iempf = *p().def.Table.Find(QStringLiteral("KV_INFOEMPF"));
+    EXPECT_TRUE(hvsFIBDBInfo::HistorySelect(p().def, iempf).startsWith(QStringLiteral("select H$_ID,H$_ZEIT,H$_TYP")));
+    EXPECT_TRUE(hvsFIBDBInfo::HistorySelect(p().def, job).isEmpty());
+}
+
+TEST_P(DeveloperViews, DatabasePageReadsDeletesOnlyAfterAskingAndNeverFromIdZero)
+{
+    addRecipient();
+    p().exec(QStringLiteral("insert into KV_JOB(ID,NUTZER,DATUM) values(60,0,'2026-01-02')"));
+    ThvsFIBDBInfoFrame frame;
+    frame.resize(1000, 560);
+    frame.SetDef(&p().def, &p().db);
+    frame.show();
+    EXPECT_EQ(frame.lvTabellen->topLevelItemCount(), p().def.Table.Count());
+    EXPECT_EQ(frame.TableName(), p().def.Table[0]->Name());
+
+    // search, from the text typed
+    frame.edSuchen->setText(QStringLiteral(" kv_probe "));
+    EXPECT_EQ(frame.TableName(), QStringLiteral("KV_PROBE"));
+    EXPECT_TRUE(frame.btnSuchen->isEnabled());
+    EXPECT_EQ(frame.grTabelle->rowCount(), p().def.Table.Find(QStringLiteral("KV_PROBE"))->Fields.Count());
+    shot(&frame, "hvsFIBDBInfoFrame_Tabelle");
+
+    frame.SelectTable(QStringLiteral("KV_JOB"));
+    frame.pcSeiten->setCurrentIndex(1);
+    EXPECT_EQ(column(frame.grDaten, QStringLiteral("ID")), (QStringList{QStringLiteral("0"), QStringLiteral("60")}));
+    // row of ID 0: nothing is asked and nothing deleted
+    frame.grDaten->setCurrentCell(0, 0);
+    {
+        BoxRecorder boxes(QStringLiteral("Ja"));
+        frame.DeleteDataFromHere();
+        EXPECT_TRUE(boxes.texts.isEmpty());
+    }
+    EXPECT_EQ(p().count(QStringLiteral("select count(*) from KV_JOB")), 2);
+    // another row: asked by table and ID; "Nein" keeps the rows, "Ja" deletes from there on
+    frame.grDaten->setCurrentCell(1, 0);
+    {
+        BoxRecorder boxes(QStringLiteral("Nein"));
+        frame.DeleteDataFromHere();
+        ASSERT_EQ(boxes.texts.size(), 1);
+        EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("KV_JOB")) && boxes.texts[0].contains(QStringLiteral("60")));
+    }
+    EXPECT_EQ(p().count(QStringLiteral("select count(*) from KV_JOB")), 2);
+    {
+        BoxRecorder boxes(QStringLiteral("Ja"));
+        frame.DeleteDataFromHere();
+    }
+    EXPECT_EQ(p().count(QStringLiteral("select count(*) from KV_JOB")), 1);
+    EXPECT_EQ(column(frame.grDaten, QStringLiteral("ID")), QStringList{QStringLiteral("0")});
+
+    // a wide table's data page
+    frame.SelectTable(QStringLiteral("KV_PROBE"));
+    EXPECT_EQ(frame.grDaten->columnCount(), p().def.Table.Find(QStringLiteral("KV_PROBE"))->Fields.Count());
+
+    // history: none for KV_JOB, the rows of a changed recipient for KV_INFOEMPF
+    frame.pcSeiten->setCurrentIndex(2);
+    EXPECT_EQ(frame.stHistorie->currentWidget(), frame.laKeineHistorie);
+    p().exec(QStringLiteral("update KV_INFOEMPF set TYP=2 where ID=500"));
+    frame.SelectTable(QStringLiteral("KV_INFOEMPF"));
+    EXPECT_EQ(frame.stHistorie->currentWidget(), frame.grHistorie->parentWidget());
+    EXPECT_EQ(column(frame.grHistorie, QStringLiteral("H$_TYP")), QStringList{QStringLiteral("geändert")});
+    shot(&frame, "hvsFIBDBInfoFrame_Historie");
+
+    // the SQL editor offers the data select of the table and runs what is typed
+    frame.pcSeiten->setCurrentIndex(3);
+    EXPECT_EQ(frame.mmSQL->toPlainText(), hvsFIBDBInfo::DataSelect(*p().def.Table.Find(QStringLiteral("KV_INFOEMPF"))));
+    frame.mmSQL->setPlainText(QStringLiteral("select NUMMER from KV_INFOEMPF"));
+    frame.btnAusfuehren->click();
+    EXPECT_EQ(column(frame.grSQL, QStringLiteral("NUMMER")), QStringList{QStringLiteral("77")});
+    frame.SqlAllowed = [] { return false; };
+    BoxRecorder refused;
+    frame.btnAusfuehren->click();
+    EXPECT_EQ(refused.texts.size(), 1);
+}
+
+TEST_P(DeveloperViews, HistoryWindowShowsOnlyChangedColumns)
+{
+    addRecipient();
+    const TTableItem &t = *p().def.Table.Find(QStringLiteral("KV_INFOEMPF"));
+    {
+        TfmhvsFIBDBInfoHistory unchanged(nullptr, p().db, t, {{QStringLiteral("ID"), 500}});
+        EXPECT_TRUE(unchanged.VisibleColumns().isEmpty()) << unchanged.VisibleColumns().join(',').toStdString();
+    }
+    p().exec(QStringLiteral("update KV_INFOEMPF set TYP=2 where ID=500"));
+    TfmhvsFIBDBInfoHistory changed(nullptr, p().db, t, {{QStringLiteral("ID"), 500}});
+    const QStringList visible = changed.VisibleColumns();
+    EXPECT_TRUE(visible.contains(QStringLiteral("H$_ID")));
+    EXPECT_FALSE(visible.contains(QStringLiteral("NUMMER")));
+    EXPECT_EQ(column(changed.grAenderungen, QStringLiteral("H$_ID")).value(0), QStringLiteral("Aktuell"));
+    changed.show();
+    shot(&changed, "fmhvsFIBDBInfoHistory");
+}
+
+TEST_P(DeveloperViews, TransactionListLeavesOutItsOwn)
+{
+    kv::fb::Transaction other(p().db);
+    other.start();
+    kv::fb::Statement id(p().db, other, QStringLiteral("select current_transaction from rdb$database"));
+    const QString otherId = id.scalar().toString();
+    id.close();
+
+    ThvsTransactionView view;
+    view.resize(900, 300);
+    view.SetDatabase(&p().db);
+    view.show();
+    const QStringList ids = column(view.grTrans, QStringLiteral("MON$TRANSACTION_ID"));
+    EXPECT_TRUE(ids.contains(otherId));
+    EXPECT_FALSE(ids.contains(QString::number(view.OwnTransaction())));
+    EXPECT_EQ(view.sbStatus->text(), QStringLiteral("Aktuelle Transaktion: %1").arg(view.OwnTransaction()));
+    shot(&view, "hvsTransactionView");
+    other.rollback();
+}
+
+INSTANTIATE_TEST_SUITE_P(Embedded, DeveloperViews, ::testing::Values(FbMode::Embedded), fbModeName);
+
+} // namespace
