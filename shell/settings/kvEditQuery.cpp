@@ -1,5 +1,6 @@
 #include "shell/settings/kvEditQuery.h"
 
+#include "platform/core/kv_error.h"
 #include "platform/fb/kv_fb_database.h"
 #include "platform/fb/kv_fb_statement.h"
 

@@ -18,6 +18,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTreeWidgetItemIterator>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTreeWidget>

@@ -3,6 +3,7 @@
 #include "database/data/hvs_dbtools.h"
 #include "database/data/kvMessages.h"
 #include "database/dm/dm_DB.h"
+#include "platform/core/kv_error.h"
 #include "platform/ui/kv_actions.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_grid.h"
