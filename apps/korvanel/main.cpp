@@ -1,13 +1,14 @@
 // Korvanel, the laboratory's desktop program.
 #include "platform/ui/kv_boundary.h"
 #include "shell/settings/ui/fm_Einstellungen.h"
+#include "shell/ui/fm_Passwort.h"
 #include "shell/ui/kvProgram.h"
 
 int main(int argc, char **argv)
 {
     kvui::TkvApplication app(argc, argv);
     kvProgram::InitUnit();
-    fm_Einstellungen::RegisterEntries();
+    fm_Einstellungen::RegisterEntries(fm_Passwort::Execute);
     // The windows of the laboratory, list and master-data subsystems register their entry
     // routines with kvWindowMessages::Register here as they are built.
     return kvProgram::Run();

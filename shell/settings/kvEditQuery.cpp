@@ -4,6 +4,8 @@
 #include "platform/fb/kv_fb_database.h"
 #include "platform/fb/kv_fb_statement.h"
 
+#include <QScopeGuard>
+
 TkvEditQuery::TkvEditQuery() { ReadOnly = false; }
 
 TkvEditQuery::~TkvEditQuery() { CloseForDestroy(); }
@@ -30,6 +32,13 @@ void TkvEditQuery::InternalPost()
     const QString key = kv::fb::checkedIdentifier(KeyField.toUpper());
     TField *keyField = FieldByName(key);
     const bool inserting = State() == dsInsert;
+    // nothing reaches the table that the dataset itself would refuse (the key comes after)
+    {
+        const bool keyRequired = keyField->Required;
+        keyField->Required = false;
+        const auto restore = qScopeGuard([&] { keyField->Required = keyRequired; });
+        CheckRequiredFields();
+    }
     if (inserting && keyField->IsNull() && !Generator.isEmpty())
         keyField->SetAsLargeInt(Database()->genId(kv::fb::checkedIdentifier(Generator)));
     const QStringList fields = WrittenFields();

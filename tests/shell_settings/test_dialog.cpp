@@ -7,6 +7,7 @@
 #include "shell/settings/ui/fr_PrgSchluessel.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -48,7 +49,12 @@ TEST_P(SettingsDialog, LevelThreeSeesEveryPageAndEachOpensFromTheMenuEntry)
     QStringList paths;
     QTimer::singleShot(0, [&] {
         auto *dlg = qobject_cast<TfmEinstellungen *>(QApplication::activeModalWidget());
-        ASSERT_NE(dlg, nullptr);
+        if (!dlg) {
+            ADD_FAILURE() << "no settings dialog";
+            if (auto *w = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                w->reject();
+            return;
+        }
         paths = dlg->NodePaths();
         for (const QString &p : paths) {
             EXPECT_TRUE(dlg->SelectNode(p)) << p.toStdString();
@@ -115,7 +121,7 @@ TEST_P(SettingsDialog, ATakenSignAndAVanishedRowShowTheirOwnMessages)
     ASSERT_TRUE(page->qEinst.Locate("SCHLUESSEL", 11));
     page->qEinst.Edit();
     page->qEinst.FieldByName("NAME")->SetAsString("A");
-    page->qEinst.Post();
+    EXPECT_THROW(page->qEinst.Post(), kv::EAbort);
     EXPECT_TRUE(boxes_.has("E: Zeichen schon vorhanden.")) << boxes_.shown.join('|').toStdString();
     EXPECT_EQ(page->qEinst.State(), dsEdit);
     page->qEinst.Cancel();

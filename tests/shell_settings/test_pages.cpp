@@ -132,8 +132,8 @@ TEST_P(SettingsPages, PrinterPageChecksPdfDavidAndGhostscriptFolders)
     EXPECT_FALSE(page->ValidateSettings());
     EXPECT_TRUE(boxes_.has(QStringLiteral("E: Programm \"gs\" ist im Verzeichnis \"%1\" nicht vorhanden!").arg(noGs.path())));
     page->edGhostscript->setFolder("");
-    page->cbDruckauswahl->setChecked(true);
-    page->cbDruckauswahl->Binding().Commit();
+    ASSERT_FALSE(page->cbDruckauswahl->isChecked());
+    page->cbDruckauswahl->click();
     dlg.done(mrOk);
     EXPECT_EQ(dlg.result(), mrOk);
     EXPECT_EQ(ini_.ReadString("Drucker", "Drucker Liste", ""), "(Standarddrucker)");

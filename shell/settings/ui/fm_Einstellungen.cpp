@@ -225,8 +225,9 @@ int Execute()
     return hvs_tools::ShowModalAndFree<TfmEinstellungen>([](TfmEinstellungen &) {});
 }
 
-void RegisterEntries()
+void RegisterEntries(std::function<bool(bool forUser)> passwortDialog)
 {
+    fr_Labor::PasswortDialog = std::move(passwortDialog);
     kvWindowMessages::Register(kvWindowMessages::TEntry::Einstellungen, [](qintptr, qintptr) -> qintptr { return Execute(); });
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/ui/kvFrame.h"
 
 #include <QHash>
+#include <functional>
 
 class QPushButton;
 class QStackedWidget;
@@ -60,6 +61,7 @@ private:
 namespace fm_Einstellungen {
 // The entry routine: the dialog's modal result (mrOk after "&Speichern").
 int Execute();
-// Registers the entry routine with the main window's registry.
-void RegisterEntries();
+// Registers the entry routine with the main window's registry; the program's password dialog
+// serves the laboratory page's standard web password.
+void RegisterEntries(std::function<bool(bool forUser)> passwortDialog = {});
 } // namespace fm_Einstellungen

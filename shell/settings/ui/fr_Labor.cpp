@@ -16,7 +16,6 @@
 #include "platform/ui/kv_dbedits.h"
 #include "platform/ui/kv_grid.h"
 #include "shell/settings/kvEinstellungen.h"
-#include "shell/ui/fm_Passwort.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -32,6 +31,10 @@
 namespace {
 using K = kvui::TkvEditorKind;
 } // namespace
+
+namespace fr_Labor {
+std::function<bool(bool forUser)> PasswortDialog;
+}
 
 const kvui::TkvFieldTable TfrLabor::Fields = {
     // laboratory and address
@@ -401,7 +404,8 @@ TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), tr(dmDB->db)
         // the laboratory row changed here is locked by this page until the dialog saves
         if (laborWritten_)
             throw EkvExceptionEingabe(this, QStringLiteral("Bitte die Einstellungen zuerst speichern."));
-        fm_Passwort::Execute(false);
+        if (fr_Labor::PasswortDialog)
+            fr_Labor::PasswortDialog(false);
     }));
     pcLabor->addTab(web, QStringLiteral("&Web"));
 

@@ -23,6 +23,11 @@ class TkvColorButton;
 class TkvGrid;
 } // namespace kvui
 
+namespace fr_Labor {
+// The password dialog of the program (its laboratory-standard mode with false), set at start.
+extern std::function<bool(bool forUser)> PasswortDialog;
+} // namespace fr_Labor
+
 class TfrLabor : public TfrcEinstellungen {
     Q_OBJECT
 public:
