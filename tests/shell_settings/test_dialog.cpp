@@ -1,6 +1,7 @@
 // The settings dialog: the tree by rights, pages made once and kept, OK and cancel over all
 // visited pages, the entry routine, and the program-key page.
 #include "foundation/kvWindowMessages.h"
+#include "platform/ui/kv_actions.h"
 #include "settings_db.h"
 #include "shell/settings/ui/fm_Einstellungen.h"
 #include "shell/settings/ui/fr_EinstAdresse.h"

@@ -1,6 +1,7 @@
 // The laboratory page: rows made on load, test barcodes, web users, the retention check, the
 // freezing-point limits, the one S-class and the plausibility colours.
 #include "foundation/hvs_hash.h"
+#include "platform/ui/kv_actions.h"
 #include "settings_db.h"
 #include "shell/settings/kvEinstellungen.h"
 #include "shell/settings/ui/fm_Einstellungen.h"

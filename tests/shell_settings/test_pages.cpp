@@ -8,8 +8,10 @@
 #include "shell/settings/ui/fr_FirebirdServer.h"
 #include "shell/settings/ui/fr_Service.h"
 #include "shell/settings/ui/fr_Verzeichnisse.h"
+#include "platform/ui/kv_dbedits.h"
 #include "platform/ui/kv_folderbox.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>

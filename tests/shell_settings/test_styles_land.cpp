@@ -1,4 +1,5 @@
 // The display-style page and the federal-state page.
+#include "platform/ui/kv_actions.h"
 #include "settings_db.h"
 #include "shell/settings/ui/fm_Einstellungen.h"
 #include "shell/settings/ui/fr_Anzeige.h"

@@ -32,7 +32,7 @@ const kvui::TkvFieldTable TfrAnzeige::Fields = {
      .Band = 1},
 };
 
-TfrAnzeige::TfrAnzeige(QWidget *owner) : TfrcEinstellungen(owner), tr(dmDB->db)
+TfrAnzeige::TfrAnzeige(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
 {
     kvui::CreateFields(Fields, memEinst);
     memEinst.Open();
@@ -99,7 +99,7 @@ TfrAnzeige::TfrAnzeige(QWidget *owner) : TfrcEinstellungen(owner), tr(dmDB->db)
 TfrAnzeige::~TfrAnzeige()
 {
     dsEinst.SetDataSet(nullptr);
-    tr.rollbackIfActive();
+    Tr.rollbackIfActive();
 }
 
 void TfrAnzeige::LoadSettings()
@@ -212,14 +212,14 @@ void TfrAnzeige::SaveSettings()
                 }
                 s.Bold = memEinst.FieldByName(QStringLiteral("FETT"))->AsBoolean();
                 s.HasFont = true;
-                kvEinstellungen::SaveAnzeigeStyle(tr, s, e, designedAktiv, job);
+                kvEinstellungen::SaveAnzeigeStyle(Tr, s, e, designedAktiv, job);
                 changes << n;
             }
             memEinst.Next();
         }
-        tr.commitIfActive();
+        Tr.commitIfActive();
     } catch (...) {
-        tr.rollbackIfActive();
+        Tr.rollbackIfActive();
         throw;
     }
     // only what is stored becomes live
@@ -233,5 +233,5 @@ void TfrAnzeige::SaveSettings()
 void TfrAnzeige::CancelSettings()
 {
     hvs_dbtools::CancelIfEditing(memEinst);
-    tr.rollbackIfActive();
+    Tr.rollbackIfActive();
 }

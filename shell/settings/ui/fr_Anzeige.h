@@ -22,7 +22,7 @@ public:
     explicit TfrAnzeige(QWidget *owner = nullptr);
     ~TfrAnzeige() override;
 
-    kv::fb::Transaction tr;
+    kv::fb::Transaction Tr;
     TMemData memEinst;
     TDataSource dsEinst;
     kvui::TkvGrid *grid;

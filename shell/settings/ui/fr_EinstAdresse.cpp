@@ -18,7 +18,7 @@ const kvui::TkvFieldTable TfrEinstAdresse::Fields = {
     {.FieldName = "FAX", .Caption = "Fax"},             {.FieldName = "EMAIL", .Caption = "eMail"},
 };
 
-TfrEinstAdresse::TfrEinstAdresse(QWidget *owner) : TfrcEinstellungen(owner), tr(dmDB->db)
+TfrEinstAdresse::TfrEinstAdresse(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
 {
     auto *gb = new QGroupBox(QStringLiteral("Pflichtfelder Adresse"), this);
     lvFelder = new QListWidget(gb);
@@ -28,11 +28,11 @@ TfrEinstAdresse::TfrEinstAdresse(QWidget *owner) : TfrcEinstellungen(owner), tr(
     lay->addWidget(gb);
 }
 
-TfrEinstAdresse::~TfrEinstAdresse() { tr.rollbackIfActive(); }
+TfrEinstAdresse::~TfrEinstAdresse() { Tr.rollbackIfActive(); }
 
 void TfrEinstAdresse::LoadSettings()
 {
-    const QStringList required = kvEinstellungen::LoadPflichtfelder(tr);
+    const QStringList required = kvEinstellungen::LoadPflichtfelder(Tr);
     lvFelder->clear();
     for (const kvui::TkvFieldSpec &f : Fields) {
         auto *item = new QListWidgetItem(f.Caption, lvFelder);
@@ -61,12 +61,12 @@ void TfrEinstAdresse::SetChecked(const QString &fieldName, bool on)
 void TfrEinstAdresse::SaveSettings()
 {
     try {
-        kvEinstellungen::SavePflichtfelder(tr, Checked(), dmDB->GetAnmeldung(1));
-        tr.commit();
+        kvEinstellungen::SavePflichtfelder(Tr, Checked(), dmDB->GetAnmeldung(1));
+        Tr.commit();
     } catch (...) {
-        tr.rollbackIfActive();
+        Tr.rollbackIfActive();
         throw;
     }
 }
 
-void TfrEinstAdresse::CancelSettings() { tr.rollbackIfActive(); }
+void TfrEinstAdresse::CancelSettings() { Tr.rollbackIfActive(); }

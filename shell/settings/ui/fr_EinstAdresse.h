@@ -15,7 +15,7 @@ public:
     explicit TfrEinstAdresse(QWidget *owner = nullptr);
     ~TfrEinstAdresse() override;
 
-    kv::fb::Transaction tr;
+    kv::fb::Transaction Tr;
     QListWidget *lvFelder;
 
     void LoadSettings() override;

@@ -4,6 +4,7 @@
 #include "database/dm/dm_DB.h"
 #include "database/product/kvListe.h"
 #include "database/product/kvTools.h"
+#include "foundation/Hvs_ini.h"
 #include "platform/ui/kv_dbedits.h"
 #include "platform/ui/kv_folderbox.h"
 
@@ -38,11 +39,11 @@ void fillPrinters(QComboBox *box, const QString &stored)
 }
 } // namespace
 
-TfrEinstDruck::TfrEinstDruck(QWidget *owner) : TfrcEinstellungen(owner), tr(dmDB->db)
+TfrEinstDruck::TfrEinstDruck(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
 {
     TagString = QStringLiteral("einstellungen_druck");
     qNutzer.SetDatabase(&dmDB->db);
-    qNutzer.SetTransaction(&tr);
+    qNutzer.SetTransaction(&Tr);
     // the user row without its password hash: this page has no business with it
     qNutzer.SetSQL(QStringLiteral("SELECT ID, DRUCKAUSWAHL FROM KV_NUTZER where ID=:NUTZER"));
     qNutzer.UpdateTable = QStringLiteral("KV_NUTZER");
@@ -80,7 +81,7 @@ TfrEinstDruck::~TfrEinstDruck()
 {
     dsNutzer.SetDataSet(nullptr);
     hvs_dbtools::CloseFrameDataSets(OwnDataSets);
-    tr.rollbackIfActive();
+    Tr.rollbackIfActive();
 }
 
 void TfrEinstDruck::LoadSettings()
@@ -105,13 +106,13 @@ void TfrEinstDruck::SaveSettings()
     kvTools::SetVerzeichnis(1, kPdf, edPDF->folder());
     kvTools::SetVerzeichnis(1, kDavid, edDavid->folder());
     kvTools::SetVerzeichnis(1, kGhostscript, edGhostscript->folder());
-    tr.commitIfActive();
+    Tr.commitIfActive();
 }
 
 void TfrEinstDruck::CancelSettings()
 {
     hvs_dbtools::CancelIfEditing(qNutzer);
-    tr.rollbackIfActive();
+    Tr.rollbackIfActive();
 }
 
 bool TfrEinstDruck::ValidateSettings()

@@ -25,7 +25,7 @@ public:
     explicit TfrEinstDruck(QWidget *owner = nullptr);
     ~TfrEinstDruck() override;
 
-    kv::fb::Transaction tr;
+    kv::fb::Transaction Tr;
     TkvEditQuery qNutzer;
     TDataSource dsNutzer;
     QComboBox *cbListe, *cbBriefe;

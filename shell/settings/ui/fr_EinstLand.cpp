@@ -54,12 +54,12 @@ QToolBar *toolBar(QWidget *parent) {
 }
 } // namespace
 
-TfrEinstLand::TfrEinstLand(QWidget *owner) : TfrcEinstellungen(owner), tr(dmDB->db)
+TfrEinstLand::TfrEinstLand(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
 {
     TagString = QStringLiteral("einstellungen_land");
     for (TkvEditQuery *q : {&qBLand, &qBL_MW, &qBL_LSperre}) {
         q->SetDatabase(&dmDB->db);
-        q->SetTransaction(&tr);
+        q->SetTransaction(&Tr);
         OwnDataSets << q;
     }
     qBLand.SetSQL(QStringLiteral("SELECT * FROM KV_BLAND WHERE LAND=:LAND"));
@@ -178,7 +178,7 @@ TfrEinstLand::TfrEinstLand(QWidget *owner) : TfrcEinstellungen(owner), tr(dmDB->
     lay->addWidget(tabs, 1);
 
     kvui::Guarded([this] {
-        kvTools::FillJoinedList(tr, laender_,
+        kvTools::FillJoinedList(Tr, laender_,
                                 QStringLiteral("select LAND as NR, LAND, NAME from KVP_I_GEMEINDESCHL(1, null, null, null, null, "
                                                "null, null, null, null)"),
                                 QStringLiteral("LAND"));
@@ -197,15 +197,15 @@ TfrEinstLand::~TfrEinstLand()
     for (TDataSource *s : {&dsBLand, &dsBL_MW, &dsBL_LSperre})
         s->SetDataSet(nullptr);
     hvs_dbtools::CloseFrameDataSets(OwnDataSets);
-    tr.rollbackIfActive();
+    Tr.rollbackIfActive();
 }
 
 void TfrEinstLand::LoadSettings()
 {
     edBewMonat->setMonth(QDate());
     edLiefersperre->setDate(QDate());
-    tr.start();
-    kv::fb::Statement q(dmDB->db, tr, QStringLiteral("select B.LAND from KV_LABOR A left join KV_ADRESSE B on A.ID=B.ID"));
+    Tr.start();
+    kv::fb::Statement q(dmDB->db, Tr, QStringLiteral("select B.LAND from KV_LABOR A left join KV_ADRESSE B on A.ID=B.ID"));
     const int land = q.scalar().toInt();
     if (land > 0) {
         loading_ = true;
@@ -301,12 +301,12 @@ void TfrEinstLand::SaveSettings()
     hvs_dbtools::PostIfEditing(qBL_MW);
     hvs_dbtools::PostIfEditing(qBL_LSperre);
     hvs_dbtools::PostIfEditing(qBLand);
-    tr.commitIfActive();
+    Tr.commitIfActive();
 }
 
 void TfrEinstLand::CancelSettings()
 {
     for (TkvEditQuery *q : {&qBL_MW, &qBL_LSperre, &qBLand})
         hvs_dbtools::CancelIfEditing(*q);
-    tr.rollbackIfActive();
+    Tr.rollbackIfActive();
 }

@@ -27,7 +27,7 @@ public:
     explicit TfrEinstLand(QWidget *owner = nullptr);
     ~TfrEinstLand() override;
 
-    kv::fb::Transaction tr;
+    kv::fb::Transaction Tr;
     TkvEditQuery qBLand, qBL_MW, qBL_LSperre;
     TDataSource dsBLand, dsBL_MW, dsBL_LSperre;
     QComboBox *cbLand;

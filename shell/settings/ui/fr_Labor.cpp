@@ -164,7 +164,7 @@ void markCheckBoxes(QList<kvui::TkvColumn> &cols)
 const char *const kPlausiFields[4] = {"NB_VFARBE", "NB_VFONTFARBE", "NB_BFARBE", "NB_BFONTFARBE"};
 } // namespace
 
-TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), tr(dmDB->db)
+TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
 {
     struct QDef {
         TkvEditQuery *q;
@@ -194,7 +194,7 @@ TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), tr(dmDB->db)
     };
     for (const QDef &d : defs) {
         d.q->SetDatabase(&dmDB->db);
-        d.q->SetTransaction(&tr);
+        d.q->SetTransaction(&Tr);
         d.q->SetSQL(QString::fromLatin1(d.sql));
         d.q->UpdateTable = QString::fromLatin1(d.table);
         d.q->Generator = QString::fromLatin1(d.generator);
@@ -270,7 +270,7 @@ TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), tr(dmDB->db)
         kvTools::CheckRequiredText({ds.FieldByName(QStringLiteral("NAME"))});
         TField *pw = ds.FieldByName(QStringLiteral("PASSWORT"));
         if (pw->IsNull()) {
-            kv::fb::Statement q(dmDB->db, tr, QStringLiteral("select STAND_PASSWORT from KV_LABOR where ID=1"));
+            kv::fb::Statement q(dmDB->db, Tr, QStringLiteral("select STAND_PASSWORT from KV_LABOR where ID=1"));
             const QVariant stand = q.scalar();
             if (!stand.isNull() && stand.toInt() != 0)
                 pw->SetAsInteger(stand.toInt());
@@ -426,7 +426,7 @@ TfrLabor::~TfrLabor()
     for (TDataSource *s : {&dsLabor, &dsAdresse, &dsPUebern_Art, &dsPlausi_Art, &dsSkl, &dsWeb, &dsWBrief, &dsIBrief, &dsTestBCode})
         s->SetDataSet(nullptr);
     hvs_dbtools::CloseFrameDataSets(OwnDataSets);
-    tr.rollbackIfActive();
+    Tr.rollbackIfActive();
 }
 
 QWidget *TfrLabor::editorPage(const QStringList &names, TDataSource *source)
@@ -526,7 +526,7 @@ void TfrLabor::loadTestBarcodes()
     loading_ = true;
     const auto done = qScopeGuard([this, was] { loading_ = was; });
     memTestBCode.EmptyTable();
-    for (const QString &n : kvEinstellungen::LoadTestBarcodes(tr)) {
+    for (const QString &n : kvEinstellungen::LoadTestBarcodes(Tr)) {
         memTestBCode.Append();
         memTestBCode.FieldByName(QStringLiteral("NUMMER"))->SetAsString(n);
         memTestBCode.Post();
@@ -575,7 +575,7 @@ void TfrLabor::SetPlausiColor(int which, int tcolor)
 void TfrLabor::SaveSettings()
 {
     hvs_dbtools::PostIfEditing(memTestBCode);
-    kvEinstellungen::SaveTestBarcodes(tr, [this] {
+    kvEinstellungen::SaveTestBarcodes(Tr, [this] {
         QStringList all;
         memTestBCode.First();
         while (!memTestBCode.Eof()) {
@@ -588,7 +588,7 @@ void TfrLabor::SaveSettings()
     for (TDataSet *d : std::initializer_list<TDataSet *>{&qPUebern, &qPUebern_Art, &qPlausi, &qPlausi_Art, &qSkl, &qLabor,
                                                          &qAdresse, &qWeb, &qWBrief, &qIBrief})
         hvs_dbtools::PostIfEditing(*d);
-    tr.commitIfActive();
+    Tr.commitIfActive();
 }
 
 void TfrLabor::CancelSettings()
@@ -598,5 +598,5 @@ void TfrLabor::CancelSettings()
         hvs_dbtools::CancelIfEditing(*d);
     plausiStyle(0) = rememberedKl_;
     plausiStyle(2) = rememberedGr_;
-    tr.rollbackIfActive();
+    Tr.rollbackIfActive();
 }

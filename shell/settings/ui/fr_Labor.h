@@ -37,7 +37,7 @@ public:
     explicit TfrLabor(QWidget *owner = nullptr);
     ~TfrLabor() override;
 
-    kv::fb::Transaction tr;
+    kv::fb::Transaction Tr;
     TkvEditQuery qLabor, qAdresse, qPUebern, qPUebern_Art, qPlausi, qPlausi_Art, qSkl, qWeb, qWBrief, qIBrief;
     TMemData memTestBCode;
     TDataSource dsLabor, dsAdresse, dsPUebern_Art, dsPlausi_Art, dsSkl, dsWeb, dsWBrief, dsIBrief, dsTestBCode;

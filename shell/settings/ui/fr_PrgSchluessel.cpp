@@ -6,6 +6,7 @@
 #include "database/dm/ui/dm_DB_ui.h"
 #include "database/product/kvTools.h"
 #include "shell/settings/kvEinstellungen.h"
+#include "platform/ui/kv_actions.h"
 #include "platform/ui/kv_grid.h"
 
 #include <QAction>
@@ -56,7 +57,7 @@ void TfrPrgSchluessel::SetGruppeText(const QString &text)
     hvs_dbtools::PostIfEditing(qEinst);
     gruppeText_ = text;
     gbEinst->setTitle(QStringLiteral(" %1 ").arg(text));
-    gruppe_ = kvEinstellungen::SchluesselGruppe(tr, text);
+    gruppe_ = kvEinstellungen::SchluesselGruppe(Tr, text);
     shown_ = Fields;
     const bool shortName = gruppe_ == 4 || gruppe_ == 10 || gruppe_ == 12;
     shown_[1].Caption = shortName ? QStringLiteral("Kurzname") : QStringLiteral("Zeichen");
@@ -98,7 +99,7 @@ void TfrPrgSchluessel::beforePost(TDataSet &ds)
 {
     kvTools::CheckRequiredText({ds.FieldByName(QStringLiteral("NAME")), ds.FieldByName(QStringLiteral("TXT"))});
     if (ds.State() == dsInsert) {
-        ds.FieldByName(QStringLiteral("SCHLUESSEL"))->SetAsInteger(kvEinstellungen::NextSchluessel(tr, gruppe_));
+        ds.FieldByName(QStringLiteral("SCHLUESSEL"))->SetAsInteger(kvEinstellungen::NextSchluessel(Tr, gruppe_));
         ds.FieldByName(QStringLiteral("GRUPPE"))->SetAsInteger(gruppe_);
         ds.FieldByName(QStringLiteral("AKTIV"))->SetAsInteger(1);
     }

@@ -15,10 +15,10 @@
 #include <QVBoxLayout>
 
 TfrcEinstellungenDB::TfrcEinstellungenDB(const kvui::TkvFieldTable &fields, QWidget *owner)
-    : TfrcEinstellungen(owner), tr(dmDB->db), fields_(fields)
+    : TfrcEinstellungen(owner), Tr(dmDB->db), fields_(fields)
 {
     qEinst.SetDatabase(&dmDB->db);
-    qEinst.SetTransaction(&tr);
+    qEinst.SetTransaction(&Tr);
     dsEinst.SetDataSet(&qEinst);
     OwnDataSets << &qEinst;
 
@@ -50,7 +50,7 @@ TfrcEinstellungenDB::~TfrcEinstellungenDB()
 {
     dsEinst.SetDataSet(nullptr);
     hvs_dbtools::CloseFrameDataSets(OwnDataSets);
-    tr.rollbackIfActive();
+    Tr.rollbackIfActive();
 }
 
 void TfrcEinstellungenDB::ApplyFieldTable(const kvui::TkvFieldTable &fields)
@@ -74,9 +74,9 @@ void TfrcEinstellungenDB::SaveSettings()
 {
     TfrcEinstellungen::SaveSettings();
     hvs_dbtools::PostIfEditing(qEinst);
-    if (tr.active()) {
+    if (Tr.active()) {
         hvs_dbtools::CloseFrameDataSets(OwnDataSets);
-        tr.commit();
+        Tr.commit();
     }
 }
 
@@ -84,9 +84,9 @@ void TfrcEinstellungenDB::CancelSettings()
 {
     TfrcEinstellungen::CancelSettings();
     hvs_dbtools::CancelIfEditing(qEinst);
-    if (tr.active()) {
+    if (Tr.active()) {
         hvs_dbtools::CloseFrameDataSets(OwnDataSets);
-        tr.rollback();
+        Tr.rollback();
     }
 }
 

@@ -23,7 +23,7 @@ public:
     TfrcEinstellungenDB(const kvui::TkvFieldTable &fields, QWidget *owner = nullptr);
     ~TfrcEinstellungenDB() override;
 
-    kv::fb::Transaction tr;
+    kv::fb::Transaction Tr;
     TkvEditQuery qEinst;
     TDataSource dsEinst;
     QGroupBox *gbEinst;
