@@ -151,9 +151,9 @@ TEST_P(SettingsLabor, FreezingPointLimitsAreStoredNegativeAndThereIsOneSClass)
     page->Actions->UpdateActions();
     EXPECT_FALSE(neu->isEnabled());
     dlg.done(mrOk);
-    EXPECT_EQ(scalar("select NB_VWERT from KV_PGRENZE_ART where ART=8").toDouble(), -0.52);
-    EXPECT_EQ(scalar("select NB_BWERT from KV_PGRENZE_ART where ART=8").toDouble(), -0.52);
-    EXPECT_EQ(scalar("select NB_VWERT from KV_PGRENZE_ART where ART=1").toDouble(), 3.5);
+    EXPECT_EQ(count("select cast(NB_VWERT*10000 as integer) from KV_PGRENZE_ART where ART=8"), -5200);
+    EXPECT_EQ(count("select cast(NB_BWERT*10000 as integer) from KV_PGRENZE_ART where ART=8"), -5200);
+    EXPECT_EQ(count("select cast(NB_VWERT*10000 as integer) from KV_PGRENZE_ART where ART=1"), 35000);
     EXPECT_EQ(count("select count(*) from KV_MOLK_SKL where MOLKEREI=1"), 1);
 }
 

@@ -111,9 +111,15 @@ TEST_P(SettingsLand, TheDeliveryBlockPlanRefusesEarlyAndDoubleDates)
     EXPECT_FALSE(page->AddLiefersperre(QDate(2017, 2, 1), QDate(2017, 3, 5)));
     EXPECT_TRUE(boxes_.has("E: Liefersperrdatum für Bewertungsmonat schon vorhanden!"));
     EXPECT_EQ(page->qBL_LSperre.RecordCount(), 1);
-    // a mean rule: the distance limits only for kinds 1 and 2
+    // mean rules: the distance limits only for kinds 1 and 2
     page->NeuMW();
     page->qBL_MW.FieldByName("ART")->SetAsInteger(5);
+    EXPECT_TRUE(page->qBL_MW.FieldByName("MAA_MIN")->ReadOnly);
+    EXPECT_ANY_THROW(page->qBL_MW.FieldByName("MAA_MIN")->SetAsInteger(3));
+    page->qBL_MW.Post();
+    page->NeuMW();
+    page->qBL_MW.FieldByName("ART")->SetAsInteger(1);
+    EXPECT_FALSE(page->qBL_MW.FieldByName("MAA_MIN")->ReadOnly);
     page->qBL_MW.FieldByName("MAA_MIN")->SetAsInteger(3);
     page->qBL_MW.Post();
     KeepPicture(page, QStringLiteral("bundesland"));
@@ -121,6 +127,7 @@ TEST_P(SettingsLand, TheDeliveryBlockPlanRefusesEarlyAndDoubleDates)
     EXPECT_EQ(count("select count(*) from KV_BLAND_LSPERRE P join KV_BLAND B on B.ID=P.BLAND "
                     "where B.LAND=1 and P.BEW_MONAT='2017-02-01' and P.LIEFERSPERRE='2017-02-28'"), 1);
     EXPECT_EQ(count("select count(*) from KV_BLAND_MW where ART=5 and MAA_MIN is null"), 1);
+    EXPECT_EQ(count("select cast(MAA_MIN as integer) from KV_BLAND_MW where ART=1"), 3);
 }
 
 TEST_P(SettingsLand, WithoutStateNewIsDisabledAndCancelRollsBack)

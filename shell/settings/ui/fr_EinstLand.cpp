@@ -78,10 +78,13 @@ TfrEinstLand::TfrEinstLand(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->
         ds.FieldByName(QStringLiteral("BLAND"))->SetAsInteger(ensureBLand());
         // the distance limits belong to kinds 1 and 2 only
         const int art = ds.FieldByName(QStringLiteral("ART"))->AsInteger();
-        if (art != 1 && art != 2) {
-            ds.FieldByName(QStringLiteral("MAA_MIN"))->Clear();
-            ds.FieldByName(QStringLiteral("MAA_MAX"))->Clear();
-        }
+        if (art != 1 && art != 2)
+            for (const char *f : {"MAA_MIN", "MAA_MAX"}) {
+                TField *maa = ds.FieldByName(QString::fromLatin1(f));
+                maa->ReadOnly = false;
+                maa->Clear();
+                maa->ReadOnly = true;
+            }
         dm_DB::SetJobField(ds.FindField(QStringLiteral("JOB")));
     };
     auto maaReadOnly = [this](TDataSet &ds) {
@@ -91,7 +94,10 @@ TfrEinstLand::TfrEinstLand(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->
         ds.FieldByName(QStringLiteral("MAA_MAX"))->ReadOnly = ro;
     };
     qBL_MW.AfterScroll = maaReadOnly;
-    qBL_MW.AfterOpen = maaReadOnly;
+    qBL_MW.AfterOpen = [this, maaReadOnly](TDataSet &ds) {
+        maaReadOnly(ds);
+        ds.FieldByName(QStringLiteral("ART"))->OnChange = [this, maaReadOnly](TField &) { maaReadOnly(qBL_MW); };
+    };
     qBL_MW.AfterInsert = maaReadOnly;
     qBL_MW.OnPostError = [](TDataSet &ds, const std::exception &e, TDataAction &action) {
         hvs_FIBTools::HandleDuplicateKey(
