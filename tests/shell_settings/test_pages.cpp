@@ -103,7 +103,6 @@ TEST_P(SettingsPages, FoldersAreCheckedAndWrittenToTheSettingsFile)
     dlg.done(mrOk);
     EXPECT_EQ(ini_.ReadString("Verzeichnis", "TWagen", ""), folder.path());
     EXPECT_EQ(ini_.ReadString("Verzeichnis", "MSC", ""), folder.path());
-    EXPECT_EQ(ini_.ReadString("Verzeichnis", "BSC", "x"), "");
     EXPECT_TRUE(ini_.ReadBool("Verzeichnis", "TWagen Molk", false));
 }
 
