@@ -39,11 +39,15 @@ TClient ClientLibrary()
     Dl_info info{};
     if (dladdr(reinterpret_cast<void *>(&isc_get_client_version), &info) && info.dli_fname)
         c.Path = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).canonicalFilePath();
+    // the release from the library's file name ("libfbclient.so.3.0.11"), the build from the client
     char text[256] = {};
     isc_get_client_version(text);
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("V(\\d+(?:\\.\\d+)*)")).match(QString::fromLatin1(text));
-    if (m.hasMatch())
-        c.Version = m.captured(1);
+    const QRegularExpressionMatch file = QRegularExpression(QStringLiteral("\\.so\\.(\\d+(?:\\.\\d+)*)$")).match(c.Path);
+    const QRegularExpressionMatch build = QRegularExpression(QStringLiteral("\\.(\\d+)(?:\\s|$)")).match(QString::fromLatin1(text));
+    if (file.hasMatch())
+        c.Version = file.captured(1);
+    if (build.hasMatch() && c.Version.count(QLatin1Char('.')) == 2)
+        c.Version += QLatin1Char('.') + build.captured(1);
     return c;
 }
 

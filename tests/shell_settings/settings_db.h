@@ -50,6 +50,9 @@ protected:
         fb_ = std::make_unique<FbDatabase>(GetParam());
         const QString path = freshProductDatabase(*fb_, QStringLiteral("settings%1").arg(++counter));
         kvTools::SetSettings(&ini_);
+        // folders not set would read as the documents folder, which a test machine may lack
+        for (int kind : {0, 1, 2, 3, 4, 5, 10, 17})
+            kvTools::SetVerzeichnis(1, kind, QString());
         login(QStringLiteral("ADM"));
         dm_ = std::make_unique<TdmDB>();
         dm_->db.ConfigFile().SetOptions(cfoNotConfigFile);
@@ -71,8 +74,10 @@ protected:
     // A user of the rights level (1 to 3), logged in.
     void loginLevel(int level)
     {
-        exec(QStringLiteral("insert into KV_NUTZER(ID,SIGNUM,NAME,RECHTE,JOB) values(%1,'L%1','Stufe %1',%1,0)").arg(level + 100));
-        login(QStringLiteral("L%1").arg(level + 100));
+        exec(QStringLiteral("insert into KV_NUTZER(ID,SIGNUM,NAME,RECHTE,JOB) values(%1,'LV%2','Stufe %2',%2,0)")
+                 .arg(level + 100)
+                 .arg(level));
+        login(QStringLiteral("LV%1").arg(level));
     }
     // Statements of another connection (what the dialog's transactions must see or not).
     void exec(const QString &sql) { other_->exec(sql); }

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace kvtest;
@@ -79,10 +80,10 @@ TEST_P(SettingsDialog, APageIsLoadedOnceAndKeepsItsEditsAcrossVisits)
     auto *page = dlg.PageOf<TfrEinstAdresse>();
     ASSERT_NE(page, nullptr);
     page->SetChecked("ORT", true);
-    ASSERT_TRUE(dlg.SelectNode("Drucker"));
+    ASSERT_TRUE(dlg.SelectNode("Anzeige"));
     // stored meanwhile by someone else: a second load would show it
     exec("insert into KV_TAB_EINST(ID,TAB_TYP,FIELD_NAME,STATUS,JOB) values(900,1,'PLZ',1,0)");
-    ASSERT_TRUE(dlg.SelectNode("Adresse"));
+    ASSERT_TRUE(dlg.SelectNode("Adresse")) << boxes_.shown.join('|').toStdString();
     EXPECT_EQ(dlg.PageOf<TfrEinstAdresse>(), page);
     EXPECT_EQ(page->Checked(), QStringList{"ORT"});
     // a node without page shows the placeholder and keeps the last page current

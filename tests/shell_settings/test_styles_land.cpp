@@ -54,10 +54,10 @@ TEST_P(SettingsStyles, FieldRulesAndCancelChangeNoStyle)
     TfmEinstellungen dlg;
     ASSERT_TRUE(dlg.SelectNode("Anzeige"));
     auto *page = dlg.PageOf<TfrAnzeige>();
-    // entry 8 is bold by design
+    // bold makes the text no longer the default; the default text clears bold again
     row(*page, 8);
-    ASSERT_TRUE(page->memEinst.FieldByName("FETT")->AsBoolean());
-    page->memEinst.FieldByName("FARBE_TEXT_DEFAULT")->SetValue(false);
+    page->memEinst.FieldByName("FETT")->SetValue(true);
+    EXPECT_FALSE(page->memEinst.FieldByName("FARBE_TEXT_DEFAULT")->AsBoolean());
     page->memEinst.FieldByName("FARBE_TEXT_DEFAULT")->SetValue(true);
     EXPECT_FALSE(page->memEinst.FieldByName("FETT")->AsBoolean());
     EXPECT_EQ(page->memEinst.FieldByName("FARBE_TEXT")->AsInteger(), clWindowText);
