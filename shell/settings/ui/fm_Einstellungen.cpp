@@ -41,6 +41,7 @@ TfmEinstellungen::TfmEinstellungen(QWidget *owner) : TfmLeer(owner)
     TagString = QStringLiteral("einstellungen");
     tvFrame = new QTreeWidget(this);
     tvFrame->setHeaderHidden(true);
+    tvFrame->setMinimumWidth(170);
     tvFrame->setEditTriggers(QAbstractItemView::NoEditTriggers);
     paFrame = new QStackedWidget(this);
     placeholder_ = new TfrLeer(paFrame);
