@@ -1,0 +1,54 @@
+#include "shell/settings/kvServerInfo.h"
+
+#include "platform/fb/kv_fb_database.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <dlfcn.h>
+#include <ibase.h>
+
+namespace kvServerInfo {
+
+kv::fb::ServiceTarget TargetOf(const kv::fb::Database &db)
+{
+    kv::fb::ServiceTarget t;
+    const QString name = db.dbName();
+    const int colon = name.indexOf(QLatin1Char(':'));
+    // "host[/port]:path" goes through a server; a plain path (also "C:\..." never occurs here) is embedded
+    if (colon > 0 && !name.startsWith(QLatin1Char('/')))
+        t.server = name.left(colon);
+    t.user = db.userName();
+    t.password = db.password();
+    return t;
+}
+
+TVersion ServerVersion(const kv::fb::ServiceTarget &target)
+{
+    kv::fb::Services services(target);
+    TVersion v;
+    v.Server = services.serverVersion();
+    const int blank = v.Server.indexOf(QLatin1Char(' '));
+    if (blank > 0)
+        v.Implementation = v.Server.mid(blank + 1).trimmed();
+    return v;
+}
+
+TClient ClientLibrary()
+{
+    TClient c;
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void *>(&isc_get_client_version), &info) && info.dli_fname)
+        c.Path = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).canonicalFilePath();
+    // the release from the library's file name ("libfbclient.so.3.0.11"), the build from the client
+    char text[256] = {};
+    isc_get_client_version(text);
+    const QRegularExpressionMatch file = QRegularExpression(QStringLiteral("\\.so\\.(\\d+(?:\\.\\d+)*)$")).match(c.Path);
+    const QRegularExpressionMatch build = QRegularExpression(QStringLiteral("\\.(\\d+)(?:\\s|$)")).match(QString::fromLatin1(text));
+    if (file.hasMatch())
+        c.Version = file.captured(1);
+    if (build.hasMatch() && c.Version.count(QLatin1Char('.')) == 2)
+        c.Version += QLatin1Char('.') + build.captured(1);
+    return c;
+}
+
+} // namespace kvServerInfo

@@ -1,0 +1,235 @@
+#include "shell/settings/ui/fm_Einstellungen.h"
+
+#include "database/dm/dm_DB.h"
+#include "foundation/kvWindowMessages.h"
+#include "foundation/ui/hvs_tools_ui.h"
+#include "platform/ui/kv_boundary.h"
+#include "shell/settings/kvEinstellungen.h"
+#include "shell/settings/ui/fr_Anzeige.h"
+#include "shell/settings/ui/fr_EinstAdresse.h"
+#include "shell/settings/ui/fr_EinstDruck.h"
+#include "shell/settings/ui/fr_EinstLand.h"
+#include "shell/settings/ui/fr_FirebirdServer.h"
+#include "shell/settings/ui/fr_Labor.h"
+#include "shell/settings/ui/fr_PrgSchluessel.h"
+#include "shell/settings/ui/fr_Service.h"
+#include "shell/settings/ui/fr_Verzeichnisse.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTreeWidgetItemIterator>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+template <class F>
+auto nodeClass()
+{
+    return std::make_pair(QString::fromLatin1(F::staticMetaObject.className()), FrameClassOf<F>());
+}
+} // namespace
+
+TfmEinstellungen::TfmEinstellungen(QWidget *owner) : TfmLeer(owner)
+{
+    setWindowTitle(QStringLiteral("Einstellungen"));
+    setWindowFlag(Qt::Tool);
+    setSizeGripEnabled(true);
+    TagString = QStringLiteral("einstellungen");
+    tvFrame = new QTreeWidget(this);
+    tvFrame->setHeaderHidden(true);
+    tvFrame->setMinimumWidth(170);
+    tvFrame->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    paFrame = new QStackedWidget(this);
+    placeholder_ = new TfrLeer(paFrame);
+    paFrame->addWidget(placeholder_);
+    auto *split = new QSplitter(this);
+    split->addWidget(tvFrame);
+    split->addWidget(paFrame);
+    split->setSizes({193, 647});
+    split->setStretchFactor(1, 1);
+
+    btnSpeichern = new QPushButton(QStringLiteral("&Speichern"), this);
+    btnSpeichern->setDefault(true);
+    btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
+    BindModalResult(btnSpeichern, mrOk);
+    BindModalResult(btnAbbrechen, mrAbort);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnSpeichern);
+    buttons->addWidget(btnAbbrechen);
+    auto *lay = new QVBoxLayout(this);
+    lay->addWidget(split, 1);
+    lay->addLayout(buttons);
+    setMinimumSize(840, 630);
+    resize(840, 630);
+
+    const bool level2 = dmDB && dmDB->HatRechte(2);
+    auto add = [this](const QStringList &path, const std::pair<QString, TFrameClass> &c) {
+        AddNode(path, {c.first, c.second});
+    };
+    if (level2) {
+        add({QStringLiteral("Labor")}, nodeClass<TfrLabor>());
+        add({QStringLiteral("Bundesland")}, nodeClass<TfrEinstLand>());
+        add({QStringLiteral("Anzeige")}, nodeClass<TfrAnzeige>());
+        add({QStringLiteral("Adresse")}, nodeClass<TfrEinstAdresse>());
+        add({QStringLiteral("Verzeichnisse")}, nodeClass<TfrVerzeichnisse>());
+    }
+    add({QStringLiteral("Drucker")}, nodeClass<TfrEinstDruck>());
+    if (level2) {
+        QStringList groups;
+        kvui::Guarded([&] {
+            groups = kvEinstellungen::SchluesselGruppen(dmDB->trJob);
+            dmDB->trJob.commitIfActive();
+        });
+        AddNode({QStringLiteral("Schlüssel"), QStringLiteral("Programm")}, {});
+        for (const QString &g : groups)
+            add({QStringLiteral("Schlüssel"), QStringLiteral("Programm"), g}, nodeClass<TfrPrgSchluessel>());
+    }
+    add({QStringLiteral("Service")}, nodeClass<TfrService>());
+    add({QStringLiteral("Service"), QStringLiteral("Datenbankserver")}, nodeClass<TfrFirebirdServer>());
+    tvFrame->expandAll();
+
+    connect(tvFrame, &QTreeWidget::currentItemChanged, this,
+            kvui::Slot([this](QTreeWidgetItem *item, QTreeWidgetItem *previous) { nodeChanged(item, previous); }));
+    if (tvFrame->topLevelItemCount() > 0) {
+        tvFrame->setFocus();
+        tvFrame->setCurrentItem(tvFrame->topLevelItem(0));
+    }
+}
+
+TfmEinstellungen::~TfmEinstellungen() = default;
+
+void TfmEinstellungen::AddNode(const QStringList &path, const TNodeClass &frameClass)
+{
+    QTreeWidgetItem *parent = nullptr;
+    for (const QString &text : path) {
+        QTreeWidgetItem *found = nullptr;
+        const int n = parent ? parent->childCount() : tvFrame->topLevelItemCount();
+        for (int i = 0; i < n && !found; ++i) {
+            QTreeWidgetItem *c = parent ? parent->child(i) : tvFrame->topLevelItem(i);
+            if (c->text(0) == text)
+                found = c;
+        }
+        if (!found) {
+            found = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tvFrame);
+            found->setText(0, text);
+        }
+        parent = found;
+    }
+    if (parent && frameClass.Create)
+        classes_.insert(parent, frameClass);
+}
+
+QTreeWidgetItem *TfmEinstellungen::Node(const QString &path) const
+{
+    for (QTreeWidgetItemIterator it(tvFrame); *it; ++it) {
+        QStringList parts;
+        for (QTreeWidgetItem *i = *it; i; i = i->parent())
+            parts.prepend(i->text(0));
+        if (parts.join(QLatin1Char('/')) == path)
+            return *it;
+    }
+    return nullptr;
+}
+
+QStringList TfmEinstellungen::NodePaths() const
+{
+    QStringList out;
+    for (QTreeWidgetItemIterator it(tvFrame); *it; ++it) {
+        QStringList parts;
+        for (QTreeWidgetItem *i = *it; i; i = i->parent())
+            parts.prepend(i->text(0));
+        out << parts.join(QLatin1Char('/'));
+    }
+    return out;
+}
+
+bool TfmEinstellungen::SelectNode(const QString &path)
+{
+    QTreeWidgetItem *item = Node(path);
+    if (!item)
+        return false;
+    tvFrame->setCurrentItem(item);
+    return tvFrame->currentItem() == item;
+}
+
+void TfmEinstellungen::nodeChanged(QTreeWidgetItem *item, QTreeWidgetItem *previous)
+{
+    if (reverting_)
+        return;
+    if (current_ && previous) {
+        current_->setFocus();
+        bool ok = false;
+        kvui::Guarded([&] { ok = current_->ValidateSettings(); });
+        if (!ok) {
+            // the page keeps the focus: the tree goes back to its node
+            reverting_ = true;
+            tvFrame->setCurrentItem(previous);
+            reverting_ = false;
+            return;
+        }
+    }
+    showNode(item);
+}
+
+void TfmEinstellungen::showNode(QTreeWidgetItem *item)
+{
+    if (!item || !classes_.contains(item)) {
+        paFrame->setCurrentWidget(placeholder_);
+        return;
+    }
+    const TNodeClass &c = classes_.value(item);
+    setUpdatesEnabled(false);
+    const auto unlock = qScopeGuard([this] { setUpdatesEnabled(true); });
+    TfrcEinstellungen *frame = frames_.value(c.ClassName);
+    const bool created = !frame;
+    if (created) {
+        frame = qobject_cast<TfrcEinstellungen *>(c.Create(paFrame));
+        frames_.insert(c.ClassName, frame);
+        order_ << frame;
+        paFrame->addWidget(frame);
+    }
+    current_ = frame;
+    paFrame->setCurrentWidget(frame);
+    if (auto *keys = qobject_cast<TfrPrgSchluessel *>(frame))
+        keys->SetGruppeText(item->text(0));
+    if (created)
+        frame->LoadSettings();
+}
+
+void TfmEinstellungen::DoCloseQuery(bool &canClose)
+{
+    TfmLeer::DoCloseQuery(canClose);
+    if (ModalResult() == mrOk && current_ && !current_->ValidateSettings())
+        canClose = false;
+}
+
+void TfmEinstellungen::DoClose()
+{
+    const bool ok = ModalResult() == mrOk;
+    for (TfrcEinstellungen *f : order_) {
+        if (ok)
+            f->SaveSettings();
+        else
+            f->CancelSettings();
+    }
+}
+
+namespace fm_Einstellungen {
+
+int Execute()
+{
+    return hvs_tools::ShowModalAndFree<TfmEinstellungen>([](TfmEinstellungen &) {});
+}
+
+void RegisterEntries(std::function<bool(bool forUser)> passwortDialog)
+{
+    fr_Labor::PasswortDialog = std::move(passwortDialog);
+    kvWindowMessages::Register(kvWindowMessages::TEntry::Einstellungen, [](qintptr, qintptr) -> qintptr { return Execute(); });
+}
+
+} // namespace fm_Einstellungen

@@ -1,0 +1,79 @@
+#pragma once
+// The laboratory's own master data and every laboratory-wide option kept in the database: the
+// laboratory row and its address, the takeover kinds, plausibility limits and colours, the
+// S-class, the letter settings, the test barcodes and the web users. Everything stays in the
+// page's one transaction until the dialog saves or cancels.
+#include "database/data/hvs_FIBTools.h"
+#include "database/dm/dm_DB.h"
+#include "platform/data/kv_datasource.h"
+#include "platform/data/kv_memdata.h"
+#include "platform/fb/kv_fb_transaction.h"
+#include "platform/ui/kv_fieldtable.h"
+#include "shell/settings/kvEditQuery.h"
+#include "shell/settings/ui/frc_Einstellungen.h"
+
+#include <QHash>
+
+class QAction;
+class QPushButton;
+class QTabWidget;
+namespace kvui {
+class TkvActionList;
+class TkvColorButton;
+class TkvGrid;
+} // namespace kvui
+
+namespace fr_Labor {
+// The password dialog of the program (its laboratory-standard mode with false), set at start.
+extern std::function<bool(bool forUser)> PasswortDialog;
+} // namespace fr_Labor
+
+class TfrLabor : public TfrcEinstellungen {
+    Q_OBJECT
+public:
+    // Every field of every part of the page; grids and editor groups take their part by name.
+    static const kvui::TkvFieldTable Fields;
+
+    explicit TfrLabor(QWidget *owner = nullptr);
+    ~TfrLabor() override;
+
+    kv::fb::Transaction Tr;
+    TkvEditQuery qLabor, qAdresse, qPUebern, qPUebern_Art, qPlausi, qPlausi_Art, qSkl, qWeb, qWBrief, qIBrief;
+    TMemData memTestBCode;
+    TDataSource dsLabor, dsAdresse, dsPUebern_Art, dsPlausi_Art, dsSkl, dsWeb, dsWBrief, dsIBrief, dsTestBCode;
+    QTabWidget *pcLabor;
+    kvui::TkvColorButton *cbVFarbe, *cbVFontFarbe, *cbBFarbe, *cbBFontFarbe;
+    QPushButton *btnStandPasswort;
+    kvui::TkvActionList *Actions;
+
+    void LoadSettings() override;
+    void SaveSettings() override;
+    void CancelSettings() override;
+
+    int LaborID() const { return laborId_; }
+    // Actions of the grids (as their "Neu" buttons).
+    QAction *Action(const QString &name) const { return actions_.value(name); }
+    // A plausibility colour as the colour box sets it: 0 below/background, 1 below/text, 2 above/background, 3 above/text.
+    void SetPlausiColor(int which, int tcolor);
+    // The barcodes marked for reset.
+    const QStringList &ResetBarcodes() const { return reset_; }
+
+private:
+    QWidget *editorPage(const QStringList &names, TDataSource *source);
+    QWidget *gridPage(const QString &key, const QStringList &names, TDataSource *source, TDataSet &ds,
+                      std::function<void()> neu, std::function<bool()> neuEnabled);
+    void laborOpened();
+    void ensureRow(TkvEditQuery &q, const QString &masterField);
+    void loadTestBarcodes();
+    void showPlausiColors();
+    TcxStyle &plausiStyle(int which) const;
+    int job() const;
+
+    QHash<QString, QAction *> actions_;
+    QStringList reset_;
+    int laborId_ = 0;
+    bool loading_ = false;
+    bool laborWritten_ = false;
+    // the two plausibility styles as loaded, given back on cancel
+    TcxStyle rememberedKl_, rememberedGr_;
+};

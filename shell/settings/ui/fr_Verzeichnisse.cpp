@@ -1,0 +1,78 @@
+#include "shell/settings/ui/fr_Verzeichnisse.h"
+
+#include "database/product/kvTools.h"
+#include "foundation/Hvs_ini.h"
+#include "platform/ui/kv_folderbox.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+const kvui::TkvFieldTable TfrVerzeichnisse::Fields = {
+    {.FieldName = "TWagen", .Caption = "Tankwagendateien"},
+    {.FieldName = "MSC", .Caption = "MSC-Dateien"},
+    {.FieldName = "BSC", .Caption = "BSC-Dateien"},
+    {.FieldName = "Harnst", .Caption = "Harnstoffdateien"},
+    {.FieldName = "ZZ", .Caption = "ZZ-Dateien"},
+    {.FieldName = "Archiv_DUebern", .Caption = "Archivierung Datenübernahme"},
+    {.FieldName = "Mailboxfach", .Caption = "Mailboxfach"},
+};
+
+namespace fr_Verzeichnisse {
+int KindOfKey(const QString &key)
+{
+    for (int k = 0; k <= 20; ++k)
+        if (kvTools::VerzeichnisKey(k).Key == key)
+            return k;
+    return -1;
+}
+} // namespace fr_Verzeichnisse
+
+TfrVerzeichnisse::TfrVerzeichnisse(QWidget *owner) : TfrcEinstellungen(owner)
+{
+    TagString = QStringLiteral("einstellungen_verzeichnisse");
+    auto *form = new QFormLayout;
+    for (const kvui::TkvFieldSpec &f : Fields) {
+        auto *box = new kvui::TkvFolderBox(this);
+        box->setObjectName(f.FieldName);
+        boxes_.insert(f.FieldName, box);
+        form->addRow(f.Caption, box);
+    }
+    cbTWagenMolk = new QCheckBox(QStringLiteral("Molkerei spezifisch"), this);
+    form->addRow(QString(), cbTWagenMolk);
+    auto *lay = new QVBoxLayout(this);
+    lay->addLayout(form);
+    lay->addStretch();
+}
+
+void TfrVerzeichnisse::LoadSettings()
+{
+    for (const kvui::TkvFieldSpec &f : Fields)
+        boxes_.value(f.FieldName)->setFolder(kvTools::GetVerzeichnis(1, fr_Verzeichnisse::KindOfKey(f.FieldName)));
+    cbTWagenMolk->setChecked(kvTools::Settings().ReadBool(QStringLiteral("Verzeichnis"), QStringLiteral("TWagen Molk"), false));
+}
+
+void TfrVerzeichnisse::SaveSettings()
+{
+    for (const kvui::TkvFieldSpec &f : Fields) {
+        QString folder = boxes_.value(f.FieldName)->folder();
+        if (f.FieldName == QLatin1String("TWagen"))
+            folder = folder.trimmed();
+        kvTools::SetVerzeichnis(1, fr_Verzeichnisse::KindOfKey(f.FieldName), folder);
+    }
+    kvTools::Settings().WriteBool(QStringLiteral("Verzeichnis"), QStringLiteral("TWagen Molk"), cbTWagenMolk->isChecked());
+}
+
+bool TfrVerzeichnisse::ValidateSettings()
+{
+    for (const char *key : {"TWagen", "MSC", "BSC", "Harnst", "ZZ", "Mailboxfach", "Archiv_DUebern"}) {
+        const kvui::TkvFieldSpec *f = kvui::FindSpec(Fields, QString::fromLatin1(key));
+        kvui::TkvFolderBox *box = boxes_.value(f->FieldName);
+        if (!kvTools::CheckVerzeichnis(box->folder(), f->Caption)) {
+            box->edit()->setFocus();
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The base of every page of the settings dialog: the dialog drives all pages through load, save,
+// cancel and validate. Datasets the page registers in OwnDataSets are closed with the frame.
+#include "foundation/ui/HvsFrame.h"
+
+#include "platform/ui/kv_fieldtable.h"
+
+#include <QList>
+
+class TDataSet;
+
+class TfrcEinstellungen : public ThvsFrame {
+    Q_OBJECT
+public:
+    explicit TfrcEinstellungen(QWidget *owner = nullptr);
+    ~TfrcEinstellungen() override;
+
+    virtual void LoadSettings() {}
+    virtual void SaveSettings() {}
+    virtual void CancelSettings() {}
+    virtual bool ValidateSettings() { return true; }
+
+    // The entries of a page's field table that belong to one of its grids or groups, in table order;
+    // "NAME#Caption" picks the entry of that caption where two parts share a field name.
+    static kvui::TkvFieldTable Part(const kvui::TkvFieldTable &table, const QStringList &fieldNames);
+
+    // Yes/No with No as default; No ends the running action silently.
+    void ConfirmOrAbort(const QString &msg);
+
+protected:
+    QList<TDataSet *> OwnDataSets;
+};

@@ -1,0 +1,159 @@
+// The display-style page and the federal-state page.
+#include "platform/ui/kv_actions.h"
+#include "settings_db.h"
+#include "shell/settings/ui/fm_Einstellungen.h"
+#include "shell/settings/ui/fr_Anzeige.h"
+#include "shell/settings/ui/fr_EinstLand.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <gtest/gtest.h>
+
+using namespace kvtest;
+
+namespace {
+
+class SettingsStyles : public SettingsTest {
+protected:
+    TAnzeigeFarbeRec &entry(int id)
+    {
+        for (TAnzeigeFarbeRec &e : dm_->AnzeigeFarben)
+            if (e.ID == id)
+                return e;
+        throw kv::Exception("kein Eintrag");
+    }
+    void row(TfrAnzeige &page, int id)
+    {
+        ASSERT_TRUE(page.memEinst.Locate("ID", id));
+        page.memEinst.Edit();
+    }
+};
+
+TEST_P(SettingsStyles, UnchangedStylesLeaveNoRowsAndASwitchedOffStyleStoresNullStatus)
+{
+    exec("insert into KV_ANZEIGE_EINST(ID,NAME,STATUS,FARBE_HG,FARBE_TEXT,TEXT_STYLE,JOB) values(1,'alt',1,null,null,null,0)");
+    {
+        TfmEinstellungen dlg;
+        ASSERT_TRUE(dlg.SelectNode("Anzeige"));
+        auto *page = dlg.PageOf<TfrAnzeige>();
+        EXPECT_EQ(page->memEinst.RecordCount(), 8);
+        row(*page, 3);
+        page->memEinst.FieldByName("AKTIV")->SetValue(false);
+        page->memEinst.Post();
+        dlg.done(mrOk);
+    }
+    // the style of entry 1 is in its designed state: its row is gone
+    EXPECT_EQ(count("select count(*) from KV_ANZEIGE_EINST where ID=1"), 0);
+    EXPECT_EQ(count("select count(*) from KV_ANZEIGE_EINST where ID=3 and STATUS is null"), 1);
+    EXPECT_EQ(count("select count(*) from KV_ANZEIGE_EINST"), 1);
+    EXPECT_EQ(entry(3).Style->Tag, 0);
+}
+
+TEST_P(SettingsStyles, FieldRulesAndCancelChangeNoStyle)
+{
+    TfmEinstellungen dlg;
+    ASSERT_TRUE(dlg.SelectNode("Anzeige"));
+    auto *page = dlg.PageOf<TfrAnzeige>();
+    // bold makes the text no longer the default; the default text clears bold again
+    row(*page, 8);
+    page->memEinst.FieldByName("FETT")->SetValue(true);
+    EXPECT_FALSE(page->memEinst.FieldByName("FARBE_TEXT_DEFAULT")->AsBoolean());
+    page->memEinst.FieldByName("FARBE_TEXT_DEFAULT")->SetValue(true);
+    EXPECT_FALSE(page->memEinst.FieldByName("FETT")->AsBoolean());
+    EXPECT_EQ(page->memEinst.FieldByName("FARBE_TEXT")->AsInteger(), clWindowText);
+    page->memEinst.FieldByName("FARBE_HG")->SetAsInteger(clRed);
+    EXPECT_FALSE(page->memEinst.FieldByName("FARBE_HG_DEFAULT")->AsBoolean());
+    page->memEinst.Post();
+    const TColor before = entry(8).Style->Color;
+    KeepPicture(page, QStringLiteral("anzeige"));
+    dlg.done(mrAbort);
+    EXPECT_EQ(entry(8).Style->Color, before);
+    EXPECT_EQ(count("select count(*) from KV_ANZEIGE_EINST"), 0);
+}
+
+TEST_P(SettingsStyles, AFailedSaveLeavesTheStylesAsTheyWere)
+{
+    TfmEinstellungen dlg;
+    ASSERT_TRUE(dlg.SelectNode("Anzeige"));
+    auto *page = dlg.PageOf<TfrAnzeige>();
+    row(*page, 2);
+    page->memEinst.FieldByName("FARBE_HG")->SetAsInteger(clBlue);
+    page->memEinst.Post();
+    const TColor before = entry(2).Style->Color;
+    // the table refuses every row: the save fails and nothing may show the unsaved colour
+    exec("create exception KV_TEST_NEIN 'nein'");
+    exec("create trigger KV_TEST_NEIN for KV_ANZEIGE_EINST before insert or update as begin exception KV_TEST_NEIN; end");
+    dlg.done(mrOk);
+    EXPECT_EQ(dlg.result(), mrNone);
+    EXPECT_FALSE(boxes_.shown.isEmpty());
+    EXPECT_EQ(entry(2).Style->Color, before);
+}
+
+class SettingsLand : public SettingsTest {
+protected:
+    void setLand(int land) { exec(QStringLiteral("update KV_ADRESSE set LAND=%1 where ID=1").arg(land)); }
+};
+
+TEST_P(SettingsLand, TheDeliveryBlockPlanRefusesEarlyAndDoubleDates)
+{
+    setLand(1);
+    TfmEinstellungen dlg;
+    ASSERT_TRUE(dlg.SelectNode("Bundesland"));
+    auto *page = dlg.PageOf<TfrEinstLand>();
+    EXPECT_EQ(page->Land(), 1);
+    try {
+        page->AddLiefersperre(QDate(2017, 2, 1), QDate(2017, 2, 27));
+        ADD_FAILURE() << "27.02.2017 taken";
+    } catch (const std::exception &e) {
+        EXPECT_STREQ(e.what(), "Liefersperre liegt vor der Bewertung!");
+    }
+    EXPECT_TRUE(page->AddLiefersperre(QDate(2017, 2, 1), QDate(2017, 2, 28)));
+    EXPECT_FALSE(page->AddLiefersperre(QDate(2017, 2, 1), QDate(2017, 3, 5)));
+    EXPECT_TRUE(boxes_.has("E: Liefersperrdatum für Bewertungsmonat schon vorhanden!"));
+    EXPECT_EQ(page->qBL_LSperre.RecordCount(), 1);
+    // mean rules: the distance limits only for kinds 1 and 2
+    page->NeuMW();
+    page->qBL_MW.FieldByName("ART")->SetAsInteger(5);
+    EXPECT_TRUE(page->qBL_MW.FieldByName("MAA_MIN")->ReadOnly);
+    EXPECT_ANY_THROW(page->qBL_MW.FieldByName("MAA_MIN")->SetAsInteger(3));
+    page->qBL_MW.Post();
+    page->NeuMW();
+    page->qBL_MW.FieldByName("ART")->SetAsInteger(1);
+    EXPECT_FALSE(page->qBL_MW.FieldByName("MAA_MIN")->ReadOnly);
+    page->qBL_MW.FieldByName("MAA_MIN")->SetAsInteger(3);
+    page->qBL_MW.Post();
+    KeepPicture(page, QStringLiteral("bundesland"));
+    dlg.done(mrOk);
+    EXPECT_EQ(count("select count(*) from KV_BLAND_LSPERRE P join KV_BLAND B on B.ID=P.BLAND "
+                    "where B.LAND=1 and P.BEW_MONAT='2017-02-01' and P.LIEFERSPERRE='2017-02-28'"), 1);
+    EXPECT_EQ(count("select count(*) from KV_BLAND_MW where ART=5 and MAA_MIN is null"), 1);
+    EXPECT_EQ(count("select cast(MAA_MIN as integer) from KV_BLAND_MW where ART=1"), 3);
+}
+
+TEST_P(SettingsLand, WithoutStateNewIsDisabledAndCancelRollsBack)
+{
+    setLand(0);
+    {
+        TfmEinstellungen dlg;
+        ASSERT_TRUE(dlg.SelectNode("Bundesland"));
+        auto *page = dlg.PageOf<TfrEinstLand>();
+        page->Actions->UpdateActions();
+        EXPECT_EQ(page->Land(), 0);
+        EXPECT_FALSE(page->actNeu->isEnabled());
+    }
+    setLand(1);
+    TfmEinstellungen dlg;
+    ASSERT_TRUE(dlg.SelectNode("Bundesland"));
+    auto *page = dlg.PageOf<TfrEinstLand>();
+    page->Actions->UpdateActions();
+    EXPECT_TRUE(page->actNeu->isEnabled());
+    EXPECT_TRUE(page->AddLiefersperre(QDate(2017, 3, 1), QDate(2017, 4, 2)));
+    dlg.done(mrAbort);
+    EXPECT_EQ(count("select count(*) from KV_BLAND_LSPERRE"), 0);
+    EXPECT_EQ(count("select count(*) from KV_BLAND"), 0);
+}
+
+} // namespace
+
+KV_FB_INSTANTIATE(SettingsStyles);
+KV_FB_INSTANTIATE(SettingsLand);
