@@ -27,6 +27,7 @@
 #include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTransform>
+#include <map>
 
 namespace fb = kv::fb;
 using kv::report::Document;
@@ -848,6 +849,92 @@ void ConvertFaxPages(TdmListe & /*module*/)
         gs = kvTools::GhostscriptProgram(QString());
     convertFolder(false, gs, david);
     convertFolder(true, gs, david);
+}
+
+// ---- print routines --------------------------------------------------------------------------------
+
+namespace {
+std::map<TPrintRoutine, TPrintProc> &routines()
+{
+    static std::map<TPrintRoutine, TPrintProc> r;
+    return r;
+}
+} // namespace
+
+void RegisterPrintRoutine(TPrintRoutine routine, TPrintProc proc) { routines()[routine] = std::move(proc); }
+void UnregisterPrintRoutines() { routines().clear(); }
+bool IsPrintRoutineRegistered(TPrintRoutine routine) { return routines().count(routine) && routines()[routine]; }
+
+TListKeyInfo ListKeyInfo(int key)
+{
+    using R = TPrintRoutine;
+    TListKeyInfo i;
+    i.DateLabel = QStringLiteral("Monat");
+    switch (key) {
+    case 1: case 2: case 3: case 30: case 52:
+        i.Routine = R::PrintLieferant;
+        break;
+    case 4: case 7:
+        i.Routine = R::PrintUErgebnis;
+        break;
+    case 6: case 12: case 13: case 14: case 18: case 19: case 20: case 21: case 22: case 29: case 41: case 42: case 43:
+        i.Routine = R::PrintLieferanten;
+        break;
+    case 15: case 16: case 23: case 24: case 25: case 26: case 27: case 28:
+        i.Routine = R::PrintLiefBrief;
+        break;
+    case 17:
+        i.Routine = R::PrintStammdaten;
+        break;
+    case 31: case 33:
+        i.Routine = R::PrintAbrechnung;
+        break;
+    case 32:
+        i.Routine = R::PrintStatistik;
+        break;
+    case 34: case 35: case 44:
+        i.Routine = R::PrintAnalyse;
+        break;
+    case 51:
+        i.Routine = R::PrintDLG;
+        break;
+    default:
+        break;
+    }
+    if (key == 32 || key == 51)
+        i.DateLabel = QStringLiteral("Zeitraum");
+    else if (key == 4)
+        i.DateLabel = QStringLiteral("U-Datum");
+    else if (key == 7 || key == 15 || key == 16 || key == 23 || key == 24)
+        i.DateLabel = QStringLiteral("P-Datum");
+    i.DayEntry = key == 4 || key == 7 || key == 15 || key == 16 || key == 23 || key == 24;
+    i.ShowDate = key != 17;
+    i.ShowEnd = key == 2 || key == 3 || key == 32 || key == 51;
+    return i;
+}
+
+TPrintRoutine SammeldruckRoutine(int key)
+{
+    switch (key) {
+    case 6: case 12: case 13: case 14: case 18: case 19: case 20: case 21: case 22: case 41: case 42: case 43:
+        return TPrintRoutine::PrintLieferanten;
+    case 31: case 33:
+        return TPrintRoutine::PrintAbrechnung;
+    case 34: case 35: case 44:
+        return TPrintRoutine::PrintAnalyse;
+    default:
+        return TPrintRoutine::None;
+    }
+}
+
+void CallPrintRoutine(TPrintRoutine routine, const TPrParameter &param)
+{
+    if (routine == TPrintRoutine::None)
+        return;
+    const auto it = routines().find(routine);
+    if (it == routines().end() || !it->second)
+        throw EListeError(QStringLiteral("Das Druckmodul dieser Liste ist nicht vorhanden!"));
+    it->second(param);
 }
 
 } // namespace dm_Liste

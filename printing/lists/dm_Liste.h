@@ -167,4 +167,27 @@ int &FaxTimeout();
 // The 1-bit fax image of one rendered page picture: long side 2285, 200 dpi, landscape turned left.
 QByteArray FaxPagePcx(const QImage &page, bool landscape);
 
+// ---- print routines by list key ------------------------------------------------------------------
+// The print modules register their routines at start; a window calls the routine of a list key.
+enum class TPrintRoutine { None, PrintLieferant, PrintLiefBrief, PrintLieferanten, PrintUErgebnis, PrintAbrechnung,
+                           PrintAnalyse, PrintStatistik, PrintDLG, PrintStammdaten };
+using TPrintProc = std::function<void(const TPrParameter &)>;
+void RegisterPrintRoutine(TPrintRoutine routine, TPrintProc proc);
+void UnregisterPrintRoutines();
+bool IsPrintRoutineRegistered(TPrintRoutine routine);
+
+// What single print does with a list key (1..54): date entry and the routine.
+struct TListKeyInfo {
+    TPrintRoutine Routine = TPrintRoutine::None;
+    QString DateLabel;  // "Monat", "Zeitraum", "U-Datum", "P-Datum"
+    bool DayEntry = false;
+    bool ShowDate = true;
+    bool ShowEnd = false;
+};
+TListKeyInfo ListKeyInfo(int key);
+// The routine of a key in collective print (key 41 as in single print); None: nothing printed.
+TPrintRoutine SammeldruckRoutine(int key);
+// Runs the routine; raises EListeError when the print module is not there.
+void CallPrintRoutine(TPrintRoutine routine, const TPrParameter &param);
+
 } // namespace dm_Liste

@@ -4,6 +4,8 @@
 
 #include "printing/hvsPrintDocument.h"
 
+#include <QImage>
+
 using namespace liststest;
 using kv::report::Document;
 

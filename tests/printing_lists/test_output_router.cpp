@@ -3,6 +3,7 @@
 // empty lists suppressed, list keys and program lists.
 #include "lists_fixture.h"
 
+#include "database/product/kvListe.h"
 #include "printing/hvsPrintGrid.h"
 
 using namespace liststest;
