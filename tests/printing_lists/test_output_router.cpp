@@ -214,7 +214,7 @@ TEST_P(Router, ListKeysKindsAndProgramLists)
 {
     const QString guid3 = scalar("select GUID from KV_LISTE where ID=3").toString();
     exec("insert into KV_LISTE (ID, GUID, NAME, TXT, ART, TYP, SDRUCK, JOB) values (1001, '" + guid3 + "', 'LB003X', 'abgeleitet', 2, 3, 1, 0)");
-    exec("insert into KV_LISTE (ID, GUID, NAME, ART, TYP, SDRUCK, JOB) values (60, '{11111111-2222-3333-4444-555555555555}', 'X60', 7, 2, 1, 0)");
+    exec("insert into KV_LISTE (ID, GUID, NAME, ART, TYP, SDRUCK, JOB) values (60, '{11111111-2222-3333-4444-555555555555}', 'X60', 0, 2, 1, 0)");
     exec("insert into KV_LISTE (ID, GUID, NAME, ART, TYP, SDRUCK, JOB) values (1002, '{11111111-2222-3333-4444-555555555555}', 'X60B', 3, 2, 1, 0)");
     EXPECT_EQ(module().GetListenSchluessel(1001), 3);
     EXPECT_EQ(module().GetListenSchluessel(17), 17);

@@ -149,6 +149,8 @@ TfmErfListe::TfmErfListe(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db)
             return;
         if (!f)
             rowChanged();
+        else if (const int id = currentId(); id > 0 && !dirty_.contains(id))
+            dirty_ << id;
     };
     dsListe.OnStateChange = [this](TDataSource &) {
         if (!loading_ && (qListe.State() == dsEdit || qListe.State() == dsInsert))
@@ -207,6 +209,7 @@ void TfmErfListe::reload(int locateId)
         const QScopedValueRollback guard(loading_, true);
         qListe.Close();
         qListe.Open();
+        dirty_.clear();
         fb::Statement q(dmDB->db, Tr, QStringLiteral("select %1 from KV_LISTE where ART=:ART order by Name").arg(QLatin1String(kColumns)));
         q.param(QStringLiteral("ART")).setInteger(kind_);
         q.execute();
@@ -459,6 +462,10 @@ void TfmErfListe::saveRows()
     const QScopedValueRollback guard(loading_, true);
     qListe.First();
     while (!qListe.Eof()) {
+        if (!dirty_.contains(qListe.FieldByName("ID")->AsInteger())) {
+            qListe.Next();
+            continue;
+        }
         for (const char *f : {"NAME", "TXT", "TYP", "VORLAGE", "VORLAGE_AKTIV", "VORLAGE_E", "VORLAGE_E_AKTIV", "SDRUCK", "AUSRICHTUNG", "ID"})
             q.param(QString::fromLatin1(f)).setValue(qListe.FieldByName(QString::fromLatin1(f))->Value());
         dm_DB::SetJobParam(&q.param(QStringLiteral("JOB")));
@@ -479,6 +486,7 @@ void TfmErfListe::saveRows()
         r.execute();
     }
     reports_.clear();
+    dirty_.clear();
     Locate(keep);
 }
 

@@ -83,7 +83,8 @@ private:
     int kind_ = 2;
     bool editing_ = false;
     bool loading_ = false;
-    std::vector<std::pair<int, QByteArray>> reports_; // restored standard layouts waiting for "Übernehmen"
+    std::vector<std::pair<int, QByteArray>> reports_;
+    QList<int> dirty_; // rows changed since the last save // restored standard layouts waiting for "Übernehmen"
 };
 
 namespace fm_ErfListe {
