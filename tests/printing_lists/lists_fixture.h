@@ -83,6 +83,8 @@ protected:
         path_ = freshProductDatabase(fb(), QStringLiteral("korvanel"));
         dm_ = std::make_unique<DmDB>(fb(), path_);
         ASSERT_TRUE((*dm_)->DataModuleCreate()) << boxes_.shown.join('\n').toStdString();
+        // the standard lists and program-list defaults
+        ASSERT_TRUE(kvInitialData::RunReorganisation(dm().db, 0).ok());
         boxes_.shown.clear();
         auto &h = dm_Liste::Hooks();
         h.PreparePrinter = [this](QPrinter &p) {
@@ -111,6 +113,8 @@ protected:
         FbTest::TearDown();
     }
     TdmDB &dm() { return *dm_->dm; }
+    // PDF files the printer really wrote (a printer is also prepared for dialog and preview).
+    int printedFiles() const { return int(QDir(tmp_.path()).entryList({QStringLiteral("printer_*.pdf")}, QDir::Files).size()); }
     TdmListe &module() { return *dm_Liste::GetListeModule(); }
     QString pdfDir() const { return tmp_.file(QStringLiteral("pdf")); }
     QString davidDir() const { return tmp_.file(QStringLiteral("david")); }

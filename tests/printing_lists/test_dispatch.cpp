@@ -187,7 +187,7 @@ TEST_P(Dispatch, StoredDocumentPrintsAndSendsLikeDirectOutput)
     EXPECT_THROW(module().PrintBlob(*brief.FieldByName("LEER"), 3), EListeError);
     d.Name = "leer";
     EXPECT_THROW(module().SendBlob(*brief.FieldByName("LEER"), d), EListeError);
-    EXPECT_EQ(printed_, 1);
+    EXPECT_EQ(printedFiles(), 1);
     EXPECT_FALSE(QFileInfo::exists(davidDir() + "/mail/leer.qelmail"));
 }
 

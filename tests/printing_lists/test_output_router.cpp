@@ -52,6 +52,8 @@ TEST_P(Router, DecisionTableWithRealOutputs)
         for (const QString &d : {pdfDir(), davidDir() + "/pdf", davidDir() + "/mail", davidDir() + "/fax", hoch(), quer()})
             for (const QString &f : filesOf(d))
                 QFile::remove(QDir(d).filePath(f));
+        for (const QString &f : QDir(tmp_.path()).entryList({"printer_*.pdf"}, QDir::Files))
+            QFile::remove(tmp_.file(f));
         printed_ = previews_ = editors_ = dialogs_ = 0;
         dialogAnswer_ = c.dialogAnswer;
 
@@ -64,7 +66,7 @@ TEST_P(Router, DecisionTableWithRealOutputs)
         d.EMail = QStringLiteral("molkerei@example.org");
         d.Fax = QStringLiteral("0431 1234");
         EXPECT_EQ(dm_Liste::OutputReport(p, 2, quint8(c.ausgabe), d), c.result);
-        EXPECT_EQ(printed_, c.printed);
+        EXPECT_EQ(printedFiles(), c.printed);
         EXPECT_EQ(filesOf(pdfDir()).size(), c.pdfs);
         EXPECT_EQ(filesOf(davidDir() + "/mail").size(), c.mails);
         EXPECT_EQ(previews_, c.previews);
@@ -72,10 +74,12 @@ TEST_P(Router, DecisionTableWithRealOutputs)
         EXPECT_EQ(dialogs_, c.dialogs);
         EXPECT_EQ(filesOf(davidDir() + "/fax").size(), c.faxJobs) << filesOf(davidDir() + "/fax").join(',').toStdString();
         EXPECT_EQ(filesOf(hoch()).size(), c.staged) << filesOf(hoch()).join(',').toStdString();
-        if (c.printed)
+        if (c.printed) {
             EXPECT_TRUE(pdfText(tmp_.file("printer_1.pdf")).startsWith("Untersuchungsergebnisse Seite 1"));
-        if (c.pdfs)
+        }
+        if (c.pdfs) {
             EXPECT_EQ(filesOf(pdfDir()), QStringList{"MMA001_0012_101500.pdf"});
+        }
         if (c.mails) {
             EXPECT_EQ(filesOf(davidDir() + "/pdf"), QStringList{"MMA001_0012_101500.pdf"});
             EXPECT_EQ(readAll(davidDir() + "/mail/MMA001_0012_101500.qelmail"),
@@ -102,7 +106,7 @@ TEST_P(Router, AListWithoutLayoutIsRefusedByName)
             EXPECT_EQ(e.message(), "Die Liste \"MMA001\" hat kein Layout!");
         }
     }
-    EXPECT_EQ(printed_, 0);
+    EXPECT_EQ(printedFiles(), 0);
     EXPECT_TRUE(filesOf(hoch()).isEmpty());
 }
 
@@ -121,7 +125,7 @@ TEST_P(Router, EmptyListSuppressedSilentlyOnPrinterWithMessageOnScreen)
     p.OnBeforePrint = [&](ThvsPrint &pr) { dm_Liste::CheckListEmpty(pr, &data, 3); };
     TDavidParameter d;
     EXPECT_THROW(dm_Liste::OutputReport(p, 2, 3, d), kv::EAbort);
-    EXPECT_EQ(printed_, 0);
+    EXPECT_EQ(printedFiles(), 0);
     EXPECT_TRUE(boxes_.shown.isEmpty());
     p.OnBeforePrint = [&](ThvsPrint &pr) { dm_Liste::CheckListEmpty(pr, &data, 2); };
     EXPECT_THROW(dm_Liste::OutputReport(p, 2, 2, d), kv::EAbort);
@@ -132,7 +136,7 @@ TEST_P(Router, EmptyListSuppressedSilentlyOnPrinterWithMessageOnScreen)
     data.Post();
     p.OnBeforePrint = [&](ThvsPrint &pr) { dm_Liste::CheckListEmpty(pr, &data, 3); };
     EXPECT_TRUE(dm_Liste::OutputReport(p, 2, 3, d));
-    EXPECT_EQ(printed_, 1);
+    EXPECT_EQ(printedFiles(), 1);
 }
 
 TEST_P(Router, LetterheadFollowsTheDispatchKind)

@@ -195,8 +195,10 @@ TEST_P(ListWindows, CollectivePrintWithoutSubscriptionsStays)
     f.SetLevel(4);
     f.show();
     f.memAusw.FieldByName("MONAT")->SetAsDate(QDate(2026, 1, 1));
+    BoxRecorder boxes;
     f.wzSammeldruck->BtnNext()->Button()->click();
     EXPECT_EQ(f.wzSammeldruck->ActivePage(), f.wpAdresse);
+    EXPECT_EQ(boxes.texts, QStringList{"Es wurde keine Liste für den Sammeldruck angemeldet!"});
 }
 
 TEST_P(ListWindows, SinglePrintOfASupplierFaxGetsItsDispatchName)
@@ -211,7 +213,11 @@ TEST_P(ListWindows, SinglePrintOfASupplierFaxGetsItsDispatchName)
     f.edAdresse->setCurrentIndex(f.edAdresse->findData(2012));
     // without supplier the page stays
     f.memAusw.FieldByName("VDATUM")->SetAsDate(QDate(2026, 1, 1));
-    f.wzAuswahl->BtnNext()->Button()->click();
+    {
+        BoxRecorder boxes;
+        f.wzAuswahl->BtnNext()->Button()->click();
+        EXPECT_EQ(boxes.texts, QStringList{"Eingabe Lieferant fehlt."});
+    }
     EXPECT_EQ(f.wzAuswahl->ActivePage(), f.wpAdresse);
     f.edLieferant->setCurrentIndex(f.edLieferant->findData(3100));
     f.wzAuswahl->BtnNext()->Button()->click();
@@ -286,8 +292,11 @@ TEST_P(ListWindows, ListAdministrationCopiesDeletesAndRestores)
     EXPECT_EQ(f.qListe.FieldByName("ID")->AsInteger(), copy);
     EXPECT_EQ(scalar("select count(*) from KV_LISTE where NAME='O''Neil'").toInt(), 1);
     // delete after the question
-    f.DeleteList();
-    EXPECT_EQ(boxes_.shown, QStringList{"Q: Listen wirklich löschen?"});
+    {
+        BoxRecorder boxes("&Ja");
+        f.DeleteList();
+        EXPECT_EQ(boxes.texts, QStringList{"Listen wirklich löschen?"});
+    }
     EXPECT_EQ(scalar(QString("select count(*) from KV_LISTE where ID=%1").arg(copy)).toInt(), 0);
     // the paper tab
     f.tcFilter->setCurrentIndex(2);
