@@ -36,6 +36,10 @@ TfmErfListe::TfmErfListe(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db)
     qListe.Open();
     dsListe.SetDataSet(&qListe);
     Rows = kvui::BuildEditorRows(Fields, &dsListe, this);
+    // the editors are placed on the pages; their generated labels stay out of sight
+    auto *unplaced = new QWidget(this);
+    unplaced->setLayout(Rows.Layout);
+    unplaced->hide();
 
     auto *main = new QVBoxLayout(this);
     auto *tools = new QHBoxLayout;

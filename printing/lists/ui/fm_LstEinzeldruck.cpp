@@ -92,6 +92,10 @@ TfmLstEinzeldruck::TfmLstEinzeldruck(QWidget *owner) : TfmLeer(owner), Tr(dmDB->
     memAusw.Append();
     dsAusw.SetDataSet(&memAusw);
     const kvui::TkvEditorRows rows = kvui::BuildEditorRows(Fields, &dsAusw, this);
+    // the editors are placed on the pages; their generated labels stay out of sight
+    auto *unplaced = new QWidget(this);
+    unplaced->setLayout(rows.Layout);
+    unplaced->hide();
 
     auto *main = new QVBoxLayout(this);
     wzAuswahl = new ThvsWizard(this);

@@ -146,6 +146,10 @@ TfmLstSammeldruck::TfmLstSammeldruck(QWidget *owner) : TfmLeer(owner), Tr(dmDB->
     memAusw.FieldByName("TYP")->SetAsInteger(2);
     dsAusw.SetDataSet(&memAusw);
     const kvui::TkvEditorRows rows = kvui::BuildEditorRows(Fields, &dsAusw, this);
+    // the editors are placed on the pages; their generated labels stay out of sight
+    auto *unplaced = new QWidget(this);
+    unplaced->setLayout(rows.Layout);
+    unplaced->hide();
 
     auto *main = new QVBoxLayout(this);
     wzSammeldruck = new ThvsWizard(this);
