@@ -298,6 +298,7 @@ public:
     TDataSet *FindDataSetByName(const QString &name) const;
     TField *FindField(const QString &name) const;
     void Clear() { items_.clear(); }
+    void Delete(int index) { items_.erase(items_.begin() + index); }
 private:
     ThvsPrint *print_;
     std::vector<std::unique_ptr<ThvsPrintDataSetItem>> items_;

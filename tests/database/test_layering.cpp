@@ -43,6 +43,8 @@ const std::map<QString, std::set<QString>> kDirect = {
     {"lab/rating/ui", {"lab/rating", "database/dm/ui"}},
     {"printing", {"database/dm", "platform/report"}},
     {"printing/ui", {"printing", "database/dm/ui"}},
+    {"printing/lists", {"printing"}},
+    {"printing/lists/ui", {"printing/lists", "database/dm/ui"}},
     {"shell", {"lab", "interchange", "printing"}},
     {"shell/ui", {"shell", "lab/ui", "printing/ui"}},
     {"shell/settings", {"database/dm"}},

@@ -1,0 +1,419 @@
+#include "printing/lists/ui/fm_LstEinzeldruck.h"
+
+#include "database/data/kvMessages.h"
+#include "database/dm/dm_DB.h"
+#include "database/product/kvTools.h"
+#include "foundation/ui/hvsWizard.h"
+#include "foundation/ui/hvs_tools_ui.h"
+#include "platform/core/kv_format.h"
+#include "platform/fb/kv_fb_statement.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
+#include <QTime>
+#include <QVBoxLayout>
+
+namespace fb = kv::fb;
+
+namespace fm_LstEinzeldruck {
+
+QString CheckAdresse(const TSelection &s)
+{
+    static const QList<int> withoutDairy = {14, 20, 21, 22, 32, 42, 43, 51};
+    const dm_Liste::TListKeyInfo info = dm_Liste::ListKeyInfo(s.Key);
+    if (s.Key != 17) {
+        if (s.Typ == 3) {
+            if (s.LiefMolk <= 0)
+                return QStringLiteral("Eingabe Lieferant fehlt.");
+        } else if (!(s.Typ == 2 && withoutDairy.contains(s.Key)) && s.Adresse <= 0) {
+            return kv::Format(QStringLiteral("Eingabe %s fehlt."),
+                              {s.Typ == 4 ? QStringLiteral("Infoempfänger") : QStringLiteral("Molkerei")});
+        }
+    }
+    if (info.ShowDate && !s.VDatum.isValid())
+        return kv::Format(QStringLiteral("Eingabe %s fehlt."), {info.DateLabel});
+    if (info.ShowEnd && s.BDatum.isValid() && s.BDatum < s.VDatum)
+        return QStringLiteral("Auswahl Zeitraum ist ungültig.");
+    return {};
+}
+
+TPrParameter BuildParameter(const TSelection &s, int liste, int versand, bool design)
+{
+    TPrParameter p;
+    p.Ausgabe = 2;
+    p.AllowDesign = design;
+    p.Elektronisch = versand != 1;
+    p.AllePositionen = s.Key == 1;
+    p.Adresse = s.LiefMolk > 0 ? s.LiefMolk : s.Adresse > 0 ? s.Adresse : (s.Key == 17 ? 0 : 1);
+    p.AuswTyp = quint8(s.Typ);
+    p.Typ = quint8(s.Typ == 3 && s.Adresse > 0 && s.LiefMolk <= 0 ? 2 : s.Typ);
+    p.Liste = liste;
+    p.VonDatum = s.VDatum;
+    p.BisDatum = s.BDatum.isValid() ? s.BDatum : s.VDatum;
+    p.David.Versand = versand;
+    p.David.Format = 1;
+    return p;
+}
+
+void Execute(int listeID, int typ)
+{
+    hvs_tools::ShowModalAndFree<TfmLstEinzeldruck>([&](TfmLstEinzeldruck &f) { f.Preselect(listeID, typ); });
+}
+
+} // namespace fm_LstEinzeldruck
+
+TfmLstEinzeldruck::TfmLstEinzeldruck(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db)
+{
+    setWindowTitle(QStringLiteral("Liste für Einzeldruck"));
+    Fields = {
+        {.FieldName = "LISTE", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
+        {.FieldName = "NAME", .DataType = ftString, .Size = 10, .Editor = kvui::TkvEditorKind::None},
+        {.FieldName = "TXT", .DataType = ftString, .Size = 100, .Editor = kvui::TkvEditorKind::None},
+        {.FieldName = "TYP", .DataType = ftSmallint, .Editor = kvui::TkvEditorKind::None},
+        {.FieldName = "AUSW_EBENE", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
+        {.FieldName = "ADRESSE", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
+        {.FieldName = "LIEF_MOLK", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
+        {.FieldName = "VDATUM", .Caption = "Monat", .DataType = ftDate, .Editor = kvui::TkvEditorKind::Date},
+        {.FieldName = "BDATUM", .Caption = "bis", .DataType = ftDate, .Editor = kvui::TkvEditorKind::Date},
+        {.FieldName = "ADRESSE_NR", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
+        {.FieldName = "FAX", .DataType = ftString, .Size = 20, .Editor = kvui::TkvEditorKind::None},
+        {.FieldName = "EMAIL", .DataType = ftString, .Size = 50, .Editor = kvui::TkvEditorKind::None},
+    };
+    kvui::CreateFields(Fields, memAusw);
+    memAusw.Open();
+    memAusw.Append();
+    dsAusw.SetDataSet(&memAusw);
+    const kvui::TkvEditorRows rows = kvui::BuildEditorRows(Fields, &dsAusw, this);
+    // the editors are placed on the pages; their generated labels stay out of sight
+    auto *unplaced = new QWidget(this);
+    unplaced->setLayout(rows.Layout);
+    unplaced->hide();
+
+    auto *main = new QVBoxLayout(this);
+    wzAuswahl = new ThvsWizard(this);
+    main->addWidget(wzAuswahl);
+
+    wpListe = new ThvsWizardPage(wzAuswahl);
+    {
+        auto *l = new QFormLayout(wpListe);
+        cbListe = new QComboBox(wpListe);
+        cbListe->setMaxVisibleItems(28);
+        cbListe->addItem(QString(), 0);
+        fb::Statement q(dmDB->db, Tr, QStringLiteral("select ID, NAME, TXT from KV_LISTE where TYP in (2,3,4) order by NAME"));
+        q.execute();
+        while (q.next())
+            cbListe->addItem(kv::Format(QStringLiteral("%s - %s"), {q.field(1).asString(), q.field(2).asString()}), q.field(0).asInteger());
+        q.close();
+        Tr.commitIfActive();
+        l->addRow(QStringLiteral("Liste"), cbListe);
+        auto *g = new QGroupBox(wpListe);
+        auto *gl = new QVBoxLayout(g);
+        rbMolkerei = new QRadioButton(QStringLiteral("&Molkerei"), g);
+        rbLieferant = new QRadioButton(QStringLiteral("&Lieferant"), g);
+        rbInfoEmpf = new QRadioButton(QStringLiteral("&Informationsempfänger"), g);
+        for (QRadioButton *r : {rbMolkerei, rbLieferant, rbInfoEmpf}) {
+            gl->addWidget(r);
+            connect(r, &QRadioButton::toggled, this, [this](bool on) {
+                if (on && !internal_)
+                    levelChanged();
+            });
+        }
+        l->addRow(QStringLiteral("Ausw.-Ebene"), g);
+        connect(cbListe, &QComboBox::currentIndexChanged, this, [this] { listChanged(); });
+    }
+    wpAdresse = new ThvsWizardPage(wzAuswahl);
+    {
+        auto *l = new QFormLayout(wpAdresse);
+        edAdresse = new QComboBox(wpAdresse);
+        edLieferant = new QComboBox(wpAdresse);
+        lAdresse = new QLabel(QStringLiteral("Molkerei"), wpAdresse);
+        lLieferant = new QLabel(QStringLiteral("Lieferant"), wpAdresse);
+        l->addRow(lAdresse, edAdresse);
+        l->addRow(lLieferant, edLieferant);
+        mAnschrift = new QPlainTextEdit(wpAdresse);
+        mAnschrift->setReadOnly(true);
+        mAnschrift->setMaximumHeight(110);
+        l->addRow(QString(), mAnschrift);
+        edDatum = rows.Editor("VDATUM");
+        edBisDatum = rows.Editor("BDATUM");
+        lDatum = new QLabel(QStringLiteral("Monat"), wpAdresse);
+        lBis = new QLabel(QStringLiteral("bis"), wpAdresse);
+        l->addRow(lDatum, edDatum);
+        l->addRow(lBis, edBisDatum);
+        connect(edAdresse, &QComboBox::currentIndexChanged, this, [this] { addressChanged(); });
+        connect(edLieferant, &QComboBox::currentIndexChanged, this, [this] { supplierChanged(); });
+    }
+    wpDruck = new ThvsWizardPage(wzAuswahl);
+    {
+        auto *l = new QVBoxLayout(wpDruck);
+        auto *g = new QGroupBox(QStringLiteral(" Liste "), wpDruck);
+        auto *gl = new QVBoxLayout(g);
+        LListe = new QLabel(g);
+        lWerAdresse = new QLabel(g);
+        gl->addWidget(LListe);
+        gl->addWidget(lWerAdresse);
+        l->addWidget(g);
+        auto *b = new QHBoxLayout;
+        btnDesign = new QPushButton(QStringLiteral("Druck&vorlage"), wpDruck);
+        btnDruck = new QPushButton(QStringLiteral("&Druck"), wpDruck);
+        btnFax = new QPushButton(QStringLiteral("&Fax"), wpDruck);
+        btnEMail = new QPushButton(QStringLiteral("&eMail"), wpDruck);
+        for (QPushButton *p : {btnDesign, btnDruck, btnFax, btnEMail})
+            b->addWidget(p);
+        b->addStretch();
+        l->addLayout(b);
+        l->addStretch();
+        connect(btnDruck, &QPushButton::clicked, this, [this] { Print(1, false); });
+        connect(btnDesign, &QPushButton::clicked, this, [this] { Print(1, true); });
+        connect(btnFax, &QPushButton::clicked, this, [this] { Print(4, false); });
+        connect(btnEMail, &QPushButton::clicked, this, [this] { Print(2, false); });
+        btnDesign->setEnabled(dmDB->HatRechte(2));
+    }
+    wpListe->OnChanging = [this](QObject *, bool &allow) {
+        hvsWizard::CheckPage(memAusw.FieldByName("LISTE")->AsInteger() > 0 && typ() > 0, allow,
+                             QStringLiteral("Es wurde keine Liste ausgewählt."), cbListe);
+    };
+    wpAdresse->OnChanging = [this](QObject *, bool &allow) { leaveAdresse(allow); };
+    wzAuswahl->OnLastAction = [this](QObject *) { SetModalResult(mrOk); };
+    levelChanged();
+    resize(540, 400);
+}
+
+TfmLstEinzeldruck::~TfmLstEinzeldruck()
+{
+    Tr.rollbackIfActive();
+}
+
+int TfmLstEinzeldruck::typ() const
+{
+    return rbMolkerei->isChecked() ? 2 : rbLieferant->isChecked() ? 3 : rbInfoEmpf->isChecked() ? 4 : 0;
+}
+
+void TfmLstEinzeldruck::setTyp(int t)
+{
+    const QScopedValueRollback guard(internal_, true);
+    rbMolkerei->setChecked(t == 2);
+    rbLieferant->setChecked(t == 3);
+    rbInfoEmpf->setChecked(t == 4);
+}
+
+void TfmLstEinzeldruck::Preselect(int listeID, int t)
+{
+    if (listeID > 0) {
+        const int i = cbListe->findData(listeID);
+        if (i >= 0)
+            cbListe->setCurrentIndex(i);
+        if (t > 0) {
+            setTyp(t);
+            levelChanged();
+            wpListe->SetRuntimeVisible(false);
+        }
+    }
+}
+
+void TfmLstEinzeldruck::listChanged()
+{
+    const int liste = cbListe->currentData().toInt();
+    if (memAusw.State() == dsBrowse)
+        memAusw.Edit();
+    memAusw.FieldByName("LISTE")->SetAsInteger(liste);
+    fb::Statement q(dmDB->db, Tr, QStringLiteral("select NAME, TXT, TYP, AUSW_EBENE from KV_LISTE where ID=:ID"));
+    q.param(QStringLiteral("ID")).setInteger(liste);
+    q.execute();
+    int listTyp = 0, ebene = 0;
+    if (q.next()) {
+        memAusw.FieldByName("NAME")->SetAsString(q.field(0).asString());
+        memAusw.FieldByName("TXT")->SetAsString(q.field(1).asString());
+        listTyp = q.field(2).asInteger();
+        ebene = q.field(3).asInteger();
+    }
+    q.close();
+    Tr.commitIfActive();
+    memAusw.FieldByName("AUSW_EBENE")->SetAsInteger(ebene);
+    key_ = liste > 0 ? dm_Liste::GetListeModule()->GetListenSchluessel(liste) : 0;
+    const dm_Liste::TListKeyInfo info = dm_Liste::ListKeyInfo(key_);
+    lDatum->setText(info.DateLabel);
+    lDatum->setVisible(info.ShowDate);
+    edDatum->setVisible(info.ShowDate);
+    lBis->setVisible(info.ShowEnd);
+    edBisDatum->setVisible(info.ShowEnd);
+    const QString name = memAusw.FieldByName("NAME")->AsString();
+    setWindowTitle(kv::Format(QStringLiteral("%s - %s -"), {QStringLiteral("Liste für Einzeldruck"), name}));
+    LListe->setText(kv::Format(QStringLiteral("%s - %s"), {name, memAusw.FieldByName("TXT")->AsString()}));
+    // only the levels the list allows (its own when it names none)
+    const int bits = ebene != 0 ? ebene : (listTyp > 0 ? (1 << listTyp) : 0);
+    rbMolkerei->setEnabled(bits & 4);
+    rbLieferant->setEnabled(bits & 8);
+    rbInfoEmpf->setEnabled(bits & 16);
+    if (typ() == 0 || !(bits & (1 << typ()))) {
+        setTyp(listTyp >= 2 && listTyp <= 4 ? listTyp : 0);
+        levelChanged();
+    }
+}
+
+void TfmLstEinzeldruck::levelChanged()
+{
+    const int t = typ();
+    if (memAusw.State() == dsBrowse)
+        memAusw.Edit();
+    memAusw.FieldByName("TYP")->SetAsInteger(t);
+    mAnschrift->clear();
+    lLieferant->setVisible(t == 3);
+    edLieferant->setVisible(t == 3);
+    memAusw.FieldByName("ADRESSE")->Clear();
+    if (t != 3)
+        memAusw.FieldByName("LIEF_MOLK")->Clear();
+    lAdresse->setText(t == 4 ? QStringLiteral("Infoempfänger") : QStringLiteral("Molkerei"));
+    const QScopedValueRollback guard(internal_, true);
+    edAdresse->clear();
+    edAdresse->addItem(QString(), 0);
+    fb::Statement q(dmDB->db, Tr,
+                    QStringLiteral("select C.ID, C.NUMMER, B.KURZ from %1 C join KV_ADRESSE B on B.ID=C.ID where C.NUMMER>0 order by C.NUMMER")
+                        .arg(t == 4 ? QStringLiteral("KV_INFOEMPF") : QStringLiteral("KV_MOLKEREI")));
+    q.execute();
+    while (q.next())
+        edAdresse->addItem(kvTools::NummerText(q.field(1).asInteger(), t == 4 ? 2 : 0) + QStringLiteral(" - ") + q.field(2).asString(),
+                           q.field(0).asInteger());
+    q.close();
+    Tr.commitIfActive();
+    edLieferant->clear();
+}
+
+void TfmLstEinzeldruck::addressChanged()
+{
+    if (internal_)
+        return;
+    const int id = edAdresse->currentData().toInt();
+    const int t = typ();
+    if (memAusw.State() == dsBrowse)
+        memAusw.Edit();
+    mAnschrift->clear();
+    if (id <= 0) {
+        memAusw.FieldByName("ADRESSE")->Clear();
+        return;
+    }
+    memAusw.FieldByName("ADRESSE")->SetAsInteger(id);
+    fb::Statement q(dmDB->db, Tr,
+                    QStringLiteral("select NUMMER as ADRESSE_NR from %1 where ID=:ID").arg(t == 4 ? QStringLiteral("KV_INFOEMPF") : QStringLiteral("KV_MOLKEREI")));
+    q.param(QStringLiteral("ID")).setInteger(id);
+    memAusw.FieldByName("ADRESSE_NR")->SetAsInteger(q.scalar().toInt());
+    q.close();
+    QStringList lines;
+    if (t != 3)
+        kvTools::LoadAdressBlock(Tr, id, t == 4 ? 2 : 0, lines);
+    mAnschrift->setPlainText(lines.join(QLatin1Char('\n')));
+    if (t == 3) {
+        // the supplier search is limited to the dairy
+        const QScopedValueRollback guard(internal_, true);
+        memAusw.FieldByName("LIEF_MOLK")->Clear();
+        edLieferant->clear();
+        edLieferant->addItem(QString(), 0);
+        fb::Statement s(dmDB->db, Tr, QStringLiteral("select ID, NUMMER from KV_LIEF_MOLK where MOLKEREI=:M order by NUMMER"));
+        s.param(QStringLiteral("M")).setInteger(id);
+        s.execute();
+        while (s.next())
+            edLieferant->addItem(kvTools::NummerText(s.field(1).asInteger(), 1), s.field(0).asInteger());
+    }
+    Tr.commitIfActive();
+}
+
+void TfmLstEinzeldruck::supplierChanged()
+{
+    if (internal_)
+        return;
+    const int id = edLieferant->currentData().toInt();
+    if (memAusw.State() == dsBrowse)
+        memAusw.Edit();
+    if (id <= 0) {
+        memAusw.FieldByName("LIEF_MOLK")->Clear();
+        return;
+    }
+    memAusw.FieldByName("LIEF_MOLK")->SetAsInteger(id);
+    QStringList lines;
+    kvTools::LoadAdressBlock(Tr, id, 1, lines);
+    mAnschrift->setPlainText(lines.join(QLatin1Char('\n')));
+    Tr.commitIfActive();
+}
+
+void TfmLstEinzeldruck::leaveAdresse(bool &allow)
+{
+    fm_LstEinzeldruck::TSelection s;
+    s.Key = key_;
+    s.Typ = typ();
+    s.Adresse = memAusw.FieldByName("ADRESSE")->AsInteger();
+    s.LiefMolk = memAusw.FieldByName("LIEF_MOLK")->AsInteger();
+    s.VDatum = memAusw.FieldByName("VDATUM")->AsDate();
+    s.BDatum = memAusw.FieldByName("BDATUM")->AsDate();
+    const QString msg = fm_LstEinzeldruck::CheckAdresse(s);
+    hvsWizard::CheckPage(msg.isEmpty(), allow, msg, edAdresse);
+    if (!allow)
+        return;
+    const QString nr = kvTools::NummerText(memAusw.FieldByName("ADRESSE_NR")->AsInteger(), s.Typ == 4 ? 2 : 0);
+    const bool withSupplier = s.Typ == 3 && s.LiefMolk > 0;
+    fb::Statement q(dmDB->db, Tr, QStringLiteral("select FAX, EMAIL, NUMMER_S from KVP_I_ADRESSE(:ID, :L)"));
+    q.param(QStringLiteral("ID")).setInteger(withSupplier ? s.LiefMolk : s.Adresse);
+    q.param(QStringLiteral("L")).setInteger(withSupplier ? 1 : 0);
+    q.execute();
+    QString fax, email, supplier;
+    if (q.next()) {
+        fax = q.field(0).asString();
+        email = q.field(1).asString();
+        supplier = q.field(2).asString();
+    }
+    q.close();
+    Tr.commitIfActive();
+    memAusw.FieldByName("FAX")->SetAsString(fax);
+    memAusw.FieldByName("EMAIL")->SetAsString(email);
+    if (withSupplier) {
+        lWerAdresse->setText(kv::Format(QStringLiteral("%s: %s/%s"), {QStringLiteral("Lieferant"), nr, supplier}));
+        BaseName = kv::Format(QStringLiteral("%s_%s"), {nr, supplier});
+    } else {
+        lWerAdresse->setText(kv::Format(QStringLiteral("%s: %s"), {lAdresse->text(), nr}));
+        BaseName = nr;
+    }
+    BaseName = kv::Format(QStringLiteral("%s_%s"), {memAusw.FieldByName("NAME")->AsString(), BaseName});
+    btnFax->setEnabled(kvTools::HasText(fax));
+    btnEMail->setEnabled(kvTools::IsEmail(email));
+}
+
+void TfmLstEinzeldruck::Print(int versand, bool design)
+{
+    wpDruck->SetEnableBack(false);
+    busy_ = true;
+    btnFax->setEnabled(false);
+    btnEMail->setEnabled(false);
+    auto restore = qScopeGuard([this] {
+        wpDruck->SetEnableBack(true);
+        busy_ = false;
+        btnFax->setEnabled(kvTools::HasText(memAusw.FieldByName("FAX")->AsString()));
+        btnEMail->setEnabled(kvTools::IsEmail(memAusw.FieldByName("EMAIL")->AsString()));
+    });
+    if (memAusw.State() != dsBrowse)
+        memAusw.Post();
+    fm_LstEinzeldruck::TSelection s;
+    s.Key = key_;
+    s.Typ = typ();
+    s.Adresse = memAusw.FieldByName("ADRESSE")->AsInteger();
+    s.LiefMolk = memAusw.FieldByName("LIEF_MOLK")->AsInteger();
+    s.VDatum = memAusw.FieldByName("VDATUM")->AsDate();
+    s.BDatum = memAusw.FieldByName("BDATUM")->AsDate();
+    TPrParameter p = fm_LstEinzeldruck::BuildParameter(s, memAusw.FieldByName("LISTE")->AsInteger(), versand, design);
+    p.David.EMail = memAusw.FieldByName("EMAIL")->AsString();
+    p.David.Fax = memAusw.FieldByName("FAX")->AsString();
+    p.David.Name = kv::Format(QStringLiteral("%s_%s"), {BaseName, QTime::currentTime().toString(QStringLiteral("hhmmss"))});
+    try {
+        dm_Liste::CallPrintRoutine(dm_Liste::ListKeyInfo(key_).Routine, p);
+    } catch (const kv::EAbort &) {
+        return; // cancelled dialog or an empty list the laboratory suppresses
+    }
+    if (versand != 1)
+        kvMessages::ShowInfo(QStringLiteral("Liste wurde bereitgestellt."));
+}

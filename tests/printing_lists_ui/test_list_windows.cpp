@@ -1,0 +1,364 @@
+// The list windows off screen on a real database: list administration with its name and new-list
+// dialogs, single print with its page checks and dispatch name, collective print with its row
+// select, error page and print routines.
+#include "printing_lists/lists_fixture.h"
+
+#include "database/product/kvListe.h"
+#include "foundation/kvWindowMessages.h"
+#include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_gui_test.h"
+#include "printing/lists/ui/dm_Liste_ui.h"
+#include "printing/lists/ui/fm_ErfListe.h"
+#include "printing/lists/ui/fm_ErfListeNeu.h"
+#include "printing/lists/ui/fm_LstEinzeldruck.h"
+#include "printing/lists/ui/fm_LstSammeldruck.h"
+#include "printing/lists/ui/fm_NeueListe.h"
+#include "foundation/ui/hvsWizard.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTreeWidget>
+
+using namespace liststest;
+using namespace kvguitest;
+
+namespace {
+
+void shot(QWidget &w, const QString &name)
+{
+    if (const QString dir = qEnvironmentVariable("KV_UI_SHOTS"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        w.grab().save(QDir(dir).filePath(name + ".png"));
+    }
+}
+
+TEST(SammeldruckSql, RowSelectAsBuilt)
+{
+    EXPECT_EQ(fm_LstSammeldruck::SDruckSQL(2, {6, 13}, 0, false),
+              "select A.LISTE, D.NAME, C.ID, C.NUMMER, B.FAX, B.email from KV_LISTE_SDRUCK A left join KV_ADRESSE B on "
+              "A.ADRESSE=B.ID left join KV_MOLKEREI C on A.ADRESSE=C.ID left join KV_LISTE D on A.LISTE=D.ID where "
+              "(A.LISTE in (6,13)) and EXISTS(select E.ID from KV_MOLKEREI E where A.ADRESSE=E.ID) order by C.NUMMER, D.Name");
+    EXPECT_EQ(fm_LstSammeldruck::SDruckSQL(4, {18}, 2200, true),
+              "select A.LISTE, D.NAME, C.ID, C.NUMMER, B.FAX, B.email from KV_LISTE_SDRUCK A left join KV_ADRESSE B on "
+              "A.ADRESSE=B.ID left join KV_INFOEMPF C on A.ADRESSE=C.ID left join KV_LISTE D on A.LISTE=D.ID where "
+              "(A.LISTE in (18)) and A.ADRESSE=2200 order by D.Name, C.Nummer");
+}
+
+TEST(EinzeldruckChecks, AddressPageAndPrintRequest)
+{
+    const QDate jan(2026, 1, 1), feb(2026, 2, 1);
+    struct {
+        int key, typ, adresse, lief;
+        QDate von, bis;
+        const char *message;
+    } cases[] = {
+        {17, 2, 0, 0, {}, {}, ""},
+        {14, 2, 0, 0, jan, {}, ""},
+        {6, 2, 0, 0, jan, {}, "Eingabe Molkerei fehlt."},
+        {18, 4, 0, 0, jan, {}, "Eingabe Infoempfänger fehlt."},
+        {3, 3, 2012, 0, jan, {}, "Eingabe Lieferant fehlt."},
+        {6, 2, 2012, 0, {}, {}, "Eingabe Monat fehlt."},
+        {4, 2, 2012, 0, {}, {}, "Eingabe U-Datum fehlt."},
+        {2, 3, 2012, 3100, feb, jan, "Auswahl Zeitraum ist ungültig."},
+        {2, 3, 2012, 3100, jan, feb, ""},
+    };
+    for (const auto &c : cases) {
+        fm_LstEinzeldruck::TSelection s{c.key, c.typ, c.adresse, c.lief, c.von, c.bis};
+        EXPECT_EQ(fm_LstEinzeldruck::CheckAdresse(s), QString::fromUtf8(c.message)) << c.key << " " << c.typ;
+    }
+    fm_LstEinzeldruck::TSelection s17{17, 2, 0, 0, {}, {}};
+    EXPECT_EQ(fm_LstEinzeldruck::BuildParameter(s17, 17, 1, false).Adresse, 0);
+    fm_LstEinzeldruck::TSelection s14{14, 2, 0, 0, jan, {}};
+    const TPrParameter p14 = fm_LstEinzeldruck::BuildParameter(s14, 14, 4, false);
+    EXPECT_EQ(p14.Adresse, 1);
+    EXPECT_TRUE(p14.Elektronisch);
+    EXPECT_EQ(p14.BisDatum, jan);
+    fm_LstEinzeldruck::TSelection s3{3, 3, 2012, 0, jan, feb};
+    const TPrParameter p3 = fm_LstEinzeldruck::BuildParameter(s3, 3, 1, true);
+    EXPECT_EQ(p3.Typ, 2);
+    EXPECT_EQ(p3.AuswTyp, 3);
+    EXPECT_EQ(p3.Adresse, 2012);
+    EXPECT_TRUE(p3.AllowDesign);
+    EXPECT_EQ(p3.Ausgabe, 2);
+    EXPECT_TRUE(fm_LstEinzeldruck::BuildParameter({1, 3, 2012, 3100, jan, {}}, 1, 1, false).AllePositionen);
+}
+
+class ListWindows : public ListsTest {
+protected:
+    void SetUp() override
+    {
+        ListsTest::SetUp();
+        if (!fb_)
+            return;
+        const char *rows[] = {
+            "insert into KV_ADRESSE(ID,KURZ,NAME1,ORT,FAX,EMAIL,JOB) values(2012,'Nordmilch Ost','Nordmilch eG','Husum','04841 1','ost@nordmilch.de',0)",
+            "insert into KV_MOLKEREI(ID,NUMMER,AKTIV,JOB) values(2012,12,1,0)",
+            "insert into KV_ADRESSE(ID,KURZ,NAME1,ORT,JOB) values(2013,'Nordmilch West','Nordmilch eG','Heide',0)",
+            "insert into KV_MOLKEREI(ID,NUMMER,AKTIV,JOB) values(2013,13,1,0)",
+            "insert into KV_ADRESSE(ID,KURZ,NAME1,ORT,FAX,JOB) values(2100,'Ahrens','Hof Ahrens','Bredstedt','04671 9',0)",
+            "insert into KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) values(2100,'2020-01-01',2012,0)",
+            "insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,AKTIV,ANMELDUNG,JOB) values(3100,2012,2100,42,1,'2020-01-01',0)",
+            "update KV_LISTE set SDRUCK=3 where ID in (6, 13, 41)",
+            "insert into KV_LISTE_SDRUCK(ID,ADRESSE,LISTE,STATUS,JOB) values(1,2012,6,1,0)",
+            "insert into KV_LISTE_SDRUCK(ID,ADRESSE,LISTE,STATUS,JOB) values(2,2012,13,1,0)",
+            "insert into KV_LISTE_SDRUCK(ID,ADRESSE,LISTE,STATUS,JOB) values(3,2013,6,1,0)",
+            "insert into KV_LISTE_SDRUCK(ID,ADRESSE,LISTE,STATUS,JOB) values(4,2013,41,1,0)",
+        };
+        for (const char *sql : rows)
+            exec(QString::fromUtf8(sql));
+        dm_Liste::RegisterPrintRoutine(dm_Liste::TPrintRoutine::PrintLieferanten, [this](const TPrParameter &p) {
+            if (failList_ == p.Liste && failAdresse_ == p.Adresse)
+                throw kv::Exception("Druckmodul gestört");
+            if (emptyList_ == p.Liste)
+                throw kv::EAbort();
+            calls_ << QString("%1/%2/%3/%4").arg(p.Liste).arg(p.Adresse).arg(p.Ausgabe).arg(p.David.Versand);
+            names_ << p.David.Name;
+        });
+        dm_Liste::RegisterPrintRoutine(dm_Liste::TPrintRoutine::PrintLieferant, [this](const TPrParameter &p) {
+            calls_ << QString("L%1/%2/%3/%4").arg(p.Liste).arg(p.Adresse).arg(p.Typ).arg(p.David.Versand);
+            names_ << p.David.Name;
+        });
+    }
+    void TearDown() override
+    {
+        dm_Liste::UnregisterPrintRoutines();
+        ListsTest::TearDown();
+    }
+    QStringList calls_, names_;
+    int failList_ = 0, failAdresse_ = 0, emptyList_ = 0;
+};
+
+TEST_P(ListWindows, CollectiveRunRoutesRowsAndReportsMissingFax)
+{
+    kv::fb::Transaction t(dm().db);
+    EXPECT_EQ(fm_LstSammeldruck::SubscribedLists(t, 2, 0).size(), 3);
+    EXPECT_EQ(fm_LstSammeldruck::SubscribedLists(t, 2, 2013), (QList<int>{6, 41}));
+    // fax: dairy 13 has no number; key 41 goes where single print sends it
+    fm_LstSammeldruck::TRunResult r = fm_LstSammeldruck::Run(t, 2, QDate(2026, 1, 1), {6, 13, 41}, 0, false, 4);
+    EXPECT_EQ(calls_, (QStringList{"6/2012/3/4", "13/2012/3/4"}));
+    EXPECT_EQ(r.Fehler, (QStringList{"Molkerei: 0013 / Liste: MMA001 (Angabe Fax-Nr. fehlt)",
+                                     "Molkerei: 0013 / Liste: MMS002 (Angabe Fax-Nr. fehlt)"}));
+    EXPECT_TRUE(names_[0].startsWith("MMA001_0012_"));
+    // paper, sorted by list: every dairy of the first list first; an empty list skips only itself
+    calls_.clear();
+    emptyList_ = 13;
+    r = fm_LstSammeldruck::Run(t, 2, QDate(2026, 1, 1), {6, 13, 41}, 0, true, 1);
+    EXPECT_EQ(calls_, (QStringList{"6/2012/3/1", "6/2013/3/1", "41/2013/3/1"}));
+    EXPECT_TRUE(r.Fehler.isEmpty());
+    // a failing module ends the run and names what was already sent
+    calls_.clear();
+    emptyList_ = 0;
+    failList_ = 6;
+    failAdresse_ = 2013;
+    r = fm_LstSammeldruck::Run(t, 2, QDate(2026, 1, 1), {6, 13, 41}, 0, true, 1);
+    EXPECT_TRUE(r.Failed);
+    EXPECT_EQ(r.Fehler, (QStringList{"Molkerei: 0013 / Liste: MMA001 (Druckmodul gestört)", "", "bereits bereitgestellt:",
+                                     "Molkerei: 0012 / Liste: MMA001"}));
+}
+
+TEST_P(ListWindows, CollectivePrintWindowShowsTheErrorPage)
+{
+    TfmLstSammeldruck f;
+    f.SetLevel(2);
+    f.show();
+    EXPECT_FALSE(f.wpAuswEben->RuntimeVisible());
+    EXPECT_EQ(f.wzSammeldruck->ActivePage(), f.wpAdresse);
+    f.memAusw.FieldByName("MONAT")->SetAsDate(QDate(2026, 1, 1));
+    f.wzSammeldruck->BtnNext()->Button()->click();
+    ASSERT_EQ(f.wzSammeldruck->ActivePage(), f.wpListen);
+    ASSERT_EQ(f.lvListen->topLevelItemCount(), 3);
+    EXPECT_EQ(f.lvListen->topLevelItem(0)->text(0), "MMA001");
+    f.lvListen->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    shot(f, "Sammeldruck_Listen");
+    f.wzSammeldruck->BtnNext()->Button()->click();
+    ASSERT_EQ(f.wzSammeldruck->ActivePage(), f.wpDruck);
+    EXPECT_EQ(f.ChosenLists(), (QList<int>{6, 41}));
+    EXPECT_EQ(f.mListe->toPlainText().count('\n'), 1);
+    f.btnFax->click();
+    EXPECT_EQ(f.wzSammeldruck->ActivePage(), f.wpFehler);
+    EXPECT_TRUE(f.mFehler->toPlainText().contains("Molkerei: 0013 / Liste: MMA001 (Angabe Fax-Nr. fehlt)"));
+    EXPECT_EQ(calls_, QStringList{"6/2012/3/4"});
+    shot(f, "Sammeldruck_Fehler");
+}
+
+TEST_P(ListWindows, CollectivePrintWithoutSubscriptionsStays)
+{
+    exec("delete from KV_LISTE_SDRUCK");
+    TfmLstSammeldruck f;
+    f.SetLevel(4);
+    f.show();
+    f.memAusw.FieldByName("MONAT")->SetAsDate(QDate(2026, 1, 1));
+    BoxRecorder boxes;
+    f.wzSammeldruck->BtnNext()->Button()->click();
+    EXPECT_EQ(f.wzSammeldruck->ActivePage(), f.wpAdresse);
+    EXPECT_EQ(boxes.texts, QStringList{"Es wurde keine Liste für den Sammeldruck angemeldet!"});
+}
+
+TEST_P(ListWindows, SinglePrintOfASupplierFaxGetsItsDispatchName)
+{
+    TfmLstEinzeldruck f;
+    f.Preselect(3, 3);
+    f.show();
+    EXPECT_EQ(f.wzAuswahl->ActivePage(), f.wpAdresse);
+    EXPECT_EQ(f.Key(), 3);
+    EXPECT_TRUE(f.edLieferant->isVisible());
+    EXPECT_TRUE(f.edBisDatum->isVisible());
+    f.edAdresse->setCurrentIndex(f.edAdresse->findData(2012));
+    // without supplier the page stays
+    f.memAusw.FieldByName("VDATUM")->SetAsDate(QDate(2026, 1, 1));
+    {
+        BoxRecorder boxes;
+        f.wzAuswahl->BtnNext()->Button()->click();
+        EXPECT_EQ(boxes.texts, QStringList{"Eingabe Lieferant fehlt."});
+    }
+    EXPECT_EQ(f.wzAuswahl->ActivePage(), f.wpAdresse);
+    f.edLieferant->setCurrentIndex(f.edLieferant->findData(3100));
+    f.wzAuswahl->BtnNext()->Button()->click();
+    ASSERT_EQ(f.wzAuswahl->ActivePage(), f.wpDruck);
+    EXPECT_TRUE(f.BaseName.startsWith("LB003_0012_")) << f.BaseName.toStdString();
+    EXPECT_TRUE(f.lWerAdresse->text().startsWith("Lieferant: 0012/"));
+    EXPECT_TRUE(f.btnFax->isEnabled());
+    EXPECT_FALSE(f.btnEMail->isEnabled());
+    shot(f, "Einzeldruck_Druck");
+    f.btnFax->click();
+    EXPECT_EQ(calls_, QStringList{"L3/3100/3/4"});
+    EXPECT_TRUE(names_[0].startsWith(f.BaseName + "_"));
+    EXPECT_EQ(boxes_.shown, QStringList{"I: Liste wurde bereitgestellt."});
+}
+
+TEST_P(ListWindows, SinglePrintOfMasterDataNeedsNoAddress)
+{
+    dm_Liste::RegisterPrintRoutine(dm_Liste::TPrintRoutine::PrintStammdaten, [this](const TPrParameter &p) {
+        calls_ << QString("S%1/%2").arg(p.Liste).arg(p.Adresse);
+    });
+    exec("update KV_LISTE set TYP=2 where ID=17");
+    TfmLstEinzeldruck f;
+    f.Preselect(17, 0);
+    f.show();
+    EXPECT_EQ(f.wzAuswahl->ActivePage(), f.wpListe);
+    f.wzAuswahl->BtnNext()->Button()->click();
+    ASSERT_EQ(f.wzAuswahl->ActivePage(), f.wpAdresse);
+    EXPECT_FALSE(f.edDatum->isVisible());
+    f.wzAuswahl->BtnNext()->Button()->click();
+    ASSERT_EQ(f.wzAuswahl->ActivePage(), f.wpDruck);
+    f.btnDruck->click();
+    EXPECT_EQ(calls_, QStringList{"S17/0"});
+    EXPECT_TRUE(boxes_.shown.isEmpty());
+}
+
+TEST_P(ListWindows, ListAdministrationCopiesDeletesAndRestores)
+{
+    TfmErfListe f;
+    f.show();
+    EXPECT_EQ(f.Kind(), 2);
+    EXPECT_FALSE(f.btnNeu->isEnabled());
+    ASSERT_TRUE(f.Locate(6));
+    EXPECT_FALSE(f.btnLoeschen->isEnabled());
+    EXPECT_TRUE(f.btnVorgabe->isEnabled());
+    // a copy under a name with an apostrophe
+    OnNextModal([](QWidget *w) {
+        auto *d = qobject_cast<TfmErfListeNeu *>(w);
+        d->mem.FieldByName("NAME")->SetAsString("O'Neil");
+        Click(d, "OK");
+    });
+    f.CopyList();
+    const int copy = f.qListe.FieldByName("ID")->AsInteger();
+    EXPECT_GT(copy, 1000);
+    EXPECT_EQ(f.qListe.FieldByName("NAME")->AsString(), "O'Neil");
+    EXPECT_TRUE(f.Editing());
+    EXPECT_FALSE(f.grid->isEnabled());
+    f.Apply();
+    EXPECT_FALSE(f.Editing());
+    EXPECT_EQ(scalar(QString("select GUID from KV_LISTE where ID=%1").arg(copy)), scalar("select GUID from KV_LISTE where ID=6"));
+    EXPECT_EQ(dm_Liste::GetListeModule()->GetListenSchluessel(copy), 6);
+    EXPECT_TRUE(f.btnLoeschen->isEnabled());
+    EXPECT_FALSE(f.btnVorgabe->isEnabled());
+    shot(f, "Listenverwaltung");
+    // the same name again moves to the existing list
+    f.Locate(6);
+    OnNextModal([](QWidget *w) {
+        auto *d = qobject_cast<TfmErfListeNeu *>(w);
+        d->mem.FieldByName("NAME")->SetAsString("O'Neil");
+        Click(d, "OK");
+    });
+    f.CopyList();
+    EXPECT_EQ(f.qListe.FieldByName("ID")->AsInteger(), copy);
+    EXPECT_EQ(scalar("select count(*) from KV_LISTE where NAME='O''Neil'").toInt(), 1);
+    // delete after the question
+    {
+        BoxRecorder boxes("&Ja");
+        f.DeleteList();
+        EXPECT_EQ(boxes.texts, QStringList{"Listen wirklich löschen?"});
+    }
+    EXPECT_EQ(scalar(QString("select count(*) from KV_LISTE where ID=%1").arg(copy)).toInt(), 0);
+    // the paper tab
+    f.tcFilter->setCurrentIndex(2);
+    EXPECT_EQ(f.Kind(), 1);
+    EXPECT_TRUE(f.btnNeu->isEnabled());
+    EXPECT_FALSE(f.btnVorgabe->isVisible());
+    EXPECT_FALSE(f.gbEbene->isVisible());
+}
+
+TEST_P(ListWindows, NewListDialogCopiesLayoutAndFamily)
+{
+    ThvsPrint layout;
+    textLayout(layout, {"Tour"});
+    const int standard = kvListe::ProgramLists[0].Liste;
+    storeLayout(standard, layout);
+    OnNextModal([](QWidget *w) {
+        auto *d = qobject_cast<TfmNeueListe *>(w);
+        d->mem.FieldByName("NAME")->SetAsString("T9");
+        d->mem.FieldByName("TXT")->SetAsString("meine Tour");
+        Click(d, "OK");
+    });
+    const int id = fm_NeueListe::Execute(1, standard);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(scalar(QString("select GUID from KV_LISTE where ID=%1").arg(id)),
+              scalar(QString("select GUID from KV_LISTE where ID=%1").arg(standard)));
+    ThvsPrint p;
+    dm_Liste::GetListeModule()->LoadReport(p, id, false);
+    EXPECT_EQ(p.Page.Content.Count(), 1);
+    // the program-list menu offers it
+    QMenu menu;
+    QAction choose, neu("Neue Liste");
+    EXPECT_EQ(dm_Liste_ui::FillProgramListMenu(menu, 1, &choose, &neu), standard);
+    bool found = false;
+    for (QAction *a : menu.actions())
+        found = found || a->data().toInt() == id;
+    EXPECT_TRUE(found);
+    EXPECT_EQ(menu.actions().last(), &neu);
+    // a taken number keeps the dialog open with its message
+    OnNextModal([this](QWidget *w) {
+        auto *d = qobject_cast<TfmNeueListe *>(w);
+        d->mem.FieldByName("NAME")->SetAsString("T9");
+        BoxRecorder boxes;
+        Click(d, "OK");
+        EXPECT_TRUE(d->isVisible());
+        Click(d, "Abbrechen");
+    });
+    EXPECT_EQ(fm_NeueListe::Execute(1, standard), 0);
+}
+
+TEST_P(ListWindows, EntryRoutinesAreRegistered)
+{
+    kvWindowMessages::UnregisterAll();
+    dm_Liste_ui::RegisterEntries();
+    using kvWindowMessages::TEntry;
+    for (TEntry e : {TEntry::LstEinzeldruck, TEntry::LstSammeldruck, TEntry::ErfListe, TEntry::FreeListeModule})
+        EXPECT_TRUE(kvWindowMessages::IsRegistered(e));
+    EXPECT_TRUE(bool(dm_Liste::Hooks().PrinterDialog));
+    dm_Liste::GetListeModule();
+    kvWindowMessages::Call(TEntry::FreeListeModule);
+    kvWindowMessages::UnregisterAll();
+}
+
+INSTANTIATE_TEST_SUITE_P(Embedded, ListWindows, ::testing::Values(::kvtest::FbMode::Embedded), ::kvtest::fbModeName);
+
+} // namespace
