@@ -44,7 +44,7 @@ const std::map<QString, std::set<QString>> kDirect = {
     {"printing", {"database/dm", "platform/report"}},
     {"printing/ui", {"printing", "database/dm/ui"}},
     {"printing/lists", {"printing"}},
-    {"printing/lists/ui", {"printing/lists", "database/dm/ui"}},
+    {"printing/lists/ui", {"printing/lists", "printing/ui"}},
     {"shell", {"lab", "interchange", "printing"}},
     {"shell/ui", {"shell", "lab/ui", "printing/ui"}},
     {"shell/settings", {"database/dm"}},

@@ -5,6 +5,7 @@
 #include "printing/lists/ui/fm_ErfListe.h"
 #include "printing/lists/ui/fm_LstEinzeldruck.h"
 #include "printing/lists/ui/fm_LstSammeldruck.h"
+#include "printing/ui/hvsPrintEdit.h"
 
 #include <QAction>
 #include <QMenu>
@@ -42,6 +43,8 @@ void InstallPrinterDialog()
         QPrintDialog dialog(&printer);
         return dialog.exec() == QDialog::Accepted;
     };
+    dm_Liste::Hooks().Preview = [](ThvsPrint &layout, QPrinter &) { hvsPrintEdit::Preview(layout); };
+    dm_Liste::Hooks().Editor = [](ThvsPrint &layout) { return hvsPrintEdit::ShowEditor(layout); };
 }
 
 void RegisterEntries()
