@@ -4,6 +4,7 @@
 #include "lab/files/kvAD_MSC_BSC.h"
 #include "lab/samples/dm_Probe.h"
 #include "platform/core/kv_error.h"
+#include "platform/core/kv_fixed.h"
 #include "platform/core/kv_progress.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
