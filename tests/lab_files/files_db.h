@@ -56,6 +56,13 @@ protected:
         return lm;
     }
 
+    // A stored barcode row of eight digits; its ID.
+    int barcode(const QString &eight)
+    {
+        exec(QStringLiteral("insert into KV_BARCODE(ID,NUMMER,STATUS,JOB) values(gen_id(KV_BARCODE,1),'%1',1,0)").arg(eight));
+        return scalar(QStringLiteral("select ID from KV_BARCODE where NUMMER='%1'").arg(eight)).toInt();
+    }
+
     QString in() const { return tmp_.file(QStringLiteral("in")); }
     QString archive() const { return tmp_.file(QStringLiteral("archiv")); }
     QString write(const QString &name, const QByteArray &bytes)

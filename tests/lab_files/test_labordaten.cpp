@@ -78,9 +78,9 @@ protected:
             exec(QStringLiteral("insert into KV_PUEBERN_ART(ID,PUEBERN,ART,AKTIV,JOB) values(%1,9001,%2,1,0)").arg(9100 + k).arg(k));
     }
     // A tour sample with the barcode, sampled the day before kUDay; its ID.
-    int tourSample(int lm, const QByteArray &barcode, int status = 1)
+    int tourSample(int lm, const QByteArray &code, int status = 1)
     {
-        const int bc = scalar(QStringLiteral("select ID from KVP_FIND_APPEND_BARCODE('%1', 0)").arg(QString::fromLatin1(barcode))).toInt();
+        const int bc = barcode(QString::fromLatin1(code));
         const int tw = gen("KV_TWAGEN");
         exec(QStringLiteral("insert into KV_TWAGEN(ID,BATCH_TW,JOB) values(%1,'TW',0)").arg(tw));
         const int tour = gen("KV_TOUR");
@@ -236,7 +236,7 @@ TEST_P(Labordaten, ValuesGoToTheMatchedTourSample)
     exec(QStringLiteral("insert into KV_BATCHPROBE(ID,BATCHLAB,STATUS,JOB) values(%1,%2,0,0)").arg(otherBp).arg(otherBl));
     exec(QStringLiteral("insert into KV_PROBE_AWERTE(ID,PROBE,ART,WERT,BATCHPROBE,JOB) values(gen_id(KV_PROBE_AWERTE,1),%1,1,3.0,%2,0)").arg(p3).arg(otherBp));
     const QByteArray file = labHeader1(QByteArray(), ddmmyy(kUDay)) +
-                            sample(1, "80000001", {{"#01", "4,1"}, {"#02", "3,4"}, {"#05", "250"}, {"#03", "4,8"}}) +
+                            sample(1, "80000001", {{"#01", "4,1"}, {"#02", "3,4"}, {"#06", "250"}, {"#03", "4,8"}}) +
                             sample(2, "80000002", {{"#01", "4,2"}}) + sample(3, "80000003", {{"#01", "4,3"}}) +
                             sample(4, "80000004", {{"#01", "4,4"}}) + sample(5, "80000099", {{"#0D", "0"}});
     write(QStringLiteral("l.dat"), file);

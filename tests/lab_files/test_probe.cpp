@@ -209,7 +209,7 @@ TEST_P(Probe, SaveProbeTwiceLeavesOneValueRowPerKind)
     exec(QStringLiteral("insert into KV_TWAGEN(ID,BATCH_TW,JOB) values(%1,'TW',0)").arg(tw));
     const int tour = gen("KV_TOUR");
     exec(QStringLiteral("insert into KV_TOUR(ID,TWAGEN,TOUR,STATUS,MOLKEREI,JOB) values(%1,%2,1,0,%3,0)").arg(tour).arg(tw).arg(d));
-    const int bc = scalar(QStringLiteral("select ID from KVP_FIND_APPEND_BARCODE('12340000', 0)")).toInt();
+    const int bc = barcode(QStringLiteral("12340000"));
     const int bl = gen("KV_BATCHLAB");
     exec(QStringLiteral("insert into KV_BATCHLAB(ID,BATCH_LABOR,UDATUM,STATUS,JOB) values(%1,'B','2026-03-02',0,0)").arg(bl));
     const int bp = gen("KV_BATCHPROBE");

@@ -240,7 +240,7 @@ TEST_P(TankwagenImport, ADairyChangeStartsANewTour)
 TEST_P(TankwagenImport, ATankerFileAfterItsAnalyserFileLinksTheWaitingValues)
 {
     // an analyser batch with a fat value for barcode 60000001, examined the day after sampling
-    const int bc = scalar(QStringLiteral("select ID from KVP_FIND_APPEND_BARCODE('60000001', 1)")).toInt();
+    const int bc = barcode(QStringLiteral("60000001"));
     ASSERT_GT(bc, 0);
     const int bl = gen("KV_BATCHLAB");
     exec(QStringLiteral("insert into KV_BATCHLAB(ID,BATCH_LABOR,UDATUM,STATUS,JOB) values(%1,'L','%2',0,0)")
@@ -253,6 +253,7 @@ TEST_P(TankwagenImport, ATankerFileAfterItsAnalyserFileLinksTheWaitingValues)
     TdmTankwagen m(db(), 1, archive());
     ASSERT_TRUE(import(m, QStringLiteral("t.dat")));
     const int probe = scalar(QStringLiteral("select ID from KV_PROBE where BARCODE=%1").arg(bc)).toInt();
+    ASSERT_GT(probe, 0);
     EXPECT_EQ(scalar(QStringLiteral("select PROBE from KV_PROBE_AWERTE where BATCHPROBE=%1").arg(bp)).toInt(), probe);
 }
 

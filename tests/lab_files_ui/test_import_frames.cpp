@@ -5,6 +5,7 @@
 #include "database/product/kvTools.h"
 #include "database/product_db.h"
 #include "foundation/Hvs_ini.h"
+#include "foundation/kvException.h"
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/fm_Leer.h"
 #include "lab/files/ui/fr_DatenLabor.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -127,7 +129,7 @@ TEST_F(ImportFrames, TankerWizardImportsAndListsRefusedFiles)
     dlg.show();
     EXPECT_FALSE(fr->edMolkerei->isEnabled()); // "TWagen Molk" is off
     fr->cbTWagen->setFolder(tmp_.file(QStringLiteral("fehlt")));
-    fr->Wizard->ButtonClick(1);
+    EXPECT_THROW(fr->Wizard->ButtonClick(1), EkvExceptionEingabe);
     EXPECT_EQ(fr->Wizard->ActivePage(), fr->wpVerzTWagen); // the folder does not exist
     fr->cbTWagen->setFolder(folder());
     KeepPicture(&dlg, QStringLiteral("twagen_1_verzeichnis"));
@@ -176,8 +178,13 @@ TEST_F(ImportFrames, AnalyserWizardRefusesKindsNotTicked)
     fr->DoInit();
     dlg.resize(600, 440);
     dlg.show();
-    fr->Wizard->ButtonClick(1);
-    EXPECT_EQ(fr->Wizard->ActivePage(), fr->wpVerz); // no kind ticked
+    try {
+        fr->Wizard->ButtonClick(1);
+        ADD_FAILURE() << "no kind ticked, but the page changed";
+    } catch (const EkvExceptionEingabe &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Es wurde keine Labordatenart ausgewählt."));
+    }
+    EXPECT_EQ(fr->Wizard->ActivePage(), fr->wpVerz);
     fr->Arten[0]->setChecked(true);
     KeepPicture(&dlg, QStringLiteral("labor_1_arten"));
     fr->Wizard->ButtonClick(1);
