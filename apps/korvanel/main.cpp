@@ -5,6 +5,7 @@
 #include "shell/settings/ui/fm_Einstellungen.h"
 #include "shell/ui/fm_Passwort.h"
 #include "printing/lists/ui/dm_Liste_ui.h"
+#include "lab/files/ui/lab_files_ui.h"
 #include "shell/ui/kvProgram.h"
 
 int main(int argc, char **argv)
@@ -17,5 +18,6 @@ int main(int argc, char **argv)
     // routines with kvWindowMessages::Register here as they are built.
     kvRatingEntries::RegisterEntries();
     kvDBTools::RegisterEntries();
+    lab_files_ui::RegisterEntries();
     return kvProgram::Run();
 }

@@ -1,0 +1,409 @@
+#include "lab/files/dm_Labordaten.h"
+
+#include "lab/files/dm_Tankwagen.h"
+#include "lab/files/kvAD_MSC_BSC.h"
+#include "lab/samples/dm_Probe.h"
+#include "platform/core/kv_error.h"
+#include "platform/core/kv_fixed.h"
+#include "platform/core/kv_progress.h"
+#include "platform/fb/kv_fb_statement.h"
+#include "platform/fb/kv_fb_transaction.h"
+
+#include <QDir>
+#include <QFile>
+
+using kv::TDateTime;
+
+bool TLabRecord::HasField(int kind)
+{
+    return (kind >= 1 && kind <= 18) || kind == 30;
+}
+
+// ---- TCLabordaten ---------------------------------------------------------------------------
+
+TCLabordaten::TCLabordaten(TLabLookup &lookup, std::vector<TLabRecord> &records, bool noDate)
+    : lookup_(lookup), records_(records), noDate_(noDate)
+{
+}
+
+bool TCLabordaten::Erkennen(const QByteArray &, TLabLookup &)
+{
+    return false;
+}
+
+void TCLabordaten::Einlesen(const QByteArray &)
+{
+    barcodes_.clear();
+    records_.clear();
+    open_ = false;
+}
+
+bool TCLabordaten::IsDuplicateBarcode(int barcode) const
+{
+    return barcodes_.value(barcode) >= 2;
+}
+
+void TCLabordaten::FinishRecord()
+{
+    open_ = false;
+    TLabRecord &r = records_.back();
+    bool keep = false;
+    if (!r.BARCODE_Lab) {
+        for (int k : {1, 2, 3, 4, 8, 13, 18, 16, 5, 7, 10, 30})
+            keep = keep || r.Werte[size_t(k)].has_value();
+    } else if (const auto row = lookup_.FindBarcode(*r.BARCODE_Lab)) {
+        if (row->ID > 0) {
+            r.BARCODE = row->ID;
+            ++barcodes_[row->ID];
+        }
+        keep = row->Status == 1;
+    }
+    if (!keep)
+        records_.pop_back();
+}
+
+// ---- TdmLabordaten --------------------------------------------------------------------------
+
+TdmLabordaten::TdmLabordaten(kv::fb::Database &db, int job, const QString &archiveRoot)
+    : db_(db), tr_(std::make_unique<kv::fb::Transaction>(db)), probe_(std::make_unique<TdmProbe>(db)), job_(job),
+      archiveRoot_(archiveRoot)
+{
+    RegisterReader(TCAD_MSC_BSC::Class());
+}
+
+TdmLabordaten::~TdmLabordaten() = default;
+
+void TdmLabordaten::RegisterReader(const TLabordatenClass &cls)
+{
+    for (const auto &r : readers_)
+        if (r.Name == cls.Name)
+            throw kv::Exception(QStringLiteral("Labordatentyp schon registriert"));
+    readers_.push_back(cls);
+}
+
+void TdmLabordaten::SetProgress(kv::Progress *progress)
+{
+    progress_ = progress;
+    kv::fb::Statement q(db_, *tr_, QStringLiteral("select BATCHLAB_EINLESEN from KVP_I_LABOR_MOLK_EINST(1,0,0)"));
+    noDate_ = q.scalar().toInt() == 1;
+    q.close();
+    tr_->commitIfActive();
+}
+
+QString TdmLabordaten::ErrorText(int code)
+{
+    switch (code) {
+    case 1: return QStringLiteral("keine Labordatei");
+    case 2: return QStringLiteral("Labordaten schon übernommen");
+    case 3: return QStringLiteral("MSC-Datei");
+    case 4: return QStringLiteral("BSC-Datei");
+    case 5: return QStringLiteral("Harnstoff-Datei");
+    case 6: return QStringLiteral("ZZ-Datei");
+    case 7: return QStringLiteral("Fehler bei Übernahme");
+    case 8: return QStringLiteral("Analyseart der Labordatei konnte nicht festgestellt werden.");
+    default: return {};
+    }
+}
+
+QString TdmLabordaten::ErrorText() const
+{
+    return ErrorText(code_);
+}
+
+void TdmLabordaten::StartProgress(int total)
+{
+    if (progress_)
+        progress_->Start(total);
+}
+
+void TdmLabordaten::StepProgress()
+{
+    if (progress_) {
+        progress_->Step();
+        progress_->Cancelled();
+    }
+}
+
+QHash<QString, int> TdmLabordaten::CodeList()
+{
+    QHash<QString, int> codes;
+    kv::fb::Statement q(db_, *tr_, QStringLiteral("select ID, SCANCODE from KV_SCHL_PWERT where SCAN>0 and SCANCODE>0"));
+    q.execute();
+    while (q.next()) {
+        const int id = q.field(0).asInteger();
+        const QString code = QStringLiteral("#") + QString::number(q.field(1).asInteger(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        codes.insert(code, id >= 1 && id <= 30 ? id : 0);
+    }
+    q.close();
+    return codes;
+}
+
+std::optional<TLabLookup::TBarcodeRow> TdmLabordaten::FindBarcode(const QString &text)
+{
+    kv::fb::Statement q(db_, *tr_, QStringLiteral("SELECT ID, NUMMER, STATUS, NEU FROM KVP_FIND_APPEND_BARCODE(:ANUMMER,:AJOB)"));
+    q.param(QStringLiteral("ANUMMER")).setString(text.left(10));
+    q.param(QStringLiteral("AJOB")).setInteger(job_);
+    q.execute();
+    std::optional<TBarcodeRow> row;
+    if (q.next())
+        row = TBarcodeRow{q.field(0).asInteger(), q.field(2).asInteger()};
+    q.close();
+    return row;
+}
+
+bool TdmLabordaten::ImportFile(const QString &folder, int requestedTypes, const QString &fileName)
+{
+    QFile f(QDir(folder).filePath(fileName));
+    if (!f.open(QIODevice::ReadOnly))
+        throw kv::Exception(QStringLiteral("Datei \"%1\" konnte nicht gelesen werden").arg(f.fileName()));
+    return ImportFile(f.readAll(), folder, requestedTypes, fileName);
+}
+
+bool TdmLabordaten::ImportFile(const QByteArray &data, const QString &folder, int requestedTypes, const QString &fileName)
+{
+    folder_ = folder;
+    fileName_ = fileName;
+    type_ = 0;
+    code_ = 0;
+    archived_.clear();
+    mLabDaten_.clear();
+    // One transaction per file: a refused or failed file leaves no row, barcodes included.
+    tr_->rollbackIfActive();
+    tr_->start();
+    try {
+        const TLabordatenClass *cls = nullptr;
+        for (const auto &r : readers_)
+            if (r.Erkennen(data, *this))
+                cls = &r;
+        if (!cls) {
+            code_ = 1;
+        } else {
+            auto reader = cls->Create(*this, mLabDaten_, noDate_);
+            reader->FileName = fileName;
+            if (auto *msc = dynamic_cast<TCAD_MSC_BSC *>(reader.get()))
+                msc->Cut = probe_->BatchLabBarcode;
+            reader->Einlesen(data);
+            type_ = reader->AnalysisType();
+            if (!((requestedTypes >> type_) & 1)) {
+                static const int codes[] = {8, 3, 4, 5, 6};
+                code_ = type_ >= 0 && type_ <= 4 ? codes[type_] : 8;
+            } else {
+                if (!mLabDaten_.empty() && !mLabDaten_.front().UDATUM)
+                    throw kv::Exception(QStringLiteral("Labordatei \"%1\" hat kein Untersuchungsdatum").arg(fileName));
+                int dairy = 0;
+                if (!MatchSamples(dairy, *reader))
+                    code_ = 2;
+                else if (!Import(dairy))
+                    code_ = 7;
+            }
+        }
+        if (code_ != 0)
+            tr_->rollbackIfActive();
+    } catch (...) {
+        tr_->rollbackIfActive();
+        throw;
+    }
+    if (code_ != 0)
+        Archivieren(QString());
+    const QString src = QDir(folder_).filePath(fileName_);
+    if (QFile::exists(src) && !QFile::remove(src))
+        throw kv::Exception(QStringLiteral("Datei \"%1\" konnte nicht gelöscht werden").arg(src));
+    return code_ == 0;
+}
+
+int TdmLabordaten::FindBatchProbe(int barcode, TDateTime udatum, int kind)
+{
+    kv::fb::Statement q(db_, *tr_, QStringLiteral("select i from KVP_FIND_BATCHPROBE(:BC, :UD, :ART)"));
+    q.param(QStringLiteral("BC")).setInteger(barcode);
+    q.param(QStringLiteral("UD")).setDate(udatum.date());
+    q.param(QStringLiteral("ART")).setInteger(kind);
+    return q.scalar().toInt();
+}
+
+bool TdmLabordaten::MatchSamples(int &dairy, const TCLabordaten &reader)
+{
+    dairy = 0;
+    int n = 0;
+    StartProgress(int(mLabDaten_.size()));
+    static const int keyKinds[] = {0, 1, 7, 10, 5};
+    const int c = type_ >= 1 && type_ <= 4 ? keyKinds[type_] : 0;
+    kv::fb::Statement q(
+        db_, *tr_,
+        QStringLiteral("SELECT A.ID, A.LIEF_MOLK, A.STATUS, C.MOLKEREI FROM KV_PROBE A left join KV_TOUR B on A.TOUR=B.ID "
+                       "left join KV_LIEF_MOLK C on A.LIEF_MOLK=C.ID WHERE (A.UERGEBNIS is null) and A.BARCODE=:BARCODE and "
+                       "(B.STATUS<3) and (A.PDATUM between :VPDATUM and :BPDATUM) order by A.PDATUM desc, A.ID desc"));
+    for (auto &r : mLabDaten_) {
+        if (r.BARCODE) {
+            const TDateTime ud = r.UDATUM.value_or(TDateTime());
+            TDateTime from;
+            if (r.PDATUM && !(ud < *r.PDATUM))
+                from = r.PDATUM->datePart();
+            else
+                from = ud.datePart().addDays(-probe_->DiffProbenahme);
+            q.param(QStringLiteral("BARCODE")).setInteger(*r.BARCODE);
+            q.param(QStringLiteral("VPDATUM")).setTDateTime(from);
+            q.param(QStringLiteral("BPDATUM")).setTDateTime(ud.datePart());
+            q.execute();
+            while (!r.PROBE && q.next()) {
+                if (q.field(2).asInteger() & 4) {
+                    r.STATUS = 2;
+                    continue;
+                }
+                if (!reader.IsDuplicateBarcode(*r.BARCODE))
+                    r.PROBE = q.field(0).asInteger();
+                if (q.field(1).asInteger() != 0 && dairy == 0) {
+                    ++n;
+                    if (n == 3)
+                        dairy = q.field(3).asInteger();
+                }
+            }
+            q.close();
+        }
+        StepProgress();
+    }
+    // already imported: looked for at the first three barcoded records
+    int counted = 0;
+    for (const auto &r : mLabDaten_) {
+        if (counted >= 3)
+            break;
+        if (r.BARCODE.value_or(0) > 0) {
+            ++counted;
+            if (FindBatchProbe(*r.BARCODE, r.UDATUM.value_or(TDateTime()), c) >= 2)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool TdmLabordaten::Import(int dairy)
+{
+    StartProgress(int(mLabDaten_.size()));
+    if (mLabDaten_.empty())
+        return false;
+    int batch = 0;
+    try {
+        QList<int> kinds;
+        {
+            kv::fb::Statement q(db_, *tr_,
+                                QStringLiteral("select ART from KVP_I_PUEBERN_ART(1, :M) %1")
+                                    .arg(dairy > 0 ? QStringLiteral("where AKTIV = 1") : QString()));
+            q.param(QStringLiteral("M")).setInteger(dairy);
+            q.execute();
+            while (q.next())
+                kinds << std::clamp(q.field(0).asInteger(), 0, 30);
+        }
+        {
+            kv::fb::Statement q(db_, *tr_,
+                                QStringLiteral("INSERT INTO KV_BATCHLAB(ID, BATCH_LABOR, UDATUM, STATUS, JOB) "
+                                               "VALUES(gen_id(KV_BATCHLAB,1), :BATCH_LABOR, :UDATUM, 0, :JOB) RETURNING ID"));
+            const QString b = fileName_.left(30);
+            if (b.isEmpty())
+                q.param(QStringLiteral("BATCH_LABOR")).setNull();
+            else
+                q.param(QStringLiteral("BATCH_LABOR")).setString(b);
+            q.param(QStringLiteral("UDATUM")).setDate(mLabDaten_.front().UDATUM.value_or(TDateTime()).date());
+            q.param(QStringLiteral("JOB")).setInteger(job_);
+            batch = q.scalar().toInt();
+        }
+        kv::fb::Statement qBatchProbe(db_, *tr_,
+                                      QStringLiteral("INSERT INTO KV_BATCHPROBE(ID, BATCHLAB, BARCODE, PNR_LAB, JOB, STATUS) "
+                                                     "VALUES(gen_id(KV_BATCHPROBE,1), :BATCHLAB, :BARCODE, :PNR_LAB, :JOB, :STATUS) RETURNING ID"));
+        for (const auto &r : mLabDaten_) {
+            qBatchProbe.param(QStringLiteral("BATCHLAB")).setInteger(batch);
+            qBatchProbe.param(QStringLiteral("STATUS")).setInteger(r.STATUS.value_or(0));
+            if (r.BARCODE)
+                qBatchProbe.param(QStringLiteral("BARCODE")).setInteger(*r.BARCODE);
+            else
+                qBatchProbe.param(QStringLiteral("BARCODE")).setNull();
+            if (r.PNR_LAB)
+                qBatchProbe.param(QStringLiteral("PNR_LAB")).setInteger(*r.PNR_LAB);
+            else
+                qBatchProbe.param(QStringLiteral("PNR_LAB")).setNull();
+            qBatchProbe.param(QStringLiteral("JOB")).setInteger(job_);
+            const int bp = qBatchProbe.scalar().toInt();
+            qBatchProbe.close();
+            const int sample = r.PROBE.value_or(0);
+            int written = 0;
+            for (int k : kinds)
+                if (TLabRecord::HasField(k) && r.Werte[size_t(k)]) {
+                    AddValue(sample, bp, k, *r.Werte[size_t(k)]);
+                    ++written;
+                }
+            if (written == 0 && FindBatchProbe(r.BARCODE.value_or(0), r.UDATUM.value_or(TDateTime()), 0) <= 1)
+                AddValue(sample, bp, 0, 0);
+            StepProgress();
+        }
+        {
+            kv::fb::Statement q(db_, *tr_, QStringLiteral("SELECT ANZ FROM KVP_TEST_BCODE_DOPP_BATCH(:BATCHLAB)"));
+            q.param(QStringLiteral("BATCHLAB")).setInteger(batch);
+            q.scalar();
+        }
+        tr_->commit();
+    } catch (...) {
+        tr_->rollbackIfActive();
+        throw;
+    }
+    Archivieren(QStringLiteral("ID_%1.Lab").arg(batch));
+    return true;
+}
+
+void TdmLabordaten::AddValue(int sample, int batchProbe, int kind, double value)
+{
+    int bkz = 1, bgr = 1;
+    if (kind == 0) {
+        bkz = 3;
+        bgr = 4;
+    }
+    int existing = 0;
+    bool withoutSample = sample <= 0;
+    if (sample > 0) {
+        kv::fb::Statement q(db_, *tr_, QStringLiteral("select first 1 ID, BATCHPROBE from KV_PROBE_AWERTE where PROBE=:P and ART=:A order by ID"));
+        q.param(QStringLiteral("P")).setInteger(sample);
+        q.param(QStringLiteral("A")).setInteger(kind);
+        q.execute();
+        if (q.next()) {
+            existing = q.field(0).asInteger();
+            // the sample holds this kind from another batch sample: a second value without sample
+            if (!q.field(1).isNull()) {
+                existing = 0;
+                withoutSample = true;
+            }
+        }
+        q.close();
+    }
+    const qint64 wert = kv::Fixed4::fromDouble(value).raw();
+    if (existing > 0) {
+        kv::fb::Statement q(db_, *tr_, QStringLiteral("update KV_PROBE_AWERTE set WERT=:WERT, BKZ=:BKZ, BGR=:BGR, BATCHPROBE=:BP, JOB=:JOB where ID=:ID"));
+        q.param(QStringLiteral("WERT")).setFixed(wert);
+        q.param(QStringLiteral("BKZ")).setInteger(bkz);
+        q.param(QStringLiteral("BGR")).setInteger(bgr);
+        q.param(QStringLiteral("BP")).setInteger(batchProbe);
+        q.param(QStringLiteral("JOB")).setInteger(job_);
+        q.param(QStringLiteral("ID")).setInteger(existing);
+        q.execute();
+        return;
+    }
+    kv::fb::Statement q(db_, *tr_,
+                        QStringLiteral("insert into KV_PROBE_AWERTE(ID, PROBE, ART, WERT, BKZ, BGR, BATCHPROBE, JOB) "
+                                       "values(gen_id(KV_PROBE_AWERTE,1), :PROBE, :ART, :WERT, :BKZ, :BGR, :BP, :JOB)"));
+    if (withoutSample)
+        q.param(QStringLiteral("PROBE")).setNull();
+    else
+        q.param(QStringLiteral("PROBE")).setInteger(sample);
+    q.param(QStringLiteral("ART")).setInteger(kind);
+    q.param(QStringLiteral("WERT")).setFixed(wert);
+    q.param(QStringLiteral("BKZ")).setInteger(bkz);
+    q.param(QStringLiteral("BGR")).setInteger(bgr);
+    q.param(QStringLiteral("BP")).setInteger(batchProbe);
+    q.param(QStringLiteral("JOB")).setInteger(job_);
+    q.execute();
+}
+
+void TdmLabordaten::Archivieren(const QString &name)
+{
+    static const char *const folders[] = {"Fremd", "MSC", "BSC", "Harnst", "ZZ"};
+    const QString typeFolder = QLatin1String(type_ >= 1 && type_ <= 4 ? folders[type_] : folders[0]);
+    const QString folder = QDir(QDir(QDir(archiveRoot_).filePath(QStringLiteral("Labor"))).filePath(typeFolder))
+                               .filePath(Today().toString(QStringLiteral("yyyy_MM_dd")));
+    archived_ << dm_Tankwagen::ArchiveCopy(QDir(folder_).filePath(fileName_), folder, name.isEmpty() ? fileName_ : name);
+}

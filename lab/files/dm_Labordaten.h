@@ -1,0 +1,138 @@
+#pragma once
+// Analyser result files: the sample records the readers produce, the reader base class with its
+// two lookups behind an interface (so readers run without a database), and the import module that
+// matches the records to tour samples and writes a laboratory batch with its values.
+#include "platform/core/kv_datetime.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kv {
+class Progress;
+}
+namespace kv::fb {
+class Database;
+class Transaction;
+} // namespace kv::fb
+class TdmProbe;
+
+// One sample of an analyser file (a row of the analyser memory table).
+struct TLabRecord {
+    std::optional<kv::TDateTime> PDATUM;
+    std::optional<kv::TDateTime> UDATUM;
+    std::optional<QString> BARCODE_Lab;
+    std::optional<int> BARCODE;
+    std::optional<int> PNR_LAB;
+    // The values by sample-value kind (1 to 30); kinds without a column stay empty.
+    std::array<std::optional<double>, 31> Werte;
+    std::optional<int> PROBE;
+    std::optional<int> STATUS;
+
+    // Whether the table has a column for the kind.
+    static bool HasField(int kind);
+};
+
+class TLabLookup {
+public:
+    struct TBarcodeRow {
+        int ID = 0;
+        int Status = 0;
+    };
+    virtual ~TLabLookup() = default;
+    // Analyser code text ("#01") → sample-value kind (0 when the code has none).
+    virtual QHash<QString, int> CodeList() = 0;
+    // The barcode row (created when new); none for a wrong check digit.
+    virtual std::optional<TBarcodeRow> FindBarcode(const QString &text) = 0;
+};
+
+// Base of the analyser-file readers.
+class TCLabordaten {
+public:
+    TCLabordaten(TLabLookup &lookup, std::vector<TLabRecord> &records, bool noDate);
+    virtual ~TCLabordaten() = default;
+
+    static bool Erkennen(const QByteArray &data, TLabLookup &lookup);
+    virtual void Einlesen(const QByteArray &data);
+    bool IsDuplicateBarcode(int barcode) const;
+
+    int AnalysisType() const { return type_; }
+    bool Cut = false; // the last two characters of every barcode are dropped
+    QString FileName;
+
+protected:
+    void FinishRecord();
+    void SetType(int type)
+    {
+        if (type_ == 0)
+            type_ = type;
+    }
+
+    TLabLookup &lookup_;
+    std::vector<TLabRecord> &records_;
+    bool noDate_;
+    bool open_ = false; // a record is being added
+    int type_ = 0;
+    QHash<int, int> barcodes_; // barcode id → occurrences
+};
+
+struct TLabordatenClass {
+    QString Name;
+    std::function<bool(const QByteArray &, TLabLookup &)> Erkennen;
+    std::function<std::unique_ptr<TCLabordaten>(TLabLookup &, std::vector<TLabRecord> &, bool)> Create;
+};
+
+// The analyser-file import of one wizard run.
+class TdmLabordaten : public TLabLookup {
+public:
+    TdmLabordaten(kv::fb::Database &db, int job, const QString &archiveRoot);
+    ~TdmLabordaten() override;
+
+    // Raises "Labordatentyp schon registriert" for a class registered twice.
+    void RegisterReader(const TLabordatenClass &cls);
+    void SetProgress(kv::Progress *progress);
+    // requestedTypes: bit 2^t for analysis type t (1 MSC, 2 BSC, 3 urea, 4 cell count).
+    bool ImportFile(const QByteArray &data, const QString &folder, int requestedTypes, const QString &fileName);
+    bool ImportFile(const QString &folder, int requestedTypes, const QString &fileName);
+    int ResultCode() const { return code_; }
+    int AnalysisType() const { return type_; }
+    QString ErrorText() const;
+    static QString ErrorText(int code);
+
+    const std::vector<TLabRecord> &Records() const { return mLabDaten_; }
+    const QStringList &ArchivedFiles() const { return archived_; }
+    TdmProbe &Probe() { return *probe_; }
+    bool NoDate() const { return noDate_; }
+    std::function<QDate()> Today = [] { return QDate::currentDate(); };
+
+    QHash<QString, int> CodeList() override;
+    std::optional<TBarcodeRow> FindBarcode(const QString &text) override;
+
+private:
+    bool MatchSamples(int &dairy, const TCLabordaten &reader);
+    bool Import(int dairy);
+    void AddValue(int sample, int batchProbe, int kind, double value);
+    int FindBatchProbe(int barcode, kv::TDateTime udatum, int kind);
+    void Archivieren(const QString &name);
+    void StartProgress(int total);
+    void StepProgress();
+
+    kv::fb::Database &db_;
+    std::unique_ptr<kv::fb::Transaction> tr_;
+    std::unique_ptr<TdmProbe> probe_;
+    int job_;
+    QString archiveRoot_;
+    QString folder_, fileName_;
+    int type_ = 0;
+    int code_ = 0;
+    bool noDate_ = false;
+    std::vector<TLabordatenClass> readers_;
+    std::vector<TLabRecord> mLabDaten_;
+    QStringList archived_;
+    kv::Progress *progress_ = nullptr;
+};

@@ -1,0 +1,196 @@
+#pragma once
+// Tanker-truck files: the sample records the truck's readers produce, the reader base class with
+// its two lookups behind an interface (so readers run without a database), and the import module
+// that turns a file into a tanker batch with tours and tour samples, links waiting analyser
+// values and archives the file.
+#include "platform/core/kv_datetime.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kv {
+class Progress;
+}
+namespace kv::fb {
+class Database;
+class Transaction;
+class Statement;
+} // namespace kv::fb
+
+// One sample of a tanker file (a row of the tanker memory table).
+struct TTWRecord {
+    std::optional<int> Tour_Status;
+    std::optional<int> TOUR;
+    std::optional<int> MOLKEREI_TW;
+    std::optional<int> MOLKEREI;
+    std::optional<int> FAHRER;
+    std::optional<int> FAHRZEUG;
+    std::optional<int> LIEFERANT_TW;
+    std::optional<int> LIEF_MOLK;
+    std::optional<QString> BARCODE_TW;
+    std::optional<int> BARCODE;
+    std::optional<kv::TDateTime> PDATUM;
+    std::optional<int> PNR_TW;
+    std::optional<int> STATUS;
+    std::optional<double> MMENGE;
+    std::optional<double> TEMP;
+    std::optional<int> P_BKZ;
+};
+
+// The dairy settings an import runs with.
+struct TTWSettings {
+    int MolkereiID = 0;
+    int MolkereiNr = 0;
+    int LNrTyp = 0; // 1: four-digit supplier numbers get the dairy number in front
+};
+
+// What a reader asks while it finishes a record.
+class TTWLookup {
+public:
+    struct TLiefRow {
+        int ID = 0;
+        int Molkerei = 0;
+    };
+    virtual ~TTWLookup() = default;
+    // Memberships with supplier number nummer (of dairy molkerei, any dairy for 0).
+    virtual std::vector<TLiefRow> FindLief(int nummer, int molkerei) = 0;
+    // The barcode's id (created when new), none for a wrong check digit.
+    virtual std::optional<int> FindBarcode(const QString &text) = 0;
+};
+
+// Base of the tanker-file readers.
+class TCTankwagen {
+public:
+    TCTankwagen(TTWLookup &lookup, const TTWSettings &settings, std::vector<TTWRecord> &records,
+                kv::Progress *progress = nullptr);
+    virtual ~TCTankwagen() = default;
+
+    static bool Erkennen(const QStringList &lines);
+    virtual void Einlesen(const QStringList &lines);
+    // Finishes the appended record; false when it was dropped.
+    bool PostRecord();
+
+    // Named in the messages of malformed lines.
+    QString FileName;
+    int FirstMolkerei() const { return firstMolkerei_; }
+
+    // The field setters every reader uses.
+    static void SetPositiveNumber(std::optional<int> &field, const QString &text);
+    static void SetBarcodeText(std::optional<QString> &field, const QString &text);
+    static void SetFixed(std::optional<double> &field, qint64 x10000);
+
+protected:
+    TTWRecord &Append();
+    void Step();
+    // A conversion error names file, line and field.
+    [[noreturn]] void Fail(int line, const QString &field, const QString &detail) const;
+    // A sampling date before 2011 stops the file (samples before any header have none).
+    void CheckDate(int line, kv::TDateTime value) const;
+    // The date and time routines of the files; their errors name the line and field.
+    kv::TDateTime ParseDate(int line, const QString &field, const QString &text) const;
+    kv::TDateTime ParseTime(int line, const QString &field, const QString &text) const;
+    // An integer text (digits, optional sign); none otherwise.
+    static std::optional<qint64> IntOf(const QString &text);
+
+    TTWLookup &lookup_;
+    TTWSettings settings_;
+    std::vector<TTWRecord> &records_;
+    kv::Progress *progress_;
+    int firstMolkerei_ = -1;
+};
+
+// A reader class: its recognition and its factory.
+struct TTankwagenClass {
+    QString Name;
+    std::function<bool(const QStringList &)> Erkennen;
+    std::function<std::unique_ptr<TCTankwagen>(TTWLookup &, const TTWSettings &, std::vector<TTWRecord> &,
+                                               kv::Progress *)>
+        Create;
+};
+
+// The tanker-file import of one wizard run.
+class TdmTankwagen : public TTWLookup {
+public:
+    // db: the attachment; job: the user's job of the day; archiveRoot: the archive folder.
+    TdmTankwagen(kv::fb::Database &db, int job, const QString &archiveRoot);
+    ~TdmTankwagen() override;
+
+    // Raises "Tankwagentyp schon registriert" for a class registered twice.
+    void RegisterReader(const TTankwagenClass &cls);
+    const std::vector<TTankwagenClass> &Readers() const { return readers_; }
+
+    void SetProgressBar(kv::Progress *progress) { progress_ = progress; }
+    // Asked before an old file is imported; without it the file is imported.
+    std::function<bool(const QString &question)> AskOld;
+    // The clock of the age question.
+    std::function<QDate()> Today = [] { return QDate::currentDate(); };
+
+    // Imports the file folder/fileName (its lines as read); true when the result code is 0.
+    bool ImportFile(int molkereiId, const QStringList &lines, const QString &fileName, const QString &folder);
+    // Reads the file (Windows-1252, any line end) and imports it.
+    bool ImportFile(int molkereiId, const QString &fileName, const QString &folder);
+    int ResultCode() const { return code_; }
+    QString ErrorText() const;
+    static QString ErrorText(int code);
+    int TestDoppelteBarcodes();
+
+    // The records of the last file (kept for the frame and the tests) and the imported tours.
+    const std::vector<TTWRecord> &Records() const { return mTWDaten_; }
+    std::vector<TTWRecord> &Records() { return mTWDaten_; }
+    // Splits the records into tours (a change of dairy, tour, driver or vehicle starts one) and
+    // fills dairy, membership and supplier status; the first record of each tour.
+    void BuildTours();
+    std::vector<size_t> TourStarts() const;
+    const QStringList &ImportedTours() const { return tours_; }
+    // The archive copies of the last file.
+    const QStringList &ArchivedFiles() const { return archived_; }
+
+    // Laboratory settings read at creation.
+    int AlterProbenahme = 0;
+    int DiffProbenahme = 5;
+    bool SProbeNurBgr = false;
+
+    // TTWLookup on the module's transaction.
+    std::vector<TLiefRow> FindLief(int nummer, int molkerei) override;
+    std::optional<int> FindBarcode(const QString &text) override;
+
+private:
+    struct TourEntry {
+        char State; // '1' to import, '2' imported before
+        size_t First;
+    };
+    void ReadDairySettings(int molkereiId);
+    bool CheckTours();
+    bool Import();
+    int SupplierStatus(int liefMolk, kv::TDateTime pdatum);
+    void Archivieren(const QString &name);
+    void RemoveSource();
+    void StartProgress(int total);
+    void StepProgress();
+
+    kv::fb::Database &db_;
+    std::unique_ptr<kv::fb::Transaction> tr_;
+    int job_;
+    QString archiveRoot_;
+    TTWSettings settings_;
+    QString folder_, fileName_;
+    int code_ = 0;
+    QStringList tours_;
+    QStringList archived_;
+    std::vector<TTankwagenClass> readers_;
+    std::vector<TTWRecord> mTWDaten_;
+    std::vector<TourEntry> lTour_;
+    kv::Progress *progress_ = nullptr;
+};
+
+namespace dm_Tankwagen {
+// The archive copy of a file: the source's bytes under name in folder, never over another file
+// (a counter goes before the extension); the path written.
+QString ArchiveCopy(const QString &source, const QString &folder, const QString &name);
+// The lines of a file as the readers take them: Windows-1252, CR, LF or CR LF.
+QStringList ReadLines(const QString &path);
+} // namespace dm_Tankwagen

@@ -1,0 +1,94 @@
+#include "lab/files/ui/fr_DatenLabor.h"
+
+#include "database/product/kvTools.h"
+#include "foundation/Hvs_ini.h"
+#include "lab/files/dm_Labordaten.h"
+#include "lab/files/ui/kvPageProgress.h"
+#include "platform/ui/kv_boundary.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace {
+const QString kSection = QStringLiteral("Einlesen Labordaten");
+const QString kAlle = QStringLiteral("alle Dateien");
+} // namespace
+
+TfrDatenLabor::TfrDatenLabor(kv::fb::Database &db, int job, const QString &archiveRoot, QWidget *owner)
+    : TkvDatenWizard(db, job, archiveRoot, owner)
+{
+    setObjectName(QStringLiteral("frDatenLabor"));
+    wpVerz = new ThvsWizardPage;
+    wpVerz->setObjectName(QStringLiteral("wpVerz"));
+    gbLabordaten = new QGroupBox(QStringLiteral(" Auswahl Labordaten "), wpVerz);
+    auto *g = new QVBoxLayout(gbLabordaten);
+    for (const char *t : {"MSC-Dateien", "BSC-Dateien", "Harnstoffdateien", "ZZ-Dateien"}) {
+        auto *cb = new QCheckBox(QString::fromUtf8(t), gbLabordaten);
+        Arten << cb;
+        g->addWidget(cb);
+    }
+    cbAlleLabordaten = new QCheckBox(QStringLiteral("alle auswählen"), wpVerz);
+    cbAlleLabordaten->setObjectName(QStringLiteral("cbAlleLabordaten"));
+    auto *l = new QVBoxLayout(wpVerz);
+    l->addWidget(gbLabordaten);
+    l->addWidget(cbAlleLabordaten);
+    l->addStretch(1);
+    connect(cbAlleLabordaten, &QCheckBox::clicked, this, kvui::Slot([this](bool on) {
+                for (QCheckBox *cb : Arten)
+                    cb->setChecked(on);
+            }));
+    wpVerz->OnChanging = [this](QObject *, bool &) {
+        requested_ = 0;
+        QStringList folders;
+        for (int i = 0; i < Arten.size(); ++i) {
+            if (!Arten[i]->isChecked())
+                continue;
+            requested_ |= 1 << (i + 1);
+            const QString text = kvTools::GetVerzeichnis(1, i + 1).trimmed();
+            const QString folder = text.isEmpty() ? QString() : QDir::cleanPath(text) + QLatin1Char('/');
+            if (folders.contains(folder))
+                continue;
+            if (text.isEmpty() || !QFileInfo(folder).isDir())
+                RaiseInputError(QStringLiteral("Verzeichnis \"%1\" ist ungültig!").arg(folder));
+            folders << folder;
+        }
+        FillFiles(folders);
+        if (lbDaten->count() == 0)
+            RaiseInputError(requested_ ? QStringLiteral("Verzeichnis ist leer!")
+                                       : QStringLiteral("Es wurde keine Labordatenart ausgewählt."));
+    };
+    lFehler->setText(QStringLiteral("folgende Dateien wurden nicht übernommen"));
+    SetFirstPage(wpVerz);
+}
+
+TfrDatenLabor::~TfrDatenLabor()
+{
+    kvTools::Settings().WriteBool(kSection, kAlle, cbAlleDateien->isChecked());
+}
+
+void TfrDatenLabor::DoInit()
+{
+    TkvDatenWizard::DoInit();
+    lDateiname->clear();
+    cbAlleDateien->setChecked(kvTools::Settings().ReadBool(kSection, kAlle, true));
+}
+
+void TfrDatenLabor::ImportFiles()
+{
+    TdmLabordaten m(db_, job_, archiveRoot_);
+    m.SetProgress(progress_.get());
+    kvPageProgress::Show(pbAlle, 0, int(Chosen().size()));
+    int i = 0;
+    for (const TChosen &c : Chosen()) {
+        StartFile(i++, c.Name);
+        if (!m.ImportFile(c.Folder, requested_, c.Name))
+            AddError(c.Name, m.ErrorText());
+    }
+    kvPageProgress::Show(pbAlle, i);
+}

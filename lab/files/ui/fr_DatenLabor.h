@@ -1,0 +1,27 @@
+#pragma once
+// The wizard through which the user imports analyser result files: kinds of files, files from
+// the kinds' folders, import, files not imported.
+#include "lab/files/ui/kvDatenWizard.h"
+
+class QGroupBox;
+
+class TfrDatenLabor : public TkvDatenWizard {
+    Q_OBJECT
+public:
+    TfrDatenLabor(kv::fb::Database &db, int job, const QString &archiveRoot, QWidget *owner = nullptr);
+    ~TfrDatenLabor() override;
+
+    ThvsWizardPage *wpVerz;
+    QGroupBox *gbLabordaten;
+    QList<QCheckBox *> Arten; // "MSC-Dateien", "BSC-Dateien", "Harnstoffdateien", "ZZ-Dateien"
+    QCheckBox *cbAlleLabordaten;
+
+    void DoInit() override;
+    int RequestedTypes() const { return requested_; }
+
+protected:
+    void ImportFiles() override;
+
+private:
+    int requested_ = 0;
+};

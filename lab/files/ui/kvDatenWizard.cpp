@@ -1,0 +1,155 @@
+#include "lab/files/ui/kvDatenWizard.h"
+
+#include "lab/files/ui/kvPageProgress.h"
+#include "platform/ui/kv_boundary.h"
+#include "platform/ui/kv_grid.h"
+#include "foundation/ui/HvsForm.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+const kvui::TkvFieldTable TkvDatenWizard::Fields = {
+    {.FieldName = "DATEI", .Caption = "Datei", .DataType = ftString, .Size = 255, .Width = 180},
+    {.FieldName = "MELDUNG", .Caption = "Meldung", .DataType = ftString, .Size = 255, .Width = 320},
+};
+
+TkvDatenWizard::TkvDatenWizard(kv::fb::Database &db, int job, const QString &archiveRoot, QWidget *owner)
+    : TkvImportFrame(db, Fields, owner), db_(db), job_(job), archiveRoot_(archiveRoot)
+{
+    // the import frame's single file gives way to the wizard
+    for (QWidget *w : {static_cast<QWidget *>(edDatei), static_cast<QWidget *>(btnDatei),
+                       static_cast<QWidget *>(btnEinlesen), static_cast<QWidget *>(lStatus)})
+        w->hide();
+    if (QWidget *buddy = findChild<QLabel *>())
+        buddy->hide();
+    Wizard = new ThvsWizard(this);
+    Wizard->setObjectName(QStringLiteral("wz"));
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, Wizard, 1);
+    layout()->removeWidget(Grid);
+
+    wpAuswDateien = new ThvsWizardPage;
+    wpAuswDateien->setObjectName(QStringLiteral("wpAuswDateien"));
+    lAuswDateien = new QLabel(QStringLiteral("Auswahl Dateien"), wpAuswDateien);
+    lbDaten = new QListWidget(wpAuswDateien);
+    lbDaten->setObjectName(QStringLiteral("lbDaten"));
+    lbDaten->setSortingEnabled(true);
+    lbDaten->setFlow(QListView::TopToBottom);
+    lbDaten->setWrapping(true);
+    lbDaten->setResizeMode(QListView::Adjust);
+    lbDaten->setGridSize(QSize(220, 20));
+    cbAlleDateien = new QCheckBox(QStringLiteral("alle Dateien"), wpAuswDateien);
+    cbAlleDateien->setObjectName(QStringLiteral("cbAlleDateien"));
+    auto *l1 = new QVBoxLayout(wpAuswDateien);
+    l1->addWidget(lAuswDateien);
+    l1->addWidget(lbDaten, 1);
+    l1->addWidget(cbAlleDateien);
+    connect(cbAlleDateien, &QCheckBox::clicked, this, kvui::Slot([this](bool on) {
+                const QSignalBlocker block(lbDaten);
+                for (int i = 0; i < lbDaten->count(); ++i)
+                    lbDaten->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+            }));
+    wpAuswDateien->OnChanging = [this](QObject *, bool &) {
+        chosen_.clear();
+        for (int i = 0; i < lbDaten->count(); ++i) {
+            const QListWidgetItem *it = lbDaten->item(i);
+            if (it->checkState() == Qt::Checked)
+                chosen_ << TChosen{it->text(), it->data(Qt::UserRole).toString()};
+        }
+        if (chosen_.isEmpty())
+            RaiseInputError(QStringLiteral("Es wurde keine Datei ausgewählt."));
+        wpUebernahme->SetEnableBack(false);
+    };
+
+    wpUebernahme = new ThvsWizardPage;
+    wpUebernahme->setObjectName(QStringLiteral("wpUebernahme"));
+    pbAlle = new QProgressBar(wpUebernahme);
+    pbAlle->setObjectName(QStringLiteral("pbAlle"));
+    lDateiname = new QLabel(wpUebernahme);
+    lDateiname->setObjectName(QStringLiteral("lDateiname"));
+    pbDaten = new QProgressBar(wpUebernahme);
+    pbDaten->setObjectName(QStringLiteral("pbDaten"));
+    auto *l2 = new QVBoxLayout(wpUebernahme);
+    l2->addWidget(new QLabel(QStringLiteral("Dateien"), wpUebernahme));
+    l2->addWidget(pbAlle);
+    l2->addSpacing(12);
+    l2->addWidget(lDateiname);
+    l2->addWidget(pbDaten);
+    l2->addStretch(1);
+    // the import runs while the wizard's buttons are off
+    wpUebernahme->OnShow = [this](QObject *) { RunImport(); };
+    progress_ = std::make_unique<TkvPageProgress>(pbDaten);
+
+    wpFehler = new ThvsWizardPage;
+    wpFehler->setObjectName(QStringLiteral("wpFehler"));
+    lFehler = new QLabel(wpFehler);
+    auto *l3 = new QVBoxLayout(wpFehler);
+    l3->addWidget(lFehler);
+    Grid->setParent(wpFehler);
+    l3->addWidget(Grid, 1);
+    wpFehler->SetEnableBack(false);
+    wpFehler->OnChanging = [this](QObject *, bool &) { CloseParent(mrOk); };
+    resize(560, 400);
+}
+
+TkvDatenWizard::~TkvDatenWizard() = default;
+
+void TkvDatenWizard::SetFirstPage(ThvsWizardPage *page)
+{
+    for (ThvsWizardPage *p : {page, wpAuswDateien, wpUebernahme, wpFehler})
+        p->SetWizard(Wizard);
+    wpFehler->SetRuntimeVisible(false);
+}
+
+void TkvDatenWizard::FillFiles(const QStringList &folders)
+{
+    const QSignalBlocker block(lbDaten);
+    lbDaten->clear();
+    for (const QString &folder : folders)
+        for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+            auto *it = new QListWidgetItem(name, lbDaten);
+            it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+            it->setCheckState(cbAlleDateien->isChecked() ? Qt::Checked : Qt::Unchecked);
+            it->setData(Qt::UserRole, folder);
+        }
+}
+
+void TkvDatenWizard::AddError(const QString &file, const QString &message)
+{
+    Rows.Append();
+    Rows.FieldByName(QStringLiteral("DATEI"))->SetAsString(file);
+    Rows.FieldByName(QStringLiteral("MELDUNG"))->SetAsString(message);
+    Rows.Post();
+}
+
+void TkvDatenWizard::StartFile(int index, const QString &name)
+{
+    lDateiname->setText(name);
+    lDateiname->repaint();
+    kvPageProgress::Show(pbAlle, index);
+}
+
+void TkvDatenWizard::RunImport()
+{
+    Rows.EmptyTable();
+    auto finish = qScopeGuard([this] { Finish(); });
+    ImportFiles();
+}
+
+void TkvDatenWizard::Finish()
+{
+    if (Rows.RecordCount() > 0) {
+        Rows.First();
+        Wizard->BtnCancel()->SetCaption(QStringLiteral("&Ende"));
+        wpFehler->SetRuntimeVisible(true);
+        Wizard->SetActivePage(wpFehler);
+    } else {
+        CloseParent(mrOk);
+    }
+}

@@ -1,0 +1,249 @@
+// The tanker-file readers on lines the tests write, with the real lookups of the import module.
+#include "files_db.h"
+#include "lab/files/dm_Tankwagen.h"
+#include "lab/files/kvTW_ADIS.h"
+#include "lab/files/kvTW_DICO.h"
+#include "lab/files/kvTW_MAK.h"
+
+using namespace kvtest;
+using kv::TDateTime;
+
+namespace {
+
+const QDate kDay(2026, 3, 2);
+
+QDateTime at(const QDate &d, int h, int m)
+{
+    return QDateTime(d, QTime(h, m));
+}
+
+struct RecognitionCase {
+    const char *name;
+    QStringList lines;
+    bool mak, dico, adis;
+};
+
+} // namespace
+
+TEST(TankwagenRecognition, EachLayoutKnowsItsOwnLines)
+{
+    const QString mak1 = makHeader(1, 2, 3, 4, kDay, QStringLiteral("0600"));
+    const QString mak8 = makSample(100, QStringLiteral("0610"), QStringLiteral("12345678"), 40, 1000);
+    const QString dicoA = dicoHeader(1, 2, 3, 4, kDay, QStringLiteral("0600"));
+    const QString dicoC = dicoSample(QStringLiteral("0610"), 100, QStringLiteral("1000"), QStringLiteral("12345678"));
+    const RecognitionCase cases[] = {
+        {"mak header and sample", {mak1, mak8}, true, false, false},
+        {"49-character 2 line first", {QStringLiteral("2").leftJustified(49, u' '), mak8, mak8}, false, false, false},
+        {"mak sample alone", {mak8}, false, false, false},
+        {"mak first line starting with 1 of another length", {QStringLiteral("1x"), mak8}, true, false, false},
+        {"dico header and sample", {dicoA, dicoC}, false, true, false},
+        {"dico C line first", {dicoC, dicoC}, false, true, false},
+        {"adis value line of 884510", {QStringLiteral("DN88451000804014060"), QStringLiteral("VN884510000100")}, false, false, true},
+        {"adis other entity", {QStringLiteral("VN884511000100")}, false, false, false},
+        {"empty", {}, false, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TCTW_MAK::Erkennen(c.lines), c.mak);
+        EXPECT_EQ(TCTW_DICO::Erkennen(c.lines), c.dico);
+        EXPECT_EQ(TCTW_Adis::Erkennen(c.lines), c.adis);
+    }
+}
+
+TEST(TankwagenFields, SettersKeepOnlyWhatTheirRuleAllows)
+{
+    std::optional<int> n = 5;
+    TCTankwagen::SetPositiveNumber(n, QStringLiteral(" 0042 "));
+    EXPECT_EQ(n, 42);
+    for (const char *bad : {"0000", "-5", "12a", "", "99999999999"}) {
+        n = 5;
+        TCTankwagen::SetPositiveNumber(n, QString::fromLatin1(bad));
+        EXPECT_FALSE(n.has_value()) << bad;
+    }
+    std::optional<QString> b = QStringLiteral("old");
+    TCTankwagen::SetBarcodeText(b, QStringLiteral("  00123  "));
+    EXPECT_EQ(b, QStringLiteral("123"));
+    TCTankwagen::SetBarcodeText(b, QStringLiteral("12b"));
+    EXPECT_EQ(b, QStringLiteral("123"));
+    std::optional<double> f;
+    TCTankwagen::SetFixed(f, 0);
+    EXPECT_FALSE(f.has_value());
+    TCTankwagen::SetFixed(f, 12345);
+    EXPECT_DOUBLE_EQ(*f, 1.2345);
+}
+
+class TankwagenReaders : public FilesDb {
+protected:
+    std::vector<TTWRecord> read(TCTankwagen &reader, const QStringList &lines)
+    {
+        reader.FileName = QStringLiteral("tw.dat");
+        reader.Einlesen(lines);
+        return records_;
+    }
+    template <class R>
+    std::vector<TTWRecord> read(const QStringList &lines, const TTWSettings &s = {})
+    {
+        TdmTankwagen lookup(db(), 1, archive());
+        records_.clear();
+        R reader(lookup, s, records_);
+        return read(reader, lines);
+    }
+    std::vector<TTWRecord> records_;
+};
+
+TEST_P(TankwagenReaders, MidnightMovesTheDateOncePerDrop)
+{
+    const auto mak = read<TCTW_MAK>({makHeader(1, 1, 1, 1, kDay, QStringLiteral("2350")),
+                                     makSample(1, QStringLiteral("2355"), QStringLiteral("11111111"), 40, 100),
+                                     makSample(2, QStringLiteral("0010"), QStringLiteral("22222222"), 40, 100),
+                                     makSample(3, QStringLiteral("0005"), QStringLiteral("33333333"), 40, 100)});
+    const auto dico = read<TCTW_DICO>({dicoHeader(1, 1, 1, 1, kDay, QStringLiteral("2350")),
+                                       dicoSample(QStringLiteral("2355"), 1, QStringLiteral("100"), QStringLiteral("11111111")),
+                                       dicoSample(QStringLiteral("0010"), 2, QStringLiteral("100"), QStringLiteral("22222222")),
+                                       dicoSample(QStringLiteral("0005"), 3, QStringLiteral("100"), QStringLiteral("33333333"))});
+    for (const auto *recs : {&mak, &dico}) {
+        ASSERT_EQ(recs->size(), 3u);
+        EXPECT_EQ((*recs)[0].PDATUM->toDateTime(), at(kDay, 23, 55));
+        EXPECT_EQ((*recs)[1].PDATUM->toDateTime(), at(kDay.addDays(1), 0, 10));
+        EXPECT_EQ((*recs)[2].PDATUM->toDateTime(), at(kDay.addDays(2), 0, 5));
+    }
+}
+
+TEST_P(TankwagenReaders, ADroppedSampleMovesTheDateInDicoOnly)
+{
+    // the sample at 00:10 has no supplier, barcode or quantity and is dropped
+    const auto mak = read<TCTW_MAK>({makHeader(1, 1, 1, 1, kDay, QStringLiteral("2350")),
+                                     makSample(0, QStringLiteral("0010"), QString(), 0, 0),
+                                     makSample(5, QStringLiteral("0005"), QStringLiteral("11111111"), 40, 100)});
+    const auto dico = read<TCTW_DICO>({dicoHeader(1, 1, 1, 1, kDay, QStringLiteral("2350")),
+                                       dicoSample(QStringLiteral("0010"), 0, QStringLiteral("0"), QString()),
+                                       dicoSample(QStringLiteral("0005"), 5, QStringLiteral("100"), QStringLiteral("11111111"))});
+    ASSERT_EQ(mak.size(), 1u);
+    ASSERT_EQ(dico.size(), 1u);
+    EXPECT_EQ(mak[0].PDATUM->toDateTime(), at(kDay.addDays(1), 0, 5));
+    EXPECT_EQ(dico[0].PDATUM->toDateTime(), at(kDay.addDays(2), 0, 5));
+    // the sample number counts dropped lines too
+    EXPECT_EQ(mak[0].PNR_TW, 2);
+    EXPECT_EQ(dico[0].PNR_TW, 2);
+}
+
+TEST_P(TankwagenReaders, MakSampleFieldsAndCountingAcrossHeaders)
+{
+    const auto recs = read<TCTW_MAK>({makHeader(12, 34, 56, 78, kDay, QStringLiteral("0600")),
+                                      makSample(4711, QStringLiteral("0610"), QStringLiteral("00123456"), 45, 12345),
+                                      makHeader(13, 34, 56, 78, kDay, QStringLiteral("0700")),
+                                      makSample(4712, QStringLiteral("0710"), QStringLiteral("12345678"), 0, 0)});
+    ASSERT_EQ(recs.size(), 2u);
+    const TTWRecord &a = recs[0];
+    EXPECT_EQ(a.TOUR, 12);
+    EXPECT_EQ(a.FAHRER, 34);
+    EXPECT_EQ(a.FAHRZEUG, 56);
+    EXPECT_EQ(a.MOLKEREI_TW, 78);
+    EXPECT_EQ(a.LIEFERANT_TW, 4711);
+    EXPECT_EQ(a.BARCODE_TW, QStringLiteral("123456"));
+    EXPECT_TRUE(a.BARCODE.has_value());
+    EXPECT_DOUBLE_EQ(*a.MMENGE, 1234.5);
+    EXPECT_DOUBLE_EQ(*a.TEMP, 4.5);
+    EXPECT_EQ(a.PDATUM->toDateTime(), at(kDay, 6, 10));
+    const TTWRecord &b = recs[1];
+    EXPECT_EQ(b.TOUR, 13);
+    EXPECT_EQ(b.PNR_TW, 2);
+    EXPECT_FALSE(b.MMENGE.has_value());
+    EXPECT_FALSE(b.TEMP.has_value());
+}
+
+TEST_P(TankwagenReaders, FourDigitSuppliersGetTheDairyNumberInFront)
+{
+    const int d = dairy(12);
+    exec(QStringLiteral("update KV_MOLKEREI set TW_TYP_LNR=1 where ID=%1").arg(d));
+    const int lm = supplier(d, 120345);
+    const int big = supplier(d, 54321);
+    const auto recs = read<TCTW_MAK>({makHeader(1, 1, 1, 12, kDay, QStringLiteral("0600")),
+                                      makSample(345, QStringLiteral("0610"), QString(), 40, 100),
+                                      makSample(54321, QStringLiteral("0620"), QString(), 40, 100)},
+                                     {d, 12, 1});
+    ASSERT_EQ(recs.size(), 2u);
+    EXPECT_EQ(recs[0].LIEF_MOLK, lm);
+    EXPECT_EQ(recs[0].MOLKEREI, d);
+    EXPECT_EQ(recs[1].LIEF_MOLK, big);
+}
+
+TEST_P(TankwagenReaders, TheFirstDairyFoundHoldsForTheFile)
+{
+    const int d7 = dairy(7), d9 = dairy(9);
+    const int lm7 = supplier(d7, 100);
+    supplier(d9, 200);
+    supplier(d7, 300);
+    supplier(d9, 300);
+    const auto recs = read<TCTW_DICO>({dicoHeader(1, 1, 1, 7, kDay, QStringLiteral("0600")),
+                                       dicoSample(QStringLiteral("0610"), 100, QStringLiteral("10"), QString()),
+                                       dicoSample(QStringLiteral("0620"), 200, QStringLiteral("10"), QString()),
+                                       dicoSample(QStringLiteral("0630"), 300, QStringLiteral("10"), QString())});
+    ASSERT_EQ(recs.size(), 3u);
+    EXPECT_EQ(recs[0].LIEF_MOLK, lm7);
+    EXPECT_EQ(recs[0].MOLKEREI, d7);
+    EXPECT_FALSE(recs[1].LIEF_MOLK.has_value()); // only in dairy 9
+    EXPECT_FALSE(recs[2].LIEF_MOLK.has_value()); // in two dairies, none chosen
+}
+
+TEST_P(TankwagenReaders, MalformedLinesAreNamedAndStopTheFile)
+{
+    struct Case {
+        const char *name;
+        QStringList lines;
+        bool dico;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"dico quantity", {dicoHeader(1, 1, 1, 1, kDay, QStringLiteral("0600")),
+                           dicoSample(QStringLiteral("0610"), 1, QStringLiteral("12a"), QStringLiteral("11111111"))},
+         true, QStringLiteral("Datei \"tw.dat\", Zeile 2, Milchmenge")},
+        {"mak time", {makHeader(1, 1, 1, 1, kDay, QStringLiteral("0600")),
+                      makSample(1, QStringLiteral("25x0"), QStringLiteral("11111111"), 1, 1)},
+         false, QStringLiteral("Zeile 2, Probenahmezeit")},
+        {"mak date", {makHeader(1, 1, 1, 1, kDay, QStringLiteral("0600")).replace(25, 2, QStringLiteral("32"))},
+         false, QStringLiteral("Zeile 1, Tourdatum")},
+        {"sample before the header", {makSample(1, QStringLiteral("0610"), QStringLiteral("11111111"), 1, 1)},
+         false, QStringLiteral("Zeile 1, Probenahmedatum: '30.12.1899 06:10'")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            if (c.dico)
+                read<TCTW_DICO>(c.lines);
+            else
+                read<TCTW_MAK>(c.lines);
+            ADD_FAILURE() << "no error";
+        } catch (const kv::EConvertError &e) {
+            EXPECT_TRUE(e.message().contains(c.expected)) << e.message().toStdString();
+        }
+    }
+}
+
+TEST_P(TankwagenReaders, AdisStatusMarksAndItems)
+{
+    // items: supplier 6, date 8, time 4, barcode 8, status 1, temperature 3.1, quantity 6.1, tour 4
+    const QString def = QStringLiteral("DN884510" "00804014060" "00804316080" "00804319040" "00804396080"
+                                       "00804399010" "00804406031" "00804475061" "00804824040");
+    auto line = [](int lnr, const char *status, const char *bc) {
+        return QStringLiteral("VN884510") + num(lnr, 6) + QStringLiteral("20260302") + QStringLiteral("0610") +
+               QString::fromLatin1(bc).rightJustified(8, u' ') + QString::fromLatin1(status) + QStringLiteral("045") +
+               QStringLiteral("012345") + QStringLiteral("0007");
+    };
+    const auto recs = read<TCTW_Adis>({def, line(1, "0", "11111111"), line(2, "2", "22222222"), line(3, "?", "33333333"),
+                                       line(4, "0", "44444444"), line(5, "1", "55555555")});
+    ASSERT_EQ(recs.size(), 5u);
+    EXPECT_FALSE(recs[0].P_BKZ.has_value());
+    EXPECT_FALSE(recs[1].P_BKZ.has_value()); // status 2 marks the next line
+    EXPECT_EQ(recs[2].P_BKZ, 6);             // after 2; repeats status 2 itself
+    EXPECT_EQ(recs[3].P_BKZ, 6);             // after the repeated 2
+    EXPECT_EQ(recs[4].P_BKZ, 6);             // status 1 marks itself
+    EXPECT_EQ(recs[0].LIEFERANT_TW, 1);
+    EXPECT_EQ(recs[0].TOUR, 7);
+    EXPECT_DOUBLE_EQ(*recs[0].TEMP, 4.5);
+    EXPECT_DOUBLE_EQ(*recs[0].MMENGE, 1234.5);
+    EXPECT_EQ(recs[0].PDATUM->toDateTime(), at(kDay, 6, 10));
+    EXPECT_FALSE(recs[0].FAHRER.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Embedded, TankwagenReaders, ::testing::Values(FbMode::Embedded), fbModeName);

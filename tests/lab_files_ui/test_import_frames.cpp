@@ -1,0 +1,230 @@
+// The tanker and analyser import wizards driven off screen on a real product database and files
+// in a temporary folder; each page is kept as a picture (KV_UI_SHOTS).
+#include "database/data/kvMessages.h"
+#include "database/product/kvConstPWert.h"
+#include "database/product/kvTools.h"
+#include "database/product_db.h"
+#include "foundation/Hvs_ini.h"
+#include "foundation/kvException.h"
+#include "foundation/kvWindowMessages.h"
+#include "foundation/ui/fm_Leer.h"
+#include "lab/files/ui/fr_DatenLabor.h"
+#include "lab/files/ui/fr_DatenTWagen.h"
+#include "lab/files/ui/lab_files_ui.h"
+#include "platform/core/kv_ansi.h"
+#include "platform/ui/kv_folderbox.h"
+#include "platform/ui/kv_grid.h"
+#include "support/kv_test.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace kvtest;
+
+namespace {
+
+void KeepPicture(QWidget *w, const QString &name)
+{
+    const QImage img = w->grab().toImage();
+    EXPECT_FALSE(img.isNull());
+    if (const QString dir = qEnvironmentVariable("KV_UI_SHOTS"); !dir.isEmpty())
+        img.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+QString num(int v, int w)
+{
+    return QString::number(v).rightJustified(w, QLatin1Char('0'));
+}
+
+QByteArray makFile(const QDate &d, int firstLnr, const QString &bcPrefix)
+{
+    QStringList lines = {(QStringLiteral("1") + num(1, 4) + num(2, 4) + num(3, 4) + QString(6, u' ') + num(4, 4) +
+                          num(d.month(), 2) + num(d.day(), 2) + QStringLiteral("0600") + QString(5, u' ') + num(d.year() % 100, 2))
+                             .leftJustified(50, u' ')};
+    for (int i = 0; i < 30; ++i)
+        lines << (QStringLiteral("8") + num(firstLnr + i, 6) + QStringLiteral("0610") + bcPrefix + num(i, 4) + QString(3, u' ') +
+                  QStringLiteral("040") + QStringLiteral("001000"))
+                     .leftJustified(50, u' ');
+    return kv::toAnsi(lines.join(QStringLiteral("\r\n")));
+}
+
+QByteArray labRec(const char *code, const QByteArray &value)
+{
+    return (QByteArray(code) + ' ' + value.rightJustified(10, ' ')).left(14);
+}
+
+QByteArray labFile(const char *typeCode, const char *valueCode)
+{
+    const QByteArray udatum = QDate::currentDate().toString(QStringLiteral("ddMMyy")).toLatin1();
+    QByteArray b = (QByteArray("Lauf ") + typeCode).leftJustified(128, ' ') + labRec("#66", udatum).leftJustified(252, ' ') + "    ";
+    for (int i = 1; i <= 20; ++i)
+        b += labRec("#F3", QByteArray::number(i)) + labRec("#69", "7700" + QByteArray::number(1000 + i)) +
+             labRec(valueCode, "4,1");
+    return b;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+class ImportFrames : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fb_ = std::make_unique<FbDatabase>(FbMode::Embedded);
+        p_ = std::make_unique<ProductDb>(*fb_, freshProductDatabase(*fb_, QStringLiteral("frames")));
+        ASSERT_EQ(p_->open(), iboNone);
+        ini_ = std::make_unique<ThvsIniFile>(tmp_.file(QStringLiteral("settings.ini")));
+        kvTools::SetSettings(ini_.get());
+        QDir().mkpath(folder());
+        for (int k = 1; k <= kvConstPWert::KindCount; ++k)
+            if (kvConstPWert::Kinds[k - 1].Scan > 0 && kvConstPWert::DefaultScanCode(k) > 0)
+                p_->exec(QStringLiteral("update or insert into KV_SCHL_PWERT(ID,NAME,SCAN,SCANCODE,AKTIV,JOB) values(%1,'K%1',1,%2,1,0) matching(ID)")
+                             .arg(k).arg(kvConstPWert::DefaultScanCode(k)));
+        saved_ = kvMessages::Presenter();
+    }
+    void TearDown() override
+    {
+        kvMessages::Presenter() = saved_;
+        kvTools::SetSettings(nullptr);
+        p_.reset();
+        fb_.reset();
+    }
+    QString folder() const { return tmp_.file(QStringLiteral("daten")); }
+    QString archive() const { return tmp_.file(QStringLiteral("archiv")); }
+
+    TempDir tmp_;
+    std::unique_ptr<FbDatabase> fb_;
+    std::unique_ptr<ProductDb> p_;
+    std::unique_ptr<ThvsIniFile> ini_;
+    kvMessages::TPresenter saved_;
+};
+
+TEST_F(ImportFrames, TankerWizardImportsAndListsRefusedFiles)
+{
+    p_->exec(QStringLiteral("update KV_LABOR set ALTER_PROBENAHME=10 where ID=1"));
+    writeFile(QDir(folder()).filePath(QStringLiteral("a_alt.dat")), makFile(QDate::currentDate().addDays(-20), 100, QStringLiteral("1000")));
+    writeFile(QDir(folder()).filePath(QStringLiteral("b_neu.dat")), makFile(QDate::currentDate(), 200, QStringLiteral("2000")));
+    writeFile(QDir(folder()).filePath(QStringLiteral("c_fremd.txt")), "keine Tankwagendatei\r\n");
+    QDir().mkpath(QDir(folder()).filePath(QStringLiteral("unterordner")));
+
+    TfmLeer dlg;
+    dlg.setWindowTitle(QStringLiteral("Tankwagendaten übernehmen"));
+    auto *fr = new TfrDatenTWagen(p_->db, 1, archive(), &dlg);
+    dlg.Frame = fr;
+    fr->DoInit();
+    dlg.resize(600, 440);
+    dlg.show();
+    EXPECT_FALSE(fr->edMolkerei->isEnabled()); // "TWagen Molk" is off
+    fr->cbTWagen->setFolder(tmp_.file(QStringLiteral("fehlt")));
+    EXPECT_THROW(fr->Wizard->ButtonClick(1), EkvExceptionEingabe);
+    EXPECT_EQ(fr->Wizard->ActivePage(), fr->wpVerzTWagen); // the folder does not exist
+    fr->cbTWagen->setFolder(folder());
+    KeepPicture(&dlg, QStringLiteral("twagen_1_verzeichnis"));
+    fr->Wizard->ButtonClick(1);
+    ASSERT_EQ(fr->Wizard->ActivePage(), fr->wpAuswDateien);
+    EXPECT_EQ(fr->lbDaten->count(), 3); // the subfolder is no file
+    EXPECT_EQ(kvTools::GetVerzeichnis(0, 0), folder());
+    KeepPicture(&dlg, QStringLiteral("twagen_2_dateien"));
+
+    // the old file asks; the question comes while the import runs with the buttons off
+    bool cancelEnabled = true;
+    QString question;
+    kvMessages::Presenter().YesNo = [&](const QString &q) {
+        question = q;
+        cancelEnabled = fr->Wizard->BtnCancel()->Button()->isEnabled();
+        KeepPicture(&dlg, QStringLiteral("twagen_3_uebernahme"));
+        return false;
+    };
+    fr->Wizard->ButtonClick(1);
+    EXPECT_FALSE(cancelEnabled);
+    EXPECT_TRUE(question.startsWith(QStringLiteral("Tankwagendatei \"a_alt.dat\" ist vom")));
+    ASSERT_EQ(fr->Wizard->ActivePage(), fr->wpFehler);
+    EXPECT_EQ(fr->Wizard->BtnCancel()->Caption(), QStringLiteral("&Ende"));
+    ASSERT_EQ(fr->Rows.RecordCount(), 2);
+    fr->Rows.First();
+    EXPECT_EQ(fr->Rows.FieldByName(QStringLiteral("DATEI"))->AsString(), QStringLiteral("a_alt.dat"));
+    EXPECT_EQ(fr->Rows.FieldByName(QStringLiteral("MELDUNG"))->AsString(), QStringLiteral("Tankwagendatei zu alt"));
+    fr->Rows.Next();
+    EXPECT_EQ(fr->Rows.FieldByName(QStringLiteral("MELDUNG"))->AsString(), QStringLiteral("keine Tankwagendatei"));
+    EXPECT_EQ(fr->pbAlle->value(), fr->pbAlle->maximum());
+    EXPECT_EQ(p_->count(QStringLiteral("select count(*) from KV_PROBE")), 30);
+    KeepPicture(&dlg, QStringLiteral("twagen_4_fehler"));
+}
+
+TEST_F(ImportFrames, AnalyserWizardRefusesKindsNotTicked)
+{
+    kvTools::SetVerzeichnis(1, 1, folder()); // MSC and BSC share the folder
+    kvTools::SetVerzeichnis(1, 2, folder());
+    writeFile(QDir(folder()).filePath(QStringLiteral("msc_01.lab")), labFile("#01", "#01"));
+    writeFile(QDir(folder()).filePath(QStringLiteral("bsc_01.lab")), labFile("#DD", "#DD"));
+
+    TfmLeer dlg;
+    dlg.setWindowTitle(QStringLiteral("Labordaten übernehmen"));
+    auto *fr = new TfrDatenLabor(p_->db, 1, archive(), &dlg);
+    dlg.Frame = fr;
+    fr->DoInit();
+    dlg.resize(600, 440);
+    dlg.show();
+    try {
+        fr->Wizard->ButtonClick(1);
+        ADD_FAILURE() << "no kind ticked, but the page changed";
+    } catch (const EkvExceptionEingabe &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Es wurde keine Labordatenart ausgewählt."));
+    }
+    EXPECT_EQ(fr->Wizard->ActivePage(), fr->wpVerz);
+    fr->Arten[0]->setChecked(true);
+    KeepPicture(&dlg, QStringLiteral("labor_1_arten"));
+    fr->Wizard->ButtonClick(1);
+    ASSERT_EQ(fr->Wizard->ActivePage(), fr->wpAuswDateien);
+    EXPECT_EQ(fr->lbDaten->count(), 2);
+    KeepPicture(&dlg, QStringLiteral("labor_2_dateien"));
+    fr->Wizard->ButtonClick(1);
+    ASSERT_EQ(fr->Wizard->ActivePage(), fr->wpFehler);
+    ASSERT_EQ(fr->Rows.RecordCount(), 1);
+    fr->Rows.First();
+    EXPECT_EQ(fr->Rows.FieldByName(QStringLiteral("DATEI"))->AsString(), QStringLiteral("bsc_01.lab"));
+    EXPECT_EQ(fr->Rows.FieldByName(QStringLiteral("MELDUNG"))->AsString(), QStringLiteral("BSC-Datei"));
+    EXPECT_EQ(p_->count(QStringLiteral("select count(*) from KV_BATCHPROBE")), 20);
+    EXPECT_TRUE(QDir(folder()).entryList(QDir::Files).isEmpty());
+    KeepPicture(&dlg, QStringLiteral("labor_4_fehler"));
+    fr->Wizard->ShowPage(fr->wpUebernahme);
+    KeepPicture(&dlg, QStringLiteral("labor_3_uebernahme"));
+}
+
+TEST_F(ImportFrames, EntryRoutinesOpenTheDialogs)
+{
+    lab_files_ui::RegisterEntries();
+    for (auto e : {kvWindowMessages::TEntry::TankLabordaten, kvWindowMessages::TEntry::Tankwagen, kvWindowMessages::TEntry::Labor})
+        EXPECT_TRUE(kvWindowMessages::IsRegistered(e));
+    QStringList titles;
+    std::function<void()> closeNext = [&] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            titles << w->windowTitle();
+            KeepPicture(w, QStringLiteral("entry_%1").arg(titles.size()));
+            // OK on the first dialog shows the second one
+            if (auto *d = qobject_cast<TfmLeer *>(w); d && titles.size() == 1)
+                d->SetModalResult(mrOk);
+            else
+                w->close();
+        }
+        if (titles.size() < 2)
+            QTimer::singleShot(20, closeNext);
+    };
+    QTimer::singleShot(20, closeNext);
+    lab_files_ui::ShowTankLabordaten(p_->db, 1, archive());
+    EXPECT_EQ(titles, QStringList({QStringLiteral("Tankwagendaten übernehmen"), QStringLiteral("Labordaten übernehmen")}));
+    kvWindowMessages::UnregisterAll();
+}
