@@ -1,6 +1,7 @@
 // Korvanel, the laboratory's desktop program.
 #include "platform/ui/kv_boundary.h"
 #include "lab/rating/ui/kvRatingEntries.h"
+#include "shell/addresses/ui/kvAdressenEntries.h"
 #include "shell/ui/kvProgram.h"
 
 int main(int argc, char **argv)
@@ -10,5 +11,6 @@ int main(int argc, char **argv)
     // The windows of the laboratory, list and master-data subsystems register their entry
     // routines with kvWindowMessages::Register here as they are built.
     kvRatingEntries::RegisterEntries();
+    kvAdressenEntries::RegisterEntries();
     return kvProgram::Run();
 }

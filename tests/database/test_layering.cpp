@@ -43,6 +43,8 @@ const std::map<QString, std::set<QString>> kDirect = {
     {"printing/ui", {"printing", "database/dm/ui"}},
     {"shell", {"lab", "interchange", "printing"}},
     {"shell/ui", {"shell", "lab/ui", "printing/ui"}},
+    {"shell/addresses", {"database/dm"}},
+    {"shell/addresses/ui", {"shell/addresses", "database/dm/ui"}},
     {"httpserver", {"foundation", "connection", "database/dm", "interchange", "platform/net"}},
 };
 // The programs put the layers together and may include any of them.
