@@ -70,6 +70,7 @@ public:
     const kvui::TkvFieldTable &Fields() const { return fields_; }
     // The table dataset (made at the first OpenRecord).
     TDataSet &Table() const;
+    bool HasTable() const { return table_ != nullptr; }
     kvui::TkvEditorRows Rows;
 
     QAction *actNew, *actDelete, *actSave, *actCancel;

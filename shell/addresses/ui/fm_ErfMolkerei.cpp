@@ -78,13 +78,6 @@ void bindBit(QCheckBox *box, TDataSet &ds, const QString &field, int bit, std::v
     });
 }
 
-std::vector<std::function<void()>> &bitReloads(QObject *form)
-{
-    static QHash<QObject *, std::vector<std::function<void()>>> all;
-    QObject::connect(form, &QObject::destroyed, [form] { all.remove(form); });
-    return all[form];
-}
-
 } // namespace
 
 const kvui::TkvFieldTable TfmErfMolkerei::DairyFields = {
@@ -149,11 +142,11 @@ bool TfmErfMolkerei::Execute(kv::fb::Database &db, int id)
     return hvs_tools::ShowModalAndFree<TfmErfMolkerei>([&](TfmErfMolkerei &f) { f.SelectAddress(id); }, db) == mrOk;
 }
 
-QList<TkvColumn> TfmErfMolkerei::columns(const QStringList &names) const
+QList<kvui::TkvColumn> TfmErfMolkerei::columns(const QStringList &names) const
 {
-    QList<TkvColumn> out;
+    QList<kvui::TkvColumn> out;
     for (const kvui::TkvFieldSpec &s : subset(DairyFields, names)) {
-        TkvColumn c(s.FieldName);
+        kvui::TkvColumn c(s.FieldName);
         c.Caption = s.Caption;
         c.Width = s.Width;
         c.ReadOnly = s.ReadOnly;
@@ -165,7 +158,7 @@ QList<TkvColumn> TfmErfMolkerei::columns(const QStringList &names) const
 TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAdresse(db, owner)
 {
     setWindowTitle(QStringLiteral("Stammdaten Molkerei"));
-    auto &reloads = bitReloads(this);
+    auto &reloads = bitReloads_;
 
     // ---- header ----
     sbErf.SetDatabase(&db, &Tr);
@@ -355,7 +348,7 @@ TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
         QGroupBox *g = group(QStringLiteral(" Analysewerte "), tsDatenuebernahme);
         auto *grid = new kvui::TkvGrid(g);
         grid->SetDataSource(&srcPUebern_Art);
-        QList<TkvColumn> cols = columns({QStringLiteral("ART"), QStringLiteral("AKTIV"), QStringLiteral("SCANCODE")});
+        QList<kvui::TkvColumn> cols = columns({QStringLiteral("ART"), QStringLiteral("AKTIV"), QStringLiteral("SCANCODE")});
         cols[1].CheckBox = true;
         cols[1].CheckedValue = 1;
         cols[1].UncheckedValue = 0;
@@ -364,20 +357,26 @@ TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
         btnStdPUebern = new QPushButton(QStringLiteral("Laborstandard"), g);
         g->layout()->addWidget(btnStdPUebern);
         connect(btnStdPUebern, &QPushButton::clicked, this, kvui::Slot([this] { ResetTakeoverKinds(); }));
-        const QList<std::tuple<QString, QStringList, QPushButton **, QString>> groups = {
-            {QStringLiteral(" Storno Gefrierpunkt "), {"M_GPKT_STORNO", "M_GPKT_STORNO_GW"}, &btnStdGpkt, "GPKT"},
-            {QStringLiteral(" Storno Folgeprobe "), {"M_FP_STORNO", "M_FP_STORNO_INH", "M_FP_STORNO_KZ"}, &btnStdFP, "FP"},
-            {QStringLiteral(" Fremdwasser "), {"M_GPKT_FW_GW"}, &btnStdFW, "FW"},
-            {QStringLiteral(" Lieferanten-Nr. bilden "), {"M_TW_TYP_LNR"}, &btnStdLNr, "LNR"},
+        struct Group {
+            QString caption;
+            QStringList names;
+            QPushButton **button;
+            QString key;
+        };
+        const Group groups[] = {
+            {QStringLiteral(" Storno Gefrierpunkt "), {"M_GPKT_STORNO", "M_GPKT_STORNO_GW"}, &btnStdGpkt, QStringLiteral("GPKT")},
+            {QStringLiteral(" Storno Folgeprobe "), {"M_FP_STORNO", "M_FP_STORNO_INH", "M_FP_STORNO_KZ"}, &btnStdFP, QStringLiteral("FP")},
+            {QStringLiteral(" Fremdwasser "), {"M_GPKT_FW_GW"}, &btnStdFW, QStringLiteral("FW")},
+            {QStringLiteral(" Lieferanten-Nr. bilden "), {"M_TW_TYP_LNR"}, &btnStdLNr, QStringLiteral("LNR")},
         };
         auto *row = new QHBoxLayout;
-        for (const auto &[caption, names, button, key] : groups) {
-            auto *box = new QGroupBox(caption, tsDatenuebernahme);
+        for (const Group &grp : groups) {
+            auto *box = new QGroupBox(grp.caption, tsDatenuebernahme);
             auto *bl = new QVBoxLayout(box);
-            kvui::TkvEditorRows rows = kvui::BuildEditorRows(subset(DairyFields, names), &srcEinst, box);
+            kvui::TkvEditorRows rows = kvui::BuildEditorRows(subset(DairyFields, grp.names), &srcEinst, box);
             bl->addLayout(rows.Layout);
-            *button = stdButton(key);
-            bl->addWidget(*button);
+            *grp.button = stdButton(grp.key);
+            bl->addWidget(*grp.button);
             row->addWidget(box);
         }
         static_cast<QVBoxLayout *>(tsDatenuebernahme->layout())->addLayout(row);
@@ -620,7 +619,7 @@ void TfmErfMolkerei::updateButtons()
                 hvs_tools::EnableWithLabel(w, fp);
         }
     }
-    for (const auto &reload : bitReloads(this))
+    for (const auto &reload : bitReloads_)
         reload();
 }
 

@@ -62,7 +62,7 @@ private:
     void loadDetails();
     void reopen(ThvsFIBQuery &q, const QVariant &id);
     void updateButtons();
-    QList<TkvColumn> columns(const QStringList &names) const;
+    QList<kvui::TkvColumn> columns(const QStringList &names) const;
     void postSKlasse(TDataSet &ds);
     void deleteSKlasse(TDataSet &ds);
     void postParameter(TDataSet &ds);
@@ -71,4 +71,6 @@ private:
     int molkerei_ = 0;
     int anzLieferanten_ = 0;
     std::vector<std::unique_ptr<TDataLink>> buttonLinks_;
+    // the check boxes of bit sets read their fields again
+    std::vector<std::function<void()>> bitReloads_;
 };

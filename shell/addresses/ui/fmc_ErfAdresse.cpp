@@ -164,7 +164,7 @@ TfmcErfAdresse::TfmcErfAdresse(kv::fb::Database &db, QWidget *owner)
             }));
     qWeb.BeforeInsert = qWeb.BeforeEdit = [this](TDataSet &) {
         // a detail row changes its master
-        if (Table().Active() && !IsEditState(Table().State()))
+        if (HasTable() && Table().Active() && !IsEditState(Table().State()))
             Table().Edit();
     };
     qWeb.BeforePost = [this](TDataSet &ds) { postWeb(ds); };
@@ -185,7 +185,7 @@ TfmcErfAdresse::TfmcErfAdresse(kv::fb::Database &db, QWidget *owner)
             else
                 f.SetAsInteger(h);
         };
-        grWeb->SetColumns({TkvColumn(QStringLiteral("NAME")), TkvColumn(QStringLiteral("PASSWORT"))});
+        grWeb->SetColumns({kvui::TkvColumn(QStringLiteral("NAME")), kvui::TkvColumn(QStringLiteral("PASSWORT"))});
     };
     connect(pcDetail, &QTabWidget::currentChanged, this, kvui::Slot([this](int) {
                 // leaving the web users posts a pending row
@@ -289,10 +289,12 @@ void TfmcErfAdresse::ClearAddress()
 {
     SetLoading(true);
     const auto done = qScopeGuard([this] { SetLoading(false); });
-    if (Table().Active() && IsEditState(Table().State()))
-        Table().Cancel();
-    Table().Close();
-    Table().Open();
+    if (HasTable()) {
+        if (Table().Active() && IsEditState(Table().State()))
+            Table().Cancel();
+        Table().Close();
+        Table().Open();
+    }
     qWeb.Close();
     memPostAdr.Close();
     refreshReviewMarker();
@@ -334,9 +336,10 @@ void TfmcErfAdresse::LoadAddress(int id)
 void TfmcErfAdresse::fillRegions(int level, bool force)
 {
     int land = 0, rbez = 0;
-    if (level >= 2 && Table().Active())
+    const bool open = HasTable() && Table().Active();
+    if (level >= 2 && open)
         land = Table().FieldByName(QStringLiteral("LAND"))->AsInteger();
-    if (level == 3 && Table().Active())
+    if (level == 3 && open)
         rbez = Table().FieldByName(QStringLiteral("RBEZ"))->AsInteger();
     if (!force && ((level == 2 && land == lastLand_) || (level == 3 && land == lastLand_ && rbez == lastRbez_)))
         if (!(level == 3 && lastRbez_ == -1))
@@ -355,7 +358,7 @@ void TfmcErfAdresse::fillRegions(int level, bool force)
         combo->SetItems(items);
     }
     // a value the new list lacks goes, but only while the address is edited
-    if (Table().Active() && IsEditState(Table().State()) && !Loading()) {
+    if (open && IsEditState(Table().State()) && !Loading()) {
         TField *f = Table().FieldByName(QString::fromLatin1(kRegionFields[level - 1]));
         if (!f->IsNull() && f->AsInteger() > 0 && kvAdressen::IndexOfObject(regions_[level - 1], f->AsInteger()) < 0)
             f->Clear();
@@ -374,7 +377,7 @@ void TfmcErfAdresse::regionChanged(int level)
 
 bool TfmcErfAdresse::ReviewMarked() const
 {
-    return Table().Active() && !Table().FieldByName(QStringLiteral("TEST_ADR"))->IsNull();
+    return HasTable() && Table().Active() && !Table().FieldByName(QStringLiteral("TEST_ADR"))->IsNull();
 }
 
 void TfmcErfAdresse::refreshReviewMarker()
@@ -413,7 +416,7 @@ void TfmcErfAdresse::PostEdit()
         try {
             qWeb.Post();
         } catch (...) {
-            if (!IsEditState(Table().State()))
+            if (HasTable() && !IsEditState(Table().State()))
                 Table().Edit();
             throw;
         }
@@ -426,7 +429,7 @@ void TfmcErfAdresse::PostEdit()
 void TfmcErfAdresse::CancelEdit()
 {
     const int id = int(CurrentId());
-    if (Table().Active() && IsEditState(Table().State()))
+    if (HasTable() && Table().Active() && IsEditState(Table().State()))
         Table().Cancel();
     if (qWeb.Active() && IsEditState(qWeb.State()))
         qWeb.Cancel();
