@@ -244,7 +244,8 @@ TEST_P(AddressWindows, DeletingADairyWithActiveSuppliersAsksForTheDeregistration
     // without results the memberships go and the dairy with them
     OnNextModal<TfmErfAbmeldung>([](QWidget *w) {
         auto *a = static_cast<TfmErfAbmeldung *>(w);
-        a->mem.FieldByName(QStringLiteral("ABMELDUNG"))->SetAsDate(QDate(2016, 6, 30));
+        // after the dairy's registration, which is today
+        a->mem.FieldByName(QStringLiteral("ABMELDUNG"))->SetAsDate(QDate::currentDate().addDays(1));
         Click(w, QStringLiteral("OK"));
     });
     f->LoeschenMolkerei();

@@ -159,9 +159,18 @@ std::unique_ptr<TDataSet> TfmAuswLieferant::CreateQuery()
     auto q = std::make_unique<ThvsFIBQuery>();
     q->SetDatabase(&Db());
     q->SetTransaction(&Tr);
-    q->SetSQL(SQL());
+    applySearch(*q);
     query_ = q.get();
     return q;
+}
+
+void TfmAuswLieferant::applySearch(ThvsFIBQuery &q) const
+{
+    const kvAdressen::AuswLieferant::TSuche s = Suche();
+    q.SetSQL(kvAdressen::AuswLieferant::SelectSql(s.Sort));
+    const hvs_FIBTools::TParamValues params = kvAdressen::AuswLieferant::Params(s);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.Params().ParamByName(it.key()).Value = it.value();
 }
 
 kvAdressen::AuswLieferant::TSuche TfmAuswLieferant::Suche() const
@@ -191,13 +200,8 @@ void TfmAuswLieferant::ShowResults()
     const kvAdressen::AuswLieferant::TSuche s = Suche();
     if (!kvAdressen::AuswLieferant::HasParameter(s))
         RaiseInputError(QStringLiteral("Es muss mindestens ein Auswahlparameter eingegeben werden!"));
-    if (!query_)
-        Refresh();
-    query_->Close();
-    query_->SetSQL(kvAdressen::AuswLieferant::SelectSql(s.Sort));
-    const hvs_FIBTools::TParamValues params = kvAdressen::AuswLieferant::Params(s);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        query_->Params().ParamByName(it.key()).Value = it.value();
+    if (query_)
+        applySearch(*query_);
     Refresh();
     if (Query().IsEmpty())
         RaiseInputError(QStringLiteral("Für diese Auswahl ist kein Lieferant vorhanden!"));

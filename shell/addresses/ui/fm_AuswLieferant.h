@@ -43,6 +43,8 @@ protected:
 
 private:
     void postFocus();
+    // The sort's select and the search's parameters onto the query.
+    void applySearch(ThvsFIBQuery &q) const;
     ThvsFIBQuery *query_ = nullptr;
     hvs_FIBTools::TStringItems countries_;
 };

@@ -231,11 +231,17 @@ QWidget *TfmcErfAdresse::AddPage(const QString &caption, int index)
 
 void TfmcErfAdresse::WatchDataSet(TDataSource &source)
 {
+    // entering edit or insert state, or a changed field while editing, counts as a change
     struct StateLink : TDataLink {
         TfmcErfAdresse *form;
         void EditingChanged() override
         {
             if (!form->Loading() && DataSet() && IsEditState(DataSet()->State()))
+                form->SetModified(true);
+        }
+        void RecordChanged(TField *field) override
+        {
+            if (field && !form->Loading() && DataSet() && IsEditState(DataSet()->State()))
                 form->SetModified(true);
         }
     };
@@ -323,9 +329,8 @@ void TfmcErfAdresse::LoadAddress(int id)
         };
         f->OnChange = [this, level](TField &) { regionChanged(level); };
     }
-    lastLand_ = lastRbez_ = -1;
-    fillRegions(2, false);
-    fillRegions(3, false);
+    fillRegions(2, true);
+    fillRegions(3, true);
     qWeb.Close();
     qWeb.Params().ParamByName(QStringLiteral("ID")).SetAsInteger(id);
     qWeb.Open();
@@ -341,16 +346,13 @@ void TfmcErfAdresse::fillRegions(int level, bool force)
         land = Table().FieldByName(QStringLiteral("LAND"))->AsInteger();
     if (level == 3 && open)
         rbez = Table().FieldByName(QStringLiteral("RBEZ"))->AsInteger();
-    if (!force && ((level == 2 && land == lastLand_) || (level == 3 && land == lastLand_ && rbez == lastRbez_)))
-        if (!(level == 3 && lastRbez_ == -1))
-            return;
-    regions_[level - 1] = kvAdressen::RegionItems(Tr, level, land, rbez);
-    if (level == 2)
-        lastLand_ = land;
-    if (level == 3) {
-        lastLand_ = land;
-        lastRbez_ = rbez;
-    }
+    // a list is filled again only for another country or district
+    const int i = level - 1;
+    if (!force && listLand_[i] == land && listRbez_[i] == rbez)
+        return;
+    regions_[i] = kvAdressen::RegionItems(Tr, level, land, rbez);
+    listLand_[i] = land;
+    listRbez_[i] = rbez;
     if (auto *combo = Rows.As<kvui::TkvDBComboBox>(QString::fromLatin1(kRegionFields[level - 1]))) {
         QList<std::pair<QString, QVariant>> items;
         for (int i = 0; i < regions_[level - 1].Count(); ++i)
@@ -394,6 +396,9 @@ void TfmcErfAdresse::refreshReviewMarker()
 void TfmcErfAdresse::Validate()
 {
     TDataSet &t = Table();
+    // saving the address counts as its review
+    t.FieldByName(QStringLiteral("TEST_ADR"))->Clear();
+    t.FieldByName(QStringLiteral("JOB"))->SetAsInteger(Job());
     for (TField *f : fieldsOf(t))
         if (f->IsStringField() && !f->IsNull() && f->AsString().trimmed().isEmpty())
             f->Clear();
@@ -402,9 +407,6 @@ void TfmcErfAdresse::Validate()
             f->FocusControl();
             throw EDatabaseError(QStringLiteral("Feld '%1' muss einen Wert haben").arg(f->DisplayName()));
         }
-    // saving the address counts as its review
-    t.FieldByName(QStringLiteral("TEST_ADR"))->Clear();
-    t.FieldByName(QStringLiteral("JOB"))->SetAsInteger(Job());
 }
 
 void TfmcErfAdresse::PostEdit()

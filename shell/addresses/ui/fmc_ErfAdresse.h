@@ -95,7 +95,8 @@ private:
     QLabel *labelOf(const QString &field) const;
 
     hvs_FIBTools::TStringItems regions_[3];
-    int lastLand_ = -1, lastRbez_ = -1;
+    // the country and district each list was filled for (-1: not filled)
+    int listLand_[3] = {-1, -1, -1}, listRbez_[3] = {-1, -1, -1};
     QColor designedColor_;
     bool newRecord_ = false;
     std::vector<std::unique_ptr<TDataLink>> watchers_;
