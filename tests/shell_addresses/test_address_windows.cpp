@@ -17,6 +17,7 @@
 #include "shell/addresses/ui/kvAdressenEntries.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
 

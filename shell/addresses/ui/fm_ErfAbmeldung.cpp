@@ -2,6 +2,7 @@
 
 #include "foundation/ui/hvs_tools_ui.h"
 
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
