@@ -42,7 +42,13 @@ public:
     // The dairy of the number (created active).
     int dairy(int number)
     {
-        return scalar(QStringLiteral("select ID from KVP_FIND_APPEND_MOLKEREI(%1, 1, 0)").arg(number)).toInt();
+        kv::fb::Transaction t(db());
+        kv::fb::Statement q(db(), t, QStringLiteral("select ID from KVP_FIND_APPEND_MOLKEREI(:N, 1, 0)"));
+        q.param(QStringLiteral("N")).setInteger(number);
+        const int id = q.scalar().toInt();
+        q.close();
+        t.commit();
+        return id;
     }
     // A membership of a new supplier in the dairy, registered on the date.
     int member(int dairyId, int number, int active = 1, const QDate &registered = QDate(2016, 3, 15))

@@ -247,7 +247,7 @@ TEST_P(AddressOps, ListSelectionStoresExactlyTheCheckedLists)
 {
     const int d = dairy(131);
     for (int id : {9201, 9202, 9203})
-        exec(QStringLiteral("insert into KV_LISTE(ID, NAME, ART, TYP, SDRUCK) values (%1, 'L%1', 2, 2, 3)").arg(id));
+        exec(QStringLiteral("insert into KV_LISTE(ID, NAME, ART, TYP, SDRUCK, JOB) values (%1, 'L%1', 2, 2, 3, 0)").arg(id));
     kv::fb::Transaction t(db());
     Listen::Save(t, d, {9201, 9203}, 0);
     EXPECT_EQ(Listen::Stored(t, d), (QList<int>{9201, 9203}));

@@ -174,7 +174,7 @@ TEST_P(AddressWindows, DairySettingsSClassesAndLists)
 {
     exec(QStringLiteral("update KV_LABOR set GPKT_STORNO=1, GPKT_STORNO_GW=-0.520 where ID=1"));
     for (int id : {9301, 9302})
-        exec(QStringLiteral("insert into KV_LISTE(ID, NAME, TXT, ART, TYP, SDRUCK) values (%1, 'Liste %1', 'Sammelliste', 2, 2, 3)").arg(id));
+        exec(QStringLiteral("insert into KV_LISTE(ID, NAME, TXT, ART, TYP, SDRUCK, JOB) values (%1, 'Liste %1', 'Sammelliste', 2, 2, 3, 0)").arg(id));
     const int d = filledDairy(205);
     exec(QStringLiteral("update KV_MOLKEREI set GPKT_STORNO=0, GPKT_STORNO_GW=-0.510 where ID=%1").arg(d));
     exec(QStringLiteral("insert into KV_LISTE_SDRUCK(ID, ADRESSE, LISTE, STATUS, JOB) values (gen_id(KV_LISTE_SDRUCK, 1), %1, 9301, 1, 0)").arg(d));
