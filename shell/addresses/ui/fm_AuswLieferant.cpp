@@ -12,6 +12,7 @@
 #include "platform/fb/kv_fb_statement.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -197,6 +198,8 @@ void TfmAuswLieferant::ShowResults()
     memSuche.UpdateRecord();
     if (IsEditState(memSuche.State()))
         memSuche.Post();
+    // a refused search stays on the parameters, ready for input
+    auto stay = qScopeGuard([this] { memSuche.Edit(); });
     const kvAdressen::AuswLieferant::TSuche s = Suche();
     if (!kvAdressen::AuswLieferant::HasParameter(s))
         RaiseInputError(QStringLiteral("Es muss mindestens ein Auswahlparameter eingegeben werden!"));
@@ -205,6 +208,7 @@ void TfmAuswLieferant::ShowResults()
     Refresh();
     if (Query().IsEmpty())
         RaiseInputError(QStringLiteral("Für diese Auswahl ist kein Lieferant vorhanden!"));
+    stay.dismiss();
     Hvs_ini::IniFile().WriteString(kSection, kKey, kvAdressen::AuswLieferant::ValidSort(s.Sort));
     pages->setCurrentIndex(1);
     btnOK->setEnabled(true);

@@ -850,8 +850,10 @@ void TfmErfMolkerei::postLetter(TDataSet &ds, bool warnLetters)
 void TfmErfMolkerei::Validate()
 {
     // the address row belongs to the dairy chosen in the header
-    if (molkerei_ > 0)
-        qAdresse().FieldByName(QStringLiteral("ID"))->SetAsInteger(molkerei_);
+    // (set only when it differs: a new key reads the stored row into the buffer)
+    TField *id = qAdresse().FieldByName(QStringLiteral("ID"));
+    if (molkerei_ > 0 && (id->IsNull() || id->AsInteger() != molkerei_))
+        id->SetAsInteger(molkerei_);
     TfmcErfAdresse::Validate();
 }
 
