@@ -199,6 +199,14 @@ TfmcErfAdresse::TfmcErfAdresse(kv::fb::Database &db, QWidget *owner)
     memo->SetDataField(QStringLiteral("NOTIZ"));
     tsNotiz->layout()->addWidget(memo);
 
+    // continuation lines carry no label of their own
+    for (const char *f : {"NAME2", "NAME3", "TEL2"}) {
+        if (QLabel *l = labelOf(QString::fromLatin1(f)))
+            l->clear();
+        if (QWidget *e = postRows.Editor(QString::fromLatin1(f)))
+            if (auto *l = qobject_cast<QLabel *>(postRows.Layout->labelForField(e)))
+                l->clear();
+    }
     // region lists
     designedColor_ = palette().color(QPalette::WindowText);
     fillRegions(1, true);
