@@ -89,7 +89,7 @@ TfmAuswLieferant::TfmAuswLieferant(kv::fb::Database &db, QWidget *owner)
     SearchRows.Layout->insertRow(0, QStringLiteral("Molkerei"), hvsFIBSearchBox_ui::CreateEdit(item, &srcSuche, tsParameter));
     if (QWidget *ort = SearchRows.Editor(QStringLiteral("ORT")))
         if (auto *l = qobject_cast<QLabel *>(SearchRows.Layout->labelForField(ort)))
-            l->setText(QStringLiteral("Ort"));
+            l->setText(QStringLiteral("Ort:"));
     tsParameter->setLayout(SearchRows.Layout);
 
     countries_ = kvAdressen::RegionItems(Tr, 1);
