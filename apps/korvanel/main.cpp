@@ -1,23 +1,25 @@
 // Korvanel, the laboratory's desktop program.
 #include "database/tools/ui/kvDBTools.h"
-#include "platform/ui/kv_boundary.h"
+#include "lab/files/ui/lab_files_ui.h"
 #include "lab/rating/ui/kvRatingEntries.h"
+#include "platform/ui/kv_boundary.h"
+#include "printing/lists/ui/dm_Liste_ui.h"
+#include "shell/addresses/ui/kvAdressenEntries.h"
 #include "shell/settings/ui/fm_Einstellungen.h"
 #include "shell/ui/fm_Passwort.h"
-#include "printing/lists/ui/dm_Liste_ui.h"
-#include "lab/files/ui/lab_files_ui.h"
 #include "shell/ui/kvProgram.h"
 
 int main(int argc, char **argv)
 {
     kvui::TkvApplication app(argc, argv);
     kvProgram::InitUnit();
+    // Each subsystem registers the entry routines of its windows; the main window's menu entries
+    // and window messages reach them through the registry.
     fm_Einstellungen::RegisterEntries(fm_Passwort::Execute);
     dm_Liste_ui::RegisterEntries();
-    // The windows of the laboratory, list and master-data subsystems register their entry
-    // routines with kvWindowMessages::Register here as they are built.
     kvRatingEntries::RegisterEntries();
     kvDBTools::RegisterEntries();
     lab_files_ui::RegisterEntries();
+    kvAdressenEntries::RegisterEntries();
     return kvProgram::Run();
 }

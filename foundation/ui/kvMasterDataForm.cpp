@@ -9,6 +9,7 @@
 #include "platform/ui/kv_msgdlg.h"
 
 #include <QAction>
+#include <QScopeGuard>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -39,19 +40,42 @@ TkvMasterDataForm::TkvMasterDataForm(kv::fb::Database &db, const TkvTableSpec &s
     actions_->Add(actCancel, editing);
     actions_->Add(actDelete, [this, editing] { return table_ && !editing() && CurrentId() != 0; });
 
-    Rows = kvui::BuildEditorRows(fields_, &Source, this);
+    RowsPanel = new QWidget(this);
+    Rows = kvui::BuildEditorRows(fields_, &Source, RowsPanel);
+    RowsPanel->setLayout(Rows.Layout);
+    Rows.Layout->setContentsMargins(0, 0, 0, 0);
+
+    // a typed change of the table marks the window as modified
+    struct ChangeLink : TDataLink {
+        TkvMasterDataForm *form;
+        void RecordChanged(TField *field) override
+        {
+            if (field && !form->Loading() && IsEditState(DataSet()->State()))
+                form->SetModified(true);
+        }
+    };
+    auto link = std::make_unique<ChangeLink>();
+    link->form = this;
+    link->SetDataSource(&Source);
+    changes_ = std::move(link);
 
     btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setToolTip(QStringLiteral("Speichern & Schließen"));
+    btnOK->setDefault(true);
     btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
+    btnUebernehmen = new QPushButton(QStringLiteral("Ü&bernehmen"), this);
+    btnUebernehmen->setVisible(false);
     BindModalResult(btnOK, mrOk);
     BindModalResult(btnAbbrechen, mrCancel);
+    connect(btnUebernehmen, &QPushButton::clicked, this, kvui::Slot([this] { ApplyRecord(); }));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnOK);
     buttons->addWidget(btnAbbrechen);
+    buttons->addWidget(btnUebernehmen);
     auto *lay = new QVBoxLayout(this);
     lay->setMenuBar(toolBar_);
-    lay->addLayout(Rows.Layout);
+    lay->addWidget(RowsPanel);
     lay->addStretch();
     lay->addLayout(buttons);
     resize(420, 120 + 32 * int(Rows.Editors().size()));
@@ -59,6 +83,7 @@ TkvMasterDataForm::TkvMasterDataForm(kv::fb::Database &db, const TkvTableSpec &s
 
 TkvMasterDataForm::~TkvMasterDataForm()
 {
+    changes_.reset();
     Source.SetDataSet(nullptr);
     table_.reset();
     Tr.rollbackIfActive();
@@ -106,6 +131,8 @@ void TkvMasterDataForm::OpenRecord(qint64 id)
             throw kv::Exception(QStringLiteral("Datensatz %1 nicht gefunden").arg(id));
     }
     // the table dataset reads the stored row when its key is given
+    SetLoading(true);
+    const auto loaded = qScopeGuard([this] { SetLoading(false); });
     table_->Append();
     table_->FieldByName(spec_.Key)->SetAsLargeInt(id);
     actions_->UpdateActions();
@@ -139,6 +166,56 @@ void TkvMasterDataForm::post()
         HandleDuplicateKey();
         throw kv::EAbort();
     }
+}
+
+void TkvMasterDataForm::SetModified(bool on)
+{
+    if (modified_ == on)
+        return;
+    modified_ = on;
+    if (applyMode_)
+        actions_->UpdateActions();
+}
+
+void TkvMasterDataForm::SetApplyButton(bool on)
+{
+    applyMode_ = on;
+    btnUebernehmen->setVisible(on);
+    if (!on)
+        return;
+    auto *ok = new QAction(this);
+    auto *apply = new QAction(this);
+    connect(ok, &QAction::changed, btnOK, [this, ok] { btnOK->setEnabled(ok->isEnabled()); });
+    connect(apply, &QAction::changed, btnUebernehmen, [this, apply] { btnUebernehmen->setEnabled(apply->isEnabled()); });
+    actions_->Add(ok, [this] { return modified_; });
+    actions_->Add(apply, [this] { return modified_; });
+    actions_->UpdateActions();
+}
+
+void TkvMasterDataForm::PostEdit()
+{
+    if (table_)
+        post();
+}
+
+void TkvMasterDataForm::CancelEdit()
+{
+    const qint64 id = CurrentId();
+    if (table_ && IsEditState(table_->State()))
+        table_->Cancel();
+    Tr.rollbackIfActive();
+    if (id != 0)
+        OpenRecord(id);
+    SetModified(false);
+}
+
+void TkvMasterDataForm::ApplyRecord()
+{
+    PostEdit();
+    if (Tr.active())
+        Tr.commitRetaining();
+    SetModified(false);
+    actions_->UpdateActions();
 }
 
 void TkvMasterDataForm::SaveRecord()
@@ -181,13 +258,22 @@ void TkvMasterDataForm::HandleDuplicateKey()
     kvui::MessageDlg(QStringLiteral("Dieser Satz ist schon vorhanden"), kvui::TMsgDlgType::Error, kvui::mbOK, kvui::mbOK);
 }
 
+void TkvMasterDataForm::DoCloseQuery(bool &canClose)
+{
+    TfmLeer::DoCloseQuery(canClose);
+    if (canClose && applyMode_ && ModalResult() == mrCancel && modified_ &&
+        !HVS_Str::YesNoQuestion(QStringLiteral("Änderungen verwerfen!"), true))
+        canClose = false;
+}
+
 void TkvMasterDataForm::DoClose()
 {
     TfmLeer::DoClose();
     if (ModalResult() == mrOk) {
-        if (table_)
-            post();
+        PostEdit();
+        // a failing commit leaves the transaction active and the window open with its data
         Tr.commitIfActive();
+        SetModified(false);
     } else {
         if (table_ && IsEditState(table_->State()))
             table_->Cancel();

@@ -70,10 +70,23 @@ public:
     const kvui::TkvFieldTable &Fields() const { return fields_; }
     // The table dataset (made at the first OpenRecord).
     TDataSet &Table() const;
+    bool HasTable() const { return table_ != nullptr; }
     kvui::TkvEditorRows Rows;
 
     QAction *actNew, *actDelete, *actSave, *actCancel;
     QPushButton *btnOK, *btnAbbrechen;
+    // "Ü&bernehmen": saves and keeps the window open (hidden unless SetApplyButton).
+    QPushButton *btnUebernehmen;
+    // The editor rows in their panel; a window with pages moves the panel onto its first page.
+    QWidget *RowsPanel;
+
+    // Something was changed in the window's transaction since the last save or discard: drives
+    // "OK" and "Ü&bernehmen" and the question "Änderungen verwerfen!". Field changes of the
+    // table set it, except while the form loads (SetLoading).
+    bool Modified() const { return modified_; }
+    void SetModified(bool on);
+    bool Loading() const { return loading_ > 0; }
+    void SetLoading(bool on) { loading_ += on ? 1 : -1; }
 
     // Shows the record with this key, or a new record for key 0.
     void OpenRecord(qint64 id);
@@ -85,6 +98,8 @@ public:
     void SaveRecord();   // checks, posts and commits
     void CancelRecord(); // forgets the changes of the record
     void DeleteRecord(); // after "Datensatz löschen?", deletes and commits
+    // "Ü&bernehmen": posts every pending edit, commits retaining the transaction's context.
+    void ApplyRecord();
 
 protected:
     // The table dataset on Db() and Tr, named by Spec(); TkvMasterDataFormOf makes it.
@@ -95,7 +110,17 @@ protected:
     virtual void Validate() {}
     // A unique key was violated: the message box; the record stays in edit with what was typed.
     virtual void HandleDuplicateKey();
+    // Posts every pending edit of the window into the transaction (OK, "Ü&bernehmen"); windows
+    // with more datasets post theirs and call this last.
+    virtual void PostEdit();
+    // Forgets everything of the transaction and shows the record again.
+    virtual void CancelEdit();
+    // With the apply button shown, the window works as an editor of many changes: "OK" and
+    // "Ü&bernehmen" only while modified, Cancel asks "Änderungen verwerfen!" first.
+    void SetApplyButton(bool on);
+    QToolBar *ToolBar() const { return toolBar_; }
 
+    void DoCloseQuery(bool &canClose) override;
     void DoClose() override;
 
 private:
@@ -107,6 +132,10 @@ private:
     std::unique_ptr<TDataSet> table_;
     kvui::TkvActionList *actions_;
     QToolBar *toolBar_;
+    std::unique_ptr<TDataLink> changes_;
+    bool modified_ = false;
+    int loading_ = 0;
+    bool applyMode_ = false;
 };
 
 // The base on a concrete table dataset class of the database layer (ThvsFIBExTable): it sets its

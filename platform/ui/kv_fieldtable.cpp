@@ -18,7 +18,9 @@ const TkvFieldSpec *FindSpec(const TkvFieldTable &table, const QString &fieldNam
 void ApplyToFields(const TkvFieldTable &table, TDataSet &dataSet)
 {
     for (const TkvFieldSpec &s : table) {
-        TField *f = dataSet.FieldByName(s.FieldName);
+        TField *f = dataSet.FindField(s.FieldName);
+        if (!f)
+            continue;
         if (!s.Caption.isEmpty())
             f->SetDisplayLabel(s.Caption);
         f->Required = f->Required || s.Required;
@@ -140,8 +142,8 @@ void CheckRequired(const TkvFieldTable &table, TDataSet &dataSet)
     for (const TkvFieldSpec &s : table) {
         if (!s.Required)
             continue;
-        TField *f = dataSet.FieldByName(s.FieldName);
-        if (!f->IsNull() && !(f->IsStringField() && f->AsString().trimmed().isEmpty()))
+        TField *f = dataSet.FindField(s.FieldName);
+        if (!f || (!f->IsNull() && !(f->IsStringField() && f->AsString().trimmed().isEmpty())))
             continue;
         f->FocusControl();
         throw EDatabaseError(QStringLiteral("Feld '%1' muss einen Wert haben").arg(f->DisplayName()));

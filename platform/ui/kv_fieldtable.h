@@ -58,7 +58,8 @@ using TkvFieldTable = std::vector<TkvFieldSpec>;
 // The spec of a field (case-insensitive), or none.
 const TkvFieldSpec *FindSpec(const TkvFieldTable &table, const QString &fieldName);
 
-// Caption, required and formats onto the dataset's fields (the fields must exist).
+// Caption, required and formats onto the dataset's fields; entries the dataset lacks are left
+// out (a window's one table may describe the fields of several of its datasets).
 void ApplyToFields(const TkvFieldTable &table, TDataSet &dataSet);
 // For a memory table (closed): a field per entry with a DataType, then ApplyToFields.
 void CreateFields(const TkvFieldTable &table, TDataSet &dataSet);
@@ -86,7 +87,7 @@ private:
 // to the source; the layout is not yet placed (the caller adds it where it belongs).
 TkvEditorRows BuildEditorRows(const TkvFieldTable &table, TDataSource *source, QWidget *parent);
 
-// Before posting: the first required field without a value (a blank text counts as none) takes
+// Before posting (fields the dataset lacks left out): the first required field without a value (a blank text counts as none) takes
 // the focus and "Feld '<caption>' muss einen Wert haben" is raised.
 void CheckRequired(const TkvFieldTable &table, TDataSet &dataSet);
 

@@ -52,6 +52,8 @@ const std::map<QString, std::set<QString>> kDirect = {
     {"shell/ui", {"shell", "lab/ui", "printing/ui"}},
     {"shell/settings", {"database/dm"}},
     {"shell/settings/ui", {"shell/settings", "database/dm/ui"}},
+    {"shell/addresses", {"database/dm"}},
+    {"shell/addresses/ui", {"shell/addresses", "database/dm/ui"}},
     {"httpserver", {"foundation", "connection", "database/dm", "interchange", "platform/net"}},
 };
 // The programs put the layers together and may include any of them.

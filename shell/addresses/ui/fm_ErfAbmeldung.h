@@ -1,0 +1,31 @@
+#pragma once
+// The deregistration dialog: a date after the registration date.
+#include "database/data/hvs_MemData.h"
+#include "foundation/ui/fm_Leer.h"
+#include "platform/data/kv_datasource.h"
+#include "platform/ui/kv_fieldtable.h"
+
+#include <QDate>
+
+class TfmErfAbmeldung : public TfmLeer {
+    Q_OBJECT
+public:
+    static const kvui::TkvFieldTable Fields;
+    explicit TfmErfAbmeldung(QWidget *owner = nullptr);
+    ~TfmErfAbmeldung() override;
+    void Init(int kind, const QDate &anmeldung);
+    QDate Abmeldung() const;
+
+    ThvsMemTable mem;
+    TDataSource src;
+    kvui::TkvEditorRows Rows;
+
+protected:
+    void DoClose() override;
+};
+
+namespace fm_ErfAbmeldung {
+// Kind 0 "Molkereilieferanten abmelden", 1 "Lieferant abmelden"; the deregistration date, an
+// invalid date when cancelled.
+QDate Execute(int kind, const QDate &anmeldung);
+} // namespace fm_ErfAbmeldung

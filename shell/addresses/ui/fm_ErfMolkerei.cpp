@@ -1,0 +1,884 @@
+#include "shell/addresses/ui/fm_ErfMolkerei.h"
+
+#include "database/dm/dm_DB.h"
+#include "database/ui/hvsFIBSearchBrowser.h"
+#include "foundation/kvException.h"
+#include "foundation/ui/HVS_StrDlg.h"
+#include "foundation/ui/hvs_tools_ui.h"
+#include "platform/fb/kv_fb_error.h"
+#include "platform/fb/kv_fb_transaction.h"
+#include "platform/ui/kv_boundary.h"
+#include "platform/ui/kv_dbedits.h"
+#include "platform/ui/kv_grid.h"
+#include "shell/addresses/kvAdressen.h"
+#include "shell/addresses/ui/fm_ErfAbmeldung.h"
+#include "shell/addresses/ui/fm_ErfAdresseNeu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using kvui::TkvEditorKind;
+
+namespace {
+
+// One editor at a time per kind of window: a second call only beeps.
+bool gOpen = false;
+
+// The settings of the groups with a "Laborstandard" button.
+const QHash<QString, QStringList> kGroups = {
+    {QStringLiteral("GPKT"), {QStringLiteral("GPKT_STORNO"), QStringLiteral("GPKT_STORNO_GW")}},
+    {QStringLiteral("FP"), {QStringLiteral("FP_STORNO"), QStringLiteral("FP_STORNO_INH"), QStringLiteral("FP_STORNO_KZ")}},
+    {QStringLiteral("FW"), {QStringLiteral("GPKT_FW_GW")}},
+    {QStringLiteral("LNR"), {QStringLiteral("TW_TYP_LNR")}},
+    {QStringLiteral("WBRIEF"), {QStringLiteral("WBRIEF_VERSAND")}},
+    {QStringLiteral("IBRIEF"), {QStringLiteral("IBRIEF_VERSAND")}},
+};
+
+const QStringList kValueFields = {QStringLiteral("AMW_VWERT"), QStringLiteral("MMW_VWERT"), QStringLiteral("AEW_VWERT"),
+                                  QStringLiteral("VEW_VWERT")};
+
+kvui::TkvFieldTable subset(const kvui::TkvFieldTable &all, const QStringList &names)
+{
+    kvui::TkvFieldTable out;
+    for (const QString &n : names)
+        if (const kvui::TkvFieldSpec *s = kvui::FindSpec(all, n))
+            out.push_back(*s);
+    return out;
+}
+
+// A check box of one bit of an integer field.
+void bindBit(QCheckBox *box, TDataSet &ds, const QString &field, int bit, std::vector<std::function<void()>> &reloads)
+{
+    auto loading = std::make_shared<bool>(false);
+    QObject::connect(box, &QCheckBox::toggled, box, kvui::Slot([&ds, field, bit, loading](bool on) {
+                         if (*loading || !ds.Active() || ds.IsEmpty())
+                             return;
+                         if (!IsEditState(ds.State()))
+                             ds.Edit();
+                         TField *f = ds.FieldByName(field);
+                         const int v = f->IsNull() ? 0 : f->AsInteger();
+                         f->SetAsInteger(on ? (v | bit) : (v & ~bit));
+                     }));
+    reloads.push_back([box, &ds, field, bit, loading] {
+        const QScopedValueRollback<bool> guard(*loading, true);
+        const bool has = ds.Active() && !ds.IsEmpty();
+        box->setEnabled(has);
+        box->setChecked(has && (ds.FieldByName(field)->AsInteger() & bit) != 0);
+    });
+}
+
+} // namespace
+
+const kvui::TkvFieldTable TfmErfMolkerei::DairyFields = {
+    // takeover kinds
+    {.FieldName = "ART", .Caption = "Probenart", .Editor = TkvEditorKind::None, .Width = 90, .ReadOnly = true},
+    {.FieldName = "AKTIV", .Caption = "Aktiv", .Editor = TkvEditorKind::None, .Width = 50, .CheckedValue = 1, .UncheckedValue = 0},
+    {.FieldName = "SCANCODE", .Caption = "Scancode", .Editor = TkvEditorKind::None, .Width = 70, .ReadOnly = true},
+    // cancellations, foreign water, supplier numbers
+    {.FieldName = "M_GPKT_STORNO", .Caption = "Storno Aktiv", .Editor = TkvEditorKind::CheckBox, .CheckedValue = 1, .UncheckedValue = 0},
+    {.FieldName = "M_GPKT_STORNO_GW", .Caption = "Storno, wenn Gefrierpunkt <", .Width = 70, .DisplayFormat = "0.000"},
+    {.FieldName = "M_FP_STORNO", .Caption = "Probe wird storniert, wenn der Abstand", .Editor = TkvEditorKind::CheckBox,
+     .CheckedValue = 1, .UncheckedValue = 0},
+    {.FieldName = "M_FP_STORNO_INH", .Caption = "Inhaltsstoffe < (Tage)", .Editor = TkvEditorKind::Number, .Width = 50},
+    {.FieldName = "M_FP_STORNO_KZ", .Caption = "Keimzahlen < (Tage)", .Editor = TkvEditorKind::Number, .Width = 50},
+    {.FieldName = "M_GPKT_FW_GW", .Caption = "Basiswert Gefrierpunkt, ab dem Fremdwasser berechnet wird", .Width = 70,
+     .DisplayFormat = "0.000"},
+    {.FieldName = "M_TW_TYP_LNR", .Caption = "Molk-Nr.  vorangestellt (Lief-Nr. <=9999) ", .Editor = TkvEditorKind::CheckBox,
+     .CheckedValue = 1, .UncheckedValue = 2},
+    // options
+    {.FieldName = "SKLASSE", .Caption = "Standard S-Klasse", .Editor = TkvEditorKind::None},
+    {.FieldName = "MMENGE_VERBERGEN", .Caption = "M-Menge für Lieferanten verbergen", .Editor = TkvEditorKind::CheckBox,
+     .CheckedValue = 1, .UncheckedValue = 0},
+    {.FieldName = "BKLASSE_BESSERST_EWERTE", .Caption = "Besserstellung aufgrund der Einzelwerte",
+     .Editor = TkvEditorKind::CheckBox, .CheckedValue = 1, .UncheckedValue = 0},
+    {.FieldName = "NOTIF_MOLKEREI", .Caption = "Notifizierung erfolgt durch Molkerei", .Editor = TkvEditorKind::CheckBox,
+     .CheckedValue = 1, .UncheckedValue = 0},
+    {.FieldName = "STATISTIK_OHNE_BEWIMP", .Caption = "Statistik ohne importierte Bewertung", .Editor = TkvEditorKind::CheckBox,
+     .CheckedValue = 1, .UncheckedValue = 0},
+    // S-classes and their parameters
+    {.FieldName = "NUMMER", .Caption = "Nr.", .Editor = TkvEditorKind::None, .Width = 40, .Required = true},
+    {.FieldName = "BEZEICHNUNG", .Caption = "Bezeichnung", .Editor = TkvEditorKind::None, .Width = 180, .Required = true},
+    {.FieldName = "AMW_VBED", .Caption = "Monats-MW", .Editor = TkvEditorKind::None, .Width = 110},
+    {.FieldName = "AMW_VWERT", .Caption = "Wert", .Editor = TkvEditorKind::None, .Width = 60},
+    {.FieldName = "VERGL_MW", .Caption = "und/oder", .Editor = TkvEditorKind::None, .Width = 70},
+    {.FieldName = "MMW_VBED", .Caption = "Mehrmonats-MW", .Editor = TkvEditorKind::None, .Width = 110},
+    {.FieldName = "MMW_VWERT", .Caption = "Wert", .Editor = TkvEditorKind::None, .Width = 60},
+    {.FieldName = "MMW_ANZ_MON", .Caption = "Anz. Monate", .Editor = TkvEditorKind::None, .Width = 80},
+    {.FieldName = "VERGL_MW_EW", .Caption = "und/oder", .Editor = TkvEditorKind::None, .Width = 70},
+    {.FieldName = "AEW_VBED", .Caption = "alle Monatswerte", .Editor = TkvEditorKind::None, .Width = 110},
+    {.FieldName = "AEW_VWERT", .Caption = "Wert", .Editor = TkvEditorKind::None, .Width = 60},
+    {.FieldName = "VERGL_EW", .Caption = "und/oder", .Editor = TkvEditorKind::None, .Width = 70},
+    {.FieldName = "VEW_VBED", .Caption = "alle Vormonatsw.", .Editor = TkvEditorKind::None, .Width = 110},
+    {.FieldName = "VEW_VWERT", .Caption = "Wert", .Editor = TkvEditorKind::None, .Width = 60},
+    // letters
+    {.FieldName = "EW_VBED", .Caption = "Grenzwert", .Editor = TkvEditorKind::None, .Width = 110},
+    {.FieldName = "EW_VWERT", .Caption = "Wert", .Editor = TkvEditorKind::None, .Width = 60},
+    {.FieldName = "EW_AKTIV", .Caption = "Aktiv", .Editor = TkvEditorKind::None, .Width = 50},
+    {.FieldName = "VERSAND", .Caption = "Versand", .Editor = TkvEditorKind::None, .Width = 60, .ReadOnly = true},
+    {.FieldName = "LISTE", .Caption = "Brief", .Editor = TkvEditorKind::None, .Width = 80},
+};
+
+bool TfmErfMolkerei::Execute(int id) { return Execute(dmDB->db, id); }
+
+bool TfmErfMolkerei::Execute(kv::fb::Database &db, int id)
+{
+    if (gOpen) {
+        QApplication::beep();
+        return false;
+    }
+    gOpen = true;
+    const auto closed = qScopeGuard([] { gOpen = false; });
+    return hvs_tools::ShowModalAndFree<TfmErfMolkerei>([&](TfmErfMolkerei &f) { f.SelectAddress(id); }, db) == mrOk;
+}
+
+QList<kvui::TkvColumn> TfmErfMolkerei::columns(const QStringList &names) const
+{
+    QList<kvui::TkvColumn> out;
+    for (const kvui::TkvFieldSpec &s : subset(DairyFields, names)) {
+        kvui::TkvColumn c(s.FieldName);
+        c.Caption = s.Caption;
+        c.Width = s.Width;
+        c.ReadOnly = s.ReadOnly;
+        out << c;
+    }
+    return out;
+}
+
+TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAdresse(db, owner)
+{
+    setWindowTitle(QStringLiteral("Stammdaten Molkerei"));
+    auto &reloads = bitReloads_;
+
+    // ---- header ----
+    sbErf.SetDatabase(&db, &Tr);
+    sbErf.SetDataSet(&memErf);
+    ThvsFIBSearchItem &erfItem = sbErf.AddItem(QStringLiteral("ID"), QStringLiteral("TkvsAdresse"));
+    if (auto *a = dynamic_cast<TkvsAdresse *>(erfItem.Properties())) {
+        a->SetUmfang(TKVAdresse::adMolkerei);
+        a->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
+    }
+    edMolkerei = hvsFIBSearchBox_ui::CreateEdit(erfItem, &srcErf, pnlHeader);
+    auto *lMolkerei = new QLabel(QStringLiteral("Molkerei"), pnlHeader);
+    lMolkerei->setBuddy(edMolkerei);
+    lAnzLieferanten = new QLabel(pnlHeader);
+    btnNeu = new QPushButton(QStringLiteral("Neu"), pnlHeader);
+    btnNeu->setToolTip(QStringLiteral("neue Molkerei"));
+    btnLoeschen = new QPushButton(QStringLiteral("Löschen"), pnlHeader);
+    btnLoeschen->setToolTip(QStringLiteral("Molkerei löschen"));
+    auto *hl = static_cast<QHBoxLayout *>(pnlHeader->layout());
+    hl->addWidget(lMolkerei);
+    hl->addWidget(edMolkerei, 1);
+    hl->addWidget(new QLabel(QStringLiteral("Anz. Lieferanten"), pnlHeader));
+    hl->addWidget(lAnzLieferanten);
+    hl->addWidget(btnNeu);
+    hl->addWidget(btnLoeschen);
+    connect(btnNeu, &QPushButton::clicked, this, kvui::Slot([this] { NeueMolkerei(); }));
+    connect(btnLoeschen, &QPushButton::clicked, this, kvui::Slot([this] { LoeschenMolkerei(); }));
+    memErf.FieldByName(QStringLiteral("ID"))->OnChange = [this](TField &f) {
+        const int id = f.IsNull() ? 0 : f.AsInteger();
+        if (id != molkerei_)
+            loadDairy(id);
+    };
+    memErf.BeforeEdit = [this](TDataSet &) {
+        // another dairy is about to be chosen
+        if (!Modified())
+            return;
+        if (!HVS_Str::YesNoQuestion(QStringLiteral("Änderungen verwerfen!"), true))
+            throw kv::EAbort();
+        CancelEdit();
+    };
+
+    // ---- datasets ----
+    qMolkerei.SetDatabase(&db);
+    qMolkerei.SetTransaction(&Tr);
+    qMolkerei.SetTable(QStringLiteral("KV_MOLKEREI"));
+    qMolkerei.SetPrimaryKey(QStringLiteral("ID"));
+    qMolkerei.AddMasterField(QStringLiteral("ID"));
+    qMolkerei.Open();
+    kvui::ApplyToFields(DairyFields, qMolkerei);
+    qMolkerei.FieldByName(QStringLiteral("NUMMER"))->SetDisplayLabel(QStringLiteral("Molkerei"));
+    srcMolkerei.SetDataSet(&qMolkerei);
+    WatchDataSet(srcMolkerei);
+
+    struct QuerySpec {
+        ThvsFIBQuery *q;
+        TDataSource *src;
+        const char *sql;
+    };
+    for (const QuerySpec &s : {
+             QuerySpec{&qMolk_Skl, &srcMolk_Skl, "SELECT ID, MOLKEREI, NUMMER, BEZEICHNUNG, JOB FROM KV_MOLK_SKL WHERE MOLKEREI=:ID ORDER BY NUMMER"},
+             QuerySpec{&qMolk_SKL_ART, &srcMolk_SKL_ART,
+                       "SELECT ID, MOLK_SKL, ART, AMW_VBED, AMW_VWERT, MMW_VBED, MMW_VWERT, MMW_ANZ_MON, AEW_VBED, AEW_VWERT, "
+                       "VEW_VBED, VEW_VWERT, VERGL_MW, VERGL_EW, VERGL_MW_EW, JOB FROM KV_MOLK_SKL_ART WHERE MOLK_SKL=:ID ORDER BY ID"},
+             QuerySpec{&memPUebern_Art, &srcPUebern_Art, "SELECT ID, PUEBERN, ART, AKTIV, SCANCODE FROM KVP_I_PUEBERN_ART(1, :ID)"},
+             QuerySpec{&memEinst, &srcEinst, "select * from KVP_I_LABOR_MOLK_EINST(1, :ID, null)"},
+             QuerySpec{&memWBrief, &srcWBrief, "select * from KVP_I_WBRIEF_EINST(1, :ID, null) order by ART"},
+             QuerySpec{&memIBrief, &srcIBrief, "select * from KVP_I_IBRIEF_EINST(1, :ID, null) order by ART"},
+         }) {
+        s.q->ReadOnly = false;
+        s.q->SetDatabase(&db);
+        s.q->SetTransaction(&Tr);
+        s.q->SetSQL(QString::fromLatin1(s.sql));
+        s.src->SetDataSet(s.q);
+        WatchDataSet(*s.src);
+        s.q->AfterOpen = [this](TDataSet &ds) { kvui::ApplyToFields(DairyFields, ds); };
+    }
+    // detail rows put their master into edit state first
+    qMolk_Skl.BeforeInsert = qMolk_Skl.BeforeEdit = qMolk_SKL_ART.BeforeInsert = qMolk_SKL_ART.BeforeEdit =
+        [this](TDataSet &) {
+            if (qMolkerei.Active() && !IsEditState(qMolkerei.State()))
+                qMolkerei.Edit();
+        };
+    qMolk_Skl.BeforePost = [this](TDataSet &ds) { postSKlasse(ds); };
+    qMolk_Skl.AfterPost = [this](TDataSet &) {
+        if (qMolk_SKL_ART.Active() && IsEditState(qMolk_SKL_ART.State())) {
+            try {
+                qMolk_SKL_ART.Post();
+            } catch (...) {
+                qMolk_Skl.Edit();
+                throw;
+            }
+        }
+    };
+    qMolk_Skl.BeforeDelete = [this](TDataSet &ds) { deleteSKlasse(ds); };
+    qMolk_Skl.AfterDelete = qMolk_SKL_ART.AfterDelete = [this](TDataSet &) { SetModified(true); };
+    qMolk_Skl.AfterScroll = [this](TDataSet &ds) {
+        if (!Loading())
+            reopen(qMolk_SKL_ART, ds.IsEmpty() ? QVariant(0) : ds.FieldByName(QStringLiteral("ID"))->Value());
+    };
+    qMolk_SKL_ART.BeforePost = [this](TDataSet &ds) { postParameter(ds); };
+    qMolk_SKL_ART.BeforeDelete = [this](TDataSet &ds) {
+        if (!HVS_Str::YesNoQuestion(QStringLiteral("Parameter für S-Klassen löschen?"), true))
+            throw kv::EAbort();
+        if (!ds.FieldByName(QStringLiteral("ID"))->IsNull())
+            hvs_FIBTools::DeleteByID(QStringLiteral("KV_MOLK_SKL_ART"), ds.FieldByName(QStringLiteral("ID"))->AsInteger(), Tr);
+    };
+    qMolk_SKL_ART.AfterOpen = [this](TDataSet &ds) {
+        kvui::ApplyToFields(DairyFields, ds);
+        // freezing-point thresholds are typed in thousandths or with a decimal comma
+        for (const QString &n : kValueFields)
+            ds.FieldByName(n)->OnSetText = [](TField &f, const QString &text) {
+                if (text.trimmed().isEmpty()) {
+                    f.Clear();
+                    return;
+                }
+                if (f.DataSet()->FieldByName(QStringLiteral("ART"))->AsInteger() == 8) {
+                    f.SetAsFloat(kvAdressen::Molkerei::FreezingPointValue(text));
+                    return;
+                }
+                QString t = text.trimmed();
+                t.replace(QLatin1Char(','), QLatin1Char('.'));
+                bool ok = false;
+                const double v = t.toDouble(&ok);
+                if (!ok)
+                    throw EkvExceptionEingabe(nullptr, QStringLiteral("'%1' ist kein gültiger Gleitkommawert").arg(text.trimmed()));
+                f.SetAsFloat(v);
+            };
+    };
+    memPUebern_Art.AfterPost = [this](TDataSet &ds) {
+        if (Loading())
+            return;
+        const QVariant id = kvAdressen::Molkerei::UpdateTakeoverKind(Tr, molkerei_, ds.FieldByName(QStringLiteral("ART"))->AsInteger(),
+                                                                     ds.FieldByName(QStringLiteral("AKTIV"))->AsInteger(), Job());
+        SetLoading(true);
+        const auto done = qScopeGuard([this] { SetLoading(false); });
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("ID"))->SetValue(id);
+        ds.Post();
+    };
+    memEinst.AfterOpen = [this](TDataSet &ds) {
+        kvui::ApplyToFields(DairyFields, ds);
+        for (const char *n : {"M_GPKT_STORNO_GW", "M_GPKT_FW_GW"})
+            ds.FieldByName(QString::fromLatin1(n))->OnSetText = [](TField &f, const QString &text) {
+                if (text.trimmed().isEmpty())
+                    f.Clear();
+                else
+                    f.SetAsFloat(kvAdressen::Molkerei::FreezingPointValue(text));
+            };
+    };
+    memEinst.BeforePost = [this](TDataSet &ds) {
+        if (Loading())
+            return;
+        QVariantMap dairy, labor;
+        for (const char *c : kvAdressen::Molkerei::SettingColumns()) {
+            const QString n = QString::fromLatin1(c);
+            dairy[QStringLiteral("M_") + n] = ds.FieldByName(QStringLiteral("M_") + n)->Value();
+            labor[n] = ds.FieldByName(n)->Value();
+        }
+        kvAdressen::Molkerei::SaveSettings(Tr, molkerei_, Job(), dairy, labor);
+    };
+    memWBrief.AfterPost = [this](TDataSet &ds) { postLetter(ds, true); };
+    memIBrief.AfterPost = [this](TDataSet &ds) { postLetter(ds, false); };
+
+    // ---- pages ----
+    tsDatenuebernahme = AddPage(QStringLiteral("&Datenübernahme"), 1);
+    tsEinstellung = AddPage(QStringLiteral("&Einstellung"), 2);
+    tsSKlassen = AddPage(QStringLiteral("&S-Klassen"), 3);
+    tsWarnbriefe = AddPage(QStringLiteral("&Warnbriefe"), 4);
+    tsInfobriefe = AddPage(QStringLiteral("&Notif.-/Infobriefe"), 5);
+    tsListen = AddPage(QStringLiteral("&Listen"), 6);
+    pcDetail->setTabVisible(pcDetail->indexOf(tsHistorie), false);
+
+    auto stdButton = [this](const QString &group) {
+        auto *b = new QPushButton(QStringLiteral("Laborstandard"), this);
+        b->setToolTip(QStringLiteral("Laborstandard setzen"));
+        connect(b, &QPushButton::clicked, this, kvui::Slot([this, group] { SetLaborstandard(group); }));
+        return b;
+    };
+    auto group = [](const QString &caption, QWidget *parent) {
+        auto *g = new QGroupBox(caption, parent);
+        g->setLayout(new QVBoxLayout);
+        parent->layout()->addWidget(g);
+        return g;
+    };
+
+    // takeover
+    {
+        QGroupBox *g = group(QStringLiteral(" Analysewerte "), tsDatenuebernahme);
+        auto *grid = new kvui::TkvGrid(g);
+        grid->SetDataSource(&srcPUebern_Art);
+        QList<kvui::TkvColumn> cols = columns({QStringLiteral("ART"), QStringLiteral("AKTIV"), QStringLiteral("SCANCODE")});
+        cols[1].CheckBox = true;
+        cols[1].CheckedValue = 1;
+        cols[1].UncheckedValue = 0;
+        grid->SetColumns(cols);
+        g->layout()->addWidget(grid);
+        btnStdPUebern = new QPushButton(QStringLiteral("Laborstandard"), g);
+        g->layout()->addWidget(btnStdPUebern);
+        connect(btnStdPUebern, &QPushButton::clicked, this, kvui::Slot([this] { ResetTakeoverKinds(); }));
+        struct Group {
+            QString caption;
+            QStringList names;
+            QPushButton **button;
+            QString key;
+        };
+        const Group groups[] = {
+            {QStringLiteral(" Storno Gefrierpunkt "), {"M_GPKT_STORNO", "M_GPKT_STORNO_GW"}, &btnStdGpkt, QStringLiteral("GPKT")},
+            {QStringLiteral(" Storno Folgeprobe "), {"M_FP_STORNO", "M_FP_STORNO_INH", "M_FP_STORNO_KZ"}, &btnStdFP, QStringLiteral("FP")},
+            {QStringLiteral(" Fremdwasser "), {"M_GPKT_FW_GW"}, &btnStdFW, QStringLiteral("FW")},
+            {QStringLiteral(" Lieferanten-Nr. bilden "), {"M_TW_TYP_LNR"}, &btnStdLNr, QStringLiteral("LNR")},
+        };
+        auto *row = new QHBoxLayout;
+        for (const Group &grp : groups) {
+            auto *box = new QGroupBox(grp.caption, tsDatenuebernahme);
+            auto *bl = new QVBoxLayout(box);
+            kvui::TkvEditorRows rows = kvui::BuildEditorRows(subset(DairyFields, grp.names), &srcEinst, box);
+            bl->addLayout(rows.Layout);
+            *grp.button = stdButton(grp.key);
+            bl->addWidget(*grp.button);
+            row->addWidget(box);
+        }
+        static_cast<QVBoxLayout *>(tsDatenuebernahme->layout())->addLayout(row);
+    }
+    // options
+    {
+        auto *sk = new QFormLayout;
+        sbMolkerei.SetDatabase(&db, &Tr);
+        sbMolkerei.SetDataSet(&qMolkerei);
+        ThvsFIBSearchItem &skl = sbMolkerei.AddItem(QStringLiteral("SKLASSE"), QStringLiteral("TkvsMolkSKlasse"));
+        sk->addRow(QStringLiteral("Standard S-Klasse"), hvsFIBSearchBox_ui::CreateEdit(skl, &srcMolkerei, tsEinstellung));
+        static_cast<QVBoxLayout *>(tsEinstellung->layout())->addLayout(sk);
+        QGroupBox *adis = group(QStringLiteral(" ADIS-Ausgabe "), tsEinstellung);
+        auto *b1 = new QCheckBox(QStringLiteral("nur endgültige Bewertungen"), adis);
+        auto *b2 = new QCheckBox(QStringLiteral("mit Lieferantenadressen"), adis);
+        adis->layout()->addWidget(b1);
+        adis->layout()->addWidget(b2);
+        bindBit(b1, qMolkerei, QStringLiteral("ADIS_AUSG_BEW"), 1, reloads);
+        bindBit(b2, qMolkerei, QStringLiteral("ADIS_AUSG_BEW"), 2, reloads);
+        kvui::TkvEditorRows rows = kvui::BuildEditorRows(
+            subset(DairyFields, {"MMENGE_VERBERGEN", "BKLASSE_BESSERST_EWERTE", "NOTIF_MOLKEREI", "STATISTIK_OHNE_BEWIMP"}),
+            &srcMolkerei, tsEinstellung);
+        static_cast<QVBoxLayout *>(tsEinstellung->layout())->addLayout(rows.Layout);
+        static_cast<QVBoxLayout *>(tsEinstellung->layout())->addStretch();
+    }
+    // S-classes
+    {
+        auto makeGrid = [this](QWidget *parent, TDataSource *src, ThvsFIBQuery *q, const QStringList &cols) {
+            auto *bar = new QToolBar(parent);
+            QAction *neu = bar->addAction(QStringLiteral("Neu"));
+            QAction *save = bar->addAction(QStringLiteral("Speichern"));
+            QAction *del = bar->addAction(QStringLiteral("Löschen"));
+            auto *grid = new kvui::TkvGrid(parent);
+            grid->SetDataSource(src);
+            grid->SetColumns(columns(cols));
+            parent->layout()->addWidget(bar);
+            parent->layout()->addWidget(grid);
+            connect(neu, &QAction::triggered, this, kvui::Slot([this, q, grid] {
+                        if (molkerei_ > 0 && q->Active()) {
+                            q->Append();
+                            grid->setFocus();
+                        }
+                    }));
+            connect(save, &QAction::triggered, this, kvui::Slot([q] {
+                        if (q->Active() && IsEditState(q->State()))
+                            q->Post();
+                    }));
+            connect(del, &QAction::triggered, this, kvui::Slot([q] {
+                        if (q->Active() && !q->IsEmpty())
+                            q->Delete();
+                    }));
+        };
+        makeGrid(tsSKlassen, &srcMolk_Skl, &qMolk_Skl, {"NUMMER", "BEZEICHNUNG"});
+        QGroupBox *g = group(QStringLiteral(" Parameter S-Klasse "), tsSKlassen);
+        makeGrid(g, &srcMolk_SKL_ART, &qMolk_SKL_ART,
+                 {"ART", "AMW_VBED", "AMW_VWERT", "VERGL_MW", "MMW_VBED", "MMW_VWERT", "MMW_ANZ_MON", "VERGL_MW_EW", "AEW_VBED",
+                  "AEW_VWERT", "VERGL_EW", "VEW_VBED", "VEW_VWERT"});
+    }
+    // letters
+    for (bool warn : {true, false}) {
+        QWidget *p = warn ? tsWarnbriefe : tsInfobriefe;
+        auto *grid = new kvui::TkvGrid(p);
+        grid->SetDataSource(warn ? &srcWBrief : &srcIBrief);
+        grid->SetColumns(columns(warn ? QStringList{"ART", "EW_VBED", "EW_VWERT", "EW_AKTIV", "VERSAND", "LISTE"}
+                                      : QStringList{"ART", "AKTIV", "VERSAND", "LISTE"}));
+        auto *bar = new QHBoxLayout;
+        auto *stdBtn = new QPushButton(QStringLiteral("Laborstandard"), p);
+        stdBtn->setToolTip(QStringLiteral("Laborstandard setzen"));
+        connect(stdBtn, &QPushButton::clicked, this, kvui::Slot([this, warn] { ResetLetters(warn); }));
+        auto *push = new QPushButton(QStringLiteral("Einstellung für alle Lieferanten aus der Molkerei übernehmen"), p);
+        connect(push, &QPushButton::clicked, this, kvui::Slot([this, warn] { PushLetters(warn); }));
+        bar->addWidget(stdBtn);
+        bar->addWidget(push);
+        bar->addStretch();
+        (warn ? btnStdWBrief : btnStdIBrief) = stdBtn;
+        (warn ? btnPushWBrief : btnPushIBrief) = push;
+        p->layout()->addWidget(grid);
+        static_cast<QVBoxLayout *>(p->layout())->addLayout(bar);
+        QGroupBox *versand = group(QStringLiteral(" Versandart "), p);
+        int bit = 1;
+        for (const char *caption : {"Brief", "eMail", "Fax"}) {
+            auto *b = new QCheckBox(QString::fromLatin1(caption), versand);
+            versand->layout()->addWidget(b);
+            bindBit(b, memEinst, warn ? QStringLiteral("M_WBRIEF_VERSAND") : QStringLiteral("M_IBRIEF_VERSAND"), bit, reloads);
+            bit <<= 1;
+        }
+        QPushButton *stdV = stdButton(warn ? QStringLiteral("WBRIEF") : QStringLiteral("IBRIEF"));
+        auto *pushV = new QPushButton(QStringLiteral("Einstellung für alle Lieferanten aus der Molkerei übernehmen"), versand);
+        connect(pushV, &QPushButton::clicked, this, kvui::Slot([this, warn] { PushDispatch(warn); }));
+        versand->layout()->addWidget(stdV);
+        versand->layout()->addWidget(pushV);
+        (warn ? btnStdWVersand : btnStdIVersand) = stdV;
+        (warn ? btnPushWVersand : btnPushIVersand) = pushV;
+    }
+    // lists
+    {
+        tsListen->layout()->addWidget(new QLabel(QStringLiteral("Listen für Sammeldruck"), tsListen));
+        lvListen = new QTreeWidget(tsListen);
+        lvListen->setHeaderLabels({QStringLiteral("Liste"), QStringLiteral("Bezeichnung")});
+        lvListen->setRootIsDecorated(false);
+        tsListen->layout()->addWidget(lvListen);
+        cbAlleListen = new QCheckBox(QStringLiteral("alle auswählen"), tsListen);
+        cbAlleListen->setChecked(true);
+        tsListen->layout()->addWidget(cbAlleListen);
+        connect(lvListen, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *, int column) {
+            if (column == 0 && !Loading())
+                SetModified(true);
+        });
+        connect(cbAlleListen, &QCheckBox::clicked, this, kvui::Slot([this](bool on) {
+                    for (int i = 0; i < lvListen->topLevelItemCount(); ++i)
+                        lvListen->topLevelItem(i)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+                }));
+    }
+    connect(pcDetail, &QTabWidget::currentChanged, this, kvui::Slot([this](int) {
+                if (pcDetail->currentWidget() != tsDatenuebernahme && memPUebern_Art.Active() && IsEditState(memPUebern_Art.State()))
+                    memPUebern_Art.Post();
+                if (pcDetail->currentWidget() != tsSKlassen) {
+                    if (qMolk_Skl.Active() && IsEditState(qMolk_Skl.State()))
+                        qMolk_Skl.Post();
+                    if (qMolk_SKL_ART.Active() && IsEditState(qMolk_SKL_ART.State()))
+                        qMolk_SKL_ART.Post();
+                }
+            }));
+    struct ButtonLink : TDataLink {
+        TfmErfMolkerei *form;
+        void EditingChanged() override { form->updateButtons(); }
+        void RecordChanged(TField *) override { form->updateButtons(); }
+        void DataSetChanged() override { form->updateButtons(); }
+    };
+    for (TDataSource *s : {&srcEinst, &srcMolkerei, &srcWBrief, &srcIBrief, &srcPUebern_Art}) {
+        auto link = std::make_unique<ButtonLink>();
+        link->form = this;
+        link->SetDataSource(s);
+        buttonLinks_.push_back(std::move(link));
+    }
+    resize(760, 640);
+    updateButtons();
+}
+
+TfmErfMolkerei::~TfmErfMolkerei()
+{
+    buttonLinks_.clear();
+    for (TDataSource *s : {&srcMolkerei, &srcMolk_Skl, &srcMolk_SKL_ART, &srcPUebern_Art, &srcEinst, &srcWBrief, &srcIBrief})
+        s->SetDataSet(nullptr);
+}
+
+void TfmErfMolkerei::reopen(ThvsFIBQuery &q, const QVariant &id)
+{
+    q.Close();
+    q.Params().ParamByName(QStringLiteral("ID")).Value = id;
+    q.Open();
+}
+
+void TfmErfMolkerei::loadDairy(int id)
+{
+    molkerei_ = id > 0 ? id : 0;
+    anzLieferanten_ = molkerei_ > 0 ? kvAdressen::Molkerei::ActiveSuppliers(Tr, molkerei_) : 0;
+    lAnzLieferanten->setText(QString::number(anzLieferanten_));
+    sbMolkerei.SetMolkerei(molkerei_);
+    if (auto *s = dynamic_cast<TkvsMolkSKlasse *>(sbMolkerei.ItemOf(QStringLiteral("SKLASSE"))->Properties()))
+        s->SetMolkerei(molkerei_);
+    if (molkerei_ == 0) {
+        ClearAddress();
+        updateButtons();
+        return;
+    }
+    LoadAddress(molkerei_);
+    loadDetails();
+}
+
+void TfmErfMolkerei::loadDetails()
+{
+    SetLoading(true);
+    const auto done = qScopeGuard([this] { SetLoading(false); });
+    if (IsEditState(qMolkerei.State()))
+        qMolkerei.Cancel();
+    qMolkerei.Close();
+    qMolkerei.Open();
+    qMolkerei.Append();
+    qMolkerei.FieldByName(QStringLiteral("ID"))->SetAsInteger(molkerei_);
+    reopen(qMolk_Skl, molkerei_);
+    reopen(qMolk_SKL_ART, qMolk_Skl.IsEmpty() ? QVariant(0) : qMolk_Skl.FieldByName(QStringLiteral("ID"))->Value());
+    reopen(memPUebern_Art, molkerei_);
+    memPUebern_Art.First();
+    reopen(memEinst, molkerei_);
+    reopen(memWBrief, molkerei_);
+    reopen(memIBrief, molkerei_);
+    LoadListSelection(lvListen, molkerei_, 2);
+    updateButtons();
+}
+
+void TfmErfMolkerei::ClearAddress()
+{
+    SetLoading(true);
+    const auto done = qScopeGuard([this] { SetLoading(false); });
+    TfmcErfAdresse::ClearAddress();
+    if (IsEditState(qMolkerei.State()))
+        qMolkerei.Cancel();
+    qMolkerei.Close();
+    qMolkerei.Open();
+    for (ThvsFIBQuery *q : {&qMolk_Skl, &qMolk_SKL_ART, &memPUebern_Art, &memEinst, &memWBrief, &memIBrief})
+        q->Close();
+    lvListen->clear();
+    molkerei_ = 0;
+}
+
+void TfmErfMolkerei::updateButtons()
+{
+    const bool chosen = molkerei_ > 0;
+    btnNeu->setEnabled(!Modified());
+    btnLoeschen->setEnabled(chosen);
+    btnStdGpkt->setEnabled(chosen && DiffersFromStandard(QStringLiteral("GPKT")));
+    btnStdFP->setEnabled(DiffersFromStandard(QStringLiteral("FP")));
+    btnStdFW->setEnabled(DiffersFromStandard(QStringLiteral("FW")));
+    btnStdLNr->setEnabled(DiffersFromStandard(QStringLiteral("LNR")));
+    btnStdWVersand->setEnabled(DiffersFromStandard(QStringLiteral("WBRIEF")));
+    btnStdIVersand->setEnabled(DiffersFromStandard(QStringLiteral("IBRIEF")));
+    btnStdPUebern->setEnabled(memPUebern_Art.Active() && !memPUebern_Art.IsEmpty() &&
+                              !memPUebern_Art.FieldByName(QStringLiteral("ID"))->IsNull());
+    const bool w = memWBrief.Active() && !memWBrief.IsEmpty();
+    const bool i = memIBrief.Active() && !memIBrief.IsEmpty();
+    btnStdWBrief->setEnabled(w);
+    btnPushWBrief->setEnabled(w);
+    btnStdIBrief->setEnabled(i);
+    btnPushIBrief->setEnabled(i);
+    btnPushWVersand->setEnabled(chosen);
+    btnPushIVersand->setEnabled(chosen);
+    // the freezing-point limit only with its cancellation, the day counts only with theirs
+    if (memEinst.Active() && !memEinst.IsEmpty()) {
+        const bool gpkt = memEinst.FieldByName(QStringLiteral("M_GPKT_STORNO"))->AsInteger() == 1;
+        const bool fp = memEinst.FieldByName(QStringLiteral("M_FP_STORNO"))->AsInteger() == 1;
+        for (QWidget *w : tsDatenuebernahme->findChildren<QWidget *>()) {
+            const auto *aware = dynamic_cast<kvui::TkvDataAware *>(w);
+            if (!aware)
+                continue;
+            const QString f = aware->DataField();
+            if (f == QLatin1String("M_GPKT_STORNO_GW"))
+                hvs_tools::EnableWithLabel(w, gpkt);
+            else if (f == QLatin1String("M_FP_STORNO_INH") || f == QLatin1String("M_FP_STORNO_KZ"))
+                hvs_tools::EnableWithLabel(w, fp);
+        }
+    }
+    for (const auto &reload : bitReloads_)
+        reload();
+}
+
+bool TfmErfMolkerei::DiffersFromStandard(const QString &group) const
+{
+    if (!memEinst.Active() || memEinst.IsEmpty())
+        return false;
+    for (const QString &n : kGroups.value(group))
+        if (!kvAdressen::SameValue(memEinst.FieldByName(QStringLiteral("M_") + n)->Value(), memEinst.FieldByName(n)->Value()))
+            return true;
+    return false;
+}
+
+void TfmErfMolkerei::SetLaborstandard(const QString &group)
+{
+    if (!memEinst.Active() || memEinst.IsEmpty())
+        return;
+    if (!IsEditState(memEinst.State()))
+        memEinst.Edit();
+    for (const QString &n : kGroups.value(group))
+        memEinst.FieldByName(QStringLiteral("M_") + n)->SetValue(memEinst.FieldByName(n)->Value());
+    updateButtons();
+}
+
+void TfmErfMolkerei::NeueMolkerei()
+{
+    const int number = fm_ErfAdresseNeu::Execute(0, true, 0);
+    if (number == 0)
+        return;
+    bool created = false;
+    const int id = kvAdressen::Molkerei::FindAppend(Tr, number, Job(), created);
+    if (id == 0)
+        return;
+    SelectAddress(id);
+    SetNewRecord(true);
+    if (!IsEditState(qAdresse().State()))
+        qAdresse().Edit();
+    SetModified(true);
+    updateButtons();
+}
+
+void TfmErfMolkerei::LoeschenMolkerei()
+{
+    if (molkerei_ <= 0)
+        return;
+    QDate date;
+    if (kvAdressen::Molkerei::ActiveSuppliers(Tr, molkerei_) == 0) {
+        if (!HVS_Str::YesNoQuestion(QStringLiteral("Molkerei wirklich löschen?"), true))
+            return;
+        date = QDate::currentDate();
+    } else {
+        const QDate anmeldung = qMolkerei.FieldByName(QStringLiteral("ANMELDUNG"))->AsDate();
+        date = fm_ErfAbmeldung::Execute(0, anmeldung);
+        if (!date.isValid())
+            return;
+    }
+    if (IsEditState(qMolkerei.State()))
+        qMolkerei.Cancel();
+    kvAdressen::Molkerei::Delete(Tr, molkerei_, Job(), date);
+    Tr.commit();
+    SetModified(false);
+    SelectAddress(0);
+    ClearAddress();
+    edMolkerei->setFocus();
+    updateButtons();
+}
+
+void TfmErfMolkerei::ResetTakeoverKinds()
+{
+    if (!HVS_Str::YesNoQuestion(QStringLiteral("Alle Probenarten für Datenübernahme wirklich auf Laborstandard zurücksetzen?"), true))
+        return;
+    const int head = hvs_FIBTools::QueryInteger(Tr, QStringLiteral("select ID from KV_PUEBERN where ADRESSE=:A"), 0,
+                                                {{QStringLiteral("A"), molkerei_}});
+    if (head != 0)
+        hvs_FIBTools::DeleteByID(QStringLiteral("KV_PUEBERN"), head, Tr);
+    SetLoading(true);
+    {
+        const auto done = qScopeGuard([this] { SetLoading(false); });
+        reopen(memPUebern_Art, molkerei_);
+    }
+    SetModified(true);
+    updateButtons();
+}
+
+void TfmErfMolkerei::ResetLetters(bool warnLetters)
+{
+    if (!HVS_Str::YesNoQuestion(warnLetters ? QStringLiteral("Alle Warnbriefe auf Laborstandard zurücksetzen?")
+                                            : QStringLiteral("Alle Infobriefe auf Laborstandard zurücksetzen?"),
+                                true))
+        return;
+    hvs_FIBTools::ExecuteSQL(Tr, QStringLiteral("delete from %1 where MOLKEREI=:M")
+                                     .arg(warnLetters ? QStringLiteral("KV_MOLK_WBRIEFE") : QStringLiteral("KV_MOLK_IBRIEFE")),
+                             {{QStringLiteral("M"), molkerei_}});
+    SetLoading(true);
+    {
+        const auto done = qScopeGuard([this] { SetLoading(false); });
+        reopen(warnLetters ? memWBrief : memIBrief, molkerei_);
+    }
+    SetModified(true);
+}
+
+void TfmErfMolkerei::PushLetters(bool warnLetters)
+{
+    if (!HVS_Str::YesNoQuestion(warnLetters ? QStringLiteral("Alle Warnbriefe auf Molkereistandard zurücksetzen?")
+                                            : QStringLiteral("Alle Infobriefe auf Molkereistandard zurücksetzen?"),
+                                true))
+        return;
+    kvAdressen::Molkerei::PushLetters(Tr, molkerei_, warnLetters);
+    SetModified(true);
+}
+
+void TfmErfMolkerei::PushDispatch(bool warnLetters)
+{
+    if (!HVS_Str::YesNoQuestion(warnLetters ? QStringLiteral("Versandart Warnbriefe auf Molkereistandard zurücksetzen?")
+                                            : QStringLiteral("Versandart Infobriefe auf Molkereistandard zurücksetzen?"),
+                                true))
+        return;
+    kvAdressen::Molkerei::PushDispatch(Tr, molkerei_, warnLetters);
+    SetModified(true);
+}
+
+void TfmErfMolkerei::postSKlasse(TDataSet &ds)
+{
+    kvui::CheckRequired(subset(DairyFields, {"NUMMER", "BEZEICHNUNG"}), ds);
+    ds.FieldByName(QStringLiteral("MOLKEREI"))->SetAsInteger(molkerei_);
+    ds.FieldByName(QStringLiteral("JOB"))->SetAsInteger(Job());
+    TField *id = ds.FieldByName(QStringLiteral("ID"));
+    hvs_FIBTools::TParamValues p{{QStringLiteral("M"), molkerei_},
+                                 {QStringLiteral("N"), ds.FieldByName(QStringLiteral("NUMMER"))->Value()},
+                                 {QStringLiteral("B"), ds.FieldByName(QStringLiteral("BEZEICHNUNG"))->AsString().trimmed()},
+                                 {QStringLiteral("J"), Job()}};
+    try {
+        if (id->IsNull()) {
+            const int newId = hvs_FIBTools::QueryInteger(Tr, QStringLiteral("select gen_id(KV_MOLK_SKL, 1) from RDB$DATABASE"), 0);
+            p[QStringLiteral("ID")] = newId;
+            hvs_FIBTools::ExecuteSQL(Tr, QStringLiteral("insert into KV_MOLK_SKL (ID, MOLKEREI, NUMMER, BEZEICHNUNG, JOB) "
+                                                        "values (:ID, :M, :N, :B, :J)"),
+                                     p);
+            id->SetAsInteger(newId);
+        } else {
+            p[QStringLiteral("ID")] = id->AsInteger();
+            hvs_FIBTools::ExecuteSQL(Tr, QStringLiteral("update KV_MOLK_SKL set MOLKEREI=:M, NUMMER=:N, BEZEICHNUNG=:B, JOB=:J where ID=:ID"), p);
+        }
+    } catch (const kv::fb::Error &e) {
+        if (!kv::fb::isUniqueViolation(e))
+            throw;
+        HVS_Str::ShowError(QStringLiteral("S-Klasse für Molkerei schon vorhanden!"));
+        throw kv::EAbort();
+    }
+}
+
+void TfmErfMolkerei::deleteSKlasse(TDataSet &ds)
+{
+    if (!HVS_Str::YesNoQuestion(QStringLiteral("S-Klasse löschen?"), true))
+        throw kv::EAbort();
+    TField *id = ds.FieldByName(QStringLiteral("ID"));
+    if (id->IsNull())
+        return;
+    // the dairy's standard S-class goes with it
+    TField *std = qMolkerei.FieldByName(QStringLiteral("SKLASSE"));
+    if (!std->IsNull() && std->AsInteger() == id->AsInteger()) {
+        if (!IsEditState(qMolkerei.State()))
+            qMolkerei.Edit();
+        std->Clear();
+        qMolkerei.Post();
+    }
+    hvs_FIBTools::DeleteByID(QStringLiteral("KV_MOLK_SKL"), id->AsInteger(), Tr);
+}
+
+void TfmErfMolkerei::postParameter(TDataSet &ds)
+{
+    if (ds.FieldByName(QStringLiteral("ART"))->IsNull())
+        throw EDatabaseError(QStringLiteral("Feld 'Probenart' muss einen Wert haben"));
+    if (ds.FieldByName(QStringLiteral("MMW_ANZ_MON"))->AsInteger() > 6)
+        throw EkvExceptionEingabe(this, QStringLiteral("Anz. Monate: höchstens 6"));
+    ds.FieldByName(QStringLiteral("MOLK_SKL"))->SetValue(qMolk_Skl.FieldByName(QStringLiteral("ID"))->Value());
+    ds.FieldByName(QStringLiteral("JOB"))->SetAsInteger(Job());
+    static const QStringList cols = {"MOLK_SKL", "ART", "AMW_VBED", "AMW_VWERT", "MMW_VBED", "MMW_VWERT", "MMW_ANZ_MON",
+                                     "AEW_VBED", "AEW_VWERT", "VEW_VBED", "VEW_VWERT", "VERGL_MW", "VERGL_EW", "VERGL_MW_EW", "JOB"};
+    hvs_FIBTools::TParamValues p;
+    QStringList sets, vals;
+    for (const QString &c : cols) {
+        p[c] = ds.FieldByName(c)->Value();
+        sets << QStringLiteral("%1=:%1").arg(c);
+        vals << QLatin1Char(':') + c;
+    }
+    TField *id = ds.FieldByName(QStringLiteral("ID"));
+    try {
+        if (id->IsNull()) {
+            const int newId = hvs_FIBTools::QueryInteger(Tr, QStringLiteral("select gen_id(KV_MOLK_SKL_ART, 1) from RDB$DATABASE"), 0);
+            p[QStringLiteral("ID")] = newId;
+            hvs_FIBTools::ExecuteSQL(Tr, QStringLiteral("insert into KV_MOLK_SKL_ART (ID, %1) values (:ID, %2)")
+                                             .arg(cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", "))),
+                                     p);
+            id->SetAsInteger(newId);
+        } else {
+            p[QStringLiteral("ID")] = id->AsInteger();
+            hvs_FIBTools::ExecuteSQL(Tr, QStringLiteral("update KV_MOLK_SKL_ART set %1 where ID=:ID").arg(sets.join(QStringLiteral(", "))), p);
+        }
+    } catch (const kv::fb::Error &e) {
+        if (!kv::fb::isUniqueViolation(e))
+            throw;
+        HVS_Str::ShowError(QStringLiteral("Probenart für S-Klasse schon vorhanden!"));
+        throw kv::EAbort();
+    }
+}
+
+void TfmErfMolkerei::postLetter(TDataSet &ds, bool warnLetters)
+{
+    if (Loading())
+        return;
+    hvs_FIBTools::TParamValues p{{QStringLiteral("M"), molkerei_},
+                                 {QStringLiteral("A"), ds.FieldByName(QStringLiteral("ART"))->Value()},
+                                 {QStringLiteral("L"), ds.FieldByName(QStringLiteral("LISTE"))->Value()},
+                                 {QStringLiteral("J"), Job()}};
+    if (warnLetters) {
+        p[QStringLiteral("VB")] = ds.FieldByName(QStringLiteral("EW_VBED"))->Value();
+        p[QStringLiteral("VW")] = ds.FieldByName(QStringLiteral("EW_VWERT"))->Value();
+        p[QStringLiteral("F")] = ds.FieldByName(QStringLiteral("EW_AKTIV"))->Value();
+        hvs_FIBTools::ExecuteSQL(Tr, QStringLiteral("execute procedure KVP_UPD_WBRIEF_EINST(1, :M, :A, :VB, :VW, :F, :L, :J)"), p);
+    } else {
+        p[QStringLiteral("F")] = ds.FieldByName(QStringLiteral("AKTIV"))->Value();
+        hvs_FIBTools::ExecuteSQL(Tr, QStringLiteral("execute procedure KVP_UPD_IBRIEF_EINST(1, :M, :A, :F, :L, :J)"), p);
+    }
+}
+
+void TfmErfMolkerei::Validate()
+{
+    // the address row belongs to the dairy chosen in the header
+    // (set only when it differs: a new key reads the stored row into the buffer)
+    TField *id = qAdresse().FieldByName(QStringLiteral("ID"));
+    if (molkerei_ > 0 && (id->IsNull() || id->AsInteger() != molkerei_))
+        id->SetAsInteger(molkerei_);
+    TfmcErfAdresse::Validate();
+}
+
+void TfmErfMolkerei::PostEdit()
+{
+    if (qMolkerei.Active() && IsEditState(qMolkerei.State()) && molkerei_ > 0) {
+        qMolkerei.FieldByName(QStringLiteral("JOB"))->SetAsInteger(Job());
+        qMolkerei.Post();
+    }
+    for (ThvsFIBQuery *q : {&qMolk_Skl, &memPUebern_Art, &memEinst, &memWBrief, &memIBrief})
+        if (q->Active() && IsEditState(q->State()))
+            q->Post();
+    if (molkerei_ > 0)
+        SaveListSelection(lvListen, molkerei_);
+    TfmcErfAdresse::PostEdit();
+    updateButtons();
+}
+
+void TfmErfMolkerei::CancelEdit()
+{
+    if (IsEditState(qMolkerei.State()))
+        qMolkerei.Cancel();
+    const int id = molkerei_;
+    TfmcErfAdresse::CancelEdit();
+    if (!NewRecordFlag() && id > 0 && molkerei_ == id)
+        loadDetails();
+    updateButtons();
+}

@@ -1,0 +1,624 @@
+#include "shell/addresses/ui/fmc_ErfAdresse.h"
+
+#include "database/dm/dm_DB.h"
+#include "database/dm/ui/dm_DB_ui.h"
+#include "foundation/hvs_hash.h"
+#include "foundation/kvException.h"
+#include "foundation/ui/HVS_StrDlg.h"
+#include "platform/fb/kv_fb_error.h"
+#include "platform/fb/kv_fb_statement.h"
+#include "platform/ui/kv_boundary.h"
+#include "platform/ui/kv_dbedits.h"
+#include "platform/ui/kv_grid.h"
+#include "shell/addresses/kvAdressen.h"
+
+#include <QAction>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using kvui::TkvEditorKind;
+using kvui::TkvFieldSpec;
+
+namespace {
+
+const QStringList kPostFields = {"NAME1", "NAME2", "NAME3", "STRASSE", "ORTSTEIL", "PLZ", "ORT",
+                                 "PFACH_PLZ", "PFACH_NR", "TEL1", "TEL2", "FAX", "EMAIL"};
+const char *const kRegionFields[] = {"LAND", "RBEZ", "KREIS"};
+
+// The entries of the window's table for the named fields, as editors.
+kvui::TkvFieldTable subset(const kvui::TkvFieldTable &all, const QStringList &names)
+{
+    kvui::TkvFieldTable out;
+    for (const QString &n : names)
+        if (const TkvFieldSpec *s = kvui::FindSpec(all, n)) {
+            TkvFieldSpec copy = *s;
+            copy.Editor = TkvEditorKind::Edit;
+            copy.Required = false;
+            out.push_back(copy);
+        }
+    return out;
+}
+
+QList<TField *> fieldsOf(const TDataSet &ds)
+{
+    QList<TField *> out;
+    for (int i = 0; i < ds.FieldCount(); ++i)
+        out << ds.Fields(i);
+    return out;
+}
+
+bool isBlank(const QVariant &v) { return !v.isValid() || v.isNull() || v.toString().trimmed().isEmpty(); }
+
+} // namespace
+
+const kvui::TkvFieldTable TfmcErfAdresse::Fields = {
+    {.FieldName = "KURZ", .Caption = "Kurzname", .Width = 160},
+    {.FieldName = "ANREDE", .Caption = "Anrede", .Width = 80},
+    {.FieldName = "NAME1", .Caption = "Name", .Width = 250},
+    {.FieldName = "NAME2", .Caption = " ", .Width = 250},
+    {.FieldName = "NAME3", .Caption = "  ", .Width = 250},
+    {.FieldName = "STRASSE", .Caption = "Straße", .Width = 250},
+    {.FieldName = "ORTSTEIL", .Caption = "Ortsteil", .Width = 250},
+    {.FieldName = "PLZ", .Caption = "Plz", .Width = 70},
+    {.FieldName = "ORT", .Caption = "Ort", .Width = 200},
+    {.FieldName = "LAND", .Caption = "Land", .Editor = TkvEditorKind::Combo, .Width = 200},
+    {.FieldName = "RBEZ", .Caption = "Bezirk", .Editor = TkvEditorKind::Combo, .Width = 200},
+    {.FieldName = "KREIS", .Caption = "Kreis", .Editor = TkvEditorKind::Combo, .Width = 200},
+    {.FieldName = "TEL1", .Caption = "Telefon", .Width = 140},
+    {.FieldName = "TEL2", .Caption = "   ", .Width = 140},
+    {.FieldName = "FAX", .Caption = "Fax", .Width = 140},
+    {.FieldName = "EMAIL", .Caption = "eMail", .Width = 200},
+    {.FieldName = "ANSPRECH", .Caption = "Ansprechpartner", .Width = 200},
+    {.FieldName = "PFACH_PLZ", .Caption = "Postfach Plz", .Width = 70},
+    {.FieldName = "PFACH_NR", .Caption = "Postfach Nummer", .Width = 120},
+    {.FieldName = "NOTIZ", .Caption = "Notiz", .Editor = TkvEditorKind::None},
+    // the web users' grid
+    {.FieldName = "NAME", .Caption = "Benutzername", .Editor = TkvEditorKind::None, .Width = 160},
+    {.FieldName = "PASSWORT", .Caption = "Paßwort", .Editor = TkvEditorKind::None, .Width = 100},
+};
+
+int TfmcErfAdresse::Job() { return dmDB ? dmDB->Job : 0; }
+
+TfmcErfAdresse::TfmcErfAdresse(kv::fb::Database &db, QWidget *owner)
+    : TkvMasterDataFormOf(db, {.Table = "KV_ADRESSE", .Key = "ID", .Generator = "KV_ADRESSE"}, Fields, owner)
+{
+    setWindowTitle(QStringLiteral("fmcErfAdresse"));
+    setWindowFlag(Qt::Tool);
+    ToolBar()->hide();
+    SetApplyButton(true);
+
+    memErf.AddField(QStringLiteral("ID"), ftInteger)->Required = true;
+    srcErf.SetDataSet(&memErf);
+
+    pnlHeader = new QWidget(this);
+    pnlHeader->setLayout(new QHBoxLayout);
+    pnlHeader->layout()->setContentsMargins(0, 0, 0, 0);
+
+    pcDetail = new QTabWidget(this);
+    tsAdresse = AddPage(QStringLiteral("&Adresse"));
+    tsAdresse->layout()->addWidget(RowsPanel);
+    tsPostAdr = AddPage(QStringLiteral("&Postanschrift"));
+    tsWeb = AddPage(QStringLiteral("&Web-Nutzer"));
+    tsNotiz = AddPage(QStringLiteral("&Notiz"));
+    tsHistorie = AddPage(QStringLiteral("&Historie"));
+    auto *main = qobject_cast<QVBoxLayout *>(layout());
+    main->insertWidget(0, pnlHeader);
+    main->insertWidget(1, pcDetail, 1);
+
+    // postal address: the same kinds of lines on their own record
+    for (const QString &f : QStringList{"ID"} + kPostFields)
+        memPostAdr.AddField(f, f == QLatin1String("ID") ? ftInteger : ftString, f == QLatin1String("ID") ? 0 : 50);
+    srcPostAdr.SetDataSet(&memPostAdr);
+    const kvui::TkvFieldTable postFields = subset(Fields, kPostFields);
+    kvui::TkvEditorRows postRows = kvui::BuildEditorRows(postFields, &srcPostAdr, tsPostAdr);
+    static_cast<QVBoxLayout *>(tsPostAdr->layout())->addLayout(postRows.Layout);
+    auto *btnPostLeer = new QPushButton(QStringLiteral("Postanschrift leeren"), tsPostAdr);
+    tsPostAdr->layout()->addWidget(btnPostLeer);
+    acPostAdr_leer = new QAction(QStringLiteral("Postanschrift leeren"), this);
+    connect(btnPostLeer, &QPushButton::clicked, acPostAdr_leer, &QAction::trigger);
+    connect(acPostAdr_leer, &QAction::triggered, this, kvui::Slot([this] { clearPostAdr(); }));
+    memPostAdr.AfterInsert = [this](TDataSet &ds) {
+        if (!Loading())
+            prefillPostAdr(ds);
+    };
+    memPostAdr.BeforePost = [this](TDataSet &ds) {
+        if (!Loading())
+            postPostAdr(ds);
+    };
+
+    // web users
+    qWeb.ReadOnly = false;
+    qWeb.SetDatabase(&db);
+    qWeb.SetTransaction(&Tr);
+    qWeb.SetSQL(QStringLiteral("SELECT ID, ADRESSE, NAME, PASSWORT FROM KV_WEB WHERE ADRESSE=:ID ORDER by NAME"));
+    srcWeb.SetDataSet(&qWeb);
+    auto *webBar = new QToolBar(tsWeb);
+    acWebNutzer_Add = webBar->addAction(QStringLiteral("Neu"));
+    acWebNutzer_Add->setToolTip(QStringLiteral("Einfügen"));
+    acWebNutzer_Save = webBar->addAction(QStringLiteral("Speichern"));
+    acWebNutzer_Del = webBar->addAction(QStringLiteral("Löschen"));
+    grWeb = new kvui::TkvGrid(tsWeb);
+    grWeb->SetDataSource(&srcWeb);
+    tsWeb->layout()->addWidget(webBar);
+    tsWeb->layout()->addWidget(grWeb);
+    connect(acWebNutzer_Add, &QAction::triggered, this, kvui::Slot([this] {
+                if (CurrentId() == 0)
+                    return;
+                qWeb.Append();
+                grWeb->setFocus();
+            }));
+    connect(acWebNutzer_Save, &QAction::triggered, this, kvui::Slot([this] {
+                if (qWeb.Active() && IsEditState(qWeb.State()))
+                    qWeb.Post();
+            }));
+    connect(acWebNutzer_Del, &QAction::triggered, this, kvui::Slot([this] {
+                if (qWeb.Active() && !qWeb.IsEmpty())
+                    qWeb.Delete();
+            }));
+    qWeb.BeforeInsert = qWeb.BeforeEdit = [this](TDataSet &) {
+        // a detail row changes its master
+        if (HasTable() && Table().Active() && !IsEditState(Table().State()))
+            Table().Edit();
+    };
+    qWeb.BeforePost = [this](TDataSet &ds) { postWeb(ds); };
+    qWeb.BeforeDelete = [this](TDataSet &ds) { deleteWeb(ds); };
+    qWeb.AfterDelete = [this](TDataSet &) { SetModified(true); };
+    qWeb.AfterOpen = [this](TDataSet &ds) {
+        kvui::ApplyToFields(kvui::TkvFieldTable(Fields.end() - 2, Fields.end()), ds);
+        TField *pw = ds.FieldByName(QStringLiteral("PASSWORT"));
+        pw->OnGetText = [](TField &f, QString &text, bool) {
+            text = f.IsNull() || f.AsInteger() == hvs_hash::HashString(QString()) ? QString() : QStringLiteral("******");
+        };
+        pw->OnSetText = [](TField &f, const QString &text) {
+            const qint32 h = hvs_hash::HashString(text);
+            if (h == hvs_hash::HashString(QString()))
+                f.Clear();
+            else if (text.size() < 6)
+                throw EkvExceptionEingabe(nullptr, QStringLiteral("Paßwort muss mindestens 6-Zeichen lang sein."));
+            else
+                f.SetAsInteger(h);
+        };
+        grWeb->SetColumns({kvui::TkvColumn(QStringLiteral("NAME")), kvui::TkvColumn(QStringLiteral("PASSWORT"))});
+    };
+    connect(pcDetail, &QTabWidget::currentChanged, this, kvui::Slot([this](int) {
+                // leaving the web users posts a pending row
+                if (pcDetail->currentWidget() != tsWeb && qWeb.Active() && IsEditState(qWeb.State()))
+                    qWeb.Post();
+            }));
+
+    // note
+    auto *memo = new kvui::TkvDBMemo(tsNotiz);
+    memo->SetDataSource(&Source);
+    memo->SetDataField(QStringLiteral("NOTIZ"));
+    tsNotiz->layout()->addWidget(memo);
+
+    // continuation lines carry no label of their own
+    for (const char *f : {"NAME2", "NAME3", "TEL2"}) {
+        if (QLabel *l = labelOf(QString::fromLatin1(f)))
+            l->clear();
+        if (QWidget *e = postRows.Editor(QString::fromLatin1(f)))
+            if (auto *l = qobject_cast<QLabel *>(postRows.Layout->labelForField(e)))
+                l->clear();
+    }
+    // region lists
+    designedColor_ = palette().color(QPalette::WindowText);
+    fillRegions(1, true);
+
+    WatchDataSet(srcPostAdr);
+    WatchDataSet(srcWeb);
+    memErf.Open();
+    memErf.Append();
+    resize(640, 620);
+}
+
+TfmcErfAdresse::~TfmcErfAdresse()
+{
+    watchers_.clear();
+    srcWeb.SetDataSet(nullptr);
+    srcPostAdr.SetDataSet(nullptr);
+    srcErf.SetDataSet(nullptr);
+}
+
+QWidget *TfmcErfAdresse::AddPage(const QString &caption, int index)
+{
+    auto *page = new QWidget(pcDetail);
+    page->setLayout(new QVBoxLayout);
+    if (index < 0)
+        pcDetail->addTab(page, caption);
+    else
+        pcDetail->insertTab(index, page, caption);
+    return page;
+}
+
+void TfmcErfAdresse::WatchDataSet(TDataSource &source)
+{
+    // entering edit or insert state, or a changed field while editing, counts as a change
+    struct StateLink : TDataLink {
+        TfmcErfAdresse *form;
+        void EditingChanged() override
+        {
+            if (!form->Loading() && DataSet() && IsEditState(DataSet()->State()))
+                form->SetModified(true);
+        }
+        void RecordChanged(TField *field) override
+        {
+            if (field && !form->Loading() && DataSet() && IsEditState(DataSet()->State()))
+                form->SetModified(true);
+        }
+    };
+    auto link = std::make_unique<StateLink>();
+    link->form = this;
+    link->SetDataSource(&source);
+    watchers_.push_back(std::move(link));
+}
+
+QLabel *TfmcErfAdresse::labelOf(const QString &field) const
+{
+    QWidget *e = Rows.Editor(field);
+    return e ? qobject_cast<QLabel *>(Rows.Layout->labelForField(e)) : nullptr;
+}
+
+void TfmcErfAdresse::applyRequired()
+{
+    // the settings name the required address fields
+    const QString names = hvs_FIBTools::QueryCommaList(
+        Tr, QStringLiteral("select Field_Name from KV_TAB_EINST where TAB_TYP=1 and Status=1 order by Field_Name"));
+    const QStringList required = names.isEmpty() ? QStringList() : names.split(QLatin1Char(','));
+    const TcxStyle *style = dmDB ? dmDB->srGrid.Find(QStringLiteral("syPflichtfeld")) : nullptr;
+    for (const QString &n : required) {
+        const QString name = n.trimmed().toUpper();
+        if (TField *f = Table().FindField(name))
+            f->Required = true;
+        if (TField *f = memPostAdr.FindField(name))
+            f->Required = true;
+        if (QWidget *e = Rows.Editor(name)) {
+            if (style)
+                dm_DB_ui::ApplyEditStyle(e, *style);
+            else
+                e->setStyleSheet(QStringLiteral("background-color: #c0dcc0"));
+        }
+    }
+}
+
+void TfmcErfAdresse::SelectAddress(int id)
+{
+    memErf.Close();
+    memErf.Open();
+    memErf.Append();
+    if (id > 0) {
+        memErf.FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+        memErf.Post();
+    }
+    newRecord_ = false;
+}
+
+void TfmcErfAdresse::ClearAddress()
+{
+    SetLoading(true);
+    const auto done = qScopeGuard([this] { SetLoading(false); });
+    if (HasTable()) {
+        if (Table().Active() && IsEditState(Table().State()))
+            Table().Cancel();
+        Table().Close();
+        Table().Open();
+    }
+    qWeb.Close();
+    memPostAdr.Close();
+    refreshReviewMarker();
+}
+
+void TfmcErfAdresse::LoadAddress(int id)
+{
+    SetLoading(true);
+    const auto done = qScopeGuard([this] { SetLoading(false); });
+    OpenRecord(id);
+    applyRequired();
+    // the region lists of the address, and its fields as list texts
+    for (int level = 1; level <= 3; ++level) {
+        TField *f = Table().FieldByName(QString::fromLatin1(kRegionFields[level - 1]));
+        f->OnGetText = [this, level](TField &fld, QString &text, bool) {
+            if (fld.IsNull()) {
+                text.clear();
+                return;
+            }
+            const int i = kvAdressen::IndexOfObject(regions_[level - 1], fld.AsInteger());
+            text = i < 0 ? fld.AsString() : regions_[level - 1].Strings.at(i);
+        };
+        f->OnSetText = [this, level](TField &fld, const QString &text) {
+            static const char *const labels[] = {"Land", "Bezirk", "Kreis"};
+            fld.SetValue(kvAdressen::RegionTextToKey(regions_[level - 1], QString::fromLatin1(labels[level - 1]), text));
+        };
+        f->OnChange = [this, level](TField &) { regionChanged(level); };
+    }
+    fillRegions(2, true);
+    fillRegions(3, true);
+    qWeb.Close();
+    qWeb.Params().ParamByName(QStringLiteral("ID")).SetAsInteger(id);
+    qWeb.Open();
+    loadPostAdr(id);
+    refreshReviewMarker();
+}
+
+void TfmcErfAdresse::fillRegions(int level, bool force)
+{
+    int land = 0, rbez = 0;
+    const bool open = HasTable() && Table().Active();
+    if (level >= 2 && open)
+        land = Table().FieldByName(QStringLiteral("LAND"))->AsInteger();
+    if (level == 3 && open)
+        rbez = Table().FieldByName(QStringLiteral("RBEZ"))->AsInteger();
+    // a list is filled again only for another country or district
+    const int i = level - 1;
+    if (!force && listLand_[i] == land && listRbez_[i] == rbez)
+        return;
+    regions_[i] = kvAdressen::RegionItems(Tr, level, land, rbez);
+    listLand_[i] = land;
+    listRbez_[i] = rbez;
+    if (auto *combo = Rows.As<kvui::TkvDBComboBox>(QString::fromLatin1(kRegionFields[level - 1]))) {
+        QList<std::pair<QString, QVariant>> items;
+        for (int i = 0; i < regions_[level - 1].Count(); ++i)
+            items.append({regions_[level - 1].Strings.at(i), regions_[level - 1].Objects.at(i)});
+        combo->SetItems(items);
+    }
+    // a value the new list lacks goes, but only while the address is edited
+    if (open && IsEditState(Table().State()) && !Loading()) {
+        TField *f = Table().FieldByName(QString::fromLatin1(kRegionFields[level - 1]));
+        if (!f->IsNull() && f->AsInteger() > 0 && kvAdressen::IndexOfObject(regions_[level - 1], f->AsInteger()) < 0)
+            f->Clear();
+    }
+}
+
+void TfmcErfAdresse::regionChanged(int level)
+{
+    if (level == 1) {
+        fillRegions(2, false);
+        fillRegions(3, false);
+    } else if (level == 2) {
+        fillRegions(3, false);
+    }
+}
+
+bool TfmcErfAdresse::ReviewMarked() const
+{
+    return HasTable() && Table().Active() && !Table().FieldByName(QStringLiteral("TEST_ADR"))->IsNull();
+}
+
+void TfmcErfAdresse::refreshReviewMarker()
+{
+    const bool marked = ReviewMarked();
+    for (const char *f : kRegionFields)
+        if (QLabel *l = labelOf(QString::fromLatin1(f))) {
+            QPalette p = l->palette();
+            p.setColor(QPalette::WindowText, marked ? QColor(Qt::red) : designedColor_);
+            l->setPalette(p);
+        }
+}
+
+void TfmcErfAdresse::Validate()
+{
+    TDataSet &t = Table();
+    // saving the address counts as its review
+    t.FieldByName(QStringLiteral("TEST_ADR"))->Clear();
+    t.FieldByName(QStringLiteral("JOB"))->SetAsInteger(Job());
+    for (TField *f : fieldsOf(t))
+        if (f->IsStringField() && !f->IsNull() && f->AsString().trimmed().isEmpty())
+            f->Clear();
+    for (TField *f : fieldsOf(t))
+        if (f->Required && f->IsNull()) {
+            f->FocusControl();
+            throw EDatabaseError(QStringLiteral("Feld '%1' muss einen Wert haben").arg(f->DisplayName()));
+        }
+}
+
+void TfmcErfAdresse::PostEdit()
+{
+    if (memErf.Active() && IsEditState(memErf.State()))
+        memErf.Post();
+    TkvMasterDataForm::PostEdit();
+    if (qWeb.Active() && IsEditState(qWeb.State())) {
+        try {
+            qWeb.Post();
+        } catch (...) {
+            if (HasTable() && !IsEditState(Table().State()))
+                Table().Edit();
+            throw;
+        }
+    }
+    if (memPostAdr.Active() && IsEditState(memPostAdr.State()))
+        memPostAdr.Post();
+    refreshReviewMarker();
+}
+
+void TfmcErfAdresse::CancelEdit()
+{
+    const int id = int(CurrentId());
+    if (HasTable() && Table().Active() && IsEditState(Table().State()))
+        Table().Cancel();
+    if (qWeb.Active() && IsEditState(qWeb.State()))
+        qWeb.Cancel();
+    Tr.rollbackIfActive();
+    if (newRecord_ || id == 0) {
+        // the record created in the rolled-back transaction is gone
+        SelectAddress(0);
+        ClearAddress();
+    } else {
+        LoadAddress(id);
+    }
+    newRecord_ = false;
+    SetModified(false);
+}
+
+int TfmcErfAdresse::RunAppendQuery(const QString &sql, const hvs_FIBTools::TParamValues &params, bool &created)
+{
+    auto q = hvs_FIBTools::CreateQuery(Tr, sql);
+    const auto close = qScopeGuard([&] { q->close(); });
+    hvs_FIBTools::BindParams(*q, params);
+    q->execute();
+    if (!q->next())
+        return 0;
+    if (q->columnCount() > 1)
+        created = q->field(1).isNull() || q->field(1).asInteger() != -1;
+    return q->field(0).asInteger();
+}
+
+// ---- web users -------------------------------------------------------------------------------------
+
+void TfmcErfAdresse::postWeb(TDataSet &ds)
+{
+    TField *name = ds.FieldByName(QStringLiteral("NAME"));
+    if (isBlank(name->Value())) {
+        name->FocusControl();
+        throw EDatabaseError(QStringLiteral("Feld 'Benutzername' muss einen Wert haben"));
+    }
+    TField *pw = ds.FieldByName(QStringLiteral("PASSWORT"));
+    if (pw->IsNull()) {
+        const QVariant std = hvs_FIBTools::QueryString(Tr, QStringLiteral("select Stand_Passwort from KV_Labor where ID=1"));
+        if (!isBlank(std) && std.toInt() != 0)
+            pw->SetAsInteger(std.toInt());
+    }
+    if (pw->IsNull()) {
+        grWeb->setFocus();
+        throw EDatabaseError(QStringLiteral("Feld 'Paßwort' muss einen Wert haben"));
+    }
+    ds.FieldByName(QStringLiteral("ADRESSE"))->SetAsInteger(int(CurrentId()));
+    TField *id = ds.FieldByName(QStringLiteral("ID"));
+    const bool insert = id->IsNull();
+    hvs_FIBTools::TParamValues p{{QStringLiteral("A"), int(CurrentId())},
+                                 {QStringLiteral("N"), name->AsString().trimmed()},
+                                 {QStringLiteral("P"), pw->AsInteger()}};
+    try {
+        if (insert) {
+            const int newId = hvs_FIBTools::QueryInteger(Tr, QStringLiteral("select gen_id(KV_WEB, 1) from RDB$DATABASE"), 0);
+            p[QStringLiteral("ID")] = newId;
+            hvs_FIBTools::ExecuteSQL(Tr, QStringLiteral("insert into KV_WEB (ID, ADRESSE, NAME, PASSWORT) values (:ID, :A, :N, :P)"), p);
+            id->SetAsInteger(newId);
+        } else {
+            p[QStringLiteral("ID")] = id->AsInteger();
+            hvs_FIBTools::ExecuteSQL(Tr, QStringLiteral("update KV_WEB set ADRESSE=:A, NAME=:N, PASSWORT=:P where ID=:ID"), p);
+        }
+    } catch (const kv::fb::Error &e) {
+        if (!kv::fb::isUniqueViolation(e))
+            throw;
+        HVS_Str::ShowError(QStringLiteral("Benutzername existiert schon!"));
+        throw kv::EAbort();
+    }
+}
+
+void TfmcErfAdresse::deleteWeb(TDataSet &ds)
+{
+    if (!HVS_Str::YesNoQuestion(QStringLiteral("Web-Nutzer löschen?"), true))
+        throw kv::EAbort();
+    TField *id = ds.FieldByName(QStringLiteral("ID"));
+    if (!id->IsNull())
+        hvs_FIBTools::DeleteByID(QStringLiteral("KV_WEB"), id->AsInteger(), Tr);
+}
+
+// ---- postal address ----------------------------------------------------------------------------------
+
+void TfmcErfAdresse::loadPostAdr(int id)
+{
+    memPostAdr.Close();
+    memPostAdr.Open();
+    auto q = hvs_FIBTools::CreateQuery(Tr, QStringLiteral("select * from KV_POST_ADR where ID=:ID"));
+    const auto close = qScopeGuard([&] { q->close(); });
+    hvs_FIBTools::BindParams(*q, {{QStringLiteral("ID"), id}});
+    q->execute();
+    if (!q->next())
+        return;
+    memPostAdr.Append();
+    for (TField *f : fieldsOf(memPostAdr)) {
+        const int c = q->columnIndex(f->FieldName());
+        if (c >= 0)
+            f->SetValue(q->field(c).value());
+    }
+    memPostAdr.Post();
+}
+
+void TfmcErfAdresse::prefillPostAdr(TDataSet &ds)
+{
+    // everything of the address but the name lines
+    for (TField *f : fieldsOf(ds)) {
+        const QString n = f->FieldName().toUpper();
+        if (n == QLatin1String("RECID") || n.contains(QLatin1String("NAME")))
+            continue;
+        if (TField *src = Table().FindField(n))
+            f->SetValue(src->Value());
+    }
+    ds.FieldByName(QStringLiteral("ID"))->SetAsInteger(int(CurrentId()));
+}
+
+void TfmcErfAdresse::postPostAdr(TDataSet &ds)
+{
+    for (TField *f : fieldsOf(ds))
+        if (f->IsStringField() && !f->IsNull() && f->AsString().trimmed().isEmpty())
+            f->Clear();
+    for (TField *f : fieldsOf(ds))
+        if (f->Required && f->IsNull()) {
+            f->FocusControl();
+            throw EDatabaseError(QStringLiteral("Feld '%1' muss einen Wert haben").arg(f->DisplayName()));
+        }
+    const int id = int(CurrentId());
+    ds.FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+    hvs_FIBTools::TParamValues p{{QStringLiteral("ID"), id}, {QStringLiteral("JOB"), Job()}};
+    QStringList cols, vals, sets;
+    for (const QString &f : kPostFields) {
+        p[f] = ds.FieldByName(f)->Value();
+        cols << f;
+        vals << QLatin1Char(':') + f;
+    }
+    hvs_FIBTools::ExecuteSQL(Tr, QStringLiteral("update or insert into KV_POST_ADR (ID, %1, JOB) values (:ID, %2, :JOB) matching (ID)")
+                                     .arg(cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", "))),
+                             p);
+}
+
+void TfmcErfAdresse::clearPostAdr()
+{
+    if (memPostAdr.Active() && IsEditState(memPostAdr.State()))
+        memPostAdr.Cancel();
+    hvs_FIBTools::DeleteByID(QStringLiteral("KV_POST_ADR"), CurrentId(), Tr);
+    SetModified(true);
+    SetLoading(true);
+    const auto done = qScopeGuard([this] { SetLoading(false); });
+    loadPostAdr(int(CurrentId()));
+}
+
+// ---- lists for collective printing ---------------------------------------------------------------------
+
+void TfmcErfAdresse::LoadListSelection(QTreeWidget *view, int addressId, int listType)
+{
+    SetLoading(true);
+    const auto done = qScopeGuard([this] { SetLoading(false); });
+    const QList<int> stored = kvAdressen::Listen::Stored(Tr, addressId);
+    view->clear();
+    auto q = hvs_FIBTools::CreateQuery(Tr, QStringLiteral("SELECT ID, NAME, TXT FROM KV_LISTE where (ART=2) and (SDruck=3) and "
+                                                          "(Typ=:TYP or (BIN_AND(AUSW_EBENE,:AuswTyp)=:AuswTyp)) order by NAME"));
+    const auto close = qScopeGuard([&] { q->close(); });
+    hvs_FIBTools::BindParams(*q, {{QStringLiteral("TYP"), listType}, {QStringLiteral("AuswTyp"), 1 << listType}});
+    q->execute();
+    QList<QTreeWidgetItem *> items;
+    while (q->next()) {
+        auto *it = new QTreeWidgetItem({q->field(1).asString(), q->field(2).asString()});
+        const int id = q->field(0).asInteger();
+        it->setData(0, Qt::UserRole, id);
+        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+        it->setCheckState(0, stored.contains(id) ? Qt::Checked : Qt::Unchecked);
+        items << it;
+    }
+    view->addTopLevelItems(items);
+}
+
+void TfmcErfAdresse::SaveListSelection(QTreeWidget *view, int addressId)
+{
+    QList<int> checked;
+    for (int i = 0; i < view->topLevelItemCount(); ++i)
+        if (view->topLevelItem(i)->checkState(0) == Qt::Checked)
+            checked << view->topLevelItem(i)->data(0, Qt::UserRole).toInt();
+    kvAdressen::Listen::Save(Tr, addressId, checked, Job());
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The base form of the partners' editors (dairy, supplier, information recipient): the address
+// of KV_ADRESSE on the page "&Adresse", the postal address, the web users and the note, the
+// region lists of the municipality directory, the required fields of the settings, the lists for
+// collective printing, and one editing cycle in one transaction (the master-data form base).
+// Never shown by itself: a descendant adds its header (edits on memErf), its pages and its
+// datasets, overrides PostEdit/CancelEdit (calling the base's last / first) and loads a record
+// when memErf.ID changes.
+#include "database/data/hvsFIBExTable.h"
+#include "database/data/hvsFIBQuery.h"
+#include "database/data/hvs_FIBTools.h"
+#include "database/data/hvs_MemData.h"
+#include "foundation/ui/kvMasterDataForm.h"
+
+#include <QColor>
+
+class QLabel;
+class QTabWidget;
+class QTreeWidget;
+class QVBoxLayout;
+class QWidget;
+namespace kvui {
+class TkvGrid;
+class TkvDBComboBox;
+} // namespace kvui
+
+class TfmcErfAdresse : public TkvMasterDataFormOf<ThvsFIBExTable> {
+    Q_OBJECT
+public:
+    // The window's fields: the address with its region lists, the postal address lines (same
+    // names, their own dataset), the web users' columns and the note.
+    static const kvui::TkvFieldTable Fields;
+
+    explicit TfmcErfAdresse(kv::fb::Database &db, QWidget *owner = nullptr);
+    ~TfmcErfAdresse() override;
+
+    // The search header: one record, field ID; descendants add fields before it opens.
+    ThvsMemTable memErf;
+    TDataSource srcErf;
+    TDataSet &qAdresse() const { return Table(); }
+    ThvsFIBQuery qWeb;
+    TDataSource srcWeb;
+    ThvsMemTable memPostAdr;
+    TDataSource srcPostAdr;
+
+    QWidget *pnlHeader;
+    QTabWidget *pcDetail;
+    QWidget *tsAdresse, *tsPostAdr, *tsWeb, *tsNotiz, *tsHistorie;
+    kvui::TkvGrid *grWeb;
+    QAction *acWebNutzer_Add, *acWebNutzer_Save, *acWebNutzer_Del, *acPostAdr_leer;
+
+    // Empties memErf and, for an ID above 0, writes it (the descendant's ID change loads it).
+    void SelectAddress(int id);
+    // Closes every dataset but memErf.
+    virtual void ClearAddress();
+    bool NewRecordFlag() const { return newRecord_; }
+    void SetNewRecord(bool on) { newRecord_ = on; }
+    // Runs a find-or-append select (bound values): the first column, and whether the second is
+    // not -1 (the row was created or reactivated). 0 without a row.
+    int RunAppendQuery(const QString &sql, const hvs_FIBTools::TParamValues &params, bool &created);
+    // The lists of the type (and of its bit in AUSW_EBENE) into the view, the address's checked.
+    void LoadListSelection(QTreeWidget *view, int addressId, int listType);
+    void SaveListSelection(QTreeWidget *view, int addressId);
+
+    // The labels "Land", "Bezirk", "Kreis" in the error colour while TEST_ADR is set.
+    bool ReviewMarked() const;
+    // The region items shown now (tests, descendants).
+    const hvs_FIBTools::TStringItems &RegionList(int level) const { return regions_[level - 1]; }
+
+    // The job written with every row.
+    static int Job();
+
+protected:
+    // Loads address, web users and postal address of the ID (the descendant calls it).
+    void LoadAddress(int id);
+    void PostEdit() override;
+    void CancelEdit() override;
+    void Validate() override;
+    // A page of the detail control after the others (descendants insert theirs).
+    QWidget *AddPage(const QString &caption, int index = -1);
+    // The datasets the base wires for modification: a state change to edit/insert counts.
+    void WatchDataSet(TDataSource &source);
+
+private:
+    void fillRegions(int level, bool force);
+    void regionChanged(int level);
+    void refreshReviewMarker();
+    void postWeb(TDataSet &ds);
+    void deleteWeb(TDataSet &ds);
+    void loadPostAdr(int id);
+    void postPostAdr(TDataSet &ds);
+    void clearPostAdr();
+    void prefillPostAdr(TDataSet &ds);
+    void applyRequired();
+    QLabel *labelOf(const QString &field) const;
+
+    hvs_FIBTools::TStringItems regions_[3];
+    // the country and district each list was filled for (-1: not filled)
+    int listLand_[3] = {-1, -1, -1}, listRbez_[3] = {-1, -1, -1};
+    QColor designedColor_;
+    bool newRecord_ = false;
+    std::vector<std::unique_ptr<TDataLink>> watchers_;
+};
