@@ -1,13 +1,32 @@
-# kv_module(<folder> [GUI] [DEPS ...] [LIBS ...] [UI_DEPS ...] [UI_LIBS ...])
+# kv_module(<folder> [GUI] [PCH <host>] [DEPS ...] [LIBS ...] [PRIVATE_LIBS ...] [UI_DEPS ...] [UI_LIBS ...])
 # One static library per folder: kv_<folder> from <folder>/*.cpp (headless, QtCore only) and,
 # when <folder>/ui/ has sources, kv_<folder>_ui from those (QtWidgets). A folder without sources
 # yet gives an interface target so that dependants can name it already. GUI: the folder itself
 # holds windows or painting (platform/ui, platform/report), so kv_<folder> links QtWidgets.
+# PRIVATE_LIBS: libraries that the folder's headers do not show (Poco: its feature macros would
+# otherwise reach every dependant and cost them the shared precompiled header).
 set(KV_PCH_HEADERS <QtCore/QString> <QtCore/QByteArray> <QtCore/QStringList> <QtCore/QVariant>
                    <QtCore/QDateTime> <QtCore/QList> <string> <vector> <memory> <functional> <stdexcept>)
 
+# Three precompiled headers for the whole tree (headless, windows, tests), each built once by a
+# host library and reused by every target of its kind: one per target cost more to build and to
+# load than it saved. A user's flags must match its host's, so hosts link what their users link.
+function(kv_pch_host name)
+  cmake_parse_arguments(A "" "" "HEADERS;LIBS" ${ARGN})
+  add_library(${name} STATIC ${CMAKE_SOURCE_DIR}/cmake/kv_pch_host.cpp)
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+  target_link_libraries(${name} PUBLIC ${A_LIBS})
+  target_precompile_headers(${name} PRIVATE ${A_HEADERS})
+endfunction()
+kv_pch_host(kv_pch_core HEADERS ${KV_PCH_HEADERS} LIBS Qt6::Core)
+kv_pch_host(kv_pch_ui   HEADERS ${KV_PCH_HEADERS} <QtWidgets/QWidget> LIBS Qt6::Core Qt6::Widgets Qt6::PrintSupport)
+kv_pch_host(kv_pch_test HEADERS ${KV_PCH_HEADERS} <gtest/gtest.h> LIBS Qt6::Core GTest::gtest)
+# Poco's users compile with its feature macros, which change the C library's headers
+kv_pch_host(kv_pch_net      HEADERS ${KV_PCH_HEADERS} LIBS Qt6::Core Poco::Foundation)
+kv_pch_host(kv_pch_test_net HEADERS ${KV_PCH_HEADERS} <gtest/gtest.h> LIBS Qt6::Core GTest::gtest Poco::Foundation)
+
 function(kv_module dir)
-  cmake_parse_arguments(A "GUI" "" "DEPS;LIBS;UI_DEPS;UI_LIBS" ${ARGN})
+  cmake_parse_arguments(A "GUI" "PCH" "DEPS;LIBS;PRIVATE_LIBS;UI_DEPS;UI_LIBS" ${ARGN})
   string(REPLACE "/" "_" name "${dir}")
   set(tgt kv_${name})
   if(A_GUI)
@@ -19,7 +38,14 @@ function(kv_module dir)
     add_library(${tgt} STATIC ${src})
     target_include_directories(${tgt} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
     target_link_libraries(${tgt} PUBLIC Qt6::Core ${A_DEPS} ${A_LIBS})
-    target_precompile_headers(${tgt} PRIVATE ${KV_PCH_HEADERS})
+    target_link_libraries(${tgt} PRIVATE ${A_PRIVATE_LIBS})
+    if(A_PCH)
+      target_precompile_headers(${tgt} REUSE_FROM kv_pch_${A_PCH})
+    elseif(A_GUI)
+      target_precompile_headers(${tgt} REUSE_FROM kv_pch_ui)
+    else()
+      target_precompile_headers(${tgt} REUSE_FROM kv_pch_core)
+    endif()
   else()
     add_library(${tgt} INTERFACE)
     target_include_directories(${tgt} INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
@@ -31,21 +57,21 @@ function(kv_module dir)
   if(uicpp)
     add_library(${tgt}_ui STATIC ${uisrc})
     target_link_libraries(${tgt}_ui PUBLIC ${tgt} Qt6::Widgets Qt6::PrintSupport ${A_UI_DEPS} ${A_UI_LIBS})
-    target_precompile_headers(${tgt}_ui PRIVATE ${KV_PCH_HEADERS} <QtWidgets/QWidget>)
+    target_precompile_headers(${tgt}_ui REUSE_FROM kv_pch_ui)
   else()
     add_library(${tgt}_ui INTERFACE)
     target_link_libraries(${tgt}_ui INTERFACE ${tgt} Qt6::Widgets Qt6::PrintSupport ${A_UI_DEPS} ${A_UI_LIBS})
   endif()
 endfunction()
 
-# kv_tests(<folder> [GUI] LIBS ...): tests/<folder>/*.cpp as one GoogleTest executable with a
+# kv_tests(<folder> [GUI] [PCH <host>] LIBS ...): tests/<folder>/*.cpp as one GoogleTest executable with a
 # QCoreApplication (a QApplication with GUI). Tests whose
 # name begins "Server/" (an instantiation of a parameterised suite) or whose suite ends in
 # "OnServer" get the CTest label "<folder>_server" (one label: this CMake loses the second of a
 # label list here; "ctest -L server" and "ctest -L <folder>" both match it, labels being
 # regular expressions); everything else runs on the embedded engine.
 function(kv_tests dir)
-  cmake_parse_arguments(A "GUI" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "GUI" "PCH" "LIBS" ${ARGN})
   string(REPLACE "/" "_" name "${dir}")
   file(GLOB src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(A_GUI)
@@ -59,7 +85,11 @@ function(kv_tests dir)
   set(tgt test_${name})
   add_executable(${tgt} ${src})
   target_link_libraries(${tgt} PRIVATE ${main} kv_test_support ${A_LIBS} GTest::gtest GTest::gmock)
-  target_precompile_headers(${tgt} PRIVATE ${KV_PCH_HEADERS} <gtest/gtest.h>)
+  if(A_PCH)
+    target_precompile_headers(${tgt} REUSE_FROM kv_pch_test_${A_PCH})
+  else()
+    target_precompile_headers(${tgt} REUSE_FROM kv_pch_test)
+  endif()
   gtest_discover_tests(${tgt} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        TEST_FILTER "-Server/*:*OnServer.*:*DISABLED_*"
                        PROPERTIES LABELS "${name}" TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -11,9 +11,12 @@
 #include "support/fb_database.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -68,7 +71,10 @@ enum class ProductContent { SchemaOnly, Seeded };
 
 namespace detail {
 
-// The templates of one engine: created at their first use, dropped when the program ends.
+// The templates of one engine. ctest runs every test in a process of its own, so the templates
+// outlive the process: kept in a cache folder under a key of the test program's build, created
+// once by the first process that needs them (the others wait on its lock), and replaced when the
+// program is rebuilt.
 class ProductTemplates {
 public:
     explicit ProductTemplates(FbMode mode) : holder_(mode) {}
@@ -76,20 +82,8 @@ public:
     QString path(ProductContent content)
     {
         QString &p = paths_[content];
-        if (p.isEmpty()) {
-            const bool seeded = content == ProductContent::Seeded;
-            const QString path = holder_.siblingPath(seeded ? QStringLiteral("template_seeded") : QStringLiteral("template"));
-            if (seeded)
-                copyTo(ProductContent::SchemaOnly, path);
-            ProductDb created(holder_, path);
-            if (created.open() != (seeded ? iboNone : iboNewFile))
-                throw kv::Exception(QStringLiteral("Vorlage der Produktdatenbank nicht erzeugt"));
-            if (seeded)
-                kvInitialData::CreateInitialData(created.tr);
-            created.tr.commitIfActive();
-            created.db.close();
-            p = path;
-        }
+        if (p.isEmpty())
+            p = cached(content);
         return p;
     }
 
@@ -118,6 +112,93 @@ public:
     }
 
 private:
+    static QString cacheDir()
+    {
+        const QString dir = QDir::temp().filePath(QStringLiteral("kv-product-templates-%1").arg(::getuid()));
+        QDir().mkpath(dir);
+        return dir;
+    }
+
+    // The test program (its path: several build trees share the cache folder) and its build.
+    static QString programKey()
+    {
+        const QFileInfo exe(QCoreApplication::applicationFilePath());
+        const QByteArray where = QCryptographicHash::hash(exe.absoluteFilePath().toUtf8(), QCryptographicHash::Sha1);
+        return exe.completeBaseName() + QLatin1Char('_') + QString::fromLatin1(where.toHex().left(10));
+    }
+    static QString buildKey()
+    {
+        const QFileInfo exe(QCoreApplication::applicationFilePath());
+        return QStringLiteral("%1_%2").arg(exe.size()).arg(exe.lastModified().toMSecsSinceEpoch());
+    }
+
+    // The template's database file; a marker beside the lock names it once it is complete.
+    QString cached(ProductContent content)
+    {
+        const bool seeded = content == ProductContent::Seeded;
+        const QString kind = QStringLiteral("%1-%2").arg(
+            holder_.mode() == FbMode::Server ? QStringLiteral("server") : QStringLiteral("embedded"),
+            seeded ? QStringLiteral("seeded") : QStringLiteral("schema"));
+        const QString name = QStringLiteral("%1-%2-%3").arg(programKey(), buildKey(), kind);
+        const QDir dir(cacheDir());
+        QLockFile lock(dir.filePath(name + QStringLiteral(".lock")));
+        lock.setStaleLockTime(0); // a crashed creator's lock is detected by its pid
+        if (!lock.lock())
+            throw kv::Exception(QStringLiteral("Vorlage %1 nicht gesperrt").arg(name));
+        QFile marker(dir.filePath(name + QStringLiteral(".ok")));
+        if (marker.open(QIODevice::ReadOnly)) {
+            const QString path = QString::fromUtf8(marker.readAll());
+            // a server folder we cannot read is taken on trust
+            if (!path.isEmpty() && (QFile::exists(path) || !QFileInfo(QFileInfo(path).path()).isReadable()))
+                return path;
+            marker.close();
+        }
+        // templates of earlier builds of this program
+        const QString older = QStringLiteral("%1-*-%2.ok").arg(programKey(), kind);
+        for (const QFileInfo &f : dir.entryInfoList({older}, QDir::Files)) {
+            if (f.completeBaseName() == name)
+                continue;
+            QFile m(f.filePath());
+            if (m.open(QIODevice::ReadOnly))
+                removeFile(QString::fromUtf8(m.readAll()));
+            m.remove();
+        }
+        const QString path = holder_.mode() == FbMode::Embedded
+                                 ? dir.filePath(name + QStringLiteral(".fdb"))
+                                 : QDir(serverDataDir()).filePath(QStringLiteral("kvtest_template_%1.fdb").arg(name));
+        removeFile(path); // half made by a crashed creator
+        if (seeded)
+            copyTo(ProductContent::SchemaOnly, path);
+        {
+            ProductDb created(holder_, path);
+            if (created.open() != (seeded ? iboNone : iboNewFile))
+                throw kv::Exception(QStringLiteral("Vorlage der Produktdatenbank nicht erzeugt"));
+            if (seeded)
+                kvInitialData::CreateInitialData(created.tr);
+            created.tr.commitIfActive();
+            created.db.close();
+        }
+        if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate) || marker.write(path.toUtf8()) < 0 || !marker.flush())
+            throw kv::Exception(QStringLiteral("Vorlage %1 nicht vermerkt").arg(name));
+        return path;
+    }
+
+    void removeFile(const QString &path)
+    {
+        if (path.isEmpty() || !QFile::exists(path))
+            return;
+        if (QFile::remove(path) || holder_.mode() == FbMode::Embedded)
+            return;
+        // a server file that is not ours to delete goes through the server
+        kv::fb::Database d;
+        holder_.configure(d, path);
+        try {
+            d.open();
+            d.dropDatabase();
+        } catch (const kv::fb::Error &) {
+        }
+    }
+
     bool copyServerFile(const QString &from, const QString &to)
     {
         if (QFile::exists(to))
