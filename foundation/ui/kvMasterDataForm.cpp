@@ -16,9 +16,9 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-TkvMasterDataForm::TkvMasterDataForm(kv::fb::Database &db, const TkvTableSpec &spec,
+TkvMasterDataForm::TkvMasterDataForm(kv::fb::Database &db, const TkvTableDef &tableDef,
                                      const kvui::TkvFieldTable &fields, QWidget *owner)
-    : TfmLeer(owner), Tr(db), db_(db), spec_(spec), fields_(fields)
+    : TfmLeer(owner), Tr(db), db_(db), tableDef_(tableDef), fields_(fields)
 {
     toolBar_ = new QToolBar(this);
     toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -92,7 +92,7 @@ TkvMasterDataForm::~TkvMasterDataForm()
 TDataSet &TkvMasterDataForm::Table() const
 {
     if (!table_)
-        throw kv::Exception(QStringLiteral("%1: keine Tabelle geöffnet").arg(spec_.Table));
+        throw kv::Exception(QStringLiteral("%1: keine Tabelle geöffnet").arg(tableDef_.Table));
     return *table_;
 }
 
@@ -110,7 +110,7 @@ qint64 TkvMasterDataForm::CurrentId() const
 {
     if (!table_ || !table_->Active())
         return 0;
-    TField *key = table_->FindField(spec_.Key);
+    TField *key = table_->FindField(tableDef_.Key);
     return key && !key->IsNull() ? key->AsLargeInt() : 0;
 }
 
@@ -125,7 +125,7 @@ void TkvMasterDataForm::OpenRecord(qint64 id)
     }
     {
         kv::fb::Statement q(db_, Tr, QStringLiteral("select count(*) from %1 where %2 = :ID")
-                                         .arg(kv::fb::checkedIdentifier(spec_.Table), kv::fb::checkedIdentifier(spec_.Key)));
+                                         .arg(kv::fb::checkedIdentifier(tableDef_.Table), kv::fb::checkedIdentifier(tableDef_.Key)));
         q.param(QStringLiteral("ID")).setBigInt(id);
         if (q.scalar().toInt() == 0)
             throw kv::Exception(QStringLiteral("Datensatz %1 nicht gefunden").arg(id));
@@ -134,7 +134,7 @@ void TkvMasterDataForm::OpenRecord(qint64 id)
     SetLoading(true);
     const auto loaded = qScopeGuard([this] { SetLoading(false); });
     table_->Append();
-    table_->FieldByName(spec_.Key)->SetAsLargeInt(id);
+    table_->FieldByName(tableDef_.Key)->SetAsLargeInt(id);
     actions_->UpdateActions();
 }
 
@@ -245,7 +245,7 @@ void TkvMasterDataForm::DeleteRecord()
         t.Delete();
     } else {
         kv::fb::Statement q(db_, Tr, QStringLiteral("delete from %1 where %2 = :ID")
-                                         .arg(kv::fb::checkedIdentifier(spec_.Table), kv::fb::checkedIdentifier(spec_.Key)));
+                                         .arg(kv::fb::checkedIdentifier(tableDef_.Table), kv::fb::checkedIdentifier(tableDef_.Key)));
         q.param(QStringLiteral("ID")).setBigInt(id);
         q.execute();
     }

@@ -50,7 +50,7 @@ namespace kvui {
 class TkvActionList;
 }
 
-struct TkvTableSpec {
+struct TkvTableDef {
     QString Table;
     QString Key = QStringLiteral("ID");
     QString Generator;
@@ -59,14 +59,14 @@ struct TkvTableSpec {
 class TkvMasterDataForm : public TfmLeer {
     Q_OBJECT
 public:
-    TkvMasterDataForm(kv::fb::Database &db, const TkvTableSpec &spec, const kvui::TkvFieldTable &fields,
+    TkvMasterDataForm(kv::fb::Database &db, const TkvTableDef &tableDef, const kvui::TkvFieldTable &fields,
                       QWidget *owner = nullptr);
     ~TkvMasterDataForm() override;
 
     kv::fb::Database &Db() const { return db_; }
     kv::fb::Transaction Tr;
     TDataSource Source;
-    const TkvTableSpec &Spec() const { return spec_; }
+    const TkvTableDef &TableDef() const { return tableDef_; }
     const kvui::TkvFieldTable &Fields() const { return fields_; }
     // The table dataset (made at the first OpenRecord).
     TDataSet &Table() const;
@@ -102,7 +102,7 @@ public:
     void ApplyRecord();
 
 protected:
-    // The table dataset on Db() and Tr, named by Spec(); TkvMasterDataFormOf makes it.
+    // The table dataset on Db() and Tr, named by TableDef(); TkvMasterDataFormOf makes it.
     virtual std::unique_ptr<TDataSet> CreateTable() = 0;
     // Defaults of a new record.
     virtual void InitRecord(TDataSet &) {}
@@ -127,7 +127,7 @@ private:
     void ensureTable();
     void post();
     kv::fb::Database &db_;
-    TkvTableSpec spec_;
+    TkvTableDef tableDef_;
     const kvui::TkvFieldTable &fields_;
     std::unique_ptr<TDataSet> table_;
     kvui::TkvActionList *actions_;
@@ -151,10 +151,10 @@ protected:
         auto t = std::make_unique<TTableDataSet>();
         t->SetDatabase(&Db());
         t->SetTransaction(&Tr);
-        t->SetTable(Spec().Table);
-        t->SetPrimaryKey(Spec().Key);
-        t->SetGenerator(Spec().Generator);
-        t->AddMasterField(Spec().Key);
+        t->SetTable(TableDef().Table);
+        t->SetPrimaryKey(TableDef().Key);
+        t->SetGenerator(TableDef().Generator);
+        t->AddMasterField(TableDef().Key);
         return t;
     }
 };

@@ -7,9 +7,9 @@
 
 namespace kvui {
 
-const TkvFieldSpec *FindSpec(const TkvFieldTable &table, const QString &fieldName)
+const TkvFieldDef *FindFieldDef(const TkvFieldTable &table, const QString &fieldName)
 {
-    for (const TkvFieldSpec &s : table)
+    for (const TkvFieldDef &s : table)
         if (s.FieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
             return &s;
     return nullptr;
@@ -17,7 +17,7 @@ const TkvFieldSpec *FindSpec(const TkvFieldTable &table, const QString &fieldNam
 
 void ApplyToFields(const TkvFieldTable &table, TDataSet &dataSet)
 {
-    for (const TkvFieldSpec &s : table) {
+    for (const TkvFieldDef &s : table) {
         TField *f = dataSet.FindField(s.FieldName);
         if (!f)
             continue;
@@ -33,7 +33,7 @@ void ApplyToFields(const TkvFieldTable &table, TDataSet &dataSet)
 
 void CreateFields(const TkvFieldTable &table, TDataSet &dataSet)
 {
-    for (const TkvFieldSpec &s : table)
+    for (const TkvFieldDef &s : table)
         if (s.DataType != ftUnknown && !dataSet.FindField(s.FieldName))
             dataSet.AddField(s.FieldName, s.DataType, s.Size);
     ApplyToFields(table, dataSet);
@@ -42,7 +42,7 @@ void CreateFields(const TkvFieldTable &table, TDataSet &dataSet)
 QList<TkvColumn> GridColumns(const TkvFieldTable &table)
 {
     QList<TkvColumn> columns;
-    for (const TkvFieldSpec &s : table) {
+    for (const TkvFieldDef &s : table) {
         if (!s.InGrid)
             continue;
         TkvColumn c(s.FieldName);
@@ -61,7 +61,7 @@ QList<TkvColumn> GridColumns(const TkvFieldTable &table)
 }
 
 namespace {
-QWidget *makeEditor(const TkvFieldSpec &s, QWidget *parent, TkvDataAware *&aware)
+QWidget *makeEditor(const TkvFieldDef &s, QWidget *parent, TkvDataAware *&aware)
 {
     switch (s.Editor) {
     case TkvEditorKind::Edit: {
@@ -115,7 +115,7 @@ TkvEditorRows BuildEditorRows(const TkvFieldTable &table, TDataSource *source, Q
 {
     TkvEditorRows rows;
     rows.Layout = new QFormLayout;
-    for (const TkvFieldSpec &s : table) {
+    for (const TkvFieldDef &s : table) {
         TkvDataAware *aware = nullptr;
         QWidget *editor = makeEditor(s, parent, aware);
         if (!editor)
@@ -139,7 +139,7 @@ TkvEditorRows BuildEditorRows(const TkvFieldTable &table, TDataSource *source, Q
 
 void CheckRequired(const TkvFieldTable &table, TDataSet &dataSet)
 {
-    for (const TkvFieldSpec &s : table) {
+    for (const TkvFieldDef &s : table) {
         if (!s.Required)
             continue;
         TField *f = dataSet.FindField(s.FieldName);

@@ -32,7 +32,7 @@ class TkvDataAware;
 
 enum class TkvEditorKind { Edit, Number, Memo, CheckBox, Combo, Date, Month, None };
 
-struct TkvFieldSpec {
+struct TkvFieldDef {
     QString FieldName;
     QString Caption;                       // label and column header; empty: the field's label
     TFieldType DataType = ftUnknown;       // for memory tables made from the table (CreateFields)
@@ -53,10 +53,10 @@ struct TkvFieldSpec {
     QList<std::pair<QString, QVariant>> Items;   // fixed items of a combo box (text, value)
 };
 
-using TkvFieldTable = std::vector<TkvFieldSpec>;
+using TkvFieldTable = std::vector<TkvFieldDef>;
 
-// The spec of a field (case-insensitive), or none.
-const TkvFieldSpec *FindSpec(const TkvFieldTable &table, const QString &fieldName);
+// The definition of a field (case-insensitive), or none.
+const TkvFieldDef *FindFieldDef(const TkvFieldTable &table, const QString &fieldName);
 
 // Caption, required and formats onto the dataset's fields; entries the dataset lacks are left
 // out (a window's one table may describe the fields of several of its datasets).

@@ -46,7 +46,7 @@ protected:
         TfmEinstellungen dlg;
         ASSERT_TRUE(dlg.SelectNode("Adresse"));
         auto *page = dlg.PageOf<TfrEinstAdresse>();
-        for (const kvui::TkvFieldSpec &f : TfrEinstAdresse::Fields)
+        for (const kvui::TkvFieldDef &f : TfrEinstAdresse::Fields)
             page->SetChecked(f.FieldName, ticked.contains(f.FieldName));
         dlg.done(mrOk);
     }
@@ -89,7 +89,7 @@ TEST_P(SettingsPages, FoldersAreCheckedAndWrittenToTheSettingsFile)
     TfmEinstellungen dlg;
     ASSERT_TRUE(dlg.SelectNode("Verzeichnisse"));
     auto *page = dlg.PageOf<TfrVerzeichnisse>();
-    for (const kvui::TkvFieldSpec &f : TfrVerzeichnisse::Fields)
+    for (const kvui::TkvFieldDef &f : TfrVerzeichnisse::Fields)
         page->Box(f.FieldName)->setFolder(QString());
     page->Box("TWagen")->setFolder("  " + folder.path() + "  ");
     page->Box("MSC")->setFolder(folder.file("fehlt"));

@@ -82,7 +82,7 @@ TfmAuswLieferant::TfmAuswLieferant(kv::fb::Database &db, QWidget *owner)
 
     tsParameter = new QWidget(this);
     kvui::TkvFieldTable searchFields;
-    for (const kvui::TkvFieldSpec &s : Fields)
+    for (const kvui::TkvFieldDef &s : Fields)
         if (s.DataType != ftUnknown && s.Editor != TkvEditorKind::None)
             searchFields.push_back(s);
     SearchRows = kvui::BuildEditorRows(searchFields, &srcSuche, tsParameter);

@@ -53,7 +53,7 @@ kvui::TkvFieldTable subset(const kvui::TkvFieldTable &all, const QStringList &na
 {
     kvui::TkvFieldTable out;
     for (const QString &n : names)
-        if (const kvui::TkvFieldSpec *s = kvui::FindSpec(all, n))
+        if (const kvui::TkvFieldDef *s = kvui::FindFieldDef(all, n))
             out.push_back(*s);
     return out;
 }
@@ -146,7 +146,7 @@ bool TfmErfMolkerei::Execute(kv::fb::Database &db, int id)
 QList<kvui::TkvColumn> TfmErfMolkerei::columns(const QStringList &names) const
 {
     QList<kvui::TkvColumn> out;
-    for (const kvui::TkvFieldSpec &s : subset(DairyFields, names)) {
+    for (const kvui::TkvFieldDef &s : subset(DairyFields, names)) {
         kvui::TkvColumn c(s.FieldName);
         c.Caption = s.Caption;
         c.Width = s.Width;

@@ -24,7 +24,7 @@
 #include <QVBoxLayout>
 
 using kvui::TkvEditorKind;
-using kvui::TkvFieldSpec;
+using kvui::TkvFieldDef;
 
 namespace {
 
@@ -37,8 +37,8 @@ kvui::TkvFieldTable subset(const kvui::TkvFieldTable &all, const QStringList &na
 {
     kvui::TkvFieldTable out;
     for (const QString &n : names)
-        if (const TkvFieldSpec *s = kvui::FindSpec(all, n)) {
-            TkvFieldSpec copy = *s;
+        if (const TkvFieldDef *s = kvui::FindFieldDef(all, n)) {
+            TkvFieldDef copy = *s;
             copy.Editor = TkvEditorKind::Edit;
             copy.Required = false;
             out.push_back(copy);

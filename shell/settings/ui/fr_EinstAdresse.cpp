@@ -34,7 +34,7 @@ void TfrEinstAdresse::LoadSettings()
 {
     const QStringList required = kvEinstellungen::LoadPflichtfelder(Tr);
     lvFelder->clear();
-    for (const kvui::TkvFieldSpec &f : Fields) {
+    for (const kvui::TkvFieldDef &f : Fields) {
         auto *item = new QListWidgetItem(f.Caption, lvFelder);
         item->setData(Qt::UserRole, f.FieldName);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);

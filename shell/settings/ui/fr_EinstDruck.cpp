@@ -50,7 +50,7 @@ TfrEinstDruck::TfrEinstDruck(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB
     dsNutzer.SetDataSet(&qNutzer);
     OwnDataSets << &qNutzer;
 
-    auto caption = [](const char *f) { return kvui::FindSpec(Fields, QString::fromLatin1(f))->Caption; };
+    auto caption = [](const char *f) { return kvui::FindFieldDef(Fields, QString::fromLatin1(f))->Caption; };
     auto *gbDrucker = new QGroupBox(QStringLiteral(" Auswahl Drucker "), this);
     cbListe = new QComboBox(gbDrucker);
     cbBriefe = new QComboBox(gbDrucker);
@@ -88,7 +88,7 @@ void TfrEinstDruck::LoadSettings()
 {
     qNutzer.Params().ParamByName(QStringLiteral("NUTZER")).SetAsInteger(dmDB->GetAnmeldung(2));
     hvs_dbtools::ReopenFrameDataSet(qNutzer, window());
-    kvui::ApplyToFields({*kvui::FindSpec(Fields, QStringLiteral("DRUCKAUSWAHL"))}, qNutzer);
+    kvui::ApplyToFields({*kvui::FindFieldDef(Fields, QStringLiteral("DRUCKAUSWAHL"))}, qNutzer);
     fillPrinters(cbListe, kvListe::ReadListPrinter(kvTools::Settings(), QString::fromUtf8(kvListe::KeyListPrinter)));
     fillPrinters(cbBriefe, kvListe::ReadListPrinter(kvTools::Settings(), QString::fromUtf8(kvListe::KeyLetterPrinter)));
     edPDF->setFolder(kvTools::GetVerzeichnis(1, kPdf));

@@ -27,7 +27,7 @@ TfrFirebirdServer::TfrFirebirdServer(QWidget *owner) : TfrcEinstellungen(owner)
     for (int band = 0; band < 2; ++band) {
         auto *gb = new QGroupBox(groups[band], this);
         auto *form = new QFormLayout(gb);
-        for (const kvui::TkvFieldSpec &f : Fields) {
+        for (const kvui::TkvFieldDef &f : Fields) {
             if (f.Band != band)
                 continue;
             auto *ed = new QLineEdit(gb);

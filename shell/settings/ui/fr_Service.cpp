@@ -23,7 +23,7 @@ const kvui::TkvFieldTable TfrService::Fields = {
 TfrService::TfrService(QWidget *owner) : TfrcEinstellungen(owner)
 {
     auto *form = new QFormLayout;
-    for (const kvui::TkvFieldSpec &f : Fields) {
+    for (const kvui::TkvFieldDef &f : Fields) {
         auto *row = new QHBoxLayout;
         auto *ed = new QLineEdit(this);
         ed->setReadOnly(true);

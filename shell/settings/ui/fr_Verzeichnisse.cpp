@@ -33,7 +33,7 @@ TfrVerzeichnisse::TfrVerzeichnisse(QWidget *owner) : TfrcEinstellungen(owner)
 {
     TagString = QStringLiteral("einstellungen_verzeichnisse");
     auto *form = new QFormLayout;
-    for (const kvui::TkvFieldSpec &f : Fields) {
+    for (const kvui::TkvFieldDef &f : Fields) {
         auto *box = new kvui::TkvFolderBox(this);
         box->setObjectName(f.FieldName);
         boxes_.insert(f.FieldName, box);
@@ -48,14 +48,14 @@ TfrVerzeichnisse::TfrVerzeichnisse(QWidget *owner) : TfrcEinstellungen(owner)
 
 void TfrVerzeichnisse::LoadSettings()
 {
-    for (const kvui::TkvFieldSpec &f : Fields)
+    for (const kvui::TkvFieldDef &f : Fields)
         boxes_.value(f.FieldName)->setFolder(kvTools::GetVerzeichnis(1, fr_Verzeichnisse::KindOfKey(f.FieldName)));
     cbTWagenMolk->setChecked(kvTools::Settings().ReadBool(QStringLiteral("Verzeichnis"), QStringLiteral("TWagen Molk"), false));
 }
 
 void TfrVerzeichnisse::SaveSettings()
 {
-    for (const kvui::TkvFieldSpec &f : Fields) {
+    for (const kvui::TkvFieldDef &f : Fields) {
         QString folder = boxes_.value(f.FieldName)->folder();
         if (f.FieldName == QLatin1String("TWagen"))
             folder = folder.trimmed();
@@ -67,7 +67,7 @@ void TfrVerzeichnisse::SaveSettings()
 bool TfrVerzeichnisse::ValidateSettings()
 {
     for (const char *key : {"TWagen", "MSC", "BSC", "Harnst", "ZZ", "Mailboxfach", "Archiv_DUebern"}) {
-        const kvui::TkvFieldSpec *f = kvui::FindSpec(Fields, QString::fromLatin1(key));
+        const kvui::TkvFieldDef *f = kvui::FindFieldDef(Fields, QString::fromLatin1(key));
         kvui::TkvFolderBox *box = boxes_.value(f->FieldName);
         if (!kvTools::CheckVerzeichnis(box->folder(), f->Caption)) {
             box->edit()->setFocus();

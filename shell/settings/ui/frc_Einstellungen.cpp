@@ -17,7 +17,7 @@ void TfrcEinstellungen::ConfirmOrAbort(const QString &msg)
 kvui::TkvFieldTable TfrcEinstellungen::Part(const kvui::TkvFieldTable &table, const QStringList &fieldNames)
 {
     kvui::TkvFieldTable out;
-    for (const kvui::TkvFieldSpec &f : table)
+    for (const kvui::TkvFieldDef &f : table)
         for (const QString &n : fieldNames) {
             const QString name = n.section(QLatin1Char('#'), 0, 0);
             const QString caption = n.section(QLatin1Char('#'), 1);
