@@ -91,7 +91,7 @@ BENCHMARK(BM_BackupToZip)->Arg(int(FbMode::Embedded))->Arg(int(FbMode::Server))-
 
 int main(int argc, char **argv)
 {
-    benchmark:Initialize(&argc, argv);
+    benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     for (FbMode m : {FbMode::Embedded, FbMode::Server}) {
         const std::string n = modeName(m);
