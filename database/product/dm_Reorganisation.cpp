@@ -66,13 +66,7 @@ StepFailures RunReorganisation(kv::fb::Database &db, int job)
     return result;
 }
 
-} // namespace dm_Reorganisation
-
-using dm_Reorganisation::StepFailures;
-
-TdmReorganisation::TdmReorganisation(kv::fb::Database &db, int job) : tr(db), job_(job) {}
-
-void TdmReorganisation::runStep(StepFailures &result, const QString &step, const std::function<void()> &work)
+void RunStep(StepFailures &result, kv::fb::Transaction &tr, const QString &step, const std::function<void()> &work)
 {
     try {
         tr.start();
@@ -84,6 +78,17 @@ void TdmReorganisation::runStep(StepFailures &result, const QString &step, const
         qWarning().noquote() << "Reorganisation:" << msg;
         result.failures << msg;
     }
+}
+
+} // namespace dm_Reorganisation
+
+using dm_Reorganisation::StepFailures;
+
+TdmReorganisation::TdmReorganisation(kv::fb::Database &db, int job) : tr(db), job_(job) {}
+
+void TdmReorganisation::runStep(StepFailures &result, const QString &step, const std::function<void()> &work)
+{
+    dm_Reorganisation::RunStep(result, tr, step, work);
 }
 
 StepFailures TdmReorganisation::ReorganiseKeys()

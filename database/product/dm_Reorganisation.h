@@ -31,6 +31,8 @@ LayoutHooks &Layouts();
 
 // Key part, then list part, in a module of their own. job: the KV_JOB row stamped.
 StepFailures RunReorganisation(kv::fb::Database &db, int job);
+// Runs one step in tr; a failure is rolled back, logged and noted, and the caller goes on.
+void RunStep(StepFailures &result, kv::fb::Transaction &tr, const QString &step, const std::function<void()> &work);
 
 } // namespace dm_Reorganisation
 

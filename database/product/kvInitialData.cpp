@@ -8,7 +8,6 @@
 #include "platform/fb/kv_fb_transaction.h"
 
 #include <QDate>
-#include <QDebug>
 #include <QScopeGuard>
 #include <functional>
 
@@ -24,21 +23,6 @@ void exec(Transaction &tr, const QString &sql)
 {
     Statement q(tr.database(), tr, sql);
     q.execute();
-}
-
-// Runs one step; a failure is rolled back, logged and noted, and the caller goes on.
-void runStep(StepFailures &result, Transaction &tr, const QString &step, const std::function<void()> &work)
-{
-    try {
-        tr.start();
-        work();
-        hvs_FIBTools::CommitIfActive(tr);
-    } catch (const std::exception &e) {
-        hvs_FIBTools::RollbackIfActive(tr);
-        const QString msg = step + QStringLiteral(": ") + QString::fromUtf8(e.what());
-        qWarning().noquote() << "Reorganisation:" << msg;
-        result.failures << msg;
-    }
 }
 
 } // namespace
@@ -99,7 +83,7 @@ StepFailures DropObsoleteObjects(Transaction &tr)
         {okProcedure, "procedure", "KVP_BATCHPROBE_MF_ANALYSE", ""},
     };
     StepFailures result;
-    runStep(result, tr, QStringLiteral("Veraltete Objekte"), [&] {
+    dm_Reorganisation::RunStep(result, tr, QStringLiteral("Veraltete Objekte"), [&] {
         for (const Obsolete &o : objects) {
             QStringList names;
             hvsFIBDef::ListCatalog(&tr, names, o.kind, true, QString::fromLatin1(o.table));
