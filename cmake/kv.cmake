@@ -20,10 +20,16 @@ function(kv_pch_host name)
 endfunction()
 kv_pch_host(kv_pch_core HEADERS ${KV_PCH_HEADERS} LIBS Qt6::Core)
 kv_pch_host(kv_pch_ui   HEADERS ${KV_PCH_HEADERS} <QtWidgets/QWidget> LIBS Qt6::Core Qt6::Widgets Qt6::PrintSupport)
+# Test programs are compiled without optimisation: they wait for the database, not the processor,
+# and -O2 costs their builds a third more. The benchmarks keep the libraries' optimisation.
+set(KV_TEST_OPTIONS -O0)
 kv_pch_host(kv_pch_test HEADERS ${KV_PCH_HEADERS} <gtest/gtest.h> LIBS Qt6::Core GTest::gtest)
+target_compile_options(kv_pch_test PRIVATE ${KV_TEST_OPTIONS})
 # Poco's users compile with its feature macros, which change the C library's headers
 kv_pch_host(kv_pch_net      HEADERS ${KV_PCH_HEADERS} LIBS Qt6::Core Poco::Foundation)
 kv_pch_host(kv_pch_test_net HEADERS ${KV_PCH_HEADERS} <gtest/gtest.h> LIBS Qt6::Core GTest::gtest Poco::Foundation)
+target_compile_options(kv_pch_test_net PRIVATE ${KV_TEST_OPTIONS})
+
 
 function(kv_module dir)
   cmake_parse_arguments(A "GUI" "PCH" "DEPS;LIBS;PRIVATE_LIBS;UI_DEPS;UI_LIBS" ${ARGN})
@@ -65,11 +71,14 @@ function(kv_module dir)
 endfunction()
 
 # kv_tests(<folder> [GUI] [PCH <host>] LIBS ...): tests/<folder>/*.cpp as one GoogleTest executable with a
-# QCoreApplication (a QApplication with GUI). Tests whose
-# name begins "Server/" (an instantiation of a parameterised suite) or whose suite ends in
-# "OnServer" get the CTest label "<folder>_server" (one label: this CMake loses the second of a
-# label list here; "ctest -L server" and "ctest -L <folder>" both match it, labels being
-# regular expressions); everything else runs on the embedded engine.
+# QCoreApplication (a QApplication with GUI). CTest runs it in shards of about eight tests each
+# (GoogleTest's own sharding), one process per shard: a process per test paid the start of the
+# database engine and its plugins more often than the tests themselves. Tests whose name begins
+# "Server/" (an instantiation of a parameterised suite) or whose suite ends in "OnServer" run in
+# the shards labelled "<folder>_server" ("ctest -L server" and "ctest -L <folder>" both match it,
+# labels being regular expressions); everything else runs on the embedded engine. To run one test:
+# tests/test_<folder> --gtest_filter=<suite>.<name>.
+set(KV_TESTS_PER_SHARD 8)
 function(kv_tests dir)
   cmake_parse_arguments(A "GUI" "PCH" "LIBS" ${ARGN})
   string(REPLACE "/" "_" name "${dir}")
@@ -84,16 +93,37 @@ function(kv_tests dir)
   endif()
   set(tgt test_${name})
   add_executable(${tgt} ${src})
+  target_compile_options(${tgt} PRIVATE ${KV_TEST_OPTIONS})
   target_link_libraries(${tgt} PRIVATE ${main} kv_test_support ${A_LIBS} GTest::gtest GTest::gmock)
   if(A_PCH)
     target_precompile_headers(${tgt} REUSE_FROM kv_pch_test_${A_PCH})
   else()
     target_precompile_headers(${tgt} REUSE_FROM kv_pch_test)
   endif()
-  gtest_discover_tests(${tgt} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       TEST_FILTER "-Server/*:*OnServer.*:*DISABLED_*"
-                       PROPERTIES LABELS "${name}" TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-  gtest_discover_tests(${tgt} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       TEST_FILTER "Server/*:*OnServer.*-*DISABLED_*"
-                       PROPERTIES LABELS "${name}_server" TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # the number of test definitions sizes the shards; a parameterised one may run on both engines
+  set(count 0)
+  foreach(f ${src})
+    file(STRINGS ${f} defs REGEX "^ *(TEST|TEST_F|TEST_P|TYPED_TEST)\\(")
+    list(LENGTH defs n)
+    math(EXPR count "${count} + ${n}")
+  endforeach()
+  math(EXPR shards "(${count} + ${KV_TESTS_PER_SHARD} - 1) / ${KV_TESTS_PER_SHARD}")
+  if(shards LESS 1)
+    set(shards 1)
+  endif()
+  foreach(kind embedded server)
+    if(kind STREQUAL "embedded")
+      set(filter "-Server/*:*OnServer.*:*DISABLED_*")
+      set(label ${name})
+    else()
+      set(filter "Server/*:*OnServer.*-*DISABLED_*")
+      set(label ${name}_server)
+    endif()
+    math(EXPR last "${shards} - 1")
+    foreach(i RANGE ${last})
+      add_test(NAME ${label}/${i} COMMAND ${tgt} --gtest_filter=${filter})
+      set_tests_properties(${label}/${i} PROPERTIES LABELS ${label} TIMEOUT 1800
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
+    endforeach()
+  endforeach()
 endfunction()

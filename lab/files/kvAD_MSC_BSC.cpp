@@ -43,7 +43,7 @@ QString valueOf(const QByteArray &rec, int kind)
     return text(v.right(8)).trimmed();
 }
 
-bool isIntegerText(const QString &s)
+bool isWholeNumberText(const QString &s)
 {
     static const QRegularExpression re(QStringLiteral("^[+-]?[0-9]+$"));
     return re.match(s).hasMatch();
@@ -53,7 +53,7 @@ int intOr(const QString &s, int def)
 {
     bool ok = false;
     const int v = s.trimmed().toInt(&ok);
-    return ok && isIntegerText(s.trimmed()) ? v : def;
+    return ok && isWholeNumberText(s.trimmed()) ? v : def;
 }
 
 // Decimal values: either separator, everything but digits, a leading sign and the separator dropped.
@@ -207,7 +207,7 @@ void TCAD_MSC_BSC::Einlesen(const QByteArray &data)
             break;
         }
         case 5: case 7: case 10: case 27: case 30:
-            if (isIntegerText(value)) {
+            if (isWholeNumberText(value)) {
                 bool ok = false;
                 const int v = value.toInt(&ok);
                 if (ok && v != 0) {
@@ -227,7 +227,7 @@ void TCAD_MSC_BSC::Einlesen(const QByteArray &data)
             while (i < b.size() && b.at(i) == QLatin1Char('0'))
                 ++i;
             b = b.mid(i);
-            if (isIntegerText(b))
+            if (isWholeNumberText(b))
                 r.BARCODE_Lab = b;
             break;
         }

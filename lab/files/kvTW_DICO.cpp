@@ -3,7 +3,7 @@
 using kv::TDateTime;
 
 namespace {
-QString at(const QString &line, int pos, int len)
+QString dicoAt(const QString &line, int pos, int len)
 {
     return line.mid(pos - 1, len);
 }
@@ -33,15 +33,15 @@ void TCTW_DICO::Einlesen(const QStringList &lines)
         const QString &l = lines.at(i);
         const int lineNo = i + 1;
         if (l.size() == 46 && l.at(0) == QLatin1Char('A')) {
-            tourDate = ParseDate(lineNo, QStringLiteral("Tourdatum"), at(l, 22, 2) + at(l, 24, 2) + at(l, 43, 2));
-            tour = at(l, 2, 4);
-            fahrer = at(l, 6, 4);
-            fahrzeug = at(l, 10, 4);
-            molkerei = at(l, 14, 4);
-            prev = ParseTime(lineNo, QStringLiteral("Startzeit"), at(l, 26, 4));
+            tourDate = ParseDate(lineNo, QStringLiteral("Tourdatum"), dicoAt(l, 22, 2) + dicoAt(l, 24, 2) + dicoAt(l, 43, 2));
+            tour = dicoAt(l, 2, 4);
+            fahrer = dicoAt(l, 6, 4);
+            fahrzeug = dicoAt(l, 10, 4);
+            molkerei = dicoAt(l, 14, 4);
+            prev = ParseTime(lineNo, QStringLiteral("Startzeit"), dicoAt(l, 26, 4));
         } else if (l.size() == 46 && l.at(0) == QLatin1Char('C')) {
             TTWRecord &r = Append();
-            const TDateTime time = ParseTime(lineNo, QStringLiteral("Probenahmezeit"), at(l, 2, 4));
+            const TDateTime time = ParseTime(lineNo, QStringLiteral("Probenahmezeit"), dicoAt(l, 2, 4));
             // a dropped sample moves the date too
             if (!prev.isNull() && time < prev)
                 tourDate = tourDate.addDays(1);
@@ -53,13 +53,13 @@ void TCTW_DICO::Einlesen(const QStringList &lines)
             const TDateTime pdatum(tourDate.value() + time.value());
             if (!pdatum.isNull())
                 r.PDATUM = pdatum;
-            SetPositiveNumber(r.LIEFERANT_TW, at(l, 13, 6));
-            SetBarcodeText(r.BARCODE_TW, at(l, 33, 8));
+            SetPositiveNumber(r.LIEFERANT_TW, dicoAt(l, 13, 6));
+            SetBarcodeText(r.BARCODE_TW, dicoAt(l, 33, 8));
             ++counter;
             SetPositiveNumber(r.PNR_TW, QString::number(counter));
-            const auto menge = IntOf(at(l, 20, 6));
+            const auto menge = IntOf(dicoAt(l, 20, 6));
             if (!menge)
-                Fail(lineNo, QStringLiteral("Milchmenge"), QStringLiteral("'%1' ist kein gültiger Integerwert").arg(at(l, 20, 6).trimmed()));
+                Fail(lineNo, QStringLiteral("Milchmenge"), QStringLiteral("'%1' ist kein gültiger Integerwert").arg(dicoAt(l, 20, 6).trimmed()));
             SetFixed(r.MMENGE, *menge * 1000);
             CheckDate(lineNo, pdatum);
             PostRecord();

@@ -25,7 +25,7 @@ const QByteArray kDat = R"(<?xml version="1.0" encoding="UTF-8"?>
   <Default DATABASE="daten/k.fdb" FIREWALL="Korvanel"/>
 </Brevikon>)";
 
-void settle()
+void settleWindow()
 {
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
@@ -58,7 +58,7 @@ TEST_F(BrevikonWindow, OpensWithTheDefaultsAndOffersTheFirewall)
 {
     TfmMain form;
     form.show();
-    settle();
+    settleWindow();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Einstellungen Datenbank"));
     EXPECT_TRUE(form.rbServerLocal->isChecked());
     EXPECT_EQ(form.edDatenbank->text(), folder.path() + QStringLiteral("daten/k.fdb"));
@@ -123,7 +123,7 @@ TEST_F(BrevikonWindow, EachModeSavedAndReadBack)
         {
             TfmMain form;
             form.show();
-            settle();
+            settleWindow();
             (form.*c.mode)->click();
             form.edServer->setText(c.server);
             form.cbInstanz->setCurrentText(c.instance);
@@ -155,7 +155,7 @@ TEST_F(BrevikonWindow, EachModeSavedAndReadBack)
     const QByteArray before = folder.read(QStringLiteral("Korvanel.ibconf"));
     TfmMain form;
     form.show();
-    settle();
+    settleWindow();
     form.rbServerNone->click();
     form.btnCancel->click();
     EXPECT_EQ(folder.read(QStringLiteral("Korvanel.ibconf")), before);
@@ -167,7 +167,7 @@ TEST_F(BrevikonWindow, MissingDefaultsFileIsReported)
     BoxRecorder boxes;
     TfmMain form;
     form.show();
-    settle();
+    settleWindow();
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("Brevikon.dat"))) << boxes.texts[0].toStdString();
     EXPECT_FALSE(form.liFirewall->isVisible());
@@ -201,11 +201,11 @@ TEST_F(BrevikonWindowOnServer, ServerAndDatabaseTestsShowTheirBoxes)
 {
     TfmMain form;
     form.show();
-    settle();
+    settleWindow();
     auto press = [&](QPushButton *b) {
         BoxRecorder boxes;
         b->click();
-        settle();
+        settleWindow();
         return boxes.texts.join(QLatin1Char('|'));
     };
     form.rbServerLocal->click();

@@ -9,14 +9,14 @@
 
 namespace {
 
-QString dump(const ThvsXmlElement *e)
+QString dumpAssigned(const ThvsXmlElement *e)
 {
     QString s = e->Name();
     QStringList a;
     e->AssignTo(a);
     s += QLatin1Char('[') + a.join(QLatin1Char(',')) + QLatin1Char(']');
     for (int i = 0; i < e->ChildCount(); ++i)
-        s += QLatin1Char('{') + dump(e->GetChildElement(i)) + QLatin1Char('}');
+        s += QLatin1Char('{') + dumpAssigned(e->GetChildElement(i)) + QLatin1Char('}');
     return s;
 }
 
@@ -69,7 +69,7 @@ TEST_P(XmlRoundTrip, ReadsBackEqual)
         break;
     }
     }
-    EXPECT_EQ(dump(g.Root()), dump(f.Root()));
+    EXPECT_EQ(dumpAssigned(g.Root()), dumpAssigned(f.Root()));
     EXPECT_EQ(g.Count(), f.Count());
 }
 

@@ -13,8 +13,8 @@
 
 namespace kvtest {
 
-using Row = std::map<QString, QVariant>;
-using Rows = std::vector<Row>;
+using ProcRow = std::map<QString, QVariant>;
+using Rows = std::vector<ProcRow>;
 
 class MasterDataProcTest : public ::testing::TestWithParam<FbMode> {
 protected:
@@ -67,7 +67,7 @@ public:
         Rows rows;
         if (st.kind() == kv::fb::StatementKind::Select) {
             while (st.next()) {
-                Row r;
+                ProcRow r;
                 for (int c = 0; c < st.columnCount(); ++c)
                     r[st.column(c).name] = st.field(c).value();
                 rows.push_back(std::move(r));
@@ -79,11 +79,11 @@ public:
 protected:
     Rows rows(const char *sql, const QVariantList &params = {}) { return query(tr(), QString::fromUtf8(sql), params); }
     // The only row; a failure when there is not exactly one.
-    Row one(const char *sql, const QVariantList &params = {})
+    ProcRow one(const char *sql, const QVariantList &params = {})
     {
         Rows r = rows(sql, params);
         EXPECT_EQ(r.size(), 1u) << sql;
-        return r.empty() ? Row{} : r.front();
+        return r.empty() ? ProcRow{} : r.front();
     }
     QVariant value(const char *sql, const QVariantList &params = {})
     {

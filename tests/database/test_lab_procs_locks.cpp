@@ -62,6 +62,9 @@ TEST_P(KilledLockHolder, LockOfAKilledProgramDoesNotBlockTheTour)
     env.insert(QStringLiteral("KV_LOCK_CHILD_USER"), settings.userName());
     env.insert(QStringLiteral("KV_LOCK_CHILD_PASSWORD"), settings.password());
     env.insert(QStringLiteral("KV_LOCK_CHILD_TOUR"), QString::number(tourId));
+    // the child runs one named test, not a share of this shard
+    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_also_run_disabled_tests"),

@@ -33,7 +33,7 @@ protected:
     std::multiset<int> numbers(const char *sql, const QVariantList &params, const char *column = "NUMMER")
     {
         std::multiset<int> out;
-        for (const Row &r : rows(sql, params))
+        for (const ProcRow &r : rows(sql, params))
             out.insert(r.at(QString::fromLatin1(column)).toInt());
         return out;
     }
@@ -83,7 +83,7 @@ TEST_P(AddressesProc, DairySearchByNumberOrText)
 
     exec("insert into KV_ADRESSE(ID,KURZ,NAME1,JOB) values(3801,'Amt','Veterinaeramt',0)");
     exec("insert into KV_INFOEMPF(ID,NUMMER,AKTIV,JOB) values(3801,00042,0,0)");
-    const Row ie = one("select * from KVP_FIND_INFOEMPF('00042')");
+    const ProcRow ie = one("select * from KVP_FIND_INFOEMPF('00042')");
     EXPECT_EQ(ie.at(QStringLiteral("ID")).toInt(), 3801);
     EXPECT_EQ(ie.at(QStringLiteral("AKTIV")).toInt(), 0);
     EXPECT_EQ(numbers("select NUMMER from KVP_FIND_INFOEMPF('veterin')", {}), std::multiset<int>{42});
@@ -110,11 +110,11 @@ TEST_P(AddressesProc, SupplierSearchByNumberMlpAndEuSuffixes)
     };
     for (const Case &c : cases) {
         std::multiset<int> ids;
-        for (const Row &r : rows("select ID from KVP_FIND_LIEFERANT(?, ?)", {c.dairy, QString::fromLatin1(c.text)}))
+        for (const ProcRow &r : rows("select ID from KVP_FIND_LIEFERANT(?, ?)", {c.dairy, QString::fromLatin1(c.text)}))
             ids.insert(r.at(QStringLiteral("ID")).toInt());
         EXPECT_EQ(ids, c.expected) << c.text;
     }
-    const Row r = one("select * from KVP_FIND_LIEFERANT(3012, '4711')");
+    const ProcRow r = one("select * from KVP_FIND_LIEFERANT(3012, '4711')");
     EXPECT_EQ(r.at(QStringLiteral("MNR")).toInt(), 12);
     EXPECT_EQ(r.at(QStringLiteral("MLPNR")).toString(), QStringLiteral("12345678"));
 
@@ -131,12 +131,12 @@ TEST_P(AddressesProc, MunicipalityDirectoryAndNames)
 {
     addDirectory();
     std::set<std::tuple<int, int, int>> districts;
-    for (const Row &r : rows("select * from KVP_I_GEMEINDESCHL(3, 0, null, null, null, null, null, null, null)"))
+    for (const ProcRow &r : rows("select * from KVP_I_GEMEINDESCHL(3, 0, null, null, null, null, null, null, null)"))
         districts.insert({r.at(QStringLiteral("LAND")).toInt(), r.at(QStringLiteral("RBEZ")).toInt(), r.at(QStringLiteral("KREIS")).toInt()});
     EXPECT_EQ(districts, (std::set<std::tuple<int, int, int>>{{9, 1, 54}, {9, 1, 55}, {3, 0, 51}}));
     const Rows towns = rows("select * from KVP_I_GEMEINDESCHL(5, 9003, 9, 1, 54, null, null, null, null)");
     ASSERT_EQ(towns.size(), 2u);
-    for (const Row &t : towns)
+    for (const ProcRow &t : towns)
         EXPECT_EQ(t.at(QStringLiteral("KREIS")).toInt(), 54);
 
     struct Name {
@@ -149,14 +149,14 @@ TEST_P(AddressesProc, MunicipalityDirectoryAndNames)
         {7, 1, 2, "7", nullptr, nullptr},
     };
     for (const Name &n : names) {
-        const Row r = one("select * from KVP_I_GEMEINDENAME(?, ?, ?)", {n.land, n.rbez, n.kreis});
+        const ProcRow r = one("select * from KVP_I_GEMEINDENAME(?, ?, ?)", {n.land, n.rbez, n.kreis});
         auto text = [](const QVariant &v) { return v.isValid() ? v.toString().toStdString() : std::string("<null>"); };
         EXPECT_EQ(text(r.at(QStringLiteral("LAND_S"))), n.landS);
         EXPECT_EQ(text(r.at(QStringLiteral("RBEZ_S"))), n.rbezS ? n.rbezS : "<null>");
         EXPECT_EQ(text(r.at(QStringLiteral("KREIS_S"))), n.kreisS ? n.kreisS : "<null>");
     }
     std::multiset<int> towns80002;
-    for (const Row &r : rows("select * from KVP_FIND_PLZ_GEMEINDESCHL('80002')")) {
+    for (const ProcRow &r : rows("select * from KVP_FIND_PLZ_GEMEINDESCHL('80002')")) {
         EXPECT_EQ(r.at(QStringLiteral("LAND")).toInt(), 9);
         towns80002.insert(r.at(QStringLiteral("GEMEINDE")).toInt());
     }
@@ -185,10 +185,10 @@ TEST_P(AddressesProc, AddressCheckPlacesCorrectsAndFlags)
     for (const Case &c : cases) {
         exec("insert into KV_ADRESSE(ID,LAND,RBEZ,KREIS,PLZ,JOB) values(?,?,?,?,?,0)",
              {c.id, c.land, c.rbez, c.kreis, QString::fromLatin1(c.plz)});
-        const Row r = one("select * from KVP_TEST_ADRESSE(?)", {c.id});
+        const ProcRow r = one("select * from KVP_TEST_ADRESSE(?)", {c.id});
         EXPECT_EQ(r.at(QStringLiteral("ANZ_ADR_KORR")).toInt(), c.korr) << c.id;
         EXPECT_EQ(r.at(QStringLiteral("ANZ_ADR_ERR")).toInt(), c.err) << c.id;
-        const Row a = one("select TEST_ADR, LAND, RBEZ, KREIS from KV_ADRESSE where ID = ?", {c.id});
+        const ProcRow a = one("select TEST_ADR, LAND, RBEZ, KREIS from KV_ADRESSE where ID = ?", {c.id});
         EXPECT_EQ(a.at(QStringLiteral("TEST_ADR")), c.testAdr) << c.id;
         EXPECT_EQ(a.at(QStringLiteral("LAND")), c.landAfter) << c.id;
         EXPECT_EQ(a.at(QStringLiteral("RBEZ")), c.rbezAfter) << c.id;
@@ -240,7 +240,7 @@ TEST_P(AddressesProc, TakeoverSettingsOfLaboratoryAndDairy)
     EXPECT_TRUE(value("select ID from KVP_UPD_PUEBERN_ART(1, 3301, 7, 1, 5)").isValid());
     auto effective = [&](int dairy) {
         std::map<int, int> kinds;
-        for (const Row &r : rows("select ART, AKTIV from KVP_I_PUEBERN_ART(1, ?)", {dairy}))
+        for (const ProcRow &r : rows("select ART, AKTIV from KVP_I_PUEBERN_ART(1, ?)", {dairy}))
             kinds[r.at(QStringLiteral("ART")).toInt()] = r.at(QStringLiteral("AKTIV")).toInt();
         return kinds;
     };
@@ -266,18 +266,18 @@ TEST_P(AddressesProc, LaboratoryDairyAndSupplierOptions)
     exec("update KV_LIEFERANT set IBRIEF_VERSAND = 4 where ID = 3411");
     const Rows all = rows("select ID, M_GPKT_STORNO_GW from KVP_I_LABOR_MOLK_EINST(1, -1, 0)");
     EXPECT_EQ(all.size(), size_t(count("select count(*) from KV_MOLKEREI")));
-    for (const Row &r : all) {
+    for (const ProcRow &r : all) {
         const int id = r.at(QStringLiteral("ID")).toInt();
         if (id == 3401)
             EXPECT_DOUBLE_EQ(r.at(QStringLiteral("M_GPKT_STORNO_GW")).toDouble(), -0.52);
         if (id == 3402)
             EXPECT_DOUBLE_EQ(r.at(QStringLiteral("M_GPKT_STORNO_GW")).toDouble(), -0.5);
     }
-    const Row s = one("select * from KVP_I_LABOR_MOLK_EINST(1, 3421, 1)");
+    const ProcRow s = one("select * from KVP_I_LABOR_MOLK_EINST(1, 3421, 1)");
     EXPECT_EQ(s.at(QStringLiteral("ID")).toInt(), 3421);
     EXPECT_EQ(s.at(QStringLiteral("L_WBRIEF_VERSAND")).toInt(), 2);
     EXPECT_EQ(s.at(QStringLiteral("L_IBRIEF_VERSAND")).toInt(), 4);
-    const Row lab = one("select * from KVP_I_LABOR_MOLK_EINST(1, 0, 0)");
+    const ProcRow lab = one("select * from KVP_I_LABOR_MOLK_EINST(1, 0, 0)");
     EXPECT_EQ(lab.at(QStringLiteral("ID")).toInt(), 1);
     EXPECT_FALSE(lab.at(QStringLiteral("M_WBRIEF_VERSAND")).isValid());
     EXPECT_TRUE(rows("select * from KVP_I_LABOR_MOLK_EINST(0, 3401, 0)").empty());
@@ -285,7 +285,7 @@ TEST_P(AddressesProc, LaboratoryDairyAndSupplierOptions)
     exec("update KV_ADRESSE set LAND = 9 where ID = 1");
     exec("insert into KV_BLAND(ID,LAND,MW_NACH_SPERRE,JOB) values(3401,9,1,0)");
     exec("update KV_ADRESSE set LAND = 3 where ID = 3401");
-    const Row b = one("select * from KVP_I_BLAND_EINST(1, 3401)");
+    const ProcRow b = one("select * from KVP_I_BLAND_EINST(1, 3401)");
     EXPECT_EQ(b.at(QStringLiteral("MW_NACH_SPERRE")).toInt(), 1);
     EXPECT_EQ(b.at(QStringLiteral("M_LAND")).toInt(), 3);
     EXPECT_EQ(b.at(QStringLiteral("M_MW_NACH_SPERRE")).toInt(), 1);

@@ -87,7 +87,7 @@ QString catalogSignature(kv::fb::Transaction &t, const QString &procedure, int d
         "where P.RDB$PROCEDURE_NAME = ? and P.RDB$PARAMETER_TYPE = ? order by P.RDB$PARAMETER_NUMBER"),
         {procedure, direction});
     QStringList parts;
-    for (const Row &r : rows) {
+    for (const ProcRow &r : rows) {
         const QString source = r.at(QStringLiteral("S")).toString();
         QString type;
         if (!source.startsWith(QLatin1String("RDB$"))) {

@@ -33,7 +33,7 @@ TEST_P(MasterDeleteProc, SuppliersAndRecipientsGoOrAreDeactivated)
     EXPECT_EQ(count("select count(*) from KV_LIEF_MOLK where ID = 5023"), 1);
     EXPECT_EQ(count("select count(*) from KV_LIEFERANT where ID = 5012"), 1);
     exec("execute procedure KVP_DEL_LIEFERANT(5024, 9)");
-    const Row kept = one("select AKTIV, JOB from KV_LIEF_MOLK where ID = 5024");
+    const ProcRow kept = one("select AKTIV, JOB from KV_LIEF_MOLK where ID = 5024");
     EXPECT_EQ(kept.at(QStringLiteral("AKTIV")).toInt(), 0);
     EXPECT_EQ(kept.at(QStringLiteral("JOB")).toInt(), 9);
     // the unknown supplier stays whatever is asked
@@ -66,7 +66,7 @@ TEST_P(MasterDeleteProc, ADairyGoesWithItsMembershipsOnlyWhenAllCanGo)
     addSupplier(5113, 5123, 5102, 2, QDate(2016, 1, 1));
     addResult(5131, 5123, QDate::currentDate().addDays(-2));
     exec("execute procedure KVP_DEL_MOLKEREI(5102, 9, null)");
-    const Row dairy = one("select AKTIV, JOB from KV_MOLKEREI where ID = 5102");
+    const ProcRow dairy = one("select AKTIV, JOB from KV_MOLKEREI where ID = 5102");
     EXPECT_EQ(dairy.at(QStringLiteral("AKTIV")).toInt(), 0);
     EXPECT_EQ(dairy.at(QStringLiteral("JOB")).toInt(), 9);
     // the memberships stay as they were
@@ -84,7 +84,7 @@ TEST_P(MasterDeleteProc, UndoingADeregistrationAndTheLastChange)
     exec("update KV_LIEF_MOLK set ABMELDUNG = '2017-03-31' where ID = 5221");
     exec("update KV_LIEF_MOLK set AKTIV = 0 where ID = 5221");
     ASSERT_EQ(history(5221), 2);
-    const Row undone = one("select * from KVP_DEL_LIEF_MOLK_HISTORIE(5221, 0, 9)");
+    const ProcRow undone = one("select * from KVP_DEL_LIEF_MOLK_HISTORIE(5221, 0, 9)");
     EXPECT_EQ(undone.at(QStringLiteral("ERROR")).toInt(), 0);
     EXPECT_EQ(undone.at(QStringLiteral("AKTIV")).toInt(), 1);
     EXPECT_FALSE(undone.at(QStringLiteral("ABMELDUNG")).isValid());
@@ -92,7 +92,7 @@ TEST_P(MasterDeleteProc, UndoingADeregistrationAndTheLastChange)
     EXPECT_EQ(count("select NUMMER from H$KV_LIEF_MOLK where ID = 5221"), 5);
 
     // undoing the change of number brings number 5 back and empties the history
-    const Row back = one("select * from KVP_DEL_LIEF_MOLK_HISTORIE(5221, 1, 9)");
+    const ProcRow back = one("select * from KVP_DEL_LIEF_MOLK_HISTORIE(5221, 1, 9)");
     EXPECT_EQ(back.at(QStringLiteral("NUMMER")).toInt(), 5);
     EXPECT_EQ(back.at(QStringLiteral("ERROR")).toInt(), 0);
     EXPECT_EQ(history(5221), 0);
@@ -101,7 +101,7 @@ TEST_P(MasterDeleteProc, UndoingADeregistrationAndTheLastChange)
     // a change of dairy is undone into the old dairy without its deregistration
     exec("update KV_LIEF_MOLK set ABMELDUNG = '2017-05-31' where ID = 5221");
     exec("update KV_LIEF_MOLK set MOLKEREI = 5202, NUMMER = 9, ANMELDUNG = '2017-06-01', ABMELDUNG = null where ID = 5221");
-    const Row moved = one("select * from KVP_DEL_LIEF_MOLK_HISTORIE(5221, 1, 9)");
+    const ProcRow moved = one("select * from KVP_DEL_LIEF_MOLK_HISTORIE(5221, 1, 9)");
     EXPECT_EQ(moved.at(QStringLiteral("MOLKEREI")).toInt(), 5201);
     EXPECT_EQ(moved.at(QStringLiteral("NUMMER")).toInt(), 5);
     EXPECT_EQ(moved.at(QStringLiteral("ANMELDUNG")).toDate(), QDate(2016, 1, 1));
@@ -110,7 +110,7 @@ TEST_P(MasterDeleteProc, UndoingADeregistrationAndTheLastChange)
     // the old number has been taken meanwhile: an error and nothing changes
     exec("update KV_LIEF_MOLK set NUMMER = 8 where ID = 5221");
     addSupplier(5212, 5222, 5201, 5, QDate(2017, 1, 1));
-    const Row clash = one("select * from KVP_DEL_LIEF_MOLK_HISTORIE(5221, 1, 9)");
+    const ProcRow clash = one("select * from KVP_DEL_LIEF_MOLK_HISTORIE(5221, 1, 9)");
     EXPECT_EQ(clash.at(QStringLiteral("ERROR")).toInt(), 1);
     EXPECT_EQ(clash.at(QStringLiteral("NUMMER")).toInt(), 8);
     EXPECT_EQ(count("select NUMMER from KV_LIEF_MOLK where ID = 5221"), 8);
@@ -141,7 +141,7 @@ TEST_P(MasterDeleteProc, MergerListsWhatMovesAndWhatClashes)
     addSupplier(5331, 5341, 5302, 3, QDate(2016, 1, 1));
     addSupplier(5332, 5342, 5302, 4, QDate(2016, 1, 1));
     std::map<int, int> listed;
-    for (const Row &r : rows("select LIEF_MOLK, FM from KVP_I_MOLKEREIFUSION(5301, 5302, '2017-03-15')"))
+    for (const ProcRow &r : rows("select LIEF_MOLK, FM from KVP_I_MOLKEREIFUSION(5301, 5302, '2017-03-15')"))
         listed[r.at(QStringLiteral("LIEF_MOLK")).toInt()] = r.at(QStringLiteral("FM")).toInt();
     for (const Case &c : cases) {
         if (c.fm < 0)

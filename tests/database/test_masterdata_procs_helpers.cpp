@@ -75,7 +75,7 @@ TEST_P(HelpersProc, NumberAndKeyTexts)
         {12, QStringLiteral("Nord"), 0, QStringLiteral("12 - Nord")},
     };
     for (const Schluessel &c : keys) {
-        const Row r = one("select SCHLUESSEL, NAME from KVP_STR_SCHLUESSEL(?, ?, ?)", {c.key, c.name, c.width});
+        const ProcRow r = one("select SCHLUESSEL, NAME from KVP_STR_SCHLUESSEL(?, ?, ?)", {c.key, c.name, c.width});
         EXPECT_EQ(r.at(QStringLiteral("NAME")), c.expected) << c.key.toString().toStdString();
         EXPECT_EQ(r.at(QStringLiteral("SCHLUESSEL")), c.key);
     }
@@ -126,11 +126,11 @@ TEST_P(HelpersProc, BarcodeIsRegisteredOnceAndOnlyWithARightCheckNumber)
 {
     EXPECT_TRUE(rows("select * from KVP_FIND_APPEND_BARCODE('1234567881', 5)").empty());
     EXPECT_EQ(count("select count(*) from KV_BARCODE where NUMMER = '12345678'"), 0);
-    const Row first = one("select * from KVP_FIND_APPEND_BARCODE('1234567880', 5)");
+    const ProcRow first = one("select * from KVP_FIND_APPEND_BARCODE('1234567880', 5)");
     EXPECT_EQ(first.at(QStringLiteral("NEU")).toInt(), 1);
     EXPECT_EQ(first.at(QStringLiteral("STATUS")).toInt(), 1);
     EXPECT_EQ(first.at(QStringLiteral("NUMMER")).toString(), QStringLiteral("12345678"));
-    const Row second = one("select * from KVP_FIND_APPEND_BARCODE('12345678', 6)");
+    const ProcRow second = one("select * from KVP_FIND_APPEND_BARCODE('12345678', 6)");
     EXPECT_EQ(second.at(QStringLiteral("NEU")).toInt(), 0);
     EXPECT_EQ(second.at(QStringLiteral("ID")), first.at(QStringLiteral("ID")));
     EXPECT_EQ(count("select count(*) from KV_BARCODE where NUMMER = '12345678'"), 1);
@@ -150,7 +150,7 @@ TEST_P(HelpersProc, GrossPriceKeepsTheWholeRate)
     for (const Case &c : cases) {
         exec("insert into KV_ARTIKEL(ID,NUMMER,BEZEICHNUNG,PREIS,MWST,JOB) values(?,?,'Brief',?,?,0)",
              {c.id, QStringLiteral("A%1").arg(c.id), c.net, c.rate});
-        const Row r = one("select * from KVP_I_ARTIKEL_PREIS(?)", {c.id});
+        const ProcRow r = one("select * from KVP_I_ARTIKEL_PREIS(?)", {c.id});
         if (c.gross.isValid())
             EXPECT_DOUBLE_EQ(r.at(QStringLiteral("BPREIS")).toDouble(), c.gross.toDouble()) << c.id;
         else
@@ -158,7 +158,7 @@ TEST_P(HelpersProc, GrossPriceKeepsTheWholeRate)
         EXPECT_EQ(r.at(QStringLiteral("NUMMER")).toString(), QStringLiteral("A%1").arg(c.id));
     }
     // an unknown article still gives its row
-    const Row none = one("select * from KVP_I_ARTIKEL_PREIS(999999)");
+    const ProcRow none = one("select * from KVP_I_ARTIKEL_PREIS(999999)");
     EXPECT_EQ(none.at(QStringLiteral("ID")).toInt(), 999999);
     EXPECT_FALSE(none.at(QStringLiteral("NUMMER")).isValid());
 }

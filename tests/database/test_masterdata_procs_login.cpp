@@ -12,12 +12,12 @@ TEST_P(LoginProc, OneJobPerUserAndDay)
 {
     exec("insert into KV_NUTZER(ID,SIGNUM,NAME,RECHTE,JOB) values(31,'ANN','Anna',2,0)");
     const QDate day(2026, 3, 2);
-    const Row first = one("select NUTZER, RECHTE, JOB from KVP_ANMELDUNG(?, ?)", {QStringLiteral("ANN"), day});
+    const ProcRow first = one("select NUTZER, RECHTE, JOB from KVP_ANMELDUNG(?, ?)", {QStringLiteral("ANN"), day});
     EXPECT_EQ(first.at(QStringLiteral("NUTZER")).toInt(), 31);
     EXPECT_EQ(first.at(QStringLiteral("RECHTE")).toInt(), 2);
-    const Row again = one("select JOB from KVP_ANMELDUNG(?, ?)", {QStringLiteral("ANN"), day});
+    const ProcRow again = one("select JOB from KVP_ANMELDUNG(?, ?)", {QStringLiteral("ANN"), day});
     EXPECT_EQ(again.at(QStringLiteral("JOB")), first.at(QStringLiteral("JOB")));
-    const Row next = one("select JOB from KVP_ANMELDUNG(?, ?)", {QStringLiteral("ANN"), day.addDays(1)});
+    const ProcRow next = one("select JOB from KVP_ANMELDUNG(?, ?)", {QStringLiteral("ANN"), day.addDays(1)});
     EXPECT_NE(next.at(QStringLiteral("JOB")), first.at(QStringLiteral("JOB")));
     EXPECT_EQ(count("select count(*) from KV_JOB where NUTZER = 31"), 2);
     // an unknown sign and the conversion user 0 log nobody in and write nothing
@@ -67,7 +67,7 @@ TEST_P(LoginProc, PrintAndProcessingJobs)
     const int d1 = value("select ID from KVP_APPEND_DRUCKJOB(7, ?, 12)", {at}).toInt();
     const int d2 = value("select ID from KVP_APPEND_DRUCKJOB(7, ?, 12)", {at}).toInt();
     EXPECT_NE(d1, d2);
-    const Row d = one("select JOB, LISTE, DATUM from KV_DRUCKJOB where ID = ?", {d1});
+    const ProcRow d = one("select JOB, LISTE, DATUM from KV_DRUCKJOB where ID = ?", {d1});
     EXPECT_EQ(d.at(QStringLiteral("JOB")).toInt(), 7);
     EXPECT_EQ(d.at(QStringLiteral("LISTE")).toInt(), 12);
     EXPECT_EQ(d.at(QStringLiteral("DATUM")).toDateTime(), at);
@@ -89,15 +89,15 @@ TEST_P(LoginProc, GridLayoutsAreStoredOnlyWithUserTypeAndName)
         {QVariant(), 10, 3, QStringLiteral("Standard"), 1, true},
     };
     for (const Case &c : cases) {
-        const Row r = one("select ID from KVP_EDIT_LISTENCONT(?, ?, ?, ?, 'A;B', 0, ?)", {c.id, c.user, c.typ, c.name, c.std});
+        const ProcRow r = one("select ID from KVP_EDIT_LISTENCONT(?, ?, ?, ?, 'A;B', 0, ?)", {c.id, c.user, c.typ, c.name, c.std});
         EXPECT_EQ(r.at(QStringLiteral("ID")).isValid(), c.stored) << c.name.toString().toStdString();
         if (c.stored) {
             const int id = r.at(QStringLiteral("ID")).toInt();
             EXPECT_EQ(id >= 1000000, c.std == 0) << id;
             // storing again changes only the fields
-            const Row again = one("select ID from KVP_EDIT_LISTENCONT(?, 10, 3, 'Neu', 'C', 5, 0)", {id});
+            const ProcRow again = one("select ID from KVP_EDIT_LISTENCONT(?, 10, 3, 'Neu', 'C', 5, 0)", {id});
             EXPECT_EQ(again.at(QStringLiteral("ID")).toInt(), id);
-            const Row stored = one("select NAME, FELDER, PRG_LISTE from KV_LISTENCONT where ID = ?", {id});
+            const ProcRow stored = one("select NAME, FELDER, PRG_LISTE from KV_LISTENCONT where ID = ?", {id});
             EXPECT_EQ(stored.at(QStringLiteral("NAME")), c.name);
             EXPECT_EQ(stored.at(QStringLiteral("FELDER")).toString(), QStringLiteral("C"));
             EXPECT_FALSE(stored.at(QStringLiteral("PRG_LISTE")).isValid());
@@ -113,7 +113,7 @@ TEST_P(LoginProc, UsersFollowTheDefaultListUnlessTheyChooseAnother)
     exec("insert into KV_NUTZER_PRGLST(ID,NUTZER,PRGLST,LISTE,JOB) values(901,0,77,901,0)");
     auto active = [&](int user) {
         QList<int> chosen;
-        for (const Row &r : rows("select LISTE, AKTIV from KVP_I_NUTZER_PRGLST(?, 77)", {user}))
+        for (const ProcRow &r : rows("select LISTE, AKTIV from KVP_I_NUTZER_PRGLST(?, 77)", {user}))
             if (r.at(QStringLiteral("AKTIV")).toInt() == 1)
                 chosen << r.at(QStringLiteral("LISTE")).toInt();
         return chosen;
@@ -128,7 +128,7 @@ TEST_P(LoginProc, UsersFollowTheDefaultListUnlessTheyChooseAnother)
     EXPECT_EQ(count("select count(*) from KV_NUTZER_PRGLST where NUTZER = 10 and PRGLST = 77"), 0);
     EXPECT_EQ(active(10), QList<int>{901});
     // the standard list of a derived layout, and none for a list that has no standard
-    const Row g = one("select ID, ID_SCHL, GUID from KVP_GUID_LISTENSCHL(1000901)");
+    const ProcRow g = one("select ID, ID_SCHL, GUID from KVP_GUID_LISTENSCHL(1000901)");
     EXPECT_EQ(g.at(QStringLiteral("ID_SCHL")).toInt(), 901);
     EXPECT_EQ(g.at(QStringLiteral("GUID")).toString(), guid);
     EXPECT_TRUE(rows("select * from KVP_GUID_LISTENSCHL(0)").empty());

@@ -23,11 +23,11 @@ protected:
         const Rows r = query(t, QStringLiteral("select L_PROBE_TOUR from KVP_LIEF_MOLK_CACHE(?)"), {lm});
         return r.empty() ? QStringLiteral("<no row>") : r[0].at(QStringLiteral("L_PROBE_TOUR")).toString();
     }
-    Row cacheRow(int lm)
+    ProcRow cacheRow(int lm)
     {
         fb::Transaction t(db());
         const Rows r = query(t, QStringLiteral("select AKTUELL, L_TOUR, L_PNR_TW from KV_LIEF_MOLK_CACHE where ID = ?"), {lm});
-        return r.empty() ? Row{} : r[0];
+        return r.empty() ? ProcRow{} : r[0];
     }
 };
 
@@ -35,16 +35,16 @@ TEST_P(MembershipsProc, DairiesAndRecipientsByNumber)
 {
     for (const char *proc : {"KVP_FIND_APPEND_MOLKEREI", "KVP_FIND_APPEND_INFOEMPF"}) {
         const QString sql = QStringLiteral("select * from %1(?, ?, 5)").arg(QLatin1String(proc));
-        const Row created = query(tr(), sql, {4001, 1})[0];
+        const ProcRow created = query(tr(), sql, {4001, 1})[0];
         EXPECT_EQ(created.at(QStringLiteral("NEU")).toInt(), 1) << proc;
         EXPECT_GT(created.at(QStringLiteral("ID")).toInt(), 1000);
-        const Row found = query(tr(), sql, {4001, 0})[0];
+        const ProcRow found = query(tr(), sql, {4001, 0})[0];
         EXPECT_EQ(found.at(QStringLiteral("NEU")).toInt(), 0);
         EXPECT_EQ(found.at(QStringLiteral("ID")), created.at(QStringLiteral("ID")));
         EXPECT_EQ(found.at(QStringLiteral("AKTIV")).toInt(), 1);
-        const Row off = query(tr(), sql, {4002, 0})[0];
+        const ProcRow off = query(tr(), sql, {4002, 0})[0];
         EXPECT_EQ(off.at(QStringLiteral("AKTIV")).toInt(), 0);
-        const Row back = query(tr(), sql, {4002, 0})[0];
+        const ProcRow back = query(tr(), sql, {4002, 0})[0];
         EXPECT_EQ(back.at(QStringLiteral("AKTIV")).toInt(), 1) << "found inactive rows come back";
     }
 }
@@ -73,13 +73,13 @@ TEST_P(MembershipsProc, MembershipsAreFoundReactivatedOrCreated)
         {QVariant(), 9999, 8, 1, QDate(2017, 5, 20), -1, QVariant(), QDate(2017, 5, 1)},
     };
     for (const Case &c : cases) {
-        const Row r = one("select * from KVP_FIND_APPEND_LIEFMOLK(?, ?, ?, ?, ?, 6)", {c.dairy, c.dairyNumber, c.number, c.aktiv, c.from});
+        const ProcRow r = one("select * from KVP_FIND_APPEND_LIEFMOLK(?, ?, ?, ?, ?, 6)", {c.dairy, c.dairyNumber, c.number, c.aktiv, c.from});
         EXPECT_EQ(r.at(QStringLiteral("NEU")).toInt(), c.neu) << c.number.toInt();
         EXPECT_EQ(r.at(QStringLiteral("MOLKEREI")), c.expectedDairy);
         if (c.expectedDairy.isValid())
             EXPECT_EQ(r.at(QStringLiteral("ANMELDUNG")).toDate(), c.expectedFrom) << c.number.toInt();
     }
-    const Row re = one("select AKTIV, ABMELDUNG, ANMELDUNG, JOB from KV_LIEF_MOLK where ID = 4121");
+    const ProcRow re = one("select AKTIV, ABMELDUNG, ANMELDUNG, JOB from KV_LIEF_MOLK where ID = 4121");
     EXPECT_EQ(re.at(QStringLiteral("AKTIV")).toInt(), 1);
     EXPECT_FALSE(re.at(QStringLiteral("ABMELDUNG")).isValid());
     EXPECT_EQ(re.at(QStringLiteral("JOB")).toInt(), 6);
@@ -110,7 +110,7 @@ TEST_P(MembershipsProc, ActiveInAPeriodAlsoThroughTheHistory)
         {QVariant(), QDate(2015, 6, 1), 0, QVariant(), QVariant()},
     };
     for (const Case &c : cases) {
-        const Row r = one("select * from KVP_I_LIEFERANT_AKTIV(?, 4221, ?, null)", {c.dairy, c.from});
+        const ProcRow r = one("select * from KVP_I_LIEFERANT_AKTIV(?, 4221, ?, null)", {c.dairy, c.from});
         EXPECT_EQ(r.at(QStringLiteral("AKTIV")).toInt(), c.aktiv) << c.from.toString().toStdString() << " " << c.dairy.toInt();
         EXPECT_EQ(r.at(QStringLiteral("M_NUMMER")), c.dairyNumber) << c.from.toString().toStdString();
         EXPECT_EQ(r.at(QStringLiteral("NUMMER")), c.number) << c.from.toString().toStdString();
@@ -125,7 +125,7 @@ TEST_P(MembershipsProc, ActiveInAPeriodAlsoThroughTheHistory)
     EXPECT_EQ(count("select AKTIV from KVP_I_LIEFERANT_AKTIV(null, 4221, '2017-05-02', null)"), 0);
 
     // both dairies list the membership over time; the old one only with its old values
-    const Row old = one("select * from KVP_I_MOLK_LIEFERANTEN(4201)");
+    const ProcRow old = one("select * from KVP_I_MOLK_LIEFERANTEN(4201)");
     EXPECT_EQ(old.at(QStringLiteral("NUMMER")).toInt(), 17);
     EXPECT_EQ(old.at(QStringLiteral("ABMELDUNG")).toDate(), QDate(2017, 2, 28));
     EXPECT_EQ(one("select NUMMER from KVP_I_MOLK_LIEFERANTEN(4202)").at(QStringLiteral("NUMMER")).toInt(), 18);
@@ -141,7 +141,7 @@ TEST_P(MembershipsProc, SupplierInformation)
     addSupplier(4311, 4321, 4301, 250, QDate(2016, 1, 1));
     exec("update KV_ADRESSE set NAME1 = 'Hof Berg', ORT = 'Au', ANREDE = 1 where ID = 4311");
     exec("update KV_LIEFERANT set EUNR = 'DE1', MLPNR = 'M1' where ID = 4311");
-    const Row plain = one("select * from KVP_I_LIEFERANT(null, 4321, null, null, 2)");
+    const ProcRow plain = one("select * from KVP_I_LIEFERANT(null, 4321, null, null, 2)");
     EXPECT_EQ(plain.at(QStringLiteral("NAME1")).toString(), QStringLiteral("Hof Berg"));
     EXPECT_EQ(plain.at(QStringLiteral("MOLK_LIEF_NR")).toString(), QStringLiteral("0031/000250"));
     EXPECT_EQ(plain.at(QStringLiteral("EUNR")).toString(), QStringLiteral("DE1"));
@@ -235,7 +235,7 @@ TEST_P(MembershipsProc, LastSampleCacheFromEveryKindOfTransaction)
     // a membership without results, and none at all
     addMembership(4422, 4411, 3, 4422, QDate(2016, 1, 1));
     EXPECT_EQ(cacheText(tr(), 4422), QString());
-    const Row none = one("select * from KVP_LIEF_MOLK_CACHE(null)");
+    const ProcRow none = one("select * from KVP_LIEF_MOLK_CACHE(null)");
     EXPECT_FALSE(none.at(QStringLiteral("L_PROBE")).isValid());
 }
 

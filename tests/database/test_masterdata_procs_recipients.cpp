@@ -49,14 +49,14 @@ protected:
     std::vector<Listed> recipientsOf(int lm)
     {
         std::vector<Listed> out;
-        for (const Row &r : rows("select * from KVP_I_LIEF_IEMPF(?)", {lm}))
+        for (const ProcRow &r : rows("select * from KVP_I_LIEF_IEMPF(?)", {lm}))
             out.push_back({r.at(QStringLiteral("IEMPF")).toInt(), r.at(QStringLiteral("STATUS")).toInt(), r.at(QStringLiteral("AUTO_ZW")).toInt()});
         return out;
     }
     std::set<int> ints(const char *sql, const QVariantList &params, const char *column)
     {
         std::set<int> out;
-        for (const Row &r : rows(sql, params))
+        for (const ProcRow &r : rows(sql, params))
             out.insert(r.at(QString::fromLatin1(column)).toInt());
         return out;
     }
@@ -91,7 +91,7 @@ TEST_P(RecipientsProc, DefaultRecipientsOfADistrict)
     for (const Case &c : cases)
         EXPECT_EQ(ints("select IEMPF from KVP_I_IEMPF_STANDARD(?, ?, ?)", {c.land, c.rbez, c.kreis}, "IEMPF"), c.expected)
             << c.land.toInt() << "/" << c.rbez.toInt() << "/" << c.kreis.toInt();
-    for (const Row &r : rows("select STATUS from KVP_I_IEMPF_STANDARD(9, 1, 54)"))
+    for (const ProcRow &r : rows("select STATUS from KVP_I_IEMPF_STANDARD(9, 1, 54)"))
         EXPECT_EQ(r.at(QStringLiteral("STATUS")).toInt(), 0);
 }
 
@@ -142,7 +142,7 @@ TEST_P(RecipientsProc, SuppliersAnAddressSees)
     for (const Case &c : cases) {
         const Rows r = rows("select * from KVP_ID_LIEFERANTEN(?, ?, null, null, 3)", {c.id, c.isSupplier});
         std::set<int> got;
-        for (const Row &x : r) {
+        for (const ProcRow &x : r) {
             got.insert(x.at(QStringLiteral("LIEF_MOLK")).toInt());
             EXPECT_EQ(x.at(QStringLiteral("A_TYP")).toInt(), c.typ);
         }
@@ -170,7 +170,7 @@ TEST_P(RecipientsProc, SuppliersAnAddressSees)
                        {f.id, f.id == 7021 ? 1 : 0, QString::fromLatin1(f.text), f.was}, "LIEF_MOLK"),
                   f.expected)
             << f.id << " " << f.text;
-    const Row one_ = one("select * from KVP_FIND_ID_LIEFERANTEN(7001, 0, '4711', 1)");
+    const ProcRow one_ = one("select * from KVP_FIND_ID_LIEFERANTEN(7001, 0, '4711', 1)");
     EXPECT_EQ(one_.at(QStringLiteral("NUMMER_S")).toString(), QStringLiteral("004711"));
     EXPECT_EQ(one_.at(QStringLiteral("M_NUMMER_S")).toString(), QStringLiteral("4701"));
 }

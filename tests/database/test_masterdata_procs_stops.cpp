@@ -32,7 +32,7 @@ TEST_P(StopsProc, EnteringAndRemovingTheStopOfARatingMonth)
     // February's stop is still open: March gets none of its own
     stop(6021, QDate(2017, 3, 1), QDate(2017, 4, 5));
     EXPECT_EQ(stops(6021).size(), 1u);
-    const Row current = one("select * from KVP_I_LIEFERANT_LSPERRE(6021)");
+    const ProcRow current = one("select * from KVP_I_LIEFERANT_LSPERRE(6021)");
     EXPECT_EQ(current.at(QStringLiteral("BEW_MONAT")).toDate(), QDate(2017, 2, 1));
     EXPECT_EQ(current.at(QStringLiteral("AART")).toInt(), 32);
     // a new stop date for the open stop, unless a release sample lies in its month before it
@@ -55,7 +55,7 @@ TEST_P(StopsProc, EnteringAndRemovingTheStopOfARatingMonth)
     // released within May: June may get a stop again
     stop(6022, QDate(2017, 6, 1), QDate(2017, 7, 3));
     EXPECT_EQ(stops(6022).size(), 2u);
-    const Row latest = one("select * from KVP_I_LIEFERANT_LSPERRE(6022)");
+    const ProcRow latest = one("select * from KVP_I_LIEFERANT_LSPERRE(6022)");
     EXPECT_EQ(latest.at(QStringLiteral("SPERRE")).toDate(), QDate(2017, 7, 3));
     EXPECT_EQ(latest.at(QStringLiteral("LFREIGABE")).toDate(), QDate(2017, 4, 10));
 }
@@ -66,7 +66,7 @@ TEST_P(StopsProc, ReleaseCanBeTakenBackUntilALaterRatingExists)
     exec("insert into KV_LIEF_SPERRE(ID,LIEF_MOLK,BEW_MONAT,PART,SPERRE,FREIGABE,JOB) values(6003,6023,'2017-01-01',32,'2017-02-05','2017-03-20',0)");
     exec("insert into KV_BEWERTUNG(ID,BDATUM,LIEF_MOLK,N_ZZ,N_KZ,JOB) values(6001,'2017-01-01',6023,11,1,0)");
     exec("insert into KV_BEWERTUNG(ID,BDATUM,LIEF_MOLK,JOB) values(6002,'2017-04-01',6023,0)");
-    Row r = one("select * from KVP_I_LIEFERANT_LSPERRE(6023)");
+    ProcRow r = one("select * from KVP_I_LIEFERANT_LSPERRE(6023)");
     EXPECT_EQ(r.at(QStringLiteral("FREIGABE_DEL")).toInt(), 1);
     EXPECT_EQ(r.at(QStringLiteral("N_ZZ")).toInt(), 11);
     EXPECT_EQ(r.at(QStringLiteral("ID_SPERRE")).toInt(), 6003);
@@ -74,7 +74,7 @@ TEST_P(StopsProc, ReleaseCanBeTakenBackUntilALaterRatingExists)
     r = one("select * from KVP_I_LIEFERANT_LSPERRE(6023)");
     EXPECT_EQ(r.at(QStringLiteral("FREIGABE_DEL")).toInt(), 0);
     // always one row, also without any stop
-    const Row none = one("select * from KVP_I_LIEFERANT_LSPERRE(0)");
+    const ProcRow none = one("select * from KVP_I_LIEFERANT_LSPERRE(0)");
     EXPECT_FALSE(none.at(QStringLiteral("ID_SPERRE")).isValid());
 }
 
@@ -103,11 +103,11 @@ TEST_P(StopsProc, ReadmissionMonthAndStatusFlags)
         EXPECT_EQ(status(c.lm, c.day), c.status) << c.lm << " " << c.day.toString(Qt::ISODate).toStdString();
     EXPECT_TRUE(rows("select * from KVP_I_LIEFERANT_STATUS(0, '2017-01-01')").empty());
 
-    const Row w = one("select * from KVP_TEST_WIEDERZULASSUNG(6024, '2017-04-02')");
+    const ProcRow w = one("select * from KVP_TEST_WIEDERZULASSUNG(6024, '2017-04-02')");
     EXPECT_EQ(w.at(QStringLiteral("IS_MON_WIEDERZUL")).toInt(), 1);
     EXPECT_EQ(w.at(QStringLiteral("PART")).toLongLong(), 64);
     EXPECT_EQ(w.at(QStringLiteral("FREIGABE")).toDate(), QDate(2017, 4, 20));
-    const Row before = one("select * from KVP_TEST_WIEDERZULASSUNG(6024, '2017-03-31')");
+    const ProcRow before = one("select * from KVP_TEST_WIEDERZULASSUNG(6024, '2017-03-31')");
     EXPECT_EQ(before.at(QStringLiteral("IS_MON_WIEDERZUL")).toInt(), 0);
     EXPECT_EQ(before.at(QStringLiteral("PART")).toLongLong(), 0);
     EXPECT_EQ(one("select IS_MON_WIEDERZUL from KVP_TEST_WIEDERZULASSUNG(6024, '2017-05-01')").at(QStringLiteral("IS_MON_WIEDERZUL")).toInt(), 0);

@@ -26,7 +26,7 @@ namespace {
 // The settings file goes into the test folders of QStandardPaths, never the user's own.
 const bool kTestPaths = (QStandardPaths::setTestModeEnabled(true), true);
 
-void shot(QWidget *w, const char *name)
+void toolShot(QWidget *w, const char *name)
 {
     if (const QString dir = qEnvironmentVariable("KV_UI_SHOTS"); !dir.isEmpty()) {
         QDir().mkpath(dir);
@@ -50,7 +50,7 @@ TEST_P(ToolWindows, DatePruefenWritesTheReportAndEndsWithOk)
     TfmDB_pruefen form(nullptr, p().def, p().db, [] { return QDate(2017, 6, 1); }, dir.path());
     BoxRecorder boxes;
     const int result = runModal(form, [&] {
-        shot(&form, "fmDB_pruefen");
+        toolShot(&form, "fmDB_pruefen");
         form.btnStart->click();
     });
     EXPECT_EQ(result, mrOk);
@@ -80,12 +80,12 @@ TEST_P(ToolWindows, DatensicherungBacksUpFromPageTwo)
         EXPECT_EQ(form.Wizard->ActivePage(), form.wpVerzeichnis);
         EXPECT_TRUE(boxes.texts.isEmpty());
         form.edVerzeichnis->setFolder(dir.path());
-        shot(&form, "fmDatensicherung_1");
+        toolShot(&form, "fmDatensicherung_1");
         form.Wizard->ButtonClick(1);
         EXPECT_EQ(form.Wizard->ActivePage(), form.wpAusgabe);
         EXPECT_EQ(fm_Datensicherung::Verzeichnis(), dir.path());
         OnNextModal<QMessageBox>([&](QWidget *box) {
-            shot(&form, "fmDatensicherung_2");
+            toolShot(&form, "fmDatensicherung_2");
             Click(box, QStringLiteral("OK"));
         });
         form.Wizard->ButtonClick(1);
@@ -114,7 +114,7 @@ TEST_P(ToolWindows, DatensicherungFailureStaysOnPageTwoWithoutArchive)
     EXPECT_FALSE(boxes.texts.value(0).isEmpty());
     EXPECT_TRUE(form.mmAusgabe->toPlainText().contains(boxes.texts.value(0).left(20))) << form.mmAusgabe->toPlainText().toStdString();
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
-    shot(&form, "fmDatensicherung_Fehler");
+    toolShot(&form, "fmDatensicherung_Fehler");
 }
 
 TEST_P(ToolWindows, ReorganisationStartsOnlyWithAPartAndNamesFailedSteps)
@@ -135,7 +135,7 @@ TEST_P(ToolWindows, ReorganisationStartsOnlyWithAPartAndNamesFailedSteps)
                      .arg(kvListe::StandardLists[0].TYP));
     form.cbSchluessel->setChecked(true);
     form.cbListen->setChecked(true);
-    shot(&form, "fmReorganisation");
+    toolShot(&form, "fmReorganisation");
     BoxRecorder boxes;
     form.Wizard->ButtonClick(1);
     EXPECT_EQ(form.result(), mrOk);

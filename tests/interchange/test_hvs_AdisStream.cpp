@@ -88,7 +88,7 @@ TEST(AdisReader, LatestDefinitionAppliesToTheLinesAfterIt)
     ASSERT_EQ(e->ItemCount(), 2);
     EXPECT_EQ(e->GetItem(0)->Nummer, 804624);
     EXPECT_EQ(e->Definition(), QStringLiteral("dn8844040080462404000804614060"));
-    ThvsAdisItem *six = e->FindItem(804614), *four = e->FindItem(804624);
+    hvs_AdisStream::ThvsAdisItem *six = e->FindItem(804614), *four = e->FindItem(804624);
     QStringList read;
     for (e->First(); !e->Eof(); e->Next())
         read << six->AsString() + QLatin1Char('/') + four->AsString();
@@ -101,7 +101,7 @@ TEST(AdisReader, ItemsOfALaterDefinitionAreMissingInEarlierLines)
     auto s = parse("DN00000100000001020\r\nVN00000112\r\nDN0000010000000102000000002030\r\n"
                    "VN00000134567\r\n");
     ThvsEntitaet *e = s->Entitaet(0);
-    ThvsAdisItem *first = e->FindItem(1), *added = e->FindItem(2);
+    hvs_AdisStream::ThvsAdisItem *first = e->FindItem(1), *added = e->FindItem(2);
     ASSERT_TRUE(first && added);
     e->First();
     EXPECT_EQ(first->AsInteger(), 12);
@@ -161,11 +161,11 @@ TEST(AdisReader, ReadsNumbersWithTheirDecimals)
         auto s = parse(file);
         ThvsEntitaet *e = s->Entitaet(0);
         e->First();
-        ThvsAdisItem *item = e->GetItem(0);
+        hvs_AdisStream::ThvsAdisItem *item = e->GetItem(0);
         EXPECT_EQ(item->GetValue(0), QString::fromLatin1(c.raw));
         if (c.broken) {
-            for (auto read : {+[](const ThvsAdisItem *i) { (void)i->AsInteger(); },
-                              +[](const ThvsAdisItem *i) { (void)i->AsCurrency(); }}) {
+            for (auto read : {+[](const hvs_AdisStream::ThvsAdisItem *i) { (void)i->AsInteger(); },
+                              +[](const hvs_AdisStream::ThvsAdisItem *i) { (void)i->AsCurrency(); }}) {
                 try {
                     read(item);
                     ADD_FAILURE() << "no error";
@@ -190,7 +190,7 @@ TEST(AdisReader, OnlyAFieldEntirelyOfMarksIsMissing)
                    "VN000001??? ?|| |||? ?  \r\n");
     ThvsEntitaet *e = s->Entitaet(0);
     e->First();
-    ThvsAdisItem *question = e->GetItem(0), *bar = e->GetItem(1), *text = e->GetItem(2);
+    hvs_AdisStream::ThvsAdisItem *question = e->GetItem(0), *bar = e->GetItem(1), *text = e->GetItem(2);
     EXPECT_EQ(question->GetValue(0), QStringLiteral("?????"));
     EXPECT_TRUE(question->IsNull());
     EXPECT_TRUE(bar->IsNull());
@@ -206,7 +206,7 @@ TEST(AdisReader, AnItemCutByTheLineEndIsAnError)
 {
     auto s = parse("DN0000010000000103000000002050\r\nVN000001  1  12\r\nVN000001  1\r\nVN000001  \r\n");
     ThvsEntitaet *e = s->Entitaet(0);
-    ThvsAdisItem *first = e->GetItem(0), *second = e->GetItem(1);
+    hvs_AdisStream::ThvsAdisItem *first = e->GetItem(0), *second = e->GetItem(1);
     e->First();
     try {
         (void)second->AsInteger();

@@ -10,7 +10,7 @@ using kv::TDateTime;
 
 namespace {
 
-const QDate kDay(2026, 3, 2);
+const QDate kReadDay(2026, 3, 2);
 
 QDateTime at(const QDate &d, int h, int m)
 {
@@ -27,9 +27,9 @@ struct RecognitionCase {
 
 TEST(TankwagenRecognition, EachLayoutKnowsItsOwnLines)
 {
-    const QString mak1 = makHeader(1, 2, 3, 4, kDay, QStringLiteral("0600"));
+    const QString mak1 = makHeader(1, 2, 3, 4, kReadDay, QStringLiteral("0600"));
     const QString mak8 = makSample(100, QStringLiteral("0610"), QStringLiteral("12345678"), 40, 1000);
-    const QString dicoA = dicoHeader(1, 2, 3, 4, kDay, QStringLiteral("0600"));
+    const QString dicoA = dicoHeader(1, 2, 3, 4, kReadDay, QStringLiteral("0600"));
     const QString dicoC = dicoSample(QStringLiteral("0610"), 100, QStringLiteral("1000"), QStringLiteral("12345678"));
     const RecognitionCase cases[] = {
         {"mak header and sample", {mak1, mak8}, true, false, false},
@@ -93,35 +93,35 @@ protected:
 
 TEST_P(TankwagenReaders, MidnightMovesTheDateOncePerDrop)
 {
-    const auto mak = read<TCTW_MAK>({makHeader(1, 1, 1, 1, kDay, QStringLiteral("2350")),
+    const auto mak = read<TCTW_MAK>({makHeader(1, 1, 1, 1, kReadDay, QStringLiteral("2350")),
                                      makSample(1, QStringLiteral("2355"), QStringLiteral("11111111"), 40, 100),
                                      makSample(2, QStringLiteral("0010"), QStringLiteral("22222222"), 40, 100),
                                      makSample(3, QStringLiteral("0005"), QStringLiteral("33333333"), 40, 100)});
-    const auto dico = read<TCTW_DICO>({dicoHeader(1, 1, 1, 1, kDay, QStringLiteral("2350")),
+    const auto dico = read<TCTW_DICO>({dicoHeader(1, 1, 1, 1, kReadDay, QStringLiteral("2350")),
                                        dicoSample(QStringLiteral("2355"), 1, QStringLiteral("100"), QStringLiteral("11111111")),
                                        dicoSample(QStringLiteral("0010"), 2, QStringLiteral("100"), QStringLiteral("22222222")),
                                        dicoSample(QStringLiteral("0005"), 3, QStringLiteral("100"), QStringLiteral("33333333"))});
     for (const auto *recs : {&mak, &dico}) {
         ASSERT_EQ(recs->size(), 3u);
-        EXPECT_EQ((*recs)[0].PDATUM->toDateTime(), at(kDay, 23, 55));
-        EXPECT_EQ((*recs)[1].PDATUM->toDateTime(), at(kDay.addDays(1), 0, 10));
-        EXPECT_EQ((*recs)[2].PDATUM->toDateTime(), at(kDay.addDays(2), 0, 5));
+        EXPECT_EQ((*recs)[0].PDATUM->toDateTime(), at(kReadDay, 23, 55));
+        EXPECT_EQ((*recs)[1].PDATUM->toDateTime(), at(kReadDay.addDays(1), 0, 10));
+        EXPECT_EQ((*recs)[2].PDATUM->toDateTime(), at(kReadDay.addDays(2), 0, 5));
     }
 }
 
 TEST_P(TankwagenReaders, ADroppedSampleMovesTheDateInDicoOnly)
 {
     // the sample at 00:10 has no supplier, barcode or quantity and is dropped
-    const auto mak = read<TCTW_MAK>({makHeader(1, 1, 1, 1, kDay, QStringLiteral("2350")),
+    const auto mak = read<TCTW_MAK>({makHeader(1, 1, 1, 1, kReadDay, QStringLiteral("2350")),
                                      makSample(0, QStringLiteral("0010"), QString(), 0, 0),
                                      makSample(5, QStringLiteral("0005"), QStringLiteral("11111111"), 40, 100)});
-    const auto dico = read<TCTW_DICO>({dicoHeader(1, 1, 1, 1, kDay, QStringLiteral("2350")),
+    const auto dico = read<TCTW_DICO>({dicoHeader(1, 1, 1, 1, kReadDay, QStringLiteral("2350")),
                                        dicoSample(QStringLiteral("0010"), 0, QStringLiteral("0"), QString()),
                                        dicoSample(QStringLiteral("0005"), 5, QStringLiteral("100"), QStringLiteral("11111111"))});
     ASSERT_EQ(mak.size(), 1u);
     ASSERT_EQ(dico.size(), 1u);
-    EXPECT_EQ(mak[0].PDATUM->toDateTime(), at(kDay.addDays(1), 0, 5));
-    EXPECT_EQ(dico[0].PDATUM->toDateTime(), at(kDay.addDays(2), 0, 5));
+    EXPECT_EQ(mak[0].PDATUM->toDateTime(), at(kReadDay.addDays(1), 0, 5));
+    EXPECT_EQ(dico[0].PDATUM->toDateTime(), at(kReadDay.addDays(2), 0, 5));
     // the sample number counts dropped lines too
     EXPECT_EQ(mak[0].PNR_TW, 2);
     EXPECT_EQ(dico[0].PNR_TW, 2);
@@ -129,9 +129,9 @@ TEST_P(TankwagenReaders, ADroppedSampleMovesTheDateInDicoOnly)
 
 TEST_P(TankwagenReaders, MakSampleFieldsAndCountingAcrossHeaders)
 {
-    const auto recs = read<TCTW_MAK>({makHeader(12, 34, 56, 78, kDay, QStringLiteral("0600")),
+    const auto recs = read<TCTW_MAK>({makHeader(12, 34, 56, 78, kReadDay, QStringLiteral("0600")),
                                       makSample(4711, QStringLiteral("0610"), QStringLiteral("00123456"), 45, 12345),
-                                      makHeader(13, 34, 56, 78, kDay, QStringLiteral("0700")),
+                                      makHeader(13, 34, 56, 78, kReadDay, QStringLiteral("0700")),
                                       makSample(4712, QStringLiteral("0710"), QStringLiteral("12345678"), 0, 0)});
     ASSERT_EQ(recs.size(), 2u);
     const TTWRecord &a = recs[0];
@@ -144,7 +144,7 @@ TEST_P(TankwagenReaders, MakSampleFieldsAndCountingAcrossHeaders)
     EXPECT_TRUE(a.BARCODE.has_value());
     EXPECT_DOUBLE_EQ(*a.MMENGE, 1234.5);
     EXPECT_DOUBLE_EQ(*a.TEMP, 4.5);
-    EXPECT_EQ(a.PDATUM->toDateTime(), at(kDay, 6, 10));
+    EXPECT_EQ(a.PDATUM->toDateTime(), at(kReadDay, 6, 10));
     const TTWRecord &b = recs[1];
     EXPECT_EQ(b.TOUR, 13);
     EXPECT_EQ(b.PNR_TW, 2);
@@ -158,7 +158,7 @@ TEST_P(TankwagenReaders, FourDigitSuppliersGetTheDairyNumberInFront)
     exec(QStringLiteral("update KV_MOLKEREI set TW_TYP_LNR=1 where ID=%1").arg(d));
     const int lm = supplier(d, 120345);
     const int big = supplier(d, 54321);
-    const auto recs = read<TCTW_MAK>({makHeader(1, 1, 1, 12, kDay, QStringLiteral("0600")),
+    const auto recs = read<TCTW_MAK>({makHeader(1, 1, 1, 12, kReadDay, QStringLiteral("0600")),
                                       makSample(345, QStringLiteral("0610"), QString(), 40, 100),
                                       makSample(54321, QStringLiteral("0620"), QString(), 40, 100)},
                                      {d, 12, 1});
@@ -175,7 +175,7 @@ TEST_P(TankwagenReaders, TheFirstDairyFoundHoldsForTheFile)
     supplier(d9, 200);
     supplier(d7, 300);
     supplier(d9, 300);
-    const auto recs = read<TCTW_DICO>({dicoHeader(1, 1, 1, 7, kDay, QStringLiteral("0600")),
+    const auto recs = read<TCTW_DICO>({dicoHeader(1, 1, 1, 7, kReadDay, QStringLiteral("0600")),
                                        dicoSample(QStringLiteral("0610"), 100, QStringLiteral("10"), QString()),
                                        dicoSample(QStringLiteral("0620"), 200, QStringLiteral("10"), QString()),
                                        dicoSample(QStringLiteral("0630"), 300, QStringLiteral("10"), QString())});
@@ -195,13 +195,13 @@ TEST_P(TankwagenReaders, MalformedLinesAreNamedAndStopTheFile)
         QString expected;
     };
     const Case cases[] = {
-        {"dico quantity", {dicoHeader(1, 1, 1, 1, kDay, QStringLiteral("0600")),
+        {"dico quantity", {dicoHeader(1, 1, 1, 1, kReadDay, QStringLiteral("0600")),
                            dicoSample(QStringLiteral("0610"), 1, QStringLiteral("12a"), QStringLiteral("11111111"))},
          true, QStringLiteral("Datei \"tw.dat\", Zeile 2, Milchmenge")},
-        {"mak time", {makHeader(1, 1, 1, 1, kDay, QStringLiteral("0600")),
+        {"mak time", {makHeader(1, 1, 1, 1, kReadDay, QStringLiteral("0600")),
                       makSample(1, QStringLiteral("25x0"), QStringLiteral("11111111"), 1, 1)},
          false, QStringLiteral("Zeile 2, Probenahmezeit")},
-        {"mak date", {makHeader(1, 1, 1, 1, kDay, QStringLiteral("0600")).replace(25, 2, QStringLiteral("32"))},
+        {"mak date", {makHeader(1, 1, 1, 1, kReadDay, QStringLiteral("0600")).replace(25, 2, QStringLiteral("32"))},
          false, QStringLiteral("Zeile 1, Tourdatum")},
         {"sample before the header", {makSample(1, QStringLiteral("0610"), QStringLiteral("11111111"), 1, 1)},
          false, QStringLiteral("Zeile 1, Probenahmedatum: '30.12.1899 06:10'")},
@@ -242,7 +242,7 @@ TEST_P(TankwagenReaders, AdisStatusMarksAndItems)
     EXPECT_EQ(recs[0].TOUR, 7);
     EXPECT_DOUBLE_EQ(*recs[0].TEMP, 4.5);
     EXPECT_DOUBLE_EQ(*recs[0].MMENGE, 1234.5);
-    EXPECT_EQ(recs[0].PDATUM->toDateTime(), at(kDay, 6, 10));
+    EXPECT_EQ(recs[0].PDATUM->toDateTime(), at(kReadDay, 6, 10));
     EXPECT_FALSE(recs[0].FAHRER.has_value());
 }
 

@@ -21,8 +21,8 @@
 #include <QProgressBar>
 
 namespace {
-const QString kSection = QStringLiteral("Einlesen Tankwagendatei");
-const QString kAlle = QStringLiteral("alle Dateien");
+const QString kTwSection = QStringLiteral("Einlesen Tankwagendatei");
+const QString kTwAlle = QStringLiteral("alle Dateien");
 } // namespace
 
 TfrDatenTWagen::TfrDatenTWagen(kv::fb::Database &db, int job, const QString &archiveRoot, QWidget *owner)
@@ -77,7 +77,7 @@ TfrDatenTWagen::TfrDatenTWagen(kv::fb::Database &db, int job, const QString &arc
 
 TfrDatenTWagen::~TfrDatenTWagen()
 {
-    kvTools::Settings().WriteBool(kSection, kAlle, cbAlleDateien->isChecked());
+    kvTools::Settings().WriteBool(kTwSection, kTwAlle, cbAlleDateien->isChecked());
 }
 
 void TfrDatenTWagen::DoInit()
@@ -85,7 +85,7 @@ void TfrDatenTWagen::DoInit()
     TkvDatenWizard::DoInit();
     cbTWagen->setFolder(kvTools::GetVerzeichnis(0, 0));
     lDateiname->clear();
-    cbAlleDateien->setChecked(kvTools::Settings().ReadBool(kSection, kAlle, true));
+    cbAlleDateien->setChecked(kvTools::Settings().ReadBool(kTwSection, kTwAlle, true));
     const bool perDairy = kvTools::Settings().ReadBool(QStringLiteral("Verzeichnis"), QStringLiteral("TWagen Molk"), false);
     edMolkerei->setEnabled(perDairy);
     lMolkerei->setEnabled(perDairy);

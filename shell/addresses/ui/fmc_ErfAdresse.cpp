@@ -33,7 +33,7 @@ const QStringList kPostFields = {"NAME1", "NAME2", "NAME3", "STRASSE", "ORTSTEIL
 const char *const kRegionFields[] = {"LAND", "RBEZ", "KREIS"};
 
 // The entries of the window's table for the named fields, as editors.
-kvui::TkvFieldTable subset(const kvui::TkvFieldTable &all, const QStringList &names)
+kvui::TkvFieldTable editorSubset(const kvui::TkvFieldTable &all, const QStringList &names)
 {
     kvui::TkvFieldTable out;
     for (const QString &n : names)
@@ -116,7 +116,7 @@ TfmcErfAdresse::TfmcErfAdresse(kv::fb::Database &db, QWidget *owner)
     for (const QString &f : QStringList{"ID"} + kPostFields)
         memPostAdr.AddField(f, f == QLatin1String("ID") ? ftInteger : ftString, f == QLatin1String("ID") ? 0 : 50);
     srcPostAdr.SetDataSet(&memPostAdr);
-    const kvui::TkvFieldTable postFields = subset(Fields, kPostFields);
+    const kvui::TkvFieldTable postFields = editorSubset(Fields, kPostFields);
     kvui::TkvEditorRows postRows = kvui::BuildEditorRows(postFields, &srcPostAdr, tsPostAdr);
     static_cast<QVBoxLayout *>(tsPostAdr->layout())->addLayout(postRows.Layout);
     auto *btnPostLeer = new QPushButton(QStringLiteral("Postanschrift leeren"), tsPostAdr);

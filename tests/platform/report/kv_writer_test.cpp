@@ -20,7 +20,7 @@ QString pdfText(const QString &file)
 }
 
 // Two pages: a header line on each, a tab row with box lines and shading, a footer with the page.
-Document sample(QStringList *events = nullptr)
+Document writerSample(QStringList *events = nullptr)
 {
     Writer w;
     w.marginLeft = w.marginTop = w.marginBottom = 1;
@@ -53,7 +53,7 @@ Document sample(QStringList *events = nullptr)
 TEST(Writer, EventsRunInTheOrderTheLayoutsRelyOn)
 {
     QStringList events;
-    const Document doc = sample(&events);
+    const Document doc = writerSample(&events);
     EXPECT_EQ(events, QStringList({"new:1", "head:1", "print:1", "foot:1", "new:2", "head:2", "foot:2"}));
     ASSERT_EQ(doc.pageCount(), 2);
     EXPECT_EQ(doc.pages[0].width, 210);
@@ -73,7 +73,7 @@ TEST(Writer, EventsRunInTheOrderTheLayoutsRelyOn)
 
 TEST(Writer, ReplayOntoPdfPrinterAndImage)
 {
-    const Document doc = sample();
+    const Document doc = writerSample();
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("w.pdf"));
     writePdf(doc, pdf, QStringLiteral("Probe"));
@@ -100,7 +100,7 @@ TEST(Writer, ReplayOntoPdfPrinterAndImage)
 
 TEST(Document, ByteFormRefusesWhatItCannotRead)
 {
-    const Document doc = sample();
+    const Document doc = writerSample();
     const QByteArray bytes = doc.toBytes();
     EXPECT_TRUE(Document::fromBytes(bytes) == doc);
     struct Case { QByteArray bytes; const char *message; };
