@@ -326,6 +326,7 @@ int main(int argc, char **argv)
                 t.join();
             base.seconds = double(wall.nsecsElapsed()) / 1e9;
         }
+        run(http.Port(), 50, 10, login, suche); // warm-up: the first run of each search
         Load s = run(http.Port(), 50, 10, login, suche);
         Load u;
         {
@@ -338,7 +339,7 @@ int main(int argc, char **argv)
             http0.Stop();
         }
         std::printf("suche, 10,000 memberships, 10 s each (9 texts x 5 pages of one dairy)\n"
-                    "  kvHTTPServer, 50 sessions, pages kept %2d s: %9.1f requests/s (%lld failed), p50 %.2f ms, p99 %.2f ms "
+                    "  kvHTTPServer, 50 sessions, pages kept %2d s (after 10 s warm-up): %9.1f requests/s (%lld failed), p50 %.2f ms, p99 %.2f ms "
                     "(goal: p99 under 20 ms)\n"
                     "  kvHTTPServer, 50 sessions, nothing kept:  %9.1f requests/s (%lld failed), p50 %.2f ms, p99 %.2f ms\n"
                     "  plain procedure call, %d attachments:      %9.1f calls/s (%lld failed), p50 %.2f ms, p99 %.2f ms\n"

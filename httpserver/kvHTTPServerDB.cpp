@@ -713,6 +713,9 @@ QByteArray TdmServer::CachedSearch(const HttpRequest &Request, const TkvSession 
                 mine = page;
                 break;
             }
+            // While a kept page is made anew, the one before answers instead of making everyone wait.
+            if (!page->antwort.isEmpty())
+                return page->antwort;
             if (cacheReady_.wait_until(lock, until) == std::cv_status::timeout)
                 throw EServerBusy(QStringLiteral("Der Server ist ausgelastet"));
         }

@@ -7,7 +7,8 @@
 // which looks up its session under the lock and then runs on a connection of its own, so that
 // searches of several users run side by side. A page of a search is kept for a few seconds
 // (setup SearchCache) and answers the same search of the same address again; while it runs,
-// the same search of others waits for it instead of running beside it.
+// the same search of others waits for it instead of running beside it (or, when it is made anew,
+// gets the page before).
 #include "httpserver/hvs_HTTPTools.h"
 #include "httpserver/kvHTTPServerTools.h"
 #include "platform/core/kv_error.h"
