@@ -30,6 +30,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <malloc.h>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -357,8 +358,12 @@ int main(int argc, char **argv)
             return ++n % 4 == 0 ? suche(i, c) : c.get("/seite.html").body.size() == body.size();
         };
         run(http.Port(), 100, 3, login, mixed); // warm-up: sessions, caches, thread pool
+        malloc_trim(0);
         const long before = residentKb();
         Load soak = run(http.Port(), 100, seconds, login, mixed);
+        // the latencies of a million requests are this program's memory, not the server's
+        std::vector<qint64>().swap(soak.latenciesNs);
+        malloc_trim(0);
         const long after = residentKb();
         std::printf("soak, 100 keep-alive connections, %.0f s, static pages and suche\n"
                     "  %lld requests, %lld failed, %9.0f requests/s\n"
