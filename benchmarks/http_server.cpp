@@ -1,9 +1,12 @@
-// kvHTTPServer under load on 127.0.0.1, with keep-alive clients in threads of this process:
-// 1. a static 10 KB page from kvHTTPServer and, in the same run, from a bare Poco HTTPServer that
-//    answers the same bytes from memory (the floor of the transport): requests/s of both, ratio;
-// 2. "suche" by 50 logged-in sessions over a product database of 10,000 memberships: requests/s,
-//    p50 and p99 latency, beside the baseline: the plain page statement on the search procedure,
-//    run by as many callers as the server keeps search connections, each on its own attachment;
+// kvHTTPServer under load on 127.0.0.1:
+// 1. a static 10 KB page measured with wrk from kvHTTPServer and, in the same run, from nginx serving
+//    the same folder on another loopback port: requests/s of both, ratio (needs the Debian packages
+//    wrk and nginx-light; without them this part says so and is left out);
+// 2. "suche" by 50 logged-in sessions (keep-alive clients in threads of this process) over a product
+//    database of 10,000 memberships: requests/s, p50 and p99 latency, with the page memory of the
+//    server on (its default) and off, beside the baseline: the plain page statement on the search
+//    procedure, run by as many callers as the server keeps search connections, each on its own
+//    attachment;
 // 3. a soak: 100 keep-alive connections for KV_SOAK_SECONDS (60) mixing static pages and
 //    "suche": failed requests and resident memory before and after.
 // Embedded engine unless KV_BENCH_SERVER=1.
@@ -16,25 +19,23 @@
 #include "tests/database/product_db.h"
 #include "tests/platform/net/http_client.h"
 
-#include <Poco/Net/HTTPRequestHandler.h>
-#include <Poco/Net/HTTPRequestHandlerFactory.h>
-#include <Poco/Net/HTTPServer.h>
-#include <Poco/Net/HTTPServerParams.h>
-#include <Poco/Net/HTTPServerRequest.h>
-#include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/Net/ServerSocket.h>
-#include <Poco/ThreadPool.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <algorithm>
+#include <malloc.h>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -47,30 +48,63 @@ QByteArray page()
     return p.left(10 * 1024 - 2) + "\r\n";
 }
 
-class BareHandler final : public Poco::Net::HTTPRequestHandler {
+// Requests/s that wrk reports for 16 connections on 4 threads over `seconds`; 0 when it could not run.
+double wrkRate(quint16 port, const QString &path, int seconds)
+{
+    QProcess wrk;
+    wrk.start(QStringLiteral("wrk"), {"-t4", "-c16", QStringLiteral("-d%1s").arg(seconds),
+                                      QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)});
+    if (!wrk.waitForFinished((seconds + 30) * 1000) || wrk.exitCode() != 0)
+        return 0;
+    const QString out = QString::fromUtf8(wrk.readAllStandardOutput());
+    if (out.contains(QLatin1String("Non-2xx")) || out.contains(QLatin1String("Socket errors")))
+        std::printf("  wrk reported errors:\n%s", out.toUtf8().constData());
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Requests/sec:\\s*([0-9.]+)")).match(out);
+    return m.hasMatch() ? m.captured(1).toDouble() : 0;
+}
+
+// nginx serving `root` on 127.0.0.1:port in the foreground, with its files in `dir`.
+class Nginx {
 public:
-    explicit BareHandler(const QByteArray &body) : body_(body) {}
-    void handleRequest(Poco::Net::HTTPServerRequest &, Poco::Net::HTTPServerResponse &res) override
+    Nginx(const QString &dir, const QString &root, quint16 port)
     {
-        res.setContentType("text/html");
-        res.setContentLength64(body_.size());
-        res.sendBuffer(body_.constData(), size_t(body_.size()));
+        QFile conf(dir + "/nginx.conf");
+        conf.open(QIODevice::WriteOnly);
+        conf.write(QStringLiteral("daemon off; worker_processes 4; pid %1/nginx.pid; error_log %1/error.log;\n"
+                                  "%3events { worker_connections 1024; }\n"
+                                  "http { access_log off; sendfile on; keepalive_requests 100000;\n"
+                                  "  types { text/html html; }\n"
+                                  "  client_body_temp_path %1/body; proxy_temp_path %1/proxy; fastcgi_temp_path %1/fcgi;\n"
+                                  "  uwsgi_temp_path %1/uwsgi; scgi_temp_path %1/scgi;\n"
+                                  "  server { listen 127.0.0.1:%2; root %4; } }\n")
+                       .arg(dir)
+                       .arg(port)
+                       .arg(::getuid() == 0 ? QStringLiteral("user root;\n") : QString())
+                       .arg(root)
+                       .toUtf8());
+        conf.close();
+        process_.start(QStringLiteral("nginx"), {"-p", dir, "-c", dir + "/nginx.conf"});
+        if (!process_.waitForStarted(10000))
+            return;
+        // ready once it answers
+        for (int i = 0; i < 100 && !ok_; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            try {
+                ok_ = kvtest::HttpClient(port).get("/seite.html").status == 200;
+            } catch (...) {
+            }
+        }
     }
+    ~Nginx()
+    {
+        process_.terminate();
+        process_.waitForFinished(10000);
+    }
+    bool ok() const { return ok_; }
 
 private:
-    const QByteArray &body_;
-};
-
-class BareFactory final : public Poco::Net::HTTPRequestHandlerFactory {
-public:
-    explicit BareFactory(const QByteArray &body) : body_(body) {}
-    Poco::Net::HTTPRequestHandler *createRequestHandler(const Poco::Net::HTTPServerRequest &) override
-    {
-        return new BareHandler(body_);
-    }
-
-private:
-    const QByteArray &body_;
+    QProcess process_;
+    bool ok_ = false;
 };
 
 struct Load {
@@ -159,30 +193,32 @@ int main(int argc, char **argv)
     f.close();
     hvs_log::UseFolders({tmp.file("nolog"), tmp.file("nolog/LogFiles")});
 
-    // 1. Static page: ours against the bare transport.
+    // 1. Static page: ours against nginx, both measured by wrk.
     TSetupRec setup;
     setup.Port = 0;
     setup.StartDir = tmp.path() + "/";
     {
         TdmHTTP ours(setup, nullptr);
         ours.Start();
-        Poco::ThreadPool pool(2, 66);
-        Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0));
-        auto *params = new Poco::Net::HTTPServerParams;
-        params->setMaxThreads(64);
-        Poco::Net::HTTPServer bare(new BareFactory(body), pool, socket, params);
-        bare.start();
-        auto none = [](int, kvtest::HttpClient &) {};
-        auto get = [&body](int, kvtest::HttpClient &c) { return c.get("/seite.html").body.size() == body.size(); };
-        const Load b = run(socket.address().port(), 16, 5, none, get);
-        const Load o = run(ours.Port(), 16, 5, none, get);
-        std::printf("static 10 KB page, 16 keep-alive clients, 5 s each\n"
-                    "  kvHTTPServer:          %9.0f requests/s (%lld failed)\n"
-                    "  bare Poco HTTPServer:  %9.0f requests/s (%lld failed)\n"
-                    "  ratio (ours / bare):   %9.2f\n",
-                    o.perSecond(), o.failures, b.perSecond(), b.failures, o.perSecond() / b.perSecond());
+        quint16 nginxPort = 0;
+        {
+            Poco::Net::ServerSocket probe(Poco::Net::SocketAddress("127.0.0.1", 0));
+            nginxPort = probe.address().port();
+        }
+        QDir(tmp.path()).mkpath("nginx");
+        Nginx nginx(tmp.file("nginx"), tmp.file("www"), nginxPort);
+        if (!nginx.ok() || QStandardPaths::findExecutable("wrk").isEmpty()) {
+            std::printf("static 10 KB page: wrk or nginx missing (apt-get install wrk nginx-light), left out\n");
+        } else {
+            const double n = wrkRate(nginxPort, "/seite.html", 5);
+            const double o = wrkRate(ours.Port(), "/seite.html", 5);
+            std::printf("static 10 KB page, wrk, 16 keep-alive connections on 4 threads, 5 s each\n"
+                        "  kvHTTPServer:          %9.0f requests/s\n"
+                        "  nginx:                 %9.0f requests/s\n"
+                        "  ratio (ours / nginx):  %9.2f (goal: at least 0.5)\n",
+                        o, n, n > 0 ? o / n : 0.0);
+        }
         std::fflush(stdout);
-        bare.stopAll(true);
     }
 
     // 2. and 3. need the product database with 10,000 memberships.
@@ -235,9 +271,12 @@ int main(int argc, char **argv)
     auto login = [](int i, kvtest::HttpClient &c) {
         c.post("/q/login", "Benutzer=web" + QByteArray::number(i % 50) + "&Passwort=geheim1");
     };
+    // each client walks through the 45 searches, starting at its own
     auto suche = [](int i, kvtest::HttpClient &c) {
-        const QByteArray r = c.post("/q/suche", "In=2&Sort=2&Text=hof+" + QByteArray::number(i % 9 + 1) + "&Seite=" +
-                                                    QByteArray::number(i % 5 + 1)).body;
+        static thread_local int n = 0;
+        const int k = i + n++;
+        const QByteArray r = c.post("/q/suche", "In=2&Sort=2&Text=hof+" + QByteArray::number(k % 9 + 1) + "&Seite=" +
+                                                    QByteArray::number(k / 9 % 5 + 1)).body;
         return r.contains("\"Tabelle\":[");
     };
     {
@@ -265,7 +304,7 @@ int main(int argc, char **argv)
                         kv::fb::Statement st(db, tr,
                                              QStringLiteral("select first 10 skip %1 A.* from KVP_FIND_ID_LIEFERANTEN(7001, 0, :TEXT, 2) A "
                                                             "order by A.NAME1, A.NAME2, A.NAME3, A.LIEF_MOLK")
-                                                 .arg((n % 5) * 10));
+                                                 .arg((n / 9 % 5) * 10));
                         st.param(QStringLiteral("TEXT")).setString(QStringLiteral("HOF %1").arg(n % 9 + 1));
                         st.execute();
                         int rows = 0;
@@ -288,15 +327,28 @@ int main(int argc, char **argv)
                 t.join();
             base.seconds = double(wall.nsecsElapsed()) / 1e9;
         }
+        run(http.Port(), 50, 10, login, suche); // warm-up: the first run of each search
         Load s = run(http.Port(), 50, 10, login, suche);
-        std::printf("suche, 10,000 memberships, 10 s each\n"
-                    "  kvHTTPServer, 50 logged-in sessions:   %9.1f requests/s (%lld failed), p50 %.2f ms, p99 %.2f ms "
+        Load u;
+        {
+            TSetupRec off = setup;
+            off.SearchCache = 0;
+            TdmServer api0(off);
+            TdmHTTP http0(off, &api0);
+            http0.Start();
+            u = run(http0.Port(), 50, 10, login, suche);
+            http0.Stop();
+        }
+        std::printf("suche, 10,000 memberships, 10 s each (9 texts x 5 pages of one dairy)\n"
+                    "  kvHTTPServer, 50 sessions, pages kept %2d s (after 10 s warm-up): %9.1f requests/s (%lld failed), p50 %.2f ms, p99 %.2f ms "
                     "(goal: p99 under 20 ms)\n"
-                    "  plain procedure call, %d attachments:   %9.1f calls/s (%lld failed), p50 %.2f ms, p99 %.2f ms\n"
-                    "  ratio (server / plain call):         %9.2f\n",
-                    s.perSecond(), s.failures, s.percentileMs(0.5), s.percentileMs(0.99), api.SearchConnections,
+                    "  kvHTTPServer, 50 sessions, nothing kept:  %9.1f requests/s (%lld failed), p50 %.2f ms, p99 %.2f ms\n"
+                    "  plain procedure call, %d attachments:      %9.1f calls/s (%lld failed), p50 %.2f ms, p99 %.2f ms\n"
+                    "  ratio (server / plain call):              %9.2f kept, %.2f nothing kept\n",
+                    setup.SearchCache, s.perSecond(), s.failures, s.percentileMs(0.5), s.percentileMs(0.99),
+                    u.perSecond(), u.failures, u.percentileMs(0.5), u.percentileMs(0.99), api.SearchConnections,
                     base.perSecond(), base.failures, base.percentileMs(0.5), base.percentileMs(0.99),
-                    s.perSecond() / base.perSecond());
+                    s.perSecond() / base.perSecond(), u.perSecond() / base.perSecond());
         std::fflush(stdout);
     }
     {
@@ -306,8 +358,12 @@ int main(int argc, char **argv)
             return ++n % 4 == 0 ? suche(i, c) : c.get("/seite.html").body.size() == body.size();
         };
         run(http.Port(), 100, 3, login, mixed); // warm-up: sessions, caches, thread pool
+        malloc_trim(0);
         const long before = residentKb();
         Load soak = run(http.Port(), 100, seconds, login, mixed);
+        // the latencies of a million requests are this program's memory, not the server's
+        std::vector<qint64>().swap(soak.latenciesNs);
+        malloc_trim(0);
         const long after = residentKb();
         std::printf("soak, 100 keep-alive connections, %.0f s, static pages and suche\n"
                     "  %lld requests, %lld failed, %9.0f requests/s\n"

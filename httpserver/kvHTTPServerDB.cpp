@@ -645,20 +645,29 @@ bool TdmServer::HandleSearch(const HttpRequest &Request, HttpResponse &Response)
         session.UserName = found->UserName;
         session.Info = found->Info;
     }
+    const QByteArray antwort = setup_.SearchCache > 0 ? CachedSearch(Request, session) : RunSearch(Request, session);
+    ThvsJSONObject root;
+    FillStatus(*root.Objects(QStringLiteral("Status")), &session);
+    Response.body = root.ToStream();
+    Response.body.chop(1);
+    Response.body += ",\"Antwort\":" + antwort + '}';
+    Response.status = 200;
+    Response.contentType = "application/json; charset=utf-8";
+    return true;
+}
+
+QByteArray TdmServer::RunSearch(const HttpRequest &Request, const TkvSession &Session)
+{
     std::unique_ptr<Worker> worker = acquireWorker();
+    QByteArray result;
     try {
         worker->tr.start();
-        ThvsJSONObject root;
-        ThvsJSONObject *status = root.Objects(QStringLiteral("Status"));
-        ThvsJSONObject *antwort = root.Objects(QStringLiteral("Antwort"));
-        Search(*antwort, Request, session, worker->db, worker->tr);
-        if (session.Info.MMENGE_VERBERGEN)
-            hideQuantities(*antwort);
+        ThvsJSONObject antwort;
+        Search(antwort, Request, Session, worker->db, worker->tr);
+        if (Session.Info.MMENGE_VERBERGEN)
+            hideQuantities(antwort);
         worker->tr.commitIfActive();
-        FillStatus(*status, &session);
-        Response.status = 200;
-        Response.contentType = "application/json; charset=utf-8";
-        Response.body = root.ToStream();
+        result = antwort.ToStream();
     } catch (...) {
         try {
             worker->tr.rollbackIfActive();
@@ -669,7 +678,75 @@ bool TdmServer::HandleSearch(const HttpRequest &Request, HttpResponse &Response)
         throw;
     }
     releaseWorker(std::move(worker));
-    return true;
+    return result;
+}
+
+QByteArray TdmServer::CachedSearch(const HttpRequest &Request, const TkvSession &Session)
+{
+    // Everything the answer depends on: the address and what it may see, and the parameters as sent
+    // (the text appears in the answer as typed).
+    const QChar sep(0x1f);
+    QString key = QString::number(Session.Info.ID) + sep + QString::number(Session.Info.Typ) + sep +
+                  QString::number(int(Session.Info.MMENGE_VERBERGEN));
+    for (const char *name : {"Ich", "Text", "In", "Seite", "Sort"})
+        key += sep + Request.param(QString::fromLatin1(name));
+    if (key.size() > 300)
+        return RunSearch(Request, Session); // not worth keeping, and no way to fill the memory
+    std::shared_ptr<CachedPage> mine;
+    {
+        std::unique_lock lock(cacheMutex_);
+        const auto until = Clock::now() + LockTimeout;
+        for (;;) {
+            const auto it = cache_.constFind(key);
+            if (it == cache_.cend()) {
+                if (cache_.size() >= MaxCachedPages)
+                    DropExpiredPages(true);
+                mine = std::make_shared<CachedPage>();
+                cache_.insert(key, mine);
+                break;
+            }
+            const std::shared_ptr<CachedPage> page = it.value();
+            if (!page->running) {
+                if (Clock::now() < page->expires)
+                    return page->antwort;
+                page->running = true;
+                mine = page;
+                break;
+            }
+            // While a kept page is made anew, the one before answers instead of making everyone wait.
+            if (!page->antwort.isEmpty())
+                return page->antwort;
+            if (cacheReady_.wait_until(lock, until) == std::cv_status::timeout)
+                throw EServerBusy(QStringLiteral("Der Server ist ausgelastet"));
+        }
+    }
+    try {
+        QByteArray antwort = RunSearch(Request, Session);
+        std::lock_guard lock(cacheMutex_);
+        mine->antwort = antwort;
+        mine->expires = Clock::now() + std::chrono::seconds(setup_.SearchCache);
+        mine->running = false;
+        cacheReady_.notify_all();
+        return antwort;
+    } catch (...) {
+        std::lock_guard lock(cacheMutex_);
+        const auto it = cache_.find(key);
+        if (it != cache_.end() && it.value() == mine)
+            cache_.erase(it); // the next of the waiting searches runs it
+        cacheReady_.notify_all();
+        throw;
+    }
+}
+
+// Under cacheMutex_. Pages that run are kept: searches wait for them.
+void TdmServer::DropExpiredPages(bool evenUnexpired)
+{
+    const auto now = Clock::now();
+    for (auto it = cache_.begin(); it != cache_.end();)
+        it = !it.value()->running && it.value()->expires <= now ? cache_.erase(it) : std::next(it);
+    if (evenUnexpired && cache_.size() >= MaxCachedPages)
+        for (auto it = cache_.begin(); it != cache_.end();)
+            it = it.value()->running ? std::next(it) : cache_.erase(it);
 }
 
 void TdmServer::AdisDownload(HttpResponse &Response, const HttpRequest &Request, const TkvSession &Session)
@@ -835,6 +912,10 @@ void TdmServer::tmSessionTimer()
             workerCount_ -= int(closing.size());
             ++generation_;
         }
+    }
+    {
+        std::lock_guard cache(cacheMutex_);
+        DropExpiredPages(false);
     }
     const auto now = Clock::now();
     for (auto it = failures_.begin(); it != failures_.end();)

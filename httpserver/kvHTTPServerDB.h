@@ -5,7 +5,10 @@
 // first request, closed after the last session ended and some idle time) and the login sessions.
 // Thread-safe: the actions run under the module's request lock, except the supplier search,
 // which looks up its session under the lock and then runs on a connection of its own, so that
-// searches of several users run side by side.
+// searches of several users run side by side. A page of a search is kept for a few seconds
+// (setup SearchCache) and answers the same search of the same address again; while it runs,
+// the same search of others waits for it instead of running beside it (or, when it is made anew,
+// gets the page before).
 #include "httpserver/hvs_HTTPTools.h"
 #include "httpserver/kvHTTPServerTools.h"
 #include "platform/core/kv_error.h"
@@ -117,6 +120,10 @@ private:
     void releaseWorker(std::unique_ptr<Worker> worker);
     // The search of a logged-in user beside the lock; false when the request has no session.
     bool HandleSearch(const kv::net::HttpRequest &Request, kv::net::HttpResponse &Response);
+    // The "Antwort" object of a search as JSON text: kept, or run on a search connection.
+    QByteArray CachedSearch(const kv::net::HttpRequest &Request, const TkvSession &Session);
+    QByteArray RunSearch(const kv::net::HttpRequest &Request, const TkvSession &Session);
+    void DropExpiredPages(bool evenUnexpired);
     void FillStatus(ThvsJSONObject &Status, const TkvSession *Session) const;
     void AdisDownload(kv::net::HttpResponse &Response, const kv::net::HttpRequest &Request, const TkvSession &Session);
     TkvSession *Login(const kv::net::HttpRequest &Request, kv::net::HttpResponse &Response, bool FirstLoginCheck,
@@ -149,4 +156,14 @@ private:
     std::vector<std::unique_ptr<Worker>> idleWorkers_;
     int workerCount_ = 0;
     int generation_ = 0; // a closed connection's workers are not taken back
+
+    struct CachedPage {
+        QByteArray antwort;
+        Clock::time_point expires;
+        bool running = true;
+    };
+    static constexpr int MaxCachedPages = 2000;
+    std::mutex cacheMutex_;
+    std::condition_variable cacheReady_;
+    QHash<QString, std::shared_ptr<CachedPage>> cache_;
 };

@@ -50,6 +50,7 @@ TSetupRec ReadSetup(const QString &FileName)
     setup.StartDir = text(QStringLiteral("StartDir"), QString());
     setup.SessionLimit = strictInt(ini, QStringLiteral("SessionLimit"), setup.SessionLimit, 1, 1000000000);
     setup.MaxSessions = strictInt(ini, QStringLiteral("MaxSessions"), setup.MaxSessions, 1, 10000000);
+    setup.SearchCache = strictInt(ini, QStringLiteral("SearchCache"), setup.SearchCache, 0, 3600);
     return setup;
 }
 

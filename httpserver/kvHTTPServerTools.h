@@ -18,6 +18,9 @@ struct TSetupRec {
     int SessionLimit = 600;
     // At most this many login sessions at once; a further login is refused until one ends.
     int MaxSessions = 10000;
+    // Seconds for which a page of a search is answered again from memory (for the same address,
+    // text, field, order and page); 0 runs every search anew.
+    int SearchCache = 10;
 };
 
 namespace kvHTTPServerTools {

@@ -175,6 +175,70 @@ TEST_P(RecipientsProc, SuppliersAnAddressSees)
     EXPECT_EQ(one_.at(QStringLiteral("M_NUMMER_S")).toString(), QStringLiteral("4701"));
 }
 
+// The search of each kind of address: its candidates only, active ones only, the text in the chosen
+// field without regard to case (umlauts too), in membership ID order also when the rows were written
+// in another order, and the numbers padded.
+TEST_P(RecipientsProc, SearchWithinTheSuppliersOfEachKindOfAddress)
+{
+    // written after the others, with a smaller ID: the order comes from the IDs, not the rows
+    addSupplier(7015, 7020, 7001, 123456, QDate(2016, 1, 1));
+    exec("update KV_ADRESSE set LAND = 9, RBEZ = 1, KREIS = 54, NAME2 = 'Müller', KURZ = 'Mühle', PLZ = '49084' where ID = 7015");
+    addSupplier(7016, 7026, 7001, 4713, QDate(2016, 1, 1), 0);
+    exec("update KV_ADRESSE set NAME1 = 'Hof Müller' where ID = 7016");
+    exec("insert into KV_ADRESSE(ID,KURZ,JOB) values(7003,'Klein',0)");
+    exec("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,JOB) values(7003,47,1,0)");
+    addSupplier(7017, 7027, 7003, 12, QDate(2016, 1, 1));
+    auto found = [this](int id, int isSupplier, const char *text, int was) {
+        std::vector<int> out;
+        for (const Row &r : rows("select LIEF_MOLK from KVP_FIND_ID_LIEFERANTEN(?, ?, ?, ?)",
+                                 {id, isSupplier, QString::fromUtf8(text), was}))
+            out.push_back(r.at(QStringLiteral("LIEF_MOLK")).toInt());
+        return out;
+    };
+    const struct {
+        int id, isSupplier;
+        const char *text;
+        int was;
+        std::vector<int> expected;
+    } cases[] = {
+        // the laboratory: every active membership
+        {1, 0, "", 0, {7020, 7021, 7022, 7023, 7024, 7025, 7027}},
+        {1, 0, "mül", 2, {7020}},
+        {1, 0, "MÜHLE", 3, {7020}},
+        {1, 0, "4908", 4, {7020}},
+        {1, 0, "au", 4, {7021, 7022}},
+        {1, 0, "12", 1, {7020, 7027}},
+        {1, 0, "hof", 5, {}},
+        // a dairy: its own
+        {7001, 0, "", 1, {7020, 7021, 7023, 7024}},
+        {7001, 0, "47", 1, {7021, 7023}},
+        {7001, 0, "müller", 2, {7020}},
+        {7002, 0, "", 2, {7022, 7025}},
+        {7003, 0, "1", 1, {7027}},
+        // a supplier: the membership itself
+        {7021, 1, "", 0, {7021}},
+        {7021, 1, "zwei", 2, {}},
+        {7026, 1, "", 0, {}},
+        // a recipient: the memberships of its district
+        {7101, 0, "", 0, {7020, 7021, 7022}},
+        {7101, 0, "mü", 2, {7020}},
+        {7103, 0, "", 0, {7021, 7023}},
+        // not an address that sees suppliers
+        {7011, 0, "", 0, {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(found(c.id, c.isSupplier, c.text, c.was), c.expected) << c.id << " \"" << c.text << "\" " << c.was;
+    const Row small = one("select * from KVP_FIND_ID_LIEFERANTEN(7003, 0, null, 0)");
+    EXPECT_EQ(small.at(QStringLiteral("NUMMER_S")).toString(), QStringLiteral("000012"));
+    EXPECT_EQ(small.at(QStringLiteral("M_NUMMER_S")).toString(), QStringLiteral("0047"));
+    EXPECT_EQ(small.at(QStringLiteral("A_TYP")).toInt(), 2);
+    const Row wide = one("select * from KVP_FIND_ID_LIEFERANTEN(7001, 0, '123456', 1)");
+    EXPECT_EQ(wide.at(QStringLiteral("NUMMER_S")).toString(), QStringLiteral("123456"));
+    EXPECT_EQ(wide.at(QStringLiteral("NAME2")).toString(), QStringLiteral("Müller"));
+    EXPECT_EQ(wide.at(QStringLiteral("M_NUMMER")).toInt(), 4701);
+    EXPECT_EQ(wide.at(QStringLiteral("LIEFERANT")).toInt(), 7015);
+}
+
 TEST_P(RecipientsProc, WebLogin)
 {
     exec("update KV_MOLKEREI set MMENGE_VERBERGEN = 1 where ID = 7001");

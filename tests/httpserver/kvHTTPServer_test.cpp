@@ -125,6 +125,9 @@ Seeded &seeded(FbMode mode)
     for (const auto &[id, membership, day, mmenge] :
          {std::tuple{1, 9001, QDateTime(QDate(2026, 5, 4), QTime(6, 0)), 1234}, std::tuple{2, 9100, QDateTime(QDate(2026, 5, 5), QTime(6, 0)), 4321}})
         exec("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,MMENGE,JOB) values(?,?,?,1,?,0)", {id, membership, day, mmenge});
+    // O'Brien's May is rated (status 2), with his sample
+    exec("insert into KV_BEWERTUNG(ID,BDATUM,LIEF_MOLK,BEW_STATUS,JOB) values(1,'2026-05-01',9100,2,0)");
+    exec("insert into KV_BEW_PROBE(ID,BEWERTUNG,UERGEBNIS,AART,JOB) values(1,1,2,1,0)");
     const qint32 hash = hvs_hash::HashString(kPassword);
     const qint32 standard = kvHTTPServerDB::BuiltInStandardHash();
     const qint32 five = hvs_hash::HashString(QStringLiteral("abcde"));
@@ -246,6 +249,53 @@ TEST_P(WebServer, StatusLoginAndLogout)
     EXPECT_TRUE(out.setCookie("IDHTTPSESSIONID").contains("Max-Age=0"));
     c.cookie_ = "IDHTTPSESSIONID=" + id;
     EXPECT_BODY(c.get("/q/").body, statusOnly()) << "the id lives on after logout";
+}
+
+TEST_P(WebServer, IchAnswersTheOwnAddressOnlyAfterLogin)
+{
+    start();
+    HttpClient c(http->Port());
+    EXPECT_BODY(c.get("/q/ich").body, statusOnly());
+    // SQL text as user name or password is a value like any other
+    for (const char *attack : {"' or '1'='1", "hof' --", "x'); delete from KV_WEB; --"}) {
+        EXPECT_BODY(login(c, attack, QString::fromLatin1(attack)).body, statusOnly()) << attack;
+        EXPECT_BODY(login(c, "hof", QString::fromLatin1(attack)).body, statusOnly()) << attack;
+    }
+    EXPECT_EQ(seeded(GetParam()).p->count("select count(*) from KV_WEB"), 7);
+    login(c, "obrien");
+    const QByteArray in = loggedIn("obrien", 8100, "O'Brien", 3, 1);
+    EXPECT_BODY(c.get("/q/ich").body,
+                in.left(in.size() - 1) +
+                    ",\"Antwort\":{\"ID\":8100,\"NUMMER\":null,\"KURZ\":\"O'Brien\",\"ANREDE\":null,\"NAME1\":\"O'Brien\","
+                    "\"NAME2\":null,\"NAME3\":null,\"STRASSE\":null,\"ORTSTEIL\":null,\"PLZ\":\"12345\",\"ORT\":\"Au\","
+                    "\"ANSPRECH\":null,\"PFACH_PLZ\":null,\"PFACH_NR\":null,\"RBEZ\":null,\"KREIS\":null,\"TEL1\":null,"
+                    "\"TEL2\":null,\"FAX\":null,\"EMAIL\":null,\"LAND\":{\"SCHLUESSEL\":null,\"NAME\":null}}}");
+}
+
+// A page of a search answers the same search of the same address again for a while; another page,
+// another address and a server that keeps nothing read anew.
+TEST_P(WebServer, SearchPagesAreKeptForAWhileOnlyForTheSameSearch)
+{
+    Seeded &s = seeded(GetParam());
+    for (const int seconds : {3600, 0}) {
+        setup.SearchCache = seconds;
+        start();
+        HttpClient dairy(http->Port()), lab(http->Port());
+        login(dairy, "molkerei");
+        login(lab, "labor");
+        const QByteArray query = form({{"Text", "hof 0"}, {"In", "2"}, {"Sort", "2"}});
+        const QByteArray before = dairy.post("/q/suche", query).body;
+        ASSERT_TRUE(before.contains("\"NAME1\":\"Hof 01\"")) << before.constData();
+        EXPECT_EQ(lab.post("/q/suche", query).body.count("\"LIEF_MOLK\":"), 9);
+        s.p->exec("update KV_ADRESSE set NAME1 = 'Hof 01 neu' where ID = 8001");
+        const QByteArray again = dairy.post("/q/suche", query).body;
+        const QByteArray fresh = seconds ? before : QByteArray(before).replace("\"NAME1\":\"Hof 01\"", "\"NAME1\":\"Hof 01 neu\"");
+        EXPECT_BODY(again, fresh) << seconds;
+        EXPECT_TRUE(lab.post("/q/suche", query + "&Seite=1").body.contains("Hof 01 neu")) << seconds;
+        s.p->exec("update KV_ADRESSE set NAME1 = 'Hof 01' where ID = 8001");
+        http.reset();
+        api.reset();
+    }
 }
 
 TEST_P(WebServer, PasswordChangesAndFirstLogin)
@@ -411,10 +461,22 @@ TEST_P(WebServer, DetailsOnlyForVisibleMembershipsAndWithoutHiddenQuantities)
     EXPECT_BODY(month13.body, "Interner Fehler");
     EXPECT_TRUE(logText().contains("kein g\xfcltiges Datum")) << "the details go to the log (Windows-1252)";
 
+    // The rating carries the milk quantity too: the laboratory sees it, O'Brien (whose dairy hides
+    // quantities) sees neither it nor those of his results.
+    HttpClient lab(http->Port());
+    login(lab, "labor");
+    const QJsonObject shown = parse(lab.post("/q/details", "ID=9100&monat=5&jahr=2026"))["Antwort"].toObject();
+    ASSERT_FALSE(shown["Bewertung"].toArray().isEmpty());
+    int quantities = 0;
+    for (const QJsonValue row : shown["Bewertung"].toArray())
+        quantities += row.toObject()["MMENGE"].toDouble() == 4321 ? 1 : 0;
+    EXPECT_GE(quantities, 1);
+    EXPECT_EQ(shown["UErgMon"].toArray()[0].toObject()["MMENGE"].toDouble(), 4321);
     HttpClient obrien(http->Port());
     ASSERT_TRUE(parse(login(obrien, "obrien"))["Status"].toObject()["Angemeldet"].toBool());
     const QByteArray hidden = obrien.post("/q/details", "ID=9100&monat=5&jahr=2026").body;
     EXPECT_TRUE(hidden.contains("\"UErgVerl\":[")) << hidden.constData();
+    EXPECT_TRUE(hidden.contains("\"Bewertung\":[")) << hidden.constData();
     EXPECT_FALSE(hidden.contains("MMENGE")) << hidden.constData();
 
     HttpClient dairy(http->Port());
@@ -587,10 +649,11 @@ TEST(WebSetupTest, IniValuesAndDefaults)
     EXPECT_EQ(defaults.dbServer, "localhost");
     EXPECT_EQ(defaults.dbUser, "sysdba");
     EXPECT_TRUE(defaults.SSLKey.isEmpty());
+    EXPECT_EQ(defaults.SearchCache, 10);
     QFile f(tmp.file("kv.ini"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("Port=8443\nSSL-KEY=/etc/k.pem\nSSL-CERT=/etc/c.pem\ndbServer=db1\ndbName=/var/kv.fdb\n"
-            "dbUser=kvweb\ndbPassword=\"quill,fern\"\nStartDir=/srv/kv/\n");
+            "dbUser=kvweb\ndbPassword=\"quill,fern\"\nStartDir=/srv/kv/\nSearchCache=0\n");
     f.close();
     const TSetupRec s = kvHTTPServerTools::ReadSetup(tmp.file("kv.ini"));
     EXPECT_EQ(s.Port, 8443);
@@ -601,6 +664,7 @@ TEST(WebSetupTest, IniValuesAndDefaults)
     EXPECT_EQ(s.dbUser, "kvweb");
     EXPECT_EQ(s.dbPassword, "quill,fern");
     EXPECT_EQ(s.StartDir, "/srv/kv/");
+    EXPECT_EQ(s.SearchCache, 0);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("Port=80a\n");
     f.close();

@@ -117,11 +117,41 @@ begin
 end)")
                                          .arg(readSupplier("null", ":AWAS"), readSupplier(":A_ID", ":AWAS"),
                                               readSupplier("null", "3")));
-    Set(def, "KVP_FIND_ID_LIEFERANTEN", R"(
+    // One statement per kind of address, so that each reads only its candidates through an index:
+    // a dairy's memberships through the dairy's index in ID order (no sort of whole address rows),
+    // a recipient's through the work table. CONTAINING ignores case by itself.
+    const QString candidates = QStringLiteral(R"(
+    for select LM.ID, LM.LIEFERANT, LM.NUMMER, A.KURZ, A.NAME1, A.NAME2, A.NAME3, A.STRASSE, A.ORTSTEIL, A.PLZ, A.ORT,
+               LM.AKTIV, LM.MOLKEREI, M.NUMMER
+      from %1
+        join KV_ADRESSE A on A.ID = LM.LIEFERANT
+        join KV_MOLKEREI M on M.ID = LM.MOLKEREI
+      where LM.AKTIV = 1 and %2
+        and (:S is null
+          or (:WAS = 1 and cast(LM.NUMMER as varchar(11)) starting with :S)
+          or (:WAS = 2 and (A.NAME1 containing :S or A.NAME2 containing :S or A.NAME3 containing :S))
+          or (:WAS = 3 and A.KURZ containing :S)
+          or (:WAS = 4 and (A.ORT containing :S or A.PLZ containing :S)))
+      %3
+      order by LM.ID
+      into :LIEF_MOLK, :LIEFERANT, :NUMMER, :KURZ, :NAME1, :NAME2, :NAME3, :STRASSE, :ORTSTEIL, :PLZ, :ORT,
+           :AKTIV, :MOLKEREI, :M_NUMMER do
+    begin
+      N = M_NUMMER;
+      M_NUMMER_S = iif(char_length(N) < 4, lpad(N, 4, '0'), N);
+      N = NUMMER;
+      NUMMER_S = iif(char_length(N) < 6, lpad(N, 6, '0'), N);
+      suspend;
+    end)");
+    const auto loop = [&candidates](const char *from, const char *where, const char *plan) {
+        return candidates.arg(QLatin1String(from), QLatin1String(where), QLatin1String(plan));
+    };
+    Set(def, "KVP_FIND_ID_LIEFERANTEN", QStringLiteral(R"(
 (AID INTEGER, AIS_LIEFERANT SMALLINT, SUCH VARCHAR(30), WAS SMALLINT)
 returns (A_TYP SMALLINT, A_ID INTEGER, A_NUMMER INTEGER, A_NUMMER_S VARCHAR(6), A_KURZ VARCHAR(30), LIEF_MOLK INTEGER, LIEFERANT INTEGER, NUMMER INTEGER, NUMMER_S VARCHAR(6), KURZ VARCHAR(30), NAME1 VARCHAR(50), NAME2 VARCHAR(50), NAME3 VARCHAR(50), STRASSE VARCHAR(50), ORTSTEIL VARCHAR(50), PLZ VARCHAR(8), ORT VARCHAR(50), AKTIV SMALLINT, MOLKEREI INTEGER, M_NUMMER INTEGER, M_NUMMER_S VARCHAR(4))
 as
 declare variable S varchar(30);
+declare variable N varchar(12);
 declare variable X integer;
 begin
   AIS_LIEFERANT = coalesce(AIS_LIEFERANT, 0);
@@ -133,31 +163,30 @@ begin
     into :A_TYP, :A_ID, :A_NUMMER, :A_NUMMER_S, :A_KURZ;
   if (A_TYP is null) then
     exit;
-  if (A_TYP = 4) then
-    for select LIEF_MOLK from KVP_I_IEMPF_LIEFERANTEN(:A_ID) into :X do
-      X = null;
-  for select LM.ID, LM.LIEFERANT, LM.NUMMER, A.KURZ, A.NAME1, A.NAME2, A.NAME3, A.STRASSE, A.ORTSTEIL, A.PLZ, A.ORT,
-             LM.AKTIV, LM.MOLKEREI, M.NUMMER
-    from KV_LIEF_MOLK LM
-      join KV_ADRESSE A on A.ID = LM.LIEFERANT
-      join KV_MOLKEREI M on M.ID = LM.MOLKEREI
-    where LM.AKTIV = 1
-      and (:A_TYP = 1 or (:A_TYP = 2 and LM.MOLKEREI = :A_ID) or (:A_TYP = 3 and LM.ID = :A_ID)
-        or (:A_TYP = 4 and exists(select 1 from KV_TMP_LIEF_IEMPF T where T.LIEF_MOLK = LM.ID and T.IEMPF = :A_ID)))
-      and (:S is null
-        or (:WAS = 1 and cast(LM.NUMMER as varchar(11)) starting with :S)
-        or (:WAS = 2 and (upper(A.NAME1) containing :S or upper(A.NAME2) containing :S or upper(A.NAME3) containing :S))
-        or (:WAS = 3 and upper(A.KURZ) containing :S)
-        or (:WAS = 4 and (upper(A.ORT) containing :S or upper(A.PLZ) containing :S)))
-    order by LM.ID
-    into :LIEF_MOLK, :LIEFERANT, :NUMMER, :KURZ, :NAME1, :NAME2, :NAME3, :STRASSE, :ORTSTEIL, :PLZ, :ORT,
-         :AKTIV, :MOLKEREI, :M_NUMMER do
-  begin
-    select SCHLUESSEL_S from KVP_STR_VORNULL(:M_NUMMER, 4) into :M_NUMMER_S;
-    select SCHLUESSEL_S from KVP_STR_VORNULL(:NUMMER, 6) into :NUMMER_S;
-    suspend;
+  if (A_TYP = 1) then
+  begin%1
   end
-end)");
+  else if (A_TYP = 2) then
+  begin%2
+  end
+  else if (A_TYP = 3) then
+  begin%3
+  end
+  else if (A_TYP = 4) then
+  begin
+    for select LIEF_MOLK from KVP_I_IEMPF_LIEFERANTEN(:A_ID) into :X do
+      X = null;%4
+  end
+end)")
+                                              .arg(loop("KV_LIEF_MOLK LM", "1 = 1",
+                                                        "plan join (LM order PK_KV_LIEF_MOLK, A index (PK_KV_ADRESSE), "
+                                                        "M index (PK_KV_MOLKEREI))"),
+                                                   loop("KV_LIEF_MOLK LM", "LM.MOLKEREI = :A_ID",
+                                                        "plan join (LM order PK_KV_LIEF_MOLK index (FK_KV_LIEF_MOLK_MOLKEREI), "
+                                                        "A index (PK_KV_ADRESSE), M index (PK_KV_MOLKEREI))"),
+                                                   loop("KV_LIEF_MOLK LM", "LM.ID = :A_ID", ""),
+                                                   loop("KV_TMP_LIEF_IEMPF T join KV_LIEF_MOLK LM on LM.ID = T.LIEF_MOLK",
+                                                        "T.IEMPF = :A_ID", "")));
 }
 
 } // namespace kvProc_AddressSuppliers
