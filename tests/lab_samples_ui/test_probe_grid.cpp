@@ -43,7 +43,7 @@ protected:
         ds.AddField("FEHLER", ftInteger);
         ds.Open();
         // fat, pre-sample fat, cells, pre-sample cells, lactose, pre-sample lactose
-        const double rows[][6] = {{4.10, 4.00, 100, 120, 4.8, 4.8}, {4.05, 4.00, 100, 125, 4.6, 4.8}, {3.90, 4.05, 150, 120, 0, 4.8}};
+        const double rows[][6] = {{4.10, 4.00, 100, 120, 4.8, 4.8}, {4.05, 4.00, 100, 125, 4.6, 4.8}, {3.90, 4.05, 150, 110, 0, 4.8}};
         int nr = 1;
         for (const auto &r : rows) {
             ds.Append();
@@ -114,7 +114,7 @@ TEST_P(ProbeGrid, PreSampleColumnsFollowTheSwitchAndTakeTheirMeansAlong)
         EXPECT_TRUE(shown(v)) << v;
     EXPECT_EQ(grid.FooterText(col("FETT")), QString());
     EXPECT_EQ(grid.FooterText(col("VFETT")), QStringLiteral("4,02"));
-    EXPECT_EQ(grid.FooterText(col("VZELLEN")), QStringLiteral("121,67"));
+    EXPECT_EQ(grid.FooterText(col("VZELLEN")), QStringLiteral("118,33"));
 
     // a hidden value column keeps its V columns hidden
     grid.SetColumnVisible(col("ZELLEN"), false);
@@ -127,7 +127,8 @@ TEST_P(ProbeGrid, PreSampleColumnsFollowTheSwitchAndTakeTheirMeansAlong)
 
 TEST_P(ProbeGrid, TheDeviationOfACellAgainstItsPreSample)
 {
-    // fat absolute 0.1: 4.10 vs 4.00 is inside (not beyond 0.1); 3.90 vs 4.05 is 0.15 below
+    // fat absolute 0.1: 4.10 vs 4.00 is inside (not beyond 0.1); 3.90 vs 4.05 is 0.15 below;
+    // cell count 20 percent: 120 against 100 and 120 against 150 are exactly on the limit
     struct Case {
         int row;
         const char *field;
@@ -136,8 +137,8 @@ TEST_P(ProbeGrid, TheDeviationOfACellAgainstItsPreSample)
         {0, "FETT", -1}, {1, "FETT", -1}, {2, "FETT", 0},
         {0, "ZELLEN", -1},  // 120 against 100: 20 percent allowed
         {1, "ZELLEN", 0},   // 125 against 100: beyond, the value not above
-        {2, "ZELLEN", 1},   // 120 against 150: beyond, the value above
-        {0, "LAKT_FFT", -1}, {1, "LAKT_FFT", 1}, {2, "LAKT_FFT", -1}, // lactose: 4.6 vs 4.8; NULL value
+        {2, "ZELLEN", 1},   // 110 against 150: beyond, the value above
+        {0, "LAKT_FFT", -1}, {1, "LAKT_FFT", 0}, {2, "LAKT_FFT", -1}, // lactose: 4.6 below 4.8; NULL value
         {0, "PNR_TW", -1}, {0, "VFETT", -1},
     };
     for (const Case &c : cases)
@@ -153,7 +154,7 @@ TEST_P(ProbeGrid, TheDeviationOfACellAgainstItsPreSample)
     dm_Probe::DrawDeviationCell(grid, *probe, [&laktose] { return laktose; });
     EXPECT_EQ(grid.CellIndicator(2, col("ZELLEN")), 1);
     EXPECT_EQ(grid.CellIndicator(2, col("FETT")), 0);
-    EXPECT_EQ(grid.CellIndicator(1, col("LAKT_FFT")), 1);
+    EXPECT_EQ(grid.CellIndicator(1, col("LAKT_FFT")), 0);
     laktose = false;
     EXPECT_EQ(grid.CellIndicator(1, col("LAKT_FFT")), -1);
     EXPECT_EQ(grid.CellIndicator(2, col("BEMERKUNG")), -1);

@@ -105,6 +105,7 @@ protected:
     {
         auto other = std::make_unique<kv::fb::Database>();
         fb_->configure(*other, path_);
+        other->open();
         return other;
     }
 
