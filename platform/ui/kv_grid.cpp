@@ -436,13 +436,23 @@ protected:
                 continue;
             const int h = rowHeight(r);
             const QRect line(0, rowViewportPosition(r) + h / 2, viewport()->width(), h - h / 2 - 1);
-            p.fillRect(line, palette().base());
-            if (!own)
+            // merged cells keep their whole height: the line runs under the other columns only
+            QRegion area(line);
+            for (int c = 0; c < model()->columnCount(); ++c)
+                if (!isColumnHidden(c) && rowSpan(r, c) > 1)
+                    area -= QRect(columnViewportPosition(c), line.top(), columnWidth(c), line.height());
+            if (area.isEmpty())
                 continue;
-            const QString text = grid_->model_->RowDisplayText(source, grid_->model_->Columns()[pc].FieldName);
-            p.setPen(QColor(0, 0, 160));
-            p.drawText(line.adjusted(8, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                       fontMetrics().elidedText(text, Qt::ElideRight, line.width() - 12));
+            p.save();
+            p.setClipRegion(area);
+            p.fillRect(line, palette().base());
+            if (own) {
+                const QString text = grid_->model_->RowDisplayText(source, grid_->model_->Columns()[pc].FieldName);
+                const QRect box = area.boundingRect().adjusted(8, 0, -4, 0);
+                p.setPen(QColor(0, 0, 160));
+                p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text, Qt::ElideRight, box.width()));
+            }
+            p.restore();
         }
     }
 

@@ -66,6 +66,7 @@ TEST_P(BereinigenWindow, RefusesTooFewDaysAsksAndShowsWhatItDid)
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_EQ(boxes.texts.last(), QStringLiteral("Anz. Tage Tour-und Labordaten bereinigen muss >= 14 Tage sein!"));
 
+    f.qLabor.Edit(); // as typing into the editor does
     tage->SetAsInteger(20);
     f.qLabor.FieldByName("PROBEN_BEREINIGEN_WAS")->SetAsInteger(1);
     EXPECT_EQ(f.lDatum->text(), QStringLiteral("Tage (< 23.02.2026) sind."));
