@@ -27,7 +27,7 @@ const kvui::TkvFieldTable TfmFindBarcode::Fields = {
 const kvui::TkvFieldTable TfmFindBarcode::ResultFields = {
     {.FieldName = "TYP", .Caption = "Typ", .Width = 40, .Band = 0},
     {.FieldName = "PDATUM", .Caption = "P-Datum", .Width = 75, .DisplayFormat = "dd.mm.yy", .Band = 0},
-    {.FieldName = "PZEIT", .Caption = "P-Zeit", .Width = 60, .DisplayFormat = "hh:nn", .Band = 0},
+    {.FieldName = "PZEIT", .Caption = "P-Zeit", .Width = 75, .DisplayFormat = "hh:nn", .Band = 0},
     {.FieldName = "LIEF_MOLK", .Caption = "Lieferant", .Width = 70, .Band = 1},
     {.FieldName = "MOLKEREI", .Caption = "Molk.", .Width = 50, .Band = 1},
     {.FieldName = "UDATUM", .Caption = "U-Datum", .Width = 70, .DisplayFormat = "dd.mm.yy", .Band = 1},
