@@ -2,6 +2,7 @@
 #include "database/tools/ui/kvDBTools.h"
 #include "lab/files/ui/lab_files_ui.h"
 #include "lab/rating/ui/kvRatingEntries.h"
+#include "lab/tours/ui/lab_tours_ui.h"
 #include "platform/ui/kv_boundary.h"
 #include "printing/lists/ui/dm_Liste_ui.h"
 #include "shell/addresses/ui/kvAdressenEntries.h"
@@ -21,5 +22,6 @@ int main(int argc, char **argv)
     kvDBTools::RegisterEntries();
     lab_files_ui::RegisterEntries();
     kvAdressenEntries::RegisterEntries();
+    lab_tours_ui::RegisterEntries();
     return kvProgram::Run();
 }

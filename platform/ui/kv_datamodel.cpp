@@ -274,6 +274,8 @@ QVariant TkvDataSetModel::headerData(int section, Qt::Orientation orientation, i
 QVariant TkvDataSetModel::Summary(int column, const QList<int> *rows) const
 {
     TField *f = FieldOf(column);
+    if (f && !columns_[column].SummaryField.isEmpty())
+        f = DataSet()->FindField(columns_[column].SummaryField);
     if (!f)
         return {};
     const auto kind = columns_[column].Summary;
@@ -316,7 +318,7 @@ QString TkvDataSetModel::SummaryText(int column, const QList<int> *rows) const
         return QString::number(v.toInt());
     QString fmt = col.SummaryFormat;
     if (fmt.isEmpty())
-        if (TField *f = FieldOf(column))
+        if (TField *f = col.SummaryField.isEmpty() ? FieldOf(column) : DataSet()->FindField(col.SummaryField))
             fmt = f->DisplayFormat;
     if (fmt.isEmpty())
         fmt = QStringLiteral("0.##");

@@ -32,6 +32,8 @@ struct TkvColumn {
     int Band = -1;              // index into the grid's bands
     enum TSummary { skNone, skSum, skCount, skAverage, skMin, skMax } Summary = skNone;
     QString SummaryFormat;      // FormatFloat pattern; empty: the field's display format
+    QString SummaryField;       // the field summarised; empty: the column's own
+    int SummaryTag = 0;         // free for the window (e.g. which footer items move together)
 };
 
 class TkvDataSetModel : public QAbstractTableModel {

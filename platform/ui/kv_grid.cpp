@@ -182,7 +182,10 @@ Qt::ItemFlags TkvGroupModel::flags(const QModelIndex &index) const
     const int s = SourceRow(index.row());
     if (s < 0)
         return Qt::ItemIsEnabled;
-    return src_->flags(src_->index(s, index.column()));
+    const Qt::ItemFlags fl = src_->flags(src_->index(s, index.column()));
+    if (RowSelectable && !RowSelectable(s))
+        return fl & ~(Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
+    return fl;
 }
 
 QVariant TkvGroupModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -276,9 +279,59 @@ protected:
         return QStyledItemDelegate::eventFilter(object, event);
     }
 
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt(option);
+        if (grid_->PreviewColumn() >= 0) {
+            // the lower half of a row belongs to the preview line (merged cells keep their height)
+            auto *view = qobject_cast<const QTableView *>(option.widget);
+            if (view && view->rowSpan(index.row(), index.column()) == 1)
+                opt.rect.setHeight(opt.rect.height() / 2);
+        }
+        const int source = grid_->GroupModel()->SourceRow(index.row());
+        const int number = source >= 0 ? grid_->CellIndicator(source, index.column()) : -1;
+        const QPixmap image = number >= 0 ? grid_->IndicatorImage(number) : QPixmap();
+        if (image.isNull()) {
+            QStyledItemDelegate::paint(p, opt, index);
+            return;
+        }
+        initStyleOption(&opt, index);
+        const QString text = opt.text;
+        opt.text.clear();
+        const QWidget *w = option.widget;
+        QStyle *style = w ? w->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
+        QRect r = opt.rect.adjusted(2, 2, -2, -2);
+        p->save();
+        p->drawPixmap(r.topLeft(), image);
+        r.setLeft(r.left() + image.width() + 1);
+        const bool selected = opt.state & QStyle::State_Selected;
+        p->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        p->setFont(opt.font);
+        p->drawText(r, int(opt.displayAlignment), opt.fontMetrics.elidedText(text, Qt::ElideRight, r.width()));
+        p->restore();
+    }
+
 private:
     TkvGrid *grid_;
 };
+
+// The arrows of the lab grids: 0 the value is below the pre-sample's, 1 above.
+QPixmap defaultIndicator(int number)
+{
+    if (number < 0 || number > 1)
+        return {};
+    QPixmap pm(9, 9);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(number == 1 ? QColor(200, 0, 0) : QColor(0, 70, 200));
+    const QPolygonF up{QPointF(4.5, 0.5), QPointF(8.5, 8.5), QPointF(0.5, 8.5)};
+    const QPolygonF down{QPointF(0.5, 0.5), QPointF(8.5, 0.5), QPointF(4.5, 8.5)};
+    p.drawPolygon(number == 1 ? up : down);
+    return pm;
+}
 } // namespace
 
 class TkvGridView : public QTableView {
@@ -347,7 +400,60 @@ protected:
                 return grid_->IndexOf(grid_->model_->CurrentRow(), firstCol);
             }
         }
-        return QTableView::moveCursor(action, mods);
+        QModelIndex next = QTableView::moveCursor(action, mods);
+        // rows that cannot be selected are stepped over in the direction of the move
+        const int step = action == MoveUp || action == MovePageUp || action == MovePrevious ? -1 : 1;
+        for (int guard = 0; next.isValid() && !selectable(next.row()) && guard <= model()->rowCount(); ++guard) {
+            const int r = next.row() + step;
+            if (r < 0 || r >= model()->rowCount())
+                return currentIndex();
+            next = model()->index(r, next.column());
+        }
+        return next;
+    }
+
+    bool selectable(int viewRow) const
+    {
+        const int source = grid_->group_->SourceRow(viewRow);
+        return source < 0 || grid_->RowSelectable(source);
+    }
+
+    void paintEvent(QPaintEvent *e) override
+    {
+        QTableView::paintEvent(e);
+        const int pc = grid_->previewColumn_;
+        if (pc < 0 || model()->rowCount() == 0)
+            return;
+        QPainter p(viewport());
+        const int first = std::max(0, rowAt(0));
+        int last = rowAt(viewport()->height() - 1);
+        if (last < 0)
+            last = model()->rowCount() - 1;
+        const bool own = this == grid_->main_;
+        for (int r = first; r <= last; ++r) {
+            const int source = grid_->group_->SourceRow(r);
+            if (source < 0)
+                continue;
+            const int h = rowHeight(r);
+            const QRect line(0, rowViewportPosition(r) + h / 2, viewport()->width(), h - h / 2 - 1);
+            // merged cells keep their whole height: the line runs under the other columns only
+            QRegion area(line);
+            for (int c = 0; c < model()->columnCount(); ++c)
+                if (!isColumnHidden(c) && rowSpan(r, c) > 1)
+                    area -= QRect(columnViewportPosition(c), line.top(), columnWidth(c), line.height());
+            if (area.isEmpty())
+                continue;
+            p.save();
+            p.setClipRegion(area);
+            p.fillRect(line, palette().base());
+            if (own) {
+                const QString text = grid_->model_->RowDisplayText(source, grid_->model_->Columns()[pc].FieldName);
+                const QRect box = area.boundingRect().adjusted(8, 0, -4, 0);
+                p.setPen(QColor(0, 0, 160));
+                p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text, Qt::ElideRight, box.width()));
+            }
+            p.restore();
+        }
     }
 
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override
@@ -358,6 +464,8 @@ protected:
     void mousePressEvent(QMouseEvent *e) override
     {
         const QModelIndex idx = indexAt(e->pos());
+        if (idx.isValid() && !selectable(idx.row()))
+            return;
         if (idx.isValid() && grid_->group_->IsGroupRow(idx.row()) && idx.column() == 0 && e->button() == Qt::LeftButton) {
             const QString key = grid_->group_->GroupKey(idx.row());
             grid_->group_->SetExpanded(key, !grid_->group_->IsExpanded(key));
@@ -526,15 +634,20 @@ QTableView *TkvGrid::viewOf(int column) const
 
 void TkvGrid::applyColumns()
 {
+    if (updating_ > 0)
+        return;
     const auto &cols = model_->Columns();
     bool anyFixed = false;
     int fixedWidth = 0;
     for (int c = 0; c < cols.size(); ++c) {
         const bool fx = inFixed(c);
-        anyFixed = anyFixed || (fx && cols[c].Visible);
-        fixed_->setColumnHidden(c, !fx || !cols[c].Visible);
-        main_->setColumnHidden(c, fx || !cols[c].Visible);
-        if (fx && cols[c].Visible)
+        const int b = cols[c].Band;
+        const bool shown = cols[c].Visible &&
+                           (b < 0 || b >= bands_.size() || bands_[b].Visible);
+        anyFixed = anyFixed || (fx && shown);
+        fixed_->setColumnHidden(c, !fx || !shown);
+        main_->setColumnHidden(c, fx || !shown);
+        if (fx && shown)
             fixedWidth += fixed_->columnWidth(c);
     }
     fixed_->setVisible(anyFixed);
@@ -554,8 +667,140 @@ void TkvGrid::applyColumns()
             if (group_->IsGroupRow(r) && first < cols.size() && span > 1)
                 v->setSpan(r, first, 1, span);
     }
+    applySpans();
     bandStrip_->update();
     footer_->update();
+}
+
+void TkvGrid::applySpans()
+{
+    mergeSpans_.clear();
+    const int n = group_->rowCount();
+    for (const TMergeGroup &g : merges_) {
+        QList<int> columns;
+        for (const QString &f : g.Fields)
+            if (const int c = model_->ColumnOfField(f); c >= 0)
+                columns << c;
+        if (columns.isEmpty())
+            continue;
+        int start = 0;
+        while (start < n) {
+            const int source = group_->SourceRow(start);
+            const QVariant key = source < 0 ? QVariant() : model_->RowValue(source, g.Key);
+            int end = start + 1;
+            if (key.isValid() && !key.isNull())
+                while (end < n && group_->SourceRow(end) >= 0 &&
+                       TField::SameValue(model_->RowValue(group_->SourceRow(end), g.Key), key))
+                    ++end;
+            if (end - start > 1)
+                for (int c : columns) {
+                    viewOf(c)->setSpan(start, c, end - start, 1);
+                    mergeSpans_.insert(qMakePair(start, c), end - start);
+                    for (int r = start + 1; r < end; ++r)
+                        mergeSpans_.insert(qMakePair(r, c), 0);
+                }
+            start = end;
+        }
+    }
+}
+
+void TkvGrid::AddMergedCells(const QStringList &fieldNames, const QString &keyField)
+{
+    merges_.append(TMergeGroup{fieldNames, keyField});
+    applyColumns();
+}
+
+void TkvGrid::ClearMergedCells()
+{
+    merges_.clear();
+    applyColumns();
+}
+
+int TkvGrid::MergedRowSpan(int row, int column) const
+{
+    const int viewRow = group_->RowOfSource(row);
+    return mergeSpans_.value(qMakePair(viewRow, column), 1);
+}
+
+void TkvGrid::SetRowSelectable(std::function<bool(int)> fn)
+{
+    rowSelectable_ = fn;
+    group_->RowSelectable = std::move(fn);
+    main_->viewport()->update();
+    fixed_->viewport()->update();
+}
+
+bool TkvGrid::RowSelectable(int row) const
+{
+    return !rowSelectable_ || rowSelectable_(row);
+}
+
+void TkvGrid::SetCellIndicator(std::function<int(int, const QString &)> fn)
+{
+    indicator_ = std::move(fn);
+    main_->viewport()->update();
+    fixed_->viewport()->update();
+}
+
+void TkvGrid::SetIndicatorImages(const QList<QPixmap> &images)
+{
+    indicatorImages_ = images;
+}
+
+int TkvGrid::CellIndicator(int row, int column) const
+{
+    if (!indicator_ || column < 0 || column >= model_->Columns().size())
+        return -1;
+    return indicator_(row, model_->Columns()[column].FieldName);
+}
+
+QPixmap TkvGrid::IndicatorImage(int number) const
+{
+    if (indicatorImages_.isEmpty())
+        return defaultIndicator(number);
+    return number >= 0 && number < indicatorImages_.size() ? indicatorImages_[number] : QPixmap();
+}
+
+void TkvGrid::SetPreviewColumn(int column)
+{
+    previewColumn_ = column;
+    const int line = main_->fontMetrics().height() + 6;
+    for (TkvGridView *v : {fixed_, main_})
+        v->verticalHeader()->setDefaultSectionSize(column >= 0 ? 2 * line : line);
+    main_->viewport()->update();
+    fixed_->viewport()->update();
+}
+
+void TkvGrid::SetBandVisible(int band, bool visible)
+{
+    if (band < 0 || band >= bands_.size())
+        return;
+    bands_[band].Visible = visible;
+    applyColumns();
+}
+
+void TkvGrid::SetColumnVisible(int column, bool visible)
+{
+    if (column < 0 || column >= model_->Columns().size())
+        return;
+    model_->Column(column).Visible = visible;
+    applyColumns();
+}
+
+bool TkvGrid::ColumnVisible(int column) const
+{
+    return column >= 0 && column < model_->Columns().size() && model_->Columns()[column].Visible;
+}
+
+void TkvGrid::BeginUpdate()
+{
+    ++updating_;
+}
+
+void TkvGrid::EndUpdate()
+{
+    if (updating_ > 0 && --updating_ == 0)
+        applyColumns();
 }
 
 QRect TkvGrid::ColumnRect(int column) const

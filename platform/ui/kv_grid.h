@@ -4,6 +4,8 @@
 // check-box columns, Enter moving on like Tab, and column layouts saved as text.
 #include "platform/ui/kv_datamodel.h"
 
+#include <QHash>
+#include <QPixmap>
 #include <QTableView>
 #include <QWidget>
 
@@ -12,6 +14,7 @@ namespace kvui {
 struct TkvGridBand {
     QString Caption;
     bool Fixed = false;   // stays on the left while the rest scrolls
+    bool Visible = true;  // a hidden band hides its columns
 };
 
 class TkvGroupModel;
@@ -61,6 +64,38 @@ public:
     void SetColumnWidth(int column, int width);
     int ColumnWidth(int column) const;
 
+    // Cells of these columns merge over consecutive rows whose key field holds the same value (a
+    // NULL key never merges), drawn once and vertically centred; recomputed after every reset,
+    // sort and filter. Several calls add several groups.
+    void AddMergedCells(const QStringList &fieldNames, const QString &keyField);
+    void ClearMergedCells();
+    // Rows merged with the row in a column (1: not merged, 0: covered by a row above).
+    int MergedRowSpan(int row, int column) const;
+
+    // Rows for which this answers false can be neither selected nor made current by the user.
+    void SetRowSelectable(std::function<bool(int row)> fn);
+    bool RowSelectable(int row) const;
+
+    // An indicator painted at the top left of a cell, its text moved right: the number of the
+    // image (-1: none). Without images of its own the grid has the two arrows of the lab grids
+    // (0 down, 1 up).
+    void SetCellIndicator(std::function<int(int row, const QString &fieldName)> fn);
+    void SetIndicatorImages(const QList<QPixmap> &images);
+    int CellIndicator(int row, int column) const;
+    QPixmap IndicatorImage(int number) const;
+
+    // A line under every row showing this column's text across the row (the preview of the
+    // original grids; -1: none).
+    void SetPreviewColumn(int column);
+    int PreviewColumn() const { return previewColumn_; }
+    // Band visibility (a hidden band hides its columns).
+    void SetBandVisible(int band, bool visible);
+    void SetColumnVisible(int column, bool visible);
+    bool ColumnVisible(int column) const;
+    // Run inside one update: the grid recomputes its columns once at the end.
+    void BeginUpdate();
+    void EndUpdate();
+
     // Key handling before the grid's own (the original grid's OnKeyDown); may clear the key.
     std::function<void(QObject *sender, int &key, Qt::KeyboardModifiers mods)> OnKeyDown;
 
@@ -75,6 +110,12 @@ private:
     bool inFixed(int column) const;
     QTableView *viewOf(int column) const;
     void moveDataSetTo(const QModelIndex &index);
+    void applySpans();
+
+    struct TMergeGroup {
+        QStringList Fields;
+        QString Key;
+    };
 
     TkvDataSetModel *model_;
     TkvGroupModel *group_;
@@ -84,6 +125,13 @@ private:
     TkvGridStrip *footer_;
     QList<TkvGridBand> bands_;
     bool syncing_ = false;
+    QList<TMergeGroup> merges_;
+    std::function<bool(int)> rowSelectable_;
+    std::function<int(int, const QString &)> indicator_;
+    QList<QPixmap> indicatorImages_;
+    int previewColumn_ = -1;
+    int updating_ = 0;
+    QHash<QPair<int, int>, int> mergeSpans_; // (view row, column) -> rows merged, 0 covered
 };
 
 // Rows of the dataset, with a group row in front of each group when grouping is on.
@@ -99,6 +147,8 @@ public:
     int SourceRow(int row) const;          // -1 for a group row
     int RowOfSource(int sourceRow) const;  // -1 when in a collapsed group
     bool IsGroupRow(int row) const { return SourceRow(row) < 0 && row >= 0 && row < rows_.size(); }
+    // Dataset rows the user may not select (their cells lose the selectable and editable flags).
+    std::function<bool(int sourceRow)> RowSelectable;
     QString GroupKey(int row) const;
     const QList<int> &GroupRows(const QString &key) const;
 

@@ -1,0 +1,31 @@
+#pragma once
+// Grid helpers of the lab-value grids: the pre-sample ("V") columns, the remark column or line,
+// read-only columns and the deviation indicator painted into value cells.
+#include <functional>
+
+class TDataSet;
+class TdmProbe;
+namespace kvui {
+class TkvGrid;
+}
+
+namespace dm_Probe {
+// Shows or hides the pre-sample columns of every value column (a V column shows only while its
+// value column does); footer items tagged 1 move below the V columns and back.
+void ShowVorprobeColumns(bool show, kvui::TkvGrid &grid);
+// The V columns of one value column ("V<name>", for KEIME_O also "V<name>1" and "V<name>2").
+void SetVorprobeColumnsVisible(kvui::TkvGrid &grid, int valueColumn, bool several, bool show);
+// Columns bound to a read-only field of the table are not edited.
+void DisableReadOnlyColumns(const TDataSet &table, kvui::TkvGrid &grid);
+// The remark column as the line under each row (preview and not column), as a column of its
+// band (column), or hidden.
+void SetRemarkColumn(kvui::TkvGrid &grid, int column, bool preview, bool asColumn);
+// The kind of a value column (level 2 and up); 0 for other columns.
+int PWertOfColumn(const kvui::TkvGrid &grid, int column);
+bool IsPWertColumn(const kvui::TkvGrid &grid, int column);
+// Deviation state of a cell against its V column in the same row: -1, 0 or 1 (TdmProbe).
+int DeviationCellState(const TdmProbe &probe, bool laktose, const kvui::TkvGrid &grid, int row, int column);
+// Value cells of the grid get the deviation indicator (0 value below the pre-sample, 1 above);
+// laktose tells what the LAKT_FFT columns show at the time of painting.
+void DrawDeviationCell(kvui::TkvGrid &grid, const TdmProbe &probe, std::function<bool()> laktose);
+} // namespace dm_Probe

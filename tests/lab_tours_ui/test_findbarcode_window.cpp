@@ -1,0 +1,70 @@
+// The barcode search driven as a user would: preset from a tour sample, padding of a typed
+// number, the scope and not-found messages that keep page 1, and the result page.
+#include "foundation/ui/hvsWizard.h"
+#include "lab/tours/ui/fm_FindBarcode.h"
+#include "lab_tours/tours_db.h"
+#include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_gui_test.h"
+
+#include <QApplication>
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace kvtest;
+using namespace kvguitest;
+
+namespace {
+class FindBarcodeWindow : public ToursDb {};
+} // namespace
+
+TEST_P(FindBarcodeWindow, PresetSearchAndMessages)
+{
+    exec(QStringLiteral("update KV_LABOR set BARCODE_KTAGE=3 where ID=1"));
+    const int bc = barcode(QStringLiteral("00000123"));
+    barcode(QStringLiteral("00000555"));
+    const int t = tour(twagen(QStringLiteral("TW0310.DAT")), 12);
+    const int p = probe(t, QDateTime(QDate(2026, 3, 10), QTime(5, 0)), false, bc);
+
+    BoxRecorder boxes;
+    TfmFindBarcode f(nullptr, db(), 5);
+    f.Preset(p, 1);
+    f.show();
+    QApplication::processEvents();
+    EXPECT_EQ(f.memErf.FieldByName("BARCODE")->AsString(), QStringLiteral("00000123"));
+    EXPECT_EQ(f.memErf.FieldByName("VPDATUM")->Value().toDate(), QDate(2026, 3, 7));
+    EXPECT_EQ(f.memErf.FieldByName("BPDATUM")->Value().toDate(), QDate(2026, 3, 13));
+
+    f.memErf.FieldByName("Tour")->SetAsInteger(0);
+    f.memErf.FieldByName("BatchLab")->SetAsInteger(0);
+    f.Wizard->ButtonClick(1);
+    QApplication::processEvents();
+    EXPECT_EQ(f.Wizard->ActivePageIndex(), 0);
+    ASSERT_FALSE(boxes.texts.isEmpty());
+    EXPECT_EQ(boxes.texts.last(), QStringLiteral("Barcode 'suchen in' wurde nicht auswählen"));
+
+    // typed numbers are padded; an unknown one keeps the field
+    f.memErf.Edit();
+    f.memErf.FieldByName("Tour")->SetAsInteger(1);
+    f.memErf.FieldByName("BARCODE")->SetText(QStringLiteral("555"));
+    EXPECT_EQ(f.memErf.FieldByName("BARCODE")->AsString(), QStringLiteral("00000555"));
+    EXPECT_THROW(f.memErf.FieldByName("BARCODE")->SetText(QStringLiteral("777")), std::exception);
+    EXPECT_EQ(f.memErf.FieldByName("BARCODE")->AsString(), QStringLiteral("00000555"));
+    f.Wizard->ButtonClick(1);
+    QApplication::processEvents();
+    EXPECT_EQ(f.Wizard->ActivePageIndex(), 0);
+    EXPECT_EQ(boxes.texts.last(), QStringLiteral("Für diese Auswahl wurde der Barcode '00000555' nicht gefunden!"));
+
+    f.memErf.Edit();
+    f.memErf.FieldByName("BARCODE")->SetText(QStringLiteral("123"));
+    f.Wizard->ButtonClick(1);
+    QApplication::processEvents();
+    EXPECT_EQ(f.Wizard->ActivePageIndex(), 1);
+    EXPECT_EQ(f.qFindBCode.RecordCount(), 1);
+    EXPECT_EQ(f.qFindBCode.FieldByName("PROBE")->AsInteger(), p);
+    EXPECT_EQ(f.vBCode->Bands()[0].Caption, QStringLiteral("Barcode - 00000123 -"));
+    if (const QString dir = qEnvironmentVariable("KV_UI_SHOTS"); !dir.isEmpty())
+        f.grab().save(QDir(dir).filePath(QStringLiteral("fm_FindBarcode.png")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Embedded, FindBarcodeWindow, ::testing::Values(FbMode::Embedded), fbModeName);
+INSTANTIATE_TEST_SUITE_P(Server, FindBarcodeWindow, ::testing::Values(FbMode::Server), fbModeName);

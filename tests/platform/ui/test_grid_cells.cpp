@@ -1,0 +1,183 @@
+// Merged cells over consecutive rows, rows the user cannot select and indicators painted in
+// cells, on a memory table as the tour lists fill them.
+#include "platform/data/kv_datasource.h"
+#include "platform/data/kv_memdata.h"
+#include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_gui_test.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TourRows {
+    TMemData ds;
+    TDataSource src;
+    kvui::TkvGrid grid;
+    TourRows()
+    {
+        ds.AddField("TOUR", ftInteger);
+        ds.AddField("TWAGEN", ftInteger);
+        ds.AddField("BATCH_TW", ftString, 30);
+        ds.AddField("BATCHLAB", ftInteger);
+        ds.AddField("BATCH_LABOR", ftString, 30);
+        ds.AddField("WERT", ftInteger);
+        ds.AddField("BEMERKUNG", ftString, 60);
+        ds.Open();
+        // tour, tanker batch, laboratory batch (0: none)
+        const int rows[][4] = {{1, 10, 100, 5}, {2, 10, 100, -1}, {3, 10, 0, 7}, {4, 11, 0, 2}, {5, 11, 101, 9}, {6, 12, 101, 3}};
+        for (const auto &r : rows) {
+            ds.Append();
+            ds.FieldByName("TOUR")->SetAsInteger(r[0]);
+            ds.FieldByName("TWAGEN")->SetAsInteger(r[1]);
+            ds.FieldByName("BATCH_TW")->SetAsString(QStringLiteral("TW%1.DAT").arg(r[1]));
+            if (r[2] > 0) {
+                ds.FieldByName("BATCHLAB")->SetAsInteger(r[2]);
+                ds.FieldByName("BATCH_LABOR")->SetAsString(QStringLiteral("LAB%1").arg(r[2]));
+            }
+            ds.FieldByName("WERT")->SetAsInteger(r[3]);
+            ds.FieldByName("BEMERKUNG")->SetAsString(QStringLiteral("Bemerkung zu Tour %1").arg(r[0]));
+            ds.Post();
+        }
+        ds.First();
+        src.SetDataSet(&ds);
+        grid.SetDataSource(&src);
+        QList<kvui::TkvColumn> cols;
+        for (const char *f : {"BATCH_TW", "TOUR", "WERT", "BATCH_LABOR", "BEMERKUNG"})
+            cols << kvui::TkvColumn(QString::fromLatin1(f));
+        grid.SetColumns(cols);
+        grid.AddMergedCells({QStringLiteral("BATCH_TW")}, QStringLiteral("TWAGEN"));
+        grid.AddMergedCells({QStringLiteral("BATCH_LABOR")}, QStringLiteral("BATCHLAB"));
+        grid.resize(640, 320);
+        grid.show();
+        QApplication::processEvents();
+    }
+    int col(const char *f) const { return grid.Model()->ColumnOfField(QString::fromLatin1(f)); }
+    // Row spans of a column in display order.
+    std::vector<int> spans(const char *f) const
+    {
+        std::vector<int> out;
+        for (int r = 0; r < grid.Model()->rowCount(); ++r)
+            out.push_back(grid.MergedRowSpan(r, col(f)));
+        return out;
+    }
+    void shot(const QString &name)
+    {
+        if (const QString dir = qEnvironmentVariable("KV_UI_SHOTS"); !dir.isEmpty())
+            grid.grab().save(QDir(dir).filePath(name));
+    }
+};
+
+} // namespace
+
+TEST(GridCells, CellsMergeOverRowsOfOneBatchAndFollowSortAndFilter)
+{
+    TourRows t;
+    EXPECT_EQ(t.spans("BATCH_TW"), (std::vector<int>{3, 0, 0, 2, 0, 1}));
+    EXPECT_EQ(t.spans("BATCH_LABOR"), (std::vector<int>{2, 0, 1, 1, 2, 0})) << "a NULL batch never merges";
+    EXPECT_EQ(t.spans("TOUR"), (std::vector<int>(6, 1)));
+    EXPECT_EQ(t.grid.View()->rowSpan(0, t.col("BATCH_TW")), 3);
+
+    t.ds.SetSortedField(QStringLiteral("WERT"));
+    QApplication::processEvents();
+    // WERT order: tours 2, 4, 6, 1, 3, 5 (tanker batches 10 11 12 10 10 11)
+    EXPECT_EQ(t.spans("BATCH_TW"), (std::vector<int>{1, 1, 1, 2, 0, 1}));
+    EXPECT_EQ(t.spans("BATCH_LABOR"), (std::vector<int>(6, 1)));
+    t.ds.SetSortedField(QStringLiteral("TOUR"), true);
+    QApplication::processEvents();
+    EXPECT_EQ(t.spans("BATCH_TW"), (std::vector<int>{1, 2, 0, 3, 0, 0}));
+    EXPECT_EQ(t.spans("BATCH_LABOR"), (std::vector<int>{2, 0, 1, 1, 2, 0}));
+
+    t.ds.OnFilterRecord = [](TDataSet &ds, bool &accept) { accept = ds.FieldByName("TOUR")->AsInteger() != 2; };
+    t.ds.SetFiltered(true);
+    QApplication::processEvents();
+    // tours 6 5 4 3 1: the gap left by tour 2 keeps 3 and 1 together
+    EXPECT_EQ(t.spans("BATCH_TW"), (std::vector<int>{1, 2, 0, 2, 0}));
+    EXPECT_EQ(t.spans("BATCH_LABOR"), (std::vector<int>{2, 0, 1, 1, 1}));
+}
+
+TEST(GridCells, UnselectableRowsAreSteppedOverAndCannotBeEdited)
+{
+    TourRows t;
+    t.grid.SetRowSelectable([&t](int row) { return t.grid.Model()->RowValue(row, QStringLiteral("WERT")).toInt() >= 0 && row != 2; });
+    const int wert = t.col("WERT");
+    EXPECT_FALSE(t.grid.GroupModel()->flags(t.grid.IndexOf(1, wert)) & Qt::ItemIsSelectable);
+    EXPECT_FALSE(t.grid.GroupModel()->flags(t.grid.IndexOf(1, wert)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(t.grid.GroupModel()->flags(t.grid.IndexOf(3, wert)) & Qt::ItemIsSelectable);
+
+    QTableView *v = t.grid.View();
+    v->setFocus();
+    v->setCurrentIndex(t.grid.IndexOf(0, wert));
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(v, &down);
+    EXPECT_EQ(t.grid.Model()->CurrentRow(), 3) << "rows 1 and 2 are stepped over";
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(v, &up);
+    EXPECT_EQ(t.grid.Model()->CurrentRow(), 0);
+    QApplication::sendEvent(v, &up);
+    EXPECT_EQ(t.grid.Model()->CurrentRow(), 0) << "nothing selectable above: the cursor stays";
+}
+
+TEST(GridCells, AnIndicatorIsPaintedAtTheTopLeftOfItsCell)
+{
+    TourRows t;
+    const int wert = t.col("WERT");
+    t.grid.SetCellIndicator([&t](int row, const QString &field) {
+        if (field != QLatin1String("WERT"))
+            return -1;
+        const int v = t.grid.Model()->RowValue(row, field).toInt();
+        return v > 6 ? 1 : v < 0 ? 0 : -1;
+    });
+    EXPECT_EQ(t.grid.CellIndicator(2, wert), 1);
+    EXPECT_EQ(t.grid.CellIndicator(1, wert), 0);
+    EXPECT_EQ(t.grid.CellIndicator(0, wert), -1);
+    EXPECT_EQ(t.grid.CellIndicator(2, t.col("TOUR")), -1);
+    QApplication::processEvents();
+    const QImage img = t.grid.View()->viewport()->grab().toImage();
+    const QRect up = t.grid.View()->visualRect(t.grid.IndexOf(2, wert));
+    const QRect down = t.grid.View()->visualRect(t.grid.IndexOf(1, wert));
+    const QRect none = t.grid.View()->visualRect(t.grid.IndexOf(0, wert));
+    const auto reddish = [&img](const QRect &r) {
+        int n = 0;
+        for (int y = r.top(); y < r.top() + 12; ++y)
+            for (int x = r.left(); x < r.left() + 12; ++x)
+                if (const QColor c = img.pixelColor(x, y); c.red() > 150 && c.green() < 80)
+                    ++n;
+        return n;
+    };
+    const auto bluish = [&img](const QRect &r) {
+        int n = 0;
+        for (int y = r.top(); y < r.top() + 12; ++y)
+            for (int x = r.left(); x < r.left() + 12; ++x)
+                if (const QColor c = img.pixelColor(x, y); c.blue() > 150 && c.red() < 80)
+                    ++n;
+        return n;
+    };
+    EXPECT_GT(reddish(up), 5);
+    EXPECT_GT(bluish(down), 5);
+    EXPECT_EQ(reddish(none) + bluish(none), 0);
+}
+
+TEST(GridCells, PreviewLineHiddenBandAndFooterOfAnotherField)
+{
+    TourRows t;
+    t.grid.SetBands({{QStringLiteral("Tour")}, {QStringLiteral("Bemerkung")}});
+    QList<kvui::TkvColumn> cols = t.grid.Model()->Columns();
+    for (int c = 0; c < cols.size(); ++c)
+        cols[c].Band = cols[c].FieldName == QLatin1String("BEMERKUNG") ? 1 : 0;
+    cols[t.col("TOUR")].Summary = kvui::TkvColumn::skSum;
+    cols[t.col("TOUR")].SummaryField = QStringLiteral("WERT");
+    cols[t.col("TOUR")].SummaryFormat = QStringLiteral("0");
+    t.grid.SetColumns(cols);
+    t.grid.SetBandVisible(1, false);
+    EXPECT_TRUE(t.grid.View()->isColumnHidden(t.col("BEMERKUNG")));
+    EXPECT_TRUE(t.grid.ColumnVisible(t.col("BEMERKUNG")));
+    EXPECT_EQ(t.grid.FooterText(t.col("TOUR")), QStringLiteral("25")) << "the sum of WERT below TOUR";
+    t.grid.SetPreviewColumn(t.col("BEMERKUNG"));
+    QApplication::processEvents();
+    EXPECT_EQ(t.grid.View()->rowHeight(0), 2 * (t.grid.View()->fontMetrics().height() + 6));
+    t.grid.SetCellIndicator([](int row, const QString &field) { return field == QLatin1String("WERT") ? row % 2 : -1; });
+    t.shot(QStringLiteral("grid_cells.png"));
+}
