@@ -228,14 +228,14 @@ TEST_P(AdisExportRun, BillingFileOfADairyAndMonth)
     EXPECT_TRUE(file.endsWith("Abrechnung0012_20170301.csv"));
     kv::fb::Transaction tr(p_->db);
     TLauf lauf;
-    EXPECT_EQ(Run(tr, a, file, lauf, nullptr), 1);
+    EXPECT_EQ(kvAdisExportAuswahl::Run(tr, a, file, lauf, nullptr), 1);
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("Monat;Artikel;Lieferant;;;Summe(Brutto)\r\n"
                                       "20170301;A1;345;;;1,80+\r\n"
                                       "20170301;A2;345;;;1,19+\r\n"));
     a.vDatum = QDate(2017, 4, 1);
-    EXPECT_EQ(Run(tr, a, dir.filePath("april.csv"), lauf, nullptr), 0);
+    EXPECT_EQ(kvAdisExportAuswahl::Run(tr, a, dir.filePath("april.csv"), lauf, nullptr), 0);
     EXPECT_FALSE(QFile::exists(dir.filePath("april.csv")));
 }
 
@@ -265,11 +265,11 @@ TEST_P(AdisExportRun, AllDairiesDailyFilesAndTheirMarkers)
     kv::SilentProgress progress;
     QStringList files;
     kv::fb::Transaction tr(p_->db);
-    EXPECT_EQ(Run(tr, a, dir.filePath("x.ads"), lauf, &progress, &files), 3);
+    EXPECT_EQ(kvAdisExportAuswahl::Run(tr, a, dir.filePath("x.ads"), lauf, &progress, &files), 3);
     EXPECT_EQ(progress.Position(), 3);
     ASSERT_EQ(files.size(), 3);
-    EXPECT_TRUE(files[0].endsWith("Tagesdatei0001_20240312_080005_20240314_153000.ads")) << files[0];
-    EXPECT_TRUE(files[1].endsWith("Tagesdatei0002_20240314_000001_20240314_153000.ads")) << files[1];
+    EXPECT_TRUE(files[0].endsWith("Tagesdatei0001_20240312_080005_20240314_153000.ads")) << files[0].toStdString();
+    EXPECT_TRUE(files[1].endsWith("Tagesdatei0002_20240314_000001_20240314_153000.ads")) << files[1].toStdString();
     EXPECT_EQ(periods[1].first, TDateTime::encode(2024, 3, 14, 0, 0, 1));
     const QDateTime end(QDate(2024, 3, 14), QTime(15, 30));
     EXPECT_EQ(marker(7001).toDateTime(), end);
@@ -324,7 +324,7 @@ TEST_P(AdisExportRun, WorkHalfASecondAfterTheMarkerIsInTheNextDailyFile)
         lauf.Now = now;
         TAuswahl a = auswahl(ebMolkerei, daTag, 0, {}, {}, {}, {});
         ASSERT_EQ(Validate(a, now), "");
-        ASSERT_EQ(Run(tr, a, dir.filePath("x.ads"), lauf, nullptr, &files), 1);
+        ASSERT_EQ(kvAdisExportAuswahl::Run(tr, a, dir.filePath("x.ads"), lauf, nullptr, &files), 1);
         EXPECT_EQ(samples(files.value(0)), QString::fromLatin1(expected)) << files.value(0).toStdString();
         EXPECT_EQ(marker(7001).toDateTime(), now.toDateTime());
     }

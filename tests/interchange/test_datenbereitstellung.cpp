@@ -85,11 +85,11 @@ TEST_P(Datenbereitstellung, FilesOfMarkedSuppliersAndErrorLines)
     EXPECT_EQ(InfoText(int(list.size())), "Datenbereitstellung für 5 Lieferanten exportieren?");
     EXPECT_EQ(list[0].L_PROBE.date(), QDate(2017, 3, 6));
     EXPECT_TRUE(list[4].L_PROBE.isNull());
-    const TErgebnis r = Run(tr, list, root, nullptr);
+    const TErgebnis r = kvLieferDatenbereitstellung::Run(tr, list, root, nullptr);
     EXPECT_EQ(r.Dateien, 1);
     const QStringList files = QDir(root + "/hof101").entryList(QDir::Files);
     ASSERT_EQ(files.size(), 1);
-    EXPECT_TRUE(files[0].startsWith("GUETEDATEN_0317_")) << files[0];
+    EXPECT_TRUE(files[0].startsWith("GUETEDATEN_0317_")) << files[0].toStdString();
     EXPECT_EQ(files[0], FileName(list[0]));
     QFile f(root + "/hof101/" + files[0]);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -106,10 +106,10 @@ TEST_P(Datenbereitstellung, FilesOfMarkedSuppliersAndErrorLines)
     EXPECT_EQ(values(884412, 804638), "20170214,20170306");
     // ".." and "a/b" are no mailbox names; nothing was written beside the root
     ASSERT_EQ(r.Fehler.size(), 4) << r.Fehler.join('\n').toStdString();
-    EXPECT_TRUE(r.Fehler[0].endsWith(" - Mailboxfach '..'konnte nicht angelegt werden.")) << r.Fehler[0];
-    EXPECT_TRUE(r.Fehler[1].endsWith(" - Mailboxfach 'a/b'konnte nicht angelegt werden.")) << r.Fehler[1];
-    EXPECT_TRUE(r.Fehler[2].endsWith(" - Eintrag Mailboxfach fehlt.")) << r.Fehler[2];
-    EXPECT_TRUE(r.Fehler[3].endsWith(" - Keine Daten für Lieferant vorhanden.")) << r.Fehler[3];
+    EXPECT_TRUE(r.Fehler[0].endsWith(" - Mailboxfach '..'konnte nicht angelegt werden.")) << r.Fehler[0].toStdString();
+    EXPECT_TRUE(r.Fehler[1].endsWith(" - Mailboxfach 'a/b'konnte nicht angelegt werden.")) << r.Fehler[1].toStdString();
+    EXPECT_TRUE(r.Fehler[2].endsWith(" - Eintrag Mailboxfach fehlt.")) << r.Fehler[2].toStdString();
+    EXPECT_TRUE(r.Fehler[3].endsWith(" - Keine Daten für Lieferant vorhanden.")) << r.Fehler[3].toStdString();
     EXPECT_EQ(QDir(tmp.filePath("mailbox")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"fach"});
     EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"hof101", "leer"}));
     EXPECT_EQ(marks(), "8102,8103,8104,8105");
@@ -123,7 +123,7 @@ TEST_P(Datenbereitstellung, AFailureRollsBackAndNamesTheSupplier)
     const std::vector<TLieferant> list = Lieferanten(tr);
     int calls = 0;
     try {
-        Run(tr, list, tmp.path(), nullptr, [&](kv::fb::Transaction &, int, TDateTime, TDateTime, const QString &file) {
+        kvLieferDatenbereitstellung::Run(tr, list, tmp.path(), nullptr, [&](kv::fb::Transaction &, int, TDateTime, TDateTime, const QString &file) {
             if (++calls == 2)
                 throw kv::Exception(QStringLiteral("Platte voll"));
             QFile f(file);

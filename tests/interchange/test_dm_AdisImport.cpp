@@ -263,8 +263,8 @@ TEST_P(AdisImport, SameDayResultsGpktUnknownInhibitorAndNewSupplier)
     EXPECT_EQ(col("select list(ART||'='||cast(WERT as numeric(9,2))) from (select ART, WERT from KV_UERG_AWERTE where UERGEBNIS=3 order by ART)"),
               "1=3.90,9=1.00");
     ASSERT_EQ(m.Meldungen.size(), 1);
-    EXPECT_TRUE(m.Meldungen[0].contains("Lieferant 102")) << m.Meldungen[0];
-    EXPECT_TRUE(m.Meldungen[0].contains("804650")) << m.Meldungen[0];
+    EXPECT_TRUE(m.Meldungen[0].contains("Lieferant 102")) << m.Meldungen[0].toStdString();
+    EXPECT_TRUE(m.Meldungen[0].contains("804650")) << m.Meldungen[0].toStdString();
     const QString lm = col("select ID from KV_LIEF_MOLK where MOLKEREI=7001 and NUMMER=555");
     ASSERT_FALSE(lm.isEmpty());
     EXPECT_EQ(col("select A.NAME1||'/'||A.ORT from KV_LIEF_MOLK L join KV_ADRESSE A on A.ID=L.LIEFERANT where L.ID=" + lm), "Neuhof/Aue");
