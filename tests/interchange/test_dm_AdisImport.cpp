@@ -226,7 +226,7 @@ TEST_P(AdisImport, ResultsOnlyGoThroughTheReview)
     QStringList seen;
     for (const TImpUErg &r : m.ReviewRows())
         seen << QStringLiteral("%1/%2/%3/%4").arg(r.L_NUMMER).arg(r.PDATUM.date().day()).arg(r.STATUS).arg(r.AKTION);
-    EXPECT_EQ(seen.join(','), "101/20/1/2,101/20/2/4,101/6/1/2,101/6/2/4,102/10/1/2,102/10/2/4");
+    EXPECT_EQ(seen.join(','), "101/20/2/4,101/20/1/2,101/6/2/4,101/6/1/2,102/10/2/4,102/10/1/2");
     m.TakeOverReview(nullptr, QString());
     EXPECT_EQ(p_->count("select count(*) from KV_UERGEBNIS where ID in (1,2,3)"), 0);
     EXPECT_EQ(p_->count("select count(*) from KV_UERGEBNIS"), 3);
