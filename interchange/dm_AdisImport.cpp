@@ -414,6 +414,13 @@ void TdmAdisImport::resultLine(ThvsEntitaet &e, int, int)
         const KindItem *k = kindItem(it->Nummer);
         if (!k || !it->HasValue())
             continue;
+        // a refused value changes nothing: the result is prepared at the first value taken over
+        const std::optional<Fixed4> wert = convert(*it, k->conv);
+        if (!wert) {
+            refusedMask |= qint64(1) << k->art;
+            refused << QStringLiteral("%1 \"%2\"").arg(it->Nummer).arg(it->AsString());
+            continue;
+        }
         if (id == 0) {
             auto c = sql(QStringLiteral("select count(ID) from KV_UERGEBNIS where LIEF_MOLK=:LM and cast(PDATUM as DATE)=:D"));
             c->param(QStringLiteral("LM")).setInteger(s->ID);
@@ -465,28 +472,26 @@ void TdmAdisImport::resultLine(ThvsEntitaet &e, int, int)
             id = q->field(0).asInteger();
             q->close();
         }
-        const std::optional<Fixed4> wert = convert(*it, k->conv);
-        if (!wert) {
-            refusedMask |= qint64(1) << k->art;
-            refused << QStringLiteral("%1 \"%2\"").arg(it->Nummer).arg(it->AsString());
-            continue;
-        }
         upsertAwert(id, k->art, *wert, udatum);
         mask |= qint64(1) << k->art;
         kinds.push_back(k->art);
     }
-    if (id == 0)
-        return;
     if (!refused.isEmpty())
         Meldungen << QStringLiteral("Güteproben %1, Lieferant %2, Probenahme %3: Wert nicht übernommen: %4")
                          .arg(lineText(e))
                          .arg(s->Nummer)
                          .arg(pdatum.date().toString(QStringLiteral("dd.MM.yyyy")), refused.join(QStringLiteral(", ")));
-    if (kinds.empty() && !updated) {
-        // a new result without a single value is nothing worth keeping
-        auto d = sql(QStringLiteral("delete from KV_UERGEBNIS where ID=:ID"));
-        d->param(QStringLiteral("ID")).setInteger(id);
-        d->execute();
+    if (id == 0) {
+        if (refused.isEmpty())
+            return;
+        // the stored results of that day stay as they are, also for the rating of their month
+        auto f = sql(QStringLiteral("select ID from KV_UERGEBNIS where LIEF_MOLK=:LM and cast(PDATUM as DATE)=:D order by ID"));
+        f->param(QStringLiteral("LM")).setInteger(s->ID);
+        f->param(QStringLiteral("D")).setDate(pdatum.date());
+        f->execute();
+        TBewUErg &month = s->Monat(TDateTime::fromDate(firstOfMonth(pdatum.date())));
+        while (f->next())
+            month.UErg.push_back({f->field(0).asInteger(), pdatum, 0});
         return;
     }
     s->Monat(TDateTime::fromDate(firstOfMonth(pdatum.date()))).UErg.push_back({id, pdatum, mask | refusedMask});

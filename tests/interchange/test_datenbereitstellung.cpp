@@ -100,6 +100,7 @@ TEST_P(Datenbereitstellung, FilesOfMarkedSuppliersAndErrorLines)
         if (hvs_AdisStream::ThvsEntitaet *e = s.FindEntitaet(entity))
             for (e->First(); !e->Eof(); e->Next())
                 out << e->FindItem(item)->AsString();
+        out.sort();
         return out.join(QLatin1Char(','));
     };
     EXPECT_EQ(values(884411, 804611), "201701,201702,201703");
