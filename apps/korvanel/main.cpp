@@ -1,5 +1,6 @@
 // Korvanel, the laboratory's desktop program.
 #include "database/tools/ui/kvDBTools.h"
+#include "interchange/ui/kvInterchangeEntries.h"
 #include "lab/files/ui/lab_files_ui.h"
 #include "lab/rating/ui/kvRatingEntries.h"
 #include "platform/ui/kv_boundary.h"
@@ -21,5 +22,6 @@ int main(int argc, char **argv)
     kvDBTools::RegisterEntries();
     lab_files_ui::RegisterEntries();
     kvAdressenEntries::RegisterEntries();
+    kvInterchangeEntries::RegisterEntries();
     return kvProgram::Run();
 }
