@@ -6,9 +6,12 @@
 #include "interchange/kvAdis.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
+#include "platform/core/kv_ansi.h"
+#include "platform/core/kv_fixed.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSaveFile>
 #include <cmath>
 
 using hvs_AdisCustomObjects::ThvsAdisEntitaet;
@@ -701,7 +704,72 @@ void TdmAdisExport::fillCorrections(ThvsAdisEntitaet &e)
     }
 }
 
+void TdmAdisExport::SetAbrechnungParameter(int Address, TDateTime Datum)
+{
+    address_ = Address;
+    supplierFlag_ = false;
+    flags_ = 0;
+    datum_ = TDateTime::fromDate(firstOfMonth(Datum));
+    bisDatum_ = datum_;
+}
+
+void TdmAdisExport::WriteAbrechnung(const QString &FileName)
+{
+    written_ = false;
+    auto st = query(QStringLiteral(
+        "SELECT LIEF_MOLK, NUMMER, SUM(ANZAHL) as ANZAHL, ARTIKEL, ART_NUMMER, ART_NAME, ART_PREIS, ART_MWST "
+        "FROM KVP_I_ABRECHN_BRIEF_VERSAND(:ADRESSE,:DATUM) group by LIEF_MOLK, NUMMER, ARTIKEL, ART_NUMMER, "
+        "ART_NAME, ART_PREIS, ART_MWST order by NUMMER, ART_NUMMER"));
+    st->param(QStringLiteral("ADRESSE")).setInteger(address_);
+    st->param(QStringLiteral("DATUM")).setDate(datum_.date());
+    st->execute();
+    const QString monat = datum_.date().toString(QStringLiteral("yyyyMMdd"));
+    QStringList lines;
+    while (st->next()) {
+        const qint64 cent = dm_AdisExport::AbrechnungBruttoCent(st->field(QStringLiteral("ANZAHL")).asBigInt(),
+                                                                st->field(QStringLiteral("ART_PREIS")).asScaled(2),
+                                                                st->field(QStringLiteral("ART_MWST")).asScaled(1));
+        lines << monat + QLatin1Char(';') + st->field(QStringLiteral("ART_NUMMER")).asString() + QLatin1Char(';') +
+                     st->field(QStringLiteral("NUMMER")).asString() + QStringLiteral(";;;") +
+                     dm_AdisExport::AbrechnungBetrag(cent);
+    }
+    st->close();
+    if (lines.isEmpty())
+        return;
+    lines.prepend(QStringLiteral("Monat;Artikel;Lieferant;;;Summe(Brutto)"));
+    QByteArray bytes;
+    for (const QString &l : lines)
+        bytes += kv::toAnsi(l) + "\r\n";
+    QSaveFile f(FileName);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw kv::Exception(QStringLiteral("Datei \"%1\" kann nicht geschrieben werden: %2").arg(FileName, f.errorString()));
+    written_ = true;
+}
+
 namespace dm_AdisExport {
+
+bool ExportAbrechnung(kv::fb::Transaction &Transaction, int Address, const QString &FileName, TDateTime Datum)
+{
+    TdmAdisExport m;
+    m.SetTransaction(&Transaction);
+    m.SetAbrechnungParameter(Address, Datum);
+    m.WriteAbrechnung(FileName);
+    return m.Written();
+}
+
+qint64 AbrechnungBruttoCent(qint64 Anzahl, qint64 PreisCent, qint64 MwstZehntel)
+{
+    // cents x (1000 + tenths) / 1000, exact before the one rounding
+    const qint64 unit = kv::roundHalfAwayFromZero(PreisCent * (1000 + MwstZehntel), 1000);
+    return Anzahl * unit;
+}
+
+QString AbrechnungBetrag(qint64 Cent)
+{
+    const qint64 a = Cent < 0 ? -Cent : Cent;
+    return (Cent < 0 ? QStringLiteral("-") : QString()) + QString::number(a / 100) + QLatin1Char(',') +
+           QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0')) + QLatin1Char('+');
+}
 
 bool ExportAdis(kv::fb::Transaction &Transaction, int Address, int Flags, bool IsLieferant, bool TWTour,
                 TDateTime Datum, TDateTime BisDatum, const QString &FileName, QStringList *Meldungen)

@@ -46,6 +46,11 @@ public:
     bool SaveToStream(QIODevice &Stream, bool Force);
     void FillEntity(hvs_AdisCustomObjects::ThvsAdisEntitaet &Entity);
 
+    // Billing of the paid letter dispatch of one dairy (0: as the procedure decides) and month.
+    void SetAbrechnungParameter(int Address, kv::TDateTime Datum);
+    // Semicolon lines in Windows-1252 with CR LF; the whole file or, without rows, none (Written()).
+    void WriteAbrechnung(const QString &FileName);
+
     bool IsOnlyFinal() const { return (flags_ & efNurEndgueltig) != 0; }
     bool WithAddresses() const { return (flags_ & efAdressen) != 0; }
     bool IsDaily() const { return (flags_ & (efTagesdatei | efTagesdateiV1)) != 0; }
@@ -102,6 +107,13 @@ namespace dm_AdisExport {
 bool ExportAdis(kv::fb::Transaction &Transaction, int Address, int Flags, bool IsLieferant, bool TWTour,
                 kv::TDateTime Datum, kv::TDateTime BisDatum, const QString &FileName,
                 QStringList *Meldungen = nullptr);
+// The billing of paid letter dispatch for Address in Datum's month; true when a file was written.
+bool ExportAbrechnung(kv::fb::Transaction &Transaction, int Address, const QString &FileName, kv::TDateTime Datum);
+// Gross amount in cents of Anzahl letters at the net price (cents) and the tax rate (tenths of a
+// percent): the unit's gross price rounded half away from zero to the cent, times Anzahl.
+qint64 AbrechnungBruttoCent(qint64 Anzahl, qint64 PreisCent, qint64 MwstZehntel);
+// Cents as "#0.00+": "1,80+".
+QString AbrechnungBetrag(qint64 Cent);
 // The same into Stream; true when an ADIS text was written.
 bool ExportToStream(kv::fb::Transaction &Transaction, int Address, int Flags, bool IsSupplier, kv::TDateTime From,
                     kv::TDateTime To, bool Force, QIODevice &Stream, QStringList *Meldungen = nullptr);

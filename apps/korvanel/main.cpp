@@ -1,5 +1,6 @@
 // Korvanel, the laboratory's desktop program.
 #include "database/tools/ui/kvDBTools.h"
+#include "interchange/ui/kvInterchangeEntries.h"
 #include "lab/files/ui/lab_files_ui.h"
 #include "lab/rating/ui/kvRatingEntries.h"
 #include "lab/tours/ui/lab_tours_ui.h"
@@ -23,5 +24,6 @@ int main(int argc, char **argv)
     lab_files_ui::RegisterEntries();
     kvAdressenEntries::RegisterEntries();
     lab_tours_ui::RegisterEntries();
+    kvInterchangeEntries::RegisterEntries();
     return kvProgram::Run();
 }

@@ -1,0 +1,862 @@
+#include "interchange/dm_AdisImport.h"
+
+#include "foundation/hvs_Zip.h"
+#include "interchange/kvAdis.h"
+#include "platform/core/kv_progress.h"
+#include "platform/fb/kv_fb_database.h"
+#include "platform/fb/kv_fb_statement.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <algorithm>
+
+using hvs_AdisStream::ThvsAdisItem;
+using hvs_AdisStream::ThvsEntitaet;
+using kv::Fixed4;
+using kv::TDateTime;
+using kv::fb::Statement;
+
+namespace {
+
+enum class Conv { Currency, Integer, Negated, Hemm };
+
+struct KindItem {
+    qint32 item;
+    int art;
+    Conv conv;
+};
+
+constexpr KindItem kKindItems[] = {
+    {900077, 1, Conv::Currency}, {900031, 2, Conv::Currency}, {900048, 3, Conv::Currency},
+    {805018, 4, Conv::Currency}, {900047, 5, Conv::Integer},  {805020, 6, Conv::Integer},
+    {805021, 8, Conv::Negated},  {804650, 9, Conv::Hemm},     {900026, 10, Conv::Integer},
+    {805023, 11, Conv::Integer}, {805022, 12, Conv::Integer}, {805036, 13, Conv::Currency},
+    {805039, 14, Conv::Currency}, {805037, 15, Conv::Integer}, {805025, 16, Conv::Currency},
+};
+
+const KindItem *kindItem(qint32 item)
+{
+    for (const KindItem &k : kKindItems)
+        if (k.item == item)
+            return &k;
+    return nullptr;
+}
+
+// The review table's column of each kind.
+const char *reviewColumn(int art)
+{
+    static const char *const cols[17] = {nullptr, "FETT", "EIW",   "LAKT", "FFT", "ZELLEN", "KEIME", nullptr, "GPKT",
+                                         "HEMM",  "HARN", "BS",    "STK",  "PH",  "CLOST",  "COLI",  "FFS"};
+    return art >= 0 && art <= 16 ? cols[art] : nullptr;
+}
+
+std::optional<Fixed4> convert(const ThvsAdisItem &item, Conv conv)
+{
+    switch (conv) {
+    case Conv::Currency:
+        return item.AsCurrency();
+    case Conv::Integer:
+        return Fixed4::fromInt(item.AsInteger());
+    case Conv::Negated: {
+        const Fixed4 v = item.AsCurrency();
+        return v > Fixed4() ? -v : v;
+    }
+    case Conv::Hemm: {
+        kvAdis::FieldValue v;
+        kvAdis::HemmFromAdis(&v, &item);
+        if (!v)
+            return std::nullopt;
+        return Fixed4::fromInt(*v);
+    }
+    }
+    return std::nullopt;
+}
+
+QDate firstOfMonth(const QDate &d) { return QDate(d.year(), d.month(), 1); }
+
+// Program-computed integers only.
+QString idList(const std::vector<int> &ids)
+{
+    QStringList s;
+    for (int id : ids)
+        s << QString::number(id);
+    return s.join(QLatin1Char(','));
+}
+
+void setFixed(kv::fb::Param &p, const std::optional<Fixed4> &v)
+{
+    if (v)
+        p.setFixed(v->raw());
+    else
+        p.setNull();
+}
+
+bool selected(const QString &selection, const char *entity)
+{
+    return selection.split(QLatin1Char(','), Qt::SkipEmptyParts).contains(QLatin1String(entity));
+}
+
+QString lineText(const ThvsEntitaet &e)
+{
+    const int line = e.Zeilen.FileLine(e.CurrentLine());
+    return line > 0 ? QStringLiteral("Zeile %1").arg(line) : QStringLiteral("Satz %1").arg(e.CurrentLine() + 1);
+}
+
+} // namespace
+
+TBewUErg &TLief_Molk::Monat(TDateTime month)
+{
+    for (TBewUErg &m : Monate)
+        if (m.Monat == month)
+            return m;
+    Monate.push_back({month, {}});
+    return Monate.back();
+}
+
+TdmAdisImport::TdmAdisImport(kv::fb::Database &db) : db_(db), tr_(db) {}
+
+TdmAdisImport::~TdmAdisImport()
+{
+    try {
+        tr_.rollbackIfActive();
+    } catch (...) {
+    }
+}
+
+std::unique_ptr<Statement> TdmAdisImport::sql(const QString &text)
+{
+    tr_.start();
+    return std::make_unique<Statement>(db_, tr_, text);
+}
+
+void TdmAdisImport::ExecSQL(const QString &Text) { sql(Text)->execute(); }
+
+template <class F> void TdmAdisImport::inTransaction(F &&work)
+{
+    tr_.start();
+    try {
+        work();
+        tr_.commit();
+    } catch (...) {
+        tr_.rollbackIfActive();
+        throw;
+    }
+}
+
+void TdmAdisImport::load(const QString &fileName)
+{
+    try {
+        reader_.LoadFromFile(fileName);
+    } catch (const hvs_AdisStream::EAdisError &e) {
+        reader_.Clear();
+        const QString text = QString::fromUtf8(e.what());
+        if (e.lineNumber() > 0 && !text.contains(QStringLiteral("Zeile")))
+            throw hvs_AdisStream::EAdisError(e.lineNumber(), QStringLiteral("Zeile %1").arg(e.lineNumber()));
+        throw;
+    }
+}
+
+bool TdmAdisImport::LoadFile(int Molkerei, const QString &FileName, kv::Progress *progress)
+{
+    molkerei_ = Molkerei;
+    suppliers_.clear();
+    VPDatum = VBewMon = BPDatum = BBewMon = TDateTime();
+    NeueLieferanten.clear();
+    Meldungen.clear();
+    reader_.Clear();
+    if (QFileInfo(FileName).suffix().toUpper() == QLatin1String("ZIP")) {
+        // the extract lives in a folder of our own that goes with every way out of this block
+        QTemporaryDir tmp(TempDir.isEmpty() ? QString() : QDir(TempDir).filePath(QStringLiteral("kvadis-XXXXXX")));
+        if (!tmp.isValid())
+            throw kv::Exception(QStringLiteral("Temporäres Verzeichnis kann nicht angelegt werden"));
+        QString extracted;
+        hvs_Zip::UnzipFirstNoPassword(FileName, tmp.path(), extracted);
+        if (extracted.isEmpty())
+            throw kv::Exception(QStringLiteral("Die Datei \"%1\" enthält keine Datei").arg(FileName));
+        load(extracted);
+    } else {
+        load(FileName);
+    }
+    if (HasEntity(884412) || HasEntity(884411)) {
+        if (progress)
+            progress->Start(0, QStringLiteral("Datei wird gelesen"));
+        ReadEntities();
+    }
+    return true;
+}
+
+bool TdmAdisImport::HasEntity(qint32 nummer) const { return reader_.FindEntitaet(nummer) != nullptr; }
+
+TLief_Molk *TdmAdisImport::FindLiefMolk(qint64 nummer, bool add)
+{
+    for (auto &s : suppliers_)
+        if (s->Nummer == nummer)
+            return s.get();
+    if (!add)
+        return nullptr;
+    auto s = std::make_unique<TLief_Molk>();
+    s->Nummer = nummer;
+    auto q = sql(QStringLiteral("SELECT ID, MOLKEREI, LIEFERANT, NUMMER, AKTIV, JOB FROM KV_LIEF_MOLK "
+                                "where NUMMER=:NUMMER and MOLKEREI=:MOLKEREI order by ID"));
+    q->param(QStringLiteral("NUMMER")).setBigInt(nummer);
+    q->param(QStringLiteral("MOLKEREI")).setInteger(molkerei_);
+    q->execute();
+    if (q->next()) {
+        s->ID = q->field(QStringLiteral("ID")).asInteger();
+        s->Lieferant = q->field(QStringLiteral("LIEFERANT")).asInteger();
+    } else {
+        NeueLieferanten.push_back({nummer, false});
+    }
+    q->close();
+    suppliers_.push_back(std::move(s));
+    return suppliers_.back().get();
+}
+
+void TdmAdisImport::RemoveLiefMolk(qint64 nummer)
+{
+    for (auto it = suppliers_.rbegin(); it != suppliers_.rend(); ++it)
+        if ((*it)->Nummer == nummer) {
+            suppliers_.erase(std::next(it).base());
+            return;
+        }
+}
+
+void TdmAdisImport::ReadEntities()
+{
+    suppliers_.clear();
+    for (qint32 nr : {880021, 884412, 884411}) {
+        ThvsEntitaet *e = reader_.FindEntitaet(nr);
+        if (!e)
+            continue;
+        for (e->First(); !e->Eof(); e->Next()) {
+            for (int i = 0; i < e->ItemCount(); ++i) {
+                const ThvsAdisItem *it = e->GetItem(i);
+                if (!it->HasValue())
+                    continue;
+                if (it->Nummer == 804014) {
+                    FindLiefMolk(it->AsInteger(), true);
+                } else if (it->Nummer == 804611) {
+                    const TDateTime m = TDateTime::fromDate(firstOfMonth(it->AsDate().date()));
+                    if (VBewMon.isNull() || m < VBewMon)
+                        VBewMon = m;
+                    if (BBewMon.isNull() || m > BBewMon)
+                        BBewMon = m;
+                } else if (it->Nummer == 804638) {
+                    const TDateTime d = it->AsDate();
+                    if (VPDatum.isNull() || d < VPDatum)
+                        VPDatum = d;
+                    if (BPDatum.isNull() || d > BPDatum)
+                        BPDatum = d;
+                }
+            }
+        }
+    }
+    tr_.commitIfActive();
+}
+
+void TdmAdisImport::RegisterSuppliers(kv::Progress *progress)
+{
+    if (progress)
+        progress->Start(SupplierCount(), QStringLiteral("Lieferanten anmelden"));
+    for (const TLiefNeu &n : NeueLieferanten)
+        if (!n.AKTIV)
+            RemoveLiefMolk(n.NUMMER);
+    for (auto &s : suppliers_) {
+        if (progress) {
+            progress->Cancelled();
+            progress->Step();
+        }
+        if (s->ID > 0)
+            continue;
+        auto q = sql(QStringLiteral("select * from KVP_FIND_APPEND_LIEFMOLK(:MOLKEREI,null,:NUMMER,1,:ANMELDUNG,:JOB)"));
+        q->param(QStringLiteral("MOLKEREI")).setInteger(molkerei_);
+        q->param(QStringLiteral("NUMMER")).setBigInt(s->Nummer);
+        q->param(QStringLiteral("ANMELDUNG")).setDate(QDate(2000, 1, 1));
+        q->param(QStringLiteral("JOB")).setInteger(Job);
+        q->execute();
+        if (q->next() && q->field(QStringLiteral("NEU")).asInteger() == 1) {
+            s->ID = q->field(QStringLiteral("ID")).asInteger();
+            s->Lieferant = q->field(QStringLiteral("LIEFERANT")).asInteger();
+            q->close();
+            auto a = sql(QStringLiteral("update or insert into KV_ADRESSE(ID,KURZ,JOB) values(:ID,:KURZ,:JOB) matching (ID)"));
+            a->param(QStringLiteral("ID")).setInteger(s->Lieferant);
+            a->param(QStringLiteral("KURZ")).setString(QStringLiteral("neuer Lieferant"));
+            a->param(QStringLiteral("JOB")).setInteger(Job);
+            a->execute();
+        }
+    }
+}
+
+int TdmAdisImport::barcodeId(const QString &barcode)
+{
+    if (barcode.trimmed().isEmpty())
+        return 0;
+    auto q = sql(QStringLiteral("select ID from KVP_FIND_APPEND_BARCODE(:NUMMER,:JOB)"));
+    q->param(QStringLiteral("NUMMER")).setString(barcode.trimmed());
+    q->param(QStringLiteral("JOB")).setInteger(Job);
+    const QVariant v = q->scalar();
+    return v.isValid() && v.toInt() >= 1 ? v.toInt() : 0;
+}
+
+void TdmAdisImport::upsertAwert(int uergebnis, int art, const Fixed4 &wert, TDateTime udatum)
+{
+    auto q = sql(QStringLiteral("update or insert into KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,UDATUM,BKZ,BGR,JOB) "
+                                "values(coalesce((select first 1 ID from KV_UERG_AWERTE where UERGEBNIS=:U1 and ART=:A1 "
+                                "order by ID), gen_id(KV_UERG_AWERTE,1)),:U,:ART,:WERT,:UDATUM,1,1,:JOB) matching (ID)"));
+    q->param(QStringLiteral("U1")).setInteger(uergebnis);
+    q->param(QStringLiteral("A1")).setInteger(art);
+    q->param(QStringLiteral("U")).setInteger(uergebnis);
+    q->param(QStringLiteral("ART")).setInteger(art);
+    q->param(QStringLiteral("WERT")).setFixed(wert.raw());
+    if (udatum.isNull())
+        q->param(QStringLiteral("UDATUM")).setNull();
+    else
+        q->param(QStringLiteral("UDATUM")).setDate(udatum.date());
+    q->param(QStringLiteral("JOB")).setInteger(Job);
+    q->execute();
+}
+
+void TdmAdisImport::addressLine(ThvsEntitaet &e)
+{
+    const ThvsAdisItem *nrItem = e.FindItem(804014);
+    if (!nrItem || !nrItem->HasValue())
+        return;
+    TLief_Molk *s = FindLiefMolk(nrItem->AsInteger(), false);
+    if (!s || s->ID <= 0)
+        return;
+    QList<QPair<QString, QVariant>> adr, lief;
+    QString name;
+    auto digits5 = [](QString t) {
+        bool num = !t.isEmpty();
+        for (QChar c : t)
+            num = num && c.isDigit();
+        return num && t.size() == 4 ? QLatin1Char('0') + t : t;
+    };
+    for (int i = 0; i < e.ItemCount(); ++i) {
+        const ThvsAdisItem *it = e.GetItem(i);
+        if (!it->HasValue())
+            continue;
+        const QString t = it->AsString().trimmed();
+        switch (it->Nummer) {
+        case 139: adr << qMakePair(QStringLiteral("NUMMER"), QVariant(it->AsInteger())); break;
+        case 800004: lief << qMakePair(QStringLiteral("MLPNR"), QVariant(t)); break;
+        case 800602: name = name.isEmpty() ? t : t + QLatin1Char(' ') + name; break;
+        case 800603: name = name.isEmpty() ? t : name + QLatin1Char(' ') + t; break;
+        case 800604: adr << qMakePair(QStringLiteral("NAME2"), QVariant(t)); break;
+        case 800605: adr << qMakePair(QStringLiteral("NAME3"), QVariant(t)); break;
+        case 800606: adr << qMakePair(QStringLiteral("ORTSTEIL"), QVariant(t)); break;
+        case 800607: adr << qMakePair(QStringLiteral("STRASSE"), QVariant(t)); break;
+        case 800608: adr << qMakePair(QStringLiteral("PFACH_NR"), QVariant(t)); break;
+        case 800610: adr << qMakePair(QStringLiteral("PLZ"), QVariant(digits5(t))); break;
+        case 800611: adr << qMakePair(QStringLiteral("PFACH_PLZ"), QVariant(digits5(t))); break;
+        case 800612: adr << qMakePair(QStringLiteral("ORT"), QVariant(t)); break;
+        case 800613: adr << qMakePair(QStringLiteral("LAND"), QVariant(it->AsInteger())); break;
+        case 800614: adr << qMakePair(QStringLiteral("KREIS"), QVariant(it->AsInteger())); break;
+        case 800617: adr << qMakePair(QStringLiteral("TEL1"), QVariant(t)); break;
+        case 800618: adr << qMakePair(QStringLiteral("TEL2"), QVariant(t)); break;
+        case 800619: adr << qMakePair(QStringLiteral("FAX"), QVariant(t)); break;
+        case 800620: adr << qMakePair(QStringLiteral("EMAIL"), QVariant(t)); break;
+        case 812037: lief << qMakePair(QStringLiteral("TSKNR"), QVariant(t)); break;
+        case 820054: lief << qMakePair(QStringLiteral("EUNR"), QVariant(t)); break;
+        default: break;
+        }
+    }
+    if (!name.isEmpty()) {
+        adr << qMakePair(QStringLiteral("NAME1"), QVariant(name));
+        const qsizetype blank = name.indexOf(QLatin1Char(' '));
+        adr << qMakePair(QStringLiteral("KURZ"), QVariant(name.size() > 30 && blank >= 0 ? name.mid(blank + 1) : name));
+    }
+    // column names come from the fixed list above, values are bound
+    auto update = [&](const QString &table, const QList<QPair<QString, QVariant>> &cols, bool job) {
+        if (cols.isEmpty() && !job)
+            return;
+        QStringList sets;
+        for (int i = 0; i < cols.size(); ++i)
+            sets << QStringLiteral("%1=:P%2").arg(cols[i].first).arg(i);
+        if (job)
+            sets << QStringLiteral("JOB=:JOB");
+        auto q = sql(QStringLiteral("update %1 set %2 where ID=:ID").arg(table, sets.join(QLatin1Char(','))));
+        for (int i = 0; i < cols.size(); ++i)
+            q->param(QStringLiteral("P%1").arg(i)).setValue(cols[i].second);
+        if (job)
+            q->param(QStringLiteral("JOB")).setInteger(Job);
+        q->param(QStringLiteral("ID")).setInteger(s->Lieferant);
+        q->execute();
+    };
+    update(QStringLiteral("KV_LIEFERANT"), lief, false);
+    update(QStringLiteral("KV_ADRESSE"), adr, true);
+    auto t = sql(QStringLiteral("execute procedure KVP_TEST_ADRESSE(:ID)"));
+    t->param(QStringLiteral("ID")).setInteger(s->Lieferant);
+    t->execute();
+    t->close();
+}
+
+void TdmAdisImport::resultLine(ThvsEntitaet &e, int, int)
+{
+    const ThvsAdisItem *nrItem = e.FindItem(804014);
+    const ThvsAdisItem *dateItem = e.FindItem(804638);
+    if (!nrItem || !nrItem->HasValue() || !dateItem || !dateItem->HasValue())
+        return;
+    TLief_Molk *s = FindLiefMolk(nrItem->AsInteger(), false);
+    if (!s || s->ID <= 0)
+        return;
+    const TDateTime pdatum = dateItem->AsDate();
+    const ThvsAdisItem *udItem = e.FindItem(804610);
+    const TDateTime udatum = udItem && udItem->HasValue() ? udItem->AsDate() : TDateTime();
+    int id = 0;
+    bool updated = false;
+    qint64 mask = 0, refusedMask = 0;
+    std::vector<int> kinds;
+    QStringList refused;
+    for (int i = 0; i < e.ItemCount(); ++i) {
+        const ThvsAdisItem *it = e.GetItem(i);
+        const KindItem *k = kindItem(it->Nummer);
+        if (!k || !it->HasValue())
+            continue;
+        // a refused value changes nothing: the result is prepared at the first value taken over
+        const std::optional<Fixed4> wert = convert(*it, k->conv);
+        if (!wert) {
+            refusedMask |= qint64(1) << k->art;
+            refused << QStringLiteral("%1 \"%2\"").arg(it->Nummer).arg(it->AsString());
+            continue;
+        }
+        if (id == 0) {
+            auto c = sql(QStringLiteral("select count(ID) from KV_UERGEBNIS where LIEF_MOLK=:LM and cast(PDATUM as DATE)=:D"));
+            c->param(QStringLiteral("LM")).setInteger(s->ID);
+            c->param(QStringLiteral("D")).setDate(pdatum.date());
+            const int n = c->scalar().toInt();
+            if (n == 1) {
+                auto f = sql(QStringLiteral("select ID from KV_UERGEBNIS where LIEF_MOLK=:LM and cast(PDATUM as DATE)=:D "
+                                            "order by LIEF_MOLK, PDATUM"));
+                f->param(QStringLiteral("LM")).setInteger(s->ID);
+                f->param(QStringLiteral("D")).setDate(pdatum.date());
+                id = f->scalar().toInt();
+                updated = true;
+            } else if (n > 1) {
+                auto d = sql(QStringLiteral("delete from KV_UERGEBNIS where LIEF_MOLK=:LM and cast(PDATUM as DATE)=:D"));
+                d->param(QStringLiteral("LM")).setInteger(s->ID);
+                d->param(QStringLiteral("D")).setDate(pdatum.date());
+                d->execute();
+            }
+            const ThvsAdisItem *bc = e.FindItem(804396);
+            const int barcode = bc && bc->HasValue() ? barcodeId(bc->AsString()) : 0;
+            const ThvsAdisItem *mm = e.FindItem(804475);
+            std::optional<Fixed4> mmenge;
+            if (mm && mm->HasValue())
+                mmenge = mm->AsCurrency();
+            auto q = sql(updated ? QStringLiteral("update KV_UERGEBNIS set LIEF_MOLK=:LM, PDATUM=:PDATUM, BARCODE=:BARCODE, "
+                                                  "MMENGE=:MMENGE, MMENGE_BKZ=:MBKZ, MMENGE_BGR=:MBGR, P_BKZ=1, P_BGR=1, "
+                                                  "JOB=:JOB where ID=:ID returning ID")
+                                 : QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,BARCODE,MMENGE,MMENGE_BKZ,"
+                                                  "MMENGE_BGR,P_BKZ,P_BGR,JOB) values(gen_id(KV_UERGEBNIS,1),:LM,:PDATUM,"
+                                                  ":BARCODE,:MMENGE,:MBKZ,:MBGR,1,1,:JOB) returning ID"));
+            if (updated)
+                q->param(QStringLiteral("ID")).setInteger(id);
+            q->param(QStringLiteral("LM")).setInteger(s->ID);
+            q->param(QStringLiteral("PDATUM")).setTDateTime(pdatum);
+            if (barcode > 0)
+                q->param(QStringLiteral("BARCODE")).setInteger(barcode);
+            else
+                q->param(QStringLiteral("BARCODE")).setNull();
+            setFixed(q->param(QStringLiteral("MMENGE")), mmenge);
+            for (const char *p : {"MBKZ", "MBGR"}) {
+                if (mmenge)
+                    q->param(QLatin1String(p)).setInteger(1);
+                else
+                    q->param(QLatin1String(p)).setNull();
+            }
+            q->param(QStringLiteral("JOB")).setInteger(Job);
+            q->execute();
+            q->next();
+            id = q->field(0).asInteger();
+            q->close();
+        }
+        upsertAwert(id, k->art, *wert, udatum);
+        mask |= qint64(1) << k->art;
+        kinds.push_back(k->art);
+    }
+    if (!refused.isEmpty())
+        Meldungen << QStringLiteral("Güteproben %1, Lieferant %2, Probenahme %3: Wert nicht übernommen: %4")
+                         .arg(lineText(e))
+                         .arg(s->Nummer)
+                         .arg(pdatum.date().toString(QStringLiteral("dd.MM.yyyy")), refused.join(QStringLiteral(", ")));
+    if (id == 0) {
+        if (refused.isEmpty())
+            return;
+        // the stored results of that day stay as they are, also for the rating of their month
+        auto f = sql(QStringLiteral("select ID from KV_UERGEBNIS where LIEF_MOLK=:LM and cast(PDATUM as DATE)=:D order by ID"));
+        f->param(QStringLiteral("LM")).setInteger(s->ID);
+        f->param(QStringLiteral("D")).setDate(pdatum.date());
+        f->execute();
+        TBewUErg &month = s->Monat(TDateTime::fromDate(firstOfMonth(pdatum.date())));
+        while (f->next())
+            month.UErg.push_back({f->field(0).asInteger(), pdatum, 0});
+        return;
+    }
+    s->Monat(TDateTime::fromDate(firstOfMonth(pdatum.date()))).UErg.push_back({id, pdatum, mask | refusedMask});
+    if (updated) {
+        // a refused value keeps the stored one of its kind: the line did not say it is gone
+        std::vector<int> keep = kinds;
+        for (int art = 0; art < 63; ++art)
+            if (refusedMask & (qint64(1) << art))
+                keep.push_back(art);
+        auto d = sql(QStringLiteral("delete from KV_UERG_AWERTE where UERGEBNIS=:ID and (ART not in (%1))").arg(idList(keep)));
+        d->param(QStringLiteral("ID")).setInteger(id);
+        d->execute();
+    }
+}
+
+void TdmAdisImport::ratingLine(ThvsEntitaet &e, int fatMode, int proteinMode)
+{
+    const ThvsAdisItem *nrItem = e.FindItem(804014);
+    if (!nrItem || !nrItem->HasValue())
+        return;
+    TLief_Molk *s = FindLiefMolk(nrItem->AsInteger(), false);
+    if (!s || s->ID <= 0)
+        return;
+    const ThvsAdisItem *monItem = e.FindItem(804611);
+    if (!monItem || !monItem->HasValue())
+        return;
+    const QDate month = firstOfMonth(monItem->AsDate().date());
+    static const QStringList kColumns = {
+        QStringLiteral("MW_FETT"),     QStringLiteral("MW_EIW"),     QStringLiteral("MW_LAKT"),
+        QStringLiteral("MW_FFT"),      QStringLiteral("GMW_ZELLEN_A"), QStringLiteral("GMW_ZELLEN"),
+        QStringLiteral("MW_ZELLEN_A"), QStringLiteral("MW_ZELLEN"),  QStringLiteral("GMW_KEIME_A"),
+        QStringLiteral("GMW_KEIME"),   QStringLiteral("MW_KEIME_A"), QStringLiteral("MW_KEIME"),
+        QStringLiteral("MW_GPKT_A"),   QStringLiteral("MW_GPKT"),    QStringLiteral("GMW_GPKT_A"),
+        QStringLiteral("GMW_GPKT"),    QStringLiteral("MW_HARN"),    QStringLiteral("GT_KLASSE"),
+        QStringLiteral("BEZ_KLASSE"),  QStringLiteral("S_KLASSE"),   QStringLiteral("ZZ_ABZUG"),
+        QStringLiteral("N_ZZ"),        QStringLiteral("N_KZ")};
+    QHash<QString, QVariant> v;
+    auto cur = [](const ThvsAdisItem *it) { return QVariant(it->AsCurrency().toDouble()); };
+    for (int i = 0; i < e.ItemCount(); ++i) {
+        const ThvsAdisItem *it = e.GetItem(i);
+        if (!it->HasValue())
+            continue;
+        kvAdis::FieldValue f;
+        switch (it->Nummer) {
+        case 805001: if (fatMode == 1) v[QStringLiteral("MW_FETT")] = cur(it); break;
+        case 805028: if (fatMode == 2) v[QStringLiteral("MW_FETT")] = cur(it); break;
+        case 805002: if (proteinMode == 1) v[QStringLiteral("MW_EIW")] = cur(it); break;
+        case 805029: if (proteinMode == 2) v[QStringLiteral("MW_EIW")] = cur(it); break;
+        case 805003: v[QStringLiteral("MW_KEIME")] = it->AsInteger(); break;
+        case 805004: v[QStringLiteral("MW_ZELLEN")] = it->AsInteger(); break;
+        case 805006: v[QStringLiteral("MW_KEIME_A")] = it->AsInteger(); break;
+        case 805007: v[QStringLiteral("MW_ZELLEN_A")] = it->AsInteger(); break;
+        case 805032: v[QStringLiteral("MW_HARN")] = it->AsInteger(); break;
+        case 805005: {
+            const Fixed4 g = it->AsCurrency();
+            v[QStringLiteral("MW_GPKT")] = (g > Fixed4() ? -g : g).toDouble();
+            break;
+        }
+        case 805017: v[QStringLiteral("MW_FFT")] = cur(it); break;
+        case 805042: v[QStringLiteral("MW_LAKT")] = cur(it); break;
+        case 805008:
+            kvAdis::KlasseFromAdis(&f, it);
+            v[QStringLiteral("GT_KLASSE")] = f ? QVariant(*f) : QVariant();
+            break;
+        case 805009: {
+            const QVariant gt = v.value(QStringLiteral("GT_KLASSE"));
+            kvAdis::BezKlasseFromAdis(&f, gt.isValid() ? kvAdis::FieldValue(gt.toLongLong()) : std::nullopt, it);
+            v[QStringLiteral("BEZ_KLASSE")] = f ? QVariant(*f) : QVariant();
+            break;
+        }
+        case 805011:
+            kvAdis::BoolFromAdis(&f, it);
+            v[QStringLiteral("ZZ_ABZUG")] = f ? QVariant(*f) : QVariant();
+            break;
+        case 805013:
+            kvAdis::StufeFromAdis(&f, it);
+            v[QStringLiteral("N_KZ")] = f ? QVariant(*f) : QVariant();
+            break;
+        case 805014:
+            kvAdis::StufeFromAdis(&f, it);
+            v[QStringLiteral("N_ZZ")] = f ? QVariant(*f) : QVariant();
+            break;
+        default: break;
+        }
+    }
+    // an existing rating of the month is loaded and every value of it replaced by the file's
+    QStringList cols = kColumns;
+    QStringList params;
+    for (int i = 0; i < cols.size(); ++i)
+        params << QStringLiteral(":P%1").arg(i);
+    auto q = sql(QStringLiteral("update or insert into KV_BEWERTUNG(ID,LIEF_MOLK,BDATUM,%1,BEW_STATUS,JOB) "
+                                "values(coalesce((select first 1 ID from KV_BEWERTUNG where LIEF_MOLK=:LM1 and BDATUM=:BD1 "
+                                "order by ID), gen_id(KV_BEWERTUNG,1)),:LM,:BD,%2,4,:JOB) matching (ID) returning ID")
+                     .arg(cols.join(QLatin1Char(',')), params.join(QLatin1Char(','))));
+    q->param(QStringLiteral("LM1")).setInteger(s->ID);
+    q->param(QStringLiteral("BD1")).setDate(month);
+    q->param(QStringLiteral("LM")).setInteger(s->ID);
+    q->param(QStringLiteral("BD")).setDate(month);
+    for (int i = 0; i < cols.size(); ++i) {
+        const QVariant x = v.value(cols[i]);
+        if (x.isValid())
+            q->param(QStringLiteral("P%1").arg(i)).setValue(x);
+        else
+            q->param(QStringLiteral("P%1").arg(i)).setNull();
+    }
+    q->param(QStringLiteral("JOB")).setInteger(Job);
+    q->execute();
+    q->next();
+    const int bew = q->field(0).asInteger();
+    q->close();
+    std::vector<int> ids;
+    for (const TUErg &u : s->Monat(TDateTime::fromDate(month)).UErg) {
+        auto p = sql(QStringLiteral("update or insert into KV_BEW_PROBE(ID,BEWERTUNG,UERGEBNIS,AART,JOB) "
+                                    "values(coalesce((select first 1 ID from KV_BEW_PROBE where BEWERTUNG=:B1 and "
+                                    "UERGEBNIS=:U1 order by ID), gen_id(KV_BEW_PROBE,1)),:B,:U,:AART,:JOB) matching (ID)"));
+        p->param(QStringLiteral("B1")).setInteger(bew);
+        p->param(QStringLiteral("U1")).setInteger(u.ID);
+        p->param(QStringLiteral("B")).setInteger(bew);
+        p->param(QStringLiteral("U")).setInteger(u.ID);
+        p->param(QStringLiteral("AART")).setBigInt(u.Arten);
+        p->param(QStringLiteral("JOB")).setInteger(Job);
+        p->execute();
+        ids.push_back(u.ID);
+    }
+    const QString notIn = ids.empty() ? QString() : QStringLiteral(" and (not UERGEBNIS in (%1))").arg(idList(ids));
+    auto d1 = sql(QStringLiteral("delete from KV_BEW_PROBE where BEWERTUNG=:B%1").arg(notIn));
+    d1->param(QStringLiteral("B")).setInteger(bew);
+    d1->execute();
+    const QString notIn2 = ids.empty() ? QString() : QStringLiteral(" and (ID not in (%1))").arg(idList(ids));
+    auto d2 = sql(QStringLiteral("delete from KV_UERGEBNIS where LIEF_MOLK=:LM and cast(PDATUM as Date)>=:V and "
+                                 "cast(PDATUM as Date)<=:B%1")
+                      .arg(notIn2));
+    d2->param(QStringLiteral("LM")).setInteger(s->ID);
+    d2->param(QStringLiteral("V")).setDate(month);
+    d2->param(QStringLiteral("B")).setDate(QDate(month.year(), month.month(), month.daysInMonth()));
+    d2->execute();
+}
+
+void TdmAdisImport::takeOverAddresses(kv::Progress *progress)
+{
+    ThvsEntitaet *e = reader_.FindEntitaet(880021);
+    if (!e)
+        return;
+    if (progress)
+        progress->Start(e->RecordCount(), QStringLiteral("Lieferantenadressen"));
+    for (e->First(); !e->Eof(); e->Next()) {
+        if (progress) {
+            progress->Cancelled();
+            progress->Step();
+        }
+        addressLine(*e);
+    }
+}
+
+void TdmAdisImport::TakeOver(kv::Progress *progress, const QString &Selection)
+{
+    Meldungen.clear();
+    inTransaction([&] {
+        RegisterSuppliers(progress);
+        const int fat = kvAdis::LabMeanMode(tr_, 1);
+        const int protein = kvAdis::LabMeanMode(tr_, 2);
+        for (auto &s : suppliers_)
+            s->Monate.clear();
+        if (selected(Selection, "880021"))
+            takeOverAddresses(progress);
+        for (qint32 nr : {884412, 884411}) {
+            ThvsEntitaet *e = reader_.FindEntitaet(nr);
+            if (!e || (nr == 884411 && !selected(Selection, "884411")))
+                continue;
+            if (progress)
+                progress->Start(e->RecordCount(), kvAdis::EntityTitle(nr));
+            for (e->First(); !e->Eof(); e->Next()) {
+                if (progress) {
+                    progress->Cancelled();
+                    progress->Step();
+                }
+                if (nr == 884412)
+                    resultLine(*e, fat, protein);
+                else
+                    ratingLine(*e, fat, protein);
+            }
+        }
+    });
+}
+
+int TdmAdisImport::FillReview(qint64 DairyNumber)
+{
+    tr_.rollbackIfActive();
+    ExecSQL(QStringLiteral("delete from KV_TMP_IMP_ADIS"));
+    ThvsEntitaet *e = reader_.FindEntitaet(884412);
+    if (!e)
+        return 0;
+    int id = 0;
+    for (e->First(); !e->Eof(); e->Next()) {
+        const ThvsAdisItem *nrItem = e->FindItem(804014);
+        const ThvsAdisItem *dateItem = e->FindItem(804638);
+        if (!nrItem || !nrItem->HasValue() || !dateItem || !dateItem->HasValue())
+            continue;
+        TLief_Molk *s = FindLiefMolk(nrItem->AsInteger(), false);
+        if (!s)
+            continue;
+        QStringList cols = {QStringLiteral("ID"), QStringLiteral("LIEF_MOLK"), QStringLiteral("M_NUMMER"),
+                            QStringLiteral("L_NUMMER"), QStringLiteral("PDATUM"), QStringLiteral("STATUS"),
+                            QStringLiteral("AKTION")};
+        QVariantList vals = {++id, s->ID > 0 ? QVariant(s->ID) : QVariant(), DairyNumber, s->Nummer,
+                             dateItem->AsDate().toDateTime(), 0, 2};
+        for (int i = 0; i < e->ItemCount(); ++i) {
+            const ThvsAdisItem *it = e->GetItem(i);
+            if (!it->HasValue())
+                continue;
+            if (it->Nummer == 804396) {
+                QString b = it->AsString().trimmed();
+                while (b.startsWith(QLatin1Char('0')))
+                    b.remove(0, 1);
+                cols << QStringLiteral("BARCODE10");
+                vals << b;
+            } else if (it->Nummer == 804475) {
+                cols << QStringLiteral("MMENGE");
+                vals << it->AsCurrency().toDouble();
+            } else if (it->Nummer == 804610) {
+                cols << QStringLiteral("UDATUM");
+                vals << it->AsDate().date();
+            } else if (const KindItem *k = kindItem(it->Nummer)) {
+                const std::optional<Fixed4> w = convert(*it, k->conv);
+                if (w) {
+                    cols << QLatin1String(reviewColumn(k->art));
+                    vals << w->toDouble();
+                }
+            }
+        }
+        QStringList marks;
+        for (int i = 0; i < cols.size(); ++i)
+            marks << QStringLiteral("?");
+        auto q = sql(QStringLiteral("insert into KV_TMP_IMP_ADIS(%1) values(%2)")
+                         .arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+        for (int i = 0; i < vals.size(); ++i)
+            q->param(i).setValue(vals[i]);
+        q->execute();
+    }
+    auto f = sql(QStringLiteral("select ANZ_VORHANDEN from KVP_FILL_TMP_IMP_ADIS"));
+    return f->scalar().toInt();
+}
+
+std::vector<TImpUErg> TdmAdisImport::ReviewRows(bool all)
+{
+    std::vector<TImpUErg> out;
+    auto q = sql(QStringLiteral("SELECT * FROM KV_TMP_IMP_ADIS %1 order by M_NUMMER,L_NUMMER, PDATUM desc")
+                     .arg(all ? QString() : QStringLiteral("where STATUS > 0")));
+    q->execute();
+    while (q->next()) {
+        TImpUErg r;
+        auto opt = [&](const char *name) {
+            const kv::fb::Field f = q->field(QLatin1String(name));
+            return f.isNull() ? std::optional<int>() : std::optional<int>(f.asInteger());
+        };
+        r.ID = q->field(QStringLiteral("ID")).asInteger();
+        r.LIEF_MOLK = opt("LIEF_MOLK");
+        r.L_NUMMER = q->field(QStringLiteral("L_NUMMER")).asBigInt();
+        r.M_NUMMER = q->field(QStringLiteral("M_NUMMER")).asBigInt();
+        r.PDATUM = q->field(QStringLiteral("PDATUM")).asTDateTime();
+        r.UDATUM = q->field(QStringLiteral("UDATUM")).asTDateTime();
+        r.UERGEBNIS = opt("UERGEBNIS");
+        r.STATUS = q->field(QStringLiteral("STATUS")).asInteger();
+        r.AKTION = q->field(QStringLiteral("AKTION")).asInteger();
+        r.BARCODE = opt("BARCODE");
+        r.BARCODE10 = q->field(QStringLiteral("BARCODE10")).asString();
+        if (!q->field(QStringLiteral("MMENGE")).isNull())
+            r.MMENGE = Fixed4::fromRaw(q->field(QStringLiteral("MMENGE")).asFixed());
+        for (int art = 1; art <= 16; ++art)
+            if (const char *c = reviewColumn(art))
+                if (!q->field(QLatin1String(c)).isNull())
+                    r.Wert[art] = Fixed4::fromRaw(q->field(QLatin1String(c)).asFixed());
+        out.push_back(r);
+    }
+    return out;
+}
+
+void TdmAdisImport::SetAktion(int id, int aktion)
+{
+    auto q = sql(QStringLiteral("UPDATE KV_TMP_IMP_ADIS SET AKTION = :AKTION WHERE ID = :OLD_ID"));
+    q->param(QStringLiteral("AKTION")).setInteger(aktion);
+    q->param(QStringLiteral("OLD_ID")).setInteger(id);
+    q->execute();
+}
+
+void TdmAdisImport::AlleSetzen(int neu, int vorhanden)
+{
+    if (vorhanden == 3 || vorhanden == 4) {
+        auto q = sql(QStringLiteral("UPDATE KV_TMP_IMP_ADIS SET AKTION = :AKTION WHERE STATUS = 2"));
+        q->param(QStringLiteral("AKTION")).setInteger(vorhanden);
+        q->execute();
+    }
+    if (neu == 1 || neu == 2) {
+        auto q = sql(QStringLiteral("UPDATE KV_TMP_IMP_ADIS SET AKTION = :AKTION WHERE STATUS is distinct from 2"));
+        q->param(QStringLiteral("AKTION")).setInteger(neu);
+        q->execute();
+    }
+}
+
+void TdmAdisImport::TakeOverReview(kv::Progress *progress, const QString &Selection)
+{
+    Meldungen.clear();
+    // the review rows are in this transaction: it ends with the take-over
+    inTransaction([&] {
+        RegisterSuppliers(progress);
+        if (HasEntity(880021) && selected(Selection, "880021"))
+            takeOverAddresses(progress);
+        const std::vector<TImpUErg> rows = ReviewRows(true);
+        if (progress)
+            progress->Start(int(rows.size()), kvAdis::EntityTitle(884412));
+        static const int kOrder[] = {1, 2, 4, 3, 10, 9, 13, 6, 5, 8, 12, 11, 15, 14, 16};
+        for (const TImpUErg &r : rows) {
+            if (progress) {
+                progress->Cancelled();
+                progress->Step();
+            }
+            const bool existing = r.UERGEBNIS && *r.UERGEBNIS >= 1;
+            if (!existing && r.AKTION == 2) {
+                TLief_Molk *s = FindLiefMolk(r.L_NUMMER, false);
+                if (!s || s->ID <= 0)
+                    continue;
+                int barcode = r.BARCODE.value_or(0);
+                if (barcode <= 0)
+                    barcode = barcodeId(r.BARCODE10);
+                auto q = sql(QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,BARCODE,MMENGE,MMENGE_BKZ,"
+                                            "MMENGE_BGR,P_BKZ,P_BGR,JOB) values(gen_id(KV_UERGEBNIS,1),:LM,:PDATUM,"
+                                            ":BARCODE,:MMENGE,:MBKZ,:MBGR,1,1,:JOB) returning ID"));
+                q->param(QStringLiteral("LM")).setInteger(s->ID);
+                q->param(QStringLiteral("PDATUM")).setTDateTime(r.PDATUM);
+                if (barcode > 0)
+                    q->param(QStringLiteral("BARCODE")).setInteger(barcode);
+                else
+                    q->param(QStringLiteral("BARCODE")).setNull();
+                setFixed(q->param(QStringLiteral("MMENGE")), r.MMENGE);
+                for (const char *p : {"MBKZ", "MBGR"}) {
+                    if (r.MMENGE)
+                        q->param(QLatin1String(p)).setInteger(1);
+                    else
+                        q->param(QLatin1String(p)).setNull();
+                }
+                q->param(QStringLiteral("JOB")).setInteger(Job);
+                q->execute();
+                q->next();
+                const int id = q->field(0).asInteger();
+                q->close();
+                for (int art : kOrder)
+                    if (r.Wert[art])
+                        upsertAwert(id, art, *r.Wert[art], r.UDATUM);
+            } else if (existing && r.AKTION == 4) {
+                auto d = sql(QStringLiteral("delete from KV_UERGEBNIS where ID=:ID"));
+                d->param(QStringLiteral("ID")).setInteger(*r.UERGEBNIS);
+                d->execute();
+            }
+        }
+    });
+}
+
+void TdmAdisImport::Cancel() { tr_.rollbackIfActive(); }
+
+namespace dm_AdisImport {
+
+int ArtOfItem(qint32 item)
+{
+    const KindItem *k = kindItem(item);
+    return k ? k->art : 0;
+}
+
+} // namespace dm_AdisImport

@@ -1,0 +1,138 @@
+#pragma once
+// Take-over of ADIS files of other laboratories for one dairy: supplier addresses (880021),
+// results with their values (884412) and monthly ratings with their result links (884411).
+// Suppliers are found by their number within the dairy; numbers without membership can be
+// registered. Results go over directly, or first into the review table KV_TMP_IMP_ADIS, a
+// temporary table whose rows live in the module's transaction until the take-over ends it.
+// Every take-over is one transaction: a failure or a cancel leaves every stored row.
+#include "interchange/hvs_AdisStream.h"
+#include "platform/core/kv_datetime.h"
+#include "platform/core/kv_fixed.h"
+#include "platform/fb/kv_fb_transaction.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kv {
+class Progress;
+}
+namespace kv::fb {
+class Database;
+class Statement;
+} // namespace kv::fb
+
+struct TUErg {
+    int ID = 0;
+    kv::TDateTime PDatum;
+    qint64 Arten = 0; // bit k: a value of kind k was taken over
+};
+
+struct TBewUErg {
+    kv::TDateTime Monat; // first day of the month
+    std::vector<TUErg> UErg;
+};
+
+struct TLief_Molk {
+    int ID = 0; // KV_LIEF_MOLK.ID, 0 while there is none
+    qint64 Nummer = 0;
+    int Lieferant = 0; // KV_LIEFERANT.ID = KV_ADRESSE.ID
+    std::vector<TBewUErg> Monate;
+    TBewUErg &Monat(kv::TDateTime month);
+};
+
+// memLief_Neu: a supplier number without membership; AKTIV registers it.
+struct TLiefNeu {
+    qint64 NUMMER = 0;
+    bool AKTIV = false;
+};
+
+// One row of KV_TMP_IMP_ADIS.
+struct TImpUErg {
+    int ID = 0;
+    std::optional<int> LIEF_MOLK;
+    qint64 L_NUMMER = 0;
+    qint64 M_NUMMER = 0;
+    kv::TDateTime PDATUM;
+    kv::TDateTime UDATUM;
+    std::optional<int> UERGEBNIS;
+    int STATUS = 0; // 0 none, 1 "neu", 2 "vorhanden"
+    int AKTION = 0; // 0 none, 1 "ignorieren", 2 "hinzufügen", 3 "behalten", 4 "löschen"
+    std::optional<int> BARCODE;
+    QString BARCODE10;
+    std::optional<kv::Fixed4> MMENGE;
+    // by kind 1..16 (index = kind); 7 is unused
+    std::optional<kv::Fixed4> Wert[17];
+};
+
+class TdmAdisImport {
+public:
+    explicit TdmAdisImport(kv::fb::Database &db);
+    ~TdmAdisImport();
+    TdmAdisImport(const TdmAdisImport &) = delete;
+    TdmAdisImport &operator=(const TdmAdisImport &) = delete;
+
+    // Loads the file (a ".zip" is unpacked first into a private folder removed afterwards) for
+    // Molkerei; the suppliers of 884412/884411 are read and the numbers without membership land
+    // in NeueLieferanten. Structure errors of the file propagate.
+    bool LoadFile(int Molkerei, const QString &FileName, kv::Progress *progress = nullptr);
+    void ReadEntities();
+
+    int SupplierCount() const { return int(suppliers_.size()); }
+    TLief_Molk &Supplier(int index) { return *suppliers_.at(size_t(index)); }
+    bool HasEntity(qint32 nummer) const;
+    TLief_Molk *FindLiefMolk(qint64 nummer, bool add);
+    void RemoveLiefMolk(qint64 nummer);
+
+    kv::TDateTime VPDatum, BPDatum;   // first and last sample date
+    kv::TDateTime VBewMon, BBewMon;   // first and last rating month
+    std::vector<TLiefNeu> NeueLieferanten;
+    // Where a zipped file is unpacked (a private folder below it, removed afterwards); the
+    // system's temporary folder when empty.
+    QString TempDir;
+    // Current job for the JOB columns.
+    int Job = 0;
+    // Lines kept or left out with a reason (values refused), one text each.
+    QStringList Meldungen;
+
+    void RegisterSuppliers(kv::Progress *progress);
+    // Selection: "880021" and/or "884411", separated by ",".
+    void TakeOver(kv::Progress *progress, const QString &Selection);
+    // Fills the review table on the module's transaction (left open); the number of rows to review.
+    int FillReview(qint64 DairyNumber);
+    // The review rows with STATUS > 0 (all with `all`), ordered as the review shows them.
+    std::vector<TImpUErg> ReviewRows(bool all = false);
+    void SetAktion(int id, int aktion);
+    // "Alle setzen": rows with STATUS 2 get `vorhanden` (3/4), the others `neu` (1/2); 0 leaves them.
+    void AlleSetzen(int neu, int vorhanden);
+    void TakeOverReview(kv::Progress *progress, const QString &Selection);
+    // Ends an open review without taking it over.
+    void Cancel();
+    void ExecSQL(const QString &Text);
+
+    kv::fb::Transaction &Transaction() { return tr_; }
+
+private:
+    std::unique_ptr<kv::fb::Statement> sql(const QString &text);
+    void load(const QString &fileName);
+    void addressLine(hvs_AdisStream::ThvsEntitaet &e);
+    void resultLine(hvs_AdisStream::ThvsEntitaet &e, int fatMode, int proteinMode);
+    void ratingLine(hvs_AdisStream::ThvsEntitaet &e, int fatMode, int proteinMode);
+    int barcodeId(const QString &barcode);
+    void upsertAwert(int uergebnis, int art, const kv::Fixed4 &wert, kv::TDateTime udatum);
+    void takeOverAddresses(kv::Progress *progress);
+    template <class F> void inTransaction(F &&work);
+
+    kv::fb::Database &db_;
+    kv::fb::Transaction tr_;
+    int molkerei_ = 0;
+    hvs_AdisStream::ThvsAdisStream reader_;
+    std::vector<std::unique_ptr<TLief_Molk>> suppliers_;
+};
+
+namespace dm_AdisImport {
+// Item of 884412 -> sample-value kind (0: none).
+int ArtOfItem(qint32 item);
+} // namespace dm_AdisImport

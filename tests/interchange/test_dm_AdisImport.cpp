@@ -1,0 +1,365 @@
+// The ADIS import module on a product database (embedded and server): our own monthly export
+// taken over directly, results through the review table, same-day results, negated GPKT, an
+// unknown inhibitor code, registration of new suppliers, a take-over that fails half-way, zipped
+// and broken files.
+#include "interchange/dm_AdisExport.h"
+#include "interchange/dm_AdisImport.h"
+
+#include "database/product_db.h"
+#include "foundation/hvs_Zip.h"
+#include "interchange/adis_test_print.h"
+#include "platform/core/kv_progress.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <list>
+#include <zip.h>
+
+namespace {
+
+using kv::TDateTime;
+
+const TDateTime kImpMarch = TDateTime::encode(2017, 3, 1);
+
+struct ImpItem {
+    qint32 nr;
+    int len, dec;
+};
+
+// An ADIS text of one entity: its definition line and one value line per row; a value is the
+// raw text of its field (digits without separator), empty for a missing value.
+QByteArray adisEntity(qint32 entity, const std::vector<ImpItem> &items, const std::vector<std::vector<QString>> &rows)
+{
+    QByteArray out = "DN" + QByteArray::number(entity);
+    for (const ImpItem &i : items)
+        out += QStringLiteral("%1%2%3").arg(i.nr, 8, 10, QLatin1Char('0')).arg(i.len, 2, 10, QLatin1Char('0')).arg(i.dec).toLatin1();
+    out += "\r\n";
+    for (const auto &row : rows) {
+        QString line = QStringLiteral("VN%1").arg(entity);
+        for (size_t k = 0; k < items.size(); ++k) {
+            const QString v = k < row.size() ? row[k] : QString();
+            line += v.isEmpty() ? QString(items[k].len, QLatin1Char('?')) : v.rightJustified(items[k].len, QLatin1Char(' '));
+        }
+        out += line.toLatin1() + "\r\n";
+    }
+    return out;
+}
+
+const std::vector<ImpItem> kResultItems = {{804014, 12, 0}, {804638, 8, 0}, {804610, 8, 0}, {900077, 4, 2},
+                                           {805021, 5, 3},  {804650, 1, 0}};
+const std::vector<ImpItem> kRatingItems = {{804014, 12, 0}, {804611, 6, 0}, {805003, 4, 0}};
+const std::vector<ImpItem> kAddressItems = {{804014, 12, 0}, {800603, 30, 0}, {800612, 20, 0}};
+
+void writeBytes(const QString &file, const QByteArray &bytes)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Drops the lines of one entity from an ADIS text.
+QByteArray withoutEntity(const QByteArray &text, const QByteArray &entity)
+{
+    QByteArray out;
+    for (const QByteArray &line : text.split('\n'))
+        if (!line.isEmpty() && line.mid(2, 6) != entity)
+            out += line + '\n';
+    return out;
+}
+
+void zipAs(const QString &archive, const QByteArray &entryName, const QByteArray &data)
+{
+    int err = 0;
+    zip_t *za = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    zip_source_t *src = zip_source_buffer(za, data.constData(), zip_uint64_t(data.size()), 0);
+    ASSERT_GE(zip_file_add(za, entryName.constData(), src, ZIP_FL_ENC_RAW), 0);
+    ASSERT_EQ(zip_close(za), 0);
+}
+
+class AdisImport : public kvtest::FbTest {
+protected:
+    void SetUp() override
+    {
+        FbTest::SetUp();
+        if (!fb_)
+            return;
+        path_ = kvtest::freshProductDatabase(fb(), QStringLiteral("adisimp"));
+        p_ = std::make_unique<kvtest::ProductDb>(fb(), path_);
+        ASSERT_EQ(p_->open(), iboNone);
+        seed();
+    }
+    void TearDown() override
+    {
+        p_.reset();
+        FbTest::TearDown();
+    }
+    void exec(const QString &sql, const QVariantList &params = {})
+    {
+        kv::fb::Transaction t(p_->db);
+        kv::fb::Statement st(p_->db, t, sql);
+        for (int i = 0; i < params.size(); ++i)
+            st.param(i).setValue(params[i]);
+        st.execute();
+        t.commit();
+    }
+    // Dairy 4701 with the suppliers 101, 102, 103; results of March 2017 (two of 101 on the 6th
+    // only when asked), ratings of March for 101 and 102.
+    void seed()
+    {
+        exec("update KV_LABOR set NUMMER=815 where ID=1");
+        exec("insert into KV_ADRESSE(ID,KURZ,JOB) values(7001,'Molkerei',0)");
+        exec("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) values(7001,4701,1,'2010-01-01',0)");
+        for (int k = 1; k <= 3; ++k) {
+            exec("insert into KV_ADRESSE(ID,KURZ,NAME1,JOB) values(?,?,?,0)", {8000 + k, QStringLiteral("Hof%1").arg(k), QStringLiteral("Hof %1").arg(k)});
+            exec("insert into KV_LIEFERANT(ID,MOLKEREI,ANMELDUNG,JOB) values(?,7001,'2010-01-01',0)", {8000 + k});
+            exec("insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) values(?,7001,?,?,'2010-01-01',1,0)",
+                 {9000 + k, 8000 + k, 100 + k});
+        }
+        const struct {
+            int id, lm;
+            QDateTime at;
+        } results[] = {{1, 9001, QDateTime(QDate(2017, 3, 6), QTime(6, 30))},
+                       {2, 9001, QDateTime(QDate(2017, 3, 20), QTime(6, 0))},
+                       {3, 9002, QDateTime(QDate(2017, 3, 10), QTime(7, 0))}};
+        for (const auto &r : results)
+            exec("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,MMENGE,JOB) values(?,?,?,1,1000,0)", {r.id, r.lm, r.at});
+        const struct {
+            int u, art;
+            double wert;
+        } values[] = {{1, 1, 4.17}, {1, 9, 0}, {2, 1, 4.0}, {3, 1, 3.9}, {3, 9, 1}};
+        int id = 0;
+        for (const auto &v : values)
+            exec("insert into KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,UDATUM,JOB) values(?,?,?,?,0,0,'2017-03-08',0)",
+                 {++id, v.u, v.art, v.wert});
+        exec("insert into KV_BEWERTUNG(ID,LIEF_MOLK,BDATUM,BEW_STATUS,MW_FETT,MW_ZELLEN,MW_KEIME,JOB) values(1,9001,'2017-03-01',2,4.1,190,30,0)");
+        exec("insert into KV_BEWERTUNG(ID,LIEF_MOLK,BDATUM,BEW_STATUS,MW_FETT,MW_ZELLEN,MW_KEIME,JOB) values(2,9002,'2017-03-01',2,3.9,150,20,0)");
+        for (const char *gen : {"KV_UERGEBNIS", "KV_UERG_AWERTE", "KV_BEWERTUNG"})
+            exec(QStringLiteral("alter sequence %1 restart with 100").arg(QLatin1String(gen)));
+    }
+    QString file(const QString &name, const QByteArray &bytes)
+    {
+        const QString f = dir_.filePath(name);
+        writeBytes(f, bytes);
+        return f;
+    }
+    QByteArray monthlyExport()
+    {
+        kv::fb::Transaction tr(p_->db);
+        TdmAdisExport m;
+        m.SetTransaction(&tr);
+        m.Program = QStringLiteral("1");
+        m.SetParameter(7001, TdmAdisExport::efNurEndgueltig | TdmAdisExport::efAdressen, false, kImpMarch, kImpMarch);
+        QBuffer b;
+        b.open(QIODevice::WriteOnly);
+        m.SaveToStream(b, false);
+        tr.commit();
+        return b.data();
+    }
+    // Every stored result, value and rating as text, to compare before and after.
+    QString stored()
+    {
+        QStringList out;
+        for (const char *sql : {"select ID||'/'||LIEF_MOLK||'/'||PDATUM||'/'||coalesce(MMENGE,'-') from KV_UERGEBNIS order by ID",
+                                "select ID||'/'||UERGEBNIS||'/'||ART||'/'||WERT from KV_UERG_AWERTE order by ID",
+                                "select ID||'/'||LIEF_MOLK||'/'||BDATUM||'/'||coalesce(BEW_STATUS,'-') from KV_BEWERTUNG order by ID",
+                                "select ID||'/'||BEWERTUNG||'/'||UERGEBNIS from KV_BEW_PROBE order by ID",
+                                "select ID||'/'||NUMMER from KV_LIEF_MOLK order by ID"}) {
+            kv::fb::Transaction t(p_->db);
+            kv::fb::Statement st(p_->db, t, QString::fromLatin1(sql));
+            st.execute();
+            while (st.next())
+                out << st.field(0).asString();
+        }
+        return out.join(QLatin1Char('\n'));
+    }
+    QString col(const QString &sql) { return p_->scalar(sql).toString(); }
+    QTemporaryDir dir_;
+    QString path_;
+    std::unique_ptr<kvtest::ProductDb> p_;
+};
+
+TEST_P(AdisImport, OwnMonthlyExportGoesOverDirectly)
+{
+    const QString f = file("guete.ads", monthlyExport());
+    TdmAdisImport m(p_->db);
+    m.Job = 7;
+    ASSERT_TRUE(m.LoadFile(7001, f));
+    EXPECT_TRUE(m.NeueLieferanten.empty());
+    EXPECT_EQ(m.SupplierCount(), 3); // 103 has an address line only
+    EXPECT_TRUE(m.HasEntity(884411));
+    EXPECT_TRUE(m.HasEntity(884412));
+    EXPECT_EQ(m.VBewMon, kImpMarch);
+    EXPECT_EQ(m.VPDatum, TDateTime::encode(2017, 3, 6));
+    EXPECT_EQ(m.BPDatum, TDateTime::encode(2017, 3, 20));
+    kv::SilentProgress progress;
+    m.TakeOver(&progress, QStringLiteral("880021,884411"));
+    EXPECT_EQ(col("select list(BEW_STATUS) from KV_BEWERTUNG"), "4,4");
+    EXPECT_EQ(p_->count("select count(*) from KV_UERGEBNIS where ID>0"), 3);
+    EXPECT_EQ(col("select list(UERGEBNIS) from (select UERGEBNIS from KV_BEW_PROBE where BEWERTUNG=1 order by UERGEBNIS)"), "1,2");
+    EXPECT_EQ(col("select list(UERGEBNIS) from KV_BEW_PROBE where BEWERTUNG=2"), "3");
+    EXPECT_EQ(col("select cast(WERT as numeric(9,2)) from KV_UERG_AWERTE where UERGEBNIS=1 and ART=1"), "4.17");
+    EXPECT_EQ(col("select JOB from KV_BEWERTUNG where ID=1"), "7");
+    EXPECT_EQ(col("select NAME1 from KV_ADRESSE where ID=8001"), "Hof 1");
+}
+
+// A file of results only goes to the review; "Alle setzen" with only "löschen" changes only the
+// rows of stored results; the take-over deletes those and adds the file's.
+TEST_P(AdisImport, ResultsOnlyGoThroughTheReview)
+{
+    const QString f = file("proben.ads", withoutEntity(monthlyExport(), "884411"));
+    TdmAdisImport m(p_->db);
+    ASSERT_TRUE(m.LoadFile(7001, f));
+    ASSERT_FALSE(m.HasEntity(884411));
+    EXPECT_EQ(m.FillReview(4701), 3);
+    std::vector<TImpUErg> rows = m.ReviewRows();
+    ASSERT_EQ(rows.size(), 6u);
+    m.AlleSetzen(0, 4);
+    QStringList seen;
+    for (const TImpUErg &r : m.ReviewRows())
+        seen << QStringLiteral("%1/%2/%3/%4").arg(r.L_NUMMER).arg(r.PDATUM.date().day()).arg(r.STATUS).arg(r.AKTION);
+    EXPECT_EQ(seen.join(','), "101/20/2/4,101/20/1/2,101/6/2/4,101/6/1/2,102/10/2/4,102/10/1/2");
+    m.TakeOverReview(nullptr, QString());
+    EXPECT_EQ(p_->count("select count(*) from KV_UERGEBNIS where ID in (1,2,3)"), 0);
+    EXPECT_EQ(p_->count("select count(*) from KV_UERGEBNIS where ID>0"), 3);
+    EXPECT_EQ(col("select cast(W.WERT as numeric(9,2)) from KV_UERGEBNIS R join KV_UERG_AWERTE W on W.UERGEBNIS=R.ID "
+                  "where R.LIEF_MOLK=9001 and cast(R.PDATUM as date)='2017-03-06' and W.ART=1"),
+              "4.17");
+    // the review rows lived in the take-over's transaction only
+    EXPECT_EQ(p_->count("select count(*) from KV_TMP_IMP_ADIS"), 0);
+}
+
+// Two results of one day become one; GPKT 0.520 is stored negated; a line whose only value is an
+// unknown inhibitor code keeps the stored result and is reported; an unknown supplier ticked
+// for registration comes in as a new membership with the file's address.
+TEST_P(AdisImport, SameDayResultsGpktUnknownInhibitorAndNewSupplier)
+{
+    exec("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,JOB) values(4,9001,'2017-03-06 18:00',1,0)");
+    const QByteArray text = adisEntity(880021, kAddressItems, {{"555", "Neuhof", "Aue"}}) +
+                            adisEntity(884412, kResultItems,
+                                       {{"101", "20170306", "20170308", "0420", "520", ""},
+                                        {"102", "20170310", "", "", "", "7"},
+                                        {"555", "20170311", "", "0399", "", "1"},
+                                        {"556", "20170311", "", "0399", "", ""}});
+    TdmAdisImport m(p_->db);
+    ASSERT_TRUE(m.LoadFile(7001, file("hand.ads", text)));
+    ASSERT_EQ(m.NeueLieferanten.size(), 2u);
+    EXPECT_EQ(m.NeueLieferanten[0].NUMMER, 555);
+    m.NeueLieferanten[0].AKTIV = true;
+    m.TakeOver(nullptr, QStringLiteral("880021"));
+    EXPECT_EQ(p_->count("select count(*) from KV_UERGEBNIS where LIEF_MOLK=9001 and cast(PDATUM as date)='2017-03-06'"), 1);
+    EXPECT_EQ(col("select list(ART||'='||cast(WERT as numeric(9,3))) from (select W.ART, W.WERT from KV_UERGEBNIS R "
+                  "join KV_UERG_AWERTE W on W.UERGEBNIS=R.ID where R.LIEF_MOLK=9001 and cast(R.PDATUM as date)='2017-03-06' order by W.ART)"),
+              "1=4.200,8=-0.520");
+    // the stored result of 102 with both its values
+    EXPECT_EQ(col("select list(ART||'='||cast(WERT as numeric(9,2))) from (select ART, WERT from KV_UERG_AWERTE where UERGEBNIS=3 order by ART)"),
+              "1=3.90,9=1.00");
+    ASSERT_EQ(m.Meldungen.size(), 1);
+    EXPECT_TRUE(m.Meldungen[0].contains("Lieferant 102")) << m.Meldungen[0].toStdString();
+    EXPECT_TRUE(m.Meldungen[0].contains("804650")) << m.Meldungen[0].toStdString();
+    const QString lm = col("select ID from KV_LIEF_MOLK where MOLKEREI=7001 and NUMMER=555");
+    ASSERT_FALSE(lm.isEmpty());
+    EXPECT_EQ(col("select A.NAME1||'/'||A.ORT from KV_LIEF_MOLK L join KV_ADRESSE A on A.ID=L.LIEFERANT where L.ID=" + lm), "Neuhof/Aue");
+    EXPECT_EQ(p_->count("select count(*) from KV_UERGEBNIS where LIEF_MOLK=" + lm), 1);
+    EXPECT_EQ(p_->count("select count(*) from KV_LIEF_MOLK where NUMMER=556"), 0);
+}
+
+// A take-over made to fail at the third supplier (a trigger refuses its value) leaves every
+// stored row, although the first lines deleted same-day results and the rating of March would
+// delete a result the file lacks.
+TEST_P(AdisImport, AFailingTakeOverLeavesEveryStoredRow)
+{
+    exec("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,JOB) values(4,9001,'2017-03-06 18:00',1,0)");
+    exec("create exception KV_TEST_FEHLER 'Wert abgelehnt'");
+    exec("create trigger KV_TEST_AWERT for KV_UERG_AWERTE before insert or update as begin "
+         "if (new.WERT = 77.7) then exception KV_TEST_FEHLER; end");
+    const QString before = stored();
+    const QByteArray text = adisEntity(884412, kResultItems,
+                                       {{"101", "20170306", "", "0420", "", ""},
+                                        {"102", "20170310", "", "0410", "", ""},
+                                        {"103", "20170312", "", "7770", "", ""}}) +
+                            adisEntity(884411, kRatingItems, {{"101", "201703", "25"}});
+    TdmAdisImport m(p_->db);
+    ASSERT_TRUE(m.LoadFile(7001, file("fehler.ads", text)));
+    try {
+        m.TakeOver(nullptr, QStringLiteral("884411"));
+        ADD_FAILURE() << "the take-over did not fail";
+    } catch (const std::exception &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("Wert abgelehnt")) << e.what();
+    }
+    EXPECT_EQ(stored(), before);
+    // without the failing line the same file goes over: the rating deletes the result of the 20th
+    exec("drop trigger KV_TEST_AWERT");
+    m.TakeOver(nullptr, QStringLiteral("884411"));
+    EXPECT_EQ(p_->count("select count(*) from KV_UERGEBNIS where ID=2"), 0);
+    EXPECT_EQ(col("select BEW_STATUS||'/'||MW_KEIME from KV_BEWERTUNG where ID=1"), "4/25");
+}
+
+TEST_P(AdisImport, CancelledTakeOverStoresNothing)
+{
+    const QString before = stored();
+    TdmAdisImport m(p_->db);
+    ASSERT_TRUE(m.LoadFile(7001, file("guete.ads", monthlyExport())));
+    kv::SilentProgress progress;
+    progress.Cancel();
+    EXPECT_THROW(m.TakeOver(&progress, QStringLiteral("880021,884411")), kv::EAbort);
+    EXPECT_EQ(stored(), before);
+}
+
+// A zipped file reads like the plain one; its entry "../x.ads" stays inside the private folder,
+// which is gone afterwards; an entry beyond the size bound is refused and leaves nothing either.
+TEST_P(AdisImport, ZippedFileReadsLikeThePlainOne)
+{
+    const QByteArray text = monthlyExport();
+    QTemporaryDir tmp;
+    const QString work = tmp.filePath("work");
+    ASSERT_TRUE(QDir().mkpath(work));
+    const QString zip = dir_.filePath("guete.ZIP");
+    zipAs(zip, "../x.ads", text);
+    TdmAdisImport plain(p_->db), zipped(p_->db);
+    zipped.TempDir = work;
+    ASSERT_TRUE(plain.LoadFile(7001, file("guete.ads", text)));
+    ASSERT_TRUE(zipped.LoadFile(7001, zip));
+    EXPECT_EQ(zipped.SupplierCount(), plain.SupplierCount());
+    EXPECT_EQ(zipped.VPDatum, plain.VPDatum);
+    EXPECT_EQ(zipped.BPDatum, plain.BPDatum);
+    EXPECT_EQ(zipped.VBewMon, plain.VBewMon);
+    EXPECT_TRUE(zipped.HasEntity(880021));
+    EXPECT_TRUE(QDir(work).isEmpty());
+    EXPECT_FALSE(QFile::exists(tmp.filePath("x.ads")));
+
+    hvs_Zip::TExtractLimits small;
+    small.MaxSize = 100;
+    const hvs_Zip::TExtractLimits old = hvs_Zip::SetExtractLimits(small);
+    EXPECT_THROW(zipped.LoadFile(7001, zip), EhvsZipError);
+    hvs_Zip::SetExtractLimits(old);
+    EXPECT_TRUE(QDir(work).isEmpty());
+}
+
+TEST_P(AdisImport, ABrokenFileNamesItsLine)
+{
+    const struct {
+        QByteArray text;
+        const char *line;
+    } cases[] = {
+        // a definition line cut inside an item
+        {adisEntity(884412, kResultItems, {{"101", "20170306"}}) + "DN88441100804014\r\n", "Zeile 3"},
+        // a supplier number that is no number
+        {adisEntity(884412, kResultItems, {{"101", "20170306"}, {"1x1", "20170306"}}), "Zeile 3"},
+    };
+    for (const auto &c : cases) {
+        TdmAdisImport m(p_->db);
+        try {
+            m.LoadFile(7001, file("kaputt.ads", c.text));
+            ADD_FAILURE() << "loaded: " << c.text.constData();
+        } catch (const hvs_AdisStream::EAdisError &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String(c.line))) << e.what();
+        }
+    }
+}
+
+KV_FB_INSTANTIATE(AdisImport);
+
+} // namespace
