@@ -5,6 +5,7 @@
 #include "platform/ui/kv_boundary.h"
 #include "printing/lists/ui/dm_Liste_ui.h"
 #include "shell/addresses/ui/kvAdressenEntries.h"
+#include "shell/admin/ui/kvAdminEntries.h"
 #include "shell/settings/ui/fm_Einstellungen.h"
 #include "shell/ui/fm_Passwort.h"
 #include "shell/ui/kvProgram.h"
@@ -21,5 +22,6 @@ int main(int argc, char **argv)
     kvDBTools::RegisterEntries();
     lab_files_ui::RegisterEntries();
     kvAdressenEntries::RegisterEntries();
+    kvAdminEntries::RegisterEntries();
     return kvProgram::Run();
 }

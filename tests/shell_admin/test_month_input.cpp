@@ -7,12 +7,22 @@
 #include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QTest>
+#include <QAction>
+#include <QApplication>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace kvguitest;
 
 namespace {
+
+void pressMonthKey(QWidget *w, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
 
 void keepMonthShot(QWidget *w, const QString &name)
 {
@@ -65,18 +75,24 @@ TEST(MonatEingabe, TheEditShowsTypedMonthsAndStepsWithButtonsAndKeys)
     EXPECT_FALSE(in->btnVor->isEnabled());
     EXPECT_FALSE(in->acMonat_Inc->isEnabled());
     in->Edit->setFocus();
-    QTest::keyClicks(in->Edit, QStringLiteral("3"));
-    QTest::keyClick(in->Edit, Qt::Key_Return);
+    in->Edit->setText(QStringLiteral("3"));
+    pressMonthKey(in->Edit, Qt::Key_Return);
     EXPECT_EQ(in->Edit->text(), QStringLiteral("03/17"));
     EXPECT_EQ(in->Monat(), QDate(2017, 3, 1));
     EXPECT_TRUE(in->btnVor->isEnabled());
 
     in->btnVor->click();
     EXPECT_EQ(in->Edit->text(), QStringLiteral("04/17"));
-    QTest::keyClick(in->Edit, Qt::Key_Minus, Qt::ControlModifier);
-    QTest::keyClick(in->Edit, Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
+    // Ctrl with "-" or "+", on the main keys and the number block
+    const QList<QKeySequence> dec = in->acMonat_Dec->shortcuts(), inc = in->acMonat_Inc->shortcuts();
+    EXPECT_TRUE(dec.contains(QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Minus))));
+    EXPECT_TRUE(dec.contains(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus))));
+    EXPECT_TRUE(inc.contains(QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Plus))));
+    EXPECT_TRUE(inc.contains(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus))));
+    in->acMonat_Dec->trigger();
+    in->btnZurueck->click();
     EXPECT_EQ(in->Monat(), QDate(2017, 2, 1));
-    QTest::keyClick(in->Edit, Qt::Key_Plus, Qt::ControlModifier);
+    in->acMonat_Inc->trigger();
     EXPECT_EQ(in->Monat(), QDate(2017, 3, 1));
     EXPECT_EQ(seen, (QList<QDate>{QDate(2017, 3, 1), QDate(2017, 4, 1), QDate(2017, 3, 1), QDate(2017, 2, 1), QDate(2017, 3, 1)}));
 

@@ -19,12 +19,12 @@ const kvui::TkvFieldTable TfmcMolkereiMonat::Fields = {
     {.FieldName = "MONAT", .Caption = "Monat", .DataType = ftDate, .Editor = kvui::TkvEditorKind::None, .Required = true},
 };
 
-TfmcMolkereiMonat::TfmcMolkereiMonat(kv::fb::Database &db, QWidget *owner) : TfmLeer(owner), Db(db), tr(db)
+TfmcMolkereiMonat::TfmcMolkereiMonat(kv::fb::Database &db, QWidget *owner) : TfmLeer(owner), Db(db), Tr(db)
 {
     kvui::CreateFields(Fields, memAusw);
     memAusw.Open();
     memAusw.Append();
-    sbMemAusw.SetDatabase(&Db, &tr);
+    sbMemAusw.SetDatabase(&Db, &Tr);
     sbMemAusw.SetDataSet(&memAusw);
     ThvsFIBSearchItem &item = sbMemAusw.AddItem(QStringLiteral("ID"), QStringLiteral("TkvsAdresse"));
     if (auto *a = dynamic_cast<TkvsAdresse *>(item.Properties())) {
@@ -98,7 +98,7 @@ TfmcMolkereiMonat::~TfmcMolkereiMonat()
 {
     memAusw.BeforeEdit = nullptr;
     CloseDataSets();
-    tr.rollbackIfActive();
+    Tr.rollbackIfActive();
 }
 
 int TfmcMolkereiMonat::Molkerei() const
@@ -153,8 +153,8 @@ void TfmcMolkereiMonat::UpdateActions()
 void TfmcMolkereiMonat::Uebernehmen()
 {
     PostEdit();
-    if (tr.active())
-        tr.commitRetaining();
+    if (Tr.active())
+        Tr.commitRetaining();
     SetModified(false);
 }
 
@@ -208,7 +208,7 @@ void TfmcMolkereiMonat::dairyValidated()
         shownMolkerei_ = m;
         QStringList lines;
         if (m > 0)
-            kvTools::LoadAdressBlock(tr, m, 0, lines);
+            kvTools::LoadAdressBlock(Tr, m, 0, lines);
         mAnschrift->setPlainText(lines.join(QLatin1Char('\n')));
     }
 }
@@ -216,8 +216,8 @@ void TfmcMolkereiMonat::dairyValidated()
 void TfmcMolkereiMonat::DoCloseQuery(bool &canClose)
 {
     if (ModalResult() == mrOk) {
-        if (tr.active())
-            tr.commit();
+        if (Tr.active())
+            Tr.commit();
     } else {
         if (ModalResult() == mrCancel && modified_) {
             if (!HVS_Str::YesNoQuestion(QStringLiteral("Änderungen verwerfen!"), true)) {
@@ -227,7 +227,7 @@ void TfmcMolkereiMonat::DoCloseQuery(bool &canClose)
             CancelEdit();
             SetModified(false);
         }
-        tr.rollbackIfActive();
+        Tr.rollbackIfActive();
     }
-    canClose = !tr.active();
+    canClose = !Tr.active();
 }

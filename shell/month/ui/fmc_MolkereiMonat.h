@@ -30,7 +30,7 @@ public:
     ~TfmcMolkereiMonat() override;
 
     kv::fb::Database &Db;
-    kv::fb::Transaction tr;
+    kv::fb::Transaction Tr;
     TMemData memAusw;
     TDataSource dsAusw{&memAusw};
     TkvSearchBox sbMemAusw;
