@@ -4,6 +4,7 @@
 #include "database/product_db.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
+#include "platform/ui/kv_gui_test.h"
 
 #include <QDate>
 #include <QImage>
@@ -22,6 +23,28 @@ inline void keepShot(QWidget *w, const QString &name)
     if (const QString dir = qEnvironmentVariable("KV_UI_SHOTS"); !dir.isEmpty())
         img.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
+
+// Answers every message box with the first of the answers it has, and keeps their texts.
+struct BoxAnswers {
+    QStringList texts;
+    QTimer timer;
+    explicit BoxAnswers(const QStringList &answers)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this, answers] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (box && box->isVisible() && !box->property("kvSeen").toBool()) {
+                box->setProperty("kvSeen", true);
+                texts << kvguitest::BoxText(box);
+                QTimer::singleShot(0, box, [box, answers] {
+                    for (const QString &a : answers)
+                        if (kvguitest::Click(box, a))
+                            return;
+                });
+            }
+        });
+        timer.start(5);
+    }
+};
 
 class AdminDb : public ::testing::TestWithParam<FbMode> {
 protected:

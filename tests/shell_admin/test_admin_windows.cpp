@@ -123,7 +123,7 @@ TEST_P(AdminWindows, ADiscardedNewUserLeavesNoRowThroughTheMenu)
 {
     kvAdminEntries::RegisterEntries(&db());
     const int users = count(QStringLiteral("select count(*) from KV_NUTZER"));
-    BoxRecorder boxes(QStringLiteral("Ja"));
+    auto boxes = std::make_unique<BoxRecorder>(QStringLiteral("Ja"));
     OnNextModal<TfmErfNutzer>([&](QWidget *w) {
         auto *f = static_cast<TfmErfNutzer *>(w);
         f->NeuerNutzer(QStringLiteral("NEU"));
@@ -132,15 +132,20 @@ TEST_P(AdminWindows, ADiscardedNewUserLeavesNoRowThroughTheMenu)
         Click(f, QStringLiteral("Abbrechen"));
     });
     EXPECT_EQ(kvWindowMessages::Call(TEntry::Nutzer), 0);
-    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Änderungen verwerfen!")});
+    EXPECT_EQ(boxes->texts, QStringList{QStringLiteral("Änderungen verwerfen!")});
+    boxes.reset();
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_NUTZER")), users);
 
     OnNextModal<TfmErfNutzerNeu>([&](QWidget *w) {
         auto *f = static_cast<TfmErfNutzerNeu *>(w);
         keepShot(f, QStringLiteral("ErfNutzerNeu"));
         f->memNeu.FieldByName(QStringLiteral("SIGNUM"))->SetAsString(QStringLiteral("0"));
-        const QString error = inputError([&] { f->SetModalResult(mrOk); });
-        EXPECT_EQ(error, QStringLiteral("Signum muss <> '0' sein!"));
+        {
+            BoxRecorder refused;
+            Click(f, QStringLiteral("OK"));
+            EXPECT_EQ(refused.texts, QStringList{QStringLiteral("Signum muss <> '0' sein!")});
+        }
+        EXPECT_TRUE(f->isVisible());
         f->memNeu.FieldByName(QStringLiteral("SIGNUM"))->SetAsString(QStringLiteral("ABC"));
         Click(f, QStringLiteral("OK"));
     });
@@ -342,6 +347,7 @@ TEST_P(Merger, TheWizardChecksItsPagesAndAFailureLeavesEverythingAsBefore)
 
     // without the trigger the two free memberships move, committed before the report
     exec(QStringLiteral("drop trigger KV_TEST_FUSION_T"));
+    boxes.timer.stop();
     QString report;
     OnNextModal<TfmErfMolkFusion>([&](QWidget *w) {
         auto *f = static_cast<TfmErfMolkFusion *>(w);
@@ -358,7 +364,6 @@ TEST_P(Merger, TheWizardChecksItsPagesAndAFailureLeavesEverythingAsBefore)
         });
         Click(f, QStringLiteral("Start"));
     });
-    boxes.timer.stop();
     EXPECT_EQ(kvWindowMessages::Call(TEntry::Molkereifusion), 1);
     EXPECT_EQ(report, QStringLiteral("2 Lieferanten haben die Molkerei gewechselt."));
     EXPECT_EQ(membership(b), QStringLiteral("%1|302|2016-07-01||1").arg(neu));
@@ -390,7 +395,7 @@ TEST_P(AdminWindows, DeletingResultsFromAMonthKeepsTheMonthBefore)
             asked = boxes.texts;
         }
         EXPECT_EQ(count(QStringLiteral("select count(*) from KV_UERGEBNIS where LIEF_MOLK=%1").arg(m)), 2);
-        BoxRecorder boxes(QStringLiteral("Ja"));
+        admintest::BoxAnswers boxes({QStringLiteral("Ja"), QStringLiteral("OK")});
         EXPECT_TRUE(f->Start());
         asked << boxes.texts;
         Click(f, QStringLiteral("Abbrechen"));

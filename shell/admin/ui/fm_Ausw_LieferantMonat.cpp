@@ -108,7 +108,7 @@ TfmAusw_LieferantMonat::TfmAusw_LieferantMonat(kv::fb::Database &db, int user, Q
     btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnOK->setDefault(true);
     btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
-    BindModalResult(btnOK, mrOk);
+    connect(btnOK, &QPushButton::clicked, this, [this] { kvui::Guarded([this] { Ok(); }); });
     BindModalResult(btnAbbrechen, mrAbort);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -195,11 +195,8 @@ void TfmAusw_LieferantMonat::LieferantSuchenClick()
     focusNextChild();
 }
 
-void TfmAusw_LieferantMonat::DoClose()
+void TfmAusw_LieferantMonat::Ok()
 {
-    TfmLeer::DoClose();
-    if (ModalResult() != mrOk)
-        return;
     edMonat->Edit->commitText();
     kvui::CheckRequired(Fields, memSuch);
     if (IsEditState(memSuch.State()))
@@ -209,6 +206,8 @@ void TfmAusw_LieferantMonat::DoClose()
     q.param(QStringLiteral("MONAT")).setDate(memSuch.FieldByName(QStringLiteral("Monat"))->AsDate());
     q.param(QStringLiteral("USER")).setInteger(user_);
     q.execute();
+    q.close();
+    SetModalResult(mrOk);
 }
 
 void TfmAusw_LieferantMonat::DoCloseQuery(bool &canClose)

@@ -43,9 +43,10 @@ public:
     void SetLieferant(int membership);
     void SetMolkerei(int dairy);
     void LieferantSuchenClick();
+    // Checks, stores the choice for the user and closes with OK.
+    void Ok();
 
 protected:
-    void DoClose() override;
     void DoCloseQuery(bool &canClose) override;
 
 private:

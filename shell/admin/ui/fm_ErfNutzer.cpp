@@ -380,9 +380,7 @@ void TfmErfNutzerNeu::DoClose()
     TfmLeer::DoClose();
     if (ModalResult() != mrOk)
         return;
-    if (QWidget *e = Rows.Editor(QStringLiteral("SIGNUM")))
-        if (auto *le = qobject_cast<QLineEdit *>(e))
-            memNeu.FieldByName(QStringLiteral("SIGNUM"))->SetAsString(le->text());
+    memNeu.UpdateRecord();
     kvui::CheckRequired(Fields, memNeu);
     const QString s = memNeu.FieldByName(QStringLiteral("SIGNUM"))->AsString().trimmed();
     if (s == QLatin1String("0"))
