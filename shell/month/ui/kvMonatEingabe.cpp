@@ -8,6 +8,7 @@
 #include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QKeySequence>
+#include <QRegularExpression>
 #include <QToolButton>
 
 namespace {
@@ -21,9 +22,13 @@ QDate kvMonatEingabe::Parse(const QString &text, const QDate &today)
     const QString typed = text.trimmed();
     if (typed.isEmpty())
         return {};
+    const QString completed = kvTools::CompleteMonthInput(typed, today);
+    static const QRegularExpression sixDigits(QStringLiteral("^\\d{6}$"));
+    if (!sixDigits.match(completed).hasMatch())
+        throw kv::EConvertError(kUngueltig);
     QDate d;
     try {
-        d = Hvs_date::DDMMYYToDate(kvTools::CompleteMonthInput(typed, today)).toDateTime().date();
+        d = Hvs_date::DDMMYYToDate(completed).toDateTime().date();
     } catch (const kv::Exception &) {
         throw kv::EConvertError(kUngueltig);
     }
