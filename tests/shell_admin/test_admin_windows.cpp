@@ -256,12 +256,12 @@ TEST_P(Merger, RecipientsFollowTheFourRules)
     r.close();
     mk.commit();
     const int none = member(alt, 201), gone = member(alt, 202), goneKept = member(alt, 203), active = member(alt, 204);
-    // the recipient is responsible for the district of all suppliers but the one kept
+    // the recipient is responsible for the district of the suppliers "gone" and "active" only
     exec(QStringLiteral("update KV_INFOEMPF set KREIS_AKTIV=1 where ID=%1").arg(ie));
     exec(QStringLiteral("update KV_ADRESSE set LAND=1, KREIS=1 where ID=%1").arg(ie));
     for (int m : {none, gone, goneKept, active})
         exec(QStringLiteral("update KV_ADRESSE set LAND=1, KREIS=%1 where ID=(select LIEFERANT from KV_LIEF_MOLK where ID=%2)")
-                 .arg(m == goneKept ? 2 : 1)
+                 .arg(m == goneKept || m == none ? 2 : 1)
                  .arg(m));
     exec(QStringLiteral("insert into KV_LIEF_IEMPF (LIEF_MOLK, IEMPF, STATUS, JOB) values (%1, %2, 1, 0)").arg(gone).arg(ie));
     exec(QStringLiteral("insert into KV_LIEF_IEMPF (LIEF_MOLK, IEMPF, STATUS, JOB) values (%1, %2, 1, 0)").arg(goneKept).arg(ie));

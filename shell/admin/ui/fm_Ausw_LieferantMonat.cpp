@@ -92,8 +92,11 @@ TfmAusw_LieferantMonat::TfmAusw_LieferantMonat(kv::fb::Database &db, int user, Q
         }
         q.close();
     }
-    if (memSuch.FieldByName(QStringLiteral("MOLKEREI"))->IsNull())
+    // a stored membership that is gone takes its month with it
+    if (memSuch.FieldByName(QStringLiteral("MOLKEREI"))->IsNull()) {
         memSuch.FieldByName(QStringLiteral("ID"))->Clear();
+        memSuch.FieldByName(QStringLiteral("Monat"))->Clear();
+    }
     if (memSuch.FieldByName(QStringLiteral("Monat"))->IsNull())
         memSuch.FieldByName(QStringLiteral("Monat"))->SetAsDate(QDate::currentDate());
 

@@ -197,6 +197,8 @@ void TfmErfArtikel::setModified(bool on)
 
 void TfmErfArtikel::updateActions()
 {
+    if (!acNeu)
+        return; // the rows are read before the actions exist
     const bool editing = IsEditState(qArtikel.State());
     acNeu->setEnabled(qArtikel.Active());
     acSpeichern->setEnabled(editing);
