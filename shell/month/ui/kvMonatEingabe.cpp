@@ -62,6 +62,7 @@ TkvMonatEingabe::TkvMonatEingabe(QWidget *parent) : QWidget(parent)
 {
     Edit = new TkvMonatEdit(*this);
     Edit->setObjectName(QStringLiteral("edMonat"));
+    Edit->setMinimumWidth(64);
     Edit->setMaximumWidth(90);
     acMonat_Dec = new QAction(QStringLiteral("zurück (Strg+\"-\")"), this);
     acMonat_Dec->setShortcuts({QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Minus)),
@@ -98,6 +99,7 @@ TkvMonatEingabe::TkvMonatEingabe(QWidget *parent) : QWidget(parent)
     lay->addWidget(btnVor);
     lay->addStretch(1);
     setFocusProxy(Edit);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     updateEnabled();
 }
 
