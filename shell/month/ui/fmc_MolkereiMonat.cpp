@@ -3,6 +3,7 @@
 #include "database/product/kvTools.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
 #include "foundation/ui/HVS_StrDlg.h"
+#include "platform/ui/kv_boundary.h"
 #include "shell/month/ui/kvMonatEingabe.h"
 
 #include <QAction>
@@ -53,7 +54,8 @@ TfmcMolkereiMonat::TfmcMolkereiMonat(kv::fb::Database &db, QWidget *owner) : Tfm
         monat_ = edMonat->Monat();
         afterChange();
     };
-    connect(edMonat, &TkvMonatEingabe::monatChanged, this, [this](const QDate &m) { SetMonat(m); });
+    // No to the discard question ends the change here, before it reaches the signal's sender
+    connect(edMonat, &TkvMonatEingabe::monatChanged, this, [this](const QDate &m) { kvui::Guarded([&] { SetMonat(m); }); });
 
     tbMain = new QToolBar(this);
     acLieferantSuchen = tbMain->addAction(QStringLiteral("Lieferant suchen"));
