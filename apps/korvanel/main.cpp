@@ -7,6 +7,7 @@
 #include "platform/ui/kv_boundary.h"
 #include "printing/lists/ui/dm_Liste_ui.h"
 #include "shell/addresses/ui/kvAdressenEntries.h"
+#include "shell/admin/ui/kvAdminEntries.h"
 #include "shell/settings/ui/fm_Einstellungen.h"
 #include "shell/ui/fm_Passwort.h"
 #include "shell/ui/kvProgram.h"
@@ -25,5 +26,6 @@ int main(int argc, char **argv)
     kvAdressenEntries::RegisterEntries();
     lab_tours_ui::RegisterEntries();
     kvInterchangeEntries::RegisterEntries();
+    kvAdminEntries::RegisterEntries();
     return kvProgram::Run();
 }

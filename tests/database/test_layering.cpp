@@ -57,6 +57,9 @@ const std::map<QString, std::set<QString>> kDirect = {
     {"shell/settings/ui", {"shell/settings", "database/dm/ui"}},
     {"shell/addresses", {"database/dm"}},
     {"shell/addresses/ui", {"shell/addresses", "database/dm/ui"}},
+    {"shell/month/ui", {"database/dm/ui"}},
+    {"shell/admin", {"database/dm"}},
+    {"shell/admin/ui", {"shell/admin", "shell/month/ui", "shell/addresses/ui"}},
     {"httpserver", {"foundation", "connection", "database/dm", "interchange", "platform/net"}},
 };
 // The programs put the layers together and may include any of them.

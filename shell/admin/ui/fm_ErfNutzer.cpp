@@ -1,0 +1,402 @@
+#include "shell/admin/ui/fm_ErfNutzer.h"
+
+#include "database/dm/dm_DB.h"
+#include "foundation/HVS_Str.h"
+#include "foundation/ui/HVS_StrDlg.h"
+#include "foundation/ui/hvs_tools_ui.h"
+#include "platform/fb/kv_fb_statement.h"
+#include "platform/ui/kv_boundary.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+#include <functional>
+
+namespace {
+
+int currentJob() { return dmDB ? dmDB->Job : 0; }
+
+// Fills its list on the first drop-down after it was cleared.
+class TNutzerCombo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> BeforePopup;
+    void showPopup() override
+    {
+        if (BeforePopup)
+            kvui::Guarded(BeforePopup);
+        QComboBox::showPopup();
+    }
+};
+
+} // namespace
+
+const kvui::TkvFieldTable TfmErfNutzer::Fields = {
+    {.FieldName = "NAME", .Caption = "Name", .Width = 200},
+    {.FieldName = "ANMELDUNG", .Caption = "Anmeldung", .Editor = kvui::TkvEditorKind::Edit, .DisplayFormat = "dd.mm.yy",
+     .ReadOnly = true},
+    {.FieldName = "RECHTE", .Caption = "Nutzerrechte", .Editor = kvui::TkvEditorKind::None},
+};
+
+TfmErfNutzer::TfmErfNutzer(kv::fb::Database &db, QWidget *owner) : TfmLeer(owner), Db(db), Tr(db)
+{
+    setObjectName(QStringLiteral("fmErfNutzer"));
+    setWindowTitle(QStringLiteral("Nutzerverwaltung"));
+    setWindowFlag(Qt::Tool);
+    static const kvui::TkvFieldTable memErfFields = {
+        {.FieldName = "ID", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
+        {.FieldName = "SIGNUM", .DataType = ftString, .Size = 3, .Editor = kvui::TkvEditorKind::None},
+    };
+    kvui::CreateFields(memErfFields, memErf);
+    memErf.Open();
+    memErf.Append();
+
+    qNutzer.SetDatabase(&Db);
+    qNutzer.SetTransaction(&Tr);
+    qNutzer.SetTable(QStringLiteral("KV_NUTZER"));
+    qNutzer.SetPrimaryKey(QStringLiteral("ID"));
+    qNutzer.SetGenerator(QStringLiteral("KV_ID"));
+    qNutzer.AddMasterField(QStringLiteral("ID"));
+    qNutzer.AfterOpen = [](TDataSet &ds) { kvui::ApplyToFields(Fields, ds); };
+
+    auto *combo = new TNutzerCombo(this);
+    combo->BeforePopup = [this] { FillList(); };
+    cbSignum = combo;
+    cbSignum->setObjectName(QStringLiteral("cbSignum"));
+    cbSignum->setEditable(true);
+    cbSignum->setInsertPolicy(QComboBox::NoInsert);
+    cbSignum->setMinimumWidth(220);
+    connect(cbSignum, &QComboBox::activated, this, [this](int i) {
+        kvui::Guarded([this, i] { ChooseSignum(cbSignum->itemText(i)); });
+    });
+    connect(cbSignum->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (cbSignum->lineEdit()->isModified()) {
+            cbSignum->lineEdit()->setModified(false);
+            if (!kvui::Guarded([this] { ChooseSignum(cbSignum->currentText()); }))
+                cbSignum->setFocus();
+        }
+    });
+    btnNeu = new QPushButton(QStringLiteral("neuer Nutzer"), this);
+    btnLoeschen = new QPushButton(QStringLiteral("Nutzer löschen"), this);
+    connect(btnNeu, &QPushButton::clicked, this, [this] {
+        kvui::Guarded([this] {
+            const QString s = fm_ErfNutzerNeu::Execute();
+            if (!s.trimmed().isEmpty())
+                NeuerNutzer(s);
+        });
+    });
+    connect(btnLoeschen, &QPushButton::clicked, this, [this] { kvui::Guarded([this] { NutzerLoeschen(); }); });
+
+    Rows = kvui::BuildEditorRows(Fields, &dsNutzer, this);
+    auto *rechte = new QGroupBox(QStringLiteral(" Nutzerrechte "), this);
+    rgRechte = new QButtonGroup(this);
+    auto *rl = new QVBoxLayout(rechte);
+    int value = 1;
+    for (const char *text : {"Lesen", "Lesen/Schreiben", "Vollzugriff"}) {
+        auto *r = new QRadioButton(QString::fromUtf8(text), rechte);
+        rgRechte->addButton(r, value++);
+        rl->addWidget(r);
+    }
+    connect(rgRechte, &QButtonGroup::idClicked, this, [this](int v) {
+        kvui::Guarded([this, v] {
+            if (!qNutzer.Active() || id_ < 0)
+                return showRights();
+            if (!IsEditState(qNutzer.State()))
+                qNutzer.Edit();
+            qNutzer.FieldByName(QStringLiteral("RECHTE"))->SetAsInteger(v);
+        });
+    });
+
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setToolTip(QStringLiteral("Speichern & Schließen"));
+    btnOK->setDefault(true);
+    btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
+    btnUebernehmen = new QPushButton(QStringLiteral("Ü&bernehmen"), this);
+    connect(btnOK, &QPushButton::clicked, this, [this] {
+        kvui::Guarded([this] {
+            if (IsEditState(qNutzer.State()))
+                qNutzer.Post();
+            SetModalResult(mrOk);
+        });
+    });
+    BindModalResult(btnAbbrechen, mrCancel);
+    connect(btnUebernehmen, &QPushButton::clicked, this, [this] { kvui::Guarded([this] { Uebernehmen(); }); });
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(cbSignum, 1);
+    top->addWidget(btnNeu);
+    top->addWidget(btnLoeschen);
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Signum"), top);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnAbbrechen);
+    buttons->addWidget(btnUebernehmen);
+    auto *lay = new QVBoxLayout(this);
+    lay->addLayout(form);
+    lay->addLayout(Rows.Layout);
+    lay->addWidget(rechte);
+    lay->addStretch(1);
+    lay->addLayout(buttons);
+    resize(460, 300);
+    updateActions();
+}
+
+TfmErfNutzer::~TfmErfNutzer()
+{
+    dsNutzer.SetDataSet(nullptr);
+    qNutzer.Close();
+    Tr.rollbackIfActive();
+}
+
+void TfmErfNutzer::FillList()
+{
+    if (cbSignum->count() > 0)
+        return;
+    const QString typed = cbSignum->currentText();
+    kv::fb::Statement q(Db, Tr, QStringLiteral("select ID, SIGNUM, NAME from KV_NUTZER where SIGNUM<>:SIGNUM order by SIGNUM"));
+    q.param(QStringLiteral("SIGNUM")).setString(QStringLiteral("0"));
+    q.execute();
+    while (q.next())
+        cbSignum->addItem(HVS_Str::JoinWithSep(q.field(1).asString().trimmed(), q.field(2).asString().trimmed(), QStringLiteral(" - ")),
+                          q.field(0).asInteger());
+    q.close();
+    cbSignum->setCurrentIndex(-1);
+    cbSignum->setEditText(typed);
+}
+
+void TfmErfNutzer::ChooseSignum(const QString &text)
+{
+    QString signum = text.trimmed();
+    if (const qsizetype dash = signum.indexOf(QLatin1Char('-')); dash >= 0)
+        signum = signum.left(dash).trimmed();
+    int id = -1;
+    if (!signum.isEmpty()) {
+        kv::fb::Statement q(Db, Tr, QStringLiteral("select ID from KV_NUTZER where SIGNUM=:SIGNUM"));
+        q.param(QStringLiteral("SIGNUM")).setString(signum);
+        const QVariant v = q.scalar();
+        q.close();
+        if (signum == QLatin1String("0") || !v.isValid() || v.isNull())
+            RaiseInputError(QStringLiteral("Nutzer ist nicht angemeldet!"));
+        id = v.toInt();
+    }
+    if (id == id_)
+        return cbSignum->setEditText(signum);
+    if (modified_)
+        discardChanges(); // asks first; No keeps the current user
+    id_ = id;
+    memErf.Edit();
+    if (id >= 0) {
+        memErf.FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+        memErf.FieldByName(QStringLiteral("SIGNUM"))->SetAsString(signum);
+    } else {
+        memErf.FieldByName(QStringLiteral("ID"))->Clear();
+        memErf.FieldByName(QStringLiteral("SIGNUM"))->Clear();
+    }
+    memErf.Post();
+    cbSignum->setEditText(signum);
+    openUser();
+}
+
+void TfmErfNutzer::openUser()
+{
+    loading_ = true;
+    const auto done = qScopeGuard([this] { loading_ = false; });
+    qNutzer.Close();
+    if (id_ >= 0) {
+        qNutzer.Open();
+        qNutzer.Append();
+        qNutzer.FieldByName(QStringLiteral("ID"))->SetAsInteger(id_);
+        for (const char *f : {"NAME", "RECHTE"})
+            qNutzer.FieldByName(QString::fromLatin1(f))->OnChange = [this](TField &) {
+                if (!loading_)
+                    setModified(true);
+                showRights();
+            };
+    }
+    showRights();
+    updateActions();
+}
+
+void TfmErfNutzer::showRights()
+{
+    const int r = qNutzer.Active() && id_ >= 0 ? qNutzer.FieldByName(QStringLiteral("RECHTE"))->AsInteger() : 0;
+    if (QAbstractButton *b = rgRechte->button(r))
+        b->setChecked(true);
+    else if (QAbstractButton *c = rgRechte->checkedButton()) {
+        rgRechte->setExclusive(false);
+        c->setChecked(false);
+        rgRechte->setExclusive(true);
+    }
+    for (QAbstractButton *b : rgRechte->buttons())
+        b->setEnabled(id_ >= 0);
+}
+
+void TfmErfNutzer::setModified(bool on)
+{
+    modified_ = on;
+    updateActions();
+}
+
+void TfmErfNutzer::updateActions()
+{
+    btnOK->setEnabled(modified_);
+    btnUebernehmen->setEnabled(modified_);
+    btnNeu->setEnabled(!modified_);
+    btnLoeschen->setEnabled(id_ >= 0);
+}
+
+void TfmErfNutzer::discardChanges()
+{
+    ConfirmOrAbort(QStringLiteral("Änderungen verwerfen!"));
+    if (IsEditState(qNutzer.State()))
+        qNutzer.Cancel();
+    qNutzer.Close();
+    Tr.rollbackIfActive();
+    Tr.start();
+    neu_ = false;
+    setModified(false);
+    cbSignum->clear();
+    openUser();
+}
+
+void TfmErfNutzer::NeuerNutzer(const QString &signum)
+{
+    const QString s = signum.trimmed();
+    bool isNew = false;
+    {
+        kv::fb::Statement find(Db, Tr, QStringLiteral("select ID from KV_NUTZER where SIGNUM=:SIGNUM"));
+        find.param(QStringLiteral("SIGNUM")).setString(s);
+        const QVariant v = find.scalar();
+        find.close();
+        if (!v.isValid() || v.isNull()) {
+            // name, rights, password and registration date come from the column defaults
+            kv::fb::Statement ins(Db, Tr,
+                                  QStringLiteral("insert into KV_NUTZER (ID, SIGNUM, JOB) values (gen_id(KV_ID, 1), :SIGNUM, :JOB)"));
+            ins.param(QStringLiteral("SIGNUM")).setString(s);
+            ins.param(QStringLiteral("JOB")).setInteger(currentJob());
+            ins.execute();
+            ins.close();
+            isNew = true;
+        }
+    }
+    ChooseSignum(s);
+    if (isNew) {
+        neu_ = true;
+        cbSignum->clear();
+        cbSignum->setEditText(s);
+        setModified(true); // committed only by OK or "Ü&bernehmen"
+    }
+}
+
+void TfmErfNutzer::NutzerLoeschen()
+{
+    if (id_ < 0)
+        return;
+    ConfirmOrAbort(QStringLiteral("Nutzer wirklich löschen?"));
+    {
+        kv::fb::Statement del(Db, Tr, QStringLiteral("delete from KV_NUTZER where ID=:ID"));
+        del.param(QStringLiteral("ID")).setInteger(id_);
+        del.execute();
+        del.close();
+    }
+    qNutzer.Close();
+    Tr.commit();
+    Tr.start();
+    neu_ = false;
+    id_ = -1;
+    setModified(false);
+    cbSignum->clear();
+    cbSignum->setEditText(QString());
+    memErf.Close();
+    memErf.Open();
+    memErf.Append();
+    openUser();
+    cbSignum->setFocus();
+}
+
+void TfmErfNutzer::Uebernehmen()
+{
+    if (IsEditState(qNutzer.State()))
+        qNutzer.Post();
+    Tr.commitRetaining();
+    neu_ = false;
+    setModified(false);
+}
+
+void TfmErfNutzer::DoCloseQuery(bool &canClose)
+{
+    if (ModalResult() == mrOk) {
+        Tr.commitIfActive();
+    } else {
+        if (ModalResult() == mrCancel && modified_ && !HVS_Str::YesNoQuestion(QStringLiteral("Änderungen verwerfen!"), true)) {
+            canClose = false;
+            return;
+        }
+        if (IsEditState(qNutzer.State()))
+            qNutzer.Cancel();
+        Tr.rollbackIfActive();
+    }
+    canClose = !Tr.active();
+}
+
+const kvui::TkvFieldTable TfmErfNutzerNeu::Fields = {
+    {.FieldName = "SIGNUM", .Caption = "Signum", .DataType = ftString, .Size = 3, .Width = 60, .Required = true},
+};
+
+TfmErfNutzerNeu::TfmErfNutzerNeu(QWidget *owner) : TfmLeer(owner)
+{
+    setObjectName(QStringLiteral("fmErfNutzerNeu"));
+    setWindowTitle(QStringLiteral("neuer Nutzer"));
+    kvui::CreateFields(Fields, memNeu);
+    memNeu.Open();
+    memNeu.Append();
+    Rows = kvui::BuildEditorRows(Fields, &dsNeu, this);
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
+    BindModalResult(ok, mrOk);
+    BindModalResult(cancel, mrCancel);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto *lay = new QVBoxLayout(this);
+    lay->addLayout(Rows.Layout);
+    lay->addLayout(buttons);
+    resize(260, 100);
+}
+
+void TfmErfNutzerNeu::DoClose()
+{
+    TfmLeer::DoClose();
+    if (ModalResult() != mrOk)
+        return;
+    memNeu.UpdateRecord();
+    kvui::CheckRequired(Fields, memNeu);
+    const QString s = memNeu.FieldByName(QStringLiteral("SIGNUM"))->AsString().trimmed();
+    if (s == QLatin1String("0"))
+        RaiseInputError(QStringLiteral("Signum muss <> '0' sein!"));
+    if (Ergebnis)
+        *Ergebnis = s;
+}
+
+QString fm_ErfNutzerNeu::Execute()
+{
+    QString result;
+    hvs_tools::ShowModalAndFree<TfmErfNutzerNeu>([&](TfmErfNutzerNeu &f) { f.Ergebnis = &result; });
+    return result;
+}
+
+int fm_ErfNutzer::Execute(kv::fb::Database *db)
+{
+    return hvs_tools::ShowModalAndFree<TfmErfNutzer>([](TfmErfNutzer &) {}, db ? *db : dmDB->db, nullptr);
+}
