@@ -36,9 +36,10 @@ class W:
 
 
 def text_item(w, level, text, left=0.0, top=0.0, width=0.0, size=None, bold=False, justify=None):
+    memo = "[" in text
     w.add(2, "item")
     w.add(3, "Level = %d" % level)
-    w.add(3, "ItemClass = 'ThvsPrintText'")
+    w.add(3, "ItemClass = '%s'" % ("ThvsPrintMemo" if memo else "ThvsPrintText"))
     if size:
         w.add(3, "Item.Font.Size = %d" % size)
     if bold:
@@ -51,7 +52,12 @@ def text_item(w, level, text, left=0.0, top=0.0, width=0.0, size=None, bold=Fals
         w.add(3, "Item.Top = %.1f" % top)
     if width:
         w.add(3, "Item.Width = %.1f" % width)
-    w.add(3, "Item.Text = %s" % q(text))
+    if memo:
+        # only a memo replaces the [placeholders] of variables and fields
+        w.add(3, "Item.Text.Strings = (")
+        w.add(5, q(text) + ")")
+    else:
+        w.add(3, "Item.Text = %s" % q(text))
     w.add(2, "end")
 
 

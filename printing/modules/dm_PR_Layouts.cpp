@@ -30,14 +30,15 @@ bool LoadStandardLayout(int listeID, const QString &guid, QByteArray &report)
     if (!QFileInfo::exists(file))
         throw kv::Exception(QStringLiteral("Die Layoutdatei \"%1\" fehlt").arg(file));
     ThvsPrint p;
+    p.SetGUID(guid.trimmed());
+    bool own = false;
     try {
-        report = ThvsPrint::TextToBinaryStream(file);
-        p.LoadFromStream(report);
+        own = p.LoadFromStream(ThvsPrint::TextToBinaryStream(file));
     } catch (const std::exception &e) {
         throw kv::Exception(QStringLiteral("Die Layoutdatei \"%1\" ist beschädigt: %2").arg(file, QString::fromUtf8(e.what())));
     }
-    if (p.GetGUID().compare(guid.trimmed(), Qt::CaseInsensitive) != 0)
-        throw kv::Exception(QStringLiteral("Die Layoutdatei \"%1\" gehört nicht zur Liste %2 (GUID %3)").arg(file).arg(listeID).arg(p.GetGUID()));
+    if (!own)
+        throw kv::Exception(QStringLiteral("Die Layoutdatei \"%1\" gehört nicht zur Liste %2").arg(file).arg(listeID));
     report = p.SaveToStream();
     return true;
 }
@@ -46,11 +47,15 @@ void ResaveStoredLayouts(kv::fb::Transaction &tr, int job)
 {
     std::vector<std::pair<int, QByteArray>> changed;
     {
-        kv::fb::Statement q(tr.database(), tr, QStringLiteral("select ID, REPORT from KV_LISTE where ART in (2,3) and REPORT is not null order by ID"));
+        kv::fb::Statement q(tr.database(), tr,
+                            QStringLiteral("select ID, REPORT, GUID from KV_LISTE where ART in (2,3) and REPORT is not null order by ID"));
         q.execute();
         while (q.next()) {
             const QByteArray old = q.field(1).asBytes();
+            // the layout keeps the list's GUID
             ThvsPrint p;
+            if (!q.field(2).isNull())
+                p.SetGUID(q.field(2).asString().trimmed());
             try {
                 p.LoadFromStream(old);
             } catch (const std::exception &e) {

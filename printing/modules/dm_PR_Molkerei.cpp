@@ -40,8 +40,7 @@ QStringList valueFields(const char *group)
 // Supplier statuses shown as "-" for none counted.
 void dashForZero(TField &f, QString &text, bool)
 {
-    if (!f.IsNull() && f.AsInteger() == 0)
-        text = QStringLiteral("-");
+    text = f.IsNull() ? QString() : f.AsInteger() == 0 ? QStringLiteral("-") : f.AsString();
 }
 
 } // namespace
@@ -361,9 +360,11 @@ void TdmPR_Molkerei::bindEvents()
             qBLand_MW.Params().ParamByName(QStringLiteral("ID")).SetAsInteger(1);
             qBLand_MW.Open();
             std::vector<std::pair<int, int>> rows;
+            TField *art = qBLand_MW.FieldByName(QStringLiteral("ART"));
+            TField *count = qBLand_MW.FieldByName(QStringLiteral("ANZ_PROBEN"));
             for (qBLand_MW.First(); !qBLand_MW.Eof(); qBLand_MW.Next())
-                if (!qBLand_MW.Fields(0)->IsNull())
-                    rows.emplace_back(qBLand_MW.Fields(0)->AsInteger(), qBLand_MW.Fields(1)->AsInteger());
+                if (!art->IsNull())
+                    rows.emplace_back(art->AsInteger(), count->AsInteger());
             qBLand_MW.Close();
             extra = SampleCountCondition(rows);
         } else if (ListKey() == 41) {
@@ -425,7 +426,7 @@ void TdmPR_Molkerei::bindEvents()
                 case 4: text = QStringLiteral("GMW"); break;
                 case 5: text = QStringLiteral("MW akt."); break;
                 case 6: text = QStringLiteral("GMW akt."); break;
-                default: break;
+                default: text = s.IsNull() ? QString() : s.AsDate().toString(QStringLiteral("dd.MM.yy")); break;
                 }
             };
     };

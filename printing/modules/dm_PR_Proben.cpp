@@ -138,9 +138,11 @@ void TdmPR_Proben::fillProben()
         return;
     qProbenDB.Close();
     qProbenDB.Open();
+    // the memory row has a record id of its own
     for (int i = 0; i < qProbenDB.FieldCount(); ++i) {
         const TField *f = qProbenDB.Fields(i);
-        qProben.AddField(f->FieldName(), f->DataType(), f->Size());
+        if (!qProben.FindField(f->FieldName()))
+            qProben.AddField(f->FieldName(), f->DataType(), f->Size());
     }
     auto ensure = [this](const QString &name, TFieldType type, int size = 0) {
         if (!qProben.FindField(name))
@@ -164,7 +166,8 @@ void TdmPR_Proben::fillProben()
                 continue;
             qProben.Append();
             for (int i = 0; i < qProbenDB.FieldCount(); ++i)
-                qProben.Fields(i)->SetValue(qProbenDB.Fields(i)->Value());
+                if (TField *t = qProben.FindField(qProbenDB.Fields(i)->FieldName()); t && !t->ReadOnly && t->FieldName().compare(QStringLiteral("RecId"), Qt::CaseInsensitive) != 0)
+                    t->SetValue(qProbenDB.Fields(i)->Value());
             TField *m = qProben.FindField(QStringLiteral("M_NUMMER"));
             TField *l = qProben.FindField(QStringLiteral("L_NUMMER"));
             if (l && !l->IsNull())

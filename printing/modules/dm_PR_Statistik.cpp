@@ -242,9 +242,11 @@ void TdmPR_Statistik::fillStatistik()
         return;
     qStatistikDB.Close();
     qStatistikDB.Open();
+    // the memory row has a record id of its own
     for (int i = 0; i < qStatistikDB.FieldCount(); ++i) {
         const TField *f = qStatistikDB.Fields(i);
-        qStatistik.AddField(f->FieldName(), f->DataType(), f->Size());
+        if (!qStatistik.FindField(f->FieldName()))
+            qStatistik.AddField(f->FieldName(), f->DataType(), f->Size());
     }
     for (const QString &n : dm_PR_Statistik::CalculatedFields(true))
         qStatistik.AddField(n, ftInteger);
@@ -255,7 +257,8 @@ void TdmPR_Statistik::fillStatistik()
             return;
         qStatistik.Append();
         for (int i = 0; i < qStatistikDB.FieldCount(); ++i)
-            qStatistik.Fields(i)->SetValue(qStatistikDB.Fields(i)->Value());
+            if (TField *t = qStatistik.FindField(qStatistikDB.Fields(i)->FieldName()); t && !t->ReadOnly && t->FieldName().compare(QStringLiteral("RecId"), Qt::CaseInsensitive) != 0)
+                t->SetValue(qStatistikDB.Fields(i)->Value());
         for (const char *s : dm_PR_Statistik::GroupSuffixes)
             dm_PR_Statistik::MeanFields(qStatistik, QLatin1String(s));
         for (const char *s : dm_PR_Statistik::GroupSuffixes)

@@ -118,8 +118,8 @@ protected:
         run(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,NAME1,PLZ,ORT,JOB) values(%1,'L%2','%3','26789','Leer',0)").arg(id).arg(lnr).arg(name));
         run(QStringLiteral("insert into KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) values(%1,'2020-01-01',%2,0)").arg(id).arg(dairyId));
         const int lm = gen("KV_LIEF_MOLK");
-        run(QStringLiteral("insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) values(%1,%2,%3,%4,'2020-01-01',%5,0)")
-                .arg(lm).arg(dairyId).arg(id).arg(lnr).arg(active ? 1 : 0));
+        run(QStringLiteral("insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,ABMELDUNG,AKTIV,JOB) values(%1,%2,%3,%4,'2020-01-01',%5,%6,0)")
+                .arg(lm).arg(dairyId).arg(id).arg(lnr).arg(active ? QStringLiteral("null") : QStringLiteral("'2025-12-31'")).arg(active ? 1 : 0));
         return lm;
     }
     int result(int lm, const QString &pdatum, double mmenge = 1000)

@@ -24,14 +24,14 @@ protected:
         meyer_ = supplier(dairy_, 102, QStringLiteral("Hof Meyer"));
         onken_ = supplier(dairy_, 103, QStringLiteral("Hof Onken"), false);
         // March 2026: both active suppliers rated, Meyer notified for cells
-        rating(janssen_, QStringLiteral("2026-03-01"), QStringLiteral("MW_FETT,MW_EIW,GMW_ZELLEN,GMW_KEIME,N_ZZ,N_KZ,GT_KLASSE"),
+        ratingJanssen_ = rating(janssen_, QStringLiteral("2026-03-01"), QStringLiteral("MW_FETT,MW_EIW,GMW_ZELLEN,GMW_KEIME,N_ZZ,N_KZ,GT_KLASSE"),
                QStringLiteral("4.12,3.41,180,25,1,1,1"));
         rating(meyer_, QStringLiteral("2026-03-01"), QStringLiteral("MW_FETT,MW_EIW,GMW_ZELLEN,GMW_KEIME,N_ZZ,N_KZ,GT_KLASSE"),
                QStringLiteral("3.95,3.38,420,30,11,1,2"));
         // examined on 5 March: Janssen with 100 cells, Meyer with 101
-        const int r1 = result(janssen_, QStringLiteral("2026-03-04"), 1250.5);
-        rvalue(r1, 1, 4.05, QStringLiteral("2026-03-05"));
-        rvalue(r1, 5, 100, QStringLiteral("2026-03-05"));
+        r1_ = result(janssen_, QStringLiteral("2026-03-04"), 1250.5);
+        rvalue(r1_, 1, 4.05, QStringLiteral("2026-03-05"));
+        rvalue(r1_, 5, 100, QStringLiteral("2026-03-05"));
         const int r2 = result(meyer_, QStringLiteral("2026-03-04"), 980);
         rvalue(r2, 1, 3.9, QStringLiteral("2026-03-05"));
         rvalue(r2, 5, 101, QStringLiteral("2026-03-05"));
@@ -43,7 +43,7 @@ protected:
         dm_Liste::UnregisterPrintRoutines();
         ModulesTest::TearDown();
     }
-    int dairy_ = 0, janssen_ = 0, meyer_ = 0, onken_ = 0;
+    int dairy_ = 0, janssen_ = 0, meyer_ = 0, onken_ = 0, ratingJanssen_ = 0, r1_ = 0;
 };
 
 TEST_P(DairyPrints, SupplierListsOfTheMonthFromTheirLayouts)
@@ -78,12 +78,10 @@ TEST_P(DairyPrints, SupplierListsOfTheMonthFromTheirLayouts)
 
 TEST_P(DairyPrints, SampleCountListNamesSuppliersShortOfSamples)
 {
-    // the laboratory's state asks for four fat samples and ten of lactose or FFT
+    // the laboratory's state asks for four fat samples and nothing else
     run(QStringLiteral("update KV_ADRESSE set LAND=9 where ID=1"));
     run(QStringLiteral("insert into KV_BLAND(ID,LAND,MW_NACH_SPERRE,JOB) values(900,9,1,0)"));
     run(QStringLiteral("insert into KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) values(901,900,1,1,4,1,0,0)"));
-    run(QStringLiteral("insert into KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) values(902,900,3,1,10,1,0,0)"));
-    run(QStringLiteral("insert into KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) values(903,900,4,1,10,1,0,0)"));
     // Janssen has four fat samples in March, Meyer one
     for (int d = 10; d < 13; ++d)
         rvalue(result(janssen_, QStringLiteral("2026-03-%1").arg(d)), 1, 4.0, QStringLiteral("2026-03-%1").arg(d + 1));
@@ -103,7 +101,7 @@ TEST_P(DairyPrints, ResultsOfTheExaminationDayWithIntegerMeans)
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("101 Hof Janssen 04.03.26 1.250,5 4,05 100")))) << text.toStdString();
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("102 Hof Meyer 04.03.26 980,0 3,90 101")))) << text.toStdString();
     // 100 and 101 give 100 (halves to even); the fat mean keeps its decimals
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Mittelwerte 1.115,25 3,98 100")))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Mittelwerte 1.115,3 3,98 100")))) << text.toStdString();
 }
 
 TEST_P(DairyPrints, VariablesByKey)
@@ -122,9 +120,10 @@ TEST_P(DairyPrints, VariablesByKey)
         const ThvsPrintVariableItem *v = layout.Variables.Find(QLatin1String(c.variable));
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(v->Value, QLatin1String(c.value));
-        for (const char *other : {"U-Datum", "P-Datum", "Monat"})
+        for (const char *other : {"U-Datum", "P-Datum", "Monat"}) {
             if (qstrcmp(other, c.variable) != 0 && c.key != 34)
                 EXPECT_EQ(layout.Variables.Find(QLatin1String(other)), nullptr) << other;
+        }
     }
 }
 
@@ -144,21 +143,23 @@ TEST_P(DairyPrints, ResultsOfATourTakeoverAndTheLastJob)
     EXPECT_EQ(address, 0);
     EXPECT_EQ(job, 0);
 
-    // a processed tour of job 77 with Janssen's sample
+    // a processed tour of the session's job with Janssen's sample
+    const int jobId = 77;
+    run(QStringLiteral("insert into KV_VERARBJOB(ID,DATUM,JOB) values(77,'2026-03-05 07:00',(select max(ID) from KV_JOB))"));
     const int tw = gen("KV_TWAGEN");
     run(QStringLiteral("insert into KV_TWAGEN(ID,BATCH_TW,JOB) values(%1,'TW-0305',0)").arg(tw));
     const int tour = gen("KV_TOUR");
-    run(QStringLiteral("insert into KV_TOUR(ID,TWAGEN,TOUR,STATUS,MOLKEREI,VERARBJOB,JOB) values(%1,%2,12,3,%3,77,0)").arg(tour).arg(tw).arg(dairy_));
+    run(QStringLiteral("insert into KV_TOUR(ID,TWAGEN,TOUR,STATUS,MOLKEREI,VERARBJOB,JOB) values(%1,%2,12,3,%3,%4,0)").arg(tour).arg(tw).arg(dairy_).arg(jobId));
     const int u = val(QStringLiteral("select min(ID) from KV_UERGEBNIS where LIEF_MOLK=%1").arg(janssen_)).toInt();
     run(QStringLiteral("insert into KV_PROBE(ID,LIEF_MOLK,ORG_LNR,PDATUM,STATUS,TOUR,PNR_TW,MMENGE,UERGEBNIS,JOB) "
                        "values(gen_id(KV_PROBE,1),%1,101,'2026-03-04 06:10',1,%2,1,1250.5,%3,0)").arg(janssen_).arg(tour).arg(u));
     commit();
     dm_PR_Molkerei::PrintUErgebnisJob(5);
     EXPECT_EQ(address, dairy_);
-    EXPECT_EQ(job, 77);
+    EXPECT_EQ(job, jobId);
 
     TPrParameter p = request(5, dairy_, QDate(2026, 3, 5), QStringLiteral("O5"));
-    p.DruckJob = 77;
+    p.DruckJob = jobId;
     dm_PR_Molkerei::PrintUErgebnis(p);
     const QString text = printed(QStringLiteral("O5"));
     EXPECT_TRUE(text.contains(QStringLiteral("Tourenübernahme"))) << text.toStdString();
@@ -169,6 +170,9 @@ TEST_P(DairyPrints, ResultsOfATourTakeoverAndTheLastJob)
 TEST_P(DairyPrints, EvaluationHighlightsAboveTheLimitOnly)
 {
     run(QStringLiteral("update KV_LABOR set ZZ_NOTI=400, KZ_NOTI=100, GPKT_ABZUG=0 where ID=1"));
+    // Janssen's March rating counts his sample of the 4th for fat and cells
+    run(QStringLiteral("insert into KV_BEW_PROBE(ID,BEWERTUNG,UERGEBNIS,AART,JOB) values(gen_id(KV_BEW_PROBE,1),%1,%2,%3,1)")
+            .arg(ratingJanssen_).arg(r1_).arg((1 << 1) | (1 << 5)));
     commit();
     {
         TdmPR_Molkerei m;

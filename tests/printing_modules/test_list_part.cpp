@@ -45,8 +45,8 @@ TEST_P(ListPart, EveryShippedLayoutIsStoredWithItsGuidAndASecondRunOnlyStampsJob
         ASSERT_TRUE(q.next());
         ASSERT_FALSE(q.field(0).isNull());
         ThvsPrint p;
-        p.LoadFromStream(q.field(0).asBytes());
-        EXPECT_EQ(p.GetGUID(), QLatin1String(l.GUID));
+        p.SetGUID(QLatin1String(l.GUID));
+        EXPECT_TRUE(p.LoadFromStream(q.field(0).asBytes()));
         EXPECT_GT(p.Page.Content.Count(), 0);
     }
     EXPECT_GE(shipped, 26);
@@ -102,7 +102,7 @@ TEST_P(ListPart, LayoutFilesThatCannotBeTakenAreNamed)
     ASSERT_EQ(result.failures.size(), 1) << failures.toStdString();
     EXPECT_TRUE(failures.startsWith(QStringLiteral("Layoutdateien: "))) << failures.toStdString();
     for (const char *file : {"PR_0004.HVSRPT\" fehlt", "PR_0006.HVSRPT\" gehört nicht zur Liste 6", "PR_0007.HVSRPT\" ist beschädigt"})
-        EXPECT_TRUE(failures.contains(QLatin1String(file))) << file << "\n" << failures.toStdString();
+        EXPECT_TRUE(failures.contains(QString::fromUtf8(file))) << file << "\n" << failures.toStdString();
     // the lists whose file was taken have their layout, the others stay without
     EXPECT_EQ(val(QStringLiteral("select count(*) from KV_LISTE where ID in (4,6,7) and REPORT is null")).toInt(), 3);
     EXPECT_EQ(val(QStringLiteral("select count(*) from KV_LISTE where ID=13 and REPORT is not null")).toInt(), 1);
