@@ -145,6 +145,10 @@ def layout(key, title_lines, content, landscape=False, address_table=None, addre
     w.add(1, "Page.Head.Height = 3.5")
     w.add(1, "Page.Head.Height2 = 2.0")
     w.add(1, "Page.Foot.Height = 1.0")
+    w.add(1, "Page.MarginLeft = 1.5")
+    w.add(1, "Page.MarginRight = 1.0")
+    w.add(1, "Page.MarginTop = 1.0")
+    w.add(1, "Page.MarginBottom = 1.0")
     w.add(1, "Page.PaperFormat = pfA4")
     w.add(1, "Page.Orientation = %s" % ("poLandscape" if landscape else "poPortrait"))
     w.add(1, "HeadList = <")
@@ -227,7 +231,10 @@ SINGLE = [("P-Datum", 1.6, ["PDATUM"], None), ("Zeit", 1.1, ["PZEIT"], None), ("
 
 def results(title, first, detail=False):
     def content(w):
-        grid_item(w, 0, "qUErg", first + RESULT[2:], sums=RESULT_SUM, alt="Keine Ergebnisse")
+        # the label spans the columns before the quantity
+        label = sum(c[1] for c in first) + RESULT[2][1]
+        sums = [("Mittelwerte", label, None, "crText")] + RESULT_SUM[1:]
+        grid_item(w, 0, "qUErg", first + RESULT[2:], sums=sums, alt="Keine Ergebnisse")
         if detail:
             grid_item(w, 1, "qUErg_EW", SINGLE, left=2.0)
     return lambda key: layout(key, [title], content, True, "qAdresse", ADDR)

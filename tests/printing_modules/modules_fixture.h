@@ -157,7 +157,17 @@ protected:
         return p;
     }
     // The PDF the print wrote into the PDF folder, as text.
-    QString printed(const QString &name) { return pdfFileText(QDir(pdfDir()).filePath(name + QStringLiteral(".pdf"))); }
+    QString printed(const QString &name)
+    {
+        const QString file = QDir(pdfDir()).filePath(name + QStringLiteral(".pdf"));
+        // KV_UI_SHOTS keeps the PDFs for a look by eye
+        if (const QString shots = qEnvironmentVariable("KV_UI_SHOTS"); !shots.isEmpty()) {
+            QDir().mkpath(shots);
+            QFile::remove(QDir(shots).filePath(name + QStringLiteral(".pdf")));
+            QFile::copy(file, QDir(shots).filePath(name + QStringLiteral(".pdf")));
+        }
+        return pdfFileText(file);
+    }
     bool pdfExists(const QString &name) const { return QFileInfo::exists(QDir(pdfDir()).filePath(name + QStringLiteral(".pdf"))); }
 
     TempDir tmp_;
