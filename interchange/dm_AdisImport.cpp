@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
-using hvs_AdisStream::ThvsAdisItem;
+using StreamItem = hvs_AdisStream::ThvsAdisItem;
 using hvs_AdisStream::ThvsEntitaet;
 using kv::Fixed4;
 using kv::TDateTime;
@@ -51,7 +51,7 @@ const char *reviewColumn(int art)
     return art >= 0 && art <= 16 ? cols[art] : nullptr;
 }
 
-std::optional<Fixed4> convert(const ThvsAdisItem &item, Conv conv)
+std::optional<Fixed4> convert(const StreamItem &item, Conv conv)
 {
     switch (conv) {
     case Conv::Currency:
@@ -231,7 +231,7 @@ void TdmAdisImport::ReadEntities()
             continue;
         for (e->First(); !e->Eof(); e->Next()) {
             for (int i = 0; i < e->ItemCount(); ++i) {
-                const ThvsAdisItem *it = e->GetItem(i);
+                const StreamItem *it = e->GetItem(i);
                 if (!it->HasValue())
                     continue;
                 if (it->Nummer == 804014) {
@@ -319,7 +319,7 @@ void TdmAdisImport::upsertAwert(int uergebnis, int art, const Fixed4 &wert, TDat
 
 void TdmAdisImport::addressLine(ThvsEntitaet &e)
 {
-    const ThvsAdisItem *nrItem = e.FindItem(804014);
+    const StreamItem *nrItem = e.FindItem(804014);
     if (!nrItem || !nrItem->HasValue())
         return;
     TLief_Molk *s = FindLiefMolk(nrItem->AsInteger(), false);
@@ -334,7 +334,7 @@ void TdmAdisImport::addressLine(ThvsEntitaet &e)
         return num && t.size() == 4 ? QLatin1Char('0') + t : t;
     };
     for (int i = 0; i < e.ItemCount(); ++i) {
-        const ThvsAdisItem *it = e.GetItem(i);
+        const StreamItem *it = e.GetItem(i);
         if (!it->HasValue())
             continue;
         const QString t = it->AsString().trimmed();
@@ -394,15 +394,15 @@ void TdmAdisImport::addressLine(ThvsEntitaet &e)
 
 void TdmAdisImport::resultLine(ThvsEntitaet &e, int, int)
 {
-    const ThvsAdisItem *nrItem = e.FindItem(804014);
-    const ThvsAdisItem *dateItem = e.FindItem(804638);
+    const StreamItem *nrItem = e.FindItem(804014);
+    const StreamItem *dateItem = e.FindItem(804638);
     if (!nrItem || !nrItem->HasValue() || !dateItem || !dateItem->HasValue())
         return;
     TLief_Molk *s = FindLiefMolk(nrItem->AsInteger(), false);
     if (!s || s->ID <= 0)
         return;
     const TDateTime pdatum = dateItem->AsDate();
-    const ThvsAdisItem *udItem = e.FindItem(804610);
+    const StreamItem *udItem = e.FindItem(804610);
     const TDateTime udatum = udItem && udItem->HasValue() ? udItem->AsDate() : TDateTime();
     int id = 0;
     bool updated = false;
@@ -410,7 +410,7 @@ void TdmAdisImport::resultLine(ThvsEntitaet &e, int, int)
     std::vector<int> kinds;
     QStringList refused;
     for (int i = 0; i < e.ItemCount(); ++i) {
-        const ThvsAdisItem *it = e.GetItem(i);
+        const StreamItem *it = e.GetItem(i);
         const KindItem *k = kindItem(it->Nummer);
         if (!k || !it->HasValue())
             continue;
@@ -439,9 +439,9 @@ void TdmAdisImport::resultLine(ThvsEntitaet &e, int, int)
                 d->param(QStringLiteral("D")).setDate(pdatum.date());
                 d->execute();
             }
-            const ThvsAdisItem *bc = e.FindItem(804396);
+            const StreamItem *bc = e.FindItem(804396);
             const int barcode = bc && bc->HasValue() ? barcodeId(bc->AsString()) : 0;
-            const ThvsAdisItem *mm = e.FindItem(804475);
+            const StreamItem *mm = e.FindItem(804475);
             std::optional<Fixed4> mmenge;
             if (mm && mm->HasValue())
                 mmenge = mm->AsCurrency();
@@ -509,13 +509,13 @@ void TdmAdisImport::resultLine(ThvsEntitaet &e, int, int)
 
 void TdmAdisImport::ratingLine(ThvsEntitaet &e, int fatMode, int proteinMode)
 {
-    const ThvsAdisItem *nrItem = e.FindItem(804014);
+    const StreamItem *nrItem = e.FindItem(804014);
     if (!nrItem || !nrItem->HasValue())
         return;
     TLief_Molk *s = FindLiefMolk(nrItem->AsInteger(), false);
     if (!s || s->ID <= 0)
         return;
-    const ThvsAdisItem *monItem = e.FindItem(804611);
+    const StreamItem *monItem = e.FindItem(804611);
     if (!monItem || !monItem->HasValue())
         return;
     const QDate month = firstOfMonth(monItem->AsDate().date());
@@ -529,9 +529,9 @@ void TdmAdisImport::ratingLine(ThvsEntitaet &e, int fatMode, int proteinMode)
         QStringLiteral("BEZ_KLASSE"),  QStringLiteral("S_KLASSE"),   QStringLiteral("ZZ_ABZUG"),
         QStringLiteral("N_ZZ"),        QStringLiteral("N_KZ")};
     QHash<QString, QVariant> v;
-    auto cur = [](const ThvsAdisItem *it) { return QVariant(it->AsCurrency().toDouble()); };
+    auto cur = [](const StreamItem *it) { return QVariant(it->AsCurrency().toDouble()); };
     for (int i = 0; i < e.ItemCount(); ++i) {
-        const ThvsAdisItem *it = e.GetItem(i);
+        const StreamItem *it = e.GetItem(i);
         if (!it->HasValue())
             continue;
         kvAdis::FieldValue f;
@@ -686,8 +686,8 @@ int TdmAdisImport::FillReview(qint64 DairyNumber)
         return 0;
     int id = 0;
     for (e->First(); !e->Eof(); e->Next()) {
-        const ThvsAdisItem *nrItem = e->FindItem(804014);
-        const ThvsAdisItem *dateItem = e->FindItem(804638);
+        const StreamItem *nrItem = e->FindItem(804014);
+        const StreamItem *dateItem = e->FindItem(804638);
         if (!nrItem || !nrItem->HasValue() || !dateItem || !dateItem->HasValue())
             continue;
         TLief_Molk *s = FindLiefMolk(nrItem->AsInteger(), false);
@@ -699,7 +699,7 @@ int TdmAdisImport::FillReview(qint64 DairyNumber)
         QVariantList vals = {++id, s->ID > 0 ? QVariant(s->ID) : QVariant(), DairyNumber, s->Nummer,
                              dateItem->AsDate().toDateTime(), 0, 2};
         for (int i = 0; i < e->ItemCount(); ++i) {
-            const ThvsAdisItem *it = e->GetItem(i);
+            const StreamItem *it = e->GetItem(i);
             if (!it->HasValue())
                 continue;
             if (it->Nummer == 804396) {

@@ -1532,6 +1532,7 @@ void ThvsPrint::Render(Writer &w)
     if (OnBeforePrint)
         OnBeforePrint(*this);
     rendering_ = true;
+    activeWriter_ = &w;
     std::vector<ThvsPrintDataSetItem *> open;
     for (int k = 0; k < DataSets.Count(); ++k) {
         ThvsPrintDataSetItem *e = DataSets.GetItem(k);
@@ -1552,6 +1553,7 @@ void ThvsPrint::Render(Writer &w)
                 ds->EnableControls();
         }
         rendering_ = false;
+        activeWriter_ = nullptr;
         InvalidateFontPen();
         w.onPrint = w.onNewPage = w.onPrintHeader = w.onPrintFooter = nullptr;
     });

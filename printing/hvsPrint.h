@@ -404,6 +404,8 @@ public:
     void ApplyPen(const ThvsPrintPen &p, Writer &w);
     int DesignLimit(bool detail) const { return IsDesigning() ? (detail ? 10 : 60) : 0; }
     bool Rendering() const { return rendering_; }
+    // The writer of the rendering under way (null otherwise): cell events change its font.
+    Writer *ActiveWriter() const { return activeWriter_; }
 
 private:
     friend class ThvsPrintLoader;
@@ -420,6 +422,7 @@ private:
     ThvsPrintItem *selected_ = nullptr;
     bool saving_ = false;
     bool rendering_ = false;
+    Writer *activeWriter_ = nullptr;
     bool contentFinished_ = false;
     ThvsPrintFont lastFont_;
     ThvsPrintPen lastPen_;

@@ -6,6 +6,7 @@
 #include "lab/tours/ui/lab_tours_ui.h"
 #include "platform/ui/kv_boundary.h"
 #include "printing/lists/ui/dm_Liste_ui.h"
+#include "printing/modules/dm_PR_Modules.h"
 #include "shell/addresses/ui/kvAdressenEntries.h"
 #include "shell/admin/ui/kvAdminEntries.h"
 #include "shell/settings/ui/fm_Einstellungen.h"
@@ -20,6 +21,7 @@ int main(int argc, char **argv)
     // and window messages reach them through the registry.
     fm_Einstellungen::RegisterEntries(fm_Passwort::Execute);
     dm_Liste_ui::RegisterEntries();
+    dm_PR_Modules::RegisterPrintRoutines();
     kvRatingEntries::RegisterEntries();
     kvDBTools::RegisterEntries();
     lab_files_ui::RegisterEntries();

@@ -105,6 +105,9 @@ StepFailures TdmReorganisation::ReorganiseLists()
     StepFailures result;
     runStep(result, QStringLiteral("Standardlisten"), [&] { WriteStandardLists(); });
     runStep(result, QStringLiteral("Programmlisten"), [&] { WriteProgramLists(); });
+    if (!layoutFailures_.isEmpty())
+        runStep(result, QStringLiteral("Layoutdateien"), [&] { throw kv::Exception(layoutFailures_.join(QStringLiteral("; "))); });
+    layoutFailures_.clear();
     if (const auto &resave = dm_Reorganisation::Layouts().ResaveStoredLayouts)
         runStep(result, QStringLiteral("Listenlayouts"), [&] { resave(tr, job_); });
     return result;
@@ -263,7 +266,15 @@ void TdmReorganisation::WriteStandardLists()
         const bool refresh = !exists || noReport || storedGuid.isEmpty();
         QByteArray report;
         const auto &load = dm_Reorganisation::Layouts().LoadStandardLayout;
-        const bool withReport = refresh && noReport && load && load(l.ID, guid, report);
+        bool withReport = false;
+        if (refresh && noReport && load) {
+            // a file that cannot be taken leaves the list without layout and is named after the step
+            try {
+                withReport = load(l.ID, guid, report);
+            } catch (const std::exception &e) {
+                layoutFailures_ << QString::fromUtf8(e.what());
+            }
+        }
         const bool takeSdruck = !sdruck || (*sdruck == 1 && l.SDRUCK >= 2);
         const int newSdruck = takeSdruck ? l.SDRUCK : *sdruck;
 

@@ -22,7 +22,8 @@ using kvInitialData::StepFailures;
 // Loading a standard layout and re-saving the stored ones need the report engine, which installs
 // them here; without it a list row is written without layout and the next run tries again.
 struct LayoutHooks {
-    // The standard layout of a list, when its file exists and carries the list's GUID.
+    // The standard layout of a list, when its file exists and carries the list's GUID; false when
+    // the list ships no layout; raises naming the file when a shipped one cannot be taken.
     std::function<bool(int id, const QString &guid, QByteArray &report)> LoadStandardLayout;
     // Rewrites the stored layouts of the lists of kind 2 and 3 in the current format.
     std::function<void(kv::fb::Transaction &tr, int job)> ResaveStoredLayouts;
@@ -61,4 +62,5 @@ public:
 private:
     void runStep(dm_Reorganisation::StepFailures &result, const QString &step, const std::function<void()> &work);
     int job_;
+    QStringList layoutFailures_;
 };

@@ -83,7 +83,7 @@ public:
     bool SaveReportToBlob(ThvsPrint &print, TField &blobField, bool paper);
     bool LoadReportFileToBlob(TField &blobField, int listeID, bool force);
     // "REPORT/PR_0001.HVSRPT" beside the program; an existing file in other case is found too.
-    QString ReportFileName(int listeID);
+    static QString ReportFileName(int listeID);
     quint8 GetListeArt(int listeID);
     int GetListenSchluessel(int listeID);
     bool UserWantsPrinterDialog();

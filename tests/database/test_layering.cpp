@@ -51,6 +51,7 @@ const std::map<QString, std::set<QString>> kDirect = {
     {"printing/ui", {"printing", "database/dm/ui"}},
     {"printing/lists", {"printing"}},
     {"printing/lists/ui", {"printing/lists", "printing/ui"}},
+    {"printing/modules", {"printing/lists", "database/product/procedures", "lab/samples"}},
     {"shell", {"lab", "interchange", "printing"}},
     {"shell/ui", {"shell", "lab/ui", "printing/ui"}},
     {"shell/settings", {"database/dm"}},

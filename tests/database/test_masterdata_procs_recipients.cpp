@@ -190,7 +190,7 @@ TEST_P(RecipientsProc, SearchWithinTheSuppliersOfEachKindOfAddress)
     addSupplier(7017, 7027, 7003, 12, QDate(2016, 1, 1));
     auto found = [this](int id, int isSupplier, const char *text, int was) {
         std::vector<int> out;
-        for (const Row &r : rows("select LIEF_MOLK from KVP_FIND_ID_LIEFERANTEN(?, ?, ?, ?)",
+        for (const ProcRow &r : rows("select LIEF_MOLK from KVP_FIND_ID_LIEFERANTEN(?, ?, ?, ?)",
                                  {id, isSupplier, QString::fromUtf8(text), was}))
             out.push_back(r.at(QStringLiteral("LIEF_MOLK")).toInt());
         return out;
@@ -228,11 +228,11 @@ TEST_P(RecipientsProc, SearchWithinTheSuppliersOfEachKindOfAddress)
     };
     for (const auto &c : cases)
         EXPECT_EQ(found(c.id, c.isSupplier, c.text, c.was), c.expected) << c.id << " \"" << c.text << "\" " << c.was;
-    const Row small = one("select * from KVP_FIND_ID_LIEFERANTEN(7003, 0, null, 0)");
+    const ProcRow small = one("select * from KVP_FIND_ID_LIEFERANTEN(7003, 0, null, 0)");
     EXPECT_EQ(small.at(QStringLiteral("NUMMER_S")).toString(), QStringLiteral("000012"));
     EXPECT_EQ(small.at(QStringLiteral("M_NUMMER_S")).toString(), QStringLiteral("0047"));
     EXPECT_EQ(small.at(QStringLiteral("A_TYP")).toInt(), 2);
-    const Row wide = one("select * from KVP_FIND_ID_LIEFERANTEN(7001, 0, '123456', 1)");
+    const ProcRow wide = one("select * from KVP_FIND_ID_LIEFERANTEN(7001, 0, '123456', 1)");
     EXPECT_EQ(wide.at(QStringLiteral("NUMMER_S")).toString(), QStringLiteral("123456"));
     EXPECT_EQ(wide.at(QStringLiteral("NAME2")).toString(), QStringLiteral("Müller"));
     EXPECT_EQ(wide.at(QStringLiteral("M_NUMMER")).toInt(), 4701);

@@ -1,0 +1,180 @@
+#include "printing/modules/dm_PR_Base.h"
+
+#include "database/dm/dm_DB.h"
+#include "database/product/kvTools.h"
+
+using namespace kv;
+
+TdmPR_Base::TdmPR_Base() : tr(dmDB->db), active_(&tr) {}
+
+TdmPR_Base::~TdmPR_Base()
+{
+    for (auto &q : queries_) {
+        q->SetMasterSource(nullptr);
+        q->Close();
+    }
+    tr.commitIfActive();
+}
+
+int TdmPR_Base::QueryInt(const QString &sql, const hvs_FIBTools::TParamValues &params)
+{
+    return hvs_FIBTools::QueryInteger(*active_, sql, 0, params);
+}
+
+ThvsFIBQuery &TdmPR_Base::NewQuery(const QString &name, const QString &sql)
+{
+    auto q = std::make_unique<ThvsFIBQuery>();
+    q->Name = name;
+    q->SetDatabase(&dmDB->db);
+    q->SetTransaction(active_);
+    if (!sql.isEmpty())
+        q->SetSQL(sql);
+    ThvsFIBQuery &ref = *q;
+    ref.AfterOpen = [](TDataSet &ds) { dm_PR_Base::ApplyStandardFormats(ds); };
+    queries_.push_back(std::move(q));
+    return ref;
+}
+
+TDataSource &TdmPR_Base::SourceOf(TDataSet &dataSet)
+{
+    for (auto &s : sources_)
+        if (s->DataSet() == &dataSet)
+            return *s;
+    sources_.push_back(std::make_unique<TDataSource>(&dataSet));
+    return *sources_.back();
+}
+
+void TdmPR_Base::SetDataModuleTransaction(kv::fb::Transaction *transaction)
+{
+    active_ = transaction ? transaction : &tr;
+    for (auto &q : queries_)
+        q->SetTransaction(active_);
+}
+
+ThvsPrintDataSetItem *TdmPR_Base::AddEntry(ThvsPrint &layout, const QString &description, TDataSet &dataSet,
+                                           TDataSet *master, bool single, const QStringList &hidden)
+{
+    ThvsPrintDataSetItem *e = layout.DataSets.Add();
+    e->Description = description;
+    e->SetDataSet(&dataSet);
+    if (master)
+        e->SetMasterDataSet(master);
+    e->OnlyOneRecord = single;
+    e->DisableFields = hidden;
+    return e;
+}
+
+void TdmPR_Base::BindLayoutEvents(ThvsPrint &layout)
+{
+    layout.OnPrintGridTitel = [](ThvsPrint &, TDataSet *ds, QString &title, bool &) {
+        dm_Liste::PrintLaktFFTTitel(ds, title);
+    };
+    layout.OnAfterEditor = [this](ThvsPrint &p) { dm_Liste::GetListeModule()->StoreReport(p, liste_, dmDB->GetAnmeldung(1)); };
+}
+
+void TdmPR_Base::RemoveDataSet(TDataSet *dataSet)
+{
+    if (!layout_)
+        return;
+    for (int i = 0; i < layout_->DataSets.Count(); ++i)
+        if (layout_->DataSets.GetItem(i)->DataSet() == dataSet) {
+            layout_->DataSets.Delete(i);
+            return;
+        }
+}
+
+void TdmPR_Base::PrepareCommon(const TPrParameter &param, ThvsPrint &layout, TDataSet *emptyCheck)
+{
+    layout_ = &layout;
+    emptyCheck_ = emptyCheck;
+    if (!layout.OnBeforePrint)
+        layout.OnBeforePrint = [this](ThvsPrint &p) { dm_Liste::CheckListEmpty(p, emptyCheck_, ausgabe_); };
+    layout.SetAllowDesign(param.AllowDesign);
+    ausgabe_ = param.Ausgabe;
+    david_ = param.David;
+}
+
+void TdmPR_Base::SetListe(int listeID)
+{
+    if (listeID == liste_)
+        return;
+    liste_ = listeID;
+    TdmListe *lm = dm_Liste::GetListeModule();
+    listKey_ = lm->GetListenSchluessel(listeID);
+    listKind_ = lm->GetListeArt(listeID);
+    if (!layout_)
+        return;
+    dm_Liste::SetStdVariable(*layout_, 0, dmDB->LaborAdresse);
+    dm_Liste::SetListVariables(*active_, *layout_, listeID, active_ == &tr);
+    lm->LoadReport(*layout_, listeID, false);
+    layout_->PrintPaper = true;
+}
+
+bool TdmPR_Base::DoPrint()
+{
+    ThvsPrint &p = *layout_;
+    for (int i = 0; i < p.DataSets.Count(); ++i) {
+        ThvsPrintDataSetItem *e = p.DataSets.GetItem(i);
+        TDataSet *ds = e->DataSet();
+        if (!ds)
+            continue;
+        if (TDataSet *master = e->MasterDataSet(); master && dynamic_cast<ThvsFIBQuery *>(ds))
+            ds->SetMasterSource(&SourceOf(*master));
+        ds->Open();
+    }
+    return dm_Liste::OutputReport(p, quint8(listKind_), ausgabe_, david_);
+}
+
+namespace dm_PR_Base {
+
+void ApplyStandardFormats(TDataSet &dataSet)
+{
+    static const QStringList oneDecimal{QStringLiteral("MMENGE"), QStringLiteral("TEMP"), QStringLiteral("CLOST"),
+                                        QStringLiteral("MENGE")};
+    static const QStringList threeDecimals{QStringLiteral("GPKT"), QStringLiteral("FFS")};
+    for (int i = 0; i < dataSet.FieldCount(); ++i) {
+        TField *f = dataSet.Fields(i);
+        if (!f->DisplayFormat.isEmpty())
+            continue;
+        const QString n = f->FieldName().toUpper();
+        switch (f->DataType()) {
+        case ftDate:
+        case ftDateTime:
+            f->DisplayFormat = n.contains(QStringLiteral("ZEIT")) ? QStringLiteral("hh:mm") : QStringLiteral("dd.mm.yy");
+            break;
+        case ftTime:
+            f->DisplayFormat = QStringLiteral("hh:mm");
+            break;
+        case ftFloat:
+        case ftFixed: {
+            QString base = n;
+            for (const QString &prefix : {QStringLiteral("GMW_"), QStringLiteral("MW_"), QStringLiteral("L_")})
+                if (base.startsWith(prefix))
+                    base = base.mid(prefix.size());
+            for (const QString &suffix : {QStringLiteral("_A"), QStringLiteral("_MLP"), QStringLiteral("_OHNEMLP")})
+                if (base.endsWith(suffix))
+                    base.chop(suffix.size());
+            if (oneDecimal.contains(base))
+                f->DisplayFormat = QStringLiteral("#,##0.0");
+            else if (threeDecimals.contains(base) || base.startsWith(QStringLiteral("GPKT")))
+                f->DisplayFormat = QStringLiteral("#,##0.000");
+            else
+                f->DisplayFormat = QStringLiteral("#,##0.00");
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void IntegerMeanSum(TField *field, ThvsPrintColResult kind, const QVariant &sum, int count, QString &text)
+{
+    if (kind != crAverage || !field)
+        return;
+    if (field->DataType() != ftSmallint && field->DataType() != ftInteger)
+        return;
+    text = kvTools::MeanText(count, sum.canConvert<kv::Fixed4>() && sum.userType() == qMetaTypeId<kv::Fixed4>() ? sum.value<kv::Fixed4>() : kv::Fixed4::fromDouble(sum.toDouble()));
+}
+
+} // namespace dm_PR_Base

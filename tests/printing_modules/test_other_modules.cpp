@@ -1,0 +1,194 @@
+// The statistics, organisation and sample modules on a seeded product database: calculated means
+// and shares, the address selection, tours and laboratory files through the preview.
+#include "modules_fixture.h"
+
+#include "platform/data/kv_memdata.h"
+#include "platform/report/kv_document.h"
+#include "printing/modules/dm_PR_Organisation.h"
+#include "printing/modules/dm_PR_Proben.h"
+#include "printing/modules/dm_PR_Statistik.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+using namespace modulestest;
+
+namespace {
+
+class OtherModules : public ModulesTest {
+protected:
+    void SetUp() override
+    {
+        ModulesTest::SetUp();
+        if (!fb_ || HasFatalFailure())
+            return;
+        dairy_ = dairy(4711, QStringLiteral("Molkerei Nordmark"));
+        janssen_ = supplier(dairy_, 101, QStringLiteral("Hof Janssen"));
+        meyer_ = supplier(dairy_, 102, QStringLiteral("Hof Meyer"));
+        onken_ = supplier(dairy_, 103, QStringLiteral("Hof Onken"), false);
+        commit();
+    }
+    // The text of the document the preview last showed, through its PDF export.
+    QString previewText()
+    {
+        const QString file = tmp_.file(QStringLiteral("preview_%1.pdf").arg(++exported_));
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kv::report::pdfBytes(lastDocument_));
+        f.close();
+        return pdfFileText(file);
+    }
+    // A statistics row with the database's columns and the calculated ones, all zero.
+    void statisticsRow(TMemData &d)
+    {
+        TdmPR_Statistik m;
+        m.qStatistikDB.Params().ParamByName(QStringLiteral("ID")).SetAsInteger(dairy_);
+        m.qStatistikDB.Params().ParamByName(QStringLiteral("IS_LIEFERANT")).SetAsInteger(0);
+        m.qStatistikDB.Params().ParamByName(QStringLiteral("MONATVON")).SetAsDate(QDate(2026, 3, 1));
+        m.qStatistikDB.Params().ParamByName(QStringLiteral("MONATBIS")).SetAsDate(QDate(2026, 3, 1));
+        m.qStatistikDB.Open();
+        for (int i = 0; i < m.qStatistikDB.FieldCount(); ++i)
+            if (!d.FindField(m.qStatistikDB.Fields(i)->FieldName()))
+                d.AddField(m.qStatistikDB.Fields(i)->FieldName(), m.qStatistikDB.Fields(i)->DataType(), m.qStatistikDB.Fields(i)->Size());
+        for (const QString &n : dm_PR_Statistik::CalculatedFields(true))
+            d.AddField(n, ftInteger);
+        for (const QString &n : dm_PR_Statistik::CalculatedFields(false))
+            d.AddField(n, ftFixed);
+        d.Open();
+        d.Append();
+        for (int i = 0; i < m.qStatistikDB.FieldCount(); ++i)
+            if (TField *f = d.FindField(m.qStatistikDB.Fields(i)->FieldName()); f && f->IsNumeric() && !f->ReadOnly &&
+                f->FieldName().compare(QStringLiteral("RecId"), Qt::CaseInsensitive) != 0)
+                f->SetValue(0);
+    }
+    void set(TMemData &d, const char *name, const QVariant &v) { d.FieldByName(QLatin1String(name))->SetValue(v); }
+    QString text(TMemData &d, const char *name) { return d.FieldByName(QLatin1String(name))->AsString(); }
+
+    int dairy_ = 0, janssen_ = 0, meyer_ = 0, onken_ = 0, exported_ = 0;
+};
+
+TEST_P(OtherModules, StatisticsMeansAndSharesAddUpToHundred)
+{
+    TMemData d;
+    statisticsRow(d);
+    // three cell classes with one sample each, two months of 200 suppliers, cells 100000 and 400000
+    set(d, "ZZ_KL1", 1);
+    set(d, "ZZ_KL2", 1);
+    set(d, "ZZ_KL3", 1);
+    set(d, "ZZ_GES_KL1_4", 3);
+    set(d, "ZZ", 2);
+    set(d, "ZZ_LN", std::log(100000.0) + std::log(400000.0));
+    set(d, "ZZ_S", 500000);
+    set(d, "LIEF", 201);
+    set(d, "MONAT_ANZ", 2);
+    set(d, "FETT_S", 8.25);
+    set(d, "FETT_ANZ_S", 2);
+    // a part without its total: the share stays empty instead of ending the print
+    set(d, "HEMM_POS_PROBEN", 2);
+    set(d, "HEMM", 0);
+    for (const char *s : dm_PR_Statistik::GroupSuffixes)
+        dm_PR_Statistik::MeanFields(d, QLatin1String(s));
+    for (const char *s : dm_PR_Statistik::GroupSuffixes)
+        dm_PR_Statistik::ShareFields(d, QLatin1String(s));
+    EXPECT_DOUBLE_EQ(d.FieldByName(QStringLiteral("ZZ_KL1_ANT"))->AsFloat(), 33.34);
+    EXPECT_DOUBLE_EQ(d.FieldByName(QStringLiteral("ZZ_KL2_ANT"))->AsFloat(), 33.33);
+    EXPECT_DOUBLE_EQ(d.FieldByName(QStringLiteral("ZZ_KL3_ANT"))->AsFloat(), 33.33);
+    EXPECT_EQ(d.FieldByName(QStringLiteral("ZZ_MW_G"))->AsInteger(), 200000);
+    EXPECT_EQ(d.FieldByName(QStringLiteral("ZZ_MW_A"))->AsInteger(), 250000);
+    EXPECT_EQ(d.FieldByName(QStringLiteral("LIEF_ANZ"))->AsInteger(), 100); // 100.5 to the even neighbour
+    EXPECT_DOUBLE_EQ(d.FieldByName(QStringLiteral("FETT_D"))->AsFloat(), 4.13);                    // 4.125 away from zero
+    EXPECT_TRUE(d.FieldByName(QStringLiteral("HEMM_POS_PROBEN_ANT"))->IsNull());
+    // the groups without suppliers: zeros, no correction
+    for (const char *n : {"ZZ_MLP_MW_G", "LIEF_MLP_ANZ", "ZZ_OHNEMLP_MW_A"})
+        EXPECT_EQ(d.FieldByName(QLatin1String(n))->AsInteger(), 0) << n;
+    for (const char *n : {"ZZ_MLP_KL1_ANT", "FETT_MLP_D", "BEZ_OHNEMLP_KL2_ANT"})
+        EXPECT_EQ(d.FieldByName(QLatin1String(n))->AsFloat(), 0.0) << n;
+    d.Cancel();
+}
+
+TEST_P(OtherModules, StatisticsListPrintsTheMonthRange)
+{
+    dm_PR_Statistik::RegisterPrintRoutines();
+    TPrParameter p = request(32, dairy_, QDate(), QStringLiteral("S32"));
+    p.BisDatum = QDate(2026, 3, 1);
+    dm_PR_Statistik::PrintStatistik(p);
+    const QString t = printed(QStringLiteral("S32"));
+    EXPECT_TRUE(t.contains(QStringLiteral("Statistik Korvanelprüfung"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("von 03/2026 bis 03/2026"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("Molkerei Nordmark"))) << t.toStdString();
+    dm_Liste::UnregisterPrintRoutines();
+}
+
+TEST_P(OtherModules, OrganisationListByChosenType)
+{
+    EXPECT_EQ(dm_PR_Organisation::AdressenSelect(0, 2, 2),
+              QStringLiteral("select B.* from KV_MOLKEREI A left join KVP_I_ADRESSE(A.ID, 0) B on A.ID=B.ID where B.NUMMER>0"));
+    EXPECT_EQ(dm_PR_Organisation::AdressenSelect(7, 2, 3),
+              QStringLiteral("select B.* from KV_LIEF_MOLK A left join KVP_I_ADRESSE(A.ID, 1) B on A.ID=B.ID where B.NUMMER>0 and  "
+                             "A.MOLKEREI=7 and A.AKTIV=1"));
+    EXPECT_EQ(dm_PR_Organisation::AdressenSelect(9, 3, 3),
+              QStringLiteral("select B.* from KV_LIEF_MOLK A left join KVP_I_ADRESSE(A.ID, 1) B on A.ID=B.ID where B.NUMMER>0 and  A.ID=9"));
+
+    // a dairy's supplier list holds only its active memberships
+    TPrParameter p = request(17, dairy_, QDate(2026, 3, 1), QStringLiteral("O17"));
+    p.Typ = 2;
+    p.AuswTyp = 3;
+    dm_PR_Organisation::PrintStammdaten(p);
+    QString t = printed(QStringLiteral("O17"));
+    EXPECT_TRUE(t.contains(QStringLiteral("Adresstyp: Lieferant"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("Hof Janssen"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("Hof Meyer"))) << t.toStdString();
+    EXPECT_FALSE(t.contains(QStringLiteral("Hof Onken"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("Anzahl Adressen 2"))) << t.toStdString();
+
+    p = request(17, 0, QDate(2026, 3, 1), QStringLiteral("O17b"));
+    p.AuswTyp = 2;
+    dm_PR_Organisation::PrintStammdaten(p);
+    t = printed(QStringLiteral("O17b"));
+    EXPECT_TRUE(t.contains(QStringLiteral("Adresstyp: Molkerei"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("Molkerei Nordmark"))) << t.toStdString();
+}
+
+TEST_P(OtherModules, TourWithFiltersThroughThePreview)
+{
+    const int tw = gen("KV_TWAGEN");
+    run(QStringLiteral("insert into KV_TWAGEN(ID,BATCH_TW,JOB) values(%1,'TW-0305',0)").arg(tw));
+    const int tour = gen("KV_TOUR");
+    run(QStringLiteral("insert into KV_TOUR(ID,TWAGEN,TOUR,STATUS,MOLKEREI,JOB) values(%1,%2,12,1,%3,0)").arg(tour).arg(tw).arg(dairy_));
+    auto sample = [&](int lm, int pnr, const char *barcode) {
+        const int bc = gen("KV_BARCODE");
+        run(QStringLiteral("insert into KV_BARCODE(ID,NUMMER,JOB) values(%1,'%2',0)").arg(bc).arg(QLatin1String(barcode)));
+        const int id = gen("KV_PROBE");
+        run(QStringLiteral("insert into KV_PROBE(ID,LIEF_MOLK,ORG_LNR,PDATUM,STATUS,BARCODE,TOUR,PNR_TW,MMENGE,JOB) "
+                           "values(%1,%2,%3,'2026-03-04 06:10',1,%4,%5,%3,1000,0)").arg(id).arg(lm).arg(pnr).arg(bc).arg(tour));
+        return id;
+    };
+    const int s1 = sample(janssen_, 1, "40000101");
+    sample(meyer_, 2, "40000102"); // no values: analysis kinds 0
+    run(QStringLiteral("insert into KV_PROBE_AWERTE(ID,PROBE,ART,WERT,JOB) values(gen_id(KV_PROBE_AWERTE,1),%1,1,4.21,0)").arg(s1));
+    commit();
+
+    // the head prints from the tour; the sample rows of the print are not yet checked here
+    dm_PR_Proben::PrintTour(tour, 0, 9, 1, nullptr, false);
+    ASSERT_EQ(previews_, 1);
+    const QString t = previewText();
+    EXPECT_TRUE(t.contains(QStringLiteral("Tour 12 - Tankwagen TW-0305"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("Molkerei Nordmark"))) << t.toStdString();
+    EXPECT_EQ(dm_PR_Proben::FilterClause(2),
+              QStringLiteral("where P_STATUS>1 or AART=0 or Lieferant is null or Lieferant=0 or BARCODE_KZEIT=1"));
+    EXPECT_EQ(dm_PR_Proben::FilterClause(1), QStringLiteral("where MPROBE>0"));
+    EXPECT_EQ(dm_PR_Proben::FilterClause(0), QString());
+
+    // the tour information: no pre-sample columns
+    {
+        TdmPR_Proben m;
+        m.SetLayout(m.prTour, false, 1);
+        m.SetParameter(tour, 0, 45, false, nullptr, std::nullopt);
+        EXPECT_FALSE(m.VorprobeColumns());
+        EXPECT_TRUE(m.qProbenDB.SQL().contains(QStringLiteral("KVP_I_TOUR(:ID, null, 0)"))) << m.qProbenDB.SQL().toStdString();
+    }
+}
+
+KV_FB_INSTANTIATE(OtherModules);
+
+} // namespace
