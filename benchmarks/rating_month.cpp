@@ -135,11 +135,13 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     database();
-    rate(); // the first run inserts the rows; the measured ones update them
+    // the first run inserts the ratings and their links; the compared ones rate the month again
+    const double first = seconds(rate);
     const double plain = seconds(plainRead);
     const double run = seconds(rate);
-    std::printf("rating run, %d memberships x 30 results: %.2f s\nplain SQL pass over the same samples: %.2f s\n"
-                "ratio (run / plain): %.2f\n", kMembers, run, plain, run / plain);
+    std::printf("first rating run (inserts every row), %d memberships: %.2f s\n"
+                "rating run, %d memberships x 30 results: %.2f s\nplain SQL pass over the same samples: %.2f s\n"
+                "ratio (run / plain): %.2f\n", kMembers, first, kMembers, run, plain, run / plain);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     delete &database();
