@@ -67,12 +67,16 @@ TfmProbenUebern::TfmProbenUebern(kv::fb::Database &db, int job, QWidget *owner) 
     cbDruck_GewMW = new QCheckBox(QStringLiteral("Gewogene MW"), cgDruck_auswahl);
     acDruckvorlageUErg = new QAction(QStringLiteral("..."), this);
     acDruckvorlageUErg->setToolTip(QStringLiteral("Druckvorlage ändern"));
+    acDruckvorlageUErg->setIconText(QStringLiteral("Vorlage"));
     acDruckvorlageUErg_GMW = new QAction(QStringLiteral("..."), this);
     acDruckvorlageUErg_GMW->setToolTip(QStringLiteral("Druckvorlage ändern"));
+    acDruckvorlageUErg_GMW->setIconText(QStringLiteral("Vorlage"));
     btnDrVorlage_Proben = new QToolButton(cgDruck_auswahl);
     btnDrVorlage_Proben->setDefaultAction(acDruckvorlageUErg);
     btnDrVorlage_MW = new QToolButton(cgDruck_auswahl);
     btnDrVorlage_MW->setDefaultAction(acDruckvorlageUErg_GMW);
+    for (QToolButton *b : {btnDrVorlage_Proben, btnDrVorlage_MW})
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto *g = new QGridLayout(cgDruck_auswahl);
     g->addWidget(cbDruck_Uebernahme, 0, 0);
     g->addWidget(btnDrVorlage_Proben, 0, 1);
@@ -253,8 +257,12 @@ bool TfmProbenUebern::TakeOver()
 void TfmProbenUebern::acDruck_einstellen()
 {
     QAction *a = cbPDF_Datei->isChecked() ? acPDF_Datei : acDruck;
-    if (btnDruck_erstellen->defaultAction() != a)
+    if (btnDruck_erstellen->defaultAction() != a) {
+        // one action at a time: a second one would turn the button into a menu
+        if (QAction *old = btnDruck_erstellen->defaultAction())
+            btnDruck_erstellen->removeAction(old);
         btnDruck_erstellen->setDefaultAction(a);
+    }
     acDruckUpdate();
 }
 
