@@ -11,6 +11,7 @@
 #include "platform/fb/kv_fb_transaction.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -48,24 +49,30 @@ struct RatingDb {
             "INSERT INTO KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) VALUES(903,900,6,3,0,3,0,0);",
             "INSERT INTO KV_ADRESSE(ID,KURZ,JOB) VALUES(5001,'M',0);",
             "INSERT INTO KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) VALUES(5001,1,1,'2020-01-01',0);",
-            "COMMIT;",
-            "SET TERM ^ ;",
-            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE J INTEGER; DECLARE U INTEGER; BEGIN",
-            QStringLiteral(" WHILE (I < %1) DO BEGIN").arg(kMembers),
-            "  INSERT INTO KV_ADRESSE(ID,KURZ,JOB) VALUES(10000 + :I, 'L', 0);",
-            "  INSERT INTO KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) VALUES(10000 + :I, '2020-01-01', 5001, 0);",
-            "  INSERT INTO KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) VALUES(10000 + :I, 5001, 10000 + :I, :I, '2020-01-01', 1, 0);",
-            "  J = 0;",
-            "  WHILE (J < 30) DO BEGIN",
-            "   U = 100000 + :I * 30 + :J;",
-            "   INSERT INTO KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,JOB) VALUES(:U, 10000 + :I, DATEADD(-(:J * 3) DAY TO DATE '2024-05-31'), 1, 0);",
-            "   INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,JOB) VALUES(:U * 3, :U, 1, 4 + MOD(:J, 5) / 10.0, 1, 0, 0);",
-            "   INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,JOB) VALUES(:U * 3 + 1, :U, 5, 150 + MOD(:I + :J, 300), 1, 0, 0);",
-            "   INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,JOB) VALUES(:U * 3 + 2, :U, 6, 20 + MOD(:I * :J, 90), 1, 0, 0);",
-            "   J = J + 1; END",
-            "  I = I + 1; END END^",
-            "SET TERM ; ^",
             "COMMIT;"});
+        // in blocks with a commit after each: one statement inserting every row grows its undo
+        // log without end and never finishes at 10,000 memberships
+        for (int from = 0; from < kMembers; from += 500) {
+            Transaction b(db);
+            runScript(db, b, {
+                "SET TERM ^ ;",
+                QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = %1; DECLARE J INTEGER; DECLARE U INTEGER; BEGIN").arg(from),
+                QStringLiteral(" WHILE (I < %1) DO BEGIN").arg(std::min(from + 500, kMembers)),
+                "  INSERT INTO KV_ADRESSE(ID,KURZ,JOB) VALUES(10000 + :I, 'L', 0);",
+                "  INSERT INTO KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) VALUES(10000 + :I, '2020-01-01', 5001, 0);",
+                "  INSERT INTO KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) VALUES(10000 + :I, 5001, 10000 + :I, :I, '2020-01-01', 1, 0);",
+                "  J = 0;",
+                "  WHILE (J < 30) DO BEGIN",
+                "   U = 100000 + :I * 30 + :J;",
+                "   INSERT INTO KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,JOB) VALUES(:U, 10000 + :I, DATEADD(-(:J * 3) DAY TO DATE '2024-05-31'), 1, 0);",
+                "   INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,JOB) VALUES(:U * 3, :U, 1, 4 + MOD(:J, 5) / 10.0, 1, 0, 0);",
+                "   INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,JOB) VALUES(:U * 3 + 1, :U, 5, 150 + MOD(:I + :J, 300), 1, 0, 0);",
+                "   INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,JOB) VALUES(:U * 3 + 2, :U, 6, 20 + MOD(:I * :J, 90), 1, 0, 0);",
+                "   J = J + 1; END",
+                "  I = I + 1; END END^",
+                "SET TERM ; ^",
+                "COMMIT;"});
+        }
     }
 };
 
@@ -133,13 +140,16 @@ BENCHMARK(BM_PlainReadOfTheSameSamples)->Unit(benchmark::kMillisecond)->Iteratio
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     benchmark::Initialize(&argc, argv);
     database();
-    rate(); // the first run inserts the rows; the measured ones update them
+    // the first run inserts the ratings and their links; the compared ones rate the month again
+    const double first = seconds(rate);
     const double plain = seconds(plainRead);
     const double run = seconds(rate);
-    std::printf("rating run, %d memberships x 30 results: %.2f s\nplain SQL pass over the same samples: %.2f s\n"
-                "ratio (run / plain): %.2f\n", kMembers, run, plain, run / plain);
+    std::printf("first rating run (inserts every row), %d memberships: %.2f s\n"
+                "rating run, %d memberships x 30 results: %.2f s\nplain SQL pass over the same samples: %.2f s\n"
+                "ratio (run / plain): %.2f\n", kMembers, first, kMembers, run, plain, run / plain);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     delete &database();

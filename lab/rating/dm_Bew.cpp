@@ -103,25 +103,44 @@ void UpdateLieferSperre(kv::fb::Transaction &tr, int membership, const QDate &mo
 
 } // namespace dm_Bew
 
-// The statements of a run, prepared once and executed per membership.
+// The statements of a run, prepared once and executed per membership (or per membership with
+// stop-plan rows). Everything else a run needs of a membership is read for all of them at once.
 struct TdmBew::TStatements {
     TStatements(kv::fb::Database &db, kv::fb::Transaction &tr)
-        : uErg(db, tr, QStringLiteral("Select * from KVP_I_UERGEBNIS(null, :ID, :DATUM1, :DATUM2, 2, 0) "
-                                      "where UERGEBNIS_MW is null order by PDATUM desc, ID desc")),
-          bew(db, tr, QStringLiteral("select ID, BEW_STATUS, N_ZZ, N_KZ from KV_BEWERTUNG where LIEF_MOLK=:LIEF_MOLK and BDATUM=:DATUM")),
-          status(db, tr, QStringLiteral("select BEW_STATUS from KV_BEWERTUNG where LIEF_MOLK=:LIEF_MOLK and BDATUM=:DATUM")),
-          delBew(db, tr, QStringLiteral("delete from KV_BEWERTUNG where LIEF_MOLK=:LIEF_MOLK and BDATUM=:DATUM")),
-          findLSperre(db, tr, QStringLiteral("select SPERRE, FREIGABE from KVP_I_LIEFERANT_LSPERRE(:LIEF_MOLK)")),
+        : findLSperre(db, tr, QStringLiteral("select SPERRE, FREIGABE from KVP_I_LIEFERANT_LSPERRE(:LIEF_MOLK)")),
           findFreigabe(db, tr, QStringLiteral("Select IS_MON_WIEDERZUL, PART from KVP_TEST_WIEDERZULASSUNG(:LIEF_MOLK,:DATUM)")),
           freigaben(db, tr, QStringLiteral("select PART,FREIGABE from KV_LIEF_SPERRE where LIEF_MOLK=:LIEF_MOLK and "
                                            "FREIGABE between :VON and :BIS order by LIEF_MOLK, Freigabe desc")),
-          upsertProbe(db, tr, QStringLiteral("update or insert into KV_BEW_PROBE(ID, BEWERTUNG, UERGEBNIS, AART, JOB) "
-                                             "values(coalesce((select ID from KV_BEW_PROBE where BEWERTUNG=:B1 and UERGEBNIS=:U1), "
-                                             "gen_id(KV_BEW_PROBE, 1)), :BEWERTUNG, :UERGEBNIS, :AART, :JOB) matching (ID)")),
+          delBew(db, tr, QStringLiteral("delete from KV_BEWERTUNG where ID=:ID")),
+          insBew(db, tr, bewSql(true)), updBew(db, tr, bewSql(false)),
+          setStates(db, tr, QStringLiteral("update KV_BEWERTUNG set N_ZZ=:N_ZZ, N_KZ=:N_KZ, JOB=:JOB where ID=:ID")),
+          insStates(db, tr, QStringLiteral("insert into KV_BEWERTUNG(ID,LIEF_MOLK,BDATUM,N_ZZ,N_KZ,JOB) "
+                                           "values(gen_id(KV_BEWERTUNG,1),:LIEF_MOLK,:BDATUM,:N_ZZ,:N_KZ,:JOB) returning ID")),
+          insProbe(db, tr, QStringLiteral("insert into KV_BEW_PROBE(ID, BEWERTUNG, UERGEBNIS, AART, JOB) "
+                                          "values(gen_id(KV_BEW_PROBE, 1), :BEWERTUNG, :UERGEBNIS, :AART, :JOB)")),
+          updProbe(db, tr, QStringLiteral("update KV_BEW_PROBE set AART=:AART, JOB=:JOB where ID=:ID")),
+          delProbe(db, tr, QStringLiteral("delete from KV_BEW_PROBE where ID=:ID")),
           delProben(db, tr, QStringLiteral("delete from KV_BEW_PROBE where BEWERTUNG=:ID"))
     {
     }
-    Statement uErg, bew, status, delBew, findLSperre, findFreigabe, freigaben, upsertProbe, delProben;
+    static QString bewSql(bool insert)
+    {
+        QStringList cols;
+        for (int c = 0; c < mcCount; ++c)
+            cols << QLatin1String(MeanColumnName(c));
+        cols << QStringLiteral("GT_KLASSE") << QStringLiteral("BEZ_KLASSE") << QStringLiteral("S_KLASSE")
+             << QStringLiteral("ZZ_ABZUG") << QStringLiteral("N_ZZ") << QStringLiteral("N_KZ")
+             << QStringLiteral("BEW_STATUS") << QStringLiteral("JOB");
+        if (insert)
+            return QStringLiteral("insert into KV_BEWERTUNG(ID,LIEF_MOLK,BDATUM,%1) values(gen_id(KV_BEWERTUNG,1),:LIEF_MOLK,:BDATUM,:%2) returning ID")
+                .arg(cols.join(QLatin1Char(',')), cols.join(QStringLiteral(",:")));
+        QStringList sets;
+        for (const QString &c : cols)
+            sets << c + QStringLiteral("=:") + c;
+        return QStringLiteral("update KV_BEWERTUNG set %1 where ID=:ID").arg(sets.join(QLatin1Char(',')));
+    }
+    Statement findLSperre, findFreigabe, freigaben, delBew, insBew, updBew, setStates, insStates, insProbe, updProbe,
+        delProbe, delProben;
 };
 
 TdmBew::TdmBew(kv::fb::Database &db, int job, const QDate &today)
@@ -242,19 +261,82 @@ void TdmBew::SetMolkerei(int dairy)
     nachSperre_ = b.scalar().toInt() == 1;
 }
 
-void TdmBew::SetLiefMolk(int dairy, int membership)
+void TdmBew::SetLiefMolk(const TMember &member)
 {
-    if (membership == liefMolk_)
+    if (member.Id == liefMolk_)
         return;
-    SetMolkerei(dairy);
-    liefMolk_ = membership;
-    LoadSKlRegeln(membership, true);
+    SetMolkerei(member.Molkerei);
+    liefMolk_ = member.Id;
+    // The supplier rules depend only on the dairy and the supplier's own S-class: loaded once per
+    // distinct pair through the procedure, then reused.
+    const auto key = std::make_tuple(member.Molkerei, member.HasSupplier, member.SKlasse);
+    auto it = supplierRuleSets_.find(key);
+    if (it == supplierRuleSets_.end()) {
+        LoadSKlRegeln(member.Id, true);
+        TSupplierRules r;
+        r.Rules = supplierRules_;
+        for (int p = 1; p <= PosCount; ++p)
+            r.SklMon[p] = settings_.Pos[p].SklMon;
+        it = supplierRuleSets_.emplace(key, std::move(r)).first;
+    }
+    supplierRules_ = it->second.Rules;
+    for (int p = 1; p <= PosCount; ++p)
+        settings_.Pos[p].SklMon = it->second.SklMon[p];
+}
+
+// The rating rows of the month and the month before, the links of the month's rows and the
+// memberships with stop-plan rows, each in one query over the run's memberships.
+void TdmBew::LoadRunRows(const QString &scope, int scopeId)
+{
+    monthRows_.clear();
+    prevStates_.clear();
+    links_.clear();
+    withStops_.clear();
+    {
+        Statement q(db_, *tr_, QStringLiteral("select B.LIEF_MOLK, B.BDATUM, B.ID, B.BEW_STATUS, B.N_ZZ, B.N_KZ from KV_BEWERTUNG B "
+                                              "join KV_LIEF_MOLK L on L.ID=B.LIEF_MOLK where %1 and B.BDATUM in (:D1, :D2)").arg(scope));
+        q.param(QStringLiteral("SCOPE")).setInteger(scopeId);
+        q.param(QStringLiteral("D1")).setDate(monat_);
+        q.param(QStringLiteral("D2")).setDate(monat_.addMonths(-1));
+        q.execute();
+        while (q.next()) {
+            const int lm = q.field(0).asInteger();
+            if (q.field(1).asDate() == monat_) {
+                TLoadedRow &r = monthRows_[lm];
+                r.id = q.field(2).asInteger();
+                r.status = optInt(q.field(3));
+                r.nzz = optInt(q.field(4));
+                r.nkz = optInt(q.field(5));
+            } else {
+                prevStates_[lm] = {optInt(q.field(4)), optInt(q.field(5))};
+            }
+        }
+    }
+    {
+        Statement q(db_, *tr_, QStringLiteral("select P.BEWERTUNG, P.UERGEBNIS, P.ID, P.AART from KV_BEW_PROBE P "
+                                              "join KV_BEWERTUNG B on B.ID=P.BEWERTUNG join KV_LIEF_MOLK L on L.ID=B.LIEF_MOLK "
+                                              "where %1 and B.BDATUM=:D1").arg(scope));
+        q.param(QStringLiteral("SCOPE")).setInteger(scopeId);
+        q.param(QStringLiteral("D1")).setDate(monat_);
+        q.execute();
+        while (q.next())
+            links_[q.field(0).asInteger()].push_back({q.field(1).asInteger(), q.field(2).asInteger(),
+                                                      q.field(3).isNull() ? 0 : q.field(3).asBigInt()});
+    }
+    {
+        Statement q(db_, *tr_, QStringLiteral("select distinct S.LIEF_MOLK from KV_LIEF_SPERRE S "
+                                              "join KV_LIEF_MOLK L on L.ID=S.LIEF_MOLK where %1").arg(scope));
+        q.param(QStringLiteral("SCOPE")).setInteger(scopeId);
+        q.execute();
+        while (q.next())
+            withStops_.insert(q.field(0).asInteger());
+    }
 }
 
 void TdmBew::LoadFreigaben(const QDate &from, const QDate &to)
 {
     r5_ = r6_ = QDate();
-    if (!nachSperre_)
+    if (!nachSperre_ || !withStops_.count(liefMolk_))
         return;
     Statement &q = q_->freigaben;
     q.param(QStringLiteral("LIEF_MOLK")).setInteger(liefMolk_);
@@ -274,121 +356,90 @@ void TdmBew::LoadFreigaben(const QDate &from, const QDate &to)
 
 bool TdmBew::InLiefersperre(bool fromNextMonth)
 {
-    Statement &q = q_->findLSperre;
-    q.param(QStringLiteral("LIEF_MOLK")).setInteger(liefMolk_);
-    q.execute();
     QDate sperre, freigabe;
-    if (q.next()) {
-        sperre = optDate(q.field(0));
-        freigabe = optDate(q.field(1));
+    if (withStops_.count(liefMolk_)) {
+        Statement &q = q_->findLSperre;
+        q.param(QStringLiteral("LIEF_MOLK")).setInteger(liefMolk_);
+        q.execute();
+        if (q.next()) {
+            sperre = optDate(q.field(0));
+            freigabe = optDate(q.field(1));
+        }
+        q.close();
     }
-    q.close();
     return kvBewEngine::InLiefersperre(monat_, sperre, freigabe, fromNextMonth);
 }
 
 void TdmBew::PrevStates(std::optional<int> &nzz, std::optional<int> &nkz)
 {
-    Statement &q = q_->bew;
-    q.param(QStringLiteral("LIEF_MOLK")).setInteger(liefMolk_);
-    q.param(QStringLiteral("DATUM")).setDate(monat_.addMonths(-1));
-    q.execute();
-    nzz = nkz = std::nullopt;
-    if (q.next()) {
-        nzz = optInt(q.field(2));
-        nkz = optInt(q.field(3));
-    }
-    q.close();
+    const auto it = prevStates_.find(liefMolk_);
+    nzz = it == prevStates_.end() ? std::nullopt : it->second.first;
+    nkz = it == prevStates_.end() ? std::nullopt : it->second.second;
 }
 
 void TdmBew::BeforePost(int bewStatus, std::optional<int> nzz, std::optional<int> nkz)
 {
-    if (bewStatus == 2)
+    if (bewStatus == 2) {
         dm_Bew::UpdateLieferSperre(*tr_, liefMolk_, monat_, sperrdatum_, nzz, nkz, job_);
+        withStops_.insert(liefMolk_);
+    }
 }
 
-namespace {
-
-struct TLoadedRow {
-    std::optional<int> id, status, nzz, nkz;
-};
-
-TLoadedRow loadRow(Statement &q, int lm, const QDate &month)
+// Writes the whole row: means and classes (nullopt: NULL), states and status; its ID.
+int TdmBew::WriteRow(const TMonthRow *row, std::optional<int> nzz, std::optional<int> nkz, std::optional<int> status)
 {
-    q.param(QStringLiteral("LIEF_MOLK")).setInteger(lm);
-    q.param(QStringLiteral("DATUM")).setDate(month);
-    q.execute();
-    TLoadedRow r;
-    if (q.next()) {
-        r.id = q.field(0).asInteger();
-        r.status = optInt(q.field(1));
-        r.nzz = optInt(q.field(2));
-        r.nkz = optInt(q.field(3));
+    TLoadedRow &loaded = monthRows_[liefMolk_];
+    Statement &q = loaded.id ? q_->updBew : q_->insBew;
+    for (int c = 0; c < mcCount; ++c) {
+        kv::fb::Param &p = q.param(QLatin1String(MeanColumnName(c)));
+        if (row && row->Means[c])
+            p.setScaled(kvBewEngine::Round(*row->Means[c] * 10000), 4);
+        else
+            p.setNull();
     }
-    q.close();
-    return r;
-}
-
-// Writes the whole row: means and classes (nullopt: NULL), states and status.
-int writeRow(kv::fb::Database &db, kv::fb::Transaction &tr, const TLoadedRow &loaded, int lm, const QDate &month,
-             const TMonthRow *row, std::optional<int> nzz, std::optional<int> nkz, std::optional<int> status, int job,
-             bool meansToo)
-{
-    QStringList cols;
-    if (meansToo) {
-        for (int c = 0; c < mcCount; ++c)
-            cols << QLatin1String(MeanColumnName(c));
-        cols << QStringLiteral("GT_KLASSE") << QStringLiteral("BEZ_KLASSE") << QStringLiteral("S_KLASSE")
-             << QStringLiteral("ZZ_ABZUG");
-    }
-    cols << QStringLiteral("N_ZZ") << QStringLiteral("N_KZ") << QStringLiteral("BEW_STATUS") << QStringLiteral("JOB");
-    QString sql;
-    int id = 0;
-    if (loaded.id) {
-        id = *loaded.id;
-        QStringList sets;
-        for (const QString &c : cols)
-            sets << c + QStringLiteral("=:") + c;
-        sql = QStringLiteral("update KV_BEWERTUNG set %1 where ID=:ID").arg(sets.join(QLatin1Char(',')));
-    } else {
-        sql = QStringLiteral("insert into KV_BEWERTUNG(ID,LIEF_MOLK,BDATUM,%1) values(gen_id(KV_BEWERTUNG,1),:LIEF_MOLK,:BDATUM,:%2) returning ID")
-                  .arg(cols.join(QLatin1Char(',')), cols.join(QStringLiteral(",:")));
-    }
-    Statement q(db, tr, sql);
-    if (meansToo) {
-        for (int c = 0; c < mcCount; ++c) {
-            kv::fb::Param &p = q.param(QLatin1String(MeanColumnName(c)));
-            if (row && row->Means[c])
-                p.setScaled(kvBewEngine::Round(*row->Means[c] * 10000), 4);
-            else
-                p.setNull();
-        }
-        setOpt(q.param(QStringLiteral("GT_KLASSE")), row ? row->GtKlasse : std::nullopt);
-        setOpt(q.param(QStringLiteral("BEZ_KLASSE")), row ? row->BezKlasse : std::nullopt);
-        setOpt(q.param(QStringLiteral("S_KLASSE")), row ? row->SKlasse : std::nullopt);
-        setOpt(q.param(QStringLiteral("ZZ_ABZUG")), row ? std::optional<int>(row->ZZAbzug) : std::nullopt);
-    }
+    setOpt(q.param(QStringLiteral("GT_KLASSE")), row ? row->GtKlasse : std::nullopt);
+    setOpt(q.param(QStringLiteral("BEZ_KLASSE")), row ? row->BezKlasse : std::nullopt);
+    setOpt(q.param(QStringLiteral("S_KLASSE")), row ? row->SKlasse : std::nullopt);
+    setOpt(q.param(QStringLiteral("ZZ_ABZUG")), row ? std::optional<int>(row->ZZAbzug) : std::nullopt);
     setOpt(q.param(QStringLiteral("N_ZZ")), nzz);
     setOpt(q.param(QStringLiteral("N_KZ")), nkz);
     setOpt(q.param(QStringLiteral("BEW_STATUS")), status);
-    q.param(QStringLiteral("JOB")).setInteger(job);
+    q.param(QStringLiteral("JOB")).setInteger(job_);
     if (loaded.id) {
-        q.param(QStringLiteral("ID")).setInteger(id);
+        q.param(QStringLiteral("ID")).setInteger(*loaded.id);
         q.execute();
     } else {
-        q.param(QStringLiteral("LIEF_MOLK")).setInteger(lm);
-        q.param(QStringLiteral("BDATUM")).setDate(month);
+        q.param(QStringLiteral("LIEF_MOLK")).setInteger(liefMolk_);
+        q.param(QStringLiteral("BDATUM")).setDate(monat_);
         q.execute();
         if (q.next())
-            id = q.field(0).asInteger();
+            loaded.id = q.field(0).asInteger();
     }
     q.close();
-    return id;
+    loaded.status = status;
+    loaded.nzz = nzz;
+    loaded.nkz = nkz;
+    return loaded.id.value_or(0);
 }
 
-} // namespace
+void TdmBew::DeleteRow()
+{
+    const auto it = monthRows_.find(liefMolk_);
+    if (it == monthRows_.end() || !it->second.id)
+        return;
+    // the links go with the row
+    Statement &d = q_->delBew;
+    d.param(QStringLiteral("ID")).setInteger(*it->second.id);
+    d.execute();
+    d.close();
+    links_.erase(*it->second.id);
+    monthRows_.erase(it);
+}
 
 int64_t TdmBew::SetWiederzulassung(bool overwriteImported)
 {
+    if (!withStops_.count(liefMolk_))
+        return 0;
     Statement &f = q_->findFreigabe;
     f.param(QStringLiteral("LIEF_MOLK")).setInteger(liefMolk_);
     f.param(QStringLiteral("DATUM")).setDate(monat_);
@@ -399,83 +450,89 @@ int64_t TdmBew::SetWiederzulassung(bool overwriteImported)
     f.close();
     if (mask == 0)
         return 0;
-    const TLoadedRow row = loadRow(q_->bew, liefMolk_, monat_);
+    TLoadedRow &row = monthRows_[liefMolk_];
     if (overwriteImported || !row.id || row.status.value_or(0) != 4) {
         std::optional<int> pz, pk;
         PrevStates(pz, pk);
         const int nzz = MaskContains(mask, 5) ? 13 : NotifFortschreiben(pz);
         const int nkz = MaskContains(mask, 6) ? 13 : NotifFortschreiben(pk);
         BeforePost(row.status.value_or(0), nzz, nkz);
+        Statement &u = row.id ? q_->setStates : q_->insStates;
+        u.param(QStringLiteral("N_ZZ")).setInteger(nzz);
+        u.param(QStringLiteral("N_KZ")).setInteger(nkz);
+        u.param(QStringLiteral("JOB")).setInteger(job_);
         if (row.id) {
-            Statement u(db_, *tr_, QStringLiteral("update KV_BEWERTUNG set N_ZZ=:N_ZZ, N_KZ=:N_KZ, JOB=:JOB where ID=:ID"));
-            u.param(QStringLiteral("N_ZZ")).setInteger(nzz);
-            u.param(QStringLiteral("N_KZ")).setInteger(nkz);
-            u.param(QStringLiteral("JOB")).setInteger(job_);
             u.param(QStringLiteral("ID")).setInteger(*row.id);
             u.execute();
         } else {
-            Statement u(db_, *tr_, QStringLiteral("insert into KV_BEWERTUNG(ID,LIEF_MOLK,BDATUM,N_ZZ,N_KZ,JOB) "
-                                                  "values(gen_id(KV_BEWERTUNG,1),:LIEF_MOLK,:BDATUM,:N_ZZ,:N_KZ,:JOB)"));
             u.param(QStringLiteral("LIEF_MOLK")).setInteger(liefMolk_);
             u.param(QStringLiteral("BDATUM")).setDate(monat_);
-            u.param(QStringLiteral("N_ZZ")).setInteger(nzz);
-            u.param(QStringLiteral("N_KZ")).setInteger(nkz);
-            u.param(QStringLiteral("JOB")).setInteger(job_);
             u.execute();
+            if (u.next())
+                row.id = u.field(0).asInteger();
         }
+        u.close();
+        row.nzz = nzz;
+        row.nkz = nkz;
     }
     return mask;
 }
 
-void TdmBew::RateMembership(int status)
+// Brings the row's links to the collected results with a mask: new ones inserted, changed masks
+// updated, the rest deleted (a row whose results all carry mask 0 loses all of them).
+void TdmBew::WriteLinks(int bewertung, const TCollected &c)
+{
+    std::vector<TLink> &stored = links_[bewertung];
+    std::vector<bool> keep(stored.size(), false);
+    for (size_t i = 0; i < c.Ids.size(); ++i) {
+        if (c.Masks[i] == 0)
+            continue;
+        size_t k = 0;
+        while (k < stored.size() && stored[k].Uergebnis != c.Ids[i])
+            ++k;
+        if (k < stored.size()) {
+            keep[k] = true;
+            if (stored[k].Aart == c.Masks[i])
+                continue;
+            Statement &u = q_->updProbe;
+            u.param(QStringLiteral("AART")).setBigInt(c.Masks[i]);
+            u.param(QStringLiteral("JOB")).setInteger(job_);
+            u.param(QStringLiteral("ID")).setInteger(stored[k].Id);
+            u.execute();
+            stored[k].Aart = c.Masks[i];
+            continue;
+        }
+        Statement &n = q_->insProbe;
+        n.param(QStringLiteral("BEWERTUNG")).setInteger(bewertung);
+        n.param(QStringLiteral("UERGEBNIS")).setInteger(c.Ids[i]);
+        n.param(QStringLiteral("AART")).setBigInt(c.Masks[i]);
+        n.param(QStringLiteral("JOB")).setInteger(job_);
+        n.execute();
+    }
+    for (size_t k = 0; k < keep.size(); ++k) {
+        if (keep[k])
+            continue;
+        Statement &d = q_->delProbe;
+        d.param(QStringLiteral("ID")).setInteger(stored[k].Id);
+        d.execute();
+    }
+    // the row is rated once per run: what it stores now is not needed again
+    links_.erase(bewertung);
+}
+
+void TdmBew::RateMembership(int status, std::vector<TResult> &results)
 {
     // Unless forced, an imported rating stays.
     if (!force_) {
-        Statement &s = q_->status;
-        s.param(QStringLiteral("LIEF_MOLK")).setInteger(liefMolk_);
-        s.param(QStringLiteral("DATUM")).setDate(monat_);
-        const QVariant v = s.scalar();
-        s.close();
-        if (!v.isNull() && v.toInt() == 4)
+        const auto it = monthRows_.find(liefMolk_);
+        if (it != monthRows_.end() && it->second.status.value_or(0) == 4)
             return;
     }
     const QDate wEnd = monat_.addMonths(1).addDays(-1);
     const QDate wStart = monat_.addMonths(-2);
     LoadFreigaben(wStart, wEnd);
-
-    Statement &u = q_->uErg;
-    u.param(QStringLiteral("ID")).setInteger(liefMolk_);
-    u.param(QStringLiteral("DATUM1")).setDate(wStart);
-    u.param(QStringLiteral("DATUM2")).setDate(wEnd);
-    u.execute();
-    std::array<int, KindMax + 1> cols;
-    cols.fill(-1);
-    for (int p = 1; p <= PosCount; ++p) {
-        const int k = PWertAtPos(p);
-        cols[k] = u.columnIndex(kvConstPWert::PWertName(k));
-    }
-    const int idCol = u.columnIndex(QStringLiteral("ID"));
-    const int dCol = u.columnIndex(QStringLiteral("PDATUM"));
-    std::vector<TResult> results;
-    while (u.next()) {
-        TResult r;
-        r.Id = u.field(idCol).asInteger();
-        r.PDatum = u.field(dCol).asDate();
-        for (int k = 0; k <= KindMax; ++k)
-            if (cols[k] >= 0) {
-                const kv::fb::Field f = u.field(cols[k]);
-                if (!f.isNull())
-                    r.Values[k] = double(f.asScaled(4)) / 10000.0;
-            }
-        results.push_back(r);
-    }
-    u.close();
     if (results.empty()) {
-        Statement &d = q_->delBew;
-        d.param(QStringLiteral("LIEF_MOLK")).setInteger(liefMolk_);
-        d.param(QStringLiteral("DATUM")).setDate(monat_);
-        d.execute();
-        d.close();
+        DeleteRow();
         return;
     }
 
@@ -485,15 +542,11 @@ void TdmBew::RateMembership(int status)
     const int64_t readmission = SetWiederzulassung(force_ && !c.HasMonthSample);
     std::optional<int> prevNZZ, prevNKZ;
     PrevStates(prevNZZ, prevNKZ);
-    const TLoadedRow loaded = loadRow(q_->bew, liefMolk_, monat_);
+    const TLoadedRow loaded = monthRows_.count(liefMolk_) ? monthRows_[liefMolk_] : TLoadedRow{};
 
     if (!c.HasMonthSample) {
         if (prevNZZ.value_or(0) < 2 && prevNKZ.value_or(0) < 2) {
-            Statement &d = q_->delBew;
-            d.param(QStringLiteral("LIEF_MOLK")).setInteger(liefMolk_);
-            d.param(QStringLiteral("DATUM")).setDate(monat_);
-            d.execute();
-            d.close();
+            DeleteRow();
             return;
         }
         if (loaded.status.value_or(0) == 3 && !force_)
@@ -508,9 +561,10 @@ void TdmBew::RateMembership(int status)
             d.param(QStringLiteral("ID")).setInteger(*loaded.id);
             d.execute();
             d.close();
+            links_.erase(*loaded.id);
         }
         BeforePost(status, nzz, nkz);
-        writeRow(db_, *tr_, loaded, liefMolk_, monat_, nullptr, nzz, nkz, status, job_, true);
+        WriteRow(nullptr, nzz, nkz, status);
         return;
     }
 
@@ -535,29 +589,7 @@ void TdmBew::RateMembership(int status)
         st = row.BewStatus;
     }
     BeforePost(st.value_or(0), nzz, nkz);
-    const int id = writeRow(db_, *tr_, loaded, liefMolk_, monat_, &row, nzz, nkz, st, job_, true);
-
-    QStringList kept;
-    Statement &p = q_->upsertProbe;
-    for (size_t i = 0; i < c.Ids.size(); ++i) {
-        if (c.Masks[i] == 0)
-            continue;
-        p.param(QStringLiteral("B1")).setInteger(id);
-        p.param(QStringLiteral("U1")).setInteger(c.Ids[i]);
-        p.param(QStringLiteral("BEWERTUNG")).setInteger(id);
-        p.param(QStringLiteral("UERGEBNIS")).setInteger(c.Ids[i]);
-        p.param(QStringLiteral("AART")).setBigInt(c.Masks[i]);
-        p.param(QStringLiteral("JOB")).setInteger(job_);
-        p.execute();
-        p.close();
-        kept << QString::number(c.Ids[i]);
-    }
-    // ids are the program's own integers; links of a row without any sample in a window go too
-    Statement d(db_, *tr_, kept.isEmpty() ? QStringLiteral("delete from KV_BEW_PROBE where BEWERTUNG=:ID")
-                                           : QStringLiteral("delete from KV_BEW_PROBE where BEWERTUNG=:ID and (not UERGEBNIS in (%1))")
-                                                 .arg(kept.join(QLatin1Char(','))));
-    d.param(QStringLiteral("ID")).setInteger(id);
-    d.execute();
+    WriteLinks(WriteRow(&row, nzz, nkz, st), c);
 }
 
 void TdmBew::BriefeLoeschen(int dairy)
@@ -605,31 +637,90 @@ int TdmBew::Bewerten(int dairy, int membership, bool force, kv::Progress *progre
             throw EkvExceptionEingabe(nullptr, QStringLiteral("Für Bewertungsmonat %1 fehlt im Liefersperrplan das Sperrdatum!")
                                                    .arg(monat_.toString(QStringLiteral("MM/yy"))));
         force_ = force;
-        std::vector<std::pair<int, int>> members; // id, dairy
+        const QString scope = membership != 0 ? QStringLiteral("L.ID=:SCOPE") : QStringLiteral("L.MOLKEREI=:SCOPE");
+        const int scopeId = membership != 0 ? membership : dairy;
+        std::vector<TMember> members;
         {
-            Statement l(db_, *tr_, membership != 0
-                                       ? QStringLiteral("Select l.ID, l.Molkerei from KV_LIEF_MOLK l where l.ID=:ID order by l.ID")
-                                       : QStringLiteral("Select l.ID, l.Molkerei from KV_LIEF_MOLK l where l.MOLKEREI=:ID order by l.ID"));
-            l.param(QStringLiteral("ID")).setInteger(membership != 0 ? membership : dairy);
+            Statement l(db_, *tr_, QStringLiteral("Select L.ID, L.MOLKEREI, S.ID, S.SKLASSE from KV_LIEF_MOLK L "
+                                                  "left join KV_LIEFERANT S on S.ID=L.LIEFERANT where %1 order by L.ID").arg(scope));
+            l.param(QStringLiteral("SCOPE")).setInteger(scopeId);
             l.execute();
-            while (l.next())
-                members.emplace_back(l.field(0).asInteger(), l.field(1).isNull() ? 0 : l.field(1).asInteger());
+            while (l.next()) {
+                TMember m;
+                m.Id = l.field(0).asInteger();
+                m.Molkerei = l.field(1).isNull() ? 0 : l.field(1).asInteger();
+                m.HasSupplier = !l.field(2).isNull();
+                m.SKlasse = optInt(l.field(3));
+                members.push_back(m);
+            }
         }
         LoadLandSettings();
         LoadSKlRegeln(1, false);
+        LoadRunRows(scope, scopeId);
         q_ = std::make_unique<TStatements>(db_, *tr_);
+
+        // The results of every membership in one pass, in membership order and, as the result view
+        // gives them, newest day first with the values rounded to the view's columns.
+        const QDate wStart = monat_.addMonths(-2);
+        {
+            Statement v(db_, *tr_, QStringLiteral("select * from KVP_I_UERGEBNIS(null, null, null, null, 2, 0)"));
+            for (int p = 1; p <= PosCount; ++p) {
+                const int k = PWertAtPos(p);
+                const int col = v.columnIndex(kvConstPWert::PWertName(k));
+                kindDecimals_[k] = col < 0 ? -1 : std::min(v.column(col).scale, 4);
+            }
+        }
+        QStringList kinds;
+        for (int p = 1; p <= PosCount; ++p)
+            if (kindDecimals_[PWertAtPos(p)] >= 0)
+                kinds << QString::number(PWertAtPos(p));
+        Statement u(db_, *tr_, QStringLiteral("select L.ID, U.ID, cast(U.PDATUM as date), W.ART, W.WERT from KV_LIEF_MOLK L "
+                                              "join KV_UERGEBNIS U on U.LIEF_MOLK=L.ID "
+                                              "left join KV_UERG_AWERTE W on W.UERGEBNIS=U.ID and W.BKZ<=5 and W.ART in (%2) "
+                                              "where %1 and U.PDATUM >= :VON and U.PDATUM < :BIS and U.P_BKZ <= 5 "
+                                              "and U.UERGEBNIS_MW is null order by 1, 3 desc, 2 desc")
+                                   .arg(scope, kinds.join(QLatin1Char(','))));
+        u.param(QStringLiteral("SCOPE")).setInteger(scopeId);
+        u.param(QStringLiteral("VON")).setDate(wStart);
+        u.param(QStringLiteral("BIS")).setDate(monat_.addMonths(1));
+        u.execute();
+        bool more = u.next();
+        std::vector<TResult> results;
+
         if (progress)
             progress->Start(int(members.size()));
         int counter = 0;
-        for (const auto &[id, molkerei] : members) {
+        for (const TMember &m : members) {
             ++counter;
-            SetLiefMolk(molkerei, id);
-            RateMembership(status);
+            results.clear();
+            while (more && u.field(0).asInteger() < m.Id)
+                more = u.next();
+            while (more && u.field(0).asInteger() == m.Id) {
+                const int id = u.field(1).asInteger();
+                if (results.empty() || results.back().Id != id) {
+                    results.emplace_back();
+                    results.back().Id = id;
+                    results.back().PDatum = u.field(2).asDate();
+                }
+                const kv::fb::Field w = u.field(4);
+                if (!w.isNull()) {
+                    const int k = u.field(3).asInteger();
+                    const int d = kindDecimals_[k];
+                    qint64 scaled = w.asScaled(d);
+                    for (int i = d; i < 4; ++i)
+                        scaled *= 10;
+                    results.back().Values[k] = double(scaled) / 10000.0;
+                }
+                more = u.next();
+            }
+            SetLiefMolk(m);
+            RateMembership(status, results);
             if (progress)
                 progress->Step(1);
             if (counter % 100 == 0 && pump())
                 pump()();
         }
+        u.close();
         q_.reset();
         if (status == 2 && membership == 0)
             BriefeLoeschen(dairy);

@@ -6,8 +6,11 @@
 
 #include <QDate>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <tuple>
 
 namespace kv {
 class Progress;
@@ -53,20 +56,45 @@ public:
     ~TdmBew();
     int Bewerten(int dairy, int membership, bool force, kv::Progress *progress, int status, const QDate &month);
 
+    // A membership's row of the rating month as the run knows it.
+    struct TLoadedRow {
+        std::optional<int> id, status, nzz, nkz;
+    };
+    // A stored sample link of a rating row.
+    struct TLink {
+        int Uergebnis = 0, Id = 0;
+        int64_t Aart = 0;
+    };
+    // The supplier rule set with the quality months it gives every position.
+    struct TSupplierRules {
+        kvBewEngine::TARecSKl Rules;
+        std::array<int, kvBewEngine::PosCount + 1> SklMon{};
+    };
+
 private:
     struct TStatements;
+    struct TMember {
+        int Id = 0, Molkerei = 0;
+        bool HasSupplier = false;
+        std::optional<int> SKlasse;
+    };
     void SetMonat(const QDate &month);
-    void SetLiefMolk(int dairy, int membership);
+    void SetLiefMolk(const TMember &member);
     void SetMolkerei(int dairy);
     void LoadLandSettings();
     void LoadSKlRegeln(int id, bool supplier);
+    void LoadRunRows(const QString &scope, int scopeId);
     void LoadFreigaben(const QDate &from, const QDate &to);
     bool InLiefersperre(bool fromNextMonth);
     int64_t SetWiederzulassung(bool overwriteImported);
-    void RateMembership(int status);
+    void RateMembership(int status, std::vector<kvBewEngine::TResult> &results);
+    void WriteLinks(int bewertung, const kvBewEngine::TCollected &c);
     void BriefeLoeschen(int dairy);
     void PrevStates(std::optional<int> &nzz, std::optional<int> &nkz);
     void BeforePost(int bewStatus, std::optional<int> nzz, std::optional<int> nkz);
+    int WriteRow(const kvBewEngine::TMonthRow *row, std::optional<int> nzz, std::optional<int> nkz,
+                 std::optional<int> status);
+    void DeleteRow();
 
     kv::fb::Database &db_;
     std::unique_ptr<kv::fb::Transaction> tr_;
@@ -84,4 +112,11 @@ private:
     kvBewEngine::TSettings landSettings_;
     kvBewEngine::TSettings settings_; // with the supplier's quality months
     kvBewEngine::TARecSKl laborRules_, supplierRules_;
+    // Read once per run for every membership of the run, kept current by the run's own writes.
+    std::map<int, TLoadedRow> monthRows_;                  // by membership
+    std::map<int, std::pair<std::optional<int>, std::optional<int>>> prevStates_; // N_ZZ, N_KZ
+    std::map<int, std::vector<TLink>> links_;              // by rating row
+    std::set<int> withStops_;                              // memberships with stop-plan rows
+    std::map<std::tuple<int, bool, std::optional<int>>, TSupplierRules> supplierRuleSets_;
+    std::array<int, kvBewEngine::KindMax + 1> kindDecimals_{};
 };

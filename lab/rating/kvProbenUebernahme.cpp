@@ -375,6 +375,114 @@ int TProbenUebernahme::TakeSample(TRow &row)
     return result;
 }
 
+int TProbenUebernahme::ListId(bool weightedMeans) const
+{
+    if (tourMode_)
+        return weightedMeans ? 8 : 5;
+    return weightedMeans ? 40 : 39;
+}
+
+const std::vector<std::pair<QString, int>> &TProbenUebernahme::WeightedMeanDairies()
+{
+    if (gewMw_)
+        return *gewMw_;
+    std::vector<std::pair<QString, int>> out;
+    kv::fb::Transaction tr(db_);
+    Statement q(db_, tr, tourMode_
+        ? QStringLiteral("select distinct(A.MOLKEREI) from KV_TOUR A left join KV_PROBE B on A.ID=B.TOUR "
+                         "left join KV_UERGEBNIS C on B.UERGEBNIS=C.ID where A.Verarbjob=:AJOB and c.UERGEBNIS_MW is not null")
+        : QStringLiteral("select distinct(B.MOLKEREI_ID) from KV_BATCHLAB A left join KVP_I_BATCH(A.ID, null) B on A.ID=B.BATCHLAB "
+                         "left join KV_UERGEBNIS C on B.UERGEBNIS=C.ID where (A.VERARBJOB=:AJOB) and (not C.UERGEBNIS_MW is null)"));
+    q.param(QStringLiteral("AJOB")).setInteger(verarbJob_);
+    q.execute();
+    while (q.next()) {
+        if (q.field(0).isNull())
+            continue;
+        const int id = q.field(0).asInteger();
+        const auto m = std::find_if(molkereien_.begin(), molkereien_.end(), [&](const auto &e) { return e.second == id; });
+        if (m != molkereien_.end())
+            out.push_back(*m);
+    }
+    q.close();
+    tr.commit();
+    std::sort(out.begin(), out.end());
+    gewMw_ = std::move(out);
+    return *gewMw_;
+}
+
+std::vector<TProbenUebernahme::TPrintCall> TProbenUebernahme::PrintCalls(int listId, bool design, const QDate &today)
+{
+    QString listName;
+    {
+        kv::fb::Transaction tr(db_);
+        Statement q(db_, tr, QStringLiteral("select NAME from KV_LISTE where ID=:ID"));
+        q.param(QStringLiteral("ID")).setInteger(listId);
+        listName = q.scalar().toString();
+        tr.commit();
+    }
+    const std::vector<std::pair<QString, int>> *dairies = &molkereien_;
+    if (listId == 8 || listId == 40) {
+        const auto &weighted = WeightedMeanDairies();
+        if (!weighted.empty() || !design)
+            dairies = &weighted;
+    }
+    std::vector<TPrintCall> calls;
+    for (const auto &[number, id] : *dairies) {
+        calls.push_back({id, number, QStringLiteral("%1_%2_%3_%4").arg(listName, number, today.toString(QStringLiteral("yyMMdd")))
+                                 .arg(verarbJob_)});
+        if (design)
+            break;
+    }
+    return calls;
+}
+
+int TProbenUebernahme::RecordPrintJob()
+{
+    tr_->start();
+    try {
+        const int job = kvTools::AppendJob(*tr_, job_, true, kv::TDateTime::now(), ListId(false));
+        Statement q(db_, *tr_, tourMode_ ? QStringLiteral("update KV_TOUR set DRUCKJOB=:DJ where VERARBJOB=:VJ")
+                                         : QStringLiteral("update KV_BATCHLAB set DRUCKJOB=:DJ where VERARBJOB=:VJ"));
+        q.param(QStringLiteral("DJ")).setInteger(job);
+        q.param(QStringLiteral("VJ")).setInteger(verarbJob_);
+        q.execute();
+        tr_->commit();
+        return job;
+    } catch (...) {
+        if (tr_->active())
+            tr_->rollback();
+        throw;
+    }
+}
+
+std::pair<int, int> TProbenUebernahme::LoadListChoice()
+{
+    kv::fb::Transaction tr(db_);
+    Statement q(db_, tr, QStringLiteral("SELECT PROBENUEBERN_LST_AUSW, PROBENUEBERN_LST_ART FROM KV_LABOR WHERE ID=:LABOR"));
+    q.param(QStringLiteral("LABOR")).setInteger(1);
+    q.execute();
+    std::pair<int, int> r{0, 0};
+    if (q.next()) {
+        r.first = q.field(0).isNull() ? 0 : q.field(0).asInteger();
+        r.second = q.field(1).isNull() ? 0 : q.field(1).asInteger();
+    }
+    q.close();
+    tr.commit();
+    return r;
+}
+
+void TProbenUebernahme::StoreListChoice(int choice, int pdf)
+{
+    kv::fb::Transaction tr(db_);
+    Statement q(db_, tr, QStringLiteral("update KV_LABOR set PROBENUEBERN_LST_AUSW=:AUSW, PROBENUEBERN_LST_ART=:ART, JOB=:JOB where ID=:ID"));
+    q.param(QStringLiteral("AUSW")).setInteger(choice);
+    q.param(QStringLiteral("ART")).setInteger(pdf);
+    q.param(QStringLiteral("JOB")).setInteger(job_);
+    q.param(QStringLiteral("ID")).setInteger(1);
+    q.execute();
+    tr.commit();
+}
+
 int TProbenUebernahme::TakeOver(const TStep &step, const QDate &today)
 {
     const int status = tourMode_ ? 3 : 9;
@@ -382,6 +490,7 @@ int TProbenUebernahme::TakeOver(const TStep &step, const QDate &today)
     abgemeldet_ = 0;
     bewertungen_.clear();
     molkereien_.clear();
+    gewMw_.reset();
     bewFehler_.clear();
     idEnde_.clear();
     probeUErg_.clear();
@@ -451,6 +560,8 @@ int TProbenUebernahme::TakeOver(const TStep &step, const QDate &today)
     }
     // the takeover cleared the locks with the status
     locked_.clear();
+    // the lists go out per dairy in number order
+    std::sort(molkereien_.begin(), molkereien_.end());
 
     bool adis = false;
     {

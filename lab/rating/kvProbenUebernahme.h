@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -70,6 +71,26 @@ public:
     // Supplier months whose rating failed, with the error ("0012/000345 05/24: ...").
     const QStringList &BewertungsFehler() const { return bewFehler_; }
 
+    // ---- the lists of the processing job, printed per dairy ----
+    // The takeover list (tour 5, batch 39) or the list of weighted means (8, 40).
+    int ListId(bool weightedMeans) const;
+    // The dairies of Molkereien() that have a weighted mean among the job's results; read once.
+    const std::vector<std::pair<QString, int>> &WeightedMeanDairies();
+    // One print of a list: the dairy and the base name of its output.
+    struct TPrintCall {
+        int Adresse = 0;
+        QString Nummer; // 4-digit dairy number
+        QString Name;   // "<list name>_<dairy number>_<yymmdd>_<processing job>"
+    };
+    // Layout editing prints once, for the first dairy; else every dairy in number order. The
+    // weighted means go to the dairies that have some (to the run's dairies when editing and none has).
+    std::vector<TPrintCall> PrintCalls(int listId, bool design, const QDate &today = QDate::currentDate());
+    // Records a print job of the takeover list on the processed tours or batches; its id.
+    int RecordPrintJob();
+    // The stored choice (bits: 1 takeover list, 2 weighted means) and output (1 PDF file).
+    std::pair<int, int> LoadListChoice();
+    void StoreListChoice(int choice, int pdf);
+
 private:
     struct TRow;
     int TakeSample(TRow &row);
@@ -87,6 +108,7 @@ private:
     std::vector<TLieferantenBew> bewertungen_;
     std::vector<std::pair<QString, int>> molkereien_;
     QStringList bewFehler_;
+    std::optional<std::vector<std::pair<QString, int>>> gewMw_;
     int verarbJob_ = 0;
     int abgemeldet_ = 0;
     int lastBatchProbe_ = 0;

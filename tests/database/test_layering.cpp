@@ -40,7 +40,7 @@ const std::map<QString, std::set<QString>> kDirect = {
     {"lab", {"database/dm", "interchange"}},
     {"lab/ui", {"lab", "interchange/ui"}},
     {"lab/rating", {"database/dm"}},
-    {"lab/rating/ui", {"lab/rating", "database/dm/ui"}},
+    {"lab/rating/ui", {"lab/rating", "database/dm/ui", "printing/lists"}},
     {"lab/samples", {"database/dm"}},
     {"lab/files", {"lab/samples", "interchange"}},
     {"lab/files/ui", {"lab/files", "interchange/ui"}},

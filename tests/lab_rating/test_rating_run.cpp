@@ -216,6 +216,40 @@ TEST_P(RatingRun, StopDateOfTheMonthAndTheStopPlanCall)
     EXPECT_EQ(val(QStringLiteral("select count(*) from KV_LIEF_SPERRE where LIEF_MOLK=%1").arg(lm)).toInt(), 0);
 }
 
+// A run reads the values as the result view gives them (cells as whole numbers) and brings the
+// stored links to the results: unchanged ones keep their rows, a changed mask is updated in place,
+// a result that left the window loses its link.
+TEST_P(RatingRun, RerunsKeepLinksAndValuesAreRoundedAsTheResultViewShowsThem)
+{
+    const int m = newDairy();
+    const int lm = newSupplier(m);
+    const int r1 = sampleResult(lm, "2024-05-03", {{5, 100.5}});
+    const int r2 = sampleResult(lm, "2024-05-10", {{5, 102.5}});
+    rate(0, lm, 1, QDate(2024, 5, 1));
+    EXPECT_EQ(bew(lm, "2024-05-01")["MW_ZELLEN"].toInt(), 102); // (101 · 103)^(1/2) = 101.995; unrounded 101.496
+    auto links = [&] {
+        return rows(QStringLiteral("select P.UERGEBNIS, P.ID, P.AART from KV_BEW_PROBE P join KV_BEWERTUNG B on B.ID=P.BEWERTUNG "
+                                   "where B.LIEF_MOLK=%1 order by P.UERGEBNIS").arg(lm));
+    };
+    const auto first = links();
+    ASSERT_EQ(first.size(), 2u);
+    rate(0, lm, 1, QDate(2024, 5, 1));
+    const auto second = links();
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[0]["ID"], first[0]["ID"]);
+    EXPECT_EQ(second[1]["ID"], first[1]["ID"]);
+
+    rvalue(r1, 1, 4.0);
+    run(QStringLiteral("update KV_UERGEBNIS set P_BKZ=8 where ID=%1").arg(r2));
+    rate(0, lm, 1, QDate(2024, 5, 1));
+    const auto third = links();
+    ASSERT_EQ(third.size(), 1u);
+    EXPECT_EQ(third[0]["UERGEBNIS"].toInt(), r1);
+    EXPECT_EQ(third[0]["ID"], first[0]["ID"]);
+    EXPECT_EQ(third[0]["AART"].toLongLong(), (1 << 1) | (1 << 5));
+    EXPECT_EQ(bew(lm, "2024-05-01")["MW_ZELLEN"].toInt(), 101);
+}
+
 TEST_P(RatingRun, PendingMessagesEveryHundredMemberships)
 {
     const int m = newDairy();

@@ -202,6 +202,119 @@ TEST_P(Takeover, TwoBatchesOfOneTourSampleGiveOneResult)
     EXPECT_FALSE(bew(lm, "2024-05-01").isEmpty());
 }
 
+// The laboratory's ADIS provision marks the suppliers that asked for it, for rated months only.
+TEST_P(Takeover, AdisProvisionMarksRatedSuppliersThatAskedForIt)
+{
+    struct Case {
+        const char *name;
+        int laborAdis, supplierAdis;
+        bool rateable;
+        int expected;
+    };
+    const Case cases[] = {
+        {"laboratory and supplier", 1, 1, true, 1},
+        {"supplier without provision", 1, 0, true, 0},
+        {"quantity alone: no rating", 1, 1, false, 0},
+        {"laboratory without provision", 0, 1, true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int m = newDairy();
+        const int lm = newSupplier(m);
+        const int lieferant = val(QStringLiteral("select LIEFERANT from KV_LIEF_MOLK where ID=%1").arg(lm)).toInt();
+        run(QStringLiteral("update KV_LIEFERANT set ADIS_BEREITST=%1, ADIS_BEREITST_AKTIV=0 where ID=%2").arg(c.supplierAdis).arg(lieferant));
+        run(QStringLiteral("update KV_LABOR set ADIS_BEREITST=%1 where ID=1").arg(c.laborAdis));
+        const int t = tour(m, 2, 60 + nextNumber() % 100);
+        const int s = sample(t, lm, "2024-05-03 06:30");
+        if (c.rateable)
+            value(s, 0, 5, 250);
+        commit();
+        TProbenUebernahme take(p_->db, true, 1);
+        take.LockChosen(entries(take, {t}));
+        take.TakeOver({}, QDate(2025, 1, 1));
+        commit();
+        EXPECT_EQ(results(lm), 1);
+        EXPECT_EQ(val(QStringLiteral("select ADIS_BEREITST_AKTIV from KV_LIEFERANT where ID=%1").arg(lieferant)).toInt(), c.expected);
+    }
+    run(QStringLiteral("update KV_LABOR set ADIS_BEREITST=0 where ID=1"));
+    commit();
+}
+
+// The lists of a processing job: one print per dairy in number order, the weighted means only
+// for dairies that have some, the print job recorded on the job's tours, the stored choice.
+TEST_P(Takeover, ListsOfTheProcessingJobPerDairy)
+{
+    const int m1 = newDairy();
+    const int m2 = newDairy();
+    const int a = newSupplier(m1);
+    const int b = newSupplier(m2);
+    const int t1 = tour(m2, 2, 71); // the later dairy first: the lists still go in number order
+    value(sample(t1, b, "2024-05-03 06:30"), 0, 5, 250);
+    const int t2 = tour(m1, 2, 72);
+    value(sample(t2, a, "2024-05-04 06:30"), 0, 5, 300);
+    commit();
+
+    TProbenUebernahme take(p_->db, true, 1);
+    EXPECT_EQ(take.ListId(false), 5);
+    EXPECT_EQ(take.ListId(true), 8);
+    take.LockChosen(entries(take, {t1, t2}));
+    take.TakeOver({}, QDate(2025, 1, 1));
+    commit();
+    const int job = take.VerarbJob();
+    const QString n1 = QStringLiteral("%1").arg(val(QStringLiteral("select NUMMER from KV_MOLKEREI where ID=%1").arg(m1)).toInt(), 4, 10, QLatin1Char('0'));
+    const QString n2 = QStringLiteral("%1").arg(val(QStringLiteral("select NUMMER from KV_MOLKEREI where ID=%1").arg(m2)).toInt(), 4, 10, QLatin1Char('0'));
+    const QString list5 = val(QStringLiteral("select NAME from KV_LISTE where ID=5")).toString();
+    const QString list8 = val(QStringLiteral("select NAME from KV_LISTE where ID=8")).toString();
+    const QDate day(2025, 2, 3);
+
+    auto calls = take.PrintCalls(5, false, day);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].Adresse, m1);
+    EXPECT_EQ(calls[0].Name, QStringLiteral("%1_%2_250203_%3").arg(list5, n1).arg(job));
+    EXPECT_EQ(calls[1].Adresse, m2);
+    EXPECT_EQ(take.PrintCalls(5, true, day).size(), 1u);
+    // no weighted mean in the job: none printed, but the layout opens with the first dairy
+    EXPECT_TRUE(take.PrintCalls(8, false, day).empty());
+    calls = take.PrintCalls(8, true, day);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].Adresse, m1);
+    EXPECT_EQ(calls[0].Name, QStringLiteral("%1_%2_250203_%3").arg(list8, n1).arg(job));
+
+    // a weighted mean of the second dairy's result: computed once per job
+    TProbenUebernahme again(p_->db, true, 1);
+    const int u = val(QStringLiteral("select UERGEBNIS from KV_PROBE where TOUR=%1").arg(t1)).toInt();
+    const int mean = result(b, "2024-05-01", 0);
+    run(QStringLiteral("update KV_UERGEBNIS set UERGEBNIS_MW=%1 where ID=%2").arg(mean).arg(u));
+    commit();
+    EXPECT_TRUE(take.WeightedMeanDairies().empty());
+    const int t3 = tour(m2, 2, 73);
+    value(sample(t3, b, "2024-05-05 06:30"), 0, 5, 250);
+    commit();
+    again.LockChosen(entries(again, {t3}));
+    again.TakeOver({}, QDate(2025, 1, 1));
+    commit();
+    const int u3 = val(QStringLiteral("select UERGEBNIS from KV_PROBE where TOUR=%1").arg(t3)).toInt();
+    run(QStringLiteral("update KV_UERGEBNIS set UERGEBNIS_MW=%1 where ID=%2").arg(mean).arg(u3));
+    commit();
+    calls = again.PrintCalls(8, false, day);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].Adresse, m2);
+
+    // the print job goes on every tour of the processing job
+    const int printJob = take.RecordPrintJob();
+    EXPECT_GT(printJob, 0);
+    commit();
+    for (int t : {t1, t2})
+        EXPECT_EQ(val(QStringLiteral("select DRUCKJOB from KV_TOUR where ID=%1").arg(t)).toInt(), printJob);
+    EXPECT_TRUE(val(QStringLiteral("select DRUCKJOB from KV_TOUR where ID=%1").arg(t3)).isNull());
+
+    const auto stored = take.LoadListChoice();
+    take.StoreListChoice(3, 1);
+    commit();
+    EXPECT_EQ(take.LoadListChoice(), std::make_pair(3, 1));
+    take.StoreListChoice(stored.first, stored.second);
+}
+
 KV_FB_INSTANTIATE(Takeover);
 
 } // namespace

@@ -7,9 +7,17 @@
 #include "lab/rating/ui/fm_ErfBewStatus.h"
 #include "lab/rating/ui/fm_ProbenUebernahme.h"
 #include "lab/rating/ui/kvRatingEntries.h"
+#include "foundation/ui/hvsWizard.h"
 #include "platform/core/kv_datetime.h"
+#include "platform/ui/kv_boundary.h"
+#include "platform/ui/kv_messages.h"
+#include "printing/lists/dm_Liste.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QToolButton>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -23,6 +31,48 @@
 using namespace kvtest;
 
 namespace {
+
+// Answers every message box while it lives: "&Ja"/"OK" unless the next answer says No; keeps
+// the texts.
+struct BoxAnswerer {
+    QStringList texts;
+    QList<bool> answers; // taken in order; Yes when none is left
+    QTimer timer;
+    BoxAnswerer()
+    {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            texts << QString(box->text()).replace(QStringLiteral("&nbsp;"), QStringLiteral(" ")).replace(QStringLiteral("<br>"), QStringLiteral("\n"));
+            const bool yes = answers.isEmpty() ? true : answers.takeFirst();
+            for (QAbstractButton *b : box->buttons()) {
+                const QString t = b->text();
+                if ((yes && (t == QStringLiteral("&Ja") || t == QStringLiteral("OK"))) || (!yes && t == QStringLiteral("&Nein"))) {
+                    b->click();
+                    return;
+                }
+            }
+            box->close();
+        });
+        timer.start();
+    }
+};
+
+// A window that keeps the window messages posted to it, standing in for the main window.
+class MessageCatcher : public QWidget {
+public:
+    std::vector<kvui::TMessage> messages;
+    bool event(QEvent *e) override
+    {
+        if (e->type() == kvui::TMessageEvent::eventType()) {
+            messages.push_back(static_cast<kvui::TMessageEvent *>(e)->message);
+            return true;
+        }
+        return QWidget::event(e);
+    }
+};
 
 class RatingWindows : public ::testing::Test {
 protected:
@@ -44,6 +94,7 @@ protected:
     }
     void TearDown() override
     {
+        dm_Liste::UnregisterPrintRoutines();
         kvWindowMessages::UnregisterAll();
         dm_.reset();
     }
@@ -182,7 +233,24 @@ TEST_F(RatingWindows, NotificationEditorSavesACorrection)
         f->qBew.FieldByName(QStringLiteral("N_ZZ"))->SetAsInteger(11);
         EXPECT_TRUE(f->btnOK->isEnabled());
         shot(f, "notification_editor");
-        f->btnOK->click();
+        EXPECT_NE(f->edBewStatus->palette().color(QPalette::Base), QColor(Qt::red));
+        // the supplier's info window is asked of the main window for the month
+        MessageCatcher main;
+        kvui::SetMainForm(&main);
+        EXPECT_TRUE(f->acInfoLieferant->isEnabled());
+        f->acInfoLieferant->trigger();
+        QApplication::processEvents();
+        kvui::SetMainForm(nullptr);
+        ASSERT_EQ(main.messages.size(), 1u);
+        EXPECT_EQ(main.messages[0].Msg, kvWindowMessages::WM_INFO_LIEFERANT);
+        EXPECT_EQ(main.messages[0].WParam, lm);
+        EXPECT_EQ(main.messages[0].LParam, kv::TDateTime::fromDate(QDate(2024, 5, 1)).days());
+        f->btnUebernehmen->click();
+        // saved: corrected, drawn in the correction style
+        EXPECT_EQ(f->qBew.FieldByName(QStringLiteral("BEW_STATUS"))->AsInteger(), 3);
+        EXPECT_EQ(f->edBewStatus->palette().color(QPalette::Base), QColor(Qt::red));
+        shot(f, "notification_corrected");
+        f->btnAbbrechen->click();
     });
     EXPECT_EQ(r, 1);
     EXPECT_EQ(scalar(QStringLiteral("select BEW_STATUS from KV_BEWERTUNG where ID=9101")).toInt(), 3);
@@ -190,7 +258,7 @@ TEST_F(RatingWindows, NotificationEditorSavesACorrection)
     EXPECT_EQ(scalar(QStringLiteral("select PART from KV_LIEF_SPERRE where LIEF_MOLK=%1").arg(lm)).toInt(), 32);
 }
 
-TEST_F(RatingWindows, TakeoverWizardTakesTheTourOver)
+TEST_F(RatingWindows, TakeoverWizardTakesTheTourOverAndPrintsItsLists)
 {
     settings();
     const auto [m, lm] = dairyWithSupplier(3);
@@ -198,21 +266,91 @@ TEST_F(RatingWindows, TakeoverWizardTakesTheTourOver)
     exec(QStringLiteral("insert into KV_TOUR(ID,TWAGEN,TOUR,STATUS,MOLKEREI,FAHRER,FAHRZEUG,JOB) values(9201,9201,12,2,%1,7,3,0)").arg(m));
     exec(QStringLiteral("insert into KV_PROBE(ID,LIEF_MOLK,ORG_LNR,PDATUM,STATUS,TOUR,PNR_TW,MMENGE,JOB) values(9201,%1,0,'2024-05-03 06:30',1,9201,1,1000,0)").arg(lm));
     exec(QStringLiteral("insert into KV_PROBE_AWERTE(ID,PROBE,ART,WERT,JOB) values(9201,9201,5,250,0)"));
+    exec(QStringLiteral("update KV_LABOR set PROBENUEBERN_LST_AUSW=1, PROBENUEBERN_LST_ART=0 where ID=1"));
+    std::vector<TPrParameter> printed;
+    dm_Liste::RegisterPrintRoutine(dm_Liste::TPrintRoutine::PrintUErgebnis, [&](const TPrParameter &p) { printed.push_back(p); });
+    const QString list5 = scalar(QStringLiteral("select NAME from KV_LISTE where ID=5")).toString();
+    BoxAnswerer boxes;
+    int job = 0;
     callWith(kvWindowMessages::TEntry::ProbenUebernehmen, 1, 0, [&](QWidget *w) {
         auto *f = qobject_cast<TfmProbenUebern *>(w);
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->windowTitle(), QStringLiteral("Tourenproben übernehmen"));
         ASSERT_EQ(f->lvAuswahl->topLevelItemCount(), 1);
         EXPECT_EQ(f->lvAuswahl->topLevelItem(0)->text(1), QStringLiteral("12"));
+        EXPECT_EQ(f->DruckAuswahl(), 1); // the laboratory's stored choice
         shot(f, "takeover_choice");
-        f->btnWeiter->click();
-        EXPECT_EQ(f->wzProben->currentIndex(), 1);
-        EXPECT_NE(f->mErgebnis->toPlainText().indexOf(QStringLiteral("1 Lieferantenmonate bewertet")), -1)
-            << f->mErgebnis->toPlainText().toStdString();
-        shot(f, "takeover_summary");
+        f->wzProben->BtnNext()->Button()->click();
+        ASSERT_EQ(f->wzProben->ActivePage(), f->wpDruck) << boxes.texts.join('\n').toStdString();
+        EXPECT_FALSE(f->wzProben->BtnBack()->Button()->isEnabled());
+        EXPECT_EQ(f->wzProben->BtnCancel()->Button()->text(), QStringLiteral("&Ende"));
+        job = f->Work().VerarbJob();
+        EXPECT_EQ(f->pVerarbJob->text(), QStringLiteral("Verarbeitungsjob - %1 -").arg(job));
+        EXPECT_EQ(f->btnDruck_erstellen->defaultAction(), f->acDruck);
+        f->cbDruck_GewMW->setChecked(true);
+        f->cbPDF_Datei->setChecked(true);
+        EXPECT_EQ(f->btnDruck_erstellen->defaultAction(), f->acPDF_Datei);
+        shot(f, "takeover_lists");
+
+        // the layout of the takeover list opens with the run's dairy
+        f->acDruckvorlageUErg->trigger();
+        ASSERT_EQ(printed.size(), 1u);
+        EXPECT_TRUE(printed[0].AllowDesign);
+        EXPECT_EQ(printed[0].Ausgabe, 2);
+        EXPECT_EQ(printed[0].Liste, 5);
+        printed.clear();
+
+        f->btnDruck_erstellen->click();
+        // the takeover list as a PDF; no weighted means in this job
+        ASSERT_EQ(printed.size(), 1u);
+        EXPECT_EQ(printed[0].Liste, 5);
+        EXPECT_EQ(printed[0].Adresse, m);
+        EXPECT_EQ(printed[0].Ausgabe, 4);
+        EXPECT_EQ(printed[0].DruckJob, job);
+        EXPECT_FALSE(printed[0].AllowDesign);
+        EXPECT_EQ(printed[0].David.Name, QStringLiteral("%1_0003_%2_%3").arg(list5, QDate::currentDate().toString(QStringLiteral("yyMMdd"))).arg(job));
+        EXPECT_TRUE(f->ListsPrinted());
+        const QVariant printJob = scalar(QStringLiteral("select DRUCKJOB from KV_TOUR where ID=9201"));
+        EXPECT_FALSE(printJob.isNull());
+        // printed again: no second print job
+        f->btnDruck_erstellen->click();
+        EXPECT_EQ(printed.size(), 2u);
+        EXPECT_EQ(scalar(QStringLiteral("select DRUCKJOB from KV_TOUR where ID=9201")), printJob);
     });
+    EXPECT_EQ(boxes.texts.count(QStringLiteral("Listen vom Verarbeitungsjob %1 wurden erstellt.").arg(job)), 2) << boxes.texts.join('\n').toStdString();
     EXPECT_EQ(scalar(QStringLiteral("select STATUS from KV_TOUR where ID=9201")).toInt(), 3);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from KV_BEWERTUNG where LIEF_MOLK=%1").arg(lm)).toInt(), 1);
+    // the changed choice is the laboratory's next time
+    EXPECT_EQ(scalar(QStringLiteral("select PROBENUEBERN_LST_AUSW from KV_LABOR where ID=1")).toInt(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("select PROBENUEBERN_LST_ART from KV_LABOR where ID=1")).toInt(), 1);
+}
+
+TEST_F(RatingWindows, ClosingWithoutTheTakeoverListAsksFirst)
+{
+    settings();
+    const auto [m, lm] = dairyWithSupplier(4);
+    exec(QStringLiteral("insert into KV_TWAGEN(ID,BATCH_TW,JOB) values(9301,'TW2',0)"));
+    exec(QStringLiteral("insert into KV_TOUR(ID,TWAGEN,TOUR,STATUS,MOLKEREI,FAHRER,FAHRZEUG,JOB) values(9301,9301,13,2,%1,7,3,0)").arg(m));
+    exec(QStringLiteral("insert into KV_PROBE(ID,LIEF_MOLK,ORG_LNR,PDATUM,STATUS,TOUR,PNR_TW,MMENGE,JOB) values(9301,%1,0,'2024-05-03 06:30',1,9301,1,1000,0)").arg(lm));
+    exec(QStringLiteral("insert into KV_PROBE_AWERTE(ID,PROBE,ART,WERT,JOB) values(9301,9301,5,250,0)"));
+    exec(QStringLiteral("update KV_LABOR set PROBENUEBERN_LST_AUSW=1, PROBENUEBERN_LST_ART=0, JOB=0 where ID=1"));
+    BoxAnswerer boxes;
+    callWith(kvWindowMessages::TEntry::ProbenUebernehmen, 1, 0, [&](QWidget *w) {
+        auto *f = qobject_cast<TfmProbenUebern *>(w);
+        ASSERT_NE(f, nullptr);
+        f->wzProben->BtnNext()->Button()->click();
+        ASSERT_EQ(f->wzProben->ActivePage(), f->wpDruck);
+        boxes.answers = {false};
+        f->wzProben->BtnCancel()->Button()->click();
+        EXPECT_TRUE(f->isVisible()); // No keeps the form
+        ASSERT_EQ(boxes.texts.size(), 1);
+        EXPECT_EQ(boxes.texts[0], QStringLiteral("Tourenliste wurde nicht erstellt. Übernahmen wirklich beenden?"));
+        f->wzProben->BtnCancel()->Button()->click();
+        EXPECT_FALSE(f->isVisible());
+    });
+    // the unchanged choice writes nothing
+    EXPECT_EQ(scalar(QStringLiteral("select JOB from KV_LABOR where ID=1")).toInt(), 0);
+    EXPECT_TRUE(scalar(QStringLiteral("select DRUCKJOB from KV_TOUR where ID=9301")).isNull());
 }
 
 } // namespace

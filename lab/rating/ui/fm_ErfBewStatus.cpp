@@ -1,6 +1,7 @@
 #include "lab/rating/ui/fm_ErfBewStatus.h"
 
 #include "database/dm/dm_DB.h"
+#include "database/dm/ui/dm_DB_ui.h"
 #include "database/product/kvConstSchluessel.h"
 #include "foundation/ui/hvs_tools_ui.h"
 
@@ -53,6 +54,10 @@ TfmErfBewStatus::TfmErfBewStatus(kv::fb::Database &db, QWidget *owner) : TfmcLie
         e->setObjectName(QStringLiteral("ed") + e->property("DataField").toString());
     auto *group = new QGroupBox(QStringLiteral(" Notifizierung "), this);
     group->setLayout(stateRows.Layout);
+    edBewStatus = Rows.Editor(QStringLiteral("BEW_STATUS"));
+    edBewStatus->setObjectName(QStringLiteral("edBewStatus"));
+    normalPalette_ = edBewStatus->palette();
+    normalFont_ = edBewStatus->font();
     Body->addLayout(Rows.Layout);
     Body->addWidget(group);
     Body->addStretch(1);
@@ -71,8 +76,10 @@ void TfmErfBewStatus::Show(const kvBewStatus::TRow &row)
     row_ = row;
     qBew.Close();
     qBew.Open();
-    if (row.Id == 0)
+    if (row.Id == 0) {
+        StyleBewStatus();
         return;
+    }
     qBew.Append();
     auto set = [&](const char *f, const std::optional<int> &v) {
         if (v)
@@ -86,6 +93,21 @@ void TfmErfBewStatus::Show(const kvBewStatus::TRow &row)
     set("N_ZZ", row.NZZ);
     set("N_KZ", row.NKZ);
     qBew.Post();
+    StyleBewStatus();
+}
+
+void TfmErfBewStatus::StyleBewStatus()
+{
+    edBewStatus->setPalette(normalPalette_);
+    edBewStatus->setFont(normalFont_);
+    const TField *f = qBew.FieldByName(QStringLiteral("BEW_STATUS"));
+    if (!dmDB || !qBew.Active() || qBew.IsEmpty() || f->IsNull() || f->AsInteger() != 3)
+        return;
+    dm_DB_ui::ApplyEditStyle(edBewStatus, dmDB->srGrid.Style(QStringLiteral("syNN_Korrektur")));
+    // a combo box draws its face with the button colour
+    QPalette p = edBewStatus->palette();
+    p.setColor(QPalette::Button, p.color(QPalette::Base));
+    edBewStatus->setPalette(p);
 }
 
 void TfmErfBewStatus::Laden()

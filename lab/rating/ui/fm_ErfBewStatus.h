@@ -4,6 +4,9 @@
 #include "lab/rating/kvBewStatus.h"
 #include "lab/rating/ui/fmc_LieferantMonat.h"
 
+#include <QFont>
+#include <QPalette>
+
 class TfmErfBewStatus : public TfmcLieferantMonat {
     Q_OBJECT
 public:
@@ -13,6 +16,7 @@ public:
     TMemData qBew;
     TDataSource dsBew{&qBew};
     kvui::TkvEditorRows Rows;
+    QWidget *edBewStatus = nullptr;
     bool Saved = false;
     bool HasRow() const { return row_.Id != 0; }
 
@@ -23,6 +27,10 @@ protected:
 
 private:
     void Show(const kvBewStatus::TRow &row);
+    // A corrected rating (status 3) shows its status in the correction style.
+    void StyleBewStatus();
+    QPalette normalPalette_;
+    QFont normalFont_;
     kvBewStatus::TRow row_;
     kvBewStatus::TSperrCache sperre_;
     bool showing_ = false;

@@ -2,10 +2,14 @@
 
 #include "database/product/kvTools.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
+#include "foundation/kvWindowMessages.h"
 #include "foundation/ui/HVS_StrDlg.h"
 #include "platform/core/kv_error.h"
 #include "platform/fb/kv_fb_statement.h"
+#include "platform/core/kv_datetime.h"
+#include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_dateedit.h"
+#include "platform/ui/kv_messages.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -62,9 +66,21 @@ TfmcLieferantMonat::TfmcLieferantMonat(kv::fb::Database &db, QWidget *owner) : T
     connect(acMonat_Dec, &QAction::triggered, this, [this] { MonatDec(); });
     connect(acMonat_Inc, &QAction::triggered, this, [this] { MonatInc(); });
 
+    acInfoLieferant = new QAction(QStringLiteral("Info Lieferant"), this);
+    connect(acInfoLieferant, &QAction::triggered, this, [this] { InfoLieferant(); });
+    auto *info = new QPushButton(QStringLiteral("i"), this);
+    info->setObjectName(QStringLiteral("btnInfoLieferant"));
+    info->setToolTip(acInfoLieferant->text());
+    info->setFixedWidth(28);
+    connect(info, &QPushButton::clicked, acInfoLieferant, &QAction::trigger);
+    connect(acInfoLieferant, &QAction::changed, info, [info, this] { info->setEnabled(acInfoLieferant->isEnabled()); });
+    auto *supplierRow = new QHBoxLayout;
+    supplierRow->addWidget(edLieferant, 1);
+    supplierRow->addWidget(info);
+
     auto *head = new QFormLayout;
     head->addRow(QStringLiteral("Molkerei"), edMolkerei);
-    head->addRow(QStringLiteral("Lieferant"), edLieferant);
+    head->addRow(QStringLiteral("Lieferant"), supplierRow);
     auto *monthRow = new QHBoxLayout;
     auto *dec = new QPushButton(QStringLiteral("<"), this);
     dec->setToolTip(acMonat_Dec->text());
@@ -176,6 +192,16 @@ void TfmcLieferantMonat::UpdateActions()
     btnOK->setEnabled(modified_);
     acMonat_Dec->setEnabled(monat_.isValid());
     acMonat_Inc->setEnabled(monat_.isValid());
+    acInfoLieferant->setEnabled(Lieferant() > 0);
+}
+
+void TfmcLieferantMonat::InfoLieferant()
+{
+    if (Lieferant() <= 0)
+        return;
+    const QDate day = monat_.isValid() ? monat_ : QDate::currentDate();
+    kvui::PostMessage(kvui::MainForm(), kvWindowMessages::WM_INFO_LIEFERANT, Lieferant(),
+                      qintptr(kv::TDateTime::fromDate(day).days()));
 }
 
 void TfmcLieferantMonat::Uebernehmen()

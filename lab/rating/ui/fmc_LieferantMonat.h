@@ -42,6 +42,7 @@ public:
     QPlainTextEdit *mAnschrift = nullptr;
     QAction *acMonat_Dec = nullptr;
     QAction *acMonat_Inc = nullptr;
+    QAction *acInfoLieferant = nullptr;
     QPushButton *btnUebernehmen = nullptr;
     QPushButton *btnOK = nullptr;
     QPushButton *btnAbbrechen = nullptr;
@@ -60,6 +61,8 @@ public:
     void Uebernehmen();  // apply: save hook, commit retaining
     void MonatDec() { StepMonth(-1); }
     void MonatInc() { StepMonth(1); }
+    // Asks the main window for the supplier's info window on the month (today without one).
+    void InfoLieferant();
 
 protected:
     virtual void Speichern() {}
