@@ -2,13 +2,9 @@
 // Reading back the filled urea and clostridia order files: a reader of both layouts (no database)
 // and the import, which hands each file's values to the database procedure that matches them to
 // their examination results, all in the caller's transaction (committed when the window closes).
-#include <QByteArray>
-#include <QDate>
-#include <QString>
+#include "lab/results/kvZuAnalyseReader.h"
+
 #include <QStringList>
-#include <optional>
-#include <utility>
-#include <vector>
 
 namespace kv {
 class Progress;
@@ -18,34 +14,6 @@ class Transaction;
 }
 
 namespace fm_ZuAnalyseImport {
-
-constexpr int kHarnstoff = 0;   // "ar0", value kind 10
-constexpr int kClostridien = 1; // "clo", value kind 14
-constexpr int kKindCount = 2;
-QString KindCaption(int index);
-QString KindExt(int index);
-int KindArt(int index);
-
-// One value of a file (a row of KV_TMP_ZUANALYSE).
-struct TWert {
-    int ID = 0; // the counter of the lines read
-    QString BARCODE;
-    QDate PDATUM;
-    std::optional<int> LIEF_NUMMER;
-    int ART = 0;
-    int WERT = 0;
-    int Zeile = 0; // line in the file, from 1
-};
-
-struct TDatei {
-    int Gelesen = 0; // lines of the layout (the counter)
-    std::vector<TWert> Werte;
-    // lines counted but not read: (line, reason)
-    std::vector<std::pair<int, QString>> Verworfen;
-};
-
-// Reads a file of the kind; lines of other layouts are skipped.
-TDatei ReadFile(int kind, const QByteArray &data);
 
 struct TAuswahl {
     QString Name; // relative to the folder

@@ -1,17 +1,13 @@
 #pragma once
-// A product database for the result windows' work: each test builds its own dairy and suppliers
-// (numbers unique per program) in the suite's shared database.
-#include "database/lab_procs_db.h"
+// A product database with the rating settings of the rating tests, for the result windows' work:
+// each test builds its own dairy and suppliers (numbers unique per program) in the suite's shared
+// database.
+#include "lab_rating/rating_db.h"
 
 namespace kvtest {
 
-class ResultsTest : public LabProcTest {
+class ResultsTest : public RatingTest {
 protected:
-    void commit()
-    {
-        tr_->commit();
-        tr_->start();
-    }
     static int next() { return ++counter_; }
     int newDairy() { return dairy(7000 + next()); }
     int newSupplier(int dairyId, bool autoanalyzer = false)

@@ -149,7 +149,7 @@ TEST_P(UErgebnis, AFailingSaveWritesNothing)
     TUErgDaten d = kvUErgebnis::Laden(*tr_, u);
     const TUErgDaten loaded = d;
     d.Werte[1].Wert = 4.5;
-    d.BARCODE_ID = 999999999; // no such barcode: the row cannot be written
+    d.LIEF_MOLK = 999999999; // no such membership: the row cannot be written
     EXPECT_THROW(kvUErgebnis::Speichern(*tr_, d, kvUErgebnis::ChangeMask(d, loaded, 2 | 1), 3, kNow), std::exception);
     tr_->rollback();
     tr_->start();

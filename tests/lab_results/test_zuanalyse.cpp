@@ -178,7 +178,7 @@ TEST(ZuAnalyseReader, LinesOfBothLayouts)
     EXPECT_EQ(c.Werte[0].PDATUM, QDate(2026, 3, 4));
     EXPECT_EQ(c.Werte[0].ART, 14);
     EXPECT_EQ(c.Werte[1].LIEF_NUMMER, 0);
-    EXPECT_EQ(c.Werte[1].BARCODE, QStringLiteral("123"));
+    EXPECT_EQ(c.Werte[1].BARCODE, QStringLiteral("     123")) << "only trailing blanks go";
     EXPECT_EQ(c.Werte[1].ID, 2);
     ASSERT_EQ(c.Verworfen.size(), 1u);
     EXPECT_EQ(c.Verworfen[0].first, 4);
@@ -200,7 +200,7 @@ TEST_P(ZuAnalyse, RoundTripStoresValuesWithHistory)
     EXPECT_EQ(ex::Export(3, dir.path(), ex::AutoanalyzerLieferanten(*tr_), *tr_, rows), 0);
     const QString ar0 = QStringLiteral("%1/%2_Müller.ar0").arg(dir.path()).arg(b);
     const QString clo = QStringLiteral("%1/%2_Müller.clo").arg(dir.path()).arg(b);
-    writeAll(ar0, fillUrea(readAll(ar0), {"250", "300", "  "}));
+    writeAll(ar0, fillUrea(readAll(ar0), {"250", "300", "   "}));
     writeAll(clo, fillClost(readAll(clo), {'1', '0', '2'}));
 
     const auto files = im::FillFileList(dir.path(), 3);

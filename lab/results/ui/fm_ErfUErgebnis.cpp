@@ -11,6 +11,7 @@
 #include "platform/ui/kv_grid.h"
 
 #include <QCheckBox>
+#include <QScopeGuard>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTableView>

@@ -1,5 +1,6 @@
 #include "lab/results/ui/fm_ErfUErgebnis_Gr.h"
 
+#include "database/data/kvMessages.h"
 #include "database/dm/dm_DB.h"
 #include "database/product/kvConstPWert.h"
 #include "foundation/kvException.h"
@@ -9,10 +10,11 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QScopeGuard>
+#include <algorithm>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -328,7 +330,7 @@ void TfmUErgBearb_Gr::Save()
     SaveMessage = Work->Speichern(QDateTime::currentDateTime());
     // the corrections are stored either way; the window counts as saved
     if (!SaveMessage.isEmpty())
-        QMessageBox::warning(this, windowTitle(), SaveMessage);
+        kvMessages::ShowError(SaveMessage);
     SetModalResult(mrOk);
 }
 

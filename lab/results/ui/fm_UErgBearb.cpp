@@ -1,17 +1,20 @@
 #include "lab/results/ui/fm_UErgBearb.h"
 
+#include "database/data/kvMessages.h"
 #include "database/product/kvConstPWert.h"
 #include "database/product/kvTools.h"
 #include "foundation/HVS_Str.h"
 #include "foundation/kvException.h"
+#include "foundation/ui/fm_Frage.h"
 #include "lab/samples/dm_Probe.h"
 #include "platform/core/kv_error.h"
 #include "platform/ui/kv_boundary.h"
 
 #include <QFormLayout>
+#include <QScopeGuard>
+#include <algorithm>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -315,15 +318,14 @@ void TfmUergBearb::Speichern(bool ask)
     if (!dirty_)
         return;
     if (ask) {
-        const auto answer = QMessageBox::question(this, windowTitle(), QStringLiteral("Änderungen verwerfen!"),
-                                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
-        if (answer == QMessageBox::Yes) {
+        const int answer = fm_Frage::Ask(QStringLiteral("Änderungen verwerfen!"));
+        if (answer == 1) {
             Show(loaded_);
             dirty_ = false;
             UpdateActions();
             return;
         }
-        if (answer != QMessageBox::No)
+        if (answer != 2)
             throw kv::EAbort();
     }
     kvUErgebnis::TUErgDaten d = Buffer();
@@ -336,7 +338,7 @@ void TfmUergBearb::Speichern(bool ask)
     }
     tr.start();
     if (kvUErgebnis::CheckLiefersperre(tr, d))
-        QMessageBox::information(this, windowTitle(), kvUErgebnis::LiefersperreText());
+        kvMessages::ShowInfo(kvUErgebnis::LiefersperreText());
     const qint64 mask = kvUErgebnis::ChangeMask(d, loaded_, kinds_);
     try {
         kvUErgebnis::Speichern(tr, d, mask, job_, QDateTime::currentDateTime());

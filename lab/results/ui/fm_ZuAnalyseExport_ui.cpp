@@ -1,5 +1,6 @@
 #include "lab/results/ui/fm_ZuAnalyseExport_ui.h"
 
+#include "database/data/kvMessages.h"
 #include "database/dm/dm_DB.h"
 #include "database/product/kvTools.h"
 #include "foundation/ui/hvs_tools_ui.h"
@@ -7,7 +8,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -105,7 +105,7 @@ void TfmZuAnalyseExport::Weiter()
         btnEnde->setText(QStringLiteral("&Ende"));
         return;
     }
-    QMessageBox::information(this, windowTitle(), QStringLiteral("Ausgabedateien wurden erstellt."));
+    kvMessages::ShowInfo(QStringLiteral("Ausgabedateien wurden erstellt."));
     SetModalResult(mrOk);
 }
 
