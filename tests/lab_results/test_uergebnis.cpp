@@ -280,8 +280,8 @@ TEST_P(UErgGruppe, ClearingAStoredInhibitorRatesTheMonth)
 TEST_P(UErgGruppe, BSEntryAndAFailingRatingAfterTheCommit)
 {
     build();
-    // a cell count of 0 makes the geometric mean of the month fail
-    rvalue(u2_, 5, 0);
+    // a cell count below 0 has no logarithm: the month's geometric mean fails
+    rvalue(u2_, 5, -5);
     commit();
     TUErgGruppe g(p_->db, 3);
     g.SetMode(3);
