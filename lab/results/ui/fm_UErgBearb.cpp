@@ -62,7 +62,7 @@ void setOpt(TField *f, const std::optional<T> &v)
 const kvui::TkvFieldTable TfmUergBearb::Fields = uergFields();
 
 TfmUergBearb::TfmUergBearb(kv::fb::Database &db, int job, TdmProbe *probe, QWidget *owner)
-    : TfmLeer(owner), tr(db), db_(db), job_(job), probe_(probe)
+    : TfmLeer(owner), Tr(db), db_(db), job_(job), probe_(probe)
 {
     setWindowTitle(QStringLiteral("U-Ergebnis bearbeiten"));
     kvui::CreateFields(Fields, memUerg);
@@ -148,8 +148,8 @@ TfmUergBearb::TfmUergBearb(kv::fb::Database &db, int job, TdmProbe *probe, QWidg
             f.SetAsString(padded);
             return;
         }
-        tr.start();
-        const int bc = kvTools::FindBarcode(tr, padded, job_, true);
+        Tr.start();
+        const int bc = kvTools::FindBarcode(Tr, padded, job_, true);
         if (bc < 0)
             throw kv::EAbort();
         id->SetAsInteger(bc);
@@ -182,8 +182,8 @@ TfmUergBearb::TfmUergBearb(kv::fb::Database &db, int job, TdmProbe *probe, QWidg
 
 TfmUergBearb::~TfmUergBearb()
 {
-    if (tr.active())
-        tr.rollback();
+    if (Tr.active())
+        Tr.rollback();
 }
 
 bool TfmUergBearb::Modified() const { return dirty_; }
@@ -296,14 +296,14 @@ void TfmUergBearb::Laden()
 {
     if (loading_)
         return;
-    tr.start();
+    Tr.start();
     kvUErgebnis::TUErgDaten d;
     if (new_ || !overview_ || overview_->RecordCount() == 0) {
         d.LIEF_MOLK = membership_;
         d.P_BKZ = 1;
         d.P_BGR = 1;
     } else {
-        d = kvUErgebnis::Laden(tr, overview_->FieldByName(QStringLiteral("ID"))->AsInteger());
+        d = kvUErgebnis::Laden(Tr, overview_->FieldByName(QStringLiteral("ID"))->AsInteger());
     }
     loaded_ = d;
     Show(d);
@@ -336,16 +336,16 @@ void TfmUergBearb::Speichern(bool ask)
     } catch (const EkvExceptionEingabe &e) {
         RaiseInputError(e.message());
     }
-    tr.start();
-    if (kvUErgebnis::CheckLiefersperre(tr, d))
+    Tr.start();
+    if (kvUErgebnis::CheckLiefersperre(Tr, d))
         kvMessages::ShowInfo(kvUErgebnis::LiefersperreText());
     const qint64 mask = kvUErgebnis::ChangeMask(d, loaded_, kinds_);
     try {
-        kvUErgebnis::Speichern(tr, d, mask, job_, QDateTime::currentDateTime());
-        tr.commit();
+        kvUErgebnis::Speichern(Tr, d, mask, job_, QDateTime::currentDateTime());
+        Tr.commit();
     } catch (...) {
-        if (tr.active())
-            tr.rollback();
+        if (Tr.active())
+            Tr.rollback();
         throw;
     }
     new_ = false;
@@ -366,13 +366,13 @@ void TfmUergBearb::Loeschen()
     if (id->IsNull() || memUerg.FieldByName(QStringLiteral("P_BKZ"))->AsInteger() == 5)
         return;
     ConfirmOrAbort(QStringLiteral("Probe wirklich löschen?"));
-    tr.start();
+    Tr.start();
     try {
-        kvUErgebnis::Loeschen(tr, id->AsInteger());
-        tr.commit();
+        kvUErgebnis::Loeschen(Tr, id->AsInteger());
+        Tr.commit();
     } catch (...) {
-        if (tr.active())
-            tr.rollback();
+        if (Tr.active())
+            Tr.rollback();
         throw;
     }
     Changed = true;
@@ -424,7 +424,7 @@ void TfmUergBearb::DoCloseQuery(bool &canClose)
     } else if (dirty_) {
         ConfirmOrAbort(QStringLiteral("Änderungen verwerfen!"));
     }
-    if (tr.active())
-        tr.rollback();
+    if (Tr.active())
+        Tr.rollback();
     canClose = true;
 }

@@ -43,7 +43,7 @@ public:
     TMemData memUerg;
     TDataSource srcUErg{&memUerg};
     kvui::TkvEditorRows Rows;
-    kv::fb::Transaction tr;
+    kv::fb::Transaction Tr;
     QGroupBox *gbProbe = nullptr;
     QPushButton *btnOK = nullptr, *btnUebernehmen = nullptr, *btnAbbrechen = nullptr, *btnLoeschen = nullptr;
     QPushButton *btnPrior = nullptr, *btnNext = nullptr;

@@ -6,6 +6,7 @@
 #include "foundation/ui/hvs_tools_ui.h"
 #include "platform/ui/kv_boundary.h"
 
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -23,7 +24,7 @@ const kvui::TkvFieldTable TfmZuAnalyseExport::Fields = {
 };
 
 TfmZuAnalyseExport::TfmZuAnalyseExport(kv::fb::Database &db, std::vector<ex::TProbe> rows, bool autoAnalyzer, QWidget *owner)
-    : TfmLeer(owner), tr(db), rows_(std::move(rows))
+    : TfmLeer(owner), Tr(db), rows_(std::move(rows))
 {
     setWindowTitle(QStringLiteral("Export Zusatzanalysedatei"));
     kvui::CreateFields(Fields, memAuswahl);
@@ -57,15 +58,15 @@ TfmZuAnalyseExport::TfmZuAnalyseExport(kv::fb::Database &db, std::vector<ex::TPr
     layout->addLayout(buttons);
     resize(520, 300);
     // urea only where the batch has samples of autoanalyzer suppliers
-    Rows.Editor(QStringLiteral("HARNSTOFF"))->setEnabled(ex::HatAutoanalyzerProben(autoAnalyzer, &suppliers_, tr, rows_));
-    if (tr.active())
-        tr.commit();
+    Rows.Editor(QStringLiteral("HARNSTOFF"))->setEnabled(ex::HatAutoanalyzerProben(autoAnalyzer, &suppliers_, Tr, rows_));
+    if (Tr.active())
+        Tr.commit();
 }
 
 TfmZuAnalyseExport::~TfmZuAnalyseExport()
 {
-    if (tr.active())
-        tr.rollback();
+    if (Tr.active())
+        Tr.rollback();
 }
 
 void TfmZuAnalyseExport::Init(int kind)
@@ -94,9 +95,9 @@ void TfmZuAnalyseExport::Weiter()
         RaiseInputError(QStringLiteral("Eingabe Verzeichnis für Zusatzanalyse fehlt!"));
     kvTools::SetVerzeichnis(1, 18, folder);
     QStringList errors;
-    tr.start();
-    const int failed = ex::Export(kinds, folder, suppliers_, tr, rows_, &errors);
-    tr.commit();
+    Tr.start();
+    const int failed = ex::Export(kinds, folder, suppliers_, Tr, rows_, &errors);
+    Tr.commit();
     errors << ex::FehlerZeilen(failed);
     if (failed) {
         mFehler->setPlainText(errors.join(QLatin1Char('\n')));

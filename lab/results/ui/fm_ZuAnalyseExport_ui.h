@@ -27,7 +27,7 @@ public:
     // Leaves the selection page: the export runs, failures show the error page.
     void Weiter();
 
-    kv::fb::Transaction tr;
+    kv::fb::Transaction Tr;
     TMemData memAuswahl;
     TDataSource dsAuswahl{&memAuswahl};
     kvui::TkvEditorRows Rows;

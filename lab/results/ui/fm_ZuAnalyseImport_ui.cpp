@@ -29,7 +29,7 @@ const kvui::TkvFieldTable TfmZuAnalyseImport::Fields = {
 };
 
 TfmZuAnalyseImport::TfmZuAnalyseImport(kv::fb::Database &db, int job, bool autoAnalyzer, QWidget *owner)
-    : TfmLeer(owner), tr(db), job_(job), autoAnalyzer_(autoAnalyzer)
+    : TfmLeer(owner), Tr(db), job_(job), autoAnalyzer_(autoAnalyzer)
 {
     setWindowTitle(QStringLiteral("Import Zusatzanalysedatei"));
     setObjectName(QStringLiteral("fmZuAnalyseImport"));
@@ -110,14 +110,14 @@ TfmZuAnalyseImport::TfmZuAnalyseImport(kv::fb::Database &db, int job, bool autoA
     layout->addLayout(buttons);
     resize(560, 380);
 
-    storedPdf_ = im::LoadLstArt(tr);
+    storedPdf_ = im::LoadLstArt(Tr);
     cbPDF_Datei->setChecked(storedPdf_);
 }
 
 TfmZuAnalyseImport::~TfmZuAnalyseImport()
 {
-    if (tr.active())
-        tr.rollback();
+    if (Tr.active())
+        Tr.rollback();
 }
 
 void TfmZuAnalyseImport::Init()
@@ -211,15 +211,15 @@ void TfmZuAnalyseImport::Import()
     btnZurueck->setEnabled(false);
     cbDruckHarnstoff->setEnabled(false);
     cbDruckClost->setEnabled(false);
-    Work = std::make_unique<im::TZuAnalyseImport>(tr, job_);
+    Work = std::make_unique<im::TZuAnalyseImport>(Tr, job_);
     try {
-        tr.start();
+        Tr.start();
         kvui::TkvProgressDialog progress(windowTitle(), this);
         Work->Import(Folder(), selected_, &progress);
     } catch (...) {
         // nothing of this import stays
-        if (tr.active())
-            tr.rollback();
+        if (Tr.active())
+            Tr.rollback();
         Work.reset();
         ShowPage(wpAuswahl);
         throw;
@@ -241,13 +241,13 @@ void TfmZuAnalyseImport::DoCloseQuery(bool &canClose)
 {
     if (Work && Work->Done) {
         if (cbPDF_Datei->isChecked() != storedPdf_)
-            im::SaveLstArt(tr, cbPDF_Datei->isChecked(), job_);
-        if (tr.active())
-            tr.commit();
-    } else if (tr.active()) {
-        tr.rollback();
+            im::SaveLstArt(Tr, cbPDF_Datei->isChecked(), job_);
+        if (Tr.active())
+            Tr.commit();
+    } else if (Tr.active()) {
+        Tr.rollback();
     }
-    canClose = !tr.active();
+    canClose = !Tr.active();
 }
 
 namespace fm_ZuAnalyseImport {

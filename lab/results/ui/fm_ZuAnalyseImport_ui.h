@@ -34,7 +34,7 @@ public:
     TMemData memAuswahl;
     TDataSource dsAuswahl{&memAuswahl};
     kvui::TkvEditorRows Rows;
-    kv::fb::Transaction tr;
+    kv::fb::Transaction Tr;
     QStackedWidget *Pages = nullptr;
     QListWidget *lbDaten = nullptr;
     QCheckBox *cbAlleDateien = nullptr;
