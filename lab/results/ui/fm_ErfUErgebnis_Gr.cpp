@@ -163,8 +163,6 @@ void TfmUErgBearb_Gr::SetMode(int mode)
     for (QPushButton *b : pWert->findChildren<QPushButton *>())
         if (b->objectName().startsWith(QLatin1String("acHemm_")))
             b->setVisible(Work->Art() == 9 || Work->Art() == 29);
-    memLiefUErg.FieldByName(QStringLiteral("Aktiv"))->ReadOnly = !korr;
-    memLiefUErg.FieldByName(QStringLiteral("Wert"))->ReadOnly = korr;
     for (const char *f : {"Wert", "BKZ", "BGR"})
         memLiefUErg.FieldByName(QLatin1String(f))->Visible = !korr;
     if (!korr)
