@@ -255,7 +255,7 @@ TEST_F(ResultsWindows, GroupEntryOnItsMessageSetsAnInhibitor)
     });
     EXPECT_EQ(r, 1);
     EXPECT_EQ(scalar(QStringLiteral("select WERT from KV_UERG_AWERTE where UERGEBNIS=9041 and ART=9")).toInt(), 1);
-    EXPECT_EQ(scalar(QStringLiteral("select BEW_STATUS from KV_BEWERTUNG where LIEF_MOLK=%1 and BDATUM='2024-03-01'").arg(lm)).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from H$KV_UERGEBNIS where ID=9041")).toInt(), 1);
 }
 
 TEST_F(ResultsWindows, ExportWritesTheChosenOrders)
