@@ -4,6 +4,7 @@
 #include "lab/files/ui/lab_files_ui.h"
 #include "lab/rating/ui/kvRatingEntries.h"
 #include "lab/tours/ui/lab_tours_ui.h"
+#include "lab/results/ui/kvResultsEntries.h"
 #include "platform/ui/kv_boundary.h"
 #include "printing/lists/ui/dm_Liste_ui.h"
 #include "printing/modules/dm_PR_Modules.h"
@@ -29,5 +30,6 @@ int main(int argc, char **argv)
     lab_tours_ui::RegisterEntries();
     kvInterchangeEntries::RegisterEntries();
     kvAdminEntries::RegisterEntries();
+    kvResultsEntries::RegisterEntries();
     return kvProgram::Run();
 }

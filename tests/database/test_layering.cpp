@@ -47,6 +47,8 @@ const std::map<QString, std::set<QString>> kDirect = {
     {"lab/samples/ui", {"lab/samples", "platform/ui"}},
     {"lab/tours", {"lab/samples"}},
     {"lab/tours/ui", {"lab/tours", "lab/samples/ui", "database/dm/ui"}},
+    {"lab/results", {"lab/rating", "lab/samples"}},
+    {"lab/results/ui", {"lab/results", "lab/rating/ui"}},
     {"printing", {"database/dm", "platform/report"}},
     {"printing/ui", {"printing", "database/dm/ui"}},
     {"printing/lists", {"printing"}},

@@ -1,0 +1,430 @@
+#include "lab/results/ui/fm_UErgBearb.h"
+
+#include "database/data/kvMessages.h"
+#include "database/product/kvConstPWert.h"
+#include "database/product/kvTools.h"
+#include "foundation/HVS_Str.h"
+#include "foundation/kvException.h"
+#include "foundation/ui/fm_Frage.h"
+#include "lab/samples/dm_Probe.h"
+#include "platform/core/kv_error.h"
+#include "platform/ui/kv_boundary.h"
+
+#include <QFormLayout>
+#include <QScopeGuard>
+#include <algorithm>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+kvui::TkvFieldTable uergFields()
+{
+    using kvui::TkvEditorKind;
+    kvui::TkvFieldTable t = {
+        {.FieldName = "ID", .Caption = "ID", .DataType = ftInteger, .Editor = TkvEditorKind::None},
+        {.FieldName = "LIEF_MOLK", .Caption = "Lieferant", .DataType = ftInteger, .ReadOnly = true},
+        {.FieldName = "PDATUM", .Caption = "P-Datum", .DataType = ftDate, .Editor = TkvEditorKind::Date, .Required = true, .DisplayFormat = "dd.mm.yy"},
+        {.FieldName = "PZEIT", .Caption = "P-Zeit", .DataType = ftString, .Size = 5},
+        {.FieldName = "UDATUM", .Caption = "U-Datum", .DataType = ftDate, .Editor = TkvEditorKind::Date, .Required = true, .DisplayFormat = "dd.mm.yy"},
+        {.FieldName = "BARCODE", .Caption = "Barcode", .DataType = ftString, .Size = 8},
+        {.FieldName = "BARCODE_ID", .DataType = ftInteger, .Editor = TkvEditorKind::None},
+        {.FieldName = "P_BKZ", .Caption = "BKZ", .DataType = ftInteger, .ReadOnly = true},
+        {.FieldName = "P_BGR", .Caption = "BGR", .DataType = ftInteger, .ReadOnly = true},
+        {.FieldName = "MMENGE", .Caption = "M-Menge", .DataType = ftFloat, .Editor = TkvEditorKind::Number},
+        {.FieldName = "TEMP", .Caption = "Temp.", .DataType = ftFloat, .Editor = TkvEditorKind::Number, .ReadOnly = true},
+        {.FieldName = "FW", .Caption = "Fw", .DataType = ftFloat, .Editor = TkvEditorKind::Number, .ReadOnly = true},
+    };
+    for (int k : kvUErgebnis::EditKinds) {
+        const QString n = kvConstPWert::PWertName(k);
+        t.push_back({.FieldName = n, .Caption = kvConstPWert::PWertText(k, true), .DataType = ftFloat, .Editor = TkvEditorKind::Number});
+        t.push_back({.FieldName = n + QStringLiteral("_BKZ"), .Caption = QStringLiteral("BKZ"), .DataType = ftInteger});
+        t.push_back({.FieldName = n + QStringLiteral("_BGR"), .Caption = QStringLiteral("BGR"), .DataType = ftInteger});
+    }
+    return t;
+}
+
+std::optional<int> optInt(const TField *f) { return f->IsNull() ? std::nullopt : std::optional<int>(f->AsInteger()); }
+std::optional<double> optFloat(const TField *f) { return f->IsNull() ? std::nullopt : std::optional<double>(f->AsFloat()); }
+template <class T>
+void setOpt(TField *f, const std::optional<T> &v)
+{
+    if (v)
+        f->SetValue(*v);
+    else
+        f->Clear();
+}
+
+} // namespace
+
+const kvui::TkvFieldTable TfmUergBearb::Fields = uergFields();
+
+TfmUergBearb::TfmUergBearb(kv::fb::Database &db, int job, TdmProbe *probe, QWidget *owner)
+    : TfmLeer(owner), Tr(db), db_(db), job_(job), probe_(probe)
+{
+    setWindowTitle(QStringLiteral("U-Ergebnis bearbeiten"));
+    kvui::CreateFields(Fields, memUerg);
+    memUerg.Open();
+    memUerg.Append();
+
+    // the sample's data, the values, their marks and their reasons side by side
+    kvui::TkvFieldTable head(Fields.begin(), Fields.begin() + 12), werte, bkz, bgr;
+    for (size_t i = 12; i < Fields.size(); i += 3) {
+        werte.push_back(Fields[i]);
+        bkz.push_back(Fields[i + 1]);
+        bgr.push_back(Fields[i + 2]);
+    }
+    Rows = kvui::BuildEditorRows(head, &srcUErg, this);
+    const auto rw = kvui::BuildEditorRows(werte, &srcUErg, this);
+    const auto rk = kvui::BuildEditorRows(bkz, &srcUErg, this);
+    const auto rg = kvui::BuildEditorRows(bgr, &srcUErg, this);
+    for (const auto *r : {&rw, &rk, &rg})
+        for (QWidget *e : r->Editors())
+            e->setObjectName(QStringLiteral("ed") + e->property("DataField").toString());
+    gbProbe = new QGroupBox(QStringLiteral(" Probe "), this);
+    gbProbe->setLayout(Rows.Layout);
+    auto *values = new QGroupBox(QStringLiteral(" Analysewerte "), this);
+    auto *vl = new QHBoxLayout(values);
+    vl->addLayout(rw.Layout, 2);
+    vl->addLayout(rk.Layout, 1);
+    vl->addLayout(rg.Layout, 1);
+
+    btnPrior = new QPushButton(QStringLiteral("<"), this);
+    btnNext = new QPushButton(QStringLiteral(">"), this);
+    btnLoeschen = new QPushButton(QStringLiteral("Löschen"), this);
+    btnLoeschen->setToolTip(QStringLiteral("Probe löschen"));
+    auto *marks = new QHBoxLayout;
+    const std::pair<const char *, int> markButtons[] = {{"Liefersperre", 10}, {"Rücksetzen", 1}, {"Sonderprobe", 7}, {"Stornieren", 6}};
+    for (const auto &[text, mark] : markButtons) {
+        auto *b = new QPushButton(QString::fromUtf8(text), this);
+        const int m = mark;
+        connect(b, &QPushButton::clicked, this, kvui::Slot([this, m] { SetProbeKZ(m); }));
+        marks->addWidget(b);
+    }
+    marks->addStretch(1);
+    marks->addWidget(btnLoeschen);
+
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setToolTip(QStringLiteral("Speichern & Schließen"));
+    btnUebernehmen = new QPushButton(QStringLiteral("Übernehmen"), this);
+    btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
+    connect(btnOK, &QPushButton::clicked, this, kvui::Slot([this] { SetModalResult(mrOk); }));
+    connect(btnUebernehmen, &QPushButton::clicked, this, kvui::Slot([this] { Speichern(false); }));
+    BindModalResult(btnAbbrechen, mrCancel);
+    connect(btnLoeschen, &QPushButton::clicked, this, kvui::Slot([this] { Loeschen(); }));
+    connect(btnPrior, &QPushButton::clicked, this, kvui::Slot([this] { Move(-1); }));
+    connect(btnNext, &QPushButton::clicked, this, kvui::Slot([this] { Move(1); }));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(btnPrior);
+    buttons->addWidget(btnNext);
+    buttons->addStretch(1);
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnUebernehmen);
+    buttons->addWidget(btnAbbrechen);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(gbProbe, 1);
+    top->addWidget(values, 2);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top, 1);
+    layout->addLayout(marks);
+    layout->addLayout(buttons);
+    resize(900, 640);
+
+    // a typed barcode is looked up (and made) at once; "123" finds "00000123"
+    memUerg.FieldByName(QStringLiteral("BARCODE"))->OnChange = [this](TField &f) {
+        if (loading_)
+            return;
+        const QString text = f.AsString().trimmed();
+        TField *id = memUerg.FieldByName(QStringLiteral("BARCODE_ID"));
+        if (text.isEmpty()) {
+            id->Clear();
+            return;
+        }
+        const QString padded = HVS_Str::PadZeroLeft(text, 8);
+        if (padded != f.AsString()) {
+            f.SetAsString(padded);
+            return;
+        }
+        Tr.start();
+        const int bc = kvTools::FindBarcode(Tr, padded, job_, true);
+        if (bc < 0)
+            throw kv::EAbort();
+        id->SetAsInteger(bc);
+    };
+    memUerg.FieldByName(QStringLiteral("PDATUM"))->OnChange = [this](TField &f) {
+        if (loading_ || f.IsNull())
+            return;
+        kvUErgebnis::TUErgDaten probe;
+        probe.PDATUM = f.AsDate();
+        probe.UDATUM = probe.PDATUM;
+        try {
+            kvUErgebnis::CheckDaten(probe, month_);
+        } catch (const EkvExceptionEingabe &e) {
+            RaiseInputError(e.message());
+        }
+        memUerg.FieldByName(QStringLiteral("PZEIT"))->Clear();
+    };
+    for (int i = 0; i < memUerg.FieldCount(); ++i) {
+        TField *f = memUerg.Fields(i);
+        auto previous = f->OnChange;
+        f->OnChange = [this, previous](TField &fld) {
+            if (previous)
+                previous(fld);
+            if (!loading_)
+                dirty_ = true;
+            UpdateActions();
+        };
+    }
+}
+
+TfmUergBearb::~TfmUergBearb()
+{
+    if (Tr.active())
+        Tr.rollback();
+}
+
+bool TfmUergBearb::Modified() const { return dirty_; }
+
+void TfmUergBearb::UpdateActions()
+{
+    const bool mw = memUerg.FieldByName(QStringLiteral("P_BKZ"))->AsInteger() == 5;
+    btnOK->setEnabled(dirty_);
+    btnUebernehmen->setEnabled(dirty_);
+    btnLoeschen->setEnabled(!memUerg.FieldByName(QStringLiteral("ID"))->IsNull() && !mw);
+    btnPrior->setEnabled(!new_);
+    btnNext->setEnabled(!new_);
+}
+
+void TfmUergBearb::Init(TDataSet *overview, int dairy, int membership, const QDate &month, bool isNew)
+{
+    overview_ = overview;
+    Changed = false;
+    new_ = isNew;
+    // the captions as the laboratory knows them
+    setWindowTitle(isNew ? QStringLiteral("U-Ergbnis neu") : QStringLiteral("U-Ergbnis bearbeiten"));
+    if (dairy != dairy_) {
+        dairy_ = dairy;
+        kinds_ = probe_ ? kvUErgebnis::DairyKinds(*probe_, dairy) : 0;
+        for (int k : kvUErgebnis::EditKinds) {
+            const QString n = kvConstPWert::PWertName(k);
+            for (const QString &suffix : {QString(), QStringLiteral("_BKZ"), QStringLiteral("_BGR")})
+                if (QWidget *e = findChild<QWidget *>(QStringLiteral("ed") + n + suffix))
+                    e->setEnabled(!probe_ || ((kinds_ >> k) & 1));
+        }
+    }
+    if (!probe_)
+        kinds_ = 0x7FFFFFFE;
+    membership_ = membership;
+    month_ = QDate(month.year(), month.month(), 1);
+    Laden();
+}
+
+void TfmUergBearb::Show(const kvUErgebnis::TUErgDaten &d)
+{
+    loading_ = true;
+    const auto done = qScopeGuard([this] { loading_ = false; });
+    memUerg.Close();
+    memUerg.Open();
+    memUerg.Append();
+    setOpt(memUerg.FieldByName(QStringLiteral("ID")), d.ID);
+    memUerg.FieldByName(QStringLiteral("LIEF_MOLK"))->SetAsInteger(d.LIEF_MOLK);
+    if (d.PDATUM.isValid())
+        memUerg.FieldByName(QStringLiteral("PDATUM"))->SetAsDate(d.PDATUM);
+    if (d.PZEIT)
+        memUerg.FieldByName(QStringLiteral("PZEIT"))->SetAsString(d.PZEIT->toString(QStringLiteral("hh:mm")));
+    if (d.UDATUM.isValid())
+        memUerg.FieldByName(QStringLiteral("UDATUM"))->SetAsDate(d.UDATUM);
+    if (!d.BARCODE.isEmpty())
+        memUerg.FieldByName(QStringLiteral("BARCODE"))->SetAsString(d.BARCODE);
+    setOpt(memUerg.FieldByName(QStringLiteral("BARCODE_ID")), d.BARCODE_ID);
+    memUerg.FieldByName(QStringLiteral("P_BKZ"))->SetAsInteger(d.P_BKZ);
+    setOpt(memUerg.FieldByName(QStringLiteral("P_BGR")), d.P_BGR);
+    setOpt(memUerg.FieldByName(QStringLiteral("MMENGE")), d.MMENGE);
+    setOpt(memUerg.FieldByName(QStringLiteral("TEMP")), d.TEMP);
+    setOpt(memUerg.FieldByName(QStringLiteral("FW")), d.FW);
+    for (int k : kvUErgebnis::EditKinds) {
+        const QString n = kvConstPWert::PWertName(k);
+        setOpt(memUerg.FieldByName(n), d.Werte[k].Wert);
+        setOpt(memUerg.FieldByName(n + QStringLiteral("_BKZ")), d.Werte[k].BKZ);
+        setOpt(memUerg.FieldByName(n + QStringLiteral("_BGR")), d.Werte[k].BGR);
+    }
+    memUerg.Post();
+    SetMittelwert(d.P_BKZ == 5);
+}
+
+kvUErgebnis::TUErgDaten TfmUergBearb::Buffer() const
+{
+    kvUErgebnis::TUErgDaten d = loaded_;
+    d.ID = optInt(memUerg.FieldByName(QStringLiteral("ID")));
+    d.LIEF_MOLK = memUerg.FieldByName(QStringLiteral("LIEF_MOLK"))->AsInteger();
+    const TField *pd = memUerg.FieldByName(QStringLiteral("PDATUM"));
+    d.PDATUM = pd->IsNull() ? QDate() : pd->AsDate();
+    const QString zeit = memUerg.FieldByName(QStringLiteral("PZEIT"))->AsString().trimmed();
+    d.PZEIT = zeit.isEmpty() ? std::nullopt : std::optional<QTime>(QTime::fromString(zeit, QStringLiteral("hh:mm")));
+    if (d.PZEIT && !d.PZEIT->isValid())
+        d.PZEIT.reset();
+    const TField *ud = memUerg.FieldByName(QStringLiteral("UDATUM"));
+    d.UDATUM = ud->IsNull() ? QDate() : ud->AsDate();
+    d.BARCODE = memUerg.FieldByName(QStringLiteral("BARCODE"))->AsString();
+    d.BARCODE_ID = optInt(memUerg.FieldByName(QStringLiteral("BARCODE_ID")));
+    d.P_BKZ = memUerg.FieldByName(QStringLiteral("P_BKZ"))->AsInteger();
+    d.P_BGR = optInt(memUerg.FieldByName(QStringLiteral("P_BGR")));
+    d.MMENGE = optFloat(memUerg.FieldByName(QStringLiteral("MMENGE")));
+    d.TEMP = optFloat(memUerg.FieldByName(QStringLiteral("TEMP")));
+    d.FW = optFloat(memUerg.FieldByName(QStringLiteral("FW")));
+    for (int k : kvUErgebnis::EditKinds) {
+        const QString n = kvConstPWert::PWertName(k);
+        d.Werte[k] = {optFloat(memUerg.FieldByName(n)), optInt(memUerg.FieldByName(n + QStringLiteral("_BKZ"))),
+                      optInt(memUerg.FieldByName(n + QStringLiteral("_BGR")))};
+    }
+    return d;
+}
+
+void TfmUergBearb::SetMittelwert(bool on)
+{
+    gbProbe->setTitle(QStringLiteral(" %1 ").arg(on ? QStringLiteral("Mittelwertsprobe") : QStringLiteral("Probe")));
+    gbProbe->setStyleSheet(on ? QStringLiteral("QGroupBox { color: red; }") : QString());
+    for (QWidget *e : findChildren<QWidget *>())
+        if (e->property("DataField").isValid())
+            e->setProperty("readOnlyMW", on);
+}
+
+void TfmUergBearb::Laden()
+{
+    if (loading_)
+        return;
+    Tr.start();
+    kvUErgebnis::TUErgDaten d;
+    if (new_ || !overview_ || overview_->RecordCount() == 0) {
+        d.LIEF_MOLK = membership_;
+        d.P_BKZ = 1;
+        d.P_BGR = 1;
+    } else {
+        d = kvUErgebnis::Laden(Tr, overview_->FieldByName(QStringLiteral("ID"))->AsInteger());
+    }
+    loaded_ = d;
+    Show(d);
+    dirty_ = false;
+    UpdateActions();
+}
+
+void TfmUergBearb::Speichern(bool ask)
+{
+    if (IsEditState(memUerg.State()))
+        memUerg.Post();
+    if (!dirty_)
+        return;
+    if (ask) {
+        const int answer = fm_Frage::Ask(QStringLiteral("Änderungen verwerfen!"));
+        if (answer == 1) {
+            Show(loaded_);
+            dirty_ = false;
+            UpdateActions();
+            return;
+        }
+        if (answer != 2)
+            throw kv::EAbort();
+    }
+    kvUErgebnis::TUErgDaten d = Buffer();
+    if (d.P_BKZ == 5)
+        RaiseInputError(QStringLiteral("Mittelwertprobe"));
+    try {
+        kvUErgebnis::CheckDaten(d, month_);
+    } catch (const EkvExceptionEingabe &e) {
+        RaiseInputError(e.message());
+    }
+    Tr.start();
+    if (kvUErgebnis::CheckLiefersperre(Tr, d))
+        kvMessages::ShowInfo(kvUErgebnis::LiefersperreText());
+    const qint64 mask = kvUErgebnis::ChangeMask(d, loaded_, kinds_);
+    try {
+        kvUErgebnis::Speichern(Tr, d, mask, job_, QDateTime::currentDateTime());
+        Tr.commit();
+    } catch (...) {
+        if (Tr.active())
+            Tr.rollback();
+        throw;
+    }
+    new_ = false;
+    loaded_ = d;
+    Show(d);
+    dirty_ = false;
+    Changed = true;
+    if (ReloadOverview)
+        ReloadOverview();
+    if (overview_)
+        overview_->Locate(QStringLiteral("ID"), *d.ID);
+    UpdateActions();
+}
+
+void TfmUergBearb::Loeschen()
+{
+    const TField *id = memUerg.FieldByName(QStringLiteral("ID"));
+    if (id->IsNull() || memUerg.FieldByName(QStringLiteral("P_BKZ"))->AsInteger() == 5)
+        return;
+    ConfirmOrAbort(QStringLiteral("Probe wirklich löschen?"));
+    Tr.start();
+    try {
+        kvUErgebnis::Loeschen(Tr, id->AsInteger());
+        Tr.commit();
+    } catch (...) {
+        if (Tr.active())
+            Tr.rollback();
+        throw;
+    }
+    Changed = true;
+    dirty_ = false;
+    if (ReloadOverview)
+        ReloadOverview();
+    if (!overview_ || overview_->RecordCount() == 0) {
+        SetModalResult(mrCancel);
+        return;
+    }
+    Laden();
+}
+
+void TfmUergBearb::SetProbeKZ(int mark)
+{
+    const int current = memUerg.FieldByName(QStringLiteral("P_BKZ"))->AsInteger();
+    if (current == 5)
+        RaiseInputError(QStringLiteral("Mittelwertprobe"));
+    if (!IsEditState(memUerg.State()))
+        memUerg.Edit();
+    if (mark == 10) {
+        memUerg.FieldByName(QStringLiteral("P_BKZ"))->SetAsInteger(current == 10 ? 1 : 10);
+        return;
+    }
+    memUerg.FieldByName(QStringLiteral("P_BKZ"))->SetAsInteger(mark);
+    for (int k : kvUErgebnis::EditKinds) {
+        const QString n = kvConstPWert::PWertName(k);
+        if (!memUerg.FieldByName(n)->IsNull())
+            memUerg.FieldByName(n + QStringLiteral("_BKZ"))->SetAsInteger(mark);
+    }
+}
+
+void TfmUergBearb::Move(int delta)
+{
+    if (!overview_ || new_)
+        return;
+    Speichern(true);
+    const int target = overview_->RecNo() + delta;
+    if (target < 1 || target > overview_->RecordCount())
+        return;
+    overview_->SetRecNo(target);
+    Laden();
+}
+
+void TfmUergBearb::DoCloseQuery(bool &canClose)
+{
+    if (ModalResult() == mrOk) {
+        Speichern(false);
+    } else if (dirty_) {
+        ConfirmOrAbort(QStringLiteral("Änderungen verwerfen!"));
+    }
+    if (Tr.active())
+        Tr.rollback();
+    canClose = true;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// "U-Ergebnis bearbeiten": the modal editor of one examination result of the results overview.
+// It saves and deletes in its own transaction and tells its caller through Changed that the
+// month must be rated again.
+#include "foundation/ui/fm_Leer.h"
+#include "lab/results/kvUErgebnis.h"
+#include "platform/data/kv_memdata.h"
+#include "platform/fb/kv_fb_transaction.h"
+#include "platform/ui/kv_fieldtable.h"
+
+class QGroupBox;
+class QPushButton;
+class TdmProbe;
+namespace kv::fb {
+class Database;
+}
+
+class TfmUergBearb : public TfmLeer {
+    Q_OBJECT
+public:
+    // The buffer's fields (memUerg): the sample's data, then every value with mark and reason.
+    static const kvui::TkvFieldTable Fields;
+
+    TfmUergBearb(kv::fb::Database &db, int job, TdmProbe *probe, QWidget *owner = nullptr);
+    ~TfmUergBearb() override;
+
+    // Binds the editor to the overview's dataset (current row) and loads.
+    void Init(TDataSet *overview, int dairy, int membership, const QDate &month, bool isNew);
+    void Laden();
+    // Saves pending changes; with ask the user may drop them (Ja), save (Nein) or stay (Abbrechen
+    // raises the silent abort).
+    void Speichern(bool ask);
+    void Loeschen();
+    // Whole-sample marks: 1 reset, 6 cancelled, 7 special sample; 10 toggles the delivery stop.
+    void SetProbeKZ(int mark);
+
+    bool Changed = false;
+    // Rereads the overview's rows after a save or delete.
+    std::function<void()> ReloadOverview;
+    bool Modified() const;
+    bool IsNew() const { return new_; }
+
+    TMemData memUerg;
+    TDataSource srcUErg{&memUerg};
+    kvui::TkvEditorRows Rows;
+    kv::fb::Transaction Tr;
+    QGroupBox *gbProbe = nullptr;
+    QPushButton *btnOK = nullptr, *btnUebernehmen = nullptr, *btnAbbrechen = nullptr, *btnLoeschen = nullptr;
+    QPushButton *btnPrior = nullptr, *btnNext = nullptr;
+
+protected:
+    void DoCloseQuery(bool &canClose) override;
+
+private:
+    kvUErgebnis::TUErgDaten Buffer() const;
+    void Show(const kvUErgebnis::TUErgDaten &d);
+    void Move(int delta);
+    void UpdateActions();
+    void SetMittelwert(bool on);
+
+    kv::fb::Database &db_;
+    int job_;
+    TdmProbe *probe_;
+    TDataSet *overview_ = nullptr;
+    int dairy_ = 0;
+    int membership_ = 0;
+    QDate month_;
+    bool new_ = false;
+    bool loading_ = false;
+    bool dirty_ = false;
+    qint64 kinds_ = 0;
+    kvUErgebnis::TUErgDaten loaded_;
+};

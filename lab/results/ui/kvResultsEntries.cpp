@@ -1,0 +1,21 @@
+#include "lab/results/ui/kvResultsEntries.h"
+
+#include "foundation/kvWindowMessages.h"
+#include "lab/results/ui/fm_ErfUErgebnis.h"
+#include "lab/results/ui/fm_ErfUErgebnis_Gr.h"
+#include "lab/results/ui/fm_ZuAnalyseImport_ui.h"
+
+namespace kvResultsEntries {
+
+void RegisterEntries()
+{
+    using namespace kvWindowMessages;
+    Register(TEntry::EditUErgebnis, [](qintptr, qintptr) -> qintptr { return fm_ErfUErgebnis::Execute() == 1 ? 1 : 0; });
+    Register(TEntry::Zusatzanalyse, [](qintptr, qintptr) -> qintptr { return fm_ZuAnalyseImport::Execute(); });
+    // wParam: the tour or laboratory file, lParam: the mode
+    Register(TEntry::ErfUErgebnisGr, [](qintptr wParam, qintptr lParam) -> qintptr {
+        return fm_ErfUErgebnis_Gr::Execute(int(wParam), int(lParam)) ? 1 : 0;
+    });
+}
+
+} // namespace kvResultsEntries
