@@ -8,6 +8,7 @@
 #include "shell/addresses/kvAdressen.h"
 #include "shell/addresses/ui/fmc_ErfAdresse.h"
 
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,9 +24,9 @@ const kvui::TkvFieldTable TfmErfLiefersperre::Fields = {
     {.FieldName = "NAME2", .Caption = " ", .DataType = ftString, .Size = 50, .ReadOnly = true},
     {.FieldName = "STRASSE", .Caption = "Straße", .DataType = ftString, .Size = 50, .ReadOnly = true},
     {.FieldName = "ORT", .Caption = "Ort", .DataType = ftString, .Size = 60, .ReadOnly = true},
-    {.FieldName = "BEW_MONAT", .Caption = "Monat", .DataType = ftDate, .ReadOnly = true, .DisplayFormat = "mm'/'yy"},
-    {.FieldName = "SPERRE", .Caption = "letzte Liefersperre", .DataType = ftDate, .ReadOnly = true, .DisplayFormat = "dd.mm.yy"},
-    {.FieldName = "FREIGABE", .Caption = "Freigabe", .DataType = ftDate, .ReadOnly = true, .DisplayFormat = "dd.mm.yy"},
+    {.FieldName = "BEW_MONAT", .Caption = "Monat", .DataType = ftDate, .DisplayFormat = "mm'/'yy", .ReadOnly = true},
+    {.FieldName = "SPERRE", .Caption = "letzte Liefersperre", .DataType = ftDate, .DisplayFormat = "dd.mm.yy", .ReadOnly = true},
+    {.FieldName = "FREIGABE", .Caption = "Freigabe", .DataType = ftDate, .DisplayFormat = "dd.mm.yy", .ReadOnly = true},
     {.FieldName = "_N_ZZ", .Caption = "Zellen", .DataType = ftInteger, .ReadOnly = true},
     {.FieldName = "_N_KZ", .Caption = "Keime", .DataType = ftInteger, .ReadOnly = true},
     {.FieldName = "_SPERRE", .Caption = "Liefersperre ab", .DataType = ftDate, .Editor = TkvEditorKind::Date},
@@ -38,7 +39,7 @@ bool fm_ErfLiefersperre::Execute(kv::fb::Database &db, int membership, const QDa
     return hvs_tools::ShowModalAndFree<TfmErfLiefersperre>([&](TfmErfLiefersperre &f) { f.Init(membership, date); }, db) == mrOk;
 }
 
-TfmErfLiefersperre::TfmErfLiefersperre(kv::fb::Database &db, QWidget *owner) : TfmLeer(owner), tr(db)
+TfmErfLiefersperre::TfmErfLiefersperre(kv::fb::Database &db, QWidget *owner) : TfmLeer(owner), Tr(db)
 {
     setWindowTitle(QStringLiteral("Liefersperre setzen"));
     kvui::CreateFields(Fields, mem);
@@ -79,13 +80,13 @@ TfmErfLiefersperre::TfmErfLiefersperre(kv::fb::Database &db, QWidget *owner) : T
 TfmErfLiefersperre::~TfmErfLiefersperre()
 {
     src.SetDataSet(nullptr);
-    tr.rollbackIfActive();
+    Tr.rollbackIfActive();
 }
 
 void TfmErfLiefersperre::Init(int membership, const QDate &date)
 {
-    sperre_ = kvLiefersperre::Load(tr, membership, date);
-    auto q = hvs_FIBTools::CreateQuery(tr, QStringLiteral("select A.NUMMER, M.NUMMER, MA.KURZ, B.KURZ, B.NAME1, B.NAME2, B.STRASSE, "
+    sperre_ = kvLiefersperre::Load(Tr, membership, date);
+    auto q = hvs_FIBTools::CreateQuery(Tr, QStringLiteral("select A.NUMMER, M.NUMMER, MA.KURZ, B.KURZ, B.NAME1, B.NAME2, B.STRASSE, "
                                                           "B.PLZ, B.ORT from KV_LIEF_MOLK A left join KV_ADRESSE B on A.LIEFERANT=B.ID "
                                                           "left join KV_MOLKEREI M on M.ID=A.MOLKEREI left join KV_ADRESSE MA on "
                                                           "MA.ID=A.MOLKEREI where A.ID=:ID"));
@@ -127,7 +128,7 @@ void TfmErfLiefersperre::DoClose()
 {
     TfmLeer::DoClose();
     if (ModalResult() != mrOk) {
-        tr.rollbackIfActive();
+        Tr.rollbackIfActive();
         return;
     }
     mem.UpdateRecord();
@@ -136,7 +137,7 @@ void TfmErfLiefersperre::DoClose()
     const QString error = kvLiefersperre::Check(date, sperre_.Min);
     if (!error.isEmpty())
         RaiseInputError(error);
-    kvLiefersperre::Apply(tr, sperre_, date, TfmcErfAdresse::Job());
+    kvLiefersperre::Apply(Tr, sperre_, date, TfmcErfAdresse::Job());
     // a failing commit keeps the dialog open
-    tr.commitIfActive();
+    Tr.commitIfActive();
 }

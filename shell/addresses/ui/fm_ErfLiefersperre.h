@@ -18,7 +18,7 @@ public:
     // The membership and a date within the rating month.
     void Init(int membership, const QDate &date);
 
-    kv::fb::Transaction tr;
+    kv::fb::Transaction Tr;
     ThvsMemTable mem;
     TDataSource src;
     kvui::TkvEditorRows Rows;
