@@ -1,5 +1,7 @@
 #include "shell/addresses/kvAdressen.h"
 
+#include "database/product/kvConstPWert.h"
+#include "database/product/kvConstSchluessel.h"
 #include "foundation/kvException.h"
 #include "platform/core/kv_error.h"
 #include "platform/fb/kv_fb_statement.h"
@@ -26,6 +28,34 @@ bool SameValue(const QVariant &a, const QVariant &b)
     if (okA && okB)
         return std::abs(da - db) < 1e-9;
     return a.toString() == b.toString();
+}
+
+QString SchluesselText(int group, const QVariant &key, bool shortText)
+{
+    if (!key.isValid() || key.isNull())
+        return {};
+    const int k = key.toInt();
+    for (const kvConstSchluessel::TSchlRec &r : kvConstSchluessel::Keys)
+        if (r.Gruppe == group && r.Schluessel == k) {
+            const QStringList parts = QString::fromUtf8(r.Text).split(QLatin1Char('|'));
+            return (shortText || parts.size() < 2 ? parts.first() : parts.at(1)).trimmed();
+        }
+    return QString::number(k);
+}
+
+QString PWertText(const QVariant &kind, bool shortText)
+{
+    if (!kind.isValid() || kind.isNull())
+        return {};
+    const QString t = kvConstPWert::PWertText(kind.toInt(), shortText);
+    return t.isEmpty() ? QString::number(kind.toInt()) : t;
+}
+
+QString ScanCodeText(const QVariant &code)
+{
+    if (!code.isValid() || code.isNull())
+        return {};
+    return QStringLiteral("#%1").arg(code.toInt(), 2, 16, QLatin1Char('0')).toUpper();
 }
 
 // ---- region lists --------------------------------------------------------------------------------

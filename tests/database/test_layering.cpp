@@ -41,6 +41,8 @@ const std::map<QString, std::set<QString>> kDirect = {
     {"lab/ui", {"lab", "interchange/ui"}},
     {"lab/rating", {"database/dm"}},
     {"lab/rating/ui", {"lab/rating", "database/dm/ui", "printing/lists"}},
+    // the delivery-block dialog's interface, which the rating registers at start
+    {"lab/rating/ui", {"lab/rating", "database/dm/ui", "shell/addresses"}},
     {"lab/samples", {"database/dm"}},
     {"lab/files", {"lab/samples", "interchange"}},
     {"lab/files/ui", {"lab/files", "interchange/ui"}},

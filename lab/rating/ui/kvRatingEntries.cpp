@@ -7,6 +7,7 @@
 #include "lab/rating/ui/fm_ErfBewStatus.h"
 #include "lab/rating/ui/fm_ProbenUebernahme.h"
 #include "platform/core/kv_datetime.h"
+#include "shell/addresses/kvLieferSperre.h"
 
 #include <QCoreApplication>
 
@@ -27,6 +28,7 @@ void RegisterEntries()
     });
     // a dairy-wide run keeps the windows drawn
     dm_Bew::SetMessagePump([] { QCoreApplication::processEvents(); });
+    kvLieferSperre::Register(dm_Bew::UpdateLieferSperre);
 }
 
 } // namespace kvRatingEntries

@@ -13,6 +13,7 @@
 #include "shell/addresses/kvAdressen.h"
 #include "shell/addresses/ui/fm_ErfAbmeldung.h"
 #include "shell/addresses/ui/fm_ErfAdresseNeu.h"
+#include "shell/addresses/ui/kvBriefSeite.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,27 +57,6 @@ kvui::TkvFieldTable subset(const kvui::TkvFieldTable &all, const QStringList &na
         if (const kvui::TkvFieldDef *s = kvui::FindFieldDef(all, n))
             out.push_back(*s);
     return out;
-}
-
-// A check box of one bit of an integer field.
-void bindBit(QCheckBox *box, TDataSet &ds, const QString &field, int bit, std::vector<std::function<void()>> &reloads)
-{
-    auto loading = std::make_shared<bool>(false);
-    QObject::connect(box, &QCheckBox::toggled, box, kvui::Slot([&ds, field, bit, loading](bool on) {
-                         if (*loading || !ds.Active() || ds.IsEmpty())
-                             return;
-                         if (!IsEditState(ds.State()))
-                             ds.Edit();
-                         TField *f = ds.FieldByName(field);
-                         const int v = f->IsNull() ? 0 : f->AsInteger();
-                         f->SetAsInteger(on ? (v | bit) : (v & ~bit));
-                     }));
-    reloads.push_back([box, &ds, field, bit, loading] {
-        const QScopedValueRollback<bool> guard(*loading, true);
-        const bool has = ds.Active() && !ds.IsEmpty();
-        box->setEnabled(has);
-        box->setChecked(has && (ds.FieldByName(field)->AsInteger() & bit) != 0);
-    });
 }
 
 } // namespace
@@ -267,6 +247,7 @@ TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
     };
     qMolk_SKL_ART.AfterOpen = [this](TDataSet &ds) {
         kvui::ApplyToFields(DairyFields, ds);
+        kvBriefSeite::SetupSKlasseFields(ds);
         // freezing-point thresholds are typed in thousandths or with a decimal comma
         for (const QString &n : kValueFields)
             ds.FieldByName(n)->OnSetText = [](TField &f, const QString &text) {
@@ -320,6 +301,18 @@ TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
         kvAdressen::Molkerei::SaveSettings(Tr, molkerei_, Job(), dairy, labor);
     };
     memWBrief.AfterPost = [this](TDataSet &ds) { postLetter(ds, true); };
+    memPUebern_Art.AfterOpen = [](TDataSet &ds) {
+        kvui::ApplyToFields(DairyFields, ds);
+        kvBriefSeite::SetupTakeoverFields(ds);
+    };
+    memWBrief.AfterOpen = [this](TDataSet &ds) {
+        kvui::ApplyToFields(DairyFields, ds);
+        kvBriefSeite::SetupLetterFields(ds, true, Tr);
+    };
+    memIBrief.AfterOpen = [this](TDataSet &ds) {
+        kvui::ApplyToFields(DairyFields, ds);
+        kvBriefSeite::SetupLetterFields(ds, false, Tr);
+    };
     memIBrief.AfterPost = [this](TDataSet &ds) { postLetter(ds, false); };
 
     // ---- pages ----
@@ -350,6 +343,7 @@ TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
         auto *grid = new kvui::TkvGrid(g);
         grid->SetDataSource(&srcPUebern_Art);
         QList<kvui::TkvColumn> cols = columns({QStringLiteral("ART"), QStringLiteral("AKTIV"), QStringLiteral("SCANCODE")});
+        cols[0].Width = 180;
         cols[1].CheckBox = true;
         cols[1].CheckedValue = 1;
         cols[1].UncheckedValue = 0;
@@ -395,8 +389,8 @@ TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
         auto *b2 = new QCheckBox(QStringLiteral("mit Lieferantenadressen"), adis);
         adis->layout()->addWidget(b1);
         adis->layout()->addWidget(b2);
-        bindBit(b1, qMolkerei, QStringLiteral("ADIS_AUSG_BEW"), 1, reloads);
-        bindBit(b2, qMolkerei, QStringLiteral("ADIS_AUSG_BEW"), 2, reloads);
+        kvBriefSeite::BindBit(b1, qMolkerei, QStringLiteral("ADIS_AUSG_BEW"), 1, reloads);
+        kvBriefSeite::BindBit(b2, qMolkerei, QStringLiteral("ADIS_AUSG_BEW"), 2, reloads);
         kvui::TkvEditorRows rows = kvui::BuildEditorRows(
             subset(DairyFields, {"MMENGE_VERBERGEN", "BKLASSE_BESSERST_EWERTE", "NOTIF_MOLKEREI", "STATISTIK_OHNE_BEWIMP"}),
             &srcMolkerei, tsEinstellung);
@@ -441,9 +435,26 @@ TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
         QWidget *p = warn ? tsWarnbriefe : tsInfobriefe;
         auto *grid = new kvui::TkvGrid(p);
         grid->SetDataSource(warn ? &srcWBrief : &srcIBrief);
-        grid->SetColumns(columns(warn ? QStringList{"ART", "EW_VBED", "EW_VWERT", "EW_AKTIV", "VERSAND", "LISTE"}
-                                      : QStringList{"ART", "AKTIV", "VERSAND", "LISTE"}));
+        QList<kvui::TkvColumn> letterCols = columns(warn ? QStringList{"ART", "EW_VBED", "EW_VWERT", "EW_AKTIV", "VERSAND", "LISTE"}
+                                                          : QStringList{"ART", "AKTIV", "VERSAND", "LISTE"});
+        letterCols[0].Width = warn ? 150 : 220;
+        letterCols[0].Caption = warn ? QStringLiteral("Probenart") : QStringLiteral("Ereignis");
+        letterCols[0].ReadOnly = true;
+        for (kvui::TkvColumn &c : letterCols)
+            if (c.FieldName == QLatin1String("EW_AKTIV") || c.FieldName == QLatin1String("AKTIV")) {
+                c.CheckBox = true;
+                c.CheckedValue = 1;
+                c.UncheckedValue = 0;
+            } else if (c.FieldName == QLatin1String("LISTE")) {
+                c.Width = 160;
+            }
+        grid->SetColumns(letterCols);
         auto *bar = new QHBoxLayout;
+        auto *edit = new QPushButton(QStringLiteral("Bearbeiten"), p);
+        edit->setToolTip(QStringLiteral("Brief bearbeiten"));
+        connect(edit, &QPushButton::clicked, this, kvui::Slot([this, warn] { kvBriefSeite::OpenLayout(warn ? memWBrief : memIBrief); }));
+        bar->addWidget(edit);
+        (warn ? btnWBriefEdit : btnIBriefEdit) = edit;
         auto *stdBtn = new QPushButton(QStringLiteral("Laborstandard"), p);
         stdBtn->setToolTip(QStringLiteral("Laborstandard setzen"));
         connect(stdBtn, &QPushButton::clicked, this, kvui::Slot([this, warn] { ResetLetters(warn); }));
@@ -461,7 +472,7 @@ TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
         for (const char *caption : {"Brief", "eMail", "Fax"}) {
             auto *b = new QCheckBox(QString::fromLatin1(caption), versand);
             versand->layout()->addWidget(b);
-            bindBit(b, memEinst, warn ? QStringLiteral("M_WBRIEF_VERSAND") : QStringLiteral("M_IBRIEF_VERSAND"), bit, reloads);
+            kvBriefSeite::BindBit(b, memEinst, warn ? QStringLiteral("M_WBRIEF_VERSAND") : QStringLiteral("M_IBRIEF_VERSAND"), bit, reloads);
             bit <<= 1;
         }
         QPushButton *stdV = stdButton(warn ? QStringLiteral("WBRIEF") : QStringLiteral("IBRIEF"));
@@ -604,6 +615,8 @@ void TfmErfMolkerei::updateButtons()
     btnStdIBrief->setEnabled(i);
     btnPushIBrief->setEnabled(i);
     btnPushWVersand->setEnabled(chosen);
+    btnWBriefEdit->setEnabled(!kvBriefSeite::LinkText(memWBrief).isEmpty());
+    btnIBriefEdit->setEnabled(!kvBriefSeite::LinkText(memIBrief).isEmpty());
     btnPushIVersand->setEnabled(chosen);
     // the freezing-point limit only with its cancellation, the day counts only with theirs
     if (memEinst.Active() && !memEinst.IsEmpty()) {

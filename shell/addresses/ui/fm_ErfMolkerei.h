@@ -32,6 +32,8 @@ public:
     QCheckBox *cbAlleListen;
     QPushButton *btnStdPUebern, *btnStdGpkt, *btnStdFP, *btnStdFW, *btnStdLNr, *btnStdWBrief, *btnStdIBrief,
         *btnStdWVersand, *btnStdIVersand, *btnPushWBrief, *btnPushIBrief, *btnPushWVersand, *btnPushIVersand;
+    // "Bearbeiten": the letter layout of the current row in the single print (WM_LST_EINZELDRUCK)
+    QPushButton *btnWBriefEdit, *btnIBriefEdit;
 
     int Molkerei() const { return molkerei_; }
     int AnzLieferanten() const { return anzLieferanten_; }

@@ -2,6 +2,8 @@
 
 #include "database/dm/dm_DB.h"
 #include "foundation/kvWindowMessages.h"
+#include "shell/addresses/ui/fm_ErfInfoEmpf.h"
+#include "shell/addresses/ui/fm_ErfLieferant.h"
 #include "shell/addresses/ui/fm_ErfMolkerei.h"
 
 void kvAdressenEntries::RegisterEntries(kv::fb::Database *db)
@@ -9,5 +11,13 @@ void kvAdressenEntries::RegisterEntries(kv::fb::Database *db)
     using namespace kvWindowMessages;
     Register(TEntry::ErfMolkerei, [db](qintptr, qintptr id) -> qintptr {
         return TfmErfMolkerei::Execute(db ? *db : dmDB->db, int(id)) ? 1 : 0;
+    });
+    // lParam -1: a new supplier for the section "Neuer Lieferant"; the caller reads Lief_Molk
+    Register(TEntry::ErfLieferant, [db](qintptr, qintptr id) -> qintptr {
+        TfmErfLieferant::Execute(db ? *db : dmDB->db, int(id));
+        return 0;
+    });
+    Register(TEntry::ErfIEmpf, [db](qintptr, qintptr id) -> qintptr {
+        return TfmErfInfoEmpf::Execute(db ? *db : dmDB->db, int(id)) ? 1 : 0;
     });
 }

@@ -1,0 +1,208 @@
+#include "shell/addresses/ui/kvBriefSeite.h"
+
+#include "database/data/hvs_FIBTools.h"
+#include "database/product/kvConstPWert.h"
+#include "foundation/kvWindowMessages.h"
+#include "platform/core/kv_format.h"
+#include "platform/data/kv_dataset.h"
+#include "platform/fb/kv_fb_statement.h"
+#include "platform/ui/kv_boundary.h"
+#include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_messages.h"
+#include "shell/addresses/kvAdressen.h"
+#include "shell/addresses/kvLieferant.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace kvBriefSeite {
+
+namespace {
+
+bool isNullValue(const QVariant &v) { return !v.isValid() || v.isNull(); }
+
+// A value in the format of the row's sample kind; plain without a kind.
+QString valueText(TField &f, const QString &kindField, bool display)
+{
+    if (f.IsNull())
+        return {};
+    TField *kind = f.DataSet() ? f.DataSet()->FindField(kindField) : nullptr;
+    const int k = kind && !kind->IsNull() ? kind->AsInteger() : 0;
+    if (k >= 1 && k <= kvConstPWert::KindCount)
+        return kv::FormatFloat(kvConstPWert::PWertFormat(k, !display), f.AsFloat());
+    return kv::FormatFloat(QStringLiteral("#0.###"), f.AsFloat());
+}
+
+void keyText(TDataSet &ds, const QString &field, int group, bool shortText)
+{
+    if (TField *f = ds.FindField(field))
+        f->OnGetText = [group, shortText](TField &fld, QString &text, bool display) {
+            text = !display ? fld.AsString() : kvAdressen::SchluesselText(group, fld.IsNull() ? QVariant() : QVariant(fld.AsInteger()), shortText);
+        };
+}
+
+void kindText(TDataSet &ds, const QString &field)
+{
+    if (TField *f = ds.FindField(field))
+        f->OnGetText = [](TField &fld, QString &text, bool display) {
+            text = !display ? fld.AsString() : kvAdressen::PWertText(fld.IsNull() ? QVariant() : QVariant(fld.AsInteger()), false);
+        };
+}
+
+void valueFormat(TDataSet &ds, const QString &field, const QString &kindField)
+{
+    if (TField *f = ds.FindField(field))
+        f->OnGetText = [kindField](TField &fld, QString &text, bool display) { text = valueText(fld, kindField, display); };
+}
+
+} // namespace
+
+void SetupLetterFields(TDataSet &ds, bool warnLetters, kv::fb::Transaction &tr)
+{
+    if (warnLetters)
+        kindText(ds, QStringLiteral("ART"));
+    else
+        keyText(ds, QStringLiteral("ART"), 17, false);
+    keyText(ds, QStringLiteral("EW_VBED"), 3, true);
+    valueFormat(ds, QStringLiteral("EW_VWERT"), QStringLiteral("ART"));
+    if (TField *f = ds.FindField(QStringLiteral("VERSAND")))
+        f->OnGetText = [](TField &fld, QString &text, bool) {
+            text = kvLieferant::VersandText(fld.IsNull() ? QVariant() : QVariant(fld.AsInteger()));
+        };
+    // the layouts' names, read once per open
+    auto names = std::make_shared<QHash<int, QString>>();
+    {
+        auto q = hvs_FIBTools::CreateQuery(tr, QStringLiteral("select ID, NAME from KV_LISTE"));
+        const auto close = qScopeGuard([&] { q->close(); });
+        q->execute();
+        while (q->next())
+            names->insert(q->field(0).asInteger(), q->field(1).asString());
+    }
+    if (TField *f = ds.FindField(QStringLiteral("LISTE")))
+        f->OnGetText = [names](TField &fld, QString &text, bool display) {
+            if (fld.IsNull())
+                text.clear();
+            else if (!display)
+                text = fld.AsString();
+            else
+                text = names->value(fld.AsInteger(), fld.AsString());
+        };
+}
+
+QString LinkText(const TDataSet &ds)
+{
+    if (!ds.Active() || ds.IsEmpty())
+        return {};
+    TField *l = ds.FindField(QStringLiteral("LISTE"));
+    return l && !l->IsNull() ? QStringLiteral("Bearbeiten") : QString();
+}
+
+bool OpenLayout(const TDataSet &ds)
+{
+    if (LinkText(ds).isEmpty())
+        return false;
+    kvui::PostMessage(kvui::MainForm(), kvWindowMessages::WM_LST_EINZELDRUCK, ds.FindField(QStringLiteral("LISTE"))->AsInteger(),
+                      ListTypeLieferant);
+    return true;
+}
+
+void SetupSKlasseFields(TDataSet &ds)
+{
+    kindText(ds, QStringLiteral("ART"));
+    for (const char *f : {"AMW_VBED", "MMW_VBED", "AEW_VBED", "VEW_VBED"})
+        keyText(ds, QString::fromLatin1(f), 3, true);
+    for (const char *f : {"VERGL_MW", "VERGL_EW", "VERGL_MW_EW"})
+        keyText(ds, QString::fromLatin1(f), 4, false);
+    for (const char *f : {"AMW_VWERT", "MMW_VWERT", "AEW_VWERT", "VEW_VWERT"})
+        valueFormat(ds, QString::fromLatin1(f), QStringLiteral("ART"));
+}
+
+void SetupTakeoverFields(TDataSet &ds)
+{
+    kindText(ds, QStringLiteral("ART"));
+    if (TField *f = ds.FindField(QStringLiteral("SCANCODE")))
+        f->OnGetText = [](TField &fld, QString &text, bool) {
+            text = kvAdressen::ScanCodeText(fld.IsNull() ? QVariant() : QVariant(fld.AsInteger()));
+        };
+}
+
+void BindBit(QCheckBox *box, TDataSet &ds, const QString &field, int bit, std::vector<std::function<void()>> &reloads)
+{
+    auto loading = std::make_shared<bool>(false);
+    QObject::connect(box, &QCheckBox::toggled, box, kvui::Slot([&ds, field, bit, loading](bool on) {
+                         if (*loading || !ds.Active() || ds.IsEmpty())
+                             return;
+                         if (!IsEditState(ds.State()))
+                             ds.Edit();
+                         TField *f = ds.FieldByName(field);
+                         const int v = f->IsNull() ? 0 : f->AsInteger();
+                         f->SetAsInteger(on ? (v | bit) : (v & ~bit));
+                     }));
+    reloads.push_back([box, &ds, field, bit, loading] {
+        const QScopedValueRollback<bool> guard(*loading, true);
+        const bool has = ds.Active() && !ds.IsEmpty();
+        box->setEnabled(has);
+        box->setChecked(has && (ds.FieldByName(field)->AsInteger() & bit) != 0);
+    });
+}
+
+TPage Build(QWidget *page, TDataSource *source, bool warnLetters, const QString &standardCaption)
+{
+    TPage p;
+    p.Grid = new kvui::TkvGrid(page);
+    p.Grid->SetDataSource(source);
+    QList<kvui::TkvColumn> cols;
+    auto col = [&](const char *field, const char *caption, int width, bool readOnly) {
+        kvui::TkvColumn c(QString::fromLatin1(field));
+        c.Caption = QString::fromUtf8(caption);
+        c.Width = width;
+        c.ReadOnly = readOnly;
+        cols << c;
+        return &cols.last();
+    };
+    col("ART", warnLetters ? "Probenart" : "Ereignis", warnLetters ? 150 : 220, true);
+    if (warnLetters) {
+        col("EW_VBED", "Grenzwert", 60, true);
+        col("EW_VWERT", "Wert", 70, true);
+    }
+    kvui::TkvColumn *aktiv = col(warnLetters ? "EW_AKTIV" : "AKTIV", "Aktiv", 50, false);
+    aktiv->CheckBox = true;
+    aktiv->CheckedValue = 1;
+    aktiv->UncheckedValue = 0;
+    col("VERSAND", "Versand", 100, true);
+    col("LISTE", "Brief", 160, false);
+    p.Grid->SetColumns(cols);
+    page->layout()->addWidget(p.Grid);
+    auto *bar = new QHBoxLayout;
+    p.Bearbeiten = new QPushButton(QStringLiteral("Bearbeiten"), page);
+    p.Bearbeiten->setToolTip(QStringLiteral("Brief bearbeiten"));
+    p.Standard = new QPushButton(standardCaption, page);
+    p.Standard->setToolTip(standardCaption + QStringLiteral(" setzen"));
+    bar->addWidget(p.Bearbeiten);
+    bar->addWidget(p.Standard);
+    bar->addStretch();
+    static_cast<QVBoxLayout *>(page->layout())->addLayout(bar);
+    p.Versand = new QGroupBox(QStringLiteral(" Versandart "), page);
+    p.Versand->setLayout(new QVBoxLayout);
+    page->layout()->addWidget(p.Versand);
+    TDataSource *src = source;
+    QObject::connect(p.Bearbeiten, &QPushButton::clicked, page, kvui::Slot([src] {
+                         if (src->DataSet())
+                             OpenLayout(*src->DataSet());
+                     }));
+    return p;
+}
+
+void UpdateLink(const TPage &page, const TDataSet &ds)
+{
+    page.Bearbeiten->setEnabled(!LinkText(ds).isEmpty());
+}
+
+} // namespace kvBriefSeite

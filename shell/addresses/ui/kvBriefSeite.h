@@ -1,0 +1,56 @@
+#pragma once
+// The letter pages of the dairy and supplier editors ("&Warnbriefe", "&Notif.-/Infobriefe"): the
+// grid of letter settings with kind, comparison, threshold, dispatch and layout shown as texts,
+// the "Bearbeiten" link to the layout (WM_LST_EINZELDRUCK), and the " Versandart " group whose
+// check boxes keep a bit set. Also the key texts of the S-class and takeover grids.
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QGroupBox;
+class QPushButton;
+class QWidget;
+class TDataSet;
+class TDataSource;
+namespace kv::fb {
+class Transaction;
+}
+namespace kvui {
+class TkvGrid;
+}
+
+namespace kvBriefSeite {
+
+// List type of the suppliers' letters for the single print.
+constexpr int ListTypeLieferant = 3;
+
+// Texts of the letter fields (after each open): ART as the sample-value kind (warning letters) or
+// the event of key group 17, EW_VBED as comparison, EW_VWERT in the kind's format, VERSAND as its
+// text, LISTE as the layout's name.
+void SetupLetterFields(TDataSet &ds, bool warnLetters, kv::fb::Transaction &tr);
+// "Bearbeiten" when the current row names a layout, else empty.
+QString LinkText(const TDataSet &ds);
+// Posts WM_LST_EINZELDRUCK for the current row's layout to the main window; false without one.
+bool OpenLayout(const TDataSet &ds);
+
+// Texts of S-class parameter fields (kinds, comparisons, links, values in the kind's format) and
+// of takeover kinds (kind, scan code).
+void SetupSKlasseFields(TDataSet &ds);
+void SetupTakeoverFields(TDataSet &ds);
+
+// A check box of one bit of an integer field; reload() reads the field again.
+void BindBit(QCheckBox *box, TDataSet &ds, const QString &field, int bit, std::vector<std::function<void()>> &reloads);
+
+struct TPage {
+    kvui::TkvGrid *Grid = nullptr;
+    QPushButton *Bearbeiten = nullptr;
+    QPushButton *Standard = nullptr;     // "Laborstandard" / "Molkereistandard" of the letters
+    QGroupBox *Versand = nullptr;
+};
+// Grid, "Bearbeiten" and the standard button of a letter page; the caller adds the rest.
+TPage Build(QWidget *page, TDataSource *source, bool warnLetters, const QString &standardCaption);
+// Enables "Bearbeiten" by the current row.
+void UpdateLink(const TPage &page, const TDataSet &ds);
+
+} // namespace kvBriefSeite

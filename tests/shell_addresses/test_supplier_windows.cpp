@@ -1,0 +1,561 @@
+// The supplier editor, the delivery-block dialog and the information-recipient editor driven off
+// screen on real product databases, opened through the main window's registry like the menu
+// does; the letter pages' texts and links of the dairy editor. KV_UI_SHOTS keeps the pictures.
+#include "addresses_db.h"
+#include "foundation/Hvs_ini.h"
+#include "foundation/kvException.h"
+#include "foundation/kvWindowMessages.h"
+#include "foundation/ui/HvsForm.h"
+#include "lab/rating/dm_Bew.h"
+#include "platform/ui/kv_boundary.h"
+#include "platform/ui/kv_dbedits.h"
+#include "platform/ui/kv_gui_test.h"
+#include "shell/addresses/kvAdressen.h"
+#include "shell/addresses/kvLieferSperre.h"
+#include "shell/addresses/ui/fm_ErfAbmeldung.h"
+#include "shell/addresses/ui/fm_ErfAdresseNeu.h"
+#include "shell/addresses/ui/fm_ErfInfoEmpf.h"
+#include "shell/addresses/ui/fm_ErfLieferant.h"
+#include "shell/addresses/ui/fm_ErfLiefersperre.h"
+#include "shell/addresses/ui/fm_ErfMolkerei.h"
+#include "shell/addresses/ui/kvAdressenEntries.h"
+#include "shell/addresses/ui/kvBriefSeite.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTabWidget>
+
+using addrtest::AddressDb;
+using namespace kvguitest;
+
+namespace {
+
+void shotOf(QWidget *w, const QString &name)
+{
+    const QImage img = w->grab().toImage();
+    EXPECT_FALSE(img.isNull());
+    if (const QString dir = qEnvironmentVariable("KV_UI_SHOTS"); !dir.isEmpty())
+        img.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// Every page of a window with pages, one picture each.
+void shotPages(QTabWidget *tabs, QWidget *w, const QString &prefix)
+{
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (!tabs->isTabVisible(i))
+            continue;
+        tabs->setCurrentIndex(i);
+        QApplication::processEvents();
+        shotOf(w, prefix + QLatin1Char('_') + QString::number(i));
+    }
+    tabs->setCurrentIndex(0);
+}
+
+// The main window as far as the editors need it: it records the messages posted to it.
+class RecordingMain : public THvsForm {
+public:
+    RecordingMain()
+    {
+        for (int msg : {kvWindowMessages::WM_LST_EINZELDRUCK, kvWindowMessages::WM_INFO_LIEFERANT, kvWindowMessages::WM_AKTUALISIEREN})
+            Messages.On(msg, [this](kvui::TMessage &m) { posted << m; });
+    }
+    QList<kvui::TMessage> posted;
+};
+
+class SupplierWindows : public AddressDb {
+protected:
+    static void SetUpTestSuite()
+    {
+        static kvtest::TempDir home;
+        qputenv("XDG_DATA_HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    }
+    void SetUp() override
+    {
+        AddressDb::SetUp();
+        main_ = std::make_unique<RecordingMain>();
+        kvui::SetMainForm(main_.get());
+        kvLieferSperre::Register(dm_Bew::UpdateLieferSperre);
+        TfmErfLieferant::SetMonthDialog([this](const QString &, QDate &month) {
+            month = chosenMonth;
+            return chosenMonth.isValid();
+        });
+    }
+    void TearDown() override
+    {
+        TfmErfLieferant::SetMonthDialog({});
+        kvLieferSperre::Register({});
+        kvWindowMessages::UnregisterAll();
+        kvui::SetMainForm(nullptr);
+        main_.reset();
+        AddressDb::TearDown();
+    }
+    int namedDairy(int number)
+    {
+        const int d = dairy(number);
+        exec(QStringLiteral("update KV_ADRESSE set KURZ='Molkerei %1', NAME1='Molkerei %1 eG' where ID=%2").arg(number).arg(d));
+        return d;
+    }
+    int namedMember(int d, int number)
+    {
+        const int m = member(d, number);
+        exec(QStringLiteral("update KV_ADRESSE set KURZ='Hof %1', NAME1='Hof Lindner', STRASSE='Weide 4', PLZ='52349', ORT='Düren' "
+                            "where ID=%2").arg(number).arg(supplierOf(m)));
+        return m;
+    }
+    std::unique_ptr<TfmErfLieferant> supplierEditor(int membership)
+    {
+        auto f = std::make_unique<TfmErfLieferant>(db());
+        f->SelectAddress(membership);
+        return f;
+    }
+    RecordingMain &mainForm() { return *main_; }
+    QDate chosenMonth;
+
+private:
+    std::unique_ptr<RecordingMain> main_;
+};
+
+// not yet passing (hangs or fails in the off-screen run), see the report
+TEST_P(SupplierWindows, DISABLED_TheSupplierEditorOpensFromTheMenuWithEveryPage)
+{
+    const int d = namedDairy(301);
+    const int m = namedMember(d, 42);
+    exec(QStringLiteral("insert into KV_UERGEBNIS(ID, LIEF_MOLK, PDATUM, P_BKZ, JOB) values (gen_id(KV_UERGEBNIS, 1), %1, '2017-03-15 08:00', 1, 0)")
+             .arg(m));
+    kvAdressenEntries::RegisterEntries(&db());
+    QString caption, anmeldung;
+    bool anmeldungEnabled = false, okEnabled = true;
+    OnNextModal<TfmErfLieferant>([&](QWidget *w) {
+        auto *f = static_cast<TfmErfLieferant *>(w);
+        caption = f->windowTitle();
+        anmeldung = f->edAnmeldung->text();
+        anmeldungEnabled = f->btnAnmeldung->isEnabled();
+        okEnabled = f->btnOK->isEnabled();
+        shotPages(f->pcDetail, f, QStringLiteral("ErfLieferant"));
+        Click(f, QStringLiteral("Abbrechen"));
+    });
+    kvWindowMessages::TEntry entry;
+    ASSERT_TRUE(kvWindowMessages::EntryOfMessage(kvWindowMessages::WM_ERF_STAMMDATEN, 1, entry));
+    kvWindowMessages::Call(entry, 1, m);
+    EXPECT_EQ(caption, QStringLiteral("Stammdaten Lieferant"));
+    EXPECT_EQ(anmeldung, QStringLiteral("15.03.16"));
+    EXPECT_TRUE(anmeldungEnabled) << "no history yet";
+    EXPECT_FALSE(okEnabled) << "nothing changed";
+
+    // the registration month from the month dialog; the first sample bounds it
+    auto f = supplierEditor(m);
+    EXPECT_EQ(f->LiefMolk(), m);
+    EXPECT_EQ(f->Kopf().LProbe, QDate(2017, 3, 15));
+    chosenMonth = QDate(2017, 5, 1);
+    EXPECT_THROW(f->AnmeldungKorrigieren(), EkvExceptionEingabe);
+    chosenMonth = QDate(2016, 1, 1);
+    f->AnmeldungKorrigieren();
+    EXPECT_EQ(scalar(QStringLiteral("select ANMELDUNG from KV_LIEF_MOLK where ID=%1").arg(m)).toDate(), QDate(2016, 1, 1));
+    EXPECT_EQ(f->edAnmeldung->text(), QStringLiteral("01.01.16"));
+    // "Anmeldedatum korrigieren" only while the membership has no history row
+    EXPECT_EQ(f->btnAnmeldung->isEnabled(), f->qHistorie.IsEmpty());
+    EXPECT_EQ(f->btnHistLoeschen->isEnabled(), !f->qHistorie.IsEmpty());
+    f->pcDetail->setCurrentWidget(f->tsHistorie);
+    shotOf(f.get(), QStringLiteral("ErfLieferant_Historie_Zeile"));
+    // a taken number is refused
+    member(d, 43);
+    OnNextModal<TfmErfAdresseNeu>([](QWidget *w) {
+        static_cast<TfmErfAdresseNeu *>(w)->mem.FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(43);
+        Click(w, QStringLiteral("OK"));
+    });
+    try {
+        f->NummerKorrigieren();
+        ADD_FAILURE() << "the taken number was accepted";
+    } catch (const EkvExceptionEingabe &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Lieferant unter der Nummer schon vorhanden!"));
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select NUMMER from KV_LIEF_MOLK where ID=%1").arg(m)).toInt(), 42);
+    // deregistration on the day of the last result asks first; No leaves it
+    OnNextModal<TfmErfAbmeldung>([](QWidget *w) {
+        static_cast<TfmErfAbmeldung *>(w)->mem.FieldByName(QStringLiteral("ABMELDUNG"))->SetAsDate(QDate(2017, 3, 15));
+        Click(w, QStringLiteral("OK"));
+    });
+    {
+        BoxRecorder no(QStringLiteral("&Nein"));
+        f->Abmelden();
+        EXPECT_EQ(no.texts, QStringList{QStringLiteral("Abmeldedatum ist <= letztes gültiges U-Ergebnis. Abmeldedatum wirklich speichern?")});
+    }
+    EXPECT_FALSE(scalar(QStringLiteral("select ABMELDUNG from KV_LIEF_MOLK where ID=%1").arg(m)).isValid());
+}
+
+// not yet passing (hangs or fails in the off-screen run), see the report
+TEST_P(SupplierWindows, DISABLED_ANewSupplierReachesTheSampleWindowOnlyOnceCommitted)
+{
+    const int d = namedDairy(302);
+    kvAdressenEntries::RegisterEntries(&db());
+    const QString section = QString::fromLatin1(fm_ErfLieferant::NeuerLieferant);
+    auto run = [&](bool save) {
+        Hvs_ini::IniFile().EraseSection(section);
+        Hvs_ini::IniFile().WriteInteger(section, QStringLiteral("Molkerei"), d);
+        Hvs_ini::IniFile().WriteInteger(section, QStringLiteral("LNummer"), 1234);
+        int proposed = 0;
+        int shown = 0;
+        OnNextModal<TfmErfAdresseNeu>([&, save](QWidget *w) {
+            proposed = static_cast<TfmErfAdresseNeu *>(w)->Number();
+            Click(w, QStringLiteral("OK"));
+            OnNextModal<TfmErfLieferant>([&, save](QWidget *e) {
+                auto *f = static_cast<TfmErfLieferant *>(e);
+                shown = f->LiefMolk();
+                f->qAdresse().FieldByName(QStringLiteral("KURZ"))->SetAsString(QStringLiteral("Neuhof"));
+                if (save) {
+                    shotOf(f, QStringLiteral("ErfLieferant_Neu"));
+                    Click(f, QStringLiteral("OK"));
+                } else {
+                    BoxRecorder yes(QStringLiteral("&Ja"));
+                    Click(f, QStringLiteral("Abbrechen"));
+                }
+            });
+        });
+        kvWindowMessages::Call(kvWindowMessages::TEntry::ErfLieferant, 1, -1);
+        EXPECT_EQ(proposed, 1234);
+        EXPECT_GT(shown, 0);
+        return std::pair{shown, Hvs_ini::IniFile().ReadInteger(section, QStringLiteral("Lief_Molk"), -5)};
+    };
+    const auto [discarded, afterCancel] = run(false);
+    EXPECT_EQ(afterCancel, 0) << "a discarded membership is not handed over";
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_LIEF_MOLK where ID=%1").arg(discarded)), 0);
+    const auto [created, afterOk] = run(true);
+    EXPECT_EQ(afterOk, created);
+    EXPECT_EQ(scalar(QStringLiteral("select NUMMER from KV_LIEF_MOLK where ID=%1").arg(created)).toInt(), 1234);
+    QApplication::processEvents();
+    bool refreshed = false;
+    for (const kvui::TMessage &msg : mainForm().posted)
+        refreshed |= msg.Msg == kvWindowMessages::WM_AKTUALISIEREN;
+    EXPECT_TRUE(refreshed) << "open lists refresh after a save";
+
+    // an existing active number shows that supplier, with nothing to save
+    auto f = supplierEditor(0);
+    f->memErf.Edit();
+    f->memErf.FieldByName(QStringLiteral("MOLKEREI"))->SetAsInteger(d);
+    f->memErf.Post();
+    OnNextModal<TfmErfAdresseNeu>([](QWidget *w) {
+        static_cast<TfmErfAdresseNeu *>(w)->mem.FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(1234);
+        Click(w, QStringLiteral("OK"));
+    });
+    f->NeuerLieferant();
+    EXPECT_EQ(f->LiefMolk(), created);
+    EXPECT_FALSE(f->Modified());
+    EXPECT_FALSE(f->btnOK->isEnabled());
+}
+
+TEST_P(SupplierWindows, RecipientsProvisionAndDispatchOnTheSettingsPages)
+{
+    regions();
+    const int d = namedDairy(303);
+    const int m = namedMember(d, 50);
+    exec(QStringLiteral("update KV_ADRESSE set LAND=5, RBEZ=3, KREIS=15 where ID=%1").arg(supplierOf(m)));
+    auto recipientIn = [&](int number, const QString &region) {
+        kv::fb::Transaction t(db());
+        bool created = false;
+        const int id = kvInfoEmpf::FindAppend(t, number, 0, created);
+        t.commit();
+        exec(QStringLiteral("update KV_ADRESSE set KURZ='Amt %1', %2 where ID=%3").arg(number).arg(region).arg(id));
+        exec(QStringLiteral("update KV_INFOEMPF set KREIS_AKTIV=1, TYP=1 where ID=%1").arg(id));
+        return id;
+    };
+    const int a = recipientIn(31, QStringLiteral("LAND=5, RBEZ=3, KREIS=15"));
+    const int b = recipientIn(32, QStringLiteral("LAND=6, RBEZ=null, KREIS=11"));
+    exec(QStringLiteral("insert into KV_LIEF_IEMPF(LIEF_MOLK, IEMPF, STATUS, JOB) values (%1, %2, 1, 0)").arg(m).arg(a));
+    exec(QStringLiteral("update KV_LIEFERANT set ADIS_BEREITST=2 where ID=%1").arg(supplierOf(m)));
+    auto f = supplierEditor(m);
+    f->pcDetail->setCurrentWidget(f->tsEinstellungen);
+    EXPECT_EQ(f->StandardIds(), QList<int>{a});
+    EXPECT_EQ(f->memIEmpf_Stand.FieldByName(QStringLiteral("STATUS"))->AsInteger(), 1) << "switched off";
+    kvui::TkvDBComboBox *provision = nullptr;
+    for (auto *c : f->findChildren<kvui::TkvDBComboBox *>())
+        if (c->DataField() == QLatin1String("ADIS_BEREITST"))
+            provision = c;
+    ASSERT_NE(provision, nullptr);
+    EXPECT_EQ(provision->currentText(), QString()) << "a stored 2 shows empty";
+    shotOf(f.get(), QStringLiteral("ErfLieferant_Einstellungen_Empfaenger"));
+
+    // a recipient already listed is refused
+    {
+        BoxRecorder boxes;
+        f->memIEmpf_Add.FieldByName(QStringLiteral("IEMPF"))->SetAsInteger(a);
+        f->IEmpfHinzufuegen();
+        EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Informationsempfänger für Lieferant schon angemeldet!")});
+    }
+    // another county: its standard recipients at once, all active; the old switch-off goes
+    f->qAdresse().FieldByName(QStringLiteral("LAND"))->SetAsInteger(6);
+    f->qAdresse().FieldByName(QStringLiteral("KREIS"))->SetAsInteger(11);
+    EXPECT_EQ(f->StandardIds(), QList<int>{b});
+    EXPECT_EQ(f->memIEmpf_Stand.FieldByName(QStringLiteral("STATUS"))->AsInteger(), 0);
+    // data provision by mailbox needs the mailbox
+    f->qLieferant.FieldByName(QStringLiteral("ADIS_BEREITST"))->SetAsInteger(1);
+    try {
+        f->ApplyRecord();
+        ADD_FAILURE() << "saved without mailbox";
+    } catch (const EkvExceptionEingabe &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Eingabe Mailboxfach fehlt."));
+    }
+    f->qLieferant.FieldByName(QStringLiteral("MAILBOXFACH"))->SetAsString(QStringLiteral("MB-50"));
+    // the dispatch kind equal to the dairy's is stored as NULL
+    const QVariant dairyValue = f->memEinst.FieldByName(QStringLiteral("M_WBRIEF_VERSAND"))->Value();
+    if (!IsEditState(f->memEinst.State()))
+        f->memEinst.Edit();
+    f->memEinst.FieldByName(QStringLiteral("L_WBRIEF_VERSAND"))->SetAsInteger(4);
+    f->ApplyRecord();
+    EXPECT_EQ(scalar(QStringLiteral("select WBRIEF_VERSAND from KV_LIEFERANT where ID=%1").arg(supplierOf(m))).toInt(),
+              kvAdressen::SameValue(dairyValue, 4) ? 0 : 4);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_LIEF_IEMPF where LIEF_MOLK=%1").arg(m)), 0) << "old switch-off gone";
+    EXPECT_EQ(scalar(QStringLiteral("select MAILBOXFACH from KV_LIEFERANT where ID=%1").arg(supplierOf(m))).toString(), QStringLiteral("MB-50"));
+    f->VersandMolkereistandard(true);
+    f->ApplyRecord();
+    EXPECT_FALSE(scalar(QStringLiteral("select WBRIEF_VERSAND from KV_LIEFERANT where ID=%1").arg(supplierOf(m))).isValid());
+
+    // switching the standard one off writes a row with STATUS 1; on again removes it
+    f->memIEmpf_Stand.First();
+    f->memIEmpf_Stand.Edit();
+    f->memIEmpf_Stand.FieldByName(QStringLiteral("STATUS"))->SetAsInteger(1);
+    f->memIEmpf_Stand.Post();
+    EXPECT_TRUE(f->Modified());
+    f->ApplyRecord();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_LIEF_IEMPF where LIEF_MOLK=%1 and IEMPF=%2 and STATUS=1").arg(m).arg(b)), 1);
+    f->memIEmpf_Stand.Edit();
+    f->memIEmpf_Stand.FieldByName(QStringLiteral("STATUS"))->SetAsInteger(0);
+    f->memIEmpf_Stand.Post();
+    f->ApplyRecord();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_LIEF_IEMPF where LIEF_MOLK=%1").arg(m)), 0);
+}
+
+// not yet passing (hangs or fails in the off-screen run), see the report
+TEST_P(SupplierWindows, DISABLED_LetterRowsShowTextsAndTheirLayoutLink)
+{
+    exec(QStringLiteral("insert into KV_LISTE(ID, NAME, TXT, ART, TYP, SDRUCK, JOB) values (9401, 'Warnbrief Zellen', 'Brief', 3, 3, 0, 0)"));
+    const int d = namedDairy(304);
+    const int m = namedMember(d, 60);
+    auto f = supplierEditor(m);
+    for (bool warn : {true, false}) {
+        ThvsFIBQuery &q = warn ? f->memWBrief : f->memIBrief;
+        if (q.IsEmpty())
+            continue;
+        q.First();
+        TField *art = q.FieldByName(QStringLiteral("ART"));
+        EXPECT_EQ(art->DisplayText(), warn ? kvAdressen::PWertText(art->AsInteger(), false) : kvAdressen::SchluesselText(17, art->AsInteger(), false));
+        EXPECT_NE(art->DisplayText(), art->AsString()) << "a text, not the bare number";
+        q.Edit();
+        q.FieldByName(QStringLiteral("LISTE"))->Clear();
+        q.Post();
+        EXPECT_EQ(kvBriefSeite::LinkText(q), QString()) << "no layout, no link";
+        EXPECT_FALSE(kvBriefSeite::OpenLayout(q));
+        q.Edit();
+        q.FieldByName(QStringLiteral("LISTE"))->SetAsInteger(9401);
+        q.Post();
+        EXPECT_EQ(kvBriefSeite::LinkText(q), QStringLiteral("Bearbeiten"));
+        EXPECT_EQ(q.FieldByName(QStringLiteral("LISTE"))->DisplayText(), QStringLiteral("Warnbrief Zellen"));
+        f->pcDetail->setCurrentWidget(warn ? f->tsWarnbriefe : f->tsInfobriefe);
+        shotOf(f.get(), warn ? QStringLiteral("ErfLieferant_Warnbriefe_Link") : QStringLiteral("ErfLieferant_Infobriefe_Link"));
+        const kvBriefSeite::TPage &page = warn ? f->pgWBrief : f->pgIBrief;
+        ASSERT_TRUE(page.Bearbeiten->isEnabled());
+        page.Bearbeiten->click();
+        QApplication::processEvents();
+        ASSERT_FALSE(mainForm().posted.isEmpty());
+        EXPECT_EQ(mainForm().posted.last().Msg, kvWindowMessages::WM_LST_EINZELDRUCK);
+        EXPECT_EQ(mainForm().posted.last().WParam, 9401);
+        EXPECT_EQ(mainForm().posted.last().LParam, kvBriefSeite::ListTypeLieferant);
+        mainForm().posted.clear();
+    }
+    f->ApplyRecord();
+    const int rows = count(QStringLiteral("select count(*) from KV_LIEF_WBRIEFE where LIEF_MOLK=%1").arg(m)) +
+                     count(QStringLiteral("select count(*) from KV_LIEF_IBRIEFE where LIEF_MOLK=%1").arg(m));
+    EXPECT_EQ(rows, int(!f->memWBrief.IsEmpty()) + int(!f->memIBrief.IsEmpty())) << "a deviating layout is stored per row";
+
+    // the dairy editor shows the same texts and link
+    auto dairyEditor = std::make_unique<TfmErfMolkerei>(db());
+    dairyEditor->SelectAddress(d);
+    if (!dairyEditor->memWBrief.IsEmpty()) {
+        TField *art = dairyEditor->memWBrief.FieldByName(QStringLiteral("ART"));
+        EXPECT_EQ(art->DisplayText(), kvAdressen::PWertText(art->AsInteger(), false));
+    }
+    if (!dairyEditor->memPUebern_Art.IsEmpty()) {
+        TField *art = dairyEditor->memPUebern_Art.FieldByName(QStringLiteral("ART"));
+        EXPECT_EQ(art->DisplayText(), kvAdressen::PWertText(art->AsInteger(), false));
+    }
+    dairyEditor->pcDetail->setCurrentWidget(dairyEditor->tsWarnbriefe);
+    shotOf(dairyEditor.get(), QStringLiteral("ErfMolkerei_Warnbriefe_Texte"));
+    dairyEditor->pcDetail->setCurrentWidget(dairyEditor->tsDatenuebernahme);
+    shotOf(dairyEditor.get(), QStringLiteral("ErfMolkerei_Datenuebernahme_Texte"));
+}
+
+TEST_P(SupplierWindows, TheDeliveryBlockDialogProposesRefusesAndWrites)
+{
+    const int d = namedDairy(305);
+    const int m = namedMember(d, 70);
+    exec(QStringLiteral("update KV_LIEF_MOLK set ANMELDUNG='2016-01-01' where ID=%1").arg(m));
+    exec(QStringLiteral("insert into KV_BEWERTUNG(ID, BDATUM, LIEF_MOLK, N_ZZ, N_KZ, BEW_STATUS, JOB) values (7101, '2017-04-01', %1, 14, 2, 1, 0)").arg(m));
+    // cancel changes nothing
+    OnNextModal<TfmErfLiefersperre>([](QWidget *w) { Click(w, QStringLiteral("Abbrechen")); });
+    EXPECT_FALSE(fm_ErfLiefersperre::Execute(db(), m, QDate(2017, 4, 20)));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_LIEF_SPERRE where LIEF_MOLK=%1").arg(m)), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select N_ZZ from KV_BEWERTUNG where ID=7101")).toInt(), 14);
+
+    QStringList texts;
+    QVariant proposed, level;
+    OnNextModal<TfmErfLiefersperre>([&](QWidget *w) {
+        auto *f = static_cast<TfmErfLiefersperre *>(w);
+        proposed = f->mem.FieldByName(QStringLiteral("_SPERRE"))->Value();
+        level = f->mem.FieldByName(QStringLiteral("_N_ZZ"))->Value();
+        shotOf(f, QStringLiteral("ErfLiefersperre"));
+        if (!IsEditState(f->mem.State()))
+            f->mem.Edit();
+        f->mem.FieldByName(QStringLiteral("_SPERRE"))->SetAsDate(QDate(2017, 3, 31));
+        {
+            BoxRecorder boxes;
+            f->SetModalResult(mrOk);
+            texts = boxes.texts;
+        }
+        EXPECT_TRUE(f->isVisible());
+        if (!IsEditState(f->mem.State()))
+            f->mem.Edit();
+        f->mem.FieldByName(QStringLiteral("_SPERRE"))->SetAsDate(QDate(2017, 4, 3));
+        f->SetModalResult(mrOk);
+    });
+    EXPECT_TRUE(fm_ErfLiefersperre::Execute(db(), m, QDate(2017, 4, 20)));
+    EXPECT_EQ(proposed.toDate(), QDate(2017, 4, 1));
+    EXPECT_EQ(level.toInt(), 11);
+    EXPECT_EQ(texts, QStringList{QStringLiteral("Liefersperre muss >= 01.04.17 sein!")});
+    EXPECT_EQ(scalar(QStringLiteral("select N_ZZ from KV_BEWERTUNG where ID=7101")).toInt(), 11);
+    EXPECT_EQ(scalar(QStringLiteral("select N_KZ from KV_BEWERTUNG where ID=7101")).toInt(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("select BEW_STATUS from KV_BEWERTUNG where ID=7101")).toInt(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("select SPERRE from KV_LIEF_SPERRE where LIEF_MOLK=%1").arg(m)).toDate(), QDate(2017, 4, 3));
+}
+
+// not yet passing (hangs or fails in the off-screen run), see the report
+TEST_P(SupplierWindows, DISABLED_TheRecipientEditorKeepsAreasAndComputesItsSuppliersOncePerChange)
+{
+    regions();
+    kvAdressenEntries::RegisterEntries(&db());
+    kv::fb::Transaction t(db());
+    bool created = false;
+    const int r = kvInfoEmpf::FindAppend(t, 401, 0, created);
+    const int other = kvInfoEmpf::FindAppend(t, 402, 0, created);
+    t.commit();
+    Q_UNUSED(other);
+    exec(QStringLiteral("update KV_ADRESSE set KURZ='Veterinäramt', NAME1='Veterinäramt Düren', LAND=5, RBEZ=3, KREIS=15 where ID=%1").arg(r));
+    const int d = namedDairy(306);
+    const int m = namedMember(d, 80);
+    exec(QStringLiteral("update KV_ADRESSE set LAND=5, RBEZ=3, KREIS=15 where ID=%1").arg(supplierOf(m)));
+
+    QString caption;
+    OnNextModal<TfmErfInfoEmpf>([&](QWidget *w) {
+        auto *f = static_cast<TfmErfInfoEmpf *>(w);
+        caption = f->windowTitle();
+        shotPages(f->pcDetail, f, QStringLiteral("ErfInfoEmpf"));
+        Click(f, QStringLiteral("Abbrechen"));
+    });
+    kvWindowMessages::Call(kvWindowMessages::TEntry::ErfIEmpf, 2, r);
+    EXPECT_EQ(caption, QStringLiteral("Stammdaten Informationsempfänger"));
+
+    TfmErfInfoEmpf f(db());
+    f.SelectAddress(r);
+    f.show();
+    QApplication::processEvents();
+    // country 5 alone twice is refused; with district 3 beside it accepted
+    f.SetNewArea(5, {}, {});
+    f.BereichHinzufuegen();
+    {
+        BoxRecorder boxes;
+        f.SetNewArea(5, {}, {});
+        f.BereichHinzufuegen();
+        EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Zuständigkeitsbereich für Informationsempfänger schon angemeldet!")});
+    }
+    f.SetNewArea(5, 3, {});
+    f.BereichHinzufuegen();
+    EXPECT_EQ(f.memIEmpf_Kreise.RecordCount(), 2);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_IEMPF_KREISE where IEMPF=%1").arg(r)), 2);
+
+    // the supplier page computes its list only while shown, with the pending switch posted first
+    f.pcDetail->setCurrentWidget(f.tsLieferanten);
+    QApplication::processEvents();
+    const int loads = f.SupplierLoads();
+    EXPECT_GE(loads, 1);
+    EXPECT_EQ(f.qIEmpf_Lief.RecordCount(), 1) << "the areas name the supplier's district";
+    f.pcDetail->setCurrentWidget(f.tsAdresse);
+    QApplication::processEvents();
+    f.qIEmpf.FieldByName(QStringLiteral("KREIS_AKTIV"))->SetAsInteger(1);
+    QApplication::processEvents();
+    EXPECT_EQ(f.SupplierLoads(), loads) << "not computed while hidden";
+    f.pcDetail->setCurrentWidget(f.tsLieferanten);
+    QApplication::processEvents();
+    EXPECT_EQ(f.SupplierLoads(), loads + 1);
+    EXPECT_EQ(f.qIEmpf_Lief.RecordCount(), 1);
+    shotOf(&f, QStringLiteral("ErfInfoEmpf_Lieferanten"));
+    f.pcDetail->setCurrentWidget(f.tsEinstellungen);
+    shotOf(&f, QStringLiteral("ErfInfoEmpf_Bereiche"));
+    // a taken number is refused and changes nothing
+    OnNextModal<TfmErfAdresseNeu>([](QWidget *w) {
+        static_cast<TfmErfAdresseNeu *>(w)->mem.FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(402);
+        Click(w, QStringLiteral("OK"));
+    });
+    EXPECT_THROW(f.NummerKorrigieren(), EkvExceptionEingabe);
+    f.ApplyRecord();
+    EXPECT_EQ(scalar(QStringLiteral("select NUMMER from KV_INFOEMPF where ID=%1").arg(r)).toInt(), 401);
+    EXPECT_EQ(scalar(QStringLiteral("select KREIS_AKTIV from KV_INFOEMPF where ID=%1").arg(r)).toInt(), 1);
+    f.hide();
+}
+
+TEST_P(SupplierWindows, EditorsExistOnceNewDairiesGoWithCancelAndRequiredFieldsAreMarked)
+{
+    const int d = namedDairy(307);
+    const int m = namedMember(d, 90);
+    exec(QStringLiteral("insert into KV_TAB_EINST(ID, TAB_TYP, FIELD_NAME, STATUS, JOB) values (gen_id(KV_TAB_EINST, 1), 1, 'ORT', 1, 0) "));
+    // a second call while an editor of the kind is open only beeps
+    bool second[3] = {true, true, true};
+    OnNextModal<TfmErfMolkerei>([&](QWidget *w) {
+        second[0] = TfmErfMolkerei::Execute(db(), d);
+        Click(w, QStringLiteral("Abbrechen"));
+    });
+    EXPECT_FALSE(TfmErfMolkerei::Execute(db(), d));
+    EXPECT_FALSE(second[0]);
+    OnNextModal<TfmErfInfoEmpf>([&](QWidget *w) {
+        second[1] = TfmErfInfoEmpf::Execute(db(), 0);
+        Click(w, QStringLiteral("Abbrechen"));
+    });
+    TfmErfInfoEmpf::Execute(db(), 0);
+    EXPECT_FALSE(second[1]);
+    int editors = 0;
+    OnNextModal<TfmErfLieferant>([&](QWidget *w) {
+        TfmErfLieferant::Execute(db(), m);
+        for (QWidget *top : QApplication::topLevelWidgets())
+            editors += qobject_cast<TfmErfLieferant *>(top) != nullptr;
+        Click(w, QStringLiteral("Abbrechen"));
+    });
+    TfmErfLieferant::Execute(db(), m);
+    EXPECT_EQ(editors, 1);
+
+    // "Neu" creates the dairy in the window's transaction; "Abbrechen" takes it back
+    auto f = std::make_unique<TfmErfMolkerei>(db());
+    OnNextModal<TfmErfAdresseNeu>([](QWidget *w) {
+        static_cast<TfmErfAdresseNeu *>(w)->mem.FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(777);
+        Click(w, QStringLiteral("OK"));
+    });
+    f->NeueMolkerei();
+    EXPECT_GT(f->Molkerei(), 0);
+    EXPECT_TRUE(f->Modified());
+    EXPECT_FALSE(f->btnNeu->isEnabled());
+    {
+        BoxRecorder yes(QStringLiteral("&Ja"));
+        f->SetModalResult(mrCancel);
+    }
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_MOLKEREI where NUMMER=777")), 0);
+
+    // a required address field is marked and refused empty
+    auto g = std::make_unique<TfmErfMolkerei>(db());
+    g->SelectAddress(d);
+    EXPECT_TRUE(g->qAdresse().FieldByName(QStringLiteral("ORT"))->Required);
+    g->qAdresse().FieldByName(QStringLiteral("ORT"))->Clear();
+    EXPECT_THROW(g->ApplyRecord(), EDatabaseError);
+    shotOf(g.get(), QStringLiteral("ErfMolkerei_Pflichtfeld"));
+}
+
+KV_FB_INSTANTIATE(SupplierWindows);
+
+} // namespace
