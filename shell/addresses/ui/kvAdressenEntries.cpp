@@ -5,10 +5,12 @@
 #include "shell/addresses/ui/fm_ErfInfoEmpf.h"
 #include "shell/addresses/ui/fm_ErfLieferant.h"
 #include "shell/addresses/ui/fm_ErfMolkerei.h"
+#include "shell/month/ui/fm_AuswMonat.h"
 
 void kvAdressenEntries::RegisterEntries(kv::fb::Database *db)
 {
     using namespace kvWindowMessages;
+    TfmErfLieferant::SetMonthDialog([](const QString &, QDate &month) { return fm_AuswMonat::Execute(month); });
     Register(TEntry::ErfMolkerei, [db](qintptr, qintptr id) -> qintptr {
         return TfmErfMolkerei::Execute(db ? *db : dmDB->db, int(id)) ? 1 : 0;
     });
