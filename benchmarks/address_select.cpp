@@ -1,5 +1,6 @@
 // The supplier selection over 10,000 memberships, search "1", into the result grid of the
 // window, beside the plain select of KVP_AUSW_LIEFERANT with the same parameters, embedded engine.
+#include "bench_best.h"
 #include "database/product_db.h"
 
 #include "platform/fb/kv_fb_script.h"
@@ -92,18 +93,6 @@ void BM_PlainProcedureSelect(benchmark::State &state)
 }
 BENCHMARK(BM_PlainProcedureSelect)->Unit(benchmark::kMillisecond);
 
-double bestMs(qint64 (*work)(), qint64 &rows)
-{
-    double best = 1e18;
-    for (int run = 0; run < 5; ++run) {
-        QElapsedTimer t;
-        t.start();
-        rows = work();
-        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -112,8 +101,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     qint64 windowRows = 0, plainRows = 0;
-    const double window = bestMs(windowSearch, windowRows);
-    const double plain = bestMs(plainSelect, plainRows);
+    const double window = kvbench::BestMs(windowSearch, windowRows);
+    const double plain = kvbench::BestMs(plainSelect, plainRows);
     std::printf("supplier selection, search \"1\" over 10000 memberships into the grid: %.2f ms (%lld rows)\n"
                 "baseline, plain select of KVP_AUSW_LIEFERANT: %.2f ms (%lld rows)\nratio: %.2f (goal: at most 2)\n",
                 window, static_cast<long long>(windowRows), plain, static_cast<long long>(plainRows), window / plain);

@@ -1,6 +1,7 @@
 // The supplier page of an information recipient responsible for a whole federal state with
 // 10,000 suppliers, computed as the window does (list reopened into the grid), beside the plain
 // select of KVP_ID_LIEFERANTEN in the same run, embedded engine.
+#include "bench_best.h"
 #include "database/product_db.h"
 
 #include "platform/fb/kv_fb_script.h"
@@ -97,18 +98,6 @@ void BM_PlainIdLieferanten(benchmark::State &state)
 }
 BENCHMARK(BM_PlainIdLieferanten)->Unit(benchmark::kMillisecond);
 
-double bestMs(qint64 (*work)(), qint64 &rows)
-{
-    double best = 1e18;
-    for (int run = 0; run < 5; ++run) {
-        QElapsedTimer t;
-        t.start();
-        rows = work();
-        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -117,8 +106,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     qint64 windowRows = 0, plainRows = 0;
-    const double window = bestMs(windowPage, windowRows);
-    const double plain = bestMs(plainSelect, plainRows);
+    const double window = kvbench::BestMs(windowPage, windowRows);
+    const double plain = kvbench::BestMs(plainSelect, plainRows);
     std::printf("recipient's supplier page, a federal state with 10000 suppliers, into the grid: %.2f ms (%lld rows)\n"
                 "baseline, plain select of KVP_ID_LIEFERANTEN: %.2f ms (%lld rows)\nratio: %.2f (goal: at most 2)\n",
                 window, static_cast<long long>(windowRows), plain, static_cast<long long>(plainRows), window / plain);

@@ -1,5 +1,6 @@
 // Display texts of a 10,000-row grid column of supplier keys (500 suppliers) through the
 // supplier search, beside one select of those 500 texts, embedded engine.
+#include "bench_best.h"
 #include "database/product_db.h"
 
 #include "database/product/kvInitialData.h"
@@ -119,27 +120,16 @@ void BM_OneSelectOfTheTexts(benchmark::State &state)
 }
 BENCHMARK(BM_OneSelectOfTheTexts)->Unit(benchmark::kMillisecond);
 
-double bestMs(qint64 (*work)())
-{
-    double best = 1e18;
-    for (int run = 0; run < 5; ++run) {
-        QElapsedTimer t;
-        t.start();
-        benchmark::DoNotOptimize(work());
-        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    const double grid = bestMs(gridTexts);
-    const double select = bestMs(oneSelect);
-    const double plain = bestMs(plainTexts);
+    qint64 rows = 0;
+    const double grid = kvbench::BestMs(gridTexts, rows);
+    const double select = kvbench::BestMs(oneSelect, rows);
+    const double plain = kvbench::BestMs(plainTexts, rows);
     std::printf("the same column without search (plain numbers): %.2f ms\n", plain);
     std::printf("grid column, 10000 display texts over 500 suppliers: %.2f ms\n"
                 "baseline, one select of the 500 texts: %.2f ms\nratio: %.2f (goal: at most 2)\n",
