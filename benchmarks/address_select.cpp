@@ -100,12 +100,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    qint64 windowRows = 0, plainRows = 0;
-    const double window = kvbench::BestMs(windowSearch, windowRows);
-    const double plain = kvbench::BestMs(plainSelect, plainRows);
-    std::printf("supplier selection, search \"1\" over 10000 memberships into the grid: %.2f ms (%lld rows)\n"
-                "baseline, plain select of KVP_AUSW_LIEFERANT: %.2f ms (%lld rows)\nratio: %.2f (goal: at most 2)\n",
-                window, static_cast<long long>(windowRows), plain, static_cast<long long>(plainRows), window / plain);
+    kvbench::PrintBeside("supplier selection, search \"1\" over 10000 memberships into the grid", windowSearch,
+                         "plain select of KVP_AUSW_LIEFERANT", plainSelect, 2);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QtGlobal>
 #include <algorithm>
+#include <cstdio>
 
 namespace kvbench {
 
@@ -18,6 +19,17 @@ inline double BestMs(qint64 (*work)(), qint64 &rows, int runs = 5)
         best = std::min(best, double(t.nsecsElapsed()) / 1e6);
     }
     return best;
+}
+
+// Times our side and its baseline and prints both with their rows and the ratio against the goal.
+inline void PrintBeside(const char *ours, qint64 (*oursWork)(), const char *baseline, qint64 (*baselineWork)(),
+                        double goal)
+{
+    qint64 oursRows = 0, baselineRows = 0;
+    const double a = BestMs(oursWork, oursRows);
+    const double b = BestMs(baselineWork, baselineRows);
+    std::printf("%s: %.2f ms (%lld rows)\nbaseline, %s: %.2f ms (%lld rows)\nratio: %.2f (goal: at most %g)\n", ours, a,
+                static_cast<long long>(oursRows), baseline, b, static_cast<long long>(baselineRows), a / b, goal);
 }
 
 } // namespace kvbench

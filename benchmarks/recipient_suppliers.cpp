@@ -105,12 +105,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    qint64 windowRows = 0, plainRows = 0;
-    const double window = kvbench::BestMs(windowPage, windowRows);
-    const double plain = kvbench::BestMs(plainSelect, plainRows);
-    std::printf("recipient's supplier page, a federal state with 10000 suppliers, into the grid: %.2f ms (%lld rows)\n"
-                "baseline, plain select of KVP_ID_LIEFERANTEN: %.2f ms (%lld rows)\nratio: %.2f (goal: at most 2)\n",
-                window, static_cast<long long>(windowRows), plain, static_cast<long long>(plainRows), window / plain);
+    kvbench::PrintBeside("recipient's supplier page, a federal state with 10000 suppliers, into the grid", windowPage,
+                         "plain select of KVP_ID_LIEFERANTEN", plainSelect, 2);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
