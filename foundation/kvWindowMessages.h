@@ -54,6 +54,7 @@ enum class TEntry {
     InfoLabBatch,       // batch id, laboratory sample number
     FindBarcode,        // value, kind
     ErfUErgebnisGr,     // tour or batch id, mode; result 1 on OK
+    AuswLieferant,      // dairy id (0: all); result: chosen membership id (0 none)
     // commands of the main menu (result 1 when the window closed with OK)
     TankLabordaten,
     Tankwagen,

@@ -13,6 +13,8 @@
 #include "printing/lists/ui/fm_LstEinzeldruck.h"
 #include "printing/lists/ui/fm_LstSammeldruck.h"
 #include "printing/lists/ui/fm_NeueListe.h"
+#include "printing/lists/ui/fr_ListeArt.h"
+#include "platform/ui/kv_dbedits.h"
 #include "foundation/ui/hvsWizard.h"
 
 #include <QAction>
@@ -24,6 +26,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 using namespace liststest;
@@ -210,16 +214,31 @@ TEST_P(ListWindows, SinglePrintOfASupplierFaxGetsItsDispatchName)
     EXPECT_EQ(f.Key(), 3);
     EXPECT_TRUE(f.edLieferant->isVisible());
     EXPECT_TRUE(f.edBisDatum->isVisible());
-    f.edAdresse->setCurrentIndex(f.edAdresse->findData(2012));
+    EXPECT_TRUE(f.MonthEntry());
+    f.SetAdresse(2012);
+    EXPECT_EQ(f.memAusw.FieldByName("ADRESSE_NR")->AsInteger(), 12);
     // without supplier the page stays
     f.memAusw.FieldByName("VDATUM")->SetAsDate(QDate(2026, 1, 1));
+    EXPECT_EQ(f.edMonat->text(), "01/26");
+    EXPECT_FALSE(f.btnInfoLief->isEnabled());
     {
         BoxRecorder boxes;
         f.wzAuswahl->BtnNext()->Button()->click();
         EXPECT_EQ(boxes.texts, QStringList{"Eingabe Lieferant fehlt."});
     }
     EXPECT_EQ(f.wzAuswahl->ActivePage(), f.wpAdresse);
-    f.edLieferant->setCurrentIndex(f.edLieferant->findData(3100));
+    // the supplier search's choice brings its dairy and address
+    kvWindowMessages::Register(kvWindowMessages::TEntry::AuswLieferant, [](qintptr molkerei, qintptr) -> qintptr {
+        return molkerei == 0 ? 3100 : 0;
+    });
+    f.SetAdresse(2013);
+    f.SearchSupplier();
+    kvWindowMessages::Unregister(kvWindowMessages::TEntry::AuswLieferant);
+    EXPECT_EQ(f.memAusw.FieldByName("LIEF_MOLK")->AsInteger(), 3100);
+    EXPECT_EQ(f.memAusw.FieldByName("ADRESSE")->AsInteger(), 2012);
+    EXPECT_TRUE(f.mAnschrift->toPlainText().contains("Hof Ahrens")) << f.mAnschrift->toPlainText().toStdString();
+    EXPECT_TRUE(f.btnInfoLief->isEnabled());
+    shot(f, "Einzeldruck_Adresse");
     f.wzAuswahl->BtnNext()->Button()->click();
     ASSERT_EQ(f.wzAuswahl->ActivePage(), f.wpDruck);
     EXPECT_TRUE(f.BaseName.startsWith("LB003_0012_")) << f.BaseName.toStdString();
@@ -344,6 +363,108 @@ TEST_P(ListWindows, NewListDialogCopiesLayoutAndFamily)
         Click(d, "Abbrechen");
     });
     EXPECT_EQ(fm_NeueListe::Execute(1, standard), 0);
+}
+
+TEST_P(ListWindows, DayListsTakeDaysAndMonthListsMonths)
+{
+    TfmLstEinzeldruck f;
+    f.Preselect(4, 2);
+    f.show();
+    EXPECT_FALSE(f.MonthEntry());
+    EXPECT_EQ(f.lDatum->text(), "U-Datum");
+    f.memAusw.FieldByName("VDATUM")->SetAsDate(QDate(2026, 3, 5));
+    EXPECT_EQ(f.edTag->text(), "05.03.26");
+    EXPECT_TRUE(f.edTag->isVisible());
+    EXPECT_FALSE(f.edMonat->isVisible());
+    // typed months are completed: "3" is March of this year, "0317" March 2017
+    f.Preselect(6, 2);
+    EXPECT_TRUE(f.MonthEntry());
+    EXPECT_EQ(f.edMonat->text(), "03/26");
+    f.edMonat->setText("0317");
+    f.edMonat->commitText();
+    EXPECT_EQ(f.memAusw.FieldByName("VDATUM")->AsDate(), QDate(2017, 3, 1));
+    f.edMonat->setText("1399");
+    try {
+        f.edMonat->commitText();
+        ADD_FAILURE() << "no error";
+    } catch (const kv::Exception &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), "Eingabe Monat/Jahr ist ungültig!");
+    }
+}
+
+TEST_P(ListWindows, SampleOverviewConditionsInAdministrationAndSinglePrint)
+{
+    {
+        TfmErfListe f;
+        f.show();
+        ASSERT_TRUE(f.Locate(6));
+        EXPECT_FALSE(f.pcDetail->isTabVisible(1));
+        ASSERT_TRUE(f.Locate(41));
+        ASSERT_TRUE(f.pcDetail->isTabVisible(1));
+        f.pcDetail->setCurrentIndex(1);
+        TfrListeArt &p = *f.frListeArt;
+        p.New();
+        EXPECT_TRUE(f.Editing());
+        p.qListe_ART.FieldByName("ART")->SetAsInteger(1);
+        p.qListe_ART.FieldByName("ANZAHL")->SetAsInteger(2);
+        p.Post();
+        // the same kind twice is refused and the row stays in editing
+        p.New();
+        p.qListe_ART.FieldByName("ART")->SetAsInteger(1);
+        try {
+            p.Post();
+            ADD_FAILURE() << "duplicate kind taken";
+        } catch (const kv::Exception &e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), "Probenart für Parameterauswahl schon vorhanden!");
+        }
+        EXPECT_TRUE(p.Editing());
+        p.qListe_ART.FieldByName("ART")->SetAsInteger(2);
+        p.Post();
+        EXPECT_FALSE(p.grid->Model()->RowDisplayText(0, "ART").isEmpty());
+        EXPECT_NE(p.grid->Model()->RowDisplayText(0, "ART"), "1");
+        shot(f, "Listenverwaltung_Parameter");
+        f.Apply();
+        EXPECT_EQ(scalar("select count(*) from KV_LISTE_ART where LISTE=41").toInt(), 2);
+        // a list derived from the overview has the page too
+        OnNextModal([](QWidget *w) {
+            auto *d = qobject_cast<TfmErfListeNeu *>(w);
+            d->mem.FieldByName("NAME")->SetAsString("MMS002b");
+            Click(d, "OK");
+        });
+        f.CopyList();
+        EXPECT_GT(f.qListe.FieldByName("ID")->AsInteger(), 1000);
+        EXPECT_TRUE(f.pcDetail->isTabVisible(1));
+        f.Apply();
+        // deleting asks, and a window closed without OK keeps what was committed before
+        ASSERT_TRUE(f.Locate(41));
+        boxes_.shown.clear();
+        f.frListeArt->Delete();
+        EXPECT_EQ(boxes_.shown, QStringList{"Q: Probenart für Parameterauswahl löschen?"});
+        EXPECT_EQ(f.frListeArt->qListe_ART.RecordCount(), 1);
+        EXPECT_TRUE(f.Editing());
+        Click(&f, "Abbrechen");
+        EXPECT_EQ(boxes_.shown.last(), "Q: Änderungen verwerfen!");
+    }
+    EXPECT_EQ(scalar("select count(*) from KV_LISTE_ART where LISTE=41").toInt(), 2);
+    // single print of the overview asks its conditions on a page of its own
+    TfmLstEinzeldruck s;
+    s.Preselect(41, 0);
+    s.show();
+    s.wzAuswahl->BtnNext()->Button()->click();
+    ASSERT_EQ(s.wzAuswahl->ActivePage(), s.wpParameter);
+    EXPECT_EQ(s.frListeArt->qListe_ART.RecordCount(), 2);
+    s.frListeArt->New();
+    s.frListeArt->qListe_ART.FieldByName("ART")->SetAsInteger(3);
+    shot(s, "Einzeldruck_Parameter");
+    s.wzAuswahl->BtnNext()->Button()->click();
+    ASSERT_EQ(s.wzAuswahl->ActivePage(), s.wpAdresse);
+    EXPECT_EQ(scalar("select count(*) from KV_LISTE_ART where LISTE=41").toInt(), 3);
+    // other lists skip the page
+    TfmLstEinzeldruck o;
+    o.Preselect(6, 0);
+    o.show();
+    o.wzAuswahl->BtnNext()->Button()->click();
+    EXPECT_EQ(o.wzAuswahl->ActivePage(), o.wpAdresse);
 }
 
 TEST_P(ListWindows, EntryRoutinesAreRegistered)

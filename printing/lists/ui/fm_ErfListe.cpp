@@ -10,6 +10,7 @@
 #include "platform/ui/kv_grid.h"
 #include "printing/lists/dm_Liste.h"
 #include "printing/lists/ui/fm_ErfListeNeu.h"
+#include "printing/lists/ui/fr_ListeArt.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace fb = kv::fb;
@@ -110,9 +112,18 @@ TfmErfListe::TfmErfListe(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db)
     settings->addWidget(gbPapier);
     settings->addWidget(gbElektr);
     settings->addWidget(gbEbene);
-    main->addLayout(settings);
-    cbSammeldruck = new QCheckBox(QStringLiteral("für Sammeldruck verwenden"), this);
-    main->addWidget(cbSammeldruck);
+    pcDetail = new QTabWidget(this);
+    auto *einstellungen = new QWidget(pcDetail);
+    auto *el = new QVBoxLayout(einstellungen);
+    el->addLayout(settings);
+    cbSammeldruck = new QCheckBox(QStringLiteral("für Sammeldruck verwenden"), einstellungen);
+    el->addWidget(cbSammeldruck);
+    el->addStretch();
+    pcDetail->addTab(einstellungen, QStringLiteral("Einstellungen"));
+    frListeArt = new TfrListeArt(Tr, pcDetail);
+    pcDetail->addTab(frListeArt, QStringLiteral("Parameter"));
+    frListeArt->OnChange = [this] { setEditing(true); };
+    main->addWidget(pcDetail);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -196,12 +207,14 @@ void TfmErfListe::SetKind(int kind)
                 cbVorlageE->addItem(cbVorlage->itemText(i), cbVorlage->itemData(i));
         }
     }
+    // paper templates have no templates, levels or conditions
     gbPapier->setEnabled(kind != 1);
     gbElektr->setEnabled(kind != 1);
     gbEbene->setEnabled(kind != 1);
     gbPapier->setVisible(kind != 1);
     gbElektr->setVisible(kind != 1);
     gbEbene->setVisible(kind != 1);
+    pcDetail->setVisible(kind != 1);
     btnVorgabe->setVisible(kind != 1);
     cbSammeldruck->setVisible(kind == 2);
     reload();
@@ -281,6 +294,24 @@ void TfmErfListe::rowChanged()
     btnLoeschen->setEnabled(id > 1000);
     btnVorgabe->setEnabled(has && id < 1000);
     btnDrVorlage->setEnabled(has);
+    const bool parameter = ParameterVisible();
+    pcDetail->setTabVisible(1, parameter);
+    if (frListeArt->Liste() != (parameter ? id : 0))
+        frListeArt->Open(parameter ? id : 0);
+}
+
+bool TfmErfListe::ParameterVisible()
+{
+    // only the sample overview and the lists derived from it print by sample-kind conditions
+    const int id = currentId();
+    if (id == 41)
+        return true;
+    if (id < 1000)
+        return false;
+    // in the window's transaction: a copy not yet committed counts too
+    fb::Statement q(dmDB->db, Tr, QStringLiteral("select ID_SCHL from KVP_GUID_LISTENSCHL(:ID)"));
+    q.param(QStringLiteral("ID")).setInteger(id);
+    return q.scalar().toInt() == 41;
 }
 
 void TfmErfListe::setEditing(bool on)
@@ -454,6 +485,7 @@ void TfmErfListe::EditLayout()
 
 void TfmErfListe::saveRows()
 {
+    frListeArt->Post();
     if (qListe.State() == dsEdit || qListe.State() == dsInsert) {
         kvui::CheckRequired(Fields, qListe);
         qListe.Post();

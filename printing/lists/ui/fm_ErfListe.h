@@ -16,6 +16,8 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTabBar;
+class QTabWidget;
+class TfrListeArt;
 namespace kvui {
 class TkvGrid;
 }
@@ -54,6 +56,8 @@ public:
     QComboBox *cbVorlage, *cbVorlageE;
     QRadioButton *rbMolkerei, *rbLieferant, *rbInfoEmpf;
     QCheckBox *cbSammeldruck;
+    QTabWidget *pcDetail;
+    TfrListeArt *frListeArt; // page "Parameter": the sample overview's conditions
     QPushButton *btnNeu, *btnKopie, *btnLoeschen, *btnVorgabe, *btnDrVorlage, *btnOK, *btnAbbrechen, *btnUebernehmen;
 
     int Kind() const { return kind_; }
@@ -66,6 +70,7 @@ public:
     void EditLayout();                 // "Vorlage bearbeiten"
     void Apply();                      // "Übernehmen"
     bool Editing() const { return editing_; }
+    bool ParameterVisible();
 
 protected:
     void DoCloseQuery(bool &canClose) override;

@@ -4,7 +4,14 @@
 #include "database/dm/dm_DB.h"
 #include "database/product/kvTools.h"
 #include "foundation/ui/hvsWizard.h"
+#include "database/ui/hvsFIBSearchBrowser.h"
+#include "foundation/kvWindowMessages.h"
 #include "foundation/ui/hvs_tools_ui.h"
+#include "platform/core/kv_datetime.h"
+#include "platform/ui/kv_boundary.h"
+#include "platform/ui/kv_dbedits.h"
+#include "platform/ui/kv_messages.h"
+#include "printing/lists/ui/fr_ListeArt.h"
 #include "platform/core/kv_format.h"
 #include "platform/fb/kv_fb_statement.h"
 
@@ -18,6 +25,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QStackedWidget>
 #include <QTime>
 #include <QVBoxLayout>
 
@@ -81,8 +89,8 @@ TfmLstEinzeldruck::TfmLstEinzeldruck(QWidget *owner) : TfmLeer(owner), Tr(dmDB->
         {.FieldName = "AUSW_EBENE", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
         {.FieldName = "ADRESSE", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
         {.FieldName = "LIEF_MOLK", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
-        {.FieldName = "VDATUM", .Caption = "Monat", .DataType = ftDate, .Editor = kvui::TkvEditorKind::Date},
-        {.FieldName = "BDATUM", .Caption = "bis", .DataType = ftDate, .Editor = kvui::TkvEditorKind::Date},
+        {.FieldName = "VDATUM", .Caption = "Monat", .DataType = ftDate, .Editor = kvui::TkvEditorKind::None},
+        {.FieldName = "BDATUM", .Caption = "bis", .DataType = ftDate, .Editor = kvui::TkvEditorKind::None},
         {.FieldName = "ADRESSE_NR", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
         {.FieldName = "FAX", .DataType = ftString, .Size = 20, .Editor = kvui::TkvEditorKind::None},
         {.FieldName = "EMAIL", .DataType = ftString, .Size = 50, .Editor = kvui::TkvEditorKind::None},
@@ -129,27 +137,76 @@ TfmLstEinzeldruck::TfmLstEinzeldruck(QWidget *owner) : TfmLeer(owner), Tr(dmDB->
         l->addRow(QStringLiteral("Ausw.-Ebene"), g);
         connect(cbListe, &QComboBox::currentIndexChanged, this, [this] { listChanged(); });
     }
+    wpParameter = new ThvsWizardPage(wzAuswahl);
+    {
+        auto *l = new QVBoxLayout(wpParameter);
+        auto *g = new QGroupBox(QStringLiteral(" Auswahl Parameter "), wpParameter);
+        auto *gl = new QVBoxLayout(g);
+        frListeArt = new TfrListeArt(Tr, g);
+        frListeArt->SetChangeable(dmDB->HatRechte(2));
+        gl->addWidget(frListeArt);
+        l->addWidget(g);
+    }
+    sbMemAusw.SetDatabase(&dmDB->db, &Tr);
+    sbMemAusw.SetDataSet(&memAusw);
+    static_cast<TkvsAdresse *>(sbMemAusw.AddItem("ADRESSE", "TkvsAdresse").Properties())->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
+    {
+        auto *lief = static_cast<TkvsAdresse *>(sbMemAusw.AddItem("LIEF_MOLK", "TkvsAdresse").Properties());
+        lief->SetUmfang(TKVAdresse::adLieferant);
+        lief->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
+    }
     wpAdresse = new ThvsWizardPage(wzAuswahl);
     {
         auto *l = new QFormLayout(wpAdresse);
-        edAdresse = new QComboBox(wpAdresse);
-        edLieferant = new QComboBox(wpAdresse);
+        edAdresse = hvsFIBSearchBox_ui::CreateEdit(*sbMemAusw.ItemOf("ADRESSE"), &dsAusw, wpAdresse);
+        edLieferant = hvsFIBSearchBox_ui::CreateEdit(*sbMemAusw.ItemOf("LIEF_MOLK"), &dsAusw, wpAdresse);
         lAdresse = new QLabel(QStringLiteral("Molkerei"), wpAdresse);
         lLieferant = new QLabel(QStringLiteral("Lieferant"), wpAdresse);
         l->addRow(lAdresse, edAdresse);
-        l->addRow(lLieferant, edLieferant);
+        auto *liefRow = new QHBoxLayout;
+        liefRow->addWidget(edLieferant, 1);
+        btnSuchLief = new QPushButton(QStringLiteral("..."), wpAdresse);
+        btnSuchLief->setToolTip(QStringLiteral("Lieferant suchen"));
+        btnInfoLief = new QPushButton(QStringLiteral("Info"), wpAdresse);
+        btnInfoLief->setToolTip(QStringLiteral("Lieferanteninformation"));
+        liefRow->addWidget(btnSuchLief);
+        liefRow->addWidget(btnInfoLief);
+        l->addRow(lLieferant, liefRow);
         mAnschrift = new QPlainTextEdit(wpAdresse);
         mAnschrift->setReadOnly(true);
         mAnschrift->setMaximumHeight(110);
         l->addRow(QString(), mAnschrift);
-        edDatum = rows.Editor("VDATUM");
-        edBisDatum = rows.Editor("BDATUM");
+        auto dateStack = [this](const char *field, QStackedWidget *&stack, kvui::TkvDBMonthEdit *&month, kvui::TkvDBDateEdit *&day) {
+            stack = new QStackedWidget(wpAdresse);
+            month = new kvui::TkvDBMonthEdit(stack);
+            month->setCompleter([](const QString &text) { return kvTools::CompleteMonthInput(text); });
+            day = new kvui::TkvDBDateEdit(stack);
+            day->setDisplayFormat(QStringLiteral("dd.MM.yy"));
+            for (kvui::TkvDataAware *e : {static_cast<kvui::TkvDataAware *>(month), static_cast<kvui::TkvDataAware *>(day)}) {
+                e->SetDataSource(&dsAusw);
+                e->SetDataField(QString::fromLatin1(field));
+            }
+            stack->addWidget(month);
+            stack->addWidget(day);
+            stack->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+            stack->setMaximumWidth(120);
+        };
+        dateStack("VDATUM", edDatum, edMonat, edTag);
+        dateStack("BDATUM", edBisDatum, edBisMonat, edBisTag);
         lDatum = new QLabel(QStringLiteral("Monat"), wpAdresse);
         lBis = new QLabel(QStringLiteral("bis"), wpAdresse);
         l->addRow(lDatum, edDatum);
         l->addRow(lBis, edBisDatum);
-        connect(edAdresse, &QComboBox::currentIndexChanged, this, [this] { addressChanged(); });
-        connect(edLieferant, &QComboBox::currentIndexChanged, this, [this] { supplierChanged(); });
+        connect(btnSuchLief, &QPushButton::clicked, this, [this] { SearchSupplier(); });
+        connect(btnInfoLief, &QPushButton::clicked, this, [this] { ShowSupplierInfo(); });
+        dsAusw.OnDataChange = [this](TDataSource &, TField *f) {
+            if (internal_ || !f)
+                return;
+            if (f->FieldName().compare(QLatin1String("ADRESSE"), Qt::CaseInsensitive) == 0)
+                addressChanged();
+            else if (f->FieldName().compare(QLatin1String("LIEF_MOLK"), Qt::CaseInsensitive) == 0)
+                supplierChanged();
+        };
     }
     wpDruck = new ThvsWizardPage(wzAuswahl);
     {
@@ -180,11 +237,19 @@ TfmLstEinzeldruck::TfmLstEinzeldruck(QWidget *owner) : TfmLeer(owner), Tr(dmDB->
     wpListe->OnChanging = [this](QObject *, bool &allow) {
         hvsWizard::CheckPage(memAusw.FieldByName("LISTE")->AsInteger() > 0 && typ() > 0, allow,
                              QStringLiteral("Es wurde keine Liste ausgewählt."), cbListe);
+        if (!allow)
+            return;
+        frListeArt->Open(key_ == 41 ? memAusw.FieldByName("LISTE")->AsInteger() : 0);
+    };
+    wpParameter->OnChanging = [this](QObject *, bool &) {
+        frListeArt->Post();
+        Tr.commitRetaining();
     };
     wpAdresse->OnChanging = [this](QObject *, bool &allow) { leaveAdresse(allow); };
     wzAuswahl->OnLastAction = [this](QObject *) { SetModalResult(mrOk); };
+    wpParameter->SetRuntimeVisible(false);
     levelChanged();
-    resize(540, 400);
+    resize(560, 420);
 }
 
 TfmLstEinzeldruck::~TfmLstEinzeldruck()
@@ -240,6 +305,9 @@ void TfmLstEinzeldruck::listChanged()
     memAusw.FieldByName("AUSW_EBENE")->SetAsInteger(ebene);
     key_ = liste > 0 ? dm_Liste::GetListeModule()->GetListenSchluessel(liste) : 0;
     const dm_Liste::TListKeyInfo info = dm_Liste::ListKeyInfo(key_);
+    setDateMode(!info.DayEntry);
+    // only the sample overview prints by conditions
+    wpParameter->SetRuntimeVisible(key_ == 41);
     lDatum->setText(info.DateLabel);
     lDatum->setVisible(info.ShowDate);
     edDatum->setVisible(info.ShowDate);
@@ -262,85 +330,138 @@ void TfmLstEinzeldruck::listChanged()
 void TfmLstEinzeldruck::levelChanged()
 {
     const int t = typ();
+    const QScopedValueRollback guard(internal_, true);
     if (memAusw.State() == dsBrowse)
         memAusw.Edit();
     memAusw.FieldByName("TYP")->SetAsInteger(t);
     mAnschrift->clear();
-    lLieferant->setVisible(t == 3);
-    edLieferant->setVisible(t == 3);
+    for (QWidget *w : {static_cast<QWidget *>(lLieferant), edLieferant, static_cast<QWidget *>(btnSuchLief),
+                       static_cast<QWidget *>(btnInfoLief)})
+        w->setVisible(t == 3);
     memAusw.FieldByName("ADRESSE")->Clear();
     if (t != 3)
         memAusw.FieldByName("LIEF_MOLK")->Clear();
+    // a dairy chosen again after a change of level fills its preview again
+    dairy_ = 0;
     lAdresse->setText(t == 4 ? QStringLiteral("Infoempfänger") : QStringLiteral("Molkerei"));
-    const QScopedValueRollback guard(internal_, true);
-    edAdresse->clear();
-    edAdresse->addItem(QString(), 0);
-    fb::Statement q(dmDB->db, Tr,
-                    QStringLiteral("select C.ID, C.NUMMER, B.KURZ from %1 C join KV_ADRESSE B on B.ID=C.ID where C.NUMMER>0 order by C.NUMMER")
-                        .arg(t == 4 ? QStringLiteral("KV_INFOEMPF") : QStringLiteral("KV_MOLKEREI")));
-    q.execute();
-    while (q.next())
-        edAdresse->addItem(kvTools::NummerText(q.field(1).asInteger(), t == 4 ? 2 : 0) + QStringLiteral(" - ") + q.field(2).asString(),
-                           q.field(0).asInteger());
-    q.close();
-    Tr.commitIfActive();
-    edLieferant->clear();
+    static_cast<TkvsAdresse *>(sbMemAusw.ItemOf("ADRESSE")->Properties())
+        ->SetUmfang(t == 4 ? TKVAdresse::adInfoEmpf : TKVAdresse::adMolkerei);
+    if (auto *e = qobject_cast<TkvSearchPopupEdit *>(edAdresse))
+        e->Reload();
+    updateSupplierButtons();
 }
 
 void TfmLstEinzeldruck::addressChanged()
 {
-    if (internal_)
-        return;
-    const int id = edAdresse->currentData().toInt();
+    const int id = memAusw.FieldByName("ADRESSE")->AsInteger();
     const int t = typ();
-    if (memAusw.State() == dsBrowse)
-        memAusw.Edit();
-    mAnschrift->clear();
+    auto commit = qScopeGuard([this] {
+        Tr.commitIfActive();
+        updateSupplierButtons();
+    });
     if (id <= 0) {
-        memAusw.FieldByName("ADRESSE")->Clear();
+        if (t != 3)
+            mAnschrift->clear();
         return;
     }
-    memAusw.FieldByName("ADRESSE")->SetAsInteger(id);
-    fb::Statement q(dmDB->db, Tr,
-                    QStringLiteral("select NUMMER as ADRESSE_NR from %1 where ID=:ID").arg(t == 4 ? QStringLiteral("KV_INFOEMPF") : QStringLiteral("KV_MOLKEREI")));
-    q.param(QStringLiteral("ID")).setInteger(id);
-    memAusw.FieldByName("ADRESSE_NR")->SetAsInteger(q.scalar().toInt());
-    q.close();
     QStringList lines;
-    if (t != 3)
-        kvTools::LoadAdressBlock(Tr, id, t == 4 ? 2 : 0, lines);
-    mAnschrift->setPlainText(lines.join(QLatin1Char('\n')));
-    if (t == 3) {
-        // the supplier search is limited to the dairy
-        const QScopedValueRollback guard(internal_, true);
-        memAusw.FieldByName("LIEF_MOLK")->Clear();
-        edLieferant->clear();
-        edLieferant->addItem(QString(), 0);
-        fb::Statement s(dmDB->db, Tr, QStringLiteral("select ID, NUMMER from KV_LIEF_MOLK where MOLKEREI=:M order by NUMMER"));
-        s.param(QStringLiteral("M")).setInteger(id);
-        s.execute();
-        while (s.next())
-            edLieferant->addItem(kvTools::NummerText(s.field(1).asInteger(), 1), s.field(0).asInteger());
+    if (t == 4) {
+        fb::Statement q(dmDB->db, Tr, QStringLiteral("select NUMMER as ADRESSE_NR from KV_INFOEMPF where ID=:ID"));
+        q.param(QStringLiteral("ID")).setInteger(id);
+        memAusw.FieldByName("ADRESSE_NR")->SetAsInteger(q.scalar().toInt());
+        kvTools::LoadAdressBlock(Tr, id, 2, lines);
+        mAnschrift->setPlainText(lines.join(QLatin1Char('\n')));
+        return;
     }
-    Tr.commitIfActive();
+    if (id == dairy_)
+        return;
+    {
+        const QScopedValueRollback guard(internal_, true);
+        if (!dairyFromSupplier_)
+            memAusw.FieldByName("LIEF_MOLK")->Clear();
+        dairy_ = id;
+        sbMemAusw.SetMolkerei(id);
+        fb::Statement q(dmDB->db, Tr, QStringLiteral("select NUMMER as ADRESSE_NR from KV_MOLKEREI where ID=:ID"));
+        q.param(QStringLiteral("ID")).setInteger(id);
+        memAusw.FieldByName("ADRESSE_NR")->SetAsInteger(q.scalar().toInt());
+    }
+    if (t == 2) {
+        kvTools::LoadAdressBlock(Tr, id, 0, lines);
+        mAnschrift->setPlainText(lines.join(QLatin1Char('\n')));
+    } else if (!dairyFromSupplier_) {
+        mAnschrift->clear();
+    }
 }
 
 void TfmLstEinzeldruck::supplierChanged()
 {
-    if (internal_)
+    const int id = memAusw.FieldByName("LIEF_MOLK")->AsInteger();
+    auto commit = qScopeGuard([this] {
+        Tr.commitIfActive();
+        updateSupplierButtons();
+    });
+    if (id <= 0)
         return;
-    const int id = edLieferant->currentData().toInt();
+    // the dairy follows the supplier
+    fb::Statement q(dmDB->db, Tr, QStringLiteral("select MOLKEREI as ADRESSE from KV_LIEF_MOLK where ID=:ID"));
+    q.param(QStringLiteral("ID")).setInteger(id);
+    const int dairy = q.scalar().toInt();
+    q.close();
+    {
+        const QScopedValueRollback guard(dairyFromSupplier_, true);
+        memAusw.FieldByName("ADRESSE")->SetAsInteger(dairy);
+    }
+    if (typ() == 3) {
+        QStringList lines;
+        kvTools::LoadAdressBlock(Tr, id, 1, lines);
+        mAnschrift->setPlainText(lines.join(QLatin1Char('\n')));
+    }
+}
+
+void TfmLstEinzeldruck::updateSupplierButtons()
+{
+    const bool level3 = typ() == 3;
+    btnSuchLief->setEnabled(level3);
+    btnInfoLief->setEnabled(level3 && memAusw.FieldByName("LIEF_MOLK")->AsInteger() > 0);
+}
+
+void TfmLstEinzeldruck::SetAdresse(int id)
+{
     if (memAusw.State() == dsBrowse)
         memAusw.Edit();
-    if (id <= 0) {
-        memAusw.FieldByName("LIEF_MOLK")->Clear();
+    memAusw.FieldByName("ADRESSE")->SetAsInteger(id);
+}
+
+void TfmLstEinzeldruck::SetLieferant(int liefMolk)
+{
+    if (memAusw.State() == dsBrowse)
+        memAusw.Edit();
+    memAusw.FieldByName("LIEF_MOLK")->SetAsInteger(liefMolk);
+}
+
+void TfmLstEinzeldruck::SearchSupplier()
+{
+    if (typ() != 3)
         return;
-    }
-    memAusw.FieldByName("LIEF_MOLK")->SetAsInteger(id);
-    QStringList lines;
-    kvTools::LoadAdressBlock(Tr, id, 1, lines);
-    mAnschrift->setPlainText(lines.join(QLatin1Char('\n')));
-    Tr.commitIfActive();
+    const qintptr id = kvWindowMessages::Call(kvWindowMessages::TEntry::AuswLieferant, 0);
+    if (id > 0)
+        SetLieferant(int(id));
+}
+
+void TfmLstEinzeldruck::ShowSupplierInfo()
+{
+    const int liefMolk = memAusw.FieldByName("LIEF_MOLK")->AsInteger();
+    if (typ() != 3 || liefMolk <= 0)
+        return;
+    kvui::PostMessage(kvui::MainForm(), kvWindowMessages::WM_INFO_LIEFERANT, liefMolk,
+                      qintptr(kv::TDateTime::fromDate(QDate::currentDate()).days()));
+}
+
+void TfmLstEinzeldruck::setDateMode(bool monthEntry)
+{
+    monthEntry_ = monthEntry;
+    edDatum->setCurrentIndex(monthEntry ? 0 : 1);
+    edBisDatum->setCurrentIndex(monthEntry ? 0 : 1);
 }
 
 void TfmLstEinzeldruck::leaveAdresse(bool &allow)

@@ -1,6 +1,7 @@
 #pragma once
 // "Einzeldruck": one list for one address and period, on paper, as layout design, by fax or by
 // e-mail, handed to the print module of the list's key.
+#include "database/product/kvStdSearch.h"
 #include "foundation/ui/fm_Leer.h"
 #include "platform/data/kv_datasource.h"
 #include "platform/data/kv_memdata.h"
@@ -10,6 +11,12 @@
 
 class QComboBox;
 class QLabel;
+class QStackedWidget;
+class TfrListeArt;
+namespace kvui {
+class TkvDBDateEdit;
+class TkvDBMonthEdit;
+}
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -46,18 +53,30 @@ public:
     TMemData memAusw;
     TDataSource dsAusw;
     ThvsWizard *wzAuswahl;
-    ThvsWizardPage *wpListe, *wpAdresse, *wpDruck;
-    QComboBox *cbListe, *edAdresse, *edLieferant;
+    TkvSearchBox sbMemAusw;
+    ThvsWizardPage *wpListe, *wpParameter, *wpAdresse, *wpDruck;
+    QComboBox *cbListe;
+    QWidget *edAdresse, *edLieferant; // search edits of ADRESSE and LIEF_MOLK
     QRadioButton *rbMolkerei, *rbLieferant, *rbInfoEmpf;
     QLabel *lAdresse, *lLieferant, *lDatum, *lBis, *LListe, *lWerAdresse;
-    QWidget *edDatum, *edBisDatum;
+    // each date as month ("MM/yy") or day ("dd.MM.yy") entry, by the list key
+    QStackedWidget *edDatum, *edBisDatum;
+    kvui::TkvDBMonthEdit *edMonat, *edBisMonat;
+    kvui::TkvDBDateEdit *edTag, *edBisTag;
+    TfrListeArt *frListeArt;
     QPlainTextEdit *mAnschrift;
+    QPushButton *btnSuchLief, *btnInfoLief;
     QPushButton *btnDesign, *btnDruck, *btnFax, *btnEMail;
     QString BaseName; // the dispatch base name, made when the address page is left
 
     void Preselect(int listeID, int typ);
     void Print(int versand, bool design);
     int Key() const { return key_; }
+    bool MonthEntry() const { return monthEntry_; }
+    void SetAdresse(int id);
+    void SetLieferant(int liefMolk);
+    void SearchSupplier(); // the supplier search button
+    void ShowSupplierInfo();
 
 private:
     void listChanged();
@@ -67,7 +86,12 @@ private:
     void leaveAdresse(bool &allow);
     int typ() const;
     void setTyp(int typ);
+    void setDateMode(bool monthEntry);
+    void updateSupplierButtons();
     int key_ = 0;
+    int dairy_ = 0; // the dairy the supplier search is limited to
+    bool monthEntry_ = true;
     bool internal_ = false;
+    bool dairyFromSupplier_ = false;
     bool busy_ = false;
 };

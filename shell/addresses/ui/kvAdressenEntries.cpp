@@ -2,6 +2,7 @@
 
 #include "database/dm/dm_DB.h"
 #include "foundation/kvWindowMessages.h"
+#include "shell/addresses/ui/fm_AuswLieferant.h"
 #include "shell/addresses/ui/fm_ErfInfoEmpf.h"
 #include "shell/addresses/ui/fm_ErfLieferant.h"
 #include "shell/addresses/ui/fm_ErfMolkerei.h"
@@ -21,5 +22,8 @@ void kvAdressenEntries::RegisterEntries(kv::fb::Database *db)
     });
     Register(TEntry::ErfIEmpf, [db](qintptr, qintptr id) -> qintptr {
         return TfmErfInfoEmpf::Execute(db ? *db : dmDB->db, int(id)) ? 1 : 0;
+    });
+    Register(TEntry::AuswLieferant, [db](qintptr molkerei, qintptr) -> qintptr {
+        return fm_AuswLieferant::Execute(db ? *db : dmDB->db, int(molkerei));
     });
 }
