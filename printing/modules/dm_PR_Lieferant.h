@@ -1,0 +1,75 @@
+#pragma once
+// The supplier print module: a membership's rating and result lists and its letters, and the
+// creation of one letter (rendered into the letter table, printed and sent from there).
+#include "printing/modules/dm_PR_Base.h"
+
+#include <QDate>
+#include <QHash>
+
+class TdmPR_Lieferant : public TdmPR_Base {
+public:
+    TdmPR_Lieferant();
+    ~TdmPR_Lieferant() override;
+
+    ThvsFIBQuery &qBewert, &qBewPos, &qLieferant, &qBewVerlauf, &qUErg, &qLiefBerater, &qAkt_UErg, &qWBrief_Einst, &qListe;
+    ThvsPrint prLieferant, prLiefBrief;
+
+    void Prepare(const TPrParameter &param, ThvsPrint &layout, TDataSet *emptyCheck);
+    void SetAdresse(int liefMolk);
+    // The list with its templates (paper or electronic), variables and warning-letter variables.
+    void SetListeOf(int listeID);
+    void SetVonDatum(const QDate &date);
+    void SetBisDatum(const QDate &date);
+    // Reloads the layout with the other template when it changes.
+    void SetElektronisch(bool on);
+
+    enum class TLetter {
+        None,         // no letter: it exists already, no list, or a key without letter
+        Created,      // recorded, printed and sent
+        OutputFailed  // recorded with its documents, but printing or sending failed: to be repeated
+    };
+    // One letter of a membership; a failure before the letter is recorded rolls back and raises.
+    TLetter CreateLetters(int liefMolk, int listeID, const TBriefParameter &brief, QString *outputError = nullptr);
+
+    int Adresse() const { return adresse_; }
+    int Molkerei() const { return molkerei_; }
+    bool Elektronisch() const { return elektronisch_; }
+    QDate VonDatum() const { return von_; }
+    QDate BisDatum() const { return bis_; }
+    // The id of the letter row the last creation wrote (0: none).
+    int LetterID() const { return letterId_; }
+
+private:
+    void bindEvents();
+    void setWarningLetterVariables();
+    void openDataSets();
+    bool electronicTemplateDiffers();
+    QString keyText(int group, int key, bool text);
+    int adresse_ = 0;
+    int molkerei_ = 0;
+    bool elektronisch_ = false;
+    bool allePositionen_ = false;
+    QDate von_, bis_;
+    int letterId_ = 0;
+    QHash<int, QHash<int, QPair<QString, QString>>> keys_;
+};
+
+namespace dm_PR_Lieferant {
+
+// The letter and rating keys of the module.
+bool IsLetterKey(int key);
+bool IsRatingKey(int key);
+// The rating positions: values of the month (not the key 52's reference rows), all with AllePositionen.
+QString BewPosSelect(int key, bool letter, bool allePositionen);
+// The rating with its notification counters (number, months left, first day of the ban).
+QString BewertSelect();
+// Whether a letter sent on paper and electronically needs its own electronic rendering.
+bool ElectronicTemplateDiffers(bool electronic, int vorlageAktiv, int vorlage, int vorlageEAktiv, int vorlageE);
+
+void PrintLieferant(const TPrParameter &param);
+void PrintLiefBrief(const TPrParameter &param);
+TdmPR_Lieferant::TLetter PrintBriefe(int liefMolk, int listeID, const TBriefParameter &brief, QString *outputError = nullptr);
+
+void RegisterPrintRoutines();
+
+} // namespace dm_PR_Lieferant

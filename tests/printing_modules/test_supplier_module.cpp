@@ -1,0 +1,242 @@
+// The supplier print module on a seeded database: the rating's notification counters, the dates
+// and positions by list key, and letters recorded with their documents, printed and sent (PDF
+// printer, David folders in a temporary folder), once per result.
+#include "modules_fixture.h"
+
+#include "database/product/kvTools.h"
+#include "platform/data/kv_memdata.h"
+#include "printing/hvsPrintDocument.h"
+#include "printing/hvsPrintStd.h"
+#include "printing/modules/dm_PR_Lieferant.h"
+
+using namespace modulestest;
+
+namespace {
+
+QByteArray readBytes(const QString &file)
+{
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+class SupplierModule : public ModulesTest {
+protected:
+    void SetUp() override
+    {
+        ModulesTest::SetUp();
+        if (!fb_ || HasFatalFailure())
+            return;
+        QDir().mkpath(davidDir());
+        QFile mail(davidDir() + QStringLiteral("/david_mail.txt"));
+        mail.open(QIODevice::WriteOnly);
+        mail.write("To: [mail]\r\nAttach: [david]\\pdf\\[liste].pdf\r\n");
+        mail.close();
+        kvTools::SetVerzeichnis(1, 11, davidDir());
+        dm_Liste::Hooks().PreparePrinter = [this](QPrinter &p) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(tmp_.file(QStringLiteral("printer_%1.pdf").arg(++printed_)));
+        };
+        dairy_ = dairy(12, QStringLiteral("Molkerei Nordmark"));
+        lm_ = supplier(dairy_, 345, QStringLiteral("Hof Janssen"));
+        run(QStringLiteral("update KV_ADRESSE set EMAIL='janssen@hof.de' where ID=(select LIEFERANT from KV_LIEF_MOLK where ID=%1)").arg(lm_));
+        // the cell-count letter: a text and the supplier's name; a letterhead on paper only
+        ThvsPrint paper;
+        auto *head = static_cast<ThvsPrintText *>(paper.HeadPaper.Add(std::make_unique<ThvsPrintText>(&paper.HeadPaper)));
+        head->Text = QStringLiteral("Briefkopf Labor");
+        run(QStringLiteral("insert into KV_LISTE (ID, NAME, TXT, ART, TYP, SDRUCK, JOB) values (900, 'PAPIER', 'Papier', 1, 1, 1, 0)"));
+        store(900, paper.SavePaperToStream());
+        ThvsPrint letter;
+        auto *t = static_cast<ThvsPrintText *>(letter.Page.Content.Add(std::make_unique<ThvsPrintText>(&letter.Page.Content)));
+        t->Text = QStringLiteral("Zellzahl überschritten");
+        t->Width = 12;
+        t->Height = 1;
+        store(15, letter.SaveToStream());
+        run(QStringLiteral("update KV_LISTE set VORLAGE=900, VORLAGE_AKTIV=1, VORLAGE_E=null, VORLAGE_E_AKTIV=0 where ID=15"));
+        uerg_ = result(lm_, QStringLiteral("2026-03-06"));
+        commit();
+    }
+    void store(int liste, const QByteArray &bytes)
+    {
+        kv::fb::Statement q(dm().db, t(), QStringLiteral("update KV_LISTE set REPORT=:R where ID=:ID"));
+        q.param(QStringLiteral("R")).setBytes(bytes);
+        q.param(QStringLiteral("ID")).setInteger(liste);
+        q.execute();
+    }
+    QString davidDir() const { return tmp_.file(QStringLiteral("david")); }
+    TBriefParameter letter(int versand)
+    {
+        TBriefParameter b;
+        b.Gruppe = 1;
+        b.Art = 1;
+        b.Bezug = uerg_;
+        b.IstUErgebnis = true;
+        b.Datum = QDate(2026, 3, 6);
+        b.David.Versand = versand;
+        b.David.EMail = QStringLiteral("janssen@hof.de");
+        b.David.Fax = QStringLiteral("04941 1234");
+        return b;
+    }
+    // The text of a stored document, through a PDF of it.
+    QString documentText(const QString &column, int id)
+    {
+        TMemData row;
+        row.AddField(QStringLiteral("D"), ftBlob);
+        row.Open();
+        row.Append();
+        row.FieldByName(QStringLiteral("D"))->SetValue(val(QStringLiteral("select %1 from KV_BRIEF_VERSAND where ID=%2").arg(column).arg(id)));
+        row.Post();
+        commit();
+        TDavidParameter d;
+        d.Name = QStringLiteral("%1_%2").arg(column).arg(id);
+        const QString file = dm_Liste::GetListeModule()->SavePDF(hvsPrintDocument::ReadDocument(row.FieldByName(QStringLiteral("D"))->AsBytes()), d);
+        return pdfFileText(file);
+    }
+    int dairy_ = 0, lm_ = 0, uerg_ = 0, printed_ = 0;
+};
+
+TEST_P(SupplierModule, NotificationCountersOfTheRating)
+{
+    const struct {
+        int nzz, nkz;
+        QVariant nr, frist, sperre, kzNr;
+    } cases[] = {
+        {6, 0, 2, 2, QDate(2026, 6, 1), {}},
+        {2, 7, 1, 3, QDate(2026, 7, 1), 3},
+        {4, 3, 3, 1, QDate(2026, 5, 1), 2},
+        {1, 0, {}, {}, {}, {}},
+        {11, 5, {}, {}, {}, 1},
+    };
+    for (const auto &c : cases) {
+        run(QStringLiteral("delete from KV_BEWERTUNG where LIEF_MOLK=%1").arg(lm_));
+        rating(lm_, QStringLiteral("2026-03-01"), QStringLiteral("N_ZZ,N_KZ"), QStringLiteral("%1,%2").arg(c.nzz).arg(c.nkz));
+        commit();
+        TdmPR_Lieferant m;
+        TPrParameter p = request(1, lm_, QDate(2026, 3, 1), QStringLiteral("x"));
+        p.BisDatum = QDate(2026, 3, 31);
+        m.Prepare(p, m.prLieferant, nullptr);
+        m.qBewert.Open();
+        ASSERT_FALSE(m.qBewert.IsEmpty()) << c.nzz;
+        EXPECT_EQ(m.qBewert.FieldByName("N_ZZ_NR")->Value().toInt(), c.nr.toInt()) << c.nzz;
+        EXPECT_EQ(m.qBewert.FieldByName("N_ZZ_NR")->IsNull(), c.nr.isNull()) << c.nzz;
+        EXPECT_EQ(m.qBewert.FieldByName("N_ZZ_FRIST")->Value().toInt(), c.frist.toInt()) << c.nzz;
+        EXPECT_EQ(m.qBewert.FieldByName("N_ZZ_SPERRE")->AsDate(), c.sperre.toDate()) << c.nzz;
+        EXPECT_EQ(m.qBewert.FieldByName("N_KZ_NR")->Value().toInt(), c.kzNr.toInt()) << c.nkz;
+        // notification keys print their short names, not their numbers
+        EXPECT_NE(m.qBewert.FieldByName("N_ZZ")->DisplayText(), QString::number(c.nzz)) << c.nzz;
+    }
+}
+
+TEST_P(SupplierModule, DatesAndPositionsByListKey)
+{
+    TPrParameter p = request(1, lm_, QDate(2026, 1, 1), QStringLiteral("x"));
+    p.BisDatum = QDate(2026, 3, 31);
+    {
+        TdmPR_Lieferant m;
+        m.Prepare(p, m.prLieferant, nullptr);
+        EXPECT_EQ(m.VonDatum(), QDate(2026, 3, 31)); // key 1 starts at the end date
+        EXPECT_EQ(m.prLieferant.Variables.Find("vonMonat")->Value, "03/2026");
+        EXPECT_TRUE(m.qBewPos.SQL().contains("DTYP<>1"));
+    }
+    {
+        TdmPR_Lieferant m;
+        p.Liste = 2;
+        m.Prepare(p, m.prLieferant, nullptr);
+        EXPECT_EQ(m.VonDatum(), QDate(2026, 1, 1));
+        EXPECT_EQ(m.prLieferant.Variables.Find("vonMonat")->Value, "01/2026");
+        EXPECT_EQ(m.prLieferant.Variables.Find("bisMonat")->Value, "03/2026");
+    }
+    EXPECT_EQ(dm_PR_Lieferant::BewPosSelect(52, true, false),
+              "select * from KVP_I_BEWERTUNG(:ID,:MONAT) where not (DTYP in (0,1)) order by DTYP, PDATUM desc");
+    EXPECT_EQ(dm_PR_Lieferant::BewPosSelect(1, false, true), "select * from KVP_I_BEWERTUNG(:ID,:MONAT) order by DTYP, PDATUM desc");
+    EXPECT_EQ(dm_PR_Lieferant::BewPosSelect(1, true, true),
+              "select * from KVP_I_BEWERTUNG(:ID,:MONAT) where DTYP<>1 order by DTYP, PDATUM desc");
+    // the month's notification letters print no current result; the key 28 keeps it
+    for (int key : {25, 26, 27, 28}) {
+        TdmPR_Lieferant m;
+        TPrParameter b = request(key, lm_, QDate(2026, 3, 1), QStringLiteral("x"));
+        m.Prepare(b, m.prLiefBrief, nullptr);
+        bool has = false;
+        for (int i = 0; i < m.prLiefBrief.DataSets.Count(); ++i)
+            has = has || m.prLiefBrief.DataSets.GetItem(i)->DataSet() == &m.qAkt_UErg;
+        EXPECT_EQ(has, key == 28) << key;
+    }
+}
+
+TEST_P(SupplierModule, ElectronicTemplateRule)
+{
+    const struct {
+        bool electronic;
+        int va, v, vea, ve;
+        bool differs;
+    } cases[] = {
+        {true, 1, 900, 0, 0, false}, {false, 1, 900, 0, 0, true},   {false, 0, 900, 0, 0, false},
+        {false, 1, 900, 1, 900, false}, {false, 1, 900, 1, 901, true}, {false, 0, 0, 1, 901, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(dm_PR_Lieferant::ElectronicTemplateDiffers(c.electronic, c.va, c.v, c.vea, c.ve), c.differs)
+            << c.electronic << c.va << c.v << c.vea << c.ve;
+}
+
+TEST_P(SupplierModule, EmailLetterIsRenderedOnceWithTheElectronicTemplate)
+{
+    QString error;
+    ASSERT_EQ(dm_PR_Lieferant::PrintBriefe(lm_, 15, letter(2), &error), TdmPR_Lieferant::TLetter::Created) << error.toStdString();
+    const int id = val(QStringLiteral("select max(ID) from KV_BRIEF_VERSAND where LIEF_MOLK=%1").arg(lm_)).toInt();
+    EXPECT_EQ(val(QStringLiteral("select NAME from KV_BRIEF_VERSAND where ID=%1").arg(id)).toString(), "LT001_0012_000345");
+    EXPECT_TRUE(val(QStringLiteral("select DRUCK_E from KV_BRIEF_VERSAND where ID=%1").arg(id)).isNull());
+    const QString text = documentText(QStringLiteral("DRUCK"), id);
+    EXPECT_TRUE(text.contains(QStringLiteral("Zellzahl überschritten"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Briefkopf"))) << text.toStdString();
+    // the e-mail carries DRUCK under the name with the row's id
+    const QString sent = pdfFileText(davidDir() + QStringLiteral("/pdf/LT001_0012_000345_%1.pdf").arg(id));
+    EXPECT_EQ(sent, text);
+    EXPECT_EQ(printed_, 0);
+    // a second call for the same result makes no second letter
+    EXPECT_EQ(dm_PR_Lieferant::PrintBriefe(lm_, 15, letter(2)), TdmPR_Lieferant::TLetter::None);
+    EXPECT_EQ(val(QStringLiteral("select count(*) from KV_BRIEF_VERSAND where LIEF_MOLK=%1").arg(lm_)).toInt(), 1);
+}
+
+TEST_P(SupplierModule, PaperAndEmailLetterKeepsTheLetterheadOnPaperOnly)
+{
+    QString error;
+    ASSERT_EQ(dm_PR_Lieferant::PrintBriefe(lm_, 15, letter(3), &error), TdmPR_Lieferant::TLetter::Created) << error.toStdString();
+    const int id = val(QStringLiteral("select max(ID) from KV_BRIEF_VERSAND where LIEF_MOLK=%1").arg(lm_)).toInt();
+    const QString paper = documentText(QStringLiteral("DRUCK"), id);
+    const QString electronic = documentText(QStringLiteral("DRUCK_E"), id);
+    EXPECT_TRUE(paper.contains(QStringLiteral("Briefkopf Labor"))) << paper.toStdString();
+    EXPECT_FALSE(electronic.contains(QStringLiteral("Briefkopf"))) << electronic.toStdString();
+    EXPECT_TRUE(electronic.contains(QStringLiteral("Zellzahl überschritten")));
+    // the printer got DRUCK, the e-mail DRUCK_E
+    ASSERT_EQ(printed_, 1);
+    EXPECT_EQ(pdfFileText(tmp_.file(QStringLiteral("printer_1.pdf"))), paper);
+    EXPECT_EQ(pdfFileText(davidDir() + QStringLiteral("/pdf/LT001_0012_000345_%1.pdf").arg(id)), electronic);
+}
+
+TEST_P(SupplierModule, FailedOutputKeepsTheLetterForItsRepetition)
+{
+    // the David folder is a file: the e-mail cannot be written
+    kvTools::SetVerzeichnis(1, 11, tmp_.file(QStringLiteral("kein_ordner")));
+    QFile blocker(tmp_.file(QStringLiteral("kein_ordner")));
+    blocker.open(QIODevice::WriteOnly);
+    blocker.write("x");
+    blocker.close();
+    QString error;
+    EXPECT_EQ(dm_PR_Lieferant::PrintBriefe(lm_, 15, letter(2), &error), TdmPR_Lieferant::TLetter::OutputFailed);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(val(QStringLiteral("select count(*) from KV_BRIEF_VERSAND where LIEF_MOLK=%1 and DRUCK is not null").arg(lm_)).toInt(), 1);
+    // and it is not made a second time
+    EXPECT_EQ(dm_PR_Lieferant::PrintBriefe(lm_, 15, letter(2)), TdmPR_Lieferant::TLetter::None);
+    EXPECT_EQ(val(QStringLiteral("select count(*) from KV_BRIEF_VERSAND where LIEF_MOLK=%1").arg(lm_)).toInt(), 1);
+}
+
+TEST_P(SupplierModule, NoLetterWithoutListOrForOtherKeys)
+{
+    EXPECT_EQ(dm_PR_Lieferant::PrintBriefe(lm_, 0, letter(1)), TdmPR_Lieferant::TLetter::None);
+    EXPECT_EQ(dm_PR_Lieferant::PrintBriefe(lm_, 6, letter(1)), TdmPR_Lieferant::TLetter::None);
+    EXPECT_EQ(val(QStringLiteral("select count(*) from KV_BRIEF_VERSAND")).toInt(), 0);
+}
+
+} // namespace
+
+KV_FB_INSTANTIATE(SupplierModule);
