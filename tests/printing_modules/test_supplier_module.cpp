@@ -8,6 +8,7 @@
 #include "printing/hvsPrintDocument.h"
 #include "printing/hvsPrintStd.h"
 #include "printing/modules/dm_PR_Lieferant.h"
+#include "printing/modules/kvLieferBriefe.h"
 
 using namespace modulestest;
 
@@ -237,6 +238,132 @@ TEST_P(SupplierModule, NoLetterWithoutListOrForOtherKeys)
     EXPECT_EQ(val(QStringLiteral("select count(*) from KV_BRIEF_VERSAND")).toInt(), 0);
 }
 
+TEST(SupplierLetterRun, SelectionTextsAndAddressChecks)
+{
+    using namespace kvLieferBriefe;
+    EXPECT_EQ(AddressArgument(0, 0), "null, null");
+    EXPECT_EQ(AddressArgument(12, 0), "12,null");
+    EXPECT_EQ(AddressArgument(12, 345), "12,345");
+    const struct {
+        int was;
+        bool supplier;
+        const char *condition;
+    } conditions[] = {
+        {4, false, "where ART<9"}, {2, false, "where ART>8"}, {6, false, ""}, {6, true, "where AKTIV=1"}, {4, true, "where ART<9 and AKTIV=1"},
+    };
+    for (const auto &c : conditions)
+        EXPECT_EQ(IBriefCondition(c.was, c.supplier), c.condition) << c.was << c.supplier;
+    EXPECT_EQ(InvalidAddressText(2, "hof.de", "", "Fax-Nr."), "eMail Adresse");
+    EXPECT_EQ(InvalidAddressText(6, "hof.de", " ", "stFax-Nr."), "eMail Adresse,stFax-Nr.");
+    EXPECT_EQ(InvalidAddressText(5, "", "0494", "Fax-Nr."), "");
+    TDueLetter a, b;
+    a.MNummerS = "0012";
+    a.NummerS = "000345";
+    a.LTour = 7;
+    a.LPnrTw = 3;
+    b = a;
+    b.LTour = 12;
+    EXPECT_EQ(a.SortMnrTour(), "001200070003000345");
+    EXPECT_LT(a.SortMnrTour(), b.SortMnrTour());
+    a.Typ = 3;
+    a.Datum = QDate(2026, 3, 1);
+    a.ArtName = "ZZ 1";
+    EXPECT_EQ(a.LineText(), "Lieferant 0012/000345, Notif.-brief:ZZ 1-03/2026");
+}
+
+class SupplierLetterRuns : public SupplierModule {
+protected:
+    kvLieferBriefe::TDueLetter due(int versand, const QString &email = QStringLiteral("janssen@hof.de"))
+    {
+        kvLieferBriefe::TDueLetter l;
+        l.LiefMolk = lm_;
+        l.MNummerS = QStringLiteral("0012");
+        l.NummerS = QStringLiteral("000345");
+        l.Typ = 1;
+        l.Gruppe = 1;
+        l.Art = 5;
+        l.ArtName = QStringLiteral("ZZ");
+        l.Datum = QDate(2026, 3, 6);
+        l.UErgebnis = uerg_;
+        l.Liste = 15;
+        l.Versand = versand;
+        l.EMail = email;
+        return l;
+    }
+};
+
+TEST_P(SupplierLetterRuns, RunCreatesValidLettersUnderOneJobAndRepeatsThem)
+{
+    kv::fb::Transaction tr(dm().db);
+    // the chosen kinds and the due-letter query take bound dates
+    kvLieferBriefe::SetChosenKinds(tr, {{1, 5}, {2, 1}});
+    EXPECT_TRUE(kvLieferBriefe::LoadDueLetters(tr, 1, false, QDate(2026, 3, 1), {}).empty());
+    const int second = result(lm_, QStringLiteral("2026-03-09"));
+    commit();
+    auto bad = due(2, QStringLiteral("janssen.hof.de"));
+    bad.UErgebnis = second;
+    const auto created = kvLieferBriefe::CreateLetters(tr, {bad, due(2)}, false);
+    EXPECT_EQ(created.Created, 1);
+    ASSERT_EQ(created.Errors.size(), 1);
+    EXPECT_EQ(created.Errors[0], "Lieferant 0012/000345, Warnbrief:ZZ-06.03.26 (ungültige eMail Adresse)");
+    EXPECT_GT(created.DruckJob, 0);
+    EXPECT_EQ(val(QStringLiteral("select count(*) from KV_BRIEF_VERSAND where DRUCKJOB=%1").arg(created.DruckJob)).toInt(), 1);
+    const int id = val(QStringLiteral("select max(ID) from KV_BRIEF_VERSAND")).toInt();
+    const QString first = pdfFileText(davidDir() + QStringLiteral("/pdf/LT001_0012_000345_%1.pdf").arg(id));
+    ASSERT_TRUE(first.contains(QStringLiteral("Zellzahl überschritten")));
+    commit();
+    // layout and data change; the repetition sends the stored letter, not a new rendering
+    ThvsPrint changed;
+    auto *text = static_cast<ThvsPrintText *>(changed.Page.Content.Add(std::make_unique<ThvsPrintText>(&changed.Page.Content)));
+    text->Text = QStringLiteral("Neuer Text");
+    store(15, changed.SaveToStream());
+    commit();
+    for (const QString &folder : {QStringLiteral("/pdf"), QStringLiteral("/mail")})
+        QDir(davidDir() + folder).removeRecursively();
+    kv::fb::Transaction rt(dm().db);
+    auto again = kvLieferBriefe::RepeatJob(rt, created.DruckJob, 2 | 1);
+    EXPECT_EQ(again.Created, 1);
+    EXPECT_TRUE(again.Errors.isEmpty()) << again.Errors.join('\n').toStdString();
+    EXPECT_EQ(printed_, 0); // an e-mail letter is not printed by a repetition
+    EXPECT_EQ(pdfFileText(davidDir() + QStringLiteral("/pdf/LT001_0012_000345_%1.pdf").arg(id)), first);
+    // only paper chosen: nothing to repeat
+    EXPECT_EQ(kvLieferBriefe::RepeatJob(rt, created.DruckJob, 1).Created, 0);
+    // a deleted and a damaged document are listed and the run goes on
+    run(QStringLiteral("update KV_BRIEF_VERSAND set DRUCK=null where ID=%1").arg(id));
+    commit();
+    auto gone = kvLieferBriefe::RepeatJob(rt, created.DruckJob, 2);
+    ASSERT_EQ(gone.Errors.size(), 1);
+    EXPECT_TRUE(gone.Errors[0].endsWith("(Briefinhalt ist gelöscht)")) << gone.Errors[0].toStdString();
+    {
+        kv::fb::Statement q(dm().db, t(), QStringLiteral("update KV_BRIEF_VERSAND set DRUCK=:D where ID=:ID"));
+        q.param(QStringLiteral("D")).setBytes("kein Dokument");
+        q.param(QStringLiteral("ID")).setInteger(id);
+        q.execute();
+    }
+    commit();
+    auto damaged = kvLieferBriefe::RepeatJob(rt, created.DruckJob, 2);
+    EXPECT_EQ(damaged.Created, 0);
+    ASSERT_EQ(damaged.Errors.size(), 1);
+    EXPECT_TRUE(damaged.Errors[0].startsWith("Lieferant 0012/000345, Warnbrief:ZZ-06.03.2026 (")) << damaged.Errors[0].toStdString();
+}
+
+TEST_P(SupplierLetterRuns, FailedOutputIsListedForRepetition)
+{
+    kvTools::SetVerzeichnis(1, 11, tmp_.file(QStringLiteral("kein_ordner")));
+    QFile blocker(tmp_.file(QStringLiteral("kein_ordner")));
+    blocker.open(QIODevice::WriteOnly);
+    blocker.write("x");
+    blocker.close();
+    kv::fb::Transaction tr(dm().db);
+    const auto run = kvLieferBriefe::CreateLetters(tr, {due(2)}, true);
+    EXPECT_EQ(run.Created, 0);
+    ASSERT_EQ(run.Errors.size(), 2);
+    EXPECT_EQ(run.Errors[0], "Faxe konnten nicht bereitgestellt werden!");
+    EXPECT_TRUE(run.Errors[1].contains("Wiederholung Lieferantenbriefe")) << run.Errors[1].toStdString();
+    EXPECT_EQ(val(QStringLiteral("select count(*) from KV_BRIEF_VERSAND where DRUCKJOB=%1").arg(run.DruckJob)).toInt(), 1);
+}
+
 } // namespace
 
 KV_FB_INSTANTIATE(SupplierModule);
+KV_FB_INSTANTIATE(SupplierLetterRuns);

@@ -1,0 +1,289 @@
+#include "printing/modules/kvLieferBriefe.h"
+
+#include "database/dm/dm_DB.h"
+#include "database/product/kvListe.h"
+#include "database/product/kvTools.h"
+#include "platform/core/kv_datetime.h"
+#include "platform/core/kv_error.h"
+#include "platform/core/kv_format.h"
+#include "platform/data/kv_memdata.h"
+#include "platform/fb/kv_fb_statement.h"
+#include "platform/fb/kv_fb_transaction.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <algorithm>
+
+namespace fb = kv::fb;
+
+namespace kvLieferBriefe {
+
+QString AddressArgument(int dairy, int supplier)
+{
+    if (dairy <= 0)
+        return QStringLiteral("null, null");
+    return QString::number(dairy) + QLatin1Char(',') + (supplier > 0 ? QString::number(supplier) : QStringLiteral("null"));
+}
+
+QString IBriefCondition(int was, bool supplierChosen)
+{
+    QStringList parts;
+    const bool info = was & 2, notif = was & 4;
+    if (notif && !info)
+        parts << QStringLiteral("ART<9");
+    else if (info && !notif)
+        parts << QStringLiteral("ART>8");
+    if (supplierChosen)
+        parts << QStringLiteral("AKTIV=1");
+    return parts.isEmpty() ? QString() : QStringLiteral("where ") + parts.join(QStringLiteral(" and "));
+}
+
+QString TypText(int typ)
+{
+    switch (typ) {
+    case 1: return QStringLiteral("Warnbrief");
+    case 2: return QStringLiteral("Infobrief");
+    case 3: return QStringLiteral("Notif.-brief");
+    default: return {};
+    }
+}
+
+QString InvalidAddressText(int versand, const QString &email, const QString &fax, const QString &faxLabel)
+{
+    QStringList bad;
+    if ((versand & 2) && !email.contains(QLatin1Char('@')))
+        bad << QStringLiteral("eMail Adresse");
+    if ((versand & 4) && fax.trimmed().isEmpty())
+        bad << faxLabel;
+    return bad.join(QLatin1Char(','));
+}
+
+QString TDueLetter::SortMnrTour() const
+{
+    auto pad = [](int v) { return QStringLiteral("%1").arg(v, 4, 10, QLatin1Char('0')); };
+    return MNummerS + pad(LTour) + pad(LPnrTw) + NummerS;
+}
+
+QString TDueLetter::DateText() const
+{
+    return Datum.toString(Typ > 2 ? QStringLiteral("MM/yyyy") : QStringLiteral("dd.MM.yy"));
+}
+
+QString TDueLetter::LineText() const
+{
+    return kv::Format(QStringLiteral("Lieferant %s/%s, %s:%s-%s"), {MNummerS, NummerS, TypText(Typ), ArtName, DateText()});
+}
+
+void SetChosenKinds(fb::Transaction &tr, const std::vector<std::pair<int, int>> &groupKind)
+{
+    fb::Statement del(dmDB->db, tr, QStringLiteral("delete from KV_TMP_BRIEFAUSW where GRUPPE is not null"));
+    del.execute();
+    fb::Statement ins(dmDB->db, tr, QStringLiteral("insert into KV_TMP_BRIEFAUSW (GRUPPE, ART) values (:G, :A)"));
+    for (const auto &[g, a] : groupKind) {
+        ins.param(QStringLiteral("G")).setInteger(g);
+        ins.param(QStringLiteral("A")).setInteger(a);
+        ins.execute();
+    }
+}
+
+namespace {
+// Names of sample kinds (group 1) and events (group 2) for the letter lines.
+QHash<int, QString> names(fb::Transaction &tr, const QString &sql)
+{
+    QHash<int, QString> r;
+    fb::Statement q(dmDB->db, tr, sql);
+    q.execute();
+    while (q.next())
+        r.insert(q.field(0).asInteger(), q.field(1).asString());
+    return r;
+}
+} // namespace
+
+std::vector<TDueLetter> LoadDueLetters(fb::Transaction &tr, int address, bool isSupplier, const QDate &von, const QDate &bis)
+{
+    const QHash<int, QString> events =
+        names(tr, QStringLiteral("select SCHLUESSEL, NAME from KV_SCHLUESSEL where GRUPPE=17 and SCHLUESSEL>-1 order by SCHLUESSEL"));
+    const QHash<int, QString> kinds = names(tr, QStringLiteral("select ID, NAME from KV_SCHL_PWERT where MITTELWERT=1 order by ID"));
+    fb::Statement q(dmDB->db, tr,
+                    QStringLiteral("select * from KVP_I_OFFENE_LIEF_BRIEFE(:A, :S, :VON, :BIS, 1) "
+                                   "order by GRUPPE, ART, M_NUMMER_S, NUMMER_S, DATUM"));
+    q.param(QStringLiteral("A")).setInteger(address);
+    q.param(QStringLiteral("S")).setInteger(isSupplier ? 1 : 0);
+    q.param(QStringLiteral("VON")).setDate(von);
+    q.param(QStringLiteral("BIS")).setDate(bis.isValid() ? bis : von);
+    q.execute();
+    std::vector<TDueLetter> rows;
+    auto i = [&q](const char *n) { return q.field(QString::fromLatin1(n)).isNull() ? 0 : q.field(QString::fromLatin1(n)).asInteger(); };
+    auto s = [&q](const char *n) { return q.field(QString::fromLatin1(n)).asString().trimmed(); };
+    while (q.next()) {
+        TDueLetter l;
+        l.LiefMolk = i("LIEF_MOLK");
+        l.NummerS = s("NUMMER_S");
+        l.MNummerS = s("M_NUMMER_S");
+        l.Typ = i("TYP");
+        l.Gruppe = i("GRUPPE");
+        l.Art = i("ART");
+        l.Datum = q.field(QStringLiteral("DATUM")).value().toDate();
+        l.UErgebnis = i("UERGEBNIS");
+        l.Bewertung = i("BEWERTUNG");
+        l.Liste = i("LISTE");
+        l.Versand = i("VERSAND");
+        l.Fax = s("FAX");
+        l.EMail = s("EMAIL");
+        l.LTour = i("L_TOUR");
+        l.LPnrTw = i("L_PNR_TW");
+        l.ArtName = l.Gruppe == 1 ? kinds.value(l.Art) : events.value(l.Art);
+        rows.push_back(l);
+    }
+    return rows;
+}
+
+namespace {
+// Staged faxes become pages before anything else is said; false when some stay pending.
+bool convertFaxes()
+{
+    try {
+        return dm_Liste::GetListeModule()->NoFaxJobsPending();
+    } catch (const std::exception &) {
+        return false; // the fax folders cannot be read: the faxes count as not handed over
+    }
+}
+} // namespace
+
+TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, bool byDairyAndTour, const TProgress &progress)
+{
+    if (byDairyAndTour)
+        std::stable_sort(letters.begin(), letters.end(),
+                         [](const TDueLetter &a, const TDueLetter &b) { return a.SortMnrTour() < b.SortMnrTour(); });
+    TRunResult r;
+    int done = 0;
+    try {
+        for (const TDueLetter &l : letters) {
+            ++done;
+            if (progress)
+                progress(done, kv::Format(QStringLiteral("%s %s - Lieferant %s/%s"), {TypText(l.Typ), l.ArtName, l.MNummerS, l.NummerS}));
+            if (const QString bad = InvalidAddressText(l.Versand, l.EMail, l.Fax, QStringLiteral("Fax-Nr.")); !bad.isEmpty()) {
+                r.Errors << kv::Format(QStringLiteral("%s (ungültige %s)"), {l.LineText(), bad});
+                continue;
+            }
+            if (r.DruckJob == 0) {
+                r.DruckJob = kvTools::AppendJob(tr, dmDB->GetAnmeldung(1), true, kv::TDateTime::fromDateTime(QDateTime::currentDateTime()), -1);
+                tr.commitRetaining();
+            }
+            TBriefParameter b;
+            b.Gruppe = l.Gruppe;
+            b.Art = l.Art;
+            b.IstUErgebnis = l.UErgebnis > 0;
+            b.Bezug = b.IstUErgebnis ? l.UErgebnis : l.Bewertung;
+            b.Datum = l.Datum;
+            b.David.Versand = l.Versand;
+            b.David.EMail = l.EMail;
+            b.David.Fax = l.Fax;
+            b.DruckJob = r.DruckJob;
+            QString error;
+            switch (dm_PR_Lieferant::PrintBriefe(l.LiefMolk, l.Liste, b, &error)) {
+            case TdmPR_Lieferant::TLetter::Created:
+                ++r.Created;
+                break;
+            case TdmPR_Lieferant::TLetter::OutputFailed:
+                r.Errors << kv::Format(QStringLiteral("%s (nicht ausgegeben: %s; bitte mit \"Wiederholung Lieferantenbriefe\" wiederholen)"),
+                                       {l.LineText(), error});
+                break;
+            case TdmPR_Lieferant::TLetter::None:
+                break;
+            }
+        }
+    } catch (const kv::EAbort &) {
+        convertFaxes();
+        throw;
+    } catch (const std::exception &e) {
+        convertFaxes();
+        throw kv::Exception(kv::Format(QStringLiteral("%s\n\n%d Lieferantenbriefe wurden erstellt."), {QString::fromUtf8(e.what()), r.Created}));
+    }
+    if (!convertFaxes())
+        r.Errors.prepend(QStringLiteral("Faxe konnten nicht bereitgestellt werden!"));
+    return r;
+}
+
+TRunResult RepeatJob(fb::Transaction &tr, int druckJob, int kinds, const TProgress &progress)
+{
+    TRunResult r;
+    r.DruckJob = druckJob;
+    fb::Statement q(dmDB->db, tr,
+                    QStringLiteral("SELECT A.LIEF_MOLK, A.NUMMER_S, A.M_NUMMER_S, A.BRIEF_VERSAND, A.BRIEF_NAME, A.TYP, A.GRUPPE, A.ART, "
+                                   "A.ART_NAME, A.DATUM, A.UERGEBNIS, A.BEWERTUNG, A.VERSAND, A.DRUCKFORMAT, A.DRUCKJOB, A.FAX, "
+                                   "A.EMAIL, B.DRUCK, B.DRUCK_E FROM KVP_I_DRUCKJOB_LIEF_BRIEFE(:DRUCKJOB) A "
+                                   "left join KV_BRIEF_VERSAND B on A.BRIEF_VERSAND=B.ID order by A.BRIEF_VERSAND"));
+    q.param(QStringLiteral("DRUCKJOB")).setInteger(druckJob);
+    q.execute();
+    TMemData doc;
+    doc.AddField(QStringLiteral("DRUCK"), ftBlob);
+    doc.AddField(QStringLiteral("DRUCK_E"), ftBlob);
+    doc.Open();
+    TdmListe *lm = dm_Liste::GetListeModule();
+    int done = 0;
+    while (q.next()) {
+        ++done;
+        const int versand = q.field(QStringLiteral("VERSAND")).isNull() ? 0 : q.field(QStringLiteral("VERSAND")).asInteger();
+        if (!(versand & kinds)) {
+            if (progress)
+                progress(done, {});
+            continue;
+        }
+        TDueLetter l;
+        l.MNummerS = q.field(QStringLiteral("M_NUMMER_S")).asString().trimmed();
+        l.NummerS = q.field(QStringLiteral("NUMMER_S")).asString().trimmed();
+        l.Typ = q.field(QStringLiteral("TYP")).asInteger();
+        l.ArtName = q.field(QStringLiteral("ART_NAME")).asString().trimmed();
+        l.Datum = q.field(QStringLiteral("DATUM")).value().toDate();
+        // the repetition lists dates in full
+        const QString line = kv::Format(QStringLiteral("Lieferant %s/%s, %s:%s-%s"),
+                                        {l.MNummerS, l.NummerS, TypText(l.Typ), l.ArtName, l.Datum.toString(QStringLiteral("dd.MM.yyyy"))});
+        if (q.field(QStringLiteral("DRUCK")).isNull()) {
+            r.Errors << kv::Format(QStringLiteral("%s (Briefinhalt ist gelöscht)"), {line});
+            if (progress)
+                progress(done, {});
+            continue;
+        }
+        TDavidParameter d;
+        d.Format = quint8(kvListe::NormDruckformat(q.field(QStringLiteral("DRUCKFORMAT")).isNull() ? 0 : q.field(QStringLiteral("DRUCKFORMAT")).asInteger()));
+        d.EMail = q.field(QStringLiteral("EMAIL")).asString().trimmed();
+        d.Fax = q.field(QStringLiteral("FAX")).asString().trimmed();
+        d.Versand = versand & kinds & 7;
+        if (const QString bad = InvalidAddressText(d.Versand, d.EMail, d.Fax, QStringLiteral("stFax-Nr.")); !bad.isEmpty()) {
+            r.Errors << kv::Format(QStringLiteral("%s (ungültige %s)"), {line, bad});
+            if (progress)
+                progress(done, {});
+            continue;
+        }
+        if (progress)
+            progress(done, kv::Format(QStringLiteral("%s %s - Lieferant %s/%s"), {TypText(l.Typ), l.ArtName, l.MNummerS, l.NummerS}));
+        d.Name = kv::Format(QStringLiteral("%s_%d"), {q.field(QStringLiteral("BRIEF_NAME")).asString().trimmed(),
+                                                      q.field(QStringLiteral("BRIEF_VERSAND")).asInteger()});
+        doc.Append();
+        doc.FieldByName(QStringLiteral("DRUCK"))->SetValue(q.field(QStringLiteral("DRUCK")).value());
+        doc.FieldByName(QStringLiteral("DRUCK_E"))->SetValue(q.field(QStringLiteral("DRUCK_E")).value());
+        doc.Post();
+        try {
+            if (d.Versand & 1)
+                lm->PrintBlob(*doc.FieldByName(QStringLiteral("DRUCK")), 3);
+            // the fax or e-mail sent again is the one sent first: the electronic rendering where there is one
+            if (d.Versand & 6) {
+                const TField *e = doc.FieldByName(QStringLiteral("DRUCK_E"));
+                lm->SendBlob(e->IsNull() ? *doc.FieldByName(QStringLiteral("DRUCK")) : *e, d);
+            }
+            ++r.Created;
+        } catch (const kv::EAbort &) {
+            throw;
+        } catch (const std::exception &e) {
+            // a document that cannot be read (damaged, of a former installation) is named, the run goes on
+            r.Errors << kv::Format(QStringLiteral("%s (%s)"), {line, QString::fromUtf8(e.what())});
+        }
+        doc.Delete();
+    }
+    if (kinds & 4)
+        convertFaxes();
+    return r;
+}
+
+} // namespace kvLieferBriefe
