@@ -8,6 +8,7 @@
 #include "platform/ui/kv_boundary.h"
 #include "printing/lists/ui/dm_Liste_ui.h"
 #include "printing/modules/dm_PR_Modules.h"
+#include "printing/modules/ui/kvLetterWindows.h"
 #include "shell/addresses/ui/kvAdressenEntries.h"
 #include "shell/admin/ui/kvAdminEntries.h"
 #include "shell/settings/ui/fm_Einstellungen.h"
@@ -23,6 +24,7 @@ int main(int argc, char **argv)
     fm_Einstellungen::RegisterEntries(fm_Passwort::Execute);
     dm_Liste_ui::RegisterEntries();
     dm_PR_Modules::RegisterPrintRoutines();
+    kvLetterWindows::RegisterEntries();
     kvRatingEntries::RegisterEntries();
     kvDBTools::RegisterEntries();
     lab_files_ui::RegisterEntries();

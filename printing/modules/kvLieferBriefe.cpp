@@ -132,6 +132,7 @@ std::vector<TDueLetter> LoadDueLetters(fb::Transaction &tr, int address, bool is
         l.EMail = s("EMAIL");
         l.LTour = i("L_TOUR");
         l.LPnrTw = i("L_PNR_TW");
+        l.LProbeTour = s("L_PROBE_TOUR");
         l.ArtName = l.Gruppe == 1 ? kinds.value(l.Art) : events.value(l.Art);
         rows.push_back(l);
     }
@@ -140,12 +141,13 @@ std::vector<TDueLetter> LoadDueLetters(fb::Transaction &tr, int address, bool is
 
 namespace {
 // Staged faxes become pages before anything else is said; false when some stay pending.
-bool convertFaxes()
+// Unreadable fax folders count only for a run that staged faxes.
+bool convertFaxes(bool faxesSent)
 {
     try {
         return dm_Liste::GetListeModule()->NoFaxJobsPending();
     } catch (const std::exception &) {
-        return false; // the fax folders cannot be read: the faxes count as not handed over
+        return !faxesSent;
     }
 }
 } // namespace
@@ -157,6 +159,7 @@ TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, b
                          [](const TDueLetter &a, const TDueLetter &b) { return a.SortMnrTour() < b.SortMnrTour(); });
     TRunResult r;
     int done = 0;
+    bool faxes = false;
     try {
         for (const TDueLetter &l : letters) {
             ++done;
@@ -180,6 +183,7 @@ TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, b
             b.David.EMail = l.EMail;
             b.David.Fax = l.Fax;
             b.DruckJob = r.DruckJob;
+            faxes = faxes || (l.Versand & 4);
             QString error;
             switch (dm_PR_Lieferant::PrintBriefe(l.LiefMolk, l.Liste, b, &error)) {
             case TdmPR_Lieferant::TLetter::Created:
@@ -194,13 +198,13 @@ TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, b
             }
         }
     } catch (const kv::EAbort &) {
-        convertFaxes();
+        convertFaxes(faxes);
         throw;
     } catch (const std::exception &e) {
-        convertFaxes();
+        convertFaxes(faxes);
         throw kv::Exception(kv::Format(QStringLiteral("%s\n\n%d Lieferantenbriefe wurden erstellt."), {QString::fromUtf8(e.what()), r.Created}));
     }
-    if (!convertFaxes())
+    if (!convertFaxes(faxes))
         r.Errors.prepend(QStringLiteral("Faxe konnten nicht bereitgestellt werden!"));
     return r;
 }
@@ -282,7 +286,7 @@ TRunResult RepeatJob(fb::Transaction &tr, int druckJob, int kinds, const TProgre
         doc.Delete();
     }
     if (kinds & 4)
-        convertFaxes();
+        convertFaxes(true);
     return r;
 }
 

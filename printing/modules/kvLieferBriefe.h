@@ -33,6 +33,7 @@ struct TDueLetter {
     int UErgebnis = 0, Bewertung = 0, Liste = 0, Versand = 0;
     QString Fax, EMail;
     int LTour = 0, LPnrTw = 0;
+    QString LProbeTour; // the supplier's last sample
     QString ArtName; // the sample kind or the event
     // dairy number, last tour and tanker position (4 digits each), supplier number
     QString SortMnrTour() const;

@@ -55,6 +55,7 @@ const std::map<QString, std::set<QString>> kDirect = {
     {"printing/lists", {"printing"}},
     {"printing/lists/ui", {"printing/lists", "printing/ui"}},
     {"printing/modules", {"printing/lists", "database/product/procedures", "lab/samples"}},
+    {"printing/modules/ui", {"printing/modules", "printing/lists/ui"}},
     {"shell", {"lab", "interchange", "printing"}},
     {"shell/ui", {"shell", "lab/ui", "printing/ui"}},
     {"shell/settings", {"database/dm"}},

@@ -357,9 +357,8 @@ TEST_P(SupplierLetterRuns, FailedOutputIsListedForRepetition)
     kv::fb::Transaction tr(dm().db);
     const auto run = kvLieferBriefe::CreateLetters(tr, {due(2)}, true);
     EXPECT_EQ(run.Created, 0);
-    ASSERT_EQ(run.Errors.size(), 2);
-    EXPECT_EQ(run.Errors[0], "Faxe konnten nicht bereitgestellt werden!");
-    EXPECT_TRUE(run.Errors[1].contains("Wiederholung Lieferantenbriefe")) << run.Errors[1].toStdString();
+    ASSERT_EQ(run.Errors.size(), 1);
+    EXPECT_TRUE(run.Errors[0].contains("Wiederholung Lieferantenbriefe")) << run.Errors[0].toStdString();
     EXPECT_EQ(val(QStringLiteral("select count(*) from KV_BRIEF_VERSAND where DRUCKJOB=%1").arg(run.DruckJob)).toInt(), 1);
 }
 

@@ -1,0 +1,151 @@
+// The supplier-letter windows off screen on a seeded database: a warning letter found, created
+// and printed through the wizard, a second run finding nothing, and the repetition of the run's
+// print job in the chosen dispatch kinds.
+#include "printing_modules/modules_fixture.h"
+
+#include "database/product/kvTools.h"
+#include "foundation/ui/hvsWizard.h"
+#include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_gui_test.h"
+#include "printing/hvsPrintStd.h"
+#include "printing/modules/ui/fm_Briefe_erstellen.h"
+#include "printing/modules/ui/fm_DrJob_Wiederholung.h"
+#include "printing/modules/ui/kvLetterWindows.h"
+
+#include "foundation/kvWindowMessages.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QPlainTextEdit>
+
+using namespace modulestest;
+using namespace kvguitest;
+
+namespace {
+
+void shot(QWidget &w, const QString &name)
+{
+    if (const QString dir = qEnvironmentVariable("KV_UI_SHOTS"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        w.grab().save(QDir(dir).filePath(name + ".png"));
+    }
+}
+
+class LetterWindows : public ModulesTest {
+protected:
+    void SetUp() override
+    {
+        ModulesTest::SetUp();
+        if (!fb_ || HasFatalFailure())
+            return;
+        dm_Liste::Hooks().PreparePrinter = [this](QPrinter &p) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(tmp_.file(QStringLiteral("printer_%1.pdf").arg(++printed_)));
+        };
+        dairy_ = dairy(12, QStringLiteral("Molkerei Nordmark"));
+        lm_ = supplier(dairy_, 345, QStringLiteral("Hof Janssen"));
+        ThvsPrint letter;
+        auto *t = static_cast<ThvsPrintText *>(letter.Page.Content.Add(std::make_unique<ThvsPrintText>(&letter.Page.Content)));
+        t->Text = QStringLiteral("Zellzahl überschritten");
+        t->Width = 12;
+        t->Height = 1;
+        kv::fb::Statement q(dm().db, this->t(), QStringLiteral("update KV_LISTE set REPORT=:R where ID=15"));
+        q.param(QStringLiteral("R")).setBytes(letter.SaveToStream());
+        q.execute();
+        // the laboratory writes a cell-count warning on paper above 400
+        run(QStringLiteral("insert into KV_MOLK_WBRIEFE (ID, MOLKEREI, ART, EW_VBED, EW_VWERT, EW_AKTIV, VERSAND, LISTE, JOB) "
+                           "values (%1, 1, 5, 4, 400, 1, 1, 15, 0)").arg(gen("KV_ID")));
+        const int u = result(lm_, QStringLiteral("2026-03-06"));
+        rvalue(u, 5, 512, QStringLiteral("2026-03-07"));
+        commit();
+    }
+    void next(ThvsWizard *w) { w->BtnNext()->Button()->click(); }
+    int dairy_ = 0, lm_ = 0, printed_ = 0;
+};
+
+TEST_P(LetterWindows, WarningLetterIsFoundCreatedAndRepeated)
+{
+    {
+        TfmBriefe_erstellen f;
+        f.show();
+        f.memAusw.Edit();
+        f.memAusw.FieldByName("VPDATUM")->SetAsDate(QDate(2026, 3, 1));
+        f.memAusw.FieldByName("BPDATUM")->SetAsDate(QDate(2026, 3, 31));
+        f.cbInfo->setChecked(false);
+        f.SetLieferant(lm_);
+        EXPECT_EQ(f.memAusw.FieldByName("MOLKEREI")->AsInteger(), dairy_);
+        EXPECT_TRUE(f.mAnschrift->toPlainText().contains("Hof Janssen"));
+        shot(f, "Briefe_Vorauswahl");
+        next(f.wzAuswahl);
+        ASSERT_EQ(f.wzAuswahl->ActivePage(), f.wpAusw_Briefe) << boxes_.shown.join('\n').toStdString();
+        ASSERT_EQ(f.memWBriefe.RecordCount(), 1);
+        EXPECT_EQ(f.memWBriefe.FieldByName("EW_AKTIV")->AsInteger(), 1);
+        EXPECT_EQ(f.cbAlleW->text(), "Alle abwählen");
+        EXPECT_TRUE(f.memIBriefe.IsEmpty());
+        shot(f, "Briefe_Auswahl");
+        next(f.wzAuswahl);
+        ASSERT_EQ(f.wzAuswahl->ActivePage(), f.wpBriefe) << boxes_.shown.join('\n').toStdString();
+        ASSERT_EQ(f.DueLetters().size(), 1u);
+        EXPECT_EQ(f.DueLetters()[0].Versand, 1);
+        EXPECT_EQ(f.grBriefe->Model()->RowDisplayText(0, "TYP"), "Warnbrief");
+        shot(f, "Briefe_Liste");
+        next(f.wzAuswahl);
+        EXPECT_EQ(f.Created(), 1) << f.mFehler->toPlainText().toStdString();
+        EXPECT_EQ(boxes_.shown, QStringList{"I: 1 Lieferantenbriefe wurden erstellt."});
+    }
+    ASSERT_EQ(printed_, 1);
+    EXPECT_TRUE(pdfFileText(tmp_.file("printer_1.pdf")).contains(QStringLiteral("Zellzahl überschritten")));
+    EXPECT_EQ(val(QStringLiteral("select count(*) from KV_BRIEF_VERSAND where LIEF_MOLK=%1 and DRUCKJOB is not null").arg(lm_)).toInt(), 1);
+    commit();
+    // a second run finds nothing new
+    {
+        TfmBriefe_erstellen f;
+        f.show();
+        f.memAusw.Edit();
+        f.memAusw.FieldByName("VPDATUM")->SetAsDate(QDate(2026, 3, 1));
+        f.memAusw.FieldByName("BPDATUM")->SetAsDate(QDate(2026, 3, 31));
+        f.cbInfo->setChecked(false);
+        next(f.wzAuswahl);
+        ASSERT_EQ(f.wzAuswahl->ActivePage(), f.wpAusw_Briefe);
+        BoxRecorder boxes;
+        next(f.wzAuswahl);
+        EXPECT_EQ(f.wzAuswahl->ActivePage(), f.wpAusw_Briefe);
+        EXPECT_EQ(boxes.texts, QStringList{"Es gibt für diese Auswahl keine neuen Briefe!"});
+    }
+    // the repetition: the job lists the letter; e-mail was not its kind, paper was
+    TfmDrJob_Wiederholung r;
+    r.show();
+    ASSERT_EQ(r.qDrJob.RecordCount(), 1);
+    EXPECT_EQ(r.qDrJob.FieldByName("ANZ_BRIEFE")->AsInteger(), 1);
+    shot(r, "Wiederholung");
+    {
+        BoxRecorder boxes;
+        next(r.wzAuswahl);
+        EXPECT_EQ(boxes.texts, QStringList{"Versandart bitte auswählen!"});
+    }
+    r.cbEMail->setChecked(true);
+    boxes_.shown.clear();
+    next(r.wzAuswahl);
+    EXPECT_EQ(boxes_.shown, QStringList{"I: Für gewählte Versandart liegt kein Lieferantenbrief vor."});
+    EXPECT_EQ(printed_, 1);
+    TfmDrJob_Wiederholung paper;
+    paper.show();
+    paper.cbBrief->setChecked(true);
+    next(paper.wzAuswahl);
+    EXPECT_EQ(paper.Created(), 1);
+    ASSERT_EQ(printed_, 2);
+    EXPECT_EQ(pdfFileText(tmp_.file("printer_2.pdf")), pdfFileText(tmp_.file("printer_1.pdf")));
+}
+
+TEST_P(LetterWindows, EntriesAreRegistered)
+{
+    kvWindowMessages::UnregisterAll();
+    kvLetterWindows::RegisterEntries();
+    EXPECT_TRUE(kvWindowMessages::IsRegistered(kvWindowMessages::TEntry::BriefeErstellen));
+    EXPECT_TRUE(kvWindowMessages::IsRegistered(kvWindowMessages::TEntry::DrJobWiederholung));
+    kvWindowMessages::UnregisterAll();
+}
+
+} // namespace
+
+KV_FB_INSTANTIATE(LetterWindows);
