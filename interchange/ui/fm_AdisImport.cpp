@@ -29,6 +29,7 @@
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -306,6 +307,13 @@ TfmAdisImport::TfmAdisImport(kv::fb::Database &db, QWidget *owner)
     wpDateiInfo->OnChanging = [this](QObject *, bool &) { LeaveDateiInfo(); };
     wpDateiInfo->OnChangeBack = [this](QObject *) { AlleAnmelden(false); };
     wpUebernahme->OnShow = [this](QObject *) { kvui::Guarded([this] { TakeOver(); }); };
+    wpDateiInfo->OnShow = [this](QObject *) { reviewPossible(); };
+    wpUErgebnis->OnShow = [this](QObject *) {
+        if (!wpUErgebnis->RuntimeVisible())
+            QTimer::singleShot(0, this, [this] { Wizard->GoPage(true); });
+    };
+    for (const char *f : {"entBewertung", "entUErg"})
+        memSetup.FieldByName(QLatin1String(f))->OnChange = [this](TField &) { reviewPossible(); };
 }
 
 TfmAdisImport::~TfmAdisImport()
@@ -420,9 +428,16 @@ void TfmAdisImport::AlleAnmelden(bool on)
         memLief_Neu.SetRecNo(rec);
 }
 
+void TfmAdisImport::reviewPossible()
+{
+    // the wizard picks the page after this one before the page is left: the review page counts
+    // while a review may come, and passes itself on when it had nothing to show
+    auto on = [this](const char *name) { return memSetup.FieldByName(QLatin1String(name))->AsBoolean(); };
+    wpUErgebnis->SetRuntimeVisible(!on("entBewertung") && on("entUErg"));
+}
+
 void TfmAdisImport::LeaveDateiInfo()
 {
-    wpUErgebnis->SetRuntimeVisible(false);
     review_ = false;
     if (IsEditState(memSetup.State()))
         memSetup.Post();
@@ -445,6 +460,8 @@ void TfmAdisImport::LeaveDateiInfo()
         LoadReview();
         wpUErgebnis->SetRuntimeVisible(n > 0);
         review_ = true;
+    } else {
+        wpUErgebnis->SetRuntimeVisible(false);
     }
     if (!(unregistered < Import->SupplierCount() && (on("entBetriebsanschrift") || on("entBewertung") || on("entUErg"))))
         throw EkvExceptionEingabe(this, QStringLiteral("Für den ADIS-Import sind keine Daten vorhanden bzw. ausgewählt"));

@@ -81,6 +81,7 @@ public:
 private:
     void molkereiChanged();
     void showFileInfo();
+    void reviewPossible();
     QHash<QString, QWidget *> editors_;
     bool review_ = false;
     bool loading_ = false;

@@ -293,7 +293,9 @@ TEST_P(AdisWindows, ExportWindowWritesTheMonthlyFileOfADairy)
         setField(f->memAusw, "Lief_Molk", 9345);
         EXPECT_EQ(f->Auswahl().L_NUMMER, 345);
         EXPECT_EQ(f->Auswahl().Adresse, 7012);
-        EXPECT_TRUE(f->edDatei->text().endsWith("Guete0012_000345_201703.ads")) << f->edDatei->text().toStdString();
+        f->edbMonat->setText(QStringLiteral("0317"));
+        f->edbMonat->commitText();
+        EXPECT_TRUE(f->edDatei->text().endsWith("Guete0012_000345_201703_201703.ads")) << f->edDatei->text().toStdString();
         KeepAdisPicture(f, QStringLiteral("adis_export_4_lieferant"));
     });
 }
