@@ -355,7 +355,6 @@ void TfmAdisExport::PrepareParameter()
     edvMonat->setMonth(a.vDatum);
     edbMonat->setMonth(a.bDatum);
     edDatei->setText(QDir::toNativeSeparators(QDir(kvTools::GetVerzeichnis(1, dirKind())).filePath(DefaultFileName(a))));
-    edDatei->setEnabled(a.Adresse != 0 || ebene == ebLieferant || true);
 }
 
 void TfmAdisExport::renewFileName()

@@ -197,7 +197,10 @@ TfmAdisImport::TfmAdisImport(kv::fb::Database &db, QWidget *owner)
     auto *file = new QHBoxLayout;
     file->addWidget(edDatei, 1);
     file->addWidget(btnDatei);
-    auto *p1 = new QFormLayout(wpAuswahl);
+    auto *p1 = new QFormLayout;
+    auto *v1 = new QVBoxLayout(wpAuswahl);
+    v1->addLayout(p1);
+    v1->addStretch(1);
     p1->addRow(QStringLiteral("Molkerei:"), edMolkerei);
     p1->addRow(QString(), mMolkerei);
     p1->addRow(QStringLiteral("ADIS-Datei:"), file);

@@ -504,10 +504,10 @@ TEST_P(AdisWindows, BrokenFileAndUnknownSuppliers)
         fm->Wizard->GoPage(true);
         fm->cbAlleAnmelden->click();
         fm->Wizard->GoPage(true);
-        if (fm->Wizard->ActivePage() == fm->wpUErgebnis) {
-            KeepAdisPicture(fm, QStringLiteral("adis_import_3_neue_lieferanten"));
-            fm->Wizard->GoPage(true);
-        }
+        // nothing stored to review: the review page passes itself on
+        QApplication::processEvents();
+        EXPECT_EQ(fm->Wizard->ActivePage(), fm->wpUebernahme);
+        KeepAdisPicture(fm, QStringLiteral("adis_import_4_neue_lieferanten"));
         EXPECT_EQ(fm->ModalResult(), int(mrOk));
     });
     EXPECT_EQ(boxes.texts, QStringList{"ADIS-Datei wurde eingelesen."});
