@@ -70,7 +70,7 @@ const kvui::TkvFieldTable TfmAdisExport::Fields = {
 TfmAdisExport::TfmAdisExport(kv::fb::Database &db, int mode, QWidget *owner) : THvsForm(owner), Db(db), Tr(db), mode_(mode)
 {
     setObjectName(QStringLiteral("fmAdisExport"));
-    resize(600, 470);
+    resize(680, 470);
     kvui::CreateFields(Fields, memAusw);
     memAusw.Open();
     memAusw.Append();
@@ -152,7 +152,9 @@ TfmAdisExport::TfmAdisExport(kv::fb::Database &db, int mode, QWidget *owner) : T
     edbMonat = new kvui::TkvMonthEdit(wpParameter);
     edbMonat->setObjectName(QStringLiteral("edbMonat"));
     for (QWidget *w : {static_cast<QWidget *>(edvZeit), static_cast<QWidget *>(edbZeit)})
-        w->setMaximumWidth(90);
+        w->setFixedWidth(80);
+    for (QWidget *w : {static_cast<QWidget *>(edvDatum), static_cast<QWidget *>(edbDatum)})
+        w->setMinimumWidth(115);
     connect(edvMonat, &kvui::TkvMonthEdit::monthChanged, this, [this] { monthToRecord(); });
     connect(edbMonat, &kvui::TkvMonthEdit::monthChanged, this, [this] { monthToRecord(); });
     auto *period = new QHBoxLayout;

@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -297,6 +298,33 @@ TEST_P(AdisWindows, ExportWindowWritesTheMonthlyFileOfADairy)
         f->edbMonat->commitText();
         EXPECT_TRUE(f->edDatei->text().endsWith("Guete0012_000345_201703_201703.ads")) << f->edDatei->text().toStdString();
         KeepAdisPicture(f, QStringLiteral("adis_export_4_lieferant"));
+    });
+}
+
+// Daily file of a dairy: the period starts at the dairy's marker and ends now, with times.
+TEST_P(AdisWindows, DailyFileOfADairyStartsAtItsMarker)
+{
+    exec("update KV_MOLKEREI set ADIS_TAGESDATEI_MDATUM='2024-03-01 00:00:01' where ID=7012");
+    fromMenu("acAdisExport", [&](QWidget *w) {
+        auto *f = qobject_cast<TfmAdisExport *>(w);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->rgWas->checkedId(), 0);
+        f->Wizard->GoPage(true);
+        EXPECT_EQ(f->lZeitraum->text(), "Tourenübernahme u. Korrektur");
+        for (QWidget *e : std::initializer_list<QWidget *>{f->edvDatum, f->edvZeit, f->edbDatum, f->edbZeit})
+            EXPECT_TRUE(e->isVisible()) << e->objectName().toStdString();
+        EXPECT_FALSE(f->edvMonat->isVisible());
+        EXPECT_FALSE(f->cgAdisausgabe->isVisible());
+        setField(f->memAusw, "Adresse", 7012);
+        const kvAdisExportAuswahl::TAuswahl a = f->Auswahl();
+        EXPECT_EQ(a.vDatum, QDate(2024, 3, 1));
+        EXPECT_EQ(a.vZeit, QTime(0, 0, 1));
+        EXPECT_EQ(a.bDatum, QDate::currentDate());
+        EXPECT_TRUE(a.bZeit.isValid());
+        const QString name = QFileInfo(f->edDatei->text()).fileName();
+        EXPECT_TRUE(name.startsWith("Tagesdatei0012_20240301_000001_" + QDate::currentDate().toString("yyyyMMdd") + "_"))
+            << name.toStdString();
+        KeepAdisPicture(f, QStringLiteral("adis_export_6_tagesdatei"));
     });
 }
 
