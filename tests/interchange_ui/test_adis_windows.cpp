@@ -1,0 +1,562 @@
+// The ADIS export window and the ADIS import wizard opened from the main window's menu of the
+// running program (its real TfmMain, the user logged in, the entries registered as the program
+// registers them), on a product database of either engine, driven off screen page by page;
+// KV_UI_SHOTS keeps the pictures.
+#include "database/dm/dm_DB.h"
+#include "database_dm/dm_test.h"
+#include "foundation/kvWindowMessages.h"
+#include "foundation/ui/hvsWizard.h"
+#include "interchange/dm_AdisExport.h"
+#include "interchange/ui/fm_AdisExport.h"
+#include "interchange/ui/fm_AdisImport.h"
+#include "interchange/ui/fm_Liefer_Datenbereitstellung.h"
+#include "interchange/ui/kvInterchangeEntries.h"
+#include "platform/ui/kv_dateedit.h"
+#include "platform/ui/kv_dbedits.h"
+#include "platform/ui/kv_grid.h"
+#include "shell/ui/fm_main.h"
+#include "platform/ui/kv_gui_test.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <functional>
+
+using namespace kvguitest;
+
+namespace {
+
+void KeepAdisPicture(QWidget *w, const QString &name)
+{
+    QApplication::processEvents();
+    const QImage img = w->grab().toImage();
+    ASSERT_FALSE(img.isNull());
+    if (const QString dir = qEnvironmentVariable("KV_UI_SHOTS"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        img.save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    }
+}
+
+struct AdisWinItem {
+    qint32 nr;
+    int len, dec;
+};
+
+// An ADIS text of one entity: its definition line and one value line per row (raw field texts,
+// empty for a missing value).
+QByteArray AdisWinEntity(qint32 entity, const std::vector<AdisWinItem> &items, const std::vector<std::vector<QString>> &rows)
+{
+    QByteArray out = "DN" + QByteArray::number(entity);
+    for (const AdisWinItem &i : items)
+        out += QStringLiteral("%1%2%3").arg(i.nr, 8, 10, QLatin1Char('0')).arg(i.len, 2, 10, QLatin1Char('0')).arg(i.dec).toLatin1();
+    out += "\r\n";
+    for (const auto &row : rows) {
+        QString line = QStringLiteral("VN%1").arg(entity);
+        for (size_t k = 0; k < items.size(); ++k) {
+            const QString v = k < row.size() ? row[k] : QString();
+            line += v.isEmpty() ? QString(items[k].len, QLatin1Char('?')) : v.rightJustified(items[k].len, QLatin1Char(' '));
+        }
+        out += line.toLatin1() + "\r\n";
+    }
+    return out;
+}
+
+const std::vector<AdisWinItem> kAdisWinResultItems = {{804014, 12, 0}, {804638, 8, 0}, {900077, 4, 2}};
+
+// The message of the input error a step raises (empty: none).
+template <class F>
+QString AdisInputError(F &&fn)
+{
+    try {
+        fn();
+    } catch (const kv::Exception &e) {
+        return e.message();
+    }
+    return {};
+}
+
+class AdisWindows : public kvtest::FbTest {
+protected:
+    void SetUp() override
+    {
+        FbTest::SetUp();
+        if (!fb_)
+            return;
+        path_ = kvtest::freshProductDatabase(fb(), QStringLiteral("adiswin"));
+        dm_ = std::make_unique<kvtest::DmDB>(fb(), path_);
+        settings_.ini.WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
+        ASSERT_TRUE((*dm_)->DataModuleCreate()) << records_.shown.join('\n').toStdString();
+        seed();
+        kvInterchangeEntries::RegisterEntries();
+        main_ = std::make_unique<TfmMain>();
+        main_->OnAfterCreate = nullptr; // the login is the fixture's
+        main_->AfterLogin();
+    }
+    void TearDown() override
+    {
+        main_.reset();
+        kvWindowMessages::UnregisterAll();
+        dm_.reset();
+        FbTest::TearDown();
+    }
+    void exec(const QString &sql, const QVariantList &params = {})
+    {
+        kv::fb::Transaction t(dmDB->db);
+        kv::fb::Statement st(dmDB->db, t, sql);
+        for (int i = 0; i < params.size(); ++i)
+            st.param(i).setValue(params[i]);
+        st.execute();
+        t.commit();
+    }
+    QString col(const QString &sql)
+    {
+        kv::fb::Transaction t(dmDB->db);
+        kv::fb::Statement st(dmDB->db, t, sql);
+        return st.scalar().toString();
+    }
+    // Dairy 12 with supplier 345 and a letter bill of March 2017; dairy 4701 with the suppliers
+    // 101-103, results and ratings of March 2017.
+    void seed()
+    {
+        exec("update KV_LABOR set NUMMER=815 where ID=1");
+        exec("insert into KV_ADRESSE(ID,KURZ,NAME1,ORT,JOB) values(7012,'Molkerei 12','Meierei Nord','Husum',0)");
+        exec("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) values(7012,12,1,'2010-01-01',0)");
+        exec("insert into KV_ADRESSE(ID,KURZ,JOB) values(8345,'Hof',0)");
+        exec("insert into KV_LIEFERANT(ID,MOLKEREI,ANMELDUNG,JOB) values(8345,7012,'2010-01-01',0)");
+        exec("insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) values(9345,7012,8345,345,'2010-01-01',1,0)");
+        exec("insert into KV_ARTIKEL(ID,NUMMER,BEZEICHNUNG,PREIS,MWST,JOB) values(501,'A1','Brief',0.50,19.0,0)");
+        exec("insert into KV_MOLK_WBRIEFE(ID,MOLKEREI,ART,EW_VBED,EW_VWERT,EW_AKTIV,VERSAND,LISTE,ART_VERSAND_BRIEF,JOB) "
+             "values(gen_id(KV_MOLK_WBRIEFE,1),1,5,4,100,1,1,77,501,0)");
+        exec("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,JOB) values(601,9345,'2017-03-05 06:00',1,0,0)");
+        exec("insert into KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,UDATUM,JOB) values(601,601,1,4.05,0,0,'2017-03-06',0)");
+        for (int id = 701; id <= 703; ++id)
+            exec("insert into KV_BRIEF_VERSAND(ID,LIEF_MOLK,GRUPPE,ART,UERGEBNIS,VERSAND,DRUCK,JOB) values(?,9345,1,5,601,1,x'01',0)", {id});
+
+        exec("insert into KV_ADRESSE(ID,KURZ,NAME1,JOB) values(7001,'Molkerei 4701','Meierei Süd',0)");
+        exec("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) values(7001,4701,1,'2010-01-01',0)");
+        for (int k = 1; k <= 3; ++k) {
+            exec("insert into KV_ADRESSE(ID,KURZ,NAME1,JOB) values(?,?,?,0)", {8000 + k, QStringLiteral("Hof%1").arg(k), QStringLiteral("Hof %1").arg(k)});
+            exec("insert into KV_LIEFERANT(ID,MOLKEREI,ANMELDUNG,JOB) values(?,7001,'2010-01-01',0)", {8000 + k});
+            exec("insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) values(?,7001,?,?,'2010-01-01',1,0)",
+                 {9000 + k, 8000 + k, 100 + k});
+        }
+        const struct {
+            int id, lm;
+            QDateTime at;
+        } results[] = {{1, 9001, QDateTime(QDate(2017, 3, 6), QTime(6, 30))},
+                       {2, 9001, QDateTime(QDate(2017, 3, 20), QTime(6, 0))},
+                       {3, 9002, QDateTime(QDate(2017, 3, 10), QTime(7, 0))}};
+        for (const auto &r : results)
+            exec("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,MMENGE,JOB) values(?,?,?,1,1000,0)", {r.id, r.lm, r.at});
+        int id = 0;
+        for (const auto &[u, wert] : {std::pair{1, 4.17}, std::pair{2, 4.0}, std::pair{3, 3.9}})
+            exec("insert into KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,UDATUM,JOB) values(?,?,1,?,0,0,'2017-03-08',0)", {++id, u, wert});
+        exec("insert into KV_BEWERTUNG(ID,LIEF_MOLK,BDATUM,BEW_STATUS,MW_FETT,MW_ZELLEN,MW_KEIME,JOB) values(1,9001,'2017-03-01',2,4.1,190,30,0)");
+        exec("insert into KV_BEWERTUNG(ID,LIEF_MOLK,BDATUM,BEW_STATUS,MW_FETT,MW_ZELLEN,MW_KEIME,JOB) values(2,9002,'2017-03-01',2,3.9,150,20,0)");
+        for (const char *gen : {"KV_UERGEBNIS", "KV_UERG_AWERTE", "KV_BEWERTUNG"})
+            exec(QStringLiteral("alter sequence %1 restart with 1000").arg(QLatin1String(gen)));
+    }
+    // Our own monthly file of dairy 4701, March 2017.
+    QByteArray monthlyExport()
+    {
+        kv::fb::Transaction tr(dmDB->db);
+        TdmAdisExport m;
+        m.SetTransaction(&tr);
+        m.Program = QStringLiteral("1");
+        m.SetParameter(7001, TdmAdisExport::efNurEndgueltig | TdmAdisExport::efAdressen, false, kv::TDateTime::encode(2017, 3, 1),
+                       kv::TDateTime::encode(2017, 3, 1));
+        QBuffer b;
+        b.open(QIODevice::WriteOnly);
+        m.SaveToStream(b, false);
+        tr.commit();
+        return b.data();
+    }
+    QString file(const QString &name, const QByteArray &bytes)
+    {
+        const QString f = dir_.filePath(name);
+        QFile out(f);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return f;
+    }
+    // Triggers the main menu's entry and drives the window it opens; a window still open
+    // afterwards is closed.
+    void fromMenu(const char *action, const std::function<void(QWidget *)> &drive)
+    {
+        QAction *a = main_->Action(QLatin1String(action));
+        ASSERT_NE(a, nullptr) << action;
+        ASSERT_TRUE(a->isEnabled()) << action;
+        bool driven = false;
+        OnNextModal<THvsForm>([&](QWidget *w) {
+            drive(w);
+            driven = true;
+            if (QApplication::activeModalWidget() == w)
+                w->close();
+        });
+        a->trigger();
+        EXPECT_TRUE(driven) << action;
+    }
+    static void setField(TDataSet &ds, const char *field, const QVariant &v)
+    {
+        if (!IsEditState(ds.State()))
+            ds.Edit();
+        ds.FieldByName(QLatin1String(field))->SetValue(v);
+    }
+
+    QTemporaryDir dir_;
+    QString path_;
+    kvtest::OwnSettings settings_;
+    kvtest::RecordedBoxes records_;
+    std::unique_ptr<kvtest::DmDB> dm_;
+    std::unique_ptr<TfmMain> main_;
+};
+
+// "Datei" > "Export" > "ADIS-Datei": level and kind, the dairy's monthly file, the checks.
+TEST_P(AdisWindows, ExportWindowWritesTheMonthlyFileOfADairy)
+{
+    BoxRecorder boxes;
+    fromMenu("acAdisExport", [&](QWidget *w) {
+        auto *f = qobject_cast<TfmAdisExport *>(w);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->windowTitle(), "Export ADIS-Datei");
+        EXPECT_EQ(f->Wizard->ActivePage(), f->wpAuswEbene);
+        // daily V1 is for dairies only: the information recipient turns it back to daily
+        f->rbWas[1]->click();
+        f->rgTyp->button(2)->click();
+        EXPECT_FALSE(f->rbWas[1]->isEnabled());
+        EXPECT_EQ(f->rgWas->checkedId(), 0);
+        EXPECT_EQ(f->Auswahl().ExpDatenart, 0);
+        f->rgTyp->button(0)->click();
+        f->rbWas[2]->click();
+        KeepAdisPicture(f, QStringLiteral("adis_export_1_auswahl"));
+        f->Wizard->GoPage(true);
+        ASSERT_EQ(f->Wizard->ActivePage(), f->wpParameter);
+        EXPECT_EQ(f->lZeitraum->text(), "Monat");
+        EXPECT_TRUE(f->edvMonat->isVisible());
+        EXPECT_FALSE(f->edbMonat->isVisible());
+        EXPECT_FALSE(f->edvDatum->isVisible());
+        EXPECT_TRUE(f->cgAdisausgabe->isVisible());
+        EXPECT_FALSE(f->edLieferant->isVisible());
+        setField(f->memAusw, "Adresse", 7012);
+        EXPECT_EQ(f->Auswahl().A_NUMMER, 12);
+        EXPECT_TRUE(f->mAdresse->toPlainText().contains("Meierei Nord")) << f->mAdresse->toPlainText().toStdString();
+        f->edvMonat->setText(QStringLiteral("0317"));
+        f->edvMonat->commitText();
+        EXPECT_EQ(f->Auswahl().vDatum, QDate(2017, 3, 1));
+        EXPECT_TRUE(f->edDatei->text().endsWith("Guete0012_201703.ads")) << f->edDatei->text().toStdString();
+
+        // a folder that does not exist stops on the page
+        f->edDatei->setText(dir_.filePath("fehlt/Guete.ads"));
+        EXPECT_EQ(AdisInputError([&] { f->Export(); }), "Eingabe Verzeichnis oder Dateiname ist ungültig!");
+        f->edDatei->setText(dir_.filePath("Guete0012_201703.ads"));
+        KeepAdisPicture(f, QStringLiteral("adis_export_2_parameter"));
+        f->Wizard->ButtonClick(1); // "&Export"
+        EXPECT_EQ(f->Wizard->ActivePage(), f->wpParameter);
+        EXPECT_EQ(f->Written, QStringList{dir_.filePath("Guete0012_201703.ads")});
+    });
+    EXPECT_EQ(boxes.texts, QStringList{"Ausgabedatei wurde erstellt."});
+    QFile out(dir_.filePath("Guete0012_201703.ads"));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QByteArray text = out.readAll();
+    EXPECT_TRUE(text.contains("VN884412")) << text.constData();
+    EXPECT_TRUE(text.contains("345")) << text.constData();
+
+    // a supplier level without a supplier is refused
+    fromMenu("acAdisExport", [&](QWidget *w) {
+        auto *f = qobject_cast<TfmAdisExport *>(w);
+        ASSERT_NE(f, nullptr);
+        f->rgTyp->button(1)->click();
+        f->rbWas[2]->click();
+        f->Wizard->GoPage(true);
+        EXPECT_TRUE(f->edLieferant->isVisible());
+        EXPECT_TRUE(f->edbMonat->isVisible()) << "the supplier's period has an end";
+        f->edvMonat->setText(QStringLiteral("0317"));
+        f->edvMonat->commitText();
+        EXPECT_EQ(AdisInputError([&] { f->Export(); }), "Eingabe Lieferant fehlt.");
+        setField(f->memAusw, "Lief_Molk", 9345);
+        EXPECT_EQ(f->Auswahl().L_NUMMER, 345);
+        EXPECT_EQ(f->Auswahl().Adresse, 7012);
+        f->edbMonat->setText(QStringLiteral("0317"));
+        f->edbMonat->commitText();
+        EXPECT_TRUE(f->edDatei->text().endsWith("Guete0012_000345_201703_201703.ads")) << f->edDatei->text().toStdString();
+        KeepAdisPicture(f, QStringLiteral("adis_export_4_lieferant"));
+    });
+}
+
+// Daily file of a dairy: the period starts at the dairy's marker and ends now, with times.
+TEST_P(AdisWindows, DailyFileOfADairyStartsAtItsMarker)
+{
+    exec("update KV_MOLKEREI set ADIS_TAGESDATEI_MDATUM='2024-03-01 00:00:01' where ID=7012");
+    fromMenu("acAdisExport", [&](QWidget *w) {
+        auto *f = qobject_cast<TfmAdisExport *>(w);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->rgWas->checkedId(), 0);
+        f->Wizard->GoPage(true);
+        EXPECT_EQ(f->lZeitraum->text(), "Tourenübernahme u. Korrektur");
+        for (QWidget *e : std::initializer_list<QWidget *>{f->edvDatum, f->edvZeit, f->edbDatum, f->edbZeit})
+            EXPECT_TRUE(e->isVisible()) << e->objectName().toStdString();
+        EXPECT_FALSE(f->edvMonat->isVisible());
+        EXPECT_FALSE(f->cgAdisausgabe->isVisible());
+        setField(f->memAusw, "Adresse", 7012);
+        const kvAdisExportAuswahl::TAuswahl a = f->Auswahl();
+        EXPECT_EQ(a.vDatum, QDate(2024, 3, 1));
+        EXPECT_EQ(a.vZeit, QTime(0, 0, 1));
+        EXPECT_EQ(a.bDatum, QDate::currentDate());
+        EXPECT_TRUE(a.bZeit.isValid());
+        const QString name = QFileInfo(f->edDatei->text()).fileName();
+        EXPECT_TRUE(name.startsWith("Tagesdatei0012_20240301_000001_" + QDate::currentDate().toString("yyyyMMdd") + "_"))
+            << name.toStdString();
+        KeepAdisPicture(f, QStringLiteral("adis_export_6_tagesdatei"));
+    });
+}
+
+// All active dairies at once: the bar steps once per dairy while the files are written.
+TEST_P(AdisWindows, ExportOfAllDairiesShowsItsProgress)
+{
+    BoxRecorder boxes;
+    const int dairies = col("select count(*) from KV_MOLKEREI where AKTIV=1").toInt();
+    ASSERT_GE(dairies, 2);
+    QList<int> steps;
+    fromMenu("acAdisExport", [&](QWidget *w) {
+        auto *f = qobject_cast<TfmAdisExport *>(w);
+        ASSERT_NE(f, nullptr);
+        f->rbWas[2]->click();
+        f->Wizard->GoPage(true);
+        f->edvMonat->setText(QStringLiteral("0317"));
+        f->edvMonat->commitText();
+        f->edDatei->setText(dir_.filePath("Guete_201703.ads"));
+        QObject::connect(f->pbFortschritt, &QProgressBar::valueChanged, f, [&, f](int v) {
+            if (v > 0)
+                steps << v;
+            if (v == 1)
+                KeepAdisPicture(f, QStringLiteral("adis_export_3_fortschritt"));
+        });
+        f->Wizard->ButtonClick(1);
+        EXPECT_EQ(f->pbFortschritt->maximum(), dairies);
+        EXPECT_TRUE(f->pbFortschritt->isVisible());
+        EXPECT_EQ(f->Written.size(), 2) << f->Written.join(',').toStdString();
+    });
+    EXPECT_EQ(steps.size(), dairies);
+    EXPECT_EQ(boxes.texts, QStringList{"2 Ausgabedatei(en) wurde erstellt."});
+    EXPECT_TRUE(QFile::exists(dir_.filePath("Guete0012_201703.ads")));
+    EXPECT_TRUE(QFile::exists(dir_.filePath("Guete4701_201703.ads")));
+}
+
+// "Abrechnung Nachrichtenversand": the billing mode opens on its parameter page.
+TEST_P(AdisWindows, BillingFromTheMenuWritesTheDairysMonth)
+{
+    BoxRecorder boxes;
+    fromMenu("acAbrechnungVersand", [&](QWidget *w) {
+        auto *f = qobject_cast<TfmAdisExport *>(w);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->windowTitle(), "Abrechnung Nachrichtenversand");
+        EXPECT_EQ(f->Wizard->ActivePage(), f->wpParameter);
+        EXPECT_FALSE(f->wpAuswEbene->RuntimeVisible());
+        EXPECT_FALSE(f->cgAdisausgabe->isVisible());
+        EXPECT_TRUE(f->edvMonat->isVisible());
+        setField(f->memAusw, "Adresse", 7012);
+        f->edvMonat->setText(QStringLiteral("0317"));
+        f->edvMonat->commitText();
+        EXPECT_TRUE(f->edDatei->text().endsWith("Abrechnung0012_20170301.csv")) << f->edDatei->text().toStdString();
+        f->edDatei->setText(dir_.filePath("Abrechnung0012_20170301.csv"));
+        KeepAdisPicture(f, QStringLiteral("adis_export_5_abrechnung"));
+        f->Wizard->ButtonClick(1);
+    });
+    EXPECT_EQ(boxes.texts, QStringList{"Ausgabedatei wurde erstellt."});
+    QFile out(dir_.filePath("Abrechnung0012_20170301.csv"));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readAll(), QByteArray("Monat;Artikel;Lieferant;;;Summe(Brutto)\r\n20170301;A1;345;;;1,80+\r\n"));
+}
+
+// "Datei" > "Import" > "ADIS-Datei" with our own monthly export of dairy 4701: every supplier
+// known, ratings and results go over directly.
+TEST_P(AdisWindows, ImportOfOurOwnMonthlyFileGoesOverDirectly)
+{
+    const QString f = file("guete.ads", monthlyExport());
+    BoxRecorder boxes;
+    fromMenu("acAdisImport", [&](QWidget *w) {
+        auto *fm = qobject_cast<TfmAdisImport *>(w);
+        ASSERT_NE(fm, nullptr);
+        EXPECT_EQ(fm->windowTitle(), "Import ADIS-Datei");
+        setField(fm->memSetup, "MOLKEREI", 7001);
+        EXPECT_TRUE(fm->mMolkerei->toPlainText().contains("Meierei Süd")) << fm->mMolkerei->toPlainText().toStdString();
+        fm->edDatei->setText(f);
+        KeepAdisPicture(fm, QStringLiteral("adis_import_1_auswahl"));
+        fm->Wizard->GoPage(true);
+        ASSERT_EQ(fm->Wizard->ActivePage(), fm->wpDateiInfo);
+        EXPECT_EQ(fm->memSetup.FieldByName("AnzLieferanten")->AsInteger(), 3);
+        for (const char *e : {"entBetriebsanschrift", "entBewertung", "entUErg"})
+            EXPECT_TRUE(fm->memSetup.FieldByName(QLatin1String(e))->AsBoolean()) << e;
+        EXPECT_EQ(fm->memSetup.FieldByName("VPDatum")->AsDate(), QDate(2017, 3, 6));
+        EXPECT_EQ(fm->memSetup.FieldByName("BPDatum")->AsDate(), QDate(2017, 3, 20));
+        EXPECT_EQ(fm->memLief_Neu.RecordCount(), 0);
+        EXPECT_FALSE(fm->cbAlleAnmelden->isEnabled());
+        KeepAdisPicture(fm, QStringLiteral("adis_import_2_dateiinfo"));
+        fm->Wizard->GoPage(true);
+        EXPECT_FALSE(fm->ReviewMode());
+        EXPECT_EQ(fm->Wizard->ActivePage(), fm->wpUebernahme);
+        EXPECT_EQ(fm->ModalResult(), int(mrOk));
+        KeepAdisPicture(fm, QStringLiteral("adis_import_4_uebernahme"));
+    });
+    EXPECT_EQ(boxes.texts, QStringList{"ADIS-Datei wurde eingelesen."});
+    EXPECT_EQ(col("select list(BEW_STATUS) from KV_BEWERTUNG"), "4,4");
+    EXPECT_EQ(col("select list(UERGEBNIS) from KV_BEW_PROBE where BEWERTUNG=2"), "3");
+}
+
+// Results only: the review with merged cells and the action editor; "Alle setzen" with only
+// "löschen" changes the rows of stored results; the take-over follows the actions.
+TEST_P(AdisWindows, ResultsOnlyGoThroughTheReviewPage)
+{
+    QByteArray text;
+    for (const QByteArray &line : monthlyExport().split('\n'))
+        if (!line.isEmpty() && line.mid(2, 6) != "884411")
+            text += line + '\n';
+    const QString f = file("proben.ads", text);
+    BoxRecorder boxes;
+    fromMenu("acAdisImport", [&](QWidget *w) {
+        auto *fm = qobject_cast<TfmAdisImport *>(w);
+        ASSERT_NE(fm, nullptr);
+        setField(fm->memSetup, "MOLKEREI", 7001);
+        fm->edDatei->setText(f);
+        fm->Wizard->GoPage(true);
+        ASSERT_EQ(fm->Wizard->ActivePage(), fm->wpDateiInfo);
+        EXPECT_FALSE(fm->Editor("entBewertung")->isEnabled());
+        EXPECT_FALSE(fm->Editor("VBewMon")->isVisible());
+        fm->Wizard->GoPage(true);
+        EXPECT_TRUE(fm->ReviewMode());
+        ASSERT_EQ(fm->Wizard->ActivePage(), fm->wpUErgebnis);
+        ASSERT_EQ(fm->memImp.RecordCount(), 6);
+        // the file's and the stored result of one supplier and day share their dairy, supplier and date cells
+        EXPECT_EQ(fm->grUErg->MergedRowSpan(0, 0), 2);
+        EXPECT_EQ(fm->grUErg->MergedRowSpan(1, 0), 0);
+        EXPECT_EQ(TfmAdisImport::AktionNames(2), (QStringList{"behalten", "löschen"}));
+        EXPECT_EQ(TfmAdisImport::AktionNames(1), (QStringList{"ignorieren", "hinzufügen"}));
+        KeepAdisPicture(fm, QStringLiteral("adis_import_3_pruefung"));
+        // the editor of a stored result offers its two actions
+        int aktionCol = -1, statusCol = -1;
+        for (int c = 0; c < fm->grUErg->Model()->columnCount(); ++c) {
+            const QString h = fm->grUErg->Model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            if (h == "Aktion")
+                aktionCol = c;
+            if (h == "U-Ergebnis")
+                statusCol = c;
+        }
+        ASSERT_GE(aktionCol, 0);
+        int stored = -1;
+        for (int r = 0; r < fm->memImp.RecordCount() && stored < 0; ++r)
+            if (fm->grUErg->Model()->index(r, statusCol).data().toString() == "vorhanden")
+                stored = r;
+        ASSERT_GE(stored, 0);
+        const QModelIndex idx = fm->grUErg->Model()->index(stored, aktionCol);
+        std::unique_ptr<QWidget> editor(fm->AktionEditor->createEditor(fm, {}, idx));
+        auto *cb = qobject_cast<QComboBox *>(editor.get());
+        ASSERT_NE(cb, nullptr);
+        ASSERT_EQ(cb->count(), 2);
+        EXPECT_EQ(cb->itemText(1), "löschen");
+        cb->setCurrentIndex(1);
+        fm->AktionEditor->setModelData(cb, fm->grUErg->Model(), idx);
+        QStringList seen;
+        for (const TImpUErg &r : fm->Import->ReviewRows())
+            seen << QString::number(r.AKTION);
+        EXPECT_EQ(seen.count("4"), 1) << seen.join(',').toStdString();
+
+        fm->cbUErgNeu->setCurrentIndex(0);
+        fm->cbUErgVorhanden->setCurrentIndex(2);
+        EXPECT_TRUE(fm->btnAlleSetzen->isEnabled());
+        fm->btnAlleSetzen->click();
+        seen.clear();
+        for (fm->memImp.First(); !fm->memImp.Eof(); fm->memImp.Next())
+            seen << fm->memImp.FieldByName("StatusText")->AsString() + "/" + fm->memImp.FieldByName("AktionText")->AsString();
+        EXPECT_EQ(seen.count("vorhanden/löschen"), 3) << seen.join(',').toStdString();
+        EXPECT_EQ(seen.count("neu/hinzufügen"), 3) << seen.join(',').toStdString();
+        KeepAdisPicture(fm, QStringLiteral("adis_import_3_alle_setzen"));
+        fm->Wizard->GoPage(true);
+        EXPECT_EQ(fm->ModalResult(), int(mrOk));
+    });
+    EXPECT_EQ(boxes.texts, QStringList{"ADIS-Datei wurde eingelesen."});
+    EXPECT_EQ(col("select count(*) from KV_UERGEBNIS where ID in (1,2,3)"), "0");
+    EXPECT_EQ(col("select count(*) from KV_UERGEBNIS R join KV_LIEF_MOLK L on L.ID=R.LIEF_MOLK where L.MOLKEREI=7001"), "3");
+}
+
+// A broken file stops on page 1 naming its line; a file of unknown suppliers only goes on once
+// one is registered ("Alle anmelden").
+TEST_P(AdisWindows, BrokenFileAndUnknownSuppliers)
+{
+    const QString broken = file("kaputt.ads", AdisWinEntity(884412, kAdisWinResultItems, {{"101", "20170306", "0410"}}) + "DN88441100804014\r\n");
+    const QString unknown = file("neu.ads", AdisWinEntity(884412, kAdisWinResultItems, {{"555", "20170311", "0410"}, {"556", "20170311", "0420"}}));
+    BoxRecorder boxes;
+    fromMenu("acAdisImport", [&](QWidget *w) {
+        auto *fm = qobject_cast<TfmAdisImport *>(w);
+        ASSERT_NE(fm, nullptr);
+        const QString missing = AdisInputError([&] { fm->Wizard->GoPage(true); });
+        EXPECT_TRUE(missing.contains("Molkerei")) << missing.toStdString();
+        setField(fm->memSetup, "MOLKEREI", 7001);
+        fm->edDatei->setText(broken);
+        const QString error = AdisInputError([&] { fm->Wizard->GoPage(true); });
+        EXPECT_TRUE(error.contains("Zeile 3")) << error.toStdString();
+        EXPECT_EQ(fm->Wizard->ActivePage(), fm->wpAuswahl);
+        KeepAdisPicture(fm, QStringLiteral("adis_import_1_kaputt"));
+
+        fm->edDatei->setText(unknown);
+        fm->Wizard->GoPage(true);
+        ASSERT_EQ(fm->Wizard->ActivePage(), fm->wpDateiInfo);
+        ASSERT_EQ(fm->memLief_Neu.RecordCount(), 2);
+        EXPECT_TRUE(fm->cbAlleAnmelden->isEnabled());
+        EXPECT_EQ(AdisInputError([&] { fm->Wizard->GoPage(true); }), "Für den ADIS-Import sind keine Daten vorhanden bzw. ausgewählt");
+        fm->cbAlleAnmelden->click();
+        EXPECT_EQ(fm->cbAlleAnmelden->text(), "Alle nicht anmelden");
+        for (fm->memLief_Neu.First(); !fm->memLief_Neu.Eof(); fm->memLief_Neu.Next())
+            EXPECT_TRUE(fm->memLief_Neu.FieldByName("AKTIV")->AsBoolean());
+        KeepAdisPicture(fm, QStringLiteral("adis_import_2_neue_lieferanten"));
+        fm->Wizard->GoPage(false);
+        EXPECT_FALSE(fm->cbAlleAnmelden->isChecked());
+        EXPECT_EQ(fm->cbAlleAnmelden->text(), "Alle anmelden");
+        fm->Wizard->GoPage(true);
+        fm->cbAlleAnmelden->click();
+        fm->Wizard->GoPage(true);
+        // nothing stored to review: the review page passes itself on
+        QApplication::processEvents();
+        EXPECT_EQ(fm->Wizard->ActivePage(), fm->wpUebernahme);
+        KeepAdisPicture(fm, QStringLiteral("adis_import_4_neue_lieferanten"));
+        EXPECT_EQ(fm->ModalResult(), int(mrOk));
+    });
+    EXPECT_EQ(boxes.texts, QStringList{"ADIS-Datei wurde eingelesen."});
+    EXPECT_EQ(col("select count(*) from KV_LIEF_MOLK where MOLKEREI=7001 and NUMMER in (555,556)"), "2");
+}
+
+// "Datenbereitstellung Lieferant" is in the menu only for a laboratory that provides data.
+TEST_P(AdisWindows, ProvisionEntryFollowsTheLaboratorysSetting)
+{
+    EXPECT_FALSE(main_->Action(QStringLiteral("acLieferantenergebnisse"))->isEnabled());
+    exec("update KV_LABOR set ADIS_BEREITST=1");
+    dmDB->LoadEinstellungen(true);
+    main_->AfterLogin();
+    fromMenu("acLieferantenergebnisse", [&](QWidget *w) {
+        auto *f = qobject_cast<TfmLiefer_Datenbereitstellung *>(w);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->pInfo->text(), "Keine Datenbereitstellung vorhanden!");
+        KeepAdisPicture(f, QStringLiteral("adis_bereitstellung_menue"));
+    });
+}
+
+KV_FB_INSTANTIATE(AdisWindows);
+
+} // namespace
