@@ -4,6 +4,7 @@
 #include "database/product/kvTools.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
 #include "foundation/kvException.h"
+#include "foundation/kvWindowMessages.h"
 #include "foundation/ui/HVS_StrDlg.h"
 #include "foundation/ui/hvsWizard.h"
 #include "foundation/ui/hvs_tools_ui.h"
@@ -12,6 +13,8 @@
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_dateedit.h"
 #include "platform/ui/kv_dbedits.h"
+#include "platform/ui/kv_messages.h"
+#include "platform/core/kv_datetime.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -201,7 +204,29 @@ TfmAdisExport::TfmAdisExport(kv::fb::Database &db, int mode, QWidget *owner) : T
     g->addWidget(edAdresse, r++, 1);
     g->addWidget(mAdresse, r++, 1);
     g->addWidget(lLieferant, r, 0);
-    g->addWidget(edLieferant, r++, 1);
+    {
+        auto *row = new QHBoxLayout;
+        row->addWidget(edLieferant, 1);
+        btnAuswLieferant = new QPushButton(QStringLiteral("Auswahl Lieferant"), wpParameter);
+        btnInfoLieferant = new QPushButton(QStringLiteral("Info Lieferant"), wpParameter);
+        row->addWidget(btnAuswLieferant);
+        row->addWidget(btnInfoLieferant);
+        g->addLayout(row, r++, 1);
+        connect(btnAuswLieferant, &QPushButton::clicked, this, [this] {
+            const qintptr id = kvWindowMessages::Call(kvWindowMessages::TEntry::AuswLieferant, 0);
+            if (id <= 0)
+                return;
+            if (memAusw.State() == dsBrowse)
+                memAusw.Edit();
+            memAusw.FieldByName(QStringLiteral("Lief_Molk"))->SetAsInteger(int(id));
+        });
+        connect(btnInfoLieferant, &QPushButton::clicked, this, [this] {
+            const int lm = memAusw.FieldByName(QStringLiteral("Lief_Molk"))->AsInteger();
+            if (lm > 0)
+                kvui::PostMessage(kvui::MainForm(), kvWindowMessages::WM_INFO_LIEFERANT, lm,
+                                  qintptr(kv::TDateTime::fromDate(QDate::currentDate()).days()));
+        });
+    }
     g->addWidget(lZeitraum, r, 0);
     g->addLayout(period, r++, 1);
     g->addWidget(cgAdisausgabe, r++, 1);
@@ -341,8 +366,9 @@ void TfmAdisExport::PrepareParameter()
     lAdresse->setText(ebene == ebInfoEmpf ? QStringLiteral("Infoempfänger") : QStringLiteral("Molkerei"));
     if (auto *p = dynamic_cast<TkvsAdresse *>(sbAusw.GetItem(0).Properties()))
         p->SetUmfang(ebene == ebInfoEmpf ? TKVAdresse::adInfoEmpf : TKVAdresse::adMolkerei);
-    lLieferant->setVisible(ebene == ebLieferant);
-    edLieferant->setVisible(ebene == ebLieferant);
+    for (QWidget *w : {static_cast<QWidget *>(lLieferant), edLieferant, static_cast<QWidget *>(btnAuswLieferant),
+                       static_cast<QWidget *>(btnInfoLieferant)})
+        w->setVisible(ebene == ebLieferant);
     const bool month = MonthMode(art) || art == daAbrechnung;
     const bool end = EndShown(ebene, art);
     const bool time = WithTime(ebene, art);

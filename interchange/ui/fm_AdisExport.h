@@ -53,6 +53,7 @@ public:
     QPlainTextEdit *mAdresse = nullptr;
     QLabel *lLieferant = nullptr;
     QWidget *edLieferant = nullptr;
+    QPushButton *btnAuswLieferant = nullptr, *btnInfoLieferant = nullptr;
     QLabel *lZeitraum = nullptr;
     QLabel *lBis = nullptr;
     kvui::TkvDBDateEdit *edvDatum = nullptr;

@@ -291,7 +291,11 @@ TEST_P(AdisWindows, ExportWindowWritesTheMonthlyFileOfADairy)
         f->edvMonat->setText(QStringLiteral("0317"));
         f->edvMonat->commitText();
         EXPECT_EQ(AdisInputError([&] { f->Export(); }), "Eingabe Lieferant fehlt.");
-        setField(f->memAusw, "Lief_Molk", 9345);
+        // "Auswahl Lieferant" takes the supplier search's choice
+        EXPECT_TRUE(f->btnAuswLieferant->isVisible());
+        kvWindowMessages::Register(kvWindowMessages::TEntry::AuswLieferant, [](qintptr, qintptr) -> qintptr { return 9345; });
+        f->btnAuswLieferant->click();
+        kvWindowMessages::Unregister(kvWindowMessages::TEntry::AuswLieferant);
         EXPECT_EQ(f->Auswahl().L_NUMMER, 345);
         EXPECT_EQ(f->Auswahl().Adresse, 7012);
         f->edbMonat->setText(QStringLiteral("0317"));
