@@ -413,6 +413,84 @@ LAYOUTS.update({
 })
 
 
+# ---- supplier module: ratings, results and letters ------------------------------------------------
+SUPPLIER_ADDR = ["[qLieferant|NAME1]", "[qLieferant|STRASSE]", "[qLieferant|PLZ] [qLieferant|ORT]"]
+SUPPLIER_TITLE = ["Molkerei [qLieferant|M_NUMMER] - Lieferant [qLieferant|NUMMER]"]
+RATING_LINES = ["Bewertungsstatus: [qBewert|BEW_STATUS]",
+                "Fett [qBewert|MW_FETT] %   Eiwei\u00df [qBewert|MW_EIW] %   Gefrierpunkt [qBewert|MW_GPKT]",
+                "Zellzahl (geom. Mittel) [qBewert|GMW_ZELLEN] Tsd./ml   Keimzahl (geom. Mittel) [qBewert|GMW_KEIME] Tsd./ml",
+                "G\u00fcteklasse [qBewert|GT_KLASSE]   Bezahlklasse [qBewert|BEZ_KLASSE]   S-Klasse [qBewert|S_KLASSE]",
+                "Notifizierung Zellzahl [qBewert|N_ZZ]   Keimzahl [qBewert|N_KZ]"]
+POSITIONS = [("Art", 2.4, ["ATYP"], None), ("P-Datum", 1.7, ["PDATUM"], None), ("Fett", 1.2, ["FETT"], R),
+             ("Eiwei\u00df", 1.3, ["EIW"], R), ("Zellzahl", 1.5, ["ZELLEN"], R), ("Keimzahl", 1.5, ["KEIME"], R),
+             ("GPkt.", 1.4, ["GPKT"], R), ("Hemmst.", 1.4, ["HEMM"], None), ("BKZ", 1.4, ["P_BKZ"], None)]
+HISTORY = [("Monat", 1.6, ["BDATUM"], None), ("Status", 2.2, ["BEW_STATUS"], None), ("Fett", 1.2, ["MW_FETT"], R),
+           ("Eiwei\u00df", 1.3, ["MW_EIW"], R), ("Zellzahl", 1.5, ["GMW_ZELLEN_A"], R), ("Keimzahl", 1.5, ["GMW_KEIME_A"], R),
+           ("GPkt.", 1.4, ["MW_GPKT"], R), ("Not. ZZ", 1.4, ["N_ZZ"], None), ("Not. KZ", 1.4, ["N_KZ"], None)]
+SUPPLIER_RESULTS = [("P-Datum", 1.7, ["PDATUM"], None), ("Zeit", 1.1, ["PZEIT"], None), ("Menge", 1.4, ["MMENGE"], R),
+                    ("Fett", 1.2, ["FETT"], R), ("Eiwei\u00df", 1.3, ["EIW"], R), ("Zellzahl", 1.5, ["ZELLEN"], R),
+                    ("Keimzahl", 1.5, ["KEIME"], R), ("GPkt.", 1.4, ["GPKT"], R), ("Hemmst.", 1.4, ["HEMM"], None),
+                    ("BKZ", 1.4, ["P_BKZ"], None)]
+
+
+def supplier_rating(period, lines=True, grid=None):
+    def content(w):
+        if lines:
+            for i, line in enumerate(RATING_LINES):
+                text_item(w, 0, line, top=0.1 if i == 0 else 0.0)
+        table, cols = grid
+        grid_item(w, 0, table, cols, alt="Keine Werte vorhanden", top=0.3)
+    return lambda key: layout(key, SUPPLIER_TITLE + [period], content, False, "qLieferant", SUPPLIER_ADDR)
+
+
+def supplier_letter(paragraphs, grid=None):
+    """A letter: the supplier's address, a salutation, the paragraphs and optionally a grid."""
+    def content(w):
+        text_item(w, 0, "Sehr geehrte Damen und Herren,", top=0.5)
+        for p in paragraphs:
+            text_item(w, 0, p, top=0.3)
+        if grid:
+            table, cols = grid
+            grid_item(w, 0, table, cols, alt="Keine Werte vorhanden", top=0.3)
+        text_item(w, 0, "Mit freundlichen Gr\u00fc\u00dfen", top=0.6)
+        text_item(w, 0, "[Absender]", top=0.2)
+    return lambda key: layout(key, SUPPLIER_TITLE, content, False, "qLieferant", SUPPLIER_ADDR)
+
+
+def warning(kind, caption, field, unit):
+    return supplier_letter([
+        "in Ihrer Milchprobe vom [qAkt_UErg|PDATUM] wurde ein Wert f\u00fcr %s von [qAkt_UErg|%s]%s festgestellt." % (caption, field, unit),
+        "Der Grenzwert (%s [WBrief GWVergl_%s] [WBrief GW_%s]) ist damit \u00fcberschritten." % (caption, kind, kind),
+        "Bitte pr\u00fcfen Sie die Ursache umgehend."], ("qBewPos", POSITIONS))
+
+
+def notification(caption, number_field, term_field, ban_field, exclusion=False):
+    text = ("die Bewertung Ihrer Milch im Monat [Monat] ergibt f\u00fcr die %s einen Lieferausschluss." % caption if exclusion else
+            "die Bewertung Ihrer Milch im Monat [Monat] ergibt f\u00fcr die %s die [qBewert|%s]. Notifizierung." % (caption, number_field))
+    lines = [text]
+    if not exclusion:
+        lines.append("Wird der Grenzwert in den n\u00e4chsten [qBewert|%s] Monaten nicht eingehalten, gilt ab dem "
+                     "[qBewert|%s] eine Liefersperre." % (term_field, ban_field))
+    return supplier_letter(lines, ("qBewVerlauf", HISTORY))
+
+
+LAYOUTS.update({
+    1: supplier_rating("Monat: [Monat]", grid=("qBewPos", POSITIONS)),
+    30: supplier_rating("Monat: [Monat]", grid=("qBewPos", POSITIONS)),
+    52: supplier_rating("Monat: [Monat] (ohne Freigabeproben)", grid=("qBewPos", POSITIONS)),
+    2: supplier_rating("von [vonMonat] bis [bisMonat]", lines=False, grid=("qBewVerlauf", HISTORY)),
+    3: supplier_rating("von [vonMonat] bis [bisMonat]", lines=False, grid=("qUErg", SUPPLIER_RESULTS)),
+    15: warning("ZZ", "die Zellzahl", "ZELLEN", " Tsd./ml"),
+    16: warning("KZ", "die Keimzahl", "KEIME", " Tsd./ml"),
+    23: warning("GPkt.", "den Gefrierpunkt", "GPKT", " \u00b0C"),
+    24: warning("Hemm.", "Hemmstoffe", "HEMM", ""),
+    25: notification("Zellzahl", "N_ZZ_NR", "N_ZZ_FRIST", "N_ZZ_SPERRE"),
+    26: notification("Keimzahl", "N_KZ_NR", "N_KZ_FRIST", "N_KZ_SPERRE"),
+    27: notification("Zellzahl", "N_ZZ_NR", "N_ZZ_FRIST", "N_ZZ_SPERRE", exclusion=True),
+    28: notification("Keimzahl", "N_KZ_NR", "N_KZ_FRIST", "N_KZ_SPERRE", exclusion=True),
+})
+
+
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     folder = os.path.join(root, "REPORT")

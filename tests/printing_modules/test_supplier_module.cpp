@@ -238,6 +238,53 @@ TEST_P(SupplierModule, NoLetterWithoutListOrForOtherKeys)
     EXPECT_EQ(val(QStringLiteral("select count(*) from KV_BRIEF_VERSAND")).toInt(), 0);
 }
 
+TEST_P(SupplierModule, StandardListsPrintFromTheDatabase)
+{
+    run(QStringLiteral("delete from KV_BEWERTUNG where LIEF_MOLK=%1").arg(lm_));
+    rating(lm_, QStringLiteral("2026-03-01"), QStringLiteral("N_ZZ,N_KZ,GMW_ZELLEN,GMW_ZELLEN_A,MW_FETT"), QStringLiteral("6,0,512,512,4.12"));
+    rvalue(uerg_, 5, 512, QStringLiteral("2026-03-07"));
+    rvalue(uerg_, 1, 4.12, QStringLiteral("2026-03-07"));
+    run(QStringLiteral("insert into KV_MOLK_WBRIEFE (ID, MOLKEREI, ART, EW_VBED, EW_VWERT, EW_AKTIV, VERSAND, LISTE, JOB) "
+                       "values (%1, 1, 5, 4, 400, 1, 1, 15, 0)").arg(gen("KV_ID")));
+    // the fixture's own letter layout of list 15 gives way to the shipped one
+    store(15, {});
+    run(QStringLiteral("update KV_LISTE set REPORT=null, VORLAGE_AKTIV=0 where ID=15"));
+    commit();
+    ASSERT_TRUE(kvInitialData::RunReorganisation(dm().db, 0).ok());
+    const struct {
+        int key;
+        bool letter;
+        QStringList texts;
+    } cases[] = {
+        {1, false, {"Bewertung Lieferant", "Hof Janssen", "Lieferant 345", "512"}},
+        {2, false, {"Bewertungsverlauf", "03/2026"}},
+        {3, false, {"U-Ergebnisse", "06.03.26", "512"}},
+        {30, false, {"Monatswerte", "Hof Janssen"}},
+        {52, false, {"ohne Freigabeproben"}},
+        {15, true, {"Zellzahl", "512", "400", "Sehr geehrte"}},
+        {16, true, {"Keimzahl"}},
+        {23, true, {"Gefrierpunkt"}},
+        {24, true, {"Hemmstoff"}},
+        {25, true, {"2. Notifizierung", "2 Monaten", "01.06.2026"}},
+        {26, true, {"Keimzahl"}},
+        {27, true, {"Lieferausschluss"}},
+        {28, true, {"Lieferausschluss"}},
+    };
+    for (const auto &c : cases) {
+        TPrParameter p = request(c.key, lm_, QDate(2026, 3, c.letter ? 6 : 1), QStringLiteral("Liste_%1").arg(c.key));
+        p.BisDatum = QDate(2026, 3, 31);
+        p.Typ = 3;
+        if (c.letter)
+            dm_PR_Lieferant::PrintLiefBrief(p);
+        else
+            dm_PR_Lieferant::PrintLieferant(p);
+        ASSERT_TRUE(pdfExists(p.David.Name)) << c.key << boxes_.shown.join('\n').toStdString();
+        const QString text = printed(p.David.Name);
+        for (const QString &t : c.texts)
+            EXPECT_TRUE(text.contains(t)) << c.key << ": " << t.toStdString() << "\n" << text.toStdString();
+    }
+}
+
 TEST(SupplierLetterRun, SelectionTextsAndAddressChecks)
 {
     using namespace kvLieferBriefe;
