@@ -242,6 +242,10 @@ int main(int argc, char **argv)
     const double lab = best(importAnalyser), labRaw = best(rawAnalyser);
     std::printf("tanker import: %.0f samples/s, raw inserts: %.0f samples/s, ratio %.2f (goal 0.5 or more)\n", tw, twRaw, tw / twRaw);
     std::printf("analyser import: %.0f samples/s, raw inserts: %.0f samples/s, ratio %.2f (goal 0.5 or more)\n", lab, labRaw, lab / labRaw);
+    // again, now that earlier tanker and analyser rows of the same days are in the tables
+    const double twAgain = best(importTanker), labAgain = best(importAnalyser);
+    std::printf("repeated tanker import: %.0f samples/s, ratio %.2f; repeated analyser import: %.0f samples/s, ratio %.2f\n",
+                twAgain, twAgain / twRaw, labAgain, labAgain / labRaw);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
