@@ -138,8 +138,9 @@ as
 declare variable BPID integer;
 begin
   I = 0;
-  for select BP.ID from KV_BATCHPROBE BP join KV_BATCHLAB B on B.ID = BP.BATCHLAB
-      where BP.BARCODE = :ABARCODE and B.UDATUM = :AUDATUM order by BP.ID into :BPID do begin
+  -- by the barcode alone ("+ 0"): a batch's own samples are thousands
+  for select BP.ID from KV_BATCHPROBE BP join KV_BATCHLAB B on B.ID = BP.BATCHLAB + 0
+      where BP.BARCODE = :ABARCODE and B.UDATUM = :AUDATUM order by BP.ID + 0 into :BPID do begin
     if (I > 1) then leave;
     if (exists(select 1 from KV_PROBE_AWERTE W where W.BATCHPROBE = :BPID and W.ART = :ART)) then I = 2;
     else I = 1;
@@ -165,11 +166,12 @@ begin
   KINDS = 0;
   N = 0;
   AMB = 0;
-  -- values without a sample are most of their table: found by batch sample alone ("+ 0")
-  for select BP.ID, B.UDATUM from KV_BATCHLAB B join KV_BATCHPROBE BP on BP.BATCHLAB = B.ID
+  -- by the barcode alone ("+ 0"): a batch's own samples are thousands, and values without a
+  -- sample most of their table
+  for select BP.ID, B.UDATUM from KV_BATCHLAB B join KV_BATCHPROBE BP on BP.BATCHLAB + 0 = B.ID
       where B.STATUS < 2 and B.UDATUM between :VUDATUM and :BUDATUM and BP.BARCODE = :ABARCODE and BP.STATUS = 0
         and exists(select 1 from KV_PROBE_AWERTE W where W.BATCHPROBE = BP.ID and W.PROBE + 0 is null)
-      order by B.ID, BP.ID into :BPID, :UD do begin
+      order by B.ID + 0, BP.ID + 0 into :BPID, :UD do begin
     K = 0;
     for select distinct W.ART from KV_PROBE_AWERTE W where W.BATCHPROBE = :BPID into :A do begin
       if (bin_and(KINDS, bin_shl(cast(1 as bigint), A)) <> 0) then AMB = 1;
