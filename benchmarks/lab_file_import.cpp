@@ -242,6 +242,12 @@ int main(int argc, char **argv)
     const double lab = best(importAnalyser), labRaw = best(rawAnalyser);
     std::printf("tanker import: %.0f samples/s, raw inserts: %.0f samples/s, ratio %.2f (goal 0.5 or more)\n", tw, twRaw, tw / twRaw);
     std::printf("analyser import: %.0f samples/s, raw inserts: %.0f samples/s, ratio %.2f (goal 0.5 or more)\n", lab, labRaw, lab / labRaw);
+    // again, now that earlier tanker and analyser rows of the same days are in the tables
+    const double twAgain = best(importTanker), twRawAgain = best(rawTanker);
+    const double labAgain = best(importAnalyser), labRawAgain = best(rawAnalyser);
+    std::printf("tanker import again: %.0f samples/s, raw inserts: %.0f samples/s, ratio %.2f\n", twAgain, twRawAgain, twAgain / twRawAgain);
+    std::printf("analyser import again: %.0f samples/s, raw inserts: %.0f samples/s, ratio %.2f\n", labAgain, labRawAgain,
+                labAgain / labRawAgain);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

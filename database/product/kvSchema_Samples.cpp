@@ -59,6 +59,8 @@ void kvSchema::FillSamples(THvsIBDef &def)
         AddField(t, "BARCODE", "KV_ID", 0, nullptr, "ID des Barcods");
         AddField(t, "PNR_LAB", "KV_INT16", 0, nullptr, "Probennummer Labordatei");
         AddField(t, "JOB", "KV_ID", NN, nullptr, "ID des Job");
+        // the imports look batch samples up by barcode (linking, duplicates in a batch)
+        AddIndex(t, "BARCODE", "BARCODE", 0, "");
         AddForeignKey(t, "BATCHLAB", "BATCHLAB", "KV_BATCHLAB", "ID", TibForeignKeyAction::ibfkaCascade, "");
         AddTrigger(t, "AFT_DEL", TibTriggerTyp::ibtpAfter, ibtaDelete, "KV_PROBE_AWERT bereinigen",
                    {"declare variable n integer;",

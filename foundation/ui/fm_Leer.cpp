@@ -58,8 +58,9 @@ void TfmLeer::ConfirmOrAbort(const QString &msg)
 
 namespace fm_Leer {
 
-void ShowFrameDialogs(const std::vector<TFrameRec> &frames)
+int ShowFrameDialogs(const std::vector<TFrameRec> &frames)
 {
+    int result = mrOk;
     for (const TFrameRec &rec : frames) {
         TFormPtr<TfmLeer> dlg(new TfmLeer(nullptr));
         ThvsFrame *frame = kvFrame::PlaceFrame(rec.FrameClass, dlg.get());
@@ -68,16 +69,17 @@ void ShowFrameDialogs(const std::vector<TFrameRec> &frames)
             fr->DoInit();
         }
         dlg->setWindowTitle(rec.Caption);
-        const int result = dlg->ShowModal();
+        result = dlg->ShowModal();
         dlg.reset();
         if (result != mrOk)
             break;
     }
+    return result;
 }
 
-void ShowFrameDialog(const TFrameClass &frameClass, const QString &caption)
+int ShowFrameDialog(const TFrameClass &frameClass, const QString &caption)
 {
-    ShowFrameDialogs({TFrameRec{frameClass, caption}});
+    return ShowFrameDialogs({TFrameRec{frameClass, caption}});
 }
 
 } // namespace fm_Leer

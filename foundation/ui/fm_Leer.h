@@ -35,8 +35,10 @@ struct TFrameRec {
 };
 
 namespace fm_Leer {
-void ShowFrameDialogs(const std::vector<TFrameRec> &frames);
-void ShowFrameDialog(const TFrameClass &frameClass, const QString &caption);
+// The frames' dialogs in turn until one closes without OK; mrOk when all did, else that one's
+// modal result.
+int ShowFrameDialogs(const std::vector<TFrameRec> &frames);
+int ShowFrameDialog(const TFrameClass &frameClass, const QString &caption);
 
 // The open window of the class (or a new one) shown modally and freed; its modal result.
 template <class T>

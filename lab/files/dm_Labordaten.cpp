@@ -64,9 +64,30 @@ void TCLabordaten::FinishRecord()
 
 // ---- TdmLabordaten --------------------------------------------------------------------------
 
+// Per sample only the barcode and the sample are looked up by index: "+ 0" keeps the open tour
+// samples, the date range (every tour sample of those days) and the value table's key order out
+// of the plans, which otherwise cost a walk over all of them for each sample.
+struct TdmLabordaten::TStatements {
+    kv::fb::Statement findBarcode, findBatchProbe, match, valueOf, updateValue, insertValue;
+    TStatements(kv::fb::Database &db, kv::fb::Transaction &tr)
+        : findBarcode(db, tr, QStringLiteral("SELECT ID, NUMMER, STATUS, NEU FROM KVP_FIND_APPEND_BARCODE(:ANUMMER,:AJOB)")),
+          findBatchProbe(db, tr, QStringLiteral("select i from KVP_FIND_BATCHPROBE(:BC, :UD, :ART)")),
+          match(db, tr,
+                QStringLiteral("SELECT A.ID, A.LIEF_MOLK, A.STATUS, C.MOLKEREI FROM KV_PROBE A left join KV_TOUR B on A.TOUR=B.ID "
+                               "left join KV_LIEF_MOLK C on A.LIEF_MOLK=C.ID WHERE (A.UERGEBNIS + 0 is null) and A.BARCODE=:BARCODE and "
+                               "(B.STATUS<3) and (A.PDATUM + 0 between :VPDATUM and :BPDATUM) order by A.PDATUM desc, A.ID desc")),
+          valueOf(db, tr, QStringLiteral("select first 1 ID, BATCHPROBE from KV_PROBE_AWERTE where PROBE=:P and ART=:A order by ID + 0")),
+          updateValue(db, tr, QStringLiteral("update KV_PROBE_AWERTE set WERT=:WERT, BKZ=:BKZ, BGR=:BGR, BATCHPROBE=:BP, JOB=:JOB where ID=:ID")),
+          insertValue(db, tr,
+                      QStringLiteral("insert into KV_PROBE_AWERTE(ID, PROBE, ART, WERT, BKZ, BGR, BATCHPROBE, JOB) "
+                                     "values(gen_id(KV_PROBE_AWERTE,1), :PROBE, :ART, :WERT, :BKZ, :BGR, :BP, :JOB)"))
+    {
+    }
+};
+
 TdmLabordaten::TdmLabordaten(kv::fb::Database &db, int job, const QString &archiveRoot)
-    : db_(db), tr_(std::make_unique<kv::fb::Transaction>(db)), probe_(std::make_unique<TdmProbe>(db)), job_(job),
-      archiveRoot_(archiveRoot)
+    : db_(db), tr_(std::make_unique<kv::fb::Transaction>(db)), st_(std::make_unique<TStatements>(db, *tr_)),
+      probe_(std::make_unique<TdmProbe>(db)), job_(job), archiveRoot_(archiveRoot)
 {
     RegisterReader(TCAD_MSC_BSC::Class());
 }
@@ -140,7 +161,7 @@ QHash<QString, int> TdmLabordaten::CodeList()
 
 std::optional<TLabLookup::TBarcodeRow> TdmLabordaten::FindBarcode(const QString &text)
 {
-    kv::fb::Statement q(db_, *tr_, QStringLiteral("SELECT ID, NUMMER, STATUS, NEU FROM KVP_FIND_APPEND_BARCODE(:ANUMMER,:AJOB)"));
+    kv::fb::Statement &q = st_->findBarcode;
     q.param(QStringLiteral("ANUMMER")).setString(text.left(10));
     q.param(QStringLiteral("AJOB")).setInteger(job_);
     q.execute();
@@ -213,11 +234,13 @@ bool TdmLabordaten::ImportFile(const QByteArray &data, const QString &folder, in
 
 int TdmLabordaten::FindBatchProbe(int barcode, TDateTime udatum, int kind)
 {
-    kv::fb::Statement q(db_, *tr_, QStringLiteral("select i from KVP_FIND_BATCHPROBE(:BC, :UD, :ART)"));
+    kv::fb::Statement &q = st_->findBatchProbe;
     q.param(QStringLiteral("BC")).setInteger(barcode);
     q.param(QStringLiteral("UD")).setDate(udatum.date());
     q.param(QStringLiteral("ART")).setInteger(kind);
-    return q.scalar().toInt();
+    const int i = q.scalar().toInt();
+    q.close();
+    return i;
 }
 
 bool TdmLabordaten::MatchSamples(int &dairy, const TCLabordaten &reader)
@@ -227,11 +250,7 @@ bool TdmLabordaten::MatchSamples(int &dairy, const TCLabordaten &reader)
     StartProgress(int(mLabDaten_.size()));
     static const int keyKinds[] = {0, 1, 7, 10, 5};
     const int c = type_ >= 1 && type_ <= 4 ? keyKinds[type_] : 0;
-    kv::fb::Statement q(
-        db_, *tr_,
-        QStringLiteral("SELECT A.ID, A.LIEF_MOLK, A.STATUS, C.MOLKEREI FROM KV_PROBE A left join KV_TOUR B on A.TOUR=B.ID "
-                       "left join KV_LIEF_MOLK C on A.LIEF_MOLK=C.ID WHERE (A.UERGEBNIS is null) and A.BARCODE=:BARCODE and "
-                       "(B.STATUS<3) and (A.PDATUM between :VPDATUM and :BPDATUM) order by A.PDATUM desc, A.ID desc"));
+    kv::fb::Statement &q = st_->match;
     for (auto &r : mLabDaten_) {
         if (r.BARCODE) {
             const TDateTime ud = r.UDATUM.value_or(TDateTime());
@@ -357,7 +376,7 @@ void TdmLabordaten::AddValue(int sample, int batchProbe, int kind, double value)
     int existing = 0;
     bool withoutSample = sample <= 0;
     if (sample > 0) {
-        kv::fb::Statement q(db_, *tr_, QStringLiteral("select first 1 ID, BATCHPROBE from KV_PROBE_AWERTE where PROBE=:P and ART=:A order by ID"));
+        kv::fb::Statement &q = st_->valueOf;
         q.param(QStringLiteral("P")).setInteger(sample);
         q.param(QStringLiteral("A")).setInteger(kind);
         q.execute();
@@ -373,7 +392,7 @@ void TdmLabordaten::AddValue(int sample, int batchProbe, int kind, double value)
     }
     const qint64 wert = kv::Fixed4::fromDouble(value).raw();
     if (existing > 0) {
-        kv::fb::Statement q(db_, *tr_, QStringLiteral("update KV_PROBE_AWERTE set WERT=:WERT, BKZ=:BKZ, BGR=:BGR, BATCHPROBE=:BP, JOB=:JOB where ID=:ID"));
+        kv::fb::Statement &q = st_->updateValue;
         q.param(QStringLiteral("WERT")).setFixed(wert);
         q.param(QStringLiteral("BKZ")).setInteger(bkz);
         q.param(QStringLiteral("BGR")).setInteger(bgr);
@@ -383,9 +402,7 @@ void TdmLabordaten::AddValue(int sample, int batchProbe, int kind, double value)
         q.execute();
         return;
     }
-    kv::fb::Statement q(db_, *tr_,
-                        QStringLiteral("insert into KV_PROBE_AWERTE(ID, PROBE, ART, WERT, BKZ, BGR, BATCHPROBE, JOB) "
-                                       "values(gen_id(KV_PROBE_AWERTE,1), :PROBE, :ART, :WERT, :BKZ, :BGR, :BP, :JOB)"));
+    kv::fb::Statement &q = st_->insertValue;
     if (withoutSample)
         q.param(QStringLiteral("PROBE")).setNull();
     else

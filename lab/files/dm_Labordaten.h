@@ -124,6 +124,9 @@ private:
 
     kv::fb::Database &db_;
     std::unique_ptr<kv::fb::Transaction> tr_;
+    // the statements of every sample, prepared once on tr_
+    struct TStatements;
+    std::unique_ptr<TStatements> st_;
     std::unique_ptr<TdmProbe> probe_;
     int job_;
     QString archiveRoot_;

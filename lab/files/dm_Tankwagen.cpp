@@ -183,8 +183,22 @@ bool TCTankwagen::PostRecord()
 
 // ---- TdmTankwagen ---------------------------------------------------------------------------
 
+struct TdmTankwagen::TStatements {
+    kv::fb::Statement findLief, findBarcode, liefMolk, supplierStatus;
+    TStatements(kv::fb::Database &db, kv::fb::Transaction &tr)
+        : findLief(db, tr,
+                   QStringLiteral("SELECT A.ID, A.MOLKEREI FROM KV_LIEF_MOLK A WHERE A.NUMMER=:NUMMER and "
+                                  "(cast(:MOLKEREI as integer)=0 or A.MOLKEREI=:MOLKEREI)")),
+          findBarcode(db, tr, QStringLiteral("SELECT ID, NUMMER, NEU FROM KVP_FIND_APPEND_BARCODE(:ANUMMER, :AJOB)")),
+          liefMolk(db, tr, QStringLiteral("select ID from KV_LIEF_MOLK where MOLKEREI=:M and NUMMER=:N")),
+          supplierStatus(db, tr, QStringLiteral("SELECT STATUS FROM KVP_I_LIEFERANT_STATUS(:LIEF_MOLK,:PDATUM)"))
+    {
+    }
+};
+
 TdmTankwagen::TdmTankwagen(kv::fb::Database &db, int job, const QString &archiveRoot)
-    : db_(db), tr_(std::make_unique<kv::fb::Transaction>(db)), job_(job), archiveRoot_(archiveRoot)
+    : db_(db), tr_(std::make_unique<kv::fb::Transaction>(db)), st_(std::make_unique<TStatements>(db, *tr_)), job_(job),
+      archiveRoot_(archiveRoot)
 {
     RegisterReader(TCTW_MAK::Class());
     RegisterReader(TCTW_DICO::Class());
@@ -244,9 +258,7 @@ void TdmTankwagen::StepProgress()
 
 std::vector<TTWLookup::TLiefRow> TdmTankwagen::FindLief(int nummer, int molkerei)
 {
-    kv::fb::Statement q(db_, *tr_,
-                        QStringLiteral("SELECT A.ID, A.MOLKEREI FROM KV_LIEF_MOLK A WHERE A.NUMMER=:NUMMER and "
-                                       "(cast(:MOLKEREI as integer)=0 or A.MOLKEREI=:MOLKEREI)"));
+    kv::fb::Statement &q = st_->findLief;
     q.param(QStringLiteral("NUMMER")).setInteger(nummer);
     q.param(QStringLiteral("MOLKEREI")).setInteger(molkerei);
     q.execute();
@@ -259,7 +271,7 @@ std::vector<TTWLookup::TLiefRow> TdmTankwagen::FindLief(int nummer, int molkerei
 
 std::optional<int> TdmTankwagen::FindBarcode(const QString &text)
 {
-    kv::fb::Statement q(db_, *tr_, QStringLiteral("SELECT ID, NUMMER, NEU FROM KVP_FIND_APPEND_BARCODE(:ANUMMER, :AJOB)"));
+    kv::fb::Statement &q = st_->findBarcode;
     q.param(QStringLiteral("ANUMMER")).setString(text.left(10));
     q.param(QStringLiteral("AJOB")).setInteger(job_);
     q.execute();
@@ -353,10 +365,11 @@ void TdmTankwagen::BuildTours()
         if (d > 0) {
             lm = r.LIEF_MOLK.value_or(0);
             if (lm == 0) {
-                kv::fb::Statement q(db_, *tr_, QStringLiteral("select ID from KV_LIEF_MOLK where MOLKEREI=:M and NUMMER=:N"));
+                kv::fb::Statement &q = st_->liefMolk;
                 q.param(QStringLiteral("M")).setInteger(d);
                 q.param(QStringLiteral("N")).setInteger(r.LIEFERANT_TW.value_or(0));
                 lm = q.scalar().toInt();
+                q.close();
             }
         }
         const int tour = r.TOUR.value_or(0), fahrer = r.FAHRER.value_or(0), fz = r.FAHRZEUG.value_or(0);
@@ -386,10 +399,12 @@ std::vector<size_t> TdmTankwagen::TourStarts() const
 
 int TdmTankwagen::SupplierStatus(int liefMolk, TDateTime pdatum)
 {
-    kv::fb::Statement q(db_, *tr_, QStringLiteral("SELECT STATUS FROM KVP_I_LIEFERANT_STATUS(:LIEF_MOLK,:PDATUM)"));
+    kv::fb::Statement &q = st_->supplierStatus;
     q.param(QStringLiteral("LIEF_MOLK")).setInteger(liefMolk);
     q.param(QStringLiteral("PDATUM")).setTDateTime(pdatum);
-    return q.scalar().toInt();
+    const int status = q.scalar().toInt();
+    q.close();
+    return status;
 }
 
 bool TdmTankwagen::CheckTours()
@@ -399,7 +414,7 @@ bool TdmTankwagen::CheckTours()
     BuildTours();
     int accepted = 0;
     bool answer = true;
-    kv::fb::Statement q(db_, *tr_, QStringLiteral("select ID from KV_PROBE where LIEF_MOLK=:LM and BARCODE=:BC and PDATUM=:PD"));
+    kv::fb::Statement q(db_, *tr_, QStringLiteral("select ID from KV_PROBE where LIEF_MOLK + 0=:LM and BARCODE=:BC and PDATUM=:PD"));
     for (auto &t : lTour_) {
         const TDateTime first = mTWDaten_[t.First].PDATUM.value_or(TDateTime());
         size_t i = t.First;

@@ -174,6 +174,9 @@ private:
 
     kv::fb::Database &db_;
     std::unique_ptr<kv::fb::Transaction> tr_;
+    // the statements of every record, prepared once on tr_
+    struct TStatements;
+    std::unique_ptr<TStatements> st_;
     int job_;
     QString archiveRoot_;
     TTWSettings settings_;

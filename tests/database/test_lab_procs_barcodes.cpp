@@ -40,7 +40,13 @@ TEST_P(BarcodesProc, DuplicateBarcodesWithinTheGraceDays)
     const int b = batch(QStringLiteral("2026-03-05"));
     const int bc = barcode(QStringLiteral("90000099"));
     const int bp1 = batchSample(b, bc, 1), bp2 = batchSample(b, bc, 2);
-    batchSample(b, barcode(QStringLiteral("90000098")), 3);
+    const int single = batchSample(b, barcode(QStringLiteral("90000098")), 3);
+    // the same barcode once in another batch is no duplicate there
+    const int elsewhere = batchSample(batch(QStringLiteral("2026-03-06")), bc, 4);
+    EXPECT_EQ(one(QStringLiteral("select ANZ from KVP_TEST_BCODE_DOPP_BATCH(%1)").arg(b)).value(QStringLiteral("ANZ")).toInt(), 2);
+    EXPECT_EQ(val(QStringLiteral("select sum(STATUS) from KV_BATCHPROBE where ID in (%1,%2)").arg(bp1).arg(bp2)).toInt(), 4);
+    EXPECT_EQ(val(QStringLiteral("select sum(STATUS) from KV_BATCHPROBE where ID in (%1,%2)").arg(single).arg(elsewhere)).toInt(), 0);
+    // a second run marks nothing twice
     EXPECT_EQ(one(QStringLiteral("select ANZ from KVP_TEST_BCODE_DOPP_BATCH(%1)").arg(b)).value(QStringLiteral("ANZ")).toInt(), 2);
     EXPECT_EQ(val(QStringLiteral("select sum(STATUS) from KV_BATCHPROBE where ID in (%1,%2)").arg(bp1).arg(bp2)).toInt(), 4);
 }

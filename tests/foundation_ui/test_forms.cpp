@@ -268,8 +268,9 @@ TEST(FrameDialogs, CancelledFirstStepNeverShowsTheSecond)
         ++shown;
         static_cast<THvsForm *>(w)->reject();
     });
-    fm_Leer::ShowFrameDialogs({{FrameClassOf<TfrStep>(), QStringLiteral("Tankwagendaten übernehmen")},
-                               {FrameClassOf<TfrStep>(), QStringLiteral("Labordaten übernehmen")}});
+    EXPECT_EQ(fm_Leer::ShowFrameDialogs({{FrameClassOf<TfrStep>(), QStringLiteral("Tankwagendaten übernehmen")},
+                                         {FrameClassOf<TfrStep>(), QStringLiteral("Labordaten übernehmen")}}),
+              mrCancel);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(g_log, QStringList({QStringLiteral("?:init"), QStringLiteral("Tankwagendaten übernehmen:cancel")}));
 }
@@ -294,8 +295,9 @@ TEST(FrameDialogs, BothStepsWithOkAndAFailingDoOkKeepsTheDialogOpen)
             OnNextModal<TfmLeer>(pressOk);
     };
     OnNextModal<TfmLeer>(pressOk);
-    fm_Leer::ShowFrameDialogs({{FrameClassOf<TfrStep>(), QStringLiteral("Eins")},
-                               {FrameClassOf<TfrStep>(), QStringLiteral("Zwei")}});
+    EXPECT_EQ(fm_Leer::ShowFrameDialogs({{FrameClassOf<TfrStep>(), QStringLiteral("Eins")},
+                                         {FrameClassOf<TfrStep>(), QStringLiteral("Zwei")}}),
+              mrOk);
     EXPECT_EQ(captions, QStringList({QStringLiteral("Eins"), QStringLiteral("Zwei")}));
     EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Bitte Namen eingeben")});
     EXPECT_EQ(g_log, QStringList({QStringLiteral("?:init"), QStringLiteral("Eins:ok"), QStringLiteral("Eins:ok"),

@@ -4,6 +4,7 @@
 #include "database/product/kvConstPWert.h"
 #include "database/product/kvTools.h"
 #include "database/product_db.h"
+#include "database_dm/dm_test.h"
 #include "foundation/Hvs_ini.h"
 #include "foundation/kvException.h"
 #include "foundation/kvWindowMessages.h"
@@ -12,6 +13,8 @@
 #include "lab/files/ui/fr_DatenTWagen.h"
 #include "lab/files/ui/lab_files_ui.h"
 #include "platform/core/kv_ansi.h"
+#include "platform/fb/kv_fb_statement.h"
+#include "platform/fb/kv_fb_transaction.h"
 #include "platform/ui/kv_folderbox.h"
 #include "platform/ui/kv_grid.h"
 #include "support/kv_test.h"
@@ -226,5 +229,124 @@ TEST_F(ImportFrames, EntryRoutinesOpenTheDialogs)
     QTimer::singleShot(20, closeNext);
     lab_files_ui::ShowTankLabordaten(p_->db, 1, archive());
     EXPECT_EQ(titles, QStringList({QStringLiteral("Tankwagendaten übernehmen"), QStringLiteral("Labordaten übernehmen")}));
+    kvWindowMessages::UnregisterAll();
+}
+
+// The menu's way in: the registered routine on the central data module, both wizards driven to
+// their end; the result tells the menu whether the dialogs closed with OK.
+TEST(ImportEntries, TankerThenAnalyserFromTheRegisteredRoutine)
+{
+    FbDatabase fb(FbMode::Embedded);
+    OwnSettings settings;
+    RecordedBoxes boxes;
+    DmDB dm(fb, freshProductDatabase(fb, QStringLiteral("entries")));
+    ASSERT_TRUE(dm->DataModuleCreate()) << boxes.shown.join('\n').toStdString();
+    TempDir tmp;
+    const QString tw = tmp.file(QStringLiteral("tw")), lab = tmp.file(QStringLiteral("lab"));
+    QDir().mkpath(tw);
+    QDir().mkpath(lab);
+    kvTools::SetVerzeichnis(1, 1, lab);
+    kvTools::SetVerzeichnis(1, 5, tmp.file(QStringLiteral("archiv")));
+    {
+        kv::fb::Transaction t(dm->db);
+        QStringList sqls{QStringLiteral("update KV_LABOR set ALTER_PROBENAHME=10 where ID=1")};
+        for (int k = 1; k <= kvConstPWert::KindCount; ++k)
+            if (kvConstPWert::Kinds[k - 1].Scan > 0 && kvConstPWert::DefaultScanCode(k) > 0)
+                sqls << QStringLiteral("update or insert into KV_SCHL_PWERT(ID,NAME,SCAN,SCANCODE,AKTIV,JOB) values(%1,'K%1',1,%2,1,0) matching(ID)")
+                            .arg(k).arg(kvConstPWert::DefaultScanCode(k));
+        for (const QString &sql : sqls) {
+            kv::fb::Statement st(dm->db, t, sql);
+            st.execute();
+        }
+        t.commit();
+    }
+    writeFile(QDir(tw).filePath(QStringLiteral("tour_alt.dat")), makFile(QDate::currentDate().addDays(-20), 300, QStringLiteral("3000")));
+    writeFile(QDir(lab).filePath(QStringLiteral("msc_02.lab")), labFile("#01", "#01"));
+    lab_files_ui::RegisterEntries();
+
+    QStringList titles, pictures;
+    QList<bool> cancelWhileImporting;
+    // the import page once its bar has moved: progress shown, Cancel off
+    auto watchImport = [&](TkvDatenWizard *fr, QWidget *dlg, const QString &name) {
+        QObject::connect(fr->pbDaten, &QProgressBar::valueChanged, dlg, [&, fr, dlg, name](int v) {
+            if (v > 0 && !pictures.contains(name)) {
+                pictures << name;
+                cancelWhileImporting << fr->Wizard->BtnCancel()->Button()->isEnabled();
+                KeepPicture(dlg, name);
+            }
+        });
+    };
+    QString question;
+    kvMessages::Presenter().YesNo = [&](const QString &q) {
+        question = q;
+        return true;
+    };
+    QStringList refused;
+    // a refused file keeps its dialog on the error page: noted, and the dialog ended
+    auto endOnErrors = [&](TkvDatenWizard *fr, TfmLeer *dlg) {
+        if (fr->Wizard->ActivePage() != fr->wpFehler)
+            return;
+        for (fr->Rows.First(); !fr->Rows.Eof(); fr->Rows.Next())
+            refused << fr->Rows.FieldByName(QStringLiteral("DATEI"))->AsString() + QStringLiteral(": ") +
+                           fr->Rows.FieldByName(QStringLiteral("MELDUNG"))->AsString();
+        dlg->reject();
+    };
+    std::function<void()> drive = [&] {
+        auto *dlg = qobject_cast<TfmLeer *>(QApplication::activeModalWidget());
+        if (!dlg || titles.contains(dlg->windowTitle())) {
+            if (titles.size() < 2)
+                QTimer::singleShot(20, drive);
+            return;
+        }
+        titles << dlg->windowTitle();
+        if (auto *fr = qobject_cast<TfrDatenTWagen *>(dlg->Frame)) {
+            fr->cbTWagen->setFolder(tw);
+            KeepPicture(dlg, QStringLiteral("menu_twagen_1_verzeichnis"));
+            fr->Wizard->ButtonClick(1);
+            KeepPicture(dlg, QStringLiteral("menu_twagen_2_dateien"));
+            watchImport(fr, dlg, QStringLiteral("menu_twagen_3_uebernahme"));
+            fr->Wizard->ButtonClick(1); // imports, then closes with OK: no file was refused
+            endOnErrors(fr, dlg);
+        } else if (auto *fr = qobject_cast<TfrDatenLabor *>(dlg->Frame)) {
+            fr->Arten[0]->setChecked(true);
+            KeepPicture(dlg, QStringLiteral("menu_labor_1_arten"));
+            fr->Wizard->ButtonClick(1);
+            KeepPicture(dlg, QStringLiteral("menu_labor_2_dateien"));
+            watchImport(fr, dlg, QStringLiteral("menu_labor_3_uebernahme"));
+            fr->Wizard->ButtonClick(1);
+            endOnErrors(fr, dlg);
+        }
+        if (titles.size() < 2)
+            QTimer::singleShot(20, drive);
+    };
+    QTimer::singleShot(20, drive);
+    EXPECT_EQ(kvWindowMessages::Call(kvWindowMessages::TEntry::TankLabordaten), 1);
+    EXPECT_EQ(refused, QStringList());
+    EXPECT_EQ(titles, QStringList({QStringLiteral("Tankwagendaten übernehmen"), QStringLiteral("Labordaten übernehmen")}));
+    EXPECT_EQ(pictures, QStringList({QStringLiteral("menu_twagen_3_uebernahme"), QStringLiteral("menu_labor_3_uebernahme")}));
+    EXPECT_EQ(cancelWhileImporting, QList<bool>({false, false}));
+    EXPECT_TRUE(question.startsWith(QStringLiteral("Tankwagendatei \"tour_alt.dat\" ist vom")));
+    {
+        kv::fb::Transaction t(dm->db);
+        kv::fb::Statement probes(dm->db, t, QStringLiteral("select count(*) from KV_PROBE"));
+        EXPECT_EQ(probes.scalar().toInt(), 30);
+        probes.close();
+        kv::fb::Statement batch(dm->db, t, QStringLiteral("select count(*) from KV_BATCHPROBE"));
+        EXPECT_EQ(batch.scalar().toInt(), 20);
+    }
+    EXPECT_TRUE(QDir(tw).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(lab).entryList(QDir::Files).isEmpty());
+
+    // closed without OK: the menu learns nothing was done
+    std::function<void()> closeIt = [&] {
+        if (QWidget *w = QApplication::activeModalWidget())
+            w->close();
+        else
+            QTimer::singleShot(20, closeIt);
+    };
+    for (auto e : {kvWindowMessages::TEntry::Tankwagen, kvWindowMessages::TEntry::Labor}) {
+        QTimer::singleShot(20, closeIt);
+        EXPECT_EQ(kvWindowMessages::Call(e), 0);
+    }
     kvWindowMessages::UnregisterAll();
 }

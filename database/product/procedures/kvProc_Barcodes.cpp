@@ -23,9 +23,10 @@ begin
   select L.BARCODE_KTAGE from KV_LABOR L where L.ID = 1 into :G;
   G = coalesce(G, 0);
   if (ABARCODE is not null and APDATUM is not null) then begin
+    -- by the barcode alone ("+ 0"): the days' range holds every sample of those days
     insert into KV_TMP_PROBE_BCODE_DOPP (ID, PDATUM, STATUS, BARCODE, TOUR, UERGEBNIS, P_BKZ, P_BGR)
       select P.ID, P.PDATUM, P.STATUS, P.BARCODE, P.TOUR, P.UERGEBNIS, P.P_BKZ, P.P_BGR from KV_PROBE P
-        where P.BARCODE = :ABARCODE and P.PDATUM >= :APDATUM - :G and P.PDATUM < :APDATUM + :G + 1;
+        where P.BARCODE = :ABARCODE and P.PDATUM + 0 >= :APDATUM - :G and P.PDATUM + 0 < :APDATUM + :G + 1;
     select count(*) from KV_TMP_PROBE_BCODE_DOPP into :N;
     if (N > 1) then DOPPELT = 1;
   end
@@ -76,9 +77,12 @@ begin
   if (ABATCHLAB is null) then exit;
   BATCHLAB = ABATCHLAB;
   ANZ = 0;
-  for select BP.ID from KV_BATCHPROBE BP where BP.BATCHLAB = :ABATCHLAB
-      and BP.BARCODE in (select X.BARCODE from KV_BATCHPROBE X where X.BATCHLAB = :ABATCHLAB
-                         and X.BARCODE is not null group by X.BARCODE having count(*) > 1)
+  -- the doubled barcodes grouped once and hashed against the batch ("+ 0" keeps the barcode
+  -- index out): a subquery per batch sample made a batch of n samples cost n * n
+  for select BP.ID from KV_BATCHPROBE BP
+      join (select X.BARCODE + 0 as BC from KV_BATCHPROBE X where X.BATCHLAB = :ABATCHLAB
+            and X.BARCODE is not null group by 1 having count(*) > 1) D on D.BC = BP.BARCODE + 0
+      where BP.BATCHLAB = :ABATCHLAB
       order by BP.ID into :PID do begin
     update KV_BATCHPROBE BP set BP.STATUS = BP.STATUS + 2 where BP.ID = :PID and bin_and(BP.STATUS, 2) = 0;
     ANZ = ANZ + 1;
@@ -134,8 +138,9 @@ as
 declare variable BPID integer;
 begin
   I = 0;
-  for select BP.ID from KV_BATCHPROBE BP join KV_BATCHLAB B on B.ID = BP.BATCHLAB
-      where BP.BARCODE = :ABARCODE and B.UDATUM = :AUDATUM order by BP.ID into :BPID do begin
+  -- by the barcode alone ("+ 0"): a batch's own samples are thousands
+  for select BP.ID from KV_BATCHPROBE BP join KV_BATCHLAB B on B.ID = BP.BATCHLAB + 0
+      where BP.BARCODE = :ABARCODE and B.UDATUM = :AUDATUM order by BP.ID + 0 into :BPID do begin
     if (I > 1) then leave;
     if (exists(select 1 from KV_PROBE_AWERTE W where W.BATCHPROBE = :BPID and W.ART = :ART)) then I = 2;
     else I = 1;
@@ -161,10 +166,12 @@ begin
   KINDS = 0;
   N = 0;
   AMB = 0;
-  for select BP.ID, B.UDATUM from KV_BATCHLAB B join KV_BATCHPROBE BP on BP.BATCHLAB = B.ID
+  -- by the barcode alone ("+ 0"): a batch's own samples are thousands, and values without a
+  -- sample most of their table
+  for select BP.ID, B.UDATUM from KV_BATCHLAB B join KV_BATCHPROBE BP on BP.BATCHLAB + 0 = B.ID
       where B.STATUS < 2 and B.UDATUM between :VUDATUM and :BUDATUM and BP.BARCODE = :ABARCODE and BP.STATUS = 0
-        and exists(select 1 from KV_PROBE_AWERTE W where W.BATCHPROBE = BP.ID and W.PROBE is null)
-      order by B.ID, BP.ID into :BPID, :UD do begin
+        and exists(select 1 from KV_PROBE_AWERTE W where W.BATCHPROBE = BP.ID and W.PROBE + 0 is null)
+      order by B.ID + 0, BP.ID + 0 into :BPID, :UD do begin
     K = 0;
     for select distinct W.ART from KV_PROBE_AWERTE W where W.BATCHPROBE = :BPID into :A do begin
       if (bin_and(KINDS, bin_shl(cast(1 as bigint), A)) <> 0) then AMB = 1;

@@ -42,20 +42,17 @@ void add(kvWindowMessages::TEntry entry, F show)
 
 int lab_files_ui::ShowTankwagen(kv::fb::Database &db, int job, const QString &root)
 {
-    fm_Leer::ShowFrameDialogs({twagen(db, job, root)});
-    return 0;
+    return fm_Leer::ShowFrameDialogs({twagen(db, job, root)}) == mrOk ? 1 : 0;
 }
 
 int lab_files_ui::ShowLabor(kv::fb::Database &db, int job, const QString &root)
 {
-    fm_Leer::ShowFrameDialogs({labor(db, job, root)});
-    return 0;
+    return fm_Leer::ShowFrameDialogs({labor(db, job, root)}) == mrOk ? 1 : 0;
 }
 
 int lab_files_ui::ShowTankLabordaten(kv::fb::Database &db, int job, const QString &root)
 {
-    fm_Leer::ShowFrameDialogs({twagen(db, job, root), labor(db, job, root)});
-    return 0;
+    return fm_Leer::ShowFrameDialogs({twagen(db, job, root), labor(db, job, root)}) == mrOk ? 1 : 0;
 }
 
 void lab_files_ui::RegisterEntries()
