@@ -90,6 +90,21 @@ TdmPR_Proben::TdmPR_Proben()
     };
     qLabBatch.AfterOpen = qTour.AfterOpen;
     qProben.BeforeOpen = [this](TDataSet &) { fillProben(); };
+    const QString key = QStringLiteral("TkvsSchluessel");
+    BindKeyTexts(qTour, [key](const QString &n) -> TKeyText {
+        if (n == QStringLiteral("MOLKEREI"))
+            return {QStringLiteral("TkvsAdresse"), 0, 0};
+        return n == QStringLiteral("TOUR_S") ? TKeyText{key, 13} : TKeyText{};
+    });
+    BindKeyTexts(qLabBatch, [key](const QString &n) { return n == QStringLiteral("BATCHLAB_S") ? TKeyText{key, 15} : TKeyText{}; });
+    // the memory rows set their after-open handler when their fields are built: it binds the texts itself
+    BindKeyTexts(qProben, [](const QString &n) -> TKeyText {
+        if (n == QStringLiteral("MOLKEREI_ID"))
+            return {QStringLiteral("TkvsAdresse"), 0, 0};
+        if (n == QStringLiteral("LIEF_MOLK"))
+            return {QStringLiteral("TkvsAdresse"), 0, 1};
+        return dm_PR_Base::ValueKeyText(n);
+    });
 }
 
 TdmPR_Proben::~TdmPR_Proben() { qProben.Close(); }
@@ -134,7 +149,8 @@ void TdmPR_Proben::SetParameter(int id, int filter, int listeID, bool fullView, 
 
 void TdmPR_Proben::fillProben()
 {
-    if (qProben.FieldCount() > 0)
+    // a memory table always holds its record id: more fields mean they were built already
+    if (qProben.FieldCount() > 1)
         return;
     qProbenDB.Close();
     qProbenDB.Open();
@@ -216,6 +232,7 @@ void TdmPR_Proben::fillProben()
             f->OnGetText = [](TField &s, QString &text, bool show) { kvTools::MarkerText(s, text, show); };
         if (TField *f = qProben.FindField(QStringLiteral("P_STATUS")))
             f->OnGetText = [](TField &s, QString &text, bool) { text = s.IsNull() ? QString() : kvConstSchluessel::StatusKurz(s.AsInteger()); };
+        AssignKeyTexts(qProben);
     };
 }
 
