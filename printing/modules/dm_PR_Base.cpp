@@ -64,8 +64,13 @@ ThvsPrintDataSetItem *TdmPR_Base::AddEntry(ThvsPrint &layout, const QString &des
     ThvsPrintDataSetItem *e = layout.DataSets.Add();
     e->Description = description;
     e->SetDataSet(&dataSet);
-    if (master)
+    if (master) {
         e->SetMasterDataSet(master);
+        // a master whose controls are disabled while it prints would not move its details along
+        for (int i = 0; i < layout.DataSets.Count(); ++i)
+            if (layout.DataSets.GetItem(i)->DataSet() == master)
+                layout.DataSets.GetItem(i)->DisableControls = false;
+    }
     e->OnlyOneRecord = single;
     e->DisableFields = hidden;
     return e;

@@ -184,8 +184,9 @@ void TdmPR_Proben::fillProben()
             for (int i = 0; i < qProbenDB.FieldCount(); ++i)
                 if (TField *t = qProben.FindField(qProbenDB.Fields(i)->FieldName()); t && !t->ReadOnly && t->FieldName().compare(QStringLiteral("RecId"), Qt::CaseInsensitive) != 0)
                     t->SetValue(qProbenDB.Fields(i)->Value());
-            TField *m = qProben.FindField(QStringLiteral("M_NUMMER"));
-            TField *l = qProben.FindField(QStringLiteral("L_NUMMER"));
+            // the numbers the dairy and the membership show as: "dairy/supplier"
+            TField *m = qProben.FindField(QStringLiteral("MOLKEREI"));
+            TField *l = qProben.FindField(QStringLiteral("LIEFERANT"));
             if (l && !l->IsNull())
                 qProben.FieldByName(QStringLiteral("MOLK_LIEF_NR"))
                     ->SetAsString(QStringLiteral("%1/%2").arg(m ? m->AsString() : QString(), l->AsString()));

@@ -38,6 +38,12 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(kv::report::pdfBytes(lastDocument_));
         f.close();
+        if (const QString shots = qEnvironmentVariable("KV_UI_SHOTS"); !shots.isEmpty()) {
+            QDir().mkpath(shots);
+            const QString kept = QDir(shots).filePath(QStringLiteral("preview_%1.pdf").arg(exported_));
+            QFile::remove(kept);
+            QFile::copy(file, kept);
+        }
         return pdfFileText(file);
     }
     // A statistics row with the database's columns and the calculated ones, all zero.
@@ -237,6 +243,7 @@ TEST_P(OtherModules, LaboratoryFileRowsByIdsAndTheCallersTransaction)
         for (const char *bc : {"41000101", "41000102", "41000103"})
             EXPECT_TRUE(text.contains(QLatin1String(bc))) << bc << "\n" << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("Anzahl Proben 3"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("41000102 4711/102 06.03.26"))) << text.toStdString();
     }
     // two ids print two rows
     dm_PR_Proben::PrintLabBatch(batch, 0, 36, 1, &t(), ids, false, false);
