@@ -138,9 +138,17 @@ TEST_P(EveryList, ListsOfDairyRecipientStatisticsAndJobs)
         {18, true, 0, month, lieferanten, {"Untersuchungsergebnisse", "Veterinäramt Leer", "101 Hof Janssen", "4,12", "102 Hof Meyer", "3,95", "Anzahl Lieferanten 2"}, {"Hof Onken"}},
         {19, true, 0, month, lieferanten, {"Bewertungen", "Veterinäramt Leer", "Hof Janssen", "Hof Meyer"}, {"Hof Onken"}},
         {20, true, 0, month, lieferanten, {"Notifizierung", "102 Hof Meyer", "Anzahl Lieferanten 1"}, {"Hof Janssen"}},
-        {22, true, 0, month, lieferanten, {"Lieferausschluß", "102 Hof Meyer"}, {"Hof Janssen"}},
+        // notification states print as their keys' short names: "S" delivery block, "K" consumer quality
+        {22, true, 0, month, lieferanten, {"Lieferausschluß", "102 Hof Meyer S K"}, {"Hof Janssen"}},
         {42, false, 0, month, lieferanten, {"Notifizierung mit Proben", "102 Hof Meyer", "Monatswerte 04.03.26 3,90 101"}, {"Hof Janssen"}},
         {43, true, 0, month, lieferanten, {"Lieferausschluß mit Proben", "102 Hof Meyer"}, {"Hof Janssen"}},
+        // the sample overview's own condition prints with the texts of its kind and comparison
+        {41, false, 0, month, [this](const TPrParameter &p) {
+             run(QStringLiteral("insert into KV_LISTE_ART(ID,LISTE,ART,VBED,ANZAHL,JOB) values(gen_id(KV_LISTE_ART,1),41,5,3,0,0)"));
+             commit();
+             dm_PR_Molkerei::PrintLieferanten(p);
+         },
+         {"Probenübersicht", "ZZ = 0", "101 Hof Janssen", "102 Hof Meyer"}, {"Hof Onken"}},
         {33, false, 0, month, abrechnung, {}, {"Hof Onken"}},
         {35, false, 0, month, analyse, {"Auswertung Keimzahl", "Keimzahl bis März"}, {"Hof Onken"}},
         {44, true, 0, month, analyse, {"Auswertung Gefrierpunkt", "Gefrierpunkt bis März"}, {"Hof Onken"}},
@@ -158,7 +166,7 @@ TEST_P(EveryList, ListsOfDairyRecipientStatisticsAndJobs)
         c.print(p);
         const QString text = printedOrEmpty(name);
         for (const QString &s : c.present)
-            EXPECT_TRUE(text.contains(s)) << s.toStdString() << "\n" << text.toStdString();
+            EXPECT_TRUE(text.contains(s)) << s.toStdString() << "\n" << text.toStdString() << "\n" << boxes_.shown.join('|').toStdString();
         for (const QString &s : c.absent)
             EXPECT_FALSE(text.contains(s)) << s.toStdString() << "\n" << text.toStdString();
     }
