@@ -407,7 +407,9 @@ void TdmPR_Molkerei::bindEvents()
         }
     };
     qBewPos.BeforeOpen = [this](TDataSet &) {
-        qBewPos.SetSQL(BewPosSelect(ListKey()));
+        // opened again for every supplier: the same statement stays prepared
+        if (const QString sql = BewPosSelect(ListKey()); sql != qBewPos.SQL())
+            qBewPos.SetSQL(sql);
         if (!qBewPos.MasterSource())
             qBewPos.Params().ParamByName(QStringLiteral("BDATUM")).SetAsDate(lastOfMonth(monthDate_));
     };
