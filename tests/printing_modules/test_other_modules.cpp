@@ -5,6 +5,7 @@
 #include "platform/data/kv_memdata.h"
 #include "platform/report/kv_document.h"
 #include "foundation/kvWindowMessages.h"
+#include "printing/lists/ui/fm_ErfListe.h"
 #include "printing/modules/dm_PR_Modules.h"
 #include "printing/modules/dm_PR_Organisation.h"
 #include "printing/modules/dm_PR_Proben.h"
@@ -271,6 +272,15 @@ TEST_P(OtherModules, ListAdministrationOpensTheEditorOfTheOwningModule)
         const int before = editors_;
         EXPECT_EQ(kvWindowMessages::Call(TEntry::ListLayoutEditor, c.key, c.key), c.editor ? 1 : 0);
         EXPECT_EQ(editors_, before + (c.editor ? 1 : 0));
+    }
+    // "Vorlage bearbeiten" of the list administration on the tour-takeover list opens its editor
+    {
+        TfmErfListe w;
+        ASSERT_TRUE(w.Locate(5));
+        const int before = editors_;
+        w.EditLayout();
+        EXPECT_EQ(editors_, before + 1);
+        EXPECT_EQ(w.qListe.FieldByName(QStringLiteral("ID"))->AsInteger(), 5);
     }
     kvWindowMessages::Unregister(TEntry::ListLayoutEditor);
     dm_Liste::UnregisterPrintRoutines();
