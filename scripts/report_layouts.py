@@ -359,6 +359,8 @@ def statistics():
         w.add(2, "item")
         w.add(3, "Level = 0")
         w.add(3, "ItemClass = 'ThvsPrintDBBox'")
+        # below the address block of the page head
+        w.add(3, "Item.Top = 0.6")
         w.add(3, "Item.Height = %.1f" % (0.5 * (len(STAT_ROWS) + 1)))
         w.add(3, "Item.Table = 'qStatistik'")
         w.add(2, "end")
