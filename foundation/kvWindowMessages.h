@@ -55,6 +55,7 @@ enum class TEntry {
     FindBarcode,        // value, kind
     ErfUErgebnisGr,     // tour or batch id, mode; result 1 on OK
     AuswLieferant,      // dairy id (0: all); result: chosen membership id (0 none)
+    ListLayoutEditor,   // list id, list key: the layout editor of the print module owning the key
     // commands of the main menu (result 1 when the window closed with OK)
     TankLabordaten,
     Tankwagen,

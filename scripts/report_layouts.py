@@ -328,7 +328,7 @@ REMARK = [("Bemerkung", 3.0, ["FEHLER"], None)]
 def samples(head_table, head_lines, number, values):
     def content(w):
         grid_item(w, 0, "qProben", [number] + SAMPLE_HEAD + values + REMARK,
-                  sums=[("Anzahl Proben", 1.0, None, "crText"), ("", 1.9, "BARCODE", "crCount")], alt="Keine Proben")
+                  sums=[("Anzahl Proben", 2.7, None, "crText"), ("", 2.2, "BARCODE", "crCount")], alt="Keine Proben")
     def make(key):
         w_lines = head_lines
         return layout(key, w_lines, content, True, head_table,
@@ -359,6 +359,8 @@ def statistics():
         w.add(2, "item")
         w.add(3, "Level = 0")
         w.add(3, "ItemClass = 'ThvsPrintDBBox'")
+        # below the address block of the page head
+        w.add(3, "Item.Top = 0.6")
         w.add(3, "Item.Height = %.1f" % (0.5 * (len(STAT_ROWS) + 1)))
         w.add(3, "Item.Table = 'qStatistik'")
         w.add(2, "end")

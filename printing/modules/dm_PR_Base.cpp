@@ -1,9 +1,16 @@
 #include "printing/modules/dm_PR_Base.h"
 
 #include "database/dm/dm_DB.h"
+#include "database/product/kvStdSearch.h"
 #include "database/product/kvTools.h"
 
 using namespace kv;
+
+struct TdmPR_Base::KeyTextBox {
+    TDataSet *dataSet = nullptr;
+    TKeyTextRule rule;
+    TkvSearchBox box;
+};
 
 TdmPR_Base::TdmPR_Base() : tr(dmDB->db), active_(&tr) {}
 
@@ -57,8 +64,13 @@ ThvsPrintDataSetItem *TdmPR_Base::AddEntry(ThvsPrint &layout, const QString &des
     ThvsPrintDataSetItem *e = layout.DataSets.Add();
     e->Description = description;
     e->SetDataSet(&dataSet);
-    if (master)
+    if (master) {
         e->SetMasterDataSet(master);
+        // a master whose controls are disabled while it prints would not move its details along
+        for (int i = 0; i < layout.DataSets.Count(); ++i)
+            if (layout.DataSets.GetItem(i)->DataSet() == master)
+                layout.DataSets.GetItem(i)->DisableControls = false;
+    }
     e->OnlyOneRecord = single;
     e->DisableFields = hidden;
     return e;
@@ -70,6 +82,44 @@ void TdmPR_Base::BindLayoutEvents(ThvsPrint &layout)
         dm_Liste::PrintLaktFFTTitel(ds, title);
     };
     layout.OnAfterEditor = [this](ThvsPrint &p) { dm_Liste::GetListeModule()->StoreReport(p, liste_, dmDB->GetAnmeldung(1)); };
+}
+
+void TdmPR_Base::BindKeyTexts(TDataSet &dataSet, TKeyTextRule rule)
+{
+    auto k = std::make_unique<KeyTextBox>();
+    k->dataSet = &dataSet;
+    k->rule = std::move(rule);
+    keyTexts_.push_back(std::move(k));
+    auto previous = dataSet.AfterOpen;
+    dataSet.AfterOpen = [this, previous](TDataSet &ds) {
+        if (previous)
+            previous(ds);
+        AssignKeyTexts(ds);
+    };
+}
+
+void TdmPR_Base::AssignKeyTexts(TDataSet &dataSet)
+{
+    for (auto &k : keyTexts_) {
+        if (k->dataSet != &dataSet)
+            continue;
+        // the texts are read in the transaction the data set runs in
+        k->box.SetDatabase(&dmDB->db, active_);
+        for (int i = 0; i < dataSet.FieldCount(); ++i) {
+            const QString name = dataSet.Fields(i)->FieldName().toUpper();
+            if (k->box.ItemOf(name))
+                continue;
+            const TKeyText t = k->rule(name);
+            if (t.ClassName.isEmpty())
+                continue;
+            ThvsFIBSearchItem &item = k->box.AddItem(name, t.ClassName);
+            if (auto *s = dynamic_cast<TkvsSchluessel *>(item.Properties()))
+                s->SetGruppe(t.Gruppe);
+            else if (auto *a = dynamic_cast<TkvsAdresse *>(item.Properties()))
+                a->SetUmfang(t.Umfang == 1 ? TKVAdresse::adLieferant : TKVAdresse::adMolkerei);
+        }
+        k->box.AssignFields(&dataSet);
+    }
 }
 
 void TdmPR_Base::RemoveDataSet(TDataSet *dataSet)
@@ -175,6 +225,19 @@ void IntegerMeanSum(TField *field, ThvsPrintColResult kind, const QVariant &sum,
     if (field->DataType() != ftSmallint && field->DataType() != ftInteger)
         return;
     text = kvTools::MeanText(count, sum.canConvert<kv::Fixed4>() && sum.userType() == qMetaTypeId<kv::Fixed4>() ? sum.value<kv::Fixed4>() : kv::Fixed4::fromDouble(sum.toDouble()));
+}
+
+TdmPR_Base::TKeyText ValueKeyText(const QString &fieldName)
+{
+    const QString n = fieldName.toUpper();
+    const QString key = QStringLiteral("TkvsSchluessel");
+    if (n == QStringLiteral("HEMM") || n == QStringLiteral("VHEMM"))
+        return {key, 11};
+    if (n.endsWith(QStringLiteral("_BKZ")))
+        return {key, 1};
+    if (n.endsWith(QStringLiteral("_BGR")))
+        return {key, 2};
+    return {};
 }
 
 } // namespace dm_PR_Base

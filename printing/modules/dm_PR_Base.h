@@ -9,11 +9,23 @@
 #include "printing/hvsPrint.h"
 #include "printing/lists/dm_Liste.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+class TkvSearchBox;
+
 class TdmPR_Base {
 public:
+    // The search of a key field: "TkvsSchluessel" with its key group, "TkvsAdresse" (0 dairy,
+    // 1 supplier), "TkvsProbenart"; no class name for a plain field.
+    struct TKeyText {
+        QString ClassName;
+        int Gruppe = 0;
+        int Umfang = 0;
+    };
+    using TKeyTextRule = std::function<TKeyText(const QString &fieldName)>;
+
     TdmPR_Base();
     virtual ~TdmPR_Base();
     TdmPR_Base(const TdmPR_Base &) = delete;
@@ -46,6 +58,10 @@ protected:
                                           TDataSet *master = nullptr, bool single = false, const QStringList &hidden = {});
     // Grid titles, layout stored after the editor.
     void BindLayoutEvents(ThvsPrint &layout);
+    // Key fields printed as their texts: after every open the rule names the search of each field.
+    void BindKeyTexts(TDataSet &dataSet, TKeyTextRule rule);
+    // Binds them now (a data set whose after-open handler is set later calls this itself).
+    void AssignKeyTexts(TDataSet &dataSet);
 
     ThvsPrint *layout_ = nullptr;
     TDataSet *emptyCheck_ = nullptr;
@@ -58,6 +74,8 @@ protected:
 private:
     std::vector<std::unique_ptr<ThvsFIBQuery>> queries_;
     std::vector<std::unique_ptr<TDataSource>> sources_;
+    struct KeyTextBox;
+    std::vector<std::unique_ptr<KeyTextBox>> keyTexts_;
     kv::fb::Transaction *active_;
 };
 
@@ -66,4 +84,6 @@ namespace dm_PR_Base {
 void ApplyStandardFormats(TDataSet &dataSet);
 // The mean of an integer column as a rounded whole number (halves to even).
 void IntegerMeanSum(TField *field, ThvsPrintColResult kind, const QVariant &sum, int count, QString &text);
+// The key groups of the value fields: key marks (1), reasons (2), inhibitors (11).
+TdmPR_Base::TKeyText ValueKeyText(const QString &fieldName);
 } // namespace dm_PR_Base

@@ -318,6 +318,7 @@ TdmPR_Molkerei::TdmPR_Molkerei()
     for (ThvsPrint *p : {&prAdresse, &prUErgebnis, &prAbrechnung, &prAnalayse, &prImpZuAnalyse})
         BindLayoutEvents(*p);
     bindEvents();
+    bindKeyTexts();
 
     // the laboratory's notification limits
     kv::fb::Statement q(dmDB->db, tr, QStringLiteral("SELECT ZZ_NOTI, KZ_NOTI, GPKT_ABZUG FROM KV_LABOR where ID=1"));
@@ -406,7 +407,9 @@ void TdmPR_Molkerei::bindEvents()
         }
     };
     qBewPos.BeforeOpen = [this](TDataSet &) {
-        qBewPos.SetSQL(BewPosSelect(ListKey()));
+        // opened again for every supplier: the same statement stays prepared
+        if (const QString sql = BewPosSelect(ListKey()); sql != qBewPos.SQL())
+            qBewPos.SetSQL(sql);
         if (!qBewPos.MasterSource())
             qBewPos.Params().ParamByName(QStringLiteral("BDATUM")).SetAsDate(lastOfMonth(monthDate_));
     };
@@ -507,6 +510,36 @@ void TdmPR_Molkerei::bindEvents()
         if (!style || style->Underline)
             w->setStyleBit(fsUnderline, true);
     };
+}
+
+void TdmPR_Molkerei::bindKeyTexts()
+{
+    const QString key = QStringLiteral("TkvsSchluessel");
+    BindKeyTexts(qUErg, dm_PR_Base::ValueKeyText);
+    BindKeyTexts(qBewPos, [key](const QString &n) -> TKeyText {
+        if (n == QStringLiteral("HEMM"))
+            return {key, 11};
+        return n == QStringLiteral("P_BKZ") ? TKeyText{key, 1} : TKeyText{};
+    });
+    BindKeyTexts(qLieferant, [key](const QString &n) -> TKeyText {
+        if (n == QStringLiteral("N_ZZ") || n == QStringLiteral("N_KZ"))
+            return {key, 8};
+        if (n == QStringLiteral("GT_KLASSE"))
+            return {key, 6};
+        return n == QStringLiteral("BEZ_KLASSE") ? TKeyText{key, 7} : TKeyText{};
+    });
+    BindKeyTexts(qListe_Art, [key](const QString &n) -> TKeyText {
+        if (n == QStringLiteral("ART"))
+            return {QStringLiteral("TkvsProbenart")};
+        return n == QStringLiteral("VBED") ? TKeyText{key, 3} : TKeyText{};
+    });
+    BindKeyTexts(qImpZuAnalyseEW, [](const QString &n) -> TKeyText {
+        if (n == QStringLiteral("MOLKEREI"))
+            return {QStringLiteral("TkvsAdresse"), 0, 0};
+        if (n == QStringLiteral("LIEF_MOLK"))
+            return {QStringLiteral("TkvsAdresse"), 0, 1};
+        return n == QStringLiteral("ART") ? TKeyText{QStringLiteral("TkvsProbenart")} : TKeyText{};
+    });
 }
 
 bool TdmPR_Molkerei::Highlighted(const TField *field) const

@@ -37,6 +37,7 @@ public:
 
 private:
     void bindEvents();
+    void bindKeyTexts();
     QString uergSelect();
     int address_ = -1;
     bool isSupplier_ = false;

@@ -90,6 +90,21 @@ TdmPR_Proben::TdmPR_Proben()
     };
     qLabBatch.AfterOpen = qTour.AfterOpen;
     qProben.BeforeOpen = [this](TDataSet &) { fillProben(); };
+    const QString key = QStringLiteral("TkvsSchluessel");
+    BindKeyTexts(qTour, [key](const QString &n) -> TKeyText {
+        if (n == QStringLiteral("MOLKEREI"))
+            return {QStringLiteral("TkvsAdresse"), 0, 0};
+        return n == QStringLiteral("TOUR_S") ? TKeyText{key, 13} : TKeyText{};
+    });
+    BindKeyTexts(qLabBatch, [key](const QString &n) { return n == QStringLiteral("BATCHLAB_S") ? TKeyText{key, 15} : TKeyText{}; });
+    // the memory rows set their after-open handler when their fields are built: it binds the texts itself
+    BindKeyTexts(qProben, [](const QString &n) -> TKeyText {
+        if (n == QStringLiteral("MOLKEREI_ID"))
+            return {QStringLiteral("TkvsAdresse"), 0, 0};
+        if (n == QStringLiteral("LIEF_MOLK"))
+            return {QStringLiteral("TkvsAdresse"), 0, 1};
+        return dm_PR_Base::ValueKeyText(n);
+    });
 }
 
 TdmPR_Proben::~TdmPR_Proben() { qProben.Close(); }
@@ -134,7 +149,8 @@ void TdmPR_Proben::SetParameter(int id, int filter, int listeID, bool fullView, 
 
 void TdmPR_Proben::fillProben()
 {
-    if (qProben.FieldCount() > 0)
+    // a memory table always holds its record id: more fields mean they were built already
+    if (qProben.FieldCount() > 1)
         return;
     qProbenDB.Close();
     qProbenDB.Open();
@@ -168,8 +184,9 @@ void TdmPR_Proben::fillProben()
             for (int i = 0; i < qProbenDB.FieldCount(); ++i)
                 if (TField *t = qProben.FindField(qProbenDB.Fields(i)->FieldName()); t && !t->ReadOnly && t->FieldName().compare(QStringLiteral("RecId"), Qt::CaseInsensitive) != 0)
                     t->SetValue(qProbenDB.Fields(i)->Value());
-            TField *m = qProben.FindField(QStringLiteral("M_NUMMER"));
-            TField *l = qProben.FindField(QStringLiteral("L_NUMMER"));
+            // the numbers the dairy and the membership show as: "dairy/supplier"
+            TField *m = qProben.FindField(QStringLiteral("MOLKEREI"));
+            TField *l = qProben.FindField(QStringLiteral("LIEFERANT"));
             if (l && !l->IsNull())
                 qProben.FieldByName(QStringLiteral("MOLK_LIEF_NR"))
                     ->SetAsString(QStringLiteral("%1/%2").arg(m ? m->AsString() : QString(), l->AsString()));
@@ -216,6 +233,7 @@ void TdmPR_Proben::fillProben()
             f->OnGetText = [](TField &s, QString &text, bool show) { kvTools::MarkerText(s, text, show); };
         if (TField *f = qProben.FindField(QStringLiteral("P_STATUS")))
             f->OnGetText = [](TField &s, QString &text, bool) { text = s.IsNull() ? QString() : kvConstSchluessel::StatusKurz(s.AsInteger()); };
+        AssignKeyTexts(qProben);
     };
 }
 

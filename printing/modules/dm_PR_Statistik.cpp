@@ -238,7 +238,8 @@ TdmPR_Statistik::TdmPR_Statistik()
 void TdmPR_Statistik::fillStatistik()
 {
     // the fields of the database row and the calculated ones, defined before the memory row opens
-    if (qStatistik.FieldCount() > 0)
+    // a memory table always holds its record id: more fields mean they were built already
+    if (qStatistik.FieldCount() > 1)
         return;
     qStatistikDB.Close();
     qStatistikDB.Open();

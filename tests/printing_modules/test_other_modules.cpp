@@ -4,6 +4,9 @@
 
 #include "platform/data/kv_memdata.h"
 #include "platform/report/kv_document.h"
+#include "foundation/kvWindowMessages.h"
+#include "printing/lists/ui/fm_ErfListe.h"
+#include "printing/modules/dm_PR_Modules.h"
 #include "printing/modules/dm_PR_Organisation.h"
 #include "printing/modules/dm_PR_Proben.h"
 #include "printing/modules/dm_PR_Statistik.h"
@@ -36,6 +39,12 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(kv::report::pdfBytes(lastDocument_));
         f.close();
+        if (const QString shots = qEnvironmentVariable("KV_UI_SHOTS"); !shots.isEmpty()) {
+            QDir().mkpath(shots);
+            const QString kept = QDir(shots).filePath(QStringLiteral("preview_%1.pdf").arg(exported_));
+            QFile::remove(kept);
+            QFile::copy(file, kept);
+        }
         return pdfFileText(file);
     }
     // A statistics row with the database's columns and the calculated ones, all zero.
@@ -168,12 +177,31 @@ TEST_P(OtherModules, TourWithFiltersThroughThePreview)
     run(QStringLiteral("insert into KV_PROBE_AWERTE(ID,PROBE,ART,WERT,JOB) values(gen_id(KV_PROBE_AWERTE,1),%1,1,4.21,0)").arg(s1));
     commit();
 
-    // the head prints from the tour; the sample rows of the print are not yet checked here
-    dm_PR_Proben::PrintTour(tour, 0, 9, 1, nullptr, false);
-    ASSERT_EQ(previews_, 1);
-    const QString t = previewText();
-    EXPECT_TRUE(t.contains(QStringLiteral("Tour 12 - Tankwagen TW-0305"))) << t.toStdString();
-    EXPECT_TRUE(t.contains(QStringLiteral("Molkerei Nordmark"))) << t.toStdString();
+    // every tour list shows both samples; filter 2 only the one without analysis kinds
+    for (int key : {9, 10, 11, 45, 46, 47}) {
+        SCOPED_TRACE(key);
+        dm_PR_Proben::PrintTour(tour, 0, key, 1, nullptr, false);
+        const QString t = previewText();
+        EXPECT_TRUE(t.contains(QStringLiteral("Tour 12 - Tankwagen TW-0305"))) << t.toStdString();
+        EXPECT_TRUE(t.contains(QStringLiteral("Molkerei Nordmark"))) << t.toStdString();
+        EXPECT_TRUE(t.contains(QStringLiteral("40000101"))) << t.toStdString();
+        EXPECT_TRUE(t.contains(QStringLiteral("40000102"))) << t.toStdString();
+        EXPECT_TRUE(t.contains(QStringLiteral("Anzahl Proben 2"))) << t.toStdString();
+        if (key != 11 && key != 47) {
+            EXPECT_TRUE(t.contains(QStringLiteral("4,21"))) << t.toStdString();
+        }
+    }
+    EXPECT_EQ(previews_, 6);
+    dm_PR_Proben::PrintTour(tour, 2, 9, 1, nullptr, false);
+    {
+        const QString t = previewText();
+        EXPECT_TRUE(t.contains(QStringLiteral("40000102"))) << t.toStdString();
+        EXPECT_FALSE(t.contains(QStringLiteral("40000101"))) << t.toStdString();
+        EXPECT_TRUE(t.contains(QStringLiteral("Anzahl Proben 1"))) << t.toStdString();
+    }
+    // the layout editor opens on the oldest open tour
+    dm_PR_Proben::EditTourLayout(10);
+    EXPECT_EQ(editors_, 1);
     EXPECT_EQ(dm_PR_Proben::FilterClause(2),
               QStringLiteral("where P_STATUS>1 or AART=0 or Lieferant is null or Lieferant=0 or BARCODE_KZEIT=1"));
     EXPECT_EQ(dm_PR_Proben::FilterClause(1), QStringLiteral("where MPROBE>0"));
@@ -187,6 +215,75 @@ TEST_P(OtherModules, TourWithFiltersThroughThePreview)
         EXPECT_FALSE(m.VorprobeColumns());
         EXPECT_TRUE(m.qProbenDB.SQL().contains(QStringLiteral("KVP_I_TOUR(:ID, null, 0)"))) << m.qProbenDB.SQL().toStdString();
     }
+}
+
+TEST_P(OtherModules, LaboratoryFileRowsByIdsAndTheCallersTransaction)
+{
+    const int batch = gen("KV_BATCHLAB");
+    run(QStringLiteral("insert into KV_BATCHLAB(ID,BATCH_LABOR,UDATUM,STATUS,JOB) values(%1,'LAB-0307','2026-03-07',1,0)").arg(batch));
+    QStringList ids;
+    for (int i = 1; i <= 3; ++i) {
+        const int bc = gen("KV_BARCODE");
+        run(QStringLiteral("insert into KV_BARCODE(ID,NUMMER,JOB) values(%1,'4100010%2',0)").arg(bc).arg(i));
+        const int bp = gen("KV_BATCHPROBE");
+        run(QStringLiteral("insert into KV_BATCHPROBE(ID,BATCHLAB,STATUS,BARCODE,PNR_LAB,JOB) values(%1,%2,1,%3,%4,0)").arg(bp).arg(batch).arg(bc).arg(i));
+        const int id = gen("KV_PROBE");
+        run(QStringLiteral("insert into KV_PROBE(ID,LIEF_MOLK,ORG_LNR,PDATUM,STATUS,BARCODE,MMENGE,JOB) values(%1,%2,%3,'2026-03-06 06:00',1,%4,900,0)")
+                .arg(id).arg(i == 2 ? meyer_ : janssen_).arg(100 + i).arg(bc));
+        run(QStringLiteral("insert into KV_PROBE_AWERTE(ID,PROBE,BATCHPROBE,ART,WERT,JOB) values(gen_id(KV_PROBE_AWERTE,1),%1,%2,1,%3,0)")
+                .arg(id).arg(bp).arg(4 + i / 10.0));
+        if (i != 2)
+            ids << QString::number(bp);
+    }
+    // uncommitted: only the caller's transaction sees the file
+    for (int key : {36, 37, 38, 48, 49, 50}) {
+        SCOPED_TRACE(key);
+        dm_PR_Proben::PrintLabBatch(batch, 0, key, 1, &t(), std::nullopt, false, false);
+        const QString text = previewText();
+        EXPECT_TRUE(text.contains(QStringLiteral("Labordatei LAB-0307 vom 07.03.26"))) << text.toStdString();
+        for (const char *bc : {"41000101", "41000102", "41000103"})
+            EXPECT_TRUE(text.contains(QLatin1String(bc))) << bc << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Anzahl Proben 3"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("41000102 4711/102 06.03.26"))) << text.toStdString();
+    }
+    // two ids print two rows
+    dm_PR_Proben::PrintLabBatch(batch, 0, 36, 1, &t(), ids, false, false);
+    const QString text = previewText();
+    EXPECT_TRUE(text.contains(QStringLiteral("41000101"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("41000102"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("41000103"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Anzahl Proben 2"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("4,10"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("4,30"))) << text.toStdString();
+}
+
+TEST_P(OtherModules, ListAdministrationOpensTheEditorOfTheOwningModule)
+{
+    dm_PR_Modules::RegisterPrintRoutines();
+    using kvWindowMessages::TEntry;
+    struct Case {
+        int key;
+        bool editor;
+    };
+    const Case cases[] = {{5, true}, {8, true}, {39, true}, {40, true}, {9, true}, {11, true}, {36, true}, {38, true},
+                          {53, true}, {54, true}, {6, false}, {17, false}, {45, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        const int before = editors_;
+        EXPECT_EQ(kvWindowMessages::Call(TEntry::ListLayoutEditor, c.key, c.key), c.editor ? 1 : 0);
+        EXPECT_EQ(editors_, before + (c.editor ? 1 : 0));
+    }
+    // "Vorlage bearbeiten" of the list administration on the tour-takeover list opens its editor
+    {
+        TfmErfListe w;
+        ASSERT_TRUE(w.Locate(5));
+        const int before = editors_;
+        w.EditLayout();
+        EXPECT_EQ(editors_, before + 1);
+        EXPECT_EQ(w.qListe.FieldByName(QStringLiteral("ID"))->AsInteger(), 5);
+    }
+    kvWindowMessages::Unregister(TEntry::ListLayoutEditor);
+    dm_Liste::UnregisterPrintRoutines();
 }
 
 KV_FB_INSTANTIATE(OtherModules);

@@ -478,8 +478,10 @@ void TfmErfListe::EditLayout()
     }
     Apply();
     const int typ = qListe.FieldByName("TYP")->AsInteger();
-    if (typ == 5)
-        return; // the organisation lists are edited in their own print modules
+    if (typ == 5) { // the organisation lists are edited in the print module owning their key
+        kvWindowMessages::Call(kvWindowMessages::TEntry::ListLayoutEditor, id, dm_Liste::GetListeModule()->GetListenSchluessel(id));
+        return reload(id);
+    }
     kvWindowMessages::Call(kvWindowMessages::TEntry::LstEinzeldruck, id, typ);
 }
 
