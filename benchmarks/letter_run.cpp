@@ -1,0 +1,137 @@
+// A run of 1,000 due warning letters by e-mail through the supplier print module (render, store
+// compressed, PDF, job file), beside rendering the same 1,000 letters straight to PDF files, in
+// one run on the embedded engine. Both print letters per second and the ratio (goal: at least 0.5).
+#include "database/product_db.h"
+#include "database_dm/dm_test.h"
+
+#include "database/product/kvInitialData.h"
+#include "platform/fb/kv_fb_script.h"
+#include "platform/report/kv_document.h"
+#include "printing/hvsPrintStd.h"
+#include "printing/lists/dm_Liste.h"
+#include "printing/modules/dm_PR_Lieferant.h"
+#include "printing/modules/kvLieferBriefe.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+
+namespace {
+
+constexpr int kLetters = 1000;
+
+struct Setup {
+    kvtest::TempDir tmp;
+    kvtest::OwnSettings settings;
+    kvtest::FbDatabase fb{kvtest::FbMode::Embedded};
+    QString path = kvtest::freshProductDatabase(fb, QStringLiteral("briefe"));
+    std::unique_ptr<kvtest::DmDB> dm;
+    ThvsPrint letter;
+    Setup()
+    {
+        settings.ini.WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
+        for (const char *d : {"pdf", "david", "straight"})
+            QDir().mkpath(tmp.file(QString::fromLatin1(d)));
+        QFile mail(tmp.file(QStringLiteral("david/david_mail.txt")));
+        mail.open(QIODevice::WriteOnly);
+        mail.write("To: [mail]\r\nAttach: [david]\\pdf\\[liste].pdf\r\n");
+        mail.close();
+        kvTools::SetVerzeichnis(1, 10, tmp.file(QStringLiteral("pdf")));
+        kvTools::SetVerzeichnis(1, 11, tmp.file(QStringLiteral("david")));
+        dm = std::make_unique<kvtest::DmDB>(fb, path);
+        if (!(*dm)->DataModuleCreate() || !kvInitialData::RunReorganisation((*dm)->db, 0).ok())
+            std::abort();
+        kv::fb::Transaction tr((*dm)->db);
+        kv::fb::runScript((*dm)->db, tr, {
+            "insert into KV_ADRESSE(ID,KURZ,NAME1,ORT,JOB) values(2012,'Nordmilch','Nordmilch eG','Husum',0);",
+            "insert into KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) values(2012,12,1,'2020-01-01',0);",
+            "insert into KV_ADRESSE(ID,KURZ,NAME1,STRASSE,PLZ,ORT,EMAIL,JOB) values(2100,'Janssen','Hof Janssen','Deich 4','25813','Husum','hof@janssen.de',0);",
+            "insert into KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) values(2100,'2020-01-01',2012,0);",
+            "insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,AKTIV,ANMELDUNG,JOB) values(3100,2012,2100,345,1,'2020-01-01',0);",
+            "SET TERM ^ ;",
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN",
+            " WHILE (I < 1000) DO BEGIN",
+            "  INSERT INTO KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) VALUES (500000 + :I, 3100, dateadd(:I / 40 day to date '2026-01-01'), 1, 0, 1000, 1);",
+            "  INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,UDATUM,ART,WERT,BKZ,BGR,JOB) VALUES (600000 + :I, 500000 + :I, date '2026-02-01', 5, 500 + :I, 1, 0, 1);",
+            "  I = I + 1; END END^",
+            "SET TERM ; ^",
+            "COMMIT;"});
+        dm_Liste::GetListeModule()->LoadReport(letter, 15, true);
+    }
+};
+
+Setup &setup()
+{
+    static Setup *s = new Setup;
+    return *s;
+}
+
+double oursRate = 0, baseRate = 0;
+int round_ = 0;
+
+void LetterRun(benchmark::State &state)
+{
+    Setup &s = setup();
+    for (auto _ : state) {
+        // each round its own letters: the letter type makes them new
+        std::vector<kvLieferBriefe::TDueLetter> due;
+        ++round_;
+        for (int i = 0; i < kLetters; ++i) {
+            kvLieferBriefe::TDueLetter l;
+            l.LiefMolk = 3100;
+            l.MNummerS = QStringLiteral("0012");
+            l.NummerS = QStringLiteral("000345");
+            l.Typ = 1;
+            l.Gruppe = 1;
+            l.Art = 100 + round_;
+            l.Datum = QDate(2026, 1, 1).addDays(i / 40);
+            l.UErgebnis = 500000 + i;
+            l.Liste = 15;
+            l.Versand = 2;
+            l.EMail = QStringLiteral("hof@janssen.de");
+            due.push_back(l);
+        }
+        kv::fb::Transaction tr((*s.dm)->db);
+        QElapsedTimer t;
+        t.start();
+        const auto r = kvLieferBriefe::CreateLetters(tr, due, false);
+        oursRate = r.Created * 1000.0 / double(t.elapsed());
+        state.counters["letters/s"] = oursRate;
+        if (r.Created != kLetters)
+            state.SkipWithError("letters missing");
+    }
+}
+
+void StraightToPdf(benchmark::State &state)
+{
+    Setup &s = setup();
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < kLetters; ++i) {
+            QFile f(s.tmp.file(QStringLiteral("straight/%1.pdf").arg(i)));
+            f.open(QIODevice::WriteOnly);
+            f.write(kv::report::pdfBytes(s.letter.RenderDocument()));
+        }
+        baseRate = kLetters * 1000.0 / double(t.elapsed());
+        state.counters["letters/s"] = baseRate;
+    }
+}
+
+BENCHMARK(LetterRun)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(StraightToPdf)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("letter run %.1f letters/s, straight to PDF %.1f letters/s, ratio %.2f (goal >= 0.5)\n", oursRate, baseRate,
+                baseRate > 0 ? oursRate / baseRate : 0.0);
+    return 0;
+}
