@@ -16,8 +16,6 @@
 
 using namespace kvtest;
 
-namespace {
-
 class AuswTourWindow : public ToursUiDb {
 protected:
     QList<int> toursShown(TfmAusw_Tour &f)
@@ -34,7 +32,6 @@ protected:
     }
 };
 
-} // namespace
 
 TEST_P(AuswTourWindow, ListsFiltersSortsAndDeletesImportedTours)
 {
@@ -162,9 +159,10 @@ TEST_P(AuswTourWindow, OpensToursRefusesTakenOnesAndPicksForOtherWindows)
     const QList<int> t = importTanker(QStringLiteral("TW12.DAT"),
                                       {makHeader(1, 1, 1, 12, d, QStringLiteral("0600")),
                                        makSample(7, QStringLiteral("0610"), QStringLiteral("20000001"), 40, 1000),
-                                       makHeader(2, 1, 1, 12, d.addDays(2), QStringLiteral("0600")),
+                                       makHeader(2, 1, 1, 12, d, QStringLiteral("0700")),
                                        makSample(7, QStringLiteral("0610"), QStringLiteral("20000002"), 40, 1000)});
     ASSERT_EQ(t.size(), 2);
+    exec(QStringLiteral("update KV_PROBE set PDATUM = PDATUM + 2 where TOUR=%1").arg(t[1]));
 
     QList<QList<int>> opened;
     lab_tours_ui::SetTourEditorOpener([&](QWidget *, int tour, int mode) {
@@ -185,11 +183,12 @@ TEST_P(AuswTourWindow, OpensToursRefusesTakenOnesAndPicksForOtherWindows)
         EXPECT_EQ(opened, (QList<QList<int>>{{t[0], 0}}));
         EXPECT_TRUE(f.isVisible()) << "the main window's list stays open";
 
-        // taken over by another program meanwhile: refused and gone from the list
+        // taken over by another program meanwhile (its lock holds while it runs): refused and
+        // gone from the list
+        auto other = otherAttachment();
         {
-            auto other = otherAttachment();
             kv::fb::Transaction tr(*other);
-            kv::fb::Statement(*other, tr, QStringLiteral("update KV_TOUR set SPERRE=77 where ID=%1").arg(t[1])).execute();
+            kv::fb::Statement(*other, tr, QStringLiteral("update KV_TOUR set SPERRE=current_connection where ID=%1").arg(t[1])).execute();
             tr.commit();
         }
         f.SelectRows({1});
@@ -221,6 +220,7 @@ TEST_P(AuswTourWindow, OpensToursRefusesTakenOnesAndPicksForOtherWindows)
         f.SelectRows({0});
         f.btnTour_zeigen->click();
         EXPECT_EQ(opened.last(), (QList<int>{t[0], 1}));
+        f.resize(500, 300);
         f.move(150, 120);
         f.btnOK->click();
         EXPECT_EQ(f.ModalResult(), mrOk);

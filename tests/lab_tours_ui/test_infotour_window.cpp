@@ -10,7 +10,6 @@
 
 using namespace kvtest;
 
-namespace {
 class InfoTourWindow : public ToursUiDb {
 protected:
     QList<int> highlighted(TfmInfoTour &f)
@@ -26,7 +25,6 @@ protected:
         return f.vTour->ColumnVisible(f.vTour->Model()->ColumnOfField(QString::fromLatin1(field)));
     }
 };
-} // namespace
 
 TEST_P(InfoTourWindow, HighlightsThePositionAndFollowsTheDairysKinds)
 {

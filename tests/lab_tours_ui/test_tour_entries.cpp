@@ -5,6 +5,7 @@
 #include "database/product/kvSchema.h"
 #include "database/product/kvTools.h"
 #include "foundation/Hvs_ini.h"
+#include "foundation/ui/HvsForm.h"
 #include "foundation/kvWindowMessages.h"
 #include "lab/tours/ui/lab_tours_ui.h"
 #include "tours_ui_db.h"
@@ -12,8 +13,6 @@
 #include <gtest/gtest.h>
 
 using namespace kvtest;
-
-namespace {
 
 class TourEntries : public ToursUiDb {
 protected:
@@ -44,7 +43,6 @@ protected:
     std::unique_ptr<TdmDB> dm_;
 };
 
-} // namespace
 
 TEST_P(TourEntries, EachWindowOpensThroughItsEntry)
 {
@@ -76,17 +74,18 @@ TEST_P(TourEntries, EachWindowOpensThroughItsEntry)
         TEntry entry;
         qintptr w, l;
         const char *window;
+        qintptr result; // closed without OK
     } entries[] = {
-        {TEntry::AuswTour, 1, 0, "TfmAusw_Tour"},
-        {TEntry::TourNeue, 0, 0, "TfmTourNeu"},
-        {TEntry::InfoTour, t[0], 1, "TfmInfoTour"},
-        {TEntry::FindBarcode, p, 1, "TfmFindBarcode"},
-        {TEntry::ProbenBereinigen, 0, 0, "TfmTWagen_Labordaten_bereinigen"},
+        {TEntry::AuswTour, 1, 0, "TfmAusw_Tour", 0},
+        {TEntry::TourNeue, 0, 0, "TfmTourNeu", 0},
+        {TEntry::InfoTour, t[0], 1, "TfmInfoTour", 0},
+        {TEntry::FindBarcode, p, 1, "TfmFindBarcode", 0},
+        {TEntry::ProbenBereinigen, 0, 0, "TfmTWagen_Labordaten_bereinigen", mrCancel},
     };
     for (const Entry &e : entries) {
         SCOPED_TRACE(e.window);
         ASSERT_TRUE(kvWindowMessages::IsRegistered(e.entry));
-        EXPECT_EQ(kvWindowMessages::Call(e.entry, e.w, e.l), 0) << "closed without OK";
+        EXPECT_EQ(kvWindowMessages::Call(e.entry, e.w, e.l), e.result);
         ASSERT_FALSE(windows.isEmpty());
         EXPECT_EQ(windows.last(), QString::fromLatin1(e.window));
     }

@@ -11,9 +11,7 @@
 
 using namespace kvtest;
 
-namespace {
 class TourWindowFailures : public ToursUiDb {};
-} // namespace
 
 TEST_P(TourWindowFailures, BarcodeListShowsKindsAndTimesAndADatabaseErrorIsNoNotFound)
 {
@@ -49,8 +47,10 @@ TEST_P(TourWindowFailures, BarcodeListShowsKindsAndTimesAndADatabaseErrorIsNoNot
                         "returns (BARCODE INTEGER, LIEF_MOLK INTEGER, MOLKEREI INTEGER, TWAGEN INTEGER, BATCH_TW VARCHAR(30), "
                         "TOUR_ID INTEGER, TOUR SMALLINT, PROBE INTEGER, PNR_TW INTEGER, BATCHLAB INTEGER, BATCH_LABOR VARCHAR(30), "
                         "BATCHPROBE INTEGER, PNR_LAB INTEGER, PDATUM DATE, PZEIT TIME, UDATUM DATE, UERGEBNIS INTEGER, TYP SMALLINT) "
-                        "as begin exception KV_TEST_SUCHE; end"));
-    TfmFindBarcode f(nullptr, db(), 5);
+                        "as begin exception KV_TEST_SUCHE; suspend; end"));
+    // a new attachment, so that no statement prepared before the change is reused
+    auto other = otherAttachment();
+    TfmFindBarcode f(nullptr, *other, 5);
     f.Preset(p, 1);
     f.show();
     const int shown = boxes.texts.size();

@@ -1,6 +1,7 @@
 // A new tour for an imported analyser file, driven as a user would: the checks of page 1, the
 // empty assignment, a milk quantity without supplier, two tours from one file (the leftovers
 // back on page 1 with tour, driver and vehicle cleared), and a failure that writes nothing.
+#include "foundation/kvException.h"
 #include "foundation/ui/hvsWizard.h"
 #include "lab/tours/ui/fm_TourNeu.h"
 #include "platform/ui/kv_grid.h"
@@ -9,8 +10,6 @@
 #include <gtest/gtest.h>
 
 using namespace kvtest;
-
-namespace {
 
 class TourNeuWindow : public ToursUiDb {
 protected:
@@ -45,7 +44,6 @@ protected:
     int tours() { return count(QStringLiteral("select count(*) from KV_TOUR")); }
 };
 
-} // namespace
 
 TEST_P(TourNeuWindow, TwoToursFromOneFileAndTheChecksOnTheWay)
 {
@@ -104,7 +102,7 @@ TEST_P(TourNeuWindow, TwoToursFromOneFileAndTheChecksOnTheWay)
     tourShot(&f, QStringLiteral("fm_TourNeu_Proben"));
     next(f);
     const int first = f.NeueTour();
-    ASSERT_GT(first, 0);
+    ASSERT_GT(first, 0) << boxes.texts.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(f.wzTourNeu->ActivePageIndex(), 0) << "one row is left for the next tour";
     for (const char *n : {"TOUR_NR", "FAHRER", "FAHRZEUG"})
         EXPECT_TRUE(f.memSetup.FieldByName(QString::fromLatin1(n))->IsNull()) << n;

@@ -19,10 +19,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <iterator>
 
 namespace {
 
@@ -113,12 +115,12 @@ const QStringList TfmAusw_Tour::TabLabels = {QStringLiteral("Alle"),
                                              QStringLiteral("ohne Molkerei-Nr.")};
 
 TfmAusw_Tour::TfmAusw_Tour(QWidget *owner, kv::fb::Database &db, int job, bool labBatchMode)
-    : TfmLeer(owner), tr(db), db_(db), job_(job), labBatchMode_(labBatchMode)
+    : TfmLeer(owner), Tr(db), db_(db), job_(job), labBatchMode_(labBatchMode)
 {
     setObjectName(QStringLiteral("fmAusw_Tour"));
     setWindowTitle(QStringLiteral("Tour auswählen"));
     qTWagen.SetDatabase(&db_);
-    qTWagen.SetTransaction(&tr);
+    qTWagen.SetTransaction(&Tr);
     qTWagen.AfterOpen = [this](TDataSet &) { setupFields(); };
     qTWagen.OnFilterRecord = [this](TDataSet &ds, bool &accept) {
         kvTouren::TTourRow row;
@@ -247,7 +249,7 @@ TfmAusw_Tour::~TfmAusw_Tour()
     savePosition();
     dsTWagen.SetDataSet(nullptr);
     qTWagen.Close();
-    tr.rollbackIfActive();
+    Tr.rollbackIfActive();
 }
 
 void TfmAusw_Tour::Init(int art, int value)
@@ -269,7 +271,8 @@ void TfmAusw_Tour::Init(int art, int value)
     ThvsIniFile &ini = Hvs_ini::IniFile();
     cbSortierung->setCurrentIndex(qBound(0, ini.ReadInteger(kSection, QStringLiteral("Sortierung"), 0), int(SortLabels.size()) - 1));
     cbEinstAnzeige->setCurrentIndex(art == 1 ? qBound(0, ini.ReadInteger(kSection, QStringLiteral("Anzeige"), 0), int(ViewLabels.size()) - 1) : 0);
-    done.reset();
+    done.dismiss();
+    initialising_ = false;
     ApplyView(cbEinstAnzeige->currentIndex());
     ApplySort(cbSortierung->currentIndex());
     if (art == 3 || art == 4) {
@@ -433,9 +436,9 @@ void TfmAusw_Tour::ApplyView(int index)
     bands[0].Fixed = labor;
     bands[1].Visible = labor;
     vTWagen->SetBands(bands);
-    tcAuswTourFilter->setTabVisible(4, labor);
     if (!labor && tcAuswTourFilter->currentIndex() == 4)
         tcAuswTourFilter->setCurrentIndex(0); // refilters through the tab change
+    tcAuswTourFilter->setTabVisible(4, labor);
     if (loaded_)
         Reload(true);
 }
@@ -539,9 +542,9 @@ void TfmAusw_Tour::deleteWith(const std::function<int()> &work, int rowIndex)
 {
     try {
         work();
-        tr.commitRetaining();
+        Tr.commitRetaining();
     } catch (...) {
-        tr.rollbackRetaining();
+        Tr.rollbackRetaining();
         Reload(false, rowIndex);
         throw;
     }
@@ -565,7 +568,7 @@ void TfmAusw_Tour::TourDel()
                        ? QStringLiteral("Tour \"%1\" wirklich löschen?").arg(qTWagen.FieldByName(QStringLiteral("TOUR_NR"))->AsString())
                        : QStringLiteral("Ausgewählte Touren wirklich löschen?"));
     const int index = qTWagen.RecNo();
-    deleteWith([&] { return kvTouren::DeleteTours(db_, tr, tours); }, index);
+    deleteWith([&] { return kvTouren::DeleteTours(db_, Tr, tours); }, index);
 }
 
 void TfmAusw_Tour::TWDel()
@@ -575,16 +578,16 @@ void TfmAusw_Tour::TWDel()
     const int twagen = intOf(qTWagen, "TWAGEN");
     ConfirmOrAbort(QStringLiteral("Tankwagendatei \"%1\" wirklich löschen?").arg(qTWagen.FieldByName(QStringLiteral("BATCH_TW"))->AsString()));
     const int index = qTWagen.RecNo();
-    deleteWith([&] { return kvTouren::DeleteTankerFile(db_, tr, twagen); }, index);
+    deleteWith([&] { return kvTouren::DeleteTankerFile(db_, Tr, twagen); }, index);
 }
 
 void TfmAusw_Tour::DoCloseQuery(bool &canClose)
 {
     if (ModalResult() == mrOk)
-        tr.commitIfActive();
+        Tr.commitIfActive();
     else
-        tr.rollbackIfActive();
-    canClose = !tr.active();
+        Tr.rollbackIfActive();
+    canClose = !Tr.active();
 }
 
 void TfmAusw_Tour::savePosition()

@@ -65,7 +65,7 @@ public:
     // Selects the rows (display order) as a user's click and Ctrl+click do.
     void SelectRows(const QList<int> &rows);
 
-    kv::fb::Transaction tr;
+    kv::fb::Transaction Tr;
     ThvsFIBQuery qTWagen;
     TDataSource dsTWagen;
     kvui::TkvGrid *vTWagen = nullptr;

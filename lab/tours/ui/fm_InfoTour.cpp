@@ -70,19 +70,19 @@ const kvui::TkvFieldTable TfmInfoTour::Columns = {
     {.FieldName = "HARN", .Caption = "Harnstoff", .Width = 60, .Band = 1},
 };
 
-TfmInfoTour::TfmInfoTour(QWidget *owner, kv::fb::Database &db) : TfmLeer(owner), tr(db), db_(db)
+TfmInfoTour::TfmInfoTour(QWidget *owner, kv::fb::Database &db) : TfmLeer(owner), Tr(db), db_(db)
 {
     setObjectName(QStringLiteral("fmInfoTour"));
     setWindowTitle(QStringLiteral("Tour - Info"));
     MainFormSize = true;
     setMinimumSize(1024, 768);
     qTourKopf.SetDatabase(&db_);
-    qTourKopf.SetTransaction(&tr);
+    qTourKopf.SetTransaction(&Tr);
     qTourKopf.SetSQL(QStringLiteral("SELECT TWAGEN, TWAGEN_W, BATCH_TW, TOUR, TOUR_S, TOUR_NR, TOUR_AART, FAHRER, FAHRZEUG, MOLKEREI, "
                                     "MOLKEREI_NR, VPDATUM, BPDATUM, PROBEN_TW, PROBEN_TW_AWERTE, BATCHLAB, BATCHLAB_W, BATCHLAB_AS, "
                                     "BATCH_LABOR, UDATUM, PROBEN_LAB, OHNE_TW_PROBE, AART FROM KVP_I_TWAGEN_KOPF(:TOUR,1)"));
     qTour.SetDatabase(&db_);
-    qTour.SetTransaction(&tr);
+    qTour.SetTransaction(&Tr);
     qTour.SetSQL(QStringLiteral("SELECT * FROM KVP_I_TOUR(:TOUR,null,0) order by LFDNR"));
     qTour.AfterOpen = [this](TDataSet &) {
         kvui::ApplyToFields(Columns, qTour);
@@ -148,7 +148,7 @@ TfmInfoTour::~TfmInfoTour()
     dsTour.SetDataSet(nullptr);
     qTour.Close();
     qTourKopf.Close();
-    tr.rollbackIfActive();
+    Tr.rollbackIfActive();
 }
 
 void TfmInfoTour::LoadTour(int tour, int position)
@@ -162,7 +162,7 @@ void TfmInfoTour::LoadTour(int tour, int position)
         // a dairy that takes over fat-free dry matter shows FFT instead of lactose
         laktose_ = true;
         if (!qTourKopf.IsEmpty()) {
-            kv::fb::Statement q(db_, tr, QStringLiteral("select count(ID) from KVP_I_PUEBERN_ART(1,:MOLKEREI) where AKTIV = 1 and ART=4"));
+            kv::fb::Statement q(db_, Tr, QStringLiteral("select count(ID) from KVP_I_PUEBERN_ART(1,:MOLKEREI) where AKTIV = 1 and ART=4"));
             q.param(QStringLiteral("MOLKEREI")).setInteger(qTourKopf.FieldByName(QStringLiteral("MOLKEREI"))->AsInteger());
             q.execute();
             laktose_ = !(q.next() && q.field(0).asInteger() != 0);

@@ -30,7 +30,7 @@ public:
     bool Highlighted(int row) const;
     void ApplyTab(int tab);
 
-    kv::fb::Transaction tr;
+    kv::fb::Transaction Tr;
     ThvsFIBQuery qTourKopf;
     ThvsFIBQuery qTour;
     TDataSource dsTour;

@@ -1,5 +1,6 @@
 #include "lab/tours/ui/fm_TourNeu.h"
 
+#include "database/data/hvs_FIBTools.h"
 #include "database/dm/dm_DB.h"
 #include "database/dm/ui/dm_DB_ui.h"
 #include "database/product/kvConstPWert.h"
@@ -43,8 +44,8 @@ const kvui::TkvFieldTable TfmTourNeu::Fields = {
      .Width = 80, .Required = true},
     {.FieldName = "BATCH_LABOR", .Caption = "Labordatei", .DataType = ftString, .Size = 30, .Width = 200, .ReadOnly = true},
     {.FieldName = "BATCHLAB_AART", .Caption = "Analyseart", .DataType = ftInteger, .Width = 200, .ReadOnly = true},
-    {.FieldName = "UDATUM", .Caption = "U-Datum", .DataType = ftDate, .Editor = TkvEditorKind::Date, .ReadOnly = true,
-     .DisplayFormat = "dd.mm.yy"},
+    {.FieldName = "UDATUM", .Caption = "U-Datum", .DataType = ftDate, .Editor = TkvEditorKind::Date,
+     .DisplayFormat = "dd.mm.yy", .ReadOnly = true},
 };
 
 const kvui::TkvFieldTable TfmTourNeu::ProbenFields = {
@@ -55,7 +56,7 @@ const kvui::TkvFieldTable TfmTourNeu::ProbenFields = {
 };
 
 TfmTourNeu::TfmTourNeu(QWidget *owner, kv::fb::Database &db, int job, std::function<QDate()> today)
-    : TfmLeer(owner), tr(db), db_(db), job_(job), today_(today ? std::move(today) : [] { return QDate::currentDate(); })
+    : TfmLeer(owner), Tr(db), db_(db), job_(job), today_(today ? std::move(today) : [] { return QDate::currentDate(); })
 {
     setObjectName(QStringLiteral("fmTourNeu"));
     setWindowTitle(QStringLiteral("Neue Tour"));
@@ -76,7 +77,7 @@ TfmTourNeu::TfmTourNeu(QWidget *owner, kv::fb::Database &db, int job, std::funct
     memSetup.FieldByName(QStringLiteral("BATCHLAB"))->OnChange = [this](TField &) { batchLabChanged(); };
     memSetup.BeforePost = [this](TDataSet &) { setupBeforePost(); };
     dsSetup.SetDataSet(&memSetup);
-    sbSetup.SetDatabase(&db_, &tr);
+    sbSetup.SetDatabase(&db_, &Tr);
     sbSetup.SetDataSet(&memSetup);
     ThvsFIBSearchItem &molk = sbSetup.AddItem(QStringLiteral("MOLKEREI"), QStringLiteral("TkvsAdresse"));
     if (auto *a = dynamic_cast<TkvsAdresse *>(molk.Properties())) {
@@ -129,7 +130,7 @@ TfmTourNeu::TfmTourNeu(QWidget *owner, kv::fb::Database &db, int job, std::funct
     // page 2: the samples of the file
     memProben.ReadOnly = false;
     memProben.SetDatabase(&db_);
-    memProben.SetTransaction(&tr);
+    memProben.SetTransaction(&Tr);
     memProben.SetSQL(QStringLiteral("select * from KVP_I_BATCH(:ID, 0) where PROBE is null order by PNR_LAB"));
     memProben.BeforeOpen = [this](TDataSet &) { memProben.Params().ParamByName(QStringLiteral("ID")).Value = batchLab_; };
     memProben.AfterOpen = [this](TDataSet &) { probenAfterOpen(); };
@@ -140,7 +141,7 @@ TfmTourNeu::TfmTourNeu(QWidget *owner, kv::fb::Database &db, int job, std::funct
     };
     memProben.AfterPost = [this](TDataSet &) { countRows(); };
     dsProben.SetDataSet(&memProben);
-    sbProben.SetDatabase(&db_, &tr);
+    sbProben.SetDatabase(&db_, &Tr);
     sbProben.SetDataSet(&memProben);
     if (auto *a = dynamic_cast<TkvsAdresse *>(sbProben.AddItem(QStringLiteral("LIEF_MOLK"), QStringLiteral("TkvsAdresse")).Properties())) {
         a->SetUmfang(TKVAdresse::adLieferant);
@@ -211,7 +212,7 @@ TfmTourNeu::~TfmTourNeu()
     dsProben.SetDataSet(nullptr);
     dsSetup.SetDataSet(nullptr);
     memProben.Close();
-    tr.rollbackIfActive();
+    Tr.rollbackIfActive();
 }
 
 void TfmTourNeu::batchLabChanged()
@@ -219,7 +220,7 @@ void TfmTourNeu::batchLabChanged()
     TField *b = memSetup.FieldByName(QStringLiteral("BATCHLAB"));
     QVariant name, udatum, aart;
     if (!b->IsNull()) {
-        Statement q(db_, tr, QStringLiteral("select BATCH_LABOR, UDATUM, AART as BATCHLAB_AART from KVP_I_BATCH_KOPF(:ID,1)"));
+        Statement q(db_, Tr, QStringLiteral("select BATCH_LABOR, UDATUM, AART as BATCHLAB_AART from KVP_I_BATCH_KOPF(:ID,1)"));
         q.param(QStringLiteral("ID")).setInteger(b->AsInteger());
         q.execute();
         if (q.next()) {
@@ -277,7 +278,7 @@ void TfmTourNeu::probenAfterOpen()
         lm->OnChange = [this](TField &f) {
             QVariant nummer;
             if (!f.IsNull()) {
-                Statement q(db_, tr, QStringLiteral("select NUMMER as LIEFERANT from KV_LIEF_MOLK where ID=:ID"));
+                Statement q(db_, Tr, QStringLiteral("select NUMMER as LIEFERANT from KV_LIEF_MOLK where ID=:ID"));
                 q.param(QStringLiteral("ID")).setInteger(f.AsInteger());
                 q.execute();
                 if (q.next())
@@ -305,7 +306,7 @@ void TfmTourNeu::showKopf()
     const auto text = [this](const char *n) { return memSetup.FieldByName(QString::fromLatin1(n))->DisplayText(); };
     QString molk = text("MOLKEREI");
     if (const int id = memSetup.FieldByName(QStringLiteral("MOLKEREI"))->AsInteger(); id > 0) {
-        Statement q(db_, tr, QStringLiteral("select M.NUMMER, A.KURZ from KV_MOLKEREI M join KV_ADRESSE A on A.ID=M.ID where M.ID=:ID"));
+        Statement q(db_, Tr, QStringLiteral("select M.NUMMER, A.KURZ from KV_MOLKEREI M join KV_ADRESSE A on A.ID=M.ID where M.ID=:ID"));
         q.param(QStringLiteral("ID")).setInteger(id);
         q.execute();
         if (q.next())
@@ -341,10 +342,10 @@ void TfmTourNeu::probenChanging(bool &allow)
     try {
         tour = CreateTour();
         if (tour > 0)
-            tr.commitRetaining();
+            Tr.commitRetaining();
     } catch (...) {
         // nothing of the tour stays; the rows keep their suppliers for another try
-        tr.rollbackRetaining();
+        Tr.rollbackRetaining();
         neueTour_ = previous;
         written_.clear();
         throw;
@@ -392,18 +393,18 @@ int TfmTourNeu::writeTourRows()
             continue;
         }
         if (tour == 0) {
-            Statement tw(db_, tr, QStringLiteral("insert into KV_TWAGEN(ID, BATCH_TW, JOB) values(gen_id(KV_TWAGEN,1), :BATCH_TW, :JOB) returning ID"));
-            tw.param(QStringLiteral("BATCH_TW")).setValue(memSetup.FieldByName(QStringLiteral("BATCH_TW"))->Value());
+            Statement tw(db_, Tr, QStringLiteral("insert into KV_TWAGEN(ID, BATCH_TW, JOB) values(gen_id(KV_TWAGEN,1), :BATCH_TW, :JOB) returning ID"));
+            hvs_FIBTools::BindValue(tw.param(QStringLiteral("BATCH_TW")), memSetup.FieldByName(QStringLiteral("BATCH_TW"))->Value());
             tw.param(QStringLiteral("JOB")).setInteger(job_);
             tw.execute();
             const int twagen = tw.next() ? tw.field(0).asInteger() : 0;
-            Statement t(db_, tr, QStringLiteral("insert into KV_TOUR(ID, TWAGEN, TOUR, STATUS, FAHRER, FAHRZEUG, MOLKEREI, JOB) "
+            Statement t(db_, Tr, QStringLiteral("insert into KV_TOUR(ID, TWAGEN, TOUR, STATUS, FAHRER, FAHRZEUG, MOLKEREI, JOB) "
                                                 "values(gen_id(KV_TOUR,1), :TWAGEN, :TOUR, 0, :FAHRER, :FAHRZEUG, :MOLKEREI, :JOB) returning ID"));
             t.param(QStringLiteral("TWAGEN")).setInteger(twagen);
-            t.param(QStringLiteral("TOUR")).setValue(memSetup.FieldByName(QStringLiteral("TOUR_NR"))->Value());
-            t.param(QStringLiteral("FAHRER")).setValue(memSetup.FieldByName(QStringLiteral("FAHRER"))->Value());
-            t.param(QStringLiteral("FAHRZEUG")).setValue(memSetup.FieldByName(QStringLiteral("FAHRZEUG"))->Value());
-            t.param(QStringLiteral("MOLKEREI")).setValue(memSetup.FieldByName(QStringLiteral("MOLKEREI"))->Value());
+            hvs_FIBTools::BindValue(t.param(QStringLiteral("TOUR")), memSetup.FieldByName(QStringLiteral("TOUR_NR"))->Value());
+            hvs_FIBTools::BindValue(t.param(QStringLiteral("FAHRER")), memSetup.FieldByName(QStringLiteral("FAHRER"))->Value());
+            hvs_FIBTools::BindValue(t.param(QStringLiteral("FAHRZEUG")), memSetup.FieldByName(QStringLiteral("FAHRZEUG"))->Value());
+            hvs_FIBTools::BindValue(t.param(QStringLiteral("MOLKEREI")), memSetup.FieldByName(QStringLiteral("MOLKEREI"))->Value());
             t.param(QStringLiteral("JOB")).setInteger(job_);
             t.execute();
             tour = t.next() ? t.field(0).asInteger() : 0;
@@ -421,7 +422,7 @@ void TfmTourNeu::CreateSample(int tour, int n)
     const QDate pdatum = memSetup.FieldByName(QStringLiteral("PDatum"))->AsDate();
     int status = 0;
     {
-        Statement s(db_, tr, QStringLiteral("SELECT LIEF_MOLK, PDATUM, STATUS FROM KVP_I_LIEFERANT_STATUS(:LIEF_MOLK,:PDATUM)"));
+        Statement s(db_, Tr, QStringLiteral("SELECT LIEF_MOLK, PDATUM, STATUS FROM KVP_I_LIEFERANT_STATUS(:LIEF_MOLK,:PDATUM)"));
         s.param(QStringLiteral("LIEF_MOLK")).setInteger(liefMolk);
         s.param(QStringLiteral("PDATUM")).setDate(pdatum);
         s.execute();
@@ -429,24 +430,24 @@ void TfmTourNeu::CreateSample(int tour, int n)
             status = s.field(2).asInteger();
     }
     const QVariant mmenge = memProben.FieldByName(QStringLiteral("MMENGE"))->Value();
-    Statement p(db_, tr, QStringLiteral("insert into KV_PROBE(ID, LIEF_MOLK, ORG_LNR, PDATUM, STATUS, P_BKZ, P_BGR, BARCODE, TOUR, "
+    Statement p(db_, Tr, QStringLiteral("insert into KV_PROBE(ID, LIEF_MOLK, ORG_LNR, PDATUM, STATUS, P_BKZ, P_BGR, BARCODE, TOUR, "
                                         "PNR_TW, MMENGE, MMENGE_BKZ, MMENGE_BGR, JOB) values(gen_id(KV_PROBE,1), :LIEF_MOLK, "
                                         ":ORG_LNR, :PDATUM, :STATUS, 1, 1, :BARCODE, :TOUR, :PNR_TW, :MMENGE, :BKZ, :BGR, :JOB) "
                                         "returning ID"));
     p.param(QStringLiteral("LIEF_MOLK")).setInteger(liefMolk);
-    p.param(QStringLiteral("ORG_LNR")).setValue(memProben.FieldByName(QStringLiteral("LIEFERANT"))->Value());
-    p.param(QStringLiteral("PDATUM")).setDateTime(QDateTime(pdatum, QTime(0, 0)));
+    hvs_FIBTools::BindValue(p.param(QStringLiteral("ORG_LNR")), memProben.FieldByName(QStringLiteral("LIEFERANT"))->Value());
+    p.param(QStringLiteral("PDATUM")).setTimestamp(QDateTime(pdatum, QTime(0, 0)));
     p.param(QStringLiteral("STATUS")).setInteger(status);
-    p.param(QStringLiteral("BARCODE")).setValue(memProben.FieldByName(QStringLiteral("BARCODE_ID"))->Value());
+    hvs_FIBTools::BindValue(p.param(QStringLiteral("BARCODE")), memProben.FieldByName(QStringLiteral("BARCODE_ID"))->Value());
     p.param(QStringLiteral("TOUR")).setInteger(tour);
     p.param(QStringLiteral("PNR_TW")).setInteger(n);
-    p.param(QStringLiteral("MMENGE")).setValue(mmenge);
-    p.param(QStringLiteral("BKZ")).setValue(mmenge.isValid() ? QVariant(2) : QVariant());
-    p.param(QStringLiteral("BGR")).setValue(mmenge.isValid() ? QVariant(1) : QVariant());
+    hvs_FIBTools::BindValue(p.param(QStringLiteral("MMENGE")), mmenge);
+    hvs_FIBTools::BindValue(p.param(QStringLiteral("BKZ")), mmenge.isValid() ? QVariant(2) : QVariant());
+    hvs_FIBTools::BindValue(p.param(QStringLiteral("BGR")), mmenge.isValid() ? QVariant(1) : QVariant());
     p.param(QStringLiteral("JOB")).setInteger(job_);
     p.execute();
     const int probe = p.next() ? p.field(0).asInteger() : 0;
-    kvTools::ExecSQL(tr, QStringLiteral("execute procedure KVP_PROBE_TO_MF_ANALYSE(:P, :BP, :JOB)"),
+    kvTools::ExecSQL(Tr, QStringLiteral("execute procedure KVP_PROBE_TO_MF_ANALYSE(:P, :BP, :JOB)"),
                      {{QStringLiteral("P"), probe},
                       {QStringLiteral("BP"), memProben.FieldByName(QStringLiteral("BATCHPROBE"))->Value()},
                       {QStringLiteral("JOB"), job_}});
@@ -483,8 +484,8 @@ void TfmTourNeu::LieferantAdd()
 void TfmTourNeu::DoCloseQuery(bool &canClose)
 {
     // the tours written are committed already; what is left open goes
-    tr.rollbackIfActive();
-    canClose = !tr.active();
+    Tr.rollbackIfActive();
+    canClose = !Tr.active();
 }
 
 namespace fm_TourNeu {

@@ -43,7 +43,7 @@ public:
     void LieferantAdd();
     void SetSortierung(int index);
 
-    kv::fb::Transaction tr;
+    kv::fb::Transaction Tr;
     TMemData memSetup;
     TDataSource dsSetup;
     TkvSearchBox sbSetup;
