@@ -7,6 +7,9 @@
 #include "platform/ui/kv_grid.h"
 #include "tours_ui_db.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 using namespace kvtest;
@@ -95,6 +98,27 @@ TEST_P(TourNeuWindow, TwoToursFromOneFileAndTheChecksOnTheWay)
     EXPECT_THROW(f.memProben.Post(), EkvExceptionEingabe);
     f.memProben.Cancel();
 
+    // the keyboard and the mouse pass the file's read-only columns by
+    {
+        QTableView *v = f.vProben->View();
+        const auto *model = f.vProben->Model();
+        const int lief = model->ColumnOfField(QStringLiteral("LIEF_MOLK")), menge = model->ColumnOfField(QStringLiteral("MMENGE")),
+                  barcode = model->ColumnOfField(QStringLiteral("BARCODE"));
+        v->setFocus();
+        v->setCurrentIndex(f.vProben->IndexOf(0, menge));
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(v, &tab);
+        EXPECT_EQ(v->currentIndex().row(), 1);
+        EXPECT_EQ(v->currentIndex().column(), lief);
+        const QPointF at = v->visualRect(f.vProben->IndexOf(0, barcode)).center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, v->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(v->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, v->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(v->viewport(), &release);
+        EXPECT_EQ(v->currentIndex().row(), 0);
+        EXPECT_EQ(v->currentIndex().column(), menge);
+        f.memProben.Cancel();
+    }
     assign(f, 3, l3);
     assign(f, 1, l1, 1500);
     EXPECT_EQ(f.Zugeordnet(), 2);

@@ -34,7 +34,7 @@ TfmAuswTour_Filter::TfmAuswTour_Filter(kv::fb::Database &db, QWidget *owner) : T
     Rows = kvui::BuildEditorRows(Fields, &dsSetup, this);
     edMolkerei = hvsFIBSearchBox_ui::CreateEdit(item, &dsSetup, this);
     edMolkerei->setObjectName(QStringLiteral("edMolkerei"));
-    Rows.Layout->insertRow(0, QStringLiteral("Molkerei"), edMolkerei);
+    Rows.Layout->insertRow(0, QStringLiteral("Molkerei:"), edMolkerei);
 
     btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));

@@ -87,18 +87,18 @@ const kvui::TkvFieldTable TfmAusw_Tour::Fields = {
     {.FieldName = "BATCH_TW", .Caption = "Batchname", .Width = 120, .Band = 0},
     {.FieldName = "TOUR_NR", .Caption = "Tour", .Width = 45, .Band = 0},
     {.FieldName = "MOLKEREI_NR", .Caption = "Molk.", .Width = 45, .Band = 0},
-    {.FieldName = "VPDATUM", .Caption = "P-Datum", .Width = 105, .Band = 0},
+    {.FieldName = "VPDATUM", .Caption = "P-Datum", .Width = 125, .Band = 0},
     {.FieldName = "FAHRER", .Caption = "Fahrer", .Width = 50, .Band = 0},
     {.FieldName = "FAHRZEUG", .Caption = "Fahrzeug", .Width = 60, .Band = 0},
     {.FieldName = "TOUR_AART", .Caption = "Analyseart", .Width = 110, .Band = 0},
     {.FieldName = "PROBEN_TW", .Caption = "Anzahl", .Width = 50, .Band = 0},
-    {.FieldName = "PROBEN_TW_AWERTE", .Caption = "", .Width = 40, .Band = 0},
+    {.FieldName = "PROBEN_TW_AWERTE", .Caption = "m. Werten", .Width = 65, .Band = 0},
     {.FieldName = "BATCHLAB_AS", .Caption = "Status", .Width = 70, .Band = 1},
     {.FieldName = "BATCH_LABOR", .Caption = "Batchname", .Width = 120, .Band = 1},
     {.FieldName = "UDATUM", .Caption = "U-Datum", .Width = 65, .DisplayFormat = "dd.mm.yy", .Band = 1},
     {.FieldName = "AART", .Caption = "Analyseart", .Width = 110, .Band = 1},
     {.FieldName = "PROBEN_LAB", .Caption = "Anzahl", .Width = 50, .Band = 1},
-    {.FieldName = "OHNE_TW_PROBE", .Caption = "", .Width = 40, .Band = 1},
+    {.FieldName = "OHNE_TW_PROBE", .Caption = "m. Tour", .Width = 55, .Band = 1},
 };
 
 const QStringList TfmAusw_Tour::SortLabels = {QStringLiteral("Sortieren nach ..."), QStringLiteral("P-Datum"),
@@ -158,7 +158,7 @@ TfmAusw_Tour::TfmAusw_Tour(QWidget *owner, kv::fb::Database &db, int job, bool l
     cbEinstAnzeige->addItems(ViewLabels);
     lEinstAnzeige->setBuddy(cbEinstAnzeige);
     auto *top = new QHBoxLayout;
-    top->addWidget(tcAuswTourFilter, 1);
+    top->addStretch();
     top->addWidget(btnFilter);
     top->addWidget(cbSortierung);
     top->addWidget(lEinstAnzeige);
@@ -210,6 +210,7 @@ TfmAusw_Tour::TfmAusw_Tour(QWidget *owner, kv::fb::Database &db, int job, bool l
 
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(top);
+    lay->addWidget(tcAuswTourFilter);
     lay->addWidget(vTWagen, 1);
     lay->addLayout(bottom);
     resize(1000, 560);

@@ -113,6 +113,7 @@ TfmInfoTour::TfmInfoTour(QWidget *owner, kv::fb::Database &db) : TfmLeer(owner),
 
     tcTour = new QTabBar(this);
     tcTour->setObjectName(QStringLiteral("tcTour"));
+    tcTour->setExpanding(false);
     for (const char *t : {"Alle", "Inh.", "Keime"})
         tcTour->addTab(QString::fromUtf8(t));
     vTour = new kvui::TkvGrid(this);

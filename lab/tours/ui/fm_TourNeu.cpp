@@ -18,6 +18,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QVBoxLayout>
@@ -89,7 +90,7 @@ TfmTourNeu::TfmTourNeu(QWidget *owner, kv::fb::Database &db, int job, std::funct
     Rows = kvui::BuildEditorRows(Fields, &dsSetup, wpTourdaten);
     edMolkerei = hvsFIBSearchBox_ui::CreateEdit(molk, &dsSetup, wpTourdaten);
     edMolkerei->setObjectName(QStringLiteral("edMolkerei"));
-    Rows.Layout->insertRow(0, QStringLiteral("Molkerei"), edMolkerei);
+    Rows.Layout->insertRow(0, QStringLiteral("Molkerei:"), edMolkerei);
     btnAuswBatchLabor = new QPushButton(QStringLiteral("Auswahl Labordatei"), wpTourdaten);
     btnAuswBatchLabor->setObjectName(QStringLiteral("btnAuswBatchLabor"));
     if (QWidget *ed = Rows.Editor(QStringLiteral("BATCHLAB"))) {
@@ -111,6 +112,17 @@ TfmTourNeu::TfmTourNeu(QWidget *owner, kv::fb::Database &db, int job, std::funct
         if (QWidget *w = Rows.Editor(QString::fromLatin1(n)))
             readOnly << w;
     dm_DB_ui::SetEditsReadOnly(readOnly, {}, true, dmDB != nullptr);
+    for (QWidget *w : readOnly) {
+        if (auto *e = qobject_cast<QLineEdit *>(w)) {
+            e->setReadOnly(true);
+            if (dmDB)
+                dm_DB_ui::SetReadOnlyStyle(e);
+        }
+        // shown, never typed into: the focus passes them by
+        w->setFocusPolicy(Qt::NoFocus);
+        for (QWidget *c : w->findChildren<QWidget *>())
+            c->setFocusPolicy(Qt::NoFocus);
+    }
     auto *p1 = new QVBoxLayout(wpTourdaten);
     p1->addLayout(Rows.Layout);
     p1->addStretch();
@@ -267,6 +279,8 @@ void TfmTourNeu::tourdatenChanging(bool &allow)
 void TfmTourNeu::probenAfterOpen()
 {
     kvui::ApplyToFields(ProbenFields, memProben);
+    // the supplier cells show number and short name (the fields are new with each opening)
+    sbProben.AssignFields(&memProben);
     for (int i = 0; i < memProben.FieldCount(); ++i) {
         TField *f = memProben.Fields(i);
         f->ReadOnly = f->FieldName() != QLatin1String("LIEF_MOLK") && f->FieldName() != QLatin1String("MMENGE") &&
