@@ -1,6 +1,6 @@
-// The tour windows as the main menu opens them: the program's data module on the database, the
-// entry routines registered, each window reached through the registry the menu entries and
-// window messages call, grabbed and closed.
+// The tour windows as the running program opens them: the program's data module on the
+// database, the entry routines registered, the main window with its menu; each menu entry (and
+// the window message of the supplier information) opens its window, which is grabbed and closed.
 #include "database/dm/dm_DB.h"
 #include "database/product/kvSchema.h"
 #include "database/product/kvTools.h"
@@ -8,8 +8,12 @@
 #include "foundation/ui/HvsForm.h"
 #include "foundation/kvWindowMessages.h"
 #include "lab/tours/ui/lab_tours_ui.h"
+#include "platform/ui/kv_messages.h"
+#include "shell/ui/fm_main.h"
 #include "tours_ui_db.h"
 
+#include <QAction>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 using namespace kvtest;
@@ -23,6 +27,7 @@ protected:
             return;
         kvTools::SetSettings(&ini_);
         ini_.WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
+        Hvs_ini::IniFile().WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
         dm_ = std::make_unique<TdmDB>();
         dm_->db.ConfigFile().SetOptions(cfoNotConfigFile);
         fb_->configure(dm_->db, path_);
@@ -43,10 +48,8 @@ protected:
     std::unique_ptr<TdmDB> dm_;
 };
 
-
-TEST_P(TourEntries, EachWindowOpensThroughItsEntry)
+TEST_P(TourEntries, EachWindowOpensFromTheMainWindow)
 {
-    using kvWindowMessages::TEntry;
     const QDate d = QDate::currentDate().addDays(-3);
     const int m = dairy(55);
     supplier(m, 551);
@@ -70,23 +73,34 @@ TEST_P(TourEntries, EachWindowOpensThroughItsEntry)
         });
     });
     driver.start(20);
+    TfmMain main;
+    main.OnAfterCreate = nullptr; // logged in already
+    main.AfterLogin();
     struct Entry {
-        TEntry entry;
-        qintptr w, l;
+        const char *action; // a menu entry, or none for the window message
         const char *window;
-        qintptr result; // closed without OK
     } entries[] = {
-        {TEntry::AuswTour, 1, 0, "TfmAusw_Tour", 0},
-        {TEntry::TourNeue, 0, 0, "TfmTourNeu", 0},
-        {TEntry::InfoTour, t[0], 1, "TfmInfoTour", 0},
-        {TEntry::FindBarcode, p, 1, "TfmFindBarcode", 0},
-        {TEntry::ProbenBereinigen, 0, 0, "TfmTWagen_Labordaten_bereinigen", mrCancel},
+        {"acAuswTour", "TfmAusw_Tour"},
+        {"acTourNeue", "TfmTourNeu"},
+        {nullptr, "TfmInfoTour"},
+        {"acFindBarcode", "TfmFindBarcode"},
+        {"acProbenBereinigen", "TfmTWagen_Labordaten_bereinigen"},
     };
     for (const Entry &e : entries) {
         SCOPED_TRACE(e.window);
-        ASSERT_TRUE(kvWindowMessages::IsRegistered(e.entry));
-        EXPECT_EQ(kvWindowMessages::Call(e.entry, e.w, e.l), e.result);
-        ASSERT_FALSE(windows.isEmpty());
+        const int before = windows.size();
+        if (e.action) {
+            QAction *a = main.Action(QString::fromLatin1(e.action));
+            ASSERT_TRUE(a && a->isEnabled());
+            a->trigger();
+        } else {
+            kvui::PostMessage(&main, kvWindowMessages::WM_INFO_TOUR, t[0], 1);
+        }
+        QElapsedTimer wait;
+        wait.start();
+        while (windows.size() == before && wait.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_EQ(windows.size(), before + 1);
         EXPECT_EQ(windows.last(), QString::fromLatin1(e.window));
     }
     driver.stop();

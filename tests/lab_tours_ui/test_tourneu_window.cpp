@@ -1,13 +1,18 @@
 // A new tour for an imported analyser file, driven as a user would: the checks of page 1, the
 // empty assignment, a milk quantity without supplier, two tours from one file (the leftovers
 // back on page 1 with tour, driver and vehicle cleared), and a failure that writes nothing.
+#include "foundation/Hvs_ini.h"
 #include "foundation/kvException.h"
+#include "foundation/kvWindowMessages.h"
+#include "platform/ui/kv_boundary.h"
+#include "platform/ui/kv_messages.h"
 #include "foundation/ui/hvsWizard.h"
 #include "lab/tours/ui/fm_TourNeu.h"
 #include "platform/ui/kv_grid.h"
 #include "tours_ui_db.h"
 
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QMouseEvent>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -149,7 +154,28 @@ TEST_P(TourNeuWindow, TwoToursFromOneFileAndTheChecksOnTheWay)
     fillPage1(f, m, 8, u.addDays(-1), 0);
     next(f);
     ASSERT_EQ(f.wzTourNeu->ActivePageIndex(), 1);
-    assign(f, 2, l2);
+    // "Lieferant bearbeiten" on a row without supplier: a new supplier through the main window's
+    // master-data window, which hands its membership back in the settings section
+    {
+        ThvsIniFile &ini = Hvs_ini::IniFile();
+        ini.WriteInteger(QStringLiteral("Neuer Lieferant"), QStringLiteral("Lief_Molk"), 4711);
+        QList<qintptr> sent;
+        THvsForm host;
+        host.Messages.On(kvWindowMessages::WM_ERF_STAMMDATEN, [&](kvui::TMessage &msg) {
+            sent << msg.WParam << msg.LParam << ini.ReadInteger(QStringLiteral("Neuer Lieferant"), QStringLiteral("Molkerei"), 0)
+                 << ini.ReadInteger(QStringLiteral("Neuer Lieferant"), QStringLiteral("Lief_Molk"), 0);
+            ini.WriteInteger(QStringLiteral("Neuer Lieferant"), QStringLiteral("Lief_Molk"), l2);
+            msg.Result = 1;
+        });
+        QWidget *before = kvui::MainForm();
+        kvui::SetMainForm(&host);
+        auto restore = qScopeGuard([before] { kvui::SetMainForm(before); });
+        ASSERT_TRUE(f.memProben.Locate(QStringLiteral("PNR_LAB"), 2));
+        f.LieferantAdd();
+        EXPECT_EQ(sent, (QList<qintptr>{1, -1, m, 0})) << "the section was cleared and filled first";
+        EXPECT_EQ(f.memProben.FieldByName(QStringLiteral("LIEF_MOLK"))->AsInteger(), l2);
+        f.memProben.Post();
+    }
     next(f);
     EXPECT_EQ(f.ModalResult(), mrOk);
     EXPECT_NE(f.NeueTour(), first);

@@ -142,6 +142,7 @@ TfmInfoTour::TfmInfoTour(QWidget *owner, kv::fb::Database &db) : TfmLeer(owner),
     lay->addLayout(buttons);
     connect(tcTour, &QTabBar::currentChanged, this, kvui::Slot([this](int t) { ApplyTab(t); }));
     resize(1024, 768);
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 TfmInfoTour::~TfmInfoTour()
