@@ -469,9 +469,10 @@ void TfmTourNeu::CreateSample(int tour, int n)
 
 void TfmTourNeu::LieferantAdd()
 {
-    memProben.UpdateRecord();
     if (!memProben.Active() || memProben.IsEmpty())
         return;
+    if (IsEditState(memProben.State()))
+        memProben.UpdateRecord();
     TField *lm = memProben.FieldByName(QStringLiteral("LIEF_MOLK"));
     ThvsIniFile &ini = Hvs_ini::IniFile();
     qintptr member = -1;
