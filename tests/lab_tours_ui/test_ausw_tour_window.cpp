@@ -246,6 +246,47 @@ TEST_P(AuswTourWindow, OpensToursRefusesTakenOnesAndPicksForOtherWindows)
     }
 }
 
+TEST_P(AuswTourWindow, LaboratoryFilesBesideTheTours)
+{
+    const QDate d = QDate::currentDate().addDays(-3);
+    const int m = dairy(61);
+    for (int l : {611, 612})
+        supplier(m, l);
+    const QList<int> t = importTanker(QStringLiteral("LABTW.DAT"), {makHeader(1, 1, 1, 61, d, QStringLiteral("0500")),
+                                                                    makSample(611, QStringLiteral("0510"), QStringLiteral("81000001"), 40, 1000),
+                                                                    makSample(612, QStringLiteral("0520"), QStringLiteral("81000002"), 40, 1000)});
+    ASSERT_EQ(t.size(), 1);
+    importLab(QStringLiteral("LAB1.DAT"), d.addDays(1), {"81000001", "81000002"});
+    const int lab2 = importLab(QStringLiteral("LAB2.DAT"), d.addDays(1), {"89999999"});
+
+    TfmAusw_Tour f(nullptr, db(), 5);
+    f.Init(1, 0);
+    f.show();
+    QApplication::processEvents();
+    f.cbEinstAnzeige->setCurrentIndex(1);
+    ASSERT_EQ(toursShown(f), QList<int>{t[0]});
+    EXPECT_EQ(text(f, t[0], "BATCH_LABOR"), QStringLiteral("LAB1.DAT"));
+    EXPECT_EQ(text(f, t[0], "OHNE_TW_PROBE"), QStringLiteral("/2")) << "both batch samples have a tour sample";
+    EXPECT_EQ(text(f, t[0], "BATCHLAB_AS"), QStringLiteral("zugeordnet"));
+    EXPECT_EQ(text(f, t[0], "TOUR_S"), QStringLiteral("Werte"));
+    EXPECT_TRUE(f.vTWagen->Bands()[9].Visible);
+    EXPECT_TRUE(f.vTWagen->Bands()[0].Fixed);
+
+    // the file without any tour sample joins the list as a row of its own
+    f.cbEinstAnzeige->setCurrentIndex(2);
+    ASSERT_EQ(f.qTWagen.RecordCount(), 2);
+    EXPECT_EQ(f.vTWagen->Model()->RowValue(1, QStringLiteral("BATCHLAB")).toInt(), lab2);
+    EXPECT_EQ((QList<int>{f.BatchLabW(0), f.BatchLabW(1)}), (QList<int>{0, 1}));
+    f.tcAuswTourFilter->setCurrentIndex(4);
+    ASSERT_EQ(f.qTWagen.RecordCount(), 1);
+    EXPECT_EQ(f.vTWagen->Model()->RowDisplayText(0, QStringLiteral("BATCH_LABOR")), QStringLiteral("LAB2.DAT"));
+    EXPECT_FALSE(f.btnOK->isEnabled()) << "no tour to open";
+    tourShot(&f, QStringLiteral("fm_Ausw_Tour_Labor"));
+    f.tcAuswTourFilter->setCurrentIndex(0);
+    f.cbEinstAnzeige->setCurrentIndex(0);
+    f.close();
+}
+
 TEST_P(AuswTourWindow, FilterDialogReadsBackWhatWasSet)
 {
     const int m = dairy(31);

@@ -76,6 +76,8 @@ QColor gridColor(const char *style, const QColor &fallback)
     return fallback;
 }
 
+constexpr int kLaborBand = 9;
+
 const QStringList kTourMerged = {QStringLiteral("BATCH_TW")};
 const QStringList kLabMerged = {QStringLiteral("AART"), QStringLiteral("BATCH_LABOR"), QStringLiteral("UDATUM"),
                                 QStringLiteral("PROBEN_LAB"), QStringLiteral("OHNE_TW_PROBE"), QStringLiteral("BATCHLAB_AS")};
@@ -84,21 +86,21 @@ const QStringList kLabMerged = {QStringLiteral("AART"), QStringLiteral("BATCH_LA
 
 const kvui::TkvFieldTable TfmAusw_Tour::Fields = {
     {.FieldName = "TOUR_S", .Caption = "Status", .Width = 70, .Band = 0},
-    {.FieldName = "BATCH_TW", .Caption = "Batchname", .Width = 120, .Band = 0},
-    {.FieldName = "TOUR_NR", .Caption = "Tour", .Width = 45, .Band = 0},
-    {.FieldName = "MOLKEREI_NR", .Caption = "Molk.", .Width = 45, .Band = 0},
-    {.FieldName = "VPDATUM", .Caption = "P-Datum", .Width = 125, .Band = 0},
-    {.FieldName = "FAHRER", .Caption = "Fahrer", .Width = 50, .Band = 0},
-    {.FieldName = "FAHRZEUG", .Caption = "Fahrzeug", .Width = 60, .Band = 0},
-    {.FieldName = "TOUR_AART", .Caption = "Analyseart", .Width = 110, .Band = 0},
-    {.FieldName = "PROBEN_TW", .Caption = "Anzahl", .Width = 50, .Band = 0},
-    {.FieldName = "PROBEN_TW_AWERTE", .Caption = "m. Werten", .Width = 65, .Band = 0},
-    {.FieldName = "BATCHLAB_AS", .Caption = "Status", .Width = 70, .Band = 1},
-    {.FieldName = "BATCH_LABOR", .Caption = "Batchname", .Width = 120, .Band = 1},
-    {.FieldName = "UDATUM", .Caption = "U-Datum", .Width = 65, .DisplayFormat = "dd.mm.yy", .Band = 1},
-    {.FieldName = "AART", .Caption = "Analyseart", .Width = 110, .Band = 1},
-    {.FieldName = "PROBEN_LAB", .Caption = "Anzahl", .Width = 50, .Band = 1},
-    {.FieldName = "OHNE_TW_PROBE", .Caption = "m. Tour", .Width = 55, .Band = 1},
+    {.FieldName = "BATCH_TW", .Caption = "Batchname", .Width = 120, .Band = 1},
+    {.FieldName = "TOUR_NR", .Caption = "Tour", .Width = 45, .Band = 2},
+    {.FieldName = "MOLKEREI_NR", .Caption = "Molk.", .Width = 45, .Band = 3},
+    {.FieldName = "VPDATUM", .Caption = "P-Datum", .Width = 125, .Band = 4},
+    {.FieldName = "FAHRER", .Caption = "Fahrer", .Width = 50, .Band = 5},
+    {.FieldName = "FAHRZEUG", .Caption = "Fahrzeug", .Width = 60, .Band = 6},
+    {.FieldName = "TOUR_AART", .Caption = "Analyseart", .Width = 110, .Band = 7},
+    {.FieldName = "PROBEN_TW", .Caption = "Anzahl", .Width = 50, .Band = 8},
+    {.FieldName = "PROBEN_TW_AWERTE", .Caption = "m. Werten", .Width = 65, .Band = 8},
+    {.FieldName = "BATCHLAB_AS", .Caption = "Status", .Width = 70, .Band = 9},
+    {.FieldName = "BATCH_LABOR", .Caption = "Batchname", .Width = 120, .Band = 9},
+    {.FieldName = "UDATUM", .Caption = "U-Datum", .Width = 65, .DisplayFormat = "dd.mm.yy", .Band = 9},
+    {.FieldName = "AART", .Caption = "Analyseart", .Width = 110, .Band = 9},
+    {.FieldName = "PROBEN_LAB", .Caption = "Anzahl", .Width = 50, .Band = 9},
+    {.FieldName = "OHNE_TW_PROBE", .Caption = "m. Tour", .Width = 55, .Band = 9},
 };
 
 const QStringList TfmAusw_Tour::SortLabels = {QStringLiteral("Sortieren nach ..."), QStringLiteral("P-Datum"),
@@ -168,7 +170,12 @@ TfmAusw_Tour::TfmAusw_Tour(QWidget *owner, kv::fb::Database &db, int job, bool l
     vTWagen->setObjectName(QStringLiteral("vTWagen"));
     vTWagen->SetReadOnly(true);
     vTWagen->SetDataSource(&dsTWagen);
-    vTWagen->SetBands({{QStringLiteral("Tankwagen")}, {QStringLiteral("Labor")}});
+    // one band per tanker column (the first one fixed beside the laboratory band), one over the
+    // laboratory columns
+    vTWagen->SetBands({{QStringLiteral("Tankwagen")}, {QStringLiteral("Batchname")}, {QStringLiteral("Tour")},
+                       {QStringLiteral("Molk.")}, {QStringLiteral("P-Datum")}, {QStringLiteral("Fahrer")},
+                       {QStringLiteral("Fahrzeug")}, {QStringLiteral("Analyseart")}, {QStringLiteral("Anzahl")},
+                       {QStringLiteral("Labor")}});
     vTWagen->SetColumns(kvui::GridColumns(Fields));
     vTWagen->AddMergedCells(kTourMerged, QStringLiteral("TWAGEN"));
     vTWagen->AddMergedCells(kLabMerged, QStringLiteral("BATCHLAB"));
@@ -435,7 +442,7 @@ void TfmAusw_Tour::ApplyView(int index)
     const bool labor = index > 0;
     QList<kvui::TkvGridBand> bands = vTWagen->Bands();
     bands[0].Fixed = labor;
-    bands[1].Visible = labor;
+    bands[kLaborBand].Visible = labor;
     vTWagen->SetBands(bands);
     if (!labor && tcAuswTourFilter->currentIndex() == 4)
         tcAuswTourFilter->setCurrentIndex(0); // refilters through the tab change
