@@ -409,7 +409,44 @@ protected:
                 return currentIndex();
             next = model()->index(r, next.column());
         }
-        return next;
+        return skipReadOnly(next, action);
+    }
+
+    bool focusable(int column) const
+    {
+        return column >= 0 && column < model()->columnCount() && !isColumnHidden(column) &&
+               !grid_->model_->Columns().value(column).ReadOnly;
+    }
+
+    // The nearest focusable cell from `index` in the direction of the move (Next/Previous wrap
+    // to the neighbouring row); the index itself when there is none.
+    QModelIndex skipReadOnly(const QModelIndex &index, CursorAction action) const
+    {
+        if (!grid_->SkipReadOnlyColumns || !index.isValid() || focusable(index.column()))
+            return index;
+        const bool back = action == MoveLeft || action == MovePrevious || action == MoveHome;
+        const bool wrap = action == MoveNext || action == MovePrevious;
+        const int cols = model()->columnCount();
+        int row = index.row(), col = index.column();
+        for (int guard = 0; guard < cols * 2; ++guard) {
+            col += back ? -1 : 1;
+            if (col < 0 || col >= cols) {
+                if (!wrap)
+                    break;
+                row += back ? -1 : 1;
+                if (row < 0 || row >= model()->rowCount())
+                    break;
+                col = back ? cols - 1 : 0;
+            }
+            if (focusable(col))
+                return model()->index(row, col);
+        }
+        // no focusable cell that way: the nearest one of the row, or the cell itself
+        for (int d = 1; d < cols; ++d)
+            for (int c : {index.column() - d, index.column() + d})
+                if (focusable(c))
+                    return model()->index(index.row(), c);
+        return index;
     }
 
     bool selectable(int viewRow) const
@@ -472,6 +509,11 @@ protected:
             return;
         }
         QTableView::mousePressEvent(e);
+        if (const QModelIndex cur = currentIndex(); cur.isValid() && idx == cur) {
+            const QModelIndex to = skipReadOnly(cur, MoveRight);
+            if (to != cur)
+                selectionModel()->setCurrentIndex(to, QItemSelectionModel::NoUpdate);
+        }
     }
 
     void scrollContentsBy(int dx, int dy) override

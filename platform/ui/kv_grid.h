@@ -43,6 +43,9 @@ public:
     // last row it appends a record when AppendOnEnter is set.
     bool EnterAsTab = true;
     bool AppendOnEnter = false;
+    // Set: columns marked read-only are stepped over by the keyboard and a click in one lands on
+    // the nearest other column of the row (a grid without such a column keeps the cell).
+    bool SkipReadOnlyColumns = false;
     void SetReadOnly(bool on);
 
     void SetCellStyle(std::function<void(int row, const QString &fieldName, TkvCellStyle &style)> fn);

@@ -39,9 +39,9 @@ struct BoxAnswers {
     }
 };
 
-class BereinigenWindow : public ToursDb {};
-
 } // namespace
+
+class BereinigenWindow : public ToursDb {};
 
 TEST_P(BereinigenWindow, RefusesTooFewDaysAsksAndShowsWhatItDid)
 {

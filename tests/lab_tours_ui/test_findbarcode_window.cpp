@@ -13,9 +13,7 @@
 using namespace kvtest;
 using namespace kvguitest;
 
-namespace {
 class FindBarcodeWindow : public ToursDb {};
-} // namespace
 
 TEST_P(FindBarcodeWindow, PresetSearchAndMessages)
 {

@@ -25,7 +25,7 @@ const kvui::TkvFieldTable TfmFindBarcode::Fields = {
 };
 
 const kvui::TkvFieldTable TfmFindBarcode::ResultFields = {
-    {.FieldName = "TYP", .Caption = "Typ", .Width = 40, .Band = 0},
+    {.FieldName = "TYP", .Caption = "Typ", .Width = 75, .Band = 0},
     {.FieldName = "PDATUM", .Caption = "P-Datum", .Width = 75, .DisplayFormat = "dd.mm.yy", .Band = 0},
     {.FieldName = "PZEIT", .Caption = "P-Zeit", .Width = 75, .DisplayFormat = "hh:nn", .Band = 0},
     {.FieldName = "LIEF_MOLK", .Caption = "Lieferant", .Width = 70, .Band = 1},
@@ -38,6 +38,18 @@ const kvui::TkvFieldTable TfmFindBarcode::ResultFields = {
     {.FieldName = "BATCH_LABOR", .Caption = "Batchname", .Width = 110, .Band = 3},
     {.FieldName = "PNR_LAB", .Caption = "PNr-Lab", .Width = 55, .Band = 3},
 };
+
+QString TfmFindBarcode::TypText(int typ)
+{
+    // the pictures of the original list as words; other kinds have none
+    switch (typ) {
+    case 1: return QStringLiteral("Tour");
+    case 2: return QStringLiteral("Labor");
+    case 3: return QStringLiteral("Tour/Labor");
+    case 7: return QStringLiteral("verarbeitet");
+    default: return QString();
+    }
+}
 
 TfmFindBarcode::TfmFindBarcode(QWidget *owner, kv::fb::Database &db, int job) : THvsForm(owner), db_(db), tr_(db), job_(job)
 {
@@ -72,6 +84,12 @@ TfmFindBarcode::TfmFindBarcode(QWidget *owner, kv::fb::Database &db, int job) : 
     qFindBCode.SetDatabase(&db_);
     qFindBCode.SetTransaction(&tr_);
     qFindBCode.SetSQL(QStringLiteral("SELECT * FROM KVP_FIND_BARCODE(:BARCODE, :VPDATUM, :BPDATUM, :WO) order by PDATUM desc"));
+    // the fields come with each opening: formats and texts then
+    qFindBCode.AfterOpen = [](TDataSet &ds) {
+        kvui::ApplyToFields(ResultFields, ds);
+        if (TField *typ = ds.FindField(QStringLiteral("TYP")))
+            typ->OnGetText = [](TField &f, QString &text, bool) { text = f.IsNull() ? QString() : TypText(f.AsInteger()); };
+    };
     dsFindBCode.SetDataSet(&qFindBCode);
     wpErgebnis = new ThvsWizardPage(Wizard);
     wpErgebnis->setObjectName(QStringLiteral("wpErgebnis"));
@@ -82,12 +100,14 @@ TfmFindBarcode::TfmFindBarcode(QWidget *owner, kv::fb::Database &db, int job) : 
     vBCode->SetBands({{QStringLiteral("Barcode")}, {QStringLiteral("Probe")}, {QStringLiteral("Tour")}, {QStringLiteral("Labor")}});
     vBCode->SetColumns(kvui::GridColumns(ResultFields));
     // the starting record stands out
-    vBCode->SetCellStyle([this](int row, const QString &, kvui::TkvCellStyle &style) {
+    vBCode->SetCellStyle([this](int row, const QString &field, kvui::TkvCellStyle &style) {
         static const char *const keys[] = {"PROBE", "BATCHPROBE", "UERGEBNIS"};
         if (kind_ >= 1 && kind_ <= 3 && id_ > 0 &&
             vBCode->Model()->RowValue(row, QString::fromLatin1(keys[kind_ - 1])).toInt() == id_) {
             style.Background = QColor(255, 255, 200);
             style.Bold = true;
+        } else if (field == QLatin1String("TYP")) {
+            style.Background = QColor(241, 239, 226);
         }
     });
     auto *p2 = new QVBoxLayout(wpErgebnis);

@@ -20,6 +20,8 @@ class TfmFindBarcode : public THvsForm {
 public:
     static const kvui::TkvFieldTable Fields;
     static const kvui::TkvFieldTable ResultFields;
+    // The text of a result row's kind (TYP) in the list.
+    static QString TypText(int typ);
     TfmFindBarcode(QWidget *owner, kv::fb::Database &db, int job);
     // Kind 1 tour sample, 2 batch sample, 3 examination result; ID 0 presets nothing.
     void Preset(int id, int kind);

@@ -1,12 +1,21 @@
 #include "lab/tours/ui/lab_tours_ui.h"
 
 #include "foundation/kvWindowMessages.h"
+#include "lab/tours/ui/fm_Ausw_Tour.h"
 #include "lab/tours/ui/fm_FindBarcode.h"
+#include "lab/tours/ui/fm_InfoTour.h"
 #include "lab/tours/ui/fm_TWagen_Labordaten_bereinigen.h"
+#include "lab/tours/ui/fm_TourNeu.h"
 
 void lab_tours_ui::RegisterEntries()
 {
     using kvWindowMessages::TEntry;
     kvWindowMessages::Register(TEntry::ProbenBereinigen, [](qintptr, qintptr) -> qintptr { return fm_TWagen_Labordaten_bereinigen::Execute(); });
     kvWindowMessages::Register(TEntry::FindBarcode, [](qintptr id, qintptr kind) -> qintptr { return fm_FindBarcode::Execute(int(id), int(kind)) ? 1 : 0; });
+    kvWindowMessages::Register(TEntry::AuswTour, [](qintptr art, qintptr value) -> qintptr { return fm_AuswTour::Execute(int(art), int(value)); });
+    kvWindowMessages::Register(TEntry::TourNeue, [](qintptr, qintptr) -> qintptr { return fm_TourNeu::Execute(); });
+    kvWindowMessages::Register(TEntry::InfoTour, [](qintptr tour, qintptr position) -> qintptr {
+        fm_InfoTour::Execute(int(tour), int(position));
+        return 0;
+    });
 }

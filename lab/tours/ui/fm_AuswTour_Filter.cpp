@@ -1,0 +1,120 @@
+#include "lab/tours/ui/fm_AuswTour_Filter.h"
+
+#include "database/dm/dm_DB.h"
+#include "database/ui/hvsFIBSearchBrowser.h"
+#include "platform/ui/kv_boundary.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using kvui::TkvEditorKind;
+
+const kvui::TkvFieldTable TfmAuswTour_Filter::Fields = {
+    {.FieldName = "MOLKEREI", .Caption = "Molkerei", .DataType = ftInteger, .Editor = TkvEditorKind::None},
+    {.FieldName = "BATCH_TW", .Caption = "Batch-Tankwagen", .DataType = ftString, .Size = 30, .Width = 180},
+    {.FieldName = "TOUR_NR", .Caption = "Tour-Nr.", .DataType = ftInteger, .Editor = TkvEditorKind::Number, .Width = 60},
+    {.FieldName = "PDatum", .Caption = "P-Datum", .DataType = ftDate, .Editor = TkvEditorKind::Date, .DisplayFormat = "dd.mm.yy"},
+};
+
+TfmAuswTour_Filter::TfmAuswTour_Filter(kv::fb::Database &db, QWidget *owner) : TfmLeer(owner), tr_(db)
+{
+    setObjectName(QStringLiteral("fmAuswTour_Filter"));
+    setWindowTitle(QStringLiteral("Auswahl"));
+    kvui::CreateFields(Fields, memSetup);
+    dsSetup.SetDataSet(&memSetup);
+    sbSetup.SetDatabase(&db, &tr_);
+    sbSetup.SetDataSet(&memSetup);
+    ThvsFIBSearchItem &item = sbSetup.AddItem(QStringLiteral("MOLKEREI"), QStringLiteral("TkvsAdresse"));
+    if (auto *a = dynamic_cast<TkvsAdresse *>(item.Properties())) {
+        a->SetUmfang(TKVAdresse::adMolkerei);
+        a->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
+    }
+    Rows = kvui::BuildEditorRows(Fields, &dsSetup, this);
+    edMolkerei = hvsFIBSearchBox_ui::CreateEdit(item, &dsSetup, this);
+    edMolkerei->setObjectName(QStringLiteral("edMolkerei"));
+    Rows.Layout->insertRow(0, QStringLiteral("Molkerei:"), edMolkerei);
+
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
+    btnAbbrechen->setObjectName(QStringLiteral("btnAbbrechen"));
+    BindModalResult(btnAbbrechen, mrCancel);
+    connect(btnOK, &QPushButton::clicked, this, kvui::Slot([this] { btnOKClick(); }));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnAbbrechen);
+    auto *lay = new QVBoxLayout(this);
+    lay->addLayout(Rows.Layout);
+    lay->addStretch();
+    lay->addLayout(buttons);
+    resize(380, 200);
+    Init({});
+}
+
+TfmAuswTour_Filter::~TfmAuswTour_Filter()
+{
+    dsSetup.SetDataSet(nullptr);
+    if (tr_.active())
+        tr_.rollback();
+}
+
+void TfmAuswTour_Filter::Init(const kvTouren::TRecTourfilter &filter)
+{
+    memSetup.Close();
+    memSetup.Open();
+    memSetup.Append();
+    if (filter.Molkerei > 0)
+        memSetup.FieldByName(QStringLiteral("MOLKEREI"))->SetAsInteger(filter.Molkerei);
+    if (!filter.BatchTW.isEmpty())
+        memSetup.FieldByName(QStringLiteral("BATCH_TW"))->SetAsString(filter.BatchTW);
+    if (filter.TourNr > 0)
+        memSetup.FieldByName(QStringLiteral("TOUR_NR"))->SetAsInteger(filter.TourNr);
+    if (filter.PDatum.isValid())
+        memSetup.FieldByName(QStringLiteral("PDatum"))->SetAsDate(filter.PDatum);
+}
+
+kvTouren::TRecTourfilter TfmAuswTour_Filter::Result() const
+{
+    kvTouren::TRecTourfilter f;
+    const auto field = [this](const char *n) { return memSetup.FieldByName(QString::fromLatin1(n)); };
+    if (!field("MOLKEREI")->IsNull())
+        f.Molkerei = field("MOLKEREI")->AsInteger();
+    if (!field("BATCH_TW")->IsNull())
+        f.BatchTW = field("BATCH_TW")->AsString().trimmed().toUpper();
+    if (!field("TOUR_NR")->IsNull())
+        f.TourNr = field("TOUR_NR")->AsInteger();
+    if (!field("PDatum")->IsNull())
+        f.PDatum = field("PDatum")->AsDate();
+    f.Aktiv = f.Molkerei > 0 || !f.BatchTW.isEmpty() || f.TourNr > 0 || f.PDatum.isValid();
+    return f;
+}
+
+void TfmAuswTour_Filter::btnOKClick()
+{
+    memSetup.UpdateRecord();
+    if (IsEditState(memSetup.State()))
+        memSetup.Post();
+    SetModalResult(mrOk);
+}
+
+namespace fm_AuswTour_Filter {
+
+bool Execute(kv::fb::Database &db, kvTouren::TRecTourfilter &filter)
+{
+    const TFormPtr<TfmAuswTour_Filter> f(new TfmAuswTour_Filter(db));
+    f->Init(filter);
+    if (f->ShowModal() != mrOk)
+        return false;
+    filter = f->Result();
+    return true;
+}
+
+bool Execute(kvTouren::TRecTourfilter &filter)
+{
+    return dmDB ? Execute(dmDB->db, filter) : false;
+}
+
+} // namespace fm_AuswTour_Filter

@@ -1,0 +1,113 @@
+#pragma once
+// "Tour auswählen": the tanker files with their tours (and, on request, the laboratory files
+// beside them) as the working list of tours, or to pick a tour for another window (kinds 3 and
+// 4, limited by a sampling date). Tabs and an additional filter narrow the list; tours and
+// whole tanker files can be deleted; the chosen tour opens in the tour editor.
+#include "database/data/hvsFIBQuery.h"
+#include "foundation/ui/fm_Leer.h"
+#include "lab/tours/kvTouren.h"
+#include "platform/data/kv_datasource.h"
+#include "platform/fb/kv_fb_transaction.h"
+#include "platform/ui/kv_fieldtable.h"
+
+#include <QVector>
+
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTabBar;
+class QToolButton;
+namespace kvui {
+class TkvGrid;
+}
+
+class TfmAusw_Tour : public TfmLeer {
+    Q_OBJECT
+public:
+    static const kvui::TkvFieldTable Fields;
+    static const QStringList SortLabels;   // entries of cbSortierung
+    static const QStringList ViewLabels;   // entries of cbEinstAnzeige
+    static const QStringList TabLabels;    // tabs of tcAuswTourFilter
+
+    // labBatchMode: the laboratory works by laboratory file (laboratory option PROBENEDIT_TYP 1).
+    TfmAusw_Tour(QWidget *owner, kv::fb::Database &db, int job, bool labBatchMode = false);
+    ~TfmAusw_Tour() override;
+
+    // Kind 1 main window, 3 and 4 pick a tour sampled up to the date `value` (a day number,
+    // 0 none; kind 4 only tours with samples still lacking values); else `value` is a tour to
+    // preselect.
+    void Init(int art, int value);
+    int Art() const { return art_; }
+    // The tour chosen by OK (kinds 3 and 4).
+    int ChosenTour() const { return chosen_; }
+
+    // Reopens the list; keeping the current tour, or focusing the row index.
+    void Reload(bool keepTour, int rowIndex = 0);
+    void ApplySort(int index);
+    void ApplyView(int index);
+    void ApplyTab(int tab);
+    void SetFilter(const kvTouren::TRecTourfilter &filter);
+    const kvTouren::TRecTourfilter &Filter() const { return filter_; }
+
+    // Actions; each shows its own errors.
+    void AuswTour(bool anzeigen);
+    void TourDel();
+    void TWDel();
+    void UpdateActions();
+
+    // Group numbers of a row in display order (TWAGEN_W, BATCHLAB_W).
+    int TWagenW(int row) const { return row >= 0 && row < twagenW_.size() ? twagenW_[row] : -1; }
+    int BatchLabW(int row) const { return row >= 0 && row < batchlabW_.size() ? batchlabW_[row] : -1; }
+    // The tour state picture of the current record (-1: none): 0 new, 1 changed or values
+    // missing, 2 all values, 3 finished, 4 processed.
+    int StatusImage() const;
+    // Selects the rows (display order) as a user's click and Ctrl+click do.
+    void SelectRows(const QList<int> &rows);
+
+    kv::fb::Transaction Tr;
+    ThvsFIBQuery qTWagen;
+    TDataSource dsTWagen;
+    kvui::TkvGrid *vTWagen = nullptr;
+    QTabBar *tcAuswTourFilter = nullptr;
+    QComboBox *cbSortierung = nullptr;
+    QComboBox *cbEinstAnzeige = nullptr;
+    QLabel *lEinstAnzeige = nullptr;
+    QPushButton *btnOK = nullptr, *btnTour_zeigen = nullptr, *btnTourDel = nullptr, *btnTWDel = nullptr,
+                *btnAbbrechen = nullptr;
+    QToolButton *btnFilter = nullptr;
+    QMenu *pmFilter = nullptr;
+    QAction *acFilterTour_setzen = nullptr, *acFilterTour_loeschen = nullptr;
+
+protected:
+    void DoCloseQuery(bool &canClose) override;
+    void Loaded() override;
+
+private:
+    QString selectSql() const;
+    void setupFields();
+    void renumber();
+    void refilter();
+    QList<int> selectedRows() const;
+    int currentTour() const;
+    void deleteWith(const std::function<int()> &work, int rowIndex);
+    void savePosition();
+
+    kv::fb::Database &db_;
+    int job_;
+    bool labBatchMode_;
+    int art_ = -1;
+    QDate datum_;
+    int preselect_ = 0;
+    int chosen_ = 0;
+    bool initialising_ = false;
+    bool loaded_ = false;
+    bool restored_ = false;
+    kvTouren::TRecTourfilter filter_;
+    QVector<int> twagenW_, batchlabW_;
+};
+
+namespace fm_AuswTour {
+// The chosen tour when the window closed with OK, else 0.
+int Execute(int art, int value);
+} // namespace fm_AuswTour

@@ -1,0 +1,52 @@
+#pragma once
+// "Tour - Info": one tour read-only, its header and every sample with values, marks and
+// reasons, one sample (by its position in the tour) highlighted; tabs narrow the columns to
+// contents or bacterial counts.
+#include "database/data/hvsFIBQuery.h"
+#include "foundation/ui/fm_Leer.h"
+#include "platform/data/kv_datasource.h"
+#include "platform/fb/kv_fb_transaction.h"
+#include "platform/ui/kv_fieldtable.h"
+
+class QLineEdit;
+class QTabBar;
+namespace kvui {
+class TkvGrid;
+}
+
+class TfmInfoTour : public TfmLeer {
+    Q_OBJECT
+public:
+    static const kvui::TkvFieldTable Fields;  // header (qTourKopf)
+    static const kvui::TkvFieldTable Columns; // grid (qTour)
+    TfmInfoTour(QWidget *owner, kv::fb::Database &db);
+    ~TfmInfoTour() override;
+
+    // Loads the tour; `position` is the highlighted tanker sample number (0: none).
+    void LoadTour(int tour, int position);
+    // The list kind of the tab for printing: 12 "Alle", 13 "Inh.", 14 "Keime".
+    int ListenArt() const;
+    bool Laktose() const { return laktose_; }
+    bool Highlighted(int row) const;
+    void ApplyTab(int tab);
+
+    kv::fb::Transaction Tr;
+    ThvsFIBQuery qTourKopf;
+    ThvsFIBQuery qTour;
+    TDataSource dsTour;
+    QTabBar *tcTour = nullptr;
+    kvui::TkvGrid *vTour = nullptr;
+    QWidget *pKopf = nullptr;
+    QHash<QString, QLineEdit *> KopfEdits;
+
+private:
+    void showKopf();
+    kv::fb::Database &db_;
+    int tour_ = 0;
+    int position_ = 0;
+    bool laktose_ = true;
+};
+
+namespace fm_InfoTour {
+void Execute(int tour, int position);
+} // namespace fm_InfoTour

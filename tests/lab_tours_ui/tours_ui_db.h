@@ -1,0 +1,137 @@
+#pragma once
+// The tour windows' tests: a fresh product database (embedded or server) with dairies,
+// suppliers and tanker and analyser files imported as the laboratory imports them, and a
+// message-box answerer.
+#include "database/product/kvConstPWert.h"
+#include "lab/files/dm_Labordaten.h"
+#include "lab/files/dm_Tankwagen.h"
+#include "lab_files/files_db.h"
+#include "lab_tours/tours_db.h"
+#include "platform/core/kv_ansi.h"
+#include "platform/ui/kv_gui_test.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QWidget>
+
+namespace kvtest {
+
+// Answers each message box with `answer` where it has that button, else with OK.
+struct TourBoxes {
+    QStringList texts;
+    QString answer = QStringLiteral("OK");
+    QTimer timer;
+    TourBoxes()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (box && box->isVisible() && !box->property("kvSeen").toBool()) {
+                box->setProperty("kvSeen", true);
+                texts << kvguitest::BoxText(box);
+                const QString a = answer;
+                QTimer::singleShot(0, box, [box, a] {
+                    if (!kvguitest::Click(box, a))
+                        kvguitest::Click(box, QStringLiteral("OK"));
+                });
+            }
+        });
+        timer.start(5);
+    }
+};
+
+inline void tourShot(QWidget *w, const QString &name)
+{
+    if (const QString dir = qEnvironmentVariable("KV_UI_SHOTS"); !dir.isEmpty())
+        w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+class ToursUiDb : public ToursDb {
+protected:
+    void SetUp() override
+    {
+        ToursDb::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(QDir().mkpath(in()));
+    }
+
+    QString in() const { return tmp_.file(QStringLiteral("in")); }
+    QString archive() const { return tmp_.file(QStringLiteral("archiv")); }
+
+    int dairy(int nr)
+    {
+        const int id = gen("KV_ID");
+        exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(%1,'Molkerei %2',0)").arg(id).arg(nr));
+        exec(QStringLiteral("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) values(%1,%2,1,'2020-01-01',0)").arg(id).arg(nr));
+        return id;
+    }
+    int supplier(int dairyId, int lnr)
+    {
+        const int id = gen("KV_ID");
+        exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(%1,'Hof %2',0)").arg(id).arg(lnr));
+        exec(QStringLiteral("insert into KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) values(%1,'2020-01-01',%2,0)").arg(id).arg(dairyId));
+        const int lm = gen("KV_LIEF_MOLK");
+        exec(QStringLiteral("insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) values(%1,%2,%3,%4,'2020-01-01',1,0)")
+                 .arg(lm).arg(dairyId).arg(id).arg(lnr));
+        return lm;
+    }
+
+    // Imports a MAK tanker file of the given lines; the tours it wrote.
+    QList<int> importTanker(const QString &name, const QStringList &lines)
+    {
+        QByteArray b;
+        for (const QString &l : lines)
+            b += kv::toAnsi(l) + "\r\n";
+        QFile f(QDir(in()).filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(b);
+        f.close();
+        TdmTankwagen m(db(), 1, archive());
+        EXPECT_TRUE(m.ImportFile(0, name, in())) << m.ErrorText().toStdString();
+        QList<int> tours;
+        for (const QString &t : m.ImportedTours())
+            tours << t.toInt();
+        return tours;
+    }
+
+    // The analyser codes of the sample-value kinds, as the laboratory sets them up.
+    void configureKinds()
+    {
+        for (int k = 1; k <= kvConstPWert::KindCount; ++k)
+            if (kvConstPWert::Kinds[k - 1].Scan > 0 && kvConstPWert::DefaultScanCode(k) > 0)
+                exec(QStringLiteral("update or insert into KV_SCHL_PWERT(ID,NAME,SCAN,SCANCODE,AKTIV,JOB) values(%1,'K%1',1,%2,1,0) matching(ID)")
+                         .arg(k).arg(kvConstPWert::DefaultScanCode(k)));
+        // the laboratory takes over fat, protein and cell count
+        exec(QStringLiteral("update or insert into KV_PUEBERN(ID,ADRESSE,JOB) values(8001,1,0) matching(ID)"));
+        for (int k : {1, 2, 5})
+            exec(QStringLiteral("update or insert into KV_PUEBERN_ART(ID,PUEBERN,ART,AKTIV,JOB) values(%1,8001,%2,1,0) matching(ID)")
+                     .arg(8100 + k).arg(k));
+    }
+    // Imports an analyser file with fat values of the barcodes (8 digits); its laboratory batch.
+    int importLab(const QString &name, const QDate &udatum, const QList<QByteArray> &barcodes)
+    {
+        configureKinds();
+        QByteArray file = labHeader1(QByteArray(), udatum.toString(QStringLiteral("ddMMyy")).toLatin1());
+        int pnr = 0;
+        for (const QByteArray &bc : barcodes) {
+            int s = 0;
+            for (int i = 0; i < 8; i += 2)
+                s += bc.mid(i, 2).toInt();
+            const QByteArray checked = bc + QByteArray::number(s % 100).rightJustified(2, '0');
+            file += labRec("#F3", QByteArray::number(++pnr)) + labRec("#69", checked) + labRec("#01", "4,1") + labRec("#02", "3,4");
+        }
+        QFile f(QDir(in()).filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(file);
+        f.close();
+        TdmLabordaten m(db(), 1, archive());
+        m.SetProgress(nullptr);
+        EXPECT_TRUE(m.ImportFile(in(), 2, name)) << m.ErrorText().toStdString();
+        return scalar(QStringLiteral("select max(ID) from KV_BATCHLAB where BATCH_LABOR='%1'").arg(name)).toInt();
+    }
+
+    TempDir tmp_;
+};
+
+} // namespace kvtest
