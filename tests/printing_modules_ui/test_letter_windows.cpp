@@ -11,9 +11,16 @@
 #include "printing/modules/ui/fm_Briefe_erstellen.h"
 #include "printing/modules/ui/fm_DrJob_Wiederholung.h"
 #include "printing/modules/ui/kvLetterWindows.h"
+#include "printing/lists/ui/dm_Liste_ui.h"
+#include "printing/lists/ui/fm_ErfListe.h"
+#include "printing/lists/ui/fm_LstEinzeldruck.h"
+#include "printing/lists/ui/fm_LstSammeldruck.h"
+#include "shell/ui/fm_main.h"
 
 #include "foundation/kvWindowMessages.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QPlainTextEdit>
@@ -143,6 +150,52 @@ TEST_P(LetterWindows, EntriesAreRegistered)
     kvLetterWindows::RegisterEntries();
     EXPECT_TRUE(kvWindowMessages::IsRegistered(kvWindowMessages::TEntry::BriefeErstellen));
     EXPECT_TRUE(kvWindowMessages::IsRegistered(kvWindowMessages::TEntry::DrJobWiederholung));
+    kvWindowMessages::UnregisterAll();
+}
+
+// The list and letter windows from the running program's main menu.
+TEST_P(LetterWindows, ListAndLetterWindowsOpenFromTheMainMenu)
+{
+    const QString david = tmp_.file(QStringLiteral("david"));
+    QDir().mkpath(david);
+    for (const char *f : {"david_fax.txt", "david_mail.txt", "david_sms.txt"}) {
+        QFile t(david + QLatin1Char('/') + QLatin1String(f));
+        t.open(QIODevice::WriteOnly);
+        t.write("To: [mail]\r\n");
+    }
+    kvTools::SetVerzeichnis(1, 11, david);
+    kvTools::SetVerzeichnis(1, 12, QStringLiteral("/usr/bin"));
+    dm_Liste_ui::RegisterEntries();
+    kvLetterWindows::RegisterEntries();
+    TfmMain main;
+    main.OnAfterCreate = nullptr; // the login is the fixture's
+    main.AfterLogin();
+    const struct {
+        const char *action;
+        const char *className;
+        const char *shot;
+    } entries[] = {
+        {"acListe", "TfmErfListe", "Menue_Listenverwaltung"},
+        {"acLstEinzeldruck", "TfmLstEinzeldruck", "Menue_Einzeldruck"},
+        {"acSDruck_Molk", "TfmLstSammeldruck", "Menue_Sammeldruck"},
+        {"acLstBriefe", "TfmBriefe_erstellen", "Menue_Lieferantenbriefe"},
+        {"acDrJob_Wiederholung", "TfmDrJob_Wiederholung", "Menue_Wiederholung"},
+    };
+    for (const auto &e : entries) {
+        QAction *a = main.Action(QLatin1String(e.action));
+        ASSERT_NE(a, nullptr) << e.action;
+        ASSERT_TRUE(a->isEnabled()) << e.action;
+        QString opened;
+        OnNextModal<THvsForm>([&](QWidget *w) {
+            opened = QString::fromLatin1(w->metaObject()->className());
+            shot(*w, QString::fromLatin1(e.shot));
+            w->close();
+        });
+        a->trigger();
+        for (int i = 0; i < 50 && opened.isEmpty(); ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(opened, QString::fromLatin1(e.className)) << e.action << boxes_.shown.join('\n').toStdString();
+    }
     kvWindowMessages::UnregisterAll();
 }
 
