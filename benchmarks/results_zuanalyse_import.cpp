@@ -1,5 +1,6 @@
 // The import of a urea result file of 10,000 lines against 10,000 results (embedded engine),
 // beside raw prepared inserts of the same rows into the work table and the same procedure call.
+#include "bench_best.h"
 #include "support/fb_database.h"
 
 #include "database/product/kvInitialData.h"
@@ -103,17 +104,6 @@ qint64 rawInserts()
     return n;
 }
 
-double seconds(qint64 (*work)())
-{
-    QElapsedTimer t;
-    t.start();
-    const qint64 n = work();
-    benchmark::DoNotOptimize(n);
-    if (n != kLines)
-        std::printf("warning: %lld of %d values stored\n", static_cast<long long>(n), kLines);
-    return double(t.nsecsElapsed()) / 1e9;
-}
-
 void BM_ImportUreaFile(benchmark::State &state)
 {
     for (auto _ : state)
@@ -138,10 +128,8 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     database();
     rawInserts(); // warms the cache and the prepared statements
-    const double raw = seconds(rawInserts);
-    const double ours = seconds(importFile);
-    std::printf("urea file, %d lines: import %.2f s\nraw prepared inserts + procedure (baseline): %.2f s\n"
-                "ratio (import / baseline): %.2f\n", kLines, ours, raw, ours / raw);
+    std::printf("urea file of %d lines against as many results\n", kLines);
+    kvbench::PrintBeside("import of the file", importFile, "raw prepared inserts + the same procedure", rawInserts, 1.5);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     delete &database();
