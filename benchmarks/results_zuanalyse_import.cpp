@@ -13,8 +13,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
-#include <benchmark/benchmark.h>
 #include <cstdio>
 
 using namespace kv::fb;
@@ -104,34 +102,15 @@ qint64 rawInserts()
     return n;
 }
 
-void BM_ImportUreaFile(benchmark::State &state)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(importFile());
-    state.SetItemsProcessed(state.iterations() * kLines);
-}
-BENCHMARK(BM_ImportUreaFile)->Unit(benchmark::kMillisecond)->Iterations(2);
-
-void BM_RawInsertsAndProcedure(benchmark::State &state)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(rawInserts());
-    state.SetItemsProcessed(state.iterations() * kLines);
-}
-BENCHMARK(BM_RawInsertsAndProcedure)->Unit(benchmark::kMillisecond)->Iterations(2);
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     database();
     rawInserts(); // warms the cache and the prepared statements
     std::printf("urea file of %d lines against as many results\n", kLines);
     kvbench::PrintBeside("import of the file", importFile, "raw prepared inserts + the same procedure", rawInserts, 1.5);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     delete &database();
     return 0;
 }

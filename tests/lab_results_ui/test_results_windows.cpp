@@ -44,6 +44,29 @@ using namespace kvtest;
 
 namespace {
 
+// Answers every message box with OK or Ja while it lives and keeps the texts.
+struct ResultsBoxAnswerer {
+    QStringList texts;
+    QTimer timer;
+    ResultsBoxAnswerer()
+    {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            texts << QString(box->text()).replace(QStringLiteral("&nbsp;"), QStringLiteral(" ")).replace(QStringLiteral("<br>"), QStringLiteral("\n"));
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == QStringLiteral("&Ja") || b->text() == QStringLiteral("OK")) {
+                    b->click();
+                    return;
+                }
+            box->close();
+        });
+        timer.start();
+    }
+};
+
 class ResultsWindows : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -60,10 +83,19 @@ protected:
     {
         dm_ = std::make_unique<DmDB>(*fb_, *path_);
         ASSERT_TRUE((*dm_)->DataModuleCreate()) << boxes_.shown.join('\n').toStdString();
+        // the keys and lists of a running laboratory, once for the suite
+        static bool reorganised = false;
+        if (!reorganised) {
+            const auto run = kvInitialData::RunReorganisation(dmDB->db, 0);
+            ASSERT_TRUE(run.ok()) << run.failures.join('\n').toStdString();
+            reorganised = true;
+        }
         kvResultsEntries::RegisterEntries();
     }
     void TearDown() override
     {
+        // an error box the test did not expect would otherwise wait for a user
+        EXPECT_TRUE(unexpected_.texts.isEmpty()) << unexpected_.texts.join('\n').toStdString();
         kvWindowMessages::UnregisterAll();
         dm_.reset();
     }
@@ -79,6 +111,16 @@ protected:
         kv::fb::Transaction t(dmDB->db);
         kv::fb::Statement st(dmDB->db, t, sql);
         return st.scalar();
+    }
+    // The federal state's means and delivery stops the rating reads (once).
+    void ratingSettings()
+    {
+        if (scalar(QStringLiteral("select count(*) from KV_BLAND where LAND=9")).toInt() > 0)
+            return;
+        exec(QStringLiteral("update KV_ADRESSE set LAND=9 where ID=1"));
+        exec(QStringLiteral("insert into KV_BLAND(ID,LAND,MW_NACH_SPERRE,JOB) values(900,9,0,0)"));
+        exec(QStringLiteral("insert into KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) values(901,900,5,2,0,3,0,0)"));
+        exec(QStringLiteral("insert into KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) values(902,900,6,2,0,3,0,0)"));
     }
     // dairy nr with one supplier membership (lm = 5000 + nr) and two March results with values
     std::pair<int, int> dairyWithResults(int nr)
@@ -132,16 +174,17 @@ protected:
     static QString *path_;
     OwnSettings settings_;
     RecordedBoxes boxes_;
+    ResultsBoxAnswerer unexpected_;
     std::unique_ptr<DmDB> dm_;
 };
 FbDatabase *ResultsWindows::fb_ = nullptr;
 QString *ResultsWindows::path_ = nullptr;
 
-// The editor driven inside the overview does not close yet under the off-screen platform.
-TEST_F(ResultsWindows, DISABLED_OverviewAndEditorSaveAndRateTheMonth)
+TEST_F(ResultsWindows, OverviewAndEditorSaveAndRateTheMonth)
 {
     const auto [m, lm] = dairyWithResults(1);
     (void)m;
+    ratingSettings();
     bool edited = false;
     callWith(kvWindowMessages::TEntry::EditUErgebnis, 0, 0, [&](QWidget *w) {
         auto *f = qobject_cast<TfmErfUErgebnis *>(w);
@@ -160,6 +203,8 @@ TEST_F(ResultsWindows, DISABLED_OverviewAndEditorSaveAndRateTheMonth)
             e.memUerg.Edit();
             e.memUerg.FieldByName(QStringLiteral("FETT"))->SetAsFloat(4.25);
             e.memUerg.FieldByName(QStringLiteral("ZELLEN"))->Clear();
+            // the milk quantity belongs to the sample itself: its change is historised
+            e.memUerg.FieldByName(QStringLiteral("MMENGE"))->SetAsFloat(1250);
             EXPECT_TRUE(e.btnOK->isEnabled());
             shot(&e, "results_editor");
             e.btnOK->click();
@@ -173,10 +218,11 @@ TEST_F(ResultsWindows, DISABLED_OverviewAndEditorSaveAndRateTheMonth)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from KV_UERG_AWERTE where UERGEBNIS=9010 and ART=5")).toInt(), 0);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from H$KV_UERGEBNIS where ID=9010")).toInt(), 1);
     // the month is rated again, provisionally
-    EXPECT_EQ(scalar(QStringLiteral("select BEW_STATUS from KV_BEWERTUNG where LIEF_MOLK=%1 and BDATUM='2024-03-01'").arg(lm)).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select BEW_STATUS from KV_BEWERTUNG where LIEF_MOLK=%1 and BDATUM='2024-03-01'").arg(lm)).toInt(), 1)
+        << boxes_.shown.join('\n').toStdString();
 }
 
-TEST_F(ResultsWindows, DISABLED_NewResultKeepsItsIdAndOutOfMonthDateIsRefused)
+TEST_F(ResultsWindows, NewResultKeepsItsIdAndOutOfMonthDateIsRefused)
 {
     const auto [m, lm] = dairyWithResults(2);
     (void)m;
@@ -241,12 +287,13 @@ TEST_F(ResultsWindows, MeanSampleIsShownReadOnlyAndTheRowsInTheirStyles)
         EXPECT_EQ(f->grUErg->Bands()[0].Caption, QStringLiteral("Probenahme"));
         EXPECT_TRUE(f->grUErg->Bands()[0].Fixed);
         EXPECT_EQ(f->grUErg->Bands()[6].Caption, QStringLiteral("Fett"));
-        EXPECT_NE(f->qUErg.FieldByName(QStringLiteral("FETT_BKZ"))->DisplayText(), QStringLiteral("1"));
         shot(f, "results_overview_mean");
         ASSERT_TRUE(f->qUErg.Locate(QStringLiteral("ID"), 9099));
+        EXPECT_EQ(f->qUErg.FieldByName(QStringLiteral("FETT_BKZ"))->DisplayText(), QStringLiteral("4"));
         f->OnEditorShown = [&](TfmUergBearb &e) {
             shown = true;
             EXPECT_EQ(e.gbProbe->title(), QStringLiteral(" Mittelwertsprobe "));
+            EXPECT_EQ(e.memUerg.FieldByName(QStringLiteral("P_BKZ"))->DisplayText(), QStringLiteral("4 - Mittelwert für P-Datum"));
             auto *fett = e.findChild<QWidget *>(QStringLiteral("edFETT"));
             ASSERT_NE(fett, nullptr);
             QList<QLineEdit *> edits = fett->findChildren<QLineEdit *>();
@@ -394,7 +441,8 @@ TEST_F(ResultsWindows, GroupEntryOnItsMessageSetsAnInhibitor)
         form->memLiefUErg.First();
         EXPECT_TRUE(form->memLiefUErg.FieldByName(QStringLiteral("LIEF_MOLK"))->DisplayText().contains(QStringLiteral("Hof")))
             << form->memLiefUErg.FieldByName(QStringLiteral("LIEF_MOLK"))->DisplayText().toStdString();
-        EXPECT_NE(form->memLiefUErg.FieldByName(QStringLiteral("P_BKZ"))->DisplayText(), QStringLiteral("1"));
+        EXPECT_EQ(form->memLiefUErg.FieldByName(QStringLiteral("P_BKZ"))->DisplayText(), QStringLiteral("unveränderter Wert"));
+        EXPECT_EQ(form->memLiefUErg.FieldByName(QStringLiteral("P_BGR"))->DisplayText(), QStringLiteral("Orginalwert"));
         // read-only cells in the read-only colour, the value's cells not
         const QModelIndex mm = form->grLiefUErg->IndexOf(0, 8), wert = form->grLiefUErg->IndexOf(0, 9);
         EXPECT_EQ(mm.data(Qt::BackgroundRole).value<QColor>(), QColor(241, 239, 226));
@@ -442,38 +490,12 @@ TEST_F(ResultsWindows, GroupCorrectionFocusesTheReasonAfterANewMark)
     EXPECT_EQ(r, 0);
 }
 
-// Answers every message box with OK or Ja while it lives and keeps the texts.
-struct ResultsBoxAnswerer {
-    QStringList texts;
-    QTimer timer;
-    ResultsBoxAnswerer()
-    {
-        timer.setInterval(20);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            texts << QString(box->text()).replace(QStringLiteral("<br>"), QStringLiteral("\n"));
-            for (QAbstractButton *b : box->buttons())
-                if (b->text() == QStringLiteral("&Ja") || b->text() == QStringLiteral("OK")) {
-                    b->click();
-                    return;
-                }
-            box->close();
-        });
-        timer.start();
-    }
-};
-
 // The takeover's lists printed through the dairy print module: one PDF per dairy of the run and one
 // print job for the form, however often it prints.
 TEST_F(ResultsWindows, TakeoverListsOnePdfPerDairyOnePrintJob)
 {
     exec(QStringLiteral("update KV_TOUR set STATUS=3 where STATUS=2"));
-    exec(QStringLiteral("update KV_ADRESSE set LAND=9 where ID=1"));
-    exec(QStringLiteral("insert into KV_BLAND(ID,LAND,MW_NACH_SPERRE,JOB) values(900,9,0,0)"));
-    exec(QStringLiteral("insert into KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) values(901,900,5,2,0,3,0,0)"));
-    exec(QStringLiteral("insert into KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) values(902,900,6,2,0,3,0,0)"));
+    ratingSettings();
     std::vector<int> dairies;
     for (int nr : {7, 8}) {
         const auto [m, lm] = dairyWithResults(nr);
@@ -489,30 +511,37 @@ TEST_F(ResultsWindows, TakeoverListsOnePdfPerDairyOnePrintJob)
     dm_PR_Molkerei::RegisterPrintRoutines();
     kvRatingEntries::RegisterEntries();
     const auto unregister = qScopeGuard([] { dm_Liste::UnregisterPrintRoutines(); });
-    ResultsBoxAnswerer boxes;
+    boxes_.shown.clear();
     int job = 0;
+    const QString list5 = scalar(QStringLiteral("select NAME from KV_LISTE where ID=5")).toString();
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
+    auto pdfs = [&] { return QDir(printing.pdfDir()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name); };
     callWith(kvWindowMessages::TEntry::ProbenUebernehmen, 1, 0, [&](QWidget *w) {
         auto *f = qobject_cast<TfmProbenUebern *>(w);
         ASSERT_NE(f, nullptr);
         ASSERT_EQ(f->lvAuswahl->topLevelItemCount(), 2);
         f->wzProben->BtnNext()->Button()->click();
-        ASSERT_EQ(f->wzProben->ActivePage(), f->wpDruck) << boxes.texts.join('\n').toStdString();
+        ASSERT_EQ(f->wzProben->ActivePage(), f->wpDruck) << boxes_.shown.join('\n').toStdString();
         job = f->Work().VerarbJob();
         EXPECT_TRUE(f->cbPDF_Datei->isChecked());
         f->btnDruck_erstellen->click();
         EXPECT_TRUE(f->ListsPrinted());
+        // one PDF per dairy of the run
+        EXPECT_EQ(pdfs(), (QStringList{QStringLiteral("%1_0007_%2_%3.pdf").arg(list5, today).arg(job),
+                                       QStringLiteral("%1_0008_%2_%3.pdf").arg(list5, today).arg(job)}));
+        // printed again: two more files beside them, still one print job
         f->btnDruck_erstellen->click();
+        EXPECT_EQ(pdfs().size(), 4);
         shot(f, "takeover_lists_printed");
     });
-    EXPECT_EQ(boxes.texts.count(QStringLiteral("Listen vom Verarbeitungsjob %1 wurden erstellt.").arg(job)), 2) << boxes.texts.join('\n').toStdString();
-    const QString list5 = scalar(QStringLiteral("select NAME from KV_LISTE where ID=5")).toString();
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
-    const QStringList pdfs = QDir(printing.pdfDir()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
-    EXPECT_EQ(pdfs, (QStringList{QStringLiteral("%1_0007_%2_%3.pdf").arg(list5, today).arg(job),
-                                 QStringLiteral("%1_0008_%2_%3.pdf").arg(list5, today).arg(job)}));
-    for (const QString &nr : {QStringLiteral("0007"), QStringLiteral("0008")}) {
-        const QString text = printing.text(QStringLiteral("%1_%2_%3_%4").arg(list5, nr, today).arg(job));
-        EXPECT_TRUE(text.contains(QStringLiteral("Molkerei %1").arg(nr.toInt()))) << text.toStdString();
+    EXPECT_EQ(unexpected_.texts.count(QStringLiteral("Listen vom Verarbeitungsjob %1 wurden erstellt.").arg(job)), 2)
+        << unexpected_.texts.join('\n').toStdString();
+    unexpected_.texts.clear();
+    for (int nr : {7, 8}) {
+        const QString text = printing.text(QStringLiteral("%1_%2_%3_%4").arg(list5, QStringLiteral("%1").arg(nr, 4, 10, QLatin1Char('0')), today).arg(job));
+        EXPECT_TRUE(text.contains(QStringLiteral("%1 Meierei Nord").arg(nr))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("TW%1").arg(nr))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("10%1 Hof Ahrens").arg(nr))) << text.toStdString();
     }
     // one print job for both tours of the form
     EXPECT_EQ(scalar(QStringLiteral("select count(distinct DRUCKJOB) from KV_TOUR where ID in (9707, 9708)")).toInt(), 1);

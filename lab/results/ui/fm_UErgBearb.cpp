@@ -70,6 +70,9 @@ TfmUergBearb::TfmUergBearb(kv::fb::Database &db, int job, TdmProbe *probe, QWidg
 {
     setWindowTitle(QStringLiteral("U-Ergebnis bearbeiten"));
     kvui::CreateFields(Fields, memUerg);
+    // a new result is loaded without its dates: they are required when it is saved, not before
+    for (const char *f : {"PDATUM", "UDATUM"})
+        memUerg.FieldByName(QLatin1String(f))->Required = false;
     memUerg.Open();
     memUerg.Append();
     sbUErg.SetDatabase(&db, &TrSuche);
@@ -378,6 +381,7 @@ void TfmUergBearb::Speichern(bool ask)
         if (answer != 2)
             throw kv::EAbort();
     }
+    kvui::CheckRequired(Fields, memUerg);
     kvUErgebnis::TUErgDaten d = Buffer();
     if (d.P_BKZ == 5)
         RaiseInputError(QStringLiteral("Mittelwertprobe"));
