@@ -80,16 +80,17 @@ TfmUergBearb::TfmUergBearb(kv::fb::Database &db, int job, TdmProbe *probe, QWidg
     auto *lief = static_cast<TkvsAdresse *>(sbUErg.AddItem(QStringLiteral("LIEF_MOLK"), QStringLiteral("TkvsAdresse")).Properties());
     lief->SetUmfang(TKVAdresse::adLieferant);
     lief->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
-    auto addKey = [this](const QString &field, int group) {
+    auto addKey = [this](const QString &field, int group, TKVSchlAnzeige anzeige) {
         auto *k = static_cast<TkvsSchluessel *>(sbUErg.AddItem(field, QStringLiteral("TkvsSchluessel")).Properties());
         k->SetGruppe(group);
-        k->SetAnzeige(TKVSchlAnzeige::saKurznameText);
+        k->SetAnzeige(anzeige);
     };
-    addKey(QStringLiteral("P_BKZ"), 1);
-    addKey(QStringLiteral("P_BGR"), 2);
+    addKey(QStringLiteral("P_BKZ"), 1, TKVSchlAnzeige::saKurznameText);
+    addKey(QStringLiteral("P_BGR"), 2, TKVSchlAnzeige::saKurznameText);
+    // the values' marks sit in narrow edits: their short names
     for (int k : kvUErgebnis::EditKinds) {
-        addKey(kvConstPWert::PWertName(k) + QStringLiteral("_BKZ"), 1);
-        addKey(kvConstPWert::PWertName(k) + QStringLiteral("_BGR"), 2);
+        addKey(kvConstPWert::PWertName(k) + QStringLiteral("_BKZ"), 1, TKVSchlAnzeige::saKurzname);
+        addKey(kvConstPWert::PWertName(k) + QStringLiteral("_BGR"), 2, TKVSchlAnzeige::saKurznameText);
     }
 
     // the sample's data, the values, their marks and their reasons side by side
