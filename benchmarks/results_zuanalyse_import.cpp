@@ -1,5 +1,6 @@
 // The import of a urea result file of 10,000 lines against 10,000 results (embedded engine),
 // beside raw prepared inserts of the same rows into the work table and the same procedure call.
+#include "bench_best.h"
 #include "support/fb_database.h"
 
 #include "database/product/kvInitialData.h"
@@ -12,8 +13,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
-#include <benchmark/benchmark.h>
 #include <cstdio>
 
 using namespace kv::fb;
@@ -103,47 +102,15 @@ qint64 rawInserts()
     return n;
 }
 
-double seconds(qint64 (*work)())
-{
-    QElapsedTimer t;
-    t.start();
-    const qint64 n = work();
-    benchmark::DoNotOptimize(n);
-    if (n != kLines)
-        std::printf("warning: %lld of %d values stored\n", static_cast<long long>(n), kLines);
-    return double(t.nsecsElapsed()) / 1e9;
-}
-
-void BM_ImportUreaFile(benchmark::State &state)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(importFile());
-    state.SetItemsProcessed(state.iterations() * kLines);
-}
-BENCHMARK(BM_ImportUreaFile)->Unit(benchmark::kMillisecond)->Iterations(2);
-
-void BM_RawInsertsAndProcedure(benchmark::State &state)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(rawInserts());
-    state.SetItemsProcessed(state.iterations() * kLines);
-}
-BENCHMARK(BM_RawInsertsAndProcedure)->Unit(benchmark::kMillisecond)->Iterations(2);
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     database();
     rawInserts(); // warms the cache and the prepared statements
-    const double raw = seconds(rawInserts);
-    const double ours = seconds(importFile);
-    std::printf("urea file, %d lines: import %.2f s\nraw prepared inserts + procedure (baseline): %.2f s\n"
-                "ratio (import / baseline): %.2f\n", kLines, ours, raw, ours / raw);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    std::printf("urea file of %d lines against as many results\n", kLines);
+    kvbench::PrintBeside("import of the file", importFile, "raw prepared inserts + the same procedure", rawInserts, 1.5);
     delete &database();
     return 0;
 }

@@ -49,7 +49,7 @@ const std::map<QString, std::set<QString>> kDirect = {
     {"lab/tours", {"lab/samples"}},
     {"lab/tours/ui", {"lab/tours", "lab/samples/ui", "database/dm/ui"}},
     {"lab/results", {"lab/rating", "lab/samples"}},
-    {"lab/results/ui", {"lab/results", "lab/rating/ui"}},
+    {"lab/results/ui", {"lab/results", "lab/rating/ui", "printing/modules"}},
     {"printing", {"database/dm", "platform/report"}},
     {"printing/ui", {"printing", "database/dm/ui"}},
     {"printing/lists", {"printing"}},

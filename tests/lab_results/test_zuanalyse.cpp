@@ -7,6 +7,8 @@
 #include "support/kv_test.h"
 
 #include <QDir>
+#include <QLocale>
+#include <clocale>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -182,6 +184,30 @@ TEST(ZuAnalyseReader, LinesOfBothLayouts)
     EXPECT_EQ(c.Werte[1].ID, 2);
     ASSERT_EQ(c.Verworfen.size(), 1u);
     EXPECT_EQ(c.Verworfen[0].first, 4);
+}
+
+// The dates of both layouts read the same whatever locale the machine and the program run in.
+TEST(ZuAnalyseReader, DatesAlikeUnderEveryLocale)
+{
+    const QByteArray clo = "3 001   4711 04.03.26 05.03.26  00012345\r\n";
+    const QByteArray urea = (QByteArray("20001      311226").leftJustified(54, ' ') + "00012345").leftJustified(105, ' ') + "025";
+    const QByteArray lang = qgetenv("LANG");
+    const QLocale before;
+    for (const char *name : {"C", "de_DE.UTF-8", "en_US.UTF-8"}) {
+        SCOPED_TRACE(name);
+        qputenv("LANG", name);
+        std::setlocale(LC_ALL, name); // may be missing on the machine: the program's default locale still changes
+        QLocale::setDefault(QLocale(QString::fromLatin1(name).section(QLatin1Char('.'), 0, 0)));
+        const im::TDatei c = im::ReadFile(im::kClostridien, clo);
+        ASSERT_EQ(c.Werte.size(), 1u);
+        EXPECT_EQ(c.Werte[0].PDATUM, QDate(2026, 3, 4));
+        const im::TDatei u = im::ReadFile(im::kHarnstoff, urea.leftJustified(124, ' '));
+        ASSERT_EQ(u.Werte.size(), 1u);
+        EXPECT_EQ(u.Werte[0].PDATUM, QDate(2026, 12, 31));
+    }
+    std::setlocale(LC_ALL, "C");
+    QLocale::setDefault(before);
+    qputenv("LANG", lang);
 }
 
 TEST_P(ZuAnalyse, RoundTripStoresValuesWithHistory)

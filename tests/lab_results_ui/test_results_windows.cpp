@@ -3,18 +3,35 @@
 #include "database/dm/dm_DB.h"
 #include "database_dm/dm_test.h"
 #include "foundation/kvWindowMessages.h"
+#include "foundation/ui/hvsWizard.h"
+#include "lab/rating/ui/fm_ProbenUebernahme.h"
+#include "lab/rating/ui/kvRatingEntries.h"
 #include "lab/results/ui/fm_ErfUErgebnis.h"
 #include "lab/results/ui/fm_ErfUErgebnis_Gr.h"
 #include "lab/results/ui/fm_ZuAnalyseExport_ui.h"
 #include "lab/results/ui/fm_ZuAnalyseImport_ui.h"
 #include "lab/results/ui/kvResultsEntries.h"
+#include "database/product/dm_Reorganisation.h"
+#include "database/product/kvConstPWert.h"
+#include "database/product/kvInitialData.h"
 #include "platform/ui/kv_grid.h"
+#include "printing/hvsPrint.h"
+#include "printing/lists/dm_Liste.h"
+#include "printing/modules/dm_PR_Layouts.h"
+#include "printing/modules/dm_PR_Molkerei.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QCheckBox>
 #include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QTreeWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QToolButton>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
@@ -26,6 +43,29 @@
 using namespace kvtest;
 
 namespace {
+
+// Answers every message box with OK or Ja while it lives and keeps the texts.
+struct ResultsBoxAnswerer {
+    QStringList texts;
+    QTimer timer;
+    ResultsBoxAnswerer()
+    {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            texts << QString(box->text()).replace(QStringLiteral("&nbsp;"), QStringLiteral(" ")).replace(QStringLiteral("<br>"), QStringLiteral("\n"));
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == QStringLiteral("&Ja") || b->text() == QStringLiteral("OK")) {
+                    b->click();
+                    return;
+                }
+            box->close();
+        });
+        timer.start();
+    }
+};
 
 class ResultsWindows : public ::testing::Test {
 protected:
@@ -43,10 +83,19 @@ protected:
     {
         dm_ = std::make_unique<DmDB>(*fb_, *path_);
         ASSERT_TRUE((*dm_)->DataModuleCreate()) << boxes_.shown.join('\n').toStdString();
+        // the keys and lists of a running laboratory, once for the suite
+        static bool reorganised = false;
+        if (!reorganised) {
+            const auto run = kvInitialData::RunReorganisation(dmDB->db, 0);
+            ASSERT_TRUE(run.ok()) << run.failures.join('\n').toStdString();
+            reorganised = true;
+        }
         kvResultsEntries::RegisterEntries();
     }
     void TearDown() override
     {
+        // an error box the test did not expect would otherwise wait for a user
+        EXPECT_TRUE(unexpected_.texts.isEmpty()) << unexpected_.texts.join('\n').toStdString();
         kvWindowMessages::UnregisterAll();
         dm_.reset();
     }
@@ -62,6 +111,16 @@ protected:
         kv::fb::Transaction t(dmDB->db);
         kv::fb::Statement st(dmDB->db, t, sql);
         return st.scalar();
+    }
+    // The federal state's means and delivery stops the rating reads (once).
+    void ratingSettings()
+    {
+        if (scalar(QStringLiteral("select count(*) from KV_BLAND where LAND=9")).toInt() > 0)
+            return;
+        exec(QStringLiteral("update KV_ADRESSE set LAND=9 where ID=1"));
+        exec(QStringLiteral("insert into KV_BLAND(ID,LAND,MW_NACH_SPERRE,JOB) values(900,9,0,0)"));
+        exec(QStringLiteral("insert into KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) values(901,900,5,2,0,3,0,0)"));
+        exec(QStringLiteral("insert into KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) values(902,900,6,2,0,3,0,0)"));
     }
     // dairy nr with one supplier membership (lm = 5000 + nr) and two March results with values
     std::pair<int, int> dairyWithResults(int nr)
@@ -115,16 +174,17 @@ protected:
     static QString *path_;
     OwnSettings settings_;
     RecordedBoxes boxes_;
+    ResultsBoxAnswerer unexpected_;
     std::unique_ptr<DmDB> dm_;
 };
 FbDatabase *ResultsWindows::fb_ = nullptr;
 QString *ResultsWindows::path_ = nullptr;
 
-// The editor driven inside the overview does not close yet under the off-screen platform.
-TEST_F(ResultsWindows, DISABLED_OverviewAndEditorSaveAndRateTheMonth)
+TEST_F(ResultsWindows, OverviewAndEditorSaveAndRateTheMonth)
 {
     const auto [m, lm] = dairyWithResults(1);
     (void)m;
+    ratingSettings();
     bool edited = false;
     callWith(kvWindowMessages::TEntry::EditUErgebnis, 0, 0, [&](QWidget *w) {
         auto *f = qobject_cast<TfmErfUErgebnis *>(w);
@@ -143,6 +203,8 @@ TEST_F(ResultsWindows, DISABLED_OverviewAndEditorSaveAndRateTheMonth)
             e.memUerg.Edit();
             e.memUerg.FieldByName(QStringLiteral("FETT"))->SetAsFloat(4.25);
             e.memUerg.FieldByName(QStringLiteral("ZELLEN"))->Clear();
+            // the milk quantity belongs to the sample itself: its change is historised
+            e.memUerg.FieldByName(QStringLiteral("MMENGE"))->SetAsFloat(1250);
             EXPECT_TRUE(e.btnOK->isEnabled());
             shot(&e, "results_editor");
             e.btnOK->click();
@@ -156,10 +218,11 @@ TEST_F(ResultsWindows, DISABLED_OverviewAndEditorSaveAndRateTheMonth)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from KV_UERG_AWERTE where UERGEBNIS=9010 and ART=5")).toInt(), 0);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from H$KV_UERGEBNIS where ID=9010")).toInt(), 1);
     // the month is rated again, provisionally
-    EXPECT_EQ(scalar(QStringLiteral("select BEW_STATUS from KV_BEWERTUNG where LIEF_MOLK=%1 and BDATUM='2024-03-01'").arg(lm)).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select BEW_STATUS from KV_BEWERTUNG where LIEF_MOLK=%1 and BDATUM='2024-03-01'").arg(lm)).toInt(), 1)
+        << boxes_.shown.join('\n').toStdString();
 }
 
-TEST_F(ResultsWindows, DISABLED_NewResultKeepsItsIdAndOutOfMonthDateIsRefused)
+TEST_F(ResultsWindows, NewResultKeepsItsIdAndOutOfMonthDateIsRefused)
 {
     const auto [m, lm] = dairyWithResults(2);
     (void)m;
@@ -196,10 +259,101 @@ TEST_F(ResultsWindows, DISABLED_NewResultKeepsItsIdAndOutOfMonthDateIsRefused)
                                            "where U.LIEF_MOLK=%1 and U.PDATUM='2024-03-25' and W.ART=1").arg(lm)).toDouble(), 3.8);
 }
 
-TEST_F(ResultsWindows, AdditionalAnalysisImportFromItsFolder)
+TEST_F(ResultsWindows, MeanSampleIsShownReadOnlyAndTheRowsInTheirStyles)
+{
+    const auto [m, lm] = dairyWithResults(9);
+    (void)m;
+    // a mean sample made of the month's first result
+    exec(QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) values(9099,%1,'2024-03-15',5,1,1200,0)").arg(lm));
+    exec(QStringLiteral("insert into KV_UERG_AWERTE(ID,UERGEBNIS,UDATUM,ART,WERT,BKZ,BGR,JOB) values(90991,9099,'2024-03-16',1,4.1,5,1,0)"));
+    exec(QStringLiteral("update KV_UERGEBNIS set UERGEBNIS_MW=9099 where ID=9090"));
+    bool shown = false;
+    callWith(kvWindowMessages::TEntry::EditUErgebnis, 0, 0, [&](QWidget *w) {
+        auto *f = qobject_cast<TfmErfUErgebnis *>(w);
+        ASSERT_NE(f, nullptr);
+        f->SetLieferant(lm);
+        f->SetMonat(QDate(2024, 3, 1));
+        ASSERT_EQ(f->qUErg.RecordCount(), 3);
+        f->SetEW(true);
+        // the single result of the mean sample and the mean sample in their colours
+        auto background = [&](int id) {
+            EXPECT_TRUE(f->qUErg.Locate(QStringLiteral("ID"), id));
+            return f->grUErg->IndexOf(f->qUErg.RecNo() - 1, 0).data(Qt::BackgroundRole).value<QColor>();
+        };
+        EXPECT_EQ(background(9090), QColor(241, 239, 226));
+        EXPECT_EQ(background(9099), QColor(254, 213, 71));
+        EXPECT_FALSE(background(9091).isValid());
+        // the value bands and their marks as texts
+        EXPECT_EQ(f->grUErg->Bands()[0].Caption, QStringLiteral("Probenahme"));
+        EXPECT_TRUE(f->grUErg->Bands()[0].Fixed);
+        EXPECT_EQ(f->grUErg->Bands()[6].Caption, QStringLiteral("Fett"));
+        shot(f, "results_overview_mean");
+        ASSERT_TRUE(f->qUErg.Locate(QStringLiteral("ID"), 9099));
+        EXPECT_EQ(f->qUErg.FieldByName(QStringLiteral("FETT_BKZ"))->DisplayText(), QStringLiteral("4"));
+        f->OnEditorShown = [&](TfmUergBearb &e) {
+            shown = true;
+            EXPECT_EQ(e.gbProbe->title(), QStringLiteral(" Mittelwertsprobe "));
+            EXPECT_EQ(e.memUerg.FieldByName(QStringLiteral("P_BKZ"))->DisplayText(), QStringLiteral("4 - Mittelwert für P-Datum"));
+            auto *fett = e.findChild<QWidget *>(QStringLiteral("edFETT"));
+            ASSERT_NE(fett, nullptr);
+            QList<QLineEdit *> edits = fett->findChildren<QLineEdit *>();
+            if (auto *le = qobject_cast<QLineEdit *>(fett))
+                edits << le;
+            ASSERT_FALSE(edits.isEmpty());
+            EXPECT_TRUE(edits[0]->isReadOnly());
+            EXPECT_FALSE(e.btnLoeschen->isEnabled());
+            EXPECT_THROW(e.SetProbeKZ(7), kv::Exception);
+            shot(&e, "results_editor_mean");
+            e.btnAbbrechen->click();
+        };
+        f->EditUErgebnis(false);
+        EXPECT_FALSE(f->Editor->Changed);
+    });
+    EXPECT_TRUE(shown);
+}
+
+// The shipped layouts installed in the database, PDFs into a folder of the test's own.
+struct ProtocolPrinting {
+    TempDir dir;
+    int editors = 0;
+    explicit ProtocolPrinting(kv::fb::Database &db)
+    {
+        QDir().mkpath(pdfDir());
+        kvTools::SetVerzeichnis(1, 10, pdfDir());
+        dm_Liste::ProgramFolder() = QDir::cleanPath(dataFile(QStringLiteral("../..")));
+        dm_PR_Layouts::Install();
+        const auto run = kvInitialData::RunReorganisation(db, 0);
+        EXPECT_TRUE(run.ok()) << run.failures.join('\n').toStdString();
+        dm_Liste::Hooks().Editor = [this](ThvsPrint &) {
+            ++editors;
+            return true;
+        };
+    }
+    ~ProtocolPrinting()
+    {
+        dm_Liste::FreeListeModule();
+        dm_Liste::Hooks() = {};
+        dm_Liste::ProgramFolder().clear();
+        dm_Reorganisation::Layouts() = {};
+    }
+    QString pdfDir() const { return dir.file(QStringLiteral("pdf")); }
+    QString text(const QString &name) const
+    {
+        const QString file = QDir(pdfDir()).filePath(name + QStringLiteral(".pdf"));
+        if (const QString shots = qEnvironmentVariable("KV_UI_SHOTS"); !shots.isEmpty())
+            QFile::copy(file, QDir(shots).filePath(name + QStringLiteral(".pdf")));
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), file, QStringLiteral("-")});
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+    }
+};
+
+TEST_F(ResultsWindows, AdditionalAnalysisImportFromItsFolderPrintsItsProtocol)
 {
     dairyWithResults(3);
     dmDB->AutoAnalyzer = true;
+    ProtocolPrinting printing(dmDB->db);
     QTemporaryDir dir;
     // the urea file as the autoanalyzer gives it back: 250 for the first result
     QByteArray line = QByteArray("20001").leftJustified(11, ' ') + QByteArray("100324").leftJustified(27, ' ')
@@ -210,6 +364,9 @@ TEST_F(ResultsWindows, AdditionalAnalysisImportFromItsFolder)
     f.write(QByteArray("0123KASS.-NR.").leftJustified(124, ' ') + "\r\n" + line + "\r\n");
     f.close();
     kvTools::SetVerzeichnis(1, 19, dir.path());
+    exec(QStringLiteral("update KV_LABOR set IMPZUANALYSE_LST_ART=0 where ID=1"));
+    const QString list53 = scalar(QStringLiteral("select NAME from KV_LISTE where ID=53")).toString();
+    const QString pdfName = QStringLiteral("%1_7_M_%2_1").arg(list53, QDate::currentDate().toString(QStringLiteral("yyMMdd")));
     const qintptr r = callWith(kvWindowMessages::TEntry::Zusatzanalyse, 0, 0, [&](QWidget *w) {
         auto *form = qobject_cast<TfmZuAnalyseImport *>(w);
         ASSERT_NE(form, nullptr);
@@ -225,11 +382,41 @@ TEST_F(ResultsWindows, AdditionalAnalysisImportFromItsFolder)
         form->btnWeiter->click();
         EXPECT_EQ(form->Page(), TfmZuAnalyseImport::wpImpProtokoll);
         EXPECT_TRUE(form->cbDruckHarnstoff->isEnabled());
+        EXPECT_FALSE(form->cbDruckClost->isEnabled());
+        EXPECT_TRUE(form->acDruckvorlageZU_HARNST->isEnabled());
+        EXPECT_FALSE(form->acDruckvorlageZU_CLOST->isEnabled());
+        EXPECT_EQ(form->btnDruck->defaultAction(), form->acDruck);
+
+        // the layout of list 53 opens with the file's protocol
+        form->acDruckvorlageZU_HARNST->trigger();
+        EXPECT_EQ(printing.editors, 1);
+
+        // a PDF folder that cannot be made: the dairy not printed is named, no success
+        form->cbPDF_Datei->setChecked(true);
+        EXPECT_EQ(form->btnDruck->defaultAction(), form->acPDF_Datei);
+        kvTools::SetVerzeichnis(1, 10, QStringLiteral("/proc/kv_no_folder/pdf"));
+        boxes_.shown.clear();
+        form->btnDruck->click();
+        ASSERT_EQ(boxes_.shown.size(), 1);
+        EXPECT_TRUE(boxes_.shown[0].startsWith(QStringLiteral("E: Listen von Import Zusatzanalysen wurden für diese Molkereien nicht erstellt:\n3 (7_M.ar0)")))
+            << boxes_.shown[0].toStdString();
+
+        kvTools::SetVerzeichnis(1, 10, printing.pdfDir());
+        boxes_.shown.clear();
+        form->btnDruck->click();
+        EXPECT_EQ(boxes_.shown, QStringList{QStringLiteral("I: Listen von Import Zusatzanalysen wurden erstellt.")});
         shot(form, "zusatzanalyse_protokoll");
+        // the protocol reads the stored value while the import is not yet committed
+        const QString text = printing.text(pdfName);
+        EXPECT_TRUE(text.contains(QStringLiteral("Datei: 7_M.ar0"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("40009030"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("250"))) << text.toStdString();
         form->btnEnde->click();
     });
     EXPECT_EQ(r, 1);
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select WERT from KV_UERG_AWERTE where UERGEBNIS=9030 and ART=10")).toDouble(), 250);
+    // the PDF choice is the laboratory's after the import
+    EXPECT_EQ(scalar(QStringLiteral("select IMPZUANALYSE_LST_ART from KV_LABOR where ID=1")).toInt(), 1);
 }
 
 TEST_F(ResultsWindows, GroupEntryOnItsMessageSetsAnInhibitor)
@@ -247,6 +434,19 @@ TEST_F(ResultsWindows, GroupEntryOnItsMessageSetsAnInhibitor)
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->windowTitle(), QStringLiteral("Tour - Erfassung Hemmstoff"));
         ASSERT_EQ(form->memLiefUErg.RecordCount(), 2);
+        // the value's band carries the kind's label; keys and suppliers show as texts
+        ASSERT_EQ(form->grLiefUErg->Bands().size(), 7);
+        EXPECT_EQ(form->grLiefUErg->Bands()[6].Caption, kvConstPWert::PWertText(9, true));
+        EXPECT_TRUE(form->grLiefUErg->Bands()[6].Visible);
+        form->memLiefUErg.First();
+        EXPECT_TRUE(form->memLiefUErg.FieldByName(QStringLiteral("LIEF_MOLK"))->DisplayText().contains(QStringLiteral("Hof")))
+            << form->memLiefUErg.FieldByName(QStringLiteral("LIEF_MOLK"))->DisplayText().toStdString();
+        EXPECT_EQ(form->memLiefUErg.FieldByName(QStringLiteral("P_BKZ"))->DisplayText(), QStringLiteral("unveränderter Wert"));
+        EXPECT_EQ(form->memLiefUErg.FieldByName(QStringLiteral("P_BGR"))->DisplayText(), QStringLiteral("Orginalwert"));
+        // read-only cells in the read-only colour, the value's cells not
+        const QModelIndex mm = form->grLiefUErg->IndexOf(0, 8), wert = form->grLiefUErg->IndexOf(0, 9);
+        EXPECT_EQ(mm.data(Qt::BackgroundRole).value<QColor>(), QColor(241, 239, 226));
+        EXPECT_NE(wert.data(Qt::BackgroundRole).value<QColor>(), QColor(241, 239, 226));
         form->SelectRows({1});
         form->findChild<QPushButton *>(QStringLiteral("acHemm_1"))->click();
         EXPECT_EQ(form->Work->Zeilen[1].BKZ, 2);
@@ -256,6 +456,96 @@ TEST_F(ResultsWindows, GroupEntryOnItsMessageSetsAnInhibitor)
     EXPECT_EQ(r, 1);
     EXPECT_EQ(scalar(QStringLiteral("select WERT from KV_UERG_AWERTE where UERGEBNIS=9041 and ART=9")).toInt(), 1);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from H$KV_UERGEBNIS where ID=9041")).toInt(), 1);
+}
+
+TEST_F(ResultsWindows, GroupCorrectionFocusesTheReasonAfterANewMark)
+{
+    const auto [m, lm] = dairyWithResults(6);
+    exec(QStringLiteral("insert into KV_TWAGEN(ID,BATCH_TW,JOB) values(9601,'TW6',0)"));
+    exec(QStringLiteral("insert into KV_TOUR(ID,TWAGEN,TOUR,STATUS,MOLKEREI,JOB) values(9601,9601,6,2,%1,0)").arg(m));
+    exec(QStringLiteral("insert into KV_PROBE(ID,LIEF_MOLK,ORG_LNR,PDATUM,STATUS,TOUR,PNR_TW,MMENGE,UERGEBNIS,JOB) values(9601,%1,0,'2024-03-10 06:30',1,9601,1,1000,9060,0)").arg(lm));
+    const qintptr r = callWith(kvWindowMessages::TEntry::ErfUErgebnisGr, 9601, 1, [&](QWidget *w) {
+        auto *form = qobject_cast<TfmUErgBearb_Gr *>(w);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("Tour - Korrektur"));
+        EXPECT_FALSE(form->grLiefUErg->Bands()[6].Visible);
+        QWidget *bgr = form->findChild<QWidget *>(QStringLiteral("cbBGR_NEU"));
+        ASSERT_NE(bgr, nullptr);
+        form->activateWindow();
+        // a special sample: the reason is asked for next
+        form->memErf.Edit();
+        form->memErf.FieldByName(QStringLiteral("BKZ_NEU"))->SetAsInteger(2);
+        QApplication::processEvents();
+        EXPECT_TRUE(bgr->isEnabled());
+        EXPECT_TRUE(bgr->hasFocus() || bgr->isAncestorOf(QApplication::focusWidget()));
+        // a reset takes reason 1 itself: the grid comes next
+        form->memErf.FieldByName(QStringLiteral("BKZ_NEU"))->SetAsInteger(1);
+        QApplication::processEvents();
+        EXPECT_FALSE(bgr->isEnabled());
+        EXPECT_EQ(form->memErf.FieldByName(QStringLiteral("BGR_NEU"))->AsInteger(), 1);
+        EXPECT_TRUE(form->grLiefUErg->View()->hasFocus());
+        shot(form, "group_correction");
+        form->btnAbbruch->click();
+    });
+    EXPECT_EQ(r, 0);
+}
+
+// The takeover's lists printed through the dairy print module: one PDF per dairy of the run and one
+// print job for the form, however often it prints.
+TEST_F(ResultsWindows, TakeoverListsOnePdfPerDairyOnePrintJob)
+{
+    exec(QStringLiteral("update KV_TOUR set STATUS=3 where STATUS=2"));
+    ratingSettings();
+    std::vector<int> dairies;
+    for (int nr : {7, 8}) {
+        const auto [m, lm] = dairyWithResults(nr);
+        dairies.push_back(m);
+        const int t = 9700 + nr;
+        exec(QStringLiteral("insert into KV_TWAGEN(ID,BATCH_TW,JOB) values(%1,'TW%2',0)").arg(t).arg(nr));
+        exec(QStringLiteral("insert into KV_TOUR(ID,TWAGEN,TOUR,STATUS,MOLKEREI,FAHRER,FAHRZEUG,JOB) values(%1,%1,%2,2,%3,7,3,0)").arg(t).arg(nr).arg(m));
+        exec(QStringLiteral("insert into KV_PROBE(ID,LIEF_MOLK,ORG_LNR,PDATUM,STATUS,TOUR,PNR_TW,MMENGE,JOB) values(%1,%2,0,'2024-05-03 06:30',1,%1,1,1000,0)").arg(t).arg(lm));
+        exec(QStringLiteral("insert into KV_PROBE_AWERTE(ID,PROBE,ART,WERT,JOB) values(%1,%1,5,250,0)").arg(t));
+    }
+    exec(QStringLiteral("update KV_LABOR set PROBENUEBERN_LST_AUSW=1, PROBENUEBERN_LST_ART=1 where ID=1"));
+    ProtocolPrinting printing(dmDB->db);
+    dm_PR_Molkerei::RegisterPrintRoutines();
+    kvRatingEntries::RegisterEntries();
+    const auto unregister = qScopeGuard([] { dm_Liste::UnregisterPrintRoutines(); });
+    boxes_.shown.clear();
+    int job = 0;
+    const QString list5 = scalar(QStringLiteral("select NAME from KV_LISTE where ID=5")).toString();
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
+    auto pdfs = [&] { return QDir(printing.pdfDir()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name); };
+    callWith(kvWindowMessages::TEntry::ProbenUebernehmen, 1, 0, [&](QWidget *w) {
+        auto *f = qobject_cast<TfmProbenUebern *>(w);
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(f->lvAuswahl->topLevelItemCount(), 2);
+        f->wzProben->BtnNext()->Button()->click();
+        ASSERT_EQ(f->wzProben->ActivePage(), f->wpDruck) << boxes_.shown.join('\n').toStdString();
+        job = f->Work().VerarbJob();
+        EXPECT_TRUE(f->cbPDF_Datei->isChecked());
+        f->btnDruck_erstellen->click();
+        EXPECT_TRUE(f->ListsPrinted());
+        // one PDF per dairy of the run
+        EXPECT_EQ(pdfs(), (QStringList{QStringLiteral("%1_0007_%2_%3.pdf").arg(list5, today).arg(job),
+                                       QStringLiteral("%1_0008_%2_%3.pdf").arg(list5, today).arg(job)}));
+        // printed again: two more files beside them, still one print job
+        f->btnDruck_erstellen->click();
+        EXPECT_EQ(pdfs().size(), 4);
+        shot(f, "takeover_lists_printed");
+    });
+    EXPECT_EQ(unexpected_.texts.count(QStringLiteral("Listen vom Verarbeitungsjob %1 wurden erstellt.").arg(job)), 2)
+        << unexpected_.texts.join('\n').toStdString();
+    unexpected_.texts.clear();
+    for (int nr : {7, 8}) {
+        const QString text = printing.text(QStringLiteral("%1_%2_%3_%4").arg(list5, QStringLiteral("%1").arg(nr, 4, 10, QLatin1Char('0')), today).arg(job));
+        EXPECT_TRUE(text.contains(QStringLiteral("%1 Meierei Nord").arg(nr))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("TW%1").arg(nr))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("10%1 Hof Ahrens").arg(nr))) << text.toStdString();
+    }
+    // one print job for both tours of the form
+    EXPECT_EQ(scalar(QStringLiteral("select count(distinct DRUCKJOB) from KV_TOUR where ID in (9707, 9708)")).toInt(), 1);
+    EXPECT_FALSE(scalar(QStringLiteral("select max(DRUCKJOB) from KV_TOUR where ID in (9707, 9708)")).isNull());
 }
 
 TEST_F(ResultsWindows, ExportWritesTheChosenOrders)

@@ -1,6 +1,7 @@
 #include "lab/results/ui/fm_ErfUErgebnis.h"
 
 #include "database/dm/dm_DB.h"
+#include "database/dm/ui/dm_DB_ui.h"
 #include "database/product/kvTools.h"
 #include "foundation/Hvs_ini.h"
 #include "foundation/ui/hvs_tools_ui.h"
@@ -22,42 +23,78 @@ const QString kIniSection = QStringLiteral("Bearbeiten UErgebnis");
 using kvui::TkvEditorKind;
 } // namespace
 
-const kvui::TkvFieldTable TfmErfUErgebnis::Fields = {
-    {.FieldName = "ID", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
-    {.FieldName = "LIEF_MOLK", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
-    {.FieldName = "UERGEBNIS_MW", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
-    {.FieldName = "LAKT_ART", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
-    {.FieldName = "TYP", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
-    {.FieldName = "PDATUM", .Caption = "Probenahme", .DataType = ftDate, .Editor = TkvEditorKind::None, .Width = 70, .DisplayFormat = "dd.mm.yy"},
-    {.FieldName = "PZEIT", .Caption = "Zeit", .DataType = ftString, .Size = 5, .Editor = TkvEditorKind::None, .Width = 45},
-    {.FieldName = "UDATUM", .Caption = "U-Datum", .DataType = ftDate, .Editor = TkvEditorKind::None, .Width = 70, .DisplayFormat = "dd.mm.yy"},
-    {.FieldName = "TOUR", .Caption = "Tour", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 40},
-    {.FieldName = "PNR_TW", .Caption = "Probe", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 45},
-    {.FieldName = "BARCODE", .Caption = "Barcode", .DataType = ftString, .Size = 8, .Editor = TkvEditorKind::None, .Width = 70},
-    {.FieldName = "P_BKZ", .Caption = "BKZ", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 35},
-    {.FieldName = "P_BGR", .Caption = "BGR", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 35},
-    {.FieldName = "MMENGE", .Caption = "M-Menge", .DataType = ftFloat, .Editor = TkvEditorKind::None, .Width = 60, .DisplayFormat = "#,##0"},
-    {.FieldName = "FETT", .Caption = "Fett", .DataType = ftFloat, .Editor = TkvEditorKind::None, .Width = 45, .DisplayFormat = "0.00"},
-    {.FieldName = "EIW", .Caption = "Eiw.", .DataType = ftFloat, .Editor = TkvEditorKind::None, .Width = 45, .DisplayFormat = "0.00"},
-    {.FieldName = "LAKT_FFT", .Caption = "Lakt.", .DataType = ftFloat, .Editor = TkvEditorKind::None, .Width = 45, .DisplayFormat = "0.00"},
-    {.FieldName = "ZELLEN", .Caption = "ZZ", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 50},
-    {.FieldName = "KEIME", .Caption = "KZ", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 50},
-    {.FieldName = "GPKT", .Caption = "GPkt.", .DataType = ftFloat, .Editor = TkvEditorKind::None, .Width = 55, .DisplayFormat = "0.000"},
-    {.FieldName = "FW", .Caption = "Fw", .DataType = ftFloat, .Editor = TkvEditorKind::None, .Width = 40, .DisplayFormat = "0.00"},
-    {.FieldName = "HEMM", .Caption = "Hemm.", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 45},
-    {.FieldName = "HARN", .Caption = "Harn.", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 45},
-    {.FieldName = "BS", .Caption = "BS", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 35},
-    {.FieldName = "STK", .Caption = "Strept.", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 45},
-    {.FieldName = "ZS", .Caption = "ZS", .DataType = ftFloat, .Editor = TkvEditorKind::None, .Width = 40, .DisplayFormat = "0.00"},
-    {.FieldName = "PH", .Caption = "pH", .DataType = ftFloat, .Editor = TkvEditorKind::None, .Width = 40, .DisplayFormat = "0.00"},
-    {.FieldName = "TEMP", .Caption = "Temp.", .DataType = ftFloat, .Editor = TkvEditorKind::None, .Width = 45, .DisplayFormat = "0.0"},
-    {.FieldName = "CLOST", .Caption = "Clost.", .DataType = ftFloat, .Editor = TkvEditorKind::None, .Width = 45, .DisplayFormat = "0.0"},
-    {.FieldName = "COLI", .Caption = "Coli.", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 45},
-    {.FieldName = "FFS", .Caption = "FFS", .DataType = ftFloat, .Editor = TkvEditorKind::None, .Width = 50, .DisplayFormat = "0.0000"},
-    {.FieldName = "CASEIN", .Caption = "Casein", .DataType = ftFloat, .Editor = TkvEditorKind::None, .Width = 50, .DisplayFormat = "0.00"},
-};
+namespace {
 
-TfmErfUErgebnis::TfmErfUErgebnis(kv::fb::Database &db, int job, QWidget *owner) : TfmcLieferantMonat(db, owner), job_(job)
+// A value column under its own band with its mark and reason beside it.
+struct TWertSpalte {
+    const char *Name;
+    const char *Band;
+    TFieldType Type;
+    const char *Format;
+    bool Marks;
+};
+const TWertSpalte kWerte[] = {
+    {"MMENGE", "M-Menge", ftFloat, "#,##0", true},   {"FETT", "Fett", ftFloat, "0.00", true},
+    {"EIW", "Eiw.", ftFloat, "0.00", true},          {"LAKT_FFT", "Lakt.", ftFloat, "0.00", true},
+    {"ZELLEN", "ZZ", ftInteger, "", true},           {"KEIME", "KZ", ftInteger, "", true},
+    {"GPKT", "GPkt.", ftFloat, "0.000", true},       {"FW", "Fw", ftFloat, "0.00", false},
+    {"HEMM", "Hemm.", ftInteger, "", true},          {"HARN", "Harn.", ftInteger, "", true},
+    {"BS", "BS", ftInteger, "", true},               {"STK", "Strept.", ftInteger, "", true},
+    {"ZS", "ZS", ftFloat, "0.00", true},             {"PH", "pH", ftFloat, "0.00", true},
+    {"TEMP", "Temp.", ftFloat, "0.0", false},        {"CLOST", "Clost.", ftFloat, "0.0", true},
+    {"COLI", "Coli.", ftInteger, "", true},          {"FFS", "FFS", ftFloat, "0.0000", true},
+    {"CASEIN", "Casein", ftFloat, "0.00", true},
+};
+constexpr int kFirstWertBand = 5;
+
+kvui::TkvFieldTable overviewFields()
+{
+    kvui::TkvFieldTable t = {
+        {.FieldName = "ID", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
+        {.FieldName = "LIEF_MOLK", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
+        {.FieldName = "UERGEBNIS_MW", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
+        {.FieldName = "LAKT_ART", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
+        {.FieldName = "TYP", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
+        {.FieldName = "PDATUM", .Caption = "Datum", .DataType = ftDate, .Editor = TkvEditorKind::None, .Width = 70, .DisplayFormat = "dd.mm.yy", .Band = 0},
+        {.FieldName = "PZEIT", .Caption = "Zeit", .DataType = ftString, .Size = 5, .Editor = TkvEditorKind::None, .Width = 45, .Band = 0},
+        {.FieldName = "UDATUM", .Caption = "Datum", .DataType = ftDate, .Editor = TkvEditorKind::None, .Width = 70, .DisplayFormat = "dd.mm.yy", .Band = 1},
+        {.FieldName = "TOUR", .Caption = "Nr.", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 40, .Band = 2},
+        {.FieldName = "PNR_TW", .Caption = "Nr.", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 40, .Band = 3},
+        {.FieldName = "P_BKZ", .Caption = "BKZ", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 60, .Band = 3},
+        {.FieldName = "P_BGR", .Caption = "BGR", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 60, .Band = 3},
+        {.FieldName = "BARCODE", .Caption = "Nummer", .DataType = ftString, .Size = 8, .Editor = TkvEditorKind::None, .Width = 70, .Band = 4},
+    };
+    int band = kFirstWertBand;
+    for (const TWertSpalte &w : kWerte) {
+        const QString n = QLatin1String(w.Name);
+        t.push_back({.FieldName = n, .Caption = QStringLiteral("Wert"), .DataType = w.Type, .Editor = TkvEditorKind::None, .Width = 55,
+                     .DisplayFormat = QLatin1String(w.Format), .Band = band});
+        if (w.Marks) {
+            t.push_back({.FieldName = n + QStringLiteral("_BKZ"), .Caption = QStringLiteral("BKZ"), .DataType = ftInteger,
+                         .Editor = TkvEditorKind::None, .Width = 40, .Band = band});
+            t.push_back({.FieldName = n + QStringLiteral("_BGR"), .Caption = QStringLiteral("BGR"), .DataType = ftInteger,
+                         .Editor = TkvEditorKind::None, .Width = 40, .Band = band});
+        }
+        ++band;
+    }
+    return t;
+}
+
+QList<kvui::TkvGridBand> overviewBands()
+{
+    QList<kvui::TkvGridBand> bands = {{QStringLiteral("Probenahme"), true}, {QStringLiteral("U-Datum")}, {QStringLiteral("Tour")},
+                                      {QStringLiteral("Probe")}, {QStringLiteral("Barcode")}};
+    for (const TWertSpalte &w : kWerte)
+        bands.push_back({QString::fromUtf8(w.Band)});
+    return bands;
+}
+
+} // namespace
+
+const kvui::TkvFieldTable TfmErfUErgebnis::Fields = overviewFields();
+
+TfmErfUErgebnis::TfmErfUErgebnis(kv::fb::Database &db, int job, QWidget *owner)
+    : TfmcLieferantMonat(db, owner), TrSuche(db), job_(job)
 {
     setWindowTitle(QStringLiteral("U-Ergebnisse"));
     setMinimumSize(1024, 768);
@@ -71,8 +108,37 @@ TfmErfUErgebnis::TfmErfUErgebnis(kv::fb::Database &db, int job, QWidget *owner) 
     grUErg = new kvui::TkvGrid(this);
     grUErg->setObjectName(QStringLiteral("grUErg"));
     grUErg->SetDataSource(&dsUErg);
+    grUErg->SetBands(overviewBands());
     grUErg->SetColumns(kvui::GridColumns(Fields));
     grUErg->SetReadOnly(true);
+    // the single results of a mean sample and the mean sample itself in their own colours
+    // (the grid asks with the row made current)
+    grUErg->SetCellStyle([this](int, const QString &, kvui::TkvCellStyle &style) {
+        if (!dmDB)
+            return;
+        const char *name = qUErg.FieldByName(QStringLiteral("UERGEBNIS_MW"))->AsInteger() > 0 ? "syPDatum_EW"
+                           : qUErg.FieldByName(QStringLiteral("P_BKZ"))->AsInteger() == 5      ? "syPDatum_MW"
+                                                                                                : nullptr;
+        if (!name)
+            return;
+        if (const TcxStyle *st = dmDB->srGrid.Find(QLatin1String(name)))
+            style.Background = dm_DB_ui::ToQColor(st->Color);
+    });
+    // key texts (marks group 1, reasons group 2, inhibitor group 11)
+    sbUErg.SetDatabase(&db, &TrSuche);
+    sbUErg.SetDataSet(&qUErg);
+    auto addKey = [this](const QString &field, int group) {
+        auto *k = static_cast<TkvsSchluessel *>(sbUErg.AddItem(field, QStringLiteral("TkvsSchluessel")).Properties());
+        k->SetGruppe(group);
+    };
+    addKey(QStringLiteral("HEMM"), 11);
+    for (int i = 0; i < qUErg.FieldCount(); ++i) {
+        const QString n = qUErg.Fields(i)->FieldName();
+        if (n.endsWith(QLatin1String("_BKZ")))
+            addKey(n, 1);
+        else if (n.endsWith(QLatin1String("_BGR")))
+            addKey(n, 2);
+    }
     connect(grUErg->View(), &QTableView::doubleClicked, this, kvui::Slot([this] {
                 if (!qUErg.FieldByName(QStringLiteral("ID"))->IsNull())
                     EditUErgebnis(false);
@@ -153,8 +219,11 @@ void TfmErfUErgebnis::Reload()
         qUErg.Locate(QStringLiteral("ID"), keep);
     else
         qUErg.First();
-    if (qUErg.RecordCount() && !qUErg.FieldByName(QStringLiteral("LAKT_ART"))->IsNull())
-        qUErg.FieldByName(QStringLiteral("LAKT_FFT"))->SetDisplayLabel(kvTools::LaktFFTCaption(qUErg.FieldByName(QStringLiteral("LAKT_ART"))->AsInteger() == 1));
+    if (qUErg.RecordCount() && !qUErg.FieldByName(QStringLiteral("LAKT_ART"))->IsNull()) {
+        QList<kvui::TkvGridBand> bands = grUErg->Bands();
+        bands[kFirstWertBand + 3].Caption = kvTools::LaktFFTCaption(qUErg.FieldByName(QStringLiteral("LAKT_ART"))->AsInteger() == 1);
+        grUErg->SetBands(bands);
+    }
 }
 
 void TfmErfUErgebnis::Laden()

@@ -2,6 +2,7 @@
 // "U-Ergebnisse": every examination result of one supplier membership in one month, the entry
 // point for entering, correcting and deleting results by hand; after each change in the editor
 // the month is rated again provisionally.
+#include "database/product/kvStdSearch.h"
 #include "lab/rating/ui/fmc_LieferantMonat.h"
 #include "lab/results/ui/fm_UErgBearb.h"
 
@@ -28,6 +29,8 @@ public:
 
     TMemData qUErg;
     TDataSource dsUErg{&qUErg};
+    kv::fb::Transaction TrSuche;
+    TkvSearchBox sbUErg;
     kvui::TkvGrid *grUErg = nullptr;
     QCheckBox *cbUErgEW = nullptr;
     QPushButton *btnNeu = nullptr;

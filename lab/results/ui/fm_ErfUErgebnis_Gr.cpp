@@ -2,13 +2,17 @@
 
 #include "database/data/kvMessages.h"
 #include "database/dm/dm_DB.h"
+#include "database/dm/ui/dm_DB_ui.h"
 #include "database/product/kvConstPWert.h"
+#include "database/ui/hvsFIBSearchBrowser.h"
 #include "foundation/kvException.h"
 #include "foundation/ui/hvs_tools_ui.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_grid.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QScopeGuard>
 #include <algorithm>
@@ -37,23 +41,26 @@ const kvui::TkvFieldTable TfmUErgBearb_Gr::Fields = {
     {.FieldName = "PDATUM_NEU", .Caption = "korrigiertes P-Datum", .DataType = ftDate, .Editor = TkvEditorKind::Date, .DisplayFormat = "dd.mm.yy"},
     {.FieldName = "BKZ_NEU", .Caption = "Bearbeitungskennzeichen", .DataType = ftInteger, .Editor = TkvEditorKind::Combo,
      .Items = {{"unverändert", 0}, {"Rücksetzen", 1}, {"Sonderproben", 2}, {"Stornieren", 3}}},
-    {.FieldName = "BGR_NEU", .Caption = "Bearbeitungsgrund", .DataType = ftInteger, .Editor = TkvEditorKind::Number},
+    // the reason: a key of group 2 in its search edit
+    {.FieldName = "BGR_NEU", .Caption = "Bearbeitungsgrund", .DataType = ftInteger, .Editor = TkvEditorKind::None},
     // the rows
-    {.FieldName = "Aktiv", .Caption = "korrigiert", .DataType = ftInteger, .Editor = TkvEditorKind::CheckBox, .Width = 60, .CheckedValue = 1, .UncheckedValue = 0},
+    // the rows, under the bands "", "Probenahme", "Lieferant", "Probe", "Barcode", "M-Menge" and the value's
+    {.FieldName = "Aktiv", .Caption = "korrigiert", .DataType = ftInteger, .Editor = TkvEditorKind::CheckBox, .Width = 60, .Band = 0, .CheckedValue = 1, .UncheckedValue = 0},
     {.FieldName = "ID", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
-    {.FieldName = "PDATUM", .Caption = "Probenahme", .DataType = ftDate, .Editor = TkvEditorKind::None, .Width = 70, .DisplayFormat = "dd.mm.yy", .ReadOnly = true},
-    {.FieldName = "PZEIT", .Caption = "Zeit", .DataType = ftString, .Size = 5, .Editor = TkvEditorKind::None, .Width = 45, .ReadOnly = true},
-    {.FieldName = "LIEF_MOLK", .Caption = "Lieferant", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 70, .ReadOnly = true},
-    {.FieldName = "P_BKZ", .Caption = "BKZ", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 40, .ReadOnly = true},
-    {.FieldName = "P_BGR", .Caption = "BGR", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 40, .ReadOnly = true},
-    {.FieldName = "BARCODE", .Caption = "Barcode", .DataType = ftString, .Size = 8, .Editor = TkvEditorKind::None, .Width = 70, .ReadOnly = true},
-    {.FieldName = "MMENGE", .Caption = "M-Menge", .DataType = ftFloat, .Editor = TkvEditorKind::None, .Width = 60, .DisplayFormat = "#,##0", .ReadOnly = true},
-    {.FieldName = "Wert", .Caption = "Wert", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 60},
-    {.FieldName = "BKZ", .Caption = "Wert BKZ", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 60, .ReadOnly = true},
-    {.FieldName = "BGR", .Caption = "Wert BGR", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 60, .ReadOnly = true},
+    {.FieldName = "PDATUM", .Caption = "Datum", .DataType = ftDate, .Editor = TkvEditorKind::None, .Width = 70, .DisplayFormat = "dd.mm.yy", .ReadOnly = true, .Band = 1},
+    {.FieldName = "PZEIT", .Caption = "Zeit", .DataType = ftString, .Size = 5, .Editor = TkvEditorKind::None, .Width = 45, .ReadOnly = true, .Band = 1},
+    {.FieldName = "MOLKEREI_ID", .Caption = "Molkerei", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 110, .ReadOnly = true, .Band = 2},
+    {.FieldName = "LIEF_MOLK", .Caption = "Lieferant", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 130, .ReadOnly = true, .Band = 2},
+    {.FieldName = "P_BKZ", .Caption = "BKZ", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 90, .ReadOnly = true, .Band = 3},
+    {.FieldName = "P_BGR", .Caption = "BGR", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 90, .ReadOnly = true, .Band = 3},
+    {.FieldName = "BARCODE", .Caption = "Barcode", .DataType = ftString, .Size = 8, .Editor = TkvEditorKind::None, .Width = 70, .ReadOnly = true, .Band = 4},
+    {.FieldName = "MMENGE", .Caption = "M-Menge", .DataType = ftFloat, .Editor = TkvEditorKind::None, .Width = 60, .DisplayFormat = "#,##0", .ReadOnly = true, .Band = 5},
+    {.FieldName = "Wert", .Caption = "Wert", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 110, .Band = 6},
+    {.FieldName = "BKZ", .Caption = "BKZ", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 90, .ReadOnly = true, .Band = 6},
+    {.FieldName = "BGR", .Caption = "BGR", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 90, .ReadOnly = true, .Band = 6},
 };
 
-TfmUErgBearb_Gr::TfmUErgBearb_Gr(kv::fb::Database &db, int job, QWidget *owner) : TfmLeer(owner), db_(db)
+TfmUErgBearb_Gr::TfmUErgBearb_Gr(kv::fb::Database &db, int job, QWidget *owner) : TfmLeer(owner), TrSuche(db), db_(db)
 {
     Work = std::make_unique<TUErgGruppe>(db, job);
     const kvui::TkvFieldTable head(Fields.begin(), Fields.begin() + kHeaderFields);
@@ -68,6 +75,13 @@ TfmUErgBearb_Gr::TfmUErgBearb_Gr(kv::fb::Database &db, int job, QWidget *owner) 
     Parameter = kvui::BuildEditorRows(kvui::TkvFieldTable(head.begin() + kParameterFrom, head.end()), &dsErf, this);
     pParameter = new QGroupBox(QStringLiteral(" Korrektur "), this);
     pParameter->setLayout(Parameter.Layout);
+    sbErf.SetDatabase(&db, &TrSuche);
+    sbErf.SetDataSet(&memErf);
+    static_cast<TkvsSchluessel *>(sbErf.AddItem(QStringLiteral("BGR_NEU"), QStringLiteral("TkvsSchluessel")).Properties())->SetGruppe(2);
+    static_cast<TkvsSchluessel *>(sbErf.ItemOf(QStringLiteral("BGR_NEU"))->Properties())->SetAnzeige(TKVSchlAnzeige::saKurznameText);
+    QWidget *edBGR = hvsFIBSearchBox_ui::CreateEdit(*sbErf.ItemOf(QStringLiteral("BGR_NEU")), &dsErf, pParameter);
+    edBGR->setObjectName(QStringLiteral("cbBGR_NEU"));
+    Parameter.Layout->addRow(QStringLiteral("Bearbeitungsgrund"), edBGR);
     cbUErgebnis_auswaehlen = new QCheckBox(QStringLiteral("alle U-Ergebnisse auswählen"), this);
     cbUErgebnis_auswaehlen->setChecked(true);
     connect(cbUErgebnis_auswaehlen, &QCheckBox::toggled, this, [this](bool on) {
@@ -88,15 +102,41 @@ TfmUErgBearb_Gr::TfmUErgBearb_Gr(kv::fb::Database &db, int job, QWidget *owner) 
         else
             memErf.FieldByName(QStringLiteral("BGR_NEU"))->Clear();
         loading_ = false;
-        if (QWidget *e = Parameter.Editor(QStringLiteral("BGR_NEU")))
+        if (QWidget *e = findChild<QWidget *>(QStringLiteral("cbBGR_NEU"))) {
             e->setEnabled(f.AsInteger() != 1);
+            if (auto *label = qobject_cast<QWidget *>(Parameter.Layout->labelForField(e)))
+                label->setEnabled(e->isEnabled());
+        }
+        QApplication::postEvent(this, new QEvent(QEvent::Type(WM_FOCUS_BGR)));
     };
 
     grLiefUErg = new kvui::TkvGrid(this);
     grLiefUErg->setObjectName(QStringLiteral("grLiefUErg"));
     grLiefUErg->SetDataSource(&dsLiefUErg);
+    sbLiefUErg.SetDatabase(&db, &TrSuche);
+    sbLiefUErg.SetDataSet(&memLiefUErg);
+    static_cast<TkvsAdresse *>(sbLiefUErg.AddItem(QStringLiteral("MOLKEREI_ID"), QStringLiteral("TkvsAdresse")).Properties())
+        ->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
+    auto *lief = static_cast<TkvsAdresse *>(sbLiefUErg.AddItem(QStringLiteral("LIEF_MOLK"), QStringLiteral("TkvsAdresse")).Properties());
+    lief->SetUmfang(TKVAdresse::adLieferant);
+    lief->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
+    for (const auto &[field, group] : {std::pair{"P_BKZ", 1}, std::pair{"P_BGR", 2}, std::pair{"BKZ", 1}, std::pair{"BGR", 2}}) {
+        auto *k = static_cast<TkvsSchluessel *>(sbLiefUErg.AddItem(QLatin1String(field), QStringLiteral("TkvsSchluessel")).Properties());
+        k->SetGruppe(group);
+        k->SetAnzeige(TKVSchlAnzeige::saKurznameText);
+    }
+    grLiefUErg->SetBands({{QString()}, {QStringLiteral("Probenahme")}, {QStringLiteral("Lieferant")}, {QStringLiteral("Probe")},
+                          {QStringLiteral("Barcode")}, {QStringLiteral("M-Menge")}, {QStringLiteral("Wert")}});
     grLiefUErg->SetColumns(kvui::GridColumns(rows));
     grLiefUErg->View()->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // what cannot be edited in the mode is drawn read-only
+    grLiefUErg->SetCellStyle([this](int, const QString &field, kvui::TkvCellStyle &style) {
+        const bool editable = Work->Korrektur() ? field == QLatin1String("Aktiv") : field == QLatin1String("Wert");
+        if (editable || !dmDB)
+            return;
+        if (const TcxStyle *st = dmDB->srGrid.Find(QStringLiteral("syReadOnly")))
+            style.Background = dm_DB_ui::ToQColor(st->Color);
+    });
     memLiefUErg.FieldByName(QStringLiteral("Aktiv"))->OnChange = [this](TField &) {
         if (!loading_)
             RowChanged(memLiefUErg.RecNo() - 1);
@@ -165,11 +205,31 @@ void TfmUErgBearb_Gr::SetMode(int mode)
             b->setVisible(Work->Art() == 9 || Work->Art() == 29);
     for (const char *f : {"Wert", "BKZ", "BGR"})
         memLiefUErg.FieldByName(QLatin1String(f))->Visible = !korr;
-    if (!korr)
-        memLiefUErg.FieldByName(QStringLiteral("Wert"))->SetDisplayLabel(kvConstPWert::PWertText(Work->Art(), true));
+    // inhibitor values show their key texts (group 11)
+    if ((Work->Art() == 9 || Work->Art() == 29) && !sbLiefUErg.ItemOf(QStringLiteral("Wert"))) {
+        auto *k = static_cast<TkvsSchluessel *>(sbLiefUErg.AddItem(QStringLiteral("Wert"), QStringLiteral("TkvsSchluessel")).Properties());
+        k->SetGruppe(11);
+        k->SetAnzeige(TKVSchlAnzeige::saText);
+    }
+    // the value's band is captioned with the kind's short label and shown only in the value modes
+    QList<kvui::TkvGridBand> bands = grLiefUErg->Bands();
+    bands[6].Caption = korr ? QStringLiteral("Wert") : kvConstPWert::PWertText(Work->Art(), true);
+    bands[6].Visible = !korr;
+    grLiefUErg->SetBands(bands);
     grLiefUErg->SetColumns(kvui::GridColumns(kvui::TkvFieldTable(Fields.begin() + kHeaderFields, Fields.end())));
-    const auto &cols = Fields;
-    (void)cols;
+}
+
+bool TfmUErgBearb_Gr::event(QEvent *e)
+{
+    if (e->type() == QEvent::Type(WM_FOCUS_BGR)) {
+        QWidget *bgr = findChild<QWidget *>(QStringLiteral("cbBGR_NEU"));
+        if (bgr && bgr->isEnabled() && bgr->isVisible())
+            bgr->setFocus();
+        else
+            grLiefUErg->View()->setFocus();
+        return true;
+    }
+    return TfmLeer::event(e);
 }
 
 void TfmUErgBearb_Gr::Laden(int id)
@@ -223,6 +283,8 @@ void TfmUErgBearb_Gr::ShowRows()
         };
         memLiefUErg.FieldByName(QStringLiteral("Aktiv"))->SetAsInteger(z.Aktiv ? 1 : 0);
         memLiefUErg.FieldByName(QStringLiteral("ID"))->SetAsInteger(z.ID);
+        if (z.MOLKEREI_ID)
+            memLiefUErg.FieldByName(QStringLiteral("MOLKEREI_ID"))->SetAsInteger(z.MOLKEREI_ID);
         memLiefUErg.FieldByName(QStringLiteral("PDATUM"))->SetAsDate(z.PDATUM);
         if (z.PZEIT)
             memLiefUErg.FieldByName(QStringLiteral("PZEIT"))->SetAsString(z.PZEIT->toString(QStringLiteral("hh:mm")));

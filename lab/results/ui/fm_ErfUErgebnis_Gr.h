@@ -2,7 +2,9 @@
 // The results of all samples of a tanker tour or laboratory file at once: correcting date and
 // mark of the whole samples, or entering inhibitor, Delvo inhibitor or butyric acid per sample.
 #include "foundation/ui/fm_Leer.h"
+#include "database/product/kvStdSearch.h"
 #include "lab/results/kvUErgGruppe.h"
+#include "platform/fb/kv_fb_transaction.h"
 #include "platform/data/kv_memdata.h"
 #include "platform/ui/kv_fieldtable.h"
 
@@ -51,6 +53,12 @@ public:
     QPushButton *btnOK = nullptr;
     QPushButton *btnAbbruch = nullptr;
     QString SaveMessage; // the months left unrated after the last save
+    // Key and address texts of the rows (sbLiefUErg) and the correction's reason (sbErf).
+    kv::fb::Transaction TrSuche;
+    TkvSearchBox sbLiefUErg, sbErf;
+    // The message 1447 the window posts itself after a new mark: the reason, or the grid.
+    static constexpr int WM_FOCUS_BGR = 1447;
+    bool event(QEvent *e) override;
 
 private:
     void ShowRows();

@@ -1,7 +1,10 @@
 #include "lab/results/ui/fm_UErgBearb.h"
 
 #include "database/data/kvMessages.h"
+#include "database/dm/ui/dm_DB_ui.h"
+#include "database/dm/dm_DB.h"
 #include "database/product/kvConstPWert.h"
+#include "database/ui/hvsFIBSearchBrowser.h"
 #include "database/product/kvTools.h"
 #include "foundation/HVS_Str.h"
 #include "foundation/kvException.h"
@@ -15,6 +18,7 @@
 #include <algorithm>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -62,12 +66,32 @@ void setOpt(TField *f, const std::optional<T> &v)
 const kvui::TkvFieldTable TfmUergBearb::Fields = uergFields();
 
 TfmUergBearb::TfmUergBearb(kv::fb::Database &db, int job, TdmProbe *probe, QWidget *owner)
-    : TfmLeer(owner), Tr(db), db_(db), job_(job), probe_(probe)
+    : TfmLeer(owner), Tr(db), TrSuche(db), db_(db), job_(job), probe_(probe)
 {
     setWindowTitle(QStringLiteral("U-Ergebnis bearbeiten"));
     kvui::CreateFields(Fields, memUerg);
+    // a new result is loaded without its dates: they are required when it is saved, not before
+    for (const char *f : {"PDATUM", "UDATUM"})
+        memUerg.FieldByName(QLatin1String(f))->Required = false;
     memUerg.Open();
     memUerg.Append();
+    sbUErg.SetDatabase(&db, &TrSuche);
+    sbUErg.SetDataSet(&memUerg);
+    auto *lief = static_cast<TkvsAdresse *>(sbUErg.AddItem(QStringLiteral("LIEF_MOLK"), QStringLiteral("TkvsAdresse")).Properties());
+    lief->SetUmfang(TKVAdresse::adLieferant);
+    lief->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
+    auto addKey = [this](const QString &field, int group, TKVSchlAnzeige anzeige) {
+        auto *k = static_cast<TkvsSchluessel *>(sbUErg.AddItem(field, QStringLiteral("TkvsSchluessel")).Properties());
+        k->SetGruppe(group);
+        k->SetAnzeige(anzeige);
+    };
+    addKey(QStringLiteral("P_BKZ"), 1, TKVSchlAnzeige::saKurznameText);
+    addKey(QStringLiteral("P_BGR"), 2, TKVSchlAnzeige::saKurznameText);
+    // the values' marks sit in narrow edits: their short names
+    for (int k : kvUErgebnis::EditKinds) {
+        addKey(kvConstPWert::PWertName(k) + QStringLiteral("_BKZ"), 1, TKVSchlAnzeige::saKurzname);
+        addKey(kvConstPWert::PWertName(k) + QStringLiteral("_BGR"), 2, TKVSchlAnzeige::saKurznameText);
+    }
 
     // the sample's data, the values, their marks and their reasons side by side
     kvui::TkvFieldTable head(Fields.begin(), Fields.begin() + 12), werte, bkz, bgr;
@@ -79,17 +103,38 @@ TfmUergBearb::TfmUergBearb(kv::fb::Database &db, int job, TdmProbe *probe, QWidg
     Rows = kvui::BuildEditorRows(head, &srcUErg, this);
     const auto rw = kvui::BuildEditorRows(werte, &srcUErg, this);
     const auto rk = kvui::BuildEditorRows(bkz, &srcUErg, this);
-    const auto rg = kvui::BuildEditorRows(bgr, &srcUErg, this);
-    for (const auto *r : {&rw, &rk, &rg})
+    for (const auto *r : {&rw, &rk})
         for (QWidget *e : r->Editors())
             e->setObjectName(QStringLiteral("ed") + e->property("DataField").toString());
+    // the reasons are chosen by their texts
+    auto *rgLayout = new QFormLayout;
+    for (const kvui::TkvFieldDef &d : bgr) {
+        QWidget *e = hvsFIBSearchBox_ui::CreateEdit(*sbUErg.ItemOf(d.FieldName), &srcUErg, this);
+        e->setObjectName(QStringLiteral("ed") + d.FieldName);
+        rgLayout->addRow(d.Caption, e);
+    }
+    // marks are set through the mark actions only
+    fixedReadOnly_ = rk.Editors();
+    for (const char *f : {"LIEF_MOLK", "P_BKZ", "P_BGR", "TEMP", "FW"})
+        if (QWidget *e = Rows.Editor(QLatin1String(f)))
+            fixedReadOnly_ << e;
+    for (QWidget *w : fixedReadOnly_) {
+        QList<QLineEdit *> edits = w->findChildren<QLineEdit *>();
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            edits << e;
+        for (QLineEdit *e : edits) {
+            e->setReadOnly(true);
+            e->setFocusPolicy(Qt::ClickFocus);
+            dm_DB_ui::SetReadOnlyStyle(e);
+        }
+    }
     gbProbe = new QGroupBox(QStringLiteral(" Probe "), this);
     gbProbe->setLayout(Rows.Layout);
-    auto *values = new QGroupBox(QStringLiteral(" Analysewerte "), this);
+    auto *values = gbWerte = new QGroupBox(QStringLiteral(" Analysewerte "), this);
     auto *vl = new QHBoxLayout(values);
     vl->addLayout(rw.Layout, 2);
     vl->addLayout(rk.Layout, 1);
-    vl->addLayout(rg.Layout, 1);
+    vl->addLayout(rgLayout, 1);
 
     btnPrior = new QPushButton(QStringLiteral("<"), this);
     btnNext = new QPushButton(QStringLiteral(">"), this);
@@ -196,6 +241,13 @@ void TfmUergBearb::UpdateActions()
     btnLoeschen->setEnabled(!memUerg.FieldByName(QStringLiteral("ID"))->IsNull() && !mw);
     btnPrior->setEnabled(!new_);
     btnNext->setEnabled(!new_);
+    // the sample's mark shows a delivery stop in its own colour
+    if (dmDB)
+        if (QWidget *e = Rows.Editor(QStringLiteral("P_BKZ")))
+            if (const TcxStyle *st = dmDB->srGrid.Find(memUerg.FieldByName(QStringLiteral("P_BKZ"))->AsInteger() == 10
+                                                           ? QStringLiteral("syLiefersperre")
+                                                           : QStringLiteral("syReadOnly")))
+                dm_DB_ui::ApplyEditStyle(e, *st);
 }
 
 void TfmUergBearb::Init(TDataSet *overview, int dairy, int membership, const QDate &month, bool isNew)
@@ -287,9 +339,11 @@ void TfmUergBearb::SetMittelwert(bool on)
 {
     gbProbe->setTitle(QStringLiteral(" %1 ").arg(on ? QStringLiteral("Mittelwertsprobe") : QStringLiteral("Probe")));
     gbProbe->setStyleSheet(on ? QStringLiteral("QGroupBox { color: red; }") : QString());
-    for (QWidget *e : findChildren<QWidget *>())
-        if (e->property("DataField").isValid())
-            e->setProperty("readOnlyMW", on);
+    // a mean sample is computed from its single samples: shown, never edited
+    QList<QWidget *> keep;
+    for (QWidget *e : fixedReadOnly_)
+        keep << e << e->findChildren<QWidget *>();
+    dm_DB_ui::SetEditsReadOnly({gbProbe, gbWerte}, keep, on, true);
 }
 
 void TfmUergBearb::Laden()
@@ -328,6 +382,7 @@ void TfmUergBearb::Speichern(bool ask)
         if (answer != 2)
             throw kv::EAbort();
     }
+    kvui::CheckRequired(Fields, memUerg);
     kvUErgebnis::TUErgDaten d = Buffer();
     if (d.P_BKZ == 5)
         RaiseInputError(QStringLiteral("Mittelwertprobe"));

@@ -3,6 +3,7 @@
 // It saves and deletes in its own transaction and tells its caller through Changed that the
 // month must be rated again.
 #include "foundation/ui/fm_Leer.h"
+#include "database/product/kvStdSearch.h"
 #include "lab/results/kvUErgebnis.h"
 #include "platform/data/kv_memdata.h"
 #include "platform/fb/kv_fb_transaction.h"
@@ -44,7 +45,11 @@ public:
     TDataSource srcUErg{&memUerg};
     kvui::TkvEditorRows Rows;
     kv::fb::Transaction Tr;
+    // Supplier and key texts (marks group 1, reasons group 2) of the buffer.
+    kv::fb::Transaction TrSuche;
+    TkvSearchBox sbUErg;
     QGroupBox *gbProbe = nullptr;
+    QGroupBox *gbWerte = nullptr;
     QPushButton *btnOK = nullptr, *btnUebernehmen = nullptr, *btnAbbrechen = nullptr, *btnLoeschen = nullptr;
     QPushButton *btnPrior = nullptr, *btnNext = nullptr;
 
@@ -57,6 +62,9 @@ private:
     void Move(int delta);
     void UpdateActions();
     void SetMittelwert(bool on);
+    // Edits that stay read-only whatever the mode (supplier, sample mark, temperature, foreign water,
+    // the values' marks).
+    QList<QWidget *> fixedReadOnly_;
 
     kv::fb::Database &db_;
     int job_;

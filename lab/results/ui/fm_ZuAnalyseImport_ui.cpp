@@ -2,14 +2,21 @@
 
 #include "database/dm/dm_DB.h"
 #include "database/product/kvTools.h"
+#include "foundation/hvs_dbtools_wait.h"
+#include "database/data/kvMessages.h"
 #include "foundation/ui/hvs_tools_ui.h"
+#include "platform/fb/kv_fb_statement.h"
+#include "printing/modules/dm_PR_Molkerei.h"
 #include "platform/core/kv_error.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_progressdlg.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QDir>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace im = fm_ZuAnalyseImport;
@@ -78,13 +86,39 @@ TfmZuAnalyseImport::TfmZuAnalyseImport(kv::fb::Database &db, int job, bool autoA
     auto *group = new QGroupBox(QStringLiteral(" Protokoll drucken "), druck);
     cbDruckHarnstoff = new QCheckBox(im::KindCaption(im::kHarnstoff), group);
     cbDruckClost = new QCheckBox(im::KindCaption(im::kClostridien), group);
-    auto *gl = new QVBoxLayout(group);
-    gl->addWidget(cbDruckHarnstoff);
-    gl->addWidget(cbDruckClost);
+    acDruckvorlageZU_HARNST = new QAction(QStringLiteral("..."), this);
+    acDruckvorlageZU_CLOST = new QAction(QStringLiteral("..."), this);
+    auto *gl = new QGridLayout(group);
+    int row = 0;
+    for (auto [box, action] : {std::pair{cbDruckHarnstoff, acDruckvorlageZU_HARNST}, std::pair{cbDruckClost, acDruckvorlageZU_CLOST}}) {
+        action->setToolTip(QStringLiteral("Druckvorlage ändern"));
+        action->setIconText(QStringLiteral("Vorlage"));
+        auto *b = new QToolButton(group);
+        b->setDefaultAction(action);
+        gl->addWidget(box, row, 0);
+        gl->addWidget(b, row++, 1);
+        connect(box, &QCheckBox::toggled, this, [this] { UpdatePrintActions(); });
+    }
+    gl->setColumnStretch(0, 1);
     cbPDF_Datei = new QCheckBox(QStringLiteral("Ausgabe als PDF-Datei"), druck);
+    acDruck = new QAction(QStringLiteral("Druck erstellen"), this);
+    acPDF_Datei = new QAction(QStringLiteral("PDF-Datei erstellen"), this);
+    btnDruck = new QToolButton(druck);
+    btnDruck->setObjectName(QStringLiteral("btnDruck"));
+    btnDruck->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    btnDruck->setMinimumWidth(140);
+    connect(cbPDF_Datei, &QCheckBox::toggled, this, [this] { UpdatePrintActions(); });
+    connect(acDruck, &QAction::triggered, this, kvui::Slot([this] { DruckExecute(); }));
+    connect(acPDF_Datei, &QAction::triggered, this, kvui::Slot([this] { DruckExecute(); }));
+    connect(acDruckvorlageZU_HARNST, &QAction::triggered, this, kvui::Slot([this] { PrintList(53, true, false); }));
+    connect(acDruckvorlageZU_CLOST, &QAction::triggered, this, kvui::Slot([this] { PrintList(54, true, false); }));
     auto *l5 = new QVBoxLayout(druck);
     l5->addWidget(group);
-    l5->addWidget(cbPDF_Datei);
+    auto *out = new QHBoxLayout;
+    out->addWidget(cbPDF_Datei);
+    out->addStretch(1);
+    out->addWidget(btnDruck);
+    l5->addLayout(out);
     l5->addStretch(1);
 
     for (QWidget *w : {auswahl, dateien, import, fehler, druck})
@@ -112,6 +146,93 @@ TfmZuAnalyseImport::TfmZuAnalyseImport(kv::fb::Database &db, int job, bool autoA
 
     storedPdf_ = im::LoadLstArt(Tr);
     cbPDF_Datei->setChecked(storedPdf_);
+    UpdatePrintActions();
+}
+
+void TfmZuAnalyseImport::UpdatePrintActions()
+{
+    btnDruck->setDefaultAction(cbPDF_Datei->isChecked() ? acPDF_Datei : acDruck);
+    const bool any = (cbDruckHarnstoff->isEnabled() && cbDruckHarnstoff->isChecked())
+                     || (cbDruckClost->isEnabled() && cbDruckClost->isChecked());
+    acDruck->setEnabled(any);
+    acPDF_Datei->setEnabled(any);
+    // a layout opens only with a protocol of its kind to show
+    acDruckvorlageZU_HARNST->setEnabled(cbDruckHarnstoff->isEnabled());
+    acDruckvorlageZU_CLOST->setEnabled(cbDruckClost->isEnabled());
+}
+
+void TfmZuAnalyseImport::PrintList(int liste, bool design, bool pdf, QStringList *failed)
+{
+    Tr.start();
+    QString listName;
+    {
+        kv::fb::Statement q(Tr.database(), Tr, QStringLiteral("select NAME from KV_LISTE where ID=:ID"));
+        q.param(QStringLiteral("ID")).setInteger(liste);
+        listName = q.scalar().toString();
+    }
+    struct TProtokoll {
+        int ID = 0;
+        int Molkerei = 0;
+        QString DName;
+        QString Nummer;
+    };
+    std::vector<TProtokoll> rows;
+    {
+        kv::fb::Statement q(Tr.database(), Tr,
+                            QStringLiteral("select P.ID, P.MOLKEREI, P.DNAME, M.NUMMER from KV_TMP_ZUANALYSE_PRT P "
+                                           "left join KV_MOLKEREI M on M.ID=P.MOLKEREI where P.ART=:ART order by P.ID"));
+        q.param(QStringLiteral("ART")).setInteger(liste == 53 ? 10 : 14);
+        q.execute();
+        while (q.next()) {
+            rows.push_back({q.field(0).asInteger(), q.field(1).isNull() ? 0 : q.field(1).asInteger(), q.field(2).asString(),
+                            q.field(3).isNull() ? QString() : q.field(3).asString()});
+        }
+    }
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
+    for (const TProtokoll &row : rows) {
+        TPrParameter p;
+        p.Liste = liste;
+        p.AllowDesign = design;
+        p.Ausgabe = !design && pdf ? 4 : 2;
+        p.Adresse = row.Molkerei;
+        p.DruckJob = row.ID;
+        p.David.Name = QStringLiteral("%1_%2_%3_%4").arg(listName, QFileInfo(row.DName).completeBaseName(), today).arg(row.ID);
+        if (!failed) {
+            dm_PR_Molkerei::PrintZuAnalyse(p, &Tr);
+        } else {
+            try {
+                dm_PR_Molkerei::PrintZuAnalyse(p, &Tr);
+            } catch (const kv::EAbort &) {
+                throw;
+            } catch (const std::exception &e) {
+                *failed << QStringLiteral("%1 (%2): %3").arg(row.Nummer, row.DName, QString::fromUtf8(e.what()));
+            }
+        }
+        if (design)
+            break;
+    }
+}
+
+QStringList TfmZuAnalyseImport::PrintSelected()
+{
+    QStringList failed;
+    const bool pdf = cbPDF_Datei->isChecked();
+    if (cbDruckHarnstoff->isEnabled() && cbDruckHarnstoff->isChecked())
+        PrintList(53, false, pdf, &failed);
+    if (cbDruckClost->isEnabled() && cbDruckClost->isChecked())
+        PrintList(54, false, pdf, &failed);
+    return failed;
+}
+
+void TfmZuAnalyseImport::DruckExecute()
+{
+    QStringList failed;
+    hvs_dbtools::RunWithWaitForm([&] { failed = PrintSelected(); });
+    if (!failed.isEmpty())
+        kvMessages::ShowError(QStringLiteral("Listen von Import Zusatzanalysen wurden für diese Molkereien nicht erstellt:\n%1")
+                               .arg(failed.join(QLatin1Char('\n'))));
+    else
+        kvMessages::ShowInfo(QStringLiteral("Listen von Import Zusatzanalysen wurden erstellt."));
 }
 
 TfmZuAnalyseImport::~TfmZuAnalyseImport()
@@ -230,6 +351,7 @@ void TfmZuAnalyseImport::Import()
     cbDruckClost->setEnabled(Work->PrintMask & (1 << im::kClostridien));
     cbDruckHarnstoff->setChecked(cbDruckHarnstoff->isEnabled());
     cbDruckClost->setChecked(cbDruckClost->isEnabled());
+    UpdatePrintActions();
     if (!Work->Fehler.isEmpty())
         ShowPage(wpFehler);
     else if (Work->PrintMask)

@@ -10,12 +10,14 @@
 
 #include <memory>
 
+class QAction;
 class QCheckBox;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
+class QToolButton;
 namespace kv::fb {
 class Database;
 }
@@ -43,6 +45,10 @@ public:
     QCheckBox *cbDruckHarnstoff = nullptr;
     QCheckBox *cbDruckClost = nullptr;
     QCheckBox *cbPDF_Datei = nullptr;
+    // the print button carries acDruck or acPDF_Datei as the PDF box says
+    QAction *acDruck = nullptr, *acPDF_Datei = nullptr;
+    QAction *acDruckvorlageZU_HARNST = nullptr, *acDruckvorlageZU_CLOST = nullptr;
+    QToolButton *btnDruck = nullptr;
     QPushButton *btnZurueck = nullptr;
     QPushButton *btnWeiter = nullptr;
     QPushButton *btnEnde = nullptr;
@@ -51,6 +57,11 @@ public:
     // Leaves the current page forward (input errors keep it).
     void Weiter();
     int Page() const;
+    // The protocols of the checked kinds (lists 53 and 54); the dairies whose protocol failed.
+    QStringList PrintSelected();
+    // One protocol per imported file of the list's kind, each named after its file; in design mode
+    // only the first opens its layout.
+    void PrintList(int liste, bool design, bool pdf, QStringList *failed = nullptr);
 
 protected:
     void DoCloseQuery(bool &canClose) override;
@@ -61,6 +72,8 @@ private:
     void Import();
     void ShowPage(int page);
     QString Folder() const;
+    void UpdatePrintActions();
+    void DruckExecute();
 
     int job_;
     bool autoAnalyzer_;
