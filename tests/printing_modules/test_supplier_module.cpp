@@ -14,11 +14,14 @@ using namespace modulestest;
 
 namespace {
 
-QByteArray readBytes(const QString &file)
+// The first page as pdftoppm draws it (PNG bytes).
+QByteArray pageImage(const QString &pdf)
 {
-    QFile f(file);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"), QStringLiteral("-f"),
+                                          QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), pdf});
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput();
 }
 
 class SupplierModule : public ModulesTest {
@@ -33,6 +36,10 @@ protected:
         mail.open(QIODevice::WriteOnly);
         mail.write("To: [mail]\r\nAttach: [david]\\pdf\\[liste].pdf\r\n");
         mail.close();
+        QFile fax(davidDir() + QStringLiteral("/david_fax.txt"));
+        fax.open(QIODevice::WriteOnly);
+        fax.write("Fax: [fax]\r\nPage: [seite]\r\n");
+        fax.close();
         kvTools::SetVerzeichnis(1, 11, davidDir());
         dm_Liste::Hooks().PreparePrinter = [this](QPrinter &p) {
             p.setOutputFormat(QPrinter::PdfFormat);
@@ -198,20 +205,20 @@ TEST_P(SupplierModule, EmailLetterIsRenderedOnceWithTheElectronicTemplate)
     EXPECT_EQ(val(QStringLiteral("select count(*) from KV_BRIEF_VERSAND where LIEF_MOLK=%1").arg(lm_)).toInt(), 1);
 }
 
-TEST_P(SupplierModule, PaperAndEmailLetterKeepsTheLetterheadOnPaperOnly)
+TEST_P(SupplierModule, PaperAndFaxLetterKeepsTheLetterheadOnPaperOnly)
 {
     QString error;
-    ASSERT_EQ(dm_PR_Lieferant::PrintBriefe(lm_, 15, letter(3), &error), TdmPR_Lieferant::TLetter::Created) << error.toStdString();
+    ASSERT_EQ(dm_PR_Lieferant::PrintBriefe(lm_, 15, letter(5), &error), TdmPR_Lieferant::TLetter::Created) << error.toStdString();
     const int id = val(QStringLiteral("select max(ID) from KV_BRIEF_VERSAND where LIEF_MOLK=%1").arg(lm_)).toInt();
     const QString paper = documentText(QStringLiteral("DRUCK"), id);
     const QString electronic = documentText(QStringLiteral("DRUCK_E"), id);
     EXPECT_TRUE(paper.contains(QStringLiteral("Briefkopf Labor"))) << paper.toStdString();
     EXPECT_FALSE(electronic.contains(QStringLiteral("Briefkopf"))) << electronic.toStdString();
     EXPECT_TRUE(electronic.contains(QStringLiteral("Zellzahl überschritten")));
-    // the printer got DRUCK, the e-mail DRUCK_E
+    // the printer got DRUCK, the fax DRUCK_E (staged for its pages under the name with the row's id)
     ASSERT_EQ(printed_, 1);
     EXPECT_EQ(pdfFileText(tmp_.file(QStringLiteral("printer_1.pdf"))), paper);
-    EXPECT_EQ(pdfFileText(davidDir() + QStringLiteral("/pdf/LT001_0012_000345_%1.pdf").arg(id)), electronic);
+    EXPECT_EQ(pdfFileText(kvTools::FaxVerzeichnis(false) + QStringLiteral("/LT001_0012_000345_%1.pdf").arg(id)), electronic);
 }
 
 TEST_P(SupplierModule, FailedOutputKeepsTheLetterForItsRepetition)
@@ -358,6 +365,8 @@ TEST_P(SupplierLetterRuns, RunCreatesValidLettersUnderOneJobAndRepeatsThem)
     const int id = val(QStringLiteral("select max(ID) from KV_BRIEF_VERSAND")).toInt();
     const QString first = pdfFileText(davidDir() + QStringLiteral("/pdf/LT001_0012_000345_%1.pdf").arg(id));
     ASSERT_TRUE(first.contains(QStringLiteral("Zellzahl überschritten")));
+    const QByteArray firstImage = pageImage(davidDir() + QStringLiteral("/pdf/LT001_0012_000345_%1.pdf").arg(id));
+    ASSERT_FALSE(firstImage.isEmpty());
     commit();
     // layout and data change; the repetition sends the stored letter, not a new rendering
     ThvsPrint changed;
@@ -373,6 +382,7 @@ TEST_P(SupplierLetterRuns, RunCreatesValidLettersUnderOneJobAndRepeatsThem)
     EXPECT_TRUE(again.Errors.isEmpty()) << again.Errors.join('\n').toStdString();
     EXPECT_EQ(printed_, 0); // an e-mail letter is not printed by a repetition
     EXPECT_EQ(pdfFileText(davidDir() + QStringLiteral("/pdf/LT001_0012_000345_%1.pdf").arg(id)), first);
+    EXPECT_EQ(pageImage(davidDir() + QStringLiteral("/pdf/LT001_0012_000345_%1.pdf").arg(id)), firstImage);
     // only paper chosen: nothing to repeat
     EXPECT_EQ(kvLieferBriefe::RepeatJob(rt, created.DruckJob, 1).Created, 0);
     // a deleted and a damaged document are listed and the run goes on
