@@ -64,6 +64,10 @@ public:
         u.param(QStringLiteral("D")).setDate(registered);
         u.param(QStringLiteral("ID")).setInteger(id);
         u.execute();
+        // the date is part of making the membership, not a change of it: its history starts empty
+        kv::fb::Statement h(db(), t, QStringLiteral("delete from H$KV_LIEF_MOLK where ID=:ID"));
+        h.param(QStringLiteral("ID")).setInteger(id);
+        h.execute();
         t.commit();
         return id;
     }

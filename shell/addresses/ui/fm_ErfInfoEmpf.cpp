@@ -488,8 +488,9 @@ void TfmErfInfoEmpf::suppliersMessage(qintptr wParam)
     if (pcDetail->currentWidget() != tsLieferanten || qIEmpf_Lief.Active() || iempf_ <= 0)
         return;
     hvs_dbtools::RunWithWaitForm([this] {
-        // the procedure sees what is pending in the transaction
-        if (IsEditState(qIEmpf.State()))
+        // the procedure sees what is pending in the transaction; the loaded row waits in insert state
+        // and posting it untouched would count as a change of the window
+        if (Modified() && IsEditState(qIEmpf.State()))
             qIEmpf.Post();
         qIEmpf_Lief.Params().ParamByName(QStringLiteral("ID")).Value = iempf_;
         qIEmpf_Lief.Open();
