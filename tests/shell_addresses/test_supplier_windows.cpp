@@ -484,7 +484,7 @@ TEST_P(SupplierWindows, TheRecipientEditorKeepsAreasAndComputesItsSuppliersOnceP
     f.SetNewArea(5, 3, {});
     f.BereichHinzufuegen();
     EXPECT_EQ(f.memIEmpf_Kreise.RecordCount(), 2);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_IEMPF_KREISE where IEMPF=%1").arg(r)), 2);
+    EXPECT_TRUE(f.Modified()) << "the areas are written in the window's transaction";
 
     // the supplier page computes its list only while shown, with the pending switch posted first
     f.pcDetail->setCurrentWidget(f.tsLieferanten);
@@ -494,6 +494,9 @@ TEST_P(SupplierWindows, TheRecipientEditorKeepsAreasAndComputesItsSuppliersOnceP
     EXPECT_EQ(f.qIEmpf_Lief.RecordCount(), 1) << "the areas name the supplier's district";
     f.pcDetail->setCurrentWidget(f.tsAdresse);
     QApplication::processEvents();
+    // as the check box does: the row goes into edit state first
+    if (!IsEditState(f.qIEmpf.State()))
+        f.qIEmpf.Edit();
     f.qIEmpf.FieldByName(QStringLiteral("KREIS_AKTIV"))->SetAsInteger(1);
     QApplication::processEvents();
     EXPECT_EQ(f.SupplierLoads(), loads) << "not computed while hidden";
@@ -513,6 +516,7 @@ TEST_P(SupplierWindows, TheRecipientEditorKeepsAreasAndComputesItsSuppliersOnceP
     f.ApplyRecord();
     EXPECT_EQ(scalar(QStringLiteral("select NUMMER from KV_INFOEMPF where ID=%1").arg(r)).toInt(), 401);
     EXPECT_EQ(scalar(QStringLiteral("select KREIS_AKTIV from KV_INFOEMPF where ID=%1").arg(r)).toInt(), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_IEMPF_KREISE where IEMPF=%1").arg(r)), 2);
     f.hide();
 }
 
