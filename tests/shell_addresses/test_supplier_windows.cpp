@@ -484,6 +484,9 @@ TEST_P(SupplierWindows, TheRecipientEditorKeepsAreasAndComputesItsSuppliersOnceP
     f.SetNewArea(5, 3, {});
     f.BereichHinzufuegen();
     EXPECT_EQ(f.memIEmpf_Kreise.RecordCount(), 2);
+    f.memIEmpf_Kreise.Last();
+    EXPECT_TRUE(f.memIEmpf_Kreise.FieldByName(QStringLiteral("LAND_S"))->AsString().endsWith(QStringLiteral("Nordrhein")));
+    EXPECT_TRUE(f.memIEmpf_Kreise.FieldByName(QStringLiteral("RBEZ_S"))->AsString().endsWith(QStringLiteral("Köln")));
     EXPECT_TRUE(f.Modified()) << "the areas are written in the window's transaction";
 
     // the supplier page computes its list only while shown, with the pending switch posted first
