@@ -342,13 +342,15 @@ TEST_P(SupplierWindows, RecipientsProvisionAndDispatchOnTheSettingsPages)
 TEST_P(SupplierWindows, LetterRowsShowTextsAndTheirLayoutLink)
 {
     exec(QStringLiteral("insert into KV_LISTE(ID, NAME, TXT, ART, TYP, SDRUCK, JOB) values (9401, 'WB Zellen', 'Warnbrief Zellen', 3, 3, 0, 0)"));
+    // the laboratory's letters, which dairies and suppliers inherit
+    exec(QStringLiteral("insert into KV_MOLK_WBRIEFE(ID, MOLKEREI, ART, EW_VBED, EW_VWERT, EW_AKTIV, VERSAND, JOB) values (9501, 1, 1, 1, 400, 1, 0, 0)"));
+    exec(QStringLiteral("insert into KV_MOLK_IBRIEFE(ID, MOLKEREI, ART, AKTIV, VERSAND, JOB) values (9502, 1, 1, 1, 0, 0)"));
     const int d = namedDairy(304);
     const int m = namedMember(d, 60);
     auto f = supplierEditor(m);
     for (bool warn : {true, false}) {
         ThvsFIBQuery &q = warn ? f->memWBrief : f->memIBrief;
-        if (q.IsEmpty())
-            continue;
+        ASSERT_FALSE(q.IsEmpty()) << "the laboratory's letter rows";
         q.First();
         TField *art = q.FieldByName(QStringLiteral("ART"));
         EXPECT_EQ(art->DisplayText(), warn ? kvAdressen::PWertText(art->AsInteger(), false) : kvAdressen::SchluesselText(17, art->AsInteger(), false));
@@ -378,12 +380,13 @@ TEST_P(SupplierWindows, LetterRowsShowTextsAndTheirLayoutLink)
     f->ApplyRecord();
     const int rows = count(QStringLiteral("select count(*) from KV_LIEF_WBRIEFE where LIEF_MOLK=%1").arg(m)) +
                      count(QStringLiteral("select count(*) from KV_LIEF_IBRIEFE where LIEF_MOLK=%1").arg(m));
-    EXPECT_EQ(rows, int(!f->memWBrief.IsEmpty()) + int(!f->memIBrief.IsEmpty())) << "a deviating layout is stored per row";
+    EXPECT_EQ(rows, 2) << "a deviating layout is stored per row";
 
     // the dairy editor shows the same texts and link
     auto dairyEditor = std::make_unique<TfmErfMolkerei>(db());
     dairyEditor->SelectAddress(d);
-    if (!dairyEditor->memWBrief.IsEmpty()) {
+    ASSERT_FALSE(dairyEditor->memWBrief.IsEmpty());
+    {
         TField *art = dairyEditor->memWBrief.FieldByName(QStringLiteral("ART"));
         EXPECT_EQ(art->DisplayText(), kvAdressen::PWertText(art->AsInteger(), false));
     }
