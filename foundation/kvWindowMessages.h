@@ -40,6 +40,7 @@ enum class TEntry {
     ErfLieferant,       // kind 1, record id
     ErfIEmpf,           // kind 2, record id
     InfoLieferant,      // membership id, date as day number
+    ErfLiefersperre,    // membership id, date of the rating month as day number; result 1 on OK
     AuswTour,           // caller kind, passed on; result: chosen tour id
     AuswLabBatch,       // caller kind, passed on; result: chosen batch id
     Laborwerte,         // batch id, mode; result 1 on OK

@@ -64,6 +64,10 @@ public:
         u.param(QStringLiteral("D")).setDate(registered);
         u.param(QStringLiteral("ID")).setInteger(id);
         u.execute();
+        // the date is part of making the membership, not a change of it: its history starts empty
+        kv::fb::Statement h(db(), t, QStringLiteral("delete from H$KV_LIEF_MOLK where ID=:ID"));
+        h.param(QStringLiteral("ID")).setInteger(id);
+        h.execute();
         t.commit();
         return id;
     }
@@ -71,13 +75,14 @@ public:
     {
         return scalar(QStringLiteral("select LIEFERANT from KV_LIEF_MOLK where ID=%1").arg(membership)).toInt();
     }
-    // A country with a district and two counties (one without district).
+    // A country with a district and two counties (one without district); countries hang under owner 0
+    // as the municipality import writes them.
     void regions()
     {
-        exec(QStringLiteral("insert into KV_GEMEINDESCHL(ID, OWNER, SCHLUESSEL, TYP, NAME) values (9001, null, 5, 1, 'Nordrhein')"));
+        exec(QStringLiteral("insert into KV_GEMEINDESCHL(ID, OWNER, SCHLUESSEL, TYP, NAME) values (9001, 0, 5, 1, 'Nordrhein')"));
         exec(QStringLiteral("insert into KV_GEMEINDESCHL(ID, OWNER, SCHLUESSEL, TYP, NAME) values (9002, 9001, 3, 2, 'Köln')"));
         exec(QStringLiteral("insert into KV_GEMEINDESCHL(ID, OWNER, SCHLUESSEL, TYP, NAME) values (9003, 9002, 15, 3, 'Düren')"));
-        exec(QStringLiteral("insert into KV_GEMEINDESCHL(ID, OWNER, SCHLUESSEL, TYP, NAME) values (9004, null, 6, 1, 'Hessen')"));
+        exec(QStringLiteral("insert into KV_GEMEINDESCHL(ID, OWNER, SCHLUESSEL, TYP, NAME) values (9004, 0, 6, 1, 'Hessen')"));
         exec(QStringLiteral("insert into KV_GEMEINDESCHL(ID, OWNER, SCHLUESSEL, TYP, NAME) values (9005, 9004, 11, 3, 'Fulda')"));
     }
 

@@ -17,6 +17,7 @@
 #include "shell/addresses/ui/kvAdressenEntries.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -137,6 +138,76 @@ TEST_P(AddressWindows, TheBaseFormEditsTheAddressInOneTransaction)
     keep(f.get(), QStringLiteral("ErfMolkerei_Postanschrift"));
     f->ApplyRecord();
     EXPECT_EQ(scalar(QStringLiteral("select NAME1 from KV_POST_ADR where ID=%1").arg(d)).toString(), QStringLiteral("Postfachstelle"));
+}
+
+// A commit the database refuses (a commit trigger here) keeps the window open with the typed data and
+// its transaction, for "OK" and "Ü&bernehmen" alike; a second OK after mending it saves.
+TEST_P(AddressWindows, AFailingCommitKeepsTheWindowAndItsData)
+{
+    const int d = filledDairy(207);
+    exec(QStringLiteral("create exception KV_TEST_FESTSCHREIBEN 'Festschreiben abgelehnt'"));
+    exec(QStringLiteral("create trigger KV_TEST_FESTSCHREIBEN on transaction commit as begin "
+                        "if (exists(select 1 from KV_ADRESSE where KURZ='abgelehnt')) then exception KV_TEST_FESTSCHREIBEN; end"));
+    bool visibleAfterOk = false, visibleAfterApply = false, modifiedAfterOk = false;
+    QString kurzAfterOk, kurzShown;
+    QStringList okTexts, applyTexts;
+    OnNextModal<TfmErfMolkerei>([&](QWidget *w) {
+        auto *f = static_cast<TfmErfMolkerei *>(w);
+        f->qAdresse().FieldByName(QStringLiteral("KURZ"))->SetAsString(QStringLiteral("abgelehnt"));
+        {
+            BoxRecorder boxes;
+            Click(f, QStringLiteral("Ü&bernehmen"));
+            applyTexts = boxes.texts;
+        }
+        visibleAfterApply = f->isVisible();
+        {
+            BoxRecorder boxes;
+            Click(f, QStringLiteral("OK"));
+            okTexts = boxes.texts;
+        }
+        visibleAfterOk = f->isVisible();
+        modifiedAfterOk = f->Modified();
+        kurzAfterOk = f->qAdresse().FieldByName(QStringLiteral("KURZ"))->AsString();
+        for (auto *e : f->findChildren<QLineEdit *>())
+            if (e->text() == QLatin1String("abgelehnt"))
+                kurzShown = e->text();
+        keep(f, QStringLiteral("ErfMolkerei_Festschreiben_abgelehnt"));
+        if (!IsEditState(f->qAdresse().State()))
+            f->qAdresse().Edit();
+        f->qAdresse().FieldByName(QStringLiteral("KURZ"))->SetAsString(QStringLiteral("angenommen"));
+        Click(f, QStringLiteral("OK"));
+        if (f->isVisible()) {
+            ADD_FAILURE() << "the mended record was not saved";
+            BoxRecorder yes(QStringLiteral("&Ja"));
+            Click(f, QStringLiteral("Abbrechen"));
+        }
+    });
+    EXPECT_TRUE(TfmErfMolkerei::Execute(db(), d));
+    ASSERT_EQ(applyTexts.size(), 1);
+    EXPECT_TRUE(applyTexts[0].contains(QStringLiteral("Festschreiben abgelehnt"))) << applyTexts[0].toStdString();
+    ASSERT_EQ(okTexts.size(), 1);
+    EXPECT_TRUE(okTexts[0].contains(QStringLiteral("Festschreiben abgelehnt"))) << okTexts[0].toStdString();
+    EXPECT_TRUE(visibleAfterApply);
+    EXPECT_TRUE(visibleAfterOk);
+    EXPECT_TRUE(modifiedAfterOk) << "the refused change still counts as unsaved";
+    EXPECT_EQ(kurzAfterOk, QStringLiteral("abgelehnt"));
+    EXPECT_EQ(kurzShown, QStringLiteral("abgelehnt")) << "the editor still shows the typed text";
+    EXPECT_EQ(scalar(QStringLiteral("select KURZ from KV_ADRESSE where ID=%1").arg(d)).toString(), QStringLiteral("angenommen"));
+}
+
+// The dairy editor's pages in their order; the base form's history page is hidden here.
+TEST_P(AddressWindows, TheDairyEditorShowsItsPagesInOrderWithoutHistory)
+{
+    auto f = editor(filledDairy(208));
+    QStringList shown;
+    for (int i = 0; i < f->pcDetail->count(); ++i)
+        if (f->pcDetail->isTabVisible(i))
+            shown << f->pcDetail->tabText(i);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("&Adresse"), QStringLiteral("&Datenübernahme"), QStringLiteral("&Einstellung"),
+                                  QStringLiteral("&S-Klassen"), QStringLiteral("&Warnbriefe"), QStringLiteral("&Notif.-/Infobriefe"),
+                                  QStringLiteral("&Listen"), QStringLiteral("&Postanschrift"), QStringLiteral("&Web-Nutzer"),
+                                  QStringLiteral("&Notiz")}));
+    EXPECT_FALSE(f->pcDetail->isTabVisible(f->pcDetail->indexOf(f->tsHistorie)));
 }
 
 TEST_P(AddressWindows, WebUsersNeedSixCharactersAUniqueNameAndTakeTheStandardPassword)

@@ -7,6 +7,7 @@
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/HvsForm.h"
 #include "lab/rating/dm_Bew.h"
+#include "platform/core/kv_datetime.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_dbedits.h"
 #include "platform/ui/kv_gui_test.h"
@@ -77,10 +78,22 @@ protected:
         main_ = std::make_unique<RecordingMain>();
         kvui::SetMainForm(main_.get());
         kvLieferSperre::Register(dm_Bew::UpdateLieferSperre);
+        answerMonths();
+    }
+    // The month dialog answers with chosenMonth.
+    void answerMonths()
+    {
         TfmErfLieferant::SetMonthDialog([this](const QString &, QDate &month) {
             month = chosenMonth;
             return chosenMonth.isValid();
         });
+    }
+    // The entry routines as the program registers them; registering wires the real month dialog,
+    // which the tests answer themselves.
+    void registerEntries()
+    {
+        kvAdressenEntries::RegisterEntries(&db());
+        answerMonths();
     }
     void TearDown() override
     {
@@ -117,14 +130,13 @@ private:
     std::unique_ptr<RecordingMain> main_;
 };
 
-// not yet passing (hangs or fails in the off-screen run), see the report
-TEST_P(SupplierWindows, DISABLED_TheSupplierEditorOpensFromTheMenuWithEveryPage)
+TEST_P(SupplierWindows, TheSupplierEditorOpensFromTheMenuWithEveryPage)
 {
     const int d = namedDairy(301);
     const int m = namedMember(d, 42);
     exec(QStringLiteral("insert into KV_UERGEBNIS(ID, LIEF_MOLK, PDATUM, P_BKZ, JOB) values (gen_id(KV_UERGEBNIS, 1), %1, '2017-03-15 08:00', 1, 0)")
              .arg(m));
-    kvAdressenEntries::RegisterEntries(&db());
+    registerEntries();
     QString caption, anmeldung;
     bool anmeldungEnabled = false, okEnabled = true;
     OnNextModal<TfmErfLieferant>([&](QWidget *w) {
@@ -154,9 +166,10 @@ TEST_P(SupplierWindows, DISABLED_TheSupplierEditorOpensFromTheMenuWithEveryPage)
     f->AnmeldungKorrigieren();
     EXPECT_EQ(scalar(QStringLiteral("select ANMELDUNG from KV_LIEF_MOLK where ID=%1").arg(m)).toDate(), QDate(2016, 1, 1));
     EXPECT_EQ(f->edAnmeldung->text(), QStringLiteral("01.01.16"));
-    // "Anmeldedatum korrigieren" only while the membership has no history row
-    EXPECT_EQ(f->btnAnmeldung->isEnabled(), f->qHistorie.IsEmpty());
-    EXPECT_EQ(f->btnHistLoeschen->isEnabled(), !f->qHistorie.IsEmpty());
+    // the correction is the membership's first history row: "Anmeldedatum korrigieren" is off from now on
+    EXPECT_FALSE(f->qHistorie.IsEmpty());
+    EXPECT_FALSE(f->btnAnmeldung->isEnabled());
+    EXPECT_TRUE(f->btnHistLoeschen->isEnabled());
     f->pcDetail->setCurrentWidget(f->tsHistorie);
     shotOf(f.get(), QStringLiteral("ErfLieferant_Historie_Zeile"));
     // a taken number is refused
@@ -185,11 +198,10 @@ TEST_P(SupplierWindows, DISABLED_TheSupplierEditorOpensFromTheMenuWithEveryPage)
     EXPECT_FALSE(scalar(QStringLiteral("select ABMELDUNG from KV_LIEF_MOLK where ID=%1").arg(m)).isValid());
 }
 
-// not yet passing (hangs or fails in the off-screen run), see the report
-TEST_P(SupplierWindows, DISABLED_ANewSupplierReachesTheSampleWindowOnlyOnceCommitted)
+TEST_P(SupplierWindows, ANewSupplierReachesTheSampleWindowOnlyOnceCommitted)
 {
     const int d = namedDairy(302);
-    kvAdressenEntries::RegisterEntries(&db());
+    registerEntries();
     const QString section = QString::fromLatin1(fm_ErfLieferant::NeuerLieferant);
     auto run = [&](bool save) {
         Hvs_ini::IniFile().EraseSection(section);
@@ -199,7 +211,7 @@ TEST_P(SupplierWindows, DISABLED_ANewSupplierReachesTheSampleWindowOnlyOnceCommi
         int shown = 0;
         OnNextModal<TfmErfAdresseNeu>([&, save](QWidget *w) {
             proposed = static_cast<TfmErfAdresseNeu *>(w)->Number();
-            Click(w, QStringLiteral("OK"));
+            // the editor is modal again once the number dialog closes: wait for it before the click
             OnNextModal<TfmErfLieferant>([&, save](QWidget *e) {
                 auto *f = static_cast<TfmErfLieferant *>(e);
                 shown = f->LiefMolk();
@@ -212,6 +224,7 @@ TEST_P(SupplierWindows, DISABLED_ANewSupplierReachesTheSampleWindowOnlyOnceCommi
                     Click(f, QStringLiteral("Abbrechen"));
                 }
             });
+            Click(w, QStringLiteral("OK"));
         });
         kvWindowMessages::Call(kvWindowMessages::TEntry::ErfLieferant, 1, -1);
         EXPECT_EQ(proposed, 1234);
@@ -326,17 +339,18 @@ TEST_P(SupplierWindows, RecipientsProvisionAndDispatchOnTheSettingsPages)
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_LIEF_IEMPF where LIEF_MOLK=%1").arg(m)), 0);
 }
 
-// not yet passing (hangs or fails in the off-screen run), see the report
-TEST_P(SupplierWindows, DISABLED_LetterRowsShowTextsAndTheirLayoutLink)
+TEST_P(SupplierWindows, LetterRowsShowTextsAndTheirLayoutLink)
 {
-    exec(QStringLiteral("insert into KV_LISTE(ID, NAME, TXT, ART, TYP, SDRUCK, JOB) values (9401, 'Warnbrief Zellen', 'Brief', 3, 3, 0, 0)"));
+    exec(QStringLiteral("insert into KV_LISTE(ID, NAME, TXT, ART, TYP, SDRUCK, JOB) values (9401, 'WB Zellen', 'Warnbrief Zellen', 3, 3, 0, 0)"));
+    // the laboratory's letters, which dairies and suppliers inherit
+    exec(QStringLiteral("insert into KV_MOLK_WBRIEFE(ID, MOLKEREI, ART, EW_VBED, EW_VWERT, EW_AKTIV, VERSAND, JOB) values (9501, 1, 1, 1, 400, 1, 0, 0)"));
+    exec(QStringLiteral("insert into KV_MOLK_IBRIEFE(ID, MOLKEREI, ART, AKTIV, VERSAND, JOB) values (9502, 1, 1, 1, 0, 0)"));
     const int d = namedDairy(304);
     const int m = namedMember(d, 60);
     auto f = supplierEditor(m);
     for (bool warn : {true, false}) {
         ThvsFIBQuery &q = warn ? f->memWBrief : f->memIBrief;
-        if (q.IsEmpty())
-            continue;
+        ASSERT_FALSE(q.IsEmpty()) << "the laboratory's letter rows";
         q.First();
         TField *art = q.FieldByName(QStringLiteral("ART"));
         EXPECT_EQ(art->DisplayText(), warn ? kvAdressen::PWertText(art->AsInteger(), false) : kvAdressen::SchluesselText(17, art->AsInteger(), false));
@@ -350,7 +364,7 @@ TEST_P(SupplierWindows, DISABLED_LetterRowsShowTextsAndTheirLayoutLink)
         q.FieldByName(QStringLiteral("LISTE"))->SetAsInteger(9401);
         q.Post();
         EXPECT_EQ(kvBriefSeite::LinkText(q), QStringLiteral("Bearbeiten"));
-        EXPECT_EQ(q.FieldByName(QStringLiteral("LISTE"))->DisplayText(), QStringLiteral("Warnbrief Zellen"));
+        EXPECT_EQ(q.FieldByName(QStringLiteral("LISTE"))->DisplayText(), QStringLiteral("WB Zellen"));
         f->pcDetail->setCurrentWidget(warn ? f->tsWarnbriefe : f->tsInfobriefe);
         shotOf(f.get(), warn ? QStringLiteral("ErfLieferant_Warnbriefe_Link") : QStringLiteral("ErfLieferant_Infobriefe_Link"));
         const kvBriefSeite::TPage &page = warn ? f->pgWBrief : f->pgIBrief;
@@ -366,12 +380,13 @@ TEST_P(SupplierWindows, DISABLED_LetterRowsShowTextsAndTheirLayoutLink)
     f->ApplyRecord();
     const int rows = count(QStringLiteral("select count(*) from KV_LIEF_WBRIEFE where LIEF_MOLK=%1").arg(m)) +
                      count(QStringLiteral("select count(*) from KV_LIEF_IBRIEFE where LIEF_MOLK=%1").arg(m));
-    EXPECT_EQ(rows, int(!f->memWBrief.IsEmpty()) + int(!f->memIBrief.IsEmpty())) << "a deviating layout is stored per row";
+    EXPECT_EQ(rows, 2) << "a deviating layout is stored per row";
 
     // the dairy editor shows the same texts and link
     auto dairyEditor = std::make_unique<TfmErfMolkerei>(db());
     dairyEditor->SelectAddress(d);
-    if (!dairyEditor->memWBrief.IsEmpty()) {
+    ASSERT_FALSE(dairyEditor->memWBrief.IsEmpty());
+    {
         TField *art = dairyEditor->memWBrief.FieldByName(QStringLiteral("ART"));
         EXPECT_EQ(art->DisplayText(), kvAdressen::PWertText(art->AsInteger(), false));
     }
@@ -391,9 +406,12 @@ TEST_P(SupplierWindows, TheDeliveryBlockDialogProposesRefusesAndWrites)
     const int m = namedMember(d, 70);
     exec(QStringLiteral("update KV_LIEF_MOLK set ANMELDUNG='2016-01-01' where ID=%1").arg(m));
     exec(QStringLiteral("insert into KV_BEWERTUNG(ID, BDATUM, LIEF_MOLK, N_ZZ, N_KZ, BEW_STATUS, JOB) values (7101, '2017-04-01', %1, 14, 2, 1, 0)").arg(m));
-    // cancel changes nothing
+    // opened through its entry routine, as the supplier information window does: the membership and a
+    // day of the rating month; cancel changes nothing
+    registerEntries();
+    const qintptr day = kv::TDateTime::fromDate(QDate(2017, 4, 20)).days();
     OnNextModal<TfmErfLiefersperre>([](QWidget *w) { Click(w, QStringLiteral("Abbrechen")); });
-    EXPECT_FALSE(fm_ErfLiefersperre::Execute(db(), m, QDate(2017, 4, 20)));
+    EXPECT_EQ(kvWindowMessages::Call(kvWindowMessages::TEntry::ErfLiefersperre, m, day), 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_LIEF_SPERRE where LIEF_MOLK=%1").arg(m)), 0);
     EXPECT_EQ(scalar(QStringLiteral("select N_ZZ from KV_BEWERTUNG where ID=7101")).toInt(), 14);
 
@@ -418,7 +436,7 @@ TEST_P(SupplierWindows, TheDeliveryBlockDialogProposesRefusesAndWrites)
         f->mem.FieldByName(QStringLiteral("_SPERRE"))->SetAsDate(QDate(2017, 4, 3));
         f->SetModalResult(mrOk);
     });
-    EXPECT_TRUE(fm_ErfLiefersperre::Execute(db(), m, QDate(2017, 4, 20)));
+    EXPECT_EQ(kvWindowMessages::Call(kvWindowMessages::TEntry::ErfLiefersperre, m, day), 1);
     EXPECT_EQ(proposed.toDate(), QDate(2017, 4, 1));
     EXPECT_EQ(level.toInt(), 11);
     EXPECT_EQ(texts, QStringList{QStringLiteral("Liefersperre muss >= 01.04.17 sein!")});
@@ -428,11 +446,10 @@ TEST_P(SupplierWindows, TheDeliveryBlockDialogProposesRefusesAndWrites)
     EXPECT_EQ(scalar(QStringLiteral("select SPERRE from KV_LIEF_SPERRE where LIEF_MOLK=%1").arg(m)).toDate(), QDate(2017, 4, 3));
 }
 
-// not yet passing (hangs or fails in the off-screen run), see the report
-TEST_P(SupplierWindows, DISABLED_TheRecipientEditorKeepsAreasAndComputesItsSuppliersOncePerChange)
+TEST_P(SupplierWindows, TheRecipientEditorKeepsAreasAndComputesItsSuppliersOncePerChange)
 {
     regions();
-    kvAdressenEntries::RegisterEntries(&db());
+    registerEntries();
     kv::fb::Transaction t(db());
     bool created = false;
     const int r = kvInfoEmpf::FindAppend(t, 401, 0, created);
@@ -470,7 +487,10 @@ TEST_P(SupplierWindows, DISABLED_TheRecipientEditorKeepsAreasAndComputesItsSuppl
     f.SetNewArea(5, 3, {});
     f.BereichHinzufuegen();
     EXPECT_EQ(f.memIEmpf_Kreise.RecordCount(), 2);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_IEMPF_KREISE where IEMPF=%1").arg(r)), 2);
+    f.memIEmpf_Kreise.Last();
+    EXPECT_TRUE(f.memIEmpf_Kreise.FieldByName(QStringLiteral("LAND_S"))->AsString().endsWith(QStringLiteral("Nordrhein")));
+    EXPECT_TRUE(f.memIEmpf_Kreise.FieldByName(QStringLiteral("RBEZ_S"))->AsString().endsWith(QStringLiteral("Köln")));
+    EXPECT_TRUE(f.Modified()) << "the areas are written in the window's transaction";
 
     // the supplier page computes its list only while shown, with the pending switch posted first
     f.pcDetail->setCurrentWidget(f.tsLieferanten);
@@ -480,6 +500,9 @@ TEST_P(SupplierWindows, DISABLED_TheRecipientEditorKeepsAreasAndComputesItsSuppl
     EXPECT_EQ(f.qIEmpf_Lief.RecordCount(), 1) << "the areas name the supplier's district";
     f.pcDetail->setCurrentWidget(f.tsAdresse);
     QApplication::processEvents();
+    // as the check box does: the row goes into edit state first
+    if (!IsEditState(f.qIEmpf.State()))
+        f.qIEmpf.Edit();
     f.qIEmpf.FieldByName(QStringLiteral("KREIS_AKTIV"))->SetAsInteger(1);
     QApplication::processEvents();
     EXPECT_EQ(f.SupplierLoads(), loads) << "not computed while hidden";
@@ -499,6 +522,7 @@ TEST_P(SupplierWindows, DISABLED_TheRecipientEditorKeepsAreasAndComputesItsSuppl
     f.ApplyRecord();
     EXPECT_EQ(scalar(QStringLiteral("select NUMMER from KV_INFOEMPF where ID=%1").arg(r)).toInt(), 401);
     EXPECT_EQ(scalar(QStringLiteral("select KREIS_AKTIV from KV_INFOEMPF where ID=%1").arg(r)).toInt(), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_IEMPF_KREISE where IEMPF=%1").arg(r)), 2);
     f.hide();
 }
 

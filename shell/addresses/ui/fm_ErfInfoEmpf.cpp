@@ -150,8 +150,7 @@ TfmErfInfoEmpf::TfmErfInfoEmpf(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
     qIEmpf.SetTable(QStringLiteral("KV_INFOEMPF"));
     qIEmpf.SetPrimaryKey(QStringLiteral("ID"));
     qIEmpf.AddMasterField(QStringLiteral("ID"));
-    qIEmpf.Open();
-    kvui::ApplyToFields(RecipientFields, qIEmpf);
+    openRecipientRow();
     srcIEmpf.SetDataSet(&qIEmpf);
     WatchDataSet(srcIEmpf);
     qIEmpf.BeforePost = [](TDataSet &ds) { ds.FieldByName(QStringLiteral("JOB"))->SetAsInteger(Job()); };
@@ -159,10 +158,6 @@ TfmErfInfoEmpf::TfmErfInfoEmpf(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
         kvui::TkvEditorRows rows = kvui::BuildEditorRows(pickFields(RecipientFields, {"KREIS_AKTIV"}), &srcIEmpf, tsAdresse);
         static_cast<QVBoxLayout *>(tsAdresse->layout())->addLayout(rows.Layout);
     }
-    qIEmpf.FieldByName(QStringLiteral("KREIS_AKTIV"))->OnChange = [this](TField &) {
-        if (!Loading())
-            kvui::PostMessage(this, WM_IEMPF_LIEFERANTEN, 1, 0);
-    };
 
     // ---- page "&Einstellungen" ----
     tsEinstellungen = AddPage(QStringLiteral("&Einstellungen"), 1);
@@ -346,7 +341,7 @@ void TfmErfInfoEmpf::loadRecipient(int id)
         if (IsEditState(qIEmpf.State()))
             qIEmpf.Cancel();
         qIEmpf.Close();
-        qIEmpf.Open();
+        openRecipientRow();
         qIEmpf.Append();
         qIEmpf.FieldByName(QStringLiteral("ID"))->SetAsInteger(iempf_);
         qHistorie.Close();
@@ -357,6 +352,17 @@ void TfmErfInfoEmpf::loadRecipient(int id)
     LoadListSelection(lvListen, iempf_, 4);
     kvui::PostMessage(this, WM_IEMPF_LIEFERANTEN, 1, 0);
     updateButtons();
+}
+
+void TfmErfInfoEmpf::openRecipientRow()
+{
+    qIEmpf.Open();
+    // the row's fields are made anew with every open, their settings and handlers with them
+    kvui::ApplyToFields(RecipientFields, qIEmpf);
+    qIEmpf.FieldByName(QStringLiteral("KREIS_AKTIV"))->OnChange = [this](TField &) {
+        if (!Loading())
+            kvui::PostMessage(this, WM_IEMPF_LIEFERANTEN, 1, 0);
+    };
 }
 
 void TfmErfInfoEmpf::loadAreas()
@@ -386,7 +392,7 @@ void TfmErfInfoEmpf::ClearAddress()
     if (IsEditState(qIEmpf.State()))
         qIEmpf.Cancel();
     qIEmpf.Close();
-    qIEmpf.Open();
+    openRecipientRow();
     qIEmpf_Lief.Close();
     qHistorie.Close();
     memIEmpf_Kreise.Close();
@@ -488,8 +494,9 @@ void TfmErfInfoEmpf::suppliersMessage(qintptr wParam)
     if (pcDetail->currentWidget() != tsLieferanten || qIEmpf_Lief.Active() || iempf_ <= 0)
         return;
     hvs_dbtools::RunWithWaitForm([this] {
-        // the procedure sees what is pending in the transaction
-        if (IsEditState(qIEmpf.State()))
+        // the procedure sees what is pending in the transaction; the loaded row waits in insert state
+        // and posting it untouched would count as a change of the window
+        if (Modified() && IsEditState(qIEmpf.State()))
             qIEmpf.Post();
         qIEmpf_Lief.Params().ParamByName(QStringLiteral("ID")).Value = iempf_;
         qIEmpf_Lief.Open();

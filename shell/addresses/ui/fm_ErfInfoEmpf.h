@@ -59,6 +59,7 @@ protected:
 
 private:
     void loadRecipient(int id);
+    void openRecipientRow();
     void loadAreas();
     void suppliersMessage(qintptr wParam);
     void fillAreaList(QComboBox *box, int level);

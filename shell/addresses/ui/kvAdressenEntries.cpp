@@ -2,9 +2,11 @@
 
 #include "database/dm/dm_DB.h"
 #include "foundation/kvWindowMessages.h"
+#include "platform/core/kv_datetime.h"
 #include "shell/addresses/ui/fm_AuswLieferant.h"
 #include "shell/addresses/ui/fm_ErfInfoEmpf.h"
 #include "shell/addresses/ui/fm_ErfLieferant.h"
+#include "shell/addresses/ui/fm_ErfLiefersperre.h"
 #include "shell/addresses/ui/fm_ErfMolkerei.h"
 #include "shell/month/ui/fm_AuswMonat.h"
 
@@ -25,5 +27,10 @@ void kvAdressenEntries::RegisterEntries(kv::fb::Database *db)
     });
     Register(TEntry::AuswLieferant, [db](qintptr molkerei, qintptr) -> qintptr {
         return fm_AuswLieferant::Execute(db ? *db : dmDB->db, int(molkerei));
+    });
+    // the supplier information window offers the block for the membership and month it shows
+    Register(TEntry::ErfLiefersperre, [db](qintptr membership, qintptr day) -> qintptr {
+        const QDate date = kv::TDateTime(double(day)).date();
+        return fm_ErfLiefersperre::Execute(db ? *db : dmDB->db, int(membership), date) ? 1 : 0;
     });
 }

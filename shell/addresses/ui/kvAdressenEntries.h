@@ -5,7 +5,7 @@ class Database;
 }
 
 namespace kvAdressenEntries {
-// ErfMolkerei, ErfLieferant, ErfIEmpf (WM_ERF_STAMMDATEN, kinds 0, 1, 2): the editors on the
-// central database, or on db when given (tests).
+// ErfMolkerei, ErfLieferant, ErfIEmpf (WM_ERF_STAMMDATEN, kinds 0, 1, 2), AuswLieferant and ErfLiefersperre (the
+// delivery-block dialog): on the central database, or on db when given (tests).
 void RegisterEntries(kv::fb::Database *db = nullptr);
 } // namespace kvAdressenEntries

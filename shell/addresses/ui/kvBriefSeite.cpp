@@ -26,8 +26,6 @@ namespace kvBriefSeite {
 
 namespace {
 
-bool isNullValue(const QVariant &v) { return !v.isValid() || v.isNull(); }
-
 // A value in the format of the row's sample kind; plain without a kind.
 QString valueText(TField &f, const QString &kindField, bool display)
 {
