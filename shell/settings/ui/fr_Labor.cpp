@@ -474,13 +474,17 @@ TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
     pcLabor->addTab(editorPage(kOptionen, &dsLabor), QStringLiteral("Einstellungen"));
 
     auto *uebern = new QWidget(pcLabor);
-    auto *ul = new QHBoxLayout(uebern);
-    ul->addWidget(editorPage(kUebernahme, &dsLabor), 3);
+    // the limits and switches on top, the analysis kinds of the takeover below
+    auto *ul = new QVBoxLayout(uebern);
+    auto *top = new QHBoxLayout;
+    top->addWidget(editorPage(kUebernahme.mid(0, 10), &dsLabor), 3);
+    top->addWidget(editorPage(kUebernahme.mid(10), &dsLabor), 2);
+    ul->addLayout(top);
     auto *gbAnalyse = new QGroupBox(QStringLiteral(" Analysewerte "), uebern);
     auto *gal = new QVBoxLayout(gbAnalyse);
     gal->addWidget(gridPage(QStringLiteral("PUebern_Art"), kPUebernArt, &dsPUebern_Art, memPUebern_Art,
                             [this] { memPUebern_Art.Append(); }, [this] { return qPUebern.Active() && !qPUebern.IsEmpty(); }));
-    ul->addWidget(gbAnalyse, 2);
+    ul->addWidget(gbAnalyse, 1);
     pcLabor->addTab(uebern, QStringLiteral("&Datenübernahme"));
     pcLabor->addTab(editorPage(kBewertung, &dsLabor), QStringLiteral("&Bewertung/Notifizerung"));
 
