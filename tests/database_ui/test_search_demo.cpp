@@ -270,6 +270,9 @@ TEST_F(SearchDemo, TheTransactionTellsTheBox)
     EXPECT_FALSE(list.Active());
 
     // the window's datasets start the transaction again
+    win->tr.start();
+    EXPECT_EQ(cell(0, "MOLKEREI"), "0007 - Kurzweil");
+    win->tr.rollback();
     win->box.AutoClear = false;
     p_->exec("update KV_ADRESSE set KURZ='Kurz' where ID=2007");
     win->tr.start();

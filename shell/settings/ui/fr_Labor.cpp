@@ -140,11 +140,11 @@ const kvui::TkvFieldTable TfrLabor::Fields = {
     {.FieldName = "EW_VBED", .Caption = "Bed.", .Editor = K::None, .Width = 50},
     {.FieldName = "EW_VWERT", .Caption = "Grenzwert", .Editor = K::None, .Width = 80},
     {.FieldName = "EW_AKTIV", .Caption = "Aktiv", .Editor = K::None, .Width = 50, .CheckedValue = 1, .UncheckedValue = 0},
-    {.FieldName = "ART_VERSAND_BRIEF", .Caption = "Brief", .Editor = K::None, .Width = 60},
-    {.FieldName = "ART_VERSAND_EMAIL", .Caption = "eMail", .Editor = K::None, .Width = 60},
-    {.FieldName = "ART_VERSAND_FAX", .Caption = "Fax", .Editor = K::None, .Width = 60},
-    {.FieldName = "VERSAND", .Caption = "Versand", .Editor = K::None, .Width = 60},
-    {.FieldName = "LISTE", .Caption = "Brief", .Editor = K::None, .Width = 60},
+    {.FieldName = "ART_VERSAND_BRIEF", .Caption = "Brief", .Editor = K::None, .Width = 130},
+    {.FieldName = "ART_VERSAND_EMAIL", .Caption = "eMail", .Editor = K::None, .Width = 130},
+    {.FieldName = "ART_VERSAND_FAX", .Caption = "Fax", .Editor = K::None, .Width = 130},
+    {.FieldName = "VERSAND", .Caption = "Versand", .Editor = K::None, .Width = 130},
+    {.FieldName = "LISTE", .Caption = "Brief", .Editor = K::None, .Width = 170},
     {.FieldName = "NUMMER", .Caption = "Test-Barcode", .DataType = ftString, .Size = 8, .Editor = K::None, .Width = 120,
      .Required = true},
     {.FieldName = "NAME", .Caption = "Benutzername", .Editor = K::None, .Width = 200, .Required = true},
@@ -476,15 +476,15 @@ TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
     auto *uebern = new QWidget(pcLabor);
     // the limits and switches on top, the analysis kinds of the takeover below
     auto *ul = new QVBoxLayout(uebern);
-    auto *top = new QHBoxLayout;
-    top->addWidget(editorPage(kUebernahme.mid(0, 10), &dsLabor), 3);
-    top->addWidget(editorPage(kUebernahme.mid(10), &dsLabor), 2);
-    ul->addLayout(top);
+    ul->addWidget(editorPage(kUebernahme.mid(0, 10), &dsLabor));
+    auto *bottom = new QHBoxLayout;
     auto *gbAnalyse = new QGroupBox(QStringLiteral(" Analysewerte "), uebern);
     auto *gal = new QVBoxLayout(gbAnalyse);
     gal->addWidget(gridPage(QStringLiteral("PUebern_Art"), kPUebernArt, &dsPUebern_Art, memPUebern_Art,
                             [this] { memPUebern_Art.Append(); }, [this] { return qPUebern.Active() && !qPUebern.IsEmpty(); }));
-    ul->addWidget(gbAnalyse, 1);
+    bottom->addWidget(gbAnalyse, 1);
+    bottom->addWidget(editorPage(kUebernahme.mid(10), &dsLabor), 0);
+    ul->addLayout(bottom, 1);
     pcLabor->addTab(uebern, QStringLiteral("&Datenübernahme"));
     pcLabor->addTab(editorPage(kBewertung, &dsLabor), QStringLiteral("&Bewertung/Notifizerung"));
 
