@@ -107,6 +107,8 @@ Statement &TCustomHvsFIBSearch::lookup(const QString &sql)
         throw EDatabaseError(QStringLiteral("Database nicht definiert"));
     if (!box.Transaction())
         throw EDatabaseError(QStringLiteral("Transaktion nicht definiert"));
+    // started here, before a statement runs: the box refreshes its searches on the start
+    box.Transaction()->start();
     if (!lookup_ || &lookup_->transaction() != box.Transaction())
         lookup_ = std::make_unique<Statement>(*box.DataBase(), *box.Transaction(), sql);
     else if (lookup_->sql() != sql)
@@ -148,11 +150,13 @@ QString TCustomHvsFIBSearch::GetKeyText(int key, bool useCache)
 
 void TCustomHvsFIBSearch::prefetch()
 {
-    prefetched_ = true;
     const QString sql = AllTextsSQL();
-    if (sql.isEmpty())
+    if (sql.isEmpty()) {
+        prefetched_ = true;
         return;
+    }
     Statement &q = lookup(sql);
+    prefetched_ = true;
     QScopedValueRollback<int> extra(ExtraColumns, 1);
     try {
         q.execute();
@@ -261,6 +265,9 @@ TCustomHvsFIBSearch::TValidation TCustomHvsFIBSearch::ValidateText(const QString
 
 ThvsFIBQuery &TCustomHvsFIBSearch::ListDataSet()
 {
+    // the start refreshes the searches (and this list's text) before anything is set on it
+    if (Box().DataBase() && Box().DataBase()->connected() && Box().Transaction())
+        Box().Transaction()->start();
     if (!list_) {
         list_ = std::make_unique<ThvsFIBQuery>();
         list_->SetDatabase(Box().DataBase());
@@ -274,6 +281,12 @@ ThvsFIBQuery &TCustomHvsFIBSearch::ListDataSet()
             list_->SetSQL(sql);
     }
     return *list_;
+}
+
+void TCustomHvsFIBSearch::CloseList()
+{
+    if (list_ && list_->Active())
+        list_->Close();
 }
 
 void TCustomHvsFIBSearch::OpenListMatches(const QString &text)
@@ -364,12 +377,24 @@ ThvsCustomFIBSearchBox::~ThvsCustomFIBSearchBox()
 {
     // the items unbind their fields while the box still knows its dataset
     items_.clear();
+    if (tr_)
+        tr_->removeObserver(this);
 }
 
 void ThvsCustomFIBSearchBox::SetDatabase(kv::fb::Database *db, kv::fb::Transaction *tr)
 {
     db_ = db;
+    if (tr_ == tr)
+        return;
+    if (tr_)
+        tr_->removeObserver(this);
     tr_ = tr;
+    if (tr_) {
+        tr_->addObserver(this);
+        // an active transaction counts as one just started
+        if (tr_->active())
+            TransactionStarted();
+    }
 }
 
 void ThvsCustomFIBSearchBox::SetDataSet(TDataSet *ds)
@@ -444,6 +469,9 @@ void ThvsCustomFIBSearchBox::SendKey(bool forward)
 
 void ThvsCustomFIBSearchBox::TransactionStarted()
 {
+    if (notifying_)
+        return;
+    const QScopedValueRollback<bool> guard(notifying_, true);
     for (auto &item : items_)
         if (TCustomHvsFIBSearch *s = item->Properties())
             s->Refresh(!AutoClear);
@@ -451,11 +479,14 @@ void ThvsCustomFIBSearchBox::TransactionStarted()
 
 void ThvsCustomFIBSearchBox::TransactionEnded(bool retaining)
 {
+    if (notifying_)
+        return;
+    const QScopedValueRollback<bool> guard(notifying_, true);
     for (auto &item : items_)
         if (TCustomHvsFIBSearch *s = item->Properties()) {
             if (retaining)
                 s->Refresh(!AutoClear);
-            else if (s->ListDataSet().Active())
-                s->ListDataSet().Close();
+            else
+                s->CloseList();
         }
 }

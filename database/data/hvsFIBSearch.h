@@ -81,6 +81,8 @@ public:
         prefetched_ = false;
     }
     int CacheCount() const { return int(cache_.size()); }
+    // Closes the popup list when there is one (never starts the transaction).
+    void CloseList();
 
     // Every key's row at once: the key-to-text columns followed by the key. A grid that shows
     // many keys then asks the database once instead of once per key (empty: key by key).
@@ -150,7 +152,8 @@ private:
     std::unique_ptr<TCustomHvsFIBSearch> search_;
 };
 
-class ThvsCustomFIBSearchBox {
+// Follows its transaction: a start drops the cached texts, an end closes the popup lists.
+class ThvsCustomFIBSearchBox : public kv::fb::TransactionObserver {
 public:
     ThvsCustomFIBSearchBox();
     virtual ~ThvsCustomFIBSearchBox();
@@ -182,10 +185,11 @@ public:
     // Binds the display and set-text handlers of the dataset's key fields.
     void AssignFields(TDataSet *ds);
     void SendKey(bool forward);
-    // The window's transaction started (or ended by commit retaining): cached texts are dropped
-    // unless AutoClear is off.
-    void TransactionStarted();
-    void TransactionEnded(bool retaining);
+    // The box's transaction started (or ended by commit retaining): cached texts are dropped
+    // unless AutoClear is off. The transaction tells the box itself.
+    void TransactionStarted() override;
+    void TransactionEnded(bool retaining) override;
+    void TransactionDestroyed() override { tr_ = nullptr; }
 
 protected:
     virtual std::unique_ptr<ThvsFIBSearchItem> CreateItem() { return std::make_unique<ThvsFIBSearchItem>(*this); }
@@ -197,5 +201,6 @@ private:
     kv::fb::Transaction *tr_ = nullptr;
     TDataSet *ds_ = nullptr;
     bool readOnly_ = false;
+    bool notifying_ = false;
     std::vector<std::unique_ptr<ThvsFIBSearchItem>> items_;
 };

@@ -262,8 +262,16 @@ void TdmDB::OpenDatabase()
     RunStartSteps();
 }
 
+std::function<void(TdmDB &)> &TdmDB::OnSetListStyles()
+{
+    static std::function<void(TdmDB &)> hook;
+    return hook;
+}
+
 bool TdmDB::DataModuleCreate()
 {
+    if (auto &setStyles = OnSetListStyles())
+        setStyles(*this);
     Messages.clear();
     openFailed_ = false;
     failCode_ = iboNone;

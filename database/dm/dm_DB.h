@@ -11,6 +11,7 @@
 //   q.BeforePost = [](TDataSet &ds) { dm_DB::SetJobField(ds.FindField("JOB")); };
 //
 //   // key fields shown and typed as text: one search box, one item per key field
+//   // (the box follows tr: its start drops cached texts, its end closes the popup lists)
 //   TkvSearchBox box;  box.SetDatabase(&dmDB->db, &tr);  box.SetDataSet(&q);
 //   box.AddItem("MOLKEREI", "TkvsAdresse");
 //   static_cast<TkvsSchluessel *>(box.AddItem("N_ZZ", "TkvsSchluessel").Properties())->SetGruppe(8);
@@ -19,6 +20,7 @@
 //
 //   // the grid's views (tabs) with the user's own layouts, stored in KV_LISTENCONT
 //   TcxListenContainer lc(this);  lc.GridView = grid;
+//   lc.RequiredFields = {"NR"};  lc.LayoutControl = panel;   // required headers, hideable items
 //   lc.AddListe()->Caption = "Alle";  ...  lc.Loaded();   // designed lists, then the settings file
 //   ThvsTabBarTarget tabs(tabBar);  lc.AssignToTabControl(tabs);
 //   dmDB->LoadListenCont(lc, 17, 0, &tabs);               // 17: this grid's number
@@ -162,6 +164,9 @@ public:
     // Connects, creates or upgrades the database, seeds and cleans it and loads the options;
     // shows the outcome. False: the program must end (its message was shown).
     bool DataModuleCreate();
+    // Its first step: the list framework's styles of required and read-only columns from
+    // syPflichtfeld and syReadOnly (the window side installs it: dm_DB_ui::InstallListStyles).
+    static std::function<void(TdmDB &)> &OnSetListStyles();
     void DataModuleDestroy() { CloseDatabase(); }
     // The work under the wait form: the schema open and the start steps by its result.
     void OpenDatabase();

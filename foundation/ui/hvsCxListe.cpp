@@ -1,4 +1,5 @@
 #include "foundation/ui/hvsCxListe.h"
+#include "foundation/ui/hvsCX_Tools.h"
 #include "foundation/ui/hvsCheckTreeView.h"
 #include "platform/data/kv_dataset.h"
 #include "platform/ui/kv_dbedits.h"
@@ -6,10 +7,12 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <optional>
 
 // ---- container ------------------------------------------------------------------------------
 
@@ -38,11 +41,105 @@ bool TcxListenContainer::BandVisible(int band) const
     return false;
 }
 
+namespace {
+std::optional<kvui::TkvCellStyle> requiredStyle_, readOnlyStyle_;
+
+bool isLayoutGroup(QWidget *w) { return qobject_cast<QGroupBox *>(w) != nullptr; }
+
+void collectLayoutItems(QWidget *group, QList<QWidget *> &out)
+{
+    for (QWidget *w : group->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (isLayoutGroup(w))
+            collectLayoutItems(w, out);
+        else if (!w->objectName().isEmpty())
+            out << w;
+    }
+}
+
+// A layout item's caption: its label's text, else its title, else its name.
+QString layoutCaption(QWidget *w)
+{
+    if (QWidget *parent = w->parentWidget())
+        for (QLabel *label : parent->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
+            if (label->buddy() == w)
+                return label->text().remove(QLatin1Char('&'));
+    if (auto *label = w->findChild<QLabel *>())
+        return label->text().remove(QLatin1Char('&'));
+    if (!w->windowTitle().isEmpty())
+        return w->windowTitle();
+    if (!w->accessibleName().isEmpty())
+        return w->accessibleName();
+    return w->objectName();
+}
+} // namespace
+
+namespace hvsCxListe {
+void SetListStyles(const kvui::TkvCellStyle *requiredStyle, const kvui::TkvCellStyle *readOnlyStyle)
+{
+    requiredStyle_ = requiredStyle ? std::optional<kvui::TkvCellStyle>(*requiredStyle) : std::nullopt;
+    readOnlyStyle_ = readOnlyStyle ? std::optional<kvui::TkvCellStyle>(*readOnlyStyle) : std::nullopt;
+}
+const kvui::TkvCellStyle *RequiredStyle() { return requiredStyle_ ? &*requiredStyle_ : nullptr; }
+const kvui::TkvCellStyle *ReadOnlyStyle() { return readOnlyStyle_ ? &*readOnlyStyle_ : nullptr; }
+} // namespace hvsCxListe
+
+std::unique_ptr<ThvsListeItem> TcxListenContainer::CreateItem() { return std::make_unique<TcxListeItem>(this); }
+
+void TcxListeItem::RestoreDefault()
+{
+    ThvsListeItem::RestoreDefault();
+    if (auto *c = dynamic_cast<TcxListenContainer *>(Container()))
+        c->RestoreLayoutDefault();
+}
+
+QList<QWidget *> TcxListenContainer::LayoutItems() const
+{
+    QList<QWidget *> out;
+    if (LayoutControl)
+        collectLayoutItems(LayoutControl, out);
+    return out;
+}
+
+void TcxListenContainer::RestoreLayoutDefault()
+{
+    if (!LayoutControl)
+        return;
+    for (QWidget *w : LayoutItems())
+        w->setHidden(!designedItems_.contains(w->objectName()));
+    hvsCX_Tools::UpdateGroupVisibility(LayoutControl, false);
+}
+
 void TcxListenContainer::Loaded()
 {
     ThvsCustomListenContainer::Loaded();
-    if (StyleDefault && GridView && ListenCount() > 0)
-        AssignListe(0);
+    if (!StyleDefault)
+        return;
+    if (GridView && GridView->Model()->columnCount() > 0) {
+        const kvui::TkvCellStyle *required = hvsCxListe::RequiredStyle();
+        const kvui::TkvCellStyle *readOnly = hvsCxListe::ReadOnlyStyle();
+        if (required || readOnly) {
+            GridView->BeginUpdate();
+            QList<kvui::TkvColumn> cols = GridView->Model()->Columns();
+            for (kvui::TkvColumn &c : cols) {
+                if (required && RequiredFields.contains(c.FieldName, Qt::CaseInsensitive))
+                    c.HeaderStyle = *required;
+                if (readOnly && c.ReadOnly)
+                    c.ContentStyle = *readOnly;
+            }
+            GridView->SetColumns(cols);
+            GridView->EndUpdate();
+        }
+        if (ListenCount() > 0)
+            AssignListe(0);
+    }
+    if (LayoutControl) {
+        designedItems_.clear();
+        for (QWidget *w : LayoutItems())
+            if (!w->isHidden())
+                designedItems_ << w->objectName();
+        hvsCX_Tools::LoadLayoutVisibility(Settings(), GetIniSection() + QStringLiteral("_Layout"), LayoutControl);
+        hvsCX_Tools::UpdateGroupVisibility(LayoutControl, true);
+    }
 }
 
 void TcxListenContainer::FocusField(TField *field)
@@ -69,9 +166,19 @@ std::function<void(TfmCxListenEditor &)> &TcxListenContainer::OnChooserShown()
 
 bool TcxListenContainer::EditListe(ThvsListeItem &item)
 {
-    const bool ok = hvsCxListeEditor::EditItem(*this, item);
-    if (ok && item.Standard())
-        AssignToView(item);
+    const bool banded = GridView && !GridView->Bands().isEmpty();
+    bool ok = false;
+    if (!banded && !LayoutControl && PlainChooser()) {
+        ok = ThvsCustomListenContainer::EditListe(item);
+    } else {
+        ok = hvsCxListeEditor::EditItem(*this, item);
+        if (ok && item.Standard())
+            AssignToView(item);
+    }
+    if (ok && LayoutControl) {
+        hvsCX_Tools::UpdateGroupVisibility(LayoutControl, true);
+        hvsCX_Tools::SaveLayoutVisibility(Settings(), GetIniSection() + QStringLiteral("_Layout"), LayoutControl);
+    }
     return ok;
 }
 
@@ -123,9 +230,11 @@ TfmCxListenEditor::TfmCxListenEditor(TcxListenContainer &container, ThvsListeIte
         RestoreDefault();
         accept();
     });
-    vorgabe_->setEnabled(!item.DefaultFields().isEmpty());
+    vorgabe_->setEnabled(!item.DefaultFields().isEmpty() || container.LayoutControl);
 
-    // bands first, a band with a single offered column stands for it
+    // the layout's items first, then the bands; a band with a single offered column stands for it
+    if (container.LayoutControl)
+        addLayoutGroup(nullptr, container.LayoutControl);
     kvui::TkvGrid *grid = container.GridView;
     const QList<kvui::TkvColumn> cols = grid ? grid->Model()->Columns() : QList<kvui::TkvColumn>();
     auto offered = [&](const kvui::TkvColumn &c) {
@@ -166,6 +275,26 @@ TfmCxListenEditor::TfmCxListenEditor(TcxListenContainer &container, ThvsListeIte
         tree_->topLevelItem(0)->setExpanded(true);
 }
 
+void TfmCxListenEditor::addLayoutGroup(ThvsCheckTreeNode *parent, QWidget *group)
+{
+    for (QWidget *w : group->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (auto *box = qobject_cast<QGroupBox *>(w)) {
+            // a group with a caption is a node, one without passes its items up
+            ThvsCheckTreeNode *node = parent;
+            if (!box->title().isEmpty())
+                node = tree_->AddNode(parent, box->title().remove(QLatin1Char('&')));
+            addLayoutGroup(node, box);
+            if (node != parent && node->childCount() == 0)
+                delete node;
+        } else if (!w->objectName().isEmpty()) {
+            ThvsCheckTreeNode *n = tree_->AddNode(parent, layoutCaption(w));
+            layoutItems_ << w;
+            n->Data = int(layoutItems_.size());
+            n->SetChecked(!w->isHidden());
+        }
+    }
+}
+
 void TfmCxListenEditor::Save()
 {
     QStringList fields;
@@ -173,6 +302,8 @@ void TfmCxListenEditor::Save()
         auto *n = static_cast<ThvsCheckTreeNode *>(it);
         if (!n->DataText.isEmpty() && n->Checked())
             fields << n->DataText;
+        if (n->DataText.isEmpty() && n->Data > 0 && n->Data <= layoutItems_.size() && it->childCount() == 0)
+            layoutItems_[n->Data - 1]->setHidden(!n->Checked());
         for (int i = 0; i < it->childCount(); ++i)
             walk(it->child(i));
     };

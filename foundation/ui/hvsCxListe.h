@@ -16,6 +16,11 @@ class TcxListenContainer : public ThvsCustomListenContainer {
 public:
     using ThvsCustomListenContainer::ThvsCustomListenContainer;
     kvui::TkvGrid *GridView = nullptr;
+    // The window part whose items the user may hide (hvsCX_Tools: named widgets in group
+    // boxes); their visibility is kept in the section + "_Layout".
+    QWidget *LayoutControl = nullptr;
+    // With it, loading marks required column headers and read-only columns (SetListStyles),
+    // shows the first list and restores the user's layout items.
     bool StyleDefault = true;
     TDataSet *GetDataSet() const override;
     void AssignToView(const ThvsListeItem &item) override;
@@ -28,7 +33,35 @@ public:
 
     // Test hook: runs instead of the modal chooser (the dialog is open while it runs).
     static std::function<void(class TfmCxListenEditor &)> &OnChooserShown();
+
+    // The layout items visible as designed (names), captured by Loaded.
+    const QStringList &DesignedLayoutItems() const { return designedItems_; }
+    // Every layout item (named widget below LayoutControl, through its groups).
+    QList<QWidget *> LayoutItems() const;
+    // The layout items back to their design, groups following.
+    void RestoreLayoutDefault();
+
+protected:
+    std::unique_ptr<ThvsListeItem> CreateItem() override;
+
+private:
+    QStringList designedItems_;
 };
+
+// The list of a TcxListenContainer: "&Vorgabe" also brings back the designed layout items.
+class TcxListeItem : public ThvsListeItem {
+public:
+    using ThvsListeItem::ThvsListeItem;
+    void RestoreDefault() override;
+};
+
+namespace hvsCxListe {
+// The styles the containers give required columns' headers and read-only columns' contents
+// when they load (the central data module sets them at start); null: no such marking.
+void SetListStyles(const kvui::TkvCellStyle *requiredStyle, const kvui::TkvCellStyle *readOnlyStyle);
+const kvui::TkvCellStyle *RequiredStyle();
+const kvui::TkvCellStyle *ReadOnlyStyle();
+} // namespace hvsCxListe
 
 // The tabs of a tab bar as the container's tab target.
 class ThvsTabBarTarget : public ThvsTabTarget {
@@ -57,10 +90,12 @@ public:
     void RestoreDefault();
 
 private:
+    void addLayoutGroup(ThvsCheckTreeNode *parent, QWidget *group);
     TcxListenContainer &container_;
     ThvsListeItem &item_;
     ThvsCheckTreeView *tree_;
     QPushButton *vorgabe_;
+    QList<QWidget *> layoutItems_; // node Data - 1
 };
 
 namespace hvsListe_ui {

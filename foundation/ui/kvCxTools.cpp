@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QScopeGuard>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QTimer>
 #include <algorithm>
 
@@ -163,6 +165,29 @@ void TcxGridDesignHelper::Measure()
         if (v->columnWidth(c) < need)
             needed_[c] = std::max(needed_.value(c, 0), need);
     }
+    // band headers: border, text with its margins, border; a band narrower than its caption
+    // widens its shown columns evenly, each share rounded up
+    const QList<kvui::TkvGridBand> &bands = view_->Bands();
+    const QFontMetrics fm(view_->font());
+    const int margin = view_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view_);
+    auto widthOf = [this](int c) { return std::max(view_->ColumnWidth(c), needed_.value(c, 0)); };
+    for (int b = 0; b < bands.size(); ++b) {
+        if (!bands[b].Visible || bands[b].Caption.isEmpty())
+            continue;
+        QList<int> cols;
+        int width = 0;
+        for (int c = 0; c < view_->Model()->columnCount(); ++c)
+            if (view_->Model()->Column(c).Band == b && view_->ColumnVisible(c)) {
+                cols << c;
+                width += widthOf(c);
+            }
+        const int need = 1 + margin + fm.horizontalAdvance(bands[b].Caption) + margin + 1;
+        if (cols.isEmpty() || width >= need)
+            continue;
+        const int share = (need - width + int(cols.size()) - 1) / int(cols.size());
+        for (int c : cols)
+            needed_[c] = widthOf(c) + share;
+    }
 }
 
 bool TcxGridDesignHelper::eventFilter(QObject *o, QEvent *e)
@@ -185,8 +210,8 @@ void TcxGridDesignHelper::apply()
         return;
     for (auto it = needed_.cbegin(); it != needed_.cend(); ++it) {
         minimum_[it.key()] = std::max(minimum_.value(it.key(), 0), it.value());
-        if (view_->View()->columnWidth(it.key()) < it.value())
-            view_->View()->setColumnWidth(it.key(), it.value());
+        if (view_->ColumnWidth(it.key()) < it.value())
+            view_->SetColumnWidth(it.key(), it.value());
     }
     needed_.clear();
     if (OnRuntimeSizing)

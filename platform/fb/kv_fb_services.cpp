@@ -129,6 +129,42 @@ QString Services::serverVersion()
     return QString::fromUtf8(reinterpret_cast<const char *>(buf + 3), get16(buf + 1));
 }
 
+Services::ServerInfo Services::serverInfo()
+{
+    ServiceHandle h;
+    attach(target_, h);
+    Status s;
+    const unsigned char items[] = {isc_info_svc_server_version, isc_info_svc_implementation, isc_info_svc_version};
+    unsigned char buf[1024] = {};
+    h.svc->query(s.get(), 0, nullptr, sizeof items, items, sizeof buf, buf);
+    s.check();
+    ServerInfo info;
+    const unsigned char *p = buf;
+    const unsigned char *end = buf + sizeof buf;
+    while (p < end && *p != isc_info_end) {
+        const unsigned char tag = *p++;
+        if (tag == isc_info_svc_version) {
+            if (end - p < 4)
+                break;
+            info.serviceVersion = int(get32(p));
+            p += 4;
+            continue;
+        }
+        if (tag != isc_info_svc_server_version && tag != isc_info_svc_implementation)
+            break;
+        if (end - p < 2)
+            break;
+        const unsigned short len = get16(p);
+        p += 2;
+        if (end - p < len)
+            break;
+        const QString text = QString::fromUtf8(reinterpret_cast<const char *>(p), len);
+        p += len;
+        (tag == isc_info_svc_server_version ? info.version : info.implementation) = text;
+    }
+    return info;
+}
+
 void Services::backup(const QString &database, QIODevice &out)
 {
     ServiceHandle h;

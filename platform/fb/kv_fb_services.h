@@ -25,6 +25,13 @@ public:
 
     // e.g. "LI-V3.0.11.33703 Firebird 3.0"
     QString serverVersion();
+    // What the server tells about itself in one query.
+    struct ServerInfo {
+        QString version;         // "LI-V3.0.11.33703 Firebird 3.0"
+        QString implementation;  // "Firebird/Linux/AMD/Intel/x64"
+        int serviceVersion = 0;  // the services API's version number (2)
+    };
+    ServerInfo serverInfo();
 
     // Writes a backup of the database (path as the server sees it) to out.
     void backup(const QString &database, QIODevice &out);

@@ -6,6 +6,8 @@
 
 #include <ibase.h>
 
+#include <algorithm>
+
 namespace kv::fb {
 
 using detail::Status;
@@ -28,15 +30,46 @@ Transaction::~Transaction()
         st->transactionEnded();
     if (db_)
         db_->transactions_.erase(this);
+    const std::vector<TransactionObserver *> observers = std::move(observers_);
+    for (TransactionObserver *o : observers)
+        o->TransactionDestroyed();
+}
+
+void Transaction::addObserver(TransactionObserver *observer)
+{
+    if (observer && std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
+        observers_.push_back(observer);
+}
+
+void Transaction::removeObserver(TransactionObserver *observer)
+{
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+// 0 started, 1 ended, 2 ended retaining; an observer may remove itself (or another) meanwhile.
+void Transaction::notify(int what)
+{
+    const std::vector<TransactionObserver *> observers = observers_;
+    for (TransactionObserver *o : observers) {
+        if (std::find(observers_.begin(), observers_.end(), o) == observers_.end())
+            continue;
+        if (what == 0)
+            o->TransactionStarted();
+        else
+            o->TransactionEnded(what == 2);
+    }
 }
 
 void Transaction::detachFromDatabase()
 {
     endCursors();
+    const bool wasActive = tra_ != nullptr;
     if (tra_)
         tra_->release();
     tra_ = nullptr;
     db_ = nullptr;
+    if (wasActive)
+        notify(1);
 }
 
 void Transaction::start()
@@ -72,6 +105,7 @@ void Transaction::start()
     if (s.failed())
         tra_ = nullptr;
     s.check();
+    notify(0);
 }
 
 Firebird::ITransaction *Transaction::handle()
@@ -101,6 +135,7 @@ void Transaction::commit()
     tra_->commit(s.get());
     s.check();
     tra_ = nullptr;
+    notify(1);
 }
 
 void Transaction::rollback()
@@ -113,9 +148,11 @@ void Transaction::rollback()
         // the transaction is gone with the connection; do not keep a dead handle
         tra_->release();
         tra_ = nullptr;
+        notify(1);
         s.check();
     }
     tra_ = nullptr;
+    notify(1);
 }
 
 void Transaction::commitRetaining()
@@ -124,6 +161,7 @@ void Transaction::commitRetaining()
     Status s;
     tra_->commitRetaining(s.get());
     s.check();
+    notify(2);
 }
 
 void Transaction::rollbackRetaining()
@@ -132,6 +170,7 @@ void Transaction::rollbackRetaining()
     Status s;
     tra_->rollbackRetaining(s.get());
     s.check();
+    notify(2);
 }
 
 void Transaction::commitIfActive()

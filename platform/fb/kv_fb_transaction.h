@@ -4,6 +4,7 @@
 #include "platform/fb/kv_fb_error.h"
 
 #include <set>
+#include <vector>
 
 namespace Firebird {
 class ITransaction;
@@ -13,6 +14,17 @@ namespace kv::fb {
 
 class Database;
 class Statement;
+
+// Told when a transaction starts and ends, so that what was read in it (cached display texts of
+// the search boxes) is read anew. A transaction destroyed first says so and forgets the observer.
+class TransactionObserver {
+public:
+    virtual ~TransactionObserver() = default;
+    virtual void TransactionStarted() {}
+    // retaining: a commit or rollback retaining, the transaction stays active.
+    virtual void TransactionEnded(bool retaining) { (void)retaining; }
+    virtual void TransactionDestroyed() {}
+};
 
 struct TransactionParams {
     enum class Isolation { ReadCommitted, Snapshot, Consistency };
@@ -72,16 +84,22 @@ public:
     // The running transaction, started when needed.
     Firebird::ITransaction *handle();
 
+    // Observers are told after the change; one added twice is told once.
+    void addObserver(TransactionObserver *observer);
+    void removeObserver(TransactionObserver *observer);
+
 private:
     friend class Database;
     friend class Statement;
     void endCursors();
     void detachFromDatabase();
+    void notify(int what);
 
     Database *db_;
     TransactionParams params_;
     Firebird::ITransaction *tra_ = nullptr;
     std::set<Statement *> cursors_;
+    std::vector<TransactionObserver *> observers_;
 };
 
 } // namespace kv::fb

@@ -168,7 +168,9 @@ QVariant TkvDataSetModel::data(const QModelIndex &index, int role) const
     TDataSet::TRecordScope scope(*DataSet(), index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return col.CheckBox ? QVariant() : QVariant(f->DisplayText());
+        if (col.CheckBox)
+            return {};
+        return col.DisplayText ? col.DisplayText(*f) : f->DisplayText();
     case Qt::EditRole:
         return col.CheckBox ? f->Value() : QVariant(f->Text());
     case Qt::CheckStateRole:
@@ -184,10 +186,9 @@ QVariant TkvDataSetModel::data(const QModelIndex &index, int role) const
     case Qt::BackgroundRole:
     case Qt::ForegroundRole:
     case Qt::FontRole: {
-        if (!OnGetCellStyle)
-            return {};
-        TkvCellStyle style;
-        OnGetCellStyle(index.row(), col.FieldName, style);
+        TkvCellStyle style = col.ContentStyle;
+        if (OnGetCellStyle)
+            OnGetCellStyle(index.row(), col.FieldName, style);
         if (role == Qt::BackgroundRole && style.Background.isValid())
             return style.Background;
         if (role == Qt::ForegroundRole && style.Foreground.isValid())
@@ -255,6 +256,16 @@ QVariant TkvDataSetModel::headerData(int section, Qt::Orientation orientation, i
                 return columns_[section].Caption;
             TField *f = FieldOf(section);
             return f ? f->DisplayLabel() : columns_[section].FieldName;
+        }
+        const TkvCellStyle &style = columns_[section].HeaderStyle;
+        if (role == Qt::BackgroundRole && style.Background.isValid())
+            return style.Background;
+        if (role == Qt::ForegroundRole && style.Foreground.isValid())
+            return style.Foreground;
+        if (role == Qt::FontRole && style.Bold) {
+            QFont font;
+            font.setBold(true);
+            return font;
         }
         return {};
     }

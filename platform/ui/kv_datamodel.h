@@ -34,6 +34,10 @@ struct TkvColumn {
     QString SummaryFormat;      // FormatFloat pattern; empty: the field's display format
     QString SummaryField;       // the field summarised; empty: the column's own
     int SummaryTag = 0;         // free for the window (e.g. which footer items move together)
+    TkvCellStyle HeaderStyle;   // unset colours: the grid's own (required columns are marked)
+    TkvCellStyle ContentStyle;  // under the per-cell styles (read-only columns are marked)
+    // Shown instead of the field's display text (a link such as "Bearbeiten" beside its field).
+    std::function<QString(TField &field)> DisplayText;
 };
 
 class TkvDataSetModel : public QAbstractTableModel {

@@ -3,6 +3,7 @@
 #include "platform/ui/kv_boundary.h"
 
 #include <QKeyEvent>
+#include <QVBoxLayout>
 
 namespace kvui {
 
@@ -196,6 +197,57 @@ void TkvDBComboBox::SetLookup(TDataSet *list, const QString &keyField, const QSt
         items.append({list->FieldByName(listField)->DisplayText(), list->FieldByName(keyField)->Value()});
     }
     SetItems(items);
+}
+
+TkvDBRadioGroup::TkvDBRadioGroup(const QString &title, QWidget *parent)
+    : QGroupBox(title, parent),
+      TkvDataAware(this,
+            [this](TField *f) {
+                for (int k = 0; k < buttons_.size(); ++k) {
+                    const bool on = f && !f->IsNull() && TField::SameValue(values_[k], f->Value());
+                    // an exclusive group cannot uncheck its last button itself
+                    buttons_[k]->setAutoExclusive(false);
+                    buttons_[k]->setChecked(on);
+                    buttons_[k]->setAutoExclusive(true);
+                    buttons_[k]->setEnabled(f != nullptr && !bind_.ReadOnly());
+                }
+            },
+            [this](TField *f) {
+                const int i = ItemIndex();
+                f->SetValue(i >= 0 ? values_[i] : QVariant());
+            })
+{
+    new QVBoxLayout(this);
+}
+
+void TkvDBRadioGroup::SetItems(const QList<std::pair<QString, QVariant>> &items)
+{
+    qDeleteAll(buttons_);
+    buttons_.clear();
+    values_.clear();
+    for (const auto &[text, value] : items) {
+        auto *b = new QRadioButton(text, this);
+        const int index = int(buttons_.size());
+        connect(b, &QRadioButton::clicked, this, Slot([this, index] { choose(index); }));
+        layout()->addWidget(b);
+        buttons_ << b;
+        values_ << value;
+    }
+    bind_.Reload();
+}
+
+int TkvDBRadioGroup::ItemIndex() const
+{
+    for (int k = 0; k < buttons_.size(); ++k)
+        if (buttons_[k]->isChecked())
+            return k;
+    return -1;
+}
+
+void TkvDBRadioGroup::choose(int)
+{
+    if (bind_.BeginChange())
+        bind_.Commit();
 }
 
 namespace {

@@ -7,6 +7,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <functional>
@@ -117,6 +119,25 @@ public:
 
 private:
     void choose(int index);
+};
+
+// A titled group of radio buttons, one per item (text shown, value stored); none is checked
+// while the field holds no item's value.
+class TkvDBRadioGroup : public QGroupBox, public TkvDataAware {
+    Q_OBJECT
+    Q_PROPERTY(TDataSource *DataSource READ DataSource WRITE SetDataSource)
+    Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
+public:
+    explicit TkvDBRadioGroup(const QString &title, QWidget *parent = nullptr);
+    void SetItems(const QList<std::pair<QString, QVariant>> &items);
+    QList<QRadioButton *> Buttons() const { return buttons_; }
+    // The checked item's index, -1 for none.
+    int ItemIndex() const;
+
+private:
+    void choose(int index);
+    QList<QRadioButton *> buttons_;
+    QList<QVariant> values_;
 };
 
 class TkvDBDateEdit : public TkvDateEdit, public TkvDataAware {

@@ -94,6 +94,12 @@ QWidget *makeEditor(const TkvFieldDef &s, QWidget *parent, TkvDataAware *&aware)
         aware = e;
         return e;
     }
+    case TkvEditorKind::RadioGroup: {
+        auto *e = new TkvDBRadioGroup(QLatin1Char(' ') + s.Caption + QLatin1Char(' '), parent);
+        e->SetItems(s.Items);
+        aware = e;
+        return e;
+    }
     case TkvEditorKind::Date: {
         auto *e = new TkvDBDateEdit(parent);
         aware = e;
@@ -126,6 +132,8 @@ TkvEditorRows BuildEditorRows(const TkvFieldTable &table, TDataSource *source, Q
         aware->SetDataSource(source);
         if (s.Editor == TkvEditorKind::CheckBox) {
             rows.Layout->addRow(QString(), editor);
+        } else if (s.Editor == TkvEditorKind::RadioGroup) {
+            rows.Layout->addRow(editor);
         } else {
             auto *label = new QLabel(s.Caption + QLatin1Char(':'), parent);
             label->setBuddy(editor);

@@ -30,7 +30,8 @@ class TkvDBEdit;
 class TkvDBComboBox;
 class TkvDataAware;
 
-enum class TkvEditorKind { Edit, Number, Memo, CheckBox, Combo, Date, Month, None };
+// RadioGroup: a titled group of radio buttons from Items, one row of its own.
+enum class TkvEditorKind { Edit, Number, Memo, CheckBox, Combo, Date, Month, RadioGroup, None };
 
 struct TkvFieldDef {
     QString FieldName;
@@ -50,7 +51,7 @@ struct TkvFieldDef {
     QString SummaryFormat;
     QVariant CheckedValue = true;          // check boxes (editor and column)
     QVariant UncheckedValue = false;
-    QList<std::pair<QString, QVariant>> Items;   // fixed items of a combo box (text, value)
+    QList<std::pair<QString, QVariant>> Items;   // fixed items of a combo box or radio group (text, value)
 };
 
 using TkvFieldTable = std::vector<TkvFieldDef>;

@@ -2,6 +2,7 @@
 
 #include "database/dm/dm_DB.h"
 #include "foundation/kvException.h"
+#include "platform/core/kv_format.h"
 #include "platform/fb/kv_fb_database.h"
 #include "platform/fb/kv_fb_error.h"
 #include "platform/fb/kv_fb_statement.h"
@@ -106,6 +107,97 @@ void SaveTestBarcodes(Transaction &tr, const QStringList &numbers, const QString
         ins.param(QStringLiteral("NUMMER")).setString(n);
         ins.execute();
     }
+}
+
+QString ScanCodeText(const QVariant &code)
+{
+    if (!code.isValid() || code.isNull())
+        return {};
+    return QStringLiteral("#%1").arg(code.toInt(), 2, 16, QLatin1Char('0')).toUpper();
+}
+
+int ScanCodeFromText(const QString &text)
+{
+    QString t = text.trimmed();
+    if (t.startsWith(QLatin1Char('#')))
+        t.remove(0, 1);
+    bool ok = false;
+    const int v = t.rightJustified(2, QLatin1Char('0')).toInt(&ok, 16);
+    if (!ok || t.isEmpty() || t.size() > 2)
+        throw EkvExceptionEingabe(nullptr, kv::Format(QStringLiteral("\"%s\" ist kein gültiger Scancode (zwei Hexadezimalziffern)"), {text}));
+    return v;
+}
+
+QList<TPUebernArt> LoadPUebernArt(Transaction &tr, int puebern)
+{
+    QList<TPUebernArt> out;
+    tr.start();
+    Statement q(dbOf(tr), tr,
+                QStringLiteral("select A.ID, A.PUEBERN, A.ART, A.AKTIV, P.SCANCODE from KV_PUEBERN_ART A "
+                               "left join KV_SCHL_PWERT P on P.ID=A.ART where A.PUEBERN=:ID order by A.ART"));
+    q.param(QStringLiteral("ID")).setInteger(puebern);
+    q.execute();
+    while (q.next()) {
+        TPUebernArt r;
+        r.ID = q.field(0).asInteger();
+        r.PUebern = q.field(1).asInteger();
+        r.Art = q.field(2).asInteger();
+        r.Aktiv = q.field(3).isNull() ? QVariant() : QVariant(q.field(3).asInteger());
+        r.ScanCode = q.field(4).isNull() ? QVariant() : QVariant(q.field(4).asInteger());
+        out << r;
+    }
+    return out;
+}
+
+QVariant KindScanCode(Transaction &tr, int art)
+{
+    tr.start();
+    Statement q(dbOf(tr), tr, QStringLiteral("select SCANCODE from KV_SCHL_PWERT where ID=:ID"));
+    q.param(QStringLiteral("ID")).setInteger(art);
+    const QVariant v = q.scalar();
+    return v.isNull() ? QVariant() : QVariant(v.toInt());
+}
+
+int WritePUebernArt(Transaction &tr, const TPUebernArt &row, int job)
+{
+    tr.start();
+    int id = row.ID;
+    if (id <= 0) {
+        Statement g(dbOf(tr), tr, QStringLiteral("select gen_id(KV_PUEBERN_ART, 1) from RDB$DATABASE"));
+        id = g.scalar().toInt();
+        Statement ins(dbOf(tr), tr,
+                      QStringLiteral("insert into KV_PUEBERN_ART (ID, PUEBERN, ART, AKTIV, JOB) values (:ID, :PUEBERN, :ART, :AKTIV, :JOB)"));
+        ins.param(QStringLiteral("ID")).setInteger(id);
+        ins.param(QStringLiteral("PUEBERN")).setInteger(row.PUebern);
+        ins.param(QStringLiteral("ART")).setInteger(row.Art);
+        ins.param(QStringLiteral("AKTIV")).setInteger(row.Aktiv.isNull() ? 0 : row.Aktiv.toInt());
+        ins.param(QStringLiteral("JOB")).setInteger(job);
+        ins.execute();
+    } else {
+        Statement upd(dbOf(tr), tr,
+                      QStringLiteral("update KV_PUEBERN_ART set PUEBERN=:PUEBERN, ART=:ART, AKTIV=:AKTIV, JOB=:JOB where ID=:ID"));
+        upd.param(QStringLiteral("ID")).setInteger(id);
+        upd.param(QStringLiteral("PUEBERN")).setInteger(row.PUebern);
+        upd.param(QStringLiteral("ART")).setInteger(row.Art);
+        upd.param(QStringLiteral("AKTIV")).setInteger(row.Aktiv.isNull() ? 0 : row.Aktiv.toInt());
+        upd.param(QStringLiteral("JOB")).setInteger(job);
+        upd.execute();
+        if (upd.rowsAffected() == 0)
+            throw kv::fb::Error(QStringLiteral("Die Probenart für Datenübernahme wurde inzwischen gelöscht."));
+    }
+    Statement scan(dbOf(tr), tr, QStringLiteral("update KV_SCHL_PWERT set SCANCODE=:SCANCODE where ID=:ID"));
+    scan.param(QStringLiteral("SCANCODE")).setValue(row.ScanCode);
+    scan.param(QStringLiteral("ID")).setInteger(row.Art);
+    scan.execute();
+    return id;
+}
+
+void DeletePUebernArt(Transaction &tr, int id)
+{
+    tr.start();
+    Statement del(dbOf(tr), tr, QStringLiteral("delete from KV_PUEBERN_ART where ID=:ID"));
+    del.param(QStringLiteral("ID")).setInteger(id);
+    del.execute();
 }
 
 QStringList LoadPflichtfelder(Transaction &tr)

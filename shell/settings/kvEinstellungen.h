@@ -5,6 +5,8 @@
 #include "platform/fb/kv_fb_transaction.h"
 
 #include <QDate>
+#include <QList>
+#include <QVariant>
 #include <QStringList>
 #include <exception>
 
@@ -35,6 +37,26 @@ QString TestBarcode(const QString &typed);
 QStringList LoadTestBarcodes(Transaction &tr);
 // The reset numbers get status 1, then every listed number status 2 (inserted when new).
 void SaveTestBarcodes(Transaction &tr, const QStringList &numbers, const QStringList &reset, int job);
+
+// ---- takeover kinds (KV_PUEBERN_ART) and their analyser scan codes -------------------------------
+// "#0A" for 10; empty for none.
+QString ScanCodeText(const QVariant &code);
+// Two hexadecimal digits ("a", "0A", "ff"); raises the input error "Ungültiger Scancode" otherwise.
+int ScanCodeFromText(const QString &text);
+struct TPUebernArt {
+    int ID = 0;  // 0: new
+    int PUebern = 0;
+    int Art = 0;
+    QVariant Aktiv;
+    QVariant ScanCode;  // the kind's code, stored for the kind itself (every takeover uses it)
+};
+QList<TPUebernArt> LoadPUebernArt(Transaction &tr, int puebern);
+// The kind's stored scan code (null when none).
+QVariant KindScanCode(Transaction &tr, int art);
+// Inserts (a new ID from the generator) or updates the row and stores the kind's scan code;
+// returns the row's ID.
+int WritePUebernArt(Transaction &tr, const TPUebernArt &row, int job);
+void DeletePUebernArt(Transaction &tr, int id);
 
 // ---- required address fields (KV_TAB_EINST, type 1) ------------------------------------------
 QStringList LoadPflichtfelder(Transaction &tr);

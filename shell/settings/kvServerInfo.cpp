@@ -25,11 +25,12 @@ kv::fb::ServiceTarget TargetOf(const kv::fb::Database &db)
 TVersion ServerVersion(const kv::fb::ServiceTarget &target)
 {
     kv::fb::Services services(target);
+    const kv::fb::Services::ServerInfo info = services.serverInfo();
     TVersion v;
-    v.Server = services.serverVersion();
-    const int blank = v.Server.indexOf(QLatin1Char(' '));
-    if (blank > 0)
-        v.Implementation = v.Server.mid(blank + 1).trimmed();
+    v.Server = info.version;
+    v.Implementation = info.implementation;
+    if (info.serviceVersion > 0)
+        v.Service = QString::number(info.serviceVersion);
     return v;
 }
 

@@ -10,8 +10,9 @@ class Database;
 namespace kvServerInfo {
 
 struct TVersion {
-    QString Server;          // the server's version text
-    QString Implementation;  // the engine's name and version ("Firebird 3.0")
+    QString Server;          // the server's version text ("LI-V3.0.11.33703 Firebird 3.0")
+    QString Implementation;  // the server's implementation ("Firebird/Linux/AMD/Intel/x64")
+    QString Service;         // the services API's version number ("2")
 };
 struct TClient {
     QString Path;     // the client library's file

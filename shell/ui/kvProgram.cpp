@@ -83,6 +83,7 @@ int Run(const TOptions &Options)
 
     // the one data module of the program; its start shows what became of the database
     dm_DB_ui::InstallMessageBoxes();
+    dm_DB_ui::InstallListStyles();
     TdmDB dm;
     dm.SetConfigFile(QDir::isAbsolutePath(Options.ConfigFile) ? configPath : QFileInfo(configPath).fileName());
     dm.SetSchemaFiller(kvSchema::Fill);

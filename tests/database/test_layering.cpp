@@ -59,7 +59,7 @@ const std::map<QString, std::set<QString>> kDirect = {
     {"shell", {"lab", "interchange", "printing"}},
     {"shell/ui", {"shell", "lab/ui", "printing/ui"}},
     {"shell/settings", {"database/dm"}},
-    {"shell/settings/ui", {"shell/settings", "database/dm/ui"}},
+    {"shell/settings/ui", {"shell/settings", "database/dm/ui", "shell/month/ui"}},
     {"shell/addresses", {"database/dm"}},
     {"shell/addresses/ui", {"shell/addresses", "database/dm/ui", "shell/month/ui"}},
     {"shell/month/ui", {"database/dm/ui"}},

@@ -2,6 +2,7 @@
 // the seed done again when it is missing and failed clean-up steps shown.
 #include "dm_test.h"
 
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 using namespace kvtest;
@@ -52,9 +53,17 @@ protected:
 TEST_P(DmStart, NewUnchangedUpgradedThenRefused)
 {
     RecordedBoxes boxes;
+    // the list styles are handed out first, before the database is even opened
+    QStringList styled;
+    TdmDB::OnSetListStyles() = [&](TdmDB &dm) {
+        styled << QString::number(dm.srGrid.Style(QStringLiteral("syPflichtfeld")).Color, 16) +
+                      (dm.db.Connected() ? QStringLiteral(" open") : QStringLiteral(" closed"));
+    };
+    const auto unhook = qScopeGuard([] { TdmDB::OnSetListStyles() = nullptr; });
     {
         DmDB d(fb(), path_);
         ASSERT_TRUE(d->DataModuleCreate()) << boxes.shown.join('\n').toStdString();
+        EXPECT_EQ(styled, QStringList{"c0dcc0 closed"});
         EXPECT_EQ(d->OpenResult, iboNewFile);
         EXPECT_EQ(boxes.shown, QStringList{"I: Datenbank wurde neu erzeugt"});
         EXPECT_EQ(d->DatumDB, kProductDate);

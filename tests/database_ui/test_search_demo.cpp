@@ -11,6 +11,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -244,6 +246,98 @@ TEST_F(SearchDemo, DairyFilterKeyFilterAndSClasses)
     EXPECT_EQ(zz.Filter(), "");
     EXPECT_EQ(zz.Alignment, TSearchAlignment::Right);
     p_->exec("update KV_SCHLUESSEL set AKTIV=1 where GRUPPE=8 and SCHLUESSEL=3");
+}
+
+// The box follows its transaction by itself: a start drops the cached texts (AutoClear), a
+// commit closes the lists, a commit retaining refreshes them; a transaction that goes first
+// leaves the box without one.
+TEST_F(SearchDemo, TheTransactionTellsTheBox)
+{
+    EXPECT_EQ(cell(0, "MOLKEREI"), "0007 - Kurz");
+    ASSERT_TRUE(win->tr.active()) << "the lookup started it";
+    p_->exec("update KV_ADRESSE set KURZ='Kurzweil' where ID=2007");
+    EXPECT_EQ(cell(0, "MOLKEREI"), "0007 - Kurz") << "cached";
+    win->tr.commit();
+    win->tr.start(); // as the window's datasets do when they open again
+    EXPECT_EQ(cell(0, "MOLKEREI"), "0007 - Kurzweil") << "read anew in the new transaction";
+
+    TCustomHvsFIBSearch &zz = win->search("N_ZZ");
+    ThvsFIBQuery &list = zz.ListDataSet();
+    list.Open();
+    win->tr.commitRetaining();
+    EXPECT_TRUE(list.Active()) << "refreshed and opened again";
+    win->tr.commit();
+    EXPECT_FALSE(list.Active());
+
+    // the window's datasets start the transaction again
+    win->tr.start();
+    EXPECT_EQ(cell(0, "MOLKEREI"), "0007 - Kurzweil");
+    win->tr.rollback();
+    win->box.AutoClear = false;
+    p_->exec("update KV_ADRESSE set KURZ='Kurz' where ID=2007");
+    win->tr.start();
+    EXPECT_EQ(cell(0, "MOLKEREI"), "0007 - Kurzweil") << "AutoClear off keeps the texts";
+    win->tr.rollback();
+    win->box.AutoClear = true;
+    win->tr.start();
+    EXPECT_EQ(cell(0, "MOLKEREI"), "0007 - Kurz");
+    win->tr.rollback();
+
+    // an active transaction given to a box counts as started; one destroyed first is let go
+    auto tr = std::make_unique<kv::fb::Transaction>(p_->db);
+    tr->start();
+    TkvSearchBox other;
+    other.SetDatabase(&p_->db, tr.get());
+    other.AddItem("MOLKEREI", "TkvsAdresse");
+    EXPECT_TRUE(other.GetItem(0).Properties()->GetKeyText(2007, true).startsWith("0007"));
+    tr.reset();
+    EXPECT_EQ(other.Transaction(), nullptr);
+}
+
+// A grid cell edits with the search too: two matches open the browser under the cell, Return
+// takes the chosen row into the field.
+TEST_F(SearchDemo, BrowserFromAGridCell)
+{
+    win->show();
+    QApplication::processEvents();
+    QTableView *v = win->grid->View();
+    const int col = win->grid->Model()->ColumnOfField("MOLKEREI");
+    const QModelIndex idx = win->grid->IndexOf(0, col);
+    v->setCurrentIndex(idx);
+    v->edit(idx);
+    QApplication::processEvents();
+    QLineEdit *editor = nullptr;
+    for (QLineEdit *e : v->viewport()->findChildren<QLineEdit *>())
+        if (e->isVisible())
+            editor = e;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "0007") << "the plain number while editing";
+    editor->setText("Nord");
+    keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    QList<TfmHvsSearchBrowser *> browsers = win->findChildren<TfmHvsSearchBrowser *>();
+    ASSERT_EQ(browsers.size(), 1);
+    TfmHvsSearchBrowser *b = browsers.first();
+    ASSERT_TRUE(b->isVisible());
+    TCustomHvsFIBSearch &molk = win->search("MOLKEREI");
+    EXPECT_EQ(molk.ListDataSet().RecordCount(), 2);
+    EXPECT_EQ(win->ds.FieldByName("MOLKEREI")->AsInteger(), 2007) << "nothing taken yet";
+    if (const QString dir = qEnvironmentVariable("KV_UI_SHOTS"); !dir.isEmpty()) {
+        QPixmap shot = win->grab();
+        QPainter painter(&shot);
+        painter.drawPixmap(win->mapFromGlobal(b->window()->mapToGlobal(QPoint(0, 0))), b->window()->grab());
+        painter.end();
+        shot.save(dir + "/search_grid_browser.png");
+    }
+    molk.ListDataSet().Last();
+    auto send = win->box.OnSendKey;
+    win->box.OnSendKey = [](bool) {};
+    keyClick(b->Grid()->View(), Qt::Key_Return);
+    win->box.OnSendKey = send;
+    QApplication::processEvents();
+    EXPECT_EQ(win->ds.FieldByName("MOLKEREI")->AsInteger(), 2013);
+    EXPECT_EQ(cell(0, "MOLKEREI"), "0013 - Nordmilch West");
+    win->ds.Cancel();
 }
 
 TEST_F(SearchDemo, CachedTextsAfterTheTransactionStarts)

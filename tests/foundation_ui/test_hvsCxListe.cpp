@@ -19,6 +19,8 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QScopeGuard>
+#include <QFontMetrics>
 #include <gtest/gtest.h>
 
 namespace {
@@ -123,6 +125,140 @@ TEST(TcxListenContainer, TreeChooserSavesAndRestoresTheDesign)
     TcxListenContainer::OnChooserShown() = nullptr;
 }
 
+// Required columns get the required style on their header, read-only columns the read-only
+// style on their cells; without styles (or with StyleDefault off) nothing is marked.
+TEST(TcxListenContainer, RequiredHeadersAndReadOnlyContents)
+{
+    const kvui::TkvCellStyle required{QColor(192, 220, 192), QColor(), true};
+    const kvui::TkvCellStyle readOnly{QColor(241, 239, 226), QColor(), false};
+    struct Case {
+        bool styles, styleDefault;
+    };
+    for (const Case c : {Case{true, true}, Case{false, true}, Case{true, false}}) {
+        hvsCxListe::SetListStyles(c.styles ? &required : nullptr, c.styles ? &readOnly : nullptr);
+        const auto unset = qScopeGuard([] { hvsCxListe::SetListStyles(nullptr, nullptr); });
+        kvtest::TempDir dir;
+        ThvsIniFile ini(dir.file("s.ini"));
+        TMemData ds;
+        for (const char *f : {"NR", "NAME", "JOB"})
+            ds.AddField(f, ftInteger);
+        ds.Open();
+        ds.Append();
+        ds.FieldByName("NR")->SetAsInteger(1);
+        ds.Post();
+        TDataSource src(&ds);
+        QWidget w;
+        auto *grid = new kvui::TkvGrid(&w);
+        grid->SetDataSource(&src);
+        QList<kvui::TkvColumn> cols{kvui::TkvColumn("NR"), kvui::TkvColumn("NAME"), kvui::TkvColumn("JOB")};
+        cols[2].ReadOnly = true;
+        grid->SetColumns(cols);
+        TcxListenContainer lc(&w);
+        lc.Ini = &ini;
+        lc.GridView = grid;
+        lc.StyleDefault = c.styleDefault;
+        lc.RequiredFields = QStringList{"NR"};
+        lc.Loaded();
+        const bool marked = c.styles && c.styleDefault;
+        kvui::TkvDataSetModel *m = grid->Model();
+        EXPECT_EQ(m->headerData(0, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(),
+                  marked ? QColor(192, 220, 192) : QColor());
+        EXPECT_EQ(m->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold(), marked);
+        EXPECT_FALSE(m->headerData(1, Qt::Horizontal, Qt::BackgroundRole).isValid());
+        EXPECT_EQ(m->data(m->index(0, 2), Qt::BackgroundRole).value<QColor>(), marked ? QColor(241, 239, 226) : QColor());
+        EXPECT_FALSE(m->data(m->index(0, 1), Qt::BackgroundRole).isValid());
+        if (marked) {
+            // a cell style of the window still wins over the column's
+            grid->SetCellStyle([](int, const QString &f, kvui::TkvCellStyle &st) {
+                if (f == "JOB")
+                    st.Background = Qt::red;
+            });
+            EXPECT_EQ(m->data(m->index(0, 2), Qt::BackgroundRole).value<QColor>(), QColor(Qt::red));
+            w.resize(400, 120);
+            w.show();
+            QApplication::processEvents();
+            if (const QString shots = qEnvironmentVariable("KV_UI_SHOTS"); !shots.isEmpty())
+                w.grab().save(shots + "/list_styles.png");
+        }
+    }
+}
+
+// The layout items of a window part are offered in the tree chooser before the bands, their
+// visibility is kept per user, and "&Vorgabe" brings back the design.
+TEST(TcxListenContainer, LayoutItemsInTheTreeChooser)
+{
+    Window win;
+    auto *layout = new QWidget(&win.w);
+    auto *adr = new QGroupBox("Adresse", layout);
+    auto *ort = new QWidget(adr);
+    ort->setObjectName("liOrt");
+    (new QLabel("&Ort", adr))->setBuddy(ort);
+    auto *tel = new QWidget(adr);
+    tel->setObjectName("liTel");
+    (new QLabel("Telefon", adr))->setBuddy(tel);
+    auto *bem = new QGroupBox("Bemerkung", layout);
+    auto *memo = new QWidget(bem);
+    memo->setObjectName("liMemo");
+    memo->setWindowTitle("Bemerkungstext");
+    memo->hide(); // hidden as designed
+    // the user had hidden the phone before
+    win.ini.WriteInteger("fmDemo_Layout", "liTel", 1);
+    TcxListenContainer lc(&win.w);
+    lc.GridView = win.grid;
+    lc.LayoutControl = layout;
+    lc.Ini = &win.ini;
+    lc.IniGroup = "fmDemo";
+    lc.AddListe()->VisibleFields = QStringList{"NAME", "FETT"};
+    lc.Loaded();
+    EXPECT_EQ(lc.DesignedLayoutItems(), (QStringList{"liOrt", "liTel"}));
+    EXPECT_TRUE(tel->isHidden());
+    EXPECT_FALSE(adr->isHidden());
+    EXPECT_TRUE(bem->isHidden()) << "a group without a shown item disappears";
+
+    TcxListenContainer::OnChooserShown() = [&](TfmCxListenEditor &dlg) {
+        ThvsCheckTreeView *tree = dlg.Tree();
+        ASSERT_GE(tree->topLevelItemCount(), 4);
+        EXPECT_EQ(tree->topLevelItem(0)->text(0), "Adresse");
+        EXPECT_EQ(tree->topLevelItem(1)->text(0), "Bemerkung");
+        EXPECT_EQ(tree->topLevelItem(2)->text(0), "Lieferant") << "bands after the layout";
+        auto *a = tree->Node(tree->topLevelItem(0));
+        ASSERT_EQ(a->childCount(), 2);
+        EXPECT_EQ(a->child(0)->text(0), "Ort");
+        EXPECT_TRUE(tree->Node(a->child(0))->Checked());
+        EXPECT_FALSE(tree->Node(a->child(1))->Checked());
+        EXPECT_EQ(tree->topLevelItem(1)->child(0)->text(0), "Bemerkungstext");
+        if (const QString shots = qEnvironmentVariable("KV_UI_SHOTS"); !shots.isEmpty()) {
+            tree->expandAll();
+            QApplication::processEvents();
+            dlg.grab().save(shots + "/list_tree_chooser_layout.png");
+        }
+        tree->Node(a->child(0))->SetChecked(false);
+        tree->Node(tree->topLevelItem(1)->child(0))->SetChecked(true);
+        dlg.Save();
+        dlg.accept();
+    };
+    EXPECT_TRUE(lc.GetListe(0)->Edit());
+    EXPECT_TRUE(ort->isHidden());
+    EXPECT_FALSE(memo->isHidden());
+    EXPECT_TRUE(adr->isHidden()) << "both address items off";
+    EXPECT_FALSE(bem->isHidden());
+    EXPECT_EQ(win.ini.ReadInteger("fmDemo_Layout", "liOrt", 0), 1);
+    EXPECT_EQ(win.ini.ReadInteger("fmDemo_Layout", "liMemo", 0), 2);
+
+    // "&Vorgabe": the designed items again, stored
+    TcxListenContainer::OnChooserShown() = [](TfmCxListenEditor &dlg) {
+        EXPECT_TRUE(dlg.btVorgabe()->isEnabled());
+        dlg.btVorgabe()->click();
+    };
+    EXPECT_TRUE(lc.GetListe(0)->Edit());
+    TcxListenContainer::OnChooserShown() = nullptr;
+    EXPECT_FALSE(ort->isHidden());
+    EXPECT_FALSE(tel->isHidden());
+    EXPECT_TRUE(memo->isHidden());
+    EXPECT_EQ(win.ini.ReadInteger("fmDemo_Layout", "liTel", 0), 2);
+    EXPECT_EQ(win.ini.ReadInteger("fmDemo_Layout", "liMemo", 0), 1);
+}
+
 TEST(GridHelpers, SelectedValuesRowsAndRadioButtons)
 {
     Window win;
@@ -220,6 +356,38 @@ TEST(GridHelpers, AutoSizingShowsTruncatedHeadersAndHoldsTheWidth)
     EXPECT_GE(v->columnWidth(2), need);
     v->setColumnWidth(2, 10);
     EXPECT_GE(v->columnWidth(2), need) << "not narrower than its content";
+}
+
+// A band caption wider than its columns widens them evenly, each share rounded up.
+TEST(GridHelpers, AutoSizingWidensColumnsUnderALongBandCaption)
+{
+    Window win;
+    win.grid->SetBands({{"Lieferant"}, {"Inhaltsstoffe der Anlieferungsmilch im Monatsmittel"}, {"Keime"}});
+    QList<kvui::TkvColumn> cols = win.grid->Model()->Columns();
+    cols[2].Width = 30;
+    cols[3].Width = 30;
+    win.grid->SetColumns(cols);
+    TcxGridDesignHelper helper;
+    int sized = 0;
+    helper.OnRuntimeSizing = [&](QObject *) { ++sized; };
+    helper.SetView(win.grid);
+    helper.SetRuntimeSizing(TcxhvsRuntimeSize::rsAuto);
+    win.w.resize(1000, 300);
+    win.w.show();
+    for (int i = 0; i < 5 && sized == 0; ++i) {
+        win.grid->View()->viewport()->update();
+        QApplication::processEvents();
+    }
+    ASSERT_GT(sized, 0);
+    QApplication::processEvents();
+    const int text = QFontMetrics(win.grid->font()).horizontalAdvance(win.grid->Bands()[1].Caption);
+    EXPECT_GE(win.grid->BandRect(1).width(), text);
+    // both columns share the widening, beyond what their own headers need
+    for (int c : {2, 3})
+        EXPECT_GT(win.grid->ColumnWidth(c), win.grid->View()->horizontalHeader()->sectionSizeHint(c) + 20) << c;
+    EXPECT_LT(win.grid->BandRect(2).width(), text) << "a short caption widens nothing";
+    if (const QString shots = qEnvironmentVariable("KV_UI_SHOTS"); !shots.isEmpty())
+        win.w.grab().save(shots + "/grid_band_sizing.png");
 }
 
 } // namespace

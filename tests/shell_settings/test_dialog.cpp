@@ -1,14 +1,21 @@
 // The settings dialog: the tree by rights, pages made once and kept, OK and cancel over all
 // visited pages, the entry routine, and the program-key page.
 #include "foundation/kvWindowMessages.h"
+#include "foundation/ui/hvsCheckTreeView.h"
+#include "foundation/ui/hvsCxListe.h"
 #include "platform/ui/kv_actions.h"
+#include "platform/ui/kv_grid.h"
 #include "settings_db.h"
 #include "shell/settings/ui/fm_Einstellungen.h"
 #include "shell/settings/ui/fr_EinstAdresse.h"
 #include "shell/settings/ui/fr_PrgSchluessel.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QDialog>
+#include <QHeaderView>
+#include <QScopeGuard>
+#include <QTableView>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -89,6 +96,49 @@ TEST_P(SettingsDialog, APageIsLoadedOnceAndKeepsItsEditsAcrossVisits)
     // a node without page shows the placeholder and keeps the last page current
     ASSERT_TRUE(dlg.SelectNode("Schlüssel/Programm"));
     EXPECT_EQ(dlg.Current(), page);
+}
+
+// The key grid's columns are the user's: a column taken away stays away on the next visit (kept
+// under "Einstellungen"), required columns carry the required style on their header.
+TEST_P(SettingsDialog, TheKeyGridKeepsTheUsersColumns)
+{
+    const kvui::TkvCellStyle required{QColor(192, 220, 192), QColor(), false};
+    hvsCxListe::SetListStyles(&required, nullptr);
+    const auto unset = qScopeGuard([] { hvsCxListe::SetListStyles(nullptr, nullptr); });
+    keys();
+    {
+        TfmEinstellungen dlg;
+        ASSERT_TRUE(dlg.SelectNode(keyPath("Bearbeitungsgrund")));
+        auto *page = dlg.PageOf<TfrPrgSchluessel>();
+        ThvsListeItem *item = page->lcEinst->GetListe(0);
+        ASSERT_NE(item, nullptr);
+        kvui::TkvGrid *grid = page->viewEinst;
+        const int name = grid->Model()->ColumnOfField("NAME");
+        ASSERT_GE(name, 0);
+        EXPECT_EQ(grid->Model()->headerData(name, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(), QColor(192, 220, 192));
+        TcxListenContainer::OnChooserShown() = [](TfmCxListenEditor &chooser) {
+            ThvsCheckTreeView *tree = chooser.Tree();
+            for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                if (tree->Node(tree->topLevelItem(i))->DataText == "AKTIV")
+                    tree->Node(tree->topLevelItem(i))->SetChecked(false);
+            chooser.Save();
+            chooser.accept();
+        };
+        const auto noHook = qScopeGuard([] { TcxListenContainer::OnChooserShown() = nullptr; });
+        const QList<QAction *> menu = grid->View()->horizontalHeader()->actions();
+        ASSERT_EQ(menu.size(), 1);
+        EXPECT_EQ(menu[0]->text(), "Anzeige einstellen");
+        menu[0]->trigger();
+        EXPECT_FALSE(grid->ColumnVisible(grid->Model()->ColumnOfField("AKTIV")));
+        KeepPicture(&dlg, QStringLiteral("schluessel_spalten"));
+        dlg.done(mrAbort);
+    }
+    EXPECT_FALSE(ini_.ReadString("Einstellungen", "TfrPrgSchluessel", "").contains("AKTIV"));
+    TfmEinstellungen dlg;
+    ASSERT_TRUE(dlg.SelectNode(keyPath("Bearbeitungsgrund")));
+    kvui::TkvGrid *grid = dlg.PageOf<TfrPrgSchluessel>()->viewEinst;
+    EXPECT_FALSE(grid->ColumnVisible(grid->Model()->ColumnOfField("AKTIV"))) << "the user's columns again";
+    EXPECT_TRUE(grid->ColumnVisible(grid->Model()->ColumnOfField("NAME")));
 }
 
 TEST_P(SettingsDialog, ANewProcessingReasonGetsTheHighestNumberPlusOne)

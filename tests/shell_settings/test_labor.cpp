@@ -1,5 +1,6 @@
 // The laboratory page: rows made on load, test barcodes, web users, the retention check, the
 // freezing-point limits, the one S-class and the plausibility colours.
+#include "database/product/kvInitialData.h"
 #include "foundation/hvs_hash.h"
 #include "platform/ui/kv_actions.h"
 #include "settings_db.h"
@@ -7,7 +8,16 @@
 #include "shell/settings/ui/fm_Einstellungen.h"
 #include "shell/settings/ui/fr_Labor.h"
 
+#include "foundation/kvWindowMessages.h"
+#include "platform/ui/kv_boundary.h"
+#include "platform/ui/kv_dbedits.h"
+#include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_messages.h"
+
 #include <QAction>
+#include <QApplication>
+#include <QScopeGuard>
+#include <QTabWidget>
 #include <gtest/gtest.h>
 
 using namespace kvtest;
@@ -16,6 +26,18 @@ namespace {
 
 class SettingsLabor : public SettingsTest {
 protected:
+    // The constant tables (kinds, keys) as the reorganisation writes them, and the codes of
+    // kinds 1, 2 and 8 known.
+    void kinds()
+    {
+        ASSERT_TRUE(kvInitialData::RunReorganisation(other_->db, 0).ok());
+        exec("update or insert into KV_SCHL_PWERT(ID,NAME,TXT,SCAN,SCANCODE,AART,SKLASSE,MITTELWERT,AKTIV,JOB) "
+             "values(1,'F','Fett',2,7,1,1,1,1,0) matching(ID)");
+        exec("update or insert into KV_SCHL_PWERT(ID,NAME,TXT,SCAN,SCANCODE,AART,SKLASSE,MITTELWERT,AKTIV,JOB) "
+             "values(2,'E','Eiweiß',2,8,1,1,1,1,0) matching(ID)");
+        exec("update or insert into KV_SCHL_PWERT(ID,NAME,TXT,SCAN,SCANCODE,AART,SKLASSE,MITTELWERT,AKTIV,JOB) "
+             "values(8,'GP','Gefrierpunkt',2,null,1,1,1,1,0) matching(ID)");
+    }
     TfrLabor *open(TfmEinstellungen &dlg)
     {
         if (!dlg.SelectNode("Labor"))
@@ -182,6 +204,202 @@ TEST_P(SettingsLabor, APlausibilityColourChangedBackIsStoredAndCancelRestoresThe
     EXPECT_EQ(kl.Color, clRed);
     EXPECT_EQ(count("select NB_VFARBE from KV_PGRENZE where ADRESSE=1"), clRed);
     (void)loaded;
+}
+
+// Takeover kinds: a kind brings its scan code, shown "#0A" and typed as two hexadecimal digits;
+// each row is written when posted, a kind twice is refused, a delete goes at once, and all of it
+// goes with the dialog's cancel.
+TEST_P(SettingsLabor, TakeoverKindsWithHexScanCodes)
+{
+    EXPECT_EQ(kvEinstellungen::ScanCodeText(10), "#0A");
+    EXPECT_EQ(kvEinstellungen::ScanCodeText(QVariant()), "");
+    for (auto [text, value] : {std::pair{"a", 10}, std::pair{"0A", 10}, std::pair{"ff", 255}, std::pair{"#1f", 31}})
+        EXPECT_EQ(kvEinstellungen::ScanCodeFromText(QString::fromLatin1(text)), value) << text;
+    for (const char *bad : {"G1", "123", "x"})
+        EXPECT_FALSE(message([&] { kvEinstellungen::ScanCodeFromText(QString::fromLatin1(bad)); }).isEmpty()) << bad;
+    kinds();
+    for (int result : {mrAbort, mrOk}) {
+        TfmEinstellungen dlg;
+        TfrLabor *page = open(dlg);
+        ASSERT_NE(page, nullptr);
+        TMemData &m = page->memPUebern_Art;
+        m.Append();
+        m.FieldByName("ART")->SetAsInteger(1);
+        EXPECT_EQ(m.FieldByName("SCANCODE")->AsInteger(), 7) << "the kind's own code";
+        EXPECT_EQ(m.FieldByName("SCANCODE")->DisplayText(), "#07");
+        m.FieldByName("SCANCODE")->SetText("0a");
+        EXPECT_EQ(m.FieldByName("SCANCODE")->DisplayText(), "#0A");
+        EXPECT_EQ(m.FieldByName("SCANCODE")->Text(), "0A");
+        EXPECT_FALSE(message([&] { m.FieldByName("SCANCODE")->SetText("G1"); }).isEmpty());
+        EXPECT_EQ(m.FieldByName("SCANCODE")->AsInteger(), 10);
+        m.FieldByName("AKTIV")->SetAsInteger(1);
+        m.Post();
+        EXPECT_GT(m.FieldByName("ID")->AsInteger(), 0) << "written at once";
+        m.Append();
+        m.FieldByName("ART")->SetAsInteger(2);
+        m.Post();
+        // a kind twice is refused; the row keeping its own kind is not
+        m.Append();
+        m.FieldByName("ART")->SetAsInteger(1);
+        EXPECT_EQ(message([&] { m.Post(); }), "Probenart für Datenübernahme schon vorhanden!");
+        m.Cancel();
+        ASSERT_TRUE(m.Locate("ART", 2));
+        m.Edit();
+        m.FieldByName("ART")->SetAsInteger(1);
+        EXPECT_EQ(message([&] { m.Post(); }), "Probenart für Datenübernahme schon vorhanden!");
+        m.FieldByName("ART")->SetAsInteger(2);
+        m.Post();
+        // a delete goes at once (inside the page's transaction)
+        m.Delete();
+        EXPECT_EQ(boxes_.shown.last(), "Q: Probenart für Datenübernahme löschen?");
+        EXPECT_EQ(m.RecordCount(), 1);
+        if (result == mrOk) {
+            page->pcLabor->setCurrentIndex(2);
+            page->show();
+            QApplication::processEvents();
+            EXPECT_EQ(page->Grid("PUebern_Art")->Model()->RowDisplayText(0, "SCANCODE"), "#0A");
+            EXPECT_FALSE(page->Grid("PUebern_Art")->Model()->RowDisplayText(0, "ART").startsWith("1")) << "the kind's text";
+            KeepPicture(page, "labor_datenuebernahme");
+        }
+        dlg.done(result);
+        EXPECT_EQ(count("select count(*) from KV_PUEBERN_ART"), result == mrOk ? 1 : 0);
+        EXPECT_EQ(count("select SCANCODE from KV_SCHL_PWERT where ID=1"), result == mrOk ? 10 : 7);
+    }
+    // loaded again with its code
+    TfmEinstellungen dlg;
+    TfrLabor *page = open(dlg);
+    ASSERT_EQ(page->memPUebern_Art.RecordCount(), 1);
+    EXPECT_EQ(page->memPUebern_Art.FieldByName("SCANCODE")->DisplayText(), "#0A");
+}
+
+// The S-class's parameters: a kind with its conditions, shown as texts, a freezing point stored
+// negative; the S-class saved saves them.
+TEST_P(SettingsLabor, SClassParametersBelowTheSClass)
+{
+    kinds();
+    TfmEinstellungen dlg;
+    TfrLabor *page = open(dlg);
+    page->Actions->UpdateActions();
+    EXPECT_FALSE(page->Action("SKL_ART.Neu")->isEnabled()) << "no S-class yet";
+    page->Action("Skl.Neu")->trigger();
+    page->qSkl.FieldByName("NUMMER")->SetAsInteger(1);
+    page->qSkl.FieldByName("BEZEICHNUNG")->SetAsString("S-Klasse");
+    page->qSkl.Post();
+    page->Actions->UpdateActions();
+    ASSERT_TRUE(page->Action("SKL_ART.Neu")->isEnabled());
+    page->Action("SKL_ART.Neu")->trigger();
+    EXPECT_EQ(page->qSkl.State(), dsEdit) << "the S-class goes into edit with its parameter";
+    TDataSet &p = page->qSKL_ART;
+    p.FieldByName("ART")->SetAsInteger(8);
+    p.FieldByName("AMW_VBED")->SetAsInteger(4);
+    p.FieldByName("AMW_VWERT")->SetText("520");
+    p.FieldByName("VERGL_MW")->SetAsInteger(1);
+    page->qSkl.Post();
+    EXPECT_EQ(p.State(), dsBrowse) << "posted with the S-class";
+    page->pcLabor->setCurrentIndex(5);
+    page->show();
+    QApplication::processEvents();
+    kvui::TkvDataSetModel *m = page->Grid("SKL_ART")->Model();
+    EXPECT_NE(m->RowDisplayText(0, "AMW_VBED"), "4") << "the operator's sign, not its number";
+    EXPECT_NE(m->RowDisplayText(0, "VERGL_MW"), "1");
+    EXPECT_NE(m->RowDisplayText(0, "ART"), "8");
+    KeepPicture(page, "labor_sklassen");
+    dlg.done(mrOk);
+    EXPECT_EQ(count("select cast(AMW_VWERT*10000 as integer) from KV_MOLK_SKL_ART where ART=8"), -5200);
+    EXPECT_EQ(count("select A.MOLK_SKL - S.ID from KV_MOLK_SKL_ART A join KV_MOLK_SKL S on S.ID=A.MOLK_SKL"), 0);
+}
+
+struct MessageCatcher : QWidget {
+    QList<kvui::TMessage> got;
+    bool event(QEvent *e) override
+    {
+        if (e->type() == kvui::TMessageEvent::eventType()) {
+            got << static_cast<kvui::TMessageEvent *>(e)->message;
+            return true;
+        }
+        return QWidget::event(e);
+    }
+};
+
+// Letter rows show kinds, articles, dispatch and layouts as texts; "Bearbeiten" appears only with
+// a layout and opens it through the main window.
+TEST_P(SettingsLabor, LetterRowsShowTextsAndTheLayoutLink)
+{
+    exec("insert into KV_ARTIKEL(ID,NUMMER,BEZEICHNUNG,PREIS,MWST,JOB) values(9001,'A7','Warnbrief Porto',1.5,19,0)");
+    exec("insert into KV_LISTE(ID,NAME,TXT,ART,TYP,JOB) values(9101,'WB-Std','Warnbrief Standard',3,3,0)");
+    kinds();
+    MessageCatcher main;
+    kvui::SetMainForm(&main);
+    const auto unset = qScopeGuard([] { kvui::SetMainForm(nullptr); });
+    TfmEinstellungen dlg;
+    TfrLabor *page = open(dlg);
+    TDataSet &w = page->qWBrief;
+    w.Append();
+    w.FieldByName("ART")->SetAsInteger(1);
+    w.FieldByName("EW_VBED")->SetAsInteger(4);
+    w.FieldByName("ART_VERSAND_BRIEF")->SetText("A7");
+    EXPECT_EQ(w.FieldByName("ART_VERSAND_BRIEF")->AsInteger(), 9001) << "typed by number";
+    w.FieldByName("VERSAND")->SetText("1 - Brief");
+    EXPECT_EQ(w.FieldByName("VERSAND")->AsInteger(), 1);
+    w.FieldByName("VERSAND")->SetText("2");
+    EXPECT_EQ(w.FieldByName("VERSAND")->DisplayText(), "2 - Einst.& Brief");
+    w.Post();
+    page->pcLabor->setCurrentIndex(6);
+    page->show();
+    QApplication::processEvents();
+    kvui::TkvGrid *g = page->Grid("WBrief");
+    const int link = g->Model()->columnCount() - 1;
+    EXPECT_EQ(g->Model()->RowDisplayText(0, "ART_VERSAND_BRIEF"), "A7 - Warnbrief Porto");
+    EXPECT_EQ(g->Model()->index(0, link).data().toString(), "") << "no layout, no link";
+    EXPECT_FALSE(page->EditLayout(w));
+    w.Edit();
+    w.FieldByName("LISTE")->SetText("WB-Std");
+    w.Post();
+    EXPECT_EQ(g->Model()->RowDisplayText(0, "LISTE"), "WB-Std - Warnbrief Standard");
+    EXPECT_EQ(g->Model()->index(0, link).data().toString(), "Bearbeiten");
+    KeepPicture(page, "labor_warnbriefe");
+    EXPECT_TRUE(page->EditLayout(w));
+    QApplication::processEvents();
+    ASSERT_EQ(main.got.size(), 1);
+    EXPECT_EQ(main.got[0].Msg, kvWindowMessages::WM_LST_EINZELDRUCK);
+    EXPECT_EQ(main.got[0].WParam, 9101);
+    EXPECT_EQ(main.got[0].LParam, 3);
+    // info letters: the event of key group 17
+    page->qIBrief.Append();
+    page->qIBrief.FieldByName("ART")->SetAsInteger(1);
+    page->qIBrief.Post();
+    EXPECT_NE(page->Grid("IBrief")->Model()->RowDisplayText(0, "ART"), "1");
+    dlg.done(mrAbort);
+}
+
+// The two radio groups of the options, and the note text only for "erstellen mit Hinweis".
+TEST_P(SettingsLabor, OptionsAreRadioGroups)
+{
+    TfmEinstellungen dlg;
+    TfrLabor *page = open(dlg);
+    auto *typ = page->findChild<kvui::TkvDBRadioGroup *>("edPROBENEDIT_TYP");
+    auto *leer = page->findChild<kvui::TkvDBRadioGroup *>("edLISTENDRUCK_LEER");
+    ASSERT_NE(typ, nullptr);
+    ASSERT_NE(leer, nullptr);
+    ASSERT_EQ(typ->Buttons().size(), 2);
+    ASSERT_EQ(leer->Buttons().size(), 3);
+    EXPECT_EQ(typ->Buttons()[1]->text(), "Labordatei");
+    typ->Buttons()[1]->click();
+    EXPECT_EQ(page->qLabor.FieldByName("PROBENEDIT_TYP")->AsInteger(), 1);
+    QWidget *txt = page->findChild<QWidget *>("edLISTENDRUCK_LEER_TXT");
+    ASSERT_NE(txt, nullptr);
+    leer->Buttons()[0]->click();
+    EXPECT_FALSE(txt->isEnabled());
+    leer->Buttons()[1]->click();
+    EXPECT_EQ(page->qLabor.FieldByName("LISTENDRUCK_LEER")->AsInteger(), 1);
+    EXPECT_TRUE(txt->isEnabled());
+    page->pcLabor->setCurrentIndex(1);
+    page->show();
+    QApplication::processEvents();
+    KeepPicture(page, "labor_einstellungen");
+    dlg.done(mrOk);
+    EXPECT_EQ(count("select PROBENEDIT_TYP from KV_LABOR where ID=1"), 1);
+    EXPECT_EQ(count("select LISTENDRUCK_LEER from KV_LABOR where ID=1"), 1);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "shell/settings/ui/fm_Einstellungen.h"
 #include "shell/settings/ui/fr_EinstAdresse.h"
 #include "shell/settings/ui/fr_EinstDruck.h"
+#include "shell/settings/kvServerInfo.h"
 #include "shell/settings/ui/fr_FirebirdServer.h"
 #include "shell/settings/ui/fr_Service.h"
 #include "shell/settings/ui/fr_Verzeichnisse.h"
@@ -156,10 +157,14 @@ TEST_P(SettingsPages, ServiceShowsTheFoldersAndTheServerItsVersions)
     auto *server = dlg.PageOf<TfrFirebirdServer>();
     ASSERT_NE(server, nullptr);
     EXPECT_TRUE(server->Edit("SERVER")->text().contains("3.0")) << boxes_.shown.join('|').toStdString();
-    EXPECT_TRUE(server->Edit("IMPLEMENTATION")->text().startsWith("Firebird"));
+    // the implementation as the server names it ("Firebird/Linux/AMD/Intel/x64"), not cut from the version
+    EXPECT_TRUE(server->Edit("IMPLEMENTATION")->text().startsWith("Firebird/")) << server->Edit("IMPLEMENTATION")->text().toStdString();
     EXPECT_TRUE(server->Edit("DLL")->text().contains("libfbclient"));
     EXPECT_TRUE(server->Edit("VERSION")->text().startsWith("3.0")) << server->Edit("VERSION")->text().toStdString();
-    EXPECT_EQ(server->Edit("SERVICE")->text(), GetParam() == FbMode::Server ? QStringLiteral("127.0.0.1/") + qEnvironmentVariable("KV_FB_PORT", "3050") : QStringLiteral("lokal"));
+    EXPECT_GT(server->Edit("SERVICE")->text().toInt(), 0) << "the services API's version number";
+    // embedded: the local engine; server: through TCP to the connection's server
+    EXPECT_EQ(kvServerInfo::TargetOf(dmDB->db).server,
+              GetParam() == FbMode::Server ? QStringLiteral("127.0.0.1/") + qEnvironmentVariable("KV_FB_PORT", "3050") : QString());
     KeepPicture(server, QStringLiteral("server_") + (GetParam() == FbMode::Server ? "server" : "embedded"));
     // a service that cannot be reached shows its error; the page stays usable
     boxes_.shown.clear();

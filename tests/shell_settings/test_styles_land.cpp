@@ -6,7 +6,14 @@
 #include "shell/settings/ui/fr_EinstLand.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QTabWidget>
+#include "platform/ui/kv_dateedit.h"
+#include "shell/month/ui/kvMonatEingabe.h"
 #include <gtest/gtest.h>
 
 using namespace kvtest;
@@ -128,6 +135,42 @@ TEST_P(SettingsLand, TheDeliveryBlockPlanRefusesEarlyAndDoubleDates)
                     "where B.LAND=1 and P.BEW_MONAT='2017-02-01' and P.LIEFERSPERRE='2017-02-28'"), 1);
     EXPECT_EQ(count("select count(*) from KV_BLAND_MW where ART=5 and MAA_MIN is null"), 1);
     EXPECT_EQ(count("select cast(MAA_MIN as integer) from KV_BLAND_MW where ART=1"), 3);
+}
+
+// The rating month comes from its edit or its calendar: a double click takes the clicked month,
+// and "Hinzufügen" adds it with the date.
+TEST_P(SettingsLand, TheRatingMonthFromTheCalendar)
+{
+    setLand(1);
+    TfmEinstellungen dlg;
+    ASSERT_TRUE(dlg.SelectNode("Bundesland"));
+    auto *page = dlg.PageOf<TfrEinstLand>();
+    dlg.show();
+    // the plan's page, where the month edit sits
+    if (auto *tabs = page->findChild<QTabWidget *>())
+        tabs->setCurrentIndex(tabs->count() - 1);
+    QApplication::processEvents();
+    page->edBewMonat->SetMonat(QDate(2017, 5, 1));
+    page->edBewMonat->ShowKalender();
+    QCalendarWidget *cal = page->edBewMonat->Kalender();
+    ASSERT_NE(cal, nullptr);
+    EXPECT_EQ(cal->selectedDate().month(), 5) << "opens on the set month";
+    QApplication::processEvents();
+    if (const QString dir = qEnvironmentVariable("KV_UI_SHOTS"); !dir.isEmpty()) {
+        QPixmap shot = page->window()->grab();
+        QPainter painter(&shot);
+        painter.drawPixmap(page->window()->mapFromGlobal(cal->window()->mapToGlobal(QPoint(0, 0))), cal->window()->grab());
+        painter.end();
+        shot.save(dir + "/bundesland_kalender.png");
+    }
+    emit cal->activated(QDate(2017, 2, 17)); // a double click on 17 February
+    EXPECT_EQ(page->edBewMonat->Monat(), QDate(2017, 2, 1));
+    page->edLiefersperre->setDate(QDate(2017, 2, 28));
+    page->btnHinzufuegen->click();
+    EXPECT_EQ(page->qBL_LSperre.RecordCount(), 1);
+    EXPECT_TRUE(page->edBewMonat->Monat().isNull()) << "emptied after adding";
+    dlg.done(mrOk);
+    EXPECT_EQ(count("select count(*) from KV_BLAND_LSPERRE where BEW_MONAT='2017-02-01' and LIEFERSPERRE='2017-02-28'"), 1);
 }
 
 TEST_P(SettingsLand, WithoutStateNewIsDisabledAndCancelRollsBack)

@@ -2,6 +2,7 @@
 #include "database/data/kvMessages.h"
 #include "foundation/ui/HVS_StrDlg.h"
 #include "foundation/ui/hvsCX_Tools.h"
+#include "foundation/ui/hvsCxListe.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -89,6 +90,24 @@ void SetEditsReadOnly(const QList<QWidget *> &containers, const QList<QWidget *>
 void SetContainerReadOnly(QWidget *container, const QList<QWidget *> &leaveOut, bool readOnly)
 {
     SetEditsReadOnly({container}, leaveOut, readOnly, true);
+}
+
+kvui::TkvCellStyle CellStyle(const TcxStyle &style)
+{
+    kvui::TkvCellStyle out;
+    out.Background = ToQColor(style.Color);
+    out.Foreground = ToQColor(style.TextColor);
+    out.Bold = style.HasFont && style.Bold;
+    return out;
+}
+
+void InstallListStyles()
+{
+    TdmDB::OnSetListStyles() = [](TdmDB &dm) {
+        const kvui::TkvCellStyle required = CellStyle(dm.srGrid.Style(QStringLiteral("syPflichtfeld")));
+        const kvui::TkvCellStyle readOnly = CellStyle(dm.srGrid.Style(QStringLiteral("syReadOnly")));
+        hvsCxListe::SetListStyles(&required, &readOnly);
+    };
 }
 
 void InstallMessageBoxes()

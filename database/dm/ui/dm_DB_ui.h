@@ -4,6 +4,8 @@
 // message boxes of headless code installed as real boxes.
 #include "database/dm/dm_DB.h"
 
+#include "platform/ui/kv_datamodel.h"
+
 #include <QColor>
 
 class QWidget;
@@ -21,4 +23,9 @@ void SetEditsReadOnly(const QList<QWidget *> &containers, const QList<QWidget *>
 void SetContainerReadOnly(QWidget *container, const QList<QWidget *> &leaveOut, bool readOnly);
 // Info, error, Yes/No and input boxes for kvMessages.
 void InstallMessageBoxes();
+// A grid style as the grid's cell style (colours resolved, bold).
+kvui::TkvCellStyle CellStyle(const TcxStyle &style);
+// The data module's start gives the list containers syPflichtfeld for required column headers
+// and syReadOnly for read-only columns.
+void InstallListStyles();
 } // namespace dm_DB_ui

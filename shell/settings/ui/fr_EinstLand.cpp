@@ -11,6 +11,7 @@
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_dateedit.h"
 #include "platform/ui/kv_grid.h"
+#include "shell/month/ui/kvMonatEingabe.h"
 #include "shell/settings/kvEinstellungen.h"
 
 #include <QAction>
@@ -156,11 +157,11 @@ TfrEinstLand::TfrEinstLand(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->
     gridLSperre->SetDataSource(&dsBL_LSperre);
     gridLSperre->SetColumns(kvui::GridColumns(Part(Fields, kLSperreFields)));
     auto *gbAdd = new QGroupBox(QStringLiteral(" Plan Liefersperre "), pgPlan);
-    edBewMonat = new kvui::TkvMonthEdit(gbAdd);
+    edBewMonat = new TkvMonatEingabe(gbAdd);
     edLiefersperre = new kvui::TkvDateEdit(gbAdd);
     btnHinzufuegen = new QPushButton(QStringLiteral("Hinzufügen"), gbAdd);
     connect(btnHinzufuegen, &QPushButton::clicked, this,
-            kvui::Slot([this] { AddLiefersperre(edBewMonat->month(), edLiefersperre->date()); }));
+            kvui::Slot([this] { AddLiefersperre(edBewMonat->Monat(), edLiefersperre->date()); }));
     auto *fa = new QFormLayout(gbAdd);
     fa->addRow(QStringLiteral("Bewertungsmonat"), edBewMonat);
     fa->addRow(QStringLiteral("Liefersperrdatum"), edLiefersperre);
@@ -208,7 +209,7 @@ TfrEinstLand::~TfrEinstLand()
 
 void TfrEinstLand::LoadSettings()
 {
-    edBewMonat->setMonth(QDate());
+    edBewMonat->SetMonat(QDate());
     edLiefersperre->setDate(QDate());
     Tr.start();
     kv::fb::Statement q(dmDB->db, Tr, QStringLiteral("select B.LAND from KV_LABOR A left join KV_ADRESSE B on A.ID=B.ID"));
@@ -285,7 +286,7 @@ bool TfrEinstLand::AddLiefersperre(const QDate &bewMonat, const QDate &lieferspe
     kvEinstellungen::CheckLiefersperre(bewMonat, liefersperre);
     const QDate month(bewMonat.year(), bewMonat.month(), 1);
     const auto clear = qScopeGuard([this] {
-        edBewMonat->setMonth(QDate());
+        edBewMonat->SetMonat(QDate());
         edLiefersperre->setDate(QDate());
     });
     if (qBL_LSperre.Active() && qBL_LSperre.Locate(QStringLiteral("BEW_MONAT"), month)) {

@@ -12,6 +12,7 @@ class QAction;
 class QComboBox;
 class QPushButton;
 class QRadioButton;
+class TkvMonatEingabe;
 namespace kvui {
 class TkvActionList;
 class TkvDateEdit;
@@ -34,7 +35,8 @@ public:
     QRadioButton *rbMitVormonat, *rbNeuanfang;
     kvui::TkvGrid *gridMW, *gridLSperre;
     QAction *actNeu, *actSpeichern, *actLoeschen;
-    kvui::TkvMonthEdit *edBewMonat;
+    // the rating month with its calendar (a double click takes the month)
+    TkvMonatEingabe *edBewMonat;
     kvui::TkvDateEdit *edLiefersperre;
     QPushButton *btnHinzufuegen;
     kvui::TkvActionList *Actions;

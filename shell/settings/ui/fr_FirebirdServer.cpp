@@ -59,7 +59,7 @@ void TfrFirebirdServer::ShowVersions(const kv::fb::ServiceTarget &target)
         const kvServerInfo::TVersion v = kvServerInfo::ServerVersion(target);
         edits_.value(QStringLiteral("SERVER"))->setText(v.Server);
         edits_.value(QStringLiteral("IMPLEMENTATION"))->setText(v.Implementation);
-        edits_.value(QStringLiteral("SERVICE"))->setText(target.server.isEmpty() ? QStringLiteral("lokal") : target.server);
+        edits_.value(QStringLiteral("SERVICE"))->setText(v.Service);
     } catch (const std::exception &e) {
         kvMessages::ShowError(QString::fromUtf8(e.what()));
     }

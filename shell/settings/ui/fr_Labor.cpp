@@ -15,9 +15,15 @@
 #include "platform/ui/kv_colorbutton.h"
 #include "platform/ui/kv_dbedits.h"
 #include "platform/ui/kv_grid.h"
+#include "database/ui/hvsFIBSearchBrowser.h"
+#include "foundation/kvWindowMessages.h"
+#include "platform/ui/kv_messages.h"
+#include "shell/settings/kvEinstSearch.h"
 #include "shell/settings/kvEinstellungen.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QStyledItemDelegate>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -49,7 +55,7 @@ const kvui::TkvFieldTable TfrLabor::Fields = {
     {.FieldName = "PLZ", .Caption = "Plz"},
     {.FieldName = "ORT", .Caption = "Ort"},
     // options
-    {.FieldName = "PROBENEDIT_TYP", .Caption = "Proben bearbeiten", .Editor = K::Combo,
+    {.FieldName = "PROBENEDIT_TYP", .Caption = "Proben bearbeiten", .Editor = K::RadioGroup,
      .Items = {{"Tankwagentour", 0}, {"Labordatei", 1}}},
     {.FieldName = "HARNST_AUSBLENDEN", .Caption = "Harnstoffwerte nur für ausgewählte Lieferanten übernehmen",
      .Editor = K::CheckBox, .CheckedValue = 1, .UncheckedValue = 0},
@@ -57,7 +63,7 @@ const kvui::TkvFieldTable TfrLabor::Fields = {
      .Editor = K::CheckBox, .CheckedValue = 1, .UncheckedValue = 0},
     {.FieldName = "ADIS_BEREITST", .Caption = "Datenbereitstellung bei neuer Probe", .Editor = K::CheckBox,
      .CheckedValue = 1, .UncheckedValue = 0},
-    {.FieldName = "LISTENDRUCK_LEER", .Caption = "Ausgabe leere Liste", .Editor = K::Combo,
+    {.FieldName = "LISTENDRUCK_LEER", .Caption = "Ausgabe leere Liste", .Editor = K::RadioGroup,
      .Items = {{"erstellen ohne Hinweis", 0}, {"erstellen mit Hinweis", 1}, {"unterdrücken", 2}}},
     {.FieldName = "LISTENDRUCK_LEER_TXT", .Caption = "Hinweistext"},
     // data takeover
@@ -103,9 +109,13 @@ const kvui::TkvFieldTable TfrLabor::Fields = {
      .CheckedValue = 1, .UncheckedValue = 0},
     {.FieldName = "IBRIEF_DEL_MON", .Caption = "Infobriefe: Aufbewahrungsfrist in Monaten", .Editor = K::Number},
     // grids
-    {.FieldName = "ART", .Caption = "Probenart", .Editor = K::None, .Width = 80, .Required = true},
-    {.FieldName = "ART", .Caption = "Ereignis", .Editor = K::None, .Width = 80, .Required = true},
-    {.FieldName = "AKTIV", .Caption = "Aktiv", .Editor = K::None, .Width = 50, .CheckedValue = 1, .UncheckedValue = 0},
+    {.FieldName = "ART", .Caption = "Probenart", .DataType = ftInteger, .Editor = K::None, .Width = 120, .Required = true},
+    {.FieldName = "ART", .Caption = "Ereignis", .Editor = K::None, .Width = 120, .Required = true},
+    {.FieldName = "AKTIV", .Caption = "Aktiv", .DataType = ftInteger, .Editor = K::None, .Width = 50, .CheckedValue = 1,
+     .UncheckedValue = 0},
+    {.FieldName = "SCANCODE", .Caption = "Scancode", .DataType = ftInteger, .Editor = K::None, .Width = 70},
+    {.FieldName = "ID", .DataType = ftInteger, .Editor = K::None, .InGrid = false},
+    {.FieldName = "PUEBERN", .DataType = ftInteger, .Editor = K::None, .InGrid = false},
     {.FieldName = "NB_VWERT", .Caption = "von", .Editor = K::None, .Width = 70},
     {.FieldName = "NB_BWERT", .Caption = "bis", .Editor = K::None, .Width = 70},
     {.FieldName = "NB_AKTIV", .Caption = "Aktiv", .Editor = K::None, .Width = 50, .CheckedValue = 1, .UncheckedValue = 0},
@@ -115,14 +125,26 @@ const kvui::TkvFieldTable TfrLabor::Fields = {
      .UncheckedValue = 0},
     {.FieldName = "NUMMER", .Caption = "Nr.", .Editor = K::None, .Width = 50, .Required = true},
     {.FieldName = "BEZEICHNUNG", .Caption = "Bezeichnung", .Editor = K::None, .Width = 220, .Required = true},
+    {.FieldName = "AMW_VBED", .Caption = "Monats-MW", .Editor = K::None, .Width = 80},
+    {.FieldName = "AMW_VWERT", .Caption = "Wert", .Editor = K::None, .Width = 60},
+    {.FieldName = "VERGL_MW", .Caption = "Verkn.", .Editor = K::None, .Width = 50},
+    {.FieldName = "MMW_ANZ_MON", .Caption = "Anz. Monate", .Editor = K::None, .Width = 85},
+    {.FieldName = "MMW_VBED", .Caption = "Mehrmonats-MW", .Editor = K::None, .Width = 105},
+    {.FieldName = "MMW_VWERT", .Caption = "Wert", .Editor = K::None, .Width = 60},
+    {.FieldName = "VERGL_MW_EW", .Caption = "Verkn.", .Editor = K::None, .Width = 50},
+    {.FieldName = "AEW_VBED", .Caption = "alle Monatswerte", .Editor = K::None, .Width = 110},
+    {.FieldName = "AEW_VWERT", .Caption = "Wert", .Editor = K::None, .Width = 60},
+    {.FieldName = "VERGL_EW", .Caption = "Verkn.", .Editor = K::None, .Width = 50},
+    {.FieldName = "VEW_VBED", .Caption = "alle Vormonatsw.", .Editor = K::None, .Width = 110},
+    {.FieldName = "VEW_VWERT", .Caption = "Wert", .Editor = K::None, .Width = 60},
     {.FieldName = "EW_VBED", .Caption = "Bed.", .Editor = K::None, .Width = 50},
     {.FieldName = "EW_VWERT", .Caption = "Grenzwert", .Editor = K::None, .Width = 80},
     {.FieldName = "EW_AKTIV", .Caption = "Aktiv", .Editor = K::None, .Width = 50, .CheckedValue = 1, .UncheckedValue = 0},
-    {.FieldName = "ART_VERSAND_BRIEF", .Caption = "Brief", .Editor = K::None, .Width = 60},
-    {.FieldName = "ART_VERSAND_EMAIL", .Caption = "eMail", .Editor = K::None, .Width = 60},
-    {.FieldName = "ART_VERSAND_FAX", .Caption = "Fax", .Editor = K::None, .Width = 60},
-    {.FieldName = "VERSAND", .Caption = "Versand", .Editor = K::None, .Width = 60},
-    {.FieldName = "LISTE", .Caption = "Brief", .Editor = K::None, .Width = 60},
+    {.FieldName = "ART_VERSAND_BRIEF", .Caption = "Brief", .Editor = K::None, .Width = 130},
+    {.FieldName = "ART_VERSAND_EMAIL", .Caption = "eMail", .Editor = K::None, .Width = 130},
+    {.FieldName = "ART_VERSAND_FAX", .Caption = "Fax", .Editor = K::None, .Width = 130},
+    {.FieldName = "VERSAND", .Caption = "Versand", .Editor = K::None, .Width = 130},
+    {.FieldName = "LISTE", .Caption = "Brief", .Editor = K::None, .Width = 170},
     {.FieldName = "NUMMER", .Caption = "Test-Barcode", .DataType = ftString, .Size = 8, .Editor = K::None, .Width = 120,
      .Required = true},
     {.FieldName = "NAME", .Caption = "Benutzername", .Editor = K::None, .Width = 200, .Required = true},
@@ -140,7 +162,10 @@ const QStringList kBewertung = {"GK1_KZ", "GK2_KZ", "ZZ_NOTI", "KZ_NOTI", "GPKT_
 const QStringList kKzk = {"KZK_AKTIV", "KZK_X", "KZK_Y", "KZK_G", "KZK_Z"};
 const QStringList kBriefe = {"WBRIEF_VERSAND", "WBRIEF_DEL_AKTIV", "WBRIEF_DEL_MON",
                              "IBRIEF_VERSAND", "IBRIEF_DEL_AKTIV", "IBRIEF_DEL_MON"};
-const QStringList kPUebernArt = {"ART#Probenart", "AKTIV"};
+const QStringList kPUebernArt = {"ART#Probenart", "AKTIV", "SCANCODE"};
+const QStringList kPUebernArtMem = {"ID", "PUEBERN", "ART#Probenart", "AKTIV", "SCANCODE"};
+const QStringList kSklArt = {"ART#Probenart", "AMW_VBED", "AMW_VWERT", "VERGL_MW", "MMW_ANZ_MON", "MMW_VBED", "MMW_VWERT",
+                             "VERGL_MW_EW", "AEW_VBED", "AEW_VWERT", "VERGL_EW", "VEW_VBED", "VEW_VWERT"};
 const QStringList kPlausiArt = {"ART#Probenart", "NB_VWERT", "NB_BWERT", "NB_AKTIV", "ABWVP_WERT", "ABWVP_PROZ", "ABWVP_AKTIV"};
 const QStringList kSkl = {"NUMMER#Nr.", "BEZEICHNUNG"};
 const QStringList kWBrief = {"ART#Probenart", "EW_VBED", "EW_VWERT", "ART_VERSAND_BRIEF", "ART_VERSAND_EMAIL",
@@ -162,6 +187,39 @@ void markCheckBoxes(QList<kvui::TkvColumn> &cols)
 }
 
 const char *const kPlausiFields[4] = {"NB_VFARBE", "NB_VFONTFARBE", "NB_BFARBE", "NB_BFONTFARBE"};
+
+// "0 - wie Einstellung", "1 - Brief", "2 - Einst.& Brief"
+const hvs_FIBTools::TStringItems &versandList()
+{
+    static const hvs_FIBTools::TStringItems list = [] {
+        hvs_FIBTools::TStringItems l;
+        kvTools::FillVersandEinstList(l, false);
+        return l;
+    }();
+    return list;
+}
+
+// The dispatch column is chosen from the numbered list.
+class TVersandDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *c = new QComboBox(parent);
+        for (int i = 0; i < versandList().Count(); ++i)
+            c->addItem(versandList().Strings.at(i));
+        return c;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        auto *c = static_cast<QComboBox *>(editor);
+        c->setCurrentIndex(c->findText(index.data(Qt::DisplayRole).toString()));
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        model->setData(index, static_cast<QComboBox *>(editor)->currentText(), Qt::EditRole);
+    }
+};
 } // namespace
 
 TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
@@ -176,14 +234,15 @@ TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
                     "LAND, RBEZ, KREIS, TEL1, TEL2, FAX, EMAIL, ID_ABGLEICH, JOB FROM KV_ADRESSE WHERE ID=:ID",
          "KV_ADRESSE", ""},
         {&qPUebern, "SELECT * FROM KV_PUEBERN WHERE ADRESSE=:ID", "KV_PUEBERN", "KV_PUEBERN"},
-        {&qPUebern_Art, "SELECT ID, PUEBERN, ART, AKTIV, JOB FROM KV_PUEBERN_ART WHERE PUEBERN=:ID order by ART",
-         "KV_PUEBERN_ART", "KV_PUEBERN_ART"},
         {&qPlausi, "SELECT * FROM KV_PGRENZE WHERE ADRESSE=:ID", "KV_PGRENZE", "KV_PGRENZE"},
         {&qPlausi_Art, "SELECT ID, PGRENZE, ART, NB_VWERT, NB_BWERT, NB_AKTIV, ABWVP_WERT, ABWVP_PROZ, ABWVP_AKTIV, JOB "
                        "FROM KV_PGRENZE_ART WHERE PGRENZE=:ID order by ID",
          "KV_PGRENZE_ART", "KV_PGRENZE_ART"},
         {&qSkl, "SELECT ID, MOLKEREI, NUMMER, BEZEICHNUNG, JOB FROM KV_MOLK_SKL WHERE MOLKEREI=:ID ORDER BY NUMMER",
          "KV_MOLK_SKL", "KV_MOLK_SKL"},
+        {&qSKL_ART, "SELECT ID, MOLK_SKL, ART, AMW_VBED, AMW_VWERT, MMW_VBED, MMW_VWERT, MMW_ANZ_MON, AEW_VBED, AEW_VWERT, "
+                    "VEW_VBED, VEW_VWERT, VERGL_MW, VERGL_EW, VERGL_MW_EW, JOB FROM KV_MOLK_SKL_ART WHERE MOLK_SKL=:ID ORDER BY ID",
+         "KV_MOLK_SKL_ART", "KV_MOLK_SKL_ART"},
         {&qWeb, "SELECT ID, ADRESSE, NAME, PASSWORT FROM KV_WEB WHERE ADRESSE=:ID ORDER by NAME", "KV_WEB", "KV_WEB"},
         {&qWBrief, "SELECT ID, MOLKEREI, ART, EW_VBED, EW_VWERT, EW_AKTIV, LISTE, JOB, VERSAND, ART_VERSAND_BRIEF, "
                    "ART_VERSAND_EMAIL, ART_VERSAND_FAX FROM KV_MOLK_WBRIEFE WHERE MOLKEREI=:ID order by ART",
@@ -222,14 +281,60 @@ TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
         dm_DB::SetJobField(ds.FindField(QStringLiteral("JOB")));
     };
     qPlausi.BeforePost = qPUebern.BeforePost;
-    qPUebern_Art.BeforePost = [this](TDataSet &ds) {
-        ds.FieldByName(QStringLiteral("PUEBERN"))->SetAsInteger(qPUebern.FieldByName(QStringLiteral("ID"))->AsInteger());
+    kvui::CreateFields(Part(Fields, kPUebernArtMem), memPUebern_Art);
+    memPUebern_Art.FieldByName(QStringLiteral("ART"))->Required = true;
+    memPUebern_Art.Open();
+    {
+        TField *scan = memPUebern_Art.FieldByName(QStringLiteral("SCANCODE"));
+        // shown "#0A", typed as two hexadecimal digits
+        scan->OnGetText = [](TField &f, QString &text, bool display) {
+            text = display ? kvEinstellungen::ScanCodeText(f.IsNull() ? QVariant() : QVariant(f.AsInteger()))
+                           : (f.IsNull() ? QString() : QStringLiteral("%1").arg(f.AsInteger(), 2, 16, QLatin1Char('0')).toUpper());
+        };
+        scan->OnSetText = [](TField &f, const QString &text) {
+            if (text.trimmed().isEmpty())
+                f.Clear();
+            else
+                f.SetAsInteger(kvEinstellungen::ScanCodeFromText(text));
+        };
+        // a kind brings its stored scan code along
+        memPUebern_Art.FieldByName(QStringLiteral("ART"))->OnChange = [this](TField &f) {
+            if (loading_ || f.IsNull())
+                return;
+            memPUebern_Art.FieldByName(QStringLiteral("SCANCODE"))->SetValue(kvEinstellungen::KindScanCode(Tr, f.AsInteger()));
+        };
+    }
+    memPUebern_Art.BeforeEdit = [this](TDataSet &ds) { editArt_ = ds.FieldByName(QStringLiteral("ART"))->AsInteger(); };
+    memPUebern_Art.OnNewRecord = [this](TDataSet &) { editArt_ = 0; };
+    memPUebern_Art.BeforePost = [this](TDataSet &ds) { postPUebernArt(ds); };
+    memPUebern_Art.BeforeDelete = [this](TDataSet &ds) {
+        ConfirmOrAbort(QStringLiteral("Probenart für Datenübernahme löschen?"));
+        if (const int id = ds.FieldByName(QStringLiteral("ID"))->AsInteger(); id > 0)
+            kvEinstellungen::DeletePUebernArt(Tr, id);
+    };
+    qSKL_ART.BeforePost = [this](TDataSet &ds) {
+        if (ds.FieldByName(QStringLiteral("ART"))->AsInteger() == 8)
+            for (const char *f : {"AMW_VWERT", "MMW_VWERT", "AEW_VWERT", "VEW_VWERT"})
+                kvTools::ScaleFloatField(*ds.FieldByName(QString::fromLatin1(f)), 3, true);
+        ds.FieldByName(QStringLiteral("MOLK_SKL"))->SetAsInteger(qSkl.FieldByName(QStringLiteral("ID"))->AsInteger());
         dm_DB::SetJobField(ds.FindField(QStringLiteral("JOB")));
     };
-    qPUebern_Art.OnPostError = [](TDataSet &, const std::exception &e, TDataAction &action) {
-        hvs_FIBTools::HandleDuplicateKey(e, action, QStringLiteral("Probenart für Datenübernahme schon vorhanden!"));
+    qSKL_ART.OnPostError = [](TDataSet &, const std::exception &e, TDataAction &action) {
+        hvs_FIBTools::HandleDuplicateKey(e, action, QStringLiteral("Probenart für S-Klasse schon vorhanden!"));
     };
-    qPUebern_Art.BeforeDelete = [this](TDataSet &) { ConfirmOrAbort(QStringLiteral("Probenart für Datenübernahme löschen?")); };
+    qSKL_ART.BeforeDelete = [this](TDataSet &) { ConfirmOrAbort(QStringLiteral("Parameter für S-Klassen löschen?")); };
+    // a parameter row edited puts its S-class into edit; the S-class posted posts it
+    qSKL_ART.BeforeInsert = [this](TDataSet &) {
+        if (qSkl.Active() && !qSkl.IsEmpty() && !IsEditState(qSkl.State()))
+            qSkl.Edit();
+    };
+    qSKL_ART.BeforeEdit = qSKL_ART.BeforeInsert;
+    qSkl.AfterPost = [this](TDataSet &) { kvTools::PostDetail(qSKL_ART); };
+    qSkl.AfterScroll = [this](TDataSet &) {
+        if (loading_)
+            return;
+        reopenSklArt();
+    };
     qPlausi_Art.BeforePost = [this](TDataSet &ds) {
         if (ds.FieldByName(QStringLiteral("ART"))->AsInteger() == 8)
             for (const char *f : {"NB_VWERT", "NB_BWERT"})
@@ -247,6 +352,12 @@ TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
         ds.FieldByName(QStringLiteral("MOLKEREI"))->SetAsInteger(laborId_);
         dm_DB::SetJobField(ds.FindField(QStringLiteral("JOB")));
     };
+    // new letter rows start with the table's defaults (the columns refuse NULL)
+    for (auto [q, aktiv] : {std::pair{&qWBrief, "EW_AKTIV"}, std::pair{&qIBrief, "AKTIV"}})
+        q->OnNewRecord = [aktiv](TDataSet &ds) {
+            ds.FieldByName(QString::fromLatin1(aktiv))->SetAsInteger(0);
+            ds.FieldByName(QStringLiteral("VERSAND"))->SetAsInteger(0);
+        };
     qSkl.BeforePost = molkerei;
     qWBrief.BeforePost = molkerei;
     qIBrief.BeforePost = molkerei;
@@ -318,10 +429,41 @@ TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
         TDataSource *s;
         TDataSet *d;
     };
-    for (const SDef &s : {SDef{&dsLabor, &qLabor}, SDef{&dsAdresse, &qAdresse}, SDef{&dsPUebern_Art, &qPUebern_Art},
-                          SDef{&dsPlausi_Art, &qPlausi_Art}, SDef{&dsSkl, &qSkl}, SDef{&dsWeb, &qWeb},
+    for (const SDef &s : {SDef{&dsLabor, &qLabor}, SDef{&dsAdresse, &qAdresse}, SDef{&dsPUebern_Art, &memPUebern_Art},
+                          SDef{&dsPlausi_Art, &qPlausi_Art}, SDef{&dsSkl, &qSkl}, SDef{&dsSKL_ART, &qSKL_ART}, SDef{&dsWeb, &qWeb},
                           SDef{&dsWBrief, &qWBrief}, SDef{&dsIBrief, &qIBrief}, SDef{&dsTestBCode, &memTestBCode}})
         s.s->SetDataSet(s.d);
+    dsLabor.OnDataChange = [this](TDataSource &, TField *) { updateEnabled(); };
+
+    // key columns show their texts: kinds, keys, articles and letter layouts
+    kvEinstSearch::Register();
+    {
+        auto kind = [this](TDataSet &ds, TKVProbenart anzeige) {
+            auto *k = static_cast<TkvsProbenart *>(searchBox(ds)->AddItem(QStringLiteral("ART"), QStringLiteral("TkvsProbenart")).Properties());
+            k->KurzText = false;
+            k->SetAnzeige(anzeige);
+        };
+        auto key = [this](TDataSet &ds, const char *field, int gruppe) {
+            auto *k = static_cast<TkvsSchluessel *>(
+                searchBox(ds)->AddItem(QString::fromLatin1(field), QStringLiteral("TkvsSchluessel")).Properties());
+            k->SetGruppe(gruppe);
+        };
+        kind(memPUebern_Art, TKVProbenart::paScan);
+        kind(qPlausi_Art, TKVProbenart::paMittelwert);
+        kind(qSKL_ART, TKVProbenart::paSKlasse);
+        for (const char *f : {"AMW_VBED", "MMW_VBED", "AEW_VBED", "VEW_VBED"})
+            key(qSKL_ART, f, 3);
+        for (const char *f : {"VERGL_MW", "VERGL_EW", "VERGL_MW_EW"})
+            key(qSKL_ART, f, 4);
+        kind(qWBrief, TKVProbenart::paAArt);
+        key(qWBrief, "EW_VBED", 3);
+        key(qIBrief, "ART", 17);
+        for (TDataSet *ds : std::initializer_list<TDataSet *>{&qWBrief, &qIBrief}) {
+            for (const char *f : {"ART_VERSAND_BRIEF", "ART_VERSAND_EMAIL", "ART_VERSAND_FAX"})
+                searchBox(*ds)->AddItem(QString::fromLatin1(f), QStringLiteral("TkvsArtikel"));
+            searchBox(*ds)->AddItem(QStringLiteral("LISTE"), QStringLiteral("TkvsBriefLayout"));
+        }
+    }
 
     Actions = new kvui::TkvActionList(this);
     pcLabor = new QTabWidget(this);
@@ -332,13 +474,17 @@ TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
     pcLabor->addTab(editorPage(kOptionen, &dsLabor), QStringLiteral("Einstellungen"));
 
     auto *uebern = new QWidget(pcLabor);
-    auto *ul = new QHBoxLayout(uebern);
-    ul->addWidget(editorPage(kUebernahme, &dsLabor), 3);
+    // the limits and switches on top, the analysis kinds of the takeover below
+    auto *ul = new QVBoxLayout(uebern);
+    ul->addWidget(editorPage(kUebernahme.mid(0, 10), &dsLabor));
+    auto *bottom = new QHBoxLayout;
     auto *gbAnalyse = new QGroupBox(QStringLiteral(" Analysewerte "), uebern);
     auto *gal = new QVBoxLayout(gbAnalyse);
-    gal->addWidget(gridPage(QStringLiteral("PUebern_Art"), kPUebernArt, &dsPUebern_Art, qPUebern_Art,
-                            [this] { qPUebern_Art.Append(); }, [this] { return qPUebern.Active() && !qPUebern.IsEmpty(); }));
-    ul->addWidget(gbAnalyse, 2);
+    gal->addWidget(gridPage(QStringLiteral("PUebern_Art"), kPUebernArt, &dsPUebern_Art, memPUebern_Art,
+                            [this] { memPUebern_Art.Append(); }, [this] { return qPUebern.Active() && !qPUebern.IsEmpty(); }));
+    bottom->addWidget(gbAnalyse, 1);
+    bottom->addWidget(editorPage(kUebernahme.mid(10), &dsLabor), 0);
+    ul->addLayout(bottom, 1);
     pcLabor->addTab(uebern, QStringLiteral("&Datenübernahme"));
     pcLabor->addTab(editorPage(kBewertung, &dsLabor), QStringLiteral("&Bewertung/Notifizerung"));
 
@@ -372,9 +518,17 @@ TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
     pl->addLayout(lower);
     pcLabor->addTab(plausi, QStringLiteral("&Plausibilitätsgrenzen"));
 
-    pcLabor->addTab(gridPage(QStringLiteral("Skl"), kSkl, &dsSkl, qSkl, [this] { qSkl.Append(); },
-                             [this] { return laborId_ > 0 && qSkl.Active() && qSkl.IsEmpty(); }),
-                    QStringLiteral("&S-Klassen"));
+    auto *skl = new QWidget(pcLabor);
+    auto *sl = new QVBoxLayout(skl);
+    sl->addWidget(gridPage(QStringLiteral("Skl"), kSkl, &dsSkl, qSkl, [this] { qSkl.Append(); },
+                           [this] { return laborId_ > 0 && qSkl.Active() && qSkl.IsEmpty(); }),
+                  1);
+    auto *gbSklArt = new QGroupBox(QStringLiteral(" Parameter "), skl);
+    auto *gsa = new QVBoxLayout(gbSklArt);
+    gsa->addWidget(gridPage(QStringLiteral("SKL_ART"), kSklArt, &dsSKL_ART, qSKL_ART, [this] { qSKL_ART.Append(); },
+                            [this] { return qSkl.Active() && !qSkl.IsEmpty(); }));
+    sl->addWidget(gbSklArt, 2);
+    pcLabor->addTab(skl, QStringLiteral("&S-Klassen"));
     auto *wbrief = new QWidget(pcLabor);
     auto *wl = new QVBoxLayout(wbrief);
     wl->addWidget(gridPage(QStringLiteral("WBrief"), kWBrief, &dsWBrief, qWBrief, [this] { qWBrief.Append(); },
@@ -411,7 +565,7 @@ TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
 
     // leaving a page posts its pending rows
     connect(pcLabor, &QTabWidget::currentChanged, this, kvui::Slot([this] {
-        for (TDataSet *d : std::initializer_list<TDataSet *>{&qPUebern_Art, &qPlausi_Art, &qSkl, &memTestBCode})
+        for (TDataSet *d : std::initializer_list<TDataSet *>{&memPUebern_Art, &qPlausi_Art, &qSkl, &qSKL_ART, &memTestBCode})
             hvs_dbtools::PostIfEditing(*d);
     }));
 
@@ -423,8 +577,11 @@ TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
 
 TfrLabor::~TfrLabor()
 {
-    for (TDataSource *s : {&dsLabor, &dsAdresse, &dsPUebern_Art, &dsPlausi_Art, &dsSkl, &dsWeb, &dsWBrief, &dsIBrief, &dsTestBCode})
+    for (TDataSource *s : {&dsLabor, &dsAdresse, &dsPUebern_Art, &dsPlausi_Art, &dsSkl, &dsSKL_ART, &dsWeb, &dsWBrief, &dsIBrief,
+                           &dsTestBCode})
         s->SetDataSet(nullptr);
+    qDeleteAll(boxes_);
+    boxes_.clear();
     hvs_dbtools::CloseFrameDataSets(OwnDataSets);
     Tr.rollbackIfActive();
 }
@@ -459,7 +616,31 @@ QWidget *TfrLabor::gridPage(const QString &key, const QStringList &names, TDataS
     grid->SetDataSource(source);
     QList<kvui::TkvColumn> cols = kvui::GridColumns(Part(Fields, names));
     markCheckBoxes(cols);
+    const bool letters = &ds == &qWBrief || &ds == &qIBrief;
+    if (letters) {
+        // beside the layout: the link that opens it for editing
+        kvui::TkvColumn link(QStringLiteral("LISTE"));
+        link.Caption = QStringLiteral(" ");
+        link.Width = 70;
+        link.ReadOnly = true;
+        link.ContentStyle.Foreground = QColor(0, 0, 255);
+        link.DisplayText = [](TField &f) { return f.IsNull() || f.AsInteger() <= 0 ? QString() : QStringLiteral("Bearbeiten"); };
+        cols << link;
+    }
     grid->SetColumns(cols);
+    grids_.insert(key, grid);
+    if (TkvSearchBox *box = boxes_.value(&ds))
+        hvsFIBSearchBox_ui::AssignEditors(*box, grid);
+    if (letters) {
+        const int linkColumn = int(cols.size()) - 1;
+        connect(grid->View(), &QAbstractItemView::clicked, this, kvui::Slot([this, grid, linkColumn, &ds](const QModelIndex &index) {
+            if (index.column() == linkColumn && grid->GroupModel()->SourceRow(index.row()) == ds.ActiveIndex())
+                EditLayout(ds);
+        }));
+        const int versand = grid->Model()->ColumnOfField(QStringLiteral("VERSAND"));
+        if (versand >= 0)
+            grid->View()->setItemDelegateForColumn(versand, new TVersandDelegate(grid));
+    }
     auto *lay = new QVBoxLayout(w);
     lay->addWidget(tb);
     lay->addWidget(grid);
@@ -505,19 +686,167 @@ void TfrLabor::laborOpened()
     hvs_dbtools::OpenFrameDataSet(qSkl, window());
     ensureRow(qPlausi, QStringLiteral("ADRESSE"));
     ensureRow(qPUebern, QStringLiteral("ADRESSE"));
-    for (auto [master, detail] : {std::pair{&qPlausi, &qPlausi_Art}, std::pair{&qPUebern, &qPUebern_Art}}) {
-        detail->Close();
-        detail->Params().ParamByName(QStringLiteral("ID")).SetAsInteger(
-            master->IsEmpty() ? -1 : master->FieldByName(QStringLiteral("ID"))->AsInteger());
-        hvs_dbtools::OpenFrameDataSet(*detail, window());
-    }
+    qPlausi_Art.Close();
+    qPlausi_Art.Params().ParamByName(QStringLiteral("ID")).SetAsInteger(
+        qPlausi.IsEmpty() ? -1 : qPlausi.FieldByName(QStringLiteral("ID"))->AsInteger());
+    hvs_dbtools::OpenFrameDataSet(qPlausi_Art, window());
     kvui::ApplyToFields(Part(Fields, kPlausiArt), qPlausi_Art);
-    kvui::ApplyToFields(Part(Fields, kPUebernArt), qPUebern_Art);
     kvui::ApplyToFields(Part(Fields, kSkl), qSkl);
+    reopenSklArt();
+    loadPUebernArt();
     loadTestBarcodes();
     for (TkvEditQuery *q : {&qWeb, &qWBrief, &qIBrief})
         hvs_dbtools::OpenFrameDataSet(*q, window());
     kvui::ApplyToFields(Part(Fields, kWeb), qWeb);
+    kvui::ApplyToFields(Part(Fields, kWBrief), qWBrief);
+    kvui::ApplyToFields(Part(Fields, kIBrief), qIBrief);
+    for (TDataSet *ds : std::initializer_list<TDataSet *>{&memPUebern_Art, &qPlausi_Art, &qWBrief, &qIBrief})
+        bindSearch(*ds);
+    for (TkvEditQuery *q : {&qWBrief, &qIBrief}) {
+        TField *v = q->FieldByName(QStringLiteral("VERSAND"));
+        v->OnGetText = [](TField &f, QString &text, bool) {
+            text.clear();
+            kvTools::ListFieldToText(f, versandList(), text, true);
+        };
+        // the list's text, or its number alone
+        v->OnSetText = [](TField &f, const QString &text) {
+            bool number = false;
+            const int n = text.trimmed().toInt(&number);
+            if (text.trimmed().isEmpty())
+                f.Clear();
+            else if (number && n >= 0 && n < versandList().Count())
+                f.SetAsInteger(n);
+            else
+                kvTools::TextToListFieldOrError(f, versandList(), text, false);
+        };
+    }
+    updateEnabled();
+}
+
+void TfrLabor::reopenSklArt()
+{
+    qSKL_ART.Close();
+    qSKL_ART.Params().ParamByName(QStringLiteral("ID")).SetAsInteger(
+        qSkl.Active() && !qSkl.IsEmpty() ? qSkl.FieldByName(QStringLiteral("ID"))->AsInteger() : -1);
+    hvs_dbtools::OpenFrameDataSet(qSKL_ART, window());
+    kvui::ApplyToFields(Part(Fields, kSklArt), qSKL_ART);
+    for (const char *f : {"AMW_VWERT", "MMW_VWERT", "AEW_VWERT", "VEW_VWERT"}) {
+        TField *v = qSKL_ART.FieldByName(QString::fromLatin1(f));
+        v->DisplayFormat = QStringLiteral("#0.###");
+        // typed by the row's kind: its decimals, a freezing point negated
+        v->OnSetText = [this](TField &f, const QString &text) {
+            TField *art = qSKL_ART.FieldByName(QStringLiteral("ART"));
+            dm_DB::SetPWertText(&f, text, art->IsNull() ? 0 : art->AsInteger());
+        };
+    }
+    bindSearch(qSKL_ART);
+}
+
+TkvSearchBox *TfrLabor::searchBox(TDataSet &ds)
+{
+    TkvSearchBox *&box = boxes_[&ds];
+    if (!box) {
+        box = new TkvSearchBox;
+        box->SetDatabase(&dmDB->db, &Tr);
+    }
+    return box;
+}
+
+void TfrLabor::bindSearch(TDataSet &ds)
+{
+    if (TkvSearchBox *box = boxes_.value(&ds))
+        box->SetDataSet(&ds);
+}
+
+void TfrLabor::loadPUebernArt()
+{
+    const bool was = loading_;
+    loading_ = true;
+    const auto done = qScopeGuard([this, was] { loading_ = was; });
+    memPUebern_Art.EmptyTable();
+    if (!qPUebern.Active() || qPUebern.IsEmpty())
+        return;
+    for (const kvEinstellungen::TPUebernArt &r :
+         kvEinstellungen::LoadPUebernArt(Tr, qPUebern.FieldByName(QStringLiteral("ID"))->AsInteger())) {
+        memPUebern_Art.Append();
+        memPUebern_Art.FieldByName(QStringLiteral("ID"))->SetAsInteger(r.ID);
+        memPUebern_Art.FieldByName(QStringLiteral("PUEBERN"))->SetAsInteger(r.PUebern);
+        memPUebern_Art.FieldByName(QStringLiteral("ART"))->SetAsInteger(r.Art);
+        memPUebern_Art.FieldByName(QStringLiteral("AKTIV"))->SetValue(r.Aktiv);
+        memPUebern_Art.FieldByName(QStringLiteral("SCANCODE"))->SetValue(r.ScanCode);
+        memPUebern_Art.Post();
+    }
+    memPUebern_Art.First();
+}
+
+void TfrLabor::postPUebernArt(TDataSet &ds)
+{
+    if (loading_)
+        return;
+    TField *art = ds.FieldByName(QStringLiteral("ART"));
+    if (art->IsNull())
+        throw EDatabaseError(QStringLiteral("Feld '%1' muss einen Wert haben").arg(art->DisplayName()));
+    // another row with the kind, unless the row keeps its own
+    const int kind = art->AsInteger();
+    if (kind != editArt_) {
+        const int current = ds.ActiveIndex();
+        bool taken = false;
+        for (int r = 0; r < ds.DisplayCount() && !taken; ++r) {
+            if (r == current)
+                continue;
+            TDataSet::TRecordScope scope(ds, r);
+            taken = art->AsInteger() == kind;
+        }
+        if (taken)
+            throw EkvExceptionEingabe(this, QStringLiteral("Probenart für Datenübernahme schon vorhanden!"));
+    }
+    kvEinstellungen::TPUebernArt row;
+    row.ID = ds.FieldByName(QStringLiteral("ID"))->AsInteger();
+    row.PUebern = qPUebern.FieldByName(QStringLiteral("ID"))->AsInteger();
+    row.Art = art->AsInteger();
+    row.Aktiv = ds.FieldByName(QStringLiteral("AKTIV"))->Value();
+    row.ScanCode = ds.FieldByName(QStringLiteral("SCANCODE"))->Value();
+    try {
+        row.ID = kvEinstellungen::WritePUebernArt(Tr, row, job());
+    } catch (const kv::fb::Error &e) {
+        if (kv::fb::isUniqueViolation(e))
+            throw EkvExceptionEingabe(this, QStringLiteral("Probenart für Datenübernahme schon vorhanden!"));
+        throw;
+    }
+    ds.FieldByName(QStringLiteral("ID"))->SetAsInteger(row.ID);
+    ds.FieldByName(QStringLiteral("PUEBERN"))->SetAsInteger(row.PUebern);
+}
+
+bool TfrLabor::EditLayout(TDataSet &letters)
+{
+    if (!letters.Active() || letters.IsEmpty())
+        return false;
+    TField *liste = letters.FieldByName(QStringLiteral("LISTE"));
+    if (liste->IsNull() || liste->AsInteger() <= 0)
+        return false;
+    kvui::PostMessage(kvui::MainForm(), kvWindowMessages::WM_LST_EINZELDRUCK, liste->AsInteger(), 3);
+    return true;
+}
+
+void TfrLabor::updateEnabled()
+{
+    if (!qLabor.Active() || qLabor.IsEmpty())
+        return;
+    auto on = [this](const char *field, int value) { return qLabor.FieldByName(QString::fromLatin1(field))->AsInteger() == value; };
+    auto enable = [this](const QStringList &fields, bool enabled) {
+        for (const QString &f : fields)
+            if (QWidget *e = findChild<QWidget *>(QStringLiteral("ed") + f)) {
+                e->setEnabled(enabled);
+                if (QWidget *parent = e->parentWidget())
+                    for (QLabel *l : parent->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
+                        if (l->buddy() == e)
+                            l->setEnabled(enabled);
+            }
+    };
+    enable({QStringLiteral("LISTENDRUCK_LEER_TXT")}, on("LISTENDRUCK_LEER", 1));
+    enable({QStringLiteral("GPKT_STORNO_GW")}, on("GPKT_STORNO", 1));
+    enable({QStringLiteral("FP_STORNO_INH"), QStringLiteral("FP_STORNO_KZ")}, on("FP_STORNO", 1));
+    enable({QStringLiteral("KZK_X"), QStringLiteral("KZK_Y"), QStringLiteral("KZK_G"), QStringLiteral("KZK_Z")}, on("KZK_AKTIV", 1));
 }
 
 void TfrLabor::loadTestBarcodes()
@@ -585,7 +914,7 @@ void TfrLabor::SaveSettings()
         return all;
     }(), reset_, job());
     reset_.clear();
-    for (TDataSet *d : std::initializer_list<TDataSet *>{&qPUebern, &qPUebern_Art, &qPlausi, &qPlausi_Art, &qSkl, &qLabor,
+    for (TDataSet *d : std::initializer_list<TDataSet *>{&qPUebern, &memPUebern_Art, &qPlausi, &qPlausi_Art, &qSkl, &qSKL_ART, &qLabor,
                                                          &qAdresse, &qWeb, &qWBrief, &qIBrief})
         hvs_dbtools::PostIfEditing(*d);
     Tr.commitIfActive();
@@ -593,8 +922,8 @@ void TfrLabor::SaveSettings()
 
 void TfrLabor::CancelSettings()
 {
-    for (TDataSet *d : std::initializer_list<TDataSet *>{&qWBrief, &qIBrief, &memTestBCode, &qPUebern_Art, &qPUebern,
-                                                         &qPlausi_Art, &qPlausi, &qSkl, &qWeb, &qAdresse, &qLabor})
+    for (TDataSet *d : std::initializer_list<TDataSet *>{&qWBrief, &qIBrief, &memTestBCode, &memPUebern_Art, &qPUebern,
+                                                         &qPlausi_Art, &qPlausi, &qSKL_ART, &qSkl, &qWeb, &qAdresse, &qLabor})
         hvs_dbtools::CancelIfEditing(*d);
     plausiStyle(0) = rememberedKl_;
     plausiStyle(2) = rememberedGr_;

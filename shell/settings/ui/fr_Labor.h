@@ -13,10 +13,12 @@
 #include "shell/settings/ui/frc_Einstellungen.h"
 
 #include <QHash>
+#include <memory>
 
 class QAction;
 class QPushButton;
 class QTabWidget;
+class TkvSearchBox;
 namespace kvui {
 class TkvActionList;
 class TkvColorButton;
@@ -38,9 +40,10 @@ public:
     ~TfrLabor() override;
 
     kv::fb::Transaction Tr;
-    TkvEditQuery qLabor, qAdresse, qPUebern, qPUebern_Art, qPlausi, qPlausi_Art, qSkl, qWeb, qWBrief, qIBrief;
-    TMemData memTestBCode;
-    TDataSource dsLabor, dsAdresse, dsPUebern_Art, dsPlausi_Art, dsSkl, dsWeb, dsWBrief, dsIBrief, dsTestBCode;
+    TkvEditQuery qLabor, qAdresse, qPUebern, qPlausi, qPlausi_Art, qSkl, qSKL_ART, qWeb, qWBrief, qIBrief;
+    // the takeover kinds with their analyser scan codes, each row written when it is posted
+    TMemData memPUebern_Art, memTestBCode;
+    TDataSource dsLabor, dsAdresse, dsPUebern_Art, dsPlausi_Art, dsSkl, dsSKL_ART, dsWeb, dsWBrief, dsIBrief, dsTestBCode;
     QTabWidget *pcLabor;
     kvui::TkvColorButton *cbVFarbe, *cbVFontFarbe, *cbBFarbe, *cbBFontFarbe;
     QPushButton *btnStandPasswort;
@@ -57,12 +60,24 @@ public:
     void SetPlausiColor(int which, int tcolor);
     // The barcodes marked for reset.
     const QStringList &ResetBarcodes() const { return reset_; }
+    // The grid of a part ("PUebern_Art", "Plausi_Art", "Skl", "SKL_ART", "WBrief", "IBrief", "Barcode", "Web").
+    kvui::TkvGrid *Grid(const QString &key) const { return grids_.value(key); }
+    // The search box of a dataset's key columns (kinds, keys, articles, letter layouts).
+    TkvSearchBox *SearchBox(TDataSet *ds) const { return boxes_.value(ds); }
+    // The letter row's layout opened for editing (the "Bearbeiten" link): false without layout.
+    bool EditLayout(TDataSet &letters);
 
 private:
     QWidget *editorPage(const QStringList &names, TDataSource *source);
     QWidget *gridPage(const QString &key, const QStringList &names, TDataSource *source, TDataSet &ds,
                       std::function<void()> neu, std::function<bool()> neuEnabled);
     void laborOpened();
+    void loadPUebernArt();
+    void reopenSklArt();
+    void postPUebernArt(TDataSet &ds);
+    TkvSearchBox *searchBox(TDataSet &ds);
+    void bindSearch(TDataSet &ds);
+    void updateEnabled();
     void ensureRow(TkvEditQuery &q, const QString &masterField);
     void loadTestBarcodes();
     void showPlausiColors();
@@ -70,6 +85,9 @@ private:
     int job() const;
 
     QHash<QString, QAction *> actions_;
+    QHash<QString, kvui::TkvGrid *> grids_;
+    QHash<TDataSet *, TkvSearchBox *> boxes_;
+    int editArt_ = 0;  // the kind a takeover row had when its edit began
     QStringList reset_;
     int laborId_ = 0;
     bool loading_ = false;

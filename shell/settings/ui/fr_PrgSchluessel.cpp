@@ -14,8 +14,8 @@
 
 const kvui::TkvFieldTable TfrPrgSchluessel::Fields = {
     {.FieldName = "SCHLUESSEL", .Caption = "Nr.", .Width = 50, .ReadOnly = true},
-    {.FieldName = "NAME", .Caption = "Zeichen", .Width = 90},
-    {.FieldName = "TXT", .Caption = "Beschreibung", .Width = 360},
+    {.FieldName = "NAME", .Caption = "Zeichen", .Width = 90, .Required = true},
+    {.FieldName = "TXT", .Caption = "Beschreibung", .Width = 360, .Required = true},
     {.FieldName = "AKTIV", .Caption = "Aktiv", .Editor = kvui::TkvEditorKind::CheckBox, .Width = 50, .ReadOnly = true,
      .CheckedValue = 1, .UncheckedValue = 0},
 };

@@ -3,6 +3,8 @@
 #include "database/data/hvs_dbtools.h"
 #include "database/data/kvMessages.h"
 #include "database/dm/dm_DB.h"
+#include "database/product/kvTools.h"
+#include "foundation/ui/hvsCxListe.h"
 #include "platform/core/kv_error.h"
 #include "platform/ui/kv_actions.h"
 #include "platform/ui/kv_boundary.h"
@@ -10,6 +12,7 @@
 
 #include <QAction>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -38,7 +41,18 @@ TfrcEinstellungenDB::TfrcEinstellungenDB(const kvui::TkvFieldTable &fields, QWid
 
     viewEinst = new kvui::TkvGrid(gbEinst);
     viewEinst->SetDataSource(&dsEinst);
+    lcEinst = new TcxListenContainer(this);
+    lcEinst->IniGroup = QStringLiteral("Einstellungen");
+    lcEinst->GridView = viewEinst;
     ApplyFieldTable(fields_);
+    QHeaderView *header = viewEinst->View()->horizontalHeader();
+    header->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *anzeige = new QAction(QStringLiteral("Anzeige einstellen"), header);
+    header->addAction(anzeige);
+    connect(anzeige, &QAction::triggered, this, kvui::Slot([this] {
+        if (lcEinst->ListenCount() > 0 && lcEinst->GetListe(0)->Edit())
+            lcEinst->AssignListe(0);
+    }));
     auto *gl = new QVBoxLayout(gbEinst);
     gl->addWidget(tbEinst);
     gl->addWidget(viewEinst);
@@ -55,9 +69,39 @@ TfrcEinstellungenDB::~TfrcEinstellungenDB()
 
 void TfrcEinstellungenDB::ApplyFieldTable(const kvui::TkvFieldTable &fields)
 {
-    viewEinst->SetColumns(kvui::GridColumns(fields));
+    QList<kvui::TkvColumn> cols = kvui::GridColumns(fields);
+    // the list's styles (required headers, read-only cells) stay with a page's new captions
+    const QList<kvui::TkvColumn> &old = viewEinst->Model()->Columns();
+    for (kvui::TkvColumn &c : cols)
+        for (const kvui::TkvColumn &o : old)
+            if (o.FieldName == c.FieldName) {
+                c.HeaderStyle = o.HeaderStyle;
+                if (c.ReadOnly == o.ReadOnly)
+                    c.ContentStyle = o.ContentStyle;
+                else if (c.ReadOnly && hvsCxListe::ReadOnlyStyle())
+                    c.ContentStyle = *hvsCxListe::ReadOnlyStyle();
+            }
+    viewEinst->SetColumns(cols);
     if (qEinst.Active())
         kvui::ApplyToFields(fields, qEinst);
+    if (lcEinst->ListenCount() > 0 && qEinst.Active())
+        lcEinst->AssignListe(0);
+}
+
+void TfrcEinstellungenDB::loadListen()
+{
+    ThvsListeItem *item = lcEinst->AddListe();
+    item->Caption = QStringLiteral("Alle");
+    item->IniItem = QString::fromLatin1(metaObject()->className());
+    for (const kvui::TkvFieldDef &f : fields_) {
+        if (!f.InGrid)
+            continue;
+        item->VisibleFields << f.FieldName;
+        if (f.Required)
+            lcEinst->RequiredFields << f.FieldName;
+    }
+    lcEinst->Ini = &kvTools::Settings();
+    lcEinst->Loaded();
 }
 
 void TfrcEinstellungenDB::LoadSettings()
@@ -67,6 +111,9 @@ void TfrcEinstellungenDB::LoadSettings()
         hvs_dbtools::OpenFrameDataSet(qEinst, window());
         kvui::ApplyToFields(fields_, qEinst);
     }
+    if (lcEinst->ListenCount() == 0)
+        loadListen();
+    lcEinst->AssignListe(0);
     Actions->UpdateActions();
 }
 

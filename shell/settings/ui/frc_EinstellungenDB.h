@@ -11,6 +11,7 @@
 
 class QAction;
 class QGroupBox;
+class TcxListenContainer;
 class QToolBar;
 namespace kvui {
 class TkvActionList;
@@ -28,6 +29,9 @@ public:
     TDataSource dsEinst;
     QGroupBox *gbEinst;
     kvui::TkvGrid *viewEinst;
+    // The user's columns of the grid (section "Einstellungen", one list per page class), chosen
+    // through the header's menu "Anzeige einstellen".
+    TcxListenContainer *lcEinst;
     QToolBar *tbEinst;
     QAction *actNeu, *actSpeichern, *actLoeschen;
     kvui::TkvActionList *Actions;
@@ -48,5 +52,6 @@ protected:
     virtual bool LoeschenEnabled() const { return qEinst.Active() && !qEinst.IsEmpty() && !IsEditState(qEinst.State()); }
 
 private:
+    void loadListen();
     const kvui::TkvFieldTable &fields_;
 };
