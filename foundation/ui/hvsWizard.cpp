@@ -250,11 +250,12 @@ void ThvsWizard::GoPage(bool forward)
 {
     const int before = ActivePageIndex();
     if (forward) {
-        if (ThvsWizardPage *next = nextPage()) {
+        if (nextPage()) {
             bool allow = true;
             if (ThvsWizardPage *page = active_)
                 withButtonsDisabled([&] { page->changing(allow); });
-            if (allow) {
+            // the page left may have shown or hidden the pages after it
+            if (ThvsWizardPage *next = allow ? nextPage() : nullptr) {
                 ShowPage(next);
                 // the new page is drawn before its possibly long set-up runs
                 next->repaint();

@@ -59,6 +59,21 @@ TEST_F(WizardFixture, HiddenPagesAreSkippedAndNotCounted)
     EXPECT_EQ(changes, 2);
 }
 
+TEST_F(WizardFixture, ThePageLeftDecidesWhichPageFollows)
+{
+    window.show();
+    // leaving the first page shows the second only when its entry asks for it
+    pages[1]->SetRuntimeVisible(false);
+    bool needSecond = true;
+    pages[0]->OnChanging = [&](QObject *, bool &) { pages[1]->SetRuntimeVisible(needSecond); };
+    next()->click();
+    EXPECT_EQ(wiz->ActivePage(), pages[1]);
+    back()->click();
+    needSecond = false;
+    next()->click();
+    EXPECT_EQ(wiz->ActivePage(), pages[2]);
+}
+
 TEST_F(WizardFixture, HidingTheActivePageMovesOnOrStays)
 {
     window.show();
