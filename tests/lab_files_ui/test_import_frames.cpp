@@ -19,6 +19,9 @@
 #include "platform/ui/kv_grid.h"
 #include "support/kv_test.h"
 
+#include "shell/ui/fm_main.h"
+
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -234,7 +237,7 @@ TEST_F(ImportFrames, EntryRoutinesOpenTheDialogs)
 
 // The menu's way in: the registered routine on the central data module, both wizards driven to
 // their end; the result tells the menu whether the dialogs closed with OK.
-TEST(ImportEntries, TankerThenAnalyserFromTheRegisteredRoutine)
+TEST(ImportEntries, TankerThenAnalyserFromTheMainMenu)
 {
     FbDatabase fb(FbMode::Embedded);
     OwnSettings settings;
@@ -320,7 +323,16 @@ TEST(ImportEntries, TankerThenAnalyserFromTheRegisteredRoutine)
             QTimer::singleShot(20, drive);
     };
     QTimer::singleShot(20, drive);
-    EXPECT_EQ(kvWindowMessages::Call(kvWindowMessages::TEntry::TankLabordaten), 1);
+    {
+        // from the running program's menu
+        TfmMain main;
+        main.OnAfterCreate = nullptr; // the login is the test's
+        main.AfterLogin();
+        QAction *a = main.Action(QStringLiteral("acTankLabordaten"));
+        ASSERT_NE(a, nullptr);
+        ASSERT_TRUE(a->isEnabled());
+        a->trigger();
+    }
     EXPECT_EQ(refused, QStringList());
     EXPECT_EQ(titles, QStringList({QStringLiteral("Tankwagendaten übernehmen"), QStringLiteral("Labordaten übernehmen")}));
     EXPECT_EQ(pictures, QStringList({QStringLiteral("menu_twagen_3_uebernahme"), QStringLiteral("menu_labor_3_uebernahme")}));
