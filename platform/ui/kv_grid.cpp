@@ -871,6 +871,8 @@ QRect TkvGrid::BandRect(int band) const
 
 QString TkvGrid::FooterText(int column) const
 {
+    if (QString own; OnFooterText && OnFooterText(column, own))
+        return own;
     return model_->SummaryText(column);
 }
 

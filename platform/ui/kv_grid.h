@@ -101,6 +101,8 @@ public:
 
     // Key handling before the grid's own (the original grid's OnKeyDown); may clear the key.
     std::function<void(QObject *sender, int &key, Qt::KeyboardModifiers mods)> OnKeyDown;
+    // A footer text of the window's own (means it keeps itself); false leaves the column's summary.
+    std::function<bool(int column, QString &text)> OnFooterText;
 
 signals:
     void currentCellChanged(int row, int column);

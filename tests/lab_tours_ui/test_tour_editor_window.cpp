@@ -1,0 +1,490 @@
+// The tour editor driven as a user would on tours as the tanker import leaves them: loading with
+// the row rules, footer means and filter tabs; saving, finishing, cancelling the window, the
+// sampling day of the whole tour, a tour taken over meanwhile, marks and unbinding that fail
+// part-way, and the window opened through its registered entry routine.
+#include "database_dm/dm_test.h"
+#include "foundation/kvWindowMessages.h"
+#include "lab/tours/ui/fm_TourBearb.h"
+#include "lab/tours/ui/kvTourEditorSeam.h"
+#include "lab/tours/ui/lab_tours_ui.h"
+#include "lab_tours/tours_db.h"
+#include "platform/ui/kv_actions.h"
+#include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_gui_test.h"
+#include "platform/fb/kv_fb_statement.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QItemSelectionModel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace kvtest;
+using namespace kvguitest;
+
+namespace {
+
+// Answers each message box with `answer` where it has that button, else with OK.
+struct TourEditorBoxes {
+    QStringList texts;
+    QString answer = QStringLiteral("Ja");
+    QTimer timer;
+    TourEditorBoxes()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (box && box->isVisible() && !box->property("kvSeen").toBool()) {
+                box->setProperty("kvSeen", true);
+                texts << BoxText(box);
+                const QString a = answer;
+                QTimer::singleShot(0, box, [box, a] {
+                    if (!Click(box, a))
+                        Click(box, QStringLiteral("OK"));
+                });
+            }
+        });
+        timer.start(5);
+    }
+};
+
+void tourEditorShot(QWidget &w, const char *name)
+{
+    if (const QString dir = qEnvironmentVariable("KV_UI_SHOTS"); !dir.isEmpty())
+        w.grab().save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+}
+
+class TourEditorWindow : public ToursDb {
+protected:
+    void TearDown() override
+    {
+        TfmTourBearb::MarkDialog = nullptr;
+        ToursDb::TearDown();
+    }
+    // A membership of a new supplier with the number under the unknown dairy 3.
+    int member(int lnr)
+    {
+        const int a = gen("KV_ID");
+        exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(%1,'L%2',0)").arg(a).arg(lnr));
+        exec(QStringLiteral("insert into KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) values(%1,'2020-01-01',3,0)").arg(a));
+        const int lm = gen("KV_LIEF_MOLK");
+        exec(QStringLiteral("insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) values(%1,3,%2,%3,'2020-01-01',1,0)")
+                 .arg(lm).arg(a).arg(lnr));
+        return lm;
+    }
+    int sample(int tourId, int lm, const QDateTime &at, int pnr)
+    {
+        const int id = gen("KV_ID");
+        exec(QStringLiteral("insert into KV_PROBE(ID,LIEF_MOLK,PDATUM,TOUR,PNR_TW,JOB) values(%1,%2,'%3',%4,%5,0)")
+                 .arg(id).arg(lm).arg(at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))).arg(tourId).arg(pnr));
+        return id;
+    }
+    void wert(int probeId, int art, const char *value)
+    {
+        exec(QStringLiteral("insert into KV_PROBE_AWERTE(ID,PROBE,ART,WERT,JOB) values(gen_id(KV_ID,1),%1,%2,%3,0)")
+                 .arg(probeId).arg(art).arg(QLatin1String(value)));
+    }
+    QVariant stored(int probeId, int art, const char *column = "WERT")
+    {
+        return scalar(QStringLiteral("select %1 from KV_PROBE_AWERTE where PROBE=%2 and ART=%3")
+                          .arg(QLatin1String(column)).arg(probeId).arg(art));
+    }
+    // Selects the dataset rows in the grid with the focus in the column of the field.
+    static void select(TfmTourBearb &f, const QList<int> &rows, const char *field)
+    {
+        auto *view = f.vTour->View();
+        const int c = f.vTour->Model()->ColumnOfField(QString::fromLatin1(field));
+        view->setCurrentIndex(f.vTour->IndexOf(rows.first(), c));
+        view->selectionModel()->clearSelection();
+        for (int r : rows)
+            view->selectionModel()->select(f.vTour->IndexOf(r, c), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        f.Actions->UpdateActions();
+    }
+    static int rowOf(TfmTourBearb &f, int probeId)
+    {
+        for (int r = 0; r < f.vTour->Model()->rowCount(); ++r)
+            if (f.vTour->Model()->RowValue(r, QStringLiteral("PROBE")).toInt() == probeId)
+                return r;
+        return -1;
+    }
+    static QString footer(TfmTourBearb &f, const char *field)
+    {
+        return f.vTour->FooterText(f.vTour->Model()->ColumnOfField(QString::fromLatin1(field)));
+    }
+    QVariant rowValue(TfmTourBearb &f, int probeId, const char *field)
+    {
+        return f.vTour->Model()->RowValue(rowOf(f, probeId), QString::fromLatin1(field));
+    }
+};
+
+} // namespace
+
+TEST_P(TourEditorWindow, LoadsWithItsRulesFootersAndTabsThenFinishes)
+{
+    exec(QStringLiteral("update KV_LABOR set GPKT_STORNO=1, GPKT_STORNO_GW=-0.5 where ID=1"));
+    const int tw = twagen(QStringLiteral("TW0302.DAT"));
+    const int t = tour(tw, 7);
+    const int lm = member(4711);
+    const int unbekannt = sample(t, 0, QDateTime(QDate(2026, 3, 2), QTime(6, 15)), 1);
+    const int bekannt = sample(t, lm, QDateTime(QDate(2026, 3, 2), QTime(7, 40)), 2);
+    wert(unbekannt, 1, "4.1");
+    wert(unbekannt, 8, "-0.52");
+    wert(bekannt, 1, "3.85");
+    wert(bekannt, 8, "-0.45");
+
+    TourEditorBoxes boxes;
+    TfmTourBearb f(nullptr, db(), 5, true);
+    f.LoadTour(t, 0, true);
+    f.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(f.windowTitle().startsWith(QStringLiteral("Tour bearbeiten (")));
+    EXPECT_EQ(f.memTourKopf.FieldByName("PDATUM")->AsString(), QStringLiteral("02.03.26"));
+    EXPECT_EQ(f.memTourKopf.FieldByName("TOUR_S")->DisplayText(), QStringLiteral("Tour neu"));
+    ASSERT_EQ(f.memTour.RecordCount(), 2);
+    // the freezing point below the limit is cancelled while loading, the other one not
+    EXPECT_EQ(rowValue(f, unbekannt, "GPKT_BKZ").toInt(), 6);
+    EXPECT_EQ(rowValue(f, unbekannt, "GPKT_BGR").toInt(), 4);
+    EXPECT_NE(rowValue(f, bekannt, "GPKT_BKZ").toInt(), 6);
+    EXPECT_EQ(rowValue(f, unbekannt, "PROBE_OFFEN").toInt(), unbekannt);
+    EXPECT_FALSE(f.Geaendert);
+    // means from the integer sums: (4.10 + 3.85) / 2 = 3.975 shown with two decimals; no cell count at all
+    EXPECT_EQ(footer(f, "FETT"), QStringLiteral("3,98"));
+    EXPECT_EQ(f.Sums.Sum(1, false), 79500);
+    EXPECT_EQ(footer(f, "ZELLEN"), QString());
+    EXPECT_EQ(footer(f, "GPKT"), QStringLiteral("-0,485"));
+
+    // and on every later post, whatever the row's mark was
+    ASSERT_TRUE(f.memTour.Locate("PROBE", unbekannt));
+    f.memTour.Edit();
+    f.memTour.FieldByName("GPKT_BKZ")->SetAsInteger(1);
+    f.memTour.FieldByName("GPKT_BGR")->SetAsInteger(0);
+    f.memTour.Post();
+    EXPECT_EQ(f.memTour.FieldByName("GPKT_BKZ")->AsInteger(), 6);
+    EXPECT_EQ(f.memTour.FieldByName("GPKT_BGR")->AsInteger(), 4);
+    EXPECT_TRUE(f.Geaendert);
+
+    // "Fehler" shows the unknown supplier although its state bits are 0
+    f.tcTourFilter->setCurrentIndex(2);
+    QApplication::processEvents();
+    EXPECT_EQ(f.memTour.RecordCount(), 1);
+    EXPECT_EQ(f.memTour.FieldByName("PROBE")->AsInteger(), unbekannt);
+    EXPECT_FALSE(f.vTour->FooterVisible());
+    tourEditorShot(f, "fm_TourBearb_fehler");
+    f.tcTourFilter->setCurrentIndex(1);
+    EXPECT_EQ(f.memTour.RecordCount(), 0);
+    f.tcTourFilter->setCurrentIndex(0);
+    EXPECT_EQ(f.memTour.RecordCount(), 2);
+    EXPECT_TRUE(f.vTour->FooterVisible());
+    f.ShowVorprobe(true);
+    f.ShowMehrfachproben(true);
+    QApplication::processEvents();
+    tourEditorShot(f, "fm_TourBearb");
+
+    // the processed-by-result rows stay: here none, so all can go; "Fertig" writes status 2
+    EXPECT_TRUE(f.Loeschbar);
+    f.btnFertig->click();
+    QApplication::processEvents();
+    EXPECT_EQ(f.result(), int(mrOk));
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('\n').toStdString();
+    EXPECT_EQ(status("KV_TOUR", t), 2);
+    EXPECT_EQ(stored(unbekannt, 8, "BKZ").toInt(), 6);
+    EXPECT_EQ(stored(unbekannt, 8, "BGR").toInt(), 4);
+}
+
+TEST_P(TourEditorWindow, CancelAnsweredNoKeepsTheChangesYesDropsThem)
+{
+    const int t = tour(twagen(QStringLiteral("TW0303.DAT")), 3);
+    const int p = sample(t, member(12), QDateTime(QDate(2026, 3, 3), QTime(5, 0)), 1);
+    wert(p, 9, "0");
+
+    TourEditorBoxes boxes;
+    boxes.answer = QStringLiteral("Nein");
+    TfmTourBearb f(nullptr, db(), 5, true);
+    f.LoadTour(t, 0, true);
+    f.show();
+    QApplication::processEvents();
+    select(f, {0}, "HEMM");
+    EXPECT_TRUE(f.acHemm_Pos->isEnabled());
+    f.acHemm_Pos->trigger();
+    EXPECT_TRUE(f.Geaendert);
+    EXPECT_EQ(rowValue(f, p, "HEMM").toInt(), 1);
+    EXPECT_EQ(rowValue(f, p, "HEMM_BKZ").toInt(), 2);
+
+    f.btnAbbrechen->click();
+    QApplication::processEvents();
+    ASSERT_FALSE(boxes.texts.isEmpty());
+    EXPECT_EQ(boxes.texts.last(), QStringLiteral("Änderungen verwerfen!"));
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_TRUE(f.Geaendert);
+    EXPECT_EQ(rowValue(f, p, "HEMM").toInt(), 1);
+
+    boxes.answer = QStringLiteral("Ja");
+    f.btnAbbrechen->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(f.result(), int(mrCancel));
+    EXPECT_EQ(stored(p, 9).toInt(), 0);
+    EXPECT_EQ(status("KV_TOUR", t), 0);
+}
+
+TEST_P(TourEditorWindow, ATourWithAResultCannotBeDeletedCancelledOrRedated)
+{
+    TfmTourBearb::MarkDialog = [](QWidget *, kvTourBearb::TAWertKZRec &) { return true; };
+    const int t = tour(twagen(QStringLiteral("TW0304.DAT")), 4);
+    const int offen = sample(t, member(21), QDateTime(QDate(2026, 3, 4), QTime(6, 0)), 1);
+    const int fertig = probe(t, QDateTime(QDate(2026, 3, 4), QTime(6, 30)), true);
+
+    TourEditorBoxes boxes;
+    TfmTourBearb f(nullptr, db(), 5, true);
+    f.LoadTour(t, 0, true);
+    f.show();
+    QApplication::processEvents();
+    f.Actions->UpdateActions();
+    EXPECT_FALSE(f.Loeschbar);
+    EXPECT_FALSE(f.acTourDel->isEnabled());
+    EXPECT_FALSE(f.acTourStorno->isEnabled());
+    EXPECT_FALSE(f.acAuswPDatum->isEnabled());
+    EXPECT_FALSE(f.btnTourDel->isEnabled());
+    EXPECT_FALSE(f.TourDel());
+    EXPECT_FALSE(f.TourStorno());
+    EXPECT_FALSE(f.ChangePDatum(QDate(2026, 3, 5)));
+    // the row with a result can be neither selected nor marked
+    EXPECT_FALSE(f.vTour->RowSelectable(rowOf(f, fertig)));
+    EXPECT_TRUE(f.vTour->RowSelectable(rowOf(f, offen)));
+    f.close();
+    EXPECT_TRUE(exists("KV_TOUR", t));
+    EXPECT_EQ(scalar(QStringLiteral("select cast(PDATUM as date) from KV_PROBE where ID=%1").arg(offen)).toDate(), QDate(2026, 3, 4));
+}
+
+TEST_P(TourEditorWindow, RedatingKeepsEachTimeAndDeletingRemovesTheTour)
+{
+    const int t = tour(twagen(QStringLiteral("TW0305.DAT")), 5);
+    const int a = sample(t, member(31), QDateTime(QDate(2026, 3, 2), QTime(6, 15)), 1);
+    const int b = sample(t, member(32), QDateTime(QDate(2026, 3, 3), QTime(7, 40)), 2);
+
+    TourEditorBoxes boxes;
+    {
+        TfmTourBearb f(nullptr, db(), 5, true);
+        f.LoadTour(t, 0, true);
+        f.show();
+        EXPECT_EQ(f.memTourKopf.FieldByName("PDATUM")->AsString(), QStringLiteral("02.03.26 - 03.03.26"));
+        EXPECT_TRUE(f.ChangePDatum(QDate(2026, 3, 4)));
+        EXPECT_TRUE(f.Geaendert);
+        EXPECT_EQ(f.memTourKopf.FieldByName("PDATUM")->AsString(), QStringLiteral("04.03.26"));
+        EXPECT_TRUE(f.Speichern());
+        EXPECT_EQ(f.result(), int(mrOk));
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select PDATUM from KV_PROBE where ID=%1").arg(a)).toDateTime(),
+              QDateTime(QDate(2026, 3, 4), QTime(6, 15)));
+    EXPECT_EQ(scalar(QStringLiteral("select PDATUM from KV_PROBE where ID=%1").arg(b)).toDateTime(),
+              QDateTime(QDate(2026, 3, 4), QTime(7, 40)));
+    EXPECT_EQ(status("KV_TOUR", t), 1);
+
+    TfmTourBearb f(nullptr, db(), 5, true);
+    f.LoadTour(t, 0, true);
+    f.show();
+    boxes.answer = QStringLiteral("Nein");
+    EXPECT_FALSE(f.TourDel());
+    EXPECT_TRUE(exists("KV_TOUR", t));
+    boxes.answer = QStringLiteral("Ja");
+    EXPECT_TRUE(f.TourDel());
+    EXPECT_FALSE(exists("KV_TOUR", t));
+    EXPECT_EQ(boxes.texts.first(), QStringLiteral("Tour \"5\" wirklich löschen?"));
+}
+
+TEST_P(TourEditorWindow, ATourTakenOverWhileOpenIsRefusedOnSaveAndStaysProcessed)
+{
+    const int t = tour(twagen(QStringLiteral("TW0306.DAT")), 6);
+    const int p = sample(t, member(41), QDateTime(QDate(2026, 3, 6), QTime(6, 0)), 1);
+    wert(p, 9, "0");
+
+    TourEditorBoxes boxes;
+    TfmTourBearb f(nullptr, db(), 5, true);
+    f.LoadTour(t, 0, true);
+    f.show();
+    QApplication::processEvents();
+    select(f, {0}, "HEMM");
+    f.acHemm_NA->trigger();
+    ASSERT_TRUE(f.Geaendert);
+
+    // another program takes the tour over meanwhile
+    {
+        auto other = otherAttachment();
+        kv::fb::Transaction tr(*other);
+        kv::fb::Statement q(*other, tr, QStringLiteral("update KV_TOUR set STATUS=3 where ID=%1").arg(t));
+        q.execute();
+        tr.commit();
+    }
+    EXPECT_FALSE(f.Speichern());
+    QApplication::processEvents();
+    ASSERT_FALSE(boxes.texts.isEmpty());
+    EXPECT_EQ(boxes.texts.last(), QStringLiteral("Tour 6 kann nicht mehr bearbeitet werden. Sie wurde schon übernommen!"));
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_NE(f.result(), int(mrOk));
+    EXPECT_FALSE(f.TourFertig());
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(status("KV_TOUR", t), 3);
+    EXPECT_EQ(stored(p, 9).toInt(), 0) << "the sample's values were rolled back with the tour";
+    boxes.answer = QStringLiteral("Ja");
+    f.close();
+}
+
+TEST_P(TourEditorWindow, AResetProposesReasonOneThenTheEarlierReasonReturns)
+{
+    QList<kvTourBearb::TAWertKZRec> proposed;
+    TfmTourBearb::MarkDialog = [&proposed](QWidget *, kvTourBearb::TAWertKZRec &rec) {
+        proposed << rec;
+        if (rec.BKZ != 1)
+            rec.BGR = 3;
+        return true;
+    };
+    const int t = tour(twagen(QStringLiteral("TW0307.DAT")), 8);
+    const int a = sample(t, member(51), QDateTime(QDate(2026, 3, 7), QTime(6, 0)), 1);
+    const int b = sample(t, member(52), QDateTime(QDate(2026, 3, 7), QTime(6, 5)), 2);
+    wert(a, 1, "4.0");
+    wert(b, 1, "4.2");
+    wert(b, 2, "3.4");
+
+    TourEditorBoxes boxes;
+    TfmTourBearb f(nullptr, db(), 5, true);
+    f.LoadTour(t, 0, true);
+    f.show();
+    QApplication::processEvents();
+
+    // the whole sample of both rows: no value text, every value marked
+    select(f, {rowOf(f, a), rowOf(f, b)}, "LIEF_MOLK");
+    ASSERT_TRUE(f.acWert_Storno->isEnabled());
+    f.acWert_Storno->trigger();
+    ASSERT_EQ(proposed.size(), 1);
+    EXPECT_TRUE(proposed[0].GesamtProbe);
+    EXPECT_TRUE(proposed[0].WertText.isEmpty());
+    EXPECT_EQ(rowValue(f, b, "P_BKZ").toInt(), 6);
+    EXPECT_EQ(rowValue(f, b, "P_BGR").toInt(), 3);
+    EXPECT_EQ(rowValue(f, b, "EIW_BKZ").toInt(), 6);
+    EXPECT_EQ(rowValue(f, a, "FETT_BKZ").toInt(), 6);
+
+    // a single value of one row carries its text; the reset proposes reason 1
+    select(f, {rowOf(f, b)}, "FETT");
+    f.acWert_Ruecksetzen->trigger();
+    ASSERT_EQ(proposed.size(), 2);
+    EXPECT_FALSE(proposed[1].GesamtProbe);
+    EXPECT_EQ(proposed[1].PWert, 1);
+    EXPECT_EQ(proposed[1].WertText, QStringLiteral("4,20"));
+    EXPECT_EQ(proposed[1].BGR, 1);
+    EXPECT_EQ(rowValue(f, b, "FETT_BKZ").toInt(), 1);
+    EXPECT_EQ(rowValue(f, b, "FETT_BGR").toInt(), 1);
+    EXPECT_EQ(rowValue(f, b, "EIW_BKZ").toInt(), 6);
+
+    f.acWert_SProbe->trigger();
+    ASSERT_EQ(proposed.size(), 3);
+    EXPECT_EQ(proposed[2].BGR, 3) << "the reason remembered before the reset";
+    EXPECT_EQ(rowValue(f, b, "FETT_BKZ").toInt(), 7);
+
+    EXPECT_TRUE(f.Speichern());
+    EXPECT_EQ(stored(b, 1, "BKZ").toInt(), 7);
+    EXPECT_EQ(stored(b, 2, "BKZ").toInt(), 6);
+    EXPECT_EQ(scalar(QStringLiteral("select P_BKZ from KV_PROBE where ID=%1").arg(a)).toInt(), 6);
+}
+
+TEST_P(TourEditorWindow, UnbindingFailingPartWayFlagsTheWindowAtTheFirstChange)
+{
+    const int t = tour(twagen(QStringLiteral("TW0308.DAT")), 9);
+    const int a = sample(t, member(61), QDateTime(QDate(2026, 3, 8), QTime(6, 0)), 1);
+    const int b = sample(t, member(62), QDateTime(QDate(2026, 3, 8), QTime(6, 5)), 2);
+    wert(a, 1, "4.0");
+    wert(b, 1, "4.4");
+    // the stored values of the second sample refuse to be unbound
+    exec(QStringLiteral("create exception E_TOUR_EDITOR_TEST 'gesperrt'"));
+    exec(QStringLiteral("create trigger T_TOUR_EDITOR_TEST for KV_PROBE_AWERTE before update as begin "
+                        "if (old.PROBE = %1) then exception E_TOUR_EDITOR_TEST; end").arg(b));
+
+    TourEditorBoxes boxes;
+    TfmTourBearb f(nullptr, db(), 5, true);
+    f.LoadTour(t, 0, true);
+    f.show();
+    QApplication::processEvents();
+    EXPECT_EQ(footer(f, "FETT"), QStringLiteral("4,20"));
+    select(f, {rowOf(f, a), rowOf(f, b)}, "FETT");
+    ASSERT_TRUE(f.acBatchLabor_Del->isEnabled());
+    f.acBatchLabor_Del->trigger();
+    QApplication::processEvents();
+    ASSERT_FALSE(boxes.texts.isEmpty());
+    EXPECT_TRUE(boxes.texts.last().contains(QStringLiteral("gesperrt"))) << boxes.texts.last().toStdString();
+    EXPECT_TRUE(f.Geaendert) << "the first row changed before the second failed";
+    EXPECT_TRUE(rowValue(f, a, "FETT").isNull());
+    EXPECT_EQ(rowValue(f, a, "AART").toInt(), 0);
+    EXPECT_FALSE(rowValue(f, b, "FETT").isNull());
+    EXPECT_EQ(footer(f, "FETT"), QStringLiteral("4,40")) << "the unbound row left the sums";
+    boxes.answer = QStringLiteral("Ja");
+    f.close();
+    EXPECT_EQ(stored(a, 1).toDouble(), 4.0) << "cancelled: the unbinding is rolled back";
+}
+
+TEST_P(TourEditorWindow, InformationModeOnlyShows)
+{
+    const int t = tour(twagen(QStringLiteral("TW0309.DAT")), 10);
+    sample(t, member(71), QDateTime(QDate(2026, 3, 9), QTime(6, 0)), 1);
+    TfmTourBearb f(nullptr, db(), 5, true);
+    f.SetInfomodus(true);
+    f.LoadTour(t, 0, true);
+    f.show();
+    QApplication::processEvents();
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Tour - Info"));
+    EXPECT_EQ(f.btnAbbrechen->text(), QStringLiteral("Ende"));
+    EXPECT_FALSE(f.btnOK->isVisible());
+    EXPECT_FALSE(f.btnFertig->isVisible());
+    EXPECT_FALSE(f.btnTourDel->isVisible());
+    EXPECT_FALSE(f.acWert_Storno->isVisible());
+    tourEditorShot(f, "fm_TourBearb_info");
+    f.btnAbbrechen->click();
+    EXPECT_FALSE(f.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Embedded, TourEditorWindow, ::testing::Values(FbMode::Embedded), fbModeName);
+INSTANTIATE_TEST_SUITE_P(Server, TourEditorWindow, ::testing::Values(FbMode::Server), fbModeName);
+
+// Through the program's entry routine and the selection's hook, behind the central data module.
+TEST(TourEditorEntry, OpensThroughTheEntryRoutineAndTheHook)
+{
+    FbDatabase fb(FbMode::Embedded);
+    const QString path = freshProductDatabase(fb, QStringLiteral("tour_editor_entry"));
+    RecordedBoxes recorded;
+    DmDB dm(fb, path);
+    ASSERT_TRUE(dm->DataModuleCreate()) << recorded.shown.join('\n').toStdString();
+    lab_tours_ui::RegisterEntries();
+    const auto run = [&](const QString &sql) {
+        kv::fb::Transaction tr(dm->db);
+        kv::fb::Statement q(dm->db, tr, sql);
+        q.execute();
+        tr.commit();
+    };
+    run(QStringLiteral("insert into KV_TWAGEN(ID,BATCH_TW,JOB) values(9101,'TW0310.DAT',0)"));
+    run(QStringLiteral("insert into KV_TOUR(ID,TWAGEN,TOUR,STATUS,MOLKEREI,JOB) values(9102,9101,11,0,3,0)"));
+    run(QStringLiteral("insert into KV_PROBE(ID,LIEF_MOLK,PDATUM,TOUR,PNR_TW,JOB) values(9103,0,'2026-03-10 06:00:00',9102,1,0)"));
+    run(QStringLiteral("insert into KV_PROBE_AWERTE(ID,PROBE,ART,WERT,JOB) values(9104,9103,1,4.05,0)"));
+
+    QStringList titles;
+    const auto driveAndClose = [&titles](const char *shot) {
+        QTimer::singleShot(50, [&titles, shot] {
+            auto *form = qobject_cast<TfmTourBearb *>(QApplication::activeModalWidget());
+            ASSERT_NE(form, nullptr);
+            titles << form->windowTitle();
+            EXPECT_EQ(form->memTour.RecordCount(), 1);
+            form->resize(1280, 760);
+            tourEditorShot(*form, shot);
+            form->btnAbbrechen->click();
+        });
+    };
+    driveAndClose("fm_TourBearb_entry");
+    EXPECT_EQ(kvWindowMessages::Call(kvWindowMessages::TEntry::TourBearb, 9102, 0), 0);
+    driveAndClose("fm_TourBearb_hook_info");
+    EXPECT_FALSE(lab_tours_ui::OpenTourEditor(nullptr, 9102, 1));
+    ASSERT_EQ(titles.size(), 2);
+    EXPECT_TRUE(titles[0].startsWith(QStringLiteral("Tour bearbeiten")));
+    EXPECT_EQ(titles[1], QStringLiteral("Tour - Info"));
+    kvWindowMessages::UnregisterAll();
+    lab_tours_ui::SetTourEditorOpener({});
+}
