@@ -134,6 +134,13 @@ TEST_P(TourEditorWindow, LoadsWithItsRulesFootersAndTabsThenFinishes)
     wert(unbekannt, 8, "-0.52");
     wert(bekannt, 1, "3.85");
     wert(bekannt, 8, "-0.45");
+    // the known supplier's earlier result with fat 3.20; a fat deviation above 0.10 is shown
+    exec(QStringLiteral("insert into KV_PGRENZE(ID,ADRESSE,JOB) values(1,1,0)"));
+    exec(QStringLiteral("insert into KV_PGRENZE_ART(ID,PGRENZE,ART,NB_AKTIV,ABWVP_WERT,ABWVP_PROZ,ABWVP_AKTIV,JOB) "
+                        "values(gen_id(KV_PGRENZE_ART,1),1,1,0,0.1,0,1,0)"));
+    const int u = gen("KV_ID");
+    exec(QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,JOB) values(%1,%2,'2026-02-20 06:00:00',1,0)").arg(u).arg(lm));
+    exec(QStringLiteral("insert into KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,JOB) values(gen_id(KV_ID,1),%1,1,3.2,1,0)").arg(u));
 
     TourEditorBoxes boxes;
     TfmTourBearb f(nullptr, db(), 5, true);
@@ -155,6 +162,12 @@ TEST_P(TourEditorWindow, LoadsWithItsRulesFootersAndTabsThenFinishes)
     EXPECT_EQ(f.Sums.Sum(1, false), 79500);
     EXPECT_EQ(footer(f, "ZELLEN"), QString());
     EXPECT_EQ(footer(f, "GPKT"), QStringLiteral("-0,485"));
+    ASSERT_TRUE(f.memTour.Locate("PROBE", bekannt));
+    EXPECT_EQ(f.memTour.FieldByName("VFETT")->AsFixed().raw(), 32000);
+    EXPECT_EQ(footer(f, "VFETT"), QStringLiteral("3,20"));
+    const int fett = f.vTour->Model()->ColumnOfField(QStringLiteral("FETT"));
+    EXPECT_EQ(f.vTour->CellIndicator(rowOf(f, bekannt), fett), 1) << "3.85 lies above 3.20 by more than 0.10";
+    EXPECT_EQ(f.vTour->CellIndicator(rowOf(f, unbekannt), fett), -1);
 
     // and on every later post, whatever the row's mark was
     ASSERT_TRUE(f.memTour.Locate("PROBE", unbekannt));
@@ -378,6 +391,7 @@ TEST_P(TourEditorWindow, AResetProposesReasonOneThenTheEarlierReasonReturns)
     EXPECT_EQ(rowValue(f, b, "FETT_BGR").toInt(), 1);
     EXPECT_EQ(rowValue(f, b, "EIW_BKZ").toInt(), 6);
 
+    select(f, {rowOf(f, b)}, "FETT");
     f.acWert_SProbe->trigger();
     ASSERT_EQ(proposed.size(), 3);
     EXPECT_EQ(proposed[2].BGR, 3) << "the reason remembered before the reset";

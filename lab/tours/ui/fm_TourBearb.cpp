@@ -85,8 +85,8 @@ kvui::TkvFieldTable makeFields()
     };
     // M-Menge has its own band above; its pre-sample and marks join it
     t.insert(t.begin() + 14, TkvFieldDef{.FieldName = "VMMENGE", .Caption = "V", .Width = 55, .ReadOnly = true, .Band = 6});
-    t.push_back({.FieldName = "MMENGE_BKZ", .Caption = "KZ", .Width = 28, .Band = 6});
-    t.push_back({.FieldName = "MMENGE_BGR", .Caption = "GR", .Width = 28, .Band = 6});
+    t.insert(t.begin() + 16, TkvFieldDef{.FieldName = "MMENGE_BKZ", .Caption = "KZ", .Width = 28, .Band = 6});
+    t.insert(t.begin() + 17, TkvFieldDef{.FieldName = "MMENGE_BGR", .Caption = "GR", .Width = 28, .Band = 6});
     int band = kFirstValueBand;
     for (const TValueBand &b : kValueBands) {
         const QString f = QString::fromLatin1(b.Field);
@@ -167,8 +167,8 @@ const kvui::TkvFieldTable TfmTourBearb::KopfFields = {
     {.FieldName = "ID", .DataType = ftInteger, .Editor = TkvEditorKind::None},
     {.FieldName = "TWAGEN", .DataType = ftInteger, .Editor = TkvEditorKind::None},
     {.FieldName = "BATCH_TW", .Caption = "Batch-Tankwagen", .DataType = ftString, .Size = 30, .ReadOnly = true},
-    {.FieldName = "TOUR", .Caption = "Tour", .DataType = ftInteger, .ReadOnly = true},
-    {.FieldName = "TOUR_NR", .DataType = ftInteger, .Editor = TkvEditorKind::None},
+    {.FieldName = "TOUR", .DataType = ftInteger, .Editor = TkvEditorKind::None},
+    {.FieldName = "TOUR_NR", .Caption = "Tour", .DataType = ftInteger, .ReadOnly = true},
     {.FieldName = "TOUR_S", .Caption = "Status", .DataType = ftInteger, .ReadOnly = true},
     {.FieldName = "PDATUM", .Caption = "P-Datum", .DataType = ftString, .Size = 30, .ReadOnly = true},
     {.FieldName = "VPDATUM", .DataType = ftDateTime, .Editor = TkvEditorKind::None},
@@ -176,7 +176,8 @@ const kvui::TkvFieldTable TfmTourBearb::KopfFields = {
     {.FieldName = "UDATUM", .Caption = "U-Datum", .DataType = ftDate, .DisplayFormat = "dd.mm.yy", .ReadOnly = true},
     {.FieldName = "FAHRER", .Caption = "Fahrer", .DataType = ftInteger, .ReadOnly = true},
     {.FieldName = "FAHRZEUG", .Caption = "Fahrzeug", .DataType = ftInteger, .ReadOnly = true},
-    {.FieldName = "MOLKEREI", .Caption = "Molkerei", .DataType = ftInteger, .ReadOnly = true},
+    {.FieldName = "MOLKEREI", .DataType = ftInteger, .Editor = TkvEditorKind::None},
+    {.FieldName = "MOLKEREI_NR", .Caption = "Molkerei", .DataType = ftInteger, .ReadOnly = true},
     {.FieldName = "PROBEN_TW", .Caption = "Anz. Proben", .DataType = ftInteger, .ReadOnly = true},
     {.FieldName = "BATCHLAB", .DataType = ftInteger, .Editor = TkvEditorKind::None},
     {.FieldName = "BATCH_LABOR", .Caption = "Labordatei", .DataType = ftString, .Size = 30, .ReadOnly = true},
@@ -357,7 +358,7 @@ void TfmTourBearb::buildUi()
         int Row, Col;
     };
     static const Slot kopfSlots[] = {
-        {"MOLKEREI", "Molkerei", 0, 0}, {"BATCH_TW", "Batch-Tankwagen", 0, 3}, {"TOUR", "Tour", 0, 6},
+        {"MOLKEREI_NR", "Molkerei", 0, 0}, {"BATCH_TW", "Batch-Tankwagen", 0, 3}, {"TOUR_NR", "Tour", 0, 6},
         {"TOUR_S", "Status", 0, 8},     {"PDATUM", "P-Datum", 1, 0},          {"UDATUM", "U-Datum", 1, 3},
         {"FAHRER", "Fahrer", 1, 6},     {"FAHRZEUG", "Fahrzeug", 1, 8},       {"PROBEN_TW", "Anz. Proben", 2, 6},
         {"BATCH_LABOR", "Labordatei", 2, 0},
@@ -397,7 +398,7 @@ void TfmTourBearb::buildUi()
     auto *bar = new QHBoxLayout;
     auto *tb = new QToolBar(this);
     tb->setObjectName(QStringLiteral("tbUErg"));
-    bar->addWidget(tb);
+    bar->addWidget(tb, 1);
     cbSortierung = new QComboBox(this);
     cbSortierung->setObjectName(QStringLiteral("cbSortierung"));
     cbSortierung->addItems({QStringLiteral("Sortieren nach ..."), QStringLiteral("Lieferant, Probenahme"),
@@ -409,7 +410,6 @@ void TfmTourBearb::buildUi()
     edMehrfachproben->setObjectName(QStringLiteral("edMehrfachproben"));
     edFehlerInfo = new QCheckBox(QStringLiteral("Probenfehler anzeigen"), this);
     edFehlerInfo->setObjectName(QStringLiteral("edFehlerInfo"));
-    bar->addStretch();
     bar->addWidget(cbSortierung);
     bar->addWidget(edVorprobe);
     bar->addWidget(edMehrfachproben);
@@ -659,6 +659,7 @@ void TfmTourBearb::buildActions()
     if (auto *hb = qobject_cast<QToolButton *>(tb->widgetForAction(acHemmstoff)))
         hb->setPopupMode(QToolButton::InstantPopup);
     auto *labMenu = new QMenu(QStringLiteral("Labordaten"), this);
+    labMenu->menuAction()->setProperty("kvTag", 1);
     labMenu->addActions({acBatchLabor_Add, acBatchLabor_AuswProbe, acBatchLabor_Del});
     tb->addAction(labMenu->menuAction());
     tb->addActions({acInfoLieferant, acFindBCode});
@@ -724,7 +725,7 @@ void TfmTourBearb::loadKopf()
     memTourKopf.Append();
     memTourKopf.FieldByName(QStringLiteral("ID"))->SetAsInteger(Tour);
     kv::fb::Statement q(db_, tr_,
-                        QStringLiteral("select MOLKEREI, VPDATUM, BPDATUM, UDATUM, BATCH_TW, TOUR, TOUR_NR, TOUR_S, FAHRER, FAHRZEUG, "
+                        QStringLiteral("select MOLKEREI, MOLKEREI_NR, VPDATUM, BPDATUM, UDATUM, BATCH_TW, TOUR, TOUR_NR, TOUR_S, FAHRER, FAHRZEUG, "
                                        "PROBEN_TW, BATCHLAB, BATCH_LABOR, BATCHLAB_S from KVP_I_TWAGEN_KOPF(:ID,1)"));
     q.param(QStringLiteral("ID")).setInteger(Tour);
     q.execute();
@@ -813,7 +814,6 @@ void TfmTourBearb::LoadTour(int tour, int probe, bool force)
         memTour.Locate(QStringLiteral("PROBE"), probe);
     Geaendert = false;
     updateCaption(int(time.elapsed()));
-    lStatus->setText(tourStatusText(memTourKopf.FieldByName(QStringLiteral("TOUR_S"))->AsInteger()));
     Actions->UpdateActions();
 }
 
@@ -929,7 +929,7 @@ void TfmTourBearb::ShowFehlerInfo(bool on)
 
 QString TfmTourBearb::tourNr() const
 {
-    return memTourKopf.FieldByName(QStringLiteral("TOUR"))->AsString();
+    return memTourKopf.FieldByName(QStringLiteral("TOUR_NR"))->AsString();
 }
 
 void TfmTourBearb::SaveTour(int status, bool commit)
