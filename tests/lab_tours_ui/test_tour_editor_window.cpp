@@ -457,6 +457,65 @@ TEST_P(TourEditorWindow, InformationModeOnlyShows)
     EXPECT_FALSE(f.isVisible());
 }
 
+TEST_P(TourEditorWindow, BatchModeClosesOnlyWhenNoLaboratoryFileIsOpen)
+{
+    const int t = tour(twagen(QStringLiteral("TW0311.DAT")), 12);
+    const int p = sample(t, member(81), QDateTime(QDate(2026, 3, 11), QTime(6, 0)), 1);
+    const int lab = labfile(QStringLiteral("LAB0311.CSV"), QDate(2026, 3, 12), 8);
+    value(p, batchprobe(lab));
+
+    TourEditorBoxes boxes;
+    TfmTourBearb f(nullptr, db(), 5, false);
+    f.LoadTour(t, 0, true);
+    f.show();
+    QApplication::processEvents();
+    EXPECT_EQ(f.btnFertig->text(), QStringLiteral("Tour abschließen"));
+    EXPECT_FALSE(f.Abschliessbar) << "its laboratory file is still at status 8";
+    EXPECT_FALSE(f.btnFertig->isEnabled());
+    EXPECT_FALSE(f.TourEnde());
+
+    exec(QStringLiteral("update KV_BATCHLAB set STATUS=9 where ID=%1").arg(lab));
+    f.LoadTour(t, 0, true);
+    f.Actions->UpdateActions();
+    EXPECT_TRUE(f.Abschliessbar);
+    EXPECT_TRUE(f.btnFertig->isEnabled());
+    f.btnFertig->click();
+    QApplication::processEvents();
+    ASSERT_FALSE(boxes.texts.isEmpty());
+    EXPECT_EQ(boxes.texts.first(), QStringLiteral("Tour \"12\" wirklich abschließen?"));
+    EXPECT_EQ(f.result(), int(mrOk));
+    EXPECT_EQ(status("KV_TOUR", t), 3);
+}
+
+TEST_P(TourEditorWindow, AnotherDairyMovesTheSamplesToItsMemberships)
+{
+    const int t = tour(twagen(QStringLiteral("TW0312.DAT")), 13);
+    const int alt = member(91);
+    const int p = sample(t, alt, QDateTime(QDate(2026, 3, 12), QTime(6, 0)), 1);
+    exec(QStringLiteral("update KV_PROBE set ORG_LNR=91 where ID=%1").arg(p));
+    // dairy 4400 with its own member 91
+    exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(4400,'Meierei',0)"));
+    exec(QStringLiteral("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) values(4400,44,1,'2020-01-01',0)"));
+    exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(4401,'L91',0)"));
+    exec(QStringLiteral("insert into KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) values(4401,'2020-01-01',4400,0)"));
+    const int neu = gen("KV_LIEF_MOLK");
+    exec(QStringLiteral("insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) values(%1,4400,4401,91,'2020-01-01',1,0)").arg(neu));
+
+    TourEditorBoxes boxes;
+    TfmTourBearb f(nullptr, db(), 5, true);
+    f.LoadTour(t, 0, true);
+    f.show();
+    EXPECT_FALSE(f.ChangeMolkerei(3)) << "the dairy it has already";
+    EXPECT_FALSE(f.Geaendert);
+    EXPECT_TRUE(f.ChangeMolkerei(4400));
+    EXPECT_TRUE(f.Geaendert);
+    EXPECT_EQ(f.memTourKopf.FieldByName("MOLKEREI_NR")->AsInteger(), 44);
+    EXPECT_EQ(rowValue(f, p, "LIEF_MOLK").toInt(), neu);
+    EXPECT_TRUE(f.TourFertig());
+    EXPECT_EQ(scalar(QStringLiteral("select LIEF_MOLK from KV_PROBE where ID=%1").arg(p)).toInt(), neu);
+    EXPECT_EQ(scalar(QStringLiteral("select MOLKEREI from KV_TOUR where ID=%1").arg(t)).toInt(), 4400);
+}
+
 INSTANTIATE_TEST_SUITE_P(Embedded, TourEditorWindow, ::testing::Values(FbMode::Embedded), fbModeName);
 INSTANTIATE_TEST_SUITE_P(Server, TourEditorWindow, ::testing::Values(FbMode::Server), fbModeName);
 
