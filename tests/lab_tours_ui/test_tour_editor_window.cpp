@@ -457,6 +457,41 @@ TEST_P(TourEditorWindow, InformationModeOnlyShows)
     EXPECT_FALSE(f.isVisible());
 }
 
+TEST_P(TourEditorWindow, CancellingTheTourMarksEveryRowAndFinishesIt)
+{
+    kvTourBearb::TAWertKZRec seen;
+    TfmTourBearb::MarkDialog = [&seen](QWidget *, kvTourBearb::TAWertKZRec &rec) {
+        seen = rec;
+        rec.BGR = 2;
+        return true;
+    };
+    const int t = tour(twagen(QStringLiteral("TW0313.DAT")), 14);
+    const int a = sample(t, member(95), QDateTime(QDate(2026, 3, 13), QTime(6, 0)), 1);
+    const int b = sample(t, member(96), QDateTime(QDate(2026, 3, 13), QTime(6, 5)), 2);
+    wert(a, 1, "4.0");
+
+    TourEditorBoxes boxes;
+    TfmTourBearb f(nullptr, db(), 5, true);
+    f.LoadTour(t, 0, true);
+    f.show();
+    QApplication::processEvents();
+    f.Actions->UpdateActions();
+    ASSERT_TRUE(f.btnTourStorno->isEnabled());
+    f.btnTourStorno->click();
+    QApplication::processEvents();
+    ASSERT_FALSE(boxes.texts.isEmpty());
+    EXPECT_EQ(boxes.texts.first(), QStringLiteral("Tour \"14\" wirklich stornieren?"));
+    EXPECT_TRUE(seen.GesamtProbe);
+    EXPECT_EQ(seen.BKZ, 6);
+    EXPECT_EQ(f.result(), int(mrOk));
+    EXPECT_EQ(status("KV_TOUR", t), 2);
+    for (int p : {a, b}) {
+        EXPECT_EQ(scalar(QStringLiteral("select P_BKZ from KV_PROBE where ID=%1").arg(p)).toInt(), 6);
+        EXPECT_EQ(scalar(QStringLiteral("select P_BGR from KV_PROBE where ID=%1").arg(p)).toInt(), 2);
+    }
+    EXPECT_EQ(stored(a, 1, "BKZ").toInt(), 6);
+}
+
 TEST_P(TourEditorWindow, BatchModeClosesOnlyWhenNoLaboratoryFileIsOpen)
 {
     const int t = tour(twagen(QStringLiteral("TW0311.DAT")), 12);

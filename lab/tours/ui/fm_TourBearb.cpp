@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -1064,7 +1065,12 @@ bool TfmTourBearb::TourStorno()
     for (const kvui::TkvColumn &c : vTour->Model()->Columns())
         if (dm_Probe::IsPWertColumn(*vTour, vTour->Model()->ColumnOfField(c.FieldName)))
             valueFields << kvTourBearb::ValueFieldOfColumn(c.FieldName, LaktFFT);
-    const bool changed = walkRows([&](TDataSet &row) { kvTourBearb::SetMark(row, KZRec, valueFields, QString()); }, false);
+    // every row of the grid without a result, selected or not
+    QList<int> rows;
+    for (int r = 0; r < vTour->Model()->rowCount(); ++r)
+        if (ohneErgebnis(r))
+            rows << r;
+    const bool changed = walkRows(rows, [&](TDataSet &row) { kvTourBearb::SetMark(row, KZRec, valueFields, QString()); }, false);
     if (!changed)
         return false;
     return TourFertig();
@@ -1131,10 +1137,10 @@ QList<int> TfmTourBearb::SelectedRows() const
     return rows;
 }
 
-bool TfmTourBearb::walkRows(const std::function<void(TDataSet &)> &change, bool unbind)
+bool TfmTourBearb::walkRows(const QList<int> &rows, const std::function<void(TDataSet &)> &change, bool unbind)
 {
     QList<int> nummern;
-    for (int r : SelectedRows())
+    for (int r : rows)
         nummern << vTour->Model()->RowValue(r, QStringLiteral("LFDNR")).toInt();
     bool changed = false;
     kvui::Guarded([&] {
@@ -1196,17 +1202,25 @@ bool TfmTourBearb::SetMark(int mark)
             valueFields << kvTourBearb::ValueFieldOfColumn(c.FieldName, LaktFFT);
     const QString focusedValue = kvTourBearb::ValueFieldOfColumn(focused, LaktFFT);
     const kvTourBearb::TAWertKZRec rec = KZRec;
-    return walkRows([&](TDataSet &row) { kvTourBearb::SetMark(row, rec, valueFields, focusedValue); }, false);
+    return walkRows(rows, [&](TDataSet &row) { kvTourBearb::SetMark(row, rec, valueFields, focusedValue); }, false);
 }
 
 bool TfmTourBearb::SetHemmstoff(int v)
 {
-    return walkRows([v](TDataSet &row) { kvTourBearb::SetHemmstoff(row, v); }, false);
+    return walkRows(SelectedRows(), [v](TDataSet &row) { kvTourBearb::SetHemmstoff(row, v); }, false);
 }
 
 bool TfmTourBearb::UnbindLaborwerte()
 {
-    return walkRows([](TDataSet &row) { kvTourBearb::ClearLaborwerte(row); }, true);
+    return walkRows(SelectedRows(), [](TDataSet &row) { kvTourBearb::ClearLaborwerte(row); }, true);
+}
+
+void TfmTourBearb::changeEvent(QEvent *e)
+{
+    THvsForm::changeEvent(e);
+    // a selection made before leaving the window is not acted on after coming back
+    if (e->type() == QEvent::ActivationChange && !isActiveWindow() && vTour->View()->selectionModel())
+        vTour->View()->selectionModel()->clearSelection();
 }
 
 // ---- closing --------------------------------------------------------------------------------

@@ -115,6 +115,7 @@ public:
 
 protected:
     void DoCloseQuery(bool &canClose) override;
+    void changeEvent(QEvent *e) override;
 
 private:
     void buildUi();
@@ -130,7 +131,7 @@ private:
     void saveWithoutCommit();
     bool tourNrConfirm(const QString &question);
     QString tourNr() const;
-    bool walkRows(const std::function<void(TDataSet &)> &change, bool unbind);
+    bool walkRows(const QList<int> &rows, const std::function<void(TDataSet &)> &change, bool unbind);
     bool ohneErgebnis(int row) const;
     int chooseMolkerei();
 
