@@ -196,6 +196,27 @@ TEST_P(TourEditorWindow, LoadsWithItsRulesFootersAndTabsThenFinishes)
     QApplication::processEvents();
     tourEditorShot(f, "fm_TourBearb");
 
+    // the built-in layouts decide the value columns and the list kind of the print
+    const auto shown = [&f](const char *field) { return f.vTour->ColumnVisible(f.vTour->Model()->ColumnOfField(QString::fromLatin1(field))); };
+    EXPECT_EQ(f.ListenArt, 6);
+    EXPECT_TRUE(shown("ZELLEN"));
+    f.SetLayoutTab(1);
+    EXPECT_EQ(f.ListenArt, 7);
+    EXPECT_TRUE(shown("FETT"));
+    EXPECT_TRUE(shown("VFETT"));
+    EXPECT_FALSE(shown("ZELLEN"));
+    EXPECT_TRUE(shown("LIEF_MOLK"));
+    f.SetFilterTab(1);
+    EXPECT_EQ(f.tcTourAWerte->currentIndex(), 1) << "the tab index stays where the layout exists";
+    f.SetFilterTab(0);
+    f.SetLayoutTab(2);
+    EXPECT_EQ(f.ListenArt, 8);
+    EXPECT_TRUE(shown("ZELLEN"));
+    EXPECT_FALSE(shown("FETT"));
+    f.ShowVorprobe(false);
+    EXPECT_FALSE(shown("VZELLEN"));
+    f.SetLayoutTab(0);
+
     // the processed-by-result rows stay: here none, so all can go; "Fertig" writes status 2
     EXPECT_TRUE(f.Loeschbar);
     f.btnFertig->click();

@@ -11,6 +11,7 @@
 #include "foundation/kvException.h"
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/fm_AuswDatum.h"
+#include "foundation/ui/hvsCxListe.h"
 #include "lab/samples/dm_Probe.h"
 #include "lab/samples/ui/dm_Probe_grid.h"
 #include "lab/tours/kvTouren.h"
@@ -34,6 +35,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabBar>
 #include <QToolBar>
@@ -229,9 +231,90 @@ TfmTourBearb::TfmTourBearb(QWidget *owner, kv::fb::Database &db, int job, bool t
     edVorprobe->setChecked(ini.ReadBool(sec, QStringLiteral("letzten U-Wert"), false));
     edMehrfachproben->setChecked(ini.ReadBool(sec, QStringLiteral("Lief_Mehrfachprobe"), false));
     edFehlerInfo->setChecked(ini.ReadBool(sec, QStringLiteral("Probenfehler"), true));
+    buildLayouts();
     ShowVorprobe(edVorprobe->isChecked());
     ShowMehrfachproben(edMehrfachproben->isChecked());
-    applyLayout();
+    applyLayout(true);
+}
+
+void TfmTourBearb::buildLayouts()
+{
+    // built-in layouts "Alle", "Inh.", "Keime"; their item name is the list kind of the print
+    static const QStringList inhalt = {"FETT", "EIW", "LAKT_FFT", "FFT", "GPKT", "FW", "HARN", "PH", "FFS", "CASEIN", "ZS", "TEMP"};
+    static const QStringList keime = {"ZELLEN", "KEIME_O", "KEIME", "HEMM", "BS", "STK", "CLOST", "COLI"};
+    QStringList alle, kopf, inh, kei;
+    for (const kvui::TkvColumn &c : vTour->Model()->Columns()) {
+        alle << c.FieldName;
+        if (c.Band < kFirstValueBand) {
+            kopf << c.FieldName;
+            continue;
+        }
+        const QString field = QString::fromLatin1(kValueBands[c.Band - kFirstValueBand + 1].Field);
+        if (inhalt.contains(field))
+            inh << c.FieldName;
+        if (keime.contains(field))
+            kei << c.FieldName;
+    }
+    static const char *const groups[3] = {"Anzeige Tour bearbeiten - Tour", "Anzeige Tour bearbeiten - MProbe",
+                                          "Anzeige Tour bearbeiten - Fehler"};
+    for (int i = 0; i < 3; ++i) {
+        auto *lc = new TcxListenContainer(this);
+        lc->GridView = vTour;
+        lc->StyleDefault = false;
+        lc->IniGroup = QString::fromLatin1(groups[i]);
+        const std::pair<const char *, QStringList> lists[] = {{"Alle", alle}, {"Inh.", kopf + inh}, {"Keime", kopf + kei}};
+        int kind = 6;
+        for (const auto &[caption, fields] : lists) {
+            ThvsListeItem *item = lc->AddListe();
+            item->Caption = QString::fromUtf8(caption);
+            item->VisibleFields = fields;
+            item->IniItem = QString::number(kind++);
+        }
+        lc->Loaded();
+        if (dmDB)
+            dmDB->LoadListenCont(*lc, LayoutKinds[i], -1, nullptr);
+        lcAnz[i] = lc;
+    }
+    lcAnzLiefMProbe = new TcxListenContainer(this);
+    lcAnzLiefMProbe->GridView = vMProbe;
+    lcAnzLiefMProbe->StyleDefault = false;
+    lcAnzLiefMProbe->IniGroup = QString::fromLatin1(groups[1]);
+    ThvsListeItem *m = lcAnzLiefMProbe->AddListe();
+    m->Caption = QStringLiteral("Alle");
+    for (const kvui::TkvColumn &c : vMProbe->Model()->Columns())
+        m->VisibleFields << c.FieldName;
+    lcAnzLiefMProbe->Loaded();
+    if (dmDB)
+        dmDB->LoadListenCont(*lcAnzLiefMProbe, LayoutKinds[3], -1, nullptr);
+}
+
+void TfmTourBearb::editLayout(int what)
+{
+    kvui::Guarded([&] {
+        TcxListenContainer &lc = what == 3 ? *lcAnzLiefMProbe : *lcAnz[filterTab_];
+        const int kind = what == 3 ? LayoutKinds[3] : LayoutKinds[filterTab_];
+        const int index = what == 3 ? qMax(0, lc.ActiveIndex()) : qMax(0, tcTourAWerte->currentIndex());
+        ThvsTabBarTarget tabs(tcTourAWerte);
+        switch (what) {
+        case 0:
+        case 3:
+            if (ThvsListeItem *item = lc.GetListe(index); item && item->Edit() && dmDB)
+                dmDB->SaveListenCont(lc, kind, item->ID > 1000000, index);
+            break;
+        case 1:
+            if (dmDB)
+                dmDB->EditListenCont(lc, kind, true, tabs);
+            break;
+        case 2:
+            if (dmDB)
+                dmDB->EditListenCont(lc, kind, false, tabs);
+            break;
+        }
+        if (what == 3)
+            lc.AssignListe(index);
+        else
+            applyLayout(false);
+    });
 }
 
 TfmTourBearb::~TfmTourBearb()
@@ -614,6 +697,14 @@ void TfmTourBearb::buildActions()
     act(acAuswBatchLab, QString(), QStringLiteral("Auswahl Labordatei anzeigen"), true, always,
         [] { kvui::PostMessage(kvui::MainForm(), kvWindowMessages::WM_AUSW_LABBATCH, 2, 0); });
     act(acDruck, QStringLiteral("Druck"), {}, false, [] { return false; }, [] {});
+    act(acSetupTourAWerte, QStringLiteral("Anzeige Einstellen"), {}, false, always, [this] { editLayout(0); });
+    act(acAnzeige_neu, QStringLiteral("Anzeige speichern unter"), {}, false, [] { return dmDB != nullptr; }, [this] { editLayout(1); });
+    act(acAnzeige_loeschen, QStringLiteral("Anzeige löschen"), {}, false, [this] {
+        const TcxListenContainer *lc = lcAnz[filterTab_];
+        const ThvsListeItem *item = lc ? lc->GetListe(tcTourAWerte->currentIndex()) : nullptr;
+        return dmDB && lc && tcTourAWerte->count() == lc->ListenCount() && item && item->ID > 1000000;
+    }, [this] { editLayout(2); });
+    act(acSetupTourMProben, QStringLiteral("Anzeige Einstellen"), {}, false, always, [this] { editLayout(3); });
 
     const auto rowSelected = [this] { return !SelectedRows().isEmpty(); };
     const auto markable = [this, rowSelected] {
@@ -664,6 +755,11 @@ void TfmTourBearb::buildActions()
     labMenu->addActions({acBatchLabor_Add, acBatchLabor_AuswProbe, acBatchLabor_Del});
     tb->addAction(labMenu->menuAction());
     tb->addActions({acInfoLieferant, acFindBCode});
+    auto *anzeige = new QMenu(QStringLiteral("Anzeige verwalten"), this);
+    anzeige->addActions({acSetupTourAWerte, acAnzeige_neu, acAnzeige_loeschen});
+    tb->addAction(anzeige->menuAction());
+    vMProbe->View()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    vMProbe->View()->addAction(acSetupTourMProben);
     vTour->View()->setContextMenuPolicy(Qt::ActionsContextMenu);
     vTour->View()->addActions({acProbe_Edit, acWert_Ruecksetzen, acWert_SProbe, acWert_Storno, acWert_Del, acHemmstoff,
                                labMenu->menuAction(), acInfoLieferant, acFindBCode});
@@ -686,7 +782,7 @@ void TfmTourBearb::buildActions()
     connect(edMehrfachproben, &QCheckBox::toggled, this, [this](bool on) { ShowMehrfachproben(on); });
     connect(edFehlerInfo, &QCheckBox::toggled, this, [this](bool on) { ShowFehlerInfo(on); });
     connect(tcTourFilter, &QTabBar::currentChanged, this, [this](int i) { SetFilterTab(i); });
-    connect(tcTourAWerte, &QTabBar::currentChanged, this, [this](int) { applyLayout(); });
+    connect(tcTourAWerte, &QTabBar::currentChanged, this, [this](int) { applyLayout(false); });
     connect(vTour, &kvui::TkvGrid::currentCellChanged, this, [this](int, int) { Actions->UpdateActions(); });
 }
 
@@ -864,7 +960,7 @@ void TfmTourBearb::SetFilterTab(int tab)
         tcTourFilter->setCurrentIndex(filterTab_);
     memTour.SetFiltered(false);
     applyFilter();
-    applyLayout();
+    applyLayout(true);
 }
 
 void TfmTourBearb::SetSortierung(int index)
@@ -878,29 +974,40 @@ void TfmTourBearb::SetSortierung(int index)
     }
 }
 
-void TfmTourBearb::applyLayout()
+void TfmTourBearb::applyLayout(bool filterChanged)
 {
-    // the built-in layouts: all values, contents, germs; their number is the list kind of the print
-    const int layout = tcTourAWerte->currentIndex();
-    ListenArt = 6 + qBound(0, layout, 2);
-    static const QStringList inhalt = {"FETT", "EIW", "LAKT_FFT", "FFT", "GPKT", "FW", "HARN", "PH", "FFS", "CASEIN", "ZS", "TEMP"};
-    static const QStringList keime = {"ZELLEN", "KEIME_O", "KEIME", "HEMM", "BS", "STK", "CLOST", "COLI"};
+    if (!lcAnz[0])
+        return;
+    TcxListenContainer &lc = *lcAnz[filterTab_];
+    int index = tcTourAWerte->currentIndex();
+    if (filterChanged) {
+        const QSignalBlocker block(tcTourAWerte);
+        ThvsTabBarTarget tabs(tcTourAWerte);
+        lc.AssignToTabControl(tabs);
+        tcTourAWerte->setCurrentIndex(index >= 0 && index < tcTourAWerte->count() ? index : 0);
+        index = tcTourAWerte->currentIndex();
+    }
+    index = qBound(0, index, lc.ListenCount() - 1);
     vTour->BeginUpdate();
     const auto done = qScopeGuard([this] { vTour->EndUpdate(); });
-    const QStringList captions = bandCaptions();
-    for (int b = kFirstValueBand; b < captions.size(); ++b) {
-        const QString field = QString::fromLatin1(kValueBands[b - kFirstValueBand + 1].Field);
-        const bool on = layout == 0 || (layout == 1 && inhalt.contains(field)) || (layout == 2 && keime.contains(field));
-        vTour->SetBandVisible(b, on);
-    }
-    auto *m = vTour->Model();
-    for (int c = 0; c < m->Columns().size(); ++c) {
-        const int band = m->Columns()[c].Band;
-        if (band >= kFirstValueBand)
-            vTour->SetColumnVisible(c, vTour->Bands().value(band).Visible);
-    }
+    lc.AssignListe(index);
+    bool isNumber = false;
+    const int art = lc.GetListe(index)->IniItem.toInt(&isNumber);
+    ListenArt = isNumber ? art : 6;
+    for (int b = 0; b < vTour->Bands().size(); ++b)
+        vTour->SetBandVisible(b, lc.BandVisible(b));
     dm_Probe::ShowVorprobeColumns(edVorprobe->isChecked(), *vTour);
     ShowFehlerInfo(edFehlerInfo->isChecked());
+    // the footer means count every row: shown only without a filter
+    vTour->SetFooterVisible(filterTab_ == 0);
+}
+
+void TfmTourBearb::SetLayoutTab(int index)
+{
+    if (tcTourAWerte->currentIndex() != index)
+        tcTourAWerte->setCurrentIndex(index);
+    else
+        applyLayout(false);
 }
 
 void TfmTourBearb::ShowVorprobe(bool on)

@@ -23,6 +23,7 @@ class QTabBar;
 class QToolButton;
 class QWidget;
 class TdmProbe;
+class TcxListenContainer;
 namespace kvui {
 class TkvActionList;
 class TkvGrid;
@@ -107,7 +108,13 @@ public:
     QAction *acProbe_Edit, *acWert_Ruecksetzen, *acWert_SProbe, *acWert_Storno, *acWert_Del, *acHemmstoff, *acHemm_Neg,
         *acHemm_Pos, *acHemm_NA, *acHemm_NU, *acBatchLabor_Add, *acBatchLabor_AuswProbe, *acBatchLabor_Del,
         *acInfoLieferant, *acFindBCode;
+    QAction *acSetupTourAWerte, *acAnzeige_neu, *acAnzeige_loeschen, *acSetupTourMProben;
     kvui::TkvActionList *Actions;
+    // The layouts of the sample grid per filter tab (kinds 5, 6, 7) and of the multiple samples (8).
+    TcxListenContainer *lcAnz[3] = {};
+    TcxListenContainer *lcAnzLiefMProbe = nullptr;
+    static constexpr int LayoutKinds[4] = {5, 6, 7, 8};
+    void SetLayoutTab(int index);
 
     // Rows (dataset rows) the actions work on: the selected ones without result.
     QList<int> SelectedRows() const;
@@ -125,7 +132,9 @@ private:
     void loadRows();
     void recalc();
     void applyFilter();
-    void applyLayout();
+    void applyLayout(bool filterChanged);
+    void buildLayouts();
+    void editLayout(int what);
     void updateCaption(int ms);
     bool guardedSave(int status);
     void saveWithoutCommit();
