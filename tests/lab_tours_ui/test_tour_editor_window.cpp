@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QItemSelectionModel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
@@ -344,14 +345,31 @@ TEST_P(TourEditorWindow, ATourTakenOverWhileOpenIsRefusedOnSaveAndStaysProcessed
     f.acHemm_NA->trigger();
     ASSERT_TRUE(f.Geaendert);
 
-    // another program takes the tour over meanwhile
-    {
+    // another program takes the tour over meanwhile: on the server a second process (isql), the
+    // embedded engine holds the file for this process, so there a second attachment
+    const QString takeover = QStringLiteral("update KV_TOUR set STATUS=3 where ID=%1").arg(t);
+    if (GetParam() == FbMode::Server) {
+        kv::fb::Database settings;
+        fb_->configure(settings, path_);
+        QProcess isql;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ISC_USER"), settings.userName());
+        env.insert(QStringLiteral("ISC_PASSWORD"), settings.password());
+        isql.setProcessEnvironment(env);
+        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), settings.dbName()});
+        ASSERT_TRUE(isql.waitForStarted());
+        isql.write((takeover + QStringLiteral(";\ncommit;\nexit;\n")).toUtf8());
+        isql.closeWriteChannel();
+        ASSERT_TRUE(isql.waitForFinished(60000));
+        ASSERT_EQ(isql.exitCode(), 0) << isql.readAllStandardError().toStdString();
+    } else {
         auto other = otherAttachment();
         kv::fb::Transaction tr(*other);
-        kv::fb::Statement q(*other, tr, QStringLiteral("update KV_TOUR set STATUS=3 where ID=%1").arg(t));
+        kv::fb::Statement q(*other, tr, takeover);
         q.execute();
         tr.commit();
     }
+    ASSERT_EQ(status("KV_TOUR", t), 3);
     EXPECT_FALSE(f.Speichern());
     QApplication::processEvents();
     ASSERT_FALSE(boxes.texts.isEmpty());
