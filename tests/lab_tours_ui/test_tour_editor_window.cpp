@@ -480,12 +480,21 @@ TEST_P(TourEditorWindow, InformationModeOnlyShows)
 {
     const int t = tour(twagen(QStringLiteral("TW0309.DAT")), 10);
     sample(t, member(71), QDateTime(QDate(2026, 3, 9), QTime(6, 0)), 1);
+    sample(t, member(72), QDateTime(QDate(2026, 3, 9), QTime(6, 10)), 2);
     TfmTourBearb f(nullptr, db(), 5, true);
     f.SetInfomodus(true);
     f.LoadTour(t, 0, true);
     f.show();
     QApplication::processEvents();
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Tour - Info"));
+    // the remark line only under the focused row
+    ASSERT_EQ(f.memTour.RecordCount(), 2);
+    f.memTour.First();
+    QApplication::processEvents();
+    EXPECT_GT(f.vTour->RowHeight(0), f.vTour->RowHeight(1));
+    f.memTour.Last();
+    QApplication::processEvents();
+    EXPECT_LT(f.vTour->RowHeight(0), f.vTour->RowHeight(1));
     EXPECT_EQ(f.btnAbbrechen->text(), QStringLiteral("Ende"));
     EXPECT_FALSE(f.btnOK->isVisible());
     EXPECT_FALSE(f.btnFertig->isVisible());

@@ -519,6 +519,8 @@ void TfmTourBearb::buildUi()
     vTour->setObjectName(QStringLiteral("vTour"));
     vTour->SetReadOnly(true);
     vTour->EnterAsTab = false;
+    // the remark line opens under the focused row only
+    vTour->SetPreviewCurrentRowOnly(true);
     QList<kvui::TkvGridBand> bands;
     for (const QString &c : bandCaptions())
         bands << kvui::TkvGridBand{c};
