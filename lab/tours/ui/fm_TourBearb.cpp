@@ -47,15 +47,15 @@ using kvui::TkvFieldDef;
 
 namespace {
 
-const char *const kSection = "Bearbeiten Tour";
+const char *const kTourBearbSection = "Bearbeiten Tour";
 
 // The value bands of the sample grid: caption and the field of the value.
-struct TValueBand {
+struct TTourBearbValueBand {
     const char *Caption;
     const char *Field;
     bool Footer;
 };
-const TValueBand kValueBands[] = {
+const TTourBearbValueBand kTourBearbValueBands[] = {
     {"M-Menge", "MMENGE", true}, {"Fett", "FETT", true},      {"Eiw.", "EIW", true},     {"Lakt.", "LAKT_FFT", true},
     {"FFT", "FFT", true},        {"Zellzahl", "ZELLEN", true}, {"Keimzahl", "KEIME_O", true}, {"korr. Keimz.", "KEIME", true},
     {"GPkt.", "GPKT", true},     {"Fw", "FW", false},          {"Hemm.", "HEMM", false},  {"Harn.", "HARN", true},
@@ -63,9 +63,9 @@ const TValueBand kValueBands[] = {
     {"Temp.", "TEMP", false},    {"Clost.", "CLOST", false},   {"Coli.", "COLI", false},  {"FFS", "FFS", true},
     {"Casein", "CASEIN", false},
 };
-constexpr int kFirstValueBand = 9; // bands before: U-Datum .. PNr-Lab
+constexpr int kTourBearbFirstValueBand = 9; // bands before: U-Datum .. PNr-Lab
 
-kvui::TkvFieldTable makeFields()
+kvui::TkvFieldTable makeTourBearbFields()
 {
     kvui::TkvFieldTable t = {
         {.FieldName = "UDATUM", .Caption = "U-Datum", .Width = 62, .DisplayFormat = "dd.mm.yy", .Band = 0},
@@ -90,8 +90,8 @@ kvui::TkvFieldTable makeFields()
     t.insert(t.begin() + 14, TkvFieldDef{.FieldName = "VMMENGE", .Caption = "V", .Width = 55, .ReadOnly = true, .Band = 6});
     t.insert(t.begin() + 16, TkvFieldDef{.FieldName = "MMENGE_BKZ", .Caption = "KZ", .Width = 28, .Band = 6});
     t.insert(t.begin() + 17, TkvFieldDef{.FieldName = "MMENGE_BGR", .Caption = "GR", .Width = 28, .Band = 6});
-    int band = kFirstValueBand;
-    for (const TValueBand &b : kValueBands) {
+    int band = kTourBearbFirstValueBand;
+    for (const TTourBearbValueBand &b : kTourBearbValueBands) {
         const QString f = QString::fromLatin1(b.Field);
         if (f == QLatin1String("MMENGE"))
             continue;
@@ -116,18 +116,18 @@ kvui::TkvFieldTable makeFields()
     return t;
 }
 
-QStringList bandCaptions()
+QStringList tourBearbBandCaptions()
 {
     QStringList c = {QStringLiteral("U-Datum"), QStringLiteral("Lieferant"), QStringLiteral("Probe"), QStringLiteral("Fehler"),
                      QStringLiteral("Barcode"), QStringLiteral("PNr-TW"), QStringLiteral("M-Menge"),
                      QStringLiteral("Batch-Labor"), QStringLiteral("PNr-Lab")};
-    for (const TValueBand &b : kValueBands)
+    for (const TTourBearbValueBand &b : kTourBearbValueBands)
         if (qstrcmp(b.Field, "MMENGE") != 0)
             c << QString::fromUtf8(b.Caption);
     return c;
 }
 
-QString tourStatusText(int s)
+QString tourBearbStatusText(int s)
 {
     switch (s) {
     case 0: return QStringLiteral("Tour neu");
@@ -138,7 +138,7 @@ QString tourStatusText(int s)
     }
 }
 
-QColor styleColor(const char *name, const QColor &fallback)
+QColor tourBearbStyle(const char *name, const QColor &fallback)
 {
     if (dmDB)
         if (const TcxStyle *s = dmDB->srGrid.Find(QString::fromLatin1(name)); s && s->Color != clDefault)
@@ -147,7 +147,7 @@ QColor styleColor(const char *name, const QColor &fallback)
 }
 
 // The columns whose footer shows the mean of a kind (for LAKT_FFT the kind shown).
-int footerKind(const QString &field, bool laktose, bool &pre)
+int tourBearbFooterKind(const QString &field, bool laktose, bool &pre)
 {
     QString f = field.toUpper();
     pre = false;
@@ -187,7 +187,7 @@ const kvui::TkvFieldTable TfmTourBearb::KopfFields = {
     {.FieldName = "BATCHLAB_S", .DataType = ftInteger, .Editor = TkvEditorKind::None},
 };
 
-const kvui::TkvFieldTable TfmTourBearb::Fields = makeFields();
+const kvui::TkvFieldTable TfmTourBearb::Fields = makeTourBearbFields();
 
 const kvui::TkvFieldTable TfmTourBearb::MProbeFields = {
     {.FieldName = "TYP", .Caption = "Typ", .Width = 34},
@@ -226,7 +226,7 @@ TfmTourBearb::TfmTourBearb(QWidget *owner, kv::fb::Database &db, int job, bool t
     buildUi();
     buildActions();
     const ThvsIniFile &ini = Hvs_ini::IniFile();
-    const QString sec = QString::fromLatin1(kSection);
+    const QString sec = QString::fromLatin1(kTourBearbSection);
     cbSortierung->setCurrentIndex(qBound(0, ini.ReadInteger(sec, QStringLiteral("Sortierung"), 0), 2));
     edVorprobe->setChecked(ini.ReadBool(sec, QStringLiteral("letzten U-Wert"), false));
     edMehrfachproben->setChecked(ini.ReadBool(sec, QStringLiteral("Lief_Mehrfachprobe"), false));
@@ -245,11 +245,11 @@ void TfmTourBearb::buildLayouts()
     QStringList alle, kopf, inh, kei;
     for (const kvui::TkvColumn &c : vTour->Model()->Columns()) {
         alle << c.FieldName;
-        if (c.Band < kFirstValueBand) {
+        if (c.Band < kTourBearbFirstValueBand) {
             kopf << c.FieldName;
             continue;
         }
-        const QString field = QString::fromLatin1(kValueBands[c.Band - kFirstValueBand + 1].Field);
+        const QString field = QString::fromLatin1(kTourBearbValueBands[c.Band - kTourBearbFirstValueBand + 1].Field);
         if (inhalt.contains(field))
             inh << c.FieldName;
         if (keime.contains(field))
@@ -321,7 +321,7 @@ TfmTourBearb::~TfmTourBearb()
 {
     try {
         ThvsIniFile &ini = Hvs_ini::IniFile();
-        const QString sec = QString::fromLatin1(kSection);
+        const QString sec = QString::fromLatin1(kTourBearbSection);
         ini.WriteInteger(sec, QStringLiteral("Sortierung"), cbSortierung->currentIndex());
         ini.WriteBool(sec, QStringLiteral("letzten U-Wert"), edVorprobe->isChecked());
         ini.WriteBool(sec, QStringLiteral("Lief_Mehrfachprobe"), edMehrfachproben->isChecked());
@@ -338,7 +338,7 @@ void TfmTourBearb::prepareFields()
 {
     kvui::CreateFields(KopfFields, memTourKopf);
     memTourKopf.FieldByName(QStringLiteral("TOUR_S"))->OnGetText = [](TField &f, QString &text, bool) {
-        text = f.IsNull() ? QString() : tourStatusText(f.AsInteger());
+        text = f.IsNull() ? QString() : tourBearbStatusText(f.AsInteger());
     };
     memTourKopf.Open();
     dsTourKopf.SetDataSet(&memTourKopf);
@@ -522,7 +522,7 @@ void TfmTourBearb::buildUi()
     // the remark line opens under the focused row only
     vTour->SetPreviewCurrentRowOnly(true);
     QList<kvui::TkvGridBand> bands;
-    for (const QString &c : bandCaptions())
+    for (const QString &c : tourBearbBandCaptions())
         bands << kvui::TkvGridBand{c};
     vTour->SetBands(bands);
     vTour->SetDataSource(&dsTour);
@@ -531,7 +531,7 @@ void TfmTourBearb::buildUi()
         if (const TkvFieldDef *d = kvui::FindFieldDef(Fields, c.FieldName); d && d->ReadOnly)
             c.ReadOnly = true;
         bool pre = false;
-        if (footerKind(c.FieldName, true, pre) > 0) {
+        if (tourBearbFooterKind(c.FieldName, true, pre) > 0) {
             c.Summary = kvui::TkvColumn::skAverage;
             c.SummaryTag = pre ? 1 : 0;
         }
@@ -542,7 +542,7 @@ void TfmTourBearb::buildUi()
     vTour->SetRowSelectable([this](int row) { return ohneErgebnis(row); });
     vTour->OnFooterText = [this](int column, QString &text) {
         bool pre = false;
-        const int kind = footerKind(vTour->Model()->Columns().value(column).FieldName, LaktFFT, pre);
+        const int kind = tourBearbFooterKind(vTour->Model()->Columns().value(column).FieldName, LaktFFT, pre);
         text = kind > 0 ? Sums.MeanText(kind, pre) : QString();
         return true;
     };
@@ -552,10 +552,10 @@ void TfmTourBearb::buildUi()
         auto *m = vTour->Model();
         const QString f = field.toUpper();
         if (m->RowValue(row, QStringLiteral("UERGEBNIS")).toInt() > 0) {
-            style.Background = styleColor("syBProbe_Fertig", QColor(241, 239, 226));
+            style.Background = tourBearbStyle("syBProbe_Fertig", QColor(241, 239, 226));
             return;
         }
-        const QColor error = styleColor("syError", Qt::red);
+        const QColor error = tourBearbStyle("syError", Qt::red);
         if ((f == QLatin1String("LFDNR") && m->RowValue(row, QStringLiteral("FEHLER")).toInt() > 1) ||
             (f == QLatin1String("LIEF_MOLK") && m->RowValue(row, QStringLiteral("LIEFERANT")).toInt() == 0) ||
             (f == QLatin1String("BARCODE") && m->RowValue(row, QStringLiteral("BARCODE_KZEIT")).toInt() == 1)) {
@@ -563,7 +563,7 @@ void TfmTourBearb::buildUi()
             return;
         }
         if (const int c = m->ColumnOfField(f); c >= 0 && m->Columns()[c].ReadOnly) {
-            style.Background = styleColor("syVorprobenwert", QColor(241, 239, 226));
+            style.Background = tourBearbStyle("syVorprobenwert", QColor(241, 239, 226));
             return;
         }
         if (plausi.contains(f) || f == QLatin1String("LAKT_FFT")) {
@@ -571,9 +571,9 @@ void TfmTourBearb::buildUi()
             const QVariant v = m->RowValue(row, f);
             const int bits = m->RowValue(row, QStringLiteral("P_STATUS")).toInt();
             switch (probe_->ValueStatus(quint8(kind), quint8(bits), v)) {
-            case 1: style.Background = styleColor("syPlausiNorm_Kl", QColor(119, 187, 187)); break;
-            case 2: style.Background = styleColor("syPlausiNorm_Gr", QColor(185, 115, 115)); break;
-            case 3: style.Background = styleColor("syUeberschreiter", Qt::red); break;
+            case 1: style.Background = tourBearbStyle("syPlausiNorm_Kl", QColor(119, 187, 187)); break;
+            case 2: style.Background = tourBearbStyle("syPlausiNorm_Gr", QColor(185, 115, 115)); break;
+            case 3: style.Background = tourBearbStyle("syUeberschreiter", Qt::red); break;
             default: break;
             }
         }
@@ -591,9 +591,9 @@ void TfmTourBearb::buildUi()
     vMProbe->SetCellStyle([this](int row, const QString &, kvui::TkvCellStyle &style) {
         const int typ = vMProbe->Model()->RowValue(row, QStringLiteral("TYP")).toInt();
         if (typ == 2)
-            style.Background = styleColor("syPDatum_EW", QColor(241, 239, 226));
+            style.Background = tourBearbStyle("syPDatum_EW", QColor(241, 239, 226));
         else if (typ == 3)
-            style.Background = styleColor("syPDatum_MW", QColor(254, 213, 71));
+            style.Background = tourBearbStyle("syPDatum_MW", QColor(254, 213, 71));
     });
     mlay->addWidget(vMProbe);
     split->addWidget(vTour);
@@ -628,7 +628,7 @@ void TfmTourBearb::buildUi()
 namespace {
 
 // The button shows the action's text and follows its state; a click triggers it.
-void bindButton(QAbstractButton *button, QAction *action)
+void bindTourBearbButton(QAbstractButton *button, QAction *action)
 {
     button->setText(action->text());
     button->setToolTip(action->toolTip());
@@ -766,11 +766,11 @@ void TfmTourBearb::buildActions()
     vTour->View()->addActions({acProbe_Edit, acWert_Ruecksetzen, acWert_SProbe, acWert_Storno, acWert_Del, acHemmstoff,
                                labMenu->menuAction(), acInfoLieferant, acFindBCode});
 
-    bindButton(btnOK, acSpeichern);
-    bindButton(btnFertig, tourModus_ ? acTourFertig : acTourEnde);
-    bindButton(btnTourDel, acTourDel);
-    bindButton(btnTourStorno, acTourStorno);
-    bindButton(btnAbbrechen, acAbbrechen);
+    bindTourBearbButton(btnOK, acSpeichern);
+    bindTourBearbButton(btnFertig, tourModus_ ? acTourFertig : acTourEnde);
+    bindTourBearbButton(btnTourDel, acTourDel);
+    bindTourBearbButton(btnTourStorno, acTourStorno);
+    bindTourBearbButton(btnAbbrechen, acAbbrechen);
     connect(btnMolkerei, &QToolButton::clicked, acAuswMolkerei, &QAction::trigger);
     connect(btnPDatum, &QToolButton::clicked, acAuswPDatum, &QAction::trigger);
     connect(btnLabor, &QToolButton::clicked, acBatchLab, &QAction::trigger);
@@ -900,7 +900,7 @@ void TfmTourBearb::LoadTour(int tour, int probe, bool force)
     loadKopf();
     LaktFFT = !probe_->IsUebernahmeArt(memTourKopf.FieldByName(QStringLiteral("MOLKEREI"))->AsInteger(), 4);
     QList<kvui::TkvGridBand> bands = vTour->Bands();
-    const int laktBand = bandCaptions().indexOf(QStringLiteral("Lakt."));
+    const int laktBand = tourBearbBandCaptions().indexOf(QStringLiteral("Lakt."));
     if (laktBand >= 0)
         bands[laktBand].Caption = kvTools::LaktFFTCaption(LaktFFT);
     vTour->SetBands(bands);
@@ -931,7 +931,7 @@ void TfmTourBearb::SetInfomodus(bool on)
     Infomodus = on;
     if (on)
         setWindowTitle(QStringLiteral("Tour - Info"));
-    bindButton(btnAbbrechen, on ? acBeenden : acAbbrechen);
+    bindTourBearbButton(btnAbbrechen, on ? acBeenden : acAbbrechen);
     for (QAction *a : findChildren<QAction *>())
         if (a->property("kvTag").toInt() == 1) {
             a->setVisible(!on);
