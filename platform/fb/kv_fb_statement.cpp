@@ -3,6 +3,7 @@
 #include "platform/fb/kv_fb_database.h"
 #include "platform/fb/kv_fb_prepared.h"
 #include "platform/fb/kv_fb_transaction.h"
+#include "platform/core/kv_fixed.h"
 
 #include <QHash>
 #include <algorithm>
@@ -831,6 +832,9 @@ void Param::setValue(const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
         return setNull();
+    // the datasets' four-decimal numbers: exact, never through their (empty) text
+    if (v.userType() == qMetaTypeId<kv::Fixed4>())
+        return setFixed(v.value<kv::Fixed4>().raw());
     switch (v.typeId()) {
     case QMetaType::Bool: return setBool(v.toBool());
     case QMetaType::Int:

@@ -282,7 +282,7 @@ protected:
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QStyleOptionViewItem opt(option);
-        if (grid_->PreviewColumn() >= 0) {
+        if (grid_->PreviewOnViewRow(index.row())) {
             // the lower half of a row belongs to the preview line (merged cells keep their height)
             auto *view = qobject_cast<const QTableView *>(option.widget);
             if (view && view->rowSpan(index.row(), index.column()) == 1)
@@ -469,7 +469,7 @@ protected:
         const bool own = this == grid_->main_;
         for (int r = first; r <= last; ++r) {
             const int source = grid_->group_->SourceRow(r);
-            if (source < 0)
+            if (source < 0 || (grid_->previewCurrentOnly_ && r != grid_->previewRow_))
                 continue;
             const int h = rowHeight(r);
             const QRect line(0, rowViewportPosition(r) + h / 2, viewport()->width(), h - h / 2 - 1);
@@ -565,8 +565,11 @@ TkvGrid::TkvGrid(QWidget *parent) : QWidget(parent)
             moveDataSetTo(current);
         emit currentCellChanged(group_->SourceRow(current.row()), current.column());
     });
+    connect(fixed_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) { updatePreviewRow(current.row()); });
     connect(model_, &TkvDataSetModel::summariesChanged, footer_, qOverload<>(&QWidget::update));
     connect(group_, &QAbstractItemModel::modelReset, this, [this] {
+        previewRow_ = -1;
         applyColumns();
         syncFromDataSet();
         footer_->update();
@@ -808,9 +811,44 @@ void TkvGrid::SetPreviewColumn(int column)
     previewColumn_ = column;
     const int line = main_->fontMetrics().height() + 6;
     for (TkvGridView *v : {fixed_, main_})
-        v->verticalHeader()->setDefaultSectionSize(column >= 0 ? 2 * line : line);
+        v->verticalHeader()->setDefaultSectionSize(column >= 0 && !previewCurrentOnly_ ? 2 * line : line);
+    updatePreviewRow(main_->currentIndex().row());
     main_->viewport()->update();
     fixed_->viewport()->update();
+}
+
+void TkvGrid::SetPreviewCurrentRowOnly(bool on)
+{
+    previewCurrentOnly_ = on;
+    SetPreviewColumn(previewColumn_);
+}
+
+void TkvGrid::updatePreviewRow(int viewRow)
+{
+    if (!previewCurrentOnly_)
+        return;
+    // sizes may survive a reset of the rows: every section is checked, not only the last one
+    const int line = main_->fontMetrics().height() + 6;
+    for (TkvGridView *v : {fixed_, main_}) {
+        QHeaderView *h = v->verticalHeader();
+        for (int r = 0; r < h->count(); ++r) {
+            const int want = previewColumn_ >= 0 && r == viewRow ? 2 * line : line;
+            if (h->sectionSize(r) != want)
+                h->resizeSection(r, want);
+        }
+    }
+    previewRow_ = previewColumn_ >= 0 ? viewRow : -1;
+}
+
+bool TkvGrid::PreviewOnViewRow(int viewRow) const
+{
+    return previewColumn_ >= 0 && (!previewCurrentOnly_ || viewRow == previewRow_);
+}
+
+int TkvGrid::RowHeight(int row) const
+{
+    const int r = group_->RowOfSource(row);
+    return r < 0 ? 0 : main_->rowHeight(r);
 }
 
 void TkvGrid::SetBandVisible(int band, bool visible)
@@ -871,6 +909,8 @@ QRect TkvGrid::BandRect(int band) const
 
 QString TkvGrid::FooterText(int column) const
 {
+    if (QString own; OnFooterText && OnFooterText(column, own))
+        return own;
     return model_->SummaryText(column);
 }
 

@@ -91,6 +91,11 @@ public:
     // original grids; -1: none).
     void SetPreviewColumn(int column);
     int PreviewColumn() const { return previewColumn_; }
+    // The line only under the current row (the others keep one line's height).
+    void SetPreviewCurrentRowOnly(bool on);
+    int RowHeight(int row) const;
+    // Whether the view row shows the preview line below its cells.
+    bool PreviewOnViewRow(int viewRow) const;
     // Band visibility (a hidden band hides its columns).
     void SetBandVisible(int band, bool visible);
     void SetColumnVisible(int column, bool visible);
@@ -101,6 +106,8 @@ public:
 
     // Key handling before the grid's own (the original grid's OnKeyDown); may clear the key.
     std::function<void(QObject *sender, int &key, Qt::KeyboardModifiers mods)> OnKeyDown;
+    // A footer text of the window's own (means it keeps itself); false leaves the column's summary.
+    std::function<bool(int column, QString &text)> OnFooterText;
 
 signals:
     void currentCellChanged(int row, int column);
@@ -114,6 +121,7 @@ private:
     QTableView *viewOf(int column) const;
     void moveDataSetTo(const QModelIndex &index);
     void applySpans();
+    void updatePreviewRow(int viewRow);
 
     struct TMergeGroup {
         QStringList Fields;
@@ -133,6 +141,8 @@ private:
     std::function<int(int, const QString &)> indicator_;
     QList<QPixmap> indicatorImages_;
     int previewColumn_ = -1;
+    bool previewCurrentOnly_ = false;
+    int previewRow_ = -1;
     int updating_ = 0;
     QHash<QPair<int, int>, int> mergeSpans_; // (view row, column) -> rows merged, 0 covered
 };

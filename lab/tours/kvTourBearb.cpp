@@ -1,0 +1,224 @@
+#include "lab/tours/kvTourBearb.h"
+
+#include "database/product/kvConstPWert.h"
+#include "lab/samples/dm_Probe.h"
+#include "platform/core/kv_fixed.h"
+#include "platform/core/kv_format.h"
+#include "platform/data/kv_dataset.h"
+#include "platform/fb/kv_fb_statement.h"
+#include "platform/fb/kv_fb_transaction.h"
+
+namespace kvTourBearb {
+
+namespace {
+
+bool nullValue(const QVariant &v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+qint64 raw4(const QVariant &v)
+{
+    if (v.userType() == qMetaTypeId<kv::Fixed4>())
+        return v.value<kv::Fixed4>().raw();
+    return kv::Fixed4::fromDouble(v.toDouble()).raw();
+}
+
+TField *fieldOf(const TDataSet &ds, const QString &name)
+{
+    return name.isEmpty() ? nullptr : ds.FindField(name);
+}
+
+void setIfField(TDataSet &ds, const QString &name, const QVariant &v)
+{
+    if (TField *f = fieldOf(ds, name))
+        f->SetValue(v);
+}
+
+} // namespace
+
+const QList<int> &SumKinds()
+{
+    static const QList<int> kinds = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 21, 23, 20};
+    return kinds;
+}
+
+void TTourSums::Clear()
+{
+    *this = TTourSums();
+}
+
+void TTourSums::AddRow(const TDataSet &row, int sign, bool withMMenge)
+{
+    for (int kind : SumKinds()) {
+        if (kind == 23 && !withMMenge)
+            continue;
+        const QString name = kvConstPWert::PWertName(kind);
+        for (int pre = 0; pre < 2; ++pre) {
+            const TField *f = fieldOf(row, pre ? QStringLiteral("V") + name : name);
+            if (!f || f->IsNull())
+                continue;
+            count_[pre][kind] += sign;
+            sum_[pre][kind] += sign * raw4(f->Value());
+        }
+    }
+}
+
+qint64 TTourSums::Count(int kind, bool pre) const
+{
+    return kind >= 0 && kind < 32 ? count_[pre ? 1 : 0][kind] : 0;
+}
+
+qint64 TTourSums::Sum(int kind, bool pre) const
+{
+    return kind >= 0 && kind < 32 ? sum_[pre ? 1 : 0][kind] : 0;
+}
+
+QString TTourSums::MeanText(int kind, bool pre) const
+{
+    const qint64 n = Count(kind, pre);
+    if (n <= 0)
+        return {};
+    const qint64 s = Sum(kind, pre);
+    // half away from zero, in ten-thousandths
+    const qint64 mean = s >= 0 ? (s + n / 2) / n : -((-s + n / 2) / n);
+    const int decimals = kvConstPWert::Decimals(kind);
+    qint64 scale = 1;
+    for (int i = decimals; i < 4; ++i)
+        scale *= 10;
+    const qint64 shown = mean >= 0 ? (mean + scale / 2) / scale * scale : -((-mean + scale / 2) / scale * scale);
+    return kv::FormatFloat(kvConstPWert::PWertFormat(kind, false), double(shown) / 10000.0);
+}
+
+QString PDatumText(const QVariant &first, const QVariant &last)
+{
+    if (nullValue(first))
+        return {};
+    const QDate a = first.toDate().isValid() ? first.toDate() : first.toDateTime().date();
+    const QString sa = a.toString(QStringLiteral("dd.MM.yy"));
+    if (nullValue(last))
+        return sa;
+    const QDate b = last.toDate().isValid() ? last.toDate() : last.toDateTime().date();
+    if (a == b)
+        return sa;
+    return QStringLiteral("%1 - %2").arg(sa, b.toString(QStringLiteral("dd.MM.yy")));
+}
+
+bool FilterAccepts(int tab, const TDataSet &row)
+{
+    const auto intOf = [&row](const char *name) {
+        const TField *f = row.FindField(QString::fromLatin1(name));
+        return f && !f->IsNull() ? f->AsInteger() : 0;
+    };
+    switch (tab) {
+    case 1: return intOf("MPROBE") > 0;
+    case 2: return intOf("FEHLER") > 1 || intOf("LIEFERANT") == 0 || intOf("BARCODE_KZEIT") == 1;
+    default: return true;
+    }
+}
+
+bool ApplyRowRules(TDataSet &row, const TRowContext &ctx)
+{
+    TField *probe = row.FindField(QStringLiteral("PROBE"));
+    TField *uerg = row.FindField(QStringLiteral("UERGEBNIS"));
+    const bool ohneErgebnis = !uerg || uerg->IsNull();
+    if (ctx.Laden) {
+        setIfField(row, QStringLiteral("PROBE_OFFEN"), ohneErgebnis && probe ? probe->Value() : QVariant());
+        setIfField(row, QStringLiteral("MOLKEREI_ID"), ctx.Molkerei);
+        if (ctx.TourModus && ctx.TourStatus == 0 && ohneErgebnis && ctx.Probe) {
+            const TField *pdatum = row.FindField(QStringLiteral("PDATUM"));
+            if (ctx.Probe->VorprobeZuJung(ctx.Molkerei, row.FindField(QStringLiteral("VFETT_P")), pdatum, true) ||
+                ctx.Probe->VorprobeZuJung(ctx.Molkerei, row.FindField(QStringLiteral("VKEIME_O_P")), pdatum, false)) {
+                setIfField(row, QStringLiteral("P_BKZ"), 6);
+                setIfField(row, QStringLiteral("P_BGR"), 5);
+                for (int kind = 1; kind <= kvConstPWert::KindCount; ++kind) {
+                    const QString name = kvConstPWert::PWertName(kind);
+                    const TField *v = fieldOf(row, name);
+                    if (!v || v->IsNull())
+                        continue;
+                    setIfField(row, name + QStringLiteral("_BKZ"), 6);
+                    setIfField(row, name + QStringLiteral("_BGR"), 5);
+                }
+            }
+        }
+    }
+    bool werteGeaendert = false;
+    if (ctx.TourModus && ctx.Probe) {
+        TField *gpkt = row.FindField(QStringLiteral("GPKT"));
+        if (ctx.Probe->GPktStorno(ctx.Molkerei, gpkt)) {
+            setIfField(row, QStringLiteral("GPKT_BKZ"), 6);
+            setIfField(row, QStringLiteral("GPKT_BGR"), 4);
+        }
+        TField *fw = row.FindField(QStringLiteral("FW"));
+        if (gpkt && fw && ctx.Probe->CalcFremdwasser(ctx.Molkerei, *gpkt, *fw))
+            werteGeaendert = true;
+    }
+    dm_Probe::SampleStateFlags(row.FindField(QStringLiteral("P_STATUS")), row.FindField(QStringLiteral("BARCODE_KZEIT")),
+                               row.FindField(QStringLiteral("AART")), row.FindField(QStringLiteral("FEHLER")),
+                               !probe || probe->IsNull());
+    return werteGeaendert;
+}
+
+QString ValueFieldOfColumn(const QString &columnField, bool laktose)
+{
+    const QString f = columnField.toUpper();
+    if (f == QLatin1String("LAKT_FFT"))
+        return laktose ? QStringLiteral("LAKT") : QStringLiteral("FFT");
+    return f;
+}
+
+void SetMark(TDataSet &row, const TAWertKZRec &rec, const QStringList &valueFields, const QString &focusedField)
+{
+    const int bkz = rec.BKZ & ~128, bgr = rec.BGR & ~128;
+    const auto mark = [&](const QString &name) {
+        const TField *v = fieldOf(row, name);
+        if (!v || v->IsNull())
+            return;
+        setIfField(row, name + QStringLiteral("_BKZ"), bkz);
+        setIfField(row, name + QStringLiteral("_BGR"), bgr);
+    };
+    if (rec.GesamtProbe) {
+        setIfField(row, QStringLiteral("P_BKZ"), rec.BKZ);
+        setIfField(row, QStringLiteral("P_BGR"), rec.BGR);
+        for (const QString &name : valueFields)
+            mark(name);
+    } else {
+        mark(focusedField);
+    }
+}
+
+void SetHemmstoff(TDataSet &row, int v)
+{
+    setIfField(row, QStringLiteral("HEMM"), v);
+    setIfField(row, QStringLiteral("HEMM_BKZ"), 2);
+    setIfField(row, QStringLiteral("HEMM_BGR"), 1);
+}
+
+void ClearLaborwerte(TDataSet &row)
+{
+    for (int kind = 1; kind <= kvConstPWert::KindCount; ++kind) {
+        if (kvConstPWert::Kinds[kind - 1].Level != 3)
+            continue;
+        const QString name = kvConstPWert::PWertName(kind);
+        if (name.isEmpty())
+            continue;
+        QStringList names = {name, name + QStringLiteral("_BKZ"), name + QStringLiteral("_BGR"), name + QStringLiteral("_BP"),
+                             QStringLiteral("V") + name};
+        if (kind == 7)
+            names << QStringLiteral("V") + name + QLatin1Char('1') << QStringLiteral("V") + name + QLatin1Char('2');
+        for (const QString &n : names)
+            setIfField(row, n, QVariant());
+    }
+    setIfField(row, QStringLiteral("AART"), 0);
+    for (const char *n : {"UDATUM", "BATCHLAB", "BATCH_LABOR", "BATCHPROBE", "PNR_LAB"})
+        setIfField(row, QString::fromLatin1(n), QVariant());
+}
+
+void UnbindSample(kv::fb::Database &db, kv::fb::Transaction &tr, int probe)
+{
+    kv::fb::Statement q(db, tr, QStringLiteral("update KV_PROBE_AWERTE set PROBE=null where PROBE=:PROBE"));
+    q.param(QStringLiteral("PROBE")).setInteger(probe);
+    q.execute();
+}
+
+} // namespace kvTourBearb
