@@ -97,24 +97,49 @@ QDate ParseGermanDate(const QString &input, const QDate &today)
     return result;
 }
 
-TkvDateEdit::TkvDateEdit(QWidget *parent) : TkvCommitEdit(parent)
+namespace {
+// A small calendar sheet at the edit's end that opens the calendar.
+void addCalendarAction(QLineEdit *edit, const std::function<void()> &open)
 {
-    // a small calendar sheet
     QPixmap sheet(16, 16);
     sheet.fill(Qt::transparent);
     {
         QPainter p(&sheet);
-        p.setPen(palette().color(QPalette::Text));
-        p.setBrush(palette().color(QPalette::Base));
+        p.setPen(edit->palette().color(QPalette::Text));
+        p.setBrush(edit->palette().color(QPalette::Base));
         p.drawRect(1, 2, 13, 12);
-        p.fillRect(2, 3, 12, 3, palette().color(QPalette::Highlight));
+        p.fillRect(2, 3, 12, 3, edit->palette().color(QPalette::Highlight));
         for (int y = 8; y <= 12; y += 2)
             for (int x = 3; x <= 12; x += 3)
                 p.drawPoint(x, y);
     }
-    QAction *cal = addAction(QIcon(sheet), QLineEdit::TrailingPosition);
+    QAction *cal = edit->addAction(QIcon(sheet), QLineEdit::TrailingPosition);
     cal->setObjectName(QStringLiteral("calendar"));
-    connect(cal, &QAction::triggered, this, Slot([this] { showCalendar(); }));
+    QObject::connect(cal, &QAction::triggered, edit, Slot([open] { open(); }));
+}
+
+// The calendar below the edit on the date (today when none); a chosen day goes to `take`.
+void popupCalendar(QLineEdit *edit, const QDate &date, const std::function<void(const QDate &)> &take)
+{
+    if (edit->isReadOnly() || !edit->isEnabled())
+        return;
+    auto *cal = new QCalendarWidget(edit);
+    cal->setWindowFlags(Qt::Popup);
+    cal->setAttribute(Qt::WA_DeleteOnClose);
+    cal->setObjectName(QStringLiteral("calendarPopup"));
+    cal->setSelectedDate(date.isValid() ? date : QDate::currentDate());
+    QObject::connect(cal, &QCalendarWidget::activated, edit, Slot([cal, take](const QDate &d) {
+        cal->close();
+        take(d);
+    }));
+    cal->move(edit->mapToGlobal(QPoint(0, edit->height())));
+    cal->show();
+}
+} // namespace
+
+TkvDateEdit::TkvDateEdit(QWidget *parent) : TkvCommitEdit(parent)
+{
+    addCalendarAction(this, [this] { showCalendar(); });
 }
 
 void TkvDateEdit::setDate(const QDate &date)
@@ -150,20 +175,7 @@ void TkvDateEdit::commitText()
 
 void TkvDateEdit::showCalendar()
 {
-    if (isReadOnly() || !isEnabled())
-        return;
-    auto *cal = new QCalendarWidget(this);
-    cal->setWindowFlags(Qt::Popup);
-    cal->setAttribute(Qt::WA_DeleteOnClose);
-    cal->setObjectName(QStringLiteral("calendarPopup"));
-    if (date_.isValid())
-        cal->setSelectedDate(date_);
-    connect(cal, &QCalendarWidget::activated, this, Slot([this, cal](const QDate &d) {
-        cal->close();
-        setDate(d);
-    }));
-    cal->move(mapToGlobal(QPoint(0, height())));
-    cal->show();
+    popupCalendar(this, date_, [this](const QDate &d) { setDate(d); });
 }
 
 void TkvDateEdit::keyPressEvent(QKeyEvent *e)
@@ -175,7 +187,22 @@ void TkvDateEdit::keyPressEvent(QKeyEvent *e)
 
 // ---------------------------------------------------------------------------------------------
 
-TkvMonthEdit::TkvMonthEdit(QWidget *parent) : TkvCommitEdit(parent) {}
+TkvMonthEdit::TkvMonthEdit(QWidget *parent) : TkvCommitEdit(parent)
+{
+    addCalendarAction(this, [this] { showCalendar(); });
+}
+
+void TkvMonthEdit::showCalendar()
+{
+    popupCalendar(this, month_, [this](const QDate &d) { setMonth(d); });
+}
+
+void TkvMonthEdit::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Down && (e->modifiers() & Qt::AltModifier))
+        return showCalendar();
+    TkvCommitEdit::keyPressEvent(e);
+}
 
 void TkvMonthEdit::setMonth(const QDate &d)
 {

@@ -81,8 +81,15 @@ public:
 
     static QDate ParseMonth(const QString &text, const QDate &today = QDate::currentDate());
 
+    // Opens the calendar below the edit on the month shown (today when none); a chosen day takes
+    // its month.
+    void showCalendar();
+
 signals:
     void monthChanged(const QDate &month);
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     QDate month_;

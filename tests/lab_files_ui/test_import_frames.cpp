@@ -241,6 +241,8 @@ TEST(ImportEntries, TankerThenAnalyserFromTheMainMenu)
 {
     FbDatabase fb(FbMode::Embedded);
     OwnSettings settings;
+    // the menu's import entries ask for rights level 2
+    settings.ini.WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
     RecordedBoxes boxes;
     DmDB dm(fb, freshProductDatabase(fb, QStringLiteral("entries")));
     ASSERT_TRUE(dm->DataModuleCreate()) << boxes.shown.join('\n').toStdString();

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QCalendarWidget>
 #include <gtest/gtest.h>
 
 using namespace kvguitest;
@@ -111,6 +112,16 @@ TEST(MonthInput, ReadAndShownAsMonthSlashYear)
     } catch (const kv::EConvertError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Eingabe Monat/Jahr ist ungültig!"));
     }
+    // the calendar opens on the month shown; a day chosen there takes its month
+    ed.setMonth(QDate(2026, 5, 1));
+    ed.show();
+    ed.showCalendar();
+    auto *cal = ed.findChild<QCalendarWidget *>(QStringLiteral("calendarPopup"));
+    ASSERT_NE(cal, nullptr);
+    EXPECT_EQ(cal->selectedDate(), QDate(2026, 5, 1));
+    emit cal->activated(QDate(2025, 11, 23));
+    EXPECT_EQ(ed.month(), QDate(2025, 11, 1));
+    EXPECT_EQ(ed.text(), QStringLiteral("11/25"));
 }
 
 TEST(SmallWidgets, ColourValuesFolderBoxAndActions)
