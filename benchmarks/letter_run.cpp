@@ -6,6 +6,7 @@
 
 #include "database/product/kvInitialData.h"
 #include "platform/fb/kv_fb_script.h"
+#include "platform/fb/kv_fb_statement.h"
 #include "platform/report/kv_document.h"
 #include "printing/hvsPrintStd.h"
 #include "printing/lists/dm_Liste.h"
@@ -59,6 +60,21 @@ struct Setup {
             "  I = I + 1; END END^",
             "SET TERM ; ^",
             "COMMIT;"});
+        // a one-page warning letter as the list's layout
+        ThvsPrint stored;
+        for (const char *line : {"Sehr geehrte Damen und Herren,", "in Ihrer Milchprobe wurde eine zu hohe Zellzahl festgestellt.",
+                                 "Bitte pr\u00fcfen Sie die Ursache umgehend.", "Mit freundlichen Gr\u00fc\u00dfen"}) {
+            auto *t = static_cast<ThvsPrintText *>(stored.Page.Content.Add(std::make_unique<ThvsPrintText>(&stored.Page.Content)));
+            t->Text = QString::fromUtf8(line);
+            t->Width = 16;
+            t->Height = 1;
+        }
+        kv::fb::Transaction lt((*dm)->db);
+        kv::fb::Statement q((*dm)->db, lt, QStringLiteral("update KV_LISTE set REPORT=:R where ID=15"));
+        q.param(QStringLiteral("R")).setBytes(stored.SaveToStream());
+        q.execute();
+        q.close();
+        lt.commit();
         dm_Liste::GetListeModule()->LoadReport(letter, 15, true);
     }
 };

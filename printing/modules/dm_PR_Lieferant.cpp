@@ -379,10 +379,13 @@ void TdmPR_Lieferant::Prepare(const TPrParameter &param, ThvsPrint &layout, TDat
 
 void TdmPR_Lieferant::openDataSets()
 {
+    // a module that made a letter before reads the next one's rows afresh
     ThvsPrint &p = *layout_;
     for (int i = 0; i < p.DataSets.Count(); ++i)
-        if (TDataSet *ds = p.DataSets.GetItem(i)->DataSet())
+        if (TDataSet *ds = p.DataSets.GetItem(i)->DataSet()) {
+            ds->Close();
             ds->Open();
+        }
 }
 
 bool TdmPR_Lieferant::electronicTemplateDiffers()

@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <algorithm>
+#include <memory>
 
 namespace fb = kv::fb;
 
@@ -160,6 +161,8 @@ TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, b
     TRunResult r;
     int done = 0;
     bool faxes = false;
+    // one module for the run: its layout and list settings are loaded again only when they change
+    std::unique_ptr<TdmPR_Lieferant> module;
     try {
         for (const TDueLetter &l : letters) {
             ++done;
@@ -185,7 +188,9 @@ TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, b
             b.DruckJob = r.DruckJob;
             faxes = faxes || (l.Versand & 4);
             QString error;
-            switch (dm_PR_Lieferant::PrintBriefe(l.LiefMolk, l.Liste, b, &error)) {
+            if (!module)
+                module = std::make_unique<TdmPR_Lieferant>();
+            switch (module->CreateLetters(l.LiefMolk, l.Liste, b, &error)) {
             case TdmPR_Lieferant::TLetter::Created:
                 ++r.Created;
                 break;
