@@ -1,4 +1,4 @@
-// A run of 1,000 due warning letters by e-mail through the supplier print module (render, store
+// A run of 1,000 due warning letters by e-mail, one for each of 1,000 suppliers, through the supplier print module (render, store
 // compressed, PDF, job file), beside rendering the same 1,000 letters straight to PDF files, in
 // one run on the embedded engine. Both print letters per second and the ratio (goal: at least 0.5).
 #include "database/product_db.h"
@@ -49,14 +49,14 @@ struct Setup {
         kv::fb::runScript((*dm)->db, tr, {
             "insert into KV_ADRESSE(ID,KURZ,NAME1,ORT,JOB) values(2012,'Nordmilch','Nordmilch eG','Husum',0);",
             "insert into KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) values(2012,12,1,'2020-01-01',0);",
-            "insert into KV_ADRESSE(ID,KURZ,NAME1,STRASSE,PLZ,ORT,EMAIL,JOB) values(2100,'Janssen','Hof Janssen','Deich 4','25813','Husum','hof@janssen.de',0);",
-            "insert into KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) values(2100,'2020-01-01',2012,0);",
-            "insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,AKTIV,ANMELDUNG,JOB) values(3100,2012,2100,345,1,'2020-01-01',0);",
             "SET TERM ^ ;",
             "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN",
             " WHILE (I < 1000) DO BEGIN",
-            "  INSERT INTO KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) VALUES (500000 + :I, 3100, dateadd(:I / 40 day to date '2026-01-01'), 1, 0, 1000, 1);",
-            "  INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,UDATUM,ART,WERT,BKZ,BGR,JOB) VALUES (600000 + :I, 500000 + :I, date '2026-02-01', 5, 500 + :I, 1, 0, 1);",
+            "  INSERT INTO KV_ADRESSE(ID,KURZ,NAME1,STRASSE,PLZ,ORT,EMAIL,JOB) VALUES (100000 + :I, 'Hof ' || :I, 'Hof Nummer ' || :I, 'Deich 4', '25813', 'Husum', 'hof@janssen.de', 0);",
+            "  INSERT INTO KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) VALUES (100000 + :I, '2020-01-01', 2012, 0);",
+            "  INSERT INTO KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,AKTIV,ANMELDUNG,JOB) VALUES (200000 + :I, 2012, 100000 + :I, :I + 1, 1, '2020-01-01', 0);",
+            "  INSERT INTO KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) VALUES (500000 + :I, 200000 + :I, date '2026-01-06', 1, 0, 1000, 1);",
+            "  INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,UDATUM,ART,WERT,BKZ,BGR,JOB) VALUES (600000 + :I, 500000 + :I, date '2026-01-07', 5, 500 + :I, 1, 0, 1);",
             "  I = I + 1; END END^",
             "SET TERM ; ^",
             "COMMIT;"});
@@ -97,13 +97,13 @@ void LetterRun(benchmark::State &state)
         ++round_;
         for (int i = 0; i < kLetters; ++i) {
             kvLieferBriefe::TDueLetter l;
-            l.LiefMolk = 3100;
+            l.LiefMolk = 200000 + i;
             l.MNummerS = QStringLiteral("0012");
-            l.NummerS = QStringLiteral("000345");
+            l.NummerS = QStringLiteral("%1").arg(i + 1, 6, 10, QLatin1Char('0'));
             l.Typ = 1;
             l.Gruppe = 1;
             l.Art = 100 + round_;
-            l.Datum = QDate(2026, 1, 1).addDays(i / 40);
+            l.Datum = QDate(2026, 1, 6);
             l.UErgebnis = 500000 + i;
             l.Liste = 15;
             l.Versand = 2;
