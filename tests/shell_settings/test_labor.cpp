@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QScopeGuard>
 #include <QTabWidget>
+#include <QCheckBox>
 #include <gtest/gtest.h>
 
 using namespace kvtest;
@@ -145,6 +146,33 @@ TEST_P(SettingsLabor, RetentionOfOneMonthIsRefused)
     page->qLabor.Post();
     dlg.done(mrOk);
     EXPECT_EQ(count("select WBRIEF_DEL_MON from KV_LABOR where ID=1"), 6);
+}
+
+TEST_P(SettingsLabor, LetterDispatchKindsAreTickBoxesOverTheBits)
+{
+    {
+        TfmEinstellungen dlg;
+        TfrLabor *page = open(dlg);
+        auto *w = page->findChild<QWidget *>(QStringLiteral("WBRIEF_VERSAND"));
+        ASSERT_NE(w, nullptr);
+        const QList<QCheckBox *> boxes = w->findChildren<QCheckBox *>();
+        ASSERT_EQ(boxes.size(), 3);
+        EXPECT_EQ(boxes[0]->text(), "Brief");
+        boxes[0]->setChecked(false);
+        boxes[1]->setChecked(false);
+        boxes[2]->setChecked(true);
+        boxes[1]->setChecked(true);
+        EXPECT_EQ(page->qLabor.FieldByName("WBRIEF_VERSAND")->AsInteger(), 6);
+        page->qLabor.Post();
+        dlg.done(mrOk);
+    }
+    EXPECT_EQ(count("select WBRIEF_VERSAND from KV_LABOR where ID=1"), 6);
+    TfmEinstellungen again;
+    TfrLabor *page = open(again);
+    const QList<QCheckBox *> boxes = page->findChild<QWidget *>(QStringLiteral("WBRIEF_VERSAND"))->findChildren<QCheckBox *>();
+    EXPECT_FALSE(boxes[0]->isChecked());
+    EXPECT_TRUE(boxes[1]->isChecked());
+    EXPECT_TRUE(boxes[2]->isChecked());
 }
 
 TEST_P(SettingsLabor, FreezingPointLimitsAreStoredNegativeAndThereIsOneSClass)

@@ -32,6 +32,8 @@
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QCheckBox>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -100,11 +102,11 @@ const kvui::TkvFieldTable TfrLabor::Fields = {
     {.FieldName = "KZK_G", .Caption = "und der Wert unter dem Grenzwert ... * 1000 liegt.", .Editor = K::Number},
     {.FieldName = "KZK_Z", .Caption = "Das Ergebnis darf nicht kleiner als ... werden.", .Editor = K::Number},
     // letters
-    {.FieldName = "WBRIEF_VERSAND", .Caption = "Versandart Warnbriefe (1 Brief, 2 eMail, 4 Fax)", .Editor = K::Number},
+    {.FieldName = "WBRIEF_VERSAND", .Caption = "Versandart Warnbriefe", .Editor = K::None},
     {.FieldName = "WBRIEF_DEL_AKTIV", .Caption = "Warnbriefe: Löschen nach Ablauf der", .Editor = K::CheckBox,
      .CheckedValue = 1, .UncheckedValue = 0},
     {.FieldName = "WBRIEF_DEL_MON", .Caption = "Warnbriefe: Aufbewahrungsfrist in Monaten", .Editor = K::Number},
-    {.FieldName = "IBRIEF_VERSAND", .Caption = "Versandart Infobriefe (1 Brief, 2 eMail, 4 Fax)", .Editor = K::Number},
+    {.FieldName = "IBRIEF_VERSAND", .Caption = "Versandart Infobriefe", .Editor = K::None},
     {.FieldName = "IBRIEF_DEL_AKTIV", .Caption = "Infobriefe: Löschen nach Ablauf der", .Editor = K::CheckBox,
      .CheckedValue = 1, .UncheckedValue = 0},
     {.FieldName = "IBRIEF_DEL_MON", .Caption = "Infobriefe: Aufbewahrungsfrist in Monaten", .Editor = K::Number},
@@ -218,6 +220,45 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
         model->setData(index, static_cast<QComboBox *>(editor)->currentText(), Qt::EditRole);
+    }
+};
+
+// The dispatch kinds of a letter group as three tick boxes over the field's bits (1 letter,
+// 2 e-mail, 4 fax).
+class TDispatchBoxes : public QWidget, public kvui::TkvDataAware {
+public:
+    explicit TDispatchBoxes(QWidget *parent)
+        : QWidget(parent), kvui::TkvDataAware(this, [this](TField *f) { load(f); }, [this](TField *f) { store(f); })
+    {
+        auto *l = new QHBoxLayout(this);
+        l->setContentsMargins(0, 0, 0, 0);
+        for (const char *caption : {"Brief", "eMail", "Fax"}) {
+            auto *b = new QCheckBox(QString::fromLatin1(caption), this);
+            l->addWidget(b);
+            boxes_ << b;
+            connect(b, &QCheckBox::toggled, this, [this] {
+                if (!bind_.Loading() && bind_.BeginChange())
+                    bind_.Commit();
+            });
+        }
+        l->addStretch();
+    }
+    QList<QCheckBox *> boxes_;
+
+private:
+    void load(TField *f)
+    {
+        const int v = f && !f->IsNull() ? f->AsInteger() : 0;
+        for (int i = 0; i < boxes_.size(); ++i)
+            boxes_[i]->setChecked(v & (1 << i));
+    }
+    void store(TField *f)
+    {
+        int v = 0;
+        for (int i = 0; i < boxes_.size(); ++i)
+            if (boxes_[i]->isChecked())
+                v |= 1 << i;
+        f->SetAsInteger(v);
     }
 };
 } // namespace
@@ -534,6 +575,7 @@ TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
     wl->addWidget(gridPage(QStringLiteral("WBrief"), kWBrief, &dsWBrief, qWBrief, [this] { qWBrief.Append(); },
                            [this] { return laborId_ > 0; }),
                   2);
+    wl->addWidget(dispatchRow(QStringLiteral("Versandart Warnbriefe"), "WBRIEF_VERSAND", wbrief));
     wl->addWidget(editorPage(kBriefe.mid(0, 3), &dsLabor));
     pcLabor->addTab(wbrief, QStringLiteral("&Warnbriefe"));
     auto *ibrief = new QWidget(pcLabor);
@@ -541,6 +583,7 @@ TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
     il->addWidget(gridPage(QStringLiteral("IBrief"), kIBrief, &dsIBrief, qIBrief, [this] { qIBrief.Append(); },
                            [this] { return laborId_ > 0; }),
                   2);
+    il->addWidget(dispatchRow(QStringLiteral("Versandart Infobriefe"), "IBRIEF_VERSAND", ibrief));
     il->addWidget(editorPage(kBriefe.mid(3), &dsLabor));
     pcLabor->addTab(ibrief, QStringLiteral("&Notif.-/Infobriefe"));
     pcLabor->addTab(gridPage(QStringLiteral("Barcode"), kBarcode, &dsTestBCode, memTestBCode,
@@ -586,6 +629,20 @@ TfrLabor::~TfrLabor()
     Tr.rollbackIfActive();
 }
 
+QWidget *TfrLabor::dispatchRow(const QString &caption, const char *field, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    auto *l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(new QLabel(caption, w));
+    auto *boxes = new TDispatchBoxes(w);
+    boxes->setObjectName(QString::fromLatin1(field));
+    boxes->SetDataSource(&dsLabor);
+    boxes->SetDataField(QString::fromLatin1(field));
+    l->addWidget(boxes, 1);
+    return w;
+}
+
 QWidget *TfrLabor::editorPage(const QStringList &names, TDataSource *source)
 {
     auto *w = new QWidget(this);
@@ -626,6 +683,44 @@ QWidget *TfrLabor::gridPage(const QString &key, const QStringList &names, TDataS
         link.ContentStyle.Foreground = QColor(0, 0, 255);
         link.DisplayText = [](TField &f) { return f.IsNull() || f.AsInteger() <= 0 ? QString() : QStringLiteral("Bearbeiten"); };
         cols << link;
+    }
+    // band captions above the columns: (grid, band, its fields)
+    static const struct {
+        const char *grid;
+        const char *band;
+        QStringList fields;
+    } kBands[] = {
+        {"PUebern_Art", "Probenart", {"ART"}},
+        {"PUebern_Art", "Aktiv", {"AKTIV"}},
+        {"PUebern_Art", "Scancode", {"SCANCODE"}},
+        {"Plausi_Art", "Probenart", {"ART"}},
+        {"Plausi_Art", "Normbereich", {"NB_VWERT", "NB_BWERT", "NB_AKTIV"}},
+        {"Plausi_Art", "Abweichung Vorprobe", {"ABWVP_WERT", "ABWVP_PROZ", "ABWVP_AKTIV"}},
+        {"SKL_ART", "Probenart", {"ART"}},
+        {"SKL_ART", "Mittelwerte", {"AMW_VBED", "AMW_VWERT", "VERGL_MW", "MMW_ANZ_MON", "MMW_VBED", "MMW_VWERT", "VERGL_MW_EW"}},
+        {"SKL_ART", "Einzelwerte", {"AEW_VBED", "AEW_VWERT", "VERGL_EW", "VEW_VBED", "VEW_VWERT"}},
+        {"WBrief", "Probenart", {"ART"}},
+        {"WBrief", "Grenzwert", {"EW_VBED", "EW_VWERT"}},
+        {"WBrief", "Artikel-Nr. je Versandart", {"ART_VERSAND_BRIEF", "ART_VERSAND_EMAIL", "ART_VERSAND_FAX"}},
+        {"WBrief", "Aktiv", {"EW_AKTIV"}},
+        {"WBrief", "Versand", {"VERSAND"}},
+        {"WBrief", "Brief", {"LISTE"}},
+    };
+    QList<kvui::TkvGridBand> bands;
+    for (const auto &b : kBands) {
+        if (key != QLatin1String(b.grid))
+            continue;
+        for (kvui::TkvColumn &c : cols)
+            if (b.fields.contains(c.FieldName, Qt::CaseInsensitive))
+                c.Band = int(bands.size());
+        bands.append({.Caption = QString::fromUtf8(b.band)});
+    }
+    if (!bands.isEmpty()) {
+        grid->SetBands(bands);
+        // the letter's edit link belongs to its layout
+        for (kvui::TkvColumn &c : cols)
+            if (c.Band < 0)
+                c.Band = int(bands.size()) - 1;
     }
     grid->SetColumns(cols);
     grids_.insert(key, grid);

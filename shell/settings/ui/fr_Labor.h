@@ -68,6 +68,7 @@ public:
     bool EditLayout(TDataSet &letters);
 
 private:
+    QWidget *dispatchRow(const QString &caption, const char *field, QWidget *parent);
     QWidget *editorPage(const QStringList &names, TDataSource *source);
     QWidget *gridPage(const QString &key, const QStringList &names, TDataSource *source, TDataSet &ds,
                       std::function<void()> neu, std::function<bool()> neuEnabled);
