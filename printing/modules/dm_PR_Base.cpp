@@ -177,6 +177,27 @@ bool TdmPR_Base::DoPrint()
 
 namespace dm_PR_Base {
 
+void RatingPositionTexts(TDataSet &ds)
+{
+    if (TField *f = ds.FindField(QStringLiteral("ATYP")))
+        f->OnGetText = [](TField &s, QString &text, bool) {
+            static const char *const t[] = {"", "Monatswerte", "Mittelwerte", "Vormonatswerte"};
+            const int v = s.IsNull() ? 0 : s.AsInteger();
+            text = v >= 1 && v <= 3 ? QLatin1String(t[v]) : QString();
+        };
+    if (TField *f = ds.FindField(QStringLiteral("PDATUM")))
+        f->OnGetText = [](TField &s, QString &text, bool) {
+            TField *d = s.DataSet()->FindField(QStringLiteral("DTYP"));
+            switch (d && !d->IsNull() ? d->AsInteger() : 0) {
+            case 3: text = QStringLiteral("MW"); break;
+            case 4: text = QStringLiteral("GMW"); break;
+            case 5: text = QStringLiteral("MW akt."); break;
+            case 6: text = QStringLiteral("GMW akt."); break;
+            default: text = s.IsNull() ? QString() : s.AsDate().toString(QStringLiteral("dd.MM.yy")); break;
+            }
+        };
+}
+
 void ApplyStandardFormats(TDataSet &dataSet)
 {
     static const QStringList oneDecimal{QStringLiteral("MMENGE"), QStringLiteral("TEMP"), QStringLiteral("CLOST"),

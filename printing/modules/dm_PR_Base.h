@@ -82,6 +82,8 @@ private:
 namespace dm_PR_Base {
 // Display formats by field name and type (dates, times, quantities, contents, freezing point).
 void ApplyStandardFormats(TDataSet &dataSet);
+// The rating positions' texts: the kind of row ("Monatswerte", ...) and the means in place of the date.
+void RatingPositionTexts(TDataSet &dataSet);
 // The mean of an integer column as a rounded whole number (halves to even).
 void IntegerMeanSum(TField *field, ThvsPrintColResult kind, const QVariant &sum, int count, QString &text);
 // The key groups of the value fields: key marks (1), reasons (2), inhibitors (11).

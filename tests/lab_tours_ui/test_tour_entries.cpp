@@ -56,7 +56,7 @@ TEST_P(TourEntries, EachWindowOpensFromTheMainWindow)
     const QList<int> t = importTanker(QStringLiteral("MENU.DAT"), {makHeader(1, 1, 1, 55, d, QStringLiteral("0500")),
                                                                    makSample(551, QStringLiteral("0510"), QStringLiteral("70000001"), 40, 1000)});
     ASSERT_EQ(t.size(), 1);
-    const int p = scalar(QStringLiteral("select ID from KV_PROBE where TOUR=%1").arg(t[0])).toInt();
+    ASSERT_GT(scalar(QStringLiteral("select ID from KV_PROBE where TOUR=%1").arg(t[0])).toInt(), 0);
 
     QStringList windows;
     TourBoxes boxes;

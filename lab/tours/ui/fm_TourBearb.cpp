@@ -1120,9 +1120,14 @@ bool TfmTourBearb::TourEnde()
 {
     if (!Abschliessbar || !tourNrConfirm(QStringLiteral("Tour \"%1\" wirklich abschließen?")))
         return false;
+    return commitAndClose([&] { kvTouren::WriteTourStatus(db_, tr_, Tour, 3, job_); });
+}
+
+bool TfmTourBearb::commitAndClose(const std::function<void()> &write)
+{
     const bool ok = kvui::Guarded([&] {
         try {
-            kvTouren::WriteTourStatus(db_, tr_, Tour, 3, job_);
+            write();
             tr_.commit();
         } catch (...) {
             tr_.rollbackIfActive();
@@ -1140,22 +1145,11 @@ bool TfmTourBearb::TourDel()
 {
     if (!Loeschbar || !tourNrConfirm(QStringLiteral("Tour \"%1\" wirklich löschen?")))
         return false;
-    const bool ok = kvui::Guarded([&] {
-        try {
-            // the same rules as the tour list: a result or a takeover keeps the tour
-            if (kvTouren::DeleteTours(db_, tr_, {Tour}) != 1)
-                throw EkvExceptionEingabe(this, kvTouren::NotEditableText(tourNr()));
-            tr_.commit();
-        } catch (...) {
-            tr_.rollbackIfActive();
-            throw;
-        }
+    return commitAndClose([&] {
+        // the same rules as the tour list: a result or a takeover keeps the tour
+        if (kvTouren::DeleteTours(db_, tr_, {Tour}) != 1)
+            throw EkvExceptionEingabe(this, kvTouren::NotEditableText(tourNr()));
     });
-    if (ok) {
-        Geaendert = false;
-        SetModalResult(mrOk);
-    }
-    return ok;
 }
 
 bool TfmTourBearb::TourStorno()

@@ -125,6 +125,8 @@ protected:
     void changeEvent(QEvent *e) override;
 
 private:
+    // Writes, commits and closes with OK; a failure is shown, rolled back and keeps the window.
+    bool commitAndClose(const std::function<void()> &write);
     void buildUi();
     void buildActions();
     void prepareFields();
