@@ -121,7 +121,6 @@ protected:
     }
 };
 
-} // namespace
 
 TEST_P(TourEditorWindow, LoadsWithItsRulesFootersAndTabsThenFinishes)
 {
@@ -644,3 +643,5 @@ TEST(TourEditorEntry, OpensThroughTheEntryRoutineAndTheHook)
     kvWindowMessages::UnregisterAll();
     lab_tours_ui::SetTourEditorOpener({});
 }
+
+} // namespace
