@@ -199,25 +199,9 @@ TfmBriefe_erstellen::TfmBriefe_erstellen(QWidget *owner) : TfmLeer(owner), Tr(dm
         l->addWidget(cbReihenfolge);
     }
     wpAusgabe = new ThvsWizardPage(wzAuswahl);
-    {
-        auto *l = new QVBoxLayout(wpAusgabe);
-        lBrief = new QLabel(wpAusgabe);
-        pbBrief = new QProgressBar(wpAusgabe);
-        l->addStretch();
-        l->addWidget(lBrief);
-        l->addWidget(pbBrief);
-        l->addStretch();
-    }
+    kvLetterWindows::BuildProgressPage(wpAusgabe, lBrief, pbBrief);
     wpFehler = new ThvsWizardPage(wzAuswahl);
-    {
-        auto *l = new QVBoxLayout(wpFehler);
-        l->addWidget(new QLabel(QStringLiteral("folgende Briefe konnten nicht erstellt werden"), wpFehler));
-        mFehler = new QPlainTextEdit(wpFehler);
-        mFehler->setReadOnly(true);
-        l->addWidget(mFehler);
-        wpFehler->SetRuntimeVisible(false);
-        wpFehler->SetEnableBack(false);
-    }
+    mFehler = kvLetterWindows::BuildErrorPage(wpFehler);
     gbVorauswahl->OnChanging = [this](QObject *, bool &allow) {
         if (memAusw.State() != dsBrowse) {
             kvui::CheckRequired(AuswFields, memAusw);
@@ -409,10 +393,7 @@ void TfmBriefe_erstellen::createLetters()
         SetModalResult(mrOk);
         return;
     }
-    mFehler->setPlainText(r.Errors.join(QLatin1Char('\n')));
-    wpFehler->SetRuntimeVisible(true);
-    wzAuswahl->BtnNext()->SetLast_Caption(QStringLiteral("&Ende"));
-    wzAuswahl->SetActivePage(wpFehler);
+    kvLetterWindows::ShowErrorPage(wzAuswahl, wpFehler, mFehler, r.Errors);
 }
 
 namespace fm_Briefe_erstellen {

@@ -60,25 +60,9 @@ TfmDrJob_Wiederholung::TfmDrJob_Wiederholung(QWidget *owner) : TfmLeer(owner), T
         connect(cbNurEigene, &QCheckBox::toggled, this, [this] { LoadJobs(); });
     }
     wpDruckwiederholung = new ThvsWizardPage(wzAuswahl);
-    {
-        auto *l = new QVBoxLayout(wpDruckwiederholung);
-        lBrief = new QLabel(wpDruckwiederholung);
-        pbBrief = new QProgressBar(wpDruckwiederholung);
-        l->addStretch();
-        l->addWidget(lBrief);
-        l->addWidget(pbBrief);
-        l->addStretch();
-    }
+    kvLetterWindows::BuildProgressPage(wpDruckwiederholung, lBrief, pbBrief);
     wpFehler = new ThvsWizardPage(wzAuswahl);
-    {
-        auto *l = new QVBoxLayout(wpFehler);
-        l->addWidget(new QLabel(QStringLiteral("folgende Briefe konnten nicht erstellt werden"), wpFehler));
-        mFehler = new QPlainTextEdit(wpFehler);
-        mFehler->setReadOnly(true);
-        l->addWidget(mFehler);
-        wpFehler->SetRuntimeVisible(false);
-        wpFehler->SetEnableBack(false);
-    }
+    mFehler = kvLetterWindows::BuildErrorPage(wpFehler);
     wpAuswDatum->OnChanging = [this](QObject *, bool &allow) {
         kinds_ = Kinds();
         hvsWizard::CheckPage(kinds_ != 0, allow, QStringLiteral("Versandart bitte auswählen!"), cbBrief);
@@ -146,10 +130,7 @@ void TfmDrJob_Wiederholung::repeat()
         SetModalResult(mrOk);
         return;
     }
-    mFehler->setPlainText(r.Errors.join(QLatin1Char('\n')));
-    wpFehler->SetRuntimeVisible(true);
-    wzAuswahl->BtnNext()->SetLast_Caption(QStringLiteral("&Ende"));
-    wzAuswahl->SetActivePage(wpFehler);
+    kvLetterWindows::ShowErrorPage(wzAuswahl, wpFehler, mFehler, r.Errors);
 }
 
 namespace fm_DrJob_Wiederholung {

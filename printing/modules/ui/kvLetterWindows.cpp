@@ -2,10 +2,16 @@
 
 #include "database/product/kvTools.h"
 #include "foundation/kvWindowMessages.h"
+#include "foundation/ui/hvsWizard.h"
 #include "platform/data/kv_dataset.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "printing/modules/ui/fm_Briefe_erstellen.h"
 #include "printing/modules/ui/fm_DrJob_Wiederholung.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QVBoxLayout>
 
 namespace kvLetterWindows {
 
@@ -19,6 +25,37 @@ void FillFrom(TDataSet &ds, kv::fb::Statement &q)
         ds.Post();
     }
     ds.First();
+}
+
+void BuildProgressPage(ThvsWizardPage *page, QLabel *&label, QProgressBar *&bar)
+{
+    auto *l = new QVBoxLayout(page);
+    label = new QLabel(page);
+    bar = new QProgressBar(page);
+    l->addStretch();
+    l->addWidget(label);
+    l->addWidget(bar);
+    l->addStretch();
+}
+
+QPlainTextEdit *BuildErrorPage(ThvsWizardPage *page)
+{
+    auto *l = new QVBoxLayout(page);
+    l->addWidget(new QLabel(QStringLiteral("folgende Briefe konnten nicht erstellt werden"), page));
+    auto *memo = new QPlainTextEdit(page);
+    memo->setReadOnly(true);
+    l->addWidget(memo);
+    page->SetRuntimeVisible(false);
+    page->SetEnableBack(false);
+    return memo;
+}
+
+void ShowErrorPage(ThvsWizard *wizard, ThvsWizardPage *page, QPlainTextEdit *memo, const QStringList &lines)
+{
+    memo->setPlainText(lines.join(QLatin1Char('\n')));
+    page->SetRuntimeVisible(true);
+    wizard->BtnNext()->SetLast_Caption(QStringLiteral("&Ende"));
+    wizard->SetActivePage(page);
 }
 
 bool DispatchFoldersOk()
