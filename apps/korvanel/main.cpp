@@ -1,10 +1,12 @@
 // Korvanel, the laboratory's desktop program.
 #include "database/tools/ui/kvDBTools.h"
 #include "interchange/ui/kvInterchangeEntries.h"
+#include "lab/batches/ui/lab_batches_ui.h"
 #include "lab/files/ui/lab_files_ui.h"
 #include "lab/rating/ui/kvRatingEntries.h"
 #include "lab/tours/ui/lab_tours_ui.h"
 #include "lab/results/ui/kvResultsEntries.h"
+#include "lab/suppliers/ui/lab_suppliers_ui.h"
 #include "platform/ui/kv_boundary.h"
 #include "printing/lists/ui/dm_Liste_ui.h"
 #include "printing/modules/dm_PR_Modules.h"
@@ -33,5 +35,7 @@ int main(int argc, char **argv)
     kvInterchangeEntries::RegisterEntries();
     kvAdminEntries::RegisterEntries();
     kvResultsEntries::RegisterEntries();
+    lab_batches_ui::RegisterEntries();
+    lab_suppliers_ui::RegisterEntries();
     return kvProgram::Run();
 }
