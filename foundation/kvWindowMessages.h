@@ -57,6 +57,7 @@ enum class TEntry {
     ErfUErgebnisGr,     // tour or batch id, mode; result 1 on OK
     AuswLieferant,      // dairy id (0: all); result: chosen membership id (0 none)
     ListLayoutEditor,   // list id, list key: the layout editor of the print module owning the key
+    ZuAnalyseExport,    // batch id, kind (-1 none chosen): the order files of the additional analyses
     // commands of the main menu (result 1 when the window closed with OK)
     TankLabordaten,
     Tankwagen,

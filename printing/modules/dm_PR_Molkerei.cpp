@@ -280,7 +280,14 @@ TdmPR_Molkerei::TdmPR_Molkerei()
       qAnaLief(NewQuery(QStringLiteral("qAnaLief"))),
       qImpZuAnalyse(NewQuery(QStringLiteral("qImpZuAnalyse"),
                              QStringLiteral("SELECT A.* from KV_TMP_ZUANALYSE_PRT A where A.ID=:ID"))),
-      qImpZuAnalyseEW(NewQuery(QStringLiteral("qImpZuAnalyseEW"), QStringLiteral("SELECT * FROM KVP_ZUANALYSE_IMP(:ID) order by ID")))
+      // a urea file carries no supplier number: the protocol names the supplier its sample was found for
+      qImpZuAnalyseEW(NewQuery(
+          QStringLiteral("qImpZuAnalyseEW"),
+          QStringLiteral("SELECT A.ID, A.PRT, A.MOLKEREI, A.ART, A.DNAME, A.KORR, A.BARCODE, A.BARCODE_ID, A.PDATUM, A.PZEIT, "
+                         "A.UDATUM, coalesce(A.LIEF_NUMMER, L.NUMMER) as LIEF_NUMMER, A.LIEF_MOLK, A.TOUR, A.PNR_TW, "
+                         "A.BATCH_LABOR, A.PNR_LAB, A.MMENGE, A.HARN, A.HARN_BKZ, A.HARN_BGR, A.CLOST, A.CLOST_BKZ, "
+                         "A.CLOST_BGR, A.OK FROM KVP_ZUANALYSE_IMP(:ID) A left join KV_LIEF_MOLK L on L.ID=A.LIEF_MOLK "
+                         "order by A.ID")))
 {
     currentDairyModule = this;
     const QString addr = QStringLiteral("Adresse");

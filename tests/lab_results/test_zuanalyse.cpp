@@ -108,6 +108,31 @@ TEST_P(ZuAnalyse, OrderFilesAgainstGoldenFiles)
     EXPECT_EQ(ex::FehlerZeilen(1), QStringList{QStringLiteral("- Zusatzanlyse Harnstoff")});
 }
 
+// The rows of the export window as read from a laboratory file: its samples with the supplier's
+// number, the dairy's short name, the bottle and the barcode.
+TEST_P(ZuAnalyse, BatchSamplesAsTheExportReadsThem)
+{
+    const int m = newDairy();
+    const int lm = newSupplier(m, true);
+    const int t = tour(m);
+    const QString bcText = uniqueBarcode();
+    const int bc = barcode(bcText);
+    const int p = sample(t, lm, QStringLiteral("2026-03-04 06:00"), bc, 1);
+    const int b = batch(QStringLiteral("2026-03-05"), 8, QStringLiteral("LB.csv"));
+    const int bp = batchSample(b, bc, 7);
+    value(p, bp, 1, 4.1);
+    const std::vector<ex::TProbe> rows = ex::LoadBatch(*tr_, b);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].LIEF_MOLK, lnr(lm));
+    EXPECT_EQ(rows[0].LIEFERANT_ID, std::optional<int>(lieferant(lm)));
+    EXPECT_EQ(rows[0].PNR_LAB, std::optional<int>(7));
+    EXPECT_EQ(rows[0].BARCODE, bcText);
+    EXPECT_EQ(rows[0].PDATUM, QDate(2026, 3, 4));
+    EXPECT_EQ(rows[0].BATCHLAB, b);
+    EXPECT_EQ(rows[0].MOLKEREI, val(QStringLiteral("select KURZ from KV_ADRESSE where ID=%1").arg(m)).toString());
+    EXPECT_TRUE(ex::AutoanalyzerLieferanten(*tr_).contains(lieferant(lm)));
+}
+
 TEST_P(ZuAnalyse, FailuresNameTheirCause)
 {
     const int m = newDairy();

@@ -1,8 +1,11 @@
-// The result windows opened through their registered entry routines, driven as a user would, on
-// a product database behind the central data module; KV_UI_SHOTS keeps their pictures.
+// The result windows opened from the running program's main window (its menu entries, its window
+// message 1446), driven as a user would, on a product database behind the central data module;
+// KV_UI_SHOTS keeps their pictures.
 #include "database/dm/dm_DB.h"
 #include "database_dm/dm_test.h"
 #include "foundation/kvWindowMessages.h"
+#include "foundation/ui/hvsCheckTreeView.h"
+#include "foundation/ui/hvsCxListe.h"
 #include "foundation/ui/hvsWizard.h"
 #include "lab/rating/ui/fm_ProbenUebernahme.h"
 #include "lab/rating/ui/kvRatingEntries.h"
@@ -14,14 +17,20 @@
 #include "database/product/dm_Reorganisation.h"
 #include "database/product/kvConstPWert.h"
 #include "database/product/kvInitialData.h"
+#include "platform/core/kv_datetime.h"
+#include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_messages.h"
 #include "printing/hvsPrint.h"
 #include "printing/lists/dm_Liste.h"
 #include "printing/modules/dm_PR_Layouts.h"
 #include "printing/modules/dm_PR_Molkerei.h"
+#include "shell/ui/fm_main.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QScopeGuard>
+#include <QTabBar>
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
@@ -33,6 +42,7 @@
 #include <QProcess>
 #include <QToolButton>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -82,6 +92,7 @@ protected:
     void SetUp() override
     {
         dm_ = std::make_unique<DmDB>(*fb_, *path_);
+        settings_.ini.WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
         ASSERT_TRUE((*dm_)->DataModuleCreate()) << boxes_.shown.join('\n').toStdString();
         // the keys and lists of a running laboratory, once for the suite
         static bool reorganised = false;
@@ -91,11 +102,18 @@ protected:
             reorganised = true;
         }
         kvResultsEntries::RegisterEntries();
+        // the running program: its main window with the user logged in
+        main_ = std::make_unique<TfmMain>();
+        main_->OnAfterCreate = nullptr;
+        main_->AfterLogin();
+        kvui::SetMainForm(main_.get());
     }
     void TearDown() override
     {
         // an error box the test did not expect would otherwise wait for a user
         EXPECT_TRUE(unexpected_.texts.isEmpty()) << unexpected_.texts.join('\n').toStdString();
+        kvui::SetMainForm(nullptr);
+        main_.reset();
         kvWindowMessages::UnregisterAll();
         dm_.reset();
     }
@@ -144,6 +162,11 @@ protected:
         }
         return {m, lm};
     }
+    // Opens the window as the running program does: the main menu's entry for the menu commands,
+    // the window message to the main window for the group entry, else the registered routine
+    // (the callers of the order export are the laboratory-file windows). The window is driven
+    // once it shows; still open afterwards, it is closed. Returns the message's answer (0 for a
+    // menu entry).
     qintptr callWith(kvWindowMessages::TEntry entry, qintptr w, qintptr l, const std::function<void(QWidget *)> &drive)
     {
         bool driven = false;
@@ -156,7 +179,19 @@ protected:
             if (QWidget *still = QApplication::activeModalWidget())
                 still->close();
         });
-        const qintptr r = kvWindowMessages::Call(entry, w, l);
+        qintptr r = 0;
+        using kvWindowMessages::TEntry;
+        const char *action = entry == TEntry::EditUErgebnis ? "acEditUErgebnis" : entry == TEntry::Zusatzanalyse ? "acZusatzanalyse" : nullptr;
+        if (action) {
+            QAction *a = main_->Action(QLatin1String(action));
+            EXPECT_TRUE(a && a->isEnabled()) << action;
+            if (a)
+                a->trigger();
+        } else if (entry == TEntry::ErfUErgebnisGr) {
+            r = kvui::SendMessage(main_.get(), kvWindowMessages::WM_ERF_UERGEBNIS_GR, w, l);
+        } else {
+            r = kvWindowMessages::Call(entry, w, l);
+        }
         EXPECT_TRUE(driven);
         return r;
     }
@@ -176,6 +211,7 @@ protected:
     RecordedBoxes boxes_;
     ResultsBoxAnswerer unexpected_;
     std::unique_ptr<DmDB> dm_;
+    std::unique_ptr<TfmMain> main_;
 };
 FbDatabase *ResultsWindows::fb_ = nullptr;
 QString *ResultsWindows::path_ = nullptr;
@@ -206,6 +242,17 @@ TEST_F(ResultsWindows, OverviewAndEditorSaveAndRateTheMonth)
             // the milk quantity belongs to the sample itself: its change is historised
             e.memUerg.FieldByName(QStringLiteral("MMENGE"))->SetAsFloat(1250);
             EXPECT_TRUE(e.btnOK->isEnabled());
+            // "Info Lieferant" asks the main window for the supplier on the sampling day (message 1426)
+            std::pair<qintptr, qintptr> info{0, 0};
+            kvWindowMessages::Register(kvWindowMessages::TEntry::InfoLieferant, [&](qintptr w, qintptr l) -> qintptr {
+                info = {w, l};
+                return 0;
+            });
+            e.btnInfoLieferant->click();
+            QApplication::processEvents();
+            kvWindowMessages::Unregister(kvWindowMessages::TEntry::InfoLieferant);
+            EXPECT_EQ(info.first, lm);
+            EXPECT_EQ(info.second, qintptr(kv::TDateTime::fromDate(QDate(2024, 3, 10)).days()));
             shot(&e, "results_editor");
             e.btnOK->click();
             edited = true;
@@ -257,6 +304,205 @@ TEST_F(ResultsWindows, NewResultKeepsItsIdAndOutOfMonthDateIsRefused)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from KV_UERGEBNIS where LIEF_MOLK=%1").arg(lm)).toInt(), 3);
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select W.WERT from KV_UERG_AWERTE W join KV_UERGEBNIS U on U.ID=W.UERGEBNIS "
                                            "where U.LIEF_MOLK=%1 and U.PDATUM='2024-03-25' and W.ART=1").arg(lm)).toDouble(), 3.8);
+}
+
+// "Alle", "Inh." and "Keime" on the right of the grid, "Anzeige einstellen" storing the user's own
+// list, and the values outside the laboratory's plausibility limits in their colours.
+TEST_F(ResultsWindows, OverviewListsTheirChooserAndPlausibilityColours)
+{
+    const auto [m, lm] = dairyWithResults(10);
+    (void)m;
+    // fat from 4.05 to 4.5, cells up to 220: the first result's fat is below, the second's cells above
+    exec(QStringLiteral("insert into KV_PGRENZE(ID,ADRESSE,JOB) values(9100,1,0)"));
+    exec(QStringLiteral("insert into KV_PGRENZE_ART(ID,PGRENZE,ART,NB_VWERT,NB_BWERT,NB_AKTIV,ABWVP_AKTIV,JOB) values(9101,9100,1,4.05,4.5,1,0,0)"));
+    exec(QStringLiteral("insert into KV_PGRENZE_ART(ID,PGRENZE,ART,NB_VWERT,NB_BWERT,NB_AKTIV,ABWVP_AKTIV,JOB) values(9102,9100,5,null,220,1,0,0)"));
+    const auto dropLimits = qScopeGuard([this] {
+        exec(QStringLiteral("delete from KV_PGRENZE_ART where PGRENZE=9100"));
+        exec(QStringLiteral("delete from KV_PGRENZE where ID=9100"));
+    });
+    const auto noHook = qScopeGuard([] { TcxListenContainer::OnChooserShown() = nullptr; });
+    auto shownColumn = [](TfmErfUErgebnis *f, const char *field) {
+        const int c = f->grUErg->Model()->ColumnOfField(QLatin1String(field));
+        return c >= 0 && f->grUErg->Model()->Columns()[c].Visible;
+    };
+    auto bandShown = [](TfmErfUErgebnis *f, const char *caption) {
+        for (const kvui::TkvGridBand &b : f->grUErg->Bands())
+            if (b.Caption == QLatin1String(caption))
+                return b.Visible;
+        return false;
+    };
+    callWith(kvWindowMessages::TEntry::EditUErgebnis, 0, 0, [&](QWidget *w) {
+        auto *f = qobject_cast<TfmErfUErgebnis *>(w);
+        ASSERT_NE(f, nullptr);
+        f->SetLieferant(lm);
+        f->SetMonat(QDate(2024, 3, 1));
+        ASSERT_EQ(f->qUErg.RecordCount(), 2);
+        ASSERT_EQ(f->tcUErgebnis->count(), 3);
+        EXPECT_EQ(f->tcUErgebnis->tabText(0), QStringLiteral("Alle"));
+        EXPECT_EQ(f->tcUErgebnis->tabText(1), QStringLiteral("Inh."));
+        EXPECT_EQ(f->tcUErgebnis->tabText(2), QStringLiteral("Keime"));
+        EXPECT_EQ(f->tcUErgebnis->shape(), QTabBar::RoundedEast);
+        EXPECT_EQ(f->btnSetup->text(), QStringLiteral("Anzeige einstellen"));
+        struct {
+            int tab;
+            std::vector<const char *> shown, hidden;
+        } lists[] = {
+            {0, {"PDATUM", "UDATUM", "BARCODE", "MMENGE_BKZ", "FETT", "LAKT_FFT", "KEIME", "KEIME_BGR", "HARN", "PH", "TOUR", "PNR_TW"},
+             {"FW", "TEMP", "BS", "CLOST", "CASEIN"}},
+            {1, {"PDATUM", "FETT", "ZELLEN", "ZELLEN_BKZ", "PH"}, {"KEIME", "KEIME_BKZ", "KEIME_BGR"}},
+            {2, {"PDATUM", "MMENGE", "KEIME", "KEIME_BKZ", "TOUR"}, {"FETT", "EIW", "ZELLEN", "HARN"}},
+        };
+        for (const auto &l : lists) {
+            SCOPED_TRACE(l.tab);
+            f->tcUErgebnis->setCurrentIndex(l.tab);
+            for (const char *c : l.shown)
+                EXPECT_TRUE(shownColumn(f, c)) << c;
+            for (const char *c : l.hidden)
+                EXPECT_FALSE(shownColumn(f, c)) << c;
+        }
+        EXPECT_TRUE(bandShown(f, "KZ"));
+        EXPECT_FALSE(bandShown(f, "Fett"));
+        f->tcUErgebnis->setCurrentIndex(1);
+        EXPECT_FALSE(bandShown(f, "KZ"));
+        EXPECT_TRUE(bandShown(f, "Fett"));
+        EXPECT_FALSE(bandShown(f, "Fw"));
+        shot(f, "results_overview_inh");
+
+        // the plausibility state of a value: below the range light, above it dark
+        auto background = [&](int id, const char *field) {
+            EXPECT_TRUE(f->qUErg.Locate(QStringLiteral("ID"), id));
+            const int c = f->grUErg->Model()->ColumnOfField(QLatin1String(field));
+            return f->grUErg->IndexOf(f->qUErg.RecNo() - 1, c).data(Qt::BackgroundRole).value<QColor>();
+        };
+        EXPECT_EQ(f->PlausiState(0, QStringLiteral("FETT")), 1);
+        EXPECT_EQ(background(9100, "FETT"), QColor(119, 187, 187));
+        EXPECT_FALSE(background(9101, "FETT").isValid());
+        EXPECT_FALSE(background(9100, "ZELLEN").isValid());
+        EXPECT_EQ(background(9101, "ZELLEN"), QColor(185, 115, 115));
+        // marks and reasons are no values
+        EXPECT_FALSE(background(9101, "ZELLEN_BKZ").isValid());
+        EXPECT_EQ(f->PlausiState(1, QStringLiteral("ZELLEN_BKZ")), -1);
+
+        // the editor colours its value edits alike, following what is typed
+        ASSERT_TRUE(f->qUErg.Locate(QStringLiteral("ID"), 9100));
+        bool edited = false;
+        f->OnEditorShown = [&](TfmUergBearb &e) {
+            edited = true;
+            auto base = [&](const char *name) {
+                QWidget *w = e.findChild<QWidget *>(QLatin1String(name));
+                EXPECT_NE(w, nullptr) << name;
+                QLineEdit *le = w ? qobject_cast<QLineEdit *>(w) : nullptr;
+                if (w && !le)
+                    le = w->findChild<QLineEdit *>();
+                return le ? le->palette().color(QPalette::Base) : QColor();
+            };
+            EXPECT_EQ(e.ValueState(QStringLiteral("FETT")), 1);
+            EXPECT_EQ(base("edFETT"), QColor(119, 187, 187));
+            e.memUerg.Edit();
+            e.memUerg.FieldByName(QStringLiteral("ZELLEN"))->SetAsFloat(300);
+            EXPECT_EQ(base("edZELLEN"), QColor(185, 115, 115));
+            e.memUerg.FieldByName(QStringLiteral("FETT"))->SetAsFloat(4.2);
+            EXPECT_EQ(e.ValueState(QStringLiteral("FETT")), -1);
+            EXPECT_NE(base("edFETT"), QColor(119, 187, 187));
+            shot(&e, "results_editor_plausi");
+            e.btnAbbrechen->click();
+        };
+        f->EditUErgebnis(false);
+        EXPECT_TRUE(edited);
+        EXPECT_FALSE(f->Editor->Changed);
+        // closing with changes asks first (answered Ja)
+        EXPECT_EQ(unexpected_.texts, QStringList{QStringLiteral("Änderungen verwerfen!")});
+        unexpected_.texts.clear();
+
+        // "Anzeige einstellen" on "Inh.": the fat's column dropped, stored as the user's list
+        bool chooser = false;
+        TcxListenContainer::OnChooserShown() = [&](TfmCxListenEditor &dlg) {
+            chooser = true;
+            EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Anzeige einstellen"));
+            ThvsCheckTreeView *tree = dlg.Tree();
+            bool found = false;
+            std::function<void(QTreeWidgetItem *)> walk = [&](QTreeWidgetItem *it) {
+                auto *n = tree->Node(it);
+                if (n->DataText == QLatin1String("FETT")) {
+                    EXPECT_TRUE(n->Checked());
+                    n->SetChecked(false);
+                    found = true;
+                }
+                // never shown fields are not offered
+                EXPECT_NE(n->DataText, QStringLiteral("UERGEBNIS_MW"));
+                for (int i = 0; i < it->childCount(); ++i)
+                    walk(it->child(i));
+            };
+            for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                walk(tree->topLevelItem(i));
+            EXPECT_TRUE(found);
+            shot(&dlg, "results_overview_chooser");
+            dlg.Save();
+            dlg.accept();
+        };
+        f->btnSetup->click();
+        EXPECT_TRUE(chooser);
+        EXPECT_FALSE(shownColumn(f, "FETT"));
+        EXPECT_TRUE(shownColumn(f, "FETT_BKZ"));
+        EXPECT_TRUE(shownColumn(f, "EIW"));
+    });
+    const QString stored = scalar(QStringLiteral("select FELDER from KV_LISTENCONT where TYP=4 and NAME='Inh.'")).toString();
+    EXPECT_FALSE(stored.isEmpty());
+    EXPECT_FALSE(stored.split(QRegularExpression(QStringLiteral("[\r\n]+"))).contains(QStringLiteral("FETT"))) << stored.toStdString();
+    EXPECT_TRUE(stored.split(QRegularExpression(QStringLiteral("[\r\n]+"))).contains(QStringLiteral("EIW"))) << stored.toStdString();
+    // the next opening shows the stored list
+    callWith(kvWindowMessages::TEntry::EditUErgebnis, 0, 0, [&](QWidget *w) {
+        auto *f = qobject_cast<TfmErfUErgebnis *>(w);
+        ASSERT_NE(f, nullptr);
+        f->tcUErgebnis->setCurrentIndex(1);
+        EXPECT_FALSE(shownColumn(f, "FETT"));
+        f->tcUErgebnis->setCurrentIndex(0);
+        EXPECT_TRUE(shownColumn(f, "FETT"));
+    });
+    exec(QStringLiteral("delete from KV_LISTENCONT where TYP=4"));
+}
+
+// Deleting in the editor: the overview follows, the last result of the month closes the editor,
+// and the month is rated provisionally (as one without samples).
+TEST_F(ResultsWindows, DeletingTheMonthsResultsClosesTheEditorAndRatesTheMonth)
+{
+    const auto [m, lm] = dairyWithResults(11);
+    (void)m;
+    ratingSettings();
+    exec(QStringLiteral("insert into KV_BEWERTUNG(ID,LIEF_MOLK,BDATUM,BEW_STATUS,JOB) values(9111,%1,'2024-03-01',2,0)").arg(lm));
+    int deleted = 0;
+    callWith(kvWindowMessages::TEntry::EditUErgebnis, 0, 0, [&](QWidget *w) {
+        auto *f = qobject_cast<TfmErfUErgebnis *>(w);
+        ASSERT_NE(f, nullptr);
+        f->SetLieferant(lm);
+        f->SetMonat(QDate(2024, 3, 1));
+        ASSERT_EQ(f->qUErg.RecordCount(), 2);
+        f->qUErg.First();
+        f->OnEditorShown = [&](TfmUergBearb &e) {
+            ASSERT_TRUE(e.btnLoeschen->isEnabled());
+            e.btnLoeschen->click();
+            ++deleted;
+            // the other result is loaded, the editor stays
+            EXPECT_TRUE(e.isVisible());
+            EXPECT_EQ(f->qUErg.RecordCount(), 1);
+            e.btnLoeschen->click();
+            ++deleted;
+        };
+        f->EditUErgebnis(false);
+        EXPECT_FALSE(f->Editor->isVisible());
+        EXPECT_TRUE(f->Editor->Changed);
+        EXPECT_EQ(f->qUErg.RecordCount(), 0);
+        EXPECT_FALSE(f->btnBearb->isEnabled());
+        EXPECT_TRUE(f->btnNeu->isEnabled());
+    });
+    EXPECT_EQ(deleted, 2);
+    // each delete was confirmed (answered Ja)
+    EXPECT_EQ(unexpected_.texts, QStringList(2, QStringLiteral("Probe wirklich löschen?")));
+    unexpected_.texts.clear();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from KV_UERGEBNIS where LIEF_MOLK=%1").arg(lm)).toInt(), 0);
+    // rated again although rated finally before: a month without samples keeps no rating
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from KV_BEWERTUNG where LIEF_MOLK=%1 and BDATUM='2024-03-01'").arg(lm)).toInt(), 0)
+        << boxes_.shown.join('\n').toStdString();
 }
 
 TEST_F(ResultsWindows, MeanSampleIsShownReadOnlyAndTheRowsInTheirStyles)
@@ -367,9 +613,11 @@ TEST_F(ResultsWindows, AdditionalAnalysisImportFromItsFolderPrintsItsProtocol)
     exec(QStringLiteral("update KV_LABOR set IMPZUANALYSE_LST_ART=0 where ID=1"));
     const QString list53 = scalar(QStringLiteral("select NAME from KV_LISTE where ID=53")).toString();
     const QString pdfName = QStringLiteral("%1_7_M_%2_1").arg(list53, QDate::currentDate().toString(QStringLiteral("yyMMdd")));
-    const qintptr r = callWith(kvWindowMessages::TEntry::Zusatzanalyse, 0, 0, [&](QWidget *w) {
+    int closedWith = -1;
+    callWith(kvWindowMessages::TEntry::Zusatzanalyse, 0, 0, [&](QWidget *w) {
         auto *form = qobject_cast<TfmZuAnalyseImport *>(w);
         ASSERT_NE(form, nullptr);
+        QObject::connect(form, &QDialog::finished, [&](int result) { closedWith = result; });
         EXPECT_EQ(form->windowTitle(), QStringLiteral("Import Zusatzanalysedatei"));
         form->memAuswahl.Edit();
         form->memAuswahl.FieldByName(QStringLiteral("HARNSTOFF"))->SetAsInteger(1);
@@ -409,11 +657,12 @@ TEST_F(ResultsWindows, AdditionalAnalysisImportFromItsFolderPrintsItsProtocol)
         // the protocol reads the stored value while the import is not yet committed
         const QString text = printing.text(pdfName);
         EXPECT_TRUE(text.contains(QStringLiteral("Datei: 7_M.ar0"))) << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("40009030"))) << text.toStdString();
+        // the urea file names no supplier: the protocol names the one its sample was found for
+        EXPECT_TRUE(text.contains(QStringLiteral("40009030 10.03.24 103"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("250"))) << text.toStdString();
         form->btnEnde->click();
     });
-    EXPECT_EQ(r, 1);
+    EXPECT_EQ(closedWith, int(mrOk));
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select WERT from KV_UERG_AWERTE where UERGEBNIS=9030 and ART=10")).toDouble(), 250);
     // the PDF choice is the laboratory's after the import
     EXPECT_EQ(scalar(QStringLiteral("select IMPZUANALYSE_LST_ART from KV_LABOR where ID=1")).toInt(), 1);
@@ -558,8 +807,9 @@ TEST_F(ResultsWindows, ExportWritesTheChosenOrders)
     QTemporaryDir dir;
     kvTools::SetVerzeichnis(1, 18, dir.path() + QStringLiteral("/auftrag"));
     bool driven = false;
-    QTimer::singleShot(0, [&] {
-        auto *form = qobject_cast<TfmZuAnalyseExport *>(QApplication::activeModalWidget());
+    // the laboratory-file windows open it through its entry: the batch and the kind checked
+    callWith(kvWindowMessages::TEntry::ZuAnalyseExport, 9501, 1, [&](QWidget *w) {
+        auto *form = qobject_cast<TfmZuAnalyseExport *>(w);
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->windowTitle(), QStringLiteral("Export Zusatzanalysedatei"));
         shot(form, "zusatzanalyse_export");
@@ -569,9 +819,7 @@ TEST_F(ResultsWindows, ExportWritesTheChosenOrders)
         EXPECT_TRUE(form->mFehler->toPlainText().contains(QStringLiteral("- Zusatzanlyse Clostridien")));
         shot(form, "zusatzanalyse_export_fehler");
         driven = true;
-        form->close();
     });
-    fm_ZuAnalyseExport::Execute(9501, 1);
     EXPECT_TRUE(driven);
 }
 

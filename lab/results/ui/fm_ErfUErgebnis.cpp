@@ -4,6 +4,8 @@
 #include "database/dm/ui/dm_DB_ui.h"
 #include "database/product/kvTools.h"
 #include "foundation/Hvs_ini.h"
+#include "database/product/kvConstPWert.h"
+#include "foundation/ui/hvsCxListe.h"
 #include "foundation/ui/hvs_tools_ui.h"
 #include "lab/rating/dm_Bew.h"
 #include "lab/samples/dm_Probe.h"
@@ -15,6 +17,7 @@
 #include <QScopeGuard>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -89,6 +92,31 @@ QList<kvui::TkvGridBand> overviewBands()
     return bands;
 }
 
+// The built-in lists: every value with its mark and reason.
+QStringList withMarks(std::initializer_list<const char *> names)
+{
+    QStringList out;
+    for (const char *n : names) {
+        const QString f = QLatin1String(n);
+        out << f << f + QStringLiteral("_BKZ") << f + QStringLiteral("_BGR");
+    }
+    return out;
+}
+
+struct TUErgListe {
+    const char *Caption;
+    QStringList Fields;
+};
+
+std::vector<TUErgListe> uergListen()
+{
+    const QStringList kopf = {"PZEIT", "UDATUM", "BARCODE", "P_BKZ", "P_BGR"};
+    const QStringList fuss = {"TOUR", "PNR_TW"};
+    return {{"Alle", kopf + withMarks({"MMENGE", "FETT", "EIW", "LAKT_FFT", "ZELLEN", "KEIME", "GPKT", "HEMM", "HARN", "PH"}) + fuss},
+            {"Inh.", kopf + withMarks({"MMENGE", "FETT", "EIW", "LAKT_FFT", "ZELLEN", "GPKT", "HEMM", "HARN", "PH"}) + fuss},
+            {"Keime", kopf + withMarks({"MMENGE", "KEIME"}) + fuss}};
+}
+
 } // namespace
 
 const kvui::TkvFieldTable TfmErfUErgebnis::Fields = overviewFields();
@@ -111,18 +139,31 @@ TfmErfUErgebnis::TfmErfUErgebnis(kv::fb::Database &db, int job, QWidget *owner)
     grUErg->SetBands(overviewBands());
     grUErg->SetColumns(kvui::GridColumns(Fields));
     grUErg->SetReadOnly(true);
-    // the single results of a mean sample and the mean sample itself in their own colours
-    // (the grid asks with the row made current)
-    grUErg->SetCellStyle([this](int, const QString &, kvui::TkvCellStyle &style) {
+    // the single results of a mean sample and the mean sample itself in their own colours, a value
+    // outside the laboratory's plausibility limits in the colour of its state over them
+    grUErg->SetCellStyle([this](int row, const QString &field, kvui::TkvCellStyle &style) {
         if (!dmDB)
             return;
-        const char *name = qUErg.FieldByName(QStringLiteral("UERGEBNIS_MW"))->AsInteger() > 0 ? "syPDatum_EW"
-                           : qUErg.FieldByName(QStringLiteral("P_BKZ"))->AsInteger() == 5      ? "syPDatum_MW"
-                                                                                                : nullptr;
-        if (!name)
-            return;
-        if (const TcxStyle *st = dmDB->srGrid.Find(QLatin1String(name)))
-            style.Background = dm_DB_ui::ToQColor(st->Color);
+        auto apply = [&](const char *name) {
+            if (const TcxStyle *st = dmDB->srGrid.Find(QLatin1String(name))) {
+                const kvui::TkvCellStyle cs = dm_DB_ui::CellStyle(*st);
+                if (cs.Background.isValid())
+                    style.Background = cs.Background;
+                if (cs.Foreground.isValid())
+                    style.Foreground = cs.Foreground;
+            }
+        };
+        const kvui::TkvDataSetModel *m = grUErg->Model();
+        if (m->RowValue(row, QStringLiteral("UERGEBNIS_MW")).toInt() > 0)
+            apply("syPDatum_EW");
+        else if (m->RowValue(row, QStringLiteral("P_BKZ")).toInt() == 5)
+            apply("syPDatum_MW");
+        switch (PlausiState(row, field)) {
+        case 1: apply("syPlausiNorm_Kl"); break;
+        case 2:
+        case 3: apply("syPlausiNorm_Gr"); break;
+        default: break;
+        }
     });
     // key texts (marks group 1, reasons group 2, inhibitor group 11)
     sbUErg.SetDatabase(&db, &TrSuche);
@@ -145,18 +186,54 @@ TfmErfUErgebnis::TfmErfUErgebnis(kv::fb::Database &db, int job, QWidget *owner)
             }));
     btnNeu = new QPushButton(QStringLiteral("neues U-Ergebnis"), this);
     btnBearb = new QPushButton(QStringLiteral("U-Ergebnis bearbeiten"), this);
+    btnSetup = new QPushButton(QStringLiteral("Anzeige einstellen"), this);
+    btnSetup->setObjectName(QStringLiteral("acSetup"));
     cbUErgEW = new QCheckBox(QStringLiteral("Anzeige Ausgangsdaten für Mittelwert"), this);
     cbUErgEW->setChecked(true);
     connect(btnNeu, &QPushButton::clicked, this, kvui::Slot([this] { EditUErgebnis(true); }));
     connect(btnBearb, &QPushButton::clicked, this, kvui::Slot([this] { EditUErgebnis(false); }));
+    connect(btnSetup, &QPushButton::clicked, this, kvui::Slot([this] { SetupAnzeige(); }));
     connect(cbUErgEW, &QCheckBox::toggled, this, [this](bool on) { SetEW(on); });
     auto *tools = new QHBoxLayout;
     tools->addWidget(btnNeu);
     tools->addWidget(btnBearb);
     tools->addWidget(cbUErgEW);
     tools->addStretch(1);
+    tools->addWidget(btnSetup);
     Body->addLayout(tools);
-    Body->addWidget(grUErg, 1);
+    tcUErgebnis = new QTabBar(this);
+    tcUErgebnis->setObjectName(QStringLiteral("tcUErgebnis"));
+    tcUErgebnis->setShape(QTabBar::RoundedEast);
+    auto *gridRow = new QHBoxLayout;
+    gridRow->setSpacing(0);
+    gridRow->addWidget(grUErg, 1);
+    gridRow->addWidget(tcUErgebnis, 0, Qt::AlignTop);
+    Body->addLayout(gridRow, 1);
+
+    // the built-in lists stay out of the settings file; the user's own come from the database
+    lcAnzeigeUErg = new TcxListenContainer(this);
+    lcAnzeigeUErg->GridView = grUErg;
+    lcAnzeigeUErg->StyleDefault = false;
+    lcAnzeigeUErg->IniGroup = QStringLiteral("Anzeige Bearbeiten - UErg");
+    lcAnzeigeUErg->DisableFields = {"ID", "LIEF_MOLK", "UERGEBNIS_MW", "LAKT_ART", "PMONAT", "TOUR_ID", "BARCODE_ID"};
+    lcAnzeigeUErg->EnableFields = {"PDATUM"};
+    for (const TUErgListe &l : uergListen()) {
+        ThvsListeItem *item = lcAnzeigeUErg->AddListe();
+        item->Caption = QString::fromUtf8(l.Caption);
+        item->VisibleFields = l.Fields;
+        item->UseIni = false;
+    }
+    lcAnzeigeUErg->Loaded();
+    if (dmDB)
+        dmDB->LoadListenCont(*lcAnzeigeUErg, kListenArt, -1, nullptr);
+    {
+        const QSignalBlocker block(tcUErgebnis);
+        ThvsTabBarTarget tabs(tcUErgebnis);
+        lcAnzeigeUErg->AssignToTabControl(tabs);
+        tcUErgebnis->setCurrentIndex(0);
+    }
+    connect(tcUErgebnis, &QTabBar::currentChanged, this, [this](int) { ApplyListe(); });
+    ApplyListe();
     // the overview only shows; saving happens in the editor
     btnUebernehmen->hide();
     btnOK->hide();
@@ -177,6 +254,46 @@ void TfmErfUErgebnis::SetEW(bool on)
         cbUErgEW->setChecked(on);
     qUErg.SetFiltered(false);
     qUErg.SetFiltered(true);
+}
+
+void TfmErfUErgebnis::ApplyListe()
+{
+    const int index = qBound(0, tcUErgebnis->currentIndex(), lcAnzeigeUErg->ListenCount() - 1);
+    grUErg->BeginUpdate();
+    const auto done = qScopeGuard([this] { grUErg->EndUpdate(); });
+    lcAnzeigeUErg->AssignListe(index);
+    for (int b = 0; b < grUErg->Bands().size(); ++b)
+        grUErg->SetBandVisible(b, lcAnzeigeUErg->BandVisible(b));
+}
+
+void TfmErfUErgebnis::SetupAnzeige()
+{
+    const int index = qMax(0, tcUErgebnis->currentIndex());
+    ThvsListeItem *item = lcAnzeigeUErg->GetListe(index);
+    if (!item || !item->Edit())
+        return;
+    if (dmDB)
+        dmDB->SaveListenCont(*lcAnzeigeUErg, kListenArt, item->ID > 1000000, index);
+    ApplyListe();
+}
+
+int TfmErfUErgebnis::PlausiState(int row, const QString &field) const
+{
+    const QString f = field.toUpper();
+    int kind = 0;
+    if (f == QLatin1String("LAKT_FFT")) {
+        kind = kvTools::LaktFFTArt(grUErg->Model()->RowValue(row, QStringLiteral("LAKT_ART")).toInt() == 1);
+    } else {
+        for (const TWertSpalte &w : kWerte)
+            if (f == QLatin1String(w.Name)) {
+                kind = kvConstPWert::PWertByName(f, -1);
+                break;
+            }
+    }
+    if (kind <= 0 || !Probe)
+        return -1;
+    // the overview has no state bits: the limits alone decide
+    return Probe->ValueStatus(quint8(kind), 0, grUErg->Model()->RowValue(row, f));
 }
 
 void TfmErfUErgebnis::Reload()

@@ -9,6 +9,8 @@
 #include <memory>
 
 class QCheckBox;
+class QTabBar;
+class TcxListenContainer;
 class TdmProbe;
 namespace kvui {
 class TkvGrid;
@@ -26,6 +28,14 @@ public:
     // Opens the editor for a new result or the current row; rates the month when it changed.
     void EditUErgebnis(bool isNew);
     void SetEW(bool on);
+    // The field chooser of the current tab's list; a confirmed change is stored as the user's.
+    void SetupAnzeige();
+    // The list of the tab on the grid, bands without a shown column hidden.
+    void ApplyListe();
+    // The plausibility state a value cell is coloured by (-1: none).
+    int PlausiState(int row, const QString &field) const;
+    // The user's stored layouts of this grid.
+    static constexpr int kListenArt = 4;
 
     TMemData qUErg;
     TDataSource dsUErg{&qUErg};
@@ -35,6 +45,10 @@ public:
     QCheckBox *cbUErgEW = nullptr;
     QPushButton *btnNeu = nullptr;
     QPushButton *btnBearb = nullptr;
+    QPushButton *btnSetup = nullptr;
+    // "Alle", "Inh.", "Keime" and the user's own lists, tabs on the right
+    QTabBar *tcUErgebnis = nullptr;
+    TcxListenContainer *lcAnzeigeUErg = nullptr;
     std::unique_ptr<TdmProbe> Probe;
     // Created on first use, kept until the window closes.
     std::unique_ptr<TfmUergBearb> Editor;

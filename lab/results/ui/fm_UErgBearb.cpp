@@ -10,8 +10,11 @@
 #include "foundation/kvException.h"
 #include "foundation/ui/fm_Frage.h"
 #include "lab/samples/dm_Probe.h"
+#include "foundation/kvWindowMessages.h"
+#include "platform/core/kv_datetime.h"
 #include "platform/core/kv_error.h"
 #include "platform/ui/kv_boundary.h"
+#include "platform/ui/kv_messages.h"
 
 #include <QFormLayout>
 #include <QScopeGuard>
@@ -149,6 +152,9 @@ TfmUergBearb::TfmUergBearb(kv::fb::Database &db, int job, TdmProbe *probe, QWidg
         marks->addWidget(b);
     }
     marks->addStretch(1);
+    btnInfoLieferant = new QPushButton(QStringLiteral("Info Lieferant"), this);
+    connect(btnInfoLieferant, &QPushButton::clicked, this, kvui::Slot([this] { InfoLieferant(); }));
+    marks->addWidget(btnInfoLieferant);
     marks->addWidget(btnLoeschen);
 
     btnOK = new QPushButton(QStringLiteral("OK"), this);
@@ -215,13 +221,47 @@ TfmUergBearb::TfmUergBearb(kv::fb::Database &db, int job, TdmProbe *probe, QWidg
     for (int i = 0; i < memUerg.FieldCount(); ++i) {
         TField *f = memUerg.Fields(i);
         auto previous = f->OnChange;
-        f->OnChange = [this, previous](TField &fld) {
+        const bool wert = std::any_of(std::begin(kvUErgebnis::EditKinds), std::end(kvUErgebnis::EditKinds),
+                                      [f](int k) { return kvConstPWert::PWertName(k) == f->FieldName(); });
+        f->OnChange = [this, previous, wert](TField &fld) {
             if (previous)
                 previous(fld);
             if (!loading_)
                 dirty_ = true;
+            if (wert)
+                PaintValue(fld.FieldName());
             UpdateActions();
         };
+    }
+    if (auto *fett = findChild<QWidget *>(QStringLiteral("edFETT")))
+        valuePalette_ = fett->palette();
+}
+
+int TfmUergBearb::ValueState(const QString &field) const
+{
+    return probe_ ? probe_->FieldStatus(memUerg.FindField(field), nullptr) : -1;
+}
+
+void TfmUergBearb::PaintValue(const QString &field)
+{
+    QWidget *w = findChild<QWidget *>(QStringLiteral("ed") + field);
+    if (!w)
+        return;
+    QList<QLineEdit *> edits = w->findChildren<QLineEdit *>();
+    if (auto *self = qobject_cast<QLineEdit *>(w))
+        edits.prepend(self);
+    const int state = ValueState(field);
+    const TcxStyle *st = !dmDB        ? nullptr
+                         : state == 1 ? dmDB->srGrid.Find(QStringLiteral("syPlausiNorm_Kl"))
+                         : state == 2 || state == 3 ? dmDB->srGrid.Find(QStringLiteral("syPlausiNorm_Gr"))
+                                                    : nullptr;
+    for (QLineEdit *e : edits) {
+        if (st)
+            dm_DB_ui::ApplyEditStyle(e, *st);
+        else if (e->isReadOnly())
+            dm_DB_ui::SetReadOnlyStyle(e);
+        else
+            e->setPalette(valuePalette_);
     }
 }
 
@@ -305,6 +345,8 @@ void TfmUergBearb::Show(const kvUErgebnis::TUErgDaten &d)
     }
     memUerg.Post();
     SetMittelwert(d.P_BKZ == 5);
+    for (int k : kvUErgebnis::EditKinds)
+        PaintValue(kvConstPWert::PWertName(k));
 }
 
 kvUErgebnis::TUErgDaten TfmUergBearb::Buffer() const
@@ -439,6 +481,14 @@ void TfmUergBearb::Loeschen()
         return;
     }
     Laden();
+}
+
+void TfmUergBearb::InfoLieferant()
+{
+    const TField *pd = memUerg.FieldByName(QStringLiteral("PDATUM"));
+    const QDate day = pd->IsNull() ? month_ : pd->AsDate();
+    kvui::PostMessage(kvui::MainForm(), kvWindowMessages::WM_INFO_LIEFERANT, memUerg.FieldByName(QStringLiteral("LIEF_MOLK"))->AsInteger(),
+                      qintptr(kv::TDateTime::fromDate(day).days()));
 }
 
 void TfmUergBearb::SetProbeKZ(int mark)

@@ -9,6 +9,8 @@
 #include "platform/fb/kv_fb_transaction.h"
 #include "platform/ui/kv_fieldtable.h"
 
+#include <QPalette>
+
 class QGroupBox;
 class QPushButton;
 class TdmProbe;
@@ -34,12 +36,16 @@ public:
     void Loeschen();
     // Whole-sample marks: 1 reset, 6 cancelled, 7 special sample; 10 toggles the delivery stop.
     void SetProbeKZ(int mark);
+    // The supplier information window of the main window on the sampling day.
+    void InfoLieferant();
 
     bool Changed = false;
     // Rereads the overview's rows after a save or delete.
     std::function<void()> ReloadOverview;
     bool Modified() const;
     bool IsNew() const { return new_; }
+    // The plausibility state of a value of the buffer (-1: none); its edit is coloured by it.
+    int ValueState(const QString &field) const;
 
     TMemData memUerg;
     TDataSource srcUErg{&memUerg};
@@ -52,6 +58,7 @@ public:
     QGroupBox *gbWerte = nullptr;
     QPushButton *btnOK = nullptr, *btnUebernehmen = nullptr, *btnAbbrechen = nullptr, *btnLoeschen = nullptr;
     QPushButton *btnPrior = nullptr, *btnNext = nullptr;
+    QPushButton *btnInfoLieferant = nullptr;
 
 protected:
     void DoCloseQuery(bool &canClose) override;
@@ -62,6 +69,8 @@ private:
     void Move(int delta);
     void UpdateActions();
     void SetMittelwert(bool on);
+    void PaintValue(const QString &field);
+    QPalette valuePalette_;
     // Edits that stay read-only whatever the mode (supplier, sample mark, temperature, foreign water,
     // the values' marks).
     QList<QWidget *> fixedReadOnly_;

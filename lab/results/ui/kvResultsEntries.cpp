@@ -3,6 +3,7 @@
 #include "foundation/kvWindowMessages.h"
 #include "lab/results/ui/fm_ErfUErgebnis.h"
 #include "lab/results/ui/fm_ErfUErgebnis_Gr.h"
+#include "lab/results/ui/fm_ZuAnalyseExport_ui.h"
 #include "lab/results/ui/fm_ZuAnalyseImport_ui.h"
 
 namespace kvResultsEntries {
@@ -15,6 +16,10 @@ void RegisterEntries()
     // wParam: the tour or laboratory file, lParam: the mode
     Register(TEntry::ErfUErgebnisGr, [](qintptr wParam, qintptr lParam) -> qintptr {
         return fm_ErfUErgebnis_Gr::Execute(int(wParam), int(lParam)) ? 1 : 0;
+    });
+    // from the laboratory-file windows: wParam the batch, lParam the kind checked beforehand
+    Register(TEntry::ZuAnalyseExport, [](qintptr wParam, qintptr lParam) -> qintptr {
+        return fm_ZuAnalyseExport::Execute(int(wParam), int(lParam));
     });
 }
 
