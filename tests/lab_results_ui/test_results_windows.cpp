@@ -505,6 +505,34 @@ TEST_F(ResultsWindows, DeletingTheMonthsResultsClosesTheEditorAndRatesTheMonth)
         << boxes_.shown.join('\n').toStdString();
 }
 
+// A result sampled on the day the supplier's delivery stop began is not refused: saved with mark 10
+// and the user told so.
+TEST_F(ResultsWindows, ASampleOfTheStopDayIsSavedWithMarkTenAndItsMessage)
+{
+    const auto [m, lm] = dairyWithResults(12);
+    (void)m;
+    ratingSettings();
+    exec(QStringLiteral("insert into KV_LIEF_SPERRE(ID,LIEF_MOLK,BEW_MONAT,PART,SPERRE,JOB) values(gen_id(KV_LIEF_SPERRE,1),%1,'2024-02-01',32,'2024-03-20',0)").arg(lm));
+    callWith(kvWindowMessages::TEntry::EditUErgebnis, 0, 0, [&](QWidget *w) {
+        auto *f = qobject_cast<TfmErfUErgebnis *>(w);
+        ASSERT_NE(f, nullptr);
+        f->SetLieferant(lm);
+        f->SetMonat(QDate(2024, 3, 1));
+        ASSERT_TRUE(f->qUErg.Locate(QStringLiteral("ID"), 9121));
+        f->OnEditorShown = [&](TfmUergBearb &e) {
+            e.memUerg.Edit();
+            e.memUerg.FieldByName(QStringLiteral("FETT"))->SetAsFloat(4.3);
+            e.btnOK->click();
+        };
+        f->EditUErgebnis(false);
+    });
+    EXPECT_TRUE(boxes_.shown.contains(QStringLiteral("I: Probe ist ungültig! Lieferant hat während der Liefersperre geliefert.")))
+        << boxes_.shown.join('\n').toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select P_BKZ from KV_UERGEBNIS where ID=9121")).toInt(), 10);
+    // the sample of the day before keeps its mark
+    EXPECT_EQ(scalar(QStringLiteral("select P_BKZ from KV_UERGEBNIS where ID=9120")).toInt(), 1);
+}
+
 TEST_F(ResultsWindows, MeanSampleIsShownReadOnlyAndTheRowsInTheirStyles)
 {
     const auto [m, lm] = dairyWithResults(9);
