@@ -5,6 +5,7 @@
 #include "database_dm/dm_test.h"
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/hvsCheckTreeView.h"
+#include "foundation/ui/fm_Frage.h"
 #include "foundation/ui/hvsCxListe.h"
 #include "foundation/ui/hvsWizard.h"
 #include "lab/rating/ui/fm_ProbenUebernahme.h"
@@ -34,6 +35,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -531,6 +533,63 @@ TEST_F(ResultsWindows, ASampleOfTheStopDayIsSavedWithMarkTenAndItsMessage)
     EXPECT_EQ(scalar(QStringLiteral("select P_BKZ from KV_UERGEBNIS where ID=9121")).toInt(), 10);
     // the sample of the day before keeps its mark
     EXPECT_EQ(scalar(QStringLiteral("select P_BKZ from KV_UERGEBNIS where ID=9120")).toInt(), 1);
+}
+
+// Stepping through the overview's rows with unsaved changes asks "Änderungen verwerfen!": Ja drops
+// them and moves, Nein saves them and moves, Abbrechen stays on the row with the changes.
+TEST_F(ResultsWindows, NavigatingWithChangesAsksFirst)
+{
+    const auto [m, lm] = dairyWithResults(13);
+    (void)m;
+    ratingSettings();
+    auto answer = [](QPushButton *TfmFrage::*button) {
+        QTimer::singleShot(0, [button] {
+            auto *q = qobject_cast<TfmFrage *>(QApplication::activeModalWidget());
+            ASSERT_NE(q, nullptr);
+            EXPECT_EQ(q->lFrage->text(), QStringLiteral("Änderungen verwerfen!"));
+            (q->*button)->click();
+        });
+    };
+    auto fett = [this](int id) {
+        return scalar(QStringLiteral("select WERT from KV_UERG_AWERTE where UERGEBNIS=%1 and ART=1").arg(id)).toDouble();
+    };
+    callWith(kvWindowMessages::TEntry::EditUErgebnis, 0, 0, [&](QWidget *w) {
+        auto *f = qobject_cast<TfmErfUErgebnis *>(w);
+        ASSERT_NE(f, nullptr);
+        f->SetLieferant(lm);
+        f->SetMonat(QDate(2024, 3, 1));
+        ASSERT_TRUE(f->qUErg.Locate(QStringLiteral("ID"), 9130));
+        auto current = [f] { return f->qUErg.FieldByName(QStringLiteral("ID"))->AsInteger(); };
+        f->OnEditorShown = [&](TfmUergBearb &e) {
+            auto buffered = [&e] { return e.memUerg.FieldByName(QStringLiteral("FETT"))->AsFloat(); };
+            e.memUerg.Edit();
+            e.memUerg.FieldByName(QStringLiteral("FETT"))->SetAsFloat(4.5);
+            answer(&TfmFrage::btnAbbrechen);
+            e.btnNext->click();
+            EXPECT_EQ(current(), 9130);
+            EXPECT_DOUBLE_EQ(buffered(), 4.5);
+            EXPECT_TRUE(e.Modified());
+
+            answer(&TfmFrage::btnJa);
+            e.btnNext->click();
+            EXPECT_EQ(current(), 9131);
+            EXPECT_DOUBLE_EQ(buffered(), 4.1);
+            EXPECT_DOUBLE_EQ(fett(9130), 4.0);
+
+            e.memUerg.Edit();
+            e.memUerg.FieldByName(QStringLiteral("FETT"))->SetAsFloat(4.6);
+            answer(&TfmFrage::btnNein);
+            e.btnPrior->click();
+            EXPECT_EQ(current(), 9130);
+            EXPECT_DOUBLE_EQ(buffered(), 4.0);
+            EXPECT_DOUBLE_EQ(fett(9131), 4.6);
+            EXPECT_FALSE(e.Modified());
+            e.btnAbbrechen->click();
+        };
+        f->EditUErgebnis(false);
+        EXPECT_TRUE(f->Editor->Changed);
+    });
+    EXPECT_EQ(scalar(QStringLiteral("select BEW_STATUS from KV_BEWERTUNG where LIEF_MOLK=%1 and BDATUM='2024-03-01'").arg(lm)).toInt(), 1);
 }
 
 TEST_F(ResultsWindows, MeanSampleIsShownReadOnlyAndTheRowsInTheirStyles)
