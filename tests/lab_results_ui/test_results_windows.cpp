@@ -584,6 +584,12 @@ TEST_F(ResultsWindows, NavigatingWithChangesAsksFirst)
             EXPECT_DOUBLE_EQ(buffered(), 4.0);
             EXPECT_DOUBLE_EQ(fett(9131), 4.6);
             EXPECT_FALSE(e.Modified());
+            // without changes the navigator moves at once
+            e.btnLast->click();
+            EXPECT_EQ(current(), 9131);
+            EXPECT_DOUBLE_EQ(buffered(), 4.6);
+            e.btnFirst->click();
+            EXPECT_EQ(current(), 9130);
             e.btnAbbrechen->click();
         };
         f->EditUErgebnis(false);

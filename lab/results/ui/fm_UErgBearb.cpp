@@ -139,8 +139,10 @@ TfmUergBearb::TfmUergBearb(kv::fb::Database &db, int job, TdmProbe *probe, QWidg
     vl->addLayout(rk.Layout, 1);
     vl->addLayout(rgLayout, 1);
 
+    btnFirst = new QPushButton(QStringLiteral("|<"), this);
     btnPrior = new QPushButton(QStringLiteral("<"), this);
     btnNext = new QPushButton(QStringLiteral(">"), this);
+    btnLast = new QPushButton(QStringLiteral(">|"), this);
     btnLoeschen = new QPushButton(QStringLiteral("Löschen"), this);
     btnLoeschen->setToolTip(QStringLiteral("Probe löschen"));
     auto *marks = new QHBoxLayout;
@@ -167,9 +169,13 @@ TfmUergBearb::TfmUergBearb(kv::fb::Database &db, int job, TdmProbe *probe, QWidg
     connect(btnLoeschen, &QPushButton::clicked, this, kvui::Slot([this] { Loeschen(); }));
     connect(btnPrior, &QPushButton::clicked, this, kvui::Slot([this] { Move(-1); }));
     connect(btnNext, &QPushButton::clicked, this, kvui::Slot([this] { Move(1); }));
+    connect(btnFirst, &QPushButton::clicked, this, kvui::Slot([this] { MoveTo(1); }));
+    connect(btnLast, &QPushButton::clicked, this, kvui::Slot([this] { MoveTo(overview_ ? overview_->RecordCount() : 0); }));
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(btnFirst);
     buttons->addWidget(btnPrior);
     buttons->addWidget(btnNext);
+    buttons->addWidget(btnLast);
     buttons->addStretch(1);
     buttons->addWidget(btnOK);
     buttons->addWidget(btnUebernehmen);
@@ -279,8 +285,8 @@ void TfmUergBearb::UpdateActions()
     btnOK->setEnabled(dirty_);
     btnUebernehmen->setEnabled(dirty_);
     btnLoeschen->setEnabled(!memUerg.FieldByName(QStringLiteral("ID"))->IsNull() && !mw);
-    btnPrior->setEnabled(!new_);
-    btnNext->setEnabled(!new_);
+    for (QPushButton *b : {btnFirst, btnPrior, btnNext, btnLast})
+        b->setEnabled(!new_);
     // the sample's mark shows a delivery stop in its own colour
     if (dmDB)
         if (QWidget *e = Rows.Editor(QStringLiteral("P_BKZ")))
@@ -512,10 +518,15 @@ void TfmUergBearb::SetProbeKZ(int mark)
 
 void TfmUergBearb::Move(int delta)
 {
+    if (overview_)
+        MoveTo(overview_->RecNo() + delta);
+}
+
+void TfmUergBearb::MoveTo(int target)
+{
     if (!overview_ || new_)
         return;
     Speichern(true);
-    const int target = overview_->RecNo() + delta;
     if (target < 1 || target > overview_->RecordCount())
         return;
     overview_->SetRecNo(target);

@@ -57,7 +57,8 @@ public:
     QGroupBox *gbProbe = nullptr;
     QGroupBox *gbWerte = nullptr;
     QPushButton *btnOK = nullptr, *btnUebernehmen = nullptr, *btnAbbrechen = nullptr, *btnLoeschen = nullptr;
-    QPushButton *btnPrior = nullptr, *btnNext = nullptr;
+    // the navigator through the overview's rows (disabled for a new result)
+    QPushButton *btnFirst = nullptr, *btnPrior = nullptr, *btnNext = nullptr, *btnLast = nullptr;
     QPushButton *btnInfoLieferant = nullptr;
 
 protected:
@@ -67,6 +68,8 @@ private:
     kvUErgebnis::TUErgDaten Buffer() const;
     void Show(const kvUErgebnis::TUErgDaten &d);
     void Move(int delta);
+    // To the overview's row (1-based) after the save question; outside the rows it stays.
+    void MoveTo(int target);
     void UpdateActions();
     void SetMittelwert(bool on);
     void PaintValue(const QString &field);
