@@ -1,7 +1,17 @@
 #include "lab/batches/ui/lab_batches_ui.h"
 
 #include "foundation/kvWindowMessages.h"
+#include "lab/batches/ui/fm_AuswLabBatch.h"
+#include "lab/batches/ui/fm_InfoLabBatch.h"
 
 void lab_batches_ui::RegisterEntries()
 {
+    using kvWindowMessages::TEntry;
+    kvWindowMessages::Register(TEntry::AuswLabBatch, [](qintptr art, qintptr value) -> qintptr {
+        return fm_AuswLabBatch::Execute(int(art), int(value));
+    });
+    kvWindowMessages::Register(TEntry::InfoLabBatch, [](qintptr batch, qintptr pnr) -> qintptr {
+        fm_InfoLabBatch::Execute(int(batch), int(pnr));
+        return 0;
+    });
 }

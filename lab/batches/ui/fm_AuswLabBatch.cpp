@@ -1,0 +1,634 @@
+#include "lab/batches/ui/fm_AuswLabBatch.h"
+
+#include "database/dm/dm_DB.h"
+#include "database/dm/ui/dm_DB_ui.h"
+#include "database/product/kvConstPWert.h"
+#include "database/product/kvTools.h"
+#include "foundation/Hvs_ini.h"
+#include "foundation/hvs_dbtools_wait.h"
+#include "foundation/kvWindowMessages.h"
+#include "foundation/ui/HVS_StrDlg.h"
+#include "foundation/ui/hvs_tools_ui.h"
+#include "platform/fb/kv_fb_statement.h"
+#include "platform/ui/kv_boundary.h"
+#include "platform/ui/kv_grid.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTabBar>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <iterator>
+
+namespace {
+
+const QString kAuswLabBatchSection = QStringLiteral("Auswahl Laborbatch");
+
+int labBatchInt(const TDataSet &ds, const char *name)
+{
+    const TField *f = ds.FindField(QString::fromLatin1(name));
+    return f && !f->IsNull() ? f->AsInteger() : 0;
+}
+
+bool labBatchNull(const TDataSet &ds, const char *name)
+{
+    const TField *f = ds.FindField(QString::fromLatin1(name));
+    return !f || f->IsNull();
+}
+
+QDate labBatchDay(const TDataSet &ds, const char *name)
+{
+    const TField *f = ds.FindField(QString::fromLatin1(name));
+    return f && !f->IsNull() ? f->AsDate() : QDate();
+}
+
+// The tour state picture of a row: 0 new, 1 values missing, 2 all values, 3 finished; -1 none.
+int labBatchTourStatus(const TDataSet &ds)
+{
+    if (labBatchNull(ds, "TOUR_S") || labBatchInt(ds, "TOUR_S") < 0)
+        return -1;
+    const int s = labBatchInt(ds, "TOUR_S");
+    if (s > 1)
+        return s + 1;
+    if (const int werte = labBatchInt(ds, "PROBEN_TW_AWERTE"); werte != 0)
+        return werte == labBatchInt(ds, "PROBEN_TW") ? 2 : 1;
+    return s;
+}
+
+// The pictures of the two state columns as words.
+const QStringList kLabBatchTourTexts = {QStringLiteral("neu"), QStringLiteral("geändert"), QStringLiteral("Werte"),
+                                        QStringLiteral("fertig")};
+const QStringList kLabBatchStateTexts = {QStringLiteral("offen"), QStringLiteral("teilweise"), QStringLiteral("zugeordnet"),
+                                         QStringLiteral("fertig")};
+
+kvui::TkvCellStyle labBatchStyle(const char *name, const QColor &fallback, bool bold = false)
+{
+    kvui::TkvCellStyle s;
+    if (dmDB)
+        if (const TcxStyle *st = dmDB->srGrid.Find(QString::fromLatin1(name)))
+            s = dm_DB_ui::CellStyle(*st);
+    if (!s.Background.isValid())
+        s.Background = fallback;
+    s.Bold = s.Bold || bold;
+    return s;
+}
+
+const QStringList kLabBatchMerged = {QStringLiteral("BATCH_LABOR"), QStringLiteral("BATCH_PDATUM"), QStringLiteral("UDATUM"),
+                                     QStringLiteral("AART"), QStringLiteral("PROBEN_LAB"), QStringLiteral("OHNE_AWERTE"),
+                                     QStringLiteral("OHNE_TW_PROBE"), QStringLiteral("BATCHLAB_AS")};
+const QStringList kLabBatchTWMerged = {QStringLiteral("BATCH_TW")};
+
+constexpr int kAuswLabBatchLaborBand = 0;
+constexpr int kAuswLabBatchTankwagenBand = 1;
+
+} // namespace
+
+const kvui::TkvFieldTable TfmAuswLabBatch::Fields = {
+    {.FieldName = "BATCH_LABOR", .Caption = "Batchname", .Width = 130, .Band = kAuswLabBatchLaborBand},
+    {.FieldName = "BATCH_PDATUM", .Caption = "P-Zeitraum", .Width = 115, .Band = kAuswLabBatchLaborBand},
+    {.FieldName = "UDATUM", .Caption = "U-Datum", .Width = 65, .DisplayFormat = "dd.mm.yy", .Band = kAuswLabBatchLaborBand},
+    {.FieldName = "AART", .Caption = "Analyseart", .Width = 110, .Band = kAuswLabBatchLaborBand},
+    {.FieldName = "PROBEN_LAB", .Caption = "Anzahl", .Width = 50, .Band = kAuswLabBatchLaborBand},
+    {.FieldName = "OHNE_TW_PROBE", .Caption = "m. Tour", .Width = 55, .Band = kAuswLabBatchLaborBand},
+    {.FieldName = "BATCHLAB_AS", .Caption = "Status", .Width = 75, .Band = kAuswLabBatchLaborBand},
+    {.FieldName = "BATCH_TW", .Caption = "Batchname", .Width = 120, .Band = kAuswLabBatchTankwagenBand},
+    {.FieldName = "MOLKEREI_NR", .Caption = "Molk.", .Width = 45, .Band = kAuswLabBatchTankwagenBand},
+    {.FieldName = "TOUR_NR", .Caption = "Nr.", .Width = 40, .Band = kAuswLabBatchTankwagenBand},
+    {.FieldName = "VPDATUM", .Caption = "P-Datum", .Width = 110, .Band = kAuswLabBatchTankwagenBand},
+    {.FieldName = "FAHRER", .Caption = "Fahrer", .Width = 50, .Band = kAuswLabBatchTankwagenBand},
+    {.FieldName = "FAHRZEUG", .Caption = "Fahrzeug", .Width = 60, .Band = kAuswLabBatchTankwagenBand},
+    {.FieldName = "PROBEN_TW", .Caption = "Anzahl", .Width = 50, .Band = kAuswLabBatchTankwagenBand},
+    {.FieldName = "PROBEN_TW_AWERTE", .Caption = "m. Werten", .Width = 65, .Band = kAuswLabBatchTankwagenBand},
+    {.FieldName = "STATUS", .Caption = "Status", .Width = 65, .Band = kAuswLabBatchTankwagenBand},
+};
+
+const QStringList TfmAuswLabBatch::SortLabels = {QStringLiteral("Sortieren nach ..."), QStringLiteral("U-Datum, Labor Batchname"),
+                                                 QStringLiteral("Labor Batchname, U-Datum")};
+const QStringList TfmAuswLabBatch::ViewLabels = {QStringLiteral("Labordateien"), QStringLiteral("Labordateien mit Details Tour"),
+                                                 QStringLiteral("Labor- und Tankwagendateien")};
+const QStringList TfmAuswLabBatch::TabLabels = {QStringLiteral("Alle"), QStringLiteral("Inh."), QStringLiteral("Keime"),
+                                                QStringLiteral("mit Tankwagendatei"), QStringLiteral("ohne Tankwagendatei")};
+const QStringList TfmAuswLabBatch::QuickLabels = {QStringLiteral("alles"), QStringLiteral("ohne Vorproben "),
+                                                  QStringLiteral("ohne Mehrfachproben")};
+
+TfmAuswLabBatch::TfmAuswLabBatch(kv::fb::Database &db, bool labBatchMode, QWidget *owner)
+    : TkvSelectListOf(db, QString(), Fields, QStringLiteral("BATCHLAB"), owner), db_(db), labBatchMode_(labBatchMode)
+{
+    setObjectName(QStringLiteral("fmAuswLabBatch"));
+    setWindowTitle(QStringLiteral("Labordatei auswählen"));
+    Grid->setObjectName(QStringLiteral("vLabBatch"));
+    Grid->SetBands({{QStringLiteral("Labor")}, {QStringLiteral("Tankwagen")}});
+    Grid->SetColumns(kvui::GridColumns(Fields));
+    Grid->AddMergedCells(kLabBatchMerged, QStringLiteral("BATCHLAB"));
+    Grid->AddMergedCells(kLabBatchTWMerged, QStringLiteral("TWAGEN"));
+    for (QTableView *v : {Grid->View(), Grid->FixedView()}) {
+        v->setSelectionBehavior(QAbstractItemView::SelectRows);
+        v->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
+    // the cells of one file alternate with those of the next; a long sampling period warns
+    const kvui::TkvCellStyle even = labBatchStyle("syContentEven", Qt::white), odd = labBatchStyle("syContentOdd", QColor(217, 234, 247)),
+                             warn = labBatchStyle("syWarnungBold", QColor(255, 200, 200), true);
+    Grid->SetCellStyle([this, even, odd, warn](int row, const QString &field, kvui::TkvCellStyle &style) {
+        int group = -1;
+        if (field == QLatin1String("BATCH_LABOR") || field == QLatin1String("UDATUM"))
+            group = BatchLabW(row);
+        else if (field == QLatin1String("BATCH_TW"))
+            group = TWagenW(row);
+        if (group >= 0)
+            style = group % 2 == 1 ? even : odd;
+        if (field == QLatin1String("BATCH_PDATUM")) {
+            const QDate first = Grid->Model()->RowValue(row, QStringLiteral("B_VPDATUM")).toDate(),
+                        last = Grid->Model()->RowValue(row, QStringLiteral("B_BPDATUM")).toDate();
+            if (first.isValid() && last.isValid() && first.daysTo(last) > 1)
+                style = warn;
+        }
+    });
+
+    // the list base's plain OK chooses nothing here: the actions decide
+    QObject::disconnect(Grid->View(), SIGNAL(doubleClicked(QModelIndex)), this, nullptr);
+    QObject::disconnect(btnOK, nullptr, this, nullptr);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnAbbrechen->setObjectName(QStringLiteral("btnAbbrechen"));
+
+    tcAuswFilter = new QTabBar(this);
+    tcAuswFilter->setObjectName(QStringLiteral("tcAuswFilter"));
+    tcAuswFilter->setExpanding(false);
+    for (const QString &t : TabLabels)
+        tcAuswFilter->addTab(t);
+    cbSortierung = new QComboBox(this);
+    cbSortierung->setObjectName(QStringLiteral("cbSortierung"));
+    cbSortierung->addItems(SortLabels);
+    lEinstAnzeige = new QLabel(QStringLiteral("Anzeige"), this);
+    cbEinstAnzeige = new QComboBox(this);
+    cbEinstAnzeige->setObjectName(QStringLiteral("cbEinstAnzeige"));
+    cbEinstAnzeige->setToolTip(QStringLiteral("Einstellung Anzeige"));
+    cbEinstAnzeige->addItems(ViewLabels);
+    lEinstAnzeige->setBuddy(cbEinstAnzeige);
+    pAnzeigeLaborwerte = new QWidget(this);
+    pAnzeigeLaborwerte->setObjectName(QStringLiteral("pAnzeigeLaborwerte"));
+    cbSchnellansicht = new QComboBox(pAnzeigeLaborwerte);
+    cbSchnellansicht->setObjectName(QStringLiteral("cbSchnellansicht"));
+    cbSchnellansicht->setToolTip(QStringLiteral("Anzeige ohne Vorproben"));
+    cbSchnellansicht->addItems(QuickLabels);
+    auto *quick = new QHBoxLayout(pAnzeigeLaborwerte);
+    quick->setContentsMargins(0, 0, 0, 0);
+    auto *lLaborwerte = new QLabel(QStringLiteral("Laborwerte"), pAnzeigeLaborwerte);
+    lLaborwerte->setBuddy(cbSchnellansicht);
+    quick->addWidget(lLaborwerte);
+    quick->addWidget(cbSchnellansicht);
+    auto *top = new QHBoxLayout;
+    top->addWidget(pAnzeigeLaborwerte);
+    top->addStretch();
+    top->addWidget(cbSortierung);
+    top->addWidget(lEinstAnzeige);
+    top->addWidget(cbEinstAnzeige);
+
+    btnAnzeigen = new QPushButton(QStringLiteral("Anzeigen"), this);
+    btnAnzeigen->setObjectName(QStringLiteral("btnAnzeigen"));
+    btnLaborBatchDel = new QPushButton(QStringLiteral("Labordatei löschen"), this);
+    btnLaborBatchDel->setObjectName(QStringLiteral("btnLaborBatchDel"));
+    btnEnde = btnAbbrechen;
+    btnEnde->setText(QStringLiteral("Ende"));
+    auto *lay = qobject_cast<QVBoxLayout *>(layout());
+    lay->insertLayout(0, top);
+    lay->insertWidget(1, tcAuswFilter);
+    if (auto *buttons = qobject_cast<QHBoxLayout *>(lay->itemAt(lay->count() - 1)->layout())) {
+        buttons->insertWidget(0, btnLaborBatchDel);
+        buttons->insertWidget(2, btnAnzeigen);
+    }
+    resize(1000, 560);
+
+    connect(btnOK, &QPushButton::clicked, this, kvui::Slot([this] { AuswLaborbatch(false); }));
+    connect(btnAnzeigen, &QPushButton::clicked, this, kvui::Slot([this] { AuswLaborbatch(true); }));
+    connect(btnLaborBatchDel, &QPushButton::clicked, this, kvui::Slot([this] { LaborBatchDel(); }));
+    for (QTableView *v : {Grid->View(), Grid->FixedView()}) {
+        connect(v, &QTableView::doubleClicked, this, kvui::Slot([this] {
+                    if (btnOK->isEnabled())
+                        AuswLaborbatch(false);
+                }));
+        connect(v->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateActions(); });
+    }
+    connect(Grid, &kvui::TkvGrid::currentCellChanged, this, [this] { UpdateActions(); });
+    connect(tcAuswFilter, &QTabBar::currentChanged, this, kvui::Slot([this](int tab) { ApplyTab(tab); }));
+    connect(cbSortierung, &QComboBox::currentIndexChanged, this, kvui::Slot([this](int i) {
+                if (!initialising_)
+                    ApplySort(i);
+            }));
+    connect(cbEinstAnzeige, &QComboBox::currentIndexChanged, this, kvui::Slot([this](int) {
+                if (initialising_)
+                    return;
+                ApplyDisplayBands();
+                Reload(true);
+            }));
+    UpdateActions();
+}
+
+TfmAuswLabBatch::~TfmAuswLabBatch()
+{
+    savePosition();
+}
+
+void TfmAuswLabBatch::SetArt(int art)
+{
+    if (art == art_)
+        return;
+    art_ = art;
+    restored_ = hvs_tools::RestoreFormPosition(this, QStringLiteral("TfmAuswLabBatch_%1").arg(art));
+    cbEinstAnzeige->setVisible(art == 1);
+    lEinstAnzeige->setVisible(art == 1);
+    btnLaborBatchDel->setVisible(art < 2 || art > 4);
+    const bool pick = art == 3 || art == 4;
+    btnAnzeigen->setVisible(pick);
+    btnEnde->setText(pick ? QStringLiteral("Abbrechen") : QStringLiteral("Ende"));
+}
+
+void TfmAuswLabBatch::Init(int art, int value)
+{
+    initialising_ = true;
+    auto done = qScopeGuard([this] { initialising_ = false; });
+    SetArt(art);
+    ThvsIniFile &ini = Hvs_ini::IniFile();
+    cbSortierung->setCurrentIndex(qBound(0, ini.ReadInteger(kAuswLabBatchSection, QStringLiteral("Sortierung"), 1), int(SortLabels.size()) - 1));
+    pAnzeigeLaborwerte->setVisible(art == 1);
+    cbEinstAnzeige->setCurrentIndex(
+        art == 1 ? qBound(0, ini.ReadInteger(kAuswLabBatchSection, QStringLiteral("Anzeige"), 0), int(ViewLabels.size()) - 1) : 0);
+    ApplyDisplayBands();
+    datum_ = QDate();
+    tour_ = 0;
+    if (art == 4)
+        datum_ = value > 0 ? kv::TDateTime(value).date() : QDate();
+    else
+        tour_ = value;
+}
+
+QString TfmAuswLabBatch::SelectSql() const
+{
+    QString where;
+    int was = 1;
+    switch (art_) {
+    case 2:
+        where = QStringLiteral("where (OHNE_TW_PROBE>0) or (OHNE_AWERTE>0)");
+        break;
+    case 3:
+        if (datum_.isValid())
+            where = QStringLiteral("where UDATUM>=:UDATUM");
+        break;
+    case 4:
+        where = QStringLiteral("where %1 ((OHNE_TW_PROBE>0) or (OHNE_AWERTE>0))")
+                    .arg(datum_.isValid() ? QStringLiteral("UDATUM>=:UDATUM and") : QString());
+        break;
+    default:
+        was = qMax(0, cbEinstAnzeige->currentIndex());
+    }
+    // the two calculated columns of the list come with every row
+    return QStringLiteral("select K.*, cast(null as smallint) as STATUS, cast(null as varchar(20)) as BATCH_PDATUM "
+                          "FROM KVP_I_BATCH_TWAGEN_KOPF(%1) K %2")
+        .arg(was)
+        .arg(where);
+}
+
+void TfmAuswLabBatch::applySql()
+{
+    if (art_ == 3) {
+        // the tour's last sampling time read as a value: no text conversion, whatever the locale
+        datum_ = QDate();
+        kv::fb::Statement q(db_, Tr, QStringLiteral("select MAX(PDATUM) from KV_TOUR A left join KV_PROBE b on a.ID=B.Tour where A.ID=:ID"));
+        q.param(QStringLiteral("ID")).setInteger(tour_);
+        q.execute();
+        if (q.next() && !q.field(0).isNull())
+            datum_ = q.field(0).asDateTime().date();
+    }
+    query_->Close();
+    query_->SetSQL(SelectSql());
+    if (datum_.isValid() && (art_ == 3 || art_ == 4))
+        query_->Params().ParamByName(QStringLiteral("UDATUM")).Value = datum_;
+}
+
+std::unique_ptr<TDataSet> TfmAuswLabBatch::CreateQuery()
+{
+    auto q = std::make_unique<ThvsFIBQuery>();
+    q->SetDatabase(&Db());
+    q->SetTransaction(&Tr);
+    q->AfterOpen = [this](TDataSet &) { setupFields(); };
+    q->OnFilterRecord = [this](TDataSet &ds, bool &accept) {
+        const int lab = labBatchInt(ds, "PROBEN_LAB"), ohne = labBatchInt(ds, "OHNE_TW_PROBE");
+        const bool hasAArt = !labBatchNull(ds, "AART");
+        const qint64 aart = hasAArt ? ds.FieldByName(QStringLiteral("AART"))->AsLargeInt() : 0;
+        switch (tcAuswFilter->currentIndex()) {
+        case 1:
+            accept = hasAArt && kvConstPWert::MaskContains(aart, {1});
+            break;
+        case 2:
+            accept = hasAArt && kvConstPWert::MaskContains(aart, {7, 6});
+            break;
+        case 3:
+            accept = lab != ohne;
+            break;
+        case 4:
+            accept = lab == ohne;
+            break;
+        default:
+            accept = true;
+        }
+    };
+    query_ = q.get();
+    applySql();
+    return q;
+}
+
+void TfmAuswLabBatch::setupFields()
+{
+    ThvsFIBQuery &q = *query_;
+    if (TField *f = q.FindField(QStringLiteral("BATCH_LABOR")))
+        f->OnGetText = [&q](TField &s, QString &text, bool) {
+            text = labBatchNull(q, "BATCHLAB_HAUPT") ? s.AsString() : QStringLiteral("+ %1").arg(s.AsString());
+        };
+    if (TField *f = q.FindField(QStringLiteral("MOLKEREI_NR")))
+        f->OnGetText = [](TField &s, QString &text, bool) { text = s.IsNull() ? QString() : kvTools::NummerText(s.AsInteger(), 0); };
+    if (TField *f = q.FindField(QStringLiteral("OHNE_TW_PROBE")))
+        f->OnGetText = [&q](TField &s, QString &text, bool) {
+            const int lab = labBatchInt(q, "PROBEN_LAB");
+            text = s.IsNull() || s.AsInteger() == lab ? QString() : QStringLiteral("/%1").arg(lab - s.AsInteger());
+        };
+    if (TField *f = q.FindField(QStringLiteral("PROBEN_TW_AWERTE")))
+        f->OnGetText = [](TField &s, QString &text, bool) {
+            text = !s.IsNull() && s.AsInteger() >= 1 ? QStringLiteral("/%1").arg(s.AsInteger()) : QString();
+        };
+    if (TField *f = q.FindField(QStringLiteral("VPDATUM")))
+        f->OnGetText = [&q](TField &s, QString &text, bool) {
+            text.clear();
+            if (s.IsNull())
+                return;
+            const QDate first = s.AsDate(), last = labBatchDay(q, "BPDATUM");
+            if (last.isValid() && first != last)
+                text = QStringLiteral("%1 - %2").arg(first.toString(QStringLiteral("dd.MM")), last.toString(QStringLiteral("dd.MM.yy")));
+            else
+                text = first.toString(QStringLiteral("dd.MM.yy"));
+        };
+    if (TField *f = q.FindField(QStringLiteral("AART")))
+        f->OnGetText = [](TField &s, QString &text, bool) { text = s.IsNull() ? QString() : kvConstPWert::MaskText(s.AsLargeInt()); };
+    if (TField *f = q.FindField(QStringLiteral("BATCHLAB_AS")))
+        f->OnGetText = [](TField &s, QString &text, bool) {
+            const int v = s.IsNull() ? -1 : s.AsInteger();
+            text = v >= 0 && v < kLabBatchStateTexts.size() ? kLabBatchStateTexts[v] : QString();
+        };
+    if (TField *f = q.FindField(QStringLiteral("STATUS")))
+        f->OnGetText = [&q](TField &, QString &text, bool) {
+            const int v = labBatchTourStatus(q);
+            text = v >= 0 && v < kLabBatchTourTexts.size() ? kLabBatchTourTexts[v] : QString();
+        };
+    if (TField *f = q.FindField(QStringLiteral("BATCH_PDATUM")))
+        f->OnGetText = [&q](TField &, QString &text, bool) {
+            const QDate first = labBatchDay(q, "B_VPDATUM"), last = labBatchDay(q, "B_BPDATUM");
+            text = first.isValid() ? QStringLiteral("%1 - %2").arg(first.toString(QStringLiteral("dd.MM.yy")),
+                                                                   last.toString(QStringLiteral("dd.MM.yy")))
+                                   : QString();
+        };
+}
+
+void TfmAuswLabBatch::Loaded()
+{
+    // a stored place of this kind wins over the place over the main window
+    if (restored_)
+        THvsForm::Loaded();
+    else
+        TfmLeer::Loaded();
+    if (!loaded_)
+        Reload(false, 0);
+}
+
+int TfmAuswLabBatch::currentBatch() const
+{
+    return query_ && query_->Active() && !query_->IsEmpty() ? labBatchInt(*query_, "BATCHLAB") : 0;
+}
+
+void TfmAuswLabBatch::Reload(bool keepBatch, int rowIndex)
+{
+    if (initialising_)
+        return;
+    const int batch = keepBatch ? currentBatch() : 0;
+    Grid->BeginUpdate();
+    // on every path: the view, order and filter of the window, the groups, the row
+    auto end = qScopeGuard([&] {
+        Grid->EndUpdate();
+        // the list base restores its stored column layout on the first load
+        ApplyDisplayBands();
+        if (query_ && query_->Active()) {
+            ApplySort(cbSortierung->currentIndex());
+            query_->SetFiltered(tcAuswFilter->currentIndex() > 0);
+            if (keepBatch && batch > 0)
+                query_->Locate(QStringLiteral("BATCHLAB"), batch);
+            else if (!keepBatch && !query_->IsEmpty())
+                query_->SetRecNo(rowIndex < 1 ? 1 : qMin(rowIndex, query_->RecordCount()));
+        }
+        NumberGroups();
+        Grid->setFocus();
+        UpdateActions();
+    });
+    loaded_ = true;
+    hvs_dbtools::RunWithWaitForm([this] {
+        if (query_)
+            applySql();
+        Refresh();
+    });
+}
+
+void TfmAuswLabBatch::NumberGroups()
+{
+    batchlabW_.clear();
+    twagenW_.clear();
+    if (!query_ || !query_->Active())
+        return;
+    const int n = query_->RecordCount();
+    batchlabW_.reserve(n);
+    twagenW_.reserve(n);
+    int lab = 0, tw = 0;
+    qint64 lastLab = -1, lastTw = -1;
+    for (int i = 0; i < n; ++i) {
+        TDataSet::TRecordScope scope(*query_, i);
+        const qint64 l = labBatchInt(*query_, "BATCHLAB"), t = labBatchInt(*query_, "TWAGEN");
+        if (l != lastLab) {
+            ++lab;
+            lastLab = l;
+        }
+        if (t != lastTw) {
+            ++tw;
+            lastTw = t;
+        }
+        batchlabW_.append(lab);
+        twagenW_.append(tw);
+    }
+    Grid->View()->viewport()->update();
+    Grid->FixedView()->viewport()->update();
+}
+
+void TfmAuswLabBatch::ApplySort(int index)
+{
+    static const char *const keys[] = {"", "TYP;UDATUM;BATCH_LABOR", "TYP;BATCH_LABOR;UDATUM"};
+    if (index < 0 || index >= int(std::size(keys)))
+        index = 0;
+    if (cbSortierung->currentIndex() != index) {
+        const QSignalBlocker block(cbSortierung);
+        cbSortierung->setCurrentIndex(index);
+    }
+    if (!query_ || !query_->Active())
+        return;
+    auto renumber = qScopeGuard([this] { NumberGroups(); });
+    Grid->BeginUpdate();
+    auto end = qScopeGuard([this] { Grid->EndUpdate(); });
+    query_->SetSortedField(QString());
+    query_->SetSortedField(QString::fromLatin1(keys[index]));
+}
+
+void TfmAuswLabBatch::ApplyDisplayBands()
+{
+    const bool details = cbEinstAnzeige->currentIndex() > 0;
+    QList<kvui::TkvGridBand> bands = Grid->Bands();
+    bands[kAuswLabBatchLaborBand].Fixed = details;
+    bands[kAuswLabBatchTankwagenBand].Visible = details;
+    Grid->SetBands(bands);
+    // the detail columns follow the choice, whatever column layout the list base restored
+    const QList<kvui::TkvColumn> cols = Grid->Model()->Columns();
+    for (int c = 0; c < cols.size(); ++c)
+        if (cols[c].Band == kAuswLabBatchTankwagenBand || cols[c].FieldName == QLatin1String("BATCH_PDATUM"))
+            Grid->SetColumnVisible(c, details);
+}
+
+void TfmAuswLabBatch::ApplyTab(int tab)
+{
+    if (tcAuswFilter->currentIndex() != tab) {
+        tcAuswFilter->setCurrentIndex(tab);
+        return;
+    }
+    if (query_ && query_->Active()) {
+        query_->SetFiltered(false);
+        query_->SetFiltered(tab > 0);
+    }
+    NumberGroups();
+    UpdateActions();
+}
+
+void TfmAuswLabBatch::SelectRow(int row)
+{
+    QItemSelectionModel *sm = Grid->View()->selectionModel();
+    sm->clearSelection();
+    sm->select(Grid->IndexOf(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    query_->SetRecNo(row + 1);
+    UpdateActions();
+}
+
+bool TfmAuswLabBatch::Deletable() const
+{
+    if (!query_ || !query_->Active() || query_->IsEmpty())
+        return false;
+    const TDataSet &q = *query_;
+    return !labBatchNull(q, "BATCHLAB") && labBatchNull(q, "BATCHLAB_HAUPT") && labBatchInt(q, "PROBE_VERARBEITET") == 0 &&
+           (labBatchMode_ || labBatchInt(q, "PROBEN_LAB") == labBatchInt(q, "OHNE_TW_PROBE"));
+}
+
+void TfmAuswLabBatch::UpdateActions()
+{
+    const bool hasBatch = currentBatch() > 0;
+    btnOK->setEnabled(hasBatch);
+    btnAnzeigen->setEnabled(hasBatch);
+    const bool selected = !Grid->View()->selectionModel()->selectedRows().isEmpty() ||
+                          !Grid->FixedView()->selectionModel()->selectedRows().isEmpty();
+    btnLaborBatchDel->setEnabled(selected && Deletable());
+}
+
+int TfmAuswLabBatch::EditorMode() const
+{
+    if (art_ != 1)
+        return 1;
+    switch (cbSchnellansicht->currentIndex()) {
+    case 1:
+        return 2;
+    case 2:
+        return 4;
+    default:
+        return 3;
+    }
+}
+
+void TfmAuswLabBatch::AuswLaborbatch(bool anzeigen)
+{
+    const int batch = currentBatch();
+    if (batch <= 0)
+        return;
+    chosen_ = batch;
+    bool editable = false;
+    {
+        kv::fb::Transaction t(db_);
+        kv::fb::Statement q(db_, t, QStringLiteral("select count(ID) from KV_BATCHLAB where (ID=:BATCHLAB) and (STATUS<9) and (SPERRE is null)"));
+        q.param(QStringLiteral("BATCHLAB")).setInteger(batch);
+        q.execute();
+        editable = q.next() && q.field(0).asInteger() == 1;
+        t.commit();
+    }
+    if (!editable) {
+        HVS_Str::ShowError(fm_AuswLabBatch::NotEditableText(query_->FieldByName(QStringLiteral("BATCH_LABOR"))->AsString()));
+        Reload(false);
+        return;
+    }
+    if (anzeigen || (art_ != 3 && art_ != 4)) {
+        if (kvWindowMessages::Call(kvWindowMessages::TEntry::Laborwerte, batch, EditorMode()) == 1)
+            Reload(true);
+        return;
+    }
+    SetModalResult(mrOk);
+}
+
+void TfmAuswLabBatch::LaborBatchDel()
+{
+    if (!btnLaborBatchDel->isEnabled())
+        return;
+    const int batch = currentBatch();
+    ConfirmOrAbort(QStringLiteral("Labordatei \"%1\" wirklich löschen?").arg(query_->FieldByName(QStringLiteral("BATCH_LABOR"))->AsString()));
+    const int index = query_->RecNo();
+    kv::fb::Transaction t(db_);
+    try {
+        // the batch samples and their value links go with it
+        kv::fb::Statement q(db_, t, QStringLiteral("delete from KV_BATCHLAB where ID=:ID"));
+        q.param(QStringLiteral("ID")).setInteger(batch);
+        q.execute();
+        t.commit();
+    } catch (...) {
+        t.rollbackIfActive();
+        throw;
+    }
+    Reload(false, index);
+}
+
+void TfmAuswLabBatch::savePosition()
+{
+    if (art_ < 0)
+        return;
+    ThvsIniFile &ini = Hvs_ini::IniFile();
+    ini.WriteInteger(kAuswLabBatchSection, QStringLiteral("Sortierung"), cbSortierung->currentIndex());
+    if (art_ == 1)
+        ini.WriteInteger(kAuswLabBatchSection, QStringLiteral("Anzeige"), cbEinstAnzeige->currentIndex());
+    hvs_tools::SaveFormPosition(this, QStringLiteral("TfmAuswLabBatch_%1").arg(art_));
+}
+
+namespace fm_AuswLabBatch {
+
+QString NotEditableText(const QString &batchName)
+{
+    return QStringLiteral("Labordatei %1 kann nicht mehr bearbeitet werden. Sie wurde schon übernommen!").arg(batchName);
+}
+
+int Execute(int art, int value)
+{
+    if (!dmDB)
+        return 0;
+    const TFormPtr<TfmAuswLabBatch> f(new TfmAuswLabBatch(dmDB->db, !dmDB->TourModus));
+    f->Init(art, value);
+    return f->ShowModal() == mrOk ? f->ChosenId() : 0;
+}
+
+} // namespace fm_AuswLabBatch

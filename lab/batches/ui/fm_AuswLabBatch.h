@@ -1,0 +1,101 @@
+#pragma once
+// "Labordatei auswählen": the laboratory files not closed yet, on request with the tours their
+// samples serve and the tanker files without a laboratory file, as the working list of
+// laboratory files (kind 1), the browsing list of the tour editor (kind 2), or to pick a file for
+// the sample assignment (kind 3, examined on or after the tour's last sampling day) and the new
+// tour or sample chooser (kind 4, files with samples still open). Files open in the
+// laboratory-file editor through the main window's entry routine.
+#include "database/data/hvsFIBQuery.h"
+#include "foundation/ui/kvSelectList.h"
+
+#include <QDate>
+#include <QVector>
+
+class QComboBox;
+class QLabel;
+class QTabBar;
+class QWidget;
+
+class TfmAuswLabBatch : public TkvSelectListOf<ThvsFIBQuery> {
+    Q_OBJECT
+public:
+    static const kvui::TkvFieldTable Fields;
+    static const QStringList SortLabels;   // cbSortierung
+    static const QStringList ViewLabels;   // cbEinstAnzeige
+    static const QStringList TabLabels;    // tcAuswFilter
+    static const QStringList QuickLabels;  // cbSchnellansicht
+
+    // labBatchMode: the laboratory works by laboratory file (laboratory option PROBENEDIT_TYP 1).
+    TfmAuswLabBatch(kv::fb::Database &db, bool labBatchMode, QWidget *owner = nullptr);
+    ~TfmAuswLabBatch() override;
+
+    // Kind 4: `value` a day number (0 none); other kinds: a tour id (kind 3 limits by its last
+    // sampling day).
+    void Init(int art, int value);
+    void SetArt(int art);
+    int Art() const { return art_; }
+    int ChosenId() const { return chosen_; }
+
+    // The select of the kind and its bound values (kind 3 reads the tour's last sampling time).
+    QString SelectSql() const;
+    // Reopens the list; keeping the current file, or focusing the row index (1-based; below 1
+    // the first row, beyond the end the last one).
+    void Reload(bool keepBatch, int rowIndex = 0);
+    void ApplySort(int index);
+    void ApplyDisplayBands();
+    void ApplyTab(int tab);
+    void NumberGroups();
+    void UpdateActions();
+
+    // Actions; each shows its own messages.
+    void AuswLaborbatch(bool anzeigen);
+    void LaborBatchDel();
+    // The deletion rule for the current row.
+    bool Deletable() const;
+    // The editor mode of the quick-view choice (kind 1) or the information view (other kinds).
+    int EditorMode() const;
+
+    // Group numbers of a row in display order.
+    int BatchLabW(int row) const { return row >= 0 && row < batchlabW_.size() ? batchlabW_[row] : -1; }
+    int TWagenW(int row) const { return row >= 0 && row < twagenW_.size() ? twagenW_[row] : -1; }
+    // The row (display order) becomes the current and only selected one.
+    void SelectRow(int row);
+    ThvsFIBQuery &qLabBatch() const { return *query_; }
+
+    QTabBar *tcAuswFilter = nullptr;
+    QComboBox *cbSortierung = nullptr;
+    QComboBox *cbEinstAnzeige = nullptr;
+    QLabel *lEinstAnzeige = nullptr;
+    QWidget *pAnzeigeLaborwerte = nullptr;
+    QComboBox *cbSchnellansicht = nullptr;
+    QPushButton *btnAnzeigen = nullptr, *btnLaborBatchDel = nullptr, *btnEnde = nullptr;
+
+protected:
+    std::unique_ptr<TDataSet> CreateQuery() override;
+    void Loaded() override;
+
+private:
+    void applySql();
+    void setupFields();
+    void savePosition();
+    int currentBatch() const;
+
+    kv::fb::Database &db_;
+    bool labBatchMode_;
+    ThvsFIBQuery *query_ = nullptr;
+    int art_ = -1;
+    QDate datum_;
+    int tour_ = 0;
+    int chosen_ = 0;
+    bool initialising_ = false;
+    bool loaded_ = false;
+    bool restored_ = false;
+    QVector<int> batchlabW_, twagenW_;
+};
+
+namespace fm_AuswLabBatch {
+// The chosen file when the window closed with OK (kinds 3 and 4), else 0.
+int Execute(int art, int value);
+// The text shown when a file was taken over or closed since the list was loaded.
+QString NotEditableText(const QString &batchName);
+} // namespace fm_AuswLabBatch

@@ -1,0 +1,305 @@
+// The laboratory-file windows as the running program has them: the program's data module on a
+// database with imported tanker and analyser files and the shipped lists, the entry routines
+// registered, the main window with its menu. The selection opens from "Bearbeiten" >
+// "Labordatei", the information window through its entry routine: read-only, the sample of a
+// result highlighted, lactose or fat-free dry matter by the dairy, the tabs' layouts and list
+// kinds, the user's own layouts, and a file printed through the sample print module to PDF.
+#include "database/dm/dm_DB.h"
+#include "database/product/kvInitialData.h"
+#include "database/product/kvSchema.h"
+#include "database/product/kvTools.h"
+#include "foundation/Hvs_ini.h"
+#include "foundation/kvWindowMessages.h"
+#include "foundation/ui/HvsForm.h"
+#include "foundation/ui/hvsCxListe.h"
+#include "lab/batches/ui/fm_AuswLabBatch.h"
+#include "lab/batches/ui/fm_InfoLabBatch.h"
+#include "lab/batches/ui/lab_batches_ui.h"
+#include "lab_tours_ui/tours_ui_db.h"
+#include "platform/report/kv_document.h"
+#include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_messages.h"
+#include "printing/hvsPrint.h"
+#include "printing/lists/dm_Liste.h"
+#include "printing/modules/dm_PR_Layouts.h"
+#include "shell/ui/fm_main.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QTabBar>
+#include <gtest/gtest.h>
+
+using namespace kvtest;
+
+namespace {
+
+QString batchInfoPdfText(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), file, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+}
+
+class LabBatchProgram : public ToursUiDb {
+protected:
+    void SetUp() override
+    {
+        ToursUiDb::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        kvTools::SetSettings(&ini_);
+        ini_.WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
+        Hvs_ini::IniFile().WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
+        for (const char *s : {"Auswahl Laborbatch", "TfmAuswLabBatch_1", "TfmAuswLabBatch_Grid"})
+            Hvs_ini::IniFile().EraseSection(QString::fromLatin1(s));
+        dm_Liste::ProgramFolder() = QDir::cleanPath(dataFile(QStringLiteral("../..")));
+        dm_PR_Layouts::Install();
+        dm_ = std::make_unique<TdmDB>();
+        dm_->db.ConfigFile().SetOptions(cfoNotConfigFile);
+        fb_->configure(dm_->db, path_);
+        dm_->SetSchemaFiller(kvSchema::Fill);
+        dm_->ProgramDate = kProductDate;
+        ASSERT_TRUE(dm_->DataModuleCreate()) << dm_->Messages.join('\n').toStdString();
+        const auto run = kvInitialData::RunReorganisation(dm_->db, 0);
+        ASSERT_TRUE(run.ok()) << run.failures.join('\n').toStdString();
+        lab_batches_ui::RegisterEntries();
+        auto &h = dm_Liste::Hooks();
+        h.Preview = [this](ThvsPrint &p, QPrinter &) {
+            ++previews_;
+            kv::report::writePdf(p.RenderDocument(), pdf());
+        };
+        h.Editor = [this](ThvsPrint &) {
+            ++editors_;
+            return false;
+        };
+        h.PrinterDialog = [](QPrinter &) { return true; };
+
+        d_ = QDate::currentDate().addDays(-5);
+        dairy_ = dairy(71);
+        for (int l : {711, 712})
+            supplier(dairy_, l);
+        tours_ = importTanker(QStringLiteral("INFOTW.DAT"), {makHeader(1, 3, 4, 71, d_, QStringLiteral("0500")),
+                                                             makSample(711, QStringLiteral("0510"), QStringLiteral("82000001"), 40, 1000),
+                                                             makSample(712, QStringLiteral("0520"), QStringLiteral("82000002"), 40, 1200)});
+        ASSERT_EQ(tours_.size(), 1);
+        batch_ = importLab(QStringLiteral("INFOLAB.DAT"), d_.addDays(1), {"82000001", "82000002", "82999999"});
+        ASSERT_GT(batch_, 0);
+    }
+    void TearDown() override
+    {
+        kvWindowMessages::UnregisterAll();
+        dm_Liste::FreeListeModule();
+        dm_Liste::Hooks() = {};
+        dm_Liste::ProgramFolder().clear();
+        dm_.reset();
+        kvTools::SetSettings(nullptr);
+        ToursUiDb::TearDown();
+    }
+    QString pdf() const { return tmp_.file(QStringLiteral("batch.pdf")); }
+    int rowOfPNr(TfmInfoLabBatch &f, int pnr)
+    {
+        for (int r = 0; r < f.qLabBatch.RecordCount(); ++r)
+            if (f.vLabBatch->Model()->RowValue(r, QStringLiteral("PNR_LAB")).toInt() == pnr)
+                return r;
+        return -1;
+    }
+
+    TempDir home_;
+    ThvsIniFile ini_{home_.file(QStringLiteral("Korvanel.ini"))};
+    std::unique_ptr<TdmDB> dm_;
+    QDate d_;
+    int dairy_ = 0;
+    QList<int> tours_;
+    int batch_ = 0;
+    int previews_ = 0, editors_ = 0;
+};
+
+TEST_P(LabBatchProgram, SelectionFromTheMenuAndInformationThroughItsEntry)
+{
+    QStringList windows;
+    TourBoxes boxes;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || qobject_cast<QMessageBox *>(modal) || modal->property("kvShot").toBool())
+            return;
+        modal->setProperty("kvShot", true);
+        QTimer::singleShot(150, modal, [modal, &windows] {
+            windows << QString::fromLatin1(modal->metaObject()->className());
+            if (auto *sel = qobject_cast<TfmAuswLabBatch *>(modal)) {
+                EXPECT_EQ(sel->Art(), 1);
+                EXPECT_EQ(sel->qLabBatch().RecordCount(), 1);
+            }
+            tourShot(modal, QStringLiteral("entry_") + windows.last());
+            modal->close();
+        });
+    });
+    driver.start(20);
+    TfmMain main;
+    main.OnAfterCreate = nullptr; // logged in already
+    main.AfterLogin();
+    struct Entry {
+        const char *action; // a menu entry, or none for the window message
+        const char *window;
+    } entries[] = {{"acAuswLabBatch", "TfmAuswLabBatch"}, {nullptr, "TfmInfoLabBatch"}};
+    for (const Entry &e : entries) {
+        SCOPED_TRACE(e.window);
+        const int before = windows.size();
+        if (e.action) {
+            QAction *a = main.Action(QString::fromLatin1(e.action));
+            ASSERT_TRUE(a && a->isEnabled());
+            EXPECT_EQ(a->text(), QStringLiteral("&Labordatei"));
+            a->trigger();
+        } else {
+            kvui::PostMessage(&main, kvWindowMessages::WM_INFO_LABBATCH, batch_, 2);
+        }
+        QElapsedTimer wait;
+        wait.start();
+        while (windows.size() == before && wait.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_EQ(windows.size(), before + 1);
+        EXPECT_EQ(windows.last(), QString::fromLatin1(e.window));
+    }
+    driver.stop();
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_P(LabBatchProgram, InformationShowsTheFileReadOnlyWithTheResultSampleMarked)
+{
+    TourBoxes boxes;
+    TfmInfoLabBatch f(nullptr, dm_->db);
+    f.Load(batch_, 2);
+    f.show();
+    QApplication::processEvents();
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Labordatei - Info"));
+    EXPECT_EQ(f.KopfEdits[QStringLiteral("BATCH_LABOR")]->text(), QStringLiteral("INFOLAB.DAT"));
+    EXPECT_EQ(f.KopfEdits[QStringLiteral("UDATUM")]->text(), d_.addDays(1).toString(QStringLiteral("dd.MM.yy")));
+    EXPECT_EQ(f.KopfEdits[QStringLiteral("PROBEN_LAB")]->text(), QStringLiteral("3"));
+    for (QLineEdit *e : std::as_const(f.KopfEdits))
+        EXPECT_TRUE(e->isReadOnly());
+    ASSERT_EQ(f.qLabBatch.RecordCount(), 3);
+    const int marked = rowOfPNr(f, 2);
+    ASSERT_GE(marked, 0);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(f.Highlighted(r), r == marked) << r;
+    EXPECT_EQ(f.vLabBatch->Model()->RowDisplayText(marked, QStringLiteral("MOLKEREI")), QStringLiteral("0071"));
+    EXPECT_EQ(f.vLabBatch->Model()->RowDisplayText(marked, QStringLiteral("LIEF_MOLK")).left(6), QStringLiteral("000712"));
+    EXPECT_FALSE(f.vLabBatch->Model()->RowDisplayText(marked, QStringLiteral("FETT")).isEmpty());
+    EXPECT_TRUE(f.LaktMode());
+    EXPECT_EQ(f.vLabBatch->Bands()[14].Caption, QStringLiteral("Lakt."));
+    // nothing can be edited
+    EXPECT_FALSE(f.vLabBatch->Model()->flags(f.vLabBatch->Model()->index(marked, 0)) & Qt::ItemIsEditable);
+    tourShot(&f, QStringLiteral("fm_InfoLabBatch_Alle"));
+
+    // the dairy takes over fat-free dry matter: the combined column shows FFT with its marks
+    exec(QStringLiteral("update or insert into KV_PUEBERN(ID,ADRESSE,JOB) values(9002,%1,0) matching(ID)").arg(dairy_));
+    exec(QStringLiteral("update or insert into KV_PUEBERN_ART(ID,PUEBERN,ART,AKTIV,JOB) values(9102,9002,4,1,0) matching(ID)"));
+    exec(QStringLiteral("insert into KV_PROBE_AWERTE(ID,PROBE,BATCHPROBE,ART,WERT,BKZ,BGR,JOB) "
+                        "select gen_id(KV_PROBE_AWERTE,1), W.PROBE, W.BATCHPROBE, 4, 8.61, 6, 5, 0 from KV_PROBE_AWERTE W "
+                        "join KV_BATCHPROBE B on B.ID=W.BATCHPROBE where B.BATCHLAB=%1 and B.PNR_LAB=1 and W.ART=1").arg(batch_));
+    {
+        TfmInfoLabBatch g(nullptr, dm_->db);
+        g.Load(batch_, 1);
+        g.show();
+        QApplication::processEvents();
+        EXPECT_FALSE(g.LaktMode());
+        EXPECT_EQ(g.vLabBatch->Bands()[14].Caption, QStringLiteral("FFT"));
+        const int r = rowOfPNr(g, 1);
+        ASSERT_GE(r, 0);
+        const QString fft = g.vLabBatch->Model()->RowDisplayText(r, QStringLiteral("FFT"));
+        EXPECT_TRUE(fft.startsWith(QStringLiteral("8,6"))) << fft.toStdString();
+        EXPECT_EQ(g.vLabBatch->Model()->RowDisplayText(r, QStringLiteral("LAKT_FFT")), fft);
+        EXPECT_EQ(g.vLabBatch->Model()->RowDisplayText(r, QStringLiteral("LAKT_FFT_BKZ")),
+                  g.vLabBatch->Model()->RowDisplayText(r, QStringLiteral("FFT_BKZ")));
+        EXPECT_FALSE(g.vLabBatch->Model()->RowDisplayText(r, QStringLiteral("LAKT_FFT_BKZ")).isEmpty());
+        EXPECT_NE(g.vLabBatch->Model()->RowDisplayText(r, QStringLiteral("LAKT_FFT_BKZ")), QStringLiteral("6")) << "the key text";
+        tourShot(&g, QStringLiteral("fm_InfoLabBatch_FFT"));
+    }
+    // no number matching a joined sample: nothing highlighted, the laboratory's kinds decide
+    TfmInfoLabBatch h(nullptr, dm_->db);
+    h.Load(batch_, 0);
+    EXPECT_TRUE(h.LaktMode());
+    for (int r = 0; r < h.qLabBatch.RecordCount(); ++r)
+        EXPECT_FALSE(h.Highlighted(r));
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_P(LabBatchProgram, TabsChooseLayoutsAndListKindsAndPrintToPdf)
+{
+    TourBoxes boxes;
+    // a layout of the user's own joins the built-in tabs
+    exec(QStringLiteral("insert into KV_LISTENCONT(ID,NUTZER,TYP,NAME,FELDER,JOB) values(gen_id(KV_ID,1),%1,18,'Meine',"
+                         "'LFDNR' || ascii_char(10) || 'BARCODE' || ascii_char(10) || 'FETT',0)")
+             .arg(dm_->GetAnmeldung(2)));
+    TfmInfoLabBatch f(nullptr, dm_->db);
+    f.Load(batch_, 1);
+    f.show();
+    QApplication::processEvents();
+    ASSERT_EQ(f.tcAWerte->count(), 4);
+    EXPECT_EQ(f.tcAWerte->tabText(3), QStringLiteral("Meine"));
+    auto visible = [&f](const char *field) {
+        const int c = f.vLabBatch->Model()->ColumnOfField(QString::fromLatin1(field));
+        return c >= 0 && f.vLabBatch->ColumnVisible(c);
+    };
+    struct TabCase {
+        int tab;
+        int kind;
+        bool keime, pnrLab, fett;
+    } tabs[] = {{0, 15, true, false, true}, {1, 16, false, true, true}, {2, 17, true, true, false}, {3, 17, false, false, true}};
+    for (const TabCase &c : tabs) {
+        SCOPED_TRACE(c.tab);
+        f.tcAWerte->setCurrentIndex(c.tab);
+        EXPECT_EQ(f.ListenArt(), c.kind);
+        EXPECT_EQ(visible("KEIME_O"), c.keime);
+        EXPECT_EQ(visible("PNR_LAB"), c.pnrLab);
+        EXPECT_EQ(visible("FETT"), c.fett);
+        EXPECT_TRUE(visible("LFDNR")) << "always shown";
+        EXPECT_FALSE(visible("BATCHPROBE"));
+        EXPECT_FALSE(f.mAuswListe->actions().isEmpty()) << "the lists of the kind and \"&neue Liste\"";
+        tourShot(&f, QStringLiteral("fm_InfoLabBatch_Tab%1").arg(c.tab));
+    }
+
+    // the first tab's list printed to the screen: read back from its PDF
+    f.tcAWerte->setCurrentIndex(0);
+    int liste = 0;
+    for (QAction *a : f.mAuswListe->actions())
+        if (a->isCheckable() && !liste)
+            liste = a->data().toInt();
+    ASSERT_GT(liste, 0);
+    f.ChooseListe(liste);
+    EXPECT_EQ(f.CurrentListe(), liste);
+    ASSERT_EQ(previews_, 1);
+    const QString text = batchInfoPdfText(pdf());
+    if (const QString shots = qEnvironmentVariable("KV_UI_SHOTS"); !shots.isEmpty())
+        QFile::copy(pdf(), QDir(shots).filePath(QStringLiteral("fm_InfoLabBatch.pdf")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Labordatei INFOLAB.DAT vom %1").arg(d_.addDays(1).toString(QStringLiteral("dd.MM.yy")))))
+        << text.toStdString();
+    for (const char *bc : {"82000001", "82000002"})
+        EXPECT_TRUE(text.contains(QLatin1String(bc))) << bc << "\n" << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Anzahl Proben 3"))) << text.toStdString();
+    // "Druck" prints the same list again, the layout editor on request
+    f.acDruck->trigger();
+    EXPECT_EQ(previews_, 2);
+    f.acDruckVorlage->trigger();
+    EXPECT_EQ(editors_, 1);
+
+    // "Anzeige einstellen" on the user's tab stores the changed layout for the user
+    f.tcAWerte->setCurrentIndex(3);
+    TcxListenContainer::OnChooserShown() = [](TfmCxListenEditor &e) {
+        e.Save();
+        e.accept();
+    };
+    f.SetupAnzeige();
+    TcxListenContainer::OnChooserShown() = nullptr;
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_LISTENCONT where TYP=18 and NAME='Meine'")), 1);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Embedded, LabBatchProgram, ::testing::Values(FbMode::Embedded), fbModeName);
+INSTANTIATE_TEST_SUITE_P(Server, LabBatchProgram, ::testing::Values(FbMode::Server), fbModeName);
+
+} // namespace
