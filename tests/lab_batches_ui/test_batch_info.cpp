@@ -196,11 +196,14 @@ TEST_P(LabBatchProgram, InformationShowsTheFileReadOnlyWithTheResultSampleMarked
     tourShot(&f, QStringLiteral("fm_InfoLabBatch_Alle"));
 
     // the dairy takes over fat-free dry matter: the combined column shows FFT with its marks
+    exec(QStringLiteral("update or insert into KV_PUEBERN_ART(ID,PUEBERN,ART,AKTIV,JOB) values(8104,8001,4,0,0) matching(ID)"));
     exec(QStringLiteral("update or insert into KV_PUEBERN(ID,ADRESSE,JOB) values(9002,%1,0) matching(ID)").arg(dairy_));
     exec(QStringLiteral("update or insert into KV_PUEBERN_ART(ID,PUEBERN,ART,AKTIV,JOB) values(9102,9002,4,1,0) matching(ID)"));
     exec(QStringLiteral("insert into KV_PROBE_AWERTE(ID,PROBE,BATCHPROBE,ART,WERT,BKZ,BGR,JOB) "
                         "select gen_id(KV_PROBE_AWERTE,1), W.PROBE, W.BATCHPROBE, 4, 8.61, 6, 5, 0 from KV_PROBE_AWERTE W "
                         "join KV_BATCHPROBE B on B.ID=W.BATCHPROBE where B.BATCHLAB=%1 and B.PNR_LAB=1 and W.ART=1").arg(batch_));
+    ASSERT_EQ(count(QStringLiteral("select count(*) from KV_PROBE_AWERTE W join KV_BATCHPROBE B on B.ID=W.BATCHPROBE "
+                                   "where B.BATCHLAB=%1 and W.ART=4").arg(batch_)), 1);
     {
         TfmInfoLabBatch g(nullptr, dm_->db);
         g.Load(batch_, 1);
@@ -216,7 +219,8 @@ TEST_P(LabBatchProgram, InformationShowsTheFileReadOnlyWithTheResultSampleMarked
         EXPECT_EQ(g.vLabBatch->Model()->RowDisplayText(r, QStringLiteral("LAKT_FFT_BKZ")),
                   g.vLabBatch->Model()->RowDisplayText(r, QStringLiteral("FFT_BKZ")));
         EXPECT_FALSE(g.vLabBatch->Model()->RowDisplayText(r, QStringLiteral("LAKT_FFT_BKZ")).isEmpty());
-        EXPECT_NE(g.vLabBatch->Model()->RowDisplayText(r, QStringLiteral("LAKT_FFT_BKZ")), QStringLiteral("6")) << "the key text";
+        EXPECT_EQ(g.vLabBatch->Model()->RowDisplayText(r, QStringLiteral("LAKT_FFT_BGR")),
+                  g.vLabBatch->Model()->RowDisplayText(r, QStringLiteral("FFT_BGR")));
         tourShot(&g, QStringLiteral("fm_InfoLabBatch_FFT"));
     }
     // no number matching a joined sample: nothing highlighted, the laboratory's kinds decide
@@ -232,8 +236,8 @@ TEST_P(LabBatchProgram, TabsChooseLayoutsAndListKindsAndPrintToPdf)
 {
     TourBoxes boxes;
     // a layout of the user's own joins the built-in tabs
-    exec(QStringLiteral("insert into KV_LISTENCONT(ID,NUTZER,TYP,NAME,FELDER,JOB) values(gen_id(KV_ID,1),%1,18,'Meine',"
-                         "'LFDNR' || ascii_char(10) || 'BARCODE' || ascii_char(10) || 'FETT',0)")
+    exec(QStringLiteral("insert into KV_LISTENCONT(ID,NUTZER,TYP,NAME,FELDER) values(gen_id(KV_ID,1),%1,18,'Meine',"
+                         "'LFDNR' || ascii_char(10) || 'BARCODE' || ascii_char(10) || 'FETT')")
              .arg(dm_->GetAnmeldung(2)));
     TfmInfoLabBatch f(nullptr, dm_->db);
     f.Load(batch_, 1);

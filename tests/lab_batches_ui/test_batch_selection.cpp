@@ -336,17 +336,17 @@ TEST_P(AuswLabBatchWindow, KeepsPlaceSortAndDisplayPerKind)
         f.cbSortierung->setCurrentIndex(2);
         f.cbEinstAnzeige->setCurrentIndex(1);
         f.resize(500, 300);
-        f.move(140, 90);
+        f.move(40, 90);
     }
     {
         TfmAuswLabBatch f(db(), false);
         f.Init(1, 0);
-        EXPECT_EQ(f.pos(), QPoint(140, 90));
+        EXPECT_EQ(f.pos(), QPoint(40, 90));
         EXPECT_EQ(f.cbSortierung->currentIndex(), 2);
         EXPECT_EQ(f.cbEinstAnzeige->currentIndex(), 1);
         TfmAuswLabBatch g(db(), false);
         g.Init(4, 0);
-        EXPECT_NE(g.pos(), QPoint(140, 90)) << "kind 4 keeps its own place";
+        EXPECT_NE(g.pos(), QPoint(40, 90)) << "kind 4 keeps its own place";
         EXPECT_EQ(g.cbEinstAnzeige->currentIndex(), 0) << "the display choice is the main window's";
     }
 }

@@ -152,6 +152,8 @@ TfmInfoLabBatch::TfmInfoLabBatch(QWidget *owner, kv::fb::Database &db) : TfmLeer
             f->OnGetText = [](TField &s, QString &text, bool) { text = s.IsNull() ? QString() : kvTools::NummerText(s.AsInteger(), 0); };
         if (TField *f = qLabBatch.FindField(QStringLiteral("P_STATUS")))
             f->OnGetText = [](TField &s, QString &text, bool) { text = s.IsNull() ? QString() : kvConstSchluessel::StatusKurz(s.AsInteger()); };
+        // the query makes its fields anew at every opening: the key texts bind to them again
+        sbLabBatch.SetDataSet(&qLabBatch);
     };
     dsLabBatch.SetDataSet(&qLabBatch);
     sbLabBatch.SetDatabase(&db_, &Tr);
