@@ -193,6 +193,9 @@ TEST_P(LabBatchProgram, InformationShowsTheFileReadOnlyWithTheResultSampleMarked
     EXPECT_EQ(f.vLabBatch->Bands()[14].Caption, QStringLiteral("Lakt."));
     // nothing can be edited
     EXPECT_FALSE(f.vLabBatch->Model()->flags(f.vLabBatch->Model()->index(marked, 0)) & Qt::ItemIsEditable);
+    f.setWindowState(Qt::WindowNoState);
+    f.resize(1280, 800);
+    QApplication::processEvents();
     tourShot(&f, QStringLiteral("fm_InfoLabBatch_Alle"));
 
     // the dairy takes over fat-free dry matter: the combined column shows FFT with its marks
@@ -221,6 +224,9 @@ TEST_P(LabBatchProgram, InformationShowsTheFileReadOnlyWithTheResultSampleMarked
         EXPECT_FALSE(g.vLabBatch->Model()->RowDisplayText(r, QStringLiteral("LAKT_FFT_BKZ")).isEmpty());
         EXPECT_EQ(g.vLabBatch->Model()->RowDisplayText(r, QStringLiteral("LAKT_FFT_BGR")),
                   g.vLabBatch->Model()->RowDisplayText(r, QStringLiteral("FFT_BGR")));
+        g.setWindowState(Qt::WindowNoState);
+        g.resize(1280, 800);
+        QApplication::processEvents();
         tourShot(&g, QStringLiteral("fm_InfoLabBatch_FFT"));
     }
     // no number matching a joined sample: nothing highlighted, the laboratory's kinds decide
@@ -242,6 +248,8 @@ TEST_P(LabBatchProgram, TabsChooseLayoutsAndListKindsAndPrintToPdf)
     TfmInfoLabBatch f(nullptr, dm_->db);
     f.Load(batch_, 1);
     f.show();
+    f.setWindowState(Qt::WindowNoState);
+    f.resize(1280, 800);
     QApplication::processEvents();
     ASSERT_EQ(f.tcAWerte->count(), 4);
     EXPECT_EQ(f.tcAWerte->tabText(3), QStringLiteral("Meine"));

@@ -9,6 +9,7 @@
 #include "platform/ui/kv_grid.h"
 
 #include <QComboBox>
+#include <QFont>
 #include <QPushButton>
 #include <QTabBar>
 #include <clocale>
@@ -113,6 +114,15 @@ TEST_P(AuswLabBatchWindow, ListsGroupsTabsSortsAndDeletes)
     EXPECT_EQ(f.Grid->MergedRowSpan(0, nameCol), 1);
     EXPECT_EQ(text(f, 1, "BATCH_PDATUM"),
               QStringLiteral("%1 - %2").arg(d_.toString(QStringLiteral("dd.MM.yy")), d_.addDays(2).toString(QStringLiteral("dd.MM.yy"))));
+    {
+        // a sampling period of more than a day warns; the single-day tours do not
+        const auto *model = f.Grid->Model();
+        const int period = model->ColumnOfField(QStringLiteral("BATCH_PDATUM"));
+        EXPECT_TRUE(model->data(model->index(1, period), Qt::FontRole).value<QFont>().bold());
+        EXPECT_FALSE(model->data(model->index(0, period), Qt::FontRole).value<QFont>().bold());
+        // the name cells of neighbouring files alternate
+        EXPECT_NE(model->data(model->index(0, nameCol), Qt::BackgroundRole), model->data(model->index(1, nameCol), Qt::BackgroundRole));
+    }
     EXPECT_EQ(text(f, 1, "MOLKEREI_NR"), QStringLiteral("0061"));
     EXPECT_EQ(text(f, 1, "BATCH_TW"), QStringLiteral("SELTW1.DAT"));
     EXPECT_EQ(text(f, 1, "STATUS"), QStringLiteral("geändert")) << "values for one of two samples";

@@ -95,7 +95,7 @@ const kvui::TkvFieldTable TfmAuswLabBatch::Fields = {
     {.FieldName = "AART", .Caption = "Analyseart", .Width = 110, .Band = kAuswLabBatchLaborBand},
     {.FieldName = "PROBEN_LAB", .Caption = "Anzahl", .Width = 50, .Band = kAuswLabBatchLaborBand},
     {.FieldName = "OHNE_TW_PROBE", .Caption = "m. Tour", .Width = 55, .Band = kAuswLabBatchLaborBand},
-    {.FieldName = "BATCHLAB_AS", .Caption = "Status", .Width = 75, .Band = kAuswLabBatchLaborBand},
+    {.FieldName = "BATCHLAB_AS", .Caption = "Status", .Width = 85, .Band = kAuswLabBatchLaborBand},
     {.FieldName = "BATCH_TW", .Caption = "Batchname", .Width = 120, .Band = kAuswLabBatchTankwagenBand},
     {.FieldName = "MOLKEREI_NR", .Caption = "Molk.", .Width = 45, .Band = kAuswLabBatchTankwagenBand},
     {.FieldName = "TOUR_NR", .Caption = "Nr.", .Width = 40, .Band = kAuswLabBatchTankwagenBand},
@@ -353,7 +353,8 @@ void TfmAuswLabBatch::setupFields()
     if (TField *f = q.FindField(QStringLiteral("OHNE_TW_PROBE")))
         f->OnGetText = [&q](TField &s, QString &text, bool) {
             const int lab = labBatchInt(q, "PROBEN_LAB");
-            text = s.IsNull() || s.AsInteger() == lab ? QString() : QStringLiteral("/%1").arg(lab - s.AsInteger());
+            // samples without any value count twice among those without tour sample
+            text = s.IsNull() || s.AsInteger() >= lab ? QString() : QStringLiteral("/%1").arg(lab - s.AsInteger());
         };
     if (TField *f = q.FindField(QStringLiteral("PROBEN_TW_AWERTE")))
         f->OnGetText = [](TField &s, QString &text, bool) {
