@@ -270,8 +270,10 @@ TEST_P(LabBatchProgram, TabsChooseLayoutsAndListKindsAndPrintToPdf)
         EXPECT_EQ(visible("PNR_LAB"), c.pnrLab);
         EXPECT_EQ(visible("FETT"), c.fett);
         EXPECT_TRUE(visible("LFDNR")) << "always shown";
+        EXPECT_FALSE(visible("FW_BKZ")) << "no such value in the view";
         EXPECT_FALSE(visible("BATCHPROBE"));
         EXPECT_FALSE(f.mAuswListe->actions().isEmpty()) << "the lists of the kind and \"&neue Liste\"";
+        QApplication::processEvents(); // the grid lays out its pinned part
         tourShot(&f, QStringLiteral("fm_InfoLabBatch_Tab%1").arg(c.tab));
     }
 

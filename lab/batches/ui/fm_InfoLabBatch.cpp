@@ -154,6 +154,12 @@ TfmInfoLabBatch::TfmInfoLabBatch(QWidget *owner, kv::fb::Database &db) : TfmLeer
             f->OnGetText = [](TField &s, QString &text, bool) { text = s.IsNull() ? QString() : kvConstSchluessel::StatusKurz(s.AsInteger()); };
         // the query makes its fields anew at every opening: the key texts bind to them again
         sbLabBatch.SetDataSet(&qLabBatch);
+        // columns of values the sample view does not deliver would stay in every layout
+        QList<kvui::TkvColumn> cols = vLabBatch->Model()->Columns();
+        const qsizetype before = cols.size();
+        cols.removeIf([this](const kvui::TkvColumn &c) { return !qLabBatch.FindField(c.FieldName); });
+        if (cols.size() != before)
+            vLabBatch->SetColumns(cols);
     };
     dsLabBatch.SetDataSet(&qLabBatch);
     sbLabBatch.SetDatabase(&db_, &Tr);
