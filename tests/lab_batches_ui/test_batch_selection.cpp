@@ -12,12 +12,22 @@
 #include <QFont>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <clocale>
 #include <gtest/gtest.h>
 
 using namespace kvtest;
 
 namespace {
+
+// The window settings file lives in a folder of this test process's own: the embedded and the
+// server shards run side by side and would read each other's places and choices.
+[[maybe_unused]] const bool kLabBatchOwnSettingsFolder = [] {
+    static QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+    return true;
+}();
 
 class AuswLabBatchWindow : public ToursUiDb {
 protected:
