@@ -301,6 +301,21 @@ TEST_P(LabBatchProgram, TabsChooseLayoutsAndListKindsAndPrintToPdf)
     f.acDruckVorlage->trigger();
     EXPECT_EQ(editors_, 1);
 
+    // "Zusatzanalyse" hands the file to the export of additional analyses, no kind chosen
+    EXPECT_FALSE(f.acZusatzanalyse->isEnabled()) << "no export registered";
+    QList<QList<int>> exported;
+    kvWindowMessages::Register(kvWindowMessages::TEntry::ZuAnalyseExport, [&exported](qintptr b, qintptr k) -> qintptr {
+        exported.append({int(b), int(k)});
+        return 0;
+    });
+    {
+        TfmInfoLabBatch g(nullptr, dm_->db);
+        g.Load(batch_, 0);
+        ASSERT_TRUE(g.acZusatzanalyse->isEnabled());
+        g.acZusatzanalyse->trigger();
+        EXPECT_EQ(exported, (QList<QList<int>>{{batch_, -1}}));
+    }
+
     // "Anzeige einstellen" on the user's tab stores the changed layout for the user
     f.tcAWerte->setCurrentIndex(3);
     TcxListenContainer::OnChooserShown() = [](TfmCxListenEditor &e) {

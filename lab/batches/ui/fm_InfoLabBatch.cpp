@@ -7,6 +7,7 @@
 #include "database/product/kvTools.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
 #include "foundation/hvs_dbtools_wait.h"
+#include "foundation/kvWindowMessages.h"
 #include "foundation/ui/hvsCxListe.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/ui/kv_boundary.h"
@@ -222,8 +223,7 @@ TfmInfoLabBatch::TfmInfoLabBatch(QWidget *owner, kv::fb::Database &db) : TfmLeer
     acZusatzanalyse = tools->addAction(QStringLiteral("Zusatzanalyse"));
     acZusatzanalyse->setObjectName(QStringLiteral("acZusatzanalyse"));
     acZusatzanalyse->setToolTip(QStringLiteral("Export Zusatzanalysedatei"));
-    // the export dialog of additional analyses has no entry routine to be reached through yet
-    acZusatzanalyse->setEnabled(false);
+    acZusatzanalyse->setEnabled(kvWindowMessages::IsRegistered(kvWindowMessages::TEntry::ZuAnalyseExport));
     acSetupAnzeige = tools->addAction(QStringLiteral("Anzeige einstellen"));
     acSetupAnzeige->setObjectName(QStringLiteral("acSetupAnzeige"));
 
@@ -277,6 +277,12 @@ TfmInfoLabBatch::TfmInfoLabBatch(QWidget *owner, kv::fb::Database &db) : TfmLeer
                     liste_ = id;
                     Print(true);
                 }
+            }));
+    connect(acZusatzanalyse, &QAction::triggered, this, kvui::Slot([this] {
+                // no kind chosen beforehand
+                if (qBatchKopf.Active() && !qBatchKopf.IsEmpty())
+                    kvWindowMessages::Call(kvWindowMessages::TEntry::ZuAnalyseExport,
+                                           qBatchKopf.FieldByName(QStringLiteral("BATCHLAB"))->AsInteger(), -1);
             }));
     connect(acSetupAnzeige, &QAction::triggered, this, kvui::Slot([this] { SetupAnzeige(); }));
     connect(tcAWerte, &QTabBar::currentChanged, this, kvui::Slot([this](int) { ApplyDisplay(); }));
