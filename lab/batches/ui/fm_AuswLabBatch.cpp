@@ -577,8 +577,10 @@ void TfmAuswLabBatch::AuswLaborbatch(bool anzeigen)
         return;
     }
     if (anzeigen || (art_ != 3 && art_ != 4)) {
-        if (kvWindowMessages::Call(kvWindowMessages::TEntry::Laborwerte, batch, EditorMode()) == 1)
-            Reload(true);
+        // whatever the editor saved shows at once (also after "Speichern" and "Ende"), the file
+        // staying current
+        kvWindowMessages::Call(kvWindowMessages::TEntry::Laborwerte, batch, EditorMode());
+        Reload(true);
         return;
     }
     SetModalResult(mrOk);
