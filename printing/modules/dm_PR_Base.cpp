@@ -12,6 +12,30 @@ struct TdmPR_Base::KeyTextBox {
     TkvSearchBox box;
 };
 
+namespace {
+
+// The select's fields are made anew at every open; the calculated ones follow them.
+class TPrCalcQuery : public ThvsFIBQuery {
+public:
+    struct TCalcDef {
+        QString name;
+        TFieldType type;
+        int size;
+    };
+    std::vector<TCalcDef> calculated;
+
+protected:
+    void CreateFields() override
+    {
+        ThvsFIBQuery::CreateFields();
+        for (const TCalcDef &d : calculated)
+            if (!FindField(d.name))
+                AddField(d.name, d.type, d.size, fkCalculated);
+    }
+};
+
+} // namespace
+
 TdmPR_Base::TdmPR_Base() : tr(dmDB->db), active_(&tr) {}
 
 TdmPR_Base::~TdmPR_Base()
@@ -30,7 +54,7 @@ int TdmPR_Base::QueryInt(const QString &sql, const hvs_FIBTools::TParamValues &p
 
 ThvsFIBQuery &TdmPR_Base::NewQuery(const QString &name, const QString &sql)
 {
-    auto q = std::make_unique<ThvsFIBQuery>();
+    auto q = std::make_unique<TPrCalcQuery>();
     q->Name = name;
     q->SetDatabase(&dmDB->db);
     q->SetTransaction(active_);
@@ -40,6 +64,13 @@ ThvsFIBQuery &TdmPR_Base::NewQuery(const QString &name, const QString &sql)
     ref.AfterOpen = [](TDataSet &ds) { dm_PR_Base::ApplyStandardFormats(ds); };
     queries_.push_back(std::move(q));
     return ref;
+}
+
+void TdmPR_Base::AddCalculatedField(ThvsFIBQuery &query, const QString &name, TFieldType type, int size)
+{
+    for (auto &q : queries_)
+        if (q.get() == &query)
+            static_cast<TPrCalcQuery &>(query).calculated.push_back({name, type, size});
 }
 
 TDataSource &TdmPR_Base::SourceOf(TDataSet &dataSet)

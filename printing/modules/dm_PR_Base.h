@@ -53,6 +53,9 @@ public:
 
 protected:
     ThvsFIBQuery &NewQuery(const QString &name, const QString &sql = {});
+    // A calculated field of a query made by NewQuery: added after the select's own fields at
+    // every open; the query's OnCalcFields fills it.
+    void AddCalculatedField(ThvsFIBQuery &query, const QString &name, TFieldType type, int size = 0);
     TDataSource &SourceOf(TDataSet &dataSet);
     static ThvsPrintDataSetItem *AddEntry(ThvsPrint &layout, const QString &description, TDataSet &dataSet,
                                           TDataSet *master = nullptr, bool single = false, const QStringList &hidden = {});

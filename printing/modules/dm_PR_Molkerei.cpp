@@ -322,6 +322,11 @@ TdmPR_Molkerei::TdmPR_Molkerei()
              {QStringLiteral("PRT"), QStringLiteral("LIEF_NUMMER"), QStringLiteral("HARN_BKZ"), QStringLiteral("HARN_BGR"),
               QStringLiteral("CLOST_BKZ"), QStringLiteral("CLOST_BGR"), QStringLiteral("OK")});
 
+    AddCalculatedField(qUErg, QStringLiteral("SORT"), ftString, 40);
+    AddCalculatedField(qUErg, QStringLiteral("PT"), ftDate);
+    AddCalculatedField(qListe_Art, QStringLiteral("Bedingung"), ftString, 60);
+    AddCalculatedField(qListe_Art, QStringLiteral("Parameter"), ftString, 120);
+
     for (ThvsPrint *p : {&prAdresse, &prUErgebnis, &prAbrechnung, &prAnalayse, &prImpZuAnalyse})
         BindLayoutEvents(*p);
     bindEvents();
@@ -425,7 +430,25 @@ void TdmPR_Molkerei::bindEvents()
         dm_PR_Base::RatingPositionTexts(ds);
     };
     qListe_Art.BeforeOpen = [this](TDataSet &) { qListe_Art.Params().ParamByName(QStringLiteral("LISTE")).SetAsInteger(Liste()); };
+    qListe_Art.OnCalcFields = [](TDataSet &ds) {
+        const QString condition = ds.FieldByName(QStringLiteral("VBED"))->DisplayText() + QLatin1Char(' ') +
+                                  ds.FieldByName(QStringLiteral("ANZAHL"))->DisplayText();
+        ds.FieldByName(QStringLiteral("Bedingung"))->SetAsString(condition);
+        ds.FieldByName(QStringLiteral("Parameter"))
+            ->SetAsString(ds.FieldByName(QStringLiteral("ART"))->DisplayText() + QLatin1Char(' ') + condition);
+    };
+    qUErg.OnCalcFields = [](TDataSet &ds) {
+        TField *day = ds.FieldByName(QStringLiteral("PDATUM"));
+        ds.FieldByName(QStringLiteral("SORT"))
+            ->SetAsString(ds.FieldByName(QStringLiteral("MOLK_LIEF_NR"))->AsString() +
+                          (day->IsNull() ? QString() : day->AsDate().toString(QStringLiteral("yyyyMMdd"))) +
+                          ds.FieldByName(QStringLiteral("TYP"))->AsString());
+        if (!day->IsNull())
+            ds.FieldByName(QStringLiteral("PT"))->SetAsDate(day->AsDate());
+    };
     qUErg.BeforeOpen = [this](TDataSet &) {
+        // the sort names fields of the last open, which closing dropped
+        qUErg.SetSortedField({});
         qUErg.SetSQL(UErgSelect(ListKey()));
         TParams &p = qUErg.Params();
         switch (ListKey()) {
@@ -444,8 +467,14 @@ void TdmPR_Molkerei::bindEvents()
             break;
         }
     };
-    qUErg.AfterOpen = [](TDataSet &ds) {
+    qUErg.AfterOpen = [this](TDataSet &ds) {
         dm_PR_Base::ApplyStandardFormats(ds);
+        // the job lists keep the order of the job's select
+        if (ListKey() != 5 && ListKey() != 39)
+            ds.SetSortedField(QStringLiteral("SORT"));
+        ds.FieldByName(QStringLiteral("PT"))->OnGetText = [](TField &s, QString &text, bool) {
+            text = s.IsNull() ? QString() : s.AsDate().toString(QStringLiteral("dd."));
+        };
         if (TField *f = ds.FindField(QStringLiteral("TWAGEN")))
             f->OnGetText = [](TField &s, QString &text, bool) {
                 TField *b = s.DataSet()->FindField(QStringLiteral("BATCH_TW"));

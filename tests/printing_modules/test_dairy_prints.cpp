@@ -98,8 +98,8 @@ TEST_P(DairyPrints, ResultsOfTheExaminationDayWithIntegerMeans)
     dm_PR_Molkerei::PrintUErgebnis(request(4, dairy_, QDate(2026, 3, 5), QStringLiteral("T4")));
     const QString text = printed(QStringLiteral("T4"));
     EXPECT_TRUE(text.contains(QStringLiteral("U-Datum: 05.03.26"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("101 Hof Janssen 04.03.26 1.250,5 4,05 100")))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("102 Hof Meyer 04.03.26 980,0 3,90 101")))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("101 Hof Janssen 04. 1.250,5 4,05 100")))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("102 Hof Meyer 04. 980,0 3,90 101")))) << text.toStdString();
     // 100 and 101 give 100 (halves to even); the fat mean keeps its decimals
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Mittelwerte 1.115,3 3,98 100")))) << text.toStdString();
 }

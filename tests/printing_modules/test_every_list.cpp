@@ -129,6 +129,9 @@ TEST_P(EveryList, ListsOfDairyRecipientStatisticsAndJobs)
     };
     const Print dlg = dm_PR_Statistik::PrintDLG, statistik = dm_PR_Statistik::PrintStatistik;
     const Case cases[] = {
+        // results of an examination day: the sampling day as "dd.", the rows in the suppliers' order
+        {4, false, 0, QDate(2026, 3, 5), uergebnis, {"U-Datum: 05.03.26", "101 Hof Janssen 04. 1.250,5 4,05",
+                                                     "102 Hof Meyer 04. 980,0 3,90"}, {"04.03.26", "Hof Onken"}},
         {7, false, 0, day, uergebnis, {"Gewogene Mittelwerte", "P-Datum: 04.03.26", "101 Hof Janssen 04.03.26 1.250,5 4,07",
                                         "102 Hof Meyer 04.03.26 980,0 3,92", "04.03.26 00:00 980,0 3,90 101"}, {"Hof Onken"}},
         // the weighted mean of the tour's sample with the single value below it
@@ -165,8 +168,13 @@ TEST_P(EveryList, ListsOfDairyRecipientStatisticsAndJobs)
         p.BisDatum = c.date;
         c.print(p);
         const QString text = printedOrEmpty(name);
-        for (const QString &s : c.present)
-            EXPECT_TRUE(text.contains(s)) << s.toStdString() << "\n" << text.toStdString() << "\n" << boxes_.shown.join('|').toStdString();
+        // the present texts in their order
+        qsizetype from = 0;
+        for (const QString &s : c.present) {
+            const qsizetype at = text.indexOf(s, from);
+            EXPECT_GE(at, 0) << s.toStdString() << "\n" << text.toStdString() << "\n" << boxes_.shown.join('|').toStdString();
+            from = at >= 0 ? at + s.size() : from;
+        }
         for (const QString &s : c.absent)
             EXPECT_FALSE(text.contains(s)) << s.toStdString() << "\n" << text.toStdString();
     }
