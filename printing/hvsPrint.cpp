@@ -660,10 +660,22 @@ void ThvsPrintDataSetItem::ResetSums(SumList &list, bool detail)
     list.clear();
     if (!dataSet_)
         return;
+    // summing every field of every record costs more than printing them: only the named ones
+    auto named = [&](const TDataSet *ds, const TField *f) {
+        if (sumAll_)
+            return true;
+        for (const QString &n : sumFields_) {
+            const qsizetype bar = n.indexOf(QLatin1Char('|'));
+            if (bar >= 0 && QStringView(n).mid(bar + 1).compare(f->FieldName(), Qt::CaseInsensitive) == 0 &&
+                QStringView(n).left(bar).compare(ds->Name, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    };
     auto addFrom = [&](TDataSet *ds, const QStringList &disabled) {
         for (int k = 0; k < ds->FieldCount(); ++k) {
             TField *f = ds->Fields(k);
-            if (!disabled.contains(f->FieldName(), Qt::CaseInsensitive))
+            if (named(ds, f) && !disabled.contains(f->FieldName(), Qt::CaseInsensitive))
                 list.emplace_back(print_, detail, f);
         }
     };
@@ -681,8 +693,11 @@ void ThvsPrintDataSetItem::AddRecord(SumList &list)
         s.Add();
 }
 
-bool ThvsPrintDataSetItem::First(const QString &groupBy, bool groupAscending, bool orderAscending, const QString &orderBy)
+bool ThvsPrintDataSetItem::First(const QString &groupBy, bool groupAscending, bool orderAscending, const QString &orderBy,
+                                 const QStringList *sumFields)
 {
+    sumAll_ = !sumFields;
+    sumFields_ = sumFields ? *sumFields : QStringList();
     RecordCounter = 0;
     sortList_.clear();
     sorted_ = false;

@@ -266,7 +266,9 @@ public:
     TBookmark SavedBookmark = 0;
     bool GroupChanged = false;
     ThvsPrintDatasetRec CurrentGroup, PreviousGroup;
-    bool First(const QString &groupBy = {}, bool groupAscending = true, bool orderAscending = true, const QString &orderBy = {});
+    // sumFields: the "data set|field" names whose sums are read; null: every field is summed.
+    bool First(const QString &groupBy = {}, bool groupAscending = true, bool orderAscending = true, const QString &orderBy = {},
+               const QStringList *sumFields = nullptr);
     bool Next();
     QString FieldValueText(const QString &fieldName) const;
     const ThvsPrintFieldSumm *GroupSum(TDataSet *ds, const QString &fieldName) const;
@@ -285,6 +287,8 @@ private:
     bool sorted_ = false;
     TField *groupField_ = nullptr;
     SumList current_, previous_, total_;
+    bool sumAll_ = true;
+    QStringList sumFields_;
 };
 
 class ThvsPrintDataSetCollection {

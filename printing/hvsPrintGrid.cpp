@@ -218,7 +218,14 @@ bool ThvsPrintGrid::IsPrintable(Writer &w)
         return false;
     ThvsPrint *p = GetPrint();
     entry_ = p ? p->DataSets.FindByDataSetName(table_) : nullptr;
-    if (entry_ && entry_->First(GroupBy, Ascending, OrderByAscending, OrderBy))
+    // only the fields of the sum rows are summed
+    QStringList sumFields;
+    for (const ThvsPrintGridSumRows *rows : {&DetailSum, &Sum})
+        for (int r = 0; r < rows->Count(); ++r)
+            for (int k = 0; k < rows->Items(r)->Columns.Count(); ++k)
+                if (const QString &n = rows->Items(r)->Columns.Items(k)->FieldName; n.contains(QLatin1Char('|')))
+                    sumFields.append(n);
+    if (entry_ && entry_->First(GroupBy, Ascending, OrderByAscending, OrderBy, &sumFields))
         return true;
     if (!AlternativeText.isEmpty()) {
         altText_ = true;

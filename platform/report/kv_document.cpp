@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -220,7 +221,19 @@ void replayPage(const Document &doc, int pageIndex, QPainter &painter)
     QFont font = makeFont(QStringLiteral("Arial"), 10, 0);
     painter.setFont(font);
     QHash<int, QImage> decoded;
+    // a row of cells draws its box lines one after the other: on a PDF one stroke draws them
+    // alike (a picture's smoothed corners would darken where separate lines overlap)
+    const bool batchLines = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf;
+    std::vector<QLineF> lines;
+    auto flushLines = [&] {
+        if (lines.empty())
+            return;
+        painter.drawLines(lines.data(), int(lines.size()));
+        lines.clear();
+    };
     for (const Step &s : page.steps) {
+        if (s.kind != Step::Line)
+            flushLines();
         switch (s.kind) {
         case Step::Font:
             font = makeFont(s.text, s.size, s.style);
@@ -235,7 +248,10 @@ void replayPage(const Document &doc, int pageIndex, QPainter &painter)
             painter.setPen(pen);
             break;
         case Step::Line:
-            painter.drawLine(QPointF(s.x1 * u, s.y1 * u), QPointF(s.x2 * u, s.y2 * u));
+            if (batchLines)
+                lines.emplace_back(QPointF(s.x1 * u, s.y1 * u), QPointF(s.x2 * u, s.y2 * u));
+            else
+                painter.drawLine(QPointF(s.x1 * u, s.y1 * u), QPointF(s.x2 * u, s.y2 * u));
             break;
         case Step::Rect:
             painter.setBrush(Qt::NoBrush);
@@ -244,13 +260,17 @@ void replayPage(const Document &doc, int pageIndex, QPainter &painter)
         case Step::Fill:
             painter.fillRect(QRectF(QPointF(s.x1 * u, s.y1 * u), QPointF(s.x2 * u, s.y2 * u)), toQColor(s.color));
             break;
-        case Step::Text: {
-            const QPen keep = painter.pen();
-            painter.setPen(textColor);
-            painter.drawText(QPointF(s.x1 * u, s.y1 * u), s.text);
-            painter.setPen(keep);
+        case Step::Text:
+            // text takes the pen's colour only: a visible pen of that colour draws it as it is,
+            // and each switch of the pen costs the PDF engine a new stroke state
+            if (pen.style() == Qt::NoPen || pen.color() != textColor) {
+                painter.setPen(textColor);
+                painter.drawText(QPointF(s.x1 * u, s.y1 * u), s.text);
+                painter.setPen(pen);
+            } else {
+                painter.drawText(QPointF(s.x1 * u, s.y1 * u), s.text);
+            }
             break;
-        }
         case Step::Image: {
             auto it = decoded.find(s.image);
             if (it == decoded.end()) {
@@ -263,6 +283,7 @@ void replayPage(const Document &doc, int pageIndex, QPainter &painter)
         }
         }
     }
+    flushLines();
     painter.restore();
 }
 

@@ -18,28 +18,51 @@ double boxLineWidthMm(int value)
 Writer::Writer() = default;
 Writer::~Writer() = default;
 
-const QFontMetricsF &Writer::metrics() const
+// The metrics of one font and the widths of the texts measured in it: grids measure the same
+// numbers and titles over and over, and each measure shapes the text anew.
+struct Writer::Metrics {
+    explicit Metrics(const QFont &f) : fm(f) {}
+    QFontMetricsF fm;
+    QHash<QString, double> widths;
+};
+
+Writer::Metrics &Writer::metrics() const
 {
+    // asked for at every cell: the last font's metrics are kept without building the key
+    const quint8 style = font.style & (fsBold | fsItalic);
+    if (metrics_ && font.size == metricsSize_ && style == metricsStyle_ && font.name == metricsName_)
+        return *metrics_;
     QString key = font.name;
     key += QChar(u'|');
     key += QString::number(font.size);
     key += QChar(u'|');
-    key += QString::number(font.style & (fsBold | fsItalic));
-    if (metrics_ && key == metricsKey_)
-        return *metrics_;
+    key += QString::number(style);
     auto &slot = metricsCache_[key];
     if (!slot)
-        slot = std::make_shared<QFontMetricsF>(makeFont(font.name, font.size, font.style & (fsBold | fsItalic)));
-    metricsKey_ = key;
+        slot = std::make_shared<Metrics>(makeFont(font.name, font.size, style));
+    metricsName_ = font.name;
+    metricsSize_ = font.size;
+    metricsStyle_ = style;
     metrics_ = slot.get();
     return *metrics_;
 }
 
 // metrics are in hundredths of a millimetre
-double Writer::lineHeight() const { return metrics().lineSpacing() / 1000.0; }
-double Writer::ascent() const { return metrics().ascent() / 1000.0; }
-double Writer::descent() const { return metrics().descent() / 1000.0; }
-double Writer::textWidth(const QString &text) const { return metrics().horizontalAdvance(text) / 1000.0; }
+double Writer::lineHeight() const { return metrics().fm.lineSpacing() / 1000.0; }
+double Writer::ascent() const { return metrics().fm.ascent() / 1000.0; }
+double Writer::descent() const { return metrics().fm.descent() / 1000.0; }
+double Writer::textWidth(const QString &text) const
+{
+    Metrics &m = metrics();
+    if (auto it = m.widths.constFind(text); it != m.widths.cend())
+        return *it;
+    // long letters would fill it with texts measured once
+    if (m.widths.size() > 20000)
+        m.widths.clear();
+    const double w = m.fm.horizontalAdvance(text) / 1000.0;
+    m.widths.insert(text, w);
+    return w;
+}
 
 int Writer::linesLeft() const
 {
@@ -247,6 +270,9 @@ void Writer::startPage()
 {
     ++page_;
     Page p;
+    // pages of a list hold about as many steps as the one before
+    if (!doc_.pages.empty())
+        p.steps.reserve(doc_.pages.back().steps.size());
     p.width = pageWidth() * 10;
     p.height = pageHeight() * 10;
     p.landscape = landscape_;

@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 
-class QFontMetricsF;
 
 namespace kv::report {
 
@@ -132,7 +131,8 @@ private:
     void emitFont();
     void emitPen(double widthMm, quint32 color, quint8 style);
     void text(double xCm, const QString &s);
-    const QFontMetricsF &metrics() const;
+    struct Metrics;
+    Metrics &metrics() const;
 
     Document doc_;
     bool landscape_ = false;
@@ -151,9 +151,11 @@ private:
     WriterPen pagePen_;
     bool pagePenSet_ = false;
     QHash<QByteArray, int> imageIndex_;
-    mutable QHash<QString, std::shared_ptr<QFontMetricsF>> metricsCache_;
-    mutable QString metricsKey_;
-    mutable const QFontMetricsF *metrics_ = nullptr;
+    mutable QHash<QString, std::shared_ptr<Metrics>> metricsCache_;
+    mutable QString metricsName_;
+    mutable double metricsSize_ = 0;
+    mutable quint8 metricsStyle_ = 0;
+    mutable Metrics *metrics_ = nullptr;
 };
 
 } // namespace kv::report
