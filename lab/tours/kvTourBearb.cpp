@@ -177,7 +177,7 @@ void SetMark(TDataSet &row, const TAWertKZRec &rec, const QStringList &valueFiel
         setIfField(row, name + QStringLiteral("_BKZ"), bkz);
         setIfField(row, name + QStringLiteral("_BGR"), bgr);
     };
-    if (rec.GesamtProbe) {
+    if (rec.Probe) {
         setIfField(row, QStringLiteral("P_BKZ"), rec.BKZ);
         setIfField(row, QStringLiteral("P_BGR"), rec.BGR);
         for (const QString &name : valueFields)

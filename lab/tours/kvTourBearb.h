@@ -2,6 +2,8 @@
 // The rules of the tour editor that need no window: the footer means kept as integer sums, the
 // rules a sample row passes when it is posted, the sample filter tabs, processing marks,
 // inhibitor results and unbinding the laboratory data of a row.
+#include "lab/samples/kvBKZ.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -54,13 +56,7 @@ struct TRowContext {
 bool ApplyRowRules(TDataSet &row, const TRowContext &ctx);
 
 // The processing-mark record the mark dialog shows and returns.
-struct TAWertKZRec {
-    bool GesamtProbe = false;
-    int PWert = 0;
-    QString WertText;
-    int BKZ = 0;
-    int BGR = 0;
-};
+using TAWertKZRec = ::TAWertKZRec;
 // The value fields a grid column stands for ("LAKT_FFT" is LAKT or FFT by laktose).
 QString ValueFieldOfColumn(const QString &columnField, bool laktose);
 // Sets the mark on the current row (edit state): a whole sample gets P_BKZ/P_BGR and each of

@@ -410,8 +410,8 @@ TEST_P(TourEditorWindow, AResetProposesReasonOneThenTheEarlierReasonReturns)
     ASSERT_TRUE(f.acWert_Storno->isEnabled());
     f.acWert_Storno->trigger();
     ASSERT_EQ(proposed.size(), 1);
-    EXPECT_TRUE(proposed[0].GesamtProbe);
-    EXPECT_TRUE(proposed[0].WertText.isEmpty());
+    EXPECT_TRUE(proposed[0].Probe);
+    EXPECT_TRUE(proposed[0].Wert.isEmpty());
     EXPECT_EQ(rowValue(f, b, "P_BKZ").toInt(), 6);
     EXPECT_EQ(rowValue(f, b, "P_BGR").toInt(), 3);
     EXPECT_EQ(rowValue(f, b, "EIW_BKZ").toInt(), 6);
@@ -421,9 +421,9 @@ TEST_P(TourEditorWindow, AResetProposesReasonOneThenTheEarlierReasonReturns)
     select(f, {rowOf(f, b)}, "FETT");
     f.acWert_Ruecksetzen->trigger();
     ASSERT_EQ(proposed.size(), 2);
-    EXPECT_FALSE(proposed[1].GesamtProbe);
+    EXPECT_FALSE(proposed[1].Probe);
     EXPECT_EQ(proposed[1].PWert, 1);
-    EXPECT_EQ(proposed[1].WertText, QStringLiteral("4,20"));
+    EXPECT_EQ(proposed[1].Wert, QStringLiteral("4,20"));
     EXPECT_EQ(proposed[1].BGR, 1);
     EXPECT_EQ(rowValue(f, b, "FETT_BKZ").toInt(), 1);
     EXPECT_EQ(rowValue(f, b, "FETT_BGR").toInt(), 1);
@@ -528,7 +528,7 @@ TEST_P(TourEditorWindow, CancellingTheTourMarksEveryRowAndFinishesIt)
     QApplication::processEvents();
     ASSERT_FALSE(boxes.texts.isEmpty());
     EXPECT_EQ(boxes.texts.first(), QStringLiteral("Tour \"14\" wirklich stornieren?"));
-    EXPECT_TRUE(seen.GesamtProbe);
+    EXPECT_TRUE(seen.Probe);
     EXPECT_EQ(seen.BKZ, 6);
     EXPECT_EQ(f.result(), int(mrOk));
     EXPECT_EQ(status("KV_TOUR", t), 2);

@@ -14,6 +14,8 @@
 #include "foundation/ui/hvsCxListe.h"
 #include "lab/samples/dm_Probe.h"
 #include "lab/samples/ui/dm_Probe_grid.h"
+#include "lab/samples/ui/fm_BKZ_setzen.h"
+#include "lab/samples/ui/fm_ProbeBearb.h"
 #include "lab/tours/kvTouren.h"
 #include "platform/core/kv_error.h"
 #include "platform/ui/kv_actions.h"
@@ -212,6 +214,13 @@ const kvui::TkvFieldTable TfmTourBearb::MProbeFields = {
 };
 
 std::function<bool(QWidget *, kvTourBearb::TAWertKZRec &)> TfmTourBearb::MarkDialog;
+
+namespace {
+bool markDialog(QWidget *owner, kv::fb::Database &db, TAWertKZRec &rec)
+{
+    return TfmTourBearb::MarkDialog ? TfmTourBearb::MarkDialog(owner, rec) : fm_BKZ_setzen::Execute(db, rec, owner);
+}
+} // namespace
 std::function<int(QWidget *)> TfmTourBearb::ChooseMolkerei;
 std::function<QDate(QWidget *, const QDate &)> TfmTourBearb::ChooseDate;
 
@@ -667,7 +676,7 @@ void TfmTourBearb::buildActions()
         [this] { TourFertig(); });
     act(acTourEnde, QStringLiteral("Tour abschließen"), {}, true, [this] { return Abschliessbar; }, [this] { TourEnde(); });
     act(acTourStorno, QStringLiteral("Tour stornieren"), QStringLiteral("Tour stornieren und fertig setzen"), true,
-        [this] { return Loeschbar && bool(MarkDialog); }, [this] { TourStorno(); });
+        [this] { return Loeschbar; }, [this] { TourStorno(); });
     act(acTourDel, QStringLiteral("Tour löschen"), {}, true, [this] { return Loeschbar; }, [this] { TourDel(); });
     act(acAbbrechen, QStringLiteral("Abbrechen"), {}, true, always, [this] { SetModalResult(mrCancel); });
     act(acBeenden, QStringLiteral("Ende"), {}, false, always, [this] { SetModalResult(mrCancel); });
@@ -710,13 +719,14 @@ void TfmTourBearb::buildActions()
 
     const auto rowSelected = [this] { return !SelectedRows().isEmpty(); };
     const auto markable = [this, rowSelected] {
-        if (!MarkDialog || !rowSelected())
+        if (!rowSelected())
             return false;
         const int c = vTour->Model()->ColumnOfField(FocusedField());
         return FocusedField() == QLatin1String("LIEF_MOLK") || FocusedField() == QLatin1String("LIEFERANT") ||
                dm_Probe::IsPWertColumn(*vTour, c);
     };
-    act(acProbe_Edit, QStringLiteral("Probe bearbeiten"), {}, true, [] { return false; }, [] {});
+    act(acProbe_Edit, QStringLiteral("Probe bearbeiten"), {}, true, [this] { return !Infomodus && !memTour.IsEmpty(); },
+        [this] { kvui::Guarded([this] { ProbeBearbeiten(); }); });
     act(acWert_Ruecksetzen, QStringLiteral("Rücksetzen"), QStringLiteral("Probe/Einzelwert BKZ-zurücksetzen"), true, markable,
         [this] { SetMark(1); });
     act(acWert_SProbe, QStringLiteral("Sonderprobe"), QStringLiteral("Probe/Einzelwert BKZ-Sonderprobe"), true, markable,
@@ -1154,15 +1164,15 @@ bool TfmTourBearb::TourDel()
 
 bool TfmTourBearb::TourStorno()
 {
-    if (!Loeschbar || !MarkDialog || !tourNrConfirm(QStringLiteral("Tour \"%1\" wirklich stornieren?")))
+    if (!Loeschbar || !tourNrConfirm(QStringLiteral("Tour \"%1\" wirklich stornieren?")))
         return false;
     if (const int c = vTour->Model()->ColumnOfField(QStringLiteral("LIEF_MOLK")); c >= 0)
         vTour->View()->setCurrentIndex(vTour->IndexOf(qMax(0, vTour->Model()->CurrentRow()), c));
-    KZRec.GesamtProbe = true;
+    KZRec.Probe = true;
     KZRec.PWert = 0;
-    KZRec.WertText.clear();
+    KZRec.Wert.clear();
     KZRec.BKZ = 6;
-    if (!MarkDialog(this, KZRec))
+    if (!markDialog(this, db_, KZRec))
         return false;
     QStringList valueFields;
     for (const kvui::TkvColumn &c : vTour->Model()->Columns())
@@ -1277,27 +1287,17 @@ bool TfmTourBearb::walkRows(const QList<int> &rows, const std::function<void(TDa
 
 bool TfmTourBearb::SetMark(int mark)
 {
-    if (!MarkDialog)
-        return false;
     const QString focused = FocusedField();
     const QList<int> rows = SelectedRows();
     if (rows.isEmpty())
         return false;
-    KZRec.GesamtProbe = focused == QLatin1String("LIEF_MOLK") || focused == QLatin1String("LIEFERANT");
+    KZRec.Probe = focused == QLatin1String("LIEF_MOLK") || focused == QLatin1String("LIEFERANT");
     KZRec.PWert = dm_Probe::PWertOfColumn(*vTour, vTour->Model()->ColumnOfField(focused));
     if (focused == QLatin1String("LAKT_FFT"))
         KZRec.PWert = kvTools::LaktFFTArt(LaktFFT);
-    KZRec.WertText = KZRec.GesamtProbe || rows.size() >= 2 ? QString()
-                                                            : vTour->Model()->RowDisplayText(rows.first(), focused);
-    KZRec.BKZ = mark;
-    const int remembered = KZRec.BGR;
-    if (mark == 1)
-        KZRec.BGR = 1;
-    const auto restore = qScopeGuard([&] {
-        if (KZRec.BKZ == 1 || mark == 1)
-            KZRec.BGR = remembered;
-    });
-    if (!MarkDialog(this, KZRec))
+    KZRec.Wert = KZRec.Probe || rows.size() >= 2 ? QString() : vTour->Model()->RowDisplayText(rows.first(), focused);
+    const fm_BKZ_setzen::TMarkRound round(KZRec, mark);
+    if (!markDialog(this, db_, KZRec))
         return false;
     QStringList valueFields;
     for (const kvui::TkvColumn &c : vTour->Model()->Columns())
@@ -1306,6 +1306,19 @@ bool TfmTourBearb::SetMark(int mark)
     const QString focusedValue = kvTourBearb::ValueFieldOfColumn(focused, LaktFFT);
     const kvTourBearb::TAWertKZRec rec = KZRec;
     return walkRows(rows, [&](TDataSet &row) { kvTourBearb::SetMark(row, rec, valueFields, focusedValue); }, false);
+}
+
+bool TfmTourBearb::ProbeBearbeiten()
+{
+    if (memTour.IsEmpty())
+        return false;
+    if (!fmProbeBearb)
+        fmProbeBearb.reset(new TfmProbeBearb(db_, job_, probe_.get(), this));
+    const int result = fm_ProbeBearb::Execute(*fmProbeBearb, vTour, memTourKopf.FieldByName(QStringLiteral("MOLKEREI"))->AsInteger());
+    recalc();
+    vTour->View()->viewport()->update();
+    Actions->UpdateActions();
+    return result == mrOk;
 }
 
 bool TfmTourBearb::SetHemmstoff(int v)

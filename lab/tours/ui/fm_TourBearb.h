@@ -23,6 +23,7 @@ class QTabBar;
 class QToolButton;
 class QWidget;
 class TdmProbe;
+class TfmProbeBearb;
 class TcxListenContainer;
 namespace kvui {
 class TkvActionList;
@@ -55,6 +56,8 @@ public:
     bool ChangePDatum(const QDate &day);
     // Actions on the selected rows (marks 1, 6, 7, 8 through the mark dialog; inhibitor 0 to 3).
     bool SetMark(int mark);
+    // The sample editor over the grid's current row (kept for the window's life).
+    bool ProbeBearbeiten();
     bool SetHemmstoff(int v);
     bool UnbindLaborwerte();
     void SetFilterTab(int tab);
@@ -63,8 +66,7 @@ public:
     void ShowMehrfachproben(bool on);
     void ShowFehlerInfo(bool on);
 
-    // The processing-mark dialog (comes with the sample windows); without it the mark actions
-    // and the cancellation stay disabled.
+    // Replaces the processing-mark dialog (tests).
     static std::function<bool(QWidget *owner, kvTourBearb::TAWertKZRec &rec)> MarkDialog;
     // The dairy choice (-1: none chosen) and the date choice (invalid: none chosen).
     static std::function<int(QWidget *owner)> ChooseMolkerei;
@@ -81,6 +83,7 @@ public:
     int ListenArt = 6;
     kvTourBearb::TTourSums Sums;
     kvTourBearb::TAWertKZRec KZRec;
+    TFormPtr<TfmProbeBearb> fmProbeBearb;
 
     TMemData memTourKopf;
     TDataSource dsTourKopf;

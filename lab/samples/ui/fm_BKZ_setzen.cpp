@@ -1,0 +1,180 @@
+#include "lab/samples/ui/fm_BKZ_setzen.h"
+
+#include "database/data/hvs_dbtools.h"
+#include "database/dm/dm_DB.h"
+#include "database/dm/ui/dm_DB_ui.h"
+#include "database/product/kvConstPWert.h"
+#include "database/ui/hvsFIBSearchBrowser.h"
+#include "foundation/ui/kvCxTools.h"
+#include "platform/ui/kv_boundary.h"
+#include "platform/ui/kv_grid.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TfmBKZ_setzen::TfmBKZ_setzen(kv::fb::Database &db, QWidget *owner) : TfmLeer(owner), Tr(db)
+{
+    setObjectName(QStringLiteral("fmBKZ_setzen"));
+    setWindowTitle(QStringLiteral("Bearbeitungskennzeichen setzen"));
+    setProperty("helpKeyword", QStringLiteral("bearbeitungskennzeichen_setzen"));
+    memKZ_GR.AddField(QStringLiteral("BKZ"), ftSmallint);
+    memKZ_GR.AddField(QStringLiteral("BGR"), ftSmallint);
+    memKZ_GR.AddField(QStringLiteral("Spalte"), ftString, 40)->SetDisplayLabel(QStringLiteral("Wert"));
+    memKZ_GR.BeforePost = [this](TDataSet &ds) {
+        if (ds.FieldByName(QStringLiteral("BGR"))->IsNull())
+            RaiseInputError(QStringLiteral("Eingabe Bearbeitungsgrund fehlt!"));
+    };
+    if (!Tr.active())
+        Tr.start();
+    hvs_dbtools::ReopenAndAppend(memKZ_GR);
+
+    sbBKZ.SetDatabase(&db, &Tr);
+    sbBKZ.SetDataSet(&memKZ_GR);
+    const auto key = [this](const char *field, int group) {
+        ThvsFIBSearchItem &item = sbBKZ.AddItem(QString::fromLatin1(field), QStringLiteral("TkvsSchluessel"));
+        auto *k = static_cast<TkvsSchluessel *>(item.Properties());
+        k->SetGruppe(group);
+        k->SetAnzeige(TKVSchlAnzeige::saKurznameText);
+        QWidget *e = hvsFIBSearchBox_ui::CreateEdit(item, &srcKZ_GR, this);
+        e->setObjectName(QStringLiteral("ed") + QString::fromLatin1(field));
+        e->setMinimumWidth(260);
+        return e;
+    };
+    edBKZ = key("BKZ", 1);
+    edBGR = key("BGR", 2);
+    // the mark is the caller's; only the reason is chosen here
+    edBKZ->setEnabled(false);
+
+    edSpalte = new QLineEdit(this);
+    edSpalte->setObjectName(QStringLiteral("edSpalte"));
+    edSpalte->setReadOnly(true);
+    edSpalte->setFocusPolicy(Qt::NoFocus);
+    dm_DB_ui::SetReadOnlyStyle(edSpalte);
+    lSpalte = new QLabel(QStringLiteral("Wert"), this);
+    auto *form = new QFormLayout;
+    form->addRow(lSpalte, edSpalte);
+    form->addRow(QStringLiteral("Bearbeitungskennzeichen"), edBKZ);
+    form->addRow(QStringLiteral("Bearbeitungsgrund"), edBGR);
+
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setDefault(true);
+    btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
+    connect(btnOK, &QPushButton::clicked, this, kvui::Slot([this] { Accept(); }));
+    connect(btnAbbrechen, &QPushButton::clicked, this, [this] { SetModalResult(mrAbort); });
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnAbbrechen);
+    auto *lay = new QVBoxLayout(this);
+    lay->addLayout(form);
+    lay->addStretch(1);
+    lay->addLayout(buttons);
+    edBGR->setFocus();
+}
+
+TfmBKZ_setzen::~TfmBKZ_setzen()
+{
+    srcKZ_GR.SetDataSet(nullptr);
+    memKZ_GR.Close();
+    Tr.rollbackIfActive();
+}
+
+void TfmBKZ_setzen::SetRec(const TAWertKZRec &rec)
+{
+    rec_ = rec;
+    if (!IsEditState(memKZ_GR.State()))
+        memKZ_GR.Edit();
+    lSpalte->setVisible(!rec.Probe);
+    edSpalte->setVisible(!rec.Probe);
+    TField *spalte = memKZ_GR.FieldByName(QStringLiteral("Spalte"));
+    if (rec.Probe) {
+        spalte->SetAsString(QStringLiteral("Probe"));
+    } else {
+        lSpalte->setText(kvConstPWert::PWertText(rec.PWert, true));
+        if (!rec.Wert.isEmpty())
+            spalte->SetAsString(rec.Wert);
+    }
+    edSpalte->setText(spalte->AsString());
+    if (rec.BKZ != 0)
+        memKZ_GR.FieldByName(QStringLiteral("BKZ"))->SetAsInteger(rec.BKZ);
+    if (rec.BGR != 0)
+        memKZ_GR.FieldByName(QStringLiteral("BGR"))->SetAsInteger(rec.BGR);
+    // a reset keeps its first value: the reason is fixed
+    const bool reset = rec.BKZ == 1;
+    edBGR->setEnabled(!reset);
+    (reset ? static_cast<QWidget *>(btnOK) : edBGR)->setFocus();
+}
+
+void TfmBKZ_setzen::Accept()
+{
+    hvs_dbtools::PostIfEditing(memKZ_GR);
+    const auto val = [this](const char *n) {
+        const TField *f = memKZ_GR.FieldByName(QString::fromLatin1(n));
+        return f->IsNull() ? 0 : f->AsInteger();
+    };
+    rec_.BKZ = val("BKZ");
+    rec_.BGR = val("BGR");
+    SetModalResult(mrOk);
+}
+
+namespace fm_BKZ_setzen {
+
+bool Execute(kv::fb::Database &db, TAWertKZRec &rec, QWidget *owner)
+{
+    const TFormPtr<TfmBKZ_setzen> form(new TfmBKZ_setzen(db, owner));
+    form->SetRec(rec);
+    if (form->ShowModal() != mrOk)
+        return false;
+    rec = form->Rec();
+    return true;
+}
+
+bool Execute(TAWertKZRec &rec)
+{
+    return dmDB && Execute(dmDB->db, rec);
+}
+
+void SetKZColumn(kvui::TkvGrid &view, const QString &fieldName, int value)
+{
+    const int c = view.Model()->ColumnOfField(fieldName);
+    if (c < 0)
+        return;
+    SetKZField(view.Model()->FieldOf(c), value);
+}
+
+TField *ControlField(QWidget *control)
+{
+    for (QWidget *w = control; w; w = w->parentWidget())
+        if (const QVariant v = w->property("kvField"); v.isValid())
+            return static_cast<TField *>(v.value<void *>());
+    return control ? kvCxTools::FieldOfControl(control) : nullptr;
+}
+
+void SetControlKZ(QWidget *control, int bkz, kv::fb::Database *db)
+{
+    TField *field = ControlField(control);
+    if (!field)
+        return;
+    TDataSet &ds = *field->DataSet();
+    if (field->FieldName().toUpper() != QLatin1String("LIEF_MOLK")) {
+        if (TField *kz = ds.FindField(field->FieldName() + QStringLiteral("_BKZ"))) {
+            if (!IsEditState(ds.State()))
+                ds.Edit();
+            SetKZField(kz, bkz);
+        }
+        return;
+    }
+    TAWertKZRec rec;
+    rec.Probe = true;
+    rec.Wert = field->DisplayText();
+    rec.BKZ = bkz;
+    rec.BGR = bkz == 1 ? 1 : 0;
+    if (db ? Execute(*db, rec, control->window()) : Execute(rec))
+        SetSampleKZ(ds, rec.BKZ, rec.BGR);
+}
+
+} // namespace fm_BKZ_setzen

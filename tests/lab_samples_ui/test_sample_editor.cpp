@@ -1,0 +1,420 @@
+// The sample editor over the rows of other windows: on a tour imported from a tanker file (the
+// barcode padded and created, delivery blocks on the sampling day, a value mark, the row written
+// back and saved by the tour editor), the three row states on a grid of the caller's kind, the
+// FFT dairies, and the editor and mark dialog opened from the tour editor of the running program.
+#include "database/dm/dm_DB.h"
+#include "database/product/kvConstSchluessel.h"
+#include "database/product/kvSchema.h"
+#include "database/product/kvTools.h"
+#include "foundation/Hvs_ini.h"
+#include "foundation/kvWindowMessages.h"
+#include "lab/samples/dm_Probe.h"
+#include "lab/samples/ui/fm_BKZ_setzen.h"
+#include "lab/samples/ui/fm_ProbeBearb.h"
+#include "lab/tours/ui/fm_Ausw_Tour.h"
+#include "lab/tours/ui/fm_TourBearb.h"
+#include "lab/tours/ui/lab_tours_ui.h"
+#include "lab_tours_ui/tours_ui_db.h"
+#include "platform/data/kv_memdata.h"
+#include "platform/ui/kv_actions.h"
+#include "platform/ui/kv_dbedits.h"
+#include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_gui_test.h"
+#include "shell/ui/fm_main.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace kvtest;
+using namespace kvguitest;
+
+namespace {
+
+// Whether the user can type into the editor (its line edits, a combo box by being enabled).
+bool seWritable(QWidget *w)
+{
+    if (auto *c = qobject_cast<QComboBox *>(w))
+        return c->isEnabled();
+    QList<QLineEdit *> edits = w->findChildren<QLineEdit *>();
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        edits << e;
+    for (QLineEdit *e : edits)
+        if (e->isReadOnly())
+            return false;
+    return !edits.isEmpty() && w->isEnabled();
+}
+
+int seRowOf(TfmTourBearb &f, int probeId)
+{
+    for (int r = 0; r < f.vTour->Model()->rowCount(); ++r)
+        if (f.vTour->Model()->RowValue(r, QStringLiteral("PROBE")).toInt() == probeId)
+            return r;
+    return -1;
+}
+
+} // namespace
+
+class SampleEditor : public ToursUiDb {
+protected:
+    void SetUp() override
+    {
+        ToursUiDb::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // the standard marks, reasons and inhibitor results as the set-up writes them
+        for (const kvConstSchluessel::TSchlRec &k : kvConstSchluessel::Keys)
+            if (k.Gruppe <= 2 || k.Gruppe == 11) {
+                const QStringList t = QString::fromUtf8(k.Text).split(QLatin1Char('|'));
+                exec(QStringLiteral("update or insert into KV_SCHLUESSEL(ID,GRUPPE,SCHLUESSEL,NAME,TXT,AKTIV,JOB) values(%1,%2,%3,'%4','%5',1,0) "
+                                    "matching(GRUPPE,SCHLUESSEL)")
+                         .arg(910000 + k.Gruppe * 100 + k.Schluessel).arg(k.Gruppe).arg(k.Schluessel).arg(t.value(0), t.value(1)));
+            }
+    }
+    void block(int lm, const QDate &from, const QDate &release)
+    {
+        exec(QStringLiteral("insert into KV_LIEF_SPERRE(ID,LIEF_MOLK,BEW_MONAT,PART,SPERRE,FREIGABE,JOB) "
+                            "values(gen_id(KV_LIEF_SPERRE,1),%1,'%2',32,'%3',%4,0)")
+                 .arg(lm)
+                 .arg(QDate(from.year(), from.month(), 1).toString(Qt::ISODate), from.toString(Qt::ISODate),
+                      release.isValid() ? QStringLiteral("'%1'").arg(release.toString(Qt::ISODate)) : QStringLiteral("null")));
+    }
+};
+
+TEST_P(SampleEditor, EditsARowOfAnImportedTourAndTheTourEditorSavesIt)
+{
+    const QDate d = QDate::currentDate().addDays(-3);
+    const int m = dairy(81);
+    const int a = supplier(m, 811);
+    const int b = supplier(m, 812);
+    const int c = supplier(m, 813);
+    block(b, d, QDate());                         // blocked from the sampling day on
+    block(c, d.addDays(-20), d.addDays(-1));      // released the day before
+    const QList<int> t = importTanker(QStringLiteral("EDIT.DAT"), {makHeader(4, 1, 1, 81, d, QStringLiteral("0500")),
+                                                                   makSample(811, QStringLiteral("0510"), QStringLiteral("81000001"), 40, 1000),
+                                                                   makSample(813, QStringLiteral("0520"), QStringLiteral("81000002"), 41, 800)});
+    ASSERT_EQ(t.size(), 1);
+    const int probe = scalar(QStringLiteral("select ID from KV_PROBE where TOUR=%1 and LIEF_MOLK=%2").arg(t[0]).arg(a)).toInt();
+    ASSERT_GT(probe, 0);
+
+    TourBoxes boxes;
+    boxes.answer = QStringLiteral("Ja");  // the new barcode is created
+    TfmTourBearb f(nullptr, db(), 5, true);
+    f.LoadTour(t[0], 0, true);
+    f.show();
+    QApplication::processEvents();
+    const int row = seRowOf(f, probe);
+    ASSERT_GE(row, 0);
+    f.vTour->View()->setCurrentIndex(f.vTour->IndexOf(row, f.vTour->Model()->ColumnOfField(QStringLiteral("LIEF_MOLK"))));
+    ASSERT_EQ(f.memTour.FieldByName("PROBE")->AsInteger(), probe);
+
+    TdmProbe module(db());
+    TfmProbeBearb e(db(), 5, &module);
+    e.Open(f.vTour, m);
+    e.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(e.IsRowState(TfmProbeBearb::rsTourProbe));
+    EXPECT_EQ(e.memProbe.FieldByName("LIEF_MOLK")->AsInteger(), a);
+    EXPECT_EQ(e.memProbe.FieldByName("MOLKEREI_ID")->AsInteger(), m);
+    EXPECT_EQ(e.memProbe.FieldByName("LIEFERANT")->AsInteger(), 811);
+    EXPECT_TRUE(e.mAnschrift->toPlainText().contains(QStringLiteral("Hof 811"))) << e.mAnschrift->toPlainText().toStdString();
+    EXPECT_FALSE(e.Modified);
+    for (QWidget *w : {e.edLief_Molk, e.edPDatum, e.edMMenge, e.edBarcode})
+        EXPECT_TRUE(seWritable(w)) << w->objectName().toStdString();
+
+    // "123" becomes "00000123", created on the question
+    e.memProbe.Edit();
+    e.memProbe.FieldByName("BARCODE")->SetText(QStringLiteral("123"));
+    EXPECT_EQ(e.memProbe.FieldByName("BARCODE")->AsString(), QStringLiteral("00000123"));
+    EXPECT_GT(e.memProbe.FieldByName("BARCODE_ID")->AsInteger(), 0);
+    EXPECT_TRUE(e.Modified);
+
+    // a supplier blocked from the sampling day on sets bit 3; one released before it clears it
+    struct Step {
+        int lm, lnr;
+        bool blocked;
+    } steps[] = {{b, 812, true}, {c, 813, false}, {b, 812, true}};
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.lnr);
+        e.memProbe.FieldByName("LIEF_MOLK")->SetAsInteger(s.lm);
+        EXPECT_EQ(e.memProbe.FieldByName("LIEFERANT")->AsInteger(), s.lnr);
+        EXPECT_EQ((e.memProbe.FieldByName("P_STATUS")->AsInteger() >> 3) & 1, s.blocked ? 1 : 0);
+        EXPECT_EQ((e.memProbe.FieldByName("P_STATUS")->AsInteger() >> 4) & 1, 0);
+    }
+    EXPECT_TRUE(e.mAnschrift->toPlainText().contains(QStringLiteral("Hof 812")));
+    EXPECT_FALSE(e.memProbe.FieldByName("P_STATUS")->DisplayText().isEmpty()) << "the state's long text";
+
+    // a value mark from the focused value editor, without the dialog and without its reason
+    e.activateWindow();
+    e.edMMenge->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(e.acWert_Del->isEnabled());
+    e.acWert_Del->trigger();
+    EXPECT_EQ(e.memProbe.FieldByName("MMENGE_BKZ")->AsInteger(), 8);
+    const QVariant reason = f.memTour.FieldByName("MMENGE_BGR")->Value();
+    EXPECT_EQ(e.memProbe.FieldByName("MMENGE_BGR")->Value(), reason);
+    tourShot(&e, QStringLiteral("fm_ProbeBearb"));
+
+    // OK writes into the tour editor's row
+    e.Actions->UpdateActions();
+    ASSERT_TRUE(e.btnOK->isEnabled());
+    e.btnOK->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(e.isVisible());
+    EXPECT_FALSE(e.Modified);
+    e.Unbind();
+    ASSERT_EQ(f.memTour.FieldByName("PROBE")->AsInteger(), probe);
+    EXPECT_EQ(f.memTour.FieldByName("BARCODE")->AsString(), QStringLiteral("00000123"));
+    EXPECT_EQ(f.memTour.FieldByName("LIEF_MOLK")->AsInteger(), b);
+    EXPECT_EQ(f.memTour.FieldByName("MMENGE_BKZ")->AsInteger(), 8);
+    EXPECT_EQ((f.memTour.FieldByName("P_STATUS")->AsInteger() >> 3) & 1, 1);
+    EXPECT_TRUE(f.Geaendert);
+
+    // the tour editor saves it; a fresh editor reads it back
+    ASSERT_TRUE(f.Speichern()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
+    TfmTourBearb g(nullptr, db(), 5, true);
+    g.LoadTour(t[0], 0, true);
+    ASSERT_TRUE(g.memTour.Locate("PROBE", probe));
+    EXPECT_EQ(g.memTour.FieldByName("BARCODE")->AsString(), QStringLiteral("00000123"));
+    EXPECT_EQ(g.memTour.FieldByName("LIEF_MOLK")->AsInteger(), b);
+    EXPECT_EQ(g.memTour.FieldByName("MMENGE_BKZ")->AsInteger(), 8);
+    EXPECT_EQ(boxes.texts.size(), 1) << "only the barcode question: " << boxes.texts.join(QLatin1Char('\n')).toStdString();
+    g.close();
+}
+
+// The caller's grid with a tour sample, a laboratory sample without tour sample and a row taken
+// over; the navigator moves through them.
+TEST_P(SampleEditor, RowStatesDecideWhatMayBeChanged)
+{
+    configureKinds();  // the laboratory takes over fat, protein and cell count
+    const int m = dairy(82);
+    TMemData rows;
+    for (const char *n : {"PROBE", "BATCHPROBE", "UERGEBNIS", "LIEF_MOLK", "MOLKEREI_ID", "FETT_BKZ", "FETT_BGR", "MMENGE", "PNR_TW"})
+        rows.AddField(QString::fromLatin1(n), ftInteger);
+    rows.AddField(QStringLiteral("FETT"), ftFloat);
+    rows.AddField(QStringLiteral("PDATUM"), ftDate);
+    rows.AddField(QStringLiteral("UDATUM"), ftDate);
+    rows.Open();
+    struct Row {
+        QVariant probe, batch, uerg;
+        bool lief, udatum, fett, marks;
+    } cases[] = {
+        {1, QVariant(), QVariant(), true, true, true, true},
+        {QVariant(), 5, QVariant(), false, false, true, true},
+        {1, 5, 9, false, false, false, false},
+    };
+    int nr = 0;
+    for (const Row &r : cases) {
+        rows.Append();
+        rows.FieldByName("PROBE")->SetValue(r.probe);
+        rows.FieldByName("BATCHPROBE")->SetValue(r.batch);
+        rows.FieldByName("UERGEBNIS")->SetValue(r.uerg);
+        rows.FieldByName("MOLKEREI_ID")->SetAsInteger(m);
+        rows.FieldByName("PNR_TW")->SetAsInteger(++nr);
+        rows.FieldByName("FETT")->SetAsFloat(4.1);
+        rows.FieldByName("PDATUM")->SetAsDate(QDate::currentDate().addDays(-2));
+        rows.Post();
+    }
+    rows.First();
+    TDataSource src(&rows);
+    kvui::TkvGrid grid;
+    grid.SetDataSource(&src);
+
+    TourBoxes boxes;
+    TdmProbe module(db());
+    TfmProbeBearb e(db(), 5, &module);
+    // a grid without rows to edit is refused
+    kvui::TkvGrid unbound;
+    EXPECT_THROW(e.Open(&unbound, m), std::exception);
+    e.Open(&grid, m);
+    e.show();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const Row &r = cases[i];
+        if (i > 0)
+            e.navNext->click();
+        QApplication::processEvents();
+        ASSERT_EQ(e.memProbe.FieldByName("PNR_TW")->AsInteger(), int(i) + 1);
+        EXPECT_EQ(seWritable(e.edLief_Molk), r.lief);
+        EXPECT_EQ(seWritable(e.edPDatum), r.lief);
+        EXPECT_EQ(seWritable(e.edMMenge), r.lief);
+        EXPECT_EQ(seWritable(e.edUDatum), r.udatum);
+        EXPECT_EQ(seWritable(e.Editor(QStringLiteral("FETT"))), r.fett);
+        EXPECT_EQ(seWritable(e.Editor(QStringLiteral("FETT_BGR"))), r.fett);
+        EXPECT_EQ(seWritable(e.edBarcode), r.uerg.isNull());
+        for (QAction *a : {e.acProbe_Ruecksetzen, e.acProbe_SProbe, e.acProbe_Storno, e.acProbe_Del, e.acWert_Ruecksetzen,
+                           e.acWert_SProbe, e.acWert_Storno, e.acWert_Del})
+            EXPECT_EQ(a->isEnabled(), r.marks) << a->text().toStdString();
+        // a value of a kind the laboratory does not take over is never edited
+        EXPECT_FALSE(e.Editor(QStringLiteral("HARN"))->isEnabled());
+        if (!r.marks) {
+            // the row taken over cannot even be put into editing
+            try {
+                e.memProbe.Edit();
+            } catch (const std::exception &) {
+            }
+            EXPECT_EQ(e.memProbe.State(), dsBrowse);
+            tourShot(&e, QStringLiteral("fm_ProbeBearb_uebernommen"));
+        }
+    }
+    // a change on the second row: moving on asks, "Nein" writes it back
+    e.navPrior->click();
+    QApplication::processEvents();
+    ASSERT_EQ(e.memProbe.FieldByName("PNR_TW")->AsInteger(), 2);
+    e.memProbe.Edit();
+    e.memProbe.FieldByName("FETT")->SetAsFloat(3.95);
+    e.memProbe.FieldByName("UDATUM")->SetAsDate(QDate::currentDate().addDays(-1));
+    boxes.answer = QStringLiteral("Nein");
+    e.navNext->click();
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Änderungen verwerfen!")});
+    ASSERT_TRUE(rows.Locate("PNR_TW", 2));
+    EXPECT_DOUBLE_EQ(rows.FieldByName("FETT")->AsFloat(), 3.95);
+    // "P-Datum muss <= U-Datum sein!" keeps the row in editing
+    e.navPrior->click();
+    QApplication::processEvents();
+    e.memProbe.Edit();
+    e.memProbe.FieldByName("UDATUM")->SetAsDate(QDate::currentDate().addDays(-5));
+    EXPECT_THROW(e.memProbe.Post(), std::exception);
+    EXPECT_TRUE(IsEditState(e.memProbe.State()));
+    e.memProbe.Cancel();
+    e.Unbind();
+    e.close();
+}
+
+TEST_P(SampleEditor, FFTDairiesSeeFFTInTheLactoseRow)
+{
+    const int plain = dairy(83);
+    const int fft = dairy(84);
+    exec(QStringLiteral("insert into KV_PUEBERN(ID,ADRESSE,JOB) values(8401,%1,0)").arg(fft));
+    for (int k : {1, 4})
+        exec(QStringLiteral("insert into KV_PUEBERN_ART(ID,PUEBERN,ART,AKTIV,JOB) values(%1,8401,%2,1,0)").arg(8410 + k).arg(k));
+    TdmProbe module(db());
+    TfmProbeBearb e(db(), 5, &module);
+    struct Case {
+        int dairy;
+        const char *label, *field;
+    } cases[] = {{fft, "FFT:", "FFT"}, {plain, "Lakt.:", "LAKT"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        e.SetDairy(c.dairy);
+        EXPECT_EQ(e.lLakt_FFT->text(), QString::fromLatin1(c.label));
+        EXPECT_EQ(dynamic_cast<kvui::TkvDataAware *>(e.edLakt)->DataField(), QString::fromLatin1(c.field));
+        EXPECT_EQ(e.Editor(QString::fromLatin1(c.field)), e.edLakt);
+    }
+    EXPECT_TRUE(module.IsUebernahmeArt(fft, 4));
+}
+
+// The running program: menu "Tour auswählen", the tour opened in its editor, from there the mark
+// dialog and the sample editor, each grabbed and closed.
+class SampleEditorEntries : public ToursUiDb {
+protected:
+    void SetUp() override
+    {
+        ToursUiDb::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        kvTools::SetSettings(&ini_);
+        ini_.WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
+        Hvs_ini::IniFile().WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
+        dm_ = std::make_unique<TdmDB>();
+        dm_->db.ConfigFile().SetOptions(cfoNotConfigFile);
+        fb_->configure(dm_->db, path_);
+        dm_->SetSchemaFiller(kvSchema::Fill);
+        dm_->ProgramDate = kProductDate;
+        ASSERT_TRUE(dm_->DataModuleCreate()) << dm_->Messages.join('\n').toStdString();
+        lab_tours_ui::RegisterEntries();
+    }
+    void TearDown() override
+    {
+        kvWindowMessages::UnregisterAll();
+        dm_.reset();
+        kvTools::SetSettings(nullptr);
+        ToursUiDb::TearDown();
+    }
+    TempDir home_;
+    ThvsIniFile ini_{home_.file(QStringLiteral("Korvanel.ini"))};
+    std::unique_ptr<TdmDB> dm_;
+};
+
+TEST_P(SampleEditorEntries, MarkDialogAndSampleEditorOpenFromTheTourEditor)
+{
+    const QDate d = QDate::currentDate().addDays(-3);
+    const int m = dairy(85);
+    supplier(m, 851);
+    const QList<int> t = importTanker(QStringLiteral("SEMENU.DAT"), {makHeader(5, 1, 1, 85, d, QStringLiteral("0500")),
+                                                                     makSample(851, QStringLiteral("0510"), QStringLiteral("85000001"), 40, 1000)});
+    ASSERT_EQ(t.size(), 1);
+
+    QStringList windows;
+    TourBoxes boxes;
+    bool sampleEditorShown = false, markDialogShown = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || qobject_cast<QMessageBox *>(modal) || modal->property("kvSeen").toBool())
+            return;
+        modal->setProperty("kvSeen", true);
+        const QString cls = QString::fromLatin1(modal->metaObject()->className());
+        windows << cls;
+        QTimer::singleShot(150, modal, [modal, cls, &sampleEditorShown, &markDialogShown] {
+            if (cls == QLatin1String("TfmAusw_Tour")) {
+                Click(modal, QStringLiteral("OK"));
+                QTimer::singleShot(0, modal, [modal] { modal->close(); });
+            } else if (cls == QLatin1String("TfmTourBearb")) {
+                auto *f = static_cast<TfmTourBearb *>(modal);
+                const int c = f->vTour->Model()->ColumnOfField(QStringLiteral("LIEF_MOLK"));
+                f->vTour->View()->setCurrentIndex(f->vTour->IndexOf(0, c));
+                f->vTour->View()->selectionModel()->select(f->vTour->IndexOf(0, c),
+                                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                f->Actions->UpdateActions();
+                if (f->acWert_Storno->isEnabled())
+                    f->acWert_Storno->trigger();
+                if (f->acProbe_Edit->isEnabled())
+                    f->acProbe_Edit->trigger();
+                f->Geaendert = false;
+                f->SetModalResult(mrCancel);
+            } else if (cls == QLatin1String("TfmBKZ_setzen")) {
+                markDialogShown = true;
+                tourShot(modal, QStringLiteral("entry_TfmBKZ_setzen"));
+                static_cast<TfmBKZ_setzen *>(modal)->btnAbbrechen->click();
+            } else if (cls == QLatin1String("TfmProbeBearb")) {
+                sampleEditorShown = true;
+                tourShot(modal, QStringLiteral("entry_TfmProbeBearb"));
+                static_cast<TfmProbeBearb *>(modal)->btnAbbrechen->click();
+            } else {
+                modal->close();
+            }
+        });
+    });
+    driver.start(20);
+    TfmMain main;
+    main.OnAfterCreate = nullptr;  // logged in already
+    main.AfterLogin();
+    QAction *a = main.Action(QStringLiteral("acAuswTour"));
+    ASSERT_TRUE(a && a->isEnabled());
+    a->trigger();
+    QElapsedTimer wait;
+    wait.start();
+    while (windows.size() < 4 && wait.elapsed() < 30000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QApplication::processEvents();
+    driver.stop();
+    EXPECT_EQ(windows, (QStringList{QStringLiteral("TfmAusw_Tour"), QStringLiteral("TfmTourBearb"), QStringLiteral("TfmBKZ_setzen"),
+                                    QStringLiteral("TfmProbeBearb")}));
+    EXPECT_TRUE(markDialogShown);
+    EXPECT_TRUE(sampleEditorShown);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Embedded, SampleEditor, ::testing::Values(FbMode::Embedded), fbModeName);
+INSTANTIATE_TEST_SUITE_P(Server, SampleEditor, ::testing::Values(FbMode::Server), fbModeName);
+INSTANTIATE_TEST_SUITE_P(Embedded, SampleEditorEntries, ::testing::Values(FbMode::Embedded), fbModeName);
+INSTANTIATE_TEST_SUITE_P(Server, SampleEditorEntries, ::testing::Values(FbMode::Server), fbModeName);
