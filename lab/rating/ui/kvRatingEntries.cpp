@@ -4,6 +4,7 @@
 #include "foundation/kvWindowMessages.h"
 #include "lab/rating/dm_Bew.h"
 #include "lab/rating/ui/fm_AuswBewertung.h"
+#include "lab/rating/ui/fm_ErfFProben.h"
 #include "lab/rating/ui/fm_ErfBewStatus.h"
 #include "lab/rating/ui/fm_ProbenUebernahme.h"
 #include "platform/core/kv_datetime.h"
@@ -26,6 +27,7 @@ void RegisterEntries()
         const QDate month = lParam > 0 ? kv::TDateTime(double(lParam)).date() : QDate();
         return fm_ErfBewStatus::Execute(int(wParam), month);
     });
+    Register(TEntry::Freigabeproben, [](qintptr wParam, qintptr) -> qintptr { return fm_ErfFProben::Execute(int(wParam)); });
     // a dairy-wide run keeps the windows drawn
     dm_Bew::SetMessagePump([] { QCoreApplication::processEvents(); });
     kvLieferSperre::Register(dm_Bew::UpdateLieferSperre);

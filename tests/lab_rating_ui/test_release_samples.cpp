@@ -1,0 +1,389 @@
+// Release samples: the dialog opened through its registered entry routine (and from the main
+// window's menu), driven as a user would, on a product database behind the central data module,
+// embedded and on the server; KV_UI_SHOTS keeps its pictures.
+#include "database/dm/dm_DB.h"
+#include "database_dm/dm_test.h"
+#include "foundation/Hvs_ini.h"
+#include "foundation/kvWindowMessages.h"
+#include "lab/rating/ui/fm_ErfFProben.h"
+#include "lab/rating/ui/kvRatingEntries.h"
+#include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_gui_test.h"
+#include "shell/ui/fm_main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <functional>
+
+using namespace kvtest;
+
+namespace {
+
+// Answers each message box: the next of `answers` ("&Ja", "&Nein"), else OK or Yes; keeps the texts.
+struct ReleaseBoxes {
+    QStringList texts;
+    QStringList answers;
+    QTimer timer;
+    ReleaseBoxes()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box->property("kvSeen").toBool())
+                return;
+            box->setProperty("kvSeen", true);
+            texts << kvguitest::BoxText(box);
+            const QString a = answers.isEmpty() ? QString() : answers.takeFirst();
+            QTimer::singleShot(0, box, [box, a] {
+                if ((a.isEmpty() || !kvguitest::Click(box, a)) && !kvguitest::Click(box, QStringLiteral("OK")))
+                    kvguitest::Click(box, QStringLiteral("&Ja"));
+            });
+        });
+        timer.start(5);
+    }
+    QString all() const { return texts.join(QLatin1Char('\n')); }
+};
+
+void releaseShot(QWidget *w, const QString &name)
+{
+    QApplication::processEvents();
+    if (const QString dir = qEnvironmentVariable("KV_UI_SHOTS"); !dir.isEmpty())
+        w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+class ReleaseSamples : public ::testing::TestWithParam<FbMode> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == FbMode::Server) {
+            KV_REQUIRE_SERVER_OR_SKIP();
+        }
+        fb_ = std::make_unique<FbDatabase>(GetParam());
+        path_ = freshProductDatabase(*fb_, QStringLiteral("fproben"));
+        settings_.ini.WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
+        Hvs_ini::IniFile().WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
+        dm_ = std::make_unique<DmDB>(*fb_, path_);
+        ASSERT_TRUE((*dm_)->DataModuleCreate()) << recorded_.shown.join('\n').toStdString();
+        kvRatingEntries::RegisterEntries();
+        // the rating's settings: cell and germ means of three months
+        exec(QStringLiteral("update KV_ADRESSE set LAND=9 where ID=1"));
+        exec(QStringLiteral("insert into KV_BLAND(ID,LAND,MW_NACH_SPERRE,JOB) values(900,9,0,0)"));
+        exec(QStringLiteral("insert into KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) values(901,900,5,2,0,3,0,0)"));
+        exec(QStringLiteral("insert into KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) values(902,900,6,2,0,3,0,0)"));
+        exec(QStringLiteral("update KV_LABOR set ZZ_NOTI=400, KZ_NOTI=100 where ID=1"));
+    }
+    void TearDown() override
+    {
+        kvWindowMessages::UnregisterAll();
+        dm_.reset();
+        fb_.reset();
+    }
+    void exec(const QString &sql)
+    {
+        kv::fb::Transaction t(dmDB->db);
+        kv::fb::Statement st(dmDB->db, t, sql);
+        st.execute();
+        t.commit();
+    }
+    QVariant scalar(const QString &sql)
+    {
+        kv::fb::Transaction t(dmDB->db);
+        kv::fb::Statement st(dmDB->db, t, sql);
+        return st.scalar();
+    }
+    // A membership of dairy 77; with a stop of the rating month February 2017 from `sperre` when
+    // valid, its levels nzz/nkz, kinds (bits 1 << 5 cells, 1 << 6 germs).
+    int member(int nr, const QDate &sperre = {}, int nzz = 12, int nkz = 1, int part = 32)
+    {
+        if (scalar(QStringLiteral("select count(*) from KV_MOLKEREI where ID=3077")).toInt() == 0) {
+            exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,NAME1,ORT,JOB) values(3077,'Molkerei 77','Meierei Nord','Husum',0)"));
+            exec(QStringLiteral("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) values(3077,77,1,'2010-01-01',0)"));
+        }
+        const int l = 4000 + nr, lm = 5000 + nr;
+        exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,NAME1,STRASSE,PLZ,ORT,JOB) values(%1,'Hof %2','Hof Ahrens %2','Dorfstr. 4','25821','Bredstedt',0)").arg(l).arg(nr));
+        exec(QStringLiteral("insert into KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) values(%1,'2010-01-01',3077,0)").arg(l));
+        exec(QStringLiteral("insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) values(%1,3077,%2,%3,'2010-01-01',1,0)")
+                 .arg(lm).arg(l).arg(100 + nr));
+        if (sperre.isValid()) {
+            exec(QStringLiteral("insert into KV_BEWERTUNG(ID,BDATUM,LIEF_MOLK,N_ZZ,N_KZ,BEW_STATUS,JOB) values(%1,'2017-02-01',%2,%3,%4,2,0)")
+                     .arg(7000 + nr).arg(lm).arg(nzz).arg(nkz));
+            exec(QStringLiteral("insert into KV_LIEF_SPERRE(ID,LIEF_MOLK,BEW_MONAT,PART,SPERRE,JOB) values(%1,%2,'2017-02-01',%3,'%4',0)")
+                     .arg(6000 + nr).arg(lm).arg(part).arg(sperre.toString(Qt::ISODate)));
+        }
+        return lm;
+    }
+    // A result of the month with a cell count, so that its rating writes a row.
+    void result(int lm, int id, const QDate &pdatum)
+    {
+        exec(QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,JOB) values(%1,%2,'%3',1,0)").arg(id).arg(lm).arg(pdatum.toString(Qt::ISODate)));
+        exec(QStringLiteral("insert into KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,JOB) values(%1,%1,5,250,1,0,0)").arg(id));
+    }
+    QDate sperreOf(int lm) { return scalar(QStringLiteral("select SPERRE from KV_LIEF_SPERRE where LIEF_MOLK=%1").arg(lm)).toDate(); }
+    QVariant freigabeOf(int lm) { return scalar(QStringLiteral("select FREIGABE from KV_LIEF_SPERRE where LIEF_MOLK=%1").arg(lm)); }
+    int samplesOf(int lm) { return scalar(QStringLiteral("select count(*) from KV_LIEF_FPROBE where LIEF_MOLK=%1").arg(lm)).toInt(); }
+
+    // Runs `drive` on the dialog that the registered entry routine opens on the membership.
+    void open(int lm, const std::function<void(TfmErfFProben &)> &drive)
+    {
+        bool driven = false;
+        QTimer::singleShot(0, [&] {
+            auto *f = qobject_cast<TfmErfFProben *>(QApplication::activeModalWidget());
+            EXPECT_NE(f, nullptr);
+            if (f) {
+                // the membership is selected once the dialog runs
+                for (int i = 0; i < 10; ++i)
+                    QApplication::processEvents(QEventLoop::AllEvents, 10);
+                drive(*f);
+            }
+            driven = true;
+            if (auto *still = qobject_cast<TfmErfFProben *>(QApplication::activeModalWidget())) {
+                still->SetModalResult(mrAbort);
+                still->close();
+            }
+        });
+        EXPECT_EQ(kvWindowMessages::Call(kvWindowMessages::TEntry::Freigabeproben, lm, 0), 0);
+        EXPECT_TRUE(driven);
+    }
+    // Enters a sample as typed and presses "Hinzufügen".
+    void add(TfmErfFProben &f, const QDate &p, const QDate &u, std::optional<qint64> zellen = 250, std::optional<qint64> keime = 40)
+    {
+        f.SetEntry(p, u, zellen, keime);
+        f.UpdateActions();
+        ASSERT_TRUE(f.acFProbe_Add->isEnabled());
+        f.acFProbe_Add->trigger();
+        QApplication::processEvents();
+    }
+
+    std::unique_ptr<FbDatabase> fb_;
+    QString path_;
+    OwnSettings settings_;
+    RecordedBoxes recorded_;
+    std::unique_ptr<DmDB> dm_;
+};
+
+TEST_P(ReleaseSamples, SupplierWithoutStopIsRefused)
+{
+    const int lm = member(1);
+    ReleaseBoxes boxes;
+    open(lm, [&](TfmErfFProben &f) {
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("Freigabeproben"));
+        EXPECT_EQ(f.Lieferant(), lm);
+        EXPECT_FALSE(f.pcFreigabe->isVisible());
+        EXPECT_TRUE(f.pLiefersperre->text().isEmpty());
+        EXPECT_TRUE(f.mAnschrift->toPlainText().contains(QStringLiteral("Hof Ahrens 1")));
+        EXPECT_FALSE(f.acOK->isEnabled());
+    });
+    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Der Lieferant ist nicht gesperrt!")});
+}
+
+TEST_P(ReleaseSamples, SampleBeforeTheStopMovesItOrIsRefused)
+{
+    const int lm = member(2, QDate(2017, 3, 6));
+    ReleaseBoxes boxes;
+    open(lm, [&](TfmErfFProben &f) {
+        EXPECT_EQ(f.pLiefersperre->text(), QStringLiteral("- Liefersperre ZZ ab 06.03.17 -"));
+        EXPECT_TRUE(f.pcFreigabe->isVisible());
+        EXPECT_EQ(f.pcFreigabe->currentWidget(), f.tsFreigabeprobe);
+        // another month: refused, the entry emptied
+        add(f, QDate(2017, 2, 27), QDate(2017, 2, 28));
+        EXPECT_EQ(boxes.all(), QStringLiteral("P-Datum der Freigabeprobe muss >= Liefersperre sein!"));
+        EXPECT_EQ(samplesOf(lm), 0);
+        EXPECT_TRUE(f.memFProbe_Add.IsEmpty());
+        releaseShot(&f, QStringLiteral("release_samples_stop"));
+        // the same month: asked, Yes moves the stop and releases at once (level 12)
+        boxes.texts.clear();
+        boxes.answers = {QStringLiteral("&Ja")};
+        add(f, QDate(2017, 3, 2), QDate(2017, 3, 3));
+        ASSERT_GE(boxes.texts.size(), 1);
+        EXPECT_EQ(boxes.texts[0], QStringLiteral("Freigabeprobe liegt vor Liefersperrdatum. Sperrdatum korrigieren?"));
+    });
+    EXPECT_EQ(sperreOf(lm), QDate(2017, 3, 2));
+    EXPECT_EQ(freigabeOf(lm).toDate(), QDate(2017, 3, 2));
+    EXPECT_EQ(samplesOf(lm), 1);
+}
+
+TEST_P(ReleaseSamples, LevelElevenNeedsTwoValidSamplesMoreThanFourDaysApart)
+{
+    struct Case {
+        int days;
+        bool released;
+    } cases[] = {{5, true}, {4, false}};
+    int nr = 30;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.days);
+        const int lm = member(++nr, QDate(2017, 3, 6), 11);
+        ReleaseBoxes boxes;
+        open(lm, [&](TfmErfFProben &f) {
+            EXPECT_FALSE(f.Sperre().EineProbeReicht());
+            add(f, QDate(2017, 3, 7), QDate(2017, 3, 8));
+            // the first valid sample alone releases nothing
+            EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.all().toStdString();
+            EXPECT_TRUE(freigabeOf(lm).isNull());
+            ASSERT_EQ(f.qFProben.RecordCount(), 1);
+            boxes.answers = {QStringLiteral("&Nein")};
+            add(f, QDate(2017, 3, 7).addDays(c.days), QDate(2017, 3, 8).addDays(c.days));
+            if (!c.released)
+                releaseShot(&f, QStringLiteral("release_samples_level11"));
+        });
+        if (c.released) {
+            EXPECT_EQ(freigabeOf(lm).toDate(), QDate(2017, 3, 7).addDays(c.days));
+            EXPECT_EQ(samplesOf(lm), 2);
+            EXPECT_EQ(boxes.all(), QStringLiteral("Für den Lieferant wurde die Liefersperre aufgehoben."));
+        } else {
+            // too close to the first: not valid, asked, No saves nothing
+            EXPECT_EQ(boxes.all(), QStringLiteral("Es ist keine gültige Freigabeprobe. Freigabeprobe trotzdem speichern?"));
+            EXPECT_TRUE(freigabeOf(lm).isNull());
+            EXPECT_EQ(samplesOf(lm), 1);
+        }
+    }
+}
+
+TEST_P(ReleaseSamples, OtherLevelsReleaseAtOnceReRateAndRevoke)
+{
+    const int lm = member(4, QDate(2017, 3, 6), 12, 1, 96);
+    result(lm, 9401, QDate(2017, 3, 3));
+    ReleaseBoxes boxes;
+    open(lm, [&](TfmErfFProben &f) {
+        EXPECT_EQ(f.pLiefersperre->text(), QStringLiteral("- Liefersperre ZZ/KZ ab 06.03.17 -"));
+        EXPECT_TRUE(f.Sperre().EineProbeReicht());
+        // both kinds caused the stop: both counts are required
+        f.SetEntry(QDate(2017, 3, 8), QDate(2017, 3, 9), 250, std::nullopt);
+        f.acFProbe_Add->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(boxes.all(), QStringLiteral("Feld 'Keimzahl' muss einen Wert haben"));
+        EXPECT_EQ(samplesOf(lm), 0);
+        boxes.texts.clear();
+        add(f, QDate(2017, 3, 8), QDate(2017, 3, 9), 250, 40);
+        EXPECT_EQ(boxes.all(), QStringLiteral("Für den Lieferant wurde die Liefersperre aufgehoben."));
+        // released: the dialog starts over
+        EXPECT_EQ(f.Lieferant(), 0);
+        EXPECT_FALSE(f.pcFreigabe->isVisible());
+    });
+    EXPECT_EQ(freigabeOf(lm).toDate(), QDate(2017, 3, 8));
+    // the month of the sample rated again, provisionally
+    EXPECT_EQ(scalar(QStringLiteral("select BEW_STATUS from KV_BEWERTUNG where LIEF_MOLK=%1 and BDATUM='2017-03-01'").arg(lm)).toInt(), 1);
+
+    // opened again: the release shown, and revoked
+    boxes.texts.clear();
+    open(lm, [&](TfmErfFProben &f) {
+        EXPECT_EQ(boxes.all(), QStringLiteral("Der Lieferant ist nicht mehr gesperrt."));
+        EXPECT_EQ(f.pLiefersperre->text(), QStringLiteral("- Liefersperre ZZ/KZ ab 06.03.17 / Freigabe 08.03.17 -"));
+        EXPECT_EQ(f.pcFreigabe->currentWidget(), f.tsFreigabe_aufheben);
+        EXPECT_FALSE(f.acFProbe_Add->isEnabled());
+        ASSERT_TRUE(f.acFreigabe_Del->isEnabled());
+        releaseShot(&f, QStringLiteral("release_samples_released"));
+        boxes.texts.clear();
+        boxes.answers = {QStringLiteral("&Nein")};
+        f.acFreigabe_Del->trigger();
+        QApplication::processEvents();
+        EXPECT_FALSE(freigabeOf(lm).isNull());
+        boxes.answers = {QStringLiteral("&Ja")};
+        f.acFreigabe_Del->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(boxes.texts.last(), QStringLiteral("Freigabe und Freigabeprobe wirklich löschen?"));
+        // selected again: the stop without release, ready for a new sample
+        EXPECT_EQ(f.Lieferant(), lm);
+        EXPECT_EQ(f.pLiefersperre->text(), QStringLiteral("- Liefersperre ZZ/KZ ab 06.03.17 -"));
+        EXPECT_EQ(f.qFProben.RecordCount(), 0);
+    });
+    EXPECT_TRUE(freigabeOf(lm).isNull());
+    EXPECT_EQ(samplesOf(lm), 0);
+}
+
+TEST_P(ReleaseSamples, InvalidSampleAnsweredNoLeavesNothing)
+{
+    const int lm = member(5, QDate(2017, 3, 6));
+    ReleaseBoxes boxes;
+    boxes.answers = {QStringLiteral("&Nein")};
+    open(lm, [&](TfmErfFProben &f) {
+        add(f, QDate(2017, 3, 8), QDate(2017, 3, 9), 520, 40);
+        EXPECT_EQ(f.qFProben.RecordCount(), 0);
+    });
+    EXPECT_EQ(boxes.all(), QStringLiteral("Es ist keine gültige Freigabeprobe. Freigabeprobe trotzdem speichern?"));
+    EXPECT_EQ(samplesOf(lm), 0);
+    EXPECT_TRUE(freigabeOf(lm).isNull());
+    EXPECT_EQ(sperreOf(lm), QDate(2017, 3, 6));
+}
+
+TEST_P(ReleaseSamples, FailedInsertLeavesTheStopDateUnmoved)
+{
+    const int lm = member(6, QDate(2017, 3, 6));
+    exec(QStringLiteral("create exception KV_TEST_FPROBE 'Freigabeprobe abgelehnt'"));
+    exec(QStringLiteral("create trigger KV_TEST_FPROBE_BI for KV_LIEF_FPROBE before insert as begin exception KV_TEST_FPROBE; end"));
+    ReleaseBoxes boxes;
+    boxes.answers = {QStringLiteral("&Ja")};
+    bool closed = false;
+    open(lm, [&](TfmErfFProben &f) {
+        add(f, QDate(2017, 3, 2), QDate(2017, 3, 3));
+        ASSERT_EQ(boxes.texts.size(), 2) << boxes.all().toStdString();
+        EXPECT_TRUE(boxes.texts[1].contains(QStringLiteral("Freigabeprobe abgelehnt"))) << boxes.all().toStdString();
+        EXPECT_EQ(f.Sperre().Sperre, QDate(2017, 3, 6));
+        // "&Ende" commits what the dialog's transaction holds
+        f.SetModalResult(mrOk);
+        closed = !f.isVisible();
+    });
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(sperreOf(lm), QDate(2017, 3, 6));
+    EXPECT_EQ(samplesOf(lm), 0);
+}
+
+TEST_P(ReleaseSamples, FailingRatingSaysTheReleaseIsSaved)
+{
+    const int lm = member(7, QDate(2017, 3, 6));
+    result(lm, 9701, QDate(2017, 3, 3));
+    exec(QStringLiteral("create exception KV_TEST_BEW 'Bewertung gesperrt'"));
+    exec(QStringLiteral("create trigger KV_TEST_BEW_BI for KV_BEWERTUNG before insert as begin exception KV_TEST_BEW; end"));
+    ReleaseBoxes boxes;
+    open(lm, [&](TfmErfFProben &f) { add(f, QDate(2017, 3, 8), QDate(2017, 3, 9)); });
+    ASSERT_EQ(boxes.texts.size(), 1) << boxes.all().toStdString();
+    EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("Die Freigabe vom 08.03.17 ist gespeichert. Die Bewertung für März/2017 ist fehlgeschlagen")))
+        << boxes.all().toStdString();
+    EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("Bewertung gesperrt")));
+    EXPECT_EQ(freigabeOf(lm).toDate(), QDate(2017, 3, 8));
+}
+
+TEST_P(ReleaseSamples, OpensFromTheMainWindowsMenu)
+{
+    QStringList windows;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || qobject_cast<QMessageBox *>(modal) || modal->property("kvShot").toBool())
+            return;
+        modal->setProperty("kvShot", true);
+        QTimer::singleShot(100, modal, [modal, &windows] {
+            windows << QString::fromLatin1(modal->metaObject()->className());
+            releaseShot(modal, QStringLiteral("release_samples_menu"));
+            modal->close();
+        });
+    });
+    driver.start(20);
+    ReleaseBoxes boxes;
+    TfmMain main;
+    main.OnAfterCreate = nullptr; // logged in already
+    main.AfterLogin();
+    QAction *a = main.Action(QStringLiteral("acFreigabeproben"));
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(a->isEnabled());
+    EXPECT_EQ(a->text(), QStringLiteral("&Freigabeproben"));
+    a->trigger();
+    QElapsedTimer wait;
+    wait.start();
+    while (windows.isEmpty() && wait.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    driver.stop();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(windows[0], QStringLiteral("TfmErfFProben"));
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.all().toStdString();
+}
+
+KV_FB_INSTANTIATE(ReleaseSamples);
+
+} // namespace
