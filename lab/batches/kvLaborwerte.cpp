@@ -1,0 +1,331 @@
+#include "lab/batches/kvLaborwerte.h"
+
+#include "database/product/kvConstPWert.h"
+#include "foundation/kvException.h"
+#include "lab/samples/dm_Probe.h"
+#include "lab/tours/kvTourBearb.h"
+#include "platform/core/kv_fixed.h"
+#include "platform/core/kv_format.h"
+#include "platform/data/kv_dataset.h"
+#include "platform/fb/kv_fb_statement.h"
+#include "platform/fb/kv_fb_transaction.h"
+
+#include <QRegularExpression>
+
+namespace kvLaborwerte {
+
+namespace {
+
+using kv::fb::Statement;
+
+qint64 laborwerteRaw4(const QVariant &v)
+{
+    if (v.userType() == qMetaTypeId<kv::Fixed4>())
+        return v.value<kv::Fixed4>().raw();
+    return kv::Fixed4::fromDouble(v.toDouble()).raw();
+}
+
+void laborwerteSet(TDataSet &ds, const QString &name, const QVariant &v)
+{
+    if (TField *f = ds.FindField(name))
+        f->SetValue(v);
+}
+
+int laborwerteInt(const TDataSet &ds, const char *name)
+{
+    const TField *f = ds.FindField(QString::fromLatin1(name));
+    return f && !f->IsNull() ? f->AsInteger() : 0;
+}
+
+bool laborwerteNull(const TDataSet &ds, const char *name)
+{
+    const TField *f = ds.FindField(QString::fromLatin1(name));
+    return !f || f->IsNull();
+}
+
+} // namespace
+
+// ---- sums -----------------------------------------------------------------------------------
+
+void TBatchSums::Clear()
+{
+    *this = TBatchSums();
+}
+
+void TBatchSums::AddRow(const TDataSet &row, int how)
+{
+    const int sign = how == 2 ? -1 : 1;
+    for (int kind : kvTourBearb::SumKinds()) {
+        const QString name = kvConstPWert::PWertName(kind);
+        for (int pre = 0; pre < 2; ++pre) {
+            // what leaves with the tour sample: every previous value and the milk quantity
+            if (how == 2 && !pre && kind != 23)
+                continue;
+            const TField *f = row.FindField(pre ? QStringLiteral("V") + name : name);
+            if (!f || f->IsNull())
+                continue;
+            count_[pre][kind] += sign;
+            sum_[pre][kind] += sign * laborwerteRaw4(f->Value());
+        }
+    }
+}
+
+qint64 TBatchSums::Count(int kind, bool pre) const
+{
+    return kind >= 0 && kind < 32 ? count_[pre ? 1 : 0][kind] : 0;
+}
+
+qint64 TBatchSums::Sum(int kind, bool pre) const
+{
+    return kind >= 0 && kind < 32 ? sum_[pre ? 1 : 0][kind] : 0;
+}
+
+QString FooterMean(int kind, qint64 count, qint64 sum)
+{
+    if (count <= 0 || kind <= 0)
+        return {};
+    // the quotient in ten-thousandths, a half going to the even neighbour
+    const bool negative = sum < 0;
+    const qint64 a = negative ? -sum : sum;
+    qint64 q = a / count;
+    const qint64 r2 = (a % count) * 2;
+    if (r2 > count || (r2 == count && (q & 1)))
+        ++q;
+    qint64 mean = negative ? -q : q;
+    // the display format's own rounding, done on the integer so that no binary fraction decides it
+    const int decimals = kvConstPWert::Decimals(kind);
+    qint64 scale = 1;
+    for (int i = decimals; i < 4; ++i)
+        scale *= 10;
+    if (scale > 1)
+        mean = mean >= 0 ? (mean + scale / 2) / scale * scale : -((-mean + scale / 2) / scale * scale);
+    return kv::FormatFloat(kvConstPWert::PWertFormat(kind, false), double(mean) / 10000.0);
+}
+
+// ---- row rules ------------------------------------------------------------------------------
+
+TRowOutcome ApplyRowRules(TDataSet &row, const TRowContext &ctx)
+{
+    TRowOutcome out;
+    const bool ohneErgebnis = laborwerteNull(row, "UERGEBNIS");
+    const bool hatProbe = !laborwerteNull(row, "PROBE");
+    const int molkerei = laborwerteInt(row, "MOLKEREI_ID");
+    if (ctx.Laden) {
+        laborwerteSet(row, QStringLiteral("PROBE_OFFEN"),
+                      hatProbe && ohneErgebnis ? row.FindField(QStringLiteral("PROBE"))->Value() : QVariant());
+        if (ctx.LaborModus && ctx.BatchStatus == 0 && ohneErgebnis && ctx.Probe) {
+            const TField *pdatum = row.FindField(QStringLiteral("PDATUM"));
+            if (ctx.Probe->VorprobeZuJung(molkerei, row.FindField(QStringLiteral("VFETT_P")), pdatum, true) ||
+                ctx.Probe->VorprobeZuJung(molkerei, row.FindField(QStringLiteral("VKEIME_O_P")), pdatum, false)) {
+                laborwerteSet(row, QStringLiteral("P_BKZ"), 6);
+                laborwerteSet(row, QStringLiteral("P_BGR"), 5);
+                for (int kind = 1; kind <= kvConstPWert::KindCount; ++kind) {
+                    const QString name = kvConstPWert::PWertName(kind);
+                    const TField *v = name.isEmpty() ? nullptr : row.FindField(name);
+                    if (!v || v->IsNull())
+                        continue;
+                    laborwerteSet(row, name + QStringLiteral("_BKZ"), 6);
+                    laborwerteSet(row, name + QStringLiteral("_BGR"), 5);
+                }
+                out.Cancelled = true;
+            }
+        }
+    }
+    if (ctx.LaborModus && ctx.Probe) {
+        TField *gpkt = row.FindField(QStringLiteral("GPKT"));
+        if (ctx.Probe->GPktStorno(molkerei, gpkt)) {
+            laborwerteSet(row, QStringLiteral("GPKT_BKZ"), 6);
+            laborwerteSet(row, QStringLiteral("GPKT_BGR"), 4);
+        }
+        TField *fw = row.FindField(QStringLiteral("FW"));
+        if (gpkt && fw && ctx.Probe->CalcFremdwasser(molkerei, *gpkt, *fw))
+            out.FwRecomputed = true;
+    }
+    TField *fehler = row.FindField(QStringLiteral("FEHLER"));
+    if (!fehler)
+        fehler = row.FindField(QStringLiteral("Fehler"));
+    dm_Probe::SampleStateFlags(row.FindField(QStringLiteral("P_STATUS")), row.FindField(QStringLiteral("BARCODE_KZEIT")),
+                               row.FindField(QStringLiteral("AART")), fehler, !hatProbe);
+    return out;
+}
+
+// ---- writing --------------------------------------------------------------------------------
+
+QString NotEditableText(const QString &batchName)
+{
+    return QStringLiteral("Labordatei %1 kann nicht mehr bearbeitet werden. Sie wurde schon übernommen!").arg(batchName);
+}
+
+namespace {
+
+QString laborwerteBatchName(kv::fb::Database &db, kv::fb::Transaction &tr, int batch)
+{
+    Statement n(db, tr, QStringLiteral("select BATCH_LABOR from KV_BATCHLAB where ID=:ID"));
+    n.param(QStringLiteral("ID")).setInteger(batch);
+    n.execute();
+    return n.next() ? n.field(0).asString() : QString::number(batch);
+}
+
+// Only a batch below 9 and without takeover lock takes a state; the number of rows written.
+int laborwerteStatus(kv::fb::Database &db, kv::fb::Transaction &tr, int batch, int status, int job)
+{
+    Statement q(db, tr, QStringLiteral("update KV_BATCHLAB set STATUS=:STATUS, JOB=:JOB where ID=:ID and STATUS<9 and SPERRE is null"));
+    q.param(QStringLiteral("STATUS")).setInteger(status);
+    q.param(QStringLiteral("JOB")).setInteger(job);
+    q.param(QStringLiteral("ID")).setInteger(batch);
+    q.execute();
+    return int(q.rowsAffected());
+}
+
+} // namespace
+
+void WriteBatchStatus(kv::fb::Database &db, kv::fb::Transaction &tr, int batch, int status, int job)
+{
+    if (laborwerteStatus(db, tr, batch, status, job) != 1)
+        throw EkvExceptionEingabe(nullptr, NotEditableText(laborwerteBatchName(db, tr, batch)));
+}
+
+QStringList WriteBatch(kv::fb::Database &db, kv::fb::Transaction &tr, TDataSet &rows, const TWriteBatch &w)
+{
+    // refused before anything is written when a takeover locked or closed the batch meanwhile
+    WriteBatchStatus(db, tr, w.BatchId, w.TargetStatus, w.Job);
+    {
+        Statement d(db, tr, QStringLiteral("delete from KV_TMP_ID"));
+        d.execute();
+    }
+    dm_Probe::TSaveTables tables;
+    tables.Db = &db;
+    tables.Tr = &tr;
+    tables.Job = w.Job;
+    QList<int> foreign, separate;
+    Statement tmp(db, tr, QStringLiteral("update or insert into KV_TMP_ID(ID) values(:ID) matching(ID)"));
+    const auto toTmp = [&](int id) {
+        if (separate.contains(id))
+            return;
+        separate << id;
+        tmp.param(QStringLiteral("ID")).setInteger(id);
+        tmp.execute();
+    };
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        if (!laborwerteNull(rows, "UERGEBNIS"))
+            continue;
+        if (w.WriteRows)
+            dm_Probe::SaveProbe(tables, !w.LaborModus, rows);
+        const int own = laborwerteInt(rows, "BATCHPROBE");
+        const bool ohneTour = laborwerteNull(rows, "TOUR_ID");
+        if (w.SeparateNoTour && ohneTour && own > 0)
+            toTmp(own);
+        for (int kind = 1; kind <= kvConstPWert::KindCount; ++kind) {
+            if (kvConstPWert::Kinds[kind - 1].Level != 3)
+                continue;
+            const QString name = kind == 6 ? QStringLiteral("KEIME_O") : kvConstPWert::PWertName(kind);
+            const TField *bp = rows.FindField(name + QStringLiteral("_BP"));
+            if (!bp || bp->IsNull() || bp->AsInteger() <= 0 || bp->AsInteger() == own)
+                continue;
+            if (!foreign.contains(bp->AsInteger()))
+                foreign << bp->AsInteger();
+            if (w.SeparateNoTour && ohneTour)
+                toTmp(bp->AsInteger());
+        }
+    }
+    // with "Fertig" the batches of the values measured elsewhere and their open related batches
+    QList<int> batches = {w.BatchId};
+    QList<int> added;
+    if (w.TargetStatus == 8 && !foreign.isEmpty()) {
+        QStringList ids;
+        for (int id : foreign)
+            ids << QString::number(id);
+        // program integers only
+        Statement f(db, tr, QStringLiteral("SELECT distinct(BATCHLAB) FROM KV_BATCHPROBE where ID in (%1) order by 1").arg(ids.join(QLatin1Char(','))));
+        f.execute();
+        QList<int> found;
+        while (f.next())
+            found << f.field(0).asInteger();
+        f.close();
+        Statement linked(db, tr, QStringLiteral("SELECT A.BATCHLAB_W FROM KVP_BATCHLAB_MF_ANALYSE(:ID) A where (exists(select ID from "
+                                                "KV_BATCHLAB B where B.ID=A.BATCHLAB_W and B.STATUS<=8 and B.SPERRE is null))"));
+        for (int b : found) {
+            if (!batches.contains(b))
+                batches << b;
+            linked.param(QStringLiteral("ID")).setInteger(b);
+            linked.execute();
+            while (linked.next()) {
+                const int l = linked.field(0).asInteger();
+                if (!batches.contains(l)) {
+                    batches << l;
+                    added << l;
+                }
+            }
+            linked.close();
+        }
+    }
+    if (!separate.isEmpty()) {
+        Statement s(db, tr, QStringLiteral("execute procedure KVP_BATCHPROBE_TRENNEN(:JOB, 1)"));
+        s.param(QStringLiteral("JOB")).setInteger(w.Job);
+        s.execute();
+    }
+    QStringList names;
+    for (int b : batches) {
+        if (b == w.BatchId)
+            continue;
+        // never reopens a batch closed or locked by a takeover
+        if (laborwerteStatus(db, tr, b, w.TargetStatus, w.Job) == 1 && added.contains(b))
+            names << laborwerteBatchName(db, tr, b);
+    }
+    return names;
+}
+
+void CheckUDatum(const QDate &day, const QDate &maxPDatum, int diffProbenahme)
+{
+    if (!maxPDatum.isValid())
+        return;
+    if (day < maxPDatum)
+        throw EkvExceptionEingabe(nullptr, QStringLiteral("P-Datum muss <= U-Datum sein!"));
+    if (day > maxPDatum.addDays(diffProbenahme))
+        throw EkvExceptionEingabe(nullptr, QStringLiteral("Die max. Probelaufzeit, Diff. P-Datum - U-Datum, ist überschritten."));
+}
+
+void WriteUDatum(kv::fb::Database &db, kv::fb::Transaction &tr, int batch, const QDate &day)
+{
+    Statement q(db, tr, QStringLiteral("update KV_BATCHLAB set UDATUM=:UDATUM where ID=:ID"));
+    q.param(QStringLiteral("UDATUM")).setDate(day);
+    q.param(QStringLiteral("ID")).setInteger(batch);
+    q.execute();
+}
+
+void DeleteBatch(kv::fb::Database &db, kv::fb::Transaction &tr, int batch)
+{
+    Statement q(db, tr, QStringLiteral("delete from KV_BATCHLAB where ID=:ID"));
+    q.param(QStringLiteral("ID")).setInteger(batch);
+    q.execute();
+}
+
+// ---- separating a row from its tour sample --------------------------------------------------
+
+const QStringList &TourTrennenFields()
+{
+    static const QStringList fields = {"PROBE",   "LIEF_MOLK",  "MOLKEREI_ID", "MOLKEREI",   "LIEFERANT_ID", "LIEFERANT",
+                                       "ORG_LNR", "TWAGEN",     "BATCH_TW",    "TOUR_ID",    "TOUR",         "TOUR_S",
+                                       "FAHRER",  "FAHRZEUG",   "PDATUM",      "PZEIT",      "PNR_TW",       "MPROBE",
+                                       "P_STATUS", "P_BKZ",     "P_BGR",       "VLAKT_FFT",  "MMENGE",       "MMENGE_BKZ",
+                                       "MMENGE_BGR", "FW",      "TEMP"};
+    return fields;
+}
+
+void ClearTourFields(TDataSet &row)
+{
+    QStringList kinds = {QStringLiteral("MMENGE"), QStringLiteral("KEIME_O")};
+    for (int kind = 1; kind <= kvConstPWert::KindCount; ++kind)
+        if (const QString n = kvConstPWert::PWertName(kind); !n.isEmpty())
+            kinds << QRegularExpression::escape(n);
+    static const QRegularExpression pre(QStringLiteral("^V(%1)[12]?(_P|_ID)?$").arg(kinds.join(QLatin1Char('|'))));
+    for (const QString &n : TourTrennenFields())
+        laborwerteSet(row, n, QVariant());
+    for (int i = 0; i < row.FieldCount(); ++i) {
+        TField *f = row.Fields(i);
+        if (f->FieldKind() == fkData && pre.match(f->FieldName().toUpper()).hasMatch())
+            f->SetValue(QVariant());
+    }
+}
+
+} // namespace kvLaborwerte

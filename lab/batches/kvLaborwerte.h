@@ -1,0 +1,81 @@
+#pragma once
+// The rules of the laboratory-batch editor that need no window: the footer sums and means, the
+// rules a batch row passes when it is posted, writing a batch with its state (separating the
+// samples without tour, the batches joined by multiple analyses), the examination date of the
+// whole batch, closing, deleting and separating a row from its tour sample.
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TDataSet;
+class TdmProbe;
+namespace kv::fb {
+class Database;
+class Transaction;
+} // namespace kv::fb
+
+namespace kvLaborwerte {
+
+// Count and sum x 10000 of the current and previous values of each kind of the kind list.
+class TBatchSums {
+public:
+    void Clear();
+    // How 0: every value of the row; How 2: subtracts what leaves the row with its tour sample
+    // (the previous values of all kinds and the current milk quantity).
+    void AddRow(const TDataSet &row, int how);
+    qint64 Count(int kind, bool pre) const;
+    qint64 Sum(int kind, bool pre) const;
+
+private:
+    qint64 count_[2][32] = {};
+    qint64 sum_[2][32] = {};
+};
+
+// round(sum / count), halves to the even neighbour, as the kind's display text; empty while the
+// count is 0.
+QString FooterMean(int kind, qint64 count, qint64 sum);
+
+// What a posted row gets; the dairy is the row's own (MOLKEREI_ID).
+struct TRowContext {
+    TdmProbe *Probe = nullptr;
+    bool LaborModus = false; // the laboratory works with laboratory batches
+    bool Laden = false;      // the batch is being loaded
+    int BatchStatus = 0;
+};
+struct TRowOutcome {
+    bool FwRecomputed = false; // the foreign water was computed anew
+    bool Cancelled = false;    // marks 6/5 of a too recent previous sample were set while loading
+};
+TRowOutcome ApplyRowRules(TDataSet &row, const TRowContext &ctx);
+
+// The state a batch save writes.
+struct TWriteBatch {
+    int BatchId = 0;
+    int TargetStatus = 1;
+    int Job = 0;
+    bool SeparateNoTour = false; // "Batchproben trennen" answered Yes
+    bool WriteRows = false;      // changed rows or rows the load rules changed
+    bool LaborModus = false;
+};
+// Writes the rows without result, separates, and sets the state of the batch (with state 8 also
+// of the batches joined by multiple analyses and their open, unlocked related batches). A batch
+// taken over (locked or closed) meanwhile raises the "kann nicht mehr bearbeitet werden" input
+// error. Returns the names of the related batches that got state 8 besides; no commit.
+QStringList WriteBatch(kv::fb::Database &db, kv::fb::Transaction &tr, TDataSet &rows, const TWriteBatch &w);
+
+QString NotEditableText(const QString &batchName);
+// Sets the state of one batch when it is below 9 and unlocked; else the input error.
+void WriteBatchStatus(kv::fb::Database &db, kv::fb::Transaction &tr, int batch, int status, int job);
+// The examination date of the whole batch: the input errors of a day before the latest sampling
+// day or beyond the allowed run time.
+void CheckUDatum(const QDate &day, const QDate &maxPDatum, int diffProbenahme);
+void WriteUDatum(kv::fb::Database &db, kv::fb::Transaction &tr, int batch, const QDate &day);
+void DeleteBatch(kv::fb::Database &db, kv::fb::Transaction &tr, int batch);
+
+// The fields a row loses with its tour sample.
+const QStringList &TourTrennenFields();
+// Clears them on the current row (edit state).
+void ClearTourFields(TDataSet &row);
+
+} // namespace kvLaborwerte

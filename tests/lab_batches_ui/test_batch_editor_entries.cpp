@@ -1,0 +1,167 @@
+// The laboratory-batch editor as the running program opens it: the program's data module on the
+// database with the standard lists, the entry routines registered, the main window answering the
+// window message; the batch is looked at on each filter tab and in the information mode, and
+// printed through its list into a PDF that pdftotext reads back.
+#include "database/dm/dm_DB.h"
+#include "database/product/kvInitialData.h"
+#include "database/product/kvSchema.h"
+#include "database/product/kvTools.h"
+#include "foundation/Hvs_ini.h"
+#include "foundation/kvWindowMessages.h"
+#include "foundation/ui/HvsForm.h"
+#include "lab/batches/ui/fm_Laborwerte.h"
+#include "lab/batches/ui/lab_batches_ui.h"
+#include "lab_tours_ui/tours_ui_db.h"
+#include "platform/report/kv_document.h"
+#include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_messages.h"
+#include "printing/hvsPrint.h"
+#include "printing/lists/dm_Liste.h"
+#include "printing/modules/dm_PR_Layouts.h"
+#include "shell/ui/fm_main.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTabBar>
+#include <gtest/gtest.h>
+
+using namespace kvtest;
+
+namespace {
+
+class BatchEditorEntries : public ToursUiDb {
+protected:
+    void SetUp() override
+    {
+        ToursUiDb::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        kvTools::SetSettings(&ini_);
+        ini_.WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
+        Hvs_ini::IniFile().WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
+        dm_Liste::ProgramFolder() = QDir::cleanPath(dataFile(QStringLiteral("../..")));
+        dm_PR_Layouts::Install();
+        dm_ = std::make_unique<TdmDB>();
+        dm_->db.ConfigFile().SetOptions(cfoNotConfigFile);
+        fb_->configure(dm_->db, path_);
+        dm_->SetSchemaFiller(kvSchema::Fill);
+        dm_->ProgramDate = kProductDate;
+        ASSERT_TRUE(dm_->DataModuleCreate()) << dm_->Messages.join('\n').toStdString();
+        const auto run = kvInitialData::RunReorganisation(dm_->db, 0);
+        ASSERT_TRUE(run.ok()) << run.failures.join('\n').toStdString();
+        dm_Liste::Hooks().Preview = [this](ThvsPrint &p, QPrinter &) { document_ = p.RenderDocument(); ++previews_; };
+        lab_batches_ui::RegisterEntries();
+    }
+    void TearDown() override
+    {
+        kvWindowMessages::UnregisterAll();
+        dm_Liste::FreeListeModule();
+        dm_Liste::Hooks() = {};
+        dm_Liste::ProgramFolder().clear();
+        dm_.reset();
+        kvTools::SetSettings(nullptr);
+        ToursUiDb::TearDown();
+    }
+    int importEntryBatch()
+    {
+        const QDate d = QDate::currentDate().addDays(-3);
+        const int m = dairy(88);
+        for (int l : {801, 802})
+            supplier(m, l);
+        const QList<int> t = importTanker(QStringLiteral("TW88.DAT"), {makHeader(2, 1, 1, 88, d, QStringLiteral("0500")),
+                                                                       makSample(801, QStringLiteral("0510"), QStringLiteral("88000001"), 40, 1000),
+                                                                       makSample(802, QStringLiteral("0520"), QStringLiteral("88000002"), 40, 1000)});
+        EXPECT_EQ(t.size(), 1);
+        return importLab(QStringLiteral("LAB88.DAT"), d.addDays(1), {"88000001", "88000002", "88999999"});
+    }
+    QString pdfText()
+    {
+        const QString file = tmp_.file(QStringLiteral("labbatch.pdf"));
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kv::report::pdfBytes(document_));
+        f.close();
+        if (const QString shots = qEnvironmentVariable("KV_UI_SHOTS"); !shots.isEmpty()) {
+            QFile::remove(QDir(shots).filePath(QStringLiteral("fm_Laborwerte_druck.pdf")));
+            QFile::copy(file, QDir(shots).filePath(QStringLiteral("fm_Laborwerte_druck.pdf")));
+        }
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), file, QStringLiteral("-")});
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+    }
+    TempDir home_;
+    ThvsIniFile ini_{home_.file(QStringLiteral("Korvanel.ini"))};
+    std::unique_ptr<TdmDB> dm_;
+    kv::report::Document document_;
+    int previews_ = 0;
+};
+
+TEST_P(BatchEditorEntries, TheMainWindowOpensTheBatchOnEachTabAndForInformation)
+{
+    const int lab = importEntryBatch();
+    ASSERT_GT(lab, 0);
+    QStringList seen;
+    TourBoxes boxes;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto *f = qobject_cast<TfmLaborwerte *>(QApplication::activeModalWidget());
+        if (!f || !f->isVisible() || f->property("kvShot").toBool())
+            return;
+        f->setProperty("kvShot", true);
+        QTimer::singleShot(100, f, [f, &seen] {
+            for (int tab = 0; tab < 3; ++tab) {
+                f->tcFilter->setCurrentIndex(tab);
+                QApplication::processEvents();
+                const QString name = QStringLiteral("entry_TfmLaborwerte_m%1_t%2").arg(f->Mode).arg(tab);
+                tourShot(f, name);
+                seen << QStringLiteral("%1:%2:%3").arg(f->Mode).arg(tab).arg(f->memLabBatch.RecordCount());
+            }
+            f->tcFilter->setCurrentIndex(0);
+            f->close();
+        });
+    });
+    driver.start(20);
+    TfmMain main;
+    main.OnAfterCreate = nullptr; // logged in already
+    main.AfterLogin();
+    for (int mode : {0, 1}) {
+        const int before = seen.size();
+        kvui::PostMessage(&main, kvWindowMessages::WM_LABORWERTE, lab, mode);
+        QElapsedTimer wait;
+        wait.start();
+        while (seen.size() < before + 3 && wait.elapsed() < 30000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_EQ(seen.size(), before + 3) << mode;
+    }
+    driver.stop();
+    // all three rows, none on "Mehrfachproben", the one without tour sample under "Fehler"
+    EXPECT_EQ(seen, (QStringList{"0:0:3", "0:1:0", "0:2:1", "1:0:3", "1:1:0", "1:2:1"}));
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_P(BatchEditorEntries, TheBatchPrintsThroughItsList)
+{
+    const int lab = importEntryBatch();
+    TourBoxes boxes;
+    TfmLaborwerte f(nullptr, dm_->db, 5, !dm_->TourModus);
+    f.LoadBatch(lab, 0, true);
+    f.show();
+    QApplication::processEvents();
+    ASSERT_GT(f.ListeID, 0) << "the user's list of kind 9";
+    EXPECT_EQ(f.PrintListKind, 9);
+    ASSERT_TRUE(f.acDruck->isEnabled());
+    f.acDruck->trigger();
+    EXPECT_EQ(previews_, 1);
+    const QString text = pdfText();
+    EXPECT_TRUE(text.contains(QStringLiteral("LAB88.DAT"))) << text.toStdString();
+    for (const char *bc : {"88000001", "88000002", "88999999"})
+        EXPECT_TRUE(text.contains(QLatin1String(bc))) << bc << "\n" << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("4,10"))) << text.toStdString();
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BatchEditorEntries, ::testing::Values(FbMode::Embedded, FbMode::Server), fbModeName);
+
+} // namespace

@@ -1,0 +1,343 @@
+// The laboratory-batch editor driven as a user would, on batches as the tanker and analyser
+// imports leave them (embedded and server): loading with footers and filter tabs, marks on
+// three rows, "Fertig" separating the samples without tour, the examination date of the whole
+// batch, "trennen" with a second file's values, a save made to fail, a batch taken over by
+// another program while open, and the information mode.
+#include "foundation/kvException.h"
+#include "lab/batches/ui/fm_Laborwerte.h"
+#include "lab_tours_ui/tours_ui_db.h"
+#include "platform/fb/kv_fb_statement.h"
+#include "platform/ui/kv_actions.h"
+#include "platform/ui/kv_grid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <gtest/gtest.h>
+
+using namespace kvtest;
+
+namespace {
+
+class BatchEditorWindow : public ToursUiDb {
+protected:
+    void TearDown() override
+    {
+        TfmLaborwerte::MarkDialog = nullptr;
+        ToursUiDb::TearDown();
+    }
+    // Three suppliers sampled on 10 March on one tour, and an analyser file of the 11th with
+    // their three barcodes and one barcode no tour knows; the batch.
+    int importBatch()
+    {
+        const QDate d(2026, 3, 10);
+        const int m = dairy(77);
+        for (int l : {701, 702, 703})
+            supplier(m, l);
+        tours_ = importTanker(QStringLiteral("TW0310.DAT"), {makHeader(4, 1, 1, 77, d, QStringLiteral("0500")),
+                                                             makSample(701, QStringLiteral("0510"), QStringLiteral("77000001"), 40, 1000),
+                                                             makSample(702, QStringLiteral("0520"), QStringLiteral("77000002"), 40, 1200),
+                                                             makSample(703, QStringLiteral("0530"), QStringLiteral("77000003"), 40, 800)});
+        EXPECT_EQ(tours_.size(), 1);
+        return importLab(QStringLiteral("LAB0311.DAT"), d.addDays(1), {"77000001", "77000002", "77000003", "77999999"});
+    }
+    int sampleOf(const char *barcode)
+    {
+        return scalar(QStringLiteral("select P.ID from KV_PROBE P join KV_BARCODE B on B.ID=P.BARCODE where B.NUMMER='%1'")
+                          .arg(QLatin1String(barcode))).toInt();
+    }
+    static int rowOf(TfmLaborwerte &f, const char *field, const QVariant &v)
+    {
+        for (int r = 0; r < f.vLabBatch->Model()->rowCount(); ++r)
+            if (f.vLabBatch->Model()->RowValue(r, QString::fromLatin1(field)) == v)
+                return r;
+        return -1;
+    }
+    static int rowWithoutTour(TfmLaborwerte &f)
+    {
+        for (int r = 0; r < f.vLabBatch->Model()->rowCount(); ++r)
+            if (f.vLabBatch->Model()->RowValue(r, QStringLiteral("PROBE")).isNull())
+                return r;
+        return -1;
+    }
+    static void select(TfmLaborwerte &f, const QList<int> &rows, const char *field)
+    {
+        auto *view = f.vLabBatch->View();
+        const int c = f.vLabBatch->Model()->ColumnOfField(QString::fromLatin1(field));
+        ASSERT_GE(c, 0) << field;
+        view->setCurrentIndex(f.vLabBatch->IndexOf(rows.first(), c));
+        view->selectionModel()->clearSelection();
+        for (int r : rows)
+            view->selectionModel()->select(f.vLabBatch->IndexOf(r, c), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        f.Actions->UpdateActions();
+    }
+    static void storno(TfmLaborwerte &f, const QList<int> &rows)
+    {
+        TfmLaborwerte::MarkDialog = [](QWidget *, kvTourBearb::TAWertKZRec &rec) {
+            rec.BGR = 3;
+            return true;
+        };
+        select(f, rows, "LIEF_MOLK");
+        ASSERT_TRUE(f.acWert_Storno->isEnabled());
+        f.acWert_Storno->trigger();
+    }
+    QList<int> tours_;
+};
+
+TEST_P(BatchEditorWindow, LoadsWithFootersAndTabsThenStornoOnThreeRowsIsSaved)
+{
+    const int lab = importBatch();
+    ASSERT_GT(lab, 0);
+    TourBoxes boxes;
+    TfmLaborwerte f(nullptr, db(), 5, true);
+    f.LoadBatch(lab, 0, true);
+    f.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(f.windowTitle().startsWith(QStringLiteral("Labordatei bearbeiten ("))) << f.windowTitle().toStdString();
+    ASSERT_EQ(f.memLabBatch.RecordCount(), 4);
+    EXPECT_EQ(f.memBatchKopf.FieldByName(QStringLiteral("BATCH_LABOR"))->AsString(), QStringLiteral("LAB0311.DAT"));
+    EXPECT_FALSE(f.Modified);
+    EXPECT_FALSE(f.SeparatedPart);
+    EXPECT_FALSE(f.lGetrennterDatenteil->isVisibleTo(&f));
+    EXPECT_TRUE(f.acLaborBatchDel->isEnabled());
+    EXPECT_EQ(f.btnFertig->text(), QStringLiteral("Fertig"));
+    // fat 4.1 and protein 3.4 in every row; no cell count in the file
+    EXPECT_EQ(f.FooterText(QStringLiteral("FETT")), QStringLiteral("4,10"));
+    EXPECT_EQ(f.FooterText(QStringLiteral("EIW")), QStringLiteral("3,40"));
+    EXPECT_EQ(f.FooterText(QStringLiteral("ZELLEN")), QString());
+    EXPECT_EQ(f.FooterText(QStringLiteral("MMENGE")), QStringLiteral("1.000,0"));
+    EXPECT_EQ(f.vLabBatch->FooterText(f.vLabBatch->Model()->ColumnOfField(QStringLiteral("FETT"))), QStringLiteral("4,10"));
+    EXPECT_TRUE(f.vLabBatch->FooterVisible());
+    tourShot(&f, QStringLiteral("fm_Laborwerte"));
+    // "Fehler": the batch sample without tour sample; the footer only without a filter
+    f.tcFilter->setCurrentIndex(2);
+    QApplication::processEvents();
+    EXPECT_EQ(f.memLabBatch.RecordCount(), 1);
+    EXPECT_TRUE(f.memLabBatch.FieldByName(QStringLiteral("PROBE"))->IsNull());
+    EXPECT_FALSE(f.vLabBatch->FooterVisible());
+    tourShot(&f, QStringLiteral("fm_Laborwerte_fehler"));
+    f.tcFilter->setCurrentIndex(1);
+    QApplication::processEvents();
+    EXPECT_EQ(f.memLabBatch.RecordCount(), 0);
+    EXPECT_FALSE(f.vLabBatch->FooterVisible());
+    f.tcFilter->setCurrentIndex(0);
+    QApplication::processEvents();
+    EXPECT_EQ(f.memLabBatch.RecordCount(), 4);
+    EXPECT_TRUE(f.vLabBatch->FooterVisible());
+
+    // "Stornieren" on the supplier column of three rows, one of them without tour sample
+    const int p1 = sampleOf("77000001"), p2 = sampleOf("77000002"), p3 = sampleOf("77000003");
+    const int r1 = rowOf(f, "PROBE", p1), r2 = rowOf(f, "PROBE", p2), r0 = rowWithoutTour(f);
+    ASSERT_GE(r1, 0);
+    ASSERT_GE(r2, 0);
+    ASSERT_GE(r0, 0);
+    storno(f, {r1, r2, r0});
+    EXPECT_TRUE(f.Modified);
+    for (int r : {r1, r2, r0}) {
+        EXPECT_EQ(f.vLabBatch->Model()->RowValue(r, QStringLiteral("FETT_BKZ")).toInt(), 6) << r;
+        EXPECT_EQ(f.vLabBatch->Model()->RowValue(r, QStringLiteral("EIW_BGR")).toInt(), 3) << r;
+    }
+    EXPECT_EQ(f.vLabBatch->Model()->RowValue(r1, QStringLiteral("P_BKZ")).toInt(), 6);
+    EXPECT_EQ(f.vLabBatch->Model()->RowValue(r2, QStringLiteral("P_BKZ")).toInt(), 6);
+    EXPECT_TRUE(f.vLabBatch->Model()->RowValue(r0, QStringLiteral("P_BKZ")).isNull());
+    tourShot(&f, QStringLiteral("fm_Laborwerte_storno"));
+    ASSERT_TRUE(f.btnOK->isEnabled());
+    f.btnOK->click();
+    EXPECT_EQ(f.ModalResult(), mrOk);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PROBE where P_BKZ=6 and ID in (%1,%2,%3)").arg(p1).arg(p2).arg(p3)), 2);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PROBE_AWERTE W join KV_BATCHPROBE B on B.ID=W.BATCHPROBE "
+                                   "where B.BATCHLAB=%1 and W.BKZ=6").arg(lab)), 6);
+    EXPECT_EQ(status("KV_BATCHLAB", lab), 1);
+}
+
+TEST_P(BatchEditorWindow, FertigSeparatesTheSamplesWithoutTourAndThePartStays)
+{
+    const int lab = importBatch();
+    TourBoxes boxes;
+    boxes.answer = QStringLiteral("Ja");
+    {
+        TfmLaborwerte f(nullptr, db(), 5, true);
+        f.LoadBatch(lab, 0, true);
+        f.show();
+        ASSERT_TRUE(f.btnFertig->isEnabled());
+        f.btnFertig->click();
+        EXPECT_EQ(f.ModalResult(), mrOk);
+    }
+    ASSERT_EQ(boxes.texts, QStringList{QStringLiteral("Batchproben trennen")});
+    EXPECT_EQ(status("KV_BATCHLAB", lab), 8);
+    const int part = scalar(QStringLiteral("select ID from KV_BATCHLAB where ID_HAUPT=%1").arg(lab)).toInt();
+    ASSERT_GT(part, 0);
+    EXPECT_EQ(status("KV_BATCHLAB", part), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select BATCH_LABOR from KV_BATCHLAB where ID=%1").arg(part)).toString(), QStringLiteral("LAB0311.DAT"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_BATCHPROBE where BATCHLAB=%1").arg(part)), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_BATCHPROBE where BATCHLAB=%1").arg(lab)), 3);
+
+    // the separated part: marked, never deletable, finished without the question
+    boxes.texts.clear();
+    TfmLaborwerte f(nullptr, db(), 5, true);
+    f.LoadBatch(part, 0, true);
+    f.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(f.SeparatedPart);
+    EXPECT_TRUE(f.lGetrennterDatenteil->isVisibleTo(&f));
+    EXPECT_EQ(f.lGetrennterDatenteil->text(), QStringLiteral("zurückgestellte Labordaten"));
+    EXPECT_FALSE(f.acLaborBatchDel->isEnabled());
+    EXPECT_FALSE(f.btnDel->isEnabled());
+    ASSERT_EQ(f.memLabBatch.RecordCount(), 1);
+    tourShot(&f, QStringLiteral("fm_Laborwerte_getrennt"));
+    f.btnFertig->click();
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(status("KV_BATCHLAB", part), 8);
+}
+
+TEST_P(BatchEditorWindow, TheExaminationDateLiesBetweenTheSamplingDayAndTheRunTime)
+{
+    const int lab = importBatch();
+    TourBoxes boxes;
+    TfmLaborwerte f(nullptr, db(), 5, true);
+    f.LoadBatch(lab, 0, true);
+    f.show();
+    ASSERT_EQ(f.memLabBatch.RecordCount(), 4);
+    EXPECT_EQ(f.memBatchKopf.FieldByName(QStringLiteral("UDATUM"))->AsDate(), QDate(2026, 3, 11));
+    struct Case {
+        QDate day;
+        const char *message;
+    } cases[] = {
+        {QDate(2026, 3, 9), "P-Datum muss <= U-Datum sein!"},
+        {QDate(2026, 3, 16), "Die max. Probelaufzeit, Diff. P-Datum - U-Datum, ist überschritten."},
+    };
+    for (const Case &c : cases) {
+        boxes.texts.clear();
+        EXPECT_FALSE(f.ChangeUDatum(c.day));
+        ASSERT_EQ(boxes.texts.size(), 1);
+        EXPECT_EQ(boxes.texts.first(), QString::fromUtf8(c.message));
+        EXPECT_EQ(f.memBatchKopf.FieldByName(QStringLiteral("UDATUM"))->AsDate(), QDate(2026, 3, 11));
+    }
+    boxes.texts.clear();
+    EXPECT_TRUE(f.ChangeUDatum(QDate(2026, 3, 15)));
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(f.memBatchKopf.FieldByName(QStringLiteral("UDATUM"))->AsDate(), QDate(2026, 3, 15));
+    EXPECT_TRUE(f.Modified);
+    f.btnOK->click();
+    EXPECT_EQ(f.ModalResult(), mrOk);
+    EXPECT_EQ(scalar(QStringLiteral("select UDATUM from KV_BATCHLAB where ID=%1").arg(lab)).toDate(), QDate(2026, 3, 15));
+}
+
+TEST_P(BatchEditorWindow, TrennenDetachesTheValuesOfASecondFile)
+{
+    const int lab = importBatch();
+    const int p1 = sampleOf("77000001");
+    // the same sample's cell count measured in a second file
+    const int lab2 = labfile(QStringLiteral("LAB0312.DAT"), QDate(2026, 3, 12));
+    const int bp2 = batchprobe(lab2);
+    exec(QStringLiteral("insert into KV_PROBE_AWERTE(ID,PROBE,BATCHPROBE,ART,WERT,JOB) values(gen_id(KV_ID,1),%1,%2,5,150000,0)").arg(p1).arg(bp2));
+    TourBoxes boxes;
+    TfmLaborwerte f(nullptr, db(), 5, true);
+    f.LoadBatch(lab, 0, true);
+    f.show();
+    QApplication::processEvents();
+    EXPECT_EQ(f.FooterText(QStringLiteral("ZELLEN")), QStringLiteral("150.000"));
+    const int r1 = rowOf(f, "PROBE", p1);
+    ASSERT_GE(r1, 0);
+    select(f, {r1}, "FETT");
+    ASSERT_TRUE(f.acTWTour_Del->isEnabled());
+    f.acTWTour_Del->trigger();
+    EXPECT_TRUE(f.Modified);
+    ASSERT_TRUE(f.memLabBatch.Locate(QStringLiteral("LFDNR"), f.vLabBatch->Model()->RowValue(r1, QStringLiteral("LFDNR"))));
+    EXPECT_TRUE(f.memLabBatch.FieldByName(QStringLiteral("PROBE"))->IsNull());
+    EXPECT_TRUE(f.memLabBatch.FieldByName(QStringLiteral("LIEF_MOLK"))->IsNull());
+    EXPECT_TRUE(f.memLabBatch.FieldByName(QStringLiteral("MMENGE"))->IsNull());
+    EXPECT_FALSE(f.memLabBatch.FieldByName(QStringLiteral("FETT"))->IsNull()) << "the file's own value stays";
+    EXPECT_EQ(f.FooterText(QStringLiteral("MMENGE")), QStringLiteral("1.000,0")) << "(1200 + 800) / 2";
+    f.btnOK->click();
+    EXPECT_EQ(f.ModalResult(), mrOk);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PROBE_AWERTE where PROBE=%1").arg(p1)), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PROBE_AWERTE where BATCHPROBE=%1 and PROBE is null").arg(bp2)), 1);
+}
+
+TEST_P(BatchEditorWindow, ASaveMadeToFailWritesNothingAndKeepsTheEditorOpen)
+{
+    const int lab = importBatch();
+    const int p1 = sampleOf("77000001");
+    exec(QStringLiteral("create exception KV_TEST_REFUSED 'refused by test'"));
+    exec(QStringLiteral("create trigger KV_TEST_REFUSE for KV_PROBE before update as begin if (new.P_BKZ = 6) then exception KV_TEST_REFUSED; end"));
+    TourBoxes boxes;
+    TfmLaborwerte f(nullptr, db(), 5, true);
+    f.LoadBatch(lab, 0, true);
+    f.show();
+    storno(f, {rowOf(f, "PROBE", p1)});
+    f.btnOK->click();
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts.first().contains(QStringLiteral("refused by test"))) << boxes.texts.first().toStdString();
+    EXPECT_NE(f.ModalResult(), mrOk);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_TRUE(f.Modified);
+    EXPECT_EQ(status("KV_BATCHLAB", lab), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PROBE_AWERTE W join KV_BATCHPROBE B on B.ID=W.BATCHPROBE "
+                                   "where B.BATCHLAB=%1 and W.BKZ=6").arg(lab)), 0);
+    // the rows are still there: with the trigger gone the same save goes through
+    exec(QStringLiteral("drop trigger KV_TEST_REFUSE"));
+    boxes.texts.clear();
+    f.btnOK->click();
+    EXPECT_EQ(f.ModalResult(), mrOk);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select P_BKZ from KV_PROBE where ID=%1").arg(p1)).toInt(), 6);
+}
+
+TEST_P(BatchEditorWindow, ABatchTakenOverWhileOpenIsRefusedAndStaysClosed)
+{
+    const int lab = importBatch();
+    TourBoxes boxes;
+    TfmLaborwerte f(nullptr, db(), 5, true);
+    f.LoadBatch(lab, 0, true);
+    f.show();
+    storno(f, {rowOf(f, "PROBE", sampleOf("77000002"))});
+    // another program's takeover closes the batch meanwhile
+    {
+        auto other = otherAttachment();
+        kv::fb::Transaction t(*other);
+        kv::fb::Statement q(*other, t, QStringLiteral("update KV_BATCHLAB set STATUS=9 where ID=%1").arg(lab));
+        q.execute();
+        t.commit();
+    }
+    f.btnOK->click();
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_EQ(boxes.texts.first(), QStringLiteral("Labordatei LAB0311.DAT kann nicht mehr bearbeitet werden. Sie wurde schon übernommen!"));
+    EXPECT_NE(f.ModalResult(), mrOk);
+    EXPECT_EQ(status("KV_BATCHLAB", lab), 9);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PROBE where P_BKZ=6")), 0);
+    // "Abbrechen" asks before the changes go
+    boxes.answer = QStringLiteral("Ja");
+    f.btnAbbrechen->click();
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.texts.last(), QStringLiteral("Änderungen verwerfen!"));
+    EXPECT_FALSE(f.isVisible());
+}
+
+TEST_P(BatchEditorWindow, TheInformationModeOnlyShows)
+{
+    const int lab = importBatch();
+    TfmLaborwerte f(nullptr, db(), 5, true);
+    f.SetMode(7);
+    EXPECT_EQ(f.Mode, 1);
+    f.LoadBatch(lab, 0, true);
+    f.show();
+    QApplication::processEvents();
+    EXPECT_EQ(f.memLabBatch.RecordCount(), 4);
+    for (QAction *a : {f.acSpeichern, f.acLabBatchFertig, f.acLaborBatchDel, f.acWert_Storno, f.acTWTour_Del, f.acAbbrechen})
+        EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
+    EXPECT_FALSE(f.btnOK->isVisible());
+    EXPECT_FALSE(f.btnFertig->isVisible());
+    EXPECT_EQ(f.btnAbbrechen->text(), QStringLiteral("Ende"));
+    EXPECT_TRUE(f.acInfoLieferant->isVisible());
+    tourShot(&f, QStringLiteral("fm_Laborwerte_info"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BatchEditorWindow, ::testing::Values(FbMode::Embedded, FbMode::Server), fbModeName);
+
+} // namespace
