@@ -323,7 +323,7 @@ void ClearTourFields(TDataSet &row)
         laborwerteSet(row, n, QVariant());
     for (int i = 0; i < row.FieldCount(); ++i) {
         TField *f = row.Fields(i);
-        if (f->FieldKind() == fkData && pre.match(f->FieldName().toUpper()).hasMatch())
+        if (f->FieldKind() == fkData && !f->ReadOnly && pre.match(f->FieldName().toUpper()).hasMatch())
             f->SetValue(QVariant());
     }
 }

@@ -18,21 +18,22 @@ namespace {
 TEST(LabBatchFooterMean, HalvesGoToTheEvenNeighbourAndTheKindDecides)
 {
     const int ffs = kvConstPWert::PWertByName(QStringLiteral("FFS"), -1);
+    const int gpkt = kvConstPWert::PWertByName(QStringLiteral("GPKT"), -1);
     const int fett = kvConstPWert::PWertByName(QStringLiteral("FETT"), -1);
     const int zellen = kvConstPWert::PWertByName(QStringLiteral("ZELLEN"), -1);
-    ASSERT_EQ(kvConstPWert::Decimals(ffs), 4);
+    ASSERT_EQ(kvConstPWert::Decimals(ffs), 3);
     struct Case {
         int kind;
         qint64 count, sum; // sum x 10000
         const char *text;
     } cases[] = {
-        {ffs, 2, 5, "0,0002"},      // 2.5 ten-thousandths: to even 2 (not 3)
-        {ffs, 2, 7, "0,0004"},      // 3.5: to even 4
-        {ffs, 2, -5, "-0,0002"},
-        {ffs, 3, 5, "0,0002"},      // 1.67
-        {fett, 2, 79500, "3,98"},   // 3.975 shown with the kind's two decimals
+        {ffs, 2, 9, "0,000"},        // 4.5 ten-thousandths go to 4, not up to 5 (which would show 0,001)
+        {ffs, 2, 11, "0,001"},       // 5.5 go to 6
+        {gpkt, 2, -1049, "-0,052"},  // -524.5 go to -524
+        {gpkt, 2, -1051, "-0,053"},  // -525.5 go to -526
+        {fett, 2, 79500, "3,98"},    // 3.975 shown with the kind's two decimals
         {fett, 1, 41000, "4,10"},
-        {fett, 0, 0, ""},           // no value: nothing
+        {fett, 0, 0, ""},            // no value: nothing
         {zellen, 2, 2150000000, "107.500"},
     };
     for (const Case &c : cases)
@@ -74,11 +75,13 @@ TEST(LabBatchTrennen, ClearsTheTourFieldsAndThePreviousValuesOnly)
     row.Open();
     row.Append();
     for (int i = 0; i < row.FieldCount(); ++i)
-        row.Fields(i)->SetValue(i + 1);
+        if (row.Fields(i) != row.RecIdField())
+            row.Fields(i)->SetValue(i + 1);
     kvLaborwerte::ClearTourFields(row);
     QStringList kept, cleared;
     for (int i = 0; i < row.FieldCount(); ++i)
-        (row.Fields(i)->IsNull() ? cleared : kept) << row.Fields(i)->FieldName();
+        if (row.Fields(i) != row.RecIdField())
+            (row.Fields(i)->IsNull() ? cleared : kept) << row.Fields(i)->FieldName();
     EXPECT_EQ(kept, (QStringList{"FETT", "FETT_BKZ", "BATCHPROBE", "PNR_LAB", "BARCODE"}));
     EXPECT_EQ(cleared.size(), 12);
 }

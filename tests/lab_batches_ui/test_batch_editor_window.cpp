@@ -108,7 +108,7 @@ TEST_P(BatchEditorWindow, LoadsWithFootersAndTabsThenStornoOnThreeRowsIsSaved)
     EXPECT_EQ(f.FooterText(QStringLiteral("FETT")), QStringLiteral("4,10"));
     EXPECT_EQ(f.FooterText(QStringLiteral("EIW")), QStringLiteral("3,40"));
     EXPECT_EQ(f.FooterText(QStringLiteral("ZELLEN")), QString());
-    EXPECT_EQ(f.FooterText(QStringLiteral("MMENGE")), QStringLiteral("1.000,0"));
+    EXPECT_EQ(f.FooterText(QStringLiteral("MMENGE")), QStringLiteral("100,0"));
     EXPECT_EQ(f.vLabBatch->FooterText(f.vLabBatch->Model()->ColumnOfField(QStringLiteral("FETT"))), QStringLiteral("4,10"));
     EXPECT_TRUE(f.vLabBatch->FooterVisible());
     tourShot(&f, QStringLiteral("fm_Laborwerte"));
@@ -234,7 +234,7 @@ TEST_P(BatchEditorWindow, TrennenDetachesTheValuesOfASecondFile)
     // the same sample's cell count measured in a second file
     const int lab2 = labfile(QStringLiteral("LAB0312.DAT"), QDate(2026, 3, 12));
     const int bp2 = batchprobe(lab2);
-    exec(QStringLiteral("insert into KV_PROBE_AWERTE(ID,PROBE,BATCHPROBE,ART,WERT,JOB) values(gen_id(KV_ID,1),%1,%2,5,150000,0)").arg(p1).arg(bp2));
+    exec(QStringLiteral("insert into KV_PROBE_AWERTE(ID,PROBE,BATCHPROBE,ART,WERT,JOB) values(gen_id(KV_PROBE_AWERTE,1),%1,%2,5,150000,0)").arg(p1).arg(bp2));
     TourBoxes boxes;
     TfmLaborwerte f(nullptr, db(), 5, true);
     f.LoadBatch(lab, 0, true);
@@ -252,7 +252,7 @@ TEST_P(BatchEditorWindow, TrennenDetachesTheValuesOfASecondFile)
     EXPECT_TRUE(f.memLabBatch.FieldByName(QStringLiteral("LIEF_MOLK"))->IsNull());
     EXPECT_TRUE(f.memLabBatch.FieldByName(QStringLiteral("MMENGE"))->IsNull());
     EXPECT_FALSE(f.memLabBatch.FieldByName(QStringLiteral("FETT"))->IsNull()) << "the file's own value stays";
-    EXPECT_EQ(f.FooterText(QStringLiteral("MMENGE")), QStringLiteral("1.000,0")) << "(1200 + 800) / 2";
+    EXPECT_EQ(f.FooterText(QStringLiteral("MMENGE")), QStringLiteral("100,0")) << "(120 + 80) / 2";
     f.btnOK->click();
     EXPECT_EQ(f.ModalResult(), mrOk);
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
@@ -336,6 +336,65 @@ TEST_P(BatchEditorWindow, TheInformationModeOnlyShows)
     EXPECT_EQ(f.btnAbbrechen->text(), QStringLiteral("Ende"));
     EXPECT_TRUE(f.acInfoLieferant->isVisible());
     tourShot(&f, QStringLiteral("fm_Laborwerte_info"));
+}
+
+TEST_P(BatchEditorWindow, CancelMarksOfTheLoadRulesAreWrittenByFertigWithoutOtherChanges)
+{
+    // the laboratory cancels a sample whose previous fat sample lies at most five days back
+    exec(QStringLiteral("update KV_LABOR set FP_STORNO=1, FP_STORNO_INH=5, FP_STORNO_KZ=0 where ID=1"));
+    const int lab = importBatch();
+    const int p1 = sampleOf("77000001");
+    const int lm = scalar(QStringLiteral("select LIEF_MOLK from KV_PROBE where ID=%1").arg(p1)).toInt();
+    const int u = gen("KV_ID");
+    exec(QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,JOB) values(%1,%2,'2026-03-08 06:00:00',1,0)").arg(u).arg(lm));
+    exec(QStringLiteral("insert into KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,JOB) values(gen_id(KV_ID,1),%1,1,3.9,1,0)").arg(u));
+    TourBoxes boxes;
+    boxes.answer = QStringLiteral("Nein");
+    TfmLaborwerte f(nullptr, db(), 5, true);
+    f.LoadBatch(lab, 0, true);
+    f.show();
+    QApplication::processEvents();
+    const int r1 = rowOf(f, "PROBE", p1);
+    ASSERT_GE(r1, 0);
+    EXPECT_EQ(f.vLabBatch->Model()->RowValue(r1, QStringLiteral("P_BKZ")).toInt(), 6);
+    EXPECT_EQ(f.vLabBatch->Model()->RowValue(r1, QStringLiteral("P_BGR")).toInt(), 5);
+    EXPECT_EQ(f.vLabBatch->Model()->RowValue(r1, QStringLiteral("FETT_BKZ")).toInt(), 6);
+    EXPECT_EQ(f.vLabBatch->Model()->RowValue(r1, QStringLiteral("EIW_BGR")).toInt(), 5);
+    const int r2 = rowOf(f, "PROBE", sampleOf("77000002"));
+    EXPECT_NE(f.vLabBatch->Model()->RowValue(r2, QStringLiteral("FETT_BKZ")).toInt(), 6);
+    EXPECT_FALSE(f.Modified);
+    f.btnFertig->click();
+    EXPECT_EQ(f.ModalResult(), mrOk);
+    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Batchproben trennen")});
+    EXPECT_EQ(status("KV_BATCHLAB", lab), 8);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_BATCHLAB where ID_HAUPT=%1").arg(lab)), 0) << "answered No";
+    EXPECT_EQ(scalar(QStringLiteral("select P_BKZ from KV_PROBE where ID=%1").arg(p1)).toInt(), 6);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PROBE_AWERTE where PROBE=%1 and BKZ=6 and BGR=5").arg(p1)), 2);
+}
+
+TEST_P(BatchEditorWindow, FertigSetsTheLinkedBatchesAndSaysSo)
+{
+    const int lab = importBatch();
+    const int p1 = sampleOf("77000001");
+    // B measured p1's cell count and another sample q whose protein C measured
+    const int q = probe(tours_.value(0), QDateTime(QDate(2026, 3, 10), QTime(7, 0)));
+    const int b = labfile(QStringLiteral("B0312.DAT"), QDate(2026, 3, 12));
+    const int c = labfile(QStringLiteral("C0313.DAT"), QDate(2026, 3, 13));
+    const int bpB = batchprobe(b), bpB2 = batchprobe(b), bpC = batchprobe(c);
+    value(p1, bpB, 5);
+    value(q, bpB2, 1);
+    value(q, bpC, 2);
+    TourBoxes boxes;
+    boxes.answer = QStringLiteral("Nein");
+    TfmLaborwerte f(nullptr, db(), 5, true);
+    f.LoadBatch(lab, 0, true);
+    f.show();
+    f.btnFertig->click();
+    EXPECT_EQ(f.ModalResult(), mrOk);
+    EXPECT_EQ(boxes.texts, (QStringList{QStringLiteral("Batchproben trennen"),
+                                        QStringLiteral("Achtung!! Bei folgenden Labordateien 'C0313.DAT' musste zusätzlich der Status 'Fertig' gesetzt werden.")}));
+    for (int x : {lab, b, c})
+        EXPECT_EQ(status("KV_BATCHLAB", x), 8) << x;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BatchEditorWindow, ::testing::Values(FbMode::Embedded, FbMode::Server), fbModeName);

@@ -435,6 +435,11 @@ void TfmLaborwerte::prepareFields()
     };
     if (TField *m = memLabBatch.FindField(QStringLiteral("MOLKEREI")))
         m->OnGetText = [](TField &f, QString &text, bool) { text = f.IsNull() ? QString() : kvTools::NummerText(f.AsInteger(), 0); };
+    // the membership shows as its supplier number
+    memLabBatch.FieldByName(QStringLiteral("LIEF_MOLK"))->OnGetText = [this](TField &f, QString &text, bool) {
+        const TField *nr = memLabBatch.FindField(QStringLiteral("LIEFERANT"));
+        text = f.IsNull() || !nr || nr->AsInteger() <= 0 ? QString() : QString::number(nr->AsInteger());
+    };
     memLabBatch.FieldByName(QStringLiteral("MPROBE"))->OnGetText = [](TField &f, QString &text, bool) { kvTools::MarkerText(f, text, true); };
     memLabBatch.BeforePost = [this](TDataSet &ds) {
         kvLaborwerte::TRowContext ctx;
