@@ -104,7 +104,7 @@ qint64 rawUpdates()
     Transaction tr(s.p.db);
     Statement probe(s.p.db, tr, QStringLiteral("update KV_PROBE set LIEF_MOLK=:LM, PDATUM=:PD, BARCODE=:BC, TOUR=:T, PNR_TW=:PNR, "
                                                "P_BKZ=:BKZ, P_BGR=:BGR, MMENGE=:M, MMENGE_BKZ=1, JOB=0 where ID=:ID"));
-    Statement wert(s.p.db, tr, QStringLiteral("update KV_PROBE_AWERTE set PROBE=:P, WERT=:W, BKZ=1, BGR=null, JOB=0 where ID=:ID"));
+    Statement wert(s.p.db, tr, QStringLiteral("update KV_PROBE_AWERTE set PROBE=:P, WERT=:W, BKZ=1, BGR=1, JOB=0 where ID=:ID"));
     for (int i = 0; i < kSamples; ++i) {
         probe.param(QStringLiteral("LM")).setInteger(200000 + i);
         probe.param(QStringLiteral("PD")).setTimestamp(QDateTime(QDate(2026, 3, 10), QTime(6, 0)));
@@ -112,7 +112,7 @@ qint64 rawUpdates()
         probe.param(QStringLiteral("T")).setInteger(800001);
         probe.param(QStringLiteral("PNR")).setInteger(i + 1);
         probe.param(QStringLiteral("BKZ")).setInteger(1);
-        probe.param(QStringLiteral("BGR")).setNull();
+        probe.param(QStringLiteral("BGR")).setInteger(1);
         probe.param(QStringLiteral("M")).setFixed(10000000);
         probe.param(QStringLiteral("ID")).setInteger(400000 + i);
         probe.execute();

@@ -243,6 +243,7 @@ std::function<bool(QWidget *, kvui::TkvGrid &, TDataSet &, int)> TfmLaborwerte::
 std::function<bool(int, int, bool, kv::fb::Transaction &)> TfmLaborwerte::Zuordnung;
 std::function<int(int, int, bool, kv::fb::Transaction &)> TfmLaborwerte::ProbeAuswahl;
 std::function<QDate(QWidget *, const QDate &)> TfmLaborwerte::ChooseDate;
+std::function<void(QWidget *, kv::fb::Transaction &, TDataSet &, int)> TfmLaborwerte::ZusatzExport;
 int TfmLaborwerte::PrintAusgabe = 1;
 
 TfmLaborwerte::TfmLaborwerte(QWidget *owner, kv::fb::Database &db, int job, bool laborModus)
@@ -743,7 +744,8 @@ void TfmLaborwerte::buildActions()
                           qintptr(memLabBatch.FieldByName(QStringLiteral("PDATUM"))->AsDateTime().days()));
     });
     // the export of additional analyses comes with its own window
-    act(acZusatzanzeige, QStringLiteral("Zusatzanalysedatei"), QStringLiteral("Export Zusatzanalysedatei"), false, [] { return false; }, [] {});
+    act(acZusatzanzeige, QStringLiteral("Zusatzanalysedatei"), QStringLiteral("Export Zusatzanalysedatei"), false,
+        [] { return bool(ZusatzExport); }, [this] { kvui::Guarded([this] { ZusatzExport(this, tr_, memLabBatch, -1); }); });
     act(acDruck, QStringLiteral("Druck"), {}, false, [this] { return ListeID > 0; }, [this] { Print(false, false); });
     act(acDruckSelect, QStringLiteral("Druck ausgewählter Proben"), {}, false, [this, rowSelected] { return ListeID > 0 && rowSelected(); },
         [this] { Print(false, true); });
@@ -1098,6 +1100,8 @@ void TfmLaborwerte::SaveBatch(int targetStatus, bool commit)
         if (ohneTour)
             separate = HVS_Str::YesNoQuestion(QStringLiteral("Batchproben trennen"), true);
     }
+    if (targetStatus == 8 && ZusatzExport)
+        ZusatzExport(this, tr_, memLabBatch, 0);
     const TBookmark mark = memLabBatch.GetBookmark();
     memLabBatch.DisableControls();
     const auto back = qScopeGuard([&] {

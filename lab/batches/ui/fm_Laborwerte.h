@@ -81,6 +81,9 @@ public:
     static std::function<bool(int tour, int batch, bool tourMode, kv::fb::Transaction &tr)> Zuordnung;
     static std::function<int(int batchProbe, int tour, bool tourMode, kv::fb::Transaction &tr)> ProbeAuswahl;
     static std::function<QDate(QWidget *owner, const QDate &preset)> ChooseDate;
+    // The export of additional analyses for the rows (how: 0 on "Fertig", which asks only when an
+    // autoanalyzer supplier's sample is there; -1 from its button).
+    static std::function<void(QWidget *owner, kv::fb::Transaction &tr, TDataSet &rows, int how)> ZusatzExport;
     // The print output (1 screen); tests print to a file.
     static int PrintAusgabe;
 
