@@ -950,6 +950,9 @@ void TfmLaborwerte::LoadBatch(int batchId, int focusBatchProbe, bool force)
     Loading = true;
     FwRecomputed = false;
     RulesCancelled = false;
+    // a selection belongs to the rows it was made on
+    if (auto *sel = vLabBatch->View()->selectionModel())
+        sel->clearSelection();
     const auto out = qScopeGuard([&] {
         Loading = false;
         memLabBatch.First();
@@ -1257,11 +1260,19 @@ QList<int> TfmLaborwerte::SelectedRows() const
     if (!memLabBatch.Active())
         return rows;
     auto *sel = vLabBatch->View()->selectionModel();
-    for (const QModelIndex &i : sel ? sel->selectedRows() : QModelIndexList()) {
-        const int r = vLabBatch->GroupModel()->SourceRow(i.row());
-        if (r >= 0 && ohneErgebnis(r) && !rows.contains(r))
-            rows << r;
-    }
+    if (!sel)
+        return rows;
+    // by the selection's ranges: asking each row of a large grid whether it is selected costs
+    // every cell's flags
+    QSet<int> seen;
+    for (const QItemSelectionRange &range : sel->selection())
+        for (int v = range.top(); v <= range.bottom(); ++v) {
+            const int r = vLabBatch->GroupModel()->SourceRow(v);
+            if (r >= 0 && !seen.contains(r) && ohneErgebnis(r)) {
+                seen.insert(r);
+                rows << r;
+            }
+        }
     std::sort(rows.begin(), rows.end());
     return rows;
 }
