@@ -1092,6 +1092,13 @@ void TfmLaborwerte::SaveBatch(int targetStatus, bool commit)
     const auto done = qScopeGuard([this] { saving_ = false; });
     if (IsEditState(memLabBatch.State()))
         memLabBatch.Post();
+    const TBookmark mark = memLabBatch.GetBookmark();
+    memLabBatch.DisableControls();
+    const auto back = qScopeGuard([&] {
+        if (mark && memLabBatch.BookmarkValid(mark))
+            memLabBatch.GotoBookmark(mark);
+        memLabBatch.EnableControls();
+    });
     bool separate = false;
     if (targetStatus == 8 && !SeparatedPart) {
         bool ohneTour = false;
@@ -1105,13 +1112,6 @@ void TfmLaborwerte::SaveBatch(int targetStatus, bool commit)
     }
     if (targetStatus == 8 && ZusatzExport)
         ZusatzExport(this, tr_, memLabBatch, 0);
-    const TBookmark mark = memLabBatch.GetBookmark();
-    memLabBatch.DisableControls();
-    const auto back = qScopeGuard([&] {
-        if (mark && memLabBatch.BookmarkValid(mark))
-            memLabBatch.GotoBookmark(mark);
-        memLabBatch.EnableControls();
-    });
     QStringList added;
     try {
         hvs_dbtools::RunWithWaitForm([&] {
