@@ -14,6 +14,8 @@
 #include "foundation/ui/hvsCxListe.h"
 #include "lab/samples/dm_Probe.h"
 #include "lab/samples/ui/dm_Probe_grid.h"
+#include "lab/samples/ui/fm_BKZ_setzen.h"
+#include "lab/samples/ui/fm_ProbeBearb.h"
 #include "platform/core/kv_error.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/ui/kv_actions.h"
@@ -698,7 +700,7 @@ void TfmLaborwerte::buildActions()
 
     const auto rowSelected = [this] { return !SelectedRows().isEmpty(); };
     const auto markable = [this, rowSelected] {
-        if (!MarkDialog || !rowSelected())
+        if (!rowSelected())
             return false;
         const QString f = FocusedField();
         return f == QLatin1String("LIEF_MOLK") || dm_Probe::IsPWertColumn(*vLabBatch, vLabBatch->Model()->ColumnOfField(f));
@@ -730,7 +732,7 @@ void TfmLaborwerte::buildActions()
     act(acTWTour_Del, QStringLiteral("trennen"), QStringLiteral("Zuordnung Tour aufheben"), true, [this, currentRow] {
         return currentRow() && memLabBatch.FieldByName(QStringLiteral("UERGEBNIS"))->IsNull();
     }, [this] { SeparateTour(); });
-    act(acProbe_Edit, QStringLiteral("Probe bearbeiten"), {}, true, [currentRow] { return bool(SampleEditor) && currentRow(); },
+    act(acProbe_Edit, QStringLiteral("Probe bearbeiten"), {}, true, [currentRow] { return currentRow(); },
         [this] { ProbeBearbeiten(); });
     act(acFindBarcode, QStringLiteral("Probenbarcode suchen"), {}, false, [this, currentRow] {
         return currentRow() && memLabBatch.FieldByName(QStringLiteral("BARCODE_ID"))->AsInteger() > 0;
@@ -745,7 +747,14 @@ void TfmLaborwerte::buildActions()
     });
     // the export of additional analyses comes with its own window
     act(acZusatzanzeige, QStringLiteral("Zusatzanalysedatei"), QStringLiteral("Export Zusatzanalysedatei"), false,
-        [] { return bool(ZusatzExport); }, [this] { kvui::Guarded([this] { ZusatzExport(this, tr_, memLabBatch, -1); }); });
+        [] { return ZusatzExport || kvWindowMessages::IsRegistered(kvWindowMessages::TEntry::ZuAnalyseExport); }, [this] {
+            kvui::Guarded([this] {
+                if (ZusatzExport)
+                    ZusatzExport(this, tr_, memLabBatch, -1);
+                else
+                    kvWindowMessages::Call(kvWindowMessages::TEntry::ZuAnalyseExport, BatchId, -1);
+            });
+        });
     act(acDruck, QStringLiteral("Druck"), {}, false, [this] { return ListeID > 0; }, [this] { Print(false, false); });
     act(acDruckSelect, QStringLiteral("Druck ausgewählter Proben"), {}, false, [this, rowSelected] { return ListeID > 0 && rowSelected(); },
         [this] { Print(false, true); });
@@ -1321,27 +1330,26 @@ bool TfmLaborwerte::walkRows(const QList<int> &rows, const std::function<void(TD
 
 bool TfmLaborwerte::SetMarks(int value)
 {
-    if (!MarkDialog)
-        return false;
     const int bgr = KZRec.BGR;
     KZRec = kvTourBearb::TAWertKZRec();
     KZRec.BGR = bgr;
     const bool nurBGR = value == 0;
+    KZRec.NurBGR = nurBGR;
     const QList<int> rows = SelectedRows();
     if (rows.isEmpty())
         return false;
     const QString focused = FocusedField();
-    KZRec.GesamtProbe = focused == QLatin1String("LIEF_MOLK");
+    KZRec.Probe = focused == QLatin1String("LIEF_MOLK");
     KZRec.PWert = dm_Probe::PWertOfColumn(*vLabBatch, vLabBatch->Model()->ColumnOfField(focused));
     if (focused == QLatin1String("LAKT_FFT"))
         KZRec.PWert = kvTools::LaktFFTArt(LaktMode);
-    KZRec.WertText = !KZRec.GesamtProbe && rows.size() == 1 ? vLabBatch->Model()->RowDisplayText(rows.first(), focused) : QString();
+    KZRec.Wert = !KZRec.Probe && rows.size() == 1 ? vLabBatch->Model()->RowDisplayText(rows.first(), focused) : QString();
     if (!nurBGR) {
         KZRec.BKZ = value;
         if (value == 1)
             KZRec.BGR = 1;
     } else if (rows.size() == 1) {
-        const QString markField = kvTourBearb::ValueFieldOfColumn(KZRec.GesamtProbe ? QStringLiteral("P") : focused, LaktMode) + QStringLiteral("_BKZ");
+        const QString markField = kvTourBearb::ValueFieldOfColumn(KZRec.Probe ? QStringLiteral("P") : focused, LaktMode) + QStringLiteral("_BKZ");
         const QVariant v = vLabBatch->Model()->RowValue(rows.first(), markField);
         if (v.isValid() && !v.isNull() && v.toInt() >= 0 && v.toInt() <= 11)
             KZRec.BKZ = v.toInt();
@@ -1350,7 +1358,7 @@ bool TfmLaborwerte::SetMarks(int value)
         if (KZRec.BKZ == 1)
             KZRec.BGR = bgr;
     });
-    if (!MarkDialog(this, KZRec))
+    if (!(MarkDialog ? MarkDialog(this, KZRec) : fm_BKZ_setzen::Execute(db_, KZRec, this)))
         return false;
     const QStringList fields = valueFields();
     const QString focusedValue = kvTourBearb::ValueFieldOfColumn(focused, LaktMode);
@@ -1366,7 +1374,7 @@ bool TfmLaborwerte::SetMarks(int value)
             g->SetValue((rec.BGR & ~128) == 0 ? QVariant() : QVariant(rec.BGR & ~128));
     };
     return walkRows(rows, [&](TDataSet &row) {
-        if (rec.GesamtProbe) {
+        if (rec.Probe) {
             if (!row.FieldByName(QStringLiteral("PROBE"))->IsNull()) {
                 if (!nurBGR)
                     row.FieldByName(QStringLiteral("P_BKZ"))->SetAsInteger(rec.BKZ);
@@ -1448,13 +1456,22 @@ bool TfmLaborwerte::Auswaehlen()
 
 bool TfmLaborwerte::ProbeBearbeiten()
 {
-    if (!SampleEditor || !memLabBatch.Active() || memLabBatch.IsEmpty())
+    if (!memLabBatch.Active() || memLabBatch.IsEmpty())
         return false;
     bool wrote = false;
     kvui::Guarded([&] {
+        // the sums and flags follow what the editor wrote back into the rows
         const auto after = qScopeGuard([this] { hvs_dbtools::RunWithWaitForm([this] { LoadRows(); }); });
-        wrote = SampleEditor(this, *vLabBatch, memLabBatch, memLabBatch.FieldByName(QStringLiteral("MOLKEREI_ID"))->AsInteger());
+        const int molkerei = memLabBatch.FieldByName(QStringLiteral("MOLKEREI_ID"))->AsInteger();
+        if (SampleEditor) {
+            wrote = SampleEditor(this, *vLabBatch, memLabBatch, molkerei);
+            return;
+        }
+        if (!fmProbeBearb_)
+            fmProbeBearb_.reset(new TfmProbeBearb(db_, job_, probe_.get(), this));
+        wrote = fm_ProbeBearb::Execute(*fmProbeBearb_, vLabBatch, molkerei) == mrOk;
     });
+    vLabBatch->View()->viewport()->update();
     Actions->UpdateActions();
     return wrote;
 }

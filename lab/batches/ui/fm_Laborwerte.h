@@ -26,6 +26,7 @@ class QTimer;
 class QToolButton;
 class QWidget;
 class TdmProbe;
+class TfmProbeBearb;
 class TcxListenContainer;
 namespace kvui {
 class TkvActionList;
@@ -174,6 +175,7 @@ private:
     bool applying_ = false;
     int filterTab_ = 0;
     std::unique_ptr<TdmProbe> probe_;
+    std::unique_ptr<TfmProbeBearb> fmProbeBearb_;
 };
 
 namespace fm_Laborwerte {
