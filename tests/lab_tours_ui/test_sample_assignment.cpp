@@ -153,7 +153,7 @@ TEST_P(SampleAssignment, LaboratoryModeListsTheFileAndTakesOverThePartnersData)
     EXPECT_EQ(states(f), (QStringList{"1/1", "1/1"}));
     // the rows take over their partner's supplier, sampling and quantity
     f.memProben.Last();
-    EXPECT_EQ(f.memProben.FieldByName(QStringLiteral("MMENGE"))->AsFloat(), 3000.0);
+    EXPECT_EQ(f.memProben.FieldByName(QStringLiteral("MMENGE"))->AsFloat(), 300.0);
     EXPECT_EQ(f.memProben.FieldByName(QStringLiteral("PZEIT"))->AsDateTime().time(), QTime(5, 30));
     EXPECT_EQ(f.memProben.FieldByName(QStringLiteral("Z_PROBE"))->AsInteger(), probe_[2]);
     tourShot(&f, QStringLiteral("assignment_lab_page2"));

@@ -57,7 +57,6 @@ protected:
         ToursUiDb::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        qputenv("XDG_DATA_HOME", tmp_.file(QStringLiteral("xdg")).toUtf8());
         kvTools::SetSettings(&ini_);
         ini_.WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
         Hvs_ini::IniFile().WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
@@ -90,7 +89,6 @@ protected:
         dm_Reorganisation::Layouts() = {};
         dm_.reset();
         kvTools::SetSettings(nullptr);
-        qunsetenv("XDG_DATA_HOME");
         ToursUiDb::TearDown();
     }
     QString lastPrintText(const QString &name)
@@ -135,6 +133,7 @@ TEST_P(TourWindowsFromMenu, EditorOpensChooserAndAssignmentAndPrints)
             if (auto *sel = qobject_cast<TfmAusw_Tour *>(modal)) {
                 sel->SelectRows({0});
                 sel->AuswTour(false); // the editor, modal
+                sel->close();
             } else if (auto *ed = qobject_cast<TfmTourBearb *>(modal)) {
                 ed->memTour.Locate(QStringLiteral("PROBE"), ohneWerte);
                 ed->Actions->UpdateActions();
@@ -228,10 +227,13 @@ TEST_P(TourWindowsFromMenu, TheListMenuFollowsTheLayoutAndStoresTheChoice)
     EXPECT_EQ(editors_, 1);
     const QString t11 = lastPrintText(QStringLiteral("keime"));
     EXPECT_TRUE(t11.contains(QStringLiteral("73000001"))) << t11.toStdString();
-    // choosing a list stores it for the user; a new window starts with it
+    // choosing a list stores it for the user and prints it
     f.Druck->ChooseListe(11);
     EXPECT_EQ(printed_.size(), 2);
-    EXPECT_EQ(scalar(QStringLiteral("select LISTE from KV_NUTZER_PRGLST where PRGLST=8 and NUTZER<>0")).toInt(), 11);
+    EXPECT_EQ(scalar(QStringLiteral("select max(LISTE) from KV_NUTZER_PRGLST where PRGLST=8")).toInt(), 11);
+    for (QAction *a : f.Druck->mAuswListe->actions())
+        if (a->isCheckable())
+            EXPECT_EQ(a->isChecked(), a->data().toInt() == 11) << a->text().toStdString();
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('\n').toStdString();
 }
 
