@@ -93,13 +93,13 @@ const kvui::TkvFieldTable TfmProbenZuordnen::ProbenFields = {
     {.FieldName = "LFDNR", .Caption = "lfd-Nr.", .Width = 50},
     {.FieldName = "PDATUM", .Caption = "P-Datum", .Width = 65, .DisplayFormat = "dd.mm.yy"},
     {.FieldName = "PZEIT", .Caption = "P-Zeit", .Width = 50, .DisplayFormat = "hh:nn"},
-    {.FieldName = "LIEF_MOLK", .Caption = "Lieferant", .Width = 170},
+    {.FieldName = "LIEF_MOLK", .Caption = "Lieferant", .Width = 150},
     {.FieldName = "P_STATUS", .Caption = "St.", .Width = 40},
     {.FieldName = "P_BKZ", .Caption = "KZ", .Width = 30},
     {.FieldName = "P_BGR", .Caption = "GR", .Width = 30},
     {.FieldName = "PNR_TW", .Caption = "PNr.", .Width = 45},
     {.FieldName = "PNR_LAB", .Caption = "PNr.", .Width = 45},
-    {.FieldName = "AART", .Caption = "Analyseart", .Width = 140},
+    {.FieldName = "AART", .Caption = "Analyseart", .Width = 90},
     {.FieldName = "BARCODE", .Caption = "Barcode", .Width = 75},
     {.FieldName = "MMENGE", .Caption = "M-Menge", .Width = 70, .DisplayFormat = "#,##0.0"},
     {.FieldName = "Z_Aktiv", .Caption = " ", .Width = 30, .CheckedValue = 1, .UncheckedValue = 0},
@@ -209,7 +209,7 @@ TfmProbenZuordnen::TfmProbenZuordnen(QWidget *owner, kv::fb::Database &db, int j
         if (kvui::Guarded([this] { Assign(); }))
             SetModalResult(mrOk);
     };
-    resize(900, 600);
+    resize(1180, 600);
     memSetup.Open();
     memSetup.Append();
     memSetup.Post();

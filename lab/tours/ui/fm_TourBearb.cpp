@@ -79,7 +79,7 @@ kvui::TkvFieldTable makeTourBearbFields()
         {.FieldName = "UDATUM", .Caption = "U-Datum", .Width = 62, .DisplayFormat = "dd.mm.yy", .Band = 0},
         {.FieldName = "LFDNR", .Caption = "Nr.", .Width = 34, .ReadOnly = true, .Band = 1},
         {.FieldName = "LIEFERANT", .Caption = "Lieferant", .Width = 60, .Band = 1},
-        {.FieldName = "LIEF_MOLK", .Caption = "Mitgl.", .Width = 55, .Band = 1},
+        {.FieldName = "LIEF_MOLK", .Caption = "Mitgl.", .Width = 150, .Band = 1},
         {.FieldName = "ORG_LNR", .Caption = "Org.  Nr.", .Width = 55, .ReadOnly = true, .Band = 1},
         {.FieldName = "PDATUM", .Caption = "P-Datum", .Width = 62, .DisplayFormat = "dd.mm.yy", .Band = 2},
         {.FieldName = "PZEIT", .Caption = "P-Zeit", .Width = 48, .DisplayFormat = "hh:nn", .Band = 2},
