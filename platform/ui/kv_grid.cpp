@@ -222,6 +222,9 @@ protected:
                 opt.text = grid_->bands_[b].Caption;
                 opt.textAlignment = Qt::AlignCenter;
                 opt.position = QStyleOptionHeader::Middle;
+                QFont f = font();
+                f.setBold(grid_->bands_[b].Bold);
+                p.setFont(f);
                 style()->drawControl(QStyle::CE_Header, &opt, &p, this);
             }
             return;

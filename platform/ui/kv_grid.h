@@ -15,6 +15,7 @@ struct TkvGridBand {
     QString Caption;
     bool Fixed = false;   // stays on the left while the rest scrolls
     bool Visible = true;  // a hidden band hides its columns
+    bool Bold = false;    // caption in bold
 };
 
 class TkvGroupModel;

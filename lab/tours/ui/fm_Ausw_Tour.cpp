@@ -176,6 +176,13 @@ TfmAusw_Tour::TfmAusw_Tour(QWidget *owner, kv::fb::Database &db, int job, bool l
                        {QStringLiteral("Molk.")}, {QStringLiteral("P-Datum")}, {QStringLiteral("Fahrer")},
                        {QStringLiteral("Fahrzeug")}, {QStringLiteral("Analyseart")}, {QStringLiteral("Anzahl")},
                        {QStringLiteral("Labor")}});
+    {
+        // the top-level band captions stand out (syBandHeaderBold)
+        QList<kvui::TkvGridBand> bold = vTWagen->Bands();
+        for (kvui::TkvGridBand &b : bold)
+            b.Bold = true;
+        vTWagen->SetBands(bold);
+    }
     vTWagen->SetColumns(kvui::GridColumns(Fields));
     vTWagen->AddMergedCells(kTourMerged, QStringLiteral("TWAGEN"));
     vTWagen->AddMergedCells(kLabMerged, QStringLiteral("BATCHLAB"));

@@ -5,6 +5,8 @@
 #include "database/product/kvConstSchluessel.h"
 #include "database/product/kvTools.h"
 #include "foundation/hvs_dbtools_wait.h"
+#include "lab/tours/ui/kvTourDruck.h"
+#include "printing/modules/dm_PR_Proben.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_grid.h"
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -132,7 +135,12 @@ TfmInfoTour::TfmInfoTour(QWidget *owner, kv::fb::Database &db) : TfmLeer(owner),
     auto *btnBeenden = new QPushButton(QStringLiteral("Ende"), this);
     btnBeenden->setObjectName(QStringLiteral("btnBeenden"));
     BindModalResult(btnBeenden, mrCancel);
+    Druck = new TkvTourDruck(this, 0);
+    Druck->DoPrint = [this](int liste, bool design) {
+        kvui::Guarded([&] { dm_PR_Proben::PrintTour(tour_, 0, liste, 1, &Tr, design); });
+    };
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(Druck->CreateButton(this));
     buttons->addStretch();
     buttons->addWidget(btnBeenden);
     auto *lay = new QVBoxLayout(this);
@@ -201,8 +209,14 @@ int TfmInfoTour::ListenArt() const
     return 12 + qBound(0, tcTour->currentIndex(), 2);
 }
 
+void TfmInfoTour::Print(bool design)
+{
+    Druck->Print(design);
+}
+
 void TfmInfoTour::ApplyTab(int tab)
 {
+    Druck->SetListenArt(12 + qBound(0, tab, 2));
     vTour->BeginUpdate();
     const auto *model = vTour->Model();
     for (int c = 0; c < model->Columns().size(); ++c) {

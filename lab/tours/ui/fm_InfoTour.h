@@ -10,6 +10,7 @@
 
 class QLineEdit;
 class QTabBar;
+class TkvTourDruck;
 namespace kvui {
 class TkvGrid;
 }
@@ -29,6 +30,8 @@ public:
     bool Laktose() const { return laktose_; }
     bool Highlighted(int row) const;
     void ApplyTab(int tab);
+    // Prints the tour with the chosen list of the tab's list kind (design: the layout editor).
+    void Print(bool design);
 
     kv::fb::Transaction Tr;
     ThvsFIBQuery qTourKopf;
@@ -38,6 +41,7 @@ public:
     kvui::TkvGrid *vTour = nullptr;
     QWidget *pKopf = nullptr;
     QHash<QString, QLineEdit *> KopfEdits;
+    TkvTourDruck *Druck = nullptr;
 
 private:
     void showKopf();

@@ -5,6 +5,7 @@
 #include "database/product/kvConstPWert.h"
 #include "database/product/kvConstSchluessel.h"
 #include "database/product/kvTools.h"
+#include "database/ui/hvsFIBSearchBrowser.h"
 #include "foundation/ui/HVS_StrDlg.h"
 #include "foundation/Hvs_ini.h"
 #include "foundation/hvs_dbtools_wait.h"
@@ -17,12 +18,16 @@
 #include "lab/samples/ui/fm_BKZ_setzen.h"
 #include "lab/samples/ui/fm_ProbeBearb.h"
 #include "lab/tours/kvTouren.h"
+#include "lab/tours/ui/fm_ProbeAuswaehlen.h"
+#include "lab/tours/ui/fm_ProbenZuordnen.h"
+#include "lab/tours/ui/kvTourDruck.h"
 #include "platform/core/kv_error.h"
 #include "platform/ui/kv_actions.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_grid.h"
 #include "platform/ui/kv_messages.h"
 #include "platform/fb/kv_fb_statement.h"
+#include "printing/modules/dm_PR_Proben.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,6 +45,7 @@
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -73,7 +79,7 @@ kvui::TkvFieldTable makeTourBearbFields()
         {.FieldName = "UDATUM", .Caption = "U-Datum", .Width = 62, .DisplayFormat = "dd.mm.yy", .Band = 0},
         {.FieldName = "LFDNR", .Caption = "Nr.", .Width = 34, .ReadOnly = true, .Band = 1},
         {.FieldName = "LIEFERANT", .Caption = "Lieferant", .Width = 60, .Band = 1},
-        {.FieldName = "LIEF_MOLK", .Caption = "Mitgl.", .Width = 55, .Band = 1},
+        {.FieldName = "LIEF_MOLK", .Caption = "Mitgl.", .Width = 150, .Band = 1},
         {.FieldName = "ORG_LNR", .Caption = "Org.  Nr.", .Width = 55, .ReadOnly = true, .Band = 1},
         {.FieldName = "PDATUM", .Caption = "P-Datum", .Width = 62, .DisplayFormat = "dd.mm.yy", .Band = 2},
         {.FieldName = "PZEIT", .Caption = "P-Zeit", .Width = 48, .DisplayFormat = "hh:nn", .Band = 2},
@@ -181,7 +187,7 @@ const kvui::TkvFieldTable TfmTourBearb::KopfFields = {
     {.FieldName = "UDATUM", .Caption = "U-Datum", .DataType = ftDate, .DisplayFormat = "dd.mm.yy", .ReadOnly = true},
     {.FieldName = "FAHRER", .Caption = "Fahrer", .DataType = ftInteger, .ReadOnly = true},
     {.FieldName = "FAHRZEUG", .Caption = "Fahrzeug", .DataType = ftInteger, .ReadOnly = true},
-    {.FieldName = "MOLKEREI", .DataType = ftInteger, .Editor = TkvEditorKind::None},
+    {.FieldName = "MOLKEREI", .Caption = "Molkerei", .DataType = ftInteger, .Editor = TkvEditorKind::None},
     {.FieldName = "MOLKEREI_NR", .Caption = "Molkerei", .DataType = ftInteger, .ReadOnly = true},
     {.FieldName = "PROBEN_TW", .Caption = "Anz. Proben", .DataType = ftInteger, .ReadOnly = true},
     {.FieldName = "BATCHLAB", .DataType = ftInteger, .Editor = TkvEditorKind::None},
@@ -351,6 +357,20 @@ void TfmTourBearb::prepareFields()
     };
     memTourKopf.Open();
     dsTourKopf.SetDataSet(&memTourKopf);
+    sbKopf.SetDatabase(&db_, &tr_);
+    sbKopf.SetDataSet(&memTourKopf);
+    if (auto *a = dynamic_cast<TkvsAdresse *>(sbKopf.AddItem(QStringLiteral("MOLKEREI"), QStringLiteral("TkvsAdresse")).Properties())) {
+        a->SetUmfang(TKVAdresse::adMolkerei);
+        a->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
+    }
+    sbKopf.AssignFields(&memTourKopf);
+    memTourKopf.FieldByName(QStringLiteral("MOLKEREI"))->OnChange = [this](TField &f) {
+        if (kopfLaden_ || f.IsNull())
+            return;
+        // after the search box has finished writing the field: the change reloads the header
+        const int m = f.AsInteger();
+        QTimer::singleShot(0, this, [this, m] { kvui::Guarded([&] { ChangeMolkerei(m); }); });
+    };
 
     qTour.SetDatabase(&db_);
     qTour.SetTransaction(&tr_);
@@ -393,6 +413,22 @@ void TfmTourBearb::prepareFields()
     memTour.FieldByName(QStringLiteral("P_STATUS"))->OnGetText = [](TField &f, QString &text, bool) {
         text = f.IsNull() ? QString() : kvConstSchluessel::StatusKurz(f.AsInteger());
     };
+    sbTour.SetDatabase(&db_, &tr_);
+    sbTour.SetDataSet(&memTour);
+    if (auto *a = dynamic_cast<TkvsAdresse *>(sbTour.AddItem(QStringLiteral("LIEF_MOLK"), QStringLiteral("TkvsAdresse")).Properties())) {
+        a->SetUmfang(TKVAdresse::adLieferant);
+        a->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
+    }
+    for (int i = 0; i < memTour.FieldCount(); ++i) {
+        const QString n = memTour.Fields(i)->FieldName();
+        const int gruppe = n == QLatin1String("HEMM") || n == QLatin1String("VHEMM") ? 11
+                           : n.endsWith(QLatin1String("_BKZ"))                          ? 1
+                           : n.endsWith(QLatin1String("_BGR"))                          ? 2
+                                                                                        : 0;
+        if (gruppe > 0)
+            static_cast<TkvsSchluessel *>(sbTour.AddItem(n, QStringLiteral("TkvsSchluessel")).Properties())->SetGruppe(gruppe);
+    }
+    sbTour.AssignFields(&memTour);
     memTour.FieldByName(QStringLiteral("MPROBE"))->OnGetText = [](TField &f, QString &text, bool) { kvTools::MarkerText(f, text, true); };
     memTour.BeforePost = [this](TDataSet &ds) {
         kvTourBearb::TRowContext ctx;
@@ -451,7 +487,7 @@ void TfmTourBearb::buildUi()
         int Row, Col;
     };
     static const Slot kopfSlots[] = {
-        {"MOLKEREI_NR", "Molkerei", 0, 0}, {"BATCH_TW", "Batch-Tankwagen", 0, 3}, {"TOUR_NR", "Tour", 0, 6},
+        {"MOLKEREI", "Molkerei", 0, 0}, {"BATCH_TW", "Batch-Tankwagen", 0, 3}, {"TOUR_NR", "Tour", 0, 6},
         {"TOUR_S", "Status", 0, 8},     {"PDATUM", "P-Datum", 1, 0},          {"UDATUM", "U-Datum", 1, 3},
         {"FAHRER", "Fahrer", 1, 6},     {"FAHRZEUG", "Fahrzeug", 1, 8},       {"PROBEN_TW", "Anz. Proben", 2, 6},
         {"BATCH_LABOR", "Labordatei", 2, 0},
@@ -459,6 +495,13 @@ void TfmTourBearb::buildUi()
     QHash<QString, QLineEdit *> edits;
     for (const Slot &s : kopfSlots) {
         kopf->addWidget(new QLabel(QString::fromUtf8(s.Caption), pTourKopf), s.Row, s.Col);
+        if (qstrcmp(s.Field, "MOLKEREI") == 0) {
+            // the dairy search box: number and short name; typing or the button chooses another
+            edMolkerei = hvsFIBSearchBox_ui::CreateEdit(*sbKopf.ItemOf(QStringLiteral("MOLKEREI")), &dsTourKopf, pTourKopf);
+            edMolkerei->setObjectName(QStringLiteral("edMolkerei"));
+            kopf->addWidget(edMolkerei, s.Row, s.Col + 1);
+            continue;
+        }
         QLineEdit *e = edit(s.Field);
         edits.insert(QString::fromLatin1(s.Field), e);
         kopf->addWidget(e, s.Row, s.Col + 1);
@@ -682,8 +725,11 @@ void TfmTourBearb::buildActions()
     act(acBeenden, QStringLiteral("Ende"), {}, false, always, [this] { SetModalResult(mrCancel); });
     act(acAuswMolkerei, QString(), QStringLiteral("Auswahl Molkerei"), true, always, [this] {
         kvui::Guarded([this] {
-            const int m = ChooseMolkerei ? ChooseMolkerei(this) : chooseMolkerei();
-            if (m > 0)
+            if (!ChooseMolkerei) {
+                chooseMolkerei();
+                return;
+            }
+            if (const int m = ChooseMolkerei(this); m > 0)
                 ChangeMolkerei(m);
         });
     });
@@ -707,7 +753,14 @@ void TfmTourBearb::buildActions()
     });
     act(acAuswBatchLab, QString(), QStringLiteral("Auswahl Labordatei anzeigen"), true, always,
         [] { kvui::PostMessage(kvui::MainForm(), kvWindowMessages::WM_AUSW_LABBATCH, 2, 0); });
-    act(acDruck, QStringLiteral("Druck"), {}, false, [] { return false; }, [] {});
+    Druck = new TkvTourDruck(this, job_);
+    Druck->DoPrint = [this](int liste, bool design) {
+        kvui::Guarded([&] {
+            // the print reads the rows in the window's transaction
+            saveWithoutCommit();
+            dm_PR_Proben::PrintTour(Tour, filterTab_, liste, 1, &tr_, design);
+        });
+    };
     act(acSetupTourAWerte, QStringLiteral("Anzeige Einstellen"), {}, false, always, [this] { editLayout(0); });
     act(acAnzeige_neu, QStringLiteral("Anzeige speichern unter"), {}, false, [] { return dmDB != nullptr; }, [this] { editLayout(1); });
     act(acAnzeige_loeschen, QStringLiteral("Anzeige löschen"), {}, false, [this] {
@@ -744,8 +797,12 @@ void TfmTourBearb::buildActions()
     auto *hemmMenu = new QMenu(this);
     hemmMenu->addActions({acHemm_Neg, acHemm_Pos, acHemm_NA, acHemm_NU});
     acHemmstoff->setMenu(hemmMenu);
-    act(acBatchLabor_Add, QStringLiteral("zuordnen"), QStringLiteral("Zuordnung Labordaten"), true, [] { return false; }, [] {});
-    act(acBatchLabor_AuswProbe, QStringLiteral("auswählen"), {}, true, [] { return false; }, [] {});
+    act(acBatchLabor_Add, QStringLiteral("zuordnen"), QStringLiteral("Zuordnung Labordaten"), true, [this] { return memTour.Active(); },
+        [this] { BatchLaborAdd(); });
+    act(acBatchLabor_AuswProbe, QStringLiteral("auswählen"), {}, true, [this] {
+        return memTour.Active() && !memTour.IsEmpty() && memTour.FieldByName(QStringLiteral("BATCHPROBE"))->IsNull() &&
+               memTour.FieldByName(QStringLiteral("UERGEBNIS"))->IsNull();
+    }, [this] { BatchLaborAuswProbe(); });
     act(acBatchLabor_Del, QStringLiteral("trennen"), QStringLiteral("Zuordnung Labordaten aufheben"), true, rowSelected,
         [this] { UnbindLaborwerte(); });
     act(acInfoLieferant, QStringLiteral("Info Lieferant"), {}, false, [this] {
@@ -767,6 +824,7 @@ void TfmTourBearb::buildActions()
     labMenu->addActions({acBatchLabor_Add, acBatchLabor_AuswProbe, acBatchLabor_Del});
     tb->addAction(labMenu->menuAction());
     tb->addActions({acInfoLieferant, acFindBCode});
+    tb->addWidget(Druck->CreateButton(tb));
     auto *anzeige = new QMenu(QStringLiteral("Anzeige verwalten"), this);
     anzeige->addActions({acSetupTourAWerte, acAnzeige_neu, acAnzeige_loeschen});
     tb->addAction(anzeige->menuAction());
@@ -798,25 +856,10 @@ void TfmTourBearb::buildActions()
     connect(vTour, &kvui::TkvGrid::currentCellChanged, this, [this](int, int) { Actions->UpdateActions(); });
 }
 
-int TfmTourBearb::chooseMolkerei()
+void TfmTourBearb::chooseMolkerei()
 {
-    // the active dairies by number and short name
-    QStringList items;
-    QList<int> ids;
-    kv::fb::Statement q(db_, tr_,
-                        QStringLiteral("select M.ID, M.NUMMER, A.KURZ from KV_MOLKEREI M join KV_ADRESSE A on A.ID=M.ID "
-                                       "where M.AKTIV=1 order by M.NUMMER"));
-    q.execute();
-    while (q.next()) {
-        ids << q.field(0).asInteger();
-        items << QStringLiteral("%1  %2").arg(q.field(1).asInteger()).arg(q.field(2).asString());
-    }
-    q.close();
-    const int current = ids.indexOf(memTourKopf.FieldByName(QStringLiteral("MOLKEREI"))->AsInteger());
-    bool ok = false;
-    const QString item = QInputDialog::getItem(this, QStringLiteral("Auswahl Molkerei"), QStringLiteral("Molkerei"), items,
-                                               qMax(0, current), false, &ok);
-    return ok && items.contains(item) ? ids.at(items.indexOf(item)) : -1;
+    if (auto *e = qobject_cast<TkvSearchPopupEdit *>(edMolkerei))
+        e->DropDown();
 }
 
 // ---- loading --------------------------------------------------------------------------------
@@ -829,6 +872,8 @@ bool TfmTourBearb::ohneErgebnis(int row) const
 
 void TfmTourBearb::loadKopf()
 {
+    kopfLaden_ = true;
+    const auto done = qScopeGuard([this] { kopfLaden_ = false; });
     memTourKopf.Close();
     memTourKopf.Open();
     memTourKopf.Append();
@@ -847,6 +892,9 @@ void TfmTourBearb::loadKopf()
         ->SetAsString(kvTourBearb::PDatumText(memTourKopf.FieldByName(QStringLiteral("VPDATUM"))->Value(),
                                               memTourKopf.FieldByName(QStringLiteral("BPDATUM"))->Value()));
     memTourKopf.Post();
+    kopfMolkerei_ = memTourKopf.FieldByName(QStringLiteral("MOLKEREI"))->AsInteger();
+    // the supplier texts of the grid by the tour's dairy
+    sbTour.SetMolkerei(kopfMolkerei_);
 }
 
 void TfmTourBearb::recalc()
@@ -1006,6 +1054,8 @@ void TfmTourBearb::applyLayout(bool filterChanged)
     bool isNumber = false;
     const int art = lc.GetListe(index)->IniItem.toInt(&isNumber);
     ListenArt = isNumber ? art : 6;
+    if (Druck)
+        Druck->SetListenArt(ListenArt);
     for (int b = 0; b < vTour->Bands().size(); ++b)
         vTour->SetBandVisible(b, lc.BandVisible(b));
     dm_Probe::ShowVorprobeColumns(edVorprobe->isChecked(), *vTour);
@@ -1191,7 +1241,7 @@ bool TfmTourBearb::TourStorno()
 
 bool TfmTourBearb::ChangeMolkerei(int molkerei)
 {
-    if (molkerei <= 0 || molkerei == memTourKopf.FieldByName(QStringLiteral("MOLKEREI"))->AsInteger())
+    if (molkerei <= 0 || molkerei == kopfMolkerei_)
         return false;
     const bool ok = kvui::Guarded([&] {
         kv::fb::Statement q(db_, tr_, QStringLiteral("execute procedure KVP_EDIT_TOUR_MOLK(:TOUR, :MOLKEREI)"));
@@ -1329,6 +1379,50 @@ bool TfmTourBearb::SetHemmstoff(int v)
 bool TfmTourBearb::UnbindLaborwerte()
 {
     return walkRows(SelectedRows(), [](TDataSet &row) { kvTourBearb::ClearLaborwerte(row); }, true);
+}
+
+bool TfmTourBearb::BatchLaborAdd()
+{
+    bool joined = false;
+    kvui::Guarded([&] {
+        // the assignment sees pending edits in the same transaction
+        saveWithoutCommit();
+        const int batchLab = memTourKopf.FieldByName(QStringLiteral("BATCHLAB"))->AsInteger();
+        if (!fm_ProbenZuordnen::Execute(Tour, batchLab, true, &tr_))
+            return;
+        LoadTour(Tour, 0, true);
+        Geaendert = true;
+        joined = true;
+    });
+    Actions->UpdateActions();
+    return joined;
+}
+
+bool TfmTourBearb::BatchLaborAuswProbe()
+{
+    if (!memTour.Active() || memTour.IsEmpty())
+        return false;
+    bool joined = false;
+    kvui::Guarded([&] {
+        const int probe = memTour.FieldByName(QStringLiteral("PROBE"))->AsInteger();
+        saveWithoutCommit();
+        const int batchLab = memTourKopf.FieldByName(QStringLiteral("BATCHLAB"))->AsInteger();
+        if (fm_ProbeAuswaehlen::Execute(probe, batchLab, true, &tr_) <= 0)
+            return;
+        LoadTour(Tour, probe, true);
+        Geaendert = true;
+        joined = true;
+    });
+    Actions->UpdateActions();
+    return joined;
+}
+
+// ---- printing -------------------------------------------------------------------------------
+
+void TfmTourBearb::Print(bool design)
+{
+    Druck->SetListenArt(ListenArt);
+    Druck->Print(design);
 }
 
 void TfmTourBearb::changeEvent(QEvent *e)

@@ -4,6 +4,7 @@
 // dairy, sampling day) and on selected samples (marks, inhibitor, unbinding laboratory data).
 // In the information mode ("Tour - Info") it only shows the tour.
 #include "database/data/hvsFIBQuery.h"
+#include "database/product/kvStdSearch.h"
 #include "foundation/ui/HvsForm.h"
 #include "lab/tours/kvTourBearb.h"
 #include "platform/data/kv_datasource.h"
@@ -18,6 +19,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class TkvTourDruck;
 class QPushButton;
 class QTabBar;
 class QToolButton;
@@ -60,6 +62,12 @@ public:
     bool ProbeBearbeiten();
     bool SetHemmstoff(int v);
     bool UnbindLaborwerte();
+    // Laboratory data of the tour's samples joined by hand (sample assignment, sample chooser)
+    // in the window's transaction; the tour is reloaded after a join.
+    bool BatchLaborAdd();
+    bool BatchLaborAuswProbe();
+    // Prints the tour with the chosen list of the layout's list kind (design: the layout editor).
+    void Print(bool design);
     void SetFilterTab(int tab);
     void SetSortierung(int index);
     void ShowVorprobe(bool on);
@@ -87,11 +95,16 @@ public:
 
     TMemData memTourKopf;
     TDataSource dsTourKopf;
+    QWidget *edMolkerei = nullptr;
     ThvsFIBQuery qTour;
     TMemData memTour;
     TDataSource dsTour;
     ThvsFIBQuery qMProbe;
     TDataSource dsMProbe;
+    // the header's dairy (the dairy search, also the choice of another dairy) and the grid's
+    // texts of suppliers, inhibitor results, marks and reasons (after the datasets: they go first)
+    TkvSearchBox sbKopf;
+    TkvSearchBox sbTour;
 
     kvui::TkvGrid *vTour;
     kvui::TkvGrid *vMProbe;
@@ -107,10 +120,11 @@ public:
     QPushButton *btnOK, *btnAbbrechen, *btnFertig, *btnTourDel, *btnTourStorno;
     QToolButton *btnMolkerei, *btnPDatum, *btnLabor, *btnAuswLabor;
     QAction *acSpeichern, *acTourFertig, *acTourEnde, *acTourStorno, *acTourDel, *acAbbrechen, *acBeenden,
-        *acAuswMolkerei, *acAuswPDatum, *acBatchLab, *acAuswBatchLab, *acDruck;
+        *acAuswMolkerei, *acAuswPDatum, *acBatchLab, *acAuswBatchLab;
     QAction *acProbe_Edit, *acWert_Ruecksetzen, *acWert_SProbe, *acWert_Storno, *acWert_Del, *acHemmstoff, *acHemm_Neg,
         *acHemm_Pos, *acHemm_NA, *acHemm_NU, *acBatchLabor_Add, *acBatchLabor_AuswProbe, *acBatchLabor_Del,
         *acInfoLieferant, *acFindBCode;
+    TkvTourDruck *Druck = nullptr;
     QAction *acSetupTourAWerte, *acAnzeige_neu, *acAnzeige_loeschen, *acSetupTourMProben;
     kvui::TkvActionList *Actions;
     // The layouts of the sample grid per filter tab (kinds 5, 6, 7) and of the multiple samples (8).
@@ -147,7 +161,9 @@ private:
     QString tourNr() const;
     bool walkRows(const QList<int> &rows, const std::function<void(TDataSet &)> &change, bool unbind);
     bool ohneErgebnis(int row) const;
-    int chooseMolkerei();
+    void chooseMolkerei();
+    bool kopfLaden_ = false;
+    int kopfMolkerei_ = 0;
 
     kv::fb::Database &db_;
     kv::fb::Transaction tr_;
