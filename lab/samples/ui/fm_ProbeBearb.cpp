@@ -386,6 +386,9 @@ void TfmProbeBearb::setEditorReadOnly(QWidget *editor, bool readOnly)
         c->setEnabled(!readOnly);
         return;
     }
+    // data-aware editors apply this again whenever their record is loaded
+    if (auto *aware = dynamic_cast<kvui::TkvDataAware *>(editor))
+        aware->Binding().EditorReadOnly = readOnly;
     for (QLineEdit *e : edits) {
         e->setReadOnly(readOnly);
         e->setFocusPolicy(readOnly ? Qt::ClickFocus : Qt::StrongFocus);
@@ -528,6 +531,11 @@ void TfmProbeBearb::installHandlers()
             Modified = IsEditState(memProbe.State()) || Modified;
         if (Actions)
             Actions->UpdateActions();
+    };
+    // a cancelled edit leaves the row as it was loaded
+    memProbe.AfterCancel = [this](TDataSet &) {
+        if (!Loading)
+            Modified = false;
     };
     memProbe.BeforeEdit = [this](TDataSet &) {
         if (!Loading && IsRowState(rsUebernommen))
