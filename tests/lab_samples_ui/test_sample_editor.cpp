@@ -328,11 +328,11 @@ TEST_P(SampleEditor, FFTDairiesSeeFFTInTheLactoseRow)
 
 // The running program: menu "Tour auswählen", the tour opened in its editor, from there the mark
 // dialog and the sample editor, each grabbed and closed.
-class SampleEditorEntries : public ToursUiDb {
+class SampleEditorEntries : public SampleEditor {
 protected:
     void SetUp() override
     {
-        ToursUiDb::SetUp();
+        SampleEditor::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         kvTools::SetSettings(&ini_);
@@ -351,7 +351,7 @@ protected:
         kvWindowMessages::UnregisterAll();
         dm_.reset();
         kvTools::SetSettings(nullptr);
-        ToursUiDb::TearDown();
+        SampleEditor::TearDown();
     }
     TempDir home_;
     ThvsIniFile ini_{home_.file(QStringLiteral("Korvanel.ini"))};

@@ -125,6 +125,7 @@ TfmProbeBearb::TfmProbeBearb(kv::fb::Database &db, int job, TdmProbe *probeModul
     setWindowTitle(QStringLiteral("Probe bearbeiten"));
     setProperty("helpKeyword", QStringLiteral("probe_bearbeiten"));
     setMinimumSize(870, 655);
+    resize(1040, 680);
     kvui::CreateFields(Fields, memProbe);
     for (int kind = 1; kind <= kvConstPWert::KindCount; ++kind)
         dm_DB::SetupPWertFieldOf(memProbe, kind);
@@ -178,6 +179,7 @@ void TfmProbeBearb::buildUi()
     auto *head = new QWidget(this);
     edLief_Molk = addr(QStringLiteral("LIEF_MOLK"), TKVAdresse::adLieferant, head);
     edLief_Molk->setObjectName(QStringLiteral("edLief_Molk"));
+    edLief_Molk->setMinimumWidth(150);
     edMolkerei = addr(QStringLiteral("MOLKEREI_ID"), TKVAdresse::adMolkerei, head);
     edMolkerei->setObjectName(QStringLiteral("edMolkerei"));
     kvui::TkvFieldTable headTable;
@@ -212,6 +214,7 @@ void TfmProbeBearb::buildUi()
     hg->addWidget(mAnschrift, 1, 1, 3, 2);
     int r = 0;
     for (QWidget *e : {edBarcode, edPNr_TW, edPDatum, edPZeit, edUDatum}) {
+        e->setMinimumWidth(95);
         hg->addWidget(labels_.value(e), r, 3);
         hg->addWidget(e, r, 4);
         ++r;
@@ -237,7 +240,8 @@ void TfmProbeBearb::buildUi()
     kg->setContentsMargins(0, 0, 0, 0);
     dg->addWidget(new QLabel(QStringLiteral("Wert"), pDetail), 0, 1);
     dg->addWidget(new QLabel(QStringLiteral("Bearbeitungsgrund"), pDetail), 0, 2);
-    dg->addWidget(pBKZ, 1, 3, 40, 1);
+    // the marks stand in their own column, read-only
+    dg->addWidget(pBKZ, 0, 3);
     kg->addWidget(new QLabel(QStringLiteral("Bearbeitungskennzeichen"), pBKZ), 0, 0);
     int row = 1;
     const auto place = [&](QWidget *e, QLabel *label, const QString &field, bool companions) {
@@ -250,7 +254,8 @@ void TfmProbeBearb::buildUi()
             QWidget *bkz = key(field + QStringLiteral("_BKZ"), 1, pBKZ);
             bgr->setMinimumWidth(200);
             dg->addWidget(bgr, row, 2);
-            kg->addWidget(bkz, row, 0);
+            dg->addWidget(bkz, row, 3);
+            bkzEditors_ << bkz;
         }
         ++row;
     };
@@ -266,9 +271,10 @@ void TfmProbeBearb::buildUi()
             for (const char *suffix : {"_BGR", "_BKZ"}) {
                 QWidget *fft = key(QStringLiteral("FFT") + QString::fromLatin1(suffix), suffix[1] == 'K' ? 1 : 2,
                                    suffix[1] == 'K' ? pBKZ : pDetail);
-                if (suffix[1] == 'K')
-                    kg->addWidget(fft, row - 1, 0);
-                else
+                if (suffix[1] == 'K') {
+                    dg->addWidget(fft, row - 1, 3);
+                    bkzEditors_ << fft;
+                } else
                     dg->addWidget(fft, row - 1, 2);
                 fft->hide();
             }
@@ -329,10 +335,10 @@ void TfmProbeBearb::buildUi()
 
     // fixed read-only parts: dairy, number, the sample's group, temperature, foreign water,
     // corrected bacteria count and every mark
-    dm_DB_ui::SetEditsReadOnly({gbProbe, pBKZ}, {}, true, true);
+    dm_DB_ui::SetEditsReadOnly({gbProbe}, {}, true, true);
     for (QWidget *w : QList<QWidget *>{edMolkerei, edPNr_TW} + fixed)
         setEditorReadOnly(w, true);
-    for (QWidget *c : pBKZ->findChildren<QComboBox *>())
+    for (QWidget *c : bkzEditors_)
         c->setEnabled(false);
     for (QWidget *c : gbProbe->findChildren<QComboBox *>())
         c->setEnabled(false);
@@ -495,8 +501,11 @@ void TfmProbeBearb::buildActions()
     if (auto *liefRow = row ? qobject_cast<QHBoxLayout *>(row->itemAtPosition(0, 1)->layout()) : nullptr)
         for (QAction *a : {acLieferant_Ausw, acLieferant_Edit, acLieferant_Info}) {
             auto *b = new QToolButton(edLief_Molk->parentWidget());
-            b->setDefaultAction(a);
             b->setText(a == acLieferant_Ausw ? QStringLiteral("...") : a == acLieferant_Edit ? QStringLiteral("B") : QStringLiteral("i"));
+            b->setToolTip(a->toolTip());
+            b->setFocusPolicy(Qt::NoFocus);
+            connect(b, &QToolButton::clicked, a, &QAction::trigger);
+            connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
             liefRow->addWidget(b);
         }
     connect(btnOK, &QPushButton::clicked, acOK, &QAction::trigger);
@@ -580,6 +589,10 @@ void TfmProbeBearb::installHandlers()
     };
     field("P_STATUS")->OnGetText = [](TField &f, QString &text, bool) {
         text = f.IsNull() ? QString() : kvConstSchluessel::StatusLang(f.AsInteger());
+    };
+    field("P_STATUS")->OnChange = [this](TField &f) {
+        if (auto *e = qobject_cast<QLineEdit *>(Editor(QStringLiteral("P_STATUS"))))
+            e->setText(f.DisplayText());
     };
     field("ORG_LNR")->OnGetText = [this](TField &f, QString &text, bool display) {
         text.clear();

@@ -110,6 +110,7 @@ private:
     QHash<QWidget *, QLabel *> labels_;
     QWidget *lastValueEditor_ = nullptr;
     QList<QWidget *> valueEditors_;
+    QList<QWidget *> bkzEditors_;
 };
 
 namespace fm_ProbeBearb {
