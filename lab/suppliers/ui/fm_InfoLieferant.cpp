@@ -1293,7 +1293,7 @@ void TfmInfoLieferant::openUErg()
     const int tab = qMax(0, tcUErgebnis->currentIndex());
     qUErg.Close();
     qUErg.SetSQL(kvInfoLieferant::UErgSQL(tab != 0));
-    vUErg->SetGroupField(tab == 1 ? QStringLiteral("PMONAT") : QString());
+    vUErg->SetGroupField(tab == 1 ? QStringLiteral("PMONAT") : QString(), QStringLiteral("Monat"));
     setParams(qUErg);
     hvs_dbtools::RunWithWaitForm([this] { qUErg.Open(); });
     qUErg.SetFiltered(true);
