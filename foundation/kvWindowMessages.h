@@ -58,6 +58,7 @@ enum class TEntry {
     AuswLieferant,      // dairy id (0: all); result: chosen membership id (0 none)
     ListLayoutEditor,   // list id, list key: the layout editor of the print module owning the key
     ZuAnalyseExport,    // batch id, kind (-1 none chosen): the order files of the additional analyses
+    AuswLieferantMonat, // result 1 on OK: the user's chosen membership and month are in KV_NUTZER
     // commands of the main menu (result 1 when the window closed with OK)
     TankLabordaten,
     Tankwagen,

@@ -2,6 +2,7 @@
 
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/HvsForm.h"
+#include "shell/admin/ui/fm_Ausw_LieferantMonat.h"
 #include "shell/admin/ui/fm_DelMolkUErgebnisse.h"
 #include "shell/admin/ui/fm_ErfArtikel.h"
 #include "shell/admin/ui/fm_ErfMolkFusion.h"
@@ -18,4 +19,6 @@ void kvAdminEntries::RegisterEntries(kv::fb::Database *db)
     Register(TEntry::Molkereifusion, [db](qintptr, qintptr) -> qintptr { return fm_ErfMolkFusion::Execute(db) ? 1 : 0; });
     Register(TEntry::DelMolkUErgebnisse,
              [db](qintptr, qintptr) -> qintptr { return fm_DelMolkUErgebnisse::Execute(db) == mrOk ? 1 : 0; });
+    // the supplier information window's search
+    Register(TEntry::AuswLieferantMonat, [](qintptr, qintptr) -> qintptr { return fm_Ausw_LieferantMonat::Execute() ? 1 : 0; });
 }

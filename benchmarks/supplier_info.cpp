@@ -1,0 +1,203 @@
+// The supplier information window paging with F8 through the 500 active suppliers of a dairy,
+// each with twelve months of 30 results (fat and cells), the result page's "Verlauf" tab shown
+// off screen, beside the same statements run plainly (paging select, header, address-page
+// histories, twelve months of results, the month's rating and its history), embedded engine.
+#include "bench_best.h"
+#include "database/product_db.h"
+#include "database_dm/dm_test.h"
+
+#include "database/dm/dm_DB.h"
+#include "foundation/Hvs_ini.h"
+#include "lab/suppliers/kvInfoLieferant.h"
+#include "lab/suppliers/ui/fm_InfoLieferant.h"
+#include "platform/fb/kv_fb_script.h"
+#include "platform/fb/kv_fb_statement.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTabBar>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+
+using namespace kv::fb;
+
+namespace {
+
+constexpr int kSuppliers = 500;
+const QDate kMonth(2017, 3, 15);
+
+struct Setup {
+    kvtest::FbDatabase fb{kvtest::FbMode::Embedded};
+    QString path = kvtest::freshProductDatabase(fb, QStringLiteral("bench"));
+    kvtest::OwnSettings settings;
+    std::unique_ptr<kvtest::DmDB> dm;
+    std::unique_ptr<TfmInfoLieferant> window;
+    Setup()
+    {
+        {
+            kvtest::ProductDb p(fb, path);
+            p.open();
+            p.tr.commitIfActive();
+            p.exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(2012,'Molkerei',0)"));
+            p.exec(QStringLiteral("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) values(2012,12,1,'2010-01-01',0)"));
+            Transaction tr(p.db);
+            runScript(p.db, tr, {
+                "SET TERM ^ ;",
+                "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE M INTEGER; DECLARE D INTEGER; DECLARE U INTEGER;",
+                " DECLARE T TIMESTAMP; BEGIN",
+                " WHILE (I < 500) DO BEGIN",
+                "  INSERT INTO KV_ADRESSE(ID,KURZ,NAME1,STRASSE,PLZ,ORT,JOB) VALUES (100000 + :I, 'Hof ' || :I, 'Hof Nummer ' || :I,",
+                "   'Deichweg ' || :I, '26789', 'Leer', 0);",
+                "  INSERT INTO KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) VALUES (100000 + :I, '2010-01-01', 2012, 0);",
+                "  INSERT INTO KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,AKTIV,ANMELDUNG,JOB)",
+                "   VALUES (200000 + :I, 2012, 100000 + :I, :I + 1, 1, '2010-01-01', 0);",
+                "  M = 0;",
+                "  WHILE (M < 12) DO BEGIN",
+                "   D = 0;",
+                "   WHILE (D < 30) DO BEGIN",
+                "    T = dateadd(D day to dateadd(M month to timestamp '2016-04-01 06:15:00'));",
+                "    U = gen_id(KV_UERGEBNIS, 1);",
+                "    INSERT INTO KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) VALUES (:U, 200000 + :I, :T, 1, 0, 1000, 1);",
+                "    INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,UDATUM,ART,WERT,BKZ,BGR,JOB)",
+                "     VALUES (gen_id(KV_UERG_AWERTE, 1), :U, cast(:T as date) + 1, 1, 4.1, 1, 0, 1);",
+                "    INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,UDATUM,ART,WERT,BKZ,BGR,JOB)",
+                "     VALUES (gen_id(KV_UERG_AWERTE, 1), :U, cast(:T as date) + 1, 5, 180000 + :D * 1000, 1, 0, 1);",
+                "    D = D + 1; END",
+                "   M = M + 1; END",
+                "  I = I + 1; END END^",
+                "SET TERM ; ^",
+                "COMMIT;"});
+        }
+        settings.ini.WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
+        Hvs_ini::IniFile().WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
+        dm = std::make_unique<kvtest::DmDB>(fb, path);
+        if (!(*dm)->DataModuleCreate()) {
+            std::fprintf(stderr, "%s\n", qPrintable((*dm)->Messages.join('\n')));
+            std::abort();
+        }
+        window = std::make_unique<TfmInfoLieferant>();
+        window->Init(200000, kMonth);
+        window->show();
+        window->tcUErgebnis->setCurrentIndex(1); // "Verlauf"
+        QApplication::processEvents();
+    }
+};
+
+Setup &setup()
+{
+    static Setup *s = new Setup;
+    return *s;
+}
+
+// The window's way: first supplier, then F8 to the last; every step drawn. Returns the rows shown.
+qint64 windowWalk()
+{
+    TfmInfoLieferant &w = *setup().window;
+    qint64 rows = 0;
+    w.Paging(kvInfoLieferant::TPaging::First);
+    for (int i = 0; i < kSuppliers; ++i) {
+        if (i > 0)
+            w.Paging(kvInfoLieferant::TPaging::Next);
+        QApplication::processEvents();
+        rows += w.qUErg.RecordCount();
+    }
+    return rows;
+}
+
+qint64 readAll(Database &db, Transaction &tr, const QString &sql, const std::function<void(Statement &)> &bind)
+{
+    Statement q(db, tr, sql);
+    bind(q);
+    q.execute();
+    qint64 n = 0;
+    while (q.next())
+        for (int c = 0; c < q.columnCount(); ++c)
+            n += q.field(c).isNull() ? 0 : 1;
+    return n;
+}
+
+// The statements of one step, run plainly: every row and column read. Returns the result rows.
+qint64 plainWalk()
+{
+    Setup &s = setup();
+    Database &db = (*s.dm)->db;
+    Transaction tr(db);
+    const QDate anf = kvInfoLieferant::MonthStart(kMonth), ende = kvInfoLieferant::MonthEnd(kMonth),
+                verlauf = kvInfoLieferant::MonthVerlauf(kMonth);
+    qint64 rows = 0;
+    int lm = kvInfoLieferant::PagingTarget(db, tr, 2012, 0, kvInfoLieferant::TPaging::First), number = 1;
+    for (int i = 0; i < kSuppliers; ++i) {
+        if (i > 0) {
+            lm = kvInfoLieferant::PagingTarget(db, tr, 2012, number, kvInfoLieferant::TPaging::Next);
+            ++number;
+        }
+        const auto id = [lm](Statement &q) { q.param(QStringLiteral("ID")).setInteger(lm); };
+        readAll(db, tr, QStringLiteral("SELECT * FROM KVP_I_LIEFERANT(null,:ID,null, null,1)"), id);
+        readAll(db, tr, QStringLiteral("SELECT ID, NAME1, NAME2, NAME3, STRASSE, ORTSTEIL, PLZ, ORT, PFACH_PLZ, PFACH_NR, TEL1, TEL2, FAX, "
+                                       "EMAIL, JOB FROM KV_POST_ADR WHERE ID=:ID"),
+                [lm](Statement &q) { q.param(QStringLiteral("ID")).setInteger(lm - 100000); });
+        readAll(db, tr, QStringLiteral("SELECT ID, BDATUM, LIEF_MOLK, MW_ZELLEN, MW_KEIME, N_ZZ, N_KZ, BEW_STATUS FROM KV_BEWERTUNG where "
+                                       "LIEF_MOLK=:ID and ((N_ZZ>1 and N_ZZ<>13) or (N_KZ>1 and N_KZ<>13)) order by BDATUM desc"), id);
+        readAll(db, tr, QStringLiteral("SELECT LIEF_MOLK, IEMPF, NUMMER, TYP, STATUS, AUTO_ZW FROM KVP_I_LIEF_IEMPF(:ID) where STATUS=0 "
+                                       "order by NUMMER"), id);
+        readAll(db, tr, QStringLiteral("SELECT ID, LIEF_MOLK, PART, SPERRE, FREIGABE, JOB, BEW_MONAT FROM KV_LIEF_SPERRE WHERE LIEF_MOLK=:ID "
+                                       "order by BEW_MONAT desc"), id);
+        Statement q(db, tr, kvInfoLieferant::UErgSQL(true));
+        q.param(QStringLiteral("ID")).setInteger(lm);
+        q.param(QStringLiteral("MON_VERLAUF")).setDate(verlauf);
+        q.param(QStringLiteral("MON_ENDE")).setDate(ende);
+        q.execute();
+        while (q.next()) {
+            for (int c = 0; c < q.columnCount(); ++c)
+                benchmark::DoNotOptimize(q.field(c).isNull());
+            ++rows;
+        }
+        readAll(db, tr, QStringLiteral("SELECT * FROM KVP_I_BEWERTUNG_MW(:ID, :MON_ANF, null)"), [&](Statement &s2) {
+            s2.param(QStringLiteral("ID")).setInteger(lm);
+            s2.param(QStringLiteral("MON_ANF")).setDate(anf);
+        });
+        readAll(db, tr, QStringLiteral("select * from KVP_I_BEWERTUNG_MW(:ID,:MON_VERLAUF,:MON_ANF) ORDER by BDATUM desc"), [&](Statement &s2) {
+            s2.param(QStringLiteral("ID")).setInteger(lm);
+            s2.param(QStringLiteral("MON_VERLAUF")).setDate(verlauf);
+            s2.param(QStringLiteral("MON_ANF")).setDate(anf);
+        });
+    }
+    tr.commit();
+    return rows;
+}
+
+void BM_InfoLieferantF8(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(windowWalk());
+}
+BENCHMARK(BM_InfoLieferantF8)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PlainStatements(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plainWalk());
+}
+BENCHMARK(BM_PlainStatements)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    qint64 oursRows = 0, plainRows = 0;
+    setup();
+    const double ours = kvbench::BestMs(windowWalk, oursRows, 2);
+    const double plain = kvbench::BestMs(plainWalk, plainRows, 2);
+    std::printf("F8 through %d suppliers, \"Verlauf\" shown: %.2f ms per step (%lld result rows)\n"
+                "baseline, the same statements run plainly: %.2f ms per step (%lld result rows)\n"
+                "ratio: %.2f (goal: at most 2)\n",
+                kSuppliers, ours / kSuppliers, static_cast<long long>(oursRows), plain / kSuppliers,
+                static_cast<long long>(plainRows), ours / plain);
+    std::fflush(stdout);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,565 @@
+// The supplier information window on a seeded database (embedded and server): opened from the
+// running program's menu ("Info" > "&Lieferant") through the supplier search, kept alive and
+// reused, every page grabbed; its month and paging, the result grid's filter and history, the
+// samples of twelve months, the rating's notification state with the enable rules of the
+// writing actions, and the letters' preview and renewed dispatch into a test DAVID folder.
+#include "printing_modules/modules_fixture.h"
+
+#include "database/product/kvTools.h"
+#include "foundation/kvWindowMessages.h"
+#include "lab/rating/ui/kvRatingEntries.h"
+#include "lab/suppliers/ui/fm_InfoLieferant.h"
+#include "lab/suppliers/ui/lab_suppliers_ui.h"
+#include "platform/data/kv_memdata.h"
+#include "platform/ui/kv_boundary.h"
+#include "platform/ui/kv_dateedit.h"
+#include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_gui_test.h"
+#include "platform/ui/kv_messages.h"
+#include "printing/hvsPrintDocument.h"
+#include "printing/hvsPrintStd.h"
+#include "shell/addresses/ui/kvAdressenEntries.h"
+#include "shell/admin/ui/kvAdminEntries.h"
+#include "shell/ui/fm_main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QStandardPaths>
+#include <QTimer>
+
+using namespace modulestest;
+
+namespace {
+
+void infoShot(QWidget *w, const QString &name)
+{
+    if (const QString dir = qEnvironmentVariable("KV_UI_SHOTS"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    }
+}
+
+void infoWait(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Answers every message box with OK (or the given button) and keeps its text.
+struct InfoBoxes {
+    QStringList texts;
+    QString answer = QStringLiteral("OK");
+    QTimer timer;
+    InfoBoxes()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (box && box->isVisible() && !box->property("kvSeen").toBool()) {
+                box->setProperty("kvSeen", true);
+                texts << kvguitest::BoxText(box);
+                const QString a = answer;
+                QTimer::singleShot(0, box, [box, a] {
+                    if (!kvguitest::Click(box, a))
+                        kvguitest::Click(box, QStringLiteral("OK"));
+                });
+            }
+        });
+        timer.start(5);
+    }
+};
+
+class SupplierInfoWindow : public ModulesTest {
+protected:
+    void SetUp() override
+    {
+        ModulesTest::SetUp();
+        if (!fb_ || HasFatalFailure())
+            return;
+        lab_suppliers_ui::RegisterEntries();
+        kvAdressenEntries::RegisterEntries();
+        kvRatingEntries::RegisterEntries();
+        user_ = dm().GetAnmeldung(2);
+        job_ = dm().GetAnmeldung(1);
+        seed();
+        commit();
+    }
+    void TearDown() override
+    {
+        fm_InfoLieferant::FreeInstance();
+        kvWindowMessages::UnregisterAll();
+        ModulesTest::TearDown();
+    }
+
+    void seed()
+    {
+        dairy_ = dairy(12, QStringLiteral("Molkerei Nordmark"));
+        lm_ = supplier(dairy_, 345, QStringLiteral("Hof Janssen"));
+        lm2_ = supplier(dairy_, 350, QStringLiteral("Hof Peters"));
+        supplier(dairy_, 347, QStringLiteral("Hof Alt"), false);
+        run(QStringLiteral("update KV_ADRESSE set EMAIL='janssen@hof.de', FAX='04941 1234', STRASSE='Deichweg 3' "
+                           "where ID=(select LIEFERANT from KV_LIEF_MOLK where ID=%1)").arg(lm_));
+        // one result a month for twelve months, two more on a March day, one with a tour sample
+        for (int m = 0; m < 12; ++m) {
+            const QDate d = QDate(2016, 4, 10).addMonths(m);
+            const int r = result(lm_, d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 06:15"));
+            rvalue(r, 1, 4.1 + m * 0.01, d.toString(QStringLiteral("yyyy-MM-dd")));
+        }
+        marchResult_ = result(lm_, QStringLiteral("2017-03-02 07:40"));
+        rvalue(marchResult_, 5, 250, QStringLiteral("2017-03-03"));
+        const int tw = gen("KV_TWAGEN");
+        run(QStringLiteral("insert into KV_TWAGEN(ID,BATCH_TW,JOB) values(%1,'TW%1',0)").arg(tw));
+        tour_ = gen("KV_TOUR");
+        run(QStringLiteral("insert into KV_TOUR(ID,TWAGEN,TOUR,STATUS,MOLKEREI,JOB) values(%1,%2,7,3,%3,0)").arg(tour_).arg(tw).arg(dairy_));
+        for (int m = 0; m < 12; ++m) {
+            const QDate d = QDate(2016, 4, 10).addMonths(m);
+            const int p = gen("KV_PROBE");
+            run(QStringLiteral("insert into KV_PROBE(ID,LIEF_MOLK,ORG_LNR,PDATUM,STATUS,TOUR,PNR_TW,MMENGE,UERGEBNIS,JOB) "
+                               "values(%1,%2,345,'%3 06:15',1,%4,%5,1000,%6,0)")
+                    .arg(p).arg(lm_).arg(d.toString(QStringLiteral("yyyy-MM-dd"))).arg(tour_).arg(m + 1)
+                    .arg(m == 11 ? QString::number(marchResult_) : QStringLiteral("null")));
+        }
+        // two input values of a day's mean
+        const int mean = result(lm_, QStringLiteral("2017-03-20"));
+        run(QStringLiteral("update KV_UERGEBNIS set P_BKZ=5 where ID=%1").arg(mean));
+        for (const char *t : {"2017-03-20 05:00", "2017-03-20 17:00"}) {
+            const int r = result(lm_, QString::fromLatin1(t));
+            run(QStringLiteral("update KV_UERGEBNIS set UERGEBNIS_MW=%1 where ID=%2").arg(mean).arg(r));
+        }
+        // the March rating: an overrun after re-admission, corrected
+        rating_ = rating(lm_, QStringLiteral("2017-03-01"), QStringLiteral("N_ZZ,MW_ZELLEN,GT_KLASSE"), QStringLiteral("14,420,1"));
+        run(QStringLiteral("update KV_BEWERTUNG set BEW_STATUS=3 where ID=%1").arg(rating_));
+        rating(lm_, QStringLiteral("2017-02-01"), QStringLiteral("N_ZZ,MW_ZELLEN"), QStringLiteral("2,410"));
+        // the dairy takes over exactly one of the additional analyses of the menus
+    int labSettings = val(QStringLiteral("select first 1 ID from KV_PUEBERN where ADRESSE=1")).toInt();
+    if (labSettings == 0) {
+        labSettings = gen("KV_ID");
+        run(QStringLiteral("insert into KV_PUEBERN(ID,ADRESSE,JOB) values(%1,1,0)").arg(labSettings));
+    }
+    const int dairySettings = gen("KV_ID");
+    run(QStringLiteral("insert into KV_PUEBERN(ID,ADRESSE,JOB) values(%1,%2,0)").arg(dairySettings).arg(dairy_));
+    for (int art : {9, 29, 11}) {
+        run(QStringLiteral("delete from KV_PUEBERN_ART where PUEBERN=%1 and ART=%2").arg(labSettings).arg(art));
+        run(QStringLiteral("insert into KV_PUEBERN_ART(ID,PUEBERN,ART,AKTIV,JOB) values(%1,%2,%3,0,0)").arg(gen("KV_ID")).arg(labSettings).arg(art));
+        run(QStringLiteral("insert into KV_PUEBERN_ART(ID,PUEBERN,ART,AKTIV,JOB) values(%1,%2,%3,%4,0)")
+                .arg(gen("KV_ID")).arg(dairySettings).arg(art).arg(art == 9 ? 1 : 0));
+    }
+    // letters: two with a rendering, one whose rendering is gone
+        for (int i = 0; i < 3; ++i)
+            letters_ << letter(i == 2 ? QByteArray() : document(QStringLiteral("Brief %1 an Hof Janssen").arg(i + 1)));
+    }
+    QByteArray document(const QString &text)
+    {
+        ThvsPrint print;
+        auto *t = static_cast<ThvsPrintText *>(print.Page.Content.Add(std::make_unique<ThvsPrintText>(&print.Page.Content)));
+        t->Text = text;
+        t->Width = 12;
+        t->Height = 1;
+        return hvsPrintDocument::StoreDocument(print.RenderDocument());
+    }
+    int letter(const QByteArray &druck)
+    {
+        const int id = gen("KV_BRIEF_VERSAND");
+        kv::fb::Statement q(dm().db, t(),
+                            QStringLiteral("insert into KV_BRIEF_VERSAND(ID,LIEF_MOLK,GRUPPE,ART,UERGEBNIS,VERSAND,NAME,DRUCK,DRUCKFORMAT,JOB) "
+                                           "values(:ID,:LM,1,1,:U,1,'LT001_0012_000345',:D,1,:J)"));
+        q.param(QStringLiteral("ID")).setInteger(id);
+        q.param(QStringLiteral("LM")).setInteger(lm_);
+        q.param(QStringLiteral("U")).setInteger(marchResult_);
+        if (druck.isEmpty())
+            q.param(QStringLiteral("D")).setNull();
+        else
+            q.param(QStringLiteral("D")).setBytes(druck);
+        q.param(QStringLiteral("J")).setInteger(job_);
+        q.execute();
+        return id;
+    }
+    void storeChoice(int lm, const QString &month)
+    {
+        run(QStringLiteral("update KV_NUTZER set I_LIEF_MOLK_AUSW=%1, I_LIEF_MOLK_AUSWDATUM=%2 where ID=%3")
+                .arg(lm > 0 ? QString::number(lm) : QStringLiteral("null"))
+                .arg(month.isEmpty() ? QStringLiteral("null") : QLatin1Char('\'') + month + QLatin1Char('\''))
+                .arg(user_));
+        commit();
+    }
+    // A window of its own, shown on the membership and month (not modal).
+    std::unique_ptr<TfmInfoLieferant> open(int lm, const QDate &month)
+    {
+        auto w = std::make_unique<TfmInfoLieferant>();
+        w->Init(lm, month);
+        w->show();
+        infoWait(50);
+        return w;
+    }
+    int rows(TDataSet &ds) { return ds.Active() ? ds.RecordCount() : -1; }
+    QStringList dates(TDataSet &ds, const char *field = "PDATUM")
+    {
+        QStringList out;
+        ds.First();
+        while (!ds.Eof()) {
+            out << ds.FieldByName(QString::fromLatin1(field))->AsDate().toString(QStringLiteral("yyyy-MM"));
+            ds.Next();
+        }
+        ds.First();
+        return out;
+    }
+
+    int user_ = 0, job_ = 0, dairy_ = 0, lm_ = 0, lm2_ = 0, marchResult_ = 0, tour_ = 0, rating_ = 0;
+    QList<int> letters_;
+};
+
+// ---- from the program's menu -------------------------------------------------------------------------
+
+TEST_P(SupplierInfoWindow, OpensFromTheMenuKeepsItsStateAndClosesQuietlyWithoutChoice)
+{
+    storeChoice(0, QString());
+    InfoBoxes boxes;
+    TfmMain main;
+    main.OnAfterCreate = nullptr;
+    main.AfterLogin();
+    // the search dialog's entry; registered after the login, which would ask for the municipality directory
+    kvAdminEntries::RegisterEntries();
+    QAction *menu = main.Action(QStringLiteral("acInfLieferant"));
+    ASSERT_TRUE(menu && menu->isEnabled());
+
+    // drives the modal windows: the search answers `searchAnswer`, the info window runs onInfo
+    QStringList seen;
+    QString searchAnswer = QStringLiteral("Abbrechen");
+    std::function<void(TfmInfoLieferant *)> onInfo;
+    QPointer<QWidget> handled;
+    bool busy = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (busy || !modal || !modal->isVisible() || qobject_cast<QMessageBox *>(modal) || modal == handled)
+            return;
+        auto *info = qobject_cast<TfmInfoLieferant *>(modal);
+        if (info && info->Membership() == 0)
+            return; // its search comes first
+        handled = modal;
+        busy = true;
+        seen << QString::fromLatin1(modal->metaObject()->className());
+        QTimer::singleShot(80, modal, [&, modal, info] {
+            busy = false;
+            if (info) {
+                if (onInfo)
+                    onInfo(info);
+                info->close();
+                handled = nullptr; // the kept window comes again
+            } else {
+                infoShot(modal, QStringLiteral("info_search"));
+                kvguitest::Click(modal, searchAnswer);
+            }
+        });
+    });
+    driver.start(20);
+    const auto waitFor = [&](const QString &cls) {
+        QElapsedTimer w;
+        w.start();
+        while (!seen.contains(cls) && w.elapsed() < 30000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        infoWait(400);
+    };
+
+    // no stored choice: the search is cancelled and the new window closes by itself
+    menu->trigger();
+    waitFor(QStringLiteral("TfmAusw_LieferantMonat"));
+    EXPECT_EQ(seen, QStringList{QStringLiteral("TfmAusw_LieferantMonat")});
+    EXPECT_EQ(fm_InfoLieferant::Instance(), nullptr);
+
+    // with a stored choice the search's OK shows that membership and month
+    storeChoice(lm_, QStringLiteral("2017-03-06"));
+    searchAnswer = QStringLiteral("OK");
+    QPointer<TfmInfoLieferant> first;
+    onInfo = [&](TfmInfoLieferant *f) {
+        first = f;
+        EXPECT_EQ(f->Membership(), lm_);
+        EXPECT_EQ(f->Monat(), QDate(2017, 3, 1));
+        EXPECT_EQ(f->Edits.value(QStringLiteral("NUMMER"))->text(), QStringLiteral("345"));
+        // every page once, grabbed
+        const char *names[] = {"info_uergebnisse", "info_proben", "info_bewertung", "info_adresse", "info_notiz", "info_briefe"};
+        for (int i = 0; i < f->pcMain->count(); ++i) {
+            f->pcMain->setCurrentIndex(i);
+            infoWait(200);
+            infoShot(f, QString::fromLatin1(names[i]));
+        }
+        f->pcMain->setCurrentWidget(f->tsUErgebnis);
+        f->tcUErgebnis->setCurrentIndex(1);
+        infoWait(150);
+        infoShot(f, QStringLiteral("info_uergebnisse_verlauf"));
+        f->pcMain->setCurrentWidget(f->tsBewertung);
+    };
+    seen.clear();
+    menu->trigger();
+    waitFor(QStringLiteral("TfmInfoLieferant"));
+    EXPECT_EQ(seen, QStringList({QStringLiteral("TfmAusw_LieferantMonat"), QStringLiteral("TfmInfoLieferant")}));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(fm_InfoLieferant::Instance(), first.data());
+
+    // message 1426 with 0 and 0: the same window with its membership, month, page and tab
+    onInfo = [&](TfmInfoLieferant *f) {
+        EXPECT_EQ(f, first.data());
+        EXPECT_EQ(f->Membership(), lm_);
+        EXPECT_EQ(f->Monat(), QDate(2017, 3, 1));
+        EXPECT_EQ(f->pcMain->currentWidget(), f->tsBewertung);
+        EXPECT_EQ(f->tcUErgebnis->currentIndex(), 1);
+        infoShot(f, QStringLiteral("info_reused"));
+    };
+    seen.clear();
+    kvui::PostMessage(&main, kvWindowMessages::WM_INFO_LIEFERANT, 0, 0);
+    waitFor(QStringLiteral("TfmInfoLieferant"));
+    EXPECT_EQ(seen.size(), 1);
+    // another membership and no date: that membership in the month shown last
+    onInfo = [&](TfmInfoLieferant *f) {
+        EXPECT_EQ(f->Membership(), lm2_);
+        EXPECT_EQ(f->Monat(), QDate(2017, 3, 1));
+        EXPECT_EQ(f->Edits.value(QStringLiteral("NUMMER"))->text(), QStringLiteral("350"));
+    };
+    seen.clear();
+    kvui::PostMessage(&main, kvWindowMessages::WM_INFO_LIEFERANT, lm2_, 0);
+    waitFor(QStringLiteral("TfmInfoLieferant"));
+    EXPECT_EQ(seen.size(), 1);
+    driver.stop();
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('\n').toStdString();
+}
+
+// ---- month, paging, results and samples ------------------------------------------------------------
+
+TEST_P(SupplierInfoWindow, MonthPagingResultsAndSamples)
+{
+    InfoBoxes boxes;
+    auto w = open(lm_, QDate(2017, 3, 6));
+    int opens = 0;
+    const auto prev = w->qUErg.AfterOpen;
+    w->qUErg.AfterOpen = [&](TDataSet &d) {
+        ++opens;
+        prev(d);
+    };
+    // the month's results; the mean's input values only while asked for
+    const int all = rows(w->qUErg);
+    w->acUErgEW->trigger(); // on
+    const int withInputs = rows(w->qUErg);
+    EXPECT_EQ(withInputs, all + 2);
+    w->acUErgEW->trigger(); // off again
+    EXPECT_EQ(rows(w->qUErg), all);
+    // another day of the same month reloads nothing; Ctrl with "+" (main key and keypad) and "-"
+    w->SetMonat(QDate(2017, 3, 28));
+    EXPECT_EQ(opens, 0);
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        QDate month;
+    } steps[] = {{Qt::Key_Plus, Qt::ControlModifier, QDate(2017, 4, 1)},
+                 {Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier, QDate(2017, 3, 1)},
+                 {Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, QDate(2017, 4, 1)},
+                 {Qt::Key_Minus, Qt::ControlModifier, QDate(2017, 3, 1)}};
+    for (const auto &[key, mods, month] : steps) {
+        QKeyEvent e(QEvent::KeyPress, key, mods);
+        QApplication::sendEvent(w.get(), &e);
+        EXPECT_EQ(w->Monat(), month);
+    }
+    EXPECT_EQ(opens, 4);
+    // "1399" is no month
+    w->edMonat->setText(QStringLiteral("1399"));
+    EXPECT_FALSE(kvui::Guarded([&] { w->edMonat->commitText(); }));
+    infoWait(100);
+    EXPECT_EQ(w->Monat(), QDate(2017, 3, 1));
+    EXPECT_TRUE((boxes.texts + boxes_.shown).join('\n').contains(QStringLiteral("Eingabe Monat/Jahr ist ungültig!")))
+        << (boxes.texts + boxes_.shown).join('\n').toStdString();
+
+    // "Verlauf": results of twelve months grouped by month, samples of twelve months newest first
+    w->tcUErgebnis->setCurrentIndex(1);
+    EXPECT_EQ(w->vUErg->GroupModel()->GroupField(), QStringLiteral("PMONAT"));
+    const QStringList months = dates(w->qUErg);
+    EXPECT_EQ(months.first(), QStringLiteral("2017-03"));
+    EXPECT_EQ(months.last(), QStringLiteral("2016-04"));
+    w->pcMain->setCurrentWidget(w->tsProbe);
+    w->tcProbe->setCurrentIndex(0); // the sample page's tab chooses only the columns
+    ASSERT_EQ(rows(w->qProbe), 12);
+    const QStringList samples = dates(w->qProbe);
+    EXPECT_EQ(samples.first(), QStringLiteral("2017-03"));
+    EXPECT_EQ(samples.last(), QStringLiteral("2016-04"));
+    infoShot(w.get(), QStringLiteral("info_probenverlauf"));
+    w->tcUErgebnis->setCurrentIndex(0);
+    EXPECT_EQ(dates(w->qProbe), QStringList{QStringLiteral("2017-03")});
+    // a result with a tour enables its actions; the menus follow the dairy's takeover settings
+    w->pcMain->setCurrentWidget(w->tsUErgebnis);
+    ASSERT_TRUE(w->qUErg.Locate(QStringLiteral("ID"), marchResult_));
+    EXPECT_TRUE(w->acInfo->isEnabled());
+    EXPECT_EQ(w->MenuDairy(), dairy_);
+    EXPECT_EQ(w->MenuKinds(), QStringList{QStringLiteral("Hemmstoff")});
+    QStringList entries;
+    for (QAction *a : w->pmProbenzeigen->actions())
+        entries << (a->menu() ? QStringLiteral("menu:") + a->text() : a->text());
+    EXPECT_TRUE(entries.contains(QStringLiteral("Hemmstoff")));
+    EXPECT_FALSE(entries.contains(QStringLiteral("menu:Erfassung"))) << entries.join(',').toStdString();
+
+    // paging: F8 to the next active supplier, past the last nothing changes, F7 back
+    w->Paging(kvInfoLieferant::TPaging::Next);
+    EXPECT_EQ(w->Membership(), lm2_);
+    EXPECT_EQ(w->Monat(), QDate(2017, 3, 1));
+    w->Paging(kvInfoLieferant::TPaging::Next);
+    EXPECT_EQ(w->Membership(), lm2_);
+    w->Paging(kvInfoLieferant::TPaging::Previous);
+    EXPECT_EQ(w->Membership(), lm_);
+    w->Paging(kvInfoLieferant::TPaging::Last);
+    EXPECT_EQ(w->Membership(), lm2_);
+    w->Paging(kvInfoLieferant::TPaging::First);
+    EXPECT_EQ(w->Membership(), lm_);
+}
+
+// ---- rating and address pages ------------------------------------------------------------------------
+
+TEST_P(SupplierInfoWindow, RatingNotificationAndWritingActionsByRights)
+{
+    InfoBoxes boxes;
+    auto w = open(lm_, QDate(2017, 3, 6));
+    w->pcMain->setCurrentWidget(w->tsBewertung);
+    infoWait(50);
+    EXPECT_EQ(w->lMonatBar->text(), QStringLiteral("- März/2017 -"));
+    EXPECT_EQ(w->lBewStatus->text(), QStringLiteral("(korrigiert)"));
+    EXPECT_TRUE(w->lNotifInfo->text().startsWith(QStringLiteral("ZZ:Überschreiter nach Widerzulassung")));
+    // 14 is no notification: the group stays hidden
+    EXPECT_FALSE(w->gbNotifizierung->isVisibleTo(w.get()));
+    EXPECT_TRUE(w->Edits.value(QStringLiteral("KMilch"))->text().isEmpty()); // BEW_PROBEN is not 1
+    // N_ZZ 14, N_KZ empty, level 2, no block: the block action shows and is enabled
+    ASSERT_GE(w->RightsLevel(), 2);
+    EXPECT_TRUE(w->acLieferSperre->isVisible());
+    EXPECT_TRUE(w->acLieferSperre->isEnabled());
+    EXPECT_TRUE(w->acStatus_zuruecksetzen->isVisible());
+    EXPECT_TRUE(w->acStatus_zuruecksetzen->isEnabled());
+    infoShot(w.get(), QStringLiteral("info_bewertung_status3"));
+    // February's first notification for cells: the group with its cell line only
+    w->SetMonat(QDate(2017, 2, 1));
+    EXPECT_TRUE(w->gbNotifizierung->isVisibleTo(w.get()));
+    EXPECT_TRUE(w->pNotifZZ->isVisibleTo(w.get()));
+    EXPECT_FALSE(w->pNotifKZ->isVisibleTo(w.get()));
+    EXPECT_FALSE(w->acLieferSperre->isVisible());
+    infoShot(w.get(), QStringLiteral("info_bewertung_notifiziert"));
+    w->SetMonat(QDate(2017, 3, 1));
+    // the notified months on the address page; no post address: its group is disabled
+    w->pcMain->setCurrentWidget(w->tsAdresse);
+    EXPECT_EQ(rows(w->qNotif), 2);
+    EXPECT_FALSE(w->gbPostAdr->isEnabled());
+    EXPECT_TRUE(w->acNotif_Edit->isEnabled());
+
+    // the rating history tab
+    w->pcMain->setCurrentWidget(w->tsBewertung);
+    w->tcBewertung->setCurrentIndex(2);
+    EXPECT_TRUE(w->vBewVerl->isVisibleTo(w.get()));
+    EXPECT_EQ(rows(w->qBewVerlauf), 2);
+    EXPECT_EQ(w->PrintSlot(), 3);
+    w->tcBewertung->setCurrentIndex(0);
+    EXPECT_EQ(w->PrintSlot(), 1);
+
+    // a user of level 1: reset and block disabled, also when the action is run anyway
+    dm().Rechte = 1; // the session's level, as a login of such a user leaves it
+    run(QStringLiteral("update KV_BEWERTUNG set BEW_STATUS=4 where ID=%1").arg(rating_));
+    commit();
+    w->Aktualisieren();
+    ASSERT_EQ(w->RightsLevel(), 1);
+    EXPECT_EQ(w->lImport->text(), QStringLiteral("(importiert)"));
+    EXPECT_FALSE(w->acStatus_zuruecksetzen->isEnabled());
+    EXPECT_FALSE(w->acLieferSperre->isEnabled());
+    w->acStatus_zuruecksetzen->setEnabled(true);
+    w->acStatus_zuruecksetzen->trigger();
+    infoWait(50);
+    EXPECT_TRUE(boxes.texts.isEmpty() && boxes_.shown.isEmpty()) << boxes.texts.join('\n').toStdString();
+    EXPECT_EQ(val(QStringLiteral("select BEW_STATUS from KV_BEWERTUNG where ID=%1").arg(rating_)).toInt(), 4);
+}
+
+// ---- letters -------------------------------------------------------------------------------------------
+
+TEST_P(SupplierInfoWindow, LetterPreviewAfterRestAndRenewedDispatch)
+{
+    InfoBoxes boxes;
+    const QString david = tmp_.file(QStringLiteral("david"));
+    QDir().mkpath(david);
+    for (const auto &[file, text] : {std::pair{"david_mail.txt", "To: [mail]\r\nAttach: [david]\\pdf\\[liste].pdf\r\n"},
+                                     std::pair{"david_fax.txt", "Fax: [fax]\r\nPage: [seite]\r\n"},
+                                     std::pair{"david_sms.txt", "SMS: [fax]\r\n"}}) {
+        QFile f(QDir(david).filePath(QString::fromLatin1(file)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    kvTools::SetVerzeichnis(1, 11, david);
+    // the fax pages' Ghostscript from the system's search path
+    kvTools::SetVerzeichnis(1, 12, QFileInfo(QStandardPaths::findExecutable(QStringLiteral("gs"))).absolutePath());
+    auto w = open(lm_, QDate(2017, 3, 6));
+    w->pcMain->setCurrentWidget(w->tsBriefe);
+    infoWait(100);
+    ASSERT_EQ(rows(w->qBriefe), 3);
+    // scrolling quickly: only the letter the cursor rests on is loaded
+    const int loads = w->BriefVorschauLoads();
+    for (int i = 0; i < 4; ++i) {
+        w->qBriefe.Next();
+        w->qBriefe.Prior();
+    }
+    w->qBriefe.First();
+    w->qBriefe.Next(); // the second newest: a rendering
+    infoWait(200);
+    EXPECT_EQ(w->BriefVorschauLoads(), loads + 1);
+    EXPECT_TRUE(w->VorschauVisible());
+    EXPECT_TRUE(w->acVersandEMail->isEnabled());
+    // the preview file lies in a folder of this window's own, not in the shared temporary folder
+    EXPECT_FALSE(w->PreviewFolder().isEmpty());
+    EXPECT_NE(QDir(w->PreviewFolder()).canonicalPath(), QDir(QDir::tempPath()).canonicalPath());
+    EXPECT_EQ(QFileInfo(w->PreviewFolder()).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup), QFile::Permissions());
+    infoShot(w.get(), QStringLiteral("info_briefe_vorschau"));
+
+    // an e-mail once more: its job in the DAVID folder under "<name>_<id>"
+    const int id = w->qBriefe.FieldByName(QStringLiteral("BRIEF_VERSAND"))->AsInteger();
+    EXPECT_EQ(w->VersandBrief(2), QStringLiteral("Liste wurde bereitgestellt."));
+    EXPECT_TRUE(boxes_.shown.contains(QStringLiteral("I: Liste wurde bereitgestellt."))) << boxes_.shown.join('\n').toStdString();
+    QStringList written;
+    QDirIterator it(david, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        written << QFileInfo(it.next()).fileName();
+    EXPECT_TRUE(written.filter(QStringLiteral("LT001_0012_000345_%1").arg(id)).size() >= 2) << written.join(',').toStdString();
+
+    // a broken DAVID folder: its check speaks, nothing is said to be handed over
+    kvTools::SetVerzeichnis(1, 11, tmp_.file(QStringLiteral("nowhere")));
+    boxes.texts.clear();
+    boxes_.shown.clear();
+    EXPECT_EQ(w->VersandBrief(2), QString());
+    infoWait(50);
+    EXPECT_FALSE((boxes.texts + boxes_.shown).join('\n').contains(QStringLiteral("Liste wurde bereitgestellt.")));
+    EXPECT_TRUE(boxes_.shown.join('\n').contains(QStringLiteral("DAVID"))) << boxes_.shown.join('\n').toStdString();
+
+    // the newest letter has no rendering any more: no preview, no dispatch
+    w->qBriefe.First();
+    infoWait(200);
+    EXPECT_FALSE(w->VorschauVisible());
+    EXPECT_FALSE(w->acVersandBrief->isEnabled());
+    EXPECT_FALSE(w->acVersandEMail->isEnabled());
+    EXPECT_FALSE(w->acVersandFax->isEnabled());
+    // the text when both renderings are gone but the dispatch is asked for
+    run(QStringLiteral("update KV_BRIEF_VERSAND set DRUCK=null where ID=%1").arg(id));
+    commit();
+    w->Tr.commit();
+    w->qBriefe.Close();
+    w->pcMain->setCurrentWidget(w->tsAdresse);
+    w->pcMain->setCurrentWidget(w->tsBriefe);
+    ASSERT_TRUE(w->qBriefe.Locate(QStringLiteral("BRIEF_VERSAND"), id));
+    w->LoadBriefVorschau();
+    boxes.texts.clear();
+    EXPECT_FALSE(kvui::Guarded([&] { w->VersandBrief(1); }));
+    infoWait(50);
+    EXPECT_TRUE(boxes.texts.join('\n').contains(QStringLiteral("Der Brief kann nicht mehr erstellt werden, weil der Briefinhalt gelöscht ist.")))
+        << boxes.texts.join('\n').toStdString();
+}
+
+KV_FB_INSTANTIATE(SupplierInfoWindow);
+
+} // namespace
