@@ -74,14 +74,23 @@ void TDataSet::RemoveField(TField *field)
 void TDataSet::initFieldIndexes()
 {
     hasCalcFields_ = false;
+    byName_.clear();
+    byFoldedName_.clear();
     for (size_t i = 0; i < fields_.size(); ++i) {
         fields_[i]->index_ = int(i);
         hasCalcFields_ = hasCalcFields_ || fields_[i]->FieldKind() != fkData;
+        byName_.insert(fields_[i]->name_, fields_[i].get());
+        byFoldedName_.insert(fields_[i]->name_.toCaseFolded(), fields_[i].get());
     }
 }
 
 TField *TDataSet::FindField(const QString &name) const
 {
+    if (size_t(byName_.size()) == fields_.size()) {
+        if (TField *f = byName_.value(name))
+            return f;
+        return byFoldedName_.value(name.toCaseFolded());
+    }
     for (auto &f : fields_)
         if (f->name_.compare(name, Qt::CaseInsensitive) == 0)
             return f.get();
@@ -124,6 +133,8 @@ void TDataSet::CreateFields()
 void TDataSet::DestroyFields()
 {
     fields_.clear();
+    byName_.clear();
+    byFoldedName_.clear();
 }
 
 void TDataSet::CreateFieldsFrom(const TDataSet &source, bool calculatedAsData)

@@ -355,6 +355,9 @@ private:
 
     std::vector<TFieldDef> fieldDefs_;
     std::vector<std::unique_ptr<TField>> fields_;
+    // Name look-ups run per row in calculated fields and grids: by the name as written, then
+    // case-folded. Valid while it covers every field (initFieldIndexes rebuilds it).
+    QHash<QString, TField *> byName_, byFoldedName_;
     bool defaultFields_ = false;
     TDataSetState state_ = dsInactive;
     std::vector<std::unique_ptr<TRecord>> store_;
