@@ -9,6 +9,7 @@
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/ui/kv_actions.h"
 #include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_gui_test.h"
 
 #include <QAction>
 #include <QApplication>
@@ -152,6 +153,37 @@ TEST_P(BatchEditorWindow, LoadsWithFootersAndTabsThenStornoOnThreeRowsIsSaved)
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PROBE_AWERTE W join KV_BATCHPROBE B on B.ID=W.BATCHPROBE "
                                    "where B.BATCHLAB=%1 and W.BKZ=6").arg(lab)), 6);
     EXPECT_EQ(status("KV_BATCHLAB", lab), 1);
+}
+
+TEST_P(BatchEditorWindow, TheTourDialogsOpenInTheirLaboratoryDirection)
+{
+    const int lab = importBatch();
+    ASSERT_GT(lab, 0);
+    TourBoxes boxes;
+    TfmLaborwerte f(nullptr, db(), 5, true);
+    f.LoadBatch(lab, 0, true);
+    f.show();
+    QApplication::processEvents();
+    const int row = rowWithoutTour(f);
+    ASSERT_GE(row, 0);
+    select(f, {row}, "LIEF_MOLK");
+    ASSERT_TRUE(f.acTWTour_AuswProbe->isEnabled());
+    QStringList titles;
+    const auto closeNext = [&titles] {
+        kvguitest::OnNextModal([&titles](QWidget *w) {
+            titles << w->windowTitle();
+            tourShot(w, QStringLiteral("batch_") + QString::fromLatin1(w->metaObject()->className()));
+            w->close();
+        });
+    };
+    closeNext();
+    f.acTWTour_AuswProbe->trigger();
+    closeNext();
+    f.acTWTour_Add->trigger();
+    // a tour sample is chosen for the batch sample, and the tour is joined to this batch's samples
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Tourenprobe auswählen"), QStringLiteral("Tour zuordnen")}));
+    EXPECT_FALSE(f.Modified);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('\n').toStdString();
 }
 
 TEST_P(BatchEditorWindow, FertigSeparatesTheSamplesWithoutTourAndThePartStays)

@@ -16,6 +16,8 @@
 #include "lab/samples/ui/dm_Probe_grid.h"
 #include "lab/samples/ui/fm_BKZ_setzen.h"
 #include "lab/samples/ui/fm_ProbeBearb.h"
+#include "lab/tours/ui/fm_ProbeAuswaehlen.h"
+#include "lab/tours/ui/fm_ProbenZuordnen.h"
 #include "platform/core/kv_error.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/ui/kv_actions.h"
@@ -242,8 +244,10 @@ const kvui::TkvFieldTable TfmLaborwerte::MProbeFields = {
 
 std::function<bool(QWidget *, kvTourBearb::TAWertKZRec &)> TfmLaborwerte::MarkDialog;
 std::function<bool(QWidget *, kvui::TkvGrid &, TDataSet &, int)> TfmLaborwerte::SampleEditor;
-std::function<bool(int, int, bool, kv::fb::Transaction &)> TfmLaborwerte::Zuordnung;
-std::function<int(int, int, bool, kv::fb::Transaction &)> TfmLaborwerte::ProbeAuswahl;
+std::function<bool(int, int, bool, kv::fb::Transaction &)> TfmLaborwerte::Zuordnung =
+    [](int tour, int batch, bool tourMode, kv::fb::Transaction &tr) { return fm_ProbenZuordnen::Execute(tour, batch, tourMode, &tr); };
+std::function<int(int, int, bool, kv::fb::Transaction &)> TfmLaborwerte::ProbeAuswahl =
+    [](int batchProbe, int tour, bool tourMode, kv::fb::Transaction &tr) { return fm_ProbeAuswaehlen::Execute(batchProbe, tour, tourMode, &tr); };
 std::function<QDate(QWidget *, const QDate &)> TfmLaborwerte::ChooseDate;
 std::function<void(QWidget *, kv::fb::Transaction &, TDataSet &, int)> TfmLaborwerte::ZusatzExport;
 int TfmLaborwerte::PrintAusgabe = 1;
@@ -1425,7 +1429,7 @@ bool TfmLaborwerte::Zuordnen()
     kvui::Guarded([&] {
         if (Modified)
             saveCurrent();
-        if (Zuordnung(tourForAssignment(), BatchId, !laborModus_, tr_)) {
+        if (Zuordnung(tourForAssignment(), BatchId, false, tr_)) { // the list holds this batch's samples
             LoadBatch(BatchId, 0, true);
             Modified = true;
             changed = true;
@@ -1444,7 +1448,7 @@ bool TfmLaborwerte::Auswaehlen()
         if (Modified)
             saveCurrent();
         const int bp = memLabBatch.FieldByName(QStringLiteral("BATCHPROBE"))->AsInteger();
-        if (ProbeAuswahl(bp, tourForAssignment(), !laborModus_, tr_) > 0) {
+        if (ProbeAuswahl(bp, tourForAssignment(), false, tr_) > 0) { // a tour sample is chosen for the batch sample
             LoadBatch(BatchId, bp, true);
             Modified = true;
             changed = true;
