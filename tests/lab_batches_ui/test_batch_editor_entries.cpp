@@ -15,6 +15,7 @@
 #include "platform/report/kv_document.h"
 #include "platform/ui/kv_grid.h"
 #include "platform/ui/kv_messages.h"
+#include "platform/ui/kv_gui_test.h"
 #include "printing/hvsPrint.h"
 #include "printing/lists/dm_Liste.h"
 #include "printing/modules/dm_PR_Layouts.h"
@@ -22,6 +23,7 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QProcess>
 #include <QTabBar>
 #include <gtest/gtest.h>
@@ -159,6 +161,19 @@ TEST_P(BatchEditorEntries, TheBatchPrintsThroughItsList)
     for (const char *bc : {"88000001", "88000002", "88999999"})
         EXPECT_TRUE(text.contains(QLatin1String(bc))) << bc << "\n" << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("4,10"))) << text.toStdString();
+    // the list menu ends with "&neue Liste"; cancelled, it prints nothing
+    const QList<QAction *> items = f.mAuswListe->actions();
+    ASSERT_FALSE(items.isEmpty());
+    EXPECT_EQ(items.last(), f.acDruckNeu);
+    EXPECT_EQ(f.acDruckNeu->text(), QStringLiteral("&neue Liste"));
+    QString dialog;
+    kvguitest::OnNextModal([&dialog](QWidget *w) {
+        dialog = QString::fromLatin1(w->metaObject()->className());
+        w->close();
+    });
+    f.acDruckNeu->trigger();
+    EXPECT_EQ(dialog, QStringLiteral("TfmNeueListe"));
+    EXPECT_EQ(previews_, 1);
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
 }
 

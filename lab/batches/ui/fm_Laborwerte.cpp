@@ -26,6 +26,7 @@
 #include "platform/ui/kv_messages.h"
 #include "printing/lists/dm_Liste.h"
 #include "printing/lists/ui/dm_Liste_ui.h"
+#include "printing/lists/ui/fm_NeueListe.h"
 #include "printing/modules/dm_PR_Proben.h"
 
 #include <QCheckBox>
@@ -788,6 +789,20 @@ void TfmLaborwerte::buildActions()
             dm_Liste::GetListeModule()->SetUserProgramList(PrintListKind, liste, job_);
         Print(false, false);
     });
+    // a new list of the kind is chosen and opens in the layout editor
+    act(acDruckNeu, QStringLiteral("&neue Liste"), {}, false, [] { return dmDB != nullptr; }, [this] {
+        const int neu = fm_NeueListe::Execute(PrintListKind, ListeID);
+        if (neu < 1)
+            return;
+        const int kind = PrintListKind;
+        PrintListKind = 0;
+        SetPrintListKind(kind);
+        ListeID = neu;
+        for (QAction *a : mAuswListe->actions())
+            if (a->isCheckable())
+                a->setChecked(a->data().toInt() == neu);
+        Print(true, false);
+    });
     mAuswListe = new QMenu(QStringLiteral("Liste auswählen"), this);
     auto *druck = new QMenu(QStringLiteral("Druck"), this);
     druck->addActions({acDruck, acDruckSelect, acDruckVorlage});
@@ -1052,7 +1067,7 @@ void TfmLaborwerte::SetPrintListKind(int kind)
     PrintListKind = kind;
     // the user's lists of the kind; none without the central module
     if (dmDB)
-        kvui::Guarded([&] { ListeID = dm_Liste_ui::FillProgramListMenu(*mAuswListe, kind, acDruckAuswahl, nullptr); });
+        kvui::Guarded([&] { ListeID = dm_Liste_ui::FillProgramListMenu(*mAuswListe, kind, acDruckAuswahl, acDruckNeu); });
 }
 
 void TfmLaborwerte::SetLayoutTab(int index)

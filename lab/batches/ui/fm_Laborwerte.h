@@ -127,7 +127,7 @@ public:
     QAction *acSpeichern, *acLabBatchFertig, *acLabBatchEnde, *acLaborBatchDel, *acAuswUDatum, *acAbbrechen, *acBeenden;
     QAction *acBGR_setzen, *acWert_Ruecksetzen, *acWert_SProbe, *acWert_Storno, *acWert_Del, *acHemmstoff, *acHemm_Neg,
         *acHemm_Pos, *acHemm_NA, *acHemm_NU, *acTWTour_Add, *acTWTour_AuswProbe, *acTWTour_Del, *acProbe_Edit,
-        *acFindBarcode, *acInfoLieferant, *acZusatzanzeige, *acDruck, *acDruckSelect, *acDruckVorlage, *acDruckAuswahl;
+        *acFindBarcode, *acInfoLieferant, *acZusatzanzeige, *acDruck, *acDruckSelect, *acDruckVorlage, *acDruckAuswahl, *acDruckNeu;
     QMenu *mAuswListe = nullptr;
     QAction *acSetupLaborbatchAWerte, *acAnzeige_neu, *acAnzeige_loeschen, *acSetupTourMProben;
     kvui::TkvActionList *Actions;
