@@ -329,24 +329,9 @@ void TfmLaborwerte::buildLayouts()
     };
     static const char *const groups[3] = {"Anzeige Labardatei bearbeiten - Labordatei", "Anzeige Labordatei bearbeiten - MProbe",
                                           "Anzeige Labordatei bearbeiten - Fehler"};
-    for (int i = 0; i < 3; ++i) {
-        auto *lc = new TcxListenContainer(this);
-        lc->GridView = vLabBatch;
-        lc->StyleDefault = false;
-        lc->IniGroup = QString::fromLatin1(groups[i]);
-        const std::pair<const char *, QStringList> lists[] = {{"Alle", withPre(alle)}, {"Inh.", withPre(inh)}, {"Keime", withPre(keime)}};
-        int kind = 9;
-        for (const auto &[caption, fields] : lists) {
-            ThvsListeItem *item = lc->AddListe();
-            item->Caption = QString::fromUtf8(caption);
-            item->VisibleFields = fields;
-            item->IniItem = QString::number(kind++);
-        }
-        lc->Loaded();
-        if (dmDB)
-            dmDB->LoadListenCont(*lc, LayoutKinds[i], -1, nullptr);
-        lcAnz[i] = lc;
-    }
+    for (int i = 0; i < 3; ++i)
+        lcAnz[i] = dm_Probe::StandardLayouts(this, vLabBatch, QString::fromLatin1(groups[i]), 9, withPre(alle), withPre(inh),
+                                             withPre(keime), LayoutKinds[i]);
     lcAnzLiefMProbe = new TcxListenContainer(this);
     lcAnzLiefMProbe->GridView = vMProbe;
     lcAnzLiefMProbe->StyleDefault = false;

@@ -1,7 +1,9 @@
 #include "lab/samples/ui/dm_Probe_grid.h"
 
 #include "database/product/kvConstPWert.h"
+#include "database/dm/dm_DB.h"
 #include "database/product/kvTools.h"
+#include "foundation/ui/hvsCxListe.h"
 #include "lab/samples/dm_Probe.h"
 #include "platform/ui/kv_grid.h"
 
@@ -134,4 +136,25 @@ void dm_Probe::DrawDeviationCell(kvui::TkvGrid &grid, const TdmProbe &probe, std
             return -1;
         return DeviationCellState(probe, laktose ? laktose() : true, *g, row, column);
     });
+}
+
+TcxListenContainer *dm_Probe::StandardLayouts(QObject *owner, kvui::TkvGrid *grid, const QString &iniGroup, int firstKind,
+                                              const QStringList &alle, const QStringList &inh, const QStringList &keime, int layoutKind)
+{
+    auto *lc = new TcxListenContainer(owner);
+    lc->GridView = grid;
+    lc->StyleDefault = false;
+    lc->IniGroup = iniGroup;
+    const std::pair<const char *, const QStringList *> lists[] = {{"Alle", &alle}, {"Inh.", &inh}, {"Keime", &keime}};
+    int kind = firstKind;
+    for (const auto &[caption, fields] : lists) {
+        ThvsListeItem *item = lc->AddListe();
+        item->Caption = QString::fromUtf8(caption);
+        item->VisibleFields = *fields;
+        item->IniItem = QString::number(kind++);
+    }
+    lc->Loaded();
+    if (dmDB)
+        dmDB->LoadListenCont(*lc, layoutKind, -1, nullptr);
+    return lc;
 }

@@ -1,8 +1,11 @@
 #pragma once
 // Grid helpers of the lab-value grids: the pre-sample ("V") columns, the remark column or line,
 // read-only columns and the deviation indicator painted into value cells.
+#include <QStringList>
 #include <functional>
 
+class QObject;
+class TcxListenContainer;
 class TDataSet;
 class TdmProbe;
 namespace kvui {
@@ -28,4 +31,8 @@ int DeviationCellState(const TdmProbe &probe, bool laktose, const kvui::TkvGrid 
 // Value cells of the grid get the deviation indicator (0 value below the pre-sample, 1 above);
 // laktose tells what the LAKT_FFT columns show at the time of painting.
 void DrawDeviationCell(kvui::TkvGrid &grid, const TdmProbe &probe, std::function<bool()> laktose);
+// The editors' standard layouts of a grid: "Alle", "Inh." and "Keime" with the given fields as
+// program lists of the kinds from firstKind on, then the user's stored layouts of layoutKind.
+TcxListenContainer *StandardLayouts(QObject *owner, kvui::TkvGrid *grid, const QString &iniGroup, int firstKind,
+                                    const QStringList &alle, const QStringList &inh, const QStringList &keime, int layoutKind);
 } // namespace dm_Probe

@@ -272,24 +272,8 @@ void TfmTourBearb::buildLayouts()
     }
     static const char *const groups[3] = {"Anzeige Tour bearbeiten - Tour", "Anzeige Tour bearbeiten - MProbe",
                                           "Anzeige Tour bearbeiten - Fehler"};
-    for (int i = 0; i < 3; ++i) {
-        auto *lc = new TcxListenContainer(this);
-        lc->GridView = vTour;
-        lc->StyleDefault = false;
-        lc->IniGroup = QString::fromLatin1(groups[i]);
-        const std::pair<const char *, QStringList> lists[] = {{"Alle", alle}, {"Inh.", kopf + inh}, {"Keime", kopf + kei}};
-        int kind = 6;
-        for (const auto &[caption, fields] : lists) {
-            ThvsListeItem *item = lc->AddListe();
-            item->Caption = QString::fromUtf8(caption);
-            item->VisibleFields = fields;
-            item->IniItem = QString::number(kind++);
-        }
-        lc->Loaded();
-        if (dmDB)
-            dmDB->LoadListenCont(*lc, LayoutKinds[i], -1, nullptr);
-        lcAnz[i] = lc;
-    }
+    for (int i = 0; i < 3; ++i)
+        lcAnz[i] = dm_Probe::StandardLayouts(this, vTour, QString::fromLatin1(groups[i]), 6, alle, kopf + inh, kopf + kei, LayoutKinds[i]);
     lcAnzLiefMProbe = new TcxListenContainer(this);
     lcAnzLiefMProbe->GridView = vMProbe;
     lcAnzLiefMProbe->StyleDefault = false;
