@@ -332,17 +332,7 @@ void TfmLaborwerte::buildLayouts()
     for (int i = 0; i < 3; ++i)
         lcAnz[i] = dm_Probe::StandardLayouts(this, vLabBatch, QString::fromLatin1(groups[i]), 9, withPre(alle), withPre(inh),
                                              withPre(keime), LayoutKinds[i]);
-    lcAnzLiefMProbe = new TcxListenContainer(this);
-    lcAnzLiefMProbe->GridView = vMProbe;
-    lcAnzLiefMProbe->StyleDefault = false;
-    lcAnzLiefMProbe->IniGroup = QString::fromLatin1(groups[1]);
-    ThvsListeItem *m = lcAnzLiefMProbe->AddListe();
-    m->Caption = QStringLiteral("Alle");
-    for (const kvui::TkvColumn &c : vMProbe->Model()->Columns())
-        m->VisibleFields << c.FieldName;
-    lcAnzLiefMProbe->Loaded();
-    if (dmDB)
-        dmDB->LoadListenCont(*lcAnzLiefMProbe, LayoutKinds[3], -1, nullptr);
+    lcAnzLiefMProbe = dm_Probe::AllColumnsLayout(this, vMProbe, QString::fromLatin1(groups[1]), LayoutKinds[3]);
 }
 
 void TfmLaborwerte::editLayout(int what)
@@ -351,22 +341,7 @@ void TfmLaborwerte::editLayout(int what)
         TcxListenContainer &lc = what == 3 ? *lcAnzLiefMProbe : *lcAnz[filterTab_];
         const int kind = what == 3 ? LayoutKinds[3] : LayoutKinds[filterTab_];
         const int index = what == 3 ? qMax(0, lc.ActiveIndex()) : qMax(0, tcAWerte->currentIndex());
-        ThvsTabBarTarget tabs(tcAWerte);
-        switch (what) {
-        case 0:
-        case 3:
-            if (ThvsListeItem *item = lc.GetListe(index); item && item->Edit() && dmDB)
-                dmDB->SaveListenCont(lc, kind, item->ID > 1000000, index);
-            break;
-        case 1:
-            if (dmDB)
-                dmDB->EditListenCont(lc, kind, true, tabs);
-            break;
-        case 2:
-            if (dmDB)
-                dmDB->EditListenCont(lc, kind, false, tabs);
-            break;
-        }
+        dm_Probe::EditLayout(lc, kind, what, index, tcAWerte);
         if (what == 3)
             lc.AssignListe(index);
         else

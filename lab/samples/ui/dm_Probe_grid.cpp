@@ -158,3 +158,37 @@ TcxListenContainer *dm_Probe::StandardLayouts(QObject *owner, kvui::TkvGrid *gri
         dmDB->LoadListenCont(*lc, layoutKind, -1, nullptr);
     return lc;
 }
+
+TcxListenContainer *dm_Probe::AllColumnsLayout(QObject *owner, kvui::TkvGrid *grid, const QString &iniGroup, int layoutKind)
+{
+    auto *lc = new TcxListenContainer(owner);
+    lc->GridView = grid;
+    lc->StyleDefault = false;
+    lc->IniGroup = iniGroup;
+    ThvsListeItem *m = lc->AddListe();
+    m->Caption = QStringLiteral("Alle");
+    for (const kvui::TkvColumn &c : grid->Model()->Columns())
+        m->VisibleFields << c.FieldName;
+    lc->Loaded();
+    if (dmDB)
+        dmDB->LoadListenCont(*lc, layoutKind, -1, nullptr);
+    return lc;
+}
+
+void dm_Probe::EditLayout(TcxListenContainer &lc, int layoutKind, int what, int index, QTabBar *tabs)
+{
+    ThvsTabBarTarget target(tabs);
+    switch (what) {
+    case 0:
+    case 3:
+        // without the central module the list is edited for the session only
+        if (ThvsListeItem *item = lc.GetListe(index); item && item->Edit() && dmDB)
+            dmDB->SaveListenCont(lc, layoutKind, item->ID > 1000000, index);
+        break;
+    case 1:
+    case 2:
+        if (dmDB)
+            dmDB->EditListenCont(lc, layoutKind, what == 1, target);
+        break;
+    }
+}

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QObject;
+class QTabBar;
 class TcxListenContainer;
 class TDataSet;
 class TdmProbe;
@@ -35,4 +36,10 @@ void DrawDeviationCell(kvui::TkvGrid &grid, const TdmProbe &probe, std::function
 // program lists of the kinds from firstKind on, then the user's stored layouts of layoutKind.
 TcxListenContainer *StandardLayouts(QObject *owner, kvui::TkvGrid *grid, const QString &iniGroup, int firstKind,
                                     const QStringList &alle, const QStringList &inh, const QStringList &keime, int layoutKind);
+// The multiple-sample grid's layout: one list "Alle" of every column, then the user's stored
+// layouts of layoutKind.
+TcxListenContainer *AllColumnsLayout(QObject *owner, kvui::TkvGrid *grid, const QString &iniGroup, int layoutKind);
+// The editors' layout commands on a container of layoutKind: 0 and 3 edit the list at index and
+// store it, 1 adds a stored layout, 2 deletes one (the layout tabs follow).
+void EditLayout(TcxListenContainer &lc, int layoutKind, int what, int index, QTabBar *tabs);
 } // namespace dm_Probe
