@@ -93,6 +93,14 @@ void TkvsCustom::InitListDataSet(TDataSet &ds)
 
 // ---- addresses ------------------------------------------------------------------------------
 
+TkvsAdresse &AddAdresse(ThvsCustomFIBSearchBox &box, const QString &field, TKVAdresse umfang, TKVAdrAnzeige anzeige)
+{
+    auto &a = static_cast<TkvsAdresse &>(*box.AddItem(field, QStringLiteral("TkvsAdresse")).Properties());
+    a.SetUmfang(umfang);
+    a.SetAnzeige(anzeige);
+    return a;
+}
+
 TkvsAdresse::TkvsAdresse(ThvsFIBSearchItem &item) : TkvsCustom(item) { molkerei_ = boxMolkerei(item); }
 
 void TkvsAdresse::SetUmfang(TKVAdresse v)

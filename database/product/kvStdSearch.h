@@ -55,6 +55,10 @@ private:
     int molkerei_ = 0;
 };
 
+// The box's address item of the field: the search over the given addresses, shown as chosen.
+TkvsAdresse &AddAdresse(ThvsCustomFIBSearchBox &box, const QString &field, TKVAdresse umfang,
+                        TKVAdrAnzeige anzeige = TKVAdrAnzeige::aaNrKurzname);
+
 class TkvsCustomSchluessel : public TkvsCustom {
 public:
     using TkvsCustom::TkvsCustom;

@@ -1,6 +1,8 @@
 #include "foundation/ui/hvs_tools_ui.h"
 
 #include "foundation/Hvs_ini.h"
+#include "foundation/ui/HVS_StrDlg.h"
+#include "platform/fb/kv_fb_transaction.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -81,6 +83,23 @@ void EnableControlTrees(const QList<QWidget *> &Controls, bool Enable)
 {
     for (QWidget *control : Controls)
         EnableControlTree(control, Enable);
+}
+
+void TransactionCloseQuery(int modalResult, kv::fb::Transaction &tr, bool modified, bool &canClose,
+                           const std::function<void()> &discard)
+{
+    if (modalResult == mrOk) {
+        tr.commitIfActive();
+    } else {
+        if (modalResult == mrCancel && modified && !HVS_Str::YesNoQuestion(QStringLiteral("Änderungen verwerfen!"), true)) {
+            canClose = false;
+            return;
+        }
+        if (discard)
+            discard();
+        tr.rollbackIfActive();
+    }
+    canClose = !tr.active();
 }
 
 } // namespace hvs_tools

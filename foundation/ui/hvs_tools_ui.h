@@ -7,9 +7,13 @@
 #include <QDialog>
 #include <QList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class ThvsIniFile;
+namespace kv::fb {
+class Transaction;
+}
 
 namespace hvs_tools {
 
@@ -25,6 +29,12 @@ void EnableControlTree(QWidget *Control, bool Enable);
 void EnableControlTrees(const QList<QWidget *> &Controls, bool Enable);
 // The control and every label among its siblings whose buddy it is.
 void EnableWithLabel(QWidget *Control, bool Enable);
+
+// The close of a window that edits in one transaction: OK commits; Cancel with changes asks
+// "Änderungen verwerfen!" and No keeps the window open; else `discard` runs (when given) and the
+// transaction rolls back. The window closes once the transaction has ended.
+void TransactionCloseQuery(int modalResult, kv::fb::Transaction &tr, bool modified, bool &canClose,
+                           const std::function<void()> &discard = {});
 
 // The one modal routine of every entry routine: creates the dialog without parent (the
 // application owns it; further constructor arguments may be given), lets `init` prepare it, shows

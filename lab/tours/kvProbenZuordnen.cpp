@@ -1,5 +1,6 @@
 #include "lab/tours/kvProbenZuordnen.h"
 
+#include "platform/data/kv_field_read.h"
 #include "database/product/kvConstPWert.h"
 #include "foundation/kvException.h"
 #include "platform/data/kv_dataset.h"
@@ -46,17 +47,8 @@ void setField(TDataSet &ds, const char *name, const QVariant &v)
         f->SetValue(v);
 }
 
-int intOf(const TDataSet &ds, const char *name)
-{
-    const TField *f = ds.FindField(QString::fromLatin1(name));
-    return f && !f->IsNull() ? f->AsInteger() : 0;
-}
-
-bool nullOf(const TDataSet &ds, const char *name)
-{
-    const TField *f = ds.FindField(QString::fromLatin1(name));
-    return !f || f->IsNull();
-}
+using kvdata::IntOf;
+using kvdata::NullOf;
 
 } // namespace
 
@@ -150,7 +142,7 @@ void FindPartners(kv::fb::Database &db, kv::fb::Transaction &tr, TDataSet &rows,
     rows.DisableControls();
     const auto enable = qScopeGuard([&] { rows.EnableControls(); });
     for (rows.First(); !rows.Eof(); rows.Next()) {
-        const int barcode = intOf(rows, "BARCODE_ID");
+        const int barcode = IntOf(rows, "BARCODE_ID");
         if (barcode <= 0)
             continue;
         find.param(QStringLiteral("ID")).setInteger(twMode ? batchLab : tour);
@@ -165,11 +157,11 @@ void FindPartners(kv::fb::Database &db, kv::fb::Transaction &tr, TDataSet &rows,
             setField(rows, "Z_BARCODE", rows.FindField(QStringLiteral("BARCODE")) ? rows.FieldByName(QStringLiteral("BARCODE"))->Value() : QVariant());
             setField(rows, "Z_PNR", find.field(QStringLiteral("PNR")).value());
             if (twMode) {
-                const int own = intOf(rows, "BATCHPROBE");
+                const int own = IntOf(rows, "BATCHPROBE");
                 const TField *aart = rows.FindField(QStringLiteral("AART"));
-                if (nullOf(rows, "BATCHPROBE"))
+                if (NullOf(rows, "BATCHPROBE"))
                     status = zsZuordnen;
-                else if (own == partner || joined(intOf(rows, "PROBE"), partner))
+                else if (own == partner || joined(IntOf(rows, "PROBE"), partner))
                     status = zsZugeordnet;
                 else
                     status = aart && kvConstPWert::MasksOverlap(aart->AsLargeInt(), batchAArt) ? zsAndere : zsZuordnen;
@@ -181,9 +173,9 @@ void FindPartners(kv::fb::Database &db, kv::fb::Transaction &tr, TDataSet &rows,
                 setField(rows, "P_BKZ", find.field(QStringLiteral("P_BKZ")).value());
                 setField(rows, "P_BGR", find.field(QStringLiteral("P_BGR")).value());
                 setField(rows, "MMENGE", find.field(QStringLiteral("MMENGE")).value());
-                if (nullOf(rows, "PROBE"))
+                if (NullOf(rows, "PROBE"))
                     status = zsZuordnen;
-                else if (intOf(rows, "PROBE") == partner || joined(partner, intOf(rows, "BATCHPROBE")))
+                else if (IntOf(rows, "PROBE") == partner || joined(partner, IntOf(rows, "BATCHPROBE")))
                     status = zsZugeordnet;
                 else
                     status = zsZuordnen;
@@ -205,7 +197,7 @@ int SetAllActive(TDataSet &rows, bool on)
     const auto enable = qScopeGuard([&] { rows.EnableControls(); });
     const TBookmark mark = rows.GetBookmark();
     for (rows.First(); !rows.Eof(); rows.Next()) {
-        if (nullOf(rows, "Z_Status") || intOf(rows, "Z_Status") != zsZuordnen)
+        if (NullOf(rows, "Z_Status") || IntOf(rows, "Z_Status") != zsZuordnen)
             continue;
         rows.Edit();
         rows.FieldByName(QStringLiteral("Z_Aktiv"))->SetAsInteger(on ? 1 : 0);
@@ -223,7 +215,7 @@ int CountActive(TDataSet &rows)
     const TBookmark mark = rows.GetBookmark();
     rows.DisableControls();
     for (rows.First(); !rows.Eof(); rows.Next())
-        if (intOf(rows, "Z_Aktiv") == 1)
+        if (IntOf(rows, "Z_Aktiv") == 1)
             ++n;
     if (mark && rows.BookmarkValid(mark))
         rows.GotoBookmark(mark);
@@ -239,16 +231,16 @@ int Assign(kv::fb::Database &db, kv::fb::Transaction &tr, TDataSet &rows, bool t
     rows.DisableControls();
     const auto enable = qScopeGuard([&] { rows.EnableControls(); });
     for (rows.First(); !rows.Eof(); rows.Next()) {
-        if (intOf(rows, "Z_Aktiv") != 1)
+        if (IntOf(rows, "Z_Aktiv") != 1)
             continue;
-        const int partner = intOf(rows, "Z_PROBE");
-        if (!twMode && nullOf(rows, "PROBE")) {
+        const int partner = IntOf(rows, "Z_PROBE");
+        if (!twMode && NullOf(rows, "PROBE")) {
             probenZuordnenExec(db, tr, QStringLiteral("execute procedure KVP_PROBE_TO_MF_ANALYSE(:P1,:P2,:P3)"),
-                               {partner, intOf(rows, "BATCHPROBE"), job});
+                               {partner, IntOf(rows, "BATCHPROBE"), job});
         } else if (twMode) {
-            moveValues(db, tr, intOf(rows, "PROBE"), partner, job);
+            moveValues(db, tr, IntOf(rows, "PROBE"), partner, job);
         } else {
-            moveValues(db, tr, partner, intOf(rows, "BATCHPROBE"), job);
+            moveValues(db, tr, partner, IntOf(rows, "BATCHPROBE"), job);
         }
         ++n;
     }

@@ -1,5 +1,6 @@
 #include "lab/tours/kvTourBearb.h"
 
+#include "platform/data/kv_field_read.h"
 #include "database/product/kvConstPWert.h"
 #include "lab/samples/dm_Probe.h"
 #include "platform/core/kv_fixed.h"
@@ -106,10 +107,7 @@ QString PDatumText(const QVariant &first, const QVariant &last)
 
 bool FilterAccepts(int tab, const TDataSet &row)
 {
-    const auto intOf = [&row](const char *name) {
-        const TField *f = row.FindField(QString::fromLatin1(name));
-        return f && !f->IsNull() ? f->AsInteger() : 0;
-    };
+    const auto intOf = [&row](const char *name) { return kvdata::IntOf(row, name); };
     switch (tab) {
     case 1: return intOf("MPROBE") > 0;
     case 2: return intOf("FEHLER") > 1 || intOf("LIEFERANT") == 0 || intOf("BARCODE_KZEIT") == 1;

@@ -4,6 +4,7 @@
 #include "foundation/kvException.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
+#include "platform/data/kv_field_read.h"
 
 using kv::fb::Statement;
 
@@ -289,6 +290,37 @@ TBereinigenResult Bereinigen(kv::fb::Database &db, kv::fb::Transaction &tr, cons
         }
     }
     return r;
+}
+
+int TourStatusImage(const TDataSet &row)
+{
+    if (kvdata::NullOf(row, "TOUR_S") || kvdata::IntOf(row, "TOUR_S") < 0)
+        return -1;
+    const int s = kvdata::IntOf(row, "TOUR_S");
+    if (s > 1)
+        return s + 1;
+    if (const int werte = kvdata::IntOf(row, "PROBEN_TW_AWERTE"); werte > 0)
+        return werte == kvdata::IntOf(row, "PROBEN_TW") ? 2 : 1;
+    return s;
+}
+
+const QStringList &TourStatusTexts()
+{
+    static const QStringList texts = {QStringLiteral("neu"), QStringLiteral("geändert"), QStringLiteral("Werte"),
+                                      QStringLiteral("fertig"), QStringLiteral("verarbeitet")};
+    return texts;
+}
+
+const QStringList &LabBatchStatusTexts()
+{
+    static const QStringList texts = {QStringLiteral("offen"), QStringLiteral("teilweise"), QStringLiteral("zugeordnet"),
+                                      QStringLiteral("fertig")};
+    return texts;
+}
+
+QString StatusText(const QStringList &texts, int picture)
+{
+    return picture >= 0 && picture < texts.size() ? texts[picture] : QString();
 }
 
 } // namespace kvTouren

@@ -5,6 +5,9 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+class TDataSet;
 
 namespace kv::fb {
 class Database;
@@ -12,6 +15,15 @@ class Transaction;
 } // namespace kv::fb
 
 namespace kvTouren {
+
+// The picture of a tour list row's state (fields TOUR_S, PROBEN_TW, PROBEN_TW_AWERTE): 0 new,
+// 1 values missing, 2 all values, 3 finished, 4 processed; -1 for a row without tour.
+int TourStatusImage(const TDataSet &row);
+// The pictures of the tour states and of the laboratory-file states as words.
+const QStringList &TourStatusTexts();
+const QStringList &LabBatchStatusTexts();
+// The word of a picture; empty out of range.
+QString StatusText(const QStringList &texts, int picture);
 
 // The additional filter of the tour list (TRecTourfilter).
 struct TRecTourfilter {

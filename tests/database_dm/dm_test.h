@@ -8,6 +8,7 @@
 #include "database/product/kvTools.h"
 #include "foundation/Hvs_ini.h"
 #include "database/product_db.h"
+#include "platform/fb/kv_fb_statement.h"
 
 #include <memory>
 
@@ -47,6 +48,25 @@ struct DmDB {
     }
     TdmDB *operator->() { return dm.get(); }
 };
+
+// A statement on the program's database in a transaction of its own, committed; DmScalar gives
+// the first value of a select.
+inline void DmExec(const QString &sql, const QVariantList &params = {})
+{
+    kv::fb::Transaction t(dmDB->db);
+    kv::fb::Statement st(dmDB->db, t, sql);
+    for (int i = 0; i < params.size(); ++i)
+        st.param(i).setValue(params[i]);
+    st.execute();
+    t.commit();
+}
+
+inline QVariant DmScalar(const QString &sql)
+{
+    kv::fb::Transaction t(dmDB->db);
+    kv::fb::Statement st(dmDB->db, t, sql);
+    return st.scalar();
+}
 
 // A settings file in a folder of its own for the session and folder routines.
 struct OwnSettings {

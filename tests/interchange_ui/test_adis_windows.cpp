@@ -117,21 +117,8 @@ protected:
         dm_.reset();
         FbTest::TearDown();
     }
-    void exec(const QString &sql, const QVariantList &params = {})
-    {
-        kv::fb::Transaction t(dmDB->db);
-        kv::fb::Statement st(dmDB->db, t, sql);
-        for (int i = 0; i < params.size(); ++i)
-            st.param(i).setValue(params[i]);
-        st.execute();
-        t.commit();
-    }
-    QString col(const QString &sql)
-    {
-        kv::fb::Transaction t(dmDB->db);
-        kv::fb::Statement st(dmDB->db, t, sql);
-        return st.scalar().toString();
-    }
+    void exec(const QString &sql, const QVariantList &params = {}) { kvtest::DmExec(sql, params); }
+    QString col(const QString &sql) { return kvtest::DmScalar(sql).toString(); }
     // Dairy 12 with supplier 345 and a letter bill of March 2017; dairy 4701 with the suppliers
     // 101-103, results and ratings of March 2017.
     void seed()

@@ -12,6 +12,7 @@
 #include "lab/batches/ui/fm_Laborwerte.h"
 #include "lab/batches/ui/lab_batches_ui.h"
 #include "lab_tours_ui/tours_ui_db.h"
+#include "lab_tours_ui/tours_program.h"
 #include "platform/report/kv_document.h"
 #include "platform/ui/kv_grid.h"
 #include "platform/ui/kv_messages.h"
@@ -32,38 +33,20 @@ using namespace kvtest;
 
 namespace {
 
-class BatchEditorEntries : public ToursUiDb {
+class BatchEditorEntries : public ProgramOn<ToursUiDb> {
 protected:
+    BatchEditorEntries() : ProgramOn(true) {}
     void SetUp() override
     {
-        ToursUiDb::SetUp();
+        ProgramOn::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        kvTools::SetSettings(&ini_);
-        ini_.WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
-        Hvs_ini::IniFile().WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
-        dm_Liste::ProgramFolder() = QDir::cleanPath(dataFile(QStringLiteral("../..")));
-        dm_PR_Layouts::Install();
-        dm_ = std::make_unique<TdmDB>();
-        dm_->db.ConfigFile().SetOptions(cfoNotConfigFile);
-        fb_->configure(dm_->db, path_);
-        dm_->SetSchemaFiller(kvSchema::Fill);
-        dm_->ProgramDate = kProductDate;
-        ASSERT_TRUE(dm_->DataModuleCreate()) << dm_->Messages.join('\n').toStdString();
-        const auto run = kvInitialData::RunReorganisation(dm_->db, 0);
-        ASSERT_TRUE(run.ok()) << run.failures.join('\n').toStdString();
         dm_Liste::Hooks().Preview = [this](ThvsPrint &p, QPrinter &) { document_ = p.RenderDocument(); ++previews_; };
         lab_batches_ui::RegisterEntries();
     }
     void TearDown() override
     {
-        kvWindowMessages::UnregisterAll();
-        dm_Liste::FreeListeModule();
-        dm_Liste::Hooks() = {};
-        dm_Liste::ProgramFolder().clear();
-        dm_.reset();
-        kvTools::SetSettings(nullptr);
-        ToursUiDb::TearDown();
+        ProgramOn::TearDown();
     }
     int importEntryBatch()
     {
@@ -93,9 +76,6 @@ protected:
         p.waitForFinished(60000);
         return QString::fromUtf8(p.readAllStandardOutput()).simplified();
     }
-    TempDir home_;
-    ThvsIniFile ini_{home_.file(QStringLiteral("Korvanel.ini"))};
-    std::unique_ptr<TdmDB> dm_;
     kv::report::Document document_;
     int previews_ = 0;
 };

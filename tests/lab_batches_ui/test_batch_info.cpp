@@ -16,6 +16,7 @@
 #include "lab/batches/ui/fm_InfoLabBatch.h"
 #include "lab/batches/ui/lab_batches_ui.h"
 #include "lab_tours_ui/tours_ui_db.h"
+#include "lab_tours_ui/tours_program.h"
 #include "platform/report/kv_document.h"
 #include "platform/ui/kv_grid.h"
 #include "platform/ui/kv_messages.h"
@@ -44,28 +45,16 @@ QString batchInfoPdfText(const QString &file)
     return QString::fromUtf8(p.readAllStandardOutput()).simplified();
 }
 
-class LabBatchProgram : public ToursUiDb {
+class LabBatchProgram : public ProgramOn<ToursUiDb> {
 protected:
+    LabBatchProgram() : ProgramOn(true) {}
     void SetUp() override
     {
-        ToursUiDb::SetUp();
+        ProgramOn::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        kvTools::SetSettings(&ini_);
-        ini_.WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
-        Hvs_ini::IniFile().WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
         for (const char *s : {"Auswahl Laborbatch", "TfmAuswLabBatch_1", "TfmAuswLabBatch_Grid"})
             Hvs_ini::IniFile().EraseSection(QString::fromLatin1(s));
-        dm_Liste::ProgramFolder() = QDir::cleanPath(dataFile(QStringLiteral("../..")));
-        dm_PR_Layouts::Install();
-        dm_ = std::make_unique<TdmDB>();
-        dm_->db.ConfigFile().SetOptions(cfoNotConfigFile);
-        fb_->configure(dm_->db, path_);
-        dm_->SetSchemaFiller(kvSchema::Fill);
-        dm_->ProgramDate = kProductDate;
-        ASSERT_TRUE(dm_->DataModuleCreate()) << dm_->Messages.join('\n').toStdString();
-        const auto run = kvInitialData::RunReorganisation(dm_->db, 0);
-        ASSERT_TRUE(run.ok()) << run.failures.join('\n').toStdString();
         lab_batches_ui::RegisterEntries();
         auto &h = dm_Liste::Hooks();
         h.Preview = [this](ThvsPrint &p, QPrinter &) {
@@ -91,13 +80,7 @@ protected:
     }
     void TearDown() override
     {
-        kvWindowMessages::UnregisterAll();
-        dm_Liste::FreeListeModule();
-        dm_Liste::Hooks() = {};
-        dm_Liste::ProgramFolder().clear();
-        dm_.reset();
-        kvTools::SetSettings(nullptr);
-        ToursUiDb::TearDown();
+        ProgramOn::TearDown();
     }
     QString pdf() const { return tmp_.file(QStringLiteral("batch.pdf")); }
     int rowOfPNr(TfmInfoLabBatch &f, int pnr)
@@ -108,9 +91,6 @@ protected:
         return -1;
     }
 
-    TempDir home_;
-    ThvsIniFile ini_{home_.file(QStringLiteral("Korvanel.ini"))};
-    std::unique_ptr<TdmDB> dm_;
     QDate d_;
     int dairy_ = 0;
     QList<int> tours_;

@@ -98,19 +98,8 @@ protected:
         kvWindowMessages::UnregisterAll();
         dm_.reset();
     }
-    void exec(const QString &sql)
-    {
-        kv::fb::Transaction t(dmDB->db);
-        kv::fb::Statement st(dmDB->db, t, sql);
-        st.execute();
-        t.commit();
-    }
-    QVariant scalar(const QString &sql)
-    {
-        kv::fb::Transaction t(dmDB->db);
-        kv::fb::Statement st(dmDB->db, t, sql);
-        return st.scalar();
-    }
+    void exec(const QString &sql) { DmExec(sql); }
+    QVariant scalar(const QString &sql) { return DmScalar(sql); }
     // dairy nr with one supplier membership; returns {dairy, membership}
     std::pair<int, int> dairyWithSupplier(int nr)
     {

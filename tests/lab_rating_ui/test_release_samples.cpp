@@ -85,19 +85,8 @@ protected:
         dm_.reset();
         fb_.reset();
     }
-    void exec(const QString &sql)
-    {
-        kv::fb::Transaction t(dmDB->db);
-        kv::fb::Statement st(dmDB->db, t, sql);
-        st.execute();
-        t.commit();
-    }
-    QVariant scalar(const QString &sql)
-    {
-        kv::fb::Transaction t(dmDB->db);
-        kv::fb::Statement st(dmDB->db, t, sql);
-        return st.scalar();
-    }
+    void exec(const QString &sql) { DmExec(sql); }
+    QVariant scalar(const QString &sql) { return DmScalar(sql); }
     // A membership of dairy 77; with a stop of the rating month February 2017 from `sperre` when
     // valid, its levels nzz/nkz, kinds (bits 1 << 5 cells, 1 << 6 germs).
     int member(int nr, const QDate &sperre = {}, int nzz = 12, int nkz = 1, int part = 32)

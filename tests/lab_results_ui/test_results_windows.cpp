@@ -119,19 +119,8 @@ protected:
         kvWindowMessages::UnregisterAll();
         dm_.reset();
     }
-    void exec(const QString &sql)
-    {
-        kv::fb::Transaction t(dmDB->db);
-        kv::fb::Statement st(dmDB->db, t, sql);
-        st.execute();
-        t.commit();
-    }
-    QVariant scalar(const QString &sql)
-    {
-        kv::fb::Transaction t(dmDB->db);
-        kv::fb::Statement st(dmDB->db, t, sql);
-        return st.scalar();
-    }
+    void exec(const QString &sql) { DmExec(sql); }
+    QVariant scalar(const QString &sql) { return DmScalar(sql); }
     // The federal state's means and delivery stops the rating reads (once).
     void ratingSettings()
     {

@@ -17,6 +17,7 @@
 #include "lab/tours/ui/fm_TourBearb.h"
 #include "lab/tours/ui/lab_tours_ui.h"
 #include "lab_tours_ui/tours_ui_db.h"
+#include "lab_tours_ui/tours_program.h"
 #include "platform/data/kv_memdata.h"
 #include "platform/ui/kv_actions.h"
 #include "platform/ui/kv_dbedits.h"
@@ -328,34 +329,19 @@ TEST_P(SampleEditor, FFTDairiesSeeFFTInTheLactoseRow)
 
 // The running program: menu "Tour auswählen", the tour opened in its editor, from there the mark
 // dialog and the sample editor, each grabbed and closed.
-class SampleEditorEntries : public SampleEditor {
+class SampleEditorEntries : public ProgramOn<SampleEditor> {
 protected:
     void SetUp() override
     {
-        SampleEditor::SetUp();
+        ProgramOn::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        kvTools::SetSettings(&ini_);
-        ini_.WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
-        Hvs_ini::IniFile().WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
-        dm_ = std::make_unique<TdmDB>();
-        dm_->db.ConfigFile().SetOptions(cfoNotConfigFile);
-        fb_->configure(dm_->db, path_);
-        dm_->SetSchemaFiller(kvSchema::Fill);
-        dm_->ProgramDate = kProductDate;
-        ASSERT_TRUE(dm_->DataModuleCreate()) << dm_->Messages.join('\n').toStdString();
         lab_tours_ui::RegisterEntries();
     }
     void TearDown() override
     {
-        kvWindowMessages::UnregisterAll();
-        dm_.reset();
-        kvTools::SetSettings(nullptr);
-        SampleEditor::TearDown();
+        ProgramOn::TearDown();
     }
-    TempDir home_;
-    ThvsIniFile ini_{home_.file(QStringLiteral("Korvanel.ini"))};
-    std::unique_ptr<TdmDB> dm_;
 };
 
 TEST_P(SampleEditorEntries, MarkDialogAndSampleEditorOpenFromTheTourEditor)

@@ -11,6 +11,7 @@
 #include "platform/ui/kv_messages.h"
 #include "shell/ui/fm_main.h"
 #include "tours_ui_db.h"
+#include "lab_tours_ui/tours_program.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -18,34 +19,19 @@
 
 using namespace kvtest;
 
-class TourEntries : public ToursUiDb {
+class TourEntries : public ProgramOn<ToursUiDb> {
 protected:
     void SetUp() override
     {
-        ToursUiDb::SetUp();
+        ProgramOn::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        kvTools::SetSettings(&ini_);
-        ini_.WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
-        Hvs_ini::IniFile().WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
-        dm_ = std::make_unique<TdmDB>();
-        dm_->db.ConfigFile().SetOptions(cfoNotConfigFile);
-        fb_->configure(dm_->db, path_);
-        dm_->SetSchemaFiller(kvSchema::Fill);
-        dm_->ProgramDate = kProductDate;
-        ASSERT_TRUE(dm_->DataModuleCreate()) << dm_->Messages.join('\n').toStdString();
         lab_tours_ui::RegisterEntries();
     }
     void TearDown() override
     {
-        kvWindowMessages::UnregisterAll();
-        dm_.reset();
-        kvTools::SetSettings(nullptr);
-        ToursUiDb::TearDown();
+        ProgramOn::TearDown();
     }
-    TempDir home_;
-    ThvsIniFile ini_{home_.file(QStringLiteral("Korvanel.ini"))};
-    std::unique_ptr<TdmDB> dm_;
 };
 
 TEST_P(TourEntries, EachWindowOpensFromTheMainWindow)

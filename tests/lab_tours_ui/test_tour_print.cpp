@@ -25,6 +25,7 @@
 #include "printing/modules/dm_PR_Layouts.h"
 #include "shell/ui/fm_main.h"
 #include "tours_ui_db.h"
+#include "lab_tours_ui/tours_program.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -50,26 +51,14 @@ QString tourPrintPdfText(const kv::report::Document &doc, const QString &file)
 
 } // namespace
 
-class TourWindowsFromMenu : public ToursUiDb {
+class TourWindowsFromMenu : public ProgramOn<ToursUiDb> {
 protected:
+    TourWindowsFromMenu() : ProgramOn(true) {}
     void SetUp() override
     {
-        ToursUiDb::SetUp();
+        ProgramOn::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        kvTools::SetSettings(&ini_);
-        ini_.WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
-        Hvs_ini::IniFile().WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
-        dm_Liste::ProgramFolder() = QDir::cleanPath(dataFile(QStringLiteral("../..")));
-        dm_PR_Layouts::Install();
-        dm_ = std::make_unique<TdmDB>();
-        dm_->db.ConfigFile().SetOptions(cfoNotConfigFile);
-        fb_->configure(dm_->db, path_);
-        dm_->SetSchemaFiller(kvSchema::Fill);
-        dm_->ProgramDate = kProductDate;
-        ASSERT_TRUE(dm_->DataModuleCreate()) << dm_->Messages.join('\n').toStdString();
-        const auto run = kvInitialData::RunReorganisation(dm_->db, 0);
-        ASSERT_TRUE(run.ok()) << run.failures.join('\n').toStdString();
         lab_tours_ui::RegisterEntries();
         auto &h = dm_Liste::Hooks();
         h.Preview = [this](ThvsPrint &p, QPrinter &) { printed_ << p.RenderDocument(); };
@@ -82,22 +71,12 @@ protected:
     }
     void TearDown() override
     {
-        kvWindowMessages::UnregisterAll();
-        dm_Liste::FreeListeModule();
-        dm_Liste::Hooks() = {};
-        dm_Liste::ProgramFolder().clear();
-        dm_Reorganisation::Layouts() = {};
-        dm_.reset();
-        kvTools::SetSettings(nullptr);
-        ToursUiDb::TearDown();
+        ProgramOn::TearDown();
     }
     QString lastPrintText(const QString &name)
     {
         return printed_.isEmpty() ? QString() : tourPrintPdfText(printed_.last(), tmp_.file(name + QStringLiteral(".pdf")));
     }
-    TempDir home_;
-    ThvsIniFile ini_{home_.file(QStringLiteral("Korvanel.ini"))};
-    std::unique_ptr<TdmDB> dm_;
     QList<kv::report::Document> printed_;
     int editors_ = 0;
 };

@@ -101,6 +101,27 @@ kvui::TkvCellStyle CellStyle(const TcxStyle &style)
     return out;
 }
 
+QColor GridColor(const QString &style, const QColor &fallback)
+{
+    if (dmDB)
+        if (const TcxStyle *s = dmDB->srGrid.Find(style))
+            if (const QColor c = ToQColor(s->Color); c.isValid())
+                return c;
+    return fallback;
+}
+
+kvui::TkvCellStyle GridCellStyle(const QString &style, const QColor &fallback, bool bold)
+{
+    kvui::TkvCellStyle s;
+    if (dmDB)
+        if (const TcxStyle *st = dmDB->srGrid.Find(style))
+            s = CellStyle(*st);
+    if (!s.Background.isValid())
+        s.Background = fallback;
+    s.Bold = s.Bold || bold;
+    return s;
+}
+
 void InstallListStyles()
 {
     TdmDB::OnSetListStyles() = [](TdmDB &dm) {

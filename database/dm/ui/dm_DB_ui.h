@@ -25,6 +25,11 @@ void SetContainerReadOnly(QWidget *container, const QList<QWidget *> &leaveOut, 
 void InstallMessageBoxes();
 // A grid style as the grid's cell style (colours resolved, bold).
 kvui::TkvCellStyle CellStyle(const TcxStyle &style);
+// The named grid style's background, or the fallback where the style is missing or has none (no
+// data module: the fallback).
+QColor GridColor(const QString &style, const QColor &fallback);
+// The named grid style as a cell style; the fallback background where it has none.
+kvui::TkvCellStyle GridCellStyle(const QString &style, const QColor &fallback, bool bold = false);
 // The data module's start gives the list containers syPflichtfeld for required column headers
 // and syReadOnly for read-only columns.
 void InstallListStyles();

@@ -9,6 +9,8 @@
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/HVS_StrDlg.h"
 #include "foundation/ui/hvs_tools_ui.h"
+#include "lab/tours/kvTouren.h"
+#include "platform/data/kv_field_read.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_grid.h"
@@ -29,54 +31,9 @@ namespace {
 
 const QString kAuswLabBatchSection = QStringLiteral("Auswahl Laborbatch");
 
-int labBatchInt(const TDataSet &ds, const char *name)
-{
-    const TField *f = ds.FindField(QString::fromLatin1(name));
-    return f && !f->IsNull() ? f->AsInteger() : 0;
-}
-
-bool labBatchNull(const TDataSet &ds, const char *name)
-{
-    const TField *f = ds.FindField(QString::fromLatin1(name));
-    return !f || f->IsNull();
-}
-
-QDate labBatchDay(const TDataSet &ds, const char *name)
-{
-    const TField *f = ds.FindField(QString::fromLatin1(name));
-    return f && !f->IsNull() ? f->AsDate() : QDate();
-}
-
-// The tour state picture of a row: 0 new, 1 values missing, 2 all values, 3 finished; -1 none.
-int labBatchTourStatus(const TDataSet &ds)
-{
-    if (labBatchNull(ds, "TOUR_S") || labBatchInt(ds, "TOUR_S") < 0)
-        return -1;
-    const int s = labBatchInt(ds, "TOUR_S");
-    if (s > 1)
-        return s + 1;
-    if (const int werte = labBatchInt(ds, "PROBEN_TW_AWERTE"); werte != 0)
-        return werte == labBatchInt(ds, "PROBEN_TW") ? 2 : 1;
-    return s;
-}
-
-// The pictures of the two state columns as words.
-const QStringList kLabBatchTourTexts = {QStringLiteral("neu"), QStringLiteral("geändert"), QStringLiteral("Werte"),
-                                        QStringLiteral("fertig")};
-const QStringList kLabBatchStateTexts = {QStringLiteral("offen"), QStringLiteral("teilweise"), QStringLiteral("zugeordnet"),
-                                         QStringLiteral("fertig")};
-
-kvui::TkvCellStyle labBatchStyle(const char *name, const QColor &fallback, bool bold = false)
-{
-    kvui::TkvCellStyle s;
-    if (dmDB)
-        if (const TcxStyle *st = dmDB->srGrid.Find(QString::fromLatin1(name)))
-            s = dm_DB_ui::CellStyle(*st);
-    if (!s.Background.isValid())
-        s.Background = fallback;
-    s.Bold = s.Bold || bold;
-    return s;
-}
+using kvdata::DateOf;
+using kvdata::IntOf;
+using kvdata::NullOf;
 
 const QStringList kLabBatchMerged = {QStringLiteral("BATCH_LABOR"), QStringLiteral("BATCH_PDATUM"), QStringLiteral("UDATUM"),
                                      QStringLiteral("AART"), QStringLiteral("PROBEN_LAB"), QStringLiteral("OHNE_AWERTE"),
@@ -131,8 +88,9 @@ TfmAuswLabBatch::TfmAuswLabBatch(kv::fb::Database &db, bool labBatchMode, QWidge
         v->setSelectionMode(QAbstractItemView::ExtendedSelection);
     }
     // the cells of one file alternate with those of the next; a long sampling period warns
-    const kvui::TkvCellStyle even = labBatchStyle("syContentEven", Qt::white), odd = labBatchStyle("syContentOdd", QColor(217, 234, 247)),
-                             warn = labBatchStyle("syWarnungBold", QColor(255, 200, 200), true);
+    const kvui::TkvCellStyle even = dm_DB_ui::GridCellStyle(QStringLiteral("syContentEven"), Qt::white),
+                             odd = dm_DB_ui::GridCellStyle(QStringLiteral("syContentOdd"), QColor(217, 234, 247)),
+                             warn = dm_DB_ui::GridCellStyle(QStringLiteral("syWarnungBold"), QColor(255, 200, 200), true);
     Grid->SetCellStyle([this, even, odd, warn](int row, const QString &field, kvui::TkvCellStyle &style) {
         int group = -1;
         if (field == QLatin1String("BATCH_LABOR") || field == QLatin1String("UDATUM"))
@@ -316,8 +274,8 @@ std::unique_ptr<TDataSet> TfmAuswLabBatch::CreateQuery()
     q->SetTransaction(&Tr);
     q->AfterOpen = [this](TDataSet &) { setupFields(); };
     q->OnFilterRecord = [this](TDataSet &ds, bool &accept) {
-        const int lab = labBatchInt(ds, "PROBEN_LAB"), ohne = labBatchInt(ds, "OHNE_TW_PROBE");
-        const bool hasAArt = !labBatchNull(ds, "AART");
+        const int lab = IntOf(ds, "PROBEN_LAB"), ohne = IntOf(ds, "OHNE_TW_PROBE");
+        const bool hasAArt = !NullOf(ds, "AART");
         const qint64 aart = hasAArt ? ds.FieldByName(QStringLiteral("AART"))->AsLargeInt() : 0;
         switch (tcAuswFilter->currentIndex()) {
         case 1:
@@ -346,13 +304,13 @@ void TfmAuswLabBatch::setupFields()
     ThvsFIBQuery &q = *query_;
     if (TField *f = q.FindField(QStringLiteral("BATCH_LABOR")))
         f->OnGetText = [&q](TField &s, QString &text, bool) {
-            text = labBatchNull(q, "BATCHLAB_HAUPT") ? s.AsString() : QStringLiteral("+ %1").arg(s.AsString());
+            text = NullOf(q, "BATCHLAB_HAUPT") ? s.AsString() : QStringLiteral("+ %1").arg(s.AsString());
         };
     if (TField *f = q.FindField(QStringLiteral("MOLKEREI_NR")))
         f->OnGetText = [](TField &s, QString &text, bool) { text = s.IsNull() ? QString() : kvTools::NummerText(s.AsInteger(), 0); };
     if (TField *f = q.FindField(QStringLiteral("OHNE_TW_PROBE")))
         f->OnGetText = [&q](TField &s, QString &text, bool) {
-            const int lab = labBatchInt(q, "PROBEN_LAB");
+            const int lab = IntOf(q, "PROBEN_LAB");
             // samples without any value count twice among those without tour sample
             text = s.IsNull() || s.AsInteger() >= lab ? QString() : QStringLiteral("/%1").arg(lab - s.AsInteger());
         };
@@ -365,7 +323,7 @@ void TfmAuswLabBatch::setupFields()
             text.clear();
             if (s.IsNull())
                 return;
-            const QDate first = s.AsDate(), last = labBatchDay(q, "BPDATUM");
+            const QDate first = s.AsDate(), last = DateOf(q, "BPDATUM");
             if (last.isValid() && first != last)
                 text = QStringLiteral("%1 - %2").arg(first.toString(QStringLiteral("dd.MM")), last.toString(QStringLiteral("dd.MM.yy")));
             else
@@ -375,17 +333,15 @@ void TfmAuswLabBatch::setupFields()
         f->OnGetText = [](TField &s, QString &text, bool) { text = s.IsNull() ? QString() : kvConstPWert::MaskText(s.AsLargeInt()); };
     if (TField *f = q.FindField(QStringLiteral("BATCHLAB_AS")))
         f->OnGetText = [](TField &s, QString &text, bool) {
-            const int v = s.IsNull() ? -1 : s.AsInteger();
-            text = v >= 0 && v < kLabBatchStateTexts.size() ? kLabBatchStateTexts[v] : QString();
+            text = kvTouren::StatusText(kvTouren::LabBatchStatusTexts(), s.IsNull() ? -1 : s.AsInteger());
         };
     if (TField *f = q.FindField(QStringLiteral("STATUS")))
         f->OnGetText = [&q](TField &, QString &text, bool) {
-            const int v = labBatchTourStatus(q);
-            text = v >= 0 && v < kLabBatchTourTexts.size() ? kLabBatchTourTexts[v] : QString();
+            text = kvTouren::StatusText(kvTouren::TourStatusTexts(), kvTouren::TourStatusImage(q));
         };
     if (TField *f = q.FindField(QStringLiteral("BATCH_PDATUM")))
         f->OnGetText = [&q](TField &, QString &text, bool) {
-            const QDate first = labBatchDay(q, "B_VPDATUM"), last = labBatchDay(q, "B_BPDATUM");
+            const QDate first = DateOf(q, "B_VPDATUM"), last = DateOf(q, "B_BPDATUM");
             text = first.isValid() ? QStringLiteral("%1 - %2").arg(first.toString(QStringLiteral("dd.MM.yy")),
                                                                    last.toString(QStringLiteral("dd.MM.yy")))
                                    : QString();
@@ -405,7 +361,7 @@ void TfmAuswLabBatch::Loaded()
 
 int TfmAuswLabBatch::currentBatch() const
 {
-    return query_ && query_->Active() && !query_->IsEmpty() ? labBatchInt(*query_, "BATCHLAB") : 0;
+    return query_ && query_->Active() && !query_->IsEmpty() ? IntOf(*query_, "BATCHLAB") : 0;
 }
 
 void TfmAuswLabBatch::Reload(bool keepBatch, int rowIndex)
@@ -452,7 +408,7 @@ void TfmAuswLabBatch::NumberGroups()
     qint64 lastLab = -1, lastTw = -1;
     for (int i = 0; i < n; ++i) {
         TDataSet::TRecordScope scope(*query_, i);
-        const qint64 l = labBatchInt(*query_, "BATCHLAB"), t = labBatchInt(*query_, "TWAGEN");
+        const qint64 l = IntOf(*query_, "BATCHLAB"), t = IntOf(*query_, "TWAGEN");
         if (l != lastLab) {
             ++lab;
             lastLab = l;
@@ -528,8 +484,8 @@ bool TfmAuswLabBatch::Deletable() const
     if (!query_ || !query_->Active() || query_->IsEmpty())
         return false;
     const TDataSet &q = *query_;
-    return !labBatchNull(q, "BATCHLAB") && labBatchNull(q, "BATCHLAB_HAUPT") && labBatchInt(q, "PROBE_VERARBEITET") == 0 &&
-           (labBatchMode_ || labBatchInt(q, "PROBEN_LAB") == labBatchInt(q, "OHNE_TW_PROBE"));
+    return !NullOf(q, "BATCHLAB") && NullOf(q, "BATCHLAB_HAUPT") && IntOf(q, "PROBE_VERARBEITET") == 0 &&
+           (labBatchMode_ || IntOf(q, "PROBEN_LAB") == IntOf(q, "OHNE_TW_PROBE"));
 }
 
 void TfmAuswLabBatch::UpdateActions()

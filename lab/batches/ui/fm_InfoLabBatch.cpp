@@ -103,15 +103,6 @@ QStringList infoLabBatchLayout(const QStringList &head, const QStringList &value
     return out;
 }
 
-QColor infoLabBatchColor(const char *name, const QColor &fallback)
-{
-    if (dmDB)
-        if (const TcxStyle *s = dmDB->srGrid.Find(QString::fromLatin1(name)))
-            if (const QColor c = dm_DB_ui::ToQColor(s->Color); c.isValid())
-                return c;
-    return fallback;
-}
-
 } // namespace
 
 const kvui::TkvFieldTable TfmInfoLabBatch::Fields = {
@@ -165,10 +156,7 @@ TfmInfoLabBatch::TfmInfoLabBatch(QWidget *owner, kv::fb::Database &db) : TfmLeer
     dsLabBatch.SetDataSet(&qLabBatch);
     sbLabBatch.SetDatabase(&db_, &Tr);
     sbLabBatch.SetDataSet(&qLabBatch);
-    if (auto *a = dynamic_cast<TkvsAdresse *>(sbLabBatch.AddItem(QStringLiteral("LIEF_MOLK"), QStringLiteral("TkvsAdresse")).Properties())) {
-        a->SetUmfang(TKVAdresse::adLieferant);
-        a->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
-    }
+    AddAdresse(sbLabBatch, QStringLiteral("LIEF_MOLK"), TKVAdresse::adLieferant);
     auto keyGroup = [this](const QString &field, int group) {
         if (auto *s = dynamic_cast<TkvsSchluessel *>(sbLabBatch.AddItem(field, QStringLiteral("TkvsSchluessel")).Properties()))
             s->SetGruppe(group);
@@ -243,8 +231,8 @@ TfmInfoLabBatch::TfmInfoLabBatch(QWidget *owner, kv::fb::Database &db) : TfmLeer
     vLabBatch->SetBands(bands);
     vLabBatch->SetColumns(kvui::GridColumns(Columns));
     hvsFIBSearchBox_ui::AssignEditors(sbLabBatch, vLabBatch);
-    const QColor mark = infoLabBatchColor("syTab_Nutzer", QColor(254, 213, 71)),
-                 readOnly = infoLabBatchColor("syReadOnly", QColor(241, 239, 226));
+    const QColor mark = dm_DB_ui::GridColor(QStringLiteral("syTab_Nutzer"), QColor(254, 213, 71)),
+                 readOnly = dm_DB_ui::GridColor(QStringLiteral("syReadOnly"), QColor(241, 239, 226));
     vLabBatch->SetCellStyle([this, mark, readOnly](int row, const QString &field, kvui::TkvCellStyle &style) {
         if (markedPNr_ != 0) {
             if (Highlighted(row))

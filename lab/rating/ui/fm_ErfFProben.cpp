@@ -84,11 +84,8 @@ TfmErfFProben::TfmErfFProben(kv::fb::Database &db, QWidget *owner) : TfmLeer(own
 
     sbMemAusw.SetDatabase(&Db, &Tr);
     sbMemAusw.SetDataSet(&memAusw);
-    static_cast<TkvsAdresse *>(sbMemAusw.AddItem(QStringLiteral("MOLKEREI"), QStringLiteral("TkvsAdresse")).Properties())
-        ->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
-    auto *lief = static_cast<TkvsAdresse *>(sbMemAusw.AddItem(QStringLiteral("ID"), QStringLiteral("TkvsAdresse")).Properties());
-    lief->SetUmfang(TKVAdresse::adLieferant);
-    lief->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
+    AddAdresse(sbMemAusw, QStringLiteral("MOLKEREI"), TKVAdresse::adMolkerei);
+    AddAdresse(sbMemAusw, QStringLiteral("ID"), TKVAdresse::adLieferant);
 
     edMolkerei = hvsFIBSearchBox_ui::CreateEdit(*sbMemAusw.ItemOf(QStringLiteral("MOLKEREI")), &dsAusw, this);
     edMolkerei->setObjectName(QStringLiteral("edMolkerei"));
@@ -591,18 +588,7 @@ void TfmErfFProben::InfoLieferant()
 
 void TfmErfFProben::DoCloseQuery(bool &canClose)
 {
-    if (ModalResult() == mrOk) {
-        if (Tr.active())
-            Tr.commit();
-    } else {
-        if (ModalResult() == mrCancel && changed_ && !HVS_Str::YesNoQuestion(QStringLiteral("Änderungen verwerfen!"), true)) {
-            canClose = false;
-            return;
-        }
-        if (Tr.active())
-            Tr.rollback();
-    }
-    canClose = !Tr.active();
+    hvs_tools::TransactionCloseQuery(ModalResult(), Tr, changed_, canClose);
 }
 
 namespace fm_ErfFProben {

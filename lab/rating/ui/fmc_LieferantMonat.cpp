@@ -3,7 +3,7 @@
 #include "database/product/kvTools.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
 #include "foundation/kvWindowMessages.h"
-#include "foundation/ui/HVS_StrDlg.h"
+#include "foundation/ui/hvs_tools_ui.h"
 #include "platform/core/kv_error.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/core/kv_datetime.h"
@@ -32,11 +32,8 @@ TfmcLieferantMonat::TfmcLieferantMonat(kv::fb::Database &db, QWidget *owner) : T
     memAusw.Append();
     sbMemAusw.SetDatabase(&Db, &Tr);
     sbMemAusw.SetDataSet(&memAusw);
-    static_cast<TkvsAdresse *>(sbMemAusw.AddItem(QStringLiteral("MOLKEREI"), QStringLiteral("TkvsAdresse")).Properties())
-        ->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
-    auto *lief = static_cast<TkvsAdresse *>(sbMemAusw.AddItem(QStringLiteral("ID"), QStringLiteral("TkvsAdresse")).Properties());
-    lief->SetUmfang(TKVAdresse::adLieferant);
-    lief->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
+    AddAdresse(sbMemAusw, QStringLiteral("MOLKEREI"), TKVAdresse::adMolkerei);
+    AddAdresse(sbMemAusw, QStringLiteral("ID"), TKVAdresse::adLieferant);
 
     edMolkerei = hvsFIBSearchBox_ui::CreateEdit(*sbMemAusw.ItemOf(QStringLiteral("MOLKEREI")), &dsAusw, this);
     edMolkerei->setObjectName(QStringLiteral("edMolkerei"));
@@ -272,16 +269,5 @@ void TfmcLieferantMonat::ValidateMolkerei()
 
 void TfmcLieferantMonat::DoCloseQuery(bool &canClose)
 {
-    if (ModalResult() == mrOk) {
-        if (Tr.active())
-            Tr.commit();
-    } else {
-        if (ModalResult() == mrCancel && modified_ && !HVS_Str::YesNoQuestion(QStringLiteral("Änderungen verwerfen!"), true)) {
-            canClose = false;
-            return;
-        }
-        if (Tr.active())
-            Tr.rollback();
-    }
-    canClose = !Tr.active();
+    hvs_tools::TransactionCloseQuery(ModalResult(), Tr, modified_, canClose);
 }

@@ -115,11 +115,8 @@ TfmUErgBearb_Gr::TfmUErgBearb_Gr(kv::fb::Database &db, int job, QWidget *owner) 
     grLiefUErg->SetDataSource(&dsLiefUErg);
     sbLiefUErg.SetDatabase(&db, &TrSuche);
     sbLiefUErg.SetDataSet(&memLiefUErg);
-    static_cast<TkvsAdresse *>(sbLiefUErg.AddItem(QStringLiteral("MOLKEREI_ID"), QStringLiteral("TkvsAdresse")).Properties())
-        ->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
-    auto *lief = static_cast<TkvsAdresse *>(sbLiefUErg.AddItem(QStringLiteral("LIEF_MOLK"), QStringLiteral("TkvsAdresse")).Properties());
-    lief->SetUmfang(TKVAdresse::adLieferant);
-    lief->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
+    AddAdresse(sbLiefUErg, QStringLiteral("MOLKEREI_ID"), TKVAdresse::adMolkerei);
+    AddAdresse(sbLiefUErg, QStringLiteral("LIEF_MOLK"), TKVAdresse::adLieferant);
     for (const auto &[field, group] : {std::pair{"P_BKZ", 1}, std::pair{"P_BGR", 2}, std::pair{"BKZ", 1}, std::pair{"BGR", 2}}) {
         auto *k = static_cast<TkvsSchluessel *>(sbLiefUErg.AddItem(QLatin1String(field), QStringLiteral("TkvsSchluessel")).Properties());
         k->SetGruppe(group);

@@ -80,9 +80,7 @@ TfmUergBearb::TfmUergBearb(kv::fb::Database &db, int job, TdmProbe *probe, QWidg
     memUerg.Append();
     sbUErg.SetDatabase(&db, &TrSuche);
     sbUErg.SetDataSet(&memUerg);
-    auto *lief = static_cast<TkvsAdresse *>(sbUErg.AddItem(QStringLiteral("LIEF_MOLK"), QStringLiteral("TkvsAdresse")).Properties());
-    lief->SetUmfang(TKVAdresse::adLieferant);
-    lief->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
+    AddAdresse(sbUErg, QStringLiteral("LIEF_MOLK"), TKVAdresse::adLieferant);
     auto addKey = [this](const QString &field, int group, TKVSchlAnzeige anzeige) {
         auto *k = static_cast<TkvsSchluessel *>(sbUErg.AddItem(field, QStringLiteral("TkvsSchluessel")).Properties());
         k->SetGruppe(group);

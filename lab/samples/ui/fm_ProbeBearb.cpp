@@ -1,5 +1,6 @@
 #include "lab/samples/ui/fm_ProbeBearb.h"
 
+#include "platform/data/kv_field_read.h"
 #include "database/data/hvs_FIBTools.h"
 #include "database/data/hvs_dbtools.h"
 #include "database/dm/dm_DB.h"
@@ -106,12 +107,6 @@ kvui::TkvFieldTable probeBearbFields()
     value(QStringLiteral("KEIME"), ftInteger, true);
     t.push_back({.FieldName = "UERGEBNIS", .DataType = ftInteger, .Editor = TkvEditorKind::None});
     return t;
-}
-
-bool probeBearbNull(const TDataSet &ds, const char *name)
-{
-    const TField *f = ds.FindField(QString::fromLatin1(name));
-    return !f || f->IsNull();
 }
 
 } // namespace
@@ -779,12 +774,9 @@ void TfmProbeBearb::LoadRow()
         Modified = false;
         Actions->UpdateActions();
     });
-    const auto intOf = [ds](const char *n) {
-        const TField *f = ds->FindField(QString::fromLatin1(n));
-        return f && !f->IsNull() ? f->AsInteger() : 0;
-    };
+    const auto intOf = [ds](const char *n) { return kvdata::IntOf(*ds, n); };
     int dairy = intOf("MOLKEREI_ID");
-    if ((dairy == 0 || dairy == 3) && intOf("LIEF_MOLK") == 0 && !probeBearbNull(*ds, "TOUR_ID")) {
+    if ((dairy == 0 || dairy == 3) && intOf("LIEF_MOLK") == 0 && !kvdata::NullOf(*ds, "TOUR_ID")) {
         if (!Tr.active())
             Tr.start();
         kv::fb::Statement q(db_, Tr, QStringLiteral("select MOLKEREI from KV_TOUR where ID=:ID"));
@@ -807,8 +799,8 @@ void TfmProbeBearb::LoadRow()
 
 void TfmProbeBearb::PrepareEditors(const TDataSet &ds)
 {
-    RowState = (probeBearbNull(ds, "PROBE") ? 0 : rfProbe) | (probeBearbNull(ds, "BATCHPROBE") ? 0 : rfBatchProbe) |
-               (probeBearbNull(ds, "UERGEBNIS") ? 0 : rfUebernommen);
+    RowState = (kvdata::NullOf(ds, "PROBE") ? 0 : rfProbe) | (kvdata::NullOf(ds, "BATCHPROBE") ? 0 : rfBatchProbe) |
+               (kvdata::NullOf(ds, "UERGEBNIS") ? 0 : rfUebernommen);
     const bool taken = IsRowState(rsUebernommen);
     QColor ro;
     if (dmDB)

@@ -10,6 +10,8 @@
 #include "foundation/ui/hvs_tools_ui.h"
 #include "lab/tours/ui/fm_AuswTour_Filter.h"
 #include "lab/tours/ui/kvTourEditorSeam.h"
+#include "lab/tours/kvTouren.h"
+#include "platform/data/kv_field_read.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_grid.h"
 
@@ -30,51 +32,9 @@ namespace {
 
 const QString kSection = QStringLiteral("Auswahl Tour");
 
-int intOf(const TDataSet &ds, const char *name)
-{
-    const TField *f = ds.FindField(QString::fromLatin1(name));
-    return f && !f->IsNull() ? f->AsInteger() : 0;
-}
-
-bool isNull(const TDataSet &ds, const char *name)
-{
-    const TField *f = ds.FindField(QString::fromLatin1(name));
-    return !f || f->IsNull();
-}
-
-QDate dayOf(const TDataSet &ds, const char *name)
-{
-    const TField *f = ds.FindField(QString::fromLatin1(name));
-    return f && !f->IsNull() ? f->AsDate() : QDate();
-}
-
-// The tour state picture of the record the fields read.
-int statusImageOf(const TDataSet &ds)
-{
-    if (isNull(ds, "TOUR_S") || intOf(ds, "TOUR_S") < 0)
-        return -1;
-    const int s = intOf(ds, "TOUR_S");
-    if (s > 1)
-        return s + 1;
-    if (const int werte = intOf(ds, "PROBEN_TW_AWERTE"); werte > 0)
-        return werte == intOf(ds, "PROBEN_TW") ? 2 : 1;
-    return s;
-}
-
-// The pictures of the original list as words.
-const QStringList kStatusTexts = {QStringLiteral("neu"), QStringLiteral("geändert"), QStringLiteral("Werte"),
-                                  QStringLiteral("fertig"), QStringLiteral("verarbeitet")};
-const QStringList kLabStatusTexts = {QStringLiteral("offen"), QStringLiteral("teilweise"), QStringLiteral("zugeordnet"),
-                                     QStringLiteral("fertig")};
-
-QColor gridColor(const char *style, const QColor &fallback)
-{
-    if (dmDB)
-        if (const TcxStyle *s = dmDB->srGrid.Find(QString::fromLatin1(style)))
-            if (const QColor c = dm_DB_ui::ToQColor(s->Color); c.isValid())
-                return c;
-    return fallback;
-}
+using kvdata::DateOf;
+using kvdata::IntOf;
+using kvdata::NullOf;
 
 constexpr int kLaborBand = 9;
 
@@ -126,14 +86,14 @@ TfmAusw_Tour::TfmAusw_Tour(QWidget *owner, kv::fb::Database &db, int job, bool l
     qTWagen.AfterOpen = [this](TDataSet &) { setupFields(); };
     qTWagen.OnFilterRecord = [this](TDataSet &ds, bool &accept) {
         kvTouren::TTourRow row;
-        row.TWagen = intOf(ds, "TWAGEN");
-        row.Molkerei = intOf(ds, "MOLKEREI");
+        row.TWagen = IntOf(ds, "TWAGEN");
+        row.Molkerei = IntOf(ds, "MOLKEREI");
         row.BatchTW = ds.FieldByName(QStringLiteral("BATCH_TW"))->AsString();
-        row.TourNr = intOf(ds, "TOUR_NR");
-        row.TourAArt = intOf(ds, "TOUR_AART");
-        row.AArt = intOf(ds, "AART");
-        row.VPDatum = dayOf(ds, "VPDATUM");
-        row.BPDatum = dayOf(ds, "BPDATUM");
+        row.TourNr = IntOf(ds, "TOUR_NR");
+        row.TourAArt = IntOf(ds, "TOUR_AART");
+        row.AArt = IntOf(ds, "AART");
+        row.VPDatum = DateOf(ds, "VPDATUM");
+        row.BPDatum = DateOf(ds, "BPDATUM");
         accept = kvTouren::RowAccepted(tcAuswTourFilter->currentIndex(), filter_, row);
     };
     dsTWagen.SetDataSet(&qTWagen);
@@ -191,7 +151,8 @@ TfmAusw_Tour::TfmAusw_Tour(QWidget *owner, kv::fb::Database &db, int job, bool l
         v->setSelectionMode(QAbstractItemView::ExtendedSelection);
     }
     // the merged cells of one file alternate with those of the next
-    const QColor even = gridColor("syContentEven", Qt::white), odd = gridColor("syContentOdd", QColor(217, 234, 247));
+    const QColor even = dm_DB_ui::GridColor(QStringLiteral("syContentEven"), Qt::white),
+                 odd = dm_DB_ui::GridColor(QStringLiteral("syContentOdd"), QColor(217, 234, 247));
     vTWagen->SetCellStyle([this, even, odd](int row, const QString &field, kvui::TkvCellStyle &style) {
         int group = -1;
         if (kTourMerged.contains(field))
@@ -323,7 +284,7 @@ void TfmAusw_Tour::setupFields()
             text.clear();
             if (s.IsNull())
                 return;
-            const QDate first = s.AsDate(), last = dayOf(qTWagen, "BPDATUM");
+            const QDate first = s.AsDate(), last = DateOf(qTWagen, "BPDATUM");
             if (!last.isValid() || first == last)
                 text = first.toString(QStringLiteral("dd.MM.yy"));
             else
@@ -331,7 +292,7 @@ void TfmAusw_Tour::setupFields()
         };
     if (TField *f = qTWagen.FindField(QStringLiteral("OHNE_TW_PROBE")))
         f->OnGetText = [this](TField &s, QString &text, bool) {
-            text = s.IsNull() ? QString() : QStringLiteral("/%1").arg(intOf(qTWagen, "PROBEN_LAB") - s.AsInteger());
+            text = s.IsNull() ? QString() : QStringLiteral("/%1").arg(IntOf(qTWagen, "PROBEN_LAB") - s.AsInteger());
         };
     if (TField *f = qTWagen.FindField(QStringLiteral("PROBEN_TW_AWERTE")))
         f->OnGetText = [](TField &s, QString &text, bool) {
@@ -342,19 +303,17 @@ void TfmAusw_Tour::setupFields()
             f->OnGetText = [](TField &s, QString &text, bool) { text = s.IsNull() ? QString() : kvConstPWert::MaskText(s.AsLargeInt()); };
     if (TField *f = qTWagen.FindField(QStringLiteral("TOUR_S")))
         f->OnGetText = [this](TField &, QString &text, bool) {
-            const int img = statusImageOf(qTWagen);
-            text = img >= 0 && img < kStatusTexts.size() ? kStatusTexts[img] : QString();
+            text = kvTouren::StatusText(kvTouren::TourStatusTexts(), kvTouren::TourStatusImage(qTWagen));
         };
     if (TField *f = qTWagen.FindField(QStringLiteral("BATCHLAB_AS")))
         f->OnGetText = [](TField &s, QString &text, bool) {
-            const int v = s.IsNull() ? -1 : s.AsInteger();
-            text = v >= 0 && v < kLabStatusTexts.size() ? kLabStatusTexts[v] : QString();
+            text = kvTouren::StatusText(kvTouren::LabBatchStatusTexts(), s.IsNull() ? -1 : s.AsInteger());
         };
 }
 
 int TfmAusw_Tour::StatusImage() const
 {
-    return qTWagen.Active() && !qTWagen.IsEmpty() ? statusImageOf(qTWagen) : -1;
+    return qTWagen.Active() && !qTWagen.IsEmpty() ? kvTouren::TourStatusImage(qTWagen) : -1;
 }
 
 void TfmAusw_Tour::Loaded()
@@ -411,7 +370,7 @@ void TfmAusw_Tour::renumber()
     qint64 prevTw = -1, prevLab = -1;
     for (int i = 0; i < n; ++i) {
         TDataSet::TRecordScope scope(qTWagen, i);
-        const qint64 t = intOf(qTWagen, "TWAGEN"), l = intOf(qTWagen, "BATCHLAB");
+        const qint64 t = IntOf(qTWagen, "TWAGEN"), l = IntOf(qTWagen, "BATCHLAB");
         if (i > 0 && t != prevTw)
             ++tw;
         if (i > 0 && l != prevLab)
@@ -508,21 +467,21 @@ void TfmAusw_Tour::SelectRows(const QList<int> &rows)
 
 int TfmAusw_Tour::currentTour() const
 {
-    return qTWagen.Active() && !qTWagen.IsEmpty() ? intOf(qTWagen, "TOUR") : 0;
+    return qTWagen.Active() && !qTWagen.IsEmpty() ? IntOf(qTWagen, "TOUR") : 0;
 }
 
 void TfmAusw_Tour::UpdateActions()
 {
     const bool rows = qTWagen.Active() && !qTWagen.IsEmpty();
     const int selected = rows ? int(selectedRows().size()) : 0;
-    const bool hasTour = rows && !isNull(qTWagen, "TOUR");
+    const bool hasTour = rows && !NullOf(qTWagen, "TOUR");
     btnOK->setEnabled(selected == 1 && hasTour);
     btnTour_zeigen->setEnabled(selected == 1 && hasTour);
-    const bool deletable = hasTour && intOf(qTWagen, "PROBE_VERARBEITET") == 0 &&
-                           (!labBatchMode_ || intOf(qTWagen, "PROBEN_LAB") == intOf(qTWagen, "OHNE_TW_PROBE"));
+    const bool deletable = hasTour && IntOf(qTWagen, "PROBE_VERARBEITET") == 0 &&
+                           (!labBatchMode_ || IntOf(qTWagen, "PROBEN_LAB") == IntOf(qTWagen, "OHNE_TW_PROBE"));
     btnTourDel->setEnabled(selected >= 1 && deletable);
-    btnTWDel->setEnabled(selected == 1 && deletable && !isNull(qTWagen, "TWAGEN"));
-    btnFilter->setEnabled(rows && !isNull(qTWagen, "TWAGEN"));
+    btnTWDel->setEnabled(selected == 1 && deletable && !NullOf(qTWagen, "TWAGEN"));
+    btnFilter->setEnabled(rows && !NullOf(qTWagen, "TWAGEN"));
     acFilterTour_loeschen->setEnabled(filter_.Aktiv);
 }
 
@@ -574,7 +533,7 @@ void TfmAusw_Tour::TourDel()
     QList<int> tours;
     for (int r : rows) {
         TDataSet::TRecordScope scope(qTWagen, r);
-        if (const int t = intOf(qTWagen, "TOUR"); t > 0)
+        if (const int t = IntOf(qTWagen, "TOUR"); t > 0)
             tours << t;
     }
     if (tours.isEmpty())
@@ -590,7 +549,7 @@ void TfmAusw_Tour::TWDel()
 {
     if (!btnTWDel->isEnabled())
         return;
-    const int twagen = intOf(qTWagen, "TWAGEN");
+    const int twagen = IntOf(qTWagen, "TWAGEN");
     ConfirmOrAbort(QStringLiteral("Tankwagendatei \"%1\" wirklich löschen?").arg(qTWagen.FieldByName(QStringLiteral("BATCH_TW"))->AsString()));
     const int index = qTWagen.RecNo();
     deleteWith([&] { return kvTouren::DeleteTankerFile(db_, Tr, twagen); }, index);

@@ -28,14 +28,6 @@ const QStringList kInhalt = {QStringLiteral("FETT"), QStringLiteral("EIW"), QStr
                              QStringLiteral("ZELLEN"), QStringLiteral("GPKT"), QStringLiteral("HARN"), QStringLiteral("HEMM")};
 const QStringList kKeime = {QStringLiteral("KEIME"), QStringLiteral("KEIME_O")};
 
-QColor styleColor(const char *name, const QColor &fallback)
-{
-    if (dmDB)
-        if (const TcxStyle *s = dmDB->srGrid.Find(QString::fromLatin1(name)))
-            if (const QColor c = dm_DB_ui::ToQColor(s->Color); c.isValid())
-                return c;
-    return fallback;
-}
 
 } // namespace
 
@@ -125,7 +117,8 @@ TfmInfoTour::TfmInfoTour(QWidget *owner, kv::fb::Database &db) : TfmLeer(owner),
     vTour->SetDataSource(&dsTour);
     vTour->SetBands({{QStringLiteral("Probe"), true}, {QStringLiteral("Analysewerte")}});
     vTour->SetColumns(kvui::GridColumns(Columns));
-    const QColor mark = styleColor("syTab_Nutzer", QColor(254, 213, 71)), readOnly = styleColor("syReadOnly", QColor(241, 239, 226));
+    const QColor mark = dm_DB_ui::GridColor(QStringLiteral("syTab_Nutzer"), QColor(254, 213, 71)),
+                 readOnly = dm_DB_ui::GridColor(QStringLiteral("syReadOnly"), QColor(241, 239, 226));
     vTour->SetCellStyle([this, mark, readOnly](int row, const QString &field, kvui::TkvCellStyle &style) {
         if (Highlighted(row))
             style.Background = mark;

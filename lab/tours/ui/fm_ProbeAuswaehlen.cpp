@@ -60,10 +60,7 @@ TfmprobeAuswaehlen::TfmprobeAuswaehlen(QWidget *owner, kv::fb::Database &db, int
     dsSetup.SetDataSet(&memSetup);
     sbSetup.SetDatabase(&db_, Transaction);
     sbSetup.SetDataSet(&memSetup);
-    if (auto *a = dynamic_cast<TkvsAdresse *>(sbSetup.AddItem(QStringLiteral("MOLKEREI"), QStringLiteral("TkvsAdresse")).Properties())) {
-        a->SetUmfang(TKVAdresse::adMolkerei);
-        a->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
-    }
+    AddAdresse(sbSetup, QStringLiteral("MOLKEREI"), TKVAdresse::adMolkerei);
     sbSetup.AssignFields(&memSetup);
 
     qProben.SetDatabase(&db_);
@@ -79,14 +76,8 @@ TfmprobeAuswaehlen::TfmprobeAuswaehlen(QWidget *owner, kv::fb::Database &db, int
     dsProben.SetDataSet(&qProben);
     sbProben.SetDatabase(&db_, Transaction);
     sbProben.SetDataSet(&qProben);
-    if (auto *a = dynamic_cast<TkvsAdresse *>(sbProben.AddItem(QStringLiteral("LIEF_MOLK"), QStringLiteral("TkvsAdresse")).Properties())) {
-        a->SetUmfang(TKVAdresse::adLieferant);
-        a->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
-    }
-    if (auto *a = dynamic_cast<TkvsAdresse *>(sbProben.AddItem(QStringLiteral("MOLKEREI_ID"), QStringLiteral("TkvsAdresse")).Properties())) {
-        a->SetUmfang(TKVAdresse::adMolkerei);
-        a->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
-    }
+    AddAdresse(sbProben, QStringLiteral("LIEF_MOLK"), TKVAdresse::adLieferant);
+    AddAdresse(sbProben, QStringLiteral("MOLKEREI_ID"), TKVAdresse::adMolkerei);
 
     wzAuswahl = new ThvsWizard(this);
     wzAuswahl->setObjectName(QStringLiteral("wzAuswahl"));

@@ -132,10 +132,7 @@ TfmProbenZuordnen::TfmProbenZuordnen(QWidget *owner, kv::fb::Database &db, int j
     dsProben.SetDataSet(&memProben);
     sbProben.SetDatabase(&db_, Transaction);
     sbProben.SetDataSet(&memProben);
-    if (auto *a = dynamic_cast<TkvsAdresse *>(sbProben.AddItem(QStringLiteral("LIEF_MOLK"), QStringLiteral("TkvsAdresse")).Properties())) {
-        a->SetUmfang(TKVAdresse::adLieferant);
-        a->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
-    }
+    AddAdresse(sbProben, QStringLiteral("LIEF_MOLK"), TKVAdresse::adLieferant);
 
     wzLabordaten = new ThvsWizard(this);
     wzLabordaten->setObjectName(QStringLiteral("wzLabordaten"));

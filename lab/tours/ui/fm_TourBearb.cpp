@@ -318,10 +318,7 @@ void TfmTourBearb::prepareFields()
     dsTourKopf.SetDataSet(&memTourKopf);
     sbKopf.SetDatabase(&db_, &tr_);
     sbKopf.SetDataSet(&memTourKopf);
-    if (auto *a = dynamic_cast<TkvsAdresse *>(sbKopf.AddItem(QStringLiteral("MOLKEREI"), QStringLiteral("TkvsAdresse")).Properties())) {
-        a->SetUmfang(TKVAdresse::adMolkerei);
-        a->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
-    }
+    AddAdresse(sbKopf, QStringLiteral("MOLKEREI"), TKVAdresse::adMolkerei);
     sbKopf.AssignFields(&memTourKopf);
     memTourKopf.FieldByName(QStringLiteral("MOLKEREI"))->OnChange = [this](TField &f) {
         if (kopfLaden_ || f.IsNull())
@@ -374,10 +371,7 @@ void TfmTourBearb::prepareFields()
     };
     sbTour.SetDatabase(&db_, &tr_);
     sbTour.SetDataSet(&memTour);
-    if (auto *a = dynamic_cast<TkvsAdresse *>(sbTour.AddItem(QStringLiteral("LIEF_MOLK"), QStringLiteral("TkvsAdresse")).Properties())) {
-        a->SetUmfang(TKVAdresse::adLieferant);
-        a->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
-    }
+    AddAdresse(sbTour, QStringLiteral("LIEF_MOLK"), TKVAdresse::adLieferant);
     for (int i = 0; i < memTour.FieldCount(); ++i) {
         const QString n = memTour.Fields(i)->FieldName();
         const int gruppe = n == QLatin1String("HEMM") || n == QLatin1String("VHEMM") ? 11

@@ -155,10 +155,7 @@ TfmTourNeu::TfmTourNeu(QWidget *owner, kv::fb::Database &db, int job, std::funct
     dsProben.SetDataSet(&memProben);
     sbProben.SetDatabase(&db_, &Tr);
     sbProben.SetDataSet(&memProben);
-    if (auto *a = dynamic_cast<TkvsAdresse *>(sbProben.AddItem(QStringLiteral("LIEF_MOLK"), QStringLiteral("TkvsAdresse")).Properties())) {
-        a->SetUmfang(TKVAdresse::adLieferant);
-        a->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
-    }
+    AddAdresse(sbProben, QStringLiteral("LIEF_MOLK"), TKVAdresse::adLieferant);
     wpProben = new ThvsWizardPage(wzTourNeu);
     wpProben->setObjectName(QStringLiteral("wpProben"));
     pTourKopf = new QLabel(wpProben);

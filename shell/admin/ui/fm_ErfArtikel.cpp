@@ -209,18 +209,10 @@ void TfmErfArtikel::updateActions()
 
 void TfmErfArtikel::DoCloseQuery(bool &canClose)
 {
-    if (ModalResult() == mrOk) {
-        Tr.commitIfActive();
-    } else {
-        if (ModalResult() == mrCancel && modified_ && !HVS_Str::YesNoQuestion(QStringLiteral("Änderungen verwerfen!"), true)) {
-            canClose = false;
-            return;
-        }
+    hvs_tools::TransactionCloseQuery(ModalResult(), Tr, modified_, canClose, [this] {
         if (IsEditState(qArtikel.State()))
             qArtikel.Cancel();
-        Tr.rollbackIfActive();
-    }
-    canClose = !Tr.active();
+    });
 }
 
 int fm_ErfArtikel::Execute(kv::fb::Database *db)

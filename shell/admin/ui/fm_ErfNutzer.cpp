@@ -334,18 +334,10 @@ void TfmErfNutzer::Uebernehmen()
 
 void TfmErfNutzer::DoCloseQuery(bool &canClose)
 {
-    if (ModalResult() == mrOk) {
-        Tr.commitIfActive();
-    } else {
-        if (ModalResult() == mrCancel && modified_ && !HVS_Str::YesNoQuestion(QStringLiteral("Änderungen verwerfen!"), true)) {
-            canClose = false;
-            return;
-        }
+    hvs_tools::TransactionCloseQuery(ModalResult(), Tr, modified_, canClose, [this] {
         if (IsEditState(qNutzer.State()))
             qNutzer.Cancel();
-        Tr.rollbackIfActive();
-    }
-    canClose = !Tr.active();
+    });
 }
 
 const kvui::TkvFieldTable TfmErfNutzerNeu::Fields = {

@@ -2,7 +2,7 @@
 
 #include "database/product/kvTools.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
-#include "foundation/ui/HVS_StrDlg.h"
+#include "foundation/ui/hvs_tools_ui.h"
 #include "platform/ui/kv_boundary.h"
 #include "shell/month/ui/kvMonatEingabe.h"
 
@@ -217,19 +217,11 @@ void TfmcMolkereiMonat::dairyValidated()
 
 void TfmcMolkereiMonat::DoCloseQuery(bool &canClose)
 {
-    if (ModalResult() == mrOk) {
-        if (Tr.active())
-            Tr.commit();
-    } else {
-        if (ModalResult() == mrCancel && modified_) {
-            if (!HVS_Str::YesNoQuestion(QStringLiteral("Änderungen verwerfen!"), true)) {
-                canClose = false;
-                return;
-            }
+    const bool asked = ModalResult() == mrCancel && modified_;
+    hvs_tools::TransactionCloseQuery(ModalResult(), Tr, modified_, canClose, [this, asked] {
+        if (asked) {
             CancelEdit();
             SetModified(false);
         }
-        Tr.rollbackIfActive();
-    }
-    canClose = !Tr.active();
+    });
 }
