@@ -2,6 +2,7 @@
 
 #include "platform/ui/kv_boundary.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
@@ -46,6 +47,24 @@ bool TkvActionList::eventFilter(QObject *, QEvent *event)
         break;
     }
     return false;
+}
+
+void BindButton(QAbstractButton *button, QAction *action)
+{
+    button->setText(action->text());
+    button->setToolTip(action->toolTip());
+    button->setEnabled(action->isEnabled());
+    button->setVisible(action->isVisible());
+    QObject::disconnect(button, &QAbstractButton::clicked, nullptr, nullptr);
+    QObject::connect(button, &QAbstractButton::clicked, action, &QAction::trigger);
+    QObject::connect(action, &QAction::changed, button, [button, action] {
+        if (button->property("kvAction").value<QObject *>() != action)
+            return;
+        button->setText(action->text());
+        button->setEnabled(action->isEnabled());
+        button->setVisible(action->isVisible());
+    });
+    button->setProperty("kvAction", QVariant::fromValue<QObject *>(action));
 }
 
 } // namespace kvui

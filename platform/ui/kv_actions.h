@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+class QAbstractButton;
 class QAction;
 
 namespace kvui {
@@ -30,5 +31,9 @@ private:
     std::vector<Entry> entries_;
     QTimer idle_;
 };
+
+// The button shows the action's text and follows its state; a click triggers it. Binding the
+// button to another action later drops the first.
+void BindButton(QAbstractButton *button, QAction *action);
 
 } // namespace kvui

@@ -630,29 +630,6 @@ void TfmTourBearb::buildUi()
     memTourKopf.AfterOpen = [showKopf](TDataSet &) { showKopf(); };
 }
 
-namespace {
-
-// The button shows the action's text and follows its state; a click triggers it.
-void bindTourBearbButton(QAbstractButton *button, QAction *action)
-{
-    button->setText(action->text());
-    button->setToolTip(action->toolTip());
-    button->setEnabled(action->isEnabled());
-    button->setVisible(action->isVisible());
-    QObject::disconnect(button, &QAbstractButton::clicked, nullptr, nullptr);
-    QObject::connect(button, &QAbstractButton::clicked, action, &QAction::trigger);
-    QObject::connect(action, &QAction::changed, button, [button, action] {
-        if (button->property("kvAction").value<QObject *>() != action)
-            return;
-        button->setText(action->text());
-        button->setEnabled(action->isEnabled());
-        button->setVisible(action->isVisible());
-    });
-    button->setProperty("kvAction", QVariant::fromValue<QObject *>(action));
-}
-
-} // namespace
-
 void TfmTourBearb::buildActions()
 {
     Actions = new kvui::TkvActionList(this);
@@ -787,11 +764,11 @@ void TfmTourBearb::buildActions()
     vTour->View()->addActions({acProbe_Edit, acWert_Ruecksetzen, acWert_SProbe, acWert_Storno, acWert_Del, acHemmstoff,
                                labMenu->menuAction(), acInfoLieferant, acFindBCode});
 
-    bindTourBearbButton(btnOK, acSpeichern);
-    bindTourBearbButton(btnFertig, tourModus_ ? acTourFertig : acTourEnde);
-    bindTourBearbButton(btnTourDel, acTourDel);
-    bindTourBearbButton(btnTourStorno, acTourStorno);
-    bindTourBearbButton(btnAbbrechen, acAbbrechen);
+    kvui::BindButton(btnOK, acSpeichern);
+    kvui::BindButton(btnFertig, tourModus_ ? acTourFertig : acTourEnde);
+    kvui::BindButton(btnTourDel, acTourDel);
+    kvui::BindButton(btnTourStorno, acTourStorno);
+    kvui::BindButton(btnAbbrechen, acAbbrechen);
     connect(btnMolkerei, &QToolButton::clicked, acAuswMolkerei, &QAction::trigger);
     connect(btnPDatum, &QToolButton::clicked, acAuswPDatum, &QAction::trigger);
     connect(btnLabor, &QToolButton::clicked, acBatchLab, &QAction::trigger);
@@ -942,7 +919,7 @@ void TfmTourBearb::SetInfomodus(bool on)
     Infomodus = on;
     if (on)
         setWindowTitle(QStringLiteral("Tour - Info"));
-    bindTourBearbButton(btnAbbrechen, on ? acBeenden : acAbbrechen);
+    kvui::BindButton(btnAbbrechen, on ? acBeenden : acAbbrechen);
     for (QAction *a : findChildren<QAction *>())
         if (a->property("kvTag").toInt() == 1) {
             a->setVisible(!on);
