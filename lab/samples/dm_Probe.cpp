@@ -8,6 +8,7 @@
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
 
+#include <QHash>
 #include <QMap>
 #include <cmath>
 
@@ -357,39 +358,27 @@ bool isNull(const QVariant &v)
     return !v.isValid() || v.isNull();
 }
 
-// Insert or update of a row by its key columns (a NULL key part inserts).
-int writeByKey(kv::fb::Database &db, kv::fb::Transaction &tr, const QString &table, const QString &generator,
-               const QStringList &key, const QMap<QString, QVariant> &values)
+// Update of the row with the ID where there is one, else insert (a NULL ID takes one from the
+// generator).
+int writeById(kv::fb::Database &db, kv::fb::Transaction &tr, const QString &table, const QString &generator, int id,
+              const QMap<QString, QVariant> &values)
 {
-    bool complete = !key.isEmpty();
-    for (const QString &k : key)
-        complete = complete && !isNull(values.value(k));
-    int id = 0;
-    if (complete) {
-        QStringList cond;
-        for (const QString &k : key)
-            cond << QStringLiteral("%1=:%1").arg(k);
-        kv::fb::Statement q(db, tr, QStringLiteral("select first 1 ID from %1 where %2 order by ID").arg(table, cond.join(QStringLiteral(" and "))));
-        for (const QString &k : key)
-            q.param(k).setValue(values.value(k));
-        id = q.scalar().toInt();
-    }
-    QStringList cols = values.keys();
     if (id > 0) {
         QStringList sets;
-        for (const QString &c : cols)
-            sets << QStringLiteral("%1=:%1").arg(c);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            sets << QStringLiteral("%1=:%1").arg(it.key());
         kv::fb::Statement q(db, tr, QStringLiteral("update %1 set %2 where ID=:ID_").arg(table, sets.join(QLatin1Char(','))));
-        for (const QString &c : cols)
-            q.param(c).setValue(values.value(c));
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            q.param(it.key()).setValue(it.value());
         q.param(QStringLiteral("ID_")).setInteger(id);
         q.execute();
-        return id;
+        if (q.rowsAffected() > 0)
+            return id;
     }
     QMap<QString, QVariant> v = values;
     if (isNull(v.value(QStringLiteral("ID"))))
         v.remove(QStringLiteral("ID"));
-    cols = v.keys();
+    const QStringList cols = v.keys();
     QStringList names = cols, params;
     for (const QString &c : cols)
         params << QStringLiteral(":") + c;
@@ -404,10 +393,81 @@ int writeByKey(kv::fb::Database &db, kv::fb::Transaction &tr, const QString &tab
     return q.scalar().toInt();
 }
 
+// The lowest ID of the rows with the key's values, 0 without. Asked with "first 1 ... order by
+// ID" or min(ID) the optimizer walks the primary key index in order, through the whole table on
+// every call; the key's own index and the minimum taken here cost only the rows of the key.
+int lowestIdByKey(kv::fb::Database &db, kv::fb::Transaction &tr, const QString &table, const QStringList &key,
+                  const QMap<QString, QVariant> &values)
+{
+    QStringList cond;
+    for (const QString &k : key)
+        cond << QStringLiteral("%1=:%1").arg(k);
+    kv::fb::Statement q(db, tr, QStringLiteral("select ID from %1 where %2").arg(table, cond.join(QStringLiteral(" and "))));
+    for (const QString &k : key)
+        q.param(k).setValue(values.value(k));
+    q.execute();
+    int id = 0;
+    while (q.next()) {
+        const int x = q.field(0).asInteger();
+        if (x > 0 && (id == 0 || x < id))
+            id = x;
+    }
+    q.close();
+    return id;
+}
+
+// Insert or update of a row by its key columns (a NULL key part inserts).
+int writeByKey(kv::fb::Database &db, kv::fb::Transaction &tr, const QString &table, const QString &generator,
+               const QStringList &key, const QMap<QString, QVariant> &values)
+{
+    bool complete = !key.isEmpty();
+    for (const QString &k : key)
+        complete = complete && !isNull(values.value(k));
+    // keyed by the row itself: no lookup
+    if (complete && key == QStringList{QStringLiteral("ID")})
+        return writeById(db, tr, table, generator, values.value(QStringLiteral("ID")).toInt(), values);
+    return writeById(db, tr, table, generator, complete ? lowestIdByKey(db, tr, table, key, values) : 0, values);
+}
+
 QString fieldName(int kind)
 {
     return QString::fromLatin1(kvConstPWert::Kinds[kind - 1].FieldName);
 }
+
+// The value rows of one sample or batch sample, read once for all the kinds a row writes: the
+// lowest ID per kind.
+class TValueRows {
+public:
+    TValueRows(kv::fb::Database &db, kv::fb::Transaction &tr) : db_(db), tr_(tr) {}
+    // column PROBE or BATCHPROBE
+    const QMap<int, int> &Of(const QString &column, int id)
+    {
+        const QString k = column + QLatin1Char('=') + QString::number(id);
+        auto it = rows_.find(k);
+        if (it != rows_.end())
+            return it.value();
+        QMap<int, int> &m = rows_[k];
+        kv::fb::Statement q(db_, tr_, QStringLiteral("select ID, ART from KV_PROBE_AWERTE where %1=:ID").arg(column));
+        q.param(QStringLiteral("ID")).setInteger(id);
+        q.execute();
+        while (q.next()) {
+            const int x = q.field(0).asInteger(), art = q.field(1).asInteger();
+            auto e = m.find(art);
+            if (e == m.end())
+                m.insert(art, x);
+            else if (x < e.value())
+                e.value() = x;
+        }
+        q.close();
+        return m;
+    }
+    bool Read(const QString &column, int id) const { return rows_.contains(column + QLatin1Char('=') + QString::number(id)); }
+
+private:
+    kv::fb::Database &db_;
+    kv::fb::Transaction &tr_;
+    QHash<QString, QMap<int, int>> rows_;
+};
 
 } // namespace
 
@@ -440,6 +500,10 @@ int dm_Probe::SaveProbe(const TSaveTables &t, bool tourMode, const TDataSet &src
         sampleId = writeByKey(db, tr, QStringLiteral("KV_PROBE"), QStringLiteral("KV_PROBE"), {QStringLiteral("ID")}, v);
     }
     // the values
+    const QString table = QStringLiteral("KV_PROBE_AWERTE");
+    const QString art = QStringLiteral("ART");
+    TValueRows existing(db, tr);
+    QStringList keyColumns; // the first key column of every value written
     QList<int> saved;
     QMap<int, QList<int>> perBatch; // batch sample → its kinds
     for (int kind = 1; kind <= kvConstPWert::KindCount; ++kind) {
@@ -477,7 +541,7 @@ int dm_Probe::SaveProbe(const TSaveTables &t, bool tourMode, const TDataSet &src
         v[QStringLiteral("BATCHPROBE")] = isNull(bp) ? QVariant() : bp;
         if (isNull(bp) || bp.toInt() == 0)
             v[QStringLiteral("UDATUM")] = valueOf(src, QStringLiteral("UDATUM"));
-        v[QStringLiteral("ART")] = kind;
+        v[art] = kind;
         const QVariant wert = valueField->Value();
         v[QStringLiteral("WERT")] = wert;
         const QString reason = kind == 6 ? QStringLiteral("KEIME_O_BGR") : name + QStringLiteral("_BGR");
@@ -485,10 +549,16 @@ int dm_Probe::SaveProbe(const TSaveTables &t, bool tourMode, const TDataSet &src
         v[QStringLiteral("BGR")] = CopyMark(valueOf(src, reason), wert, pbgr, true);
         v[QStringLiteral("JOB")] = t.Job;
         const QStringList key = !t.ValueKey.isEmpty() ? t.ValueKey
-                                : tourMode || isNull(bp) || bp.toInt() < 1
-                                    ? QStringList{QStringLiteral("PROBE"), QStringLiteral("ART")}
-                                    : QStringList{QStringLiteral("BATCHPROBE"), QStringLiteral("ART")};
-        writeByKey(db, tr, QStringLiteral("KV_PROBE_AWERTE"), QStringLiteral("KV_PROBE_AWERTE"), key, v);
+                                : isNull(bp) || bp.toInt() < 1 || (tourMode && !t.KeyByBatchProbe)
+                                    ? QStringList{QStringLiteral("PROBE"), art}
+                                    : QStringList{QStringLiteral("BATCHPROBE"), art};
+        keyColumns << key.value(0);
+        const QVariant keyValue = v.value(key.value(0));
+        if (key.size() == 2 && key[1] == art && (key[0] == QLatin1String("PROBE") || key[0] == QLatin1String("BATCHPROBE")) &&
+            !isNull(keyValue) && keyValue.toInt() > 0)
+            writeById(db, tr, table, table, existing.Of(key[0], keyValue.toInt()).value(kind, 0), v);
+        else
+            writeByKey(db, tr, table, table, key, v);
         saved << kind;
     }
     // older values of kinds no longer in the row
@@ -498,15 +568,32 @@ int dm_Probe::SaveProbe(const TSaveTables &t, bool tourMode, const TDataSet &src
             s << QString::number(k);
         return s.join(QLatin1Char(','));
     };
+    // Nothing to delete when the rows read before writing hold only kinds written now: every write
+    // kept its key column, so the rows of that key are those read plus the kinds inserted.
+    const auto needsDelete = [&](const QString &column, int id, const QList<int> &kinds) {
+        if (!existing.Read(column, id) || keyColumns.count(column) != keyColumns.size())
+            return true;
+        const QMap<int, int> &rows = existing.Of(column, id);
+        for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+            if (!kinds.contains(it.key()))
+                return true;
+        return false;
+    };
+    const auto deleteOthers = [&](const QString &column, int id, const QList<int> &kinds) {
+        if (!needsDelete(column, id, kinds))
+            return;
+        // the kinds are program integers
+        kv::fb::Statement q(db, tr, QStringLiteral("delete from KV_PROBE_AWERTE where %1=:ID and (not ART in (%2))").arg(column, joined(kinds)));
+        q.param(QStringLiteral("ID")).setInteger(id);
+        q.execute();
+    };
     if (!saved.isEmpty()) {
         if (tourMode) {
             if (sampleId > 0)
-                kvTools::ExecSQL(tr, QStringLiteral("delete from KV_PROBE_AWERTE where PROBE=%1 and (not ART in (%2))")
-                                         .arg(sampleId).arg(joined(saved)));
+                deleteOthers(QStringLiteral("PROBE"), sampleId, saved);
         } else {
             for (auto it = perBatch.cbegin(); it != perBatch.cend(); ++it)
-                kvTools::ExecSQL(tr, QStringLiteral("delete from KV_PROBE_AWERTE where BATCHPROBE=%1 and (not ART in (%2))")
-                                         .arg(it.key()).arg(joined(it.value())));
+                deleteOthers(QStringLiteral("BATCHPROBE"), it.key(), it.value());
         }
     }
     return sampleId;

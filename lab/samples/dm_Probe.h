@@ -100,6 +100,8 @@ struct TSaveTables {
     // Key of the value rows; empty: (PROBE, ART) in tour mode, else (BATCHPROBE, ART) for a
     // value of a batch sample.
     QStringList ValueKey;
+    // With an empty ValueKey in tour mode too, a value with a batch sample is keyed by it.
+    bool KeyByBatchProbe = false;
 };
 // Writes the source row as sample (KV_PROBE) and values (KV_PROBE_AWERTE); in laboratory-batch
 // mode (tourMode false) the values keep their batch samples. Returns the sample ID (0 without).

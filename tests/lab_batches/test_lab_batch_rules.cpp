@@ -120,6 +120,8 @@ protected:
             return;
         for (const char *n : {"BATCHPROBE", "TOUR_ID", "UERGEBNIS", "FETT_BP", "EIW_BP"})
             rows_.AddField(QString::fromLatin1(n), ftInteger);
+        for (const char *n : {"FETT", "EIW"})
+            rows_.AddField(QString::fromLatin1(n), ftFloat);
         rows_.Open();
     }
     void row(int bp, int tourId, int fettBp, int eiwBp)
@@ -134,7 +136,7 @@ protected:
             rows_.FieldByName(QStringLiteral("EIW_BP"))->SetAsInteger(eiwBp);
         rows_.Post();
     }
-    QStringList write(int batch, int status, bool separate)
+    QStringList write(int batch, int status, bool separate, bool writeRows = false)
     {
         kv::fb::Transaction tr(db());
         kvLaborwerte::TWriteBatch w;
@@ -142,6 +144,8 @@ protected:
         w.TargetStatus = status;
         w.Job = 7;
         w.SeparateNoTour = separate;
+        w.WriteRows = writeRows;
+        w.LaborModus = true;
         const QStringList names = kvLaborwerte::WriteBatch(db(), tr, rows_, w);
         tr.commit();
         return names;
@@ -192,6 +196,40 @@ TEST_P(LabBatchWrite, FertigReachesTheBatchesOfMultipleAnalysesAndNamesTheLinked
     for (int x : {a, b, c})
         EXPECT_EQ(status("KV_BATCHLAB", x), 8) << x;
     EXPECT_EQ(status("KV_BATCHLAB", closed), 9);
+}
+
+TEST_P(LabBatchWrite, WrittenRowsUpdateTheFirstValueOfAKindAndDropTheKindsTheyLack)
+{
+    const int a = labfile(QStringLiteral("A.DAT"), QDate(2026, 3, 11));
+    const int b = labfile(QStringLiteral("B.DAT"), QDate(2026, 3, 11));
+    const int bp = batchprobe(a), other = batchprobe(b);
+    value(0, bp, 1);
+    value(0, bp, 1);
+    value(0, bp, 2);
+    value(0, other, 5);
+    const int first = scalar(QStringLiteral("select min(ID) from KV_PROBE_AWERTE where BATCHPROBE=%1 and ART=1").arg(bp)).toInt();
+    const int second = scalar(QStringLiteral("select max(ID) from KV_PROBE_AWERTE where BATCHPROBE=%1 and ART=1").arg(bp)).toInt();
+    ASSERT_LT(first, second);
+    row(bp, 0, bp, bp);
+    rows_.Edit();
+    rows_.FieldByName(QStringLiteral("FETT"))->SetAsFloat(4.2);
+    rows_.FieldByName(QStringLiteral("EIW"))->SetAsFloat(3.5);
+    rows_.Post();
+    // twice, each time with a cell count the row lacks; the second write finds its own rows
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        value(0, bp, 5);
+        EXPECT_TRUE(write(a, 1, false, true).isEmpty());
+        const auto wert = [&](const QString &where) {
+            return scalar(QStringLiteral("select WERT from KV_PROBE_AWERTE where %1").arg(where)).toDouble();
+        };
+        EXPECT_DOUBLE_EQ(wert(QStringLiteral("ID=%1").arg(first)), 4.2);
+        EXPECT_DOUBLE_EQ(wert(QStringLiteral("ID=%1").arg(second)), 4.1) << "only the first of a kind";
+        EXPECT_DOUBLE_EQ(wert(QStringLiteral("BATCHPROBE=%1 and ART=2").arg(bp)), 3.5);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PROBE_AWERTE where BATCHPROBE=%1").arg(bp)), 3);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PROBE_AWERTE where BATCHPROBE=%1 and BKZ=1 and JOB=7").arg(bp)), 2);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PROBE_AWERTE where BATCHPROBE=%1").arg(other)), 1);
+    }
 }
 
 TEST_P(LabBatchWrite, ABatchTakenOverMeanwhileIsRefusedAndKeepsItsState)
