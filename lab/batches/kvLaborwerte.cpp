@@ -197,6 +197,9 @@ QStringList WriteBatch(kv::fb::Database &db, kv::fb::Transaction &tr, TDataSet &
     tables.Db = &db;
     tables.Tr = &tr;
     tables.Job = w.Job;
+    // also with tanker tours the values belong to their batch samples: a row separated from its
+    // tour sample updates its value rows instead of adding a second set
+    tables.KeyByBatchProbe = true;
     QList<int> foreign, separate;
     Statement tmp(db, tr, QStringLiteral("update or insert into KV_TMP_ID(ID) values(:ID) matching(ID)"));
     const auto toTmp = [&](int id) {

@@ -1,8 +1,9 @@
 // The laboratory-batch editor driven as a user would, on batches as the tanker and analyser
 // imports leave them (embedded and server): loading with footers and filter tabs, marks on
 // three rows, "Fertig" separating the samples without tour, the examination date of the whole
-// batch, "trennen" with a second file's values, a save made to fail, a batch taken over by
-// another program while open, and the information mode.
+// batch, "trennen" with a second file's values, a save made to fail, "Batch abschließen" with a
+// pending edit and a separation, a batch taken over by another program while open, and the
+// information mode.
 #include "foundation/kvException.h"
 #include "lab/batches/ui/fm_Laborwerte.h"
 #include "lab_tours_ui/tours_ui_db.h"
@@ -319,6 +320,69 @@ TEST_P(BatchEditorWindow, ASaveMadeToFailWritesNothingAndKeepsTheEditorOpen)
     EXPECT_EQ(f.ModalResult(), mrOk);
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(scalar(QStringLiteral("select P_BKZ from KV_PROBE where ID=%1").arg(p1)).toInt(), 6);
+}
+
+TEST_P(BatchEditorWindow, BatchAbschliessenWritesTheRowsAndTheSeparationInOneCommit)
+{
+    // with tanker tours the button closes the batch once its tours are closed
+    const int lab = importBatch();
+    for (int t : tours_)
+        exec(QStringLiteral("update KV_TOUR set STATUS=3 where ID=%1").arg(t));
+    const int p1 = sampleOf("77000001"), p2 = sampleOf("77000002");
+    const int bp1 = scalar(QStringLiteral("select B.ID from KV_BATCHPROBE B join KV_PROBE P on P.BARCODE=B.BARCODE "
+                                          "where P.ID=%1 and B.BATCHLAB=%2").arg(p1).arg(lab)).toInt();
+    ASSERT_GT(bp1, 0);
+    exec(QStringLiteral("create exception KV_TEST_REFUSED 'refused by test'"));
+    const QString values = QStringLiteral("select count(*) from KV_PROBE_AWERTE W join KV_BATCHPROBE B on B.ID=W.BATCHPROBE "
+                                          "where B.BATCHLAB=%1").arg(lab);
+    ASSERT_EQ(count(values), 8);
+    // The failure comes with the edited value, after the separation went to the database; the
+    // rollback leaves the database as it was, so the second run starts alike.
+    struct Case {
+        bool refuse;
+        int status;
+        int boundToP1;
+        double fettP2;
+    } cases[] = {{true, 0, 2, 4.1}, {false, 9, 0, 4.55}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.refuse ? "refused" : "written");
+        exec(c.refuse ? QStringLiteral("create trigger KV_TEST_REFUSE for KV_PROBE_AWERTE before update as "
+                                       "begin if (new.WERT = 4.55) then exception KV_TEST_REFUSED; end")
+                      : QStringLiteral("drop trigger KV_TEST_REFUSE"));
+        TourBoxes boxes;
+        boxes.answer = QStringLiteral("Ja");
+        TfmLaborwerte f(nullptr, db(), 5, false);
+        f.LoadBatch(lab, 0, true);
+        f.show();
+        QApplication::processEvents();
+        EXPECT_EQ(f.btnFertig->text(), QStringLiteral("Batch abschließen"));
+        ASSERT_TRUE(f.btnFertig->isEnabled());
+        // "trennen" on the first supplier's row, then the fat of the second typed in, not posted
+        select(f, {rowOf(f, "PROBE", p1)}, "FETT");
+        ASSERT_TRUE(f.acTWTour_Del->isEnabled());
+        f.acTWTour_Del->trigger();
+        ASSERT_TRUE(f.memLabBatch.Locate(QStringLiteral("PROBE"), p2));
+        f.memLabBatch.Edit();
+        f.memLabBatch.FieldByName(QStringLiteral("FETT"))->SetAsFloat(4.55);
+        EXPECT_TRUE(f.Modified);
+        f.btnFertig->click();
+        ASSERT_GE(boxes.texts.size(), 1);
+        EXPECT_EQ(boxes.texts.first(), QStringLiteral("Labordatei \"LAB0311.DAT\" wirklich abschließen?"));
+        if (c.refuse) {
+            ASSERT_EQ(boxes.texts.size(), 2);
+            EXPECT_TRUE(boxes.texts[1].contains(QStringLiteral("refused by test"))) << boxes.texts[1].toStdString();
+            EXPECT_NE(f.ModalResult(), mrOk);
+            EXPECT_TRUE(f.isVisible());
+        } else {
+            EXPECT_EQ(boxes.texts.size(), 1) << boxes.texts.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(f.ModalResult(), mrOk);
+        }
+        EXPECT_EQ(status("KV_BATCHLAB", lab), c.status);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PROBE_AWERTE where PROBE=%1").arg(p1)), c.boundToP1);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PROBE_AWERTE where BATCHPROBE=%1 and PROBE is null").arg(bp1)), 2 - c.boundToP1);
+        EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select WERT from KV_PROBE_AWERTE where PROBE=%1 and ART=1").arg(p2)).toDouble(), c.fettP2);
+        EXPECT_EQ(count(values), 8) << "each value of the batch once";
+    }
 }
 
 TEST_P(BatchEditorWindow, ABatchTakenOverWhileOpenIsRefusedAndStaysClosed)
