@@ -1,5 +1,6 @@
 #include "lab/batches/kvLaborwerte.h"
 
+#include "platform/data/kv_field_read.h"
 #include "database/product/kvConstPWert.h"
 #include "foundation/kvException.h"
 #include "lab/samples/dm_Probe.h"
@@ -31,17 +32,8 @@ void laborwerteSet(TDataSet &ds, const QString &name, const QVariant &v)
         f->SetValue(v);
 }
 
-int laborwerteInt(const TDataSet &ds, const char *name)
-{
-    const TField *f = ds.FindField(QString::fromLatin1(name));
-    return f && !f->IsNull() ? f->AsInteger() : 0;
-}
-
-bool laborwerteNull(const TDataSet &ds, const char *name)
-{
-    const TField *f = ds.FindField(QString::fromLatin1(name));
-    return !f || f->IsNull();
-}
+using kvdata::IntOf;
+using kvdata::NullOf;
 
 } // namespace
 
@@ -107,9 +99,9 @@ QString FooterMean(int kind, qint64 count, qint64 sum)
 TRowOutcome ApplyRowRules(TDataSet &row, const TRowContext &ctx)
 {
     TRowOutcome out;
-    const bool ohneErgebnis = laborwerteNull(row, "UERGEBNIS");
-    const bool hatProbe = !laborwerteNull(row, "PROBE");
-    const int molkerei = laborwerteInt(row, "MOLKEREI_ID");
+    const bool ohneErgebnis = NullOf(row, "UERGEBNIS");
+    const bool hatProbe = !NullOf(row, "PROBE");
+    const int molkerei = IntOf(row, "MOLKEREI_ID");
     if (ctx.Laden) {
         laborwerteSet(row, QStringLiteral("PROBE_OFFEN"),
                       hatProbe && ohneErgebnis ? row.FindField(QStringLiteral("PROBE"))->Value() : QVariant());
@@ -210,12 +202,12 @@ QStringList WriteBatch(kv::fb::Database &db, kv::fb::Transaction &tr, TDataSet &
         tmp.execute();
     };
     for (rows.First(); !rows.Eof(); rows.Next()) {
-        if (!laborwerteNull(rows, "UERGEBNIS"))
+        if (!NullOf(rows, "UERGEBNIS"))
             continue;
         if (w.WriteRows)
             dm_Probe::SaveProbe(tables, !w.LaborModus, rows);
-        const int own = laborwerteInt(rows, "BATCHPROBE");
-        const bool ohneTour = laborwerteNull(rows, "TOUR_ID");
+        const int own = IntOf(rows, "BATCHPROBE");
+        const bool ohneTour = NullOf(rows, "TOUR_ID");
         if (w.SeparateNoTour && ohneTour && own > 0)
             toTmp(own);
         for (int kind = 1; kind <= kvConstPWert::KindCount; ++kind) {

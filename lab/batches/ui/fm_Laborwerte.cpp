@@ -186,25 +186,6 @@ int laborwerteFooterKind(const QString &field, bool laktose, bool &pre)
     return kvConstPWert::PWertByName(f, 2);
 }
 
-// The button shows the action's text and follows its state; a click triggers it.
-void bindLaborwerteButton(QAbstractButton *button, QAction *action)
-{
-    button->setText(action->text());
-    button->setToolTip(action->toolTip());
-    button->setEnabled(action->isEnabled());
-    button->setVisible(action->isVisible());
-    QObject::disconnect(button, &QAbstractButton::clicked, nullptr, nullptr);
-    QObject::connect(button, &QAbstractButton::clicked, action, &QAction::trigger);
-    QObject::connect(action, &QAction::changed, button, [button, action] {
-        if (button->property("kvAction").value<QObject *>() != action)
-            return;
-        button->setText(action->text());
-        button->setEnabled(action->isEnabled());
-        button->setVisible(action->isVisible());
-    });
-    button->setProperty("kvAction", QVariant::fromValue<QObject *>(action));
-}
-
 } // namespace
 
 const kvui::TkvFieldTable TfmLaborwerte::KopfFields = {
@@ -783,10 +764,10 @@ void TfmLaborwerte::buildActions()
     vLabBatch->View()->addActions({acProbe_Edit, tourMenu->menuAction(), acBGR_setzen, acWert_Ruecksetzen, acWert_SProbe, acWert_Storno,
                                    acWert_Del, acHemmstoff, acInfoLieferant, acFindBarcode, acSetupLaborbatchAWerte});
 
-    bindLaborwerteButton(btnOK, acSpeichern);
-    bindLaborwerteButton(btnFertig, laborModus_ ? acLabBatchFertig : acLabBatchEnde);
-    bindLaborwerteButton(btnDel, acLaborBatchDel);
-    bindLaborwerteButton(btnAbbrechen, acAbbrechen);
+    kvui::BindButton(btnOK, acSpeichern);
+    kvui::BindButton(btnFertig, laborModus_ ? acLabBatchFertig : acLabBatchEnde);
+    kvui::BindButton(btnDel, acLaborBatchDel);
+    kvui::BindButton(btnAbbrechen, acAbbrechen);
     btnUDatum->setToolTip(acAuswUDatum->toolTip());
     connect(btnUDatum, &QToolButton::clicked, acAuswUDatum, &QAction::trigger);
     connect(acAuswUDatum, &QAction::changed, btnUDatum, [this] {
@@ -819,7 +800,7 @@ void TfmLaborwerte::SetMode(int mode)
     if (mode != 1)
         return;
     setWindowTitle(QStringLiteral("Labordatei - Info"));
-    bindLaborwerteButton(btnAbbrechen, acBeenden);
+    kvui::BindButton(btnAbbrechen, acBeenden);
     for (QAction *a : findChildren<QAction *>())
         if (a->property("kvTag").toInt() == 1) {
             a->setVisible(false);
