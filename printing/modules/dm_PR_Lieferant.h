@@ -31,6 +31,18 @@ public:
     // One letter of a membership; a failure before the letter is recorded rolls back and raises.
     TLetter CreateLetters(int liefMolk, int listeID, const TBriefParameter &brief, QString *outputError = nullptr);
 
+    // A letter written into the module's transaction, with what its output needs.
+    struct TStoredLetter {
+        int ID = 0;
+        TDavidParameter David; // name with the row's id, format of the first rendering
+        QVariant Druck, DruckE;
+    };
+    // The creation without commit and output, so that a run can commit several letters at once:
+    // Created when the row was written into Trans(). A failure leaves the rows written before.
+    TLetter StoreLetter(int liefMolk, int listeID, const TBriefParameter &brief, TStoredLetter &stored);
+    // Prints and sends a committed letter; false with the reason when that failed.
+    static bool OutputLetter(const TStoredLetter &stored, QString *outputError = nullptr);
+
     int Adresse() const { return adresse_; }
     int Molkerei() const { return molkerei_; }
     bool Elektronisch() const { return elektronisch_; }

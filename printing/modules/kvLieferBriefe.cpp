@@ -141,6 +141,9 @@ std::vector<TDueLetter> LoadDueLetters(fb::Transaction &tr, int address, bool is
 }
 
 namespace {
+// Letters stored and committed together before they go out.
+constexpr int kLetterGroup = 50;
+
 // Staged faxes become pages before anything else is said; false when some stay pending.
 // Unreadable fax folders count only for a run that staged faxes.
 bool convertFaxes(bool faxesSent)
@@ -163,6 +166,38 @@ TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, b
     bool faxes = false;
     // one module for the run: its layout and list settings are loaded again only when they change
     std::unique_ptr<TdmPR_Lieferant> module;
+    // Letters are committed in groups, each group before any of its letters is printed or sent:
+    // stored before sent as with one commit per letter, at a fraction of the synchronous writes.
+    struct TPending {
+        TdmPR_Lieferant::TStoredLetter stored;
+        QString line;
+    };
+    std::vector<TPending> group;
+    auto outputGroup = [&] {
+        if (group.empty())
+            return;
+        module->Trans().commit();
+        std::vector<TPending> committed;
+        committed.swap(group);
+        for (const TPending &p : committed) {
+            QString error;
+            if (TdmPR_Lieferant::OutputLetter(p.stored, &error))
+                ++r.Created;
+            else
+                r.Errors << kv::Format(QStringLiteral("%s (nicht ausgegeben: %s; bitte mit \"Wiederholung Lieferantenbriefe\" wiederholen)"),
+                                       {p.line, error});
+        }
+    };
+    // what was stored before a failure goes out as it would have one by one; the failed letter itself wrote nothing
+    auto outputBeforeFailure = [&] {
+        try {
+            outputGroup();
+        } catch (...) {
+            group.clear();
+            if (module)
+                module->Trans().rollbackIfActive();
+        }
+    };
     try {
         for (const TDueLetter &l : letters) {
             ++done;
@@ -187,25 +222,23 @@ TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, b
             b.David.Fax = l.Fax;
             b.DruckJob = r.DruckJob;
             faxes = faxes || (l.Versand & 4);
-            QString error;
             if (!module)
                 module = std::make_unique<TdmPR_Lieferant>();
-            switch (module->CreateLetters(l.LiefMolk, l.Liste, b, &error)) {
-            case TdmPR_Lieferant::TLetter::Created:
-                ++r.Created;
-                break;
-            case TdmPR_Lieferant::TLetter::OutputFailed:
-                r.Errors << kv::Format(QStringLiteral("%s (nicht ausgegeben: %s; bitte mit \"Wiederholung Lieferantenbriefe\" wiederholen)"),
-                                       {l.LineText(), error});
-                break;
-            case TdmPR_Lieferant::TLetter::None:
-                break;
+            TPending p;
+            if (module->StoreLetter(l.LiefMolk, l.Liste, b, p.stored) == TdmPR_Lieferant::TLetter::Created) {
+                p.line = l.LineText();
+                group.push_back(std::move(p));
             }
+            if (int(group.size()) >= kLetterGroup)
+                outputGroup();
         }
+        outputGroup();
     } catch (const kv::EAbort &) {
+        outputBeforeFailure();
         convertFaxes(faxes);
         throw;
     } catch (const std::exception &e) {
+        outputBeforeFailure();
         convertFaxes(faxes);
         throw kv::Exception(kv::Format(QStringLiteral("%s\n\n%d Lieferantenbriefe wurden erstellt."), {QString::fromUtf8(e.what()), r.Created}));
     }
