@@ -141,9 +141,6 @@ std::vector<TDueLetter> LoadDueLetters(fb::Transaction &tr, int address, bool is
 }
 
 namespace {
-// Letters stored and committed together before they go out.
-constexpr int kLetterGroup = 50;
-
 // Staged faxes become pages before anything else is said; false when some stay pending.
 // Unreadable fax folders count only for a run that staged faxes.
 bool convertFaxes(bool faxesSent)
@@ -176,7 +173,8 @@ TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, b
     auto outputGroup = [&] {
         if (group.empty())
             return;
-        module->Trans().commit();
+        // a change of list commits on its own (the list variables), so the group may be committed already
+        module->Trans().commitIfActive();
         std::vector<TPending> committed;
         committed.swap(group);
         for (const TPending &p : committed) {
