@@ -464,6 +464,40 @@ TEST_P(SupplierLetterRuns, LettersOfSeveralGroupsGoOutAfterTheirCommitAndFailure
     EXPECT_EQ(val(QStringLiteral("select count(*) from KV_BRIEF_VERSAND where LIEF_MOLK=%1").arg(lm_)).toInt(), count);
 }
 
+TEST_P(SupplierLetterRuns, EachLetterOfARunCarriesItsOwnSupplierAndResult)
+{
+    ThvsPrint layout;
+    auto *t = static_cast<ThvsPrintMemo *>(layout.Page.Content.Add(std::make_unique<ThvsPrintMemo>(&layout.Page.Content)));
+    t->Text = QStringList{QStringLiteral("Lieferant [qLieferant|NAME1], Menge [qAkt_UErg|MMENGE]")};
+    t->Width = 16;
+    t->Height = 1;
+    store(15, layout.SaveToStream());
+    const int other = supplier(dairy_, 346, QStringLiteral("Hof Petersen"));
+    run(QStringLiteral("update KV_ADRESSE set EMAIL='petersen@hof.de' where ID=(select LIEFERANT from KV_LIEF_MOLK where ID=%1)").arg(other));
+    const int otherResult = result(other, QStringLiteral("2026-03-06"), 2345);
+    commit();
+    auto second = due(2, QStringLiteral("petersen@hof.de"));
+    second.LiefMolk = other;
+    second.NummerS = QStringLiteral("000346");
+    second.UErgebnis = otherResult;
+    auto third = due(2);
+    third.Art = 6;
+    kv::fb::Transaction tr(dm().db);
+    const auto r = kvLieferBriefe::CreateLetters(tr, {due(2), second, third}, false);
+    ASSERT_EQ(r.Created, 3) << r.Errors.join('\n').toStdString();
+    const struct {
+        int lm, art;
+        const char *name, *quantity;
+    } letters[] = {{lm_, 5, "Hof Janssen", "1000"}, {other, 5, "Hof Petersen", "2345"}, {lm_, 6, "Hof Janssen", "1000"}};
+    for (const auto &l : letters) {
+        const int id = val(QStringLiteral("select ID from KV_BRIEF_VERSAND where LIEF_MOLK=%1 and ART=%2").arg(l.lm).arg(l.art)).toInt();
+        const QString text = pdfFileText(davidDir() + QStringLiteral("/pdf/LT001_0012_%1_%2.pdf").arg(l.lm == lm_ ? "000345" : "000346").arg(id));
+        EXPECT_TRUE(text.contains(QString::fromUtf8(l.name))) << text.toStdString();
+        EXPECT_TRUE(QString(text).remove(QLatin1Char('.')).contains(QString::fromUtf8(l.quantity))) << text.toStdString();
+        EXPECT_EQ(text, documentText(QStringLiteral("DRUCK"), id));
+    }
+}
+
 TEST_P(SupplierLetterRuns, FailedRenderingEndsTheRunAfterTheLettersStoredBeforeWentOut)
 {
     // the second letter's list has a layout that cannot be read
