@@ -111,6 +111,10 @@ void LetterRun(benchmark::State &state)
             due.push_back(l);
         }
         kv::fb::Transaction tr((*s.dm)->db);
+        // as in the letter window, the due-letter query runs before the letters are made; it reads
+        // every supplier of the dairy and so brings the suppliers' cached last samples up to date
+        kvLieferBriefe::LoadDueLetters(tr, 2012, false, QDate(2026, 1, 1), QDate(2026, 1, 31));
+        tr.commit();
         QElapsedTimer t;
         t.start();
         const auto r = kvLieferBriefe::CreateLetters(tr, due, false);

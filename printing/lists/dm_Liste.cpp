@@ -23,10 +23,11 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTransform>
+#include <atomic>
+#include <cstdio>
 #include <map>
 
 namespace fb = kv::fb;
@@ -42,12 +43,31 @@ TdmListe *&instance()
 
 int userId() { return dmDB ? dmDB->GetAnmeldung(2) : 0; }
 
-// Files appear complete or not at all: the David server may pick them up at any moment.
+// Files appear complete or not at all: the David server may pick them up at any moment. The
+// rename alone gives that; a flush to disk per file (as QSaveFile does) would only cost a
+// synchronous write for every PDF and job of a run.
 void writeAtomic(const QString &fileName, const QByteArray &bytes)
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw EListeError(kv::Format(QStringLiteral("Datei \"%s\" konnte nicht geschrieben werden!"), {fileName}));
+    const auto fail = [&fileName] {
+        return EListeError(kv::Format(QStringLiteral("Datei \"%s\" konnte nicht geschrieben werden!"), {fileName}));
+    };
+    static std::atomic<unsigned> serial{0};
+    // a new name the server's patterns do not match; one left by an earlier run is passed over
+    QFile f;
+    for (int attempt = 0;; ++attempt) {
+        f.setFileName(QStringLiteral("%1.%2-%3~").arg(fileName, QString::number(QCoreApplication::applicationPid()), QString::number(serial++)));
+        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            break;
+        if (attempt >= 100 || !f.exists())
+            throw fail();
+    }
+    const bool written = f.write(bytes) == bytes.size() && f.flush();
+    f.close();
+    if (!written || f.error() != QFileDevice::NoError ||
+        std::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(fileName).constData()) != 0) {
+        f.remove();
+        throw fail();
+    }
 }
 
 // A job template as plain text; written back in the encoding it was read in.

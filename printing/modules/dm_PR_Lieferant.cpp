@@ -361,13 +361,36 @@ void TdmPR_Lieferant::Prepare(const TPrParameter &param, ThvsPrint &layout, TDat
     qBewPos.SetSQL(BewPosSelect(listKey_, &layout == &prLiefBrief, allePositionen_));
 }
 
+void TdmPR_Lieferant::keepFields(ThvsFIBQuery &query)
+{
+    auto &kept = keptFields_[&query];
+    if (query.Active() || (kept == query.SQL() && query.FieldCount() > 1))
+        return;
+    // fields of another select go first
+    for (int i = query.FieldCount() - 1; i >= 0; --i)
+        if (query.Fields(i) != query.RecIdField())
+            query.RemoveField(query.Fields(i));
+    query.UpdateFieldDefs();
+    for (const TFieldDef &d : query.FieldDefs()) {
+        if (d.Name.compare(TMemData::RecIdName(), Qt::CaseInsensitive) == 0 || query.FindField(d.Name))
+            continue;
+        TField *f = query.AddField(d.Name, d.DataType, d.Size);
+        f->Required = d.Required;
+        f->ReadOnly = d.ReadOnly;
+    }
+    kept = query.SQL();
+}
+
 void TdmPR_Lieferant::openDataSets()
 {
-    // a module that made a letter before reads the next one's rows afresh
+    // a module that made a letter before reads the next one's rows afresh; the fields stay from
+    // letter to letter (made anew at every open they cost more than the letter's selects)
     ThvsPrint &p = *layout_;
     for (int i = 0; i < p.DataSets.Count(); ++i)
         if (TDataSet *ds = p.DataSets.GetItem(i)->DataSet()) {
             ds->Close();
+            if (auto *q = dynamic_cast<ThvsFIBQuery *>(ds))
+                keepFields(*q);
             ds->Open();
         }
 }
@@ -385,6 +408,23 @@ bool TdmPR_Lieferant::electronicTemplateDiffers()
 }
 
 TdmPR_Lieferant::TLetter TdmPR_Lieferant::CreateLetters(int liefMolk, int listeID, const TBriefParameter &brief, QString *outputError)
+{
+    TStoredLetter stored;
+    try {
+        if (StoreLetter(liefMolk, listeID, brief, stored) != TLetter::Created)
+            return TLetter::None;
+        // the letter and its documents are kept whatever its output does: a failed output is
+        // repeated from them, never made a second time
+        Trans().commit();
+    } catch (...) {
+        letterId_ = 0;
+        Trans().rollbackIfActive();
+        throw;
+    }
+    return OutputLetter(stored, outputError) ? TLetter::Created : TLetter::OutputFailed;
+}
+
+TdmPR_Lieferant::TLetter TdmPR_Lieferant::StoreLetter(int liefMolk, int listeID, const TBriefParameter &brief, TStoredLetter &stored)
 {
     letterId_ = 0;
     if (listeID <= 0)
@@ -405,7 +445,8 @@ TdmPR_Lieferant::TLetter TdmPR_Lieferant::CreateLetters(int liefMolk, int listeI
     p.Elektronisch = !(brief.David.Versand & 1);
     p.David = brief.David;
     p.DruckJob = brief.DruckJob;
-    const int key = dm_Liste::GetListeModule()->GetListenSchluessel(listeID);
+    // the list of the letter before has its key already: no transaction of the list module per letter
+    const int key = listeID == liste_ ? listKey_ : dm_Liste::GetListeModule()->GetListenSchluessel(listeID);
     ThvsPrint *layout = nullptr;
     if (IsLetterKey(key)) {
         layout = &prLiefBrief;
@@ -423,68 +464,75 @@ TdmPR_Lieferant::TLetter TdmPR_Lieferant::CreateLetters(int liefMolk, int listeI
     row.AddField(QStringLiteral("DRUCKFORMAT_E"), ftInteger);
     row.Open();
     row.Append();
-    QString name;
-    try {
-        Prepare(p, *layout, nullptr);
+    Prepare(p, *layout, nullptr);
+    openDataSets();
+    dm_Liste::RenderToBlob(*layout, quint8(listKind_), *row.FieldByName(QStringLiteral("DRUCK")), *row.FieldByName(QStringLiteral("DRUCKFORMAT")));
+    if (brief.David.Versand > 1 && electronicTemplateDiffers()) {
+        SetElektronisch(true);
         openDataSets();
-        dm_Liste::RenderToBlob(*layout, quint8(listKind_), *row.FieldByName(QStringLiteral("DRUCK")),
-                               *row.FieldByName(QStringLiteral("DRUCKFORMAT")));
-        if (brief.David.Versand > 1 && electronicTemplateDiffers()) {
-            SetElektronisch(true);
-            openDataSets();
-            dm_Liste::RenderToBlob(*layout, quint8(listKind_), *row.FieldByName(QStringLiteral("DRUCK_E")),
-                                   *row.FieldByName(QStringLiteral("DRUCKFORMAT_E")));
-        }
-        const ThvsPrintVariableItem *listName = layout->Variables.Find(QStringLiteral("Listenname"));
-        name = dm_Liste::DispatchName(listName ? listName->Value : QString(), *qLieferant.FieldByName(QStringLiteral("M_NUMMER")),
-                                      *qLieferant.FieldByName(QStringLiteral("NUMMER")));
-        letterId_ = QueryInt(QStringLiteral("select gen_id(KV_BRIEF_VERSAND, 1) from RDB$DATABASE"));
-        kv::fb::Statement q(dmDB->db, Trans(),
-                            QStringLiteral("insert into KV_BRIEF_VERSAND (ID, LIEF_MOLK, GRUPPE, ART, %1, DRUCK, DRUCK_E, DRUCKJOB, JOB, "
-                                           "DRUCKFORMAT, VERSAND, NAME) values (:ID, :L, :G, :A, :B, :DRUCK, :DRUCK_E, :DRUCKJOB, "
-                                           ":JOB, :FORMAT, :VERSAND, :NAME)")
-                                .arg(column));
-        q.param(QStringLiteral("ID")).setInteger(letterId_);
-        q.param(QStringLiteral("L")).setInteger(liefMolk);
-        q.param(QStringLiteral("G")).setInteger(brief.Gruppe);
-        q.param(QStringLiteral("A")).setInteger(brief.Art);
-        q.param(QStringLiteral("B")).setInteger(brief.Bezug);
-        q.param(QStringLiteral("DRUCK")).setValue(row.FieldByName(QStringLiteral("DRUCK"))->Value());
-        q.param(QStringLiteral("DRUCK_E")).setValue(row.FieldByName(QStringLiteral("DRUCK_E"))->Value());
-        if (brief.DruckJob > 0)
-            q.param(QStringLiteral("DRUCKJOB")).setInteger(brief.DruckJob);
-        else
-            q.param(QStringLiteral("DRUCKJOB")).setNull();
-        dm_DB::SetJobParam(&q.param(QStringLiteral("JOB")));
-        q.param(QStringLiteral("FORMAT")).setInteger(row.FieldByName(QStringLiteral("DRUCKFORMAT"))->AsInteger());
-        q.param(QStringLiteral("VERSAND")).setInteger(brief.David.Versand);
-        q.param(QStringLiteral("NAME")).setString(name);
-        q.execute();
-        // the letter and its documents are kept whatever its output does: a failed output is
-        // repeated from them, never made a second time
-        Trans().commit();
-    } catch (...) {
-        letterId_ = 0;
-        Trans().rollbackIfActive();
-        throw;
+        dm_Liste::RenderToBlob(*layout, quint8(listKind_), *row.FieldByName(QStringLiteral("DRUCK_E")),
+                               *row.FieldByName(QStringLiteral("DRUCKFORMAT_E")));
     }
-    TDavidParameter d = brief.David;
-    d.Format = row.FieldByName(QStringLiteral("DRUCKFORMAT"))->AsInteger() == 2 ? 2 : 1;
-    d.Name = kv::Format(QStringLiteral("%s_%d"), {name, letterId_});
+    const ThvsPrintVariableItem *listName = layout->Variables.Find(QStringLiteral("Listenname"));
+    const QString name = dm_Liste::DispatchName(listName ? listName->Value : QString(), *qLieferant.FieldByName(QStringLiteral("M_NUMMER")),
+                                                *qLieferant.FieldByName(QStringLiteral("NUMMER")));
+    const int id = QueryInt(QStringLiteral("select gen_id(KV_BRIEF_VERSAND, 1) from RDB$DATABASE"));
+    // the row is the only thing the letter writes, so a failure up to here leaves the rows of earlier letters as they are
+    kv::fb::Statement q(dmDB->db, Trans(),
+                        QStringLiteral("insert into KV_BRIEF_VERSAND (ID, LIEF_MOLK, GRUPPE, ART, %1, DRUCK, DRUCK_E, DRUCKJOB, JOB, "
+                                       "DRUCKFORMAT, VERSAND, NAME) values (:ID, :L, :G, :A, :B, :DRUCK, :DRUCK_E, :DRUCKJOB, "
+                                       ":JOB, :FORMAT, :VERSAND, :NAME)")
+                            .arg(column));
+    q.param(QStringLiteral("ID")).setInteger(id);
+    q.param(QStringLiteral("L")).setInteger(liefMolk);
+    q.param(QStringLiteral("G")).setInteger(brief.Gruppe);
+    q.param(QStringLiteral("A")).setInteger(brief.Art);
+    q.param(QStringLiteral("B")).setInteger(brief.Bezug);
+    q.param(QStringLiteral("DRUCK")).setValue(row.FieldByName(QStringLiteral("DRUCK"))->Value());
+    q.param(QStringLiteral("DRUCK_E")).setValue(row.FieldByName(QStringLiteral("DRUCK_E"))->Value());
+    if (brief.DruckJob > 0)
+        q.param(QStringLiteral("DRUCKJOB")).setInteger(brief.DruckJob);
+    else
+        q.param(QStringLiteral("DRUCKJOB")).setNull();
+    dm_DB::SetJobParam(&q.param(QStringLiteral("JOB")));
+    q.param(QStringLiteral("FORMAT")).setInteger(row.FieldByName(QStringLiteral("DRUCKFORMAT"))->AsInteger());
+    q.param(QStringLiteral("VERSAND")).setInteger(brief.David.Versand);
+    q.param(QStringLiteral("NAME")).setString(name);
+    q.execute();
+    letterId_ = id;
+    stored.ID = id;
+    stored.David = brief.David;
+    stored.David.Format = row.FieldByName(QStringLiteral("DRUCKFORMAT"))->AsInteger() == 2 ? 2 : 1;
+    stored.David.Name = kv::Format(QStringLiteral("%s_%d"), {name, id});
+    stored.Druck = row.FieldByName(QStringLiteral("DRUCK"))->Value();
+    stored.DruckE = row.FieldByName(QStringLiteral("DRUCK_E"))->Value();
+    return TLetter::Created;
+}
+
+bool TdmPR_Lieferant::OutputLetter(const TStoredLetter &stored, QString *outputError)
+{
+    TMemData row;
+    row.AddField(QStringLiteral("DRUCK"), ftBlob);
+    row.AddField(QStringLiteral("DRUCK_E"), ftBlob);
+    row.Open();
+    row.Append();
+    row.FieldByName(QStringLiteral("DRUCK"))->SetValue(stored.Druck);
+    row.FieldByName(QStringLiteral("DRUCK_E"))->SetValue(stored.DruckE);
+    row.Post();
     try {
         TdmListe *lm = dm_Liste::GetListeModule();
-        if (brief.David.Versand & 1)
+        if (stored.David.Versand & 1)
             lm->PrintBlob(*row.FieldByName(QStringLiteral("DRUCK")), 3);
-        if (brief.David.Versand > 1) {
+        if (stored.David.Versand > 1) {
             const TField *e = row.FieldByName(QStringLiteral("DRUCK_E"));
-            lm->SendBlob(e->IsNull() ? *row.FieldByName(QStringLiteral("DRUCK")) : *e, d);
+            lm->SendBlob(e->IsNull() ? *row.FieldByName(QStringLiteral("DRUCK")) : *e, stored.David);
         }
     } catch (const kv::EAbort &) {
         throw;
     } catch (const std::exception &e) {
         if (outputError)
             *outputError = QString::fromUtf8(e.what());
-        return TLetter::OutputFailed;
+        return false;
     }
-    return TLetter::Created;
+    return true;
 }

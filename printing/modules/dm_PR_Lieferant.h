@@ -31,6 +31,18 @@ public:
     // One letter of a membership; a failure before the letter is recorded rolls back and raises.
     TLetter CreateLetters(int liefMolk, int listeID, const TBriefParameter &brief, QString *outputError = nullptr);
 
+    // A letter written into the module's transaction, with what its output needs.
+    struct TStoredLetter {
+        int ID = 0;
+        TDavidParameter David; // name with the row's id, format of the first rendering
+        QVariant Druck, DruckE;
+    };
+    // The creation without commit and output, so that a run can commit several letters at once:
+    // Created when the row was written into Trans(). A failure leaves the rows written before.
+    TLetter StoreLetter(int liefMolk, int listeID, const TBriefParameter &brief, TStoredLetter &stored);
+    // Prints and sends a committed letter; false with the reason when that failed.
+    static bool OutputLetter(const TStoredLetter &stored, QString *outputError = nullptr);
+
     int Adresse() const { return adresse_; }
     int Molkerei() const { return molkerei_; }
     bool Elektronisch() const { return elektronisch_; }
@@ -43,6 +55,8 @@ private:
     void bindEvents();
     void setWarningLetterVariables();
     void openDataSets();
+    // The select's fields as persistent ones, so that closing and opening the query keeps them.
+    void keepFields(ThvsFIBQuery &query);
     bool electronicTemplateDiffers();
     QString keyText(int group, int key, bool text);
     int adresse_ = 0;
@@ -52,6 +66,7 @@ private:
     QDate von_, bis_;
     int letterId_ = 0;
     QHash<int, QHash<int, QPair<QString, QString>>> keys_;
+    QHash<const ThvsFIBQuery *, QString> keptFields_; // the select each query's persistent fields belong to
 };
 
 namespace dm_PR_Lieferant {

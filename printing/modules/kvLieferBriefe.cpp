@@ -163,6 +163,39 @@ TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, b
     bool faxes = false;
     // one module for the run: its layout and list settings are loaded again only when they change
     std::unique_ptr<TdmPR_Lieferant> module;
+    // Letters are committed in groups, each group before any of its letters is printed or sent:
+    // stored before sent as with one commit per letter, at a fraction of the synchronous writes.
+    struct TPending {
+        TdmPR_Lieferant::TStoredLetter stored;
+        QString line;
+    };
+    std::vector<TPending> group;
+    auto outputGroup = [&] {
+        if (group.empty())
+            return;
+        // a change of list commits on its own (the list variables), so the group may be committed already
+        module->Trans().commitIfActive();
+        std::vector<TPending> committed;
+        committed.swap(group);
+        for (const TPending &p : committed) {
+            QString error;
+            if (TdmPR_Lieferant::OutputLetter(p.stored, &error))
+                ++r.Created;
+            else
+                r.Errors << kv::Format(QStringLiteral("%s (nicht ausgegeben: %s; bitte mit \"Wiederholung Lieferantenbriefe\" wiederholen)"),
+                                       {p.line, error});
+        }
+    };
+    // what was stored before a failure goes out as it would have one by one; the failed letter itself wrote nothing
+    auto outputBeforeFailure = [&] {
+        try {
+            outputGroup();
+        } catch (...) {
+            group.clear();
+            if (module)
+                module->Trans().rollbackIfActive();
+        }
+    };
     try {
         for (const TDueLetter &l : letters) {
             ++done;
@@ -187,25 +220,23 @@ TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, b
             b.David.Fax = l.Fax;
             b.DruckJob = r.DruckJob;
             faxes = faxes || (l.Versand & 4);
-            QString error;
             if (!module)
                 module = std::make_unique<TdmPR_Lieferant>();
-            switch (module->CreateLetters(l.LiefMolk, l.Liste, b, &error)) {
-            case TdmPR_Lieferant::TLetter::Created:
-                ++r.Created;
-                break;
-            case TdmPR_Lieferant::TLetter::OutputFailed:
-                r.Errors << kv::Format(QStringLiteral("%s (nicht ausgegeben: %s; bitte mit \"Wiederholung Lieferantenbriefe\" wiederholen)"),
-                                       {l.LineText(), error});
-                break;
-            case TdmPR_Lieferant::TLetter::None:
-                break;
+            TPending p;
+            if (module->StoreLetter(l.LiefMolk, l.Liste, b, p.stored) == TdmPR_Lieferant::TLetter::Created) {
+                p.line = l.LineText();
+                group.push_back(std::move(p));
             }
+            if (int(group.size()) >= kLetterGroup)
+                outputGroup();
         }
+        outputGroup();
     } catch (const kv::EAbort &) {
+        outputBeforeFailure();
         convertFaxes(faxes);
         throw;
     } catch (const std::exception &e) {
+        outputBeforeFailure();
         convertFaxes(faxes);
         throw kv::Exception(kv::Format(QStringLiteral("%s\n\n%d Lieferantenbriefe wurden erstellt."), {QString::fromUtf8(e.what()), r.Created}));
     }

@@ -53,9 +53,13 @@ struct TRunResult {
 };
 using TProgress = std::function<void(int done, const QString &text)>;
 
+// Letters stored and committed together before any of them is printed or sent.
+constexpr int kLetterGroup = 50;
+
 // Creates the letters (sorted by dairy and tour when asked) under one print job appended and
 // committed in tr before the first valid letter. An error ends the run after the staged faxes
-// were converted; its message says how many letters were created.
+// were converted and the letters stored before it were sent; its message says how many letters
+// were created.
 TRunResult CreateLetters(kv::fb::Transaction &tr, std::vector<TDueLetter> letters, bool byDairyAndTour, const TProgress &progress = {});
 
 // Repeats the letters of a job in the chosen kinds (1 letter, 2 e-mail, 4 fax) from their stored

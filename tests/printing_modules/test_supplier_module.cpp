@@ -10,6 +10,9 @@
 #include "printing/modules/dm_PR_Lieferant.h"
 #include "printing/modules/kvLieferBriefe.h"
 
+#include <QFileInfo>
+#include <set>
+
 using namespace modulestest;
 
 namespace {
@@ -417,6 +420,107 @@ TEST_P(SupplierLetterRuns, FailedOutputIsListedForRepetition)
     ASSERT_EQ(run.Errors.size(), 1);
     EXPECT_TRUE(run.Errors[0].contains("Wiederholung Lieferantenbriefe")) << run.Errors[0].toStdString();
     EXPECT_EQ(val(QStringLiteral("select count(*) from KV_BRIEF_VERSAND where DRUCKJOB=%1").arg(run.DruckJob)).toInt(), 1);
+}
+
+TEST_P(SupplierLetterRuns, LettersOfSeveralGroupsGoOutAfterTheirCommitAndFailuresStayPerLetter)
+{
+    // more letters than one commit holds; two of them (one per group) cannot be sent
+    const int count = kvLieferBriefe::kLetterGroup + 3;
+    const std::set<int> unsendable{1, kvLieferBriefe::kLetterGroup + 1};
+    std::vector<kvLieferBriefe::TDueLetter> letters;
+    for (int i = 0; i < count; ++i) {
+        auto l = due(2, unsendable.count(i) ? QStringLiteral("janssen@hof.de\x01") : QStringLiteral("janssen@hof.de"));
+        l.Art = 100 + i;
+        letters.push_back(l);
+    }
+    kv::fb::Transaction tr(dm().db);
+    const auto r = kvLieferBriefe::CreateLetters(tr, letters, false);
+    EXPECT_EQ(r.Created, count - int(unsendable.size()));
+    ASSERT_EQ(r.Errors.size(), int(unsendable.size())) << r.Errors.join('\n').toStdString();
+    for (const QString &e : r.Errors)
+        EXPECT_TRUE(e.contains("Wiederholung Lieferantenbriefe")) << e.toStdString();
+    // every letter keeps its row and document, sent or not; the sent ones have their files
+    EXPECT_EQ(val(QStringLiteral("select count(*) from KV_BRIEF_VERSAND where DRUCKJOB=%1 and DRUCK is not null").arg(r.DruckJob)).toInt(),
+              count);
+    kv::fb::Statement q(dm().db, t(), QStringLiteral("select ID, ART from KV_BRIEF_VERSAND where DRUCKJOB=:J order by ART"));
+    q.param(QStringLiteral("J")).setInteger(r.DruckJob);
+    q.execute();
+    int rows = 0;
+    while (q.next()) {
+        const int i = q.field(1).asInteger() - 100;
+        const QString base = QStringLiteral("LT001_0012_000345_%1").arg(q.field(0).asInteger());
+        EXPECT_EQ(QFileInfo::exists(davidDir() + QStringLiteral("/pdf/") + base + QStringLiteral(".pdf")), !unsendable.count(i)) << i;
+        EXPECT_EQ(QFileInfo::exists(davidDir() + QStringLiteral("/mail/") + base + QStringLiteral(".qelmail")), !unsendable.count(i)) << i;
+        ++rows;
+    }
+    q.close();
+    EXPECT_EQ(rows, count);
+    commit();
+    // a second run makes none of them again
+    kv::fb::Transaction again(dm().db);
+    const auto second = kvLieferBriefe::CreateLetters(again, letters, false);
+    EXPECT_EQ(second.Created, 0);
+    EXPECT_TRUE(second.Errors.isEmpty()) << second.Errors.join('\n').toStdString();
+    EXPECT_EQ(val(QStringLiteral("select count(*) from KV_BRIEF_VERSAND where LIEF_MOLK=%1").arg(lm_)).toInt(), count);
+}
+
+TEST_P(SupplierLetterRuns, EachLetterOfARunCarriesItsOwnSupplierAndResult)
+{
+    ThvsPrint layout;
+    auto *t = static_cast<ThvsPrintMemo *>(layout.Page.Content.Add(std::make_unique<ThvsPrintMemo>(&layout.Page.Content)));
+    t->Text = QStringList{QStringLiteral("Lieferant [qLieferant|NAME1], Menge [qAkt_UErg|MMENGE]")};
+    t->Width = 16;
+    t->Height = 1;
+    store(15, layout.SaveToStream());
+    const int other = supplier(dairy_, 346, QStringLiteral("Hof Petersen"));
+    run(QStringLiteral("update KV_ADRESSE set EMAIL='petersen@hof.de' where ID=(select LIEFERANT from KV_LIEF_MOLK where ID=%1)").arg(other));
+    const int otherResult = result(other, QStringLiteral("2026-03-06"), 2345);
+    commit();
+    auto second = due(2, QStringLiteral("petersen@hof.de"));
+    second.LiefMolk = other;
+    second.NummerS = QStringLiteral("000346");
+    second.UErgebnis = otherResult;
+    auto third = due(2);
+    third.Art = 6;
+    kv::fb::Transaction tr(dm().db);
+    const auto r = kvLieferBriefe::CreateLetters(tr, {due(2), second, third}, false);
+    ASSERT_EQ(r.Created, 3) << r.Errors.join('\n').toStdString();
+    const struct {
+        int lm, art;
+        const char *name, *quantity;
+    } letters[] = {{lm_, 5, "Hof Janssen", "1000"}, {other, 5, "Hof Petersen", "2345"}, {lm_, 6, "Hof Janssen", "1000"}};
+    for (const auto &l : letters) {
+        const int id = val(QStringLiteral("select ID from KV_BRIEF_VERSAND where LIEF_MOLK=%1 and ART=%2").arg(l.lm).arg(l.art)).toInt();
+        const QString text = pdfFileText(davidDir() + QStringLiteral("/pdf/LT001_0012_%1_%2.pdf").arg(l.lm == lm_ ? "000345" : "000346").arg(id));
+        EXPECT_TRUE(text.contains(QString::fromUtf8(l.name))) << text.toStdString();
+        EXPECT_TRUE(QString(text).remove(QLatin1Char('.')).contains(QString::fromUtf8(l.quantity))) << text.toStdString();
+        EXPECT_EQ(text, documentText(QStringLiteral("DRUCK"), id));
+    }
+}
+
+TEST_P(SupplierLetterRuns, FailedRenderingEndsTheRunAfterTheLettersStoredBeforeWentOut)
+{
+    // the second letter's list has a layout that cannot be read
+    store(16, QByteArray("kein Layout"));
+    commit();
+    auto broken = due(2);
+    broken.Liste = 16;
+    broken.Art = 6;
+    auto after = due(2);
+    after.Art = 7;
+    kv::fb::Transaction tr(dm().db);
+    try {
+        kvLieferBriefe::CreateLetters(tr, {due(2), broken, after}, false);
+        ADD_FAILURE() << "the run went on";
+    } catch (const kv::Exception &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).endsWith("1 Lieferantenbriefe wurden erstellt.")) << e.what();
+    }
+    tr.rollbackIfActive();
+    // the first letter is kept and was sent; the broken one and those after it were not made
+    const QVariant id = val(QStringLiteral("select ID from KV_BRIEF_VERSAND where LIEF_MOLK=%1 and ART=5").arg(lm_));
+    ASSERT_TRUE(id.isValid());
+    EXPECT_TRUE(QFileInfo::exists(davidDir() + QStringLiteral("/mail/LT001_0012_000345_%1.qelmail").arg(id.toInt())));
+    EXPECT_EQ(val(QStringLiteral("select count(*) from KV_BRIEF_VERSAND where LIEF_MOLK=%1").arg(lm_)).toInt(), 1);
 }
 
 } // namespace
