@@ -1,6 +1,9 @@
 #include "platform/report/kv_document.h"
 
 #include <QBuffer>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QHash>
 #include <QImage>
 #include <QPageLayout>
@@ -10,8 +13,12 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace kv::report {
 
@@ -205,7 +212,176 @@ constexpr double u = 100.0;
 
 } // namespace
 
-void replayPage(const Document &doc, int pageIndex, QPainter &painter)
+namespace {
+
+// A text shaped once: its glyphs relative to the left end of the baseline. Lists repeat the same
+// numbers, names and titles on every page, and shaping is the dearest part of drawing text.
+struct ShapedText {
+    struct Run {
+        QRawFont font;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+    std::vector<Run> runs;
+    double width = 0, ascent = 0, descent = 0;
+};
+
+struct ShapedFont {
+    QFont font;
+    QHash<QString, ShapedText> texts;
+};
+
+// Lines and texts of a PDF page, held back to be drawn together: one stroke per pen and one text
+// object per font and colour instead of one per cell, which the PDF writer would otherwise fill
+// with a graphics state, a font selection and a compressed copy of each. Held-back parts are only
+// reordered against each other (lines under texts) and against fills and pictures they do not
+// touch, so the page looks the same.
+class PdfBatch {
+public:
+    explicit PdfBatch(QPainter &painter) : painter_(painter) {}
+
+    void line(const QPen &pen, const QLineF &l)
+    {
+        // a pen of another colour crossing held-back lines must keep its place above them
+        if (!lines_.empty() && lines_.front().pen.color() != pen.color())
+            flush();
+        auto it = std::find_if(lines_.begin(), lines_.end(), [&](const PenLines &p) { return p.pen == pen; });
+        if (it == lines_.end()) {
+            lines_.push_back(PenLines{pen, {}});
+            it = std::prev(lines_.end());
+        }
+        it->lines.push_back(l);
+        const double h = pen.widthF() / 2 + 1;
+        boxes_.push_back(QRectF(l.p1(), l.p2()).normalized().adjusted(-h, -h, h, h));
+        limit();
+    }
+
+    void text(const ShapedText &t, const QPointF &origin, const QColor &color)
+    {
+        for (const ShapedText::Run &r : t.runs) {
+            auto it = std::find_if(texts_.begin(), texts_.end(),
+                                   [&](const FontRun &f) { return f.color == color && f.font == r.font; });
+            if (it == texts_.end()) {
+                texts_.push_back(FontRun{r.font, color, {}, {}});
+                it = std::prev(texts_.end());
+            }
+            it->glyphs.append(r.glyphs);
+            for (const QPointF &p : r.positions)
+                it->positions.append(p + origin);
+        }
+        boxes_.push_back(QRectF(origin.x() - 1, origin.y() - t.ascent - 1, t.width + 2, t.ascent + t.descent + 2));
+        limit();
+    }
+
+    // Before a fill, frame or picture: held-back parts it covers are drawn first.
+    void beforeArea(const QRectF &r)
+    {
+        const QRectF n = r.normalized();
+        for (const QRectF &b : boxes_)
+            if (b.intersects(n)) {
+                flush();
+                return;
+            }
+    }
+
+    void flush()
+    {
+        if (boxes_.empty())
+            return;
+        const QPen pen = painter_.pen();
+        for (const PenLines &p : lines_) {
+            painter_.setPen(p.pen);
+            painter_.drawLines(p.lines.data(), int(p.lines.size()));
+        }
+        for (const FontRun &f : texts_) {
+            painter_.setPen(f.color);
+            QGlyphRun run;
+            run.setRawFont(f.font);
+            run.setGlyphIndexes(f.glyphs);
+            run.setPositions(f.positions);
+            painter_.drawGlyphRun(QPointF(0, 0), run);
+        }
+        painter_.setPen(pen);
+        lines_.clear();
+        texts_.clear();
+        boxes_.clear();
+    }
+
+private:
+    // the overlap test runs over every held-back part
+    void limit()
+    {
+        if (boxes_.size() >= 400)
+            flush();
+    }
+
+    struct PenLines {
+        QPen pen;
+        std::vector<QLineF> lines;
+    };
+    struct FontRun {
+        QRawFont font;
+        QColor color;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+    QPainter &painter_;
+    std::vector<PenLines> lines_;
+    std::vector<FontRun> texts_;
+    std::vector<QRectF> boxes_;
+};
+
+// What the pages of one document share while they are drawn.
+struct ReplayCache {
+    QHash<QString, ShapedFont> fonts;
+};
+
+ShapedFont &shapedFont(ReplayCache &cache, const Step &s)
+{
+    QString key = s.text;
+    key += QChar(u'|');
+    key += QString::number(s.size);
+    key += QChar(u'|');
+    key += QString::number(s.style);
+    auto it = cache.fonts.find(key);
+    if (it == cache.fonts.end())
+        it = cache.fonts.insert(key, ShapedFont{makeFont(s.text, s.size, s.style), {}});
+    return *it;
+}
+
+const ShapedText &shaped(ShapedFont &f, const QString &text)
+{
+    auto it = f.texts.find(text);
+    if (it != f.texts.end())
+        return *it;
+    // long documents would keep every text they ever printed
+    if (f.texts.size() > 20000)
+        f.texts.clear();
+    QTextLayout layout(text, f.font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    ShapedText t;
+    if (line.isValid()) {
+        line.setPosition(QPointF(0, 0));
+        t.width = line.naturalTextWidth();
+        t.ascent = line.ascent();
+        t.descent = line.descent();
+        for (const QGlyphRun &g : layout.glyphRuns()) {
+            ShapedText::Run r{g.rawFont(), g.glyphIndexes(), g.positions()};
+            for (QPointF &p : r.positions)
+                p.ry() -= t.ascent;
+            t.runs.push_back(std::move(r));
+        }
+    }
+    return *f.texts.insert(text, std::move(t));
+}
+
+void replay(const Document &doc, int pageIndex, QPainter &painter, ReplayCache *cache)
 {
     const Page &page = doc.pages.at(size_t(pageIndex));
     QPaintDevice *dev = painter.device();
@@ -221,23 +397,21 @@ void replayPage(const Document &doc, int pageIndex, QPainter &painter)
     QFont font = makeFont(QStringLiteral("Arial"), 10, 0);
     painter.setFont(font);
     QHash<int, QImage> decoded;
-    // a row of cells draws its box lines one after the other: on a PDF one stroke draws them
-    // alike (a picture's smoothed corners would darken where separate lines overlap)
-    const bool batchLines = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf;
-    std::vector<QLineF> lines;
-    auto flushLines = [&] {
-        if (lines.empty())
-            return;
-        painter.drawLines(lines.data(), int(lines.size()));
-        lines.clear();
-    };
+    // on a PDF lines and texts are gathered (PdfBatch); shaped texts need the plain style, since
+    // underlines and strike-outs are drawn along each text
+    const bool pdf = cache && painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf;
+    PdfBatch batch(painter);
+    ShapedFont *shapedFontNow = nullptr;
     for (const Step &s : page.steps) {
-        if (s.kind != Step::Line)
-            flushLines();
         switch (s.kind) {
         case Step::Font:
-            font = makeFont(s.text, s.size, s.style);
             textColor = toQColor(s.color);
+            if (pdf && !(s.style & (fsUnderline | fsStrikeOut))) {
+                shapedFontNow = &shapedFont(*cache, s);
+                break;
+            }
+            shapedFontNow = nullptr;
+            font = makeFont(s.text, s.size, s.style);
             painter.setFont(font);
             break;
         case Step::Pen:
@@ -245,25 +419,44 @@ void replayPage(const Document &doc, int pageIndex, QPainter &painter)
             pen.setStyle(toQtPen(s.style));
             pen.setWidthF(s.size * u);
             pen.setCapStyle(Qt::FlatCap);
-            painter.setPen(pen);
+            if (!pdf)
+                painter.setPen(pen);
             break;
         case Step::Line:
-            if (batchLines)
-                lines.emplace_back(QPointF(s.x1 * u, s.y1 * u), QPointF(s.x2 * u, s.y2 * u));
-            else
+            if (pdf) {
+                if (pen.style() != Qt::NoPen)
+                    batch.line(pen, QLineF(QPointF(s.x1 * u, s.y1 * u), QPointF(s.x2 * u, s.y2 * u)));
+            } else {
                 painter.drawLine(QPointF(s.x1 * u, s.y1 * u), QPointF(s.x2 * u, s.y2 * u));
+            }
             break;
-        case Step::Rect:
+        case Step::Rect: {
+            const QRectF r(QPointF(s.x1 * u, s.y1 * u), QPointF(s.x2 * u, s.y2 * u));
+            if (pdf) {
+                batch.beforeArea(r.adjusted(-pen.widthF(), -pen.widthF(), pen.widthF(), pen.widthF()));
+                painter.setPen(pen);
+            }
             painter.setBrush(Qt::NoBrush);
-            painter.drawRect(QRectF(QPointF(s.x1 * u, s.y1 * u), QPointF(s.x2 * u, s.y2 * u)));
+            painter.drawRect(r);
             break;
-        case Step::Fill:
-            painter.fillRect(QRectF(QPointF(s.x1 * u, s.y1 * u), QPointF(s.x2 * u, s.y2 * u)), toQColor(s.color));
+        }
+        case Step::Fill: {
+            const QRectF r(QPointF(s.x1 * u, s.y1 * u), QPointF(s.x2 * u, s.y2 * u));
+            if (pdf)
+                batch.beforeArea(r);
+            painter.fillRect(r, toQColor(s.color));
             break;
+        }
         case Step::Text:
+            if (shapedFontNow) {
+                batch.text(shaped(*shapedFontNow, s.text), QPointF(s.x1 * u, s.y1 * u), textColor);
+                break;
+            }
+            if (pdf)
+                batch.flush();
             // text takes the pen's colour only: a visible pen of that colour draws it as it is,
             // and each switch of the pen costs the PDF engine a new stroke state
-            if (pen.style() == Qt::NoPen || pen.color() != textColor) {
+            if (pdf || pen.style() == Qt::NoPen || pen.color() != textColor) {
                 painter.setPen(textColor);
                 painter.drawText(QPointF(s.x1 * u, s.y1 * u), s.text);
                 painter.setPen(pen);
@@ -277,17 +470,53 @@ void replayPage(const Document &doc, int pageIndex, QPainter &painter)
                 const EmbeddedImage &img = doc.images.at(size_t(s.image));
                 it = decoded.insert(s.image, QImage::fromData(img.data));
             }
-            if (!it->isNull())
-                painter.drawImage(QRectF(QPointF(s.x1 * u, s.y1 * u), QPointF(s.x2 * u, s.y2 * u)), *it);
+            if (!it->isNull()) {
+                const QRectF r(QPointF(s.x1 * u, s.y1 * u), QPointF(s.x2 * u, s.y2 * u));
+                if (pdf)
+                    batch.beforeArea(r);
+                painter.drawImage(r, *it);
+            }
             break;
         }
         }
     }
-    flushLines();
+    batch.flush();
     painter.restore();
 }
 
+} // namespace
+
+void replayPage(const Document &doc, int pageIndex, QPainter &painter)
+{
+    ReplayCache cache;
+    replay(doc, pageIndex, painter, &cache);
+}
+
 namespace {
+
+// Qt's PDF writer passes every page through two fresh buffers of ten megabytes. With the C
+// library's defaults each page takes them from the system and gives them back, and on a machine
+// with several threads giving back costs more than compressing the page: while a PDF is written
+// the heap keeps them.
+class PdfHeap {
+public:
+    PdfHeap()
+    {
+#if defined(__GLIBC__)
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
+    }
+    ~PdfHeap()
+    {
+#if defined(__GLIBC__)
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+    }
+    PdfHeap(const PdfHeap &) = delete;
+    PdfHeap &operator=(const PdfHeap &) = delete;
+};
 
 QPageLayout layoutOf(const Page &p)
 {
@@ -299,6 +528,7 @@ QPageLayout layoutOf(const Page &p)
 
 void paintAll(const Document &doc, QPagedPaintDevice &dev, int from, int to)
 {
+    ReplayCache cache;
     QPainter painter;
     for (int k = from; k <= to; ++k) {
         dev.setPageLayout(layoutOf(doc.pages[size_t(k)]));
@@ -308,7 +538,7 @@ void paintAll(const Document &doc, QPagedPaintDevice &dev, int from, int to)
         } else {
             dev.newPage();
         }
-        replayPage(doc, k, painter);
+        replay(doc, k, painter, &cache);
     }
     if (painter.isActive())
         painter.end();
@@ -320,6 +550,7 @@ void writePdf(const Document &doc, const QString &fileName, const QString &title
 {
     if (doc.pages.empty())
         throw DocumentError(QStringLiteral("Das Druckdokument hat keine Seite"));
+    PdfHeap heap;
     QPdfWriter pdf(fileName);
     pdf.setResolution(1200);
     pdf.setTitle(title);
@@ -334,6 +565,7 @@ QByteArray pdfBytes(const Document &doc, const QString &title)
     QBuffer buf;
     buf.open(QIODevice::WriteOnly);
     {
+        PdfHeap heap;
         QPdfWriter pdf(&buf);
         pdf.setResolution(1200);
         pdf.setTitle(title);
