@@ -231,29 +231,59 @@ struct ShapedFont {
     QHash<QString, ShapedText> texts;
 };
 
-// Lines and texts of a PDF page, held back to be drawn together: one stroke per pen and one text
-// object per font and colour instead of one per cell, which the PDF writer would otherwise fill
-// with a graphics state, a font selection and a compressed copy of each. Held-back parts are only
-// reordered against each other (lines under texts) and against fills and pictures they do not
-// touch, so the page looks the same.
+// Lines, fills and texts of a PDF page, held back to be drawn together: one stroke per pen, one
+// fill per colour and one text object per font and colour instead of one per cell, each of which
+// the PDF writer would otherwise give a graphics state, a font selection and compressed bytes.
+// They are drawn as lines held before the first fill, fills, later lines, texts; a part that
+// would come out of its place against another part it touches ends the batch first, so the page
+// looks the same (only lines and texts of one colour change places where they cross).
 class PdfBatch {
+    struct PenLines {
+        QPen pen;
+        std::vector<QLineF> lines;
+    };
+    struct FontRun {
+        QRawFont font;
+        QColor color;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+
 public:
     explicit PdfBatch(QPainter &painter) : painter_(painter) {}
 
     void line(const QPen &pen, const QLineF &l)
     {
         // a pen of another colour crossing held-back lines must keep its place above them
-        if (!lines_.empty() && lines_.front().pen.color() != pen.color())
+        if (hasLines_ && lineColor_ != pen.color())
             flush();
-        auto it = std::find_if(lines_.begin(), lines_.end(), [&](const PenLines &p) { return p.pen == pen; });
-        if (it == lines_.end()) {
-            lines_.push_back(PenLines{pen, {}});
-            it = std::prev(lines_.end());
+        hasLines_ = true;
+        lineColor_ = pen.color();
+        std::vector<PenLines> &layer = fills_.empty() ? under_ : over_;
+        auto it = std::find_if(layer.begin(), layer.end(), [&](const PenLines &p) { return p.pen == pen; });
+        if (it == layer.end()) {
+            layer.push_back(PenLines{pen, {}});
+            it = std::prev(layer.end());
         }
         it->lines.push_back(l);
         const double h = pen.widthF() / 2 + 1;
-        boxes_.push_back(QRectF(l.p1(), l.p2()).normalized().adjusted(-h, -h, h, h));
-        limit();
+        hold(QRectF(l.p1(), l.p2()).normalized().adjusted(-h, -h, h, h), !fills_.empty());
+    }
+
+    void fill(const QRectF &r, const QColor &color)
+    {
+        const QRectF n = r.normalized();
+        if (!fills_.empty() && fillColor_ != color)
+            flush();
+        else
+            for (const QRectF &b : above_)
+                if (b.intersects(n)) {
+                    flush();
+                    break;
+                }
+        fillColor_ = color;
+        fills_.push_back(r);
+        hold(n, false);
     }
 
     void text(const ShapedText &t, const QPointF &origin, const QColor &color)
@@ -269,15 +299,14 @@ public:
             for (const QPointF &p : r.positions)
                 it->positions.append(p + origin);
         }
-        boxes_.push_back(QRectF(origin.x() - 1, origin.y() - t.ascent - 1, t.width + 2, t.ascent + t.descent + 2));
-        limit();
+        hold(QRectF(origin.x() - 1, origin.y() - t.ascent - 1, t.width + 2, t.ascent + t.descent + 2), true);
     }
 
-    // Before a fill, frame or picture: held-back parts it covers are drawn first.
+    // Before a frame or picture, drawn at once: held-back parts it covers are drawn first.
     void beforeArea(const QRectF &r)
     {
         const QRectF n = r.normalized();
-        for (const QRectF &b : boxes_)
+        for (const QRectF &b : all_)
             if (b.intersects(n)) {
                 flush();
                 return;
@@ -286,13 +315,19 @@ public:
 
     void flush()
     {
-        if (boxes_.empty())
+        if (all_.empty())
             return;
         const QPen pen = painter_.pen();
-        for (const PenLines &p : lines_) {
-            painter_.setPen(p.pen);
-            painter_.drawLines(p.lines.data(), int(p.lines.size()));
+        drawLines(under_);
+        if (!fills_.empty()) {
+            painter_.setPen(Qt::NoPen);
+            painter_.setBrush(fillColor_);
+            // one path each: viewers fit a lone rectangle to their pixels, a path of several not
+            for (const QRectF &r : fills_)
+                painter_.drawRects(&r, 1);
+            painter_.setBrush(Qt::NoBrush);
         }
+        drawLines(over_);
         for (const FontRun &f : texts_) {
             painter_.setPen(f.color);
             QGlyphRun run;
@@ -302,33 +337,86 @@ public:
             painter_.drawGlyphRun(QPointF(0, 0), run);
         }
         painter_.setPen(pen);
-        lines_.clear();
+        under_.clear();
+        fills_.clear();
+        over_.clear();
         texts_.clear();
-        boxes_.clear();
+        above_.clear();
+        all_.clear();
+        hasLines_ = false;
     }
 
 private:
-    // the overlap test runs over every held-back part
-    void limit()
+    // Box lines of neighbouring cells and rows continue each other: of a solid pen with flat ends,
+    // pieces on one line that touch or overlap cover just what one line over their union covers.
+    static void joinLines(std::vector<QLineF> &lines)
     {
-        if (boxes_.size() >= 400)
+        constexpr double touch = 1e-3; // hundredths of a millimetre: sums of cell widths differ in the last digits
+        struct Piece {
+            bool vertical;
+            double at, from, to;
+        };
+        std::vector<Piece> pieces;
+        std::vector<QLineF> other;
+        for (const QLineF &l : lines) {
+            if (l.y1() == l.y2() && l.x1() != l.x2())
+                pieces.push_back({false, l.y1(), std::min(l.x1(), l.x2()), std::max(l.x1(), l.x2())});
+            else if (l.x1() == l.x2() && l.y1() != l.y2())
+                pieces.push_back({true, l.x1(), std::min(l.y1(), l.y2()), std::max(l.y1(), l.y2())});
+            else
+                other.push_back(l);
+        }
+        if (pieces.size() < 2)
+            return;
+        std::sort(pieces.begin(), pieces.end(), [](const Piece &a, const Piece &b) {
+            return a.vertical != b.vertical ? a.vertical < b.vertical : a.at != b.at ? a.at < b.at : a.from < b.from;
+        });
+        lines = std::move(other);
+        auto add = [&](const Piece &p) {
+            lines.push_back(p.vertical ? QLineF(p.at, p.from, p.at, p.to) : QLineF(p.from, p.at, p.to, p.at));
+        };
+        Piece cur = pieces.front();
+        for (size_t k = 1; k < pieces.size(); ++k) {
+            const Piece &p = pieces[k];
+            if (p.vertical == cur.vertical && p.at == cur.at && p.from <= cur.to + touch) {
+                cur.to = std::max(cur.to, p.to);
+                continue;
+            }
+            add(cur);
+            cur = p;
+        }
+        add(cur);
+    }
+
+    void drawLines(std::vector<PenLines> &layer)
+    {
+        for (PenLines &p : layer) {
+            if (p.pen.style() == Qt::SolidLine)
+                joinLines(p.lines);
+            painter_.setPen(p.pen);
+            painter_.drawLines(p.lines.data(), int(p.lines.size()));
+        }
+    }
+
+    // `above`: drawn after the held fills, so a later fill must not cover it
+    void hold(const QRectF &box, bool above)
+    {
+        all_.push_back(box);
+        if (above)
+            above_.push_back(box);
+        // the overlap tests run over every held-back part
+        if (all_.size() >= 400)
             flush();
     }
 
-    struct PenLines {
-        QPen pen;
-        std::vector<QLineF> lines;
-    };
-    struct FontRun {
-        QRawFont font;
-        QColor color;
-        QList<quint32> glyphs;
-        QList<QPointF> positions;
-    };
     QPainter &painter_;
-    std::vector<PenLines> lines_;
+    std::vector<PenLines> under_, over_;
+    bool hasLines_ = false;
+    QColor lineColor_;
+    std::vector<QRectF> fills_;
+    QColor fillColor_;
     std::vector<FontRun> texts_;
-    std::vector<QRectF> boxes_;
+    std::vector<QRectF> above_, all_;
 };
 
 // What the pages of one document share while they are drawn.
@@ -443,8 +531,9 @@ void replay(const Document &doc, int pageIndex, QPainter &painter, ReplayCache *
         case Step::Fill: {
             const QRectF r(QPointF(s.x1 * u, s.y1 * u), QPointF(s.x2 * u, s.y2 * u));
             if (pdf)
-                batch.beforeArea(r);
-            painter.fillRect(r, toQColor(s.color));
+                batch.fill(r, toQColor(s.color));
+            else
+                painter.fillRect(r, toQColor(s.color));
             break;
         }
         case Step::Text:
