@@ -210,10 +210,6 @@ Qt::PenStyle toQtPen(quint8 s)
 // painter units are hundredths of a millimetre
 constexpr double u = 100.0;
 
-} // namespace
-
-namespace {
-
 // A text shaped once: its glyphs relative to the left end of the baseline. Lists repeat the same
 // numbers, names and titles on every page, and shaping is the dearest part of drawing text.
 struct ShapedText {
@@ -469,6 +465,15 @@ const ShapedText &shaped(ShapedFont &f, const QString &text)
     return *f.texts.insert(text, std::move(t));
 }
 
+// Texts drawn as they are shaped on one line: control characters are left to drawText's own ways.
+bool plainLine(const QString &text)
+{
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return false;
+    return true;
+}
+
 void replay(const Document &doc, int pageIndex, QPainter &painter, ReplayCache *cache)
 {
     const Page &page = doc.pages.at(size_t(pageIndex));
@@ -496,10 +501,11 @@ void replay(const Document &doc, int pageIndex, QPainter &painter, ReplayCache *
             textColor = toQColor(s.color);
             if (pdf && !(s.style & (fsUnderline | fsStrikeOut))) {
                 shapedFontNow = &shapedFont(*cache, s);
-                break;
+                font = shapedFontNow->font;
+            } else {
+                shapedFontNow = nullptr;
+                font = makeFont(s.text, s.size, s.style);
             }
-            shapedFontNow = nullptr;
-            font = makeFont(s.text, s.size, s.style);
             painter.setFont(font);
             break;
         case Step::Pen:
@@ -537,7 +543,7 @@ void replay(const Document &doc, int pageIndex, QPainter &painter, ReplayCache *
             break;
         }
         case Step::Text:
-            if (shapedFontNow) {
+            if (shapedFontNow && plainLine(s.text)) {
                 batch.text(shaped(*shapedFontNow, s.text), QPointF(s.x1 * u, s.y1 * u), textColor);
                 break;
             }
