@@ -94,6 +94,11 @@ qint64 modulePrint()
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     const QByteArray pdf = f.readAll();
+    // KV_BENCH_PDF keeps a copy, to compare the pages before and after a change
+    if (const QString keep = qEnvironmentVariable("KV_BENCH_PDF"); !keep.isEmpty()) {
+        QFile::remove(keep);
+        QFile::copy(file, keep);
+    }
     return pdf.count("/Type /Page") - pdf.count("/Type /Pages");
 }
 

@@ -1,6 +1,9 @@
 #include "platform/report/kv_document.h"
 
 #include <QBuffer>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QHash>
 #include <QImage>
 #include <QPageLayout>
@@ -10,8 +13,12 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace kv::report {
 
@@ -203,9 +210,271 @@ Qt::PenStyle toQtPen(quint8 s)
 // painter units are hundredths of a millimetre
 constexpr double u = 100.0;
 
-} // namespace
+// A text shaped once: its glyphs relative to the left end of the baseline. Lists repeat the same
+// numbers, names and titles on every page, and shaping is the dearest part of drawing text.
+struct ShapedText {
+    struct Run {
+        QRawFont font;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+    std::vector<Run> runs;
+    double width = 0, ascent = 0, descent = 0;
+};
 
-void replayPage(const Document &doc, int pageIndex, QPainter &painter)
+struct ShapedFont {
+    QFont font;
+    QHash<QString, ShapedText> texts;
+};
+
+// Lines, fills and texts of a PDF page, held back to be drawn together: one stroke per pen, one
+// fill per colour and one text object per font and colour instead of one per cell, each of which
+// the PDF writer would otherwise give a graphics state, a font selection and compressed bytes.
+// They are drawn as lines held before the first fill, fills, later lines, texts; a part that
+// would come out of its place against another part it touches ends the batch first, so the page
+// looks the same (only lines and texts of one colour change places where they cross).
+class PdfBatch {
+    struct PenLines {
+        QPen pen;
+        std::vector<QLineF> lines;
+    };
+    struct FontRun {
+        QRawFont font;
+        QColor color;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+
+public:
+    explicit PdfBatch(QPainter &painter) : painter_(painter) {}
+
+    void line(const QPen &pen, const QLineF &l)
+    {
+        // a pen of another colour crossing held-back lines must keep its place above them
+        if (hasLines_ && lineColor_ != pen.color())
+            flush();
+        hasLines_ = true;
+        lineColor_ = pen.color();
+        std::vector<PenLines> &layer = fills_.empty() ? under_ : over_;
+        auto it = std::find_if(layer.begin(), layer.end(), [&](const PenLines &p) { return p.pen == pen; });
+        if (it == layer.end()) {
+            layer.push_back(PenLines{pen, {}});
+            it = std::prev(layer.end());
+        }
+        it->lines.push_back(l);
+        const double h = pen.widthF() / 2 + 1;
+        hold(QRectF(l.p1(), l.p2()).normalized().adjusted(-h, -h, h, h), !fills_.empty());
+    }
+
+    void fill(const QRectF &r, const QColor &color)
+    {
+        const QRectF n = r.normalized();
+        if (!fills_.empty() && fillColor_ != color)
+            flush();
+        else
+            for (const QRectF &b : above_)
+                if (b.intersects(n)) {
+                    flush();
+                    break;
+                }
+        fillColor_ = color;
+        fills_.push_back(r);
+        hold(n, false);
+    }
+
+    void text(const ShapedText &t, const QPointF &origin, const QColor &color)
+    {
+        for (const ShapedText::Run &r : t.runs) {
+            auto it = std::find_if(texts_.begin(), texts_.end(),
+                                   [&](const FontRun &f) { return f.color == color && f.font == r.font; });
+            if (it == texts_.end()) {
+                texts_.push_back(FontRun{r.font, color, {}, {}});
+                it = std::prev(texts_.end());
+            }
+            it->glyphs.append(r.glyphs);
+            for (const QPointF &p : r.positions)
+                it->positions.append(p + origin);
+        }
+        hold(QRectF(origin.x() - 1, origin.y() - t.ascent - 1, t.width + 2, t.ascent + t.descent + 2), true);
+    }
+
+    // Before a frame or picture, drawn at once: held-back parts it covers are drawn first.
+    void beforeArea(const QRectF &r)
+    {
+        const QRectF n = r.normalized();
+        for (const QRectF &b : all_)
+            if (b.intersects(n)) {
+                flush();
+                return;
+            }
+    }
+
+    void flush()
+    {
+        if (all_.empty())
+            return;
+        const QPen pen = painter_.pen();
+        drawLines(under_);
+        if (!fills_.empty()) {
+            painter_.setPen(Qt::NoPen);
+            painter_.setBrush(fillColor_);
+            // one path each: viewers fit a lone rectangle to their pixels, a path of several not
+            for (const QRectF &r : fills_)
+                painter_.drawRects(&r, 1);
+            painter_.setBrush(Qt::NoBrush);
+        }
+        drawLines(over_);
+        for (const FontRun &f : texts_) {
+            painter_.setPen(f.color);
+            QGlyphRun run;
+            run.setRawFont(f.font);
+            run.setGlyphIndexes(f.glyphs);
+            run.setPositions(f.positions);
+            painter_.drawGlyphRun(QPointF(0, 0), run);
+        }
+        painter_.setPen(pen);
+        under_.clear();
+        fills_.clear();
+        over_.clear();
+        texts_.clear();
+        above_.clear();
+        all_.clear();
+        hasLines_ = false;
+    }
+
+private:
+    // Box lines of neighbouring cells and rows continue each other: of a solid pen with flat ends,
+    // pieces on one line that touch or overlap cover just what one line over their union covers.
+    static void joinLines(std::vector<QLineF> &lines)
+    {
+        constexpr double touch = 1e-3; // hundredths of a millimetre: sums of cell widths differ in the last digits
+        struct Piece {
+            bool vertical;
+            double at, from, to;
+        };
+        std::vector<Piece> pieces;
+        std::vector<QLineF> other;
+        for (const QLineF &l : lines) {
+            if (l.y1() == l.y2() && l.x1() != l.x2())
+                pieces.push_back({false, l.y1(), std::min(l.x1(), l.x2()), std::max(l.x1(), l.x2())});
+            else if (l.x1() == l.x2() && l.y1() != l.y2())
+                pieces.push_back({true, l.x1(), std::min(l.y1(), l.y2()), std::max(l.y1(), l.y2())});
+            else
+                other.push_back(l);
+        }
+        if (pieces.size() < 2)
+            return;
+        std::sort(pieces.begin(), pieces.end(), [](const Piece &a, const Piece &b) {
+            return a.vertical != b.vertical ? a.vertical < b.vertical : a.at != b.at ? a.at < b.at : a.from < b.from;
+        });
+        lines = std::move(other);
+        auto add = [&](const Piece &p) {
+            lines.push_back(p.vertical ? QLineF(p.at, p.from, p.at, p.to) : QLineF(p.from, p.at, p.to, p.at));
+        };
+        Piece cur = pieces.front();
+        for (size_t k = 1; k < pieces.size(); ++k) {
+            const Piece &p = pieces[k];
+            if (p.vertical == cur.vertical && p.at == cur.at && p.from <= cur.to + touch) {
+                cur.to = std::max(cur.to, p.to);
+                continue;
+            }
+            add(cur);
+            cur = p;
+        }
+        add(cur);
+    }
+
+    void drawLines(std::vector<PenLines> &layer)
+    {
+        for (PenLines &p : layer) {
+            if (p.pen.style() == Qt::SolidLine)
+                joinLines(p.lines);
+            painter_.setPen(p.pen);
+            painter_.drawLines(p.lines.data(), int(p.lines.size()));
+        }
+    }
+
+    // `above`: drawn after the held fills, so a later fill must not cover it
+    void hold(const QRectF &box, bool above)
+    {
+        all_.push_back(box);
+        if (above)
+            above_.push_back(box);
+        // the overlap tests run over every held-back part
+        if (all_.size() >= 400)
+            flush();
+    }
+
+    QPainter &painter_;
+    std::vector<PenLines> under_, over_;
+    bool hasLines_ = false;
+    QColor lineColor_;
+    std::vector<QRectF> fills_;
+    QColor fillColor_;
+    std::vector<FontRun> texts_;
+    std::vector<QRectF> above_, all_;
+};
+
+// What the pages of one document share while they are drawn.
+struct ReplayCache {
+    QHash<QString, ShapedFont> fonts;
+};
+
+ShapedFont &shapedFont(ReplayCache &cache, const Step &s)
+{
+    QString key = s.text;
+    key += QChar(u'|');
+    key += QString::number(s.size);
+    key += QChar(u'|');
+    key += QString::number(s.style);
+    auto it = cache.fonts.find(key);
+    if (it == cache.fonts.end())
+        it = cache.fonts.insert(key, ShapedFont{makeFont(s.text, s.size, s.style), {}});
+    return *it;
+}
+
+const ShapedText &shaped(ShapedFont &f, const QString &text)
+{
+    auto it = f.texts.find(text);
+    if (it != f.texts.end())
+        return *it;
+    // long documents would keep every text they ever printed
+    if (f.texts.size() > 20000)
+        f.texts.clear();
+    QTextLayout layout(text, f.font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    ShapedText t;
+    if (line.isValid()) {
+        line.setPosition(QPointF(0, 0));
+        t.width = line.naturalTextWidth();
+        t.ascent = line.ascent();
+        t.descent = line.descent();
+        for (const QGlyphRun &g : layout.glyphRuns()) {
+            ShapedText::Run r{g.rawFont(), g.glyphIndexes(), g.positions()};
+            for (QPointF &p : r.positions)
+                p.ry() -= t.ascent;
+            t.runs.push_back(std::move(r));
+        }
+    }
+    return *f.texts.insert(text, std::move(t));
+}
+
+// Texts drawn as they are shaped on one line: control characters are left to drawText's own ways.
+bool plainLine(const QString &text)
+{
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return false;
+    return true;
+}
+
+void replay(const Document &doc, int pageIndex, QPainter &painter, ReplayCache *cache)
 {
     const Page &page = doc.pages.at(size_t(pageIndex));
     QPaintDevice *dev = painter.device();
@@ -221,23 +490,22 @@ void replayPage(const Document &doc, int pageIndex, QPainter &painter)
     QFont font = makeFont(QStringLiteral("Arial"), 10, 0);
     painter.setFont(font);
     QHash<int, QImage> decoded;
-    // a row of cells draws its box lines one after the other: on a PDF one stroke draws them
-    // alike (a picture's smoothed corners would darken where separate lines overlap)
-    const bool batchLines = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf;
-    std::vector<QLineF> lines;
-    auto flushLines = [&] {
-        if (lines.empty())
-            return;
-        painter.drawLines(lines.data(), int(lines.size()));
-        lines.clear();
-    };
+    // on a PDF lines and texts are gathered (PdfBatch); shaped texts need the plain style, since
+    // underlines and strike-outs are drawn along each text
+    const bool pdf = cache && painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf;
+    PdfBatch batch(painter);
+    ShapedFont *shapedFontNow = nullptr;
     for (const Step &s : page.steps) {
-        if (s.kind != Step::Line)
-            flushLines();
         switch (s.kind) {
         case Step::Font:
-            font = makeFont(s.text, s.size, s.style);
             textColor = toQColor(s.color);
+            if (pdf && !(s.style & (fsUnderline | fsStrikeOut))) {
+                shapedFontNow = &shapedFont(*cache, s);
+                font = shapedFontNow->font;
+            } else {
+                shapedFontNow = nullptr;
+                font = makeFont(s.text, s.size, s.style);
+            }
             painter.setFont(font);
             break;
         case Step::Pen:
@@ -245,25 +513,45 @@ void replayPage(const Document &doc, int pageIndex, QPainter &painter)
             pen.setStyle(toQtPen(s.style));
             pen.setWidthF(s.size * u);
             pen.setCapStyle(Qt::FlatCap);
-            painter.setPen(pen);
+            if (!pdf)
+                painter.setPen(pen);
             break;
         case Step::Line:
-            if (batchLines)
-                lines.emplace_back(QPointF(s.x1 * u, s.y1 * u), QPointF(s.x2 * u, s.y2 * u));
-            else
+            if (pdf) {
+                if (pen.style() != Qt::NoPen)
+                    batch.line(pen, QLineF(QPointF(s.x1 * u, s.y1 * u), QPointF(s.x2 * u, s.y2 * u)));
+            } else {
                 painter.drawLine(QPointF(s.x1 * u, s.y1 * u), QPointF(s.x2 * u, s.y2 * u));
+            }
             break;
-        case Step::Rect:
+        case Step::Rect: {
+            const QRectF r(QPointF(s.x1 * u, s.y1 * u), QPointF(s.x2 * u, s.y2 * u));
+            if (pdf) {
+                batch.beforeArea(r.adjusted(-pen.widthF(), -pen.widthF(), pen.widthF(), pen.widthF()));
+                painter.setPen(pen);
+            }
             painter.setBrush(Qt::NoBrush);
-            painter.drawRect(QRectF(QPointF(s.x1 * u, s.y1 * u), QPointF(s.x2 * u, s.y2 * u)));
+            painter.drawRect(r);
             break;
-        case Step::Fill:
-            painter.fillRect(QRectF(QPointF(s.x1 * u, s.y1 * u), QPointF(s.x2 * u, s.y2 * u)), toQColor(s.color));
+        }
+        case Step::Fill: {
+            const QRectF r(QPointF(s.x1 * u, s.y1 * u), QPointF(s.x2 * u, s.y2 * u));
+            if (pdf)
+                batch.fill(r, toQColor(s.color));
+            else
+                painter.fillRect(r, toQColor(s.color));
             break;
+        }
         case Step::Text:
+            if (shapedFontNow && plainLine(s.text)) {
+                batch.text(shaped(*shapedFontNow, s.text), QPointF(s.x1 * u, s.y1 * u), textColor);
+                break;
+            }
+            if (pdf)
+                batch.flush();
             // text takes the pen's colour only: a visible pen of that colour draws it as it is,
             // and each switch of the pen costs the PDF engine a new stroke state
-            if (pen.style() == Qt::NoPen || pen.color() != textColor) {
+            if (pdf || pen.style() == Qt::NoPen || pen.color() != textColor) {
                 painter.setPen(textColor);
                 painter.drawText(QPointF(s.x1 * u, s.y1 * u), s.text);
                 painter.setPen(pen);
@@ -277,17 +565,53 @@ void replayPage(const Document &doc, int pageIndex, QPainter &painter)
                 const EmbeddedImage &img = doc.images.at(size_t(s.image));
                 it = decoded.insert(s.image, QImage::fromData(img.data));
             }
-            if (!it->isNull())
-                painter.drawImage(QRectF(QPointF(s.x1 * u, s.y1 * u), QPointF(s.x2 * u, s.y2 * u)), *it);
+            if (!it->isNull()) {
+                const QRectF r(QPointF(s.x1 * u, s.y1 * u), QPointF(s.x2 * u, s.y2 * u));
+                if (pdf)
+                    batch.beforeArea(r);
+                painter.drawImage(r, *it);
+            }
             break;
         }
         }
     }
-    flushLines();
+    batch.flush();
     painter.restore();
 }
 
+} // namespace
+
+void replayPage(const Document &doc, int pageIndex, QPainter &painter)
+{
+    ReplayCache cache;
+    replay(doc, pageIndex, painter, &cache);
+}
+
 namespace {
+
+// Qt's PDF writer passes every page through two fresh buffers of ten megabytes. With the C
+// library's defaults each page takes them from the system and gives them back, and on a machine
+// with several threads giving back costs more than compressing the page: while a PDF is written
+// the heap keeps them.
+class PdfHeap {
+public:
+    PdfHeap()
+    {
+#if defined(__GLIBC__)
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
+    }
+    ~PdfHeap()
+    {
+#if defined(__GLIBC__)
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+    }
+    PdfHeap(const PdfHeap &) = delete;
+    PdfHeap &operator=(const PdfHeap &) = delete;
+};
 
 QPageLayout layoutOf(const Page &p)
 {
@@ -299,6 +623,7 @@ QPageLayout layoutOf(const Page &p)
 
 void paintAll(const Document &doc, QPagedPaintDevice &dev, int from, int to)
 {
+    ReplayCache cache;
     QPainter painter;
     for (int k = from; k <= to; ++k) {
         dev.setPageLayout(layoutOf(doc.pages[size_t(k)]));
@@ -308,7 +633,7 @@ void paintAll(const Document &doc, QPagedPaintDevice &dev, int from, int to)
         } else {
             dev.newPage();
         }
-        replayPage(doc, k, painter);
+        replay(doc, k, painter, &cache);
     }
     if (painter.isActive())
         painter.end();
@@ -320,6 +645,7 @@ void writePdf(const Document &doc, const QString &fileName, const QString &title
 {
     if (doc.pages.empty())
         throw DocumentError(QStringLiteral("Das Druckdokument hat keine Seite"));
+    PdfHeap heap;
     QPdfWriter pdf(fileName);
     pdf.setResolution(1200);
     pdf.setTitle(title);
@@ -334,6 +660,7 @@ QByteArray pdfBytes(const Document &doc, const QString &title)
     QBuffer buf;
     buf.open(QIODevice::WriteOnly);
     {
+        PdfHeap heap;
         QPdfWriter pdf(&buf);
         pdf.setResolution(1200);
         pdf.setTitle(title);

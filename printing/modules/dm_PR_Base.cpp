@@ -32,6 +32,35 @@ protected:
             if (!FindField(d.name))
                 AddField(d.name, d.type, d.size, fkCalculated);
     }
+
+    // A detail set closes and opens again for every row of its master, with the same select: its
+    // fields stay (taking them away one by one rebuilds the name index after each) and are made
+    // anew only for another select.
+    void DestroyFields() override
+    {
+        if (!SQL().isEmpty() && SQL() == fieldsSql_) {
+            kept_ = true;
+            return;
+        }
+        kept_ = false;
+        fieldsSql_.clear();
+        ThvsFIBQuery::DestroyFields();
+    }
+    bool NeedsDefaultFields() const override { return kept_ || ThvsFIBQuery::NeedsDefaultFields(); }
+    void InternalOpen() override
+    {
+        if (kept_ && SQL() != fieldsSql_) {
+            kept_ = false;
+            ThvsFIBQuery::DestroyFields();
+        }
+        ThvsFIBQuery::InternalOpen();
+        kept_ = false;
+        fieldsSql_ = SQL();
+    }
+
+private:
+    QString fieldsSql_; // the select the fields were made for
+    bool kept_ = false;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -119,5 +120,66 @@ TEST(Document, ByteFormRefusesWhatItCannotRead)
         } catch (const DocumentError &e) {
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message))) << e.message().toStdString();
         }
+    }
+}
+
+// A PDF page draws its lines, fills and texts gathered; where they touch they keep their order,
+// and every text comes out in its font, colour and style.
+TEST(Document, PdfKeepsTheOrderOfWhatTouches)
+{
+    Writer w;
+    w.onPrint = [&] {
+        w.pen.width = 2;                    // mm
+        w.line(2, 5, 10, 5);                // covered by the red fill in its middle
+        w.fillRect(4, 4, 6, 6, 0x0000FF);   // red
+        w.pen.width = 1;
+        w.line(5, 3, 5, 7);                 // on the first red fill, under the second
+        w.fillRect(4, 6.5, 6, 7.5, 0x0000FF);
+        w.yPos = 10;
+        w.printLeft(QStringLiteral("schlicht"), 2);
+        w.setStyleBit(fsBold, true);
+        w.printLeft(QStringLiteral("fett"), 6);
+        w.setStyleBit(fsBold, false);
+        w.font.color = 0x0000FF;
+        w.printLeft(QStringLiteral("rot"), 10);
+        w.font.color = 0;
+        w.setStyleBit(fsUnderline, true);
+        w.printLeft(QStringLiteral("unterstrichen"), 14);
+        w.setStyleBit(fsUnderline, false);
+        w.yPos = 11;
+        w.font.size = 14;
+        w.printLeft(QStringLiteral("Größe 14 ß"), 2);
+    };
+    w.execute();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("o.pdf"));
+    writePdf(w.document(), pdf);
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("schlicht +fett +rot +unterstrichen")))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("Größe 14 ß"))) << qPrintable(text);
+
+    QProcess proc;
+    proc.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"), pdf,
+                                            dir.filePath(QStringLiteral("o"))});
+    proc.waitForFinished(60000);
+    const QImage img(dir.filePath(QStringLiteral("o-1.png")));
+    ASSERT_FALSE(img.isNull());
+    auto at = [&](double xCm, double yCm) { return img.pixelColor(int(xCm / 2.54 * 100), int(yCm / 2.54 * 100)); };
+    const struct {
+        double x, y;
+        QColor color;
+        const char *what;
+    } cases[] = {
+        {3, 5, Qt::black, "line alone"},
+        {4.5, 5, Qt::red, "fill over the earlier line"},
+        {5, 4.5, Qt::black, "later line over the fill"},
+        {5, 6.2, Qt::black, "later line beside the fill"},
+        {5, 6.8, Qt::red, "second fill over the line before it"},
+    };
+    for (const auto &c : cases) {
+        const QColor p = at(c.x, c.y);
+        EXPECT_NEAR(p.red(), c.color.red(), 40) << c.what;
+        EXPECT_NEAR(p.green(), c.color.green(), 40) << c.what;
+        EXPECT_NEAR(p.blue(), c.color.blue(), 40) << c.what;
     }
 }
