@@ -104,5 +104,6 @@ int main(int argc, char **argv)
                          "plain select of KVP_AUSW_LIEFERANT", plainSelect, 2);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    delete &setup(); // its temporary folders go with it
     return 0;
 }

@@ -155,5 +155,8 @@ int main(int argc, char **argv)
     kvbench::PrintBeside("batch editor \"Fertig\" writing 5000 samples", editorFertig, "raw prepared updates", rawUpdates, 3);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // the window before its database; the temporary folders go with the set-up
+    delete &editor();
+    delete &labBatchSetup();
     return 0;
 }

@@ -153,5 +153,6 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     std::printf("letter run %.1f letters/s, straight to PDF %.1f letters/s, ratio %.2f (goal >= 0.5)\n", oursRate, baseRate,
                 baseRate > 0 ? oursRate / baseRate : 0.0);
+    delete &setup(); // its temporary folders go with it
     return 0;
 }

@@ -170,5 +170,6 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     // ours counts pages, the baseline rows (memberships and their rating rows)
     kvbench::PrintBeside("list key 6 to PDF (pages)", modulePrint, "plain select loop (rows)", plainLoop, 3.0);
+    delete &setup(); // its temporary folders go with it
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <QPrinter>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #if defined(__GLIBC__)
@@ -593,24 +594,36 @@ namespace {
 // library's defaults each page takes them from the system and gives them back, and on a machine
 // with several threads giving back costs more than compressing the page: while a PDF is written
 // the heap keeps them.
+// The last of several writers at once gives the defaults back.
 class PdfHeap {
 public:
     PdfHeap()
     {
 #if defined(__GLIBC__)
-        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+        if (writers().fetch_add(1) == 0) {
+            mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+            mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+        }
 #endif
     }
     ~PdfHeap()
     {
 #if defined(__GLIBC__)
-        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        if (writers().fetch_sub(1) == 1) {
+            mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+            mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        }
 #endif
     }
     PdfHeap(const PdfHeap &) = delete;
     PdfHeap &operator=(const PdfHeap &) = delete;
+
+private:
+    static std::atomic<int> &writers()
+    {
+        static std::atomic<int> n{0};
+        return n;
+    }
 };
 
 QPageLayout layoutOf(const Page &p)
