@@ -1300,7 +1300,9 @@ void TfmInfoLieferant::openUErg()
     const int tab = qMax(0, tcUErgebnis->currentIndex());
     qUErg.Close();
     qUErg.SetSQL(kvInfoLieferant::UErgSQL(tab != 0));
-    vUErg->SetGroupField(tab == 1 ? QStringLiteral("PMONAT") : QString(), QStringLiteral("Monat"));
+    // the same grouping stays: setting it again would rebuild the grid once more per load
+    if (const QString group = tab == 1 ? QStringLiteral("PMONAT") : QString(); vUErg->GroupModel()->GroupField() != group)
+        vUErg->SetGroupField(group, QStringLiteral("Monat"));
     setParams(qUErg);
     hvs_dbtools::RunWithWaitForm([this] { qUErg.Open(); });
     qUErg.SetFiltered(true);
