@@ -18,6 +18,7 @@
 #include <QTabBar>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <string>
 
 using namespace kv::fb;
 
@@ -34,6 +35,8 @@ struct Setup {
     std::unique_ptr<TfmInfoLieferant> window;
     Setup()
     {
+        QElapsedTimer seedT;
+        seedT.start();
         {
             kvtest::ProductDb p(fb, path);
             p.open();
@@ -41,11 +44,18 @@ struct Setup {
             p.exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(2012,'Molkerei',0)"));
             p.exec(QStringLiteral("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) values(2012,12,1,'2010-01-01',0)"));
             Transaction tr(p.db);
+            // The results' insert trigger looks for the day's mean and its inputs through the day's
+            // index entries of every supplier and the whole primary key, so each insert costs more
+            // than the one before and a seed through it grows with the square of the rows (well over
+            // half an hour for 180000). It sleeps during the bulk insert; the values' trigger stays on
+            // (it does nothing for a result without a mean).
             runScript(p.db, tr, {
+                "ALTER TRIGGER KV_UERGEBNIS_AFT_INS INACTIVE;",
+                "COMMIT;",
                 "SET TERM ^ ;",
                 "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE M INTEGER; DECLARE D INTEGER; DECLARE U INTEGER;",
                 " DECLARE T TIMESTAMP; BEGIN",
-                " WHILE (I < 500) DO BEGIN",
+                (" WHILE (I < " + std::to_string(kSuppliers) + ") DO BEGIN").c_str(),
                 "  INSERT INTO KV_ADRESSE(ID,KURZ,NAME1,STRASSE,PLZ,ORT,JOB) VALUES (100000 + :I, 'Hof ' || :I, 'Hof Nummer ' || :I,",
                 "   'Deichweg ' || :I, '26789', 'Leer', 0);",
                 "  INSERT INTO KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) VALUES (100000 + :I, '2010-01-01', 2012, 0);",
@@ -66,7 +76,27 @@ struct Setup {
                 "   M = M + 1; END",
                 "  I = I + 1; END END^",
                 "SET TERM ; ^",
+                "ALTER TRIGGER KV_UERGEBNIS_AFT_INS ACTIVE;",
                 "COMMIT;"});
+        }
+        {
+            // Then the product's own procedure once for every day with more than one result (the
+            // 29th and 30th of February fall on the 1st and 2nd of March): the same means, inputs
+            // marked the same, as the trigger writes. On an attachment of its own, whose plans see
+            // the filled tables; those of the filling one were made for empty ones.
+            Database db;
+            fb.configure(db, path);
+            db.open();
+            Transaction tr(db);
+            runScript(db, tr, {"SET TERM ^ ;",
+                               "EXECUTE BLOCK AS DECLARE U INTEGER; BEGIN",
+                               " FOR SELECT MIN(ID) FROM KV_UERGEBNIS WHERE P_BKZ <> 5 GROUP BY LIEF_MOLK, CAST(PDATUM AS DATE)",
+                               "  HAVING COUNT(*) > 1 INTO :U DO",
+                               "   EXECUTE PROCEDURE KVP_SYNC_MW_UERGEBNIS(:U, NULL, 1);",
+                               " END^",
+                               "SET TERM ; ^",
+                               "COMMIT;"});
+            std::fprintf(stderr, "seed: %.1f s\n", seedT.elapsed() / 1000.0);
         }
         settings.ini.WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
         Hvs_ini::IniFile().WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));

@@ -168,7 +168,9 @@ void FieldDefsFromStatement(Statement &q, std::vector<TFieldDef> &defs, bool gui
 void AssignField(TField &field, const kv::fb::Field &col)
 {
     if (col.isNull()) {
-        field.Clear();
+        // a fresh row's fields are null already: most columns of a wide result are
+        if (!field.IsNull())
+            field.Clear();
         return;
     }
     switch (field.DataType()) {

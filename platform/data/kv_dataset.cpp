@@ -71,6 +71,14 @@ void TDataSet::RemoveField(TField *field)
     initFieldIndexes();
 }
 
+void TDataSet::RemoveFieldsExcept(const TField *keep)
+{
+    if (Active())
+        throw EDatabaseError(u(kActive));
+    std::erase_if(fields_, [keep](const auto &f) { return f.get() != keep; });
+    initFieldIndexes();
+}
+
 void TDataSet::initFieldIndexes()
 {
     hasCalcFields_ = false;

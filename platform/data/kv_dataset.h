@@ -305,6 +305,9 @@ protected:
     virtual void DoBeforePost() { if (!loading_) fire(BeforePost); }
     virtual void DestroyFields();
     virtual void CreateFields();
+    // Drops every field but keep (null: every one) while closed, indexing the rest once: a
+    // removal one by one re-indexes all names each time.
+    void RemoveFieldsExcept(const TField *keep);
     virtual void MasterChanged();        // the master scrolled or changed
 
     void CheckActive() const;

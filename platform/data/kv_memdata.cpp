@@ -12,12 +12,7 @@ TMemData::~TMemData()
     CloseForDestroy();
 }
 
-void TMemData::DestroyFields()
-{
-    for (int i = FieldCount() - 1; i >= 0; --i)
-        if (Fields(i) != recId_)
-            RemoveField(Fields(i));
-}
+void TMemData::DestroyFields() { RemoveFieldsExcept(recId_); }
 
 void TMemData::CreateFields()
 {

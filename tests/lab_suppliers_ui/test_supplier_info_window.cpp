@@ -11,6 +11,7 @@
 #include "lab/suppliers/ui/fm_InfoLieferant.h"
 #include "lab/suppliers/ui/lab_suppliers_ui.h"
 #include "platform/data/kv_memdata.h"
+#include "platform/report/kv_document.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_dateedit.h"
 #include "platform/ui/kv_grid.h"
@@ -558,6 +559,64 @@ TEST_P(SupplierInfoWindow, LetterPreviewAfterRestAndRenewedDispatch)
     infoWait(50);
     EXPECT_TRUE(boxes.texts.join('\n').contains(QStringLiteral("Der Brief kann nicht mehr erstellt werden, weil der Briefinhalt gelöscht ist.")))
         << boxes.texts.join('\n').toStdString();
+}
+
+// ---- printing ------------------------------------------------------------------------------------------
+
+// The result page's list, chosen in its "Liste auswählen" menu, printed from the preview into a PDF file
+// and read back: the month's list (slot 4) and the history's (slot 5).
+TEST_P(SupplierInfoWindow, PrintsTheResultPageListIntoAPdf)
+{
+    InfoBoxes boxes;
+    QString pdf;
+    auto &h = dm_Liste::Hooks();
+    h.PreparePrinter = [&](QPrinter &p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf);
+    };
+    // the preview's print button: the rendered list onto the printer it was shown with
+    h.Preview = [this](ThvsPrint &p, QPrinter &printer) {
+        ++previews_;
+        kv::report::printDocument(p.RenderDocument(), printer);
+    };
+    auto w = open(lm_, QDate(2017, 3, 6));
+    w->pcMain->setCurrentWidget(w->tsUErgebnis);
+    // the month: March's cells and fat; the history: April 2016's fat as well
+    const struct {
+        int tab, slot;
+        const char *file, *period;
+        QStringList shown, notShown;
+    } cases[] = {{0, 4, "info_liste_monat", "von 03/2017 bis 03/2017", {"02.03.17", "250", "4,21"}, {"4,10", "10.04.16"}},
+                 {1, 5, "info_liste_verlauf", "von 03/2016 bis 03/2017", {"02.03.17", "250", "10.04.16", "4,10", "4,21"}, {}}};
+    for (const auto &c : cases) {
+        w->tcUErgebnis->setCurrentIndex(c.tab);
+        infoWait(50);
+        ASSERT_EQ(w->PrintSlot(), c.slot);
+        QAction *entry = nullptr;
+        for (QAction *a : w->pmListeAuswaehlen->actions())
+            if (a->isCheckable() && !entry)
+                entry = a;
+        ASSERT_NE(entry, nullptr) << c.slot;
+        pdf = tmp_.file(QString::fromLatin1(c.file) + QStringLiteral(".pdf"));
+        const int before = previews_;
+        entry->trigger();
+        infoWait(50);
+        EXPECT_EQ(previews_, before + 1) << c.slot;
+        EXPECT_EQ(w->CurrentListe(), entry->data().toInt()) << c.slot;
+        ASSERT_TRUE(QFileInfo::exists(pdf)) << c.slot;
+        if (const QString shots = qEnvironmentVariable("KV_UI_SHOTS"); !shots.isEmpty()) {
+            QFile::remove(QDir(shots).filePath(QFileInfo(pdf).fileName()));
+            QFile::copy(pdf, QDir(shots).filePath(QFileInfo(pdf).fileName()));
+        }
+        const QString text = pdfFileText(pdf);
+        EXPECT_TRUE(text.contains(QStringLiteral("Hof Janssen"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromLatin1(c.period))) << text.toStdString();
+        for (const QString &v : c.shown)
+            EXPECT_TRUE(text.contains(v)) << c.file << ": " << v.toStdString() << "\n" << text.toStdString();
+        for (const QString &v : c.notShown)
+            EXPECT_FALSE(text.contains(v)) << c.file << ": " << v.toStdString() << "\n" << text.toStdString();
+    }
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('\n').toStdString();
 }
 
 KV_FB_INSTANTIATE(SupplierInfoWindow);

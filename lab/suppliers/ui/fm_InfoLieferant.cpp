@@ -461,8 +461,15 @@ TfmInfoLieferant::TfmInfoLieferant(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db
         if (pVorschau)
             pVorschau->setVisible(false);
     };
-    qUErg.AfterScroll = [this](TDataSet &) { updateActions(); };
-    qNotif.AfterScroll = [this](TDataSet &) { updateActions(); };
+    // not for every row a load posts: the load's end updates them once
+    qUErg.AfterScroll = [this](TDataSet &ds) {
+        if (!ds.ControlsDisabled())
+            updateActions();
+    };
+    qNotif.AfterScroll = [this](TDataSet &ds) {
+        if (!ds.ControlsDisabled())
+            updateActions();
+    };
 
     TimerBriefe = new QTimer(this);
     TimerBriefe->setInterval(10);
@@ -1293,7 +1300,9 @@ void TfmInfoLieferant::openUErg()
     const int tab = qMax(0, tcUErgebnis->currentIndex());
     qUErg.Close();
     qUErg.SetSQL(kvInfoLieferant::UErgSQL(tab != 0));
-    vUErg->SetGroupField(tab == 1 ? QStringLiteral("PMONAT") : QString(), QStringLiteral("Monat"));
+    // the same grouping stays: setting it again would rebuild the grid once more per load
+    if (const QString group = tab == 1 ? QStringLiteral("PMONAT") : QString(); vUErg->GroupModel()->GroupField() != group)
+        vUErg->SetGroupField(group, QStringLiteral("Monat"));
     setParams(qUErg);
     hvs_dbtools::RunWithWaitForm([this] { qUErg.Open(); });
     qUErg.SetFiltered(true);
@@ -1332,8 +1341,10 @@ void TfmInfoLieferant::expandUErgGroups(bool all)
     for (int r = 0; r < g->rowCount(); ++r)
         if (g->IsGroupRow(r))
             keys << g->GroupKey(r);
+    // each change rebuilds the grouping: only the groups whose state differs
     for (int i = 0; i < keys.size(); ++i)
-        vUErg->SetGroupExpanded(keys[i], all || i == 0);
+        if (g->IsExpanded(keys[i]) != (all || i == 0))
+            vUErg->SetGroupExpanded(keys[i], all || i == 0);
 }
 
 void TfmInfoLieferant::applyUErgFilter()
