@@ -286,8 +286,9 @@ begin
   if (LM is null) then exit;
   if (APDATUM is not null) then D = APDATUM;
   MW = null;
+  -- "+ 0": sorting the day's few rows, not walking the whole primary key
   select first 1 R.ID from KV_UERGEBNIS R where R.LIEF_MOLK = :LM and R.PDATUM >= :D
-    and R.PDATUM < dateadd(1 day to :D) and R.P_BKZ = 5 order by R.ID into :MW;
+    and R.PDATUM < dateadd(1 day to :D) and R.P_BKZ = 5 order by R.ID + 0 into :MW;
   N = 0;
   SUMME = 0;
   TSUM = 0;
