@@ -229,5 +229,6 @@ int main(int argc, char **argv)
     std::fflush(stdout);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    delete &setup(); // its temporary folders go with it
     return 0;
 }
