@@ -5,6 +5,7 @@
 #include "foundation/ui/hvsCxListe.h"
 
 #include <QApplication>
+#include <QFormLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPalette>
@@ -120,6 +121,20 @@ kvui::TkvCellStyle GridCellStyle(const QString &style, const QColor &fallback, b
         s.Background = fallback;
     s.Bold = s.Bold || bold;
     return s;
+}
+
+QLineEdit *AddShownRow(QFormLayout *form, QWidget *parent, const QString &field, const QString &caption,
+                       QHash<QString, QLineEdit *> &edits)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QStringLiteral("ed") + field);
+    e->setReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+    if (dmDB)
+        SetReadOnlyStyle(e);
+    edits.insert(field, e);
+    form->addRow(caption + QLatin1Char(':'), e);
+    return e;
 }
 
 void InstallListStyles()

@@ -7,7 +7,10 @@
 #include "platform/ui/kv_datamodel.h"
 
 #include <QColor>
+#include <QHash>
 
+class QFormLayout;
+class QLineEdit;
 class QWidget;
 
 namespace dm_DB_ui {
@@ -21,6 +24,10 @@ void SetReadOnlyStyle(QWidget *editor);
 // Every line edit in the containers but those left out: read-only, no tab stop, styled.
 void SetEditsReadOnly(const QList<QWidget *> &containers, const QList<QWidget *> &leaveOut, bool readOnly, bool styled);
 void SetContainerReadOnly(QWidget *container, const QList<QWidget *> &leaveOut, bool readOnly);
+// A row of the form with a read-only line edit "ed" + field that shows a value (no tab stop,
+// styled read-only while the data module runs); the edit is kept in `edits` under the field.
+QLineEdit *AddShownRow(QFormLayout *form, QWidget *parent, const QString &field, const QString &caption,
+                       QHash<QString, QLineEdit *> &edits);
 // Info, error, Yes/No and input boxes for kvMessages.
 void InstallMessageBoxes();
 // A grid style as the grid's cell style (colours resolved, bold).

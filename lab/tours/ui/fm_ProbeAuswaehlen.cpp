@@ -90,16 +90,8 @@ TfmprobeAuswaehlen::TfmprobeAuswaehlen(QWidget *owner, kv::fb::Database &db, int
         auto *p = new ThvsWizardPage(wzAuswahl);
         p->setObjectName(QString::fromLatin1(name));
         auto *form = new QFormLayout;
-        for (const QString &f : fields) {
-            auto *e = new QLineEdit(p);
-            e->setObjectName(QStringLiteral("ed") + f);
-            e->setReadOnly(true);
-            e->setFocusPolicy(Qt::NoFocus);
-            if (dmDB)
-                dm_DB_ui::SetReadOnlyStyle(e);
-            Edits.insert(f, e);
-            form->addRow(kvui::FindFieldDef(Fields, f)->Caption + QLatin1Char(':'), e);
-        }
+        for (const QString &f : fields)
+            dm_DB_ui::AddShownRow(form, p, f, kvui::FindFieldDef(Fields, f)->Caption, Edits);
         button = new QPushButton(caption, p);
         button->setObjectName(QStringLiteral("btn") + QString::fromLatin1(name).mid(2));
         form->addRow(QString(), button);

@@ -148,16 +148,8 @@ TfmProbenZuordnen::TfmProbenZuordnen(QWidget *owner, kv::fb::Database &db, int j
                               const char *buttonName) {
         auto *g = new QGroupBox(caption, wpAuswahl);
         auto *form = new QFormLayout(g);
-        for (const QString &f : fields) {
-            auto *e = new QLineEdit(g);
-            e->setObjectName(QStringLiteral("ed") + f);
-            e->setReadOnly(true);
-            e->setFocusPolicy(Qt::NoFocus);
-            if (dmDB)
-                dm_DB_ui::SetReadOnlyStyle(e);
-            Edits.insert(f, e);
-            form->addRow(kvui::FindFieldDef(Fields, f)->Caption + QLatin1Char(':'), e);
-        }
+        for (const QString &f : fields)
+            dm_DB_ui::AddShownRow(form, g, f, kvui::FindFieldDef(Fields, f)->Caption, Edits);
         button = new QPushButton(buttonCaption, g);
         button->setObjectName(QString::fromLatin1(buttonName));
         form->addRow(QString(), button);
