@@ -58,28 +58,7 @@ void infoWait(int ms)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-// Answers every message box with OK (or the given button) and keeps its text.
-struct InfoBoxes {
-    QStringList texts;
-    QString answer = QStringLiteral("OK");
-    QTimer timer;
-    InfoBoxes()
-    {
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (box && box->isVisible() && !box->property("kvSeen").toBool()) {
-                box->setProperty("kvSeen", true);
-                texts << kvguitest::BoxText(box);
-                const QString a = answer;
-                QTimer::singleShot(0, box, [box, a] {
-                    if (!kvguitest::Click(box, a))
-                        kvguitest::Click(box, QStringLiteral("OK"));
-                });
-            }
-        });
-        timer.start(5);
-    }
-};
+using InfoBoxes = kvguitest::BoxRecorder;
 
 class SupplierInfoWindow : public ModulesTest {
 protected:

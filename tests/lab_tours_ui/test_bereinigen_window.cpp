@@ -17,26 +17,8 @@ using namespace kvguitest;
 namespace {
 
 // Answers each message box with `answer` where it has that button, else with OK.
-struct BoxAnswers {
-    QStringList texts;
-    QString answer;
-    QTimer timer;
-    BoxAnswers()
-    {
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (box && box->isVisible() && !box->property("kvSeen").toBool()) {
-                box->setProperty("kvSeen", true);
-                texts << BoxText(box);
-                const QString a = answer;
-                QTimer::singleShot(0, box, [box, a] {
-                    if (!Click(box, a))
-                        Click(box, QStringLiteral("OK"));
-                });
-            }
-        });
-        timer.start(5);
-    }
+struct BoxAnswers : kvguitest::BoxRecorder {
+    BoxAnswers() : BoxRecorder(QString()) {}
 };
 
 } // namespace

@@ -30,26 +30,8 @@ using namespace kvguitest;
 namespace {
 
 // Answers each message box with `answer` where it has that button, else with OK.
-struct TourEditorBoxes {
-    QStringList texts;
-    QString answer = QStringLiteral("Ja");
-    QTimer timer;
-    TourEditorBoxes()
-    {
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (box && box->isVisible() && !box->property("kvSeen").toBool()) {
-                box->setProperty("kvSeen", true);
-                texts << BoxText(box);
-                const QString a = answer;
-                QTimer::singleShot(0, box, [box, a] {
-                    if (!Click(box, a))
-                        Click(box, QStringLiteral("OK"));
-                });
-            }
-        });
-        timer.start(5);
-    }
+struct TourEditorBoxes : kvguitest::BoxRecorder {
+    TourEditorBoxes() : BoxRecorder(QStringLiteral("Ja")) {}
 };
 
 void tourEditorShot(QWidget &w, const char *name)

@@ -17,28 +17,7 @@
 
 namespace kvtest {
 
-// Answers each message box with `answer` where it has that button, else with OK.
-struct TourBoxes {
-    QStringList texts;
-    QString answer = QStringLiteral("OK");
-    QTimer timer;
-    TourBoxes()
-    {
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (box && box->isVisible() && !box->property("kvSeen").toBool()) {
-                box->setProperty("kvSeen", true);
-                texts << kvguitest::BoxText(box);
-                const QString a = answer;
-                QTimer::singleShot(0, box, [box, a] {
-                    if (!kvguitest::Click(box, a))
-                        kvguitest::Click(box, QStringLiteral("OK"));
-                });
-            }
-        });
-        timer.start(5);
-    }
-};
+using TourBoxes = kvguitest::BoxRecorder;
 
 inline void tourShot(QWidget *w, const QString &name)
 {

@@ -71,18 +71,23 @@ inline QString BoxText(QWidget *window)
     return box ? box->accessibleDescription() : QString();
 }
 
-// Answers every error box that appears while `fn` runs and returns their texts.
+// Answers every message box with `answer` where it has that button, else with OK, and keeps
+// their texts.
 struct BoxRecorder {
     QStringList texts;
+    QString answer;
     QTimer timer;
-    explicit BoxRecorder(const QString &answer = QStringLiteral("OK"))
+    explicit BoxRecorder(const QString &firstAnswer = QStringLiteral("OK")) : answer(firstAnswer)
     {
-        QObject::connect(&timer, &QTimer::timeout, [this, answer] {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (box && box->isVisible() && !box->property("kvSeen").toBool()) {
                 box->setProperty("kvSeen", true);
                 texts << BoxText(box);
-                QTimer::singleShot(0, box, [box, answer] { Click(box, answer); });
+                QTimer::singleShot(0, box, [box, a = answer] {
+                    if (!Click(box, a))
+                        Click(box, QStringLiteral("OK"));
+                });
             }
         });
         timer.start(5);
