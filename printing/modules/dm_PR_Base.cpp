@@ -33,9 +33,9 @@ protected:
                 AddField(d.name, d.type, d.size, fkCalculated);
     }
 
-    // A detail set closes and opens again for every row of its master, with the same select: its
-    // fields stay (taking them away one by one rebuilds the name index after each) and are made
-    // anew only for another select.
+    // A detail set closes and opens again for every row of its master, and a letter run opens the
+    // same sets for every letter, with the same select: the fields stay and are made anew only for
+    // another select.
     void DestroyFields() override
     {
         if (!SQL().isEmpty() && SQL() == fieldsSql_) {

@@ -361,36 +361,14 @@ void TdmPR_Lieferant::Prepare(const TPrParameter &param, ThvsPrint &layout, TDat
     qBewPos.SetSQL(BewPosSelect(listKey_, &layout == &prLiefBrief, allePositionen_));
 }
 
-void TdmPR_Lieferant::keepFields(ThvsFIBQuery &query)
-{
-    auto &kept = keptFields_[&query];
-    if (query.Active() || (kept == query.SQL() && query.FieldCount() > 1))
-        return;
-    // fields of another select go first
-    for (int i = query.FieldCount() - 1; i >= 0; --i)
-        if (query.Fields(i) != query.RecIdField())
-            query.RemoveField(query.Fields(i));
-    query.UpdateFieldDefs();
-    for (const TFieldDef &d : query.FieldDefs()) {
-        if (d.Name.compare(TMemData::RecIdName(), Qt::CaseInsensitive) == 0 || query.FindField(d.Name))
-            continue;
-        TField *f = query.AddField(d.Name, d.DataType, d.Size);
-        f->Required = d.Required;
-        f->ReadOnly = d.ReadOnly;
-    }
-    kept = query.SQL();
-}
-
 void TdmPR_Lieferant::openDataSets()
 {
-    // a module that made a letter before reads the next one's rows afresh; the fields stay from
-    // letter to letter (made anew at every open they cost more than the letter's selects)
+    // a module that made a letter before reads the next one's rows afresh (the module's queries
+    // keep their fields while the select stays)
     ThvsPrint &p = *layout_;
     for (int i = 0; i < p.DataSets.Count(); ++i)
         if (TDataSet *ds = p.DataSets.GetItem(i)->DataSet()) {
             ds->Close();
-            if (auto *q = dynamic_cast<ThvsFIBQuery *>(ds))
-                keepFields(*q);
             ds->Open();
         }
 }

@@ -55,8 +55,6 @@ private:
     void bindEvents();
     void setWarningLetterVariables();
     void openDataSets();
-    // The select's fields as persistent ones, so that closing and opening the query keeps them.
-    void keepFields(ThvsFIBQuery &query);
     bool electronicTemplateDiffers();
     QString keyText(int group, int key, bool text);
     int adresse_ = 0;
@@ -66,7 +64,6 @@ private:
     QDate von_, bis_;
     int letterId_ = 0;
     QHash<int, QHash<int, QPair<QString, QString>>> keys_;
-    QHash<const ThvsFIBQuery *, QString> keptFields_; // the select each query's persistent fields belong to
 };
 
 namespace dm_PR_Lieferant {
