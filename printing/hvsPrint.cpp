@@ -1596,11 +1596,21 @@ kv::report::Document ThvsPrint::RenderDocument()
 {
     pageTotal_ = 0;
     pageTotalUsed_ = false;
+    // The page total is known after the last page: the texts showing it are completed then, and
+    // the table rules of pages before the last kept. A text measured for layout with it (wrapped,
+    // spread) is laid out again in a second pass that knows the total.
     Writer first;
+    first.deferredMark = QString(pageTotalMark);
     Render(first);
-    if (!pageTotalUsed_)
+    if (!pageTotalUsed_) {
+        first.finishDeferred(QString(), 0);
         return first.takeDocument();
+    }
     pageTotal_ = first.currentPage();
+    if (!first.deferredMeasured()) {
+        first.finishDeferred(QString::number(pageTotal_), pageTotal_);
+        return first.takeDocument();
+    }
     Writer second;
     Render(second);
     return second.takeDocument();
@@ -1693,6 +1703,8 @@ QString ThvsPrint::GetVariableValue(const QString &rawName, Writer &w)
         return QString::number(w.currentPage());
     if (name.compare(QLatin1String("Pages"), Qt::CaseInsensitive) == 0) {
         pageTotalUsed_ = true;
+        if (!w.deferredMark.isEmpty())
+            return QStringLiteral("%1 von %2").arg(w.currentPage()).arg(w.deferredMark);
         return QStringLiteral("%1 von %2").arg(w.currentPage()).arg(pageTotal_);
     }
     if (name.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0)

@@ -392,7 +392,7 @@ public:
 
     // Rendering
     void Render(Writer &w);
-    kv::report::Document RenderDocument();   // two passes when "[Pages]" was asked for
+    kv::report::Document RenderDocument();   // "[Pages]" completed after the last page
     QString RenderToFile();                  // the document's byte form in a temporary file
     QString ReplacePlaceholders(const QString &text, Writer &w);
     QString GetVariableValue(const QString &name, Writer &w);
@@ -403,6 +403,9 @@ public:
     double PageLeft = 0, PageTop = 0, PageRight = 0, PageBottom = 0;
     double ContentLeft = 0, ContentTop = 0, ContentRight = 0, ContentBottom = 0;
     int PageTotal() const { return pageTotal_; }
+    // Stands for the page total until the last page is known: a figure space measures like a digit,
+    // so that a text wrapped with it breaks as with the total.
+    static constexpr QChar pageTotalMark = QChar(0x2007);
     void InvalidateFontPen() { fontValid_ = false; penValid_ = false; }
     void ApplyFont(const ThvsPrintFont &f, Writer &w);
     void ApplyPen(const ThvsPrintPen &p, Writer &w);

@@ -468,8 +468,15 @@ void ThvsPrintGrid::PrintSumRows(Writer &w, bool detail)
 void ThvsPrintGrid::EndTable(Writer &w)
 {
     ThvsPrint *p = GetPrint();
-    if (p->PageTotal() > w.currentPage() && !EinSatzProSeite)
-        Rule(w, 1);
+    if (!EinSatzProSeite) {
+        if (!w.deferredMark.isEmpty()) {
+            w.beginBeforeLastPage();
+            Rule(w, 1);
+            w.endBeforeLastPage();
+        } else if (p->PageTotal() > w.currentPage()) {
+            Rule(w, 1);
+        }
+    }
     w.clearTabs();
 }
 

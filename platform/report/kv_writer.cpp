@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <algorithm>
 #include <cmath>
 
 namespace kv::report {
@@ -53,6 +54,8 @@ double Writer::ascent() const { return metrics().fm.ascent() / 1000.0; }
 double Writer::descent() const { return metrics().fm.descent() / 1000.0; }
 double Writer::textWidth(const QString &text) const
 {
+    if (!measuring_ && !deferredMark.isEmpty() && text.contains(deferredMark))
+        deferredMeasured_ = true;
     Metrics &m = metrics();
     if (auto it = m.widths.constFind(text); it != m.widths.cend())
         return *it;
@@ -182,12 +185,59 @@ void Writer::text(double xCm, const QString &str)
     s.x1 = xCm * 10;
     s.y1 = (yPos - descent()) * 10;
     s.text = str;
+    if (!deferredMark.isEmpty() && str.contains(deferredMark))
+        deferredTexts_.push_back({page_, page().steps.size(), alignShare_, &metrics()});
     page().steps.push_back(std::move(s));
 }
 
 void Writer::printLeft(const QString &t, double x) { text(x, t); }
-void Writer::printCenter(const QString &t, double x) { text(x - textWidth(t) / 2, t); }
-void Writer::printRight(const QString &t, double x) { text(x - textWidth(t), t); }
+
+void Writer::printCenter(const QString &t, double x)
+{
+    QScopedValueRollback<bool> own(measuring_, true);
+    QScopedValueRollback<double> share(alignShare_, 0.5);
+    text(x - textWidth(t) / 2, t);
+}
+
+void Writer::printRight(const QString &t, double x)
+{
+    QScopedValueRollback<bool> own(measuring_, true);
+    QScopedValueRollback<double> share(alignShare_, 1);
+    text(x - textWidth(t), t);
+}
+
+void Writer::beginBeforeLastPage()
+{
+    rangePage_ = page_;
+    rangeFirst_ = page().steps.size();
+}
+
+void Writer::endBeforeLastPage()
+{
+    if (rangePage_ == page_ && page().steps.size() > rangeFirst_)
+        beforeLastPage_.push_back({page_, rangeFirst_, page().steps.size()});
+}
+
+void Writer::finishDeferred(const QString &value, int lastPage)
+{
+    for (const DeferredText &d : deferredTexts_) {
+        Step &s = doc_.pages[size_t(d.page - 1)].steps[d.step];
+        const QString done = QString(s.text).replace(deferredMark, value);
+        if (d.anchor != 0)
+            s.x1 += (d.metrics->fm.horizontalAdvance(s.text) - d.metrics->fm.horizontalAdvance(done)) / 100.0 * d.anchor;
+        s.text = done;
+    }
+    deferredTexts_.clear();
+    // only the drawing goes: fonts and pens set in a range stay what later steps build on
+    for (auto r = beforeLastPage_.rbegin(); r != beforeLastPage_.rend(); ++r) {
+        if (r->page < lastPage)
+            continue;
+        std::vector<Step> &steps = doc_.pages[size_t(r->page - 1)].steps;
+        const auto first = steps.begin() + qsizetype(r->first), last = steps.begin() + qsizetype(r->last);
+        steps.erase(std::remove_if(first, last, [](const Step &s) { return s.kind != Step::Font && s.kind != Step::Pen; }), last);
+    }
+    beforeLastPage_.clear();
+}
 
 void Writer::printBlock(const QString &t, double x1, double x2)
 {
@@ -327,6 +377,9 @@ void Writer::execute()
     executing_ = true;
     auto done = qScopeGuard([this] { executing_ = false; });
     doc_ = Document();
+    deferredTexts_.clear();
+    beforeLastPage_.clear();
+    deferredMeasured_ = false;
     imageIndex_.clear();
     fontStack_.clear();
     tabStack_.clear();

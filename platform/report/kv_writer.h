@@ -124,6 +124,18 @@ public:
     static constexpr int keep = INT_MIN;
     void printTab(const QString &text, int left = keep, int right = keep, int top = keep, int bottom = keep, int shade = keep);
 
+    // ---- what is known only after the last page
+    // A text holding deferredMark is completed by finishDeferred: left, centred and right-aligned
+    // texts keep their anchor. Measuring such a text for layout (wrapping, spreading) makes it
+    // unfinishable, which deferredMeasured tells.
+    QString deferredMark;
+    bool deferredMeasured() const { return deferredMeasured_; }
+    // Lines drawn between these two calls stay only on pages before the one finishDeferred names.
+    void beginBeforeLastPage();
+    void endBeforeLastPage();
+    // value replaces the mark; lastPage 0 drops every line kept for pages before the last.
+    void finishDeferred(const QString &value, int lastPage);
+
 private:
     void startPage();
     void endPage();
@@ -156,6 +168,25 @@ private:
     mutable double metricsSize_ = 0;
     mutable quint8 metricsStyle_ = 0;
     mutable Metrics *metrics_ = nullptr;
+    // texts to complete: where they are, the share of their width left of their anchor, and
+    // the font they were measured in
+    struct DeferredText {
+        int page;
+        size_t step;
+        double anchor;
+        Metrics *metrics;
+    };
+    std::vector<DeferredText> deferredTexts_;
+    double alignShare_ = 0; // set by printCenter and printRight for text()
+    bool measuring_ = false; // the writer measures for its own alignment
+    mutable bool deferredMeasured_ = false;
+    struct StepRange {
+        int page;
+        size_t first, last;
+    };
+    std::vector<StepRange> beforeLastPage_;
+    int rangePage_ = 0;
+    size_t rangeFirst_ = 0;
 };
 
 } // namespace kv::report

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <optional>
 #include <gtest/gtest.h>
 
 using namespace reporttest;
@@ -44,8 +45,9 @@ void saveShot(const QImage &img, const QString &name)
     }
 }
 
-// A table of the deliveries grouped by place with group and total sums, "[Pages]" in the foot.
-void buildTableLayout(ThvsPrint &p, TDataSet &ds)
+// A table of the deliveries grouped by place with group and total sums, "[Pages]" in the foot:
+// in a memo line, or else as a variable aligned as asked.
+void buildTableLayout(ThvsPrint &p, TDataSet &ds, std::optional<TPrintJustify> totalVariable = std::nullopt)
 {
     p.DataSets.Add()->SetDataSet(&ds);
     p.Page.MarginLeft = p.Page.MarginRight = 1.5;
@@ -56,10 +58,18 @@ void buildTableLayout(ThvsPrint &p, TDataSet &ds)
     title->Text = QStringLiteral("Lieferungen nach Ort");
     title->Font.Size = 14;
     title->Font.Style = fsBold;
-    auto *foot = add<ThvsPrintMemo>(p.Page.Foot);
-    foot->Text = QStringList{QStringLiteral("Seite [Pages]")};
-    foot->Justify = pjRight;
-    foot->Top = 0.3;
+    if (totalVariable) {
+        auto *foot = add<ThvsPrintVariable>(p.Page.Foot);
+        foot->Variable = QStringLiteral("Pages");
+        foot->Text = QStringLiteral("Seite");
+        foot->Justify = *totalVariable;
+        foot->Top = 0.3;
+    } else {
+        auto *foot = add<ThvsPrintMemo>(p.Page.Foot);
+        foot->Text = QStringList{QStringLiteral("Seite [Pages]")};
+        foot->Justify = pjRight;
+        foot->Top = 0.3;
+    }
     auto *grid = add<ThvsPrintGrid>(p.Page.Content);
     addColumn(*grid, QStringLiteral("Lieferant|Ort"), 6, {QStringLiteral("qData|NAME"), QStringLiteral("qData|ORT")});
     addColumn(*grid, QStringLiteral("Menge"), 3, {QStringLiteral("qData|MENGE")})->Justify = pjRight;
@@ -116,6 +126,48 @@ TEST(Rendering, ThreePageTableWithGroupsSumsAndPageTotal)
     EXPECT_TRUE(all.contains(QRegularExpression(QStringLiteral("Gesamt\\s+Summe 150\\s+2"))));
     for (int k = 1; k <= qMin(total, 3); ++k)
         saveShot(pdfPicture(pdf, k, 60), QStringLiteral("printing_table_page%1.png").arg(k));
+}
+
+// The page total is filled in after the last page: one pass gives the pages that a pass knowing the
+// total from the start gives, the places of aligned totals and the table rules of pages before the
+// last included. A total measured for wrapping needs the second pass.
+TEST(Rendering, PageTotalCompletedAfterTheLastPage)
+{
+    for (const TPrintJustify justify : {pjLeft, pjCenter, pjRight}) {
+        SCOPED_TRACE(int(justify));
+        Deliveries data(300); // a total of two digits is wider than its mark
+        ThvsPrint p;
+        buildTableLayout(p, data.ds, justify);
+        int passes = 0;
+        p.OnBeforePrint = [&passes](ThvsPrint &) { ++passes; };
+        const kv::report::Document once = p.RenderDocument();
+        EXPECT_EQ(passes, 1);
+        ASSERT_GE(once.pageCount(), 10);
+        Writer w;
+        p.Render(w); // with the total the rendering before left
+        const kv::report::Document known = w.takeDocument();
+        ASSERT_EQ(once.pageCount(), known.pageCount());
+        for (int k = 0; k < once.pageCount(); ++k) {
+            const auto &a = once.pages[size_t(k)].steps, &b = known.pages[size_t(k)].steps;
+            ASSERT_EQ(a.size(), b.size()) << "page " << k + 1;
+            for (size_t i = 0; i < a.size(); ++i) {
+                EXPECT_EQ(a[i].kind, b[i].kind);
+                EXPECT_EQ(a[i].text, b[i].text);
+                EXPECT_NEAR(a[i].x1, b[i].x1, 1e-6) << a[i].text.toStdString();
+                EXPECT_NEAR(a[i].y1, b[i].y1, 1e-6);
+                EXPECT_NEAR(a[i].x2, b[i].x2, 1e-6);
+            }
+        }
+        EXPECT_TRUE(pageTexts(once, 1).contains(QStringLiteral("Seite 2 von %1").arg(once.pageCount())));
+    }
+    Deliveries data(75);
+    ThvsPrint memo;
+    buildTableLayout(memo, data.ds);
+    int passes = 0;
+    memo.OnBeforePrint = [&passes](ThvsPrint &) { ++passes; };
+    const kv::report::Document doc = memo.RenderDocument();
+    EXPECT_EQ(passes, 2);
+    EXPECT_TRUE(pageTexts(doc, 0).contains(QStringLiteral("Seite 1 von %1").arg(doc.pageCount())));
 }
 
 TEST(Rendering, AverageOfIntegersPrintsWithOneDecimalComma)
