@@ -21,13 +21,24 @@ inline double BestMs(qint64 (*work)(), qint64 &rows, int runs = 5)
     return best;
 }
 
+// The fastest runs of two pieces of work taken in turns, so that a slower spell of the machine
+// falls on both sides alike.
+inline void BestInTurns(qint64 (*a)(), qint64 &aRows, double &aMs, qint64 (*b)(), qint64 &bRows, double &bMs, int runs = 5)
+{
+    aMs = bMs = 1e18;
+    for (int run = 0; run < runs; ++run) {
+        aMs = std::min(aMs, BestMs(a, aRows, 1));
+        bMs = std::min(bMs, BestMs(b, bRows, 1));
+    }
+}
+
 // Times our side and its baseline and prints both with their rows and the ratio against the goal.
 inline void PrintBeside(const char *ours, qint64 (*oursWork)(), const char *baseline, qint64 (*baselineWork)(),
                         double goal)
 {
     qint64 oursRows = 0, baselineRows = 0;
-    const double a = BestMs(oursWork, oursRows);
-    const double b = BestMs(baselineWork, baselineRows);
+    double a = 0, b = 0;
+    BestInTurns(oursWork, oursRows, a, baselineWork, baselineRows, b);
     std::printf("%s: %.2f ms (%lld rows)\nbaseline, %s: %.2f ms (%lld rows)\nratio: %.2f (goal: at most %g)\n", ours, a,
                 static_cast<long long>(oursRows), baseline, b, static_cast<long long>(baselineRows), a / b, goal);
 }

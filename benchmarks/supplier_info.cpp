@@ -219,8 +219,8 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     qint64 oursRows = 0, plainRows = 0;
     setup();
-    const double ours = kvbench::BestMs(windowWalk, oursRows, 2);
-    const double plain = kvbench::BestMs(plainWalk, plainRows, 2);
+    double ours = 0, plain = 0;
+    kvbench::BestInTurns(windowWalk, oursRows, ours, plainWalk, plainRows, plain, 3);
     std::printf("F8 through %d suppliers, \"Verlauf\" shown: %.2f ms per step (%lld result rows)\n"
                 "baseline, the same statements run plainly: %.2f ms per step (%lld result rows)\n"
                 "ratio: %.2f (goal: at most 2)\n",

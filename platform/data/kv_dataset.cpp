@@ -291,6 +291,13 @@ QVariant TDataSet::getFieldValue(const TField *f) const
     return rec->values[size_t(f->index_)];
 }
 
+// asked of every column of every loaded row: no copy of the value
+bool TDataSet::fieldIsNull(const TField *f) const
+{
+    TRecord *rec = activeRecord();
+    return !rec || f->index_ < 0 || size_t(f->index_) >= rec->values.size() || !rec->values[size_t(f->index_)].isValid();
+}
+
 void TDataSet::SetFieldRaw(TField *field, const QVariant &v)
 {
     TRecord *rec = activeRecord();
@@ -316,14 +323,15 @@ void TDataSet::setFieldValue(TField *f, const QVariant &v)
     TRecord *rec = activeRecord();
     if (rec->values.size() < fields_.size())
         rec->values.resize(fields_.size());
-    const QVariant nv = f->Coerce(v);
     QVariant &slot = rec->values[size_t(f->index_)];
-    const QVariant old = slot;
-    slot = nv;
     if (f->OnValidate) {
+        const QVariant old = slot;
+        slot = f->Coerce(v);
         auto restore = qScopeGuard([&] { rec->values[size_t(f->index_)] = old; });
         f->OnValidate(*f);
         restore.dismiss();
+    } else {
+        slot = f->Coerce(v);
     }
     DataEvent(deFieldChange, f);
 }

@@ -339,6 +339,7 @@ private:
     class TMasterLink;
 
     QVariant getFieldValue(const TField *f) const;
+    bool fieldIsNull(const TField *f) const;
     void setFieldValue(TField *f, const QVariant &v);
     TRecord *activeRecord() const;
     void calcRecord(TRecord *rec);

@@ -251,7 +251,7 @@ bool TField::SameValue(const QVariant &a, const QVariant &b)
     return kvCompareValues(a, b, false) == 0;
 }
 
-bool TField::IsNull() const { return !Value().isValid(); }
+bool TField::IsNull() const { return dataSet_->fieldIsNull(this); }
 QVariant TField::Value() const { return dataSet_->getFieldValue(this); }
 void TField::SetValue(const QVariant &v) { dataSet_->setFieldValue(this, v); }
 

@@ -2,6 +2,8 @@
 
 #include "platform/core/kv_format.h"
 
+#include <optional>
+
 namespace kvui {
 
 class TkvDataSetModel::Link : public TDataLink {
@@ -161,47 +163,61 @@ QString TkvDataSetModel::RowDisplayText(int row, const QString &fieldName) const
 
 QVariant TkvDataSetModel::data(const QModelIndex &index, int role) const
 {
+    QModelRoleData value(role);
+    multiData(index, QModelRoleDataSpan(value));
+    return value.data();
+}
+
+void TkvDataSetModel::multiData(const QModelIndex &index, QModelRoleDataSpan roleDataSpan) const
+{
+    for (QModelRoleData &value : roleDataSpan)
+        value.clearData();
     TField *f = FieldOf(index.column());
     if (!f || index.row() >= rowCount())
-        return {};
+        return;
     const TkvColumn &col = columns_[index.column()];
     TDataSet::TRecordScope scope(*DataSet(), index.row());
-    switch (role) {
-    case Qt::DisplayRole:
-        if (col.CheckBox)
-            return {};
-        return col.DisplayText ? col.DisplayText(*f) : f->DisplayText();
-    case Qt::EditRole:
-        return col.CheckBox ? f->Value() : QVariant(f->Text());
-    case Qt::CheckStateRole:
-        if (!col.CheckBox)
-            return {};
-        if (f->IsNull())
-            return Qt::Unchecked;
-        return TField::SameValue(f->Value(), col.CheckedValue) || (f->DataType() == ftBoolean && f->AsBoolean())
-                   ? Qt::Checked
-                   : Qt::Unchecked;
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(f->IsNumeric() ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
-    case Qt::BackgroundRole:
-    case Qt::ForegroundRole:
-    case Qt::FontRole: {
-        TkvCellStyle style = col.ContentStyle;
-        if (OnGetCellStyle)
-            OnGetCellStyle(index.row(), col.FieldName, style);
-        if (role == Qt::BackgroundRole && style.Background.isValid())
-            return style.Background;
-        if (role == Qt::ForegroundRole && style.Foreground.isValid())
-            return style.Foreground;
-        if (role == Qt::FontRole && style.Bold) {
-            QFont font;
-            font.setBold(true);
-            return font;
+    std::optional<TkvCellStyle> style;
+    for (QModelRoleData &value : roleDataSpan) {
+        switch (value.role()) {
+        case Qt::DisplayRole:
+            if (!col.CheckBox)
+                value.setData(col.DisplayText ? col.DisplayText(*f) : f->DisplayText());
+            break;
+        case Qt::EditRole:
+            value.setData(col.CheckBox ? f->Value() : QVariant(f->Text()));
+            break;
+        case Qt::CheckStateRole:
+            if (col.CheckBox)
+                value.setData(!f->IsNull() && (TField::SameValue(f->Value(), col.CheckedValue) ||
+                                               (f->DataType() == ftBoolean && f->AsBoolean()))
+                                  ? Qt::Checked
+                                  : Qt::Unchecked);
+            break;
+        case Qt::TextAlignmentRole:
+            value.setData(QVariant::fromValue(f->IsNumeric() ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter));
+            break;
+        case Qt::BackgroundRole:
+        case Qt::ForegroundRole:
+        case Qt::FontRole:
+            if (!style) {
+                style = col.ContentStyle;
+                if (OnGetCellStyle)
+                    OnGetCellStyle(index.row(), col.FieldName, *style);
+            }
+            if (value.role() == Qt::BackgroundRole && style->Background.isValid())
+                value.setData(style->Background);
+            else if (value.role() == Qt::ForegroundRole && style->Foreground.isValid())
+                value.setData(style->Foreground);
+            else if (value.role() == Qt::FontRole && style->Bold) {
+                QFont font;
+                font.setBold(true);
+                value.setData(font);
+            }
+            break;
+        default:
+            break;
         }
-        return {};
-    }
-    default:
-        return {};
     }
 }
 

@@ -9,6 +9,9 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTextLayout>
+#include <QtMath>
+#include <optional>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -171,6 +174,15 @@ QVariant TkvGroupModel::data(const QModelIndex &index, int role) const
     }
 }
 
+void TkvGroupModel::multiData(const QModelIndex &index, QModelRoleDataSpan roleDataSpan) const
+{
+    if (index.isValid() && index.row() < rows_.size() && rows_[index.row()].source >= 0) {
+        src_->multiData(src_->index(rows_[index.row()].source, index.column()), roleDataSpan);
+        return;
+    }
+    QAbstractTableModel::multiData(index, roleDataSpan);
+}
+
 bool TkvGroupModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     const int s = SourceRow(index.row());
@@ -295,7 +307,10 @@ protected:
         const int number = source >= 0 ? grid_->CellIndicator(source, index.column()) : -1;
         const QPixmap image = number >= 0 ? grid_->IndicatorImage(number) : QPixmap();
         if (image.isNull()) {
-            QStyledItemDelegate::paint(p, opt, index);
+            QStyleOptionViewItem full(opt);
+            initStyleOption(&full, index);
+            if (!paintPlainText(p, full))
+                QStyledItemDelegate::paint(p, opt, index);
             return;
         }
         initStyleOption(&opt, index);
@@ -316,7 +331,86 @@ protected:
     }
 
 private:
+    // A cell of one line of text without picture or check box, as the style draws it, but with the
+    // text laid out once: a grid repaints the same few values over and over, and the style lays
+    // out and shapes every cell's text anew at each paint. False: the style's way is needed.
+    bool paintPlainText(QPainter *p, QStyleOptionViewItem &opt) const
+    {
+        // a text that fits is not wrapped
+        constexpr QStyleOptionViewItem::ViewItemFeatures plain =
+            QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::Alternate | QStyleOptionViewItem::WrapText;
+        if ((opt.features & ~plain) || opt.text.contains(QLatin1Char('\n')) || opt.text.contains(QChar::LineSeparator))
+            return false;
+        const QWidget *w = opt.widget;
+        QStyle *style = w ? w->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+        const TLaidOut &text = laidOut(opt.text, opt.font);
+        const double width = text.width;
+        if (width > opt.rect.width() - 2 * margin)
+            return false; // elided or wrapped by the style
+        // a cell neither selected, focused, hovered nor coloured shows the view's own base
+        constexpr QStyle::State marked = QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver;
+        if ((opt.state & marked) || opt.backgroundBrush.style() != Qt::NoBrush) {
+            const QString shown = opt.text;
+            opt.text.clear();
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
+            opt.text = shown;
+        }
+        if (opt.text.isEmpty())
+            return true;
+        QPalette::ColorGroup group = (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+            group = QPalette::Inactive;
+        // placed where the style places it: in the whole cell when the selection covers it, else
+        // in a box of the text's size aligned in the cell; in it a line of the box's width
+        QRect box = opt.rect;
+        if (!opt.showDecorationSelected)
+            box = QStyle::alignedRect(opt.direction, opt.displayAlignment, QSize(qCeil(width) + 2 * margin, text.height), opt.rect);
+        box.adjust(margin, 0, -margin, 0);
+        const Qt::Alignment align = QStyle::visualAlignment(opt.direction, opt.displayAlignment);
+        double x = box.x();
+        if (align & Qt::AlignRight)
+            x += box.width() - text.advance;
+        else if (align & Qt::AlignHCenter)
+            x += (box.width() - text.advance) / 2;
+        const int y = QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment, QSize(box.width(), text.height), box).top();
+        p->save();
+        p->setFont(opt.font);
+        p->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+        text.layout->draw(p, QPointF(x, y));
+        p->restore();
+        return true;
+    }
+
+    struct TLaidOut {
+        std::shared_ptr<QTextLayout> layout;
+        double width;   // with trailing blanks, which decide whether it fits
+        double advance; // without them, which decide where an aligned line starts
+        int height;
+    };
+
+    const TLaidOut &laidOut(const QString &text, const QFont &font) const
+    {
+        if (!textFont_ || !(font == *textFont_)) {
+            texts_.clear();
+            textFont_ = font;
+        }
+        if (auto it = texts_.constFind(text); it != texts_.cend())
+            return *it;
+        if (texts_.size() > 4000)
+            texts_.clear();
+        auto layout = std::make_shared<QTextLayout>(text, font);
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        QTextLine line = layout->createLine();
+        line.setLineWidth(1e6);
+        layout->endLayout();
+        return *texts_.insert(text, TLaidOut{layout, line.naturalTextWidth(), line.horizontalAdvance(), qCeil(line.height())});
+    }
+
     TkvGrid *grid_;
+    mutable std::optional<QFont> textFont_;
+    mutable QHash<QString, TLaidOut> texts_;
 };
 
 // The arrows of the lab grids: 0 the value is below the pre-sample's, 1 above.
@@ -337,10 +431,37 @@ QPixmap defaultIndicator(int number)
 }
 } // namespace
 
+// The rows' header shows one indicator letter at most, on the current row: the first, the last and
+// the current row tell its width, where the header measures two hundred rows at every reset.
+class TkvRowHeader : public QHeaderView {
+public:
+    explicit TkvRowHeader(QAbstractItemView *view) : QHeaderView(Qt::Vertical, view), view_(view)
+    {
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+    QSize sizeHint() const override
+    {
+        const int n = count();
+        if (n == 0)
+            return QHeaderView::sizeHint();
+        QSize hint(0, 0);
+        for (const int row : {0, n - 1, view_->currentIndex().row()})
+            if (row >= 0 && row < n && !isSectionHidden(row))
+                hint = hint.expandedTo(sectionSizeFromContents(row));
+        return hint;
+    }
+
+private:
+    QAbstractItemView *view_;
+};
+
 class TkvGridView : public QTableView {
 public:
     TkvGridView(TkvGrid *grid) : QTableView(grid), grid_(grid)
     {
+        setVerticalHeader(new TkvRowHeader(this));
         setItemDelegate(new EnterDelegate(grid, this));
         setSelectionBehavior(QAbstractItemView::SelectItems);
         setSelectionMode(QAbstractItemView::SingleSelection);
