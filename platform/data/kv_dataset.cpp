@@ -276,8 +276,8 @@ TDataSet::TRecord *TDataSet::activeRecord() const
         return tmpRec_;
     if (scopeRec_)
         return scopeRec_;
-    if (IsEditState(state_) && buf_)
-        return buf_.get();
+    if (IsEditState(state_) && (buf_ || posted_))
+        return buf_ ? buf_.get() : posted_;
     if (cur_ >= 0 && size_t(cur_) < view_.size())
         return view_[size_t(cur_)];
     return nullptr;
@@ -701,7 +701,7 @@ TDataSet::TRecordScope::TRecordScope(TDataSet &ds, int index) : ds_(ds), saved_(
     int stored = index;
     if (ip >= 0) {
         if (index == ip)
-            rec = ds.buf_.get();
+            rec = ds.buf_ ? ds.buf_.get() : ds.posted_;
         else if (index > ip)
             stored = index - 1;
     } else if (ds.state_ == dsEdit && index == ds.cur_) {
@@ -847,12 +847,13 @@ void TDataSet::InternalPost()
         rec->values = buf_->values;
         placeInView(rec, false);
     } else {
-        auto nr = std::make_unique<TRecord>(*buf_);
-        TRecord *p = nr.get();
+        // the buffer itself is stored: loaded rows come by the thousand
+        TRecord *p = buf_.get();
         auto at = insertBefore_ ? std::find_if(store_.begin(), store_.end(),
                                                [&](auto &r) { return r.get() == insertBefore_; })
                                 : store_.end();
-        store_.insert(at, std::move(nr));
+        store_.insert(at, std::move(buf_));
+        posted_ = p;
         byId_.insert(p->id, p);
         placeInView(p, true);
     }
@@ -866,7 +867,10 @@ void TDataSet::Post()
     UpdateRecord();
     DataEvent(deCheckBrowseMode, nullptr);
     DoBeforePost();
-    CheckOperation([this] { InternalPost(); }, OnPostError);
+    {
+        const auto stored = qScopeGuard([this] { posted_ = nullptr; });
+        CheckOperation([this] { InternalPost(); }, OnPostError);
+    }
     buf_.reset();
     insertBefore_ = nullptr;
     SetState(dsBrowse);

@@ -371,6 +371,7 @@ private:
     int cur_ = -1;
     bool eof_ = true, bof_ = true;
     std::unique_ptr<TRecord> buf_;        // edit or insert buffer
+    TRecord *posted_ = nullptr;           // a new record's buffer once stored, until its post ends
     TRecord *insertBefore_ = nullptr;     // anchor of an Insert; null: append
     TRecord *tmpRec_ = nullptr;           // calc/filter target
     TRecord *scopeRec_ = nullptr;         // TRecordScope target
