@@ -162,7 +162,11 @@ qint64 plainWalk()
             ++number;
         }
         const auto id = [lm](Statement &q) { q.param(QStringLiteral("ID")).setInteger(lm); };
-        readAll(db, tr, QStringLiteral("SELECT * FROM KVP_I_LIEFERANT(null,:ID,null, null,1)"), id);
+        // the window asks with the dairy of the supplier shown before
+        readAll(db, tr, QStringLiteral("SELECT * FROM KVP_I_LIEFERANT(:MOLKEREI,:ID,null, null,1)"), [lm](Statement &q) {
+            q.param(QStringLiteral("MOLKEREI")).setInteger(2012);
+            q.param(QStringLiteral("ID")).setInteger(lm);
+        });
         readAll(db, tr, QStringLiteral("SELECT ID, NAME1, NAME2, NAME3, STRASSE, ORTSTEIL, PLZ, ORT, PFACH_PLZ, PFACH_NR, TEL1, TEL2, FAX, "
                                        "EMAIL, JOB FROM KV_POST_ADR WHERE ID=:ID"),
                 [lm](Statement &q) { q.param(QStringLiteral("ID")).setInteger(lm - 100000); });
