@@ -9,12 +9,13 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
-#include <QTextLayout>
-#include <QtMath>
-#include <optional>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtMath>
+#include <memory>
+#include <optional>
 
 namespace kvui {
 
