@@ -54,7 +54,8 @@ double Writer::ascent() const { return metrics().fm.ascent() / 1000.0; }
 double Writer::descent() const { return metrics().fm.descent() / 1000.0; }
 double Writer::textWidth(const QString &text) const
 {
-    if (!measuring_ && !deferredMark.isEmpty() && text.contains(deferredMark))
+    // centred and right-aligned texts are measured by the writer itself, which completion keeps right
+    if (alignShare_ == 0 && !deferredMark.isEmpty() && text.contains(deferredMark))
         deferredMeasured_ = true;
     Metrics &m = metrics();
     if (auto it = m.widths.constFind(text); it != m.widths.cend())
@@ -194,14 +195,12 @@ void Writer::printLeft(const QString &t, double x) { text(x, t); }
 
 void Writer::printCenter(const QString &t, double x)
 {
-    QScopedValueRollback<bool> own(measuring_, true);
     QScopedValueRollback<double> share(alignShare_, 0.5);
     text(x - textWidth(t) / 2, t);
 }
 
 void Writer::printRight(const QString &t, double x)
 {
-    QScopedValueRollback<bool> own(measuring_, true);
     QScopedValueRollback<double> share(alignShare_, 1);
     text(x - textWidth(t), t);
 }

@@ -177,8 +177,7 @@ private:
         Metrics *metrics;
     };
     std::vector<DeferredText> deferredTexts_;
-    double alignShare_ = 0; // set by printCenter and printRight for text()
-    bool measuring_ = false; // the writer measures for its own alignment
+    double alignShare_ = 0; // set by printCenter and printRight while they measure and print
     mutable bool deferredMeasured_ = false;
     struct StepRange {
         int page;
