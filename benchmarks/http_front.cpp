@@ -1,0 +1,313 @@
+// kvHTTPServer's front beside a one-worker nginx serving the same folder, both on 127.0.0.1:
+// 1. slow clients: 1,000 connections that sent part of a request and add one header line every
+//    5 s (reopened when the server drops them), while a normal client opens a connection, asks
+//    for a static page and reads it, again and again for 10 s: p50 and p99 of its requests on
+//    both servers, taken in turns, and the ratio of the p99s (goal: ours under 100 ms);
+// 2. static files per CPU-second: wrk, 16 keep-alive connections on 2 threads for 5 s, the
+//    requests divided by the CPU time of this process (only the server runs in it meanwhile) and
+//    of nginx's master and worker, best of three turns each, and the ratio (goal: at least 0.8).
+// Needs the Debian packages nginx-light and wrk (scripts/packages.txt).
+#include "httpserver/hvs_log.h"
+#include "httpserver/kvHTTPServerHTTP.h"
+
+#include "tests/platform/net/http_client.h"
+
+#include <Poco/Net/ServerSocket.h>
+#include <Poco/Net/StreamSocket.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kSlowClients = 1000;
+
+quint16 freePort()
+{
+    Poco::Net::ServerSocket probe(Poco::Net::SocketAddress("127.0.0.1", 0));
+    return probe.address().port();
+}
+
+// nginx in the foreground with one worker process, serving `root` on 127.0.0.1:port.
+class OneWorkerNginx {
+public:
+    OneWorkerNginx(const QString &dir, const QString &root, quint16 port)
+    {
+        QDir().mkpath(dir);
+        QFile conf(dir + "/nginx.conf");
+        conf.open(QIODevice::WriteOnly);
+        QString text = QStringLiteral("daemon off; worker_processes 1; worker_rlimit_nofile 8192;\n");
+        if (::getuid() == 0)
+            text += QStringLiteral("user root;\n");
+        text += QStringLiteral("pid %1/nginx.pid; error_log %1/error.log;\n"
+                               "events { worker_connections 4096; }\n"
+                               "http { access_log off; sendfile on; keepalive_requests 100000; types { text/html html; }\n"
+                               "  client_body_temp_path %1/body; proxy_temp_path %1/proxy; fastcgi_temp_path %1/fcgi;\n"
+                               "  uwsgi_temp_path %1/uwsgi; scgi_temp_path %1/scgi;\n"
+                               "  server { listen 127.0.0.1:%2; root %3; } }\n")
+                    .arg(dir)
+                    .arg(port)
+                    .arg(root);
+        conf.write(text.toUtf8());
+        conf.close();
+        process_.start(QStringLiteral("nginx"), {"-p", dir, "-c", dir + "/nginx.conf"});
+        if (!process_.waitForStarted(10000))
+            return;
+        for (int i = 0; i < 100 && !ok_; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            try {
+                ok_ = kvtest::HttpClient(port).get("/seite.html").status == 200;
+            } catch (...) {
+            }
+        }
+    }
+    ~OneWorkerNginx()
+    {
+        process_.terminate();
+        process_.waitForFinished(10000);
+    }
+    bool ok() const { return ok_; }
+
+    // CPU seconds of the master and its worker so far.
+    double cpuSeconds() const
+    {
+        const qint64 master = process_.processId();
+        QList<qint64> pids{master};
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(master));
+        if (children.open(QIODevice::ReadOnly))
+            for (const QByteArray &pid : children.readAll().simplified().split(' '))
+                if (!pid.isEmpty())
+                    pids << pid.toLongLong();
+        double ticks = 0;
+        for (const qint64 pid : pids) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            // the fields after the command's closing parenthesis: state is field 3, utime 14, stime 15
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            ticks += fields.value(11).toDouble() + fields.value(12).toDouble();
+        }
+        return ticks / double(sysconf(_SC_CLK_TCK));
+    }
+
+private:
+    QProcess process_;
+    bool ok_ = false;
+};
+
+double ownCpuSeconds()
+{
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
+// Connections that sent part of a request and add a header line every 5 s; one the server
+// closed is opened anew, as an attacker would.
+class SlowClients {
+public:
+    SlowClients(quint16 port, int count) : port_(port)
+    {
+        for (int i = 0; i < count; ++i)
+            sockets_.push_back(open());
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                for (int i = 0; i < 50 && !stop_; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                for (auto &s : sockets_) {
+                    try {
+                        char buffer[4096];
+                        bool closed = false;
+                        while (!closed && s->poll(Poco::Timespan(0), Poco::Net::Socket::SELECT_READ))
+                            closed = s->receiveBytes(buffer, sizeof buffer) <= 0;
+                        if (!closed) {
+                            s->sendBytes("X-Langsam: 1\r\n", 14);
+                            continue;
+                        }
+                    } catch (const Poco::Exception &) {
+                    }
+                    ++reopened_;
+                    try {
+                        s = open();
+                    } catch (const Poco::Exception &) {
+                    }
+                }
+            }
+        });
+    }
+    ~SlowClients()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    int reopened() const { return reopened_; }
+
+private:
+    std::unique_ptr<Poco::Net::StreamSocket> open()
+    {
+        auto s = std::make_unique<Poco::Net::StreamSocket>();
+        s->connect(Poco::Net::SocketAddress("127.0.0.1", port_));
+        s->sendBytes("GET /seite.html HTTP/1.1\r\nHost: x\r\n", 36);
+        return s;
+    }
+    quint16 port_;
+    std::vector<std::unique_ptr<Poco::Net::StreamSocket>> sockets_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> reopened_{0};
+};
+
+struct Latencies {
+    std::vector<double> ms;
+    int failed = 0;
+    double percentile(double p)
+    {
+        if (ms.empty())
+            return 0;
+        std::sort(ms.begin(), ms.end());
+        return ms[size_t(p * double(ms.size() - 1))];
+    }
+};
+
+// A normal client for `seconds`: a new connection per request, the whole page read.
+Latencies normalClient(quint16 port, qsizetype pageSize, double seconds)
+{
+    Latencies l;
+    QElapsedTimer total;
+    total.start();
+    while (total.nsecsElapsed() < qint64(seconds * 1e9)) {
+        QElapsedTimer one;
+        one.start();
+        QByteArray answer;
+        try {
+            Poco::Net::StreamSocket s;
+            s.connect(Poco::Net::SocketAddress("127.0.0.1", port), Poco::Timespan(30, 0));
+            s.setReceiveTimeout(Poco::Timespan(30, 0));
+            const QByteArray request = "GET /seite.html HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+            s.sendBytes(request.constData(), int(request.size()));
+            char buffer[16384];
+            for (int n; (n = s.receiveBytes(buffer, sizeof buffer)) > 0;)
+                answer.append(buffer, n);
+        } catch (const Poco::Exception &) {
+        }
+        if (answer.startsWith("HTTP/1.1 200") && answer.size() > pageSize)
+            l.ms.push_back(double(one.nsecsElapsed()) / 1e6);
+        else
+            ++l.failed;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return l;
+}
+
+// Requests wrk made in 5 s and their count, 0 when it could not run.
+qint64 wrkRequests(quint16 port)
+{
+    QProcess wrk;
+    wrk.start(QStringLiteral("wrk"), {"-t2", "-c16", "-d5s", QStringLiteral("http://127.0.0.1:%1/seite.html").arg(port)});
+    if (!wrk.waitForFinished(60000) || wrk.exitCode() != 0)
+        return 0;
+    const QString out = QString::fromUtf8(wrk.readAllStandardOutput());
+    if (out.contains(QLatin1String("Non-2xx")) || out.contains(QLatin1String("Socket errors")))
+        std::printf("  wrk reported errors:\n%s", out.toUtf8().constData());
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(\\d+) requests in")).match(out);
+    return m.hasMatch() ? m.captured(1).toLongLong() : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QByteArray page;
+    while (page.size() < 10 * 1024)
+        page += "<p>Milchgüte, Keimzahl und Zellzahl der Lieferanten des Monats</p>\r\n";
+    page = page.left(10 * 1024 - 2) + "\r\n";
+    kvtest::TempDir tmp;
+    QDir(tmp.path()).mkpath("www");
+    QFile f(tmp.file("www/seite.html"));
+    f.open(QIODevice::WriteOnly);
+    f.write(page);
+    f.close();
+    hvs_log::UseFolders({tmp.file("nolog"), tmp.file("nolog/LogFiles")});
+
+    TSetupRec setup;
+    setup.Port = 0;
+    setup.ListenAddress = QStringLiteral("127.0.0.1");
+    setup.StartDir = tmp.path() + "/";
+    TdmHTTP ours(setup, nullptr);
+    ours.Start();
+    const quint16 nginxPort = freePort();
+    OneWorkerNginx nginx(tmp.file("nginx"), tmp.file("www"), nginxPort);
+    if (!nginx.ok() || QStandardPaths::findExecutable("wrk").isEmpty()) {
+        std::printf("wrk or nginx missing (scripts/setup.sh installs nginx-light and wrk)\n");
+        return 1;
+    }
+    std::printf("machine: %d CPUs, load average %s\n", int(std::thread::hardware_concurrency()),
+                [] {
+                    QFile load("/proc/loadavg");
+                    load.open(QIODevice::ReadOnly);
+                    return load.readAll().left(14).toStdString();
+                }()
+                    .c_str());
+
+    // 1. slow clients, both servers in turns; the better of two turns each
+    Latencies best[2];
+    int reopened[2] = {0, 0};
+    const quint16 ports[2] = {ours.Port(), nginxPort};
+    for (int turn = 0; turn < 2; ++turn) {
+        for (int side = 0; side < 2; ++side) {
+            SlowClients slow(ports[side], kSlowClients);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            Latencies l = normalClient(ports[side], page.size(), 10);
+            reopened[side] = std::max(reopened[side], slow.reopened());
+            if (turn == 0 || l.percentile(0.99) < best[side].percentile(0.99))
+                best[side] = std::move(l);
+        }
+    }
+    std::printf("slow clients: %d connections adding a header line every 5 s, a normal client's requests for 10 s "
+                "(new connection each, 10 KB page), better of 2 turns\n"
+                "  kvHTTPServer: %5zu requests (%d failed), p50 %7.2f ms, p99 %7.2f ms (slow connections dropped and reopened: %d)\n"
+                "  nginx, 1 worker: %2zu requests (%d failed), p50 %7.2f ms, p99 %7.2f ms (dropped and reopened: %d)\n"
+                "  ratio of the p99s (ours / nginx): %.2f (goal: ours under 100 ms)\n",
+                kSlowClients, best[0].ms.size(), best[0].failed, best[0].percentile(0.5), best[0].percentile(0.99),
+                reopened[0], best[1].ms.size(), best[1].failed, best[1].percentile(0.5), best[1].percentile(0.99),
+                reopened[1], best[1].percentile(0.99) > 0 ? best[0].percentile(0.99) / best[1].percentile(0.99) : 0.0);
+    std::fflush(stdout);
+
+    // 2. static files per CPU-second
+    double perCpu[2] = {0, 0};
+    double perSecond[2] = {0, 0};
+    for (int turn = 0; turn < 3; ++turn) {
+        for (int side = 0; side < 2; ++side) {
+            const double before = side == 0 ? ownCpuSeconds() : nginx.cpuSeconds();
+            const qint64 requests = wrkRequests(ports[side]);
+            const double cpu = (side == 0 ? ownCpuSeconds() : nginx.cpuSeconds()) - before;
+            if (cpu > 0 && double(requests) / cpu > perCpu[side]) {
+                perCpu[side] = double(requests) / cpu;
+                perSecond[side] = double(requests) / 5;
+            }
+        }
+    }
+    std::printf("static 10 KB page, wrk, 16 keep-alive connections on 2 threads, 5 s, best of 3 turns\n"
+                "  kvHTTPServer:    %9.0f requests per CPU-second (%9.0f requests/s)\n"
+                "  nginx, 1 worker: %9.0f requests per CPU-second (%9.0f requests/s)\n"
+                "  ratio (ours / nginx): %.2f (goal: at least 0.8)\n",
+                perCpu[0], perSecond[0], perCpu[1], perSecond[1], perCpu[1] > 0 ? perCpu[0] / perCpu[1] : 0.0);
+    ours.Stop();
+    return 0;
+}
