@@ -69,7 +69,8 @@ public:
                         while (!closed && s->poll(Poco::Timespan(0), Poco::Net::Socket::SELECT_READ))
                             closed = s->receiveBytes(buffer, sizeof buffer) <= 0;
                         if (!closed) {
-                            s->sendBytes("X-Langsam: 1\r\n", 14);
+                            const QByteArray line = "X-Langsam: 1\r\n";
+                            s->sendBytes(line.constData(), int(line.size()));
                             continue;
                         }
                     } catch (const Poco::Exception &) {
@@ -95,7 +96,8 @@ private:
     {
         auto s = std::make_unique<Poco::Net::StreamSocket>();
         s->connect(Poco::Net::SocketAddress("127.0.0.1", port_));
-        s->sendBytes("GET /seite.html HTTP/1.1\r\nHost: x\r\n", 36);
+        const QByteArray partial = "GET /seite.html HTTP/1.1\r\nHost: x\r\n";
+        s->sendBytes(partial.constData(), int(partial.size()));
         return s;
     }
     quint16 port_;
