@@ -6,7 +6,7 @@
 // 2. static files per CPU-second: wrk, 16 keep-alive connections on 2 threads for 5 s, the
 //    requests divided by the CPU time of this process (only the server runs in it meanwhile) and
 //    of nginx's master and worker, best of three turns each, and the ratio (goal: at least 0.8).
-// Needs the Debian packages nginx-light and wrk (scripts/packages.txt).
+// Needs the Debian packages nginx-light and wrk (scripts/setup.sh --bench installs them).
 #include "httpserver/hvs_log.h"
 #include "httpserver/kvHTTPServerHTTP.h"
 
@@ -181,7 +181,7 @@ int main(int argc, char **argv)
     const quint16 nginxPort = freePort();
     kvbench::Nginx nginx(tmp.file("nginx"), tmp.file("www"), nginxPort, 1);
     if (!nginx.ok() || QStandardPaths::findExecutable("wrk").isEmpty()) {
-        std::printf("wrk or nginx missing (scripts/setup.sh installs nginx-light and wrk)\n");
+        std::printf("wrk or nginx missing (scripts/setup.sh --bench installs nginx-light and wrk)\n");
         return 1;
     }
     std::printf("machine: %d CPUs, load average %s\n", int(std::thread::hardware_concurrency()),

@@ -153,7 +153,7 @@ int main(int argc, char **argv)
         QDir(tmp.path()).mkpath("nginx");
         kvbench::Nginx nginx(tmp.file("nginx"), tmp.file("www"), nginxPort, 4);
         if (!nginx.ok() || QStandardPaths::findExecutable("wrk").isEmpty()) {
-            std::printf("static 10 KB page: wrk or nginx missing (apt-get install wrk nginx-light), left out\n");
+            std::printf("static 10 KB page: wrk or nginx missing (scripts/setup.sh --bench), left out\n");
         } else {
             const double n = wrkRate(nginxPort, "/seite.html", 5);
             const double o = wrkRate(ours.Port(), "/seite.html", 5);
