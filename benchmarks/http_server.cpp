@@ -19,6 +19,8 @@
 #include "tests/database/product_db.h"
 #include "tests/platform/net/http_client.h"
 
+#include "bench_nginx.h"
+
 #include <Poco/Net/ServerSocket.h>
 
 #include <QCoreApplication>
@@ -40,14 +42,6 @@
 
 namespace {
 
-QByteArray page()
-{
-    QByteArray p;
-    while (p.size() < 10 * 1024)
-        p += "<p>Milchgüte, Keimzahl und Zellzahl der Lieferanten des Monats</p>\r\n";
-    return p.left(10 * 1024 - 2) + "\r\n";
-}
-
 // Requests/s that wrk reports for 16 connections on 4 threads over `seconds`; 0 when it could not run.
 double wrkRate(quint16 port, const QString &path, int seconds)
 {
@@ -62,50 +56,6 @@ double wrkRate(quint16 port, const QString &path, int seconds)
     const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Requests/sec:\\s*([0-9.]+)")).match(out);
     return m.hasMatch() ? m.captured(1).toDouble() : 0;
 }
-
-// nginx serving `root` on 127.0.0.1:port in the foreground, with its files in `dir`.
-class Nginx {
-public:
-    Nginx(const QString &dir, const QString &root, quint16 port)
-    {
-        QFile conf(dir + "/nginx.conf");
-        conf.open(QIODevice::WriteOnly);
-        conf.write(QStringLiteral("daemon off; worker_processes 4; pid %1/nginx.pid; error_log %1/error.log;\n"
-                                  "%3events { worker_connections 1024; }\n"
-                                  "http { access_log off; sendfile on; keepalive_requests 100000;\n"
-                                  "  types { text/html html; }\n"
-                                  "  client_body_temp_path %1/body; proxy_temp_path %1/proxy; fastcgi_temp_path %1/fcgi;\n"
-                                  "  uwsgi_temp_path %1/uwsgi; scgi_temp_path %1/scgi;\n"
-                                  "  server { listen 127.0.0.1:%2; root %4; } }\n")
-                       .arg(dir)
-                       .arg(port)
-                       .arg(::getuid() == 0 ? QStringLiteral("user root;\n") : QString())
-                       .arg(root)
-                       .toUtf8());
-        conf.close();
-        process_.start(QStringLiteral("nginx"), {"-p", dir, "-c", dir + "/nginx.conf"});
-        if (!process_.waitForStarted(10000))
-            return;
-        // ready once it answers
-        for (int i = 0; i < 100 && !ok_; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            try {
-                ok_ = kvtest::HttpClient(port).get("/seite.html").status == 200;
-            } catch (...) {
-            }
-        }
-    }
-    ~Nginx()
-    {
-        process_.terminate();
-        process_.waitForFinished(10000);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    QProcess process_;
-    bool ok_ = false;
-};
 
 struct Load {
     qint64 requests = 0;
@@ -184,13 +134,8 @@ long residentKb()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QByteArray body = page();
     kvtest::TempDir tmp;
-    QDir(tmp.path()).mkpath("www");
-    QFile f(tmp.file("www/seite.html"));
-    f.open(QIODevice::WriteOnly);
-    f.write(body);
-    f.close();
+    const QByteArray body = kvbench::WriteTestPage(tmp);
     hvs_log::UseFolders({tmp.file("nolog"), tmp.file("nolog/LogFiles")});
 
     // 1. Static page: ours against nginx, both measured by wrk.
@@ -206,9 +151,9 @@ int main(int argc, char **argv)
             nginxPort = probe.address().port();
         }
         QDir(tmp.path()).mkpath("nginx");
-        Nginx nginx(tmp.file("nginx"), tmp.file("www"), nginxPort);
+        kvbench::Nginx nginx(tmp.file("nginx"), tmp.file("www"), nginxPort, 4);
         if (!nginx.ok() || QStandardPaths::findExecutable("wrk").isEmpty()) {
-            std::printf("static 10 KB page: wrk or nginx missing (apt-get install wrk nginx-light), left out\n");
+            std::printf("static 10 KB page: wrk or nginx missing (scripts/setup.sh --bench), left out\n");
         } else {
             const double n = wrkRate(nginxPort, "/seite.html", 5);
             const double o = wrkRate(ours.Port(), "/seite.html", 5);

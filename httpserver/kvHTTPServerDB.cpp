@@ -1,5 +1,7 @@
 #include "httpserver/kvHTTPServerDB.h"
 
+#include "database/product/kvSchema.h"
+#include "database/schema/hvsFIBDef.h"
 #include "foundation/DatumMake.h"
 #include "foundation/hvs_hash.h"
 #include "foundation/hvs_tools.h"
@@ -14,6 +16,9 @@
 #include "platform/net/kv_http_server.h"
 
 #include <QBuffer>
+#include <algorithm>
+#include <tuple>
+#include <vector>
 #include <QCoreApplication>
 #include <QRegularExpression>
 
@@ -222,10 +227,71 @@ bool TdmServer::Connected() const
     return db_->connected() || workerCount_ > 0;
 }
 
+namespace {
+
+// Compares the script of this program's schema with the one the database stored when it was
+// created or upgraded last, as the desktop program does before it opens.
+void compareSchema(kv::fb::Database &db)
+{
+    kv::fb::Transaction tr(db);
+    THvsFIBDef def;
+    def.Database = &db;
+    def.Transaction = &tr;
+    kvSchema::Fill(def);
+    QStringList full;
+    def.BuildScript(full, true);
+    bool found = false;
+    QString stored;
+    QDate date;
+    try {
+        kv::fb::Statement st(db, tr, QStringLiteral("select DATUM, SQL from HVS$UPDATE where ID=:ID"));
+        st.param(QStringLiteral("ID")).setInteger(def.ProjektID);
+        st.execute();
+        if ((found = st.next())) {
+            date = st.field(0).asDate();
+            stored = st.field(1).asString();
+        }
+        st.close();
+    } catch (const kv::fb::Error &) {
+        found = false;
+    }
+    tr.rollbackIfActive();
+    if (found && stored == full.join(QLatin1String("\r\n")) + QLatin1String("\r\n"))
+        return;
+    const QString name = db.dbName();
+    if (!found)
+        throw ESchemaMismatch(QStringLiteral("Die Datenbank %1 ist keine Datenbank von Korvanel: der Server startet nicht").arg(name));
+    if (stored.isEmpty())
+        throw ESchemaMismatch(QStringLiteral("Ein Update der Datenbank %1 wurde begonnen und nicht abgeschlossen: "
+                                             "starten Sie bitte Korvanel, um es abzuschließen").arg(name));
+    if (kv::TDateTime::fromDate(date) > DatumMake::BuildDate())
+        throw ESchemaMismatch(QStringLiteral("Die Datenbank %1 ist neuer als dieses Programm: "
+                                             "Führen Sie bitte ein Update des Programms durch").arg(name));
+    throw ESchemaMismatch(QStringLiteral("Die Datenbank %1 ist älter als dieses Programm: "
+                                         "starten Sie bitte zuerst Korvanel, um sie anzupassen").arg(name));
+}
+
+} // namespace
+
 void TdmServer::connect()
 {
-    if (!db_->connected())
-        db_->open();
+    if (db_->connected())
+        return;
+    db_->open();
+    try {
+        compareSchema(*db_);
+    } catch (...) {
+        db_->close();
+        throw;
+    }
+}
+
+void TdmServer::CheckSchema()
+{
+    std::unique_lock lock(lock_, std::defer_lock);
+    if (!lock.try_lock_for(LockTimeout))
+        throw EServerBusy(QStringLiteral("Der Server ist ausgelastet"));
+    connect();
 }
 
 TkvSession *TdmServer::FindSession(const HttpRequest &Request)
@@ -246,28 +312,52 @@ void TdmServer::SetCookie(HttpResponse &Response, const QString &id, bool secure
     Response.headers.append({"Set-Cookie", cookie});
 }
 
-QString TdmServer::FailureKey(const HttpRequest &Request) const
+QString TdmServer::FailureKey(const QString &User, const HttpRequest &Request)
 {
-    return Request.param(QStringLiteral("Benutzer")).toLower() + QLatin1Char('\n') + Request.peer;
+    return User.toLower() + QLatin1Char('\n') + Request.peer;
 }
 
-bool TdmServer::Throttled(const QString &key)
+bool TdmServer::throttledKey(const QString &key, int threshold) const
 {
     const auto it = failures_.constFind(key);
-    return it != failures_.cend() && it->count >= FailuresBeforeDelay && Clock::now() < it->until;
+    return it != failures_.cend() && it->count >= threshold && Clock::now() < it->until;
 }
 
-void TdmServer::NoteFailure(const QString &key)
+bool TdmServer::Throttled(const QString &key, const QString &peer) const
 {
-    if (failures_.size() > 100000)
-        failures_.clear(); // a flood of names must not grow the table without end
+    return throttledKey(key, FailuresBeforeDelay) || throttledKey(peer, AddressFailuresBeforeDelay);
+}
+
+void TdmServer::countFailure(const QString &key, int threshold)
+{
     Failures &f = failures_[key];
     ++f.count;
-    if (f.count >= FailuresBeforeDelay) {
+    f.last = Clock::now();
+    if (f.count >= threshold) {
         // Doubles with every further failure, up to five minutes.
-        const int seconds = std::min(300, 1 << std::min(8, f.count - FailuresBeforeDelay));
-        f.until = Clock::now() + std::chrono::seconds(seconds);
+        const int seconds = std::min(300, 1 << std::min(8, f.count - threshold));
+        f.until = f.last + std::chrono::seconds(seconds);
     }
+}
+
+void TdmServer::NoteFailure(const QString &key, const QString &peer)
+{
+    if (failures_.size() > MaxFailureEntries) {
+        // A flood of names or addresses must neither grow the table without end nor wipe the
+        // counts that hold a user or an address back: the oldest entries below their limit go
+        // first, down to three quarters.
+        std::vector<std::tuple<bool, Clock::time_point, QString>> order;
+        order.reserve(size_t(failures_.size()));
+        for (auto it = failures_.cbegin(); it != failures_.cend(); ++it) {
+            const bool user = it.key().contains(QLatin1Char('\n'));
+            order.emplace_back(it->count >= (user ? FailuresBeforeDelay : AddressFailuresBeforeDelay), it->last, it.key());
+        }
+        std::sort(order.begin(), order.end());
+        for (size_t i = 0; i < order.size() && failures_.size() > MaxFailureEntries * 3 / 4; ++i)
+            failures_.remove(std::get<2>(order[i]));
+    }
+    countFailure(key, FailuresBeforeDelay);
+    countFailure(peer, AddressFailuresBeforeDelay);
 }
 
 qint32 TdmServer::StandardHash()
@@ -288,8 +378,8 @@ TkvSession *TdmServer::Login(const HttpRequest &Request, HttpResponse &Response,
     const QString password = Request.param(QStringLiteral("Passwort"));
     if (name.isEmpty() || password.size() < 6 || name.size() > kMaxNameLength)
         return nullptr;
-    const QString key = FailureKey(Request);
-    if (Throttled(key)) {
+    const QString key = FailureKey(name, Request);
+    if (Throttled(key, Request.peer)) {
         Refused = true;
         return nullptr;
     }
@@ -301,7 +391,7 @@ TkvSession *TdmServer::Login(const HttpRequest &Request, HttpResponse &Response,
     const bool found = q->next() && !q->field(0).isNull();
     q->close();
     if (!found) {
-        NoteFailure(key);
+        NoteFailure(key, Request.peer);
         if (Log)
             Log(QStringLiteral("Anmeldung fehlgeschlagen: %1 von %2").arg(name, Request.peer));
         return nullptr;
@@ -364,8 +454,9 @@ TkvSession *TdmServer::ChangePassword(ThvsJSONObject &Root, const HttpRequest &R
     const QString oldPassword = Request.param(QStringLiteral("passwort"));
     const QString newPassword = Request.param(QStringLiteral("passwort_neu"));
     const QString repeat = Request.param(QStringLiteral("passwort_neuw"));
-    const QString key = FailureKey(Request);
-    if (!Session && Throttled(key)) {
+    // Guessing the old password of a logged-in user is slowed like guessing a login.
+    const QString key = FailureKey(Session ? Session->UserName : Request.param(QStringLiteral("Benutzer")), Request);
+    if (Throttled(key, Request.peer)) {
         Root.SetString(QStringLiteral("Fehler"), QStringLiteral("Altes Paßwort ist falsch."));
         return Session;
     }
@@ -391,8 +482,8 @@ TkvSession *TdmServer::ChangePassword(ThvsJSONObject &Root, const HttpRequest &R
     else if (newPassword != repeat)
         message = QStringLiteral("Paßwort ist ungleich.");
     if (!message.isEmpty()) {
-        if (!Session && stored != WebPasswordHash(oldPassword))
-            NoteFailure(key);
+        if (stored != WebPasswordHash(oldPassword))
+            NoteFailure(key, Request.peer);
         Root.SetString(QStringLiteral("Fehler"), message);
         return Session;
     }
@@ -410,6 +501,19 @@ TkvSession *TdmServer::ChangePassword(ThvsJSONObject &Root, const HttpRequest &R
         throw kv::Exception(QStringLiteral("Das Paßwort des Web-Nutzers %1 wurde nicht geändert").arg(Session->Info.WEB_ID));
     tr_->commit();
     tr_->start();
+    failures_.remove(key);
+    // Whoever else was logged in with the old password is so no longer.
+    QStringList others;
+    for (int i = 0; i < sessions_.Count(); ++i) {
+        const auto *other = static_cast<const TkvSession *>(sessions_.Items(i));
+        if (other != Session && other->Info.WEB_ID == Session->Info.WEB_ID)
+            others << other->SessionID;
+    }
+    for (const QString &id : std::as_const(others)) {
+        if (Log)
+            Log(QStringLiteral("Ende Session %1 (Paßwort geändert)").arg(hvs_HTTPTools::SessionLogLabel(id)));
+        sessions_.Remove(id);
+    }
     return Session;
 }
 
@@ -919,5 +1023,5 @@ void TdmServer::tmSessionTimer()
     }
     const auto now = Clock::now();
     for (auto it = failures_.begin(); it != failures_.end();)
-        it = it->count >= FailuresBeforeDelay && now >= it->until + std::chrono::minutes(10) ? failures_.erase(it) : std::next(it);
+        it = now >= std::max(it->until, it->last) + std::chrono::minutes(10) ? failures_.erase(it) : std::next(it);
 }

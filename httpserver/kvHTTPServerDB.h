@@ -73,6 +73,12 @@ int StrictInt(const QString &text, int def);
 
 } // namespace kvHTTPServerDB
 
+// The database's schema is not the one of this program: nothing is served from it.
+class ESchemaMismatch : public kv::Exception {
+public:
+    using kv::Exception::Exception;
+};
+
 class TdmServer {
 public:
     explicit TdmServer(const TSetupRec &setup);
@@ -86,6 +92,10 @@ public:
     void HandleRequest(const kv::net::HttpRequest &Request, kv::net::HttpResponse &Response);
     // The one-second tick: expires sessions, closes an idle connection.
     void tmSessionTimer();
+    // Opens the database and compares its schema with this program's, as every opening of the
+    // connection does: raises ESchemaMismatch for an older or newer schema or an upgrade begun
+    // and not completed, kv::Exception when the database cannot be opened.
+    void CheckSchema();
 
     TkvSession *FindSession(const kv::net::HttpRequest &Request);
     static bool IsSupplier(const TkvSession *Session) { return Session && Session->Info.Typ == 3; }
@@ -94,8 +104,13 @@ public:
 
     // Writes one event line ("Start Session ...", failures); set by the HTTP front.
     std::function<void(const QString &)> Log;
-    // Failed logins of one user from one address before further attempts are refused for a while.
+    // Failed logins (and old passwords) of one user from one address before further attempts are
+    // refused for a while.
     int FailuresBeforeDelay = 5;
+    // The same for the failures from one address whatever the user names.
+    int AddressFailuresBeforeDelay = 20;
+    // Entries of the failure table above which the oldest below their limit are dropped.
+    int MaxFailureEntries = 100000;
     // Rows of one page and the highest page served.
     static constexpr int PageRows = 10;
     static constexpr int MaxPage = 100000;
@@ -111,6 +126,7 @@ private:
     struct Failures {
         int count = 0;
         Clock::time_point until;
+        Clock::time_point last;
     };
 
     struct Worker;
@@ -139,9 +155,12 @@ private:
     void Details(ThvsJSONObject &Antwort, const kv::net::HttpRequest &Request, TkvSession *Session);
     bool MayRead(TkvSession *Session, int Id);
     qint32 StandardHash();
-    QString FailureKey(const kv::net::HttpRequest &Request) const;
-    bool Throttled(const QString &key);
-    void NoteFailure(const QString &key);
+    // The user's key; the address's own key is the address alone (names never hold a line feed).
+    static QString FailureKey(const QString &User, const kv::net::HttpRequest &Request);
+    bool Throttled(const QString &key, const QString &peer) const;
+    void NoteFailure(const QString &key, const QString &peer);
+    bool throttledKey(const QString &key, int threshold) const;
+    void countFailure(const QString &key, int threshold);
     void SetCookie(kv::net::HttpResponse &Response, const QString &id, bool secure) const;
 
     TSetupRec setup_;

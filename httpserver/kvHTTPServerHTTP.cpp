@@ -22,6 +22,14 @@ TdmHTTP::TdmHTTP(const TSetupRec &Setup, TdmServer *Server) : setup_(Setup), ser
                                                  QStringLiteral(".html"));
     kv::net::HttpServerOptions options;
     options.port = quint16(Setup.Port);
+    if (!Setup.ListenAddress.isEmpty())
+        options.address = Setup.ListenAddress;
+    options.trustedProxies = Setup.TrustedProxies;
+    // Static files come from memory under a lock only they take: the event loop answers them
+    // itself. The query API waits for the database and runs on the pool.
+    options.runOnLoop = [](const kv::net::HttpRequest &req) {
+        return !req.path.startsWith(QLatin1String("/q/"), Qt::CaseInsensitive);
+    };
     options.keyFile = Setup.SSLKey;
     options.certFile = Setup.SSLCert;
     options.serverName = kServerName;

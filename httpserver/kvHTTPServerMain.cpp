@@ -10,6 +10,10 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace kvHTTPServerMain {
 
 namespace {
@@ -69,6 +73,8 @@ TCommandLine ParseCommandLine(const QStringList &Arguments)
             line.Uninstall = true;
         else if (switchName(arg) == QLatin1String("SILENT"))
             line.Silent = true;
+        else if (switchName(arg) == QLatin1String("GRANTS"))
+            next(line.GrantsUser);
         else
             line.Error = arg;
     }
@@ -96,8 +102,8 @@ QString UnitText(const QString &Executable, const QString &ConfigFile, const QSt
                           "[Service]\n"
                           "Type=simple\n"
                           "ExecStart=%2 --config %3\n"
-                          "DynamicUser=yes\n"
-                          "User=%4\n"
+                          "User=%5\n"
+                          "Group=%5\n"
                           "StateDirectory=%4\n"
                           "Environment=HOME=/var/lib/%4 XDG_DATA_HOME=/var/lib/%4\n"
                           "Restart=on-failure\n"
@@ -123,7 +129,7 @@ QString UnitText(const QString &Executable, const QString &ConfigFile, const QSt
                           "\n"
                           "[Install]\n"
                           "WantedBy=multi-user.target\n")
-        .arg(DisplayName, quoted(Executable), quoted(config), state);
+        .arg(DisplayName, quoted(Executable), quoted(config), state, ServiceUser);
 }
 
 QString Install(const TCommandLine &Line, const QString &Executable)
@@ -137,11 +143,33 @@ QString Install(const TCommandLine &Line, const QString &Executable)
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     if (!file.commit())
         throw kv::Exception(QStringLiteral("Die Unit %1 kann nicht geschrieben werden").arg(file.fileName()));
+    QString note;
     if (systemFolder(Line)) {
+        note = GiveSettingsToServiceUser(Line.ConfigFile.isEmpty() ? kvHTTPServerTools::DefaultSetupFile : Line.ConfigFile);
         systemctl({QStringLiteral("daemon-reload")});
         systemctl({QStringLiteral("enable"), name});
     }
-    return QStringLiteral("Der Dienst %1 wurde eingerichtet.").arg(name);
+    return QStringLiteral("Der Dienst %1 wurde eingerichtet.%2").arg(name, note);
+}
+
+QString GiveSettingsToServiceUser(const QString &ConfigFile)
+{
+    if (!getpwnam(ServiceUser.toLocal8Bit().constData())) {
+        QProcess p;
+        p.start(QStringLiteral("useradd"), {QStringLiteral("--system"), QStringLiteral("--user-group"), QStringLiteral("--no-create-home"),
+                                            QStringLiteral("--home-dir"), QStringLiteral("/nonexistent"), QStringLiteral("--shell"),
+                                            QStringLiteral("/usr/sbin/nologin"), ServiceUser});
+        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            throw kv::Exception(QStringLiteral("Der Benutzer %1 kann nicht angelegt werden: %2")
+                                    .arg(ServiceUser, QString::fromLocal8Bit(p.readAllStandardError()).trimmed()));
+    }
+    const passwd *user = getpwnam(ServiceUser.toLocal8Bit().constData());
+    if (!user || !QFile::exists(ConfigFile))
+        return QString();
+    const QByteArray path = QFile::encodeName(ConfigFile);
+    if (::chown(path.constData(), user->pw_uid, user->pw_gid) != 0 || ::chmod(path.constData(), 0600) != 0)
+        throw kv::Exception(QStringLiteral("Die Einstellungen %1 können nicht dem Benutzer %2 gegeben werden").arg(ConfigFile, ServiceUser));
+    return QStringLiteral("\nDie Einstellungen %1 gehören jetzt %2 (nur von ihm lesbar).").arg(ConfigFile, ServiceUser);
 }
 
 QString Uninstall(const TCommandLine &Line)

@@ -10,6 +10,8 @@ namespace kvHTTPServerMain {
 inline const QString ServiceName = QStringLiteral("kvhttpserver");
 inline const QString DisplayName = QStringLiteral("HTTP-Server für Korvanel");
 inline const QString SystemUnitDir = QStringLiteral("/etc/systemd/system");
+// The system user (and group) the service runs as; it owns the settings file, mode 0600.
+inline const QString ServiceUser = QStringLiteral("kvhttpserver");
 
 struct TCommandLine {
     bool Install = false;
@@ -18,14 +20,18 @@ struct TCommandLine {
     QString ConfigFile;    // --config FILE
     QString Instance;      // --instance NAME: a unit of its own, kvhttpserver-NAME
     QString UnitDir = SystemUnitDir; // --unit-dir DIR (systemctl runs only for the system folder)
+    QString GrantsUser;    // GRANTS NAME: print the grants script for that database user
     QString Error;         // an argument that was not understood
 };
 
-// INSTALL, UNINSTALL and SILENT in any case, with or without a leading "/" or "-".
+// INSTALL, UNINSTALL, SILENT and GRANTS in any case, with or without a leading "/" or "-".
 TCommandLine ParseCommandLine(const QStringList &Arguments);
 QString UnitName(const QString &Instance);
-// The unit: own (dynamic) user, restart on failure, the hardening options.
+// The unit: the service user, restart on failure, the hardening options.
 QString UnitText(const QString &Executable, const QString &ConfigFile, const QString &Instance);
+// Creates the service user when it is missing and makes the settings file its own, readable by
+// it only (when the file exists). Returns a line for the user; raises kv::Exception on failure.
+QString GiveSettingsToServiceUser(const QString &ConfigFile);
 // Returns the message for the user; raises kv::Exception on failure.
 QString Install(const TCommandLine &Line, const QString &Executable);
 QString Uninstall(const TCommandLine &Line);

@@ -41,6 +41,10 @@ TSetupRec ReadSetup(const QString &FileName)
         return v.typeId() == QMetaType::QStringList ? v.toStringList().join(QLatin1Char(',')) : v.toString();
     };
     setup.Port = strictInt(ini, QStringLiteral("Port"), setup.Port, 0, 65535);
+    setup.ListenAddress = text(QStringLiteral("ListenAddress"), QString()).trimmed();
+    for (const QString &proxy : text(QStringLiteral("TrustedProxies"), QString()).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (!proxy.trimmed().isEmpty())
+            setup.TrustedProxies << proxy.trimmed();
     setup.SSLKey = text(QStringLiteral("SSL-KEY"), QString());
     setup.SSLCert = text(QStringLiteral("SSL-CERT"), QString());
     setup.dbServer = text(QStringLiteral("dbServer"), setup.dbServer);

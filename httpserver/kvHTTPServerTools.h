@@ -1,11 +1,18 @@
 #pragma once
 // The settings of kvHTTPServer: an INI file with the value names the service has always read
-// (Port, dbServer, dbName, SSL-KEY, SSL-CERT, StartDir) and the database account (dbUser,
-// dbPassword). A missing file or value gives the defaults; the server never writes the file.
+// (Port, dbServer, dbName, SSL-KEY, SSL-CERT, StartDir), the listen address and trusted proxies
+// (ListenAddress, TrustedProxies) and the database account (dbUser, dbPassword). A missing file or value gives the defaults; the server never writes the file.
 #include <QString>
+#include <QStringList>
 
 struct TSetupRec {
     int Port = 8080;
+    // The address the port is opened on; empty means every interface (behind a reverse proxy:
+    // 127.0.0.1, so that the plain port cannot be reached directly).
+    QString ListenAddress;
+    // Addresses of reverse proxies whose X-Forwarded-For names the client (for the login throttle
+    // and the log); from any other peer that header is ignored.
+    QStringList TrustedProxies;
     QString SSLKey;
     QString SSLCert;
     QString dbServer = QStringLiteral("localhost");

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Installs the packages of scripts/packages.txt that are missing. Quiet and quick when all are there.
+# Installs the packages of scripts/packages.txt that are missing, with --bench also those of
+# scripts/bench-packages.txt. Quiet and quick when all are there.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-mapfile -t pkgs < <(grep -v '^\s*#' "$here/packages.txt" | sed '/^\s*$/d')
+lists=("$here/packages.txt")
+[ "${1:-}" = "--bench" ] && lists+=("$here/bench-packages.txt")
+mapfile -t pkgs < <(cat "${lists[@]}" | grep -v '^\s*#' | sed '/^\s*$/d')
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,6 +1,7 @@
 // kvHTTPServer: the web service of the laboratory's database. Runs in the foreground (under its
 // systemd unit) until SIGTERM or SIGINT; INSTALL/UNINSTALL manage the unit and never listen.
 #include "httpserver/kvHTTPServerDB.h"
+#include "httpserver/kvHTTPServerGrants.h"
 #include "httpserver/kvHTTPServerHTTP.h"
 #include "httpserver/kvHTTPServerMain.h"
 #include "httpserver/kvHTTPServerTools.h"
@@ -43,10 +44,14 @@ int main(int argc, char **argv)
     const TCommandLine line = ParseCommandLine(QCoreApplication::arguments());
     if (!line.Error.isEmpty()) {
         say(false, QStringLiteral("Unbekanntes Argument: %1\nAufruf: kvHTTPServer [--config DATEI] [--instance NAME] "
-                                  "[INSTALL|UNINSTALL] [SILENT]").arg(line.Error), stderr);
+                                  "[INSTALL|UNINSTALL] [SILENT] | GRANTS DATENBANKBENUTZER").arg(line.Error), stderr);
         return 2;
     }
     try {
+        if (!line.GrantsUser.isEmpty()) {
+            say(false, kvHTTPServerGrants::Script(line.GrantsUser).join(QLatin1Char('\n')));
+            return 0;
+        }
         if (line.Install || line.Uninstall) {
             say(line.Silent, line.Install ? Install(line, QCoreApplication::applicationFilePath()) : Uninstall(line));
             return 0;
@@ -55,6 +60,15 @@ int main(int argc, char **argv)
             line.ConfigFile.isEmpty() ? kvHTTPServerTools::DefaultSetupFile : line.ConfigFile);
         TdmServer server(setup);
         TdmHTTP http(setup, &server);
+        // A database of another schema stops the start; one that cannot be reached yet (the
+        // database server starting after us) is tried again by the first request.
+        try {
+            server.CheckSchema();
+        } catch (const ESchemaMismatch &) {
+            throw;
+        } catch (const std::exception &e) {
+            say(false, QStringLiteral("Die Datenbank ist noch nicht erreichbar: %1").arg(QString::fromUtf8(e.what())), stderr);
+        }
         http.Start();
         say(line.Silent, QStringLiteral("%1 hört auf Port %2").arg(DisplayName).arg(http.Port()));
 

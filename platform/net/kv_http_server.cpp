@@ -2,22 +2,40 @@
 
 #include "platform/core/kv_error.h"
 
-#include <Poco/Exception.h>
-#include <Poco/Net/Context.h>
-#include <Poco/Net/HTTPRequestHandler.h>
-#include <Poco/Net/HTTPRequestHandlerFactory.h>
-#include <Poco/Net/HTTPServer.h>
-#include <Poco/Net/HTTPServerParams.h>
-#include <Poco/Net/HTTPServerRequest.h>
-#include <Poco/Net/HTTPServerResponse.h>
-#include <Poco/Net/SSLManager.h>
-#include <Poco/Net/SecureServerSocket.h>
-#include <Poco/Net/ServerSocket.h>
-#include <Poco/ThreadPool.h>
-
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QStringList>
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
 namespace kv::net {
 
@@ -52,106 +70,97 @@ QByteArray percentDecode(QByteArrayView value, bool plusIsBlank)
     return out;
 }
 
-class Handler final : public Poco::Net::HTTPRequestHandler {
-public:
-    Handler(const HttpServer::Handler &handler, const HttpServerOptions &options, bool secure)
-        : handler_(handler), options_(options), secure_(secure)
-    {
-    }
+using Clock = std::chrono::steady_clock;
 
-    void handleRequest(Poco::Net::HTTPServerRequest &request, Poco::Net::HTTPServerResponse &response) override
-    {
-        HttpRequest req;
-        HttpResponse res;
-        req.method = QByteArray::fromStdString(request.getMethod());
-        req.target = QByteArray::fromStdString(request.getURI());
-        req.secure = secure_;
-        req.peer = QString::fromStdString(request.clientAddress().host().toString());
-        for (const auto &[name, value] : request)
-            req.headers.append({QByteArray::fromStdString(name), QByteArray::fromStdString(value)});
-        const qsizetype question = req.target.indexOf('?');
-        const QByteArray rawPath = question < 0 ? req.target : req.target.left(question);
-        req.path = QString::fromUtf8(percentDecode(rawPath, false));
-        if (question >= 0)
-            req.params = parseForm(QByteArrayView(req.target).sliced(question + 1));
+constexpr qsizetype kMaxLineBytes = 8190;
+constexpr qsizetype kMaxHeadBytes = 256 * 1024;
+constexpr std::chrono::seconds kLingerTime{2};
 
-        if (!readBody(request, req.body)) {
-            res.status = 413;
-            res.contentType = "text/plain; charset=utf-8";
-            res.body = "Anfrage zu groß";
-            response.setKeepAlive(false);
-        } else {
-            const QByteArray type = req.header("Content-Type").toLower();
-            if (type.startsWith("application/x-www-form-urlencoded"))
-                req.params += parseForm(req.body);
-            try {
-                handler_(req, res);
-            } catch (...) {
-                // The handler logs what it knows; the client learns nothing of the inside.
-                res = HttpResponse();
-                res.status = 500;
-                res.contentType = "text/plain; charset=utf-8";
-                res.body = "Interner Fehler";
-            }
-        }
-        response.setStatus(Poco::Net::HTTPResponse::HTTPStatus(res.status));
-        response.setContentType(res.contentType.toStdString());
-        for (const auto &[name, value] : std::as_const(res.headers))
-            response.add(name.toStdString(), value.toStdString());
-        response.setContentLength64(res.body.size());
-        response.sendBuffer(res.body.constData(), size_t(res.body.size()));
-    }
-
-private:
-    // False when the body passes the bound; what was read is then dropped.
-    bool readBody(Poco::Net::HTTPServerRequest &request, QByteArray &body)
-    {
-        const qint64 length = request.getContentLength64();
-        if (length > options_.maxBodyBytes)
-            return false;
-        if (length == 0 || (length < 0 && !request.getChunkedTransferEncoding()))
-            return true;
-        std::istream &in = request.stream();
-        char buffer[16384];
-        while (in) {
-            in.read(buffer, sizeof buffer);
-            body.append(buffer, in.gcount());
-            if (body.size() > options_.maxBodyBytes) {
-                body.clear();
-                return false;
-            }
-        }
-        return true;
-    }
-
-    const HttpServer::Handler &handler_;
-    const HttpServerOptions &options_;
-    bool secure_;
-};
-
-class Factory final : public Poco::Net::HTTPRequestHandlerFactory {
-public:
-    Factory(const HttpServer::Handler &handler, const HttpServerOptions &options, bool secure)
-        : handler_(handler), options_(options), secure_(secure)
-    {
-    }
-    Poco::Net::HTTPRequestHandler *createRequestHandler(const Poco::Net::HTTPServerRequest &) override
-    {
-        return new Handler(handler_, options_, secure_);
-    }
-
-private:
-    const HttpServer::Handler &handler_;
-    const HttpServerOptions &options_;
-    bool secure_;
-};
-
-void initialiseTls()
+QString openSslErrors()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { Poco::Net::initializeSSL(); });
+    QStringList texts;
+    while (const unsigned long code = ERR_get_error()) {
+        char text[256];
+        ERR_error_string_n(code, text, sizeof text);
+        texts << QString::fromLatin1(text);
+    }
+    return texts.join(QStringLiteral("; "));
 }
 
+// The address of a socket without port; IPv4 inside IPv6 as plain IPv4.
+QString addressText(const sockaddr_storage &address)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET) {
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in &>(address).sin_addr, text, sizeof text);
+    } else if (address.ss_family == AF_INET6) {
+        const in6_addr &a = reinterpret_cast<const sockaddr_in6 &>(address).sin6_addr;
+        if (IN6_IS_ADDR_V4MAPPED(&a))
+            inet_ntop(AF_INET, a.s6_addr + 12, text, sizeof text);
+        else
+            inet_ntop(AF_INET6, &a, text, sizeof text);
+    }
+    return QString::fromLatin1(text);
+}
+
+bool isToken(QByteArrayView text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const char c : text)
+        if (c <= ' ' || c >= 127 || std::strchr("()<>@,;:\\\"/[]?={}", c))
+            return false;
+    return true;
+}
+
+// One connection, owned by the event loop. While its request runs on the pool (`working`) the
+// loop leaves it alone, so the worker may read the request without a lock.
+struct Connection {
+    int fd = -1;
+    quint64 id = 0;
+    SSL *ssl = nullptr;
+    QString peer;
+    QByteArray in;
+    qsizetype headScanned = 0; // bytes of `in` already searched for the head's end
+    QList<QByteArray> out;     // the reply not yet sent, its first part from `outSent` on
+    qsizetype outSent = 0;
+    Clock::time_point deadline;
+    bool idle = true;     // between requests: may be closed when connections run short
+    bool fresh = true;    // no request yet: its first request's time runs from the opening
+    bool working = false; // the request runs on the pool
+    bool closeAfterReply = false;
+    bool replyQueued = false; // `out` holds a reply (not only a "100 Continue")
+    bool lingering = false; // reply sent, write side shut, input drained until the peer closes
+    bool peerShutDown = false;   // the peer sent its end: reads go on until they see it
+    bool readWantsWrite = false; // TLS
+    bool writeWantsRead = false; // TLS
+    int served = 0;
+
+    // The request being read: the head was parsed, the body is being collected.
+    bool inBody = false;
+    HttpRequest request;
+    bool http10 = false;
+    bool keepAlive = true;
+    bool chunked = false;
+    qint64 bodyLeft = 0; // bytes still to come of a Content-Length body
+    bool continueSent = false;
+    int chunkStage = 0; // 0 size line, 1 data, 2 line end after the data, 3 trailers
+
+    ~Connection()
+    {
+        if (ssl)
+            SSL_free(ssl);
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// What parsing the buffered bytes came to.
+enum class Parsed { NeedMore, Complete, Error };
+
+struct ParseError {
+    int status;
+};
 } // namespace
 
 QString HttpRequest::param(const QString &name) const
@@ -243,92 +252,943 @@ QByteArray httpDate(qint64 secsSinceEpoch)
            h.toString(QStringLiteral("HH:mm:ss")).toLatin1() + " GMT";
 }
 
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 100: return "Continue";
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
+    case 410: return "Gone";
+    case 411: return "Length Required";
+    case 413: return "Content Too Large";
+    case 414: return "URI Too Long";
+    case 415: return "Unsupported Media Type";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    case 505: return "HTTP Version Not Supported";
+    default: return "Unknown";
+    }
+}
+
+namespace {
+
+// The Date header's value, made anew once a second per thread.
+const QByteArray &currentHttpDate()
+{
+    thread_local qint64 second = -1;
+    thread_local QByteArray text;
+    const qint64 now = std::time(nullptr);
+    if (now != second) {
+        second = now;
+        text = httpDate(now);
+    }
+    return text;
+}
+
+// Header values go out on one line whatever the handler put in them.
+void appendHeaderLine(QByteArray &head, QByteArrayView name, QByteArrayView value)
+{
+    head += name;
+    head += ": ";
+    const qsizetype start = head.size();
+    head += value;
+    if (value.contains('\r') || value.contains('\n'))
+        for (qsizetype i = start; i < head.size(); ++i)
+            if (head[i] == '\r' || head[i] == '\n')
+                head[i] = ' ';
+    head += "\r\n";
+}
+
+} // namespace
+
 struct HttpServer::Impl {
     HttpServerOptions options;
     Handler handler;
-    Poco::Net::Context::Ptr tls;
-    std::unique_ptr<Poco::ThreadPool> pool;
-    std::unique_ptr<Poco::Net::HTTPServer> server;
+    QSet<QString> trustedProxies;
+    SSL_CTX *tls = nullptr;
+    int listenFd = -1;
+    int epollFd = -1;
+    int wakeFd = -1;
     quint16 port = 0;
+    size_t maxConnections = 0;
+    std::thread loop;
+    std::atomic<bool> stopping{false};
+    std::unordered_map<quint64, std::unique_ptr<Connection>> connections;
+    quint64 nextId = 2; // 0 is the listening socket, 1 the wake-up
+    Clock::time_point now;
+
+    std::mutex jobsMutex;
+    std::condition_variable jobsReady;
+    std::deque<Connection *> jobs;
+    bool poolStopping = false;
+    std::vector<std::thread> workers;
+
+    struct Done {
+        Connection *connection;
+        QList<QByteArray> reply;
+    };
+    std::mutex doneMutex;
+    std::vector<Done> done;
+
+    ~Impl()
+    {
+        for (const int fd : {listenFd, epollFd, wakeFd})
+            if (fd >= 0)
+                ::close(fd);
+        if (tls)
+            SSL_CTX_free(tls);
+    }
+
+    Clock::duration requestTime() const { return std::chrono::seconds(options.requestTimeoutSeconds); }
+
+    void run();
+    void acceptAll();
+    bool makeRoom();
+    void close(Connection *c) { connections.erase(c->id); }
+    void service(Connection *c, uint32_t events);
+    enum class Read { Open, PeerClosed, Failed };
+    Read readSome(Connection *c);
+    bool flush(Connection *c);
+    void advance(Connection *c);
+    Parsed parseHead(Connection *c, int &status);
+    Parsed parseChunks(Connection *c, int &status);
+    void dispatch(Connection *c);
+    void queueReply(Connection *c, QList<QByteArray> reply);
+    void refuse(Connection *c, int status);
+    void replyDone(Connection *c);
+    void startLinger(Connection *c);
+    void expire();
+    void work();
+    QList<QByteArray> respond(const HttpRequest &request, bool keepAlive, bool http10) const;
+    QList<QByteArray> serialise(const HttpResponse &res, bool head, bool keepAlive, bool http10) const;
 };
+
+QList<QByteArray> HttpServer::Impl::serialise(const HttpResponse &res, bool head, bool keepAlive, bool http10) const
+{
+    QByteArray text;
+    text.reserve(256);
+    text += "HTTP/1.1 ";
+    text += QByteArray::number(res.status);
+    text += ' ';
+    text += reasonPhrase(res.status);
+    text += "\r\n";
+    appendHeaderLine(text, "Date", currentHttpDate());
+    if (!options.serverName.isEmpty())
+        appendHeaderLine(text, "Server", options.serverName);
+    if (!res.contentType.isEmpty())
+        appendHeaderLine(text, "Content-Type", res.contentType);
+    for (const auto &[name, value] : res.headers)
+        appendHeaderLine(text, name, value);
+    appendHeaderLine(text, "Content-Length", QByteArray::number(res.body.size()));
+    if (!keepAlive)
+        text += "Connection: close\r\n";
+    else if (http10)
+        text += "Connection: Keep-Alive\r\n";
+    text += "\r\n";
+    if (head || res.body.isEmpty())
+        return {text};
+    // Small bodies go in one piece; large ones stay shared with whoever holds them.
+    if (res.body.size() <= 4096)
+        return {text + res.body};
+    return {text, res.body};
+}
+
+QList<QByteArray> HttpServer::Impl::respond(const HttpRequest &request, bool keepAlive, bool http10) const
+{
+    HttpResponse res;
+    try {
+        handler(request, res);
+    } catch (...) {
+        // The handler logs what it knows; the client learns nothing of the inside.
+        res = HttpResponse();
+        res.status = 500;
+        res.contentType = "text/plain; charset=utf-8";
+        res.body = "Interner Fehler";
+    }
+    return serialise(res, request.method == "HEAD", keepAlive, http10);
+}
+
+void HttpServer::Impl::run()
+{
+    std::array<epoll_event, 256> events;
+    Clock::time_point lastExpiry = Clock::now();
+    while (!stopping.load(std::memory_order_relaxed)) {
+        const int n = epoll_wait(epollFd, events.data(), int(events.size()), 100);
+        now = Clock::now();
+        for (int i = 0; i < n; ++i) {
+            const quint64 id = events[i].data.u64;
+            if (id == 0) {
+                acceptAll();
+            } else if (id == 1) {
+                quint64 count;
+                while (::read(wakeFd, &count, sizeof count) > 0) {
+                }
+                std::vector<Done> finished;
+                {
+                    std::lock_guard lock(doneMutex);
+                    finished.swap(done);
+                }
+                for (Done &d : finished) {
+                    Connection *c = d.connection;
+                    c->working = false;
+                    c->request = HttpRequest();
+                    queueReply(c, std::move(d.reply));
+                    service(c, 0);
+                }
+            } else if (const auto it = connections.find(id); it != connections.end()) {
+                service(it->second.get(), events[i].events);
+            }
+        }
+        if (now - lastExpiry >= std::chrono::milliseconds(100)) {
+            lastExpiry = now;
+            expire();
+        }
+    }
+}
+
+void HttpServer::Impl::acceptAll()
+{
+    for (;;) {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr *>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR)
+                continue;
+            // Out of descriptors: give an idle connection's up and take the waiting one next time.
+            if ((errno == EMFILE || errno == ENFILE) && makeRoom())
+                continue;
+            return;
+        }
+        if (connections.size() >= maxConnections && !makeRoom()) {
+            ::close(fd);
+            continue;
+        }
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        auto c = std::make_unique<Connection>();
+        c->fd = fd;
+        c->id = nextId++;
+        c->peer = addressText(address);
+        c->deadline = now + requestTime();
+        if (tls) {
+            c->ssl = SSL_new(tls);
+            if (!c->ssl || SSL_set_fd(c->ssl, fd) != 1)
+                continue; // the connection closes with `c`
+            SSL_set_accept_state(c->ssl);
+        }
+        epoll_event ev{};
+        ev.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
+        ev.data.u64 = c->id;
+        if (epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &ev) != 0)
+            continue;
+        connections.emplace(c->id, std::move(c));
+    }
+}
+
+// Closes the connection that loses least: one that is finishing, else an idle one (the longest
+// idle first), else the request that has taken longest so far. False when every connection is busy.
+bool HttpServer::Impl::makeRoom()
+{
+    Connection *best = nullptr;
+    int bestRank = 3;
+    for (const auto &[id, c] : connections) {
+        if (c->working || !c->out.isEmpty())
+            continue;
+        const int rank = c->lingering ? 0 : c->idle ? 1 : 2;
+        if (rank < bestRank || (rank == bestRank && c->deadline < best->deadline)) {
+            best = c.get();
+            bestRank = rank;
+        }
+    }
+    if (!best)
+        return false;
+    close(best);
+    return true;
+}
+
+void HttpServer::Impl::expire()
+{
+    std::vector<Connection *> late;
+    for (const auto &[id, c] : connections)
+        if (!c->working && c->deadline <= now)
+            late.push_back(c.get());
+    for (Connection *c : late)
+        close(c);
+}
+
+HttpServer::Impl::Read HttpServer::Impl::readSome(Connection *c)
+{
+    // Reading stops at this much unparsed input; the parser refuses or consumes it first.
+    const qsizetype cap = kMaxHeadBytes + options.maxBodyBytes + 65536;
+    char buffer[16384];
+    while (c->in.size() < cap) {
+        qsizetype n;
+        if (c->ssl) {
+            c->readWantsWrite = false;
+            ERR_clear_error();
+            const int r = SSL_read(c->ssl, buffer, int(sizeof buffer));
+            if (r <= 0) {
+                const int e = SSL_get_error(c->ssl, r);
+                if (e == SSL_ERROR_WANT_READ)
+                    return Read::Open;
+                if (e == SSL_ERROR_WANT_WRITE) {
+                    c->readWantsWrite = true;
+                    return Read::Open;
+                }
+                return e == SSL_ERROR_ZERO_RETURN ? Read::PeerClosed : Read::Failed;
+            }
+            n = r;
+        } else {
+            n = ::recv(c->fd, buffer, sizeof buffer, 0);
+            if (n == 0)
+                return Read::PeerClosed;
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno == EAGAIN || errno == EWOULDBLOCK ? Read::Open : Read::Failed;
+            }
+        }
+        if (!c->lingering)
+            c->in.append(buffer, n);
+        // Less than asked for: the socket is empty now, and new input raises a new event (TLS
+        // may still hold a decrypted record, so it reads on).
+        if (!c->ssl && !c->peerShutDown && n < qsizetype(sizeof buffer))
+            return Read::Open;
+    }
+    return Read::Open;
+}
+
+bool HttpServer::Impl::flush(Connection *c)
+{
+    while (!c->out.isEmpty()) {
+        qsizetype n;
+        if (c->ssl) {
+            c->writeWantsRead = false;
+            const QByteArray &front = c->out.front();
+            ERR_clear_error();
+            const int r = SSL_write(c->ssl, front.constData() + c->outSent, int(front.size() - c->outSent));
+            if (r <= 0) {
+                const int e = SSL_get_error(c->ssl, r);
+                if (e == SSL_ERROR_WANT_WRITE)
+                    return true;
+                if (e == SSL_ERROR_WANT_READ) {
+                    c->writeWantsRead = true;
+                    return true;
+                }
+                return false;
+            }
+            n = r;
+        } else {
+            iovec parts[8];
+            int count = 0;
+            for (qsizetype i = 0; i < c->out.size() && count < 8; ++i, ++count) {
+                const qsizetype skip = i == 0 ? c->outSent : 0;
+                parts[count].iov_base = const_cast<char *>(c->out[i].constData() + skip);
+                parts[count].iov_len = size_t(c->out[i].size() - skip);
+            }
+            msghdr message{};
+            message.msg_iov = parts;
+            message.msg_iovlen = size_t(count);
+            n = ::sendmsg(c->fd, &message, MSG_NOSIGNAL);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno == EAGAIN || errno == EWOULDBLOCK;
+            }
+        }
+        c->deadline = now + requestTime(); // a reader that takes its reply keeps its time
+        c->outSent += n;
+        while (!c->out.isEmpty() && c->outSent >= c->out.front().size()) {
+            c->outSent -= c->out.front().size();
+            c->out.removeFirst();
+        }
+    }
+    return true;
+}
+
+void HttpServer::Impl::service(Connection *c, uint32_t events)
+{
+    if (c->working)
+        return; // its input waits in the socket until the reply is queued
+    bool peerClosed = false;
+    // Without events (a reply came from the pool) input may have arrived meanwhile.
+    if ((events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) || events == 0 || c->readWantsWrite) {
+        // After the peer's end of sending, read on to see it.
+        c->peerShutDown = c->peerShutDown || (events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR));
+        const Read r = readSome(c);
+        if (r == Read::Failed) {
+            close(c);
+            return;
+        }
+        if (r == Read::PeerClosed) {
+            if (c->lingering || (c->in.isEmpty() && c->out.isEmpty())) {
+                close(c);
+                return;
+            }
+            peerClosed = true; // a request sent before the peer's half-close is still answered
+        }
+    }
+    for (;;) {
+        advance(c);
+        if (c->working)
+            return;
+        if (!flush(c)) {
+            close(c);
+            return;
+        }
+        if (!c->replyQueued || !c->out.isEmpty())
+            break;
+        // A whole reply went out: the connection turns to its next request, or ends.
+        c->replyQueued = false;
+        if (peerClosed) {
+            close(c);
+            return;
+        }
+        if (c->closeAfterReply) {
+            startLinger(c);
+            return;
+        }
+        c->idle = c->in.isEmpty();
+        c->deadline = now + (c->idle ? std::chrono::seconds(options.keepAliveSeconds) : requestTime());
+        if (c->idle)
+            break;
+    }
+    if (peerClosed && c->out.isEmpty())
+        close(c);
+}
+
+void HttpServer::Impl::startLinger(Connection *c)
+{
+    // Closing with unread input would reset the connection and could lose the reply on its way;
+    // so the write side ends first and what still comes is read and dropped for a while.
+    if (c->ssl)
+        SSL_shutdown(c->ssl);
+    ::shutdown(c->fd, SHUT_WR);
+    c->lingering = true;
+    c->in.clear();
+    c->deadline = now + kLingerTime;
+    if (readSome(c) != Read::Open)
+        close(c);
+}
+
+void HttpServer::Impl::advance(Connection *c)
+{
+    while (!c->working && !c->lingering && !c->closeAfterReply) {
+        int status = 400;
+        if (!c->inBody) {
+            if (!c->out.isEmpty() || c->in.isEmpty())
+                return; // one reply at a time
+            if (c->idle) {
+                c->idle = false;
+                if (!c->fresh)
+                    c->deadline = now + requestTime();
+            }
+            const Parsed p = parseHead(c, status);
+            if (p == Parsed::NeedMore)
+                return;
+            if (p == Parsed::Error) {
+                refuse(c, status);
+                return;
+            }
+            c->fresh = false;
+        }
+        if (c->inBody) {
+            Parsed p = Parsed::Complete;
+            if (c->chunked) {
+                p = parseChunks(c, status);
+            } else {
+                const qsizetype take = qsizetype(std::min<qint64>(c->bodyLeft, c->in.size()));
+                c->request.body.append(c->in.constData(), take);
+                c->in.remove(0, take);
+                c->bodyLeft -= take;
+                p = c->bodyLeft > 0 ? Parsed::NeedMore : Parsed::Complete;
+            }
+            if (p == Parsed::Error) {
+                refuse(c, status);
+                return;
+            }
+            if (p == Parsed::NeedMore) {
+                if (!c->continueSent && c->request.header("Expect").compare("100-continue", Qt::CaseInsensitive) == 0) {
+                    c->continueSent = true;
+                    c->out.append("HTTP/1.1 100 Continue\r\n\r\n");
+                }
+                return;
+            }
+        }
+        dispatch(c);
+    }
+}
+
+Parsed HttpServer::Impl::parseHead(Connection *c, int &status)
+{
+    QByteArray &in = c->in;
+    // Empty lines before a request are allowed.
+    qsizetype start = 0;
+    while (start < in.size() && (in[start] == '\r' || in[start] == '\n'))
+        ++start;
+    if (start > 0) {
+        in.remove(0, start);
+        c->headScanned = 0;
+        if (in.isEmpty())
+            return Parsed::NeedMore;
+    }
+    qsizetype end = -1;
+    for (qsizetype i = std::max<qsizetype>(0, c->headScanned - 2); i < in.size();) {
+        const char *nl = static_cast<const char *>(std::memchr(in.constData() + i, '\n', size_t(in.size() - i)));
+        if (!nl)
+            break;
+        const qsizetype at = nl - in.constData();
+        if (at + 1 < in.size() && in[at + 1] == '\n') {
+            end = at + 2;
+            break;
+        }
+        if (at + 2 < in.size() && in[at + 1] == '\r' && in[at + 2] == '\n') {
+            end = at + 3;
+            break;
+        }
+        i = at + 1;
+    }
+    if (end < 0) {
+        c->headScanned = in.size();
+        const qsizetype firstLine = in.indexOf('\n');
+        if (in.size() > kMaxHeadBytes || (firstLine < 0 ? in.size() : firstLine) > kMaxLineBytes + 1)
+            return Parsed::Error;
+        return Parsed::NeedMore;
+    }
+    c->headScanned = 0;
+    const QByteArray head = in.left(end);
+    in.remove(0, end);
+
+    HttpRequest &req = c->request;
+    req = HttpRequest();
+    req.secure = tls != nullptr;
+    req.peer = c->peer;
+    qsizetype pos = 0;
+    auto nextLine = [&](QByteArrayView &line) {
+        const qsizetype nl = head.indexOf('\n', pos);
+        line = QByteArrayView(head).sliced(pos, nl - pos);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        pos = nl + 1;
+        return line.size() <= kMaxLineBytes;
+    };
+    QByteArrayView line;
+    if (!nextLine(line))
+        return Parsed::Error;
+    const qsizetype sp1 = line.indexOf(' ');
+    const qsizetype sp2 = sp1 < 0 ? -1 : line.indexOf(' ', sp1 + 1);
+    if (sp1 <= 0 || sp2 <= sp1 + 1 || line.indexOf(' ', sp2 + 1) >= 0)
+        return Parsed::Error;
+    const QByteArrayView method = line.first(sp1);
+    const QByteArrayView target = line.sliced(sp1 + 1, sp2 - sp1 - 1);
+    const QByteArrayView version = line.sliced(sp2 + 1);
+    if (!isToken(method))
+        return Parsed::Error;
+    for (const char ch : target)
+        if (uchar(ch) <= ' ' || ch == 127)
+            return Parsed::Error;
+    if (version == "HTTP/1.1") {
+        c->http10 = false;
+    } else if (version == "HTTP/1.0") {
+        c->http10 = true;
+    } else {
+        // Another version of the form HTTP/d.d is one we do not speak; anything else is no HTTP.
+        const bool wellFormed = version.size() == 8 && version.startsWith("HTTP/") && std::isdigit(uchar(version[5])) &&
+                                version[6] == '.' && std::isdigit(uchar(version[7]));
+        status = wellFormed ? 505 : 400;
+        return Parsed::Error;
+    }
+    req.method = method.toByteArray();
+    req.target = target.toByteArray();
+    QByteArrayView pathAndQuery = target;
+    // The absolute form (a proxy's) names the same resource as its path.
+    for (const QByteArrayView scheme : {QByteArrayView("http://"), QByteArrayView("https://")}) {
+        if (pathAndQuery.size() > scheme.size() && QByteArrayView(pathAndQuery.first(scheme.size())).compare(scheme, Qt::CaseInsensitive) == 0) {
+            const qsizetype slash = pathAndQuery.indexOf('/', scheme.size());
+            pathAndQuery = slash < 0 ? QByteArrayView("/") : pathAndQuery.sliced(slash);
+        }
+    }
+    const qsizetype question = pathAndQuery.indexOf('?');
+    req.path = QString::fromUtf8(percentDecode(question < 0 ? pathAndQuery : pathAndQuery.first(question), false));
+    if (question >= 0)
+        req.params = parseForm(pathAndQuery.sliced(question + 1));
+
+    qint64 contentLength = -1;
+    bool close = false;
+    bool keepAliveAsked = false;
+    c->chunked = false;
+    while (pos < head.size()) {
+        if (!nextLine(line))
+            return Parsed::Error;
+        if (line.isEmpty())
+            break;
+        if (req.headers.size() >= options.maxHeaderLines)
+            return Parsed::Error;
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0 || !isToken(line.first(colon)))
+            return Parsed::Error; // also a folded line, which starts with a blank
+        const QByteArrayView name = line.first(colon);
+        const QByteArrayView value = line.sliced(colon + 1).trimmed();
+        req.headers.append({name.toByteArray(), value.toByteArray()});
+        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
+            bool ok = value.size() <= 18;
+            for (const char ch : value)
+                ok = ok && std::isdigit(uchar(ch));
+            const qint64 length = ok ? value.toLongLong(&ok) : -1;
+            if (!ok || (contentLength >= 0 && contentLength != length))
+                return Parsed::Error;
+            contentLength = length;
+        } else if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0) {
+            if (value.compare("chunked", Qt::CaseInsensitive) != 0 || c->chunked) {
+                status = 501;
+                return Parsed::Error;
+            }
+            c->chunked = true;
+        } else if (name.compare("Connection", Qt::CaseInsensitive) == 0) {
+            for (const QByteArray &token : value.toByteArray().split(',')) {
+                close = close || token.trimmed().compare("close", Qt::CaseInsensitive) == 0;
+                keepAliveAsked = keepAliveAsked || token.trimmed().compare("keep-alive", Qt::CaseInsensitive) == 0;
+            }
+        } else if (name.compare("X-Forwarded-For", Qt::CaseInsensitive) == 0 && trustedProxies.contains(c->peer)) {
+            // The proxy appends the address it saw last.
+            const QByteArray last = value.toByteArray().split(',').last().trimmed();
+            in6_addr probe;
+            if (inet_pton(AF_INET, last.constData(), &probe) == 1 || inet_pton(AF_INET6, last.constData(), &probe) == 1)
+                req.peer = QString::fromLatin1(last);
+        }
+    }
+    if (c->chunked && contentLength >= 0)
+        return Parsed::Error; // two framings: a smuggling attempt
+    c->keepAlive = !close && (!c->http10 || keepAliveAsked);
+    c->continueSent = false;
+    if (contentLength > options.maxBodyBytes) {
+        status = 413;
+        return Parsed::Error;
+    }
+    c->bodyLeft = std::max<qint64>(contentLength, 0);
+    c->chunkStage = 0;
+    c->inBody = c->chunked || c->bodyLeft > 0;
+    return Parsed::Complete;
+}
+
+Parsed HttpServer::Impl::parseChunks(Connection *c, int &status)
+{
+    QByteArray &in = c->in;
+    auto takeLine = [&](QByteArray &line) {
+        const qsizetype nl = in.indexOf('\n');
+        if (nl < 0)
+            return false;
+        line = in.left(nl);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        in.remove(0, nl + 1);
+        return true;
+    };
+    QByteArray line;
+    for (;;) {
+        switch (c->chunkStage) {
+        case 0: { // the size line
+            if (!takeLine(line))
+                return in.size() > 1024 ? Parsed::Error : Parsed::NeedMore;
+            const qsizetype semicolon = line.indexOf(';');
+            const QByteArray digits = (semicolon < 0 ? line : line.left(semicolon)).trimmed();
+            bool ok = !digits.isEmpty() && digits.size() <= 15;
+            const qint64 size = ok ? digits.toLongLong(&ok, 16) : 0;
+            if (!ok || size < 0)
+                return Parsed::Error;
+            if (c->request.body.size() + size > options.maxBodyBytes) {
+                status = 413;
+                return Parsed::Error;
+            }
+            c->bodyLeft = size;
+            c->chunkStage = size == 0 ? 3 : 1;
+            break;
+        }
+        case 1: { // the data
+            const qsizetype take = qsizetype(std::min<qint64>(c->bodyLeft, in.size()));
+            c->request.body.append(in.constData(), take);
+            in.remove(0, take);
+            c->bodyLeft -= take;
+            if (c->bodyLeft > 0)
+                return Parsed::NeedMore;
+            c->chunkStage = 2;
+            break;
+        }
+        case 2: // the line end after the data
+            if (in.startsWith("\r\n"))
+                in.remove(0, 2);
+            else if (in.startsWith('\n'))
+                in.remove(0, 1);
+            else
+                return in.size() < 2 ? Parsed::NeedMore : Parsed::Error;
+            c->chunkStage = 0;
+            break;
+        default: // trailer lines, dropped, up to the empty line
+            if (!takeLine(line))
+                return in.size() > kMaxLineBytes ? Parsed::Error : Parsed::NeedMore;
+            if (line.isEmpty())
+                return Parsed::Complete;
+            if (line.size() > kMaxLineBytes)
+                return Parsed::Error;
+            break;
+        }
+    }
+}
+
+void HttpServer::Impl::dispatch(Connection *c)
+{
+    c->inBody = false;
+    ++c->served;
+    const bool keepAlive = c->keepAlive && c->served < options.maxKeepAliveRequests && !stopping;
+    c->closeAfterReply = !keepAlive;
+    HttpRequest &req = c->request;
+    if (req.header("Content-Type").toLower().startsWith("application/x-www-form-urlencoded"))
+        req.params += parseForm(req.body);
+    if (options.runOnLoop && options.runOnLoop(req)) {
+        queueReply(c, respond(req, keepAlive, c->http10));
+        c->request = HttpRequest();
+        return;
+    }
+    {
+        std::lock_guard lock(jobsMutex);
+        if (jobs.size() < size_t(options.maxQueued)) {
+            c->working = true;
+            jobs.push_back(c);
+        }
+    }
+    if (c->working) {
+        jobsReady.notify_one();
+        return;
+    }
+    HttpResponse busy;
+    busy.status = 503;
+    busy.contentType = "text/plain; charset=utf-8";
+    busy.setHeader("Retry-After", "5");
+    busy.body = "Der Server ist ausgelastet";
+    queueReply(c, serialise(busy, req.method == "HEAD", keepAlive, c->http10));
+}
+
+void HttpServer::Impl::queueReply(Connection *c, QList<QByteArray> reply)
+{
+    // A "100 Continue" still on its way goes first.
+    c->out += std::move(reply);
+    c->replyQueued = true;
+    c->deadline = now + requestTime(); // the time a handler took is not the client's
+}
+
+void HttpServer::Impl::refuse(Connection *c, int status)
+{
+    HttpResponse res;
+    res.status = status;
+    res.contentType = "text/plain; charset=utf-8";
+    res.body = status == 413 ? QByteArray("Anfrage zu groß")
+               : status == 505 ? QByteArray("Diese HTTP-Version wird nicht unterstützt")
+               : status == 501 ? QByteArray("Diese Übertragungskodierung wird nicht unterstützt")
+                               : QByteArray("Ungültige Anfrage");
+    c->inBody = false;
+    c->closeAfterReply = true;
+    c->in.clear();
+    queueReply(c, serialise(res, false, false, false));
+}
+
+void HttpServer::Impl::work()
+{
+    for (;;) {
+        Connection *c = nullptr;
+        {
+            std::unique_lock lock(jobsMutex);
+            jobsReady.wait(lock, [this] { return poolStopping || !jobs.empty(); });
+            if (jobs.empty())
+                return;
+            c = jobs.front();
+            jobs.pop_front();
+        }
+        QList<QByteArray> reply = respond(c->request, !c->closeAfterReply, c->http10);
+        {
+            std::lock_guard lock(doneMutex);
+            done.push_back({c, std::move(reply)});
+        }
+        const quint64 one = 1;
+        [[maybe_unused]] const auto written = ::write(wakeFd, &one, sizeof one);
+    }
+}
 
 HttpServer::HttpServer(HttpServerOptions options, Handler handler) : d_(std::make_unique<Impl>())
 {
     d_->options = std::move(options);
     d_->handler = std::move(handler);
     const HttpServerOptions &o = d_->options;
+    for (const QString &proxy : o.trustedProxies)
+        d_->trustedProxies.insert(proxy.trimmed());
     if (o.keyFile.isEmpty() != o.certFile.isEmpty())
         throw kv::Exception(o.certFile.isEmpty()
                                 ? QStringLiteral("Zum Schlüssel %1 fehlt das Zertifikat (SSL-CERT): der Server startet nicht ohne TLS").arg(o.keyFile)
                                 : QStringLiteral("Zum Zertifikat %1 fehlt der Schlüssel (SSL-KEY): der Server startet nicht ohne TLS").arg(o.certFile));
-    if (!o.keyFile.isEmpty()) {
-        for (const QString &file : {o.keyFile, o.certFile})
-            if (!QFileInfo(file).isReadable())
-                throw kv::Exception(QStringLiteral("Die TLS-Datei %1 kann nicht gelesen werden").arg(file));
-        initialiseTls();
-        try {
-            d_->tls = new Poco::Net::Context(Poco::Net::Context::TLS_SERVER_USE, o.keyFile.toStdString(),
-                                             o.certFile.toStdString(), std::string(), Poco::Net::Context::VERIFY_NONE,
-                                             0, false, "HIGH:!aNULL:!MD5:!RC4:@STRENGTH");
-            d_->tls->requireMinimumProtocol(Poco::Net::Context::PROTO_TLSV1_2);
-            d_->tls->preferServerCiphers();
-        } catch (const Poco::Exception &e) {
-            throw kv::Exception(QStringLiteral("TLS kann nicht eingerichtet werden: %1").arg(QString::fromStdString(e.displayText())));
-        }
+    if (o.keyFile.isEmpty())
+        return;
+    for (const QString &file : {o.keyFile, o.certFile})
+        if (!QFileInfo(file).isReadable())
+            throw kv::Exception(QStringLiteral("Die TLS-Datei %1 kann nicht gelesen werden").arg(file));
+    ERR_clear_error();
+    SSL_CTX *ctx = d_->tls = SSL_CTX_new(TLS_server_method());
+    if (!ctx)
+        throw kv::Exception(QStringLiteral("TLS kann nicht eingerichtet werden: %1").arg(openSslErrors()));
+    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+    SSL_CTX_set_options(ctx, SSL_OP_CIPHER_SERVER_PREFERENCE | SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION);
+    SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER | SSL_MODE_RELEASE_BUFFERS);
+    // TLS 1.2 only with forward secrecy and AEAD: no static RSA key exchange, no CBC.
+    SSL_CTX_set_cipher_list(ctx, "ECDHE+AESGCM:ECDHE+CHACHA20:DHE+AESGCM:DHE+CHACHA20:!aNULL:!eNULL");
+    SSL_CTX_set_dh_auto(ctx, 1);
+    const QByteArray keyPath = QFile::encodeName(o.keyFile);
+    const QByteArray certPath = QFile::encodeName(o.certFile);
+    if (SSL_CTX_use_certificate_chain_file(ctx, certPath.constData()) != 1)
+        throw kv::Exception(QStringLiteral("Das Zertifikat %1 kann nicht gelesen werden: %2").arg(o.certFile, openSslErrors()));
+    EVP_PKEY *key = nullptr;
+    if (FILE *f = std::fopen(keyPath.constData(), "r")) {
+        // No pass phrase is asked for: a protected key cannot be read here.
+        key = PEM_read_PrivateKey(f, nullptr, [](char *, int, int, void *) { return 0; }, nullptr);
+        std::fclose(f);
     }
+    if (!key)
+        throw kv::Exception(QStringLiteral("Der Schlüssel %1 kann nicht gelesen werden: %2").arg(o.keyFile, openSslErrors()));
+    const bool matches = X509_check_private_key(SSL_CTX_get0_certificate(ctx), key) == 1;
+    const bool used = matches && SSL_CTX_use_PrivateKey(ctx, key) == 1;
+    EVP_PKEY_free(key);
+    if (!matches)
+        throw kv::Exception(QStringLiteral("Der Schlüssel %1 passt nicht zum Zertifikat %2: der Server startet nicht")
+                                .arg(o.keyFile, o.certFile));
+    if (!used)
+        throw kv::Exception(QStringLiteral("TLS kann nicht eingerichtet werden: %1").arg(openSslErrors()));
 }
 
 HttpServer::~HttpServer() { stop(); }
 
+namespace {
+
+// Many slow or idle clients need many descriptors: the soft limit goes up to the hard one.
+rlim_t descriptorLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 1024;
+    if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+        getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    return limit.rlim_cur;
+}
+
+} // namespace
+
 void HttpServer::start()
 {
-    if (d_->server)
+    if (d_->loop.joinable())
         return;
     const HttpServerOptions &o = d_->options;
-    try {
-        const Poco::Net::SocketAddress address(o.address.toStdString(), o.port);
-        std::unique_ptr<Poco::Net::ServerSocket> socket;
-        if (d_->tls)
-            socket = std::make_unique<Poco::Net::SecureServerSocket>(d_->tls);
-        else
-            socket = std::make_unique<Poco::Net::ServerSocket>();
-        // Without SO_REUSEPORT: a port in use is an error, and no other process can share ours.
-        socket->bind(address, true, false);
-        socket->listen(128);
-        d_->port = socket->address().port();
-        auto *params = new Poco::Net::HTTPServerParams;
-        params->setMaxThreads(o.maxThreads);
-        params->setMaxQueued(o.maxQueued);
-        params->setTimeout(Poco::Timespan(o.receiveTimeoutSeconds, 0));
-        params->setKeepAlive(true);
-        params->setKeepAliveTimeout(Poco::Timespan(o.keepAliveSeconds, 0));
-        params->setMaxKeepAliveRequests(o.maxKeepAliveRequests);
-        if (!o.serverName.isEmpty())
-            params->setSoftwareVersion(o.serverName.toStdString());
-        d_->pool = std::make_unique<Poco::ThreadPool>(2, o.maxThreads + 2);
-        d_->server = std::make_unique<Poco::Net::HTTPServer>(new Factory(d_->handler, d_->options, bool(d_->tls)),
-                                                             *d_->pool, *socket, params);
-        d_->server->start();
-    } catch (const Poco::Exception &e) {
-        d_->server.reset();
-        throw kv::Exception(QStringLiteral("Der Port %1 kann nicht geöffnet werden: %2")
-                                .arg(o.port)
-                                .arg(QString::fromStdString(e.displayText())));
+    const QString portText = QString::number(o.port);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo *found = nullptr;
+    QByteArray host = o.address.trimmed().toUtf8();
+    if (host.startsWith('[') && host.endsWith(']'))
+        host = host.mid(1, host.size() - 2);
+    if (getaddrinfo(host.isEmpty() ? nullptr : host.constData(), portText.toLatin1().constData(), &hints, &found) != 0 || !found)
+        throw kv::Exception(QStringLiteral("Die Adresse %1 kann nicht aufgelöst werden: der Server startet nicht").arg(o.address));
+    const int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    const int zero = 0;
+    int rc = fd < 0 ? -1 : 0;
+    if (rc == 0) {
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (found->ai_family == AF_INET6)
+            ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
+        rc = ::bind(fd, found->ai_addr, found->ai_addrlen);
     }
+    if (rc == 0)
+        rc = ::listen(fd, 4096);
+    const int error = errno;
+    freeaddrinfo(found);
+    if (rc != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        throw kv::Exception(QStringLiteral("Der Port %1 kann nicht geöffnet werden: %2").arg(o.port).arg(QString::fromLocal8Bit(std::strerror(error))));
+    }
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &length);
+    d_->port = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6 &>(bound).sin6_port
+                                                 : reinterpret_cast<sockaddr_in &>(bound).sin_port);
+    d_->listenFd = fd;
+    d_->epollFd = epoll_create1(EPOLL_CLOEXEC);
+    d_->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = 0;
+    epoll_ctl(d_->epollFd, EPOLL_CTL_ADD, d_->listenFd, &ev);
+    ev.data.u64 = 1;
+    epoll_ctl(d_->epollFd, EPOLL_CTL_ADD, d_->wakeFd, &ev);
+    // A peer that went away must not end the process when TLS writes to its socket.
+    ::signal(SIGPIPE, SIG_IGN);
+    const rlim_t limit = descriptorLimit();
+    d_->maxConnections = size_t(std::max<qint64>(16, std::min<qint64>(o.maxConnections, qint64(limit) - 64)));
+    d_->stopping = false;
+    d_->poolStopping = false;
+    d_->now = Clock::now();
+    for (int i = 0; i < std::max(1, o.maxThreads); ++i)
+        d_->workers.emplace_back([this] { d_->work(); });
+    d_->loop = std::thread([this] { d_->run(); });
 }
 
 void HttpServer::stop()
 {
-    if (!d_->server)
+    if (!d_->loop.joinable())
         return;
-    d_->server->stopAll(true);
-    d_->server.reset();
-    d_->pool->joinAll();
-    d_->pool.reset();
+    d_->stopping = true;
+    const quint64 one = 1;
+    [[maybe_unused]] const auto written = ::write(d_->wakeFd, &one, sizeof one);
+    d_->loop.join();
+    {
+        std::lock_guard lock(d_->jobsMutex);
+        d_->poolStopping = true;
+    }
+    d_->jobsReady.notify_all();
+    for (std::thread &t : d_->workers)
+        t.join();
+    d_->workers.clear();
+    d_->done.clear();
+    d_->connections.clear();
+    for (int *fd : {&d_->listenFd, &d_->epollFd, &d_->wakeFd}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
 }
 
 quint16 HttpServer::port() const { return d_->port; }
 
-bool HttpServer::secure() const { return bool(d_->tls); }
+bool HttpServer::secure() const { return d_->tls != nullptr; }
 
 } // namespace kv::net

@@ -1,11 +1,16 @@
 #pragma once
-// An HTTP(S) server on Poco: one handler for every request, run on a bounded pool of threads,
-// with keep-alive, a Server header, bounded request lines, headers and bodies, a receive
-// time-out for slow clients, and TLS 1.2 or later when a key and a certificate are given.
+// An HTTP/1.1 server: one event loop reads requests from every connection and writes the replies;
+// a complete request runs its handler on a small pool of threads (or on the loop itself when the
+// handler is quick). So a connection costs a buffer, not a thread: slow and idle clients cannot
+// take the server offline. Each request's head and body must arrive within a deadline; idle
+// keep-alive connections give way when the connections run short. Request lines, headers and
+// bodies are bounded; TLS 1.2 or later (forward-secret AEAD suites only) when a key and a
+// certificate are given.
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -19,7 +24,7 @@ struct HttpRequest {
     QList<QPair<QString, QString>> params;
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
-    QString peer; // the client's address without port
+    QString peer; // the client's address without port (the proxy's forwarded one, see trustedProxies)
     bool secure = false;
 
     // First parameter of that name ignoring case; empty when missing.
@@ -44,12 +49,22 @@ struct HttpServerOptions {
     QString keyFile;     // PEM; both or neither
     QString certFile;
     QByteArray serverName; // the Server header
-    int maxThreads = 64;
-    int maxQueued = 256;
-    int receiveTimeoutSeconds = 10; // a client that sends nothing for this long is dropped
+    int maxThreads = 64;  // handlers running at once
+    int maxQueued = 256;  // complete requests waiting for a thread; more are answered 503
+    int maxConnections = 10000;
+    // The whole head and body of a request must arrive within this many seconds of its first
+    // byte (of the connection's opening for its first request); a reply must make progress as often.
+    int requestTimeoutSeconds = 10;
     int keepAliveSeconds = 15;
     int maxKeepAliveRequests = 1000;
+    int maxHeaderLines = 2048;
     qint64 maxBodyBytes = 1 << 20;
+    // Requests for which this answers true run on the event loop: short work that never waits
+    // (files from memory). Everything else runs on the pool.
+    std::function<bool(const HttpRequest &)> runOnLoop;
+    // Peers (reverse proxies) whose X-Forwarded-For names the client: the last address in it
+    // becomes the request's peer. From any other peer the header is ignored.
+    QStringList trustedProxies;
 };
 
 class HttpServer {
@@ -63,7 +78,7 @@ public:
     HttpServer(const HttpServer &) = delete;
     HttpServer &operator=(const HttpServer &) = delete;
 
-    // Binds and accepts; raises kv::Exception when the port cannot be bound.
+    // Binds and accepts; raises kv::Exception when the address is none or the port cannot be bound.
     void start();
     // Stops accepting and waits for the requests that run.
     void stop();
@@ -81,5 +96,7 @@ QString formDecode(QByteArrayView value);
 QList<QPair<QString, QString>> parseForm(QByteArrayView text);
 // An HTTP date (RFC 7231) of seconds since the epoch.
 QByteArray httpDate(qint64 secsSinceEpoch);
+// The reason phrase of a status code ("Not Found"); "Unknown" for one not in the table.
+QByteArray reasonPhrase(int status);
 
 } // namespace kv::net

@@ -4,6 +4,7 @@
 #include "httpserver/hvs_HTTPTools.h"
 #include "httpserver/hvs_log.h"
 #include "httpserver/kvHTTPServerDB.h"
+#include "httpserver/kvHTTPServerGrants.h"
 #include "httpserver/kvHTTPServerHTTP.h"
 #include "interchange/dm_AdisExport.h"
 
@@ -16,11 +17,14 @@
 #include "tests/platform/net/http_client.h"
 
 #include <QBuffer>
+#include <functional>
 #include <atomic>
 #include <thread>
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QStandardPaths>
+#include <sys/stat.h>
 #include <csignal>
 #include <unistd.h>
 #include <QFile>
@@ -343,6 +347,106 @@ TEST_P(WebServer, RepeatedFailedLoginsAreRefusedForAWhilePerUserAndAddress)
     EXPECT_TRUE(parse(login(c, "labor"))["Status"].toObject()["Angemeldet"].toBool()) << "another user was refused";
 }
 
+// Behind a trusted proxy each client counts by the address the proxy passes. Failures from one
+// address slow every name tried from it, and a flood of names from elsewhere does not wipe that;
+// a logged-in user's old password is guessed no faster than a login; a changed password ends
+// the user's other sessions.
+TEST_P(WebServer, ThrottleHoldsAcrossNamesAndThePasswordChange)
+{
+    setup.TrustedProxies = {"127.0.0.1"};
+    start();
+    api->MaxFailureEntries = 50;
+    auto from = [this](const char *address) {
+        auto c = std::make_unique<HttpClient>(http->Port());
+        c->headers_ = {{"X-Forwarded-For", address}};
+        return c;
+    };
+    const auto attacker = from("203.0.113.1");
+    for (int i = 0; i < api->AddressFailuresBeforeDelay; ++i)
+        EXPECT_BODY(login(*attacker, QByteArray("name" + QByteArray::number(i)).constData(), "falsch1").body, statusOnly());
+    EXPECT_BODY(login(*attacker, "labor").body, statusOnly()) << "many names from one address were never slowed";
+    EXPECT_TRUE(parse(login(*from("203.0.113.2"), "labor"))["Status"].toObject()["Angemeldet"].toBool())
+        << "another address was slowed";
+
+    const auto guesser = from("203.0.113.3");
+    for (int i = 0; i < api->FailuresBeforeDelay; ++i)
+        login(*guesser, "molkerei", "falsch1");
+    for (int i = 0; i < 60; ++i)
+        login(*from(QByteArray("198.51.100." + QByteArray::number(i + 1)).constData()), "junk", "falsch1");
+    // Counted on (or still refused): the delay grows, whatever time the flood took.
+    login(*guesser, "molkerei", "falsch2");
+    EXPECT_BODY(login(*guesser, "molkerei").body, statusOnly()) << "a flood of other failures wiped the guesser's count";
+
+    // Two sessions of one user; the first guesses its old password.
+    const auto first = from("203.0.113.4");
+    const auto second = from("203.0.113.5");
+    ASSERT_TRUE(parse(login(*first, "obrien"))["Status"].toObject()["Angemeldet"].toBool());
+    ASSERT_TRUE(parse(login(*second, "obrien"))["Status"].toObject()["Angemeldet"].toBool());
+    auto change = [](HttpClient &c, const QString &old) {
+        return parse(c.post("/q/passwort", form({{"passwort", old}, {"passwort_neu", "anderes1"}, {"passwort_neuw", "anderes1"}})));
+    };
+    for (int i = 0; i < api->FailuresBeforeDelay; ++i)
+        EXPECT_EQ(change(*first, "falsch" + QString::number(i))["Fehler"].toString(), "Altes Paßwort ist falsch.");
+    EXPECT_EQ(change(*first, kPassword)["Fehler"].toString(), "Altes Paßwort ist falsch.")
+        << "guessing the old password was not slowed";
+    EXPECT_EQ(seeded(GetParam()).p->scalar("select PASSWORT from KV_WEB where ID=4").toInt(), hvs_hash::HashString(kPassword));
+
+    // From its own address the second session changes the password: the first one ends.
+    const QJsonObject changed = change(*second, kPassword);
+    EXPECT_FALSE(changed.contains("Fehler")) << QJsonDocument(changed).toJson().toStdString();
+    EXPECT_TRUE(parse(second->get("/q/ich"))["Status"].toObject()["Angemeldet"].toBool());
+    EXPECT_FALSE(parse(first->get("/q/ich"))["Status"].toObject()["Angemeldet"].toBool()) << "the other session lived on";
+    seeded(GetParam()).p->exec("update KV_WEB set PASSWORT=" + QString::number(hvs_hash::HashString(kPassword)) + " where ID=4");
+}
+
+// A database whose schema is not this program's is refused, as the desktop program refuses it:
+// older, newer, or an upgrade begun and not completed; the API then answers nothing from it.
+TEST_P(WebServer, ADatabaseOfAnotherSchemaIsRefused)
+{
+    Seeded &s = seeded(GetParam());
+    const QString script = s.p->scalar("select SQL from HVS$UPDATE where ID=0").toString();
+    const QVariant date = s.p->scalar("select DATUM from HVS$UPDATE where ID=0");
+    ASSERT_FALSE(script.isEmpty());
+    auto store = [&](const QString &sql, const QVariant &day) {
+        kv::fb::Transaction t(s.p->db);
+        kv::fb::Statement st(s.p->db, t, "update HVS$UPDATE set SQL=?, DATUM=? where ID=0");
+        st.param(0).setString(sql);
+        st.param(1).setValue(day);
+        st.execute();
+        t.commit();
+    };
+    struct Restore {
+        std::function<void()> f;
+        ~Restore() { f(); }
+    } restore{[&] { store(script, date); }};
+    {
+        TdmServer same(setup);
+        EXPECT_NO_THROW(same.CheckSchema());
+    }
+    const struct {
+        QString sql;
+        QDate date;
+        const char *message;
+    } cases[] = {
+        {"CREATE TABLE ALT (ID INTEGER);", QDate(2020, 1, 1), "ist älter als dieses Programm"},
+        {"CREATE TABLE NEU (ID INTEGER);", QDate(2999, 1, 1), "ist neuer als dieses Programm"},
+        {"", QDate(2020, 1, 1), "wurde begonnen und nicht abgeschlossen"},
+    };
+    for (const auto &c : cases) {
+        store(c.sql, c.date);
+        start();
+        try {
+            api->CheckSchema();
+            ADD_FAILURE() << c.message;
+        } catch (const ESchemaMismatch &e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message))) << e.message().toStdString();
+        }
+        HttpClient client(http->Port());
+        EXPECT_EQ(login(client, "labor").status, 500) << c.message;
+        EXPECT_FALSE(api->Connected());
+    }
+}
+
 TEST_P(WebServer, SearchPagesOrdersAndRefusesSqlText)
 {
     start();
@@ -581,6 +685,60 @@ TEST_P(WebServer, AdisDownloadsWithoutAndWithLogin)
     EXPECT_EQ(api->SessionCount(), 5) << "the one-off session stayed";
 }
 
+// The server's own database user with nothing but the rights of the grants script: every action
+// of the API answers as it does for the schema's owner.
+TEST_P(WebServer, TheWholeApiWorksWithOnlyTheGrantsOfTheScript)
+{
+    Seeded &s = seeded(GetParam());
+    const QString user = QStringLiteral("KVWEB_RECHTE");
+    {
+        kv::fb::Transaction t(s.p->db);
+        if (GetParam() == FbMode::Server) {
+            kv::fb::Statement(s.p->db, t, "create or alter user " + user + " password 'geheim12'").execute();
+            t.commit();
+            t.start();
+        }
+        for (const QString &line : kvHTTPServerGrants::Script(user))
+            if (line.startsWith("GRANT"))
+                kv::fb::Statement(s.p->db, t, line.chopped(1)).execute();
+        t.commit();
+    }
+    setup.dbUser = user;
+    setup.dbPassword = QStringLiteral("geheim12");
+    start();
+    api->CheckSchema();
+    for (const char *name : {"labor", "molkerei", "hof", "obrien"}) {
+        HttpClient c(http->Port());
+        const QJsonObject in = parse(login(c, name));
+        ASSERT_TRUE(in["Status"].toObject()["Angemeldet"].toBool()) << name;
+        for (const QByteArray &action : {QByteArray("ich"), QByteArray("suche"), QByteArray("details")}) {
+            const HttpReply r = c.post("/q/" + action, action == "suche" ? "In=2&Sort=2&Text=hof&Seite=1"
+                                                       : action == "details" ? (QByteArray(name) == "obrien" ? "ID=9100&monat=5&jahr=2026" : "ID=9001&monat=5&jahr=2026")
+                                                                             : "");
+            EXPECT_EQ(r.status, 200) << name << " " << action.constData() << ": " << r.body.constData();
+            EXPECT_TRUE(parse(r)["Status"].toObject()["Angemeldet"].toBool()) << name << " " << action.constData();
+        }
+        const HttpReply adis = c.get("/q/adis?VonPDatum=01.05.26&BisPDatum=31.05.26");
+        EXPECT_EQ(adis.status, 200) << name << ": " << adis.body.constData();
+        EXPECT_TRUE(adis.body.startsWith("DH990001") && adis.body.endsWith("TN\r\nZN\r\n")) << name;
+    }
+    HttpClient once(http->Port());
+    const HttpReply direct = once.post("/q/adis_direkt", form({{"Benutzer", "hof"}, {"Passwort", kPassword},
+                                                              {"VonPDatum", "01.05.26"}, {"BisPDatum", "31.05.26"}}));
+    EXPECT_EQ(direct.status, 200) << direct.body.constData();
+    EXPECT_TRUE(direct.body.contains("VN884412  4701      100001")) << direct.body.constData();
+
+    HttpClient c(http->Port());
+    ASSERT_TRUE(parse(login(c, "molkerei"))["Status"].toObject()["Angemeldet"].toBool());
+    for (const auto &[old, neu] : {std::pair{kPassword, QStringLiteral("anderes1")}, std::pair{QStringLiteral("anderes1"), kPassword}}) {
+        const HttpReply r = c.post("/q/passwort", form({{"passwort", old}, {"passwort_neu", neu}, {"passwort_neuw", neu}}));
+        EXPECT_EQ(r.status, 200) << r.body.constData();
+        EXPECT_FALSE(parse(r).contains("Fehler")) << r.body.constData();
+    }
+    EXPECT_EQ(c.get("/q/logout").status, 200);
+    EXPECT_FALSE(logText().contains("Fehler bei")) << logText().constData();
+}
+
 TEST_P(WebServer, StaticFilesNotFoundAndOutsideTheFolder)
 {
     start();
@@ -653,7 +811,8 @@ TEST(WebSetupTest, IniValuesAndDefaults)
     QFile f(tmp.file("kv.ini"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("Port=8443\nSSL-KEY=/etc/k.pem\nSSL-CERT=/etc/c.pem\ndbServer=db1\ndbName=/var/kv.fdb\n"
-            "dbUser=kvweb\ndbPassword=\"quill,fern\"\nStartDir=/srv/kv/\nSearchCache=0\n");
+            "dbUser=kvweb\ndbPassword=\"quill,fern\"\nStartDir=/srv/kv/\nSearchCache=0\n"
+            "ListenAddress=127.0.0.1\nTrustedProxies=127.0.0.1, ::1\n");
     f.close();
     const TSetupRec s = kvHTTPServerTools::ReadSetup(tmp.file("kv.ini"));
     EXPECT_EQ(s.Port, 8443);
@@ -665,6 +824,9 @@ TEST(WebSetupTest, IniValuesAndDefaults)
     EXPECT_EQ(s.dbPassword, "quill,fern");
     EXPECT_EQ(s.StartDir, "/srv/kv/");
     EXPECT_EQ(s.SearchCache, 0);
+    EXPECT_EQ(s.ListenAddress, "127.0.0.1");
+    EXPECT_EQ(s.TrustedProxies, QStringList({"127.0.0.1", "::1"}));
+    EXPECT_TRUE(defaults.ListenAddress.isEmpty());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("Port=80a\n");
     f.close();
@@ -699,9 +861,11 @@ TEST(WebProgramTest, InstallWritesTheUnitAndARunEndsOnSigterm)
     QFile unit(tmp.file("units/kvhttpserver-zwei.service"));
     ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(unit.readAll());
-    for (const char *line : {"Description=HTTP-Server für Korvanel", "Restart=on-failure", "DynamicUser=yes",
-                             "NoNewPrivileges=yes", "ProtectSystem=strict", "WantedBy=multi-user.target"})
+    // A fixed user that owns the settings file: a dynamic user could not read a file of mode 0600.
+    for (const char *line : {"Description=HTTP-Server für Korvanel", "Restart=on-failure", "User=kvhttpserver\n",
+                             "Group=kvhttpserver\n", "NoNewPrivileges=yes", "ProtectSystem=strict", "WantedBy=multi-user.target"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line;
+    EXPECT_FALSE(text.contains("DynamicUser"));
     EXPECT_TRUE(text.contains("ExecStart=\"" + exe + "\" --config \"" + tmp.file("kv.ini") + "\""));
 
     QProcess uninstall;
@@ -723,6 +887,34 @@ TEST(WebProgramTest, InstallWritesTheUnitAndARunEndsOnSigterm)
     ASSERT_TRUE(run.waitForFinished(30000));
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.exitCode(), 0);
+
+    // As the service runs: a user without rights of root reads its settings file of mode 0600;
+    // the same file owned by root stops the start with a message.
+    if (::getuid() == 0 && !QStandardPaths::findExecutable("setpriv").isEmpty()) {
+        const uid_t nobody = 65534;
+        ASSERT_EQ(::chmod(QFile::encodeName(tmp.path()).constData(), 0755), 0);
+        const QByteArray iniPath = QFile::encodeName(tmp.file("kv.ini"));
+        for (const bool own : {true, false}) {
+            ASSERT_EQ(::chown(iniPath.constData(), own ? nobody : 0, own ? nobody : 0), 0);
+            ASSERT_EQ(::chmod(iniPath.constData(), 0600), 0);
+            QProcess service;
+            service.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", exe, "--config", tmp.file("kv.ini")});
+            if (own) {
+                ASSERT_TRUE(service.waitForReadyRead(30000)) << service.readAllStandardError().constData();
+                const quint16 servicePort = quint16(QString::fromUtf8(service.readLine()).trimmed().section(' ', -1).toUInt());
+                ASSERT_NE(servicePort, 0);
+                EXPECT_BODY(HttpClient(servicePort).get("/").body, "hallo\r\n");
+                ::kill(pid_t(service.processId()), SIGTERM);
+                ASSERT_TRUE(service.waitForFinished(30000));
+                EXPECT_EQ(service.exitCode(), 0);
+            } else {
+                ASSERT_TRUE(service.waitForFinished(30000));
+                EXPECT_EQ(service.exitCode(), 1);
+                EXPECT_TRUE(QString::fromUtf8(service.readAllStandardError()).contains("können nicht gelesen werden"));
+            }
+        }
+        ASSERT_EQ(::chown(iniPath.constData(), 0, 0), 0);
+    }
 
     QProcess bad;
     ini.open(QIODevice::WriteOnly);

@@ -66,6 +66,8 @@ public:
         req.setKeepAlive(true);
         if (!cookie_.isEmpty())
             req.set("Cookie", cookie_.toStdString());
+        for (const auto &[name, value] : std::as_const(headers_))
+            req.set(name.toStdString(), value.toStdString());
         if (!body.isEmpty() || method == "POST") {
             req.setContentType(contentType.toStdString());
             req.setContentLength64(body.size());
@@ -92,6 +94,8 @@ public:
 
     // "NAME=value", sent with every request; empty sends none.
     QByteArray cookie_;
+    // Further headers sent with every request.
+    QList<QPair<QByteArray, QByteArray>> headers_;
 
 private:
     std::unique_ptr<Poco::Net::HTTPClientSession> session_;
@@ -114,13 +118,14 @@ inline QByteArray rawExchange(quint16 port, const QByteArray &bytes, int timeout
     return answer;
 }
 
-// A self-signed key and certificate for 127.0.0.1 in `dir` (key.pem, cert.pem).
-inline bool makeTestCertificate(const QString &dir)
+// A self-signed key and certificate for 127.0.0.1 in `dir` (key.pem, cert.pem); EC unless `rsa`.
+inline bool makeTestCertificate(const QString &dir, bool rsa = false)
 {
     QProcess p;
-    p.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                        "-keyout", dir + "/key.pem", "-out", dir + "/cert.pem", "-days", "2", "-subj",
-                        "/CN=127.0.0.1"});
+    const QStringList key = rsa ? QStringList{"rsa:2048"} : QStringList{"ec", "-pkeyopt", "ec_paramgen_curve:prime256v1"};
+    p.start("openssl", QStringList{"req", "-x509", "-newkey"} + key +
+                           QStringList{"-nodes", "-keyout", dir + "/key.pem", "-out", dir + "/cert.pem", "-days", "2",
+                                       "-subj", "/CN=127.0.0.1"});
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 

@@ -6,6 +6,11 @@
 #include <Poco/Net/SSLException.h>
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -26,6 +31,8 @@ void echo(const HttpRequest &req, HttpResponse &res)
     out += "cookie=" + req.cookie("ID") + '\n';
     if (req.path == "/fehler")
         throw kv::Exception("Geheimnis aus dem Inneren");
+    if (req.path.startsWith("/status/"))
+        res.status = req.path.mid(8).toInt();
     res.contentType = "text/plain; charset=utf-8";
     res.setHeader("X-Test", "1");
     res.body = out;
@@ -96,6 +103,13 @@ TEST(HttpServerTest, TlsSpeaksHttpsOnlyWithKeyAndCertificateAndAtLeastTls12)
         oldClient.receiveResponse(res);
     }) << "TLS 1.1 or older was accepted";
 
+    // A key of another certificate would fail every handshake later: it stops the start.
+    QDir(tmp.path()).mkpath("andere");
+    ASSERT_TRUE(kvtest::makeTestCertificate(tmp.file("andere")));
+    QFile junk(tmp.file("kein.pem"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
+    junk.close();
     const struct {
         const char *key;
         const char *cert;
@@ -104,6 +118,9 @@ TEST(HttpServerTest, TlsSpeaksHttpsOnlyWithKeyAndCertificateAndAtLeastTls12)
         {"key.pem", "", "fehlt das Zertifikat"},
         {"", "cert.pem", "fehlt der Schlüssel"},
         {"fehlt.pem", "cert.pem", "kann nicht gelesen werden"},
+        {"andere/key.pem", "cert.pem", "passt nicht zum Zertifikat"},
+        {"kein.pem", "cert.pem", "kann nicht gelesen werden"},
+        {"key.pem", "kein.pem", "kann nicht gelesen werden"},
     };
     for (const auto &c : refused) {
         HttpServerOptions bad = localOptions();
@@ -115,6 +132,45 @@ TEST(HttpServerTest, TlsSpeaksHttpsOnlyWithKeyAndCertificateAndAtLeastTls12)
         } catch (const kv::Exception &e) {
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message))) << e.message().toStdString();
         }
+    }
+}
+
+// TLS 1.2 is spoken only with forward-secret AEAD suites: a client that offers nothing but static
+// RSA key exchange or CBC with SHA-1 finds no common suite; one with ECDHE and GCM is served.
+TEST(HttpServerTest, Tls12RefusesStaticRsaAndCbcSuites)
+{
+    kvtest::TempDir tmp;
+    ASSERT_TRUE(kvtest::makeTestCertificate(tmp.path(), true));
+    HttpServerOptions o = localOptions();
+    o.keyFile = tmp.file("key.pem");
+    o.certFile = tmp.file("cert.pem");
+    HttpServer server(o, echo);
+    server.start();
+    const struct {
+        const char *ciphers;
+        bool served;
+    } cases[] = {
+        {"AES128-SHA:AES256-SHA:AES128-GCM-SHA256:AES256-GCM-SHA384:AES128-SHA256", false},
+        {"ECDHE-RSA-AES128-SHA:ECDHE-RSA-AES256-SHA", false},
+        {"DHE-RSA-AES128-SHA:DHE-RSA-AES256-SHA", false},
+        {"ECDHE-RSA-AES128-GCM-SHA256", true},
+        {"ECDHE-RSA-CHACHA20-POLY1305", true},
+    };
+    for (const auto &c : cases) {
+        Poco::Net::Context::Ptr context = new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, "", "", "",
+                                                                 Poco::Net::Context::VERIFY_NONE, 9, false, c.ciphers);
+        context->disableProtocols(Poco::Net::Context::PROTO_TLSV1_3);
+        Poco::Net::HTTPSClientSession session("127.0.0.1", server.port(), context);
+        bool served = false;
+        try {
+            Poco::Net::HTTPRequest req("GET", "/");
+            session.sendRequest(req);
+            Poco::Net::HTTPResponse res;
+            session.receiveResponse(res);
+            served = res.getStatus() == Poco::Net::HTTPResponse::HTTP_OK;
+        } catch (const Poco::Exception &) {
+        }
+        EXPECT_EQ(served, c.served) << c.ciphers;
     }
 }
 
@@ -130,7 +186,17 @@ TEST(HttpServerTest, OversizedAndMalformedRequestsAreRefusedNotServed)
         QByteArray status;
     } cases[] = {
         {"huge request line", "GET /" + QByteArray(100000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 400"},
-        {"too many headers", "GET / HTTP/1.1\r\n" + QByteArray("X-A: b\r\n").repeated(500) + "\r\n", "HTTP/1.1 400"},
+        {"2048 header lines", "GET / HTTP/1.1\r\nConnection: close\r\n" + QByteArray("X-A: b\r\n").repeated(2047) + "\r\n", "HTTP/1.1 200 OK\r\n"},
+        {"2049 header lines", "GET / HTTP/1.1\r\n" + QByteArray("X-A: b\r\n").repeated(2049) + "\r\n", "HTTP/1.1 400 Bad Request\r\n"},
+        {"a folded header line", "GET / HTTP/1.1\r\nX-A: b\r\n c\r\n\r\n", "HTTP/1.1 400"},
+        {"unknown HTTP version", "GET / HTTP/2.0\r\nHost: x\r\n\r\n", "HTTP/1.1 505 HTTP Version Not Supported\r\n"},
+        {"no HTTP version", "GET / HTTX/1.1<script>\r\n\r\n", "HTTP/1.1 400 Bad Request\r\n"},
+        {"length and chunks at once",
+         "POST / HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n3\r\na=1\r\n0\r\n\r\n", "HTTP/1.1 400"},
+        {"chunked body within the bound",
+         "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Type: application/x-www-form-urlencoded\r\nConnection: close\r\n\r\n"
+         "2\r\na=\r\n1;x=y\r\n7\r\n0\r\nX-Trailer: 1\r\n\r\n",
+         "HTTP/1.1 200 OK\r\n"},
         {"huge header", "GET / HTTP/1.1\r\nX-A: " + QByteArray(100000, 'b') + "\r\n\r\n", "HTTP/1.1 400"},
         {"body over the bound", "POST / HTTP/1.1\r\nContent-Length: 5000\r\n\r\n" + QByteArray(5000, 'x'), "HTTP/1.1 413"},
         {"chunked body over the bound",
@@ -138,8 +204,45 @@ TEST(HttpServerTest, OversizedAndMalformedRequestsAreRefusedNotServed)
          "HTTP/1.1 413"},
         {"body within the bound", "POST / HTTP/1.1\r\nContent-Length: 3\r\nConnection: close\r\n\r\na=1", "HTTP/1.1 200"},
     };
-    for (const auto &c : cases)
-        EXPECT_TRUE(kvtest::rawExchange(server.port(), c.request).startsWith(c.status)) << c.what;
+    for (const auto &c : cases) {
+        const QByteArray answer = kvtest::rawExchange(server.port(), c.request);
+        EXPECT_TRUE(answer.startsWith(c.status)) << c.what << ": " << answer.left(80).toStdString();
+        EXPECT_FALSE(answer.contains("HTTX") || answer.contains("HTTP/2.0")) << c.what << ": the version was echoed";
+    }
+    EXPECT_TRUE(kvtest::rawExchange(server.port(), "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n"
+                                                   "Content-Type: application/x-www-form-urlencoded\r\nConnection: close\r\n\r\n"
+                                                   "2\r\na=\r\n1;x=y\r\n7\r\n0\r\n\r\n")
+                    .contains("\na=7\n"))
+        << "the chunks were not joined into the form";
+}
+
+// Every status goes out with its own reason phrase, also on HTTP/1.0 and for HEAD.
+TEST(HttpServerTest, StatusLinesCarryTheirReasonPhrase)
+{
+    HttpServer server(localOptions(), echo);
+    server.start();
+    const struct {
+        QByteArray request;
+        QByteArray statusLine;
+    } cases[] = {
+        {"GET /status/200 HTTP/1.1\r\nConnection: close\r\n\r\n", "HTTP/1.1 200 OK\r\n"},
+        {"GET /status/401 HTTP/1.1\r\nConnection: close\r\n\r\n", "HTTP/1.1 401 Unauthorized\r\n"},
+        {"GET /status/404 HTTP/1.0\r\n\r\n", "HTTP/1.1 404 Not Found\r\n"},
+        {"HEAD /status/503 HTTP/1.1\r\nConnection: close\r\n\r\n", "HTTP/1.1 503 Service Unavailable\r\n"},
+        {"GET /fehler HTTP/1.1\r\nConnection: close\r\n\r\n", "HTTP/1.1 500 Internal Server Error\r\n"},
+    };
+    for (const auto &c : cases) {
+        const QByteArray answer = kvtest::rawExchange(server.port(), c.request);
+        EXPECT_TRUE(answer.startsWith(c.statusLine)) << answer.left(60).toStdString();
+        EXPECT_TRUE(answer.contains("\r\nServer: Korvanel Server Version 1\r\n"));
+        EXPECT_TRUE(answer.contains("\r\nDate: "));
+    }
+    // Keep-alive on HTTP/1.0 only when asked for; the connection then stays for the next request.
+    const QByteArray two = kvtest::rawExchange(server.port(), "GET /a HTTP/1.0\r\nConnection: keep-alive\r\n\r\n"
+                                                              "GET /b HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(two.count("HTTP/1.1 200 OK\r\n"), 2) << two.toStdString();
+    EXPECT_TRUE(two.contains("Connection: Keep-Alive\r\n"));
+    EXPECT_TRUE(two.contains("Connection: close\r\n"));
 }
 
 // Clients that open a connection and then send nothing, or a byte now and then, neither hold up
@@ -147,7 +250,7 @@ TEST(HttpServerTest, OversizedAndMalformedRequestsAreRefusedNotServed)
 TEST(HttpServerTest, SlowClientsHoldNobodyUpAndAreDropped)
 {
     HttpServerOptions o = localOptions();
-    o.receiveTimeoutSeconds = 1;
+    o.requestTimeoutSeconds = 1;
     o.maxThreads = 16;
     HttpServer server(o, echo);
     server.start();
@@ -177,6 +280,135 @@ TEST(HttpServerTest, SlowClientsHoldNobodyUpAndAreDropped)
         }
         EXPECT_EQ(n, 0);
     }
+}
+
+// Far more connections than threads: clients that dribble a header line now and then and idle
+// keep-alive clients hold no thread, so a normal request is answered among them; when the
+// connections run short an idle one gives way, and a dribbling client loses its connection when
+// its request's time is up although it keeps sending.
+TEST(HttpServerTest, ANormalRequestIsAnsweredAmongManySlowAndIdleConnections)
+{
+    HttpServerOptions o = localOptions();
+    o.maxThreads = 2;
+    o.maxConnections = 400;
+    o.requestTimeoutSeconds = 3;
+    HttpServer server(o, echo);
+    server.start();
+    auto open = [&server] {
+        auto s = std::make_unique<Poco::Net::StreamSocket>();
+        s->connect(Poco::Net::SocketAddress("127.0.0.1", server.port()));
+        return s;
+    };
+    // Closed by the server: readable with nothing (or a reset) to read.
+    auto closedByServer = [](Poco::Net::StreamSocket &s) {
+        try {
+            char buffer[512];
+            while (s.poll(Poco::Timespan(0), Poco::Net::Socket::SELECT_READ))
+                if (s.receiveBytes(buffer, sizeof buffer) <= 0)
+                    return true;
+            return false;
+        } catch (const Poco::Exception &) {
+            return true;
+        }
+    };
+    std::vector<std::unique_ptr<Poco::Net::StreamSocket>> slow, idle;
+    for (int i = 0; i < 200; ++i) {
+        slow.push_back(open());
+        const QByteArray partial = "GET / HTTP/1.1\r\nHost: x\r\n";
+        slow.back()->sendBytes(partial.constData(), int(partial.size()));
+    }
+    for (int i = 0; i < 200; ++i) {
+        idle.push_back(open());
+        const QByteArray request = "GET /idle HTTP/1.1\r\n\r\n";
+        idle.back()->sendBytes(request.constData(), int(request.size()));
+    }
+    for (auto &s : idle) {
+        s->setReceiveTimeout(Poco::Timespan(30, 0));
+        QByteArray reply;
+        char buffer[512];
+        for (int n; !reply.contains("cookie=\n") && (n = s->receiveBytes(buffer, sizeof buffer)) > 0;)
+            reply.append(buffer, n);
+        ASSERT_TRUE(reply.startsWith("HTTP/1.1 200 OK")) << reply.toStdString();
+    }
+
+    kvtest::HttpClient client(server.port());
+    EXPECT_EQ(client.get("/normal").status, 200) << "a normal client waited for the slow and idle ones";
+    int idleClosed = 0;
+    for (auto &s : idle)
+        idleClosed += closedByServer(*s) ? 1 : 0;
+    EXPECT_GE(idleClosed, 1) << "no idle connection gave way to the new one";
+
+    std::vector<bool> gone(slow.size(), false);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 15000 && std::find(gone.begin(), gone.end(), false) != gone.end()) {
+        for (size_t i = 0; i < slow.size(); ++i) {
+            if (gone[i])
+                continue;
+            gone[i] = closedByServer(*slow[i]);
+            try {
+                if (!gone[i])
+                    slow[i]->sendBytes("X-A: b\r\n", 8);
+            } catch (const Poco::Exception &) {
+                gone[i] = true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    EXPECT_EQ(std::count(gone.begin(), gone.end(), true), qsizetype(slow.size()))
+        << "a client that sends a line now and then kept its request open past its time";
+    EXPECT_EQ(client.get("/danach").status, 200);
+}
+
+// Behind a reverse proxy the client's address comes from X-Forwarded-For, but only when the
+// request comes from a proxy named as trusted; the listen address keeps other addresses out.
+TEST(HttpServerTest, ForwardedClientOnlyFromTrustedProxiesAndTheListenAddressHolds)
+{
+    const struct {
+        QStringList trusted;
+        QByteArray forwarded;
+        QByteArray peer;
+    } cases[] = {
+        {{}, "203.0.113.7", "peer=127.0.0.1 "},
+        {{"10.0.0.1"}, "203.0.113.7", "peer=127.0.0.1 "},
+        {{"127.0.0.1"}, "203.0.113.7", "peer=203.0.113.7 "},
+        {{"127.0.0.1"}, "198.51.100.1, 203.0.113.7", "peer=203.0.113.7 "},
+        {{"127.0.0.1"}, "kein-name", "peer=127.0.0.1 "},
+    };
+    for (const auto &c : cases) {
+        HttpServerOptions o = localOptions();
+        o.trustedProxies = c.trusted;
+        HttpServer server(o, echo);
+        server.start();
+        const QByteArray answer = kvtest::rawExchange(
+            server.port(), "GET / HTTP/1.1\r\nX-Forwarded-For: " + c.forwarded + "\r\nConnection: close\r\n\r\n");
+        EXPECT_TRUE(answer.contains(c.peer)) << c.forwarded.toStdString() << ": " << answer.toStdString();
+    }
+
+    // All of 127/8 is this machine: a server on 127.0.0.1 is not reachable on 127.0.0.2.
+    HttpServerOptions everywhere = localOptions();
+    everywhere.address = "0.0.0.0";
+    HttpServer open(everywhere, echo);
+    open.start();
+    HttpServerOptions local = localOptions();
+    local.address = "127.0.0.1";
+    HttpServer closed(local, echo);
+    closed.start();
+    auto reachable = [](quint16 port) {
+        try {
+            Poco::Net::StreamSocket s;
+            s.connect(Poco::Net::SocketAddress("127.0.0.2", port), Poco::Timespan(5, 0));
+            return true;
+        } catch (const Poco::Exception &) {
+            return false;
+        }
+    };
+    EXPECT_TRUE(reachable(open.port()));
+    EXPECT_FALSE(reachable(closed.port()));
+    HttpServerOptions nowhere = localOptions();
+    nowhere.address = "kein.host.invalid";
+    HttpServer bad(nowhere, echo);
+    EXPECT_THROW(bad.start(), kv::Exception);
 }
 
 TEST(HttpServerTest, APortInUseIsAClearError)

@@ -1,0 +1,98 @@
+#pragma once
+// nginx from its Debian package, in the foreground, serving a folder on 127.0.0.1: the baseline of
+// the web server benchmarks (absent when the package is missing: ok() is false).
+#include "tests/platform/net/http_client.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <chrono>
+#include <thread>
+#include <unistd.h>
+
+namespace kvbench {
+
+// The 10 KB page both servers serve, written as www/seite.html under `tmp`; returns its bytes.
+inline QByteArray WriteTestPage(const kvtest::TempDir &tmp)
+{
+    QByteArray page;
+    while (page.size() < 10 * 1024)
+        page += "<p>Milchgüte, Keimzahl und Zellzahl der Lieferanten des Monats</p>\r\n";
+    page = page.left(10 * 1024 - 2) + "\r\n";
+    QDir(tmp.path()).mkpath("www");
+    QFile f(tmp.file("www/seite.html"));
+    f.open(QIODevice::WriteOnly);
+    f.write(page);
+    return page;
+}
+
+// nginx with `workers` worker processes, serving `root` on 127.0.0.1:port.
+class Nginx {
+public:
+    Nginx(const QString &dir, const QString &root, quint16 port, int workers)
+    {
+        QDir().mkpath(dir);
+        QFile conf(dir + "/nginx.conf");
+        conf.open(QIODevice::WriteOnly);
+        QString text = QStringLiteral("daemon off; worker_processes %1; worker_rlimit_nofile 8192;\n").arg(workers);
+        if (::getuid() == 0)
+            text += QStringLiteral("user root;\n");
+        text += QStringLiteral("pid %1/nginx.pid; error_log %1/error.log;\n"
+                               "events { worker_connections 4096; }\n"
+                               "http { access_log off; sendfile on; keepalive_requests 100000; types { text/html html; }\n"
+                               "  client_body_temp_path %1/body; proxy_temp_path %1/proxy; fastcgi_temp_path %1/fcgi;\n"
+                               "  uwsgi_temp_path %1/uwsgi; scgi_temp_path %1/scgi;\n"
+                               "  server { listen 127.0.0.1:%2; root %3; } }\n")
+                    .arg(dir)
+                    .arg(port)
+                    .arg(root);
+        conf.write(text.toUtf8());
+        conf.close();
+        process_.start(QStringLiteral("nginx"), {"-p", dir, "-c", dir + "/nginx.conf"});
+        if (!process_.waitForStarted(10000))
+            return;
+        for (int i = 0; i < 100 && !ok_; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            try {
+                ok_ = kvtest::HttpClient(port).get("/seite.html").status == 200;
+            } catch (...) {
+            }
+        }
+    }
+    ~Nginx()
+    {
+        process_.terminate();
+        process_.waitForFinished(10000);
+    }
+    bool ok() const { return ok_; }
+
+    // CPU seconds of the master and its workers so far.
+    double cpuSeconds() const
+    {
+        const qint64 master = process_.processId();
+        QList<qint64> pids{master};
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(master));
+        if (children.open(QIODevice::ReadOnly))
+            for (const QByteArray &pid : children.readAll().simplified().split(' '))
+                if (!pid.isEmpty())
+                    pids << pid.toLongLong();
+        double ticks = 0;
+        for (const qint64 pid : pids) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            // the fields after the command's closing parenthesis: state is field 3, utime 14, stime 15
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            ticks += fields.value(11).toDouble() + fields.value(12).toDouble();
+        }
+        return ticks / double(sysconf(_SC_CLK_TCK));
+    }
+
+private:
+    QProcess process_;
+    bool ok_ = false;
+};
+
+} // namespace kvbench

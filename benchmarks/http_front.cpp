@@ -1,0 +1,240 @@
+// kvHTTPServer's front beside a one-worker nginx serving the same folder, both on 127.0.0.1:
+// 1. slow clients: 1,000 connections that sent part of a request and add one header line every
+//    5 s (reopened when the server drops them), while a normal client opens a connection, asks
+//    for a static page and reads it, again and again for 10 s: p50 and p99 of its requests on
+//    both servers, taken in turns, and the ratio of the p99s (goal: ours under 100 ms);
+// 2. static files per CPU-second: wrk, 16 keep-alive connections on 2 threads for 5 s, the
+//    requests divided by the CPU time of this process (only the server runs in it meanwhile) and
+//    of nginx's master and worker, best of three turns each, and the ratio (goal: at least 0.8).
+// Needs the Debian packages nginx-light and wrk (scripts/setup.sh --bench installs them).
+#include "httpserver/hvs_log.h"
+#include "httpserver/kvHTTPServerHTTP.h"
+
+#include "bench_nginx.h"
+#include "tests/platform/net/http_client.h"
+
+#include <Poco/Net/ServerSocket.h>
+#include <Poco/Net/StreamSocket.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kSlowClients = 1000;
+
+quint16 freePort()
+{
+    Poco::Net::ServerSocket probe(Poco::Net::SocketAddress("127.0.0.1", 0));
+    return probe.address().port();
+}
+
+double ownCpuSeconds()
+{
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
+// Connections that sent part of a request and add a header line every 5 s; one the server
+// closed is opened anew, as an attacker would.
+class SlowClients {
+public:
+    SlowClients(quint16 port, int count) : port_(port)
+    {
+        for (int i = 0; i < count; ++i)
+            sockets_.push_back(open());
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                for (int i = 0; i < 50 && !stop_; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                for (auto &s : sockets_) {
+                    try {
+                        char buffer[4096];
+                        bool closed = false;
+                        while (!closed && s->poll(Poco::Timespan(0), Poco::Net::Socket::SELECT_READ))
+                            closed = s->receiveBytes(buffer, sizeof buffer) <= 0;
+                        if (!closed) {
+                            const QByteArray line = "X-Langsam: 1\r\n";
+                            s->sendBytes(line.constData(), int(line.size()));
+                            continue;
+                        }
+                    } catch (const Poco::Exception &) {
+                    }
+                    ++reopened_;
+                    try {
+                        s = open();
+                    } catch (const Poco::Exception &) {
+                    }
+                }
+            }
+        });
+    }
+    ~SlowClients()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    int reopened() const { return reopened_; }
+
+private:
+    std::unique_ptr<Poco::Net::StreamSocket> open()
+    {
+        auto s = std::make_unique<Poco::Net::StreamSocket>();
+        s->connect(Poco::Net::SocketAddress("127.0.0.1", port_));
+        const QByteArray partial = "GET /seite.html HTTP/1.1\r\nHost: x\r\n";
+        s->sendBytes(partial.constData(), int(partial.size()));
+        return s;
+    }
+    quint16 port_;
+    std::vector<std::unique_ptr<Poco::Net::StreamSocket>> sockets_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> reopened_{0};
+};
+
+struct Latencies {
+    std::vector<double> ms;
+    int failed = 0;
+    double percentile(double p)
+    {
+        if (ms.empty())
+            return 0;
+        std::sort(ms.begin(), ms.end());
+        return ms[size_t(p * double(ms.size() - 1))];
+    }
+};
+
+// A normal client for `seconds`: a new connection per request, the whole page read.
+Latencies normalClient(quint16 port, qsizetype pageSize, double seconds)
+{
+    Latencies l;
+    QElapsedTimer total;
+    total.start();
+    while (total.nsecsElapsed() < qint64(seconds * 1e9)) {
+        QElapsedTimer one;
+        one.start();
+        QByteArray answer;
+        try {
+            Poco::Net::StreamSocket s;
+            s.connect(Poco::Net::SocketAddress("127.0.0.1", port), Poco::Timespan(30, 0));
+            s.setReceiveTimeout(Poco::Timespan(30, 0));
+            const QByteArray request = "GET /seite.html HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+            s.sendBytes(request.constData(), int(request.size()));
+            char buffer[16384];
+            for (int n; (n = s.receiveBytes(buffer, sizeof buffer)) > 0;)
+                answer.append(buffer, n);
+        } catch (const Poco::Exception &) {
+        }
+        if (answer.startsWith("HTTP/1.1 200") && answer.size() > pageSize)
+            l.ms.push_back(double(one.nsecsElapsed()) / 1e6);
+        else
+            ++l.failed;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return l;
+}
+
+// Requests wrk made in 5 s and their count, 0 when it could not run.
+qint64 wrkRequests(quint16 port)
+{
+    QProcess wrk;
+    wrk.start(QStringLiteral("wrk"), {"-t2", "-c16", "-d5s", QStringLiteral("http://127.0.0.1:%1/seite.html").arg(port)});
+    if (!wrk.waitForFinished(60000) || wrk.exitCode() != 0)
+        return 0;
+    const QString out = QString::fromUtf8(wrk.readAllStandardOutput());
+    if (out.contains(QLatin1String("Non-2xx")) || out.contains(QLatin1String("Socket errors")))
+        std::printf("  wrk reported errors:\n%s", out.toUtf8().constData());
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(\\d+) requests in")).match(out);
+    return m.hasMatch() ? m.captured(1).toLongLong() : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    kvtest::TempDir tmp;
+    const QByteArray page = kvbench::WriteTestPage(tmp);
+    hvs_log::UseFolders({tmp.file("nolog"), tmp.file("nolog/LogFiles")});
+
+    TSetupRec setup;
+    setup.Port = 0;
+    setup.ListenAddress = QStringLiteral("127.0.0.1");
+    setup.StartDir = tmp.path() + "/";
+    TdmHTTP ours(setup, nullptr);
+    ours.Start();
+    const quint16 nginxPort = freePort();
+    kvbench::Nginx nginx(tmp.file("nginx"), tmp.file("www"), nginxPort, 1);
+    if (!nginx.ok() || QStandardPaths::findExecutable("wrk").isEmpty()) {
+        std::printf("wrk or nginx missing (scripts/setup.sh --bench installs nginx-light and wrk)\n");
+        return 1;
+    }
+    std::printf("machine: %d CPUs, load average %s\n", int(std::thread::hardware_concurrency()),
+                [] {
+                    QFile load("/proc/loadavg");
+                    load.open(QIODevice::ReadOnly);
+                    return load.readAll().left(14).toStdString();
+                }()
+                    .c_str());
+
+    // 1. slow clients, both servers in turns; the better of two turns each
+    Latencies best[2];
+    int reopened[2] = {0, 0};
+    const quint16 ports[2] = {ours.Port(), nginxPort};
+    for (int turn = 0; turn < 2; ++turn) {
+        for (int side = 0; side < 2; ++side) {
+            SlowClients slow(ports[side], kSlowClients);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            Latencies l = normalClient(ports[side], page.size(), 10);
+            reopened[side] = std::max(reopened[side], slow.reopened());
+            if (turn == 0 || l.percentile(0.99) < best[side].percentile(0.99))
+                best[side] = std::move(l);
+        }
+    }
+    std::printf("slow clients: %d connections adding a header line every 5 s, a normal client's requests for 10 s "
+                "(new connection each, 10 KB page), better of 2 turns\n"
+                "  kvHTTPServer: %5zu requests (%d failed), p50 %7.2f ms, p99 %7.2f ms (slow connections dropped and reopened: %d)\n"
+                "  nginx, 1 worker: %2zu requests (%d failed), p50 %7.2f ms, p99 %7.2f ms (dropped and reopened: %d)\n"
+                "  ratio of the p99s (ours / nginx): %.2f (goal: ours under 100 ms)\n",
+                kSlowClients, best[0].ms.size(), best[0].failed, best[0].percentile(0.5), best[0].percentile(0.99),
+                reopened[0], best[1].ms.size(), best[1].failed, best[1].percentile(0.5), best[1].percentile(0.99),
+                reopened[1], best[1].percentile(0.99) > 0 ? best[0].percentile(0.99) / best[1].percentile(0.99) : 0.0);
+    std::fflush(stdout);
+
+    // 2. static files per CPU-second
+    double perCpu[2] = {0, 0};
+    double perSecond[2] = {0, 0};
+    for (int turn = 0; turn < 3; ++turn) {
+        for (int side = 0; side < 2; ++side) {
+            const double before = side == 0 ? ownCpuSeconds() : nginx.cpuSeconds();
+            const qint64 requests = wrkRequests(ports[side]);
+            const double cpu = (side == 0 ? ownCpuSeconds() : nginx.cpuSeconds()) - before;
+            if (cpu > 0 && double(requests) / cpu > perCpu[side]) {
+                perCpu[side] = double(requests) / cpu;
+                perSecond[side] = double(requests) / 5;
+            }
+        }
+    }
+    std::printf("static 10 KB page, wrk, 16 keep-alive connections on 2 threads, 5 s, best of 3 turns\n"
+                "  kvHTTPServer:    %9.0f requests per CPU-second (%9.0f requests/s)\n"
+                "  nginx, 1 worker: %9.0f requests per CPU-second (%9.0f requests/s)\n"
+                "  ratio (ours / nginx): %.2f (goal: at least 0.8)\n",
+                perCpu[0], perSecond[0], perCpu[1], perSecond[1], perCpu[1] > 0 ? perCpu[0] / perCpu[1] : 0.0);
+    ours.Stop();
+    return 0;
+}
