@@ -45,16 +45,28 @@ TkvSelectList::TkvSelectList(kv::fb::Database &db, const QString &sql, const kvu
     auto *search = new QHBoxLayout;
     search->addWidget(lSuche);
     search->addWidget(edSuche, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnAbbrechen);
-    auto *lay = new QVBoxLayout(this);
-    lay->addLayout(search);
-    lay->addWidget(Grid, 1);
-    lay->addLayout(buttons);
+    buttons_ = new QHBoxLayout;
+    buttons_->addStretch();
+    buttons_->addWidget(btnOK);
+    buttons_->addWidget(btnAbbrechen);
+    lay_ = new QVBoxLayout(this);
+    lay_->addLayout(search);
+    lay_->addWidget(Grid, 1);
+    lay_->addLayout(buttons_);
     resize(480, 360);
 }
+
+void TkvSelectList::AddHeader(QLayout *row) { lay_->insertLayout(headers_++, row); }
+
+void TkvSelectList::AddHeader(QWidget *widget) { lay_->insertWidget(headers_++, widget); }
+
+void TkvSelectList::AddBelowGrid(QWidget *widget) { lay_->insertWidget(lay_->indexOf(buttons_), widget); }
+
+void TkvSelectList::SetGridArea(QWidget *area) { delete lay_->replaceWidget(Grid, area); }
+
+void TkvSelectList::AddButtonLeft(QPushButton *button) { buttons_->insertWidget(leftButtons_++, button); }
+
+void TkvSelectList::AddButton(QPushButton *button) { buttons_->insertWidget(buttons_->indexOf(btnOK), button); }
 
 TkvSelectList::~TkvSelectList()
 {

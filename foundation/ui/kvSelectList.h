@@ -30,8 +30,11 @@
 #include <memory>
 #include <optional>
 
+class QHBoxLayout;
+class QLayout;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 namespace kvui {
 class TkvGrid;
 }
@@ -63,6 +66,16 @@ public:
     // The section of the settings file that keeps the grid's column layout.
     QString LayoutSection() const;
 
+    // Slots of a list's own widgets, so that none reaches into the layout: a header row above the
+    // search box, a widget below the grid, a widget standing where the grid stood (it holds the
+    // grid then), and buttons at the left end of the button row or before "OK".
+    void AddHeader(QLayout *row);
+    void AddHeader(QWidget *widget);
+    void AddBelowGrid(QWidget *widget);
+    void SetGridArea(QWidget *area);
+    void AddButtonLeft(QPushButton *button);
+    void AddButton(QPushButton *button);
+
     // Entry routine: the list of class T (constructed with args), shown modally; the chosen key,
     // none when cancelled or nothing was there to choose.
     template <class T, class... Args>
@@ -88,6 +101,10 @@ private:
     QString keyField_;
     QString searchField_;
     std::unique_ptr<TDataSet> query_;
+    QVBoxLayout *lay_;
+    QHBoxLayout *buttons_;
+    int headers_ = 0;
+    int leftButtons_ = 0;
 };
 
 // The base on a concrete query dataset class of the database layer (ThvsFIBQuery).

@@ -8,13 +8,13 @@
 #include "foundation/ui/HVS_StrDlg.h"
 #include "foundation/ui/hvsWizard.h"
 #include "foundation/ui/hvs_tools_ui.h"
-#include "interchange/ui/kvBarProgress.h"
+#include "platform/core/kv_datetime.h"
 #include "platform/fb/kv_fb_statement.h"
+#include "platform/ui/kv_barprogress.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_dateedit.h"
 #include "platform/ui/kv_dbedits.h"
 #include "platform/ui/kv_messages.h"
-#include "platform/core/kv_datetime.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -9,7 +9,7 @@
 #include "foundation/ui/HVS_StrDlg.h"
 #include "foundation/ui/hvsWizard.h"
 #include "foundation/ui/hvs_tools_ui.h"
-#include "interchange/ui/kvBarProgress.h"
+#include "platform/ui/kv_barprogress.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_grid.h"
 

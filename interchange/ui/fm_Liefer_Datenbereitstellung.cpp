@@ -5,6 +5,7 @@
 #include "foundation/ui/HVS_StrDlg.h"
 #include "foundation/ui/hvsWizard.h"
 #include "platform/core/kv_progress.h"
+#include "platform/ui/kv_barprogress.h"
 #include "platform/ui/kv_boundary.h"
 
 #include <QLabel>
@@ -12,41 +13,6 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-
-// The bar of the export page; redrawn at once, the run is not cancelled from here.
-class TBarProgress : public kv::Progress {
-public:
-    TBarProgress(QProgressBar *bar, QLabel *label) : bar_(bar), label_(label) {}
-    void Start(int total, const QString &text) override
-    {
-        total_ = total;
-        position_ = 0;
-        bar_->setRange(0, qMax(total, 1));
-        bar_->setValue(0);
-        SetText(text);
-    }
-    void Step(int count) override
-    {
-        position_ += count;
-        bar_->setValue(position_);
-        bar_->repaint();
-    }
-    void SetText(const QString &text) override
-    {
-        text_ = text;
-        label_->setText(text);
-        label_->repaint();
-    }
-    void Cancelled() override {}
-
-private:
-    QProgressBar *bar_;
-    QLabel *label_;
-};
-
-} // namespace
 
 TfmLiefer_Datenbereitstellung::TfmLiefer_Datenbereitstellung(QWidget *owner, kv::fb::Database &db, const QString &root)
     : THvsForm(owner), tr_(db), root_(root)
@@ -107,7 +73,7 @@ TfmLiefer_Datenbereitstellung::TfmLiefer_Datenbereitstellung(QWidget *owner, kv:
 
 void TfmLiefer_Datenbereitstellung::Export()
 {
-    TBarProgress progress(pbDaten, lDateiname);
+    kvui::TkvBarProgress progress(pbDaten, lDateiname);
     kvLieferDatenbereitstellung::TErgebnis r;
     try {
         r = kvLieferDatenbereitstellung::Run(tr_, lieferanten_, root_.trimmed(), &progress);

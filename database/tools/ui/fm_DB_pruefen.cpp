@@ -5,6 +5,7 @@
 #include "database/tools/DB_pruefen.h"
 #include "foundation/ui/HVS_StrDlg.h"
 #include "platform/core/kv_progress.h"
+#include "platform/ui/kv_barprogress.h"
 #include "platform/ui/kv_boundary.h"
 
 #include <QDateTime>
@@ -13,41 +14,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// The dialog's own bar and label; the check runs to its end once started.
-class TBarProgress : public kv::Progress {
-public:
-    TBarProgress(QProgressBar *bar, QLabel *label) : bar_(bar), label_(label) {}
-    void Start(int total, const QString &text) override
-    {
-        total_ = total;
-        position_ = 0;
-        bar_->setRange(0, qMax(total - 1, 0));
-        bar_->setValue(0);
-        SetText(text);
-    }
-    void Step(int count) override
-    {
-        position_ += count;
-        bar_->setValue(qMin(position_, bar_->maximum()));
-        bar_->repaint();
-    }
-    void SetText(const QString &text) override
-    {
-        text_ = text;
-        label_->setText(text);
-        label_->repaint();
-    }
-    void Cancelled() override {}
-
-private:
-    QProgressBar *bar_;
-    QLabel *label_;
-};
-
-} // namespace
 
 TfmDB_pruefen::TfmDB_pruefen(QWidget *owner, const THvsIBDef &def, kv::fb::Database &db, std::function<QDate()> today,
                              const QString &folder)
@@ -82,7 +48,7 @@ void TfmDB_pruefen::Start()
 {
     // a failed check keeps the button off: the dialog is only good for closing then
     btnStart->setEnabled(false);
-    TBarProgress progress(pbTabellen, laTabelle);
+    kvui::TkvBarProgress progress(pbTabellen, laTabelle);
     tr.start();
     const QStringList report = DB_pruefen::Check(def_, tr, today_(), progress);
     reportFile_ = DB_pruefen::SaveReport(report, folder_, QDateTime::currentDateTime());

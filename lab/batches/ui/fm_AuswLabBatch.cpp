@@ -152,13 +152,10 @@ TfmAuswLabBatch::TfmAuswLabBatch(kv::fb::Database &db, bool labBatchMode, QWidge
     btnLaborBatchDel->setObjectName(QStringLiteral("btnLaborBatchDel"));
     btnEnde = btnAbbrechen;
     btnEnde->setText(QStringLiteral("Ende"));
-    auto *lay = qobject_cast<QVBoxLayout *>(layout());
-    lay->insertLayout(0, top);
-    lay->insertWidget(1, tcAuswFilter);
-    if (auto *buttons = qobject_cast<QHBoxLayout *>(lay->itemAt(lay->count() - 1)->layout())) {
-        buttons->insertWidget(0, btnLaborBatchDel);
-        buttons->insertWidget(2, btnAnzeigen);
-    }
+    AddHeader(top);
+    AddHeader(tcAuswFilter);
+    AddButtonLeft(btnLaborBatchDel);
+    AddButton(btnAnzeigen);
     resize(1000, 560);
 
     connect(btnOK, &QPushButton::clicked, this, kvui::Slot([this] { AuswLaborbatch(false); }));

@@ -3,7 +3,7 @@
 #include "database/product/kvTools.h"
 #include "foundation/Hvs_ini.h"
 #include "lab/files/dm_Labordaten.h"
-#include "lab/files/ui/kvPageProgress.h"
+#include "platform/ui/kv_barprogress.h"
 #include "platform/ui/kv_boundary.h"
 
 #include <QCheckBox>
@@ -83,12 +83,12 @@ void TfrDatenLabor::ImportFiles()
 {
     TdmLabordaten m(db_, job_, archiveRoot_);
     m.SetProgress(progress_.get());
-    kvPageProgress::Show(pbAlle, 0, int(Chosen().size()));
+    kvui::ShowBar(pbAlle, 0, int(Chosen().size()));
     int i = 0;
     for (const TChosen &c : Chosen()) {
         StartFile(i++, c.Name);
         if (!m.ImportFile(c.Folder, requested_, c.Name))
             AddError(c.Name, m.ErrorText());
     }
-    kvPageProgress::Show(pbAlle, i);
+    kvui::ShowBar(pbAlle, i);
 }

@@ -4,9 +4,9 @@
 #include "database/product/kvTools.h"
 #include "foundation/Hvs_ini.h"
 #include "lab/files/dm_Tankwagen.h"
-#include "lab/files/ui/kvPageProgress.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
+#include "platform/ui/kv_barprogress.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_folderbox.h"
 
@@ -101,7 +101,7 @@ void TfrDatenTWagen::ImportFiles()
     TdmTankwagen m(db_, job_, archiveRoot_);
     m.SetProgressBar(progress_.get());
     m.AskOld = [](const QString &q) { return kvMessages::YesNo(q); };
-    kvPageProgress::Show(pbAlle, 0, int(Chosen().size()) + 1);
+    kvui::ShowBar(pbAlle, 0, int(Chosen().size()) + 1);
     int i = 0;
     for (const TChosen &c : Chosen()) {
         StartFile(i++, c.Name);
@@ -112,5 +112,5 @@ void TfrDatenTWagen::ImportFiles()
     const int n = m.TestDoppelteBarcodes();
     if (n > 0)
         kvMessages::ShowInfo(QStringLiteral("%1 Proben mit doppelten Barcode").arg(n));
-    kvPageProgress::Show(pbAlle, i);
+    kvui::ShowBar(pbAlle, i);
 }

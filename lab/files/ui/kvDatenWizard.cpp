@@ -1,9 +1,9 @@
 #include "lab/files/ui/kvDatenWizard.h"
 
-#include "lab/files/ui/kvPageProgress.h"
+#include "foundation/ui/HvsForm.h"
+#include "platform/ui/kv_barprogress.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_grid.h"
-#include "foundation/ui/HvsForm.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -84,7 +84,7 @@ TkvDatenWizard::TkvDatenWizard(kv::fb::Database &db, int job, const QString &arc
     l2->addStretch(1);
     // the import runs while the wizard's buttons are off
     wpUebernahme->OnShow = [this](QObject *) { RunImport(); };
-    progress_ = std::make_unique<TkvPageProgress>(pbDaten);
+    progress_ = std::make_unique<kvui::TkvBarProgress>(pbDaten);
 
     wpFehler = new ThvsWizardPage;
     wpFehler->setObjectName(QStringLiteral("wpFehler"));
@@ -132,7 +132,7 @@ void TkvDatenWizard::StartFile(int index, const QString &name)
 {
     lDateiname->setText(name);
     lDateiname->repaint();
-    kvPageProgress::Show(pbAlle, index);
+    kvui::ShowBar(pbAlle, index);
 }
 
 void TkvDatenWizard::RunImport()

@@ -9,7 +9,9 @@ class QCheckBox;
 class QLabel;
 class QListWidget;
 class QProgressBar;
-class TkvPageProgress;
+namespace kvui {
+class TkvBarProgress;
+}
 
 class TkvDatenWizard : public TkvImportFrame {
     Q_OBJECT
@@ -49,7 +51,7 @@ protected:
     kv::fb::Database &db_;
     int job_;
     QString archiveRoot_;
-    std::unique_ptr<TkvPageProgress> progress_;
+    std::unique_ptr<kvui::TkvBarProgress> progress_;
 
 private:
     QList<TChosen> chosen_;

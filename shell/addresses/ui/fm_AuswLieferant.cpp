@@ -117,18 +117,15 @@ TfmAuswLieferant::TfmAuswLieferant(kv::fb::Database &db, QWidget *owner)
 
     // the list base's grid becomes the second page
     pages = new QStackedWidget(this);
+    SetGridArea(pages);
     pages->addWidget(tsParameter);
     pages->addWidget(Grid);
-    auto *lay = qobject_cast<QVBoxLayout *>(layout());
-    lay->insertWidget(1, pages, 1);
 
     btnZurueck = new QPushButton(QStringLiteral("< &Zurück"), this);
     btnWeiter = new QPushButton(QStringLiteral("&Weiter >"), this);
     btnOK->setText(QStringLiteral("&OK"));
-    if (auto *buttons = qobject_cast<QHBoxLayout *>(lay->itemAt(lay->count() - 1)->layout())) {
-        buttons->insertWidget(1, btnZurueck);
-        buttons->insertWidget(2, btnWeiter);
-    }
+    AddButton(btnZurueck);
+    AddButton(btnWeiter);
     connect(btnWeiter, &QPushButton::clicked, this, kvui::Slot([this] { ShowResults(); }));
     connect(btnZurueck, &QPushButton::clicked, this, kvui::Slot([this] { ShowParameters(); }));
     Messages.On(WM_AUSW_FOKUS, [this](kvui::TMessage &) {

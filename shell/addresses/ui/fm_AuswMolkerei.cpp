@@ -4,7 +4,6 @@
 #include "platform/ui/kv_grid.h"
 
 #include <QPlainTextEdit>
-#include <QVBoxLayout>
 
 const kvui::TkvFieldTable TfmAuswMolkerei::Fields = {
     {.FieldName = "NUMMER", .Caption = "Molkerei", .Width = 70, .DisplayFormat = "0000", .Search = true},
@@ -23,7 +22,7 @@ TfmAuswMolkerei::TfmAuswMolkerei(kv::fb::Database &db, QWidget *owner)
     memAdresse = new QPlainTextEdit(this);
     memAdresse->setEnabled(false);
     memAdresse->setFixedHeight(70);
-    qobject_cast<QVBoxLayout *>(layout())->insertWidget(2, memAdresse);
+    AddBelowGrid(memAdresse);
     struct AddressLink : TDataLink {
         TfmAuswMolkerei *form;
         void DataSetScrolled(int) override { form->ShowAddress(); }

@@ -8,6 +8,7 @@
 #include "foundation/ui/hvsWizard.h"
 #include "foundation/ui/hvs_tools_ui.h"
 #include "platform/core/kv_progress.h"
+#include "platform/ui/kv_barprogress.h"
 #include "platform/ui/kv_boundary.h"
 #include "shell/admin/kvMolkFusion.h"
 #include "shell/month/ui/kvMonatEingabe.h"
@@ -23,30 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// Steps the bar as the run goes.
-class TBarProgress : public kv::Progress {
-public:
-    explicit TBarProgress(QProgressBar *bar) : bar_(bar) {}
-    void Start(int total, const QString &text) override
-    {
-        total_ = total;
-        text_ = text;
-        position_ = 0;
-        bar_->setRange(0, qMax(1, total));
-        bar_->setValue(0);
-    }
-    void Step(int count) override
-    {
-        position_ += count;
-        bar_->setValue(position_);
-    }
-    void SetText(const QString &text) override { text_ = text; }
-    void Cancelled() override {}
-
-private:
-    QProgressBar *bar_;
-};
 
 constexpr int kIdRole = Qt::UserRole;
 constexpr int kFmRole = Qt::UserRole + 1;
@@ -264,7 +241,7 @@ void TfmErfMolkFusion::LeaveLieferanten()
 void TfmErfMolkFusion::Start()
 {
     Wizard->SetFinished(true);
-    TBarProgress progress(pbFortschritt);
+    kvui::TkvBarProgress progress(pbFortschritt);
     int moved = 0;
     try {
         moved = kvMolkFusion::Ausfuehren(Tr, Gewaehlt(), value("MOLKEREI_NEU"), memErf.FieldByName(QStringLiteral("MONAT"))->AsDate(),
