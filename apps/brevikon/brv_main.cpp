@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <type_traits>
@@ -269,17 +270,17 @@ QString TfmMain::TestServerVersion(QString *PortUsed)
     s.FillBlankServer();
     edServer->setText(s.Server);
     QString url;
-    const QString version = brv_main::TestServerVersion(s, db, &url, PortUsed);
-    edServerURL->setText(url);
-    return version;
+    // the URL tried is shown also when the test fails
+    const auto showUrl = qScopeGuard([&] { edServerURL->setText(url); });
+    return brv_main::TestServerVersion(s, db, &url, PortUsed);
 }
 
 QString TfmMain::DefaultValue(int Key) const
 {
-    if (!xmlLoaded_)
-        return {};
+    // Without a readable defaults file the program's own defaults still hold.
+    const ThvsXMLFile none(QStringLiteral("Brevikon"));
     QStringList list;
-    DefaultValues(*FXML, list);
+    DefaultValues(xmlLoaded_ ? *FXML : none, list);
     const QString v = hvsIBConfigFile::ListValue(list, KeyTable[Key]);
     return Key == kPASSWORD && !v.isEmpty() ? hvsIBConfigFile::UnscramblePassword(v) : v;
 }

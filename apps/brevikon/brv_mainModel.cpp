@@ -3,10 +3,13 @@
 #include "apps/brevikon/hvsIBDACConnection.h"
 #include "connection/hvsIBConfigFile.h"
 #include "connection/hvs_XMLFile.h"
+#include "foundation/hvs_tools.h"
 #include "platform/core/kv_error.h"
 #include "platform/core/kv_folders.h"
+#include "platform/fb/kv_fb_error.h"
 #include "platform/fb/kv_fb_services.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace brv_main {
@@ -56,6 +59,37 @@ bool clientLibraryExists(const QString &instance)
     return lib.contains(QLatin1Char('/')) && QFileInfo::exists(lib);
 }
 
+// The top element's "Name", or why it cannot name a file beside the program.
+QString connectionFileName(const ThvsXMLFile &XML, QString *Fault = nullptr)
+{
+    const QString name = XML.Root() ? XML.Root()->GetAttr(QStringLiteral("Name")).trimmed() : QString();
+    QString fault;
+    if (name.isEmpty())
+        fault = QStringLiteral("Die Datei \"%1\" nennt keine Verbindungsdatei (Attribut \"Name\" fehlt).").arg(DatDatei());
+    // The connection file lies beside the program, nowhere else.
+    else if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String(".")
+             || name == QLatin1String(".."))
+        fault = QStringLiteral("Der Name der Verbindungsdatei \"%1\" in \"%2\" darf keinen Ordner enthalten.")
+                    .arg(name, DatDatei());
+    if (Fault)
+        *Fault = fault;
+    return fault.isEmpty() ? name : QString();
+}
+
+// The database of the defaults file. Installations for several users give it in the user's data
+// folder as "%LOCALAPPDATA%/..."; other "%NAME%" come from the environment; a relative path lies in
+// the program folder.
+QString defaultDatabase(QString path)
+{
+    // Defaults files of Windows installations write the folder with backslashes.
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!qEnvironmentVariableIsSet("LOCALAPPDATA"))
+        path.replace(QLatin1String("%LOCALAPPDATA%"), kv::specialFolder(kv::SpecialFolder::LocalAppData),
+                     Qt::CaseInsensitive);
+    path = hvs_tools::ExpandEnvVars(path);
+    return QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : ProgramFolder() + path;
+}
+
 } // namespace
 
 QString ProgramFolder()
@@ -69,16 +103,10 @@ QString DatDatei() { return ProgramFolder() + QStringLiteral("Brevikon.dat"); }
 
 QString IbConfDatei(const ThvsXMLFile &XML)
 {
-    const QString name = XML.Root() ? XML.Root()->GetAttr(QStringLiteral("Name")).trimmed() : QString();
-    if (name.isEmpty())
-        throw kv::Exception(QStringLiteral("Die Datei \"%1\" nennt keine Verbindungsdatei (Attribut \"Name\" fehlt).")
-                                .arg(DatDatei()));
-    // The connection file lies beside the program, nowhere else.
-    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String(".")
-        || name == QLatin1String(".."))
-        throw kv::Exception(
-            QStringLiteral("Der Name der Verbindungsdatei \"%1\" in \"%2\" darf keinen Ordner enthalten.")
-                .arg(name, DatDatei()));
+    QString fault;
+    const QString name = connectionFileName(XML, &fault);
+    if (!fault.isEmpty())
+        throw kv::Exception(fault);
     return ProgramFolder() + name;
 }
 
@@ -90,16 +118,20 @@ void DefaultValues(const ThvsXMLFile &XML, QStringList &List)
         const QString &key = KeyTable[k];
         QString v = d ? d->GetAttr(key) : QString();
         bool scrambled = false;
-        if (!v.isEmpty() && k == kDATABASE) {
-            // Defaults files of Windows installations write the folder with backslashes.
-            v = ProgramFolder() + QString(v).replace(QLatin1Char('\\'), QLatin1Char('/'));
-        }
+        if (!v.isEmpty() && k == kDATABASE)
+            v = defaultDatabase(v);
         if (!v.isEmpty() && k == kPASSWORD)
             scrambled = d->GetAttr(kIsKey) == QLatin1String("True");
         if (v.isEmpty()) {
             switch (k) {
-            case kSERVER: v = kLocalServer; break;
-            case kDATABASE: v = changeFileExt(IbConfDatei(XML), QStringLiteral(".fdb")); break;
+            // No server: here the embedded engine is the local connection without network; the
+            // local server is SERVER="127.0.0.1".
+            case kSERVER: break;
+            case kDATABASE:
+                // without a usable "Name" there is no default database, but the other defaults stay
+                if (const QString name = connectionFileName(XML); !name.isEmpty())
+                    v = changeFileExt(ProgramFolder() + name, QStringLiteral(".fdb"));
+                break;
             case kUSER_NAME: v = QStringLiteral("sysdba"); break;
             case kPASSWORD: v = hvsIBConfigFile::DefaultSuperuserPassword(); break;
             case kFIREBIRD:
@@ -121,16 +153,22 @@ void DefaultValues(const ThvsXMLFile &XML, QStringList &List)
     }
 }
 
-bool ErstellenDefaultDefDatei(bool Force)
+bool ErstellenDefaultDefDatei(bool Force, QString *Target)
 {
     ThvsXMLFile xml(QStringLiteral("Brevikon"));
     xml.LoadFromFile(DatDatei(), true);
     QStringList list;
     DefaultValues(xml, list);
     const QString target = IbConfDatei(xml);
+    if (Target)
+        *Target = target;
     if (!Force && QFileInfo::exists(target))
         return false;
     hvsIBConfigFile::SaveLines(target, list);
+    // The embedded engine creates a new database file, but not the folder it lies in.
+    using hvsIBConfigFile::ListValue;
+    if (ListValue(list, KeyTable[kSERVER]).isEmpty() && !ListValue(list, KeyTable[kDATABASE]).isEmpty())
+        QDir().mkpath(QFileInfo(ListValue(list, KeyTable[kDATABASE])).absolutePath());
     return true;
 }
 
@@ -266,6 +304,33 @@ void prepare(const TbrvSettings &Settings, ThvsIBCConnection &Db)
     Db.LoginPrompt = false;
     Db.ConfigFile()->LoadFromList(Settings.ControlsToList());
 }
+
+// A failed test as the administrator reads it: what failed and why in German, the client
+// library's own text below for the specialist.
+template <class F>
+auto explained(const QString &What, const ThvsIBConfigFile &Cf, F Test)
+{
+    try {
+        return Test();
+    } catch (const kv::fb::Error &e) {
+        const QString server = Cf.DBServer_URL().isEmpty() ? QStringLiteral("127.0.0.1") : Cf.DBServer_URL();
+        QString cause;
+        switch (kv::fb::connectFailure(e)) {
+        case kv::fb::ConnectFailure::Network:
+            cause = QStringLiteral("Der Datenbankserver %1 ist nicht erreichbar (läuft er, stimmen Name und Port?).")
+                        .arg(server);
+            break;
+        case kv::fb::ConnectFailure::Login: cause = QStringLiteral("Nutzer oder Paßwort ist falsch."); break;
+        case kv::fb::ConnectFailure::MissingFile:
+            cause = QStringLiteral("Die Datenbank \"%1\" fehlt oder darf nicht geöffnet werden.").arg(Cf.DBName());
+            break;
+        case kv::fb::ConnectFailure::None:
+            cause = QStringLiteral("Firebird meldet einen Fehler.");
+            break;
+        }
+        throw kv::Exception(What + QLatin1Char('\n') + cause + QStringLiteral("\n\nFirebird: ") + e.message());
+    }
+}
 } // namespace
 
 QString TestServerVersion(const TbrvSettings &Settings, ThvsIBCConnection &Db, QString *ServerURL,
@@ -277,15 +342,19 @@ QString TestServerVersion(const TbrvSettings &Settings, ThvsIBCConnection &Db, Q
         *ServerURL = cf.DBServer_URL();
     if (PortUsed)
         *PortUsed = cf.DBPort().isEmpty() ? QStringLiteral("3050") : cf.DBPort();
-    kv::fb::Services services({cf.DBServer_URL(), cf.UserName(), cf.Password()});
-    return services.serverVersion();
+    return explained(QStringLiteral("Die Serverinformation kann nicht abgefragt werden."), cf, [&] {
+        kv::fb::Services services({cf.DBServer_URL(), cf.UserName(), cf.Password()});
+        return services.serverVersion();
+    });
 }
 
 void TestDatabase(const TbrvSettings &Settings, ThvsIBCConnection &Db)
 {
     prepare(Settings, Db);
-    Db.Connect();
-    Db.Disconnect();
+    explained(QStringLiteral("Die Verbindung zur Datenbank ist fehlgeschlagen."), *Db.ConfigFile(), [&] {
+        Db.Connect();
+        Db.Disconnect();
+    });
 }
 
 } // namespace brv_main

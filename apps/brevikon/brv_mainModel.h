@@ -28,8 +28,8 @@ QString IbConfDatei(const ThvsXMLFile &XML);
 void DefaultValues(const ThvsXMLFile &XML, QStringList &List);
 
 // Unattended mode: writes the connection file from the defaults. An existing file is left alone
-// unless Force; returns whether the file was written.
-bool ErstellenDefaultDefDatei(bool Force);
+// unless Force; returns whether the file was written. Target: the connection file's path.
+bool ErstellenDefaultDefDatei(bool Force, QString *Target = nullptr);
 
 // The lines of a connection file after saving List into it: the keys the window manages take the
 // new values in their old places (new ones at the end), every other line stays as it was.

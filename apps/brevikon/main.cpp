@@ -1,6 +1,7 @@
 // Brevikon, the database setup program ("Datenbank-Setup"). With "-i" (or "/i", any case) it
 // writes the connection file from "Brevikon.dat" without a window and without a display; an
-// existing connection file is kept unless "--force" is given as well.
+// existing connection file is kept unless "--force" is given as well. Exit status: 0 written,
+// 1 failed, 3 kept (so that an install script can tell a kept file from a new one).
 #include "apps/brevikon/brv_main.h"
 #include "platform/core/kv_error.h"
 #include "platform/ui/kv_boundary.h"
@@ -13,21 +14,27 @@
 
 namespace {
 
+constexpr int kFailed = 1;
+constexpr int kKept = 3;
+
 int unattended(int argc, char **argv, bool force)
 {
     QCoreApplication app(argc, argv);
     try {
-        const bool written = brv_main::ErstellenDefaultDefDatei(force);
-        if (!written)
-            std::fprintf(stderr, "Brevikon: die Verbindungsdatei besteht bereits und bleibt unverändert "
-                                 "(\"--force\" ersetzt sie).\n");
-        return 0;
+        QString target;
+        if (brv_main::ErstellenDefaultDefDatei(force, &target))
+            return 0;
+        std::fprintf(stderr,
+                     "Brevikon: die Verbindungsdatei \"%s\" besteht bereits und bleibt unverändert "
+                     "(\"--force\" ersetzt sie).\n",
+                     target.toLocal8Bit().constData());
+        return kKept;
     } catch (const kv::Exception &e) {
         std::fprintf(stderr, "Brevikon: %s\n", e.message().toLocal8Bit().constData());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "Brevikon: %s\n", e.what());
     }
-    return 1;
+    return kFailed;
 }
 
 } // namespace

@@ -101,7 +101,10 @@ TEST(BrevikonTests, EmbeddedServerAndDatabase)
     // process, so a wrong password is no failure here.
     EXPECT_EQ(failure([&] { TestDatabase(s, db); }), QString());
     s.Database = fb.path() + QStringLiteral(".fehlt");
-    EXPECT_FALSE(failure([&] { TestDatabase(s, db); }).isEmpty());
+    EXPECT_TRUE(failure([&] { TestDatabase(s, db); })
+                    .startsWith(QStringLiteral("Die Verbindung zur Datenbank ist fehlgeschlagen.\nDie Datenbank \"%1\" "
+                                               "fehlt oder darf nicht geöffnet werden.")
+                                    .arg(s.Database)));
 }
 
 // The server of the test run, in the mode "Netzwerkrechner" through an instance with its port.
@@ -133,10 +136,11 @@ TEST_F(BrevikonTestsOnServer, ServerAndDatabaseWithRightAndWrongValues)
 
     struct Case {
         const char *what;
-        QString instance, password, message;
+        QString instance, password, message, cause;
     } cases[] = {
-        {"wrong password", "kvtest", "falsch", "password"},
-        {"nothing listens on the port", "zu", kvtest::serverPassword(), "network"},
+        {"wrong password", "kvtest", "falsch", "password", "\nNutzer oder Paßwort ist falsch.\n"},
+        {"nothing listens on the port", "zu", kvtest::serverPassword(), "network",
+         QStringLiteral("\nDer Datenbankserver 127.0.0.1/%1 ist nicht erreichbar").arg(closed)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -147,6 +151,10 @@ TEST_F(BrevikonTestsOnServer, ServerAndDatabaseWithRightAndWrongValues)
         const QString database = failure([&] { TestDatabase(w, db); });
         EXPECT_TRUE(server.contains(c.message, Qt::CaseInsensitive)) << server.toStdString();
         EXPECT_TRUE(database.contains(c.message, Qt::CaseInsensitive)) << database.toStdString();
+        EXPECT_TRUE(server.startsWith(QStringLiteral("Die Serverinformation kann nicht abgefragt werden.") + c.cause))
+            << server.toStdString();
+        EXPECT_TRUE(database.startsWith(QStringLiteral("Die Verbindung zur Datenbank ist fehlgeschlagen.") + c.cause))
+            << database.toStdString();
         EXPECT_FALSE(db.connected());
     }
 }

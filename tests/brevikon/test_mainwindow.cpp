@@ -22,7 +22,7 @@ namespace {
 
 const QByteArray kDat = R"(<?xml version="1.0" encoding="UTF-8"?>
 <Brevikon Name="Korvanel.ibconf">
-  <Default DATABASE="daten/k.fdb" FIREWALL="Korvanel"/>
+  <Default SERVER="127.0.0.1" DATABASE="daten/k.fdb" FIREWALL="Korvanel"/>
 </Brevikon>)";
 
 void settleWindow()
@@ -42,7 +42,7 @@ protected:
         password = std::make_unique<brvtest::EnvVar>("KV_FB_PASSWORD", QStringLiteral("geheim7"));
         folder.writeDat(kDat);
         instances = std::make_unique<brvtest::Instances>(std::initializer_list<std::pair<QString, int>>{
-            {QStringLiteral("kvtest"), kvtest::serverPort()}, {QStringLiteral("zweit"), 3051}});
+            {QStringLiteral("kvtest"), kvtest::serverPort()}, {QStringLiteral("zweit"), brvtest::closedPort()}});
     }
     QStringList saved() const { return hvsIBConfigFile::ReadLines(folder.file(QStringLiteral("Korvanel.ibconf"))); }
     void shot(QWidget &w, const QString &name)
@@ -171,6 +171,12 @@ TEST_F(BrevikonWindow, MissingDefaultsFileIsReported)
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("Brevikon.dat"))) << boxes.texts[0].toStdString();
     EXPECT_FALSE(form.liFirewall->isVisible());
+    // the program's own defaults still hold
+    form.btnNutzerDefault->click();
+    EXPECT_EQ(form.edNutzer->text(), QStringLiteral("sysdba"));
+    form.btnHistory->click();
+    EXPECT_EQ(form.edDatenbank->text(), QString()) << "no connection file named, no database beside it";
+    EXPECT_EQ(boxes.texts.size(), 1);
 }
 
 // The tests of the window against the embedded engine and the server of the test run.
@@ -236,10 +242,24 @@ TEST_F(BrevikonWindowOnServer, ServerAndDatabaseTestsShowTheirBoxes)
         EXPECT_EQ(ufw.calls(), QStringList{QStringLiteral("status")});
     }
 
+    // failures named in German with their cause, Firebird's text below
     form.edPasswort->setText(QStringLiteral("falsch"));
     const QString wrong = press(form.btnTestDB);
+    EXPECT_TRUE(wrong.startsWith(QStringLiteral("Die Verbindung zur Datenbank ist fehlgeschlagen.\n"
+                                                "Nutzer oder Paßwort ist falsch.")))
+        << wrong.toStdString();
     EXPECT_TRUE(wrong.contains(QStringLiteral("password"), Qt::CaseInsensitive)) << wrong.toStdString();
     EXPECT_FALSE(wrong.contains(QStringLiteral("Einstellungen ok")));
+    EXPECT_TRUE(press(form.btnServerTest)
+                    .startsWith(QStringLiteral("Die Serverinformation kann nicht abgefragt werden.\n"
+                                               "Nutzer oder Paßwort ist falsch.")));
+    form.cbInstanz->setCurrentText(QStringLiteral("zweit"));
+    const QString unreachable = press(form.btnServerTest);
+    EXPECT_TRUE(unreachable.startsWith(QStringLiteral("Die Serverinformation kann nicht abgefragt werden.\n"
+                                                      "Der Datenbankserver %1 ist nicht erreichbar")
+                                           .arg(form.edServerURL->text())))
+        << unreachable.toStdString();
+    form.cbInstanz->setCurrentText(QStringLiteral("kvtest"));
 
     form.rbServerNone->click();
     form.edDatenbank->setText(embedded->path());

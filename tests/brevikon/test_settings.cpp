@@ -142,24 +142,35 @@ TEST(BrevikonSettings, SavingKeepsTheLinesItDoesNotManage)
 TEST(BrevikonDefaults, ConnectionFileFromTheDefaults)
 {
     brvtest::EnvVar password("KV_FB_PASSWORD", QStringLiteral("geheim7"));
+    kvtest::TempDir data;
+    brvtest::EnvVar xdg("XDG_DATA_HOME", data.path());
+    brvtest::EnvVar labor("KV_LABOR_DIR", data.file(QStringLiteral("labor")));
     struct Case {
         const char *what;
         QByteArray dat;
-        QStringList keys; // FIREBIRD left out, it depends on the machine
-        QString database;  // relative to the folder
+        QStringList keys;  // FIREBIRD left out, it depends on the machine
+        QString server;
+        QString database;  // relative to the program folder unless absolute
         QString password;  // plain
         QString firewall;
     } cases[] = {
-        {"only Name", R"(<?xml version="1.0"?><Brevikon Name="Korvanel.ibconf"/>)",
-         {"SERVER", "DATABASE", "USER_NAME", "isKey", "PASSWORD"}, "Korvanel.fdb", "geheim7", ""},
+        {"only Name: the embedded engine on a database beside the program",
+         R"(<?xml version="1.0"?><Brevikon Name="Korvanel.ibconf"/>)",
+         {"DATABASE", "USER_NAME", "isKey", "PASSWORD"}, "", "Korvanel.fdb", "geheim7", ""},
         {"relative database, plain password, firewall",
          R"(<?xml version="1.0"?><Setup Name="Korvanel.ibconf"><default DATABASE="data\x.fdb" PASSWORD="abc" isKey="true" INSTANCE="hvs" FIREWALL="Korvanel" SERVER="db1"/></Setup>)",
-         {"SERVER", "INSTANCE", "DATABASE", "USER_NAME", "isKey", "PASSWORD", "FIREWALL"}, "data/x.fdb", "abc",
+         {"SERVER", "INSTANCE", "DATABASE", "USER_NAME", "isKey", "PASSWORD", "FIREWALL"}, "db1", "data/x.fdb", "abc",
          "Korvanel"},
-        {"scrambled password",
-         R"(<?xml version="1.0"?><Setup Name="Korvanel.ibconf"><Default PASSWORD=")"
+        {"scrambled password, the local server",
+         R"(<?xml version="1.0"?><Setup Name="Korvanel.ibconf"><Default SERVER="127.0.0.1" PASSWORD=")"
              + hvsIBConfigFile::ScramblePassword(QStringLiteral("Milch!")).toLatin1() + R"(" isKey="True"/></Setup>)",
-         {"SERVER", "DATABASE", "USER_NAME", "isKey", "PASSWORD"}, "Korvanel.fdb", "Milch!", ""},
+         {"SERVER", "DATABASE", "USER_NAME", "isKey", "PASSWORD"}, "127.0.0.1", "Korvanel.fdb", "Milch!", ""},
+        {"the user's data folder",
+         R"(<?xml version="1.0"?><Brevikon Name="Korvanel.ibconf"><Default DATABASE="%LOCALAPPDATA%\Halvorsted\K.fdb"/></Brevikon>)",
+         {"DATABASE", "USER_NAME", "isKey", "PASSWORD"}, "", data.file(QStringLiteral("Halvorsted/K.fdb")), "geheim7", ""},
+        {"a folder of the environment, an absolute path",
+         R"(<?xml version="1.0"?><Brevikon Name="Korvanel.ibconf"><Default DATABASE="%KV_LABOR_DIR%/../labor2/K.fdb"/></Brevikon>)",
+         {"DATABASE", "USER_NAME", "isKey", "PASSWORD"}, "", data.file(QStringLiteral("labor2/K.fdb")), "geheim7", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -173,8 +184,14 @@ TEST(BrevikonDefaults, ConnectionFileFromTheDefaults)
         QStringList keys = keysOf(lines);
         EXPECT_EQ(keys.removeAll(QStringLiteral("FIREBIRD")), libraryPresent() ? 1 : 0);
         EXPECT_EQ(keys, c.keys);
-        EXPECT_EQ(lines.first(), QStringLiteral("SERVER=") + (c.firewall.isEmpty() ? "127.0.0.1" : "db1"));
-        EXPECT_EQ(value(lines, "DATABASE"), folder.path() + c.database);
+        EXPECT_EQ(value(lines, "SERVER"), c.server);
+        const QString database = QDir::isAbsolutePath(c.database) ? c.database : folder.path() + c.database;
+        EXPECT_EQ(value(lines, "DATABASE"), database);
+        // the embedded engine makes a new database, but not its folder; a server's folders are its own
+        if (c.server.isEmpty()) {
+            EXPECT_TRUE(QFileInfo(QFileInfo(database).absolutePath()).isDir());
+        }
+        EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("data"))));
         EXPECT_EQ(value(lines, "USER_NAME"), QStringLiteral("sysdba"));
         EXPECT_EQ(value(lines, "isKey"), QStringLiteral("JA"));
         EXPECT_EQ(hvsIBConfigFile::UnscramblePassword(value(lines, "PASSWORD")), c.password);
@@ -239,9 +256,10 @@ TEST(BrevikonProgram, UnattendedModeWritesOnlyAMissingFileUnlessForced)
 
     folder.write(conf, "SERVER=admin\r\n");
     QString err;
-    EXPECT_EQ(run({QStringLiteral("-i")}, &err), 0);
+    EXPECT_EQ(run({QStringLiteral("-i")}, &err), 3) << "a status of its own, for install scripts";
     EXPECT_EQ(folder.read(conf), QByteArray("SERVER=admin\r\n")) << "an upgrade keeps the administrator's file";
     EXPECT_TRUE(err.contains(QStringLiteral("--force"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(folder.file(conf))) << err.toStdString();
 
     EXPECT_EQ(run({QStringLiteral("-I"), QStringLiteral("--force")}), 0);
     EXPECT_TRUE(folder.read(conf).startsWith("SERVER=db9\r\n"));
