@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QtEndian>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <zip.h>
@@ -54,13 +56,20 @@ struct FileCloser {
     void operator()(zip_file_t *f) const { zip_fclose(f); }
 };
 
-// The last part of an entry name, whichever delimiter the packer used.
+// The last part of an entry name, whichever delimiter the packer used; empty for a name that
+// is no safe file name.
 QString baseName(const QString &entry)
 {
     const qsizetype cut = std::max(entry.lastIndexOf(QLatin1Char('/')), entry.lastIndexOf(QLatin1Char('\\')));
     const QString name = entry.mid(cut + 1);
     if (name == QLatin1String(".") || name == QLatin1String(".."))
         return {};
+    // A line break or other control character in a file name fools every list and log that
+    // shows it.
+    for (QChar c : name)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
+            c.category() == QChar::Separator_Paragraph)
+            return {};
     return name;
 }
 
@@ -226,17 +235,36 @@ QByteArray DecompressBytes(const QByteArray &Blob)
     const quint64 length = qFromLittleEndian<quint64>(Blob.constData() + 5);
     if (length > kMaxLength)
         throw EhvsZipError(QStringLiteral("Die komprimierten Daten sind beschädigt"));
-    QByteArray out(qsizetype(length), Qt::Uninitialized);
-    uLongf outSize = uLongf(length);
-    uLong inSize = uLong(Blob.size() - kHeaderSize);
-    // A buffer of at least one byte: zlib reports an empty output buffer as an error of its own.
-    Bytef spare = 0;
-    Bytef *dest = length ? reinterpret_cast<Bytef *>(out.data()) : &spare;
-    if (!length)
-        outSize = 1;
-    const int rc = uncompress2(dest, &outSize, reinterpret_cast<const Bytef *>(Blob.constData() + kHeaderSize), &inSize);
-    if (rc != Z_OK || outSize != length || inSize != uLong(Blob.size() - kHeaderSize))
+    // The header is not trusted for memory: the buffer grows with what the stream really yields,
+    // never past the length the header claims.
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
+        throw EhvsZipError(QStringLiteral("Die komprimierten Daten können nicht entpackt werden"));
+    const auto end = qScopeGuard([&] { inflateEnd(&zs); });
+    const qsizetype packed = Blob.size() - kHeaderSize;
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(Blob.constData() + kHeaderSize));
+    zs.avail_in = uInt(packed);
+    QByteArray out;
+    qsizetype done = 0;
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        if (done == out.size()) {
+            // One byte past the claimed length shows a stream that runs longer; it also gives an
+            // empty blob a buffer, which zlib needs.
+            if (quint64(done) > length)
+                break;
+            const qsizetype grown = std::max({qsizetype(64) << 10, 8 * packed, 2 * out.size()});
+            out.resize(qsizetype(std::min<quint64>(quint64(grown), length + 1)));
+        }
+        zs.next_out = reinterpret_cast<Bytef *>(out.data() + done);
+        zs.avail_out = uInt(std::min<qsizetype>(out.size() - done, std::numeric_limits<uInt>::max()));
+        const uInt room = zs.avail_out;
+        rc = inflate(&zs, Z_NO_FLUSH);
+        done += qsizetype(room - zs.avail_out);
+    }
+    if (rc != Z_STREAM_END || quint64(done) != length || zs.avail_in != 0)
         throw EhvsZipError(QStringLiteral("Die komprimierten Daten sind beschädigt"));
+    out.truncate(done);
     return out;
 }
 

@@ -2,9 +2,10 @@
 // Zip archives (libzip) and compressed blobs (zlib).
 //
 // Archives: an entry is always extracted under its base name into the target folder, so names
-// like "../x" or "/etc/x" from an archive of unknown origin end up as "x" inside that folder. An
-// entry that would grow past a size or a compression ratio no real file reaches is refused while
-// it is copied, and nothing of it stays on disk.
+// like "../x" or "/etc/x" from an archive of unknown origin end up as "x" inside that folder; an
+// entry named "..", or with a line break or another control character in its name, is passed
+// over like a folder entry. An entry that would grow past a size or a compression ratio no real
+// file reaches is refused while it is copied, and nothing of it stays on disk.
 //
 // Compressed blob: "KVZB", format version 1 (one byte), the uncompressed length (8 bytes, little
 // endian), then a zlib stream. Anything else, and data whose zlib stream or length does not check

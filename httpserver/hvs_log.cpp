@@ -76,8 +76,14 @@ void ThvsLog::WriteLog(const QString &FileName, const QString &Text, bool KeepEx
 
     QFile file(path);
     const bool append = (KeepExisting || !first) && file.exists();
-    if (!file.open(append ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate))
+    // Request paths and user names are for the administrator's eyes only, like the settings.
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!file.open(append ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate, ownerOnly))
         return;
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (file.permissions() & others)
+        file.setPermissions(ownerOnly);
     QByteArray line;
     if (append && first)
         line += "\r\n";

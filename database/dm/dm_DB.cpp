@@ -3,6 +3,7 @@
 #include "database/data/hvs_FIBTools.h"
 #include "database/data/hvs_dbtools.h"
 #include "database/data/kvMessages.h"
+#include "database/dm/kvBackup.h"
 #include "database/product/kvConstPWert.h"
 #include "database/product/kvInitialData.h"
 #include "database/product/kvTools.h"
@@ -16,6 +17,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 using hvs_FIBTools::CommitIfActive;
 using hvs_FIBTools::RollbackIfActive;
@@ -258,7 +260,16 @@ void TdmDB::OpenDatabase()
             throw kv::Exception(QStringLiteral("Kein Datenbankschema"));
         fill_(def);
     }
+    kvBackup::TSafetyBackup safety(db, kvTools::Settings());
+    safety.Bind(def);
+    const auto unbind = qScopeGuard([this] { def.OnBackupBeforeChange = nullptr; });
     OpenResult = def.Open(ProgramDate.isNull() ? DatumMake::BuildDate() : ProgramDate);
+    try {
+        safety.AfterOpen(OpenResult);
+    } catch (const std::exception &e) {
+        // the backup stays where it is; the start goes on
+        qWarning().noquote() << "Sicherung vor Anpassung:" << e.what();
+    }
     RunStartSteps();
 }
 

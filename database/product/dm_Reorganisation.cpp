@@ -223,6 +223,8 @@ void TdmReorganisation::WriteSampleValueKinds()
 void TdmReorganisation::ResetMembershipCache()
 {
     exec(tr, QStringLiteral("update KV_LIEF_MOLK_CACHE set aktuell=0 where aktuell=1"));
+    // rows whose membership went while their removal was blocked
+    exec(tr, QStringLiteral("delete from KV_LIEF_MOLK_CACHE c where not exists(select 1 from KV_LIEF_MOLK l where l.ID = c.ID)"));
 }
 
 void TdmReorganisation::WriteStandardLists()

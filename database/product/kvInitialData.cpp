@@ -90,6 +90,9 @@ StepFailures DropObsoleteObjects(Transaction &tr)
             if (names.contains(QString::fromLatin1(o.name)))
                 exec(tr, Format(QStringLiteral("drop %s %s"), {QString::fromLatin1(o.word), QString::fromLatin1(o.name)}));
         }
+        // The membership cache's row goes with its membership through a trigger of KV_LIEF_MOLK
+        // now; the key would still refuse deletes from transactions that cannot see the row.
+        hvsFIBDef::DropIfExists(tr, QStringLiteral("ID"), okForeignKey, QStringLiteral("KV_LIEF_MOLK_CACHE"));
     });
     return result;
 }

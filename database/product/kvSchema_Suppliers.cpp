@@ -40,6 +40,22 @@ void kvSchema::FillSuppliers(THvsIBDef &def)
         AddIndex(t, "MOLK_LIEFNR", "MOLKEREI;NUMMER", Unique, "ID-Molkerei + Lieferanten-Nr.");
         AddForeignKey(t, "MOLKEREI", "MOLKEREI", "KV_MOLKEREI", "ID", TibForeignKeyAction::ibfkaNo_Action, "");
         AddForeignKey(t, "LIEFERANT", "LIEFERANT", "KV_LIEFERANT", "ID", TibForeignKeyAction::ibfkaCascade, "");
+        // The cache row is written in transactions of its own, so a deleting transaction may not
+        // see it (a snapshot that began earlier): it is removed in a transaction of its own too,
+        // unless the deleting transaction holds a change of it itself.
+        AddTrigger(t, "CACHE_DEL", TibTriggerTyp::ibtpAfter, ibtaDelete, "Lief_Molk-Cache löschen",
+                   {"begin",
+                    "  if (exists(select 1 from KV_LIEF_MOLK_CACHE where ID = old.ID and RDB$RECORD_VERSION = CURRENT_TRANSACTION)) then",
+                    "    delete from KV_LIEF_MOLK_CACHE where ID = old.ID;",
+                    "  else",
+                    "  begin",
+                    "    in autonomous transaction do",
+                    "      delete from KV_LIEF_MOLK_CACHE where ID = old.ID;",
+                    "    when any do",
+                    "    begin",
+                    "    end",
+                    "  end",
+                    "end"});
     }
     {
         TTableItem &t = AddTable(def, "KV_LIEF_IEMPF", "Lieferant Info.-Empfänger");
@@ -60,7 +76,8 @@ void kvSchema::FillSuppliers(THvsIBDef &def)
         AddField(t, "L_PROBE", "KV_DATUMZEIT", 0, nullptr, "letzte Probe");
         AddField(t, "L_TOUR", "KV_TOUR_NR", 0, nullptr, "letzte Tour-Nr.");
         AddField(t, "L_PNR_TW", "KV_INT16", 0, nullptr, "Probennummer Tankwagen");
-        AddForeignKey(t, "ID", "ID", "KV_LIEF_MOLK", "ID", TibForeignKeyAction::ibfkaCascade, "Lief_Molk-Cache löschen,falls Lieferant gelöscht wird");
+        // No key to KV_LIEF_MOLK: its check would depend on what the deleting transaction sees
+        // (the trigger CACHE_DEL of KV_LIEF_MOLK removes the row).
     }
     {
         TTableItem &t = AddTable(def, "KV_LIEF_SPERRE", "Lieferantensperre");

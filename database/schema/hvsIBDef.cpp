@@ -27,6 +27,17 @@ QString OpenResultMessage(TibDBOpenResult code)
     return QString();
 }
 
+QString WayBackMessage(const QString &backup)
+{
+    if (backup.isEmpty())
+        return {};
+    return QStringLiteral("\n\nVor der Anpassung wurde die Datenbank gesichert:\n%1\n"
+                          "Stellen Sie diese Sicherung mit der Rücksicherung wieder her (oder entpackt mit "
+                          "\"gbak -c -rep Korvanel.fbk <Datenbank>\") und starten Sie das Programm dann erneut: "
+                          "die Anpassung wird vollständig ausgeführt.")
+        .arg(backup);
+}
+
 namespace hvsIBDef {
 
 int TypeIndex(const QString &typeName)
@@ -968,6 +979,15 @@ TibDBOpenResult THvsIBDef::Open(kv::TDateTime programDate)
                 Disconnect();
             }
         }
+        QString wayBack;
+        if (IsConnected() && result == iboChange && OnBackupBeforeChange) {
+            try {
+                wayBack = OnBackupBeforeChange(this);
+            } catch (const std::exception &e) {
+                throw refuse(QStringLiteral("Die Sicherung vor der Anpassung ist fehlgeschlagen, die Datenbank ist unverändert:\n") +
+                             QString::fromUtf8(e.what()));
+            }
+        }
         if (IsConnected() && result != iboNone) {
             try {
                 if (!tableExists)
@@ -986,7 +1006,7 @@ TibDBOpenResult THvsIBDef::Open(kv::TDateTime programDate)
                         // the message of the script is the one to show
                     }
                 }
-                throw refuse(QString::fromUtf8(e.what()));
+                throw refuse(QString::fromUtf8(e.what()) + WayBackMessage(wayBack));
             }
         }
         if (OnAfterOpenDatabase)

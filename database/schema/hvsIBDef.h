@@ -33,6 +33,8 @@ enum TibDBOpenResult {
 
 // The message of a result code.
 QString OpenResultMessage(TibDBOpenResult code);
+// What a failed upgrade's message adds about the way back through the backup made before it.
+QString WayBackMessage(const QString &backup);
 
 class EhvsIBDefException : public kv::Exception {
 public:
@@ -420,6 +422,10 @@ public:
 
     std::function<void(THvsIBDef *, TibDBOpenResult)> OnAfterOpenDatabase;
     std::function<void(THvsIBDef *)> OnBeforeChangeDatabase;
+    // Runs once an upgrade is certain, before it changes anything: the name of the backup that
+    // leads back to the database as it was (empty: none), named by the message of a failed
+    // upgrade. An exception refuses the upgrade, the database unchanged.
+    std::function<QString(THvsIBDef *)> OnBackupBeforeChange;
 
     // Full: the creation script of every object; otherwise the upgrade script against the
     // database the binding lists.

@@ -1,5 +1,6 @@
 #include "shell/settings/kvServerInfo.h"
 
+#include "database/dm/kvBackup.h"
 #include "platform/fb/kv_fb_database.h"
 
 #include <QFileInfo>
@@ -9,18 +10,7 @@
 
 namespace kvServerInfo {
 
-kv::fb::ServiceTarget TargetOf(const kv::fb::Database &db)
-{
-    kv::fb::ServiceTarget t;
-    const QString name = db.dbName();
-    const int colon = name.indexOf(QLatin1Char(':'));
-    // "host[/port]:path" goes through a server; a plain path (also "C:\..." never occurs here) is embedded
-    if (colon > 0 && !name.startsWith(QLatin1Char('/')))
-        t.server = name.left(colon);
-    t.user = db.userName();
-    t.password = db.password();
-    return t;
-}
+kv::fb::ServiceTarget TargetOf(const kv::fb::Database &db) { return kvBackup::ServiceTargetOf(db); }
 
 TVersion ServerVersion(const kv::fb::ServiceTarget &target)
 {

@@ -146,7 +146,9 @@ TEST_P(InitialData, ObsoleteObjectsAreDropped)
     for (const char *sql : {"create index IDX_KV_PROBE_AWERTE_BPROBE_ART on KV_PROBE_AWERTE (BATCHPROBE, ART)",
                             "create table KV_BRIEFVERSAND (ID integer)",
                             "create index IDX_KV_UERGEBNIS_PDATUM on KV_UERGEBNIS (PDATUM)",
-                            "create procedure KVP_BATCHPROBE_MF_ANALYSE as begin end"})
+                            "create procedure KVP_BATCHPROBE_MF_ANALYSE as begin end",
+                            "alter table KV_LIEF_MOLK_CACHE add constraint FK_KV_LIEF_MOLK_CACHE_ID foreign key (ID) "
+                            "references KV_LIEF_MOLK (ID) on delete cascade"})
         p().exec(QString::fromLatin1(sql));
     EXPECT_EQ(count("select count(*) from RDB$GENERATORS where RDB$GENERATOR_NAME='KV_BRIEFVERSAND'"), 1);
     for (int run = 0; run < 2; ++run)
@@ -158,6 +160,7 @@ TEST_P(InitialData, ObsoleteObjectsAreDropped)
         {"select count(*) from RDB$RELATIONS where RDB$RELATION_NAME='KV_BRIEFVERSAND'"},
         {"select count(*) from RDB$GENERATORS where RDB$GENERATOR_NAME='KV_BRIEFVERSAND'"},
         {"select count(*) from RDB$PROCEDURES where RDB$PROCEDURE_NAME='KVP_BATCHPROBE_MF_ANALYSE'"},
+        {"select count(*) from RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_NAME='FK_KV_LIEF_MOLK_CACHE_ID'"},
     };
     for (const Row &r : gone)
         EXPECT_EQ(count(r.sql), 0) << r.sql;

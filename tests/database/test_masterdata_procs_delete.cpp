@@ -73,6 +73,55 @@ TEST_P(MasterDeleteProc, ADairyGoesWithItsMembershipsOnlyWhenAllCanGo)
     EXPECT_EQ(count("select count(*) from KV_LIEF_MOLK where MOLKEREI = 5102 and AKTIV = 1 and ABMELDUNG is null"), 2);
 }
 
+// Administrators' scripts run in snapshot transactions (isql's default). The cache row of a
+// membership is written in a transaction of its own, so such a script may not see it, or see an
+// older version of it: the deletes still go through, and the cache row goes with the membership.
+TEST_P(MasterDeleteProc, DeletesFromASnapshotTransaction)
+{
+    enum Cache { NoRow, StaleRow, RowCommittedMeanwhile };
+    struct Case {
+        int dairy;
+        Cache cache;
+        const char *sql;
+        bool byDairy;
+    } cases[] = {
+        {5501, NoRow, "execute procedure KVP_DEL_MOLKEREI(?, 9, null)", true},
+        {5502, StaleRow, "execute procedure KVP_DEL_MOLKEREI(?, 9, null)", true},
+        {5503, RowCommittedMeanwhile, "execute procedure KVP_DEL_MOLKEREI(?, 9, null)", true},
+        {5504, RowCommittedMeanwhile, "execute procedure KVP_DEL_LIEFERANT(?, 9)", false},
+        {5505, StaleRow, "delete from KV_LIEF_MOLK where ID = ?", false},
+        {5506, RowCommittedMeanwhile, "delete from KV_LIEF_MOLK where ID = ?", false},
+    };
+    for (const Case &c : cases) {
+        const int membership = c.dairy + 10;
+        addDairy(c.dairy, c.dairy);
+        addSupplier(c.dairy + 20, membership, c.dairy, 1, QDate(2016, 1, 1));
+        tr().commit();
+        const auto refresh = [&] {
+            kv::fb::Transaction reader(db());
+            query(reader, QStringLiteral("select * from KVP_LIEF_MOLK_CACHE(?)"), {membership});
+            reader.commit();
+        };
+        if (c.cache == StaleRow) {
+            refresh();
+            exec("update KV_LIEF_MOLK_CACHE set AKTUELL = 0 where ID = ?", {membership});
+            tr().commit();
+        }
+        kv::fb::Transaction snap(db(), kv::fb::TransactionParams::snapshot());
+        query(snap, QStringLiteral("select count(*) from KV_LIEF_MOLK"));
+        if (c.cache == RowCommittedMeanwhile)
+            refresh();
+        query(snap, QString::fromLatin1(c.sql), {c.byDairy ? c.dairy : membership});
+        EXPECT_EQ(query(snap, QStringLiteral("select count(*) from KV_LIEF_MOLK where ID = ?"), {membership})[0].begin()->second.toInt(),
+                  0)
+            << c.dairy << " deactivated instead of deleted";
+        snap.commit();
+        EXPECT_EQ(count("select count(*) from KV_LIEF_MOLK_CACHE where ID = ?", {membership}), 0) << c.dairy;
+        EXPECT_EQ(count("select count(*) from KV_MOLKEREI where ID = ?", {c.dairy}), c.byDairy ? 0 : 1) << c.dairy;
+        tr().commit();
+    }
+}
+
 TEST_P(MasterDeleteProc, UndoingADeregistrationAndTheLastChange)
 {
     addDairy(5201, 71);

@@ -2,6 +2,10 @@
 // the seed done again when it is missing and failed clean-up steps shown.
 #include "dm_test.h"
 
+#include "foundation/hvs_Zip.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <gtest/gtest.h>
 
@@ -17,6 +21,12 @@ protected:
         FbTest::SetUp();
         if (fb_)
             path_ = fb().siblingPath(QStringLiteral("korvanel"));
+        settings_.ini.WriteString(QStringLiteral("Datensicherung"), QStringLiteral("Verzeichnis"), backups_.path());
+    }
+    QStringList backups(const QString &folder = {}) const
+    {
+        return QDir(folder.isEmpty() ? backups_.path() : folder)
+            .entryList({QStringLiteral("Korvanel_vor_Anpassung_*.zip")}, QDir::Files);
     }
     int count(const QString &sql)
     {
@@ -48,6 +58,7 @@ protected:
     }
     QString path_;
     OwnSettings settings_;
+    TempDir backups_;
 };
 
 TEST_P(DmStart, NewUnchangedUpgradedThenRefused)
@@ -114,6 +125,55 @@ TEST_P(DmStart, NewUnchangedUpgradedThenRefused)
         EXPECT_EQ(boxes.shown, QStringList{"E: " + OpenResultMessage(iboNotExclusive)});
     }
     other.close();
+}
+
+// Before an upgrade changes anything the database is backed up; the backup stays until a later
+// start finds the database unchanged. Switched off, there is none; a backup that fails refuses
+// the upgrade and leaves the database as it was.
+TEST_P(DmStart, AnUpgradeIsBackedUpFirst)
+{
+    RecordedBoxes boxes;
+    {
+        DmDB d(fb(), path_);
+        ASSERT_TRUE(d->DataModuleCreate());
+    }
+    EXPECT_TRUE(backups().isEmpty()) << "a new database needs none";
+    const auto startWith = [&](int generators) {
+        boxes.shown.clear();
+        DmDB d(fb(), path_);
+        d->SetSchemaFiller(withGenerators(generators));
+        const bool started = d->DataModuleCreate();
+        return started ? d->OpenResult : iboScriptError;
+    };
+    EXPECT_EQ(startWith(1), iboChange);
+    ASSERT_EQ(backups().size(), 1);
+    QString fbk;
+    hvs_Zip::UnzipFirstNoPassword(QDir(backups_.path()).filePath(backups().first()), backups_.file("entpackt"), fbk);
+    EXPECT_TRUE(fbk.endsWith("/Korvanel.fbk"));
+    EXPECT_GT(QFileInfo(fbk).size(), 100000);
+    EXPECT_EQ(startWith(1), iboNone);
+    EXPECT_TRUE(backups().isEmpty()) << "removed once the upgraded database opened unchanged";
+
+    settings_.ini.WriteBool(QStringLiteral("Datensicherung"), QStringLiteral("Vor Anpassung"), false);
+    EXPECT_EQ(startWith(2), iboChange);
+    EXPECT_TRUE(backups().isEmpty());
+
+    settings_.ini.WriteBool(QStringLiteral("Datensicherung"), QStringLiteral("Vor Anpassung"), true);
+    settings_.ini.WriteString(QStringLiteral("Datensicherung"), QStringLiteral("Verzeichnis"), backups_.file("fehlt"));
+    EXPECT_EQ(startWith(3), iboScriptError);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown.first().startsWith("E: Die Datenbank konnte nicht angepasst werden:\n"
+                                               "Die Sicherung vor der Anpassung ist fehlgeschlagen, die Datenbank ist unverändert"))
+        << boxes.shown.first().toStdString();
+    EXPECT_EQ(count("select count(*) from RDB$GENERATORS where RDB$GENERATOR_NAME='KV_TEST_NEU3'"), 0);
+    EXPECT_EQ(count("select count(*) from HVS$UPDATE where char_length(SQL) > 0"), 1) << "not marked as begun";
+
+    // without a folder of its own: beside a database on this machine
+    if (GetParam() == FbMode::Embedded) {
+        settings_.ini.DeleteKey(QStringLiteral("Datensicherung"), QStringLiteral("Verzeichnis"));
+        EXPECT_EQ(startWith(3), iboChange);
+        EXPECT_EQ(backups(QFileInfo(path_).absolutePath()).size(), 1);
+    }
 }
 
 TEST_P(DmStart, MissingSeedIsDoneAtTheNextStartAndAFailedOneEndsIt)

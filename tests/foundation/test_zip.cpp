@@ -11,6 +11,9 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <list>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
 
 namespace {
@@ -155,6 +158,28 @@ TEST_F(ZipTest, EntryNamesCannotEscapeTheTargetFolder)
     }
 }
 
+// A name with a line break or another control character is passed over like "..": it would
+// show as two lines, or not at all, in every list and log.
+TEST_F(ZipTest, EntryNamesWithLineBreaksArePassedOver)
+{
+    const QByteArray names[] = {"x\n", "a\nb", "a\rb", "ordner/a\nb", "\n", "a\tb", "a\x7f", "a\xc2\x85" "b",
+                                "a\xe2\x80\xa8" "b"};
+    for (const QByteArray &name : names) {
+        const QString target = dir.file("ziel");
+        QDir(target).removeRecursively();
+        foreignArchive(dir.file("fremd.zip"), {{name, "böse"}, {"gut.txt", "gut"}});
+        QString fileName;
+        hvs_Zip::UnzipFirstNoPassword(dir.file("fremd.zip"), target, fileName);
+        EXPECT_EQ(fileName, target + "/gut.txt") << name.toHex().constData();
+        EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"gut.txt"})
+            << name.toHex().constData();
+    }
+    foreignArchive(dir.file("nur.zip"), {{"a\nb", "böse"}});
+    QString fileName = "alt";
+    hvs_Zip::UnzipFirstNoPassword(dir.file("nur.zip"), dir.file("leer"), fileName);
+    EXPECT_EQ(fileName, QString());
+}
+
 TEST_F(ZipTest, ALinkInTheTargetFolderIsReplacedNotFollowed)
 {
     writeFile(dir.file("wichtig"), "bleibt");
@@ -260,6 +285,44 @@ TEST(CompressedBlob, ForeignOrDamagedDataIsRefused)
     };
     for (const QByteArray &blob : cases)
         EXPECT_THROW(hvs_Zip::DecompressBytes(blob), EhvsZipError) << blob.toHex().left(40).constData();
+}
+
+// The length in the header is only a claim: a blob of a few dozen bytes that claims almost a
+// gigabyte is refused as damaged without reserving that memory first. The child process has too
+// little address space to hold the claim.
+TEST(CompressedBlob, ALengthClaimReservesNoMemory)
+{
+    QByteArray blob = hvs_Zip::CompressBytes(QByteArray("Inhalt eines gespeicherten Briefes ").repeated(20));
+    ASSERT_LT(blob.size(), 80);
+    qToLittleEndian<quint64>(quint64(973) << 20, blob.data() + 5);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        if (FILE *f = fopen("/proc/self/statm", "r")) {
+            if (fscanf(f, "%ld", &pages) != 1)
+                pages = 0;
+            fclose(f);
+        }
+        const rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+        const rlimit limit{room, room};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(10);
+        try {
+            hvs_Zip::DecompressBytes(blob);
+            _exit(11);
+        } catch (const EhvsZipError &) {
+            _exit(0);
+        } catch (const std::bad_alloc &) {
+            _exit(12);
+        } catch (...) {
+            _exit(13);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "11 accepted, 12 out of memory, 13 another error";
 }
 
 // Damage anywhere gives an exception or (where zlib cannot tell) the right length, never a crash.

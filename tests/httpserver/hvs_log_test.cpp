@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -108,6 +109,30 @@ TEST_F(EventLogTest, LineFormat)
         run.WriteLog("wwsHTTP.log", c.text, false);
         EXPECT_EQ(logFile(), c.line) << c.text.toStdString();
     }
+}
+
+// Request paths and user names stand in the log: like the settings files, it is readable by its
+// owner only, whatever the umask, and a file left with wider rights is narrowed.
+TEST_F(EventLogTest, TheLogIsReadableByItsOwnerOnly)
+{
+    switchOn();
+    const auto mode = [this](const QString &name) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(tmp.file("Halvorsted/LogFiles/" + name)).constData(), &st) == 0 ? int(st.st_mode & 0777)
+                                                                                                       : -1;
+    };
+    const mode_t saved = ::umask(0);
+    auto run = newRun();
+    run->WriteLog("wwsHTTP.log", "neu", false);
+    writeLogFile("14.12.26 08:00:00 - alt\r\n");
+    ASSERT_TRUE(QFile::setPermissions(tmp.file("Halvorsted/LogFiles/wwsHTTP.log"),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+    run->WriteLog("wwsHTTP.log", "angehängt", false);
+    run->WriteLog("zweite.log", "neu", false);
+    ::umask(saved);
+    EXPECT_EQ(mode("wwsHTTP.log"), 0600);
+    EXPECT_EQ(mode("zweite.log"), 0600);
+    EXPECT_TRUE(logFile().endsWith(" - angeh\xe4ngt\r\n"));
 }
 
 TEST_F(EventLogTest, AFolderInTheNameStaysInsideTheLogFolder)

@@ -71,7 +71,8 @@ declare variable TR integer;)";
 // The refresh is committed on its own so that read-only and rolled-back readers leave a valid
 // cache. Where that cannot be (a read-only transaction, or the caller holds its own uncommitted
 // change of the row) it is written in the caller's transaction if that can write, else skipped:
-// the reader then gets the values computed in its own view from KVP_LIEF_MOLK_CACHE.
+// the reader then gets the values computed in its own view from KVP_LIEF_MOLK_CACHE. A membership
+// the caller has deleted (or cannot see) gets no row that would outlive it.
 QString cacheRefresh()
 {
     const QString write = QStringLiteral(R"(
@@ -88,6 +89,8 @@ as%1
 declare variable DONE smallint;
 begin
   if (LIEF_MOLK is null or LIEF_MOLK = 0) then
+    exit;
+  if (not exists(select 1 from KV_LIEF_MOLK where ID = :LIEF_MOLK)) then
     exit;
   if (exists(select 1 from KV_LIEF_MOLK_CACHE where ID = :LIEF_MOLK and AKTUELL = 1)) then
     exit;

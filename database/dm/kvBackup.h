@@ -1,0 +1,73 @@
+#pragma once
+// The streamed backup into a zip archive, and the safety backup that an upgrade makes before it
+// changes anything.
+//
+// A Firebird DDL commit that is interrupted (a killed program, a power cut) can leave pages that
+// no later upgrade gets past; only a backup and restore mends such a database. So before an
+// upgrade the database is backed up into "Korvanel_vor_Anpassung_yyyymmdd_hhnn.zip" (holding
+// "Korvanel.fbk", like the archives of the backup dialog) in the backup folder; when none is set,
+// beside a local database, else in the documents folder. The backup is kept until the upgrade has
+// completed and a later start has opened the database unchanged. An upgrade that fails, and every
+// start after it, names that backup: restoring it and starting again completes the upgrade.
+//
+// Settings file: section "Datensicherung", "Verzeichnis" (the folder, shared with the backup
+// dialog) and "Vor Anpassung" (0 switches the safety backup off, for server databases too large to
+// back up at every upgrade); the kept backup in section "Sicherung vor Anpassung".
+#include "database/schema/hvsIBDef.h"
+#include "platform/fb/kv_fb_services.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+class ThvsIniFile;
+
+namespace kv::fb {
+class Database;
+}
+
+namespace kvBackup {
+
+using TLogLine = std::function<void(const QString &line)>;
+
+// Streams the backup of database (its name as the server sees it) into the entry "Korvanel.fbk" of
+// archive; an earlier archive of that name is replaced only by a complete new one, a failure
+// raises and leaves none. The archive is readable by its owner only. Returns the backup's bytes.
+qint64 BackupToArchive(const kv::fb::ServiceTarget &target, const QString &database, const QString &archive,
+                       const TLogLine &log = {});
+
+// The services API's view of an attachment's database: "host[/port]:path" gives the server and
+// the path, a plain path is the embedded engine's.
+kv::fb::ServiceTarget ServiceTargetOf(const kv::fb::Database &db);
+QString ServerPathOf(const kv::fb::Database &db);
+
+// "<folder>/Korvanel_vor_Anpassung_yyyymmdd_hhnn.zip"
+QString SafetyArchiveName(const QString &folder, const QDateTime &at);
+
+// The safety backup of one database, bound to its schema definition's open.
+class TSafetyBackup {
+public:
+    TSafetyBackup(kv::fb::Database &db, ThvsIniFile &settings);
+
+    // The time that names the archive.
+    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+
+    // Hands the backup to the definition: it runs once an upgrade is certain.
+    void Bind(THvsIBDef &def);
+    // Before an upgrade changes anything: the archive that leads back to the database as it was
+    // before the first try (kept from a failed try, or made now); empty when switched off.
+    // Raises when the backup fails.
+    QString BeforeChange();
+    // After a successful open: a completed upgrade keeps its backup, a later start that finds the
+    // database unchanged removes it.
+    void AfterOpen(TibDBOpenResult result);
+
+    QString Folder() const;
+    bool Enabled() const;
+
+private:
+    kv::fb::Database &db_;
+    ThvsIniFile &settings_;
+};
+
+} // namespace kvBackup

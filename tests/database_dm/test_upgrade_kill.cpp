@@ -1,0 +1,334 @@
+// An upgrade killed (SIGKILL) at several points, the first commit of new tables among them: the
+// next start completes it or names the safety backup made before it, and restoring that backup
+// and starting again gives a database whose catalog is that of a fresh one.
+#include "database/dm/kvBackup.h"
+#include "database/schema/hvsFIBDef.h"
+#include "database/schema_sample.h"
+#include "foundation/Hvs_ini.h"
+#include "foundation/hvs_Zip.h"
+#include "platform/fb/kv_fb_statement.h"
+#include "platform/fb/kv_fb_transaction.h"
+#include "support/fb_database.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <csignal>
+#include <iostream>
+#include <thread>
+#include <vector>
+#include <unistd.h>
+
+using namespace kvtest;
+namespace fb = kv::fb;
+
+namespace {
+
+const kv::TDateTime kOld = kv::TDateTime::encode(2026, 6, 1);
+const kv::TDateTime kNew = kOld.addDays(1);
+
+// The sample schema of a version on its own attachment, with the safety backup of the given
+// settings bound to it, as the program's start binds it.
+struct Start {
+    fb::Database db;
+    fb::Transaction tr{db};
+    THvsFIBDef def;
+    ThvsIniFile ini;
+    kvBackup::TSafetyBackup safety{db, ini};
+    Start(const QString &name, const QString &user, const QString &password, const QString &settings, int version)
+        : ini(settings)
+    {
+        db.setDBName(name);
+        db.setUserName(user);
+        db.setPassword(password);
+        def.Database = &db;
+        def.Transaction = &tr;
+        fillSampleSchema(def, version);
+        safety.Bind(def);
+    }
+    TibDBOpenResult open(kv::TDateTime date)
+    {
+        const TibDBOpenResult r = def.Open(date);
+        safety.AfterOpen(r);
+        tr.commitIfActive();
+        db.close();
+        return r;
+    }
+};
+
+// The child: the upgrade of the sample schema to version 2, killed when the script reaches the
+// point KV_KILL_AT ("s<n>": its n-th statement, "c<n>": its n-th commit), right before it runs or
+// KV_KILL_AFTER_US microseconds into it.
+TEST(UpgradeKillChild, DISABLED_UpgradesUntilKilled)
+{
+    const QByteArray name = qgetenv("KV_KILL_DB");
+    if (name.isEmpty())
+        GTEST_SKIP();
+    Start s(QString::fromLocal8Bit(name), qEnvironmentVariable("KV_KILL_USER"), qEnvironmentVariable("KV_KILL_PASSWORD"),
+            qEnvironmentVariable("KV_KILL_SETTINGS"), 2);
+    const QString at = qEnvironmentVariable("KV_KILL_AT");
+    const bool commits = at.startsWith(QLatin1Char('c'));
+    const int target = at.mid(1).toInt();
+    const int afterUs = qEnvironmentVariableIntValue("KV_KILL_AFTER_US");
+    int n = 0;
+    s.def.OnExecuteStatement = [&](const QString &sql) {
+        if (commits && sql.trimmed().compare(QLatin1String("commit"), Qt::CaseInsensitive) != 0)
+            return;
+        if (++n != target)
+            return;
+        if (afterUs == 0)
+            ::kill(::getpid(), SIGKILL);
+        std::thread([afterUs] {
+            ::usleep(useconds_t(afterUs));
+            ::kill(::getpid(), SIGKILL);
+        }).detach();
+    };
+    try {
+        std::cout << "RESULT " << int(s.open(kNew)) << std::endl;
+    } catch (const std::exception &e) {
+        std::cout << "FAILED " << e.what() << std::endl;
+    }
+    // a kill armed for later still lands: the parent counts only killed children
+    if (n >= target)
+        ::sleep(5);
+}
+
+// The user objects of a database's catalog as sorted lines; the names the engine makes up itself
+// (RDB$..., INTEG_...) are left out, a column is described by its type, not its position.
+QStringList catalog(fb::Database &db)
+{
+    static const char *const queries[] = {
+        "select 'F ' || trim(r.RDB$RELATION_NAME) || '.' || trim(r.RDB$FIELD_NAME) || ' ' || "
+        "iif(r.RDB$FIELD_SOURCE starting with 'RDB$', '', trim(r.RDB$FIELD_SOURCE)) || ' ' || f.RDB$FIELD_TYPE || ' ' || "
+        "coalesce(f.RDB$CHARACTER_LENGTH, f.RDB$FIELD_LENGTH) || ' ' || coalesce(f.RDB$FIELD_SCALE, 0) || ' ' || "
+        "coalesce(r.RDB$NULL_FLAG, 0) || ' ' || coalesce(cast(r.RDB$DEFAULT_SOURCE as varchar(200)), '') "
+        "from RDB$RELATION_FIELDS r join RDB$FIELDS f on f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE "
+        "where coalesce(r.RDB$SYSTEM_FLAG, 0) = 0",
+        "select 'R ' || trim(RDB$RELATION_NAME) || ' ' || coalesce(RDB$RELATION_TYPE, 0) || ' ' || "
+        "coalesce(cast(RDB$VIEW_SOURCE as varchar(2000)), '') from RDB$RELATIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0",
+        "select 'I ' || trim(i.RDB$INDEX_NAME) || ' ' || trim(i.RDB$RELATION_NAME) || ' ' || coalesce(i.RDB$UNIQUE_FLAG, 0) || ' ' || "
+        "coalesce(i.RDB$INDEX_TYPE, 0) || ' ' || coalesce(i.RDB$INDEX_INACTIVE, 0) || ' ' || trim(s.RDB$FIELD_NAME) || ' ' || "
+        "s.RDB$FIELD_POSITION from RDB$INDICES i join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = i.RDB$INDEX_NAME "
+        "where coalesce(i.RDB$SYSTEM_FLAG, 0) = 0 and i.RDB$INDEX_NAME not starting with 'RDB$'",
+        "select 'C ' || trim(RDB$CONSTRAINT_NAME) || ' ' || trim(RDB$CONSTRAINT_TYPE) || ' ' || trim(RDB$RELATION_NAME) "
+        "from RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_NAME not starting with 'INTEG_' "
+        "and RDB$CONSTRAINT_NAME not starting with 'RDB$'",
+        "select 'K ' || trim(RDB$CONSTRAINT_NAME) || ' ' || trim(RDB$UPDATE_RULE) || ' ' || trim(RDB$DELETE_RULE) "
+        "from RDB$REF_CONSTRAINTS",
+        "select 'D ' || trim(RDB$FIELD_NAME) || ' ' || RDB$FIELD_TYPE || ' ' || coalesce(RDB$CHARACTER_LENGTH, RDB$FIELD_LENGTH) "
+        "|| ' ' || coalesce(RDB$FIELD_SCALE, 0) || ' ' || coalesce(cast(RDB$VALIDATION_SOURCE as varchar(200)), '') "
+        "from RDB$FIELDS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$FIELD_NAME not starting with 'RDB$'",
+        "select 'P ' || trim(RDB$PROCEDURE_NAME) || ' ' || coalesce(cast(RDB$PROCEDURE_SOURCE as varchar(4000)), '') "
+        "from RDB$PROCEDURES where coalesce(RDB$SYSTEM_FLAG, 0) = 0",
+        "select 'T ' || trim(RDB$TRIGGER_NAME) || ' ' || coalesce(trim(RDB$RELATION_NAME), '') || ' ' || RDB$TRIGGER_TYPE || ' ' || "
+        "RDB$TRIGGER_SEQUENCE || ' ' || coalesce(RDB$TRIGGER_INACTIVE, 0) || ' ' || "
+        "coalesce(cast(RDB$TRIGGER_SOURCE as varchar(4000)), '') from RDB$TRIGGERS where coalesce(RDB$SYSTEM_FLAG, 0) = 0",
+        "select 'G ' || trim(RDB$GENERATOR_NAME) from RDB$GENERATORS where coalesce(RDB$SYSTEM_FLAG, 0) = 0",
+        "select 'E ' || trim(RDB$EXCEPTION_NAME) || ' ' || RDB$MESSAGE from RDB$EXCEPTIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0",
+        "select 'U ' || trim(RDB$FUNCTION_NAME) || ' ' || coalesce(trim(RDB$MODULE_NAME), '') || ' ' || "
+        "coalesce(cast(RDB$FUNCTION_SOURCE as varchar(2000)), '') from RDB$FUNCTIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0",
+    };
+    QStringList lines;
+    db.open();
+    fb::Transaction t(db);
+    for (const char *sql : queries) {
+        fb::Statement st(db, t, QString::fromLatin1(sql));
+        st.execute();
+        while (st.next())
+            lines << st.field(0).asString();
+    }
+    t.commit();
+    db.close();
+    lines.sort();
+    return lines;
+}
+
+class UpgradeKill : public FbTest {
+protected:
+    void SetUp() override
+    {
+        FbTest::SetUp();
+        if (!fb_)
+            return;
+        fb::Database d;
+        fb().configure(d, fb().path());
+        name_ = d.dbName();
+        user_ = d.userName();
+        password_ = d.password();
+        QDir().mkpath(backups());
+    }
+    QString backups() const { return tmp_.file(QStringLiteral("Sicherungen")); }
+    QString settings() const { return tmp_.file(QStringLiteral("Korvanel.ini")); }
+    std::unique_ptr<Start> start(const QString &path, int version)
+    {
+        fb::Database d;
+        fb().configure(d, path);
+        return std::make_unique<Start>(d.dbName(), user_, password_, settings(), version);
+    }
+    // A database of version 1 with a row, and fresh settings that put the backups in their folder.
+    void oldDatabase(const QString &path)
+    {
+        QFile::remove(settings());
+        ThvsIniFile(settings()).WriteString(QStringLiteral("Datensicherung"), QStringLiteral("Verzeichnis"), backups());
+        ASSERT_EQ(start(path, 1)->open(kOld), iboNewFile);
+        fb::Database d;
+        fb().configure(d, path);
+        d.open();
+        fb::Transaction t(d);
+        fb::Statement(d, t, QStringLiteral("insert into KV_KUNDE (ID, NAME, AKTIV) values (1, 'Hof Brandt', 'J')")).execute();
+        // rows for the unique index that the first commit of the upgrade builds, so that a kill
+        // a few milliseconds into it lands while it runs
+        fb::Statement(d, t, QStringLiteral("execute block as declare i integer = 1; begin while (i <= 20000) do begin "
+                                           "insert into KV_POSTEN (ID, KUNDE, SCHLUESSEL) values (:i, 1, gen_uuid()); "
+                                           "i = i + 1; end end"))
+            .execute();
+        t.commit();
+    }
+    // Runs the upgrade in a child process killed at the statement; whether it was killed.
+    bool killedUpgrade(const QString &path, const char *at, int afterUs, QByteArray &out)
+    {
+        fb::Database d;
+        fb().configure(d, path);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KV_KILL_DB"), d.dbName());
+        env.insert(QStringLiteral("KV_KILL_USER"), user_);
+        env.insert(QStringLiteral("KV_KILL_PASSWORD"), password_);
+        env.insert(QStringLiteral("KV_KILL_SETTINGS"), settings());
+        env.insert(QStringLiteral("KV_KILL_AT"), QString::fromLatin1(at));
+        env.insert(QStringLiteral("KV_KILL_AFTER_US"), QString::number(afterUs));
+        // the child runs one named test, not a share of this shard
+        env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+        env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_also_run_disabled_tests"),
+                     QStringLiteral("--gtest_filter=UpgradeKillChild.DISABLED_UpgradesUntilKilled")});
+        if (!child.waitForStarted() || !child.waitForFinished(120000))
+            return false;
+        out = child.readAllStandardOutput();
+        return child.exitStatus() == QProcess::CrashExit;
+    }
+    // A server notices a killed client's dropped socket a moment later; until then the next start
+    // would count it as another program.
+    void waitUntilAlone(const QString &path)
+    {
+        if (GetParam() != FbMode::Server)
+            return;
+        fb::Database d;
+        fb().configure(d, path);
+        d.open();
+        for (int i = 0; i < 300; ++i) {
+            fb::Transaction t(d);
+            const int others = fb::Statement(d, t, QStringLiteral("select count(*) from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0 "
+                                                                  "and MON$ATTACHMENT_ID <> CURRENT_CONNECTION"))
+                                   .scalar()
+                                   .toInt();
+            t.commit();
+            if (others == 0)
+                break;
+            QThread::msleep(100);
+        }
+        d.close();
+    }
+    QString keptBackup() const
+    {
+        return ThvsIniFile(settings()).ReadString(QStringLiteral("Sicherung vor Anpassung"), QStringLiteral("Datei"), QString());
+    }
+    void restore(const QString &archive, const QString &path)
+    {
+        QString fbk;
+        hvs_Zip::UnzipFirstNoPassword(archive, tmp_.file(QStringLiteral("entpackt")), fbk);
+        ASSERT_TRUE(fbk.endsWith(QLatin1String("/Korvanel.fbk"))) << fbk.toStdString();
+        fb::Services(fb().serviceTarget()).restoreFromFile(fbk, path, true);
+        QFile::remove(fbk);
+    }
+    QStringList zips() const { return QDir(backups()).entryList({QStringLiteral("*.zip")}, QDir::Files); }
+
+    TempDir tmp_;
+    QString name_, user_, password_;
+};
+
+TEST_P(UpgradeKill, TheNextStartCompletesItOrNamesTheBackupThatLeadsBack)
+{
+    // a fresh database of version 2: what every road must end in
+    const QString freshPath = fb().siblingPath(QStringLiteral("frisch"));
+    ASSERT_EQ(start(freshPath, 2)->open(kNew), iboNewFile);
+    const QStringList fresh = [&] {
+        fb::Database d;
+        fb().configure(d, freshPath);
+        return catalog(d);
+    }();
+    ASSERT_GT(fresh.size(), 40);
+
+    // the first change; the first commit (of the new table with its index, the new fields and the
+    // widened domain) before it runs and while it runs; the first drop after it; the last commit
+    struct Point {
+        const char *at;
+        int afterUs;
+    };
+    const std::vector<Point> points = GetParam() == FbMode::Embedded
+                                          ? std::vector<Point>{{"s1", 0}, {"c1", 0}, {"c1", 2000}, {"c1", 20000}, {"s7", 0}, {"c4", 0}}
+                                          // a killed client does not stop the server's commit
+                                          : std::vector<Point>{{"s1", 0}, {"c1", 0}, {"s7", 0}};
+    const QString path = fb().siblingPath(QStringLiteral("alt"));
+    for (const Point &p : points) {
+        SCOPED_TRACE(::testing::Message() << "killed at statement " << p.at << " after " << p.afterUs << " us");
+        fb::Database gone;
+        fb().configure(gone, path);
+        if (QFileInfo::exists(path) || GetParam() == FbMode::Server) {
+            try {
+                gone.open();
+                gone.dropDatabase();
+            } catch (const fb::Error &) {
+            }
+        }
+        for (const QString &z : zips())
+            QFile::remove(QDir(backups()).filePath(z));
+        oldDatabase(path);
+        QByteArray out;
+        ASSERT_TRUE(killedUpgrade(path, p.at, p.afterUs, out)) << out.toStdString();
+        waitUntilAlone(path);
+        const QString backup = keptBackup();
+        ASSERT_TRUE(QFileInfo(backup).isFile()) << "the backup is made before anything changes";
+        EXPECT_EQ(zips().size(), 1);
+
+        // the next start: it completes the upgrade, or its message shows the way back
+        QString outcome;
+        try {
+            // unchanged when the kill came only after the upgrade's end
+            const TibDBOpenResult r = start(path, 2)->open(kNew);
+            EXPECT_TRUE(r == iboChange || r == iboNone) << r;
+            outcome = r == iboChange ? QStringLiteral("completed") : QStringLiteral("found complete");
+        } catch (const EhvsIBDefException &e) {
+            EXPECT_TRUE(e.message().contains(backup)) << e.message().toStdString();
+            outcome = QStringLiteral("refused, naming the backup: ") + e.message().section(QLatin1Char('\n'), 1, 1);
+        }
+        std::cout << "[ killed upgrade ] statement " << p.at << " +" << p.afterUs << " us: " << outcome.toStdString() << std::endl;
+        EXPECT_EQ(zips().size(), 1) << "no second backup of what the killed upgrade left";
+
+        // the way back: restore the backup and start again
+        restore(backup, path);
+        EXPECT_EQ(start(path, 2)->open(kNew), iboChange);
+        fb::Database d;
+        fb().configure(d, path);
+        EXPECT_EQ(catalog(d), fresh);
+        d.open();
+        fb::Transaction t(d);
+        EXPECT_EQ(fb::Statement(d, t, QStringLiteral("select NAME from KV_KUNDE where ID = 1")).scalar().toString(),
+                  QStringLiteral("Hof Brandt"));
+        t.commit();
+        d.close();
+        // kept until a start finds the upgraded database unchanged
+        EXPECT_FALSE(zips().isEmpty());
+        EXPECT_EQ(start(path, 2)->open(kNew), iboNone);
+        EXPECT_TRUE(zips().isEmpty());
+        EXPECT_EQ(keptBackup(), QString());
+    }
+}
+
+KV_FB_INSTANTIATE(UpgradeKill);
+
+} // namespace
