@@ -112,7 +112,8 @@ TEST_P(ListPart, ListsWithoutLayoutOrGuidGetTheShippedLayoutAgain)
         commit();
         const auto result = kvInitialData::RunReorganisation(dm().db, 11);
         EXPECT_TRUE(result.ok()) << result.failures.join('\n').toStdString();
-        EXPECT_EQ(bytes(QStringLiteral("select REPORT from KV_LISTE where ID=6")), c.reloaded ? shipped : ownBytes);
+        // a kept layout is only re-saved in the current form (with its GUID)
+        EXPECT_EQ(bytes(QStringLiteral("select REPORT from KV_LISTE where ID=6")) == shipped, c.reloaded);
         EXPECT_EQ(val(QStringLiteral("select GUID from KV_LISTE where ID=6")).toString(), QStringLiteral("{7E1A3C50-4B56-4C69-9B73-000000000006}"));
         EXPECT_EQ(val(QStringLiteral("select NAME from KV_LISTE where ID=6")).toString() == QStringLiteral("eigen"), !c.reloaded);
     }
