@@ -246,6 +246,7 @@ TEST_P(AllLayouts, LongListsCountTheSameTrueTotalOnEveryPage)
         const QString file = print(key);
         ASSERT_TRUE(QFileInfo::exists(file)) << boxes_.shown.join('\n').toStdString();
         const QStringList pages = pdfPageTexts(file);
+        EXPECT_GE(pages.size(), 3);
         static const QRegularExpression line(QStringLiteral("Seite (\\d+) von (\\d+)"));
         for (int k = 0; k < pages.size(); ++k) {
             const auto m = line.match(pages[k]);
