@@ -1,5 +1,6 @@
 #include "printing/hvsPrint.h"
 
+#include "foundation/hvs_SHFolder.h"
 #include "platform/core/kv_format.h"
 #include "platform/report/kv_stream.h"
 #include "printing/hvsPrintExt.h"
@@ -859,6 +860,11 @@ void ThvsPrintFieldSumm::Add()
     }
 }
 
+namespace {
+// Plain currency text: the value rounded to the currency's four decimals, without trailing zeros.
+QString currencyText(double v) { return kv::FormatFloat(QStringLiteral("0.####"), std::round(v * 10000) / 10000); }
+} // namespace
+
 QString ThvsPrintFieldSumm::SumText() const
 {
     QString text;
@@ -870,7 +876,7 @@ QString ThvsPrintFieldSumm::SumText() const
         else if (HasFormat)
             text = kv::FormatFloat(DisplayFormat, Sum.toDouble());
         else
-            text = kv::FormatFloat(QStringLiteral("0.##"), std::round(Sum.toDouble() * 10000) / 10000);
+            text = currencyText(Sum.toDouble());
     }
     if (Print && Print->OnRowSumEvent)
         Print->OnRowSumEvent(Field, DetailSum, crSum, Sum, CountNotNull, text);
@@ -888,7 +894,7 @@ QString ThvsPrintFieldSumm::AverageText() const
             text = HasFormat ? kv::FormatFloat(DisplayFormat, avg) : kv::FloatToStr(avg);
         } else {
             const double avg = std::round(Sum.toDouble() / Count * 10000) / 10000;
-            text = HasFormat ? kv::FormatFloat(DisplayFormat, avg) : kv::FormatFloat(QStringLiteral("0.##"), avg);
+            text = HasFormat ? kv::FormatFloat(DisplayFormat, avg) : currencyText(avg);
         }
     }
     if (Print && Print->OnRowSumEvent)
@@ -1615,6 +1621,29 @@ kv::report::Document ThvsPrint::RenderDocument()
     Render(second);
     return second.takeDocument();
 }
+
+namespace {
+QString &pdfFolder()
+{
+    static QString folder = [] {
+        QString f;
+        hvs_SHFolder::GetMyDocumentsFolder(f);
+        if (!f.isEmpty() && !f.endsWith(QLatin1Char('/')))
+            f += QLatin1Char('/');
+        return f;
+    }();
+    return folder;
+}
+} // namespace
+
+void ThvsPrint::SetPDFDirectory(const QString &folder)
+{
+    if (folder.isEmpty() || !QDir(folder).exists())
+        return;
+    pdfFolder() = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+QString ThvsPrint::PDFDirectory() { return pdfFolder(); }
 
 QString ThvsPrint::RenderToFile()
 {

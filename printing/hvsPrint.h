@@ -394,6 +394,10 @@ public:
     void Render(Writer &w);
     kv::report::Document RenderDocument();   // "[Pages]" completed after the last page
     QString RenderToFile();                  // the document's byte form in a temporary file
+    // The folder the preview's "als PDF speichern" starts in, for the program run (the user's
+    // documents folder until set); a folder that does not exist is not taken.
+    static void SetPDFDirectory(const QString &folder);
+    static QString PDFDirectory();
     QString ReplacePlaceholders(const QString &text, Writer &w);
     QString GetVariableValue(const QString &name, Writer &w);
     void FillFieldList(ThvsPrintItem *item, QStringList &list, bool fieldsOnly) const;

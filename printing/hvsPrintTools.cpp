@@ -91,10 +91,9 @@ void PrintPicture(Writer &w, const ThvsRect &r, const QByteArray &picture)
 
 QString PictureFilter()
 {
-    const QStringList masks = {QStringLiteral("*.bmp"), QStringLiteral("*.jpg;*.jpeg"), QStringLiteral("*.png"), QStringLiteral("*.gif")};
-    const QStringList single = {QStringLiteral("Bitmaps (*.bmp)|*.bmp"), QStringLiteral("JPEG-Bilder (*.jpg;*.jpeg)|*.jpg;*.jpeg"),
-                                QStringLiteral("PNG-Bilder (*.png)|*.png"), QStringLiteral("GIF-Bilder (*.gif)|*.gif")};
-    return QStringLiteral("Alle unterstützten Formate|%1|%2").arg(masks.join(QLatin1Char(';')), single.join(QLatin1Char('|')));
+    const QStringList single = {QStringLiteral("Bitmaps (*.bmp)"), QStringLiteral("JPEG-Bilder (*.jpg *.jpeg)"),
+                                QStringLiteral("PNG-Bilder (*.png)"), QStringLiteral("GIF-Bilder (*.gif)")};
+    return QStringLiteral("Alle unterstützten Formate (*.bmp *.jpg *.jpeg *.png *.gif);;") + single.join(QStringLiteral(";;"));
 }
 
 QString LineFromEnd(const QStringList &list, int index, int count)

@@ -25,6 +25,7 @@ void PrintPicture(Writer &w, const ThvsRect &r, const QByteArray &picture);
 QByteArray PictureImage(const QByteArray &picture, QByteArray *format = nullptr);
 // A stored picture from an encoded image file's bytes (format from its content).
 QByteArray PictureFromImage(const QByteArray &encoded);
+// The picture dialog's filter in the file dialog's form ("name (*.a *.b);;...").
 QString PictureFilter();
 QString LineFromEnd(const QStringList &list, int index, int count);
 

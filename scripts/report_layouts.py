@@ -124,6 +124,8 @@ def address_box(w, level, table, lines, left=0.0, top=0.0, width=9.0):
     w.add(2, "item")
     w.add(3, "Level = %d" % level)
     w.add(3, "ItemClass = 'ThvsPrintDBBox'")
+    # the address heads the first page only; later pages keep the short head
+    w.add(3, "Item.Visible = pvFirstLast")
     if left:
         w.add(3, "Item.Left = %.1f" % left)
     if top:
@@ -142,8 +144,11 @@ def layout(key, title_lines, content, landscape=False, address_table=None, addre
     w.add(1, "GUID = %s" % q(GUID % key))
     w.add(1, "Page.Font.Name = 'Arial'")
     w.add(1, "Page.Font.Size = 9")
-    w.add(1, "Page.Head.Height = 3.5")
-    w.add(1, "Page.Head.Height2 = 2.0")
+    # Height2 is the first page's head: it holds the address box; later pages only title and page line
+    later = max(2.0, 0.8 + 0.5 * len(title_lines) + 0.2)
+    first = max(later, 0.8 + 0.5 * len(address_lines) + 0.4) if address_table else later
+    w.add(1, "Page.Head.Height = %.1f" % later)
+    w.add(1, "Page.Head.Height2 = %.1f" % first)
     w.add(1, "Page.Foot.Height = 1.0")
     w.add(1, "Page.MarginLeft = 1.5")
     w.add(1, "Page.MarginRight = 1.0")
@@ -241,7 +246,8 @@ def results(title, first, detail=False):
 
 
 DAY = RESULT[:2]
-TOUR = [("Tour", 1.1, ["TOUR_ID"], R), ("Tankwagen", 2.2, ["TWAGEN"], None)] + RESULT[:2]
+# the tanker file's name ("TOUR0002.MAK") needs its width
+TOUR = [("Tour", 1.1, ["TOUR_ID"], R), ("Tankwagen", 3.0, ["TWAGEN"], None)] + RESULT[:2]
 BATCH = [("Labordatei", 3.0, ["BATCHLAB"], None)] + RESULT[:2]
 
 # ---- dairy module: billing, evaluations, additional analyses --------------------------------------

@@ -269,7 +269,8 @@ void TdmReorganisation::WriteStandardLists()
         QByteArray report;
         const auto &load = dm_Reorganisation::Layouts().LoadStandardLayout;
         bool withReport = false;
-        if (refresh && noReport && load) {
+        // a list without layout or without GUID gets the shipped layout again
+        if (refresh && load) {
             // a file that cannot be taken leaves the list without layout and is named after the step
             try {
                 withReport = load(l.ID, guid, report);

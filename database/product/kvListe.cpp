@@ -1,4 +1,5 @@
 #include "database/product/kvListe.h"
+#include "database/product/kvTools.h"
 #include "foundation/Hvs_ini.h"
 
 namespace kvListe {
@@ -94,8 +95,9 @@ QString ReadListPrinter(const ThvsIniFile &ini, const QString &key)
 
 void WriteListPrinter(ThvsIniFile &ini, const QString &key, const QString &name) { ini.WriteString(section(), key, name); }
 
-QString ReadListPrinter(const QString &key) { return ReadListPrinter(Hvs_ini::IniFile(), key); }
-void WriteListPrinter(const QString &key, const QString &name) { WriteListPrinter(Hvs_ini::IniFile(), key, name); }
+// the settings file the settings dialog writes the printers into
+QString ReadListPrinter(const QString &key) { return ReadListPrinter(kvTools::Settings(), key); }
+void WriteListPrinter(const QString &key, const QString &name) { WriteListPrinter(kvTools::Settings(), key, name); }
 
 PrinterHooks &Printers()
 {
@@ -115,7 +117,7 @@ bool SelectListPrinter(const ThvsIniFile &ini, int art)
     return true;
 }
 
-bool SelectListPrinter(int art) { return SelectListPrinter(Hvs_ini::IniFile(), art); }
+bool SelectListPrinter(int art) { return SelectListPrinter(kvTools::Settings(), art); }
 
 bool IsPDatumList(int id) { return id == 15 || id == 16 || (id >= 23 && id <= 28); }
 

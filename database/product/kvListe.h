@@ -46,6 +46,8 @@ void WriteListPrinter(const QString &key, const QString &name);
 struct PrinterHooks {
     std::function<QStringList()> AvailablePrinters;
     std::function<void(const QString &)> SelectPrinter;
+    // The printer selected now; empty: the system's default.
+    std::function<QString()> SelectedPrinter;
 };
 PrinterHooks &Printers();
 

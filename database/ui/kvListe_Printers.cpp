@@ -23,6 +23,7 @@ void Install()
         QMutexLocker lock(&mutex);
         selected() = name;
     };
+    h.SelectedPrinter = &SelectedPrinter;
 }
 
 QString SelectedPrinter()

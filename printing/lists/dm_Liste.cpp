@@ -508,21 +508,33 @@ TOutputHooks &Hooks()
 
 QString &ProgramFolder() { return programFolderOverride(); }
 
-QString ListPrinterName(int listKind)
+QString SelectedPrinterName()
 {
-    const QString name = kvListe::ReadListPrinter(QString::fromLatin1(listKind == 3 ? kvListe::KeyLetterPrinter : kvListe::KeyListPrinter));
-    if (name.isEmpty() || name == QLatin1String(kvListe::StandardPrinter))
-        return {};
     const kvListe::PrinterHooks &h = kvListe::Printers();
-    if (!h.AvailablePrinters || !h.AvailablePrinters().contains(name))
-        return {};
-    return name;
+    return h.SelectedPrinter ? h.SelectedPrinter() : QString();
 }
 
 namespace {
-void preparePrinter(QPrinter &printer, int listKind)
+// The list kind's printer is the selected one for the time of one output; the printer selected
+// before comes back on every path.
+class ListPrinterScope {
+public:
+    explicit ListPrinterScope(int listKind) : saved_(SelectedPrinterName()) { kvListe::SelectListPrinter(listKind); }
+    ~ListPrinterScope()
+    {
+        if (const kvListe::PrinterHooks &h = kvListe::Printers(); h.SelectPrinter)
+            h.SelectPrinter(saved_);
+    }
+    ListPrinterScope(const ListPrinterScope &) = delete;
+    ListPrinterScope &operator=(const ListPrinterScope &) = delete;
+
+private:
+    QString saved_;
+};
+
+void preparePrinter(QPrinter &printer)
 {
-    const QString name = ListPrinterName(listKind);
+    const QString name = SelectedPrinterName();
     if (!name.isEmpty())
         printer.setPrinterName(name);
     if (Hooks().PreparePrinter)
@@ -532,8 +544,9 @@ void preparePrinter(QPrinter &printer, int listKind)
 
 void PrintDocument(const Document &doc, int listKind)
 {
+    ListPrinterScope scope(listKind);
     QPrinter printer(QPrinter::HighResolution);
-    preparePrinter(printer, listKind);
+    preparePrinter(printer);
     kv::report::printDocument(doc, printer);
 }
 
@@ -578,8 +591,9 @@ bool OutputReport(ThvsPrint &print, quint8 listKind, quint8 ausgabe, TDavidParam
 
 bool ShowReport(ThvsPrint &print, quint8 listKind, quint8 ausgabe)
 {
+    ListPrinterScope scope(listKind);
     QPrinter printer(QPrinter::HighResolution);
-    preparePrinter(printer, listKind);
+    preparePrinter(printer);
     if (ausgabe <= 1 && GetListeModule()->UserWantsPrinterDialog()) {
         if (!Hooks().PrinterDialog || !Hooks().PrinterDialog(printer))
             return false;

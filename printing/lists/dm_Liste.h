@@ -117,7 +117,8 @@ void FreeListeModule();
 
 // ---- outputs the program block or the windows install ----------------------------------------
 struct TOutputHooks {
-    // Modal preview of a layout (the report preview window).
+    // Modal preview of a layout (the report preview window); its "Drucken" prints on the printer
+    // given: the list kind's, as the printer dialog left it.
     std::function<void(ThvsPrint &, QPrinter &)> Preview;
     // The layout editor; true when it ended with OK (the layout's OnAfterEditor has run).
     std::function<bool(ThvsPrint &)> Editor;
@@ -130,8 +131,8 @@ TOutputHooks &Hooks();
 // The program folder the shipped layouts lie in (empty: beside the executable).
 QString &ProgramFolder();
 
-// The printer name of the list kind (3 letters, else lists); empty: the system's default.
-QString ListPrinterName(int listKind);
+// The printer selected now (kvListe::SelectListPrinter); empty: the system's default.
+QString SelectedPrinterName();
 // Prints on the list kind's printer (a QPrinter of its own).
 void PrintDocument(const kv::report::Document &doc, int listKind);
 

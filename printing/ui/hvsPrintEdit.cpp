@@ -25,9 +25,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScopeGuard>
@@ -708,11 +711,28 @@ void ThvsPrintEditor::EditButtonClick(const QString &caption)
             qf.setStrikeOut(f->Style & fsStrikeOut);
             QFontDialog dlg(qf, this);
             dlg.setObjectName(QStringLiteral("dlgFont"));
+            // Qt's font dialog has no colour: a colour row joins its effects
+            dlg.setOption(QFontDialog::DontUseNativeDialog);
+            auto *color = new kvui::TkvColorButton;
+            color->setObjectName(QStringLiteral("edFontColor"));
+            color->setColor(kvui::TColorToColor(f->Color));
+            auto *colorRow = new QHBoxLayout;
+            colorRow->addWidget(new QLabel(QStringLiteral("Farbe")));
+            colorRow->addWidget(color, 1);
+            QGroupBox *effects = nullptr;
+            for (QGroupBox *g : dlg.findChildren<QGroupBox *>())
+                if (!g->findChildren<QCheckBox *>().isEmpty())
+                    effects = g;
+            if (effects && effects->layout())
+                static_cast<QBoxLayout *>(effects->layout())->addLayout(colorRow);
+            else if (auto *grid = qobject_cast<QGridLayout *>(dlg.layout()))
+                grid->addLayout(colorRow, grid->rowCount(), 0, 1, -1);
             if (dlg.exec() == QDialog::Accepted) {
                 const QFont nf = dlg.selectedFont();
                 f->Name = nf.family();
                 f->Size = std::max(1, nf.pointSize());
                 f->Style = (nf.bold() ? fsBold : 0) | (nf.italic() ? fsItalic : 0) | (nf.underline() ? fsUnderline : 0) | (nf.strikeOut() ? fsStrikeOut : 0);
+                f->Color = kvui::ColorToTColor(color->color());
                 changed = true;
             }
         } else if (auto *pen = dynamic_cast<ThvsPrintPen *>(o)) {
@@ -924,7 +944,7 @@ void EditAndRefresh(ThvsPrint &layout, TfrVorschau &frame)
         frame.LoadDocument(layout.RenderDocument());
 }
 
-void Preview(ThvsPrint &layout, QWidget *form)
+void Preview(ThvsPrint &layout, QWidget *form, QPrinter *printer)
 {
     std::function<void(TfrVorschau &)> onEdit;
     if (layout.AllowDesign)
@@ -932,10 +952,11 @@ void Preview(ThvsPrint &layout, QWidget *form)
     if (form) {
         TfrVorschau *frame = TfrVorschau::ShowDocument(form, layout.RenderDocument());
         frame->OnDruckEditor = onEdit;
+        frame->UsePrinter(printer);
         frame->UpdateActions();
         return;
     }
-    TfrVorschau::ShowModal(layout.RenderDocument(), QStringLiteral("Vorschau"), onEdit);
+    TfrVorschau::ShowModal(layout.RenderDocument(), QStringLiteral("Vorschau"), onEdit, printer);
 }
 
 } // namespace hvsPrintEdit

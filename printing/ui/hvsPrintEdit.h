@@ -11,6 +11,7 @@
 #include <memory>
 
 class QAction;
+class QPrinter;
 class QCheckBox;
 class QTabWidget;
 class QTableWidget;
@@ -120,7 +121,8 @@ namespace hvsPrintEdit {
 // = ThvsPrint.ShowEditor: true when closed with OK (OnAfterEditor has run then).
 bool ShowEditor(ThvsPrint &layout);
 // = ThvsPrint.Preview: into the form's preview frame, or a maximised modal "Vorschau" window.
-void Preview(ThvsPrint &layout, QWidget *form = nullptr);
+// With a printer, "Drucken" prints on it (the printer chosen for this output).
+void Preview(ThvsPrint &layout, QWidget *form = nullptr, QPrinter *printer = nullptr);
 // = ThvsPrint.EditAndRefresh: the editor, then the frame shows the layout rendered anew.
 void EditAndRefresh(ThvsPrint &layout, TfrVorschau &frame);
 } // namespace hvsPrintEdit

@@ -93,14 +93,15 @@ void TfmHvsDruckPenEdit::SetPen(const ThvsPrintPen &pen)
 {
     upSize->setValue(pen.Size);
     edColor->setColor(kvui::TColorToColor(pen.Color));
-    edStyle->setCurrentIndex(int(pen.Style) <= 4 ? int(pen.Style) : 0);
+    shownStyle_ = pen.Style;
+    edStyle->setCurrentIndex(int(pen.Style) <= 4 ? int(pen.Style) : -1);
 }
 
 void TfmHvsDruckPenEdit::GetPen(ThvsPrintPen &pen) const
 {
     pen.Size = upSize->value();
     pen.Color = kvui::ColorToTColor(edColor->color());
-    pen.Style = TPenStyle(edStyle->currentIndex());
+    pen.Style = edStyle->currentIndex() >= 0 ? TPenStyle(edStyle->currentIndex()) : shownStyle_;
 }
 
 namespace hvsPrintEdit2 {

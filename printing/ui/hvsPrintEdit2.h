@@ -27,6 +27,10 @@ public:
     TkvPenStyleBox *edStyle;
     void SetPen(const ThvsPrintPen &pen);
     void GetPen(ThvsPrintPen &pen) const;
+
+private:
+    // A style the list does not offer (clear, inside frame) shows no entry and stays unless one is chosen.
+    TPenStyle shownStyle_ = psSolid;
 };
 
 namespace hvsPrintEdit2 {

@@ -1,6 +1,6 @@
 #include "printing/ui/hvsfrVorschau.h"
 
-#include "foundation/hvs_SHFolder.h"
+#include "printing/hvsPrint.h"
 #include "platform/ui/kv_msgdlg.h"
 #include "printing/ui/kvPrintIcons.h"
 
@@ -31,18 +31,6 @@
 #include <iterator>
 
 namespace {
-
-QString &pdfFolder()
-{
-    static QString folder = [] {
-        QString f;
-        hvs_SHFolder::GetMyDocumentsFolder(f);
-        if (!f.isEmpty() && !f.endsWith(QLatin1Char('/')))
-            f += QLatin1Char('/');
-        return f;
-    }();
-    return folder;
-}
 
 const double kZoomSteps[] = {10, 25, 50, 75, 100, 125, 150, 200};
 constexpr double kMinZoom = 10, kMaxZoom = 200;
@@ -403,6 +391,8 @@ void TfrVorschau::DoClose()
 
 QPrinter &TfrVorschau::Printer()
 {
+    if (chosen_)
+        return *chosen_;
     if (!printer_)
         printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     return *printer_;
@@ -422,6 +412,12 @@ void TfrVorschau::DoPrint()
 {
     if (!doc_ || doc_->pages.empty())
         return;
+    if (chosen_) {
+        // the printer was chosen before the preview opened; its page range is not this document's
+        chosen_->setPrintRange(QPrinter::AllPages);
+        PrintTo(*chosen_);
+        return;
+    }
     QPrinter &printer = Printer();
     printer.setFromTo(1, PageCount());
     QPrintDialog dlg(&printer, this);
@@ -450,7 +446,7 @@ void TfrVorschau::DoPDF()
 {
     if (!doc_)
         return;
-    QFileDialog dlg(this, QStringLiteral("als PDF speichern unter"), pdfFolder(), QStringLiteral("PDF-Dateien (*.pdf)"));
+    QFileDialog dlg(this, QStringLiteral("als PDF speichern unter"), ThvsPrint::PDFDirectory(), QStringLiteral("PDF-Dateien (*.pdf)"));
     dlg.setObjectName(QStringLiteral("dlgOpen"));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
@@ -460,14 +456,9 @@ void TfrVorschau::DoPDF()
     ExportPdf(dlg.selectedFiles().constFirst());
 }
 
-void TfrVorschau::SetPDFDirectory(const QString &folder)
-{
-    if (folder.isEmpty() || !QDir(folder).exists())
-        return;
-    pdfFolder() = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
+void TfrVorschau::SetPDFDirectory(const QString &folder) { ThvsPrint::SetPDFDirectory(folder); }
 
-QString TfrVorschau::PDFDirectory() { return pdfFolder(); }
+QString TfrVorschau::PDFDirectory() { return ThvsPrint::PDFDirectory(); }
 
 TfrVorschau *TfrVorschau::ShowDocument(QWidget *parent, kv::report::Document doc, bool rulerMode)
 {
@@ -509,7 +500,7 @@ TfrVorschau *TfrVorschau::ShowReportFile(QWidget *parent, const QString &fileNam
     return frame;
 }
 
-void TfrVorschau::ShowModal(kv::report::Document doc, const QString &caption, std::function<void(TfrVorschau &)> onEdit)
+void TfrVorschau::ShowModal(kv::report::Document doc, const QString &caption, std::function<void(TfrVorschau &)> onEdit, QPrinter *printer)
 {
     QDialog form(QApplication::activeWindow());
     form.setObjectName(QStringLiteral("fmVorschau"));
@@ -519,6 +510,7 @@ void TfrVorschau::ShowModal(kv::report::Document doc, const QString &caption, st
         form.resize(s->availableGeometry().size() * 3 / 4);
     TfrVorschau *frame = ShowWriterReport(&form, std::move(doc), false);
     frame->OnDruckEditor = std::move(onEdit);
+    frame->UsePrinter(printer);
     frame->UpdateActions();
     form.setWindowState(Qt::WindowMaximized);
     form.exec();

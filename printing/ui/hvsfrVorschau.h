@@ -31,7 +31,8 @@ public:
     // = ShowWriterReport: a newly created frame takes the ruler flag first.
     static TfrVorschau *ShowWriterReport(QWidget *parent, kv::report::Document doc, bool rulerMode);
     // The entry routine of the lists: a maximised modal window "Vorschau" (or the caption given).
-    static void ShowModal(kv::report::Document doc, const QString &caption = QString(), std::function<void(TfrVorschau &)> onEdit = {});
+    static void ShowModal(kv::report::Document doc, const QString &caption = QString(), std::function<void(TfrVorschau &)> onEdit = {},
+                          QPrinter *printer = nullptr);
     // The default folder of the PDF dialog; a folder that does not exist is not taken.
     static void SetPDFDirectory(const QString &folder);
     static QString PDFDirectory();
@@ -59,8 +60,13 @@ public:
     void PrintTo(QPrinter &printer);
     // Writes the PDF, asking before an existing file is replaced; false when nothing was written.
     bool ExportPdf(const QString &fileName);
-    // The printer the print action hands to its dialog (its settings are kept between prints).
+    // The printer the print action uses: the one chosen for this output, else its own, which the
+    // print dialog is shown with (its settings are kept between prints).
     QPrinter &Printer();
+    // The printer chosen for this output (list printer, printer dialog): "Drucken" prints on it
+    // without asking again. It must outlive the frame's use of it; nullptr: the frame's own.
+    void UsePrinter(QPrinter *printer) { chosen_ = printer; }
+    QPrinter *ChosenPrinter() const { return chosen_; }
 
     // Set by the modal preview of a layout: opens the layout editor.
     std::function<void(TfrVorschau &)> OnDruckEditor;
@@ -89,6 +95,7 @@ private:
     QLabel *stZoom_, *stPage_;
     std::unique_ptr<kv::report::Document> doc_;
     std::unique_ptr<QPrinter> printer_;
+    QPrinter *chosen_ = nullptr;
     bool loading_ = false;
     bool ruler_ = false;
     bool autoFit_ = false;

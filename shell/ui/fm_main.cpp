@@ -11,6 +11,8 @@
 #include "platform/ui/kv_actions.h"
 #include "platform/ui/kv_boundary.h"
 #include "database/dm/dm_DB.h"
+#include "database/product/kvTools.h"
+#include "printing/hvsPrint.h"
 #include "shell/ui/fm_About.h"
 #include "shell/ui/fm_Anmeldung.h"
 #include "shell/ui/fm_Passwort.h"
@@ -157,6 +159,7 @@ TfmMain::TfmMain(QWidget *owner) : THvsForm(owner)
     setWindowTitle(QStringLiteral("%1 (Version vom %2)").arg(windowTitle(), fm_About::BuildDateText()));
 
     kvMainMessages::Install(this, [] { return db() && db()->TourModus; });
+    ApplyPDFDirectory();
     BindProbenModus();
 
     OnAfterCreate = [this](QObject *) {
@@ -349,6 +352,8 @@ void TfmMain::AfterLogin()
     acMain->UpdateActions();
 }
 
+void TfmMain::ApplyPDFDirectory() { ThvsPrint::SetPDFDirectory(kvTools::GetVerzeichnis(1, 10).trimmed()); }
+
 void TfmMain::BindProbenModus()
 {
     const bool tour = !db() || db()->TourModus;
@@ -405,6 +410,7 @@ void TfmMain::Execute(const TActionDef &def)
             DiscardCachedWindows();
             if (db())
                 db()->LoadEinstellungen(true);
+            ApplyPDFDirectory();
             BindProbenModus();
         }
     } else if (name == QLatin1String("acReorganisation") || name == QLatin1String("acDB_Pruefen")) {

@@ -61,6 +61,8 @@ public:
     // Steps of the window's life that tests and the program block call.
     void AfterLogin();
     void BindProbenModus();
+    // The preview's PDF folder from the settings ("Druck PDF_Datei").
+    void ApplyPDFDirectory();
     void DiscardCachedWindows();
     void SqlAusfuehren();
     void Ruecksicherung();

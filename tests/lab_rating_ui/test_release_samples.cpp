@@ -20,6 +20,8 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTimer>
+#include <QHeaderView>
+#include <QTableView>
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -336,6 +338,35 @@ TEST_P(ReleaseSamples, FailingRatingSaysTheReleaseIsSaved)
         << boxes.all().toStdString();
     EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("Bewertung gesperrt")));
     EXPECT_EQ(freigabeOf(lm).toDate(), QDate(2017, 3, 8));
+}
+
+// The samples' columns widen to what they show, and cannot be dragged narrower afterwards.
+TEST_P(ReleaseSamples, SampleColumnsFitTheirContents)
+{
+    const int lm = member(3, QDate(2017, 3, 6));
+    exec(QStringLiteral("insert into KV_LIEF_FPROBE(ID,LIEF_MOLK,PDATUM,UDATUM,ZELLEN,KEIME,JOB) values(8001,%1,'2017-03-07','2017-03-08',123456,98765,0)")
+             .arg(lm));
+    ReleaseBoxes boxes;
+    open(lm, [&](TfmErfFProben &f) {
+        QTableView *v = f.vFProben->View();
+        ASSERT_EQ(v->model()->rowCount(), 1);
+        int shown = 0;
+        for (int c = 0; c < v->model()->columnCount(); ++c) {
+            if (v->isColumnHidden(c))
+                continue;
+            ++shown;
+            v->setColumnWidth(c, 4);
+            v->viewport()->repaint();
+            for (int i = 0; i < 5; ++i)
+                QApplication::processEvents();
+            const int need = std::max(v->horizontalHeader()->sectionSizeHint(c), static_cast<QAbstractItemView *>(v)->sizeHintForColumn(c));
+            EXPECT_GE(v->columnWidth(c), need) << c;
+            v->setColumnWidth(c, 4); // dragged narrower: stays wide enough
+            EXPECT_GE(v->columnWidth(c), need) << c;
+        }
+        EXPECT_EQ(shown, 4);
+        releaseShot(&f, QStringLiteral("release_samples_columns"));
+    });
 }
 
 TEST_P(ReleaseSamples, OpensFromTheMainWindowsMenu)

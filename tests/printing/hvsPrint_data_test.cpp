@@ -136,3 +136,33 @@ TEST(DataSetIteration, NullFieldsAndDesignLimits)
     t.ds.Close();
     EXPECT_FALSE(e->First());
 }
+
+// Float fields without a display format sum and average to currency text: up to four decimals,
+// no trailing zeros; with a format the format rules.
+TEST(DataSetIteration, SumsWithoutFormatKeepFourDecimals)
+{
+    const struct {
+        double a, b;
+        const char *format, *sum, *average;
+    } cases[] = {
+        {4.1234, 0.0002, "", "4,1236", "2,0618"},
+        {1.25, 0.5, "", "1,75", "0,875"},
+        {3.00004, 1, "", "4", "2"},
+        {0.1234, 0.1, "", "0,2234", "0,1117"},
+        {4.1234, 0.0002, "0.00", "4,12", "2,06"},
+    };
+    for (const auto &c : cases) {
+        Table t(QStringLiteral("q"), 2, [&](TDataSet &ds, int k) { ds.FieldByName(QStringLiteral("F"))->SetAsFloat(k == 0 ? c.a : c.b); });
+        t.ds.FieldByName(QStringLiteral("F"))->DisplayFormat = QString::fromLatin1(c.format);
+        ThvsPrint p;
+        ThvsPrintDataSetItem *e = p.DataSets.Add();
+        e->SetDataSet(&t.ds);
+        ASSERT_TRUE(e->First(QString()));
+        while (e->Next()) {
+        }
+        const ThvsPrintFieldSumm *f = e->TotalSum(&t.ds, QStringLiteral("F"));
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->SumText(), QString::fromLatin1(c.sum)) << c.a << " " << c.b << " " << c.format;
+        EXPECT_EQ(f->AverageText(), QString::fromLatin1(c.average)) << c.a << " " << c.b << " " << c.format;
+    }
+}

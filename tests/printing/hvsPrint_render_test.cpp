@@ -368,3 +368,64 @@ TEST(StoredDocument, RoundTripAndRefusals)
         }
     }
 }
+
+// Every page of a document counts the same, true total, whichever way the pages come about: a
+// table running over page ends, one record per page, a break per group in a nested table, with
+// the page line as head variable (one pass) or as a memo that is measured (two passes).
+TEST(Rendering, EveryPageCountsTheSameTrueTotal)
+{
+    enum Line { HeadVariable, FootMemo, HeadMemo };
+    enum Flow { Running, RecordPerPage, BreakPerGroup };
+    const struct {
+        Line line;
+        Flow flow;
+        int rows;
+    } cases[] = {
+        {HeadVariable, Running, 150}, {FootMemo, Running, 150}, {HeadMemo, Running, 150},
+        {HeadVariable, RecordPerPage, 4}, {FootMemo, RecordPerPage, 4}, {HeadMemo, RecordPerPage, 12},
+        {HeadVariable, BreakPerGroup, 9}, {FootMemo, BreakPerGroup, 9}, {HeadMemo, BreakPerGroup, 30},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("line %1, flow %2, rows %3").arg(int(c.line)).arg(int(c.flow)).arg(c.rows).toStdString());
+        Deliveries data(c.rows);
+        ThvsPrint p;
+        p.DataSets.Add()->SetDataSet(&data.ds);
+        p.Page.MarginTop = p.Page.MarginBottom = 1;
+        p.Page.Head.Height2 = 3;  // the first page's head is taller
+        p.Page.Head.Height = 1.5;
+        p.Page.Foot.Height = 1;
+        p.Page.Foot.Height2 = 2;  // and so is the last page's foot
+        auto *title = add<ThvsPrintText>(p.Page.Head);
+        title->Text = QStringLiteral("Lieferungen");
+        ThvsPrintItemContainer &lineOwner = c.line == FootMemo ? static_cast<ThvsPrintItemContainer &>(p.Page.Foot) : p.Page.Head;
+        if (c.line == HeadVariable) {
+            auto *v = add<ThvsPrintVariable>(lineOwner);
+            v->Variable = QStringLiteral("Pages");
+            v->Text = QStringLiteral("Seite");
+            v->Justify = pjRight;
+        } else {
+            auto *m = add<ThvsPrintMemo>(lineOwner);
+            m->Text = QStringList{QStringLiteral("Seite [Pages]")};
+            m->Top = 0.5;
+        }
+        auto *grid = add<ThvsPrintGrid>(p.Page.Content);
+        addColumn(*grid, QStringLiteral("Lieferant"), 6, {QStringLiteral("qData|NAME")});
+        addColumn(*grid, QStringLiteral("Ort"), 4, {QStringLiteral("qData|ORT")});
+        grid->SetTable(QStringLiteral("qData"), true);
+        if (c.flow == RecordPerPage)
+            grid->EinSatzProSeite = true;
+        if (c.flow == BreakPerGroup) {
+            grid->GroupBy = QStringLiteral("qData|ORT");
+            ThvsPrintGridSumRow *group = grid->DetailSum.Add();
+            addSumCell(*group, QStringLiteral("Summe &&"), 6, QString(), ctValueGroupBy);
+            add<ThvsPrintBreak>(*grid);
+        }
+        const kv::report::Document doc = p.RenderDocument();
+        ASSERT_GE(doc.pageCount(), 2);
+        const QStringList pages = pdfPages(kv::report::pdfBytes(doc));
+        ASSERT_EQ(pages.size(), doc.pageCount());
+        for (int k = 0; k < pages.size(); ++k)
+            EXPECT_TRUE(pages[k].contains(QStringLiteral("Seite %1 von %2").arg(k + 1).arg(pages.size())))
+                << "page " << k + 1 << " of " << pages.size() << ": " << pages[k].simplified().toStdString();
+    }
+}

@@ -272,6 +272,39 @@ TEST_P(ListWindows, SinglePrintOfMasterDataNeedsNoAddress)
     EXPECT_TRUE(boxes_.shown.isEmpty());
 }
 
+// "&Druck" and "Druck&vorlage" carry the program keys and their hints, and the keys run them.
+TEST_P(ListWindows, SinglePrintCommandsCarryTheProgramKeys)
+{
+    dm_Liste::RegisterPrintRoutine(dm_Liste::TPrintRoutine::PrintStammdaten, [this](const TPrParameter &p) {
+        calls_ << QString("S%1/%2/%3").arg(p.Liste).arg(p.Adresse).arg(p.AllowDesign);
+    });
+    exec("update KV_LISTE set TYP=2 where ID=17");
+    TfmLstEinzeldruck f;
+    f.Preselect(17, 0);
+    f.show();
+    f.wzAuswahl->BtnNext()->Button()->click();
+    f.wzAuswahl->BtnNext()->Button()->click();
+    ASSERT_EQ(f.wzAuswahl->ActivePage(), f.wpDruck);
+    const struct {
+        QAction *action;
+        QPushButton *button;
+        QKeySequence key;
+        const char *hint, *call;
+    } cases[] = {{f.acDruck, f.btnDruck, QKeySequence(Qt::CTRL | Qt::Key_P), "Druckvorschau", "S17/0/0"},
+                 {f.acDesign, f.btnDesign, QKeySequence(Qt::CTRL | Qt::Key_V), "Druckvorlage bearbeiten", "S17/0/1"}};
+    for (const auto &c : cases) {
+        calls_.clear();
+        EXPECT_EQ(c.action->shortcut(), c.key);
+        EXPECT_EQ(c.action->toolTip(), QString::fromUtf8(c.hint));
+        EXPECT_TRUE(c.button->toolTip().startsWith(QString::fromUtf8(c.hint))) << c.button->toolTip().toStdString();
+        EXPECT_TRUE(c.button->toolTip().contains(c.key.toString(QKeySequence::NativeText)));
+        EXPECT_TRUE(f.wpDruck->actions().contains(c.action));
+        c.action->trigger();
+        c.button->click();
+        EXPECT_EQ(calls_, (QStringList{c.call, c.call}));
+    }
+}
+
 TEST_P(ListWindows, ListAdministrationCopiesDeletesAndRestores)
 {
     TfmErfListe f;

@@ -4,6 +4,7 @@
 #include "modules_fixture.h"
 
 #include "database/product/kvListe.h"
+#include "printing/hvsPrintStd.h"
 #include "printing/modules/dm_PR_Layouts.h"
 
 #include <QCryptographicHash>
@@ -15,6 +16,12 @@ namespace {
 class ListPart : public ModulesTest {
 protected:
     // ID, name, text, GUID, SDRUCK and a hash of the layout of every list
+    QByteArray bytes(const QString &sql)
+    {
+        kv::fb::Statement q(dm().db, t(), sql);
+        q.execute();
+        return q.next() && !q.field(0).isNull() ? q.field(0).asBytes() : QByteArray();
+    }
     QStringList snapshot()
     {
         QStringList rows;
@@ -77,6 +84,39 @@ TEST_P(ListPart, DerivedListMakesWayAndAClashNamesTheList)
     ASSERT_FALSE(result.ok());
     EXPECT_TRUE(result.failures.join('\n').contains(QStringLiteral("Die Liste \"LB002\" kann nicht in \"[LB002]\" umbenannt werden")))
         << result.failures.join('\n').toStdString();
+}
+
+// A standard list whose layout or GUID is null gets the shipped layout again; one with both keeps its own.
+TEST_P(ListPart, ListsWithoutLayoutOrGuidGetTheShippedLayoutAgain)
+{
+    ThvsPrint own;
+    own.Page.Content.Add(std::make_unique<ThvsPrintText>(&own.Page.Content));
+    const QByteArray ownBytes = own.SaveToStream();
+    const QByteArray shipped = bytes(QStringLiteral("select REPORT from KV_LISTE where ID=6"));
+    ASSERT_FALSE(shipped.isEmpty());
+    const struct {
+        bool report, guid, reloaded;
+    } cases[] = {{false, true, true}, {true, false, true}, {false, false, true}, {true, true, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("report %1, guid %2").arg(c.report).arg(c.guid).toStdString());
+        kv::fb::Statement q(dm().db, t(), QStringLiteral("update KV_LISTE set REPORT=:R, GUID=:G, NAME='eigen', TXT='eigen' where ID=6"));
+        if (c.report)
+            q.param(QStringLiteral("R")).setBytes(ownBytes);
+        else
+            q.param(QStringLiteral("R")).setNull();
+        if (c.guid)
+            q.param(QStringLiteral("G")).setString(QStringLiteral("{7E1A3C50-4B56-4C69-9B73-000000000006}"));
+        else
+            q.param(QStringLiteral("G")).setNull();
+        q.execute();
+        commit();
+        const auto result = kvInitialData::RunReorganisation(dm().db, 11);
+        EXPECT_TRUE(result.ok()) << result.failures.join('\n').toStdString();
+        // a kept layout is only re-saved in the current form (with its GUID)
+        EXPECT_EQ(bytes(QStringLiteral("select REPORT from KV_LISTE where ID=6")) == shipped, c.reloaded);
+        EXPECT_EQ(val(QStringLiteral("select GUID from KV_LISTE where ID=6")).toString(), QStringLiteral("{7E1A3C50-4B56-4C69-9B73-000000000006}"));
+        EXPECT_EQ(val(QStringLiteral("select NAME from KV_LISTE where ID=6")).toString() == QStringLiteral("eigen"), !c.reloaded);
+    }
 }
 
 TEST_P(ListPart, LayoutFilesThatCannotBeTakenAreNamed)

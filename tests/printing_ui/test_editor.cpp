@@ -12,7 +12,14 @@
 #include <QCheckBox>
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QFile>
+#include <QFileDialog>
+#include <QFontDialog>
+#include "platform/ui/kv_colorbutton.h"
+#include "printing/hvsPrintStd.h"
 #include <QKeyEvent>
 #include <QTabWidget>
 #include <QTextCursor>
@@ -329,4 +336,83 @@ TEST_F(EditorFixture, ManyChangesRenderOnceAndTheSelectionIsFramed)
     EXPECT_FALSE(editor->FullPreview()->RulerMode());
     EXPECT_GT(editor->FullPreview()->PageCount(), 1);
     letter::shot(editor.get(), QStringLiteral("editor_full_preview"));
+}
+
+// The picture dialog lists the pictures of a folder (and nothing else); the one chosen is loaded.
+TEST_F(EditorFixture, PictureDialogListsPicturesOfEveryFormat)
+{
+    kvtest::TempDir dir;
+    QImage img(40, 20, QImage::Format_RGB32);
+    img.fill(Qt::darkGreen);
+    ASSERT_TRUE(img.save(dir.file(QStringLiteral("logo.png"))));
+    ASSERT_TRUE(img.save(dir.file(QStringLiteral("stempel.bmp"))));
+    QFile txt(dir.file(QStringLiteral("notiz.txt")));
+    ASSERT_TRUE(txt.open(QIODevice::WriteOnly));
+    txt.write("kein Bild");
+    txt.close();
+
+    editor->SelectItem(&layout.Page.Head);
+    editor->AddItem(QStringLiteral("ThvsPrintGraphic"));
+    auto *graphic = dynamic_cast<ThvsPrintGraphic *>(editor->SelectedItem());
+    ASSERT_TRUE(graphic);
+    QStringList shown;
+    OnNextModal<QFileDialog>([&](QWidget *w) {
+        auto *dlg = static_cast<QFileDialog *>(w);
+        const auto close = qScopeGuard([dlg] {
+            if (dlg->isVisible())
+                static_cast<QDialog *>(dlg)->reject();
+        });
+        dlg->setDirectory(dir.path());
+        auto *view = dlg->findChild<QAbstractItemView *>(QStringLiteral("listView"));
+        ASSERT_TRUE(view);
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 3000 && view->model()->rowCount(view->rootIndex()) < 2)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
+            shown << view->model()->index(r, 0, view->rootIndex()).data().toString();
+        letter::shot(dlg, QStringLiteral("editor_picture_dialog"));
+        // typed as a user types it
+        auto *name = dlg->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name);
+        name->setText(QStringLiteral("stempel.bmp"));
+        static_cast<QDialog *>(dlg)->accept();
+    });
+    editor->EditButtonClick(QStringLiteral("Bild"));
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("logo.png"), QStringLiteral("stempel.bmp")}));
+    EXPECT_EQ(editor->PropertyText(QStringLiteral("Bild")), QStringLiteral("Bild (40 x 20)"));
+}
+
+// The font row sets name, size, style and colour; the colour comes back into the dialog.
+TEST_F(EditorFixture, FontDialogCarriesTheColour)
+{
+    auto *title = find<ThvsPrintText>(layout.Page.Head);
+    editor->SelectItem(title);
+    const struct {
+        QColor color;
+        int tcolor;
+    } cases[] = {{QColor(0, 0, 160), 0xA00000}, {QColor(200, 16, 0), 0x0010C8}};
+    for (const auto &c : cases) {
+        QColor shownBefore;
+        OnNextModal<QFontDialog>([&](QWidget *w) {
+            const auto close = qScopeGuard([w] {
+                if (w->isVisible())
+                    static_cast<QDialog *>(w)->reject();
+            });
+            auto *color = w->findChild<kvui::TkvColorButton *>(QStringLiteral("edFontColor"));
+            ASSERT_TRUE(color);
+            ASSERT_TRUE(color->isVisible());
+            shownBefore = color->color();
+            color->setColor(c.color);
+            static_cast<QFontDialog *>(w)->setCurrentFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+            letter::shot(w, QStringLiteral("editor_font_dialog"));
+            static_cast<QDialog *>(w)->accept();
+        });
+        const int before = title->Font.Color;
+        editor->EditButtonClick(QStringLiteral("Schriftart"));
+        EXPECT_EQ(shownBefore, kvui::TColorToColor(before));
+        EXPECT_EQ(title->Font.Color, c.tcolor);
+        EXPECT_EQ(title->Font.Size, 12);
+    }
 }

@@ -6,6 +6,7 @@
 #include "support/kv_test.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -176,10 +177,11 @@ TEST(Preview, PdfExportForcesTheExtensionAndAsksBeforeReplacing)
 
     // through the dialog: a blank name keeps it open, a name without extension gets ".pdf"
     bool stayedOpen = false;
-    QString title;
+    QString title, startedIn;
     OnNextModal<QFileDialog>([&](QWidget *w) {
         auto *dlg = static_cast<QFileDialog *>(w);
         title = dlg->windowTitle();
+        startedIn = dlg->directory().canonicalPath();
         dlg->selectFile(QString());
         static_cast<QDialog *>(dlg)->accept();
         stayedOpen = dlg->isVisible();
@@ -188,6 +190,7 @@ TEST(Preview, PdfExportForcesTheExtensionAndAsksBeforeReplacing)
     });
     f->acPDF->trigger();
     EXPECT_EQ(title, QStringLiteral("als PDF speichern unter"));
+    EXPECT_EQ(startedIn, QDir(dir.path()).canonicalPath());
     EXPECT_TRUE(stayedOpen);
     const QString pdf = dir.file(QStringLiteral("abrechnung.pdf"));
     ASSERT_TRUE(QFile::exists(pdf));

@@ -200,3 +200,22 @@ TEST(PenDialog, CancelChangesNothingAndOkWritesBack)
     EXPECT_EQ(item.Pen.Style, psDashDot);
     EXPECT_EQ(item.Pen.Color, 0x800000);
 }
+
+// Styles the list does not offer come back unchanged from OK; choosing an entry still sets it.
+TEST(PenDialog, EveryStyleSurvivesOk)
+{
+    for (TPenStyle style : {psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame}) {
+        for (const bool choose : {false, true}) {
+            ThvsPrintText item(nullptr);
+            item.Pen.Style = style;
+            OnNextModal<TfmHvsDruckPenEdit>([choose](QWidget *w) {
+                auto *dlg = static_cast<TfmHvsDruckPenEdit *>(w);
+                if (choose)
+                    dlg->edStyle->setCurrentIndex(int(psDash));
+                Click(dlg, QStringLiteral("OK"));
+            });
+            EXPECT_TRUE(hvsPrintEdit2::EditPen(item.Pen));
+            EXPECT_EQ(item.Pen.Style, choose ? psDash : style) << int(style);
+        }
+    }
+}

@@ -1,5 +1,7 @@
 // The main window, the login and the password dialog on a fresh embedded product database.
+#include "database/product/kvTools.h"
 #include "foundation/Hvs_ini.h"
+#include "printing/hvsPrint.h"
 #include "foundation/hvs_hash.h"
 #include "platform/ui/kv_actions.h"
 #include "platform/ui/kv_gui_test.h"
@@ -22,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QMenuBar>
 #include <QTabWidget>
@@ -288,6 +291,27 @@ TEST_F(Shell, TourOrBatchBindingFollowsTheSettingsReload)
     EXPECT_EQ(mode, 0);
     db->exec(QStringLiteral("update KV_LABOR set PROBENEDIT_TYP=0"));
     db->db->LoadEinstellungen(true);
+}
+
+// The preview's PDF folder is the setting "Druck PDF_Datei", at creation and after the settings dialog.
+TEST_F(Shell, PdfFolderFollowsTheSettings)
+{
+    loginAs(QStringLiteral("ADM"));
+    kvtest::TempDir first, second;
+    const QString saved = kvTools::GetVerzeichnis(1, 10);
+    const auto restore = qScopeGuard([&] { kvTools::SetVerzeichnis(1, 10, saved); });
+    kvTools::SetVerzeichnis(1, 10, first.path());
+    Register(TEntry::Einstellungen, [&](qintptr, qintptr) {
+        kvTools::SetVerzeichnis(1, 10, second.path());
+        return qintptr(mrOk);
+    });
+    Register(TEntry::FreeListeModule, [](qintptr, qintptr) { return qintptr(0); });
+    TfmMain m;
+    m.OnAfterCreate = nullptr;
+    EXPECT_EQ(ThvsPrint::PDFDirectory(), first.path() + QLatin1Char('/'));
+    m.AfterLogin();
+    m.Action(QStringLiteral("acEinstellungen"))->trigger();
+    EXPECT_EQ(ThvsPrint::PDFDirectory(), second.path() + QLatin1Char('/'));
 }
 
 TEST_F(Shell, RestoreEndsTheProgramAndHandsOverFiveValues)

@@ -13,6 +13,7 @@
 #include "platform/core/kv_error.h"
 #include "platform/ui/kv_actions.h"
 #include "platform/ui/kv_boundary.h"
+#include "foundation/ui/kvCxTools.h"
 #include "platform/ui/kv_grid.h"
 #include "platform/ui/kv_messages.h"
 
@@ -180,6 +181,10 @@ TfmErfFProben::TfmErfFProben(kv::fb::Database &db, QWidget *owner) : TfmLeer(own
     vFProben->SetReadOnly(true);
     vFProben->SetDataSource(&dsFProben);
     vFProben->SetColumns(kvui::GridColumns(ProbenFields));
+    // dates and counts are shown whole, whatever the designed widths
+    auto *sizing = new TcxGridDesignHelper(vFProben);
+    sizing->SetView(vFProben);
+    sizing->SetRuntimeSizing(TcxhvsRuntimeSize::rsAuto);
 
     // entry page and revoke page
     pcFreigabe = new QTabWidget(this);

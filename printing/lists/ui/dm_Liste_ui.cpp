@@ -1,5 +1,6 @@
 #include "printing/lists/ui/dm_Liste_ui.h"
 
+#include "database/ui/kvListe_Printers.h"
 #include "foundation/kvWindowMessages.h"
 #include "printing/lists/dm_Liste.h"
 #include "printing/lists/ui/fm_ErfListe.h"
@@ -39,11 +40,12 @@ int FillProgramListMenu(QMenu &menu, int slot, QAction *chooseAction, QAction *n
 
 void InstallPrinterDialog()
 {
+    kvListe_Printers::Install();
     dm_Liste::Hooks().PrinterDialog = [](QPrinter &printer) {
         QPrintDialog dialog(&printer);
         return dialog.exec() == QDialog::Accepted;
     };
-    dm_Liste::Hooks().Preview = [](ThvsPrint &layout, QPrinter &) { hvsPrintEdit::Preview(layout); };
+    dm_Liste::Hooks().Preview = [](ThvsPrint &layout, QPrinter &printer) { hvsPrintEdit::Preview(layout, nullptr, &printer); };
     dm_Liste::Hooks().Editor = [](ThvsPrint &layout) { return hvsPrintEdit::ShowEditor(layout); };
 }
 

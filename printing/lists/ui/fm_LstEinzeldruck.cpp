@@ -4,6 +4,7 @@
 #include "database/dm/dm_DB.h"
 #include "database/product/kvTools.h"
 #include "foundation/ui/hvsWizard.h"
+#include "foundation/ui/kvPrgTasten.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/hvs_tools_ui.h"
@@ -15,6 +16,7 @@
 #include "platform/core/kv_format.h"
 #include "platform/fb/kv_fb_statement.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -228,11 +230,22 @@ TfmLstEinzeldruck::TfmLstEinzeldruck(QWidget *owner) : TfmLeer(owner), Tr(dmDB->
         b->addStretch();
         l->addLayout(b);
         l->addStretch();
-        connect(btnDruck, &QPushButton::clicked, this, [this] { Print(1, false); });
-        connect(btnDesign, &QPushButton::clicked, this, [this] { Print(1, true); });
+        // the print and template commands carry the program's print keys and hints
+        acDruck = new QAction(btnDruck->text(), wpDruck);
+        acDesign = new QAction(btnDesign->text(), wpDruck);
+        kvPrgTasten::ApplyPrgTaste(acDruck, 1);
+        kvPrgTasten::ApplyPrgTaste(acDesign, 2);
+        for (auto [a, btn] : {std::pair{acDruck, btnDruck}, std::pair{acDesign, btnDesign}}) {
+            wpDruck->addAction(a);
+            btn->setToolTip(QStringLiteral("%1 (%2)").arg(a->toolTip(), a->shortcut().toString(QKeySequence::NativeText)));
+            connect(btn, &QPushButton::clicked, a, &QAction::trigger);
+        }
+        connect(acDruck, &QAction::triggered, this, [this] { Print(1, false); });
+        connect(acDesign, &QAction::triggered, this, [this] { Print(1, true); });
         connect(btnFax, &QPushButton::clicked, this, [this] { Print(4, false); });
         connect(btnEMail, &QPushButton::clicked, this, [this] { Print(2, false); });
         btnDesign->setEnabled(dmDB->HatRechte(2));
+        acDesign->setEnabled(btnDesign->isEnabled());
     }
     wpListe->OnChanging = [this](QObject *, bool &allow) {
         hvsWizard::CheckPage(memAusw.FieldByName("LISTE")->AsInteger() > 0 && typ() > 0, allow,

@@ -67,6 +67,7 @@ public:
     QPlainTextEdit *mAnschrift;
     QPushButton *btnSuchLief, *btnInfoLief;
     QPushButton *btnDesign, *btnDruck, *btnFax, *btnEMail;
+    QAction *acDruck, *acDesign;
     QString BaseName; // the dispatch base name, made when the address page is left
 
     void Preselect(int listeID, int typ);

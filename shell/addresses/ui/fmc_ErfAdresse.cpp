@@ -9,6 +9,7 @@
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_dbedits.h"
+#include "foundation/ui/kvCxTools.h"
 #include "platform/ui/kv_grid.h"
 #include "shell/addresses/kvAdressen.h"
 
@@ -146,6 +147,10 @@ TfmcErfAdresse::TfmcErfAdresse(kv::fb::Database &db, QWidget *owner)
     acWebNutzer_Del = webBar->addAction(QStringLiteral("Löschen"));
     grWeb = new kvui::TkvGrid(tsWeb);
     grWeb->SetDataSource(&srcWeb);
+    // user names are shown whole, whatever the designed widths
+    auto *sizing = new TcxGridDesignHelper(grWeb);
+    sizing->SetView(grWeb);
+    sizing->SetRuntimeSizing(TcxhvsRuntimeSize::rsAuto);
     tsWeb->layout()->addWidget(webBar);
     tsWeb->layout()->addWidget(grWeb);
     connect(acWebNutzer_Add, &QAction::triggered, this, kvui::Slot([this] {

@@ -1,4 +1,4 @@
-#include "shell/ui/kvPrgTasten.h"
+#include "foundation/ui/kvPrgTasten.h"
 
 #include "platform/core/kv_error.h"
 

@@ -1,6 +1,6 @@
 // The fixed keys of the print commands.
 #include "platform/core/kv_error.h"
-#include "shell/ui/kvPrgTasten.h"
+#include "foundation/ui/kvPrgTasten.h"
 
 #include <QAction>
 #include <QApplication>
