@@ -126,7 +126,7 @@ TEST_F(Shell, LoginChecksSignumAndPassword)
         int rights;
     } cases[] = {
         {"ADM", "korvanel", mrOk, nullptr, 3},
-        {"ADM", "falsch", mrCancel, nullptr, 0}, // no message, the program ends
+        {"ADM", "falsch", mrCancel, "Anmeldung fehlgeschlagen", 0}, // said before the program ends
         {"XYZ", "korvanel", mrCancel, "Nutzer ist nicht angemeldet!", 0},
         {"0", "", mrCancel, "Nutzer ist nicht angemeldet!", 0},
         {"O'K", "korvanel", mrOk, nullptr, 2}, // the rights of the new login, not of the one before
@@ -393,7 +393,7 @@ TEST_F(Shell, MainWindowAboutBoxAndHelp)
     QStringList menus;
     for (QAction *a : m.mmMain->actions())
         menus << a->text();
-    EXPECT_EQ(menus, (QStringList{"&Datei", "&Bearbeiten", "&Stammdaten", "&Info", "&Listen", "&Bewertung",
+    EXPECT_EQ(menus, (QStringList{"&Datei", "&Bearbeiten", "&Stammdaten", "&Info", "&Listen", "Be&wertung",
                                   "&Organisation", "Über..."}));
     shelltest::shot(&m, QStringLiteral("main"));
 
