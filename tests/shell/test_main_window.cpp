@@ -277,7 +277,7 @@ TEST_F(Shell, TourOrBatchBindingFollowsTheSettingsReload)
     m.Action(QStringLiteral("acEinstellungen"))->trigger();
     EXPECT_EQ(freed, 1) << "cached windows discarded";
     EXPECT_EQ(m.tbProbenBearbeiten->defaultAction(), m.Action(QStringLiteral("acAuswLabBatch")));
-    EXPECT_EQ(m.mProbenUebernehmen->text(), QStringLiteral("&Labordatei übernehmen"));
+    EXPECT_EQ(m.mProbenUebernehmen->text(), QStringLiteral("Labordatei &übernehmen"));
 
     // the take-over entry posts the message that reaches the registered take-over in batch mode
     qintptr mode = -1;
