@@ -115,6 +115,17 @@ void giveBild(QAction *a)
         a->setIcon(Bild(*bild));
 }
 
+bool inMenuBarOverflow(QObject *watched)
+{
+    // the menus a bar opens are its actions' menus; the overflow menu is none of them
+    auto *menu = static_cast<QMenu *>(watched);
+    QObject *p = menu->parent();
+    if (qobject_cast<QToolButton *>(p))
+        p = p->parent();
+    auto *bar = qobject_cast<QMenuBar *>(p);
+    return bar && !bar->actions().contains(menu->menuAction());
+}
+
 // Gives pictures as actions join tool bars and menus (or change their caption there), and to
 // push buttons before they are first shown.
 class TBilderFilter : public QObject {
@@ -125,8 +136,9 @@ public:
         switch (event->type()) {
         case QEvent::ActionAdded:
         case QEvent::ActionChanged:
-            // not on a menu bar: there a picture would take the caption's place
-            if (qobject_cast<QToolBar *>(watched) || qobject_cast<QMenu *>(watched))
+            // not on a menu bar (nor in its overflow menu, which holds the bar's own entries):
+            // there a picture would take the caption's place
+            if (qobject_cast<QToolBar *>(watched) || (qobject_cast<QMenu *>(watched) && !inMenuBarOverflow(watched)))
                 giveBild(static_cast<QActionEvent *>(event)->action());
             break;
         case QEvent::Polish:

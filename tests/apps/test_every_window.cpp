@@ -226,6 +226,8 @@ TEST(EveryWindow, MainWindowAndPreviewActionsShowPicturesWithUniqueMnemonics)
     EXPECT_EQ(QIcon::themeName(), kvui::IconThemeName());
     EXPECT_FALSE(kvui::Bild(kvui::TkvBild::Speichern).isNull()) << "the icon theme is installed";
     EXPECT_TRUE(kvui::ActionsWithoutBild(&main).isEmpty()) << kvui::ActionsWithoutBild(&main).join('\n').toStdString();
+    for (QAction *a : main.mmMain->actions())
+        EXPECT_TRUE(a->icon().isNull()) << a->text().toStdString() << ": on the menu bar a picture hides the caption";
     QStringList mnemonics;
     duplicateMnemonics(main.mmMain->actions(), QStringLiteral("Menüleiste"), mnemonics);
     EXPECT_TRUE(mnemonics.isEmpty()) << mnemonics.join('\n').toStdString();
