@@ -387,13 +387,15 @@ int TdmDB::GetAnmeldung(int kind)
     }
 }
 
-bool TdmDB::CheckPasswort(const QString &signum, qint32 hash)
+bool TdmDB::CheckPasswort(const QString &signum, qint32 hash, bool *knownOut)
 {
     const hvs_FIBTools::TParamValues p{{QStringLiteral("SIGNUM"), signum}};
     const bool known = onTrJob(trJob, [&] {
         return signum != QLatin1String("0") &&
                hvs_FIBTools::QueryInteger(trJob, QStringLiteral("select count(ID) from KV_NUTZER where SIGNUM=:SIGNUM"), 0, p) != 0;
     });
+    if (knownOut)
+        *knownOut = known;
     if (!known) {
         kvMessages::ShowError(QStringLiteral("Nutzer ist nicht angemeldet!"));
         return false;

@@ -177,8 +177,8 @@ public:
     int GetAnmeldung(int kind);
     bool HatRechte(int level) { return GetAnmeldung(3) >= level; }
     // Whether the stored password hash of the user equals hash; an unknown signum (or "0") shows
-    // "Nutzer ist nicht angemeldet!" and gives false.
-    bool CheckPasswort(const QString &signum, qint32 hash);
+    // "Nutzer ist nicht angemeldet!" and gives false (and false in known).
+    bool CheckPasswort(const QString &signum, qint32 hash, bool *known = nullptr);
     // The logged-in user's password (forUser) or the laboratory's standard web password.
     void SetPasswort(bool forUser, qint32 hash);
     // "SIGNUM" (signum) or "NAME" of the logged-in user.

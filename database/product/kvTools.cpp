@@ -614,13 +614,43 @@ TVerzeichnisKey variantKey(int variant, int kind)
 }
 } // namespace
 
+QString StandardVerzeichnis(int variant, int kind)
+{
+    // Each kind a folder of its own in the program's data folder, never the documents folder: the
+    // analyser import takes every file it finds there and moves unknown ones away. The DAVID
+    // folder has no default (letters then go to paper), Ghostscript is found on the search path.
+    static const char *const folders[] = {
+        "Import/Tankwagen", "Import/MSC", "Import/BSC", "Import/Harnstoff", "Import/ZZ", "Archiv",
+        "Export/ADIS Molkerei", "Export/ADIS Lieferant", "Export/ADIS Informationsempfaenger", "Import/ADIS", "PDF",
+        nullptr, nullptr, "Export/CSV", "Export/ADIS_Tag Molkerei", "Export/ADIS_Tag Lieferant",
+        "Export/ADIS_Tag Informationsempfaenger", "Mailboxfach", "Export/Zusatzanalyse", "Import/Zusatzanalyse",
+        "Export/ADIS_Tag_V1 Molkerei"};
+    if (kind < 0 || kind > 20 || !folders[kind])
+        return {};
+    QString folder = AppDataDir() + u(folders[kind]);
+    if (variant > 1)
+        folder += QStringLiteral("_%1").arg(variant);
+    return folder;
+}
+
+QString DatensicherungStandard() { return AppDataDir() + QStringLiteral("Datensicherung"); }
+
+QString ReadFolderSetting(ThvsIniFile &ini, const QString &section, const QString &key, const QString &standard)
+{
+    if (ini.ValueExists(section, key) || standard.isEmpty())
+        return ini.ReadString(section, key, standard);
+    // the default folder is made where it is first used
+    QDir().mkpath(standard);
+    return standard;
+}
+
 QString GetVerzeichnis(int variant, int kind, const QString &subfolder)
 {
     const TVerzeichnisKey k = variantKey(variant, kind);
-    QString def;
-    if (!(kind == 11 && variant <= 1) && hvs_SHFolder::GetMyDocumentsFolder(def) && !subfolder.isEmpty())
+    QString def = StandardVerzeichnis(variant, kind);
+    if (!def.isEmpty() && !subfolder.isEmpty())
         def = QDir(def).filePath(subfolder);
-    return Settings().ReadString(k.Section, k.Key, def);
+    return ReadFolderSetting(Settings(), k.Section, k.Key, def);
 }
 
 void SetVerzeichnis(int variant, int kind, const QString &folder)

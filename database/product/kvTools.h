@@ -109,7 +109,15 @@ TVerzeichnisKey VerzeichnisKey(int kind);
 // The settings file the folder routines use (the program's by default; tests set their own).
 ThvsIniFile &Settings();
 void SetSettings(ThvsIniFile *ini);
+// The stored folder, else the kind's standard folder (made then, inside the subfolder when given).
 QString GetVerzeichnis(int variant, int kind, const QString &subfolder = QString());
+// The folder a kind has when none is stored: its own one in the program's data folder (a variant
+// above 1 its own too); empty for the DAVID and Ghostscript kinds (11, 12).
+QString StandardVerzeichnis(int variant, int kind);
+// The backups' folder when none is stored ("Datensicherung" in the program's data folder).
+QString DatensicherungStandard();
+// The setting when stored, else the standard folder, which is made (nothing for an empty one).
+QString ReadFolderSetting(ThvsIniFile &ini, const QString &section, const QString &key, const QString &standard);
 void SetVerzeichnis(int variant, int kind, const QString &folder);
 bool CheckVerzeichnis(const QString &folder, const QString &label);
 QString AppDataDir();

@@ -1,14 +1,28 @@
 #include "foundation/ui/HvsForm.h"
 
+#include "foundation/Hvs_ini.h"
 #include "platform/core/kv_services.h"
 #include "platform/ui/kv_boundary.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QPushButton>
 #include <QScopedValueRollback>
 
 namespace HvsForm {
+
+bool IsCancelCaption(QString caption)
+{
+    caption.remove(QLatin1Char('&'));
+    caption = caption.trimmed();
+    for (const char *c : {"Abbrechen", "Abbruch", "Schließen", "Ende", "Beenden"})
+        if (caption.compare(QString::fromUtf8(c), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 
 namespace {
 QList<QByteArray> &noReturnClasses()
@@ -124,15 +138,62 @@ void THvsForm::done(int r)
     QDialog::done(r);
 }
 
+void THvsForm::EscapePressed()
+{
+    // Escape does what Cancel does: the bound cancel button, else a visible button that cancels
+    // by its caption (its handler may roll back first), else the window closes as cancelled.
+    QAbstractButton *byCaption = nullptr;
+    for (QAbstractButton *b : findChildren<QAbstractButton *>()) {
+        if (!b->isVisible() || !b->isEnabled())
+            continue;
+        if (b->property("kvCancel").toBool()) {
+            b->click();
+            return;
+        }
+        if (!byCaption && HvsForm::IsCancelCaption(b->text()))
+            byCaption = b;
+    }
+    if (byCaption)
+        byCaption->click();
+    else
+        reject();
+}
+
 void THvsForm::reject()
 {
     done(mrCancel);
 }
 
+namespace {
+const QString kFenster = QStringLiteral("Fenster");
+}
+
 void THvsForm::Loaded()
 {
-    if (MainFormSize)
+    if (MainFormSize) {
         MaxWindow(nullptr);
+        return;
+    }
+    // the size the user gave the window last time, as far as the screen and the window allow
+    const QStringList stored = Hvs_ini::IniFile().ReadString(kFenster, QString::fromLatin1(metaObject()->className()), QString())
+                                   .split(QLatin1Char('x'));
+    if (stored.size() == 2 && minimumSize() != maximumSize())
+        resize(QSize(stored[0].toInt(), stored[1].toInt()).expandedTo(minimumSizeHint()).boundedTo(maximumSize()));
+    // no window opens larger than the screen, with its buttons out of reach
+    if (const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+        const QSize room = screen->availableGeometry().size() - (frameGeometry().size() - size());
+        if (width() > room.width() || height() > room.height())
+            resize(size().boundedTo(room).expandedTo(minimumSizeHint()));
+    }
+}
+
+void THvsForm::resizeEvent(QResizeEvent *e)
+{
+    QDialog::resizeEvent(e);
+    // only what the user does with the frame is remembered
+    if (e->spontaneous() && loaded_ && isVisible() && !MainFormSize && !isMaximized())
+        Hvs_ini::IniFile().WriteString(kFenster, QString::fromLatin1(metaObject()->className()),
+                                       QStringLiteral("%1x%2").arg(width()).arg(height()));
 }
 
 void THvsForm::setVisible(bool visible)
@@ -225,13 +286,8 @@ void THvsForm::keyPressEvent(QKeyEvent *e)
         return;
     }
     if (e->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
-        // Escape presses the cancel button, as there is one; otherwise it does nothing.
-        for (QAbstractButton *b : findChildren<QAbstractButton *>())
-            if (b->property("kvCancel").toBool() && b->isVisible() && b->isEnabled()) {
-                b->click();
-                return;
-            }
         e->accept();
+        EscapePressed();
         return;
     }
     QDialog::keyPressEvent(e);

@@ -77,6 +77,9 @@ public:
 
     void done(int r) override;
     void reject() override;
+    // What Escape does: the cancel button's click, else the window closes with mrCancel. A window
+    // that must stay (the main window) overrides it.
+    virtual void EscapePressed();
 
 protected:
     // Runs once before the window is shown first (the stored description has been read).
@@ -88,6 +91,7 @@ protected:
     virtual void DoTestReturn(bool & /*ReplaceReturn*/) {}
     bool event(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
     void setVisible(bool visible) override;
 
 private:
@@ -120,4 +124,6 @@ namespace HvsForm {
 // Controls of these classes (and their descendants) keep Enter for themselves.
 void RegisterNoReturnClasses(std::initializer_list<const char *> classNames);
 bool IsReturnControl(QWidget *control);
+// "Abbrechen", "&Schließen", "Ende": a button with this caption cancels its window.
+bool IsCancelCaption(QString caption);
 } // namespace HvsForm

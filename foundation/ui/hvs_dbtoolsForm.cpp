@@ -38,10 +38,19 @@ TBookForm::TBookForm(hvs_dbtools::TWorkProc work) : QDialog(nullptr), work_(std:
 bool TBookForm::event(QEvent *e)
 {
     const bool result = QDialog::event(e);
-    // Activation does not come on every platform; showing is the fallback.
-    if ((e->type() == QEvent::WindowActivate || e->type() == QEvent::Show) && !activated_) {
+    // The work blocks the event loop, so it starts only once the form has been painted: a form
+    // shown but not yet drawn stays a black box for as long as the work runs. Should no paint
+    // come (a hidden screen), the work starts a moment after the form was shown.
+    if (!activated_ && e->type() == QEvent::Paint) {
         activated_ = true;
         QMetaObject::invokeMethod(this, [this] { runWork(); }, Qt::QueuedConnection);
+    } else if (!activated_ && e->type() == QEvent::Show) {
+        QTimer::singleShot(500, this, [this] {
+            if (!activated_) {
+                activated_ = true;
+                runWork();
+            }
+        });
     }
     return result;
 }

@@ -1,5 +1,7 @@
 #include "lab/files/dm_Labordaten.h"
 
+#include "foundation/kvException.h"
+
 #include "lab/files/dm_Tankwagen.h"
 #include "lab/files/kvAD_MSC_BSC.h"
 #include "lab/samples/dm_Probe.h"
@@ -311,6 +313,13 @@ bool TdmLabordaten::Import(int dairy)
             while (q.next())
                 kinds << std::clamp(q.field(0).asInteger(), 0, 30);
         }
+        // without kinds every value of the file would be dropped while the file counts as read
+        if (kinds.isEmpty())
+            throw EkvExceptionEingabe(
+                nullptr, QStringLiteral("Für die Datenübernahme sind keine Analysenarten eingestellt: die Werte der "
+                                        "Labordatei würden nicht gespeichert.\nDie Analysenarten werden unter Organisation > "
+                                        "Einstellungen, Seite \"Labor\" (Probenübernahme), und je Molkerei im "
+                                        "Molkereistamm eingestellt."));
         {
             kv::fb::Statement q(db_, *tr_,
                                 QStringLiteral("INSERT INTO KV_BATCHLAB(ID, BATCH_LABOR, UDATUM, STATUS, JOB) "

@@ -63,6 +63,27 @@ int RunBewertung(int dairy, int membership, int status, const QDate &month, kv::
                         dmDB->Today());
 }
 
+QString FehlendeBewertungsregeln(kv::fb::Transaction &tr)
+{
+    Statement land(tr.database(), tr, QStringLiteral("select A.LAND from KV_LABOR L join KV_ADRESSE A on A.ID=L.ID where L.ID=1"));
+    const QVariant l = land.scalar();
+    land.close();
+    if (l.isNull() || l.toInt() == 0)
+        return QStringLiteral("Für das Labor ist kein Bundesland eingestellt: ohne die Regeln des Bundeslands wird "
+                              "nicht bewertet.\nDas Bundesland wird unter Organisation > Einstellungen, Seite \"Labor\", "
+                              "gewählt; die Liste der Bundesländer füllt Organisation > \"Gemeindeverzeichnis importieren\".");
+    Statement rules(tr.database(), tr,
+                    QStringLiteral("select count(*) from KV_BLAND B join KV_BLAND_MW M on M.BLAND=B.ID where B.LAND=:LAND"));
+    rules.param(QStringLiteral("LAND")).setInteger(l.toInt());
+    const int count = rules.scalar().toInt();
+    rules.close();
+    if (count == 0)
+        return QStringLiteral("Für das Bundesland des Labors sind keine Bewertungsregeln (Mittelwerte) eingestellt: "
+                              "es wird nicht bewertet.\nDie Regeln werden unter Organisation > Einstellungen, Seite "
+                              "\"Bundesland\", eingetragen.");
+    return {};
+}
+
 QDate GetSperrdatum(kv::fb::Transaction &tr, const QDate &month)
 {
     Statement q(tr.database(), tr,
@@ -636,6 +657,9 @@ int TdmBew::Bewerten(int dairy, int membership, bool force, kv::Progress *progre
         if (status == 2 && !sperrdatum_.isValid())
             throw EkvExceptionEingabe(nullptr, QStringLiteral("Für Bewertungsmonat %1 fehlt im Liefersperrplan das Sperrdatum!")
                                                    .arg(monat_.toString(QStringLiteral("MM/yy"))));
+        // without the state's rules every membership would pass unrated, and the run say it rated them
+        if (const QString missing = dm_Bew::FehlendeBewertungsregeln(*tr_); !missing.isEmpty())
+            throw EkvExceptionEingabe(nullptr, missing);
         force_ = force;
         const QString scope = membership != 0 ? QStringLiteral("L.ID=:SCOPE") : QStringLiteral("L.MOLKEREI=:SCOPE");
         const int scopeId = membership != 0 ? membership : dairy;

@@ -2,7 +2,11 @@
 
 #include "platform/core/kv_error.h"
 #include "platform/core/kv_services.h"
+#include "platform/ui/kv_bilder.h"
 #include "platform/ui/kv_msgdlg.h"
+
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <QPointer>
 #include <QWidget>
@@ -71,7 +75,23 @@ bool Guarded(const std::function<void()> &fn)
     }
 }
 
-TkvApplication::TkvApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+bool InstallGermanQt()
+{
+    // Qt's own dialogs and messages ("Suchen in", "Dateiname") in German, as every text of ours
+    auto *qt = new QTranslator(qApp);
+    if (!qt->load(QStringLiteral("qt_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete qt;
+        return false;
+    }
+    QCoreApplication::installTranslator(qt);
+    return true;
+}
+
+TkvApplication::TkvApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    InstallBilder();
+    InstallGermanQt();
+}
 
 bool TkvApplication::notify(QObject *receiver, QEvent *event)
 {

@@ -34,7 +34,10 @@ auto Slot(F fn)
     };
 }
 
-// Every program's application object: exceptions that leave an event handler are caught in
+// Loads Qt's German translations (Debian's qt6-translations-l10n); false when they are missing.
+bool InstallGermanQt();
+
+// Every program's application object: the icon theme and Qt's German texts are set up, and exceptions that leave an event handler are caught in
 // notify() and handled as above.
 class TkvApplication : public QApplication {
 public:

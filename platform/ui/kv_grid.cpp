@@ -750,7 +750,33 @@ void TkvGrid::SetColumns(const QList<TkvColumn> &columns)
             fixed_->setColumnWidth(c, w);
         }
     }
+    fitCaptions();
     applyColumns();
+}
+
+void TkvGrid::fitCaptions()
+{
+    // No header is cut: a column is at least as wide as its caption (bands are widened by the
+    // grid helper's runtime sizing, which shares the width among their columns).
+    const auto &cols = model_->Columns();
+    const QFontMetrics hm(main_->horizontalHeader()->font());
+    auto textWidth = [](const QFontMetrics &m, const QString &text) {
+        int w = 0;
+        for (const QString &line : text.split(QLatin1Char('\n')))
+            w = std::max(w, m.horizontalAdvance(line));
+        return w;
+    };
+    auto widen = [this](int c, int w) {
+        if (main_->columnWidth(c) < w) {
+            main_->setColumnWidth(c, w);
+            fixed_->setColumnWidth(c, w);
+        }
+    };
+    for (int c = 0; c < cols.size(); ++c) {
+        const QString caption = model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (!caption.isEmpty())
+            widen(c, textWidth(hm, caption) + 2 * hm.averageCharWidth() + 8);
+    }
 }
 
 void TkvGrid::SetBands(const QList<TkvGridBand> &bands)

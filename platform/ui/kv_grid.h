@@ -117,6 +117,7 @@ private:
     friend class TkvGridView;
     friend class TkvGridStrip;
     void applyColumns();
+    void fitCaptions();
     void syncFromDataSet();
     bool inFixed(int column) const;
     QTableView *viewOf(int column) const;

@@ -98,7 +98,10 @@ QString davidFolder()
     QString folder = kvTools::DavidVerzeichnis(-1, false).trimmed();
     while (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
         folder.chop(1);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+    if (folder.isEmpty())
+        throw EListeError(QStringLiteral("Für den Versand per Fax oder E-Mail ist kein Verzeichnis eingestellt "
+                                         "(Organisation > Einstellungen, Seite \"Drucker\")."));
+    if (!QFileInfo(folder).isDir())
         throw EListeError(QStringLiteral("Verzeichnis für DAVID-Ausgabe ist ungültig!"));
     return folder;
 }

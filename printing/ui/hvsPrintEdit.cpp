@@ -11,7 +11,7 @@
 #include "printing/ui/hvsPrintEdit2.h"
 #include "printing/ui/hvsPrintEdit3.h"
 #include "printing/ui/hvsfrVorschau.h"
-#include "printing/ui/kvPrintIcons.h"
+#include "platform/ui/kv_bilder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -198,19 +198,19 @@ ThvsPrintEditor::ThvsPrintEditor(QWidget *parent) : QDialog(parent)
     ToolBar1 = new QToolBar(tsEditor);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    acSpeichern = new QAction(kvPrintIcons::Icon(QStringLiteral("ok"), 20), QStringLiteral("Ende"), this);
+    acSpeichern = new QAction(kvui::Bild(kvui::TkvBild::OK), QStringLiteral("Ende"), this);
     acSpeichern->setObjectName(QStringLiteral("acSpeichern"));
     acSpeichern->setToolTip(QStringLiteral("Speichern & Dialog schließen"));
-    acVerwerfen = new QAction(kvPrintIcons::Icon(QStringLiteral("discard"), 20), QStringLiteral("Verwerfen"), this);
+    acVerwerfen = new QAction(kvui::Bild(kvui::TkvBild::Verwerfen), QStringLiteral("Verwerfen"), this);
     acVerwerfen->setObjectName(QStringLiteral("acVerwerfen"));
     acVerwerfen->setToolTip(QStringLiteral("Änderungen verwerfen & Dialog schließen"));
-    acRead = new QAction(kvPrintIcons::Icon(QStringLiteral("open"), 20), QStringLiteral("Ö&ffnen..."), this);
+    acRead = new QAction(kvui::Bild(kvui::TkvBild::Oeffnen), QStringLiteral("Ö&ffnen..."), this);
     acRead->setObjectName(QStringLiteral("acRead"));
     acRead->setToolTip(QStringLiteral("Druckliste einlesen"));
-    acSave = new QAction(kvPrintIcons::Icon(QStringLiteral("save"), 20), QStringLiteral("Speichern &unter..."), this);
+    acSave = new QAction(kvui::Bild(kvui::TkvBild::Speichern), QStringLiteral("Speichern &unter..."), this);
     acSave->setObjectName(QStringLiteral("acSave"));
     acSave->setToolTip(QStringLiteral("Druckliste unter ... speichern"));
-    acNewReport = new QAction(kvPrintIcons::Icon(QStringLiteral("new"), 20), QStringLiteral("neue Liste"), this);
+    acNewReport = new QAction(kvui::Bild(kvui::TkvBild::Neu), QStringLiteral("neue Liste"), this);
     acNewReport->setObjectName(QStringLiteral("acNewReport"));
     acNewReport->setToolTip(QStringLiteral("neue Liste"));
     ToolBar1->addActions({acSpeichern, acVerwerfen, acRead, acSave, acNewReport});
@@ -241,7 +241,7 @@ ThvsPrintEditor::ThvsPrintEditor(QWidget *parent) : QDialog(parent)
     ToolBar2 = new QToolBar(propPane);
     ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
     ToolBar2->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    acDelete = new QAction(kvPrintIcons::Icon(QStringLiteral("delete"), 20), QStringLiteral("Löschen"), this);
+    acDelete = new QAction(kvui::Bild(kvui::TkvBild::Loeschen), QStringLiteral("Löschen"), this);
     acDelete->setObjectName(QStringLiteral("acDelete"));
     acDelete->setToolTip(QStringLiteral("ausgewählten Eintrag löschen"));
     ToolBar2->addAction(acDelete);

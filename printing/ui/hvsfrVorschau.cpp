@@ -2,7 +2,7 @@
 
 #include "printing/hvsPrint.h"
 #include "platform/ui/kv_msgdlg.h"
-#include "printing/ui/kvPrintIcons.h"
+#include "platform/ui/kv_bilder.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -133,25 +133,26 @@ TfrVorschau::TfrVorschau(QWidget *parent) : QWidget(parent)
     toolBar_ = new QToolBar(this);
     toolBar_->setObjectName(QStringLiteral("ToolBar1"));
     toolBar_->setIconSize(QSize(24, 24));
-    auto make = [this](const char *name, const QString &hint, const QString &glyph) {
-        auto *a = new QAction(kvPrintIcons::Icon(glyph), QString::fromLatin1(name).mid(2), this);
+    using kvui::TkvBild;
+    auto make = [this](const char *name, const QString &hint, TkvBild bild) {
+        auto *a = new QAction(kvui::Bild(bild), QString::fromLatin1(name).mid(2), this);
         a->setObjectName(QString::fromLatin1(name));
         a->setToolTip(hint.isEmpty() ? QString::fromLatin1(name).mid(2) : hint);
         a->setStatusTip(hint);
         return a;
     };
-    acClose = make("acClose", QStringLiteral("Schließen"), QStringLiteral("close"));
-    acFirst = make("acFirst", QStringLiteral("1. Seite"), QStringLiteral("first"));
-    acPrior = make("acPrior", QStringLiteral("Seite zurück"), QStringLiteral("prior"));
-    acNext = make("acNext", QStringLiteral("Seite vor"), QStringLiteral("next"));
-    acLast = make("acLast", QStringLiteral("letzte Seite"), QStringLiteral("last"));
-    acZoomOut = make("acZoomOut", QStringLiteral("kleiner"), QStringLiteral("zoomout"));
-    acPage = make("acPage", QStringLiteral("ganze Seite"), QStringLiteral("page"));
-    acMax = make("acMax", QStringLiteral("Seitenbreite"), QStringLiteral("width"));
-    acZoomIn = make("acZoomIn", QStringLiteral("größer"), QStringLiteral("zoomin"));
-    acPrint = make("acPrint", QStringLiteral("Drucken"), QStringLiteral("print"));
-    acPDF = make("acPDF", QStringLiteral("als PDF-Datei ausgeben"), QStringLiteral("pdf"));
-    acDruckEditor = make("acDruckEditor", QStringLiteral("Druckliste bearbeiten"), QStringLiteral("edit"));
+    acClose = make("acClose", QStringLiteral("Schließen"), TkvBild::Schliessen);
+    acFirst = make("acFirst", QStringLiteral("1. Seite"), TkvBild::Erster);
+    acPrior = make("acPrior", QStringLiteral("Seite zurück"), TkvBild::Vorheriger);
+    acNext = make("acNext", QStringLiteral("Seite vor"), TkvBild::Naechster);
+    acLast = make("acLast", QStringLiteral("letzte Seite"), TkvBild::Letzter);
+    acZoomOut = make("acZoomOut", QStringLiteral("kleiner"), TkvBild::Verkleinern);
+    acPage = make("acPage", QStringLiteral("ganze Seite"), TkvBild::Seite);
+    acMax = make("acMax", QStringLiteral("Seitenbreite"), TkvBild::Breite);
+    acZoomIn = make("acZoomIn", QStringLiteral("größer"), TkvBild::Vergroessern);
+    acPrint = make("acPrint", QStringLiteral("Drucken"), TkvBild::Drucken);
+    acPDF = make("acPDF", QStringLiteral("als PDF-Datei ausgeben"), TkvBild::PDF);
+    acDruckEditor = make("acDruckEditor", QStringLiteral("Druckliste bearbeiten"), TkvBild::Layout);
     acClose->setToolTip(QStringLiteral("Schließen"));
     toolBar_->addAction(acClose);
     toolBar_->addSeparator();

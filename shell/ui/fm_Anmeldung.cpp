@@ -91,11 +91,15 @@ void TfmAnmeldung::OKClick()
     const QString signum = edSignum->text().trimmed();
     const qint32 hash = hash_ != 0 ? hash_ : hvs_hash::HashString(edPasswort->text());
     // an unknown signum has its message from the data module
-    if (dmDB && dmDB->CheckPasswort(signum, hash)) {
+    bool known = true;
+    if (dmDB && dmDB->CheckPasswort(signum, hash, &known)) {
         Hvs_ini::IniFile().WriteString(kNutzer, QStringLiteral("Signum"), signum);
         dmDB->GetAnmeldung(1);
         SetModalResult(mrOk);
     } else {
+        // the program ends after a failed login: the user learns why first
+        if (known)
+            HVS_Str::ShowError(QStringLiteral("Anmeldung fehlgeschlagen"));
         SetModalResult(mrCancel);
     }
 }

@@ -9,6 +9,7 @@
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
 #include "platform/ui/kv_actions.h"
+#include "platform/ui/kv_bilder.h"
 #include "platform/ui/kv_boundary.h"
 #include "database/dm/dm_DB.h"
 #include "database/product/kvTools.h"
@@ -68,7 +69,7 @@ struct TfmMain::TActionDef {
 
 static const TfmMain::TActionDef kActions[] = {
     {"acTankLabordaten", "&Tank- u. Labordaten", 2, doEntry, TEntry::TankLabordaten},
-    {"acTankwagen", "&Tankwagen", 2, doEntry, TEntry::Tankwagen},
+    {"acTankwagen", "Tank&wagen", 2, doEntry, TEntry::Tankwagen},
     {"acLabor", "&Labordaten", 2, doEntry, TEntry::Labor},
     {"acAdisImport", "ADIS-Datei", 2, doEntry, TEntry::AdisImport},
     {"acZusatzanalyse", "Zusatzanalyse", 2, doEntry, TEntry::Zusatzanalyse},
@@ -80,14 +81,14 @@ static const TfmMain::TActionDef kActions[] = {
     {"acAuswTour", "&Tour ", 2, doPost, TEntry::AuswTour, WM_AUSW_TOUR, 1, 0},
     {"acAuswLabBatch", "&Labordatei", 2, doPost, TEntry::AuswLabBatch, WM_AUSW_LABBATCH, 1, 0},
     {"acTourUebernehmen", "T&our übernehmen", 2, doPost, TEntry::ProbenUebernehmen, WM_PROBEN_UEBERNEHMEN},
-    {"acLabBatchUebernehmen", "&Labordatei übernehmen", 2, doPost, TEntry::ProbenUebernehmen, WM_PROBEN_UEBERNEHMEN},
+    {"acLabBatchUebernehmen", "Labordatei &übernehmen", 2, doPost, TEntry::ProbenUebernehmen, WM_PROBEN_UEBERNEHMEN},
     {"acEditUErgebnis", "&U-Ergebnis", 2, doEntry, TEntry::EditUErgebnis},
     {"acNotifBearbeiten", "&Notifizierung", 2, doPost, TEntry::BewStatus, WM_BEW_STATUS},
     {"acFreigabeproben", "&Freigabeproben", 2, doPost, TEntry::Freigabeproben, WM_FREIGABEPROBEN},
     {"acErfMolkerei", "&Molkerei", 2, doPost, TEntry::ErfMolkerei, WM_ERF_STAMMDATEN, 0},
     {"acErfLieferant", "&Lieferant", 2, doPost, TEntry::ErfLieferant, WM_ERF_STAMMDATEN, 1},
     {"acErfIEmpf", "&Informationsempfänger", 2, doPost, TEntry::ErfIEmpf, WM_ERF_STAMMDATEN, 2},
-    {"acListe", "&Listenverwaltung", 2, doEntry, TEntry::ErfListe},
+    {"acListe", "Li&stenverwaltung", 2, doEntry, TEntry::ErfListe},
     {"acArtikel", "&Artikelverwaltung", 2, doEntry, TEntry::ErfArtikel},
     {"acNutzer", "&Nutzerverwaltung", 3, doEntry, TEntry::Nutzer},
     {"acInfLieferant", "&Lieferant", lvAlways, doPost, TEntry::InfoLieferant, WM_INFO_LIEFERANT},
@@ -97,7 +98,7 @@ static const TfmMain::TActionDef kActions[] = {
     {"acSDruck_IEmpf", "Informationsempfänger", 2, doPost, TEntry::LstSammeldruck, WM_LST_SAMMELDRUCK, 4},
     {"acLstBriefe", "Lieferantenbriefe", 2, doPost, TEntry::BriefeErstellen, WM_BRIEFE_ERSTELLEN},
     {"acDrJob_Wiederholung", "Wiederholung Lieferantenbriefe", 2, doEntry, TEntry::DrJobWiederholung},
-    {"acBewertung", "&Bewertung", 2, doEntry, TEntry::Bewertung},
+    {"acBewertung", "Be&wertung", 2, doEntry, TEntry::Bewertung},
     {"acEinstellungen", "&Einstellungen", lvAlways, doOwn, TEntry::Einstellungen},
     {"acProbenBereinigen", "Tour- und Labordaten bereinigen", 3, doEntry, TEntry::ProbenBereinigen},
     {"acReorganisation", "&Reorganisation", 3, doOwn, TEntry::Reorganisation},
@@ -112,6 +113,32 @@ static const TfmMain::TActionDef kActions[] = {
     {"acAbout", "Über...", lvAlways, doOwn, noEntry},
 };
 
+// The picture of each command (the menu's and the tool bar's).
+static const std::pair<const char *, kvui::TkvBild> kBilder[] = {
+    {"acTankLabordaten", kvui::TkvBild::Import}, {"acTankwagen", kvui::TkvBild::Tour},
+    {"acLabor", kvui::TkvBild::Probe}, {"acAdisImport", kvui::TkvBild::Import},
+    {"acZusatzanalyse", kvui::TkvBild::Ergebnis}, {"acAdisExport", kvui::TkvBild::Export},
+    {"acLieferantenergebnisse", kvui::TkvBild::Versand}, {"acAbrechnungVersand", kvui::TkvBild::Versand},
+    {"acBeenden", kvui::TkvBild::Beenden}, {"acTourNeue", kvui::TkvBild::Neu},
+    {"acAuswTour", kvui::TkvBild::Tour}, {"acAuswLabBatch", kvui::TkvBild::Probe},
+    {"acTourUebernehmen", kvui::TkvBild::Speichern}, {"acLabBatchUebernehmen", kvui::TkvBild::Speichern},
+    {"acEditUErgebnis", kvui::TkvBild::Ergebnis}, {"acNotifBearbeiten", kvui::TkvBild::Bewertung},
+    {"acFreigabeproben", kvui::TkvBild::Entsperren}, {"acErfMolkerei", kvui::TkvBild::Molkerei},
+    {"acErfLieferant", kvui::TkvBild::Lieferant}, {"acErfIEmpf", kvui::TkvBild::Empfaenger},
+    {"acListe", kvui::TkvBild::Liste}, {"acArtikel", kvui::TkvBild::Bearbeiten},
+    {"acNutzer", kvui::TkvBild::Nutzer}, {"acInfLieferant", kvui::TkvBild::Info},
+    {"acFindBarcode", kvui::TkvBild::Barcode}, {"acLstEinzeldruck", kvui::TkvBild::Drucken},
+    {"acSDruck_Molk", kvui::TkvBild::Molkerei}, {"acSDruck_IEmpf", kvui::TkvBild::Empfaenger},
+    {"acLstBriefe", kvui::TkvBild::Brief}, {"acDrJob_Wiederholung", kvui::TkvBild::Aktualisieren},
+    {"acBewertung", kvui::TkvBild::Bewertung}, {"acEinstellungen", kvui::TkvBild::Einstellungen},
+    {"acProbenBereinigen", kvui::TkvBild::Leeren}, {"acReorganisation", kvui::TkvBild::Datenbank},
+    {"acDB_Pruefen", kvui::TkvBild::Pruefen}, {"acDatensicherung", kvui::TkvBild::Sicherung},
+    {"acRuecksicherung", kvui::TkvBild::Ruecksicherung}, {"acGemeindeschluessel", kvui::TkvBild::Import},
+    {"acMolkereifusion", kvui::TkvBild::Zusammenfuehren}, {"acDelMolkUErgebnisse", kvui::TkvBild::Loeschen},
+    {"acPasswort", kvui::TkvBild::Passwort}, {"acOnlineUpdate", kvui::TkvBild::Update},
+    {"acAbout", kvui::TkvBild::Info},
+};
+
 TfmMain::TfmMain(QWidget *owner) : THvsForm(owner)
 {
     setObjectName(QStringLiteral("fmMain"));
@@ -124,7 +151,9 @@ TfmMain::TfmMain(QWidget *owner) : THvsForm(owner)
     mmMain = new QMenuBar(this);
     tbMain = new QToolBar(this);
     tbMain->setObjectName(QStringLiteral("tbMain"));
-    tbMain->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // pictures with their captions as hints
+    tbMain->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    tbMain->setIconSize(QSize(24, 24));
     sbInfo = new QStatusBar(this);
     sbInfo->setObjectName(QStringLiteral("sbInfo"));
     sbInfo->setSizeGripEnabled(false);
@@ -223,6 +252,10 @@ void TfmMain::CreateActions()
             acMain->Add(a, [this, &def] { return Available(def); });
     }
     Action(QStringLiteral("acBeenden"))->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    // the entries of the menu bar itself show their captions only
+    for (const auto &[name, bild] : kBilder)
+        if (QAction *a = Action(QLatin1String(name)); a && qstrcmp(name, "acBewertung") && qstrcmp(name, "acAbout"))
+            kvui::SetBild(a, bild);
 
     // the take-over entry and the sample button follow the working mode of the database
     mProbenUebernehmen = new QAction(this);
@@ -361,6 +394,7 @@ void TfmMain::BindProbenModus()
     boundUebernehmen_ = Action(tour ? QStringLiteral("acTourUebernehmen") : QStringLiteral("acLabBatchUebernehmen"));
     tbProbenBearbeiten->setDefaultAction(boundAuswahl_);
     mProbenUebernehmen->setText(boundUebernehmen_->text());
+    mProbenUebernehmen->setIcon(boundUebernehmen_->icon());
     acMain->UpdateActions();
 }
 
@@ -503,9 +537,8 @@ QString RestoreProgram()
 
 QString BackupFolder()
 {
-    QString docs;
-    hvs_SHFolder::GetMyDocumentsFolder(docs);
-    return Hvs_ini::IniFile().ReadString(QStringLiteral("Datensicherung"), QStringLiteral("Verzeichnis"), docs);
+    return kvTools::ReadFolderSetting(Hvs_ini::IniFile(), QStringLiteral("Datensicherung"), QStringLiteral("Verzeichnis"),
+                                      kvTools::DatensicherungStandard());
 }
 
 } // namespace fm_main

@@ -90,8 +90,8 @@ private:
 
 namespace fm_main {
 // The restore program's settings: "Datensicherung"/"Ruecksicherungsprogramm" (default
-// "hvsKV_Restore" beside the executable) and "Datensicherung"/"Verzeichnis" (default the
-// documents folder).
+// "hvsKV_Restore" beside the executable) and "Datensicherung"/"Verzeichnis" (default
+// "Datensicherung" in the program's data folder, made when first asked for).
 QString RestoreProgram();
 QString BackupFolder();
 } // namespace fm_main

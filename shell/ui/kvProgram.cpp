@@ -64,7 +64,7 @@ bool StartDetached(const QStringList &Argv)
 int Run(const TOptions &Options)
 {
     QApplication::setApplicationName(QStringLiteral("Korvanel"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Korvanel"));
+    // no display name: the window system would add it to every title that names the program already
 
     // a second start ends here, before it touches the database
     kv::InstanceLock instance(QStringLiteral("Halvorsted") + QStringLiteral("Korvanel"));

@@ -1,11 +1,13 @@
 // The product tools: numbers, dates, folders, value fields, barcodes and address blocks.
 #include "dm_test.h"
 #include "database/product/kvInitialData.h"
+#include "foundation/hvs_SHFolder.h"
 #include "platform/core/kv_format.h"
 #include "platform/data/kv_memdata.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace kvtest;
@@ -310,3 +312,47 @@ TEST_P(kvToolsDb, BarcodesAddressBlocksAndTheCallersTransaction)
 KV_FB_INSTANTIATE(kvToolsDb);
 
 } // namespace
+
+// A fresh installation: every folder kind defaults to one of its own in the program's data folder,
+// made when first asked for; none is the documents folder, no two (nor the backups') are the same.
+TEST(kvTools, FolderDefaultsAreDistinctOwnFoldersMadeOnFirstUse)
+{
+    kvtest::TempDir home;
+    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.file("daten")));
+    {
+        OwnSettings s;
+        QString docs;
+        hvs_SHFolder::GetMyDocumentsFolder(docs);
+        QStringList folders{kvTools::DatensicherungStandard()};
+        for (int kind = 0; kind <= 20; ++kind) {
+            SCOPED_TRACE(kind);
+            const QString f = kvTools::GetVerzeichnis(1, kind);
+            if (kind == 11 || kind == 12) {
+                EXPECT_EQ(f, "") << "DAVID: letters on paper; Ghostscript: from the search path";
+                continue;
+            }
+            EXPECT_TRUE(f.startsWith(kvTools::AppDataDir())) << f.toStdString();
+            EXPECT_NE(QDir(f), QDir(docs));
+            EXPECT_TRUE(QFileInfo(f).isDir()) << "made on first use";
+            EXPECT_FALSE(s.ini.ValueExists(kvTools::VerzeichnisKey(kind).Section, kvTools::VerzeichnisKey(kind).Key))
+                << "a default is not written as if the user had chosen it";
+            folders << f;
+        }
+        // a second dairy's tanker folder is not the first one's either
+        folders << kvTools::GetVerzeichnis(2, 0);
+        EXPECT_EQ(QSet<QString>(folders.begin(), folders.end()).size(), folders.size()) << folders.join(", ").toStdString();
+        for (const QString &f : folders)
+            for (const QString &g : folders)
+                EXPECT_TRUE(f == g || !f.startsWith(g + '/')) << f.toStdString() << " lies in " << g.toStdString();
+
+        // a stored folder is taken as it is, also a missing one (the import says so)
+        kvTools::SetVerzeichnis(1, 1, home.file("msc"));
+        EXPECT_EQ(kvTools::GetVerzeichnis(1, 1), home.file("msc"));
+        EXPECT_FALSE(QFileInfo::exists(home.file("msc")));
+    }
+    if (savedDataHome.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", savedDataHome);
+}

@@ -54,11 +54,13 @@ TEST_P(ToolWindows, DatePruefenWritesTheReportAndEndsWithOk)
         form.btnStart->click();
     });
     EXPECT_EQ(result, mrOk);
-    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Die Datenprüfung ist abgeschlossen.")});
     EXPECT_FALSE(form.btnStart->isEnabled());
     EXPECT_EQ(form.pbTabellen->value(), form.pbTabellen->maximum());
     ASSERT_TRUE(QFileInfo(form.ReportFile()).isFile());
     EXPECT_EQ(QFileInfo(form.ReportFile()).path(), dir.path());
+    // the box names the report, or the user never finds it
+    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Die Datenprüfung ist abgeschlossen.\nDas Protokoll steht in der Datei\n") +
+                                       form.ReportFile()});
     QFile f(form.ReportFile());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     // the seeded job 0 is of today: its year corrects the sample's

@@ -153,3 +153,28 @@ TEST(WaitForm, RunsTheWorkOnceAndItsErrorReachesTheCallerAfterClosing)
     EXPECT_THROW(hvs_dbtools::RunWithWaitForm([] { throw kv::Exception(QStringLiteral("x")); }), kv::Exception)
         << "without windows the caller gets the error";
 }
+
+namespace {
+// Counts the paint events of the wait form and its label.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint && o->isWidgetType() && static_cast<QWidget *>(o)->window()->inherits("TBookForm"))
+            ++paints;
+        return false;
+    }
+};
+} // namespace
+
+TEST(WaitForm, IsPaintedBeforeItsWorkStarts)
+{
+    hvs_dbtools::InstallWaitForm();
+    PaintCounter counter;
+    qApp->installEventFilter(&counter);
+    int paintsAtStart = -1;
+    hvs_dbtools::RunWithWaitForm([&] { paintsAtStart = counter.paints; });
+    qApp->removeEventFilter(&counter);
+    hvs_dbtools::WaitFormRunner() = nullptr;
+    EXPECT_GT(paintsAtStart, 0) << "the work blocks the loop: an unpainted form stays a black box";
+}

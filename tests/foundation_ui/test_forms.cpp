@@ -515,3 +515,82 @@ TEST(Messages, PostIsQueuedSendAnswers)
 }
 
 #include "test_forms.moc"
+
+// --- Escape does what Cancel does, on every kind of dialog --------------------------------------
+
+namespace {
+struct EscapeCase {
+    const char *kind;
+    // Builds the dialog (not shown); `cancelled` counts what its cancel path ran.
+    std::function<THvsForm *(int &cancelled)> make;
+};
+
+void addButton(THvsForm *f, QPushButton *b)
+{
+    if (!f->layout())
+        new QVBoxLayout(f);
+    f->layout()->addWidget(b);
+}
+} // namespace
+
+TEST(HvsFormKeys, EscapeClosesEveryKindOfDialogAsCancelDoes)
+{
+    const EscapeCase cases[] = {
+        {"bound cancel button",
+         [](int &cancelled) {
+             auto *f = new THvsForm;
+             auto *b = new QPushButton(QStringLiteral("Zurück"), f);
+             addButton(f, b);
+             QObject::connect(b, &QPushButton::clicked, [&cancelled] { ++cancelled; });
+             f->BindModalResult(b, mrCancel);
+             return f;
+         }},
+        {"cancel button with a handler of its own (roll back, then close)",
+         [](int &cancelled) {
+             auto *f = new THvsForm;
+             auto *b = new QPushButton(QStringLiteral("&Abbrechen"), f);
+             addButton(f, b);
+             QObject::connect(b, &QPushButton::clicked, f, [f, &cancelled] {
+                 ++cancelled;
+                 f->SetModalResult(mrCancel);
+             });
+             addButton(f, new QPushButton(QStringLiteral("OK"), f));
+             return f;
+         }},
+        {"information window with OK only",
+         [](int &cancelled) {
+             auto *f = new THvsForm;
+             addButton(f, new QPushButton(QStringLiteral("OK"), f));
+             f->OnClose = [&cancelled](QObject *) { ++cancelled; };
+             return f;
+         }},
+        {"frame dialog",
+         [](int &cancelled) {
+             auto *f = new TfmLeer;
+             f->OnClose = [&cancelled](QObject *) { ++cancelled; };
+             return static_cast<THvsForm *>(f);
+         }},
+        {"wizard",
+         [](int &cancelled) {
+             auto *f = new THvsForm;
+             auto *w = new ThvsWizard(f);
+             new ThvsWizardPage(w);
+             new ThvsWizardPage(w);
+             (new QVBoxLayout(f))->addWidget(w);
+             w->BtnCancel()->Button()->setObjectName(QStringLiteral("btnCancel"));
+             QObject::connect(w->BtnCancel()->Button(), &QPushButton::clicked, [&cancelled] { ++cancelled; });
+             return f;
+         }},
+    };
+    for (const EscapeCase &c : cases) {
+        SCOPED_TRACE(c.kind);
+        int cancelled = 0;
+        TFormPtr<THvsForm> f(c.make(cancelled));
+        OnNextModal([](QWidget *w) {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(w->focusWidget() ? w->focusWidget() : w, &esc);
+        });
+        EXPECT_EQ(f->ShowModal(), mrCancel);
+        EXPECT_EQ(cancelled, 1);
+    }
+}

@@ -278,5 +278,27 @@ TEST_P(Labordaten, AFileWithoutExaminationDateIsRefusedClearly)
     EXPECT_TRUE(inFolder(QStringLiteral("l.dat")));
 }
 
+// A fresh laboratory has no analysis kinds to take over: the file is refused with what to set and
+// where, instead of being read, archived and counted while none of its values is stored.
+TEST_P(Labordaten, WithoutAnalysisKindsTheImportSaysWhatToSet)
+{
+    const int d = dairy(5);
+    tourSample(supplier(d, 100), "80000001");
+    write(QStringLiteral("l.dat"), labHeader1(QByteArray(), ddmmyy(kUDay)) + sample(1, "80000001", {{"#01", "4,1"}}));
+    TdmLabordaten m(db(), 1, archive());
+    m.SetProgress(nullptr);
+    const int before = rows();
+    try {
+        m.ImportFile(in(), 2, QStringLiteral("l.dat"));
+        ADD_FAILURE() << "imported without a value";
+    } catch (const kv::Exception &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Für die Datenübernahme sind keine Analysenarten eingestellt")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Organisation > Einstellungen"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(rows(), before);
+    EXPECT_TRUE(inFolder(QStringLiteral("l.dat"))) << "left for the import once the kinds are set";
+}
+
 INSTANTIATE_TEST_SUITE_P(Embedded, Labordaten, ::testing::Values(FbMode::Embedded), fbModeName);
 INSTANTIATE_TEST_SUITE_P(Server, Labordaten, ::testing::Values(FbMode::Server), fbModeName);

@@ -268,6 +268,38 @@ TEST_P(RatingRun, PendingMessagesEveryHundredMemberships)
     EXPECT_EQ(calls, (std::vector<int>{100, 200}));
 }
 
+// A fresh database knows no federal state of the laboratory, and a state may have no rules yet:
+// the run refuses, says what is missing and where to set it, and writes nothing, instead of
+// reporting its memberships as rated.
+TEST_P(RatingRun, WithoutTheStatesRulesTheRunSaysWhatIsMissing)
+{
+    const int m = newDairy();
+    const int lm = newSupplier(m);
+    sampleResult(lm, "2024-05-03", {{5, 200}});
+    const int land = val(QStringLiteral("select LAND from KV_ADRESSE where ID=1")).toInt();
+    const struct {
+        const char *change;
+        const char *undo;
+        const char *says;
+    } cases[] = {
+        {"update KV_ADRESSE set LAND=null where ID=1", "update KV_ADRESSE set LAND=%1 where ID=1",
+         "Für das Labor ist kein Bundesland eingestellt"},
+        {"update KV_ADRESSE set LAND=8 where ID=1", "update KV_ADRESSE set LAND=%1 where ID=1",
+         "Für das Bundesland des Labors sind keine Bewertungsregeln"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        run(QString::fromUtf8(c.change));
+        const QString error = rateError(m, lm, 1, QDate(2024, 5, 17));
+        EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.says))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("Organisation > Einstellungen"))) << error.toStdString();
+        EXPECT_TRUE(bew(lm, "2024-05-01").isEmpty()) << "nothing written";
+        run(QString::fromUtf8(c.undo).arg(land));
+    }
+    EXPECT_EQ(rate(0, lm, 1, QDate(2024, 5, 17)), 1);
+    EXPECT_FALSE(bew(lm, "2024-05-01").isEmpty());
+}
+
 KV_FB_INSTANTIATE(RatingRun);
 
 } // namespace

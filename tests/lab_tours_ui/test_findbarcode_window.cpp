@@ -59,6 +59,17 @@ TEST_P(FindBarcodeWindow, PresetSearchAndMessages)
     EXPECT_EQ(f.Wizard->ActivePageIndex(), 1);
     EXPECT_EQ(f.qFindBCode.RecordCount(), 1);
     EXPECT_EQ(f.qFindBCode.FieldByName("PROBE")->AsInteger(), p);
+    // the supplier's and the dairy's numbers, as the laboratory knows them, not the internal keys
+    const int lm = f.qFindBCode.FieldByName("LIEF_MOLK")->AsInteger();
+    EXPECT_EQ(f.qFindBCode.FieldByName("LIEF_NR")->AsInteger(),
+              scalar(QStringLiteral("select NUMMER from KV_LIEF_MOLK where ID=%1").arg(lm)).toInt());
+    EXPECT_EQ(f.qFindBCode.FieldByName("MOLK_NR")->AsInteger(),
+              scalar(QStringLiteral("select A.NUMMER from KV_LIEF_MOLK LM join KV_ADRESSE A on A.ID=LM.MOLKEREI where LM.ID=%1").arg(lm)).toInt());
+    QStringList columns;
+    for (const auto &field : TfmFindBarcode::ResultFields)
+        columns << field.FieldName;
+    EXPECT_FALSE(columns.contains(QStringLiteral("LIEF_MOLK")));
+    EXPECT_FALSE(columns.contains(QStringLiteral("MOLKEREI")));
     EXPECT_EQ(f.vBCode->Bands()[0].Caption, QStringLiteral("Barcode - 00000123 -"));
     if (const QString dir = qEnvironmentVariable("KV_UI_SHOTS"); !dir.isEmpty())
         f.grab().save(QDir(dir).filePath(QStringLiteral("fm_FindBarcode.png")));

@@ -199,6 +199,27 @@ TEST_P(LetterWindows, ListAndLetterWindowsOpenFromTheMainMenu)
     kvWindowMessages::UnregisterAll();
 }
 
+// A fresh installation has no fax/e-mail folder: the letter windows open all the same (letters go
+// to paper); a folder that is set but unusable still refuses them.
+TEST_P(LetterWindows, LettersOpenWithoutAFaxFolder)
+{
+    kvTools::SetVerzeichnis(1, 11, QString());
+    for (auto open : {&fm_Briefe_erstellen::Execute, &fm_DrJob_Wiederholung::Execute}) {
+        QString opened;
+        OnNextModal<THvsForm>([&](QWidget *w) {
+            opened = QString::fromLatin1(w->metaObject()->className());
+            w->close();
+        });
+        open();
+        EXPECT_FALSE(opened.isEmpty());
+    }
+    EXPECT_TRUE(boxes_.shown.isEmpty()) << boxes_.shown.join('\n').toStdString();
+
+    kvTools::SetVerzeichnis(1, 11, tmp_.file(QStringLiteral("fehlt")));
+    EXPECT_FALSE(kvLetterWindows::DispatchFoldersOk());
+    EXPECT_EQ(boxes_.shown.size(), 1);
+}
+
 } // namespace
 
 KV_FB_INSTANTIATE(LetterWindows);

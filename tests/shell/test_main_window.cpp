@@ -129,7 +129,7 @@ TEST_F(Shell, LoginChecksSignumAndPassword)
         int rights;
     } cases[] = {
         {"ADM", "korvanel", mrOk, nullptr, 3},
-        {"ADM", "falsch", mrCancel, nullptr, 0}, // no message, the program ends
+        {"ADM", "falsch", mrCancel, "Anmeldung fehlgeschlagen", 0}, // said before the program ends
         {"XYZ", "korvanel", mrCancel, "Nutzer ist nicht angemeldet!", 0},
         {"0", "", mrCancel, "Nutzer ist nicht angemeldet!", 0},
         {"O'K", "korvanel", mrOk, nullptr, 2}, // the rights of the new login, not of the one before
@@ -280,7 +280,7 @@ TEST_F(Shell, TourOrBatchBindingFollowsTheSettingsReload)
     m.Action(QStringLiteral("acEinstellungen"))->trigger();
     EXPECT_EQ(freed, 1) << "cached windows discarded";
     EXPECT_EQ(m.tbProbenBearbeiten->defaultAction(), m.Action(QStringLiteral("acAuswLabBatch")));
-    EXPECT_EQ(m.mProbenUebernehmen->text(), QStringLiteral("&Labordatei übernehmen"));
+    EXPECT_EQ(m.mProbenUebernehmen->text(), QStringLiteral("Labordatei &übernehmen"));
 
     // the take-over entry posts the message that reaches the registered take-over in batch mode
     qintptr mode = -1;
@@ -417,7 +417,7 @@ TEST_F(Shell, MainWindowAboutBoxAndHelp)
     QStringList menus;
     for (QAction *a : m.mmMain->actions())
         menus << a->text();
-    EXPECT_EQ(menus, (QStringList{"&Datei", "&Bearbeiten", "&Stammdaten", "&Info", "&Listen", "&Bewertung",
+    EXPECT_EQ(menus, (QStringList{"&Datei", "&Bearbeiten", "&Stammdaten", "&Info", "&Listen", "Be&wertung",
                                   "&Organisation", "Über..."}));
     shelltest::shot(&m, QStringLiteral("main"));
 

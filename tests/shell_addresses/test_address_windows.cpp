@@ -16,6 +16,8 @@
 #include "shell/addresses/ui/fm_ErfMolkerei.h"
 #include "shell/addresses/ui/kvAdressenEntries.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -208,6 +210,27 @@ TEST_P(AddressWindows, TheDairyEditorShowsItsPagesInOrderWithoutHistory)
                                   QStringLiteral("&Listen"), QStringLiteral("&Postanschrift"), QStringLiteral("&Web-Nutzer"),
                                   QStringLiteral("&Notiz")}));
     EXPECT_FALSE(f->pcDetail->isTabVisible(f->pcDetail->indexOf(f->tsHistorie)));
+}
+
+// A laptop's screen of 1366×768 holds the editor whichever page is shown, OK and Abbrechen
+// included.
+TEST_P(AddressWindows, TheDairyEditorFitsALaptopScreenOnEveryPage)
+{
+    auto f = editor(filledDairy(209));
+    for (int i = 0; i < f->pcDetail->count(); ++i) {
+        if (!f->pcDetail->isTabVisible(i))
+            continue;
+        f->pcDetail->setCurrentIndex(i);
+        const QSize min = f->minimumSizeHint().expandedTo(f->minimumSize());
+        EXPECT_LE(min.width(), 1366) << f->pcDetail->tabText(i).toStdString();
+        EXPECT_LE(min.height(), 768) << f->pcDetail->tabText(i).toStdString();
+    }
+    f->pcDetail->setCurrentWidget(f->tsDatenuebernahme);
+    f->resize(f->minimumSizeHint());
+    f->show();
+    QApplication::processEvents();
+    if (const QString dir = qEnvironmentVariable("KV_UI_SHOTS"); !dir.isEmpty())
+        f->grab().save(QDir(dir).filePath(QStringLiteral("dairy_editor_datenuebernahme.png")));
 }
 
 TEST_P(AddressWindows, WebUsersNeedSixCharactersAUniqueNameAndTakeTheStandardPassword)

@@ -9,6 +9,7 @@
 #include "platform/ui/kv_boundary.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -52,7 +53,9 @@ void TfmDB_pruefen::Start()
     tr.start();
     const QStringList report = DB_pruefen::Check(def_, tr, today_(), progress);
     reportFile_ = DB_pruefen::SaveReport(report, folder_, QDateTime::currentDateTime());
-    HVS_Str::ShowInfo(QStringLiteral("Die Datenprüfung ist abgeschlossen."));
+    // the user must find the report: its name is the only trace of the check
+    HVS_Str::ShowInfo(QStringLiteral("Die Datenprüfung ist abgeschlossen.\nDas Protokoll steht in der Datei\n%1")
+                          .arg(QDir::toNativeSeparators(reportFile_)));
     SetModalResult(mrOk);
 }
 

@@ -1,5 +1,7 @@
 #include "database/tools/ui/fm_Datensicherung.h"
 
+#include "database/product/kvTools.h"
+
 #include "database/dm/dm_DB.h"
 #include "database/tools/Datensicherung.h"
 #include "foundation/Hvs_ini.h"
@@ -81,7 +83,7 @@ void TfmDatensicherung::Start()
         add(QString::fromUtf8(e.what()));
         throw;
     }
-    HVS_Str::ShowInfo(QStringLiteral("Es wurde eine Datensicherung nach\r%1\rgesichert").arg(QDir::toNativeSeparators(archive_)));
+    HVS_Str::ShowInfo(QStringLiteral("Es wurde eine Datensicherung nach\n%1\ngesichert").arg(QDir::toNativeSeparators(archive_)));
     SetModalResult(mrOk);
 }
 
@@ -89,9 +91,7 @@ namespace fm_Datensicherung {
 
 QString Verzeichnis()
 {
-    QString docs;
-    hvs_SHFolder::GetMyDocumentsFolder(docs);
-    return Hvs_ini::IniFile().ReadString(kSection, kKey, docs);
+    return kvTools::ReadFolderSetting(Hvs_ini::IniFile(), kSection, kKey, kvTools::DatensicherungStandard());
 }
 
 int Execute()

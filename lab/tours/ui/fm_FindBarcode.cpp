@@ -28,15 +28,16 @@ const kvui::TkvFieldTable TfmFindBarcode::ResultFields = {
     {.FieldName = "TYP", .Caption = "Typ", .Width = 75, .Band = 0},
     {.FieldName = "PDATUM", .Caption = "P-Datum", .Width = 75, .DisplayFormat = "dd.mm.yy", .Band = 0},
     {.FieldName = "PZEIT", .Caption = "P-Zeit", .Width = 75, .DisplayFormat = "hh:nn", .Band = 0},
-    {.FieldName = "LIEF_MOLK", .Caption = "Lieferant", .Width = 70, .Band = 1},
-    {.FieldName = "MOLKEREI", .Caption = "Molk.", .Width = 50, .Band = 1},
+    // the numbers the laboratory knows, not the internal keys
+    {.FieldName = "LIEF_NR", .Caption = "Lieferant", .Width = 70, .Band = 1},
+    {.FieldName = "MOLK_NR", .Caption = "Molk.", .Width = 50, .Band = 1},
     {.FieldName = "UDATUM", .Caption = "U-Datum", .Width = 70, .DisplayFormat = "dd.mm.yy", .Band = 1},
     {.FieldName = "UERGEBNIS", .Caption = "U-Erg.", .Width = 60, .Band = 1},
     {.FieldName = "BATCH_TW", .Caption = "Batchname", .Width = 110, .Band = 2},
     {.FieldName = "TOUR", .Caption = "Tour-Nr.", .Width = 60, .Band = 2},
-    {.FieldName = "PNR_TW", .Caption = "PNr-TW", .Width = 55, .Band = 2},
+    {.FieldName = "PNR_TW", .Caption = "PNr-TW", .Width = 65, .Band = 2},
     {.FieldName = "BATCH_LABOR", .Caption = "Batchname", .Width = 110, .Band = 3},
-    {.FieldName = "PNR_LAB", .Caption = "PNr-Lab", .Width = 55, .Band = 3},
+    {.FieldName = "PNR_LAB", .Caption = "PNr-Lab", .Width = 65, .Band = 3},
 };
 
 QString TfmFindBarcode::TypText(int typ)
@@ -83,7 +84,10 @@ TfmFindBarcode::TfmFindBarcode(QWidget *owner, kv::fb::Database &db, int job) : 
 
     qFindBCode.SetDatabase(&db_);
     qFindBCode.SetTransaction(&tr_);
-    qFindBCode.SetSQL(QStringLiteral("SELECT * FROM KVP_FIND_BARCODE(:BARCODE, :VPDATUM, :BPDATUM, :WO) order by PDATUM desc"));
+    qFindBCode.SetSQL(QStringLiteral("SELECT F.*, LM.NUMMER as LIEF_NR, A.NUMMER as MOLK_NR "
+                                     "FROM KVP_FIND_BARCODE(:BARCODE, :VPDATUM, :BPDATUM, :WO) F "
+                                     "left join KV_LIEF_MOLK LM on LM.ID = F.LIEF_MOLK left join KV_ADRESSE A on A.ID = F.MOLKEREI "
+                                     "order by F.PDATUM desc"));
     // the fields come with each opening: formats and texts then
     qFindBCode.AfterOpen = [](TDataSet &ds) {
         kvui::ApplyToFields(ResultFields, ds);

@@ -60,6 +60,9 @@ void ShowErrorPage(ThvsWizard *wizard, ThvsWizardPage *page, QPlainTextEdit *mem
 
 bool DispatchFoldersOk()
 {
+    // without a DAVID folder the letters go to paper; only a folder that is set must be sound
+    if (kvTools::GetVerzeichnis(1, 11).trimmed().isEmpty())
+        return true;
     return kvTools::CheckDavidVerzeichnis(kvTools::GetVerzeichnis(1, 11)) && kvTools::CheckIrfanViewVerzeichnis(kvTools::GetVerzeichnis(1, 12));
 }
 

@@ -15,7 +15,8 @@ class Statement;
 namespace kvLetterWindows {
 // Appends every row of the executed statement, the columns the dataset has by name.
 void FillFrom(TDataSet &ds, kv::fb::Statement &q);
-// The David and fax-page folders; each failed check shows its own message.
+// The David and fax-page folders when a David folder is set (none: letters on paper only); each
+// failed check shows its own message.
 bool DispatchFoldersOk();
 // The run's page: the letter being made above the progress bar.
 void BuildProgressPage(ThvsWizardPage *page, QLabel *&label, QProgressBar *&bar);

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -364,7 +365,9 @@ TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
             {QStringLiteral(" Fremdwasser "), {"M_GPKT_FW_GW"}, &btnStdFW, QStringLiteral("FW")},
             {QStringLiteral(" Lieferanten-Nr. bilden "), {"M_TW_TYP_LNR"}, &btnStdLNr, QStringLiteral("LNR")},
         };
-        auto *row = new QHBoxLayout;
+        // two by two: side by side the four boxes made the editor wider than a laptop's screen
+        auto *row = new QGridLayout;
+        int at = 0;
         for (const Group &grp : groups) {
             auto *box = new QGroupBox(grp.caption, tsDatenuebernahme);
             auto *bl = new QVBoxLayout(box);
@@ -372,7 +375,8 @@ TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
             bl->addLayout(rows.Layout);
             *grp.button = stdButton(grp.key);
             bl->addWidget(*grp.button);
-            row->addWidget(box);
+            row->addWidget(box, at / 2, at % 2);
+            ++at;
         }
         static_cast<QVBoxLayout *>(tsDatenuebernahme->layout())->addLayout(row);
     }

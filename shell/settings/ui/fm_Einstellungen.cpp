@@ -22,6 +22,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -92,6 +93,13 @@ TfmEinstellungen::TfmEinstellungen(QWidget *owner) : TfmLeer(owner)
     add({QStringLiteral("Service")}, nodeClass<TfrService>());
     add({QStringLiteral("Service"), QStringLiteral("Datenbankserver")}, nodeClass<TfrFirebirdServer>());
     tvFrame->expandAll();
+    // every node readable without scrolling, also the key groups three levels down
+    tvFrame->resizeColumnToContents(0);
+    const int treeWidth = std::max(170, tvFrame->header()->sectionSize(0) + 2 * tvFrame->frameWidth() +
+                                            tvFrame->verticalScrollBar()->sizeHint().width() + 4);
+    tvFrame->setMinimumWidth(treeWidth);
+    if (auto *split = qobject_cast<QSplitter *>(tvFrame->parentWidget()))
+        split->setSizes({treeWidth, 647});
 
     connect(tvFrame, &QTreeWidget::currentItemChanged, this,
             kvui::Slot([this](QTreeWidgetItem *item, QTreeWidgetItem *previous) { nodeChanged(item, previous); }));
@@ -166,10 +174,18 @@ void TfmEinstellungen::nodeChanged(QTreeWidgetItem *item, QTreeWidgetItem *previ
         bool ok = false;
         kvui::Guarded([&] { ok = current_->ValidateSettings(); });
         if (!ok) {
-            // the page keeps the focus: the tree goes back to its node
-            reverting_ = true;
-            tvFrame->setCurrentItem(previous);
-            reverting_ = false;
+            // the page keeps the focus: the tree goes back to its node, now and again once the
+            // click or key that moved it (and the message box in between) is done with the tree
+            auto revert = [this, previous] {
+                reverting_ = true;
+                tvFrame->setCurrentItem(previous);
+                reverting_ = false;
+            };
+            revert();
+            QMetaObject::invokeMethod(this, [this, previous, revert] {
+                if (tvFrame->currentItem() != previous && paFrame->currentWidget() == current_)
+                    revert();
+            }, Qt::QueuedConnection);
             return;
         }
     }

@@ -2,9 +2,12 @@
 
 #include "database/product/kvTools.h"
 #include "foundation/Hvs_ini.h"
+#include "foundation/ui/HVS_StrDlg.h"
 #include "platform/ui/kv_folderbox.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -69,6 +72,13 @@ bool TfrVerzeichnisse::ValidateSettings()
     for (const char *key : {"TWagen", "MSC", "BSC", "Harnst", "ZZ", "Mailboxfach", "Archiv_DUebern"}) {
         const kvui::TkvFieldDef *f = kvui::FindFieldDef(Fields, QString::fromLatin1(key));
         kvui::TkvFolderBox *box = boxes_.value(f->FieldName);
+        // a folder that is not there yet is made on request instead of keeping the user on the page
+        const QString folder = box->folder().trimmed();
+        if (!folder.isEmpty() && !QFileInfo::exists(folder) &&
+            HVS_Str::YesNoQuestion(QStringLiteral("Das Verzeichnis \"%1\" (%2) gibt es nicht.\nSoll es angelegt werden?")
+                                       .arg(folder, f->Caption),
+                                   false))
+            QDir().mkpath(folder);
         if (!kvTools::CheckVerzeichnis(box->folder(), f->Caption)) {
             box->edit()->setFocus();
             return false;

@@ -1,0 +1,236 @@
+#include "platform/ui/kv_bilder.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QActionEvent>
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
+
+#include <functional>
+
+namespace kvui {
+
+namespace {
+
+#define KV_CAPTIONS(...) [] { static const char *const c[] = {__VA_ARGS__, nullptr}; return c; }()
+
+const TkvBildEintrag kBilder[] = {
+    {TkvBild::Neu, "document-new", KV_CAPTIONS("neu", "neue liste", "neue tour", "neuer datensatz", "neu anlegen")},
+    {TkvBild::Speichern, "document-save", KV_CAPTIONS("speichern", "speichern unter", "übernehmen")},
+    {TkvBild::Loeschen, "edit-delete", KV_CAPTIONS("löschen", "entfernen", "datensatz löschen")},
+    {TkvBild::Abbrechen, "dialog-cancel", KV_CAPTIONS("abbrechen", "abbruch")},
+    {TkvBild::OK, "dialog-ok", KV_CAPTIONS("ok", "ende", "fertig", "auswählen", "übernehmen und schließen")},
+    {TkvBild::Verwerfen, "edit-undo", KV_CAPTIONS("verwerfen", "rückgängig")},
+    {TkvBild::Schliessen, "window-close", KV_CAPTIONS("schließen", "zurück zur liste")},
+    {TkvBild::Beenden, "application-exit", KV_CAPTIONS("beenden")},
+    {TkvBild::Drucken, "document-print", KV_CAPTIONS("druck", "drucken", "druck erstellen", "einzeldruck", "ausdrucken", "drucker")},
+    {TkvBild::Vorschau, "document-print-preview", KV_CAPTIONS("vorschau", "seitenansicht", "druckvorschau")},
+    {TkvBild::PDF, "application-pdf", KV_CAPTIONS("pdf", "pdf-datei", "pdf-datei erstellen")},
+    {TkvBild::Layout, "document-edit", KV_CAPTIONS("druckvorlage bearbeiten", "druckvorlage", "design", "editor", "layout", "liste bearbeiten")},
+    {TkvBild::Liste, "view-list-text", KV_CAPTIONS("liste", "liste auswählen", "listen", "listenverwaltung", "sammeldruck")},
+    {TkvBild::Erster, "go-first", KV_CAPTIONS("erste", "erster", "erste seite", "erster datensatz", "|<")},
+    {TkvBild::Vorheriger, "go-previous", KV_CAPTIONS("vorherige", "vorheriger", "vorherige seite", "vorheriger datensatz", "<")},
+    {TkvBild::Naechster, "go-next", KV_CAPTIONS("nächste", "nächster", "nächste seite", "nächster datensatz", ">")},
+    {TkvBild::Letzter, "go-last", KV_CAPTIONS("letzte", "letzter", "letzte seite", "letzter datensatz", ">|")},
+    {TkvBild::Zurueck, "go-previous-view", KV_CAPTIONS("zurück", "monat zurück")},
+    {TkvBild::Vor, "go-next-view", KV_CAPTIONS("vor", "monat vor", "weiter")},
+    {TkvBild::Suchen, "edit-find", KV_CAPTIONS("suchen", "lieferant suchen", "barcode suchen", "finden")},
+    {TkvBild::Filter, "view-filter", KV_CAPTIONS("filter", "auswahl filter", "filter setzen")},
+    {TkvBild::FilterLoeschen, "edit-clear-all", KV_CAPTIONS("filter löschen", "alle filter löschen")},
+    {TkvBild::Aktualisieren, "view-refresh", KV_CAPTIONS("aktualisieren", "refresh", "neu einlesen", "neu laden")},
+    {TkvBild::Anzeige, "view-list-details", KV_CAPTIONS("anzeige", "anzeige einstellen", "spalten", "ansicht")},
+    {TkvBild::Einstellungen, "configure", KV_CAPTIONS("einstellungen", "optionen", "standardwerte")},
+    {TkvBild::Import, "document-import", KV_CAPTIONS("import", "importieren", "einlesen", "datenübernahme")},
+    {TkvBild::Export, "document-export", KV_CAPTIONS("export", "exportieren", "ausgeben")},
+    {TkvBild::Oeffnen, "document-open", KV_CAPTIONS("öffnen", "laden", "datei öffnen")},
+    {TkvBild::Ordner, "folder-open", KV_CAPTIONS("ordner", "verzeichnis", "durchsuchen")},
+    {TkvBild::Sperren, "object-locked", KV_CAPTIONS("sperren", "sperre", "liefersperre")},
+    {TkvBild::Entsperren, "object-unlocked", KV_CAPTIONS("entsperren", "freigeben", "freigabe")},
+    {TkvBild::Info, "dialog-information", KV_CAPTIONS("info", "information", "info lieferant", "über", "details")},
+    {TkvBild::Hilfe, "help-contents", KV_CAPTIONS("hilfe")},
+    {TkvBild::Bearbeiten, "document-properties", KV_CAPTIONS("bearbeiten", "ändern", "korrektur", "korrigieren")},
+    {TkvBild::Leeren, "edit-clear", KV_CAPTIONS("leeren", "postanschrift leeren", "zurücksetzen")},
+    {TkvBild::Kopieren, "edit-copy", KV_CAPTIONS("kopieren")},
+    {TkvBild::Hinzufuegen, "list-add", KV_CAPTIONS("hinzufügen", "alle aktivieren", "aktivieren", "zuordnen")},
+    {TkvBild::Entfernen, "list-remove", KV_CAPTIONS("deaktivieren", "alle deaktivieren")},
+    {TkvBild::Start, "media-playback-start", KV_CAPTIONS("start", "starten", "ausführen", "durchführen")},
+    {TkvBild::Pruefen, "tools-check-spelling", KV_CAPTIONS("prüfen", "datenbank prüfen", "kontrolle")},
+    {TkvBild::Datenbank, "server-database", KV_CAPTIONS("datenbank", "reorganisation")},
+    {TkvBild::Sicherung, "document-save-all", KV_CAPTIONS("datensicherung", "sicherung")},
+    {TkvBild::Ruecksicherung, "document-revert", KV_CAPTIONS("rücksicherung")},
+    {TkvBild::Nutzer, "system-users", KV_CAPTIONS("nutzer", "nutzerverwaltung", "webnutzer")},
+    {TkvBild::Passwort, "dialog-password", KV_CAPTIONS("passwort", "paßwort", "paßwort ändern", "passwort ändern")},
+    {TkvBild::Lieferant, "user-identity", KV_CAPTIONS("lieferant", "lieferanten")},
+    {TkvBild::Molkerei, "go-home", KV_CAPTIONS("molkerei", "molkereien")},
+    {TkvBild::Empfaenger, "mail-mark-unread-new", KV_CAPTIONS("informationsempfänger", "empfänger")},
+    {TkvBild::Barcode, "view-barcode-qr", KV_CAPTIONS("barcode")},
+    {TkvBild::Tour, "view-calendar-day", KV_CAPTIONS("tour", "touren", "tankwagen")},
+    {TkvBild::Probe, "view-form-table", KV_CAPTIONS("probe", "proben", "labordatei", "labordaten", "freigabeproben")},
+    {TkvBild::Ergebnis, "view-statistics", KV_CAPTIONS("ergebnis", "ergebnisse", "u-ergebnis", "einzelwerte", "verlauf")},
+    {TkvBild::Bewertung, "rating", KV_CAPTIONS("bewertung", "bewerten", "notifizierung")},
+    {TkvBild::Statistik, "office-chart-bar", KV_CAPTIONS("statistik")},
+    {TkvBild::Brief, "x-office-document", KV_CAPTIONS("brief", "briefe", "lieferantenbriefe")},
+    {TkvBild::Versand, "mail-send", KV_CAPTIONS("versand", "senden", "e-mail", "fax")},
+    {TkvBild::Kalender, "view-calendar", KV_CAPTIONS("monat", "datum", "kalender")},
+    {TkvBild::Vergroessern, "zoom-in", KV_CAPTIONS("vergrößern", "zoom +")},
+    {TkvBild::Verkleinern, "zoom-out", KV_CAPTIONS("verkleinern", "zoom -")},
+    {TkvBild::Seite, "zoom-fit-page", KV_CAPTIONS("ganze seite", "seite")},
+    {TkvBild::Breite, "zoom-fit-width", KV_CAPTIONS("seitenbreite", "breite")},
+    {TkvBild::Update, "update-none", KV_CAPTIONS("onlineupdate", "update", "onlineupdate starten")},
+    {TkvBild::Zusammenfuehren, "merge", KV_CAPTIONS("fusion", "molkereifusion", "zusammenführen")},
+    {TkvBild::Warnung, "dialog-warning", KV_CAPTIONS("warnung")},
+};
+
+#undef KV_CAPTIONS
+
+// "&Speichern unter...", "zurück (Strg+\"-\")", "T&our " -> "speichern unter", "zurück", "tour"
+QString normalized(QString caption)
+{
+    caption.remove(QLatin1Char('&'));
+    if (const qsizetype paren = caption.indexOf(QLatin1String(" (")); paren > 0)
+        caption.truncate(paren);
+    caption = caption.trimmed();
+    while (caption.endsWith(QLatin1Char('.')) || caption.endsWith(QLatin1Char(':')) ||
+           caption.endsWith(QLatin1Char('!')) || caption.endsWith(QChar(0x2026)))
+        caption.chop(1);
+    return caption.trimmed().toLower();
+}
+
+bool showsBild(QAction *a)
+{
+    return a->isSeparator() || !a->icon().isNull() || qobject_cast<QWidgetAction *>(a) != nullptr;
+}
+
+void giveBild(QAction *a)
+{
+    if (!a || !a->icon().isNull() || a->isSeparator())
+        return;
+    if (const auto bild = BildOfCaption(a->text()))
+        a->setIcon(Bild(*bild));
+}
+
+bool inMenuBarOverflow(QObject *watched)
+{
+    // the menus a bar opens are its actions' menus; the overflow menu is none of them
+    auto *menu = static_cast<QMenu *>(watched);
+    QObject *p = menu->parent();
+    if (qobject_cast<QToolButton *>(p))
+        p = p->parent();
+    auto *bar = qobject_cast<QMenuBar *>(p);
+    return bar && !bar->actions().contains(menu->menuAction());
+}
+
+// Gives pictures as actions join tool bars and menus (or change their caption there), and to
+// push buttons before they are first shown.
+class TBilderFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::ActionAdded:
+        case QEvent::ActionChanged:
+            // not on a menu bar (nor in its overflow menu, which holds the bar's own entries):
+            // there a picture would take the caption's place
+            if (qobject_cast<QToolBar *>(watched) || (qobject_cast<QMenu *>(watched) && !inMenuBarOverflow(watched)))
+                giveBild(static_cast<QActionEvent *>(event)->action());
+            break;
+        case QEvent::Polish:
+            if (auto *b = qobject_cast<QPushButton *>(watched); b && b->icon().isNull())
+                if (const auto bild = BildOfCaption(b->text()))
+                    b->setIcon(Bild(*bild));
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+std::span<const TkvBildEintrag> Bilder() { return kBilder; }
+
+QString IconName(TkvBild bild) { return QLatin1String(kBilder[static_cast<int>(bild)].IconName); }
+
+QIcon Bild(TkvBild bild) { return QIcon::fromTheme(IconName(bild)); }
+
+void SetBild(QAction *action, TkvBild bild)
+{
+    action->setIcon(Bild(bild));
+    if (action->toolTip().isEmpty())
+        action->setToolTip(QString(action->text()).remove(QLatin1Char('&')));
+}
+
+void SetBild(QAbstractButton *button, TkvBild bild) { button->setIcon(Bild(bild)); }
+
+std::optional<TkvBild> BildOfCaption(const QString &caption)
+{
+    const QString key = normalized(caption);
+    if (key.isEmpty())
+        return std::nullopt;
+    for (const TkvBildEintrag &e : kBilder)
+        for (const char *const *c = e.Captions; *c; ++c)
+            if (key == QString::fromUtf8(*c))
+                return e.Bild;
+    // "Druck erstellen", "Lieferant suchen": the last word that names a kind, else the first
+    const QStringList words = key.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (auto it = words.rbegin(); it != words.rend(); ++it)
+        for (const TkvBildEintrag &e : kBilder)
+            for (const char *const *c = e.Captions; *c; ++c)
+                if (*it == QString::fromUtf8(*c))
+                    return e.Bild;
+    return std::nullopt;
+}
+
+QString IconThemeName() { return QStringLiteral("breeze"); }
+
+void InstallBilder()
+{
+    static_assert(std::size(kBilder) == static_cast<size_t>(TkvBild::Warnung) + 1, "one row per kind");
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString &p : {QStringLiteral("/usr/share/icons"), QStringLiteral("/usr/local/share/icons")})
+        if (!paths.contains(p) && QDir(p).exists())
+            paths << p;
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setThemeName(IconThemeName());
+    QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(new TBilderFilter(app));
+}
+
+QStringList ActionsWithoutBild(QWidget *window)
+{
+    QStringList missing;
+    QList<QAction *> seen;
+    std::function<void(const QList<QAction *> &)> walk = [&](const QList<QAction *> &actions) {
+        for (QAction *a : actions) {
+            if (seen.contains(a))
+                continue;
+            seen << a;
+            if (!showsBild(a))
+                missing << (a->objectName().isEmpty() ? a->text() : a->objectName() + QLatin1Char(' ') + a->text());
+            if (a->menu())
+                walk(a->menu()->actions());
+        }
+    };
+    for (QToolBar *bar : window->findChildren<QToolBar *>())
+        walk(bar->actions());
+    // a menu bar's own entries show their captions; what their menus hold shows a picture
+    for (QMenuBar *bar : window->findChildren<QMenuBar *>())
+        for (QAction *a : bar->actions())
+            if (a->menu())
+                walk(a->menu()->actions());
+    for (QToolButton *b : window->findChildren<QToolButton *>())
+        if (b->defaultAction())
+            walk({b->defaultAction()});
+    return missing;
+}
+
+} // namespace kvui
