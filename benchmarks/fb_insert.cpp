@@ -1,5 +1,7 @@
 // Inserts per second of a 10-column row through a prepared statement in one transaction, on the
-// embedded engine and on the server, beside isql-fb running the same rows from a script file.
+// embedded engine and on the server, beside isql-fb running the same rows from a script file and
+// beside the engine's fastest path: the same insert in EXECUTE BLOCK batches of kBlockRows rows,
+// each batch one execute of one prepared block with its rows as parameters.
 #include "support/fb_database.h"
 
 #include "platform/fb/kv_fb_script.h"
@@ -113,6 +115,57 @@ double layerInsert(benchmark::State &, kvtest::FbDatabase &fb, FbMode)
 
 void BM_LayerInsert(benchmark::State &state) { measure(state, "layer", layerInsert); }
 
+constexpr int kBlockRows = 50; // 50 rows of parameters stay under the engine's 64 KB message
+
+QString blockSql()
+{
+    QStringList header, body;
+    for (int r = 0; r < kBlockRows; ++r) {
+        const QString n = QString::number(r);
+        header << QStringLiteral("ID%1 INTEGER = ?, I2%1 INTEGER = ?, BI%1 BIGINT = ?, N%1 NUMERIC(9,4) = ?, DBL%1 DOUBLE PRECISION = ?, "
+                                 "DT%1 DATE = ?, TS%1 TIMESTAMP = ?, S1%1 VARCHAR(40) = ?, S2%1 VARCHAR(100) = ?, C%1 CHAR(10) = ?")
+                      .arg(n);
+        body << QStringLiteral(" INSERT INTO B (ID, I2, BI, N, DBL, DT, TS, S1, S2, C) VALUES "
+                               "(:ID%1, :I2%1, :BI%1, :N%1, :DBL%1, :DT%1, :TS%1, :S1%1, :S2%1, :C%1);")
+                    .arg(n);
+    }
+    return QStringLiteral("EXECUTE BLOCK (") + header.join(QStringLiteral(", ")) + QStringLiteral(") AS BEGIN") +
+           body.join(QString()) + QStringLiteral(" END");
+}
+
+double blockInsert(benchmark::State &, kvtest::FbDatabase &fb, FbMode)
+{
+    static_assert(kRows % kBlockRows == 0);
+    const QString sql = blockSql();
+    QElapsedTimer t;
+    t.start();
+    Transaction tr(fb.db());
+    Statement st(fb.db(), tr, sql);
+    const QDate day(2024, 5, 17);
+    const QDateTime stamp(day, QTime(12, 30, 15));
+    for (int first = 1; first <= kRows; first += kBlockRows) {
+        for (int k = 0; k < kBlockRows; ++k) {
+            const Row r = row(first + k);
+            const int p = k * 10;
+            st.param(p).setInteger(r.id);
+            st.param(p + 1).setInteger(r.id % 1000);
+            st.param(p + 2).setBigInt(static_cast<qint64>(r.id) * 1000003);
+            st.param(p + 3).setFixed(r.x10000);
+            st.param(p + 4).setDouble(r.id / 7.0);
+            st.param(p + 5).setDate(day);
+            st.param(p + 6).setTimestamp(stamp);
+            st.param(p + 7).setString(r.s1);
+            st.param(p + 8).setString(r.s2);
+            st.param(p + 9).setString(QStringLiteral("K%1").arg(r.id % 100));
+        }
+        st.execute();
+    }
+    tr.commit();
+    return t.nsecsElapsed() / 1e9;
+}
+
+void BM_BlockInsert(benchmark::State &state) { measure(state, "block", blockInsert); }
+
 QString sqlText(const QString &s)
 {
     return QLatin1Char('\'') + QString(s).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
@@ -181,6 +234,7 @@ void BM_IsqlInsert(benchmark::State &state) { measure(state, "isql", isqlInsert)
 
 BENCHMARK(BM_LayerInsert)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_IsqlInsert)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BlockInsert)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
@@ -191,10 +245,15 @@ int main(int argc, char **argv)
     for (const char *mode : {"embedded", "server"}) {
         const auto layer = g_rate.find(std::string(mode) + "/layer");
         const auto isql = g_rate.find(std::string(mode) + "/isql");
-        if (layer == g_rate.end() || isql == g_rate.end())
+        const auto block = g_rate.find(std::string(mode) + "/block");
+        if (layer == g_rate.end())
             continue;
-        std::printf("  %-8s  layer %9.0f rows/s   isql-fb %9.0f rows/s   layer/isql %.2f\n", mode, layer->second,
-                    isql->second, layer->second / isql->second);
+        if (isql != g_rate.end())
+            std::printf("  %-8s  layer %9.0f rows/s   isql-fb %9.0f rows/s   layer/isql %.2f\n", mode, layer->second,
+                        isql->second, layer->second / isql->second);
+        if (block != g_rate.end())
+            std::printf("  %-8s  layer %9.0f rows/s   EXECUTE BLOCK x%d %9.0f rows/s   layer/block %.2f (goal: at least 0.8)\n",
+                        mode, layer->second, kBlockRows, block->second, layer->second / block->second);
     }
     return 0;
 }

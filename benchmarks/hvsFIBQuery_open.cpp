@@ -1,12 +1,12 @@
 // Opening a query dataset (select copied into memory) beside a plain statement loop over the
 // same select on the same attachment: 100,000 rows of 10 columns, embedded engine.
+#include "bench_best.h"
 #include "support/fb_database.h"
 
 #include "database/data/hvsFIBQuery.h"
 #include "platform/fb/kv_fb_script.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
@@ -87,18 +87,17 @@ void BM_FIBQueryOpenAndIterate(benchmark::State &state)
 }
 BENCHMARK(BM_FIBQueryOpenAndIterate)->Unit(benchmark::kMillisecond);
 
-// Best of a few runs of each, for the printed comparison.
-double bestRowsPerSecond(qint64 (*read)(Transaction &))
+// Each side on a transaction of its own, as the printed comparison takes them in turns.
+qint64 plainRun()
 {
     Transaction tr(database().db());
-    double best = 0;
-    for (int run = 0; run < 3; ++run) {
-        QElapsedTimer t;
-        t.start();
-        const qint64 n = read(tr);
-        best = std::max(best, double(n) / (double(t.nsecsElapsed()) / 1e9));
-    }
-    return best;
+    return plainRead(tr);
+}
+
+qint64 queryRun()
+{
+    Transaction tr(database().db());
+    return queryRead(tr);
 }
 
 } // namespace
@@ -107,10 +106,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    const double plain = bestRowsPerSecond(plainRead);
-    const double query = bestRowsPerSecond(queryRead);
-    std::printf("plain statement loop: %.0f rows/s\nThvsFIBQuery open+iterate: %.0f rows/s\nratio (time query / time plain): %.2f\n",
-                plain, query, plain / query);
+    kvbench::PrintBeside("ThvsFIBQuery open+iterate", queryRun, "plain statement loop", plainRun, 1.1);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     delete &database();

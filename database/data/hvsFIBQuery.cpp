@@ -126,16 +126,16 @@ void ThvsFIBQuery::loadRows()
     }
     params_.ApplyTo(q);
     q.execute();
-    std::vector<std::pair<TField *, int>> map;
+    std::vector<std::pair<const TField *, int>> map;
     for (int i = 0; i < q.columnCount(); ++i)
         if (TField *f = FindField(q.column(i).name); f && f != RecIdField() && f->FieldKind() == fkData)
             map.emplace_back(f, i);
     while (q.next()) {
-        Append();
+        std::vector<QVariant> &values = AddLoadedRow();
         for (const auto &[f, i] : map)
-            hvs_FIBTools::AssignField(*f, q.field(i));
-        Post();
+            values[size_t(f->Index())] = hvs_FIBTools::FieldValueOf(*f, q.field(i));
     }
+    EndLoadedRecords();
     q.close();
     First();
     discard.dismiss();

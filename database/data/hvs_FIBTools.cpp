@@ -173,16 +173,46 @@ void AssignField(TField &field, const kv::fb::Field &col)
             field.Clear();
         return;
     }
+    field.SetValue(FieldValueOf(field, col));
+}
+
+QVariant FieldValueOf(const TField &field, const kv::fb::Field &col)
+{
+    if (col.isNull())
+        return {};
+    using kv::fb::FieldType;
+    const kv::fb::ColumnInfo &c = col.info();
+    // the column's own type straight into the field's, as the field's conversion would give it
     switch (field.DataType()) {
-    case ftFixed: field.SetAsFixed(kv::Fixed4::fromRaw(col.asFixed())); break;
+    case ftFixed: return QVariant::fromValue(kv::Fixed4::fromRaw(col.asFixed()));
     case ftGuid: {
         const QByteArray b = col.asBytes();
-        field.SetValue(b.size() == 16 ? QUuid::fromRfc4122(b).toString(QUuid::WithBraces).toUpper() : col.asString());
+        return field.Coerce(b.size() == 16 ? QUuid::fromRfc4122(b).toString(QUuid::WithBraces).toUpper() : col.asString());
+    }
+    case ftString: case ftMemo: return col.asString();
+    case ftSmallint: case ftInteger: case ftAutoInc:
+        if ((c.type == FieldType::SmallInt || c.type == FieldType::Integer) && c.scale == 0)
+            return col.asInteger();
         break;
+    case ftLargeint:
+        if (c.type == FieldType::BigInt && c.scale == 0)
+            return QVariant::fromValue(col.asBigInt());
+        break;
+    case ftFloat:
+        if (c.type == FieldType::Double || c.type == FieldType::Float)
+            return col.asDouble();
+        break;
+    case ftDate:
+        if (c.type == FieldType::Date)
+            return col.asDate();
+        break;
+    case ftDateTime:
+        if (c.type == FieldType::Timestamp)
+            return col.asDateTime();
+        break;
+    default: break;
     }
-    case ftString: case ftMemo: field.SetValue(col.asString()); break;
-    default: field.SetValue(col.value()); break;
-    }
+    return field.Coerce(col.value());
 }
 
 void CopyQueryRow(TDataSet &ds, Transaction &tr, const QString &sql, bool editAlways, const TField *except,

@@ -106,5 +106,7 @@ inline void ExecQueryWithCursor(Statement &q) { ExecQuery(q, false); }
 TFieldType FieldTypeOf(const kv::fb::ColumnInfo &column, bool guids = true);
 void FieldDefsFromStatement(Statement &q, std::vector<TFieldDef> &defs, bool guids = true);
 void AssignField(TField &field, const kv::fb::Field &column);
+// The value AssignField stores: a column's value converted to the field's type (NULL invalid).
+QVariant FieldValueOf(const TField &field, const kv::fb::Field &column);
 
 } // namespace hvs_FIBTools

@@ -258,6 +258,23 @@ void TDataSet::ClearRows()
     eof_ = bof_ = true;
 }
 
+std::vector<QVariant> &TDataSet::AddLoadedRecord()
+{
+    auto rec = std::make_unique<TRecord>();
+    rec->id = nextId_++;
+    rec->values.resize(fields_.size());
+    byId_.insert(rec->id, rec.get());
+    store_.push_back(std::move(rec));
+    return store_.back()->values;
+}
+
+void TDataSet::EndLoadedRecords()
+{
+    rebuildView();
+    setCurrent(view_.empty() ? -1 : std::clamp(cur_, 0, int(view_.size()) - 1));
+    eof_ = bof_ = view_.empty();
+}
+
 void TDataSet::SetState(TDataSetState s)
 {
     if (s == state_)

@@ -327,6 +327,11 @@ protected:
     void SetFieldRaw(TField *field, const QVariant &v);
     // Removes every row (closed datasets drop their rows anyway).
     void ClearRows();
+    // Rows read from a data source while Loading(): stored as they come, without an insert's
+    // events, checks and notifications (no user made them). Fill the returned values (field
+    // order, already of the fields' types); EndLoadedRecords then orders and filters the view.
+    std::vector<QVariant> &AddLoadedRecord();
+    void EndLoadedRecords();
     // Bookmark of the record at a 0-based view position.
     TBookmark BookmarkAt(int index) const { return view_.at(size_t(index))->id; }
     int IndexOfBookmark(TBookmark b) const;

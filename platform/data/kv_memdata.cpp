@@ -30,6 +30,13 @@ void TMemData::InitRecord()
     TDataSet::InitRecord();
 }
 
+std::vector<QVariant> &TMemData::AddLoadedRow()
+{
+    std::vector<QVariant> &values = AddLoadedRecord();
+    values[size_t(recId_->Index())] = nextRecId_++;
+    return values;
+}
+
 void TMemData::InternalClose()
 {
     nextRecId_ = 1;

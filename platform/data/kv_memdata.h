@@ -27,6 +27,8 @@ public:
     void EmptyTable();
 
 protected:
+    // A loaded row with its record identity (see TDataSet::AddLoadedRecord).
+    std::vector<QVariant> &AddLoadedRow();
     bool NeedsDefaultFields() const override { return FieldCount() < 2; }
     void DestroyFields() override;
     void CreateFields() override;

@@ -68,6 +68,30 @@ TEST_P(QueryDataSetTest, OpeningCopiesTheRowsWithTypedFields)
     EXPECT_EQ(q.FieldCount(), 1) << "default fields go with the close, RecId stays";
 }
 
+// Rows read are no user's inserts: a window's insert guard, new-record defaults, change handlers
+// and required marks (a select may well give NULL there) are for the rows the user adds.
+TEST_P(QueryDataSetTest, LoadedRowsPassNeitherInsertHandlersNorChecks)
+{
+    q.SetSQL("select ID, TXT from POS order by ID");
+    q.AddField("ID", ftInteger);
+    TField *txt = q.AddField("TXT", ftString, 5);
+    txt->Required = true;
+    int handlers = 0;
+    q.BeforeInsert = [&](TDataSet &) { ++handlers; throw kv::EAbort(); };
+    q.AfterInsert = q.OnNewRecord = [&](TDataSet &) { ++handlers; };
+    txt->OnChange = [&](TField &) { ++handlers; };
+    q.Open();
+    EXPECT_EQ(handlers, 0);
+    ASSERT_EQ(q.RecordCount(), 3);
+    for (int id : {10, 11, 12}) {
+        EXPECT_EQ(q.FieldByName("ID")->AsInteger(), id);
+        EXPECT_EQ(q.RecIdField()->AsInteger(), id - 9) << "record identities in reading order";
+        q.Next();
+    }
+    q.Last();
+    EXPECT_EQ(txt->AsString(), "x");
+}
+
 TEST_P(QueryDataSetTest, ReadOnlyRefusesChangesUntilCleared)
 {
     q.SetSQL("select * from KOPF");
