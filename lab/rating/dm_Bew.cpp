@@ -545,7 +545,9 @@ void TdmBew::RateMembership(int status, std::vector<TResult> &results)
     const TLoadedRow loaded = monthRows_.count(liefMolk_) ? monthRows_[liefMolk_] : TLoadedRow{};
 
     if (!c.HasMonthSample) {
-        if (prevNZZ.value_or(0) < 2 && prevNKZ.value_or(0) < 2) {
+        // a stored state outside the key group reads as 0, as when it is carried forward
+        auto prev = [](const std::optional<int> &v) { return v ? kvConstSchluessel::ValidNotifizierung(*v) : 0; };
+        if (prev(prevNZZ) < 2 && prev(prevNKZ) < 2) {
             DeleteRow();
             return;
         }

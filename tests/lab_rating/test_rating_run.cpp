@@ -110,17 +110,22 @@ TEST_P(RatingRun, RowsWithoutResultsOrWithoutAMonthSample)
     const int none = newSupplier(m);
     const int quiet = newSupplier(m);
     const int notified = newSupplier(m);
+    const int invalid = newSupplier(m);
     rating(none, "2024-05-01", 3, "N_ZZ", "3");
-    for (int lm : {quiet, notified})
+    for (int lm : {quiet, notified, invalid})
         sampleResult(lm, "2024-04-03", {{5, 900}});
     rating(quiet, "2024-04-01", 1, "N_ZZ,N_KZ", "1,1");
     rating(quiet, "2024-05-01", 1, "N_ZZ,N_KZ,MW_ZELLEN", "1,1,500");
+    // states outside the key group read as 0: nothing to carry on either
+    rating(invalid, "2024-04-01", 1, "N_ZZ,N_KZ", "20,15");
+    rating(invalid, "2024-05-01", 1, "N_ZZ,N_KZ,MW_ZELLEN", "20,15,500");
     rating(notified, "2024-04-01", 1, "N_ZZ,N_KZ", "3,1");
     const int row = rating(notified, "2024-05-01", 1, "N_ZZ,MW_ZELLEN,GT_KLASSE", "3,500,1");
     ratingSample(row, sampleResult(notified, "2024-03-03", {}), 32);
-    EXPECT_EQ(rate(m, 0, 1, QDate(2024, 5, 1)), 3);
+    EXPECT_EQ(rate(m, 0, 1, QDate(2024, 5, 1)), 4);
     EXPECT_TRUE(bew(none, "2024-05-01").isEmpty());   // deleted even with status 3
     EXPECT_TRUE(bew(quiet, "2024-05-01").isEmpty());  // nothing to carry on
+    EXPECT_TRUE(bew(invalid, "2024-05-01").isEmpty());
     const Row n = bew(notified, "2024-05-01");
     ASSERT_FALSE(n.isEmpty());
     EXPECT_EQ(n["N_ZZ"].toInt(), 4);
