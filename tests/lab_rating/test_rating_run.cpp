@@ -255,6 +255,30 @@ TEST_P(RatingRun, RerunsKeepLinksAndValuesAreRoundedAsTheResultViewShowsThem)
     EXPECT_EQ(bew(lm, "2024-05-01")["MW_ZELLEN"].toInt(), 101);
 }
 
+// Two results of one day whose IDs run against their sampling times (the morning one without a
+// quantity, so the day has no sample mean): the later sample is the newest and fills the short
+// robust fat window.
+TEST_P(RatingRun, ResultsOfOneDayInSamplingTimeOrder)
+{
+    const int m = newDairy();
+    const int lm = newSupplier(m);
+    sampleResult(lm, "2024-05-31", {{1, 4.0}});
+    sampleResult(lm, "2024-05-02", {{1, 4.2}});
+    const int evening = sampleResult(lm, "2024-04-20 18:00", {{1, 3.9}});
+    const int morning = gen("KV_UERGEBNIS");
+    run(QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,JOB) values(%1,%2,'2024-04-20 08:00',1,0,1)")
+            .arg(morning).arg(lm));
+    rvalue(morning, 1, 3.0);
+    ASSERT_GT(morning, evening);
+    rate(0, lm, 1, QDate(2024, 5, 1));
+    const Row b = bew(lm, "2024-05-01");
+    EXPECT_DOUBLE_EQ(b["MW_FETT"].toDouble(), 4.03);
+    const auto links = rows(QStringLiteral("select UERGEBNIS from KV_BEW_PROBE where BEWERTUNG=%1 and UERGEBNIS in (%2,%3)")
+                                .arg(b["ID"].toInt()).arg(evening).arg(morning));
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0]["UERGEBNIS"].toInt(), evening);
+}
+
 TEST_P(RatingRun, PendingMessagesEveryHundredMemberships)
 {
     const int m = newDairy();
