@@ -9,6 +9,10 @@
 #include <functional>
 
 class QWidget;
+class TDataSet;
+namespace kv::fb {
+class Transaction;
+}
 
 namespace kvWindowMessages {
 
@@ -58,6 +62,7 @@ enum class TEntry {
     AuswLieferant,      // dairy id (0: all); result: chosen membership id (0 none)
     ListLayoutEditor,   // list id, list key: the layout editor of the print module owning the key
     ZuAnalyseExport,    // batch id, kind (-1 none chosen): the order files of the additional analyses
+    ZuAnalyseExportRows, // a TRowsRequest, kind: the same on the rows a window holds, unsaved ones included
     AuswLieferantMonat, // result 1 on OK: the user's chosen membership and month are in KV_NUTZER
     // commands of the main menu (result 1 when the window closed with OK)
     TankLabordaten,
@@ -90,6 +95,14 @@ enum class TEntry {
 };
 
 using TEntryRoutine = std::function<qintptr(qintptr wParam, qintptr lParam)>;
+
+// What a window hands over, by address in wParam, when the target works on the window's own
+// transaction and rows rather than on what is committed.
+struct TRowsRequest {
+    QWidget *Owner = nullptr;
+    kv::fb::Transaction *Tr = nullptr;
+    TDataSet *Rows = nullptr;
+};
 
 void Register(TEntry entry, TEntryRoutine routine);
 void Unregister(TEntry entry);

@@ -264,9 +264,18 @@ kv::Fixed4 ThvsAdisItem::AsCurrency() const
     return *v;
 }
 
-kv::TDateTime ThvsAdisItem::AsDate() const { return hvs_AdisTools::AdisStrToDate(AsString()); }
+// Dates and times read every "?" as a blank: "202503??" is the first day of March 2025, while a
+// text field keeps its question marks.
+QString ThvsAdisItem::dateTimeText() const
+{
+    QString t = AsString();
+    t.replace(QLatin1Char('?'), QLatin1Char(' '));
+    return t.trimmed();
+}
 
-kv::TDateTime ThvsAdisItem::AsTime() const { return hvs_AdisTools::AdisStrToTime(AsString()); }
+kv::TDateTime ThvsAdisItem::AsDate() const { return hvs_AdisTools::AdisStrToDate(dateTimeText()); }
+
+kv::TDateTime ThvsAdisItem::AsTime() const { return hvs_AdisTools::AdisStrToTime(dateTimeText()); }
 
 // ---- ThvsEntitaet ---------------------------------------------------------------------------
 

@@ -78,7 +78,7 @@ public:
     QString ValueOf(const QString &line) const;
     // The following read the owner's current value line. A field entirely of "?" or "|" is
     // missing. Reading an item that the line end cuts, or a number field holding anything but a
-    // sign, digits and blanks, raises EAdisError.
+    // sign, digits and blanks, raises EAdisError. Dates and times read a "?" as a blank.
     QString AsString() const;
     qint64 AsInteger() const;
     kv::Fixed4 AsCurrency() const;
@@ -96,6 +96,7 @@ private:
     };
     Field field(int lineIndex) const;
     QString withSeparator(const QString &text, int decimals) const;
+    QString dateTimeText() const;
     [[noreturn]] void fail(int lineIndex, const QString &text) const;
     int layout_ = 0; // index of the definition that made this item
 };

@@ -290,9 +290,12 @@ void WriteUDatum(kv::fb::Database &db, kv::fb::Transaction &tr, int batch, const
 
 void DeleteBatch(kv::fb::Database &db, kv::fb::Transaction &tr, int batch)
 {
-    Statement q(db, tr, QStringLiteral("delete from KV_BATCHLAB where ID=:ID"));
+    // a batch that a takeover locked or closed meanwhile stays with its samples
+    Statement q(db, tr, QStringLiteral("delete from KV_BATCHLAB where ID=:ID and STATUS<9 and SPERRE is null"));
     q.param(QStringLiteral("ID")).setInteger(batch);
     q.execute();
+    if (q.rowsAffected() != 1)
+        throw EkvExceptionEingabe(nullptr, NotEditableText(laborwerteBatchName(db, tr, batch)));
 }
 
 // ---- separating a row from its tour sample --------------------------------------------------

@@ -71,6 +71,7 @@ void WriteBatchStatus(kv::fb::Database &db, kv::fb::Transaction &tr, int batch, 
 // day or beyond the allowed run time.
 void CheckUDatum(const QDate &day, const QDate &maxPDatum, int diffProbenahme);
 void WriteUDatum(kv::fb::Database &db, kv::fb::Transaction &tr, int batch, const QDate &day);
+// Deletes a batch with its samples; one closed or locked by a takeover is refused (input error).
 void DeleteBatch(kv::fb::Database &db, kv::fb::Transaction &tr, int batch);
 
 // The fields a row loses with its tour sample.

@@ -1,7 +1,7 @@
 #include "lab/files/dm_Labordaten.h"
 
+#include "database/product/kvConstPWert.h"
 #include "foundation/kvException.h"
-
 #include "lab/files/dm_Tankwagen.h"
 #include "lab/files/kvAD_MSC_BSC.h"
 #include "lab/samples/dm_Probe.h"
@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <cmath>
 
 using kv::TDateTime;
 
@@ -320,6 +321,7 @@ bool TdmLabordaten::Import(int dairy)
                                         "Labordatei würden nicht gespeichert.\nDie Analysenarten werden unter Organisation > "
                                         "Einstellungen, Seite \"Labor\" (Probenübernahme), und je Molkerei im "
                                         "Molkereistamm eingestellt."));
+        CheckValueRange(kinds);
         {
             kv::fb::Statement q(db_, *tr_,
                                 QStringLiteral("INSERT INTO KV_BATCHLAB(ID, BATCH_LABOR, UDATUM, STATUS, JOB) "
@@ -373,6 +375,29 @@ bool TdmLabordaten::Import(int dairy)
     }
     Archivieren(QStringLiteral("ID_%1.Lab").arg(batch));
     return true;
+}
+
+// A value beyond the value column (NUMERIC(9,4)) refuses the file before anything is written,
+// named as the reading errors are.
+void TdmLabordaten::CheckValueRange(const QList<int> &kinds) const
+{
+    for (size_t i = 0; i < mLabDaten_.size(); ++i) {
+        const TLabRecord &r = mLabDaten_[i];
+        for (int k : kinds) {
+            if (!TLabRecord::HasField(k) || !r.Werte[size_t(k)])
+                continue;
+            const double v = *r.Werte[size_t(k)];
+            const double scaled = std::round(v * 10000);
+            if (scaled >= -2147483648.0 && scaled <= 2147483647.0)
+                continue;
+            throw kv::EConvertError(QStringLiteral("Datei \"%1\", Probe %2 (Barcode %3), %4: Wert %5 ist zu %6")
+                                        .arg(fileName_, QString::number(r.PNR_LAB.value_or(int(i) + 1)),
+                                             r.BARCODE_Lab.value_or(QString()), kvConstPWert::PWertText(k, false),
+                                             QString::number(v, 'g', 15),
+                                             v > 0 ? QStringLiteral("groß (höchstens 214748,3647)")
+                                                   : QStringLiteral("klein (mindestens -214748,3648)")));
+        }
+    }
 }
 
 void TdmLabordaten::AddValue(int sample, int batchProbe, int kind, double value)

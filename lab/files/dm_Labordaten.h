@@ -116,6 +116,7 @@ public:
 private:
     bool MatchSamples(int &dairy, const TCLabordaten &reader);
     bool Import(int dairy);
+    void CheckValueRange(const QList<int> &kinds) const;
     void AddValue(int sample, int batchProbe, int kind, double value);
     int FindBatchProbe(int barcode, kv::TDateTime udatum, int kind);
     void Archivieren(const QString &name);

@@ -566,7 +566,9 @@ void TdmBew::RateMembership(int status, std::vector<TResult> &results)
     const TLoadedRow loaded = monthRows_.count(liefMolk_) ? monthRows_[liefMolk_] : TLoadedRow{};
 
     if (!c.HasMonthSample) {
-        if (prevNZZ.value_or(0) < 2 && prevNKZ.value_or(0) < 2) {
+        // a stored state outside the key group reads as 0, as when it is carried forward
+        auto prev = [](const std::optional<int> &v) { return v ? kvConstSchluessel::ValidNotifizierung(*v) : 0; };
+        if (prev(prevNZZ) < 2 && prev(prevNKZ) < 2) {
             DeleteRow();
             return;
         }
@@ -684,7 +686,7 @@ int TdmBew::Bewerten(int dairy, int membership, bool force, kv::Progress *progre
         q_ = std::make_unique<TStatements>(db_, *tr_);
 
         // The results of every membership in one pass, in membership order and, as the result view
-        // gives them, newest day first with the values rounded to the view's columns.
+        // gives them, newest sampling time first with the values rounded to the view's columns.
         const QDate wStart = monat_.addMonths(-2);
         {
             Statement v(db_, *tr_, QStringLiteral("select * from KVP_I_UERGEBNIS(null, null, null, null, 2, 0)"));
@@ -702,7 +704,7 @@ int TdmBew::Bewerten(int dairy, int membership, bool force, kv::Progress *progre
                                               "join KV_UERGEBNIS U on U.LIEF_MOLK=L.ID "
                                               "left join KV_UERG_AWERTE W on W.UERGEBNIS=U.ID and W.BKZ<=5 and W.ART in (%2) "
                                               "where %1 and U.PDATUM >= :VON and U.PDATUM < :BIS and U.P_BKZ <= 5 "
-                                              "and U.UERGEBNIS_MW is null order by 1, 3 desc, 2 desc")
+                                              "and U.UERGEBNIS_MW is null order by 1, U.PDATUM desc, 2 desc")
                                    .arg(scope, kinds.join(QLatin1Char(','))));
         u.param(QStringLiteral("SCOPE")).setInteger(scopeId);
         u.param(QStringLiteral("VON")).setDate(wStart);

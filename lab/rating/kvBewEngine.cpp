@@ -50,11 +50,9 @@ void setRuleValues(TRuleValues &rv, const std::optional<double> &zA, const std::
     rv.MMW[5] = Round(orZero(z) * 10000);
     rv.AMW[6] = Round(orZero(kA) * 10000);
     rv.MMW[6] = Round(orZero(k) * 10000);
-    const std::optional<double> a = (!gA && g) ? g : gA;
-    if (a)
-        rv.AMW[8] = Round(*a * 10000);
-    if (g)
-        rv.MMW[8] = Round(*g * 10000);
+    // a missing freezing point reads as 0, so a rule asking for a low one fails
+    rv.AMW[8] = Round(orZero((!gA && g) ? g : gA) * 10000);
+    rv.MMW[8] = Round(orZero(g) * 10000);
 }
 
 } // namespace

@@ -2,12 +2,14 @@
 
 #include "platform/core/kv_ansi.h"
 #include "platform/core/kv_error.h"
+#include "platform/data/kv_dataset.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 namespace fm_ZuAnalyseExport {
 
@@ -93,6 +95,45 @@ std::vector<TProbe> LoadBatch(kv::fb::Transaction &tr, int batch)
         p.BARCODE = st.field(5).asString();
         p.MOLKEREI = st.field(8).asString();
         p.BATCHLAB = batch;
+        out.push_back(p);
+    }
+    return out;
+}
+
+std::vector<TProbe> RowsOf(TDataSet &rows)
+{
+    if (IsEditState(rows.State()))
+        rows.Post();
+    std::vector<TProbe> out;
+    const TBookmark mark = rows.GetBookmark();
+    const bool filtered = rows.Filtered();
+    rows.DisableControls();
+    const auto back = qScopeGuard([&] {
+        rows.SetFiltered(filtered);
+        if (mark && rows.BookmarkValid(mark))
+            rows.GotoBookmark(mark);
+        rows.EnableControls();
+    });
+    rows.SetFiltered(false);
+    auto field = [&](const char *name) { return rows.FindField(QLatin1String(name)); };
+    TField *bkz = field("P_BKZ"), *lief = field("LIEFERANT_ID"), *lm = field("LIEF_MOLK"), *pd = field("PDATUM"),
+           *ud = field("UDATUM"), *pnr = field("PNR_LAB"), *bc = field("BARCODE"), *molk = field("MOLKEREI"),
+           *batch = field("BATCHLAB");
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        TProbe p;
+        p.P_BKZ = bkz && !bkz->IsNull() ? bkz->AsInteger() : 0;
+        if (lief && !lief->IsNull())
+            p.LIEFERANT_ID = lief->AsInteger();
+        p.LIEF_MOLK = lm ? lm->DisplayText() : QString();
+        if (pd && !pd->IsNull())
+            p.PDATUM = pd->AsDateTime().date();
+        if (ud && !ud->IsNull())
+            p.UDATUM = ud->AsDateTime().date();
+        if (pnr && !pnr->IsNull())
+            p.PNR_LAB = pnr->AsInteger();
+        p.BARCODE = bc ? bc->AsString() : QString();
+        p.MOLKEREI = molk ? molk->DisplayText() : QString();
+        p.BATCHLAB = batch && !batch->IsNull() ? batch->AsInteger() : 0;
         out.push_back(p);
     }
     return out;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+class TDataSet;
 namespace kv::fb {
 class Transaction;
 }
@@ -39,6 +40,11 @@ struct TProbe {
 
 // The samples of a batch as the laboratory-file windows show them, in bottle order.
 std::vector<TProbe> LoadBatch(kv::fb::Transaction &tr, int batch);
+
+// The samples as a window's sample rows hold them, unsaved edits included (fields P_BKZ,
+// LIEFERANT_ID, LIEF_MOLK and MOLKEREI by their display texts, PDATUM, UDATUM, PNR_LAB, BARCODE,
+// BATCHLAB); every row whatever the filter, the position kept.
+std::vector<TProbe> RowsOf(TDataSet &rows);
 
 // The suppliers measured on the autoanalyzer.
 QSet<int> AutoanalyzerLieferanten(kv::fb::Transaction &tr);

@@ -202,6 +202,47 @@ TEST(AdisReader, OnlyAFieldEntirelyOfMarksIsMissing)
     EXPECT_EQ(text->AsString(), QStringLiteral("? ?"));
 }
 
+// A date or time reads every "?" as a blank (a date of year and month is the first of that
+// month); the same field read as text keeps its marks.
+TEST(AdisReader, DatesAndTimesReadAQuestionMarkAsABlank)
+{
+    struct Case {
+        const char *date, *time;
+        QDate day;
+        QTime at;
+    } cases[] = {
+        {"202503??", "0930", QDate(2025, 3, 1), QTime(9, 30)},
+        {"2025????", "09??", QDate(2025, 1, 1), QTime()},
+        {"????????", "????", QDate(), QTime()},
+        {"2025??15", "??30", QDate(), QTime()},
+        {"20250315", "1745", QDate(2025, 3, 15), QTime(17, 45)},
+    };
+    QByteArray file("DN0000010000000108000000002040\r\n");
+    for (const Case &c : cases)
+        file += QByteArray("VN000001") + c.date + c.time + "\r\n";
+    auto s = parse(file);
+    ThvsEntitaet *e = s->Entitaet(0);
+    hvs_AdisStream::ThvsAdisItem *dateItem = e->GetItem(0), *timeItem = e->GetItem(1);
+    e->First();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.date);
+        if (c.day.isValid()) {
+            EXPECT_EQ(dateItem->AsDate().date(), c.day);
+        } else {
+            EXPECT_TRUE(dateItem->AsDate().isNull());
+        }
+        if (c.at.isValid()) {
+            EXPECT_EQ(timeItem->AsTime().toDateTime().time(), c.at);
+        } else {
+            EXPECT_TRUE(timeItem->AsTime().isNull()) << c.time;
+        }
+        if (QByteArray(c.date) != "????????") {
+            EXPECT_EQ(dateItem->AsString(), QString::fromLatin1(c.date));
+        }
+        e->Next();
+    }
+}
+
 TEST(AdisReader, AnItemCutByTheLineEndIsAnError)
 {
     auto s = parse("DN0000010000000103000000002050\r\nVN000001  1  12\r\nVN000001  1\r\nVN000001  \r\n");

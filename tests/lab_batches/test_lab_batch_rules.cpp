@@ -253,6 +253,37 @@ TEST_P(LabBatchWrite, ABatchTakenOverMeanwhileIsRefusedAndKeepsItsState)
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_BATCHLAB where ID_HAUPT in (%1,%2)").arg(a).arg(locked)), 0);
 }
 
+// Deleting a batch that a takeover closed or locked meanwhile is refused as saving it is; the
+// batch keeps its samples.
+TEST_P(LabBatchWrite, ABatchTakenOverMeanwhileIsNotDeleted)
+{
+    struct Case {
+        const char *name;
+        int status;
+        bool locked, deleted;
+    } cases[] = {{"OPEN.DAT", 1, false, true}, {"TAKEN.DAT", 9, false, false}, {"LOCKED.DAT", 8, true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int b = labfile(QString::fromLatin1(c.name), QDate(2026, 3, 11), c.status);
+        batchprobe(b);
+        if (c.locked)
+            exec(QStringLiteral("update KV_BATCHLAB set SPERRE=1 where ID=%1").arg(b));
+        kv::fb::Transaction tr(db());
+        try {
+            kvLaborwerte::DeleteBatch(db(), tr, b);
+            tr.commit();
+            EXPECT_TRUE(c.deleted) << "no refusal";
+        } catch (const EkvExceptionEingabe &e) {
+            tr.rollbackIfActive();
+            EXPECT_FALSE(c.deleted);
+            EXPECT_EQ(e.message(), QStringLiteral("Labordatei %1 kann nicht mehr bearbeitet werden. Sie wurde schon übernommen!")
+                                       .arg(QLatin1String(c.name)));
+        }
+        EXPECT_EQ(count(QStringLiteral("select count(*) from KV_BATCHLAB where ID=%1").arg(b)), c.deleted ? 0 : 1);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from KV_BATCHPROBE where BATCHLAB=%1").arg(b)), c.deleted ? 0 : 1);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, LabBatchWrite, ::testing::Values(FbMode::Embedded, FbMode::Server), fbModeName);
 
 } // namespace

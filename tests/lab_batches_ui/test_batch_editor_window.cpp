@@ -5,6 +5,7 @@
 // pending edit and a separation, a batch taken over by another program while open, and the
 // information mode.
 #include "foundation/kvException.h"
+#include "foundation/kvWindowMessages.h"
 #include "lab/batches/ui/fm_Laborwerte.h"
 #include "lab_tours_ui/tours_ui_db.h"
 #include "platform/fb/kv_fb_statement.h"
@@ -17,6 +18,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <gtest/gtest.h>
 
@@ -491,6 +493,58 @@ TEST_P(BatchEditorWindow, FertigSetsTheLinkedBatchesAndSaysSo)
                                         QStringLiteral("Achtung!! Bei folgenden Labordateien 'C0313.DAT' musste zusätzlich der Status 'Fertig' gesetzt werden.")}));
     for (int x : {lab, b, c})
         EXPECT_EQ(status("KV_BATCHLAB", x), 8) << x;
+}
+
+// The export of additional analyses works on what the editor holds: "Fertig" (kind 0, before the
+// batch is written) and the toolbar button (-1) hand over the editor's rows and its transaction,
+// in which a separation made with "trennen" is still uncommitted.
+TEST_P(BatchEditorWindow, TheAdditionalAnalysisExportGetsTheEditorsRowsAndTransaction)
+{
+    const int lab = importBatch();
+    const int p1 = sampleOf("77000001");
+    TourBoxes boxes(QStringLiteral("Nein"));
+    TfmLaborwerte f(nullptr, db(), 5, true);
+    struct Seen {
+        int how;
+        bool owner, rows;
+        int withoutSupplier, valuesOfP1, statusInTr;
+    };
+    QList<Seen> seen;
+    kvWindowMessages::Register(kvWindowMessages::TEntry::ZuAnalyseExportRows, [&](qintptr w, qintptr l) -> qintptr {
+        const auto *r = reinterpret_cast<const kvWindowMessages::TRowsRequest *>(w);
+        Seen x{int(l), r->Owner == &f, r->Rows == &f.memLabBatch, 0, -1, -1};
+        for (r->Rows->First(); !r->Rows->Eof(); r->Rows->Next())
+            x.withoutSupplier += r->Rows->FieldByName(QStringLiteral("LIEFERANT_ID"))->IsNull() ? 1 : 0;
+        kv::fb::Statement v(r->Tr->database(), *r->Tr, QStringLiteral("select count(*) from KV_PROBE_AWERTE where PROBE=%1").arg(p1));
+        x.valuesOfP1 = v.scalar().toInt();
+        kv::fb::Statement b(r->Tr->database(), *r->Tr, QStringLiteral("select STATUS from KV_BATCHLAB where ID=%1").arg(lab));
+        x.statusInTr = b.scalar().toInt();
+        seen << x;
+        return 0;
+    });
+    const auto unregister = qScopeGuard([] { kvWindowMessages::Unregister(kvWindowMessages::TEntry::ZuAnalyseExportRows); });
+    f.LoadBatch(lab, 0, true);
+    f.show();
+    QApplication::processEvents();
+    select(f, {rowOf(f, "PROBE", p1)}, "FETT");
+    ASSERT_TRUE(f.acTWTour_Del->isEnabled());
+    f.acTWTour_Del->trigger();
+    f.Actions->UpdateActions();
+    ASSERT_TRUE(f.acZusatzanzeige->isEnabled());
+    f.acZusatzanzeige->trigger();
+    f.btnFertig->click();
+    EXPECT_EQ(f.ModalResult(), mrOk) << boxes.texts.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(seen.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].how, i == 0 ? -1 : 0);
+        EXPECT_TRUE(seen[i].owner);
+        EXPECT_TRUE(seen[i].rows);
+        EXPECT_EQ(seen[i].withoutSupplier, 2) << "the unknown barcode and the separated row";
+        EXPECT_EQ(seen[i].valuesOfP1, 0) << "the separation is seen in the editor's transaction";
+        EXPECT_EQ(seen[i].statusInTr, 0) << "asked before the batch is written";
+    }
+    EXPECT_EQ(status("KV_BATCHLAB", lab), 8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BatchEditorWindow, ::testing::Values(FbMode::Embedded, FbMode::Server), fbModeName);

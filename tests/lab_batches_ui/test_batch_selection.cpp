@@ -228,6 +228,31 @@ TEST_P(AuswLabBatchWindow, DeletionRuleOfWorkingModesPartsAndResults)
     tourShot(&labMode, QStringLiteral("fm_AuswLabBatch"));
 }
 
+// A file locked by a takeover is not offered for deletion, and one locked after the list was read
+// is refused with the message of opening it and stays.
+TEST_P(AuswLabBatchWindow, AFileLockedByATakeoverIsNotDeleted)
+{
+    TourBoxes boxes(QStringLiteral("Ja"));
+    exec(QStringLiteral("update KV_BATCHLAB set SPERRE=1 where ID=%1").arg(lab2_));
+    TfmAuswLabBatch f(db(), true);
+    f.Init(1, 0);
+    f.show();
+    QApplication::processEvents();
+    f.SelectRow(batchesShown(f).indexOf(lab2_));
+    EXPECT_FALSE(f.btnLaborBatchDel->isEnabled());
+    exec(QStringLiteral("update KV_BATCHLAB set SPERRE=null where ID=%1").arg(lab2_));
+    f.Reload(false);
+    f.SelectRow(batchesShown(f).indexOf(lab2_));
+    ASSERT_TRUE(f.btnLaborBatchDel->isEnabled());
+    exec(QStringLiteral("update KV_BATCHLAB set SPERRE=1 where ID=%1").arg(lab2_));
+    f.btnLaborBatchDel->click();
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.texts.last(), QStringLiteral("Labordatei LAB2.DAT kann nicht mehr bearbeitet werden. Sie wurde schon übernommen!"));
+    EXPECT_TRUE(exists("KV_BATCHLAB", lab2_));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_BATCHPROBE where BATCHLAB=%1").arg(lab2_)), 1);
+    f.close();
+}
+
 TEST_P(AuswLabBatchWindow, OpensRefusesTakenOverFilesAndPicks)
 {
     TourBoxes boxes;

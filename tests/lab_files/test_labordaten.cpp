@@ -300,5 +300,29 @@ TEST_P(Labordaten, WithoutAnalysisKindsTheImportSaysWhatToSet)
     EXPECT_TRUE(inFolder(QStringLiteral("l.dat"))) << "left for the import once the kinds are set";
 }
 
+// A value beyond the value column (at most 214748.3647) refuses the file before anything is
+// written, naming the file, the sample, the field and the value; the file stays.
+TEST_P(Labordaten, AValueTooLargeForItsColumnIsNamedAndNothingWritten)
+{
+    configureKinds();
+    const int lm = supplier(dairy(6), 101);
+    tourSample(lm, "80000011");
+    tourSample(lm, "80000012");
+    write(QStringLiteral("big.dat"), labHeader1(QByteArray(), ddmmyy(kUDay)) + sample(1, "80000011", {{"#06", "250"}}) +
+                                         sample(2, "80000012", {{"#01", "4,1"}, {"#06", "300000"}}));
+    TdmLabordaten m(db(), 1, archive());
+    m.SetProgress(nullptr);
+    const int before = rows();
+    try {
+        m.ImportFile(in(), 2, QStringLiteral("big.dat"));
+        ADD_FAILURE() << "imported";
+    } catch (const kv::Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Datei \"big.dat\", Probe 2 (Barcode 80000012), %1: Wert 300000 ist zu groß "
+                                              "(höchstens 214748,3647)").arg(kvConstPWert::PWertText(5, false)));
+    }
+    EXPECT_EQ(rows(), before);
+    EXPECT_TRUE(inFolder(QStringLiteral("big.dat")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Embedded, Labordaten, ::testing::Values(FbMode::Embedded), fbModeName);
 INSTANTIATE_TEST_SUITE_P(Server, Labordaten, ::testing::Values(FbMode::Server), fbModeName);

@@ -246,4 +246,15 @@ TEST_P(TankwagenReaders, AdisStatusMarksAndItems)
     EXPECT_FALSE(recs[0].FAHRER.has_value());
 }
 
+// A sampling date of year and month only ("?" for the day) is the first of that month; the
+// sample is kept.
+TEST_P(TankwagenReaders, AdisDateWithoutItsDayIsTheFirstOfTheMonth)
+{
+    const QString def = QStringLiteral("DN884510" "00804014060" "00804316080" "00804319040" "00804396080" "00804475061");
+    const auto recs = read<TCTW_Adis>({def, QStringLiteral("VN884510" "000001" "202603??" "0610" "11111111" "012345")});
+    ASSERT_EQ(recs.size(), 1u);
+    ASSERT_TRUE(recs[0].PDATUM.has_value());
+    EXPECT_EQ(recs[0].PDATUM->toDateTime(), at(QDate(2026, 3, 1), 6, 10));
+}
+
 INSTANTIATE_TEST_SUITE_P(Embedded, TankwagenReaders, ::testing::Values(FbMode::Embedded), fbModeName);

@@ -3,6 +3,8 @@
 
 #include "platform/core/kv_progress.h"
 
+#include <QScopeGuard>
+
 using namespace kvtest;
 
 namespace {
@@ -110,17 +112,22 @@ TEST_P(RatingRun, RowsWithoutResultsOrWithoutAMonthSample)
     const int none = newSupplier(m);
     const int quiet = newSupplier(m);
     const int notified = newSupplier(m);
+    const int invalid = newSupplier(m);
     rating(none, "2024-05-01", 3, "N_ZZ", "3");
-    for (int lm : {quiet, notified})
+    for (int lm : {quiet, notified, invalid})
         sampleResult(lm, "2024-04-03", {{5, 900}});
     rating(quiet, "2024-04-01", 1, "N_ZZ,N_KZ", "1,1");
     rating(quiet, "2024-05-01", 1, "N_ZZ,N_KZ,MW_ZELLEN", "1,1,500");
+    // states outside the key group read as 0: nothing to carry on either
+    rating(invalid, "2024-04-01", 1, "N_ZZ,N_KZ", "20,15");
+    rating(invalid, "2024-05-01", 1, "N_ZZ,N_KZ,MW_ZELLEN", "20,15,500");
     rating(notified, "2024-04-01", 1, "N_ZZ,N_KZ", "3,1");
     const int row = rating(notified, "2024-05-01", 1, "N_ZZ,MW_ZELLEN,GT_KLASSE", "3,500,1");
     ratingSample(row, sampleResult(notified, "2024-03-03", {}), 32);
-    EXPECT_EQ(rate(m, 0, 1, QDate(2024, 5, 1)), 3);
+    EXPECT_EQ(rate(m, 0, 1, QDate(2024, 5, 1)), 4);
     EXPECT_TRUE(bew(none, "2024-05-01").isEmpty());   // deleted even with status 3
     EXPECT_TRUE(bew(quiet, "2024-05-01").isEmpty());  // nothing to carry on
+    EXPECT_TRUE(bew(invalid, "2024-05-01").isEmpty());
     const Row n = bew(notified, "2024-05-01");
     ASSERT_FALSE(n.isEmpty());
     EXPECT_EQ(n["N_ZZ"].toInt(), 4);
@@ -248,6 +255,144 @@ TEST_P(RatingRun, RerunsKeepLinksAndValuesAreRoundedAsTheResultViewShowsThem)
     EXPECT_EQ(third[0]["ID"], first[0]["ID"]);
     EXPECT_EQ(third[0]["AART"].toLongLong(), (1 << 1) | (1 << 5));
     EXPECT_EQ(bew(lm, "2024-05-01")["MW_ZELLEN"].toInt(), 101);
+}
+
+// Two results of one day whose IDs run against their sampling times (the morning one without a
+// quantity, so the day has no sample mean): the later sample is the newest and fills the short
+// robust fat window.
+TEST_P(RatingRun, ResultsOfOneDayInSamplingTimeOrder)
+{
+    const int m = newDairy();
+    const int lm = newSupplier(m);
+    sampleResult(lm, "2024-05-31", {{1, 4.0}});
+    sampleResult(lm, "2024-05-02", {{1, 4.2}});
+    const int evening = sampleResult(lm, "2024-04-20 18:00", {{1, 3.9}});
+    const int morning = gen("KV_UERGEBNIS");
+    run(QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,JOB) values(%1,%2,'2024-04-20 08:00',1,0,1)")
+            .arg(morning).arg(lm));
+    rvalue(morning, 1, 3.0);
+    ASSERT_GT(morning, evening);
+    rate(0, lm, 1, QDate(2024, 5, 1));
+    const Row b = bew(lm, "2024-05-01");
+    EXPECT_DOUBLE_EQ(b["MW_FETT"].toDouble(), 4.03);
+    const auto links = rows(QStringLiteral("select UERGEBNIS from KV_BEW_PROBE where BEWERTUNG=%1 and UERGEBNIS in (%2,%3)")
+                                .arg(b["ID"].toInt()).arg(evening).arg(morning));
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0]["UERGEBNIS"].toInt(), evening);
+}
+
+// The S-class rule sets as the database holds them: the laboratory's first set decides S_KLASSE,
+// the supplier's own set or else its dairy's decides payment class 3, a rule's months replace
+// the quality window of its kind for that supplier only, and a set once read serves the next
+// supplier with the same set.
+TEST_P(RatingRun, SClassRuleSetsFromTheDatabase)
+{
+    auto ruleSet = [&](int owner, int nummer) {
+        const int id = gen("KV_MOLK_SKL");
+        run(QStringLiteral("insert into KV_MOLK_SKL(ID,MOLKEREI,NUMMER,JOB) values(%1,%2,%3,0)").arg(id).arg(owner).arg(nummer));
+        return id;
+    };
+    auto rule = [&](int set, int art, const QString &cols, const QString &vals) {
+        run(QStringLiteral("insert into KV_MOLK_SKL_ART(ID,MOLK_SKL,ART,%1,JOB) values(gen_id(KV_MOLK_SKL_ART,1),%2,%3,%4,0)")
+                .arg(cols).arg(set).arg(art).arg(vals));
+    };
+    // the laboratory's sets stay for the suite's other tests only while this one runs
+    const auto cleanup = qScopeGuard([this] {
+        if (tr_->active())
+            tr_->rollback();
+        tr_->start();
+        run(QStringLiteral("delete from KV_MOLK_SKL where MOLKEREI=1"));
+        commit();
+    });
+    // laboratory: the first set asks for a month cell mean below 300, the second for one above
+    rule(ruleSet(1, 91), 5, QStringLiteral("AMW_VBED,AMW_VWERT"), QStringLiteral("1,300"));
+    rule(ruleSet(1, 92), 5, QStringLiteral("AMW_VBED,AMW_VWERT"), QStringLiteral("4,300"));
+    const int m = newDairy();
+    // the dairy's set: germs of the month below 50; a supplier's own set: the cells' quality
+    // mean at most 300 over one month
+    const int dairySet = ruleSet(m, 1);
+    rule(dairySet, 6, QStringLiteral("AMW_VBED,AMW_VWERT"), QStringLiteral("1,50"));
+    run(QStringLiteral("update KV_MOLKEREI set SKLASSE=%1 where ID=%2").arg(dairySet).arg(m));
+    const int ownSet = ruleSet(m, 2);
+    rule(ownSet, 5, QStringLiteral("MMW_VBED,MMW_VWERT,MMW_ANZ_MON"), QStringLiteral("2,300,1"));
+    struct Member {
+        bool own;
+        double cells, germs;
+        int lm = 0;
+    };
+    Member members[] = {{false, 200, 30}, {true, 200, 30}, {false, 200, 30}, {true, 350, 80}, {false, 350, 80}};
+    for (Member &mb : members) {
+        mb.lm = newSupplier(m);
+        if (mb.own)
+            run(QStringLiteral("update KV_LIEFERANT set SKLASSE=%1 where ID=(select LIEFERANT from KV_LIEF_MOLK where ID=%2)")
+                    .arg(ownSet).arg(mb.lm));
+        sampleResult(mb.lm, "2024-05-10", {{5, mb.cells}, {6, mb.germs}});
+        sampleResult(mb.lm, "2024-04-10", {{5, 900}});
+    }
+    EXPECT_EQ(rate(m, 0, 1, QDate(2024, 5, 1)), 5);
+    for (const Member &mb : members) {
+        SCOPED_TRACE(testing::Message() << "own set " << mb.own << " cells " << mb.cells);
+        const Row b = bew(mb.lm, "2024-05-01");
+        EXPECT_EQ(b["MW_ZELLEN_A"].toInt(), int(mb.cells));
+        EXPECT_EQ(b["S_KLASSE"].isNull(), mb.cells >= 300);
+        if (mb.own) {
+            EXPECT_EQ(b["GMW_ZELLEN"].toInt(), int(mb.cells)); // one month only
+            EXPECT_TRUE(b["GMW_ZELLEN_A"].isNull());
+            EXPECT_EQ(b["BEZ_KLASSE"].toInt(), mb.cells <= 300 ? 3 : 1);
+        } else {
+            EXPECT_EQ(b["GMW_ZELLEN"].toInt(), b["MW_ZELLEN"].toInt()); // three months
+            EXPECT_EQ(b["GMW_ZELLEN_A"].toInt(), int(mb.cells));
+            EXPECT_EQ(b["BEZ_KLASSE"].toInt(), mb.germs < 50 ? 3 : 1);
+        }
+    }
+}
+
+// Quality class 2 with the month's germ mean within class 1 but one single value above it: the
+// better class only when the dairy takes the mean, not its largest single value.
+TEST_P(RatingRun, PaymentClassFromTheSingleValuesByTheDairysOption)
+{
+    for (const bool singles : {false, true}) {
+        const int m = newDairy();
+        run(QStringLiteral("update KV_MOLKEREI set BKLASSE_BESSERST_EWERTE=%1 where ID=%2").arg(singles ? 1 : 0).arg(m));
+        const int lm = newSupplier(m);
+        sampleResult(lm, "2024-05-03", {{6, 60}});
+        sampleResult(lm, "2024-05-13", {{6, 150}});
+        sampleResult(lm, "2024-04-13", {{6, 400}});
+        rate(m, 0, 1, QDate(2024, 5, 1));
+        const Row b = bew(lm, "2024-05-01");
+        EXPECT_EQ(b["MW_KEIME"].toInt(), 153);
+        EXPECT_EQ(b["GMW_KEIME_A"].toInt(), 95);
+        EXPECT_EQ(b["GT_KLASSE"].toInt(), 2);
+        EXPECT_EQ(b["BEZ_KLASSE"].toInt(), singles ? 2 : 4) << "single values " << singles;
+    }
+}
+
+// The final run of a dairy clears its old information letters when only they are to go.
+TEST_P(RatingRun, FinalDairyRunClearsOldInformationLetters)
+{
+    const int m = newDairy();
+    const int lm = newSupplier(m);
+    sampleResult(lm, "2024-05-03", {{5, 200}});
+    run("update KV_LABOR set WBRIEF_DEL_AKTIV=0, IBRIEF_DEL_AKTIV=1, IBRIEF_DEL_MON=3 where ID=1");
+    auto letter = [&](int gruppe, const char *day) {
+        const int r = sampleResult(lm, QLatin1String(day), {});
+        const int id = gen("KV_BRIEF_VERSAND");
+        run(QStringLiteral("insert into KV_BRIEF_VERSAND(ID,LIEF_MOLK,GRUPPE,ART,UERGEBNIS,DRUCK,JOB) values(%1,%2,%3,1,%4,'x',0)")
+                .arg(id).arg(lm).arg(gruppe).arg(r));
+        return id;
+    };
+    const int oldWarning = letter(1, "2023-06-05");
+    const int oldInfo = letter(2, "2024-01-31");
+    const int recentInfo = letter(2, "2024-02-01");
+    EXPECT_EQ(rate(m, 0, 2, QDate(2024, 5, 1)), 1);
+    auto printed = [&](int id) {
+        return !val(QStringLiteral("select DRUCK from KV_BRIEF_VERSAND where ID=%1").arg(id)).isNull();
+    };
+    EXPECT_TRUE(printed(oldWarning));
+    EXPECT_FALSE(printed(oldInfo));
+    EXPECT_TRUE(printed(recentInfo));
+    run("update KV_LABOR set IBRIEF_DEL_AKTIV=0 where ID=1");
+    commit();
 }
 
 TEST_P(RatingRun, PendingMessagesEveryHundredMemberships)

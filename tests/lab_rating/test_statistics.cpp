@@ -316,6 +316,63 @@ TEST(Rating, ClassesOfAMonthRow)
     EXPECT_FALSE(row.SKlasse);
 }
 
+// Every rule value of cells, germs and freezing point with its kind's value in the windows or
+// missing: a missing mean reads as 0 (so a freezing point "<= -0.515" fails without one), while
+// the single values of the freezing point start at -1.
+TEST(Rating, SClassRuleOfEveryValueWithItsValueMissingOrPresent)
+{
+    const QDate march(2024, 3, 1);
+    const TSettings s = arithmetic(3);
+    enum Which { Amw, Mmw, Aew, Vew };
+    struct Case {
+        int kind;
+        Which which;
+        int op;
+        double limit, value;
+        bool present, met;
+    };
+    const Case cases[] = {
+        {5, Amw, 5, 100, 300, true, true},        {5, Amw, 5, 100, 300, false, false},
+        {5, Mmw, 5, 100, 300, true, true},        {5, Mmw, 5, 100, 300, false, false},
+        {5, Aew, 5, 100, 300, true, true},        {5, Aew, 5, 100, 300, false, false},
+        {5, Vew, 5, 100, 300, true, true},        {5, Vew, 5, 100, 300, false, false},
+        {6, Amw, 5, 10, 50, true, true},          {6, Amw, 5, 10, 50, false, false},
+        {6, Mmw, 5, 10, 50, true, true},          {6, Mmw, 5, 10, 50, false, false},
+        {6, Aew, 5, 10, 50, true, true},          {6, Aew, 5, 10, 50, false, false},
+        {6, Vew, 5, 10, 50, true, true},          {6, Vew, 5, 10, 50, false, false},
+        {8, Amw, 2, -0.515, -0.520, true, true},  {8, Amw, 2, -0.515, -0.520, false, false},
+        {8, Mmw, 2, -0.515, -0.520, true, true},  {8, Mmw, 2, -0.515, -0.520, false, false},
+        {8, Aew, 2, -0.515, -0.520, true, true},  {8, Aew, 2, -0.515, -0.520, false, true},
+        {8, Vew, 2, -0.515, -0.520, true, true},  {8, Vew, 2, -0.515, -0.520, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " value " << int(c.which) << " present " << c.present);
+        TSKlRegel r;
+        r.Art = c.kind;
+        const int64_t limit = Round(c.limit * 10000);
+        switch (c.which) {
+        case Amw: r.AmwOp = c.op; r.Amw = limit; break;
+        case Mmw: r.MmwOp = c.op; r.Mmw = limit; break;
+        case Aew: r.AewOp = c.op; r.Aew = limit; break;
+        case Vew: r.VewOp = c.op; r.Vew = limit; break;
+        }
+        const TARecSKl rules{r};
+        // the month has a fat sample in any case; the kind's value lies in the month, or in the
+        // month before for the previous month's single value
+        std::vector<TResult> results = {res(1, QDate(2024, 3, 10), {{1, 4.0}})};
+        if (c.present)
+            results.push_back(res(2, c.which == Vew ? QDate(2024, 2, 10) : QDate(2024, 3, 12), {{c.kind, c.value}}));
+        TCollected col = Collect(results, march, s);
+        TMonthInput in;
+        in.Settings = &s;
+        in.SupplierRules = &rules;
+        in.LaborRules = &rules;
+        const TMonthRow row = MonthRow(col, in);
+        EXPECT_EQ(row.SKlasse.has_value(), c.met);
+        EXPECT_EQ(row.BezKlasse, c.met ? 3 : 1);
+    }
+}
+
 TEST(Rating, CellDeductionAndStatesOfARow)
 {
     const QDate march(2024, 3, 1);

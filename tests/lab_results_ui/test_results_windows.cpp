@@ -19,6 +19,9 @@
 #include "database/product/kvConstPWert.h"
 #include "database/product/kvInitialData.h"
 #include "platform/core/kv_datetime.h"
+#include "platform/data/kv_memdata.h"
+#include "platform/fb/kv_fb_statement.h"
+#include "platform/fb/kv_fb_transaction.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_grid.h"
 #include "platform/ui/kv_messages.h"
@@ -903,6 +906,85 @@ TEST_F(ResultsWindows, ExportWritesTheChosenOrders)
         driven = true;
     });
     EXPECT_TRUE(driven);
+}
+
+// The laboratory-file editor hands over its own transaction and rows: the order files hold what
+// the rows hold (a supplier assigned, a mark set, neither saved) and the batch as the editor's
+// transaction sees it; the form neither commits nor rolls that transaction back. On "Fertig"
+// (kind 0) the form opens only when an autoanalyzer supplier's sample is among the rows.
+TEST_F(ResultsWindows, ExportOnTheRowsAndTransactionOfTheEditor)
+{
+    dairyWithResults(14);
+    dmDB->AutoAnalyzer = true;
+    QTemporaryDir dir;
+    kvTools::SetVerzeichnis(1, 18, dir.path());
+    kv::fb::Transaction tr(dmDB->db);
+    tr.start();
+    {
+        kv::fb::Statement ins(dmDB->db, tr, QStringLiteral("insert into KV_BATCHLAB(ID,BATCH_LABOR,UDATUM,STATUS,JOB) "
+                                                           "values(9502,'UNSAVED1.txt','2024-03-11',1,0)"));
+        ins.execute();
+    }
+    TMemData rows;
+    for (const char *n : {"P_BKZ", "LIEFERANT_ID", "PNR_LAB", "BATCHLAB"})
+        rows.AddField(QLatin1String(n), ftInteger);
+    for (const char *n : {"LIEF_MOLK", "BARCODE", "MOLKEREI"})
+        rows.AddField(QLatin1String(n), ftString, 20);
+    for (const char *n : {"PDATUM", "UDATUM"})
+        rows.AddField(QLatin1String(n), ftDateTime);
+    rows.Open();
+    auto row = [&](int bkz, int lieferant, int pnr, const char *barcode) {
+        rows.Append();
+        rows.FieldByName(QStringLiteral("P_BKZ"))->SetAsInteger(bkz);
+        if (lieferant)
+            rows.FieldByName(QStringLiteral("LIEFERANT_ID"))->SetAsInteger(lieferant);
+        rows.FieldByName(QStringLiteral("PNR_LAB"))->SetAsInteger(pnr);
+        rows.FieldByName(QStringLiteral("BATCHLAB"))->SetAsInteger(9502);
+        rows.FieldByName(QStringLiteral("LIEF_MOLK"))->SetAsString(lieferant ? QStringLiteral("114") : QString());
+        rows.FieldByName(QStringLiteral("BARCODE"))->SetAsString(QLatin1String(barcode));
+        rows.FieldByName(QStringLiteral("MOLKEREI"))->SetAsString(lieferant ? QStringLiteral("14") : QString());
+        rows.FieldByName(QStringLiteral("PDATUM"))->SetAsDateTime(kv::TDateTime::encode(2024, 3, 10));
+        rows.FieldByName(QStringLiteral("UDATUM"))->SetAsDateTime(kv::TDateTime::encode(2024, 3, 11));
+        rows.Post();
+    };
+    row(0, 0, 1, "77999999");
+    row(6, 4014, 7, "12345"); // cancelled in the editor
+    kvWindowMessages::TRowsRequest request{nullptr, &tr, &rows};
+    const qintptr w = reinterpret_cast<qintptr>(&request);
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *m = QApplication::activeModalWidget()) {
+            shown = true;
+            m->close();
+        }
+    });
+    kvWindowMessages::Call(kvWindowMessages::TEntry::ZuAnalyseExportRows, w, 0);
+    QApplication::processEvents();
+    EXPECT_FALSE(shown) << "no autoanalyzer sample to order";
+
+    rows.First();
+    rows.Next();
+    rows.Edit();
+    rows.FieldByName(QStringLiteral("P_BKZ"))->SetAsInteger(1); // the mark taken back, still unsaved
+    rows.Post();
+    callWith(kvWindowMessages::TEntry::ZuAnalyseExportRows, w, 0, [&](QWidget *win) {
+        auto *form = qobject_cast<TfmZuAnalyseExport *>(win);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->memAuswahl.FieldByName(QStringLiteral("HARNSTOFF"))->AsInteger(), 1);
+        form->btnWeiter->click();
+    });
+    QFile f(dir.path() + QStringLiteral("/9502_14.ar0"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith("0123KASS.-NR."));
+    const QByteArray urea = lines[1].trimmed();
+    EXPECT_TRUE(urea.startsWith("20001      100324")) << urea.constData();
+    EXPECT_NE(urea.indexOf("007"), -1) << urea.constData();
+    EXPECT_NE(urea.indexOf("00012345UNSAVED1"), -1) << urea.constData();
+    EXPECT_TRUE(tr.active()) << "the editor's transaction stays the editor's";
+    EXPECT_EQ(rows.RecNo(), 2) << "the rows keep their position";
+    tr.rollback();
 }
 
 } // namespace

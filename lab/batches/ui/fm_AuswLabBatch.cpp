@@ -6,9 +6,11 @@
 #include "database/product/kvTools.h"
 #include "foundation/Hvs_ini.h"
 #include "foundation/hvs_dbtools_wait.h"
+#include "foundation/kvException.h"
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/HVS_StrDlg.h"
 #include "foundation/ui/hvs_tools_ui.h"
+#include "lab/batches/kvLaborwerte.h"
 #include "lab/tours/kvTouren.h"
 #include "platform/data/kv_field_read.h"
 #include "platform/fb/kv_fb_statement.h"
@@ -240,8 +242,9 @@ QString TfmAuswLabBatch::SelectSql() const
     default:
         was = qMax(0, cbEinstAnzeige->currentIndex());
     }
-    // the two calculated columns of the list come with every row
-    return QStringLiteral("select K.*, cast(null as smallint) as STATUS, cast(null as varchar(20)) as BATCH_PDATUM "
+    // the two calculated columns of the list come with every row, and the takeover lock
+    return QStringLiteral("select K.*, cast(null as smallint) as STATUS, cast(null as varchar(20)) as BATCH_PDATUM, "
+                          "(select B.SPERRE from KV_BATCHLAB B where B.ID=K.BATCHLAB) as SPERRE "
                           "FROM KVP_I_BATCH_TWAGEN_KOPF(%1) K %2")
         .arg(was)
         .arg(where);
@@ -481,7 +484,7 @@ bool TfmAuswLabBatch::Deletable() const
     if (!query_ || !query_->Active() || query_->IsEmpty())
         return false;
     const TDataSet &q = *query_;
-    return !NullOf(q, "BATCHLAB") && NullOf(q, "BATCHLAB_HAUPT") && IntOf(q, "PROBE_VERARBEITET") == 0 &&
+    return !NullOf(q, "BATCHLAB") && NullOf(q, "BATCHLAB_HAUPT") && NullOf(q, "SPERRE") && IntOf(q, "PROBE_VERARBEITET") == 0 &&
            (labBatchMode_ || IntOf(q, "PROBEN_LAB") == IntOf(q, "OHNE_TW_PROBE"));
 }
 
@@ -549,10 +552,14 @@ void TfmAuswLabBatch::LaborBatchDel()
     kv::fb::Transaction t(db_);
     try {
         // the batch samples and their value links go with it
-        kv::fb::Statement q(db_, t, QStringLiteral("delete from KV_BATCHLAB where ID=:ID"));
-        q.param(QStringLiteral("ID")).setInteger(batch);
-        q.execute();
+        kvLaborwerte::DeleteBatch(db_, t, batch);
         t.commit();
+    } catch (const EkvExceptionEingabe &e) {
+        // taken over since the list was read: said as when opening it
+        t.rollbackIfActive();
+        HVS_Str::ShowError(e.message());
+        Reload(false, index);
+        return;
     } catch (...) {
         t.rollbackIfActive();
         throw;

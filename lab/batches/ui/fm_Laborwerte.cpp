@@ -231,7 +231,12 @@ std::function<bool(int, int, bool, kv::fb::Transaction &)> TfmLaborwerte::Zuordn
 std::function<int(int, int, bool, kv::fb::Transaction &)> TfmLaborwerte::ProbeAuswahl =
     [](int batchProbe, int tour, bool tourMode, kv::fb::Transaction &tr) { return fm_ProbeAuswaehlen::Execute(batchProbe, tour, tourMode, &tr); };
 std::function<QDate(QWidget *, const QDate &)> TfmLaborwerte::ChooseDate;
-std::function<void(QWidget *, kv::fb::Transaction &, TDataSet &, int)> TfmLaborwerte::ZusatzExport;
+// the export works on the editor's transaction and rows, so that unsaved changes are in its files
+std::function<void(QWidget *, kv::fb::Transaction &, TDataSet &, int)> TfmLaborwerte::ZusatzExport =
+    [](QWidget *owner, kv::fb::Transaction &tr, TDataSet &rows, int how) {
+        kvWindowMessages::TRowsRequest r{owner, &tr, &rows};
+        kvWindowMessages::Call(kvWindowMessages::TEntry::ZuAnalyseExportRows, reinterpret_cast<qintptr>(&r), how);
+    };
 int TfmLaborwerte::PrintAusgabe = 1;
 
 TfmLaborwerte::TfmLaborwerte(QWidget *owner, kv::fb::Database &db, int job, bool laborModus)
@@ -693,13 +698,8 @@ void TfmLaborwerte::buildActions()
     });
     // the export of additional analyses comes with its own window
     act(acZusatzanzeige, QStringLiteral("Zusatzanalysedatei"), QStringLiteral("Export Zusatzanalysedatei"), false,
-        [] { return ZusatzExport || kvWindowMessages::IsRegistered(kvWindowMessages::TEntry::ZuAnalyseExport); }, [this] {
-            kvui::Guarded([this] {
-                if (ZusatzExport)
-                    ZusatzExport(this, tr_, memLabBatch, -1);
-                else
-                    kvWindowMessages::Call(kvWindowMessages::TEntry::ZuAnalyseExport, BatchId, -1);
-            });
+        [] { return ZusatzExport && kvWindowMessages::IsRegistered(kvWindowMessages::TEntry::ZuAnalyseExportRows); }, [this] {
+            kvui::Guarded([this] { ZusatzExport(this, tr_, memLabBatch, -1); });
         });
     act(acDruck, QStringLiteral("Druck"), {}, false, [this] { return ListeID > 0; }, [this] { Print(false, false); });
     act(acDruckSelect, QStringLiteral("Druck ausgewählter Proben"), {}, false, [this, rowSelected] { return ListeID > 0 && rowSelected(); },

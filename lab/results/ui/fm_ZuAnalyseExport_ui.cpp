@@ -23,8 +23,9 @@ const kvui::TkvFieldTable TfmZuAnalyseExport::Fields = {
     {.FieldName = "VERZEICHNIS", .Caption = "Verzeichnis", .DataType = ftString, .Size = 250},
 };
 
-TfmZuAnalyseExport::TfmZuAnalyseExport(kv::fb::Database &db, std::vector<ex::TProbe> rows, bool autoAnalyzer, QWidget *owner)
-    : TfmLeer(owner), Tr(db), rows_(std::move(rows))
+TfmZuAnalyseExport::TfmZuAnalyseExport(kv::fb::Database &db, std::vector<ex::TProbe> rows, bool autoAnalyzer, QWidget *owner,
+                                       kv::fb::Transaction *callerTr)
+    : TfmLeer(owner), ownTr_(db), Tr(callerTr ? *callerTr : ownTr_), rows_(std::move(rows))
 {
     setWindowTitle(QStringLiteral("Export Zusatzanalysedatei"));
     kvui::CreateFields(Fields, memAuswahl);
@@ -59,14 +60,14 @@ TfmZuAnalyseExport::TfmZuAnalyseExport(kv::fb::Database &db, std::vector<ex::TPr
     resize(520, 300);
     // urea only where the batch has samples of autoanalyzer suppliers
     Rows.Editor(QStringLiteral("HARNSTOFF"))->setEnabled(ex::HatAutoanalyzerProben(autoAnalyzer, &suppliers_, Tr, rows_));
-    if (Tr.active())
-        Tr.commit();
+    if (ownTr_.active())
+        ownTr_.commit();
 }
 
 TfmZuAnalyseExport::~TfmZuAnalyseExport()
 {
-    if (Tr.active())
-        Tr.rollback();
+    if (ownTr_.active())
+        ownTr_.rollback();
 }
 
 void TfmZuAnalyseExport::Init(int kind)
@@ -95,9 +96,12 @@ void TfmZuAnalyseExport::Weiter()
         RaiseInputError(QStringLiteral("Eingabe Verzeichnis für Zusatzanalyse fehlt!"));
     kvTools::SetVerzeichnis(1, 18, folder);
     QStringList errors;
-    Tr.start();
+    const bool own = &Tr == &ownTr_;
+    if (own)
+        ownTr_.start();
     const int failed = ex::Export(kinds, folder, suppliers_, Tr, rows_, &errors);
-    Tr.commit();
+    if (own)
+        ownTr_.commit();
     errors << ex::FehlerZeilen(failed);
     if (failed) {
         mFehler->setPlainText(errors.join(QLatin1Char('\n')));
@@ -121,6 +125,15 @@ int Execute(int batch, int kind)
     }
     return hvs_tools::ShowModalAndFree<TfmZuAnalyseExport>([kind](TfmZuAnalyseExport &f) { f.Init(kind); }, dmDB->db,
                                                            std::move(rows), dmDB->AutoAnalyzer, nullptr);
+}
+
+int Execute(QWidget *owner, kv::fb::Transaction &tr, TDataSet &rows, int kind)
+{
+    std::vector<TProbe> probes = RowsOf(rows);
+    if (kind == kHarnstoff && !HatAutoanalyzerProben(dmDB->AutoAnalyzer, nullptr, tr, probes))
+        return 0;
+    return hvs_tools::ShowModalAndFree<TfmZuAnalyseExport>([kind](TfmZuAnalyseExport &f) { f.Init(kind); }, tr.database(),
+                                                           std::move(probes), dmDB->AutoAnalyzer, owner, &tr);
 }
 
 } // namespace fm_ZuAnalyseExport

@@ -19,15 +19,21 @@ class TfmZuAnalyseExport : public TfmLeer {
 public:
     static const kvui::TkvFieldTable Fields;
 
+    // Works in the caller's transaction when one is given (which it neither commits nor rolls
+    // back), else in its own.
     TfmZuAnalyseExport(kv::fb::Database &db, std::vector<fm_ZuAnalyseExport::TProbe> rows, bool autoAnalyzer,
-                       QWidget *owner = nullptr);
+                       QWidget *owner = nullptr, kv::fb::Transaction *callerTr = nullptr);
     ~TfmZuAnalyseExport() override;
     // Checks the kind (0, 1 or 2; -1 none) and fills the stored folder.
     void Init(int kind);
     // Leaves the selection page: the export runs, failures show the error page.
     void Weiter();
 
-    kv::fb::Transaction Tr;
+private:
+    kv::fb::Transaction ownTr_;
+
+public:
+    kv::fb::Transaction &Tr;
     TMemData memAuswahl;
     TDataSource dsAuswahl{&memAuswahl};
     kvui::TkvEditorRows Rows;
@@ -44,4 +50,7 @@ private:
 namespace fm_ZuAnalyseExport {
 // The form on the samples of the batch.
 int Execute(int batch, int kind);
+// The form on a window's transaction and sample rows; kind 0 (a batch being finished) opens it
+// only when an autoanalyzer supplier's sample is among the rows.
+int Execute(QWidget *owner, kv::fb::Transaction &tr, TDataSet &rows, int kind);
 } // namespace fm_ZuAnalyseExport

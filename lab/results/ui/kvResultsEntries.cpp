@@ -21,6 +21,13 @@ void RegisterEntries()
     Register(TEntry::ZuAnalyseExport, [](qintptr wParam, qintptr lParam) -> qintptr {
         return fm_ZuAnalyseExport::Execute(int(wParam), int(lParam));
     });
+    // from the laboratory-file editor: its transaction and rows, lParam the kind (0 on "Fertig")
+    Register(TEntry::ZuAnalyseExportRows, [](qintptr wParam, qintptr lParam) -> qintptr {
+        const auto *r = reinterpret_cast<const TRowsRequest *>(wParam);
+        if (!r || !r->Tr || !r->Rows)
+            return 0;
+        return fm_ZuAnalyseExport::Execute(r->Owner, *r->Tr, *r->Rows, int(lParam));
+    });
 }
 
 } // namespace kvResultsEntries
