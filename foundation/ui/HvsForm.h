@@ -86,6 +86,8 @@ protected:
     virtual void DoCloseQuery(bool & /*CanClose*/) {}
     virtual void DoClose() {}
     virtual void DoTestReturn(bool & /*ReplaceReturn*/) {}
+    // Every activation of the window.
+    virtual void DoActivate() {}
     bool event(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void setVisible(bool visible) override;
