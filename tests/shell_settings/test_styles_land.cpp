@@ -164,7 +164,8 @@ TEST_P(SettingsLand, MeanRulesChooseKindsByTextAndNameADuplicate)
     page->NeuMW();
     page->qBL_MW.FieldByName("ART")->SetText("F");
     EXPECT_ANY_THROW(page->qBL_MW.Post());
-    EXPECT_TRUE(boxes_.has(QStringLiteral("E: Probenart \"Fett\" schon vorhanden!"))) << boxes_.shown.join('\n').toStdString();
+    // named as the cell shows the kind, not by its number
+    EXPECT_TRUE(boxes_.has(QStringLiteral("E: Probenart \"F - Fett\" schon vorhanden!"))) << boxes_.shown.join('\n').toStdString();
 }
 
 // The rating month comes from its edit or its calendar: a double click takes the clicked month,
