@@ -132,7 +132,7 @@ TfmErfFProben::TfmErfFProben(kv::fb::Database &db, QWidget *owner) : TfmLeer(own
     action(acFreigabe_Del, QStringLiteral("Freigabe aufheben"), [this] { FreigabeDel(); },
            [this] { return sperre_.Freigabe.isValid() && sperre_.FreigabeDel; });
     action(acOK, QStringLiteral("&Ende"), [this] {
-        // an entry refused or answered "Nein" keeps the dialog open with what was typed
+        // an entry answered "Nein" keeps the dialog open with what was typed
         if (FProbeAdd())
             SetModalResult(mrOk);
     }, [this] { return changed_; });
@@ -501,14 +501,14 @@ bool TfmErfFProben::FProbeAdd()
     p.UDatum = memFProbe_Add.FieldByName(QStringLiteral("UDATUM"))->AsDate();
     p.Zellen = fpOptValue(memFProbe_Add.FieldByName(QStringLiteral("ZELLEN")));
     p.Keime = fpOptValue(memFProbe_Add.FieldByName(QStringLiteral("KEIME")));
-    // a saved entry is emptied; one refused or answered "Nein" comes back as typed, so that nothing
-    // is dropped without asking
-    bool saved = false;
-    const auto done = qScopeGuard([this, &saved, p] {
+    // the entry is emptied at the end, but one answered "Nein" comes back as typed: nothing is
+    // dropped without asking
+    bool declined = false;
+    const auto done = qScopeGuard([this, &declined, p] {
         if (!memFProbe_Add.Active())
             return;
         OpenEntry();
-        if (!saved) {
+        if (declined) {
             try {
                 SetEntry(p.PDatum, p.UDatum, p.Zellen, p.Keime);
             } catch (...) {
@@ -521,9 +521,10 @@ bool TfmErfFProben::FProbeAdd()
     fragen.TrotzdemSpeichern = [](const QString &q) { return HVS_Str::YesNoQuestion(q, false); };
     const int id = Lieferant();
     const kvFreigabe::TErgebnis r = kvFreigabe::Speichern(Tr, id, sperre_, gw_, p, Job(), fragen);
-    if (!r.Gespeichert)
+    if (!r.Gespeichert) {
+        declined = true;
         return false;
-    saved = true;
+    }
     if (r.SperreVerschoben) {
         QScopedValueRollback<bool> guard(internal_, true);
         if (!IsEditState(memAusw.State()))
