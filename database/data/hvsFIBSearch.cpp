@@ -52,6 +52,7 @@ void TCustomHvsFIBSearch::LoadTemplates()
 {
     KeyToTextSQL.clear();
     TextToIdSQL.clear();
+    TextToIdFallbackSQL.clear();
     ListSQL.clear();
     KeyFieldName.clear();
     ListFieldNames.clear();
@@ -188,20 +189,22 @@ int TCustomHvsFIBSearch::runTextToId(const QString &text, int &key, QString &err
     QVariant value;
     if (!SearchValue(text, value, error))
         return -1;
-    Statement &q = lookup(Bound(TextToIdSQL));
     int rows = 0;
-    try {
-        if (q.hasParam(QStringLiteral("SUCH")))
-            q.param(QStringLiteral("SUCH")).setValue(value);
-        q.execute();
-        if (q.next()) {
-            key = q.field(0).asInteger();
-            rows = q.next() ? 2 : 1;
+    for (int tier = 0; tier <= TextToIdFallbackSQL.size() && rows == 0; ++tier) {
+        Statement &q = lookup(Bound(tier == 0 ? TextToIdSQL : TextToIdFallbackSQL.at(tier - 1)));
+        try {
+            if (q.hasParam(QStringLiteral("SUCH")))
+                q.param(QStringLiteral("SUCH")).setValue(value);
+            q.execute();
+            if (q.next()) {
+                key = q.field(0).asInteger();
+                rows = q.next() ? 2 : 1;
+            }
+            q.close();
+        } catch (...) {
+            q.close();
+            throw;
         }
-        q.close();
-    } catch (...) {
-        q.close();
-        throw;
     }
     return rows;
 }

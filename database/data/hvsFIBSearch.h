@@ -58,6 +58,8 @@ public:
     // ---- templates (LoadTemplates resets them, then GetSQLTemplates fills them) ----
     QString KeyToTextSQL;   // parameter :ID
     QString TextToIdSQL;    // "%s" or "'%s'": the typed text
+    // Tried in turn while the ones before found no row (looser matches of the typed text).
+    QStringList TextToIdFallbackSQL;
     QString ListSQL;        // "'%s'": a typed text; NULL for the whole list
     TSearchAlignment Alignment = TSearchAlignment::Left;
     bool ListHeader = true;

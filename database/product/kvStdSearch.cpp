@@ -39,11 +39,13 @@ void Register()
     hvsFIBSearchReg::RegisterSearchClass(QStringLiteral("TkvsAdresse"), factory<TkvsAdresse>());
     hvsFIBSearchReg::RegisterSearchClass(QStringLiteral("TkvsProbenart"), factory<TkvsProbenart>());
     hvsFIBSearchReg::RegisterSearchClass(QStringLiteral("TkvsMolkSKlasse"), factory<TkvsMolkSKlasse>());
+    hvsFIBSearchReg::RegisterSearchClass(QStringLiteral("TkvsArtikel"), factory<TkvsArtikel>());
+    hvsFIBSearchReg::RegisterSearchClass(QStringLiteral("TkvsBriefLayout"), factory<TkvsBriefLayout>());
 }
 
 void Unregister()
 {
-    for (const char *name : {"TkvsSchluessel", "TkvsAdresse", "TkvsProbenart", "TkvsMolkSKlasse"})
+    for (const char *name : {"TkvsSchluessel", "TkvsAdresse", "TkvsProbenart", "TkvsMolkSKlasse", "TkvsArtikel", "TkvsBriefLayout"})
         hvsFIBSearchReg::UnregisterSearchClass(QString::fromLatin1(name));
 }
 
@@ -231,6 +233,17 @@ void TkvsCustomSchluessel::SchluesselTemplates(const QString &tail)
     ListSQL = head + c + tail;
     KeyToTextSQL = kv::Format(QStringLiteral("%s %s=:ID"), {head, K}) + tail;
     TextToIdSQL = kv::Format(QStringLiteral("select %s from %s where %s and %s="), {K, Table, c, S}) + QStringLiteral("'%s'") + tail;
+    // not the exact short name: the key's number, then the start of its short name or text in any
+    // case ("eiw" and "Eiweiss" find "Eiw." / "Eiweiß")
+    TextToIdFallbackSQL = {
+        kv::Format(QStringLiteral("select %s from %s where %s and cast(%s as varchar(12))="), {K, Table, c, K}) + QStringLiteral("'%s'") + tail,
+        kv::Format(QStringLiteral("select %s from %s, (select cast("), {K, Table}) + QStringLiteral("'%s'") +
+            kv::Format(QStringLiteral(" as varchar(100)) as SU from RDB$DATABASE) X where %s and "
+                                      "(upper(replace(%s, 'ß', 'ss')) starting with upper(replace(X.SU, 'ß', 'ss')) or "
+                                      "upper(replace(%s, 'ß', 'ss')) starting with upper(replace(X.SU, 'ß', 'ss')))"),
+                       {c, S, T}) +
+            tail,
+    };
     KeyFieldName = S;
     ListFieldNames = kv::Format(QStringLiteral("%s;%s"), {S, T});
 }
@@ -370,3 +383,42 @@ QString TkvsMolkSKlasse::FormatRow(Statement &q, int mode) const
     const QString n = intText(q, 0, GetDisplayFormat());
     return mode == 2 ? n : kv::Format(QStringLiteral("%s - %s"), {n, q.field(1).asString()});
 }
+
+// ---- articles and letter layouts -------------------------------------------------------------
+
+TkvsArtikel::TkvsArtikel(ThvsFIBSearchItem &item) : TkvsCustom(item)
+{
+    Columns = {{QStringLiteral("NUMMER"), QStringLiteral("Nummer"), 10, A::Left},
+               {QStringLiteral("BEZEICHNUNG"), QStringLiteral("Bezeichnung"), 30, A::Left}};
+}
+
+void TkvsArtikel::GetSQLTemplates()
+{
+    ListSQL = QStringLiteral("select ID, NUMMER, BEZEICHNUNG from KV_ARTIKEL order by NUMMER");
+    KeyToTextSQL = QStringLiteral("select NUMMER, BEZEICHNUNG from KV_ARTIKEL where ID=:ID");
+    TextToIdSQL = QStringLiteral("select ID from KV_ARTIKEL where NUMMER='%s'");
+    KeyFieldName = QStringLiteral("ID");
+    ListFieldNames = QStringLiteral("NUMMER;BEZEICHNUNG");
+    Alignment = A::Left;
+}
+
+QString TkvsArtikel::AllTextsSQL() const { return QStringLiteral("select NUMMER, BEZEICHNUNG, ID from KV_ARTIKEL"); }
+
+TkvsBriefLayout::TkvsBriefLayout(ThvsFIBSearchItem &item) : TkvsCustom(item)
+{
+    Columns = {{QStringLiteral("NAME"), QStringLiteral("Name"), 20, A::Left},
+               {QStringLiteral("TXT"), QStringLiteral("Text"), 30, A::Left}};
+}
+
+void TkvsBriefLayout::GetSQLTemplates()
+{
+    ListSQL = QStringLiteral("select ID, NAME, TXT from KV_LISTE where ART=3 order by NAME");
+    KeyToTextSQL = QStringLiteral("select NAME, TXT from KV_LISTE where ID=:ID");
+    TextToIdSQL = QStringLiteral("select ID from KV_LISTE where ART=3 and NAME='%s'");
+    KeyFieldName = QStringLiteral("ID");
+    ListFieldNames = QStringLiteral("NAME;TXT");
+    Alignment = A::Left;
+}
+
+QString TkvsBriefLayout::AllTextsSQL() const { return QStringLiteral("select NAME, TXT, ID from KV_LISTE where ART=3"); }
+

@@ -110,6 +110,28 @@ private:
     TKVProbenart anzeige_ = TKVProbenart::paAArt;
 };
 
+// An article (KV_ARTIKEL) by its number, shown as number and name.
+class TkvsArtikel : public TkvsCustom {
+public:
+    explicit TkvsArtikel(ThvsFIBSearchItem &item);
+    QString ClassName() const override { return QStringLiteral("TkvsArtikel"); }
+    QString AllTextsSQL() const override;
+
+protected:
+    void GetSQLTemplates() override;
+};
+
+// A letter layout (KV_LISTE of kind 3) by its name, shown as name and text.
+class TkvsBriefLayout : public TkvsCustom {
+public:
+    explicit TkvsBriefLayout(ThvsFIBSearchItem &item);
+    QString ClassName() const override { return QStringLiteral("TkvsBriefLayout"); }
+    QString AllTextsSQL() const override;
+
+protected:
+    void GetSQLTemplates() override;
+};
+
 class TkvsMolkSKlasse : public TkvsCustom {
 public:
     explicit TkvsMolkSKlasse(ThvsFIBSearchItem &item);

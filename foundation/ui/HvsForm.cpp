@@ -256,6 +256,7 @@ bool THvsForm::event(QEvent *e)
             if (OnFirstActivate)
                 OnFirstActivate(this);
         }
+        DoActivate();
         if (OnActivate)
             OnActivate(this);
     }

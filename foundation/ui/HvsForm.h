@@ -89,6 +89,8 @@ protected:
     virtual void DoCloseQuery(bool & /*CanClose*/) {}
     virtual void DoClose() {}
     virtual void DoTestReturn(bool & /*ReplaceReturn*/) {}
+    // Every activation of the window.
+    virtual void DoActivate() {}
     bool event(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;

@@ -7,6 +7,7 @@
 #include "platform/ui/kv_actions.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_msgdlg.h"
+#include "platform/ui/kv_pendingedits.h"
 
 #include <QAction>
 #include <QScopeGuard>
@@ -209,19 +210,35 @@ void TkvMasterDataForm::CancelEdit()
     SetModified(false);
 }
 
+void TkvMasterDataForm::PostAllEdits()
+{
+    // the window's own posts keep their order and checks; whatever they leave pending (a detail
+    // row typed last) is posted after them
+    kvui::CommitOpenEditors(this);
+    PostEdit();
+    kvui::PostPendingEdits(this);
+}
+
 void TkvMasterDataForm::ApplyRecord()
 {
-    PostEdit();
-    if (Tr.active())
+    PostAllEdits();
+    if (Tr.active()) {
         Tr.commitRetaining();
+        committed_ = true;
+    }
     SetModified(false);
     actions_->UpdateActions();
 }
 
 void TkvMasterDataForm::SaveRecord()
 {
+    kvui::CommitOpenEditors(this);
     post();
-    Tr.commitIfActive();
+    kvui::PostPendingEdits(this);
+    if (Tr.active()) {
+        Tr.commit();
+        committed_ = true;
+    }
     actions_->UpdateActions();
 }
 
@@ -270,9 +287,12 @@ void TkvMasterDataForm::DoClose()
 {
     TfmLeer::DoClose();
     if (ModalResult() == mrOk) {
-        PostEdit();
+        PostAllEdits();
         // a failing commit leaves the transaction active and the window open with its data
-        Tr.commitIfActive();
+        if (Tr.active()) {
+            Tr.commit();
+            committed_ = true;
+        }
         SetModified(false);
     } else {
         if (table_ && IsEditState(table_->State()))

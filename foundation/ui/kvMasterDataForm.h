@@ -86,6 +86,10 @@ public:
     bool Modified() const { return modified_; }
     void SetModified(bool on);
     bool Loading() const { return loading_ > 0; }
+    // A commit of the window's transaction ran during the window's life (OK, "Ü&bernehmen",
+    // "Speichern", or a descendant's own commit noted with NoteCommitted).
+    bool Committed() const { return committed_; }
+    void NoteCommitted() { committed_ = true; }
     void SetLoading(bool on) { loading_ += on ? 1 : -1; }
 
     // Shows the record with this key, or a new record for key 0.
@@ -111,8 +115,12 @@ protected:
     // A unique key was violated: the message box; the record stays in edit with what was typed.
     virtual void HandleDuplicateKey();
     // Posts every pending edit of the window into the transaction (OK, "Ü&bernehmen"); windows
-    // with more datasets post theirs and call this last.
+    // with more datasets post theirs and call this last. Afterwards the base posts every bound
+    // dataset still pending (kvui::PostPendingEdits).
     virtual void PostEdit();
+    // What every commit of the window runs: open cell editors written, PostEdit, then every
+    // bound dataset still pending (kvui::PostPendingEdits).
+    void PostAllEdits();
     // Forgets everything of the transaction and shows the record again.
     virtual void CancelEdit();
     // With the apply button shown, the window works as an editor of many changes: "OK" and
@@ -136,6 +144,7 @@ private:
     bool modified_ = false;
     int loading_ = 0;
     bool applyMode_ = false;
+    bool committed_ = false;
 };
 
 // The base on a concrete table dataset class of the database layer (ThvsFIBExTable): it sets its

@@ -473,6 +473,18 @@ public:
         horizontalHeader()->setHighlightSections(false);
     }
 
+    void commitOpenEditor()
+    {
+        if (state() != EditingState)
+            return;
+        const QModelIndex index = currentIndex();
+        QWidget *editor = indexWidget(index);
+        if (!editor)
+            return;
+        itemDelegateForIndex(index)->setModelData(editor, model(), index);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+
 protected:
     void keyPressEvent(QKeyEvent *e) override
     {
@@ -724,6 +736,12 @@ TkvGrid::~TkvGrid()
 }
 
 QTableView *TkvGrid::View() const { return main_; }
+
+void TkvGrid::CommitEditor()
+{
+    fixed_->commitOpenEditor();
+    main_->commitOpenEditor();
+}
 QTableView *TkvGrid::FixedView() const { return fixed_; }
 
 void TkvGrid::SetDataSource(TDataSource *source)

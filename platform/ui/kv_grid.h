@@ -48,6 +48,9 @@ public:
     // the nearest other column of the row (a grid without such a column keeps the cell).
     bool SkipReadOnlyColumns = false;
     void SetReadOnly(bool on);
+    // Writes the text of an open cell editor into its field and closes the editor (a commit of
+    // the window must not lose what is typed but not yet left); raises what the field raises.
+    void CommitEditor();
 
     void SetCellStyle(std::function<void(int row, const QString &fieldName, TkvCellStyle &style)> fn);
 

@@ -302,6 +302,27 @@ TEST_P(SettingsLabor, TakeoverKindsWithHexScanCodes)
 
 // The S-class's parameters: a kind with its conditions, shown as texts, a freezing point stored
 // negative; the S-class saved saves them.
+// A kind typed into a key cell is found as the search boxes find it: by its short sign in any case
+// and without its dot, by its text (ss for ß), by its number.
+TEST_P(SettingsLabor, TypedKindsAreFoundByShortSignTextOrNumber)
+{
+    kinds();
+    TfmEinstellungen dlg;
+    TfrLabor *page = open(dlg);
+    ASSERT_NE(page, nullptr);
+    TDataSet &art = page->memPUebern_Art;
+    ASSERT_TRUE(art.Active());
+    for (const char *typed : {"E", "e", "Eiw", "eiw", "Eiweiss", "Eiweiß", "2"}) {
+        art.Append();
+        art.FieldByName("ART")->SetText(QString::fromUtf8(typed));
+        EXPECT_EQ(art.FieldByName("ART")->AsInteger(), 2) << typed;
+        art.Cancel();
+    }
+    art.Append();
+    EXPECT_ANY_THROW(art.FieldByName("ART")->SetText("Zucker"));
+    art.Cancel();
+}
+
 TEST_P(SettingsLabor, SClassParametersBelowTheSClass)
 {
     kinds();

@@ -1,5 +1,8 @@
 // The display-style page and the federal-state page.
 #include "platform/ui/kv_actions.h"
+#include "database/product/kvInitialData.h"
+#include "database/ui/hvsFIBSearchBrowser.h"
+#include "platform/ui/kv_grid.h"
 #include "settings_db.h"
 #include "shell/settings/ui/fm_Einstellungen.h"
 #include "shell/settings/ui/fr_Anzeige.h"
@@ -135,6 +138,34 @@ TEST_P(SettingsLand, TheDeliveryBlockPlanRefusesEarlyAndDoubleDates)
                     "where B.LAND=1 and P.BEW_MONAT='2017-02-01' and P.LIEFERSPERRE='2017-02-28'"), 1);
     EXPECT_EQ(count("select count(*) from KV_BLAND_MW where ART=5 and MAA_MIN is null"), 1);
     EXPECT_EQ(count("select cast(MAA_MIN as integer) from KV_BLAND_MW where ART=1"), 3);
+}
+
+// The mean rules' kind and mean kind are chosen by their texts; a kind twice is refused by its name.
+TEST_P(SettingsLand, MeanRulesChooseKindsByTextAndNameADuplicate)
+{
+    ASSERT_TRUE(kvInitialData::RunReorganisation(other_->db, 0).ok());
+    exec("update or insert into KV_SCHL_PWERT(ID,NAME,TXT,SCAN,SCANCODE,AART,SKLASSE,MITTELWERT,AKTIV,JOB) "
+         "values(1,'F','Fett',2,7,1,1,1,1,0) matching(ID)");
+    setLand(1);
+    TfmEinstellungen dlg;
+    ASSERT_TRUE(dlg.SelectNode("Bundesland"));
+    auto *page = dlg.PageOf<TfrEinstLand>();
+    for (const char *f : {"ART", "MW"}) {
+        const int col = page->gridMW->Model()->ColumnOfField(f);
+        ASSERT_GE(col, 0);
+        EXPECT_NE(dynamic_cast<TkvSearchDelegate *>(page->gridMW->View()->itemDelegateForColumn(col)), nullptr) << f;
+    }
+    page->NeuMW();
+    page->qBL_MW.FieldByName("ART")->SetText("fett");
+    page->qBL_MW.FieldByName("MW")->SetText("robust");
+    EXPECT_EQ(page->qBL_MW.FieldByName("ART")->AsInteger(), 1);
+    EXPECT_EQ(page->qBL_MW.FieldByName("MW")->AsInteger(), 1);
+    page->qBL_MW.Post();
+    page->NeuMW();
+    page->qBL_MW.FieldByName("ART")->SetText("F");
+    EXPECT_ANY_THROW(page->qBL_MW.Post());
+    // named as the cell shows the kind, not by its number
+    EXPECT_TRUE(boxes_.has(QStringLiteral("E: Probenart \"F - Fett\" schon vorhanden!"))) << boxes_.shown.join('\n').toStdString();
 }
 
 // The rating month comes from its edit or its calendar: a double click takes the clicked month,

@@ -133,8 +133,9 @@ TfmErfFProben::TfmErfFProben(kv::fb::Database &db, QWidget *owner) : TfmLeer(own
     action(acFreigabe_Del, QStringLiteral("Freigabe aufheben"), [this] { FreigabeDel(); },
            [this] { return sperre_.Freigabe.isValid() && sperre_.FreigabeDel; });
     action(acOK, QStringLiteral("&Ende"), [this] {
-        FProbeAdd();
-        SetModalResult(mrOk);
+        // an entry answered "Nein" keeps the dialog open with what was typed
+        if (FProbeAdd())
+            SetModalResult(mrOk);
     }, [this] { return changed_; });
     action(acAbbrechen, QStringLiteral("Abbrechen"), [this] { SetModalResult(mrCancel); }, [] { return true; });
     auto button = [this](QAction *a, const char *name) {
@@ -493,30 +494,42 @@ void TfmErfFProben::Bewerten(int dairy, int membership, const QDate &month, bool
     }
 }
 
-void TfmErfFProben::FProbeAdd()
+bool TfmErfFProben::FProbeAdd()
 {
     if (!memFProbe_Add.Active() || !qFProben.Active())
-        return;
+        return true;
     if (!IsEditState(memFProbe_Add.State()))
-        return;
+        return true;
     memFProbe_Add.Post(); // the checks keep a refused entry
-    // from here on the entry is emptied, whatever follows
-    const auto empty = qScopeGuard([this] {
-        if (memFProbe_Add.Active())
-            OpenEntry();
-    });
     kvFreigabe::TProbe p;
     p.PDatum = memFProbe_Add.FieldByName(QStringLiteral("PDATUM"))->AsDate();
     p.UDatum = memFProbe_Add.FieldByName(QStringLiteral("UDATUM"))->AsDate();
     p.Zellen = fpOptValue(memFProbe_Add.FieldByName(QStringLiteral("ZELLEN")));
     p.Keime = fpOptValue(memFProbe_Add.FieldByName(QStringLiteral("KEIME")));
+    // the entry is emptied at the end, but one answered "Nein" comes back as typed: nothing is
+    // dropped without asking
+    bool declined = false;
+    const auto done = qScopeGuard([this, &declined, p] {
+        if (!memFProbe_Add.Active())
+            return;
+        OpenEntry();
+        if (declined) {
+            try {
+                SetEntry(p.PDatum, p.UDatum, p.Zellen, p.Keime);
+            } catch (...) {
+                // an error of its own would hide the one that refused the entry
+            }
+        }
+    });
     kvFreigabe::TFragen fragen;
     fragen.SperreKorrigieren = [](const QString &q) { return HVS_Str::YesNoQuestion(q, true); };
     fragen.TrotzdemSpeichern = [](const QString &q) { return HVS_Str::YesNoQuestion(q, false); };
     const int id = Lieferant();
     const kvFreigabe::TErgebnis r = kvFreigabe::Speichern(Tr, id, sperre_, gw_, p, Job(), fragen);
-    if (!r.Gespeichert)
-        return;
+    if (!r.Gespeichert) {
+        declined = true;
+        return false;
+    }
     if (r.SperreVerschoben) {
         QScopedValueRollback<bool> guard(internal_, true);
         if (!IsEditState(memAusw.State()))
@@ -529,7 +542,7 @@ void TfmErfFProben::FProbeAdd()
     if (!r.Freigegeben) {
         ShowSperre();
         OpenFProben();
-        return;
+        return true;
     }
     const int dairy = sperre_.Molkerei;
     ReopenAusw();
@@ -539,6 +552,7 @@ void TfmErfFProben::FProbeAdd()
     });
     Bewerten(dairy, id, p.PDatum, true, QStringLiteral("Die Freigabe vom %1 ist gespeichert.").arg(fpKurzDatum(p.PDatum)));
     HVS_Str::ShowInfo(QStringLiteral("Für den Lieferant wurde die Liefersperre aufgehoben."));
+    return true;
 }
 
 void TfmErfFProben::FProbeDel()

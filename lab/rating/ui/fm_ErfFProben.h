@@ -72,7 +72,8 @@ public:
     void SetEntry(const QDate &pdatum, const QDate &udatum, std::optional<qint64> zellen, std::optional<qint64> keime);
     void UpdateActions();
 
-    void FProbeAdd();
+    // Saves the entry; false when it was answered "Nein" (the entry keeps its text).
+    bool FProbeAdd();
     void FProbeDel();
     void FreigabeDel();
     void AuswLieferant();

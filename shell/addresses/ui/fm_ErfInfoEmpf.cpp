@@ -216,8 +216,27 @@ TfmErfInfoEmpf::TfmErfInfoEmpf(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
         qIEmpf_Lief.SetTransaction(&Tr);
         qIEmpf_Lief.SetSQL(kvInfoEmpf::SuppliersSql());
         srcIEmpf_Lief.SetDataSet(&qIEmpf_Lief);
-        qIEmpf_Lief.AfterOpen = [](TDataSet &ds) {
+        qIEmpf_Lief.AfterOpen = [this](TDataSet &ds) {
             kvui::ApplyToFields(RecipientFields, ds);
+            // the region columns show the names of the municipality directory, read once per region
+            auto names = std::make_shared<QHash<QString, kvInfoEmpf::TBereich>>();
+            for (int part = 0; part < 3; ++part)
+                if (TField *f = ds.FindField(QString::fromLatin1(part == 0 ? "LAND" : part == 1 ? "RBEZ" : "KREIS")))
+                    f->OnGetText = [this, names, part](TField &fld, QString &text, bool) {
+                        TDataSet &row = *fld.DataSet();
+                        const kvInfoEmpf::TBereich area{row.FieldByName(QStringLiteral("LAND"))->Value(),
+                                                        row.FieldByName(QStringLiteral("RBEZ"))->Value(),
+                                                        row.FieldByName(QStringLiteral("KREIS"))->Value(), {}, {}, {}};
+                        if (fld.IsNull()) {
+                            text.clear();
+                            return;
+                        }
+                        const QString key = QStringLiteral("%1,%2,%3").arg(area.Land.toString(), area.RBez.toString(), area.Kreis.toString());
+                        auto it = names->constFind(key);
+                        if (it == names->constEnd())
+                            it = names->insert(key, kvInfoEmpf::Named(Tr, area));
+                        text = part == 0 ? it->LandS : part == 1 ? it->RBezS : it->KreisS;
+                    };
             if (TField *t = ds.FindField(QStringLiteral("L_TOUR")))
                 t->OnGetText = [](TField &f, QString &text, bool) {
                     TField *pos = f.DataSet()->FindField(QStringLiteral("L_PNR_TW"));
@@ -231,7 +250,19 @@ TfmErfInfoEmpf::TfmErfInfoEmpf(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
         };
         auto *grid = new kvui::TkvGrid(tsLieferanten);
         grid->SetDataSource(&srcIEmpf_Lief);
-        grid->SetColumns(gridColumns(RecipientFields, {"M_NUMMER", "NUMMER_S", "L_PROBE", "L_TOUR", "NAME1", "PLZ", "ORT"}));
+        QList<kvui::TkvColumn> cols =
+            gridColumns(RecipientFields, {"M_NUMMER", "NUMMER_S", "L_PROBE", "L_TOUR", "NAME1", "PLZ", "ORT", "LAND", "RBEZ", "KREIS"});
+        const QStringList bands = {"Lieferant", "Lieferant", "U-Ergebnis", "Tour", "Name", "Ort", "Ort", "Land", "Bezirk", "Kreis"};
+        QList<kvui::TkvGridBand> gridBands;
+        for (int i = 0; i < cols.size(); ++i) {
+            if (gridBands.isEmpty() || gridBands.last().Caption != bands.at(i))
+                gridBands.append({.Caption = bands.at(i)});
+            cols[i].Band = int(gridBands.size()) - 1;
+            if (i >= 7)
+                cols[i].Width = 120;
+        }
+        grid->SetBands(gridBands);
+        grid->SetColumns(cols);
         grid->SetReadOnly(true);
         tsLieferanten->layout()->addWidget(grid);
         auto *row = new QHBoxLayout;
@@ -285,7 +316,27 @@ TfmErfInfoEmpf::TfmErfInfoEmpf(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
         };
         auto *grid = new kvui::TkvGrid(tsHistorie);
         grid->SetDataSource(&srcHistorie);
-        grid->SetColumns(gridColumns(RecipientFields, {"H$_ZEIT", "NUMMER", "KREIS_AKTIV", "SIGNUM"}));
+        QList<kvui::TkvColumn> cols = gridColumns(RecipientFields, {"H$_ZEIT", "NUMMER", "KREIS_AKTIV", "SIGNUM"});
+        cols[2].Caption = QStringLiteral("Zust. für Liefer. aus seinem Kreis");
+        cols[2].CheckBox = true;
+        cols[2].CheckedValue = 1;
+        cols[2].UncheckedValue = 0;
+        // the band "ADIS-Ausgabe": the two bits of ADIS_AUSG_BEW
+        for (kvui::TkvColumn &c : cols)
+            c.Band = 0;
+        cols[3].Band = 2;
+        for (auto [bit, caption] : {std::pair{1, "endgültige Bew."}, std::pair{2, "Lieferantenadr."}}) {
+            kvui::TkvColumn c(QStringLiteral("ADIS_AUSG_BEW"));
+            c.Caption = QString::fromUtf8(caption);
+            c.Width = 100;
+            c.Band = 1;
+            c.DisplayText = [bit](TField &f) {
+                return !f.IsNull() && (f.AsInteger() & bit) ? QStringLiteral("ja") : QStringLiteral("nein");
+            };
+            cols.insert(cols.size() - 1, c);
+        }
+        grid->SetBands({{}, {.Caption = QStringLiteral("ADIS-Ausgabe")}, {}});
+        grid->SetColumns(cols);
         grid->SetReadOnly(true);
         tsHistorie->layout()->addWidget(grid);
     }

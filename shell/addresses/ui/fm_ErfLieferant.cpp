@@ -314,8 +314,8 @@ TfmErfLieferant::TfmErfLieferant(kv::fb::Database &db, QWidget *owner) : TfmcErf
         if (TField *n = ds.FindField(QStringLiteral("NUMMER")))
             n->SetDisplayLabel(QStringLiteral("Lieferant"));
     };
-    memWBrief.AfterOpen = [this](TDataSet &ds) { kvBriefSeite::SetupLetterFields(ds, true, Tr); };
-    memIBrief.AfterOpen = [this](TDataSet &ds) { kvBriefSeite::SetupLetterFields(ds, false, Tr); };
+    memWBrief.AfterOpen = [this](TDataSet &ds) { kvBriefSeite::SetupLetterFields(ds, true, Tr, &sbWBrief); };
+    memIBrief.AfterOpen = [this](TDataSet &ds) { kvBriefSeite::SetupLetterFields(ds, false, Tr, &sbIBrief); };
     for (bool warn : {true, false}) {
         ThvsFIBQuery &q = warn ? memWBrief : memIBrief;
         q.AfterPost = [this, warn](TDataSet &ds) {
@@ -423,6 +423,8 @@ TfmErfLieferant::TfmErfLieferant(kv::fb::Database &db, QWidget *owner) : TfmcErf
         QWidget *p = warn ? tsWarnbriefe : tsInfobriefe;
         kvBriefSeite::TPage page = kvBriefSeite::Build(p, warn ? &srcWBrief : &srcIBrief, warn, QStringLiteral("Molkereistandard"));
         connect(page.Standard, &QPushButton::clicked, this, kvui::Slot([this, warn] { Molkereistandard(warn); }));
+        TkvSearchBox &choices = warn ? sbWBrief : sbIBrief;
+        kvBriefSeite::AddLetterChoices(choices, warn, db, Tr, page.Grid);
         int bit = 1;
         for (const char *caption : {"Brief", "eMail", "Fax"}) {
             auto *b = new QCheckBox(QString::fromLatin1(caption), page.Versand);
@@ -817,8 +819,9 @@ void TfmErfLieferant::NeuerLieferant()
 
 void TfmErfLieferant::commitAndReload()
 {
-    PostEdit();
+    PostAllEdits();
     Tr.commit();
+    NoteCommitted();
     SetModified(false);
     reload();
 }
@@ -1069,10 +1072,23 @@ void TfmErfLieferant::Validate()
     TfmcErfAdresse::Validate();
 }
 
+void TfmErfLieferant::askInfoOpen()
+{
+    infoOpen_ = kvui::SendMessage(kvui::MainForm(), WM_FORM_OFFEN, 1, 1) != 0;
+}
+
+void TfmErfLieferant::DoActivate()
+{
+    // the supplier information may have been opened or closed meanwhile
+    TfmcErfAdresse::DoActivate();
+    askInfoOpen();
+    updateButtons();
+}
+
 void TfmErfLieferant::DoAfterCreate()
 {
     TfmcErfAdresse::DoAfterCreate();
-    infoOpen_ = kvui::SendMessage(kvui::MainForm(), WM_FORM_OFFEN, 1, 1) != 0;
+    askInfoOpen();
     if (!newSupplierMode_) {
         updateButtons();
         return;
@@ -1095,6 +1111,7 @@ void TfmErfLieferant::DoClose()
         Hvs_ini::IniFile().WriteInteger(QString::fromLatin1(fm_ErfLieferant::NeuerLieferant), QStringLiteral("Lief_Molk"),
                                         stored > 0 ? pendingLiefMolk_ : 0);
     }
-    if (saved_ && ModalResult() == mrOk)
+    // open lists refresh after any committed save, also when the window then closes with "Abbrechen"
+    if (saved_ && Committed())
         kvui::PostMessage(kvui::MainForm(), WM_AKTUALISIEREN, 0, 0);
 }

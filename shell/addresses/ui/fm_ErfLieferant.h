@@ -31,6 +31,8 @@ public:
     ThvsMemTable memIEmpf_Stand, memIEmpf_Lief, memIEmpf_Add;
     TDataSource srcIEmpf_Stand, srcIEmpf_Lief, srcIEmpf_Add;
     TkvSearchBox sbErf, sbLieferant, sbIEmpf;
+    // the choices of the letter grids' key cells
+    TkvSearchBox sbWBrief, sbIBrief;
 
     QWidget *edMolkerei, *edLieferant, *edSKlasse, *edIEmpfAdd;
     QLineEdit *edAnmeldung, *edAbmeldung, *edLProbe;
@@ -82,6 +84,7 @@ protected:
     void Validate() override;
     void DoAfterCreate() override;
     void DoClose() override;
+    void DoActivate() override;
 
 private:
     void headerChanged();
@@ -105,6 +108,7 @@ private:
     // the membership "neuer Lieferant" gave in new-supplier mode; written for the caller once committed
     int pendingLiefMolk_ = 0;
     bool saved_ = false;
+    void askInfoOpen();
     bool infoOpen_ = false;
     QVariant land_, rbez_, kreis_;
     std::vector<std::unique_ptr<TDataLink>> links_;

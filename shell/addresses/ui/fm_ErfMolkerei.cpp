@@ -10,6 +10,7 @@
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_dbedits.h"
 #include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_pendingedits.h"
 #include "shell/addresses/kvAdressen.h"
 #include "shell/addresses/ui/fm_ErfAbmeldung.h"
 #include "shell/addresses/ui/fm_ErfAdresseNeu.h"
@@ -47,9 +48,6 @@ const QHash<QString, QStringList> kGroups = {
     {QStringLiteral("WBRIEF"), {QStringLiteral("WBRIEF_VERSAND")}},
     {QStringLiteral("IBRIEF"), {QStringLiteral("IBRIEF_VERSAND")}},
 };
-
-const QStringList kValueFields = {QStringLiteral("AMW_VWERT"), QStringLiteral("MMW_VWERT"), QStringLiteral("AEW_VWERT"),
-                                  QStringLiteral("VEW_VWERT")};
 
 kvui::TkvFieldTable subset(const kvui::TkvFieldTable &all, const QStringList &names)
 {
@@ -216,12 +214,26 @@ TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
         WatchDataSet(*s.src);
         s.q->AfterOpen = [this](TDataSet &ds) { kvui::ApplyToFields(DairyFields, ds); };
     }
-    // detail rows put their master into edit state first
-    qMolk_Skl.BeforeInsert = qMolk_Skl.BeforeEdit = qMolk_SKL_ART.BeforeInsert = qMolk_SKL_ART.BeforeEdit =
-        [this](TDataSet &) {
-            if (qMolkerei.Active() && !IsEditState(qMolkerei.State()))
-                qMolkerei.Edit();
-        };
+    // detail rows put their master into edit state first: the S-class the dairy, a parameter its
+    // S-class (whose after-post posts the parameter)
+    qMolk_Skl.BeforeInsert = qMolk_Skl.BeforeEdit = [this](TDataSet &) {
+        if (qMolkerei.Active() && !IsEditState(qMolkerei.State()))
+            qMolkerei.Edit();
+    };
+    qMolk_SKL_ART.BeforeInsert = qMolk_SKL_ART.BeforeEdit = [this](TDataSet &) {
+        // parameters belong to an S-class ("Neu" is offered only with one chosen)
+        if (!qMolk_Skl.Active() || qMolk_Skl.IsEmpty())
+            throw kv::EAbort();
+        if (!IsEditState(qMolk_Skl.State()))
+            qMolk_Skl.Edit();
+    };
+    kvui::DeclareDetail(this, qMolk_Skl, qMolkerei);
+    kvui::DeclareDetail(this, qMolk_SKL_ART, qMolk_Skl);
+    // another S-class shows other parameters: a parameter typed for this one is posted first
+    qMolk_Skl.BeforeScroll = [this](TDataSet &) {
+        if (!Loading() && qMolk_SKL_ART.Active() && IsEditState(qMolk_SKL_ART.State()))
+            qMolk_SKL_ART.Post();
+    };
     qMolk_Skl.BeforePost = [this](TDataSet &ds) { postSKlasse(ds); };
     qMolk_Skl.AfterPost = [this](TDataSet &) {
         if (qMolk_SKL_ART.Active() && IsEditState(qMolk_SKL_ART.State())) {
@@ -248,26 +260,7 @@ TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
     };
     qMolk_SKL_ART.AfterOpen = [this](TDataSet &ds) {
         kvui::ApplyToFields(DairyFields, ds);
-        kvBriefSeite::SetupSKlasseFields(ds);
-        // freezing-point thresholds are typed in thousandths or with a decimal comma
-        for (const QString &n : kValueFields)
-            ds.FieldByName(n)->OnSetText = [](TField &f, const QString &text) {
-                if (text.trimmed().isEmpty()) {
-                    f.Clear();
-                    return;
-                }
-                if (f.DataSet()->FieldByName(QStringLiteral("ART"))->AsInteger() == 8) {
-                    f.SetAsFloat(kvAdressen::Molkerei::FreezingPointValue(text));
-                    return;
-                }
-                QString t = text.trimmed();
-                t.replace(QLatin1Char(','), QLatin1Char('.'));
-                bool ok = false;
-                const double v = t.toDouble(&ok);
-                if (!ok)
-                    throw EkvExceptionEingabe(nullptr, QStringLiteral("'%1' ist kein gültiger Gleitkommawert").arg(text.trimmed()));
-                f.SetAsFloat(v);
-            };
+        kvBriefSeite::SetupSKlasseFields(ds, &sbSklArt);
     };
     memPUebern_Art.AfterPost = [this](TDataSet &ds) {
         if (Loading())
@@ -308,11 +301,11 @@ TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
     };
     memWBrief.AfterOpen = [this](TDataSet &ds) {
         kvui::ApplyToFields(DairyFields, ds);
-        kvBriefSeite::SetupLetterFields(ds, true, Tr);
+        kvBriefSeite::SetupLetterFields(ds, true, Tr, &sbWBrief);
     };
     memIBrief.AfterOpen = [this](TDataSet &ds) {
         kvui::ApplyToFields(DairyFields, ds);
-        kvBriefSeite::SetupLetterFields(ds, false, Tr);
+        kvBriefSeite::SetupLetterFields(ds, false, Tr, &sbIBrief);
     };
     memIBrief.AfterPost = [this](TDataSet &ds) { postLetter(ds, false); };
 
@@ -403,7 +396,7 @@ TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
     }
     // S-classes
     {
-        auto makeGrid = [this](QWidget *parent, TDataSource *src, ThvsFIBQuery *q, const QStringList &cols) {
+        auto makeGrid = [this](QWidget *parent, TDataSource *src, ThvsFIBQuery *q, const QStringList &cols) -> std::pair<kvui::TkvGrid *, QAction *> {
             auto *bar = new QToolBar(parent);
             QAction *neu = bar->addAction(QStringLiteral("Neu"));
             QAction *save = bar->addAction(QStringLiteral("Speichern"));
@@ -427,12 +420,19 @@ TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
                         if (q->Active() && !q->IsEmpty())
                             q->Delete();
                     }));
+            return {grid, neu};
         };
         makeGrid(tsSKlassen, &srcMolk_Skl, &qMolk_Skl, {"NUMMER", "BEZEICHNUNG"});
         QGroupBox *g = group(QStringLiteral(" Parameter S-Klasse "), tsSKlassen);
-        makeGrid(g, &srcMolk_SKL_ART, &qMolk_SKL_ART,
-                 {"ART", "AMW_VBED", "AMW_VWERT", "VERGL_MW", "MMW_VBED", "MMW_VWERT", "MMW_ANZ_MON", "VERGL_MW_EW", "AEW_VBED",
-                  "AEW_VWERT", "VERGL_EW", "VEW_VBED", "VEW_VWERT"});
+        const QStringList paramCols = {"ART",      "AMW_VBED", "AMW_VWERT", "VERGL_MW", "MMW_VBED", "MMW_VWERT", "MMW_ANZ_MON",
+                                       "VERGL_MW_EW", "AEW_VBED", "AEW_VWERT", "VERGL_EW", "VEW_VBED", "VEW_VWERT"};
+        std::tie(grSklArt, acSklArtNeu) = makeGrid(g, &srcMolk_SKL_ART, &qMolk_SKL_ART, paramCols);
+        // a parameter's kind is chosen (the takeover kinds share the field's entry, read-only)
+        QList<kvui::TkvColumn> pc = columns(paramCols);
+        pc[0].ReadOnly = false;
+        pc[0].Width = 140;
+        grSklArt->SetColumns(pc);
+        kvBriefSeite::AddSKlasseChoices(sbSklArt, db, Tr, grSklArt);
     }
     // letters
     for (bool warn : {true, false}) {
@@ -453,6 +453,9 @@ TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
                 c.Width = 160;
             }
         grid->SetColumns(letterCols);
+        TkvSearchBox &choices = warn ? sbWBrief : sbIBrief;
+        kvBriefSeite::AddLetterChoices(choices, warn, db, Tr, grid);
+        (warn ? grWBrief : grIBrief) = grid;
         auto *bar = new QHBoxLayout;
         auto *edit = new QPushButton(QStringLiteral("Bearbeiten"), p);
         edit->setToolTip(QStringLiteral("Brief bearbeiten"));
@@ -522,7 +525,7 @@ TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
         void RecordChanged(TField *) override { form->updateButtons(); }
         void DataSetChanged() override { form->updateButtons(); }
     };
-    for (TDataSource *s : {&srcEinst, &srcMolkerei, &srcWBrief, &srcIBrief, &srcPUebern_Art}) {
+    for (TDataSource *s : {&srcEinst, &srcMolkerei, &srcWBrief, &srcIBrief, &srcPUebern_Art, &srcMolk_Skl}) {
         auto link = std::make_unique<ButtonLink>();
         link->form = this;
         link->SetDataSource(s);
@@ -603,6 +606,8 @@ void TfmErfMolkerei::updateButtons()
 {
     const bool chosen = molkerei_ > 0;
     btnNeu->setEnabled(!Modified());
+    // parameters belong to an S-class
+    acSklArtNeu->setEnabled(chosen && qMolk_Skl.Active() && qMolk_Skl.DisplayCount() > 0);
     btnLoeschen->setEnabled(chosen);
     btnStdGpkt->setEnabled(chosen && DiffersFromStandard(QStringLiteral("GPKT")));
     btnStdFP->setEnabled(DiffersFromStandard(QStringLiteral("FP")));
@@ -677,6 +682,10 @@ void TfmErfMolkerei::NeueMolkerei()
         qAdresse().Edit();
     SetModified(true);
     updateButtons();
+    // the new dairy's address is typed next, never a key into "Löschen"
+    pcDetail->setCurrentWidget(tsAdresse);
+    if (!Rows.Editors().isEmpty())
+        Rows.Editors().first()->setFocus();
 }
 
 void TfmErfMolkerei::LoeschenMolkerei()
@@ -880,7 +889,7 @@ void TfmErfMolkerei::PostEdit()
         qMolkerei.FieldByName(QStringLiteral("JOB"))->SetAsInteger(Job());
         qMolkerei.Post();
     }
-    for (ThvsFIBQuery *q : {&qMolk_Skl, &memPUebern_Art, &memEinst, &memWBrief, &memIBrief})
+    for (ThvsFIBQuery *q : {&qMolk_Skl, &qMolk_SKL_ART, &memPUebern_Art, &memEinst, &memWBrief, &memIBrief})
         if (q->Active() && IsEditState(q->State()))
             q->Post();
     if (molkerei_ > 0)

@@ -6,6 +6,7 @@
 #include "database/product/kvStdSearch.h"
 #include "shell/addresses/ui/fmc_ErfAdresse.h"
 
+class QAction;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -23,6 +24,10 @@ public:
     TDataSource srcMolk_Skl, srcMolk_SKL_ART, srcPUebern_Art, srcEinst, srcWBrief, srcIBrief;
     TkvSearchBox sbErf;
     TkvSearchBox sbMolkerei;
+    // the choices of the key cells of the parameter and letter grids
+    TkvSearchBox sbSklArt, sbWBrief, sbIBrief;
+    kvui::TkvGrid *grSklArt = nullptr, *grWBrief = nullptr, *grIBrief = nullptr;
+    QAction *acSklArtNeu = nullptr;
 
     QWidget *edMolkerei;
     QLabel *lAnzLieferanten;

@@ -2,6 +2,7 @@
 
 #include "database/dm/dm_DB.h"
 #include "database/dm/ui/dm_DB_ui.h"
+#include "database/ui/hvsFIBSearchBrowser.h"
 #include "foundation/hvs_hash.h"
 #include "foundation/kvException.h"
 #include "foundation/ui/HVS_StrDlg.h"
@@ -118,12 +119,14 @@ TfmcErfAdresse::TfmcErfAdresse(kv::fb::Database &db, QWidget *owner)
         memPostAdr.AddField(f, f == QLatin1String("ID") ? ftInteger : ftString, f == QLatin1String("ID") ? 0 : 50);
     srcPostAdr.SetDataSet(&memPostAdr);
     const kvui::TkvFieldTable postFields = editorSubset(Fields, kPostFields);
-    kvui::TkvEditorRows postRows = kvui::BuildEditorRows(postFields, &srcPostAdr, tsPostAdr);
+    postRows_ = kvui::BuildEditorRows(postFields, &srcPostAdr, tsPostAdr);
+    const kvui::TkvEditorRows &postRows = postRows_;
     static_cast<QVBoxLayout *>(tsPostAdr->layout())->addLayout(postRows.Layout);
     auto *btnPostLeer = new QPushButton(QStringLiteral("Postanschrift leeren"), tsPostAdr);
     tsPostAdr->layout()->addWidget(btnPostLeer);
     acPostAdr_leer = new QAction(QStringLiteral("Postanschrift leeren"), this);
     connect(btnPostLeer, &QPushButton::clicked, acPostAdr_leer, &QAction::trigger);
+    connect(acPostAdr_leer, &QAction::changed, btnPostLeer, [this, btnPostLeer] { btnPostLeer->setEnabled(acPostAdr_leer->isEnabled()); });
     connect(acPostAdr_leer, &QAction::triggered, this, kvui::Slot([this] { clearPostAdr(); }));
     memPostAdr.AfterInsert = [this](TDataSet &ds) {
         if (!Loading())
@@ -218,9 +221,52 @@ TfmcErfAdresse::TfmcErfAdresse(kv::fb::Database &db, QWidget *owner)
 
     WatchDataSet(srcPostAdr);
     WatchDataSet(srcWeb);
+
+    // "Anrede" is chosen from key group 10 through the search box, not typed as a number
+    sbAdresse.SetDatabase(&db, &Tr);
+    auto *anrede = static_cast<TkvsSchluessel *>(sbAdresse.AddItem(QStringLiteral("ANREDE"), QStringLiteral("TkvsSchluessel")).Properties());
+    anrede->SetGruppe(10);
+    anrede->SetAnzeige(TKVSchlAnzeige::saText);
+    if (QWidget *plain = Rows.Editor(QStringLiteral("ANREDE"))) {
+        edAnrede = hvsFIBSearchBox_ui::CreateEdit(*sbAdresse.ItemOf(QStringLiteral("ANREDE")), &Source, RowsPanel);
+        QLabel *label = labelOf(QStringLiteral("ANREDE"));
+        int row = -1;
+        QFormLayout::ItemRole role;
+        Rows.Layout->getWidgetPosition(plain, &row, &role);
+        Rows.Layout->removeWidget(plain);
+        plain->hide();
+        Rows.Layout->setWidget(row, QFormLayout::FieldRole, edAnrede);
+        if (label)
+            label->setBuddy(edAnrede);
+        setTabOrder(Rows.Editor(QStringLiteral("KURZ")), edAnrede);
+    }
+
+    // the commands that need an address or a postal address follow them
+    struct StateLink : TDataLink {
+        TfmcErfAdresse *form;
+        void ActiveChanged() override { form->updateCommands(); }
+        void EditingChanged() override { form->updateCommands(); }
+        void DataSetChanged() override { form->updateCommands(); }
+        void RecordChanged(TField *) override { form->updateCommands(); }
+    };
+    for (TDataSource *source : {&srcPostAdr, &srcWeb, &Source}) {
+        auto link = std::make_unique<StateLink>();
+        link->form = this;
+        link->SetDataSource(source);
+        watchers_.push_back(std::move(link));
+    }
     memErf.Open();
     memErf.Append();
+    updateCommands();
     resize(640, 620);
+}
+
+void TfmcErfAdresse::updateCommands()
+{
+    TField *postId = memPostAdr.Active() ? memPostAdr.FindField(QStringLiteral("ID")) : nullptr;
+    const bool postal = postId && !memPostAdr.IsEmpty() && !postId->IsNull() && postId->AsInteger() > 0;
+    acPostAdr_leer->setEnabled(postal && CurrentId() > 0);
+    acWebNutzer_Add->setEnabled(CurrentId() > 0 && qWeb.Active());
 }
 
 TfmcErfAdresse::~TfmcErfAdresse()
@@ -283,7 +329,10 @@ void TfmcErfAdresse::applyRequired()
             f->Required = true;
         if (TField *f = memPostAdr.FindField(name))
             f->Required = true;
-        if (QWidget *e = Rows.Editor(name)) {
+        QWidget *editors[] = {name == QLatin1String("ANREDE") ? edAnrede : Rows.Editor(name), postRows_.Editor(name)};
+        for (QWidget *e : editors) {
+            if (!e)
+                continue;
             if (style)
                 dm_DB_ui::ApplyEditStyle(e, *style);
             else
@@ -324,6 +373,8 @@ void TfmcErfAdresse::LoadAddress(int id)
     SetLoading(true);
     const auto done = qScopeGuard([this] { SetLoading(false); });
     OpenRecord(id);
+    if (sbAdresse.DataSet() != &Table())
+        sbAdresse.SetDataSet(&Table());
     applyRequired();
     // the region lists of the address, and its fields as list texts
     for (int level = 1; level <= 3; ++level) {
@@ -401,9 +452,20 @@ void TfmcErfAdresse::refreshReviewMarker()
     for (const char *f : kRegionFields)
         if (QLabel *l = labelOf(QString::fromLatin1(f))) {
             QPalette p = l->palette();
-            p.setColor(QPalette::WindowText, marked ? QColor(Qt::red) : designedColor_);
+            p.setColor(QPalette::WindowText, marked ? errorColor() : designedColor_);
             l->setPalette(p);
         }
+}
+
+QColor TfmcErfAdresse::errorColor()
+{
+    // the error style of the data module: its text colour, else its colour
+    if (dmDB)
+        if (const TcxStyle *s = dmDB->srGrid.Find(QStringLiteral("syError")))
+            for (TColor c : {s->TextColor, s->Color})
+                if (c != clDefault)
+                    return QColor::fromRgba(dm_DB::ColorToArgb(c));
+    return QColor(Qt::red);
 }
 
 void TfmcErfAdresse::Validate()
@@ -585,6 +647,8 @@ void TfmcErfAdresse::postPostAdr(TDataSet &ds)
 
 void TfmcErfAdresse::clearPostAdr()
 {
+    if (!acPostAdr_leer->isEnabled())
+        return;
     if (memPostAdr.Active() && IsEditState(memPostAdr.State()))
         memPostAdr.Cancel();
     hvs_FIBTools::DeleteByID(QStringLiteral("KV_POST_ADR"), CurrentId(), Tr);

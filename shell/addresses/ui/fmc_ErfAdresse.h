@@ -10,6 +10,7 @@
 #include "database/data/hvsFIBQuery.h"
 #include "database/data/hvs_FIBTools.h"
 #include "database/data/hvs_MemData.h"
+#include "database/product/kvStdSearch.h"
 #include "foundation/ui/kvMasterDataForm.h"
 
 #include <QColor>
@@ -48,6 +49,9 @@ public:
     QWidget *tsAdresse, *tsPostAdr, *tsWeb, *tsNotiz, *tsHistorie;
     kvui::TkvGrid *grWeb;
     QAction *acWebNutzer_Add, *acWebNutzer_Save, *acWebNutzer_Del, *acPostAdr_leer;
+    // "Anrede": a lookup of key group 10
+    TkvSearchBox sbAdresse;
+    QWidget *edAnrede = nullptr;
 
     // Empties memErf and, for an ID above 0, writes it (the descendant's ID change loads it).
     void SelectAddress(int id);
@@ -62,13 +66,15 @@ public:
     void LoadListSelection(QTreeWidget *view, int addressId, int listType);
     void SaveListSelection(QTreeWidget *view, int addressId);
 
-    // The labels "Land", "Bezirk", "Kreis" in the error colour while TEST_ADR is set.
+    // The labels "Land", "Bezirk", "Kreis" in the error colour (style syError) while TEST_ADR is set.
     bool ReviewMarked() const;
     // The region items shown now (tests, descendants).
     const hvs_FIBTools::TStringItems &RegionList(int level) const { return regions_[level - 1]; }
 
     // The job written with every row.
     static int Job();
+    // The text colour of the error style.
+    static QColor errorColor();
 
 protected:
     // Loads address, web users and postal address of the ID (the descendant calls it).
@@ -92,8 +98,11 @@ private:
     void clearPostAdr();
     void prefillPostAdr(TDataSet &ds);
     void applyRequired();
+    // "Postanschrift leeren" only with a postal address, the web users' "Neu" only with an address
+    void updateCommands();
     QLabel *labelOf(const QString &field) const;
 
+    kvui::TkvEditorRows postRows_;
     hvs_FIBTools::TStringItems regions_[3];
     // the country and district each list was filled for (-1: not filled)
     int listLand_[3] = {-1, -1, -1}, listRbez_[3] = {-1, -1, -1};

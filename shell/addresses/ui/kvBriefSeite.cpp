@@ -1,6 +1,10 @@
 #include "shell/addresses/ui/kvBriefSeite.h"
 
 #include "database/data/hvs_FIBTools.h"
+#include "database/dm/dm_DB.h"
+#include "database/product/kvStdSearch.h"
+#include "database/ui/hvsFIBSearchBrowser.h"
+#include "foundation/kvException.h"
 #include "database/product/kvConstPWert.h"
 #include "foundation/kvWindowMessages.h"
 #include "platform/core/kv_format.h"
@@ -54,16 +58,48 @@ void kindText(TDataSet &ds, const QString &field)
         };
 }
 
+// Shown in the format of the row's kind and typed by its rule (a freezing point typed as 520 is
+// -0.520); without a kind a plain number.
 void valueFormat(TDataSet &ds, const QString &field, const QString &kindField)
 {
-    if (TField *f = ds.FindField(field))
-        f->OnGetText = [kindField](TField &fld, QString &text, bool display) { text = valueText(fld, kindField, display); };
+    TField *f = ds.FindField(field);
+    if (!f)
+        return;
+    f->OnGetText = [kindField](TField &fld, QString &text, bool display) { text = valueText(fld, kindField, display); };
+    f->OnSetText = [kindField](TField &fld, const QString &text) {
+        TField *kind = fld.DataSet() ? fld.DataSet()->FindField(kindField) : nullptr;
+        const int k = kind && !kind->IsNull() ? kind->AsInteger() : 0;
+        if (k >= 1 && k <= kvConstPWert::KindCount) {
+            dm_DB::SetPWertText(&fld, text, k);
+            return;
+        }
+        QString t = text.trimmed();
+        if (t.isEmpty()) {
+            fld.Clear();
+            return;
+        }
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+        bool ok = false;
+        const double v = t.toDouble(&ok);
+        if (!ok)
+            throw EkvExceptionEingabe(nullptr, QStringLiteral("'%1' ist kein gültiger Gleitkommawert").arg(text.trimmed()));
+        fld.SetAsFloat(v);
+    };
+}
+
+void keyChoice(TkvSearchBox &box, const char *field, int group)
+{
+    auto *k = static_cast<TkvsSchluessel *>(box.AddItem(QString::fromLatin1(field), QStringLiteral("TkvsSchluessel")).Properties());
+    k->SetGruppe(group);
 }
 
 } // namespace
 
-void SetupLetterFields(TDataSet &ds, bool warnLetters, kv::fb::Transaction &tr)
+void SetupLetterFields(TDataSet &ds, bool warnLetters, kv::fb::Transaction &tr, TkvSearchBox *choices)
 {
+    // the choices read typed text; the texts below are what the cells show
+    if (choices)
+        choices->SetDataSet(&ds);
     if (warnLetters)
         kindText(ds, QStringLiteral("ART"));
     else
@@ -111,8 +147,10 @@ bool OpenLayout(const TDataSet &ds)
     return true;
 }
 
-void SetupSKlasseFields(TDataSet &ds)
+void SetupSKlasseFields(TDataSet &ds, TkvSearchBox *choices)
 {
+    if (choices)
+        choices->SetDataSet(&ds);
     kindText(ds, QStringLiteral("ART"));
     for (const char *f : {"AMW_VBED", "MMW_VBED", "AEW_VBED", "VEW_VBED"})
         keyText(ds, QString::fromLatin1(f), 3, true);
@@ -120,6 +158,28 @@ void SetupSKlasseFields(TDataSet &ds)
         keyText(ds, QString::fromLatin1(f), 4, false);
     for (const char *f : {"AMW_VWERT", "MMW_VWERT", "AEW_VWERT", "VEW_VWERT"})
         valueFormat(ds, QString::fromLatin1(f), QStringLiteral("ART"));
+}
+
+void AddSKlasseChoices(TkvSearchBox &box, kv::fb::Database &db, kv::fb::Transaction &tr, kvui::TkvGrid *grid)
+{
+    box.SetDatabase(&db, &tr);
+    auto *kind = static_cast<TkvsProbenart *>(box.AddItem(QStringLiteral("ART"), QStringLiteral("TkvsProbenart")).Properties());
+    kind->KurzText = false;
+    kind->SetAnzeige(TKVProbenart::paSKlasse);
+    for (const char *f : {"AMW_VBED", "MMW_VBED", "AEW_VBED", "VEW_VBED"})
+        keyChoice(box, f, 3);
+    for (const char *f : {"VERGL_MW", "VERGL_EW", "VERGL_MW_EW"})
+        keyChoice(box, f, 4);
+    hvsFIBSearchBox_ui::AssignEditors(box, grid);
+}
+
+void AddLetterChoices(TkvSearchBox &box, bool warnLetters, kv::fb::Database &db, kv::fb::Transaction &tr, kvui::TkvGrid *grid)
+{
+    box.SetDatabase(&db, &tr);
+    if (warnLetters)
+        keyChoice(box, "EW_VBED", 3);
+    box.AddItem(QStringLiteral("LISTE"), QStringLiteral("TkvsBriefLayout"));
+    hvsFIBSearchBox_ui::AssignEditors(box, grid);
 }
 
 void SetupTakeoverFields(TDataSet &ds)

@@ -6,6 +6,7 @@
 #include "foundation/ui/hvs_tools_ui.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/ui/kv_boundary.h"
+#include "platform/ui/kv_pendingedits.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -121,8 +122,7 @@ TfmErfNutzer::TfmErfNutzer(kv::fb::Database &db, QWidget *owner) : TfmLeer(owner
     btnUebernehmen = new QPushButton(QStringLiteral("Ü&bernehmen"), this);
     connect(btnOK, &QPushButton::clicked, this, [this] {
         kvui::Guarded([this] {
-            if (IsEditState(qNutzer.State()))
-                qNutzer.Post();
+            kvui::PostPendingEdits(this);
             SetModalResult(mrOk);
         });
     });
@@ -294,6 +294,9 @@ void TfmErfNutzer::NeuerNutzer(const QString &signum)
         cbSignum->clear();
         cbSignum->setEditText(s);
         setModified(true); // committed only by OK or "Ü&bernehmen"
+        // the new user's data is typed next, never a key into "Nutzer löschen"
+        if (!Rows.Editors().isEmpty())
+            Rows.Editors().first()->setFocus();
     }
 }
 
@@ -325,8 +328,7 @@ void TfmErfNutzer::NutzerLoeschen()
 
 void TfmErfNutzer::Uebernehmen()
 {
-    if (IsEditState(qNutzer.State()))
-        qNutzer.Post();
+    kvui::PostPendingEdits(this);
     Tr.commitRetaining();
     neu_ = false;
     setModified(false);

@@ -4,6 +4,7 @@
 #include "database/ui/hvsFIBSearchBrowser.h"
 #include "foundation/ui/hvs_tools_ui.h"
 #include "platform/ui/kv_boundary.h"
+#include "platform/ui/kv_pendingedits.h"
 #include "shell/month/ui/kvMonatEingabe.h"
 
 #include <QAction>
@@ -76,7 +77,7 @@ TfmcMolkereiMonat::TfmcMolkereiMonat(kv::fb::Database &db, QWidget *owner) : Tfm
     btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
     connect(btnUebernehmen, &QPushButton::clicked, this, [this] { Uebernehmen(); });
     connect(btnOK, &QPushButton::clicked, this, [this] {
-        PostEdit();
+        postAll();
         SetModalResult(mrOk);
     });
     connect(btnAbbrechen, &QPushButton::clicked, this, [this] { Abbrechen(); });
@@ -152,9 +153,16 @@ void TfmcMolkereiMonat::UpdateActions()
     btnOK->setEnabled(modified_);
 }
 
+void TfmcMolkereiMonat::postAll()
+{
+    kvui::CommitOpenEditors(this);
+    PostEdit();
+    kvui::PostPendingEdits(this);
+}
+
 void TfmcMolkereiMonat::Uebernehmen()
 {
-    PostEdit();
+    postAll();
     if (Tr.active())
         Tr.commitRetaining();
     SetModified(false);

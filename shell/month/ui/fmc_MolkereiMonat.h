@@ -71,6 +71,8 @@ protected:
     void DoCloseQuery(bool &canClose) override;
 
 private:
+    // open cell editors, PostEdit, then every bound dataset still pending
+    void postAll();
     void beforeChange();
     void afterChange();
     void dairyValidated();

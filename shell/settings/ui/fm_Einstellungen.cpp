@@ -4,6 +4,7 @@
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/hvs_tools_ui.h"
 #include "platform/ui/kv_boundary.h"
+#include "platform/ui/kv_pendingedits.h"
 #include "shell/settings/kvEinstellungen.h"
 #include "shell/settings/ui/fr_Anzeige.h"
 #include "shell/settings/ui/fr_EinstAdresse.h"
@@ -228,10 +229,13 @@ void TfmEinstellungen::DoClose()
 {
     const bool ok = ModalResult() == mrOk;
     for (TfrcEinstellungen *f : order_) {
-        if (ok)
+        if (ok) {
+            // what a page's grids and editors still hold goes into its transaction first
+            kvui::PostPendingEdits(f);
             f->SaveSettings();
-        else
+        } else {
             f->CancelSettings();
+        }
     }
 }
 

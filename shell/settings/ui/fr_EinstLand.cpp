@@ -4,6 +4,7 @@
 #include "database/data/kvMessages.h"
 #include "database/dm/dm_DB.h"
 #include "database/product/kvTools.h"
+#include "database/ui/hvsFIBSearchBrowser.h"
 #include "foundation/kvException.h"
 #include "platform/core/kv_format.h"
 #include "platform/fb/kv_fb_statement.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/kv_dateedit.h"
 #include "platform/ui/kv_grid.h"
 #include "shell/month/ui/kvMonatEingabe.h"
+#include "shell/settings/kvEinstSearch.h"
 #include "shell/settings/kvEinstellungen.h"
 
 #include <QAction>
@@ -96,13 +98,14 @@ TfrEinstLand::TfrEinstLand(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->
     };
     qBL_MW.AfterScroll = maaReadOnly;
     qBL_MW.AfterOpen = [this, maaReadOnly](TDataSet &ds) {
+        sbMW.SetDataSet(&ds);
         maaReadOnly(ds);
         ds.FieldByName(QStringLiteral("ART"))->OnChange = [this, maaReadOnly](TField &) { maaReadOnly(qBL_MW); };
     };
     qBL_MW.AfterInsert = maaReadOnly;
     qBL_MW.OnPostError = [](TDataSet &ds, const std::exception &e, TDataAction &action) {
         hvs_FIBTools::HandleDuplicateKey(
-            e, action, kv::Format(QStringLiteral("Probenart \"%s\" schon vorhanden!"), {ds.FieldByName(QStringLiteral("ART"))->AsString()}));
+            e, action, kv::Format(QStringLiteral("Probenart \"%s\" schon vorhanden!"), {ds.FieldByName(QStringLiteral("ART"))->DisplayText()}));
     };
     qBL_MW.BeforeDelete = [this](TDataSet &) { ConfirmOrAbort(QStringLiteral("Probenart für MW-Berechnung löschen?")); };
     qBL_LSperre.SetSQL(QStringLiteral("SELECT ID, BLAND, BEW_MONAT, LIEFERSPERRE, JOB FROM KV_BLAND_LSPERRE "
@@ -147,6 +150,16 @@ TfrEinstLand::TfrEinstLand(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->
     for (kvui::TkvColumn &c : mwCols)
         c.Band = c.Band < 0 ? 0 : c.Band;
     gridMW->SetColumns(mwCols);
+    // kinds with the mean display and the mean kinds (key group 5) are chosen, not typed as numbers
+    kvEinstSearch::Register();
+    sbMW.SetDatabase(&dmDB->db, &Tr);
+    auto *kind = static_cast<TkvsProbenart *>(sbMW.AddItem(QStringLiteral("ART"), QStringLiteral("TkvsProbenart")).Properties());
+    kind->KurzText = false;
+    kind->SetAnzeige(TKVProbenart::paMittelwert);
+    auto *mw = static_cast<TkvsSchluessel *>(sbMW.AddItem(QStringLiteral("MW"), QStringLiteral("TkvsSchluessel")).Properties());
+    mw->SetGruppe(5);
+    mw->SetAnzeige(TKVSchlAnzeige::saKurznameText);
+    hvsFIBSearchBox_ui::AssignEditors(sbMW, gridMW);
     auto *lMW = new QVBoxLayout(pgMW);
     lMW->addWidget(tbMW);
     lMW->addWidget(gridMW);

@@ -2,6 +2,7 @@
 // The rules that depend on the federal state: how the monthly means are computed per analysis
 // kind, the means after a delivery block, and the plan of delivery-block dates per rating month.
 #include "database/data/hvs_FIBTools.h"
+#include "database/product/kvStdSearch.h"
 #include "platform/data/kv_datasource.h"
 #include "platform/fb/kv_fb_transaction.h"
 #include "platform/ui/kv_fieldtable.h"
@@ -30,6 +31,8 @@ public:
 
     kv::fb::Transaction Tr;
     TkvEditQuery qBLand, qBL_MW, qBL_LSperre;
+    // the choices of the mean rules' kind and mean kind
+    TkvSearchBox sbMW;
     TDataSource dsBLand, dsBL_MW, dsBL_LSperre;
     QComboBox *cbLand;
     QRadioButton *rbMitVormonat, *rbNeuanfang;

@@ -18,6 +18,7 @@
 #include "database/ui/hvsFIBSearchBrowser.h"
 #include "foundation/kvWindowMessages.h"
 #include "platform/ui/kv_messages.h"
+#include "platform/ui/kv_pendingedits.h"
 #include "shell/settings/kvEinstSearch.h"
 #include "shell/settings/kvEinstellungen.h"
 
@@ -371,6 +372,8 @@ TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
     };
     qSKL_ART.BeforeEdit = qSKL_ART.BeforeInsert;
     qSkl.AfterPost = [this](TDataSet &) { kvTools::PostDetail(qSKL_ART); };
+    kvui::DeclareDetail(this, qSKL_ART, qSkl);
+    kvui::DeclareDetail(this, qPlausi_Art, qPlausi);
     qSkl.AfterScroll = [this](TDataSet &) {
         if (loading_)
             return;
@@ -408,12 +411,12 @@ TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
     qSkl.BeforeDelete = [this](TDataSet &) { ConfirmOrAbort(QStringLiteral("S-Klasse löschen?")); };
     qWBrief.OnPostError = [](TDataSet &ds, const std::exception &e, TDataAction &action) {
         hvs_FIBTools::HandleDuplicateKey(
-            e, action, kv::Format(QStringLiteral("Probenart \"%s\" schon vorhanden!"), {ds.FieldByName(QStringLiteral("ART"))->AsString()}));
+            e, action, kv::Format(QStringLiteral("Probenart \"%s\" schon vorhanden!"), {ds.FieldByName(QStringLiteral("ART"))->DisplayText()}));
     };
     qWBrief.BeforeDelete = [this](TDataSet &) { ConfirmOrAbort(QStringLiteral("Probenart für Warnbrief löschen?")); };
     qIBrief.OnPostError = [](TDataSet &ds, const std::exception &e, TDataAction &action) {
         hvs_FIBTools::HandleDuplicateKey(
-            e, action, kv::Format(QStringLiteral("Ereignis \"%s\" schon vorhanden!"), {ds.FieldByName(QStringLiteral("ART"))->AsString()}));
+            e, action, kv::Format(QStringLiteral("Ereignis \"%s\" schon vorhanden!"), {ds.FieldByName(QStringLiteral("ART"))->DisplayText()}));
     };
     qIBrief.BeforeDelete = [this](TDataSet &) { ConfirmOrAbort(QStringLiteral("Ereignis für Infobrief löschen?")); };
 

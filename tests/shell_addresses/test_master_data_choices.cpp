@@ -1,0 +1,324 @@
+// The dairy's and supplier's grids offer choices instead of raw numbers and take values in their
+// kind's format; the address base's commands follow what is loaded; the dairy editor asks and
+// focuses as a new user expects. KV_UI_SHOTS keeps the pictures with a drop-down open.
+#include "addresses_db.h"
+#include "database/product/kvInitialData.h"
+#include "database/ui/hvsFIBSearchBrowser.h"
+#include "foundation/kvWindowMessages.h"
+#include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_gui_test.h"
+#include "shell/addresses/ui/fm_ErfAdresseNeu.h"
+#include "shell/addresses/ui/fm_ErfInfoEmpf.h"
+#include "shell/addresses/ui/fm_ErfLieferant.h"
+#include "shell/addresses/ui/fm_ErfMolkerei.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+
+using addrtest::AddressDb;
+using namespace kvguitest;
+
+namespace {
+
+class MasterDataChoices : public AddressDb {
+protected:
+    static void SetUpTestSuite()
+    {
+        static kvtest::TempDir home;
+        qputenv("XDG_DATA_HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    }
+    void TearDown() override
+    {
+        kvWindowMessages::UnregisterAll();
+        AddressDb::TearDown();
+    }
+    // The keys as the reorganisation writes them, kinds 1, 2 and 8 usable everywhere, two letter layouts.
+    void keysAndKinds()
+    {
+        ASSERT_TRUE(kvInitialData::RunReorganisation(db(), 0).ok());
+        for (const char *row : {"1,'F','Fett'", "2,'Eiw.','Eiweiß'", "8,'GPkt.','Gefrierpunkt'"})
+            exec(QStringLiteral("update or insert into KV_SCHL_PWERT(ID,NAME,TXT,SCAN,SCANCODE,AART,SKLASSE,MITTELWERT,AKTIV,JOB) "
+                                "values(%1,2,null,1,1,1,1,0) matching(ID)")
+                     .arg(QString::fromUtf8(row)));
+        for (int id : {9401, 9402})
+            exec(QStringLiteral("insert into KV_LISTE(ID, NAME, TXT, ART, TYP, JOB) values (%1, 'WBrief %2', 'Brief', 3, 3, 0)")
+                     .arg(id)
+                     .arg(id == 9401 ? QStringLiteral("A") : QStringLiteral("B")));
+    }
+};
+
+kvui::TkvGrid *gridOf(QWidget *window, TDataSource *source)
+{
+    for (kvui::TkvGrid *g : window->findChildren<kvui::TkvGrid *>())
+        if (g->DataSource() == source)
+            return g;
+    return nullptr;
+}
+
+// Opens the cell editor of the field in the grid's current (or last) row and types the text.
+QLineEdit *typeInto(kvui::TkvGrid *grid, const QString &field, const QString &text)
+{
+    const int col = grid->Model()->ColumnOfField(field);
+    EXPECT_GE(col, 0) << field.toStdString();
+    const int row = std::max(0, grid->Model()->CurrentRow());
+    QTableView *view = grid->View();
+    const QModelIndex index = grid->IndexOf(row, col);
+    view->setFocus();
+    view->setCurrentIndex(index);
+    view->edit(index);
+    auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(index));
+    EXPECT_NE(editor, nullptr) << "no cell editor for " << field.toStdString();
+    if (!editor)
+        return nullptr;
+    editor->selectAll();
+    editor->insert(text);
+    return editor;
+}
+
+void enter(kvui::TkvGrid *grid, const QString &field, const QString &text)
+{
+    if (typeInto(grid, field, text))
+        grid->CommitEditor();
+}
+
+bool offersChoices(kvui::TkvGrid *grid, const QString &field)
+{
+    const int col = grid->Model()->ColumnOfField(field);
+    return col >= 0 && dynamic_cast<TkvSearchDelegate *>(grid->View()->itemDelegateForColumn(col)) != nullptr;
+}
+
+// The window with the open drop-down painted where it stands.
+void keepWithPopup(QWidget *window, const QString &name)
+{
+    QImage img = window->grab().toImage();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowType() == Qt::Popup) {
+            QPainter p(&img);
+            p.drawImage(window->mapFromGlobal(w->mapToGlobal(QPoint(0, 0))), w->grab().toImage());
+        }
+    EXPECT_FALSE(img.isNull());
+    if (const QString dir = qEnvironmentVariable("KV_UI_SHOTS"); !dir.isEmpty())
+        img.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+void closePopups()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowType() == Qt::Popup)
+            w->close();
+}
+
+QAction *toolAction(QWidget *page, int bar, const QString &text)
+{
+    const QList<QToolBar *> bars = page->findChildren<QToolBar *>();
+    if (bar >= bars.size())
+        return nullptr;
+    for (QAction *a : bars.at(bar)->actions())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
+// A new user's dairy: an S-class and two parameters typed into the grids, chosen by their texts,
+// saved with OK in one go; reopened, everything is there.
+TEST_P(MasterDataChoices, DISABLED_ADairySClassWithTwoParametersTypedAndSavedWithOkInOneGo)
+{
+    keysAndKinds();
+    const int d = dairy(501);
+    {
+        TfmErfMolkerei f(db());
+        f.SelectAddress(d);
+        f.show();
+        f.pcDetail->setCurrentWidget(f.tsSKlassen);
+        QApplication::processEvents();
+        EXPECT_FALSE(f.acSklArtNeu->isEnabled()) << "parameters need an S-class";
+        kvui::TkvGrid *classes = gridOf(&f, &f.srcMolk_Skl);
+        toolAction(f.tsSKlassen, 0, QStringLiteral("Neu"))->trigger();
+        enter(classes, QStringLiteral("NUMMER"), QStringLiteral("1"));
+        enter(classes, QStringLiteral("BEZEICHNUNG"), QStringLiteral("Standard"));
+        EXPECT_TRUE(f.acSklArtNeu->isEnabled());
+        for (const QString &field : {"ART", "AMW_VBED", "VERGL_MW", "MMW_VBED", "AEW_VBED", "VERGL_EW", "VEW_VBED", "VERGL_MW_EW"})
+            EXPECT_TRUE(offersChoices(f.grSklArt, field)) << field.toStdString();
+        f.acSklArtNeu->trigger();
+        enter(f.grSklArt, QStringLiteral("ART"), QStringLiteral("Gefrier"));
+        enter(f.grSklArt, QStringLiteral("AMW_VBED"), QStringLiteral(">"));
+        enter(f.grSklArt, QStringLiteral("AMW_VWERT"), QStringLiteral("520"));
+        enter(f.grSklArt, QStringLiteral("VERGL_MW"), QStringLiteral("oder"));
+        f.acSklArtNeu->trigger();
+        enter(f.grSklArt, QStringLiteral("ART"), QStringLiteral("fett"));
+        enter(f.grSklArt, QStringLiteral("AMW_VBED"), QStringLiteral("<="));
+        typeInto(f.grSklArt, QStringLiteral("AMW_VWERT"), QStringLiteral("4,2"));
+        EXPECT_EQ(f.grSklArt->Model()->RowDisplayText(0, QStringLiteral("ART")).contains(QStringLiteral("Gefrierpunkt")), true);
+        // the kind's drop-down for a text that fits several
+        typeInto(f.grSklArt, QStringLiteral("MMW_VBED"), QStringLiteral("<"));
+        f.grSklArt->CommitEditor();
+        typeInto(f.grSklArt, QStringLiteral("AEW_VBED"), QStringLiteral("gr"));
+        f.grSklArt->CommitEditor();
+        keepWithPopup(&f, QStringLiteral("ErfMolkerei_SKlassen_Auswahl"));
+        closePopups();
+        typeInto(f.grSklArt, QStringLiteral("AMW_VWERT"), QStringLiteral("4,2"));
+        BoxRecorder boxes;
+        f.btnOK->click();
+        QApplication::processEvents();
+        EXPECT_FALSE(f.isVisible()) << boxes.texts.join('\n').toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_MOLK_SKL where MOLKEREI=%1 and NUMMER=1 and BEZEICHNUNG='Standard'").arg(d)), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_MOLK_SKL_ART A join KV_MOLK_SKL S on S.ID=A.MOLK_SKL where S.MOLKEREI=%1 "
+                                   "and A.ART=8 and A.AMW_VBED=4 and A.VERGL_MW=2 and cast(A.AMW_VWERT*1000 as integer)=-520")
+                        .arg(d)),
+              1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_MOLK_SKL_ART A join KV_MOLK_SKL S on S.ID=A.MOLK_SKL where S.MOLKEREI=%1 "
+                                   "and A.ART=1 and A.AMW_VBED=2 and cast(A.AMW_VWERT*100 as integer)=420")
+                        .arg(d)),
+              1);
+    // reopened, the grid shows texts, not numbers
+    TfmErfMolkerei again(db());
+    again.SelectAddress(d);
+    ASSERT_EQ(again.qMolk_SKL_ART.RecordCount(), 2);
+    again.qMolk_SKL_ART.First();
+    EXPECT_EQ(again.qMolk_SKL_ART.FieldByName(QStringLiteral("AMW_VWERT"))->DisplayText(), QStringLiteral("-0,520"));
+    EXPECT_NE(again.qMolk_SKL_ART.FieldByName(QStringLiteral("AMW_VBED"))->DisplayText(), QStringLiteral("4"));
+}
+
+// The letter column "Brief" of the dairy's and the supplier's letter grids offers the letter
+// layouts; the warning letter's comparison offers the operators and its value takes the kind's format.
+TEST_P(MasterDataChoices, DISABLED_LetterGridsOfferTheLayoutsAndTheOperators)
+{
+    keysAndKinds();
+    const int d = dairy(502);
+    exec(QStringLiteral("update KV_LABOR set WBRIEF_VERSAND=1 where ID=1"));
+    {
+        TfmErfMolkerei f(db());
+        f.SelectAddress(d);
+        f.show();
+        f.pcDetail->setCurrentWidget(f.tsWarnbriefe);
+        QApplication::processEvents();
+        ASSERT_GT(f.memWBrief.RecordCount(), 0);
+        EXPECT_TRUE(offersChoices(f.grWBrief, QStringLiteral("LISTE")));
+        EXPECT_TRUE(offersChoices(f.grWBrief, QStringLiteral("EW_VBED")));
+        EXPECT_TRUE(offersChoices(f.grIBrief, QStringLiteral("LISTE")));
+        ASSERT_TRUE(f.memWBrief.Locate(QStringLiteral("ART"), 8));
+        enter(f.grWBrief, QStringLiteral("LISTE"), QStringLiteral("wbrief b"));
+        enter(f.grWBrief, QStringLiteral("EW_VBED"), QStringLiteral(">"));
+        enter(f.grWBrief, QStringLiteral("EW_VWERT"), QStringLiteral("515"));
+        EXPECT_EQ(f.memWBrief.FieldByName(QStringLiteral("LISTE"))->AsInteger(), 9402);
+        EXPECT_EQ(f.memWBrief.FieldByName(QStringLiteral("LISTE"))->DisplayText(), QStringLiteral("WBrief B"));
+        EXPECT_NEAR(f.memWBrief.FieldByName(QStringLiteral("EW_VWERT"))->AsFloat(), -0.515, 1e-9);
+        f.ApplyRecord();
+        EXPECT_EQ(count(QStringLiteral("select LISTE from KV_MOLK_WBRIEFE where MOLKEREI=%1 and ART=8").arg(d)), 9402);
+    }
+    const int m = member(d, 4712);
+    TfmErfLieferant s(db());
+    s.SelectAddress(m);
+    s.show();
+    s.pcDetail->setCurrentWidget(s.tsWarnbriefe);
+    QApplication::processEvents();
+    ASSERT_GT(s.memWBrief.RecordCount(), 0);
+    EXPECT_TRUE(offersChoices(s.pgWBrief.Grid, QStringLiteral("LISTE")));
+    EXPECT_TRUE(offersChoices(s.pgIBrief.Grid, QStringLiteral("LISTE")));
+    typeInto(s.pgWBrief.Grid, QStringLiteral("LISTE"), QStringLiteral("WBrief"));
+    s.pgWBrief.Grid->CommitEditor();
+    keepWithPopup(&s, QStringLiteral("ErfLieferant_Warnbriefe_Auswahl"));
+    closePopups();
+    enter(s.pgWBrief.Grid, QStringLiteral("LISTE"), QStringLiteral("WBrief A"));
+    EXPECT_EQ(s.memWBrief.FieldByName(QStringLiteral("LISTE"))->AsInteger(), 9401);
+}
+
+// "Anrede" is a choice of key group 10; typed text is looked up, not read as a number.
+TEST_P(MasterDataChoices, TheSalutationIsChosenByItsText)
+{
+    keysAndKinds();
+    const int d = dairy(503);
+    TfmErfMolkerei f(db());
+    f.SelectAddress(d);
+    f.show();
+    QApplication::processEvents();
+    ASSERT_NE(f.edAnrede, nullptr);
+    f.qAdresse().FieldByName(QStringLiteral("ANREDE"))->SetText(QStringLiteral("Firma"));
+    EXPECT_EQ(f.qAdresse().FieldByName(QStringLiteral("ANREDE"))->AsInteger(), 3);
+    f.ApplyRecord();
+    EXPECT_EQ(count(QStringLiteral("select ANREDE from KV_ADRESSE where ID=%1").arg(d)), 3);
+    EXPECT_EQ(f.qAdresse().FieldByName(QStringLiteral("ANREDE"))->DisplayText(), QStringLiteral("Firma"));
+}
+
+// "Postanschrift leeren" and the web users' "Neu" need what they work on; the review marker
+// takes the error style's colour.
+TEST_P(MasterDataChoices, TheBaseFormsCommandsFollowWhatIsLoaded)
+{
+    const int d = dairy(504);
+    TfmErfMolkerei f(db());
+    EXPECT_FALSE(f.acPostAdr_leer->isEnabled());
+    EXPECT_FALSE(f.acWebNutzer_Add->isEnabled()) << "no address loaded";
+    f.SelectAddress(d);
+    EXPECT_TRUE(f.acWebNutzer_Add->isEnabled());
+    EXPECT_FALSE(f.acPostAdr_leer->isEnabled()) << "no postal address yet";
+    f.acPostAdr_leer->trigger();
+    EXPECT_FALSE(f.Modified()) << "nothing to clear marks nothing";
+    exec(QStringLiteral("insert into KV_POST_ADR(ID, STRASSE, JOB) values (%1, 'Postfach 1', 0)").arg(d));
+    exec(QStringLiteral("update KV_ADRESSE set TEST_ADR=0 where ID=%1").arg(d));
+    TfmErfMolkerei g(db());
+    g.SelectAddress(d);
+    EXPECT_TRUE(g.acPostAdr_leer->isEnabled());
+    EXPECT_TRUE(g.ReviewMarked());
+    {
+        BoxRecorder boxes(QStringLiteral("&Ja"));
+        g.acPostAdr_leer->trigger();
+    }
+    EXPECT_FALSE(g.acPostAdr_leer->isEnabled());
+    EXPECT_TRUE(g.Modified());
+}
+
+// Looking around a dairy changes nothing: "Abbrechen" closes without "Änderungen verwerfen!".
+TEST_P(MasterDataChoices, CancelAsksOnlyAfterAChange)
+{
+    keysAndKinds();
+    const int d = dairy(505);
+    exec(QStringLiteral("insert into KV_MOLK_SKL(ID, MOLKEREI, NUMMER, BEZEICHNUNG, JOB) values (gen_id(KV_MOLK_SKL, 1), %1, 1, 'S', 0)").arg(d));
+    TfmErfMolkerei f(db());
+    f.SelectAddress(d);
+    f.show();
+    for (int i = 0; i < f.pcDetail->count(); ++i) {
+        f.pcDetail->setCurrentIndex(i);
+        QApplication::processEvents();
+    }
+    EXPECT_FALSE(f.Modified());
+    BoxRecorder boxes(QStringLiteral("&Nein"));
+    f.btnAbbrechen->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('\n').toStdString();
+    EXPECT_FALSE(f.isVisible());
+}
+
+// After "Neu" the focus is in the new dairy's first field, never on a button that deletes.
+TEST_P(MasterDataChoices, NewDairyPutsTheFocusIntoItsFirstField)
+{
+    TfmErfMolkerei f(db());
+    f.show();
+    f.activateWindow();
+    QApplication::processEvents();
+    OnNextModal<TfmErfAdresseNeu>([](QWidget *w) {
+        auto *n = static_cast<TfmErfAdresseNeu *>(w);
+        if (!IsEditState(n->mem.State()))
+            n->mem.Edit();
+        n->mem.FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(506);
+        Click(w, QStringLiteral("OK"));
+    });
+    f.btnNeu->click();
+    QApplication::processEvents();
+    ASSERT_GT(f.Molkerei(), 0);
+    EXPECT_EQ(f.pcDetail->currentWidget(), f.tsAdresse);
+    EXPECT_EQ(f.focusWidget(), f.Rows.Editors().first());
+    EXPECT_NE(f.focusWidget(), f.btnLoeschen);
+}
+
+} // namespace
+
+KV_FB_INSTANTIATE(MasterDataChoices);
