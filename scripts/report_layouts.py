@@ -208,8 +208,8 @@ COUNT_SUM = [("Anzahl Lieferanten", 8.0, None, "crText"), ("", 1.2, "NUMMER", "c
 def supplier_list(columns, detail=False, landscape=False, extra_title=None, parameter=False, sums=True):
     def content(w):
         if parameter:
-            grid_item(w, 0, "qListe_Art", [("Probenart", 4.0, ["ART"], None), ("Bedingung", 2.0, ["VBED"], None),
-                                           ("Anzahl", 1.5, ["ANZAHL"], R)])
+            # kind, condition and count as one text of the module
+            grid_item(w, 0, "qListe_Art", [("Bedingung", 7.5, ["Parameter"], None)])
         grid_item(w, 0, "qLieferant", columns, sums=COUNT_SUM if sums else None, alt="Keine Lieferanten", top=0.3)
         if detail:
             grid_item(w, 1, "qBewPos", BEWPOS, left=1.2)
@@ -234,12 +234,12 @@ SINGLE = [("P-Datum", 1.6, ["PDATUM"], None), ("Zeit", 1.1, ["PZEIT"], None), ("
           ("Keime", 1.3, ["KEIME"], R), ("Gefrierp.", 1.5, ["GPKT"], R)]
 
 
-def results(title, first, detail=False):
+def results(title, first, detail=False, date=RESULT[2]):
     def content(w):
         # the label spans the columns before the quantity
-        label = sum(c[1] for c in first) + RESULT[2][1]
+        label = sum(c[1] for c in first) + date[1]
         sums = [("Mittelwerte", label, None, "crText")] + RESULT_SUM[1:]
-        grid_item(w, 0, "qUErg", first + RESULT[2:], sums=sums, alt="Keine Ergebnisse")
+        grid_item(w, 0, "qUErg", first + [date] + RESULT[3:], sums=sums, alt="Keine Ergebnisse")
         if detail:
             grid_item(w, 1, "qUErg_EW", SINGLE, left=2.0)
     return lambda key: layout(key, [title], content, True, "qAdresse", ADDR)
@@ -302,7 +302,8 @@ LAYOUTS = {
     43: supplier_list(SUPPLIER[:2] + NOTIF, detail=True, landscape=True, extra_title="mit allen Proben"),
     29: supplier_list(MASTER, landscape=True),
     41: supplier_list(SUPPLIER + COUNTS, landscape=True, parameter=True),
-    4: results("U-Datum: [U-Datum]", DAY),
+    # the examination day's list shows the sampling day only
+    4: results("U-Datum: [U-Datum]", DAY, date=("P-Tag", 1.0, ["PT"], None)),
     7: results("P-Datum: [P-Datum]", DAY, detail=True),
     5: results("Tourenübernahme", TOUR),
     8: results("Tourenübernahme", TOUR, detail=True),

@@ -99,6 +99,10 @@ protected:
             if (kvConstPWert::Kinds[k - 1].Scan > 0 && kvConstPWert::DefaultScanCode(k) > 0)
                 p_->exec(QStringLiteral("update or insert into KV_SCHL_PWERT(ID,NAME,SCAN,SCANCODE,AKTIV,JOB) values(%1,'K%1',1,%2,1,0) matching(ID)")
                              .arg(k).arg(kvConstPWert::DefaultScanCode(k)));
+        // the laboratory takes over fat, protein and cells: without kinds an analyser file is refused
+        p_->exec(QStringLiteral("insert into KV_PUEBERN(ID,ADRESSE,JOB) values(9001,1,0)"));
+        for (int k : {1, 2, 5})
+            p_->exec(QStringLiteral("insert into KV_PUEBERN_ART(ID,PUEBERN,ART,AKTIV,JOB) values(%1,9001,%2,1,0)").arg(9100 + k).arg(k));
         saved_ = kvMessages::Presenter();
     }
     void TearDown() override
@@ -254,7 +258,11 @@ TEST(ImportEntries, TankerThenAnalyserFromTheMainMenu)
     kvTools::SetVerzeichnis(1, 5, tmp.file(QStringLiteral("archiv")));
     {
         kv::fb::Transaction t(dm->db);
-        QStringList sqls{QStringLiteral("update KV_LABOR set ALTER_PROBENAHME=10 where ID=1")};
+        // the laboratory takes over fat, protein and cells: without kinds an analyser file is refused
+        QStringList sqls{QStringLiteral("update KV_LABOR set ALTER_PROBENAHME=10 where ID=1"),
+                         QStringLiteral("insert into KV_PUEBERN(ID,ADRESSE,JOB) values(9001,1,0)")};
+        for (int k : {1, 2, 5})
+            sqls << QStringLiteral("insert into KV_PUEBERN_ART(ID,PUEBERN,ART,AKTIV,JOB) values(%1,9001,%2,1,0)").arg(9100 + k).arg(k);
         for (int k = 1; k <= kvConstPWert::KindCount; ++k)
             if (kvConstPWert::Kinds[k - 1].Scan > 0 && kvConstPWert::DefaultScanCode(k) > 0)
                 sqls << QStringLiteral("update or insert into KV_SCHL_PWERT(ID,NAME,SCAN,SCANCODE,AKTIV,JOB) values(%1,'K%1',1,%2,1,0) matching(ID)")

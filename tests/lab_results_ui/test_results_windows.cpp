@@ -265,6 +265,8 @@ TEST_F(ResultsWindows, OverviewAndEditorSaveAndRateTheMonth)
 
 TEST_F(ResultsWindows, NewResultKeepsItsIdAndOutOfMonthDateIsRefused)
 {
+    // saving rates the month: the laboratory's state needs its rules
+    ratingSettings();
     const auto [m, lm] = dairyWithResults(2);
     (void)m;
     callWith(kvWindowMessages::TEntry::EditUErgebnis, 0, 0, [&](QWidget *w) {

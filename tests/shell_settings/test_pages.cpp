@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <gtest/gtest.h>
@@ -94,11 +95,19 @@ TEST_P(SettingsPages, FoldersAreCheckedAndWrittenToTheSettingsFile)
         page->Box(f.FieldName)->setFolder(QString());
     page->Box("TWagen")->setFolder("  " + folder.path() + "  ");
     page->Box("MSC")->setFolder(folder.file("fehlt"));
+    // a missing folder is offered to be made; refused, the page keeps the user
+    boxes_.answer = false;
     EXPECT_FALSE(page->ValidateSettings());
     EXPECT_TRUE(boxes_.has("E: Verzeichnis \"MSC-Dateien\" ist ungültig!")) << boxes_.shown.join('|').toStdString();
+    EXPECT_TRUE(boxes_.shown.first().startsWith("Q: Das Verzeichnis")) << boxes_.shown.join('|').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder.file("fehlt")));
     // OK keeps the dialog open while the page fails
     dlg.done(mrOk);
     EXPECT_EQ(dlg.result(), mrNone);
+    // accepted, it is made and the page passes
+    boxes_.answer = true;
+    EXPECT_TRUE(page->ValidateSettings());
+    EXPECT_TRUE(QFileInfo(folder.file("fehlt")).isDir());
     page->Box("MSC")->setFolder(folder.path());
     page->cbTWagenMolk->setChecked(true);
     dlg.done(mrOk);

@@ -1,8 +1,8 @@
 #include "shell/settings/ui/fr_Verzeichnisse.h"
 
+#include "database/data/kvMessages.h"
 #include "database/product/kvTools.h"
 #include "foundation/Hvs_ini.h"
-#include "foundation/ui/HVS_StrDlg.h"
 #include "platform/ui/kv_folderbox.h"
 
 #include <QCheckBox>
@@ -75,9 +75,8 @@ bool TfrVerzeichnisse::ValidateSettings()
         // a folder that is not there yet is made on request instead of keeping the user on the page
         const QString folder = box->folder().trimmed();
         if (!folder.isEmpty() && !QFileInfo::exists(folder) &&
-            HVS_Str::YesNoQuestion(QStringLiteral("Das Verzeichnis \"%1\" (%2) gibt es nicht.\nSoll es angelegt werden?")
-                                       .arg(folder, f->Caption),
-                                   false))
+            kvMessages::YesNo(QStringLiteral("Das Verzeichnis \"%1\" (%2) gibt es nicht.\nSoll es angelegt werden?")
+                                  .arg(folder, f->Caption)))
             QDir().mkpath(folder);
         if (!kvTools::CheckVerzeichnis(box->folder(), f->Caption)) {
             box->edit()->setFocus();
