@@ -14,6 +14,7 @@
 #include <QTemporaryFile>
 #include <QUuid>
 #include <cmath>
+#include <optional>
 
 using kv::report::SCollectionItem;
 using kv::report::SObject;
@@ -1617,9 +1618,17 @@ kv::report::Document ThvsPrint::RenderDocument()
         first.finishDeferred(QString::number(pageTotal_), pageTotal_);
         return first.takeDocument();
     }
-    Writer second;
-    Render(second);
-    return second.takeDocument();
+    // A total that moves the content (more digits wrap a text onto more lines) can change the page
+    // count: render again until the total printed is the count rendered.
+    std::optional<Writer> next;
+    for (int pass = 0; pass < 4; ++pass) {
+        pageTotal_ = pass == 0 ? first.currentPage() : next->currentPage();
+        next.emplace();
+        Render(*next);
+        if (next->currentPage() == pageTotal_)
+            break;
+    }
+    return next->takeDocument();
 }
 
 namespace {

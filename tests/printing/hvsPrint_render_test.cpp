@@ -429,3 +429,30 @@ TEST(Rendering, EveryPageCountsTheSameTrueTotal)
                 << "page " << k + 1 << " of " << pages.size() << ": " << pages[k].simplified().toStdString();
     }
 }
+
+// A text in the content that names the total is wider once the total has two digits: it wraps onto
+// more lines, and where the last page was full the table runs onto one page more. Whatever row count
+// lands there, the total printed is the number of pages the document has.
+TEST(Rendering, ATotalThatMovesTheContentStillCountsTheTruePages)
+{
+    QStringList words;
+    for (int k = 0; k < 150; ++k)
+        words << QStringLiteral("[Pages]");
+    for (int rows = 600; rows < 664; ++rows) {
+        SCOPED_TRACE(QStringLiteral("rows %1").arg(rows).toStdString());
+        Deliveries data(rows);
+        ThvsPrint p;
+        p.DataSets.Add()->SetDataSet(&data.ds);
+        p.Page.MarginTop = p.Page.MarginBottom = 1;
+        auto *note = add<ThvsPrintMemo>(p.Page.Content);
+        note->Text = QStringList{words.join(QLatin1Char(' '))};
+        auto *grid = add<ThvsPrintGrid>(p.Page.Content);
+        addColumn(*grid, QStringLiteral("Lieferant"), 6, {QStringLiteral("qData|NAME")});
+        grid->SetTable(QStringLiteral("qData"), true);
+        const kv::report::Document doc = p.RenderDocument();
+        ASSERT_GE(doc.pageCount(), 10);
+        const QString first = pdfPages(kv::report::pdfBytes(doc)).value(0);
+        const QString total = QString::number(doc.pageCount());
+        EXPECT_TRUE(first.contains(QStringLiteral("1 von %1").arg(total))) << first.left(200).simplified().toStdString();
+    }
+}
