@@ -145,6 +145,35 @@ protected:
         return id;
     }
 
+    // The month the list walks print: dairy 4711 with Janssen and Meyer (and Onken, who left), a
+    // veterinary office taking the suppliers of their district, and their March ratings (Janssen's
+    // means qualify for the best list, Meyer's cells do not).
+    struct March {
+        int dairy = 0, janssen = 0, meyer = 0, onken = 0, recipient = 0, ratingJanssen = 0, ratingMeyer = 0;
+    };
+    March seedMarch(bool withLeaver)
+    {
+        March m;
+        m.dairy = dairy(4711, QStringLiteral("Molkerei Nordmark"));
+        run(QStringLiteral("update KV_MOLKEREI set NOTIF_MOLKEREI=0 where ID=%1").arg(m.dairy));
+        m.janssen = supplier(m.dairy, 101, QStringLiteral("Hof Janssen"));
+        m.meyer = supplier(m.dairy, 102, QStringLiteral("Hof Meyer"));
+        if (withLeaver)
+            m.onken = supplier(m.dairy, 103, QStringLiteral("Hof Onken"), false);
+        m.recipient = gen("KV_ID");
+        run(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,NAME1,PLZ,ORT,LAND,RBEZ,KREIS,JOB) "
+                           "values(%1,'VET','Veterinäramt Leer','26789','Leer',3,1,2,0)").arg(m.recipient));
+        run(QStringLiteral("insert into KV_INFOEMPF(ID,AKTIV,NUMMER,ANMELDUNG,TYP,KREIS_AKTIV,ADIS_AUSG_BEW,JOB) "
+                           "values(%1,1,7,'2020-01-01',1,1,0,0)").arg(m.recipient));
+        run(QStringLiteral("update KV_ADRESSE set LAND=3, RBEZ=1, KREIS=2 where ID in (select LIEFERANT from KV_LIEF_MOLK "
+                           "where MOLKEREI=%1)").arg(m.dairy));
+        const QString cols = QStringLiteral("MW_FETT,MW_EIW,GMW_ZELLEN,GMW_KEIME,MW_GPKT,N_ZZ,N_KZ,GT_KLASSE,BEZ_KLASSE,"
+                                            "MW_ZELLEN_A,MW_KEIME_A,MW_GPKT_A");
+        m.ratingJanssen = rating(m.janssen, QStringLiteral("2026-03-01"), cols, QStringLiteral("4.12,3.41,180,25,-0.521,1,1,1,1,120,8,-0.521"));
+        m.ratingMeyer = rating(m.meyer, QStringLiteral("2026-03-01"), cols, QStringLiteral("3.95,3.38,420,30,-0.518,11,1,2,2,420,30,-0.518"));
+        return m;
+    }
+
     // ---- printing -----------------------------------------------------------------------------
     TPrParameter request(int liste, int address, const QDate &date, const QString &name)
     {

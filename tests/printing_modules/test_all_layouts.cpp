@@ -80,21 +80,12 @@ protected:
         ModulesTest::SetUp();
         if (!fb_ || HasFatalFailure())
             return;
-        dairy_ = dairy(4711, QStringLiteral("Molkerei Nordmark"));
-        run(QStringLiteral("update KV_MOLKEREI set NOTIF_MOLKEREI=0 where ID=%1").arg(dairy_));
-        janssen_ = supplier(dairy_, 101, QStringLiteral("Hof Janssen"));
-        meyer_ = supplier(dairy_, 102, QStringLiteral("Hof Meyer"));
-        recipient_ = gen("KV_ID");
-        run(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,NAME1,PLZ,ORT,LAND,RBEZ,KREIS,JOB) "
-                           "values(%1,'VET','Veterinäramt Leer','26789','Leer',3,1,2,0)").arg(recipient_));
-        run(QStringLiteral("insert into KV_INFOEMPF(ID,AKTIV,NUMMER,ANMELDUNG,TYP,KREIS_AKTIV,ADIS_AUSG_BEW,JOB) "
-                           "values(%1,1,7,'2020-01-01',1,1,0,0)").arg(recipient_));
-        run(QStringLiteral("update KV_ADRESSE set LAND=3, RBEZ=1, KREIS=2 where ID in (select LIEFERANT from KV_LIEF_MOLK "
-                           "where MOLKEREI=%1)").arg(dairy_));
-        const QString cols = QStringLiteral("MW_FETT,MW_EIW,GMW_ZELLEN,GMW_KEIME,MW_GPKT,N_ZZ,N_KZ,GT_KLASSE,BEZ_KLASSE,"
-                                            "MW_ZELLEN_A,MW_KEIME_A,MW_GPKT_A");
-        const int rJanssen = rating(janssen_, QStringLiteral("2026-03-01"), cols, QStringLiteral("4.12,3.41,180,25,-0.521,1,1,1,1,120,8,-0.521"));
-        const int rMeyer = rating(meyer_, QStringLiteral("2026-03-01"), cols, QStringLiteral("3.95,3.38,420,30,-0.518,11,1,2,2,420,30,-0.518"));
+        const March m = seedMarch(false);
+        dairy_ = m.dairy;
+        janssen_ = m.janssen;
+        meyer_ = m.meyer;
+        recipient_ = m.recipient;
+        const int rJanssen = m.ratingJanssen, rMeyer = m.ratingMeyer;
         const int r1 = result(janssen_, QStringLiteral("2026-03-04"), 1250.5);
         rvalue(r1, 1, 4.05, QStringLiteral("2026-03-05"));
         rvalue(r1, 5, 512, QStringLiteral("2026-03-05"));
