@@ -36,26 +36,7 @@ public:
 };
 
 // Sets an environment variable for one scope.
-class EnvVar {
-public:
-    EnvVar(const char *name, const QString &value) : name_(name), had_(qEnvironmentVariableIsSet(name)),
-        old_(qgetenv(name))
-    {
-        qputenv(name, value.toLocal8Bit());
-    }
-    ~EnvVar()
-    {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char *name_;
-    bool had_;
-    QByteArray old_;
-};
+using EnvVar = kvtest::EnvGuard;
 
 // A Firebird instance folder whose firebird.conf names the port; registered as "name" through
 // KV_FB_INSTANCES while the object lives.

@@ -15,30 +15,7 @@
 
 namespace {
 
-// Sets an environment variable for the life of the object.
-class EnvGuard {
-public:
-    EnvGuard(const char *name, const QString &value) : name_(name), had_(qEnvironmentVariableIsSet(name)),
-                                                       old_(qgetenv(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value.toLocal8Bit());
-    }
-    ~EnvGuard()
-    {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char *name_;
-    bool had_;
-    QByteArray old_;
-};
+using kvtest::EnvGuard;
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {

@@ -156,8 +156,13 @@ TEST(FileEdit, ButtonFollowsEnabledAndTheChosenFileIsStoredWithVariables)
     EXPECT_TRUE(ed.Button()->isEnabled());
 
     kvtest::TempDir home;
-    const QByteArray oldHome = qgetenv("HOME");
-    qputenv("HOME", home.path().toLocal8Bit());
+    // the folder lies in the temporary folder, whose variable would win over HOME
+    const kvtest::EnvGuard env({{"HOME", home.path()},
+                                {"TMPDIR", QString()},
+                                {"XDG_RUNTIME_DIR", QString()},
+                                {"XDG_CACHE_HOME", QString()},
+                                {"XDG_CONFIG_HOME", QString()},
+                                {"XDG_DATA_HOME", QString()}});
     QFile f(home.file(QStringLiteral("liste.csv")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
@@ -176,7 +181,6 @@ TEST(FileEdit, ButtonFollowsEnabledAndTheChosenFileIsStoredWithVariables)
     ed.OnRunDialog = [](QFileDialog *) { return false; };
     ed.Button()->trigger();
     EXPECT_EQ(ed.text(), QStringLiteral("%HOME%/liste.csv")) << "cancelled: unchanged";
-    qputenv("HOME", oldHome);
 }
 
 TEST(AuswDatum, EmptyDateIsRefusedAndTheDialogStays)

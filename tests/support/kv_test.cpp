@@ -70,4 +70,25 @@ void expectGoldenBytes(const QByteArray &bytes, const QString &relative)
 
 void expectGolden(const QString &text, const QString &relative) { expectGoldenBytes(text.toUtf8(), relative); }
 
+EnvGuard::EnvGuard(const QList<QPair<const char *, QString>> &values)
+{
+    for (const auto &v : values) {
+        saved_.append({v.first, qgetenv(v.first), qEnvironmentVariableIsSet(v.first)});
+        if (v.second.isNull())
+            qunsetenv(v.first);
+        else
+            qputenv(v.first, v.second.toLocal8Bit());
+    }
+}
+
+EnvGuard::~EnvGuard()
+{
+    for (auto s = saved_.crbegin(); s != saved_.crend(); ++s) {
+        if (s->wasSet)
+            qputenv(s->name, s->value);
+        else
+            qunsetenv(s->name);
+    }
+}
+
 } // namespace kvtest

@@ -1,5 +1,8 @@
 #pragma once
 // Shared test helpers: temporary folders and the settings of the Firebird server tests.
+#include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -13,6 +16,25 @@ public:
     QString file(const QString &name) const { return dir_.filePath(name); }
 private:
     QTemporaryDir dir_;
+};
+
+// Sets environment variables for the life of the object and puts the old values back; a null
+// value unsets the variable.
+class EnvGuard {
+public:
+    EnvGuard(const QList<QPair<const char *, QString>> &values);
+    EnvGuard(const char *name, const QString &value) : EnvGuard(QList<QPair<const char *, QString>>{{name, value}}) {}
+    ~EnvGuard();
+    EnvGuard(const EnvGuard &) = delete;
+    EnvGuard &operator=(const EnvGuard &) = delete;
+
+private:
+    struct Saved {
+        const char *name;
+        QByteArray value;
+        bool wasSet;
+    };
+    QList<Saved> saved_;
 };
 
 // Server tests connect to 127.0.0.1 with these settings (KV_FB_HOST, KV_FB_PORT, KV_FB_USER,
