@@ -34,6 +34,7 @@ void keepMonthShot(QWidget *w, const QString &name)
 
 TEST(MonatEingabe, TypedTextBecomesTheFirstDayOfItsMonth)
 {
+    TkvMonatEingabe in;
     struct Case {
         const char *text;
         QDate today;
@@ -48,11 +49,18 @@ TEST(MonatEingabe, TypedTextBecomesTheFirstDayOfItsMonth)
         {"150516", QDate(2017, 4, 20), QDate(2016, 5, 1)},
         {"  ", QDate(2017, 4, 20), QDate()},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(kvMonatEingabe::Parse(QString::fromUtf8(c.text), c.today), c.expected) << c.text;
+    for (const Case &c : cases) {
+        in.SetToday(c.today);
+        in.SetMonat(QDate(2001, 1, 1));
+        in.Edit->setText(QString::fromUtf8(c.text));
+        in.Edit->commitText();
+        EXPECT_EQ(in.Monat(), c.expected) << c.text;
+    }
+    in.SetToday(QDate(2017, 4, 20));
     for (const char *bad : {"1399", "13", "0017", "x"}) {
+        in.Edit->setText(QString::fromUtf8(bad));
         try {
-            kvMonatEingabe::Parse(QString::fromUtf8(bad), QDate(2017, 4, 20));
+            in.Edit->commitText();
             ADD_FAILURE() << bad << " was taken";
         } catch (const kv::EConvertError &e) {
             EXPECT_EQ(e.message(), QStringLiteral("Eingabe Monat/Jahr ist ungültig!")) << bad;
