@@ -123,6 +123,18 @@ protected:
         exec(QStringLiteral("insert into KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) values(902,900,6,2,0,3,0,0)"));
         exec(QStringLiteral("insert into KV_BLAND_LSPERRE(ID,BLAND,BEW_MONAT,LIEFERSPERRE,JOB) values(905,900,'2024-05-01','2024-05-21',0)"));
     }
+    // A dairy whose one supplier has a result of today, rated over one month (ANZ_MON is set back
+    // to 3 by the test); returns {dairy, membership}.
+    std::pair<int, int> dairyToRateToday(int nr, int resultId)
+    {
+        settings();
+        const auto dairyAndMember = dairyWithSupplier(nr);
+        exec(QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,JOB) values(%1,%2,'%3',1,0)")
+                 .arg(resultId).arg(dairyAndMember.second).arg(dmDB->Today().toString(Qt::ISODate)));
+        exec(QStringLiteral("insert into KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,JOB) values(%1,%1,5,250,1,0,0)").arg(resultId));
+        exec(QStringLiteral("update KV_BLAND_MW set ANZ_MON=1 where ID=901"));
+        return dairyAndMember;
+    }
     // Runs `drive` on the modal window that the entry routine opens.
     qintptr callWith(kvWindowMessages::TEntry entry, qintptr w, qintptr l, const std::function<void(QWidget *)> &drive)
     {
@@ -178,12 +190,8 @@ QString *RatingWindows::path_ = nullptr;
 
 TEST_F(RatingWindows, RatingStartRatesTheDairyOfTheMonth)
 {
-    settings();
-    const auto [m, lm] = dairyWithSupplier(1);
+    const auto [m, lm] = dairyToRateToday(1, 9001);
     const QDate today = dmDB->Today();
-    exec(QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,JOB) values(9001,%1,'%2',1,0)").arg(lm).arg(today.toString(Qt::ISODate)));
-    exec(QStringLiteral("insert into KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,JOB) values(9001,9001,5,250,1,0,0)"));
-    exec(QStringLiteral("update KV_BLAND_MW set ANZ_MON=1 where ID=901"));
     QString info;
     callWith(kvWindowMessages::TEntry::Bewertung, 0, 0, [&](QWidget *w) {
         auto *f = qobject_cast<TfmAuswBewertung *>(w);
@@ -209,12 +217,7 @@ TEST_F(RatingWindows, RatingStartRatesTheDairyOfTheMonth)
 
 TEST_F(RatingWindows, RatingStartShowsItsProgressAndACancelKeepsNothing)
 {
-    settings();
-    const auto [m, lm] = dairyWithSupplier(5);
-    const QDate today = dmDB->Today();
-    exec(QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,JOB) values(9005,%1,'%2',1,0)").arg(lm).arg(today.toString(Qt::ISODate)));
-    exec(QStringLiteral("insert into KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,JOB) values(9005,9005,5,250,1,0,0)"));
-    exec(QStringLiteral("update KV_BLAND_MW set ANZ_MON=1 where ID=901"));
+    const auto [m, lm] = dairyToRateToday(5, 9005);
     QString progressTitle, otherWindow;
     callWith(kvWindowMessages::TEntry::Bewertung, 0, 0, [&](QWidget *w) {
         auto *f = qobject_cast<TfmAuswBewertung *>(w);

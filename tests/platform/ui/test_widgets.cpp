@@ -101,6 +101,8 @@ TEST(MonthInput, TypedTextIsCompletedFromItsDigitsAndReadAsDayMonthYear)
         {"12.99", QDate(2026, 12, 14), QDate(1999, 12, 1)},
         {"3", QDate(2026, 2, 10), QDate(2025, 3, 1)},
         {"3", QDate(2026, 3, 1), QDate(2026, 3, 1)},
+        {"4", QDate(2017, 4, 1), QDate(2017, 4, 1)},
+        {"1216", QDate(2017, 4, 20), QDate(2016, 12, 1)},
         {"12", QDate(2026, 12, 14), QDate(2026, 12, 1)},
         {"317", QDate(2026, 12, 14), QDate(2017, 3, 1)},
         {" 05/16 ", QDate(2026, 12, 14), QDate(2016, 5, 1)},
