@@ -3,15 +3,14 @@
 #include "foundation/Hvs_ini.h"
 #include "platform/core/kv_folders.h"
 #include "platform/core/kv_process.h"
+#include "platform/core/kv_eventpump.h"
 
 #include "kv_build_info.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryFile>
-#include <QThread>
 
 #include <pwd.h>
 #include <sys/utsname.h>
@@ -24,13 +23,6 @@ namespace {
 QString wildcard(const QString &mask)
 {
     return mask == QLatin1String("*.*") ? QStringLiteral("*") : mask;
-}
-
-void processEvents()
-{
-    QCoreApplication *app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread())
-        QCoreApplication::processEvents();
 }
 
 } // namespace
@@ -174,10 +166,10 @@ int RunAndWait(const QStringList &Argv)
 
 int RunCommand(QStringList &Lines, const QStringList &Argv)
 {
-    processEvents();
+    kv::LetEventsThrough();
     return kv::runCollect(Argv, [&Lines](const QString &line) {
         Lines.append(line);
-        processEvents();
+        kv::LetEventsThrough();
     });
 }
 

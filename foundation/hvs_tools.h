@@ -67,7 +67,8 @@ int CompareVersions(const QString &A, const QString &B);
 // it could not be started or did not end normally. Never raises.
 int RunAndWait(const QStringList &Argv);
 // The same, appending the program's output lines (standard output and error) to Lines as they
-// come; pending events are processed after each line. Lines end at LF, CR or CR LF.
+// come; the installed event pump runs before the command and after each line
+// (kv::LetEventsThrough). Lines end at LF, CR or CR LF.
 int RunCommand(QStringList &Lines, const QStringList &Argv);
 
 // The German name of one of 21 standard colours (value as stored: blue in the high byte).

@@ -15,12 +15,6 @@ using namespace kvBewEngine;
 
 namespace {
 
-dm_Bew::TMessagePump &pump()
-{
-    static dm_Bew::TMessagePump p;
-    return p;
-}
-
 QDate firstOfMonth(const QDate &d) { return QDate(d.year(), d.month(), 1); }
 
 std::optional<int> optInt(const kv::fb::Field &f)
@@ -43,8 +37,6 @@ void setOpt(kv::fb::Param &p, const std::optional<int> &v)
 } // namespace
 
 namespace dm_Bew {
-
-void SetMessagePump(TMessagePump p) { pump() = std::move(p); }
 
 int PWertAtPos(int pos) { return kvBewEngine::PWertAtPos(pos); }
 int PosOfPWert(int kind) { return kvBewEngine::PosOfPWert(kind); }
@@ -717,6 +709,8 @@ int TdmBew::Bewerten(int dairy, int membership, bool force, kv::Progress *progre
             progress->Start(int(members.size()));
         int counter = 0;
         for (const TMember &m : members) {
+            if (progress)
+                progress->Cancelled();
             ++counter;
             results.clear();
             while (more && u.field(0).asInteger() < m.Id)
@@ -743,8 +737,6 @@ int TdmBew::Bewerten(int dairy, int membership, bool force, kv::Progress *progre
             RateMembership(status, results);
             if (progress)
                 progress->Step(1);
-            if (counter % 100 == 0 && pump())
-                pump()();
         }
         u.close();
         q_.reset();

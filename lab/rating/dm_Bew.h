@@ -23,13 +23,11 @@ class Statement;
 
 namespace dm_Bew {
 
-// Lets the program handle its pending window messages; called after every 100th membership.
-using TMessagePump = std::function<void()>;
-void SetMessagePump(TMessagePump pump);
-
 // Dairy: used when membership is 0 (every membership of the dairy). Status 1 provisional, 2
 // final. Force also rates rows of status 3 and 4. job: the current job written with every row;
-// today: the day the final status is checked against. Returns the memberships visited.
+// today: the day the final status is checked against. Returns the memberships visited. The
+// progress steps once per membership; its cancel ends the run before the next one and nothing of
+// the run is kept.
 int RunBewertung(kv::fb::Database &db, int job, int dairy, int membership, int status, const QDate &month,
                  kv::Progress *progress, bool force, const QDate &today = QDate::currentDate());
 // The same on the program's database, job and day (the central data module).

@@ -1,9 +1,11 @@
 #include "platform/core/kv_progress.h"
 
 #include "platform/core/kv_error.h"
+#include "platform/core/kv_eventpump.h"
 #include "platform/core/kv_services.h"
 
 #include <QtGlobal>
+#include <utility>
 
 namespace kv {
 
@@ -53,6 +55,25 @@ std::unique_ptr<Progress> NewProgress(const QString &caption)
         if (std::unique_ptr<Progress> p = make(caption))
             return p;
     return std::make_unique<SilentProgress>();
+}
+
+namespace {
+std::function<void()> &eventPump()
+{
+    static std::function<void()> pump;
+    return pump;
+}
+} // namespace
+
+std::function<void()> SetEventPump(std::function<void()> pump)
+{
+    return std::exchange(eventPump(), std::move(pump));
+}
+
+void LetEventsThrough()
+{
+    if (const auto &pump = eventPump())
+        pump();
 }
 
 } // namespace kv

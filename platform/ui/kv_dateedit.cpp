@@ -1,6 +1,8 @@
 #include "platform/ui/kv_dateedit.h"
 
 #include "platform/core/kv_error.h"
+#include "platform/core/kv_format.h"
+#include "platform/core/kv_monthtext.h"
 #include "platform/ui/kv_boundary.h"
 
 #include <QAction>
@@ -192,9 +194,15 @@ TkvMonthEdit::TkvMonthEdit(QWidget *parent) : TkvCommitEdit(parent)
     addCalendarAction(this, [this] { showCalendar(); });
 }
 
+void TkvMonthEdit::removeCalendarSheet()
+{
+    if (auto *sheet = findChild<QAction *>(QStringLiteral("calendar")))
+        removeAction(sheet);
+}
+
 void TkvMonthEdit::showCalendar()
 {
-    popupCalendar(this, month_, [this](const QDate &d) { setMonth(d); });
+    popupCalendar(this, month_.isValid() ? month_ : today(), [this](const QDate &d) { setMonth(d); });
 }
 
 void TkvMonthEdit::keyPressEvent(QKeyEvent *e)
@@ -204,14 +212,28 @@ void TkvMonthEdit::keyPressEvent(QKeyEvent *e)
     TkvCommitEdit::keyPressEvent(e);
 }
 
+QString TkvMonthEdit::shownText() const
+{
+    if (!month_.isValid())
+        return {};
+    return month_.toString(dayShown_ ? QStringLiteral("dd.MM.yy") : QStringLiteral("MM/yy"));
+}
+
 void TkvMonthEdit::setMonth(const QDate &d)
 {
     const QDate v = d.isValid() ? QDate(d.year(), d.month(), 1) : QDate();
     const bool changed = v != month_;
     month_ = v;
-    setText(v.isValid() ? v.toString(QStringLiteral("MM/yy")) : QString());
+    setText(shownText());
+    setModified(false);
     if (changed)
         emit monthChanged(month_);
+}
+
+void TkvMonthEdit::setDayShown(bool on)
+{
+    dayShown_ = on;
+    setText(shownText());
 }
 
 QDate TkvMonthEdit::ParseMonth(const QString &input, const QDate &today)
@@ -219,45 +241,24 @@ QDate TkvMonthEdit::ParseMonth(const QString &input, const QDate &today)
     const QString text = input.trimmed();
     if (text.isEmpty())
         return {};
-    static const QRegularExpression form(QStringLiteral("^(\\d{1,2})(?:[./\\- ](\\d{2}|\\d{4}))?$"));
-    static const QRegularExpression packed(QStringLiteral("^(\\d{2})(\\d{2}|\\d{4})$"));
-    auto m = form.match(text);
-    if (!m.hasMatch())
-        m = packed.match(text);
-    if (m.hasMatch()) {
-        const int month = m.captured(1).toInt();
-        int year = today.year();
-        if (m.lastCapturedIndex() >= 2 && !m.captured(2).isEmpty())
-            year = m.captured(2).size() == 2 ? ExpandTwoDigitYear(m.captured(2).toInt(), today.year())
-                                               : m.captured(2).toInt();
-        const QDate result(year, month, 1);
-        if (result.isValid())
-            return result;
-    }
-    throw kv::EConvertError(QStringLiteral("Eingabe Monat/Jahr ist ungültig!"));
+    const QString completed = kv::completeMonthText(text, today);
+    static const QRegularExpression ddmmyy(QStringLiteral("^\\d{6}$"));
+    kv::TDateTime d;
+    if (!ddmmyy.match(completed).hasMatch()
+        || !kv::TryStrToDate(completed.left(2) + u'.' + completed.mid(2, 2) + u'.' + completed.mid(4), d))
+        throw kv::EConvertError(QStringLiteral("Eingabe Monat/Jahr ist ungültig!"));
+    const QDate day = d.date();
+    return QDate(day.year(), day.month(), 1);
 }
 
 void TkvMonthEdit::commitText()
 {
     if (isReadOnly())
         return;
-    const QString shown = month_.isValid() ? month_.toString(QStringLiteral("MM/yy")) : QString();
-    if (text() == shown)
-        return;
-    const QString typed = text().trimmed();
-    if (typed.isEmpty())
-        return setMonth({});
-    if (completer_) {
-        // the completer gives "ddmmyy"
-        const QString c = completer_(typed);
-        const QDate d = c.size() == 6 ? QDate(ExpandTwoDigitYear(c.mid(4, 2).toInt(), QDate::currentDate().year()),
-                                              c.mid(2, 2).toInt(), c.left(2).toInt())
-                                      : QDate();
-        if (!d.isValid())
-            throw kv::EConvertError(QStringLiteral("Eingabe Monat/Jahr ist ungültig!"));
-        return setMonth(d);
-    }
-    setMonth(ParseMonth(typed));
+    if (text() == shownText())
+        return setModified(false);
+    setMonth(ParseMonth(text(), today()));
+    setText(shownText()); // also when the month stayed: the text is shown in its format again
 }
 
 } // namespace kvui

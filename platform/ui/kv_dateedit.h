@@ -62,23 +62,33 @@ private:
     QString format_ = QStringLiteral("dd.MM.yyyy");
 };
 
-// Month input shown as "MM/yy"; the value is the first day of the month or null.
+// Month input shown as "MM/yy" (or as its first day "dd.MM.yy"); the value is the first day of the
+// month or null. Typed text is completed from its digits (kv::completeMonthText) and read as
+// "ddmmyy" with the two-digit year of the date conversion, so "3" is the latest March, "317"
+// March 2017 and "03.2017" no month.
 class TkvMonthEdit : public TkvCommitEdit {
     Q_OBJECT
 public:
-    // Turns typed text into "ddmmyy" (for example the product's month completion); without one,
-    // "m/yy", "m.yyyy", "mmyy" and a lone month (of the current year) are read.
-    using TCompleter = std::function<QString(const QString &)>;
-
     explicit TkvMonthEdit(QWidget *parent = nullptr);
 
     QDate month() const { return month_; }
     void setMonth(const QDate &anyDayOfMonth);
-    void setCompleter(TCompleter c) { completer_ = std::move(c); }
+
+    // Shows the month's first day "dd.MM.yy" instead of "MM/yy"; typed text is read the same.
+    void setDayShown(bool on);
+    bool dayShown() const { return dayShown_; }
+
+    // The day that completes typed months (today unless set; tests fix it).
+    QDate today() const { return today_.isValid() ? today_ : QDate::currentDate(); }
+    void setToday(const QDate &d) { today_ = d; }
+
+    // Takes the calendar sheet from the edit's end, for an input that brings its own calendar.
+    void removeCalendarSheet();
 
     // Throws kv::EConvertError "Eingabe Monat/Jahr ist ungültig!" for text that is no month.
     void commitText() override;
 
+    // The first day of the typed month, null for an empty text.
     static QDate ParseMonth(const QString &text, const QDate &today = QDate::currentDate());
 
     // Opens the calendar below the edit on the month shown (today when none); a chosen day takes
@@ -92,8 +102,10 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
+    QString shownText() const;
     QDate month_;
-    TCompleter completer_;
+    QDate today_;
+    bool dayShown_ = false;
 };
 
 } // namespace kvui

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QProgressDialog>
 #include <QScopeGuard>
+#include <QThread>
 
 namespace kvui {
 
@@ -22,14 +23,16 @@ TkvProgressDialog::TkvProgressDialog(const QString &caption, QWidget *parent)
     dialog_->setMinimumWidth(360);
     dialog_->setRange(0, 0);
     dialog_->show();
-    pump();
+    PumpEvents();
 }
 
 TkvProgressDialog::~TkvProgressDialog() = default;
 
-void TkvProgressDialog::pump()
+void PumpEvents()
 {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 void TkvProgressDialog::Start(int total, const QString &text)
@@ -40,7 +43,7 @@ void TkvProgressDialog::Start(int total, const QString &text)
     dialog_->setValue(0);
     if (!text.isNull())
         SetText(text);
-    pump();
+    PumpEvents();
 }
 
 void TkvProgressDialog::Step(int count)
@@ -48,7 +51,7 @@ void TkvProgressDialog::Step(int count)
     position_ += count;
     if (total_ > 0)
         dialog_->setValue(qMin(position_, total_));
-    pump();
+    PumpEvents();
 }
 
 void TkvProgressDialog::SetText(const QString &text)
@@ -59,7 +62,7 @@ void TkvProgressDialog::SetText(const QString &text)
 
 void TkvProgressDialog::Cancelled()
 {
-    pump();
+    PumpEvents();
     if (dialog_->wasCanceled())
         throw kv::EAbort();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The window side of long work: a progress dialog with "Abbrechen" that implements kv::Progress,
 // and the window kit's services (error box, wait cursor, progress dialog) that a program with
-// windows installs at start. The dialog is the one place that lets events through while work runs,
-// so the user can press Cancel.
+// windows installs at start. PumpEvents is the one place that lets events through while work runs
+// in the window's thread, so windows stay drawn and the user can press Cancel.
 #include "platform/core/kv_progress.h"
 #include "platform/core/kv_services.h"
 
@@ -12,6 +12,11 @@ class QProgressDialog;
 class QWidget;
 
 namespace kvui {
+
+// Lets pending events through (paint, a cancel button) for a moment; nothing outside the GUI
+// thread. Headless code reaches it as kv::LetEventsThrough() once a program installed it
+// (kv::SetEventPump, platform/core/kv_eventpump.h).
+void PumpEvents();
 
 class TkvProgressDialog : public kv::Progress {
 public:
@@ -26,7 +31,6 @@ public:
     QProgressDialog *Dialog() const { return dialog_.get(); }
 
 private:
-    void pump();
     std::unique_ptr<QProgressDialog> dialog_;
 };
 

@@ -6,7 +6,9 @@
 #include "foundation/ui/hvsWizard.h"
 #include "platform/core/kv_error.h"
 #include "platform/core/kv_format.h"
+#include "platform/ui/kv_barprogress.h"
 #include "platform/ui/kv_boundary.h"
+#include "platform/ui/kv_progressdlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -215,11 +217,9 @@ void TfmSimlpeUpload::StartDownload()
     QString path;
     try {
         auto progress = [this](qint64 received, qint64 total) {
-            if (total > 0) {
-                pbLoad->setMaximum(int(qMin<qint64>(total, INT_MAX)));
-                pbLoad->setValue(int(qMin<qint64>(received, INT_MAX)));
-            }
-            QCoreApplication::processEvents();
+            if (total > 0)
+                kvui::ShowBar(pbLoad, int(qMin<qint64>(received, INT_MAX)), int(qMin<qint64>(total, INT_MAX)));
+            kvui::PumpEvents(); // the window's "Abbrechen" sets cancel_
             return !cancel_;
         };
         path = hvsUpdateClient::Download(

@@ -1,5 +1,6 @@
 #include "foundation/hvs_tools.h"
 #include "foundation_test_app.h"
+#include "platform/core/kv_eventpump.h"
 #include "support/kv_test.h"
 
 #include <QCoreApplication>
@@ -204,6 +205,18 @@ TEST(HvsTools, RunCommandLines)
     EXPECT_TRUE(lines.contains("aus") && lines.contains("fehler"));
     EXPECT_EQ(hvs_tools::RunCommand(lines, {"/gibt/es/nicht"}), -1);
     EXPECT_EQ(lines.size(), 2);
+}
+
+// A window stays drawn while a command runs: the installed event pump runs before the command
+// and after every line it prints.
+TEST(HvsTools, RunCommandLetsTheWindowsEventsThroughPerLine)
+{
+    QStringList seen;
+    QStringList lines;
+    auto before = kv::SetEventPump([&] { seen << lines.join(QLatin1Char('|')); });
+    EXPECT_EQ(hvs_tools::RunCommand(lines, {"/usr/bin/printf", "%s", "a\nb\nc\n"}), 0);
+    kv::SetEventPump(std::move(before));
+    EXPECT_EQ(seen, (QStringList{"", "a", "a|b", "a|b|c"}));
 }
 
 TEST(HvsTools, ColorNames)

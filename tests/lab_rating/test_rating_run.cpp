@@ -1,6 +1,7 @@
 // The monthly rating run on a real product database, embedded and on the server.
 #include "rating_db.h"
 
+#include "platform/core/kv_error.h"
 #include "platform/core/kv_progress.h"
 
 #include <QScopeGuard>
@@ -395,22 +396,37 @@ TEST_P(RatingRun, FinalDairyRunClearsOldInformationLetters)
     commit();
 }
 
-TEST_P(RatingRun, PendingMessagesEveryHundredMemberships)
+TEST_P(RatingRun, ACancelEndsTheRunAtTheNextMembershipAndKeepsNothing)
 {
+    // the user presses Cancel while the hundredth membership is rated
+    struct CancelAt : kv::SilentProgress {
+        int at = 0;
+        void Step(int count) override
+        {
+            kv::SilentProgress::Step(count);
+            if (Position() == at)
+                Cancel();
+        }
+    } progress;
+    progress.at = 100;
     const int m = newDairy();
     for (int i = 0; i < 250; ++i)
-        newSupplier(m);
-    std::vector<int> calls;
-    int visited = 0;
-    kv::SilentProgress progress;
-    dm_Bew::SetMessagePump([&] { calls.push_back(progress.Position()); });
+        sampleResult(newSupplier(m), "2024-05-10", {{5, 300}});
     tr_->commit();
-    visited = dm_Bew::RunBewertung(p_->db, 1, m, 0, 1, QDate(2024, 5, 1), &progress, false, QDate(2025, 1, 1));
+    EXPECT_THROW(dm_Bew::RunBewertung(p_->db, 1, m, 0, 1, QDate(2024, 5, 1), &progress, false, QDate(2025, 1, 1)),
+                 kv::EAbort);
     tr_->start();
-    dm_Bew::SetMessagePump({});
-    EXPECT_EQ(visited, 250);
     EXPECT_EQ(progress.Total(), 250);
-    EXPECT_EQ(calls, (std::vector<int>{100, 200}));
+    EXPECT_EQ(progress.Position(), 100) << "no membership after the cancel is rated";
+    EXPECT_EQ(rows(QStringLiteral("select B.ID from KV_BEWERTUNG B join KV_LIEF_MOLK L on L.ID=B.LIEF_MOLK "
+                                  "where L.MOLKEREI=%1").arg(m)).size(),
+              0u);
+
+    // without a cancel the same run rates them all
+    EXPECT_EQ(rate(m, 0, 1, QDate(2024, 5, 1)), 250);
+    EXPECT_EQ(rows(QStringLiteral("select B.ID from KV_BEWERTUNG B join KV_LIEF_MOLK L on L.ID=B.LIEF_MOLK "
+                                  "where L.MOLKEREI=%1").arg(m)).size(),
+              250u);
 }
 
 // A fresh database knows no federal state of the laboratory, and a state may have no rules yet:

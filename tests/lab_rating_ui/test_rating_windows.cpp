@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -122,6 +123,18 @@ protected:
         exec(QStringLiteral("insert into KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) values(902,900,6,2,0,3,0,0)"));
         exec(QStringLiteral("insert into KV_BLAND_LSPERRE(ID,BLAND,BEW_MONAT,LIEFERSPERRE,JOB) values(905,900,'2024-05-01','2024-05-21',0)"));
     }
+    // A dairy whose one supplier has a result of today, rated over one month (ANZ_MON is set back
+    // to 3 by the test); returns {dairy, membership}.
+    std::pair<int, int> dairyToRateToday(int nr, int resultId)
+    {
+        settings();
+        const auto dairyAndMember = dairyWithSupplier(nr);
+        exec(QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,JOB) values(%1,%2,'%3',1,0)")
+                 .arg(resultId).arg(dairyAndMember.second).arg(dmDB->Today().toString(Qt::ISODate)));
+        exec(QStringLiteral("insert into KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,JOB) values(%1,%1,5,250,1,0,0)").arg(resultId));
+        exec(QStringLiteral("update KV_BLAND_MW set ANZ_MON=1 where ID=901"));
+        return dairyAndMember;
+    }
     // Runs `drive` on the modal window that the entry routine opens.
     qintptr callWith(kvWindowMessages::TEntry entry, qintptr w, qintptr l, const std::function<void(QWidget *)> &drive)
     {
@@ -142,7 +155,9 @@ protected:
     // Answers the next message box with its default and returns its text afterwards.
     void answerNextBox(QString &text)
     {
-        QTimer::singleShot(50, [&text] {
+        QTimer::singleShot(50, [this, &text] {
+            if (qobject_cast<QProgressDialog *>(QApplication::activeModalWidget()))
+                return answerNextBox(text); // a run still going: its report comes after it
             if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
                 text = box->text();
                 box->accept();
@@ -175,12 +190,8 @@ QString *RatingWindows::path_ = nullptr;
 
 TEST_F(RatingWindows, RatingStartRatesTheDairyOfTheMonth)
 {
-    settings();
-    const auto [m, lm] = dairyWithSupplier(1);
+    const auto [m, lm] = dairyToRateToday(1, 9001);
     const QDate today = dmDB->Today();
-    exec(QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,JOB) values(9001,%1,'%2',1,0)").arg(lm).arg(today.toString(Qt::ISODate)));
-    exec(QStringLiteral("insert into KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,JOB) values(9001,9001,5,250,1,0,0)"));
-    exec(QStringLiteral("update KV_BLAND_MW set ANZ_MON=1 where ID=901"));
     QString info;
     callWith(kvWindowMessages::TEntry::Bewertung, 0, 0, [&](QWidget *w) {
         auto *f = qobject_cast<TfmAuswBewertung *>(w);
@@ -202,6 +213,34 @@ TEST_F(RatingWindows, RatingStartRatesTheDairyOfTheMonth)
     EXPECT_NE(info.indexOf(QStringLiteral("Bewertung für 1 Lieferanten durchgeführt.")), -1) << info.toStdString();
     // the current month is rated provisionally
     EXPECT_EQ(scalar(QStringLiteral("select BEW_STATUS from KV_BEWERTUNG where LIEF_MOLK=%1").arg(lm)).toInt(), 1);
+}
+
+TEST_F(RatingWindows, RatingStartShowsItsProgressAndACancelKeepsNothing)
+{
+    const auto [m, lm] = dairyToRateToday(5, 9005);
+    QString progressTitle, otherWindow;
+    callWith(kvWindowMessages::TEntry::Bewertung, 0, 0, [&](QWidget *w) {
+        auto *f = qobject_cast<TfmAuswBewertung *>(w);
+        ASSERT_NE(f, nullptr);
+        f->SetMolkerei(m);
+        // the user presses "Abbrechen" as soon as the run's window is drawn
+        QTimer::singleShot(0, [&] {
+            QWidget *top = QApplication::activeModalWidget();
+            if (auto *dlg = qobject_cast<QProgressDialog *>(top)) {
+                progressTitle = dlg->windowTitle();
+                dlg->cancel();
+            } else if (top && top != f) {
+                otherWindow = top->windowTitle();
+                top->close();
+            }
+        });
+        f->btnBewertung->click();
+        EXPECT_TRUE(f->isVisible()) << "the window stays open for another run";
+    });
+    exec(QStringLiteral("update KV_BLAND_MW set ANZ_MON=3 where ID=901"));
+    EXPECT_EQ(progressTitle, QStringLiteral("Bewertung durchführen"));
+    EXPECT_EQ(otherWindow, QString()) << "no report of a finished run";
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from KV_BEWERTUNG where LIEF_MOLK=%1").arg(lm)).toInt(), 0);
 }
 
 TEST_F(RatingWindows, NotificationEditorSavesACorrection)

@@ -5,8 +5,11 @@
 #include "database/product/kvInitialData.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
 #include "foundation/kvWindowMessages.h"
+#include "platform/core/kv_error.h"
+#include "platform/fb/kv_fb_transaction.h"
 #include "platform/ui/kv_grid.h"
 #include "platform/ui/kv_gui_test.h"
+#include "shell/addresses/kvLieferant.h"
 #include "shell/addresses/ui/fm_ErfAdresseNeu.h"
 #include "shell/addresses/ui/fm_ErfInfoEmpf.h"
 #include "shell/addresses/ui/fm_ErfLieferant.h"
@@ -295,6 +298,50 @@ TEST_P(MasterDataChoices, CancelAsksOnlyAfterAChange)
     QApplication::processEvents();
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('\n').toStdString();
     EXPECT_FALSE(f.isVisible());
+}
+
+// Choosing another record in an editor's header while changes are pending asks first: No keeps
+// the record and its changes, Yes drops them; without changes nobody is asked.
+TEST_P(MasterDataChoices, ChoosingAnotherRecordAsksBeforeChangesAreDropped)
+{
+    const int d = dairy(507);
+    const int m = member(d, 71);
+    kv::fb::Transaction t(db());
+    bool created = false;
+    const int r = kvInfoEmpf::FindAppend(t, 403, 0, created);
+    t.commit();
+    auto check = [](TfmcErfAdresse &f, int id, const char *editor) {
+        SCOPED_TRACE(editor);
+        f.SelectAddress(id);
+        {
+            BoxRecorder boxes(QStringLiteral("&Nein"));
+            f.memErf.Edit();
+            EXPECT_TRUE(boxes.texts.isEmpty());
+            f.memErf.Cancel();
+        }
+        f.SetModified(true);
+        {
+            BoxRecorder boxes(QStringLiteral("&Nein"));
+            EXPECT_THROW(f.memErf.Edit(), kv::EAbort);
+            EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Änderungen verwerfen!")});
+            EXPECT_TRUE(f.Modified());
+            EXPECT_FALSE(IsEditState(f.memErf.State()));
+        }
+        {
+            BoxRecorder boxes(QStringLiteral("&Ja"));
+            f.memErf.Edit();
+            EXPECT_EQ(boxes.texts.size(), 1);
+            EXPECT_FALSE(f.Modified());
+            EXPECT_TRUE(IsEditState(f.memErf.State()));
+            f.memErf.Cancel();
+        }
+    };
+    TfmErfMolkerei dairyEditor(db());
+    check(dairyEditor, d, "dairy");
+    TfmErfLieferant supplierEditor(db());
+    check(supplierEditor, m, "supplier");
+    TfmErfInfoEmpf recipientEditor(db());
+    check(recipientEditor, r, "recipient");
 }
 
 // After "Neu" the focus is in the new dairy's first field, never on a button that deletes.

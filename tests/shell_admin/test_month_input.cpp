@@ -32,34 +32,7 @@ void keepMonthShot(QWidget *w, const QString &name)
         img.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
-TEST(MonatEingabe, TypedTextBecomesTheFirstDayOfItsMonth)
-{
-    struct Case {
-        const char *text;
-        QDate today;
-        QDate expected; // null: no month
-    } cases[] = {
-        {"3", QDate(2017, 4, 20), QDate(2017, 3, 1)},
-        {"3", QDate(2017, 2, 10), QDate(2016, 3, 1)},
-        {"4", QDate(2017, 4, 1), QDate(2017, 4, 1)},
-        {"317", QDate(2017, 4, 20), QDate(2017, 3, 1)},
-        {"1216", QDate(2017, 4, 20), QDate(2016, 12, 1)},
-        {" 05/16 ", QDate(2017, 4, 20), QDate(2016, 5, 1)},
-        {"150516", QDate(2017, 4, 20), QDate(2016, 5, 1)},
-        {"  ", QDate(2017, 4, 20), QDate()},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(kvMonatEingabe::Parse(QString::fromUtf8(c.text), c.today), c.expected) << c.text;
-    for (const char *bad : {"1399", "13", "0017", "x"}) {
-        try {
-            kvMonatEingabe::Parse(QString::fromUtf8(bad), QDate(2017, 4, 20));
-            ADD_FAILURE() << bad << " was taken";
-        } catch (const kv::EConvertError &e) {
-            EXPECT_EQ(e.message(), QStringLiteral("Eingabe Monat/Jahr ist ungültig!")) << bad;
-        }
-    }
-}
-
+// The typed-month rule itself is tested with the month edit (tests/platform/ui/test_widgets.cpp).
 TEST(MonatEingabe, TheEditShowsTypedMonthsAndStepsWithButtonsAndKeys)
 {
     QWidget window;

@@ -8,7 +8,8 @@ class TfmAuswBewertung : public TfmcLieferantMonat {
 public:
     explicit TfmAuswBewertung(kv::fb::Database &db, QWidget *owner = nullptr);
     QPushButton *btnBewertung = nullptr;
-    // Rates under the wait form; returns the memberships rated.
+    // Rates under the progress dialog; returns the memberships rated. Its cancel raises kv::EAbort
+    // and keeps nothing.
     int Start();
 
 protected:

@@ -41,7 +41,6 @@ TfmcLieferantMonat::TfmcLieferantMonat(kv::fb::Database &db, QWidget *owner) : T
     edLieferant->setObjectName(QStringLiteral("edLieferant"));
     edMonat = new kvui::TkvMonthEdit(this);
     edMonat->setObjectName(QStringLiteral("edMonat"));
-    edMonat->setCompleter([](const QString &t) { return kvTools::CompleteMonthInput(t); });
     mAnschrift = new QPlainTextEdit(this);
     mAnschrift->setReadOnly(true);
     mAnschrift->setMaximumHeight(90);

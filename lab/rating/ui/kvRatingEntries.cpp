@@ -10,8 +10,6 @@
 #include "platform/core/kv_datetime.h"
 #include "shell/addresses/kvLieferSperre.h"
 
-#include <QCoreApplication>
-
 namespace kvRatingEntries {
 
 void RegisterEntries()
@@ -28,8 +26,6 @@ void RegisterEntries()
         return fm_ErfBewStatus::Execute(int(wParam), month);
     });
     Register(TEntry::Freigabeproben, [](qintptr wParam, qintptr) -> qintptr { return fm_ErfFProben::Execute(int(wParam)); });
-    // a dairy-wide run keeps the windows drawn
-    dm_Bew::SetMessagePump([] { QCoreApplication::processEvents(); });
     kvLieferSperre::Register(dm_Bew::UpdateLieferSperre);
 }
 

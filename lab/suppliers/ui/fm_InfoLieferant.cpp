@@ -756,7 +756,6 @@ void TfmInfoLieferant::buildHeader(QWidget *parent, QVBoxLayout *lay)
     bar->addWidget(new QLabel(QStringLiteral("Monat"), this));
     edMonat = new kvui::TkvMonthEdit(this);
     edMonat->setObjectName(QStringLiteral("edMonat"));
-    edMonat->setCompleter([](const QString &t) { return kvTools::CompleteMonthInput(t); });
     edMonat->setMaximumWidth(80);
     connect(edMonat, &kvui::TkvMonthEdit::monthChanged, this, kvui::Slot([this](const QDate &m) {
                 if (m.isValid() && m != monat_)

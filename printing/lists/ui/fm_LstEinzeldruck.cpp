@@ -181,7 +181,6 @@ TfmLstEinzeldruck::TfmLstEinzeldruck(QWidget *owner) : TfmLeer(owner), Tr(dmDB->
         auto dateStack = [this](const char *field, QStackedWidget *&stack, kvui::TkvDBMonthEdit *&month, kvui::TkvDBDateEdit *&day) {
             stack = new QStackedWidget(wpAdresse);
             month = new kvui::TkvDBMonthEdit(stack);
-            month->setCompleter([](const QString &text) { return kvTools::CompleteMonthInput(text); });
             day = new kvui::TkvDBDateEdit(stack);
             day->setDisplayFormat(QStringLiteral("dd.MM.yy"));
             for (kvui::TkvDataAware *e : {static_cast<kvui::TkvDataAware *>(month), static_cast<kvui::TkvDataAware *>(day)}) {

@@ -36,19 +36,10 @@ namespace {
 
 bool gIEmpfOpen = false;
 
-kvui::TkvFieldTable pickFields(const kvui::TkvFieldTable &all, const QStringList &names)
-{
-    kvui::TkvFieldTable out;
-    for (const QString &n : names)
-        if (const kvui::TkvFieldDef *s = kvui::FindFieldDef(all, n))
-            out.push_back(*s);
-    return out;
-}
-
 QList<kvui::TkvColumn> gridColumns(const kvui::TkvFieldTable &all, const QStringList &names)
 {
     QList<kvui::TkvColumn> out;
-    for (const kvui::TkvFieldDef &s : pickFields(all, names)) {
+    for (const kvui::TkvFieldDef &s : TfmcErfAdresse::FieldSubset(all, names)) {
         kvui::TkvColumn c(s.FieldName);
         c.Caption = s.Caption;
         c.Width = s.Width;
@@ -136,13 +127,6 @@ TfmErfInfoEmpf::TfmErfInfoEmpf(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
         if (id != iempf_)
             loadRecipient(id);
     };
-    memErf.BeforeEdit = [this](TDataSet &) {
-        if (!Modified())
-            return;
-        if (!HVS_Str::YesNoQuestion(QStringLiteral("Änderungen verwerfen!"), true))
-            throw kv::EAbort();
-        CancelEdit();
-    };
 
     // ---- the recipient row ----
     qIEmpf.SetDatabase(&db);
@@ -155,18 +139,18 @@ TfmErfInfoEmpf::TfmErfInfoEmpf(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
     WatchDataSet(srcIEmpf);
     qIEmpf.BeforePost = [](TDataSet &ds) { ds.FieldByName(QStringLiteral("JOB"))->SetAsInteger(Job()); };
     {
-        kvui::TkvEditorRows rows = kvui::BuildEditorRows(pickFields(RecipientFields, {"KREIS_AKTIV"}), &srcIEmpf, tsAdresse);
+        kvui::TkvEditorRows rows = kvui::BuildEditorRows(FieldSubset(RecipientFields, {"KREIS_AKTIV"}), &srcIEmpf, tsAdresse);
         static_cast<QVBoxLayout *>(tsAdresse->layout())->addLayout(rows.Layout);
     }
 
     // ---- page "&Einstellungen" ----
     tsEinstellungen = AddPage(QStringLiteral("&Einstellungen"), 1);
     {
-        kvui::TkvEditorRows rows = kvui::BuildEditorRows(pickFields(RecipientFields, {"TYP"}), &srcIEmpf, tsEinstellungen);
+        kvui::TkvEditorRows rows = kvui::BuildEditorRows(FieldSubset(RecipientFields, {"TYP"}), &srcIEmpf, tsEinstellungen);
         static_cast<QVBoxLayout *>(tsEinstellungen->layout())->addLayout(rows.Layout);
         auto *g = new QGroupBox(QStringLiteral(" zusätzlicher Zuständigkeitsbereich "), tsEinstellungen);
         auto *gl = new QVBoxLayout(g);
-        kvui::CreateFields(pickFields(RecipientFields, {"LAND", "RBEZ", "KREIS", "LAND_S", "RBEZ_S", "KREIS_S"}), memIEmpf_Kreise);
+        kvui::CreateFields(FieldSubset(RecipientFields, {"LAND", "RBEZ", "KREIS", "LAND_S", "RBEZ_S", "KREIS_S"}), memIEmpf_Kreise);
         memIEmpf_Kreise.Open();
         srcIEmpf_Kreise.SetDataSet(&memIEmpf_Kreise);
         auto *grid = new kvui::TkvGrid(g);

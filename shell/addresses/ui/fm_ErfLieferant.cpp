@@ -66,14 +66,7 @@ bool plainMonthDialog(const QString &caption, QDate &month)
     return true;
 }
 
-kvui::TkvFieldTable pick(const kvui::TkvFieldTable &all, const QStringList &names)
-{
-    kvui::TkvFieldTable out;
-    for (const QString &n : names)
-        if (const kvui::TkvFieldDef *s = kvui::FindFieldDef(all, n))
-            out.push_back(*s);
-    return out;
-}
+constexpr auto pick = &TfmcErfAdresse::FieldSubset;
 
 QList<kvui::TkvColumn> columnsOf(const kvui::TkvFieldTable &all, const QStringList &names)
 {
@@ -225,13 +218,6 @@ TfmErfLieferant::TfmErfLieferant(kv::fb::Database &db, QWidget *owner) : TfmcErf
     }
     memErf.FieldByName(QStringLiteral("MOLKEREI"))->OnChange = [this](TField &) { dairyChanged(); };
     memErf.FieldByName(QStringLiteral("ID"))->OnChange = [this](TField &) { headerChanged(); };
-    memErf.BeforeEdit = [this](TDataSet &) {
-        if (!Modified())
-            return;
-        if (!HVS_Str::YesNoQuestion(QStringLiteral("Änderungen verwerfen!"), true))
-            throw kv::EAbort();
-        CancelEdit();
-    };
     connect(btnNeu, &QPushButton::clicked, this, kvui::Slot([this] { NeuerLieferant(); }));
     connect(btnAbmelden, &QPushButton::clicked, this, kvui::Slot([this] { Abmelden(); }));
     connect(btnNummer, &QPushButton::clicked, this, kvui::Slot([this] { NummerKorrigieren(); }));

@@ -49,14 +49,7 @@ const QHash<QString, QStringList> kGroups = {
     {QStringLiteral("IBRIEF"), {QStringLiteral("IBRIEF_VERSAND")}},
 };
 
-kvui::TkvFieldTable subset(const kvui::TkvFieldTable &all, const QStringList &names)
-{
-    kvui::TkvFieldTable out;
-    for (const QString &n : names)
-        if (const kvui::TkvFieldDef *s = kvui::FindFieldDef(all, n))
-            out.push_back(*s);
-    return out;
-}
+constexpr auto subset = &TfmcErfAdresse::FieldSubset;
 
 } // namespace
 
@@ -169,14 +162,6 @@ TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
         const int id = f.IsNull() ? 0 : f.AsInteger();
         if (id != molkerei_)
             loadDairy(id);
-    };
-    memErf.BeforeEdit = [this](TDataSet &) {
-        // another dairy is about to be chosen
-        if (!Modified())
-            return;
-        if (!HVS_Str::YesNoQuestion(QStringLiteral("Änderungen verwerfen!"), true))
-            throw kv::EAbort();
-        CancelEdit();
     };
 
     // ---- datasets ----

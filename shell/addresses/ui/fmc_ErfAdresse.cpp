@@ -37,14 +37,11 @@ const char *const kRegionFields[] = {"LAND", "RBEZ", "KREIS"};
 // The entries of the window's table for the named fields, as editors.
 kvui::TkvFieldTable editorSubset(const kvui::TkvFieldTable &all, const QStringList &names)
 {
-    kvui::TkvFieldTable out;
-    for (const QString &n : names)
-        if (const TkvFieldDef *s = kvui::FindFieldDef(all, n)) {
-            TkvFieldDef copy = *s;
-            copy.Editor = TkvEditorKind::Edit;
-            copy.Required = false;
-            out.push_back(copy);
-        }
+    kvui::TkvFieldTable out = TfmcErfAdresse::FieldSubset(all, names);
+    for (TkvFieldDef &def : out) {
+        def.Editor = TkvEditorKind::Edit;
+        def.Required = false;
+    }
     return out;
 }
 
@@ -88,6 +85,15 @@ const kvui::TkvFieldTable TfmcErfAdresse::Fields = {
 
 int TfmcErfAdresse::Job() { return dmDB ? dmDB->Job : 0; }
 
+kvui::TkvFieldTable TfmcErfAdresse::FieldSubset(const kvui::TkvFieldTable &all, const QStringList &names)
+{
+    kvui::TkvFieldTable out;
+    for (const QString &n : names)
+        if (const TkvFieldDef *def = kvui::FindFieldDef(all, n))
+            out.push_back(*def);
+    return out;
+}
+
 TfmcErfAdresse::TfmcErfAdresse(kv::fb::Database &db, QWidget *owner)
     : TkvMasterDataFormOf(db, {.Table = "KV_ADRESSE", .Key = "ID", .Generator = "KV_ADRESSE"}, Fields, owner)
 {
@@ -98,6 +104,13 @@ TfmcErfAdresse::TfmcErfAdresse(kv::fb::Database &db, QWidget *owner)
 
     memErf.AddField(QStringLiteral("ID"), ftInteger)->Required = true;
     srcErf.SetDataSet(&memErf);
+    memErf.BeforeEdit = [this](TDataSet &) {
+        if (!Modified())
+            return;
+        if (!HVS_Str::YesNoQuestion(QStringLiteral("Änderungen verwerfen!"), true))
+            throw kv::EAbort();
+        CancelEdit();
+    };
 
     pnlHeader = new QWidget(this);
     pnlHeader->setLayout(new QHBoxLayout);

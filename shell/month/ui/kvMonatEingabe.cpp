@@ -1,67 +1,16 @@
 #include "shell/month/ui/kvMonatEingabe.h"
 
-#include "database/product/kvTools.h"
-#include "foundation/Hvs_date.h"
-#include "platform/core/kv_error.h"
-
 #include <QAction>
 #include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QKeySequence>
-#include <QRegularExpression>
 #include <QToolButton>
-
-namespace {
-
-const QString kUngueltig = QStringLiteral("Eingabe Monat/Jahr ist ungültig!");
-
-} // namespace
-
-QDate kvMonatEingabe::Parse(const QString &text, const QDate &today)
-{
-    const QString typed = text.trimmed();
-    if (typed.isEmpty())
-        return {};
-    const QString completed = kvTools::CompleteMonthInput(typed, today);
-    static const QRegularExpression sixDigits(QStringLiteral("^\\d{6}$"));
-    if (!sixDigits.match(completed).hasMatch())
-        throw kv::EConvertError(kUngueltig);
-    QDate d;
-    try {
-        d = Hvs_date::DDMMYYToDate(completed).toDateTime().date();
-    } catch (const kv::Exception &) {
-        throw kv::EConvertError(kUngueltig);
-    }
-    if (!d.isValid())
-        throw kv::EConvertError(kUngueltig);
-    return QDate(d.year(), d.month(), 1);
-}
-
-QString kvMonatEingabe::Text(const QDate &date, int mode)
-{
-    if (!date.isValid())
-        return {};
-    return date.toString(mode == 0 ? QStringLiteral("MM/yy") : QStringLiteral("dd.MM.yy"));
-}
-
-TkvMonatEdit::TkvMonatEdit(TkvMonatEingabe &owner) : kvui::TkvCommitEdit(&owner), owner_(owner) {}
-
-void TkvMonatEdit::commitText()
-{
-    if (isReadOnly())
-        return;
-    const bool same = text() == kvMonatEingabe::Text(owner_.Monat(), owner_.DisplayMode());
-    setModified(false);
-    if (same)
-        return;
-    owner_.SetMonat(kvMonatEingabe::Parse(text(), owner_.Today()));
-    owner_.showValue(); // also when the month stayed: the text is shown in its format again
-}
 
 TkvMonatEingabe::TkvMonatEingabe(QWidget *parent) : QWidget(parent)
 {
-    Edit = new TkvMonatEdit(*this);
+    Edit = new kvui::TkvMonthEdit(this);
     Edit->setObjectName(QStringLiteral("edMonat"));
+    Edit->removeCalendarSheet(); // the bar has its own calendar button
     Edit->setMinimumWidth(64);
     Edit->setMaximumWidth(90);
     acMonat_Dec = new QAction(QStringLiteral("zurück (Strg+\"-\")"), this);
@@ -100,44 +49,26 @@ TkvMonatEingabe::TkvMonatEingabe(QWidget *parent) : QWidget(parent)
     lay->addStretch(1);
     setFocusProxy(Edit);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    connect(Edit, &kvui::TkvMonthEdit::monthChanged, this, [this](const QDate &m) {
+        updateEnabled();
+        emit monatChanged(m);
+    });
     updateEnabled();
-}
-
-void TkvMonatEingabe::SetMonat(const QDate &anyDay)
-{
-    const QDate first = anyDay.isValid() ? QDate(anyDay.year(), anyDay.month(), 1) : QDate();
-    const bool changed = first != monat_;
-    monat_ = first;
-    showValue();
-    updateEnabled();
-    if (changed)
-        emit monatChanged(monat_);
 }
 
 void TkvMonatEingabe::Step(int months)
 {
-    if (monat_.isValid())
-        SetMonat(monat_.addMonths(months));
-}
-
-void TkvMonatEingabe::SetDisplayMode(int mode)
-{
-    mode_ = mode;
-    showValue();
-}
-
-void TkvMonatEingabe::showValue()
-{
-    Edit->setText(kvMonatEingabe::Text(monat_, mode_));
-    Edit->setModified(false);
+    if (Monat().isValid())
+        SetMonat(Monat().addMonths(months));
 }
 
 void TkvMonatEingabe::updateEnabled()
 {
-    acMonat_Dec->setEnabled(monat_.isValid());
-    acMonat_Inc->setEnabled(monat_.isValid());
-    btnZurueck->setEnabled(monat_.isValid());
-    btnVor->setEnabled(monat_.isValid());
+    const bool chosen = Monat().isValid();
+    for (QAction *a : {acMonat_Dec, acMonat_Inc})
+        a->setEnabled(chosen);
+    for (QToolButton *b : {btnZurueck, btnVor})
+        b->setEnabled(chosen);
 }
 
 void TkvMonatEingabe::ShowKalender()
@@ -152,7 +83,7 @@ void TkvMonatEingabe::ShowKalender()
         });
         connect(calendar_, &QCalendarWidget::activated, this, [this](QDate d) { takeCalendarDate(d); });
     }
-    const QDate at = monat_.isValid() ? monat_ : Today();
+    const QDate at = Monat().isValid() ? Monat() : Today();
     calendar_->setSelectedDate(at);
     calendar_->setCurrentPage(at.year(), at.month());
     calendar_->move(mapToGlobal(QPoint(Edit->x(), Edit->y() + Edit->height())));

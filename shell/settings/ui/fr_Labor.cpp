@@ -266,6 +266,20 @@ private:
 
 TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
 {
+    buildQueries();
+    buildLaborRules();
+    buildTakeoverKinds();
+    buildClassesAndLimits();
+    buildLetterRows();
+    buildWebUsers();
+    buildTestBarcodes();
+    bindSources();
+    buildSearches();
+    buildPages();
+}
+
+void TfrLabor::buildQueries()
+{
     struct QDef {
         TkvEditQuery *q;
         const char *sql, *table, *generator;
@@ -306,7 +320,10 @@ TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
     // the standard password is changed by its own dialog, never written back from here
     qLabor.NotWritten << QStringLiteral("STAND_PASSWORT");
     OwnDataSets << &memTestBCode;
+}
 
+void TfrLabor::buildLaborRules()
+{
     qLabor.BeforePost = [this](TDataSet &ds) {
         for (auto [prefix, name] : {std::pair{"WBRIEF", "Warnbrief"}, std::pair{"IBRIEF", "Infobrief"}})
             if (ds.FieldByName(QString::fromLatin1(prefix) + QStringLiteral("_DEL_AKTIV"))->AsInteger() == 1 &&
@@ -323,6 +340,10 @@ TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
         dm_DB::SetJobField(ds.FindField(QStringLiteral("JOB")));
     };
     qPlausi.BeforePost = qPUebern.BeforePost;
+}
+
+void TfrLabor::buildTakeoverKinds()
+{
     kvui::CreateFields(Part(Fields, kPUebernArtMem), memPUebern_Art);
     memPUebern_Art.FieldByName(QStringLiteral("ART"))->Required = true;
     memPUebern_Art.Open();
@@ -354,6 +375,10 @@ TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
         if (const int id = ds.FieldByName(QStringLiteral("ID"))->AsInteger(); id > 0)
             kvEinstellungen::DeletePUebernArt(Tr, id);
     };
+}
+
+void TfrLabor::buildClassesAndLimits()
+{
     qSKL_ART.BeforePost = [this](TDataSet &ds) {
         if (ds.FieldByName(QStringLiteral("ART"))->AsInteger() == 8)
             for (const char *f : {"AMW_VWERT", "MMW_VWERT", "AEW_VWERT", "VEW_VWERT"})
@@ -392,6 +417,10 @@ TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
     qPlausi_Art.BeforeDelete = [this](TDataSet &) {
         ConfirmOrAbort(QStringLiteral("Parameter für Plausibilitätseinstellung löschen?"));
     };
+}
+
+void TfrLabor::buildLetterRows()
+{
     auto molkerei = [this](TDataSet &ds) {
         ds.FieldByName(QStringLiteral("MOLKEREI"))->SetAsInteger(laborId_);
         dm_DB::SetJobField(ds.FindField(QStringLiteral("JOB")));
@@ -419,7 +448,10 @@ TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
             e, action, kv::Format(QStringLiteral("Ereignis \"%s\" schon vorhanden!"), {ds.FieldByName(QStringLiteral("ART"))->DisplayText()}));
     };
     qIBrief.BeforeDelete = [this](TDataSet &) { ConfirmOrAbort(QStringLiteral("Ereignis für Infobrief löschen?")); };
+}
 
+void TfrLabor::buildWebUsers()
+{
     // web users: the password column shows asterisks and takes a new password, stored as its hash only
     qWeb.BeforePost = [this](TDataSet &ds) {
         kvTools::CheckRequiredText({ds.FieldByName(QStringLiteral("NAME"))});
@@ -451,7 +483,10 @@ TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
             f.SetAsInteger(hvs_hash::HashString(text));
         };
     };
+}
 
+void TfrLabor::buildTestBarcodes()
+{
     // test barcodes: only new rows; a deleted one is reset when the page is saved
     kvui::CreateFields(Part(Fields, kBarcode), memTestBCode);
     memTestBCode.Open();
@@ -468,7 +503,10 @@ TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
         if (!reset_.contains(n))
             reset_ << n;
     };
+}
 
+void TfrLabor::bindSources()
+{
     struct SDef {
         TDataSource *s;
         TDataSet *d;
@@ -478,7 +516,10 @@ TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
                           SDef{&dsWBrief, &qWBrief}, SDef{&dsIBrief, &qIBrief}, SDef{&dsTestBCode, &memTestBCode}})
         s.s->SetDataSet(s.d);
     dsLabor.OnDataChange = [this](TDataSource &, TField *) { updateEnabled(); };
+}
 
+void TfrLabor::buildSearches()
+{
     // key columns show their texts: kinds, keys, articles and letter layouts
     kvEinstSearch::Register();
     {
@@ -508,7 +549,10 @@ TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
             searchBox(*ds)->AddItem(QStringLiteral("LISTE"), QStringLiteral("TkvsBriefLayout"));
         }
     }
+}
 
+void TfrLabor::buildPages()
+{
     Actions = new kvui::TkvActionList(this);
     pcLabor = new QTabWidget(this);
     auto *head = new QFormLayout;
@@ -516,7 +560,35 @@ TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
     auto *adrPage = editorPage(kAdresse, &dsAdresse);
     pcLabor->addTab(adrPage, QStringLiteral("&Adresse"));
     pcLabor->addTab(editorPage(kOptionen, &dsLabor), QStringLiteral("Einstellungen"));
+    pcLabor->addTab(buildTakeoverPage(), QStringLiteral("&Datenübernahme"));
+    pcLabor->addTab(editorPage(kBewertung, &dsLabor), QStringLiteral("&Bewertung/Notifizerung"));
+    pcLabor->addTab(buildPlausiPage(), QStringLiteral("&Plausibilitätsgrenzen"));
+    pcLabor->addTab(buildSklPage(), QStringLiteral("&S-Klassen"));
+    pcLabor->addTab(buildLetterPage(QStringLiteral("WBrief"), kWBrief, &dsWBrief, qWBrief, QStringLiteral("Versandart Warnbriefe"),
+                                    "WBRIEF_VERSAND", kBriefe.mid(0, 3)),
+                    QStringLiteral("&Warnbriefe"));
+    pcLabor->addTab(buildLetterPage(QStringLiteral("IBrief"), kIBrief, &dsIBrief, qIBrief, QStringLiteral("Versandart Infobriefe"),
+                                    "IBRIEF_VERSAND", kBriefe.mid(3)),
+                    QStringLiteral("&Notif.-/Infobriefe"));
+    pcLabor->addTab(gridPage(QStringLiteral("Barcode"), kBarcode, &dsTestBCode, memTestBCode,
+                             [this] { memTestBCode.Append(); }, [] { return true; }),
+                    QStringLiteral("&Barcode"));
+    pcLabor->addTab(buildWebPage(), QStringLiteral("&Web"));
 
+    // leaving a page posts its pending rows
+    connect(pcLabor, &QTabWidget::currentChanged, this, kvui::Slot([this] {
+        for (TDataSet *d : std::initializer_list<TDataSet *>{&memPUebern_Art, &qPlausi_Art, &qSkl, &qSKL_ART, &memTestBCode})
+            hvs_dbtools::PostIfEditing(*d);
+    }));
+
+    head->addRow(headRows.Layout);
+    auto *lay = new QVBoxLayout(this);
+    lay->addLayout(head);
+    lay->addWidget(pcLabor, 1);
+}
+
+QWidget *TfrLabor::buildTakeoverPage()
+{
     auto *uebern = new QWidget(pcLabor);
     // the limits and switches on top, the analysis kinds of the takeover below
     auto *ul = new QVBoxLayout(uebern);
@@ -529,15 +601,30 @@ TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
     bottom->addWidget(gbAnalyse, 1);
     bottom->addWidget(editorPage(kUebernahme.mid(10), &dsLabor), 0);
     ul->addLayout(bottom, 1);
-    pcLabor->addTab(uebern, QStringLiteral("&Datenübernahme"));
-    pcLabor->addTab(editorPage(kBewertung, &dsLabor), QStringLiteral("&Bewertung/Notifizerung"));
+    return uebern;
+}
 
+QWidget *TfrLabor::buildPlausiPage()
+{
     auto *plausi = new QWidget(pcLabor);
     auto *pl = new QVBoxLayout(plausi);
     pl->addWidget(gridPage(QStringLiteral("Plausi_Art"), kPlausiArt, &dsPlausi_Art, qPlausi_Art,
                            [this] { qPlausi_Art.Append(); }, [this] { return qPlausi.Active() && !qPlausi.IsEmpty(); }),
                   2);
-    auto *gbFarbe = new QGroupBox(QStringLiteral(" Abweichung Normbereich "), plausi);
+    QGroupBox *gbFarbe = buildPlausiColours(plausi);
+    auto *gbKzk = new QGroupBox(QStringLiteral(" Keimzahlverschleppung "), plausi);
+    auto *gk = new QVBoxLayout(gbKzk);
+    gk->addWidget(editorPage(kKzk, &dsLabor));
+    auto *lower = new QHBoxLayout;
+    lower->addWidget(gbFarbe);
+    lower->addWidget(gbKzk, 1);
+    pl->addLayout(lower);
+    return plausi;
+}
+
+QGroupBox *TfrLabor::buildPlausiColours(QWidget *parent)
+{
+    auto *gbFarbe = new QGroupBox(QStringLiteral(" Abweichung Normbereich "), parent);
     auto *gf = new QGridLayout(gbFarbe);
     gf->addWidget(new QLabel(QStringLiteral("- Farbe -"), gbFarbe), 0, 0);
     gf->addWidget(new QLabel(QStringLiteral("< von"), gbFarbe), 0, 1);
@@ -553,15 +640,11 @@ TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
                 SetPlausiColor(i, dm_DB_ui::FromQColor(c));
         }));
     }
-    auto *gbKzk = new QGroupBox(QStringLiteral(" Keimzahlverschleppung "), plausi);
-    auto *gk = new QVBoxLayout(gbKzk);
-    gk->addWidget(editorPage(kKzk, &dsLabor));
-    auto *lower = new QHBoxLayout;
-    lower->addWidget(gbFarbe);
-    lower->addWidget(gbKzk, 1);
-    pl->addLayout(lower);
-    pcLabor->addTab(plausi, QStringLiteral("&Plausibilitätsgrenzen"));
+    return gbFarbe;
+}
 
+QWidget *TfrLabor::buildSklPage()
+{
     auto *skl = new QWidget(pcLabor);
     auto *sl = new QVBoxLayout(skl);
     sl->addWidget(gridPage(QStringLiteral("Skl"), kSkl, &dsSkl, qSkl, [this] { qSkl.Append(); },
@@ -572,26 +655,22 @@ TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
     gsa->addWidget(gridPage(QStringLiteral("SKL_ART"), kSklArt, &dsSKL_ART, qSKL_ART, [this] { qSKL_ART.Append(); },
                             [this] { return qSkl.Active() && !qSkl.IsEmpty(); }));
     sl->addWidget(gbSklArt, 2);
-    pcLabor->addTab(skl, QStringLiteral("&S-Klassen"));
-    auto *wbrief = new QWidget(pcLabor);
-    auto *wl = new QVBoxLayout(wbrief);
-    wl->addWidget(gridPage(QStringLiteral("WBrief"), kWBrief, &dsWBrief, qWBrief, [this] { qWBrief.Append(); },
-                           [this] { return laborId_ > 0; }),
-                  2);
-    wl->addWidget(dispatchRow(QStringLiteral("Versandart Warnbriefe"), "WBRIEF_VERSAND", wbrief));
-    wl->addWidget(editorPage(kBriefe.mid(0, 3), &dsLabor));
-    pcLabor->addTab(wbrief, QStringLiteral("&Warnbriefe"));
-    auto *ibrief = new QWidget(pcLabor);
-    auto *il = new QVBoxLayout(ibrief);
-    il->addWidget(gridPage(QStringLiteral("IBrief"), kIBrief, &dsIBrief, qIBrief, [this] { qIBrief.Append(); },
-                           [this] { return laborId_ > 0; }),
-                  2);
-    il->addWidget(dispatchRow(QStringLiteral("Versandart Infobriefe"), "IBRIEF_VERSAND", ibrief));
-    il->addWidget(editorPage(kBriefe.mid(3), &dsLabor));
-    pcLabor->addTab(ibrief, QStringLiteral("&Notif.-/Infobriefe"));
-    pcLabor->addTab(gridPage(QStringLiteral("Barcode"), kBarcode, &dsTestBCode, memTestBCode,
-                             [this] { memTestBCode.Append(); }, [] { return true; }),
-                    QStringLiteral("&Barcode"));
+    return skl;
+}
+
+QWidget *TfrLabor::buildLetterPage(const QString &key, const QStringList &columns, TDataSource *source, TDataSet &letters,
+                                   const QString &dispatchCaption, const char *dispatchField, const QStringList &options)
+{
+    auto *page = new QWidget(pcLabor);
+    auto *lay = new QVBoxLayout(page);
+    lay->addWidget(gridPage(key, columns, source, letters, [&letters] { letters.Append(); }, [this] { return laborId_ > 0; }), 2);
+    lay->addWidget(dispatchRow(dispatchCaption, dispatchField, page));
+    lay->addWidget(editorPage(options, &dsLabor));
+    return page;
+}
+
+QWidget *TfrLabor::buildWebPage()
+{
     auto *web = new QWidget(pcLabor);
     auto *webl = new QVBoxLayout(web);
     webl->addWidget(gridPage(QStringLiteral("Web"), kWeb, &dsWeb, qWeb, [this] { qWeb.Append(); },
@@ -607,18 +686,7 @@ TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
         if (fr_Labor::PasswortDialog)
             fr_Labor::PasswortDialog(false);
     }));
-    pcLabor->addTab(web, QStringLiteral("&Web"));
-
-    // leaving a page posts its pending rows
-    connect(pcLabor, &QTabWidget::currentChanged, this, kvui::Slot([this] {
-        for (TDataSet *d : std::initializer_list<TDataSet *>{&memPUebern_Art, &qPlausi_Art, &qSkl, &qSKL_ART, &memTestBCode})
-            hvs_dbtools::PostIfEditing(*d);
-    }));
-
-    head->addRow(headRows.Layout);
-    auto *lay = new QVBoxLayout(this);
-    lay->addLayout(head);
-    lay->addWidget(pcLabor, 1);
+    return web;
 }
 
 TfrLabor::~TfrLabor()

@@ -16,6 +16,7 @@
 #include <memory>
 
 class QAction;
+class QGroupBox;
 class QPushButton;
 class QTabWidget;
 class TkvSearchBox;
@@ -68,6 +69,25 @@ public:
     bool EditLayout(TDataSet &letters);
 
 private:
+    // the constructor's parts, in their order: datasets and their rules, then the pages
+    void buildQueries();
+    void buildLaborRules();
+    void buildTakeoverKinds();
+    void buildClassesAndLimits();
+    void buildLetterRows();
+    void buildWebUsers();
+    void buildTestBarcodes();
+    void bindSources();
+    void buildSearches();
+    void buildPages();
+    QWidget *buildTakeoverPage();
+    QWidget *buildPlausiPage();
+    QGroupBox *buildPlausiColours(QWidget *parent);
+    QWidget *buildSklPage();
+    // a letter kind's rows, its dispatch kind and its options
+    QWidget *buildLetterPage(const QString &key, const QStringList &columns, TDataSource *source, TDataSet &letters,
+                             const QString &dispatchCaption, const char *dispatchField, const QStringList &options);
+    QWidget *buildWebPage();
     QWidget *dispatchRow(const QString &caption, const char *field, QWidget *parent);
     QWidget *editorPage(const QStringList &names, TDataSource *source);
     QWidget *gridPage(const QString &key, const QStringList &names, TDataSource *source, TDataSet &ds,

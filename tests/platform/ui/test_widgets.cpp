@@ -86,32 +86,66 @@ TEST(GermanDateInput, EditKeepsBadTextAndAllowsEmpty)
     EXPECT_TRUE(ed.isEmpty());
 }
 
-TEST(MonthInput, ReadAndShownAsMonthSlashYear)
+TEST(MonthInput, TypedTextIsCompletedFromItsDigitsAndReadAsDayMonthYear)
 {
-    const QDate today(2026, 12, 14);
-    struct Case { const char *text; QDate expected; } cases[] = {
-        {"3/26", QDate(2026, 3, 1)}, {"03.2011", QDate(2011, 3, 1)}, {"0326", QDate(2026, 3, 1)}, {"7", QDate(2026, 7, 1)},
+    // One rule for every month input: the digits alone count, one or two are the latest such
+    // month, three or four are "mmyy", and the result is read as "ddmmyy"; a four-digit year
+    // does not fit that and is refused.
+    struct Case {
+        const char *text;
+        QDate today;
+        QDate expected; // null: no month
+    } cases[] = {
+        {"3/25", QDate(2026, 12, 14), QDate(2025, 3, 1)},
+        {"0325", QDate(2026, 12, 14), QDate(2025, 3, 1)},
+        {"12.99", QDate(2026, 12, 14), QDate(1999, 12, 1)},
+        {"3", QDate(2026, 2, 10), QDate(2025, 3, 1)},
+        {"3", QDate(2026, 3, 1), QDate(2026, 3, 1)},
+        {"4", QDate(2017, 4, 1), QDate(2017, 4, 1)},
+        {"1216", QDate(2017, 4, 20), QDate(2016, 12, 1)},
+        {"12", QDate(2026, 12, 14), QDate(2026, 12, 1)},
+        {"317", QDate(2026, 12, 14), QDate(2017, 3, 1)},
+        {" 05/16 ", QDate(2026, 12, 14), QDate(2016, 5, 1)},
+        {"150516", QDate(2026, 12, 14), QDate(2016, 5, 1)},
+        {"", QDate(2026, 12, 14), QDate()},
+        {"  ", QDate(2026, 12, 14), QDate()},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(kvui::TkvMonthEdit::ParseMonth(QString::fromUtf8(c.text), today), c.expected) << c.text;
-    EXPECT_THROW(kvui::TkvMonthEdit::ParseMonth(QStringLiteral("13/26"), today), kv::EConvertError);
+    for (const Case &c : cases) {
+        EXPECT_EQ(kvui::TkvMonthEdit::ParseMonth(QString::fromUtf8(c.text), c.today), c.expected) << c.text;
+        kvui::TkvMonthEdit ed;
+        ed.setToday(c.today);
+        ed.setMonth(QDate(2001, 1, 1));
+        ed.setText(QString::fromUtf8(c.text));
+        ed.commitText();
+        EXPECT_EQ(ed.month(), c.expected) << c.text;
+        EXPECT_EQ(ed.text(), c.expected.isValid() ? c.expected.toString(QStringLiteral("MM/yy")) : QString()) << c.text;
+    }
+    for (const char *bad : {"03.2025", "3/2025", "garbage", "13", "1399", "0017", "1234567"}) {
+        kvui::TkvMonthEdit ed;
+        ed.setMonth(QDate(2001, 1, 1));
+        ed.setText(QString::fromUtf8(bad));
+        try {
+            ed.commitText();
+            ADD_FAILURE() << bad << " was taken as " << ed.month().toString().toStdString();
+        } catch (const kv::EConvertError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Eingabe Monat/Jahr ist ungültig!")) << bad;
+        }
+        EXPECT_EQ(ed.month(), QDate(2001, 1, 1)) << bad;
+        EXPECT_EQ(ed.text(), QString::fromUtf8(bad)) << "the typed text stays for the correction";
+    }
+}
 
+TEST(MonthInput, ShownAsMonthSlashYearOrAsItsFirstDay)
+{
     kvui::TkvMonthEdit ed;
     ed.setMonth(QDate(2026, 5, 17));
     EXPECT_EQ(ed.text(), QStringLiteral("05/26"));
     EXPECT_EQ(ed.month(), QDate(2026, 5, 1));
-    ed.setCompleter([](const QString &) { return QStringLiteral("010317"); });
-    ed.setText(QStringLiteral("3"));
+    ed.setDayShown(true);
+    EXPECT_EQ(ed.text(), QStringLiteral("01.05.26"));
     ed.commitText();
-    EXPECT_EQ(ed.month(), QDate(2017, 3, 1));
-    ed.setCompleter([](const QString &s) { return s; });
-    ed.setText(QStringLiteral("xx"));
-    try {
-        ed.commitText();
-        ADD_FAILURE() << "no error";
-    } catch (const kv::EConvertError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Eingabe Monat/Jahr ist ungültig!"));
-    }
+    EXPECT_EQ(ed.month(), QDate(2026, 5, 1));
+    ed.setDayShown(false);
     // the calendar opens on the month shown; a day chosen there takes its month
     ed.setMonth(QDate(2026, 5, 1));
     ed.show();
