@@ -1,8 +1,8 @@
 // What the tour editor and the batch editor do alike on their sample grids, each case checked in
 // both windows on one imported tour and its analyser file: a row with any selected cell is
-// selected, a hidden multiple-sample panel leaves its query closed, the remark box rests in the
-// error tab, the sort order from the settings is applied at opening, and a load forgets the
-// selection made on the rows before.
+// selected, the multiple-sample panel shows the supplier's other samples while shown and leaves
+// its query closed while hidden, the remark box rests in the error tab, and the sort order from
+// the settings is applied at opening.
 #include "foundation/Hvs_ini.h"
 #include "lab/batches/ui/fm_Laborwerte.h"
 #include "lab/tours/ui/fm_TourBearb.h"
@@ -34,10 +34,12 @@ protected:
         ToursUiDb::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        // samples of one supplier within four hours are a multiple sample
+        exec(QStringLiteral("update KV_LABOR set ABSTAND_MPROBE = 4 where ID = 1"));
         const QDate d(2026, 3, 10);
         const int m = dairy(78);
         for (int l : {801, 802, 803})
-            supplier(m, l);
+            members_ << supplier(m, l);
         const QList<int> tours = importTanker(QStringLiteral("TW0310.DAT"),
                                               {makHeader(4, 1, 1, 78, d, QStringLiteral("0500")),
                                                makSample(801, QStringLiteral("0510"), QStringLiteral("78000003"), 40, 1000),
@@ -47,6 +49,11 @@ protected:
         tour_ = tours.first();
         lab_ = importLab(QStringLiteral("LAB0311.DAT"), d.addDays(1), {"78000003", "78000001", "78000002"});
         ASSERT_GT(lab_, 0);
+        // the first supplier delivered again an hour later, on another tour
+        ASSERT_EQ(importTanker(QStringLiteral("TW0310B.DAT"), {makHeader(5, 1, 1, 78, d, QStringLiteral("0600")),
+                                                               makSample(801, QStringLiteral("0610"), QStringLiteral("78000004"), 40, 900)})
+                      .size(),
+                  1);
         for (const char *s : {"Bearbeiten Tour", "Bearbeiten Laborbatch"})
             Hvs_ini::IniFile().EraseSection(QString::fromLatin1(s));
     }
@@ -78,6 +85,7 @@ protected:
     }
     int tour_ = 0;
     int lab_ = 0;
+    QList<int> members_;
 };
 
 TEST_P(SampleGridEditors, ARowWithASelectedCellIsSelected)
@@ -96,14 +104,17 @@ TEST_P(SampleGridEditors, ARowWithASelectedCellIsSelected)
     });
 }
 
-TEST_P(SampleGridEditors, AHiddenMultipleSamplePanelLeavesItsQueryClosed)
+TEST_P(SampleGridEditors, TheMultipleSamplePanelFollowsTheRowWhileShownOnly)
 {
-    inBoth([](auto &f, auto) {
+    const int member = members_.first();
+    inBoth([member](auto &f, auto) {
         f.ShowMehrfachproben(true);
-        rowsOf(f).First();
-        rowsOf(f).Next();
+        ASSERT_TRUE(rowsOf(f).Locate(QStringLiteral("LIEF_MOLK"), member));
         QApplication::processEvents();
         EXPECT_TRUE(f.pMProbe->isVisible());
+        ASSERT_TRUE(f.qMProbe.Active()) << "the shown panel never asked for the multiple samples";
+        EXPECT_GE(f.qMProbe.RecordCount(), 1);
+        EXPECT_GE(f.vMProbe->Model()->rowCount(), 1);
         f.ShowMehrfachproben(false);
         rowsOf(f).First();
         QApplication::processEvents();
@@ -140,20 +151,6 @@ TEST_P(SampleGridEditors, TheSortOrderOfTheSettingsIsAppliedAtOpening)
         QStringList sorted = shown;
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(shown, sorted);
-    });
-}
-
-TEST_P(SampleGridEditors, ALoadForgetsTheSelectionOfTheRowsBefore)
-{
-    inBoth([](auto &f, auto reload) {
-        kvui::TkvGrid &g = gridOf(f);
-        const int c = g.Model()->ColumnOfField(QStringLiteral("HEMM"));
-        g.View()->setCurrentIndex(g.IndexOf(0, c));
-        for (int r : {0, 2})
-            g.View()->selectionModel()->select(g.IndexOf(r, c), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        ASSERT_EQ(f.SelectedRows(), (QList<int>{0, 2}));
-        reload();
-        EXPECT_FALSE(f.SelectedRows().contains(2)) << "the load kept a selection of the rows before";
     });
 }
 

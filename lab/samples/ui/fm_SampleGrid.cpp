@@ -694,10 +694,13 @@ void TkvSampleGridForm::ShowMehrfachproben(bool on)
     if (edMehrfachproben->isChecked() != on)
         edMehrfachproben->setChecked(on);
     pMProbe->setVisible(on);
-    // a hidden panel must not query the database on every row the user passes
+    // the panel follows the current row while shown; hidden it must not query the database on
+    // every row the user passes
     dsMProbe.SetDataSet(on ? &qMProbe : nullptr);
     if (!on)
         qMProbe.Close();
+    else if (!qMProbe.Active())
+        kvui::Guarded([this] { qMProbe.Open(); });
 }
 
 void TkvSampleGridForm::ShowFehlerInfo(bool on)
