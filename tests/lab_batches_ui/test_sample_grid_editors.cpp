@@ -1,12 +1,13 @@
 // What the tour editor and the batch editor do alike on their sample grids, each case checked in
 // both windows on one imported tour and its analyser file: a row with any selected cell is
 // selected, the multiple-sample panel shows the supplier's other samples while shown and leaves
-// its query closed while hidden, the remark box rests in the error tab, and the sort order from
-// the settings is applied at opening.
+// its query closed while hidden, the remark box rests in the error tab, the sort order from the
+// settings is applied at opening, and a double click opens the sample editor.
 #include "foundation/Hvs_ini.h"
 #include "lab/batches/ui/fm_Laborwerte.h"
 #include "lab/tours/ui/fm_TourBearb.h"
 #include "lab_tours_ui/tours_ui_db.h"
+#include "platform/ui/kv_actions.h"
 #include "platform/ui/kv_grid.h"
 
 #include <QApplication>
@@ -59,6 +60,7 @@ protected:
     }
     void TearDown() override
     {
+        TfmLaborwerte::SampleEditor = nullptr;
         for (const char *s : {"Bearbeiten Tour", "Bearbeiten Laborbatch"})
             Hvs_ini::IniFile().EraseSection(QString::fromLatin1(s));
         ToursUiDb::TearDown();
@@ -151,6 +153,24 @@ TEST_P(SampleGridEditors, TheSortOrderOfTheSettingsIsAppliedAtOpening)
         QStringList sorted = shown;
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(shown, sorted);
+    });
+}
+
+TEST_P(SampleGridEditors, ADoubleClickOpensTheSampleEditor)
+{
+    int opened = 0;
+    TfmLaborwerte::SampleEditor = [&opened](QWidget *, kvui::TkvGrid &, TDataSet &, int) {
+        ++opened;
+        return false;
+    };
+    inBoth([&opened](auto &f, auto) {
+        opened = 0;
+        kvui::TkvGrid &g = gridOf(f);
+        const QModelIndex cell = g.IndexOf(1, g.Model()->ColumnOfField(QStringLiteral("FETT")));
+        g.View()->setCurrentIndex(cell);
+        f.Actions->UpdateActions();
+        emit g.View()->doubleClicked(cell);
+        EXPECT_EQ(opened, 1);
     });
 }
 

@@ -63,6 +63,36 @@ int sampleFooterKind(const QString &field, bool laktose, bool withKeime, bool &p
 
 } // namespace
 
+kvui::TkvFieldTable TkvSampleGridForm::MProbeColumns(const QStringList &fields)
+{
+    static const kvui::TkvFieldTable all = {
+        {.FieldName = "TYP", .Caption = "Typ", .Width = 34},
+        {.FieldName = "PDATUM", .Caption = "P-Datum", .Width = 62, .DisplayFormat = "dd.mm.yy"},
+        {.FieldName = "PZEIT", .Caption = "P-Zeit", .Width = 48, .DisplayFormat = "hh:nn"},
+        {.FieldName = "UDATUM", .Caption = "U-Datum", .Width = 62, .DisplayFormat = "dd.mm.yy"},
+        {.FieldName = "BATCH_TW", .Caption = "Batch-Tankwagen", .Width = 110},
+        {.FieldName = "TOUR", .Caption = "Tour", .Width = 40},
+        {.FieldName = "PNR_TW", .Caption = "PNr-TW", .Width = 50},
+        {.FieldName = "BARCODE", .Caption = "Barcode", .Width = 70},
+        {.FieldName = "P_BKZ", .Caption = "KZ", .Width = 28},
+        {.FieldName = "P_BGR", .Caption = "GR", .Width = 28},
+        {.FieldName = "MMENGE", .Caption = "M-Menge", .Width = 60, .DisplayFormat = "#,##0.0"},
+        {.FieldName = "FETT", .Caption = "Fett", .Width = 50, .DisplayFormat = "#,##0.00"},
+        {.FieldName = "EIW", .Caption = "Eiw.", .Width = 50, .DisplayFormat = "#,##0.00"},
+        {.FieldName = "LAKT_FFT", .Caption = "Lakt.", .Width = 50, .DisplayFormat = "#,##0.00"},
+        {.FieldName = "ZELLEN", .Caption = "Zellzahl", .Width = 60},
+        {.FieldName = "KEIME", .Caption = "Keimzahl", .Width = 60},
+        {.FieldName = "GPKT", .Caption = "GPkt.", .Width = 55, .DisplayFormat = "#,##0.000"},
+        {.FieldName = "HEMM", .Caption = "Hemm.", .Width = 40},
+        {.FieldName = "HARN", .Caption = "Harn.", .Width = 40},
+    };
+    kvui::TkvFieldTable t;
+    for (const QString &f : fields)
+        if (const TkvFieldDef *d = kvui::FindFieldDef(all, f))
+            t.push_back(*d);
+    return t;
+}
+
 std::function<bool(QWidget *, kvui::TkvGrid &, TDataSet &, int)> TkvSampleGridForm::SampleEditor;
 std::function<bool(QWidget *, TAWertKZRec &)> TkvSampleGridForm::MarkDialog;
 std::function<QDate(QWidget *, const QDate &)> TkvSampleGridForm::ChooseDate;

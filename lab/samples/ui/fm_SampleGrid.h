@@ -71,6 +71,8 @@ class TkvSampleGridForm : public THvsForm {
     Q_OBJECT
 public:
     TkvSampleGridForm(QWidget *owner, kv::fb::Database &db, int job, TkvSampleGridSpec spec);
+    // The columns of the multiple-sample panel by their fields, in the order given.
+    static kvui::TkvFieldTable MProbeColumns(const QStringList &fields);
     ~TkvSampleGridForm() override;
 
     // The sample editor over the grid's current row instead of the window (tests); true when it

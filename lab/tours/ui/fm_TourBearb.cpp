@@ -157,27 +157,9 @@ const kvui::TkvFieldTable TfmTourBearb::KopfFields = {
 
 const kvui::TkvFieldTable TfmTourBearb::Fields = makeTourBearbFields();
 
-const kvui::TkvFieldTable TfmTourBearb::MProbeFields = {
-    {.FieldName = "TYP", .Caption = "Typ", .Width = 34},
-    {.FieldName = "PDATUM", .Caption = "P-Datum", .Width = 62, .DisplayFormat = "dd.mm.yy"},
-    {.FieldName = "PZEIT", .Caption = "P-Zeit", .Width = 48, .DisplayFormat = "hh:nn"},
-    {.FieldName = "UDATUM", .Caption = "U-Datum", .Width = 62, .DisplayFormat = "dd.mm.yy"},
-    {.FieldName = "BATCH_TW", .Caption = "Batch-Tankwagen", .Width = 110},
-    {.FieldName = "TOUR", .Caption = "Tour", .Width = 40},
-    {.FieldName = "PNR_TW", .Caption = "PNr-TW", .Width = 50},
-    {.FieldName = "BARCODE", .Caption = "Barcode", .Width = 70},
-    {.FieldName = "P_BKZ", .Caption = "KZ", .Width = 28},
-    {.FieldName = "P_BGR", .Caption = "GR", .Width = 28},
-    {.FieldName = "MMENGE", .Caption = "M-Menge", .Width = 60, .DisplayFormat = "#,##0.0"},
-    {.FieldName = "FETT", .Caption = "Fett", .Width = 50, .DisplayFormat = "#,##0.00"},
-    {.FieldName = "EIW", .Caption = "Eiw.", .Width = 50, .DisplayFormat = "#,##0.00"},
-    {.FieldName = "LAKT_FFT", .Caption = "Lakt.", .Width = 50, .DisplayFormat = "#,##0.00"},
-    {.FieldName = "ZELLEN", .Caption = "Zellzahl", .Width = 60},
-    {.FieldName = "KEIME", .Caption = "Keimzahl", .Width = 60},
-    {.FieldName = "GPKT", .Caption = "GPkt.", .Width = 55, .DisplayFormat = "#,##0.000"},
-    {.FieldName = "HEMM", .Caption = "Hemm.", .Width = 40},
-    {.FieldName = "HARN", .Caption = "Harn.", .Width = 40},
-};
+const kvui::TkvFieldTable TfmTourBearb::MProbeFields = MProbeColumns({
+    "TYP", "PDATUM", "PZEIT", "UDATUM", "BATCH_TW", "TOUR", "PNR_TW", "BARCODE", "P_BKZ", "P_BGR", "MMENGE", "FETT",
+    "EIW", "LAKT_FFT", "ZELLEN", "KEIME", "GPKT", "HEMM", "HARN"});
 
 std::function<int(QWidget *)> TfmTourBearb::ChooseMolkerei;
 
