@@ -664,7 +664,7 @@ void TkvSampleGridForm::SetSortierung(int index)
 
 void TkvSampleGridForm::ApplyLayout(bool filterChanged)
 {
-    // showing the remark column may toggle its box, which comes back here
+    // one pass at a time, whatever the tabs and boxes it sets signal back
     if (!lcAnz[0] || applying_)
         return;
     applying_ = true;
