@@ -19,13 +19,6 @@ namespace {
 
 using kv::fb::Statement;
 
-qint64 laborwerteRaw4(const QVariant &v)
-{
-    if (v.userType() == qMetaTypeId<kv::Fixed4>())
-        return v.value<kv::Fixed4>().raw();
-    return kv::Fixed4::fromDouble(v.toDouble()).raw();
-}
-
 void laborwerteSet(TDataSet &ds, const QString &name, const QVariant &v)
 {
     if (TField *f = ds.FindField(name))
@@ -36,63 +29,6 @@ using kvdata::IntOf;
 using kvdata::NullOf;
 
 } // namespace
-
-// ---- sums -----------------------------------------------------------------------------------
-
-void TBatchSums::Clear()
-{
-    *this = TBatchSums();
-}
-
-void TBatchSums::AddRow(const TDataSet &row, int how)
-{
-    const int sign = how == 2 ? -1 : 1;
-    for (int kind : kvTourBearb::SumKinds()) {
-        const QString name = kvConstPWert::PWertName(kind);
-        for (int pre = 0; pre < 2; ++pre) {
-            // what leaves with the tour sample: every previous value and the milk quantity
-            if (how == 2 && !pre && kind != 23)
-                continue;
-            const TField *f = row.FindField(pre ? QStringLiteral("V") + name : name);
-            if (!f || f->IsNull())
-                continue;
-            count_[pre][kind] += sign;
-            sum_[pre][kind] += sign * laborwerteRaw4(f->Value());
-        }
-    }
-}
-
-qint64 TBatchSums::Count(int kind, bool pre) const
-{
-    return kind >= 0 && kind < 32 ? count_[pre ? 1 : 0][kind] : 0;
-}
-
-qint64 TBatchSums::Sum(int kind, bool pre) const
-{
-    return kind >= 0 && kind < 32 ? sum_[pre ? 1 : 0][kind] : 0;
-}
-
-QString FooterMean(int kind, qint64 count, qint64 sum)
-{
-    if (count <= 0 || kind <= 0)
-        return {};
-    // the quotient in ten-thousandths, a half going to the even neighbour
-    const bool negative = sum < 0;
-    const qint64 a = negative ? -sum : sum;
-    qint64 q = a / count;
-    const qint64 r2 = (a % count) * 2;
-    if (r2 > count || (r2 == count && (q & 1)))
-        ++q;
-    qint64 mean = negative ? -q : q;
-    // the display format's own rounding, done on the integer so that no binary fraction decides it
-    const int decimals = kvConstPWert::Decimals(kind);
-    qint64 scale = 1;
-    for (int i = decimals; i < 4; ++i)
-        scale *= 10;
-    if (scale > 1)
-        mean = mean >= 0 ? (mean + scale / 2) / scale * scale : -((-mean + scale / 2) / scale * scale);
-    return kv::FormatFloat(kvConstPWert::PWertFormat(kind, false), double(mean) / 10000.0);
-}
 
 // ---- row rules ------------------------------------------------------------------------------
 

@@ -17,25 +17,6 @@ class Transaction;
 
 namespace kvLaborwerte {
 
-// Count and sum x 10000 of the current and previous values of each kind of the kind list.
-class TBatchSums {
-public:
-    void Clear();
-    // How 0: every value of the row; How 2: subtracts what leaves the row with its tour sample
-    // (the previous values of all kinds and the current milk quantity).
-    void AddRow(const TDataSet &row, int how);
-    qint64 Count(int kind, bool pre) const;
-    qint64 Sum(int kind, bool pre) const;
-
-private:
-    qint64 count_[2][32] = {};
-    qint64 sum_[2][32] = {};
-};
-
-// round(sum / count), halves to the even neighbour, as the kind's display text; empty while the
-// count is 0.
-QString FooterMean(int kind, qint64 count, qint64 sum);
-
 // What a posted row gets; the dairy is the row's own (MOLKEREI_ID).
 struct TRowContext {
     TdmProbe *Probe = nullptr;

@@ -18,13 +18,6 @@ bool nullValue(const QVariant &v)
     return !v.isValid() || v.isNull();
 }
 
-qint64 raw4(const QVariant &v)
-{
-    if (v.userType() == qMetaTypeId<kv::Fixed4>())
-        return v.value<kv::Fixed4>().raw();
-    return kv::Fixed4::fromDouble(v.toDouble()).raw();
-}
-
 TField *fieldOf(const TDataSet &ds, const QString &name)
 {
     return name.isEmpty() ? nullptr : ds.FindField(name);
@@ -37,59 +30,6 @@ void setIfField(TDataSet &ds, const QString &name, const QVariant &v)
 }
 
 } // namespace
-
-const QList<int> &SumKinds()
-{
-    static const QList<int> kinds = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 21, 23, 20};
-    return kinds;
-}
-
-void TTourSums::Clear()
-{
-    *this = TTourSums();
-}
-
-void TTourSums::AddRow(const TDataSet &row, int sign, bool withMMenge)
-{
-    for (int kind : SumKinds()) {
-        if (kind == 23 && !withMMenge)
-            continue;
-        const QString name = kvConstPWert::PWertName(kind);
-        for (int pre = 0; pre < 2; ++pre) {
-            const TField *f = fieldOf(row, pre ? QStringLiteral("V") + name : name);
-            if (!f || f->IsNull())
-                continue;
-            count_[pre][kind] += sign;
-            sum_[pre][kind] += sign * raw4(f->Value());
-        }
-    }
-}
-
-qint64 TTourSums::Count(int kind, bool pre) const
-{
-    return kind >= 0 && kind < 32 ? count_[pre ? 1 : 0][kind] : 0;
-}
-
-qint64 TTourSums::Sum(int kind, bool pre) const
-{
-    return kind >= 0 && kind < 32 ? sum_[pre ? 1 : 0][kind] : 0;
-}
-
-QString TTourSums::MeanText(int kind, bool pre) const
-{
-    const qint64 n = Count(kind, pre);
-    if (n <= 0)
-        return {};
-    const qint64 s = Sum(kind, pre);
-    // half away from zero, in ten-thousandths
-    const qint64 mean = s >= 0 ? (s + n / 2) / n : -((-s + n / 2) / n);
-    const int decimals = kvConstPWert::Decimals(kind);
-    qint64 scale = 1;
-    for (int i = decimals; i < 4; ++i)
-        scale *= 10;
-    const qint64 shown = mean >= 0 ? (mean + scale / 2) / scale * scale : -((-mean + scale / 2) / scale * scale);
-    return kv::FormatFloat(kvConstPWert::PWertFormat(kind, false), double(shown) / 10000.0);
-}
 
 QString PDatumText(const QVariant &first, const QVariant &last)
 {
@@ -183,13 +123,6 @@ void SetMark(TDataSet &row, const TAWertKZRec &rec, const QStringList &valueFiel
     } else {
         mark(focusedField);
     }
-}
-
-void SetHemmstoff(TDataSet &row, int v)
-{
-    setIfField(row, QStringLiteral("HEMM"), v);
-    setIfField(row, QStringLiteral("HEMM_BKZ"), 2);
-    setIfField(row, QStringLiteral("HEMM_BGR"), 1);
 }
 
 void ClearLaborwerte(TDataSet &row)

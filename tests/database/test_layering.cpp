@@ -49,7 +49,7 @@ const std::map<QString, std::set<QString>> kDirect = {
     {"lab/tours", {"lab/samples"}},
     {"lab/tours/ui", {"lab/tours", "lab/samples/ui", "database/dm/ui", "printing/modules/ui"}},
     {"lab/batches", {"lab/tours"}},
-    {"lab/batches/ui", {"lab/batches", "lab/tours/ui", "printing/modules/ui"}},
+    {"lab/batches/ui", {"lab/batches", "lab/tours/ui", "lab/samples/ui", "printing/modules/ui"}},
     {"lab/suppliers", {"lab/rating", "lab/samples"}},
     {"lab/suppliers/ui", {"lab/suppliers", "lab/rating/ui", "lab/samples/ui", "printing/modules/ui"}},
     {"lab/results", {"lab/rating", "lab/samples"}},

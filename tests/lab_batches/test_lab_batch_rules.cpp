@@ -4,6 +4,7 @@
 // batch taken over meanwhile, "Speichern" leaving the joined batches alone).
 #include "database/product/kvConstPWert.h"
 #include "lab/batches/kvLaborwerte.h"
+#include "lab/samples/kvSampleSums.h"
 #include "lab_tours/tours_db.h"
 #include "platform/data/kv_memdata.h"
 #include "platform/fb/kv_fb_transaction.h"
@@ -37,7 +38,7 @@ TEST(LabBatchFooterMean, HalvesGoToTheEvenNeighbourAndTheKindDecides)
         {zellen, 2, 2150000000, "107.500"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(kvLaborwerte::FooterMean(c.kind, c.count, c.sum), QString::fromUtf8(c.text)) << c.kind << " " << c.sum << "/" << c.count;
+        EXPECT_EQ(kvSampleSums::MeanText(c.kind, c.count, c.sum), QString::fromUtf8(c.text)) << c.kind << " " << c.sum << "/" << c.count;
 }
 
 TEST(LabBatchSums, TheTourPartLeavesTheSumsAndTheAnalysisValuesStay)
@@ -52,12 +53,12 @@ TEST(LabBatchSums, TheTourPartLeavesTheSumsAndTheAnalysisValuesStay)
     row.FieldByName(QStringLiteral("MMENGE"))->SetValue(1000.0);
     row.FieldByName(QStringLiteral("VMMENGE"))->SetValue(900.0);
     row.Post();
-    kvLaborwerte::TBatchSums s;
-    s.AddRow(row, 0);
+    TkvSampleSums s;
+    s.AddRow(row, 1);
     EXPECT_EQ(s.Count(1, false), 1);
     EXPECT_EQ(s.Sum(1, true), 39000);
     EXPECT_EQ(s.Count(23, false), 1);
-    s.AddRow(row, 2);
+    s.AddRow(row, -1, TkvSampleSums::PreValues | TkvSampleSums::MilkQuantity | TkvSampleSums::PreMilkQuantity);
     EXPECT_EQ(s.Count(1, false), 1) << "the analysis value stays";
     EXPECT_EQ(s.Sum(1, false), 41000);
     EXPECT_EQ(s.Count(1, true), 0);

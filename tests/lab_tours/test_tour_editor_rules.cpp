@@ -1,6 +1,7 @@
 // The tour editor's rules without a window: footer means from integer sums (rounding, negative
 // freezing points, empty kinds, subtracting a row without its milk quantity), the sampling-day
 // text and the sample filter tabs.
+#include "lab/samples/kvSampleSums.h"
 #include "lab/tours/kvTourBearb.h"
 #include "platform/data/kv_memdata.h"
 
@@ -36,9 +37,9 @@ TEST(TourEditorRules, FooterMeansComeFromIntegerSums)
 {
     TMemData t;
     fillTourSumTable(t, {{4.1, -0.52, 1200.5, 3.9}, {3.85, -0.451, QVariant(), QVariant()}, {QVariant(), QVariant(), 800.0, 4.0}});
-    kvTourBearb::TTourSums sums;
+    TkvSampleSums sums;
     for (t.First(); !t.Eof(); t.Next())
-        sums.AddRow(t, 1, true);
+        sums.AddRow(t, 1);
     struct Case {
         int Kind;
         bool Pre;
@@ -61,9 +62,22 @@ TEST(TourEditorRules, FooterMeansComeFromIntegerSums)
     }
     // an unbound row leaves the sums, its milk quantity stays
     t.First();
-    sums.AddRow(t, -1, false);
+    sums.AddRow(t, -1, TkvSampleSums::Values | TkvSampleSums::PreValues);
     EXPECT_EQ(sums.MeanText(1, false), QStringLiteral("3,85"));
     EXPECT_EQ(sums.Count(23, false), 2);
+}
+
+// The tour's footer rounds a half ten-thousandth as the batch editor and the printed lists do: to
+// the even neighbour, so that the same samples show the same mean in all three.
+TEST(TourEditorRules, FooterMeanHalvesGoToTheEvenNeighbour)
+{
+    TMemData t;
+    fillTourSumTable(t, {{QVariant(), -0.0524, QVariant(), QVariant()}, {QVariant(), -0.0525, QVariant(), QVariant()}});
+    TkvSampleSums sums;
+    for (t.First(); !t.Eof(); t.Next())
+        sums.AddRow(t, 1);
+    ASSERT_EQ(sums.Sum(8, false), -1049);
+    EXPECT_EQ(sums.MeanText(8, false), QStringLiteral("-0,052")); // -524.5 goes to -524, not -525
 }
 
 TEST(TourEditorRules, SamplingDayTextAndFilterTabs)
