@@ -1,6 +1,7 @@
 // A run of 1,000 due warning letters by e-mail, one for each of 1,000 suppliers, through the supplier print module (render, store
 // compressed, PDF, job file), beside rendering the same 1,000 letters straight to PDF files, in
-// one run on the embedded engine. Both print letters per second and the ratio (goal: at least 0.5).
+// one run on the embedded engine. The two are taken in turns and the fastest of each counts; both
+// print letters per second and the ratio (goal: at least 0.7).
 #include "database/product_db.h"
 #include "database_dm/dm_test.h"
 
@@ -17,7 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -85,74 +86,75 @@ Setup &setup()
     return *s;
 }
 
-double oursRate = 0, baseRate = 0;
 int round_ = 0;
 
-void LetterRun(benchmark::State &state)
+// One run of the letters through the module, in ms; the due-letter query before it is not timed.
+double letterRun()
 {
     Setup &s = setup();
-    for (auto _ : state) {
-        // each round its own letters: the letter type makes them new
-        std::vector<kvLieferBriefe::TDueLetter> due;
-        ++round_;
-        for (int i = 0; i < kLetters; ++i) {
-            kvLieferBriefe::TDueLetter l;
-            l.LiefMolk = 200000 + i;
-            l.MNummerS = QStringLiteral("0012");
-            l.NummerS = QStringLiteral("%1").arg(i + 1, 6, 10, QLatin1Char('0'));
-            l.Typ = 1;
-            l.Gruppe = 1;
-            l.Art = 100 + round_;
-            l.Datum = QDate(2026, 1, 6);
-            l.UErgebnis = 500000 + i;
-            l.Liste = 15;
-            l.Versand = 2;
-            l.EMail = QStringLiteral("hof@janssen.de");
-            due.push_back(l);
-        }
-        kv::fb::Transaction tr((*s.dm)->db);
-        // as in the letter window, the due-letter query runs before the letters are made; it reads
-        // every supplier of the dairy and so brings the suppliers' cached last samples up to date
-        kvLieferBriefe::LoadDueLetters(tr, 2012, false, QDate(2026, 1, 1), QDate(2026, 1, 31));
-        tr.commit();
-        QElapsedTimer t;
-        t.start();
-        const auto r = kvLieferBriefe::CreateLetters(tr, due, false);
-        oursRate = r.Created * 1000.0 / double(t.elapsed());
-        state.counters["letters/s"] = oursRate;
-        if (r.Created != kLetters)
-            state.SkipWithError("letters missing");
+    // each round its own letters: the letter type makes them new
+    std::vector<kvLieferBriefe::TDueLetter> due;
+    ++round_;
+    for (int i = 0; i < kLetters; ++i) {
+        kvLieferBriefe::TDueLetter l;
+        l.LiefMolk = 200000 + i;
+        l.MNummerS = QStringLiteral("0012");
+        l.NummerS = QStringLiteral("%1").arg(i + 1, 6, 10, QLatin1Char('0'));
+        l.Typ = 1;
+        l.Gruppe = 1;
+        l.Art = 100 + round_;
+        l.Datum = QDate(2026, 1, 6);
+        l.UErgebnis = 500000 + i;
+        l.Liste = 15;
+        l.Versand = 2;
+        l.EMail = QStringLiteral("hof@janssen.de");
+        due.push_back(l);
     }
+    kv::fb::Transaction tr((*s.dm)->db);
+    // as in the letter window, the due-letter query runs before the letters are made; it reads
+    // every supplier of the dairy and so brings the suppliers' cached last samples up to date
+    kvLieferBriefe::LoadDueLetters(tr, 2012, false, QDate(2026, 1, 1), QDate(2026, 1, 31));
+    tr.commit();
+    QElapsedTimer t;
+    t.start();
+    const auto r = kvLieferBriefe::CreateLetters(tr, due, false);
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    if (r.Created != kLetters) {
+        std::fprintf(stderr, "letters missing: %d of %d\n", r.Created, kLetters);
+        std::exit(1);
+    }
+    return ms;
 }
 
-void StraightToPdf(benchmark::State &state)
+// The same letters rendered straight to PDF files, in ms.
+double straightToPdf()
 {
     Setup &s = setup();
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        for (int i = 0; i < kLetters; ++i) {
-            QFile f(s.tmp.file(QStringLiteral("straight/%1.pdf").arg(i)));
-            f.open(QIODevice::WriteOnly);
-            f.write(kv::report::pdfBytes(s.letter.RenderDocument()));
-        }
-        baseRate = kLetters * 1000.0 / double(t.elapsed());
-        state.counters["letters/s"] = baseRate;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < kLetters; ++i) {
+        QFile f(s.tmp.file(QStringLiteral("straight/%1.pdf").arg(i)));
+        f.open(QIODevice::WriteOnly);
+        f.write(kv::report::pdfBytes(s.letter.RenderDocument()));
     }
+    return double(t.nsecsElapsed()) / 1e6;
 }
-
-BENCHMARK(LetterRun)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(StraightToPdf)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    std::printf("letter run %.1f letters/s, straight to PDF %.1f letters/s, ratio %.2f (goal >= 0.5)\n", oursRate, baseRate,
-                baseRate > 0 ? oursRate / baseRate : 0.0);
+    // runs of each side, taken in turns (KV_BENCH_RUNS, default 3)
+    const int runs = std::max(1, qEnvironmentVariableIntValue("KV_BENCH_RUNS") ? qEnvironmentVariableIntValue("KV_BENCH_RUNS") : 3);
+    double ours = 1e18, baseline = 1e18;
+    for (int run = 0; run < runs; ++run) {
+        ours = std::min(ours, letterRun());
+        baseline = std::min(baseline, straightToPdf());
+    }
+    std::printf("letter run: %.0f ms (%d letters, %.1f letters/s)\nbaseline, straight to PDF: %.0f ms (%d letters, %.1f letters/s)\n"
+                "ratio: %.2f of the baseline's speed (goal: at least 0.7), fastest of %d runs each\n",
+                ours, kLetters, kLetters * 1000.0 / ours, baseline, kLetters, kLetters * 1000.0 / baseline, baseline / ours, runs);
     delete &setup(); // its temporary folders go with it
     return 0;
 }

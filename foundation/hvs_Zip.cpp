@@ -209,19 +209,49 @@ TExtractLimits SetExtractLimits(const TExtractLimits &Limits)
     return std::exchange(g_limits, Limits);
 }
 
+namespace {
+// One deflate stream per thread, reset for each blob: setting one up allocates and clears some
+// 256 KB, which cost more than compressing a letter's document, and freeing it again made the
+// heap shrink and grow once per blob. The bytes are those of compress2 at the same level.
+class TDeflater {
+public:
+    TDeflater() { ok_ = deflateInit(&zs_, Z_DEFAULT_COMPRESSION) == Z_OK; }
+    ~TDeflater()
+    {
+        if (ok_)
+            deflateEnd(&zs_);
+    }
+    TDeflater(const TDeflater &) = delete;
+    TDeflater &operator=(const TDeflater &) = delete;
+    z_stream *Reset() { return ok_ && deflateReset(&zs_) == Z_OK ? &zs_ : nullptr; }
+
+private:
+    z_stream zs_{};
+    bool ok_ = false;
+};
+} // namespace
+
 QByteArray CompressBytes(const QByteArray &Data)
 {
     if (quint64(Data.size()) > kMaxLength)
         throw EhvsZipError(QStringLiteral("Die Daten sind zu groß zum Komprimieren"));
-    uLongf size = compressBound(uLong(Data.size()));
-    QByteArray out(kHeaderSize + qsizetype(size), Qt::Uninitialized);
+    thread_local TDeflater deflater;
+    z_stream *zs = deflater.Reset();
+    if (!zs)
+        throw EhvsZipError(QStringLiteral("Die Daten können nicht komprimiert werden"));
+    const uLong bound = deflateBound(zs, uLong(Data.size()));
+    QByteArray out(kHeaderSize + qsizetype(bound), Qt::Uninitialized);
     memcpy(out.data(), kMagic, 4);
     out[4] = kVersion;
     qToLittleEndian<quint64>(quint64(Data.size()), out.data() + 5);
-    if (compress2(reinterpret_cast<Bytef *>(out.data() + kHeaderSize), &size,
-                  reinterpret_cast<const Bytef *>(Data.constData()), uLong(Data.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+    zs->next_in = reinterpret_cast<Bytef *>(const_cast<char *>(Data.constData()));
+    zs->avail_in = uInt(Data.size());
+    zs->next_out = reinterpret_cast<Bytef *>(out.data() + kHeaderSize);
+    zs->avail_out = uInt(bound);
+    // the whole output fits (deflateBound), so one call ends the stream
+    if (deflate(zs, Z_FINISH) != Z_STREAM_END)
         throw EhvsZipError(QStringLiteral("Die Daten können nicht komprimiert werden"));
-    out.truncate(kHeaderSize + qsizetype(size));
+    out.truncate(kHeaderSize + qsizetype(zs->total_out));
     return out;
 }
 

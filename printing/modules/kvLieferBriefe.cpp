@@ -6,6 +6,7 @@
 #include "platform/core/kv_datetime.h"
 #include "platform/core/kv_error.h"
 #include "platform/core/kv_format.h"
+#include "platform/core/kv_progress.h"
 #include "platform/data/kv_memdata.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
@@ -151,15 +152,32 @@ bool convertFaxes(bool faxesSent)
         return !faxesSent;
     }
 }
+
+// Asked between two letters: the run stops there as if its letters had ended.
+bool cancelled(kv::Progress *progress)
+{
+    if (!progress)
+        return false;
+    try {
+        progress->Cancelled();
+        return false;
+    } catch (const kv::EAbort &) {
+        return true;
+    }
+}
+
+QString progressText(const TDueLetter &l)
+{
+    return kv::Format(QStringLiteral("%s %s - Lieferant %s/%s"), {TypText(l.Typ), l.ArtName, l.MNummerS, l.NummerS});
+}
 } // namespace
 
-TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, bool byDairyAndTour, const TProgress &progress)
+TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, bool byDairyAndTour, kv::Progress *progress)
 {
     if (byDairyAndTour)
         std::stable_sort(letters.begin(), letters.end(),
                          [](const TDueLetter &a, const TDueLetter &b) { return a.SortMnrTour() < b.SortMnrTour(); });
     TRunResult r;
-    int done = 0;
     bool faxes = false;
     // one module for the run: its layout and list settings are loaded again only when they change
     std::unique_ptr<TdmPR_Lieferant> module;
@@ -196,11 +214,19 @@ TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, b
                 module->Trans().rollbackIfActive();
         }
     };
+    if (progress)
+        progress->Start(int(letters.size()));
     try {
         for (const TDueLetter &l : letters) {
-            ++done;
-            if (progress)
-                progress(done, kv::Format(QStringLiteral("%s %s - Lieferant %s/%s"), {TypText(l.Typ), l.ArtName, l.MNummerS, l.NummerS}));
+            // the letters stored before a cancel are committed and go out below like any others
+            if (cancelled(progress)) {
+                r.Cancelled = true;
+                break;
+            }
+            if (progress) {
+                progress->SetText(progressText(l));
+                progress->Step();
+            }
             if (const QString bad = InvalidAddressText(l.Versand, l.EMail, l.Fax, QStringLiteral("Fax-Nr.")); !bad.isEmpty()) {
                 r.Errors << kv::Format(QStringLiteral("%s (ungültige %s)"), {l.LineText(), bad});
                 continue;
@@ -245,7 +271,7 @@ TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, b
     return r;
 }
 
-TRunResult RepeatJob(fb::Transaction &tr, int druckJob, int kinds, const TProgress &progress)
+TRunResult RepeatJob(fb::Transaction &tr, int druckJob, int kinds, kv::Progress *progress)
 {
     TRunResult r;
     r.DruckJob = druckJob;
@@ -261,15 +287,17 @@ TRunResult RepeatJob(fb::Transaction &tr, int druckJob, int kinds, const TProgre
     doc.AddField(QStringLiteral("DRUCK_E"), ftBlob);
     doc.Open();
     TdmListe *lm = dm_Liste::GetListeModule();
-    int done = 0;
     while (q.next()) {
-        ++done;
-        const int versand = q.field(QStringLiteral("VERSAND")).isNull() ? 0 : q.field(QStringLiteral("VERSAND")).asInteger();
-        if (!(versand & kinds)) {
-            if (progress)
-                progress(done, {});
-            continue;
+        // each letter is printed and sent whole, so a cancel leaves nothing half-sent
+        if (cancelled(progress)) {
+            r.Cancelled = true;
+            break;
         }
+        if (progress)
+            progress->Step();
+        const int versand = q.field(QStringLiteral("VERSAND")).isNull() ? 0 : q.field(QStringLiteral("VERSAND")).asInteger();
+        if (!(versand & kinds))
+            continue;
         TDueLetter l;
         l.MNummerS = q.field(QStringLiteral("M_NUMMER_S")).asString().trimmed();
         l.NummerS = q.field(QStringLiteral("NUMMER_S")).asString().trimmed();
@@ -281,8 +309,6 @@ TRunResult RepeatJob(fb::Transaction &tr, int druckJob, int kinds, const TProgre
                                         {l.MNummerS, l.NummerS, TypText(l.Typ), l.ArtName, l.Datum.toString(QStringLiteral("dd.MM.yyyy"))});
         if (q.field(QStringLiteral("DRUCK")).isNull()) {
             r.Errors << kv::Format(QStringLiteral("%s (Briefinhalt ist gelöscht)"), {line});
-            if (progress)
-                progress(done, {});
             continue;
         }
         TDavidParameter d;
@@ -292,12 +318,10 @@ TRunResult RepeatJob(fb::Transaction &tr, int druckJob, int kinds, const TProgre
         d.Versand = versand & kinds & 7;
         if (const QString bad = InvalidAddressText(d.Versand, d.EMail, d.Fax, QStringLiteral("stFax-Nr.")); !bad.isEmpty()) {
             r.Errors << kv::Format(QStringLiteral("%s (ungültige %s)"), {line, bad});
-            if (progress)
-                progress(done, {});
             continue;
         }
         if (progress)
-            progress(done, kv::Format(QStringLiteral("%s %s - Lieferant %s/%s"), {TypText(l.Typ), l.ArtName, l.MNummerS, l.NummerS}));
+            progress->SetText(progressText(l));
         d.Name = kv::Format(QStringLiteral("%s_%d"), {q.field(QStringLiteral("BRIEF_NAME")).asString().trimmed(),
                                                       q.field(QStringLiteral("BRIEF_VERSAND")).asInteger()});
         doc.Append();

@@ -6,9 +6,11 @@
 
 #include <QDate>
 #include <QStringList>
-#include <functional>
 #include <vector>
 
+namespace kv {
+class Progress;
+}
 namespace kv::fb {
 class Transaction;
 }
@@ -50,8 +52,8 @@ struct TRunResult {
     int Created = 0;
     QStringList Errors;
     int DruckJob = 0;
+    bool Cancelled = false; // the user stopped the run; the letters after it are still due
 };
-using TProgress = std::function<void(int done, const QString &text)>;
 
 // Letters stored and committed together before any of them is printed or sent.
 constexpr int kLetterGroup = 50;
@@ -59,11 +61,14 @@ constexpr int kLetterGroup = 50;
 // Creates the letters (sorted by dairy and tour when asked) under one print job appended and
 // committed in tr before the first valid letter. An error ends the run after the staged faxes
 // were converted and the letters stored before it were sent; its message says how many letters
-// were created.
-TRunResult CreateLetters(kv::fb::Transaction &tr, std::vector<TDueLetter> letters, bool byDairyAndTour, const TProgress &progress = {});
+// were created. A cancel through the progress ends the run the same way, between two letters,
+// and returns what was created.
+TRunResult CreateLetters(kv::fb::Transaction &tr, std::vector<TDueLetter> letters, bool byDairyAndTour, kv::Progress *progress = nullptr);
 
 // Repeats the letters of a job in the chosen kinds (1 letter, 2 e-mail, 4 fax) from their stored
-// documents (the electronic one for e-mail and fax where the letter has one).
-TRunResult RepeatJob(kv::fb::Transaction &tr, int druckJob, int kinds, const TProgress &progress = {});
+// documents (the electronic one for e-mail and fax where the letter has one). The progress, started
+// by the caller with the job's number of letters, steps once a letter; a cancel ends the repetition
+// between two letters.
+TRunResult RepeatJob(kv::fb::Transaction &tr, int druckJob, int kinds, kv::Progress *progress = nullptr);
 
 } // namespace kvLieferBriefe

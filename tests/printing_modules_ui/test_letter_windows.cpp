@@ -22,8 +22,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QPushButton>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 
 using namespace modulestest;
 using namespace kvguitest;
@@ -68,6 +71,29 @@ protected:
     }
     void next(ThvsWizard *w) { w->BtnNext()->Button()->click(); }
     int dairy_ = 0, lm_ = 0, printed_ = 0;
+};
+
+// The user's click on the wizard's "Abbrechen" once the run's bar shows its first letter.
+class CancelAfterFirstLetter {
+public:
+    CancelAfterFirstLetter(QProgressBar *bar, ThvsWizard *wizard)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this, bar, wizard] {
+            if (bar->value() < 1)
+                return;
+            timer_.stop();
+            QPushButton *b = wizard->BtnCancel()->Button();
+            const QPointF at = QRectF(b->rect()).center();
+            QMouseEvent press(QEvent::MouseButtonPress, at, b->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(b, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, b->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(b, &release);
+        });
+        timer_.start(0);
+    }
+
+private:
+    QTimer timer_;
 };
 
 TEST_P(LetterWindows, WarningLetterIsFoundCreatedAndRepeated)
@@ -142,6 +168,65 @@ TEST_P(LetterWindows, WarningLetterIsFoundCreatedAndRepeated)
     EXPECT_EQ(paper.Created(), 1);
     ASSERT_EQ(printed_, 2);
     EXPECT_EQ(pdfFileText(tmp_.file("printer_2.pdf")), pdfFileText(tmp_.file("printer_1.pdf")));
+}
+
+// "Abbrechen" during a run over three suppliers: the run stops after the first letter, which is
+// recorded under the run's job and printed; the other two stay due for the next run, and a
+// repetition of that run cancelled the same way prints one letter again.
+TEST_P(LetterWindows, CancelledRunsStopAfterTheLetterBeingMade)
+{
+    for (int nr : {346, 347}) {
+        const int lm = supplier(dairy_, nr, QStringLiteral("Hof %1").arg(nr));
+        rvalue(result(lm, QStringLiteral("2026-03-06")), 5, 600, QStringLiteral("2026-03-07"));
+    }
+    commit();
+    auto open = [&](TfmBriefe_erstellen &f) {
+        f.show();
+        f.memAusw.Edit();
+        f.memAusw.FieldByName("VPDATUM")->SetAsDate(QDate(2026, 3, 1));
+        f.memAusw.FieldByName("BPDATUM")->SetAsDate(QDate(2026, 3, 31));
+        f.cbInfo->setChecked(false);
+        next(f.wzAuswahl);
+        next(f.wzAuswahl);
+    };
+    auto letters = [&](const QString &where) { return val(QStringLiteral("select count(*) from KV_BRIEF_VERSAND where ") + where).toInt(); };
+    {
+        TfmBriefe_erstellen f;
+        open(f);
+        ASSERT_EQ(f.DueLetters().size(), 3u) << boxes_.shown.join('\n').toStdString();
+        CancelAfterFirstLetter cancel(f.pbBrief, f.wzAuswahl);
+        next(f.wzAuswahl);
+        EXPECT_EQ(f.Created(), 1);
+        EXPECT_EQ(f.ModalResult(), mrOk) << "the window's own Abbrechen did not run";
+        EXPECT_EQ(boxes_.shown, QStringList{"I: 1 Lieferantenbriefe wurden erstellt."});
+    }
+    EXPECT_EQ(printed_, 1);
+    EXPECT_EQ(letters(QStringLiteral("DRUCKJOB is not null and DRUCK is not null")), 1);
+    EXPECT_EQ(letters(QStringLiteral("LIEF_MOLK=%1").arg(lm_)), 1) << "the first supplier's letter";
+    EXPECT_TRUE(pdfFileText(tmp_.file("printer_1.pdf")).contains(QStringLiteral("Zellzahl überschritten")));
+    commit();
+    // the next run makes the two letters the cancelled one left
+    boxes_.shown.clear();
+    {
+        TfmBriefe_erstellen f;
+        open(f);
+        ASSERT_EQ(f.DueLetters().size(), 2u) << boxes_.shown.join('\n').toStdString();
+        next(f.wzAuswahl);
+        EXPECT_EQ(f.Created(), 2);
+    }
+    EXPECT_EQ(printed_, 3);
+    EXPECT_EQ(letters(QStringLiteral("DRUCKJOB is not null")), 3);
+    commit();
+    // the repetition of that run (the newest job, two letters) cancelled after its first letter
+    TfmDrJob_Wiederholung r;
+    r.show();
+    ASSERT_EQ(r.qDrJob.RecordCount(), 2);
+    ASSERT_EQ(r.qDrJob.FieldByName("ANZ_BRIEFE")->AsInteger(), 2);
+    r.cbBrief->setChecked(true);
+    CancelAfterFirstLetter cancel(r.pbBrief, r.wzAuswahl);
+    next(r.wzAuswahl);
+    EXPECT_EQ(r.Created(), 1);
+    EXPECT_EQ(printed_, 4);
 }
 
 TEST_P(LetterWindows, EntriesAreRegistered)

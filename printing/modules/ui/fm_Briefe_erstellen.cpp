@@ -11,12 +11,12 @@
 #include "platform/core/kv_datetime.h"
 #include "platform/core/kv_format.h"
 #include "platform/fb/kv_fb_statement.h"
+#include "platform/ui/kv_barprogress.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_grid.h"
 #include "platform/ui/kv_messages.h"
 #include "printing/modules/ui/kvLetterWindows.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -376,16 +376,12 @@ void TfmBriefe_erstellen::createLetters()
 {
     mFehler->clear();
     wpAusgabe->SetEnableBack(false);
-    pbBrief->setRange(0, int(due_.size()));
-    pbBrief->setValue(0);
     const int order = cbReihenfolge->isChecked() ? 1 : 0;
     if (order != dmDB->GetLBriefeErstRFolge())
         dmDB->SetLBriefeErstRFolge(order);
-    const kvLieferBriefe::TRunResult r = kvLieferBriefe::CreateLetters(Tr, due_, order == 1, [this](int done, const QString &text) {
-        lBrief->setText(text);
-        pbBrief->setValue(done);
-        QApplication::processEvents();
-    });
+    // the wizard's "Abbrechen" stops the run after the letter being made; the rest stay due
+    kvui::TkvBarProgress progress(pbBrief, lBrief, wzAuswahl->BtnCancel()->Button());
+    const kvLieferBriefe::TRunResult r = kvLieferBriefe::CreateLetters(Tr, due_, order == 1, &progress);
     Tr.commitIfActive();
     created_ = r.Created;
     if (r.Errors.isEmpty()) {

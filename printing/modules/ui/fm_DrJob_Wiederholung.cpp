@@ -7,11 +7,11 @@
 #include "platform/core/kv_error.h"
 #include "platform/core/kv_format.h"
 #include "platform/fb/kv_fb_statement.h"
+#include "platform/ui/kv_barprogress.h"
 #include "platform/ui/kv_grid.h"
 #include "printing/modules/kvLieferBriefe.h"
 #include "printing/modules/ui/kvLetterWindows.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -107,17 +107,13 @@ void TfmDrJob_Wiederholung::LoadJobs()
 void TfmDrJob_Wiederholung::repeat()
 {
     wpDruckwiederholung->SetEnableBack(false);
-    pbBrief->setRange(0, std::max(1, letters_));
-    pbBrief->setValue(0);
     mFehler->clear();
+    // the wizard's "Abbrechen" stops the repetition after the letter going out
+    kvui::TkvBarProgress progress(pbBrief, lBrief, wzAuswahl->BtnCancel()->Button());
+    progress.Start(letters_);
     kvLieferBriefe::TRunResult r;
     try {
-        r = kvLieferBriefe::RepeatJob(Tr, job_, kinds_, [this](int done, const QString &text) {
-            if (!text.isEmpty())
-                lBrief->setText(text);
-            pbBrief->setValue(done);
-            QApplication::processEvents();
-        });
+        r = kvLieferBriefe::RepeatJob(Tr, job_, kinds_, &progress);
         Tr.commitIfActive();
     } catch (...) {
         Tr.rollbackIfActive();
