@@ -126,13 +126,14 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    qint64 rows = 0;
-    const double grid = kvbench::BestMs(gridTexts, rows);
-    const double select = kvbench::BestMs(oneSelect, rows);
+    qint64 rows = 0, selectRows = 0;
+    double grid = 0, select = 0;
+    // taken in turns and many times: the runs are a few milliseconds, a busy machine's pauses as long
+    kvbench::BestInTurns(gridTexts, rows, grid, oneSelect, selectRows, select, 20);
     const double plain = kvbench::BestMs(plainTexts, rows);
     std::printf("the same column without search (plain numbers): %.2f ms\n", plain);
     std::printf("grid column, 10000 display texts over 500 suppliers: %.2f ms\n"
-                "baseline, one select of the 500 texts: %.2f ms\nratio: %.2f (goal: at most 2)\n",
+                "baseline, one select of the 500 texts: %.2f ms\nratio: %.2f (goal: at most 1.5)\n",
                 grid, select, grid / select);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -11,6 +11,7 @@
 #include "lab/suppliers/kvInfoLieferant.h"
 #include "lab/suppliers/ui/fm_InfoLieferant.h"
 #include "platform/fb/kv_fb_script.h"
+#include "platform/fb/kv_fb_services.h"
 #include "platform/fb/kv_fb_statement.h"
 
 #include <QApplication>
@@ -37,6 +38,10 @@ struct Setup {
     {
         QElapsedTimer seedT;
         seedT.start();
+        // The seed writes half a million rows: without waiting for every page to reach the disk
+        // (the run measures with the database's setting as it was).
+        kv::fb::Services services(fb.serviceTarget());
+        services.setForcedWrites(path, false);
         {
             kvtest::ProductDb p(fb, path);
             p.open();
@@ -44,13 +49,18 @@ struct Setup {
             p.exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(2012,'Molkerei',0)"));
             p.exec(QStringLiteral("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) values(2012,12,1,'2010-01-01',0)"));
             Transaction tr(p.db);
-            // The results' insert trigger looks for the day's mean and its inputs through the day's
-            // index entries of every supplier and the whole primary key, so each insert costs more
-            // than the one before and a seed through it grows with the square of the rows (well over
-            // half an hour for 180000). It sleeps during the bulk insert; the values' trigger stays on
-            // (it does nothing for a result without a mean).
+            // The results' insert trigger computes the day's mean (below, once per day that has
+            // one); the values' trigger and the cache trigger find nothing to do for new suppliers
+            // without means. They sleep during the bulk insert, and so do the indexes that are no
+            // constraint's: built afterwards in one sort each instead of one entry per row.
             runScript(p.db, tr, {
                 "ALTER TRIGGER KV_UERGEBNIS_AFT_INS INACTIVE;",
+                "ALTER TRIGGER KV_UERGEBNIS_CACHE INACTIVE;",
+                "ALTER TRIGGER KV_UERG_AWERTE_AFT_INS INACTIVE;",
+                "ALTER INDEX IDX_KV_UERGEBNIS_LIEF_MOLK INACTIVE;",
+                "ALTER INDEX IDX_KV_UERGEBNIS_KORR INACTIVE;",
+                "ALTER INDEX IDX_KV_UERGEBNIS_PDATUM1 INACTIVE;",
+                "ALTER INDEX IDX_KV_UERG_AWERTE_UERG_ART INACTIVE;",
                 "COMMIT;",
                 "SET TERM ^ ;",
                 "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE M INTEGER; DECLARE D INTEGER; DECLARE U INTEGER;",
@@ -77,6 +87,22 @@ struct Setup {
                 "  I = I + 1; END END^",
                 "SET TERM ; ^",
                 "ALTER TRIGGER KV_UERGEBNIS_AFT_INS ACTIVE;",
+                "ALTER TRIGGER KV_UERGEBNIS_CACHE ACTIVE;",
+                "ALTER TRIGGER KV_UERG_AWERTE_AFT_INS ACTIVE;",
+                "COMMIT;",
+                "ALTER INDEX IDX_KV_UERGEBNIS_LIEF_MOLK ACTIVE;",
+                "ALTER INDEX IDX_KV_UERGEBNIS_KORR ACTIVE;",
+                "ALTER INDEX IDX_KV_UERGEBNIS_PDATUM1 ACTIVE;",
+                "ALTER INDEX IDX_KV_UERG_AWERTE_UERG_ART ACTIVE;",
+                // the plans below are made for the filled tables
+                "SET STATISTICS INDEX FK_KV_UERGEBNIS_LIEF_MOLK;",
+                "SET STATISTICS INDEX FK_KV_UERG_AWERTE_UERGEBNIS;",
+                "SET STATISTICS INDEX PK_KV_UERGEBNIS;",
+                "SET STATISTICS INDEX PK_KV_UERG_AWERTE;",
+                // The mean's procedure detaches results from a mean through a search of the whole
+                // table by UERGEBNIS_MW, which has no index; for the seed's thousand means an
+                // index of its own that goes again afterwards.
+                "CREATE INDEX BENCH_SEED_UERGEBNIS_MW ON KV_UERGEBNIS(UERGEBNIS_MW);",
                 "COMMIT;"});
         }
         {
@@ -95,9 +121,12 @@ struct Setup {
                                "   EXECUTE PROCEDURE KVP_SYNC_MW_UERGEBNIS(:U, NULL, 1);",
                                " END^",
                                "SET TERM ; ^",
+                               "COMMIT;",
+                               "DROP INDEX BENCH_SEED_UERGEBNIS_MW;",
                                "COMMIT;"});
-            std::fprintf(stderr, "seed: %.1f s\n", seedT.elapsed() / 1000.0);
         }
+        services.setForcedWrites(path, true);
+        std::fprintf(stderr, "seed: %.1f s\n", seedT.elapsed() / 1000.0);
         settings.ini.WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
         Hvs_ini::IniFile().WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
         dm = std::make_unique<kvtest::DmDB>(fb, path);
@@ -227,7 +256,7 @@ int main(int argc, char **argv)
     kvbench::BestInTurns(windowWalk, oursRows, ours, plainWalk, plainRows, plain, 3);
     std::printf("F8 through %d suppliers, \"Verlauf\" shown: %.2f ms per step (%lld result rows)\n"
                 "baseline, the same statements run plainly: %.2f ms per step (%lld result rows)\n"
-                "ratio: %.2f (goal: at most 2)\n",
+                "ratio: %.2f (goal: at most 1.5)\n",
                 kSuppliers, ours / kSuppliers, static_cast<long long>(oursRows), plain / kSuppliers,
                 static_cast<long long>(plainRows), ours / plain);
     std::fflush(stdout);

@@ -176,12 +176,23 @@ void TCustomHvsFIBSearch::prefetch()
 
 void TCustomHvsFIBSearch::KeyToText(TField &field, QString &text, bool displayText)
 {
-    // a key field's text is only looked at when the key is stored as text
-    if (field.IsNull() || (field.IsStringField() && field.AsString().isEmpty())) {
+    // asked for every shown cell of a grid: the value is read once, an integer key taken as it is
+    const QVariant v = field.Value();
+    int key = 0;
+    switch (v.typeId()) {
+    case QMetaType::Int: key = v.toInt(); break;
+    case QMetaType::UnknownType:
         text.clear();
         return;
+    default:
+        // a key field's text is only looked at when the key is stored as text
+        if (field.IsStringField() && v.toString().isEmpty()) {
+            text.clear();
+            return;
+        }
+        key = field.AsInteger();
     }
-    text = GetKeyText(field.AsInteger(), displayText);
+    text = GetKeyText(key, displayText);
 }
 
 int TCustomHvsFIBSearch::runTextToId(const QString &text, int &key, QString &error)

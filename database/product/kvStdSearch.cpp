@@ -26,7 +26,13 @@ QString intText(const Statement &q, int col, const QString &format)
     const kv::fb::Field f = q.field(col);
     if (f.isNull())
         return QString();
-    return format.isEmpty() ? QString::number(f.asInteger()) : kv::FormatFloat(format, f.asInteger());
+    const int n = f.asInteger();
+    if (format.isEmpty())
+        return QString::number(n);
+    // the number formats of the addresses are zeros alone: a padded number, as the format makes it
+    if (n >= 0 && format.count(QLatin1Char('0')) == format.size())
+        return QString::number(n).rightJustified(format.size(), QLatin1Char('0'));
+    return kv::FormatFloat(format, n);
 }
 
 } // namespace
@@ -179,15 +185,20 @@ void TkvsAdresse::GetSQLTemplates()
 
 QString TkvsAdresse::AllTextsSQL() const
 {
+    // a display of the number alone reads no address (a grid column asks for every key at once)
+    const bool nummer = anzeige_ == TKVAdrAnzeige::aaNummer || ReadOnly;
     switch (umfang_) {
     case TKVAdresse::adMolkerei:
-        return QStringLiteral("select M.NUMMER, A.KURZ, A.NAME1 as Name, A.ORT, M.ID from KV_MOLKEREI M left join KV_ADRESSE A on M.ID=A.ID");
+        return nummer ? QStringLiteral("select M.NUMMER, M.ID from KV_MOLKEREI M")
+                      : QStringLiteral("select M.NUMMER, A.KURZ, A.NAME1 as Name, A.ORT, M.ID from KV_MOLKEREI M left join KV_ADRESSE A on M.ID=A.ID");
     case TKVAdresse::adLieferant:
         // number and short name are all a display shows; the dairy is a number the program holds
-        return QStringLiteral("select LM.NUMMER, A.KURZ, LM.ID from KV_LIEF_MOLK LM left join KV_ADRESSE A on A.ID=LM.LIEFERANT") +
+        return (nummer ? QStringLiteral("select LM.NUMMER, LM.ID from KV_LIEF_MOLK LM")
+                       : QStringLiteral("select LM.NUMMER, A.KURZ, LM.ID from KV_LIEF_MOLK LM left join KV_ADRESSE A on A.ID=LM.LIEFERANT")) +
                (molkerei_ > 0 ? QStringLiteral(" where LM.MOLKEREI=") + QString::number(molkerei_) : QString());
     case TKVAdresse::adInfoEmpf:
-        return QStringLiteral("select B.NUMMER, A.KURZ, A.NAME1 as Name, A.ORT, B.ID from KV_INFOEMPF B left join KV_ADRESSE A on B.ID=A.ID");
+        return nummer ? QStringLiteral("select B.NUMMER, B.ID from KV_INFOEMPF B")
+                      : QStringLiteral("select B.NUMMER, A.KURZ, A.NAME1 as Name, A.ORT, B.ID from KV_INFOEMPF B left join KV_ADRESSE A on B.ID=A.ID");
     }
     return QString();
 }
@@ -212,7 +223,7 @@ QString TkvsAdresse::FormatRow(Statement &q, int mode) const
     switch (anzeige_) {
     case TKVAdrAnzeige::aaNummer: return n;
     case TKVAdrAnzeige::aaKurzname: return kurz.asString();
-    case TKVAdrAnzeige::aaNrKurzname: return kurz.isNull() ? n : kv::Format(QStringLiteral("%s - %s"), {n, kurz.asString()});
+    case TKVAdrAnzeige::aaNrKurzname: return kurz.isNull() ? n : n + QStringLiteral(" - ") + kurz.asString();
     }
     return n;
 }

@@ -244,4 +244,25 @@ void Services::restoreFromFile(const QString &file, const QString &database, boo
     restore(f, database, replace);
 }
 
+void Services::setForcedWrites(const QString &database, bool on)
+{
+    ServiceHandle h;
+    attach(target_, h);
+    start(h, [&](Firebird::IXpbBuilder *spb, Status &s) {
+        spb->insertTag(s.get(), isc_action_svc_properties);
+        spb->insertString(s.get(), isc_spb_dbname, database.toUtf8().constData());
+        const unsigned char mode = on ? isc_spb_prp_wm_sync : isc_spb_prp_wm_async;
+        spb->insertBytes(s.get(), isc_spb_prp_write_mode, &mode, 1);
+    });
+    // the change is done when the service has nothing more to say
+    while (poll(h, sendBlock(false, {}), {isc_info_svc_line}, [](unsigned char tag, const unsigned char *p, bool &more) {
+        if (tag != isc_info_svc_line)
+            unexpectedAnswer();
+        const unsigned short len = get16(p);
+        more = more || len > 0;
+        return p + 2 + len;
+    })) {
+    }
+}
+
 } // namespace kv::fb

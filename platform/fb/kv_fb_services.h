@@ -40,6 +40,8 @@ public:
     // Convenience for files on this machine.
     void backupToFile(const QString &database, const QString &file);
     void restoreFromFile(const QString &file, const QString &database, bool replace = false);
+    // Whether the engine waits for each page write to reach the disk (the database's own setting).
+    void setForcedWrites(const QString &database, bool on);
 
 private:
     ServiceTarget target_;

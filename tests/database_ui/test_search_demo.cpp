@@ -354,6 +354,46 @@ TEST_F(SearchDemo, CachedTextsAfterTheTransactionStarts)
     p_->exec("update KV_ADRESSE set KURZ='Kurz' where ID=2007");
 }
 
+// A grid's texts come from one select of every key; a display of the number alone reads it
+// without the addresses. Each way of showing gives its text, and changing the way drops the texts
+// cached in the one before.
+TEST_F(SearchDemo, EveryKeyAtOnceAsEachDisplayShowsIt)
+{
+    struct Case {
+        TKVAdresse umfang;
+        int key;
+        QString nummer, kurz, beides;
+    };
+    const Case cases[] = {
+        {TKVAdresse::adMolkerei, 2007, "0007", "Kurz", "0007 - Kurz"},
+        {TKVAdresse::adLieferant, 3100, "000042", "Ahrens", "000042 - Ahrens"},
+        {TKVAdresse::adInfoEmpf, 2200, "00005", "Amt", "00005 - Amt"},
+    };
+    for (const Case &c : cases) {
+        TkvSearchBox box;
+        box.SetDatabase(&p_->db, &win->tr);
+        box.SetMolkerei(2012);
+        TkvsAdresse &a = AddAdresse(box, "K", c.umfang, TKVAdrAnzeige::aaNummer);
+        const std::pair<TKVAdrAnzeige, QString> shows[] = {{TKVAdrAnzeige::aaNummer, c.nummer},
+                                                           {TKVAdrAnzeige::aaKurzname, c.kurz},
+                                                           {TKVAdrAnzeige::aaNrKurzname, c.beides},
+                                                           {TKVAdrAnzeige::aaNummer, c.nummer}};
+        for (const auto &[anzeige, expected] : shows) {
+            a.SetAnzeige(anzeige);
+            EXPECT_EQ(a.GetKeyText(c.key, true), expected) << int(c.umfang) << "/" << int(anzeige);
+            EXPECT_GT(a.CacheCount(), 0) << "filled by the one select";
+            EXPECT_EQ(a.GetKeyText(4711, true), "[4711]");
+        }
+        EXPECT_EQ(a.GetKeyText(c.key, false), c.nummer) << "editing shows the number";
+        a.SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
+        EXPECT_EQ(a.GetKeyText(c.key, true), c.beides);
+        box.SetReadOnly(true);
+        a.Refresh(false);
+        EXPECT_EQ(a.GetKeyText(c.key, true), QString::number(c.nummer.toInt())) << "read-only: the number as stored";
+    }
+    win->tr.rollbackIfActive();
+}
+
 // The window and an open browser as a user sees them; KV_UI_SHOTS keeps the pictures.
 TEST_F(SearchDemo, PicturesOfTheWindowAndTheBrowser)
 {

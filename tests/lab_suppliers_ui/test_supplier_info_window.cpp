@@ -389,6 +389,10 @@ TEST_P(SupplierInfoWindow, MonthPagingResultsAndSamples)
     w->Paging(kvInfoLieferant::TPaging::Next);
     EXPECT_EQ(w->Membership(), lm2_);
     EXPECT_EQ(w->Monat(), QDate(2017, 3, 1));
+    // header and actions are those of the supplier paged to (no result with a tour there)
+    EXPECT_EQ(w->Edits.value(QStringLiteral("NUMMER"))->text(), w->qLieferant.FieldByName(QStringLiteral("NUMMER"))->AsString());
+    ASSERT_TRUE(w->qUErg.IsEmpty() || w->qUErg.FieldByName(QStringLiteral("TOUR_ID"))->IsNull());
+    EXPECT_FALSE(w->acInfo->isEnabled());
     w->Paging(kvInfoLieferant::TPaging::Next);
     EXPECT_EQ(w->Membership(), lm2_);
     w->Paging(kvInfoLieferant::TPaging::Previous);

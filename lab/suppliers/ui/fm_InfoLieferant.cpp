@@ -37,6 +37,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabBar>
@@ -124,6 +125,13 @@ QColor styleBackground(const char *name, bool onlyWhenOn, kvui::TkvCellStyle &st
         style.Foreground = c.Foreground;
     style.Bold = style.Bold || c.Bold;
     return c.Background;
+}
+
+// Paging sets some seventy texts per supplier: an edit whose text stays is left as it is.
+void showText(QLineEdit *e, const QString &text)
+{
+    if (e->text() != text)
+        e->setText(text);
 }
 
 QString dateText(TField *f, const char *format = "dd.mm.yy")
@@ -1255,27 +1263,29 @@ void TfmInfoLieferant::openLieferant()
 
 void TfmInfoLieferant::showKopf()
 {
-    for (QLineEdit *e : std::as_const(Edits))
-        e->clear();
-    lLiefersperre->clear();
-    mNotiz->clear();
-    if (!qLieferant.Active() || qLieferant.IsEmpty()) {
-        updateActions();
-        return;
+    // the header's texts; every other edit is emptied until its page fills it
+    QHash<QLineEdit *, QString> texts;
+    QString notiz, sperre;
+    if (qLieferant.Active() && !qLieferant.IsEmpty()) {
+        const auto f = [this](const char *n) { return qLieferant.FieldByName(qs(n)); };
+        for (const char *n : {"NUMMER", "NAME1", "NAME2", "STRASSE", "MLPNR", "EUNR", "TEL1", "TEL2", "FAX", "EMAIL", "TSKNR", "KNR",
+                              "L_PROBE_TOUR", "M_NR_KURZ"})
+            texts.insert(Edits[qs(n)], f(n)->AsString());
+        texts.insert(Edits[QStringLiteral("PLZ_ORT")], (f("PLZ")->AsString() + QLatin1Char(' ') + f("ORT")->AsString()).trimmed());
+        texts.insert(Edits[QStringLiteral("ANMELDUNG")], dateText(f("ANMELDUNG")));
+        texts.insert(Edits[QStringLiteral("ABMELDUNG")], dateText(f("ABMELDUNG")));
+        if (!f("LIEFERSPERRE")->IsNull())
+            sperre = QStringLiteral("Liefersperre ab ") + dateText(f("LIEFERSPERRE"));
+        for (const char *n : {"KURZ", "ANREDE_S", "NAME1", "NAME2", "NAME3", "STRASSE", "ORTSTEIL", "PLZ", "ORT", "PFACH_PLZ", "PFACH_NR",
+                              "LAND_S", "RBEZ_S", "KREIS_S", "ANSPRECH"})
+            texts.insert(Edits[QStringLiteral("A_") + qs(n)], f(n)->AsString());
+        notiz = f("NOTIZ")->AsString();
     }
-    const auto f = [this](const char *n) { return qLieferant.FieldByName(qs(n)); };
-    for (const char *n : {"NUMMER", "NAME1", "NAME2", "STRASSE", "MLPNR", "EUNR", "TEL1", "TEL2", "FAX", "EMAIL", "TSKNR", "KNR",
-                          "L_PROBE_TOUR", "M_NR_KURZ"})
-        Edits[qs(n)]->setText(f(n)->AsString());
-    Edits[QStringLiteral("PLZ_ORT")]->setText((f("PLZ")->AsString() + QLatin1Char(' ') + f("ORT")->AsString()).trimmed());
-    Edits[QStringLiteral("ANMELDUNG")]->setText(dateText(f("ANMELDUNG")));
-    Edits[QStringLiteral("ABMELDUNG")]->setText(dateText(f("ABMELDUNG")));
-    if (!f("LIEFERSPERRE")->IsNull())
-        lLiefersperre->setText(QStringLiteral("Liefersperre ab ") + dateText(f("LIEFERSPERRE")));
-    for (const char *n : {"KURZ", "ANREDE_S", "NAME1", "NAME2", "NAME3", "STRASSE", "ORTSTEIL", "PLZ", "ORT", "PFACH_PLZ", "PFACH_NR",
-                          "LAND_S", "RBEZ_S", "KREIS_S", "ANSPRECH"})
-        Edits[QStringLiteral("A_") + qs(n)]->setText(f(n)->AsString());
-    mNotiz->setPlainText(f("NOTIZ")->AsString());
+    for (QLineEdit *e : std::as_const(Edits))
+        showText(e, texts.value(e));
+    lLiefersperre->setText(sperre);
+    if (mNotiz->toPlainText() != notiz)
+        mNotiz->setPlainText(notiz);
     updateActions();
 }
 
@@ -1288,7 +1298,7 @@ void TfmInfoLieferant::openAdresse()
     }
     const bool post = !qPostAdr.IsEmpty();
     for (const char *n : {"NAME1", "NAME2", "STRASSE", "PLZ", "ORT", "PFACH_PLZ", "PFACH_NR"})
-        Edits[QStringLiteral("P_") + qs(n)]->setText(post ? qPostAdr.FieldByName(qs(n))->AsString() : QString());
+        showText(Edits[QStringLiteral("P_") + qs(n)], post ? qPostAdr.FieldByName(qs(n))->AsString() : QString());
     hvs_tools::EnableControlTree(gbPostAdr, post);
 }
 
@@ -1314,9 +1324,13 @@ void TfmInfoLieferant::afterUErgOpen()
     if (!qUErg.IsEmpty()) {
         const TField *art = qUErg.FieldByName(QStringLiteral("LAKT_ART"));
         if (!art->IsNull()) {
+            // setting the bands rebuilds the header: only when the caption changes
             QList<kvui::TkvGridBand> bands = vUErg->Bands();
-            bands[kInfoLiefFirstValueBand + 3].Caption = art->AsInteger() == 1 ? QStringLiteral("Lakt.") : QStringLiteral("FFT");
-            vUErg->SetBands(bands);
+            const QString caption = art->AsInteger() == 1 ? QStringLiteral("Lakt.") : QStringLiteral("FFT");
+            if (bands[kInfoLiefFirstValueBand + 3].Caption != caption) {
+                bands[kInfoLiefFirstValueBand + 3].Caption = caption;
+                vUErg->SetBands(bands);
+            }
         }
     }
     if (tcUErgebnis->currentIndex() == 1)
@@ -1398,7 +1412,7 @@ void TfmInfoLieferant::showBewert()
 {
     for (const kvui::TkvFieldDef &d : BewertFields)
         if (QLineEdit *e = Edits.value(d.FieldName))
-            e->clear();
+            showText(e, {});
     lMonatBar->setText(kvInfoLieferant::MonthBar(monat_));
     lBewStatus->clear();
     lImport->clear();
@@ -1563,10 +1577,15 @@ void TfmInfoLieferant::Paging(TPaging step)
     const int id = kvInfoLieferant::PagingTarget(dmDB->db, Tr, Molkerei(), qLieferant.FieldByName(QStringLiteral("NUMMER"))->AsInteger(), step);
     if (id <= 0)
         return;
-    SetMembership(id);
-    // the month stays; its results are those of the new supplier
-    qUErg.Close();
-    SetMonat(memAnzeige.FieldByName(QStringLiteral("MONAT"))->AsDate());
+    {
+        // header, results and rating each end by setting the actions: once for the whole step
+        const QScopedValueRollback<bool> once(actionsDeferred_, true);
+        SetMembership(id);
+        // the month stays; its results are those of the new supplier
+        qUErg.Close();
+        SetMonat(memAnzeige.FieldByName(QStringLiteral("MONAT"))->AsDate());
+    }
+    updateActions();
 }
 
 void TfmInfoLieferant::DoAfterCreate()
@@ -1675,7 +1694,7 @@ void TfmInfoLieferant::buildMenus(int dairy)
 
 void TfmInfoLieferant::updateActions()
 {
-    if (!acInfo)
+    if (!acInfo || actionsDeferred_)
         return;
     const bool row = qUErg.Active() && !qUErg.IsEmpty();
     const bool tour = row && !qUErg.FieldByName(QStringLiteral("TOUR_ID"))->IsNull();

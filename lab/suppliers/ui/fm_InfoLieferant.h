@@ -175,6 +175,7 @@ private:
     QDate monat_;
     bool creating_ = true;
     bool editorsOpen_ = false;
+    bool actionsDeferred_ = false;
     int slot_ = -1;
     int liste_ = 0;
     int menuDairy_ = -1;

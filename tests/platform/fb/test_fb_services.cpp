@@ -86,6 +86,32 @@ TEST_P(FbServices, FailuresRaiseTheServiceError)
     }
 }
 
+// Bulk loads switch the waiting off and on again; the setting is the file's, seen by any attachment.
+TEST_P(FbServices, ForcedWritesAreSwitchedOffAndOn)
+{
+    const QString path = fb().siblingPath(QStringLiteral("writes"));
+    {
+        Database d;
+        fb().configure(d, path);
+        d.createDatabase();
+        d.close();
+    }
+    const auto forcedWrites = [&] {
+        Database d;
+        fb().configure(d, path);
+        d.open();
+        Transaction tr(d);
+        Statement st(d, tr, QStringLiteral("select MON$FORCED_WRITES from MON$DATABASE"));
+        return st.scalar().toInt();
+    };
+    Services svc(fb().serviceTarget());
+    for (const bool on : {false, true, false}) {
+        svc.setForcedWrites(path, on);
+        EXPECT_EQ(forcedWrites(), on ? 1 : 0) << "switched " << (on ? "on" : "off");
+    }
+    EXPECT_THROW(svc.setForcedWrites(fb().siblingPath(QStringLiteral("missing")), false), Error);
+}
+
 } // namespace
 
 KV_FB_INSTANTIATE(FbServices);
