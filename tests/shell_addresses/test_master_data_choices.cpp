@@ -5,6 +5,7 @@
 #include "database/product/kvInitialData.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
 #include "foundation/kvWindowMessages.h"
+#include "platform/ui/kv_bilder.h"
 #include "platform/ui/kv_grid.h"
 #include "platform/ui/kv_gui_test.h"
 #include "shell/addresses/ui/fm_ErfAdresseNeu.h"
@@ -98,6 +99,7 @@ bool offersChoices(kvui::TkvGrid *grid, const QString &field)
 // The window with the open drop-down painted where it stands.
 void keepWithPopup(QWidget *window, const QString &name)
 {
+    QApplication::processEvents();
     QImage img = window->grab().toImage();
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->windowType() == Qt::Popup) {
@@ -116,6 +118,12 @@ void closePopups()
             w->close();
 }
 
+// The theme name of the picture on the tab of "&Postanschrift".
+QString postTabIcon(TfmcErfAdresse &f)
+{
+    return f.pcDetail->tabIcon(f.pcDetail->indexOf(f.tsPostAdr)).name();
+}
+
 QAction *toolAction(QWidget *page, int bar, const QString &text)
 {
     const QList<QToolBar *> bars = page->findChildren<QToolBar *>();
@@ -129,11 +137,12 @@ QAction *toolAction(QWidget *page, int bar, const QString &text)
 
 // A new user's dairy: an S-class and two parameters typed into the grids, chosen by their texts,
 // saved with OK in one go; reopened, everything is there.
-TEST_P(MasterDataChoices, DISABLED_ADairySClassWithTwoParametersTypedAndSavedWithOkInOneGo)
+TEST_P(MasterDataChoices, ADairySClassWithTwoParametersTypedAndSavedWithOkInOneGo)
 {
     keysAndKinds();
     const int d = dairy(501);
     {
+        BoxRecorder boxes;
         TfmErfMolkerei f(db());
         f.SelectAddress(d);
         f.show();
@@ -165,7 +174,6 @@ TEST_P(MasterDataChoices, DISABLED_ADairySClassWithTwoParametersTypedAndSavedWit
         keepWithPopup(&f, QStringLiteral("ErfMolkerei_SKlassen_Auswahl"));
         closePopups();
         typeInto(f.grSklArt, QStringLiteral("AMW_VWERT"), QStringLiteral("4,2"));
-        BoxRecorder boxes;
         f.btnOK->click();
         QApplication::processEvents();
         EXPECT_FALSE(f.isVisible()) << boxes.texts.join('\n').toStdString();
@@ -190,11 +198,16 @@ TEST_P(MasterDataChoices, DISABLED_ADairySClassWithTwoParametersTypedAndSavedWit
 
 // The letter column "Brief" of the dairy's and the supplier's letter grids offers the letter
 // layouts; the warning letter's comparison offers the operators and its value takes the kind's format.
-TEST_P(MasterDataChoices, DISABLED_LetterGridsOfferTheLayoutsAndTheOperators)
+TEST_P(MasterDataChoices, LetterGridsOfferTheLayoutsAndTheOperators)
 {
     keysAndKinds();
     const int d = dairy(502);
     exec(QStringLiteral("update KV_LABOR set WBRIEF_VERSAND=1 where ID=1"));
+    // the laboratory's letters of the freezing point, which the dairies and suppliers deviate from
+    exec(QStringLiteral("insert into KV_MOLK_WBRIEFE(ID, MOLKEREI, ART, EW_VBED, EW_VWERT, EW_AKTIV, VERSAND, LISTE, JOB) "
+                        "values (9501, 1, 8, 4, -0.52, 1, 0, 9401, 0)"));
+    exec(QStringLiteral("insert into KV_MOLK_IBRIEFE(ID, MOLKEREI, ART, AKTIV, VERSAND, LISTE, JOB) values (9502, 1, 8, 1, 0, 9401, 0)"));
+    BoxRecorder boxes;
     {
         TfmErfMolkerei f(db());
         f.SelectAddress(d);
@@ -250,7 +263,7 @@ TEST_P(MasterDataChoices, TheSalutationIsChosenByItsText)
 }
 
 // "Postanschrift leeren" and the web users' "Neu" need what they work on; the review marker
-// takes the error style's colour.
+// takes the error style's colour; the tab of "&Postanschrift" shows whether a postal address exists.
 TEST_P(MasterDataChoices, TheBaseFormsCommandsFollowWhatIsLoaded)
 {
     const int d = dairy(504);
@@ -260,6 +273,7 @@ TEST_P(MasterDataChoices, TheBaseFormsCommandsFollowWhatIsLoaded)
     f.SelectAddress(d);
     EXPECT_TRUE(f.acWebNutzer_Add->isEnabled());
     EXPECT_FALSE(f.acPostAdr_leer->isEnabled()) << "no postal address yet";
+    EXPECT_EQ(postTabIcon(f), kvui::IconName(kvui::TkvBild::Entfernen));
     f.acPostAdr_leer->trigger();
     EXPECT_FALSE(f.Modified()) << "nothing to clear marks nothing";
     exec(QStringLiteral("insert into KV_POST_ADR(ID, STRASSE, JOB) values (%1, 'Postfach 1', 0)").arg(d));
@@ -267,12 +281,14 @@ TEST_P(MasterDataChoices, TheBaseFormsCommandsFollowWhatIsLoaded)
     TfmErfMolkerei g(db());
     g.SelectAddress(d);
     EXPECT_TRUE(g.acPostAdr_leer->isEnabled());
+    EXPECT_EQ(postTabIcon(g), kvui::IconName(kvui::TkvBild::OK));
     EXPECT_TRUE(g.ReviewMarked());
     {
         BoxRecorder boxes(QStringLiteral("&Ja"));
         g.acPostAdr_leer->trigger();
     }
     EXPECT_FALSE(g.acPostAdr_leer->isEnabled());
+    EXPECT_EQ(postTabIcon(g), kvui::IconName(kvui::TkvBild::Entfernen));
     EXPECT_TRUE(g.Modified());
 }
 

@@ -224,6 +224,11 @@ TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
         // parameters belong to an S-class ("Neu" is offered only with one chosen)
         if (!qMolk_Skl.Active() || qMolk_Skl.IsEmpty())
             throw kv::EAbort();
+        // a new S-class is stored before its first parameter, which needs its ID
+        if (qMolk_Skl.State() == dsInsert) {
+            kvui::CommitOpenEditors(this);
+            qMolk_Skl.Post();
+        }
         if (!IsEditState(qMolk_Skl.State()))
             qMolk_Skl.Edit();
     };
