@@ -56,14 +56,6 @@ protected:
     }
 };
 
-kvui::TkvGrid *gridOf(QWidget *window, TDataSource *source)
-{
-    for (kvui::TkvGrid *g : window->findChildren<kvui::TkvGrid *>())
-        if (g->DataSource() == source)
-            return g;
-    return nullptr;
-}
-
 // Opens the cell editor of the field in the grid's current (or last) row and types the text.
 QLineEdit *typeInto(kvui::TkvGrid *grid, const QString &field, const QString &text)
 {
@@ -149,7 +141,7 @@ TEST_P(MasterDataChoices, ADairySClassWithTwoParametersTypedAndSavedWithOkInOneG
         f.pcDetail->setCurrentWidget(f.tsSKlassen);
         QApplication::processEvents();
         EXPECT_FALSE(f.acSklArtNeu->isEnabled()) << "parameters need an S-class";
-        kvui::TkvGrid *classes = gridOf(&f, &f.srcMolk_Skl);
+        kvui::TkvGrid *classes = addrtest::gridOf(&f, &f.srcMolk_Skl);
         toolAction(f.tsSKlassen, 0, QStringLiteral("Neu"))->trigger();
         enter(classes, QStringLiteral("NUMMER"), QStringLiteral("1"));
         enter(classes, QStringLiteral("BEZEICHNUNG"), QStringLiteral("Standard"));

@@ -54,15 +54,6 @@ void shotPages(QTabWidget *tabs, QWidget *w, const QString &prefix)
     tabs->setCurrentIndex(0);
 }
 
-// The grid of the window bound to the source.
-kvui::TkvGrid *gridIn(QWidget *window, TDataSource *source)
-{
-    for (kvui::TkvGrid *g : window->findChildren<kvui::TkvGrid *>())
-        if (g->DataSource() == source)
-            return g;
-    return nullptr;
-}
-
 // The main window as far as the editors need it: it records the messages posted to it.
 class RecordingMain : public THvsForm {
 public:
@@ -521,7 +512,7 @@ TEST_P(SupplierWindows, TheRecipientEditorKeepsAreasAndComputesItsSuppliersOnceP
     EXPECT_EQ(f.SupplierLoads(), loads + 1);
     EXPECT_EQ(f.qIEmpf_Lief.RecordCount(), 1);
     // the supplier's area, each part under its band, by name
-    kvui::TkvGrid *suppliers = gridIn(&f, &f.srcIEmpf_Lief);
+    kvui::TkvGrid *suppliers = addrtest::gridOf(&f, &f.srcIEmpf_Lief);
     ASSERT_NE(suppliers, nullptr);
     for (const auto &[field, band] : {std::pair{"LAND", "Land"}, std::pair{"RBEZ", "Bezirk"}, std::pair{"KREIS", "Kreis"}}) {
         const int c = suppliers->Model()->ColumnOfField(QString::fromLatin1(field));
@@ -551,7 +542,7 @@ TEST_P(SupplierWindows, TheRecipientEditorKeepsAreasAndComputesItsSuppliersOnceP
         g.show();
         g.pcDetail->setCurrentWidget(g.tsHistorie);
         QApplication::processEvents();
-        kvui::TkvGrid *history = gridIn(&g, &g.srcHistorie);
+        kvui::TkvGrid *history = addrtest::gridOf(&g, &g.srcHistorie);
         ASSERT_NE(history, nullptr);
         QStringList versions;
         for (int row = 0; row < history->Model()->rowCount(); ++row) {
