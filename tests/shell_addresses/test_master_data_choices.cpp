@@ -103,6 +103,16 @@ void keepWithPopup(QWidget *window, const QString &name)
         img.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
+// The rows of the open drop-down's list (-1: none open).
+int popupRows()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowType() == Qt::Popup)
+            if (auto *browser = w->findChild<TfmHvsSearchBrowser *>())
+                return browser->Grid()->Model()->rowCount();
+    return -1;
+}
+
 void closePopups()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -163,6 +173,8 @@ TEST_P(MasterDataChoices, ADairySClassWithTwoParametersTypedAndSavedWithOkInOneG
         f.grSklArt->CommitEditor();
         typeInto(f.grSklArt, QStringLiteral("AEW_VBED"), QStringLiteral("gr"));
         f.grSklArt->CommitEditor();
+        // the drop-down lists what "gr" found by the operators' texts: "größer", "größer gleich"
+        EXPECT_EQ(popupRows(), 2);
         keepWithPopup(&f, QStringLiteral("ErfMolkerei_SKlassen_Auswahl"));
         closePopups();
         typeInto(f.grSklArt, QStringLiteral("AMW_VWERT"), QStringLiteral("4,2"));
