@@ -1,4 +1,6 @@
 #include "database/data/hvsFIBSearch.h"
+
+#include <QRegularExpression>
 #include "platform/core/kv_format.h"
 #include "platform/fb/kv_fb_statement.h"
 
@@ -195,29 +197,38 @@ void TCustomHvsFIBSearch::KeyToText(TField &field, QString &text, bool displayTe
     text = GetKeyText(key, displayText);
 }
 
-int TCustomHvsFIBSearch::runTextToId(const QString &text, int &key, QString &error)
+int TCustomHvsFIBSearch::matchingKeys(const QVariant &value, QList<int> &keys, int limit)
 {
-    QVariant value;
-    if (!SearchValue(text, value, error))
-        return -1;
-    int rows = 0;
-    for (int tier = 0; tier <= TextToIdFallbackSQL.size() && rows == 0; ++tier) {
+    keys.clear();
+    for (int tier = 0; tier <= TextToIdFallbackSQL.size(); ++tier) {
         Statement &q = lookup(Bound(tier == 0 ? TextToIdSQL : TextToIdFallbackSQL.at(tier - 1)));
         try {
             if (q.hasParam(QStringLiteral("SUCH")))
                 q.param(QStringLiteral("SUCH")).setValue(value);
             q.execute();
-            if (q.next()) {
-                key = q.field(0).asInteger();
-                rows = q.next() ? 2 : 1;
-            }
+            while (keys.size() < limit && q.next())
+                keys << q.field(0).asInteger();
             q.close();
         } catch (...) {
             q.close();
             throw;
         }
+        if (!keys.isEmpty())
+            return tier;
     }
-    return rows;
+    return -1;
+}
+
+int TCustomHvsFIBSearch::runTextToId(const QString &text, int &key, QString &error)
+{
+    QVariant value;
+    if (!SearchValue(text, value, error))
+        return -1;
+    QList<int> keys;
+    matchingKeys(value, keys, 2);
+    if (!keys.isEmpty())
+        key = keys.first();
+    return int(keys.size());
 }
 
 void TCustomHvsFIBSearch::TextToKey(TField &field, const QString &text)
@@ -311,11 +322,27 @@ void TCustomHvsFIBSearch::OpenListMatches(const QString &text)
     QString error;
     if (!SearchValue(text.trimmed(), value, error))
         throw EDatabaseError(error);
-    if (ListSQL.contains(QStringLiteral("'%s'")))
+    QList<int> keys;
+    bool bound = true;
+    if (ListSQL.contains(QStringLiteral("'%s'"))) {
         list.SetSQL(Bound(ListSQL));
-    else
+    } else if (matchingKeys(value, keys, 500) > 0) {
+        bound = false;
+        // found by a fallback (a number, a text in any case, a start): the list shows those rows
+        static const QRegularExpression keyColumn(QStringLiteral("^\\s*select\\s+(\\S+)\\s+from\\s"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+        const QString column = keyColumn.match(TextToIdSQL).captured(1);
+        QStringList ids;
+        for (int k : keys)
+            ids << QString::number(k);
+        const QString own = hvs_FIBTools::GetWhereClause(ListSQL);
+        const QString in = column + QStringLiteral(" in (") + ids.join(QLatin1Char(',')) + QLatin1Char(')');
+        list.SetSQL(hvs_FIBTools::SetWhereClause(ListSQL, own.isEmpty() ? in : QStringLiteral("(%1) and %2").arg(own, in)));
+    } else {
         list.SetSQL(hvs_FIBTools::SetWhereClause(list.SQL(), hvs_FIBTools::GetWhereClause(Bound(TextToIdSQL))));
-    list.Params().ParamByName(QStringLiteral("SUCH")).Value = value;
+    }
+    if (bound)
+        list.Params().ParamByName(QStringLiteral("SUCH")).Value = value;
     if (Box().OnInitPopUp)
         Box().OnInitPopUp(Box(), *this);
     list.Open();

@@ -123,6 +123,9 @@ private:
     kv::fb::Statement &lookup(const QString &sql);
     // Runs the text-to-key statement: the rows found (up to 2), the first key.
     int runTextToId(const QString &text, int &key, QString &error);
+    // The keys of the first statement that finds any (the exact text, then the fallbacks), and
+    // which of them found them (0 the exact text); -1 when nothing is found.
+    int matchingKeys(const QVariant &value, QList<int> &keys, int limit);
     ThvsFIBSearchItem &item_;
     std::unique_ptr<kv::fb::Statement> lookup_;
     std::unique_ptr<ThvsFIBQuery> list_;

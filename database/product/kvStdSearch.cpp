@@ -244,15 +244,20 @@ void TkvsCustomSchluessel::SchluesselTemplates(const QString &tail)
     ListSQL = head + c + tail;
     KeyToTextSQL = kv::Format(QStringLiteral("%s %s=:ID"), {head, K}) + tail;
     TextToIdSQL = kv::Format(QStringLiteral("select %s from %s where %s and %s="), {K, Table, c, S}) + QStringLiteral("'%s'") + tail;
-    // not the exact short name: the key's number, then the start of its short name or text in any
-    // case ("eiw" and "Eiweiss" find "Eiw." / "Eiweiß")
+    // not the exact short name: the key's number, then its whole short name or text in any case
+    // ("fett" is "Fett", not also "fettfreie Trockenmasse"), then their start ("eiw" and "Eiweiss"
+    // find "Eiw." / "Eiweiß")
+    const QString typed = kv::Format(QStringLiteral("select %s from %s, (select cast("), {K, Table}) + QStringLiteral("'%s'") +
+                          QStringLiteral(" as varchar(100)) as SU from RDB$DATABASE) X where ");
     TextToIdFallbackSQL = {
         kv::Format(QStringLiteral("select %s from %s where %s and cast(%s as varchar(12))="), {K, Table, c, K}) + QStringLiteral("'%s'") + tail,
-        kv::Format(QStringLiteral("select %s from %s, (select cast("), {K, Table}) + QStringLiteral("'%s'") +
-            kv::Format(QStringLiteral(" as varchar(100)) as SU from RDB$DATABASE) X where %s and "
-                                      "(upper(replace(%s, 'ß', 'ss')) starting with upper(replace(X.SU, 'ß', 'ss')) or "
-                                      "upper(replace(%s, 'ß', 'ss')) starting with upper(replace(X.SU, 'ß', 'ss')))"),
-                       {c, S, T}) +
+        typed + kv::Format(QStringLiteral("%s and (upper(replace(%s, 'ß', 'ss')) = upper(replace(X.SU, 'ß', 'ss')) or "
+                                          "upper(replace(%s, 'ß', 'ss')) = upper(replace(X.SU, 'ß', 'ss')))"),
+                           {c, S, T}) +
+            tail,
+        typed + kv::Format(QStringLiteral("%s and (upper(replace(%s, 'ß', 'ss')) starting with upper(replace(X.SU, 'ß', 'ss')) or "
+                                          "upper(replace(%s, 'ß', 'ss')) starting with upper(replace(X.SU, 'ß', 'ss')))"),
+                           {c, S, T}) +
             tail,
     };
     KeyFieldName = S;
@@ -426,6 +431,9 @@ void TkvsBriefLayout::GetSQLTemplates()
     ListSQL = QStringLiteral("select ID, NAME, TXT from KV_LISTE where ART=3 order by NAME");
     KeyToTextSQL = QStringLiteral("select NAME, TXT from KV_LISTE where ID=:ID");
     TextToIdSQL = QStringLiteral("select ID from KV_LISTE where ART=3 and NAME='%s'");
+    // not the exact name: the start of the name or the text in any case ("wbrief b" finds "WBrief B")
+    TextToIdFallbackSQL = {QStringLiteral("select ID from KV_LISTE, (select cast('%s' as varchar(100)) as SU from RDB$DATABASE) X "
+                                          "where ART=3 and (upper(NAME) starting with upper(X.SU) or upper(TXT) starting with upper(X.SU))")};
     KeyFieldName = QStringLiteral("ID");
     ListFieldNames = QStringLiteral("NAME;TXT");
     Alignment = A::Left;

@@ -59,6 +59,11 @@ TkvMasterDataForm::TkvMasterDataForm(kv::fb::Database &db, const TkvTableDef &ta
     link->form = this;
     link->SetDataSource(&Source);
     changes_ = std::move(link);
+    // text typed anywhere in the window (a field, a detail grid's cell) is a change at its first key
+    kvui::OnTyped(this, [this] {
+        if (!Loading())
+            SetModified(true);
+    });
 
     btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnOK->setToolTip(QStringLiteral("Speichern & Schließen"));

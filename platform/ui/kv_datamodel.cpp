@@ -168,6 +168,22 @@ QVariant TkvDataSetModel::data(const QModelIndex &index, int role) const
     return value.data();
 }
 
+namespace {
+
+// Empty, or a number as shown ("-0,520", "1.200", ".5").
+bool showsNumber(const QString &text)
+{
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
+        ++i;
+    if (i < t.size() && (t[i] == QLatin1Char(',') || t[i] == QLatin1Char('.')))
+        ++i;
+    return t.isEmpty() || (i < t.size() && t[i].isDigit());
+}
+
+} // namespace
+
 void TkvDataSetModel::multiData(const QModelIndex &index, QModelRoleDataSpan roleDataSpan) const
 {
     for (QModelRoleData &value : roleDataSpan)
@@ -194,9 +210,12 @@ void TkvDataSetModel::multiData(const QModelIndex &index, QModelRoleDataSpan rol
                                   ? Qt::Checked
                                   : Qt::Unchecked);
             break;
-        case Qt::TextAlignmentRole:
-            value.setData(QVariant::fromValue(f->IsNumeric() ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter));
+        case Qt::TextAlignmentRole: {
+            // numbers right; a key shown by its text ("Gefrierpunkt", ">=") reads as text
+            const bool right = f->IsNumeric() && showsNumber(col.DisplayText ? col.DisplayText(*f) : f->DisplayText());
+            value.setData(QVariant::fromValue(right ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter));
             break;
+        }
         case Qt::BackgroundRole:
         case Qt::ForegroundRole:
         case Qt::FontRole:

@@ -1,5 +1,7 @@
 #include "platform/ui/kv_dbedits.h"
 
+#include "platform/ui/kv_pendingedits.h"
+
 #include "platform/ui/kv_boundary.h"
 
 #include <QKeyEvent>
@@ -76,6 +78,7 @@ bool TkvFieldBinding::BeginChange()
         return false;
     }
     link_.Modified();
+    kvui::NotifyTyped(editor_);
     return true;
 }
 

@@ -1,11 +1,14 @@
 #include "platform/ui/kv_grid.h"
 
 #include "platform/ui/kv_boundary.h"
+#include "platform/ui/kv_pendingedits.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
@@ -486,6 +489,24 @@ public:
     }
 
 protected:
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override
+    {
+        if (!QTableView::edit(index, trigger, event))
+            return false;
+        // the window hears of the first key typed into the cell, not only of the value left behind
+        if (QWidget *editor = indexWidget(index); editor && !editor->property("kvTypedHeard").toBool()) {
+            editor->setProperty("kvTypedHeard", true);
+            QList<QLineEdit *> lines = editor->findChildren<QLineEdit *>();
+            if (auto *line = qobject_cast<QLineEdit *>(editor))
+                lines << line;
+            for (QLineEdit *line : lines)
+                connect(line, &QLineEdit::textEdited, this, [this] { NotifyTyped(this); });
+            if (auto *combo = qobject_cast<QComboBox *>(editor))
+                connect(combo, &QComboBox::activated, this, [this] { NotifyTyped(this); });
+        }
+        return true;
+    }
+
     void keyPressEvent(QKeyEvent *e) override
     {
         if (grid_->OnKeyDown) {

@@ -18,6 +18,7 @@ public:
     using QObject::QObject;
     QList<QPair<TDataSet *, TDataSet *>> Details; // detail, master
     QList<TDataSet *> Unposted;
+    std::function<void()> Typed;
 };
 
 TDeclarations *declarations(QWidget *window, bool create)
@@ -106,6 +107,21 @@ void PostPendingEdits(QWidget *window)
         if (!posted)
             break;
     }
+}
+
+void OnTyped(QWidget *window, std::function<void()> handler)
+{
+    declarations(window, true)->Typed = std::move(handler);
+}
+
+void NotifyTyped(QWidget *editor)
+{
+    // the nearest window up the parents that listens
+    for (QWidget *w = editor; w; w = w->parentWidget())
+        if (const TDeclarations *d = declarations(w, false); d && d->Typed) {
+            d->Typed();
+            return;
+        }
 }
 
 } // namespace kvui

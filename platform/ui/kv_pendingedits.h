@@ -9,6 +9,8 @@
 // with its master, a scratch record that must never be stored (a "new row" form) is left out.
 #include "platform/data/kv_datasource.h"
 
+#include <functional>
+
 class QWidget;
 
 namespace kvui {
@@ -23,5 +25,11 @@ void LeaveUnposted(QWidget *window, TDataSet &dataSet);
 QList<TDataSet *> BoundDataSets(QWidget *window);
 // Open cell editors first, then every bound dataset in edit or insert state is posted.
 void PostPendingEdits(QWidget *window);
+
+// Text typed into an editor is a change before it reaches its field: the window hears of it at
+// the first key, so that its commit buttons are ready and "Abbrechen" asks.
+void OnTyped(QWidget *window, std::function<void()> handler);
+// An editor of the window (a field editor, a grid's cell editor) took a typed change.
+void NotifyTyped(QWidget *editor);
 
 } // namespace kvui

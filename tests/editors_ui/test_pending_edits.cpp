@@ -68,39 +68,72 @@ kvui::TkvGrid *gridOf(QWidget *window, TDataSource *source)
     return nullptr;
 }
 
-// Types the text into the field's cell in the grid's last row and leaves the cell.
-void typeIntoLastRow(kvui::TkvGrid *grid, const QString &field, const QString &text)
+// Types the text into the field's cell in the grid's last row; the cell editor stays open, as
+// when the user goes straight to the button.
+QWidget *typeIntoLastRow(kvui::TkvGrid *grid, const QString &field, const QString &text)
 {
-    ASSERT_NE(grid, nullptr);
+    EXPECT_NE(grid, nullptr);
+    if (!grid)
+        return nullptr;
     const int col = grid->Model()->ColumnOfField(field);
-    ASSERT_GE(col, 0) << field.toStdString();
+    EXPECT_GE(col, 0) << field.toStdString();
     const int row = grid->Model()->rowCount() - 1;
-    ASSERT_GE(row, 0);
+    EXPECT_GE(row, 0);
+    if (col < 0 || row < 0)
+        return nullptr;
     QTableView *view = grid->View();
     const QModelIndex index = grid->IndexOf(row, col);
     view->setFocus();
     view->setCurrentIndex(index);
     view->edit(index);
     auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(index));
-    ASSERT_NE(editor, nullptr) << "no cell editor for " << field.toStdString();
+    EXPECT_NE(editor, nullptr) << "no cell editor for " << field.toStdString();
+    if (!editor)
+        return nullptr;
     editor->selectAll();
     editor->insert(text);
-    ASSERT_NE(view->indexWidget(index), nullptr);
-    // the cell is left (the row stays in edit, not posted), as the user moves on to the button
-    grid->CommitEditor();
+    return editor;
+}
+
+// The text the grid's last row shows in the field's column.
+QString lastRowText(kvui::TkvGrid *grid, const QString &field)
+{
+    if (!grid || grid->Model()->rowCount() == 0)
+        return QStringLiteral("<no row>");
+    const int col = grid->Model()->ColumnOfField(field);
+    return grid->Model()->data(grid->IndexOf(grid->Model()->rowCount() - 1, col), Qt::DisplayRole).toString();
+}
+
+// Types the text into the field's editor of the form, the focus staying in it.
+QWidget *typeIntoEditor(QWidget *editor, const QString &text)
+{
+    auto *edit = qobject_cast<QLineEdit *>(editor);
+    EXPECT_NE(edit, nullptr);
+    if (!edit)
+        return nullptr;
+    edit->setFocus();
+    edit->selectAll();
+    edit->insert(text);
+    return edit;
 }
 
 // One window of the sweep: what it shows, where the user types, what commits, what is stored.
 struct SweepCase {
     const char *name;
-    // the window, shown, with the page of the grid chosen (keeps its own objects alive)
-    std::function<std::shared_ptr<QWidget>(PendingEdits &, int &key)> open;
-    std::function<kvui::TkvGrid *(QWidget *)> grid;
+    // the rows the window works on; `key` is where the stored value is looked up
+    std::function<int(PendingEdits &, int &key)> prepare;
+    // the window on the prepared rows, shown, with the page of the typing chosen
+    std::function<std::shared_ptr<QWidget>(int id)> open;
+    // types the text where the user would and returns the editor still open
+    std::function<QWidget *(QWidget *, const QString &field, const QString &text)> type;
+    // the text the reopened window shows for the field
+    std::function<QString(QWidget *, const QString &field)> shown;
     const char *field;
     const char *typed;
     std::function<void(QWidget *)> commit;
     const char *stored; // select of the stored value, %1 the key
     const char *expected;
+    const char *expectedShown;
 };
 
 template <class T>
@@ -130,14 +163,39 @@ std::shared_ptr<QWidget> show(std::unique_ptr<T> f, const std::function<void(T &
     return std::shared_ptr<QWidget>(f.release());
 }
 
-std::shared_ptr<QWidget> dairyEditor(PendingEdits &t, int id, bool sklassen)
+std::shared_ptr<QWidget> dairyEditor(int id, bool sklassen)
 {
     auto f = std::make_unique<TfmErfMolkerei>(dmDB->db);
     f->SelectAddress(id);
-    (void)t;
     return show<TfmErfMolkerei>(std::move(f), [sklassen](TfmErfMolkerei &e) {
         e.pcDetail->setCurrentWidget(sklassen ? e.tsSKlassen : e.tsWeb);
     });
+}
+
+// The grid of the window's detail source, typed into and read back.
+template <class W, auto Source>
+kvui::TkvGrid *detailGrid(QWidget *w)
+{
+    return gridOf(w, &(as<W>(w)->*Source));
+}
+template <class W, auto Source>
+QWidget *typeIntoGrid(QWidget *w, const QString &field, const QString &text)
+{
+    return typeIntoLastRow(detailGrid<W, Source>(w), field, text);
+}
+template <class W, auto Source>
+QString gridShows(QWidget *w, const QString &field)
+{
+    return lastRowText(detailGrid<W, Source>(w), field);
+}
+
+QWidget *typeIntoLaboratory(QWidget *w, const QString &field, const QString &text)
+{
+    return typeIntoLastRow(as<TfmEinstellungen>(w)->PageOf<TfrLabor>()->Grid(QStringLiteral("SKL_ART")), field, text);
+}
+QString laboratoryShows(QWidget *w, const QString &field)
+{
+    return lastRowText(as<TfmEinstellungen>(w)->PageOf<TfrLabor>()->Grid(QStringLiteral("SKL_ART")), field);
 }
 
 const SweepCase kCases[] = {
@@ -145,58 +203,71 @@ const SweepCase kCases[] = {
      [](PendingEdits &t, int &key) {
          const int d = t.dairy(301);
          key = t.sklasse(d);
-         return dairyEditor(t, d, true);
+         return d;
      },
-     [](QWidget *w) { return gridOf(w, &as<TfmErfMolkerei>(w)->srcMolk_SKL_ART); }, "AMW_VWERT", "4,1", clickOk,
-     "select cast(AMW_VWERT * 10 as integer) from KV_MOLK_SKL_ART where MOLK_SKL=%1", "41"},
+     [](int id) { return dairyEditor(id, true); }, typeIntoGrid<TfmErfMolkerei, &TfmErfMolkerei::srcMolk_SKL_ART>,
+     gridShows<TfmErfMolkerei, &TfmErfMolkerei::srcMolk_SKL_ART>, "AMW_VWERT", "4,1", clickOk,
+     "select cast(AMW_VWERT * 10 as integer) from KV_MOLK_SKL_ART where MOLK_SKL=%1", "41", "4,10"},
     {"dairy S-class parameter, apply then cancel",
      [](PendingEdits &t, int &key) {
          const int d = t.dairy(302);
          key = t.sklasse(d);
-         return dairyEditor(t, d, true);
+         return d;
      },
-     [](QWidget *w) { return gridOf(w, &as<TfmErfMolkerei>(w)->srcMolk_SKL_ART); }, "MMW_ANZ_MON", "3", applyThenCancel,
-     "select MMW_ANZ_MON from KV_MOLK_SKL_ART where MOLK_SKL=%1", "3"},
+     [](int id) { return dairyEditor(id, true); }, typeIntoGrid<TfmErfMolkerei, &TfmErfMolkerei::srcMolk_SKL_ART>,
+     gridShows<TfmErfMolkerei, &TfmErfMolkerei::srcMolk_SKL_ART>, "MMW_ANZ_MON", "3", applyThenCancel,
+     "select MMW_ANZ_MON from KV_MOLK_SKL_ART where MOLK_SKL=%1", "3", "3"},
     {"dairy S-class, OK",
      [](PendingEdits &t, int &key) {
          key = t.dairy(303);
          t.sklasse(key);
-         return dairyEditor(t, key, true);
+         return key;
      },
-     [](QWidget *w) { return gridOf(w, &as<TfmErfMolkerei>(w)->srcMolk_Skl); }, "BEZEICHNUNG", "Premium", clickOk,
-     "select BEZEICHNUNG from KV_MOLK_SKL where MOLKEREI=%1", "Premium"},
+     [](int id) { return dairyEditor(id, true); }, typeIntoGrid<TfmErfMolkerei, &TfmErfMolkerei::srcMolk_Skl>,
+     gridShows<TfmErfMolkerei, &TfmErfMolkerei::srcMolk_Skl>, "BEZEICHNUNG", "Premium", clickOk,
+     "select BEZEICHNUNG from KV_MOLK_SKL where MOLKEREI=%1", "Premium", "Premium"},
     {"dairy web users, OK",
      [](PendingEdits &t, int &key) {
          key = t.dairy(304);
          t.webUser(key, QStringLiteral("molkerei304"));
-         return dairyEditor(t, key, false);
+         return key;
      },
-     [](QWidget *w) { return gridOf(w, &as<TfmErfMolkerei>(w)->srcWeb); }, "NAME",
-     "molkerei304neu", clickOk, "select NAME from KV_WEB where ADRESSE=%1", "molkerei304neu"},
+     [](int id) { return dairyEditor(id, false); }, typeIntoGrid<TfmErfMolkerei, &TfmErfMolkerei::srcWeb>,
+     gridShows<TfmErfMolkerei, &TfmErfMolkerei::srcWeb>, "NAME", "molkerei304neu", clickOk,
+     "select NAME from KV_WEB where ADRESSE=%1", "molkerei304neu", "molkerei304neu"},
     {"supplier web users, OK",
      [](PendingEdits &t, int &key) {
          const int m = t.member(t.dairy(305), 4711);
          key = t.count(QStringLiteral("select LIEFERANT from KV_LIEF_MOLK where ID=%1").arg(m));
          t.webUser(key, QStringLiteral("lieferant4711"));
+         return m;
+     },
+     [](int id) {
          auto f = std::make_unique<TfmErfLieferant>(dmDB->db);
-         f->SelectAddress(m);
+         f->SelectAddress(id);
          return show<TfmErfLieferant>(std::move(f), [](TfmErfLieferant &e) { e.pcDetail->setCurrentWidget(e.tsWeb); });
      },
-     [](QWidget *w) { return gridOf(w, &as<TfmErfLieferant>(w)->srcWeb); }, "NAME", "lieferant4711neu", clickOk,
-     "select NAME from KV_WEB where ADRESSE=%1", "lieferant4711neu"},
+     typeIntoGrid<TfmErfLieferant, &TfmErfLieferant::srcWeb>, gridShows<TfmErfLieferant, &TfmErfLieferant::srcWeb>, "NAME",
+     "lieferant4711neu", clickOk, "select NAME from KV_WEB where ADRESSE=%1", "lieferant4711neu", "lieferant4711neu"},
     {"recipient web users, OK",
      [](PendingEdits &t, int &key) {
          key = t.recipient(77);
          t.webUser(key, QStringLiteral("empfaenger77"));
+         return key;
+     },
+     [](int id) {
          auto f = std::make_unique<TfmErfInfoEmpf>(dmDB->db);
-         f->SelectAddress(key);
+         f->SelectAddress(id);
          return show<TfmErfInfoEmpf>(std::move(f), [](TfmErfInfoEmpf &e) { e.pcDetail->setCurrentWidget(e.tsWeb); });
      },
-     [](QWidget *w) { return gridOf(w, &as<TfmErfInfoEmpf>(w)->srcWeb); }, "NAME", "empfaenger77neu", clickOk,
-     "select NAME from KV_WEB where ADRESSE=%1", "empfaenger77neu"},
+     typeIntoGrid<TfmErfInfoEmpf, &TfmErfInfoEmpf::srcWeb>, gridShows<TfmErfInfoEmpf, &TfmErfInfoEmpf::srcWeb>, "NAME",
+     "empfaenger77neu", clickOk, "select NAME from KV_WEB where ADRESSE=%1", "empfaenger77neu", "empfaenger77neu"},
     {"laboratory S-class parameter, Speichern",
      [](PendingEdits &t, int &key) {
          key = t.sklasse(1);
+         return 1;
+     },
+     [](int) {
          auto dlg = std::make_unique<TfmEinstellungen>();
          dlg->show();
          EXPECT_TRUE(dlg->SelectNode(QStringLiteral("Labor")));
@@ -205,9 +276,25 @@ const SweepCase kCases[] = {
          QApplication::processEvents();
          return std::shared_ptr<QWidget>(dlg.release());
      },
-     [](QWidget *w) { return as<TfmEinstellungen>(w)->PageOf<TfrLabor>()->Grid(QStringLiteral("SKL_ART")); }, "MMW_ANZ_MON", "2",
+     typeIntoLaboratory, laboratoryShows, "MMW_ANZ_MON", "2",
      [](QWidget *w) { as<TfmEinstellungen>(w)->btnSpeichern->click(); },
-     "select MMW_ANZ_MON from KV_MOLK_SKL_ART where MOLK_SKL=%1", "2"},
+     "select MMW_ANZ_MON from KV_MOLK_SKL_ART where MOLK_SKL=%1", "2", "2"},
+    {"dairy address field, OK",
+     [](PendingEdits &t, int &key) {
+         key = t.dairy(306);
+         return key;
+     },
+     [](int id) {
+         auto f = std::make_unique<TfmErfMolkerei>(dmDB->db);
+         f->SelectAddress(id);
+         return show<TfmErfMolkerei>(std::move(f), [](TfmErfMolkerei &e) { e.pcDetail->setCurrentWidget(e.tsAdresse); });
+     },
+     [](QWidget *w, const QString &field, const QString &text) {
+         return typeIntoEditor(as<TfmErfMolkerei>(w)->Rows.Editor(field), text);
+     },
+     [](QWidget *w, const QString &field) { return as<TfmErfMolkerei>(w)->qAdresse().FieldByName(field)->AsString(); },
+     "NAME1", "Meierei am Deich", clickOk, "select NAME1 from KV_ADRESSE where ID=%1", "Meierei am Deich",
+     "Meierei am Deich"},
 };
 
 TEST_P(PendingEdits, ATypedGridValueIsStoredByTheCommitButtonAtOnce)
@@ -215,14 +302,23 @@ TEST_P(PendingEdits, ATypedGridValueIsStoredByTheCommitButtonAtOnce)
     for (const SweepCase &c : kCases) {
         SCOPED_TRACE(c.name);
         int key = 0;
-        std::shared_ptr<QWidget> window = c.open(*this, key);
-        ASSERT_NE(window, nullptr);
-        kvui::TkvGrid *grid = c.grid(window.get());
-        typeIntoLastRow(grid, QString::fromLatin1(c.field), QString::fromUtf8(c.typed));
-        c.commit(window.get());
-        QApplication::processEvents();
-        EXPECT_FALSE(window->isVisible()) << "the window closes: " << boxes_.shown.join('\n').toStdString();
-        EXPECT_EQ(scalar(QString::fromLatin1(c.stored).arg(key)).toString(), QString::fromUtf8(c.expected));
+        const int id = c.prepare(*this, key);
+        const QString field = QString::fromLatin1(c.field);
+        {
+            std::shared_ptr<QWidget> window = c.open(id);
+            ASSERT_NE(window, nullptr);
+            QWidget *editor = c.type(window.get(), field, QString::fromUtf8(c.typed));
+            ASSERT_NE(editor, nullptr);
+            // straight to the button: the editor is still open and keeps the focus
+            ASSERT_TRUE(editor->isVisible());
+            c.commit(window.get());
+            QApplication::processEvents();
+            EXPECT_FALSE(window->isVisible()) << "the window closes: " << boxes_.shown.join('\n').toStdString();
+        }
+        EXPECT_EQ(scalar(QString::fromLatin1(c.stored).arg(key)).toString().toStdString(), c.expected);
+        std::shared_ptr<QWidget> reopened = c.open(id);
+        EXPECT_EQ(c.shown(reopened.get(), field).toStdString(), c.expectedShown);
+        reopened->close();
         boxes_.shown.clear();
     }
 }

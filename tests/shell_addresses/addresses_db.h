@@ -4,6 +4,7 @@
 #include "database/product_db.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
+#include "platform/ui/kv_grid.h"
 
 #include <QDate>
 #include <gtest/gtest.h>
@@ -90,5 +91,14 @@ private:
     std::unique_ptr<kvtest::FbDatabase> fb_;
     std::unique_ptr<kvtest::ProductDb> p_;
 };
+
+// The grid of the window bound to the source.
+inline kvui::TkvGrid *gridOf(QWidget *window, TDataSource *source)
+{
+    for (kvui::TkvGrid *g : window->findChildren<kvui::TkvGrid *>())
+        if (g->DataSource() == source)
+            return g;
+    return nullptr;
+}
 
 } // namespace addrtest

@@ -7,6 +7,7 @@
 #include "foundation/kvWindowMessages.h"
 #include "platform/core/kv_error.h"
 #include "platform/fb/kv_fb_transaction.h"
+#include "platform/ui/kv_bilder.h"
 #include "platform/ui/kv_grid.h"
 #include "platform/ui/kv_gui_test.h"
 #include "shell/addresses/kvLieferant.h"
@@ -58,14 +59,6 @@ protected:
     }
 };
 
-kvui::TkvGrid *gridOf(QWidget *window, TDataSource *source)
-{
-    for (kvui::TkvGrid *g : window->findChildren<kvui::TkvGrid *>())
-        if (g->DataSource() == source)
-            return g;
-    return nullptr;
-}
-
 // Opens the cell editor of the field in the grid's current (or last) row and types the text.
 QLineEdit *typeInto(kvui::TkvGrid *grid, const QString &field, const QString &text)
 {
@@ -101,6 +94,7 @@ bool offersChoices(kvui::TkvGrid *grid, const QString &field)
 // The window with the open drop-down painted where it stands.
 void keepWithPopup(QWidget *window, const QString &name)
 {
+    QApplication::processEvents();
     QImage img = window->grab().toImage();
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->windowType() == Qt::Popup) {
@@ -112,11 +106,27 @@ void keepWithPopup(QWidget *window, const QString &name)
         img.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
+// The rows of the open drop-down's list (-1: none open).
+int popupRows()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowType() == Qt::Popup)
+            if (auto *browser = w->findChild<TfmHvsSearchBrowser *>())
+                return browser->Grid()->Model()->rowCount();
+    return -1;
+}
+
 void closePopups()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->windowType() == Qt::Popup)
             w->close();
+}
+
+// The theme name of the picture on the tab of "&Postanschrift".
+QString postTabIcon(TfmcErfAdresse &f)
+{
+    return f.pcDetail->tabIcon(f.pcDetail->indexOf(f.tsPostAdr)).name();
 }
 
 QAction *toolAction(QWidget *page, int bar, const QString &text)
@@ -132,18 +142,19 @@ QAction *toolAction(QWidget *page, int bar, const QString &text)
 
 // A new user's dairy: an S-class and two parameters typed into the grids, chosen by their texts,
 // saved with OK in one go; reopened, everything is there.
-TEST_P(MasterDataChoices, DISABLED_ADairySClassWithTwoParametersTypedAndSavedWithOkInOneGo)
+TEST_P(MasterDataChoices, ADairySClassWithTwoParametersTypedAndSavedWithOkInOneGo)
 {
     keysAndKinds();
     const int d = dairy(501);
     {
+        BoxRecorder boxes;
         TfmErfMolkerei f(db());
         f.SelectAddress(d);
         f.show();
         f.pcDetail->setCurrentWidget(f.tsSKlassen);
         QApplication::processEvents();
         EXPECT_FALSE(f.acSklArtNeu->isEnabled()) << "parameters need an S-class";
-        kvui::TkvGrid *classes = gridOf(&f, &f.srcMolk_Skl);
+        kvui::TkvGrid *classes = addrtest::gridOf(&f, &f.srcMolk_Skl);
         toolAction(f.tsSKlassen, 0, QStringLiteral("Neu"))->trigger();
         enter(classes, QStringLiteral("NUMMER"), QStringLiteral("1"));
         enter(classes, QStringLiteral("BEZEICHNUNG"), QStringLiteral("Standard"));
@@ -165,10 +176,11 @@ TEST_P(MasterDataChoices, DISABLED_ADairySClassWithTwoParametersTypedAndSavedWit
         f.grSklArt->CommitEditor();
         typeInto(f.grSklArt, QStringLiteral("AEW_VBED"), QStringLiteral("gr"));
         f.grSklArt->CommitEditor();
+        // the drop-down lists what "gr" found by the operators' texts: "größer", "größer gleich"
+        EXPECT_EQ(popupRows(), 2);
         keepWithPopup(&f, QStringLiteral("ErfMolkerei_SKlassen_Auswahl"));
         closePopups();
         typeInto(f.grSklArt, QStringLiteral("AMW_VWERT"), QStringLiteral("4,2"));
-        BoxRecorder boxes;
         f.btnOK->click();
         QApplication::processEvents();
         EXPECT_FALSE(f.isVisible()) << boxes.texts.join('\n').toStdString();
@@ -193,11 +205,16 @@ TEST_P(MasterDataChoices, DISABLED_ADairySClassWithTwoParametersTypedAndSavedWit
 
 // The letter column "Brief" of the dairy's and the supplier's letter grids offers the letter
 // layouts; the warning letter's comparison offers the operators and its value takes the kind's format.
-TEST_P(MasterDataChoices, DISABLED_LetterGridsOfferTheLayoutsAndTheOperators)
+TEST_P(MasterDataChoices, LetterGridsOfferTheLayoutsAndTheOperators)
 {
     keysAndKinds();
     const int d = dairy(502);
     exec(QStringLiteral("update KV_LABOR set WBRIEF_VERSAND=1 where ID=1"));
+    // the laboratory's letters of the freezing point, which the dairies and suppliers deviate from
+    exec(QStringLiteral("insert into KV_MOLK_WBRIEFE(ID, MOLKEREI, ART, EW_VBED, EW_VWERT, EW_AKTIV, VERSAND, LISTE, JOB) "
+                        "values (9501, 1, 8, 4, -0.52, 1, 0, 9401, 0)"));
+    exec(QStringLiteral("insert into KV_MOLK_IBRIEFE(ID, MOLKEREI, ART, AKTIV, VERSAND, LISTE, JOB) values (9502, 1, 8, 1, 0, 9401, 0)"));
+    BoxRecorder boxes;
     {
         TfmErfMolkerei f(db());
         f.SelectAddress(d);
@@ -253,7 +270,7 @@ TEST_P(MasterDataChoices, TheSalutationIsChosenByItsText)
 }
 
 // "Postanschrift leeren" and the web users' "Neu" need what they work on; the review marker
-// takes the error style's colour.
+// takes the error style's colour; the tab of "&Postanschrift" shows whether a postal address exists.
 TEST_P(MasterDataChoices, TheBaseFormsCommandsFollowWhatIsLoaded)
 {
     const int d = dairy(504);
@@ -263,6 +280,7 @@ TEST_P(MasterDataChoices, TheBaseFormsCommandsFollowWhatIsLoaded)
     f.SelectAddress(d);
     EXPECT_TRUE(f.acWebNutzer_Add->isEnabled());
     EXPECT_FALSE(f.acPostAdr_leer->isEnabled()) << "no postal address yet";
+    EXPECT_EQ(postTabIcon(f), kvui::IconName(kvui::TkvBild::Entfernen));
     f.acPostAdr_leer->trigger();
     EXPECT_FALSE(f.Modified()) << "nothing to clear marks nothing";
     exec(QStringLiteral("insert into KV_POST_ADR(ID, STRASSE, JOB) values (%1, 'Postfach 1', 0)").arg(d));
@@ -270,12 +288,14 @@ TEST_P(MasterDataChoices, TheBaseFormsCommandsFollowWhatIsLoaded)
     TfmErfMolkerei g(db());
     g.SelectAddress(d);
     EXPECT_TRUE(g.acPostAdr_leer->isEnabled());
+    EXPECT_EQ(postTabIcon(g), kvui::IconName(kvui::TkvBild::OK));
     EXPECT_TRUE(g.ReviewMarked());
     {
         BoxRecorder boxes(QStringLiteral("&Ja"));
         g.acPostAdr_leer->trigger();
     }
     EXPECT_FALSE(g.acPostAdr_leer->isEnabled());
+    EXPECT_EQ(postTabIcon(g), kvui::IconName(kvui::TkvBild::Entfernen));
     EXPECT_TRUE(g.Modified());
 }
 

@@ -10,6 +10,7 @@
 #include "platform/core/kv_datetime.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_dbedits.h"
+#include "platform/ui/kv_grid.h"
 #include "platform/ui/kv_gui_test.h"
 #include "shell/addresses/kvAdressen.h"
 #include "shell/addresses/kvLieferSperre.h"
@@ -510,9 +511,53 @@ TEST_P(SupplierWindows, TheRecipientEditorKeepsAreasAndComputesItsSuppliersOnceP
     QApplication::processEvents();
     EXPECT_EQ(f.SupplierLoads(), loads + 1);
     EXPECT_EQ(f.qIEmpf_Lief.RecordCount(), 1);
+    // the supplier's area, each part under its band, by name
+    kvui::TkvGrid *suppliers = addrtest::gridOf(&f, &f.srcIEmpf_Lief);
+    ASSERT_NE(suppliers, nullptr);
+    for (const auto &[field, band] : {std::pair{"LAND", "Land"}, std::pair{"RBEZ", "Bezirk"}, std::pair{"KREIS", "Kreis"}}) {
+        const int c = suppliers->Model()->ColumnOfField(QString::fromLatin1(field));
+        ASSERT_GE(c, 0) << field;
+        const int b = suppliers->Model()->Column(c).Band;
+        ASSERT_GE(b, 0) << field;
+        EXPECT_EQ(suppliers->Bands().at(b).Caption, QString::fromLatin1(band));
+    }
+    EXPECT_TRUE(suppliers->Model()->RowDisplayText(0, QStringLiteral("RBEZ")).endsWith(QStringLiteral("Köln")))
+        << suppliers->Model()->RowDisplayText(0, QStringLiteral("RBEZ")).toStdString();
     shotOf(&f, QStringLiteral("ErfInfoEmpf_Lieferanten"));
     f.pcDetail->setCurrentWidget(f.tsEinstellungen);
     shotOf(&f, QStringLiteral("ErfInfoEmpf_Bereiche"));
+    // the history's band "ADIS-Ausgabe": the two bits of the output option, a row per saved change
+    if (!IsEditState(f.qIEmpf.State()))
+        f.qIEmpf.Edit();
+    f.qIEmpf.FieldByName(QStringLiteral("ADIS_AUSG_BEW"))->SetAsInteger(2);
+    f.ApplyRecord();
+    // the history keeps the version a save replaced
+    f.qIEmpf.Edit();
+    f.qIEmpf.FieldByName(QStringLiteral("ADIS_AUSG_BEW"))->SetAsInteger(1);
+    f.ApplyRecord();
+    {
+        // reopened, the history holds the version with only the supplier addresses
+        TfmErfInfoEmpf g(db());
+        g.SelectAddress(r);
+        g.show();
+        g.pcDetail->setCurrentWidget(g.tsHistorie);
+        QApplication::processEvents();
+        kvui::TkvGrid *history = addrtest::gridOf(&g, &g.srcHistorie);
+        ASSERT_NE(history, nullptr);
+        QStringList versions;
+        for (int row = 0; row < history->Model()->rowCount(); ++row) {
+            QStringList adis;
+            for (int c = 0; c < history->Model()->columnCount(); ++c) {
+                const int b = history->Model()->Column(c).Band;
+                if (b >= 0 && history->Bands().at(b).Caption == QLatin1String("ADIS-Ausgabe"))
+                    adis << history->Model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() + QLatin1Char('=') +
+                                history->Model()->data(history->IndexOf(row, c), Qt::DisplayRole).toString();
+            }
+            versions << adis.join(QLatin1Char(' '));
+        }
+        EXPECT_TRUE(versions.contains(QStringLiteral("endgültige Bew.=nein Lieferantenadr.=ja"))) << versions.join('|').toStdString();
+        shotOf(&g, QStringLiteral("ErfInfoEmpf_Historie"));
+    }
     // a taken number is refused and changes nothing
     OnNextModal<TfmErfAdresseNeu>([](QWidget *w) {
         static_cast<TfmErfAdresseNeu *>(w)->mem.FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(402);
@@ -579,6 +624,66 @@ TEST_P(SupplierWindows, EditorsExistOnceNewDairiesGoWithCancelAndRequiredFieldsA
     EXPECT_THROW(g->ApplyRecord(), EDatabaseError);
     shotOf(g.get(), QStringLiteral("ErfMolkerei_Pflichtfeld"));
 }
+
+// Open lists hear "data changed" after a save committed during the window's life, also when it is
+// then closed with "Abbrechen", and only then; whether the supplier information is open is asked
+// on every activation, and "Info" follows the answer.
+TEST_P(SupplierWindows, DataChangedFollowsACommittedSaveAndTheInformationIsAskedOnEveryActivation)
+{
+    const int m = namedMember(namedDairy(61), 6101);
+    int asked = 0;
+    bool infoOpen = false;
+    mainForm().Messages.On(kvWindowMessages::WM_FORM_OFFEN, [&](kvui::TMessage &msg) {
+        ++asked;
+        msg.Result = infoOpen ? 1 : 0;
+    });
+    auto refreshes = [this] {
+        QApplication::processEvents();
+        int n = 0;
+        for (const kvui::TMessage &msg : mainForm().posted)
+            n += msg.Msg == kvWindowMessages::WM_AKTUALISIEREN;
+        mainForm().posted.clear();
+        return n;
+    };
+    auto activate = [](QWidget *w) {
+        QEvent e(QEvent::WindowActivate);
+        QApplication::sendEvent(w, &e);
+    };
+    {
+        auto f = supplierEditor(m);
+        f->show();
+        activate(f.get());
+        f->btnAbbrechen->click();
+        EXPECT_EQ(refreshes(), 0) << "nothing was saved";
+    }
+    {
+        auto f = supplierEditor(m);
+        f->show();
+        const int before = asked;
+        activate(f.get());
+        EXPECT_EQ(asked, before + 1);
+        EXPECT_TRUE(f->btnInfo->isEnabled());
+        infoOpen = true;
+        activate(f.get());
+        EXPECT_EQ(asked, before + 2);
+        EXPECT_FALSE(f->btnInfo->isEnabled()) << "the information is open already";
+        infoOpen = false;
+        activate(f.get());
+        EXPECT_TRUE(f->btnInfo->isEnabled());
+
+        f->qAdresse().Edit();
+        f->qAdresse().FieldByName(QStringLiteral("NAME1"))->SetAsString(QStringLiteral("Hof Lindner-Kamp"));
+        f->btnUebernehmen->click();
+        EXPECT_EQ(refreshes(), 0) << "the window is still open";
+        BoxRecorder boxes(QStringLiteral("&Ja"));
+        f->btnAbbrechen->click();
+        EXPECT_FALSE(f->isVisible()) << boxes.texts.join('\n').toStdString();
+        EXPECT_EQ(refreshes(), 1) << "the applied save is told when the window closes with Abbrechen";
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select NAME1 from KV_ADRESSE where ID=%1").arg(supplierOf(m))).toString(),
+              QStringLiteral("Hof Lindner-Kamp"));
+}
+
 
 KV_FB_INSTANTIATE(SupplierWindows);
 

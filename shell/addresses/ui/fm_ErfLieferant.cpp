@@ -145,7 +145,36 @@ TfmErfLieferant::TfmErfLieferant(kv::fb::Database &db, QWidget *owner) : TfmcErf
 {
     setWindowTitle(QStringLiteral("Stammdaten Lieferant"));
 
-    // ---- header ----
+    buildHeader(db);
+    buildSupplierRow(db);
+    buildDataSets(db);
+    tsEinstellungen = AddPage(QStringLiteral("&Einstellungen"), 1);
+    buildSettingsPage(db);
+    tsWarnbriefe = AddPage(QStringLiteral("&Warnbriefe"), 2);
+    tsInfobriefe = AddPage(QStringLiteral("&Notif.-/Infobriefe"), 3);
+    buildLetterPage(db, true);
+    buildLetterPage(db, false);
+    buildHistoryPage();
+
+    struct ButtonLink : TDataLink {
+        TfmErfLieferant *form;
+        void EditingChanged() override { form->updateButtons(); }
+        void RecordChanged(TField *) override { form->updateButtons(); }
+        void DataSetChanged() override { form->updateButtons(); }
+    };
+    for (TDataSource *s : {&srcEinst, &srcWBrief, &srcIBrief, &srcHistorie, &srcIEmpf_Lief}) {
+        auto link = std::make_unique<ButtonLink>();
+        link->form = this;
+        link->SetDataSource(s);
+        links_.push_back(std::move(link));
+    }
+    resize(820, 700);
+    updateButtons();
+}
+
+
+void TfmErfLieferant::buildHeader(kv::fb::Database &db)
+{
     memErf.Close();
     memErf.AddField(QStringLiteral("MOLKEREI"), ftInteger);
     memErf.AddField(QStringLiteral("LIEFERANT"), ftInteger);
@@ -193,29 +222,27 @@ TfmErfLieferant::TfmErfLieferant(kv::fb::Database &db, QWidget *owner) : TfmcErf
     btnAbmLoeschen = button(QStringLiteral("Abm. löschen"), QStringLiteral("Abmeldedatum löschen"));
     btnAuswahl = button(QStringLiteral("Auswahl"), QStringLiteral("Auswahl Lieferant"));
     btnInfo = button(QStringLiteral("Info"), QStringLiteral("Info Lieferant"));
-    {
-        auto *grid = new QGridLayout;
-        grid->setContentsMargins(0, 0, 0, 0);
-        grid->addWidget(new QLabel(QStringLiteral("Molkerei"), pnlHeader), 0, 0);
-        grid->addWidget(edMolkerei, 0, 1);
-        grid->addWidget(btnMolkerei, 0, 2);
-        grid->addWidget(new QLabel(QStringLiteral("Anmeldung"), pnlHeader), 0, 3);
-        grid->addWidget(edAnmeldung, 0, 4);
-        grid->addWidget(new QLabel(QStringLiteral("Abmeldung"), pnlHeader), 0, 5);
-        grid->addWidget(edAbmeldung, 0, 6);
-        grid->addWidget(new QLabel(QStringLiteral("Lieferant"), pnlHeader), 1, 0);
-        grid->addWidget(edLieferant, 1, 1);
-        grid->addWidget(btnAuswahl, 1, 2);
-        grid->addWidget(new QLabel(QStringLiteral("letzte U-Ergebnis"), pnlHeader), 1, 3);
-        grid->addWidget(edLProbe, 1, 4, 1, 3);
-        auto *bar = new QHBoxLayout;
-        for (QPushButton *b : {btnNeu, btnAbmelden, btnNummer, btnMolkWechsel, btnAnmeldung, btnAbmLoeschen, btnInfo})
-            bar->addWidget(b);
-        bar->addStretch();
-        grid->addLayout(bar, 2, 0, 1, 7);
-        auto *hl = static_cast<QHBoxLayout *>(pnlHeader->layout());
-        hl->addLayout(grid, 1);
-    }
+    auto *grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Molkerei"), pnlHeader), 0, 0);
+    grid->addWidget(edMolkerei, 0, 1);
+    grid->addWidget(btnMolkerei, 0, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Anmeldung"), pnlHeader), 0, 3);
+    grid->addWidget(edAnmeldung, 0, 4);
+    grid->addWidget(new QLabel(QStringLiteral("Abmeldung"), pnlHeader), 0, 5);
+    grid->addWidget(edAbmeldung, 0, 6);
+    grid->addWidget(new QLabel(QStringLiteral("Lieferant"), pnlHeader), 1, 0);
+    grid->addWidget(edLieferant, 1, 1);
+    grid->addWidget(btnAuswahl, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("letzte U-Ergebnis"), pnlHeader), 1, 3);
+    grid->addWidget(edLProbe, 1, 4, 1, 3);
+    auto *bar = new QHBoxLayout;
+    for (QPushButton *b : {btnNeu, btnAbmelden, btnNummer, btnMolkWechsel, btnAnmeldung, btnAbmLoeschen, btnInfo})
+        bar->addWidget(b);
+    bar->addStretch();
+    grid->addLayout(bar, 2, 0, 1, 7);
+    auto *hl = static_cast<QHBoxLayout *>(pnlHeader->layout());
+    hl->addLayout(grid, 1);
     memErf.FieldByName(QStringLiteral("MOLKEREI"))->OnChange = [this](TField &) { dairyChanged(); };
     memErf.FieldByName(QStringLiteral("ID"))->OnChange = [this](TField &) { headerChanged(); };
     connect(btnNeu, &QPushButton::clicked, this, kvui::Slot([this] { NeuerLieferant(); }));
@@ -234,8 +261,11 @@ TfmErfLieferant::TfmErfLieferant(kv::fb::Database &db, QWidget *owner) : TfmcErf
                 if (btnInfo->isEnabled())
                     InfoLieferant();
             }));
+}
 
-    // ---- the supplier row ----
+// The supplier's own row and the address page's numbers.
+void TfmErfLieferant::buildSupplierRow(kv::fb::Database &db)
+{
     qLieferant.SetDatabase(&db);
     qLieferant.SetTransaction(&Tr);
     qLieferant.SetTable(QStringLiteral("KV_LIEFERANT"));
@@ -259,15 +289,15 @@ TfmErfLieferant::TfmErfLieferant(kv::fb::Database &db, QWidget *owner) : TfmcErf
         ds.FieldByName(QStringLiteral("JOB"))->SetAsInteger(Job());
     };
     // the address page: the supplier's numbers and the customer number of the address
-    {
-        kvui::TkvEditorRows rows = kvui::BuildEditorRows(pick(SupplierFields, {"TSKNR", "MLPNR", "EUNR"}), &srcLieferant, tsAdresse);
-        static_cast<QVBoxLayout *>(tsAdresse->layout())->addLayout(rows.Layout);
-        static const kvui::TkvFieldTable knr = {{.FieldName = "NUMMER", .Caption = "Kunden-Nr.", .Width = 100}};
-        kvui::TkvEditorRows k = kvui::BuildEditorRows(knr, &Source, tsAdresse);
-        static_cast<QVBoxLayout *>(tsAdresse->layout())->addLayout(k.Layout);
-    }
+    kvui::TkvEditorRows rows = kvui::BuildEditorRows(pick(SupplierFields, {"TSKNR", "MLPNR", "EUNR"}), &srcLieferant, tsAdresse);
+    static_cast<QVBoxLayout *>(tsAdresse->layout())->addLayout(rows.Layout);
+    static const kvui::TkvFieldTable knr = {{.FieldName = "NUMMER", .Caption = "Kunden-Nr.", .Width = 100}};
+    kvui::TkvEditorRows k = kvui::BuildEditorRows(knr, &Source, tsAdresse);
+    static_cast<QVBoxLayout *>(tsAdresse->layout())->addLayout(k.Layout);
+}
 
-    // ---- datasets of the pages ----
+void TfmErfLieferant::buildDataSets(kv::fb::Database &db)
+{
     struct QuerySpec {
         ThvsFIBQuery *q;
         TDataSource *src;
@@ -336,123 +366,108 @@ TfmErfLieferant::TfmErfLieferant(kv::fb::Database &db, QWidget *owner) : TfmcErf
         if (!Loading())
             SetModified(true);
     };
+}
 
-    // ---- page "&Einstellungen" ----
-    tsEinstellungen = AddPage(QStringLiteral("&Einstellungen"), 1);
-    {
-        auto *sk = new QFormLayout;
-        sbLieferant.SetDatabase(&db, &Tr);
-        sbLieferant.SetDataSet(&qLieferant);
-        ThvsFIBSearchItem &skl = sbLieferant.AddItem(QStringLiteral("SKLASSE"), QStringLiteral("TkvsMolkSKlasse"));
-        edSKlasse = hvsFIBSearchBox_ui::CreateEdit(skl, &srcLieferant, tsEinstellungen);
-        sk->addRow(QStringLiteral("S-Klasse"), edSKlasse);
-        static_cast<QVBoxLayout *>(tsEinstellungen->layout())->addLayout(sk);
+// "Einstellungen": S-class, ADIS, recipients and the supplier's options.
+void TfmErfLieferant::buildSettingsPage(kv::fb::Database &db)
+{
+    auto *sk = new QFormLayout;
+    sbLieferant.SetDatabase(&db, &Tr);
+    sbLieferant.SetDataSet(&qLieferant);
+    ThvsFIBSearchItem &skl = sbLieferant.AddItem(QStringLiteral("SKLASSE"), QStringLiteral("TkvsMolkSKlasse"));
+    edSKlasse = hvsFIBSearchBox_ui::CreateEdit(skl, &srcLieferant, tsEinstellungen);
+    sk->addRow(QStringLiteral("S-Klasse"), edSKlasse);
+    static_cast<QVBoxLayout *>(tsEinstellungen->layout())->addLayout(sk);
 
-        auto *g = new QGroupBox(QStringLiteral(" Informationsempfänger "), tsEinstellungen);
-        auto *gl = new QVBoxLayout(g);
-        gl->addWidget(new QLabel(QStringLiteral("- Standard"), g));
-        auto *gridStand = new kvui::TkvGrid(g);
-        gridStand->SetDataSource(&srcIEmpf_Stand);
-        QList<kvui::TkvColumn> cols = columnsOf(SupplierFields, {"IEMPF", "KURZ", "TYP", "STATUS"});
-        gridStand->SetColumns(cols);
-        gl->addWidget(gridStand);
-        auto *addRow = new QHBoxLayout;
-        sbIEmpf.SetDatabase(&db, &Tr);
-        sbIEmpf.SetDataSet(&memIEmpf_Add);
-        ThvsFIBSearchItem &ie = sbIEmpf.AddItem(QStringLiteral("IEMPF"), QStringLiteral("TkvsAdresse"));
-        if (auto *a = dynamic_cast<TkvsAdresse *>(ie.Properties())) {
-            a->SetUmfang(TKVAdresse::adInfoEmpf);
-            a->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
-        }
-        edIEmpfAdd = hvsFIBSearchBox_ui::CreateEdit(ie, &srcIEmpf_Add, g);
-        btnIEmpfAdd = new QPushButton(QStringLiteral("Hinzufügen"), g);
-        btnIEmpfAdd->setToolTip(QStringLiteral("Informationsempfänger hinzufügen"));
-        addRow->addWidget(new QLabel(QStringLiteral("Auswahl Informationsempfänger"), g));
-        addRow->addWidget(edIEmpfAdd, 1);
-        addRow->addWidget(btnIEmpfAdd);
-        gl->addLayout(addRow);
-        gl->addWidget(new QLabel(QStringLiteral("- weitere"), g));
-        auto *gridLief = new kvui::TkvGrid(g);
-        gridLief->SetDataSource(&srcIEmpf_Lief);
-        gridLief->SetColumns(columnsOf(SupplierFields, {"IEMPF", "KURZ", "TYP"}));
-        gridLief->SetReadOnly(true);
-        gl->addWidget(gridLief);
-        btnIEmpfDel = new QPushButton(QStringLiteral("Löschen"), g);
-        gl->addWidget(btnIEmpfDel);
-        tsEinstellungen->layout()->addWidget(g);
-        connect(btnIEmpfAdd, &QPushButton::clicked, this, kvui::Slot([this] { IEmpfHinzufuegen(); }));
-        connect(btnIEmpfDel, &QPushButton::clicked, this, kvui::Slot([this] { IEmpfLoeschen(); }));
-
-        auto *dp = new QGroupBox(QStringLiteral(" Datenbereitstellung bei neuer Probe "), tsEinstellungen);
-        auto *dl = new QVBoxLayout(dp);
-        kvui::TkvEditorRows rows = kvui::BuildEditorRows(pick(SupplierFields, {"ADIS_BEREITST", "MAILBOXFACH"}), &srcLieferant, dp);
-        dl->addLayout(rows.Layout);
-        tsEinstellungen->layout()->addWidget(dp);
-        kvui::TkvEditorRows urea = kvui::BuildEditorRows(pick(SupplierFields, {"AUTOANALYZER", "HARNST_ZEIGEN"}), &srcLieferant,
-                                                         tsEinstellungen);
-        static_cast<QVBoxLayout *>(tsEinstellungen->layout())->addLayout(urea.Layout);
-        // what the laboratory's options allow
-        const bool harnst = dmDB && dmDB->HarnstAusblenden;
-        const bool auto_ = dmDB && dmDB->AutoAnalyzer;
-        const bool adis = dmDB && dmDB->AdisBereitst;
-        if (QWidget *w = urea.Editor(QStringLiteral("HARNST_ZEIGEN")))
-            hvs_tools::EnableWithLabel(w, harnst);
-        if (QWidget *w = urea.Editor(QStringLiteral("AUTOANALYZER")))
-            hvs_tools::EnableWithLabel(w, auto_);
-        dp->setEnabled(adis);
+    auto *g = new QGroupBox(QStringLiteral(" Informationsempfänger "), tsEinstellungen);
+    auto *gl = new QVBoxLayout(g);
+    gl->addWidget(new QLabel(QStringLiteral("- Standard"), g));
+    auto *gridStand = new kvui::TkvGrid(g);
+    gridStand->SetDataSource(&srcIEmpf_Stand);
+    QList<kvui::TkvColumn> cols = columnsOf(SupplierFields, {"IEMPF", "KURZ", "TYP", "STATUS"});
+    gridStand->SetColumns(cols);
+    gl->addWidget(gridStand);
+    auto *addRow = new QHBoxLayout;
+    sbIEmpf.SetDatabase(&db, &Tr);
+    sbIEmpf.SetDataSet(&memIEmpf_Add);
+    ThvsFIBSearchItem &ie = sbIEmpf.AddItem(QStringLiteral("IEMPF"), QStringLiteral("TkvsAdresse"));
+    if (auto *a = dynamic_cast<TkvsAdresse *>(ie.Properties())) {
+        a->SetUmfang(TKVAdresse::adInfoEmpf);
+        a->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
     }
+    edIEmpfAdd = hvsFIBSearchBox_ui::CreateEdit(ie, &srcIEmpf_Add, g);
+    btnIEmpfAdd = new QPushButton(QStringLiteral("Hinzufügen"), g);
+    btnIEmpfAdd->setToolTip(QStringLiteral("Informationsempfänger hinzufügen"));
+    addRow->addWidget(new QLabel(QStringLiteral("Auswahl Informationsempfänger"), g));
+    addRow->addWidget(edIEmpfAdd, 1);
+    addRow->addWidget(btnIEmpfAdd);
+    gl->addLayout(addRow);
+    gl->addWidget(new QLabel(QStringLiteral("- weitere"), g));
+    auto *gridLief = new kvui::TkvGrid(g);
+    gridLief->SetDataSource(&srcIEmpf_Lief);
+    gridLief->SetColumns(columnsOf(SupplierFields, {"IEMPF", "KURZ", "TYP"}));
+    gridLief->SetReadOnly(true);
+    gl->addWidget(gridLief);
+    btnIEmpfDel = new QPushButton(QStringLiteral("Löschen"), g);
+    gl->addWidget(btnIEmpfDel);
+    tsEinstellungen->layout()->addWidget(g);
+    connect(btnIEmpfAdd, &QPushButton::clicked, this, kvui::Slot([this] { IEmpfHinzufuegen(); }));
+    connect(btnIEmpfDel, &QPushButton::clicked, this, kvui::Slot([this] { IEmpfLoeschen(); }));
 
-    // ---- letter pages ----
-    tsWarnbriefe = AddPage(QStringLiteral("&Warnbriefe"), 2);
-    tsInfobriefe = AddPage(QStringLiteral("&Notif.-/Infobriefe"), 3);
-    for (bool warn : {true, false}) {
-        QWidget *p = warn ? tsWarnbriefe : tsInfobriefe;
-        kvBriefSeite::TPage page = kvBriefSeite::Build(p, warn ? &srcWBrief : &srcIBrief, warn, QStringLiteral("Molkereistandard"));
-        connect(page.Standard, &QPushButton::clicked, this, kvui::Slot([this, warn] { Molkereistandard(warn); }));
-        TkvSearchBox &choices = warn ? sbWBrief : sbIBrief;
-        kvBriefSeite::AddLetterChoices(choices, warn, db, Tr, page.Grid);
-        int bit = 1;
-        for (const char *caption : {"Brief", "eMail", "Fax"}) {
-            auto *b = new QCheckBox(QString::fromLatin1(caption), page.Versand);
-            page.Versand->layout()->addWidget(b);
-            kvBriefSeite::BindBit(b, memEinst, warn ? QStringLiteral("L_WBRIEF_VERSAND") : QStringLiteral("L_IBRIEF_VERSAND"), bit,
-                                  bitReloads_);
-            bit <<= 1;
-        }
-        auto *stdV = new QPushButton(QStringLiteral("Molkereistandard"), page.Versand);
-        stdV->setToolTip(QStringLiteral("Molkereistandard setzen"));
-        page.Versand->layout()->addWidget(stdV);
-        connect(stdV, &QPushButton::clicked, this, kvui::Slot([this, warn] { VersandMolkereistandard(warn); }));
-        (warn ? btnStdWVersand : btnStdIVersand) = stdV;
-        (warn ? pgWBrief : pgIBrief) = page;
-    }
+    auto *dp = new QGroupBox(QStringLiteral(" Datenbereitstellung bei neuer Probe "), tsEinstellungen);
+    auto *dl = new QVBoxLayout(dp);
+    kvui::TkvEditorRows rows = kvui::BuildEditorRows(pick(SupplierFields, {"ADIS_BEREITST", "MAILBOXFACH"}), &srcLieferant, dp);
+    dl->addLayout(rows.Layout);
+    tsEinstellungen->layout()->addWidget(dp);
+    kvui::TkvEditorRows urea = kvui::BuildEditorRows(pick(SupplierFields, {"AUTOANALYZER", "HARNST_ZEIGEN"}), &srcLieferant,
+                                                     tsEinstellungen);
+    static_cast<QVBoxLayout *>(tsEinstellungen->layout())->addLayout(urea.Layout);
+    // what the laboratory's options allow
+    const bool harnst = dmDB && dmDB->HarnstAusblenden;
+    const bool auto_ = dmDB && dmDB->AutoAnalyzer;
+    const bool adis = dmDB && dmDB->AdisBereitst;
+    if (QWidget *w = urea.Editor(QStringLiteral("HARNST_ZEIGEN")))
+        hvs_tools::EnableWithLabel(w, harnst);
+    if (QWidget *w = urea.Editor(QStringLiteral("AUTOANALYZER")))
+        hvs_tools::EnableWithLabel(w, auto_);
+    dp->setEnabled(adis);
+}
 
-    // ---- history ----
-    {
-        auto *grid = new kvui::TkvGrid(tsHistorie);
-        grid->SetDataSource(&srcHistorie);
-        grid->SetColumns(columnsOf(SupplierFields, {"H$_ZEIT", "M_NUMMER", "NUMMER", "ANMELDUNG", "ABMELDUNG", "SIGNUM"}));
-        grid->SetReadOnly(true);
-        tsHistorie->layout()->addWidget(grid);
-        btnHistLoeschen = new QPushButton(QStringLiteral("letzte Änderung löschen"), tsHistorie);
-        tsHistorie->layout()->addWidget(btnHistLoeschen);
-        connect(btnHistLoeschen, &QPushButton::clicked, this, kvui::Slot([this] { LetzteAenderungLoeschen(); }));
+// "Warnbriefe" or "Notif.-/Infobriefe": the letters per kind and their dispatch.
+void TfmErfLieferant::buildLetterPage(kv::fb::Database &db, bool warn)
+{
+    QWidget *p = warn ? tsWarnbriefe : tsInfobriefe;
+    kvBriefSeite::TPage page = kvBriefSeite::Build(p, warn ? &srcWBrief : &srcIBrief, warn, QStringLiteral("Molkereistandard"));
+    connect(page.Standard, &QPushButton::clicked, this, kvui::Slot([this, warn] { Molkereistandard(warn); }));
+    TkvSearchBox &choices = warn ? sbWBrief : sbIBrief;
+    kvBriefSeite::AddLetterChoices(choices, warn, db, Tr, page.Grid);
+    int bit = 1;
+    for (const char *caption : {"Brief", "eMail", "Fax"}) {
+        auto *b = new QCheckBox(QString::fromLatin1(caption), page.Versand);
+        page.Versand->layout()->addWidget(b);
+        kvBriefSeite::BindBit(b, memEinst, warn ? QStringLiteral("L_WBRIEF_VERSAND") : QStringLiteral("L_IBRIEF_VERSAND"), bit,
+                              bitReloads_);
+        bit <<= 1;
     }
+    auto *stdV = new QPushButton(QStringLiteral("Molkereistandard"), page.Versand);
+    stdV->setToolTip(QStringLiteral("Molkereistandard setzen"));
+    page.Versand->layout()->addWidget(stdV);
+    connect(stdV, &QPushButton::clicked, this, kvui::Slot([this, warn] { VersandMolkereistandard(warn); }));
+    (warn ? btnStdWVersand : btnStdIVersand) = stdV;
+    (warn ? pgWBrief : pgIBrief) = page;
+}
 
-    struct ButtonLink : TDataLink {
-        TfmErfLieferant *form;
-        void EditingChanged() override { form->updateButtons(); }
-        void RecordChanged(TField *) override { form->updateButtons(); }
-        void DataSetChanged() override { form->updateButtons(); }
-    };
-    for (TDataSource *s : {&srcEinst, &srcWBrief, &srcIBrief, &srcHistorie, &srcIEmpf_Lief}) {
-        auto link = std::make_unique<ButtonLink>();
-        link->form = this;
-        link->SetDataSource(s);
-        links_.push_back(std::move(link));
-    }
-    resize(820, 700);
-    updateButtons();
+// "Historie": the membership's earlier versions.
+void TfmErfLieferant::buildHistoryPage()
+{
+    auto *grid = new kvui::TkvGrid(tsHistorie);
+    grid->SetDataSource(&srcHistorie);
+    grid->SetColumns(columnsOf(SupplierFields, {"H$_ZEIT", "M_NUMMER", "NUMMER", "ANMELDUNG", "ABMELDUNG", "SIGNUM"}));
+    grid->SetReadOnly(true);
+    tsHistorie->layout()->addWidget(grid);
+    btnHistLoeschen = new QPushButton(QStringLiteral("letzte Änderung löschen"), tsHistorie);
+    tsHistorie->layout()->addWidget(btnHistLoeschen);
+    connect(btnHistLoeschen, &QPushButton::clicked, this, kvui::Slot([this] { LetzteAenderungLoeschen(); }));
 }
 
 TfmErfLieferant::~TfmErfLieferant()

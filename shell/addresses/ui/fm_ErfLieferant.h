@@ -87,6 +87,13 @@ protected:
     void DoActivate() override;
 
 private:
+    // one builder per part of the window, in the order of the pages
+    void buildHeader(kv::fb::Database &db);
+    void buildSupplierRow(kv::fb::Database &db);
+    void buildDataSets(kv::fb::Database &db);
+    void buildSettingsPage(kv::fb::Database &db);
+    void buildLetterPage(kv::fb::Database &db, bool warn);
+    void buildHistoryPage();
     void headerChanged();
     void dairyChanged();
     void loadMembership(int id);

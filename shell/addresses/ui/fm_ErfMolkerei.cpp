@@ -51,6 +51,15 @@ const QHash<QString, QStringList> kGroups = {
 
 constexpr auto subset = &TfmcErfAdresse::FieldSubset;
 
+// A framed group with a column layout at the end of the parent's layout.
+QGroupBox *addGroup(const QString &caption, QWidget *parent)
+{
+    auto *g = new QGroupBox(caption, parent);
+    g->setLayout(new QVBoxLayout);
+    parent->layout()->addWidget(g);
+    return g;
+}
+
 } // namespace
 
 const kvui::TkvFieldTable TfmErfMolkerei::DairyFields = {
@@ -131,9 +140,59 @@ QList<kvui::TkvColumn> TfmErfMolkerei::columns(const QStringList &names) const
 TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAdresse(db, owner)
 {
     setWindowTitle(QStringLiteral("Stammdaten Molkerei"));
-    auto &reloads = bitReloads_;
+    buildHeader(db);
+    buildDataSets(db);
+    // ---- pages ----
+    tsDatenuebernahme = AddPage(QStringLiteral("&Datenübernahme"), 1);
+    tsEinstellung = AddPage(QStringLiteral("&Einstellung"), 2);
+    tsSKlassen = AddPage(QStringLiteral("&S-Klassen"), 3);
+    tsWarnbriefe = AddPage(QStringLiteral("&Warnbriefe"), 4);
+    tsInfobriefe = AddPage(QStringLiteral("&Notif.-/Infobriefe"), 5);
+    tsListen = AddPage(QStringLiteral("&Listen"), 6);
+    pcDetail->setTabVisible(pcDetail->indexOf(tsHistorie), false);
 
-    // ---- header ----
+    buildTakeoverPage();
+    buildOptionsPage(db);
+    buildSKlassenPage(db);
+    buildLetterPage(db, true);
+    buildLetterPage(db, false);
+    buildListsPage();
+    connect(pcDetail, &QTabWidget::currentChanged, this, kvui::Slot([this](int) {
+                if (pcDetail->currentWidget() != tsDatenuebernahme && memPUebern_Art.Active() && IsEditState(memPUebern_Art.State()))
+                    memPUebern_Art.Post();
+                if (pcDetail->currentWidget() != tsSKlassen) {
+                    if (qMolk_Skl.Active() && IsEditState(qMolk_Skl.State()))
+                        qMolk_Skl.Post();
+                    if (qMolk_SKL_ART.Active() && IsEditState(qMolk_SKL_ART.State()))
+                        qMolk_SKL_ART.Post();
+                }
+            }));
+    struct ButtonLink : TDataLink {
+        TfmErfMolkerei *form;
+        void EditingChanged() override { form->updateButtons(); }
+        void RecordChanged(TField *) override { form->updateButtons(); }
+        void DataSetChanged() override { form->updateButtons(); }
+    };
+    for (TDataSource *s : {&srcEinst, &srcMolkerei, &srcWBrief, &srcIBrief, &srcPUebern_Art, &srcMolk_Skl}) {
+        auto link = std::make_unique<ButtonLink>();
+        link->form = this;
+        link->SetDataSource(s);
+        buttonLinks_.push_back(std::move(link));
+    }
+    resize(760, 640);
+    updateButtons();
+}
+
+QPushButton *TfmErfMolkerei::laborstandardButton(const QString &group)
+{
+    auto *b = new QPushButton(QStringLiteral("Laborstandard"), this);
+    b->setToolTip(QStringLiteral("Laborstandard setzen"));
+    connect(b, &QPushButton::clicked, this, kvui::Slot([this, group] { SetLaborstandard(group); }));
+    return b;
+}
+
+void TfmErfMolkerei::buildHeader(kv::fb::Database &db)
+{
     sbErf.SetDatabase(&db, &Tr);
     sbErf.SetDataSet(&memErf);
     ThvsFIBSearchItem &erfItem = sbErf.AddItem(QStringLiteral("ID"), QStringLiteral("TkvsAdresse"));
@@ -163,8 +222,10 @@ TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
         if (id != molkerei_)
             loadDairy(id);
     };
+}
 
-    // ---- datasets ----
+void TfmErfMolkerei::buildDataSets(kv::fb::Database &db)
+{
     qMolkerei.SetDatabase(&db);
     qMolkerei.SetTransaction(&Tr);
     qMolkerei.SetTable(QStringLiteral("KV_MOLKEREI"));
@@ -209,6 +270,11 @@ TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
         // parameters belong to an S-class ("Neu" is offered only with one chosen)
         if (!qMolk_Skl.Active() || qMolk_Skl.IsEmpty())
             throw kv::EAbort();
+        // a new S-class is stored before its first parameter, which needs its ID
+        if (qMolk_Skl.State() == dsInsert) {
+            kvui::CommitOpenEditors(this);
+            qMolk_Skl.Post();
+        }
         if (!IsEditState(qMolk_Skl.State()))
             qMolk_Skl.Edit();
     };
@@ -293,231 +359,194 @@ TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
         kvBriefSeite::SetupLetterFields(ds, false, Tr, &sbIBrief);
     };
     memIBrief.AfterPost = [this](TDataSet &ds) { postLetter(ds, false); };
+}
 
-    // ---- pages ----
-    tsDatenuebernahme = AddPage(QStringLiteral("&Datenübernahme"), 1);
-    tsEinstellung = AddPage(QStringLiteral("&Einstellung"), 2);
-    tsSKlassen = AddPage(QStringLiteral("&S-Klassen"), 3);
-    tsWarnbriefe = AddPage(QStringLiteral("&Warnbriefe"), 4);
-    tsInfobriefe = AddPage(QStringLiteral("&Notif.-/Infobriefe"), 5);
-    tsListen = AddPage(QStringLiteral("&Listen"), 6);
-    pcDetail->setTabVisible(pcDetail->indexOf(tsHistorie), false);
-
-    auto stdButton = [this](const QString &group) {
-        auto *b = new QPushButton(QStringLiteral("Laborstandard"), this);
-        b->setToolTip(QStringLiteral("Laborstandard setzen"));
-        connect(b, &QPushButton::clicked, this, kvui::Slot([this, group] { SetLaborstandard(group); }));
-        return b;
+// "Datenübernahme": the kinds taken over and the four groups of cancelling and numbering.
+void TfmErfMolkerei::buildTakeoverPage()
+{
+    QGroupBox *g = addGroup(QStringLiteral(" Analysewerte "), tsDatenuebernahme);
+    auto *grid = new kvui::TkvGrid(g);
+    grid->SetDataSource(&srcPUebern_Art);
+    QList<kvui::TkvColumn> cols = columns({QStringLiteral("ART"), QStringLiteral("AKTIV"), QStringLiteral("SCANCODE")});
+    cols[0].Width = 180;
+    cols[1].CheckBox = true;
+    cols[1].CheckedValue = 1;
+    cols[1].UncheckedValue = 0;
+    grid->SetColumns(cols);
+    g->layout()->addWidget(grid);
+    btnStdPUebern = new QPushButton(QStringLiteral("Laborstandard"), g);
+    g->layout()->addWidget(btnStdPUebern);
+    connect(btnStdPUebern, &QPushButton::clicked, this, kvui::Slot([this] { ResetTakeoverKinds(); }));
+    struct Group {
+        QString caption;
+        QStringList names;
+        QPushButton **button;
+        QString key;
     };
-    auto group = [](const QString &caption, QWidget *parent) {
-        auto *g = new QGroupBox(caption, parent);
-        g->setLayout(new QVBoxLayout);
-        parent->layout()->addWidget(g);
-        return g;
+    const Group groups[] = {
+        {QStringLiteral(" Storno Gefrierpunkt "), {"M_GPKT_STORNO", "M_GPKT_STORNO_GW"}, &btnStdGpkt, QStringLiteral("GPKT")},
+        {QStringLiteral(" Storno Folgeprobe "), {"M_FP_STORNO", "M_FP_STORNO_INH", "M_FP_STORNO_KZ"}, &btnStdFP, QStringLiteral("FP")},
+        {QStringLiteral(" Fremdwasser "), {"M_GPKT_FW_GW"}, &btnStdFW, QStringLiteral("FW")},
+        {QStringLiteral(" Lieferanten-Nr. bilden "), {"M_TW_TYP_LNR"}, &btnStdLNr, QStringLiteral("LNR")},
     };
+    // two by two: side by side the four boxes made the editor wider than a laptop's screen
+    auto *row = new QGridLayout;
+    int at = 0;
+    for (const Group &grp : groups) {
+        auto *box = new QGroupBox(grp.caption, tsDatenuebernahme);
+        auto *bl = new QVBoxLayout(box);
+        kvui::TkvEditorRows rows = kvui::BuildEditorRows(subset(DairyFields, grp.names), &srcEinst, box);
+        bl->addLayout(rows.Layout);
+        *grp.button = laborstandardButton(grp.key);
+        bl->addWidget(*grp.button);
+        row->addWidget(box, at / 2, at % 2);
+        ++at;
+    }
+    static_cast<QVBoxLayout *>(tsDatenuebernahme->layout())->addLayout(row);
+}
 
-    // takeover
-    {
-        QGroupBox *g = group(QStringLiteral(" Analysewerte "), tsDatenuebernahme);
-        auto *grid = new kvui::TkvGrid(g);
-        grid->SetDataSource(&srcPUebern_Art);
-        QList<kvui::TkvColumn> cols = columns({QStringLiteral("ART"), QStringLiteral("AKTIV"), QStringLiteral("SCANCODE")});
-        cols[0].Width = 180;
-        cols[1].CheckBox = true;
-        cols[1].CheckedValue = 1;
-        cols[1].UncheckedValue = 0;
-        grid->SetColumns(cols);
-        g->layout()->addWidget(grid);
-        btnStdPUebern = new QPushButton(QStringLiteral("Laborstandard"), g);
-        g->layout()->addWidget(btnStdPUebern);
-        connect(btnStdPUebern, &QPushButton::clicked, this, kvui::Slot([this] { ResetTakeoverKinds(); }));
-        struct Group {
-            QString caption;
-            QStringList names;
-            QPushButton **button;
-            QString key;
-        };
-        const Group groups[] = {
-            {QStringLiteral(" Storno Gefrierpunkt "), {"M_GPKT_STORNO", "M_GPKT_STORNO_GW"}, &btnStdGpkt, QStringLiteral("GPKT")},
-            {QStringLiteral(" Storno Folgeprobe "), {"M_FP_STORNO", "M_FP_STORNO_INH", "M_FP_STORNO_KZ"}, &btnStdFP, QStringLiteral("FP")},
-            {QStringLiteral(" Fremdwasser "), {"M_GPKT_FW_GW"}, &btnStdFW, QStringLiteral("FW")},
-            {QStringLiteral(" Lieferanten-Nr. bilden "), {"M_TW_TYP_LNR"}, &btnStdLNr, QStringLiteral("LNR")},
-        };
-        // two by two: side by side the four boxes made the editor wider than a laptop's screen
-        auto *row = new QGridLayout;
-        int at = 0;
-        for (const Group &grp : groups) {
-            auto *box = new QGroupBox(grp.caption, tsDatenuebernahme);
-            auto *bl = new QVBoxLayout(box);
-            kvui::TkvEditorRows rows = kvui::BuildEditorRows(subset(DairyFields, grp.names), &srcEinst, box);
-            bl->addLayout(rows.Layout);
-            *grp.button = stdButton(grp.key);
-            bl->addWidget(*grp.button);
-            row->addWidget(box, at / 2, at % 2);
-            ++at;
-        }
-        static_cast<QVBoxLayout *>(tsDatenuebernahme->layout())->addLayout(row);
-    }
-    // options
-    {
-        auto *sk = new QFormLayout;
-        sbMolkerei.SetDatabase(&db, &Tr);
-        sbMolkerei.SetDataSet(&qMolkerei);
-        ThvsFIBSearchItem &skl = sbMolkerei.AddItem(QStringLiteral("SKLASSE"), QStringLiteral("TkvsMolkSKlasse"));
-        sk->addRow(QStringLiteral("Standard S-Klasse"), hvsFIBSearchBox_ui::CreateEdit(skl, &srcMolkerei, tsEinstellung));
-        static_cast<QVBoxLayout *>(tsEinstellung->layout())->addLayout(sk);
-        QGroupBox *adis = group(QStringLiteral(" ADIS-Ausgabe "), tsEinstellung);
-        auto *b1 = new QCheckBox(QStringLiteral("nur endgültige Bewertungen"), adis);
-        auto *b2 = new QCheckBox(QStringLiteral("mit Lieferantenadressen"), adis);
-        adis->layout()->addWidget(b1);
-        adis->layout()->addWidget(b2);
-        kvBriefSeite::BindBit(b1, qMolkerei, QStringLiteral("ADIS_AUSG_BEW"), 1, reloads);
-        kvBriefSeite::BindBit(b2, qMolkerei, QStringLiteral("ADIS_AUSG_BEW"), 2, reloads);
-        kvui::TkvEditorRows rows = kvui::BuildEditorRows(
-            subset(DairyFields, {"MMENGE_VERBERGEN", "BKLASSE_BESSERST_EWERTE", "NOTIF_MOLKEREI", "STATISTIK_OHNE_BEWIMP"}),
-            &srcMolkerei, tsEinstellung);
-        static_cast<QVBoxLayout *>(tsEinstellung->layout())->addLayout(rows.Layout);
-        static_cast<QVBoxLayout *>(tsEinstellung->layout())->addStretch();
-    }
-    // S-classes
-    {
-        auto makeGrid = [this](QWidget *parent, TDataSource *src, ThvsFIBQuery *q, const QStringList &cols) -> std::pair<kvui::TkvGrid *, QAction *> {
-            auto *bar = new QToolBar(parent);
-            QAction *neu = bar->addAction(QStringLiteral("Neu"));
-            QAction *save = bar->addAction(QStringLiteral("Speichern"));
-            QAction *del = bar->addAction(QStringLiteral("Löschen"));
-            auto *grid = new kvui::TkvGrid(parent);
-            grid->SetDataSource(src);
-            grid->SetColumns(columns(cols));
-            parent->layout()->addWidget(bar);
-            parent->layout()->addWidget(grid);
-            connect(neu, &QAction::triggered, this, kvui::Slot([this, q, grid] {
-                        if (molkerei_ > 0 && q->Active()) {
-                            q->Append();
-                            grid->setFocus();
-                        }
-                    }));
-            connect(save, &QAction::triggered, this, kvui::Slot([q] {
-                        if (q->Active() && IsEditState(q->State()))
-                            q->Post();
-                    }));
-            connect(del, &QAction::triggered, this, kvui::Slot([q] {
-                        if (q->Active() && !q->IsEmpty())
-                            q->Delete();
-                    }));
-            return {grid, neu};
-        };
-        makeGrid(tsSKlassen, &srcMolk_Skl, &qMolk_Skl, {"NUMMER", "BEZEICHNUNG"});
-        QGroupBox *g = group(QStringLiteral(" Parameter S-Klasse "), tsSKlassen);
-        const QStringList paramCols = {"ART",      "AMW_VBED", "AMW_VWERT", "VERGL_MW", "MMW_VBED", "MMW_VWERT", "MMW_ANZ_MON",
-                                       "VERGL_MW_EW", "AEW_VBED", "AEW_VWERT", "VERGL_EW", "VEW_VBED", "VEW_VWERT"};
-        std::tie(grSklArt, acSklArtNeu) = makeGrid(g, &srcMolk_SKL_ART, &qMolk_SKL_ART, paramCols);
-        // a parameter's kind is chosen (the takeover kinds share the field's entry, read-only)
-        QList<kvui::TkvColumn> pc = columns(paramCols);
-        pc[0].ReadOnly = false;
-        pc[0].Width = 140;
-        grSklArt->SetColumns(pc);
-        kvBriefSeite::AddSKlasseChoices(sbSklArt, db, Tr, grSklArt);
-    }
-    // letters
-    for (bool warn : {true, false}) {
-        QWidget *p = warn ? tsWarnbriefe : tsInfobriefe;
-        auto *grid = new kvui::TkvGrid(p);
-        grid->SetDataSource(warn ? &srcWBrief : &srcIBrief);
-        QList<kvui::TkvColumn> letterCols = columns(warn ? QStringList{"ART", "EW_VBED", "EW_VWERT", "EW_AKTIV", "VERSAND", "LISTE"}
-                                                          : QStringList{"ART", "AKTIV", "VERSAND", "LISTE"});
-        letterCols[0].Width = warn ? 150 : 220;
-        letterCols[0].Caption = warn ? QStringLiteral("Probenart") : QStringLiteral("Ereignis");
-        letterCols[0].ReadOnly = true;
-        for (kvui::TkvColumn &c : letterCols)
-            if (c.FieldName == QLatin1String("EW_AKTIV") || c.FieldName == QLatin1String("AKTIV")) {
-                c.CheckBox = true;
-                c.CheckedValue = 1;
-                c.UncheckedValue = 0;
-            } else if (c.FieldName == QLatin1String("LISTE")) {
-                c.Width = 160;
-            }
-        grid->SetColumns(letterCols);
-        TkvSearchBox &choices = warn ? sbWBrief : sbIBrief;
-        kvBriefSeite::AddLetterChoices(choices, warn, db, Tr, grid);
-        (warn ? grWBrief : grIBrief) = grid;
-        auto *bar = new QHBoxLayout;
-        auto *edit = new QPushButton(QStringLiteral("Bearbeiten"), p);
-        edit->setToolTip(QStringLiteral("Brief bearbeiten"));
-        connect(edit, &QPushButton::clicked, this, kvui::Slot([this, warn] { kvBriefSeite::OpenLayout(warn ? memWBrief : memIBrief); }));
-        bar->addWidget(edit);
-        (warn ? btnWBriefEdit : btnIBriefEdit) = edit;
-        auto *stdBtn = new QPushButton(QStringLiteral("Laborstandard"), p);
-        stdBtn->setToolTip(QStringLiteral("Laborstandard setzen"));
-        connect(stdBtn, &QPushButton::clicked, this, kvui::Slot([this, warn] { ResetLetters(warn); }));
-        auto *push = new QPushButton(QStringLiteral("Einstellung für alle Lieferanten aus der Molkerei übernehmen"), p);
-        connect(push, &QPushButton::clicked, this, kvui::Slot([this, warn] { PushLetters(warn); }));
-        bar->addWidget(stdBtn);
-        bar->addWidget(push);
-        bar->addStretch();
-        (warn ? btnStdWBrief : btnStdIBrief) = stdBtn;
-        (warn ? btnPushWBrief : btnPushIBrief) = push;
-        p->layout()->addWidget(grid);
-        static_cast<QVBoxLayout *>(p->layout())->addLayout(bar);
-        QGroupBox *versand = group(QStringLiteral(" Versandart "), p);
-        int bit = 1;
-        for (const char *caption : {"Brief", "eMail", "Fax"}) {
-            auto *b = new QCheckBox(QString::fromLatin1(caption), versand);
-            versand->layout()->addWidget(b);
-            kvBriefSeite::BindBit(b, memEinst, warn ? QStringLiteral("M_WBRIEF_VERSAND") : QStringLiteral("M_IBRIEF_VERSAND"), bit, reloads);
-            bit <<= 1;
-        }
-        QPushButton *stdV = stdButton(warn ? QStringLiteral("WBRIEF") : QStringLiteral("IBRIEF"));
-        auto *pushV = new QPushButton(QStringLiteral("Einstellung für alle Lieferanten aus der Molkerei übernehmen"), versand);
-        connect(pushV, &QPushButton::clicked, this, kvui::Slot([this, warn] { PushDispatch(warn); }));
-        versand->layout()->addWidget(stdV);
-        versand->layout()->addWidget(pushV);
-        (warn ? btnStdWVersand : btnStdIVersand) = stdV;
-        (warn ? btnPushWVersand : btnPushIVersand) = pushV;
-    }
-    // lists
-    {
-        tsListen->layout()->addWidget(new QLabel(QStringLiteral("Listen für Sammeldruck"), tsListen));
-        lvListen = new QTreeWidget(tsListen);
-        lvListen->setHeaderLabels({QStringLiteral("Liste"), QStringLiteral("Bezeichnung")});
-        lvListen->setRootIsDecorated(false);
-        tsListen->layout()->addWidget(lvListen);
-        cbAlleListen = new QCheckBox(QStringLiteral("alle auswählen"), tsListen);
-        cbAlleListen->setChecked(true);
-        tsListen->layout()->addWidget(cbAlleListen);
-        connect(lvListen, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *, int column) {
-            if (column == 0 && !Loading())
-                SetModified(true);
-        });
-        connect(cbAlleListen, &QCheckBox::clicked, this, kvui::Slot([this](bool on) {
-                    for (int i = 0; i < lvListen->topLevelItemCount(); ++i)
-                        lvListen->topLevelItem(i)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+// "Einstellung": the standard S-class, the ADIS output and the options of the dairy.
+void TfmErfMolkerei::buildOptionsPage(kv::fb::Database &db)
+{
+    auto *sk = new QFormLayout;
+    sbMolkerei.SetDatabase(&db, &Tr);
+    sbMolkerei.SetDataSet(&qMolkerei);
+    ThvsFIBSearchItem &skl = sbMolkerei.AddItem(QStringLiteral("SKLASSE"), QStringLiteral("TkvsMolkSKlasse"));
+    sk->addRow(QStringLiteral("Standard S-Klasse"), hvsFIBSearchBox_ui::CreateEdit(skl, &srcMolkerei, tsEinstellung));
+    static_cast<QVBoxLayout *>(tsEinstellung->layout())->addLayout(sk);
+    QGroupBox *adis = addGroup(QStringLiteral(" ADIS-Ausgabe "), tsEinstellung);
+    auto *b1 = new QCheckBox(QStringLiteral("nur endgültige Bewertungen"), adis);
+    auto *b2 = new QCheckBox(QStringLiteral("mit Lieferantenadressen"), adis);
+    adis->layout()->addWidget(b1);
+    adis->layout()->addWidget(b2);
+    kvBriefSeite::BindBit(b1, qMolkerei, QStringLiteral("ADIS_AUSG_BEW"), 1, bitReloads_);
+    kvBriefSeite::BindBit(b2, qMolkerei, QStringLiteral("ADIS_AUSG_BEW"), 2, bitReloads_);
+    kvui::TkvEditorRows rows = kvui::BuildEditorRows(
+        subset(DairyFields, {"MMENGE_VERBERGEN", "BKLASSE_BESSERST_EWERTE", "NOTIF_MOLKEREI", "STATISTIK_OHNE_BEWIMP"}),
+        &srcMolkerei, tsEinstellung);
+    static_cast<QVBoxLayout *>(tsEinstellung->layout())->addLayout(rows.Layout);
+    static_cast<QVBoxLayout *>(tsEinstellung->layout())->addStretch();
+}
+
+// "S-Klassen": the classes and the parameters of the chosen one.
+void TfmErfMolkerei::buildSKlassenPage(kv::fb::Database &db)
+{
+    auto makeGrid = [this](QWidget *parent, TDataSource *src, ThvsFIBQuery *q, const QStringList &cols) -> std::pair<kvui::TkvGrid *, QAction *> {
+        auto *bar = new QToolBar(parent);
+        QAction *neu = bar->addAction(QStringLiteral("Neu"));
+        QAction *save = bar->addAction(QStringLiteral("Speichern"));
+        QAction *del = bar->addAction(QStringLiteral("Löschen"));
+        auto *grid = new kvui::TkvGrid(parent);
+        grid->SetDataSource(src);
+        grid->SetColumns(columns(cols));
+        parent->layout()->addWidget(bar);
+        parent->layout()->addWidget(grid);
+        connect(neu, &QAction::triggered, this, kvui::Slot([this, q, grid] {
+                    if (molkerei_ > 0 && q->Active()) {
+                        q->Append();
+                        grid->setFocus();
+                    }
                 }));
-    }
-    connect(pcDetail, &QTabWidget::currentChanged, this, kvui::Slot([this](int) {
-                if (pcDetail->currentWidget() != tsDatenuebernahme && memPUebern_Art.Active() && IsEditState(memPUebern_Art.State()))
-                    memPUebern_Art.Post();
-                if (pcDetail->currentWidget() != tsSKlassen) {
-                    if (qMolk_Skl.Active() && IsEditState(qMolk_Skl.State()))
-                        qMolk_Skl.Post();
-                    if (qMolk_SKL_ART.Active() && IsEditState(qMolk_SKL_ART.State()))
-                        qMolk_SKL_ART.Post();
-                }
-            }));
-    struct ButtonLink : TDataLink {
-        TfmErfMolkerei *form;
-        void EditingChanged() override { form->updateButtons(); }
-        void RecordChanged(TField *) override { form->updateButtons(); }
-        void DataSetChanged() override { form->updateButtons(); }
+        connect(save, &QAction::triggered, this, kvui::Slot([q] {
+                    if (q->Active() && IsEditState(q->State()))
+                        q->Post();
+                }));
+        connect(del, &QAction::triggered, this, kvui::Slot([q] {
+                    if (q->Active() && !q->IsEmpty())
+                        q->Delete();
+                }));
+        return {grid, neu};
     };
-    for (TDataSource *s : {&srcEinst, &srcMolkerei, &srcWBrief, &srcIBrief, &srcPUebern_Art, &srcMolk_Skl}) {
-        auto link = std::make_unique<ButtonLink>();
-        link->form = this;
-        link->SetDataSource(s);
-        buttonLinks_.push_back(std::move(link));
+    makeGrid(tsSKlassen, &srcMolk_Skl, &qMolk_Skl, {"NUMMER", "BEZEICHNUNG"});
+    QGroupBox *g = addGroup(QStringLiteral(" Parameter S-Klasse "), tsSKlassen);
+    const QStringList paramCols = {"ART",      "AMW_VBED", "AMW_VWERT", "VERGL_MW", "MMW_VBED", "MMW_VWERT", "MMW_ANZ_MON",
+                                   "VERGL_MW_EW", "AEW_VBED", "AEW_VWERT", "VERGL_EW", "VEW_VBED", "VEW_VWERT"};
+    std::tie(grSklArt, acSklArtNeu) = makeGrid(g, &srcMolk_SKL_ART, &qMolk_SKL_ART, paramCols);
+    // a parameter's kind is chosen (the takeover kinds share the field's entry, read-only)
+    QList<kvui::TkvColumn> pc = columns(paramCols);
+    pc[0].ReadOnly = false;
+    pc[0].Width = 140;
+    grSklArt->SetColumns(pc);
+    kvBriefSeite::AddSKlasseChoices(sbSklArt, db, Tr, grSklArt);
+}
+
+// "Warnbriefe" or "Notif.-/Infobriefe": the letters per kind and their dispatch.
+void TfmErfMolkerei::buildLetterPage(kv::fb::Database &db, bool warn)
+{
+    QWidget *p = warn ? tsWarnbriefe : tsInfobriefe;
+    auto *grid = new kvui::TkvGrid(p);
+    grid->SetDataSource(warn ? &srcWBrief : &srcIBrief);
+    QList<kvui::TkvColumn> letterCols = columns(warn ? QStringList{"ART", "EW_VBED", "EW_VWERT", "EW_AKTIV", "VERSAND", "LISTE"}
+                                                      : QStringList{"ART", "AKTIV", "VERSAND", "LISTE"});
+    letterCols[0].Width = warn ? 150 : 220;
+    letterCols[0].Caption = warn ? QStringLiteral("Probenart") : QStringLiteral("Ereignis");
+    letterCols[0].ReadOnly = true;
+    for (kvui::TkvColumn &c : letterCols)
+        if (c.FieldName == QLatin1String("EW_AKTIV") || c.FieldName == QLatin1String("AKTIV")) {
+            c.CheckBox = true;
+            c.CheckedValue = 1;
+            c.UncheckedValue = 0;
+        } else if (c.FieldName == QLatin1String("LISTE")) {
+            c.Width = 160;
+        }
+    grid->SetColumns(letterCols);
+    TkvSearchBox &choices = warn ? sbWBrief : sbIBrief;
+    kvBriefSeite::AddLetterChoices(choices, warn, db, Tr, grid);
+    (warn ? grWBrief : grIBrief) = grid;
+    auto *bar = new QHBoxLayout;
+    auto *edit = new QPushButton(QStringLiteral("Bearbeiten"), p);
+    edit->setToolTip(QStringLiteral("Brief bearbeiten"));
+    connect(edit, &QPushButton::clicked, this, kvui::Slot([this, warn] { kvBriefSeite::OpenLayout(warn ? memWBrief : memIBrief); }));
+    bar->addWidget(edit);
+    (warn ? btnWBriefEdit : btnIBriefEdit) = edit;
+    auto *stdBtn = new QPushButton(QStringLiteral("Laborstandard"), p);
+    stdBtn->setToolTip(QStringLiteral("Laborstandard setzen"));
+    connect(stdBtn, &QPushButton::clicked, this, kvui::Slot([this, warn] { ResetLetters(warn); }));
+    auto *push = new QPushButton(QStringLiteral("Einstellung für alle Lieferanten aus der Molkerei übernehmen"), p);
+    connect(push, &QPushButton::clicked, this, kvui::Slot([this, warn] { PushLetters(warn); }));
+    bar->addWidget(stdBtn);
+    bar->addWidget(push);
+    bar->addStretch();
+    (warn ? btnStdWBrief : btnStdIBrief) = stdBtn;
+    (warn ? btnPushWBrief : btnPushIBrief) = push;
+    p->layout()->addWidget(grid);
+    static_cast<QVBoxLayout *>(p->layout())->addLayout(bar);
+    QGroupBox *versand = addGroup(QStringLiteral(" Versandart "), p);
+    int bit = 1;
+    for (const char *caption : {"Brief", "eMail", "Fax"}) {
+        auto *b = new QCheckBox(QString::fromLatin1(caption), versand);
+        versand->layout()->addWidget(b);
+        kvBriefSeite::BindBit(b, memEinst, warn ? QStringLiteral("M_WBRIEF_VERSAND") : QStringLiteral("M_IBRIEF_VERSAND"), bit, bitReloads_);
+        bit <<= 1;
     }
-    resize(760, 640);
-    updateButtons();
+    QPushButton *stdV = laborstandardButton(warn ? QStringLiteral("WBRIEF") : QStringLiteral("IBRIEF"));
+    auto *pushV = new QPushButton(QStringLiteral("Einstellung für alle Lieferanten aus der Molkerei übernehmen"), versand);
+    connect(pushV, &QPushButton::clicked, this, kvui::Slot([this, warn] { PushDispatch(warn); }));
+    versand->layout()->addWidget(stdV);
+    versand->layout()->addWidget(pushV);
+    (warn ? btnStdWVersand : btnStdIVersand) = stdV;
+    (warn ? btnPushWVersand : btnPushIVersand) = pushV;
+}
+
+// "Listen": the lists for collective printing.
+void TfmErfMolkerei::buildListsPage()
+{
+    tsListen->layout()->addWidget(new QLabel(QStringLiteral("Listen für Sammeldruck"), tsListen));
+    lvListen = new QTreeWidget(tsListen);
+    lvListen->setHeaderLabels({QStringLiteral("Liste"), QStringLiteral("Bezeichnung")});
+    lvListen->setRootIsDecorated(false);
+    tsListen->layout()->addWidget(lvListen);
+    cbAlleListen = new QCheckBox(QStringLiteral("alle auswählen"), tsListen);
+    cbAlleListen->setChecked(true);
+    tsListen->layout()->addWidget(cbAlleListen);
+    connect(lvListen, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *, int column) {
+        if (column == 0 && !Loading())
+            SetModified(true);
+    });
+    connect(cbAlleListen, &QCheckBox::clicked, this, kvui::Slot([this](bool on) {
+                for (int i = 0; i < lvListen->topLevelItemCount(); ++i)
+                    lvListen->topLevelItem(i)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+            }));
 }
 
 TfmErfMolkerei::~TfmErfMolkerei()

@@ -65,6 +65,15 @@ protected:
     void Validate() override;
 
 private:
+    // one builder per part of the window, in the order of the pages
+    void buildHeader(kv::fb::Database &db);
+    void buildDataSets(kv::fb::Database &db);
+    void buildTakeoverPage();
+    void buildOptionsPage(kv::fb::Database &db);
+    void buildSKlassenPage(kv::fb::Database &db);
+    void buildLetterPage(kv::fb::Database &db, bool warn);
+    void buildListsPage();
+    QPushButton *laborstandardButton(const QString &group);
     void loadDairy(int id);
     void loadDetails();
     void reopen(ThvsFIBQuery &q, const QVariant &id);

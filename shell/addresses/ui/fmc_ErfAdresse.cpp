@@ -1,5 +1,7 @@
 #include "shell/addresses/ui/fmc_ErfAdresse.h"
 
+#include "platform/ui/kv_bilder.h"
+
 #include "database/dm/dm_DB.h"
 #include "database/dm/ui/dm_DB_ui.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
@@ -279,6 +281,9 @@ void TfmcErfAdresse::updateCommands()
     TField *postId = memPostAdr.Active() ? memPostAdr.FindField(QStringLiteral("ID")) : nullptr;
     const bool postal = postId && !memPostAdr.IsEmpty() && !postId->IsNull() && postId->AsInteger() > 0;
     acPostAdr_leer->setEnabled(postal && CurrentId() > 0);
+    // the tab tells whether a postal address exists without opening the page
+    if (const int tab = pcDetail->indexOf(tsPostAdr); tab >= 0)
+        pcDetail->setTabIcon(tab, kvui::Bild(postal ? kvui::TkvBild::OK : kvui::TkvBild::Entfernen));
     acWebNutzer_Add->setEnabled(CurrentId() > 0 && qWeb.Active());
 }
 
