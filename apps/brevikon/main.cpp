@@ -4,9 +4,7 @@
 // 1 failed, 3 kept (so that an install script can tell a kept file from a new one).
 #include "apps/brevikon/brv_main.h"
 #include "platform/core/kv_error.h"
-#include "platform/core/kv_eventpump.h"
 #include "platform/ui/kv_boundary.h"
-#include "platform/ui/kv_progressdlg.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -57,8 +55,6 @@ int main(int argc, char **argv)
     kvui::TkvApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brevikon"));
     QApplication::setApplicationDisplayName(QStringLiteral("Datenbank-Setup"));
-    // the firewall window stays drawn while netsh runs
-    kv::SetEventPump(kvui::PumpEvents);
     TfmMain form;
     kvui::SetMainForm(&form);
     form.ShowModal();

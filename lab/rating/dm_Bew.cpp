@@ -4,6 +4,7 @@
 #include "database/product/kvConstPWert.h"
 #include "database/product/kvConstSchluessel.h"
 #include "foundation/kvException.h"
+#include "platform/core/kv_eventpump.h"
 #include "platform/core/kv_progress.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
@@ -737,6 +738,9 @@ int TdmBew::Bewerten(int dairy, int membership, bool force, kv::Progress *progre
             RateMembership(status, results);
             if (progress)
                 progress->Step(1);
+            // a dairy-wide run keeps the windows drawn
+            if (counter % 100 == 0)
+                kv::LetEventsThrough();
         }
         u.close();
         q_.reset();

@@ -1,9 +1,11 @@
 #include "platform/ui/kv_boundary.h"
 
 #include "platform/core/kv_error.h"
+#include "platform/core/kv_eventpump.h"
 #include "platform/core/kv_services.h"
 #include "platform/ui/kv_bilder.h"
 #include "platform/ui/kv_msgdlg.h"
+#include "platform/ui/kv_progressdlg.h"
 
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -91,6 +93,18 @@ TkvApplication::TkvApplication(int &argc, char **argv) : QApplication(argc, argv
 {
     InstallBilder();
     InstallGermanQt();
+    // the code below the windows reports, waits and shows progress through the window kit; what
+    // a program installed before keeps
+    kv::TServices services = kv::Services();
+    const kv::TServices window = WindowServices();
+    if (!services.ShowError)
+        services.ShowError = window.ShowError;
+    if (!services.WaitCursor)
+        services.WaitCursor = window.WaitCursor;
+    if (!services.NewProgress)
+        services.NewProgress = window.NewProgress;
+    kv::InstallServices(std::move(services));
+    kv::SetEventPump(PumpEvents);
 }
 
 bool TkvApplication::notify(QObject *receiver, QEvent *event)

@@ -2,6 +2,7 @@
 #include "rating_db.h"
 
 #include "platform/core/kv_error.h"
+#include "platform/core/kv_eventpump.h"
 #include "platform/core/kv_progress.h"
 
 #include <QScopeGuard>
@@ -394,6 +395,22 @@ TEST_P(RatingRun, FinalDairyRunClearsOldInformationLetters)
     EXPECT_TRUE(printed(recentInfo));
     run("update KV_LABOR set IBRIEF_DEL_AKTIV=0 where ID=1");
     commit();
+}
+
+TEST_P(RatingRun, EventsGetThroughEveryHundredMemberships)
+{
+    const int m = newDairy();
+    for (int i = 0; i < 250; ++i)
+        newSupplier(m);
+    std::vector<int> calls;
+    kv::SilentProgress progress;
+    const auto before = kv::SetEventPump([&] { calls.push_back(progress.Position()); });
+    const auto restore = qScopeGuard([&] { kv::SetEventPump(before); });
+    tr_->commit();
+    const int visited = dm_Bew::RunBewertung(p_->db, 1, m, 0, 1, QDate(2024, 5, 1), &progress, false, QDate(2025, 1, 1));
+    tr_->start();
+    EXPECT_EQ(visited, 250);
+    EXPECT_EQ(calls, (std::vector<int>{100, 200}));
 }
 
 TEST_P(RatingRun, ACancelEndsTheRunAtTheNextMembershipAndKeepsNothing)

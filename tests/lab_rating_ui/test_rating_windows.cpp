@@ -215,34 +215,6 @@ TEST_F(RatingWindows, RatingStartRatesTheDairyOfTheMonth)
     EXPECT_EQ(scalar(QStringLiteral("select BEW_STATUS from KV_BEWERTUNG where LIEF_MOLK=%1").arg(lm)).toInt(), 1);
 }
 
-TEST_F(RatingWindows, RatingStartShowsItsProgressAndACancelKeepsNothing)
-{
-    const auto [m, lm] = dairyToRateToday(5, 9005);
-    QString progressTitle, otherWindow;
-    callWith(kvWindowMessages::TEntry::Bewertung, 0, 0, [&](QWidget *w) {
-        auto *f = qobject_cast<TfmAuswBewertung *>(w);
-        ASSERT_NE(f, nullptr);
-        f->SetMolkerei(m);
-        // the user presses "Abbrechen" as soon as the run's window is drawn
-        QTimer::singleShot(0, [&] {
-            QWidget *top = QApplication::activeModalWidget();
-            if (auto *dlg = qobject_cast<QProgressDialog *>(top)) {
-                progressTitle = dlg->windowTitle();
-                dlg->cancel();
-            } else if (top && top != f) {
-                otherWindow = top->windowTitle();
-                top->close();
-            }
-        });
-        f->btnBewertung->click();
-        EXPECT_TRUE(f->isVisible()) << "the window stays open for another run";
-    });
-    exec(QStringLiteral("update KV_BLAND_MW set ANZ_MON=3 where ID=901"));
-    EXPECT_EQ(progressTitle, QStringLiteral("Bewertung durchführen"));
-    EXPECT_EQ(otherWindow, QString()) << "no report of a finished run";
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from KV_BEWERTUNG where LIEF_MOLK=%1").arg(lm)).toInt(), 0);
-}
-
 TEST_F(RatingWindows, NotificationEditorSavesACorrection)
 {
     settings();

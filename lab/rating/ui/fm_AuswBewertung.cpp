@@ -1,11 +1,11 @@
 #include "lab/rating/ui/fm_AuswBewertung.h"
 
 #include "database/dm/dm_DB.h"
+#include "foundation/hvs_dbtools_wait.h"
 #include "foundation/ui/HVS_StrDlg.h"
 #include "foundation/ui/hvs_tools_ui.h"
 #include "lab/rating/dm_Bew.h"
 #include "platform/ui/kv_boundary.h"
-#include "platform/ui/kv_progressdlg.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -39,12 +39,10 @@ int TfmAuswBewertung::Start()
 {
     if (IsEditState(memAusw.State()))
         memAusw.Post();
-    // a dairy's run takes a while: it shows how far it is and can be cancelled, keeping nothing
     int count = 0;
-    {
-        kvui::TkvProgressDialog progress(windowTitle(), this);
-        count = dm_Bew::RunBewertung(Molkerei(), Lieferant(), 2, Monat(), &progress, false);
-    }
+    hvs_dbtools::RunWithWaitForm([&] {
+        count = dm_Bew::RunBewertung(Molkerei(), Lieferant(), 2, Monat(), nullptr, false);
+    });
     HVS_Str::ShowInfo(QStringLiteral("Bewertung für %1 Lieferanten durchgeführt.").arg(count));
     return count;
 }

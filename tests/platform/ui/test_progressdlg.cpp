@@ -1,15 +1,36 @@
 // The window kit's services: the progress dialog follows the work and its Cancel ends the work
 // with the silent abort; the error box and the wait cursor.
 #include "platform/core/kv_error.h"
+#include "platform/core/kv_eventpump.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_gui_test.h"
 #include "platform/ui/kv_progressdlg.h"
 
 #include <QApplication>
 #include <QProgressDialog>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace kvguitest;
+
+// The program's application object (the tests run under it as the programs do) installs the
+// window services and the event pump, so imports show their progress and errors their box.
+TEST(ProgressDialog, TheApplicationObjectInstallsTheWindowServices)
+{
+    std::unique_ptr<kv::Progress> p = kv::NewProgress(QStringLiteral("Proben einlesen"));
+    EXPECT_NE(dynamic_cast<kvui::TkvProgressDialog *>(p.get()), nullptr);
+    p.reset();
+    Qt::CursorShape during = Qt::ArrowCursor;
+    kv::RunWithWaitCursor([&] { during = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor; });
+    EXPECT_EQ(during, Qt::WaitCursor);
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    kv::LetEventsThrough();
+    EXPECT_TRUE(ran) << "a posted timer runs when work lets events through";
+    BoxRecorder boxes;
+    kv::Services().ShowError(QStringLiteral("Datei fehlt"));
+    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Datei fehlt")});
+}
 
 TEST(ProgressDialog, FollowsTheWorkAndCancelAborts)
 {
