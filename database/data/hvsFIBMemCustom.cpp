@@ -161,6 +161,41 @@ void ThvsFIBCustomTable::InternalOpen()
     ThvsMemTable::InternalOpen();
 }
 
+void ThvsFIBCustomTable::LoadRows(const QString &orderBy)
+{
+    CheckActive();
+    if (IsEditState(State()))
+        Cancel();
+    DisableControls();
+    SetLoading(true);
+    const auto done = qScopeGuard([this] {
+        SetLoading(false);
+        EnableControls();
+    });
+    // a failure leaves no part of the rows behind
+    auto discard = qScopeGuard([this] { EmptyTable(); });
+    EmptyTable();
+    QString sql = QStringLiteral("select * from %1").arg(kv::fb::checkedIdentifier(Table()));
+    if (!orderBy.isEmpty())
+        sql += QStringLiteral(" order by %1").arg(kv::fb::checkedIdentifier(orderBy));
+    tr_->start();
+    kv::fb::Statement q(*db_, *tr_, sql);
+    q.execute();
+    std::vector<std::pair<const TField *, int>> map;
+    for (int i = 0; i < q.columnCount(); ++i)
+        if (TField *f = FindField(q.column(i).name); f && f != RecIdField() && f->FieldKind() == fkData)
+            map.emplace_back(f, i);
+    while (q.next()) {
+        std::vector<QVariant> &values = AddLoadedRow();
+        for (const auto &[f, i] : map)
+            values[size_t(f->Index())] = hvs_FIBTools::FieldValueOf(*f, q.field(i));
+    }
+    EndLoadedRecords();
+    q.close();
+    First();
+    discard.dismiss();
+}
+
 void ThvsFIBCustomTable::InternalClose()
 {
     ThvsMemTable::InternalClose();
