@@ -161,6 +161,33 @@ void ThvsFIBCustomTable::InternalOpen()
     ThvsMemTable::InternalOpen();
 }
 
+void ThvsFIBCustomTable::LoadRows(const QString &orderBy)
+{
+    CheckActive();
+    if (IsEditState(State()))
+        Cancel();
+    DisableControls();
+    SetLoading(true);
+    const auto done = qScopeGuard([this] {
+        SetLoading(false);
+        EnableControls();
+    });
+    // a failure leaves no part of the rows behind
+    auto discard = qScopeGuard([this] { EmptyTable(); });
+    EmptyTable();
+    QString sql = QStringLiteral("select * from %1").arg(kv::fb::checkedIdentifier(Table()));
+    if (!orderBy.isEmpty())
+        sql += QStringLiteral(" order by %1").arg(kv::fb::checkedIdentifier(orderBy));
+    tr_->start();
+    kv::fb::Statement q(*db_, *tr_, sql);
+    q.execute();
+    hvs_FIBTools::ReadRows(q, *this, RecIdField(), [this]() -> std::vector<QVariant> & { return AddLoadedRow(); });
+    EndLoadedRecords();
+    q.close();
+    First();
+    discard.dismiss();
+}
+
 void ThvsFIBCustomTable::InternalClose()
 {
     ThvsMemTable::InternalClose();

@@ -53,6 +53,10 @@ public:
 
     virtual void ResetSQL();
 
+    // Reads every stored row of the table into the buffer, ordered by the column, without
+    // writing anything: the rows of a grid that edits the whole table.
+    void LoadRows(const QString &orderBy);
+
 protected:
     void DataEvent(TDataEvent event, void *info) override;
     void DoBeforeEdit() override;

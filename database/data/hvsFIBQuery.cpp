@@ -126,15 +126,7 @@ void ThvsFIBQuery::loadRows()
     }
     params_.ApplyTo(q);
     q.execute();
-    std::vector<std::pair<const TField *, int>> map;
-    for (int i = 0; i < q.columnCount(); ++i)
-        if (TField *f = FindField(q.column(i).name); f && f != RecIdField() && f->FieldKind() == fkData)
-            map.emplace_back(f, i);
-    while (q.next()) {
-        std::vector<QVariant> &values = AddLoadedRow();
-        for (const auto &[f, i] : map)
-            values[size_t(f->Index())] = hvs_FIBTools::FieldValueOf(*f, q.field(i));
-    }
+    hvs_FIBTools::ReadRows(q, *this, RecIdField(), [this]() -> std::vector<QVariant> & { return AddLoadedRow(); });
     EndLoadedRecords();
     q.close();
     First();

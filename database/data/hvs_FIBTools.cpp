@@ -479,4 +479,17 @@ void ExecQuery(Statement &q, bool inWaitForm)
     kv::RunWithWaitCursor([&q] { q.execute(); });
 }
 
+void ReadRows(Statement &q, const TDataSet &ds, const TField *skip, const std::function<std::vector<QVariant> &()> &addRow)
+{
+    std::vector<std::pair<const TField *, int>> map;
+    for (int i = 0; i < q.columnCount(); ++i)
+        if (TField *f = ds.FindField(q.column(i).name); f && f != skip && f->FieldKind() == fkData)
+            map.emplace_back(f, i);
+    while (q.next()) {
+        std::vector<QVariant> &values = addRow();
+        for (const auto &[f, i] : map)
+            values[size_t(f->Index())] = FieldValueOf(*f, q.field(i));
+    }
+}
+
 } // namespace hvs_FIBTools

@@ -12,6 +12,7 @@
 
 #include <QDate>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 namespace hvs_FIBTools {
@@ -108,5 +109,8 @@ void FieldDefsFromStatement(Statement &q, std::vector<TFieldDef> &defs, bool gui
 void AssignField(TField &field, const kv::fb::Field &column);
 // The value AssignField stores: a column's value converted to the field's type (NULL invalid).
 QVariant FieldValueOf(const TField &field, const kv::fb::Field &column);
+// Reads every row of the executed statement into rows of the dataset that addRow appends (as
+// loaded records, nothing posted): each column into the data field of its name, except `skip`.
+void ReadRows(Statement &q, const TDataSet &ds, const TField *skip, const std::function<std::vector<QVariant> &()> &addRow);
 
 } // namespace hvs_FIBTools

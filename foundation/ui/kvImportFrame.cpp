@@ -21,8 +21,8 @@ TkvImportFrame::TkvImportFrame(kv::fb::Database &db, const kvui::TkvFieldTable &
 
     edDatei = new QLineEdit(this);
     edDatei->setObjectName(QStringLiteral("edDatei"));
-    auto *lDatei = new QLabel(QStringLiteral("&Datei:"), this);
-    lDatei->setBuddy(edDatei);
+    lDatei_ = new QLabel(QStringLiteral("&Datei:"), this);
+    lDatei_->setBuddy(edDatei);
     btnDatei = new QPushButton(QStringLiteral("..."), this);
     btnDatei->setFixedWidth(30);
     btnEinlesen = new QPushButton(QStringLiteral("&Einlesen"), this);
@@ -36,15 +36,24 @@ TkvImportFrame::TkvImportFrame(kv::fb::Database &db, const kvui::TkvFieldTable &
     lStatus = new QLabel(this);
 
     auto *file = new QHBoxLayout;
-    file->addWidget(lDatei);
+    file->addWidget(lDatei_);
     file->addWidget(edDatei, 1);
     file->addWidget(btnDatei);
     file->addWidget(btnEinlesen);
-    auto *lay = new QVBoxLayout(this);
-    lay->addLayout(file);
-    lay->addWidget(Grid, 1);
-    lay->addWidget(lStatus);
+    lay_ = new QVBoxLayout(this);
+    lay_->addLayout(file);
+    lay_->addWidget(Grid, 1);
+    lay_->addWidget(lStatus);
     resize(520, 360);
+}
+
+void TkvImportFrame::SetContentArea(QWidget *area)
+{
+    for (QWidget *w : {static_cast<QWidget *>(lDatei_), static_cast<QWidget *>(edDatei), static_cast<QWidget *>(btnDatei),
+                       static_cast<QWidget *>(btnEinlesen), static_cast<QWidget *>(lStatus)})
+        w->hide();
+    lay_->removeWidget(Grid);
+    lay_->insertWidget(0, area, 1);
 }
 
 TkvImportFrame::~TkvImportFrame()

@@ -35,6 +35,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 namespace kvui {
 class TkvGrid;
 }
@@ -60,6 +61,11 @@ public:
     // Caption of the progress dialog.
     QString ProgressCaption = QStringLiteral("Import");
 
+    // The slot of a window that shows the import its own way (the file wizard): the area stands
+    // where the file row and the grid stood; the single file's row and status give way, and the
+    // grid is the area's to place.
+    void SetContentArea(QWidget *area);
+
     void ChooseFile();
     // Imports the chosen file with progress; false when the user cancelled.
     bool RunImport();
@@ -73,6 +79,8 @@ protected:
 
 private:
     void discard();
+    QLabel *lDatei_;
+    QVBoxLayout *lay_;
     kv::fb::Database &db_;
     const kvui::TkvFieldTable &fields_;
 };

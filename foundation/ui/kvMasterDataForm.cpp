@@ -6,6 +6,7 @@
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/ui/kv_actions.h"
 #include "platform/ui/kv_boundary.h"
+#include "platform/ui/kv_grid.h"
 #include "platform/ui/kv_msgdlg.h"
 #include "platform/ui/kv_pendingedits.h"
 
@@ -33,13 +34,18 @@ TkvMasterDataForm::TkvMasterDataForm(kv::fb::Database &db, const TkvTableDef &ta
     connect(actDelete, &QAction::triggered, this, kvui::Slot([this] { DeleteRecord(); }));
 
     // the actions follow the dataset: saving and discarding while a record is changed, a new record
-    // and deleting while none is
+    // and deleting while none is; in the grid mode a new row and deleting always, as leaving a
+    // row posts it
     auto editing = [this] { return table_ && IsEditState(table_->State()); };
     actions_ = new kvui::TkvActionList(this);
-    actions_->Add(actNew, [this, editing] { return table_ && table_->Active() && !editing(); });
+    actions_->Add(actNew, [this, editing] { return table_ && table_->Active() && (GridMode() || !editing()); });
     actions_->Add(actSave, editing);
     actions_->Add(actCancel, editing);
-    actions_->Add(actDelete, [this, editing] { return table_ && !editing() && CurrentId() != 0; });
+    actions_->Add(actDelete, [this, editing] {
+        if (GridMode())
+            return table_->Active() && (editing() || !table_->IsEmpty());
+        return table_ && !editing() && CurrentId() != 0;
+    });
 
     RowsPanel = new QWidget(this);
     Rows = kvui::BuildEditorRows(fields_, &Source, RowsPanel);
@@ -79,17 +85,37 @@ TkvMasterDataForm::TkvMasterDataForm(kv::fb::Database &db, const TkvTableDef &ta
     buttons->addWidget(btnOK);
     buttons->addWidget(btnAbbrechen);
     buttons->addWidget(btnUebernehmen);
-    auto *lay = new QVBoxLayout(this);
-    lay->setMenuBar(toolBar_);
-    lay->addWidget(RowsPanel);
-    lay->addStretch();
-    lay->addLayout(buttons);
+    lay_ = new QVBoxLayout(this);
+    lay_->setMenuBar(toolBar_);
+    lay_->addWidget(RowsPanel);
+    stretch_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    lay_->addItem(stretch_);
+    lay_->addLayout(buttons);
     resize(420, 120 + 32 * int(Rows.Editors().size()));
 }
+
+void TkvMasterDataForm::AddHeader(QWidget *widget) { lay_->insertWidget(headers_++, widget); }
+
+void TkvMasterDataForm::AddHeader(QLayout *row) { lay_->insertLayout(headers_++, row); }
+
+void TkvMasterDataForm::SetRowsArea(QWidget *area)
+{
+    // the rows' panel may have moved into the area already
+    int at = lay_->indexOf(RowsPanel);
+    if (at >= 0)
+        delete lay_->takeAt(at);
+    else
+        at = headers_;
+    lay_->insertWidget(at, area, 1);
+}
+
+void TkvMasterDataForm::AddBelowRows(QWidget *widget) { lay_->insertWidget(lay_->indexOf(stretch_), widget); }
 
 TkvMasterDataForm::~TkvMasterDataForm()
 {
     changes_.reset();
+    if (Grid)
+        Grid->SetDataSource(nullptr);
     Source.SetDataSet(nullptr);
     table_.reset();
     Tr.rollbackIfActive();
@@ -99,6 +125,12 @@ TDataSet &TkvMasterDataForm::Table() const
 {
     if (!table_)
         throw kv::Exception(QStringLiteral("%1: keine Tabelle geöffnet").arg(tableDef_.Table));
+    return *table_;
+}
+
+TDataSet &TkvMasterDataForm::OpenTable()
+{
+    ensureTable();
     return *table_;
 }
 
@@ -144,6 +176,33 @@ void TkvMasterDataForm::OpenRecord(qint64 id)
     actions_->UpdateActions();
 }
 
+void TkvMasterDataForm::OpenGrid(const QString &orderBy)
+{
+    Grid = new kvui::TkvGrid(this);
+    Grid->setObjectName(QStringLiteral("Grid"));
+    Grid->SetColumns(kvui::GridColumns(fields_));
+    RowsPanel->hide();
+    SetRowsArea(Grid);
+    // a grid discards a row's changes with Escape; the tool bar shows pictures as the other grids' do
+    actCancel->setVisible(false);
+    toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    ensureTable();
+    // posts of the grid (leaving a row) are checked and refused like those of the actions
+    table_->BeforePost = [this](TDataSet &t) {
+        kvui::CheckRequired(fields_, t);
+        Validate();
+    };
+    table_->OnPostError = [this](TDataSet &, const std::exception &e, TDataAction &action) {
+        if (const auto *fb = dynamic_cast<const kv::fb::Error *>(&e); fb && kv::fb::isUniqueViolation(*fb)) {
+            HandleDuplicateKey();
+            action = daAbort;
+        }
+    };
+    LoadRows(*table_, orderBy);
+    Grid->SetDataSource(&Source);
+    SetApplyButton(true);
+}
+
 void TkvMasterDataForm::NewRecord()
 {
     ensureTable();
@@ -151,7 +210,9 @@ void TkvMasterDataForm::NewRecord()
         SaveRecord();
     table_->Append();
     InitRecord(*table_);
-    if (!Rows.Editors().isEmpty())
+    if (Grid)
+        Grid->setFocus();
+    else if (!Rows.Editors().isEmpty())
         Rows.Editors().first()->setFocus();
     actions_->UpdateActions();
 }
@@ -162,6 +223,10 @@ void TkvMasterDataForm::post()
     if (!IsEditState(t.State()))
         return;
     t.UpdateRecord();
+    if (GridMode()) {
+        t.Post(); // the table's own checks (OpenGrid)
+        return;
+    }
     kvui::CheckRequired(fields_, t);
     Validate();
     try {
@@ -181,6 +246,7 @@ void TkvMasterDataForm::SetModified(bool on)
     modified_ = on;
     if (applyMode_)
         actions_->UpdateActions();
+    ModifiedChanged();
 }
 
 void TkvMasterDataForm::SetApplyButton(bool on)
@@ -240,7 +306,7 @@ void TkvMasterDataForm::SaveRecord()
     kvui::CommitOpenEditors(this);
     post();
     kvui::PostPendingEdits(this);
-    if (Tr.active()) {
+    if (!GridMode() && Tr.active()) {
         Tr.commit();
         committed_ = true;
     }
@@ -251,12 +317,34 @@ void TkvMasterDataForm::CancelRecord()
 {
     if (table_ && IsEditState(table_->State()))
         table_->Cancel();
-    Tr.rollbackIfActive();
+    if (!GridMode())
+        Tr.rollbackIfActive();
     actions_->UpdateActions();
+}
+
+void TkvMasterDataForm::deleteRow()
+{
+    TDataSet &t = Table();
+    if (t.State() == dsInsert) {
+        t.Cancel();
+        return;
+    }
+    if (t.IsEmpty())
+        return;
+    ConfirmOrAbort(DeleteQuestion());
+    if (IsEditState(t.State()))
+        t.Cancel();
+    t.Delete();
+    SetModified(true);
 }
 
 void TkvMasterDataForm::DeleteRecord()
 {
+    if (GridMode()) {
+        deleteRow();
+        actions_->UpdateActions();
+        return;
+    }
     const qint64 id = CurrentId();
     if (id == 0 || !HVS_Str::YesNoQuestion(QStringLiteral("Datensatz löschen?"), true))
         return;

@@ -5,6 +5,14 @@
 // posts and commits, cancel rolls back, a duplicate key goes through HandleDuplicateKey and keeps
 // the row as typed. Required fields and Validate() are checked before every post.
 //
+// A one-table grid editor uses the grid mode (OpenGrid): every row of the table in a grid made
+// from the same field table, each row written when the user leaves it or presses "&Speichern",
+// deleting after DeleteQuestion(); OK and "Ü&bernehmen" commit, Cancel asks "Änderungen
+// verwerfen!" and rolls back (shell/admin/ui/fm_ErfArtikel.cpp).
+//
+// A window adds its own widgets through the named slots (AddHeader, SetRowsArea, AddBelowRows),
+// never by an index into the layout.
+//
 // The table dataset comes from the database layer, which sits above this one: a window derives
 // from TkvMasterDataFormOf<ThvsFIBExTable> (the template only calls the table's setters), so this
 // header includes nothing of database/. A complete small editor window:
@@ -44,10 +52,14 @@
 #include <memory>
 
 class QAction;
+class QLayout;
 class QPushButton;
+class QSpacerItem;
 class QToolBar;
+class QVBoxLayout;
 namespace kvui {
 class TkvActionList;
+class TkvGrid;
 }
 
 struct TkvTableDef {
@@ -79,6 +91,17 @@ public:
     QPushButton *btnUebernehmen;
     // The editor rows in their panel; a window with pages moves the panel onto its first page.
     QWidget *RowsPanel;
+    // The grid of the grid mode; null in the record mode.
+    kvui::TkvGrid *Grid = nullptr;
+    bool GridMode() const { return Grid != nullptr; }
+
+    // Slots of a window's own widgets, so that none reaches into the layout: header rows above
+    // the editor rows, a widget standing where the rows stood (the window's pages, holding
+    // RowsPanel then), and widgets below the rows.
+    void AddHeader(QWidget *widget);
+    void AddHeader(QLayout *row);
+    void SetRowsArea(QWidget *area);
+    void AddBelowRows(QWidget *widget);
 
     // Something was changed in the window's transaction since the last save or discard: drives
     // "OK" and "Ü&bernehmen" and the question "Änderungen verwerfen!". Field changes of the
@@ -94,6 +117,9 @@ public:
 
     // Shows the record with this key, or a new record for key 0.
     void OpenRecord(qint64 id);
+    // The grid mode: shows every row of the table, ordered by the column, in the grid in place
+    // of the editor rows, with the apply button; called once by the window's constructor.
+    void OpenGrid(const QString &orderBy);
     // The key of the shown record; 0 while it is not stored yet.
     qint64 CurrentId() const;
 
@@ -102,14 +128,25 @@ public:
     void SaveRecord();   // checks, posts and commits
     void CancelRecord(); // forgets the changes of the record
     void DeleteRecord(); // after "Datensatz löschen?", deletes and commits
+    // In the grid mode a row is only posted by NewRecord and SaveRecord and only removed by
+    // DeleteRecord (after DeleteQuestion; a new row is dropped without asking): OK and
+    // "Ü&bernehmen" commit.
     // "Ü&bernehmen": posts every pending edit, commits retaining the transaction's context.
     void ApplyRecord();
 
 protected:
     // The table dataset on Db() and Tr, named by TableDef(); TkvMasterDataFormOf makes it.
     virtual std::unique_ptr<TDataSet> CreateTable() = 0;
+    // Grid mode: every stored row of the table into the table dataset, ordered by the column.
+    virtual void LoadRows(TDataSet &table, const QString &orderBy) = 0;
+    // Grid mode: the question before a row is deleted.
+    virtual QString DeleteQuestion() const { return QStringLiteral("Datensatz löschen?"); }
+    // The table dataset, made and opened at the first call (OpenRecord and OpenGrid call it).
+    TDataSet &OpenTable();
     // Defaults of a new record.
     virtual void InitRecord(TDataSet &) {}
+    // Modified() changed: a window's own buttons follow it here.
+    virtual void ModifiedChanged() {}
     // Checks of the whole record before posting, after the required fields; raise to refuse.
     virtual void Validate() {}
     // A unique key was violated: the message box; the record stays in edit with what was typed.
@@ -134,12 +171,16 @@ protected:
 private:
     void ensureTable();
     void post();
+    void deleteRow();
     kv::fb::Database &db_;
     TkvTableDef tableDef_;
     const kvui::TkvFieldTable &fields_;
     std::unique_ptr<TDataSet> table_;
     kvui::TkvActionList *actions_;
     QToolBar *toolBar_;
+    QVBoxLayout *lay_;
+    QSpacerItem *stretch_;
+    int headers_ = 0;
     std::unique_ptr<TDataLink> changes_;
     bool modified_ = false;
     int loading_ = 0;
@@ -165,5 +206,9 @@ protected:
         t->SetGenerator(TableDef().Generator);
         t->AddMasterField(TableDef().Key);
         return t;
+    }
+    void LoadRows(TDataSet &table, const QString &orderBy) override
+    {
+        static_cast<TTableDataSet &>(table).LoadRows(orderBy);
     }
 };

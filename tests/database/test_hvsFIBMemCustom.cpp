@@ -78,6 +78,35 @@ TEST_P(TableDataSetTest, StatementsAreGeneratedFromTheCommonColumns)
     EXPECT_EQ(t->RecordCount(), 0) << "opening reads no rows";
 }
 
+// The rows of a grid over the whole table: read in order without writing; a loaded row posts as
+// an update of itself, a new one as an insert with a key from the generator.
+TEST_P(TableDataSetTest, LoadedRowsUpdateThemselvesAndNewOnesInsert)
+{
+    {
+        Transaction own(db());
+        Statement(db(), own, "INSERT INTO KV_SCHLUESSEL (ID, GRUPPE, SCHLUESSEL, KURZTEXT) VALUES (3, 1, 1, 'erst')").execute();
+        own.commit();
+    }
+    t->Open();
+    t->LoadRows("schluessel");
+    ASSERT_EQ(t->RecordCount(), 2);
+    EXPECT_EQ(t->FieldByName("ID")->AsInteger(), 3) << "ordered by the column";
+    EXPECT_EQ(rows(), 2) << "loading writes nothing";
+    t->Next();
+    t->Edit();
+    set("TEXT", "Neuer Text");
+    t->Post();
+    t->Append();
+    set("GRUPPE", 2);
+    set("SCHLUESSEL", 1);
+    t->Post();
+    tr->commit();
+    EXPECT_EQ(rows(), 3);
+    EXPECT_EQ(dbValue("select TEXT from KV_SCHLUESSEL where ID=5").toString(), "Neuer Text");
+    EXPECT_EQ(dbValue("select ID from KV_SCHLUESSEL where GRUPPE=2").toInt(), 101);
+    EXPECT_THROW(t->LoadRows("GRUPPE; drop table KV_SCHLUESSEL"), kv::Exception) << "a column name only";
+}
+
 TEST_P(TableDataSetTest, NaturalKeyInsertBecomesAnUpdateOfTheExistingRow)
 {
     t->Open();

@@ -287,6 +287,42 @@ TEST_P(AuswTourWindow, LaboratoryFilesBesideTheTours)
     f.close();
 }
 
+// The list keeps its column layout per window class (the list base); the view choice still
+// decides whether the laboratory columns show, whatever layout was stored with them.
+TEST_P(AuswTourWindow, TheStoredColumnLayoutLeavesTheLaboratoryColumnsToTheView)
+{
+    const QDate d = QDate::currentDate().addDays(-2);
+    const int m = dairy(71);
+    supplier(m, 711);
+    importTanker(QStringLiteral("LAY.DAT"), {makHeader(1, 1, 1, 71, d, QStringLiteral("0500")),
+                                             makSample(711, QStringLiteral("0510"), QStringLiteral("82000001"), 40, 1000)});
+    auto laborColumnsShown = [](TfmAusw_Tour &f) {
+        const int c = f.vTWagen->Model()->ColumnOfField(QStringLiteral("BATCH_LABOR"));
+        return f.vTWagen->Bands()[9].Visible && f.vTWagen->ColumnVisible(c);
+    };
+    for (int closedWith : {1, 0}) {
+        {
+            TfmAusw_Tour f(nullptr, db(), 5);
+            f.Init(1, 0);
+            f.show();
+            QApplication::processEvents();
+            f.cbEinstAnzeige->setCurrentIndex(closedWith);
+            f.close();
+        }
+        for (int view : {0, 1}) {
+            SCOPED_TRACE(QStringLiteral("closed with view %1, opened with %2").arg(closedWith).arg(view).toStdString());
+            TfmAusw_Tour f(nullptr, db(), 5);
+            f.Init(1, 0);
+            f.cbEinstAnzeige->setCurrentIndex(view);
+            f.show();
+            QApplication::processEvents();
+            EXPECT_EQ(laborColumnsShown(f), view > 0);
+            f.cbEinstAnzeige->setCurrentIndex(1 - view);
+            EXPECT_EQ(laborColumnsShown(f), view == 0);
+        }
+    }
+}
+
 TEST_P(AuswTourWindow, FilterDialogReadsBackWhatWasSet)
 {
     const int m = dairy(31);

@@ -195,6 +195,45 @@ TEST_P(AdminWindows, ArticlesRefuseDuplicatesAndTooMuchVatAndCancelRestores)
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_ARTIKEL where NUMMER in ('A1', 'A2')")), 2);
 }
 
+// A row left through the grid (moving to another row) is checked and refused as "Speichern" does,
+// and stays as typed; what is stored waits for "Ü&bernehmen" or OK.
+TEST_P(AdminWindows, ArticlesLeftThroughTheGridAreCheckedLikeSaved)
+{
+    exec(QStringLiteral("insert into KV_ARTIKEL (ID, NUMMER, BEZEICHNUNG, PREIS, MWST, JOB) values (gen_id(KV_ARTIKEL, 1), 'B2', 'Fax', 1, 19, 0)"));
+    exec(QStringLiteral("insert into KV_ARTIKEL (ID, NUMMER, BEZEICHNUNG, PREIS, MWST, JOB) values (gen_id(KV_ARTIKEL, 1), 'B1', 'Brief', 1, 19, 0)"));
+    TfmErfArtikel f(db());
+    TDataSet &q = f.qArtikel;
+    ASSERT_EQ(q.RecordCount(), 2);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("NUMMER"))->AsString(), QStringLiteral("B1")) << "by number";
+    const struct {
+        const char *what;
+        const char *nummer;
+        QString refusal;
+    } cases[] = {
+        {"no number", "", QStringLiteral("Feld 'Nummer' muss einen Wert haben")},
+        {"a number taken", "B2", QStringLiteral("Artikelnummer \"B2\" schon vorhanden!")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        f.Neu();
+        q.FieldByName(QStringLiteral("NUMMER"))->SetAsString(QString::fromUtf8(c.nummer));
+        q.FieldByName(QStringLiteral("BEZEICHNUNG"))->SetAsString(QStringLiteral("Paket"));
+        BoxRecorder boxes;
+        const QString error = inputError([&] { q.First(); });
+        EXPECT_EQ(boxes.texts.isEmpty() ? error : boxes.texts.value(0), c.refusal);
+        EXPECT_EQ(q.State(), dsInsert);
+        EXPECT_EQ(q.FieldByName(QStringLiteral("BEZEICHNUNG"))->AsString(), QStringLiteral("Paket"));
+        q.Cancel();
+    }
+    f.Neu();
+    q.FieldByName(QStringLiteral("NUMMER"))->SetAsString(QStringLiteral(" B3 "));
+    q.First();
+    EXPECT_EQ(q.RecordCount(), 3);
+    EXPECT_TRUE(f.Modified());
+    f.Uebernehmen();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_ARTIKEL where NUMMER='B3'")), 1) << "stored trimmed";
+}
+
 // ---- dairy merger
 
 class Merger : public AdminWindows {

@@ -24,15 +24,9 @@ TkvDatenWizard::TkvDatenWizard(kv::fb::Database &db, int job, const QString &arc
     : TkvImportFrame(db, Fields, owner), db_(db), job_(job), archiveRoot_(archiveRoot)
 {
     // the import frame's single file gives way to the wizard
-    for (QWidget *w : {static_cast<QWidget *>(edDatei), static_cast<QWidget *>(btnDatei),
-                       static_cast<QWidget *>(btnEinlesen), static_cast<QWidget *>(lStatus)})
-        w->hide();
-    if (QWidget *buddy = findChild<QLabel *>())
-        buddy->hide();
     Wizard = new ThvsWizard(this);
     Wizard->setObjectName(QStringLiteral("wz"));
-    static_cast<QVBoxLayout *>(layout())->insertWidget(0, Wizard, 1);
-    layout()->removeWidget(Grid);
+    SetContentArea(Wizard);
 
     wpAuswDateien = new ThvsWizardPage;
     wpAuswDateien->setObjectName(QStringLiteral("wpAuswDateien"));

@@ -77,7 +77,8 @@ const QStringList TfmAusw_Tour::TabLabels = {QStringLiteral("Alle"),
                                              QStringLiteral("ohne Molkerei-Nr.")};
 
 TfmAusw_Tour::TfmAusw_Tour(QWidget *owner, kv::fb::Database &db, int job, bool labBatchMode)
-    : TfmLeer(owner), Tr(db), db_(db), job_(job), labBatchMode_(labBatchMode)
+    : TkvSelectListOf(db, QString(), Fields, QStringLiteral("TOUR"), owner), made_(std::make_unique<ThvsFIBQuery>()),
+      qTWagen(*made_), db_(db), job_(job), labBatchMode_(labBatchMode)
 {
     setObjectName(QStringLiteral("fmAusw_Tour"));
     setWindowTitle(QStringLiteral("Tour auswählen"));
@@ -96,7 +97,6 @@ TfmAusw_Tour::TfmAusw_Tour(QWidget *owner, kv::fb::Database &db, int job, bool l
         row.BPDatum = DateOf(ds, "BPDATUM");
         accept = kvTouren::RowAccepted(tcAuswTourFilter->currentIndex(), filter_, row);
     };
-    dsTWagen.SetDataSet(&qTWagen);
 
     // tool row: tabs, filter, sort and view choice
     tcAuswTourFilter = new QTabBar(this);
@@ -126,10 +126,7 @@ TfmAusw_Tour::TfmAusw_Tour(QWidget *owner, kv::fb::Database &db, int job, bool l
     top->addWidget(lEinstAnzeige);
     top->addWidget(cbEinstAnzeige);
 
-    vTWagen = new kvui::TkvGrid(this);
     vTWagen->setObjectName(QStringLiteral("vTWagen"));
-    vTWagen->SetReadOnly(true);
-    vTWagen->SetDataSource(&dsTWagen);
     // one band per tanker column (the first one fixed beside the laboratory band), one over the
     // laboratory columns
     vTWagen->SetBands({{QStringLiteral("Tankwagen")}, {QStringLiteral("Batchname")}, {QStringLiteral("Tour")},
@@ -163,7 +160,9 @@ TfmAusw_Tour::TfmAusw_Tour(QWidget *owner, kv::fb::Database &db, int job, bool l
             style.Background = group % 2 == 1 ? even : odd;
     });
 
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    // the list base's plain OK chooses nothing here: the actions decide
+    QObject::disconnect(vTWagen->View(), SIGNAL(doubleClicked(QModelIndex)), this, nullptr);
+    QObject::disconnect(btnOK, nullptr, this, nullptr);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnTour_zeigen = new QPushButton(QStringLiteral("Anzeigen"), this);
     btnTour_zeigen->setObjectName(QStringLiteral("btnTour_zeigen"));
@@ -172,22 +171,13 @@ TfmAusw_Tour::TfmAusw_Tour(QWidget *owner, kv::fb::Database &db, int job, bool l
     btnTWDel = new QPushButton(QStringLiteral("TW-Datei löschen"), this);
     btnTWDel->setObjectName(QStringLiteral("btnTWDel"));
     btnTWDel->setToolTip(QStringLiteral("Tankwagendatei löschen"));
-    btnAbbrechen = new QPushButton(QStringLiteral("Ende"), this);
+    btnAbbrechen->setText(QStringLiteral("Ende"));
     btnAbbrechen->setObjectName(QStringLiteral("btnAbbrechen"));
-    BindModalResult(btnAbbrechen, mrCancel);
-    auto *bottom = new QHBoxLayout;
-    bottom->addWidget(btnTourDel);
-    bottom->addWidget(btnTWDel);
-    bottom->addStretch();
-    bottom->addWidget(btnTour_zeigen);
-    bottom->addWidget(btnOK);
-    bottom->addWidget(btnAbbrechen);
-
-    auto *lay = new QVBoxLayout(this);
-    lay->addLayout(top);
-    lay->addWidget(tcAuswTourFilter);
-    lay->addWidget(vTWagen, 1);
-    lay->addLayout(bottom);
+    AddHeader(top);
+    AddHeader(tcAuswTourFilter);
+    AddButtonLeft(btnTourDel);
+    AddButtonLeft(btnTWDel);
+    AddButton(btnTour_zeigen);
     resize(1000, 560);
 
     connect(btnOK, &QPushButton::clicked, this, kvui::Slot([this] { AuswTour(false); }));
@@ -223,9 +213,6 @@ TfmAusw_Tour::TfmAusw_Tour(QWidget *owner, kv::fb::Database &db, int job, bool l
 TfmAusw_Tour::~TfmAusw_Tour()
 {
     savePosition();
-    dsTWagen.SetDataSet(nullptr);
-    qTWagen.Close();
-    Tr.rollbackIfActive();
 }
 
 void TfmAusw_Tour::Init(int art, int value)
@@ -342,8 +329,10 @@ void TfmAusw_Tour::Reload(bool keepTour, int rowIndex)
             qTWagen.SetSQL(selectSql());
             if (datum_.isValid() && (art_ == 3 || art_ == 4))
                 qTWagen.Params().ParamByName(QStringLiteral("DATUM")).Value = datum_;
-            qTWagen.Open();
+            Refresh();
         });
+        // the list base restores its stored column layout on the first load
+        applyBands();
         if (keepTour && tour > 0)
             qTWagen.Locate(QStringLiteral("TOUR"), tour);
     }
@@ -406,15 +395,26 @@ void TfmAusw_Tour::ApplyView(int index)
         cbEinstAnzeige->setCurrentIndex(index);
     }
     const bool labor = index > 0;
-    QList<kvui::TkvGridBand> bands = vTWagen->Bands();
-    bands[0].Fixed = labor;
-    bands[kLaborBand].Visible = labor;
-    vTWagen->SetBands(bands);
+    applyBands();
     if (!labor && tcAuswTourFilter->currentIndex() == 4)
         tcAuswTourFilter->setCurrentIndex(0); // refilters through the tab change
     tcAuswTourFilter->setTabVisible(4, labor);
     if (loaded_)
         Reload(true);
+}
+
+void TfmAusw_Tour::applyBands()
+{
+    const bool labor = cbEinstAnzeige->currentIndex() > 0;
+    QList<kvui::TkvGridBand> bands = vTWagen->Bands();
+    bands[0].Fixed = labor;
+    bands[kLaborBand].Visible = labor;
+    vTWagen->SetBands(bands);
+    // the laboratory columns follow the choice, whatever column layout the list base restored
+    const QList<kvui::TkvColumn> cols = vTWagen->Model()->Columns();
+    for (int c = 0; c < cols.size(); ++c)
+        if (cols[c].Band == kLaborBand)
+            vTWagen->SetColumnVisible(c, labor);
 }
 
 void TfmAusw_Tour::ApplyTab(int tab)
@@ -512,13 +512,15 @@ void TfmAusw_Tour::AuswTour(bool anzeigen)
     SetModalResult(mrOk);
 }
 
-void TfmAusw_Tour::deleteWith(const std::function<int()> &work, int rowIndex)
+void TfmAusw_Tour::deleteWith(const std::function<int(kv::fb::Transaction &)> &work, int rowIndex)
 {
+    // the list reads in its own read-only transaction; a delete writes and commits in one of its own
+    kv::fb::Transaction t(db_);
     try {
-        work();
-        Tr.commitRetaining();
+        work(t);
+        t.commit();
     } catch (...) {
-        Tr.rollbackRetaining();
+        t.rollbackIfActive();
         Reload(false, rowIndex);
         throw;
     }
@@ -542,7 +544,7 @@ void TfmAusw_Tour::TourDel()
                        ? QStringLiteral("Tour \"%1\" wirklich löschen?").arg(qTWagen.FieldByName(QStringLiteral("TOUR_NR"))->AsString())
                        : QStringLiteral("Ausgewählte Touren wirklich löschen?"));
     const int index = qTWagen.RecNo();
-    deleteWith([&] { return kvTouren::DeleteTours(db_, Tr, tours); }, index);
+    deleteWith([&](kv::fb::Transaction &t) { return kvTouren::DeleteTours(db_, t, tours); }, index);
 }
 
 void TfmAusw_Tour::TWDel()
@@ -552,16 +554,7 @@ void TfmAusw_Tour::TWDel()
     const int twagen = IntOf(qTWagen, "TWAGEN");
     ConfirmOrAbort(QStringLiteral("Tankwagendatei \"%1\" wirklich löschen?").arg(qTWagen.FieldByName(QStringLiteral("BATCH_TW"))->AsString()));
     const int index = qTWagen.RecNo();
-    deleteWith([&] { return kvTouren::DeleteTankerFile(db_, Tr, twagen); }, index);
-}
-
-void TfmAusw_Tour::DoCloseQuery(bool &canClose)
-{
-    if (ModalResult() == mrOk)
-        Tr.commitIfActive();
-    else
-        Tr.rollbackIfActive();
-    canClose = !Tr.active();
+    deleteWith([&](kv::fb::Transaction &t) { return kvTouren::DeleteTankerFile(db_, t, twagen); }, index);
 }
 
 void TfmAusw_Tour::savePosition()

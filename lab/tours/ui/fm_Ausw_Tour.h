@@ -2,13 +2,11 @@
 // "Tour auswählen": the tanker files with their tours (and, on request, the laboratory files
 // beside them) as the working list of tours, or to pick a tour for another window (kinds 3 and
 // 4, limited by a sampling date). Tabs and an additional filter narrow the list; tours and
-// whole tanker files can be deleted; the chosen tour opens in the tour editor.
+// whole tanker files can be deleted; the chosen tour opens in the tour editor. On the
+// selection-list base, like the laboratory-file list.
 #include "database/data/hvsFIBQuery.h"
-#include "foundation/ui/fm_Leer.h"
+#include "foundation/ui/kvSelectList.h"
 #include "lab/tours/kvTouren.h"
-#include "platform/data/kv_datasource.h"
-#include "platform/fb/kv_fb_transaction.h"
-#include "platform/ui/kv_fieldtable.h"
 
 #include <QVector>
 
@@ -18,11 +16,8 @@ class QMenu;
 class QPushButton;
 class QTabBar;
 class QToolButton;
-namespace kvui {
-class TkvGrid;
-}
 
-class TfmAusw_Tour : public TfmLeer {
+class TfmAusw_Tour : public TkvSelectListOf<ThvsFIBQuery> {
     Q_OBJECT
 public:
     static const kvui::TkvFieldTable Fields;
@@ -65,32 +60,37 @@ public:
     // Selects the rows (display order) as a user's click and Ctrl+click do.
     void SelectRows(const QList<int> &rows);
 
-    kv::fb::Transaction Tr;
-    ThvsFIBQuery qTWagen;
-    TDataSource dsTWagen;
-    kvui::TkvGrid *vTWagen = nullptr;
+private:
+    // made before the base asks for it, so that the list has its query from the start
+    std::unique_ptr<ThvsFIBQuery> made_;
+
+public:
+    // The list base's query, grid and source.
+    ThvsFIBQuery &qTWagen;
+    TDataSource &dsTWagen = Source;
+    kvui::TkvGrid *vTWagen = Grid;
     QTabBar *tcAuswTourFilter = nullptr;
     QComboBox *cbSortierung = nullptr;
     QComboBox *cbEinstAnzeige = nullptr;
     QLabel *lEinstAnzeige = nullptr;
-    QPushButton *btnOK = nullptr, *btnTour_zeigen = nullptr, *btnTourDel = nullptr, *btnTWDel = nullptr,
-                *btnAbbrechen = nullptr;
+    QPushButton *btnTour_zeigen = nullptr, *btnTourDel = nullptr, *btnTWDel = nullptr;
     QToolButton *btnFilter = nullptr;
     QMenu *pmFilter = nullptr;
     QAction *acFilterTour_setzen = nullptr, *acFilterTour_loeschen = nullptr;
 
 protected:
-    void DoCloseQuery(bool &canClose) override;
+    std::unique_ptr<TDataSet> CreateQuery() override { return std::move(made_); }
     void Loaded() override;
 
 private:
     QString selectSql() const;
+    void applyBands();
     void setupFields();
     void renumber();
     void refilter();
     QList<int> selectedRows() const;
     int currentTour() const;
-    void deleteWith(const std::function<int()> &work, int rowIndex);
+    void deleteWith(const std::function<int(kv::fb::Transaction &)> &work, int rowIndex);
     void savePosition();
 
     kv::fb::Database &db_;

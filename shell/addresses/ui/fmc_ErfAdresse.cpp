@@ -125,9 +125,8 @@ TfmcErfAdresse::TfmcErfAdresse(kv::fb::Database &db, QWidget *owner)
     tsWeb = AddPage(QStringLiteral("&Web-Nutzer"));
     tsNotiz = AddPage(QStringLiteral("&Notiz"));
     tsHistorie = AddPage(QStringLiteral("&Historie"));
-    auto *main = qobject_cast<QVBoxLayout *>(layout());
-    main->insertWidget(0, pnlHeader);
-    main->insertWidget(1, pcDetail, 1);
+    AddHeader(pnlHeader);
+    SetRowsArea(pcDetail);
 
     // postal address: the same kinds of lines on their own record
     for (const QString &f : QStringList{"ID"} + kPostFields)

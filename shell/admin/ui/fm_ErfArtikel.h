@@ -1,53 +1,30 @@
 #pragma once
-// "Artikelverwaltung": the priced articles of letter dispatch (KV_ARTIKEL) in one editable grid.
-#include "database/data/hvsFIBQuery.h"
-#include "foundation/ui/fm_Leer.h"
-#include "platform/data/kv_datasource.h"
-#include "platform/fb/kv_fb_transaction.h"
-#include "platform/ui/kv_fieldtable.h"
+// "Artikelverwaltung": the priced articles of letter dispatch (KV_ARTIKEL) in one editable grid,
+// the grid mode of the master-data base.
+#include "database/data/hvsFIBExTable.h"
+#include "foundation/ui/kvMasterDataForm.h"
 
-class QAction;
-class QPushButton;
-class QToolBar;
-namespace kvui {
-class TkvGrid;
-}
-
-class TfmErfArtikel : public TfmLeer {
+class TfmErfArtikel : public TkvMasterDataFormOf<ThvsFIBExTable> {
     Q_OBJECT
 public:
     static const kvui::TkvFieldTable Fields;
     explicit TfmErfArtikel(kv::fb::Database &db, QWidget *owner = nullptr);
-    ~TfmErfArtikel() override;
 
-    kv::fb::Database &Db;
-    kv::fb::Transaction Tr;
-    ThvsFIBQuery qArtikel;
-    TDataSource dsArtikel{&qArtikel};
-    kvui::TkvGrid *Grid = nullptr;
-    QToolBar *tbMain = nullptr;
-    QAction *acNeu = nullptr;
-    QAction *acSpeichern = nullptr;
-    QAction *acLoeschen = nullptr;
-    QPushButton *btnOK = nullptr;
-    QPushButton *btnAbbrechen = nullptr;
-    QPushButton *btnUebernehmen = nullptr;
+    // The rows of the grid (the base's table).
+    TDataSet &qArtikel;
 
-    bool Modified() const { return modified_; }
-    void Neu();
-    void Speichern();
-    void Loeschen(); // after "Artikel löschen?"
-    void Uebernehmen();
+    void Neu() { NewRecord(); }
+    void Speichern() { SaveRecord(); }
+    void Loeschen() { DeleteRecord(); } // after "Artikel löschen?"
+    void Uebernehmen() { ApplyRecord(); }
 
 protected:
-    void DoCloseQuery(bool &canClose) override;
+    void Validate() override;
+    void HandleDuplicateKey() override;
+    QString DeleteQuestion() const override { return QStringLiteral("Artikel löschen?"); }
 
 private:
-    void writeRow(TDataSet &ds);
-    void deleteRow(TDataSet &ds);
-    void setModified(bool on);
-    void updateActions();
-    bool modified_ = false;
+    TDataSet &openGrid();
 };
 
 namespace fm_ErfArtikel {

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolBar>
 #include <QScopeGuard>
 #include <QVBoxLayout>
 #include <functional>
@@ -46,11 +47,15 @@ const kvui::TkvFieldTable TfmErfNutzer::Fields = {
     {.FieldName = "RECHTE", .Caption = "Nutzerrechte", .Editor = kvui::TkvEditorKind::None},
 };
 
-TfmErfNutzer::TfmErfNutzer(kv::fb::Database &db, QWidget *owner) : TfmLeer(owner), Db(db), Tr(db)
+TfmErfNutzer::TfmErfNutzer(kv::fb::Database &db, QWidget *owner)
+    : TkvMasterDataFormOf(db, {.Table = "KV_NUTZER", .Key = "ID", .Generator = "KV_ID"}, Fields, owner), Db(db),
+      qNutzer(static_cast<ThvsFIBExTable &>(OpenTable()))
 {
     setObjectName(QStringLiteral("fmErfNutzer"));
     setWindowTitle(QStringLiteral("Nutzerverwaltung"));
     setWindowFlag(Qt::Tool);
+    ToolBar()->hide();
+    SetApplyButton(true);
     static const kvui::TkvFieldTable memErfFields = {
         {.FieldName = "ID", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
         {.FieldName = "SIGNUM", .DataType = ftString, .Size = 3, .Editor = kvui::TkvEditorKind::None},
@@ -59,12 +64,8 @@ TfmErfNutzer::TfmErfNutzer(kv::fb::Database &db, QWidget *owner) : TfmLeer(owner
     memErf.Open();
     memErf.Append();
 
-    qNutzer.SetDatabase(&Db);
-    qNutzer.SetTransaction(&Tr);
-    qNutzer.SetTable(QStringLiteral("KV_NUTZER"));
-    qNutzer.SetPrimaryKey(QStringLiteral("ID"));
-    qNutzer.SetGenerator(QStringLiteral("KV_ID"));
-    qNutzer.AddMasterField(QStringLiteral("ID"));
+    // no user is chosen yet
+    qNutzer.Close();
     qNutzer.AfterOpen = [](TDataSet &ds) { kvui::ApplyToFields(Fields, ds); };
 
     auto *combo = new TNutzerCombo(this);
@@ -95,7 +96,6 @@ TfmErfNutzer::TfmErfNutzer(kv::fb::Database &db, QWidget *owner) : TfmLeer(owner
     });
     connect(btnLoeschen, &QPushButton::clicked, this, [this] { kvui::Guarded([this] { NutzerLoeschen(); }); });
 
-    Rows = kvui::BuildEditorRows(Fields, &dsNutzer, this);
     auto *rechte = new QGroupBox(QStringLiteral(" Nutzerrechte "), this);
     rgRechte = new QButtonGroup(this);
     auto *rl = new QVBoxLayout(rechte);
@@ -115,47 +115,28 @@ TfmErfNutzer::TfmErfNutzer(kv::fb::Database &db, QWidget *owner) : TfmLeer(owner
         });
     });
 
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setToolTip(QStringLiteral("Speichern & Schließen"));
-    btnOK->setDefault(true);
-    btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
-    btnUebernehmen = new QPushButton(QStringLiteral("Ü&bernehmen"), this);
-    connect(btnOK, &QPushButton::clicked, this, [this] {
-        kvui::Guarded([this] {
-            kvui::PostPendingEdits(this);
-            SetModalResult(mrOk);
-        });
-    });
-    BindModalResult(btnAbbrechen, mrCancel);
-    connect(btnUebernehmen, &QPushButton::clicked, this, [this] { kvui::Guarded([this] { Uebernehmen(); }); });
-
     auto *top = new QHBoxLayout;
     top->addWidget(cbSignum, 1);
     top->addWidget(btnNeu);
     top->addWidget(btnLoeschen);
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Signum"), top);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnAbbrechen);
-    buttons->addWidget(btnUebernehmen);
-    auto *lay = new QVBoxLayout(this);
-    lay->addLayout(form);
-    lay->addLayout(Rows.Layout);
-    lay->addWidget(rechte);
-    lay->addStretch(1);
-    lay->addLayout(buttons);
+    AddHeader(form);
+    AddBelowRows(rechte);
+    // Tab runs from the signum down to the base's buttons
+    QList<QWidget *> order{cbSignum, btnNeu, btnLoeschen};
+    for (QWidget *e : Rows.Editors())
+        order << e;
+    for (QAbstractButton *b : rgRechte->buttons())
+        order << b;
+    order << btnOK << btnAbbrechen << btnUebernehmen;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
     resize(460, 300);
     updateActions();
 }
 
-TfmErfNutzer::~TfmErfNutzer()
-{
-    dsNutzer.SetDataSet(nullptr);
-    qNutzer.Close();
-    Tr.rollbackIfActive();
-}
+TfmErfNutzer::~TfmErfNutzer() { qNutzer.AfterOpen = nullptr; }
 
 void TfmErfNutzer::FillList()
 {
@@ -190,7 +171,7 @@ void TfmErfNutzer::ChooseSignum(const QString &text)
     }
     if (id == id_)
         return cbSignum->setEditText(signum);
-    if (modified_)
+    if (Modified())
         discardChanges(); // asks first; No keeps the current user
     id_ = id;
     memErf.Edit();
@@ -208,19 +189,13 @@ void TfmErfNutzer::ChooseSignum(const QString &text)
 
 void TfmErfNutzer::openUser()
 {
-    loading_ = true;
-    const auto done = qScopeGuard([this] { loading_ = false; });
+    if (IsEditState(qNutzer.State()))
+        qNutzer.Cancel();
     qNutzer.Close();
     if (id_ >= 0) {
         qNutzer.Open();
-        qNutzer.Append();
-        qNutzer.FieldByName(QStringLiteral("ID"))->SetAsInteger(id_);
-        for (const char *f : {"NAME", "RECHTE"})
-            qNutzer.FieldByName(QString::fromLatin1(f))->OnChange = [this](TField &) {
-                if (!loading_)
-                    setModified(true);
-                showRights();
-            };
+        OpenRecord(id_);
+        qNutzer.FieldByName(QStringLiteral("RECHTE"))->OnChange = [this](TField &) { showRights(); };
     }
     showRights();
     updateActions();
@@ -240,17 +215,9 @@ void TfmErfNutzer::showRights()
         b->setEnabled(id_ >= 0);
 }
 
-void TfmErfNutzer::setModified(bool on)
-{
-    modified_ = on;
-    updateActions();
-}
-
 void TfmErfNutzer::updateActions()
 {
-    btnOK->setEnabled(modified_);
-    btnUebernehmen->setEnabled(modified_);
-    btnNeu->setEnabled(!modified_);
+    btnNeu->setEnabled(!Modified());
     btnLoeschen->setEnabled(id_ >= 0);
 }
 
@@ -262,8 +229,7 @@ void TfmErfNutzer::discardChanges()
     qNutzer.Close();
     Tr.rollbackIfActive();
     Tr.start();
-    neu_ = false;
-    setModified(false);
+    SetModified(false);
     cbSignum->clear();
     openUser();
 }
@@ -290,10 +256,9 @@ void TfmErfNutzer::NeuerNutzer(const QString &signum)
     }
     ChooseSignum(s);
     if (isNew) {
-        neu_ = true;
         cbSignum->clear();
         cbSignum->setEditText(s);
-        setModified(true); // committed only by OK or "Ü&bernehmen"
+        SetModified(true); // committed only by OK or "Ü&bernehmen"
         // the new user's data is typed next, never a key into "Nutzer löschen"
         if (!Rows.Editors().isEmpty())
             Rows.Editors().first()->setFocus();
@@ -313,10 +278,10 @@ void TfmErfNutzer::NutzerLoeschen()
     }
     qNutzer.Close();
     Tr.commit();
+    NoteCommitted();
     Tr.start();
-    neu_ = false;
     id_ = -1;
-    setModified(false);
+    SetModified(false);
     cbSignum->clear();
     cbSignum->setEditText(QString());
     memErf.Close();
@@ -326,21 +291,7 @@ void TfmErfNutzer::NutzerLoeschen()
     cbSignum->setFocus();
 }
 
-void TfmErfNutzer::Uebernehmen()
-{
-    kvui::PostPendingEdits(this);
-    Tr.commitRetaining();
-    neu_ = false;
-    setModified(false);
-}
-
-void TfmErfNutzer::DoCloseQuery(bool &canClose)
-{
-    hvs_tools::TransactionCloseQuery(ModalResult(), Tr, modified_, canClose, [this] {
-        if (IsEditState(qNutzer.State()))
-            qNutzer.Cancel();
-    });
-}
+void TfmErfNutzer::Uebernehmen() { ApplyRecord(); }
 
 const kvui::TkvFieldTable TfmErfNutzerNeu::Fields = {
     {.FieldName = "SIGNUM", .Caption = "Signum", .DataType = ftString, .Size = 3, .Width = 60, .Required = true},

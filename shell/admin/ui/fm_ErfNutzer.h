@@ -1,18 +1,19 @@
 #pragma once
 // "Nutzerverwaltung": users of the desktop program (KV_NUTZER) chosen by signum, with name and
-// rights; new users get the standard password from the column default.
+// rights; new users get the standard password from the column default. One user at a time on the
+// master-data base, with the apply button: OK and "Ü&bernehmen" commit, Cancel asks first.
 #include "database/data/hvsFIBExTable.h"
 #include "database/data/hvs_MemData.h"
 #include "foundation/ui/fm_Leer.h"
+#include "foundation/ui/kvMasterDataForm.h"
 #include "platform/data/kv_datasource.h"
-#include "platform/fb/kv_fb_transaction.h"
 #include "platform/ui/kv_fieldtable.h"
 
 class QButtonGroup;
 class QComboBox;
 class QPushButton;
 
-class TfmErfNutzer : public TfmLeer {
+class TfmErfNutzer : public TkvMasterDataFormOf<ThvsFIBExTable> {
     Q_OBJECT
 public:
     static const kvui::TkvFieldTable Fields;
@@ -20,22 +21,17 @@ public:
     ~TfmErfNutzer() override;
 
     kv::fb::Database &Db;
-    kv::fb::Transaction Tr;
     ThvsMemTable memErf;
-    ThvsFIBExTable qNutzer;
-    TDataSource dsNutzer{&qNutzer};
-    kvui::TkvEditorRows Rows;
+    // The base's table and source; closed while no user is chosen.
+    ThvsFIBExTable &qNutzer;
+    TDataSource &dsNutzer = Source;
     QComboBox *cbSignum = nullptr;
     QButtonGroup *rgRechte = nullptr;
     QPushButton *btnNeu = nullptr;
     QPushButton *btnLoeschen = nullptr;
-    QPushButton *btnOK = nullptr;
-    QPushButton *btnAbbrechen = nullptr;
-    QPushButton *btnUebernehmen = nullptr;
 
     // The chosen user's ID, -1 for none.
     int NutzerId() const { return id_; }
-    bool Modified() const { return modified_; }
     // Typed or chosen text: "ADM - Administrator" chooses ADM; empty clears. Raises "Nutzer ist
     // nicht angemeldet!" for an unknown signum and for "0".
     void ChooseSignum(const QString &text);
@@ -47,18 +43,14 @@ public:
     void Uebernehmen();
 
 protected:
-    void DoCloseQuery(bool &canClose) override;
+    void ModifiedChanged() override { updateActions(); }
 
 private:
     void openUser();
-    void setModified(bool on);
     void updateActions();
     void discardChanges();
     void showRights();
     int id_ = -1;
-    bool modified_ = false;
-    bool neu_ = false;
-    bool loading_ = false;
 };
 
 class TfmErfNutzerNeu : public TfmLeer {
