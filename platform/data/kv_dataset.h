@@ -16,6 +16,7 @@
 #include "platform/core/kv_datetime.h"
 #include "platform/core/kv_error.h"
 #include "platform/core/kv_fixed.h"
+#include <deque>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -347,6 +348,7 @@ private:
     bool fieldIsNull(const TField *f) const;
     void setFieldValue(TField *f, const QVariant &v);
     TRecord *activeRecord() const;
+    TRecord *newRecord();
     void calcRecord(TRecord *rec);
     bool acceptRecord(TRecord *rec);
     bool lessThan(TRecord *a, TRecord *b);
@@ -369,9 +371,13 @@ private:
     QHash<QString, TField *> byName_, byFoldedName_;
     bool defaultFields_ = false;
     TDataSetState state_ = dsInactive;
-    std::vector<std::unique_ptr<TRecord>> store_;
+    // Records live in pool_ (a deque keeps them in place) and are handed out by newRecord:
+    // a query's rows by the hundred thousand then cost no allocation of their own, and
+    // closing frees them in blocks. store_ is the storage order; free_ holds deleted ones.
+    std::deque<TRecord> pool_;
+    std::vector<TRecord *> free_;
+    std::vector<TRecord *> store_;
     std::vector<TRecord *> view_;
-    QHash<qint64, TRecord *> byId_;
     qint64 nextId_ = 1;
     int cur_ = -1;
     bool eof_ = true, bof_ = true;
