@@ -86,34 +86,39 @@ void measure(benchmark::State &state, const char *tool,
     g_rate[std::string(modeName(mode)) + "/" + tool] = best;
 }
 
+const QString kInsert = QStringLiteral("insert into B (ID, I2, BI, N, DBL, DT, TS, S1, S2, C) "
+                                       "values (:ID, :I2, :BI, :N, :DBL, :DT, :TS, :S1, :S2, :C)");
+
+// Row i into the named parameters of a statement or a batch, as the program binds its rows.
+template <typename Target> void bindRow(Target &to, int i)
+{
+    static const QDate day(2024, 5, 17);
+    static const QDateTime stamp(day, QTime(12, 30, 15));
+    const Row r = row(i);
+    to.param("ID").setInteger(r.id);
+    to.param("I2").setInteger(r.id % 1000);
+    to.param("BI").setBigInt(static_cast<qint64>(r.id) * 1000003);
+    to.param("N").setFixed(r.x10000);
+    to.param("DBL").setDouble(r.id / 7.0);
+    to.param("DT").setDate(day);
+    to.param("TS").setTimestamp(stamp);
+    to.param("S1").setString(r.s1);
+    to.param("S2").setString(r.s2);
+    to.param("C").setString(QStringLiteral("K%1").arg(r.id % 100));
+}
+
 double layerInsert(benchmark::State &, kvtest::FbDatabase &fb, FbMode)
 {
-    {
-        QElapsedTimer t;
-        t.start();
-        Transaction tr(fb.db());
-        Statement st(fb.db(), tr,
-                     QStringLiteral("insert into B (ID, I2, BI, N, DBL, DT, TS, S1, S2, C) "
-                                    "values (:ID, :I2, :BI, :N, :DBL, :DT, :TS, :S1, :S2, :C)"));
-        const QDate day(2024, 5, 17);
-        const QDateTime stamp(day, QTime(12, 30, 15));
-        for (int i = 1; i <= kRows; ++i) {
-            const Row r = row(i);
-            st.param("ID").setInteger(r.id);
-            st.param("I2").setInteger(r.id % 1000);
-            st.param("BI").setBigInt(static_cast<qint64>(r.id) * 1000003);
-            st.param("N").setFixed(r.x10000);
-            st.param("DBL").setDouble(r.id / 7.0);
-            st.param("DT").setDate(day);
-            st.param("TS").setTimestamp(stamp);
-            st.param("S1").setString(r.s1);
-            st.param("S2").setString(r.s2);
-            st.param("C").setString(QStringLiteral("K%1").arg(r.id % 100));
-            st.execute();
-        }
-        tr.commit();
-        return t.nsecsElapsed() / 1e9;
+    QElapsedTimer t;
+    t.start();
+    Transaction tr(fb.db());
+    Statement st(fb.db(), tr, kInsert);
+    for (int i = 1; i <= kRows; ++i) {
+        bindRow(st, i);
+        st.execute();
     }
+    tr.commit();
+    return t.nsecsElapsed() / 1e9;
 }
 
 void BM_LayerInsert(benchmark::State &state) { measure(state, "layer", layerInsert); }
@@ -123,23 +128,9 @@ double layerBatchInsert(kvtest::FbDatabase &fb)
     QElapsedTimer t;
     t.start();
     Transaction tr(fb.db());
-    Batch b(fb.db(), tr,
-            QStringLiteral("insert into B (ID, I2, BI, N, DBL, DT, TS, S1, S2, C) "
-                           "values (:ID, :I2, :BI, :N, :DBL, :DT, :TS, :S1, :S2, :C)"));
-    const QDate day(2024, 5, 17);
-    const QDateTime stamp(day, QTime(12, 30, 15));
+    Batch b(fb.db(), tr, kInsert);
     for (int i = 1; i <= kRows; ++i) {
-        const Row r = row(i);
-        b.param("ID").setInteger(r.id);
-        b.param("I2").setInteger(r.id % 1000);
-        b.param("BI").setBigInt(static_cast<qint64>(r.id) * 1000003);
-        b.param("N").setFixed(r.x10000);
-        b.param("DBL").setDouble(r.id / 7.0);
-        b.param("DT").setDate(day);
-        b.param("TS").setTimestamp(stamp);
-        b.param("S1").setString(r.s1);
-        b.param("S2").setString(r.s2);
-        b.param("C").setString(QStringLiteral("K%1").arg(r.id % 100));
+        bindRow(b, i);
         b.add();
     }
     b.flush();
