@@ -297,27 +297,6 @@ TDataSet::TRecord *TDataSet::newRecord()
     return &pool_.emplace_back();
 }
 
-TDataSet::TRecord *TDataSet::activeRecord() const
-{
-    if (tmpRec_)
-        return tmpRec_;
-    if (scopeRec_)
-        return scopeRec_;
-    if (IsEditState(state_) && (buf_ || posted_))
-        return buf_ ? buf_.get() : posted_;
-    if (cur_ >= 0 && size_t(cur_) < view_.size())
-        return view_[size_t(cur_)];
-    return nullptr;
-}
-
-QVariant TDataSet::getFieldValue(const TField *f) const
-{
-    TRecord *rec = activeRecord();
-    if (!rec || f->index_ < 0 || size_t(f->index_) >= rec->values.size())
-        return {};
-    return rec->values[size_t(f->index_)];
-}
-
 // asked of every column of every loaded row: no copy of the value
 bool TDataSet::fieldIsNull(const TField *f) const
 {

@@ -403,3 +403,27 @@ private:
 
 // The two states in which the current record is being changed.
 inline bool IsEditState(TDataSetState s) { return s == dsEdit || s == dsInsert; }
+
+// Read for every cell a grid or a report shows: inline.
+inline TDataSet::TRecord *TDataSet::activeRecord() const
+{
+    if (tmpRec_)
+        return tmpRec_;
+    if (scopeRec_)
+        return scopeRec_;
+    if (IsEditState(state_) && (buf_ || posted_))
+        return buf_ ? buf_.get() : posted_;
+    if (cur_ >= 0 && size_t(cur_) < view_.size())
+        return view_[size_t(cur_)];
+    return nullptr;
+}
+
+inline QVariant TDataSet::getFieldValue(const TField *f) const
+{
+    const TRecord *rec = activeRecord();
+    if (!rec || f->index_ < 0 || size_t(f->index_) >= rec->values.size())
+        return {};
+    return rec->values[size_t(f->index_)];
+}
+
+inline QVariant TField::Value() const { return dataSet_->getFieldValue(this); }
