@@ -5,6 +5,7 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace kvbench {
 
@@ -32,13 +33,22 @@ inline void BestInTurns(qint64 (*a)(), qint64 &aRows, double &aMs, qint64 (*b)()
     }
 }
 
+// Runs of each side: KV_BENCH_RUNS, else 5 (one run is enough under valgrind, where instructions
+// are counted and the time does not matter).
+inline int RunsInTurns()
+{
+    const char *env = std::getenv("KV_BENCH_RUNS");
+    const int n = env ? std::atoi(env) : 0;
+    return n > 0 ? n : 5;
+}
+
 // Times our side and its baseline and prints both with their rows and the ratio against the goal.
 inline void PrintBeside(const char *ours, qint64 (*oursWork)(), const char *baseline, qint64 (*baselineWork)(),
                         double goal)
 {
     qint64 oursRows = 0, baselineRows = 0;
     double a = 0, b = 0;
-    BestInTurns(oursWork, oursRows, a, baselineWork, baselineRows, b);
+    BestInTurns(oursWork, oursRows, a, baselineWork, baselineRows, b, RunsInTurns());
     std::printf("%s: %.2f ms (%lld rows)\nbaseline, %s: %.2f ms (%lld rows)\nratio: %.2f (goal: at most %g)\n", ours, a,
                 static_cast<long long>(oursRows), baseline, b, static_cast<long long>(baselineRows), a / b, goal);
 }

@@ -3,6 +3,7 @@
 #include "platform/core/kv_datetime.h"
 #include "platform/core/kv_error.h"
 #include "platform/core/kv_progress.h"
+#include "platform/fb/kv_fb_batch.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
 
@@ -39,9 +40,10 @@ int TZuAnalyseImport::ImportFile(const QString &name, const QByteArray &data, in
     }
     QHash<int, int> lineOf;
     {
-        kv::fb::Statement ins(db, tr_,
-                              QStringLiteral("insert into KV_TMP_ZUANALYSE(ID, BARCODE, PDATUM, LIEF_NUMMER, ART, WERT) "
-                                             "values(:ID, :BARCODE, :PDATUM, :LIEF_NUMMER, :ART, :WERT)"));
+        // the values go to the engine in blocks, not one round trip each
+        kv::fb::Batch ins(db, tr_,
+                          QStringLiteral("insert into KV_TMP_ZUANALYSE(ID, BARCODE, PDATUM, LIEF_NUMMER, ART, WERT) "
+                                         "values(:ID, :BARCODE, :PDATUM, :LIEF_NUMMER, :ART, :WERT)"));
         for (const TWert &w : file.Werte) {
             ins.param(QStringLiteral("ID")).setInteger(w.ID);
             if (w.BARCODE.isEmpty())
@@ -55,10 +57,11 @@ int TZuAnalyseImport::ImportFile(const QString &name, const QByteArray &data, in
                 ins.param(QStringLiteral("LIEF_NUMMER")).setNull();
             ins.param(QStringLiteral("ART")).setInteger(w.ART);
             ins.param(QStringLiteral("WERT")).setFixed(qint64(w.WERT) * 10000);
-            ins.execute();
+            ins.add();
             lineOf.insert(w.ID, w.Zeile);
             PrintMask |= 1 << kind;
         }
+        ins.flush();
     }
     int stored = 0;
     {

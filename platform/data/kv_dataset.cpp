@@ -252,20 +252,20 @@ void TDataSet::DoAfterOpen()
 void TDataSet::ClearRows()
 {
     view_.clear();
-    byId_.clear();
     store_.clear();
+    free_.clear();
+    pool_.clear();
     cur_ = -1;
     eof_ = bof_ = true;
 }
 
 std::vector<QVariant> &TDataSet::AddLoadedRecord()
 {
-    auto rec = std::make_unique<TRecord>();
+    TRecord *rec = newRecord();
     rec->id = nextId_++;
     rec->values.resize(fields_.size());
-    byId_.insert(rec->id, rec.get());
-    store_.push_back(std::move(rec));
-    return store_.back()->values;
+    store_.push_back(rec);
+    return rec->values;
 }
 
 void TDataSet::EndLoadedRecords()
@@ -287,25 +287,14 @@ void TDataSet::SetState(TDataSetState s)
 
 // ---------------------------------------------------------------------------- field values
 
-TDataSet::TRecord *TDataSet::activeRecord() const
+TDataSet::TRecord *TDataSet::newRecord()
 {
-    if (tmpRec_)
-        return tmpRec_;
-    if (scopeRec_)
-        return scopeRec_;
-    if (IsEditState(state_) && (buf_ || posted_))
-        return buf_ ? buf_.get() : posted_;
-    if (cur_ >= 0 && size_t(cur_) < view_.size())
-        return view_[size_t(cur_)];
-    return nullptr;
-}
-
-QVariant TDataSet::getFieldValue(const TField *f) const
-{
-    TRecord *rec = activeRecord();
-    if (!rec || f->index_ < 0 || size_t(f->index_) >= rec->values.size())
-        return {};
-    return rec->values[size_t(f->index_)];
+    if (!free_.empty()) {
+        TRecord *r = free_.back();
+        free_.pop_back();
+        return r;
+    }
+    return &pool_.emplace_back();
 }
 
 // asked of every column of every loaded row: no copy of the value
@@ -427,12 +416,12 @@ void TDataSet::rebuildView()
     bool sortsOnCalc = false;
     for (TField *f : sortFields_)
         sortsOnCalc = sortsOnCalc || f->FieldKind() != fkData;
-    for (auto &r : store_) {
-        if (!acceptRecord(r.get()))
+    for (TRecord *r : store_) {
+        if (!acceptRecord(r))
             continue;
         if (sortsOnCalc)
-            calcRecord(r.get());
-        view_.push_back(r.get());
+            calcRecord(r);
+        view_.push_back(r);
     }
     if (!sortFields_.isEmpty())
         std::stable_sort(view_.begin(), view_.end(), [this](TRecord *a, TRecord *b) { return lessThan(a, b); });
@@ -599,10 +588,10 @@ TBookmark TDataSet::GetBookmark() const
 
 int TDataSet::IndexOfBookmark(TBookmark b) const
 {
-    if (b == 0 || !byId_.contains(b))
+    if (b == 0)
         return -1;
-    TRecord *rec = byId_.value(b);
-    auto it = std::find(view_.begin(), view_.end(), rec);
+    // the view is searched anyway: an index of ids beside it would cost every loaded row a hash insert
+    auto it = std::find_if(view_.begin(), view_.end(), [b](const TRecord *r) { return r->id == b; });
     return it == view_.end() ? -1 : int(it - view_.begin());
 }
 
@@ -864,14 +853,14 @@ void TDataSet::InternalPost()
         rec->values = buf_->values;
         placeInView(rec, false);
     } else {
-        // the buffer itself is stored: loaded rows come by the thousand
-        TRecord *p = buf_.get();
-        auto at = insertBefore_ ? std::find_if(store_.begin(), store_.end(),
-                                               [&](auto &r) { return r.get() == insertBefore_; })
-                                : store_.end();
-        store_.insert(at, std::move(buf_));
+        // the buffer's values move into the store: loaded rows come by the thousand
+        TRecord *p = newRecord();
+        p->id = buf_->id;
+        p->values = std::move(buf_->values);
+        buf_.reset();
+        auto at = insertBefore_ ? std::find(store_.begin(), store_.end(), insertBefore_) : store_.end();
+        store_.insert(at, p);
         posted_ = p;
-        byId_.insert(p->id, p);
         placeInView(p, true);
     }
 }
@@ -914,10 +903,11 @@ void TDataSet::InternalDelete()
 {
     TRecord *rec = view_[size_t(cur_)];
     view_.erase(view_.begin() + cur_);
-    byId_.remove(rec->id);
-    auto it = std::find_if(store_.begin(), store_.end(), [&](auto &r) { return r.get() == rec; });
+    auto it = std::find(store_.begin(), store_.end(), rec);
     if (it != store_.end())
         store_.erase(it);
+    rec->values.clear();
+    free_.push_back(rec);
     cur_ = std::min(cur_, int(view_.size()) - 1);
 }
 

@@ -16,6 +16,7 @@
 #include "platform/core/kv_datetime.h"
 #include "platform/core/kv_error.h"
 #include "platform/core/kv_fixed.h"
+#include <deque>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -347,6 +348,7 @@ private:
     bool fieldIsNull(const TField *f) const;
     void setFieldValue(TField *f, const QVariant &v);
     TRecord *activeRecord() const;
+    TRecord *newRecord();
     void calcRecord(TRecord *rec);
     bool acceptRecord(TRecord *rec);
     bool lessThan(TRecord *a, TRecord *b);
@@ -369,9 +371,13 @@ private:
     QHash<QString, TField *> byName_, byFoldedName_;
     bool defaultFields_ = false;
     TDataSetState state_ = dsInactive;
-    std::vector<std::unique_ptr<TRecord>> store_;
+    // Records live in pool_ (a deque keeps them in place) and are handed out by newRecord:
+    // a query's rows by the hundred thousand then cost no allocation of their own, and
+    // closing frees them in blocks. store_ is the storage order; free_ holds deleted ones.
+    std::deque<TRecord> pool_;
+    std::vector<TRecord *> free_;
+    std::vector<TRecord *> store_;
     std::vector<TRecord *> view_;
-    QHash<qint64, TRecord *> byId_;
     qint64 nextId_ = 1;
     int cur_ = -1;
     bool eof_ = true, bof_ = true;
@@ -397,3 +403,27 @@ private:
 
 // The two states in which the current record is being changed.
 inline bool IsEditState(TDataSetState s) { return s == dsEdit || s == dsInsert; }
+
+// Read for every cell a grid or a report shows: inline.
+inline TDataSet::TRecord *TDataSet::activeRecord() const
+{
+    if (tmpRec_)
+        return tmpRec_;
+    if (scopeRec_)
+        return scopeRec_;
+    if (IsEditState(state_) && (buf_ || posted_))
+        return buf_ ? buf_.get() : posted_;
+    if (cur_ >= 0 && size_t(cur_) < view_.size())
+        return view_[size_t(cur_)];
+    return nullptr;
+}
+
+inline QVariant TDataSet::getFieldValue(const TField *f) const
+{
+    const TRecord *rec = activeRecord();
+    if (!rec || f->index_ < 0 || size_t(f->index_) >= rec->values.size())
+        return {};
+    return rec->values[size_t(f->index_)];
+}
+
+inline QVariant TField::Value() const { return dataSet_->getFieldValue(this); }

@@ -252,7 +252,6 @@ bool TField::SameValue(const QVariant &a, const QVariant &b)
 }
 
 bool TField::IsNull() const { return dataSet_->fieldIsNull(this); }
-QVariant TField::Value() const { return dataSet_->getFieldValue(this); }
 void TField::SetValue(const QVariant &v) { dataSet_->setFieldValue(this, v); }
 
 QString TField::AsString() const

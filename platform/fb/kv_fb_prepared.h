@@ -40,6 +40,7 @@ private:
 struct ParsedSql {
     QString sql;
     std::vector<QString> names;
+    std::vector<qsizetype> marks; // where each "?" of sql stands
 };
 ParsedSql parseParams(const QString &sql, bool paramCheck);
 

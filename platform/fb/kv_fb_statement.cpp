@@ -221,6 +221,7 @@ ParsedSql parseParams(const QString &sql, bool paramCheck)
             i = j;
         } else if (c == QLatin1Char('?')) {
             r.names.emplace_back();
+            r.marks.push_back(r.sql.size());
             r.sql += c;
             ++i;
         } else if (named && c == QLatin1Char(':') && next == QLatin1Char('"')) {
@@ -228,6 +229,7 @@ ParsedSql parseParams(const QString &sql, bool paramCheck)
             if (j < 0)
                 j = n;
             r.names.push_back(sql.mid(i + 2, j - i - 2));
+            r.marks.push_back(r.sql.size());
             r.sql += QLatin1Char('?');
             i = j + 1;
         } else if (named && c == QLatin1Char(':') && (next.isLetter() || next == QLatin1Char('_'))) {
@@ -235,6 +237,7 @@ ParsedSql parseParams(const QString &sql, bool paramCheck)
             while (j < n && isIdentChar(sql[j]))
                 ++j;
             r.names.push_back(sql.mid(i + 1, j - i - 1).toUpper());
+            r.marks.push_back(r.sql.size());
             r.sql += QLatin1Char('?');
             i = j;
         } else {
@@ -490,6 +493,13 @@ Param &Statement::param(int position)
     if (position < 0 || position >= static_cast<int>(d_->paramOfPos.size()))
         throw Error(QStringLiteral("Parameter %1 nicht gefunden").arg(position));
     return *d_->params[d_->paramOfPos[position]];
+}
+
+void Statement::copyValues(int from, Statement &to, int toPos, int count)
+{
+    prepare();
+    to.prepare();
+    std::copy_n(d_->values.begin() + from, count, to.d_->values.begin() + toPos);
 }
 
 void Statement::clearParams()

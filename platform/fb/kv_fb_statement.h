@@ -171,7 +171,10 @@ private:
     friend class Field;
     friend class Transaction;
     friend class Database;
+    friend class Batch;
     struct Impl;
+    // Bound values of count positions into another statement's, from toPos on.
+    void copyValues(int from, Statement &to, int toPos, int count);
     void unprepare();
     void transactionEnded();
     void databaseClosed();

@@ -5,6 +5,7 @@
 #include "platform/core/kv_ansi.h"
 #include "platform/core/kv_lines.h"
 #include "platform/core/kv_progress.h"
+#include "platform/fb/kv_fb_batch.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
 
@@ -158,9 +159,10 @@ int Schreiben(kv::fb::Transaction &tr, const std::vector<TEintrag> &entries, kv:
     gen.close();
     const qint64 firstId = lastId - qint64(entries.size()) + 1;
     progress.Start(int(entries.size()), QStringLiteral("Gemeindeverzeichnis wird übernommen"));
-    kv::fb::Statement ins(db, tr,
-                          QStringLiteral("insert into KV_GEMEINDESCHL (ID, OWNER, SCHLUESSEL, NAME, PLZ, TYP) "
-                                         "values (:ID, :OWNER, :SCHLUESSEL, :NAME, :PLZ, :TYP)"));
+    // the rows go to the engine in blocks, not one round trip each
+    kv::fb::Batch ins(db, tr,
+                      QStringLiteral("insert into KV_GEMEINDESCHL (ID, OWNER, SCHLUESSEL, NAME, PLZ, TYP) "
+                                     "values (:ID, :OWNER, :SCHLUESSEL, :NAME, :PLZ, :TYP)"));
     for (size_t i = 0; i < entries.size(); ++i) {
         const TEintrag &e = entries[i];
         ins.param(QStringLiteral("ID")).setBigInt(firstId + qint64(i));
@@ -175,12 +177,12 @@ int Schreiben(kv::fb::Transaction &tr, const std::vector<TEintrag> &entries, kv:
         else
             ins.param(QStringLiteral("PLZ")).setString(e.PLZ);
         ins.param(QStringLiteral("TYP")).setInteger(e.Typ);
-        ins.execute();
+        ins.add();
         if (i % 256 == 0)
             progress.Cancelled();
         progress.Step();
     }
-    ins.close();
+    ins.flush();
     return int(entries.size());
 }
 

@@ -219,6 +219,14 @@ TEST(DataSetCursor, BookmarksLocateAndLookup)
     t.ds.Delete();
     EXPECT_FALSE(t.ds.BookmarkValid(b));
     EXPECT_THROW(t.ds.GotoBookmark(b), EDatabaseError);
+    // a record added after the delete takes its room but is another record
+    t.ds.Append();
+    t.ds.FieldByName("ID")->SetAsInteger(4);
+    t.ds.Post();
+    EXPECT_NE(t.ds.GetBookmark(), b);
+    EXPECT_FALSE(t.ds.BookmarkValid(b));
+    EXPECT_TRUE(t.ds.FieldByName("NAME")->IsNull()) << "nothing of the deleted record is left";
+    EXPECT_EQ(t.ids(), (QStringList{"1", "3", "4"}));
 }
 
 TEST(DataSetView, FilterAndSortKeepTheCurrentRecordWherePossible)
