@@ -112,8 +112,10 @@ void TkvDBEdit::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
         bind_.Commit();
-    else if (e->key() == Qt::Key_Escape && bind_.Field() && IsEditState(bind_.Field()->DataSet()->State())) {
-        bind_.Field()->DataSet()->Cancel();
+    else if (e->key() == Qt::Key_Escape && bind_.Field() && bind_.Pending()) {
+        // Escape takes back what was typed; a second one (or one with nothing typed) goes to
+        // the window, which closes as its Cancel does
+        bind_.Reload();
         return;
     }
     QLineEdit::keyPressEvent(e);

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <QTimer>
@@ -735,6 +736,34 @@ TkvGrid::~TkvGrid()
     delete main_;
 }
 
+namespace {
+// Height of the grid showing this many rows.
+int heightFor(int rows, const QTableView *view, const QWidget *bands, const QWidget *footer)
+{
+    int h = 2 * view->frameWidth() + view->horizontalHeader()->sizeHint().height() +
+            rows * std::max(view->verticalHeader()->defaultSectionSize(), view->model()->rowCount() ? view->rowHeight(0) : 0) +
+            view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    for (const QWidget *strip : {bands, footer})
+        if (!strip->isHidden())
+            h += strip->sizeHint().expandedTo(strip->minimumSize()).height();
+    return h;
+}
+} // namespace
+
+QSize TkvGrid::minimumSizeHint() const
+{
+    QSize s = QWidget::minimumSizeHint();
+    s.setHeight(std::max(s.height(), heightFor(2, main_, bandStrip_, footer_)));
+    return s;
+}
+
+QSize TkvGrid::sizeHint() const
+{
+    QSize s = QWidget::sizeHint();
+    s.setHeight(std::max(s.height(), heightFor(std::clamp(group_->rowCount(), 2, 8), main_, bandStrip_, footer_)));
+    return s;
+}
+
 QTableView *TkvGrid::View() const { return main_; }
 
 void TkvGrid::CommitEditor()
@@ -795,12 +824,30 @@ void TkvGrid::fitCaptions()
         if (!caption.isEmpty())
             widen(c, textWidth(hm, caption) + 2 * hm.averageCharWidth() + 8);
     }
+    // a band narrower than its caption widens its last column
+    for (int b = 0; b < bands_.size(); ++b) {
+        if (!bands_[b].Visible || bands_[b].Caption.isEmpty())
+            continue;
+        int width = 0, last = -1;
+        for (int c = 0; c < cols.size(); ++c)
+            if (cols[c].Band == b && ColumnVisible(c)) {
+                width += main_->columnWidth(c);
+                last = c;
+            }
+        QFont font = bandStrip_->font();
+        font.setBold(bands_[b].Bold);
+        const QFontMetrics bm(font);
+        const int need = textWidth(bm, bands_[b].Caption) + 2 * bm.averageCharWidth() + 8;
+        if (last >= 0 && width < need)
+            widen(last, main_->columnWidth(last) + need - width);
+    }
 }
 
 void TkvGrid::SetBands(const QList<TkvGridBand> &bands)
 {
     bands_ = bands;
     bandStrip_->setVisible(!bands.isEmpty());
+    fitCaptions();
     applyColumns();
 }
 
