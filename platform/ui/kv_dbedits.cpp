@@ -50,6 +50,12 @@ bool TkvFieldBinding::ReadOnly() const
     return EditorReadOnly || !f || f->ReadOnly || f->Calculated() || !link_.DataSet()->CanModify();
 }
 
+void TkvFieldBinding::Revert()
+{
+    link_.Reset();
+    Reload();
+}
+
 void TkvFieldBinding::Reload()
 {
     if (dying_ || changing_ || (link_.IsModified() && link_.Editing()))
@@ -115,7 +121,7 @@ void TkvDBEdit::keyPressEvent(QKeyEvent *e)
     else if (e->key() == Qt::Key_Escape && bind_.Field() && bind_.Pending()) {
         // Escape takes back what was typed; a second one (or one with nothing typed) goes to
         // the window, which closes as its Cancel does
-        bind_.Reload();
+        bind_.Revert();
         return;
     }
     QLineEdit::keyPressEvent(e);
