@@ -824,23 +824,6 @@ void TkvGrid::fitCaptions()
         if (!caption.isEmpty())
             widen(c, textWidth(hm, caption) + 2 * hm.averageCharWidth() + 8);
     }
-    // a band narrower than its caption widens its last column
-    for (int b = 0; b < bands_.size(); ++b) {
-        if (!bands_[b].Visible || bands_[b].Caption.isEmpty())
-            continue;
-        int width = 0, last = -1;
-        for (int c = 0; c < cols.size(); ++c)
-            if (cols[c].Band == b && ColumnVisible(c)) {
-                width += main_->columnWidth(c);
-                last = c;
-            }
-        QFont font = bandStrip_->font();
-        font.setBold(bands_[b].Bold);
-        const QFontMetrics bm(font);
-        const int need = textWidth(bm, bands_[b].Caption) + 2 * bm.averageCharWidth() + 8;
-        if (last >= 0 && width < need)
-            widen(last, main_->columnWidth(last) + need - width);
-    }
 }
 
 void TkvGrid::SetBands(const QList<TkvGridBand> &bands)
