@@ -1,4 +1,5 @@
 #include "connection/hvs_XmlObjects.h"
+#include "platform/core/kv_syserror.h"
 
 #include "platform/core/kv_ansi.h"
 #include "platform/core/kv_lines.h"
@@ -600,7 +601,7 @@ QString ReadTextFile(const QString &FileName)
 {
     QFile f(FileName);
     if (!f.open(QIODevice::ReadOnly))
-        throw kv::Exception(QStringLiteral("Datei \"%1\" kann nicht geöffnet werden. %2").arg(FileName, f.errorString()));
+        throw kv::Exception(QStringLiteral("Datei \"%1\" kann nicht geöffnet werden. %2").arg(FileName, kv::FileErrorText(f)));
     return decodeFileText(f.readAll());
 }
 
@@ -807,7 +808,7 @@ void TCustomXmlWriter::SaveToStream(QIODevice &Stream, const QStringList &Header
     SaveToStrings(L, Header, ExtVersion);
     const QByteArray bytes = hvs_XmlObjects::Utf8Lines(L);
     if (Stream.write(bytes) != bytes.size())
-        throw kv::Exception(QStringLiteral("Fehler beim Schreiben: %1").arg(Stream.errorString()));
+        throw kv::Exception(QStringLiteral("Fehler beim Schreiben: %1").arg(kv::FileErrorText(Stream)));
 }
 
 void TCustomXmlWriter::SaveToFile(const QString &FileName, const QString &XSLName, const QString &Kommentar,
@@ -830,7 +831,7 @@ void WriteFileBytes(const QString &FileName, const QByteArray &Bytes)
 {
     QSaveFile f(FileName);
     if (!f.open(QIODevice::WriteOnly) || f.write(Bytes) != Bytes.size() || !f.commit())
-        throw kv::Exception(QStringLiteral("Datei \"%1\" kann nicht erstellt werden. %2").arg(FileName, f.errorString()));
+        throw kv::Exception(QStringLiteral("Datei \"%1\" kann nicht erstellt werden. %2").arg(FileName, kv::FileErrorText(f)));
 }
 
 } // namespace hvs_XmlObjects

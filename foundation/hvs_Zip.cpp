@@ -1,4 +1,5 @@
 #include "foundation/hvs_Zip.h"
+#include "platform/core/kv_syserror.h"
 
 #include "foundation/hvs_tools.h"
 #include "platform/core/kv_ansi.h"
@@ -32,14 +33,14 @@ QString zipErrorText(int code)
 {
     zip_error_t error;
     zip_error_init_with_code(&error, code);
-    const QString text = QString::fromUtf8(zip_error_strerror(&error));
+    const QString text = kv::SystemErrorText(QString::fromUtf8(zip_error_strerror(&error)));
     zip_error_fini(&error);
     return text;
 }
 
 QString archiveError(zip_t *za)
 {
-    return QString::fromUtf8(zip_error_strerror(zip_get_error(za)));
+    return kv::SystemErrorText(QString::fromUtf8(zip_error_strerror(zip_get_error(za))));
 }
 
 [[noreturn]] void fail(const QString &archive, const QString &why)
@@ -92,7 +93,7 @@ void writeFile(const QString &fileName, const QByteArray &data)
 {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw EInOutError(QStringLiteral("Datei %1 kann nicht geschrieben werden: %2").arg(fileName, file.errorString()));
+        throw EInOutError(QStringLiteral("Datei %1 kann nicht geschrieben werden: %2").arg(fileName, kv::FileErrorText(file)));
 }
 
 } // namespace
@@ -173,13 +174,13 @@ void UnzipFirst(const QString &ArchiveName, const QString &DestDir, const QStrin
         // Without commit the partial file is removed.
         QSaveFile out(target);
         if (!out.open(QIODevice::WriteOnly))
-            throw EInOutError(QStringLiteral("Datei %1 kann nicht geschrieben werden: %2").arg(target, out.errorString()));
+            throw EInOutError(QStringLiteral("Datei %1 kann nicht geschrieben werden: %2").arg(target, kv::FileErrorText(out)));
         char buffer[65536];
         qint64 written = 0;
         for (;;) {
             const zip_int64_t n = zip_fread(in.get(), buffer, sizeof buffer);
             if (n < 0)
-                fail(ArchiveName, QString::fromUtf8(zip_error_strerror(zip_file_get_error(in.get()))));
+                fail(ArchiveName, kv::SystemErrorText(QString::fromUtf8(zip_error_strerror(zip_file_get_error(in.get())))));
             if (n == 0)
                 break;
             written += n;
@@ -187,10 +188,10 @@ void UnzipFirst(const QString &ArchiveName, const QString &DestDir, const QStrin
                 (written > bounds.RatioFrom && written / std::max<qint64>(packed, 1) > bounds.MaxRatio))
                 fail(ArchiveName, QStringLiteral("%1 ist zu groß zum Entpacken").arg(name));
             if (out.write(buffer, n) != n)
-                throw EInOutError(QStringLiteral("Datei %1 kann nicht geschrieben werden: %2").arg(target, out.errorString()));
+                throw EInOutError(QStringLiteral("Datei %1 kann nicht geschrieben werden: %2").arg(target, kv::FileErrorText(out)));
         }
         if (!out.commit())
-            throw EInOutError(QStringLiteral("Datei %1 kann nicht geschrieben werden: %2").arg(target, out.errorString()));
+            throw EInOutError(QStringLiteral("Datei %1 kann nicht geschrieben werden: %2").arg(target, kv::FileErrorText(out)));
         FileName = target;
         return;
     }
@@ -326,7 +327,7 @@ std::optional<QByteArray> FileToBlobBytes(const QString &FileName, const QString
     if (!QFileInfo(FileName).isFile())
         return std::nullopt;
     if (!file.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("Datei %1 kann nicht gelesen werden: %2").arg(FileName, file.errorString()));
+        throw EInOutError(QStringLiteral("Datei %1 kann nicht gelesen werden: %2").arg(FileName, kv::FileErrorText(file)));
     return CompressBytes(file.readAll());
 }
 

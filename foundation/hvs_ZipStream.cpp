@@ -1,4 +1,5 @@
 #include "foundation/hvs_ZipStream.h"
+#include "platform/core/kv_syserror.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -64,7 +65,7 @@ struct TZipEntryWriter::Impl {
     void put(const QByteArray &bytes)
     {
         if (file.write(bytes) != bytes.size())
-            throw EhvsZipError(QStringLiteral("Fehler beim Schreiben von %1: %2").arg(archive, file.errorString()));
+            throw EhvsZipError(QStringLiteral("Fehler beim Schreiben von %1: %2").arg(archive, kv::FileErrorText(file)));
     }
     void drain(int flush)
     {
@@ -91,7 +92,7 @@ TZipEntryWriter::TZipEntryWriter(const QString &ArchiveName, const QString &Entr
     d_->file.setFileTemplate(ArchiveName + QStringLiteral(".XXXXXX"));
     // QTemporaryFile creates it for its owner only: the archive holds password hashes
     if (!d_->file.open())
-        throw EhvsZipError(QStringLiteral("Das Archiv %1 kann nicht angelegt werden: %2").arg(ArchiveName, d_->file.errorString()));
+        throw EhvsZipError(QStringLiteral("Das Archiv %1 kann nicht angelegt werden: %2").arg(ArchiveName, kv::FileErrorText(d_->file)));
     dosTime(QDateTime::currentDateTime(), d_->time, d_->date);
     Bytes h;
     h.u32(kLocalSig).u16(20).u16(0).u16(8).u16(d_->time).u16(d_->date).u32(0).u32(0).u32(0);
@@ -184,7 +185,7 @@ void TZipEntryWriter::Finish()
     end.u32(kEndSig).u16(0).u16(0).u16(1).u16(1).u32(quint32(cdSize)).u32(offset64 ? kMax32 : quint32(cdOffset)).u16(0);
     d_->put(end.b);
     if (!d_->file.flush() || ::fsync(d_->file.handle()) != 0)
-        throw EhvsZipError(QStringLiteral("Fehler beim Schreiben von %1: %2").arg(d_->archive, d_->file.errorString()));
+        throw EhvsZipError(QStringLiteral("Fehler beim Schreiben von %1: %2").arg(d_->archive, kv::FileErrorText(d_->file)));
     // an archive of the same name goes only now, replaced in one step
     if (std::rename(QFile::encodeName(d_->file.fileName()).constData(), QFile::encodeName(d_->archive).constData()) != 0)
         throw EhvsZipError(QStringLiteral("Das Archiv %1 kann nicht angelegt werden").arg(d_->archive));

@@ -1,4 +1,5 @@
 #include "foundation/hvs_tools.h"
+#include "platform/core/kv_syserror.h"
 
 #include "foundation/Hvs_ini.h"
 #include "platform/core/kv_folders.h"
@@ -87,7 +88,7 @@ QString CreateTempFile()
     file.setAutoRemove(false);
     if (!file.open())
         throw EInOutError(QStringLiteral("Temporäre Datei in %1 kann nicht angelegt werden: %2")
-                              .arg(GetTempDir(), file.errorString()));
+                              .arg(GetTempDir(), kv::FileErrorText(file)));
     return QFileInfo(file.fileName()).absoluteFilePath();
 }
 

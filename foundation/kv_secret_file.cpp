@@ -1,4 +1,5 @@
 #include "foundation/kv_secret_file.h"
+#include "platform/core/kv_syserror.h"
 
 #include "platform/core/kv_error.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 [[noreturn]] void fail(int error)
 {
-    throw Exception(QString::fromLocal8Bit(std::strerror(error)));
+    throw Exception(kv::ErrnoText(error));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "interchange/dm_AdisExport.h"
+#include "platform/core/kv_syserror.h"
 
 #include "foundation/hvs_SHFolder.h"
 #include "foundation/hvs_tools.h"
@@ -742,7 +743,7 @@ void TdmAdisExport::WriteAbrechnung(const QString &FileName)
         bytes += kv::toAnsi(l) + "\r\n";
     QSaveFile f(FileName);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw kv::Exception(QStringLiteral("Datei \"%1\" kann nicht geschrieben werden: %2").arg(FileName, f.errorString()));
+        throw kv::Exception(QStringLiteral("Datei \"%1\" kann nicht geschrieben werden: %2").arg(FileName, kv::FileErrorText(f)));
     written_ = true;
 }
 

@@ -1,4 +1,5 @@
 #include "interchange/hvs_AdisCustomObjects.h"
+#include "platform/core/kv_syserror.h"
 
 #include "platform/core/kv_ansi.h"
 #include "platform/core/kv_format.h"
@@ -371,7 +372,7 @@ void ThvsCustomAdisDatei::SaveToStream(QIODevice &stream, bool noEnd) const
     const QByteArray bytes = SaveToBytes(noEnd);
     if (stream.write(bytes) != bytes.size())
         throw kv::Exception(QStringLiteral("Die ADIS-Daten können nicht geschrieben werden: %1")
-                                .arg(stream.errorString()));
+                                .arg(kv::FileErrorText(stream)));
 }
 
 void ThvsCustomAdisDatei::SaveToFile(const QString &fileName, bool noEnd) const
@@ -379,11 +380,11 @@ void ThvsCustomAdisDatei::SaveToFile(const QString &fileName, bool noEnd) const
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw kv::Exception(QStringLiteral("Die Datei \"%1\" kann nicht erstellt werden: %2")
-                                .arg(fileName, file.errorString()));
+                                .arg(fileName, kv::FileErrorText(file)));
     SaveToStream(file, noEnd);
     if (!file.commit())
         throw kv::Exception(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2")
-                                .arg(fileName, file.errorString()));
+                                .arg(fileName, kv::FileErrorText(file)));
 }
 
 } // namespace hvs_AdisCustomObjects

@@ -1,4 +1,5 @@
 #include "interchange/hvs_AdisStream.h"
+#include "platform/core/kv_syserror.h"
 
 #include "interchange/hvs_AdisTools.h"
 #include "platform/core/kv_ansi.h"
@@ -401,7 +402,7 @@ void ThvsAdisStream::LoadFromFile(const QString &fileName, bool append)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw kv::Exception(QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: %2")
-                                .arg(fileName, file.errorString()));
+                                .arg(fileName, kv::FileErrorText(file)));
     LoadFromStream(file, append);
 }
 

@@ -1,4 +1,5 @@
 #include "printing/hvsPrint.h"
+#include "platform/core/kv_syserror.h"
 
 #include "foundation/hvs_SHFolder.h"
 #include "platform/core/kv_format.h"
@@ -1440,7 +1441,7 @@ QByteArray ThvsPrint::TextToBinaryStream(const QString &fileName)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        throw EhvsPrintError(QStringLiteral("Die Datei %1 kann nicht geöffnet werden: %2").arg(fileName, f.errorString()));
+        throw EhvsPrintError(QStringLiteral("Die Datei %1 kann nicht geöffnet werden: %2").arg(fileName, kv::FileErrorText(f)));
     return textToBinary(f.readAll());
 }
 
@@ -1464,7 +1465,7 @@ void ThvsPrint::SaveToFile(const QString &fileName)
     const QByteArray text = binaryToText(SaveToStream());
     QFile f(fileName);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size())
-        throw EhvsPrintError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(fileName, f.errorString()));
+        throw EhvsPrintError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(fileName, kv::FileErrorText(f)));
 }
 
 QByteArray ThvsPrint::SavePaperToStream()
@@ -1491,7 +1492,7 @@ void ThvsPrint::SavePaperToFile(const QString &fileName)
     const QByteArray text = binaryToText(SavePaperToStream());
     QFile f(fileName);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size())
-        throw EhvsPrintError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(fileName, f.errorString()));
+        throw EhvsPrintError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(fileName, kv::FileErrorText(f)));
 }
 
 void ThvsPrint::LoadPaperFromStream(const QByteArray *stream)
@@ -1660,7 +1661,7 @@ QString ThvsPrint::RenderToFile()
     QTemporaryFile f(QDir::tempPath() + QStringLiteral("/korvanel_XXXXXX.kvdoc"));
     f.setAutoRemove(false);
     if (!f.open() || f.write(bytes) != bytes.size())
-        throw EhvsPrintError(QStringLiteral("Das Druckdokument kann nicht gespeichert werden: %1").arg(f.errorString()));
+        throw EhvsPrintError(QStringLiteral("Das Druckdokument kann nicht gespeichert werden: %1").arg(kv::FileErrorText(f)));
     return f.fileName();
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/hvs_tools.h"
 #include "platform/core/kv_error.h"
 #include "platform/core/kv_folders.h"
+#include "platform/core/kv_syserror.h"
 
 #include <Poco/Exception.h>
 #include <Poco/Net/Context.h>
@@ -12,6 +13,7 @@
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
 #include <Poco/Net/HTTPSClientSession.h>
+#include <Poco/Net/NetException.h>
 #include <Poco/Net/RejectCertificateHandler.h>
 #include <Poco/Net/SSLManager.h>
 #include <Poco/URI.h>
@@ -71,6 +73,19 @@ std::unique_ptr<Poco::Net::HTTPClientSession> openSession(const TServer &server,
     return s;
 }
 
+// Poco's English host errors as the German sentence naming the host.
+QString hostError(const QString &url, const Poco::Exception &e)
+{
+    const QString host = QString::fromStdString(Poco::URI(url.toStdString()).getHost());
+    if (dynamic_cast<const Poco::Net::HostNotFoundException *>(&e) || dynamic_cast<const Poco::Net::NoAddressFoundException *>(&e))
+        return kv::HostErrorText(host, kv::THostError::NotFound);
+    if (dynamic_cast<const Poco::Net::ConnectionRefusedException *>(&e))
+        return kv::HostErrorText(host, kv::THostError::Refused);
+    if (dynamic_cast<const Poco::TimeoutException *>(&e))
+        return kv::HostErrorText(host, kv::THostError::Timeout);
+    return kv::HostErrorText(host, kv::THostError::Other, kv::SystemErrorText(QString::fromStdString(e.message().empty() ? e.displayText() : e.message())));
+}
+
 // Streams the answer's body to the sink; returns false when the progress cancelled.
 void get(const TServer &server, const QString &url, const std::function<void(const char *, std::streamsize)> &sink,
          const TProgress &progress)
@@ -109,8 +124,7 @@ void get(const TServer &server, const QString &url, const std::function<void(con
         session->reset();
     } catch (const Poco::Exception &e) {
         // the message names host and reason, never the credentials
-        throw kv::Exception(QStringLiteral("Der Update-Server ist nicht erreichbar: %1")
-                                .arg(QString::fromStdString(e.displayText())));
+        throw kv::Exception(QStringLiteral("Der Update-Server ist nicht erreichbar. %1").arg(hostError(url, e)));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "apps/brevikon/brv_icmp.h"
+#include "platform/core/kv_syserror.h"
 
 #include "platform/core/kv_error.h"
 
@@ -69,7 +70,7 @@ TIcmpEcho::TIcmpEcho(const QString &Host, TEchoMethod Method)
     if (Method != TEchoMethod::Program) {
         sock_ = openSocket(ipv6_);
         if (sock_ < 0 && Method == TEchoMethod::Socket)
-            throw kv::Exception(QStringLiteral("ICMP-Socket nicht erlaubt: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+            throw kv::Exception(QStringLiteral("ICMP-Socket nicht erlaubt: %1").arg(kv::ErrnoText(errno)));
     }
 }
 

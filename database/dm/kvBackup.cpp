@@ -1,4 +1,5 @@
 #include "database/dm/kvBackup.h"
+#include "platform/core/kv_syserror.h"
 
 #include "foundation/Hvs_ini.h"
 #include "foundation/hvs_SHFolder.h"
@@ -35,7 +36,7 @@ protected:
     {
         const qint64 n = target_.write(data, len);
         if (n != len) {
-            setErrorString(target_.errorString());
+            setErrorString(kv::FileErrorText(target_));
             return -1;
         }
         total_ += n;

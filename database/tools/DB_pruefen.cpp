@@ -1,4 +1,5 @@
 #include "database/tools/DB_pruefen.h"
+#include "platform/core/kv_syserror.h"
 
 #include "database/schema/hvsIBDef.h"
 #include "platform/core/kv_ansi.h"
@@ -148,13 +149,13 @@ QString SaveReport(const QStringList &lines, const QString &folder, const QDateT
     const QString name = QDir(folder).filePath(QStringLiteral("KV_Pruefen_%1.log").arg(end.toString(QStringLiteral("yyMMdd_hhmm"))));
     QSaveFile f(name);
     if (!f.open(QIODevice::WriteOnly))
-        throw kv::Exception(QStringLiteral("Die Datei %1 kann nicht angelegt werden: %2").arg(name, f.errorString()));
+        throw kv::Exception(QStringLiteral("Die Datei %1 kann nicht angelegt werden: %2").arg(name, kv::FileErrorText(f)));
     QByteArray bytes;
     for (const QString &l : lines)
         bytes += kv::toAnsi(l) + "\r\n";
     f.write(bytes);
     if (!f.commit())
-        throw kv::Exception(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(name, f.errorString()));
+        throw kv::Exception(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(name, kv::FileErrorText(f)));
     return name;
 }
 

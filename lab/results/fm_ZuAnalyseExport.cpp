@@ -1,4 +1,5 @@
 #include "lab/results/fm_ZuAnalyseExport.h"
+#include "platform/core/kv_syserror.h"
 
 #include "platform/core/kv_ansi.h"
 #include "platform/core/kv_error.h"
@@ -48,7 +49,7 @@ void writeLines(const QString &path, const QStringList &lines)
         bytes += kv::toAnsi(l) + "\r\n";
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw kv::Exception(QStringLiteral("Datei \"%1\" kann nicht geschrieben werden: %2").arg(path, f.errorString()));
+        throw kv::Exception(QStringLiteral("Datei \"%1\" kann nicht geschrieben werden: %2").arg(path, kv::FileErrorText(f)));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "lab/results/fm_ZuAnalyseImport.h"
+#include "platform/core/kv_syserror.h"
 
 #include "platform/core/kv_datetime.h"
 #include "platform/core/kv_error.h"
@@ -115,7 +116,7 @@ void TZuAnalyseImport::Import(const QString &folder, const std::vector<TAuswahl>
             throw kv::Exception(QStringLiteral("Datei \"%1\" ist ungültig!").arg(f.Name));
         QFile file(dir + f.Name);
         if (!file.open(QIODevice::ReadOnly))
-            throw kv::Exception(QStringLiteral("Datei \"%1\" kann nicht gelesen werden: %2").arg(f.Name, file.errorString()));
+            throw kv::Exception(QStringLiteral("Datei \"%1\" kann nicht gelesen werden: %2").arg(f.Name, kv::FileErrorText(file)));
         const QByteArray data = file.readAll();
         p.Step();
         p.SetText(f.Name);

@@ -1,4 +1,5 @@
 #include "platform/fb/kv_fb_services.h"
+#include "platform/core/kv_syserror.h"
 
 #include "platform/fb/kv_fb_internal.h"
 
@@ -181,7 +182,7 @@ void Services::backup(const QString &database, QIODevice &out)
         const unsigned short len = get16(p);
         p += 2;
         if (len > 0 && out.write(reinterpret_cast<const char *>(p), len) != len)
-            throw Error(QStringLiteral("Datensicherung konnte nicht geschrieben werden: %1").arg(out.errorString()));
+            throw Error(QStringLiteral("Datensicherung konnte nicht geschrieben werden: %1").arg(kv::FileErrorText(out)));
         more = more || len > 0;
         return p + len;
     })) {
@@ -206,7 +207,7 @@ void Services::restore(QIODevice &in, const QString &database, bool replace, int
         if (requested > 0) {
             input = in.read(qMin<qint64>(requested, 60000));
             if (input.isEmpty() && !in.atEnd())
-                throw Error(QStringLiteral("Datensicherung konnte nicht gelesen werden: %1").arg(in.errorString()));
+                throw Error(QStringLiteral("Datensicherung konnte nicht gelesen werden: %1").arg(kv::FileErrorText(in)));
         }
         const bool withInput = requested > 0;
         requested = 0;

@@ -1,4 +1,5 @@
 #include "platform/net/kv_http_server.h"
+#include "platform/core/kv_syserror.h"
 
 #include "platform/core/kv_error.h"
 
@@ -1134,7 +1135,7 @@ void HttpServer::start()
     if (rc != 0) {
         if (fd >= 0)
             ::close(fd);
-        throw kv::Exception(QStringLiteral("Der Port %1 kann nicht geöffnet werden: %2").arg(o.port).arg(QString::fromLocal8Bit(std::strerror(error))));
+        throw kv::Exception(QStringLiteral("Der Port %1 kann nicht geöffnet werden: %2").arg(o.port).arg(kv::ErrnoText(error)));
     }
     sockaddr_storage bound{};
     socklen_t length = sizeof bound;

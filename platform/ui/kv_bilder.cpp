@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
@@ -31,8 +32,9 @@ const TkvBildEintrag kBilder[] = {
     {TkvBild::Beenden, "application-exit", KV_CAPTIONS("beenden")},
     {TkvBild::Drucken, "document-print", KV_CAPTIONS("druck", "drucken", "druck erstellen", "einzeldruck", "ausdrucken", "drucker")},
     {TkvBild::Vorschau, "document-print-preview", KV_CAPTIONS("vorschau", "seitenansicht", "druckvorschau")},
-    {TkvBild::PDF, "application-pdf", KV_CAPTIONS("pdf", "pdf-datei", "pdf-datei erstellen")},
-    {TkvBild::Layout, "document-edit", KV_CAPTIONS("druckvorlage bearbeiten", "druckvorlage", "design", "editor", "layout", "liste bearbeiten")},
+    // a page with the PDF mark: breeze's "application-pdf" is at tool-bar size only the red swirl
+    {TkvBild::PDF, "acrobat", KV_CAPTIONS("pdf", "pdf-datei", "pdf-datei erstellen")},
+    {TkvBild::Layout, "document-edit", KV_CAPTIONS("druckvorlage bearbeiten", "druckvorlage ändern", "druckvorlage", "design", "editor", "layout", "liste bearbeiten")},
     {TkvBild::Liste, "view-list-text", KV_CAPTIONS("liste", "liste auswählen", "listen", "listenverwaltung", "sammeldruck")},
     {TkvBild::Erster, "go-first", KV_CAPTIONS("erste", "erster", "erste seite", "erster datensatz", "|<")},
     {TkvBild::Vorheriger, "go-previous", KV_CAPTIONS("vorherige", "vorheriger", "vorherige seite", "vorheriger datensatz", "<")},
@@ -107,12 +109,52 @@ bool showsBild(QAction *a)
     return a->isSeparator() || !a->icon().isNull() || qobject_cast<QWidgetAction *>(a) != nullptr;
 }
 
-void giveBild(QAction *a)
+// byHint: a glyph button's action ("...") may name its kind only in its hint
+void giveBild(QAction *a, bool byHint = false)
 {
     if (!a || !a->icon().isNull() || a->isSeparator())
         return;
-    if (const auto bild = BildOfCaption(a->text()))
+    auto bild = BildOfCaption(a->text());
+    if (!bild && byHint && a->toolTip() != a->text())
+        bild = BildOfCaption(a->toolTip());
+    if (bild)
         a->setIcon(Bild(*bild));
+}
+
+// A glyph button of its own gets the picture its caption or hint names ("..." chooses a file or
+// folder); a tool button set to show its caption only shows the picture its action now has.
+void showBild(QToolButton *b)
+{
+    QAction *a = b->defaultAction();
+    if (!a && b->icon().isNull() && b->arrowType() == Qt::NoArrow && !b->objectName().startsWith(QLatin1String("qt_"))) {
+        const QString text = QString(b->text()).remove(QLatin1Char('&')).trimmed();
+        auto bild = BildOfCaption(text);
+        if (!bild && !b->toolTip().isEmpty())
+            bild = BildOfCaption(b->toolTip());
+        if (!bild && text == QLatin1String("..."))
+            bild = TkvBild::Ordner;
+        if (bild) {
+            b->setIcon(Bild(*bild));
+            if (b->toolTip().isEmpty() && text != QLatin1String("..."))
+                b->setToolTip(text);
+            if (b->toolButtonStyle() == Qt::ToolButtonTextOnly)
+                b->setToolButtonStyle(text == QLatin1String("...") ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+        }
+        return;
+    }
+    if (!a || a->icon().isNull() || b->toolButtonStyle() != Qt::ToolButtonTextOnly)
+        return;
+    const QString text = QString(a->text()).remove(QLatin1Char('&')).trimmed();
+    b->setToolButtonStyle(text == QLatin1String("...") || text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+}
+
+// Tab pages whose caption names a kind show its picture.
+void giveBilder(QTabBar *tabs)
+{
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabIcon(i).isNull())
+            if (const auto bild = BildOfCaption(tabs->tabText(i)))
+                tabs->setTabIcon(i, Bild(*bild));
 }
 
 bool inMenuBarOverflow(QObject *watched)
@@ -140,11 +182,22 @@ public:
             // there a picture would take the caption's place
             if (qobject_cast<QToolBar *>(watched) || (qobject_cast<QMenu *>(watched) && !inMenuBarOverflow(watched)))
                 giveBild(static_cast<QActionEvent *>(event)->action());
+            else if (qobject_cast<QToolButton *>(watched))
+                giveBild(static_cast<QActionEvent *>(event)->action(), true);
             break;
         case QEvent::Polish:
-            if (auto *b = qobject_cast<QPushButton *>(watched); b && b->icon().isNull())
+            if (auto *b = qobject_cast<QPushButton *>(watched); b && b->icon().isNull()) {
                 if (const auto bild = BildOfCaption(b->text()))
                     b->setIcon(Bild(*bild));
+            } else if (auto *t = qobject_cast<QToolButton *>(watched)) {
+                showBild(t);
+            } else if (auto *tabs = qobject_cast<QTabBar *>(watched)) {
+                giveBilder(tabs);
+            }
+            break;
+        case QEvent::Show:
+            if (auto *tabs = qobject_cast<QTabBar *>(watched))
+                giveBilder(tabs);
             break;
         default:
             break;
@@ -227,9 +280,13 @@ QStringList ActionsWithoutBild(QWidget *window)
         for (QAction *a : bar->actions())
             if (a->menu())
                 walk(a->menu()->actions());
-    for (QToolButton *b : window->findChildren<QToolButton *>())
+    for (QToolButton *b : window->findChildren<QToolButton *>()) {
         if (b->defaultAction())
             walk({b->defaultAction()});
+        // a glyph button of its own (Qt's inner buttons, "qt_...", draw their own)
+        else if (b->icon().isNull() && b->arrowType() == Qt::NoArrow && !b->objectName().startsWith(QLatin1String("qt_")))
+            missing << (b->objectName().isEmpty() ? b->text() : b->objectName() + QLatin1Char(' ') + b->text());
+    }
     return missing;
 }
 

@@ -2,7 +2,8 @@
 // The program's pictures: one table (`Bilder`) maps each kind of action to a standard icon name of
 // the freedesktop icon theme the programs set at start (Debian's breeze), so that no picture
 // depends on the user's desktop and none is drawn by hand. Actions of tool bars and menus and
-// push buttons whose caption names a kind get its picture by themselves; an action whose caption
+// push buttons and tab pages whose caption names a kind get its picture by themselves (so does a
+// glyph button's action by its hint); an action whose caption
 // says nothing gets its kind with SetBild.
 #include <QIcon>
 #include <QString>
@@ -50,8 +51,8 @@ void InstallBilder();
 // The icon theme the programs use.
 QString IconThemeName();
 
-// Actions of the window (its tool bars, menus and menu bars, recursively) that show no picture:
-// their object names or captions.
+// Actions of the window (its tool bars, menus and menu bars, recursively, and tool buttons) and
+// its own glyph buttons that show no picture: their object names or captions.
 QStringList ActionsWithoutBild(QWidget *window);
 
 } // namespace kvui

@@ -52,6 +52,12 @@ bool TkvFieldBinding::ReadOnly() const
     return EditorReadOnly || !f || f->ReadOnly || f->Calculated() || !link_.DataSet()->CanModify();
 }
 
+void TkvFieldBinding::Revert()
+{
+    link_.Reset();
+    Reload();
+}
+
 void TkvFieldBinding::Reload()
 {
     if (dying_ || changing_ || (link_.IsModified() && link_.Editing()))
@@ -115,8 +121,10 @@ void TkvDBEdit::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
         bind_.Commit();
-    else if (e->key() == Qt::Key_Escape && bind_.Field() && IsEditState(bind_.Field()->DataSet()->State())) {
-        bind_.Field()->DataSet()->Cancel();
+    else if (e->key() == Qt::Key_Escape && bind_.Field() && bind_.Pending()) {
+        // Escape takes back what was typed; a second one (or one with nothing typed) goes to
+        // the window, which closes as its Cancel does
+        bind_.Revert();
         return;
     }
     QLineEdit::keyPressEvent(e);

@@ -29,6 +29,10 @@ public:
     bool BeginChange();
     // Writes a pending change into the field now (focus leaving, Enter).
     void Commit();
+    // A change typed but not yet written into the field.
+    bool Pending() const { return link_.IsModified(); }
+    // Drops such a change and shows the field again.
+    void Revert();
     bool Loading() const { return loading_; }
     // The editor refuses changes (also when the field itself would take them).
     bool EditorReadOnly = false;

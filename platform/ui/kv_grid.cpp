@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <QTimer>
@@ -756,6 +757,34 @@ TkvGrid::~TkvGrid()
     delete main_;
 }
 
+namespace {
+// Height of the grid showing this many rows.
+int heightFor(int rows, const QTableView *view, const QWidget *bands, const QWidget *footer)
+{
+    int h = 2 * view->frameWidth() + view->horizontalHeader()->sizeHint().height() +
+            rows * std::max(view->verticalHeader()->defaultSectionSize(), view->model()->rowCount() ? view->rowHeight(0) : 0) +
+            view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    for (const QWidget *strip : {bands, footer})
+        if (!strip->isHidden())
+            h += strip->sizeHint().expandedTo(strip->minimumSize()).height();
+    return h;
+}
+} // namespace
+
+QSize TkvGrid::minimumSizeHint() const
+{
+    QSize s = QWidget::minimumSizeHint();
+    s.setHeight(std::max(s.height(), heightFor(2, main_, bandStrip_, footer_)));
+    return s;
+}
+
+QSize TkvGrid::sizeHint() const
+{
+    QSize s = QWidget::sizeHint();
+    s.setHeight(std::max(s.height(), heightFor(std::clamp(group_->rowCount(), 2, 8), main_, bandStrip_, footer_)));
+    return s;
+}
+
 QTableView *TkvGrid::View() const { return main_; }
 
 void TkvGrid::CommitEditor()
@@ -822,6 +851,7 @@ void TkvGrid::SetBands(const QList<TkvGridBand> &bands)
 {
     bands_ = bands;
     bandStrip_->setVisible(!bands.isEmpty());
+    fitCaptions();
     applyColumns();
 }
 

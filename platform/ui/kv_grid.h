@@ -108,6 +108,11 @@ public:
     void BeginUpdate();
     void EndUpdate();
 
+    // Room for the captions, a few rows (two at least: two rows never need a scroll bar), a
+    // horizontal scroll bar and the footer.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
     // Key handling before the grid's own (the original grid's OnKeyDown); may clear the key.
     std::function<void(QObject *sender, int &key, Qt::KeyboardModifiers mods)> OnKeyDown;
     // A footer text of the window's own (means it keeps itself); false leaves the column's summary.

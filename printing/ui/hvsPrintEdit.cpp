@@ -1,4 +1,5 @@
 #include "printing/ui/hvsPrintEdit.h"
+#include "platform/core/kv_syserror.h"
 
 #include "foundation/kvException.h"
 #include "platform/core/kv_format.h"
@@ -766,7 +767,7 @@ void ThvsPrintEditor::EditButtonClick(const QString &caption)
         if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) {
             QFile f(dlg.selectedFiles().constFirst());
             if (!f.open(QIODevice::ReadOnly))
-                throw kv::Exception(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(f.fileName(), f.errorString()));
+                throw kv::Exception(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(f.fileName(), kv::FileErrorText(f)));
             const QByteArray stored = hvsPrintTools::PictureFromImage(f.readAll());
             if (stored.isEmpty())
                 throw EkvExceptionEingabe(this, QStringLiteral("%1 ist kein Bild").arg(f.fileName()));

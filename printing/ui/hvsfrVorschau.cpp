@@ -1,4 +1,5 @@
 #include "printing/ui/hvsfrVorschau.h"
+#include "platform/core/kv_syserror.h"
 
 #include "printing/hvsPrint.h"
 #include "platform/ui/kv_msgdlg.h"
@@ -322,7 +323,7 @@ void TfrVorschau::LoadReportFile(const QString &fileName)
         return;
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        throw kv::Exception(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(fileName, f.errorString()));
+        throw kv::Exception(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(fileName, kv::FileErrorText(f)));
     const QByteArray bytes = f.readAll();
     f.close();
     kv::report::Document doc = kv::report::Document::fromBytes(bytes);

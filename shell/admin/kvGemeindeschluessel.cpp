@@ -1,4 +1,5 @@
 #include "shell/admin/kvGemeindeschluessel.h"
+#include "platform/core/kv_syserror.h"
 
 #include "foundation/HVS_Str.h"
 #include "foundation/kvException.h"
@@ -191,7 +192,7 @@ int Importieren(kv::fb::Database &db, const QString &folder, kv::Progress &progr
     const QString file = DateiImVerzeichnis(folder, window);
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
-        throw kv::Exception(QStringLiteral("Die Datei '%1' kann nicht gelesen werden: %2").arg(file, f.errorString()));
+        throw kv::Exception(QStringLiteral("Die Datei '%1' kann nicht gelesen werden: %2").arg(file, kv::FileErrorText(f)));
     const std::vector<TEintrag> entries = Lesen(f.readAll());
     kv::fb::Transaction tr(db);
     const auto rollback = qScopeGuard([&] { tr.rollbackIfActive(); });

@@ -111,9 +111,18 @@ void inspect(QWidget *w, Findings &f)
     });
 }
 
-// The walk stops at the tanker-file step today (a window it does not reach keeps the loop); it is
-// switched off until the driver answers that step.
-TEST(EveryWindow, DISABLED_FitsTheScreenShowsPicturesAndClosesOnEscape)
+// A window once met is marked on itself, not remembered by its address: the next window of a
+// kind (the tanker files after the tanker and laboratory files) often takes the address of the
+// one just deleted.
+bool seenBefore(QWidget *w)
+{
+    if (w->property("kvWalkSeen").toBool())
+        return true;
+    w->setProperty("kvWalkSeen", true);
+    return false;
+}
+
+TEST(EveryWindow, FitsTheScreenShowsPicturesAndClosesOnEscape)
 {
     kvtest::TempDir dir;
     kvProgram::TOptions o;
@@ -127,13 +136,11 @@ TEST(EveryWindow, DISABLED_FitsTheScreenShowsPicturesAndClosesOnEscape)
     QStringList mnemonics;
     QList<QAction *> pending;
     QList<TEntry> entries;
-    QSet<QWidget *> seen;
     bool loggedIn = false, collected = false, busy = false;
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
         QWidget *modal = QApplication::activeModalWidget();
-        if (auto *box = qobject_cast<QMessageBox *>(modal); box && box->isVisible() && !seen.contains(box)) {
-            seen.insert(box);
+        if (auto *box = qobject_cast<QMessageBox *>(modal); box && box->isVisible() && !seenBefore(box)) {
             found.boxes << BoxText(box);
             // a question is answered No: nothing is started, deleted or ended
             QTimer::singleShot(0, box, [box] {
@@ -149,17 +156,15 @@ TEST(EveryWindow, DISABLED_FitsTheScreenShowsPicturesAndClosesOnEscape)
             QTimer::singleShot(0, login, [login] { login->btnOK->click(); });
             return;
         }
-        if (modal && modal->isVisible() && !seen.contains(modal) && modal->objectName() != QLatin1String("fmMain") &&
-            loggedIn) {
-            seen.insert(modal);
+        if (modal && modal->isVisible() && modal->objectName() != QLatin1String("fmMain") && loggedIn &&
+            !seenBefore(modal)) {
             inspect(modal, found);
             return;
         }
         // windows that are not modal
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->isVisible() && !seen.contains(w) && qobject_cast<THvsForm *>(w) && w->objectName() != QLatin1String("fmMain") &&
-                loggedIn && !modal) {
-                seen.insert(w);
+            if (w->isVisible() && qobject_cast<THvsForm *>(w) && w->objectName() != QLatin1String("fmMain") && loggedIn &&
+                !modal && !seenBefore(w)) {
                 inspect(w, found);
                 return;
             }

@@ -400,4 +400,17 @@ TEST(CompressedBlob, BlobField)
     EXPECT_FALSE(QFileInfo::exists(dir.file("zurueck.kvd")));
 }
 
+// A file that cannot be written is named with the reason in German (the system says it in English).
+TEST(Zip, AFileThatCannotBeWrittenIsNamedWithTheReasonInGerman)
+{
+    kvtest::TempDir dir;
+    const QString target = dir.file(QStringLiteral("fehlt/daten.txt"));
+    try {
+        hvs_Zip::BlobBytesToFile(hvs_Zip::CompressBytes("Inhalt"), target);
+        FAIL() << "must raise";
+    } catch (const kv::Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Datei %1 kann nicht geschrieben werden: Datei oder Ordner nicht gefunden").arg(target));
+    }
+}
+
 } // namespace

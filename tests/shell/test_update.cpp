@@ -233,6 +233,37 @@ TEST(UpdateDownload, WrongCredentialsAndMissingFilesAreErrorsWithoutThePassword)
     EXPECT_THROW(Fetch(s, s.BaseUrl + QStringLiteral("/x")), kv::Exception);
 }
 
+// A host that cannot be reached is named in a German sentence, not in the network's English.
+TEST(UpdateDownload, UnreachableHostsAreNamedInGerman)
+{
+    int closedPort = 0;
+    {
+        Poco::Net::ServerSocket probe(Poco::Net::SocketAddress("127.0.0.1", 0));
+        closedPort = probe.address().port();
+    }
+    struct Case {
+        QString url, host, says;
+    } const cases[] = {
+        {QStringLiteral("http://nohost.invalid/update.log"), QStringLiteral("nohost.invalid"), QStringLiteral("ist unbekannt")},
+        {QStringLiteral("http://127.0.0.1:%1/update.log").arg(closedPort), QStringLiteral("127.0.0.1"),
+         QStringLiteral("nimmt keine Verbindung an")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        TServer s;
+        s.BaseUrl = c.url;
+        try {
+            Fetch(s, c.url);
+            FAIL() << "must raise";
+        } catch (const kv::Exception &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("„%1“").arg(c.host))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(c.says)) << e.message().toStdString();
+            for (const char *english : {"Host not found", "Connection refused", "Net Exception"})
+                EXPECT_FALSE(e.message().contains(QLatin1String(english))) << e.message().toStdString();
+        }
+    }
+}
+
 // The wizard on the update server of the settings file.
 class UpdateWizard : public ::testing::Test {
 protected:

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -120,7 +121,14 @@ TfmcErfAdresse::TfmcErfAdresse(kv::fb::Database &db, QWidget *owner)
 
     pcDetail = new QTabWidget(this);
     tsAdresse = AddPage(QStringLiteral("&Adresse"));
-    tsAdresse->layout()->addWidget(RowsPanel);
+    // the address lines scroll: with the editor's own lines below them they are taller than a
+    // small screen
+    auto *adrScroll = new QScrollArea(tsAdresse);
+    adrScroll->setObjectName(QStringLiteral("sbAdresszeilen"));
+    adrScroll->setFrameShape(QFrame::NoFrame);
+    adrScroll->setWidgetResizable(true);
+    adrScroll->setWidget(RowsPanel);
+    tsAdresse->layout()->addWidget(adrScroll);
     tsPostAdr = AddPage(QStringLiteral("&Postanschrift"));
     tsWeb = AddPage(QStringLiteral("&Web-Nutzer"));
     tsNotiz = AddPage(QStringLiteral("&Notiz"));

@@ -4,6 +4,8 @@
 #include "platform/ui/kv_dbedits.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -97,4 +99,30 @@ TEST_F(Bound, ReadOnlyFieldRefusesTyping)
     emit ed.textEdited(ed.text());
     EXPECT_EQ(ds.State(), dsBrowse);
     EXPECT_EQ(ed.text(), QStringLiteral("1"));
+}
+
+// Escape in a bound edit takes back only what was typed, and keeps the record being entered (a
+// parameter form lost its record and stayed open); the next Escape goes to the window.
+TEST_F(Bound, EscapeTakesBackTheTypingThenClosesTheWindow)
+{
+    QDialog dlg;
+    auto *ed = new kvui::TkvDBEdit(&dlg);
+    ed->SetDataField(QStringLiteral("ART"));
+    ed->SetDataSource(&src);
+    ds.Append();
+    ds.FieldByName(QStringLiteral("ART"))->SetAsInteger(7);
+    dlg.show();
+    ed->setFocus();
+    QApplication::processEvents();
+    ed->setText(QStringLiteral("8"));
+    emit ed->textEdited(QStringLiteral("8"));
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(ed, &esc);
+    EXPECT_EQ(ed->text(), QStringLiteral("7"));
+    EXPECT_EQ(ds.State(), dsInsert) << "the record being entered stays";
+    EXPECT_TRUE(dlg.isVisible());
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(ed, &again);
+    EXPECT_FALSE(dlg.isVisible()) << "the window closes as its Cancel does";
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
 }

@@ -1,0 +1,39 @@
+// Pictures given by caption: tab pages, and glyph buttons that name their kind in caption or hint.
+#include "platform/ui/kv_bilder.h"
+
+#include <QApplication>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Bilder, TabPagesAndGlyphButtonsShowThePictureTheirCaptionNames)
+{
+    QWidget window;
+    auto *tabs = new QTabWidget(&window);
+    tabs->addTab(new QWidget, QStringLiteral("&Einstellungen"));
+    tabs->addTab(new QWidget, QStringLiteral("&Proben"));
+    tabs->addTab(new QWidget, QStringLiteral("Sonstiges"));
+    auto *back = new QToolButton(&window);
+    back->setText(QStringLiteral("zurück"));
+    auto *choose = new QToolButton(&window);
+    choose->setText(QStringLiteral("..."));
+    choose->setToolTip(QStringLiteral("Lieferant suchen"));
+    auto *lay = new QVBoxLayout(&window);
+    for (QWidget *w : {static_cast<QWidget *>(tabs), static_cast<QWidget *>(back), static_cast<QWidget *>(choose)})
+        lay->addWidget(w);
+    window.show();
+    QApplication::processEvents();
+
+    EXPECT_EQ(tabs->tabIcon(0).name(), kvui::Bild(kvui::TkvBild::Einstellungen).name());
+    EXPECT_EQ(tabs->tabIcon(1).name(), kvui::Bild(kvui::TkvBild::Probe).name());
+    EXPECT_TRUE(tabs->tabIcon(2).isNull()) << "a caption naming no kind gets none";
+    EXPECT_EQ(back->icon().name(), kvui::Bild(kvui::TkvBild::Zurueck).name());
+    EXPECT_EQ(back->toolTip(), QStringLiteral("zurück"));
+    EXPECT_EQ(choose->icon().name(), kvui::Bild(kvui::TkvBild::Suchen).name());
+    EXPECT_TRUE(kvui::ActionsWithoutBild(&window).isEmpty()) << kvui::ActionsWithoutBild(&window).join('\n').toStdString();
+}
+
+} // namespace
