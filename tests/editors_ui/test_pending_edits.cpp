@@ -3,6 +3,7 @@
 #include "shell_settings/settings_db.h"
 
 #include "platform/fb/kv_fb_statement.h"
+#include "shell/admin/ui/fm_ErfNutzer.h"
 #include "platform/fb/kv_fb_transaction.h"
 #include "platform/ui/kv_grid.h"
 #include "platform/ui/kv_pendingedits.h"
@@ -27,6 +28,7 @@ namespace {
 class PendingEdits : public SettingsTest {
 public:
     using SettingsTest::count;
+    using SettingsTest::exec;
     Boxes &boxes() { return boxes_; }
     // The first column of a committed select (a row made by a procedure).
     int make(const QString &sql)
@@ -295,6 +297,26 @@ const SweepCase kCases[] = {
      [](QWidget *w, const QString &field) { return as<TfmErfMolkerei>(w)->qAdresse().FieldByName(field)->AsString(); },
      "NAME1", "Meierei am Deich", clickOk, "select NAME1 from KV_ADRESSE where ID=%1", "Meierei am Deich",
      "Meierei am Deich"},
+    {"user name field, OK",
+     [](PendingEdits &t, int &key) {
+         key = t.make(QStringLiteral("select gen_id(KV_ID, 1) from RDB$DATABASE"));
+         t.exec(QStringLiteral("insert into KV_NUTZER (ID, SIGNUM, NAME, JOB) values (%1, 'XY', 'Xaver', 0)").arg(key));
+         return key;
+     },
+     [](int) {
+         auto f = std::make_unique<TfmErfNutzer>(dmDB->db);
+         f->ChooseSignum(QStringLiteral("XY"));
+         return show<TfmErfNutzer>(std::move(f), [](TfmErfNutzer &) {});
+     },
+     [](QWidget *w, const QString &field, const QString &text) {
+         return typeIntoEditor(as<TfmErfNutzer>(w)->Rows.Editor(field), text);
+     },
+     [](QWidget *w, const QString &field) {
+         auto *f = as<TfmErfNutzer>(w);
+         f->ChooseSignum(QStringLiteral("XY"));
+         return f->qNutzer.FieldByName(field)->AsString();
+     },
+     "NAME", "Xaver Meyer", clickOk, "select NAME from KV_NUTZER where ID=%1", "Xaver Meyer", "Xaver Meyer"},
 };
 
 TEST_P(PendingEdits, ATypedGridValueIsStoredByTheCommitButtonAtOnce)

@@ -265,24 +265,7 @@ TfmErfInfoEmpf::TfmErfInfoEmpf(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
 
     // ---- page "L&isten" ----
     tsListen = AddPage(QStringLiteral("L&isten"), 3);
-    {
-        tsListen->layout()->addWidget(new QLabel(QStringLiteral("Listen für Sammeldruck"), tsListen));
-        lvListen = new QTreeWidget(tsListen);
-        lvListen->setHeaderLabels({QStringLiteral("Liste"), QStringLiteral("Bezeichnung")});
-        lvListen->setRootIsDecorated(false);
-        tsListen->layout()->addWidget(lvListen);
-        cbAlleListen = new QCheckBox(QStringLiteral("alle auswählen"), tsListen);
-        cbAlleListen->setChecked(true);
-        tsListen->layout()->addWidget(cbAlleListen);
-        connect(lvListen, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *, int column) {
-            if (column == 0 && !Loading())
-                SetModified(true);
-        });
-        connect(cbAlleListen, &QCheckBox::clicked, this, kvui::Slot([this](bool on) {
-                    for (int i = 0; i < lvListen->topLevelItemCount(); ++i)
-                        lvListen->topLevelItem(i)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
-                }));
-    }
+    BuildListPage(tsListen, lvListen, cbAlleListen);
 
     // ---- history ----
     {

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QFormLayout>
 #include <QHeaderView>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -684,6 +685,26 @@ void TfmcErfAdresse::clearPostAdr()
 }
 
 // ---- lists for collective printing ---------------------------------------------------------------------
+
+void TfmcErfAdresse::BuildListPage(QWidget *page, QTreeWidget *&view, QCheckBox *&all)
+{
+    page->layout()->addWidget(new QLabel(QStringLiteral("Listen für Sammeldruck"), page));
+    view = new QTreeWidget(page);
+    view->setHeaderLabels({QStringLiteral("Liste"), QStringLiteral("Bezeichnung")});
+    view->setRootIsDecorated(false);
+    page->layout()->addWidget(view);
+    all = new QCheckBox(QStringLiteral("alle auswählen"), page);
+    all->setChecked(true);
+    page->layout()->addWidget(all);
+    connect(view, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *, int column) {
+        if (column == 0 && !Loading())
+            SetModified(true);
+    });
+    connect(all, &QCheckBox::clicked, this, kvui::Slot([view](bool on) {
+                for (int i = 0; i < view->topLevelItemCount(); ++i)
+                    view->topLevelItem(i)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+            }));
+}
 
 void TfmcErfAdresse::LoadListSelection(QTreeWidget *view, int addressId, int listType)
 {

@@ -15,6 +15,7 @@
 
 #include <QColor>
 
+class QCheckBox;
 class QLabel;
 class QTabWidget;
 class QTreeWidget;
@@ -66,6 +67,8 @@ public:
     // Runs a find-or-append select (bound values): the first column, and whether the second is
     // not -1 (the row was created or reactivated). 0 without a row.
     int RunAppendQuery(const QString &sql, const hvs_FIBTools::TParamValues &params, bool &created);
+    // The page "Listen für Sammeldruck": the list view, and "alle auswählen" that checks them all.
+    void BuildListPage(QWidget *page, QTreeWidget *&view, QCheckBox *&all);
     // The lists of the type (and of its bit in AUSW_EBENE) into the view, the address's checked.
     void LoadListSelection(QTreeWidget *view, int addressId, int listType);
     void SaveListSelection(QTreeWidget *view, int addressId);
