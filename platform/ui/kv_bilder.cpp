@@ -57,10 +57,10 @@ const TkvBildEintrag kBilder[] = {
     {TkvBild::Info, "dialog-information", KV_CAPTIONS("info", "information", "info lieferant", "über", "details")},
     {TkvBild::Hilfe, "help-contents", KV_CAPTIONS("hilfe")},
     {TkvBild::Bearbeiten, "document-properties", KV_CAPTIONS("bearbeiten", "ändern", "korrektur", "korrigieren")},
-    {TkvBild::Leeren, "edit-clear", KV_CAPTIONS("leeren", "postanschrift leeren", "zurücksetzen")},
+    {TkvBild::Leeren, "edit-clear", KV_CAPTIONS("leeren", "postanschrift leeren", "zurücksetzen", "rücksetzen")},
     {TkvBild::Kopieren, "edit-copy", KV_CAPTIONS("kopieren")},
-    {TkvBild::Hinzufuegen, "list-add", KV_CAPTIONS("hinzufügen", "alle aktivieren", "aktivieren", "zuordnen")},
-    {TkvBild::Entfernen, "list-remove", KV_CAPTIONS("deaktivieren", "alle deaktivieren")},
+    {TkvBild::Hinzufuegen, "list-add", KV_CAPTIONS("hinzufügen", "alle aktivieren", "aktivieren", "zuordnen", "positiv")},
+    {TkvBild::Entfernen, "list-remove", KV_CAPTIONS("deaktivieren", "alle deaktivieren", "negativ")},
     {TkvBild::Start, "media-playback-start", KV_CAPTIONS("start", "starten", "ausführen", "durchführen")},
     {TkvBild::Pruefen, "tools-check-spelling", KV_CAPTIONS("prüfen", "datenbank prüfen", "kontrolle")},
     {TkvBild::Datenbank, "server-database", KV_CAPTIONS("datenbank", "reorganisation")},
@@ -73,7 +73,7 @@ const TkvBildEintrag kBilder[] = {
     {TkvBild::Empfaenger, "mail-mark-unread-new", KV_CAPTIONS("informationsempfänger", "empfänger")},
     {TkvBild::Barcode, "view-barcode-qr", KV_CAPTIONS("barcode")},
     {TkvBild::Tour, "view-calendar-day", KV_CAPTIONS("tour", "touren", "tankwagen")},
-    {TkvBild::Probe, "view-form-table", KV_CAPTIONS("probe", "proben", "labordatei", "labordaten", "freigabeproben")},
+    {TkvBild::Probe, "view-form-table", KV_CAPTIONS("probe", "proben", "labordatei", "labordaten", "freigabeproben", "sonderprobe")},
     {TkvBild::Ergebnis, "view-statistics", KV_CAPTIONS("ergebnis", "ergebnisse", "u-ergebnis", "einzelwerte", "verlauf")},
     {TkvBild::Bewertung, "rating", KV_CAPTIONS("bewertung", "bewerten", "notifizierung")},
     {TkvBild::Statistik, "office-chart-bar", KV_CAPTIONS("statistik")},
@@ -86,7 +86,13 @@ const TkvBildEintrag kBilder[] = {
     {TkvBild::Breite, "zoom-fit-width", KV_CAPTIONS("seitenbreite", "breite")},
     {TkvBild::Update, "update-none", KV_CAPTIONS("onlineupdate", "update", "onlineupdate starten")},
     {TkvBild::Zusammenfuehren, "merge", KV_CAPTIONS("fusion", "molkereifusion", "zusammenführen")},
-    {TkvBild::Warnung, "dialog-warning", KV_CAPTIONS("warnung")},
+    // the marks a sample or value gets in the editors
+    {TkvBild::Markieren, "flag", KV_CAPTIONS("markieren", "bearbeitungsgrund", "bearbeitungsgrund eintragen")},
+    {TkvBild::Stornieren, "edit-delete-remove", KV_CAPTIONS("stornieren", "storno")},
+    {TkvBild::Trennen, "split", KV_CAPTIONS("trennen")},
+    {TkvBild::Hemmstoff, "applications-science", KV_CAPTIONS("hemmstoff", "hemmstoffe")},
+    {TkvBild::Unbekannt, "dialog-question", KV_CAPTIONS("nicht untersucht")},
+    {TkvBild::Warnung, "dialog-warning", KV_CAPTIONS("warnung", "nicht analysierbar")},
 };
 
 #undef KV_CAPTIONS

@@ -25,7 +25,8 @@ enum class TkvBild {
     Import, Export, Oeffnen, Ordner, Sperren, Entsperren, Info, Hilfe, Bearbeiten, Leeren, Kopieren,
     Hinzufuegen, Entfernen, Start, Pruefen, Datenbank, Sicherung, Ruecksicherung, Nutzer, Passwort,
     Lieferant, Molkerei, Empfaenger, Barcode, Tour, Probe, Ergebnis, Bewertung, Statistik, Brief, Versand,
-    Kalender, Vergroessern, Verkleinern, Seite, Breite, Update, Zusammenfuehren, Warnung,
+    Kalender, Vergroessern, Verkleinern, Seite, Breite, Update, Zusammenfuehren,
+    Markieren, Stornieren, Trennen, Hemmstoff, Unbekannt, Warnung,
 };
 
 struct TkvBildEintrag {

@@ -40,17 +40,6 @@ using namespace kvWindowMessages;
 
 namespace {
 
-constexpr QSize kScreen(1366, 768);
-
-// The smallest size the window can take: what its layout needs, or more when it asks for more.
-QSize minimumOf(QWidget *w)
-{
-    QSize min = w->minimumSize();
-    if (QLayout *l = w->layout(); l && l->sizeConstraint() != QLayout::SetNoConstraint)
-        min = min.expandedTo(l->totalMinimumSize());
-    return min.expandedTo(w->minimumSizeHint());
-}
-
 void collectActions(const QList<QAction *> &actions, QList<QAction *> &out)
 {
     for (QAction *a : actions) {
@@ -90,9 +79,8 @@ void inspect(QWidget *w, Findings &f)
     const QString name = QString::fromLatin1(w->metaObject()->className());
     f.windows << name;
     std::cerr << "window " << name.toStdString() << std::endl;
-    const QSize min = minimumOf(w);
-    if (min.width() > kScreen.width() || min.height() > kScreen.height())
-        f.tooBig << QStringLiteral("%1 %2×%3").arg(name).arg(min.width()).arg(min.height());
+    if (const QString big = TooBigForSmallScreen(w); !big.isEmpty())
+        f.tooBig << big;
     for (const QString &a : kvui::ActionsWithoutBild(w))
         f.withoutBild << name + QStringLiteral(": ") + a;
     shelltest::shot(w, QStringLiteral("every_window_%1").arg(name));

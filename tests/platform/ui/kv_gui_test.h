@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -62,6 +63,27 @@ inline bool Click(QWidget *window, const QString &text)
         return true;
     }
     return false;
+}
+
+// The smallest screen a laboratory works on: every window must fit it.
+constexpr QSize kSmallScreen(1366, 768);
+
+// The smallest size the window can take: what its layout needs, or more when it asks for more.
+inline QSize MinimumOf(QWidget *w)
+{
+    QSize min = w->minimumSize();
+    if (QLayout *l = w->layout(); l && l->sizeConstraint() != QLayout::SetNoConstraint)
+        min = min.expandedTo(l->totalMinimumSize());
+    return min.expandedTo(w->minimumSizeHint());
+}
+
+// "<class> <width>×<height>" when the window cannot shrink to the small screen, else empty.
+inline QString TooBigForSmallScreen(QWidget *w)
+{
+    const QSize min = MinimumOf(w);
+    if (min.width() <= kSmallScreen.width() && min.height() <= kSmallScreen.height())
+        return QString();
+    return QStringLiteral("%1 %2×%3").arg(QString::fromLatin1(w->metaObject()->className())).arg(min.width()).arg(min.height());
 }
 
 // The text of a message box as the user reads it (rich text stripped of tags).

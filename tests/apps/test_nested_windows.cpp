@@ -1,0 +1,90 @@
+// The windows the main menu does not open itself but other windows do (the tour, batch and
+// sample editors, the layout editor, the preview, the mark dialog), each built on a database with
+// a tour and a laboratory batch and shown on the smallest screen: each must fit it and show a
+// picture on every action of its tool bars, as the walk over the menu's windows demands.
+#include "lab/batches/ui/fm_Laborwerte.h"
+#include "lab/samples/dm_Probe.h"
+#include "lab/samples/ui/fm_BKZ_setzen.h"
+#include "lab/samples/ui/fm_ProbeBearb.h"
+#include "lab/tours/ui/fm_TourBearb.h"
+#include "lab_tours_ui/tours_ui_db.h"
+#include "platform/ui/kv_bilder.h"
+#include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_gui_test.h"
+#include "printing/ui/hvsPrintEdit.h"
+#include "printing/ui/hvsfrVorschau.h"
+
+#include <QApplication>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace kvtest;
+using namespace kvguitest;
+
+namespace {
+
+class NestedWindows : public ToursUiDb {};
+
+TEST_P(NestedWindows, FitTheSmallScreenAndShowPictures)
+{
+    const QDate d(2026, 3, 10);
+    const int m = dairy(91);
+    for (int l : {911, 912})
+        supplier(m, l);
+    const QList<int> tours = importTanker(QStringLiteral("TW0310.DAT"),
+                                          {makHeader(4, 1, 1, 91, d, QStringLiteral("0500")),
+                                           makSample(911, QStringLiteral("0510"), QStringLiteral("91000001"), 40, 1000),
+                                           makSample(912, QStringLiteral("0520"), QStringLiteral("91000002"), 40, 1200)});
+    ASSERT_EQ(tours.size(), 1);
+    const int batch = importLab(QStringLiteral("LAB0311.DAT"), d.addDays(1), {"91000001", "91000002"});
+    ASSERT_GT(batch, 0);
+    TourBoxes boxes;
+
+    // The sample editor opens on the current row of the tour editor it is called from.
+    TfmTourBearb host(nullptr, db(), 5, true);
+    host.LoadTour(tours[0], 0, true);
+    host.vTour->View()->setCurrentIndex(host.vTour->IndexOf(0, 0));
+    TdmProbe sampleModule(db());
+
+    using Make = std::function<std::unique_ptr<QWidget>()>;
+    const QList<QPair<const char *, Make>> windows{
+        {"TfmTourBearb", [&]() -> std::unique_ptr<QWidget> {
+             auto f = std::make_unique<TfmTourBearb>(nullptr, db(), 5, true);
+             f->LoadTour(tours[0], 0, true);
+             return f;
+         }},
+        {"TfmLaborwerte", [&]() -> std::unique_ptr<QWidget> {
+             auto f = std::make_unique<TfmLaborwerte>(nullptr, db(), 5, true);
+             f->LoadBatch(batch, 0, true);
+             return f;
+         }},
+        {"TfmProbeBearb", [&]() -> std::unique_ptr<QWidget> {
+             auto f = std::make_unique<TfmProbeBearb>(db(), 5, &sampleModule);
+             f->Open(host.vTour, m);
+             return f;
+         }},
+        {"TfmBKZ_setzen", [&]() -> std::unique_ptr<QWidget> { return std::make_unique<TfmBKZ_setzen>(db()); }},
+        {"ThvsPrintEditor", []() -> std::unique_ptr<QWidget> { return std::make_unique<ThvsPrintEditor>(); }},
+        {"TfrVorschau", []() -> std::unique_ptr<QWidget> { return std::make_unique<TfrVorschau>(); }},
+    };
+    for (const auto &[name, make] : windows) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<QWidget> w = make();
+        ASSERT_EQ(QString::fromLatin1(w->metaObject()->className()), QLatin1String(name));
+        w->show();
+        w->resize(w->size().boundedTo(kSmallScreen));
+        QApplication::processEvents();
+        EXPECT_EQ(TooBigForSmallScreen(w.get()), QString());
+        const QStringList without = kvui::ActionsWithoutBild(w.get());
+        EXPECT_TRUE(without.isEmpty()) << without.join(QLatin1Char('\n')).toStdString();
+        tourShot(w.get(), QStringLiteral("nested_%1").arg(QLatin1String(name)));
+        if (auto *f = qobject_cast<TfmProbeBearb *>(w.get()))
+            f->Unbind();
+        w->hide();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, NestedWindows, ::testing::Values(FbMode::Embedded), fbModeName);
+
+} // namespace
