@@ -1,11 +1,18 @@
 // The windows the main menu does not open itself but other windows do (the tour, batch and
-// sample editors, the layout editor, the preview, the mark dialog), each built on a database with
-// a tour and a laboratory batch and shown on the smallest screen: each must fit it and show a
-// picture on every action of its tool bars, as the walk over the menu's windows demands.
+// sample editors, the information and assignment windows, the layout editor, the preview, the
+// small dialogs), each built on a database with a tour and a laboratory batch and shown on the
+// smallest screen: each must fit it and show a picture on every action of its tool bars, as the
+// walk over the menu's windows demands.
+#include "lab/batches/ui/fm_InfoLabBatch.h"
 #include "lab/batches/ui/fm_Laborwerte.h"
+#include "lab/rating/ui/fm_ErfBewStatus.h"
 #include "lab/samples/dm_Probe.h"
 #include "lab/samples/ui/fm_BKZ_setzen.h"
 #include "lab/samples/ui/fm_ProbeBearb.h"
+#include "lab/tours/ui/fm_FindBarcode.h"
+#include "lab/tours/ui/fm_InfoTour.h"
+#include "lab/tours/ui/fm_ProbeAuswaehlen.h"
+#include "lab/tours/ui/fm_ProbenZuordnen.h"
 #include "lab/tours/ui/fm_TourBearb.h"
 #include "lab_tours_ui/tours_ui_db.h"
 #include "platform/ui/kv_bilder.h"
@@ -13,6 +20,7 @@
 #include "platform/ui/kv_gui_test.h"
 #include "printing/ui/hvsPrintEdit.h"
 #include "printing/ui/hvsfrVorschau.h"
+#include "shell/ui/fm_Passwort.h"
 
 #include <QApplication>
 #include <functional>
@@ -46,6 +54,7 @@ TEST_P(NestedWindows, FitTheSmallScreenAndShowPictures)
     host.LoadTour(tours[0], 0, true);
     host.vTour->View()->setCurrentIndex(host.vTour->IndexOf(0, 0));
     TdmProbe sampleModule(db());
+    const int sample = scalar(QStringLiteral("select min(ID) from KV_PROBE where TOUR=%1").arg(tours[0])).toInt();
 
     using Make = std::function<std::unique_ptr<QWidget>()>;
     const QList<QPair<const char *, Make>> windows{
@@ -65,6 +74,30 @@ TEST_P(NestedWindows, FitTheSmallScreenAndShowPictures)
              return f;
          }},
         {"TfmBKZ_setzen", [&]() -> std::unique_ptr<QWidget> { return std::make_unique<TfmBKZ_setzen>(db()); }},
+        {"TfmInfoTour", [&]() -> std::unique_ptr<QWidget> {
+             auto f = std::make_unique<TfmInfoTour>(nullptr, db());
+             f->LoadTour(tours[0], 0);
+             return f;
+         }},
+        {"TfmInfoLabBatch", [&]() -> std::unique_ptr<QWidget> {
+             auto f = std::make_unique<TfmInfoLabBatch>(nullptr, db());
+             f->Load(batch, 0);
+             return f;
+         }},
+        {"TfmProbenZuordnen", [&]() -> std::unique_ptr<QWidget> {
+             auto f = std::make_unique<TfmProbenZuordnen>(nullptr, db(), 5, nullptr);
+             f->SetMode(true);
+             f->SetTour(tours[0]);
+             return f;
+         }},
+        {"TfmprobeAuswaehlen", [&]() -> std::unique_ptr<QWidget> {
+             auto f = std::make_unique<TfmprobeAuswaehlen>(nullptr, db(), 5, nullptr);
+             f->Init(sample, 0, false);
+             return f;
+         }},
+        {"TfmFindBarcode", [&]() -> std::unique_ptr<QWidget> { return std::make_unique<TfmFindBarcode>(nullptr, db(), 5); }},
+        {"TfmErfBewStatus", [&]() -> std::unique_ptr<QWidget> { return std::make_unique<TfmErfBewStatus>(db()); }},
+        {"TfmPasswort", []() -> std::unique_ptr<QWidget> { return std::make_unique<TfmPasswort>(); }},
         {"ThvsPrintEditor", []() -> std::unique_ptr<QWidget> { return std::make_unique<ThvsPrintEditor>(); }},
         {"TfrVorschau", []() -> std::unique_ptr<QWidget> { return std::make_unique<TfrVorschau>(); }},
     };
