@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QWidgetAction>
 
+#include <algorithm>
 #include <functional>
 
 namespace kvui {
@@ -127,6 +128,11 @@ void giveBild(QAction *a, bool byHint = false)
         a->setIcon(Bild(*bild));
 }
 
+bool hasLetter(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter(); });
+}
+
 // A glyph button of its own gets the picture its caption or hint names ("..." chooses a file or
 // folder); a tool button set to show its caption only shows the picture its action now has.
 void showBild(QToolButton *b)
@@ -143,8 +149,9 @@ void showBild(QToolButton *b)
             b->setIcon(Bild(*bild));
             if (b->toolTip().isEmpty() && text != QLatin1String("..."))
                 b->setToolTip(text);
+            // a caption of signs only ("...", "|<") is what the picture shows
             if (b->toolButtonStyle() == Qt::ToolButtonTextOnly)
-                b->setToolButtonStyle(text == QLatin1String("...") ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+                b->setToolButtonStyle(hasLetter(text) ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
         }
         return;
     }
@@ -193,7 +200,11 @@ public:
             break;
         case QEvent::Polish:
             if (auto *b = qobject_cast<QPushButton *>(watched); b && b->icon().isNull()) {
-                if (const auto bild = BildOfCaption(b->text()))
+                // "< &Zurück", "&Weiter >" draw their arrow in the caption
+                const QString text = b->text().trimmed();
+                if (text.startsWith(QLatin1Char('<')) || text.endsWith(QLatin1Char('>')))
+                    break;
+                if (const auto bild = BildOfCaption(text))
                     b->setIcon(Bild(*bild));
             } else if (auto *t = qobject_cast<QToolButton *>(watched)) {
                 showBild(t);

@@ -345,9 +345,9 @@ void TfmProbeBearb::buildUi()
     navLast = new QToolButton(this);
     int to = 0;
     for (QToolButton *b : {navFirst, navPrior, navNext, navLast}) {
-        b->setArrowType(to == 0 || to == 1 ? Qt::LeftArrow : Qt::RightArrow);
         b->setText(QStringList{QStringLiteral("|<"), QStringLiteral("<"), QStringLiteral(">"), QStringLiteral(">|")}[to]);
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setToolTip(QStringList{QStringLiteral("Erster Datensatz"), QStringLiteral("Vorheriger Datensatz"),
+                                  QStringLiteral("Nächster Datensatz"), QStringLiteral("Letzter Datensatz")}[to]);
         const int target = to++;
         connect(b, &QToolButton::clicked, this, kvui::Slot([this, target] { Navigate(target); }));
     }

@@ -2,6 +2,7 @@
 #include "platform/ui/kv_bilder.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -21,8 +22,13 @@ TEST(Bilder, TabPagesAndGlyphButtonsShowThePictureTheirCaptionNames)
     auto *choose = new QToolButton(&window);
     choose->setText(QStringLiteral("..."));
     choose->setToolTip(QStringLiteral("Lieferant suchen"));
+    auto *first = new QToolButton(&window);
+    first->setText(QStringLiteral("|<"));
+    // a caption that draws its own arrow gets no second one
+    auto *wizardBack = new QPushButton(QStringLiteral("< &Zurück"), &window);
+    auto *save = new QPushButton(QStringLiteral("&Speichern"), &window);
     auto *lay = new QVBoxLayout(&window);
-    for (QWidget *w : {static_cast<QWidget *>(tabs), static_cast<QWidget *>(back), static_cast<QWidget *>(choose)})
+    for (QWidget *w : std::initializer_list<QWidget *>{tabs, back, choose, first, wizardBack, save})
         lay->addWidget(w);
     window.show();
     QApplication::processEvents();
@@ -33,6 +39,11 @@ TEST(Bilder, TabPagesAndGlyphButtonsShowThePictureTheirCaptionNames)
     EXPECT_EQ(back->icon().name(), kvui::Bild(kvui::TkvBild::Zurueck).name());
     EXPECT_EQ(back->toolTip(), QStringLiteral("zurück"));
     EXPECT_EQ(choose->icon().name(), kvui::Bild(kvui::TkvBild::Suchen).name());
+    EXPECT_EQ(choose->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_EQ(first->icon().name(), kvui::Bild(kvui::TkvBild::Erster).name());
+    EXPECT_EQ(first->toolButtonStyle(), Qt::ToolButtonIconOnly) << "signs only: the picture says it";
+    EXPECT_TRUE(wizardBack->icon().isNull());
+    EXPECT_FALSE(save->icon().isNull());
     EXPECT_TRUE(kvui::ActionsWithoutBild(&window).isEmpty()) << kvui::ActionsWithoutBild(&window).join('\n').toStdString();
 }
 
