@@ -9,6 +9,7 @@
 #include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QRegularExpression>
+#include <algorithm>
 #include <QPainter>
 #include <QStyle>
 #include <QTimer>
@@ -142,6 +143,16 @@ void popupCalendar(QLineEdit *edit, const QDate &date, const std::function<void(
 TkvDateEdit::TkvDateEdit(QWidget *parent) : TkvCommitEdit(parent)
 {
     addCalendarAction(this, [this] { showCalendar(); });
+}
+
+QSize TkvDateEdit::minimumSizeHint() const
+{
+    QSize s = TkvCommitEdit::minimumSizeHint();
+    // the widest date the format shows, its digits as wide as a zero, and the button as wide as the edit is high
+    const QString sample = QDate(2000, 12, 28).toString(format_).replace(QRegularExpression(QStringLiteral("\\d")), QStringLiteral("0"));
+    const int text = fontMetrics().horizontalAdvance(sample + QLatin1Char(' '));
+    s.setWidth(std::max(s.width(), text + s.height() + 12));
+    return s;
 }
 
 void TkvDateEdit::setDate(const QDate &date)

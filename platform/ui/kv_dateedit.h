@@ -50,6 +50,9 @@ public:
     // Opens the calendar below the edit.
     void showCalendar();
 
+    // Room for a whole date in the display format beside the calendar button.
+    QSize minimumSizeHint() const override;
+
 signals:
     void dateChanged(const QDate &date);
 

@@ -12,6 +12,8 @@
 #include "platform/ui/kv_msgdlg.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -70,6 +72,20 @@ TEST(GermanDateInput, CompletedAndChecked)
         EXPECT_EQ(kvui::ParseGermanDate(QString::fromUtf8(c.text), today), c.expected) << c.text;
     for (const char *bad : {"31.4.", "29.2.25", "3", "a.b.", "1.2.345", "12345", "1..2"})
         EXPECT_THROW(kvui::ParseGermanDate(QString::fromUtf8(bad), today), kv::EConvertError) << bad;
+}
+
+// In a row squeezed narrow the whole date stays visible beside the calendar button.
+TEST(GermanDateInput, ANarrowRowKeepsRoomForTheWholeDate)
+{
+    QWidget row;
+    auto *lay = new QHBoxLayout(&row);
+    auto *ed = new kvui::TkvDateEdit(&row);
+    lay->addWidget(ed);
+    ed->setDate(QDate(2026, 3, 10));
+    row.resize(30, 30);
+    row.show();
+    QApplication::processEvents();
+    EXPECT_GE(ed->width(), ed->fontMetrics().horizontalAdvance(ed->text()) + ed->height()) << ed->width();
 }
 
 TEST(GermanDateInput, EditKeepsBadTextAndAllowsEmpty)
