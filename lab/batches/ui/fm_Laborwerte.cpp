@@ -175,9 +175,9 @@ int TfmLaborwerte::PrintAusgabe = 1;
 
 namespace {
 
-TkvSampleGridSpec laborwerteSpec()
+TkvSampleGridSetup laborwerteSpec()
 {
-    TkvSampleGridSpec s;
+    TkvSampleGridSetup s;
     s.Name = QStringLiteral("fmLaborwerte");
     s.Title = QStringLiteral("Labordatei bearbeiten");
     s.Section = QString::fromLatin1(kLaborwerteSection);
@@ -263,7 +263,7 @@ void TfmLaborwerte::BuildLayouts()
         return l;
     };
     for (int i = 0; i < 3; ++i)
-        lcAnz[i] = dm_Probe::StandardLayouts(this, vLabBatch, spec_.LayoutGroups[i], 9, withPre(alle), withPre(inh), withPre(keime),
+        lcAnz[i] = dm_Probe::StandardLayouts(this, vLabBatch, setup_.LayoutGroups[i], 9, withPre(alle), withPre(inh), withPre(keime),
                                              LayoutKinds[i]);
 }
 

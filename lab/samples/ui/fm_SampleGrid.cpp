@@ -97,11 +97,11 @@ std::function<bool(QWidget *, kvui::TkvGrid &, TDataSet &, int)> TkvSampleGridFo
 std::function<bool(QWidget *, TAWertKZRec &)> TkvSampleGridForm::MarkDialog;
 std::function<QDate(QWidget *, const QDate &)> TkvSampleGridForm::ChooseDate;
 
-TkvSampleGridForm::TkvSampleGridForm(QWidget *owner, kv::fb::Database &db, int job, TkvSampleGridSpec spec)
-    : THvsForm(owner), db_(db), tr_(db), job_(job), spec_(std::move(spec))
+TkvSampleGridForm::TkvSampleGridForm(QWidget *owner, kv::fb::Database &db, int job, TkvSampleGridSetup setup)
+    : THvsForm(owner), db_(db), tr_(db), job_(job), setup_(std::move(setup))
 {
-    setObjectName(spec_.Name);
-    setWindowTitle(spec_.Title);
+    setObjectName(setup_.Name);
+    setWindowTitle(setup_.Title);
     resize(1200, 720);
     probe_ = std::make_unique<TdmProbe>(db_);
 }
@@ -111,10 +111,10 @@ TkvSampleGridForm::~TkvSampleGridForm()
     if (cbSortierung) {
         try {
             ThvsIniFile &ini = Hvs_ini::IniFile();
-            ini.WriteInteger(spec_.Section, QStringLiteral("Sortierung"), cbSortierung->currentIndex());
-            ini.WriteBool(spec_.Section, QStringLiteral("letzten U-Wert"), edVorprobe->isChecked());
-            ini.WriteBool(spec_.Section, QStringLiteral("Lief_Mehrfachprobe"), edMehrfachproben->isChecked());
-            ini.WriteBool(spec_.Section, QStringLiteral("Probenfehler"), edFehlerInfo->isChecked());
+            ini.WriteInteger(setup_.Section, QStringLiteral("Sortierung"), cbSortierung->currentIndex());
+            ini.WriteBool(setup_.Section, QStringLiteral("letzten U-Wert"), edVorprobe->isChecked());
+            ini.WriteBool(setup_.Section, QStringLiteral("Lief_Mehrfachprobe"), edMehrfachproben->isChecked());
+            ini.WriteBool(setup_.Section, QStringLiteral("Probenfehler"), edFehlerInfo->isChecked());
         } catch (const std::exception &) {
             // settings are a convenience; a read-only settings file must not stop the window closing
         }
@@ -131,12 +131,12 @@ void TkvSampleGridForm::Build()
     buildActions();
     BuildActions();
     const ThvsIniFile &ini = Hvs_ini::IniFile();
-    cbSortierung->setCurrentIndex(qBound(0, ini.ReadInteger(spec_.Section, QStringLiteral("Sortierung"), 0), 2));
-    edVorprobe->setChecked(ini.ReadBool(spec_.Section, QStringLiteral("letzten U-Wert"), false));
-    edMehrfachproben->setChecked(ini.ReadBool(spec_.Section, QStringLiteral("Lief_Mehrfachprobe"), false));
-    edFehlerInfo->setChecked(ini.ReadBool(spec_.Section, QStringLiteral("Probenfehler"), true));
+    cbSortierung->setCurrentIndex(qBound(0, ini.ReadInteger(setup_.Section, QStringLiteral("Sortierung"), 0), 2));
+    edVorprobe->setChecked(ini.ReadBool(setup_.Section, QStringLiteral("letzten U-Wert"), false));
+    edMehrfachproben->setChecked(ini.ReadBool(setup_.Section, QStringLiteral("Lief_Mehrfachprobe"), false));
+    edFehlerInfo->setChecked(ini.ReadBool(setup_.Section, QStringLiteral("Probenfehler"), true));
     BuildLayouts();
-    lcAnzLiefMProbe = dm_Probe::AllColumnsLayout(this, vMProbe, spec_.LayoutGroups.value(1), spec_.LayoutKinds[3]);
+    lcAnzLiefMProbe = dm_Probe::AllColumnsLayout(this, vMProbe, setup_.LayoutGroups.value(1), setup_.LayoutKinds[3]);
     ShowVorprobe(edVorprobe->isChecked());
     ShowMehrfachproben(edMehrfachproben->isChecked());
     ApplyLayout(true);
@@ -146,7 +146,7 @@ void TkvSampleGridForm::Build()
 
 void TkvSampleGridForm::prepareRows()
 {
-    kvui::CreateFields(*spec_.KopfFields, Kopf);
+    kvui::CreateFields(*setup_.KopfFields, Kopf);
     Kopf.Open();
     dsKopf.SetDataSet(&Kopf);
 
@@ -180,7 +180,7 @@ void TkvSampleGridForm::prepareRows()
     }
     for (const char *n : {"LAKT_FFT", "VLAKT_FFT"})
         kvConstPWert::SetFieldFormat(*Rows.FieldByName(QString::fromLatin1(n)), 3);
-    for (const TkvFieldDef &d : *spec_.Fields)
+    for (const TkvFieldDef &d : *setup_.Fields)
         if (TField *f = Rows.FindField(d.FieldName)) {
             if (!d.Caption.isEmpty())
                 f->SetDisplayLabel(d.Caption);
@@ -290,7 +290,7 @@ void TkvSampleGridForm::Recalc()
 void TkvSampleGridForm::UpdateLaktCaption()
 {
     QList<kvui::TkvGridBand> bands = Grid->Bands();
-    if (const int laktBand = spec_.BandCaptions.indexOf(QStringLiteral("Lakt.")); laktBand >= 0) {
+    if (const int laktBand = setup_.BandCaptions.indexOf(QStringLiteral("Lakt.")); laktBand >= 0) {
         bands[laktBand].Caption = kvTools::LaktFFTCaption(LaktMode);
         Grid->SetBands(bands);
     }
@@ -310,7 +310,7 @@ bool TkvSampleGridForm::OhneErgebnis(int row) const
 QString TkvSampleGridForm::FooterText(const QString &field) const
 {
     bool pre = false;
-    const int kind = sampleFooterKind(field, LaktMode, spec_.FooterKeime, pre);
+    const int kind = sampleFooterKind(field, LaktMode, setup_.FooterKeime, pre);
     return kind > 0 ? Sums.MeanText(kind, pre) : QString();
 }
 
@@ -327,7 +327,7 @@ QColor TkvSampleGridForm::StyleColor(const char *name, const QColor &fallback) c
 void TkvSampleGridForm::buildHeader(QBoxLayout *lay)
 {
     pKopf = new QWidget(this);
-    pKopf->setObjectName(spec_.HeaderName);
+    pKopf->setObjectName(setup_.HeaderName);
     const QList<TkvHeaderSlot> kopfSlots = HeaderSlots();
     const bool asGrid = !kopfSlots.isEmpty() && kopfSlots.first().Row >= 0;
     QGridLayout *grid = nullptr;
@@ -379,20 +379,20 @@ void TkvSampleGridForm::buildUi()
 
     auto *bar = new QHBoxLayout;
     ToolBar = new QToolBar(this);
-    ToolBar->setObjectName(spec_.ToolBarName);
+    ToolBar->setObjectName(setup_.ToolBarName);
     bar->addWidget(ToolBar, 1);
     cbSortierung = new QComboBox(this);
     cbSortierung->setObjectName(QStringLiteral("cbSortierung"));
-    if (!spec_.SortHint.isEmpty())
-        cbSortierung->setToolTip(spec_.SortHint);
+    if (!setup_.SortHint.isEmpty())
+        cbSortierung->setToolTip(setup_.SortHint);
     cbSortierung->addItems({QStringLiteral("Sortieren nach ..."), QStringLiteral("Lieferant, Probenahme"), QStringLiteral("Barcode, Probenahme")});
     edVorprobe = new QCheckBox(QStringLiteral("letzter U-Wert"), this);
     edVorprobe->setObjectName(QStringLiteral("edVorprobe"));
     edVorprobe->setToolTip(QStringLiteral("letzten Untersuchungswert anzeigen"));
-    edMehrfachproben = new QCheckBox(spec_.MehrfachText, this);
+    edMehrfachproben = new QCheckBox(setup_.MehrfachText, this);
     edMehrfachproben->setObjectName(QStringLiteral("edMehrfachproben"));
-    if (!spec_.MehrfachHint.isEmpty())
-        edMehrfachproben->setToolTip(spec_.MehrfachHint);
+    if (!setup_.MehrfachHint.isEmpty())
+        edMehrfachproben->setToolTip(setup_.MehrfachHint);
     edFehlerInfo = new QCheckBox(QStringLiteral("Probenfehler anzeigen"), this);
     edFehlerInfo->setObjectName(QStringLiteral("edFehlerInfo"));
     bar->addWidget(cbSortierung);
@@ -403,11 +403,11 @@ void TkvSampleGridForm::buildUi()
 
     auto *tabs = new QHBoxLayout;
     tcFilter = new QTabBar(this);
-    tcFilter->setObjectName(spec_.FilterTabsName);
-    for (const QString &t : spec_.FilterTabs)
+    tcFilter->setObjectName(setup_.FilterTabsName);
+    for (const QString &t : setup_.FilterTabs)
         tcFilter->addTab(t);
     tcAWerte = new QTabBar(this);
-    tcAWerte->setObjectName(spec_.LayoutTabsName);
+    tcAWerte->setObjectName(setup_.LayoutTabsName);
     for (const char *t : {"Alle", "Inh.", "Keime"})
         tcAWerte->addTab(QString::fromUtf8(t));
     tabs->addWidget(tcFilter);
@@ -424,7 +424,7 @@ void TkvSampleGridForm::buildUi()
     lay->addWidget(split, 1);
 
     auto *buttons = new QHBoxLayout;
-    for (const QString &name : spec_.LeftButtons) {
+    for (const QString &name : setup_.LeftButtons) {
         auto *b = new QPushButton(this);
         b->setObjectName(name);
         LeftButtons << b;
@@ -446,22 +446,22 @@ void TkvSampleGridForm::buildUi()
 void TkvSampleGridForm::buildGrid(QWidget *parent)
 {
     Grid = new kvui::TkvGrid(parent);
-    Grid->setObjectName(spec_.GridName);
+    Grid->setObjectName(setup_.GridName);
     Grid->SetReadOnly(true);
     Grid->EnterAsTab = false;
     // the remark line opens under the focused row only
     Grid->SetPreviewCurrentRowOnly(true);
     QList<kvui::TkvGridBand> bands;
-    for (const QString &c : spec_.BandCaptions)
+    for (const QString &c : setup_.BandCaptions)
         bands << kvui::TkvGridBand{c};
     Grid->SetBands(bands);
     Grid->SetDataSource(&dsRows);
-    QList<kvui::TkvColumn> cols = kvui::GridColumns(*spec_.Fields);
+    QList<kvui::TkvColumn> cols = kvui::GridColumns(*setup_.Fields);
     for (kvui::TkvColumn &c : cols) {
-        if (const TkvFieldDef *d = kvui::FindFieldDef(*spec_.Fields, c.FieldName); d && d->ReadOnly)
+        if (const TkvFieldDef *d = kvui::FindFieldDef(*setup_.Fields, c.FieldName); d && d->ReadOnly)
             c.ReadOnly = true;
         bool pre = false;
-        if (sampleFooterKind(c.FieldName, true, spec_.FooterKeime, pre) > 0) {
+        if (sampleFooterKind(c.FieldName, true, setup_.FooterKeime, pre) > 0) {
             c.Summary = kvui::TkvColumn::skAverage;
             c.SummaryTag = pre ? 1 : 0;
         }
@@ -493,7 +493,7 @@ void TkvSampleGridForm::buildGrid(QWidget *parent)
             style.Background = StyleColor("syVorprobenwert", QColor(241, 239, 226));
             return;
         }
-        if (spec_.PlausiFields.contains(f) || f == QLatin1String("LAKT_FFT")) {
+        if (setup_.PlausiFields.contains(f) || f == QLatin1String("LAKT_FFT")) {
             const int kind = f == QLatin1String("LAKT_FFT") ? kvTools::LaktFFTArt(LaktMode) : kvConstPWert::PWertByName(f, -1);
             const int bits = m->RowValue(row, QStringLiteral("P_STATUS")).toInt();
             switch (probe_->ValueStatus(quint8(kind), quint8(bits), m->RowValue(row, f))) {
@@ -509,13 +509,13 @@ void TkvSampleGridForm::buildGrid(QWidget *parent)
     pMProbe->setObjectName(QStringLiteral("pMProbe"));
     auto *mlay = new QVBoxLayout(pMProbe);
     mlay->setContentsMargins(0, 0, 0, 0);
-    if (!spec_.MProbeCaption.isEmpty())
-        mlay->addWidget(new QLabel(spec_.MProbeCaption, pMProbe));
+    if (!setup_.MProbeCaption.isEmpty())
+        mlay->addWidget(new QLabel(setup_.MProbeCaption, pMProbe));
     vMProbe = new kvui::TkvGrid(pMProbe);
     vMProbe->setObjectName(QStringLiteral("vMProbe"));
     vMProbe->SetReadOnly(true);
     vMProbe->SetDataSource(&dsMProbe);
-    vMProbe->SetColumns(kvui::GridColumns(*spec_.MProbeFields));
+    vMProbe->SetColumns(kvui::GridColumns(*setup_.MProbeFields));
     vMProbe->SetCellStyle([this](int row, const QString &, kvui::TkvCellStyle &style) {
         const int typ = vMProbe->Model()->RowValue(row, QStringLiteral("TYP")).toInt();
         if (typ == 2)
@@ -591,7 +591,7 @@ void TkvSampleGridForm::buildActions()
     AddAction(acFindBarcode, QStringLiteral("Probenbarcode suchen"), {}, false,
               [this, currentRow] { return currentRow() && Rows.FieldByName(QStringLiteral("BARCODE_ID"))->AsInteger() > 0; }, [this] {
                   kvui::PostMessage(kvui::MainForm(), kvWindowMessages::WM_FIND_BARCODE,
-                                    Rows.FieldByName(spec_.BarcodeSampleField)->AsInteger(), spec_.BarcodeKind);
+                                    Rows.FieldByName(setup_.BarcodeSampleField)->AsInteger(), setup_.BarcodeKind);
               });
     AddAction(acSetupAWerte, QStringLiteral("Anzeige Einstellen"), {}, false, always, [this] { EditLayout(0); });
     AddAction(acAnzeige_neu, QStringLiteral("Anzeige speichern unter"), {}, false, [] { return dmDB != nullptr; }, [this] { EditLayout(1); });
@@ -694,7 +694,7 @@ void TkvSampleGridForm::EditLayout(int what)
 {
     kvui::Guarded([&] {
         TcxListenContainer &lc = what == 3 ? *lcAnzLiefMProbe : *lcAnz[filterTab_];
-        const int kind = spec_.LayoutKinds[what == 3 ? 3 : filterTab_];
+        const int kind = setup_.LayoutKinds[what == 3 ? 3 : filterTab_];
         const int index = what == 3 ? qMax(0, lc.ActiveIndex()) : qMax(0, tcAWerte->currentIndex());
         dm_Probe::EditLayout(lc, kind, what, index, tcAWerte);
         if (what == 3)

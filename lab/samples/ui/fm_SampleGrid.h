@@ -39,7 +39,7 @@ class TkvGrid;
 } // namespace kvui
 
 // What differs between the editors' windows in their shape and names.
-struct TkvSampleGridSpec {
+struct TkvSampleGridSetup {
     QString Name, Title, Section;            // object name, caption, settings section
     QString HeaderName, ToolBarName, GridName, FilterTabsName, LayoutTabsName;
     QStringList FilterTabs;                  // the first shows every row
@@ -70,7 +70,7 @@ struct TkvHeaderSlot {
 class TkvSampleGridForm : public THvsForm {
     Q_OBJECT
 public:
-    TkvSampleGridForm(QWidget *owner, kv::fb::Database &db, int job, TkvSampleGridSpec spec);
+    TkvSampleGridForm(QWidget *owner, kv::fb::Database &db, int job, TkvSampleGridSetup setup);
     // The columns of the multiple-sample panel by their fields, in the order given.
     static kvui::TkvFieldTable MProbeColumns(const QStringList &fields);
     ~TkvSampleGridForm() override;
@@ -225,7 +225,7 @@ protected:
     int job_;
     int filterTab_ = 0;
     std::unique_ptr<TdmProbe> probe_;
-    const TkvSampleGridSpec spec_;
+    const TkvSampleGridSetup setup_;
 
 private:
     void prepareRows();

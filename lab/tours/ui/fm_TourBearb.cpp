@@ -165,9 +165,9 @@ std::function<int(QWidget *)> TfmTourBearb::ChooseMolkerei;
 
 namespace {
 
-TkvSampleGridSpec tourBearbSpec()
+TkvSampleGridSetup tourBearbSpec()
 {
-    TkvSampleGridSpec s;
+    TkvSampleGridSetup s;
     s.Name = QStringLiteral("fmTourBearb");
     s.Title = QStringLiteral("Tour bearbeiten");
     s.Section = QString::fromLatin1(kTourBearbSection);
@@ -231,7 +231,7 @@ void TfmTourBearb::BuildLayouts()
             kei << c.FieldName;
     }
     for (int i = 0; i < 3; ++i)
-        lcAnz[i] = dm_Probe::StandardLayouts(this, vTour, spec_.LayoutGroups[i], 6, alle, kopf + inh, kopf + kei, LayoutKinds[i]);
+        lcAnz[i] = dm_Probe::StandardLayouts(this, vTour, setup_.LayoutGroups[i], 6, alle, kopf + inh, kopf + kei, LayoutKinds[i]);
 }
 
 void TfmTourBearb::LayoutChosen(const QString &iniItem)
