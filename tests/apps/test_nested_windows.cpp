@@ -23,6 +23,7 @@
 #include "shell/ui/fm_Passwort.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -111,6 +112,11 @@ TEST_P(NestedWindows, FitTheSmallScreenAndShowPictures)
         EXPECT_EQ(TooBigForSmallScreen(w.get()), QString());
         const QStringList without = kvui::ActionsWithoutBild(w.get());
         EXPECT_TRUE(without.isEmpty()) << without.join(QLatin1Char('\n')).toStdString();
+        // a value shown read-only is never cut: nobody can scroll it
+        for (QLineEdit *e : w->findChildren<QLineEdit *>())
+            if (e->isVisible() && e->isReadOnly() && !e->text().isEmpty())
+                EXPECT_GE(e->contentsRect().width(), e->fontMetrics().horizontalAdvance(e->text()))
+                    << e->objectName().toStdString() << ": " << e->text().toStdString();
         tourShot(w.get(), QStringLiteral("nested_%1").arg(QLatin1String(name)));
         if (auto *f = qobject_cast<TfmProbeBearb *>(w.get()))
             f->Unbind();

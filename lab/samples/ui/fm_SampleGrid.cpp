@@ -363,8 +363,13 @@ void TkvSampleGridForm::buildHeader(QBoxLayout *lay)
     // the header follows its memory row
     const auto showKopf = [this](TDataSet &) {
         for (auto it = kopfEdits_.cbegin(); it != kopfEdits_.cend(); ++it)
-            if (TField *f = Kopf.FindField(it.key()))
-                it.value()->setText(f->DisplayText());
+            if (TField *f = Kopf.FindField(it.key())) {
+                QLineEdit *e = it.value();
+                e->setText(f->DisplayText());
+                // nobody can scroll a read-only value: its edit grows to the whole text
+                if (e->minimumWidth() != e->maximumWidth())
+                    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(e->text()) + e->width() - e->contentsRect().width() + 8);
+            }
     };
     Kopf.AfterPost = showKopf;
     Kopf.AfterScroll = showKopf;
