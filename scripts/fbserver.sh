@@ -21,6 +21,9 @@ case "${1:-start}" in
     chown firebird:firebird "$sec"
     mkdir -p /tmp/firebird && chown firebird:firebird /tmp/firebird && chmod 0770 /tmp/firebird
     rm -f /tmp/firebird/fb_rename_guard
+    # the guard's lock file lives here; a container's fresh /run may lack it, or be closed to other users
+    install -d -o firebird -g firebird -m 0770 /run/firebird3.0
+    su -s /bin/sh firebird -c 'test -w /run/firebird3.0' || chmod a+x /run
     su -s /bin/sh firebird -c "/usr/sbin/fbguard -daemon -forever"
     for _ in $(seq 1 100); do listening && { echo "fbserver: listening on 127.0.0.1:$port"; exit 0; }; sleep 0.1; done
     echo "fbserver: the server did not start" >&2; exit 1 ;;
