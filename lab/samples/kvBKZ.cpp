@@ -38,6 +38,28 @@ void SetSampleKZ(TDataSet &dataSet, int bkz, int bgr)
     }
 }
 
+void SetRowMarks(TDataSet &row, const TAWertKZRec &rec, const QStringList &valueFields, const QString &focusedField)
+{
+    const auto mark = [&](const QString &name, int bkz, int bgr) {
+        if (!rec.NurBGR)
+            SetKZField(row.FindField(name + QStringLiteral("_BKZ")), bkz);
+        SetKZField(row.FindField(name + QStringLiteral("_BGR")), bgr);
+    };
+    const auto markValue = [&](const QString &name) {
+        if (const TField *v = row.FindField(name); v && !v->IsNull())
+            mark(name, rec.BKZ & ~128, rec.BGR & ~128);
+    };
+    if (!rec.Probe) {
+        markValue(focusedField);
+        return;
+    }
+    // a batch sample without its tour sample has no sample row to carry the mark
+    if (const TField *p = row.FindField(QStringLiteral("PROBE")); p && !p->IsNull())
+        mark(QStringLiteral("P"), rec.BKZ, rec.BGR);
+    for (const QString &name : valueFields)
+        markValue(name);
+}
+
 TMarkRound::TMarkRound(TAWertKZRec &rec, int mark) : rec_(rec), saved_(rec.BGR), reset_(mark == 1)
 {
     rec_.BKZ = mark;

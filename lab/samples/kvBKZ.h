@@ -4,6 +4,8 @@
 // field <NAME> has its companions <NAME>_BKZ and <NAME>_BGR, the whole sample P_BKZ and P_BGR.
 #include <QString>
 
+#include <QStringList>
+
 class TDataSet;
 class TField;
 
@@ -28,6 +30,11 @@ bool FieldIsEmpty(const TField *field);
 // posts): P_BKZ unless it says the supplier is blocked (10) or deregistered (11), P_BGR, and
 // every filled value of level 2 or more (not FW, TEMP) with its companions, which must exist.
 void SetSampleKZ(TDataSet &dataSet, int bkz, int bgr);
+// The grid editors' mark on the current row (edit state), every write by SetKZField: for a whole
+// sample P_BKZ and P_BGR when the row has a tour sample, then each of valueFields that holds a
+// value; else focusedField alone. Values get mark and reason without bit 128; NurBGR writes the
+// reasons alone.
+void SetRowMarks(TDataSet &row, const TAWertKZRec &rec, const QStringList &valueFields, const QString &focusedField);
 
 // The calling pattern of the grid editors around the dialog: a reset presets reason 1 and
 // afterwards gives the record its earlier reason back, so a reset never leaves " |Orginalwert"

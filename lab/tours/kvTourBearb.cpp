@@ -97,34 +97,6 @@ bool ApplyRowRules(TDataSet &row, const TRowContext &ctx)
     return werteGeaendert;
 }
 
-QString ValueFieldOfColumn(const QString &columnField, bool laktose)
-{
-    const QString f = columnField.toUpper();
-    if (f == QLatin1String("LAKT_FFT"))
-        return laktose ? QStringLiteral("LAKT") : QStringLiteral("FFT");
-    return f;
-}
-
-void SetMark(TDataSet &row, const TAWertKZRec &rec, const QStringList &valueFields, const QString &focusedField)
-{
-    const int bkz = rec.BKZ & ~128, bgr = rec.BGR & ~128;
-    const auto mark = [&](const QString &name) {
-        const TField *v = fieldOf(row, name);
-        if (!v || v->IsNull())
-            return;
-        setIfField(row, name + QStringLiteral("_BKZ"), bkz);
-        setIfField(row, name + QStringLiteral("_BGR"), bgr);
-    };
-    if (rec.Probe) {
-        setIfField(row, QStringLiteral("P_BKZ"), rec.BKZ);
-        setIfField(row, QStringLiteral("P_BGR"), rec.BGR);
-        for (const QString &name : valueFields)
-            mark(name);
-    } else {
-        mark(focusedField);
-    }
-}
-
 void ClearLaborwerte(TDataSet &row)
 {
     for (int kind = 1; kind <= kvConstPWert::KindCount; ++kind) {

@@ -1,6 +1,6 @@
 #pragma once
 // The rules of the tour editor that need no window: the rules a sample row passes when it is
-// posted, the sample filter tabs, processing marks and unbinding the laboratory data of a row.
+// posted, the sample filter tabs and unbinding the laboratory data of a row.
 #include "lab/samples/kvBKZ.h"
 
 #include <QString>
@@ -36,11 +36,6 @@ bool ApplyRowRules(TDataSet &row, const TRowContext &ctx);
 
 // The processing-mark record the mark dialog shows and returns.
 using TAWertKZRec = ::TAWertKZRec;
-// The value fields a grid column stands for ("LAKT_FFT" is LAKT or FFT by laktose).
-QString ValueFieldOfColumn(const QString &columnField, bool laktose);
-// Sets the mark on the current row (edit state): a whole sample gets P_BKZ/P_BGR and each of
-// the value fields that holds a value; else only the focused value field.
-void SetMark(TDataSet &row, const TAWertKZRec &rec, const QStringList &valueFields, const QString &focusedField);
 // Clears every analysis value with its marks, batch samples and pre-sample values, the kinds and
 // the laboratory file of the current row (edit state).
 void ClearLaborwerte(TDataSet &row);

@@ -2,7 +2,9 @@
 // both windows on one imported tour and its analyser file: a row with any selected cell is
 // selected, the multiple-sample panel shows the supplier's other samples while shown and leaves
 // its query closed while hidden, the remark box rests in the error tab, the sort order from the
-// settings is applied at opening, and a double click opens the sample editor.
+// settings is applied at opening, a double click opens the sample editor, and a mark reaches the
+// selected samples' values whatever the layout shows, with reason 0 written as no reason, and an
+// information view keeps its caption.
 #include "foundation/Hvs_ini.h"
 #include "lab/batches/ui/fm_Laborwerte.h"
 #include "lab/tours/ui/fm_TourBearb.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAction>
 #include <QItemSelectionModel>
 #include <QScopeGuard>
 #include <gtest/gtest.h>
@@ -61,6 +64,7 @@ protected:
     void TearDown() override
     {
         TfmLaborwerte::SampleEditor = nullptr;
+        TkvSampleGridForm::MarkDialog = nullptr;
         for (const char *s : {"Bearbeiten Tour", "Bearbeiten Laborbatch"})
             Hvs_ini::IniFile().EraseSection(QString::fromLatin1(s));
         ToursUiDb::TearDown();
@@ -172,6 +176,93 @@ TEST_P(SampleGridEditors, ADoubleClickOpensTheSampleEditor)
         emit g.View()->doubleClicked(cell);
         EXPECT_EQ(opened, 1);
     });
+}
+
+TEST_P(SampleGridEditors, AMarkReachesTheSelectedSamplesValuesShownOrNot)
+{
+    int reason = 0;
+    TkvSampleGridForm::MarkDialog = [&reason](QWidget *, TAWertKZRec &rec) {
+        if (rec.BKZ != 1)
+            rec.BGR = reason;
+        return true;
+    };
+    const QVariant null;
+    const struct {
+        const char *What;
+        QAction *TkvSampleGridForm::*Action;
+        const char *Focused;
+        QList<int> Rows;
+        int Layout; // "Alle", "Inh.", "Keime"
+        int Reason;
+        QList<std::pair<const char *, QVariant>> Expected; // fields of the selected rows
+    } cases[] = {
+        // "Keime" hides fat and protein: a cancelled sample still has them cancelled
+        {"whole samples under the germ layout", &TkvSampleGridForm::acWert_Storno, "LIEF_MOLK", {0, 1}, 2, 3,
+         {{"P_BKZ", 6}, {"P_BGR", 3}, {"FETT_BKZ", 6}, {"FETT_BGR", 3}, {"EIW_BKZ", 6}, {"EIW_BGR", 3}, {"MMENGE_BKZ", 6}}},
+        {"whole sample without a reason", &TkvSampleGridForm::acWert_SProbe, "LIEF_MOLK", {2}, 0, 0,
+         {{"P_BKZ", 7}, {"P_BGR", null}, {"MMENGE_BKZ", 7}, {"FETT_BKZ", 7}, {"FETT_BGR", null}, {"EIW_BKZ", 7}, {"EIW_BGR", null}}},
+        {"one value without a reason", &TkvSampleGridForm::acWert_Del, "FETT", {1}, 1, 0,
+         {{"FETT_BKZ", 8}, {"FETT_BGR", null}}},
+        {"a reset of one value", &TkvSampleGridForm::acWert_Ruecksetzen, "EIW", {0, 2}, 0, 3,
+         {{"EIW_BKZ", 1}, {"EIW_BGR", 1}}},
+    };
+    const QStringList fields = {"P_BKZ", "P_BGR", "MMENGE_BKZ", "FETT_BKZ", "FETT_BGR", "EIW_BKZ", "EIW_BGR"};
+    inBoth([&](auto &f, auto reload) {
+        kvui::TkvGrid &g = gridOf(f);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.What);
+            reload();
+            f.SetLayoutTab(c.Layout);
+            reason = c.Reason;
+            ASSERT_EQ(g.Model()->rowCount(), 3);
+            if (c.Layout == 2)
+                ASSERT_FALSE(g.ColumnVisible(g.Model()->ColumnOfField(QStringLiteral("FETT"))));
+            // the rows as loaded: what the mark must leave alone keeps its value
+            QList<QHash<QString, QVariant>> want(3);
+            for (int r = 0; r < 3; ++r) {
+                ASSERT_FALSE(g.Model()->RowValue(r, QStringLiteral("FETT")).isNull()) << "row " << r << " has no fat to mark";
+                for (const QString &n : fields)
+                    want[r].insert(n, g.Model()->RowValue(r, n));
+                if (c.Rows.contains(r))
+                    for (const auto &[name, value] : c.Expected)
+                        want[r].insert(QString::fromLatin1(name), value);
+            }
+            const int col = g.Model()->ColumnOfField(QString::fromLatin1(c.Focused));
+            ASSERT_GE(col, 0);
+            g.View()->setCurrentIndex(g.IndexOf(c.Rows.first(), col));
+            g.View()->selectionModel()->clearSelection();
+            for (int r : c.Rows)
+                g.View()->selectionModel()->select(g.IndexOf(r, col), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            f.Actions->UpdateActions();
+            QAction *action = f.*c.Action;
+            ASSERT_TRUE(action->isEnabled());
+            action->trigger();
+            for (int r = 0; r < 3; ++r)
+                for (const QString &n : fields) {
+                    const QVariant got = g.Model()->RowValue(r, n), expected = want[r].value(n);
+                    if (expected.isNull())
+                        EXPECT_TRUE(got.isNull()) << "row " << r << ' ' << n.toStdString() << " is " << got.toString().toStdString();
+                    else
+                        EXPECT_EQ(got.toInt(), expected.toInt()) << "row " << r << ' ' << n.toStdString();
+                }
+        }
+    });
+}
+
+TEST_P(SampleGridEditors, AnInformationViewKeepsItsCaptionAfterLoading)
+{
+    TfmTourBearb tour(nullptr, db(), 5, true);
+    tour.SetInfomodus(true);
+    tour.LoadTour(tour_, 0, true);
+    EXPECT_EQ(tour.windowTitle(), QStringLiteral("Tour - Info"));
+    TfmLaborwerte batch(nullptr, db(), 5, true);
+    batch.SetMode(1);
+    batch.LoadBatch(lab_, 0, true);
+    EXPECT_EQ(batch.windowTitle(), QStringLiteral("Labordatei - Info"));
+    // the editing view shows how long the load took
+    TfmLaborwerte edit(nullptr, db(), 5, true);
+    edit.LoadBatch(lab_, 0, true);
+    EXPECT_TRUE(edit.windowTitle().startsWith(QStringLiteral("Labordatei bearbeiten ("))) << edit.windowTitle().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SampleGridEditors, ::testing::Values(FbMode::Embedded), fbModeName);

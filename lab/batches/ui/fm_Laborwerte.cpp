@@ -2,10 +2,8 @@
 
 #include "database/dm/dm_DB.h"
 #include "database/product/kvTools.h"
-#include "foundation/hvs_dbtools_wait.h"
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/HVS_StrDlg.h"
-#include "foundation/ui/fm_AuswDatum.h"
 #include "foundation/ui/hvsCxListe.h"
 #include "lab/batches/kvLaborwerte.h"
 #include "lab/samples/ui/dm_Probe_grid.h"
@@ -21,40 +19,30 @@
 #include "printing/modules/dm_PR_Proben.h"
 
 #include <QBoxLayout>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QToolBar>
 #include <QToolButton>
 
 using kvui::TkvEditorKind;
-using kvui::TkvFieldDef;
 
 namespace {
 
 const char *const kLaborwerteSection = "Bearbeiten Laborbatch";
 
-struct TLaborwerteValueBand {
-    const char *Caption;
-    const char *Field;
-};
 // the value bands after "PNr-Lab"
-const TLaborwerteValueBand kLaborwerteValueBands[] = {
+const TkvValueBand kLaborwerteValueBands[] = {
     {"Fett", "FETT"},   {"Eiw.", "EIW"},      {"Lakt.", "LAKT_FFT"}, {"Zellzahl", "ZELLEN"},   {"Keimzahl", "KEIME_O"},
     {"IBC", "IBC"},     {"korr. Keimz.", "KEIME"}, {"GPkt.", "GPKT"}, {"Fw", "FW"},           {"Hemm.", "HEMM"},
     {"Harn.", "HARN"},  {"BS", "BS"},         {"Strept.", "STK"},    {"ZS", "ZS"},             {"pH", "PH"},
     {"Temp.", "TEMP"},  {"Clost.", "CLOST"},  {"Coli.", "COLI"},     {"FFS", "FFS"},           {"Casein", "CASEIN"},
     {"CHCL3", nullptr},
 };
-const char *const kLaborwerteHeadBands[] = {"Nr.",    "Molkerei", "Tour",   "Probenahme", "U-Datum", "Lieferant", "Probe",
-                                            "Fehler", "Barcode",  "Batch-Tankwagen", "PNr-TW", "M-Menge", "PNr-Lab"};
 constexpr int kLaborwerteFirstValueBand = 13;
 
-kvui::TkvFieldTable makeLaborwerteFields()
-{
-    kvui::TkvFieldTable t = {
+const kvui::TkvFieldTable kLaborwerteFields = TkvSampleGridForm::ValueBandColumns(
+    {
         {.FieldName = "PROBE", .Caption = "Probe", .Width = 50, .ReadOnly = true, .Band = 0},
         {.FieldName = "UERGEBNIS", .ReadOnly = true, .InGrid = false, .Band = 0},
         {.FieldName = "LFDNR", .Caption = "Nr.", .Width = 34, .ReadOnly = true, .Band = 0},
@@ -90,44 +78,8 @@ kvui::TkvFieldTable makeLaborwerteFields()
         {.FieldName = "MMENGE_BKZ", .Caption = "KZ", .Width = 28, .Band = 11},
         {.FieldName = "MMENGE_BGR", .Caption = "GR", .Width = 28, .Band = 11},
         {.FieldName = "PNR_LAB", .Caption = "PNr-Lab", .Width = 50, .ReadOnly = true, .Band = 12},
-    };
-    int band = kLaborwerteFirstValueBand;
-    for (const TLaborwerteValueBand &b : kLaborwerteValueBands) {
-        if (!b.Field) {
-            ++band;
-            continue;
-        }
-        const QString f = QString::fromLatin1(b.Field);
-        const bool single = f == QLatin1String("FW") || f == QLatin1String("TEMP");
-        if (f == QLatin1String("KEIME_O"))
-            for (const char *v : {"VKEIME_O2", "VKEIME_O1"})
-                t.push_back({.FieldName = QString::fromLatin1(v), .Caption = QString::fromLatin1(v[8] == '2' ? "-3" : "-2"), .Width = 52,
-                             .ReadOnly = true, .Band = band});
-        if (!single && f != QLatin1String("KEIME"))
-            t.push_back({.FieldName = QStringLiteral("V") + f, .Caption = f == QLatin1String("KEIME_O") ? QStringLiteral("-1") : QStringLiteral("V"),
-                         .Width = 52, .ReadOnly = true, .Band = band});
-        t.push_back({.FieldName = f, .Caption = QString::fromUtf8(b.Caption), .Width = 58, .Band = band});
-        if (!single) {
-            t.push_back({.FieldName = f + QStringLiteral("_BKZ"), .Caption = QStringLiteral("KZ"), .Width = 28, .Band = band});
-            if (f != QLatin1String("KEIME"))
-                t.push_back({.FieldName = f + QStringLiteral("_BGR"), .Caption = QStringLiteral("GR"), .Width = 28, .Band = band});
-        }
-        ++band;
-    }
-    for (TkvFieldDef &d : t)
-        d.Editor = TkvEditorKind::None;
-    return t;
-}
-
-QStringList laborwerteBandCaptions()
-{
-    QStringList c;
-    for (const char *b : kLaborwerteHeadBands)
-        c << QString::fromUtf8(b);
-    for (const TLaborwerteValueBand &b : kLaborwerteValueBands)
-        c << QString::fromUtf8(b.Caption);
-    return c;
-}
+    },
+    kLaborwerteFirstValueBand, kLaborwerteValueBands, {{"VKEIME_O2", "-3"}, {"VKEIME_O1", "-2"}, {"VKEIME_O", "-1"}});
 
 QString laborwerteStatusText(int s)
 {
@@ -140,9 +92,7 @@ QString laborwerteStatusText(int s)
     }
 }
 
-} // namespace
-
-const kvui::TkvFieldTable TfmLaborwerte::KopfFields = {
+const kvui::TkvFieldTable kLaborwerteKopfFields = {
     {.FieldName = "ID", .DataType = ftInteger, .Editor = TkvEditorKind::None},
     {.FieldName = "ID_HAUPT", .DataType = ftInteger, .Editor = TkvEditorKind::None},
     {.FieldName = "BATCH_LABOR", .Caption = "Labordatei", .DataType = ftString, .Size = 30, .ReadOnly = true},
@@ -155,25 +105,9 @@ const kvui::TkvFieldTable TfmLaborwerte::KopfFields = {
     {.FieldName = "PROBE_VERARBEITET", .DataType = ftInteger, .Editor = TkvEditorKind::None},
 };
 
-const kvui::TkvFieldTable TfmLaborwerte::Fields = makeLaborwerteFields();
-
-const kvui::TkvFieldTable TfmLaborwerte::MProbeFields = MProbeColumns({
+const kvui::TkvFieldTable kLaborwerteMProbeFields = TkvSampleGridForm::MProbeColumns({
     "TYP", "PDATUM", "PZEIT", "UDATUM", "BATCH_TW", "TOUR", "P_BKZ", "P_BGR", "BARCODE", "MMENGE", "FETT", "EIW",
     "LAKT_FFT", "ZELLEN", "KEIME", "GPKT", "HEMM", "HARN"});
-
-std::function<bool(int, int, bool, kv::fb::Transaction &)> TfmLaborwerte::Zuordnung =
-    [](int tour, int batch, bool tourMode, kv::fb::Transaction &tr) { return fm_ProbenZuordnen::Execute(tour, batch, tourMode, &tr); };
-std::function<int(int, int, bool, kv::fb::Transaction &)> TfmLaborwerte::ProbeAuswahl =
-    [](int batchProbe, int tour, bool tourMode, kv::fb::Transaction &tr) { return fm_ProbeAuswaehlen::Execute(batchProbe, tour, tourMode, &tr); };
-// the export works on the editor's transaction and rows, so that unsaved changes are in its files
-std::function<void(QWidget *, kv::fb::Transaction &, TDataSet &, int)> TfmLaborwerte::ZusatzExport =
-    [](QWidget *owner, kv::fb::Transaction &tr, TDataSet &rows, int how) {
-        kvWindowMessages::TRowsRequest r{owner, &tr, &rows};
-        kvWindowMessages::Call(kvWindowMessages::TEntry::ZuAnalyseExportRows, reinterpret_cast<qintptr>(&r), how);
-    };
-int TfmLaborwerte::PrintAusgabe = 1;
-
-namespace {
 
 TkvSampleGridSetup laborwerteSpec()
 {
@@ -191,12 +125,15 @@ TkvSampleGridSetup laborwerteSpec()
     s.MehrfachHint = QStringLiteral("Lieferanten Mehrfachproben anzeigen");
     s.SortHint = QStringLiteral("Sortieren nach ...");
     s.MProbeCaption = QStringLiteral(" Lieferanten Mehrfachproben ");
-    s.KopfFields = &TfmLaborwerte::KopfFields;
-    s.Fields = &TfmLaborwerte::Fields;
-    s.MProbeFields = &TfmLaborwerte::MProbeFields;
-    s.BandCaptions = laborwerteBandCaptions();
+    s.KopfFields = &kLaborwerteKopfFields;
+    s.Fields = &kLaborwerteFields;
+    s.MProbeFields = &kLaborwerteMProbeFields;
+    s.BandCaptions = TkvSampleGridForm::BandCaptions({"Nr.", "Molkerei", "Tour", "Probenahme", "U-Datum", "Lieferant", "Probe", "Fehler",
+                                                      "Barcode", "Batch-Tankwagen", "PNr-TW", "M-Menge", "PNr-Lab"},
+                                                     kLaborwerteValueBands);
     s.PlausiFields = {"MMENGE", "FETT", "EIW", "LAKT", "FFT", "ZELLEN", "KEIME_O", "HARN", "GPKT", "PH", "FFS"};
-    std::copy(std::begin(TfmLaborwerte::LayoutKinds), std::end(TfmLaborwerte::LayoutKinds), s.LayoutKinds);
+    // per filter tab, then the multiple samples
+    s.LayoutKinds = {14, 15, 16, 17};
     // the first group's name is the one the settings have always had
     s.LayoutGroups = {QStringLiteral("Anzeige Labardatei bearbeiten - Labordatei"), QStringLiteral("Anzeige Labordatei bearbeiten - MProbe"),
                       QStringLiteral("Anzeige Labordatei bearbeiten - Fehler")};
@@ -209,6 +146,18 @@ TkvSampleGridSetup laborwerteSpec()
 }
 
 } // namespace
+
+std::function<bool(int, int, bool, kv::fb::Transaction &)> TfmLaborwerte::Zuordnung =
+    [](int tour, int batch, bool tourMode, kv::fb::Transaction &tr) { return fm_ProbenZuordnen::Execute(tour, batch, tourMode, &tr); };
+std::function<int(int, int, bool, kv::fb::Transaction &)> TfmLaborwerte::ProbeAuswahl =
+    [](int batchProbe, int tour, bool tourMode, kv::fb::Transaction &tr) { return fm_ProbeAuswaehlen::Execute(batchProbe, tour, tourMode, &tr); };
+// the export works on the editor's transaction and rows, so that unsaved changes are in its files
+std::function<void(QWidget *, kv::fb::Transaction &, TDataSet &, int)> TfmLaborwerte::ZusatzExport =
+    [](QWidget *owner, kv::fb::Transaction &tr, TDataSet &rows, int how) {
+        kvWindowMessages::TRowsRequest r{owner, &tr, &rows};
+        kvWindowMessages::Call(kvWindowMessages::TEntry::ZuAnalyseExportRows, reinterpret_cast<qintptr>(&r), how);
+    };
+int TfmLaborwerte::PrintAusgabe = 1;
 
 TfmLaborwerte::TfmLaborwerte(QWidget *owner, kv::fb::Database &db, int job, bool laborModus)
     : TkvSampleGridForm(owner, db, job, laborwerteSpec()), laborModus_(laborModus)
@@ -264,7 +213,7 @@ void TfmLaborwerte::BuildLayouts()
     };
     for (int i = 0; i < 3; ++i)
         lcAnz[i] = dm_Probe::StandardLayouts(this, vLabBatch, setup_.LayoutGroups[i], 9, withPre(alle), withPre(inh), withPre(keime),
-                                             LayoutKinds[i]);
+                                             setup_.LayoutKinds[i]);
 }
 
 void TfmLaborwerte::LayoutChosen(const QString &iniItem)
@@ -349,14 +298,7 @@ void TfmLaborwerte::BuildActions()
               [this] { BatchDel(); });
     AddAction(acAuswUDatum, QStringLiteral("..."), QStringLiteral("Auswahl U-Datum für gesamte Labordatei"), true,
               [this] { return NoneTakenOver; }, [this] {
-                  const TField *u = memBatchKopf.FieldByName(QStringLiteral("UDATUM"));
-                  const QDate preset = u->IsNull() ? QDate() : u->AsDate();
-                  QDate day;
-                  if (ChooseDate)
-                      day = ChooseDate(this, preset);
-                  else if (const kv::TDateTime d = fm_AuswDatum::SelectDate(2, u->AsDateTime()); !d.isNull())
-                      day = d.date();
-                  if (day.isValid())
+                  if (const QDate day = AskDay(2, *memBatchKopf.FieldByName(QStringLiteral("UDATUM"))); day.isValid())
                       ChangeUDatum(day);
               });
     AddAction(acBGR_setzen, QStringLiteral("Bearbeitungsgrund eintragen"), {}, true, [this] { return Markable(); }, [this] { SetMarks(0); });
@@ -501,28 +443,14 @@ void TfmLaborwerte::LoadBatch(int batchId, int focusBatchProbe, bool force)
 {
     if (!force && batchId == BatchId)
         return;
-    QElapsedTimer time;
-    time.start();
     BatchId = batchId;
-    Loading = true;
-    FwRecomputed = false;
-    RulesCancelled = false;
-    const auto out = qScopeGuard([&] {
-        Loading = false;
-        memLabBatch.First();
-        if (focusBatchProbe != 0)
-            memLabBatch.Locate(QStringLiteral("BATCHPROBE"), focusBatchProbe);
-        Modified = false;
-        UpdateLaktCaption();
-        setWindowTitle(QStringLiteral("Labordatei bearbeiten (%1)").arg(LoadTimeText(int(time.elapsed()))));
-        Actions->UpdateActions();
-    });
-    loadKopf();
     // the dairy of the first row decides LaktMode before the rows pass their rules
-    hvs_dbtools::RunWithWaitForm([this] {
-        CopyRows(BatchId);
-        Recalc();
-    });
+    LoadRows(BatchId, [this] { loadKopf(); }, QStringLiteral("BATCHPROBE"), focusBatchProbe);
+}
+
+void TfmLaborwerte::Reload(int batchProbe)
+{
+    LoadBatch(BatchId, batchProbe, true);
 }
 
 // ---- saving and batch actions ---------------------------------------------------------------
@@ -572,9 +500,14 @@ void TfmLaborwerte::ClearChanged()
     RulesCancelled = false;
 }
 
-void TfmLaborwerte::saveCurrent()
+bool TfmLaborwerte::Pending() const
 {
-    SaveBatch(batchStatus(), false);
+    return Modified || FwRecomputed || RulesCancelled;
+}
+
+int TfmLaborwerte::CurrentStatus() const
+{
+    return batchStatus();
 }
 
 bool TfmLaborwerte::Fertig()
@@ -588,8 +521,7 @@ bool TfmLaborwerte::BatchEnde()
         return false;
     // the pending rows and a separation made before go with the state in one commit
     return CommitAndClose([&] {
-        if (Modified || FwRecomputed || RulesCancelled)
-            saveCurrent();
+        SavePending();
         kvLaborwerte::WriteBatchStatus(db_, tr_, BatchId, 9, job_);
     });
 }
@@ -609,8 +541,7 @@ bool TfmLaborwerte::ChangeUDatum(const QDate &day)
     const TField *u = memBatchKopf.FieldByName(QStringLiteral("UDATUM"));
     if (!day.isValid() || (!u->IsNull() && u->AsDate() == day))
         return false;
-    bool changed = false;
-    kvui::Guarded([&] {
+    return HandOver([&] {
         QDate maxP;
         ForEachRow([&](TDataSet &row) {
             const TField *p = row.FieldByName(QStringLiteral("PDATUM"));
@@ -618,68 +549,12 @@ bool TfmLaborwerte::ChangeUDatum(const QDate &day)
                 maxP = p->AsDate();
         });
         kvLaborwerte::CheckUDatum(day, maxP, probe_->DiffProbenahme);
-        try {
-            saveCurrent();
-            kvLaborwerte::WriteUDatum(db_, tr_, BatchId, day);
-        } catch (...) {
-            tr_.rollbackIfActive();
-            throw;
-        }
-        LoadBatch(BatchId, 0, true);
-        Modified = true;
-        changed = true;
+        kvLaborwerte::WriteUDatum(db_, tr_, BatchId, day);
+        return true;
     });
-    Actions->UpdateActions();
-    return changed;
 }
 
 // ---- sample operations ----------------------------------------------------------------------
-
-QStringList TfmLaborwerte::valueFields() const
-{
-    QStringList fields;
-    for (int c = 0; c < vLabBatch->Model()->Columns().size(); ++c)
-        if (vLabBatch->ColumnVisible(c) && dm_Probe::IsPWertColumn(*vLabBatch, c))
-            fields << kvTourBearb::ValueFieldOfColumn(vLabBatch->Model()->Columns()[c].FieldName, LaktMode);
-    return fields;
-}
-
-bool TfmLaborwerte::SetMarks(int value)
-{
-    const QList<int> rows = SelectedRows();
-    if (rows.isEmpty())
-        return false;
-    const QString focused = FocusedField();
-    const bool nurBGR = value == 0;
-    kvTourBearb::TAWertKZRec rec;
-    if (!AskMark(value, rows, focused, rec))
-        return false;
-    const QStringList fields = valueFields();
-    const QString focusedValue = kvTourBearb::ValueFieldOfColumn(focused, LaktMode);
-    const auto markOne = [&](TDataSet &row, const QString &name) {
-        const TField *v = row.FindField(name);
-        if (!v || v->IsNull())
-            return;
-        if (!nurBGR)
-            if (TField *k = row.FindField(name + QStringLiteral("_BKZ")))
-                k->SetAsInteger(rec.BKZ & ~128);
-        if (TField *g = row.FindField(name + QStringLiteral("_BGR")))
-            g->SetValue((rec.BGR & ~128) == 0 ? QVariant() : QVariant(rec.BGR & ~128));
-    };
-    return WalkRows(rows, [&](TDataSet &row) {
-        if (rec.Probe) {
-            if (!row.FieldByName(QStringLiteral("PROBE"))->IsNull()) {
-                if (!nurBGR)
-                    row.FieldByName(QStringLiteral("P_BKZ"))->SetAsInteger(rec.BKZ);
-                row.FieldByName(QStringLiteral("P_BGR"))->SetValue(rec.BGR == 0 ? QVariant() : QVariant(rec.BGR));
-            }
-            for (const QString &f : fields)
-                markOne(row, f);
-        } else {
-            markOne(row, focusedValue);
-        }
-    });
-}
 
 bool TfmLaborwerte::SeparateTour()
 {
@@ -712,39 +587,17 @@ int TfmLaborwerte::tourForAssignment() const
 
 bool TfmLaborwerte::Zuordnen()
 {
-    if (!Zuordnung)
-        return false;
-    bool changed = false;
-    kvui::Guarded([&] {
-        if (Modified)
-            saveCurrent();
-        if (Zuordnung(tourForAssignment(), BatchId, false, tr_)) { // the list holds this batch's samples
-            LoadBatch(BatchId, 0, true);
-            Modified = true;
-            changed = true;
-        }
-    });
-    Actions->UpdateActions();
-    return changed;
+    // the list holds this batch's samples
+    return Zuordnung && HandOver([this] { return Zuordnung(tourForAssignment(), BatchId, false, tr_); });
 }
 
 bool TfmLaborwerte::Auswaehlen()
 {
     if (!ProbeAuswahl || !memLabBatch.Active() || memLabBatch.IsEmpty())
         return false;
-    bool changed = false;
-    kvui::Guarded([&] {
-        if (Modified)
-            saveCurrent();
-        const int bp = memLabBatch.FieldByName(QStringLiteral("BATCHPROBE"))->AsInteger();
-        if (ProbeAuswahl(bp, tourForAssignment(), false, tr_) > 0) { // a tour sample is chosen for the batch sample
-            LoadBatch(BatchId, bp, true);
-            Modified = true;
-            changed = true;
-        }
-    });
-    Actions->UpdateActions();
-    return changed;
+    // a tour sample is chosen for the batch sample
+    const int bp = memLabBatch.FieldByName(QStringLiteral("BATCHPROBE"))->AsInteger();
+    return HandOver([&] { return ProbeAuswahl(bp, tourForAssignment(), false, tr_) > 0; }, bp);
 }
 
 bool TfmLaborwerte::Print(bool editLayout, bool selectedOnly)
@@ -757,8 +610,7 @@ bool TfmLaborwerte::Print(bool editLayout, bool selectedOnly)
                 l << vLabBatch->Model()->RowValue(r, QStringLiteral("BATCHPROBE")).toString();
             ids = l;
         }
-        if (Modified)
-            saveCurrent();
+        SavePending();
         dm_PR_Proben::PrintLabBatch(BatchId, filterTab_, ListeID, quint8(PrintAusgabe), &tr_, ids, Mode == 3, editLayout);
     });
 }

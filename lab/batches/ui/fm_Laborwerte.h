@@ -16,10 +16,6 @@ class QToolButton;
 class TfmLaborwerte : public TkvSampleGridForm {
     Q_OBJECT
 public:
-    static const kvui::TkvFieldTable KopfFields;
-    static const kvui::TkvFieldTable Fields;
-    static const kvui::TkvFieldTable MProbeFields;
-
     // laborModus: the laboratory works with laboratory batches ("Fertig"), else with tanker tours
     // ("Batch abschließen").
     TfmLaborwerte(QWidget *owner, kv::fb::Database &db, int job, bool laborModus);
@@ -37,8 +33,7 @@ public:
     bool BatchEnde();
     bool BatchDel();
     bool ChangeUDatum(const QDate &day);
-    // Actions on the selected rows (value 0: the reason only).
-    bool SetMarks(int value);
+    // Actions on the selected rows; the marks come with the base.
     bool SetHemm(int value) { return SetHemmstoff(value); }
     bool SeparateTour();
     bool Zuordnen();
@@ -83,8 +78,6 @@ public:
         *acDruckVorlage, *acDruckAuswahl, *acDruckNeu;
     QMenu *mAuswListe = nullptr;
     QAction *&acSetupLaborbatchAWerte = acSetupAWerte;
-    // The layouts of the batch grid per filter tab (kinds 14, 15, 16) and of the multiple samples (17).
-    static constexpr int LayoutKinds[4] = {14, 15, 16, 17};
 
 protected:
     QString RowsSql() const override;
@@ -96,10 +89,12 @@ protected:
     bool AcceptRow(const TDataSet &row) const override;
     void BeforeSave(int status) override;
     void SaveRows(int status) override;
+    bool Pending() const override;
+    int CurrentStatus() const override;
+    void Reload(int batchProbe) override;
     void AfterSave(int status) override;
     void BuildLayouts() override;
     void BuildActions() override;
-    bool ApplyMark(int mark) override { return SetMarks(mark); }
     void LayoutChosen(const QString &iniItem) override;
     void RecalcBegin() override;
     void RecalcRow(const TDataSet &row) override;
@@ -108,11 +103,9 @@ protected:
 
 private:
     void loadKopf();
-    void saveCurrent();
     int batchStatus() const;
     QString batchName() const;
     int tourForAssignment() const;
-    QStringList valueFields() const;
 
     bool laborModus_;
     bool dairySeen_ = false;

@@ -9,6 +9,7 @@
 #include "foundation/hvs_dbtools_wait.h"
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/HVS_StrDlg.h"
+#include "foundation/ui/fm_AuswDatum.h"
 #include "foundation/ui/hvsCxListe.h"
 #include "lab/samples/dm_Probe.h"
 #include "lab/samples/ui/dm_Probe_grid.h"
@@ -22,6 +23,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -91,6 +93,45 @@ kvui::TkvFieldTable TkvSampleGridForm::MProbeColumns(const QStringList &fields)
         if (const TkvFieldDef *d = kvui::FindFieldDef(all, f))
             t.push_back(*d);
     return t;
+}
+
+kvui::TkvFieldTable TkvSampleGridForm::ValueBandColumns(kvui::TkvFieldTable t, int band, std::span<const TkvValueBand> bands,
+                                                        const QList<std::pair<const char *, const char *>> &keime)
+{
+    for (const TkvValueBand &b : bands) {
+        if (!b.Field) {
+            ++band;
+            continue;
+        }
+        const QString f = QString::fromLatin1(b.Field);
+        const bool single = f == QLatin1String("FW") || f == QLatin1String("TEMP");
+        const auto add = [&](const QString &field, const QString &caption, int width, bool readOnly) {
+            t.push_back({.FieldName = field, .Caption = caption, .Width = width, .ReadOnly = readOnly, .Band = band});
+        };
+        if (f == QLatin1String("KEIME_O"))
+            for (const auto &[field, caption] : keime)
+                add(QString::fromLatin1(field), QString::fromLatin1(caption), 52, true);
+        else if (!single && f != QLatin1String("KEIME"))
+            add(QStringLiteral("V") + f, QStringLiteral("V"), 52, true);
+        add(f, QString::fromUtf8(b.Caption), 58, false);
+        if (!single) {
+            add(f + QStringLiteral("_BKZ"), QStringLiteral("KZ"), 28, false);
+            if (f != QLatin1String("KEIME"))
+                add(f + QStringLiteral("_BGR"), QStringLiteral("GR"), 28, false);
+        }
+        ++band;
+    }
+    for (TkvFieldDef &d : t)
+        d.Editor = kvui::TkvEditorKind::None;
+    return t;
+}
+
+QStringList TkvSampleGridForm::BandCaptions(const QStringList &head, std::span<const TkvValueBand> bands)
+{
+    QStringList c = head;
+    for (const TkvValueBand &b : bands)
+        c << QString::fromUtf8(b.Caption);
+    return c;
 }
 
 std::function<bool(QWidget *, kvui::TkvGrid &, TDataSet &, int)> TkvSampleGridForm::SampleEditor;
@@ -230,6 +271,35 @@ void TkvSampleGridForm::LoadKopf(const QString &sql, int id, const std::function
     if (beforePost)
         beforePost();
     Kopf.Post();
+}
+
+void TkvSampleGridForm::LoadRows(int id, const std::function<void()> &loadKopf, const QString &focusField, int focusValue)
+{
+    QElapsedTimer time;
+    time.start();
+    {
+        Loading = true;
+        const auto done = qScopeGuard([this] {
+            Loading = false;
+            Actions->UpdateActions();
+        });
+        loadKopf();
+        // what the rules change in the rows while they are copied is written with the next save
+        ClearChanged();
+        hvs_dbtools::RunWithWaitForm([&] {
+            CopyRows(id);
+            Recalc();
+        });
+    }
+    Rows.First();
+    if (focusValue != 0)
+        Rows.Locate(focusField, focusValue);
+    Changed = false;
+    UpdateLaktCaption();
+    // a window that only shows keeps the caption that says so
+    if (!readOnly_)
+        setWindowTitle(QStringLiteral("%1 (%2)").arg(setup_.Title, LoadTimeText(int(time.elapsed()))));
+    Actions->UpdateActions();
 }
 
 void TkvSampleGridForm::CopyRows(int id)
@@ -571,13 +641,13 @@ void TkvSampleGridForm::buildActions()
               [this] { ProbeBearbeiten(); });
     const auto markable = [this] { return Markable(); };
     AddAction(acWert_Ruecksetzen, QStringLiteral("Rücksetzen"), QStringLiteral("Probe/Einzelwert BKZ-zurücksetzen"), true, markable,
-              [this] { ApplyMark(1); });
+              [this] { SetMarks(1); });
     AddAction(acWert_SProbe, QStringLiteral("Sonderprobe"), QStringLiteral("Probe/Einzelwert BKZ-Sonderprobe"), true, markable,
-              [this] { ApplyMark(7); });
+              [this] { SetMarks(7); });
     AddAction(acWert_Storno, QStringLiteral("Stornieren"), QStringLiteral("Probe/Einzelwert BKZ-storniert setzen"), true, markable,
-              [this] { ApplyMark(6); });
+              [this] { SetMarks(6); });
     AddAction(acWert_Del, QStringLiteral("Löschen"), QStringLiteral("Probe/Einzelwert BKZ-zum Löschen markiert setzen"), true, markable,
-              [this] { ApplyMark(8); });
+              [this] { SetMarks(8); });
     const auto hemmFocused = [this] { return !SelectedRows().isEmpty() && FocusedField() == QLatin1String("HEMM"); };
     AddAction(acHemmstoff, QStringLiteral("Hemmstoff"), QStringLiteral("Hemmstoff setzen"), true, hemmFocused, [] {});
     AddAction(acHemm_Neg, QStringLiteral("negativ"), {}, true, hemmFocused, [this] { SetHemmstoff(0); });
@@ -812,8 +882,18 @@ bool TkvSampleGridForm::WalkRows(const QList<int> &rows, const std::function<voi
     return changed;
 }
 
-bool TkvSampleGridForm::AskMark(int mark, const QList<int> &rows, const QString &focused, TAWertKZRec &chosen)
+bool TkvSampleGridForm::SetMarks(int mark)
 {
+    const QList<int> rows = SelectedRows();
+    return !rows.isEmpty() && MarkRows(mark, rows, FocusedField());
+}
+
+bool TkvSampleGridForm::MarkRows(int mark, const QList<int> &rows, const QString &focused)
+{
+    // LAKT_FFT stands for the value shown in it
+    const auto valueField = [this](const QString &column) {
+        return column == QLatin1String("LAKT_FFT") ? kvTools::LaktFFTName(LaktMode) : column;
+    };
     KZRec.NurBGR = mark == 0;
     KZRec.Probe = focused == QLatin1String("LIEF_MOLK") || focused == QLatin1String("LIEFERANT");
     KZRec.PWert = dm_Probe::PWertOfColumn(*Grid, Grid->Model()->ColumnOfField(focused));
@@ -824,8 +904,8 @@ bool TkvSampleGridForm::AskMark(int mark, const QList<int> &rows, const QString 
         // the reason alone: the dialog shows the mark the single row has
         KZRec.BKZ = 0;
         if (rows.size() == 1) {
-            const QString value = focused == QLatin1String("LAKT_FFT") ? kvTools::LaktFFTName(LaktMode) : focused;
-            const QVariant v = Grid->Model()->RowValue(rows.first(), (KZRec.Probe ? QStringLiteral("P") : value) + QStringLiteral("_BKZ"));
+            const QString name = KZRec.Probe ? QStringLiteral("P") : valueField(focused);
+            const QVariant v = Grid->Model()->RowValue(rows.first(), name + QStringLiteral("_BKZ"));
             if (v.isValid() && !v.isNull() && v.toInt() >= 0 && v.toInt() <= 11)
                 KZRec.BKZ = v.toInt();
         }
@@ -836,8 +916,12 @@ bool TkvSampleGridForm::AskMark(int mark, const QList<int> &rows, const QString 
         round.emplace(KZRec, mark);
     if (!(MarkDialog ? MarkDialog(this, KZRec) : fm_BKZ_setzen::Execute(db_, KZRec, this)))
         return false;
-    chosen = KZRec;
-    return true;
+    QStringList values;
+    for (int c = 0; c < Grid->Model()->Columns().size(); ++c)
+        if (dm_Probe::IsPWertColumn(*Grid, c))
+            values << valueField(Grid->Model()->Columns()[c].FieldName.toUpper());
+    const TAWertKZRec chosen = KZRec;
+    return WalkRows(rows, [&](TDataSet &row) { fm_BKZ_setzen::SetRowMarks(row, chosen, values, valueField(focused)); });
 }
 
 bool TkvSampleGridForm::SetHemmstoff(int v)
@@ -919,6 +1003,35 @@ bool TkvSampleGridForm::SaveAndClose(int status)
 bool TkvSampleGridForm::Speichern()
 {
     return SaveAndClose(1);
+}
+
+void TkvSampleGridForm::SavePending()
+{
+    if (Pending())
+        SaveAll(CurrentStatus(), false);
+}
+
+bool TkvSampleGridForm::HandOver(const std::function<bool()> &hand, int focus)
+{
+    bool changed = false;
+    kvui::Guarded([&] {
+        SavePending();
+        if (!hand())
+            return;
+        Reload(focus);
+        Changed = true;
+        changed = true;
+    });
+    Actions->UpdateActions();
+    return changed;
+}
+
+QDate TkvSampleGridForm::AskDay(int kind, const TField &preset)
+{
+    if (ChooseDate)
+        return ChooseDate(this, preset.IsNull() ? QDate() : preset.AsDate());
+    const kv::TDateTime d = fm_AuswDatum::SelectDate(kind, preset.AsDateTime());
+    return d.isNull() ? QDate() : d.date();
 }
 
 bool TkvSampleGridForm::CommitAndClose(const std::function<void()> &write)

@@ -17,8 +17,10 @@
 #include "platform/ui/kv_fieldtable.h"
 
 #include <QHash>
+#include <array>
 #include <functional>
 #include <memory>
+#include <span>
 
 class QAction;
 class QBoxLayout;
@@ -49,13 +51,19 @@ struct TkvSampleGridSetup {
     const kvui::TkvFieldTable *MProbeFields = nullptr;
     QStringList BandCaptions;
     QStringList PlausiFields;                // coloured by the plausibility limits
-    int LayoutKinds[4] = {};                 // per filter tab, then the multiple samples
+    std::array<int, 4> LayoutKinds = {};     // per filter tab, then the multiple samples
     QStringList LayoutGroups;                // settings groups of the layouts per filter tab
     QString BarcodeSampleField;              // the barcode search looks for this sample ...
     int BarcodeKind = 1;                     // ... of this kind
     bool FooterKeime = true;                 // the corrected germ count has a footer mean
     QStringList LeftButtons;                 // object names of the buttons left of the stretch
     const kvui::TkvFieldTable *KopfFields = nullptr;
+};
+
+// One value band of the grid: its caption and the value it shows (none: a band left empty).
+struct TkvValueBand {
+    const char *Caption;
+    const char *Field;
 };
 
 // One field of the header: a grid cell (Row, Col; the caption left of it) or, with Row -1, the
@@ -73,6 +81,14 @@ public:
     TkvSampleGridForm(QWidget *owner, kv::fb::Database &db, int job, TkvSampleGridSetup setup);
     // The columns of the multiple-sample panel by their fields, in the order given.
     static kvui::TkvFieldTable MProbeColumns(const QStringList &fields);
+    // The grid's columns: the head columns, then from band firstBand on per value band its
+    // previous value "V" (keime: the previous germ counts with their captions), the value, and
+    // its mark and reason (FW and TEMP have neither, KEIME no reason of its own). Every column
+    // only shows: the actions and the sample editor change the rows.
+    static kvui::TkvFieldTable ValueBandColumns(kvui::TkvFieldTable head, int firstBand, std::span<const TkvValueBand> bands,
+                                                const QList<std::pair<const char *, const char *>> &keime);
+    // The captions of the head bands and then of the value bands.
+    static QStringList BandCaptions(const QStringList &head, std::span<const TkvValueBand> bands);
     ~TkvSampleGridForm() override;
 
     // The sample editor over the grid's current row instead of the window (tests); true when it
@@ -91,6 +107,9 @@ public:
     // The sample editor over the grid's current row (kept for the window's life); true when it
     // wrote rows.
     bool ProbeBearbeiten();
+    // A mark through the mark dialog on the selected rows: 1 reset, 6 cancelled, 7 special
+    // sample, 8 to delete; 0 the reason alone.
+    bool SetMarks(int mark);
     // Inhibitor result 0 to 3 on the selected rows.
     bool SetHemmstoff(int v);
 
@@ -159,6 +178,12 @@ protected:
     virtual void ApplyRowRules(TDataSet &row) = 0;
     // Writes the rows (unfiltered, inside the wait form) and the state.
     virtual void SaveRows(int status) = 0;
+    // Changes not yet written: edits, and what the row rules changed.
+    virtual bool Pending() const { return Changed; }
+    // The state the tour or file has now (a save without commit keeps it).
+    virtual int CurrentStatus() const = 0;
+    // Loads the tour or file again, focusing the row of focus (0: the first).
+    virtual void Reload(int focus) = 0;
     // Before the wait form of a save (questions) and after it (messages).
     virtual void BeforeSave(int) {}
     virtual void AfterSave(int) {}
@@ -168,8 +193,6 @@ protected:
     virtual void PrepareFields() {}
     // The editor's own actions, tool bar and context menus.
     virtual void BuildActions() = 0;
-    // A mark of the mark actions (1 reset, 6 cancelled, 7 special sample, 8 to delete).
-    virtual bool ApplyMark(int mark) = 0;
     // The layouts per filter tab; the multiple samples' layout is the base's.
     virtual void BuildLayouts() = 0;
     // The print-list kind a layout carries in its item name.
@@ -190,6 +213,10 @@ protected:
                    std::function<void()> run);
     // Reads the header row by the statement's columns (bound with :ID = id); beforePost completes it.
     void LoadKopf(const QString &sql, int id, const std::function<void()> &beforePost = {});
+    // Loads the header (loadKopf) and the rows of id, focuses the row whose focusField is
+    // focusValue (0: the first) and starts without changes; the caption shows the load time
+    // unless the window only shows.
+    void LoadRows(int id, const std::function<void()> &loadKopf, const QString &focusField, int focusValue);
     // Copies the select's rows into memory and filters them.
     void CopyRows(int id);
     // Sums and flags over every row, not only the filtered ones.
@@ -202,14 +229,26 @@ protected:
     // Writes, commits and closes with OK; a failure is shown, rolled back and keeps the window.
     bool CommitAndClose(const std::function<void()> &write);
     bool SaveAndClose(int status);
+    // Writes pending changes with the current state, without commit, so that another window
+    // or statement sees them in the window's transaction.
+    void SavePending();
+    // Hands the rows to another window or statement: pending changes are written first; when
+    // hand changed something the rows load again (focus as in Reload) and count as changed.
+    // A failure is shown; true when something changed.
+    bool HandOver(const std::function<bool()> &hand, int focus = 0);
+    // The date choice of the kind (1 sampling, 2 examination day) preset with the field; an
+    // invalid date when none was chosen.
+    QDate AskDay(int kind, const TField &preset);
     // Runs change on each of the rows (dataset rows) without result, after detach (the stored
     // values go first: a failure leaves that row as it was); true when one changed.
     bool WalkRows(const QList<int> &rows, const std::function<void(TDataSet &)> &change,
                   const std::function<void(TDataSet &)> &detach = {});
     bool OhneErgebnis(int row) const;
-    // Prepares KZRec for the focused column and the rows (mark 1 to 8; 0 the reason alone) and
-    // asks the mark dialog; chosen is what the rows get.
-    bool AskMark(int mark, const QList<int> &rows, const QString &focused, TAWertKZRec &chosen);
+    // Asks the mark dialog with KZRec prepared for the focused column and the rows (dataset
+    // rows), then marks those without result: the focused value, or for the supplier column the
+    // whole sample with every value column of the grid, shown or not, since a layout only
+    // chooses what is seen; true when a row changed.
+    bool MarkRows(int mark, const QList<int> &rows, const QString &focused);
     bool Markable() const;
     QColor StyleColor(const char *name, const QColor &fallback) const;
     // Adds actions to the tool bar; the inhibitor's button opens its menu at once.

@@ -3,15 +3,12 @@
 #include "database/dm/dm_DB.h"
 #include "database/product/kvTools.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
-#include "foundation/hvs_dbtools_wait.h"
 #include "foundation/kvException.h"
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/HVS_StrDlg.h"
-#include "foundation/ui/fm_AuswDatum.h"
 #include "foundation/ui/hvsCxListe.h"
 #include "lab/samples/dm_Probe.h"
 #include "lab/samples/ui/dm_Probe_grid.h"
-#include "lab/samples/ui/fm_BKZ_setzen.h"
 #include "lab/tours/kvTourBearb.h"
 #include "lab/tours/kvTouren.h"
 #include "lab/tours/ui/fm_ProbeAuswaehlen.h"
@@ -25,7 +22,6 @@
 #include "platform/ui/kv_messages.h"
 #include "printing/modules/dm_PR_Proben.h"
 
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,31 +33,22 @@
 #include <QToolButton>
 
 using kvui::TkvEditorKind;
-using kvui::TkvFieldDef;
 
 namespace {
 
 const char *const kTourBearbSection = "Bearbeiten Tour";
 
-// The value bands of the sample grid: caption and the field of the value.
-struct TTourBearbValueBand {
-    const char *Caption;
-    const char *Field;
-    bool Footer;
-};
-const TTourBearbValueBand kTourBearbValueBands[] = {
-    {"M-Menge", "MMENGE", true}, {"Fett", "FETT", true},      {"Eiw.", "EIW", true},     {"Lakt.", "LAKT_FFT", true},
-    {"FFT", "FFT", true},        {"Zellzahl", "ZELLEN", true}, {"Keimzahl", "KEIME_O", true}, {"korr. Keimz.", "KEIME", true},
-    {"GPkt.", "GPKT", true},     {"Fw", "FW", false},          {"Hemm.", "HEMM", false},  {"Harn.", "HARN", true},
-    {"BS", "BS", false},         {"Strept.", "STK", false},    {"ZS", "ZS", false},       {"pH", "PH", true},
-    {"Temp.", "TEMP", false},    {"Clost.", "CLOST", false},   {"Coli.", "COLI", false},  {"FFS", "FFS", true},
-    {"Casein", "CASEIN", false},
+// The value bands of the sample grid after "PNr-Lab"; the milk quantity has its band in the head.
+const TkvValueBand kTourBearbValueBands[] = {
+    {"Fett", "FETT"},    {"Eiw.", "EIW"},         {"Lakt.", "LAKT_FFT"},         {"FFT", "FFT"},    {"Zellzahl", "ZELLEN"},
+    {"Keimzahl", "KEIME_O"}, {"korr. Keimz.", "KEIME"}, {"GPkt.", "GPKT"},     {"Fw", "FW"},      {"Hemm.", "HEMM"},
+    {"Harn.", "HARN"},   {"BS", "BS"},            {"Strept.", "STK"},            {"ZS", "ZS"},      {"pH", "PH"},
+    {"Temp.", "TEMP"},   {"Clost.", "CLOST"},     {"Coli.", "COLI"},             {"FFS", "FFS"},    {"Casein", "CASEIN"},
 };
 constexpr int kTourBearbFirstValueBand = 9; // bands before: U-Datum .. PNr-Lab
 
-kvui::TkvFieldTable makeTourBearbFields()
-{
-    kvui::TkvFieldTable t = {
+const kvui::TkvFieldTable kTourBearbFields = TkvSampleGridForm::ValueBandColumns(
+    {
         {.FieldName = "UDATUM", .Caption = "U-Datum", .Width = 62, .DisplayFormat = "dd.mm.yy", .Band = 0},
         {.FieldName = "LFDNR", .Caption = "Nr.", .Width = 34, .ReadOnly = true, .Band = 1},
         {.FieldName = "LIEFERANT", .Caption = "Lieferant", .Width = 60, .Band = 1},
@@ -76,50 +63,14 @@ kvui::TkvFieldTable makeTourBearbFields()
         {.FieldName = "FEHLER", .Caption = "Fehler", .Width = 220, .Band = 3},
         {.FieldName = "BARCODE", .Caption = "Barcode", .Width = 70, .Band = 4},
         {.FieldName = "PNR_TW", .Caption = "PNr-TW", .Width = 50, .Band = 5},
+        {.FieldName = "VMMENGE", .Caption = "V", .Width = 55, .ReadOnly = true, .Band = 6},
         {.FieldName = "MMENGE", .Caption = "M-Menge", .Width = 60, .Band = 6},
+        {.FieldName = "MMENGE_BKZ", .Caption = "KZ", .Width = 28, .Band = 6},
+        {.FieldName = "MMENGE_BGR", .Caption = "GR", .Width = 28, .Band = 6},
         {.FieldName = "BATCH_LABOR", .Caption = "Batch-Labor", .Width = 110, .Band = 7},
         {.FieldName = "PNR_LAB", .Caption = "PNr-Lab", .Width = 50, .Band = 8},
-    };
-    // M-Menge has its own band above; its pre-sample and marks join it
-    t.insert(t.begin() + 14, TkvFieldDef{.FieldName = "VMMENGE", .Caption = "V", .Width = 55, .ReadOnly = true, .Band = 6});
-    t.insert(t.begin() + 16, TkvFieldDef{.FieldName = "MMENGE_BKZ", .Caption = "KZ", .Width = 28, .Band = 6});
-    t.insert(t.begin() + 17, TkvFieldDef{.FieldName = "MMENGE_BGR", .Caption = "GR", .Width = 28, .Band = 6});
-    int band = kTourBearbFirstValueBand;
-    for (const TTourBearbValueBand &b : kTourBearbValueBands) {
-        const QString f = QString::fromLatin1(b.Field);
-        if (f == QLatin1String("MMENGE"))
-            continue;
-        const bool marks = f != QLatin1String("FW") && f != QLatin1String("TEMP");
-        if (f != QLatin1String("FW") && f != QLatin1String("TEMP") && f != QLatin1String("KEIME"))
-            t.push_back({.FieldName = QStringLiteral("V") + f, .Caption = QStringLiteral("V"), .Width = 52, .ReadOnly = true,
-                         .Band = band});
-        if (f == QLatin1String("KEIME_O"))
-            for (const char *v : {"VKEIME_O1", "VKEIME_O2"})
-                t.push_back({.FieldName = QString::fromLatin1(v), .Caption = QStringLiteral("V"), .Width = 52,
-                             .ReadOnly = true, .Band = band});
-        t.push_back({.FieldName = f, .Caption = QString::fromUtf8(b.Caption), .Width = 58, .Band = band});
-        if (marks) {
-            t.push_back({.FieldName = f + QStringLiteral("_BKZ"), .Caption = QStringLiteral("KZ"), .Width = 28, .Band = band});
-            if (f != QLatin1String("KEIME"))
-                t.push_back({.FieldName = f + QStringLiteral("_BGR"), .Caption = QStringLiteral("GR"), .Width = 28, .Band = band});
-        }
-        ++band;
-    }
-    for (TkvFieldDef &d : t)
-        d.Editor = TkvEditorKind::None;
-    return t;
-}
-
-QStringList tourBearbBandCaptions()
-{
-    QStringList c = {QStringLiteral("U-Datum"), QStringLiteral("Lieferant"), QStringLiteral("Probe"), QStringLiteral("Fehler"),
-                     QStringLiteral("Barcode"), QStringLiteral("PNr-TW"), QStringLiteral("M-Menge"),
-                     QStringLiteral("Batch-Labor"), QStringLiteral("PNr-Lab")};
-    for (const TTourBearbValueBand &b : kTourBearbValueBands)
-        if (qstrcmp(b.Field, "MMENGE") != 0)
-            c << QString::fromUtf8(b.Caption);
-    return c;
-}
+    },
+    kTourBearbFirstValueBand, kTourBearbValueBands, {{"VKEIME_O", "V"}, {"VKEIME_O1", "V"}, {"VKEIME_O2", "V"}});
 
 QString tourBearbStatusText(int s)
 {
@@ -132,9 +83,7 @@ QString tourBearbStatusText(int s)
     }
 }
 
-} // namespace
-
-const kvui::TkvFieldTable TfmTourBearb::KopfFields = {
+const kvui::TkvFieldTable kTourBearbKopfFields = {
     {.FieldName = "ID", .DataType = ftInteger, .Editor = TkvEditorKind::None},
     {.FieldName = "TWAGEN", .DataType = ftInteger, .Editor = TkvEditorKind::None},
     {.FieldName = "BATCH_TW", .Caption = "Batch-Tankwagen", .DataType = ftString, .Size = 30, .ReadOnly = true},
@@ -155,15 +104,9 @@ const kvui::TkvFieldTable TfmTourBearb::KopfFields = {
     {.FieldName = "BATCHLAB_S", .DataType = ftInteger, .Editor = TkvEditorKind::None},
 };
 
-const kvui::TkvFieldTable TfmTourBearb::Fields = makeTourBearbFields();
-
-const kvui::TkvFieldTable TfmTourBearb::MProbeFields = MProbeColumns({
+const kvui::TkvFieldTable kTourBearbMProbeFields = TkvSampleGridForm::MProbeColumns({
     "TYP", "PDATUM", "PZEIT", "UDATUM", "BATCH_TW", "TOUR", "PNR_TW", "BARCODE", "P_BKZ", "P_BGR", "MMENGE", "FETT",
     "EIW", "LAKT_FFT", "ZELLEN", "KEIME", "GPKT", "HEMM", "HARN"});
-
-std::function<int(QWidget *)> TfmTourBearb::ChooseMolkerei;
-
-namespace {
 
 TkvSampleGridSetup tourBearbSpec()
 {
@@ -178,12 +121,15 @@ TkvSampleGridSetup tourBearbSpec()
     s.LayoutTabsName = QStringLiteral("tcTourAWerte");
     s.FilterTabs = {QStringLiteral("Tour"), QStringLiteral("Mehrfachproben"), QStringLiteral("Fehler")};
     s.MehrfachText = QStringLiteral("Lieferanten Mehrfachproben");
-    s.KopfFields = &TfmTourBearb::KopfFields;
-    s.Fields = &TfmTourBearb::Fields;
-    s.MProbeFields = &TfmTourBearb::MProbeFields;
-    s.BandCaptions = tourBearbBandCaptions();
+    s.KopfFields = &kTourBearbKopfFields;
+    s.Fields = &kTourBearbFields;
+    s.MProbeFields = &kTourBearbMProbeFields;
+    s.BandCaptions = TkvSampleGridForm::BandCaptions({"U-Datum", "Lieferant", "Probe", "Fehler", "Barcode", "PNr-TW", "M-Menge",
+                                                      "Batch-Labor", "PNr-Lab"},
+                                                     kTourBearbValueBands);
     s.PlausiFields = {"MMENGE", "FETT", "EIW", "LAKT", "FFT", "ZELLEN", "KEIME_O", "KEIME", "GPKT", "HARN", "PH"};
-    std::copy(std::begin(TfmTourBearb::LayoutKinds), std::end(TfmTourBearb::LayoutKinds), s.LayoutKinds);
+    // per filter tab, then the multiple samples
+    s.LayoutKinds = {5, 6, 7, 8};
     s.LayoutGroups = {QStringLiteral("Anzeige Tour bearbeiten - Tour"), QStringLiteral("Anzeige Tour bearbeiten - MProbe"),
                       QStringLiteral("Anzeige Tour bearbeiten - Fehler")};
     s.BarcodeSampleField = QStringLiteral("PROBE");
@@ -193,6 +139,8 @@ TkvSampleGridSetup tourBearbSpec()
 }
 
 } // namespace
+
+std::function<int(QWidget *)> TfmTourBearb::ChooseMolkerei;
 
 TfmTourBearb::TfmTourBearb(QWidget *owner, kv::fb::Database &db, int job, bool tourModus)
     : TkvSampleGridForm(owner, db, job, tourBearbSpec()), tourModus_(tourModus)
@@ -224,14 +172,14 @@ void TfmTourBearb::BuildLayouts()
             kopf << c.FieldName;
             continue;
         }
-        const QString field = QString::fromLatin1(kTourBearbValueBands[c.Band - kTourBearbFirstValueBand + 1].Field);
+        const QString field = QString::fromLatin1(kTourBearbValueBands[c.Band - kTourBearbFirstValueBand].Field);
         if (inhalt.contains(field))
             inh << c.FieldName;
         if (keime.contains(field))
             kei << c.FieldName;
     }
     for (int i = 0; i < 3; ++i)
-        lcAnz[i] = dm_Probe::StandardLayouts(this, vTour, setup_.LayoutGroups[i], 6, alle, kopf + inh, kopf + kei, LayoutKinds[i]);
+        lcAnz[i] = dm_Probe::StandardLayouts(this, vTour, setup_.LayoutGroups[i], 6, alle, kopf + inh, kopf + kei, setup_.LayoutKinds[i]);
 }
 
 void TfmTourBearb::LayoutChosen(const QString &iniItem)
@@ -365,14 +313,7 @@ void TfmTourBearb::BuildActions()
         });
     });
     AddAction(acAuswPDatum, QString(), QStringLiteral("Auswahl P-Datum für gesamte Tour"), true, [this] { return Loeschbar; }, [this] {
-        const TField *vp = memTourKopf.FieldByName(QStringLiteral("VPDATUM"));
-        QDate preset = vp->IsNull() ? QDate() : vp->AsDate();
-        QDate day;
-        if (ChooseDate)
-            day = ChooseDate(this, preset);
-        else if (const kv::TDateTime d = fm_AuswDatum::SelectDate(1, vp->AsDateTime()); !d.isNull())
-            day = d.date();
-        if (day.isValid())
+        if (const QDate day = AskDay(1, *memTourKopf.FieldByName(QStringLiteral("VPDATUM"))); day.isValid())
             ChangePDatum(day);
     });
     // the laboratory-file windows come with the batch windows; the messages are posted already
@@ -388,7 +329,7 @@ void TfmTourBearb::BuildActions()
     Druck->DoPrint = [this](int liste, bool design) {
         kvui::Guarded([&] {
             // the print reads the rows in the window's transaction
-            saveWithoutCommit();
+            SavePending();
             dm_PR_Proben::PrintTour(Tour, filterTab_, liste, 1, &tr_, design);
         });
     };
@@ -474,24 +415,17 @@ void TfmTourBearb::LoadTour(int tour, int probe, bool force)
 {
     if (!force && tour == Tour)
         return;
-    QElapsedTimer time;
-    time.start();
     Tour = tour;
-    loadKopf();
-    LaktFFT = !probe_->IsUebernahmeArt(memTourKopf.FieldByName(QStringLiteral("MOLKEREI"))->AsInteger(), 4);
-    UpdateLaktCaption();
-    hvs_dbtools::RunWithWaitForm([this] {
-        WerteGeaendert = false;
-        CopyRows(Tour);
-        Recalc();
-    });
-    memTour.First();
-    if (probe > 0)
-        memTour.Locate(QStringLiteral("PROBE"), probe);
-    Geaendert = false;
-    if (!Infomodus)
-        setWindowTitle(QStringLiteral("Tour bearbeiten (%1)").arg(LoadTimeText(int(time.elapsed()))));
-    Actions->UpdateActions();
+    LoadRows(Tour, [this] {
+        loadKopf();
+        // a dairy that takes over the fat-free dry matter sees it instead of lactose
+        LaktFFT = !probe_->IsUebernahmeArt(memTourKopf.FieldByName(QStringLiteral("MOLKEREI"))->AsInteger(), 4);
+    }, QStringLiteral("PROBE"), probe);
+}
+
+void TfmTourBearb::Reload(int probe)
+{
+    LoadTour(Tour, probe, true);
 }
 
 void TfmTourBearb::SetInfomodus(bool on)
@@ -543,10 +477,14 @@ void TfmTourBearb::ClearChanged()
     WerteGeaendert = false;
 }
 
-void TfmTourBearb::saveWithoutCommit()
+bool TfmTourBearb::Pending() const
 {
-    if (Geaendert || WerteGeaendert)
-        SaveTour(memTourKopf.FieldByName(QStringLiteral("TOUR_S"))->AsInteger(), false);
+    return Geaendert || WerteGeaendert;
+}
+
+int TfmTourBearb::CurrentStatus() const
+{
+    return memTourKopf.FieldByName(QStringLiteral("TOUR_S"))->AsInteger();
 }
 
 bool TfmTourBearb::TourFertig()
@@ -577,34 +515,18 @@ bool TfmTourBearb::TourDel()
     });
 }
 
-QStringList TfmTourBearb::valueFields() const
-{
-    QStringList fields;
-    for (const kvui::TkvColumn &c : vTour->Model()->Columns())
-        if (dm_Probe::IsPWertColumn(*vTour, vTour->Model()->ColumnOfField(c.FieldName)))
-            fields << kvTourBearb::ValueFieldOfColumn(c.FieldName, LaktFFT);
-    return fields;
-}
-
 bool TfmTourBearb::TourStorno()
 {
     if (!Loeschbar || !tourNrConfirm(QStringLiteral("Tour \"%1\" wirklich stornieren?")))
         return false;
     if (const int c = vTour->Model()->ColumnOfField(QStringLiteral("LIEF_MOLK")); c >= 0)
         vTour->View()->setCurrentIndex(vTour->IndexOf(qMax(0, vTour->Model()->CurrentRow()), c));
-    KZRec.Probe = true;
-    KZRec.PWert = 0;
-    KZRec.Wert.clear();
-    KZRec.BKZ = 6;
-    if (!(MarkDialog ? MarkDialog(this, KZRec) : fm_BKZ_setzen::Execute(db_, KZRec, this)))
-        return false;
-    const QStringList fields = valueFields();
-    // every row of the grid without a result, selected or not
+    // every row of the grid without a result, selected or not, as a whole sample
     QList<int> rows;
     for (int r = 0; r < vTour->Model()->rowCount(); ++r)
         if (OhneErgebnis(r))
             rows << r;
-    const bool changed = WalkRows(rows, [&](TDataSet &row) { kvTourBearb::SetMark(row, KZRec, fields, QString()); });
+    const bool changed = MarkRows(6, rows, QStringLiteral("LIEF_MOLK"));
     if (!changed)
         return false;
     return TourFertig();
@@ -628,32 +550,16 @@ bool TfmTourBearb::ChangeMolkerei(int molkerei)
 
 bool TfmTourBearb::ChangePDatum(const QDate &day)
 {
-    const bool ok = kvui::Guarded([&] {
-        if (!Loeschbar)
-            return;
-        // the other statement sees pending edits in the same transaction
-        saveWithoutCommit();
+    if (!Loeschbar)
+        return false;
+    return HandOver([&] {
         if (!kvTouren::RedateTour(db_, tr_, Tour, day, probe_->DiffProbenahme))
             throw kv::EAbort();
-        LoadTour(Tour, 0, true);
-        Geaendert = true;
+        return true;
     });
-    return ok && Geaendert;
 }
 
 // ---- sample actions -------------------------------------------------------------------------
-
-bool TfmTourBearb::SetMark(int mark)
-{
-    const QString focused = FocusedField();
-    const QList<int> rows = SelectedRows();
-    kvTourBearb::TAWertKZRec rec;
-    if (rows.isEmpty() || !AskMark(mark, rows, focused, rec))
-        return false;
-    const QStringList fields = valueFields();
-    const QString focusedValue = kvTourBearb::ValueFieldOfColumn(focused, LaktFFT);
-    return WalkRows(rows, [&](TDataSet &row) { kvTourBearb::SetMark(row, rec, fields, focusedValue); });
-}
 
 bool TfmTourBearb::UnbindLaborwerte()
 {
@@ -665,38 +571,19 @@ bool TfmTourBearb::UnbindLaborwerte()
 
 bool TfmTourBearb::BatchLaborAdd()
 {
-    bool joined = false;
-    kvui::Guarded([&] {
-        // the assignment sees pending edits in the same transaction
-        saveWithoutCommit();
-        const int batchLab = memTourKopf.FieldByName(QStringLiteral("BATCHLAB"))->AsInteger();
-        if (!fm_ProbenZuordnen::Execute(Tour, batchLab, true, &tr_))
-            return;
-        LoadTour(Tour, 0, true);
-        Geaendert = true;
-        joined = true;
+    return HandOver([this] {
+        return fm_ProbenZuordnen::Execute(Tour, memTourKopf.FieldByName(QStringLiteral("BATCHLAB"))->AsInteger(), true, &tr_);
     });
-    Actions->UpdateActions();
-    return joined;
 }
 
 bool TfmTourBearb::BatchLaborAuswProbe()
 {
     if (!memTour.Active() || memTour.IsEmpty())
         return false;
-    bool joined = false;
-    kvui::Guarded([&] {
-        const int probe = memTour.FieldByName(QStringLiteral("PROBE"))->AsInteger();
-        saveWithoutCommit();
-        const int batchLab = memTourKopf.FieldByName(QStringLiteral("BATCHLAB"))->AsInteger();
-        if (fm_ProbeAuswaehlen::Execute(probe, batchLab, true, &tr_) <= 0)
-            return;
-        LoadTour(Tour, probe, true);
-        Geaendert = true;
-        joined = true;
-    });
-    Actions->UpdateActions();
-    return joined;
+    const int probe = memTour.FieldByName(QStringLiteral("PROBE"))->AsInteger();
+    return HandOver([&] {
+        return fm_ProbeAuswaehlen::Execute(probe, memTourKopf.FieldByName(QStringLiteral("BATCHLAB"))->AsInteger(), true, &tr_) > 0;
+    }, probe);
 }
 
 void TfmTourBearb::Print(bool design)

@@ -14,10 +14,6 @@ class TkvTourDruck;
 class TfmTourBearb : public TkvSampleGridForm {
     Q_OBJECT
 public:
-    static const kvui::TkvFieldTable KopfFields;
-    static const kvui::TkvFieldTable Fields;
-    static const kvui::TkvFieldTable MProbeFields;
-
     // tourModus: the laboratory edits by tanker tour (else by laboratory batch: "Tour abschließen").
     TfmTourBearb(QWidget *owner, kv::fb::Database &db, int job, bool tourModus);
     ~TfmTourBearb() override;
@@ -35,8 +31,6 @@ public:
     bool TourDel();
     bool ChangeMolkerei(int molkerei);
     bool ChangePDatum(const QDate &day);
-    // Marks 1, 6, 7, 8 through the mark dialog on the selected rows.
-    bool SetMark(int mark);
     bool UnbindLaborwerte();
     // Laboratory data of the tour's samples joined by hand (sample assignment, sample chooser)
     // in the window's transaction; the tour is reloaded after a join.
@@ -81,8 +75,6 @@ public:
     QAction *&acFindBCode = acFindBarcode;
     QAction *&acSetupTourAWerte = acSetupAWerte;
     TkvTourDruck *Druck = nullptr;
-    // The layouts of the sample grid per filter tab (kinds 5, 6, 7) and of the multiple samples (8).
-    static constexpr int LayoutKinds[4] = {5, 6, 7, 8};
 
 protected:
     QString RowsSql() const override;
@@ -94,9 +86,11 @@ protected:
     void ApplyRowRules(TDataSet &row) override;
     bool AcceptRow(const TDataSet &row) const override;
     void SaveRows(int status) override;
+    bool Pending() const override;
+    int CurrentStatus() const override;
+    void Reload(int probe) override;
     void BuildLayouts() override;
     void BuildActions() override;
-    bool ApplyMark(int mark) override { return SetMark(mark); }
     void LayoutChosen(const QString &iniItem) override;
     void RecalcBegin() override;
     void RecalcRow(const TDataSet &row) override;
@@ -105,10 +99,8 @@ protected:
 
 private:
     void loadKopf();
-    void saveWithoutCommit();
     bool tourNrConfirm(const QString &question);
     QString tourNr() const;
-    QStringList valueFields() const;
     void chooseMolkerei();
     bool kopfLaden_ = false;
     int kopfMolkerei_ = 0;
