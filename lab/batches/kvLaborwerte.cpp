@@ -30,53 +30,6 @@ using kvdata::NullOf;
 
 } // namespace
 
-// ---- row rules ------------------------------------------------------------------------------
-
-TRowOutcome ApplyRowRules(TDataSet &row, const TRowContext &ctx)
-{
-    TRowOutcome out;
-    const bool ohneErgebnis = NullOf(row, "UERGEBNIS");
-    const bool hatProbe = !NullOf(row, "PROBE");
-    const int molkerei = IntOf(row, "MOLKEREI_ID");
-    if (ctx.Laden) {
-        laborwerteSet(row, QStringLiteral("PROBE_OFFEN"),
-                      hatProbe && ohneErgebnis ? row.FindField(QStringLiteral("PROBE"))->Value() : QVariant());
-        if (ctx.LaborModus && ctx.BatchStatus == 0 && ohneErgebnis && ctx.Probe) {
-            const TField *pdatum = row.FindField(QStringLiteral("PDATUM"));
-            if (ctx.Probe->VorprobeZuJung(molkerei, row.FindField(QStringLiteral("VFETT_P")), pdatum, true) ||
-                ctx.Probe->VorprobeZuJung(molkerei, row.FindField(QStringLiteral("VKEIME_O_P")), pdatum, false)) {
-                laborwerteSet(row, QStringLiteral("P_BKZ"), 6);
-                laborwerteSet(row, QStringLiteral("P_BGR"), 5);
-                for (int kind = 1; kind <= kvConstPWert::KindCount; ++kind) {
-                    const QString name = kvConstPWert::PWertName(kind);
-                    const TField *v = name.isEmpty() ? nullptr : row.FindField(name);
-                    if (!v || v->IsNull())
-                        continue;
-                    laborwerteSet(row, name + QStringLiteral("_BKZ"), 6);
-                    laborwerteSet(row, name + QStringLiteral("_BGR"), 5);
-                }
-                out.Cancelled = true;
-            }
-        }
-    }
-    if (ctx.LaborModus && ctx.Probe) {
-        TField *gpkt = row.FindField(QStringLiteral("GPKT"));
-        if (ctx.Probe->GPktStorno(molkerei, gpkt)) {
-            laborwerteSet(row, QStringLiteral("GPKT_BKZ"), 6);
-            laborwerteSet(row, QStringLiteral("GPKT_BGR"), 4);
-        }
-        TField *fw = row.FindField(QStringLiteral("FW"));
-        if (gpkt && fw && ctx.Probe->CalcFremdwasser(molkerei, *gpkt, *fw))
-            out.FwRecomputed = true;
-    }
-    TField *fehler = row.FindField(QStringLiteral("FEHLER"));
-    if (!fehler)
-        fehler = row.FindField(QStringLiteral("Fehler"));
-    dm_Probe::SampleStateFlags(row.FindField(QStringLiteral("P_STATUS")), row.FindField(QStringLiteral("BARCODE_KZEIT")),
-                               row.FindField(QStringLiteral("AART")), fehler, !hatProbe);
-    return out;
-}
-
 // ---- writing --------------------------------------------------------------------------------
 
 QString NotEditableText(const QString &batchName)

@@ -1,34 +1,20 @@
 #pragma once
-// The rules of the laboratory-batch editor that need no window: the footer sums and means, the
-// rules a batch row passes when it is posted, writing a batch with its state (separating the
-// samples without tour, the batches joined by multiple analyses), the examination date of the
-// whole batch, closing, deleting and separating a row from its tour sample.
+// The rules of the laboratory-batch editor that need no window (the row rules are dm_Probe's):
+// writing a batch with its state (separating the samples without tour, the batches joined by
+// multiple analyses), the examination date of the whole batch, closing, deleting and separating
+// a row from its tour sample.
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 class TDataSet;
-class TdmProbe;
 namespace kv::fb {
 class Database;
 class Transaction;
 } // namespace kv::fb
 
 namespace kvLaborwerte {
-
-// What a posted row gets; the dairy is the row's own (MOLKEREI_ID).
-struct TRowContext {
-    TdmProbe *Probe = nullptr;
-    bool LaborModus = false; // the laboratory works with laboratory batches
-    bool Laden = false;      // the batch is being loaded
-    int BatchStatus = 0;
-};
-struct TRowOutcome {
-    bool FwRecomputed = false; // the foreign water was computed anew
-    bool Cancelled = false;    // marks 6/5 of a too recent previous sample were set while loading
-};
-TRowOutcome ApplyRowRules(TDataSet &row, const TRowContext &ctx);
 
 // The state a batch save writes.
 struct TWriteBatch {

@@ -471,6 +471,56 @@ private:
 
 } // namespace
 
+dm_Probe::TRowOutcome dm_Probe::ApplyRowRules(TDataSet &row, const TRowRules &rules)
+{
+    TRowOutcome out;
+    const TField *probe = row.FindField(QStringLiteral("PROBE"));
+    const bool hatProbe = probe && !probe->IsNull();
+    const TField *uerg = row.FindField(QStringLiteral("UERGEBNIS"));
+    const bool ohneErgebnis = !uerg || uerg->IsNull();
+    const auto set = [&row](const QString &name, const QVariant &v) {
+        if (TField *f = row.FindField(name))
+            f->SetValue(v);
+    };
+    const TField *rowDairy = row.FindField(QStringLiteral("MOLKEREI_ID"));
+    const int molkerei = rules.Molkerei >= 0 ? rules.Molkerei : rowDairy && !rowDairy->IsNull() ? rowDairy->AsInteger() : 0;
+    if (rules.Laden) {
+        set(QStringLiteral("PROBE_OFFEN"), hatProbe && ohneErgebnis ? probe->Value() : QVariant());
+        if (rules.Molkerei >= 0)
+            set(QStringLiteral("MOLKEREI_ID"), molkerei);
+        if (rules.DairyRules && rules.Neu && ohneErgebnis && rules.Probe) {
+            const TField *pdatum = row.FindField(QStringLiteral("PDATUM"));
+            if (rules.Probe->VorprobeZuJung(molkerei, row.FindField(QStringLiteral("VFETT_P")), pdatum, true) ||
+                rules.Probe->VorprobeZuJung(molkerei, row.FindField(QStringLiteral("VKEIME_O_P")), pdatum, false)) {
+                set(QStringLiteral("P_BKZ"), 6);
+                set(QStringLiteral("P_BGR"), 5);
+                for (int kind = 1; kind <= kvConstPWert::KindCount; ++kind) {
+                    const QString name = kvConstPWert::PWertName(kind);
+                    const TField *v = name.isEmpty() ? nullptr : row.FindField(name);
+                    if (!v || v->IsNull())
+                        continue;
+                    set(name + QStringLiteral("_BKZ"), 6);
+                    set(name + QStringLiteral("_BGR"), 5);
+                }
+                out.Cancelled = true;
+            }
+        }
+    }
+    if (rules.DairyRules && rules.Probe) {
+        TField *gpkt = row.FindField(QStringLiteral("GPKT"));
+        if (rules.Probe->GPktStorno(molkerei, gpkt)) {
+            set(QStringLiteral("GPKT_BKZ"), 6);
+            set(QStringLiteral("GPKT_BGR"), 4);
+        }
+        TField *fw = row.FindField(QStringLiteral("FW"));
+        if (gpkt && fw && rules.Probe->CalcFremdwasser(molkerei, *gpkt, *fw))
+            out.FwRecomputed = true;
+    }
+    SampleStateFlags(row.FindField(QStringLiteral("P_STATUS")), row.FindField(QStringLiteral("BARCODE_KZEIT")),
+                     row.FindField(QStringLiteral("AART")), row.FindField(QStringLiteral("FEHLER")), !hatProbe);
+    return out;
+}
+
 int dm_Probe::SaveProbe(const TSaveTables &t, bool tourMode, const TDataSet &src)
 {
     kv::fb::Database &db = *t.Db;

@@ -92,6 +92,24 @@ int SampleStateBits(const QVariant &pStatus, const QVariant &barcodeKZeit, const
 void SampleRemarkText(const TField *orgLnr, int bits, QString &text);
 QString SampleRemarkText(const QVariant &orgLnr, bool hasField, int bits);
 
+// What a row of the tour and batch editors' grids passes when it is posted (edit or insert
+// state): while loading, the open sample for the multiple-sample query and, in a new tour or
+// file, the cancellation of a sample whose previous sample is too recent (marks 6 and 5 on the
+// sample and every filled value); the dairy's freezing-point cancellation and foreign water;
+// always the state bits of the remark.
+struct TRowRules {
+    TdmProbe *Probe = nullptr;
+    int Molkerei = -1;       // whose limits apply and, while loading, the rows' dairy; -1 the row's own
+    bool DairyRules = false; // the editor's working mode applies the dairy's rules
+    bool Laden = false;      // the rows are being loaded
+    bool Neu = false;        // the tour or file has state 0
+};
+struct TRowOutcome {
+    bool FwRecomputed = false; // the foreign water was computed anew
+    bool Cancelled = false;    // the load cancelled the sample
+};
+TRowOutcome ApplyRowRules(TDataSet &row, const TRowRules &rules);
+
 // The tables SaveProbe writes through (key-writing tables, the caller's transaction).
 struct TSaveTables {
     kv::fb::Database *Db = nullptr;

@@ -2,7 +2,6 @@
 
 #include "platform/data/kv_field_read.h"
 #include "database/product/kvConstPWert.h"
-#include "lab/samples/dm_Probe.h"
 #include "platform/core/kv_fixed.h"
 #include "platform/core/kv_format.h"
 #include "platform/data/kv_dataset.h"
@@ -53,48 +52,6 @@ bool FilterAccepts(int tab, const TDataSet &row)
     case 2: return intOf("FEHLER") > 1 || intOf("LIEFERANT") == 0 || intOf("BARCODE_KZEIT") == 1;
     default: return true;
     }
-}
-
-bool ApplyRowRules(TDataSet &row, const TRowContext &ctx)
-{
-    TField *probe = row.FindField(QStringLiteral("PROBE"));
-    TField *uerg = row.FindField(QStringLiteral("UERGEBNIS"));
-    const bool ohneErgebnis = !uerg || uerg->IsNull();
-    if (ctx.Laden) {
-        setIfField(row, QStringLiteral("PROBE_OFFEN"), ohneErgebnis && probe ? probe->Value() : QVariant());
-        setIfField(row, QStringLiteral("MOLKEREI_ID"), ctx.Molkerei);
-        if (ctx.TourModus && ctx.TourStatus == 0 && ohneErgebnis && ctx.Probe) {
-            const TField *pdatum = row.FindField(QStringLiteral("PDATUM"));
-            if (ctx.Probe->VorprobeZuJung(ctx.Molkerei, row.FindField(QStringLiteral("VFETT_P")), pdatum, true) ||
-                ctx.Probe->VorprobeZuJung(ctx.Molkerei, row.FindField(QStringLiteral("VKEIME_O_P")), pdatum, false)) {
-                setIfField(row, QStringLiteral("P_BKZ"), 6);
-                setIfField(row, QStringLiteral("P_BGR"), 5);
-                for (int kind = 1; kind <= kvConstPWert::KindCount; ++kind) {
-                    const QString name = kvConstPWert::PWertName(kind);
-                    const TField *v = fieldOf(row, name);
-                    if (!v || v->IsNull())
-                        continue;
-                    setIfField(row, name + QStringLiteral("_BKZ"), 6);
-                    setIfField(row, name + QStringLiteral("_BGR"), 5);
-                }
-            }
-        }
-    }
-    bool werteGeaendert = false;
-    if (ctx.TourModus && ctx.Probe) {
-        TField *gpkt = row.FindField(QStringLiteral("GPKT"));
-        if (ctx.Probe->GPktStorno(ctx.Molkerei, gpkt)) {
-            setIfField(row, QStringLiteral("GPKT_BKZ"), 6);
-            setIfField(row, QStringLiteral("GPKT_BGR"), 4);
-        }
-        TField *fw = row.FindField(QStringLiteral("FW"));
-        if (gpkt && fw && ctx.Probe->CalcFremdwasser(ctx.Molkerei, *gpkt, *fw))
-            werteGeaendert = true;
-    }
-    dm_Probe::SampleStateFlags(row.FindField(QStringLiteral("P_STATUS")), row.FindField(QStringLiteral("BARCODE_KZEIT")),
-                               row.FindField(QStringLiteral("AART")), row.FindField(QStringLiteral("FEHLER")),
-                               !probe || probe->IsNull());
-    return werteGeaendert;
 }
 
 void ClearLaborwerte(TDataSet &row)

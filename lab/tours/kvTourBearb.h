@@ -1,6 +1,6 @@
 #pragma once
-// The rules of the tour editor that need no window: the rules a sample row passes when it is
-// posted, the sample filter tabs and unbinding the laboratory data of a row.
+// The rules of the tour editor that need no window: the header's sampling days, the sample
+// filter tabs and unbinding the laboratory data of a row (the row rules are dm_Probe's).
 #include "lab/samples/kvBKZ.h"
 
 #include <QString>
@@ -8,7 +8,6 @@
 #include <QVariant>
 
 class TDataSet;
-class TdmProbe;
 namespace kv::fb {
 class Database;
 class Transaction;
@@ -23,16 +22,6 @@ QString PDatumText(const QVariant &first, const QVariant &last);
 // unknown supplier or duplicate barcode).
 bool FilterAccepts(int tab, const TDataSet &row);
 
-// What a posted row gets (the row is in edit or insert state).
-struct TRowContext {
-    TdmProbe *Probe = nullptr;
-    int Molkerei = 0;       // the tour's dairy
-    bool TourModus = true;
-    bool Laden = false;     // the tour is being loaded
-    int TourStatus = 0;     // TOUR_S of the header
-};
-// Returns true when the foreign-water calculation changed the row.
-bool ApplyRowRules(TDataSet &row, const TRowContext &ctx);
 
 // The processing-mark record the mark dialog shows and returns.
 using TAWertKZRec = ::TAWertKZRec;

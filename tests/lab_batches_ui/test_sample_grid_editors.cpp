@@ -3,8 +3,9 @@
 // selected, the multiple-sample panel shows the supplier's other samples while shown and leaves
 // its query closed while hidden, the remark box rests in the error tab, the sort order from the
 // settings is applied at opening, a double click opens the sample editor, and a mark reaches the
-// selected samples' values whatever the layout shows, with reason 0 written as no reason, and an
-// information view keeps its caption.
+// selected samples' values whatever the layout shows, with reason 0 written as no reason, the
+// cancel marks of the load rules are saved without other changes, and an information view keeps
+// its caption.
 #include "foundation/Hvs_ini.h"
 #include "lab/batches/ui/fm_Laborwerte.h"
 #include "lab/tours/ui/fm_TourBearb.h"
@@ -12,10 +13,10 @@
 #include "platform/ui/kv_actions.h"
 #include "platform/ui/kv_grid.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QAction>
 #include <QItemSelectionModel>
 #include <QScopeGuard>
 #include <gtest/gtest.h>
@@ -246,6 +247,41 @@ TEST_P(SampleGridEditors, AMarkReachesTheSelectedSamplesValuesShownOrNot)
                         EXPECT_EQ(got.toInt(), expected.toInt()) << "row " << r << ' ' << n.toStdString();
                 }
         }
+    });
+}
+
+TEST_P(SampleGridEditors, CancelMarksOfTheLoadRulesAreSavedWithoutOtherChanges)
+{
+    // the laboratory cancels a sample whose previous fat sample lies at most five days back
+    exec(QStringLiteral("update KV_LABOR set FP_STORNO=1, FP_STORNO_INH=5, FP_STORNO_KZ=0 where ID=1"));
+    const int lm = members_[1];
+    const int u = gen("KV_ID");
+    exec(QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,JOB) values(%1,%2,'2026-03-07 06:00:00',1,0)").arg(u).arg(lm));
+    exec(QStringLiteral("insert into KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,JOB) values(gen_id(KV_ID,1),%1,1,3.9,1,0)").arg(u));
+    const int p = scalar(QStringLiteral("select ID from KV_PROBE where TOUR=%1 and LIEF_MOLK=%2").arg(tour_).arg(lm)).toInt();
+    ASSERT_GT(p, 0);
+    const auto cancelledValues = [&] {
+        return count(QStringLiteral("select count(*) from KV_PROBE_AWERTE where PROBE=%1 and BKZ=6 and BGR=5").arg(p));
+    };
+    TourBoxes boxes;
+    inBoth([&](auto &f, auto) {
+        kvui::TkvGrid &g = gridOf(f);
+        int r = 0;
+        while (r < g.Model()->rowCount() && g.Model()->RowValue(r, QStringLiteral("PROBE")).toInt() != p)
+            ++r;
+        ASSERT_LT(r, g.Model()->rowCount());
+        ASSERT_EQ(g.Model()->RowValue(r, QStringLiteral("P_BKZ")).toInt(), 6) << "the load did not cancel the sample";
+        EXPECT_EQ(g.Model()->RowValue(r, QStringLiteral("FETT_BGR")).toInt(), 5);
+        EXPECT_FALSE(f.Changed);
+        ASSERT_EQ(cancelledValues(), 0);
+        f.btnFertig->click();
+        EXPECT_EQ(f.ModalResult(), mrOk);
+        EXPECT_EQ(scalar(QStringLiteral("select P_BKZ from KV_PROBE where ID=%1").arg(p)).toInt(), 6);
+        EXPECT_EQ(cancelledValues(), 2) << "fat and protein";
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
+        // the next editor starts from the marks as imported
+        exec(QStringLiteral("update KV_PROBE set P_BKZ=1, P_BGR=1 where ID=%1").arg(p));
+        exec(QStringLiteral("update KV_PROBE_AWERTE set BKZ=1, BGR=1 where PROBE=%1").arg(p));
     });
 }
 

@@ -248,17 +248,13 @@ void TfmLaborwerte::PrepareFields()
     };
 }
 
-void TfmLaborwerte::ApplyRowRules(TDataSet &row)
+dm_Probe::TRowRules TfmLaborwerte::RowRules() const
 {
-    kvLaborwerte::TRowContext ctx;
-    ctx.Probe = probe_.get();
-    ctx.LaborModus = laborModus_;
-    ctx.Laden = Loading;
-    ctx.BatchStatus = batchStatus();
-    const kvLaborwerte::TRowOutcome out = kvLaborwerte::ApplyRowRules(row, ctx);
-    FwRecomputed = FwRecomputed || out.FwRecomputed;
-    // cancel marks set while loading are written with the next save, changed or not
-    RulesCancelled = RulesCancelled || out.Cancelled;
+    // the dairy is each row's own
+    dm_Probe::TRowRules r;
+    r.DairyRules = laborModus_;
+    r.Neu = batchStatus() == 0;
+    return r;
 }
 
 bool TfmLaborwerte::AcceptRow(const TDataSet &row) const
@@ -481,7 +477,7 @@ void TfmLaborwerte::SaveRows(int targetStatus)
     w.TargetStatus = targetStatus;
     w.Job = job_;
     w.SeparateNoTour = separate_;
-    w.WriteRows = Modified || FwRecomputed || RulesCancelled;
+    w.WriteRows = Pending();
     w.LaborModus = laborModus_;
     added_ = kvLaborwerte::WriteBatch(db_, tr_, memLabBatch, w);
 }
@@ -491,18 +487,6 @@ void TfmLaborwerte::AfterSave(int targetStatus)
     if (targetStatus == 8 && !added_.isEmpty())
         HVS_Str::ShowInfo(QStringLiteral("Achtung!! Bei folgenden Labordateien '%1' musste zusätzlich der Status 'Fertig' gesetzt werden.")
                               .arg(added_.join(QLatin1Char(','))));
-}
-
-void TfmLaborwerte::ClearChanged()
-{
-    Modified = false;
-    FwRecomputed = false;
-    RulesCancelled = false;
-}
-
-bool TfmLaborwerte::Pending() const
-{
-    return Modified || FwRecomputed || RulesCancelled;
 }
 
 int TfmLaborwerte::CurrentStatus() const

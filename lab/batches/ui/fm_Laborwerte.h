@@ -54,8 +54,6 @@ public:
     int BatchId = 0;
     int Mode = -1;
     bool &Modified = Changed;
-    bool FwRecomputed = false;
-    bool RulesCancelled = false;
     bool NoneTakenOver = true;
     bool AllToursDone = true;
     bool SeparatedPart = false;
@@ -85,11 +83,10 @@ protected:
     QList<TkvHeaderSlot> HeaderSlots() const override;
     void FinishHeader(QGridLayout *grid, QBoxLayout *row) override;
     void PrepareFields() override;
-    void ApplyRowRules(TDataSet &row) override;
+    dm_Probe::TRowRules RowRules() const override;
     bool AcceptRow(const TDataSet &row) const override;
     void BeforeSave(int status) override;
     void SaveRows(int status) override;
-    bool Pending() const override;
     int CurrentStatus() const override;
     void Reload(int batchProbe) override;
     void AfterSave(int status) override;
@@ -99,7 +96,6 @@ protected:
     void RecalcBegin() override;
     void RecalcRow(const TDataSet &row) override;
     int RowMolkerei() const override;
-    void ClearChanged() override;
 
 private:
     void loadKopf();

@@ -236,7 +236,13 @@ void TkvSampleGridForm::prepareRows()
     };
     Rows.FieldByName(QStringLiteral("MPROBE"))->OnGetText = [](TField &f, QString &text, bool) { kvTools::MarkerText(f, text, true); };
     PrepareFields();
-    Rows.BeforePost = [this](TDataSet &ds) { ApplyRowRules(ds); };
+    Rows.BeforePost = [this](TDataSet &ds) {
+        dm_Probe::TRowRules rules = RowRules();
+        rules.Probe = probe_.get();
+        rules.Laden = Loading;
+        const dm_Probe::TRowOutcome out = dm_Probe::ApplyRowRules(ds, rules);
+        RulesChanged = RulesChanged || out.FwRecomputed || out.Cancelled;
+    };
     const auto edited = [this](TDataSet &) {
         if (!Loading)
             Changed = true;

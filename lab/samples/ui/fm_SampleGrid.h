@@ -9,6 +9,7 @@
 // hooks below; it calls Build() at the end of its constructor.
 #include "database/data/hvsFIBQuery.h"
 #include "foundation/ui/HvsForm.h"
+#include "lab/samples/dm_Probe.h"
 #include "lab/samples/kvBKZ.h"
 #include "lab/samples/kvSampleSums.h"
 #include "platform/data/kv_datasource.h"
@@ -127,6 +128,9 @@ public:
     QString FooterText(const QString &field) const;
 
     bool Changed = false;
+    // The row rules changed rows (foreign water, a cancellation while loading): written with the
+    // next save, changed by hand or not.
+    bool RulesChanged = false;
     bool Loading = false;
     bool LaktMode = true; // lactose, else the fat-free dry matter, in the column LAKT_FFT
     TkvSampleSums Sums;
@@ -174,12 +178,13 @@ protected:
     virtual QWidget *HeaderWidget(const TkvHeaderSlot &) { return nullptr; }
     // What the header gets beside its slots (buttons, labels, stretch).
     virtual void FinishHeader(QGridLayout *grid, QBoxLayout *row) = 0;
-    // The rules a row passes when it is posted (the row is in edit or insert state).
-    virtual void ApplyRowRules(TDataSet &row) = 0;
+    // The dairy and mode of the rules a row passes when it is posted (dm_Probe::ApplyRowRules;
+    // the base gives the sample module and the loading flag).
+    virtual dm_Probe::TRowRules RowRules() const = 0;
     // Writes the rows (unfiltered, inside the wait form) and the state.
     virtual void SaveRows(int status) = 0;
     // Changes not yet written: edits, and what the row rules changed.
-    virtual bool Pending() const { return Changed; }
+    bool Pending() const { return Changed || RulesChanged; }
     // The state the tour or file has now (a save without commit keeps it).
     virtual int CurrentStatus() const = 0;
     // Loads the tour or file again, focusing the row of focus (0: the first).
@@ -202,8 +207,12 @@ protected:
     virtual void RecalcBegin() {}
     // The dairy of the current row for the sample editor.
     virtual int RowMolkerei() const = 0;
-    // Clears the flags of unsaved changes after a commit.
-    virtual void ClearChanged() { Changed = false; }
+    // Clears the flags of unsaved changes (after a commit, before a load).
+    void ClearChanged()
+    {
+        Changed = false;
+        RulesChanged = false;
+    }
     // Hides and disables the actions of the edit mode (kvTag 1); for the information modes.
     void ShowOnly(const QString &title);
 

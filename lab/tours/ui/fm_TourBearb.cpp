@@ -223,16 +223,13 @@ void TfmTourBearb::PrepareFields()
     sbTour.AssignFields(&memTour);
 }
 
-void TfmTourBearb::ApplyRowRules(TDataSet &row)
+dm_Probe::TRowRules TfmTourBearb::RowRules() const
 {
-    kvTourBearb::TRowContext ctx;
-    ctx.Probe = probe_.get();
-    ctx.Molkerei = memTourKopf.FieldByName(QStringLiteral("MOLKEREI"))->AsInteger();
-    ctx.TourModus = tourModus_;
-    ctx.Laden = Laden;
-    ctx.TourStatus = memTourKopf.FieldByName(QStringLiteral("TOUR_S"))->AsInteger();
-    if (kvTourBearb::ApplyRowRules(row, ctx))
-        WerteGeaendert = true;
+    dm_Probe::TRowRules r;
+    r.Molkerei = memTourKopf.FieldByName(QStringLiteral("MOLKEREI"))->AsInteger();
+    r.DairyRules = tourModus_;
+    r.Neu = memTourKopf.FieldByName(QStringLiteral("TOUR_S"))->AsInteger() == 0;
+    return r;
 }
 
 bool TfmTourBearb::AcceptRow(const TDataSet &row) const
@@ -458,7 +455,7 @@ void TfmTourBearb::SaveTour(int status, bool commit)
 
 void TfmTourBearb::SaveRows(int status)
 {
-    if (Geaendert || WerteGeaendert) {
+    if (Pending()) {
         dm_Probe::TSaveTables tables;
         tables.Db = &db_;
         tables.Tr = &tr_;
@@ -469,17 +466,6 @@ void TfmTourBearb::SaveRows(int status)
     }
     // refused when a takeover locked or processed the tour meanwhile
     kvTouren::WriteTourStatus(db_, tr_, Tour, status, job_);
-}
-
-void TfmTourBearb::ClearChanged()
-{
-    Geaendert = false;
-    WerteGeaendert = false;
-}
-
-bool TfmTourBearb::Pending() const
-{
-    return Geaendert || WerteGeaendert;
 }
 
 int TfmTourBearb::CurrentStatus() const

@@ -44,7 +44,6 @@ public:
 
     int Tour = 0;
     bool &Geaendert = Changed;
-    bool WerteGeaendert = false;
     bool &Laden = Loading;
     bool Loeschbar = true;
     bool Abschliessbar = true;
@@ -83,10 +82,9 @@ protected:
     QWidget *HeaderWidget(const TkvHeaderSlot &slot) override;
     void FinishHeader(QGridLayout *grid, QBoxLayout *row) override;
     void PrepareFields() override;
-    void ApplyRowRules(TDataSet &row) override;
+    dm_Probe::TRowRules RowRules() const override;
     bool AcceptRow(const TDataSet &row) const override;
     void SaveRows(int status) override;
-    bool Pending() const override;
     int CurrentStatus() const override;
     void Reload(int probe) override;
     void BuildLayouts() override;
@@ -95,7 +93,6 @@ protected:
     void RecalcBegin() override;
     void RecalcRow(const TDataSet &row) override;
     int RowMolkerei() const override;
-    void ClearChanged() override;
 
 private:
     void loadKopf();
