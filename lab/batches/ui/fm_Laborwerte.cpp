@@ -137,6 +137,7 @@ TkvSampleGridSetup laborwerteSpec()
     // the first group's name is the one the settings have always had
     s.LayoutGroups = {QStringLiteral("Anzeige Labardatei bearbeiten - Labordatei"), QStringLiteral("Anzeige Labordatei bearbeiten - MProbe"),
                       QStringLiteral("Anzeige Labordatei bearbeiten - Fehler")};
+    s.FocusField = QStringLiteral("BATCHPROBE");
     s.BarcodeSampleField = QStringLiteral("BATCHPROBE");
     s.BarcodeKind = 2;
     // the corrected germ count of a batch has no mean of its own
@@ -399,18 +400,16 @@ QString TfmLaborwerte::batchName() const
     return memBatchKopf.FieldByName(QStringLiteral("BATCH_LABOR"))->AsString();
 }
 
-void TfmLaborwerte::loadKopf()
+void TfmLaborwerte::LoadHeader()
 {
     LoadKopf(QStringLiteral("select BATCHLAB_HAUPT as ID_HAUPT, BATCHLAB_S, BATCH_LABOR, UDATUM,AART, PROBEN_LAB, OHNE_TW_PROBE, "
-                            "OHNE_AWERTE, PROBE_VERARBEITET from KVP_I_BATCH_KOPF(:ID,0)"),
-             BatchId);
+                            "OHNE_AWERTE, PROBE_VERARBEITET from KVP_I_BATCH_KOPF(:ID,0)"));
     SeparatedPart = !memBatchKopf.FieldByName(QStringLiteral("ID_HAUPT"))->IsNull();
     lGetrennterDatenteil->setVisible(SeparatedPart);
 }
 
 void TfmLaborwerte::RecalcBegin()
 {
-    NoneTakenOver = true;
     AllToursDone = true;
     LaktMode = true;
     dairySeen_ = false;
@@ -423,8 +422,6 @@ void TfmLaborwerte::RecalcRow(const TDataSet &row)
         dairySeen_ = true;
         LaktMode = !probe_->IsUebernahmeArt(m->AsInteger(), 4);
     }
-    if (!row.FieldByName(QStringLiteral("UERGEBNIS"))->IsNull())
-        NoneTakenOver = false;
     const TField *s = row.FieldByName(QStringLiteral("TOUR_S"));
     if (!s->IsNull() && s->AsInteger() <= 2)
         AllToursDone = false;
@@ -433,20 +430,6 @@ void TfmLaborwerte::RecalcRow(const TDataSet &row)
 int TfmLaborwerte::RowMolkerei() const
 {
     return memLabBatch.FieldByName(QStringLiteral("MOLKEREI_ID"))->AsInteger();
-}
-
-void TfmLaborwerte::LoadBatch(int batchId, int focusBatchProbe, bool force)
-{
-    if (!force && batchId == BatchId)
-        return;
-    BatchId = batchId;
-    // the dairy of the first row decides LaktMode before the rows pass their rules
-    LoadRows(BatchId, [this] { loadKopf(); }, QStringLiteral("BATCHPROBE"), focusBatchProbe);
-}
-
-void TfmLaborwerte::Reload(int batchProbe)
-{
-    LoadBatch(BatchId, batchProbe, true);
 }
 
 // ---- saving and batch actions ---------------------------------------------------------------

@@ -22,7 +22,7 @@ public:
     ~TfmLaborwerte() override;
 
     void SetMode(int mode);
-    void LoadBatch(int batchId, int focusBatchProbe, bool force);
+    void LoadBatch(int batchId, int focusBatchProbe, bool force) { Load(batchId, focusBatchProbe, force); }
     // Writes the rows and the state; with commit the transaction ends. Errors pass on after the
     // transaction was rolled back.
     void SaveBatch(int targetStatus, bool commit);
@@ -51,10 +51,9 @@ public:
     // The print output (1 screen); tests print to a file.
     static int PrintAusgabe;
 
-    int BatchId = 0;
+    int &BatchId = Id;
     int Mode = -1;
     bool &Modified = Changed;
-    bool NoneTakenOver = true;
     bool AllToursDone = true;
     bool SeparatedPart = false;
     int ListeID = 0;
@@ -88,17 +87,16 @@ protected:
     void BeforeSave(int status) override;
     void SaveRows(int status) override;
     int CurrentStatus() const override;
-    void Reload(int batchProbe) override;
     void AfterSave(int status) override;
     void BuildLayouts() override;
     void BuildActions() override;
     void LayoutChosen(const QString &iniItem) override;
+    void LoadHeader() override;
     void RecalcBegin() override;
     void RecalcRow(const TDataSet &row) override;
     int RowMolkerei() const override;
 
 private:
-    void loadKopf();
     int batchStatus() const;
     QString batchName() const;
     int tourForAssignment() const;

@@ -260,8 +260,9 @@ void TkvSampleGridForm::prepareRows()
     dsMProbe.SetDataSet(&qMProbe);
 }
 
-void TkvSampleGridForm::LoadKopf(const QString &sql, int id, const std::function<void()> &beforePost)
+void TkvSampleGridForm::LoadKopf(const QString &sql, const std::function<void()> &beforePost)
 {
+    const int id = Id;
     Kopf.Close();
     Kopf.Open();
     Kopf.Append();
@@ -279,8 +280,11 @@ void TkvSampleGridForm::LoadKopf(const QString &sql, int id, const std::function
     Kopf.Post();
 }
 
-void TkvSampleGridForm::LoadRows(int id, const std::function<void()> &loadKopf, const QString &focusField, int focusValue)
+void TkvSampleGridForm::Load(int id, int focus, bool force)
 {
+    if (!force && id == Id)
+        return;
+    Id = id;
     QElapsedTimer time;
     time.start();
     {
@@ -289,7 +293,7 @@ void TkvSampleGridForm::LoadRows(int id, const std::function<void()> &loadKopf, 
             Loading = false;
             Actions->UpdateActions();
         });
-        loadKopf();
+        LoadHeader();
         // what the rules change in the rows while they are copied is written with the next save
         ClearChanged();
         hvs_dbtools::RunWithWaitForm([&] {
@@ -298,8 +302,8 @@ void TkvSampleGridForm::LoadRows(int id, const std::function<void()> &loadKopf, 
         });
     }
     Rows.First();
-    if (focusValue != 0)
-        Rows.Locate(focusField, focusValue);
+    if (focus != 0)
+        Rows.Locate(setup_.FocusField, focus);
     Changed = false;
     UpdateLaktCaption();
     // a window that only shows keeps the caption that says so
@@ -356,8 +360,11 @@ void TkvSampleGridForm::ForEachRow(const std::function<void(TDataSet &)> &fn)
 void TkvSampleGridForm::Recalc()
 {
     Sums.Clear();
+    NoneTakenOver = true;
     RecalcBegin();
     ForEachRow([this](TDataSet &row) {
+        if (!row.FieldByName(QStringLiteral("UERGEBNIS"))->IsNull())
+            NoneTakenOver = false;
         RecalcRow(row);
         Sums.AddRow(row, 1);
     });
@@ -1024,7 +1031,7 @@ bool TkvSampleGridForm::HandOver(const std::function<bool()> &hand, int focus)
         SavePending();
         if (!hand())
             return;
-        Reload(focus);
+        Load(Id, focus, true);
         Changed = true;
         changed = true;
     });

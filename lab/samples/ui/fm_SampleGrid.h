@@ -54,6 +54,7 @@ struct TkvSampleGridSetup {
     QStringList PlausiFields;                // coloured by the plausibility limits
     std::array<int, 4> LayoutKinds = {};     // per filter tab, then the multiple samples
     QStringList LayoutGroups;                // settings groups of the layouts per filter tab
+    QString FocusField;                      // a load focuses the row by this field
     QString BarcodeSampleField;              // the barcode search looks for this sample ...
     int BarcodeKind = 1;                     // ... of this kind
     bool FooterKeime = true;                 // the corrected germ count has a footer mean
@@ -100,6 +101,10 @@ public:
     // The date choice (invalid: none chosen; tests).
     static std::function<QDate(QWidget *owner, const QDate &preset)> ChooseDate;
 
+    // Loads the tour or file id (again only with force): its header, its rows with their rules,
+    // sums and flags; focuses the row whose FocusField is focus (0: the first) and starts without
+    // changes. The caption shows the load time unless the window only shows.
+    void Load(int id, int focus, bool force);
     // Writes the rows and the state; with commit the transaction ends. Errors pass on after the
     // transaction was rolled back.
     void SaveAll(int status, bool commit);
@@ -127,11 +132,14 @@ public:
     // The footer mean of a column; empty for none.
     QString FooterText(const QString &field) const;
 
+    int Id = 0; // the tour or file shown
     bool Changed = false;
     // The row rules changed rows (foreign water, a cancellation while loading): written with the
     // next save, changed by hand or not.
     bool RulesChanged = false;
     bool Loading = false;
+    // No row has an examination result: nothing was taken over yet.
+    bool NoneTakenOver = true;
     bool LaktMode = true; // lactose, else the fat-free dry matter, in the column LAKT_FFT
     TkvSampleSums Sums;
     TAWertKZRec KZRec;
@@ -187,8 +195,6 @@ protected:
     bool Pending() const { return Changed || RulesChanged; }
     // The state the tour or file has now (a save without commit keeps it).
     virtual int CurrentStatus() const = 0;
-    // Loads the tour or file again, focusing the row of focus (0: the first).
-    virtual void Reload(int focus) = 0;
     // Before the wait form of a save (questions) and after it (messages).
     virtual void BeforeSave(int) {}
     virtual void AfterSave(int) {}
@@ -202,7 +208,8 @@ protected:
     virtual void BuildLayouts() = 0;
     // The print-list kind a layout carries in its item name.
     virtual void LayoutChosen(const QString &iniItem) = 0;
-    // The sums and flags of every row; called with each row in turn after Clear().
+    // The sums and flags of every row beyond NoneTakenOver; called with each row in turn after
+    // RecalcBegin().
     virtual void RecalcRow(const TDataSet &) {}
     virtual void RecalcBegin() {}
     // The dairy of the current row for the sample editor.
@@ -220,12 +227,10 @@ protected:
     void Build();
     void AddAction(QAction *&a, const QString &text, const QString &hint, bool editOnly, std::function<bool()> enabled,
                    std::function<void()> run);
-    // Reads the header row by the statement's columns (bound with :ID = id); beforePost completes it.
-    void LoadKopf(const QString &sql, int id, const std::function<void()> &beforePost = {});
-    // Loads the header (loadKopf) and the rows of id, focuses the row whose focusField is
-    // focusValue (0: the first) and starts without changes; the caption shows the load time
-    // unless the window only shows.
-    void LoadRows(int id, const std::function<void()> &loadKopf, const QString &focusField, int focusValue);
+    // Reads the header of Id (LoadKopf) and what follows from it before the rows load.
+    virtual void LoadHeader() = 0;
+    // Reads the header row by the statement's columns (bound with :ID = Id); beforePost completes it.
+    void LoadKopf(const QString &sql, const std::function<void()> &beforePost = {});
     // Copies the select's rows into memory and filters them.
     void CopyRows(int id);
     // Sums and flags over every row, not only the filtered ones.
@@ -242,7 +247,7 @@ protected:
     // or statement sees them in the window's transaction.
     void SavePending();
     // Hands the rows to another window or statement: pending changes are written first; when
-    // hand changed something the rows load again (focus as in Reload) and count as changed.
+    // hand changed something the rows load again (focus as in Load) and count as changed.
     // A failure is shown; true when something changed.
     bool HandOver(const std::function<bool()> &hand, int focus = 0);
     // The date choice of the kind (1 sampling, 2 examination day) preset with the field; an

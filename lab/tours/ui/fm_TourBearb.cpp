@@ -132,6 +132,7 @@ TkvSampleGridSetup tourBearbSpec()
     s.LayoutKinds = {5, 6, 7, 8};
     s.LayoutGroups = {QStringLiteral("Anzeige Tour bearbeiten - Tour"), QStringLiteral("Anzeige Tour bearbeiten - MProbe"),
                       QStringLiteral("Anzeige Tour bearbeiten - Fehler")};
+    s.FocusField = QStringLiteral("PROBE");
     s.BarcodeSampleField = QStringLiteral("PROBE");
     s.BarcodeKind = 1;
     s.LeftButtons = {QStringLiteral("btnTourDel"), QStringLiteral("btnTourStorno")};
@@ -372,13 +373,13 @@ void TfmTourBearb::chooseMolkerei()
 
 // ---- loading --------------------------------------------------------------------------------
 
-void TfmTourBearb::loadKopf()
+void TfmTourBearb::LoadHeader()
 {
     kopfLaden_ = true;
     const auto done = qScopeGuard([this] { kopfLaden_ = false; });
     LoadKopf(QStringLiteral("select MOLKEREI, MOLKEREI_NR, VPDATUM, BPDATUM, UDATUM, BATCH_TW, TOUR, TOUR_NR, TOUR_S, FAHRER, FAHRZEUG, "
                             "PROBEN_TW, BATCHLAB, BATCH_LABOR, BATCHLAB_S from KVP_I_TWAGEN_KOPF(:ID,1)"),
-             Tour, [this] {
+             [this] {
                  memTourKopf.FieldByName(QStringLiteral("PDATUM"))
                      ->SetAsString(kvTourBearb::PDatumText(memTourKopf.FieldByName(QStringLiteral("VPDATUM"))->Value(),
                                                            memTourKopf.FieldByName(QStringLiteral("BPDATUM"))->Value()));
@@ -386,18 +387,17 @@ void TfmTourBearb::loadKopf()
     kopfMolkerei_ = memTourKopf.FieldByName(QStringLiteral("MOLKEREI"))->AsInteger();
     // the supplier texts of the grid by the tour's dairy
     sbTour.SetMolkerei(kopfMolkerei_);
+    // a dairy that takes over the fat-free dry matter sees it instead of lactose
+    LaktFFT = !probe_->IsUebernahmeArt(kopfMolkerei_, 4);
 }
 
 void TfmTourBearb::RecalcBegin()
 {
-    Loeschbar = true;
     Abschliessbar = true;
 }
 
 void TfmTourBearb::RecalcRow(const TDataSet &row)
 {
-    if (!row.FieldByName(QStringLiteral("UERGEBNIS"))->IsNull())
-        Loeschbar = false;
     const TField *s = row.FieldByName(QStringLiteral("BATCHLAB_S"));
     if (!s->IsNull() && s->AsInteger() <= 8)
         Abschliessbar = false;
@@ -406,23 +406,6 @@ void TfmTourBearb::RecalcRow(const TDataSet &row)
 int TfmTourBearb::RowMolkerei() const
 {
     return memTourKopf.FieldByName(QStringLiteral("MOLKEREI"))->AsInteger();
-}
-
-void TfmTourBearb::LoadTour(int tour, int probe, bool force)
-{
-    if (!force && tour == Tour)
-        return;
-    Tour = tour;
-    LoadRows(Tour, [this] {
-        loadKopf();
-        // a dairy that takes over the fat-free dry matter sees it instead of lactose
-        LaktFFT = !probe_->IsUebernahmeArt(memTourKopf.FieldByName(QStringLiteral("MOLKEREI"))->AsInteger(), 4);
-    }, QStringLiteral("PROBE"), probe);
-}
-
-void TfmTourBearb::Reload(int probe)
-{
-    LoadTour(Tour, probe, true);
 }
 
 void TfmTourBearb::SetInfomodus(bool on)

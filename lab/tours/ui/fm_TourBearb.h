@@ -18,7 +18,7 @@ public:
     TfmTourBearb(QWidget *owner, kv::fb::Database &db, int job, bool tourModus);
     ~TfmTourBearb() override;
 
-    void LoadTour(int tour, int probe, bool force);
+    void LoadTour(int tour, int probe, bool force) { Load(tour, probe, force); }
     // Saves the rows in memory and the tour's status; with commit the transaction ends.
     void SaveTour(int status, bool commit);
     void SetInfomodus(bool on);
@@ -42,10 +42,10 @@ public:
     // The dairy choice (-1: none chosen).
     static std::function<int(QWidget *owner)> ChooseMolkerei;
 
-    int Tour = 0;
+    int &Tour = Id;
     bool &Geaendert = Changed;
     bool &Laden = Loading;
-    bool Loeschbar = true;
+    bool &Loeschbar = NoneTakenOver;
     bool Abschliessbar = true;
     bool Infomodus = false;
     bool &LaktFFT = LaktMode;
@@ -86,16 +86,15 @@ protected:
     bool AcceptRow(const TDataSet &row) const override;
     void SaveRows(int status) override;
     int CurrentStatus() const override;
-    void Reload(int probe) override;
     void BuildLayouts() override;
     void BuildActions() override;
     void LayoutChosen(const QString &iniItem) override;
+    void LoadHeader() override;
     void RecalcBegin() override;
     void RecalcRow(const TDataSet &row) override;
     int RowMolkerei() const override;
 
 private:
-    void loadKopf();
     bool tourNrConfirm(const QString &question);
     QString tourNr() const;
     void chooseMolkerei();
