@@ -3,7 +3,6 @@
 // ("Bearbeitungsgrund", group 2) written into the flat sample rows of the editors: every value
 // field <NAME> has its companions <NAME>_BKZ and <NAME>_BGR, the whole sample P_BKZ and P_BGR.
 #include <QString>
-
 #include <QStringList>
 
 class TDataSet;

@@ -1,12 +1,13 @@
 #pragma once
 // The base of the editors that show the samples of one tour or laboratory file in one grid edited
 // in memory: the window's transaction and sample module, a header of read-only fields from a slot
-// table, the rows with their calculated fields and formats, the banded grid with footer means and
-// colours, the multiple-sample panel, tool bar, sort box, check boxes, filter and layout tabs with
-// their settings, the selection and the walk over the selected rows, saving and closing with the
-// close check, and the actions both editors offer (marks, inhibitor, sample editor, supplier
-// information, barcode search, layout set-up). An editor adds its own actions and answers the
-// hooks below; it calls Build() at the end of its constructor.
+// table, the rows with their calculated fields, formats and row rules, the value-band columns, the
+// banded grid with footer means and colours, the multiple-sample panel, tool bar, sort box, check
+// boxes, filter and layout tabs with their settings, loading, the selection and the walk over the
+// selected rows, saving and closing with the close check, handing the rows to other windows, and
+// the actions both editors offer (marks, inhibitor, sample editor, supplier information, barcode
+// search, layout set-up). An editor adds its own actions and answers the hooks below; it calls
+// Build() at the end of its constructor.
 #include "database/data/hvsFIBQuery.h"
 #include "foundation/ui/HvsForm.h"
 #include "lab/samples/dm_Probe.h"
