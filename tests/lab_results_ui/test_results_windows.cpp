@@ -190,6 +190,24 @@ protected:
         EXPECT_TRUE(driven);
         return r;
     }
+    // The urea import opened from the menu on the folder, urea ticked, driven from its selection
+    // page; the window's modal result.
+    int ureaImport(const QString &folder, const std::function<void(TfmZuAnalyseImport &)> &drive)
+    {
+        dmDB->AutoAnalyzer = true;
+        kvTools::SetVerzeichnis(1, 19, folder);
+        int closedWith = -1;
+        callWith(kvWindowMessages::TEntry::Zusatzanalyse, 0, 0, [&](QWidget *w) {
+            auto *form = qobject_cast<TfmZuAnalyseImport *>(w);
+            ASSERT_NE(form, nullptr);
+            QObject::connect(form, &QDialog::finished, [&](int result) { closedWith = result; });
+            form->memAuswahl.Edit();
+            form->memAuswahl.FieldByName(QStringLiteral("HARNSTOFF"))->SetAsInteger(1);
+            form->memAuswahl.Post();
+            drive(*form);
+        });
+        return closedWith;
+    }
     void shot(QWidget *w, const char *name)
     {
         w->show();
@@ -757,20 +775,15 @@ TEST_F(ResultsWindows, AdditionalAnalysisImportFromItsFolderPrintsItsProtocol)
 }
 
 // An urea file as the autoanalyzer gives it back: its header, then a line per (barcode, "ddMMyy", value).
-static QByteArray ureaFile(const std::vector<std::tuple<int, const char *, int>> &values)
+static void writeUreaFile(const QString &path, const std::vector<std::tuple<int, const char *, int>> &values)
 {
     QByteArray b = QByteArray("0123KASS.-NR.").leftJustified(124, ' ') + "\r\n";
     for (const auto &[barcode, date, value] : values)
         b += QByteArray("20001").leftJustified(11, ' ') + QByteArray(date).leftJustified(27, ' ') + QByteArray("001").leftJustified(16, ' ')
              + QByteArray::number(barcode) + QByteArray("B1").leftJustified(43, ' ') + QByteArray::number(value).leftJustified(19, ' ') + "\r\n";
-    return b;
-}
-
-static void writeUreaFile(const QString &path, const std::vector<std::tuple<int, const char *, int>> &values)
-{
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(ureaFile(values));
+    f.write(b);
 }
 
 // The wizard's error page lists the lines not taken over, the print page follows it, and the import
@@ -778,36 +791,27 @@ static void writeUreaFile(const QString &path, const std::vector<std::tuple<int,
 TEST_F(ResultsWindows, AdditionalAnalysisImportListsItsErrorLinesAndKeepsItsValuesHoweverItCloses)
 {
     dairyWithResults(7);
-    dmDB->AutoAnalyzer = true;
     QTemporaryDir dir;
     // the second line's barcode has no sample
-    writeUreaFile(dir.path() + QStringLiteral("/7_M.ar0"), {{40009070, "100324", 260}, {40009079, "100324", 300}});
-    kvTools::SetVerzeichnis(1, 19, dir.path());
-    int closedWith = -1;
-    callWith(kvWindowMessages::TEntry::Zusatzanalyse, 0, 0, [&](QWidget *w) {
-        auto *form = qobject_cast<TfmZuAnalyseImport *>(w);
-        ASSERT_NE(form, nullptr);
-        QObject::connect(form, &QDialog::finished, [&](int result) { closedWith = result; });
-        form->memAuswahl.Edit();
-        form->memAuswahl.FieldByName(QStringLiteral("HARNSTOFF"))->SetAsInteger(1);
-        form->memAuswahl.Post();
-        form->btnWeiter->click();
-        form->btnWeiter->click();
-        ASSERT_EQ(form->Page(), TfmZuAnalyseImport::wpFehler);
-        EXPECT_EQ(form->Import->mFehler->toPlainText().split(QLatin1Char('\n')),
+    writeUreaFile(dir.filePath(QStringLiteral("7_M.ar0")), {{40009070, "100324", 260}, {40009079, "100324", 300}});
+    const int closedWith = ureaImport(dir.path(), [&](TfmZuAnalyseImport &form) {
+        form.btnWeiter->click();
+        form.btnWeiter->click();
+        ASSERT_EQ(form.Page(), TfmZuAnalyseImport::wpFehler);
+        EXPECT_EQ(form.Import->mFehler->toPlainText().split(QLatin1Char('\n')),
                   QStringList({QStringLiteral("- 7_M.ar0 -"), QStringLiteral("1 von 2 Harnstoffuntersuchungen konnten übernommen werden."),
                                QStringLiteral("  7_M.ar0, Zeile 3: keine Probe zu Barcode \"40009079\" vom 10.03.24")}));
-        EXPECT_FALSE(form->Import->Grid->isVisibleTo(form));
-        EXPECT_EQ(form->btnEnde->text(), QStringLiteral("&Ende"));
-        shot(form, "zusatzanalyse_fehler");
+        EXPECT_FALSE(form.Import->Grid->isVisibleTo(&form));
+        EXPECT_EQ(form.btnEnde->text(), QStringLiteral("&Ende"));
+        shot(&form, "zusatzanalyse_fehler");
         // the protocol of the value stored follows the errors
-        ASSERT_TRUE(form->btnWeiter->isEnabled());
-        form->btnWeiter->click();
-        ASSERT_EQ(form->Page(), TfmZuAnalyseImport::wpImpProtokoll);
-        EXPECT_FALSE(form->btnWeiter->isEnabled());
-        EXPECT_FALSE(form->Import->Wizard->BtnBack()->Button()->isEnabled());
-        EXPECT_TRUE(form->cbDruckHarnstoff->isChecked());
-        form->close();
+        ASSERT_TRUE(form.btnWeiter->isEnabled());
+        form.btnWeiter->click();
+        ASSERT_EQ(form.Page(), TfmZuAnalyseImport::wpImpProtokoll);
+        EXPECT_FALSE(form.btnWeiter->isEnabled());
+        EXPECT_FALSE(form.Import->Wizard->BtnBack()->Button()->isEnabled());
+        EXPECT_TRUE(form.cbDruckHarnstoff->isChecked());
+        form.close();
     });
     EXPECT_EQ(closedWith, int(mrCancel));
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select WERT from KV_UERG_AWERTE where UERGEBNIS=9070 and ART=10")).toDouble(), 260);
@@ -818,32 +822,23 @@ TEST_F(ResultsWindows, AdditionalAnalysisImportListsItsErrorLinesAndKeepsItsValu
 TEST_F(ResultsWindows, AdditionalAnalysisImportThatFailsKeepsNothingAndBeginsAgain)
 {
     dairyWithResults(8);
-    dmDB->AutoAnalyzer = true;
     QTemporaryDir dir;
-    writeUreaFile(dir.path() + QStringLiteral("/8_A.ar0"), {{40009080, "100324", 270}});
-    writeUreaFile(dir.path() + QStringLiteral("/8_B.ar0"), {{40009081, "200324", 280}});
-    kvTools::SetVerzeichnis(1, 19, dir.path());
-    int closedWith = -1;
-    callWith(kvWindowMessages::TEntry::Zusatzanalyse, 0, 0, [&](QWidget *w) {
-        auto *form = qobject_cast<TfmZuAnalyseImport *>(w);
-        ASSERT_NE(form, nullptr);
-        QObject::connect(form, &QDialog::finished, [&](int result) { closedWith = result; });
-        form->memAuswahl.Edit();
-        form->memAuswahl.FieldByName(QStringLiteral("HARNSTOFF"))->SetAsInteger(1);
-        form->memAuswahl.Post();
-        form->btnWeiter->click();
-        ASSERT_EQ(form->lbDaten->count(), 2);
-        ASSERT_TRUE(QFile::remove(dir.path() + QStringLiteral("/8_B.ar0")));
-        form->btnWeiter->click();
+    writeUreaFile(dir.filePath(QStringLiteral("8_A.ar0")), {{40009080, "100324", 270}});
+    writeUreaFile(dir.filePath(QStringLiteral("8_B.ar0")), {{40009081, "200324", 280}});
+    const int closedWith = ureaImport(dir.path(), [&](TfmZuAnalyseImport &form) {
+        form.btnWeiter->click();
+        ASSERT_EQ(form.lbDaten->count(), 2);
+        ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("8_B.ar0"))));
+        form.btnWeiter->click();
         // the standard error box names the file
         ASSERT_EQ(unexpected_.texts.size(), 1);
         EXPECT_TRUE(unexpected_.texts[0].contains(QStringLiteral("8_B.ar0")) && unexpected_.texts[0].contains(QStringLiteral("kann nicht gelesen werden")))
             << unexpected_.texts[0].toStdString();
         unexpected_.texts.clear();
-        EXPECT_EQ(form->Page(), TfmZuAnalyseImport::wpAuswahl);
-        EXPECT_TRUE(form->btnWeiter->isEnabled());
-        EXPECT_EQ(form->btnEnde->text(), QStringLiteral("Abbrechen"));
-        form->btnEnde->click();
+        EXPECT_EQ(form.Page(), TfmZuAnalyseImport::wpAuswahl);
+        EXPECT_TRUE(form.btnWeiter->isEnabled());
+        EXPECT_EQ(form.btnEnde->text(), QStringLiteral("Abbrechen"));
+        form.btnEnde->click();
     });
     EXPECT_EQ(closedWith, int(mrCancel));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from KV_UERG_AWERTE where UERGEBNIS in (9080, 9081) and ART=10")).toInt(), 0);
