@@ -38,6 +38,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -817,31 +818,49 @@ TEST_F(ResultsWindows, AdditionalAnalysisImportListsItsErrorLinesAndKeepsItsValu
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select WERT from KV_UERG_AWERTE where UERGEBNIS=9070 and ART=10")).toDouble(), 260);
 }
 
-// A file that cannot be read rolls back the files read before it; the wizard begins again at its
-// first page, and closing then keeps nothing.
+// An import that fails (a file gone after it was listed) or is stopped (Escape while it runs) rolls
+// back the files read before; the wizard begins again at its first page and the next run is kept.
 TEST_F(ResultsWindows, AdditionalAnalysisImportThatFailsKeepsNothingAndBeginsAgain)
 {
-    dairyWithResults(8);
-    QTemporaryDir dir;
-    writeUreaFile(dir.filePath(QStringLiteral("8_A.ar0")), {{40009080, "100324", 270}});
-    writeUreaFile(dir.filePath(QStringLiteral("8_B.ar0")), {{40009081, "200324", 280}});
-    const int closedWith = ureaImport(dir.path(), [&](TfmZuAnalyseImport &form) {
-        form.btnWeiter->click();
-        ASSERT_EQ(form.lbDaten->count(), 2);
-        ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("8_B.ar0"))));
-        form.btnWeiter->click();
-        // the standard error box names the file
-        ASSERT_EQ(unexpected_.texts.size(), 1);
-        EXPECT_TRUE(unexpected_.texts[0].contains(QStringLiteral("8_B.ar0")) && unexpected_.texts[0].contains(QStringLiteral("kann nicht gelesen werden")))
-            << unexpected_.texts[0].toStdString();
-        unexpected_.texts.clear();
-        EXPECT_EQ(form.Page(), TfmZuAnalyseImport::wpAuswahl);
-        EXPECT_TRUE(form.btnWeiter->isEnabled());
-        EXPECT_EQ(form.btnEnde->text(), QStringLiteral("Abbrechen"));
-        form.btnEnde->click();
-    });
-    EXPECT_EQ(closedWith, int(mrCancel));
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from KV_UERG_AWERTE where UERGEBNIS in (9080, 9081) and ART=10")).toInt(), 0);
+    struct TCase {
+        int dairy;
+        bool fileGone; // else stopped
+    };
+    for (const TCase c : {TCase{8, true}, TCase{15, false}}) {
+        SCOPED_TRACE(c.fileGone ? "file gone" : "stopped");
+        dairyWithResults(c.dairy);
+        const int first = 9000 + c.dairy * 10, second = first + 1;
+        const QString stored = QStringLiteral("select count(*) from KV_UERG_AWERTE where UERGEBNIS in (%1, %2) and ART=10").arg(first).arg(second);
+        QTemporaryDir dir;
+        writeUreaFile(dir.filePath(QStringLiteral("A.ar0")), {{40000000 + first, "100324", 270}});
+        writeUreaFile(dir.filePath(QStringLiteral("B.ar0")), {{40000000 + second, "200324", 280}});
+        const int closedWith = ureaImport(dir.path(), [&](TfmZuAnalyseImport &form) {
+            form.btnWeiter->click();
+            ASSERT_EQ(form.lbDaten->count(), 2);
+            if (c.fileGone)
+                ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("B.ar0"))));
+            else
+                QApplication::postEvent(&form, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            form.btnWeiter->click();
+            if (c.fileGone) {
+                // the standard error box names the file
+                ASSERT_EQ(unexpected_.texts.size(), 1);
+                EXPECT_TRUE(unexpected_.texts[0].contains(QStringLiteral("B.ar0")) && unexpected_.texts[0].contains(QStringLiteral("kann nicht gelesen werden")))
+                    << unexpected_.texts[0].toStdString();
+                unexpected_.texts.clear();
+            }
+            EXPECT_EQ(form.Page(), TfmZuAnalyseImport::wpAuswahl);
+            EXPECT_EQ(form.btnEnde->text(), QStringLiteral("Abbrechen"));
+            EXPECT_EQ(scalar(stored).toInt(), 0);
+            ASSERT_TRUE(form.btnWeiter->isEnabled());
+            form.btnWeiter->click();
+            form.btnWeiter->click();
+            ASSERT_EQ(form.Page(), TfmZuAnalyseImport::wpImpProtokoll);
+            form.btnEnde->click();
+        });
+        EXPECT_EQ(closedWith, int(mrOk));
+        EXPECT_EQ(scalar(stored).toInt(), c.fileGone ? 1 : 2);
+    }
 }
 
 TEST_F(ResultsWindows, GroupEntryOnItsMessageSetsAnInhibitor)

@@ -150,7 +150,6 @@ void TkvDatenWizard::SetPrintPage(ThvsWizardPage *page)
 void TkvDatenWizard::SetCommitOnClose()
 {
     commitOnClose_ = true;
-    progress_ = std::make_unique<kvui::TkvBarProgress>(pbDaten, nullptr, Wizard->BtnCancel()->Button());
 }
 
 void TkvDatenWizard::FillFiles(const QStringList &folders)
@@ -214,8 +213,9 @@ void TkvDatenWizard::RunImport()
         ImportFiles();
         return;
     }
-    // "Abbrechen" stops the import: the bar's progress holds its click back for the work
+    // "Abbrechen" stops the import: each run's progress holds its click back for the work
     Wizard->BtnCancel()->Button()->setEnabled(true);
+    progress_ = std::make_unique<kvui::TkvBarProgress>(pbDaten, nullptr, Wizard->BtnCancel()->Button());
     if (!kvui::Guarded([this] { ImportFiles(); })) {
         // nothing of a failed or cancelled import stays: the choice begins again
         TkvImportFrame::DoCancel();
