@@ -791,17 +791,17 @@ static void writeUreaFile(const QString &path, const std::vector<std::tuple<int,
 // is kept when the window is closed by its title bar rather than "&Ende".
 TEST_F(ResultsWindows, AdditionalAnalysisImportListsItsErrorLinesAndKeepsItsValuesHoweverItCloses)
 {
-    dairyWithResults(7);
+    dairyWithResults(16);
     QTemporaryDir dir;
     // the second line's barcode has no sample
-    writeUreaFile(dir.filePath(QStringLiteral("7_M.ar0")), {{40009070, "100324", 260}, {40009079, "100324", 300}});
+    writeUreaFile(dir.filePath(QStringLiteral("16_M.ar0")), {{40009160, "100324", 260}, {40009169, "100324", 300}});
     const int closedWith = ureaImport(dir.path(), [&](TfmZuAnalyseImport &form) {
         form.btnWeiter->click();
         form.btnWeiter->click();
         ASSERT_EQ(form.Page(), TfmZuAnalyseImport::wpFehler);
         EXPECT_EQ(form.Import->mFehler->toPlainText().split(QLatin1Char('\n')),
-                  QStringList({QStringLiteral("- 7_M.ar0 -"), QStringLiteral("1 von 2 Harnstoffuntersuchungen konnten übernommen werden."),
-                               QStringLiteral("  7_M.ar0, Zeile 3: keine Probe zu Barcode \"40009079\" vom 10.03.24")}));
+                  QStringList({QStringLiteral("- 16_M.ar0 -"), QStringLiteral("1 von 2 Harnstoffuntersuchungen konnten übernommen werden."),
+                               QStringLiteral("  16_M.ar0, Zeile 3: keine Probe zu Barcode \"40009169\" vom 10.03.24")}));
         EXPECT_FALSE(form.Import->Grid->isVisibleTo(&form));
         EXPECT_EQ(form.btnEnde->text(), QStringLiteral("&Ende"));
         shot(&form, "zusatzanalyse_fehler");
@@ -815,7 +815,7 @@ TEST_F(ResultsWindows, AdditionalAnalysisImportListsItsErrorLinesAndKeepsItsValu
         form.close();
     });
     EXPECT_EQ(closedWith, int(mrCancel));
-    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select WERT from KV_UERG_AWERTE where UERGEBNIS=9070 and ART=10")).toDouble(), 260);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select WERT from KV_UERG_AWERTE where UERGEBNIS=9160 and ART=10")).toDouble(), 260);
 }
 
 // An import that fails (a file gone after it was listed) or is stopped (Escape while it runs) rolls
@@ -826,7 +826,7 @@ TEST_F(ResultsWindows, AdditionalAnalysisImportThatFailsKeepsNothingAndBeginsAga
         int dairy;
         bool fileGone; // else stopped
     };
-    for (const TCase c : {TCase{8, true}, TCase{15, false}}) {
+    for (const TCase c : {TCase{15, true}, TCase{17, false}}) {
         SCOPED_TRACE(c.fileGone ? "file gone" : "stopped");
         dairyWithResults(c.dairy);
         const int first = 9000 + c.dairy * 10, second = first + 1;
