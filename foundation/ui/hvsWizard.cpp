@@ -295,10 +295,15 @@ void ThvsWizard::ButtonClick(int kind)
         }
         break;
     default:
-        if (QWidget *w = window(); w != this)
-            w->close();
+        DoCancel();
         break;
     }
+}
+
+void ThvsWizard::DoCancel()
+{
+    if (QWidget *w = window(); w != this)
+        w->close();
 }
 
 void ThvsWizard::ShowPage(ThvsWizardPage *page)

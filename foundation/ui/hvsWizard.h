@@ -123,6 +123,8 @@ public:
 protected:
     virtual void DoLastAction() {}
     virtual void DoChangePage() {}
+    // The cancel button: closes the window.
+    virtual void DoCancel();
     void resizeEvent(QResizeEvent *e) override;
     void showEvent(QShowEvent *e) override;
     void paintEvent(QPaintEvent *e) override;

@@ -100,7 +100,7 @@ int TZuAnalyseImport::ImportFile(const QString &name, const QByteArray &data, in
     return stored;
 }
 
-void TZuAnalyseImport::Import(const QString &folder, const std::vector<TAuswahl> &files, kv::Progress *progress)
+void TZuAnalyseImport::Import(const QString &folder, const std::vector<TAuswahl> &files, kv::Progress *progress, int firstIndex)
 {
     kv::SilentProgress silent;
     kv::Progress &p = progress ? *progress : silent;
@@ -108,7 +108,7 @@ void TZuAnalyseImport::Import(const QString &folder, const std::vector<TAuswahl>
     QString dir = folder;
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
-    int index = 0;
+    int index = firstIndex - 1;
     for (const TAuswahl &f : files) {
         ++index;
         // names come from the folder listing; nothing may reach outside it

@@ -27,10 +27,10 @@ class TZuAnalyseImport {
 public:
     TZuAnalyseImport(kv::fb::Transaction &tr, int job);
 
-    // Imports the files in order, each with its index from 1; raises on any failure (the caller
-    // rolls back) and on a cancel. Error lines name the files with fewer values stored than read
-    // and every line not stored.
-    void Import(const QString &folder, const std::vector<TAuswahl> &files, kv::Progress *progress);
+    // Imports the files in order, each with its index counted from firstIndex; raises on any failure
+    // (the caller rolls back) and on a cancel. Error lines name the files with fewer values stored
+    // than read and every line not stored.
+    void Import(const QString &folder, const std::vector<TAuswahl> &files, kv::Progress *progress, int firstIndex = 1);
     // One file; returns the values stored.
     int ImportFile(const QString &name, const QByteArray &data, int kind, int index);
 

@@ -38,6 +38,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -54,6 +55,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <functional>
+#include <tuple>
 
 using namespace kvtest;
 
@@ -188,6 +190,24 @@ protected:
         }
         EXPECT_TRUE(driven);
         return r;
+    }
+    // The urea import opened from the menu on the folder, urea ticked, driven from its selection
+    // page; the window's modal result.
+    int ureaImport(const QString &folder, const std::function<void(TfmZuAnalyseImport &)> &drive)
+    {
+        dmDB->AutoAnalyzer = true;
+        kvTools::SetVerzeichnis(1, 19, folder);
+        int closedWith = -1;
+        callWith(kvWindowMessages::TEntry::Zusatzanalyse, 0, 0, [&](QWidget *w) {
+            auto *form = qobject_cast<TfmZuAnalyseImport *>(w);
+            ASSERT_NE(form, nullptr);
+            QObject::connect(form, &QDialog::finished, [&](int result) { closedWith = result; });
+            form->memAuswahl.Edit();
+            form->memAuswahl.FieldByName(QStringLiteral("HARNSTOFF"))->SetAsInteger(1);
+            form->memAuswahl.Post();
+            drive(*form);
+        });
+        return closedWith;
     }
     void shot(QWidget *w, const char *name)
     {
@@ -753,6 +773,94 @@ TEST_F(ResultsWindows, AdditionalAnalysisImportFromItsFolderPrintsItsProtocol)
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select WERT from KV_UERG_AWERTE where UERGEBNIS=9030 and ART=10")).toDouble(), 250);
     // the PDF choice is the laboratory's after the import
     EXPECT_EQ(scalar(QStringLiteral("select IMPZUANALYSE_LST_ART from KV_LABOR where ID=1")).toInt(), 1);
+}
+
+// An urea file as the autoanalyzer gives it back: its header, then a line per (barcode, "ddMMyy", value).
+static void writeUreaFile(const QString &path, const std::vector<std::tuple<int, const char *, int>> &values)
+{
+    QByteArray b = QByteArray("0123KASS.-NR.").leftJustified(124, ' ') + "\r\n";
+    for (const auto &[barcode, date, value] : values)
+        b += QByteArray("20001").leftJustified(11, ' ') + QByteArray(date).leftJustified(27, ' ') + QByteArray("001").leftJustified(16, ' ')
+             + QByteArray::number(barcode) + QByteArray("B1").leftJustified(43, ' ') + QByteArray::number(value).leftJustified(19, ' ') + "\r\n";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(b);
+}
+
+// The wizard's error page lists the lines not taken over, the print page follows it, and the import
+// is kept when the window is closed by its title bar rather than "&Ende".
+TEST_F(ResultsWindows, AdditionalAnalysisImportListsItsErrorLinesAndKeepsItsValuesHoweverItCloses)
+{
+    dairyWithResults(16);
+    QTemporaryDir dir;
+    // the second line's barcode has no sample
+    writeUreaFile(dir.filePath(QStringLiteral("16_M.ar0")), {{40009160, "100324", 260}, {40009169, "100324", 300}});
+    const int closedWith = ureaImport(dir.path(), [&](TfmZuAnalyseImport &form) {
+        form.btnWeiter->click();
+        form.btnWeiter->click();
+        ASSERT_EQ(form.Page(), TfmZuAnalyseImport::wpFehler);
+        EXPECT_EQ(form.Import->mFehler->toPlainText().split(QLatin1Char('\n')),
+                  QStringList({QStringLiteral("- 16_M.ar0 -"), QStringLiteral("1 von 2 Harnstoffuntersuchungen konnten übernommen werden."),
+                               QStringLiteral("  16_M.ar0, Zeile 3: keine Probe zu Barcode \"40009169\" vom 10.03.24")}));
+        EXPECT_FALSE(form.Import->Grid->isVisibleTo(&form));
+        EXPECT_EQ(form.btnEnde->text(), QStringLiteral("&Ende"));
+        shot(&form, "zusatzanalyse_fehler");
+        // the protocol of the value stored follows the errors
+        ASSERT_TRUE(form.btnWeiter->isEnabled());
+        form.btnWeiter->click();
+        ASSERT_EQ(form.Page(), TfmZuAnalyseImport::wpImpProtokoll);
+        EXPECT_FALSE(form.btnWeiter->isEnabled());
+        EXPECT_FALSE(form.Import->Wizard->BtnBack()->Button()->isEnabled());
+        EXPECT_TRUE(form.cbDruckHarnstoff->isChecked());
+        form.close();
+    });
+    EXPECT_EQ(closedWith, int(mrCancel));
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select WERT from KV_UERG_AWERTE where UERGEBNIS=9160 and ART=10")).toDouble(), 260);
+}
+
+// An import that fails (a file gone after it was listed) or is stopped (Escape while it runs) rolls
+// back the files read before; the wizard begins again at its first page and the next run is kept.
+TEST_F(ResultsWindows, AdditionalAnalysisImportThatFailsKeepsNothingAndBeginsAgain)
+{
+    struct TCase {
+        int dairy;
+        bool fileGone; // else stopped
+    };
+    for (const TCase c : {TCase{15, true}, TCase{17, false}}) {
+        SCOPED_TRACE(c.fileGone ? "file gone" : "stopped");
+        dairyWithResults(c.dairy);
+        const int first = 9000 + c.dairy * 10, second = first + 1;
+        const QString stored = QStringLiteral("select count(*) from KV_UERG_AWERTE where UERGEBNIS in (%1, %2) and ART=10").arg(first).arg(second);
+        QTemporaryDir dir;
+        writeUreaFile(dir.filePath(QStringLiteral("A.ar0")), {{40000000 + first, "100324", 270}});
+        writeUreaFile(dir.filePath(QStringLiteral("B.ar0")), {{40000000 + second, "200324", 280}});
+        const int closedWith = ureaImport(dir.path(), [&](TfmZuAnalyseImport &form) {
+            form.btnWeiter->click();
+            ASSERT_EQ(form.lbDaten->count(), 2);
+            if (c.fileGone)
+                ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("B.ar0"))));
+            else
+                QApplication::postEvent(&form, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            form.btnWeiter->click();
+            if (c.fileGone) {
+                // the standard error box names the file
+                ASSERT_EQ(unexpected_.texts.size(), 1);
+                EXPECT_TRUE(unexpected_.texts[0].contains(QStringLiteral("B.ar0")) && unexpected_.texts[0].contains(QStringLiteral("kann nicht gelesen werden")))
+                    << unexpected_.texts[0].toStdString();
+                unexpected_.texts.clear();
+            }
+            EXPECT_EQ(form.Page(), TfmZuAnalyseImport::wpAuswahl);
+            EXPECT_EQ(form.btnEnde->text(), QStringLiteral("Abbrechen"));
+            EXPECT_EQ(scalar(stored).toInt(), 0);
+            ASSERT_TRUE(form.btnWeiter->isEnabled());
+            form.btnWeiter->click();
+            form.btnWeiter->click();
+            ASSERT_EQ(form.Page(), TfmZuAnalyseImport::wpImpProtokoll);
+            form.btnEnde->click();
+        });
+        EXPECT_EQ(closedWith, int(mrOk));
+        EXPECT_EQ(scalar(stored).toInt(), c.fileGone ? 1 : 2);
+    }
 }
 
 TEST_F(ResultsWindows, GroupEntryOnItsMessageSetsAnInhibitor)

@@ -10,10 +10,36 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QVBoxLayout>
+
+namespace {
+
+constexpr int kKindRole = Qt::UserRole + 1;
+
+class TDatenPages : public ThvsWizard {
+public:
+    using ThvsWizard::ThvsWizard;
+    // Once an import is kept on close: "&Ende" ends the window with OK.
+    std::function<bool()> EndsWithOk;
+
+protected:
+    // the import's end moves on from the page being set up: the buttons are those of its new page
+    void DoChangePage() override { UpdateButtons(); }
+    void DoCancel() override
+    {
+        auto *form = qobject_cast<THvsForm *>(window());
+        if (form && EndsWithOk && EndsWithOk())
+            form->SetModalResult(mrOk);
+        else
+            ThvsWizard::DoCancel();
+    }
+};
+
+} // namespace
 
 const kvui::TkvFieldTable TkvDatenWizard::Fields = {
     {.FieldName = "DATEI", .Caption = "Datei", .DataType = ftString, .Size = 255, .Width = 180},
@@ -24,7 +50,9 @@ TkvDatenWizard::TkvDatenWizard(kv::fb::Database &db, int job, const QString &arc
     : TkvImportFrame(db, Fields, owner), db_(db), job_(job), archiveRoot_(archiveRoot)
 {
     // the import frame's single file gives way to the wizard
-    Wizard = new ThvsWizard(this);
+    auto *pages = new TDatenPages(this);
+    pages->EndsWithOk = [this] { return commitOnClose_ && imported_; };
+    Wizard = pages;
     Wizard->setObjectName(QStringLiteral("wz"));
     SetContentArea(Wizard);
 
@@ -54,7 +82,7 @@ TkvDatenWizard::TkvDatenWizard(kv::fb::Database &db, int job, const QString &arc
         for (int i = 0; i < lbDaten->count(); ++i) {
             const QListWidgetItem *it = lbDaten->item(i);
             if (it->checkState() == Qt::Checked)
-                chosen_ << TChosen{it->text(), it->data(Qt::UserRole).toString()};
+                chosen_ << TChosen{it->text(), it->data(Qt::UserRole).toString(), it->data(kKindRole).toInt()};
         }
         if (chosen_.isEmpty())
             RaiseInputError(QStringLiteral("Es wurde keine Datei ausgewählt."));
@@ -88,7 +116,6 @@ TkvDatenWizard::TkvDatenWizard(kv::fb::Database &db, int job, const QString &arc
     Grid->setParent(wpFehler);
     l3->addWidget(Grid, 1);
     wpFehler->SetEnableBack(false);
-    wpFehler->OnChanging = [this](QObject *, bool &) { CloseParent(mrOk); };
     resize(560, 400);
 }
 
@@ -96,22 +123,61 @@ TkvDatenWizard::~TkvDatenWizard() = default;
 
 void TkvDatenWizard::SetFirstPage(ThvsWizardPage *page)
 {
-    for (ThvsWizardPage *p : {page, wpAuswDateien, wpUebernahme, wpFehler})
-        p->SetWizard(Wizard);
+    firstPage_ = page;
+    for (ThvsWizardPage *p : {page, wpAuswDateien, wpUebernahme, wpFehler, wpDruck})
+        if (p)
+            p->SetWizard(Wizard);
     wpFehler->SetRuntimeVisible(false);
+    if (wpDruck)
+        wpDruck->SetRuntimeVisible(false);
+}
+
+void TkvDatenWizard::UseErrorLines()
+{
+    mFehler = new QPlainTextEdit(wpFehler);
+    mFehler->setObjectName(QStringLiteral("mFehler"));
+    mFehler->setReadOnly(true);
+    wpFehler->layout()->replaceWidget(Grid, mFehler);
+    Grid->hide();
+}
+
+void TkvDatenWizard::SetPrintPage(ThvsWizardPage *page)
+{
+    wpDruck = page;
+    wpDruck->SetEnableBack(false);
+}
+
+void TkvDatenWizard::SetCommitOnClose()
+{
+    commitOnClose_ = true;
 }
 
 void TkvDatenWizard::FillFiles(const QStringList &folders)
 {
+    QList<TChosen> files;
+    for (const QString &folder : folders)
+        for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+            files << TChosen{name, folder};
+    listFiles(files, true);
+}
+
+void TkvDatenWizard::ListFiles(const QList<TChosen> &files)
+{
+    listFiles(files, false);
+}
+
+void TkvDatenWizard::listFiles(const QList<TChosen> &files, bool byName)
+{
     const QSignalBlocker block(lbDaten);
     lbDaten->clear();
-    for (const QString &folder : folders)
-        for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-            auto *it = new QListWidgetItem(name, lbDaten);
-            it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-            it->setCheckState(cbAlleDateien->isChecked() ? Qt::Checked : Qt::Unchecked);
-            it->setData(Qt::UserRole, folder);
-        }
+    lbDaten->setSortingEnabled(byName);
+    for (const TChosen &f : files) {
+        auto *it = new QListWidgetItem(f.Name, lbDaten);
+        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+        it->setCheckState(cbAlleDateien->isChecked() ? Qt::Checked : Qt::Unchecked);
+        it->setData(Qt::UserRole, f.Folder);
+        it->setData(kKindRole, f.Kind);
+    }
 }
 
 void TkvDatenWizard::AddError(const QString &file, const QString &message)
@@ -120,6 +186,12 @@ void TkvDatenWizard::AddError(const QString &file, const QString &message)
     Rows.FieldByName(QStringLiteral("DATEI"))->SetAsString(file);
     Rows.FieldByName(QStringLiteral("MELDUNG"))->SetAsString(message);
     Rows.Post();
+}
+
+void TkvDatenWizard::AddErrorLines(const QStringList &lines)
+{
+    for (const QString &line : lines)
+        mFehler->appendPlainText(line);
 }
 
 void TkvDatenWizard::StartFile(int index, const QString &name)
@@ -132,18 +204,65 @@ void TkvDatenWizard::StartFile(int index, const QString &name)
 void TkvDatenWizard::RunImport()
 {
     Rows.EmptyTable();
-    auto finish = qScopeGuard([this] { Finish(); });
-    ImportFiles();
+    if (mFehler)
+        mFehler->clear();
+    if (wpDruck)
+        wpDruck->SetRuntimeVisible(false);
+    if (!commitOnClose_) {
+        auto finish = qScopeGuard([this] { Finish(); });
+        ImportFiles();
+        return;
+    }
+    // "Abbrechen" stops the import: each run's progress holds its click back for the work
+    Wizard->BtnCancel()->Button()->setEnabled(true);
+    progress_ = std::make_unique<kvui::TkvBarProgress>(pbDaten, nullptr, Wizard->BtnCancel()->Button());
+    if (!kvui::Guarded([this] { ImportFiles(); })) {
+        // nothing of a failed or cancelled import stays: the choice begins again
+        TkvImportFrame::DoCancel();
+        Wizard->ShowPage(firstPage_);
+        return;
+    }
+    imported_ = true;
+    Finish();
+}
+
+bool TkvDatenWizard::hasErrors() const
+{
+    return Rows.RecordCount() > 0 || (mFehler && !mFehler->document()->isEmpty());
 }
 
 void TkvDatenWizard::Finish()
 {
-    if (Rows.RecordCount() > 0) {
+    const bool errors = hasErrors(), print = wpDruck && wpDruck->RuntimeVisible();
+    if (!errors && !print && !commitOnClose_) {
+        CloseParent(mrOk);
+        return;
+    }
+    if (Rows.RecordCount() > 0)
         Rows.First();
-        Wizard->BtnCancel()->SetCaption(QStringLiteral("&Ende"));
+    Wizard->BtnCancel()->SetCaption(QStringLiteral("&Ende"));
+    if (errors) {
         wpFehler->SetRuntimeVisible(true);
         Wizard->SetActivePage(wpFehler);
-    } else {
-        CloseParent(mrOk);
+    } else if (print) {
+        Wizard->SetActivePage(wpDruck);
     }
+}
+
+void TkvDatenWizard::DoOk()
+{
+    // with commit on close nothing is kept before an import ran
+    if (commitOnClose_ && !imported_)
+        TkvImportFrame::DoCancel();
+    else
+        TkvImportFrame::DoOk();
+}
+
+void TkvDatenWizard::DoCancel()
+{
+    // an import that ran is kept however the window closes
+    if (commitOnClose_ && imported_)
+        DoOk();
+    else
+        TkvImportFrame::DoCancel();
 }

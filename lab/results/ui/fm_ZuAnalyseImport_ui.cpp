@@ -1,89 +1,71 @@
 #include "lab/results/ui/fm_ZuAnalyseImport_ui.h"
 
+#include "database/data/kvMessages.h"
 #include "database/dm/dm_DB.h"
 #include "database/product/kvTools.h"
 #include "foundation/hvs_dbtools_wait.h"
-#include "database/data/kvMessages.h"
 #include "foundation/ui/hvs_tools_ui.h"
-#include "platform/fb/kv_fb_statement.h"
-#include "printing/modules/dm_PR_Molkerei.h"
+#include "foundation/ui/kvFrame.h"
 #include "platform/core/kv_error.h"
+#include "platform/fb/kv_fb_statement.h"
+#include "platform/ui/kv_barprogress.h"
 #include "platform/ui/kv_boundary.h"
-#include "platform/ui/kv_progressdlg.h"
+#include "printing/modules/dm_PR_Molkerei.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QDir>
-#include <QFormLayout>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace im = fm_ZuAnalyseImport;
 
-const kvui::TkvFieldTable TfmZuAnalyseImport::Fields = {
+const kvui::TkvFieldTable TfrZuAnalyseImport::AuswahlFields = {
     {.FieldName = "VERZEICHNIS", .Caption = "Verzeichnis", .DataType = ftString, .Size = 250},
     {.FieldName = "HARNSTOFF", .Caption = "Harnstoff (Autoanalyzer)", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::CheckBox, .CheckedValue = 1, .UncheckedValue = 0},
     {.FieldName = "CLOSTRIDIEN", .Caption = "Clostridien", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::CheckBox, .CheckedValue = 1, .UncheckedValue = 0},
 };
 
-TfmZuAnalyseImport::TfmZuAnalyseImport(kv::fb::Database &db, int job, bool autoAnalyzer, QWidget *owner)
-    : TfmLeer(owner), Tr(db), job_(job), autoAnalyzer_(autoAnalyzer)
+TfrZuAnalyseImport::TfrZuAnalyseImport(kv::fb::Database &db, int job, bool autoAnalyzer, QWidget *owner)
+    : TkvDatenWizard(db, job, QString(), owner), autoAnalyzer_(autoAnalyzer)
 {
-    setWindowTitle(QStringLiteral("Import Zusatzanalysedatei"));
-    setObjectName(QStringLiteral("fmZuAnalyseImport"));
-    kvui::CreateFields(Fields, memAuswahl);
+    setObjectName(QStringLiteral("frZuAnalyseImport"));
+    wpAuswahl = new ThvsWizardPage;
+    wpAuswahl->setObjectName(QStringLiteral("wpAuswahl"));
+    kvui::CreateFields(AuswahlFields, memAuswahl);
     memAuswahl.Open();
     memAuswahl.Append();
-    Pages = new QStackedWidget(this);
+    AuswahlRows = kvui::BuildEditorRows(AuswahlFields, &dsAuswahl, wpAuswahl);
+    auto *l = new QVBoxLayout(wpAuswahl);
+    l->addWidget(new QLabel(QStringLiteral("Verzeichnis und Zusatzanalysen wählen"), wpAuswahl));
+    l->addLayout(AuswahlRows.Layout);
+    l->addStretch(1);
+    wpAuswahl->OnChanging = [this](QObject *, bool &) { wpAuswahlChanging(); };
+    lAuswDateien->setText(QStringLiteral("Dateien wählen"));
+    lFehler->setText(QStringLiteral("folgende Datei konnten nicht vollständig übernommen werden"));
+    UseErrorLines();
+    buildPrintPage();
+    SetCommitOnClose();
+    SetFirstPage(wpAuswahl);
+    storedPdf_ = im::LoadLstArt(Tr);
+    cbPDF_Datei->setChecked(storedPdf_);
+    UpdatePrintActions();
+}
 
-    auto *auswahl = new QWidget(Pages);
-    Rows = kvui::BuildEditorRows(Fields, &dsAuswahl, auswahl);
-    auto *l1 = new QVBoxLayout(auswahl);
-    l1->addWidget(new QLabel(QStringLiteral("Verzeichnis und Zusatzanalysen wählen"), auswahl));
-    l1->addLayout(Rows.Layout);
-    l1->addStretch(1);
+TfrZuAnalyseImport::~TfrZuAnalyseImport() = default;
 
-    auto *dateien = new QWidget(Pages);
-    lbDaten = new QListWidget(dateien);
-    lbDaten->setObjectName(QStringLiteral("lbDaten"));
-    cbAlleDateien = new QCheckBox(QStringLiteral("alle Dateien"), dateien);
-    cbAlleDateien->setChecked(true);
-    connect(cbAlleDateien, &QCheckBox::toggled, this, [this](bool on) {
-        for (int i = 0; i < lbDaten->count(); ++i)
-            lbDaten->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
-    });
-    auto *l2 = new QVBoxLayout(dateien);
-    l2->addWidget(new QLabel(QStringLiteral("Dateien wählen"), dateien));
-    l2->addWidget(lbDaten, 1);
-    l2->addWidget(cbAlleDateien);
-
-    auto *import = new QWidget(Pages);
-    lDateiname = new QLabel(import);
-    auto *l3 = new QVBoxLayout(import);
-    l3->addWidget(new QLabel(QStringLiteral("Import"), import));
-    l3->addWidget(lDateiname);
-    l3->addStretch(1);
-
-    auto *fehler = new QWidget(Pages);
-    mFehler = new QPlainTextEdit(fehler);
-    mFehler->setReadOnly(true);
-    mFehler->setObjectName(QStringLiteral("mFehler"));
-    auto *l4 = new QVBoxLayout(fehler);
-    l4->addWidget(new QLabel(QStringLiteral("folgende Datei konnten nicht vollständig übernommen werden"), fehler));
-    l4->addWidget(mFehler, 1);
-
-    auto *druck = new QWidget(Pages);
-    auto *group = new QGroupBox(QStringLiteral(" Protokoll drucken "), druck);
+void TfrZuAnalyseImport::buildPrintPage()
+{
+    auto *page = new ThvsWizardPage;
+    page->setObjectName(QStringLiteral("wpImpProtokoll"));
+    auto *group = new QGroupBox(QStringLiteral(" Protokoll drucken "), page);
     cbDruckHarnstoff = new QCheckBox(im::KindCaption(im::kHarnstoff), group);
     cbDruckClost = new QCheckBox(im::KindCaption(im::kClostridien), group);
     acDruckvorlageZU_HARNST = new QAction(QStringLiteral("..."), this);
@@ -100,10 +82,10 @@ TfmZuAnalyseImport::TfmZuAnalyseImport(kv::fb::Database &db, int job, bool autoA
         connect(box, &QCheckBox::toggled, this, [this] { UpdatePrintActions(); });
     }
     gl->setColumnStretch(0, 1);
-    cbPDF_Datei = new QCheckBox(QStringLiteral("Ausgabe als PDF-Datei"), druck);
+    cbPDF_Datei = new QCheckBox(QStringLiteral("Ausgabe als PDF-Datei"), page);
     acDruck = new QAction(QStringLiteral("Druck erstellen"), this);
     acPDF_Datei = new QAction(QStringLiteral("PDF-Datei erstellen"), this);
-    btnDruck = new QToolButton(druck);
+    btnDruck = new QToolButton(page);
     btnDruck->setObjectName(QStringLiteral("btnDruck"));
     btnDruck->setToolButtonStyle(Qt::ToolButtonTextOnly);
     btnDruck->setMinimumWidth(140);
@@ -112,44 +94,18 @@ TfmZuAnalyseImport::TfmZuAnalyseImport(kv::fb::Database &db, int job, bool autoA
     connect(acPDF_Datei, &QAction::triggered, this, kvui::Slot([this] { DruckExecute(); }));
     connect(acDruckvorlageZU_HARNST, &QAction::triggered, this, kvui::Slot([this] { PrintList(53, true, false); }));
     connect(acDruckvorlageZU_CLOST, &QAction::triggered, this, kvui::Slot([this] { PrintList(54, true, false); }));
-    auto *l5 = new QVBoxLayout(druck);
-    l5->addWidget(group);
+    auto *l = new QVBoxLayout(page);
+    l->addWidget(group);
     auto *out = new QHBoxLayout;
     out->addWidget(cbPDF_Datei);
     out->addStretch(1);
     out->addWidget(btnDruck);
-    l5->addLayout(out);
-    l5->addStretch(1);
-
-    for (QWidget *w : {auswahl, dateien, import, fehler, druck})
-        Pages->addWidget(w);
-
-    btnZurueck = new QPushButton(QStringLiteral("< &Zurück"), this);
-    btnWeiter = new QPushButton(QStringLiteral("&Weiter >"), this);
-    btnWeiter->setObjectName(QStringLiteral("btnWeiter"));
-    btnEnde = new QPushButton(QStringLiteral("Abbrechen"), this);
-    connect(btnWeiter, &QPushButton::clicked, this, kvui::Slot([this] { Weiter(); }));
-    connect(btnZurueck, &QPushButton::clicked, this, [this] {
-        if (Page() == wpDateien)
-            ShowPage(wpAuswahl);
-    });
-    connect(btnEnde, &QPushButton::clicked, this, kvui::Slot([this] { SetModalResult(Work && Work->Done ? mrOk : mrCancel); }));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnZurueck);
-    buttons->addWidget(btnWeiter);
-    buttons->addWidget(btnEnde);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Pages, 1);
-    layout->addLayout(buttons);
-    resize(560, 380);
-
-    storedPdf_ = im::LoadLstArt(Tr);
-    cbPDF_Datei->setChecked(storedPdf_);
-    UpdatePrintActions();
+    l->addLayout(out);
+    l->addStretch(1);
+    SetPrintPage(page);
 }
 
-void TfmZuAnalyseImport::UpdatePrintActions()
+void TfrZuAnalyseImport::UpdatePrintActions()
 {
     btnDruck->setDefaultAction(cbPDF_Datei->isChecked() ? acPDF_Datei : acDruck);
     const bool any = (cbDruckHarnstoff->isEnabled() && cbDruckHarnstoff->isChecked())
@@ -161,7 +117,7 @@ void TfmZuAnalyseImport::UpdatePrintActions()
     acDruckvorlageZU_CLOST->setEnabled(cbDruckClost->isEnabled());
 }
 
-void TfmZuAnalyseImport::PrintList(int liste, bool design, bool pdf, QStringList *failed)
+void TfrZuAnalyseImport::PrintList(int liste, bool design, bool pdf, QStringList *failed)
 {
     Tr.start();
     QString listName;
@@ -213,7 +169,7 @@ void TfmZuAnalyseImport::PrintList(int liste, bool design, bool pdf, QStringList
     }
 }
 
-QStringList TfmZuAnalyseImport::PrintSelected()
+QStringList TfrZuAnalyseImport::PrintSelected()
 {
     QStringList failed;
     const bool pdf = cbPDF_Datei->isChecked();
@@ -224,7 +180,7 @@ QStringList TfmZuAnalyseImport::PrintSelected()
     return failed;
 }
 
-void TfmZuAnalyseImport::DruckExecute()
+void TfrZuAnalyseImport::DruckExecute()
 {
     QStringList failed;
     hvs_dbtools::RunWithWaitForm([&] { failed = PrintSelected(); });
@@ -235,36 +191,19 @@ void TfmZuAnalyseImport::DruckExecute()
         kvMessages::ShowInfo(QStringLiteral("Listen von Import Zusatzanalysen wurden erstellt."));
 }
 
-TfmZuAnalyseImport::~TfmZuAnalyseImport()
+void TfrZuAnalyseImport::DoInit()
 {
-    if (Tr.active())
-        Tr.rollback();
-}
-
-void TfmZuAnalyseImport::Init()
-{
+    TkvDatenWizard::DoInit();
     lDateiname->clear();
     mFehler->clear();
     cbAlleDateien->setChecked(true);
-    Rows.Editor(QStringLiteral("HARNSTOFF"))->setEnabled(autoAnalyzer_);
+    AuswahlRows.Editor(QStringLiteral("HARNSTOFF"))->setEnabled(autoAnalyzer_);
     memAuswahl.Edit();
     memAuswahl.FieldByName(QStringLiteral("VERZEICHNIS"))->SetAsString(kvTools::GetVerzeichnis(1, 19));
     memAuswahl.Post();
-    ShowPage(wpAuswahl);
 }
 
-int TfmZuAnalyseImport::Page() const { return Pages->currentIndex(); }
-
-void TfmZuAnalyseImport::ShowPage(int page)
-{
-    Pages->setCurrentIndex(page);
-    btnZurueck->setEnabled(page == wpDateien);
-    btnWeiter->setEnabled(page < wpImport || (page == wpFehler && Work && Work->PrintMask));
-    if (page >= wpImport)
-        btnEnde->setText(QStringLiteral("&Ende"));
-}
-
-QString TfmZuAnalyseImport::Folder() const
+QString TfrZuAnalyseImport::Folder() const
 {
     QString f = memAuswahl.FieldByName(QStringLiteral("VERZEICHNIS"))->AsString().trimmed();
     if (!f.isEmpty() && !f.endsWith(QLatin1Char('/')))
@@ -272,31 +211,11 @@ QString TfmZuAnalyseImport::Folder() const
     return f;
 }
 
-void TfmZuAnalyseImport::Weiter()
+void TfrZuAnalyseImport::wpAuswahlChanging()
 {
     if (IsEditState(memAuswahl.State()))
         memAuswahl.Post();
-    switch (Page()) {
-    case wpAuswahl:
-        wpAuswahlChanging();
-        ShowPage(wpDateien);
-        break;
-    case wpDateien:
-        wpDateienChanging();
-        ShowPage(wpImport);
-        Import();
-        break;
-    case wpFehler:
-        ShowPage(wpImpProtokoll);
-        break;
-    default:
-        break;
-    }
-}
-
-void TfmZuAnalyseImport::wpAuswahlChanging()
-{
-    lbDaten->clear();
+    ListFiles({});
     int kinds = 0;
     if (memAuswahl.FieldByName(QStringLiteral("HARNSTOFF"))->AsInteger() == 1 && autoAnalyzer_)
         kinds |= 1 << im::kHarnstoff;
@@ -307,69 +226,78 @@ void TfmZuAnalyseImport::wpAuswahlChanging()
     const QString folder = Folder();
     if (folder.isEmpty() || !QDir(folder).exists())
         RaiseInputError(QStringLiteral("Verzeichnis \"%1\" ist ungültig!").arg(folder));
-    files_ = im::FillFileList(folder, kinds);
-    for (const auto &f : files_) {
-        auto *item = new QListWidgetItem(f.Name, lbDaten);
-        item->setCheckState(cbAlleDateien->isChecked() ? Qt::Checked : Qt::Unchecked);
-    }
-    if (files_.empty())
+    QList<TChosen> files;
+    for (const im::TAuswahl &f : im::FillFileList(folder, kinds))
+        files << TChosen{f.Name, folder, f.Kind};
+    ListFiles(files);
+    if (files.isEmpty())
         RaiseInputError(QStringLiteral("Verzeichnis ist leer!"));
     kvTools::SetVerzeichnis(1, 19, folder);
 }
 
-void TfmZuAnalyseImport::wpDateienChanging()
+void TfrZuAnalyseImport::ImportFiles()
 {
-    selected_.clear();
-    for (int i = 0; i < lbDaten->count(); ++i)
-        if (lbDaten->item(i)->checkState() == Qt::Checked)
-            selected_.push_back(files_[size_t(i)]);
-    if (selected_.empty())
-        RaiseInputError(QStringLiteral("Es wurde keine Datei ausgewählt."));
-}
-
-void TfmZuAnalyseImport::Import()
-{
-    btnZurueck->setEnabled(false);
     cbDruckHarnstoff->setEnabled(false);
     cbDruckClost->setEnabled(false);
     Work = std::make_unique<im::TZuAnalyseImport>(Tr, job_);
-    try {
-        Tr.start();
-        kvui::TkvProgressDialog progress(windowTitle(), this);
-        Work->Import(Folder(), selected_, &progress);
-    } catch (...) {
-        // nothing of this import stays
-        if (Tr.active())
-            Tr.rollback();
-        Work.reset();
-        ShowPage(wpAuswahl);
-        throw;
+    kvui::ShowBar(pbAlle, 0, int(Chosen().size()));
+    int index = 0;
+    for (const TChosen &c : Chosen()) {
+        StartFile(index++, c.Name);
+        Work->Import(c.Folder, {{c.Name, c.Kind}}, progress_.get(), index);
     }
-    lDateiname->setText(selected_.empty() ? QString() : selected_.back().Name);
-    mFehler->setPlainText(Work->Fehler.join(QLatin1Char('\n')));
+    kvui::ShowBar(pbAlle, index);
+    AddErrorLines(Work->Fehler);
     cbDruckHarnstoff->setEnabled(Work->PrintMask & (1 << im::kHarnstoff));
     cbDruckClost->setEnabled(Work->PrintMask & (1 << im::kClostridien));
     cbDruckHarnstoff->setChecked(cbDruckHarnstoff->isEnabled());
     cbDruckClost->setChecked(cbDruckClost->isEnabled());
     UpdatePrintActions();
-    if (!Work->Fehler.isEmpty())
-        ShowPage(wpFehler);
-    else if (Work->PrintMask)
-        ShowPage(wpImpProtokoll);
-    btnWeiter->setEnabled(Page() == wpFehler && Work->PrintMask);
+    wpDruck->SetRuntimeVisible(Work->PrintMask != 0);
 }
 
-void TfmZuAnalyseImport::DoCloseQuery(bool &canClose)
+void TfrZuAnalyseImport::DoOk()
 {
-    if (Work && Work->Done) {
-        if (cbPDF_Datei->isChecked() != storedPdf_)
-            im::SaveLstArt(Tr, cbPDF_Datei->isChecked(), job_);
-        if (Tr.active())
-            Tr.commit();
-    } else if (Tr.active()) {
-        Tr.rollback();
-    }
-    canClose = !Tr.active();
+    if (Imported() && cbPDF_Datei->isChecked() != storedPdf_)
+        im::SaveLstArt(Tr, cbPDF_Datei->isChecked(), job_);
+    TkvDatenWizard::DoOk();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+TfrZuAnalyseImport *placeWizard(TfmLeer *dlg, kv::fb::Database &db, int job, bool autoAnalyzer)
+{
+    auto *fr = new TfrZuAnalyseImport(db, job, autoAnalyzer, dlg);
+    kvFrame::PlaceFrame([fr](QWidget *) -> ThvsFrame * { return fr; }, dlg);
+    dlg->Frame = fr;
+    return fr;
+}
+
+} // namespace
+
+TfmZuAnalyseImport::TfmZuAnalyseImport(kv::fb::Database &db, int job, bool autoAnalyzer, QWidget *owner)
+    : TfmLeer(owner), Import(placeWizard(this, db, job, autoAnalyzer)), memAuswahl(Import->memAuswahl),
+      lbDaten(Import->lbDaten), cbDruckHarnstoff(Import->cbDruckHarnstoff), cbDruckClost(Import->cbDruckClost),
+      cbPDF_Datei(Import->cbPDF_Datei), acDruck(Import->acDruck), acPDF_Datei(Import->acPDF_Datei),
+      acDruckvorlageZU_HARNST(Import->acDruckvorlageZU_HARNST), acDruckvorlageZU_CLOST(Import->acDruckvorlageZU_CLOST),
+      btnDruck(Import->btnDruck), btnWeiter(Import->Wizard->BtnNext()->Button()), btnEnde(Import->Wizard->BtnCancel()->Button())
+{
+    setWindowTitle(QStringLiteral("Import Zusatzanalysedatei"));
+    setObjectName(QStringLiteral("fmZuAnalyseImport"));
+}
+
+void TfmZuAnalyseImport::Init()
+{
+    Import->DoInit();
+}
+
+int TfmZuAnalyseImport::Page() const
+{
+    const ThvsWizardPage *active = Import->Wizard->ActivePage();
+    const ThvsWizardPage *pages[] = {Import->wpAuswahl, Import->wpAuswDateien, Import->wpUebernahme, Import->wpFehler, Import->wpDruck};
+    return int(std::find(std::begin(pages), std::end(pages), active) - std::begin(pages));
 }
 
 namespace fm_ZuAnalyseImport {
