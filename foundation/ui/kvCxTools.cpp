@@ -13,8 +13,6 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QScopeGuard>
-#include <QFontMetrics>
-#include <QStyle>
 #include <QTimer>
 #include <algorithm>
 
@@ -164,29 +162,6 @@ void TcxGridDesignHelper::Measure()
         const int need = std::max(v->horizontalHeader()->sectionSizeHint(c), static_cast<QAbstractItemView *>(v)->sizeHintForColumn(c));
         if (v->columnWidth(c) < need)
             needed_[c] = std::max(needed_.value(c, 0), need);
-    }
-    // band headers: border, text with its margins, border; a band narrower than its caption
-    // widens its shown columns evenly, each share rounded up
-    const QList<kvui::TkvGridBand> &bands = view_->Bands();
-    const QFontMetrics fm(view_->font());
-    const int margin = view_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view_);
-    auto widthOf = [this](int c) { return std::max(view_->ColumnWidth(c), needed_.value(c, 0)); };
-    for (int b = 0; b < bands.size(); ++b) {
-        if (!bands[b].Visible || bands[b].Caption.isEmpty())
-            continue;
-        QList<int> cols;
-        int width = 0;
-        for (int c = 0; c < view_->Model()->columnCount(); ++c)
-            if (view_->Model()->Column(c).Band == b && view_->ColumnVisible(c)) {
-                cols << c;
-                width += widthOf(c);
-            }
-        const int need = 1 + margin + fm.horizontalAdvance(bands[b].Caption) + margin + 1;
-        if (cols.isEmpty() || width >= need)
-            continue;
-        const int share = (need - width + int(cols.size()) - 1) / int(cols.size());
-        for (int c : cols)
-            needed_[c] = widthOf(c) + share;
     }
 }
 

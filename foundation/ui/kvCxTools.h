@@ -35,7 +35,8 @@ void ColorRequiredEdits(QWidget *panel, ThvsCustomListenContainer &container, co
 } // namespace kvCxTools
 
 // Widens a grid's columns at run time so that header and contents fit; with rsAuto after each
-// paint that found a column too narrow, and a column cannot be dragged narrower than that.
+// paint that found a column too narrow, and a column cannot be dragged narrower than that (band
+// captions the grid keeps whole itself).
 enum class TcxhvsRuntimeSize { rsNone, rsManuell, rsAuto };
 
 class TcxGridDesignHelper : public QObject {

@@ -111,6 +111,10 @@ QString normalized(QString caption)
     return caption.trimmed().toLower();
 }
 
+// On a glyph button: the caption its picture was last looked up for, and the picture given by it.
+constexpr const char *kCaptionLookedAt = "kvBildCaption";
+constexpr const char *kBildOfCaption = "kvBildOfCaption";
+
 bool showsBild(QAction *a)
 {
     return a->isSeparator() || !a->icon().isNull() || qobject_cast<QWidgetAction *>(a) != nullptr;
@@ -140,6 +144,7 @@ void showBild(QToolButton *b)
     QAction *a = b->defaultAction();
     if (!a && b->icon().isNull() && b->arrowType() == Qt::NoArrow && !b->objectName().startsWith(QLatin1String("qt_"))) {
         const QString text = QString(b->text()).remove(QLatin1Char('&')).trimmed();
+        b->setProperty(kCaptionLookedAt, b->text());
         auto bild = BildOfCaption(text);
         if (!bild && !b->toolTip().isEmpty())
             bild = BildOfCaption(b->toolTip());
@@ -147,6 +152,7 @@ void showBild(QToolButton *b)
             bild = TkvBild::Ordner;
         if (bild) {
             b->setIcon(Bild(*bild));
+            b->setProperty(kBildOfCaption, IconName(*bild));
             if (b->toolTip().isEmpty() && text != QLatin1String("..."))
                 b->setToolTip(text);
             // a caption of signs only ("...", "|<") is what the picture shows
@@ -159,6 +165,25 @@ void showBild(QToolButton *b)
         return;
     const QString text = QString(a->text()).remove(QLatin1Char('&')).trimmed();
     b->setToolButtonStyle(text == QLatin1String("...") || text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+}
+
+// A glyph button's picture follows its caption: one captioned after its first size hint (which
+// polishes it) or captioned anew ("Tour", "Labordatei") gets the picture of its caption before it
+// is painted; a picture the window set itself stays.
+void followCaption(QToolButton *b)
+{
+    if (b->defaultAction() || b->property(kCaptionLookedAt).toString() == b->text())
+        return;
+    const QString given = b->property(kBildOfCaption).toString();
+    if (!b->icon().isNull() && (given.isEmpty() || b->icon().name() != given))
+        return;
+    // the hint given with the old picture goes with it
+    const QString before = b->property(kCaptionLookedAt).toString().remove(QLatin1Char('&')).trimmed();
+    if (!given.isEmpty() && b->toolTip() == before)
+        b->setToolTip(QString());
+    b->setIcon(QIcon());
+    b->setProperty(kBildOfCaption, QVariant());
+    showBild(b);
 }
 
 // Tab pages whose caption names a kind show its picture.
@@ -215,6 +240,10 @@ public:
         case QEvent::Show:
             if (auto *tabs = qobject_cast<QTabBar *>(watched))
                 giveBilder(tabs);
+            break;
+        case QEvent::Paint:
+            if (auto *t = qobject_cast<QToolButton *>(watched))
+                followCaption(t);
             break;
         default:
             break;

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -708,10 +709,10 @@ TkvGrid::TkvGrid(QWidget *parent) : QWidget(parent)
     connect(main_->verticalScrollBar(), &QScrollBar::valueChanged, fixed_->verticalScrollBar(), &QScrollBar::setValue);
     connect(fixed_->verticalScrollBar(), &QScrollBar::valueChanged, main_->verticalScrollBar(), &QScrollBar::setValue);
     for (TkvGridView *v : {fixed_, main_}) {
-        connect(v->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+        connect(v->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
             bandStrip_->update();
             footer_->update();
-            applyColumns();
+            applyColumns(column);
         });
         connect(v->horizontalHeader(), &QHeaderView::sectionMoved, bandStrip_, qOverload<>(&QWidget::update));
     }
@@ -808,42 +809,75 @@ void TkvGrid::SetColumns(const QList<TkvColumn> &columns)
     if (anySummary)
         footer_->show();
     const QFontMetrics fm(main_->font());
+    // the bands are fitted once all widths are in
+    BeginUpdate();
     for (int c = 0; c < columns.size(); ++c) {
         int w = columns[c].Width;
         if (w <= 0)
             if (TField *f = model_->FieldOf(c); f && f->DisplayWidth > 0)
                 w = fm.averageCharWidth() * f->DisplayWidth + 8;
-        if (w > 0) {
-            main_->setColumnWidth(c, w);
-            fixed_->setColumnWidth(c, w);
-        }
+        if (w > 0)
+            setWidthInBothViews(c, w);
     }
     fitCaptions();
-    applyColumns();
+    EndUpdate();
+}
+
+namespace {
+// The room a header caption takes: its longest line with a character's room either side.
+int captionWidth(const QFontMetrics &m, const QString &caption)
+{
+    int w = 0;
+    for (const QString &line : caption.split(QLatin1Char('\n')))
+        w = std::max(w, m.horizontalAdvance(line));
+    return w + 2 * m.averageCharWidth() + 8;
+}
+} // namespace
+
+void TkvGrid::setWidthInBothViews(int column, int width)
+{
+    main_->setColumnWidth(column, width);
+    fixed_->setColumnWidth(column, width);
 }
 
 void TkvGrid::fitCaptions()
 {
-    // No header is cut: a column is at least as wide as its caption (bands are widened by the
-    // grid helper's runtime sizing, which shares the width among their columns).
+    // No header is cut: a column is at least as wide as its caption (bands: fitBands).
     const auto &cols = model_->Columns();
     const QFontMetrics hm(main_->horizontalHeader()->font());
-    auto textWidth = [](const QFontMetrics &m, const QString &text) {
-        int w = 0;
-        for (const QString &line : text.split(QLatin1Char('\n')))
-            w = std::max(w, m.horizontalAdvance(line));
-        return w;
-    };
-    auto widen = [this](int c, int w) {
-        if (main_->columnWidth(c) < w) {
-            main_->setColumnWidth(c, w);
-            fixed_->setColumnWidth(c, w);
-        }
-    };
     for (int c = 0; c < cols.size(); ++c) {
         const QString caption = model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        if (!caption.isEmpty())
-            widen(c, textWidth(hm, caption) + 2 * hm.averageCharWidth() + 8);
+        if (const int need = caption.isEmpty() ? 0 : captionWidth(hm, caption); main_->columnWidth(c) < need)
+            setWidthInBothViews(c, need);
+    }
+}
+
+void TkvGrid::fitBands(int resized)
+{
+    // No band caption is cut, whichever columns a window shows or how it sizes them: a column
+    // narrowed by hand (or by a stored layout) stops where its band still holds the caption,
+    // otherwise the band's shown columns share what is missing, each share rounded up.
+    const auto &cols = model_->Columns();
+    const QScopedValueRollback<bool> fitting(fittingBands_, true);
+    for (int b = 0; b < bands_.size(); ++b) {
+        if (!bands_[b].Visible || bands_[b].Caption.isEmpty())
+            continue;
+        QList<int> shown;
+        int width = 0;
+        for (int c = 0; c < cols.size(); ++c)
+            if (cols[c].Band == b && cols[c].Visible) {
+                shown << c;
+                width += viewOf(c)->columnWidth(c);
+            }
+        QFont font = bandStrip_->font();
+        font.setBold(bands_[b].Bold);
+        const int need = captionWidth(QFontMetrics(font), bands_[b].Caption);
+        if (shown.isEmpty() || width >= need)
+            continue;
+        const QList<int> take = shown.contains(resized) ? QList<int>{resized} : shown;
+        const int share = (need - width + int(take.size()) - 1) / int(take.size());
+        for (int c : take)
+            setWidthInBothViews(c, viewOf(c)->columnWidth(c) + share);
     }
 }
 
@@ -851,8 +885,9 @@ void TkvGrid::SetBands(const QList<TkvGridBand> &bands)
 {
     bands_ = bands;
     bandStrip_->setVisible(!bands.isEmpty());
+    BeginUpdate();
     fitCaptions();
-    applyColumns();
+    EndUpdate();
 }
 
 void TkvGrid::SetGroupField(const QString &fieldName, const QString &caption)
@@ -897,13 +932,13 @@ QTableView *TkvGrid::viewOf(int column) const
     return inFixed(column) ? static_cast<QTableView *>(fixed_) : main_;
 }
 
-void TkvGrid::applyColumns()
+void TkvGrid::applyColumns(int resized)
 {
-    if (updating_ > 0)
+    // fitBands' own widening comes back here: the outer call finishes the work
+    if (updating_ > 0 || fittingBands_)
         return;
     const auto &cols = model_->Columns();
     bool anyFixed = false;
-    int fixedWidth = 0;
     for (int c = 0; c < cols.size(); ++c) {
         const bool fx = inFixed(c);
         const int b = cols[c].Band;
@@ -912,9 +947,12 @@ void TkvGrid::applyColumns()
         anyFixed = anyFixed || (fx && shown);
         fixed_->setColumnHidden(c, !fx || !shown);
         main_->setColumnHidden(c, fx || !shown);
-        if (fx && shown)
-            fixedWidth += fixed_->columnWidth(c);
     }
+    fitBands(resized);
+    int fixedWidth = 0;
+    for (int c = 0; c < cols.size(); ++c)
+        if (!fixed_->isColumnHidden(c))
+            fixedWidth += fixed_->columnWidth(c);
     fixed_->setVisible(anyFixed);
     main_->verticalHeader()->setVisible(!anyFixed);
     if (anyFixed)
@@ -1202,6 +1240,7 @@ QString TkvGrid::SaveLayout() const
 void TkvGrid::RestoreLayout(const QString &text)
 {
     QList<std::pair<int, int>> positions; // visual position, column
+    BeginUpdate();
     for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QStringList p = line.trimmed().split(QLatin1Char(';'));
         if (p.size() < 4)
@@ -1225,7 +1264,7 @@ void TkvGrid::RestoreLayout(const QString &text)
             h->moveSection(h->visualIndex(c), target);
         }
     }
-    applyColumns();
+    EndUpdate();
 }
 
 } // namespace kvui

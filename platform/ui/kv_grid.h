@@ -124,8 +124,11 @@ signals:
 private:
     friend class TkvGridView;
     friend class TkvGridStrip;
-    void applyColumns();
+    // resized: the column whose width just changed, if any
+    void applyColumns(int resized = -1);
     void fitCaptions();
+    void fitBands(int resized);
+    void setWidthInBothViews(int column, int width);
     void syncFromDataSet();
     bool inFixed(int column) const;
     QTableView *viewOf(int column) const;
@@ -154,6 +157,7 @@ private:
     bool previewCurrentOnly_ = false;
     int previewRow_ = -1;
     int updating_ = 0;
+    bool fittingBands_ = false;
     QHash<QPair<int, int>, int> mergeSpans_; // (view row, column) -> rows merged, 0 covered
 };
 

@@ -1,14 +1,19 @@
 // The windows the main menu does not open itself but other windows do (the tour, batch and
-// sample editors, the information and assignment windows, the layout editor, the preview, the
-// small dialogs), each built on a database with a tour and a laboratory batch and shown on the
-// smallest screen: each must fit it and show a picture on every action of its tool bars, as the
-// walk over the menu's windows demands.
+// sample editors, the information and assignment windows, the supplier information, the new
+// list, the layout editor, the preview, the small dialogs), each built on a database with a tour
+// and a laboratory batch and shown on the smallest screen: each must fit it and show a picture on
+// every action of its tool bars, as the walk over the menu's windows demands. The windows that
+// reach the database through the program's one data module find it opened on the same database.
+#include "database/dm/ui/dm_DB_ui.h"
+#include "database_dm/dm_test.h"
+#include "foundation/ui/hvsCxListe.h"
 #include "lab/batches/ui/fm_InfoLabBatch.h"
 #include "lab/batches/ui/fm_Laborwerte.h"
 #include "lab/rating/ui/fm_ErfBewStatus.h"
 #include "lab/samples/dm_Probe.h"
 #include "lab/samples/ui/fm_BKZ_setzen.h"
 #include "lab/samples/ui/fm_ProbeBearb.h"
+#include "lab/suppliers/ui/fm_InfoLieferant.h"
 #include "lab/tours/ui/fm_FindBarcode.h"
 #include "lab/tours/ui/fm_InfoTour.h"
 #include "lab/tours/ui/fm_ProbeAuswaehlen.h"
@@ -18,6 +23,7 @@
 #include "platform/ui/kv_bilder.h"
 #include "platform/ui/kv_grid.h"
 #include "platform/ui/kv_gui_test.h"
+#include "printing/lists/ui/fm_NeueListe.h"
 #include "printing/ui/hvsPrintEdit.h"
 #include "printing/ui/hvsfrVorschau.h"
 #include "shell/ui/fm_Passwort.h"
@@ -32,6 +38,24 @@ using namespace kvtest;
 using namespace kvguitest;
 
 namespace {
+
+// The program's data module on the test's database, with the program's message boxes and list
+// styles, as its start leaves them; everything is taken back at the end.
+struct ProgramModule {
+    DmDB dm;
+    ProgramModule(const FbDatabase &fb, const QString &path) : dm(fb, path)
+    {
+        dm_DB_ui::InstallMessageBoxes();
+        dm_DB_ui::InstallListStyles();
+    }
+    ~ProgramModule()
+    {
+        dm->DataModuleDestroy();
+        TdmDB::OnSetListStyles() = {};
+        hvsCxListe::SetListStyles(nullptr, nullptr);
+        kvMessages::Presenter() = {};
+    }
+};
 
 class NestedWindows : public ToursUiDb {};
 
@@ -49,6 +73,8 @@ TEST_P(NestedWindows, FitTheSmallScreenAndShowPictures)
     const int batch = importLab(QStringLiteral("LAB0311.DAT"), d.addDays(1), {"91000001", "91000002"});
     ASSERT_GT(batch, 0);
     TourBoxes boxes;
+    ProgramModule program(*fb_, path_);
+    ASSERT_TRUE(program.dm->DataModuleCreate());
 
     // The sample editor opens on the current row of the tour editor it is called from.
     TfmTourBearb host(nullptr, db(), 5, true);
@@ -56,6 +82,8 @@ TEST_P(NestedWindows, FitTheSmallScreenAndShowPictures)
     host.vTour->View()->setCurrentIndex(host.vTour->IndexOf(0, 0));
     TdmProbe sampleModule(db());
     const int sample = scalar(QStringLiteral("select min(ID) from KV_PROBE where TOUR=%1").arg(tours[0])).toInt();
+    const int membership = scalar(QStringLiteral("select ID from KV_LIEF_MOLK where NUMMER=911")).toInt();
+    const int list = scalar(QStringLiteral("select min(ID) from KV_LISTE")).toInt();
 
     using Make = std::function<std::unique_ptr<QWidget>()>;
     const QList<QPair<const char *, Make>> windows{
@@ -98,6 +126,17 @@ TEST_P(NestedWindows, FitTheSmallScreenAndShowPictures)
          }},
         {"TfmFindBarcode", [&]() -> std::unique_ptr<QWidget> { return std::make_unique<TfmFindBarcode>(nullptr, db(), 5); }},
         {"TfmErfBewStatus", [&]() -> std::unique_ptr<QWidget> { return std::make_unique<TfmErfBewStatus>(db()); }},
+        {"TfmInfoLieferant", [&]() -> std::unique_ptr<QWidget> {
+             auto f = std::make_unique<TfmInfoLieferant>();
+             f->Init(membership, d);
+             return f;
+         }},
+        {"TfmNeueListe", [&]() -> std::unique_ptr<QWidget> {
+             auto f = std::make_unique<TfmNeueListe>();
+             f->SetSlot(1);
+             f->ListeID = list;
+             return f;
+         }},
         {"TfmPasswort", []() -> std::unique_ptr<QWidget> { return std::make_unique<TfmPasswort>(); }},
         {"ThvsPrintEditor", []() -> std::unique_ptr<QWidget> { return std::make_unique<ThvsPrintEditor>(); }},
         {"TfrVorschau", []() -> std::unique_ptr<QWidget> { return std::make_unique<TfrVorschau>(); }},

@@ -358,7 +358,8 @@ TEST(GridHelpers, AutoSizingShowsTruncatedHeadersAndHoldsTheWidth)
     EXPECT_GE(v->columnWidth(2), need) << "not narrower than its content";
 }
 
-// A band caption wider than its columns widens them evenly, each share rounded up.
+// A band caption wider than its columns widens them evenly, each share rounded up (the grid does
+// it itself: the helper's sizing keeps it).
 TEST(GridHelpers, AutoSizingWidensColumnsUnderALongBandCaption)
 {
     Window win;
@@ -368,18 +369,14 @@ TEST(GridHelpers, AutoSizingWidensColumnsUnderALongBandCaption)
     cols[3].Width = 30;
     win.grid->SetColumns(cols);
     TcxGridDesignHelper helper;
-    int sized = 0;
-    helper.OnRuntimeSizing = [&](QObject *) { ++sized; };
     helper.SetView(win.grid);
     helper.SetRuntimeSizing(TcxhvsRuntimeSize::rsAuto);
     win.w.resize(1000, 300);
     win.w.show();
-    for (int i = 0; i < 5 && sized == 0; ++i) {
+    for (int i = 0; i < 5; ++i) {
         win.grid->View()->viewport()->update();
         QApplication::processEvents();
     }
-    ASSERT_GT(sized, 0);
-    QApplication::processEvents();
     const int text = QFontMetrics(win.grid->font()).horizontalAdvance(win.grid->Bands()[1].Caption);
     EXPECT_GE(win.grid->BandRect(1).width(), text);
     // both columns share the widening, beyond what their own headers need

@@ -1111,9 +1111,13 @@ void TfmInfoLieferant::buildAdressePage()
     row(post, gbPostAdr, QStringLiteral("Straße"), {"STRASSE"}, r++, "P_");
     row(post, gbPostAdr, QStringLiteral("Plz/Ort"), {"PLZ", "ORT"}, r++, "P_");
     row(post, gbPostAdr, QStringLiteral("Postfach"), {"PFACH_PLZ", "PFACH_NR"}, r++, "P_");
-    left->addWidget(gbPostAdr);
     left->addStretch();
     lay->addLayout(left, 2);
+    // the post address beside the address: below it the page would not fit the smallest screen
+    auto *middle = new QVBoxLayout;
+    middle->addWidget(gbPostAdr);
+    middle->addStretch();
+    lay->addLayout(middle, 2);
 
     auto *right = new QVBoxLayout;
     auto *notif = new QGroupBox(QStringLiteral(" Notifiziert "), tsAdresse);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -44,6 +45,36 @@ TEST(Bilder, TabPagesAndGlyphButtonsShowThePictureTheirCaptionNames)
     EXPECT_EQ(first->toolButtonStyle(), Qt::ToolButtonIconOnly) << "signs only: the picture says it";
     EXPECT_TRUE(wizardBack->icon().isNull());
     EXPECT_FALSE(save->icon().isNull());
+    EXPECT_TRUE(kvui::ActionsWithoutBild(&window).isEmpty()) << kvui::ActionsWithoutBild(&window).join('\n').toStdString();
+}
+
+// A menu button captioned only after its tool bar measured it, and captioned anew when the
+// laboratory works by tours or by analyser files: its picture and hint follow the caption; a
+// picture the window chose itself stays.
+TEST(Bilder, AGlyphButtonsPictureFollowsItsCaption)
+{
+    QWidget window;
+    auto *bar = new QToolBar(&window);
+    auto *samples = new QToolButton;
+    samples->ensurePolished();
+    bar->addWidget(samples);
+    auto *own = new QToolButton;
+    own->setIcon(kvui::Bild(kvui::TkvBild::Info));
+    bar->addWidget(own);
+    (new QVBoxLayout(&window))->addWidget(bar);
+    samples->setText(QStringLiteral("Tour"));
+    own->setText(QStringLiteral("Tour"));
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(samples->icon().name(), kvui::Bild(kvui::TkvBild::Tour).name());
+    EXPECT_EQ(samples->toolTip(), QStringLiteral("Tour"));
+
+    samples->setText(QStringLiteral("Labordatei"));
+    own->setText(QStringLiteral("Labordatei"));
+    QApplication::processEvents();
+    EXPECT_EQ(samples->icon().name(), kvui::Bild(kvui::TkvBild::Probe).name());
+    EXPECT_EQ(samples->toolTip(), QStringLiteral("Labordatei"));
+    EXPECT_EQ(own->icon().name(), kvui::Bild(kvui::TkvBild::Info).name());
     EXPECT_TRUE(kvui::ActionsWithoutBild(&window).isEmpty()) << kvui::ActionsWithoutBild(&window).join('\n').toStdString();
 }
 
