@@ -588,43 +588,39 @@ void replayPage(const Document &doc, int pageIndex, QPainter &painter)
     replay(doc, pageIndex, painter, &cache);
 }
 
-namespace {
-
 // Qt's PDF writer passes every page through two fresh buffers of ten megabytes. With the C
 // library's defaults each page takes them from the system and gives them back, and on a machine
 // with several threads giving back costs more than compressing the page: while a PDF is written
-// the heap keeps them.
-// The last of several writers at once gives the defaults back.
-class PdfHeap {
-public:
-    PdfHeap()
-    {
-#if defined(__GLIBC__)
-        if (writers().fetch_add(1) == 0) {
-            mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-            mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-        }
-#endif
-    }
-    ~PdfHeap()
-    {
-#if defined(__GLIBC__)
-        if (writers().fetch_sub(1) == 1) {
-            mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-            mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-        }
-#endif
-    }
-    PdfHeap(const PdfHeap &) = delete;
-    PdfHeap &operator=(const PdfHeap &) = delete;
+// the heap keeps them. The last of several holders at once gives the defaults back.
+namespace {
+std::atomic<int> &pdfHeapHolders()
+{
+    static std::atomic<int> n{0};
+    return n;
+}
+} // namespace
 
-private:
-    static std::atomic<int> &writers()
-    {
-        static std::atomic<int> n{0};
-        return n;
+PdfHeap::PdfHeap()
+{
+#if defined(__GLIBC__)
+    if (pdfHeapHolders().fetch_add(1) == 0) {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     }
-};
+#endif
+}
+
+PdfHeap::~PdfHeap()
+{
+#if defined(__GLIBC__)
+    if (pdfHeapHolders().fetch_sub(1) == 1) {
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    }
+#endif
+}
+
+namespace {
 
 QPageLayout layoutOf(const Page &p)
 {

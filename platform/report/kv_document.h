@@ -65,6 +65,17 @@ public:
 // Pixel sizes are in hundredths of a millimetre (the replay unit).
 QFont makeFont(const QString &family, double points, quint8 style);
 
+// Held while PDFs are written: the heap keeps the PDF writer's page buffers instead of giving
+// them back after each document. A run of many small PDFs (letters) holds one over the whole run,
+// or every document faults its buffers in afresh, which costs more than writing it.
+class PdfHeap {
+public:
+    PdfHeap();
+    ~PdfHeap();
+    PdfHeap(const PdfHeap &) = delete;
+    PdfHeap &operator=(const PdfHeap &) = delete;
+};
+
 // Draws one page; the painter's device gives the resolution.
 void replayPage(const Document &doc, int page, QPainter &painter);
 void writePdf(const Document &doc, const QString &fileName, const QString &title = {});

@@ -10,6 +10,7 @@
 #include "platform/data/kv_memdata.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
+#include "platform/report/kv_document.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -179,6 +180,8 @@ TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, b
                          [](const TDueLetter &a, const TDueLetter &b) { return a.SortMnrTour() < b.SortMnrTour(); });
     TRunResult r;
     bool faxes = false;
+    // the letters' PDFs share one heap: given back after each, every letter faulted it in afresh
+    kv::report::PdfHeap pdfHeap;
     // one module for the run: its layout and list settings are loaded again only when they change
     std::unique_ptr<TdmPR_Lieferant> module;
     // Letters are committed in groups, each group before any of its letters is printed or sent:
@@ -275,6 +278,7 @@ TRunResult RepeatJob(fb::Transaction &tr, int druckJob, int kinds, kv::Progress 
 {
     TRunResult r;
     r.DruckJob = druckJob;
+    kv::report::PdfHeap pdfHeap;
     fb::Statement q(dmDB->db, tr,
                     QStringLiteral("SELECT A.LIEF_MOLK, A.NUMMER_S, A.M_NUMMER_S, A.BRIEF_VERSAND, A.BRIEF_NAME, A.TYP, A.GRUPPE, A.ART, "
                                    "A.ART_NAME, A.DATUM, A.UERGEBNIS, A.BEWERTUNG, A.VERSAND, A.DRUCKFORMAT, A.DRUCKJOB, A.FAX, "

@@ -55,8 +55,10 @@ struct TRunResult {
     bool Cancelled = false; // the user stopped the run; the letters after it are still due
 };
 
-// Letters stored and committed together before any of them is printed or sent.
-constexpr int kLetterGroup = 50;
+// Letters stored and committed together before any of them is printed or sent. Each commit
+// writes a dozen pages synchronously (header, indexes, transaction state) whatever its size, so
+// the group is large enough for them to be a small part of its letters' writes.
+constexpr int kLetterGroup = 200;
 
 // Creates the letters (sorted by dairy and tour when asked) under one print job appended and
 // committed in tr before the first valid letter. An error ends the run after the staged faxes
