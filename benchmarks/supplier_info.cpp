@@ -253,7 +253,7 @@ int main(int argc, char **argv)
     qint64 oursRows = 0, plainRows = 0;
     setup();
     double ours = 0, plain = 0;
-    kvbench::BestInTurns(windowWalk, oursRows, ours, plainWalk, plainRows, plain, 3);
+    kvbench::BestInTurns(windowWalk, oursRows, ours, plainWalk, plainRows, plain, kvbench::RunsInTurns());
     std::printf("F8 through %d suppliers, \"Verlauf\" shown: %.2f ms per step (%lld result rows)\n"
                 "baseline, the same statements run plainly: %.2f ms per step (%lld result rows)\n"
                 "ratio: %.2f (goal: at most 1.5)\n",

@@ -76,16 +76,33 @@ void ThvsFIBQuery::checkSettings() const
 void ThvsFIBQuery::InternalOpen()
 {
     checkSettings();
+    opening_ = std::make_unique<kv::fb::Statement>(*db_, *tr_, sql_);
     TMemData::InternalOpen();
+}
+
+void ThvsFIBQuery::InternalClose()
+{
+    opening_.reset();
+    TMemData::InternalClose();
+}
+
+std::unique_ptr<kv::fb::Statement> ThvsFIBQuery::takeStatement()
+{
+    if (opening_)
+        return std::move(opening_);
+    checkSettings();
+    return std::make_unique<kv::fb::Statement>(*db_, *tr_, sql_);
 }
 
 void ThvsFIBQuery::InternalInitFieldDefs()
 {
     if (Active())
         return;
-    checkSettings();
-    kv::fb::Statement q(*db_, *tr_, sql_);
-    hvs_FIBTools::FieldDefsFromStatement(q, FieldDefs(), false);
+    if (opening_) {
+        hvs_FIBTools::FieldDefsFromStatement(*opening_, FieldDefs(), false);
+        return;
+    }
+    hvs_FIBTools::FieldDefsFromStatement(*takeStatement(), FieldDefs(), false);
 }
 
 bool ThvsFIBQuery::GetCanModify() const
@@ -117,8 +134,8 @@ void ThvsFIBQuery::loadRows()
             Cancel();
         EmptyTable();
     });
-    checkSettings();
-    kv::fb::Statement q(*db_, *tr_, sql_);
+    const std::unique_ptr<kv::fb::Statement> statement = takeStatement();
+    kv::fb::Statement &q = *statement;
     if (TDataSource *ms = MasterSource(); ms && ms->DataSet() && ms->DataSet()->Active()) {
         for (const QString &name : q.paramNames())
             if (TField *mf = ms->DataSet()->FindField(name))

@@ -7,6 +7,8 @@
 #include "database/data/hvs_FIBTools.h"
 #include "platform/data/kv_memdata.h"
 
+#include <memory>
+
 namespace kv::fb {
 class Database;
 }
@@ -59,6 +61,7 @@ public:
 
 protected:
     void InternalOpen() override;
+    void InternalClose() override;
     void InternalInitFieldDefs() override;
     void DoAfterOpen() override;
     bool GetCanModify() const override;
@@ -68,10 +71,13 @@ private:
     void checkSettings() const;
     void loadRows();
     void propertyChanged();
+    // The statement of the open under way: its columns give the fields, then it reads the rows.
+    std::unique_ptr<kv::fb::Statement> takeStatement();
 
     kv::fb::Database *db_ = nullptr;
     kv::fb::Transaction *tr_ = nullptr;
     QString sql_;
     TParams params_;
     bool loadingRows_ = false;
+    std::unique_ptr<kv::fb::Statement> opening_;
 };

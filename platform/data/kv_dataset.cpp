@@ -128,14 +128,21 @@ void TDataSet::UpdateFieldDefs()
 
 void TDataSet::CreateFields()
 {
+    // Every open of a query makes its fields anew: the name look-ups grow with each field
+    // instead of being built again, so that a name is not compared with all the others.
+    if (size_t(byName_.size()) != fields_.size())
+        initFieldIndexes();
     for (const TFieldDef &d : fieldDefs_) {
         if (FindField(d.Name))
             continue;
-        fields_.push_back(std::make_unique<TField>(this, d.Name, d.DataType, d.Size, fkData));
-        fields_.back()->Required = d.Required;
-        fields_.back()->ReadOnly = d.ReadOnly;
+        auto f = std::make_unique<TField>(this, d.Name, d.DataType, d.Size, fkData);
+        f->Required = d.Required;
+        f->ReadOnly = d.ReadOnly;
+        f->index_ = int(fields_.size());
+        byName_.insert(f->name_, f.get());
+        byFoldedName_.insert(f->name_.toCaseFolded(), f.get());
+        fields_.push_back(std::move(f));
     }
-    initFieldIndexes();
 }
 
 void TDataSet::DestroyFields()
@@ -143,6 +150,7 @@ void TDataSet::DestroyFields()
     fields_.clear();
     byName_.clear();
     byFoldedName_.clear();
+    hasCalcFields_ = false;
 }
 
 void TDataSet::CreateFieldsFrom(const TDataSet &source, bool calculatedAsData)
@@ -197,7 +205,7 @@ void TDataSet::SetActive(bool on)
             }
             throw;
         }
-        initFieldIndexes();
+        // the fields are indexed already: every change of the field list indexes them
         SetState(dsBrowse);
         rebuildView();
         setCurrent(view_.empty() ? -1 : 0);

@@ -2,6 +2,8 @@
 
 #include "platform/core/kv_format.h"
 
+#include <QScopedValueRollback>
+#include <algorithm>
 #include <optional>
 
 namespace kvui {
@@ -12,9 +14,10 @@ public:
     TkvDataSetModel *model;
 
 protected:
-    void ActiveChanged() override { model->reset(); }
-    void DataSetChanged() override { model->reset(); }
-    void LayoutChanged() override { model->reset(); }
+    // A query reopened or read again keeps its columns: the rows are told, not the whole model
+    void ActiveChanged() override { model->refresh(); }
+    void DataSetChanged() override { model->refresh(); }
+    void LayoutChanged() override { model->refresh(); }
     void EditingChanged() override
     {
         const int row = model->CurrentRow();
@@ -69,15 +72,21 @@ void TkvDataSetModel::SetColumns(const QList<TkvColumn> &columns)
     ownColumns_ = !columns.isEmpty();
     if (!ownColumns_)
         defaultColumns();
+    shownCaptions_ = captions();
     endResetModel();
 }
 
 void TkvDataSetModel::defaultColumns()
 {
-    columns_.clear();
+    columns_ = fieldColumns();
+}
+
+QList<TkvColumn> TkvDataSetModel::fieldColumns() const
+{
+    QList<TkvColumn> out;
     TDataSet *ds = DataSet();
     if (!ds)
-        return;
+        return out;
     for (int i = 0; i < ds->FieldCount(); ++i) {
         TField *f = ds->Fields(i);
         if (!f->Visible)
@@ -85,8 +94,64 @@ void TkvDataSetModel::defaultColumns()
         TkvColumn c;
         c.FieldName = f->FieldName();
         c.CheckBox = f->DataType() == ftBoolean;
-        columns_ << c;
+        out << c;
     }
+    return out;
+}
+
+QStringList TkvDataSetModel::captions() const
+{
+    QStringList out;
+    out.reserve(columns_.size());
+    for (int c = 0; c < columns_.size(); ++c)
+        out << headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    return out;
+}
+
+void TkvDataSetModel::refresh()
+{
+    if (!ownColumns_) {
+        const QList<TkvColumn> fields = fieldColumns();
+        const bool same = std::equal(fields.begin(), fields.end(), columns_.begin(), columns_.end(),
+                                     [](const TkvColumn &a, const TkvColumn &b) {
+                                         return a.FieldName == b.FieldName && a.CheckBox == b.CheckBox;
+                                     });
+        if (!same)
+            return reset();
+    }
+    // A reset would make the views forget their rows' layout and measure their headers anew:
+    // the rows that came or went are told, the ones that stayed change their data.
+    const QScopedValueRollback busy(refreshing_, true);
+    const int before = link_->lastCount;
+    const int after = link_->Active() ? DataSet()->DisplayCount() : 0;
+    if (after < before) {
+        announced_ = before;
+        beginRemoveRows({}, after, before - 1);
+        announced_ = -1;
+        link_->lastCount = after;
+        endRemoveRows();
+    } else if (after > before) {
+        announced_ = before;
+        beginInsertRows({}, before, after - 1);
+        announced_ = -1;
+        link_->lastCount = after;
+        endInsertRows();
+    }
+    if (const int kept = std::min(before, after); kept > 0 && columnCount() > 0) {
+        emit dataChanged(index(0, 0), index(kept - 1, columnCount() - 1));
+        emit headerDataChanged(Qt::Vertical, 0, kept - 1);
+    }
+    // captions from fields (their display labels) may differ now; a header measures itself
+    // again for a changed caption only
+    const QStringList now = captions();
+    for (int c = 0; c < now.size(); ++c)
+        if (c >= shownCaptions_.size() || now[c] != shownCaptions_[c])
+            emit headerDataChanged(Qt::Horizontal, c, c);
+    shownCaptions_ = now;
+    refreshing_ = false;
+    emit rowsRefreshed();
+    emit currentRowChanged(CurrentRow());
+    emit summariesChanged();
 }
 
 void TkvDataSetModel::reset()
@@ -95,6 +160,7 @@ void TkvDataSetModel::reset()
     if (!ownColumns_)
         defaultColumns();
     link_->lastCount = link_->Active() ? DataSet()->DisplayCount() : 0;
+    shownCaptions_ = captions();
     endResetModel();
     emit currentRowChanged(CurrentRow());
     emit summariesChanged();
@@ -118,7 +184,11 @@ int TkvDataSetModel::ColumnOfField(const QString &fieldName) const
 
 int TkvDataSetModel::rowCount(const QModelIndex &parent) const
 {
-    if (parent.isValid() || !link_->Active())
+    if (parent.isValid())
+        return 0;
+    if (announced_ >= 0)
+        return announced_; // the rows the views know, while they are told of a change
+    if (!link_->Active())
         return 0;
     return DataSet()->DisplayCount();
 }

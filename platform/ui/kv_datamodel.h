@@ -82,17 +82,30 @@ public:
     QVariant RowValue(int row, const QString &fieldName) const;
     QString RowDisplayText(int row, const QString &fieldName) const;
 
+    // While rows are told anew (until rowsRefreshed): their data changes come with it.
+    bool Refreshing() const { return refreshing_; }
+
 signals:
     void currentRowChanged(int row);
     void summariesChanged();
+    // The rows were told anew without a reset (rows removed or inserted, the others changed).
+    void rowsRefreshed();
 
 private:
     class Link;
     void reset();
+    // The dataset opened, closed, changed its rows or their display: a reset only when the
+    // columns change.
+    void refresh();
     void defaultColumns();
+    QList<TkvColumn> fieldColumns() const;
+    QStringList captions() const;
     std::unique_ptr<Link> link_;
     QList<TkvColumn> columns_;
     bool ownColumns_ = false;
+    int announced_ = -1;
+    bool refreshing_ = false;
+    QStringList shownCaptions_;
 };
 
 } // namespace kvui

@@ -34,7 +34,10 @@ TkvGroupModel::TkvGroupModel(TkvDataSetModel *source, QObject *parent) : QAbstra
         rebuild();
         endResetModel();
     });
+    connect(src_, &TkvDataSetModel::rowsRefreshed, this, [this] { resync(); });
     connect(src_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &tl, const QModelIndex &br) {
+        if (src_->Refreshing())
+            return; // all rows follow with rowsRefreshed
         if (!field_.isEmpty()) {
             for (int r = tl.row(); r <= br.row(); ++r) {
                 const int row = RowOfSource(r);
@@ -91,24 +94,60 @@ void TkvGroupModel::rebuild()
     rows_.clear();
     order_.clear();
     members_.clear();
+    layout(rows_, order_, members_);
+}
+
+void TkvGroupModel::layout(QList<Row> &rows, QStringList &order, QHash<QString, QList<int>> &members) const
+{
     const int n = src_->rowCount();
     if (field_.isEmpty()) {
+        rows.reserve(n);
         for (int r = 0; r < n; ++r)
-            rows_.append(Row{r, QString()});
+            rows.append(Row{r, QString()});
         return;
     }
     for (int r = 0; r < n; ++r) {
         const QString key = src_->RowDisplayText(r, field_);
-        if (!members_.contains(key))
-            order_ << key;
-        members_[key] << r;
+        if (!members.contains(key))
+            order << key;
+        members[key] << r;
     }
-    for (const QString &key : order_) {
-        rows_.append(Row{-1, key});
+    for (const QString &key : order) {
+        rows.append(Row{-1, key});
         if (!collapsed_.contains(key))
-            for (int r : members_[key])
-                rows_.append(Row{r, key});
+            for (int r : members[key])
+                rows.append(Row{r, key});
     }
+}
+
+void TkvGroupModel::resync()
+{
+    QList<Row> rows;
+    QStringList order;
+    QHash<QString, QList<int>> members;
+    layout(rows, order, members);
+    order_ = std::move(order);
+    members_ = std::move(members);
+    // rows that stay where they were change their data; the rest go and come
+    const int before = int(rows_.size()), after = int(rows.size());
+    int kept = 0;
+    while (kept < before && kept < after && rows_[kept].source == rows[kept].source && rows_[kept].key == rows[kept].key)
+        ++kept;
+    if (kept < before) {
+        beginRemoveRows({}, kept, before - 1);
+        rows_.resize(kept);
+        endRemoveRows();
+    }
+    if (kept < after) {
+        beginInsertRows({}, kept, after - 1);
+        rows_ = std::move(rows);
+        endInsertRows();
+    }
+    if (kept > 0 && columnCount() > 0) {
+        emit dataChanged(index(0, 0), index(kept - 1, columnCount() - 1));
+        emit headerDataChanged(Qt::Vertical, 0, kept - 1);
+    }
+    emit rowsRefreshed();
 }
 
 int TkvGroupModel::SourceRow(int row) const
@@ -733,6 +772,20 @@ TkvGrid::TkvGrid(QWidget *parent) : QWidget(parent)
         applyColumns();
         syncFromDataSet();
         footer_->update();
+    });
+    connect(group_, &TkvGroupModel::rowsRefreshed, this, [this] {
+        // as after a reset: no row stays selected, and the current cell is set and told again
+        QItemSelectionModel *selection = fixed_->selectionModel();
+        const QModelIndex before = selection->currentIndex();
+        selection->clearSelection();
+        previewRow_ = -1;
+        applyColumns();
+        syncFromDataSet();
+        footer_->update();
+        if (const QModelIndex now = selection->currentIndex(); now.isValid() && now == before) {
+            updatePreviewRow(now.row());
+            emit currentCellChanged(group_->SourceRow(now.row()), now.column());
+        }
     });
 
     auto *views = new QHBoxLayout;

@@ -187,12 +187,19 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+signals:
+    // The rows followed the source's rowsRefreshed without a reset.
+    void rowsRefreshed();
+
 private:
-    void rebuild();
     struct Row {
         int source;   // -1: group row
         QString key;
     };
+    void rebuild();
+    void layout(QList<Row> &rows, QStringList &order, QHash<QString, QList<int>> &members) const;
+    // The rows laid out again and told as removed, inserted or changed.
+    void resync();
     TkvDataSetModel *src_;
     QString field_, caption_;
     QList<Row> rows_;

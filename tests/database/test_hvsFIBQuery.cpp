@@ -148,6 +148,48 @@ TEST_P(QueryDataSetTest, ParametersAndTheSameTextAgain)
     EXPECT_EQ(q.FieldByName("ID")->AsInteger(), 12);
 }
 
+// One statement describes the columns and reads the rows: each open takes the text as it
+// stands then, so that a new text brings its own fields and the same text fresh ones.
+TEST_P(QueryDataSetTest, EveryOpenMakesTheFieldsOfTheTextItRuns)
+{
+    struct Step {
+        const char *sql;
+        std::vector<std::pair<const char *, TFieldType>> fields;
+        int rows;
+    };
+    const Step steps[] = {
+        {"select ID, TXT from POS order by ID", {{"ID", ftInteger}, {"TXT", ftString}}, 3},
+        {"select ID, WERT as TXT, DATUM from POS where WERT is not null", {{"ID", ftInteger}, {"TXT", ftFixed}, {"DATUM", ftDate}}, 2},
+        {"select ID, TXT from POS order by ID", {{"ID", ftInteger}, {"TXT", ftString}}, 3},
+        {"select NAME from KOPF", {{"NAME", ftString}}, 2},
+    };
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.sql);
+        q.SetSQL(st.sql);
+        q.Open();
+        ASSERT_EQ(q.FieldCount(), int(st.fields.size()) + 1) << "RecId and the columns";
+        for (const auto &[name, type] : st.fields) {
+            TField *f = q.FindField(name);
+            ASSERT_TRUE(f) << name;
+            EXPECT_EQ(f->DataType(), type) << name;
+            EXPECT_TRUE(f->Visible) << "a field made by the last open keeps none of its settings";
+            EXPECT_TRUE(f->DisplayFormat.isEmpty());
+            EXPECT_EQ(q.FieldByName(QString::fromLatin1(name).toLower()), f) << "found by any case";
+        }
+        EXPECT_FALSE(q.FindField("X"));
+        EXPECT_EQ(q.RecordCount(), st.rows);
+        q.Last();
+        EXPECT_FALSE(q.Fields(1)->IsNull()) << "the last row read into the first column";
+        // settings of a window on the fields of this open
+        for (int i = 1; i < q.FieldCount(); ++i) {
+            q.Fields(i)->Visible = false;
+            q.Fields(i)->DisplayFormat = "0.00";
+        }
+        q.Close();
+        EXPECT_EQ(q.FieldCount(), 1);
+    }
+}
+
 TEST_P(QueryDataSetTest, DetailReloadsWhenTheMasterMoves)
 {
     ThvsFIBQuery master;

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QHeaderView>
+#include <array>
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,7 +29,22 @@ struct TourRows {
         ds.AddField("BEMERKUNG", ftString, 60);
         ds.Open();
         // tour, tanker batch, laboratory batch (0: none)
-        const int rows[][4] = {{1, 10, 100, 5}, {2, 10, 100, -1}, {3, 10, 0, 7}, {4, 11, 0, 2}, {5, 11, 101, 9}, {6, 12, 101, 3}};
+        append({{1, 10, 100, 5}, {2, 10, 100, -1}, {3, 10, 0, 7}, {4, 11, 0, 2}, {5, 11, 101, 9}, {6, 12, 101, 3}});
+        ds.First();
+        src.SetDataSet(&ds);
+        grid.SetDataSource(&src);
+        QList<kvui::TkvColumn> cols;
+        for (const char *f : {"BATCH_TW", "TOUR", "WERT", "BATCH_LABOR", "BEMERKUNG"})
+            cols << kvui::TkvColumn(QString::fromLatin1(f));
+        grid.SetColumns(cols);
+        grid.AddMergedCells({QStringLiteral("BATCH_TW")}, QStringLiteral("TWAGEN"));
+        grid.AddMergedCells({QStringLiteral("BATCH_LABOR")}, QStringLiteral("BATCHLAB"));
+        grid.resize(640, 320);
+        grid.show();
+        QApplication::processEvents();
+    }
+    void append(const std::vector<std::array<int, 4>> &rows)
+    {
         for (const auto &r : rows) {
             ds.Append();
             ds.FieldByName("TOUR")->SetAsInteger(r[0]);
@@ -41,17 +58,16 @@ struct TourRows {
             ds.FieldByName("BEMERKUNG")->SetAsString(QStringLiteral("Bemerkung zu Tour %1").arg(r[0]));
             ds.Post();
         }
+    }
+    // Closed and opened again with other rows, as a query reads them.
+    void reopen(const std::vector<std::array<int, 4>> &rows)
+    {
+        ds.Close();
+        ds.Open();
+        ds.DisableControls();
+        append(rows);
         ds.First();
-        src.SetDataSet(&ds);
-        grid.SetDataSource(&src);
-        QList<kvui::TkvColumn> cols;
-        for (const char *f : {"BATCH_TW", "TOUR", "WERT", "BATCH_LABOR", "BEMERKUNG"})
-            cols << kvui::TkvColumn(QString::fromLatin1(f));
-        grid.SetColumns(cols);
-        grid.AddMergedCells({QStringLiteral("BATCH_TW")}, QStringLiteral("TWAGEN"));
-        grid.AddMergedCells({QStringLiteral("BATCH_LABOR")}, QStringLiteral("BATCHLAB"));
-        grid.resize(640, 320);
-        grid.show();
+        ds.EnableControls();
         QApplication::processEvents();
     }
     int col(const char *f) const { return grid.Model()->ColumnOfField(QString::fromLatin1(f)); }
@@ -180,4 +196,97 @@ TEST(GridCells, PreviewLineHiddenBandAndFooterOfAnotherField)
     EXPECT_EQ(t.grid.View()->rowHeight(0), 2 * (t.grid.View()->fontMetrics().height() + 6));
     t.grid.SetCellIndicator([](int row, const QString &field) { return field == QLatin1String("WERT") ? row % 2 : -1; });
     t.shot(QStringLiteral("grid_cells.png"));
+}
+
+// A window reads its queries again for every record it pages to: the grid keeps what the user
+// set (widths, the rows that cannot be chosen, groups folded) and shows the new rows, merged
+// as their batches say, without building its views anew.
+TEST(GridCells, ReopenedRowsKeepTheGridAsTheUserLeftIt)
+{
+    TourRows t;
+    t.grid.SetRowSelectable([&t](int row) { return t.grid.Model()->RowValue(row, QStringLiteral("WERT")).toInt() >= 0; });
+    QHeaderView *header = t.grid.View()->horizontalHeader();
+    header->resizeSection(t.col("BEMERKUNG"), 333); // as a drag of the user
+    int resets = 0, cells = 0;
+    QObject::connect(t.grid.GroupModel(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(&t.grid, &kvui::TkvGrid::currentCellChanged, [&] { ++cells; });
+
+    struct Case {
+        const char *what;
+        std::vector<std::array<int, 4>> rows;
+        std::vector<int> batchSpans;
+        int unselectable; // -1: none
+    };
+    const Case cases[] = {
+        {"fewer rows", {{7, 20, 0, 1}, {8, 20, 0, -4}, {9, 21, 0, 2}}, {2, 0, 1}, 1},
+        {"more rows", {{1, 30, 0, 1}, {2, 31, 0, 2}, {3, 31, 0, 3}, {4, 31, 0, -1}, {5, 32, 0, 5}, {6, 32, 0, 6}, {7, 33, 0, 7}}, {1, 3, 0, 0, 2, 0, 1}, 3},
+        {"as many rows", {{1, 40, 0, -1}, {2, 40, 0, 2}, {3, 40, 0, 3}, {4, 41, 0, 4}, {5, 41, 0, 5}, {6, 41, 0, 6}, {7, 41, 0, 7}}, {3, 0, 0, 4, 0, 0, 0}, 0},
+        {"no rows", {}, {}, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        cells = 0;
+        t.reopen(c.rows);
+        ASSERT_EQ(t.grid.Model()->rowCount(), int(c.rows.size()));
+        ASSERT_EQ(t.grid.GroupModel()->rowCount(), int(c.rows.size()));
+        ASSERT_EQ(t.grid.View()->verticalHeader()->count(), int(c.rows.size())) << "the view knows every row";
+        for (int r = 0; r < int(c.rows.size()); ++r)
+            EXPECT_EQ(t.grid.IndexOf(r, t.col("TOUR")).data().toString(), QString::number(c.rows[size_t(r)][0]));
+        EXPECT_EQ(t.spans("BATCH_TW"), c.batchSpans);
+        EXPECT_EQ(header->sectionSize(t.col("BEMERKUNG")), 333);
+        for (int r = 0; r < int(c.rows.size()); ++r)
+            EXPECT_EQ(bool(t.grid.GroupModel()->flags(t.grid.IndexOf(r, t.col("WERT"))) & Qt::ItemIsSelectable), r != c.unselectable) << r;
+        if (c.rows.empty()) {
+            EXPECT_FALSE(t.grid.View()->currentIndex().isValid());
+        } else {
+            EXPECT_EQ(t.grid.View()->currentIndex().row(), 0) << "the dataset's current row";
+            EXPECT_EQ(t.grid.View()->selectionModel()->isSelected(t.grid.View()->currentIndex()), c.unselectable != 0);
+            EXPECT_GE(cells, 1) << "the current cell is told as after a reset";
+        }
+    }
+    EXPECT_EQ(resets, 0) << "the same columns: rows are told, the views are not rebuilt";
+
+    // grouped by tanker: groups come and go with the rows, a folded one stays folded
+    t.grid.SetGroupField(QStringLiteral("TWAGEN"));
+    t.reopen({{1, 50, 0, 1}, {2, 50, 0, 2}, {3, 51, 0, 3}});
+    kvui::TkvGroupModel *g = t.grid.GroupModel();
+    ASSERT_EQ(g->rowCount(), 5);
+    t.grid.SetGroupExpanded(QStringLiteral("50"), false);
+    t.reopen({{4, 52, 0, 4}, {5, 50, 0, 5}, {6, 50, 0, 6}});
+    ASSERT_EQ(g->rowCount(), 3) << "52 with its row, 50 folded";
+    EXPECT_EQ(g->GroupKey(0), QStringLiteral("52"));
+    EXPECT_EQ(g->SourceRow(1), 0);
+    EXPECT_TRUE(g->IsGroupRow(2));
+    EXPECT_FALSE(g->IsExpanded(QStringLiteral("50")));
+    EXPECT_EQ(g->GroupRows(QStringLiteral("50")), (QList<int>{1, 2}));
+    EXPECT_EQ(t.grid.View()->verticalHeader()->count(), 3);
+}
+
+// Without columns of its own a grid shows the dataset's visible fields: when they change with
+// the reopen the grid takes the new ones.
+TEST(GridCells, NewFieldsOfAReopenedDatasetBecomeColumns)
+{
+    TMemData ds;
+    ds.AddField("A", ftInteger);
+    ds.Open();
+    ds.Append();
+    ds.FieldByName("A")->SetAsInteger(1);
+    ds.Post();
+    TDataSource src(&ds);
+    kvui::TkvGrid grid;
+    grid.SetDataSource(&src);
+    grid.show();
+    QApplication::processEvents();
+    ASSERT_EQ(grid.Model()->columnCount(), 1);
+    ds.Close();
+    ds.AddField("B", ftString, 10);
+    ds.Open();
+    ds.Append();
+    ds.FieldByName("B")->SetAsString("neu");
+    ds.Post();
+    QApplication::processEvents();
+    ASSERT_EQ(grid.Model()->columnCount(), 2);
+    EXPECT_EQ(grid.View()->horizontalHeader()->count(), 2);
+    EXPECT_EQ(grid.IndexOf(0, 1).data().toString(), QStringLiteral("neu"));
+    EXPECT_EQ(grid.Model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("B"));
 }
