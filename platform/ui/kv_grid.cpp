@@ -1008,9 +1008,11 @@ void TkvGrid::applyColumns(int resized)
     const auto &cols = model_->Columns();
     placeColumns();
     fitBands(resized);
+    bool moved = false;
     if (QSet<int> letGo = bandsLetGo(); letGo != letGo_) {
         letGo_ = std::move(letGo);
         placeColumns();
+        moved = true;
     }
     bool anyFixed = false;
     int fixedWidth = 0;
@@ -1023,6 +1025,8 @@ void TkvGrid::applyColumns(int resized)
     main_->verticalHeader()->setVisible(!anyFixed);
     if (anyFixed)
         fixed_->setFixedWidth(fixedWidth + fixed_->verticalHeader()->width() + 2 * fixed_->frameWidth());
+    if (moved)
+        layout()->activate(); // at once: a resize of the grid has laid out the views for the old fixed part
     // a group row's caption runs across the row
     for (TkvGridView *v : {fixed_, main_}) {
         v->clearSpans();
