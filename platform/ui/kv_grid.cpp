@@ -828,6 +828,8 @@ int heightFor(int rows, const QTableView *view, const QWidget *bands, const QWid
 QSize TkvGrid::minimumSizeHint() const
 {
     QSize s = QWidget::minimumSizeHint();
+    // the fixed part does not hold the window wide: a narrower grid lets fixed bands go
+    s.setWidth(std::min(s.width(), main_->minimumSizeHint().width()));
     s.setHeight(std::max(s.height(), heightFor(2, main_, bandStrip_, footer_)));
     return s;
 }
@@ -893,6 +895,12 @@ void TkvGrid::setWidthInBothViews(int column, int width)
     fixed_->setColumnWidth(column, width);
 }
 
+int TkvGrid::widthOf(int column) const
+{
+    // a view reads no width of a column it hides
+    return std::max(fixed_->columnWidth(column), main_->columnWidth(column));
+}
+
 void TkvGrid::fitCaptions()
 {
     // No header is cut: a column is at least as wide as its caption (bands: fitBands).
@@ -900,7 +908,8 @@ void TkvGrid::fitCaptions()
     const QFontMetrics hm(main_->horizontalHeader()->font());
     for (int c = 0; c < cols.size(); ++c) {
         const QString caption = model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        if (const int need = caption.isEmpty() ? 0 : captionWidth(hm, caption); main_->columnWidth(c) < need)
+        // a column shown in neither view has no width to read: it keeps the one it has
+        if (const int width = widthOf(c), need = caption.isEmpty() ? 0 : captionWidth(hm, caption); width > 0 && width < need)
             setWidthInBothViews(c, need);
     }
 }
@@ -911,7 +920,7 @@ void TkvGrid::fitBands(int resized)
     // narrowed by hand (or by a stored layout) stops where its band still holds the caption,
     // otherwise the band's shown columns share what is missing, each share rounded up.
     const auto &cols = model_->Columns();
-    const QScopedValueRollback<bool> fitting(fittingBands_, true);
+    const QScopedValueRollback<bool> fitting(arranging_, true);
     for (int b = 0; b < bands_.size(); ++b) {
         if (!bands_[b].Visible || bands_[b].Caption.isEmpty())
             continue;
@@ -971,13 +980,72 @@ void TkvGrid::SetCellStyle(std::function<void(int, const QString &, TkvCellStyle
     fixed_->viewport()->update();
 }
 
+bool TkvGrid::BandFixed(int band) const
+{
+    return band >= 0 && band < bands_.size() && bands_[band].Fixed && !letGo_.contains(band);
+}
+
 bool TkvGrid::inFixed(int column) const
 {
     const auto &cols = model_->Columns();
-    if (column < 0 || column >= cols.size())
-        return false;
-    const int b = cols[column].Band;
-    return b >= 0 && b < bands_.size() && bands_[b].Fixed;
+    return column >= 0 && column < cols.size() && BandFixed(cols[column].Band);
+}
+
+bool TkvGrid::columnShown(int column) const
+{
+    const TkvColumn &col = model_->Columns()[column];
+    return col.Visible && (col.Band < 0 || col.Band >= bands_.size() || bands_[col.Band].Visible);
+}
+
+void TkvGrid::placeColumns()
+{
+    // a column going over to the other view keeps the width it had (set by hand in one view)
+    const QScopedValueRollback<bool> placing(arranging_, true);
+    for (int c = 0; c < model_->Columns().size(); ++c) {
+        const int width = widthOf(c);
+        const bool shown = columnShown(c);
+        const bool fx = inFixed(c);
+        fixed_->setColumnHidden(c, !fx || !shown);
+        main_->setColumnHidden(c, fx || !shown);
+        if (QTableView *v = viewOf(c); shown && width > 0 && v->columnWidth(c) != width)
+            v->setColumnWidth(c, width);
+    }
+}
+
+QSet<int> TkvGrid::bandsLetGo() const
+{
+    const auto &cols = model_->Columns();
+    QList<int> fixedColumns;
+    int widest = 0;
+    for (int c = 0; c < cols.size(); ++c) {
+        if (!columnShown(c))
+            continue;
+        const int b = cols[c].Band;
+        if (b >= 0 && b < bands_.size() && bands_[b].Fixed)
+            fixedColumns << c;
+        else
+            widest = std::max(widest, widthOf(c));
+    }
+    std::sort(fixedColumns.begin(), fixedColumns.end(), [this](int a, int b) {
+        return fixed_->horizontalHeader()->visualIndex(a) < fixed_->horizontalHeader()->visualIndex(b);
+    });
+    const int room = std::max(width() / 3, std::min(widest, width() / 2));
+    const QHeaderView *rows = fixed_->verticalHeader();
+    int used = 2 * fixed_->frameWidth() + (rows->isHidden() ? 0 : rows->sizeHint().width());
+    QSet<int> letGo;
+    for (int c : fixedColumns) {
+        used += widthOf(c);
+        if (used > width() - room)
+            letGo.insert(cols[c].Band);
+    }
+    return letGo;
+}
+
+void TkvGrid::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (bandsLetGo() != letGo_)
+        applyColumns();
 }
 
 QTableView *TkvGrid::viewOf(int column) const
@@ -987,29 +1055,31 @@ QTableView *TkvGrid::viewOf(int column) const
 
 void TkvGrid::applyColumns(int resized)
 {
-    // fitBands' own widening comes back here: the outer call finishes the work
-    if (updating_ > 0 || fittingBands_)
+    // the grid's own sizing and placing of columns comes back here: the outer call finishes the work
+    if (updating_ > 0 || arranging_)
         return;
     const auto &cols = model_->Columns();
-    bool anyFixed = false;
-    for (int c = 0; c < cols.size(); ++c) {
-        const bool fx = inFixed(c);
-        const int b = cols[c].Band;
-        const bool shown = cols[c].Visible &&
-                           (b < 0 || b >= bands_.size() || bands_[b].Visible);
-        anyFixed = anyFixed || (fx && shown);
-        fixed_->setColumnHidden(c, !fx || !shown);
-        main_->setColumnHidden(c, fx || !shown);
-    }
+    placeColumns();
     fitBands(resized);
+    bool moved = false;
+    if (QSet<int> letGo = bandsLetGo(); letGo != letGo_) {
+        letGo_ = std::move(letGo);
+        placeColumns();
+        moved = true;
+    }
+    bool anyFixed = false;
     int fixedWidth = 0;
     for (int c = 0; c < cols.size(); ++c)
-        if (!fixed_->isColumnHidden(c))
+        if (!fixed_->isColumnHidden(c)) {
+            anyFixed = true;
             fixedWidth += fixed_->columnWidth(c);
+        }
     fixed_->setVisible(anyFixed);
     main_->verticalHeader()->setVisible(!anyFixed);
     if (anyFixed)
         fixed_->setFixedWidth(fixedWidth + fixed_->verticalHeader()->width() + 2 * fixed_->frameWidth());
+    if (moved)
+        layout()->activate(); // at once: a resize of the grid has laid out the views for the old fixed part
     // a group row's caption runs across the row
     for (TkvGridView *v : {fixed_, main_}) {
         v->clearSpans();

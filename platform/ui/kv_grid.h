@@ -5,6 +5,7 @@
 #include "platform/ui/kv_datamodel.h"
 
 #include <QHash>
+#include <QSet>
 #include <QPixmap>
 #include <QTableView>
 #include <QWidget>
@@ -13,7 +14,8 @@ namespace kvui {
 
 struct TkvGridBand {
     QString Caption;
-    bool Fixed = false;   // stays on the left while the rest scrolls
+    // stays on the left while the rest scrolls, as long as the grid is wide enough (TkvGrid::BandFixed)
+    bool Fixed = false;
     bool Visible = true;  // a hidden band hides its columns
     bool Bold = false;    // caption in bold
 };
@@ -33,6 +35,10 @@ public:
     void SetColumns(const QList<TkvColumn> &columns);
     void SetBands(const QList<TkvGridBand> &bands);
     const QList<TkvGridBand> &Bands() const { return bands_; }
+    // Whether a band stays on the left now. The fixed part leaves the scrolling part a third of
+    // the grid's width and room for its widest column (up to half the grid): fixed bands that do
+    // not fit, from the right, scroll with the rest until the grid is wide enough again.
+    bool BandFixed(int band) const;
 
     // Rows are grouped by this field's display text (empty: no grouping).
     void SetGroupField(const QString &fieldName, const QString &caption = {});
@@ -109,7 +115,7 @@ public:
     void EndUpdate();
 
     // Room for the captions, a few rows (two at least: two rows never need a scroll bar), a
-    // horizontal scroll bar and the footer.
+    // horizontal scroll bar and the footer; the width of the scrolling part alone (BandFixed).
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
 
@@ -121,6 +127,9 @@ public:
 signals:
     void currentCellChanged(int row, int column);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     friend class TkvGridView;
     friend class TkvGridStrip;
@@ -129,6 +138,10 @@ private:
     void fitCaptions();
     void fitBands(int resized);
     void setWidthInBothViews(int column, int width);
+    int widthOf(int column) const;
+    bool columnShown(int column) const;
+    void placeColumns();
+    QSet<int> bandsLetGo() const;
     void syncFromDataSet();
     bool inFixed(int column) const;
     QTableView *viewOf(int column) const;
@@ -157,7 +170,8 @@ private:
     bool previewCurrentOnly_ = false;
     int previewRow_ = -1;
     int updating_ = 0;
-    bool fittingBands_ = false;
+    bool arranging_ = false; // the grid's own sizing and placing of columns
+    QSet<int> letGo_; // fixed bands scrolling with the rest: the grid is too narrow for them
     QHash<QPair<int, int>, int> mergeSpans_; // (view row, column) -> rows merged, 0 covered
 };
 

@@ -1,6 +1,6 @@
 // The room a grid asks of its window: a few rows are shown whole, without scroll bars, even when
 // the window is as small as its layout allows; no caption of a column or a band is cut, however
-// the window shows and sizes its columns.
+// the window shows and sizes its columns; fixed bands never crowd out the part that scrolls.
 #include "platform/data/kv_datasource.h"
 #include "platform/data/kv_memdata.h"
 #include "platform/ui/kv_grid.h"
@@ -160,6 +160,106 @@ TEST(GridSize, CaptionsOfBandsAreNotCut)
         EXPECT_EQ(grid.ColumnWidth(2), grid.ColumnWidth(3)) << "the columns of a band share its caption's room";
         if (const QString shots = qEnvironmentVariable("KV_UI_SHOTS"); !shots.isEmpty())
             grid.grab().save(shots + QStringLiteral("/grid_band_captions.png"));
+    }
+}
+
+// Fixed bands wider than the window: the fixed part keeps its leftmost bands that fit and leaves
+// the scrolling part a third of the grid and room for its widest column; the other fixed bands
+// scroll with the rest, every column can still be scrolled to, and all are fixed again once the
+// window is wide enough.
+TEST(GridSize, FixedBandsLeaveTheScrollingPartRoom)
+{
+    struct FixedCase {
+        const char *name;
+        int width;
+        QList<int> fixedWidths;
+        int widestScrolling; // one scrolling column this wide, the others 80
+        int stayFixed;
+    };
+    const FixedCase cases[] = {
+        {"all fit", 1200, {100, 100}, 80, 2},
+        {"wider than the window", 600, {150, 150, 150, 150}, 80, 2},
+        {"the window narrower than one fixed band", 200, {150, 150}, 80, 0},
+        {"small scrolling columns", 900, {200, 200, 150}, 80, 3},
+        {"a wide scrolling column keeps its room", 900, {200, 200, 150}, 400, 2},
+        {"a scrolling column wider than the window asks half", 900, {200, 200, 150}, 1200, 2},
+    };
+    const int kWide = 2400;
+    for (const FixedCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TMemData ds;
+        const int scrolling = 12;
+        const int columns = int(c.fixedWidths.size()) + scrolling;
+        for (int i = 0; i < columns; ++i)
+            ds.AddField(QStringLiteral("F%1").arg(i), ftInteger);
+        ds.Open();
+        ds.Append();
+        for (int i = 0; i < columns; ++i)
+            ds.FieldByName(QStringLiteral("F%1").arg(i))->SetAsInteger(i);
+        ds.Post();
+        TDataSource src;
+        src.SetDataSet(&ds);
+        // a window as the grid's parent: its layout asks the grid how narrow it may be
+        QWidget window;
+        auto *lay = new QVBoxLayout(&window);
+        lay->setContentsMargins(0, 0, 0, 0);
+        kvui::TkvGrid &grid = *new kvui::TkvGrid;
+        lay->addWidget(&grid);
+        grid.SetDataSource(&src);
+        QList<kvui::TkvGridBand> bands;
+        QList<kvui::TkvColumn> cols;
+        QList<int> widths;
+        for (int i = 0; i < columns; ++i) {
+            const bool fixed = i < c.fixedWidths.size();
+            bands.append({QStringLiteral("B%1").arg(i), fixed});
+            cols << kvui::TkvColumn(QStringLiteral("F%1").arg(i));
+            cols.last().Caption = QStringLiteral("x");
+            cols.last().Band = i;
+            cols.last().Width = fixed ? c.fixedWidths[i] : i == columns - 1 ? c.widestScrolling : 80;
+            widths << cols.last().Width;
+        }
+        grid.SetBands(bands);
+        grid.SetColumns(cols);
+        window.resize(kWide, 300);
+        window.show();
+        QApplication::processEvents();
+
+        // Columns in the fixed view, each shown in one view only, all as wide as given.
+        const auto fixedNow = [&] {
+            int n = 0;
+            for (int i = 0; i < columns; ++i) {
+                const bool inFixed = grid.FixedView()->isVisible() && !grid.FixedView()->isColumnHidden(i);
+                EXPECT_NE(inFixed, !grid.View()->isColumnHidden(i)) << "column " << i;
+                EXPECT_EQ(grid.ColumnWidth(i), widths[i]) << "column " << i;
+                n += inFixed;
+                if (inFixed)
+                    EXPECT_EQ(i, n - 1) << "the fixed part is the leftmost bands";
+            }
+            return n;
+        };
+        EXPECT_EQ(fixedNow(), c.fixedWidths.size()) << "wide window";
+
+        window.resize(c.width, 300);
+        QApplication::processEvents();
+        ASSERT_EQ(grid.width(), c.width);
+        EXPECT_EQ(fixedNow(), c.stayFixed) << "window " << c.width;
+        const int fixedPart = grid.FixedView()->isVisible() ? grid.FixedView()->width() : 0;
+        EXPECT_LE(fixedPart, c.width - c.width / 3);
+        QTableView *view = grid.View();
+        for (int i = 0; i < columns; ++i) {
+            if (view->isColumnHidden(i))
+                continue;
+            const QModelIndex cell = view->model()->index(0, i);
+            view->scrollTo(cell);
+            const QRect r = view->visualRect(cell);
+            EXPECT_TRUE(view->viewport()->rect().intersects(r)) << "column " << i << " out of reach";
+            if (widths[i] <= view->viewport()->width())
+                EXPECT_TRUE(view->viewport()->rect().contains(r)) << "column " << i << " not seen whole";
+        }
+
+        window.resize(kWide, 300);
+        QApplication::processEvents();
+        EXPECT_EQ(fixedNow(), c.fixedWidths.size()) << "wide again";
     }
 }
 
