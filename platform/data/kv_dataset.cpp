@@ -316,9 +316,10 @@ void TDataSet::newBuffer(qint64 id, const QVariant *from)
 QVariant *TDataSet::TValueBlocks::take()
 {
     if (blocks_.empty() || blocks_.back().used == blocks_.back().rows) {
-        // small tables stay small, large ones come in blocks of about 64 KiB
+        // Small tables stay small, large ones come in blocks of up to 32 KiB: below the 64 KiB
+        // whose freeing makes the C library's allocator consolidate and trim its heap.
         const size_t perRow = std::max<size_t>(width_, 1) * sizeof(QVariant);
-        const size_t rows = blocks_.empty() ? 8 : std::max(std::min(blocks_.back().rows * 2, 65536 / perRow), size_t(1));
+        const size_t rows = blocks_.empty() ? 8 : std::max(std::min(blocks_.back().rows * 2, 32768 / perRow), size_t(1));
         auto *values = static_cast<QVariant *>(::operator new(rows * perRow));
         blocks_.push_back({values, rows, 0});
     }
@@ -453,18 +454,16 @@ void TDataSet::rebuildView()
     bool sortsOnCalc = false;
     for (TField *f : sortFields_)
         sortsOnCalc = sortsOnCalc || f->FieldKind() != fkData;
-    // with neither master fields nor a filter event every record is seen (see acceptRecord)
+    // with neither master fields nor a filter event every record is seen (see acceptRecord); the
+    // view grows by push_back: one exact copy of a large store made the heap shrink and grow
+    // again with every opening (page faults worth more than the copy saves)
     const bool selects = (MasterSource() && !MasterFields.isEmpty() && !DetailFields.isEmpty()) || (filtered_ && OnFilterRecord);
-    if (!selects && !sortsOnCalc) {
-        view_ = store_;
-    } else {
-        for (TRecord *r : store_) {
-            if (!acceptRecord(r))
-                continue;
-            if (sortsOnCalc)
-                calcRecord(r);
-            view_.push_back(r);
-        }
+    for (TRecord *r : store_) {
+        if (selects && !acceptRecord(r))
+            continue;
+        if (sortsOnCalc)
+            calcRecord(r);
+        view_.push_back(r);
     }
     if (!sortFields_.isEmpty())
         std::stable_sort(view_.begin(), view_.end(), [this](TRecord *a, TRecord *b) { return lessThan(a, b); });
