@@ -181,7 +181,7 @@ void ThvsFIBCustomTable::LoadRows(const QString &orderBy)
     tr_->start();
     kv::fb::Statement q(*db_, *tr_, sql);
     q.execute();
-    hvs_FIBTools::ReadRows(q, *this, RecIdField(), [this]() -> std::vector<QVariant> & { return AddLoadedRow(); });
+    hvs_FIBTools::ReadRows(q, *this, RecIdField(), [this] { return AddLoadedRow(); });
     EndLoadedRecords();
     q.close();
     First();

@@ -143,7 +143,7 @@ void ThvsFIBQuery::loadRows()
     }
     params_.ApplyTo(q);
     q.execute();
-    hvs_FIBTools::ReadRows(q, *this, RecIdField(), [this]() -> std::vector<QVariant> & { return AddLoadedRow(); });
+    hvs_FIBTools::ReadRows(q, *this, RecIdField(), [this] { return AddLoadedRow(); });
     EndLoadedRecords();
     q.close();
     First();

@@ -196,7 +196,7 @@ QVariant FieldValueOf(const TField &field, const kv::fb::Field &col)
         break;
     case ftLargeint:
         if (c.type == FieldType::BigInt && c.scale == 0)
-            return QVariant::fromValue(col.asBigInt());
+            return QVariant(qlonglong(col.asBigInt()));   // cheaper than the generic fromValue
         break;
     case ftFloat:
         if (c.type == FieldType::Double || c.type == FieldType::Float)
@@ -479,16 +479,19 @@ void ExecQuery(Statement &q, bool inWaitForm)
     kv::RunWithWaitCursor([&q] { q.execute(); });
 }
 
-void ReadRows(Statement &q, const TDataSet &ds, const TField *skip, const std::function<std::vector<QVariant> &()> &addRow)
+void ReadRows(Statement &q, const TDataSet &ds, const TField *skip, const std::function<TLoadedValues()> &addRow)
 {
-    std::vector<std::pair<const TField *, int>> map;
+    struct Column { const TField *field; int column; };
+    std::vector<Column> map;
     for (int i = 0; i < q.columnCount(); ++i)
         if (TField *f = ds.FindField(q.column(i).name); f && f != skip && f->FieldKind() == fkData)
-            map.emplace_back(f, i);
+            map.push_back({f, i});
+    // in field order each value is made once, in its place
+    std::stable_sort(map.begin(), map.end(), [](const Column &a, const Column &b) { return a.field->Index() < b.field->Index(); });
     while (q.next()) {
-        std::vector<QVariant> &values = addRow();
-        for (const auto &[f, i] : map)
-            values[size_t(f->Index())] = FieldValueOf(*f, q.field(i));
+        TLoadedValues values = addRow();
+        for (const Column &c : map)
+            values.Put(c.field->Index(), [&] { return FieldValueOf(*c.field, q.field(c.column)); });
     }
 }
 

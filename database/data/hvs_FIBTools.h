@@ -111,6 +111,6 @@ void AssignField(TField &field, const kv::fb::Field &column);
 QVariant FieldValueOf(const TField &field, const kv::fb::Field &column);
 // Reads every row of the executed statement into rows of the dataset that addRow appends (as
 // loaded records, nothing posted): each column into the data field of its name, except `skip`.
-void ReadRows(Statement &q, const TDataSet &ds, const TField *skip, const std::function<std::vector<QVariant> &()> &addRow);
+void ReadRows(Statement &q, const TDataSet &ds, const TField *skip, const std::function<TLoadedValues()> &addRow);
 
 } // namespace hvs_FIBTools

@@ -206,6 +206,7 @@ void TDataSet::SetActive(bool on)
             throw;
         }
         // the fields are indexed already: every change of the field list indexes them
+        values_.reset(fields_.size());
         SetState(dsBrowse);
         rebuildView();
         setCurrent(view_.empty() ? -1 : 0);
@@ -215,6 +216,7 @@ void TDataSet::SetActive(bool on)
     } else {
         fire(BeforeClose);
         buf_.reset();
+        bufValues_.clear();
         insertBefore_ = nullptr;
         InternalClose();
         ClearRows();
@@ -263,17 +265,19 @@ void TDataSet::ClearRows()
     store_.clear();
     free_.clear();
     pool_.clear();
+    values_.reset(values_.width());
     cur_ = -1;
     eof_ = bof_ = true;
 }
 
-std::vector<QVariant> &TDataSet::AddLoadedRecord()
+TLoadedValues TDataSet::AddLoadedRecord()
 {
     TRecord *rec = newRecord();
     rec->id = nextId_++;
-    rec->values.resize(fields_.size());
+    // made at once: the values are NULLs at the latest when it goes
+    TLoadedValues values(rec->values, int(width()));
     store_.push_back(rec);
-    return rec->values;
+    return values;
 }
 
 void TDataSet::EndLoadedRecords()
@@ -300,25 +304,64 @@ TDataSet::TRecord *TDataSet::newRecord()
     if (!free_.empty()) {
         TRecord *r = free_.back();
         free_.pop_back();
+        std::destroy_n(r->values, width());
         return r;
     }
-    return &pool_.emplace_back();
+    TRecord *r = &pool_.emplace_back();
+    r->values = values_.take();
+    return r;
+}
+
+void TDataSet::newBuffer(qint64 id, const QVariant *from)
+{
+    if (from)
+        bufValues_.assign(from, from + width());
+    else
+        bufValues_.assign(width(), QVariant());
+    buf_ = std::make_unique<TRecord>(TRecord{id, bufValues_.data()});
+}
+
+QVariant *TDataSet::TValueBlocks::take()
+{
+    if (blocks_.empty() || blocks_.back().used == blocks_.back().rows) {
+        // Small tables stay small, large ones come in blocks of up to 32 KiB: below the 64 KiB
+        // whose freeing makes the C library's allocator consolidate and trim its heap.
+        const size_t perRow = std::max<size_t>(width_, 1) * sizeof(QVariant);
+        const size_t rows = blocks_.empty() ? 8 : std::max(std::min(blocks_.back().rows * 2, 32768 / perRow), size_t(1));
+        auto *values = static_cast<QVariant *>(::operator new(rows * perRow));
+        blocks_.push_back({values, rows, 0});
+    }
+    Block &b = blocks_.back();
+    return b.values + std::max<size_t>(width_, 1) * b.used++;
+}
+
+void TDataSet::TValueBlocks::clear()
+{
+    for (Block &b : blocks_) {
+        std::destroy_n(b.values, width_ * b.used);
+        ::operator delete(b.values);
+    }
+    blocks_.clear();
+}
+
+void TDataSet::TValueBlocks::reset(size_t width)
+{
+    clear();
+    width_ = width;
 }
 
 // asked of every column of every loaded row: no copy of the value
 bool TDataSet::fieldIsNull(const TField *f) const
 {
     TRecord *rec = activeRecord();
-    return !rec || f->index_ < 0 || size_t(f->index_) >= rec->values.size() || !rec->values[size_t(f->index_)].isValid();
+    return !valueOf(rec, f).isValid();
 }
 
 void TDataSet::SetFieldRaw(TField *field, const QVariant &v)
 {
     TRecord *rec = activeRecord();
-    if (!rec)
+    if (!rec || !rec->values)
         throw EDatabaseError(u(kNotEditing));
-    if (rec->values.size() < fields_.size())
-        rec->values.resize(fields_.size());
     rec->values[size_t(field->index_)] = field->Coerce(v);
 }
 
@@ -335,8 +378,8 @@ void TDataSet::setFieldValue(TField *f, const QVariant &v)
     if (f->ReadOnly && !loading_)
         throw EDatabaseError(u("Feld '%1' kann nicht modifiziert werden").arg(f->DisplayName()));
     TRecord *rec = activeRecord();
-    if (rec->values.size() < fields_.size())
-        rec->values.resize(fields_.size());
+    if (!rec || !rec->values)
+        throw EDatabaseError(u(kNotEditing));
     QVariant &slot = rec->values[size_t(f->index_)];
     if (f->OnValidate) {
         const QVariant old = slot;
@@ -352,10 +395,8 @@ void TDataSet::setFieldValue(TField *f, const QVariant &v)
 
 void TDataSet::calcRecord(TRecord *rec)
 {
-    if (!rec || inCalc_ || !hasCalcFields_)
+    if (!rec || !rec->values || inCalc_ || !hasCalcFields_)
         return;
-    if (rec->values.size() < fields_.size())
-        rec->values.resize(fields_.size());
     const QScopedValueRollback guard(inCalc_, true);
     const QScopedValueRollback target(tmpRec_, rec);
     const QScopedValueRollback st(state_, dsCalcFields);
@@ -390,7 +431,7 @@ bool TDataSet::acceptRecord(TRecord *rec)
         const QList<TField *> df = GetFieldList(DetailFields);
         for (int i = 0; i < mf.size() && i < df.size(); ++i) {
             const QVariant mv = mf[i]->Value();
-            const QVariant dv = rec->values.size() > size_t(df[i]->index_) ? rec->values[size_t(df[i]->index_)] : QVariant();
+            const QVariant &dv = valueOf(rec, df[i]);
             if (!mv.isValid() || !dv.isValid() || kvCompareValues(df[i]->Coerce(mv), dv, false) != 0)
                 return false;
         }
@@ -408,10 +449,7 @@ bool TDataSet::acceptRecord(TRecord *rec)
 bool TDataSet::lessThan(TRecord *a, TRecord *b)
 {
     for (TField *f : sortFields_) {
-        const size_t i = size_t(f->index_);
-        const QVariant va = a->values.size() > i ? a->values[i] : QVariant();
-        const QVariant vb = b->values.size() > i ? b->values[i] : QVariant();
-        const int c = kvCompareValues(va, vb, sortNoCase_);
+        const int c = kvCompareValues(valueOf(a, f), valueOf(b, f), sortNoCase_);
         if (c != 0)
             return sortDesc_ ? c > 0 : c < 0;
     }
@@ -424,8 +462,12 @@ void TDataSet::rebuildView()
     bool sortsOnCalc = false;
     for (TField *f : sortFields_)
         sortsOnCalc = sortsOnCalc || f->FieldKind() != fkData;
+    // with neither master fields nor a filter event every record is seen (see acceptRecord); the
+    // view grows by push_back: one exact copy of a large store made the heap shrink and grow
+    // again with every opening (page faults worth more than the copy saves)
+    const bool selects = (MasterSource() && !MasterFields.isEmpty() && !DetailFields.isEmpty()) || (filtered_ && OnFilterRecord);
     for (TRecord *r : store_) {
-        if (!acceptRecord(r))
+        if (selects && !acceptRecord(r))
             continue;
         if (sortsOnCalc)
             calcRecord(r);
@@ -655,10 +697,8 @@ int TDataSet::FindRecordIndex(const QList<TField *> &fields, const QVariantList 
         if (needsCalc)
             calcRecord(rec);
         bool ok = true;
-        for (int k = 0; k < fields.size() && ok; ++k) {
-            const size_t fi = size_t(fields[k]->index_);
-            ok = matches(fields[k], rec->values.size() > fi ? rec->values[fi] : QVariant(), values.value(k), options);
-        }
+        for (int k = 0; k < fields.size() && ok; ++k)
+            ok = matches(fields[k], valueOf(rec, fields[k]), values.value(k), options);
         if (ok)
             return int(i);
     }
@@ -688,7 +728,7 @@ QVariant TDataSet::Lookup(const QString &keyFields, const QVariant &keyValues, c
     const QList<TField *> rf = GetFieldList(resultFields);
     QVariantList out;
     for (TField *f : rf)
-        out << (rec->values.size() > size_t(f->index_) ? rec->values[size_t(f->index_)] : QVariant());
+        out << valueOf(rec, f);
     return rf.size() == 1 ? out[0] : QVariant(out);
 }
 
@@ -801,9 +841,7 @@ void TDataSet::insertRecord(bool append)
     fire(BeforeScroll);
     const bool atRecord = !append && cur_ >= 0 && size_t(cur_) < view_.size();
     insertBefore_ = atRecord ? view_[size_t(cur_)] : nullptr;
-    buf_ = std::make_unique<TRecord>();
-    buf_->id = nextId_++;
-    buf_->values.resize(fields_.size());
+    newBuffer(nextId_++, nullptr);
     SetState(dsInsert);
     try {
         InitRecord();
@@ -836,7 +874,8 @@ void TDataSet::Edit()
         throw EDatabaseError(u(kReadOnlySet));
     DoBeforeEdit();
     CheckOperation([this] {
-        buf_ = std::make_unique<TRecord>(*view_[size_t(cur_)]);
+        const TRecord *rec = view_[size_t(cur_)];
+        newBuffer(rec->id, rec->values);
     }, OnEditError);
     SetState(dsEdit);
     DataEvent(deRecordChange, nullptr);
@@ -858,13 +897,13 @@ void TDataSet::InternalPost()
     CheckRequiredFields();
     if (state_ == dsEdit) {
         TRecord *rec = view_[size_t(cur_)];
-        rec->values = buf_->values;
+        std::copy_n(buf_->values, width(), rec->values);
         placeInView(rec, false);
     } else {
         // the buffer's values move into the store: loaded rows come by the thousand
         TRecord *p = newRecord();
         p->id = buf_->id;
-        p->values = std::move(buf_->values);
+        std::uninitialized_move_n(buf_->values, width(), p->values);
         buf_.reset();
         auto at = insertBefore_ ? std::find(store_.begin(), store_.end(), insertBefore_) : store_.end();
         store_.insert(at, p);
@@ -914,7 +953,7 @@ void TDataSet::InternalDelete()
     auto it = std::find(store_.begin(), store_.end(), rec);
     if (it != store_.end())
         store_.erase(it);
-    rec->values.clear();
+    std::fill_n(rec->values, width(), QVariant());
     free_.push_back(rec);
     cur_ = std::min(cur_, int(view_.size()) - 1);
 }

@@ -19,6 +19,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -158,6 +159,44 @@ private:
     QString displayLabel_;
 };
 
+// The values of one record read from a data source (TDataSet::AddLoadedRecord), made in place:
+// each value is constructed once from what the source gives, and the fields not put are NULL.
+// Putting in field order is the fast way; an earlier field is assigned.
+class TLoadedValues {
+public:
+    TLoadedValues(TLoadedValues &&o) noexcept : slots_(o.slots_), count_(o.count_), next_(o.next_) { o.count_ = o.next_ = 0; }
+    TLoadedValues(const TLoadedValues &) = delete;
+    TLoadedValues &operator=(const TLoadedValues &) = delete;
+    TLoadedValues &operator=(TLoadedValues &&) = delete;
+    ~TLoadedValues() { fillTo(count_); }
+
+    // The value of the field at that index, as make() gives it.
+    template <class Make> void Put(int index, Make &&make)
+    {
+        Q_ASSERT(index >= 0 && index < count_);
+        if (index < next_) {
+            slots_[index] = make();
+            return;
+        }
+        fillTo(index);
+        // a throwing make() leaves this slot to the destructor's NULLs
+        new (slots_ + index) QVariant(make());
+        next_ = index + 1;
+    }
+
+private:
+    friend class TDataSet;
+    TLoadedValues(QVariant *values, int count) : slots_(values), count_(count) {}
+    void fillTo(int index) noexcept
+    {
+        for (; next_ < index; ++next_)
+            new (slots_ + next_) QVariant();
+    }
+    QVariant *slots_;
+    int count_;
+    int next_ = 0;
+};
+
 class TDataSet {
 public:
     using TDataSetNotifyEvent = std::function<void(TDataSet &)>;
@@ -283,9 +322,11 @@ public:
     virtual void DataEvent(TDataEvent event, void *info);
 
 protected:
+    // A record's values, one per field (fields are fixed while open), live in the dataset's
+    // value blocks, or in the edit buffer's own storage; null only for the reads of nothing.
     struct TRecord {
         qint64 id = 0;
-        std::vector<QVariant> values;
+        QVariant *values = nullptr;
     };
 
     // Hooks of the concrete datasets (names of the classic dataset).
@@ -329,9 +370,9 @@ protected:
     // Removes every row (closed datasets drop their rows anyway).
     void ClearRows();
     // Rows read from a data source while Loading(): stored as they come, without an insert's
-    // events, checks and notifications (no user made them). Fill the returned values (field
-    // order, already of the fields' types); EndLoadedRecords then orders and filters the view.
-    std::vector<QVariant> &AddLoadedRecord();
+    // events, checks and notifications (no user made them). Put the row's values (already of the
+    // fields' types) before adding the next; EndLoadedRecords then orders and filters the view.
+    TLoadedValues AddLoadedRecord();
     void EndLoadedRecords();
     // Bookmark of the record at a 0-based view position.
     TBookmark BookmarkAt(int index) const { return view_.at(size_t(index))->id; }
@@ -345,10 +386,13 @@ private:
     class TMasterLink;
 
     QVariant getFieldValue(const TField *f) const;
+    const QVariant &valueOf(const TRecord *rec, const TField *f) const;   // NULL where there is none
     bool fieldIsNull(const TField *f) const;
     void setFieldValue(TField *f, const QVariant &v);
     TRecord *activeRecord() const;
-    TRecord *newRecord();
+    TRecord *newRecord();                 // its values still to be constructed
+    void newBuffer(qint64 id, const QVariant *from);   // from: null for NULLs
+    size_t width() const { return values_.width(); }
     void calcRecord(TRecord *rec);
     bool acceptRecord(TRecord *rec);
     bool lessThan(TRecord *a, TRecord *b);
@@ -371,9 +415,28 @@ private:
     QHash<QString, TField *> byName_, byFoldedName_;
     bool defaultFields_ = false;
     TDataSetState state_ = dsInactive;
-    // Records live in pool_ (a deque keeps them in place) and are handed out by newRecord:
-    // a query's rows by the hundred thousand then cost no allocation of their own, and
-    // closing frees them in blocks. store_ is the storage order; free_ holds deleted ones.
+    // Records live in pool_ (a deque keeps them in place) and are handed out by newRecord, each
+    // with its values in values_: a query's rows by the hundred thousand then cost no
+    // allocation of their own, and closing frees them in blocks. store_ is the storage order;
+    // free_ holds deleted ones (their values NULL).
+    class TValueBlocks {
+    public:
+        TValueBlocks() = default;
+        TValueBlocks(const TValueBlocks &) = delete;
+        TValueBlocks &operator=(const TValueBlocks &) = delete;
+        ~TValueBlocks() { clear(); }
+        // Room for the values of one more record, not yet constructed.
+        QVariant *take();
+        // Destroys every value taken (all constructed by then) and sets the values per record.
+        void reset(size_t width);
+        size_t width() const { return width_; }
+    private:
+        void clear();
+        struct Block { QVariant *values; size_t rows, used; };
+        std::vector<Block> blocks_;
+        size_t width_ = 0;
+    };
+    TValueBlocks values_;
     std::deque<TRecord> pool_;
     std::vector<TRecord *> free_;
     std::vector<TRecord *> store_;
@@ -382,6 +445,7 @@ private:
     int cur_ = -1;
     bool eof_ = true, bof_ = true;
     std::unique_ptr<TRecord> buf_;        // edit or insert buffer
+    std::vector<QVariant> bufValues_;     // its values
     TRecord *posted_ = nullptr;           // a new record's buffer once stored, until its post ends
     TRecord *insertBefore_ = nullptr;     // anchor of an Insert; null: append
     TRecord *tmpRec_ = nullptr;           // calc/filter target
@@ -418,10 +482,18 @@ inline TDataSet::TRecord *TDataSet::activeRecord() const
     return nullptr;
 }
 
+inline const QVariant &TDataSet::valueOf(const TRecord *rec, const TField *f) const
+{
+    static const QVariant null;
+    if (!rec || !rec->values || size_t(f->index_) >= width())
+        return null;
+    return rec->values[size_t(f->index_)];
+}
+
 inline QVariant TDataSet::getFieldValue(const TField *f) const
 {
     const TRecord *rec = activeRecord();
-    if (!rec || f->index_ < 0 || size_t(f->index_) >= rec->values.size())
+    if (!rec || !rec->values || size_t(f->index_) >= width())
         return {};
     return rec->values[size_t(f->index_)];
 }

@@ -30,10 +30,10 @@ void TMemData::InitRecord()
     TDataSet::InitRecord();
 }
 
-std::vector<QVariant> &TMemData::AddLoadedRow()
+TLoadedValues TMemData::AddLoadedRow()
 {
-    std::vector<QVariant> &values = AddLoadedRecord();
-    values[size_t(recId_->Index())] = nextRecId_++;
+    TLoadedValues values = AddLoadedRecord();
+    values.Put(recId_->Index(), [this] { return QVariant(nextRecId_++); });
     return values;
 }
 

@@ -28,7 +28,7 @@ public:
 
 protected:
     // A loaded row with its record identity (see TDataSet::AddLoadedRecord).
-    std::vector<QVariant> &AddLoadedRow();
+    TLoadedValues AddLoadedRow();
     bool NeedsDefaultFields() const override { return FieldCount() < 2; }
     void DestroyFields() override;
     void CreateFields() override;

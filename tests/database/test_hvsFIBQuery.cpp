@@ -6,6 +6,8 @@
 #include "platform/data/kv_datasource.h"
 #include "platform/fb/kv_fb_script.h"
 
+#include <map>
+
 using namespace kv::fb;
 
 namespace {
@@ -227,6 +229,158 @@ TEST_P(QueryDataSetTest, AFailingSelectLeavesNoRowsAndRestoresThePostHandlers)
     EXPECT_TRUE(posted);
 }
 
+// Many rows (over several of the dataset's value blocks) with NULLs and blobs, read into fields
+// declared in another order than the select, with columns twice (the later one counts) and a field the
+// select lacks.
+class QueryRowsTest : public kvtest::FbTest {
+protected:
+    static constexpr int kRows = 300;
+    struct Row { QString name; QVariant menge; QByteArray bild; QVariant notiz; };
+    void SetUp() override
+    {
+        FbTest::SetUp();
+        Transaction ddl(db());
+        runScript(db(), ddl, {
+            "CREATE TABLE R (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), MENGE NUMERIC(15,4),"
+            " BILD BLOB SUB_TYPE 0, NOTIZ BLOB SUB_TYPE 1, TXT VARCHAR(10));",
+            "COMMIT;",
+            "SET TERM ^ ;",
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN",
+            " WHILE (I <= 300) DO BEGIN",
+            "  INSERT INTO R VALUES (:I, 'n' || :I, IIF(MOD(:I, 3) = 0, NULL, :I / 4.0000),",
+            "   IIF(MOD(:I, 5) = 0, NULL, CAST(ASCII_CHAR(0) || ASCII_CHAR(MOD(:I, 256)) || :I AS BLOB SUB_TYPE 0)),",
+            "   IIF(MOD(:I, 7) = 0, NULL, 'Notiz ' || :I), IIF(:I = 150, 'kaputt', :I));",
+            "  I = I + 1; END END^",
+            "SET TERM ; ^",
+            "COMMIT;"});
+        for (int i = 1; i <= kRows; ++i)
+            expected[i] = stored(i);
+        tr = std::make_unique<Transaction>(db());
+        q.SetDatabase(&db());
+        q.SetTransaction(tr.get());
+        name = q.AddField("NAME", ftString, 20);
+        bild = q.AddField("BILD", ftBlob);
+        menge = q.AddField("MENGE", ftFixed);
+        id = q.AddField("ID", ftInteger);
+        notiz = q.AddField("NOTIZ", ftMemo);
+        extra = q.AddField("EXTRA", ftInteger);
+        q.SetSQL("select ID, 'alt' as NAME, MENGE, BILD, NOTIZ, ID, NAME from R order by 1");
+    }
+    void TearDown() override
+    {
+        q.Close();
+        tr.reset();
+        FbTest::TearDown();
+    }
+    static Row stored(int i)
+    {
+        return {QStringLiteral("n%1").arg(i), i % 3 ? QVariant(i * 2500) : QVariant(),
+                i % 5 ? QByteArray(1, '\0') + char(i % 256) + QByteArray::number(i) : QByteArray(),
+                i % 7 ? QVariant(QStringLiteral("Notiz %1").arg(i)) : QVariant()};
+    }
+    // Every row of the dataset in its order against the expected rows.
+    void expectRows(const std::vector<int> &ids)
+    {
+        ASSERT_EQ(q.RecordCount(), int(ids.size()));
+        for (int i = 0; i < q.RecordCount(); ++i) {
+            TDataSet::TRecordScope scope(q, i);
+            const int k = ids[size_t(i)];
+            const Row &r = expected.at(k);
+            ASSERT_EQ(id->AsInteger(), k) << "row " << i;
+            EXPECT_EQ(name->AsString(), r.name) << k;
+            EXPECT_EQ(menge->IsNull(), !r.menge.isValid()) << k;
+            if (r.menge.isValid())
+                EXPECT_EQ(menge->AsFixed().raw(), r.menge.toLongLong()) << k;
+            EXPECT_EQ(bild->IsNull(), r.bild.isNull()) << k;
+            EXPECT_EQ(bild->AsBytes(), r.bild) << k;
+            EXPECT_EQ(notiz->Value(), r.notiz) << k;
+            EXPECT_TRUE(extra->IsNull()) << k;
+        }
+    }
+    std::unique_ptr<Transaction> tr;
+    ThvsFIBQuery q;
+    TField *name, *bild, *menge, *id, *notiz, *extra;
+    std::map<int, Row> expected;
+};
+
+TEST_P(QueryRowsTest, RowsKeepTheirValuesThroughEditsInsertsDeletesAndReopening)
+{
+    q.ReadOnly = false;
+    q.Open();
+    std::vector<int> ids;
+    for (int i = 1; i <= kRows; ++i)
+        ids.push_back(i);
+    expectRows(ids);
+    q.Last();
+    EXPECT_EQ(q.RecIdField()->AsInteger(), kRows);
+
+    // an edit, deletes and then new rows, which take the deleted rows' places in memory
+    q.Locate("ID", 10);
+    q.Edit();
+    name->SetAsString("geändert");
+    menge->Clear();
+    bild->SetValue(QByteArray("\x01\x00\x02", 3));
+    q.Post();
+    expected[10].name = "geändert";
+    expected[10].menge = QVariant();
+    expected[10].bild = QByteArray("\x01\x00\x02", 3);
+    for (int gone : {20, 21, 299}) {
+        ASSERT_TRUE(q.Locate("ID", gone));
+        q.Delete();
+        std::erase(ids, gone);
+    }
+    q.Append();
+    id->SetAsInteger(1000);
+    name->SetAsString("neu");
+    q.Post();
+    expected[1000] = {"neu", {}, {}, {}};
+    ids.push_back(1000);
+    q.Locate("ID", 2);
+    q.Insert();
+    id->SetAsInteger(1001);
+    notiz->SetAsString("vorn");
+    q.Post();
+    expected[1001] = {"", {}, {}, QVariant(QStringLiteral("vorn"))};
+    ids.insert(ids.begin() + 1, 1001);
+    // a cancelled edit changes nothing
+    q.Locate("ID", 11);
+    q.Edit();
+    name->SetAsString("verworfen");
+    q.Cancel();
+    q.Refresh();
+    expectRows(ids);
+
+    q.SetSortedField("ID", true);
+    std::sort(ids.begin(), ids.end(), std::greater<>());
+    expectRows(ids);
+    q.SetSortedField("");
+
+    q.Close();
+    q.Open();
+    ids.clear();
+    for (int i = 1; i <= kRows; ++i)
+        ids.push_back(i);
+    expected[10] = stored(10);
+    expectRows(ids);
+}
+
+// A value that does not fit its field half way through the rows: no row stays, the dataset is usable.
+TEST_P(QueryRowsTest, AValueThatDoesNotConvertLeavesNoRows)
+{
+    q.Close();
+    q.SetSQL("select ID, NAME, TXT as EXTRA from R order by ID");
+    EXPECT_THROW(q.Open(), EDatabaseError);
+    EXPECT_EQ(q.RecordCount(), 0);
+    q.Close();
+    q.SetSQL("select ID, NAME, TXT as EXTRA from R where ID <> 150 order by ID");
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), kRows - 1);
+    q.Last();
+    EXPECT_EQ(extra->AsInteger(), kRows);
+    EXPECT_EQ(name->AsString(), "n300");
+}
+
 KV_FB_INSTANTIATE(QueryDataSetTest);
+KV_FB_INSTANTIATE(QueryRowsTest);
 
 } // namespace
