@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScopedValueRollback>
@@ -21,6 +22,7 @@
 #include <QtMath>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 namespace kvui {
 
@@ -264,11 +266,22 @@ public:
         setFixedHeight(fontMetrics().height() + 8);
     }
 
+    // The grid lays its columns out again with every load of rows: the band captions are drawn
+    // again only when one moved, resized or was renamed since they were drawn whole.
+    void UpdateIfMoved()
+    {
+        if (kind_ != Bands || !painted_ || *painted_ != bandShape())
+            update();
+    }
+
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *e) override
     {
         QPainter p(this);
         if (kind_ == Bands) {
+            painted_.reset();
+            if (e->region().contains(rect()))
+                painted_ = bandShape();
             for (int b = 0; b < grid_->bands_.size(); ++b) {
                 const QRect r = grid_->BandRect(b);
                 if (r.isEmpty())
@@ -303,8 +316,19 @@ protected:
     }
 
 private:
+    using TBandShape = QList<std::tuple<QRect, QString, bool>>;
+
+    TBandShape bandShape() const
+    {
+        TBandShape shape;
+        for (int b = 0; b < grid_->bands_.size(); ++b)
+            shape.append({grid_->BandRect(b), grid_->bands_[b].Caption, grid_->bands_[b].Bold});
+        return shape;
+    }
+
     TkvGrid *grid_;
     Kind kind_;
+    std::optional<TBandShape> painted_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -715,6 +739,23 @@ protected:
         }
     }
 
+    // Qt lays the scroll bars out anew whenever rows come or go and raises their boxes, which
+    // repaints the bars and every widget beneath them though nothing moved; the style draws a
+    // scroll bar with fills spread over threads, dear when a window is paged through. A bar fills
+    // its box and is repainted by itself when its range, size or visibility changes.
+    void updateGeometries() override
+    {
+        QList<std::pair<QWidget *, bool>> boxes;
+        for (QScrollBar *bar : {horizontalScrollBar(), verticalScrollBar()})
+            if (QWidget *box = bar->parentWidget(); box && box != this) {
+                boxes.append({box, box->testAttribute(Qt::WA_UpdatesDisabled)});
+                box->setAttribute(Qt::WA_UpdatesDisabled, true);
+            }
+        QTableView::updateGeometries();
+        for (const auto &[box, disabled] : boxes)
+            box->setAttribute(Qt::WA_UpdatesDisabled, disabled);
+    }
+
     void scrollContentsBy(int dx, int dy) override
     {
         QTableView::scrollContentsBy(dx, dy);
@@ -1094,7 +1135,7 @@ void TkvGrid::applyColumns(int resized)
                 v->setSpan(r, first, 1, span);
     }
     applySpans();
-    bandStrip_->update();
+    bandStrip_->UpdateIfMoved();
     footer_->update();
 }
 
