@@ -258,12 +258,35 @@ QVariant TkvGroupModel::headerData(int section, Qt::Orientation orientation, int
 // ---------------------------------------------------------------------------------------------
 // Band captions above and footer summaries below the columns
 
+namespace {
+// The room a header caption takes: its longest line with a character's room either side.
+int captionWidth(const QFontMetrics &m, const QString &caption)
+{
+    int w = 0;
+    for (const QString &line : caption.split(QLatin1Char('\n')))
+        w = std::max(w, m.horizontalAdvance(line));
+    return w + 2 * m.averageCharWidth() + 8;
+}
+} // namespace
+
 class TkvGridStrip : public QWidget {
 public:
     enum Kind { Bands, Footer };
     TkvGridStrip(TkvGrid *grid, Kind kind) : QWidget(grid), grid_(grid), kind_(kind)
     {
         setFixedHeight(fontMetrics().height() + 8);
+    }
+
+    // Width a band's caption needs: the grid asks at every load of rows, the text is measured once
+    // per weight and font.
+    int CaptionWidth(const QString &caption, bool bold)
+    {
+        const QString key = (bold ? QLatin1Char('b') : QLatin1Char('n')) + caption;
+        if (auto it = widths_.constFind(key); it != widths_.cend())
+            return *it;
+        QFont f = font();
+        f.setBold(bold);
+        return *widths_.insert(key, captionWidth(QFontMetrics(f), caption));
     }
 
     // The grid lays its columns out again with every load of rows: the band captions are drawn
@@ -275,6 +298,13 @@ public:
     }
 
 protected:
+    void changeEvent(QEvent *e) override
+    {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+            widths_.clear();
+        QWidget::changeEvent(e);
+    }
+
     void paintEvent(QPaintEvent *e) override
     {
         QPainter p(this);
@@ -329,6 +359,7 @@ private:
     TkvGrid *grid_;
     Kind kind_;
     std::optional<TBandShape> painted_;
+    QHash<QString, int> widths_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -376,9 +407,9 @@ protected:
         const int number = source >= 0 ? grid_->CellIndicator(source, index.column()) : -1;
         const QPixmap image = number >= 0 ? grid_->IndicatorImage(number) : QPixmap();
         if (image.isNull()) {
-            QStyleOptionViewItem full(opt);
-            initStyleOption(&full, index);
-            if (!paintPlainText(p, full))
+            initStyleOption(&opt, index);
+            // the style's way fills the option from the index once more, to the same values
+            if (!paintPlainText(p, opt))
                 QStyledItemDelegate::paint(p, opt, index);
             return;
         }
@@ -919,17 +950,6 @@ void TkvGrid::SetColumns(const QList<TkvColumn> &columns)
     EndUpdate();
 }
 
-namespace {
-// The room a header caption takes: its longest line with a character's room either side.
-int captionWidth(const QFontMetrics &m, const QString &caption)
-{
-    int w = 0;
-    for (const QString &line : caption.split(QLatin1Char('\n')))
-        w = std::max(w, m.horizontalAdvance(line));
-    return w + 2 * m.averageCharWidth() + 8;
-}
-} // namespace
-
 void TkvGrid::setWidthInBothViews(int column, int width)
 {
     main_->setColumnWidth(column, width);
@@ -972,9 +992,7 @@ void TkvGrid::fitBands(int resized)
                 shown << c;
                 width += viewOf(c)->columnWidth(c);
             }
-        QFont font = bandStrip_->font();
-        font.setBold(bands_[b].Bold);
-        const int need = captionWidth(QFontMetrics(font), bands_[b].Caption);
+        const int need = bandStrip_->CaptionWidth(bands_[b].Caption, bands_[b].Bold);
         if (shown.isEmpty() || width >= need)
             continue;
         const QList<int> take = shown.contains(resized) ? QList<int>{resized} : shown;
