@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtMath>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -491,26 +492,32 @@ private:
 
     const TLaidOut &laidOut(const QString &text, const QFont &font) const
     {
-        if (!textFont_ || !(font == *textFont_)) {
-            texts_.clear();
-            textFont_ = font;
+        // the texts of each font the grid shows (plain, bold, a group's caption): cells of
+        // several fonts take turns in every row
+        auto byFont = std::find_if(fonts_.begin(), fonts_.end(), [&font](const TFontTexts &f) { return f.first == font; });
+        if (byFont == fonts_.end()) {
+            if (fonts_.size() >= 4)
+                fonts_.removeFirst();
+            fonts_.append({font, {}});
+            byFont = std::prev(fonts_.end());
         }
-        if (auto it = texts_.constFind(text); it != texts_.cend())
+        QHash<QString, TLaidOut> &texts = byFont->second;
+        if (auto it = texts.constFind(text); it != texts.cend())
             return *it;
-        if (texts_.size() > 4000)
-            texts_.clear();
+        if (texts.size() > 4000)
+            texts.clear();
         auto layout = std::make_shared<QTextLayout>(text, font);
         layout->setCacheEnabled(true);
         layout->beginLayout();
         QTextLine line = layout->createLine();
         line.setLineWidth(1e6);
         layout->endLayout();
-        return *texts_.insert(text, TLaidOut{layout, line.naturalTextWidth(), line.horizontalAdvance(), qCeil(line.height())});
+        return *texts.insert(text, TLaidOut{layout, line.naturalTextWidth(), line.horizontalAdvance(), qCeil(line.height())});
     }
 
     TkvGrid *grid_;
-    mutable std::optional<QFont> textFont_;
-    mutable QHash<QString, TLaidOut> texts_;
+    using TFontTexts = std::pair<QFont, QHash<QString, TLaidOut>>;
+    mutable QList<TFontTexts> fonts_;
 };
 
 // The arrows of the lab grids: 0 the value is below the pre-sample's, 1 above.
