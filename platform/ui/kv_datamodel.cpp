@@ -231,6 +231,34 @@ QString TkvDataSetModel::RowDisplayText(int row, const QString &fieldName) const
     return f ? f->DisplayText() : QString();
 }
 
+QStringList TkvDataSetModel::RowDisplayTexts(const QString &fieldName) const
+{
+    TDataSet *ds = DataSet();
+    TField *f = ds && link_->Active() ? ds->FindField(fieldName) : nullptr;
+    if (!f)
+        return QStringList(ds && link_->Active() ? ds->DisplayCount() : 0);
+    // Rows sorted by the field repeat its value: a text shown for the value alone (no handler
+    // of the window's, which may read the row's other fields) is formatted once per run of rows.
+    const bool byValue = !f->OnGetText;
+    QStringList texts;
+    texts.reserve(ds->DisplayCount());
+    QVariant last;
+    for (int row = 0; row < ds->DisplayCount(); ++row) {
+        TDataSet::TRecordScope scope(*ds, row);
+        if (!byValue) {
+            texts << f->DisplayText();
+            continue;
+        }
+        QVariant value = f->Value();
+        if (row == 0 || value != last || value.isNull() != last.isNull())
+            texts << f->DisplayText();
+        else
+            texts << texts.constLast();
+        last = std::move(value);
+    }
+    return texts;
+}
+
 QVariant TkvDataSetModel::data(const QModelIndex &index, int role) const
 {
     QModelRoleData value(role);
@@ -264,11 +292,18 @@ void TkvDataSetModel::multiData(const QModelIndex &index, QModelRoleDataSpan rol
     const TkvColumn &col = columns_[index.column()];
     TDataSet::TRecordScope scope(*DataSet(), index.row());
     std::optional<TkvCellStyle> style;
+    // the text is shown and decides the alignment: formatted once
+    std::optional<QString> shown;
+    const auto displayText = [&]() -> const QString & {
+        if (!shown)
+            shown = col.DisplayText ? col.DisplayText(*f) : f->DisplayText();
+        return *shown;
+    };
     for (QModelRoleData &value : roleDataSpan) {
         switch (value.role()) {
         case Qt::DisplayRole:
             if (!col.CheckBox)
-                value.setData(col.DisplayText ? col.DisplayText(*f) : f->DisplayText());
+                value.setData(displayText());
             break;
         case Qt::EditRole:
             value.setData(col.CheckBox ? f->Value() : QVariant(f->Text()));
@@ -282,7 +317,7 @@ void TkvDataSetModel::multiData(const QModelIndex &index, QModelRoleDataSpan rol
             break;
         case Qt::TextAlignmentRole: {
             // numbers right; a key shown by its text ("Gefrierpunkt", ">=") reads as text
-            const bool right = f->IsNumeric() && showsNumber(col.DisplayText ? col.DisplayText(*f) : f->DisplayText());
+            const bool right = f->IsNumeric() && showsNumber(displayText());
             value.setData(QVariant::fromValue(right ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter));
             break;
         }

@@ -81,6 +81,8 @@ public:
     // Reads a value of any row (the record at that position).
     QVariant RowValue(int row, const QString &fieldName) const;
     QString RowDisplayText(int row, const QString &fieldName) const;
+    // The display texts of a field in every row, in row order.
+    QStringList RowDisplayTexts(const QString &fieldName) const;
 
     // While rows are told anew (until rowsRefreshed): their data changes come with it.
     bool Refreshing() const { return refreshing_; }

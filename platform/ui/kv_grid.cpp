@@ -109,8 +109,9 @@ void TkvGroupModel::layout(QList<Row> &rows, QStringList &order, QHash<QString, 
             rows.append(Row{r, QString()});
         return;
     }
+    const QStringList keys = src_->RowDisplayTexts(field_);
     for (int r = 0; r < n; ++r) {
-        const QString key = src_->RowDisplayText(r, field_);
+        const QString key = r < keys.size() ? keys[r] : QString();
         if (!members.contains(key))
             order << key;
         members[key] << r;

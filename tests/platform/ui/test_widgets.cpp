@@ -291,6 +291,40 @@ TEST_F(MemGrid, LayoutRoundTripIgnoresUnknownFields)
     EXPECT_TRUE(grid.View()->isColumnHidden(1)) << "hidden columns stay hidden";
 }
 
+// Rows of one value in a row are one group; a text the window makes of the row's other fields
+// tells the rows apart though their value is the same.
+TEST_F(MemGrid, GroupKeysAreTheTextsEachRowShows)
+{
+    const struct {
+        int row;
+        const char *wert; // "" NULL
+    } values[] = {{0, "2"}, {1, "2"}, {2, ""}, {3, "2"}};
+    for (const auto &v : values) {
+        ds.SetRecNo(v.row + 1);
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("GRUPPE"))->SetAsString(QStringLiteral("A"));
+        if (*v.wert)
+            ds.FieldByName(QStringLiteral("WERT"))->SetAsFixed(*kv::Fixed4::parse(QString::fromLatin1(v.wert)));
+        else
+            ds.FieldByName(QStringLiteral("WERT"))->Clear();
+        ds.Post();
+    }
+    ds.First();
+    const QString two = ds.FieldByName(QStringLiteral("WERT"))->DisplayText();
+    ASSERT_FALSE(two.isEmpty());
+    kvui::TkvGroupModel *gm = grid.GroupModel();
+    grid.SetGroupField(QStringLiteral("WERT"));
+    EXPECT_EQ(gm->GroupRows(two), (QList<int>{0, 1, 3}));
+    EXPECT_EQ(gm->GroupRows(QString()), (QList<int>{2}));
+
+    ds.FieldByName(QStringLiteral("GRUPPE"))->OnGetText = [this](TField &f, QString &text, bool) {
+        text = f.AsString() + (ds.FieldByName(QStringLiteral("NR"))->AsInteger() % 2 ? QStringLiteral("1") : QStringLiteral("2"));
+    };
+    grid.SetGroupField(QStringLiteral("GRUPPE"));
+    EXPECT_EQ(gm->GroupRows(QStringLiteral("A1")), (QList<int>{0, 2}));
+    EXPECT_EQ(gm->GroupRows(QStringLiteral("A2")), (QList<int>{1, 3}));
+}
+
 TEST_F(MemGrid, GroupsFollowEditsOfTheGroupField)
 {
     grid.SetColumns({kvui::TkvColumn{QStringLiteral("NR")}, kvui::TkvColumn{QStringLiteral("GRUPPE")}});
