@@ -492,10 +492,7 @@ inline const QVariant &TDataSet::valueOf(const TRecord *rec, const TField *f) co
 
 inline QVariant TDataSet::getFieldValue(const TField *f) const
 {
-    const TRecord *rec = activeRecord();
-    if (!rec || !rec->values || size_t(f->index_) >= width())
-        return {};
-    return rec->values[size_t(f->index_)];
+    return valueOf(activeRecord(), f);
 }
 
 inline QVariant TField::Value() const { return dataSet_->getFieldValue(this); }
