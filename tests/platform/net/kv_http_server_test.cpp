@@ -583,6 +583,42 @@ TEST(HttpServerTest, AReconnectingFloodPastTheCapLeavesNormalClientsTheirAnswers
     }
 }
 
+// A served keep-alive connection has had its turn; a new one, even an older one that has not sent
+// its request yet, has not: the served one gives way first, the one idle longest.
+TEST(HttpServerTest, AServedKeepAliveConnectionGivesWayBeforeANewOne)
+{
+    HttpServerOptions o = localOptions();
+    o.maxConnections = 16;
+    HttpServer server(o, echo);
+    server.start();
+    const int fresh = openFrom("127.0.0.1", server.port());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::vector<int> served;
+    for (int i = 0; i < 15; ++i) {
+        served.push_back(openFrom("127.0.0.1", server.port()));
+        const QByteArray request = "GET /erste HTTP/1.1\r\n\r\n";
+        ::send(served.back(), request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+        QByteArray reply;
+        char buffer[1024];
+        timeval wait{5, 0};
+        ::setsockopt(served.back(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        for (ssize_t n; !reply.contains("cookie=\n") && (n = ::recv(served.back(), buffer, sizeof buffer, 0)) > 0;)
+            reply.append(buffer, int(n));
+        ASSERT_TRUE(reply.startsWith("HTTP/1.1 200 OK")) << reply.toStdString();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10)); // idle since, in this order
+    }
+    EXPECT_EQ(kvtest::rawExchange(server.port(), "GET /neu HTTP/1.1\r\nConnection: close\r\n\r\n", 5).left(15),
+              "HTTP/1.1 200 OK");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(closedByServer(fresh)) << "the new connection gave way before a served one";
+    EXPECT_TRUE(closedByServer(served.front())) << "the served connection idle longest did not give way";
+    for (size_t i = 1; i < served.size(); ++i)
+        EXPECT_FALSE(closedByServer(served[i])) << i;
+    ::close(fresh);
+    for (const int fd : served)
+        ::close(fd);
+}
+
 // One address holds at most its share of the connections: its further connections take the
 // place of its own oldest, and the connections of other addresses stay.
 TEST(HttpServerTest, OneAddressHoldsAtMostItsShareOfTheConnections)
