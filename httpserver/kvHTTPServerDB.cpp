@@ -457,7 +457,7 @@ void TdmServer::NoteFailure(const QString &key, const QString &peer)
     const bool first = failures_.value(peer).count == 0;
     countFailure(peer, AddressFailuresBeforeDelay);
     if (first)
-        failures_[peer].decayed = Clock::now();
+        failures_[peer].decayed = Clock::now(); // the falling starts with the first failure
 }
 
 qint32 TdmServer::StandardHash()

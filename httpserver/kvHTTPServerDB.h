@@ -108,10 +108,10 @@ public:
     // refused for a while.
     int FailuresBeforeDelay = 5;
     // The same for the failures from one address whatever the user names. That count falls by
-    // one for every AddressFailureDecay without a further failure, and to half with every
-    // successful login from the address, so that the typing errors of many users behind one
-    // address (a NAT, a proxy) do not add up over the day; the count per user and address does
-    // not fall.
+    // one every AddressFailureDecay (failures slower than that never add up) and to half with
+    // every successful login from the address, so that the typing errors of many users behind
+    // one address (a NAT, a proxy) do not gather over the day; the count per user and address
+    // does not fall.
     int AddressFailuresBeforeDelay = 20;
     std::chrono::milliseconds AddressFailureDecay{60000};
     // Entries of the failure table above which the oldest below their limit are dropped.
