@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QStringList>
 
 #include <openssl/err.h>
@@ -34,6 +33,7 @@
 #include <condition_variable>
 #include <deque>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -98,6 +98,29 @@ struct AddressRange {
         return true;
     }
 };
+
+// A socket's address as 16 bytes (IPv4 mapped into IPv6, as parseAddress gives it).
+std::array<quint8, 16> addressBytes(const sockaddr_storage &address)
+{
+    std::array<quint8, 16> out{};
+    if (address.ss_family == AF_INET) {
+        out[10] = out[11] = 0xff;
+        std::memcpy(out.data() + 12, &reinterpret_cast<const sockaddr_in &>(address).sin_addr, 4);
+    } else if (address.ss_family == AF_INET6) {
+        std::memcpy(out.data(), &reinterpret_cast<const sockaddr_in6 &>(address).sin6_addr, 16);
+    }
+    return out;
+}
+
+// The same as a key that compares as two integers.
+using AddressKey = std::pair<quint64, quint64>;
+AddressKey addressKey(const std::array<quint8, 16> &bytes)
+{
+    AddressKey key;
+    std::memcpy(&key.first, bytes.data(), 8);
+    std::memcpy(&key.second, bytes.data() + 8, 8);
+    return key;
+}
 
 bool parseAddress(const QByteArray &text, std::array<quint8, 16> &out, bool &v4)
 {
@@ -184,6 +207,7 @@ struct Connection {
     quint64 id = 0;
     SSL *ssl = nullptr;
     QString peer;
+    AddressKey address; // the peer's, for its address's limit
     bool fromProxy = false; // a trusted proxy: its forwarding headers count, no address limit
     bool limited = false;   // counts towards its address's limit
     QByteArray in;
@@ -415,8 +439,8 @@ struct HttpServer::Impl {
     // The connections that may give way, in the order they do, and the same per client address:
     // found without looking at the others, however many there are.
     std::set<std::tuple<int, Clock::rep, quint64>> candidates;
-    std::set<std::tuple<QString, int, Clock::rep, quint64>> candidatesOfAddress;
-    QHash<QString, int> perAddress;
+    std::set<std::tuple<AddressKey, int, Clock::rep, quint64>> candidatesOfAddress;
+    std::map<AddressKey, int> perAddress;
     bool acceptPaused = false;
 
     std::mutex jobsMutex;
@@ -446,14 +470,15 @@ struct HttpServer::Impl {
     void run();
     void acceptAll();
     bool makeRoom();
-    bool makeRoomFrom(const QString &peer);
+    bool makeRoomFrom(const AddressKey &address);
     void pauseAccept();
     void resumeAccept();
-    bool trusted(const QString &peer) const;
+    bool trusted(const std::array<quint8, 16> &address) const;
     static int rankOf(const Connection *c);
     void rerank(Connection *c);
     void unrank(Connection *c);
     void close(Connection *c);
+    void evict(Connection *c);
     void service(Connection *c, uint32_t events);
     void serviceOnce(Connection *c, uint32_t events);
     enum class Read { Open, PeerClosed, Failed };
@@ -580,12 +605,16 @@ void HttpServer::Impl::acceptAll()
             }
             return;
         }
-        const QString peer = addressText(address);
-        const bool proxy = trusted(peer);
+        const std::array<quint8, 16> bytes = addressBytes(address);
+        const AddressKey key = addressKey(bytes);
+        const bool proxy = trusted(bytes);
         const bool limited = options.maxConnectionsPerAddress > 0 && !proxy;
-        if (limited && perAddress.value(peer) >= options.maxConnectionsPerAddress && !makeRoomFrom(peer)) {
-            ::close(fd);
-            continue;
+        if (limited) {
+            const auto count = perAddress.find(key);
+            if (count != perAddress.end() && count->second >= options.maxConnectionsPerAddress && !makeRoomFrom(key)) {
+                ::close(fd);
+                continue;
+            }
         }
         if (connections.size() >= maxConnections && !makeRoom()) {
             ::close(fd);
@@ -596,7 +625,8 @@ void HttpServer::Impl::acceptAll()
         auto c = std::make_unique<Connection>();
         c->fd = fd;
         c->id = nextId++;
-        c->peer = peer;
+        c->peer = addressText(address);
+        c->address = key;
         c->fromProxy = proxy;
         c->deadline = now + requestTime();
         c->since = now;
@@ -615,21 +645,15 @@ void HttpServer::Impl::acceptAll()
         connections.emplace(c->id, std::move(c));
         if (limited) {
             added->limited = true;
-            ++perAddress[peer];
+            ++perAddress[key];
         }
         rerank(added);
     }
 }
 
-bool HttpServer::Impl::trusted(const QString &peer) const
+bool HttpServer::Impl::trusted(const std::array<quint8, 16> &address) const
 {
-    if (trustedProxies.empty())
-        return false;
-    std::array<quint8, 16> bytes;
-    bool v4 = false;
-    if (!parseAddress(peer.toLatin1(), bytes, v4))
-        return false;
-    return std::any_of(trustedProxies.begin(), trustedProxies.end(), [&](const AddressRange &r) { return r.contains(bytes); });
+    return std::any_of(trustedProxies.begin(), trustedProxies.end(), [&](const AddressRange &r) { return r.contains(address); });
 }
 
 // What a connection has cost and given decides when it gives way: one that is finishing first
@@ -655,7 +679,7 @@ void HttpServer::Impl::unrank(Connection *c)
     const Clock::rep since = c->rankSince.time_since_epoch().count();
     candidates.erase({c->rank, since, c->id});
     if (c->limited)
-        candidatesOfAddress.erase({c->peer, c->rank, since, c->id});
+        candidatesOfAddress.erase({c->address, c->rank, since, c->id});
     c->rank = -1;
 }
 
@@ -672,15 +696,15 @@ void HttpServer::Impl::rerank(Connection *c)
     const Clock::rep since = c->since.time_since_epoch().count();
     candidates.emplace(rank, since, c->id);
     if (c->limited)
-        candidatesOfAddress.emplace(c->peer, rank, since, c->id);
+        candidatesOfAddress.emplace(c->address, rank, since, c->id);
 }
 
 void HttpServer::Impl::close(Connection *c)
 {
     unrank(c);
     if (c->limited) {
-        const auto it = perAddress.find(c->peer);
-        if (it != perAddress.end() && --*it <= 0)
+        const auto it = perAddress.find(c->address);
+        if (it != perAddress.end() && --it->second <= 0)
             perAddress.erase(it);
     }
     connections.erase(c->id);
@@ -707,21 +731,32 @@ void HttpServer::Impl::resumeAccept()
     acceptPaused = false;
 }
 
+// A connection that gives way is reset rather than closed in turn: nothing is owed to it (its
+// request is unfinished or it is idle), and the server keeps no TIME_WAIT of it.
+void HttpServer::Impl::evict(Connection *c)
+{
+    if (!c->lingering) {
+        const linger reset{1, 0};
+        ::setsockopt(c->fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
+    close(c);
+}
+
 bool HttpServer::Impl::makeRoom()
 {
     if (candidates.empty())
         return false;
-    close(connections.at(std::get<2>(*candidates.begin())).get());
+    evict(connections.at(std::get<2>(*candidates.begin())).get());
     return true;
 }
 
 // The connection of that address that loses least; false when all of them are at work.
-bool HttpServer::Impl::makeRoomFrom(const QString &peer)
+bool HttpServer::Impl::makeRoomFrom(const AddressKey &address)
 {
-    const auto it = candidatesOfAddress.lower_bound({peer, -1, std::numeric_limits<Clock::rep>::min(), 0});
-    if (it == candidatesOfAddress.end() || std::get<0>(*it) != peer)
+    const auto it = candidatesOfAddress.lower_bound({address, -1, std::numeric_limits<Clock::rep>::min(), 0});
+    if (it == candidatesOfAddress.end() || std::get<0>(*it) != address)
         return false;
-    close(connections.at(std::get<3>(*it)).get());
+    evict(connections.at(std::get<3>(*it)).get());
     return true;
 }
 
