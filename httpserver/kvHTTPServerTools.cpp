@@ -1,5 +1,6 @@
 #include "httpserver/kvHTTPServerTools.h"
 
+#include "connection/hvsIBConfigFile.h"
 #include "platform/core/kv_error.h"
 #include "platform/core/kv_syserror.h"
 #include "platform/net/kv_http_server.h"
@@ -73,7 +74,9 @@ TSetupRec ReadSetup(const QString &FileName, bool Required)
     setup.dbServer = text(QStringLiteral("dbServer"), setup.dbServer);
     setup.dbName = text(QStringLiteral("dbName"), setup.dbName);
     setup.dbUser = text(QStringLiteral("dbUser"), setup.dbUser);
-    setup.dbPassword = text(QStringLiteral("dbPassword"), setup.dbPassword);
+    // A settings file that names no password gets the product's superuser password, a setting of
+    // its own (KV_FB_PASSWORD); only the start without any file has none.
+    setup.dbPassword = text(QStringLiteral("dbPassword"), hvsIBConfigFile::DefaultSuperuserPassword());
     setup.StartDir = text(QStringLiteral("StartDir"), QString());
     setup.SessionLimit = strictInt(ini, QStringLiteral("SessionLimit"), setup.SessionLimit, 1, 1000000000);
     setup.MaxSessions = strictInt(ini, QStringLiteral("MaxSessions"), setup.MaxSessions, 1, 10000000);

@@ -28,8 +28,8 @@ struct TSetupRec {
     QString dbServer = QStringLiteral("localhost");
     QString dbName;
     QString dbUser = QStringLiteral("sysdba");
-    // No built-in password: without one the account comes from the Firebird client's environment
-    // (ISC_USER, ISC_PASSWORD) or the login fails.
+    // Empty only when no settings file was found: the account then comes from the Firebird
+    // client's environment (ISC_USER, ISC_PASSWORD) or the login fails.
     QString dbPassword;
     // The folder under which "www" lies; a missing value means the current directory.
     QString StartDir;

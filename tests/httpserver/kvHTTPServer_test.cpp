@@ -12,6 +12,7 @@
 #include "database/product/kvInitialData.h"
 #include "database/product/kvSchema.h"
 #include "database/schema/hvsIBDef.h"
+#include "connection/hvsIBConfigFile.h"
 #include "foundation/DatumMake.h"
 #include "foundation/hvs_hash.h"
 #include "foundation/hvs_tools.h"
@@ -980,7 +981,7 @@ TEST(WebSetupTest, ASettingsFileThatCannotBeReadStopsTheStart)
     EXPECT_EQ(s.MaxConnections, 500);
     EXPECT_EQ(s.MaxConnectionsPerAddress, 0);
     EXPECT_EQ(s.TrustedProxies, QStringList({"10.0.0.0/8", "::1"}));
-    EXPECT_TRUE(s.dbPassword.isEmpty());
+    EXPECT_EQ(s.dbPassword, hvsIBConfigFile::DefaultSuperuserPassword());
 }
 
 TEST(WebSetupTest, IniValuesAndDefaults)
