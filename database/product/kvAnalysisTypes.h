@@ -33,6 +33,21 @@ inline constexpr const char *kUnknownArchiveFolder = "Fremd";
 
 inline constexpr std::span<const TAnalysisType> All() { return kTypes; }
 
+// A new row must not reuse a number of another: the import, the wizard and the settings tell the
+// types apart by them.
+inline constexpr bool Distinct()
+{
+    for (const TAnalysisType &a : kTypes) {
+        if (a.Type < 1 || a.Type > 30 || a.RefusedCode == kUnknownCode)
+            return false;
+        for (const TAnalysisType &b : kTypes)
+            if (&a != &b && (a.Type == b.Type || a.RefusedCode == b.RefusedCode || a.FolderKind == b.FolderKind))
+                return false;
+    }
+    return true;
+}
+static_assert(Distinct(), "two analysis types share a type, result code or folder kind");
+
 inline constexpr const TAnalysisType *OfType(int type)
 {
     for (const TAnalysisType &t : kTypes)

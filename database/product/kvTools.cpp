@@ -589,6 +589,15 @@ constexpr TFolderKind kFolderKinds[] = {
     {20, "Export ADIS_Tag_V1 Molkerei", "Export/ADIS_Tag_V1 Molkerei"},
 };
 
+constexpr bool folderKindsApart()
+{
+    for (const TFolderKind &f : kFolderKinds)
+        if (kvAnalysisTypes::OfFolderKind(f.Kind))
+            return false;
+    return true;
+}
+static_assert(folderKindsApart(), "an analysis type's folder kind is taken by another folder");
+
 std::optional<TFolderKind> folderKind(int kind)
 {
     for (const TFolderKind &f : kFolderKinds)

@@ -115,6 +115,10 @@ void TdmLabordaten::SetProgress(kv::Progress *progress)
     tr_->commitIfActive();
 }
 
+// the import's own result codes stay apart from the analysis types' codes
+static_assert(!kvAnalysisTypes::OfRefusedCode(1) && !kvAnalysisTypes::OfRefusedCode(2) && !kvAnalysisTypes::OfRefusedCode(7),
+              "an analysis type's result code is taken by the import");
+
 QString TdmLabordaten::ErrorText(int code)
 {
     switch (code) {
