@@ -104,13 +104,18 @@ struct TdmAdisExport::Supplier {
           eunr(st.field(QStringLiteral("EUNR")).asString().trimmed()), eunrNull(st.field(QStringLiteral("EUNR")).isNull())
     {
     }
-    // The numbers of dairy and supplier and the EU number that head a result record.
-    void WriteTo(ThvsAdisEntitaet &e) const
+    // The numbers of dairy and supplier that head a rating or result record.
+    void WriteNumbers(ThvsAdisEntitaet &e) const
     {
         if (mNummer)
             item(e, 804015)->SetAsInteger(*mNummer);
         if (nummer)
             item(e, 804014)->SetAsInteger(*nummer);
+    }
+    // A result record's head: the numbers and the EU number.
+    void WriteTo(ThvsAdisEntitaet &e) const
+    {
+        WriteNumbers(e);
         if (!eunrNull)
             item(e, 820054)->SetAsString(eunr);
     }
@@ -363,10 +368,7 @@ void TdmAdisExport::fillRatings(ThvsAdisEntitaet &e)
         while (st->next()) {
             const TDateTime bdatum = st->field(QStringLiteral("BDATUM")).asTDateTime();
             e.ClearValues();
-            if (s.mNummer)
-                item(e, 804015)->SetAsInteger(*s.mNummer);
-            if (s.nummer)
-                item(e, 804014)->SetAsInteger(*s.nummer);
+            s.WriteNumbers(e);
             item(e, 804611)->SetAsDateTime(bdatum);
             setCurrency(e, fett, st->field(QStringLiteral("MW_FETT")));
             setCurrency(e, eiw, st->field(QStringLiteral("MW_EIW")));
