@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts (or stops) a virtual X screen with a window manager for the tests labelled "walks":
 # Xvfb at the smallest screen a laboratory works on, openbox for frames, focus and placing.
-# The display is KV_DISPLAY (default :57); `start` prints nothing else but its progress.
+# The display is KV_DISPLAY (default :57); a screen already answering there is used as it is.
 set -euo pipefail
 display=${KV_DISPLAY:-:57}
 size=${KV_SCREEN:-1366x768x24}
@@ -9,7 +9,7 @@ num=${display#:}
 state=${XDG_RUNTIME_DIR:-/tmp}/kv-xserver-$num
 socket=/tmp/.X11-unix/X$num
 
-running() { [ -S "$socket" ] && [ -f "$state/xvfb.pid" ] && kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/null; }
+running() { [ -S "$socket" ] && xprop -display "$display" -root >/dev/null 2>&1; }
 
 case "${1:-start}" in
   start)
