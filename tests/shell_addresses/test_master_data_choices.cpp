@@ -364,6 +364,52 @@ TEST_P(MasterDataChoices, ChoosingAnotherRecordAsksBeforeChangesAreDropped)
     check(recipientEditor, r, "recipient");
 }
 
+// "Neu" waits while typed changes wait and is offered again once "Ü&bernehmen" stored them or they
+// were discarded: the next record is added without reopening the editor.
+TEST_P(MasterDataChoices, NewIsOfferedAgainAfterApplyAndAfterDiscarding)
+{
+    const int d = dairy(508);
+    const int m = member(d, 72);
+    kv::fb::Transaction t(db());
+    bool created = false;
+    const int r = kvInfoEmpf::FindAppend(t, 404, 0, created);
+    t.commit();
+    auto check = [this](TfmcErfAdresse &f, QPushButton *neu, int id, const char *editor) {
+        SCOPED_TRACE(editor);
+        f.SelectAddress(id);
+        EXPECT_TRUE(neu->isEnabled());
+        auto type = [&f](const QString &name) {
+            if (!IsEditState(f.qAdresse().State()))
+                f.qAdresse().Edit();
+            f.qAdresse().FieldByName(QStringLiteral("NAME1"))->SetAsString(name);
+        };
+        type(QStringLiteral("Übernommen"));
+        EXPECT_FALSE(neu->isEnabled()) << "no new record over waiting changes";
+        f.btnUebernehmen->click();
+        EXPECT_FALSE(f.Modified());
+        EXPECT_EQ(scalar(QStringLiteral("select NAME1 from KV_ADRESSE where ID=%1").arg(f.CurrentId())).toString(),
+                  QStringLiteral("Übernommen"));
+        EXPECT_TRUE(neu->isEnabled()) << "after Übernehmen";
+        type(QStringLiteral("Verworfen"));
+        EXPECT_FALSE(neu->isEnabled());
+        {
+            // choosing again asks and discards
+            BoxRecorder boxes(QStringLiteral("&Ja"));
+            f.memErf.Edit();
+            EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Änderungen verwerfen!")});
+            f.memErf.Cancel();
+        }
+        EXPECT_FALSE(f.Modified());
+        EXPECT_TRUE(neu->isEnabled()) << "after discarding";
+    };
+    TfmErfMolkerei dairyEditor(db());
+    check(dairyEditor, dairyEditor.btnNeu, d, "dairy");
+    TfmErfLieferant supplierEditor(db());
+    check(supplierEditor, supplierEditor.btnNeu, m, "supplier");
+    TfmErfInfoEmpf recipientEditor(db());
+    check(recipientEditor, recipientEditor.btnNeu, r, "recipient");
+}
+
 // After "Neu" the focus is in the new dairy's first field, never on a button that deletes.
 TEST_P(MasterDataChoices, NewDairyPutsTheFocusIntoItsFirstField)
 {

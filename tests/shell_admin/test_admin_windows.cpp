@@ -78,6 +78,7 @@ TEST_P(AdminWindows, UsersAreChosenBySignumAndNewOnesKeptOnlyOnSave)
     keepShot(&f, QStringLiteral("ErfNutzer"));
     f.Uebernehmen();
     EXPECT_FALSE(f.Modified());
+    EXPECT_TRUE(f.btnNeu->isEnabled()) << "the next user without reopening";
     EXPECT_EQ(scalar(QStringLiteral("select NAME from KV_NUTZER where SIGNUM='O''B'")).toString(), QStringLiteral("Olga O'Brien"));
     // the new user has full rights and the standard password from the column defaults
     EXPECT_EQ(scalar(QStringLiteral("select RECHTE from KV_NUTZER where SIGNUM='O''B'")).toInt(), 3);
@@ -178,6 +179,7 @@ TEST_P(AdminWindows, ArticlesRefuseDuplicatesAndTooMuchVatAndCancelRestores)
         f->Uebernehmen();
         EXPECT_FALSE(f->btnOK->isEnabled());
         EXPECT_FALSE(f->btnUebernehmen->isEnabled());
+        EXPECT_TRUE(f->actNew->isEnabled()) << "the next article without reopening";
         // deleting asks; Abbrechen then asks again and gives the article back
         f->qArtikel.First();
         {

@@ -1,5 +1,6 @@
 // The dairy road: Stammdaten Molkerei on a dairy, its "Warnbriefe" with a letter picked from the
-// drop-down by mouse and by keys, a letter name that does not exist, "Neu" with its number dialog.
+// drop-down by mouse and by keys, a letter name that does not exist, "Übernehmen", then the next
+// dairies with "Neu" and its number dialog in the same editor.
 #include "walk.h"
 
 #include "foundation/kvWindowMessages.h"
@@ -11,6 +12,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTabBar>
 #include <QTableView>
@@ -235,24 +237,38 @@ TEST_P(DairyWalk, LettersPickedFromTheListAreTakenAndLongMessagesFitTheScreen)
         }, 3000)) << "the letters picked are stored";
         w.Shot(QStringLiteral("dairy_applied"));
 
-        // a new dairy in a fresh editor: "Neu", the number and one Return
-        ASSERT_TRUE(w.Click([ed] { return ButtonRect(ed, QStringLiteral("Abbrechen")); }));
-        ASSERT_TRUE(w.WaitUntil([ed] { return !ed || !ed->isVisible(); }, 3000)) << "Abbrechen closes";
-        w.Post([] { kvWindowMessages::Call(kvWindowMessages::TEntry::ErfMolkerei, 0, 0); });
-        const QPointer<TfmErfMolkerei> fresh = w.WaitForWindow<TfmErfMolkerei>();
-        ASSERT_FALSE(fresh.isNull());
-        ASSERT_TRUE(w.Click([fresh] { return ButtonRect(fresh, QStringLiteral("Neu")); })) << "Neu";
-        const QPointer<TfmErfAdresseNeu> neu = w.WaitForWindow<TfmErfAdresseNeu>(QStringLiteral("neue Molkerei"));
-        ASSERT_FALSE(neu.isNull()) << "the number dialog";
-        w.Type(QStringLiteral("4711"));
-        w.Return();
-        w.Shot(QStringLiteral("dairy_new_number"));
-        EXPECT_TRUE(w.WaitUntil([] {
-            for (QWidget *t : QApplication::topLevelWidgets())
-                if (qobject_cast<TfmErfAdresseNeu *>(t) && t->isVisible())
-                    return false;
-            return true;
-        }, 1000)) << "one Return accepts the number";
+        // the next dairies in the same editor: "Neu" is offered again after "Übernehmen", the number
+        // and one Return, the short name typed where the cursor is, "Übernehmen"; twice, as a person
+        // adds one record after the other
+        for (const auto &[number, name] : {std::pair{4711, QStringLiteral("Molkerei Sued")}, std::pair{4712, QStringLiteral("Molkerei West")}}) {
+            SCOPED_TRACE(name.toStdString());
+            const bool offered = w.WaitUntil([ed] { return !ButtonRect(ed, QStringLiteral("Neu")).isEmpty(); }, 1000);
+            w.Shot(QStringLiteral("dairy_neu_offered"));
+            ASSERT_TRUE(offered) << "\"Neu\" is greyed after \"Übernehmen\"";
+            ASSERT_TRUE(w.Click([ed] { return ButtonRect(ed, QStringLiteral("Neu")); })) << "Neu";
+            const QPointer<TfmErfAdresseNeu> neu = w.WaitForWindow<TfmErfAdresseNeu>(QStringLiteral("neue Molkerei"));
+            ASSERT_FALSE(neu.isNull()) << "the number dialog";
+            w.Type(QString::number(number));
+            w.Return();
+            w.Shot(QStringLiteral("dairy_new_number"));
+            EXPECT_TRUE(w.WaitUntil([] {
+                for (QWidget *t : QApplication::topLevelWidgets())
+                    if (qobject_cast<TfmErfAdresseNeu *>(t) && t->isVisible())
+                        return false;
+                return true;
+            }, 1000)) << "one Return accepts the number";
+            ASSERT_TRUE(w.WaitUntil([ed] { return QApplication::activeWindow() == ed && QApplication::focusWidget(); }, 2000));
+            w.Type(name);
+            w.Shot(QStringLiteral("dairy_new_typed"));
+            EXPECT_EQ(w.Gui([] {
+                auto *e = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+                return e ? e->text() : QString();
+            }), name) << "the typed name is shown where the cursor is";
+            ASSERT_TRUE(w.Click([ed] { return ButtonRect(ed, QStringLiteral("Übernehmen")); })) << "Übernehmen";
+            EXPECT_TRUE(w.WaitUntil([&, name = name] {
+                return count(QStringLiteral("select count(*) from KV_ADRESSE where KURZ='%1'").arg(name)) == 1;
+            }, 3000)) << "the new dairy is stored";
+        }
     });
 }
 

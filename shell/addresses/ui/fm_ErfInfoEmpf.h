@@ -56,6 +56,7 @@ protected:
     void CancelEdit() override;
     void ClearAddress() override;
     void Validate() override;
+    void UpdateButtons() override { updateButtons(); }
 
 private:
     void loadRecipient(int id);

@@ -85,6 +85,7 @@ protected:
     void DoAfterCreate() override;
     void DoClose() override;
     void DoActivate() override;
+    void UpdateButtons() override { updateButtons(); }
 
 private:
     // one builder per part of the window, in the order of the pages

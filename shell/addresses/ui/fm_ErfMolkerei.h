@@ -63,6 +63,7 @@ protected:
     void CancelEdit() override;
     void ClearAddress() override;
     void Validate() override;
+    void UpdateButtons() override { updateButtons(); }
 
 private:
     // one builder per part of the window, in the order of the pages

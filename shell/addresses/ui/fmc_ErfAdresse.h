@@ -93,6 +93,11 @@ protected:
     QWidget *AddPage(const QString &caption, int index = -1);
     // The datasets the base wires for modification: a state change to edit/insert counts.
     void WatchDataSet(TDataSource &source);
+    // The descendant's own buttons that follow Modified() ("Neu" only without changes): asked
+    // again whenever it changes, as "Ü&bernehmen" and discarding end the changes without any of
+    // the descendant's datasets telling it.
+    virtual void UpdateButtons() {}
+    void ModifiedChanged() override { UpdateButtons(); }
 
 private:
     void fillRegions(int level, bool force);
