@@ -23,7 +23,7 @@ void SetProgramFolder(const QString &Folder);
 // laboratory's beside the programs, for every user; anyone else his own.
 enum class TScope { Laboratory, User };
 TScope Scope();
-// Fixes the scope (tests); nullptr-like reset with Reset = true.
+// Fixes the scope (tests), and back to the user's own.
 void SetScope(TScope Value);
 void ResetScope();
 

@@ -4,6 +4,7 @@
 // 1 failed, 3 kept (so that an install script can tell a kept file from a new one).
 // Run by root it edits the laboratory's file beside the programs, run by a user his own.
 #include "apps/brevikon/brv_main.h"
+#include "connection/hvsIBConfigFile.h"
 #include "platform/core/kv_error.h"
 #include "platform/ui/kv_boundary.h"
 
@@ -59,6 +60,8 @@ int main(int argc, char **argv)
     try {
         QApplication::setApplicationName(QStringLiteral("Brevikon"));
         QApplication::setApplicationDisplayName(QStringLiteral("Datenbank-Setup"));
+        // the database test of a user's own embedded database
+        hvsIBConfigFile::PrepareEmbeddedEngine();
         TfmMain form;
         kvui::SetMainForm(&form);
         form.ShowModal();

@@ -6,6 +6,7 @@
 #include "foundation/hvs_ZipStream.h"
 #include "platform/fb/kv_fb_database.h"
 
+#include "platform/fb/kv_fb_error.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
 

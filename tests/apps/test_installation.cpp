@@ -302,9 +302,9 @@ TEST_F(InstallationOnServer, RefusedUpgradeNamesTheFirstBackupToTheNextUser)
         ASSERT_EQ(p.open(), iboNewFile);
         // an older script, and rows that the unique index it lacks cannot take
         p.exec(QStringLiteral("drop index IDX_KV_WEB_NAME"));
-        p.exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(4,'Hof Brandt',0)"));
-        p.exec(QStringLiteral("insert into KV_WEB(ID,ADRESSE,NAME,PASSWORT) values(1,4,'brandt',0)"));
-        p.exec(QStringLiteral("insert into KV_WEB(ID,ADRESSE,NAME,PASSWORT) values(2,4,'brandt',0)"));
+        p.exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(9901,'Hof Brandt',0)"));
+        p.exec(QStringLiteral("insert into KV_WEB(ID,ADRESSE,NAME,PASSWORT) values(9901,9901,'brandt',0)"));
+        p.exec(QStringLiteral("insert into KV_WEB(ID,ADRESSE,NAME,PASSWORT) values(9902,9901,'brandt',0)"));
         p.exec(QStringLiteral("update HVS$UPDATE set SQL='alt', DATUM='2001-01-01' where ID=0"));
         p.tr.commitIfActive();
         p.db.close();

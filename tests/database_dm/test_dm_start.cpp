@@ -187,9 +187,9 @@ TEST_P(DmStart, ARefusedUpgradeNamesTheFirstBackupToWhoeverStartsNext)
     }
     // an older script, and rows that the unique index it lacks cannot take
     exec("drop index IDX_KV_WEB_NAME");
-    exec("insert into KV_ADRESSE(ID,KURZ,JOB) values(4,'Hof Brandt',0)");
-    exec("insert into KV_WEB(ID,ADRESSE,NAME,PASSWORT) values(1,4,'brandt',0)");
-    exec("insert into KV_WEB(ID,ADRESSE,NAME,PASSWORT) values(2,4,'brandt',0)");
+    exec("insert into KV_ADRESSE(ID,KURZ,JOB) values(9901,'Hof Brandt',0)");
+    exec("insert into KV_WEB(ID,ADRESSE,NAME,PASSWORT) values(9901,9901,'brandt',0)");
+    exec("insert into KV_WEB(ID,ADRESSE,NAME,PASSWORT) values(9902,9901,'brandt',0)");
     exec("update HVS$UPDATE set SQL='alt', DATUM='2001-01-01' where ID=0");
     const auto refused = [&] {
         boxes.shown.clear();
@@ -220,7 +220,7 @@ TEST_P(DmStart, ARefusedUpgradeNamesTheFirstBackupToWhoeverStartsNext)
     hvs_Zip::UnzipFirstNoPassword(backup, backups_.file("entpackt"), fbk);
     kv::fb::Services(fb().serviceTarget()).restoreFromFile(fbk, path_, true);
     QFile::remove(fbk);
-    exec("delete from KV_WEB where ID=2");
+    exec("delete from KV_WEB where ID=9902");
     boxes.shown.clear();
     {
         DmDB d(fb(), path_);
