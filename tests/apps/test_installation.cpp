@@ -100,7 +100,7 @@ TRun finish(QProcess &p, int ms)
         p.kill();
         p.waitForFinished();
     }
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    r.err = QString::fromUtf8(p.readAllStandardError());
     if (p.exitStatus() == QProcess::NormalExit)
         r.status = p.exitCode();
     return r;
@@ -138,8 +138,10 @@ TIdle untilIdle(QProcess &p, const QString &file, const QString &text = {})
     TIdle r;
     QDeadlineTimer until(180000);
     p.waitForStarted();
-    for (; !until.hasExpired() && p.state() == QProcess::Running; QThread::msleep(100)) {
-        r.err += QString::fromLocal8Bit(p.readAllStandardError());
+    // without an event loop the pipe is read only while waiting for it
+    p.setReadChannel(QProcess::StandardError);
+    for (; !until.hasExpired() && p.state() == QProcess::Running; p.waitForReadyRead(100)) {
+        r.err += QString::fromUtf8(p.readAllStandardError());
         if (!file.isEmpty() && holdsOpen(p.processId(), file))
             r.opened = true;
         if ((file.isEmpty() || r.opened) && (text.isEmpty() || r.err.contains(text)))
@@ -156,7 +158,7 @@ TIdle untilIdle(QProcess &p, const QString &file, const QString &text = {})
     r.running = p.state() == QProcess::Running;
     p.kill();
     p.waitForFinished();
-    r.err += QString::fromLocal8Bit(p.readAllStandardError());
+    r.err += QString::fromUtf8(p.readAllStandardError());
     return r;
 }
 
@@ -327,7 +329,7 @@ TEST_F(InstallationOnServer, RefusedUpgradeNamesTheFirstBackupToTheNextUser)
     auto refusedFor = [&](const LabUser &user) {
         QProcess k;
         user.start(k, bin() + QStringLiteral("/Korvanel"), {}, bin());
-        const TIdle r = untilIdle(k, QString(), QStringLiteral("die Anpassung wird vollständig ausgeführt"));
+        const TIdle r = untilIdle(k, QString(), QStringLiteral("und starten Sie das Programm dann erneut"));
         EXPECT_TRUE(r.running) << "waits at its message: " << r.err.toStdString();
         // the server sees the ended client go a moment later
         probe.open();
