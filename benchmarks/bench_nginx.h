@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <unistd.h>
@@ -30,23 +31,27 @@ inline QByteArray WriteTestPage(const kvtest::TempDir &tmp)
 // nginx with `workers` worker processes, serving `root` on 127.0.0.1:port.
 class Nginx {
 public:
-    Nginx(const QString &dir, const QString &root, quint16 port, int workers)
+    // `connections`: worker_connections, the cap of each worker.
+    Nginx(const QString &dir, const QString &root, quint16 port, int workers, int connections = 4096)
     {
         QDir().mkpath(dir);
         QFile conf(dir + "/nginx.conf");
         conf.open(QIODevice::WriteOnly);
-        QString text = QStringLiteral("daemon off; worker_processes %1; worker_rlimit_nofile 8192;\n").arg(workers);
+        QString text = QStringLiteral("daemon off; worker_processes %1; worker_rlimit_nofile %2;\n")
+                           .arg(workers)
+                           .arg(std::max(8192, connections * 2 + 64));
         if (::getuid() == 0)
             text += QStringLiteral("user root;\n");
         text += QStringLiteral("pid %1/nginx.pid; error_log %1/error.log;\n"
-                               "events { worker_connections 4096; }\n"
+                               "events { worker_connections %4; }\n"
                                "http { access_log off; sendfile on; keepalive_requests 100000; types { text/html html; }\n"
                                "  client_body_temp_path %1/body; proxy_temp_path %1/proxy; fastcgi_temp_path %1/fcgi;\n"
                                "  uwsgi_temp_path %1/uwsgi; scgi_temp_path %1/scgi;\n"
                                "  server { listen 127.0.0.1:%2; root %3; } }\n")
                     .arg(dir)
                     .arg(port)
-                    .arg(root);
+                    .arg(root)
+                    .arg(connections);
         conf.write(text.toUtf8());
         conf.close();
         process_.start(QStringLiteral("nginx"), {"-p", dir, "-c", dir + "/nginx.conf"});

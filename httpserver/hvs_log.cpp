@@ -75,7 +75,15 @@ void ThvsLog::WriteLog(const QString &FileName, const QString &Text, bool KeepEx
     QDir().mkpath(folders_.Logs);
 
     QFile file(path);
-    const bool append = (KeepExisting || !first) && file.exists();
+    bool append = (KeepExisting || !first) && file.exists();
+    if (append && MaxBytes > 0 && file.size() >= MaxBytes) {
+        const QString older = path + QStringLiteral(".1");
+        QFile::remove(older);
+        if (QFile::rename(path, older))
+            append = false;
+        else
+            return; // the full file stays as it is rather than growing
+    }
     // Request paths and user names are for the administrator's eyes only, like the settings.
     const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     if (!file.open(append ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate, ownerOnly))

@@ -1,6 +1,7 @@
 #pragma once
 // The server's event log: one line per event, written only when an administrator has placed the
-// switch file. The first event of a run starts a file anew unless the caller keeps it.
+// switch file. The first event of a run starts a file anew unless the caller keeps it; a full
+// file is rotated.
 #include "platform/core/kv_datetime.h"
 
 #include <QHash>
@@ -27,6 +28,10 @@ public:
     void WriteLog(const QString &FileName, const QString &Text, bool KeepExisting);
 
     const Folders &folders() const { return folders_; }
+
+    // A file that has reached this size is renamed to "<name>.1" (replacing the one before) and
+    // begun anew: a flood of events fills at most twice this on the disk.
+    qint64 MaxBytes = 10 * 1024 * 1024;
 
 private:
     bool enabledLocked();

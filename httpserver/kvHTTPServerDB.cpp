@@ -6,6 +6,7 @@
 #include "foundation/hvs_hash.h"
 #include "foundation/hvs_tools.h"
 #include "httpserver/hvsFIBJSON.h"
+#include "httpserver/kvHTTPServerGrants.h"
 #include "httpserver/hvs_json.h"
 #include "interchange/dm_AdisExport.h"
 #include "platform/core/kv_error.h"
@@ -16,6 +17,7 @@
 #include "platform/net/kv_http_server.h"
 
 #include <QBuffer>
+#include <QSet>
 #include <algorithm>
 #include <tuple>
 #include <vector>
@@ -271,6 +273,70 @@ void compareSchema(kv::fb::Database &db)
                                          "starten Sie bitte zuerst Korvanel, um sie anzupassen").arg(name));
 }
 
+// Every table and procedure the service's statements name is there and the account may use it;
+// otherwise each login would fail later with status 500. The schema's script cannot tell: an
+// object dropped or a grant revoked after the upgrade leaves it as it was.
+void checkApiObjects(kv::fb::Database &db)
+{
+    kv::fb::Transaction tr(db);
+    auto rows = [&](const QString &sql, const std::function<void(kv::fb::Statement &)> &each) {
+        kv::fb::Statement st(db, tr, sql);
+        st.execute();
+        while (st.next())
+            each(st);
+        st.close();
+    };
+    QString user, role;
+    rows(QStringLiteral("select CURRENT_USER, CURRENT_ROLE from RDB$DATABASE"), [&](kv::fb::Statement &st) {
+        user = st.field(0).asString().trimmed().toUpper();
+        role = st.field(1).asString().trimmed().toUpper();
+    });
+    QHash<QString, QString> tables, procedures; // name -> owner
+    rows(QStringLiteral("select RDB$RELATION_NAME, RDB$OWNER_NAME from RDB$RELATIONS"), [&](kv::fb::Statement &st) {
+        tables.insert(st.field(0).asString().trimmed().toUpper(), st.field(1).asString().trimmed().toUpper());
+    });
+    rows(QStringLiteral("select RDB$PROCEDURE_NAME, RDB$OWNER_NAME from RDB$PROCEDURES"), [&](kv::fb::Statement &st) {
+        procedures.insert(st.field(0).asString().trimmed().toUpper(), st.field(1).asString().trimmed().toUpper());
+    });
+    // Rights of the user, of everyone and of the role it logged in with; "U" of a column as
+    // "U:TABLE.COLUMN".
+    QSet<QString> rights;
+    rows(QStringLiteral("select RDB$PRIVILEGE, RDB$RELATION_NAME, RDB$FIELD_NAME from RDB$USER_PRIVILEGES "
+                        "where RDB$USER in (CURRENT_USER, 'PUBLIC', CURRENT_ROLE) and RDB$USER_TYPE in (8, 13)"),
+         [&](kv::fb::Statement &st) {
+             const QString right = st.field(0).asString().trimmed().toUpper();
+             const QString object = st.field(1).asString().trimmed().toUpper();
+             const QString column = st.field(2).isNull() ? QString() : st.field(2).asString().trimmed().toUpper();
+             rights.insert(right + QLatin1Char(':') + object + (column.isEmpty() ? QString() : QLatin1Char('.') + column));
+         });
+    tr.rollbackIfActive();
+    const bool everything = user == QLatin1String("SYSDBA") || role == QLatin1String("RDB$ADMIN");
+    auto may = [&](const QString &right, const QString &object, const QString &owner, const QString &column = {}) {
+        return everything || owner == user || rights.contains(right + QLatin1Char(':') + object) ||
+               (!column.isEmpty() && rights.contains(right + QLatin1Char(':') + object + QLatin1Char('.') + column));
+    };
+    QStringList missing;
+    for (const QString &table : kvHTTPServerGrants::ReadTables()) {
+        if (!tables.contains(table))
+            missing << QStringLiteral("die Tabelle %1").arg(table);
+        else if (!may(QStringLiteral("S"), table, tables.value(table)))
+            missing << QStringLiteral("das Recht SELECT auf %1").arg(table);
+    }
+    if (tables.contains(QStringLiteral("KV_WEB")) &&
+        !may(QStringLiteral("U"), QStringLiteral("KV_WEB"), tables.value(QStringLiteral("KV_WEB")), QStringLiteral("PASSWORT")))
+        missing << QStringLiteral("das Recht UPDATE (PASSWORT) auf KV_WEB");
+    for (const QString &procedure : kvHTTPServerGrants::CalledProcedures()) {
+        if (!procedures.contains(procedure))
+            missing << QStringLiteral("die Prozedur %1").arg(procedure);
+        else if (!may(QStringLiteral("X"), procedure, procedures.value(procedure)))
+            missing << QStringLiteral("das Recht EXECUTE auf %1").arg(procedure);
+    }
+    if (!missing.isEmpty())
+        throw ESchemaMismatch(QStringLiteral("In der Datenbank %1 fehlt für den Benutzer %2, was der Server braucht: %3. "
+                                             "Der Server startet nicht (die Rechte gibt kvHTTPServer GRANTS %2 aus)")
+                                  .arg(db.dbName(), user, missing.join(QStringLiteral(", "))));
+}
+
 } // namespace
 
 void TdmServer::connect()
@@ -280,6 +346,7 @@ void TdmServer::connect()
     db_->open();
     try {
         compareSchema(*db_);
+        checkApiObjects(*db_);
     } catch (...) {
         db_->close();
         throw;
@@ -307,7 +374,7 @@ void TdmServer::SetCookie(HttpResponse &Response, const QString &id, bool secure
     QByteArray cookie = SessionCookie.toLatin1() + '=' + id.toLatin1() + "; Path=/; HttpOnly; SameSite=Lax";
     if (id.isEmpty())
         cookie += "; Max-Age=0";
-    if (secure)
+    if (secure || setup_.SecureCookie)
         cookie += "; Secure";
     Response.headers.append({"Set-Cookie", cookie});
 }
@@ -323,9 +390,38 @@ bool TdmServer::throttledKey(const QString &key, int threshold) const
     return it != failures_.cend() && it->count >= threshold && Clock::now() < it->until;
 }
 
-bool TdmServer::Throttled(const QString &key, const QString &peer) const
+bool TdmServer::Throttled(const QString &key, const QString &peer)
 {
+    decayAddress(peer);
     return throttledKey(key, FailuresBeforeDelay) || throttledKey(peer, AddressFailuresBeforeDelay);
+}
+
+void TdmServer::decayAddress(const QString &peer)
+{
+    const auto it = failures_.find(peer);
+    if (it == failures_.end() || AddressFailureDecay.count() <= 0)
+        return;
+    const auto now = Clock::now();
+    if (it->count <= 0 || it->decayed > now) {
+        it->decayed = now;
+        return;
+    }
+    const auto steps = (now - it->decayed) / AddressFailureDecay;
+    if (steps <= 0)
+        return;
+    it->count = int(std::max<qint64>(0, it->count - std::min<qint64>(steps, it->count)));
+    it->decayed = it->count > 0 ? it->decayed + steps * std::chrono::duration_cast<Clock::duration>(AddressFailureDecay) : now;
+}
+
+void TdmServer::forgiveAddress(const QString &peer)
+{
+    decayAddress(peer);
+    const auto it = failures_.find(peer);
+    if (it == failures_.end())
+        return;
+    it->count /= 2;
+    if (it->count == 0)
+        failures_.erase(it);
 }
 
 void TdmServer::countFailure(const QString &key, int threshold)
@@ -357,7 +453,11 @@ void TdmServer::NoteFailure(const QString &key, const QString &peer)
             failures_.remove(std::get<2>(order[i]));
     }
     countFailure(key, FailuresBeforeDelay);
+    decayAddress(peer);
+    const bool first = failures_.value(peer).count == 0;
     countFailure(peer, AddressFailuresBeforeDelay);
+    if (first)
+        failures_[peer].decayed = Clock::now(); // the falling starts with the first failure
 }
 
 qint32 TdmServer::StandardHash()
@@ -404,6 +504,7 @@ TkvSession *TdmServer::Login(const HttpRequest &Request, HttpResponse &Response,
         return nullptr;
     }
     failures_.remove(key);
+    forgiveAddress(Request.peer);
     return CreateSession(Request, Response);
 }
 
@@ -502,6 +603,7 @@ TkvSession *TdmServer::ChangePassword(ThvsJSONObject &Root, const HttpRequest &R
     tr_->commit();
     tr_->start();
     failures_.remove(key);
+    forgiveAddress(Request.peer);
     // Whoever else was logged in with the old password is so no longer.
     QStringList others;
     for (int i = 0; i < sessions_.Count(); ++i) {

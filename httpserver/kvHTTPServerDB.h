@@ -107,8 +107,13 @@ public:
     // Failed logins (and old passwords) of one user from one address before further attempts are
     // refused for a while.
     int FailuresBeforeDelay = 5;
-    // The same for the failures from one address whatever the user names.
+    // The same for the failures from one address whatever the user names. That count falls by
+    // one every AddressFailureDecay (failures slower than that never add up) and to half with
+    // every successful login from the address, so that the typing errors of many users behind
+    // one address (a NAT, a proxy) do not gather over the day; the count per user and address
+    // does not fall.
     int AddressFailuresBeforeDelay = 20;
+    std::chrono::milliseconds AddressFailureDecay{60000};
     // Entries of the failure table above which the oldest below their limit are dropped.
     int MaxFailureEntries = 100000;
     // Rows of one page and the highest page served.
@@ -127,6 +132,7 @@ private:
         int count = 0;
         Clock::time_point until;
         Clock::time_point last;
+        Clock::time_point decayed; // of an address: up to when its count has fallen
     };
 
     struct Worker;
@@ -157,8 +163,10 @@ private:
     qint32 StandardHash();
     // The user's key; the address's own key is the address alone (names never hold a line feed).
     static QString FailureKey(const QString &User, const kv::net::HttpRequest &Request);
-    bool Throttled(const QString &key, const QString &peer) const;
+    bool Throttled(const QString &key, const QString &peer);
     void NoteFailure(const QString &key, const QString &peer);
+    void decayAddress(const QString &peer);
+    void forgiveAddress(const QString &peer);
     bool throttledKey(const QString &key, int threshold) const;
     void countFailure(const QString &key, int threshold);
     void SetCookie(kv::net::HttpResponse &Response, const QString &id, bool secure) const;

@@ -25,6 +25,8 @@ TdmHTTP::TdmHTTP(const TSetupRec &Setup, TdmServer *Server) : setup_(Setup), ser
     if (!Setup.ListenAddress.isEmpty())
         options.address = Setup.ListenAddress;
     options.trustedProxies = Setup.TrustedProxies;
+    options.maxConnections = Setup.MaxConnections;
+    options.maxConnectionsPerAddress = Setup.MaxConnectionsPerAddress;
     // Static files come from memory under a lock only they take: the event loop answers them
     // itself. The query API waits for the database and runs on the pool.
     options.runOnLoop = [](const kv::net::HttpRequest &req) {

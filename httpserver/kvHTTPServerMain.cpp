@@ -4,6 +4,7 @@
 #include "platform/core/kv_error.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -130,6 +131,39 @@ QString UnitText(const QString &Executable, const QString &ConfigFile, const QSt
                           "[Install]\n"
                           "WantedBy=multi-user.target\n")
         .arg(DisplayName, quoted(Executable), quoted(config), state, ServiceUser);
+}
+
+QStringList HiddenFromService(const QString &Executable, const QString &ConfigFile)
+{
+    const QString config = ConfigFile.isEmpty() ? kvHTTPServerTools::DefaultSetupFile : ConfigFile;
+    QList<QPair<QString, QString>> paths{{QStringLiteral("Das Programm"), Executable}, {QStringLiteral("Die Einstellungen"), config}};
+    try {
+        const TSetupRec setup = kvHTTPServerTools::ReadSetup(config, true);
+        paths << qMakePair(QStringLiteral("Der Schlüssel (SSL-KEY)"), setup.SSLKey)
+              << qMakePair(QStringLiteral("Das Zertifikat (SSL-CERT)"), setup.SSLCert)
+              << qMakePair(QStringLiteral("Der Ordner StartDir"), setup.StartDir);
+    } catch (const std::exception &) {
+        // a file the installer cannot read says nothing of the paths in it
+    }
+    auto hidden = [](const QString &path) {
+        for (const QString &root : {QStringLiteral("/home"), QStringLiteral("/root"), QStringLiteral("/tmp")})
+            if (path == root || path.startsWith(root + QLatin1Char('/')))
+                return true;
+        return false;
+    };
+    QStringList warnings;
+    for (const auto &[what, path] : paths) {
+        if (path.trimmed().isEmpty())
+            continue;
+        const QFileInfo info(path);
+        const QString absolute = QDir::cleanPath(info.absoluteFilePath());
+        const QString real = info.canonicalFilePath();
+        if (hidden(absolute) || (!real.isEmpty() && hidden(real)))
+            warnings << QStringLiteral("Warnung: %1 %2 liegt unter /home, /root oder /tmp, die der Dienst wegen ProtectHome und "
+                                       "PrivateTmp nicht sieht; legen Sie es etwa unter /opt, /etc oder /srv ab.")
+                            .arg(what, path);
+    }
+    return warnings;
 }
 
 QString Install(const TCommandLine &Line, const QString &Executable)

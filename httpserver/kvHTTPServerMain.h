@@ -32,6 +32,10 @@ QString UnitText(const QString &Executable, const QString &ConfigFile, const QSt
 // Creates the service user when it is missing and makes the settings file its own, readable by
 // it only (when the file exists). Returns a line for the user; raises kv::Exception on failure.
 QString GiveSettingsToServiceUser(const QString &ConfigFile);
+// Warnings for the program, the settings file and the files and folders it names (TLS key and
+// certificate, StartDir) that lie under /home, /root or /tmp, which the unit's ProtectHome and
+// PrivateTmp hide from the service: it could not start or serve from there.
+QStringList HiddenFromService(const QString &Executable, const QString &ConfigFile);
 // Returns the message for the user; raises kv::Exception on failure.
 QString Install(const TCommandLine &Line, const QString &Executable);
 QString Uninstall(const TCommandLine &Line);

@@ -1,7 +1,9 @@
 #pragma once
 // The settings of kvHTTPServer: an INI file with the value names the service has always read
 // (Port, dbServer, dbName, SSL-KEY, SSL-CERT, StartDir), the listen address and trusted proxies
-// (ListenAddress, TrustedProxies) and the database account (dbUser, dbPassword). A missing file or value gives the defaults; the server never writes the file.
+// (ListenAddress, TrustedProxies), the database account (dbUser, dbPassword), the connection
+// limits and the cookie's Secure flag. A missing value gives its default; the server never writes
+// the file. A file that is missing gives the defaults only where they are safe (see ReadSetup).
 #include <QString>
 #include <QStringList>
 
@@ -10,15 +12,25 @@ struct TSetupRec {
     // The address the port is opened on; empty means every interface (behind a reverse proxy:
     // 127.0.0.1, so that the plain port cannot be reached directly).
     QString ListenAddress;
-    // Addresses of reverse proxies whose X-Forwarded-For names the client (for the login throttle
-    // and the log); from any other peer that header is ignored.
+    // Addresses or ranges (10.0.0.0/8) of reverse proxies whose X-Forwarded-For names the client
+    // (for the login throttle and the log) and whose X-Forwarded-Proto: https marks the session
+    // cookie Secure; from any other peer both headers are ignored. An entry that is neither
+    // stops the start.
     QStringList TrustedProxies;
+    // The session cookie is always marked Secure (behind a TLS proxy that is not trusted, or
+    // one that does not send X-Forwarded-Proto); else only over TLS.
+    bool SecureCookie = false;
+    // Connections at once, and of one client address (trusted proxies excepted; 0: no limit).
+    int MaxConnections = 10000;
+    int MaxConnectionsPerAddress = 1000;
     QString SSLKey;
     QString SSLCert;
     QString dbServer = QStringLiteral("localhost");
     QString dbName;
     QString dbUser = QStringLiteral("sysdba");
-    QString dbPassword = QStringLiteral("quillfern");
+    // Empty only when no settings file was found: the account then comes from the Firebird
+    // client's environment (ISC_USER, ISC_PASSWORD) or the login fails.
+    QString dbPassword;
     // The folder under which "www" lies; a missing value means the current directory.
     QString StartDir;
     // Idle ticks after which an unused login session ends (the service's limit).
@@ -28,14 +40,18 @@ struct TSetupRec {
     // Seconds for which a page of a search is answered again from memory (for the same address,
     // text, field, order and page); 0 runs every search anew.
     int SearchCache = 10;
+    // No file was read: the built-in defaults, reachable from this machine only.
+    bool FromDefaults = false;
 };
 
 namespace kvHTTPServerTools {
 
 inline const QString DefaultSetupFile = QStringLiteral("/etc/kvhttpserver/kvhttpserver.ini");
 
-// Raises kv::Exception for a Port that is not an integer between 0 and 65535, and for a file
-// that exists but cannot be read.
-TSetupRec ReadSetup(const QString &FileName = DefaultSetupFile);
+// Raises kv::Exception for a value that is not a number in its range, and for a file that cannot
+// be read: one that exists but may not be read, one in a folder that may not be searched, and,
+// when `Required` (a file named on the command line), one that does not exist. A missing file
+// that is not required gives the defaults with the listen address 127.0.0.1 (`FromDefaults`).
+TSetupRec ReadSetup(const QString &FileName = DefaultSetupFile, bool Required = false);
 
 } // namespace kvHTTPServerTools

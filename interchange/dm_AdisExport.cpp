@@ -95,9 +95,36 @@ struct TdmAdisExport::Supplier {
     std::optional<qint64> mNummer;
     QString eunr;
     bool eunrNull = true;
+
+    Supplier() = default;
+    // The current row of a statement that selects LIEF_MOLK, MOLKEREI, NUMMER, M_NUMMER and EUNR.
+    explicit Supplier(Statement &st)
+        : liefMolk(st.field(QStringLiteral("LIEF_MOLK")).asInteger()), molkerei(st.field(QStringLiteral("MOLKEREI")).asInteger()),
+          nummer(intOf(st.field(QStringLiteral("NUMMER")))), mNummer(intOf(st.field(QStringLiteral("M_NUMMER")))),
+          eunr(st.field(QStringLiteral("EUNR")).asString().trimmed()), eunrNull(st.field(QStringLiteral("EUNR")).isNull())
+    {
+    }
+    // The numbers of dairy and supplier that head a rating or result record.
+    void WriteNumbers(ThvsAdisEntitaet &e) const
+    {
+        if (mNummer)
+            item(e, 804015)->SetAsInteger(*mNummer);
+        if (nummer)
+            item(e, 804014)->SetAsInteger(*nummer);
+    }
+    // A result record's head: the numbers and the EU number.
+    void WriteTo(ThvsAdisEntitaet &e) const
+    {
+        WriteNumbers(e);
+        if (!eunrNull)
+            item(e, 820054)->SetAsString(eunr);
+    }
 };
 
 struct TdmAdisExport::Korrektur {
+    Korrektur() = default;
+    explicit Korrektur(const Supplier &s) : nummer(s.nummer), mNummer(s.mNummer), eunr(s.eunr) {}
+
     std::optional<qint64> nummer, mNummer;
     QString eunr;
     QString barcode;
@@ -243,7 +270,7 @@ void TdmAdisExport::FillEntity(ThvsAdisEntitaet &Entity)
     }
 }
 
-std::vector<TdmAdisExport::Supplier> TdmAdisExport::suppliers()
+std::unique_ptr<Statement> TdmAdisExport::supplierRows()
 {
     auto st = query(QStringLiteral("SELECT * FROM KVP_ID_LIEFERANTEN(:ID,:IS_LIEFERANT, :VDATUM, :BDATUM, 3) "
                                    "order by M_NUMMER_S, NUMMER_S"));
@@ -252,17 +279,15 @@ std::vector<TdmAdisExport::Supplier> TdmAdisExport::suppliers()
     st->param(QStringLiteral("VDATUM")).setDate(supplierStart_.date());
     st->param(QStringLiteral("BDATUM")).setDate(lastOfMonth(bisDatum_));
     st->execute();
+    return st;
+}
+
+std::vector<TdmAdisExport::Supplier> TdmAdisExport::suppliers()
+{
+    auto st = supplierRows();
     std::vector<Supplier> out;
-    while (st->next()) {
-        Supplier s;
-        s.liefMolk = st->field(QStringLiteral("LIEF_MOLK")).asInteger();
-        s.molkerei = st->field(QStringLiteral("MOLKEREI")).asInteger();
-        s.nummer = intOf(st->field(QStringLiteral("NUMMER")));
-        s.mNummer = intOf(st->field(QStringLiteral("M_NUMMER")));
-        s.eunrNull = st->field(QStringLiteral("EUNR")).isNull();
-        s.eunr = st->field(QStringLiteral("EUNR")).asString().trimmed();
-        out.push_back(s);
-    }
+    while (st->next())
+        out.emplace_back(*st);
     st->close();
     return out;
 }
@@ -282,13 +307,7 @@ bool TdmAdisExport::active(const Supplier &s, TDateTime month)
 
 void TdmAdisExport::fillAddresses(ThvsAdisEntitaet &e)
 {
-    auto st = query(QStringLiteral("SELECT * FROM KVP_ID_LIEFERANTEN(:ID,:IS_LIEFERANT, :VDATUM, :BDATUM, 3) "
-                                   "order by M_NUMMER_S, NUMMER_S"));
-    st->param(QStringLiteral("ID")).setInteger(address_);
-    st->param(QStringLiteral("IS_LIEFERANT")).setInteger(supplierFlag_ ? 1 : 0);
-    st->param(QStringLiteral("VDATUM")).setDate(supplierStart_.date());
-    st->param(QStringLiteral("BDATUM")).setDate(lastOfMonth(bisDatum_));
-    st->execute();
+    auto st = supplierRows();
     static const struct {
         qint32 item;
         const char *column;
@@ -349,10 +368,7 @@ void TdmAdisExport::fillRatings(ThvsAdisEntitaet &e)
         while (st->next()) {
             const TDateTime bdatum = st->field(QStringLiteral("BDATUM")).asTDateTime();
             e.ClearValues();
-            if (s.mNummer)
-                item(e, 804015)->SetAsInteger(*s.mNummer);
-            if (s.nummer)
-                item(e, 804014)->SetAsInteger(*s.nummer);
+            s.WriteNumbers(e);
             item(e, 804611)->SetAsDateTime(bdatum);
             setCurrency(e, fett, st->field(QStringLiteral("MW_FETT")));
             setCurrency(e, eiw, st->field(QStringLiteral("MW_EIW")));
@@ -409,12 +425,7 @@ void TdmAdisExport::writeResults(ThvsAdisEntitaet &e, Statement &st, const Suppl
         if (!barcodeOk(barcode.isNull() ? QVariant() : QVariant(barcode.asString()), e.Nummer, s, pdatum))
             continue;
         e.ClearValues();
-        if (s.mNummer)
-            item(e, 804015)->SetAsInteger(*s.mNummer);
-        if (s.nummer)
-            item(e, 804014)->SetAsInteger(*s.nummer);
-        if (!s.eunrNull)
-            item(e, 820054)->SetAsString(s.eunr);
+        s.WriteTo(e);
         item(e, 804638)->SetAsDateTime(pdatum);
         if (!barcode.isNull())
             item(e, 804396)->SetAsInteger(barcode.asString().trimmed().toLongLong());
@@ -444,6 +455,15 @@ void TdmAdisExport::writeResults(ThvsAdisEntitaet &e, Statement &st, const Suppl
     }
 }
 
+void TdmAdisExport::writeResult(ThvsAdisEntitaet &e, int uergebnis, const Supplier &s)
+{
+    auto st = query(QStringLiteral("Select * from KVP_I_UERGEBNIS(:ID, null, null, null, 1, 0) order by PDATUM desc"));
+    st->param(QStringLiteral("ID")).setInteger(uergebnis);
+    st->execute();
+    writeResults(e, *st, s, true);
+    st->close();
+}
+
 void TdmAdisExport::fillResultsMonthly(ThvsAdisEntitaet &e)
 {
     for (const Supplier &s : suppliers()) {
@@ -470,24 +490,11 @@ void TdmAdisExport::fillResultsDaily(ThvsAdisEntitaet &e)
     ids->param(QStringLiteral("BIS_VERARB")).setDate(bisDatum_.date());
     ids->execute();
     std::vector<std::pair<int, Supplier>> rows;
-    while (ids->next()) {
-        Supplier s;
-        s.liefMolk = ids->field(QStringLiteral("LIEF_MOLK")).asInteger();
-        s.molkerei = ids->field(QStringLiteral("MOLKEREI")).asInteger();
-        s.nummer = intOf(ids->field(QStringLiteral("NUMMER")));
-        s.mNummer = intOf(ids->field(QStringLiteral("M_NUMMER")));
-        s.eunrNull = ids->field(QStringLiteral("EUNR")).isNull();
-        s.eunr = ids->field(QStringLiteral("EUNR")).asString().trimmed();
-        rows.emplace_back(ids->field(QStringLiteral("UERGEBNIS")).asInteger(), s);
-    }
+    while (ids->next())
+        rows.emplace_back(ids->field(QStringLiteral("UERGEBNIS")).asInteger(), Supplier(*ids));
     ids->close();
-    for (const auto &[uergebnis, s] : rows) {
-        auto st = query(QStringLiteral("Select * from KVP_I_UERGEBNIS(:ID, null, null, null, 1, 0) order by PDATUM desc"));
-        st->param(QStringLiteral("ID")).setInteger(uergebnis);
-        st->execute();
-        writeResults(e, *st, s, true);
-        st->close();
-    }
+    for (const auto &[uergebnis, s] : rows)
+        writeResult(e, uergebnis, s);
 }
 
 void TdmAdisExport::fillResultsDailyDairy(ThvsAdisEntitaet &e)
@@ -518,12 +525,7 @@ void TdmAdisExport::fillResultsDailyDairy(ThvsAdisEntitaet &e)
         if (!ids->field(QStringLiteral("PROBE")).isNull())
             r.probe = ids->field(QStringLiteral("PROBE")).asInteger();
         r.pTyp = ids->field(QStringLiteral("P_TYP")).asInteger();
-        r.s.liefMolk = ids->field(QStringLiteral("LIEF_MOLK")).asInteger();
-        r.s.molkerei = ids->field(QStringLiteral("MOLKEREI")).asInteger();
-        r.s.nummer = intOf(ids->field(QStringLiteral("NUMMER")));
-        r.s.mNummer = intOf(ids->field(QStringLiteral("M_NUMMER")));
-        r.s.eunrNull = ids->field(QStringLiteral("EUNR")).isNull();
-        r.s.eunr = ids->field(QStringLiteral("EUNR")).asString().trimmed();
+        r.s = Supplier(*ids);
         rows.push_back(r);
     }
     ids->close();
@@ -532,11 +534,7 @@ void TdmAdisExport::fillResultsDailyDairy(ThvsAdisEntitaet &e)
         if (v1) {
             if (r.pTyp == 1 || r.pTyp == 3 || !r.uergebnis)
                 continue;
-            auto st = query(QStringLiteral("Select * from KVP_I_UERGEBNIS(:ID, null, null, null, 1, 0) order by PDATUM desc"));
-            st->param(QStringLiteral("ID")).setInteger(*r.uergebnis);
-            st->execute();
-            writeResults(e, *st, r.s, true);
-            st->close();
+            writeResult(e, *r.uergebnis, r.s);
             continue;
         }
         if (r.pTyp == 1) {
@@ -546,10 +544,7 @@ void TdmAdisExport::fillResultsDailyDairy(ThvsAdisEntitaet &e)
             st->param(QStringLiteral("ID")).setInteger(*r.probe);
             st->execute();
             if (st->next()) {
-                Korrektur k;
-                k.mNummer = r.s.mNummer;
-                k.nummer = r.s.nummer;
-                k.eunr = r.s.eunr;
+                Korrektur k(r.s);
                 const Field barcode = st->field(QStringLiteral("BARCODE"));
                 k.pdatum = st->field(QStringLiteral("PDATUM")).asTDateTime();
                 if (barcodeOk(barcode.isNull() ? QVariant() : QVariant(barcode.asString()), 884413, r.s, k.pdatum)) {
@@ -591,12 +586,7 @@ void TdmAdisExport::fillResultsDailyDairy(ThvsAdisEntitaet &e)
             const Field mmenge = st->field(QStringLiteral("MMENGE"));
             if (st->field(QStringLiteral("KORR")).asInteger() == 0 && pTyp != 3) {
                 if (item(e, 804015)->IsEmpty()) {
-                    if (r.s.mNummer)
-                        item(e, 804015)->SetAsInteger(*r.s.mNummer);
-                    if (r.s.nummer)
-                        item(e, 804014)->SetAsInteger(*r.s.nummer);
-                    if (!r.s.eunrNull)
-                        item(e, 820054)->SetAsString(r.s.eunr);
+                    r.s.WriteTo(e);
                     item(e, 804638)->SetAsDateTime(pdatum);
                     if (!barcode.isNull())
                         item(e, 804396)->SetAsInteger(barcode.asString().trimmed().toLongLong());
@@ -620,10 +610,7 @@ void TdmAdisExport::fillResultsDailyDairy(ThvsAdisEntitaet &e)
                 }
                 continue;
             }
-            Korrektur k;
-            k.mNummer = r.s.mNummer;
-            k.nummer = r.s.nummer;
-            k.eunr = r.s.eunr;
+            Korrektur k(r.s);
             k.barcode = barcode.asString().trimmed();
             if (!mmenge.isNull() && !hideMilkQuantity_)
                 k.mmenge = kv::Fixed4::fromRaw(mmenge.asFixed());

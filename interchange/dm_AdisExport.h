@@ -75,6 +75,8 @@ private:
 
     std::unique_ptr<kv::fb::Statement> query(const QString &sql);
     void build(hvs_AdisCustomObjects::ThvsCustomAdisDatei &file);
+    // The address's suppliers in the export's time, executed.
+    std::unique_ptr<kv::fb::Statement> supplierRows();
     std::vector<Supplier> suppliers();
     bool active(const Supplier &s, kv::TDateTime month);
     void fillAddresses(hvs_AdisCustomObjects::ThvsAdisEntitaet &e);
@@ -86,6 +88,8 @@ private:
     void fillCorrections(hvs_AdisCustomObjects::ThvsAdisEntitaet &e);
     // Result records of the rows of st; the activity check runs per month when `check` is given.
     void writeResults(hvs_AdisCustomObjects::ThvsAdisEntitaet &e, kv::fb::Statement &st, const Supplier &s, bool check);
+    // The records of one result (KV_UERGEBNIS.ID).
+    void writeResult(hvs_AdisCustomObjects::ThvsAdisEntitaet &e, int uergebnis, const Supplier &s);
     bool barcodeOk(const QVariant &barcode, int entity, const Supplier &s, kv::TDateTime pdatum);
 
     kv::fb::Transaction *tr_ = nullptr;

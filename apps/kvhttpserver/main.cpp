@@ -54,10 +54,18 @@ int main(int argc, char **argv)
         }
         if (line.Install || line.Uninstall) {
             say(line.Silent, line.Install ? Install(line, QCoreApplication::applicationFilePath()) : Uninstall(line));
+            // A unit that cannot work is worth a word even when asked for silence.
+            if (line.Install)
+                for (const QString &warning : HiddenFromService(QCoreApplication::applicationFilePath(), line.ConfigFile))
+                    say(false, warning, stderr);
             return 0;
         }
+        // A file named on the command line must be read; the default one may be missing.
         const TSetupRec setup = kvHTTPServerTools::ReadSetup(
-            line.ConfigFile.isEmpty() ? kvHTTPServerTools::DefaultSetupFile : line.ConfigFile);
+            line.ConfigFile.isEmpty() ? kvHTTPServerTools::DefaultSetupFile : line.ConfigFile, !line.ConfigFile.isEmpty());
+        if (setup.FromDefaults)
+            say(false, QStringLiteral("Keine Einstellungen in %1: der Server hört nur auf 127.0.0.1 und kennt kein Datenbankpaßwort")
+                           .arg(kvHTTPServerTools::DefaultSetupFile), stderr);
         TdmServer server(setup);
         TdmHTTP http(setup, &server);
         // A database of another schema stops the start; one that cannot be reached yet (the

@@ -1,5 +1,6 @@
 #include "database/product/kvTools.h"
 #include "database/data/kvMessages.h"
+#include "database/product/kvAnalysisTypes.h"
 #include "database/product/kvConstPWert.h"
 #include "foundation/HVS_Str.h"
 #include "foundation/Hvs_ini.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <optional>
 
 using kv::Fixed4;
 using kv::TDateTime;
@@ -559,18 +561,71 @@ TDateTime ParseHHNN(const QString &text)
 
 // ---- folders --------------------------------------------------------------------------------
 
+namespace {
+struct TFolderKind {
+    int Kind;
+    const char *Key;      // in the settings file
+    const char *Standard; // in the program's data folder; none for the DAVID and Ghostscript folders
+};
+
+// Every folder kind but the analysis types', which come from their table.
+constexpr TFolderKind kFolderKinds[] = {
+    {0, "TWagen", "Import/Tankwagen"},
+    {5, "Archiv_DUebern", "Archiv"},
+    {6, "Export ADIS Molkerei", "Export/ADIS Molkerei"},
+    {7, "Export ADIS Lieferant", "Export/ADIS Lieferant"},
+    {8, "Export ADIS InfoEmpf", "Export/ADIS Informationsempfaenger"},
+    {9, "Import ADIS", "Import/ADIS"},
+    {10, "Druck PDF_Datei", "PDF"},
+    {11, "David", nullptr},
+    {12, "IrfanView", nullptr},
+    {13, "Export CSV", "Export/CSV"},
+    {14, "Export ADIS_Tag Molkerei", "Export/ADIS_Tag Molkerei"},
+    {15, "Export ADIS_Tag Lieferant", "Export/ADIS_Tag Lieferant"},
+    {16, "Export ADIS_Tag InfoEmpf", "Export/ADIS_Tag Informationsempfaenger"},
+    {17, "Mailboxfach", "Mailboxfach"},
+    {18, "Export Zusatzanalyse", "Export/Zusatzanalyse"},
+    {19, "Import Zusatzanalyse", "Import/Zusatzanalyse"},
+    {20, "Export ADIS_Tag_V1 Molkerei", "Export/ADIS_Tag_V1 Molkerei"},
+};
+
+constexpr bool folderKindsApart()
+{
+    for (const TFolderKind &f : kFolderKinds)
+        if (kvAnalysisTypes::OfFolderKind(f.Kind))
+            return false;
+    return true;
+}
+static_assert(folderKindsApart(), "an analysis type's folder kind is taken by another folder");
+
+std::optional<TFolderKind> folderKind(int kind)
+{
+    for (const TFolderKind &f : kFolderKinds)
+        if (f.Kind == kind)
+            return f;
+    if (const auto *t = kvAnalysisTypes::OfFolderKind(kind))
+        return TFolderKind{kind, t->FolderKey, t->FolderStandard};
+    return std::nullopt;
+}
+} // namespace
+
+int VerzeichnisKind(const QString &key)
+{
+    for (const TFolderKind &f : kFolderKinds)
+        if (u(f.Key) == key)
+            return f.Kind;
+    for (const auto &t : kvAnalysisTypes::All())
+        if (u(t.FolderKey) == key)
+            return t.FolderKind;
+    return -1;
+}
+
 TVerzeichnisKey VerzeichnisKey(int kind)
 {
-    static const char *const keys[] = {"TWagen", "MSC", "BSC", "Harnst", "ZZ", "Archiv_DUebern",
-                                       "Export ADIS Molkerei", "Export ADIS Lieferant", "Export ADIS InfoEmpf",
-                                       "Import ADIS", "Druck PDF_Datei", "David", "IrfanView", "Export CSV",
-                                       "Export ADIS_Tag Molkerei", "Export ADIS_Tag Lieferant",
-                                       "Export ADIS_Tag InfoEmpf", "Mailboxfach", "Export Zusatzanalyse",
-                                       "Import Zusatzanalyse", "Export ADIS_Tag_V1 Molkerei"};
     TVerzeichnisKey k;
     k.Section = kind == 11 || kind == 12 ? QStringLiteral("Drucker") : QStringLiteral("Verzeichnis");
-    if (kind >= 0 && kind <= 20)
-        k.Key = u(keys[kind]);
+    if (const auto f = folderKind(kind))
+        k.Key = u(f->Key);
     return k;
 }
 
@@ -598,15 +653,10 @@ QString StandardVerzeichnis(int variant, int kind)
     // Each kind a folder of its own in the program's data folder, never the documents folder: the
     // analyser import takes every file it finds there and moves unknown ones away. The DAVID
     // folder has no default (letters then go to paper), Ghostscript is found on the search path.
-    static const char *const folders[] = {
-        "Import/Tankwagen", "Import/MSC", "Import/BSC", "Import/Harnstoff", "Import/ZZ", "Archiv",
-        "Export/ADIS Molkerei", "Export/ADIS Lieferant", "Export/ADIS Informationsempfaenger", "Import/ADIS", "PDF",
-        nullptr, nullptr, "Export/CSV", "Export/ADIS_Tag Molkerei", "Export/ADIS_Tag Lieferant",
-        "Export/ADIS_Tag Informationsempfaenger", "Mailboxfach", "Export/Zusatzanalyse", "Import/Zusatzanalyse",
-        "Export/ADIS_Tag_V1 Molkerei"};
-    if (kind < 0 || kind > 20 || !folders[kind])
+    const auto f = folderKind(kind);
+    if (!f || !f->Standard)
         return {};
-    QString folder = AppDataDir() + u(folders[kind]);
+    QString folder = AppDataDir() + u(f->Standard);
     if (variant > 1)
         folder += QStringLiteral("_%1").arg(variant);
     return folder;

@@ -106,6 +106,8 @@ struct TVerzeichnisKey {
     QString Key;
 };
 TVerzeichnisKey VerzeichnisKey(int kind);
+// The folder kind of a settings key (-1 when none).
+int VerzeichnisKind(const QString &key);
 // The settings file the folder routines use (the program's by default; tests set their own).
 ThvsIniFile &Settings();
 void SetSettings(ThvsIniFile *ini);

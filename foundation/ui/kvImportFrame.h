@@ -3,28 +3,14 @@
 // (Import) reads it, writes through the frame's transaction and reports every record as a row of a
 // memory table, shown in a grid made from the window's field table. The work reports progress and
 // can be cancelled (a cancel forgets the rows and rolls back); the dialog's OK commits, its cancel
-// rolls back. A complete small import frame:
+// rolls back.
 //
-//   class TfrArtikelImport : public TkvImportFrame {
-//       Q_OBJECT
-//   public:
-//       static inline const kvui::TkvFieldTable Fields = {
-//           {.FieldName = "NUMMER", .Caption = "Nummer", .DataType = ftString, .Size = 10, .Width = 80},
-//           {.FieldName = "STATUS", .Caption = "Status", .DataType = ftString, .Size = 20, .Width = 120},
-//       };
-//       TfrArtikelImport(kv::fb::Database &db, QWidget *owner) : TkvImportFrame(db, Fields, owner) {}
-//   protected:
-//       void Import(const QString &fileName, TMemData &rows, kv::Progress &progress) override
-//       {
-//           const QStringList lines = ...;
-//           progress.Start(lines.size(), "Artikel werden eingelesen");
-//           for (const QString &line : lines) {
-//               progress.Cancelled();
-//               ... insert through Tr, then rows.Append(); ...; rows.Post();
-//               progress.Step();
-//           }
-//       }
-//   };
+// In the tree the frame's one subclass is the file wizard TkvDatenWizard (lab/files/ui/kvDatenWizard.h),
+// which puts its own pages in place of the file row and the grid (SetContentArea) and runs its own
+// ImportFiles; its windows are the tanker-truck and analyser imports (TfrDatenTWagen, TfrDatenLabor,
+// lab/files/ui) and the additional-analysis import (TfrZuAnalyseImport, lab/results/ui). The single-file
+// form, a frame that overrides Import(file, rows, progress) and nothing else, is driven in
+// tests/foundation_ui_db/product_windows.h (TfrGemeindeImport).
 #include "foundation/ui/fr_Leer.h"
 #include "platform/core/kv_progress.h"
 #include "platform/data/kv_datasource.h"

@@ -15,35 +15,26 @@
 //
 // The table dataset comes from the database layer, which sits above this one: a window derives
 // from TkvMasterDataFormOf<ThvsFIBExTable> (the template only calls the table's setters), so this
-// header includes nothing of database/. A complete small editor window:
+// header includes nothing of database/. Windows of the tree to read: the articles, one table in
+// the grid mode (shell/admin/ui/fm_ErfArtikel.cpp, fifty lines), the user administration
+// (shell/admin/ui/fm_ErfNutzer.cpp) and the address editor base with its two pages of rows
+// (shell/addresses/ui/fmc_ErfAdresse.h). The articles, in short:
 //
-//   class TfmArtikel : public TkvMasterDataFormOf<ThvsFIBExTable> {
-//       Q_OBJECT
-//   public:
-//       static inline const kvui::TkvFieldTable Fields = {
-//           {.FieldName = "NUMMER", .Caption = "Nummer", .Width = 80, .Required = true},
-//           {.FieldName = "BEZEICHNUNG", .Caption = "Bezeichnung", .Width = 160},
-//           {.FieldName = "PREIS", .Caption = "Preis", .Editor = kvui::TkvEditorKind::Number,
-//            .DisplayFormat = ",0.00"},
-//       };
-//       explicit TfmArtikel(kv::fb::Database &db)
-//           : TkvMasterDataFormOf(db, {.Table = "KV_ARTIKEL", .Key = "ID", .Generator = "KV_ARTIKEL"}, Fields)
-//       {
-//           setWindowTitle("Artikel");
-//       }
-//       // The entry routine: true when the user saved with OK.
-//       static bool Execute(kv::fb::Database &db, qint64 id)
-//       {
-//           return hvs_tools::ShowModalAndFree<TfmArtikel>([&](TfmArtikel &f) { f.OpenRecord(id); }, db) == mrOk;
-//       }
-//   protected:
-//       void InitRecord(TDataSet &t) override { t.FieldByName("JOB")->SetAsInteger(0); }
-//       void Validate() override
-//       {
-//           if (Table().FieldByName("PREIS")->AsFloat() < 0)
-//               RaiseInputError("Der Preis darf nicht negativ sein");
-//       }
+//   const kvui::TkvFieldTable TfmErfArtikel::Fields = {
+//       {.FieldName = "NUMMER", .Caption = "Nummer", .Size = 10, .Width = 90, .Required = true},
+//       {.FieldName = "BEZEICHNUNG", .Caption = "Bezeichnung", .Width = 220},
+//       ...
 //   };
+//   TfmErfArtikel::TfmErfArtikel(kv::fb::Database &db, QWidget *owner)
+//       : TkvMasterDataFormOf(db, {.Table = "KV_ARTIKEL", .Key = "ID", .Generator = "KV_ARTIKEL"}, Fields, owner),
+//         qArtikel(openGrid()) // OpenGrid("NUMMER")
+//   { setWindowTitle("Artikelverwaltung"); }
+//   void TfmErfArtikel::Validate() { ... }           // trims the texts, sets JOB
+//   void TfmErfArtikel::HandleDuplicateKey() { ... } // "Artikelnummer \"...\" schon vorhanden!"
+//   int fm_ErfArtikel::Execute(kv::fb::Database *db)
+//   {
+//       return hvs_tools::ShowModalAndFree<TfmErfArtikel>([](TfmErfArtikel &) {}, db ? *db : dmDB->db, nullptr);
+//   }
 #include "foundation/ui/fm_Leer.h"
 #include "platform/data/kv_datasource.h"
 #include "platform/fb/kv_fb_transaction.h"

@@ -5,22 +5,27 @@
 // Choose() that returns the chosen key or none.
 //
 // The query dataset comes from the database layer: a list derives from
-// TkvSelectListOf<ThvsFIBQuery>. A complete small list:
+// TkvSelectListOf<ThvsFIBQuery>. The window of the tree to read is the dairy selection
+// (shell/addresses/ui/fm_AuswMolkerei.cpp, sixty lines), in short:
 //
-//   class TfmArtikelAuswahl : public TkvSelectListOf<ThvsFIBQuery> {
-//       Q_OBJECT
-//   public:
-//       static inline const kvui::TkvFieldTable Fields = {
-//           {.FieldName = "NUMMER", .Caption = "Nummer", .Width = 80, .Search = true},
-//           {.FieldName = "BEZEICHNUNG", .Caption = "Bezeichnung", .Width = 200},
-//       };
-//       explicit TfmArtikelAuswahl(kv::fb::Database &db)
-//           : TkvSelectListOf(db, "select ID, NUMMER, BEZEICHNUNG from KV_ARTIKEL order by NUMMER", Fields)
-//       {
-//           setWindowTitle("Artikel auswählen");
-//       }
+//   const kvui::TkvFieldTable TfmAuswMolkerei::Fields = {
+//       {.FieldName = "NUMMER", .Caption = "Molkerei", .Width = 70, .DisplayFormat = "0000", .Search = true},
+//       {.FieldName = "KURZ", .Caption = "Kurzname", .Width = 140},
+//       ...
 //   };
-//   std::optional<qint64> id = TkvSelectList::Choose<TfmArtikelAuswahl>(db);
+//   TfmAuswMolkerei::TfmAuswMolkerei(kv::fb::Database &db, QWidget *owner)
+//       : TkvSelectListOf(db, "select M.ID, M.NUMMER, A.KURZ, ... from KV_MOLKEREI M join KV_ADRESSE A ...",
+//                         Fields, "ID", owner)
+//   {
+//       setWindowTitle("Auswahl Molkerei");
+//       ...
+//       AddBelowGrid(memAdresse); // the chosen dairy's address lines
+//   }
+//   int fm_AuswMolkerei::Execute(kv::fb::Database &db)
+//   {
+//       const std::optional<qint64> id = TkvSelectList::Choose<TfmAuswMolkerei>(db);
+//       return id ? int(*id) : -1;
+//   }
 #include "foundation/ui/fm_Leer.h"
 #include "foundation/ui/hvs_tools_ui.h"
 #include "platform/data/kv_datasource.h"

@@ -1,5 +1,6 @@
 #include "lab/files/dm_Labordaten.h"
 
+#include "database/product/kvAnalysisTypes.h"
 #include "database/product/kvConstPWert.h"
 #include "foundation/kvException.h"
 #include "lab/files/dm_Tankwagen.h"
@@ -114,18 +115,21 @@ void TdmLabordaten::SetProgress(kv::Progress *progress)
     tr_->commitIfActive();
 }
 
+// the import's own result codes stay apart from the analysis types' codes
+static_assert(!kvAnalysisTypes::OfRefusedCode(1) && !kvAnalysisTypes::OfRefusedCode(2) && !kvAnalysisTypes::OfRefusedCode(7),
+              "an analysis type's result code is taken by the import");
+
 QString TdmLabordaten::ErrorText(int code)
 {
     switch (code) {
     case 1: return QStringLiteral("keine Labordatei");
     case 2: return QStringLiteral("Labordaten schon übernommen");
-    case 3: return QStringLiteral("MSC-Datei");
-    case 4: return QStringLiteral("BSC-Datei");
-    case 5: return QStringLiteral("Harnstoff-Datei");
-    case 6: return QStringLiteral("ZZ-Datei");
     case 7: return QStringLiteral("Fehler bei Übernahme");
-    case 8: return QStringLiteral("Analyseart der Labordatei konnte nicht festgestellt werden.");
-    default: return {};
+    case kvAnalysisTypes::kUnknownCode: return QStringLiteral("Analyseart der Labordatei konnte nicht festgestellt werden.");
+    default:
+        if (const auto *t = kvAnalysisTypes::OfRefusedCode(code))
+            return QString::fromUtf8(t->RefusedText);
+        return {};
     }
 }
 
@@ -209,8 +213,8 @@ bool TdmLabordaten::ImportFile(const QByteArray &data, const QString &folder, in
             reader->Einlesen(data);
             type_ = reader->AnalysisType();
             if (!((requestedTypes >> type_) & 1)) {
-                static const int codes[] = {8, 3, 4, 5, 6};
-                code_ = type_ >= 0 && type_ <= 4 ? codes[type_] : 8;
+                const auto *t = kvAnalysisTypes::OfType(type_);
+                code_ = t ? t->RefusedCode : kvAnalysisTypes::kUnknownCode;
             } else {
                 if (!mLabDaten_.empty() && !mLabDaten_.front().UDATUM)
                     throw kv::Exception(QStringLiteral("Labordatei \"%1\" hat kein Untersuchungsdatum").arg(fileName));
@@ -251,8 +255,8 @@ bool TdmLabordaten::MatchSamples(int &dairy, const TCLabordaten &reader)
     dairy = 0;
     int n = 0;
     StartProgress(int(mLabDaten_.size()));
-    static const int keyKinds[] = {0, 1, 7, 10, 5};
-    const int c = type_ >= 1 && type_ <= 4 ? keyKinds[type_] : 0;
+    const auto *type = kvAnalysisTypes::OfType(type_);
+    const int c = type ? type->KeyKind : 0;
     kv::fb::Statement &q = st_->match;
     for (auto &r : mLabDaten_) {
         if (r.BARCODE) {
@@ -452,8 +456,8 @@ void TdmLabordaten::AddValue(int sample, int batchProbe, int kind, double value)
 
 void TdmLabordaten::Archivieren(const QString &name)
 {
-    static const char *const folders[] = {"Fremd", "MSC", "BSC", "Harnst", "ZZ"};
-    const QString typeFolder = QLatin1String(type_ >= 1 && type_ <= 4 ? folders[type_] : folders[0]);
+    const auto *type = kvAnalysisTypes::OfType(type_);
+    const QString typeFolder = QLatin1String(type ? type->ArchiveFolder : kvAnalysisTypes::kUnknownArchiveFolder);
     const QString folder = QDir(QDir(QDir(archiveRoot_).filePath(QStringLiteral("Labor"))).filePath(typeFolder))
                                .filePath(Today().toString(QStringLiteral("yyyy_MM_dd")));
     archived_ << dm_Tankwagen::ArchiveCopy(QDir(folder_).filePath(fileName_), folder, name.isEmpty() ? fileName_ : name);

@@ -96,7 +96,7 @@ public:
     // Raises "Labordatentyp schon registriert" for a class registered twice.
     void RegisterReader(const TLabordatenClass &cls);
     void SetProgress(kv::Progress *progress);
-    // requestedTypes: bit 2^t for analysis type t (1 MSC, 2 BSC, 3 urea, 4 cell count).
+    // requestedTypes: bit 2^t for analysis type t (database/product/kvAnalysisTypes.h).
     bool ImportFile(const QByteArray &data, const QString &folder, int requestedTypes, const QString &fileName);
     bool ImportFile(const QString &folder, int requestedTypes, const QString &fileName);
     int ResultCode() const { return code_; }

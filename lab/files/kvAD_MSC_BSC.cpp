@@ -1,5 +1,6 @@
 #include "lab/files/kvAD_MSC_BSC.h"
 
+#include "database/product/kvAnalysisTypes.h"
 #include "database/product/kvTools.h"
 #include "platform/core/kv_ansi.h"
 #include "platform/core/kv_error.h"
@@ -75,7 +76,6 @@ double decimalOf(const QString &value)
     return f ? f->toDouble() : 0.0;
 }
 
-const int kTypeKinds[4] = {1, 7, 10, 5};
 
 } // namespace
 
@@ -110,12 +110,15 @@ void TCAD_MSC_BSC::Einlesen(const QByteArray &data)
     if (head.size() < 128)
         return;
     const QString headText = text(head);
-    for (int t = 0; t < 4 && type_ == 0; ++t)
+    for (const auto &t : kvAnalysisTypes::All()) {
+        if (type_ != 0)
+            break;
         for (auto it = codes.cbegin(); it != codes.cend(); ++it)
-            if (it.value() == kTypeKinds[t] && headText.contains(it.key())) {
-                SetType(t + 1);
+            if (it.value() == t.KeyKind && headText.contains(it.key())) {
+                SetType(t.Type);
                 break;
             }
+    }
     const bool secondStyle = type_ == 0;
     if (!secondStyle) {
         h = 252;
@@ -193,9 +196,9 @@ void TCAD_MSC_BSC::Einlesen(const QByteArray &data)
         if (!open_ || value.isEmpty() || kind == 0)
             continue;
         if (secondStyle && type_ == 0)
-            for (int t = 0; t < 4; ++t)
-                if (kTypeKinds[t] == kind)
-                    SetType(t + 1);
+            for (const auto &t : kvAnalysisTypes::All())
+                if (t.KeyKind == kind)
+                    SetType(t.Type);
         TLabRecord &r = records_.back();
         switch (kind) {
         case 1: case 2: case 3: case 4: case 8: case 13: case 16: case 18: {

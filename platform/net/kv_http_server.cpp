@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QStringList>
 
 #include <openssl/err.h>
@@ -33,8 +32,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <limits>
+#include <map>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -76,6 +79,89 @@ using Clock = std::chrono::steady_clock;
 constexpr qsizetype kMaxLineBytes = 8190;
 constexpr qsizetype kMaxHeadBytes = 256 * 1024;
 constexpr std::chrono::seconds kLingerTime{2};
+// Accepts per turn of the loop: a backlog that refills as fast as it is taken must leave the
+// connections already open their turn.
+constexpr int kAcceptsPerTurn = 64;
+
+// An address or a range of them, both as 16 bytes (IPv4 as mapped into IPv6).
+struct AddressRange {
+    std::array<quint8, 16> bytes{};
+    int prefix = 128;
+    bool contains(const std::array<quint8, 16> &a) const
+    {
+        for (int i = 0; i < 16; ++i) {
+            const int bits = std::clamp(prefix - i * 8, 0, 8);
+            const quint8 mask = quint8(0xff00 >> bits);
+            if ((a[size_t(i)] & mask) != (bytes[size_t(i)] & mask))
+                return false;
+        }
+        return true;
+    }
+};
+
+// A socket's address as 16 bytes (IPv4 mapped into IPv6, as parseAddress gives it).
+std::array<quint8, 16> addressBytes(const sockaddr_storage &address)
+{
+    std::array<quint8, 16> out{};
+    if (address.ss_family == AF_INET) {
+        out[10] = out[11] = 0xff;
+        std::memcpy(out.data() + 12, &reinterpret_cast<const sockaddr_in &>(address).sin_addr, 4);
+    } else if (address.ss_family == AF_INET6) {
+        std::memcpy(out.data(), &reinterpret_cast<const sockaddr_in6 &>(address).sin6_addr, 16);
+    }
+    return out;
+}
+
+// The same as a key that compares as two integers.
+using AddressKey = std::pair<quint64, quint64>;
+AddressKey addressKey(const std::array<quint8, 16> &bytes)
+{
+    AddressKey key;
+    std::memcpy(&key.first, bytes.data(), 8);
+    std::memcpy(&key.second, bytes.data() + 8, 8);
+    return key;
+}
+
+bool parseAddress(const QByteArray &text, std::array<quint8, 16> &out, bool &v4)
+{
+    in_addr a4{};
+    in6_addr a6{};
+    out.fill(0);
+    if (inet_pton(AF_INET, text.constData(), &a4) == 1) {
+        out[10] = out[11] = 0xff;
+        std::memcpy(out.data() + 12, &a4, 4);
+        v4 = true;
+        return true;
+    }
+    if (inet_pton(AF_INET6, text.constData(), &a6) == 1) {
+        std::memcpy(out.data(), &a6, 16);
+        v4 = false;
+        return true;
+    }
+    return false;
+}
+
+bool parseRange(const QString &entry, AddressRange &range)
+{
+    QByteArray text = entry.trimmed().toLatin1();
+    if (text.startsWith('[')) // "[::1]" as a URL writes it
+        text.replace('[', "").replace(']', "");
+    const qsizetype slash = text.indexOf('/');
+    bool v4 = false;
+    if (!parseAddress(slash < 0 ? text : text.left(slash), range.bytes, v4))
+        return false;
+    if (slash < 0) {
+        range.prefix = 128;
+        return true;
+    }
+    const QByteArray digits = text.mid(slash + 1);
+    bool ok = !digits.isEmpty() && digits.size() <= 3 && std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(uchar(c)); });
+    const int bits = ok ? digits.toInt(&ok) : -1;
+    if (!ok || bits > (v4 ? 32 : 128))
+        return false;
+    range.prefix = v4 ? 96 + bits : bits;
+    return true;
+}
 
 QString openSslErrors()
 {
@@ -121,12 +207,20 @@ struct Connection {
     quint64 id = 0;
     SSL *ssl = nullptr;
     QString peer;
+    AddressKey address; // the peer's, for its address's limit
+    bool fromProxy = false; // a trusted proxy: its forwarding headers count, no address limit
+    bool limited = false;   // counts towards its address's limit
     QByteArray in;
     qsizetype headScanned = 0; // bytes of `in` already searched for the head's end
     QList<QByteArray> out;     // the reply not yet sent, its first part from `outSent` on
     qsizetype outSent = 0;
     Clock::time_point deadline;
-    bool idle = true;     // between requests: may be closed when connections run short
+    // Since when the connection is in its present state (opened, reading a request, idle between
+    // requests, lingering): the older, the sooner it gives way.
+    Clock::time_point since;
+    int rank = -1; // its place among those that may give way (see rankOf); -1 for none
+    Clock::time_point rankSince;
+    bool idle = true;     // between requests (or before the first): no request is being read
     bool fresh = true;    // no request yet: its first request's time runs from the opening
     bool working = false; // the request runs on the pool
     bool closeAfterReply = false;
@@ -253,6 +347,12 @@ QByteArray httpDate(qint64 secsSinceEpoch)
            h.toString(QStringLiteral("HH:mm:ss")).toLatin1() + " GMT";
 }
 
+bool isAddressOrRange(const QString &text)
+{
+    AddressRange range;
+    return parseRange(text, range);
+}
+
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
@@ -324,7 +424,7 @@ void appendHeaderLine(QByteArray &head, QByteArrayView name, QByteArrayView valu
 struct HttpServer::Impl {
     HttpServerOptions options;
     Handler handler;
-    QSet<QString> trustedProxies;
+    std::vector<AddressRange> trustedProxies;
     SSL_CTX *tls = nullptr;
     int listenFd = -1;
     int epollFd = -1;
@@ -336,6 +436,12 @@ struct HttpServer::Impl {
     std::unordered_map<quint64, std::unique_ptr<Connection>> connections;
     quint64 nextId = 2; // 0 is the listening socket, 1 the wake-up
     Clock::time_point now;
+    // The connections that may give way, in the order they do, and the same per client address:
+    // found without looking at the others, however many there are.
+    std::set<std::tuple<int, Clock::rep, quint64>> candidates;
+    std::set<std::tuple<AddressKey, int, Clock::rep, quint64>> candidatesOfAddress;
+    std::map<AddressKey, int> perAddress;
+    bool acceptPaused = false;
 
     std::mutex jobsMutex;
     std::condition_variable jobsReady;
@@ -364,8 +470,17 @@ struct HttpServer::Impl {
     void run();
     void acceptAll();
     bool makeRoom();
-    void close(Connection *c) { connections.erase(c->id); }
+    bool makeRoomFrom(const AddressKey &address);
+    void pauseAccept();
+    void resumeAccept();
+    bool trusted(const std::array<quint8, 16> &address) const;
+    static int rankOf(const Connection *c);
+    void rerank(Connection *c);
+    void unrank(Connection *c);
+    void close(Connection *c);
+    void evict(Connection *c);
     void service(Connection *c, uint32_t events);
+    void serviceOnce(Connection *c, uint32_t events);
     enum class Read { Open, PeerClosed, Failed };
     Read readSome(Connection *c);
     bool flush(Connection *c);
@@ -462,23 +577,44 @@ void HttpServer::Impl::run()
         if (now - lastExpiry >= std::chrono::milliseconds(100)) {
             lastExpiry = now;
             expire();
+            if (acceptPaused)
+                resumeAccept(); // descriptors may have come free elsewhere
         }
     }
 }
 
 void HttpServer::Impl::acceptAll()
 {
-    for (;;) {
+    for (int turn = 0; turn < kAcceptsPerTurn; ++turn) {
+        if (connections.size() >= maxConnections && candidates.empty()) {
+            // Every connection is at work: accepting now would only mean closing again.
+            pauseAccept();
+            return;
+        }
         sockaddr_storage address{};
         socklen_t length = sizeof address;
         const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr *>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR)
                 continue;
-            // Out of descriptors: give an idle connection's up and take the waiting one next time.
-            if ((errno == EMFILE || errno == ENFILE) && makeRoom())
-                continue;
+            // Out of descriptors: one that loses least gives its up, and the waiting one comes next.
+            if (errno == EMFILE || errno == ENFILE) {
+                if (makeRoom())
+                    continue;
+                pauseAccept();
+            }
             return;
+        }
+        const std::array<quint8, 16> bytes = addressBytes(address);
+        const AddressKey key = addressKey(bytes);
+        const bool proxy = trusted(bytes);
+        const bool limited = options.maxConnectionsPerAddress > 0 && !proxy;
+        if (limited) {
+            const auto count = perAddress.find(key);
+            if (count != perAddress.end() && count->second >= options.maxConnectionsPerAddress && !makeRoomFrom(key)) {
+                ::close(fd);
+                continue;
+            }
         }
         if (connections.size() >= maxConnections && !makeRoom()) {
             ::close(fd);
@@ -490,7 +626,10 @@ void HttpServer::Impl::acceptAll()
         c->fd = fd;
         c->id = nextId++;
         c->peer = addressText(address);
+        c->address = key;
+        c->fromProxy = proxy;
         c->deadline = now + requestTime();
+        c->since = now;
         if (tls) {
             c->ssl = SSL_new(tls);
             if (!c->ssl || SSL_set_fd(c->ssl, fd) != 1)
@@ -502,28 +641,122 @@ void HttpServer::Impl::acceptAll()
         ev.data.u64 = c->id;
         if (epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &ev) != 0)
             continue;
+        Connection *added = c.get();
         connections.emplace(c->id, std::move(c));
+        if (limited) {
+            added->limited = true;
+            ++perAddress[key];
+        }
+        rerank(added);
     }
 }
 
-// Closes the connection that loses least: one that is finishing, else an idle one (the longest
-// idle first), else the request that has taken longest so far. False when every connection is busy.
+bool HttpServer::Impl::trusted(const std::array<quint8, 16> &address) const
+{
+    return std::any_of(trustedProxies.begin(), trustedProxies.end(), [&](const AddressRange &r) { return r.contains(address); });
+}
+
+// What a connection has cost and given decides when it gives way: one that is finishing first
+// (its reply went out), then one whose request is unfinished (the oldest first: it has held its
+// place longest and given nothing), then a served keep-alive connection (the longest idle first),
+// and a new one last, so that a client just accepted gets its turn. -1 while its request runs or
+// its reply goes out.
+int HttpServer::Impl::rankOf(const Connection *c)
+{
+    if (c->working || !c->out.isEmpty())
+        return -1;
+    if (c->lingering)
+        return 0;
+    if (!c->idle || c->inBody || !c->in.isEmpty())
+        return 1;
+    return c->fresh ? 3 : 2;
+}
+
+void HttpServer::Impl::unrank(Connection *c)
+{
+    if (c->rank < 0)
+        return;
+    const Clock::rep since = c->rankSince.time_since_epoch().count();
+    candidates.erase({c->rank, since, c->id});
+    if (c->limited)
+        candidatesOfAddress.erase({c->address, c->rank, since, c->id});
+    c->rank = -1;
+}
+
+void HttpServer::Impl::rerank(Connection *c)
+{
+    const int rank = rankOf(c);
+    if (rank == c->rank && (rank < 0 || c->since == c->rankSince))
+        return;
+    unrank(c);
+    if (rank < 0)
+        return;
+    c->rank = rank;
+    c->rankSince = c->since;
+    const Clock::rep since = c->since.time_since_epoch().count();
+    candidates.emplace(rank, since, c->id);
+    if (c->limited)
+        candidatesOfAddress.emplace(c->address, rank, since, c->id);
+}
+
+void HttpServer::Impl::close(Connection *c)
+{
+    unrank(c);
+    if (c->limited) {
+        const auto it = perAddress.find(c->address);
+        if (it != perAddress.end() && --it->second <= 0)
+            perAddress.erase(it);
+    }
+    connections.erase(c->id);
+    if (acceptPaused && connections.size() < maxConnections)
+        resumeAccept();
+}
+
+void HttpServer::Impl::pauseAccept()
+{
+    if (acceptPaused)
+        return;
+    epoll_event ev{};
+    ev.data.u64 = 0;
+    epoll_ctl(epollFd, EPOLL_CTL_MOD, listenFd, &ev);
+    acceptPaused = true;
+}
+
+void HttpServer::Impl::resumeAccept()
+{
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = 0;
+    epoll_ctl(epollFd, EPOLL_CTL_MOD, listenFd, &ev);
+    acceptPaused = false;
+}
+
+// A connection that gives way is reset rather than closed in turn: nothing is owed to it (its
+// request is unfinished or it is idle), and the server keeps no TIME_WAIT of it.
+void HttpServer::Impl::evict(Connection *c)
+{
+    if (!c->lingering) {
+        const linger reset{1, 0};
+        ::setsockopt(c->fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
+    close(c);
+}
+
 bool HttpServer::Impl::makeRoom()
 {
-    Connection *best = nullptr;
-    int bestRank = 3;
-    for (const auto &[id, c] : connections) {
-        if (c->working || !c->out.isEmpty())
-            continue;
-        const int rank = c->lingering ? 0 : c->idle ? 1 : 2;
-        if (rank < bestRank || (rank == bestRank && c->deadline < best->deadline)) {
-            best = c.get();
-            bestRank = rank;
-        }
-    }
-    if (!best)
+    if (candidates.empty())
         return false;
-    close(best);
+    evict(connections.at(std::get<2>(*candidates.begin())).get());
+    return true;
+}
+
+// The connection of that address that loses least; false when all of them are at work.
+bool HttpServer::Impl::makeRoomFrom(const AddressKey &address)
+{
+    const auto it = candidatesOfAddress.lower_bound({address, -1, std::numeric_limits<Clock::rep>::min(), 0});
+    if (it == candidatesOfAddress.end() || std::get<0>(*it) != address)
+        return false;
+    evict(connections.at(std::get<3>(*it)).get());
     return true;
 }
 
@@ -629,6 +862,14 @@ bool HttpServer::Impl::flush(Connection *c)
 
 void HttpServer::Impl::service(Connection *c, uint32_t events)
 {
+    const quint64 id = c->id;
+    serviceOnce(c, events);
+    if (const auto it = connections.find(id); it != connections.end())
+        rerank(it->second.get());
+}
+
+void HttpServer::Impl::serviceOnce(Connection *c, uint32_t events)
+{
     if (c->working)
         return; // its input waits in the socket until the reply is queued
     bool peerClosed = false;
@@ -670,6 +911,7 @@ void HttpServer::Impl::service(Connection *c, uint32_t events)
             return;
         }
         c->idle = c->in.isEmpty();
+        c->since = now;
         c->deadline = now + (c->idle ? std::chrono::seconds(options.keepAliveSeconds) : requestTime());
         if (c->idle)
             break;
@@ -687,6 +929,7 @@ void HttpServer::Impl::startLinger(Connection *c)
     ::shutdown(c->fd, SHUT_WR);
     c->lingering = true;
     c->in.clear();
+    c->since = now;
     c->deadline = now + kLingerTime;
     if (readSome(c) != Read::Open)
         close(c);
@@ -701,8 +944,10 @@ void HttpServer::Impl::advance(Connection *c)
                 return; // one reply at a time
             if (c->idle) {
                 c->idle = false;
-                if (!c->fresh)
+                if (!c->fresh) {
                     c->deadline = now + requestTime();
+                    c->since = now;
+                }
             }
             const Parsed p = parseHead(c, status);
             if (p == Parsed::NeedMore)
@@ -754,8 +999,10 @@ Parsed HttpServer::Impl::parseHead(Connection *c, int &status)
             return Parsed::NeedMore;
     }
     qsizetype end = -1;
-    for (qsizetype i = std::max<qsizetype>(0, c->headScanned - 2); i < in.size();) {
-        const char *nl = static_cast<const char *>(std::memchr(in.constData() + i, '\n', size_t(in.size() - i)));
+    // Only the bound's worth is searched, however many bytes one read brought.
+    const qsizetype searched = std::min<qsizetype>(in.size(), kMaxHeadBytes);
+    for (qsizetype i = std::max<qsizetype>(0, c->headScanned - 2); i < searched;) {
+        const char *nl = static_cast<const char *>(std::memchr(in.constData() + i, '\n', size_t(searched - i)));
         if (!nl)
             break;
         const qsizetype at = nl - in.constData();
@@ -770,11 +1017,19 @@ Parsed HttpServer::Impl::parseHead(Connection *c, int &status)
         i = at + 1;
     }
     if (end < 0) {
-        c->headScanned = in.size();
+        c->headScanned = searched;
         const qsizetype firstLine = in.indexOf('\n');
-        if (in.size() > kMaxHeadBytes || (firstLine < 0 ? in.size() : firstLine) > kMaxLineBytes + 1)
+        if ((firstLine < 0 ? in.size() : firstLine) > kMaxLineBytes + 1)
             return Parsed::Error;
+        if (in.size() >= kMaxHeadBytes) {
+            status = 431;
+            return Parsed::Error;
+        }
         return Parsed::NeedMore;
+    }
+    if (end > kMaxHeadBytes) {
+        status = 431;
+        return Parsed::Error;
     }
     c->headScanned = 0;
     const QByteArray head = in.left(end);
@@ -870,7 +1125,11 @@ Parsed HttpServer::Impl::parseHead(Connection *c, int &status)
                 close = close || token.trimmed().compare("close", Qt::CaseInsensitive) == 0;
                 keepAliveAsked = keepAliveAsked || token.trimmed().compare("keep-alive", Qt::CaseInsensitive) == 0;
             }
-        } else if (name.compare("X-Forwarded-For", Qt::CaseInsensitive) == 0 && trustedProxies.contains(c->peer)) {
+        } else if (name.compare("X-Forwarded-Proto", Qt::CaseInsensitive) == 0 && c->fromProxy) {
+            // The proxy that ended TLS says so; the nearest one is named last.
+            if (value.toByteArray().split(',').last().trimmed().compare("https", Qt::CaseInsensitive) == 0)
+                req.secure = true;
+        } else if (name.compare("X-Forwarded-For", Qt::CaseInsensitive) == 0 && c->fromProxy) {
             // The proxy appends the address it saw last.
             const QByteArray last = value.toByteArray().split(',').last().trimmed();
             in6_addr probe;
@@ -1039,8 +1298,15 @@ HttpServer::HttpServer(HttpServerOptions options, Handler handler) : d_(std::mak
     d_->options = std::move(options);
     d_->handler = std::move(handler);
     const HttpServerOptions &o = d_->options;
-    for (const QString &proxy : o.trustedProxies)
-        d_->trustedProxies.insert(proxy.trimmed());
+    for (const QString &proxy : o.trustedProxies) {
+        if (proxy.trimmed().isEmpty())
+            continue;
+        AddressRange range;
+        if (!parseRange(proxy, range))
+            throw kv::Exception(QStringLiteral("Der vertrauenswürdige Proxy %1 ist weder eine Adresse noch ein Adressbereich "
+                                               "(etwa 10.0.0.0/8): der Server startet nicht").arg(proxy.trimmed()));
+        d_->trustedProxies.push_back(range);
+    }
     if (o.keyFile.isEmpty() != o.certFile.isEmpty())
         throw kv::Exception(o.certFile.isEmpty()
                                 ? QStringLiteral("Zum Schlüssel %1 fehlt das Zertifikat (SSL-CERT): der Server startet nicht ohne TLS").arg(o.keyFile)
@@ -1181,6 +1447,10 @@ void HttpServer::stop()
     d_->workers.clear();
     d_->done.clear();
     d_->connections.clear();
+    d_->candidates.clear();
+    d_->candidatesOfAddress.clear();
+    d_->perAddress.clear();
+    d_->acceptPaused = false;
     for (int *fd : {&d_->listenFd, &d_->epollFd, &d_->wakeFd}) {
         if (*fd >= 0)
             ::close(*fd);

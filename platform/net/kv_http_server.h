@@ -2,10 +2,12 @@
 // An HTTP/1.1 server: one event loop reads requests from every connection and writes the replies;
 // a complete request runs its handler on a small pool of threads (or on the loop itself when the
 // handler is quick). So a connection costs a buffer, not a thread: slow and idle clients cannot
-// take the server offline. Each request's head and body must arrive within a deadline; idle
-// keep-alive connections give way when the connections run short. Request lines, headers and
-// bodies are bounded; TLS 1.2 or later (forward-secret AEAD suites only) when a key and a
-// certificate are given.
+// take the server offline. Each request's head and body must arrive within a deadline. When the
+// connections run short, the one that has cost most and given least gives way: a finished one,
+// then the oldest unfinished request, then a served keep-alive connection, and a new one last;
+// one client address holds at most a share of them. Request lines, headers and bodies are
+// bounded; TLS 1.2 or later (forward-secret AEAD suites only) when a key and a certificate are
+// given.
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -25,6 +27,7 @@ struct HttpRequest {
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
     QString peer; // the client's address without port (the proxy's forwarded one, see trustedProxies)
+    // The server's own TLS, or a trusted proxy's X-Forwarded-Proto: https.
     bool secure = false;
 
     // First parameter of that name ignoring case; empty when missing.
@@ -52,6 +55,9 @@ struct HttpServerOptions {
     int maxThreads = 64;  // handlers running at once
     int maxQueued = 256;  // complete requests waiting for a thread; more are answered 503
     int maxConnections = 10000;
+    // Connections of one client address at once (0: no limit); a further one from that address
+    // takes the place of its own that loses least. Trusted proxies are not limited.
+    int maxConnectionsPerAddress = 0;
     // The whole head and body of a request must arrive within this many seconds of its first
     // byte (of the connection's opening for its first request); a reply must make progress as often.
     int requestTimeoutSeconds = 10;
@@ -63,7 +69,9 @@ struct HttpServerOptions {
     // (files from memory). Everything else runs on the pool.
     std::function<bool(const HttpRequest &)> runOnLoop;
     // Peers (reverse proxies) whose X-Forwarded-For names the client: the last address in it
-    // becomes the request's peer. From any other peer the header is ignored.
+    // becomes the request's peer; their X-Forwarded-Proto: https makes the request secure. From
+    // any other peer both headers are ignored. Addresses or ranges ("10.0.0.0/8", "fd00::/8");
+    // anything else is refused by the constructor.
     QStringList trustedProxies;
 };
 
@@ -71,8 +79,9 @@ class HttpServer {
 public:
     using Handler = std::function<void(const HttpRequest &, HttpResponse &)>;
 
-    // Raises kv::Exception for a key without certificate (or the other way round) and for TLS
-    // files that cannot be read; nothing is bound then.
+    // Raises kv::Exception for a key without certificate (or the other way round), for TLS
+    // files that cannot be read and for a trusted proxy that is no address or range; nothing is
+    // bound then.
     HttpServer(HttpServerOptions options, Handler handler);
     ~HttpServer();
     HttpServer(const HttpServer &) = delete;
@@ -96,6 +105,8 @@ QString formDecode(QByteArrayView value);
 QList<QPair<QString, QString>> parseForm(QByteArrayView text);
 // An HTTP date (RFC 7231) of seconds since the epoch.
 QByteArray httpDate(qint64 secsSinceEpoch);
+// An address or range of trustedProxies; false for anything else (a host name among them).
+bool isAddressOrRange(const QString &text);
 // The reason phrase of a status code ("Not Found"); "Unknown" for one not in the table.
 QByteArray reasonPhrase(int status);
 

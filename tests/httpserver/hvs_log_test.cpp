@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -197,6 +198,28 @@ TEST_F(EventLogTest, TheRunsLogUsesTheGivenFoldersAndTheDefaultsLieUnderTheMaker
     EXPECT_TRUE(logFile().endsWith(" - global\r\n"));
     hvs_log::UseFolders({});
     EXPECT_FALSE(hvs_log::LogEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// A flood of events (a 404 per request) fills at most the file and the one before it.
+TEST_F(EventLogTest, AFullFileIsRotatedSoThatAFloodFillsNoDisk)
+{
+    switchOn();
+    auto run = newRun();
+    run->MaxBytes = 4096;
+    const QString text = "Seite nicht gefunden: /" + QString(60, 'x');
+    for (int i = 0; i < 1000; ++i)
+        run->WriteLog("wwsHTTP.log", text + QString::number(i), false);
+    const QFileInfo current(tmp.file("Halvorsted/LogFiles/wwsHTTP.log"));
+    const QFileInfo older(tmp.file("Halvorsted/LogFiles/wwsHTTP.log.1"));
+    ASSERT_TRUE(older.exists());
+    EXPECT_LE(current.size(), 4096 + 200);
+    EXPECT_LE(older.size(), 4096 + 200);
+    EXPECT_TRUE(logFile().endsWith(QString(text + "999\r\n").toLatin1())) << "the newest event is in the current file";
+    EXPECT_EQ(QDir(tmp.file("Halvorsted/LogFiles")).entryList(QDir::Files).size(), 2);
 }
 
 } // namespace

@@ -6,9 +6,13 @@
 #include "httpserver/kvHTTPServerDB.h"
 #include "httpserver/kvHTTPServerGrants.h"
 #include "httpserver/kvHTTPServerHTTP.h"
+#include "httpserver/kvHTTPServerMain.h"
 #include "interchange/dm_AdisExport.h"
 
 #include "database/product/kvInitialData.h"
+#include "database/product/kvSchema.h"
+#include "database/schema/hvsIBDef.h"
+#include "connection/hvsIBConfigFile.h"
 #include "foundation/DatumMake.h"
 #include "foundation/hvs_hash.h"
 #include "foundation/hvs_tools.h"
@@ -397,6 +401,143 @@ TEST_P(WebServer, ThrottleHoldsAcrossNamesAndThePasswordChange)
     EXPECT_TRUE(parse(second->get("/q/ich"))["Status"].toObject()["Angemeldet"].toBool());
     EXPECT_FALSE(parse(first->get("/q/ich"))["Status"].toObject()["Angemeldet"].toBool()) << "the other session lived on";
     seeded(GetParam()).p->exec("update KV_WEB set PASSWORT=" + QString::number(hvs_hash::HashString(kPassword)) + " where ID=4");
+}
+
+// Failures from one address fall with time and with the successful logins from it, so that many
+// users behind one address are not locked out by typing errors gathered over the day; the count
+// of one user from one address stays.
+TEST_P(WebServer, AnAddressCountFallsWithTimeAndSuccessfulLogins)
+{
+    setup.TrustedProxies = {"127.0.0.1"};
+    start();
+    api->AddressFailureDecay = std::chrono::hours(1);
+    auto from = [this](const char *address) {
+        auto c = std::make_unique<HttpClient>(http->Port());
+        c->headers_ = {{"X-Forwarded-For", address}};
+        return c;
+    };
+    auto loggedIn = [&](const char *address, const char *user) {
+        return parse(login(*from(address), user))["Status"].toObject()["Angemeldet"].toBool();
+    };
+    const int limit = api->AddressFailuresBeforeDelay;
+    // Three quarters of the limit, a successful login, and as many again less one.
+    for (int i = 0; i < limit * 3 / 4; ++i)
+        login(*from("203.0.113.20"), QByteArray("tippfehler" + QByteArray::number(i)).constData(), "falsch1");
+    ASSERT_TRUE(loggedIn("203.0.113.20", "labor"));
+    for (int i = 0; i < limit * 3 / 4 - 3; ++i)
+        login(*from("203.0.113.20"), QByteArray("vertippt" + QByteArray::number(i)).constData(), "falsch1");
+    EXPECT_TRUE(loggedIn("203.0.113.20", "labor")) << "a successful login did not lower the address's count";
+
+    for (int i = 0; i < limit; ++i)
+        login(*from("203.0.113.21"), QByteArray("name" + QByteArray::number(i)).constData(), "falsch1");
+    ASSERT_FALSE(loggedIn("203.0.113.21", "labor")) << "the address was not slowed";
+    api->AddressFailureDecay = std::chrono::milliseconds(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(loggedIn("203.0.113.21", "labor")) << "the address's count did not fall with time";
+    // While the address's count falls at once, one user's count from it holds him back as before.
+    for (int i = 0; i < api->FailuresBeforeDelay; ++i)
+        login(*from("203.0.113.21"), "molkerei", "falsch1");
+    EXPECT_FALSE(loggedIn("203.0.113.21", "molkerei")) << "the count of one user from the address fell, too";
+}
+
+// Behind a proxy that ends TLS the session cookie is Secure when the trusted proxy says
+// "https", or always when the setting asks for it; a proxy not trusted cannot claim it.
+TEST_P(WebServer, TheSessionCookieIsSecureBehindATlsProxy)
+{
+    const struct {
+        QStringList trusted;
+        QByteArray proto;
+        bool always;
+        bool secure;
+    } cases[] = {
+        {{"127.0.0.0/8"}, "https", false, true},
+        {{"127.0.0.1"}, "http", false, false},
+        {{}, "https", false, false},
+        {{}, "", true, true},
+        {{"127.0.0.1"}, "", false, false},
+    };
+    for (const auto &k : cases) {
+        http.reset();
+        api.reset();
+        setup.TrustedProxies = k.trusted;
+        setup.SecureCookie = k.always;
+        start();
+        HttpClient c(http->Port());
+        if (!k.proto.isEmpty())
+            c.headers_ = {{"X-Forwarded-Proto", k.proto}};
+        const QByteArray cookie = login(c, "labor").setCookie("IDHTTPSESSIONID");
+        ASSERT_FALSE(cookie.isEmpty()) << k.proto.toStdString();
+        EXPECT_EQ(cookie.endsWith("; Secure"), k.secure) << cookie.toStdString() << " (" << k.trusted.join(',').toStdString() << ")";
+        const QByteArray ended = c.get("/q/logout").setCookie("IDHTTPSESSIONID");
+        EXPECT_EQ(ended.contains("; Secure"), k.always) << ended.toStdString();
+    }
+}
+
+// The start check finds what the service calls and the account may not use: a procedure dropped
+// after the upgrade, a grant missing from the web account. The server refuses to start and names
+// them, instead of answering every login with status 500.
+TEST_P(WebServer, TheStartCheckNamesMissingProceduresAndGrants)
+{
+    Seeded &s = seeded(GetParam());
+    const QString user = QStringLiteral("KVWEB_RECHTE");
+    auto exec = [&](const QString &sql) {
+        kv::fb::Transaction t(s.p->db);
+        kv::fb::Statement(s.p->db, t, sql).execute();
+        t.commit();
+    };
+    if (GetParam() == FbMode::Server)
+        exec("create or alter user " + user + " password 'geheim12'");
+    auto grantAll = [&] {
+        kv::fb::Transaction t(s.p->db);
+        for (const QString &line : kvHTTPServerGrants::Script(user))
+            if (line.startsWith("GRANT"))
+                kv::fb::Statement(s.p->db, t, line.chopped(1)).execute();
+        t.commit();
+    };
+    grantAll();
+    exec("revoke execute on procedure KVP_FIND_ID_LIEFERANTEN from " + user);
+    exec("revoke select on KV_BEWERTUNG from " + user);
+    TSetupRec web = setup;
+    web.dbUser = user;
+    web.dbPassword = QStringLiteral("geheim12");
+    auto startCheck = [](const TSetupRec &with) {
+        TdmServer server(with);
+        try {
+            server.CheckSchema();
+            return QString();
+        } catch (const ESchemaMismatch &e) {
+            EXPECT_FALSE(server.Connected());
+            return e.message();
+        }
+    };
+    const QString refused = startCheck(web);
+    EXPECT_TRUE(refused.contains("das Recht EXECUTE auf KVP_FIND_ID_LIEFERANTEN")) << refused.toStdString();
+    EXPECT_TRUE(refused.contains("das Recht SELECT auf KV_BEWERTUNG")) << refused.toStdString();
+    EXPECT_FALSE(refused.contains("KVP_WEB_ANMELDUNG")) << refused.toStdString();
+    grantAll();
+    EXPECT_EQ(startCheck(web), QString());
+
+    // The procedure dropped: refused also for the schema's owner, then made again from the schema.
+    THvsIBDef def;
+    kvSchema::Fill(def);
+    QStringList create;
+    for (int i = 0; i < def.StoredProcedure.Count(); ++i)
+        if (def.StoredProcedure[i]->Name().compare("KVP_WEB_ANMELDUNG", Qt::CaseInsensitive) == 0)
+            def.StoredProcedure[i]->WriteCreateSQL(create);
+    ASSERT_GT(create.size(), 5);
+    const QString text = create.mid(2, create.indexOf("^") - 2).join('\n');
+    exec("drop procedure KVP_WEB_ANMELDUNG");
+    struct Restore {
+        std::function<void()> f;
+        ~Restore() { f(); }
+    } restore{[&] {
+        exec(text);
+        grantAll();
+    }};
+    const QString dropped = startCheck(setup);
+    EXPECT_TRUE(dropped.contains("die Prozedur KVP_WEB_ANMELDUNG")) << dropped.toStdString();
+    start();
+    EXPECT_THROW(api->CheckSchema(), ESchemaMismatch);
 }
 
 // A database whose schema is not this program's is refused, as the desktop program refuses it:
@@ -799,6 +940,50 @@ TEST_P(WebServer, TheConnectionClosesWhenIdleAndTlsMarksTheCookieSecure)
 
 KV_FB_INSTANTIATE(WebServer);
 
+// A settings file that was named but cannot be read stops the start: missing (a typing error),
+// a folder, or an entry that cannot be meant; a file with only some values takes the defaults
+// for the others, all interfaces among them, as before.
+TEST(WebSetupTest, ASettingsFileThatCannotBeReadStopsTheStart)
+{
+    kvtest::TempDir tmp;
+    QDir(tmp.path()).mkpath("ordner");
+    const struct {
+        QString file;
+        QByteArray text; // written when not empty
+        const char *message;
+    } cases[] = {
+        {tmp.file("kv.ini.fehlt"), "", "können nicht gelesen werden"},
+        {tmp.file("ordner"), "", "können nicht gelesen werden"},
+        {tmp.file("proxy.ini"), "TrustedProxies=127.0.0.1, proxy.example\n", "proxy.example"},
+        {tmp.file("zahl.ini"), "MaxConnectionsPerAddress=viele\n", "MaxConnectionsPerAddress"},
+        {tmp.file("cookie.ini"), "SecureCookie=2\n", "SecureCookie"},
+    };
+    for (const auto &c : cases) {
+        if (!c.text.isEmpty()) {
+            QFile f(c.file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.text);
+        }
+        try {
+            kvHTTPServerTools::ReadSetup(c.file, true);
+            ADD_FAILURE() << c.file.toStdString() << " was read";
+        } catch (const kv::Exception &e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message))) << e.message().toStdString();
+        }
+    }
+    QFile f(tmp.file("teil.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Port=8081\nSecureCookie=1\nMaxConnections=500\nMaxConnectionsPerAddress=0\nTrustedProxies=10.0.0.0/8, ::1\n");
+    f.close();
+    const TSetupRec s = kvHTTPServerTools::ReadSetup(f.fileName(), true);
+    EXPECT_TRUE(s.ListenAddress.isEmpty());
+    EXPECT_TRUE(s.SecureCookie);
+    EXPECT_EQ(s.MaxConnections, 500);
+    EXPECT_EQ(s.MaxConnectionsPerAddress, 0);
+    EXPECT_EQ(s.TrustedProxies, QStringList({"10.0.0.0/8", "::1"}));
+    EXPECT_EQ(s.dbPassword, hvsIBConfigFile::DefaultSuperuserPassword());
+}
+
 TEST(WebSetupTest, IniValuesAndDefaults)
 {
     kvtest::TempDir tmp;
@@ -826,7 +1011,14 @@ TEST(WebSetupTest, IniValuesAndDefaults)
     EXPECT_EQ(s.SearchCache, 0);
     EXPECT_EQ(s.ListenAddress, "127.0.0.1");
     EXPECT_EQ(s.TrustedProxies, QStringList({"127.0.0.1", "::1"}));
-    EXPECT_TRUE(defaults.ListenAddress.isEmpty());
+    // Without a settings file: this machine only, and no built-in database password.
+    EXPECT_EQ(defaults.ListenAddress, "127.0.0.1");
+    EXPECT_TRUE(defaults.dbPassword.isEmpty());
+    EXPECT_TRUE(defaults.FromDefaults);
+    EXPECT_FALSE(s.FromDefaults);
+    EXPECT_FALSE(s.SecureCookie);
+    EXPECT_EQ(s.MaxConnections, 10000);
+    EXPECT_EQ(s.MaxConnectionsPerAddress, 1000);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("Port=80a\n");
     f.close();
@@ -839,6 +1031,25 @@ namespace {
 
 // The program itself: the unit written and removed without listening, and a run that serves
 // until SIGTERM and ends cleanly.
+// The unit's ProtectHome and PrivateTmp hide /home, /root and /tmp from the service: the
+// installation warns of every path of the service that lies there, and of no other.
+TEST(WebProgramTest, InstallWarnsOfPathsTheUnitHidesFromTheService)
+{
+    kvtest::TempDir tmp;
+    QFile ini(tmp.file("kv.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("StartDir=/srv/kv/\nSSL-KEY=/root/kv/key.pem\nSSL-CERT=/etc/kv/cert.pem\n");
+    ini.close();
+    const QStringList warnings = kvHTTPServerMain::HiddenFromService("/home/kv/bin/kvHTTPServer", ini.fileName());
+    const QString all = warnings.join('\n');
+    EXPECT_TRUE(all.contains("Das Programm /home/kv/bin/kvHTTPServer liegt unter /home, /root oder /tmp")) << all.toStdString();
+    EXPECT_TRUE(all.contains("Der Schlüssel (SSL-KEY) /root/kv/key.pem")) << all.toStdString();
+    EXPECT_FALSE(all.contains("/etc/kv/cert.pem"));
+    EXPECT_FALSE(all.contains("/srv/kv/"));
+    EXPECT_EQ(warnings.size(), tmp.path().startsWith("/tmp/") ? 3 : 2) << all.toStdString();
+    EXPECT_TRUE(kvHTTPServerMain::HiddenFromService("/opt/kv/kvHTTPServer", "/etc/kvhttpserver/fehlt.ini").isEmpty());
+}
+
 TEST(WebProgramTest, InstallWritesTheUnitAndARunEndsOnSigterm)
 {
     kvtest::TempDir tmp;
@@ -867,6 +1078,10 @@ TEST(WebProgramTest, InstallWritesTheUnitAndARunEndsOnSigterm)
         EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line;
     EXPECT_FALSE(text.contains("DynamicUser"));
     EXPECT_TRUE(text.contains("ExecStart=\"" + exe + "\" --config \"" + tmp.file("kv.ini") + "\""));
+    if (tmp.path().startsWith("/tmp/")) {
+        EXPECT_TRUE(QString::fromUtf8(install.readAllStandardError()).contains("Warnung: Die Einstellungen " + tmp.file("kv.ini")))
+            << "no warning for settings the unit hides from the service";
+    }
 
     QProcess uninstall;
     uninstall.start(exe, {"/uninstall", "--unit-dir", tmp.file("units"), "--instance", "zwei"});
@@ -914,6 +1129,30 @@ TEST(WebProgramTest, InstallWritesTheUnitAndARunEndsOnSigterm)
             }
         }
         ASSERT_EQ(::chown(iniPath.constData(), 0, 0), 0);
+    }
+
+    // A mistyped --config stops the start instead of starting on the defaults.
+    QProcess typo;
+    typo.start(exe, {"--config", tmp.file("kv.ini.alt")});
+    ASSERT_TRUE(typo.waitForFinished(10000)) << "started without its settings";
+    EXPECT_EQ(typo.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(typo.readAllStandardError()).contains("können nicht gelesen werden"));
+
+    // So does a settings file in a folder the service user may not search.
+    if (::getuid() == 0 && !QStandardPaths::findExecutable("setpriv").isEmpty()) {
+        QDir(tmp.path()).mkpath("geschlossen");
+        ASSERT_TRUE(QFile::copy(tmp.file("kv.ini"), tmp.file("geschlossen/kv.ini")));
+        ASSERT_EQ(::chmod(QFile::encodeName(tmp.file("geschlossen/kv.ini")).constData(), 0644), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(tmp.file("geschlossen")).constData(), 0700), 0);
+        QProcess hidden;
+        hidden.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", exe, "--config", tmp.file("geschlossen/kv.ini")});
+        if (!hidden.waitForFinished(10000)) {
+            ::kill(pid_t(hidden.processId()), SIGTERM);
+            hidden.waitForFinished(10000);
+            ADD_FAILURE() << "started without its settings";
+        }
+        EXPECT_EQ(hidden.exitCode(), 1);
+        EXPECT_TRUE(QString::fromUtf8(hidden.readAllStandardError()).contains("können nicht gelesen werden"));
     }
 
     QProcess bad;

@@ -184,19 +184,21 @@ TEST_P(Labordaten, ImportCodesAndTheirMessages)
         QByteArray content;
         int requested;
         int code;
+        const char *text;   // the result's message
+        const char *folder; // the archive folder below "Labor"
     };
     const QByteArray msc = labHeader1(ddmmyy(kUDay.addDays(-1)), ddmmyy(kUDay)) + sample(1, "70000001", {{"#01", "4,1"}});
     const QByteArray bsc = labHeader1(QByteArray(), ddmmyy(kUDay), "#DD") + sample(1, "70000002", {{"#DD", "40"}});
     const QByteArray none = labHeader2(28, 14, 3, ddmmyy(kUDay)) + sample(1, "70000003", {{"#02", "3,3"}});
     const QByteArray empty = labHeader1(QByteArray(), ddmmyy(kUDay)) + sample(1, "", {{"#0D", "1"}});
     const Case cases[] = {
-        {"no analyser file", QByteArray("hello"), 2, 1},
-        {"msc not asked for", msc, 1 << 2, 3},
-        {"bsc not asked for", bsc, 1 << 1, 4},
-        {"type unknown", none, 0x1e, 8},
-        {"no records", empty, 1 << 1, 7},
-        {"msc", msc, 1 << 1, 0},
-        {"msc again", msc, 1 << 1, 2},
+        {"no analyser file", QByteArray("hello"), 2, 1, "keine Labordatei", "Fremd"},
+        {"msc not asked for", msc, 1 << 2, 3, "MSC-Datei", "MSC"},
+        {"bsc not asked for", bsc, 1 << 1, 4, "BSC-Datei", "BSC"},
+        {"type unknown", none, 0x1e, 8, "Analyseart der Labordatei konnte nicht festgestellt werden.", "Fremd"},
+        {"no records", empty, 1 << 1, 7, "Fehler bei Übernahme", "MSC"},
+        {"msc", msc, 1 << 1, 0, "", "MSC"},
+        {"msc again", msc, 1 << 1, 2, "Labordaten schon übernommen", "MSC"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,6 +208,7 @@ TEST_P(Labordaten, ImportCodesAndTheirMessages)
         const int before = rows();
         EXPECT_EQ(m.ImportFile(in(), c.requested, QStringLiteral("l.dat")), c.code == 0);
         EXPECT_EQ(m.ResultCode(), c.code);
+        EXPECT_EQ(m.ErrorText(), QString::fromUtf8(c.text));
         EXPECT_EQ(m.ErrorText(), TdmLabordaten::ErrorText(c.code));
         EXPECT_FALSE(inFolder(QStringLiteral("l.dat")));
         if (c.code != 0)
@@ -213,6 +216,11 @@ TEST_P(Labordaten, ImportCodesAndTheirMessages)
         else
             EXPECT_EQ(rows(), before + 1 + 1 + 1 + 1);
         ASSERT_EQ(m.ArchivedFiles().size(), 1);
+        EXPECT_EQ(QFileInfo(m.ArchivedFiles().front()).dir().absolutePath().toStdString(),
+                  QDir(archive())
+                      .absoluteFilePath(QStringLiteral("Labor/%1/%2").arg(QString::fromLatin1(c.folder),
+                                                                          QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd"))))
+                      .toStdString());
         QFile f(m.ArchivedFiles().front());
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), c.content);

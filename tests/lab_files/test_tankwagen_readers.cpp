@@ -132,8 +132,11 @@ TEST_P(TankwagenReaders, MakSampleFieldsAndCountingAcrossHeaders)
     const auto recs = read<TCTW_MAK>({makHeader(12, 34, 56, 78, kReadDay, QStringLiteral("0600")),
                                       makSample(4711, QStringLiteral("0610"), QStringLiteral("00123456"), 45, 12345),
                                       makHeader(13, 34, 56, 78, kReadDay, QStringLiteral("0700")),
-                                      makSample(4712, QStringLiteral("0710"), QStringLiteral("12345678"), 0, 0)});
-    ASSERT_EQ(recs.size(), 2u);
+                                      makSample(4712, QStringLiteral("0710"), QStringLiteral("12345678"), 0, 0),
+                                      // a quantity that is no number counts as none in MAK files (DICO stops)
+                                      makSample(4713, QStringLiteral("0720"), QStringLiteral("22345678"), 40, 0)
+                                          .replace(25, 6, QStringLiteral("  12a "))});
+    ASSERT_EQ(recs.size(), 3u);
     const TTWRecord &a = recs[0];
     EXPECT_EQ(a.TOUR, 12);
     EXPECT_EQ(a.FAHRER, 34);
@@ -150,6 +153,9 @@ TEST_P(TankwagenReaders, MakSampleFieldsAndCountingAcrossHeaders)
     EXPECT_EQ(b.PNR_TW, 2);
     EXPECT_FALSE(b.MMENGE.has_value());
     EXPECT_FALSE(b.TEMP.has_value());
+    EXPECT_EQ(recs[2].LIEFERANT_TW, 4713);
+    EXPECT_FALSE(recs[2].MMENGE.has_value());
+    EXPECT_DOUBLE_EQ(*recs[2].TEMP, 4.0);
 }
 
 TEST_P(TankwagenReaders, FourDigitSuppliersGetTheDairyNumberInFront)

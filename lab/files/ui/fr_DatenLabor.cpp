@@ -1,5 +1,6 @@
 #include "lab/files/ui/fr_DatenLabor.h"
 
+#include "database/product/kvAnalysisTypes.h"
 #include "database/product/kvTools.h"
 #include "foundation/Hvs_ini.h"
 #include "lab/files/dm_Labordaten.h"
@@ -28,8 +29,8 @@ TfrDatenLabor::TfrDatenLabor(kv::fb::Database &db, int job, const QString &archi
     wpVerz->setObjectName(QStringLiteral("wpVerz"));
     gbLabordaten = new QGroupBox(QStringLiteral(" Auswahl Labordaten "), wpVerz);
     auto *g = new QVBoxLayout(gbLabordaten);
-    for (const char *t : {"MSC-Dateien", "BSC-Dateien", "Harnstoffdateien", "ZZ-Dateien"}) {
-        auto *cb = new QCheckBox(QString::fromUtf8(t), gbLabordaten);
+    for (const auto &t : kvAnalysisTypes::All()) {
+        auto *cb = new QCheckBox(QString::fromUtf8(t.Caption), gbLabordaten);
         Arten << cb;
         g->addWidget(cb);
     }
@@ -49,8 +50,9 @@ TfrDatenLabor::TfrDatenLabor(kv::fb::Database &db, int job, const QString &archi
         for (int i = 0; i < Arten.size(); ++i) {
             if (!Arten[i]->isChecked())
                 continue;
-            requested_ |= 1 << (i + 1);
-            const QString text = kvTools::GetVerzeichnis(1, i + 1).trimmed();
+            const auto &type = kvAnalysisTypes::All()[size_t(i)];
+            requested_ |= 1 << type.Type;
+            const QString text = kvTools::GetVerzeichnis(1, type.FolderKind).trimmed();
             const QString folder = text.isEmpty() ? QString() : QDir::cleanPath(text) + QLatin1Char('/');
             if (folders.contains(folder))
                 continue;

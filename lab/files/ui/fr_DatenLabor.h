@@ -13,7 +13,7 @@ public:
 
     ThvsWizardPage *wpVerz;
     QGroupBox *gbLabordaten;
-    QList<QCheckBox *> Arten; // "MSC-Dateien", "BSC-Dateien", "Harnstoffdateien", "ZZ-Dateien"
+    QList<QCheckBox *> Arten; // one per row of kvAnalysisTypes, in its order
     QCheckBox *cbAlleLabordaten;
 
     void DoInit() override;

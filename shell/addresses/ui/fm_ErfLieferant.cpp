@@ -298,20 +298,20 @@ void TfmErfLieferant::buildSupplierRow(kv::fb::Database &db)
 
 void TfmErfLieferant::buildDataSets(kv::fb::Database &db)
 {
-    struct QuerySpec {
+    struct DetailQuery {
         ThvsFIBQuery *q;
         TDataSource *src;
         const char *sql;
         bool editable;
     };
-    for (const QuerySpec &s : {
-             QuerySpec{&qHistorie, &srcHistorie,
+    for (const DetailQuery &s : {
+             DetailQuery{&qHistorie, &srcHistorie,
                        "SELECT A.*, C.Signum, D.Nummer as M_Nummer FROM H$KV_LIEF_MOLK A left join KV_JOB B on A.JOB=B.ID left join "
                        "KV_NUTZER C on B.NUTZER=C.ID left join KV_MOLKEREI D on D.ID=A.MOLKEREI where A.ID=:ID order by A.H$_Zeit desc",
                        false},
-             QuerySpec{&memEinst, &srcEinst, "select * from KVP_I_LABOR_MOLK_EINST(1, :ID, 1)", true},
-             QuerySpec{&memWBrief, &srcWBrief, "select * from KVP_I_WBRIEF_EINST(1, :M, :ID) order by ART", true},
-             QuerySpec{&memIBrief, &srcIBrief, "select * from KVP_I_IBRIEF_EINST(1, :M, :ID) order by ART", true},
+             DetailQuery{&memEinst, &srcEinst, "select * from KVP_I_LABOR_MOLK_EINST(1, :ID, 1)", true},
+             DetailQuery{&memWBrief, &srcWBrief, "select * from KVP_I_WBRIEF_EINST(1, :M, :ID) order by ART", true},
+             DetailQuery{&memIBrief, &srcIBrief, "select * from KVP_I_IBRIEF_EINST(1, :M, :ID) order by ART", true},
          }) {
         s.q->ReadOnly = !s.editable;
         s.q->SetDatabase(&db);

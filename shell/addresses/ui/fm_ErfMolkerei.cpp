@@ -237,20 +237,20 @@ void TfmErfMolkerei::buildDataSets(kv::fb::Database &db)
     srcMolkerei.SetDataSet(&qMolkerei);
     WatchDataSet(srcMolkerei);
 
-    struct QuerySpec {
+    struct DetailQuery {
         ThvsFIBQuery *q;
         TDataSource *src;
         const char *sql;
     };
-    for (const QuerySpec &s : {
-             QuerySpec{&qMolk_Skl, &srcMolk_Skl, "SELECT ID, MOLKEREI, NUMMER, BEZEICHNUNG, JOB FROM KV_MOLK_SKL WHERE MOLKEREI=:ID ORDER BY NUMMER"},
-             QuerySpec{&qMolk_SKL_ART, &srcMolk_SKL_ART,
+    for (const DetailQuery &s : {
+             DetailQuery{&qMolk_Skl, &srcMolk_Skl, "SELECT ID, MOLKEREI, NUMMER, BEZEICHNUNG, JOB FROM KV_MOLK_SKL WHERE MOLKEREI=:ID ORDER BY NUMMER"},
+             DetailQuery{&qMolk_SKL_ART, &srcMolk_SKL_ART,
                        "SELECT ID, MOLK_SKL, ART, AMW_VBED, AMW_VWERT, MMW_VBED, MMW_VWERT, MMW_ANZ_MON, AEW_VBED, AEW_VWERT, "
                        "VEW_VBED, VEW_VWERT, VERGL_MW, VERGL_EW, VERGL_MW_EW, JOB FROM KV_MOLK_SKL_ART WHERE MOLK_SKL=:ID ORDER BY ID"},
-             QuerySpec{&memPUebern_Art, &srcPUebern_Art, "SELECT ID, PUEBERN, ART, AKTIV, SCANCODE FROM KVP_I_PUEBERN_ART(1, :ID)"},
-             QuerySpec{&memEinst, &srcEinst, "select * from KVP_I_LABOR_MOLK_EINST(1, :ID, null)"},
-             QuerySpec{&memWBrief, &srcWBrief, "select * from KVP_I_WBRIEF_EINST(1, :ID, null) order by ART"},
-             QuerySpec{&memIBrief, &srcIBrief, "select * from KVP_I_IBRIEF_EINST(1, :ID, null) order by ART"},
+             DetailQuery{&memPUebern_Art, &srcPUebern_Art, "SELECT ID, PUEBERN, ART, AKTIV, SCANCODE FROM KVP_I_PUEBERN_ART(1, :ID)"},
+             DetailQuery{&memEinst, &srcEinst, "select * from KVP_I_LABOR_MOLK_EINST(1, :ID, null)"},
+             DetailQuery{&memWBrief, &srcWBrief, "select * from KVP_I_WBRIEF_EINST(1, :ID, null) order by ART"},
+             DetailQuery{&memIBrief, &srcIBrief, "select * from KVP_I_IBRIEF_EINST(1, :ID, null) order by ART"},
          }) {
         s.q->ReadOnly = false;
         s.q->SetDatabase(&db);

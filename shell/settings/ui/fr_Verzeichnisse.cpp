@@ -1,6 +1,7 @@
 #include "shell/settings/ui/fr_Verzeichnisse.h"
 
 #include "database/data/kvMessages.h"
+#include "database/product/kvAnalysisTypes.h"
 #include "database/product/kvTools.h"
 #include "foundation/Hvs_ini.h"
 #include "platform/ui/kv_folderbox.h"
@@ -12,24 +13,17 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-const kvui::TkvFieldTable TfrVerzeichnisse::Fields = {
-    {.FieldName = "TWagen", .Caption = "Tankwagendateien"},
-    {.FieldName = "MSC", .Caption = "MSC-Dateien"},
-    {.FieldName = "BSC", .Caption = "BSC-Dateien"},
-    {.FieldName = "Harnst", .Caption = "Harnstoffdateien"},
-    {.FieldName = "ZZ", .Caption = "ZZ-Dateien"},
-    {.FieldName = "Archiv_DUebern", .Caption = "Archivierung Datenübernahme"},
-    {.FieldName = "Mailboxfach", .Caption = "Mailboxfach"},
-};
+const kvui::TkvFieldTable TfrVerzeichnisse::Fields = [] {
+    kvui::TkvFieldTable fields{{.FieldName = "TWagen", .Caption = "Tankwagendateien"}};
+    for (const auto &t : kvAnalysisTypes::All())
+        fields.push_back({.FieldName = QString::fromUtf8(t.FolderKey), .Caption = QString::fromUtf8(t.Caption)});
+    fields.push_back({.FieldName = "Archiv_DUebern", .Caption = "Archivierung Datenübernahme"});
+    fields.push_back({.FieldName = "Mailboxfach", .Caption = "Mailboxfach"});
+    return fields;
+}();
 
 namespace fr_Verzeichnisse {
-int KindOfKey(const QString &key)
-{
-    for (int k = 0; k <= 20; ++k)
-        if (kvTools::VerzeichnisKey(k).Key == key)
-            return k;
-    return -1;
-}
+int KindOfKey(const QString &key) { return kvTools::VerzeichnisKind(key); }
 } // namespace fr_Verzeichnisse
 
 TfrVerzeichnisse::TfrVerzeichnisse(QWidget *owner) : TfrcEinstellungen(owner)
@@ -69,8 +63,12 @@ void TfrVerzeichnisse::SaveSettings()
 
 bool TfrVerzeichnisse::ValidateSettings()
 {
-    for (const char *key : {"TWagen", "MSC", "BSC", "Harnst", "ZZ", "Mailboxfach", "Archiv_DUebern"}) {
-        const kvui::TkvFieldDef *f = kvui::FindFieldDef(Fields, QString::fromLatin1(key));
+    QStringList keys{QStringLiteral("TWagen")};
+    for (const auto &t : kvAnalysisTypes::All())
+        keys << QString::fromUtf8(t.FolderKey);
+    keys << QStringLiteral("Mailboxfach") << QStringLiteral("Archiv_DUebern");
+    for (const QString &key : keys) {
+        const kvui::TkvFieldDef *f = kvui::FindFieldDef(Fields, key);
         kvui::TkvFolderBox *box = boxes_.value(f->FieldName);
         // a folder that is not there yet is made on request instead of keeping the user on the page
         const QString folder = box->folder().trimmed();

@@ -11,8 +11,15 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +53,90 @@ HttpServerOptions localOptions()
     o.serverName = "Korvanel Server Version 1";
     return o;
 }
+
+// A plain connection from `source` (an address of 127/8) to the server; -1 when refused.
+int openFrom(const char *source, quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    inet_pton(AF_INET, source, &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The server has closed it: readable with nothing (or a reset) to read.
+bool closedByServer(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    while (::poll(&p, 1, 0) > 0) {
+        char buffer[512];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+            return true;
+        if (n < 0)
+            return false;
+    }
+    return false;
+}
+
+// Connections that send `opening` and then nothing more, each opened again as soon as the
+// server closes it, as an attacker keeps its place past the connection cap.
+class Flood {
+public:
+    Flood(quint16 port, int count, QByteArray opening, const char *source = "127.0.0.1")
+        : port_(port), opening_(std::move(opening)), source_(source)
+    {
+        for (int i = 0; i < count; ++i)
+            fds_.push_back(open());
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                for (int &fd : fds_) {
+                    if (fd >= 0 && !closedByServer(fd))
+                        continue;
+                    if (fd >= 0)
+                        ::close(fd);
+                    fd = open();
+                    ++reopened_;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    ~Flood()
+    {
+        stop_ = true;
+        thread_.join();
+        for (const int fd : fds_)
+            if (fd >= 0)
+                ::close(fd);
+    }
+    int reopened() const { return reopened_; }
+
+private:
+    int open()
+    {
+        const int fd = openFrom(source_, port_);
+        if (fd >= 0 && !opening_.isEmpty())
+            ::send(fd, opening_.constData(), size_t(opening_.size()), MSG_NOSIGNAL);
+        return fd;
+    }
+    quint16 port_;
+    QByteArray opening_;
+    const char *source_;
+    std::vector<int> fds_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> reopened_{0};
+};
 
 TEST(HttpServerTest, RequestsReachTheHandlerDecodedAndAnswersGoBackWhole)
 {
@@ -198,6 +289,11 @@ TEST(HttpServerTest, OversizedAndMalformedRequestsAreRefusedNotServed)
          "2\r\na=\r\n1;x=y\r\n7\r\n0\r\nX-Trailer: 1\r\n\r\n",
          "HTTP/1.1 200 OK\r\n"},
         {"huge header", "GET / HTTP/1.1\r\nX-A: " + QByteArray(100000, 'b') + "\r\n\r\n", "HTTP/1.1 400"},
+        // 1.2 MiB of head in lines within their bound, sent at once: the head's bound holds
+        // although the end of the head came with the same read.
+        {"head over 256 KB in one burst",
+         "GET / HTTP/1.1\r\n" + ("X-A: " + QByteArray(8000, 'c') + "\r\n").repeated(160) + "\r\n",
+         "HTTP/1.1 431 Request Header Fields Too Large\r\n"},
         {"body over the bound", "POST / HTTP/1.1\r\nContent-Length: 5000\r\n\r\n" + QByteArray(5000, 'x'), "HTTP/1.1 413"},
         {"chunked body over the bound",
          "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + QByteArray("100\r\n" + QByteArray(256, 'x') + "\r\n").repeated(8) + "0\r\n\r\n",
@@ -284,8 +380,8 @@ TEST(HttpServerTest, SlowClientsHoldNobodyUpAndAreDropped)
 
 // Far more connections than threads: clients that dribble a header line now and then and idle
 // keep-alive clients hold no thread, so a normal request is answered among them; when the
-// connections run short an idle one gives way, and a dribbling client loses its connection when
-// its request's time is up although it keeps sending.
+// connections run short the oldest dribbling one gives way, and a dribbling client loses its
+// connection when its request's time is up although it keeps sending.
 TEST(HttpServerTest, ANormalRequestIsAnsweredAmongManySlowAndIdleConnections)
 {
     HttpServerOptions o = localOptions();
@@ -333,10 +429,14 @@ TEST(HttpServerTest, ANormalRequestIsAnsweredAmongManySlowAndIdleConnections)
 
     kvtest::HttpClient client(server.port());
     EXPECT_EQ(client.get("/normal").status, 200) << "a normal client waited for the slow and idle ones";
+    // The oldest unfinished request has cost most and given nothing: it gives way to the new
+    // connection, before any served keep-alive connection.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(closedByServer(*slow.front())) << "the oldest unfinished request did not give way to the new one";
     int idleClosed = 0;
     for (auto &s : idle)
         idleClosed += closedByServer(*s) ? 1 : 0;
-    EXPECT_GE(idleClosed, 1) << "no idle connection gave way to the new one";
+    EXPECT_EQ(idleClosed, 0) << "a served keep-alive connection gave way before an unfinished request";
 
     std::vector<bool> gone(slow.size(), false);
     QElapsedTimer t;
@@ -374,6 +474,10 @@ TEST(HttpServerTest, ForwardedClientOnlyFromTrustedProxiesAndTheListenAddressHol
         {{"127.0.0.1"}, "203.0.113.7", "peer=203.0.113.7 "},
         {{"127.0.0.1"}, "198.51.100.1, 203.0.113.7", "peer=203.0.113.7 "},
         {{"127.0.0.1"}, "kein-name", "peer=127.0.0.1 "},
+        {{"127.0.0.0/8"}, "203.0.113.7", "peer=203.0.113.7 "},
+        {{"10.0.0.0/8", " 127.0.0.0/30 "}, "203.0.113.7", "peer=203.0.113.7 "},
+        {{"127.0.0.2/31"}, "203.0.113.7", "peer=127.0.0.1 "},
+        {{"::1", "::ffff:127.0.0.1/128"}, "203.0.113.7", "peer=203.0.113.7 "},
     };
     for (const auto &c : cases) {
         HttpServerOptions o = localOptions();
@@ -382,7 +486,43 @@ TEST(HttpServerTest, ForwardedClientOnlyFromTrustedProxiesAndTheListenAddressHol
         server.start();
         const QByteArray answer = kvtest::rawExchange(
             server.port(), "GET / HTTP/1.1\r\nX-Forwarded-For: " + c.forwarded + "\r\nConnection: close\r\n\r\n");
-        EXPECT_TRUE(answer.contains(c.peer)) << c.forwarded.toStdString() << ": " << answer.toStdString();
+        EXPECT_TRUE(answer.contains(c.peer)) << c.trusted.join(',').toStdString() << " " << c.forwarded.toStdString() << ": "
+                                             << answer.toStdString();
+    }
+
+    // A TLS-ending proxy says so in X-Forwarded-Proto: believed from a trusted proxy only.
+    const struct {
+        QStringList trusted;
+        QByteArray proto;
+        QByteArray secure;
+    } protos[] = {
+        {{"127.0.0.1"}, "https", "secure=1"},
+        {{"127.0.0.0/8"}, "HTTPS", "secure=1"},
+        {{"127.0.0.1"}, "http, https", "secure=1"},
+        {{"127.0.0.1"}, "http", "secure=0"},
+        {{}, "https", "secure=0"},
+        {{"10.0.0.0/8"}, "https", "secure=0"},
+    };
+    for (const auto &c : protos) {
+        HttpServerOptions o = localOptions();
+        o.trustedProxies = c.trusted;
+        HttpServer server(o, echo);
+        server.start();
+        const QByteArray answer = kvtest::rawExchange(
+            server.port(), "GET / HTTP/1.1\r\nX-Forwarded-Proto: " + c.proto + "\r\nConnection: close\r\n\r\n");
+        EXPECT_TRUE(answer.contains(c.secure)) << c.trusted.join(',').toStdString() << " " << c.proto.toStdString();
+    }
+
+    // What is no address or range would be ignored in silence: it stops the start instead.
+    for (const char *bad : {"proxy.example", "127.0.0.1/33", "10.0.0.0/", "10.0.0/8", "::1/129", "127.0.0.1 10.0.0.1"}) {
+        HttpServerOptions o = localOptions();
+        o.trustedProxies = {"127.0.0.1", bad};
+        try {
+            HttpServer refused(o, echo);
+            ADD_FAILURE() << bad << " was taken";
+        } catch (const kv::Exception &e) {
+            EXPECT_TRUE(e.message().contains(QString::fromLatin1(bad))) << e.message().toStdString();
+        }
     }
 
     // All of 127/8 is this machine: a server on 127.0.0.1 is not reachable on 127.0.0.2.
@@ -409,6 +549,125 @@ TEST(HttpServerTest, ForwardedClientOnlyFromTrustedProxiesAndTheListenAddressHol
     nowhere.address = "kein.host.invalid";
     HttpServer bad(nowhere, echo);
     EXPECT_THROW(bad.start(), kv::Exception);
+}
+
+// Past a small cap, connections that are opened again as soon as the server closes them, some
+// sending part of a request and nothing more, some sending nothing at all: a normal client that
+// opens a connection for each request still gets nearly all of them answered, because the
+// flood's oldest unfinished connection gives way to a new one and a new connection is not the
+// first to go.
+TEST(HttpServerTest, AReconnectingFloodPastTheCapLeavesNormalClientsTheirAnswers)
+{
+    const struct {
+        const char *what;
+        QByteArray opening;
+    } floods[] = {
+        {"slow", "GET / HTTP/1.1\r\nHost: x\r\n"},
+        {"idle", ""},
+    };
+    for (const auto &f : floods) {
+        HttpServerOptions o = localOptions();
+        o.maxConnections = 24;
+        o.requestTimeoutSeconds = 30; // the flood is not ended by its deadline in this test
+        HttpServer server(o, echo);
+        server.start();
+        Flood flood(server.port(), 36, f.opening);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        int answered = 0;
+        constexpr int kRequests = 40;
+        for (int i = 0; i < kRequests; ++i)
+            answered += kvtest::rawExchange(server.port(), "GET /normal HTTP/1.1\r\nConnection: close\r\n\r\n", 2)
+                            .startsWith("HTTP/1.1 200 OK") ? 1 : 0;
+        EXPECT_GE(answered, kRequests * 9 / 10) << f.what << " flood: answered " << answered << " of " << kRequests
+                                                << " (the flood reconnected " << flood.reopened() << " times)";
+    }
+}
+
+// A served keep-alive connection has had its turn; a new one, even an older one that has not sent
+// its request yet, has not: the served one gives way first, the one idle longest.
+TEST(HttpServerTest, AServedKeepAliveConnectionGivesWayBeforeANewOne)
+{
+    HttpServerOptions o = localOptions();
+    o.maxConnections = 16;
+    HttpServer server(o, echo);
+    server.start();
+    const int fresh = openFrom("127.0.0.1", server.port());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::vector<int> served;
+    for (int i = 0; i < 15; ++i) {
+        served.push_back(openFrom("127.0.0.1", server.port()));
+        const QByteArray request = "GET /erste HTTP/1.1\r\n\r\n";
+        ::send(served.back(), request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+        QByteArray reply;
+        char buffer[1024];
+        timeval wait{5, 0};
+        ::setsockopt(served.back(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        for (ssize_t n; !reply.contains("cookie=\n") && (n = ::recv(served.back(), buffer, sizeof buffer, 0)) > 0;)
+            reply.append(buffer, int(n));
+        ASSERT_TRUE(reply.startsWith("HTTP/1.1 200 OK")) << reply.toStdString();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10)); // idle since, in this order
+    }
+    EXPECT_EQ(kvtest::rawExchange(server.port(), "GET /neu HTTP/1.1\r\nConnection: close\r\n\r\n", 5).left(15),
+              "HTTP/1.1 200 OK");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(closedByServer(fresh)) << "the new connection gave way before a served one";
+    EXPECT_TRUE(closedByServer(served.front())) << "the served connection idle longest did not give way";
+    for (size_t i = 1; i < served.size(); ++i)
+        EXPECT_FALSE(closedByServer(served[i])) << i;
+    ::close(fresh);
+    for (const int fd : served)
+        ::close(fd);
+}
+
+// One address holds at most its share of the connections: its further connections take the
+// place of its own oldest, and the connections of other addresses stay.
+TEST(HttpServerTest, OneAddressHoldsAtMostItsShareOfTheConnections)
+{
+    HttpServerOptions o = localOptions();
+    o.address = "0.0.0.0";
+    o.maxConnections = 100;
+    o.maxConnectionsPerAddress = 5;
+    o.requestTimeoutSeconds = 30;
+    HttpServer server(o, echo);
+    server.start();
+    const QByteArray partial = "GET / HTTP/1.1\r\nHost: x\r\n";
+    std::vector<int> others, mine;
+    for (int i = 0; i < 5; ++i) {
+        others.push_back(openFrom("127.0.0.2", server.port()));
+        ::send(others.back(), partial.constData(), size_t(partial.size()), MSG_NOSIGNAL);
+    }
+    for (int i = 0; i < 12; ++i) {
+        mine.push_back(openFrom("127.0.0.3", server.port()));
+        ::send(mine.back(), partial.constData(), size_t(partial.size()), MSG_NOSIGNAL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // in the order they were opened
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int mineOpen = 0;
+    for (size_t i = 0; i < mine.size(); ++i) {
+        const bool closed = closedByServer(mine[i]);
+        mineOpen += closed ? 0 : 1;
+        if (i >= mine.size() - 5)
+            EXPECT_FALSE(closed) << "the newest of the address's connections was closed: " << i;
+    }
+    EXPECT_EQ(mineOpen, 5);
+    for (const int fd : others)
+        EXPECT_FALSE(closedByServer(fd)) << "another address's connection gave way";
+    // The address itself is still served.
+    const int fd = openFrom("127.0.0.3", server.port());
+    const QByteArray request = "GET /x HTTP/1.1\r\nConnection: close\r\n\r\n";
+    ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+    QByteArray answer;
+    char buffer[4096];
+    timeval wait{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        answer.append(buffer, int(n));
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK")) << answer.toStdString();
+    for (const int f : others)
+        ::close(f);
+    for (const int f : mine)
+        ::close(f);
+    ::close(fd);
 }
 
 TEST(HttpServerTest, APortInUseIsAClearError)

@@ -1,0 +1,75 @@
+#pragma once
+// The kinds of analyser file the laboratory takes over, one row each. The file import (its result
+// codes and texts, the check for a file taken over already, the archive), its wizard's check
+// boxes, the folder settings and the page "Verzeichnisse" all read this table: a new kind is a row
+// here and, when its files have a format of their own, a reader in lab/files.
+#include <span>
+
+namespace kvAnalysisTypes {
+
+struct TAnalysisType {
+    int Type;                   // what a reader reports; a wizard request holds bit 1 << Type
+    int RefusedCode;            // the import's result code for a file of this type not asked for
+    const char *RefusedText;    // that result's text
+    int KeyKind;                // the sample-value kind that marks the type: found in a file's head, and
+                                // the kind by which a file taken over already is recognised
+    const char *ArchiveFolder;  // below "Labor" in the archive
+    const char *Caption;        // the wizard's check box and the folder's label on "Verzeichnisse"
+    int FolderKind;             // the folder's kind in kvTools::GetVerzeichnis
+    const char *FolderKey;      // its key in the settings file, section "Verzeichnis"
+    const char *FolderStandard; // its folder in the program's data folder when none is set
+};
+
+inline constexpr TAnalysisType kTypes[] = {
+    {1, 3, "MSC-Datei", 1, "MSC", "MSC-Dateien", 1, "MSC", "Import/MSC"},
+    {2, 4, "BSC-Datei", 7, "BSC", "BSC-Dateien", 2, "BSC", "Import/BSC"},
+    {3, 5, "Harnstoff-Datei", 10, "Harnst", "Harnstoffdateien", 3, "Harnst", "Import/Harnstoff"},
+    {4, 6, "ZZ-Datei", 5, "ZZ", "ZZ-Dateien", 4, "ZZ", "Import/ZZ"},
+};
+
+// A file whose type could not be told, and the archive folder of such files.
+inline constexpr int kUnknownCode = 8;
+inline constexpr const char *kUnknownArchiveFolder = "Fremd";
+
+inline constexpr std::span<const TAnalysisType> All() { return kTypes; }
+
+// A new row must not reuse a number of another: the import, the wizard and the settings tell the
+// types apart by them.
+inline constexpr bool Distinct()
+{
+    for (const TAnalysisType &a : kTypes) {
+        if (a.Type < 1 || a.Type > 30 || a.RefusedCode == kUnknownCode)
+            return false;
+        for (const TAnalysisType &b : kTypes)
+            if (&a != &b && (a.Type == b.Type || a.RefusedCode == b.RefusedCode || a.FolderKind == b.FolderKind))
+                return false;
+    }
+    return true;
+}
+static_assert(Distinct(), "two analysis types share a type, result code or folder kind");
+
+inline constexpr const TAnalysisType *OfType(int type)
+{
+    for (const TAnalysisType &t : kTypes)
+        if (t.Type == type)
+            return &t;
+    return nullptr;
+}
+
+inline constexpr const TAnalysisType *OfRefusedCode(int code)
+{
+    for (const TAnalysisType &t : kTypes)
+        if (t.RefusedCode == code)
+            return &t;
+    return nullptr;
+}
+
+inline constexpr const TAnalysisType *OfFolderKind(int kind)
+{
+    for (const TAnalysisType &t : kTypes)
+        if (t.FolderKind == kind)
+            return &t;
+    return nullptr;
+}
+
+} // namespace kvAnalysisTypes
