@@ -9,12 +9,23 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSysInfo>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef KV_LAB_GROUP
+#define KV_LAB_GROUP "korvanel"
+#endif
 
 namespace {
 
@@ -174,7 +185,7 @@ void ThvsIBConfigFile::LoadFromList(const QStringList &L)
 {
     using hvsIBConfigFile::ListValue;
     FDBServer = ListValue(L, kKeyServer);
-    FDBName = ListValue(L, kKeyDatabase);
+    FDBName = hvsIBConfigFile::ExpandUserFolders(ListValue(L, kKeyDatabase));
     const QString instance = ListValue(L, kKeyInstance);
     FDBPort = hvsIBConfigFile::InstancePort(instance);
     if (FOptions.testFlag(cfoUseUser)) {
@@ -344,6 +355,72 @@ void SetListValue(QStringList &L, const QString &Name, const QString &Value)
     }
     if (!Value.isEmpty())
         L.append(Name + QLatin1Char('=') + Value);
+}
+
+QString UserConfigFile(const QString &Name)
+{
+    return kv::specialFolder(kv::SpecialFolder::RoamingAppData) + QStringLiteral("/Halvorsted/Korvanel/")
+           + QFileInfo(Name).fileName();
+}
+
+QString LaboratoryConfigFile(const QString &Name) { return kv::executableFolder() + QFileInfo(Name).fileName(); }
+
+QString FindConfigFile(const QString &Name)
+{
+    for (const QString &path : {UserConfigFile(Name), LaboratoryConfigFile(Name)})
+        if (QFileInfo::exists(path))
+            return path;
+    return {};
+}
+
+QString ExpandUserFolders(const QString &Path)
+{
+    if (!Path.contains(LocalAppDataPlaceholder, Qt::CaseInsensitive))
+        return Path;
+    QString r = Path;
+    r.replace(LocalAppDataPlaceholder, kv::specialFolder(kv::SpecialFolder::LocalAppData), Qt::CaseInsensitive);
+    // written on Windows with backslashes
+    r.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir::cleanPath(r);
+}
+
+QString LaboratoryGroup() { return env("KV_LAB_GROUP", QStringLiteral(KV_LAB_GROUP)); }
+
+void SaveLaboratoryLines(const QString &FileName, const QStringList &L)
+{
+    const QString group = LaboratoryGroup();
+    const struct group *g = ::getgrnam(group.toLocal8Bit().constData());
+    if (!g)
+        throw kv::Exception(QStringLiteral("Datei \"%1\" kann nicht erstellt werden. Die Gruppe \"%2\" der Nutzer des "
+                                           "Labors fehlt (anlegen mit \"groupadd --system %2\").")
+                                .arg(FileName, group));
+    const gid_t gid = g->gr_gid;
+    SaveLines(FileName, L);
+    // created owner-only with the password in it; only then opened to the group
+    const QByteArray name = QFile::encodeName(FileName);
+    if (::chown(name.constData(), uid_t(-1), gid) != 0 || ::chmod(name.constData(), S_IRUSR | S_IWUSR | S_IRGRP) != 0)
+        throw kv::Exception(QStringLiteral("Die Datei \"%1\" kann der Gruppe \"%2\" nicht zugeordnet werden. %3")
+                                .arg(FileName, group, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+void PrepareEmbeddedEngine()
+{
+    if (qEnvironmentVariableIsSet("FIREBIRD_LOCK"))
+        return;
+    const QByteArray standard = "/tmp/firebird";
+    struct stat st{};
+    if (::stat(standard.constData(), &st) != 0 || ::access(standard.constData(), R_OK | W_OK | X_OK) == 0)
+        return;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString own = runtime.isEmpty() ? kv::tempFolder() + QStringLiteral("firebird-%1").arg(::getuid())
+                                          : runtime + QStringLiteral("/firebird");
+    const QByteArray path = QFile::encodeName(own);
+    if (::mkdir(path.constData(), S_IRWXU) != 0 && errno != EEXIST)
+        return;
+    // a folder that another user laid there first is not ours to share
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return;
+    qputenv("FIREBIRD_LOCK", path);
 }
 
 QStringList ReadLines(const QString &FileName) { return kv::splitLines(hvs_XmlObjects::ReadTextFile(FileName)); }

@@ -7,6 +7,10 @@
 //   KV_FB_PASSWORD     the superuser password written into a new default file ("quillfern")
 //   KV_FB_CONF_DIR     folder of the default Firebird instance ("/etc/firebird/3.0")
 //   KV_FB_INSTANCES    further instances as "name=folder" pairs separated by ";"
+//   KV_LAB_GROUP       the group that may read the laboratory's connection file ("korvanel")
+//
+// Where a program finds the connection file: the user's own in his configuration folder
+// ($XDG_CONFIG_HOME/Halvorsted/Korvanel/) first, then the laboratory's beside the programs.
 #include <QFlags>
 #include <QObject>
 #include <QString>
@@ -97,6 +101,28 @@ QString ListValue(const QStringList &L, const QString &Name);
 void SetListValue(QStringList &L, const QString &Name, const QString &Value);
 // The lines of a text file, encoding from the byte-order mark, else Windows-1252.
 QStringList ReadLines(const QString &FileName);
+// The user's own connection file of that name, in his configuration folder.
+QString UserConfigFile(const QString &Name);
+// The laboratory's connection file of that name, beside the programs.
+QString LaboratoryConfigFile(const QString &Name);
+// The file a program reads: the user's own when it exists, else the laboratory's when it exists;
+// empty when there is neither.
+QString FindConfigFile(const QString &Name);
+// "%LOCALAPPDATA%" (any case) as the folder of the user who reads the path: a laboratory's file
+// names each user's own embedded database with it.
+QString ExpandUserFolders(const QString &Path);
+inline const QString LocalAppDataPlaceholder = QStringLiteral("%LOCALAPPDATA%");
+
+// The group whose members may read the laboratory's file (KV_LAB_GROUP, else the build's choice).
+QString LaboratoryGroup();
+// Writes the laboratory's connection file like SaveLines, readable by its owner and the group
+// LaboratoryGroup and by nobody else; raises, writing nothing, when the group does not exist.
+void SaveLaboratoryLines(const QString &FileName, const QStringList &L);
+
+// The embedded engine keeps its lock files in /tmp/firebird, which Debian gives to the group
+// firebird: for a user outside it the engine gets a lock folder of his own (FIREBIRD_LOCK).
+void PrepareEmbeddedEngine();
+
 // Writes a connection file: Windows-1252, CR LF after every line, readable by the owner only
 // (it holds a password). Keys with an empty value are left out.
 void SaveLines(const QString &FileName, const QStringList &L);

@@ -162,7 +162,13 @@ TfmMain::TfmMain(QWidget *owner) : THvsForm(owner), FXML(std::make_unique<ThvsXM
     bl->addWidget(btnOk);
     bl->addWidget(btnCancel);
 
+    laDatei = new QLabel(this);
+    laDatei->setObjectName(QStringLiteral("laDatei"));
+    laDatei->setWordWrap(true);
+    laDatei->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(laDatei);
     layout->addWidget(gServer);
     layout->addWidget(gUser);
     layout->addWidget(gDb);
@@ -207,8 +213,13 @@ void TfmMain::HvsFormCreate()
         QStringList list;
         DefaultValues(*FXML, list);
         const QString conf = IbConfDatei(*FXML);
+        laDatei->setText(ScopeText(conf));
+        // a user without a file of his own starts from the laboratory's
+        const QString laboratory = ProgramFolder() + QFileInfo(conf).fileName();
         if (QFileInfo::exists(conf))
             list = hvsIBConfigFile::ReadLines(conf);
+        else if (Scope() == TScope::User && QFileInfo(laboratory).isReadable())
+            list = hvsIBConfigFile::ReadLines(laboratory);
         ListToControls(list);
         liFirewall->setVisible(!DefaultValue(kFIREWALL).isEmpty());
     });
@@ -317,7 +328,7 @@ void TfmMain::btnOkClick()
 {
     if (!xmlLoaded_)
         FXML->LoadFromFile(DatDatei(), true);
-    SaveConnectionFile(IbConfDatei(*FXML), Settings().ControlsToList());
+    SaveConnectionFile(IbConfDatei(*FXML), Settings().ControlsToList(), Scope());
     SetModalResult(mrOk);
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 class QComboBox;
+class QLabel;
 class QFileDialog;
 class QLineEdit;
 class QPushButton;
@@ -23,6 +24,8 @@ public:
     explicit TfmMain(QWidget *owner = nullptr);
     ~TfmMain() override;
 
+    // whose file the window edits, and where it lies
+    QLabel *laDatei;
     QRadioButton *rbServerNone;
     QRadioButton *rbServerLocal;
     QRadioButton *rbServerExtern;

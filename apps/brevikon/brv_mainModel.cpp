@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <optional>
+#include <unistd.h>
 
 namespace brv_main {
 
@@ -29,6 +31,12 @@ QString &programFolderOverride()
 {
     static QString folder;
     return folder;
+}
+
+std::optional<TScope> &scopeOverride()
+{
+    static std::optional<TScope> scope;
+    return scope;
 }
 
 QString changeFileExt(const QString &path, const QString &ext)
@@ -83,6 +91,8 @@ QString defaultDatabase(QString path)
 {
     // Defaults files of Windows installations write the folder with backslashes.
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (Scope() == TScope::Laboratory && path.startsWith(hvsIBConfigFile::LocalAppDataPlaceholder, Qt::CaseInsensitive))
+        return hvsIBConfigFile::LocalAppDataPlaceholder + QDir::cleanPath(path.mid(hvsIBConfigFile::LocalAppDataPlaceholder.size()));
     if (!qEnvironmentVariableIsSet("LOCALAPPDATA"))
         path.replace(QLatin1String("%LOCALAPPDATA%"), kv::specialFolder(kv::SpecialFolder::LocalAppData),
                      Qt::CaseInsensitive);
@@ -99,6 +109,16 @@ QString ProgramFolder()
 
 void SetProgramFolder(const QString &Folder) { programFolderOverride() = kv::withTrailingSlash(Folder); }
 
+TScope Scope()
+{
+    if (scopeOverride())
+        return *scopeOverride();
+    return ::geteuid() == 0 ? TScope::Laboratory : TScope::User;
+}
+
+void SetScope(TScope Value) { scopeOverride() = Value; }
+void ResetScope() { scopeOverride().reset(); }
+
 QString DatDatei() { return ProgramFolder() + QStringLiteral("Brevikon.dat"); }
 
 QString IbConfDatei(const ThvsXMLFile &XML)
@@ -107,7 +127,25 @@ QString IbConfDatei(const ThvsXMLFile &XML)
     const QString name = connectionFileName(XML, &fault);
     if (!fault.isEmpty())
         throw kv::Exception(fault);
-    return ProgramFolder() + name;
+    return Scope() == TScope::Laboratory ? ProgramFolder() + name : hvsIBConfigFile::UserConfigFile(name);
+}
+
+QString ScopeText(const QString &FileName)
+{
+    return Scope() == TScope::Laboratory
+               ? QStringLiteral("Verbindungsdatei für alle Nutzer des Labors (Gruppe \"%1\"):\n%2")
+                     .arg(hvsIBConfigFile::LaboratoryGroup(), FileName)
+               : QStringLiteral("Ihre eigene Verbindungsdatei:\n%1").arg(FileName);
+}
+
+void WriteConnectionFile(const QString &FileName, const QStringList &Lines, TScope As)
+{
+    if (As == TScope::Laboratory) {
+        hvsIBConfigFile::SaveLaboratoryLines(FileName, Lines);
+        return;
+    }
+    QDir().mkpath(QFileInfo(FileName).absolutePath());
+    hvsIBConfigFile::SaveLines(FileName, Lines);
 }
 
 void DefaultValues(const ThvsXMLFile &XML, QStringList &List)
@@ -164,11 +202,14 @@ bool ErstellenDefaultDefDatei(bool Force, QString *Target)
         *Target = target;
     if (!Force && QFileInfo::exists(target))
         return false;
-    hvsIBConfigFile::SaveLines(target, list);
-    // The embedded engine creates a new database file, but not the folder it lies in.
+    WriteConnectionFile(target, list, Scope());
+    // The embedded engine creates a new database file, but not the folder it lies in; a user's
+    // folder the laboratory's file names is made by his own first start.
     using hvsIBConfigFile::ListValue;
-    if (ListValue(list, KeyTable[kSERVER]).isEmpty() && !ListValue(list, KeyTable[kDATABASE]).isEmpty())
-        QDir().mkpath(QFileInfo(ListValue(list, KeyTable[kDATABASE])).absolutePath());
+    const QString database = ListValue(list, KeyTable[kDATABASE]);
+    if (ListValue(list, KeyTable[kSERVER]).isEmpty() && !database.isEmpty()
+        && !database.contains(hvsIBConfigFile::LocalAppDataPlaceholder, Qt::CaseInsensitive))
+        QDir().mkpath(QFileInfo(database).absolutePath());
     return true;
 }
 
@@ -212,11 +253,11 @@ QStringList MergeConnectionLines(const QStringList &Existing, const QStringList 
     return r;
 }
 
-void SaveConnectionFile(const QString &FileName, const QStringList &List)
+void SaveConnectionFile(const QString &FileName, const QStringList &List, TScope As)
 {
     const QStringList existing =
         QFileInfo::exists(FileName) ? hvsIBConfigFile::ReadLines(FileName) : QStringList();
-    hvsIBConfigFile::SaveLines(FileName, MergeConnectionLines(existing, List));
+    WriteConnectionFile(FileName, MergeConnectionLines(existing, List), As);
 }
 
 // ---- TbrvSettings ---------------------------------------------------------------------------

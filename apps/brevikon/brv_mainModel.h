@@ -19,12 +19,23 @@ extern const std::array<QString, 7> KeyTable;
 QString ProgramFolder();
 void SetProgramFolder(const QString &Folder);
 
+// Which connection file Brevikon edits: root (the administrator of the installation) the
+// laboratory's beside the programs, for every user; anyone else his own.
+enum class TScope { Laboratory, User };
+TScope Scope();
+// Fixes the scope (tests), and back to the user's own.
+void SetScope(TScope Value);
+void ResetScope();
+
 // ProgramFolder + "Brevikon.dat".
 QString DatDatei();
-// ProgramFolder + the top element's "Name"; a missing name or one that leads out of the folder
-// is an error.
+// The file of the top element's "Name": ProgramFolder + name for the laboratory, the user's own
+// file of that name for a user. A missing name or one that leads out of the folder is an error.
 QString IbConfDatei(const ThvsXMLFile &XML);
-// The default connection values of the defaults file, in table order.
+// The caption that tells whose file the window edits.
+QString ScopeText(const QString &FileName);
+// The default connection values of the defaults file, in table order. For the laboratory's
+// file "%LOCALAPPDATA%" stays as written: each user who reads the file gets his own folder.
 void DefaultValues(const ThvsXMLFile &XML, QStringList &List);
 
 // Unattended mode: writes the connection file from the defaults. An existing file is left alone
@@ -35,8 +46,11 @@ bool ErstellenDefaultDefDatei(bool Force, QString *Target = nullptr);
 // new values in their old places (new ones at the end), every other line stays as it was.
 QStringList MergeConnectionLines(const QStringList &Existing, const QStringList &List);
 
-// Where the main window ends: the file's lines and the window's list merged and written.
-void SaveConnectionFile(const QString &FileName, const QStringList &List);
+// Where the main window ends: the file's lines and the window's list merged and written; the
+// laboratory's file readable by its group as well.
+void SaveConnectionFile(const QString &FileName, const QStringList &List, TScope As = TScope::User);
+// Writes the lines as the scope's file: the user's own (its folder made) or the laboratory's.
+void WriteConnectionFile(const QString &FileName, const QStringList &Lines, TScope As);
 
 // The server modes of the window.
 enum class TServerMode { None, Local, Extern };

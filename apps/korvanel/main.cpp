@@ -6,7 +6,9 @@
 int main(int argc, char **argv)
 {
     kvui::TkvApplication app(argc, argv);
-    kvProgram::InitUnit();
-    kvAllEntries::RegisterAll();
-    return kvProgram::Run();
+    return kvProgram::Guarded("Korvanel", [] {
+        kvProgram::InitUnit();
+        kvAllEntries::RegisterAll();
+        return kvProgram::Run();
+    });
 }

@@ -90,14 +90,26 @@ int main(int argc, char **argv)
             stopped = true;
             QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
         });
-        const int rc = app.exec();
+        // what escapes the loop ends the service only after its threads have
+        std::exception_ptr escaped;
+        int rc = 1;
+        try {
+            rc = app.exec();
+        } catch (...) {
+            escaped = std::current_exception();
+        }
         http.Stop(); // waits for the requests that run
         if (!stopped)
             ::kill(::getpid(), SIGTERM); // ends the waiter when the loop ended otherwise
         waiter.join();
+        if (escaped)
+            std::rethrow_exception(escaped);
         return rc;
     } catch (const std::exception &e) {
         say(false, QString::fromUtf8(e.what()), stderr);
+        return 1;
+    } catch (...) {
+        say(false, QStringLiteral("%1: unbekannter Fehler").arg(DisplayName), stderr);
         return 1;
     }
 }

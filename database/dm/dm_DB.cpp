@@ -303,6 +303,8 @@ bool TdmDB::DataModuleCreate()
     if (openFailed_) {
         const QString text = failCode_ == iboOldExe ? QStringLiteral("Führen Sie bitte ein Update des Programms durch") : failText_;
         Messages << text;
+        // also for the log of whoever looks after the installation, the way back included
+        qWarning().noquote() << text;
         if (failCode_ == iboOldExe)
             kvMessages::ShowInfo(text);
         else

@@ -6,19 +6,35 @@
 #include "foundation/hvs_ZipStream.h"
 #include "platform/fb/kv_fb_database.h"
 
+#include "platform/fb/kv_fb_error.h"
+#include "platform/fb/kv_fb_statement.h"
+#include "platform/fb/kv_fb_transaction.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kvBackup {
 
 namespace {
 
 const QString kSection = QStringLiteral("Datensicherung");
-const QString kKept = QStringLiteral("Sicherung vor Anpassung");
-const QString kKeptDatabase = QStringLiteral("Datenbank");
 const QString kKeptFile = QStringLiteral("Datei");
 const QString kKeptDone = QStringLiteral("Angepasst");
+
+// Whether the archive is gone for sure; one in a folder this user cannot look into (another
+// user's documents) still counts as kept.
+bool surelyGone(const QString &file)
+{
+    struct stat st{};
+    if (::stat(QFile::encodeName(file).constData(), &st) == 0)
+        return !S_ISREG(st.st_mode);
+    return errno == ENOENT && ::access(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), X_OK) == 0;
+}
 
 // Passes the backup on to the archive and reports every few megabytes.
 class TCountingDevice : public QIODevice {
@@ -97,9 +113,58 @@ QString SafetyArchiveName(const QString &folder, const QDateTime &at)
 
 TSafetyBackup::TSafetyBackup(kv::fb::Database &db, ThvsIniFile &settings) : db_(db), settings_(settings) {}
 
+int RecordId(int projekt) { return -1 - projekt; }
+
 void TSafetyBackup::Bind(THvsIBDef &def)
 {
+    recordId_ = RecordId(def.ProjektID);
     def.OnBackupBeforeChange = [this](THvsIBDef *) { return BeforeChange(); };
+}
+
+TSafetyBackup::TRecord TSafetyBackup::Record() const
+{
+    TRecord r;
+    try {
+        kv::fb::Transaction t(db_, kv::fb::TransactionParams::readOnlyCommitted());
+        kv::fb::Statement st(db_, t, QStringLiteral("select SQL from HVS$UPDATE where ID=:ID"));
+        st.param(QStringLiteral("ID")).setInteger(recordId_);
+        st.execute();
+        if (st.next()) {
+            const QStringList lines = st.field(0).asString().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+            for (const QString &line : lines) {
+                if (line.startsWith(kKeptFile + QLatin1Char('=')))
+                    r.File = line.mid(kKeptFile.size() + 1);
+                else if (line.startsWith(kKeptDone + QLatin1Char('=')))
+                    r.Done = line.mid(kKeptDone.size() + 1) == QLatin1String("1");
+            }
+        }
+    } catch (const kv::fb::Error &) {
+        // a database without the table records nothing
+    }
+    return r;
+}
+
+void TSafetyBackup::writeRecord(const TRecord &record)
+{
+    const QString text = kKeptFile + QLatin1Char('=') + record.File + QStringLiteral("\r\n") + kKeptDone
+                         + (record.Done ? QStringLiteral("=1\r\n") : QStringLiteral("=0\r\n"));
+    kv::fb::Transaction t(db_);
+    kv::fb::Statement st(db_, t, QStringLiteral("update or insert into HVS$UPDATE (ID, DATUM, SQL) values (:ID, :DATUM, :SQL) "
+                                                "matching (ID)"));
+    st.param(QStringLiteral("ID")).setInteger(recordId_);
+    st.param(QStringLiteral("DATUM")).setDate(Now().date());
+    st.param(QStringLiteral("SQL")).setString(text);
+    st.execute();
+    t.commit();
+}
+
+void TSafetyBackup::eraseRecord()
+{
+    kv::fb::Transaction t(db_);
+    kv::fb::Statement st(db_, t, QStringLiteral("delete from HVS$UPDATE where ID=:ID"));
+    st.param(QStringLiteral("ID")).setInteger(recordId_);
+    st.execute();
+    t.commit();
 }
 
 bool TSafetyBackup::Enabled() const { return settings_.ReadBool(kSection, QStringLiteral("Vor Anpassung"), true); }
@@ -119,13 +184,11 @@ QString TSafetyBackup::Folder() const
 
 QString TSafetyBackup::BeforeChange()
 {
-    const bool ours = settings_.ReadString(kKept, kKeptDatabase, QString()) == db_.dbName();
-    const QString kept = ours ? settings_.ReadString(kKept, kKeptFile, QString()) : QString();
-    const bool keptDone = settings_.ReadBool(kKept, kKeptDone, false);
+    const TRecord kept = Record();
     // A try that did not complete may have changed the database: the backup from before it is
-    // the way back, not one of what it left.
-    if (!kept.isEmpty() && !keptDone && QFileInfo(kept).isFile())
-        return kept;
+    // the way back, not one of what it left; also when it lies where only its maker can look.
+    if (!kept.File.isEmpty() && !kept.Done && !surelyGone(kept.File))
+        return kept.File;
     if (!Enabled())
         return {};
     const QString folder = Folder();
@@ -135,28 +198,41 @@ QString TSafetyBackup::BeforeChange()
     QString archive = SafetyArchiveName(folder, at);
     for (int n = 2; QFileInfo::exists(archive); ++n)
         archive = SafetyArchiveName(folder, at).replace(QLatin1String(".zip"), QStringLiteral("_%1.zip").arg(n));
-    BackupToArchive(ServiceTargetOf(db_), ServerPathOf(db_), archive);
+    // recorded first, so that the backup carries its own name
+    bool recorded = false;
+    try {
+        writeRecord({archive, false});
+        recorded = true;
+    } catch (const kv::fb::Error &) {
+        // without HVS$UPDATE there is no record; the message still names the backup
+    }
+    try {
+        BackupToArchive(ServiceTargetOf(db_), ServerPathOf(db_), archive);
+    } catch (...) {
+        if (recorded) {
+            if (kept.File.isEmpty())
+                eraseRecord();
+            else
+                writeRecord(kept);
+        }
+        throw;
+    }
     // the backup of a completed upgrade has done its work once this one exists
-    if (!kept.isEmpty() && keptDone)
-        QFile::remove(kept);
-    settings_.Update([&](ThvsIniFile::Batch &b) {
-        b.EraseSection(kKept);
-        b.WriteString(kKept, kKeptDatabase, db_.dbName());
-        b.WriteString(kKept, kKeptFile, archive);
-        b.WriteBool(kKept, kKeptDone, false);
-    });
+    if (!kept.File.isEmpty() && kept.Done)
+        QFile::remove(kept.File);
     return archive;
 }
 
 void TSafetyBackup::AfterOpen(TibDBOpenResult result)
 {
-    if (settings_.ReadString(kKept, kKeptDatabase, QString()) != db_.dbName())
+    const TRecord kept = Record();
+    if (kept.File.isEmpty())
         return;
-    if (result == iboChange || (result == iboNone && !settings_.ReadBool(kKept, kKeptDone, false))) {
-        settings_.WriteBool(kKept, kKeptDone, true);
+    if (result == iboChange || (result == iboNone && !kept.Done)) {
+        writeRecord({kept.File, true});
     } else if (result == iboNone) {
-        QFile::remove(settings_.ReadString(kKept, kKeptFile, QString()));
-        settings_.EraseSection(kKept);
+        QFile::remove(kept.File);
+        eraseRecord();
     }
 }
 

@@ -12,7 +12,12 @@
 //
 // Settings file: section "Datensicherung", "Verzeichnis" (the folder, shared with the backup
 // dialog) and "Vor Anpassung" (0 switches the safety backup off, for server databases too large to
-// back up at every upgrade); the kept backup in section "Sicherung vor Anpassung".
+// back up at every upgrade).
+//
+// The kept backup is recorded in the database itself, so that whoever starts next (another user
+// of a server database, another machine) is told the same backup: a row of HVS$UPDATE of its own
+// (ID -1 - project), "Datei=<archive>" and "Angepasst=0|1" in its text. It is written before the
+// backup is taken, so that a database restored from it still names it.
 #include "database/schema/hvsIBDef.h"
 #include "platform/fb/kv_fb_services.h"
 
@@ -54,6 +59,13 @@ public:
 
     // Hands the backup to the definition: it runs once an upgrade is certain.
     void Bind(THvsIBDef &def);
+
+    // The backup the database names (empty: none) and whether its upgrade has completed.
+    struct TRecord {
+        QString File;
+        bool Done = false;
+    };
+    TRecord Record() const;
     // Before an upgrade changes anything: the archive that leads back to the database as it was
     // before the first try (kept from a failed try, or made now); empty when switched off.
     // Raises when the backup fails.
@@ -66,8 +78,14 @@ public:
     bool Enabled() const;
 
 private:
+    void writeRecord(const TRecord &record);
+    void eraseRecord();
     kv::fb::Database &db_;
     ThvsIniFile &settings_;
+    int recordId_ = -1;
 };
+
+// The row of HVS$UPDATE that records the kept backup of the project's upgrade.
+int RecordId(int projekt);
 
 } // namespace kvBackup

@@ -9,6 +9,7 @@
 #include "foundation/ui/HVS_StrDlg.h"
 #include "foundation/ui/hvs_dbtoolsForm.h"
 #include "platform/core/kv_datetime.h"
+#include "platform/core/kv_error.h"
 #include "platform/core/kv_folders.h"
 #include "platform/core/kv_format.h"
 #include "platform/core/kv_instance_lock.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <cstdio>
 
 namespace kvProgram {
 
@@ -33,10 +35,34 @@ void InitUnit()
         fmt.replace(at, 4, QStringLiteral("yy"));
 }
 
-QString ConfigFilePath(const QString &ConfigFile)
+QString ConfigFilePath(const QString &ConfigFile, const QString &DataFolder)
 {
-    return QDir::isAbsolutePath(ConfigFile) ? ConfigFile
-                                            : kv::executableFolder() + QFileInfo(ConfigFile).fileName();
+    if (QDir::isAbsolutePath(ConfigFile)) {
+        EnsureConnectionFile(ConfigFile, DataFolder);
+        return ConfigFile;
+    }
+    const QString found = hvsIBConfigFile::FindConfigFile(ConfigFile);
+    if (!found.isEmpty()) {
+        if (!QFileInfo(found).isReadable())
+            throw kv::Exception(QStringLiteral("Die Verbindungsdatei \"%1\" kann nicht gelesen werden. Nutzer des Labors "
+                                               "gehören der Gruppe \"%2\" an, die sie lesen darf.")
+                                    .arg(found, hvsIBConfigFile::LaboratoryGroup()));
+        return found;
+    }
+    // a program folder of the user's own (a build, a copy in his home) takes the file beside it
+    const QString laboratory = hvsIBConfigFile::LaboratoryConfigFile(ConfigFile);
+    if (QFileInfo(QFileInfo(laboratory).absolutePath()).isWritable()) {
+        try {
+            EnsureConnectionFile(laboratory, DataFolder);
+            return laboratory;
+        } catch (const kv::Exception &) {
+            // the user's own then
+        }
+    }
+    const QString own = hvsIBConfigFile::UserConfigFile(ConfigFile);
+    QDir().mkpath(QFileInfo(own).absolutePath());
+    EnsureConnectionFile(own, DataFolder);
+    return own;
 }
 
 bool EnsureConnectionFile(const QString &Path, const QString &DataFolder)
@@ -48,6 +74,17 @@ bool EnsureConnectionFile(const QString &Path, const QString &DataFolder)
     hvsIBConfigFile::SaveLines(Path, {QStringLiteral("DATABASE=") + QDir(DataFolder).filePath(QStringLiteral("Korvanel.fdb")),
                                       QStringLiteral("USER_NAME=SYSDBA")});
     return true;
+}
+
+void EnsureDatabaseFolder(const QString &Path)
+{
+    const QStringList lines = hvsIBConfigFile::ReadLines(Path);
+    const QString database = hvsIBConfigFile::ExpandUserFolders(hvsIBConfigFile::ListValue(lines, QStringLiteral("DATABASE")));
+    // a server's folders are its own; "host:path" names one too
+    if (!hvsIBConfigFile::ListValue(lines, QStringLiteral("SERVER")).isEmpty() || !QDir::isAbsolutePath(database)
+        || database.contains(QLatin1Char(':')))
+        return;
+    QDir().mkpath(QFileInfo(database).absolutePath());
 }
 
 QString StandardPasswordSetting()
@@ -71,11 +108,12 @@ int Run(const TOptions &Options)
     if (!instance.tryLock())
         return 0;
 
-    const QString configPath = ConfigFilePath(Options.ConfigFile);
     const QString dataFolder = Options.DataFolder.isEmpty()
                                    ? hvs_SHFolder::GetUserAppDataFolder(QStringLiteral("Korvanel"), Hvs_ini::MakerName())
                                    : Options.DataFolder;
-    EnsureConnectionFile(configPath, dataFolder);
+    const QString configPath = ConfigFilePath(Options.ConfigFile, dataFolder);
+    EnsureDatabaseFolder(configPath);
+    hvsIBConfigFile::PrepareEmbeddedEngine();
     kvSchema::SetStandardPassword(StandardPasswordSetting());
 
     hvs_dbtools::InstallWaitForm();
@@ -85,7 +123,7 @@ int Run(const TOptions &Options)
     dm_DB_ui::InstallMessageBoxes();
     dm_DB_ui::InstallListStyles();
     TdmDB dm;
-    dm.SetConfigFile(QDir::isAbsolutePath(Options.ConfigFile) ? configPath : QFileInfo(configPath).fileName());
+    dm.SetConfigFile(configPath);
     dm.SetSchemaFiller(kvSchema::Fill);
     if (!dm.DataModuleCreate())
         return 1;
@@ -106,6 +144,19 @@ int Run(const TOptions &Options)
         HVS_Str::ShowError(QStringLiteral("Das Programm zur Datenrücksicherung ist nicht installiert !"));
     hvsOnlineUpdate::RunAtProgramEnd();
     return rc;
+}
+
+int Guarded(const char *Program, const std::function<int()> &Block)
+{
+    try {
+        return Block();
+    } catch (...) {
+        const QString text = kvui::ExceptionMessage(std::current_exception());
+        std::fprintf(stderr, "%s: %s\n", Program, text.isEmpty() ? "abgebrochen" : text.toLocal8Bit().constData());
+        std::fflush(stderr);
+        kvui::HandleException(std::current_exception());
+        return 1;
+    }
 }
 
 } // namespace kvProgram

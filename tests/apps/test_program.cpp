@@ -53,8 +53,7 @@ TEST(Program, WritesAConnectionFileForTheEmbeddedEngineOnlyWhenNoneExists)
     EXPECT_FALSE(kvProgram::EnsureConnectionFile(path, dir.file(QStringLiteral("anders"))));
     EXPECT_EQ(hvsIBConfigFile::ListValue(hvsIBConfigFile::ReadLines(path), QStringLiteral("DATABASE")),
               data + QStringLiteral("/Korvanel.fdb"));
-    EXPECT_EQ(kvProgram::ConfigFilePath(QStringLiteral("Korvanel.ibconf")),
-              QCoreApplication::applicationDirPath() + QStringLiteral("/Korvanel.ibconf"));
+    EXPECT_EQ(kvProgram::ConfigFilePath(path, dir.file(QStringLiteral("anders"))), path) << "a full path as it is";
 }
 
 TEST(Program, ASecondStartEndsBeforeItTouchesTheDatabase)

@@ -3,11 +3,18 @@
 #include <QFile>
 
 #include <arpa/inet.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace brvtest {
+
+QString ownGroup()
+{
+    const struct group *g = ::getgrgid(::getegid());
+    return g ? QString::fromLocal8Bit(g->gr_name) : QString::number(::getegid());
+}
 
 int closedPort()
 {

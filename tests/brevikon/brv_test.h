@@ -13,11 +13,24 @@
 
 namespace brvtest {
 
-// The folder Brevikon works in, for one test; restores the program's own folder afterwards.
+// The group of the test process, as the laboratory's group while the object lives.
+QString ownGroup();
+
+// The folder Brevikon works in, for one test, as the administrator's: the laboratory's file
+// beside the program, readable by the test's own group. Restores the program's own folder and
+// scope afterwards.
 class ProgramFolder {
 public:
-    ProgramFolder() { brv_main::SetProgramFolder(dir.path()); }
-    ~ProgramFolder() { brv_main::SetProgramFolder(QString()); }
+    explicit ProgramFolder(brv_main::TScope scope = brv_main::TScope::Laboratory) : group_("KV_LAB_GROUP", ownGroup())
+    {
+        brv_main::SetProgramFolder(dir.path());
+        brv_main::SetScope(scope);
+    }
+    ~ProgramFolder()
+    {
+        brv_main::SetProgramFolder(QString());
+        brv_main::ResetScope();
+    }
     QString file(const QString &name) const { return dir.file(name); }
     QString path() const { return dir.path() + QLatin1Char('/'); }
     void writeDat(const QByteArray &xml) const { write(QStringLiteral("Brevikon.dat"), xml); }
@@ -33,6 +46,9 @@ public:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     kvtest::TempDir dir;
+
+private:
+    kvtest::EnvGuard group_;
 };
 
 // Sets an environment variable for one scope.

@@ -9,6 +9,8 @@
 #include "platform/ui/kv_gui_test.h"
 
 #include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -102,6 +104,40 @@ TEST_F(BrevikonWindow, OpensWithTheDefaultsAndOffersTheFirewall)
     };
     form.btnDateiauswahl->click();
     EXPECT_EQ(form.edDatenbank->text(), folder.file(QStringLiteral("other.fdb")));
+}
+
+// The window says whose file it edits. The administrator's goes to everyone in the laboratory's
+// group; a user starts from the laboratory's values and saves his own file, the laboratory's
+// staying as it was.
+TEST_F(BrevikonWindow, SaysWhichFileItEditsAndSavesThere)
+{
+    const QString laboratory = folder.file(QStringLiteral("Korvanel.ibconf"));
+    {
+        TfmMain form;
+        form.show();
+        EXPECT_TRUE(form.laDatei->text().contains(laboratory)) << form.laDatei->text().toStdString();
+        EXPECT_TRUE(form.laDatei->text().contains(QStringLiteral("alle Nutzer des Labors")));
+        form.edDatenbank->setText(QStringLiteral("/srv/labor.fdb"));
+        form.btnOk->click();
+    }
+    EXPECT_EQ(QFileInfo(laboratory).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::ReadGroup);
+    const QByteArray before = folder.read(QStringLiteral("Korvanel.ibconf"));
+
+    kvtest::TempDir home;
+    brvtest::EnvVar config("XDG_CONFIG_HOME", home.file(QStringLiteral("config")));
+    brv_main::SetScope(brv_main::TScope::User);
+    const QString own = home.file(QStringLiteral("config/Halvorsted/Korvanel/Korvanel.ibconf"));
+    {
+        TfmMain form;
+        form.show();
+        EXPECT_TRUE(form.laDatei->text().contains(own)) << form.laDatei->text().toStdString();
+        EXPECT_TRUE(form.laDatei->text().contains(QStringLiteral("Ihre eigene")));
+        EXPECT_EQ(form.edDatenbank->text(), QStringLiteral("/srv/labor.fdb")) << "the laboratory's values to start from";
+        form.edDatenbank->setText(QStringLiteral("/srv/meine.fdb"));
+        form.btnOk->click();
+    }
+    EXPECT_EQ(ListValue(hvsIBConfigFile::ReadLines(own), QStringLiteral("DATABASE")), QStringLiteral("/srv/meine.fdb"));
+    EXPECT_EQ(folder.read(QStringLiteral("Korvanel.ibconf")), before);
 }
 
 TEST_F(BrevikonWindow, EachModeSavedAndReadBack)

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <QToolButton>
+#include <unistd.h>
 
 #if defined(KV_PROGRAM_DIR) && defined(KV_KORVANEL_EXE) && defined(KV_HTTPSERVER_EXE)
 
@@ -145,7 +146,13 @@ TEST(ProgramFolder, TheBuildLaysTheProgramsTogether)
     ThvsXMLFile xml(QStringLiteral("Brevikon"));
     xml.LoadFromFile(brv_main::DatDatei(), true);
     QStringList list;
+    // the laboratory's file names every user's own folder, a user's file his
+    brv_main::SetScope(brv_main::TScope::Laboratory);
     brv_main::DefaultValues(xml, list);
+    EXPECT_EQ(ListValue(list, QStringLiteral("DATABASE")), QStringLiteral("%LOCALAPPDATA%/Halvorsted/Korvanel/Korvanel.fdb"));
+    brv_main::SetScope(brv_main::TScope::User);
+    brv_main::DefaultValues(xml, list);
+    brv_main::ResetScope();
     brv_main::SetProgramFolder(QString());
     EXPECT_EQ(ListValue(list, QStringLiteral("SERVER")), QString());
     EXPECT_EQ(ListValue(list, QStringLiteral("INSTANCE")), QStringLiteral("DefaultInstance"));
@@ -171,15 +178,20 @@ TEST(ProgramFolder, InstalledSetupThenKorvanelOnTheDatabaseItNames)
     const QString bin = tmp.filePath(QStringLiteral("opt/bin"));
     expectProgramFolder(bin);
     const UserEnvironment user(tmp);
-    const QString conf = bin + QStringLiteral("/Korvanel.ibconf");
+    // root sets up the laboratory's file beside the programs, anyone else his own
+    const bool root = ::geteuid() == 0;
+    const QString conf = root ? bin + QStringLiteral("/Korvanel.ibconf")
+                              : tmp.filePath(QStringLiteral("home/config/Halvorsted/Korvanel/Korvanel.ibconf"));
 
     // the unattended set-up: the embedded engine on a database in the user's data folder
     ASSERT_EQ(run(bin + QStringLiteral("/Brevikon"), {QStringLiteral("-i")}, user.env, &err), 0) << err.toStdString();
     const QStringList written = hvsIBConfigFile::ReadLines(conf);
     EXPECT_EQ(ListValue(written, QStringLiteral("SERVER")), QString());
     const QString database = tmp.filePath(QStringLiteral("home/data/Halvorsted/Korvanel/Korvanel.fdb"));
-    EXPECT_EQ(ListValue(written, QStringLiteral("DATABASE")), database);
-    EXPECT_TRUE(QFileInfo(database).absoluteDir().exists()) << "the embedded engine needs the folder";
+    const QString named = root ? QStringLiteral("%LOCALAPPDATA%/Halvorsted/Korvanel/Korvanel.fdb") : database;
+    EXPECT_EQ(ListValue(written, QStringLiteral("DATABASE")), named);
+    if (!root)
+        EXPECT_TRUE(QFileInfo(database).absoluteDir().exists()) << "the embedded engine needs the folder";
     EXPECT_TRUE(korvanelOpens(bin, database, user.env).contains(database));
     EXPECT_TRUE(QFileInfo::exists(database));
 
@@ -199,10 +211,11 @@ TEST(ProgramFolder, InstalledSetupThenKorvanelOnTheDatabaseItNames)
     const QString other = tmp.filePath(QStringLiteral("labor/Korvanel2.fdb"));
     QDir().mkpath(QFileInfo(other).absolutePath());
     brv_main::SetProgramFolder(bin);
+    brvtest::EnvVar config("XDG_CONFIG_HOME", tmp.filePath(QStringLiteral("home/config")));
     {
         TfmMain form;
         form.show();
-        EXPECT_EQ(form.edDatenbank->text(), database);
+        EXPECT_EQ(form.edDatenbank->text(), named);
         form.edNutzer->clear();
         form.btnNutzerDefault->click();
         EXPECT_EQ(form.edNutzer->text(), QStringLiteral("SYSDBA")) << "Standard puts in the user of the defaults";

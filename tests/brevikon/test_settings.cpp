@@ -7,8 +7,11 @@
 #include "platform/core/kv_ansi.h"
 #include "platform/core/kv_error.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <unistd.h>
 
 using namespace brv_main;
 using hvsIBConfigFile::ListValue;
@@ -165,9 +168,9 @@ TEST(BrevikonDefaults, ConnectionFileFromTheDefaults)
          R"(<?xml version="1.0"?><Setup Name="Korvanel.ibconf"><Default SERVER="127.0.0.1" PASSWORD=")"
              + hvsIBConfigFile::ScramblePassword(QStringLiteral("Milch!")).toLatin1() + R"(" isKey="True"/></Setup>)",
          {"SERVER", "DATABASE", "USER_NAME", "isKey", "PASSWORD"}, "127.0.0.1", "Korvanel.fdb", "Milch!", ""},
-        {"the user's data folder",
+        {"the data folder of each user who reads the laboratory's file",
          R"(<?xml version="1.0"?><Brevikon Name="Korvanel.ibconf"><Default DATABASE="%LOCALAPPDATA%\Halvorsted\K.fdb"/></Brevikon>)",
-         {"DATABASE", "USER_NAME", "isKey", "PASSWORD"}, "", data.file(QStringLiteral("Halvorsted/K.fdb")), "geheim7", ""},
+         {"DATABASE", "USER_NAME", "isKey", "PASSWORD"}, "", QStringLiteral("%LOCALAPPDATA%/Halvorsted/K.fdb"), "geheim7", ""},
         {"a folder of the environment, an absolute path",
          R"(<?xml version="1.0"?><Brevikon Name="Korvanel.ibconf"><Default DATABASE="%KV_LABOR_DIR%/../labor2/K.fdb"/></Brevikon>)",
          {"DATABASE", "USER_NAME", "isKey", "PASSWORD"}, "", data.file(QStringLiteral("labor2/K.fdb")), "geheim7", ""},
@@ -185,18 +188,40 @@ TEST(BrevikonDefaults, ConnectionFileFromTheDefaults)
         EXPECT_EQ(keys.removeAll(QStringLiteral("FIREBIRD")), libraryPresent() ? 1 : 0);
         EXPECT_EQ(keys, c.keys);
         EXPECT_EQ(value(lines, "SERVER"), c.server);
-        const QString database = QDir::isAbsolutePath(c.database) ? c.database : folder.path() + c.database;
+        const bool placeholder = c.database.startsWith(QLatin1Char('%'));
+        const QString database = QDir::isAbsolutePath(c.database) || placeholder ? c.database : folder.path() + c.database;
         EXPECT_EQ(value(lines, "DATABASE"), database);
-        // the embedded engine makes a new database, but not its folder; a server's folders are its own
-        if (c.server.isEmpty()) {
+        // the embedded engine makes a new database, but not its folder; a server's folders are its
+        // own, and a user's his first start makes
+        if (c.server.isEmpty() && !placeholder) {
             EXPECT_TRUE(QFileInfo(QFileInfo(database).absolutePath()).isDir());
         }
+        EXPECT_FALSE(QFileInfo::exists(data.file(QStringLiteral("Halvorsted")))) << "no folder of the administrator's own";
         EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("data"))));
         EXPECT_EQ(value(lines, "USER_NAME"), QStringLiteral("sysdba"));
         EXPECT_EQ(value(lines, "isKey"), QStringLiteral("JA"));
         EXPECT_EQ(hvsIBConfigFile::UnscramblePassword(value(lines, "PASSWORD")), c.password);
         EXPECT_EQ(value(lines, "FIREWALL"), c.firewall);
     }
+}
+
+// Run by a user, the unattended mode writes his own file, with his own folders; the
+// laboratory's file beside the programs stays as the administrator wrote it.
+TEST(BrevikonDefaults, AUserWritesHisOwnFile)
+{
+    kvtest::TempDir home;
+    brvtest::EnvVar xdg({{"XDG_DATA_HOME", home.file(QStringLiteral("data"))},
+                         {"XDG_CONFIG_HOME", home.file(QStringLiteral("config"))}});
+    brvtest::ProgramFolder folder(TScope::User);
+    folder.writeDat(R"(<?xml version="1.0"?><Brevikon Name="Korvanel.ibconf"><Default DATABASE="%LOCALAPPDATA%/Halvorsted/K.fdb"/></Brevikon>)");
+    folder.write(QStringLiteral("Korvanel.ibconf"), "SERVER=labor\r\n");
+    QString target;
+    ASSERT_TRUE(ErstellenDefaultDefDatei(false, &target));
+    EXPECT_EQ(target, home.file(QStringLiteral("config/Halvorsted/Korvanel/Korvanel.ibconf")));
+    EXPECT_EQ(value(hvsIBConfigFile::ReadLines(target), "DATABASE"), home.file(QStringLiteral("data/Halvorsted/K.fdb")));
+    EXPECT_TRUE(QFileInfo(home.file(QStringLiteral("data/Halvorsted"))).isDir());
+    EXPECT_EQ(QFileInfo(target).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    EXPECT_EQ(folder.read(QStringLiteral("Korvanel.ibconf")), QByteArray("SERVER=labor\r\n"));
 }
 
 TEST(BrevikonDefaults, FaultyDefaultsFilesWriteNothing)
@@ -237,9 +262,24 @@ TEST(BrevikonProgram, UnattendedModeWritesOnlyAMissingFileUnlessForced)
     const QString exe = folder.file(QStringLiteral("Brevikon"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(KV_BREVIKON_EXE), exe));
     folder.writeDat(R"(<?xml version="1.0"?><Brevikon Name="Korvanel.ibconf"><Default SERVER="db9"/></Brevikon>)");
+    // root writes the laboratory's file beside the program, anyone else his own
+    kvtest::TempDir home;
+    const QString confPath = ::geteuid() == 0 ? folder.file(QStringLiteral("Korvanel.ibconf"))
+                                              : home.file(QStringLiteral("config/Halvorsted/Korvanel/Korvanel.ibconf"));
+    const auto readConf = [&] {
+        QFile f(confPath);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto writeConf = [&](const QByteArray &bytes) {
+        QDir().mkpath(QFileInfo(confPath).absolutePath());
+        QFile f(confPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
     auto run = [&](const QStringList &args, QString *err = nullptr) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -250,19 +290,18 @@ TEST(BrevikonProgram, UnattendedModeWritesOnlyAMissingFileUnlessForced)
             *err = QString::fromLocal8Bit(p.readAllStandardError());
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     };
-    const QString conf = QStringLiteral("Korvanel.ibconf");
     EXPECT_EQ(run({QStringLiteral("/I")}), 0);
-    EXPECT_TRUE(folder.read(conf).startsWith("SERVER=db9\r\n"));
+    EXPECT_TRUE(readConf().startsWith("SERVER=db9\r\n"));
 
-    folder.write(conf, "SERVER=admin\r\n");
+    writeConf("SERVER=admin\r\n");
     QString err;
     EXPECT_EQ(run({QStringLiteral("-i")}, &err), 3) << "a status of its own, for install scripts";
-    EXPECT_EQ(folder.read(conf), QByteArray("SERVER=admin\r\n")) << "an upgrade keeps the administrator's file";
+    EXPECT_EQ(readConf(), QByteArray("SERVER=admin\r\n")) << "an upgrade keeps the administrator's file";
     EXPECT_TRUE(err.contains(QStringLiteral("--force"))) << err.toStdString();
-    EXPECT_TRUE(err.contains(folder.file(conf))) << err.toStdString();
+    EXPECT_TRUE(err.contains(confPath)) << err.toStdString();
 
     EXPECT_EQ(run({QStringLiteral("-I"), QStringLiteral("--force")}), 0);
-    EXPECT_TRUE(folder.read(conf).startsWith("SERVER=db9\r\n"));
+    EXPECT_TRUE(readConf().startsWith("SERVER=db9\r\n"));
 
     folder.writeDat(R"(<?xml version="1.0"?><Brevikon/>)");
     EXPECT_EQ(run({QStringLiteral("/i"), QStringLiteral("--force")}, &err), 1);

@@ -11,7 +11,10 @@
 #include <QFileInfo>
 #include <QSet>
 #include <gtest/gtest.h>
+#include <QScopeGuard>
+#include <grp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -211,6 +214,55 @@ TEST(IBConfigFile, SavedFileIsAnsiAndPrivate)
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// The user's own file first, then the laboratory's beside the programs; "%LOCALAPPDATA%" of a
+// laboratory's file is each reader's own folder.
+TEST(IBConfigFile, UsersOwnFileFirstThenTheLaboratorys)
+{
+    kvtest::TempDir home;
+    EnvGuard env({{"XDG_CONFIG_HOME", home.file(QStringLiteral("config"))}, {"XDG_DATA_HOME", home.file(QStringLiteral("data"))}});
+    const QString name = QStringLiteral("KvTestLookup.ibconf");
+    const QString own = hvsIBConfigFile::UserConfigFile(name);
+    const QString laboratory = hvsIBConfigFile::LaboratoryConfigFile(name);
+    EXPECT_EQ(own, home.file(QStringLiteral("config/Halvorsted/Korvanel/KvTestLookup.ibconf")));
+    EXPECT_EQ(laboratory, kv::executableFolder() + name);
+    EXPECT_EQ(hvsIBConfigFile::FindConfigFile(name), QString());
+    writeFile(laboratory, "SERVER=\r\nDATABASE=%LocalAppData%\\Halvorsted\\K.fdb\r\nUSER_NAME=SYSDBA\r\n");
+    const auto removeLaboratory = qScopeGuard([&] { QFile::remove(laboratory); });
+    EXPECT_EQ(hvsIBConfigFile::FindConfigFile(name), laboratory);
+    ThvsIBConfigFile c = desktopConfig(laboratory, false);
+    ASSERT_TRUE(c.LoadFromFile());
+    EXPECT_EQ(c.DBName(), home.file(QStringLiteral("data/Halvorsted/K.fdb")));
+    writeFile(own, "SERVER=db1\r\nDATABASE=/labor/K.fdb\r\n");
+    EXPECT_EQ(hvsIBConfigFile::FindConfigFile(name), own);
+    EXPECT_EQ(hvsIBConfigFile::ExpandUserFolders(QStringLiteral("/labor/K.fdb")), QStringLiteral("/labor/K.fdb"));
+}
+
+// The laboratory's file: its group may read it, nobody else; without the group nothing is written.
+TEST(IBConfigFile, LaboratoryFileIsReadableByItsGroupOnly)
+{
+    kvtest::TempDir dir;
+    const QString path = dir.file(QStringLiteral("l.ibconf"));
+    const struct group *own = ::getgrgid(::getegid());
+    ASSERT_NE(own, nullptr);
+    {
+        EnvGuard group("KV_LAB_GROUP", QString::fromLocal8Bit(own->gr_name));
+        hvsIBConfigFile::SaveLaboratoryLines(path, {QStringLiteral("SERVER=db1")});
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(st.st_gid, ::getegid());
+    EnvGuard missing("KV_LAB_GROUP", QStringLiteral("kv-keine-gruppe"));
+    const QString other = dir.file(QStringLiteral("m.ibconf"));
+    try {
+        hvsIBConfigFile::SaveLaboratoryLines(other, {QStringLiteral("SERVER=db1")});
+        ADD_FAILURE() << "no error";
+    } catch (const kv::Exception &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("groupadd --system kv-keine-gruppe"))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(other));
 }
 
 TEST(IBConfigFile, Utf8FileWithByteOrderMark)

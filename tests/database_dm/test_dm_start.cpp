@@ -176,6 +176,67 @@ TEST_P(DmStart, AnUpgradeIsBackedUpFirst)
     }
 }
 
+// An upgrade refused after its safety backup: whoever starts next, with settings of his own, is
+// told that backup, not one of what the refused upgrade left; restoring it still leads back.
+TEST_P(DmStart, ARefusedUpgradeNamesTheFirstBackupToWhoeverStartsNext)
+{
+    RecordedBoxes boxes;
+    {
+        DmDB d(fb(), path_);
+        ASSERT_TRUE(d->DataModuleCreate());
+    }
+    // an older script, and rows that the unique index it lacks cannot take
+    exec("drop index IDX_KV_WEB_NAME");
+    exec("insert into KV_ADRESSE(ID,KURZ,JOB) values(9901,'Hof Brandt',0)");
+    exec("insert into KV_WEB(ID,ADRESSE,NAME,PASSWORT) values(9901,9901,'brandt',0)");
+    exec("insert into KV_WEB(ID,ADRESSE,NAME,PASSWORT) values(9902,9901,'brandt',0)");
+    exec("update HVS$UPDATE set SQL='alt', DATUM='2001-01-01' where ID=0");
+    const auto refused = [&] {
+        boxes.shown.clear();
+        DmDB d(fb(), path_);
+        EXPECT_FALSE(d->DataModuleCreate());
+        return boxes.shown.join('\n');
+    };
+    const QString first = refused();
+    ASSERT_EQ(backups().size(), 1) << first.toStdString();
+    const QString backup = QDir(backups_.path()).filePath(backups().first());
+    EXPECT_TRUE(first.contains(backup)) << first.toStdString();
+
+    // a colleague: settings and backup folder of his own
+    TempDir hisFolder;
+    ThvsIniFile his(hisFolder.file(QStringLiteral("Korvanel.ini")));
+    his.WriteString(QStringLiteral("Datensicherung"), QStringLiteral("Verzeichnis"), hisFolder.path());
+    kvTools::SetSettings(&his);
+    const QString second = refused();
+    kvTools::SetSettings(&settings_.ini);
+    EXPECT_TRUE(second.contains(backup)) << second.toStdString();
+    EXPECT_TRUE(second.contains(QStringLiteral("Stellen Sie diese Sicherung mit der Rücksicherung wieder her")));
+    EXPECT_TRUE(QDir(hisFolder.path()).entryList({QStringLiteral("*.zip")}, QDir::Files).isEmpty())
+        << "no safety backup of the half-upgraded database";
+    EXPECT_EQ(backups().size(), 1);
+
+    // the way back: the clean backup restored, the obstacle gone, the upgrade completes
+    QString fbk;
+    hvs_Zip::UnzipFirstNoPassword(backup, backups_.file("entpackt"), fbk);
+    kv::fb::Services(fb().serviceTarget()).restoreFromFile(fbk, path_, true);
+    QFile::remove(fbk);
+    exec("delete from KV_WEB where ID=9902");
+    boxes.shown.clear();
+    {
+        DmDB d(fb(), path_);
+        ASSERT_TRUE(d->DataModuleCreate()) << boxes.shown.join('\n').toStdString();
+        EXPECT_EQ(d->OpenResult, iboChange);
+    }
+    EXPECT_EQ(count("select count(*) from RDB$INDICES where RDB$INDEX_NAME='IDX_KV_WEB_NAME'"), 1);
+    EXPECT_EQ(backups().size(), 1) << "the restored database still names its backup";
+    {
+        DmDB d(fb(), path_);
+        ASSERT_TRUE(d->DataModuleCreate());
+        EXPECT_EQ(d->OpenResult, iboNone);
+    }
+    EXPECT_TRUE(backups().isEmpty());
+}
+
 TEST_P(DmStart, MissingSeedIsDoneAtTheNextStartAndAFailedOneEndsIt)
 {
     // a database whose schema exists but whose seed failed: a row stands in its way

@@ -233,9 +233,16 @@ protected:
         }
         d.close();
     }
-    QString keptBackup() const
+    // The backup the database names.
+    QString keptBackup(const QString &path)
     {
-        return ThvsIniFile(settings()).ReadString(QStringLiteral("Sicherung vor Anpassung"), QStringLiteral("Datei"), QString());
+        fb::Database d;
+        fb().configure(d, path);
+        d.open();
+        ThvsIniFile ini(settings());
+        const QString file = kvBackup::TSafetyBackup(d, ini).Record().File;
+        d.close();
+        return file;
     }
     void restore(const QString &archive, const QString &path)
     {
@@ -291,7 +298,7 @@ TEST_P(UpgradeKill, TheNextStartCompletesItOrNamesTheBackupThatLeadsBack)
         QByteArray out;
         ASSERT_TRUE(killedUpgrade(path, p.at, p.afterUs, out)) << out.toStdString();
         waitUntilAlone(path);
-        const QString backup = keptBackup();
+        const QString backup = keptBackup(path);
         ASSERT_TRUE(QFileInfo(backup).isFile()) << "the backup is made before anything changes";
         EXPECT_EQ(zips().size(), 1);
 
@@ -325,7 +332,7 @@ TEST_P(UpgradeKill, TheNextStartCompletesItOrNamesTheBackupThatLeadsBack)
         EXPECT_FALSE(zips().isEmpty());
         EXPECT_EQ(start(path, 2)->open(kNew), iboNone);
         EXPECT_TRUE(zips().isEmpty());
-        EXPECT_EQ(keptBackup(), QString());
+        EXPECT_EQ(keptBackup(path), QString());
     }
 }
 
