@@ -6,7 +6,9 @@
 
 #include <QAbstractButton>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QResizeEvent>
+#include <QTextEdit>
 #include <QScreen>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -43,6 +45,11 @@ bool IsReturnControl(QWidget *control)
 {
     if (!control)
         return true;
+    // a read-only text (a result, a log) is no field to move on from: Return is the dialog's
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(control); plain && plain->isReadOnly())
+        return false;
+    if (auto *rich = qobject_cast<QTextEdit *>(control); rich && rich->isReadOnly())
+        return false;
     for (const QByteArray &name : noReturnClasses())
         if (control->inherits(name.constData()))
             return false;

@@ -95,6 +95,13 @@ void ThvsWizardPage::SetRuntimeVisible(bool v)
     wizard_->UpdateLayout();
 }
 
+void ThvsWizardPage::SetFollowsRun(bool v)
+{
+    followsRun_ = v;
+    if (wizard_)
+        wizard_->UpdateLayout();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Buttons
 
@@ -147,6 +154,8 @@ ThvsWizard::ThvsWizard(QWidget *parent) : QWidget(parent)
     bevel_->setFrameShadow(QFrame::Sunken);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("status"));
+    // the counter beside the three buttons is never cut
+    setMinimumWidth(320 + status_->fontMetrics().horizontalAdvance(QStringLiteral("Seite 99 von 99")) + 8);
     setTabOrder(btnNext_->Button(), btnCancel_->Button());
     setTabOrder(btnCancel_->Button(), btnBack_->Button());
     resize(400, 300);
@@ -355,20 +364,37 @@ void ThvsWizard::UpdateLayout()
     place(btnNext_, 110);
     place(btnCancel_, 5);
     UpdateButtons();
-    int position = 0, counting = 0;
+    // the total is what this run shows: on its first page the pages shown now and those it will
+    // show by itself; after that it stays, unless the run shows more than it announced
+    int position = 0, counting = 0, shown = 0;
     for (ThvsWizardPage *p : pages_) {
-        if (!counts(p))
+        if (counts(p))
+            ++shown;
+        if (!countsForRun(p))
             continue;
         ++counting;
         if (p == active_)
             position = counting;
     }
-    status_->setText(kv::Format(QStringLiteral("Seite %d von %d"), {position, counting}));
+    if (atRunStart())
+        runTotal_ = counting;
+    runTotal_ = qMax(runTotal_, qMax(shown, position));
+    status_->setText(kv::Format(QStringLiteral("Seite %d von %d"), {position, runTotal_}));
     status_->setGeometry(20, top + 5, qMax(0, w - 320), 18);
     bevel_->setGeometry(3, top - 8, w - 6, 3);
     for (ThvsWizardPage *p : pages_)
         p->setGeometry(0, 0, w, qMax(0, h - 42));
     update();
+}
+
+bool ThvsWizard::atRunStart() const
+{
+    if (loading_ || !active_)
+        return true;
+    for (ThvsWizardPage *p : pages_)
+        if (counts(p))
+            return p == active_;
+    return true;
 }
 
 void ThvsWizard::UpdateButtons()

@@ -63,8 +63,9 @@ TEST_P(FindBarcodeWindow, PresetSearchAndMessages)
     const int lm = f.qFindBCode.FieldByName("LIEF_MOLK")->AsInteger();
     EXPECT_EQ(f.qFindBCode.FieldByName("LIEF_NR")->AsInteger(),
               scalar(QStringLiteral("select NUMMER from KV_LIEF_MOLK where ID=%1").arg(lm)).toInt());
-    EXPECT_EQ(f.qFindBCode.FieldByName("MOLK_NR")->AsInteger(),
-              scalar(QStringLiteral("select A.NUMMER from KV_LIEF_MOLK LM join KV_ADRESSE A on A.ID=LM.MOLKEREI where LM.ID=%1").arg(lm)).toInt());
+    const int dairyNumber = scalar(QStringLiteral("select M.NUMMER from KV_LIEF_MOLK LM join KV_MOLKEREI M on M.ID=LM.MOLKEREI where LM.ID=%1").arg(lm)).toInt();
+    ASSERT_GT(dairyNumber, 0);
+    EXPECT_EQ(f.qFindBCode.FieldByName("MOLK_NR")->AsInteger(), dairyNumber) << "the column \"Molk.\" shows the dairy's number";
     QStringList columns;
     for (const auto &field : TfmFindBarcode::ResultFields)
         columns << field.FieldName;

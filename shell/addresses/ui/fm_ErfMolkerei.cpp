@@ -201,6 +201,7 @@ void TfmErfMolkerei::buildHeader(kv::fb::Database &db)
         a->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
     }
     edMolkerei = hvsFIBSearchBox_ui::CreateEdit(erfItem, &srcErf, pnlHeader);
+    SearchEdit = edMolkerei;
     auto *lMolkerei = new QLabel(QStringLiteral("Molkerei"), pnlHeader);
     lMolkerei->setBuddy(edMolkerei);
     lAnzLieferanten = new QLabel(pnlHeader);
