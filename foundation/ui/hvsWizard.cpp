@@ -364,37 +364,22 @@ void ThvsWizard::UpdateLayout()
     place(btnNext_, 110);
     place(btnCancel_, 5);
     UpdateButtons();
-    // the total is what this run shows: on its first page the pages shown now and those it will
-    // show by itself; after that it stays, unless the run shows more than it announced
-    int position = 0, counting = 0, shown = 0;
+    // the total is what this run shows: the pages shown and those it will show by itself, so that
+    // it stays from the run's first page to its last
+    int position = 0, counting = 0;
     for (ThvsWizardPage *p : pages_) {
-        if (counts(p))
-            ++shown;
         if (!countsForRun(p))
             continue;
         ++counting;
         if (p == active_)
             position = counting;
     }
-    if (atRunStart())
-        runTotal_ = counting;
-    runTotal_ = qMax(runTotal_, qMax(shown, position));
-    status_->setText(kv::Format(QStringLiteral("Seite %d von %d"), {position, runTotal_}));
+    status_->setText(kv::Format(QStringLiteral("Seite %d von %d"), {position, counting}));
     status_->setGeometry(20, top + 5, qMax(0, w - 320), 18);
     bevel_->setGeometry(3, top - 8, w - 6, 3);
     for (ThvsWizardPage *p : pages_)
         p->setGeometry(0, 0, w, qMax(0, h - 42));
     update();
-}
-
-bool ThvsWizard::atRunStart() const
-{
-    if (loading_ || !active_)
-        return true;
-    for (ThvsWizardPage *p : pages_)
-        if (counts(p))
-            return p == active_;
-    return true;
 }
 
 void ThvsWizard::UpdateButtons()

@@ -140,7 +140,6 @@ private:
     ThvsWizardPage *previousPage() const;
     static bool counts(const ThvsWizardPage *p) { return p->runtimeVisible_; }
     static bool countsForRun(const ThvsWizardPage *p) { return p->runtimeVisible_ || p->followsRun_; }
-    bool atRunStart() const;
     void focusFirstControl();
     template <class F>
     void withButtonsDisabled(F &&fn);
@@ -153,8 +152,6 @@ private:
     QFrame *bevel_;
     QLabel *status_;
     bool statusText_ = true;
-    // the counter's total, fixed when the run leaves its first page
-    int runTotal_ = 0;
     bool loading_ = true;
     bool destroying_ = false;
 };

@@ -95,7 +95,7 @@ public:
 
 void InstallStyle()
 {
-    if (!qobject_cast<TkvStyle *>(QApplication::style()))
+    if (!dynamic_cast<TkvStyle *>(QApplication::style()))
         QApplication::setStyle(new TkvStyle);
 }
 

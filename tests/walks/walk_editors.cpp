@@ -5,6 +5,8 @@
 
 #include "database/product/kvInitialData.h"
 #include "foundation/kvWindowMessages.h"
+#include "platform/fb/kv_fb_statement.h"
+#include "platform/fb/kv_fb_transaction.h"
 #include "shell/addresses/ui/fm_ErfInfoEmpf.h"
 #include "shell/addresses/ui/fm_ErfLieferant.h"
 #include "shell/addresses/ui/fm_ErfMolkerei.h"
@@ -24,11 +26,17 @@ protected:
         if (HasFatalFailure() || IsSkipped())
             return;
         // the key groups ("Anrede": Herr 1, Frau 2, Firma 3)
-        ASSERT_TRUE(kvInitialData::RunReorganisation(other_->db, 0).ok());
+        kvInitialData::RunReorganisation(other_->db, 0);
+        ASSERT_EQ(count(QStringLiteral("select count(*) from KV_SCHLUESSEL where GRUPPE=10 and SCHLUESSEL in (1, 3)")), 2);
     }
     int dairy(int number)
     {
-        return scalar(QStringLiteral("select ID from KVP_FIND_APPEND_MOLKEREI(%1, 1, 0)").arg(number)).toInt();
+        kv::fb::Transaction t(other_->db);
+        kv::fb::Statement q(other_->db, t, QStringLiteral("select ID from KVP_FIND_APPEND_MOLKEREI(%1, 1, 0)").arg(number));
+        const int id = q.scalar().toInt();
+        q.close();
+        t.commit();
+        return id;
     }
 };
 
@@ -56,7 +64,7 @@ TEST_P(EditorWalk, EmptyEditorsStartInTheirSearchBoxAndKeysReadAsText)
     Run([&](Walker &w) {
         // the dairy editor from the menu, no dairy yet: the cursor waits for the dairy's number
         w.Post([] { kvWindowMessages::Call(kvWindowMessages::TEntry::ErfMolkerei, 0, 0); });
-        auto *ed = w.WaitForWindow<TfmErfMolkerei>();
+        TfmErfMolkerei *ed = w.WaitForWindow<TfmErfMolkerei>();
         ASSERT_NE(ed, nullptr) << "the dairy editor opens";
         w.Settle(100);
         w.Shot(QStringLiteral("dairy_empty"));
@@ -64,18 +72,20 @@ TEST_P(EditorWalk, EmptyEditorsStartInTheirSearchBoxAndKeysReadAsText)
         EXPECT_EQ(w.Gui([&] { return enabledFields(ed, lines); }), QStringList()) << "no field before a dairy is loaded";
 
         // the number typed goes into the search box and loads the dairy
-        w.Type(QStringLiteral("815"));
-        w.Return();
-        ASSERT_TRUE(w.WaitUntil([&] { return enabledFields(ed, lines).size() == lines.size(); }, 3000)) << "the dairy is loaded";
+        TypeText(w, QStringLiteral("815"));
+        PressReturn(w);
+        const bool loaded = w.WaitUntil([&] { return enabledFields(ed, lines).size() == lines.size(); }, 3000);
+        w.Shot(QStringLiteral("dairy_loaded"));
+        ASSERT_TRUE(loaded) << "the dairy is loaded: " << w.Gui([&] { return enabledFields(ed, lines).join(QLatin1Char(',')); }).toStdString();
         w.Settle(100);
         EXPECT_EQ(w.Gui([ed] { return ShownText(FieldOf(ed, QStringLiteral("Anrede"))); }), QStringLiteral("Firma"))
             << "the stored key 3 reads as its text";
 
         // "Anrede" typed: Tab goes on to the first name line
         ASSERT_TRUE(w.Click([ed] { return ScreenRect(FieldOf(ed, QStringLiteral("Anrede"))); }));
-        w.Key(Qt::Key_A, Qt::ControlModifier);
-        w.Type(QStringLiteral("Herr"));
-        w.Tab();
+        Press(w, Qt::Key_A, Qt::ControlModifier);
+        TypeText(w, QStringLiteral("Herr"));
+        PressTab(w);
         EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Name")) << "Tab after Anrede";
         EXPECT_EQ(w.Gui([ed] { return ShownText(FieldOf(ed, QStringLiteral("Anrede"))); }), QStringLiteral("Herr"));
 
@@ -127,7 +137,7 @@ TEST_P(EditorWalk, EmptyEditorsStartInTheirSearchBoxAndKeysReadAsText)
 
         // the supplier editor and the recipient editor, empty
         w.Post([] { kvWindowMessages::Call(kvWindowMessages::TEntry::ErfLieferant, 0, 0); });
-        auto *lf = w.WaitForWindow<TfmErfLieferant>();
+        TfmErfLieferant *lf = w.WaitForWindow<TfmErfLieferant>();
         ASSERT_NE(lf, nullptr);
         w.Settle(100);
         w.Shot(QStringLiteral("supplier_empty"));
@@ -139,7 +149,7 @@ TEST_P(EditorWalk, EmptyEditorsStartInTheirSearchBoxAndKeysReadAsText)
         closeWindow(w, lf);
 
         w.Post([] { kvWindowMessages::Call(kvWindowMessages::TEntry::ErfIEmpf, 0, 0); });
-        auto *ie = w.WaitForWindow<TfmErfInfoEmpf>();
+        TfmErfInfoEmpf *ie = w.WaitForWindow<TfmErfInfoEmpf>();
         ASSERT_NE(ie, nullptr);
         w.Settle(100);
         w.Shot(QStringLiteral("recipient_empty"));

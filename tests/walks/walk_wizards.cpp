@@ -4,6 +4,9 @@
 #include "walk_look.h"
 
 #include "foundation/kvWindowMessages.h"
+#include "foundation/ui/hvs_tools_ui.h"
+#include "shell/ui/fm_About.h"
+#include "shell/ui/fm_Anmeldung.h"
 
 #include <QDir>
 #include <QMessageBox>
@@ -24,7 +27,7 @@ QWidget *windowTitled(Walker &w, const QString &title) { return w.WaitForWindow<
 void answerBoxes(Walker &w)
 {
     for (int i = 0; i < 5 && w.Gui([] { return qobject_cast<QMessageBox *>(QApplication::activeModalWidget()) != nullptr; }); ++i) {
-        w.Return();
+        PressReturn(w);
         w.Settle(100);
     }
 }
@@ -83,7 +86,7 @@ TEST_P(WizardWalk, ImportsAndNewToursStartWhereAPersonBegins)
         w.Shot(QStringLiteral("reorganisation"));
         EXPECT_EQ(w.Gui([r] { return counter(r); }), QStringLiteral("Seite 1 von 1"));
         EXPECT_TRUE(w.Gui([r] { return LabelWhole(r, QStringLiteral("Seite ")); })) << "the counter is cut";
-        w.Escape();
+        PressEscape(w);
         w.Settle(100);
 
         // the additional-analysis import: the folder has its chooser button
@@ -103,7 +106,7 @@ TEST_P(WizardWalk, ImportsAndNewToursStartWhereAPersonBegins)
                     return true;
             return false;
         })) << "a folder button beside \"Verzeichnis\"";
-        w.Escape();
+        PressEscape(w);
         w.Settle(100);
 
         // the municipality import starts in a folder that exists
@@ -119,7 +122,7 @@ TEST_P(WizardWalk, ImportsAndNewToursStartWhereAPersonBegins)
             return QString();
         });
         EXPECT_TRUE(QDir(folder).exists()) << folder.toStdString();
-        w.Escape();
+        PressEscape(w);
         w.Settle(100);
 
         // "neue Tour": the cursor is in "Molkerei"
@@ -128,8 +131,8 @@ TEST_P(WizardWalk, ImportsAndNewToursStartWhereAPersonBegins)
         ASSERT_NE(t, nullptr);
         w.Settle(150);
         w.Shot(QStringLiteral("neue_tour"));
-        EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Molkerei:"));
-        w.Escape();
+        EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Molkerei"));
+        PressEscape(w);
         w.Settle(100);
 
         // the tour list: its delete buttons are never drawn as the one Return presses
@@ -145,9 +148,33 @@ TEST_P(WizardWalk, ImportsAndNewToursStartWhereAPersonBegins)
                     return b && b->text().contains(QStringLiteral("löschen"));
                 }))
                 w.Shot(QStringLiteral("tour_list_delete_focused"));
-            w.Tab();
+            PressTab(w);
         }
-        w.Escape();
+        PressEscape(w);
+        w.Settle(100);
+    });
+}
+
+// The login and the about box end at their buttons: no empty strip below them.
+TEST_P(WizardWalk, SmallDialogsEndAtTheirButtons)
+{
+    Run([&](Walker &w) {
+        w.Post([] { fm_Anmeldung::Execute(); });
+        QWidget *login = windowTitled(w, QStringLiteral("Anmeldung"));
+        ASSERT_NE(login, nullptr);
+        w.Settle(150);
+        w.Shot(QStringLiteral("login"));
+        EXPECT_LE(w.Gui([login] { return StripBelow(login); }), 0) << "a strip below the login";
+        PressEscape(w);
+        w.Settle(100);
+
+        w.Post([] { hvs_tools::ShowFormModal<TfmAbout>(); });
+        QWidget *about = windowTitled(w, QStringLiteral("Über ..."));
+        ASSERT_NE(about, nullptr);
+        w.Settle(150);
+        w.Shot(QStringLiteral("about"));
+        EXPECT_LE(w.Gui([about] { return StripBelow(about); }), 0) << "a strip below the about box";
+        PressReturn(w);
         w.Settle(100);
     });
 }

@@ -417,7 +417,7 @@ void TfmcErfAdresse::LoadAddress(int id)
     const auto done = qScopeGuard([this] { SetLoading(false); });
     // key fields show their texts from the first display of the record on, whichever fields
     // the table holds now
-    sbAdresse.SetDataSet(&Table());
+    sbAdresse.SetDataSet(&OpenTable());
     OpenRecord(id);
     applyRequired();
     // the region lists of the address, and its fields as list texts
