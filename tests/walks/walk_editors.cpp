@@ -71,7 +71,9 @@ TEST_P(EditorWalk, EmptyEditorsStartInTheirSearchBoxAndKeysReadAsText)
         EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Molkerei")) << "the cursor is in the dairy's search box";
         EXPECT_EQ(w.Gui([&] { return enabledFields(ed, lines); }), QStringList()) << "no field before a dairy is loaded";
 
-        // the number typed goes into the search box and loads the dairy
+        // the number typed into the search box loads the dairy
+        if (w.Gui([] { return FocusCaption(); }) != QStringLiteral("Molkerei"))
+            ASSERT_TRUE(w.Click([ed] { return ScreenRect(FieldOf(ed, QStringLiteral("Molkerei"))); }));
         TypeText(w, QStringLiteral("815"));
         PressReturn(w);
         const bool loaded = w.WaitUntil([&] { return enabledFields(ed, lines).size() == lines.size(); }, 3000);

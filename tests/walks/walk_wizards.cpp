@@ -16,7 +16,26 @@ using namespace walk;
 
 namespace {
 
-class WizardWalk : public WalkTest {};
+class WizardWalk : public WalkTest {
+protected:
+    // A dairy with one supplier, a finished tour with one sample and its value, the rating's rules.
+    void tour()
+    {
+        exec(QStringLiteral("update KV_ADRESSE set LAND=9 where ID=1"));
+        exec(QStringLiteral("insert into KV_BLAND(ID,LAND,MW_NACH_SPERRE,JOB) values(900,9,0,0)"));
+        exec(QStringLiteral("insert into KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) values(901,900,5,2,0,3,0,0)"));
+        exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,NAME1,ORT,JOB) values(3003,'Molkerei 3','Meierei Nord','Husum',0)"));
+        exec(QStringLiteral("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) values(3003,3,1,'2020-01-01',0)"));
+        exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,NAME1,ORT,JOB) values(4003,'Hof 3','Hof Ahrens','Bredstedt',0)"));
+        exec(QStringLiteral("insert into KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) values(4003,'2020-01-01',3003,0)"));
+        exec(QStringLiteral("insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) values(5003,3003,4003,103,'2020-01-01',1,0)"));
+        exec(QStringLiteral("insert into KV_TWAGEN(ID,BATCH_TW,JOB) values(9201,'TW1',0)"));
+        exec(QStringLiteral("insert into KV_TOUR(ID,TWAGEN,TOUR,STATUS,MOLKEREI,FAHRER,FAHRZEUG,JOB) values(9201,9201,12,2,3003,7,3,0)"));
+        exec(QStringLiteral("insert into KV_PROBE(ID,LIEF_MOLK,ORG_LNR,PDATUM,STATUS,TOUR,PNR_TW,MMENGE,JOB) "
+                            "values(9201,5003,0,'2024-05-03 06:30',1,9201,1,1000,0)"));
+        exec(QStringLiteral("insert into KV_PROBE_AWERTE(ID,PROBE,ART,WERT,JOB) values(9201,9201,5,250,0)"));
+    }
+};
 
 // The shown wizard counter of the window.
 QString counter(QWidget *window) { return LabelStarting(window, QStringLiteral("Seite ")); }
@@ -34,20 +53,7 @@ void answerBoxes(Walker &w)
 
 TEST_P(WizardWalk, ATakeoverCountsThePagesItShows)
 {
-    // a dairy with one supplier, a finished tour with one sample and its value, the rating's rules
-    exec(QStringLiteral("update KV_ADRESSE set LAND=9 where ID=1"));
-    exec(QStringLiteral("insert into KV_BLAND(ID,LAND,MW_NACH_SPERRE,JOB) values(900,9,0,0)"));
-    exec(QStringLiteral("insert into KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) values(901,900,5,2,0,3,0,0)"));
-    exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,NAME1,ORT,JOB) values(3003,'Molkerei 3','Meierei Nord','Husum',0)"));
-    exec(QStringLiteral("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) values(3003,3,1,'2020-01-01',0)"));
-    exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,NAME1,ORT,JOB) values(4003,'Hof 3','Hof Ahrens','Bredstedt',0)"));
-    exec(QStringLiteral("insert into KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) values(4003,'2020-01-01',3003,0)"));
-    exec(QStringLiteral("insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) values(5003,3003,4003,103,'2020-01-01',1,0)"));
-    exec(QStringLiteral("insert into KV_TWAGEN(ID,BATCH_TW,JOB) values(9201,'TW1',0)"));
-    exec(QStringLiteral("insert into KV_TOUR(ID,TWAGEN,TOUR,STATUS,MOLKEREI,FAHRER,FAHRZEUG,JOB) values(9201,9201,12,2,3003,7,3,0)"));
-    exec(QStringLiteral("insert into KV_PROBE(ID,LIEF_MOLK,ORG_LNR,PDATUM,STATUS,TOUR,PNR_TW,MMENGE,JOB) "
-                        "values(9201,5003,0,'2024-05-03 06:30',1,9201,1,1000,0)"));
-    exec(QStringLiteral("insert into KV_PROBE_AWERTE(ID,PROBE,ART,WERT,JOB) values(9201,9201,5,250,0)"));
+    tour();
     Run([&](Walker &w) {
         w.Post([] { kvWindowMessages::Call(kvWindowMessages::TEntry::ProbenUebernehmen, 1, 0); });
         QWidget *f = windowTitled(w, QStringLiteral("Tourenproben übernehmen"));
@@ -77,6 +83,7 @@ TEST_P(WizardWalk, ATakeoverCountsThePagesItShows)
 
 TEST_P(WizardWalk, ImportsAndNewToursStartWhereAPersonBegins)
 {
+    tour();
     Run([&](Walker &w) {
         // the reorganisation: its one page is counted in full
         w.Post([] { kvWindowMessages::Call(kvWindowMessages::TEntry::Reorganisation, 0, 0); });
@@ -140,6 +147,29 @@ TEST_P(WizardWalk, ImportsAndNewToursStartWhereAPersonBegins)
         QWidget *a = windowTitled(w, QStringLiteral("Tour auswählen"));
         ASSERT_NE(a, nullptr);
         w.Settle(100);
+        // the tour's row chosen: its commands are on
+        w.Click([a] {
+            for (QTableView *v : a->findChildren<QTableView *>())
+                if (v->isVisible())
+                    for (int r = 0; r < v->model()->rowCount(); ++r)
+                        for (int c = 0; c < v->model()->columnCount(); ++c)
+                            if (!v->isColumnHidden(c) && v->model()->index(r, c).data().toString() == QStringLiteral("12"))
+                                return GlobalRect(v->viewport(), v->visualRect(v->model()->index(r, c)));
+            return QRect();
+        });
+        w.Settle(100);
+        w.Shot(QStringLiteral("tour_list"));
+        // "m. Werten" counts the tour's samples with values, as "Anzahl" counts them all
+        EXPECT_EQ(w.Gui([a] {
+                      for (QTableView *v : a->findChildren<QTableView *>())
+                          if (v->isVisible())
+                              for (int c = 0; c < v->model()->columnCount(); ++c)
+                                  if (!v->isColumnHidden(c) && v->model()->headerData(c, Qt::Horizontal).toString() == QStringLiteral("m. Werten") &&
+                                      v->model()->rowCount() > 0)
+                                      return v->model()->index(0, c).data().toString();
+                      return QStringLiteral("<no column>");
+                  }),
+                  QStringLiteral("1"));
         for (int i = 0; i < 12; ++i) {
             EXPECT_FALSE(w.Gui([a] { return DefaultButtons(a).join(QLatin1Char(',')); }).contains(QStringLiteral("löschen")))
                 << "after " << i << " Tab: " << w.Gui([a] { return DefaultButtons(a).join(QLatin1Char(',')); }).toStdString();
@@ -162,6 +192,7 @@ TEST_P(WizardWalk, SmallDialogsEndAtTheirButtons)
         w.Post([] { fm_Anmeldung::Execute(); });
         QWidget *login = windowTitled(w, QStringLiteral("Anmeldung"));
         ASSERT_NE(login, nullptr);
+        w.WaitUntil([login] { return login->frameGeometry() != login->geometry(); }, 2000);
         w.Settle(150);
         w.Shot(QStringLiteral("login"));
         EXPECT_LE(w.Gui([login] { return StripBelow(login); }), 0) << "a strip below the login";
@@ -171,6 +202,7 @@ TEST_P(WizardWalk, SmallDialogsEndAtTheirButtons)
         w.Post([] { hvs_tools::ShowFormModal<TfmAbout>(); });
         QWidget *about = windowTitled(w, QStringLiteral("Über ..."));
         ASSERT_NE(about, nullptr);
+        w.WaitUntil([about] { return about->frameGeometry() != about->geometry(); }, 2000);
         w.Settle(150);
         w.Shot(QStringLiteral("about"));
         EXPECT_LE(w.Gui([about] { return StripBelow(about); }), 0) << "a strip below the about box";
