@@ -94,7 +94,10 @@ TEST_P(EditorWalk, EmptyEditorsStartInTheirSearchBoxAndKeysReadAsText)
         // the tab bar at the opening width: every tab stays in sight whichever is chosen
         w.Shot(QStringLiteral("dairy_tabs_adresse"));
         for (const QString &tab : {QStringLiteral("Datenübernahme"), QStringLiteral("S-Klassen"), QStringLiteral("Notiz")}) {
-            ASSERT_TRUE(w.Click([ed, tab] { return TabRect(ed, tab); })) << tab.toStdString();
+            if (!w.Click([ed, tab] { return TabRect(ed, tab); })) {
+                ADD_FAILURE() << "the tab " << tab.toStdString() << " is out of sight";
+                continue;
+            }
             w.Settle(100);
             w.Shot(QStringLiteral("dairy_tabs_") + QString(tab).remove(QLatin1Char('-')).replace(QStringLiteral("ü"), QStringLiteral("ue")));
             EXPECT_EQ(w.Gui([ed] {
@@ -109,7 +112,8 @@ TEST_P(EditorWalk, EmptyEditorsStartInTheirSearchBoxAndKeysReadAsText)
         }
 
         // "Listen": "alle auswählen" tells whether every list is ticked
-        ASSERT_TRUE(w.Click([ed] { return TabRect(ed, QStringLiteral("Listen")); }));
+        if (!w.Click([ed] { return TabRect(ed, QStringLiteral("Listen")); }))
+            ADD_FAILURE() << "the tab Listen is out of sight";
         w.Settle(100);
         w.Shot(QStringLiteral("dairy_listen"));
         EXPECT_TRUE(w.Gui([ed] {
