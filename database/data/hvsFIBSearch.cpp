@@ -1,4 +1,5 @@
 #include "database/data/hvsFIBSearch.h"
+#include "platform/fb/kv_fb_error.h"
 
 #include <QRegularExpression>
 #include "platform/core/kv_format.h"
@@ -209,6 +210,12 @@ int TCustomHvsFIBSearch::matchingKeys(const QVariant &value, QList<int> &keys, i
             while (keys.size() < limit && q.next())
                 keys << q.field(0).asInteger();
             q.close();
+        } catch (const kv::fb::Error &e) {
+            q.close();
+            // a typed text longer than the column names no row of it
+            constexpr qint64 isc_string_truncation = 335544914;
+            if (!e.hasCode(isc_string_truncation))
+                throw;
         } catch (...) {
             q.close();
             throw;
@@ -358,11 +365,17 @@ void TCustomHvsFIBSearch::TakeListRow()
         return;
     if (TDataSet *ds = field->DataSet(); ds && !IsEditState(ds->State()))
         ds->Edit();
-    if (EditorKind() == TSearchEditorKind::PopupEdit)
-        field->SetAsInteger(key->AsInteger());
-    else
-        field->SetText(key->AsString());
+    TakeKey(*field, key->Value(), EditorKind() == TSearchEditorKind::PopupEdit || IsKeyField(key->FieldName()));
     Box().SendKey(true);
+}
+
+void TCustomHvsFIBSearch::TakeKey(TField &field, const QVariant &value, bool isKey)
+{
+    // a chosen row's key is the key itself: read as a typed text it would be searched for by name
+    if (isKey)
+        field.SetAsInteger(value.toInt());
+    else
+        field.SetText(value.toString());
 }
 
 void TCustomHvsFIBSearch::Refresh(bool keepBrowser)

@@ -104,6 +104,10 @@ public:
     void OpenListMatches(const QString &text);
     // A row chosen in the list: the field takes its key.
     void TakeListRow();
+    // The field takes a chosen list row's value of KeyFieldName: the key as it is when `isKey`
+    // (the list's key column), else the short name through the field's text.
+    void TakeKey(TField &field, const QVariant &value, bool isKey);
+    bool ListKeyIsKey() const { return IsKeyField(KeyFieldName); }
     // Number of statements run on the lookup query (tests, benchmark).
     int LookupCount() const { return lookups_; }
 

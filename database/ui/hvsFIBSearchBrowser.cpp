@@ -3,12 +3,37 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
+
+namespace {
+
+// Under the anchor, or above it where the screen ends below; never beyond the screen's sides.
+void placePopup(QWidget *popup, QWidget *anchor)
+{
+    const QPoint below = anchor->mapToGlobal(QPoint(0, anchor->height()));
+    QScreen *screen = QGuiApplication::screenAt(below);
+    if (!screen)
+        screen = anchor->screen();
+    const QRect area = screen->availableGeometry();
+    const QSize size = popup->size().boundedTo(area.size());
+    popup->resize(size);
+    QPoint at = below;
+    if (at.y() + size.height() > area.bottom() + 1) {
+        const int above = anchor->mapToGlobal(QPoint(0, 0)).y() - size.height();
+        at.setY(above >= area.top() ? above : area.bottom() + 1 - size.height());
+    }
+    at.setX(qBound(area.left(), at.x(), area.right() + 1 - size.width()));
+    popup->move(at);
+}
+
+} // namespace
 
 // ---- browser --------------------------------------------------------------------------------
 
@@ -159,7 +184,7 @@ void TkvSearchPopupEdit::showBrowser()
         browser_->Grid()->SetDataSource(browser_->Grid()->DataSource());
     }
     popup_->resize(browser_->size());
-    popup_->move(mapToGlobal(QPoint(0, height())));
+    placePopup(popup_, this);
     popup_->show();
     browser_->Grid()->View()->setFocus();
 }
@@ -269,7 +294,7 @@ void TkvSearchLookupCombo::choose(int index)
     TField *f = link_.Field();
     if (loading_ || !s || !f || index < 0 || s->ReadOnly || !link_.Edit())
         return;
-    f->SetText(itemData(index).toString());
+    s->TakeKey(*f, itemData(index), s->ListKeyIsKey());
     // a choice made while the cursor stays here moves it on; one taken as the cursor left (Tab)
     // must not move it a second time
     QWidget *now = QApplication::focusWidget();
@@ -324,7 +349,7 @@ void TkvSearchDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
             popup->close();
         };
         popup->resize(browser->size());
-        popup->move(editor->mapToGlobal(QPoint(0, editor->height())));
+        placePopup(popup, editor);
         popup->show();
         browser->Grid()->View()->setFocus();
         return;

@@ -5,7 +5,9 @@
 #include "platform/ui/kv_boundary.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMargins>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QTextEdit>
@@ -173,10 +175,48 @@ void THvsForm::reject()
 
 namespace {
 const QString kFenster = QStringLiteral("Fenster");
+
+QMargins frameMargins(const QWidget *w)
+{
+    const QRect f = w->frameGeometry(), g = w->geometry();
+    return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
 }
+
+// The frame the window manager gives a window; before a window is framed, the one it gave the
+// last window (or another one on the screen now).
+QMargins &lastFrame()
+{
+    static QMargins m;
+    return m;
+}
+
+QMargins expectedFrame(const QWidget *w)
+{
+    if (const QMargins m = frameMargins(w); !m.isNull())
+        return m;
+    if (lastFrame().isNull())
+        for (const QWidget *o : QApplication::topLevelWidgets())
+            if (o->isVisible() && !o->isMaximized())
+                if (const QMargins m = frameMargins(o); !m.isNull())
+                    return m;
+    return lastFrame();
+}
+
+QSize roomFor(const QWidget *w, const QMargins &frame)
+{
+    const QScreen *screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    const QSize area = screen ? screen->availableGeometry().size() : QSize(1024, 768);
+    return area - QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+}
+} // namespace
 
 void THvsForm::Loaded()
 {
+    // no minimum size keeps a window, maximised ones included, larger than the screen: the frame
+    // the window will get counts
+    const QSize room = roomFor(this, expectedFrame(this));
+    if (minimumWidth() > room.width() || minimumHeight() > room.height())
+        setMinimumSize(minimumSize().boundedTo(room));
     if (MainFormSize) {
         MaxWindow(nullptr);
         return;
@@ -187,10 +227,32 @@ void THvsForm::Loaded()
     if (stored.size() == 2 && minimumSize() != maximumSize())
         resize(QSize(stored[0].toInt(), stored[1].toInt()).expandedTo(minimumSizeHint()).boundedTo(maximumSize()));
     // no window opens larger than the screen, with its buttons out of reach
-    if (const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
-        const QSize room = screen->availableGeometry().size() - (frameGeometry().size() - size());
-        if (width() > room.width() || height() > room.height())
-            resize(size().boundedTo(room).expandedTo(minimumSizeHint()));
+    if (width() > room.width() || height() > room.height())
+        resize(size().boundedTo(room).expandedTo(minimumSizeHint().boundedTo(room)));
+}
+
+void THvsForm::fitFrame()
+{
+    const QMargins frame = frameMargins(this);
+    if (frame.isNull())
+        return;
+    lastFrame() = frame;
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize room = roomFor(this, frame);
+    if (minimumWidth() > room.width() || minimumHeight() > room.height())
+        setMinimumSize(minimumSize().boundedTo(room));
+    if (isMaximized() || isFullScreen())
+        return;
+    if (width() > room.width() || height() > room.height())
+        resize(size().boundedTo(room));
+    const QRect outer = frameGeometry();
+    if (!area.contains(outer)) {
+        const int x = qBound(area.left(), outer.left(), qMax(area.left(), area.right() + 1 - outer.width()));
+        const int y = qBound(area.top(), outer.top(), qMax(area.top(), area.bottom() + 1 - outer.height()));
+        move(x, y);
     }
 }
 
@@ -208,6 +270,7 @@ void THvsForm::setVisible(bool visible)
     if (visible && !loaded_) {
         loaded_ = true;
         Loaded();
+        fitPending_ = true;
     }
     QDialog::setVisible(visible);
 }
@@ -221,7 +284,8 @@ void THvsForm::MaxWindow(QWidget *aControl)
     if (!aControl) {
         // the outer frames cover each other, title bar and border included
         if (kvui::DesktopWidth() > 800) {
-            const QSize border = frameGeometry().size() - size();
+            const QMargins frame = expectedFrame(this);
+            const QSize border(frame.left() + frame.right(), frame.top() + frame.bottom());
             move(mainFrame.topLeft());
             resize(mainFrame.size() - border);
         } else
@@ -257,6 +321,13 @@ bool THvsForm::event(QEvent *e)
         }
         return true;
     }
+    // the window manager frames a window after it is shown: the first paint or move after that
+    // knows the frame
+    if (fitPending_ && isVisible() && (e->type() == QEvent::Paint || e->type() == QEvent::Move || e->type() == QEvent::WindowActivate) &&
+        !frameMargins(this).isNull()) {
+        fitPending_ = false;
+        QMetaObject::invokeMethod(this, [this] { fitFrame(); }, Qt::QueuedConnection);
+    }
     if (e->type() == QEvent::WindowActivate) {
         if (!activated_) {
             activated_ = true;
@@ -285,7 +356,12 @@ void THvsForm::keyPressEvent(QKeyEvent *e)
                 OnTestReturn(this, replace);
         }
         if (replace) {
-            focusNextPrevChild(!(mods & Qt::ShiftModifier));
+            const bool forward = !(mods & Qt::ShiftModifier);
+            focusNextPrevChild(forward);
+            // past the last field lies the default button: the same Return takes what was typed
+            // (leaving the field wrote it) and presses it, as a dialog's Return does
+            if (auto *b = qobject_cast<QPushButton *>(focusWidget()); forward && b && b->isDefault() && b->isEnabled())
+                b->click();
             return;
         }
     }

@@ -108,11 +108,14 @@ private:
     }
     bool runCloseHandlers();
     void fireDestroy();
+    // Once the window manager has framed the window: frame, title bar and all inside the work area.
+    void fitFrame();
 
     bool activated_ = false;
     bool loaded_ = false;
     bool destroyFired_ = false;
     bool inModal_ = false;
+    bool fitPending_ = false;
 };
 
 // Owns a window and frees it, a THvsForm through THvsForm::Free (OnDestroy sees the whole window).

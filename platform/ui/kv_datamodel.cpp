@@ -20,11 +20,16 @@ protected:
     void LayoutChanged() override { model->refresh(); }
     void EditingChanged() override
     {
+        const bool nowInserting = model->DataSet() && model->DataSet()->State() == dsInsert;
+        const bool started = nowInserting && !inserting;
+        inserting = nowInserting;
         const int row = model->CurrentRow();
         if (model->rowCount() != lastCount)
-            return model->reset();
-        if (row >= 0)
+            model->reset();
+        else if (row >= 0)
             emit model->headerDataChanged(Qt::Vertical, row, row);
+        if (started)
+            emit model->insertStarted(model->CurrentRow());
     }
     void DataSetScrolled(int) override
     {
@@ -44,6 +49,7 @@ protected:
 
 public:
     int lastCount = 0;
+    bool inserting = false;
 };
 
 TkvDataSetModel::TkvDataSetModel(QObject *parent) : QAbstractTableModel(parent), link_(new Link(this)) {}

@@ -92,6 +92,8 @@ signals:
     void summariesChanged();
     // The rows were told anew without a reset (rows removed or inserted, the others changed).
     void rowsRefreshed();
+    // The dataset began inserting a record (now the current row).
+    void insertStarted(int row);
 
 private:
     class Link;

@@ -7,6 +7,9 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QAbstractSpinBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPaintEvent>
@@ -836,6 +839,8 @@ TkvGrid::TkvGrid(QWidget *parent) : QWidget(parent)
         connect(v->horizontalHeader(), &QHeaderView::sectionMoved, bandStrip_, qOverload<>(&QWidget::update));
     }
     connect(model_, &TkvDataSetModel::currentRowChanged, this, [this] { syncFromDataSet(); });
+    // after the views have the new row
+    connect(model_, &TkvDataSetModel::insertStarted, this, [this] { focusNewRow(); }, Qt::QueuedConnection);
     // both views share one selection: the dataset follows its current cell once
     connect(fixed_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
         if (!current.isValid())
@@ -1360,6 +1365,39 @@ QString TkvGrid::FooterText(int column) const
     if (QString own; OnFooterText && OnFooterText(column, own))
         return own;
     return model_->SummaryText(column);
+}
+
+void TkvGrid::focusNewRow()
+{
+    TDataSet *ds = model_->DataSet();
+    if (!ds || ds->State() != dsInsert || !isVisible() || !window()->isActiveWindow())
+        return;
+    // a tool button takes no focus: without this the next key goes wherever the focus was (a
+    // tree, another grid); a user already typing in a field of the window keeps it
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && (focus == this || isAncestorOf(focus)))
+        return;
+    auto *edit = qobject_cast<QLineEdit *>(focus);
+    auto *combo = qobject_cast<QComboBox *>(focus);
+    if ((edit && !edit->isReadOnly()) || qobject_cast<QAbstractSpinBox *>(focus) || qobject_cast<QTextEdit *>(focus) ||
+        qobject_cast<QPlainTextEdit *>(focus) || (combo && combo->isEditable()))
+        return;
+    const int row = model_->CurrentRow();
+    for (QTableView *v : {static_cast<QTableView *>(fixed_), static_cast<QTableView *>(main_)}) {
+        if (!v->isVisible())
+            continue;
+        for (int visual = 0; visual < v->horizontalHeader()->count(); ++visual) {
+            const int c = v->horizontalHeader()->logicalIndex(visual);
+            if (v->isColumnHidden(c) || viewOf(c) != v)
+                continue;
+            const QModelIndex index = IndexOf(row, c);
+            if (index.isValid() && (index.flags() & Qt::ItemIsEditable)) {
+                v->setFocus(Qt::OtherFocusReason);
+                v->setCurrentIndex(index);
+                return;
+            }
+        }
+    }
 }
 
 QModelIndex TkvGrid::IndexOf(int row, int column) const

@@ -145,6 +145,8 @@ private:
     void syncFromDataSet();
     bool inFixed(int column) const;
     QTableView *viewOf(int column) const;
+    // A record inserted from outside the grid ("Neu"): the cursor into its first editable cell.
+    void focusNewRow();
     void moveDataSetTo(const QModelIndex &index);
     void applySpans();
     void updatePreviewRow(int viewRow);

@@ -42,7 +42,6 @@ QString escapeChar(QChar c)
     case u'"': return QStringLiteral("&quot;");
     case u'\n': return QStringLiteral("<br>");
     case u'\r': return {};
-    case u' ': return QStringLiteral("&nbsp;");
     default: return QString(c);
     }
 }
@@ -52,8 +51,13 @@ QString escapeChar(QChar c)
 QString MnemonicToRichText(const QString &text)
 {
     QString out;
+    QChar last = u'\n';
     walkMnemonics(text, [&](QChar c, bool underlined) {
-        out += underlined ? QStringLiteral("<u>") + escapeChar(c) + QStringLiteral("</u>") : escapeChar(c);
+        // a single space stays a place to wrap; only further ones (and one at a line's start)
+        // are kept from collapsing
+        const QString shown = c == u' ' && (last == u' ' || last == u'\n') ? QStringLiteral("&nbsp;") : escapeChar(c);
+        last = c;
+        out += underlined ? QStringLiteral("<u>") + shown + QStringLiteral("</u>") : shown;
     });
     return out;
 }

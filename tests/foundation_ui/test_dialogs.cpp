@@ -47,18 +47,18 @@ TEST(MessageBoxes, AmpersandShownInQuestionsAndUnderlinesElsewhere)
     OnNextModal([&](QWidget *w) { seen = seeBox(w, QStringLiteral("OK")); });
     HVS_Str::ShowInfo(QStringLiteral("Müller & Sohn"));
     EXPECT_EQ(seen.title, QStringLiteral("Information"));
-    EXPECT_EQ(seen.text, QStringLiteral("Müller&nbsp;<u>&nbsp;</u>Sohn")) << "a single & underlines the next character";
+    EXPECT_EQ(seen.text, QStringLiteral("Müller <u>&nbsp;</u>Sohn")) << "a single & underlines the next character";
 
     OnNextModal([&](QWidget *w) { seen = seeBox(w, QStringLiteral("OK")); });
     HVS_Str::ShowError(QStringLiteral("&Datei fehlt"));
     EXPECT_EQ(seen.title, QStringLiteral("Fehler"));
-    EXPECT_EQ(seen.text, QStringLiteral("<u>D</u>atei&nbsp;fehlt"));
+    EXPECT_EQ(seen.text, QStringLiteral("<u>D</u>atei fehlt"));
 
     OnNextModal([&](QWidget *w) { seen = seeBox(w, QStringLiteral("Ja")); });
     EXPECT_TRUE(HVS_Str::YesNoQuestion(QStringLiteral("Müller & Sohn löschen?"), true));
     EXPECT_EQ(seen.title, QStringLiteral("Bestätigen"));
     EXPECT_EQ(kvui::StripMnemonics(QStringLiteral("Müller && Sohn")), QStringLiteral("Müller & Sohn"));
-    EXPECT_EQ(seen.text, QStringLiteral("Müller&nbsp;&amp;&nbsp;Sohn&nbsp;löschen?"));
+    EXPECT_EQ(seen.text, QStringLiteral("Müller &amp; Sohn löschen?"));
     EXPECT_EQ(seen.buttons, QStringList({QStringLiteral("&Ja"), QStringLiteral("&Nein")}));
     EXPECT_EQ(seen.defaultButton, QStringLiteral("&Nein"));
 }

@@ -171,9 +171,14 @@ void TfmEinstellungen::nodeChanged(QTreeWidgetItem *item, QTreeWidgetItem *previ
     if (reverting_)
         return;
     if (current_ && previous) {
+        // leaving the page writes what its editors hold; the tree keeps the focus it had, so that
+        // keys go on moving through it
+        const bool treeHadFocus = tvFrame->hasFocus();
         current_->setFocus();
         bool ok = false;
         kvui::Guarded([&] { ok = current_->ValidateSettings(); });
+        if (ok && treeHadFocus)
+            tvFrame->setFocus();
         if (!ok) {
             // the page keeps the focus: the tree goes back to its node, now and again once the
             // click or key that moved it (and the message box in between) is done with the tree
@@ -200,8 +205,6 @@ void TfmEinstellungen::showNode(QTreeWidgetItem *item)
         return;
     }
     const TNodeClass &c = classes_.value(item);
-    setUpdatesEnabled(false);
-    const auto unlock = qScopeGuard([this] { setUpdatesEnabled(true); });
     TfrcEinstellungen *frame = frames_.value(c.ClassName);
     const bool created = !frame;
     if (created) {
@@ -210,8 +213,12 @@ void TfmEinstellungen::showNode(QTreeWidgetItem *item)
         order_ << frame;
         paFrame->addWidget(frame);
     }
-    current_ = frame;
-    paFrame->setCurrentWidget(frame);
+    // a new page is loaded before it is shown, the old one stays painted meanwhile: painting is
+    // never switched off, for the wait form of the loading runs an event loop of its own
+    const auto show = qScopeGuard([this, frame] {
+        current_ = frame;
+        paFrame->setCurrentWidget(frame);
+    });
     if (auto *keys = qobject_cast<TfrPrgSchluessel *>(frame))
         keys->SetGruppeText(item->text(0));
     if (created)

@@ -49,7 +49,8 @@ TEST(MessageText, AcceleratorMarks)
 {
     struct Case { const char *in; const char *plain; const char *rich; } cases[] = {
         {"&Datei", "Datei", "<u>D</u>atei"},
-        {"A && B", "A & B", "A&nbsp;&amp;&nbsp;B"},
+        {"A && B", "A & B", "A &amp; B"},
+        {"a  b\n c", "a  b\n c", "a &nbsp;b<br>&nbsp;c"},
         {"x<y>\nz", "x<y>\nz", "x&lt;y&gt;<br>z"},
         {"Ende&", "Ende", "Ende"},
     };

@@ -1,0 +1,92 @@
+#include "walk.h"
+
+#include "apps/entries/kvAllEntries.h"
+#include "database/dm/ui/dm_DB_ui.h"
+#include "database/product/kvInitialData.h"
+#include "database/data/hvs_dbtools.h"
+#include "foundation/kvWindowMessages.h"
+#include "foundation/ui/hvs_dbtoolsForm.h"
+#include "platform/core/kv_services.h"
+#include "platform/ui/kv_progressdlg.h"
+
+#include <QDialog>
+#include <QEventLoop>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+
+namespace walk {
+
+void WalkTest::SetUp()
+{
+    WALK_REQUIRE_DISPLAY();
+    SettingsTest::SetUp();
+    if (HasFatalFailure())
+        return;
+    // the program's own message boxes and wait form, not the recorders of the window tests
+    dm_DB_ui::InstallMessageBoxes();
+    kv::Services().ShowError = kvui::WindowServices().ShowError;
+    hvs_dbtools::InstallWaitForm();
+    kvAllEntries::RegisterAll();
+}
+
+void WalkTest::Reorganise()
+{
+    const kvInitialData::StepFailures r = kvInitialData::RunReorganisation(other_->db, 0);
+    // the print layouts are installed with the program, not beside the test
+    for (const QString &f : r.failures)
+        EXPECT_TRUE(f.startsWith(QStringLiteral("Layoutdateien:"))) << f.toStdString();
+}
+
+void WalkTest::TearDown()
+{
+    kvWindowMessages::UnregisterAll();
+    kv::Services().WaitForm = nullptr;
+    SettingsTest::TearDown();
+}
+
+void WalkTest::Run(const std::function<void(Walker &)> &script)
+{
+    std::atomic<bool> finished{false};
+    std::thread walker([&] {
+        Walker w;
+        try {
+            script(w);
+        } catch (const Stuck &s) {
+            ADD_FAILURE() << s.what.toStdString();
+            // windows that answer nothing cannot be closed either: the walk program ends here
+            std::fprintf(stderr, "walk stuck: %s\n", qPrintable(s.what));
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+        finished = true;
+    });
+    // serve the windows until the script is done, then close what it left open (a question on
+    // the way out is answered by its Escape button)
+    QEventLoop loop;
+    QTimer tick;
+    int closing = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (!finished)
+            return;
+        QList<QWidget *> open;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                open << w;
+        if (open.isEmpty() || ++closing > 500) {
+            loop.quit();
+            return;
+        }
+        // past the windows' own questions: what the walk left is thrown away
+        QWidget *w = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : open.first();
+        if (auto *d = qobject_cast<QDialog *>(w))
+            QTimer::singleShot(0, d, [d] { d->QDialog::done(QDialog::Rejected); });
+        else
+            QTimer::singleShot(0, w, [w] { w->close(); });
+    });
+    tick.start(20);
+    loop.exec();
+    walker.join();
+}
+
+} // namespace walk

@@ -1,0 +1,313 @@
+#pragma once
+// Walks: the program's real windows on a real X screen with a window manager, driven only as a
+// person drives them. The windows live on the main thread; a walk runs on a thread of its own and
+// acts through the main thread's event queue: keys go to the widget that has the focus, clicks to
+// whatever window lies at a screen position, and a walk checks only what the screen shows and
+// what the database holds. Modal windows need no special care: their loops run the queue too.
+#include "shell_settings/settings_db.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QThread>
+#include <QWindow>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <ostream>
+#include <thread>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace walk {
+
+// Raised on the walk's thread when the windows stop answering: the walk ends there.
+struct Stuck {
+    QString what;
+};
+
+// True when the program draws on a real X screen (DISPLAY set, xcb platform).
+inline bool OnScreen() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+// True when KV_REQUIRE_DISPLAY=1: no screen is then a failure, not a skip.
+inline bool DisplayRequired() { return qEnvironmentVariable("KV_REQUIRE_DISPLAY") == QLatin1String("1"); }
+
+#define WALK_REQUIRE_DISPLAY()                                                                   \
+    do {                                                                                         \
+        if (!::walk::OnScreen()) {                                                               \
+            if (::walk::DisplayRequired())                                                       \
+                FAIL() << "no X screen (DISPLAY) for the walks";                                 \
+            GTEST_SKIP() << "no X screen: scripts/xserver.sh start, then DISPLAY";             \
+        }                                                                                        \
+    } while (0)
+
+// The hands and eyes of a walk; every call is made on the walk's thread.
+class Walker {
+public:
+    // Runs `f` on the window thread and returns its result; a window thread that does not take
+    // it within the time is stuck.
+    template <class F>
+    auto Gui(F f, int timeoutMs = 20000) -> decltype(f())
+    {
+        using R = decltype(f());
+        struct Slot {
+            std::mutex m;
+            std::condition_variable cv;
+            bool done = false;
+            std::conditional_t<std::is_void_v<R>, int, R> value{};
+        };
+        auto slot = std::make_shared<Slot>();
+        QMetaObject::invokeMethod(qApp, [slot, f]() mutable {
+            if constexpr (std::is_void_v<R>)
+                f();
+            else
+                slot->value = f();
+            std::lock_guard<std::mutex> l(slot->m);
+            slot->done = true;
+            slot->cv.notify_all();
+        }, Qt::QueuedConnection);
+        std::unique_lock<std::mutex> l(slot->m);
+        if (!slot->cv.wait_for(l, std::chrono::milliseconds(timeoutMs), [&] { return slot->done; }))
+            throw Stuck{QStringLiteral("the windows did not answer for %1 ms").arg(timeoutMs)};
+        if constexpr (!std::is_void_v<R>)
+            return slot->value;
+    }
+
+    // Queues `f` on the window thread without waiting (it may open a modal window).
+    void Post(std::function<void()> f) { QMetaObject::invokeMethod(qApp, std::move(f), Qt::QueuedConnection); }
+
+    // What the windows do in answer to the last act is done, as a person waits to see it.
+    void Settle(int ms = 40)
+    {
+        Gui([] {});
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        Gui([] {});
+    }
+
+    // Waits until `shown` holds (asked on the window thread); false after the time.
+    bool WaitUntil(const std::function<bool()> &shown, int timeoutMs = 5000)
+    {
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            if (Gui(shown))
+                return true;
+            if (t.elapsed() > timeoutMs)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+    }
+
+    // The active window once it is of class T and shows the title (empty: any title).
+    // (Guarded: a window the walk closes is gone.)
+    template <class T = QWidget>
+    QPointer<T> WaitForWindow(const QString &title = QString(), int timeoutMs = 5000)
+    {
+        QPointer<T> found;
+        WaitUntil([&] {
+            T *w = qobject_cast<T *>(QApplication::activeWindow());
+            found = w;
+            return w && w->isVisible() && (title.isEmpty() || w->windowTitle() == title);
+        }, timeoutMs);
+        return found;
+    }
+
+    // One key with its text, to the widget that has the focus when the key arrives.
+    void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = QString())
+    {
+        // a person types once a window has the keyboard (after a box closes, the window manager
+        // gives it back a moment later)
+        WaitUntil([] { return QApplication::focusWidget() != nullptr; }, 2000);
+        Post([key, mods, text] {
+            QWidget *w = QApplication::focusWidget();
+            if (!w)
+                w = QApplication::activeWindow();
+            if (!w)
+                return;
+            QPointer<QWidget> target(w);
+            // the widget may claim the key before the window's shortcuts (a field its letters)
+            QKeyEvent over(QEvent::ShortcutOverride, key, mods, text);
+            QApplication::sendEvent(target, &over);
+            if (target) {
+                QKeyEvent press(QEvent::KeyPress, key, mods, text);
+                QApplication::sendEvent(target, &press);
+            }
+            if (target) {
+                QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+                QApplication::sendEvent(target, &release);
+            }
+        });
+        Settle(15);
+    }
+    void Return() { Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")); }
+    void Tab() { Key(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t")); }
+    void Escape() { Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b")); }
+
+    // Types the text key by key.
+    void Type(const QString &text)
+    {
+        for (const QChar c : text) {
+            int key = c.toUpper().unicode();
+            Qt::KeyboardModifiers mods = c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
+            if (c == u' ')
+                key = Qt::Key_Space;
+            Key(key, mods, QString(c));
+        }
+    }
+
+    // A click of the left button at a screen position, to the window the screen shows there.
+    void ClickAt(QPoint global, bool doubleClick = false)
+    {
+        const bool hit = Gui([global, doubleClick] {
+            QWidget *w = QApplication::widgetAt(global);
+            if (!w)
+                return false;
+            QWidget *top = w->window();
+            QWindow *win = top->windowHandle();
+            if (!win)
+                return false;
+            const QPointF local = win->mapFromGlobal(QPointF(global));
+            // queued: a click that opens a modal window must not hold the walk
+            QPointer<QWindow> target(win);
+            QMetaObject::invokeMethod(qApp, [target, local, global, doubleClick] {
+                auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+                    if (!target)
+                        return;
+                    QMouseEvent e(type, local, local, QPointF(global), Qt::LeftButton, buttons, Qt::NoModifier);
+                    QGuiApplication::sendEvent(target, &e);
+                };
+                send(QEvent::MouseButtonPress, Qt::LeftButton);
+                send(QEvent::MouseButtonRelease, Qt::NoButton);
+                if (doubleClick) {
+                    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+                    send(QEvent::MouseButtonRelease, Qt::NoButton);
+                }
+            }, Qt::QueuedConnection);
+            return true;
+        });
+        if (!hit)
+            throw Stuck{QStringLiteral("nothing is shown at %1,%2").arg(global.x()).arg(global.y())};
+        Settle();
+    }
+
+    // Clicks the middle of what `where` finds on the window thread (a global rectangle, empty
+    // when it is not shown).
+    bool Click(const std::function<QRect()> &where, bool doubleClick = false)
+    {
+        const QRect r = Gui(where);
+        if (r.isEmpty())
+            return false;
+        ClickAt(r.center(), doubleClick);
+        return true;
+    }
+
+    // The screen as it is painted now, kept under KV_UI_SHOTS as <name>.png.
+    void Shot(const QString &name)
+    {
+        const QImage img = Gui([] {
+            QScreen *s = QGuiApplication::primaryScreen();
+            return s ? s->grabWindow(0).toImage() : QImage();
+        });
+        EXPECT_FALSE(img.isNull());
+        if (const QString dir = qEnvironmentVariable("KV_UI_SHOTS"); !dir.isEmpty() && !img.isNull()) {
+            QDir().mkpath(dir);
+            img.save(dir + QStringLiteral("/walk_") + name + QStringLiteral(".png"));
+        }
+    }
+};
+
+// ---- what a person sees: positions of shown things, on the window thread -------------------
+
+inline QRect GlobalRect(const QWidget *w, QRect local)
+{
+    return QRect(w->mapToGlobal(local.topLeft()), local.size());
+}
+
+// Whether the screen shows what the widget paints now (a window that stopped painting still
+// shows its old picture, or another window's, there).
+inline bool Painted(QWidget *w, double share = 0.99)
+{
+    if (!w || !w->isVisible())
+        return false;
+    const QImage own = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint at = w->mapToGlobal(QPoint(0, 0));
+    QScreen *s = w->screen();
+    const QImage shown = s ? s->grabWindow(0, at.x(), at.y(), w->width(), w->height()).toImage().convertToFormat(QImage::Format_RGB32)
+                           : QImage();
+    if (own.size() != shown.size() || own.isNull())
+        return false;
+    qint64 same = 0;
+    for (int y = 0; y < own.height(); ++y) {
+        const auto *a = reinterpret_cast<const QRgb *>(own.constScanLine(y));
+        const auto *b = reinterpret_cast<const QRgb *>(shown.constScanLine(y));
+        for (int x = 0; x < own.width(); ++x)
+            same += a[x] == b[x];
+    }
+    return same >= share * own.width() * own.height();
+}
+
+// A visible, enabled button of the window by its caption (mnemonic marks ignored).
+inline QAbstractButton *ButtonOf(QWidget *window, const QString &caption)
+{
+    if (!window)
+        return nullptr;
+    for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
+        QString t = b->text();
+        t.remove(QLatin1Char('&'));
+        if (t == caption && b->isVisible() && b->window() == window)
+            return b;
+    }
+    return nullptr;
+}
+
+inline QRect ButtonRect(QWidget *window, const QString &caption)
+{
+    QAbstractButton *b = ButtonOf(window, caption);
+    return b && b->isEnabled() ? GlobalRect(b, b->rect()) : QRect();
+}
+
+// The window's outer frame (title bar and border included) lies inside the screen's work area.
+inline bool FrameInsideScreen(QWidget *w, QString *why = nullptr)
+{
+    if (!w)
+        return false;
+    const QRect frame = w->frameGeometry();
+    const QScreen *s = w->screen();
+    const QRect area = s ? s->availableGeometry() : QRect();
+    if (area.contains(frame))
+        return true;
+    if (why)
+        *why = QStringLiteral("%1 frame %2,%3 %4×%5 outside %6×%7")
+                   .arg(w->windowTitle())
+                   .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+                   .arg(area.width()).arg(area.height());
+    return false;
+}
+
+// ---- the fixture ----------------------------------------------------------------------------
+
+// A seeded product database opened as the program opens it, the program's message boxes and
+// wait form, every window's entry routine; a walk's script runs beside the windows.
+class WalkTest : public kvtest::SettingsTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // What a reorganisation writes into a working database: standard lists, key groups and keys.
+    void Reorganise();
+    // Runs the script on its own thread while the window thread serves the windows; afterwards
+    // every window the script left open is closed.
+    void Run(const std::function<void(Walker &)> &script);
+};
+
+} // namespace walk

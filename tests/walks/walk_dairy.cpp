@@ -1,0 +1,261 @@
+// The dairy road: Stammdaten Molkerei on a dairy, its "Warnbriefe" with a letter picked from the
+// drop-down by mouse and by keys, a letter name that does not exist, "Neu" with its number dialog.
+#include "walk.h"
+
+#include "foundation/kvWindowMessages.h"
+#include "platform/fb/kv_fb_statement.h"
+#include "platform/fb/kv_fb_transaction.h"
+#include "platform/ui/kv_grid.h"
+#include "shell/addresses/ui/fm_ErfAdresseNeu.h"
+#include "shell/addresses/ui/fm_ErfMolkerei.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTabBar>
+#include <QTableView>
+
+using namespace walk;
+
+namespace {
+
+class DairyWalk : public WalkTest {
+protected:
+    int make(const QString &sql)
+    {
+        kv::fb::Transaction t(other_->db);
+        kv::fb::Statement q(other_->db, t, sql);
+        const int id = q.scalar().toInt();
+        q.close();
+        t.commit();
+        return id;
+    }
+    // The laboratory's warning letters, which a dairy inherits: one per sample kind.
+    void warningLetters()
+    {
+        Reorganise();
+        for (const char *row : {"1,'F','Fett'", "2,'Eiw.','Eiweiß'", "8,'GPkt.','Gefrierpunkt'"})
+            exec(QStringLiteral("update or insert into KV_SCHL_PWERT(ID,NAME,TXT,SCAN,SCANCODE,AART,SKLASSE,MITTELWERT,AKTIV,JOB) "
+                                "values(%1,2,null,1,1,1,1,0) matching(ID)")
+                     .arg(QString::fromUtf8(row)));
+        exec(QStringLiteral("update KV_LABOR set WBRIEF_VERSAND=1 where ID=1"));
+        int id = 9500;
+        for (int kind : {1, 2, 8})
+            exec(QStringLiteral("insert into KV_MOLK_WBRIEFE(ID, MOLKEREI, ART, EW_VBED, EW_VWERT, EW_AKTIV, VERSAND, JOB) "
+                                "values (%1, 1, %2, 4, 1, 1, 0, 0)")
+                     .arg(++id)
+                     .arg(kind));
+    }
+};
+
+// The tab of the window's tab bars with the caption (mnemonic marks ignored).
+QRect tabRect(QWidget *window, const QString &caption)
+{
+    for (QTabBar *bar : window->findChildren<QTabBar *>()) {
+        if (!bar->isVisible())
+            continue;
+        for (int i = 0; i < bar->count(); ++i) {
+            QString t = bar->tabText(i);
+            t.remove(QLatin1Char('&'));
+            const QRect r = bar->tabRect(i);
+            if (t == caption && bar->rect().contains(r.center()))
+                return GlobalRect(bar, r);
+        }
+    }
+    return {};
+}
+
+// The visible table of the window with a column of the caption, and that column.
+QTableView *tableWithColumn(QWidget *window, const QString &caption, int &column)
+{
+    for (QTableView *v : window->findChildren<QTableView *>()) {
+        if (!v->isVisible() || !v->model())
+            continue;
+        for (int c = 0; c < v->model()->columnCount(); ++c)
+            if (!v->isColumnHidden(c) && v->model()->headerData(c, Qt::Horizontal).toString() == caption) {
+                column = c;
+                return v;
+            }
+    }
+    return nullptr;
+}
+
+QRect cellRect(QTableView *v, int row, int column)
+{
+    const QRect r = v->visualRect(v->model()->index(row, column));
+    return r.isEmpty() ? QRect() : GlobalRect(v->viewport(), r);
+}
+
+QString cellText(QWidget *window, const QString &caption, int row)
+{
+    int col = -1;
+    QTableView *v = tableWithColumn(window, caption, col);
+    return v && row < v->model()->rowCount() ? v->model()->index(row, col).data().toString() : QString();
+}
+
+// The open drop-down list of a search box: a pop-up window with a table.
+QTableView *dropDown()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowType() == Qt::Popup)
+            for (QTableView *v : w->findChildren<QTableView *>())
+                if (v->isVisible())
+                    return v;
+    return nullptr;
+}
+
+// The row of the drop-down whose cells show the text.
+QRect dropDownRow(const QString &text)
+{
+    QTableView *v = dropDown();
+    if (!v)
+        return {};
+    for (int r = 0; r < v->model()->rowCount(); ++r)
+        for (int c = 0; c < v->model()->columnCount(); ++c)
+            if (!v->isColumnHidden(c) && v->model()->index(r, c).data().toString().trimmed() == text)
+                return cellRect(v, r, c);
+    return {};
+}
+
+QMessageBox *shownBox()
+{
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    return box && box->isVisible() ? box : nullptr;
+}
+
+TEST_P(DairyWalk, LettersPickedFromTheListAreTakenAndLongMessagesFitTheScreen)
+{
+    const int dairy = make(QStringLiteral("select ID from KVP_FIND_APPEND_MOLKEREI(815, 1, 0)"));
+    warningLetters();
+    Run([&](Walker &w) {
+        w.Post([dairy] { kvWindowMessages::Call(kvWindowMessages::TEntry::ErfMolkerei, 0, dairy); });
+        const QPointer<TfmErfMolkerei> ed = w.WaitForWindow<TfmErfMolkerei>();
+        ASSERT_FALSE(ed.isNull()) << "the dairy editor opens";
+        EXPECT_TRUE(w.WaitUntil([ed] { return FrameInsideScreen(ed); }, 1000)) << w.Gui([ed] {
+            QString why;
+            FrameInsideScreen(ed, &why);
+            return why.toStdString();
+        });
+        ASSERT_TRUE(w.Click([ed] { return tabRect(ed, QStringLiteral("Warnbriefe")); })) << "the tab Warnbriefe";
+        const bool rows = w.WaitUntil([ed] {
+            int col = -1;
+            QTableView *v = tableWithColumn(ed, QStringLiteral("Brief"), col);
+            return v && v->model()->rowCount() >= 3;
+        }, 2000);
+        w.Shot(QStringLiteral("dairy_warnbriefe"));
+        ASSERT_TRUE(rows) << "the letters of the dairy";
+
+        // by mouse: "LB" and Return open the list, a double click on "LB003" takes it
+        auto cell = [ed](int row) {
+            return [ed, row] {
+                int col = -1;
+                QTableView *v = tableWithColumn(ed, QStringLiteral("Brief"), col);
+                return v ? cellRect(v, row, col) : QRect();
+            };
+        };
+        ASSERT_TRUE(w.Click(cell(0)));
+        w.Type(QStringLiteral("LB"));
+        w.Shot(QStringLiteral("dairy_letter_typed"));
+        w.Return();
+        const bool listed = w.WaitUntil([] { return !dropDownRow(QStringLiteral("LB003")).isEmpty(); }, 2000);
+        w.Shot(QStringLiteral("dairy_letter_list"));
+        ASSERT_TRUE(listed) << "the list opens" << w.Gui([] {
+            QTableView *v = dropDown();
+            QString out = v ? QStringLiteral("rows %1: ").arg(v->model()->rowCount()) : QStringLiteral("no list");
+            for (int r = 0; v && r < qMin(3, v->model()->rowCount()); ++r)
+                out += v->model()->index(r, 0).data().toString() + QLatin1Char('|') + v->model()->index(r, 1).data().toString() + QStringLiteral("; ");
+            return out.toStdString();
+        });
+        EXPECT_TRUE(w.Gui([] { return FrameInsideScreen(dropDown()->window()); })) << "the list lies inside the screen";
+        ASSERT_TRUE(w.Click([] { return dropDownRow(QStringLiteral("LB003")); }, true));
+        w.Settle(100);
+        EXPECT_EQ(w.Gui([] { return shownBox() ? shownBox()->accessibleDescription() : QString(); }), QString()) << "no message";
+        if (w.Gui([] { return shownBox() != nullptr; })) {
+            w.Return();
+            w.WaitUntil([ed] { return QApplication::activeWindow() == ed; });
+        }
+        EXPECT_TRUE(w.Gui([ed] { return cellText(ed, QStringLiteral("Brief"), 0); }).startsWith(QStringLiteral("LB003")))
+            << w.Gui([ed] { return cellText(ed, QStringLiteral("Brief"), 0); }).toStdString();
+
+        // by keys: "LB", Return, down to "LB002", Return
+        ASSERT_TRUE(w.Click(cell(1)));
+        w.Type(QStringLiteral("LB"));
+        w.Return();
+        ASSERT_TRUE(w.WaitUntil([] { return !dropDownRow(QStringLiteral("LB002")).isEmpty(); }, 2000)) << "the list opens";
+        while (w.Gui([] {
+            QTableView *v = dropDown();
+            return v && v->currentIndex().isValid() && !v->model()->index(v->currentIndex().row(), 0).data().toString().isEmpty() &&
+                   v->model()->index(v->currentIndex().row(), 0).data().toString() < QStringLiteral("LB002");
+        }))
+            w.Key(Qt::Key_Down);
+        w.Return();
+        w.Settle(100);
+        EXPECT_EQ(w.Gui([] { return shownBox() ? shownBox()->accessibleDescription() : QString(); }), QString()) << "no message";
+        if (w.Gui([] { return shownBox() != nullptr; })) {
+            w.Return();
+            w.WaitUntil([ed] { return QApplication::activeWindow() == ed; });
+        }
+        EXPECT_TRUE(w.Gui([ed] { return cellText(ed, QStringLiteral("Brief"), 1); }).startsWith(QStringLiteral("LB002")))
+            << w.Gui([ed] { return cellText(ed, QStringLiteral("Brief"), 1); }).toStdString();
+
+        // a name that does not exist: the message says so in full, wrapped, inside the screen
+        ASSERT_TRUE(w.Click(cell(2)));
+        const QString missing = QStringLiteral("Brief an die Lieferanten mit einem sehr langen Namen der in keiner Liste steht "
+                                               "und dessen Meldung breiter als der Bildschirm waere");
+        w.Type(missing);
+        w.Shot(QStringLiteral("dairy_long_typed"));
+        w.Return();
+        const bool boxShown = w.WaitUntil([] { return shownBox() != nullptr; }, 2000);
+        w.Settle(100);
+        w.Shot(QStringLiteral("dairy_long_message"));
+        ASSERT_TRUE(boxShown) << "a message";
+        EXPECT_TRUE(w.Gui([] { return shownBox()->accessibleDescription(); }).contains(QStringLiteral("wurde nicht gefunden")));
+        QString why;
+        EXPECT_TRUE(w.Gui([&why] { return FrameInsideScreen(shownBox(), &why); })) << why.toStdString();
+        // every line of the text is shown whole: the label is as wide as its longest unbreakable part
+        EXPECT_TRUE(w.Gui([] {
+            for (QLabel *l : shownBox()->findChildren<QLabel *>())
+                if (l->isVisible() && l->text().contains(QStringLiteral("gefunden")))
+                    return l->width() >= l->minimumSizeHint().width() && l->height() >= l->heightForWidth(l->width());
+            return false;
+        })) << "the text is cut";
+        w.Return();
+        w.WaitUntil([ed] { return QApplication::activeWindow() == ed; });
+        // the text stays in the cell to be put right
+        w.Key(Qt::Key_A, Qt::ControlModifier);
+        w.Type(QStringLiteral("LT001"));
+        w.Return();
+
+        // "Übernehmen" stores the picked letters
+        ASSERT_TRUE(w.Click([ed] { return ButtonRect(ed, QStringLiteral("Übernehmen")); })) << "Übernehmen";
+        EXPECT_TRUE(w.WaitUntil([&] {
+            return count(QStringLiteral("select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=%1 and ART=1 and LISTE=3").arg(dairy)) == 1 &&
+                   count(QStringLiteral("select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=%1 and ART=2 and LISTE=2").arg(dairy)) == 1 &&
+                   count(QStringLiteral("select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=%1 and ART=8 and LISTE=15").arg(dairy)) == 1;
+        }, 3000)) << "the letters picked are stored";
+        w.Shot(QStringLiteral("dairy_applied"));
+
+        // a new dairy in a fresh editor: "Neu", the number and one Return
+        ASSERT_TRUE(w.Click([ed] { return ButtonRect(ed, QStringLiteral("Abbrechen")); }));
+        ASSERT_TRUE(w.WaitUntil([ed] { return !ed || !ed->isVisible(); }, 3000)) << "Abbrechen closes";
+        w.Post([] { kvWindowMessages::Call(kvWindowMessages::TEntry::ErfMolkerei, 0, 0); });
+        const QPointer<TfmErfMolkerei> fresh = w.WaitForWindow<TfmErfMolkerei>();
+        ASSERT_FALSE(fresh.isNull());
+        ASSERT_TRUE(w.Click([fresh] { return ButtonRect(fresh, QStringLiteral("Neu")); })) << "Neu";
+        const QPointer<TfmErfAdresseNeu> neu = w.WaitForWindow<TfmErfAdresseNeu>(QStringLiteral("neue Molkerei"));
+        ASSERT_FALSE(neu.isNull()) << "the number dialog";
+        w.Type(QStringLiteral("4711"));
+        w.Return();
+        w.Shot(QStringLiteral("dairy_new_number"));
+        EXPECT_TRUE(w.WaitUntil([] {
+            for (QWidget *t : QApplication::topLevelWidgets())
+                if (qobject_cast<TfmErfAdresseNeu *>(t) && t->isVisible())
+                    return false;
+            return true;
+        }, 1000)) << "one Return accepts the number";
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Embedded, DairyWalk, ::testing::Values(kvtest::FbMode::Embedded), kvtest::fbModeName);
+
+} // namespace

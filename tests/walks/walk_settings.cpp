@@ -1,0 +1,134 @@
+// The settings road: Organisation > Einstellungen, through the page tree by mouse and by key, a
+// new row of a page's grid typed into, and out with "Abbrechen".
+#include "walk.h"
+
+#include "foundation/kvWindowMessages.h"
+#include "foundation/ui/hvs_dbtoolsForm.h"
+#include "shell/settings/ui/fm_Einstellungen.h"
+
+#include <QAbstractItemView>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+using namespace walk;
+
+namespace {
+
+class SettingsWalk : public WalkTest {};
+
+QTreeWidget *treeOf(QWidget *dlg) { return dlg ? dlg->findChild<QTreeWidget *>() : nullptr; }
+
+QTreeWidgetItem *entry(QTreeWidget *tree, const QString &text)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->text(0) == text)
+            return *it;
+    return nullptr;
+}
+
+// Where the tree shows the entry (empty while it is hidden in a closed branch).
+QRect entryRect(QWidget *dlg, const QString &text)
+{
+    QTreeWidget *tree = treeOf(dlg);
+    QTreeWidgetItem *item = tree ? entry(tree, text) : nullptr;
+    if (!item)
+        return {};
+    const QRect r = tree->visualItemRect(item);
+    if (r.isEmpty() || !tree->viewport()->rect().intersects(r))
+        return {};
+    return GlobalRect(tree->viewport(), r);
+}
+
+// The page the dialog shows for the tree entry starting with `entryText`, painted: the screen
+// shows the dialog as it paints itself now (no old page, no wait form over it).
+QWidget *shownPage(QWidget *dlg, const QString &entryText = QString())
+{
+    if (!dlg)
+        return nullptr;
+    auto *stack = dlg->findChild<QStackedWidget *>();
+    QWidget *page = stack ? stack->currentWidget() : nullptr;
+    if (!page || !page->isVisible())
+        return nullptr;
+    QTreeWidget *tree = treeOf(dlg);
+    if (!entryText.isEmpty() && !(tree && tree->currentItem() && tree->currentItem()->text(0).startsWith(entryText)))
+        return nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<TBookForm *>(w) && w->isVisible())
+            return nullptr;
+    return Painted(dlg) ? page : nullptr;
+}
+
+bool branchOpen(QWidget *dlg, const QString &text)
+{
+    QTreeWidget *tree = treeOf(dlg);
+    QTreeWidgetItem *item = tree ? entry(tree, text) : nullptr;
+    return item && item->isExpanded();
+}
+
+TEST_P(SettingsWalk, EveryPageShowsAtOnceAndTypingAfterNewGoesIntoTheNewRow)
+{
+    Reorganise();
+    Run([&](Walker &w) {
+        w.Post([] { kvWindowMessages::Call(kvWindowMessages::TEntry::Einstellungen); });
+        const QPointer<TfmEinstellungen> dlg = w.WaitForWindow<TfmEinstellungen>();
+        ASSERT_FALSE(dlg.isNull()) << "the settings dialog opens";
+        w.Shot(QStringLiteral("settings_open"));
+        EXPECT_TRUE(w.Gui([dlg] { return FrameInsideScreen(dlg); }));
+
+        // a page by a click on its entry, closed branches opened as a person opens them
+        auto choose = [&](const QString &text, const QStringList &branches) {
+            for (const QString &b : branches)
+                if (!w.Gui([dlg, b] { return branchOpen(dlg, b); }))
+                    ASSERT_TRUE(w.Click([dlg, b] { return entryRect(dlg, b); }, true)) << b.toStdString();
+            ASSERT_TRUE(w.Click([dlg, text] { return entryRect(dlg, text); })) << text.toStdString();
+            EXPECT_TRUE(w.WaitUntil([dlg, text] { return shownPage(dlg, text) != nullptr; }, 1000))
+                << text.toStdString() << ": the page is shown within a second";
+            QString name = text;
+            w.Shot(QStringLiteral("settings_") + name.replace(QLatin1Char(' '), QLatin1Char('_')));
+        };
+        const QStringList keys{QStringLiteral("Schlüssel"), QStringLiteral("Programm")};
+        for (int i = 0; i < 2; ++i) {
+            choose(QStringLiteral("Drucker"), {});
+            choose(QStringLiteral("Anzeige"), {});
+        }
+        // the key "E" in the tree goes to the next entry starting with it, a page not made yet
+        w.Type(QStringLiteral("E"));
+        EXPECT_TRUE(w.WaitUntil([dlg] { return shownPage(dlg, QStringLiteral("E")) != nullptr; }, 1000))
+            << "E: the page is shown within a second";
+        w.Shot(QStringLiteral("settings_key_E"));
+        choose(QStringLiteral("Güteklasse"), keys);
+        choose(QStringLiteral("Mittelwertart"), keys);
+        choose(QStringLiteral("Ereignis Infobrief"), keys);
+        choose(QStringLiteral("Drucker"), {});
+
+        // "Neu" of a page's grid, then typing: the text lands in the new row
+        choose(QStringLiteral("Bearbeitungsgrund"), keys);
+        QWidget *page = w.Gui([dlg] { return shownPage(dlg); });
+        ASSERT_TRUE(w.Click([dlg] { return ButtonRect(dlg, QStringLiteral("Neu")); })) << "Neu";
+        w.Type(QStringLiteral("Eiw"));
+        w.Shot(QStringLiteral("settings_neu_typed"));
+        EXPECT_EQ(w.Gui([dlg] { return shownPage(dlg, QStringLiteral("Bearbeitungsgrund")); }), page) << "the page stays";
+        const QString typed = w.Gui([page] {
+            auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            return edit && page->isAncestorOf(edit) && qobject_cast<QAbstractItemView *>(edit->parentWidget()->parentWidget())
+                       ? edit->text()
+                       : QString();
+        });
+        EXPECT_EQ(typed, QStringLiteral("Eiw")) << "typed into the new row's cell";
+        w.Escape();
+        ASSERT_TRUE(w.Click([dlg] { return ButtonRect(dlg, QStringLiteral("Abbrechen")); }));
+        EXPECT_TRUE(w.WaitUntil([] {
+            for (QWidget *t : QApplication::topLevelWidgets())
+                if (qobject_cast<TfmEinstellungen *>(t) && t->isVisible())
+                    return false;
+            return true;
+        }, 3000)) << "Abbrechen closes";
+    });
+    EXPECT_EQ(count("select count(*) from KV_SCHLUESSEL where NAME containing 'iw'"), 0) << "nothing renamed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Embedded, SettingsWalk, ::testing::Values(kvtest::FbMode::Embedded), kvtest::fbModeName);
+
+} // namespace
