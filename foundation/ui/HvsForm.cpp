@@ -357,10 +357,16 @@ void THvsForm::keyPressEvent(QKeyEvent *e)
         }
         if (replace) {
             const bool forward = !(mods & Qt::ShiftModifier);
+            // the dialog's default button as it stood before the move: a button that becomes the
+            // default only by taking the focus ("Neu" after a search box) is not pressed
+            QPushButton *designated = nullptr;
+            for (QPushButton *b : findChildren<QPushButton *>())
+                if (b->isDefault() && b->window() == this && b != focusWidget())
+                    designated = b;
             focusNextPrevChild(forward);
             // past the last field lies the default button: the same Return takes what was typed
             // (leaving the field wrote it) and presses it, as a dialog's Return does
-            if (auto *b = qobject_cast<QPushButton *>(focusWidget()); forward && b && b->isDefault() && b->isEnabled())
+            if (auto *b = qobject_cast<QPushButton *>(focusWidget()); forward && b && b == designated && b->isEnabled())
                 b->click();
             return;
         }

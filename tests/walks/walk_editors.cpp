@@ -74,20 +74,23 @@ TEST_P(EditorWalk, EmptyEditorsStartInTheirSearchBoxAndKeysReadAsText)
         // the number typed into the search box loads the dairy
         if (w.Gui([] { return FocusCaption(); }) != QStringLiteral("Molkerei"))
             ASSERT_TRUE(w.Click([ed] { return ScreenRect(FieldOf(ed, QStringLiteral("Molkerei"))); }));
-        TypeText(w, QStringLiteral("815"));
-        PressReturn(w);
+        w.Type(QStringLiteral("815"));
+        w.Return();
         const bool loaded = w.WaitUntil([&] { return enabledFields(ed, lines).size() == lines.size(); }, 3000);
         w.Shot(QStringLiteral("dairy_loaded"));
         ASSERT_TRUE(loaded) << "the dairy is loaded: " << w.Gui([&] { return enabledFields(ed, lines).join(QLatin1Char(',')); }).toStdString();
-        w.Settle(100);
+        w.Settle(300);
+        EXPECT_EQ(w.Gui([] { return QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle() : QString(); }),
+                  QStringLiteral("Stammdaten Molkerei"))
+            << "Return after the number opens nothing";
         EXPECT_EQ(w.Gui([ed] { return ShownText(FieldOf(ed, QStringLiteral("Anrede"))); }), QStringLiteral("Firma"))
             << "the stored key 3 reads as its text";
 
         // "Anrede" typed: Tab goes on to the first name line
         ASSERT_TRUE(w.Click([ed] { return ScreenRect(FieldOf(ed, QStringLiteral("Anrede"))); }));
-        Press(w, Qt::Key_A, Qt::ControlModifier);
-        TypeText(w, QStringLiteral("Herr"));
-        PressTab(w);
+        w.Key(Qt::Key_A, Qt::ControlModifier);
+        w.Type(QStringLiteral("Herr"));
+        w.Tab();
         EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Name")) << "Tab after Anrede";
         EXPECT_EQ(w.Gui([ed] { return ShownText(FieldOf(ed, QStringLiteral("Anrede"))); }), QStringLiteral("Herr"));
 

@@ -13,40 +13,6 @@
 
 namespace walk {
 
-// A key as the keyboard gives it to the widget with the focus: the widget is asked first whether
-// it takes the key itself (ShortcutOverride), then gets it.
-inline void Press(Walker &w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = QString())
-{
-    w.Post([key, mods, text] {
-        QWidget *focus = QApplication::focusWidget();
-        if (!focus)
-            focus = QApplication::activeWindow();
-        if (!focus)
-            return;
-        QPointer<QWidget> target(focus);
-        QKeyEvent over(QEvent::ShortcutOverride, key, mods, text);
-        over.ignore();
-        QApplication::sendEvent(target, &over);
-        if (target) {
-            QKeyEvent press(QEvent::KeyPress, key, mods, text);
-            QApplication::sendEvent(target, &press);
-        }
-        if (target) {
-            QKeyEvent release(QEvent::KeyRelease, key, mods, text);
-            QApplication::sendEvent(target, &release);
-        }
-    });
-    w.Settle(15);
-}
-inline void PressReturn(Walker &w) { Press(w, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")); }
-inline void PressTab(Walker &w) { Press(w, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t")); }
-inline void PressEscape(Walker &w) { Press(w, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b")); }
-inline void TypeText(Walker &w, const QString &text)
-{
-    for (const QChar c : text)
-        Press(w, c == u' ' ? int(Qt::Key_Space) : int(c.toUpper().unicode()), c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, QString(c));
-}
-
 // A caption as read: without mnemonic marks and the colon a form puts after it.
 inline QString plain(QString caption)
 {

@@ -46,7 +46,7 @@ QWidget *windowTitled(Walker &w, const QString &title) { return w.WaitForWindow<
 void answerBoxes(Walker &w)
 {
     for (int i = 0; i < 5 && w.Gui([] { return qobject_cast<QMessageBox *>(QApplication::activeModalWidget()) != nullptr; }); ++i) {
-        PressReturn(w);
+        w.Return();
         w.Settle(100);
     }
 }
@@ -93,7 +93,7 @@ TEST_P(WizardWalk, ImportsAndNewToursStartWhereAPersonBegins)
         w.Shot(QStringLiteral("reorganisation"));
         EXPECT_EQ(w.Gui([r] { return counter(r); }), QStringLiteral("Seite 1 von 1"));
         EXPECT_TRUE(w.Gui([r] { return LabelWhole(r, QStringLiteral("Seite ")); })) << "the counter is cut";
-        PressEscape(w);
+        w.Escape();
         w.Settle(100);
 
         // the additional-analysis import: the folder has its chooser button
@@ -113,7 +113,7 @@ TEST_P(WizardWalk, ImportsAndNewToursStartWhereAPersonBegins)
                     return true;
             return false;
         })) << "a folder button beside \"Verzeichnis\"";
-        PressEscape(w);
+        w.Escape();
         w.Settle(100);
 
         // the municipality import starts in a folder that exists
@@ -129,7 +129,7 @@ TEST_P(WizardWalk, ImportsAndNewToursStartWhereAPersonBegins)
             return QString();
         });
         EXPECT_TRUE(QDir(folder).exists()) << folder.toStdString();
-        PressEscape(w);
+        w.Escape();
         w.Settle(100);
 
         // "neue Tour": the cursor is in "Molkerei"
@@ -139,7 +139,7 @@ TEST_P(WizardWalk, ImportsAndNewToursStartWhereAPersonBegins)
         w.Settle(150);
         w.Shot(QStringLiteral("neue_tour"));
         EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Molkerei"));
-        PressEscape(w);
+        w.Escape();
         w.Settle(100);
 
         // the tour list: its delete buttons are never drawn as the one Return presses
@@ -178,9 +178,9 @@ TEST_P(WizardWalk, ImportsAndNewToursStartWhereAPersonBegins)
                     return b && b->text().contains(QStringLiteral("löschen"));
                 }))
                 w.Shot(QStringLiteral("tour_list_delete_focused"));
-            PressTab(w);
+            w.Tab();
         }
-        PressEscape(w);
+        w.Escape();
         w.Settle(100);
     });
 }
@@ -196,7 +196,7 @@ TEST_P(WizardWalk, SmallDialogsEndAtTheirButtons)
         w.Settle(150);
         w.Shot(QStringLiteral("login"));
         EXPECT_LE(w.Gui([login] { return StripBelow(login); }), 0) << "a strip below the login";
-        PressEscape(w);
+        w.Escape();
         w.Settle(100);
 
         w.Post([] { hvs_tools::ShowFormModal<TfmAbout>(); });
@@ -206,7 +206,7 @@ TEST_P(WizardWalk, SmallDialogsEndAtTheirButtons)
         w.Settle(150);
         w.Shot(QStringLiteral("about"));
         EXPECT_LE(w.Gui([about] { return StripBelow(about); }), 0) << "a strip below the about box";
-        PressReturn(w);
+        w.Return();
         w.Settle(100);
     });
 }
