@@ -8,7 +8,6 @@
 #include "platform/ui/kv_progressdlg.h"
 
 #include <QLibraryInfo>
-#include <QProxyStyle>
 #include <QTranslator>
 
 #include <QPointer>
@@ -78,27 +77,6 @@ bool Guarded(const std::function<void()> &fn)
     }
 }
 
-namespace {
-// The program's style: a tab bar asks for the width of all its tabs, so that choosing a tab never
-// scrolls the others out of sight.
-class TkvStyle : public QProxyStyle {
-public:
-    using QProxyStyle::QProxyStyle;
-    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget, QStyleHintReturn *ret) const override
-    {
-        if (hint == SH_TabBar_PreferNoArrows)
-            return 1;
-        return QProxyStyle::styleHint(hint, option, widget, ret);
-    }
-};
-} // namespace
-
-void InstallStyle()
-{
-    if (!dynamic_cast<TkvStyle *>(QApplication::style()))
-        QApplication::setStyle(new TkvStyle);
-}
-
 bool InstallGermanQt()
 {
     // Qt's own dialogs and messages ("Suchen in", "Dateiname") in German, as every text of ours
@@ -115,7 +93,6 @@ TkvApplication::TkvApplication(int &argc, char **argv) : QApplication(argc, argv
 {
     InstallBilder();
     InstallGermanQt();
-    InstallStyle();
     // the code below the windows reports, waits and shows progress through the window kit; what
     // a program installed before keeps
     kv::TServices services = kv::Services();

@@ -39,9 +39,6 @@ bool InstallGermanQt();
 
 // Every program's application object: the icon theme and Qt's German texts are set up, and exceptions that leave an event handler are caught in
 // notify() and handled as above.
-// The program's style over the platform's (TkvApplication installs it).
-void InstallStyle();
-
 class TkvApplication : public QApplication {
 public:
     TkvApplication(int &argc, char **argv);

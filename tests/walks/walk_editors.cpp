@@ -97,8 +97,8 @@ TEST_P(EditorWalk, EmptyEditorsStartInTheirSearchBoxAndKeysReadAsText)
         // the tab bar at the opening width: every tab stays in sight whichever is chosen
         w.Shot(QStringLiteral("dairy_tabs_adresse"));
         for (const QString &tab : {QStringLiteral("Datenübernahme"), QStringLiteral("S-Klassen"), QStringLiteral("Notiz")}) {
-            if (!w.Click([ed, tab] { return TabRect(ed, tab); })) {
-                ADD_FAILURE() << "the tab " << tab.toStdString() << " is out of sight";
+            if (!ClickTab(w, ed, tab)) {
+                ADD_FAILURE() << "the tab " << tab.toStdString() << " cannot be reached";
                 continue;
             }
             w.Settle(100);
@@ -115,8 +115,8 @@ TEST_P(EditorWalk, EmptyEditorsStartInTheirSearchBoxAndKeysReadAsText)
         }
 
         // "Listen": "alle auswählen" tells whether every list is ticked
-        if (!w.Click([ed] { return TabRect(ed, QStringLiteral("Listen")); }))
-            ADD_FAILURE() << "the tab Listen is out of sight";
+        if (!ClickTab(w, ed, QStringLiteral("Listen")))
+            ADD_FAILURE() << "the tab Listen cannot be reached";
         w.Settle(100);
         w.Shot(QStringLiteral("dairy_listen"));
         EXPECT_TRUE(w.Gui([ed] {

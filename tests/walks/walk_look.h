@@ -38,6 +38,37 @@ inline QRect TabRect(QWidget *window, const QString &caption)
     return {};
 }
 
+// Clicks the tab with the caption; a tab scrolled out of sight is brought in with the bar's
+// arrows first, as a person does. False when it cannot be reached.
+inline bool ClickTab(Walker &w, QWidget *window, const QString &caption)
+{
+    for (int i = 0; i < 12; ++i) {
+        if (w.Click([window, caption] { return TabRect(window, caption); }))
+            return true;
+        // the arrow towards the tab
+        const QRect arrow = w.Gui([window, caption] {
+            for (QTabBar *bar : window->findChildren<QTabBar *>()) {
+                if (!bar->isVisible())
+                    continue;
+                for (int t = 0; t < bar->count(); ++t) {
+                    if (plain(bar->tabText(t)) != caption || !bar->isTabVisible(t))
+                        continue;
+                    const bool right = bar->tabRect(t).center().x() > bar->width() / 2;
+                    for (QAbstractButton *b : bar->findChildren<QAbstractButton *>())
+                        if (b->isVisible() && b->isEnabled() &&
+                            b->objectName() == (right ? QLatin1String("ScrollRightButton") : QLatin1String("ScrollLeftButton")))
+                            return GlobalRect(b, b->rect());
+                }
+            }
+            return QRect();
+        });
+        if (arrow.isEmpty())
+            return false;
+        w.ClickAt(arrow.center());
+    }
+    return false;
+}
+
 // The captions of the tabs a tab bar leaves out of sight with no way to scroll to them.
 inline QString HiddenTabs(QTabBar *bar)
 {
