@@ -18,6 +18,7 @@ TfmPing::TfmPing(QWidget *owner) : THvsForm(owner)
     mmPing->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     btnOk = new QPushButton(QStringLiteral("OK"), this);
     btnOk->setEnabled(false);
+    btnOk->setDefault(true);
     BindModalResult(btnOk, mrOk);
     auto *row = new QHBoxLayout;
     row->addStretch();

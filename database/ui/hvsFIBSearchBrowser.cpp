@@ -295,7 +295,11 @@ void TkvSearchLookupCombo::choose(int index)
     if (loading_ || !s || !f || index < 0 || s->ReadOnly || !link_.Edit())
         return;
     s->TakeKey(*f, itemData(index), s->ListKeyIsKey());
-    item_.Box().SendKey(true);
+    // a choice made while the cursor stays here moves it on; one taken as the cursor left (Tab)
+    // must not move it a second time
+    QWidget *now = QApplication::focusWidget();
+    if (now && (now == this || isAncestorOf(now) || now->window()->windowType() == Qt::Popup))
+        item_.Box().SendKey(true);
     Reload();
 }
 

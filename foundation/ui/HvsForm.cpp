@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMargins>
+#include <QPlainTextEdit>
 #include <QResizeEvent>
+#include <QTextEdit>
 #include <QScreen>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -45,6 +47,11 @@ bool IsReturnControl(QWidget *control)
 {
     if (!control)
         return true;
+    // a read-only text (a result, a log) is no field to move on from: Return is the dialog's
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(control); plain && plain->isReadOnly())
+        return false;
+    if (auto *rich = qobject_cast<QTextEdit *>(control); rich && rich->isReadOnly())
+        return false;
     for (const QByteArray &name : noReturnClasses())
         if (control->inherits(name.constData()))
             return false;
@@ -350,10 +357,16 @@ void THvsForm::keyPressEvent(QKeyEvent *e)
         }
         if (replace) {
             const bool forward = !(mods & Qt::ShiftModifier);
+            // the dialog's default button as it stood before the move: a button that becomes the
+            // default only by taking the focus ("Neu" after a search box) is not pressed
+            QPushButton *designated = nullptr;
+            for (QPushButton *b : findChildren<QPushButton *>())
+                if (b->isDefault() && b->window() == this && b != focusWidget())
+                    designated = b;
             focusNextPrevChild(forward);
             // past the last field lies the default button: the same Return takes what was typed
             // (leaving the field wrote it) and presses it, as a dialog's Return does
-            if (auto *b = qobject_cast<QPushButton *>(focusWidget()); forward && b && b->isDefault() && b->isEnabled())
+            if (auto *b = qobject_cast<QPushButton *>(focusWidget()); forward && b && b == designated && b->isEnabled())
                 b->click();
             return;
         }

@@ -5,6 +5,7 @@
 #include "platform/core/kv_error.h"
 #include "platform/ui/kv_boundary.h"
 
+#include <QLayout>
 #include <QPushButton>
 
 TfmLeer::TfmLeer(QWidget *owner) : THvsForm(owner)
@@ -21,6 +22,12 @@ TfmLeer::~TfmLeer()
 void TfmLeer::Loaded()
 {
     THvsForm::Loaded();
+    // a dialog without a size grip keeps the size of its contents: its frame offers no resizing
+    // (and the window manager draws no empty handle below it)
+    if (!isSizeGripEnabled() && layout()) {
+        layout()->setSizeConstraint(QLayout::SetFixedSize);
+        layout()->activate();
+    }
     QWidget *main = kvui::MainForm();
     if (MainFormSize || !main || main == this)
         return;

@@ -95,6 +95,13 @@ void ThvsWizardPage::SetRuntimeVisible(bool v)
     wizard_->UpdateLayout();
 }
 
+void ThvsWizardPage::SetFollowsRun(bool v)
+{
+    followsRun_ = v;
+    if (wizard_)
+        wizard_->UpdateLayout();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Buttons
 
@@ -147,6 +154,8 @@ ThvsWizard::ThvsWizard(QWidget *parent) : QWidget(parent)
     bevel_->setFrameShadow(QFrame::Sunken);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("status"));
+    // the counter beside the three buttons is never cut
+    setMinimumWidth(320 + status_->fontMetrics().horizontalAdvance(QStringLiteral("Seite 99 von 99")) + 8);
     setTabOrder(btnNext_->Button(), btnCancel_->Button());
     setTabOrder(btnCancel_->Button(), btnBack_->Button());
     resize(400, 300);
@@ -355,9 +364,11 @@ void ThvsWizard::UpdateLayout()
     place(btnNext_, 110);
     place(btnCancel_, 5);
     UpdateButtons();
+    // the total is what this run shows: the pages shown and those it will show by itself, so that
+    // it stays from the run's first page to its last
     int position = 0, counting = 0;
     for (ThvsWizardPage *p : pages_) {
-        if (!counts(p))
+        if (!countsForRun(p))
             continue;
         ++counting;
         if (p == active_)

@@ -29,6 +29,10 @@ public:
     void SetEnableBack(bool v);
     bool RuntimeVisible() const { return runtimeVisible_; }
     void SetRuntimeVisible(bool v);
+    // A hidden page the run shows by itself later (its result or print page): the buttons skip
+    // it, the page counter counts it from the run's start.
+    bool FollowsRun() const { return followsRun_; }
+    void SetFollowsRun(bool v);
 
     // Left to the users of a page; a page class extends the behaviour through the hooks below.
     TWizardNotify OnChangeBack;
@@ -49,6 +53,7 @@ private:
     ThvsWizard *wizard_ = nullptr;
     bool enableBack_ = true;
     bool runtimeVisible_ = true;
+    bool followsRun_ = false;
     bool savedEnableBack_ = false;
     bool hasSaved_ = false;
     int pendingIndex_ = -1;
@@ -134,6 +139,7 @@ private:
     ThvsWizardPage *nextPage() const;
     ThvsWizardPage *previousPage() const;
     static bool counts(const ThvsWizardPage *p) { return p->runtimeVisible_; }
+    static bool countsForRun(const ThvsWizardPage *p) { return p->runtimeVisible_ || p->followsRun_; }
     void focusFirstControl();
     template <class F>
     void withButtonsDisabled(F &&fn);

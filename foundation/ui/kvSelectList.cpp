@@ -64,7 +64,13 @@ void TkvSelectList::AddBelowGrid(QWidget *widget) { lay_->insertWidget(lay_->ind
 
 void TkvSelectList::SetGridArea(QWidget *area) { delete lay_->replaceWidget(Grid, area); }
 
-void TkvSelectList::AddButtonLeft(QPushButton *button) { buttons_->insertWidget(leftButtons_++, button); }
+void TkvSelectList::AddButtonLeft(QPushButton *button)
+{
+    // the left end holds side commands (deleting): focused or not, Return never runs them
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    buttons_->insertWidget(leftButtons_++, button);
+}
 
 void TkvSelectList::AddButton(QPushButton *button) { buttons_->insertWidget(buttons_->indexOf(btnOK), button); }
 

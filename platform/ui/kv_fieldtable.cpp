@@ -158,4 +158,25 @@ void CheckRequired(const TkvFieldTable &table, TDataSet &dataSet)
     }
 }
 
+void TabOrderByRows(QFormLayout *layout)
+{
+    QList<QWidget *> chain;
+    auto take = [&chain](QWidget *w) {
+        if (w->focusPolicy() & Qt::TabFocus) {
+            chain << w;
+            return;
+        }
+        // a row of several widgets: its focusable ones in their order
+        for (QWidget *c : w->findChildren<QWidget *>())
+            if ((c->focusPolicy() & Qt::TabFocus) && !c->focusProxy())
+                chain << c;
+    };
+    for (int row = 0; row < layout->rowCount(); ++row)
+        for (auto role : {QFormLayout::LabelRole, QFormLayout::FieldRole, QFormLayout::SpanningRole})
+            if (QLayoutItem *item = layout->itemAt(row, role); item && item->widget() && !qobject_cast<QLabel *>(item->widget()))
+                take(item->widget());
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
 } // namespace kvui

@@ -88,6 +88,10 @@ private:
 // to the source; the layout is not yet placed (the caller adds it where it belongs).
 TkvEditorRows BuildEditorRows(const TkvFieldTable &table, TDataSource *source, QWidget *parent);
 
+// Tab goes down the rows as they stand, also after editors were put into rows later (a search
+// edit in place of a plain one, a row inserted at the top).
+void TabOrderByRows(QFormLayout *layout);
+
 // Before posting (fields the dataset lacks left out): the first required field without a value (a blank text counts as none) takes
 // the focus and "Feld '<caption>' muss einen Wert haben" is raised.
 void CheckRequired(const TkvFieldTable &table, TDataSet &dataSet);

@@ -7,6 +7,7 @@
 #include "platform/ui/kv_gui_test.h"
 
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -88,4 +89,29 @@ TEST(BrevikonPing, WindowListsTheAnswers)
 
     EXPECT_EQ(pingWindow(QStringLiteral("nicht-da.invalid"), QStringLiteral("brevikon_ping_notfound.png")),
               QStringList{QStringLiteral("Server nicht gefunden")});
+}
+
+// The result is read, then Return closes it, wherever the cursor stands in the window.
+TEST(BrevikonPing, ReturnClosesTheFinishedResult)
+{
+    TfmPing form;
+    form.Host = QStringLiteral("nicht-da.invalid");
+    form.show();
+    form.activateWindow();
+    QApplication::processEvents();
+    if (form.SeriesCount() == 0)
+        form.HvsFormActivate(&form);
+    QElapsedTimer t;
+    t.start();
+    while (!form.btnOk->isEnabled() && t.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(form.btnOk->isEnabled());
+    form.mmPing->setFocus();
+    QApplication::processEvents();
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : form.mmPing;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(target, &press);
+    QApplication::processEvents();
+    EXPECT_FALSE(form.isVisible()) << "one Return closes the result";
+    EXPECT_EQ(form.result(), mrOk);
 }

@@ -150,6 +150,48 @@ TEST_F(WizardFixture, LayoutOfTheButtonStrip)
     EXPECT_EQ(pages[0]->geometry(), QRect(0, 0, 500, 350 - 42));
 }
 
+// A run's total is fixed when it starts: the pages shown then and the page it will show by
+// itself at its end (a print page), whatever is shown or hidden on the way.
+TEST_F(WizardFixture, TheCounterKeepsTheTotalOfTheRun)
+{
+    pages[3]->SetRuntimeVisible(false);
+    pages[3]->SetFollowsRun(true);
+    window.show();
+    QStringList seen{status()};
+    next()->click();
+    seen << status();
+    next()->click();
+    seen << status();
+    EXPECT_FALSE(next()->isEnabled()) << "the print page is not reached by the buttons";
+    pages[3]->SetRuntimeVisible(true);
+    wiz->SetActivePage(pages[3]);
+    seen << status();
+    EXPECT_EQ(seen, (QStringList{"Seite 1 von 4", "Seite 2 von 4", "Seite 3 von 4", "Seite 4 von 4"}));
+    // back at the start, a run without the print page counts three
+    pages[3]->SetRuntimeVisible(false);
+    pages[3]->SetFollowsRun(false);
+    wiz->SetActivePage(pages[0]);
+    EXPECT_EQ(status(), QStringLiteral("Seite 1 von 3"));
+}
+
+// In a narrow dialog the counter is still read whole.
+TEST(Wizard, TheCounterIsNeverCut)
+{
+    QWidget dialog;
+    auto *lay = new QVBoxLayout(&dialog);
+    lay->setContentsMargins(0, 0, 0, 0);
+    auto *wiz = new ThvsWizard(&dialog);
+    lay->addWidget(wiz);
+    new ThvsWizardPage(wiz);
+    dialog.resize(360, 220);
+    dialog.show();
+    QApplication::processEvents();
+    QLabel *status = wiz->StatusLabel();
+    EXPECT_EQ(status->text(), QStringLiteral("Seite 1 von 1"));
+    EXPECT_GE(status->contentsRect().width(), status->fontMetrics().horizontalAdvance(status->text()));
+    EXPECT_LE(status->geometry().right(), wiz->BtnBack()->Button()->geometry().left());
+}
+
 // The wizard as a user sees it; KV_UI_SHOTS names a folder to keep the picture in. The picture
 // shows the third page (the second counting one), its status text and the button strip.
 TEST_F(WizardFixture, PictureOfTheWizard)

@@ -104,7 +104,7 @@ TEST_P(AuswLabBatchWindow, ListsGroupsTabsSortsAndDeletes)
     ASSERT_EQ(batchesShown(f), (QList<int>{lab2_, lab1_}));
     EXPECT_EQ(f.cbSortierung->currentIndex(), 1);
     EXPECT_EQ(text(f, 1, "BATCH_LABOR"), QStringLiteral("LAB1.DAT"));
-    EXPECT_EQ(text(f, 1, "OHNE_TW_PROBE"), QStringLiteral("/2")) << "both samples joined";
+    EXPECT_EQ(text(f, 1, "OHNE_TW_PROBE"), QStringLiteral("2")) << "both samples joined";
     EXPECT_EQ(text(f, 0, "OHNE_TW_PROBE"), QString()) << "none joined";
     EXPECT_EQ(text(f, 1, "BATCHLAB_AS"), QStringLiteral("zugeordnet"));
     EXPECT_EQ(text(f, 0, "BATCHLAB_AS"), QStringLiteral("offen"));
@@ -137,7 +137,7 @@ TEST_P(AuswLabBatchWindow, ListsGroupsTabsSortsAndDeletes)
     EXPECT_EQ(text(f, 1, "BATCH_TW"), QStringLiteral("SELTW1.DAT"));
     EXPECT_EQ(text(f, 1, "STATUS"), QStringLiteral("geändert")) << "values for one of two samples";
     EXPECT_EQ(text(f, 2, "STATUS"), QStringLiteral("Werte"));
-    EXPECT_EQ(text(f, 1, "PROBEN_TW_AWERTE"), QStringLiteral("/1"));
+    EXPECT_EQ(text(f, 1, "PROBEN_TW_AWERTE"), QStringLiteral("1"));
     EXPECT_EQ(text(f, 0, "STATUS"), QString());
     QApplication::processEvents(); // the grid lays out its pinned part
     tourShot(&f, QStringLiteral("fm_AuswLabBatch_Touren"));

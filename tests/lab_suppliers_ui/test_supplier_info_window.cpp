@@ -266,7 +266,7 @@ TEST_P(SupplierInfoWindow, OpensFromTheMenuKeepsItsStateAndClosesQuietlyWithoutC
         first = f;
         EXPECT_EQ(f->Membership(), lm_);
         EXPECT_EQ(f->Monat(), QDate(2017, 3, 1));
-        EXPECT_EQ(f->Edits.value(QStringLiteral("NUMMER"))->text(), QStringLiteral("345"));
+        EXPECT_EQ(f->Edits.value(QStringLiteral("NUMMER"))->text(), QStringLiteral("000345"));
         // every page once, grabbed
         const char *names[] = {"info_uergebnisse", "info_proben", "info_bewertung", "info_adresse", "info_notiz", "info_briefe"};
         for (int i = 0; i < f->pcMain->count(); ++i) {
@@ -304,7 +304,7 @@ TEST_P(SupplierInfoWindow, OpensFromTheMenuKeepsItsStateAndClosesQuietlyWithoutC
     onInfo = [&](TfmInfoLieferant *f) {
         EXPECT_EQ(f->Membership(), lm2_);
         EXPECT_EQ(f->Monat(), QDate(2017, 3, 1));
-        EXPECT_EQ(f->Edits.value(QStringLiteral("NUMMER"))->text(), QStringLiteral("350"));
+        EXPECT_EQ(f->Edits.value(QStringLiteral("NUMMER"))->text(), QStringLiteral("000350"));
     };
     seen.clear();
     kvui::PostMessage(&main, kvWindowMessages::WM_INFO_LIEFERANT, lm2_, 0);
@@ -390,7 +390,7 @@ TEST_P(SupplierInfoWindow, MonthPagingResultsAndSamples)
     EXPECT_EQ(w->Membership(), lm2_);
     EXPECT_EQ(w->Monat(), QDate(2017, 3, 1));
     // header and actions are those of the supplier paged to (no result with a tour there)
-    EXPECT_EQ(w->Edits.value(QStringLiteral("NUMMER"))->text(), w->qLieferant.FieldByName(QStringLiteral("NUMMER"))->AsString());
+    EXPECT_EQ(w->Edits.value(QStringLiteral("NUMMER"))->text(), w->qLieferant.FieldByName(QStringLiteral("NUMMER"))->AsString().rightJustified(6, QLatin1Char('0')));
     ASSERT_TRUE(w->qUErg.IsEmpty() || w->qUErg.FieldByName(QStringLiteral("TOUR_ID"))->IsNull());
     EXPECT_FALSE(w->acInfo->isEnabled());
     w->Paging(kvInfoLieferant::TPaging::Next);

@@ -266,7 +266,7 @@ TEST_P(AuswTourWindow, LaboratoryFilesBesideTheTours)
     f.cbEinstAnzeige->setCurrentIndex(1);
     ASSERT_EQ(toursShown(f), QList<int>{t[0]});
     EXPECT_EQ(text(f, t[0], "BATCH_LABOR"), QStringLiteral("LAB1.DAT"));
-    EXPECT_EQ(text(f, t[0], "OHNE_TW_PROBE"), QStringLiteral("/2")) << "both batch samples have a tour sample";
+    EXPECT_EQ(text(f, t[0], "OHNE_TW_PROBE"), QStringLiteral("2")) << "both batch samples have a tour sample";
     EXPECT_EQ(text(f, t[0], "BATCHLAB_AS"), QStringLiteral("zugeordnet"));
     EXPECT_EQ(text(f, t[0], "TOUR_S"), QStringLiteral("Werte"));
     EXPECT_TRUE(f.vTWagen->Bands()[9].Visible);

@@ -22,6 +22,13 @@ TEST_P(FindBarcodeWindow, PresetSearchAndMessages)
     barcode(QStringLiteral("00000555"));
     const int t = tour(twagen(QStringLiteral("TW0310.DAT")), 12);
     const int p = probe(t, QDateTime(QDate(2026, 3, 10), QTime(5, 0)), false, bc);
+    // the sample's supplier, member 103 of dairy 31
+    exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(3103,'Molkerei 31',0)"));
+    exec(QStringLiteral("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) values(3103,31,1,'2020-01-01',0)"));
+    exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(4103,'Hof 103',0)"));
+    exec(QStringLiteral("insert into KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) values(4103,'2020-01-01',3103,0)"));
+    exec(QStringLiteral("insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) values(5103,3103,4103,103,'2020-01-01',1,0)"));
+    exec(QStringLiteral("update KV_PROBE set LIEF_MOLK=5103 where ID=%1").arg(p));
 
     BoxRecorder boxes;
     TfmFindBarcode f(nullptr, db(), 5);
@@ -63,8 +70,8 @@ TEST_P(FindBarcodeWindow, PresetSearchAndMessages)
     const int lm = f.qFindBCode.FieldByName("LIEF_MOLK")->AsInteger();
     EXPECT_EQ(f.qFindBCode.FieldByName("LIEF_NR")->AsInteger(),
               scalar(QStringLiteral("select NUMMER from KV_LIEF_MOLK where ID=%1").arg(lm)).toInt());
-    EXPECT_EQ(f.qFindBCode.FieldByName("MOLK_NR")->AsInteger(),
-              scalar(QStringLiteral("select A.NUMMER from KV_LIEF_MOLK LM join KV_ADRESSE A on A.ID=LM.MOLKEREI where LM.ID=%1").arg(lm)).toInt());
+    EXPECT_EQ(lm, 5103);
+    EXPECT_EQ(f.qFindBCode.FieldByName("MOLK_NR")->AsInteger(), 31) << "the column \"Molk.\" shows the dairy's number";
     QStringList columns;
     for (const auto &field : TfmFindBarcode::ResultFields)
         columns << field.FieldName;

@@ -21,6 +21,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QSet>
+#include <functional>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -418,7 +421,26 @@ TEST_F(Shell, MainWindowAboutBoxAndHelp)
     for (QAction *a : m.mmMain->actions())
         menus << a->text();
     EXPECT_EQ(menus, (QStringList{"&Datei", "&Bearbeiten", "&Stammdaten", "&Info", "&Listen", "Be&wertung",
-                                  "&Organisation", "Über..."}));
+                                  "&Organisation", "&Über..."}));
+    // every entry of the menu bar, of the "Info" and "Listen" menus and of their sub-menus is
+    // reached by its own letter
+    std::function<void(QWidget *, const QString &)> letters = [&](QWidget *menu, const QString &path) {
+        QSet<QChar> taken;
+        for (QAction *a : menu->actions()) {
+            if (a->isSeparator() || !a->isVisible())
+                continue;
+            const qsizetype amp = a->text().indexOf(QLatin1Char('&'));
+            EXPECT_TRUE(amp >= 0 && amp + 1 < a->text().size()) << (path + a->text()).toStdString() << " has no mnemonic";
+            if (amp >= 0 && amp + 1 < a->text().size()) {
+                const QChar letter = a->text().at(amp + 1).toLower();
+                EXPECT_FALSE(taken.contains(letter)) << (path + a->text()).toStdString() << " shares its letter";
+                taken.insert(letter);
+            }
+            if (a->menu() && (menu != m.mmMain || a->text() == QStringLiteral("&Info") || a->text() == QStringLiteral("&Listen")))
+                letters(a->menu(), path + a->text() + QStringLiteral(" > "));
+        }
+    };
+    letters(m.mmMain, QString());
     shelltest::shot(&m, QStringLiteral("main"));
 
     TfmAbout about;

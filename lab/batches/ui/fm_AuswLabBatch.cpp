@@ -312,11 +312,11 @@ void TfmAuswLabBatch::setupFields()
         f->OnGetText = [&q](TField &s, QString &text, bool) {
             const int lab = IntOf(q, "PROBEN_LAB");
             // samples without any value count twice among those without tour sample
-            text = s.IsNull() || s.AsInteger() >= lab ? QString() : QStringLiteral("/%1").arg(lab - s.AsInteger());
+            text = s.IsNull() || s.AsInteger() >= lab ? QString() : QString::number(lab - s.AsInteger());
         };
     if (TField *f = q.FindField(QStringLiteral("PROBEN_TW_AWERTE")))
         f->OnGetText = [](TField &s, QString &text, bool) {
-            text = !s.IsNull() && s.AsInteger() >= 1 ? QStringLiteral("/%1").arg(s.AsInteger()) : QString();
+            text = !s.IsNull() && s.AsInteger() >= 1 ? QString::number(s.AsInteger()) : QString();
         };
     if (TField *f = q.FindField(QStringLiteral("VPDATUM")))
         f->OnGetText = [&q](TField &s, QString &text, bool) {

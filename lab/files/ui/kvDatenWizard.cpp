@@ -128,6 +128,8 @@ void TkvDatenWizard::SetFirstPage(ThvsWizardPage *page)
         if (p)
             p->SetWizard(Wizard);
     wpFehler->SetRuntimeVisible(false);
+    // an import that keeps the window open ends on its result page
+    wpFehler->SetFollowsRun(true);
     if (wpDruck)
         wpDruck->SetRuntimeVisible(false);
 }

@@ -185,6 +185,8 @@ void TfmProbenUebern::FillList()
     }
     wpUebernahme->SetRuntimeVisible(!entries_.empty());
     wpDruck->SetRuntimeVisible(false);
+    // a takeover ends on its print page
+    wpDruck->SetFollowsRun(!entries_.empty());
     wzProben->UpdateButtons();
     busy_ = false;
 }

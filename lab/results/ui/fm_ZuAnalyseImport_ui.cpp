@@ -15,6 +15,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QFormLayout>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -43,6 +45,34 @@ TfrZuAnalyseImport::TfrZuAnalyseImport(kv::fb::Database &db, int job, bool autoA
     memAuswahl.Open();
     memAuswahl.Append();
     AuswahlRows = kvui::BuildEditorRows(AuswahlFields, &dsAuswahl, wpAuswahl);
+    // the folder is chosen with the folder chooser beside its edit, as in the other imports
+    if (QWidget *edit = AuswahlRows.Editor(QStringLiteral("VERZEICHNIS"))) {
+        int row = -1;
+        QFormLayout::ItemRole role;
+        AuswahlRows.Layout->getWidgetPosition(edit, &row, &role);
+        auto *box = new QWidget(wpAuswahl);
+        auto *h = new QHBoxLayout(box);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(2);
+        AuswahlRows.Layout->removeWidget(edit);
+        h->addWidget(edit, 1);
+        btnVerzeichnis = new QToolButton(box);
+        btnVerzeichnis->setObjectName(QStringLiteral("btnVerzeichnis"));
+        btnVerzeichnis->setText(QStringLiteral("..."));
+        btnVerzeichnis->setToolTip(QStringLiteral("Verzeichnis wählen"));
+        h->addWidget(btnVerzeichnis);
+        AuswahlRows.Layout->setWidget(row, QFormLayout::FieldRole, box);
+        connect(btnVerzeichnis, &QToolButton::clicked, this, kvui::Slot([this] {
+                    const QString start = QDir(Folder()).exists() ? Folder() : QDir::homePath();
+                    const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Verzeichnis wählen"), start);
+                    if (chosen.isEmpty())
+                        return;
+                    if (!IsEditState(memAuswahl.State()))
+                        memAuswahl.Edit();
+                    memAuswahl.FieldByName(QStringLiteral("VERZEICHNIS"))->SetAsString(QDir::toNativeSeparators(chosen));
+                    memAuswahl.Post();
+                }));
+    }
     auto *l = new QVBoxLayout(wpAuswahl);
     l->addWidget(new QLabel(QStringLiteral("Verzeichnis und Zusatzanalysen wählen"), wpAuswahl));
     l->addLayout(AuswahlRows.Layout);

@@ -34,6 +34,7 @@ public:
     QAction *acDruck, *acPDF_Datei;
     QAction *acDruckvorlageZU_HARNST, *acDruckvorlageZU_CLOST;
     QToolButton *btnDruck;
+    QToolButton *btnVerzeichnis = nullptr;
     std::unique_ptr<fm_ZuAnalyseImport::TZuAnalyseImport> Work;
 
     // The protocols of the checked kinds (lists 53 and 54); the dairies whose protocol failed.

@@ -1275,6 +1275,8 @@ void TfmInfoLieferant::showKopf()
         for (const char *n : {"NUMMER", "NAME1", "NAME2", "STRASSE", "MLPNR", "EUNR", "TEL1", "TEL2", "FAX", "EMAIL", "TSKNR", "KNR",
                               "L_PROBE_TOUR", "M_NR_KURZ"})
             texts.insert(Edits[qs(n)], f(n)->AsString());
+        // the supplier's number as the editors and lists show it
+        texts.insert(Edits[qs("NUMMER")], kvTools::NummerText(f("NUMMER")->AsInteger(), 1));
         texts.insert(Edits[QStringLiteral("PLZ_ORT")], (f("PLZ")->AsString() + QLatin1Char(' ') + f("ORT")->AsString()).trimmed());
         texts.insert(Edits[QStringLiteral("ANMELDUNG")], dateText(f("ANMELDUNG")));
         texts.insert(Edits[QStringLiteral("ABMELDUNG")], dateText(f("ABMELDUNG")));

@@ -279,11 +279,11 @@ void TfmAusw_Tour::setupFields()
         };
     if (TField *f = qTWagen.FindField(QStringLiteral("OHNE_TW_PROBE")))
         f->OnGetText = [this](TField &s, QString &text, bool) {
-            text = s.IsNull() ? QString() : QStringLiteral("/%1").arg(IntOf(qTWagen, "PROBEN_LAB") - s.AsInteger());
+            text = s.IsNull() ? QString() : QString::number(IntOf(qTWagen, "PROBEN_LAB") - s.AsInteger());
         };
     if (TField *f = qTWagen.FindField(QStringLiteral("PROBEN_TW_AWERTE")))
         f->OnGetText = [](TField &s, QString &text, bool) {
-            text = !s.IsNull() && s.AsInteger() >= 1 ? QStringLiteral("/%1").arg(s.AsInteger()) : QString();
+            text = !s.IsNull() && s.AsInteger() >= 1 ? QString::number(s.AsInteger()) : QString();
         };
     for (const char *n : {"TOUR_AART", "AART"})
         if (TField *f = qTWagen.FindField(QString::fromLatin1(n)))

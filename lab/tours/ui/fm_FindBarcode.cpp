@@ -84,9 +84,11 @@ TfmFindBarcode::TfmFindBarcode(QWidget *owner, kv::fb::Database &db, int job) : 
 
     qFindBCode.SetDatabase(&db_);
     qFindBCode.SetTransaction(&tr_);
-    qFindBCode.SetSQL(QStringLiteral("SELECT F.*, LM.NUMMER as LIEF_NR, A.NUMMER as MOLK_NR "
+    // the dairy's number is the dairy's, not the address's customer number
+    qFindBCode.SetSQL(QStringLiteral("SELECT F.*, LM.NUMMER as LIEF_NR, M.NUMMER as MOLK_NR "
                                      "FROM KVP_FIND_BARCODE(:BARCODE, :VPDATUM, :BPDATUM, :WO) F "
-                                     "left join KV_LIEF_MOLK LM on LM.ID = F.LIEF_MOLK left join KV_ADRESSE A on A.ID = F.MOLKEREI "
+                                     "left join KV_LIEF_MOLK LM on LM.ID = F.LIEF_MOLK "
+                                     "left join KV_MOLKEREI M on M.ID = coalesce(F.MOLKEREI, LM.MOLKEREI) "
                                      "order by F.PDATUM desc"));
     // the fields come with each opening: formats and texts then
     qFindBCode.AfterOpen = [](TDataSet &ds) {

@@ -123,6 +123,8 @@ TfmTourNeu::TfmTourNeu(QWidget *owner, kv::fb::Database &db, int job, std::funct
         for (QWidget *c : w->findChildren<QWidget *>())
             c->setFocusPolicy(Qt::NoFocus);
     }
+    // the page starts in "Molkerei", its top row
+    kvui::TabOrderByRows(Rows.Layout);
     auto *p1 = new QVBoxLayout(wpTourdaten);
     p1->addLayout(Rows.Layout);
     p1->addStretch();

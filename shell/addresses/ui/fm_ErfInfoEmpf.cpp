@@ -108,6 +108,7 @@ TfmErfInfoEmpf::TfmErfInfoEmpf(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
         a->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
     }
     edIEmpf = hvsFIBSearchBox_ui::CreateEdit(item, &srcErf, pnlHeader);
+    SearchEdit = edIEmpf;
     btnNeu = new QPushButton(QStringLiteral("Neu"), pnlHeader);
     btnNeu->setToolTip(QStringLiteral("neuer Informationsempfänger"));
     btnLoeschen = new QPushButton(QStringLiteral("Löschen"), pnlHeader);

@@ -197,6 +197,7 @@ void TfmErfLieferant::buildHeader(kv::fb::Database &db)
     }
     edMolkerei = hvsFIBSearchBox_ui::CreateEdit(mItem, &srcErf, pnlHeader);
     edLieferant = hvsFIBSearchBox_ui::CreateEdit(lItem, &srcErf, pnlHeader);
+    SearchEdit = edLieferant;
     auto readOnlyEdit = [this](int width) {
         auto *e = new QLineEdit(pnlHeader);
         e->setReadOnly(true);

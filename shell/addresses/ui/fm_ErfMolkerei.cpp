@@ -149,7 +149,9 @@ TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
     tsWarnbriefe = AddPage(QStringLiteral("&Warnbriefe"), 4);
     tsInfobriefe = AddPage(QStringLiteral("&Notif.-/Infobriefe"), 5);
     tsListen = AddPage(QStringLiteral("&Listen"), 6);
-    pcDetail->setTabVisible(pcDetail->indexOf(tsHistorie), false);
+    // a dairy keeps no history: the page goes (a hidden tab at the end throws the bar's scrolling off)
+    pcDetail->removeTab(pcDetail->indexOf(tsHistorie));
+    tsHistorie->hide();
 
     buildTakeoverPage();
     buildOptionsPage(db);
@@ -201,6 +203,7 @@ void TfmErfMolkerei::buildHeader(kv::fb::Database &db)
         a->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
     }
     edMolkerei = hvsFIBSearchBox_ui::CreateEdit(erfItem, &srcErf, pnlHeader);
+    SearchEdit = edMolkerei;
     auto *lMolkerei = new QLabel(QStringLiteral("Molkerei"), pnlHeader);
     lMolkerei->setBuddy(edMolkerei);
     lAnzLieferanten = new QLabel(pnlHeader);

@@ -261,7 +261,7 @@ TfmcErfAdresse::TfmcErfAdresse(kv::fb::Database &db, QWidget *owner)
         Rows.Layout->setWidget(row, QFormLayout::FieldRole, edAnrede);
         if (label)
             label->setBuddy(edAnrede);
-        setTabOrder(Rows.Editor(QStringLiteral("KURZ")), edAnrede);
+        kvui::TabOrderByRows(Rows.Layout);
     }
 
     // the commands that need an address or a postal address follow them
@@ -284,8 +284,25 @@ TfmcErfAdresse::TfmcErfAdresse(kv::fb::Database &db, QWidget *owner)
     resize(640, 620);
 }
 
+bool TfmcErfAdresse::HasRecord() const
+{
+    return HasTable() && Table().Active() && (CurrentId() > 0 || IsEditState(Table().State()));
+}
+
+void TfmcErfAdresse::showEvent(QShowEvent *e)
+{
+    TkvMasterDataFormOf::showEvent(e);
+    if (SearchEdit && !HasRecord())
+        SearchEdit->setFocus();
+}
+
 void TfmcErfAdresse::updateCommands()
 {
+    // nothing can be typed into an address before one is looked up or made
+    const bool record = HasRecord();
+    for (int i = 0; i < pcDetail->count(); ++i)
+        pcDetail->widget(i)->setEnabled(record);
+
     TField *postId = memPostAdr.Active() ? memPostAdr.FindField(QStringLiteral("ID")) : nullptr;
     const bool postal = postId && !memPostAdr.IsEmpty() && !postId->IsNull() && postId->AsInteger() > 0;
     acPostAdr_leer->setEnabled(postal && CurrentId() > 0);
@@ -398,9 +415,10 @@ void TfmcErfAdresse::LoadAddress(int id)
 {
     SetLoading(true);
     const auto done = qScopeGuard([this] { SetLoading(false); });
+    // key fields show their texts from the first display of the record on, whichever fields
+    // the table holds now
+    sbAdresse.SetDataSet(&OpenTable());
     OpenRecord(id);
-    if (sbAdresse.DataSet() != &Table())
-        sbAdresse.SetDataSet(&Table());
     applyRequired();
     // the region lists of the address, and its fields as list texts
     for (int level = 1; level <= 3; ++level) {
@@ -694,10 +712,22 @@ void TfmcErfAdresse::BuildListPage(QWidget *page, QTreeWidget *&view, QCheckBox 
     view->setRootIsDecorated(false);
     page->layout()->addWidget(view);
     all = new QCheckBox(QStringLiteral("alle auswählen"), page);
-    all->setChecked(true);
     page->layout()->addWidget(all);
-    connect(view, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *, int column) {
-        if (column == 0 && !Loading())
+    // the box tells whether every list is ticked, however the ticks came
+    auto follow = [view, all] {
+        bool every = view->topLevelItemCount() > 0;
+        for (int i = 0; every && i < view->topLevelItemCount(); ++i)
+            every = view->topLevelItem(i)->checkState(0) == Qt::Checked;
+        all->setChecked(every);
+    };
+    connect(view->model(), &QAbstractItemModel::rowsInserted, all, follow);
+    connect(view->model(), &QAbstractItemModel::rowsRemoved, all, follow);
+    connect(view->model(), &QAbstractItemModel::modelReset, all, follow);
+    connect(view, &QTreeWidget::itemChanged, this, [this, follow](QTreeWidgetItem *, int column) {
+        if (column != 0)
+            return;
+        follow();
+        if (!Loading())
             SetModified(true);
     });
     connect(all, &QCheckBox::clicked, this, kvui::Slot([view](bool on) {

@@ -57,6 +57,9 @@ public:
     // "Anrede": a lookup of key group 10
     TkvSearchBox sbAdresse;
     QWidget *edAnrede = nullptr;
+    // The header's search edit a descendant looks its records up with: the cursor stands there
+    // while no record is loaded.
+    QWidget *SearchEdit = nullptr;
 
     // Empties memErf and, for an ID above 0, writes it (the descendant's ID change loads it).
     void SelectAddress(int id);
@@ -98,6 +101,9 @@ protected:
     // the descendant's datasets telling it.
     virtual void UpdateButtons() {}
     void ModifiedChanged() override { UpdateButtons(); }
+    // An address is loaded or being made.
+    bool HasRecord() const;
+    void showEvent(QShowEvent *e) override;
 
 private:
     void fillRegions(int level, bool force);

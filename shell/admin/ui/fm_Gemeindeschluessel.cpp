@@ -10,6 +10,7 @@
 #include "shell/admin/kvGemeindeschluessel.h"
 
 #include <QLabel>
+#include <QDir>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -26,7 +27,11 @@ TfmGemeindeschluessel::TfmGemeindeschluessel(kv::fb::Database &db, QWidget *owne
     laDatei = new QLabel(QStringLiteral("Auswahl Datei"), wpDatei);
     edVerzeichnis = new kvui::TkvFolderBox(wpDatei);
     edVerzeichnis->setObjectName(QStringLiteral("edVerzeichnis"));
-    edVerzeichnis->setFolder(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QLatin1Char('/'));
+    // the directory file comes as a download: the chooser starts where downloads land, else at home
+    QString start = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (start.isEmpty() || !QDir(start).exists())
+        start = QDir::homePath();
+    edVerzeichnis->setFolder(start + QLatin1Char('/'));
     auto *p = new QVBoxLayout(wpDatei);
     p->addWidget(laDatei);
     p->addWidget(edVerzeichnis);

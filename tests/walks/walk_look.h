@@ -1,0 +1,207 @@
+#pragma once
+// What a person looks for in a window, found on the window thread: a tab by its caption, the
+// field beside a label, the tab bars' shown tabs, the default button, a wizard's counter.
+#include "walk.h"
+
+#include <QAbstractButton>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableView>
+
+namespace walk {
+
+// A caption as read: without mnemonic marks and the colon a form puts after it.
+inline QString plain(QString caption)
+{
+    caption.remove(QLatin1Char('&'));
+    caption = caption.trimmed();
+    if (caption.endsWith(QLatin1Char(':')))
+        caption.chop(1);
+    return caption;
+}
+
+// The shown tab of the window's tab bars with the caption.
+inline QRect TabRect(QWidget *window, const QString &caption)
+{
+    for (QTabBar *bar : window->findChildren<QTabBar *>()) {
+        if (!bar->isVisible())
+            continue;
+        for (int i = 0; i < bar->count(); ++i) {
+            const QRect r = bar->tabRect(i);
+            if (bar->isTabVisible(i) && plain(bar->tabText(i)) == caption && bar->rect().contains(r.center()))
+                return GlobalRect(bar, r);
+        }
+    }
+    return {};
+}
+
+// Clicks the tab with the caption; a tab scrolled out of sight is brought in with the bar's
+// arrows first, as a person does. False when it cannot be reached.
+inline bool ClickTab(Walker &w, QWidget *window, const QString &caption)
+{
+    for (int i = 0; i < 12; ++i) {
+        if (w.Click([window, caption] { return TabRect(window, caption); }))
+            return true;
+        // the arrow towards the tab
+        const QRect arrow = w.Gui([window, caption] {
+            for (QTabBar *bar : window->findChildren<QTabBar *>()) {
+                if (!bar->isVisible())
+                    continue;
+                for (int t = 0; t < bar->count(); ++t) {
+                    if (plain(bar->tabText(t)) != caption || !bar->isTabVisible(t))
+                        continue;
+                    const bool right = bar->tabRect(t).center().x() > bar->width() / 2;
+                    for (QAbstractButton *b : bar->findChildren<QAbstractButton *>())
+                        if (b->isVisible() && b->isEnabled() &&
+                            b->objectName() == (right ? QLatin1String("ScrollRightButton") : QLatin1String("ScrollLeftButton")))
+                            return GlobalRect(b, b->rect());
+                }
+            }
+            return QRect();
+        });
+        if (arrow.isEmpty())
+            return false;
+        w.ClickAt(arrow.center());
+    }
+    return false;
+}
+
+// The captions of the tabs a tab bar leaves out of sight with no way to scroll to them.
+inline QString HiddenTabs(QTabBar *bar)
+{
+    QAbstractButton *left = nullptr, *right = nullptr;
+    for (QAbstractButton *b : bar->findChildren<QAbstractButton *>()) {
+        if (b->objectName() == QLatin1String("ScrollLeftButton"))
+            left = b;
+        else if (b->objectName() == QLatin1String("ScrollRightButton"))
+            right = b;
+    }
+    int visibleRight = bar->width();
+    for (QAbstractButton *b : {left, right})
+        if (b && b->isVisible())
+            visibleRight = qMin(visibleRight, b->x());
+    const bool toLeft = left && left->isVisible() && left->isEnabled();
+    const bool toRight = right && right->isVisible() && right->isEnabled();
+    QStringList out;
+    for (int i = 0; i < bar->count(); ++i) {
+        if (!bar->isTabVisible(i))
+            continue;
+        const QRect r = bar->tabRect(i);
+        if ((r.left() < 0 && !toLeft) || (r.right() >= visibleRight && !toRight))
+            out << plain(bar->tabText(i));
+    }
+    return out.join(QStringLiteral(", "));
+}
+
+// The global rectangle of a widget.
+inline QRect ScreenRect(const QWidget *w) { return GlobalRect(w, w->rect()); }
+
+// The shown label just left of the widget on its line, as a person reads a field's caption.
+inline QLabel *LabelBeside(QWidget *field)
+{
+    const QRect f = ScreenRect(field);
+    QLabel *best = nullptr;
+    int gap = 1 << 30;
+    for (QLabel *l : field->window()->findChildren<QLabel *>()) {
+        if (!l->isVisible() || plain(l->text()).trimmed().isEmpty())
+            continue;
+        const QRect r = ScreenRect(l);
+        if (r.center().y() < f.top() || r.center().y() > f.bottom() || r.right() > f.left() + 2)
+            continue;
+        if (f.left() - r.right() < gap) {
+            gap = f.left() - r.right();
+            best = l;
+        }
+    }
+    return best;
+}
+
+// The shown field beside the label with the caption (its buddy, else the nearest to its right).
+inline QWidget *FieldOf(QWidget *window, const QString &caption)
+{
+    for (QLabel *l : window->findChildren<QLabel *>()) {
+        if (!l->isVisible() || plain(l->text()).trimmed() != caption)
+            continue;
+        if (l->buddy() && l->buddy()->isVisible())
+            return l->buddy();
+        for (QWidget *w : window->findChildren<QWidget *>())
+            if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && LabelBeside(w) == l)
+                return w;
+    }
+    return nullptr;
+}
+
+// The caption beside the widget that has the cursor.
+inline QString FocusCaption()
+{
+    QWidget *f = QApplication::focusWidget();
+    if (!f)
+        return QStringLiteral("<no focus>");
+    for (QLabel *l : f->window()->findChildren<QLabel *>())
+        if (l->isVisible() && l->buddy() && (l->buddy() == f || l->buddy()->isAncestorOf(f)))
+            return plain(l->text()).trimmed();
+    if (QLabel *l = LabelBeside(f))
+        return plain(l->text()).trimmed();
+    return QStringLiteral("<%1 %2>").arg(QString::fromLatin1(f->metaObject()->className()), f->objectName());
+}
+
+// The text a line edit shows.
+inline QString ShownText(QWidget *w)
+{
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        return e->text();
+    if (w)
+        if (auto *e = w->findChild<QLineEdit *>())
+            return e->text();
+    return QStringLiteral("<no edit>");
+}
+
+// The shown buttons of the window drawn as its default button.
+inline QStringList DefaultButtons(QWidget *window)
+{
+    QStringList out;
+    for (QPushButton *b : window->findChildren<QPushButton *>())
+        if (b->isVisible() && b->window() == window && b->isDefault())
+            out << plain(b->text());
+    return out;
+}
+
+// The shown top-level window of the class.
+template <class T>
+T *ShownWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
+            return t;
+    return nullptr;
+}
+
+// The text of the shown label whose text starts with the prefix, "" when none.
+inline QString LabelStarting(QWidget *window, const QString &prefix)
+{
+    for (QLabel *l : window->findChildren<QLabel *>())
+        if (l->isVisible() && l->text().startsWith(prefix))
+            return l->text();
+    return {};
+}
+
+// The frame below the window is a border like its sides, no strip.
+inline int StripBelow(QWidget *w)
+{
+    const QRect frame = w->frameGeometry(), inner = w->geometry();
+    return (frame.bottom() - inner.bottom()) - (inner.left() - frame.left());
+}
+
+// The label's text fits its width (nothing cut at the right).
+inline bool LabelWhole(QWidget *window, const QString &prefix)
+{
+    for (QLabel *l : window->findChildren<QLabel *>())
+        if (l->isVisible() && l->text().startsWith(prefix))
+            return l->contentsRect().width() >= l->fontMetrics().horizontalAdvance(l->text());
+    return false;
+}
+
+} // namespace walk
