@@ -25,6 +25,8 @@ void kvSchema::FillResults(THvsIBDef &def)
         AddIndex(t, "LIEF_MOLK", "LIEF_MOLK", 0, "");
         AddIndex(t, "KORR", "KORR", 0, "");
         AddIndex(t, "PDATUM1", "PDATUM", 0, "");
+        // the inputs of a day's mean, found without reading every result
+        AddIndex(t, "UERGEBNIS_MW", "UERGEBNIS_MW", 0, "");
         AddForeignKey(t, "LIEF_MOLK", "LIEF_MOLK", "KV_LIEF_MOLK", "ID", TibForeignKeyAction::ibfkaNo_Action, "");
         AddTrigger(t, "AFT_INS", TibTriggerTyp::ibtpAfter, ibtaInsert, "",
                    {"begin",
@@ -127,6 +129,8 @@ void kvSchema::FillResults(THvsIBDef &def)
         AddField(t, "AART", "KV_AARTEN", NN, nullptr, "Bewertungsrelevante Analysearten");
         AddField(t, "JOB", "KV_ID", NN, nullptr, "ID des Jobs");
         AddIndex(t, "BEW_UERG", "BEWERTUNG;UERGEBNIS", Unique, "");
+        // the links of a deleted result
+        AddIndex(t, "UERGEBNIS", "UERGEBNIS", 0, "");
         AddForeignKey(t, "BEWERTUNG", "BEWERTUNG", "KV_BEWERTUNG", "ID", TibForeignKeyAction::ibfkaCascade, "");
     }
 }
