@@ -295,14 +295,15 @@ private:
         return double(el.nsecsElapsed()) / 1e6;
     }
 
-    // The oldest result of each of kInserts memberships, deleted one by one.
+    // The newest history result of each of kInserts memberships (a result taken over by mistake),
+    // deleted one by one.
     double timeDeletes(int from)
     {
         Transaction t(db_);
         std::vector<int> ids;
         {
             Statement q(db_, t, QStringLiteral("select first 1 ID from KV_UERGEBNIS where LIEF_MOLK=:LM and P_BKZ=1 "
-                                               "and UERGEBNIS_MW is null order by PDATUM"));
+                                               "and UERGEBNIS_MW is null order by PDATUM desc"));
             for (int i = 0; i < kInserts; ++i) {
                 q.param(QStringLiteral("LM")).setInteger(kFirstMember + from + i);
                 ids.push_back(q.scalar().toInt());

@@ -2,9 +2,11 @@
 // none of them reads a table of results, values or ratings in full, whatever its size. Also the
 // indexes that these plans need, in the definition and after an upgrade of an older database.
 #include "database/product/kvSchema.h"
+#include "platform/fb/kv_fb_script.h"
 #include "plan_of.h"
 #include "product_db.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kvtest;
@@ -20,8 +22,55 @@ protected:
         FbTest::SetUp();
         if (!fb_)
             return;
-        p_ = std::make_unique<ProductDb>(fb(), freshProductDatabase(fb(), QStringLiteral("plans"), ProductContent::SchemaOnly));
+        const QString path = freshProductDatabase(fb(), QStringLiteral("plans"));
+        seed(path);
+        // a new attachment, which reads the statistics of the filled tables
+        p_ = std::make_unique<ProductDb>(fb(), path);
         p_->db.open();
+    }
+    void TearDown() override
+    {
+        p_.reset();
+        FbTest::TearDown();
+    }
+    // A dairy of 200 memberships with ten results each (three values, a rating link), so that
+    // the optimizer weighs tables of results and values that are not empty.
+    void seed(const QString &path)
+    {
+        ProductDb p(fb(), path);
+        p.db.open();
+        kv::fb::Transaction t(p.db);
+        kv::fb::runScript(p.db, t, {
+            "INSERT INTO KV_ADRESSE(ID,KURZ,JOB) VALUES(5001,'M',0);",
+            "INSERT INTO KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) VALUES(5001,1,1,'2020-01-01',0);",
+            "SET TERM ^ ;",
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE J INTEGER; DECLARE U INTEGER; DECLARE B INTEGER; BEGIN",
+            " WHILE (I < 200) DO BEGIN",
+            "  INSERT INTO KV_ADRESSE(ID,KURZ,JOB) VALUES(10000 + :I, 'L', 0);",
+            "  INSERT INTO KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) VALUES(10000 + :I, '2020-01-01', 5001, 0);",
+            "  INSERT INTO KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) VALUES(10000 + :I, 5001, 10000 + :I, :I, '2020-01-01', 1, 0);",
+            "  B = GEN_ID(KV_BEWERTUNG, 1);",
+            "  INSERT INTO KV_BEWERTUNG(ID,BDATUM,LIEF_MOLK,BEW_STATUS,JOB) VALUES(:B, '2024-05-01', 10000 + :I, 2, 0);",
+            "  J = 0;",
+            "  WHILE (J < 10) DO BEGIN",
+            "   U = GEN_ID(KV_UERGEBNIS, 1);",
+            "   INSERT INTO KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) VALUES(:U, 10000 + :I, DATEADD(:J * 3 DAY TO TIMESTAMP '2024-05-01 06:00'), 1, 0, 1000, 0);",
+            "   INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,JOB) VALUES(GEN_ID(KV_UERG_AWERTE, 1), :U, 1, 4.1, 1, 0, 0);",
+            "   INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,JOB) VALUES(GEN_ID(KV_UERG_AWERTE, 1), :U, 5, 180, 1, 0, 0);",
+            "   INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,JOB) VALUES(GEN_ID(KV_UERG_AWERTE, 1), :U, 6, 30, 1, 0, 0);",
+            "   INSERT INTO KV_BEW_PROBE(ID,BEWERTUNG,UERGEBNIS,AART,JOB) VALUES(GEN_ID(KV_BEW_PROBE, 1), :B, :U, 98, 0);",
+            "   J = J + 1; END",
+            "  I = I + 1; END END^",
+            "SET TERM ; ^",
+            "COMMIT;"});
+        QStringList stats;
+        kv::fb::Statement q(p.db, t, QStringLiteral("select trim(RDB$INDEX_NAME) from RDB$INDICES where RDB$RELATION_NAME starting 'KV_'"));
+        q.execute();
+        while (q.next())
+            stats << QStringLiteral("SET STATISTICS INDEX %1;").arg(q.field(0).asString());
+        q.close();
+        stats << QStringLiteral("COMMIT;");
+        kv::fb::runScript(p.db, t, stats);
     }
     QString procedurePlan(const QString &name)
     {
@@ -43,37 +92,76 @@ protected:
     std::unique_ptr<ProductDb> p_;
 };
 
-TEST_P(ProductPlans, SurveyOfEveryProcedureAndTrigger)
+// Every statement of every procedure and table trigger: a result, a day, a month or a membership
+// is found through an index, never by reading all results, values, ratings or rating links.
+TEST_P(ProductPlans, NoBodyReadsAHistoryTableInFull)
 {
-    if (qEnvironmentVariableIsEmpty("KV_PLAN_SURVEY"))
-        GTEST_SKIP();
+    // the check sees a full read where there is one
+    {
+        kv::fb::Transaction tr(p_->db);
+        EXPECT_EQ(FullScans(PlanOf(tr, QStringLiteral("select ID from KV_UERGEBNIS where UERGEBNIS_MW + 0 = ?")), kHistoryTables),
+                  QStringList{"KV_UERGEBNIS"});
+    }
+    QStringList found;
+    const auto check = [&](const QString &what, const std::function<QString()> &plan) {
+        try {
+            const QStringList full = FullScans(plan(), kHistoryTables);
+            if (!full.isEmpty())
+                found << what + QStringLiteral(" reads in full: ") + full.join(QStringLiteral(", "));
+        } catch (const std::exception &e) {
+            found << what + QStringLiteral(" not planned: ") + QString::fromUtf8(e.what());
+        }
+    };
     for (int i = 0; i < p_->def.StoredProcedure.Count(); ++i) {
         const QString name = p_->def.StoredProcedure[i]->Name();
-        QString plan;
-        try {
-            plan = procedurePlan(name);
-        } catch (const std::exception &e) {
-            plan = QStringLiteral("ERROR ") + QString::fromUtf8(e.what());
-        }
-        const QStringList full = FullScans(plan, kHistoryTables);
-        if (!full.isEmpty() || plan.startsWith(QLatin1String("ERROR")))
-            std::printf("%s: %s\n%s\n\n", qPrintable(name), qPrintable(full.join(',')), qPrintable(plan));
+        check(name, [&] { return procedurePlan(name); });
     }
+    int triggers = 0;
     for (int t = 0; t < p_->def.Table.Count(); ++t) {
         const TTableItem &table = *p_->def.Table[t];
-        for (int i = 0; i < table.Triggers.Count(); ++i) {
+        for (int i = 0; i < table.Triggers.Count(); ++i, ++triggers) {
             const QString name = table.Triggers[i]->Name();
-            QString plan;
-            try {
-                plan = triggerPlan(table.Name(), name);
-            } catch (const std::exception &e) {
-                plan = QStringLiteral("ERROR ") + QString::fromUtf8(e.what());
-            }
-            const QStringList full = FullScans(plan, kHistoryTables);
-            if (!full.isEmpty() || plan.startsWith(QLatin1String("ERROR")))
-                std::printf("%s_%s: %s\n%s\n\n", qPrintable(table.Name()), qPrintable(name), qPrintable(full.join(',')),
-                            qPrintable(plan));
+            check(table.Name() + QLatin1Char('_') + name, [&] { return triggerPlan(table.Name(), name); });
         }
+    }
+    EXPECT_GT(p_->def.StoredProcedure.Count(), 100);
+    EXPECT_GT(triggers, 15);
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+}
+
+// The plans of the mean's upkeep, the day file's corrections and the delete of a result, named.
+TEST_P(ProductPlans, TheDailyJobsFindTheirRowsByIndex)
+{
+    struct Case {
+        const char *body;     // procedure, or table and trigger
+        const char *trigger;
+        const char *index;    // used by one of its statements
+    } cases[] = {
+        {"KVP_SYNC_MW_UERGEBNIS", nullptr, "IDX_KV_UERGEBNIS_UERGEBNIS_MW"},
+        {"KVP_I_UERGEBNIS_KORR", nullptr, "IDX_KV_UERGEBNIS_UERGEBNIS_MW"},
+        {"KV_UERGEBNIS", "AFT_DEL", "IDX_KV_BEW_PROBE_UERGEBNIS"},
+    };
+    for (const Case &c : cases) {
+        const QString plan = c.trigger ? triggerPlan(QLatin1String(c.body), QLatin1String(c.trigger))
+                                       : procedurePlan(QLatin1String(c.body));
+        EXPECT_TRUE(plan.contains(QStringLiteral("Index \"%1\"").arg(QLatin1String(c.index)))) << c.body << "\n" << plan.toStdString();
+        EXPECT_EQ(FullScans(plan, kHistoryTables), QStringList{}) << c.body << "\n" << plan.toStdString();
+    }
+}
+
+// The definition holds the indexes, and a database made from it has them.
+TEST_P(ProductPlans, TheDefinitionHoldsTheIndexesOfTheDailyJobs)
+{
+    const std::pair<const char *, const char *> indexes[] = {{"KV_UERGEBNIS", "UERGEBNIS_MW"}, {"KV_BEW_PROBE", "UERGEBNIS"}};
+    for (const auto &[table, field] : indexes) {
+        const TIndexItem *ix = p_->def.Table.Find(QLatin1String(table))->Indexes.Find(QLatin1String(field));
+        ASSERT_NE(ix, nullptr) << table << "." << field;
+        EXPECT_EQ(ix->FieldNames, QLatin1String(field));
+        EXPECT_EQ(p_->count(QStringLiteral("select count(*) from RDB$INDEX_SEGMENTS where RDB$INDEX_NAME = '%1' and "
+                                           "RDB$FIELD_NAME = '%2' and RDB$FIELD_POSITION = 0")
+                                .arg(ix->GetSQLName(), QLatin1String(field))),
+                  1)
+            << ix->GetSQLName().toStdString();
     }
 }
 

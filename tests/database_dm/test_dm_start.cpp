@@ -176,6 +176,51 @@ TEST_P(DmStart, AnUpgradeIsBackedUpFirst)
     }
 }
 
+// A database of a program before the indexes that keep the daily jobs independent of the history
+// gets them at its next start, through the upgrade and its backup.
+TEST_P(DmStart, AnOlderDatabaseGetsTheIndexesOfItsDailyJobs)
+{
+    RecordedBoxes boxes;
+    const std::pair<const char *, const char *> added[] = {{"KV_UERGEBNIS", "UERGEBNIS_MW"}, {"KV_BEW_PROBE", "UERGEBNIS"}};
+    {
+        DmDB d(fb(), path_);
+        d->SetSchemaFiller([&](THvsIBDef &def) {
+            kvSchema::Fill(def);
+            for (const auto &[table, index] : added) {
+                auto &indexes = def.Table.Find(QLatin1String(table))->Indexes;
+                const int i = indexes.IndexOf(QLatin1String(index));
+                ASSERT_GE(i, 0) << table << "." << index << " is not in the definition";
+                indexes.Delete(i);
+            }
+        });
+        ASSERT_TRUE(d->DataModuleCreate()) << boxes.shown.join('\n').toStdString();
+        EXPECT_EQ(d->OpenResult, iboNewFile);
+    }
+    const auto indexed = [&](const char *table, const char *field) {
+        return count(QStringLiteral("select count(*) from RDB$INDICES i join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = "
+                                    "i.RDB$INDEX_NAME where i.RDB$RELATION_NAME = '%1' and s.RDB$FIELD_NAME = '%2' "
+                                    "and s.RDB$FIELD_POSITION = 0 and coalesce(i.RDB$INDEX_INACTIVE, 0) = 0")
+                         .arg(QLatin1String(table), QLatin1String(field)));
+    };
+    for (const auto &[table, field] : added)
+        EXPECT_EQ(indexed(table, field), 0) << table << "." << field;
+    boxes.shown.clear();
+    {
+        DmDB d(fb(), path_);
+        ASSERT_TRUE(d->DataModuleCreate()) << boxes.shown.join('\n').toStdString();
+        EXPECT_EQ(d->OpenResult, iboChange);
+        EXPECT_EQ(boxes.shown, QStringList{"I: Datenbank wurde angepasst"});
+    }
+    EXPECT_EQ(backups().size(), 1);
+    for (const auto &[table, field] : added)
+        EXPECT_EQ(indexed(table, field), 1) << table << "." << field;
+    {
+        DmDB d(fb(), path_);
+        ASSERT_TRUE(d->DataModuleCreate());
+        EXPECT_EQ(d->OpenResult, iboNone) << "the upgraded database matches the definition";
+    }
+}
+
 TEST_P(DmStart, MissingSeedIsDoneAtTheNextStartAndAFailedOneEndsIt)
 {
     // a database whose schema exists but whose seed failed: a row stands in its way
