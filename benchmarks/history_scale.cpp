@@ -6,8 +6,9 @@
 // plans of the statements these jobs run are printed for the largest size.
 //   --sizes=10000,100000   other sizes
 //   --with-3m              adds 3,000,000
-//   --drop-added-indexes   the same without the indexes on KV_UERGEBNIS.UERGEBNIS_MW and
-//                          KV_BEW_PROBE.UERGEBNIS, as databases were before them
+//   --drop-added-indexes   the same without the indexes that keep these jobs independent of the
+//                          history (KV_UERGEBNIS (LIEF_MOLK, PDATUM) and (LIEF_MOLK, UERGEBNIS_MW),
+//                          KV_BEW_PROBE (UERGEBNIS))
 #include "database/plan_of.h"
 #include "database/product_db.h"
 
@@ -56,10 +57,12 @@ struct Job {
     const char *name;
     const char *unit;
 };
+const QStringList kAddedIndexes = {"IDX_KV_UERGEBNIS_LIEF_PDATUM", "IDX_KV_UERGEBNIS_LIEF_MW", "IDX_KV_BEW_PROBE_UERGEBNIS"};
+
 const Job kJobs[] = {
     {"insert of a day's first result with 3 values", "result"},
     {"insert of a day's second result with 3 values (the day's mean)", "result"},
-    {"delete of a result (values, rating link)", "result"},
+    {"delete of a result just taken over (values, rating links, mean)", "result"},
     {"takeover of a tour, first of the day", "sample"},
     {"takeover of a tour, second of the day", "sample"},
     {"ADIS day file of the 200 samples of a day", "file"},
@@ -95,18 +98,17 @@ public:
             const auto keep = [&](int job, double ms, int units) { best[job] = std::min(best[job], ms / units); };
             // memberships of this round's inserts, deletes and tours: none has a result on the day
             const int insertFrom = round * kInserts;
-            const int deleteFrom = 1000 + round * kInserts;
             const int tourFrom = 2000 + round * kTourSamples;
             keep(0, timeInserts(insertFrom, day, "06:30:00"), kInserts);
             keep(1, timeInserts(insertFrom, day, "17:30:00"), kInserts);
-            keep(2, timeDeletes(deleteFrom), kInserts);
-            int jobs[2];
-            keep(3, timeTakeover(tourFrom, day, "05:00:00", jobs[0]), kTourSamples);
-            keep(4, timeTakeover(tourFrom, day, "16:00:00", jobs[1]), kTourSamples);
+            int jobs[2], tours[2];
+            keep(3, timeTakeover(tourFrom, day, "05:00:00", jobs[0], tours[0]), kTourSamples);
+            keep(4, timeTakeover(tourFrom, day, "16:00:00", jobs[1], tours[1]), kTourSamples);
             // the day file reads the processing jobs of the day: both tours belong to this round's
             exec(QStringLiteral("update KV_VERARBJOB set DATUM='%1' where ID in (%2,%3)")
                      .arg(ts(day, "10:00:00")).arg(jobs[0]).arg(jobs[1]));
             keep(5, timeDayFile(day), 1);
+            keep(2, timeDeletes(tours[1]), kInserts);
         }
         // once: they take seconds, and their growth is the point, not their noise
         best[6] = timeRating() / kMembers;
@@ -218,7 +220,7 @@ private:
                 "    LASTM = M;",
                 "   END",
                 "   MW = NULL;",
-                "   IF (MOD(J, 25) = 24) THEN MW = GEN_ID(KV_UERGEBNIS, 1);",
+                "   IF (MOD(I + J, 25) = 24) THEN MW = GEN_ID(KV_UERGEBNIS, 1);",
                 "   U = GEN_ID(KV_UERGEBNIS, 1);",
                 "   INSERT INTO KV_UERGEBNIS(ID,LIEF_MOLK,UERGEBNIS_MW,PDATUM,P_BKZ,P_BGR,MMENGE,JOB)",
                 "    VALUES(:U, :LM, :MW, :D + TIME '06:15:00', 1, 0, 1000, 1);",
@@ -241,7 +243,7 @@ private:
         }
         on << QStringLiteral("COMMIT;");
         for (const QString &ix : indexes)
-            if (!(dropAdded && (ix == QLatin1String("IDX_KV_UERGEBNIS_UERGEBNIS_MW") || ix == QLatin1String("IDX_KV_BEW_PROBE_UERGEBNIS"))))
+            if (!(dropAdded && kAddedIndexes.contains(ix)))
                 on << QStringLiteral("ALTER INDEX %1 ACTIVE;").arg(ix);
             else
                 on << QStringLiteral("DROP INDEX %1;").arg(ix);
@@ -295,20 +297,22 @@ private:
         return double(el.nsecsElapsed()) / 1e6;
     }
 
-    // The newest history result of each of kInserts memberships (a result taken over by mistake),
-    // deleted one by one.
-    double timeDeletes(int from)
+    // Results of a tour taken over by mistake, deleted one by one: each with its values, its
+    // rating links and its part in the day's mean.
+    double timeDeletes(int tour)
     {
         Transaction t(db_);
         std::vector<int> ids;
         {
-            Statement q(db_, t, QStringLiteral("select first 1 ID from KV_UERGEBNIS where LIEF_MOLK=:LM and P_BKZ=1 "
-                                               "and UERGEBNIS_MW is null order by PDATUM desc"));
-            for (int i = 0; i < kInserts; ++i) {
-                q.param(QStringLiteral("LM")).setInteger(kFirstMember + from + i);
-                ids.push_back(q.scalar().toInt());
-                q.close();
-            }
+            Statement q(db_, t, QStringLiteral("select first %1 UERGEBNIS from KV_PROBE where TOUR=%2 and UERGEBNIS is not null "
+                                               "order by ID").arg(kInserts).arg(tour));
+            q.execute();
+            while (q.next())
+                ids.push_back(q.field(0).asInteger());
+        }
+        if (int(ids.size()) != kInserts) {
+            std::fprintf(stderr, "tour %d: %d results\n", tour, int(ids.size()));
+            std::abort();
         }
         Statement del(db_, t, QStringLiteral("delete from KV_UERGEBNIS where ID=:ID"));
         QElapsedTimer el;
@@ -322,7 +326,7 @@ private:
     }
 
     // A tour of kTourSamples samples of the memberships from `from` on, taken over.
-    double timeTakeover(int from, const QDate &day, const char *time, int &verarbJob)
+    double timeTakeover(int from, const QDate &day, const char *time, int &verarbJob, int &tourId)
     {
         int tour = 0;
         {
@@ -374,6 +378,7 @@ private:
         take.TakeOver({}, day);
         const double ms = double(el.nsecsElapsed()) / 1e6;
         verarbJob = take.VerarbJob();
+        tourId = tour;
         if (!take.BewertungsFehler().isEmpty())
             std::fprintf(stderr, "rating failures: %s\n", qPrintable(take.BewertungsFehler().first()));
         return ms;
@@ -459,7 +464,7 @@ int main(int argc, char **argv)
         }
     }
     std::printf("%s, %d memberships, best of %d rounds\n",
-                dropAdded ? "without the indexes on UERGEBNIS_MW and KV_BEW_PROBE.UERGEBNIS" : "product schema", kMembers, runs());
+                dropAdded ? "without the added indexes" : "product schema", kMembers, runs());
     std::map<int, std::vector<double>> figures;
     for (int size : sizes) {
         kvtest::FbDatabase holder(kvtest::FbMode::Embedded);

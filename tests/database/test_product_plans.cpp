@@ -33,8 +33,8 @@ protected:
         p_.reset();
         FbTest::TearDown();
     }
-    // A dairy of 200 memberships with ten results each (three values, a rating link), so that
-    // the optimizer weighs tables of results and values that are not empty.
+    // A dairy of 200 memberships with ten results each (three values, a rating link) and two
+    // means, so that the optimizer weighs tables of results and values that are not empty.
     void seed(const QString &path)
     {
         ProductDb p(fb(), path);
@@ -59,6 +59,9 @@ protected:
             "   INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,JOB) VALUES(GEN_ID(KV_UERG_AWERTE, 1), :U, 5, 180, 1, 0, 0);",
             "   INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,JOB) VALUES(GEN_ID(KV_UERG_AWERTE, 1), :U, 6, 30, 1, 0, 0);",
             "   INSERT INTO KV_BEW_PROBE(ID,BEWERTUNG,UERGEBNIS,AART,JOB) VALUES(GEN_ID(KV_BEW_PROBE, 1), :B, :U, 98, 0);",
+            // every fifth day a second sample: the trigger makes the day's mean
+            "   IF (MOD(J, 5) = 4) THEN",
+            "    INSERT INTO KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) VALUES(GEN_ID(KV_UERGEBNIS, 1), 10000 + :I, DATEADD(:J * 3 DAY TO TIMESTAMP '2024-05-01 18:00'), 1, 0, 1000, 0);",
             "   J = J + 1; END",
             "  I = I + 1; END END^",
             "SET TERM ; ^",
@@ -72,28 +75,32 @@ protected:
         stats << QStringLiteral("COMMIT;");
         kv::fb::runScript(p.db, t, stats);
     }
-    QString procedurePlan(const QString &name)
+    QString procedurePlan(const QString &name) { return procedurePlan(*p_, name); }
+    static QString procedurePlan(ProductDb &p, const QString &name)
     {
-        const TProcedureItem *proc = p_->def.StoredProcedure.Find(name);
+        const TProcedureItem *proc = p.def.StoredProcedure.Find(name);
         if (!proc)
             return QStringLiteral("no procedure ") + name;
-        kv::fb::Transaction tr(p_->db);
+        kv::fb::Transaction tr(p.db);
         return PlanOf(tr, ProcedureAsBlock(proc->Text));
     }
-    QString triggerPlan(const QString &table, const QString &name)
+    QString triggerPlan(const QString &table, const QString &name) { return triggerPlan(*p_, table, name); }
+    static QString triggerPlan(ProductDb &p, const QString &table, const QString &name)
     {
-        const TTableItem *t = p_->def.Table.Find(table);
+        const TTableItem *t = p.def.Table.Find(table);
         const TTriggerItem *trig = t ? t->Triggers.Find(name) : nullptr;
         if (!trig)
             return QStringLiteral("no trigger ") + table + QLatin1Char('_') + name;
-        kv::fb::Transaction tr(p_->db);
+        kv::fb::Transaction tr(p.db);
         return PlanOf(tr, TriggerAsBlock(*trig, table));
     }
     std::unique_ptr<ProductDb> p_;
 };
 
 // Every statement of every procedure and table trigger: a result, a day, a month or a membership
-// is found through an index, never by reading all results, values, ratings or rating links.
+// is found through an index, never by reading all results, values, ratings or rating links. On
+// filled tables, and on empty ones, as in a new database whose procedures are compiled before
+// its tables have statistics.
 TEST_P(ProductPlans, NoBodyReadsAHistoryTableInFull)
 {
     // the check sees a full read where there is one
@@ -102,31 +109,37 @@ TEST_P(ProductPlans, NoBodyReadsAHistoryTableInFull)
         EXPECT_EQ(FullScans(PlanOf(tr, QStringLiteral("select ID from KV_UERGEBNIS where UERGEBNIS_MW + 0 = ?")), kHistoryTables),
                   QStringList{"KV_UERGEBNIS"});
     }
-    QStringList found;
-    const auto check = [&](const QString &what, const std::function<QString()> &plan) {
-        try {
-            const QStringList full = FullScans(plan(), kHistoryTables);
-            if (!full.isEmpty())
-                found << what + QStringLiteral(" reads in full: ") + full.join(QStringLiteral(", "));
-        } catch (const std::exception &e) {
-            found << what + QStringLiteral(" not planned: ") + QString::fromUtf8(e.what());
+    ProductDb empty(fb(), freshProductDatabase(fb(), QStringLiteral("plans_empty"), ProductContent::SchemaOnly));
+    empty.db.open();
+    for (ProductDb *p : {p_.get(), &empty}) {
+        const char *state = p == &empty ? " (empty tables)" : " (filled tables)";
+        QStringList found;
+        const auto check = [&](const QString &what, const std::function<QString()> &plan) {
+            try {
+                const QStringList full = FullScans(plan(), kHistoryTables);
+                if (!full.isEmpty())
+                    found << what + QStringLiteral(" reads in full: ") + full.join(QStringLiteral(", "));
+            } catch (const std::exception &e) {
+                found << what + QStringLiteral(" not planned: ") + QString::fromUtf8(e.what());
+            }
+        };
+        for (int i = 0; i < p->def.StoredProcedure.Count(); ++i) {
+            const QString name = p->def.StoredProcedure[i]->Name();
+            check(name, [&] { return procedurePlan(*p, name); });
         }
-    };
-    for (int i = 0; i < p_->def.StoredProcedure.Count(); ++i) {
-        const QString name = p_->def.StoredProcedure[i]->Name();
-        check(name, [&] { return procedurePlan(name); });
-    }
-    int triggers = 0;
-    for (int t = 0; t < p_->def.Table.Count(); ++t) {
-        const TTableItem &table = *p_->def.Table[t];
-        for (int i = 0; i < table.Triggers.Count(); ++i, ++triggers) {
-            const QString name = table.Triggers[i]->Name();
-            check(table.Name() + QLatin1Char('_') + name, [&] { return triggerPlan(table.Name(), name); });
+        int triggers = 0;
+        for (int t = 0; t < p->def.Table.Count(); ++t) {
+            const TTableItem &table = *p->def.Table[t];
+            for (int i = 0; i < table.Triggers.Count(); ++i, ++triggers) {
+                const QString name = table.Triggers[i]->Name();
+                check(table.Name() + QLatin1Char('_') + name, [&] { return triggerPlan(*p, table.Name(), name); });
+            }
         }
+        EXPECT_GT(p->def.StoredProcedure.Count(), 100);
+        EXPECT_GT(triggers, 15);
+        EXPECT_TRUE(found.isEmpty()) << state << "\n" << found.join(QLatin1Char('\n')).toStdString();
     }
-    EXPECT_GT(p_->def.StoredProcedure.Count(), 100);
-    EXPECT_GT(triggers, 15);
-    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+    empty.db.close();
 }
 
 // The plans of the mean's upkeep, the day file's corrections and the delete of a result, named.
@@ -137,8 +150,8 @@ TEST_P(ProductPlans, TheDailyJobsFindTheirRowsByIndex)
         const char *trigger;
         const char *index;    // used by one of its statements
     } cases[] = {
-        {"KVP_SYNC_MW_UERGEBNIS", nullptr, "IDX_KV_UERGEBNIS_UERGEBNIS_MW"},
-        {"KVP_I_UERGEBNIS_KORR", nullptr, "IDX_KV_UERGEBNIS_UERGEBNIS_MW"},
+        {"KVP_SYNC_MW_UERGEBNIS", nullptr, "IDX_KV_UERGEBNIS_LIEF_MW"},
+        {"KVP_I_UERGEBNIS_KORR", nullptr, "IDX_KV_UERGEBNIS_LIEF_MW"},
         {"KV_UERGEBNIS", "AFT_DEL", "IDX_KV_BEW_PROBE_UERGEBNIS"},
     };
     for (const Case &c : cases) {
@@ -152,17 +165,38 @@ TEST_P(ProductPlans, TheDailyJobsFindTheirRowsByIndex)
 // The definition holds the indexes, and a database made from it has them.
 TEST_P(ProductPlans, TheDefinitionHoldsTheIndexesOfTheDailyJobs)
 {
-    const std::pair<const char *, const char *> indexes[] = {{"KV_UERGEBNIS", "UERGEBNIS_MW"}, {"KV_BEW_PROBE", "UERGEBNIS"}};
-    for (const auto &[table, field] : indexes) {
-        const TIndexItem *ix = p_->def.Table.Find(QLatin1String(table))->Indexes.Find(QLatin1String(field));
-        ASSERT_NE(ix, nullptr) << table << "." << field;
-        EXPECT_EQ(ix->FieldNames, QLatin1String(field));
-        EXPECT_EQ(p_->count(QStringLiteral("select count(*) from RDB$INDEX_SEGMENTS where RDB$INDEX_NAME = '%1' and "
-                                           "RDB$FIELD_NAME = '%2' and RDB$FIELD_POSITION = 0")
-                                .arg(ix->GetSQLName(), QLatin1String(field))),
-                  1)
-            << ix->GetSQLName().toStdString();
+    const std::pair<const char *, const char *> indexes[] = {
+        {"KV_UERGEBNIS", "LIEF_MOLK;PDATUM"}, {"KV_UERGEBNIS", "LIEF_MOLK;UERGEBNIS_MW"}, {"KV_BEW_PROBE", "UERGEBNIS"}};
+    for (const auto &[table, fields] : indexes) {
+        const TTableItem *t = p_->def.Table.Find(QLatin1String(table));
+        const TIndexItem *ix = nullptr;
+        for (int i = 0; i < t->Indexes.Count(); ++i)
+            if (t->Indexes[i]->FieldNames == QLatin1String(fields))
+                ix = t->Indexes[i];
+        ASSERT_NE(ix, nullptr) << table << " (" << fields << ")";
+        kv::fb::Transaction tr(p_->db);
+        kv::fb::Statement q(p_->db, tr, QStringLiteral("select trim(RDB$FIELD_NAME) from RDB$INDEX_SEGMENTS where RDB$INDEX_NAME = "
+                                                       "'%1' order by RDB$FIELD_POSITION").arg(ix->GetSQLName()));
+        q.execute();
+        QStringList segments;
+        while (q.next())
+            segments << q.field(0).asString();
+        EXPECT_EQ(segments.join(QLatin1Char(';')), QLatin1String(fields)) << ix->GetSQLName().toStdString();
     }
+}
+
+// Nearly every result belongs to no mean: "UERGEBNIS_MW is null" must not be answered through an
+// index that leads with UERGEBNIS_MW, which holds nearly the whole table under NULL.
+TEST_P(ProductPlans, ResultsWithoutAMeanAreFoundByTheirMembership)
+{
+    kv::fb::Transaction tr(p_->db);
+    const QString plan = PlanOf(tr, QStringLiteral("select U.ID from KV_UERGEBNIS U where U.LIEF_MOLK = ? and U.PDATUM >= ? "
+                                                   "and U.PDATUM < ? and U.UERGEBNIS_MW is null"));
+    const TTableItem *t = p_->def.Table.Find(QStringLiteral("KV_UERGEBNIS"));
+    for (int i = 0; i < t->Indexes.Count(); ++i)
+        if (t->Indexes[i]->FieldNames.startsWith(QLatin1String("UERGEBNIS_MW")))
+            EXPECT_FALSE(plan.contains(t->Indexes[i]->GetSQLName())) << plan.toStdString();
+    EXPECT_TRUE(plan.contains(QStringLiteral("IDX_KV_UERGEBNIS_LIEF_"))) << plan.toStdString();
 }
 
 } // namespace

@@ -181,7 +181,8 @@ TEST_P(DmStart, AnUpgradeIsBackedUpFirst)
 TEST_P(DmStart, AnOlderDatabaseGetsTheIndexesOfItsDailyJobs)
 {
     RecordedBoxes boxes;
-    const std::pair<const char *, const char *> added[] = {{"KV_UERGEBNIS", "UERGEBNIS_MW"}, {"KV_BEW_PROBE", "UERGEBNIS"}};
+    const std::pair<const char *, const char *> added[] = {
+        {"KV_UERGEBNIS", "LIEF_PDATUM"}, {"KV_UERGEBNIS", "LIEF_MW"}, {"KV_BEW_PROBE", "UERGEBNIS"}};
     {
         DmDB d(fb(), path_);
         d->SetSchemaFiller([&](THvsIBDef &def) {
@@ -196,14 +197,13 @@ TEST_P(DmStart, AnOlderDatabaseGetsTheIndexesOfItsDailyJobs)
         ASSERT_TRUE(d->DataModuleCreate()) << boxes.shown.join('\n').toStdString();
         EXPECT_EQ(d->OpenResult, iboNewFile);
     }
-    const auto indexed = [&](const char *table, const char *field) {
-        return count(QStringLiteral("select count(*) from RDB$INDICES i join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = "
-                                    "i.RDB$INDEX_NAME where i.RDB$RELATION_NAME = '%1' and s.RDB$FIELD_NAME = '%2' "
-                                    "and s.RDB$FIELD_POSITION = 0 and coalesce(i.RDB$INDEX_INACTIVE, 0) = 0")
-                         .arg(QLatin1String(table), QLatin1String(field)));
+    const auto indexed = [&](const char *table, const char *index) {
+        return count(QStringLiteral("select count(*) from RDB$INDICES where RDB$INDEX_NAME = 'IDX_%1_%2' "
+                                    "and coalesce(RDB$INDEX_INACTIVE, 0) = 0")
+                         .arg(QLatin1String(table), QLatin1String(index)));
     };
-    for (const auto &[table, field] : added)
-        EXPECT_EQ(indexed(table, field), 0) << table << "." << field;
+    for (const auto &[table, index] : added)
+        EXPECT_EQ(indexed(table, index), 0) << table << "." << index;
     boxes.shown.clear();
     {
         DmDB d(fb(), path_);
@@ -212,8 +212,8 @@ TEST_P(DmStart, AnOlderDatabaseGetsTheIndexesOfItsDailyJobs)
         EXPECT_EQ(boxes.shown, QStringList{"I: Datenbank wurde angepasst"});
     }
     EXPECT_EQ(backups().size(), 1);
-    for (const auto &[table, field] : added)
-        EXPECT_EQ(indexed(table, field), 1) << table << "." << field;
+    for (const auto &[table, index] : added)
+        EXPECT_EQ(indexed(table, index), 1) << table << "." << index;
     {
         DmDB d(fb(), path_);
         ASSERT_TRUE(d->DataModuleCreate());
