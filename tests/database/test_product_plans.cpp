@@ -189,14 +189,17 @@ TEST_P(ProductPlans, TheDefinitionHoldsTheIndexesOfTheDailyJobs)
 // index that leads with UERGEBNIS_MW, which holds nearly the whole table under NULL.
 TEST_P(ProductPlans, ResultsWithoutAMeanAreFoundByTheirMembership)
 {
-    kv::fb::Transaction tr(p_->db);
-    const QString plan = PlanOf(tr, QStringLiteral("select U.ID from KV_UERGEBNIS U where U.LIEF_MOLK = ? and U.PDATUM >= ? "
-                                                   "and U.PDATUM < ? and U.UERGEBNIS_MW is null"));
     const TTableItem *t = p_->def.Table.Find(QStringLiteral("KV_UERGEBNIS"));
-    for (int i = 0; i < t->Indexes.Count(); ++i)
-        if (t->Indexes[i]->FieldNames.startsWith(QLatin1String("UERGEBNIS_MW")))
-            EXPECT_FALSE(plan.contains(t->Indexes[i]->GetSQLName())) << plan.toStdString();
-    EXPECT_TRUE(plan.contains(QStringLiteral("IDX_KV_UERGEBNIS_LIEF_"))) << plan.toStdString();
+    for (const char *sql : {"select U.ID from KV_UERGEBNIS U where U.LIEF_MOLK = ? and U.UERGEBNIS_MW is null",
+                            "select U.ID from KV_UERGEBNIS U where U.LIEF_MOLK = ? and U.PDATUM >= ? and U.PDATUM < ? "
+                            "and U.UERGEBNIS_MW is null"}) {
+        kv::fb::Transaction tr(p_->db);
+        const QString plan = PlanOf(tr, QLatin1String(sql));
+        for (int i = 0; i < t->Indexes.Count(); ++i)
+            if (t->Indexes[i]->FieldNames.startsWith(QLatin1String("UERGEBNIS_MW")))
+                EXPECT_FALSE(plan.contains(t->Indexes[i]->GetSQLName())) << sql << "\n" << plan.toStdString();
+        EXPECT_TRUE(plan.contains(QStringLiteral("IDX_KV_UERGEBNIS_LIEF_"))) << sql << "\n" << plan.toStdString();
+    }
 }
 
 } // namespace
