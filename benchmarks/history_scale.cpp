@@ -3,7 +3,7 @@
 // result, every result linked to its month's rating, a day's mean now and then. Each job is timed
 // per unit (best of KV_BENCH_RUNS rounds, else 3) and printed beside the ratio of the largest size
 // to the smallest, which stays near 1 for a job whose cost does not grow with the history. The
-// plans of the statements these jobs run are printed for the largest size.
+// plans of the statements these jobs run are printed at 1,000,000 (else at the largest size).
 //   --sizes=10000,100000   other sizes
 //   --with-3m              adds 3,000,000
 //   --drop-added-indexes   the same without the indexes that keep these jobs independent of the
@@ -42,7 +42,7 @@ constexpr int kDairy = 5001;
 constexpr int kFirstMember = 100000; // address and membership ids
 const QDate kLastHistoryDay(2024, 6, 27);
 const QDate kFirstJobDay(2024, 7, 1);
-constexpr int kInserts = 20;    // results inserted (and deleted) per round
+constexpr int kInserts = 50;    // results inserted (and deleted) per round
 constexpr int kTourSamples = 100;
 
 int runs()
@@ -56,19 +56,20 @@ QString ts(const QDate &d, const char *time) { return d.toString(QStringLiteral(
 struct Job {
     const char *name;
     const char *unit;
+    const char *goal; // of the ratio largest/smallest
 };
 const QStringList kAddedIndexes = {"IDX_KV_UERGEBNIS_LIEF_PDATUM", "IDX_KV_UERGEBNIS_LIEF_MW", "IDX_KV_BEW_PROBE_UERGEBNIS"};
 
 const Job kJobs[] = {
-    {"insert of a day's first result with 3 values", "result"},
-    {"insert of a day's second result with 3 values (the day's mean)", "result"},
-    {"delete of a result just taken over (values, rating links, mean)", "result"},
-    {"takeover of a tour, first of the day", "sample"},
-    {"takeover of a tour, second of the day", "sample"},
-    {"ADIS day file of the 200 samples of a day", "file"},
-    {"monthly rating of the dairy", "membership"},
-    {"database check", "1000 results"},
-    {"backup", "1000 results"},
+    {"insert of a day's first result with 3 values", "result", "flat"},
+    {"insert of a day's second result with 3 values (the day's mean)", "result", "at most 1.5"},
+    {"delete of a result just taken over (values, rating links, mean)", "result", "at most 1.5"},
+    {"takeover of a tour, first of the day", "sample", "flat"},
+    {"takeover of a tour, second of the day", "sample", "at most 1.5"},
+    {"ADIS day file of the 200 samples of a day", "file", "at most 1.5"},
+    {"monthly rating of the dairy", "membership", "with its 3 months' rows"},
+    {"database check", "1000 results", "flat (linear in size)"},
+    {"backup", "1000 results", "flat (linear in size)"},
 };
 constexpr int kJobCount = int(sizeof(kJobs) / sizeof(kJobs[0]));
 
@@ -470,18 +471,19 @@ int main(int argc, char **argv)
         kvtest::FbDatabase holder(kvtest::FbMode::Embedded);
         ScaleDb db(holder, size, dropAdded);
         figures[size] = db.measure();
-        if (size == sizes.back())
+        const bool planSize = std::find(sizes.begin(), sizes.end(), 1000000) != sizes.end() ? size == 1000000 : size == sizes.back();
+        if (planSize)
             db.printPlans();
     }
     std::printf("\n%-66s %-13s", "job", "per");
     for (int size : sizes)
         std::printf(" %11d", size);
-    std::printf(" %9s\n", "largest/smallest");
+    std::printf("  largest/smallest  goal\n");
     for (int j = 0; j < kJobCount; ++j) {
         std::printf("%-66s %-13s", kJobs[j].name, kJobs[j].unit);
         for (int size : sizes)
             std::printf(" %8.2f ms", figures[size][size_t(j)]);
-        std::printf(" %9.2f\n", figures[sizes.back()][size_t(j)] / figures[sizes.front()][size_t(j)]);
+        std::printf("  %16.2f  %s\n", figures[sizes.back()][size_t(j)] / figures[sizes.front()][size_t(j)], kJobs[j].goal);
     }
     return 0;
 }
