@@ -6,6 +6,8 @@
 // plans of the statements these jobs run are printed at 1,000,000 (else at the largest size).
 //   --sizes=10000,100000   other sizes
 //   --with-3m              adds 3,000,000
+//   --forced-writes-off    measures without waiting for the disk at each commit, as a database
+//                          whose forced writes are off; it shows what the commits cost
 //   --drop-added-indexes   the same without the indexes that keep these jobs independent of the
 //                          history (KV_UERGEBNIS (LIEF_MOLK, PDATUM) and (LIEF_MOLK, UERGEBNIS_MW),
 //                          KV_BEW_PROBE (UERGEBNIS))
@@ -75,7 +77,7 @@ constexpr int kJobCount = int(sizeof(kJobs) / sizeof(kJobs[0]));
 
 class ScaleDb {
 public:
-    ScaleDb(kvtest::FbDatabase &holder, int results, bool dropAdded)
+    ScaleDb(kvtest::FbDatabase &holder, int results, bool dropAdded, bool forcedWrites)
         : holder_(holder), results_(results), path_(kvtest::freshProductDatabase(holder, QStringLiteral("scale%1").arg(results)))
     {
         QElapsedTimer t;
@@ -83,7 +85,7 @@ public:
         Services services(holder_.serviceTarget());
         services.setForcedWrites(path_, false);
         seed(dropAdded);
-        services.setForcedWrites(path_, true);
+        services.setForcedWrites(path_, forcedWrites);
         std::printf("seed of %d results: %.1f s\n", count("select count(*) from KV_UERGEBNIS"), t.elapsed() / 1000.0);
         holder_.configure(db_, path_);
         db_.open();
@@ -453,23 +455,26 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::vector<int> sizes = {10000, 100000, 1000000};
     bool dropAdded = false;
+    bool forcedWrites = true;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--with-3m"))
             sizes.push_back(3000000);
         else if (!std::strcmp(argv[i], "--drop-added-indexes"))
             dropAdded = true;
+        else if (!std::strcmp(argv[i], "--forced-writes-off"))
+            forcedWrites = false;
         else if (!std::strncmp(argv[i], "--sizes=", 8)) {
             sizes.clear();
             for (const QString &s : QString::fromLatin1(argv[i] + 8).split(QLatin1Char(',')))
                 sizes.push_back(s.toInt());
         }
     }
-    std::printf("%s, %d memberships, best of %d rounds\n",
-                dropAdded ? "without the added indexes" : "product schema", kMembers, runs());
+    std::printf("%s, forced writes %s, %d memberships, best of %d rounds\n",
+                dropAdded ? "without the added indexes" : "product schema", forcedWrites ? "on" : "off", kMembers, runs());
     std::map<int, std::vector<double>> figures;
     for (int size : sizes) {
         kvtest::FbDatabase holder(kvtest::FbMode::Embedded);
-        ScaleDb db(holder, size, dropAdded);
+        ScaleDb db(holder, size, dropAdded, forcedWrites);
         figures[size] = db.measure();
         const bool planSize = std::find(sizes.begin(), sizes.end(), 1000000) != sizes.end() ? size == 1000000 : size == sizes.back();
         if (planSize)
