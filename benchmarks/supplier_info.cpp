@@ -60,6 +60,7 @@ struct Setup {
                 "ALTER INDEX IDX_KV_UERGEBNIS_LIEF_MOLK INACTIVE;",
                 "ALTER INDEX IDX_KV_UERGEBNIS_KORR INACTIVE;",
                 "ALTER INDEX IDX_KV_UERGEBNIS_PDATUM1 INACTIVE;",
+                "ALTER INDEX IDX_KV_UERGEBNIS_UERGEBNIS_MW INACTIVE;",
                 "ALTER INDEX IDX_KV_UERG_AWERTE_UERG_ART INACTIVE;",
                 "COMMIT;",
                 "SET TERM ^ ;",
@@ -93,16 +94,13 @@ struct Setup {
                 "ALTER INDEX IDX_KV_UERGEBNIS_LIEF_MOLK ACTIVE;",
                 "ALTER INDEX IDX_KV_UERGEBNIS_KORR ACTIVE;",
                 "ALTER INDEX IDX_KV_UERGEBNIS_PDATUM1 ACTIVE;",
+                "ALTER INDEX IDX_KV_UERGEBNIS_UERGEBNIS_MW ACTIVE;",
                 "ALTER INDEX IDX_KV_UERG_AWERTE_UERG_ART ACTIVE;",
                 // the plans below are made for the filled tables
                 "SET STATISTICS INDEX FK_KV_UERGEBNIS_LIEF_MOLK;",
                 "SET STATISTICS INDEX FK_KV_UERG_AWERTE_UERGEBNIS;",
                 "SET STATISTICS INDEX PK_KV_UERGEBNIS;",
                 "SET STATISTICS INDEX PK_KV_UERG_AWERTE;",
-                // The mean's procedure detaches results from a mean through a search of the whole
-                // table by UERGEBNIS_MW, which has no index; for the seed's thousand means an
-                // index of its own that goes again afterwards.
-                "CREATE INDEX BENCH_SEED_UERGEBNIS_MW ON KV_UERGEBNIS(UERGEBNIS_MW);",
                 "COMMIT;"});
         }
         {
@@ -121,8 +119,6 @@ struct Setup {
                                "   EXECUTE PROCEDURE KVP_SYNC_MW_UERGEBNIS(:U, NULL, 1);",
                                " END^",
                                "SET TERM ; ^",
-                               "COMMIT;",
-                               "DROP INDEX BENCH_SEED_UERGEBNIS_MW;",
                                "COMMIT;"});
         }
         services.setForcedWrites(path, true);

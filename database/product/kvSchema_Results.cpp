@@ -25,6 +25,11 @@ void kvSchema::FillResults(THvsIBDef &def)
         AddIndex(t, "LIEF_MOLK", "LIEF_MOLK", 0, "");
         AddIndex(t, "KORR", "KORR", 0, "");
         AddIndex(t, "PDATUM1", "PDATUM", 0, "");
+        // A membership's day or month, and the inputs of one of its means, without reading the
+        // membership's whole history. UERGEBNIS_MW never leads: nearly every result has none, and
+        // "UERGEBNIS_MW is null" would take an index that leads with it for a selective one.
+        AddIndex(t, "LIEF_PDATUM", "LIEF_MOLK;PDATUM", 0, "");
+        AddIndex(t, "LIEF_MW", "LIEF_MOLK;UERGEBNIS_MW", 0, "");
         AddForeignKey(t, "LIEF_MOLK", "LIEF_MOLK", "KV_LIEF_MOLK", "ID", TibForeignKeyAction::ibfkaNo_Action, "");
         AddTrigger(t, "AFT_INS", TibTriggerTyp::ibtpAfter, ibtaInsert, "",
                    {"begin",
@@ -33,6 +38,11 @@ void kvSchema::FillResults(THvsIBDef &def)
                     "end"});
         AddTrigger(t, "AFT_UPD", TibTriggerTyp::ibtpAfter, ibtaUpdate, "",
                    {"begin",
+                    "  -- a mean counts results of its own membership only",
+                    "  if (new.LIEF_MOLK <> old.LIEF_MOLK and old.UERGEBNIS_MW is not null) then begin",
+                    "    update KV_UERGEBNIS set UERGEBNIS_MW = null where ID = new.ID;",
+                    "    execute procedure KVP_SYNC_MW_UERGEBNIS(old.UERGEBNIS_MW, null, new.JOB);",
+                    "  end",
                     "  if (new.P_BKZ <> 5 and (new.PDATUM <> old.PDATUM or new.P_BKZ is distinct from old.P_BKZ or new.MMENGE_BKZ is distinct from old.MMENGE_BKZ",
                     "      or new.MMENGE is distinct from old.MMENGE or new.TEMP is distinct from old.TEMP",
                     "      or new.KORR <> old.KORR or (old.KORR is null and new.KORR is not null))) then begin",
@@ -127,6 +137,8 @@ void kvSchema::FillResults(THvsIBDef &def)
         AddField(t, "AART", "KV_AARTEN", NN, nullptr, "Bewertungsrelevante Analysearten");
         AddField(t, "JOB", "KV_ID", NN, nullptr, "ID des Jobs");
         AddIndex(t, "BEW_UERG", "BEWERTUNG;UERGEBNIS", Unique, "");
+        // the links of a deleted result
+        AddIndex(t, "UERGEBNIS", "UERGEBNIS", 0, "");
         AddForeignKey(t, "BEWERTUNG", "BEWERTUNG", "KV_BEWERTUNG", "ID", TibForeignKeyAction::ibfkaCascade, "");
     }
 }

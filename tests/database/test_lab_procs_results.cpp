@@ -70,6 +70,20 @@ TEST_P(ResultsProc, WeightedSampleMeanAndItsRebuild)
     run(QStringLiteral("delete from KV_UERGEBNIS where ID=%1").arg(d));
     EXPECT_TRUE(mean(lm, "2026-03-06").isEmpty());
     EXPECT_TRUE(partOf(b).isNull());
+
+    // a part moves to another membership: the mean it leaves goes with its last other part, both
+    // are free, and the moved one counts for no mean of the other membership's day
+    const int e = result(lm, QStringLiteral("2026-03-07 06:00"), 1000);
+    rvalue(e, 1, 4.00);
+    const int f = result(lm, QStringLiteral("2026-03-07 18:00"), 1000);
+    rvalue(f, 1, 3.00);
+    ASSERT_FALSE(mean(lm, "2026-03-07").isEmpty());
+    const int other = supplier(dairy(802), 2);
+    run(QStringLiteral("update KV_UERGEBNIS set LIEF_MOLK = %1 where ID=%2").arg(other).arg(f));
+    EXPECT_TRUE(mean(lm, "2026-03-07").isEmpty());
+    EXPECT_TRUE(mean(other, "2026-03-07").isEmpty());
+    EXPECT_TRUE(partOf(e).isNull());
+    EXPECT_TRUE(partOf(f).isNull());
 }
 
 TEST_P(ResultsProc, FindingsOfAMean)

@@ -237,6 +237,51 @@ TEST_P(DmStart, ARefusedUpgradeNamesTheFirstBackupToWhoeverStartsNext)
     EXPECT_TRUE(backups().isEmpty());
 }
 
+// A database of a program before the indexes that keep the daily jobs independent of the history
+// gets them at its next start, through the upgrade and its backup.
+TEST_P(DmStart, AnOlderDatabaseGetsTheIndexesOfItsDailyJobs)
+{
+    RecordedBoxes boxes;
+    const std::pair<const char *, const char *> added[] = {
+        {"KV_UERGEBNIS", "LIEF_PDATUM"}, {"KV_UERGEBNIS", "LIEF_MW"}, {"KV_BEW_PROBE", "UERGEBNIS"}};
+    {
+        DmDB d(fb(), path_);
+        d->SetSchemaFiller([&](THvsIBDef &def) {
+            kvSchema::Fill(def);
+            for (const auto &[table, index] : added) {
+                auto &indexes = def.Table.Find(QLatin1String(table))->Indexes;
+                const int i = indexes.IndexOf(QLatin1String(index));
+                ASSERT_GE(i, 0) << table << "." << index << " is not in the definition";
+                indexes.Delete(i);
+            }
+        });
+        ASSERT_TRUE(d->DataModuleCreate()) << boxes.shown.join('\n').toStdString();
+        EXPECT_EQ(d->OpenResult, iboNewFile);
+    }
+    const auto indexed = [&](const char *table, const char *index) {
+        return count(QStringLiteral("select count(*) from RDB$INDICES where RDB$INDEX_NAME = 'IDX_%1_%2' "
+                                    "and coalesce(RDB$INDEX_INACTIVE, 0) = 0")
+                         .arg(QLatin1String(table), QLatin1String(index)));
+    };
+    for (const auto &[table, index] : added)
+        EXPECT_EQ(indexed(table, index), 0) << table << "." << index;
+    boxes.shown.clear();
+    {
+        DmDB d(fb(), path_);
+        ASSERT_TRUE(d->DataModuleCreate()) << boxes.shown.join('\n').toStdString();
+        EXPECT_EQ(d->OpenResult, iboChange);
+        EXPECT_EQ(boxes.shown, QStringList{"I: Datenbank wurde angepasst"});
+    }
+    EXPECT_EQ(backups().size(), 1);
+    for (const auto &[table, index] : added)
+        EXPECT_EQ(indexed(table, index), 1) << table << "." << index;
+    {
+        DmDB d(fb(), path_);
+        ASSERT_TRUE(d->DataModuleCreate());
+        EXPECT_EQ(d->OpenResult, iboNone) << "the upgraded database matches the definition";
+    }
+}
+
 TEST_P(DmStart, MissingSeedIsDoneAtTheNextStartAndAFailedOneEndsIt)
 {
     // a database whose schema exists but whose seed failed: a row stands in its way

@@ -212,7 +212,7 @@ begin
   REF = AUERGEBNIS;
   if (PB = 5) then begin
     P_TYP = 4;
-    select max(R.ID) from KV_UERGEBNIS R where R.UERGEBNIS_MW = :AUERGEBNIS into :REF;
+    select max(R.ID) from KV_UERGEBNIS R where R.LIEF_MOLK = :LIEF_MOLK and R.UERGEBNIS_MW = :AUERGEBNIS into :REF;
     REF = coalesce(REF, AUERGEBNIS);
   end else if (MW is not null) then P_TYP = 3;
   else P_TYP = 2;

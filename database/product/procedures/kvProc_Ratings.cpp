@@ -133,7 +133,8 @@ begin
   HP = 0;
   LA = null;
   if (BEW is not null) then
-    for select BP.UERGEBNIS, BP.AART from KV_BEW_PROBE BP join KV_UERGEBNIS R on R.ID = BP.UERGEBNIS
+    -- outer join: the rating's links lead, whatever the statistics (every link has its result)
+    for select BP.UERGEBNIS, BP.AART from KV_BEW_PROBE BP left join KV_UERGEBNIS R on R.ID = BP.UERGEBNIS
         where BP.BEWERTUNG = :BEW order by R.PDATUM, R.ID into :U, :K do
       for select X.PDATUM, X.P_BKZ, X.BARCODE, X.MMENGE, X.FW, X.TEMP, X.PH, X.FETT, X.EIW, X.LAKT, X.FFT,
                  X.LAKT_ART, X.LAKT_FFT, X.ZELLEN, X.KEIME, X.GPKT, X.HEMM, X.HARN
@@ -456,8 +457,10 @@ begin
   if (AVERARBJOB = 0) then AVERARBJOB = null;
   if (ADRUCKJOB = 0) then ADRUCKJOB = null;
   if (AVERARBJOB is not null or ADRUCKJOB is not null) then begin
-    for select R.UERGEBNIS_MW, min(T.TWAGEN) from KV_TOUR T join KV_PROBE P on P.TOUR = T.ID
-        join KV_UERGEBNIS R on R.ID = P.UERGEBNIS
+    -- outer joins: the job's tours lead, whatever the statistics (the where drops the rows
+    -- without a result in a mean)
+    for select R.UERGEBNIS_MW, min(T.TWAGEN) from KV_TOUR T left join KV_PROBE P on P.TOUR = T.ID
+        left join KV_UERGEBNIS R on R.ID = P.UERGEBNIS
         where T.MOLKEREI = :AMOLKEREI and (T.VERARBJOB = :AVERARBJOB or T.DRUCKJOB = :ADRUCKJOB)
           and R.UERGEBNIS_MW is not null
         group by R.UERGEBNIS_MW order by R.UERGEBNIS_MW into :XU, :XTW do

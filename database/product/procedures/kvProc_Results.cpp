@@ -146,7 +146,9 @@ begin
   M = null;
   select LM.MOLKEREI from KV_LIEF_MOLK LM where LM.ID = :ALIEF_MOLK into :M;
   %1
-  for select W.ART, count(*) from KV_UERGEBNIS U join KV_UERG_AWERTE W on W.UERGEBNIS = U.ID
+  -- outer join: the membership's results lead, whatever the statistics (the where drops the
+  -- rows without a value)
+  for select W.ART, count(*) from KV_UERGEBNIS U left join KV_UERG_AWERTE W on W.UERGEBNIS = U.ID
       where U.LIEF_MOLK = :ALIEF_MOLK and U.PDATUM >= :ADATUMVON and U.PDATUM < dateadd(1 day to :ADATUMBIS)
         and U.UERGEBNIS_MW is null and U.P_BKZ <= 5 and W.BKZ <= 5
       group by W.ART into :A, :N do begin
@@ -194,6 +196,7 @@ declare variable LUD date;
 declare variable LK timestamp;
 declare variable MWERT numeric(18,4);
 declare variable WID integer;
+declare variable UID integer;
 begin
   if (ART is null or not (ART <= 18 or ART in (29, 30))) then exit;
   if (LIEF_MOLK is null or LIEF_MOLK = 0) then begin
@@ -210,11 +213,15 @@ begin
   QSUM = 0;
   VSUM = 0;
   NF = 0;
-  for select U.MMENGE, X.WERT, X.UDATUM, X.KORR from KV_UERGEBNIS U join KV_UERG_AWERTE X on X.UERGEBNIS = U.ID
+  -- the day's results first and their value by its key: a join could start with every value of
+  -- the kind when the procedure is compiled on tables without statistics
+  for select U.ID, U.MMENGE from KV_UERGEBNIS U
       where U.LIEF_MOLK = :LM and U.PDATUM >= :D and U.PDATUM < dateadd(1 day to :D) and U.P_BKZ <= 4
         and U.ID <> :MW and U.MMENGE is not null and (U.MMENGE_BKZ is null or U.MMENGE_BKZ <= 4)
-        and X.ART = :ART and (X.BKZ is null or X.BKZ <= 4)
-      into :Q, :W, :UD, :K do begin
+      into :UID, :Q do
+    for select X.WERT, X.UDATUM, X.KORR from KV_UERG_AWERTE X
+        where X.UERGEBNIS = :UID and X.ART = :ART and (X.BKZ is null or X.BKZ <= 4)
+        into :W, :UD, :K do begin
     if (UD is not null and (LUD is null or UD > LUD)) then LUD = UD;
     if (K is not null and (LK is null or K > LK)) then LK = K;
     if (ART in (9, 29)) then begin
@@ -321,8 +328,9 @@ begin
     update KV_UERGEBNIS R set R.UERGEBNIS_MW = :MW
       where R.LIEF_MOLK = :LM and R.PDATUM >= :D and R.PDATUM < dateadd(1 day to :D) and R.ID <> :MW
         and R.P_BKZ <= 4 and (R.MMENGE_BKZ is null or R.MMENGE_BKZ <= 4) and R.UERGEBNIS_MW is distinct from :MW;
+    -- a result of another membership is freed when it moves (the update trigger)
     update KV_UERGEBNIS R set R.UERGEBNIS_MW = null
-      where R.UERGEBNIS_MW = :MW and not (R.LIEF_MOLK = :LM and R.PDATUM >= :D and R.PDATUM < dateadd(1 day to :D)
+      where R.LIEF_MOLK = :LM and R.UERGEBNIS_MW = :MW and not (R.PDATUM >= :D and R.PDATUM < dateadd(1 day to :D)
         and coalesce(R.P_BKZ, 99) <= 4 and coalesce(R.MMENGE_BKZ, 0) <= 4);
     A = 1;
     while (A <= 18) do begin
@@ -332,7 +340,7 @@ begin
     execute procedure KVP_SYNC_MW_UERG_AWERT(:LM, :MW, :D, 29, :AJOB);
     execute procedure KVP_SYNC_MW_UERG_AWERT(:LM, :MW, :D, 30, :AJOB);
   end else if (MW is not null) then begin
-    update KV_UERGEBNIS R set R.UERGEBNIS_MW = null where R.UERGEBNIS_MW = :MW;
+    update KV_UERGEBNIS R set R.UERGEBNIS_MW = null where R.LIEF_MOLK = :LM and R.UERGEBNIS_MW = :MW;
     delete from KV_UERGEBNIS R where R.ID = :MW;
   end
 end)"));

@@ -1,0 +1,137 @@
+#pragma once
+// The plans Firebird makes: of one statement, and of the statements of a procedure or a table
+// trigger of the schema definition. A body is prepared as an EXECUTE BLOCK, whose plan lists the
+// plan of every statement inside it (that of EXECUTE PROCEDURE shows none of the procedure's).
+#include "database/schema/hvsIBDef.h"
+#include "platform/fb/kv_fb_database.h"
+#include "platform/fb/kv_fb_internal.h"
+#include "platform/fb/kv_fb_transaction.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
+
+namespace kvtest {
+
+// detailed: the explained form ("Table "KV_UERGEBNIS" as "R" Full Scan"), else "PLAN (R NATURAL)".
+inline QString PlanOf(kv::fb::Transaction &tr, const QString &sql, bool detailed = true)
+{
+    namespace d = kv::fb::detail;
+    const QByteArray text = sql.toUtf8();
+    d::Status s;
+    Firebird::IStatement *st =
+        tr.database().handle()->prepare(s.get(), tr.handle(), unsigned(text.size()), text.constData(), 3, 0);
+    s.check(sql);
+    const char *plan = st->getPlan(s.get(), detailed);
+    const QString out = plan ? QString::fromUtf8(plan).trimmed() : QString();
+    s.check(sql);
+    st->free(s.get());
+    return out;
+}
+
+namespace planDetail {
+
+// Splits a parameter list at its top-level commas ("A NUMERIC(9,1), B DATE").
+inline QStringList splitParams(const QString &list)
+{
+    QStringList out;
+    int depth = 0;
+    QString cur;
+    for (const QChar c : list) {
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        if (c == QLatin1Char(',') && depth == 0) {
+            out << cur.trimmed();
+            cur.clear();
+        } else
+            cur += c;
+    }
+    if (!cur.trimmed().isEmpty())
+        out << cur.trimmed();
+    return out;
+}
+
+// The text inside the parentheses that open at `open`; `end` is set after the closing one.
+inline QString bracketed(const QString &s, qsizetype open, qsizetype &end)
+{
+    int depth = 0;
+    for (qsizetype i = open; i < s.size(); ++i) {
+        if (s[i] == QLatin1Char('('))
+            ++depth;
+        else if (s[i] == QLatin1Char(')') && --depth == 0) {
+            end = i + 1;
+            return s.mid(open + 1, i - open - 1);
+        }
+    }
+    end = s.size();
+    return {};
+}
+
+} // namespace planDetail
+
+// A procedure's text ("(inputs) returns (outputs) as body") as an EXECUTE BLOCK with its inputs
+// as parameters.
+inline QString ProcedureAsBlock(const QStringList &procedureText)
+{
+    using namespace planDetail;
+    QString s = procedureText.join(QLatin1Char('\n')).trimmed();
+    QString head;
+    qsizetype end = 0;
+    if (s.startsWith(QLatin1Char('('))) {
+        QStringList in = splitParams(bracketed(s, 0, end));
+        static const QRegularExpression dflt(QStringLiteral("\\s*(=|\\bdefault\\b).*$"), QRegularExpression::CaseInsensitiveOption);
+        for (QString &p : in)
+            p = p.remove(dflt) + QStringLiteral(" = ?");
+        head += QStringLiteral("(") + in.join(QStringLiteral(", ")) + QStringLiteral(")\n");
+        s = s.mid(end).trimmed();
+    }
+    static const QRegularExpression returns(QStringLiteral("^returns\\s*\\("), QRegularExpression::CaseInsensitiveOption);
+    const auto m = returns.match(s);
+    if (m.hasMatch()) {
+        const QString out = bracketed(s, m.capturedEnd() - 1, end);
+        head += QStringLiteral("returns (") + out + QStringLiteral(")\n");
+        s = s.mid(end).trimmed();
+    }
+    return QStringLiteral("execute block ") + head + s;
+}
+
+// A table trigger's body as an EXECUTE BLOCK: old.X and new.X become variables of the column's
+// type, and the context words deleting, inserting and updating are true, so that every branch is
+// compiled.
+inline QString TriggerAsBlock(const TTriggerItem &trigger, const QString &table)
+{
+    QString body = trigger.Text.join(QLatin1Char('\n'));
+    static const QRegularExpression ctx(QStringLiteral("\\b(old|new)\\.(\\w+)"), QRegularExpression::CaseInsensitiveOption);
+    QSet<QString> vars;
+    QStringList declares;
+    for (auto it = ctx.globalMatch(body); it.hasNext();) {
+        const auto m = it.next();
+        const QString var = m.captured(1).toUpper() + QLatin1Char('_') + m.captured(2).toUpper();
+        if (!vars.contains(var)) {
+            vars.insert(var);
+            declares << QStringLiteral("declare variable %1 type of column %2.%3;").arg(var, table, m.captured(2).toUpper());
+        }
+    }
+    body.replace(ctx, QStringLiteral(":\\1_\\2"));
+    static const QRegularExpression words(QStringLiteral("\\b(deleting|inserting|updating)\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    body.replace(words, QStringLiteral("true"));
+    return QStringLiteral("execute block as\n") + declares.join(QLatin1Char('\n')) + QLatin1Char('\n') + body;
+}
+
+// The tables of `tables` that a detailed plan reads in full.
+inline QStringList FullScans(const QString &detailedPlan, const QStringList &tables)
+{
+    QStringList out;
+    static const QRegularExpression scan(QStringLiteral("Table \"(\\w+)\"(?: as \"[^\"]*\")* Full Scan"));
+    for (auto it = scan.globalMatch(detailedPlan); it.hasNext();) {
+        const QString t = it.next().captured(1);
+        if (tables.contains(t) && !out.contains(t))
+            out << t;
+    }
+    return out;
+}
+
+} // namespace kvtest

@@ -1,0 +1,207 @@
+// The plans Firebird makes for the statements that run for one result, one day or one membership:
+// none of them reads a table of results, values or ratings in full, whatever its size. Also the
+// indexes that these plans need, in the definition and after an upgrade of an older database.
+#include "database/product/kvSchema.h"
+#include "platform/fb/kv_fb_script.h"
+#include "plan_of.h"
+#include "product_db.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace kvtest;
+
+namespace {
+
+const QStringList kHistoryTables = {"KV_UERGEBNIS", "KV_UERG_AWERTE", "KV_BEW_PROBE", "KV_BEWERTUNG"};
+
+class ProductPlans : public FbTest {
+protected:
+    void SetUp() override
+    {
+        FbTest::SetUp();
+        if (!fb_)
+            return;
+        const QString path = freshProductDatabase(fb(), QStringLiteral("plans"));
+        seed(path);
+        // a new attachment, which reads the statistics of the filled tables
+        p_ = std::make_unique<ProductDb>(fb(), path);
+        p_->db.open();
+    }
+    void TearDown() override
+    {
+        p_.reset();
+        FbTest::TearDown();
+    }
+    // A dairy of 200 memberships with ten results each (three values, a rating link) and two
+    // means, so that the optimizer weighs tables of results and values that are not empty.
+    void seed(const QString &path)
+    {
+        ProductDb p(fb(), path);
+        p.db.open();
+        kv::fb::Transaction t(p.db);
+        kv::fb::runScript(p.db, t, {
+            "INSERT INTO KV_ADRESSE(ID,KURZ,JOB) VALUES(5001,'M',0);",
+            "INSERT INTO KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) VALUES(5001,1,1,'2020-01-01',0);",
+            "SET TERM ^ ;",
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE J INTEGER; DECLARE U INTEGER; DECLARE B INTEGER; BEGIN",
+            " WHILE (I < 200) DO BEGIN",
+            "  INSERT INTO KV_ADRESSE(ID,KURZ,JOB) VALUES(10000 + :I, 'L', 0);",
+            "  INSERT INTO KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) VALUES(10000 + :I, '2020-01-01', 5001, 0);",
+            "  INSERT INTO KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) VALUES(10000 + :I, 5001, 10000 + :I, :I, '2020-01-01', 1, 0);",
+            "  B = GEN_ID(KV_BEWERTUNG, 1);",
+            "  INSERT INTO KV_BEWERTUNG(ID,BDATUM,LIEF_MOLK,BEW_STATUS,JOB) VALUES(:B, '2024-05-01', 10000 + :I, 2, 0);",
+            "  J = 0;",
+            "  WHILE (J < 10) DO BEGIN",
+            "   U = GEN_ID(KV_UERGEBNIS, 1);",
+            "   INSERT INTO KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) VALUES(:U, 10000 + :I, DATEADD(:J * 3 DAY TO TIMESTAMP '2024-05-01 06:00'), 1, 0, 1000, 0);",
+            "   INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,JOB) VALUES(GEN_ID(KV_UERG_AWERTE, 1), :U, 1, 4.1, 1, 0, 0);",
+            "   INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,JOB) VALUES(GEN_ID(KV_UERG_AWERTE, 1), :U, 5, 180, 1, 0, 0);",
+            "   INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,JOB) VALUES(GEN_ID(KV_UERG_AWERTE, 1), :U, 6, 30, 1, 0, 0);",
+            "   INSERT INTO KV_BEW_PROBE(ID,BEWERTUNG,UERGEBNIS,AART,JOB) VALUES(GEN_ID(KV_BEW_PROBE, 1), :B, :U, 98, 0);",
+            // every fifth day a second sample: the trigger makes the day's mean
+            "   IF (MOD(J, 5) = 4) THEN",
+            "    INSERT INTO KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) VALUES(GEN_ID(KV_UERGEBNIS, 1), 10000 + :I, DATEADD(:J * 3 DAY TO TIMESTAMP '2024-05-01 18:00'), 1, 0, 1000, 0);",
+            "   J = J + 1; END",
+            "  I = I + 1; END END^",
+            "SET TERM ; ^",
+            "COMMIT;"});
+        QStringList stats;
+        kv::fb::Statement q(p.db, t, QStringLiteral("select trim(RDB$INDEX_NAME) from RDB$INDICES where RDB$RELATION_NAME starting 'KV_'"));
+        q.execute();
+        while (q.next())
+            stats << QStringLiteral("SET STATISTICS INDEX %1;").arg(q.field(0).asString());
+        q.close();
+        stats << QStringLiteral("COMMIT;");
+        kv::fb::runScript(p.db, t, stats);
+    }
+    QString procedurePlan(const QString &name) { return procedurePlan(*p_, name); }
+    static QString procedurePlan(ProductDb &p, const QString &name)
+    {
+        const TProcedureItem *proc = p.def.StoredProcedure.Find(name);
+        if (!proc)
+            return QStringLiteral("no procedure ") + name;
+        kv::fb::Transaction tr(p.db);
+        return PlanOf(tr, ProcedureAsBlock(proc->Text));
+    }
+    QString triggerPlan(const QString &table, const QString &name) { return triggerPlan(*p_, table, name); }
+    static QString triggerPlan(ProductDb &p, const QString &table, const QString &name)
+    {
+        const TTableItem *t = p.def.Table.Find(table);
+        const TTriggerItem *trig = t ? t->Triggers.Find(name) : nullptr;
+        if (!trig)
+            return QStringLiteral("no trigger ") + table + QLatin1Char('_') + name;
+        kv::fb::Transaction tr(p.db);
+        return PlanOf(tr, TriggerAsBlock(*trig, table));
+    }
+    std::unique_ptr<ProductDb> p_;
+};
+
+// Every statement of every procedure and table trigger: a result, a day, a month or a membership
+// is found through an index, never by reading all results, values, ratings or rating links. On
+// filled tables, and on empty ones, as in a new database whose procedures are compiled before
+// its tables have statistics.
+TEST_P(ProductPlans, NoBodyReadsAHistoryTableInFull)
+{
+    // the check sees a full read where there is one
+    {
+        kv::fb::Transaction tr(p_->db);
+        EXPECT_EQ(FullScans(PlanOf(tr, QStringLiteral("select ID from KV_UERGEBNIS where UERGEBNIS_MW + 0 = ?")), kHistoryTables),
+                  QStringList{"KV_UERGEBNIS"});
+    }
+    ProductDb empty(fb(), freshProductDatabase(fb(), QStringLiteral("plans_empty"), ProductContent::SchemaOnly));
+    empty.db.open();
+    for (ProductDb *p : {p_.get(), &empty}) {
+        const char *state = p == &empty ? " (empty tables)" : " (filled tables)";
+        QStringList found;
+        const auto check = [&](const QString &what, const std::function<QString()> &plan) {
+            try {
+                const QStringList full = FullScans(plan(), kHistoryTables);
+                if (!full.isEmpty())
+                    found << what + QStringLiteral(" reads in full: ") + full.join(QStringLiteral(", "));
+            } catch (const std::exception &e) {
+                found << what + QStringLiteral(" not planned: ") + QString::fromUtf8(e.what());
+            }
+        };
+        for (int i = 0; i < p->def.StoredProcedure.Count(); ++i) {
+            const QString name = p->def.StoredProcedure[i]->Name();
+            check(name, [&] { return procedurePlan(*p, name); });
+        }
+        int triggers = 0;
+        for (int t = 0; t < p->def.Table.Count(); ++t) {
+            const TTableItem &table = *p->def.Table[t];
+            for (int i = 0; i < table.Triggers.Count(); ++i, ++triggers) {
+                const QString name = table.Triggers[i]->Name();
+                check(table.Name() + QLatin1Char('_') + name, [&] { return triggerPlan(*p, table.Name(), name); });
+            }
+        }
+        EXPECT_GT(p->def.StoredProcedure.Count(), 100);
+        EXPECT_GT(triggers, 15);
+        EXPECT_TRUE(found.isEmpty()) << state << "\n" << found.join(QLatin1Char('\n')).toStdString();
+    }
+    empty.db.close();
+}
+
+// The plans of the mean's upkeep, the day file's corrections and the delete of a result, named.
+TEST_P(ProductPlans, TheDailyJobsFindTheirRowsByIndex)
+{
+    struct Case {
+        const char *body;     // procedure, or table and trigger
+        const char *trigger;
+        const char *index;    // used by one of its statements
+    } cases[] = {
+        {"KVP_SYNC_MW_UERGEBNIS", nullptr, "IDX_KV_UERGEBNIS_LIEF_MW"},
+        {"KVP_I_UERGEBNIS_KORR", nullptr, "IDX_KV_UERGEBNIS_LIEF_MW"},
+        {"KV_UERGEBNIS", "AFT_DEL", "IDX_KV_BEW_PROBE_UERGEBNIS"},
+    };
+    for (const Case &c : cases) {
+        const QString plan = c.trigger ? triggerPlan(QLatin1String(c.body), QLatin1String(c.trigger))
+                                       : procedurePlan(QLatin1String(c.body));
+        EXPECT_TRUE(plan.contains(QStringLiteral("Index \"%1\"").arg(QLatin1String(c.index)))) << c.body << "\n" << plan.toStdString();
+        EXPECT_EQ(FullScans(plan, kHistoryTables), QStringList{}) << c.body << "\n" << plan.toStdString();
+    }
+}
+
+// The definition holds the indexes, and a database made from it has them.
+TEST_P(ProductPlans, TheDefinitionHoldsTheIndexesOfTheDailyJobs)
+{
+    const std::pair<const char *, const char *> indexes[] = {
+        {"KV_UERGEBNIS", "LIEF_MOLK;PDATUM"}, {"KV_UERGEBNIS", "LIEF_MOLK;UERGEBNIS_MW"}, {"KV_BEW_PROBE", "UERGEBNIS"}};
+    for (const auto &[table, fields] : indexes) {
+        const TTableItem *t = p_->def.Table.Find(QLatin1String(table));
+        const TIndexItem *ix = nullptr;
+        for (int i = 0; i < t->Indexes.Count(); ++i)
+            if (t->Indexes[i]->FieldNames == QLatin1String(fields))
+                ix = t->Indexes[i];
+        ASSERT_NE(ix, nullptr) << table << " (" << fields << ")";
+        kv::fb::Transaction tr(p_->db);
+        kv::fb::Statement q(p_->db, tr, QStringLiteral("select trim(RDB$FIELD_NAME) from RDB$INDEX_SEGMENTS where RDB$INDEX_NAME = "
+                                                       "'%1' order by RDB$FIELD_POSITION").arg(ix->GetSQLName()));
+        q.execute();
+        QStringList segments;
+        while (q.next())
+            segments << q.field(0).asString();
+        EXPECT_EQ(segments.join(QLatin1Char(';')), QLatin1String(fields)) << ix->GetSQLName().toStdString();
+    }
+}
+
+// Nearly every result belongs to no mean: "UERGEBNIS_MW is null" must not be answered through an
+// index that leads with UERGEBNIS_MW, which holds nearly the whole table under NULL.
+TEST_P(ProductPlans, ResultsWithoutAMeanAreFoundByTheirMembership)
+{
+    const TTableItem *t = p_->def.Table.Find(QStringLiteral("KV_UERGEBNIS"));
+    for (const char *sql : {"select U.ID from KV_UERGEBNIS U where U.LIEF_MOLK = ? and U.UERGEBNIS_MW is null",
+                            "select U.ID from KV_UERGEBNIS U where U.LIEF_MOLK = ? and U.PDATUM >= ? and U.PDATUM < ? "
+                            "and U.UERGEBNIS_MW is null"}) {
+        kv::fb::Transaction tr(p_->db);
+        const QString plan = PlanOf(tr, QLatin1String(sql));
+        for (int i = 0; i < t->Indexes.Count(); ++i)
+            if (t->Indexes[i]->FieldNames.startsWith(QLatin1String("UERGEBNIS_MW")))
+                EXPECT_FALSE(plan.contains(t->Indexes[i]->GetSQLName())) << sql << "\n" << plan.toStdString();
+        EXPECT_TRUE(plan.contains(QStringLiteral("IDX_KV_UERGEBNIS_LIEF_"))) << sql << "\n" << plan.toStdString();
+    }
+}
+
+} // namespace
+
+KV_FB_INSTANTIATE(ProductPlans);
