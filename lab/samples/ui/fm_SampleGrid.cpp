@@ -88,11 +88,7 @@ kvui::TkvFieldTable TkvSampleGridForm::MProbeColumns(const QStringList &fields)
         {.FieldName = "HEMM", .Caption = "Hemm.", .Width = 40},
         {.FieldName = "HARN", .Caption = "Harn.", .Width = 40},
     };
-    kvui::TkvFieldTable t;
-    for (const QString &f : fields)
-        if (const TkvFieldDef *d = kvui::FindFieldDef(all, f))
-            t.push_back(*d);
-    return t;
+    return kvui::FieldSubset(all, fields);
 }
 
 kvui::TkvFieldTable TkvSampleGridForm::ValueBandColumns(kvui::TkvFieldTable t, int band, std::span<const TkvValueBand> bands,
@@ -193,7 +189,7 @@ void TkvSampleGridForm::prepareRows()
 
     qRows.SetDatabase(&db_);
     qRows.SetTransaction(&tr_);
-    qRows.SetSQL(RowsSql());
+    qRows.SetSQL(setup_.RowsSql);
     BindRows(qRows, true);
     qRows.Open();
     Rows.CreateFieldsFromDataSet(qRows);
@@ -440,6 +436,20 @@ void TkvSampleGridForm::buildHeader(QBoxLayout *lay)
             row->addWidget(label);
             row->addWidget(w);
         }
+    }
+    // the buttons follow the header's edits, as the user tabs
+    for (const TkvHeaderSlot &s : kopfSlots) {
+        if (!s.Button)
+            continue;
+        auto *b = new QToolButton(pKopf);
+        b->setObjectName(QString::fromLatin1(s.Button));
+        b->setText(QStringLiteral("..."));
+        QWidget *beside = kopfEdits_.value(QString::fromLatin1(s.Field));
+        if (grid)
+            grid->addWidget(b, s.Row, s.Col + 2);
+        else
+            row->insertWidget(row->indexOf(beside) + 1, b);
+        kopfButtons_.insert(QString::fromLatin1(s.Field), b);
     }
     FinishHeader(grid, row);
     lay->addWidget(pKopf);
@@ -954,7 +964,7 @@ bool TkvSampleGridForm::ProbeBearbeiten()
     kvui::Guarded([&] {
         // the sums and flags follow what the editor wrote back into the rows
         const auto after = qScopeGuard([this] { Recalc(); });
-        const int molkerei = RowMolkerei();
+        const int molkerei = rowMolkerei();
         if (SampleEditor) {
             wrote = SampleEditor(this, *Grid, Rows, molkerei);
             return;
@@ -1021,7 +1031,7 @@ bool TkvSampleGridForm::Speichern()
 void TkvSampleGridForm::SavePending()
 {
     if (Pending())
-        SaveAll(CurrentStatus(), false);
+        SaveAll(currentStatus(), false);
 }
 
 bool TkvSampleGridForm::HandOver(const std::function<bool()> &hand, int focus)
@@ -1086,4 +1096,17 @@ void TkvSampleGridForm::DoCloseQuery(bool &canClose)
         tr_.rollbackIfActive();
     }
     canClose = !Changed;
+}
+
+int TkvSampleGridForm::currentStatus() const
+{
+    const TField *s = Kopf.FindField(setup_.StatusField);
+    return s && Kopf.Active() && !s->IsNull() ? s->AsInteger() : 0;
+}
+
+int TkvSampleGridForm::rowMolkerei() const
+{
+    if (!setup_.RowMolkereiField.isEmpty())
+        return Rows.FieldByName(setup_.RowMolkereiField)->AsInteger();
+    return Kopf.FieldByName(setup_.KopfMolkereiField)->AsInteger();
 }

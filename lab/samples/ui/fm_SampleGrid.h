@@ -61,6 +61,10 @@ struct TkvSampleGridSetup {
     bool FooterKeime = true;                 // the corrected germ count has a footer mean
     QStringList LeftButtons;                 // object names of the buttons left of the stretch
     const kvui::TkvFieldTable *KopfFields = nullptr;
+    QString RowsSql;                         // the select of the rows; BindRows sets its parameters
+    QString StatusField;                     // the header's field of the state the tour or file has now
+    QString KopfMolkereiField;               // the dairy of the sample editor: the header's ...
+    QString RowMolkereiField;                // ... or the current row's
 };
 
 // One value band of the grid: its caption and the value it shows (none: a band left empty).
@@ -76,6 +80,7 @@ struct TkvHeaderSlot {
     const char *Name;    // the edit's object name; empty: "ed" and the field
     const char *Caption;
     int Row = -1, Col = 0, Width = 0;
+    const char *Button = nullptr; // object name of a "..." button beside the edit (HeaderButton)
 };
 
 class TkvSampleGridForm : public THvsForm {
@@ -179,8 +184,7 @@ public:
 
 protected:
     // ---- hooks ----
-    // The select of the rows; its parameters are set by BindRows (shape: only the fields are read).
-    virtual QString RowsSql() const = 0;
+    // The parameters of the setup's RowsSql (shape: only the fields are read).
     virtual void BindRows(ThvsFIBQuery &q, bool shape) const = 0;
     virtual QList<TkvHeaderSlot> HeaderSlots() const = 0;
     // A widget of its own for a header field instead of a read-only edit; null for the edit.
@@ -194,8 +198,6 @@ protected:
     virtual void SaveRows(int status) = 0;
     // Changes not yet written: edits, and what the row rules changed.
     bool Pending() const { return Changed || RulesChanged; }
-    // The state the tour or file has now (a save without commit keeps it).
-    virtual int CurrentStatus() const = 0;
     // Before the wait form of a save (questions) and after it (messages).
     virtual void BeforeSave(int) {}
     virtual void AfterSave(int) {}
@@ -213,8 +215,6 @@ protected:
     // RecalcBegin().
     virtual void RecalcRow(const TDataSet &) {}
     virtual void RecalcBegin() {}
-    // The dairy of the current row for the sample editor.
-    virtual int RowMolkerei() const = 0;
     // Clears the flags of unsaved changes (after a commit, before a load).
     void ClearChanged()
     {
@@ -226,6 +226,8 @@ protected:
 
     // ---- helpers for the editors ----
     void Build();
+    // The "..." button of a header slot that asked for one; null otherwise.
+    QToolButton *HeaderButton(const QString &field) const { return kopfButtons_.value(field); }
     void AddAction(QAction *&a, const QString &text, const QString &hint, bool editOnly, std::function<bool()> enabled,
                    std::function<void()> run);
     // Reads the header of Id (LoadKopf) and what follows from it before the rows load.
@@ -283,6 +285,10 @@ protected:
 
 private:
     void prepareRows();
+    // The state the tour or file has now (a save without commit keeps it).
+    int currentStatus() const;
+    // The dairy of the current row for the sample editor.
+    int rowMolkerei() const;
     void buildUi();
     void buildHeader(QBoxLayout *lay);
     void buildGrid(QWidget *parent);
@@ -293,4 +299,5 @@ private:
     bool applying_ = false;
     bool readOnly_ = false;
     QHash<QString, QLineEdit *> kopfEdits_;
+    QHash<QString, QToolButton *> kopfButtons_;
 };
