@@ -93,7 +93,7 @@ qint64 editorFertig()
     TfmLaborwerte &f = editor();
     if (f.Id != kBatch || f.Rows.RecordCount() != kSamples)
         f.Load(kBatch, 0, true);
-    f.Changed = true;
+    f.SetModified(true);
     f.SaveAll(8, true);
     return f.Rows.RecordCount();
 }

@@ -103,7 +103,7 @@ TEST_P(BatchEditorWindow, LoadsWithFootersAndTabsThenStornoOnThreeRowsIsSaved)
     EXPECT_TRUE(f.windowTitle().startsWith(QStringLiteral("Labordatei bearbeiten ("))) << f.windowTitle().toStdString();
     ASSERT_EQ(f.Rows.RecordCount(), 4);
     EXPECT_EQ(f.Kopf.FieldByName(QStringLiteral("BATCH_LABOR"))->AsString(), QStringLiteral("LAB0311.DAT"));
-    EXPECT_FALSE(f.Changed);
+    EXPECT_FALSE(f.Modified());
     EXPECT_FALSE(f.SeparatedPart);
     EXPECT_FALSE(f.lGetrennterDatenteil->isVisibleTo(&f));
     EXPECT_TRUE(f.acLaborBatchDel->isEnabled());
@@ -139,7 +139,7 @@ TEST_P(BatchEditorWindow, LoadsWithFootersAndTabsThenStornoOnThreeRowsIsSaved)
     ASSERT_GE(r2, 0);
     ASSERT_GE(r0, 0);
     storno(f, {r1, r2, r0});
-    EXPECT_TRUE(f.Changed);
+    EXPECT_TRUE(f.Modified());
     for (int r : {r1, r2, r0}) {
         EXPECT_EQ(f.Grid->Model()->RowValue(r, QStringLiteral("FETT_BKZ")).toInt(), 6) << r;
         EXPECT_EQ(f.Grid->Model()->RowValue(r, QStringLiteral("EIW_BGR")).toInt(), 3) << r;
@@ -185,7 +185,7 @@ TEST_P(BatchEditorWindow, TheTourDialogsOpenInTheirLaboratoryDirection)
     f.acTWTour_Add->trigger();
     // a tour sample is chosen for the batch sample, and the tour is joined to this batch's samples
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Tourenprobe auswählen"), QStringLiteral("Tour zuordnen")}));
-    EXPECT_FALSE(f.Changed);
+    EXPECT_FALSE(f.Modified());
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('\n').toStdString();
 }
 
@@ -256,7 +256,7 @@ TEST_P(BatchEditorWindow, TheExaminationDateLiesBetweenTheSamplingDayAndTheRunTi
     EXPECT_TRUE(f.ChangeUDatum(QDate(2026, 3, 15)));
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(f.Kopf.FieldByName(QStringLiteral("UDATUM"))->AsDate(), QDate(2026, 3, 15));
-    EXPECT_TRUE(f.Changed);
+    EXPECT_TRUE(f.Modified());
     f.btnOK->click();
     EXPECT_EQ(f.ModalResult(), mrOk);
     EXPECT_EQ(scalar(QStringLiteral("select UDATUM from KV_BATCHLAB where ID=%1").arg(lab)).toDate(), QDate(2026, 3, 15));
@@ -281,7 +281,7 @@ TEST_P(BatchEditorWindow, TrennenDetachesTheValuesOfASecondFile)
     select(f, {r1}, "FETT");
     ASSERT_TRUE(f.acTWTour_Del->isEnabled());
     f.acTWTour_Del->trigger();
-    EXPECT_TRUE(f.Changed);
+    EXPECT_TRUE(f.Modified());
     ASSERT_TRUE(f.Rows.Locate(QStringLiteral("LFDNR"), f.Grid->Model()->RowValue(r1, QStringLiteral("LFDNR"))));
     EXPECT_TRUE(f.Rows.FieldByName(QStringLiteral("PROBE"))->IsNull());
     EXPECT_TRUE(f.Rows.FieldByName(QStringLiteral("LIEF_MOLK"))->IsNull());
@@ -311,7 +311,7 @@ TEST_P(BatchEditorWindow, ASaveMadeToFailWritesNothingAndKeepsTheEditorOpen)
     EXPECT_TRUE(boxes.texts.first().contains(QStringLiteral("refused by test"))) << boxes.texts.first().toStdString();
     EXPECT_NE(f.ModalResult(), mrOk);
     EXPECT_TRUE(f.isVisible());
-    EXPECT_TRUE(f.Changed);
+    EXPECT_TRUE(f.Modified());
     EXPECT_EQ(status("KV_BATCHLAB", lab), 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PROBE_AWERTE W join KV_BATCHPROBE B on B.ID=W.BATCHPROBE "
                                    "where B.BATCHLAB=%1 and W.BKZ=6").arg(lab)), 0);
@@ -366,7 +366,7 @@ TEST_P(BatchEditorWindow, BatchAbschliessenWritesTheRowsAndTheSeparationInOneCom
         ASSERT_TRUE(f.Rows.Locate(QStringLiteral("PROBE"), p2));
         f.Rows.Edit();
         f.Rows.FieldByName(QStringLiteral("FETT"))->SetAsFloat(4.55);
-        EXPECT_TRUE(f.Changed);
+        EXPECT_TRUE(f.Modified());
         f.btnFertig->click();
         ASSERT_GE(boxes.texts.size(), 1);
         EXPECT_EQ(boxes.texts.first(), QStringLiteral("Labordatei \"LAB0311.DAT\" wirklich abschließen?"));
@@ -460,7 +460,7 @@ TEST_P(BatchEditorWindow, CancelMarksOfTheLoadRulesAreWrittenByFertigWithoutOthe
     EXPECT_EQ(f.Grid->Model()->RowValue(r1, QStringLiteral("EIW_BGR")).toInt(), 5);
     const int r2 = rowOf(f, "PROBE", sampleOf("77000002"));
     EXPECT_NE(f.Grid->Model()->RowValue(r2, QStringLiteral("FETT_BKZ")).toInt(), 6);
-    EXPECT_FALSE(f.Changed);
+    EXPECT_FALSE(f.Modified());
     f.btnFertig->click();
     EXPECT_EQ(f.ModalResult(), mrOk);
     EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Batchproben trennen")});

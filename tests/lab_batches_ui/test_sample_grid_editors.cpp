@@ -272,7 +272,7 @@ TEST_P(SampleGridEditors, CancelMarksOfTheLoadRulesAreSavedWithoutOtherChanges)
         ASSERT_LT(r, g.Model()->rowCount());
         ASSERT_EQ(g.Model()->RowValue(r, QStringLiteral("P_BKZ")).toInt(), 6) << "the load did not cancel the sample";
         EXPECT_EQ(g.Model()->RowValue(r, QStringLiteral("FETT_BGR")).toInt(), 5);
-        EXPECT_FALSE(f.Changed);
+        EXPECT_FALSE(f.Modified());
         ASSERT_EQ(cancelledValues(), 0);
         f.btnFertig->click();
         EXPECT_EQ(f.ModalResult(), mrOk);

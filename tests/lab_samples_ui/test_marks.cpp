@@ -275,7 +275,7 @@ TEST_P(MarkDialog, TourEditorOffersTheReasonFromBeforeTheReset)
         }
     }
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
-    f.Changed = false;
+    f.SetModified(false);
     f.close();
 }
 

@@ -179,7 +179,7 @@ TEST_P(SampleEditor, EditsARowOfAnImportedTourAndTheTourEditorSavesIt)
     EXPECT_EQ(f.Rows.FieldByName("LIEF_MOLK")->AsInteger(), b);
     EXPECT_EQ(f.Rows.FieldByName("MMENGE_BKZ")->AsInteger(), 8);
     EXPECT_EQ((f.Rows.FieldByName("P_STATUS")->AsInteger() >> 3) & 1, 1);
-    EXPECT_TRUE(f.Changed);
+    EXPECT_TRUE(f.Modified());
 
     // the tour editor saves it; a fresh editor reads it back
     ASSERT_TRUE(f.Speichern()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
@@ -379,7 +379,7 @@ TEST_P(SampleEditorEntries, MarkDialogAndSampleEditorOpenFromTheTourEditor)
                     f->acWert_Storno->trigger();
                 if (f->acProbe_Edit->isEnabled())
                     f->acProbe_Edit->trigger();
-                f->Changed = false;
+                f->SetModified(false);
                 f->SetModalResult(mrCancel);
             } else if (cls == QLatin1String("TfmBKZ_setzen")) {
                 markDialogShown = true;

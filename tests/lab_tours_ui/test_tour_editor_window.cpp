@@ -138,7 +138,7 @@ TEST_P(TourEditorWindow, LoadsWithItsRulesFootersAndTabsThenFinishes)
     EXPECT_EQ(rowValue(f, unbekannt, "GPKT_BGR").toInt(), 4);
     EXPECT_NE(rowValue(f, bekannt, "GPKT_BKZ").toInt(), 6);
     EXPECT_EQ(rowValue(f, unbekannt, "PROBE_OFFEN").toInt(), unbekannt);
-    EXPECT_FALSE(f.Changed);
+    EXPECT_FALSE(f.Modified());
     // means from the integer sums: (4.10 + 3.85) / 2 = 3.975 shown with two decimals; no cell count at all
     EXPECT_EQ(footer(f, "FETT"), QStringLiteral("3,98"));
     EXPECT_EQ(f.Sums.Sum(1, false), 79500);
@@ -159,7 +159,7 @@ TEST_P(TourEditorWindow, LoadsWithItsRulesFootersAndTabsThenFinishes)
     f.Rows.Post();
     EXPECT_EQ(f.Rows.FieldByName("GPKT_BKZ")->AsInteger(), 6);
     EXPECT_EQ(f.Rows.FieldByName("GPKT_BGR")->AsInteger(), 4);
-    EXPECT_TRUE(f.Changed);
+    EXPECT_TRUE(f.Modified());
 
     // "Fehler" shows the unknown supplier although its state bits are 0
     f.tcFilter->setCurrentIndex(2);
@@ -225,7 +225,7 @@ TEST_P(TourEditorWindow, CancelAnsweredNoKeepsTheChangesYesDropsThem)
     select(f, {0}, "HEMM");
     EXPECT_TRUE(f.acHemm_Pos->isEnabled());
     f.acHemm_Pos->trigger();
-    EXPECT_TRUE(f.Changed);
+    EXPECT_TRUE(f.Modified());
     EXPECT_EQ(rowValue(f, p, "HEMM").toInt(), 1);
     EXPECT_EQ(rowValue(f, p, "HEMM_BKZ").toInt(), 2);
 
@@ -234,7 +234,7 @@ TEST_P(TourEditorWindow, CancelAnsweredNoKeepsTheChangesYesDropsThem)
     ASSERT_FALSE(boxes.texts.isEmpty());
     EXPECT_EQ(boxes.texts.last(), QStringLiteral("Änderungen verwerfen!"));
     EXPECT_TRUE(f.isVisible());
-    EXPECT_TRUE(f.Changed);
+    EXPECT_TRUE(f.Modified());
     EXPECT_EQ(rowValue(f, p, "HEMM").toInt(), 1);
 
     boxes.answer = QStringLiteral("Ja");
@@ -288,7 +288,7 @@ TEST_P(TourEditorWindow, RedatingKeepsEachTimeAndDeletingRemovesTheTour)
         f.show();
         EXPECT_EQ(f.Kopf.FieldByName("PDATUM")->AsString(), QStringLiteral("02.03.26 - 03.03.26"));
         EXPECT_TRUE(f.ChangePDatum(QDate(2026, 3, 4)));
-        EXPECT_TRUE(f.Changed);
+        EXPECT_TRUE(f.Modified());
         EXPECT_EQ(f.Kopf.FieldByName("PDATUM")->AsString(), QStringLiteral("04.03.26"));
         EXPECT_TRUE(f.Speichern());
         EXPECT_EQ(f.result(), int(mrOk));
@@ -324,7 +324,7 @@ TEST_P(TourEditorWindow, ATourTakenOverWhileOpenIsRefusedOnSaveAndStaysProcessed
     QApplication::processEvents();
     select(f, {0}, "HEMM");
     f.acHemm_NA->trigger();
-    ASSERT_TRUE(f.Changed);
+    ASSERT_TRUE(f.Modified());
 
     // another program takes the tour over meanwhile: on the server a second process (isql), the
     // embedded engine holds the file for this process, so there a second attachment
@@ -447,7 +447,7 @@ TEST_P(TourEditorWindow, UnbindingFailingPartWayFlagsTheWindowAtTheFirstChange)
     QApplication::processEvents();
     ASSERT_FALSE(boxes.texts.isEmpty());
     EXPECT_TRUE(boxes.texts.last().contains(QStringLiteral("gesperrt"))) << boxes.texts.last().toStdString();
-    EXPECT_TRUE(f.Changed) << "the first row changed before the second failed";
+    EXPECT_TRUE(f.Modified()) << "the first row changed before the second failed";
     EXPECT_TRUE(rowValue(f, a, "FETT").isNull());
     EXPECT_EQ(rowValue(f, a, "AART").toInt(), 0);
     EXPECT_FALSE(rowValue(f, b, "FETT").isNull());
@@ -570,9 +570,9 @@ TEST_P(TourEditorWindow, AnotherDairyMovesTheSamplesToItsMemberships)
     f.Load(t, 0, true);
     f.show();
     EXPECT_FALSE(f.ChangeMolkerei(3)) << "the dairy it has already";
-    EXPECT_FALSE(f.Changed);
+    EXPECT_FALSE(f.Modified());
     EXPECT_TRUE(f.ChangeMolkerei(4400));
-    EXPECT_TRUE(f.Changed);
+    EXPECT_TRUE(f.Modified());
     EXPECT_EQ(f.Kopf.FieldByName("MOLKEREI_NR")->AsInteger(), 44);
     EXPECT_EQ(rowValue(f, p, "LIEF_MOLK").toInt(), neu);
     EXPECT_TRUE(f.TourFertig());

@@ -284,7 +284,7 @@ void TfmLaborwerte::BuildActions()
 {
     btnDel = LeftButtons.value(0);
     AddAction(acLabBatchFertig, QStringLiteral("Fertig"), QStringLiteral("Labordatei Fertig"), true,
-              [this] { return Changed || batchStatus() != 8; }, [this] { Fertig(); });
+              [this] { return Modified() || batchStatus() != 8; }, [this] { Fertig(); });
     AddAction(acLabBatchEnde, QStringLiteral("Batch abschließen"), {}, true, [this] { return AllToursDone; }, [this] { BatchEnde(); });
     AddAction(acLaborBatchDel, QStringLiteral("Labordatei löschen"), {}, true, [this] { return NoneTakenOver && !SeparatedPart; },
               [this] { BatchDel(); });

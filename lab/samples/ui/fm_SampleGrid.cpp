@@ -241,7 +241,7 @@ void TkvSampleGridForm::prepareRows()
     };
     const auto edited = [this](TDataSet &) {
         if (!Loading)
-            Changed = true;
+            SetModified(true);
     };
     Rows.AfterEdit = edited;
     Rows.AfterInsert = edited;
@@ -300,7 +300,7 @@ void TkvSampleGridForm::Load(int id, int focus, bool force)
     Rows.First();
     if (focus != 0)
         Rows.Locate(setup_.FocusField, focus);
-    Changed = false;
+    SetModified(false);
     UpdateLaktCaption();
     // a window that only shows keeps the caption that says so
     if (!readOnly_)
@@ -654,7 +654,7 @@ void TkvSampleGridForm::buildActions()
 {
     Actions = new kvui::TkvActionList(this);
     const auto always = [] { return true; };
-    AddAction(acSpeichern, QStringLiteral("Speichern"), QStringLiteral("Speichern & Schließen"), true, [this] { return Changed; },
+    AddAction(acSpeichern, QStringLiteral("Speichern"), QStringLiteral("Speichern & Schließen"), true, [this] { return Modified(); },
               [this] { Speichern(); });
     AddAction(acAbbrechen, QStringLiteral("Abbrechen"), {}, true, always, [this] { SetModalResult(mrCancel); });
     AddAction(acBeenden, QStringLiteral("Ende"), {}, false, always, [this] { SetModalResult(mrCancel); });
@@ -897,7 +897,7 @@ bool TkvSampleGridForm::WalkRows(const QList<int> &rows, const std::function<voi
             }
             // flagged at once: a later row failing must not leave this change unsaved
             changed = true;
-            Changed = true;
+            SetModified(true);
         }
     });
     Grid->View()->viewport()->update();
@@ -1042,7 +1042,7 @@ bool TkvSampleGridForm::HandOver(const std::function<bool()> &hand, int focus)
         if (!hand())
             return;
         Load(Id, focus, true);
-        Changed = true;
+        SetModified(true);
         changed = true;
     });
     Actions->UpdateActions();
@@ -1086,16 +1086,16 @@ void TkvSampleGridForm::changeEvent(QEvent *e)
 void TkvSampleGridForm::DoCloseQuery(bool &canClose)
 {
     if (ModalResult() != mrOk) {
-        if (Changed) {
+        if (Modified()) {
             if (!HVS_Str::YesNoQuestion(QStringLiteral("Änderungen verwerfen!"), true)) {
                 canClose = false;
                 return;
             }
-            Changed = false;
+            SetModified(false);
         }
         tr_.rollbackIfActive();
     }
-    canClose = !Changed;
+    canClose = !Modified();
 }
 
 int TkvSampleGridForm::currentStatus() const

@@ -139,7 +139,9 @@ public:
     QString FooterText(const QString &field) const;
 
     int Id = 0; // the tour or file shown
-    bool Changed = false;
+    // Edits not yet written; the master-data base uses the same name.
+    bool Modified() const { return modified_; }
+    void SetModified(bool on) { modified_ = on; }
     // The row rules changed rows (foreign water, a cancellation while loading): written with the
     // next save, changed by hand or not.
     bool RulesChanged = false;
@@ -197,7 +199,7 @@ protected:
     // Writes the rows (unfiltered, inside the wait form) and the state.
     virtual void SaveRows(int status) = 0;
     // Changes not yet written: edits, and what the row rules changed.
-    bool Pending() const { return Changed || RulesChanged; }
+    bool Pending() const { return modified_ || RulesChanged; }
     // Before the wait form of a save (questions) and after it (messages).
     virtual void BeforeSave(int) {}
     virtual void AfterSave(int) {}
@@ -218,7 +220,7 @@ protected:
     // Clears the flags of unsaved changes (after a commit, before a load).
     void ClearChanged()
     {
-        Changed = false;
+        modified_ = false;
         RulesChanged = false;
     }
     // Hides and disables the actions of the edit mode (kvTag 1); for the information modes.
@@ -295,6 +297,7 @@ private:
     void buildActions();
     void applyFilter();
 
+    bool modified_ = false;
     bool saving_ = false;
     bool applying_ = false;
     bool readOnly_ = false;

@@ -293,7 +293,7 @@ void TfmTourBearb::BuildActions()
     btnTourStorno = LeftButtons.value(1);
     const auto always = [] { return true; };
     AddAction(acTourFertig, QStringLiteral("Fertig"), QStringLiteral("Tour Fertig"), true,
-              [this] { return Changed || Kopf.FieldByName(QStringLiteral("TOUR_S"))->AsInteger() != 2; }, [this] { TourFertig(); });
+              [this] { return Modified() || Kopf.FieldByName(QStringLiteral("TOUR_S"))->AsInteger() != 2; }, [this] { TourFertig(); });
     AddAction(acTourEnde, QStringLiteral("Tour abschließen"), {}, true, [this] { return Abschliessbar; }, [this] { TourEnde(); });
     AddAction(acTourStorno, QStringLiteral("Tour stornieren"), QStringLiteral("Tour stornieren und fertig setzen"), true,
               [this] { return NoneTakenOver; }, [this] { TourStorno(); });
@@ -496,7 +496,7 @@ bool TfmTourBearb::ChangeMolkerei(int molkerei)
         Load(Id, 0, true);
     });
     if (ok)
-        Changed = true;
+        SetModified(true);
     return ok;
 }
 
