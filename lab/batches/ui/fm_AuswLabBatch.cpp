@@ -578,9 +578,12 @@ int Execute(int art, int value)
 {
     if (!dmDB)
         return 0;
-    const TFormPtr<TfmAuswLabBatch> f(new TfmAuswLabBatch(dmDB->db, !dmDB->TourModus));
-    f->Init(art, value);
-    return f->ShowModal() == mrOk ? f->ChosenId() : 0;
+    int chosen = 0;
+    hvs_tools::ShowModalAndFree<TfmAuswLabBatch>(
+        [&](TfmAuswLabBatch &f) { f.Init(art, value); },
+        hvs_tools::AfterShow([&](TfmAuswLabBatch &f, int result) { chosen = result == mrOk ? f.ChosenId() : 0; }), dmDB->db,
+        !dmDB->TourModus);
+    return chosen;
 }
 
 } // namespace fm_AuswLabBatch

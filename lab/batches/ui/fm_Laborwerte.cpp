@@ -5,6 +5,7 @@
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/HVS_StrDlg.h"
 #include "foundation/ui/hvsCxListe.h"
+#include "foundation/ui/hvs_tools_ui.h"
 #include "lab/batches/kvLaborwerte.h"
 #include "lab/samples/ui/dm_Probe_grid.h"
 #include "lab/tours/kvTourBearb.h"
@@ -568,11 +569,13 @@ bool Execute(int batchId, unsigned mode)
 {
     if (!dmDB || batchId <= 0)
         return false;
-    const TFormPtr<TfmLaborwerte> form(new TfmLaborwerte(nullptr, dmDB->db, dmDB->GetAnmeldung(1), !dmDB->TourModus));
-    form->SetMode(mode > 4 ? 1 : int(mode));
-    form->Load(batchId, 0, true);
-    form->setWindowState(form->windowState() | Qt::WindowMaximized);
-    return form->ShowModal() == mrOk;
+    return hvs_tools::ShowModalAndFree<TfmLaborwerte>(
+               [&](TfmLaborwerte &form) {
+                   form.SetMode(mode > 4 ? 1 : int(mode));
+                   form.Load(batchId, 0, true);
+                   form.setWindowState(form.windowState() | Qt::WindowMaximized);
+               },
+               nullptr, dmDB->db, dmDB->GetAnmeldung(1), !dmDB->TourModus) == mrOk;
 }
 
 } // namespace fm_Laborwerte

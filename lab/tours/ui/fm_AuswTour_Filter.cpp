@@ -2,6 +2,7 @@
 
 #include "database/dm/dm_DB.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
+#include "foundation/ui/hvs_tools_ui.h"
 #include "platform/ui/kv_boundary.h"
 
 #include <QFormLayout>
@@ -104,12 +105,12 @@ namespace fm_AuswTour_Filter {
 
 bool Execute(kv::fb::Database &db, kvTouren::TRecTourfilter &filter)
 {
-    const TFormPtr<TfmAuswTour_Filter> f(new TfmAuswTour_Filter(db));
-    f->Init(filter);
-    if (f->ShowModal() != mrOk)
-        return false;
-    filter = f->Result();
-    return true;
+    return hvs_tools::ShowModalAndFree<TfmAuswTour_Filter>([&](TfmAuswTour_Filter &f) { f.Init(filter); },
+                                                           hvs_tools::AfterShow([&](TfmAuswTour_Filter &f, int result) {
+                                                               if (result == mrOk)
+                                                                   filter = f.Result();
+                                                           }),
+                                                           db) == mrOk;
 }
 
 bool Execute(kvTouren::TRecTourfilter &filter)

@@ -561,9 +561,12 @@ int Execute(int art, int value)
 {
     if (!dmDB)
         return 0;
-    const TFormPtr<TfmAusw_Tour> f(new TfmAusw_Tour(nullptr, dmDB->db, dmDB->GetAnmeldung(1), !dmDB->TourModus));
-    f->Init(art, value);
-    return f->ShowModal() == mrOk ? f->ChosenTour() : 0;
+    int chosen = 0;
+    hvs_tools::ShowModalAndFree<TfmAusw_Tour>(
+        [&](TfmAusw_Tour &f) { f.Init(art, value); },
+        hvs_tools::AfterShow([&](TfmAusw_Tour &f, int result) { chosen = result == mrOk ? f.ChosenTour() : 0; }), nullptr, dmDB->db,
+        dmDB->GetAnmeldung(1), !dmDB->TourModus);
+    return chosen;
 }
 
 } // namespace fm_AuswTour

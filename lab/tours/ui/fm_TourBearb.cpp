@@ -7,6 +7,7 @@
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/HVS_StrDlg.h"
 #include "foundation/ui/hvsCxListe.h"
+#include "foundation/ui/hvs_tools_ui.h"
 #include "lab/samples/dm_Probe.h"
 #include "lab/samples/ui/dm_Probe_grid.h"
 #include "lab/tours/kvTourBearb.h"
@@ -550,12 +551,14 @@ bool Execute(int tour, bool readOnly)
 {
     if (!dmDB || tour <= 0)
         return false;
-    const TFormPtr<TfmTourBearb> form(new TfmTourBearb(nullptr, dmDB->db, dmDB->GetAnmeldung(1), dmDB->TourModus));
-    if (readOnly)
-        form->SetInfomodus(true);
-    form->Load(tour, 0, true);
-    form->setWindowState(form->windowState() | Qt::WindowMaximized);
-    return form->ShowModal() == mrOk;
+    return hvs_tools::ShowModalAndFree<TfmTourBearb>(
+               [&](TfmTourBearb &form) {
+                   if (readOnly)
+                       form.SetInfomodus(true);
+                   form.Load(tour, 0, true);
+                   form.setWindowState(form.windowState() | Qt::WindowMaximized);
+               },
+               nullptr, dmDB->db, dmDB->GetAnmeldung(1), dmDB->TourModus) == mrOk;
 }
 
 } // namespace fm_TourBearb
