@@ -1,5 +1,7 @@
 #include "foundation/ui/kvInputDialog.h"
 
+#include "platform/ui/kv_boundary.h"
+
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -17,18 +19,24 @@ void TkvInputDialog::Build(TDataSet &mem, TDataSource &src)
     mem.Append();
     Rows = kvui::BuildEditorRows(fields_, &src, this);
     btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setDefault(true);
     btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
-    BindModalResult(btnOK, mrOk);
+    btnAbbrechen->setObjectName(QStringLiteral("btnAbbrechen"));
+    connect(btnOK, &QPushButton::clicked, this, kvui::Slot([this] { Accept(); }));
     BindModalResult(btnAbbrechen, mrCancel);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnOK);
     buttons->addWidget(btnAbbrechen);
-    auto *lay = new QVBoxLayout(this);
-    lay->addLayout(Rows.Layout);
-    lay->addLayout(buttons);
+    lay_ = new QVBoxLayout(this);
+    lay_->addLayout(Rows.Layout);
+    lay_->addLayout(buttons);
 }
+
+void TkvInputDialog::Accept() { SetModalResult(mrOk); }
+
+void TkvInputDialog::KeepRowsAtTop() { lay_->insertStretch(1); }
 
 void TkvInputDialog::CheckInput(TDataSet &mem)
 {

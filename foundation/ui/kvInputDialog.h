@@ -10,6 +10,7 @@
 #include "platform/ui/kv_fieldtable.h"
 
 class QPushButton;
+class QVBoxLayout;
 
 class TkvInputDialog : public TfmLeer {
     Q_OBJECT
@@ -23,9 +24,14 @@ protected:
     void Build(TDataSet &mem, TDataSource &src);
     // The typed values into the record and the required fields checked (raises).
     void CheckInput(TDataSet &mem);
+    // OK; by default the dialog closes with OK and checks in DoClose.
+    virtual void Accept();
+    // The rows stay at the top of a dialog taller than they are; the buttons at the bottom.
+    void KeepRowsAtTop();
 
 private:
     const kvui::TkvFieldTable &fields_;
+    QVBoxLayout *lay_ = nullptr;
 };
 
 template <class TMem>
