@@ -67,8 +67,8 @@ TfmLaborwerte &editor()
 qint64 editorOpen()
 {
     TfmLaborwerte &f = editor();
-    f.LoadBatch(kBatch, 0, true);
-    return f.memLabBatch.RecordCount();
+    f.Load(kBatch, 0, true);
+    return f.Rows.RecordCount();
 }
 
 qint64 plainBatchSelect()
@@ -91,11 +91,11 @@ qint64 plainBatchSelect()
 qint64 editorFertig()
 {
     TfmLaborwerte &f = editor();
-    if (f.BatchId != kBatch || f.memLabBatch.RecordCount() != kSamples)
-        f.LoadBatch(kBatch, 0, true);
-    f.Modified = true;
-    f.SaveBatch(8, true);
-    return f.memLabBatch.RecordCount();
+    if (f.Id != kBatch || f.Rows.RecordCount() != kSamples)
+        f.Load(kBatch, 0, true);
+    f.SetModified(true);
+    f.SaveAll(8, true);
+    return f.Rows.RecordCount();
 }
 
 qint64 rawUpdates()

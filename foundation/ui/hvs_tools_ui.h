@@ -36,11 +36,24 @@ void EnableWithLabel(QWidget *Control, bool Enable);
 void TransactionCloseQuery(int modalResult, kv::fb::Transaction &tr, bool modified, bool &canClose,
                            const std::function<void()> &discard = {});
 
+// What an entry routine reads from the dialog after it was shown and before it is freed:
+// ShowModalAndFree<T>(init, AfterShow([&](T &f, int modalResult) { ... }), args...).
+template <class Read>
+struct TAfterShow {
+    Read Run;
+};
+template <class Read>
+TAfterShow<std::decay_t<Read>> AfterShow(Read &&read)
+{
+    return {std::forward<Read>(read)};
+}
+
 // The one modal routine of every entry routine: creates the dialog without parent (the
 // application owns it; further constructor arguments may be given), lets `init` prepare it, shows
-// it modally, frees it on every path (a form through THvsForm::Free) and returns the modal result.
-template <class TForm, class Init, class... Args>
-int ShowModalAndFree(Init &&init, Args &&...args)
+// it modally, lets `after` read it, frees it on every path (a form through THvsForm::Free) and
+// returns the modal result.
+template <class TForm, class Init, class Read, class... Args>
+int ShowModalAndFree(Init &&init, TAfterShow<Read> after, Args &&...args)
 {
     TFormPtr<TForm> form;
     if constexpr (sizeof...(Args) == 0)
@@ -48,7 +61,15 @@ int ShowModalAndFree(Init &&init, Args &&...args)
     else
         form.reset(new TForm(std::forward<Args>(args)...));
     init(*form);
-    return form->exec();
+    const int result = form->exec();
+    after.Run(*form, result);
+    return result;
+}
+
+template <class TForm, class Init, class... Args>
+int ShowModalAndFree(Init &&init, Args &&...args)
+{
+    return ShowModalAndFree<TForm>(std::forward<Init>(init), AfterShow([](TForm &, int) {}), std::forward<Args>(args)...);
 }
 
 template <class TForm>

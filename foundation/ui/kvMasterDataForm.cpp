@@ -346,8 +346,9 @@ void TkvMasterDataForm::DeleteRecord()
         return;
     }
     const qint64 id = CurrentId();
-    if (id == 0 || !HVS_Str::YesNoQuestion(QStringLiteral("Datensatz löschen?"), true))
+    if (id == 0)
         return;
+    ConfirmOrAbort(DeleteQuestion());
     TDataSet &t = Table();
     if (IsEditState(t.State()))
         t.Cancel();
@@ -359,8 +360,17 @@ void TkvMasterDataForm::DeleteRecord()
         q.param(QStringLiteral("ID")).setBigInt(id);
         q.execute();
     }
-    Tr.commitIfActive();
-    SetModalResult(mrOk);
+    if (Tr.active()) {
+        Tr.commit();
+        committed_ = true;
+    }
+    RecordDeleted();
+}
+
+void TkvMasterDataForm::DiscardChanges()
+{
+    ConfirmOrAbort(QStringLiteral("Änderungen verwerfen!"));
+    CancelEdit();
 }
 
 void TkvMasterDataForm::HandleDuplicateKey()

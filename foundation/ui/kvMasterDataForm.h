@@ -118,20 +118,24 @@ public:
     void NewRecord();
     void SaveRecord();   // checks, posts and commits
     void CancelRecord(); // forgets the changes of the record
-    void DeleteRecord(); // after "Datensatz löschen?", deletes and commits
+    void DeleteRecord(); // after DeleteQuestion(), deletes and commits
     // In the grid mode a row is only posted by NewRecord and SaveRecord and only removed by
     // DeleteRecord (after DeleteQuestion; a new row is dropped without asking): OK and
     // "Ü&bernehmen" commit.
     // "Ü&bernehmen": posts every pending edit, commits retaining the transaction's context.
     void ApplyRecord();
+    // After "Änderungen verwerfen!" (No raises kv::EAbort) forgets the changes (CancelEdit).
+    void DiscardChanges();
 
 protected:
     // The table dataset on Db() and Tr, named by TableDef(); TkvMasterDataFormOf makes it.
     virtual std::unique_ptr<TDataSet> CreateTable() = 0;
     // Grid mode: every stored row of the table into the table dataset, ordered by the column.
     virtual void LoadRows(TDataSet &table, const QString &orderBy) = 0;
-    // Grid mode: the question before a row is deleted.
+    // The question before a record or a grid row is deleted.
     virtual QString DeleteQuestion() const { return QStringLiteral("Datensatz löschen?"); }
+    // Record mode: the record was deleted and committed; by default the window closes with OK.
+    virtual void RecordDeleted() { SetModalResult(mrOk); }
     // The table dataset, made and opened at the first call (OpenRecord and OpenGrid call it).
     TDataSet &OpenTable();
     // Defaults of a new record.

@@ -5,6 +5,7 @@
 #include "platform/ui/kv_grid.h"
 
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,13 +35,20 @@ TkvSelectList::TkvSelectList(kv::fb::Database &db, const QString &sql, const kvu
     Grid->SetReadOnly(true);
     Grid->SetDataSource(&Source);
     Grid->SetColumns(kvui::GridColumns(fields_));
-    connect(Grid->View(), &QTableView::doubleClicked, this, [this] { SetModalResult(mrOk); });
 
     btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
     btnOK->setDefault(true);
-    BindModalResult(btnOK, mrOk);
+    connect(btnOK, &QPushButton::clicked, this, kvui::Slot([this] { Accept(); }));
     BindModalResult(btnAbbrechen, mrCancel);
+    for (QTableView *v : {Grid->View(), Grid->FixedView()}) {
+        connect(v, &QTableView::doubleClicked, this, kvui::Slot([this] {
+                    if (btnOK->isEnabled())
+                        Accept();
+                }));
+        connect(v->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TkvSelectList::currentRowChanged);
+    }
+    connect(Grid, &kvui::TkvGrid::currentCellChanged, this, &TkvSelectList::currentRowChanged);
 
     auto *search = new QHBoxLayout;
     search->addWidget(lSuche);
@@ -55,6 +63,15 @@ TkvSelectList::TkvSelectList(kv::fb::Database &db, const QString &sql, const kvu
     lay_->addLayout(buttons_);
     resize(480, 360);
 }
+
+TkvSelectList::TkvSelectList(kv::fb::Database &db, std::unique_ptr<TDataSet> query, const kvui::TkvFieldTable &fields,
+                             const QString &keyField, QWidget *owner)
+    : TkvSelectList(db, QString(), fields, keyField, owner)
+{
+    query_ = std::move(query);
+}
+
+void TkvSelectList::Accept() { SetModalResult(mrOk); }
 
 void TkvSelectList::AddHeader(QLayout *row) { lay_->insertLayout(headers_++, row); }
 
@@ -95,8 +112,10 @@ QString TkvSelectList::LayoutSection() const
 
 void TkvSelectList::Refresh()
 {
-    if (!query_) {
+    if (!query_)
         query_ = CreateQuery();
+    if (!shown_) {
+        shown_ = true;
         query_->Open();
         kvui::ApplyToFields(fields_, *query_);
         Source.SetDataSet(query_.get());
@@ -115,7 +134,7 @@ void TkvSelectList::Refresh()
 
 bool TkvSelectList::Search(const QString &text)
 {
-    if (!query_ || searchField_.isEmpty() || text.isEmpty())
+    if (!shown_ || searchField_.isEmpty() || text.isEmpty())
         return false;
     return query_->Locate(searchField_, text, loCaseInsensitive | loPartialKey);
 }
@@ -134,7 +153,7 @@ void TkvSelectList::DoClose()
 {
     TfmLeer::DoClose();
     // the layout is one line per column; the settings file keeps it on one line
-    if (query_)
+    if (shown_)
         Hvs_ini::IniFile().WriteString(LayoutSection(), QStringLiteral("Layout"),
                                         Grid->SaveLayout().replace(QLatin1Char('\n'), QLatin1Char('|')));
 }

@@ -49,6 +49,10 @@ class TkvSelectList : public TfmLeer {
 public:
     TkvSelectList(kv::fb::Database &db, const QString &sql, const kvui::TkvFieldTable &fields,
                   const QString &keyField = QStringLiteral("ID"), QWidget *owner = nullptr);
+    // A list whose query is made by the list itself (its SQL changes with the list's choices);
+    // TkvSelectListOf binds it to Db() and Tr.
+    TkvSelectList(kv::fb::Database &db, std::unique_ptr<TDataSet> query, const kvui::TkvFieldTable &fields,
+                  const QString &keyField = QStringLiteral("ID"), QWidget *owner = nullptr);
     ~TkvSelectList() override;
 
     kv::fb::Database &Db() const { return db_; }
@@ -94,9 +98,16 @@ public:
         return chosen;
     }
 
+signals:
+    // The grid's current row or its selection changed.
+    void currentRowChanged();
+
 protected:
     // The query dataset on Db() and Tr running SQL(); TkvSelectListOf makes it.
     virtual std::unique_ptr<TDataSet> CreateQuery() = 0;
+    // OK and a double-click on a row while OK is enabled; by default the list closes with OK and
+    // Choose() returns the current key.
+    virtual void Accept();
     void DoClose() override;
 
 private:
@@ -106,6 +117,7 @@ private:
     QString keyField_;
     QString searchField_;
     std::unique_ptr<TDataSet> query_;
+    bool shown_ = false;
     QVBoxLayout *lay_;
     QHBoxLayout *buttons_;
     int headers_ = 0;
@@ -117,6 +129,13 @@ template <class TQueryDataSet>
 class TkvSelectListOf : public TkvSelectList {
 public:
     using TkvSelectList::TkvSelectList;
+    TkvSelectListOf(kv::fb::Database &db, std::unique_ptr<TQueryDataSet> query, const kvui::TkvFieldTable &fields,
+                    const QString &keyField = QStringLiteral("ID"), QWidget *owner = nullptr)
+        : TkvSelectList(db, std::move(query), fields, keyField, owner)
+    {
+        OwnQuery().SetDatabase(&Db());
+        OwnQuery().SetTransaction(&Tr);
+    }
 
 protected:
     std::unique_ptr<TDataSet> CreateQuery() override
@@ -127,4 +146,8 @@ protected:
         q->SetSQL(SQL());
         return q;
     }
+
+public:
+    // The list's own query as its class.
+    TQueryDataSet &OwnQuery() const { return static_cast<TQueryDataSet &>(Query()); }
 };

@@ -46,16 +46,6 @@ int importAktionOf(const QString &name)
     return 0;
 }
 
-// The part of the window's field table that one of its datasets holds.
-kvui::TkvFieldTable importPart(const kvui::TkvFieldTable &all, const QStringList &names)
-{
-    kvui::TkvFieldTable part;
-    for (const kvui::TkvFieldDef &d : all)
-        if (names.contains(d.FieldName))
-            part.push_back(d);
-    return part;
-}
-
 const QStringList kImportSetupFields = {"MOLKEREI", "AnzLieferanten", "entBetriebsanschrift", "entBewertung", "entUErg",
                                         "VPDatum",  "BPDatum",        "VBewMon",              "BBewMon"};
 const QStringList kImportLiefFields = {"AKTIV", "NUMMER"};
@@ -154,12 +144,12 @@ TfmAdisImport::TfmAdisImport(kv::fb::Database &db, QWidget *owner)
     setWindowTitle(QStringLiteral("Import ADIS-Datei"));
     resize(760, 520);
     Import->Job = dmDB ? dmDB->Job : 0;
-    kvui::CreateFields(importPart(Fields, kImportSetupFields), memSetup);
+    kvui::CreateFields(kvui::FieldSubset(Fields, kImportSetupFields), memSetup);
     memSetup.Open();
     memSetup.Append();
-    kvui::CreateFields(importPart(Fields, kImportLiefFields), memLief_Neu);
+    kvui::CreateFields(kvui::FieldSubset(Fields, kImportLiefFields), memLief_Neu);
     memLief_Neu.Open();
-    kvui::CreateFields(importPart(Fields, importReviewFields()), memImp);
+    kvui::CreateFields(kvui::FieldSubset(Fields, importReviewFields()), memImp);
     memImp.Open();
     sbSetup.SetDatabase(&Db, &Tr);
     sbSetup.SetDataSet(&memSetup);
@@ -209,7 +199,7 @@ TfmAdisImport::TfmAdisImport(kv::fb::Database &db, QWidget *owner)
     // page 2: what the file holds, suppliers to register
     wpDateiInfo = new ThvsWizardPage(Wizard);
     wpDateiInfo->setObjectName(QStringLiteral("wpDateiInfo"));
-    kvui::TkvEditorRows rows = kvui::BuildEditorRows(importPart(Fields, kImportSetupFields), &dsSetup, wpDateiInfo);
+    kvui::TkvEditorRows rows = kvui::BuildEditorRows(kvui::FieldSubset(Fields, kImportSetupFields), &dsSetup, wpDateiInfo);
     for (QWidget *e : rows.Editors())
         editors_.insert(e->objectName().mid(2), e);
     auto *gInfo = new QGroupBox(QStringLiteral("Datei-Info"), wpDateiInfo);
@@ -217,7 +207,7 @@ TfmAdisImport::TfmAdisImport(kv::fb::Database &db, QWidget *owner)
     auto *gNeu = new QGroupBox(QStringLiteral("neue Lieferanten"), wpDateiInfo);
     grLief_Neu = new kvui::TkvGrid(gNeu);
     grLief_Neu->setObjectName(QStringLiteral("grLief_Neu"));
-    grLief_Neu->SetColumns(kvui::GridColumns(importPart(Fields, kImportLiefFields)));
+    grLief_Neu->SetColumns(kvui::GridColumns(kvui::FieldSubset(Fields, kImportLiefFields)));
     grLief_Neu->SetDataSource(&dsLief_Neu);
     grLief_Neu->View()->horizontalHeader()->setVisible(false);
     cbAlleAnmelden = new QCheckBox(QStringLiteral("Alle anmelden"), gNeu);
@@ -237,7 +227,7 @@ TfmAdisImport::TfmAdisImport(kv::fb::Database &db, QWidget *owner)
     grUErg = new kvui::TkvGrid(wpUErgebnis);
     grUErg->setObjectName(QStringLiteral("grUErg"));
     grUErg->SetBands({{.Caption = QStringLiteral("Auswahl Aktion")}});
-    const QList<kvui::TkvColumn> columns = kvui::GridColumns(importPart(Fields, importReviewFields()));
+    const QList<kvui::TkvColumn> columns = kvui::GridColumns(kvui::FieldSubset(Fields, importReviewFields()));
     grUErg->SetColumns(columns);
     grUErg->SetDataSource(&dsImp);
     grUErg->AddMergedCells({QStringLiteral("M_NUMMER"), QStringLiteral("L_NUMMER"), QStringLiteral("aPDatum")}, QStringLiteral("MERGEKEY"));
@@ -341,7 +331,7 @@ void TfmAdisImport::molkereiChanged()
 
 void TfmAdisImport::LeaveAuswahl()
 {
-    kvui::CheckRequired(importPart(Fields, kImportSetupFields), memSetup);
+    kvui::CheckRequired(kvui::FieldSubset(Fields, kImportSetupFields), memSetup);
     if (IsEditState(memSetup.State()))
         memSetup.Post();
     const QString name = edDatei->text().trimmed();

@@ -4,6 +4,7 @@
 #include "database/product/kvTools.h"
 #include "foundation/ui/HVS_StrDlg.h"
 #include "foundation/ui/hvsWizard.h"
+#include "foundation/ui/hvs_tools_ui.h"
 #include "platform/core/kv_progress.h"
 #include "platform/ui/kv_barprogress.h"
 #include "platform/ui/kv_boundary.h"
@@ -101,9 +102,8 @@ namespace fm_Liefer_Datenbereitstellung {
 
 int Execute()
 {
-    const TFormPtr<TfmLiefer_Datenbereitstellung> form(
-        new TfmLiefer_Datenbereitstellung(nullptr, dmDB->db, kvTools::GetVerzeichnis(1, 17)));
-    return form->ShowModal();
+    return hvs_tools::ShowModalAndFree<TfmLiefer_Datenbereitstellung>([](TfmLiefer_Datenbereitstellung &) {}, nullptr, dmDB->db,
+                                                                      kvTools::GetVerzeichnis(1, 17));
 }
 
 } // namespace fm_Liefer_Datenbereitstellung

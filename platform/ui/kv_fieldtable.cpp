@@ -60,6 +60,20 @@ QList<TkvColumn> GridColumns(const TkvFieldTable &table)
     return columns;
 }
 
+TkvFieldTable FieldSubset(const TkvFieldTable &table, const QStringList &names)
+{
+    TkvFieldTable out;
+    for (const QString &n : names) {
+        const QString name = n.section(QLatin1Char('#'), 0, 0), caption = n.section(QLatin1Char('#'), 1);
+        for (const TkvFieldDef &s : table)
+            if (s.FieldName.compare(name, Qt::CaseInsensitive) == 0 && (caption.isEmpty() || caption == s.Caption)) {
+                out.push_back(s);
+                break;
+            }
+    }
+    return out;
+}
+
 namespace {
 QWidget *makeEditor(const TkvFieldDef &s, QWidget *parent, TkvDataAware *&aware)
 {

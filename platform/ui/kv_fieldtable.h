@@ -12,6 +12,8 @@
 //   kvui::TkvEditorRows rows = kvui::BuildEditorRows(Fields, &source, this);
 #include "platform/ui/kv_datamodel.h"
 
+#include <QStringList>
+
 // Field tables leave the members they do not name at their defaults on purpose; g++ 12 would warn
 // about each of them in every window that includes this header.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -67,6 +69,10 @@ void CreateFields(const TkvFieldTable &table, TDataSet &dataSet);
 
 // The grid columns in table order (fields with InGrid).
 QList<TkvColumn> GridColumns(const TkvFieldTable &table);
+// The definitions of the named fields in the order of the names (case-insensitive); a name the
+// table lacks is left out. "NAME#Caption" takes the definition of that name with that caption,
+// for a table that describes one field name for several datasets.
+TkvFieldTable FieldSubset(const TkvFieldTable &table, const QStringList &names);
 
 // The editors made for a table: a form layout of "Caption" rows, each editor bound to its field.
 class TkvEditorRows {

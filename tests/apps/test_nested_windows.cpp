@@ -78,8 +78,8 @@ TEST_P(NestedWindows, FitTheSmallScreenAndShowPictures)
 
     // The sample editor opens on the current row of the tour editor it is called from.
     TfmTourBearb host(nullptr, db(), 5, true);
-    host.LoadTour(tours[0], 0, true);
-    host.vTour->View()->setCurrentIndex(host.vTour->IndexOf(0, 0));
+    host.Load(tours[0], 0, true);
+    host.Grid->View()->setCurrentIndex(host.Grid->IndexOf(0, 0));
     TdmProbe sampleModule(db());
     const int sample = scalar(QStringLiteral("select min(ID) from KV_PROBE where TOUR=%1").arg(tours[0])).toInt();
     const int membership = scalar(QStringLiteral("select ID from KV_LIEF_MOLK where NUMMER=911")).toInt();
@@ -89,17 +89,17 @@ TEST_P(NestedWindows, FitTheSmallScreenAndShowPictures)
     const QList<QPair<const char *, Make>> windows{
         {"TfmTourBearb", [&]() -> std::unique_ptr<QWidget> {
              auto f = std::make_unique<TfmTourBearb>(nullptr, db(), 5, true);
-             f->LoadTour(tours[0], 0, true);
+             f->Load(tours[0], 0, true);
              return f;
          }},
         {"TfmLaborwerte", [&]() -> std::unique_ptr<QWidget> {
              auto f = std::make_unique<TfmLaborwerte>(nullptr, db(), 5, true);
-             f->LoadBatch(batch, 0, true);
+             f->Load(batch, 0, true);
              return f;
          }},
         {"TfmProbeBearb", [&]() -> std::unique_ptr<QWidget> {
              auto f = std::make_unique<TfmProbeBearb>(db(), 5, &sampleModule);
-             f->Open(host.vTour, m);
+             f->Open(host.Grid, m);
              return f;
          }},
         {"TfmBKZ_setzen", [&]() -> std::unique_ptr<QWidget> { return std::make_unique<TfmBKZ_setzen>(db()); }},

@@ -3,6 +3,8 @@
 // standard actions following the dataset.
 #include "windows_db.h"
 
+#include "platform/ui/kv_boundary.h"
+
 #include <QAction>
 #include <QPushButton>
 
@@ -128,6 +130,28 @@ TEST_P(MasterDataTest, StandardActionsFollowTheDatasetState)
     EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Datensatz löschen?")});
     EXPECT_EQ(countArtikel(QStringLiteral("MD-400")), 0) << "deleted after the question";
     EXPECT_EQ(countArtikel(QStringLiteral("MD-401")), 0);
+}
+
+// A delete commits the window's transaction like OK does: the window says so (Committed), and
+// "Nein" deletes nothing.
+TEST_P(MasterDataTest, ADeleteAsksAndCountsAsCommitted)
+{
+    addArtikel(QStringLiteral("MD-500"), QStringLiteral("Fax"), QStringLiteral("0.3"));
+    const qint64 id = idOf(QStringLiteral("MD-500"));
+    for (const bool yes : {false, true}) {
+        BoxRecorder boxes(yes ? QStringLiteral("Ja") : QStringLiteral("Nein"));
+        bool committed = false;
+        OnNextModal<TfmArtikel>([&](QWidget *w) {
+            kvui::Guarded([&] { form(w)->DeleteRecord(); });
+            committed = form(w)->Committed();
+            if (w->isVisible())
+                form(w)->btnAbbrechen->click();
+        });
+        EXPECT_EQ(TfmArtikel::Execute(db(), id), yes);
+        EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Datensatz löschen?")});
+        EXPECT_EQ(committed, yes);
+        EXPECT_EQ(countArtikel(QStringLiteral("MD-500")), yes ? 0 : 1);
+    }
 }
 
 KV_FB_INSTANTIATE(MasterDataTest);

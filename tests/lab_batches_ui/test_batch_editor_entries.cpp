@@ -98,7 +98,7 @@ TEST_P(BatchEditorEntries, TheMainWindowOpensTheBatchOnEachTabAndForInformation)
                 QApplication::processEvents();
                 const QString name = QStringLiteral("entry_TfmLaborwerte_m%1_t%2").arg(f->Mode).arg(tab);
                 tourShot(f, name);
-                seen << QStringLiteral("%1:%2:%3").arg(f->Mode).arg(tab).arg(f->memLabBatch.RecordCount());
+                seen << QStringLiteral("%1:%2:%3").arg(f->Mode).arg(tab).arg(f->Rows.RecordCount());
             }
             f->tcFilter->setCurrentIndex(0);
             f->close();
@@ -128,7 +128,7 @@ TEST_P(BatchEditorEntries, TheBatchPrintsThroughItsList)
     const int lab = importEntryBatch();
     TourBoxes boxes;
     TfmLaborwerte f(nullptr, dm_->db, 5, !dm_->TourModus);
-    f.LoadBatch(lab, 0, true);
+    f.Load(lab, 0, true);
     f.show();
     QApplication::processEvents();
     ASSERT_GT(f.ListeID, 0) << "the user's list of kind 9";

@@ -55,27 +55,27 @@ protected:
     }
     static int rowOf(TfmLaborwerte &f, const char *field, const QVariant &v)
     {
-        for (int r = 0; r < f.vLabBatch->Model()->rowCount(); ++r)
-            if (f.vLabBatch->Model()->RowValue(r, QString::fromLatin1(field)) == v)
+        for (int r = 0; r < f.Grid->Model()->rowCount(); ++r)
+            if (f.Grid->Model()->RowValue(r, QString::fromLatin1(field)) == v)
                 return r;
         return -1;
     }
     static int rowWithoutTour(TfmLaborwerte &f)
     {
-        for (int r = 0; r < f.vLabBatch->Model()->rowCount(); ++r)
-            if (f.vLabBatch->Model()->RowValue(r, QStringLiteral("PROBE")).isNull())
+        for (int r = 0; r < f.Grid->Model()->rowCount(); ++r)
+            if (f.Grid->Model()->RowValue(r, QStringLiteral("PROBE")).isNull())
                 return r;
         return -1;
     }
     static void select(TfmLaborwerte &f, const QList<int> &rows, const char *field)
     {
-        auto *view = f.vLabBatch->View();
-        const int c = f.vLabBatch->Model()->ColumnOfField(QString::fromLatin1(field));
+        auto *view = f.Grid->View();
+        const int c = f.Grid->Model()->ColumnOfField(QString::fromLatin1(field));
         ASSERT_GE(c, 0) << field;
-        view->setCurrentIndex(f.vLabBatch->IndexOf(rows.first(), c));
+        view->setCurrentIndex(f.Grid->IndexOf(rows.first(), c));
         view->selectionModel()->clearSelection();
         for (int r : rows)
-            view->selectionModel()->select(f.vLabBatch->IndexOf(r, c), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            view->selectionModel()->select(f.Grid->IndexOf(r, c), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         f.Actions->UpdateActions();
     }
     static void storno(TfmLaborwerte &f, const QList<int> &rows)
@@ -97,13 +97,13 @@ TEST_P(BatchEditorWindow, LoadsWithFootersAndTabsThenStornoOnThreeRowsIsSaved)
     ASSERT_GT(lab, 0);
     TourBoxes boxes;
     TfmLaborwerte f(nullptr, db(), 5, true);
-    f.LoadBatch(lab, 0, true);
+    f.Load(lab, 0, true);
     f.show();
     QApplication::processEvents();
     EXPECT_TRUE(f.windowTitle().startsWith(QStringLiteral("Labordatei bearbeiten ("))) << f.windowTitle().toStdString();
-    ASSERT_EQ(f.memLabBatch.RecordCount(), 4);
-    EXPECT_EQ(f.memBatchKopf.FieldByName(QStringLiteral("BATCH_LABOR"))->AsString(), QStringLiteral("LAB0311.DAT"));
-    EXPECT_FALSE(f.Modified);
+    ASSERT_EQ(f.Rows.RecordCount(), 4);
+    EXPECT_EQ(f.Kopf.FieldByName(QStringLiteral("BATCH_LABOR"))->AsString(), QStringLiteral("LAB0311.DAT"));
+    EXPECT_FALSE(f.Modified());
     EXPECT_FALSE(f.SeparatedPart);
     EXPECT_FALSE(f.lGetrennterDatenteil->isVisibleTo(&f));
     EXPECT_TRUE(f.acLaborBatchDel->isEnabled());
@@ -113,24 +113,24 @@ TEST_P(BatchEditorWindow, LoadsWithFootersAndTabsThenStornoOnThreeRowsIsSaved)
     EXPECT_EQ(f.FooterText(QStringLiteral("EIW")), QStringLiteral("3,40"));
     EXPECT_EQ(f.FooterText(QStringLiteral("ZELLEN")), QString());
     EXPECT_EQ(f.FooterText(QStringLiteral("MMENGE")), QStringLiteral("100,0"));
-    EXPECT_EQ(f.vLabBatch->FooterText(f.vLabBatch->Model()->ColumnOfField(QStringLiteral("FETT"))), QStringLiteral("4,10"));
-    EXPECT_TRUE(f.vLabBatch->FooterVisible());
+    EXPECT_EQ(f.Grid->FooterText(f.Grid->Model()->ColumnOfField(QStringLiteral("FETT"))), QStringLiteral("4,10"));
+    EXPECT_TRUE(f.Grid->FooterVisible());
     tourShot(&f, QStringLiteral("fm_Laborwerte"));
     // "Fehler": the batch sample without tour sample; the footer only without a filter
     f.tcFilter->setCurrentIndex(2);
     QApplication::processEvents();
-    EXPECT_EQ(f.memLabBatch.RecordCount(), 1);
-    EXPECT_TRUE(f.memLabBatch.FieldByName(QStringLiteral("PROBE"))->IsNull());
-    EXPECT_FALSE(f.vLabBatch->FooterVisible());
+    EXPECT_EQ(f.Rows.RecordCount(), 1);
+    EXPECT_TRUE(f.Rows.FieldByName(QStringLiteral("PROBE"))->IsNull());
+    EXPECT_FALSE(f.Grid->FooterVisible());
     tourShot(&f, QStringLiteral("fm_Laborwerte_fehler"));
     f.tcFilter->setCurrentIndex(1);
     QApplication::processEvents();
-    EXPECT_EQ(f.memLabBatch.RecordCount(), 0);
-    EXPECT_FALSE(f.vLabBatch->FooterVisible());
+    EXPECT_EQ(f.Rows.RecordCount(), 0);
+    EXPECT_FALSE(f.Grid->FooterVisible());
     f.tcFilter->setCurrentIndex(0);
     QApplication::processEvents();
-    EXPECT_EQ(f.memLabBatch.RecordCount(), 4);
-    EXPECT_TRUE(f.vLabBatch->FooterVisible());
+    EXPECT_EQ(f.Rows.RecordCount(), 4);
+    EXPECT_TRUE(f.Grid->FooterVisible());
 
     // "Stornieren" on the supplier column of three rows, one of them without tour sample
     const int p1 = sampleOf("77000001"), p2 = sampleOf("77000002"), p3 = sampleOf("77000003");
@@ -139,14 +139,14 @@ TEST_P(BatchEditorWindow, LoadsWithFootersAndTabsThenStornoOnThreeRowsIsSaved)
     ASSERT_GE(r2, 0);
     ASSERT_GE(r0, 0);
     storno(f, {r1, r2, r0});
-    EXPECT_TRUE(f.Modified);
+    EXPECT_TRUE(f.Modified());
     for (int r : {r1, r2, r0}) {
-        EXPECT_EQ(f.vLabBatch->Model()->RowValue(r, QStringLiteral("FETT_BKZ")).toInt(), 6) << r;
-        EXPECT_EQ(f.vLabBatch->Model()->RowValue(r, QStringLiteral("EIW_BGR")).toInt(), 3) << r;
+        EXPECT_EQ(f.Grid->Model()->RowValue(r, QStringLiteral("FETT_BKZ")).toInt(), 6) << r;
+        EXPECT_EQ(f.Grid->Model()->RowValue(r, QStringLiteral("EIW_BGR")).toInt(), 3) << r;
     }
-    EXPECT_EQ(f.vLabBatch->Model()->RowValue(r1, QStringLiteral("P_BKZ")).toInt(), 6);
-    EXPECT_EQ(f.vLabBatch->Model()->RowValue(r2, QStringLiteral("P_BKZ")).toInt(), 6);
-    EXPECT_TRUE(f.vLabBatch->Model()->RowValue(r0, QStringLiteral("P_BKZ")).isNull());
+    EXPECT_EQ(f.Grid->Model()->RowValue(r1, QStringLiteral("P_BKZ")).toInt(), 6);
+    EXPECT_EQ(f.Grid->Model()->RowValue(r2, QStringLiteral("P_BKZ")).toInt(), 6);
+    EXPECT_TRUE(f.Grid->Model()->RowValue(r0, QStringLiteral("P_BKZ")).isNull());
     tourShot(&f, QStringLiteral("fm_Laborwerte_storno"));
     ASSERT_TRUE(f.btnOK->isEnabled());
     f.btnOK->click();
@@ -164,7 +164,7 @@ TEST_P(BatchEditorWindow, TheTourDialogsOpenInTheirLaboratoryDirection)
     ASSERT_GT(lab, 0);
     TourBoxes boxes;
     TfmLaborwerte f(nullptr, db(), 5, true);
-    f.LoadBatch(lab, 0, true);
+    f.Load(lab, 0, true);
     f.show();
     QApplication::processEvents();
     const int row = rowWithoutTour(f);
@@ -185,7 +185,7 @@ TEST_P(BatchEditorWindow, TheTourDialogsOpenInTheirLaboratoryDirection)
     f.acTWTour_Add->trigger();
     // a tour sample is chosen for the batch sample, and the tour is joined to this batch's samples
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Tourenprobe auswählen"), QStringLiteral("Tour zuordnen")}));
-    EXPECT_FALSE(f.Modified);
+    EXPECT_FALSE(f.Modified());
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('\n').toStdString();
 }
 
@@ -196,7 +196,7 @@ TEST_P(BatchEditorWindow, FertigSeparatesTheSamplesWithoutTourAndThePartStays)
     boxes.answer = QStringLiteral("Ja");
     {
         TfmLaborwerte f(nullptr, db(), 5, true);
-        f.LoadBatch(lab, 0, true);
+        f.Load(lab, 0, true);
         f.show();
         ASSERT_TRUE(f.btnFertig->isEnabled());
         f.btnFertig->click();
@@ -214,7 +214,7 @@ TEST_P(BatchEditorWindow, FertigSeparatesTheSamplesWithoutTourAndThePartStays)
     // the separated part: marked, never deletable, finished without the question
     boxes.texts.clear();
     TfmLaborwerte f(nullptr, db(), 5, true);
-    f.LoadBatch(part, 0, true);
+    f.Load(part, 0, true);
     f.show();
     QApplication::processEvents();
     EXPECT_TRUE(f.SeparatedPart);
@@ -222,7 +222,7 @@ TEST_P(BatchEditorWindow, FertigSeparatesTheSamplesWithoutTourAndThePartStays)
     EXPECT_EQ(f.lGetrennterDatenteil->text(), QStringLiteral("zurückgestellte Labordaten"));
     EXPECT_FALSE(f.acLaborBatchDel->isEnabled());
     EXPECT_FALSE(f.btnDel->isEnabled());
-    ASSERT_EQ(f.memLabBatch.RecordCount(), 1);
+    ASSERT_EQ(f.Rows.RecordCount(), 1);
     tourShot(&f, QStringLiteral("fm_Laborwerte_getrennt"));
     f.btnFertig->click();
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
@@ -234,10 +234,10 @@ TEST_P(BatchEditorWindow, TheExaminationDateLiesBetweenTheSamplingDayAndTheRunTi
     const int lab = importBatch();
     TourBoxes boxes;
     TfmLaborwerte f(nullptr, db(), 5, true);
-    f.LoadBatch(lab, 0, true);
+    f.Load(lab, 0, true);
     f.show();
-    ASSERT_EQ(f.memLabBatch.RecordCount(), 4);
-    EXPECT_EQ(f.memBatchKopf.FieldByName(QStringLiteral("UDATUM"))->AsDate(), QDate(2026, 3, 11));
+    ASSERT_EQ(f.Rows.RecordCount(), 4);
+    EXPECT_EQ(f.Kopf.FieldByName(QStringLiteral("UDATUM"))->AsDate(), QDate(2026, 3, 11));
     struct Case {
         QDate day;
         const char *message;
@@ -250,13 +250,13 @@ TEST_P(BatchEditorWindow, TheExaminationDateLiesBetweenTheSamplingDayAndTheRunTi
         EXPECT_FALSE(f.ChangeUDatum(c.day));
         ASSERT_EQ(boxes.texts.size(), 1);
         EXPECT_EQ(boxes.texts.first(), QString::fromUtf8(c.message));
-        EXPECT_EQ(f.memBatchKopf.FieldByName(QStringLiteral("UDATUM"))->AsDate(), QDate(2026, 3, 11));
+        EXPECT_EQ(f.Kopf.FieldByName(QStringLiteral("UDATUM"))->AsDate(), QDate(2026, 3, 11));
     }
     boxes.texts.clear();
     EXPECT_TRUE(f.ChangeUDatum(QDate(2026, 3, 15)));
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(f.memBatchKopf.FieldByName(QStringLiteral("UDATUM"))->AsDate(), QDate(2026, 3, 15));
-    EXPECT_TRUE(f.Modified);
+    EXPECT_EQ(f.Kopf.FieldByName(QStringLiteral("UDATUM"))->AsDate(), QDate(2026, 3, 15));
+    EXPECT_TRUE(f.Modified());
     f.btnOK->click();
     EXPECT_EQ(f.ModalResult(), mrOk);
     EXPECT_EQ(scalar(QStringLiteral("select UDATUM from KV_BATCHLAB where ID=%1").arg(lab)).toDate(), QDate(2026, 3, 15));
@@ -272,7 +272,7 @@ TEST_P(BatchEditorWindow, TrennenDetachesTheValuesOfASecondFile)
     exec(QStringLiteral("insert into KV_PROBE_AWERTE(ID,PROBE,BATCHPROBE,ART,WERT,JOB) values(gen_id(KV_PROBE_AWERTE,1),%1,%2,5,150000,0)").arg(p1).arg(bp2));
     TourBoxes boxes;
     TfmLaborwerte f(nullptr, db(), 5, true);
-    f.LoadBatch(lab, 0, true);
+    f.Load(lab, 0, true);
     f.show();
     QApplication::processEvents();
     EXPECT_EQ(f.FooterText(QStringLiteral("ZELLEN")), QStringLiteral("150.000"));
@@ -281,12 +281,12 @@ TEST_P(BatchEditorWindow, TrennenDetachesTheValuesOfASecondFile)
     select(f, {r1}, "FETT");
     ASSERT_TRUE(f.acTWTour_Del->isEnabled());
     f.acTWTour_Del->trigger();
-    EXPECT_TRUE(f.Modified);
-    ASSERT_TRUE(f.memLabBatch.Locate(QStringLiteral("LFDNR"), f.vLabBatch->Model()->RowValue(r1, QStringLiteral("LFDNR"))));
-    EXPECT_TRUE(f.memLabBatch.FieldByName(QStringLiteral("PROBE"))->IsNull());
-    EXPECT_TRUE(f.memLabBatch.FieldByName(QStringLiteral("LIEF_MOLK"))->IsNull());
-    EXPECT_TRUE(f.memLabBatch.FieldByName(QStringLiteral("MMENGE"))->IsNull());
-    EXPECT_FALSE(f.memLabBatch.FieldByName(QStringLiteral("FETT"))->IsNull()) << "the file's own value stays";
+    EXPECT_TRUE(f.Modified());
+    ASSERT_TRUE(f.Rows.Locate(QStringLiteral("LFDNR"), f.Grid->Model()->RowValue(r1, QStringLiteral("LFDNR"))));
+    EXPECT_TRUE(f.Rows.FieldByName(QStringLiteral("PROBE"))->IsNull());
+    EXPECT_TRUE(f.Rows.FieldByName(QStringLiteral("LIEF_MOLK"))->IsNull());
+    EXPECT_TRUE(f.Rows.FieldByName(QStringLiteral("MMENGE"))->IsNull());
+    EXPECT_FALSE(f.Rows.FieldByName(QStringLiteral("FETT"))->IsNull()) << "the file's own value stays";
     EXPECT_EQ(f.FooterText(QStringLiteral("MMENGE")), QStringLiteral("100,0")) << "(120 + 80) / 2";
     f.btnOK->click();
     EXPECT_EQ(f.ModalResult(), mrOk);
@@ -303,7 +303,7 @@ TEST_P(BatchEditorWindow, ASaveMadeToFailWritesNothingAndKeepsTheEditorOpen)
     exec(QStringLiteral("create trigger KV_TEST_REFUSE for KV_PROBE before update as begin if (new.P_BKZ = 6) then exception KV_TEST_REFUSED; end"));
     TourBoxes boxes;
     TfmLaborwerte f(nullptr, db(), 5, true);
-    f.LoadBatch(lab, 0, true);
+    f.Load(lab, 0, true);
     f.show();
     storno(f, {rowOf(f, "PROBE", p1)});
     f.btnOK->click();
@@ -311,7 +311,7 @@ TEST_P(BatchEditorWindow, ASaveMadeToFailWritesNothingAndKeepsTheEditorOpen)
     EXPECT_TRUE(boxes.texts.first().contains(QStringLiteral("refused by test"))) << boxes.texts.first().toStdString();
     EXPECT_NE(f.ModalResult(), mrOk);
     EXPECT_TRUE(f.isVisible());
-    EXPECT_TRUE(f.Modified);
+    EXPECT_TRUE(f.Modified());
     EXPECT_EQ(status("KV_BATCHLAB", lab), 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PROBE_AWERTE W join KV_BATCHPROBE B on B.ID=W.BATCHPROBE "
                                    "where B.BATCHLAB=%1 and W.BKZ=6").arg(lab)), 0);
@@ -354,7 +354,7 @@ TEST_P(BatchEditorWindow, BatchAbschliessenWritesTheRowsAndTheSeparationInOneCom
         TourBoxes boxes;
         boxes.answer = QStringLiteral("Ja");
         TfmLaborwerte f(nullptr, db(), 5, false);
-        f.LoadBatch(lab, 0, true);
+        f.Load(lab, 0, true);
         f.show();
         QApplication::processEvents();
         EXPECT_EQ(f.btnFertig->text(), QStringLiteral("Batch abschließen"));
@@ -363,10 +363,10 @@ TEST_P(BatchEditorWindow, BatchAbschliessenWritesTheRowsAndTheSeparationInOneCom
         select(f, {rowOf(f, "PROBE", p1)}, "FETT");
         ASSERT_TRUE(f.acTWTour_Del->isEnabled());
         f.acTWTour_Del->trigger();
-        ASSERT_TRUE(f.memLabBatch.Locate(QStringLiteral("PROBE"), p2));
-        f.memLabBatch.Edit();
-        f.memLabBatch.FieldByName(QStringLiteral("FETT"))->SetAsFloat(4.55);
-        EXPECT_TRUE(f.Modified);
+        ASSERT_TRUE(f.Rows.Locate(QStringLiteral("PROBE"), p2));
+        f.Rows.Edit();
+        f.Rows.FieldByName(QStringLiteral("FETT"))->SetAsFloat(4.55);
+        EXPECT_TRUE(f.Modified());
         f.btnFertig->click();
         ASSERT_GE(boxes.texts.size(), 1);
         EXPECT_EQ(boxes.texts.first(), QStringLiteral("Labordatei \"LAB0311.DAT\" wirklich abschließen?"));
@@ -392,7 +392,7 @@ TEST_P(BatchEditorWindow, ABatchTakenOverWhileOpenIsRefusedAndStaysClosed)
     const int lab = importBatch();
     TourBoxes boxes;
     TfmLaborwerte f(nullptr, db(), 5, true);
-    f.LoadBatch(lab, 0, true);
+    f.Load(lab, 0, true);
     f.show();
     storno(f, {rowOf(f, "PROBE", sampleOf("77000002"))});
     // another program's takeover closes the batch meanwhile
@@ -423,10 +423,10 @@ TEST_P(BatchEditorWindow, TheInformationModeOnlyShows)
     TfmLaborwerte f(nullptr, db(), 5, true);
     f.SetMode(7);
     EXPECT_EQ(f.Mode, 1);
-    f.LoadBatch(lab, 0, true);
+    f.Load(lab, 0, true);
     f.show();
     QApplication::processEvents();
-    EXPECT_EQ(f.memLabBatch.RecordCount(), 4);
+    EXPECT_EQ(f.Rows.RecordCount(), 4);
     for (QAction *a : {f.acSpeichern, f.acLabBatchFertig, f.acLaborBatchDel, f.acWert_Storno, f.acTWTour_Del, f.acAbbrechen})
         EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
     EXPECT_FALSE(f.btnOK->isVisible());
@@ -449,18 +449,18 @@ TEST_P(BatchEditorWindow, CancelMarksOfTheLoadRulesAreWrittenByFertigWithoutOthe
     TourBoxes boxes;
     boxes.answer = QStringLiteral("Nein");
     TfmLaborwerte f(nullptr, db(), 5, true);
-    f.LoadBatch(lab, 0, true);
+    f.Load(lab, 0, true);
     f.show();
     QApplication::processEvents();
     const int r1 = rowOf(f, "PROBE", p1);
     ASSERT_GE(r1, 0);
-    EXPECT_EQ(f.vLabBatch->Model()->RowValue(r1, QStringLiteral("P_BKZ")).toInt(), 6);
-    EXPECT_EQ(f.vLabBatch->Model()->RowValue(r1, QStringLiteral("P_BGR")).toInt(), 5);
-    EXPECT_EQ(f.vLabBatch->Model()->RowValue(r1, QStringLiteral("FETT_BKZ")).toInt(), 6);
-    EXPECT_EQ(f.vLabBatch->Model()->RowValue(r1, QStringLiteral("EIW_BGR")).toInt(), 5);
+    EXPECT_EQ(f.Grid->Model()->RowValue(r1, QStringLiteral("P_BKZ")).toInt(), 6);
+    EXPECT_EQ(f.Grid->Model()->RowValue(r1, QStringLiteral("P_BGR")).toInt(), 5);
+    EXPECT_EQ(f.Grid->Model()->RowValue(r1, QStringLiteral("FETT_BKZ")).toInt(), 6);
+    EXPECT_EQ(f.Grid->Model()->RowValue(r1, QStringLiteral("EIW_BGR")).toInt(), 5);
     const int r2 = rowOf(f, "PROBE", sampleOf("77000002"));
-    EXPECT_NE(f.vLabBatch->Model()->RowValue(r2, QStringLiteral("FETT_BKZ")).toInt(), 6);
-    EXPECT_FALSE(f.Modified);
+    EXPECT_NE(f.Grid->Model()->RowValue(r2, QStringLiteral("FETT_BKZ")).toInt(), 6);
+    EXPECT_FALSE(f.Modified());
     f.btnFertig->click();
     EXPECT_EQ(f.ModalResult(), mrOk);
     EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Batchproben trennen")});
@@ -485,7 +485,7 @@ TEST_P(BatchEditorWindow, FertigSetsTheLinkedBatchesAndSaysSo)
     TourBoxes boxes;
     boxes.answer = QStringLiteral("Nein");
     TfmLaborwerte f(nullptr, db(), 5, true);
-    f.LoadBatch(lab, 0, true);
+    f.Load(lab, 0, true);
     f.show();
     f.btnFertig->click();
     EXPECT_EQ(f.ModalResult(), mrOk);
@@ -512,7 +512,7 @@ TEST_P(BatchEditorWindow, TheAdditionalAnalysisExportGetsTheEditorsRowsAndTransa
     QList<Seen> seen;
     kvWindowMessages::Register(kvWindowMessages::TEntry::ZuAnalyseExportRows, [&](qintptr w, qintptr l) -> qintptr {
         const auto *r = reinterpret_cast<const kvWindowMessages::TRowsRequest *>(w);
-        Seen x{int(l), r->Owner == &f, r->Rows == &f.memLabBatch, 0, -1, -1};
+        Seen x{int(l), r->Owner == &f, r->Rows == &f.Rows, 0, -1, -1};
         for (r->Rows->First(); !r->Rows->Eof(); r->Rows->Next())
             x.withoutSupplier += r->Rows->FieldByName(QStringLiteral("LIEFERANT_ID"))->IsNull() ? 1 : 0;
         kv::fb::Statement v(r->Tr->database(), *r->Tr, QStringLiteral("select count(*) from KV_PROBE_AWERTE where PROBE=%1").arg(p1));
@@ -523,7 +523,7 @@ TEST_P(BatchEditorWindow, TheAdditionalAnalysisExportGetsTheEditorsRowsAndTransa
         return 0;
     });
     const auto unregister = qScopeGuard([] { kvWindowMessages::Unregister(kvWindowMessages::TEntry::ZuAnalyseExportRows); });
-    f.LoadBatch(lab, 0, true);
+    f.Load(lab, 0, true);
     f.show();
     QApplication::processEvents();
     select(f, {rowOf(f, "PROBE", p1)}, "FETT");

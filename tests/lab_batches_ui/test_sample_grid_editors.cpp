@@ -25,10 +25,10 @@ using namespace kvtest;
 
 namespace {
 
-kvui::TkvGrid &gridOf(TfmTourBearb &f) { return *f.vTour; }
-kvui::TkvGrid &gridOf(TfmLaborwerte &f) { return *f.vLabBatch; }
-TMemData &rowsOf(TfmTourBearb &f) { return f.memTour; }
-TMemData &rowsOf(TfmLaborwerte &f) { return f.memLabBatch; }
+kvui::TkvGrid &gridOf(TfmTourBearb &f) { return *f.Grid; }
+kvui::TkvGrid &gridOf(TfmLaborwerte &f) { return *f.Grid; }
+TMemData &rowsOf(TfmTourBearb &f) { return f.Rows; }
+TMemData &rowsOf(TfmLaborwerte &f) { return f.Rows; }
 bool setHemm(TfmTourBearb &f, int v) { return f.SetHemmstoff(v); }
 bool setHemm(TfmLaborwerte &f, int v) { return f.SetHemm(v); }
 
@@ -76,18 +76,18 @@ protected:
         {
             SCOPED_TRACE("tour editor");
             TfmTourBearb f(nullptr, db(), 5, true);
-            f.LoadTour(tour_, 0, true);
+            f.Load(tour_, 0, true);
             f.show();
             QApplication::processEvents();
-            check(f, [&] { f.LoadTour(tour_, 0, true); });
+            check(f, [&] { f.Load(tour_, 0, true); });
         }
         {
             SCOPED_TRACE("batch editor");
             TfmLaborwerte f(nullptr, db(), 5, true);
-            f.LoadBatch(lab_, 0, true);
+            f.Load(lab_, 0, true);
             f.show();
             QApplication::processEvents();
-            check(f, [&] { f.LoadBatch(lab_, 0, true); });
+            check(f, [&] { f.Load(lab_, 0, true); });
         }
     }
     int tour_ = 0;
@@ -272,7 +272,7 @@ TEST_P(SampleGridEditors, CancelMarksOfTheLoadRulesAreSavedWithoutOtherChanges)
         ASSERT_LT(r, g.Model()->rowCount());
         ASSERT_EQ(g.Model()->RowValue(r, QStringLiteral("P_BKZ")).toInt(), 6) << "the load did not cancel the sample";
         EXPECT_EQ(g.Model()->RowValue(r, QStringLiteral("FETT_BGR")).toInt(), 5);
-        EXPECT_FALSE(f.Changed);
+        EXPECT_FALSE(f.Modified());
         ASSERT_EQ(cancelledValues(), 0);
         f.btnFertig->click();
         EXPECT_EQ(f.ModalResult(), mrOk);
@@ -289,15 +289,15 @@ TEST_P(SampleGridEditors, AnInformationViewKeepsItsCaptionAfterLoading)
 {
     TfmTourBearb tour(nullptr, db(), 5, true);
     tour.SetInfomodus(true);
-    tour.LoadTour(tour_, 0, true);
+    tour.Load(tour_, 0, true);
     EXPECT_EQ(tour.windowTitle(), QStringLiteral("Tour - Info"));
     TfmLaborwerte batch(nullptr, db(), 5, true);
     batch.SetMode(1);
-    batch.LoadBatch(lab_, 0, true);
+    batch.Load(lab_, 0, true);
     EXPECT_EQ(batch.windowTitle(), QStringLiteral("Labordatei - Info"));
     // the editing view shows how long the load took
     TfmLaborwerte edit(nullptr, db(), 5, true);
-    edit.LoadBatch(lab_, 0, true);
+    edit.Load(lab_, 0, true);
     EXPECT_TRUE(edit.windowTitle().startsWith(QStringLiteral("Labordatei bearbeiten ("))) << edit.windowTitle().toStdString();
 }
 

@@ -221,19 +221,19 @@ TEST_P(MarkDialog, TourEditorOffersTheReasonFromBeforeTheReset)
     TfmTourBearb::MarkDialog = nullptr;
     TourBoxes boxes;
     TfmTourBearb f(nullptr, db(), 5, true);
-    f.LoadTour(t[0], 0, true);
+    f.Load(t[0], 0, true);
     f.show();
     QApplication::processEvents();
-    ASSERT_EQ(f.memTour.RecordCount(), 2);
+    ASSERT_EQ(f.Rows.RecordCount(), 2);
     // both rows, focus on the supplier: whole samples (the editor forgets a selection whenever a
     // dialog takes the focus, so each step selects again)
-    auto *view = f.vTour->View();
-    const int c = f.vTour->Model()->ColumnOfField(QStringLiteral("LIEF_MOLK"));
+    auto *view = f.Grid->View();
+    const int c = f.Grid->Model()->ColumnOfField(QStringLiteral("LIEF_MOLK"));
     ASSERT_GE(c, 0);
     const auto selectBoth = [&] {
-        view->setCurrentIndex(f.vTour->IndexOf(0, c));
-        view->selectionModel()->select(f.vTour->IndexOf(0, c), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        view->selectionModel()->select(f.vTour->IndexOf(1, c), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        view->setCurrentIndex(f.Grid->IndexOf(0, c));
+        view->selectionModel()->select(f.Grid->IndexOf(0, c), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        view->selectionModel()->select(f.Grid->IndexOf(1, c), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         f.Actions->UpdateActions();
     };
     selectBoth();
@@ -270,12 +270,12 @@ TEST_P(MarkDialog, TourEditorOffersTheReasonFromBeforeTheReset)
         EXPECT_EQ(offered, s.offered);
         EXPECT_EQ(fixed, s.fixed);
         for (int r = 0; r < 2; ++r) {
-            EXPECT_EQ(f.vTour->Model()->RowValue(r, QStringLiteral("P_BKZ")).toInt(), s.expectPBkz);
-            EXPECT_EQ(f.vTour->Model()->RowValue(r, QStringLiteral("P_BGR")).toInt(), s.expectPBgr);
+            EXPECT_EQ(f.Grid->Model()->RowValue(r, QStringLiteral("P_BKZ")).toInt(), s.expectPBkz);
+            EXPECT_EQ(f.Grid->Model()->RowValue(r, QStringLiteral("P_BGR")).toInt(), s.expectPBgr);
         }
     }
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
-    f.Geaendert = false;
+    f.SetModified(false);
     f.close();
 }
 

@@ -330,10 +330,10 @@ TEST_P(AuswTourWindow, FilterDialogReadsBackWhatWasSet)
     f.Init({true, m, QStringLiteral("AB"), 4, QDate(2026, 3, 10)});
     f.show();
     QApplication::processEvents();
-    EXPECT_EQ(f.memSetup.FieldByName(QStringLiteral("MOLKEREI"))->AsInteger(), m);
+    EXPECT_EQ(f.mem.FieldByName(QStringLiteral("MOLKEREI"))->AsInteger(), m);
     tourShot(&f, QStringLiteral("fm_AuswTour_Filter"));
-    f.memSetup.FieldByName(QStringLiteral("BATCH_TW"))->SetAsString(QStringLiteral("xy"));
-    f.memSetup.FieldByName(QStringLiteral("TOUR_NR"))->Clear();
+    f.mem.FieldByName(QStringLiteral("BATCH_TW"))->SetAsString(QStringLiteral("xy"));
+    f.mem.FieldByName(QStringLiteral("TOUR_NR"))->Clear();
     f.btnOK->click();
     EXPECT_EQ(f.ModalResult(), mrOk);
     const kvTouren::TRecTourfilter r = f.Result();

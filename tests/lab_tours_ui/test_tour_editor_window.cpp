@@ -78,28 +78,28 @@ protected:
     // Selects the dataset rows in the grid with the focus in the column of the field.
     static void select(TfmTourBearb &f, const QList<int> &rows, const char *field)
     {
-        auto *view = f.vTour->View();
-        const int c = f.vTour->Model()->ColumnOfField(QString::fromLatin1(field));
-        view->setCurrentIndex(f.vTour->IndexOf(rows.first(), c));
+        auto *view = f.Grid->View();
+        const int c = f.Grid->Model()->ColumnOfField(QString::fromLatin1(field));
+        view->setCurrentIndex(f.Grid->IndexOf(rows.first(), c));
         view->selectionModel()->clearSelection();
         for (int r : rows)
-            view->selectionModel()->select(f.vTour->IndexOf(r, c), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            view->selectionModel()->select(f.Grid->IndexOf(r, c), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         f.Actions->UpdateActions();
     }
     static int rowOf(TfmTourBearb &f, int probeId)
     {
-        for (int r = 0; r < f.vTour->Model()->rowCount(); ++r)
-            if (f.vTour->Model()->RowValue(r, QStringLiteral("PROBE")).toInt() == probeId)
+        for (int r = 0; r < f.Grid->Model()->rowCount(); ++r)
+            if (f.Grid->Model()->RowValue(r, QStringLiteral("PROBE")).toInt() == probeId)
                 return r;
         return -1;
     }
     static QString footer(TfmTourBearb &f, const char *field)
     {
-        return f.vTour->FooterText(f.vTour->Model()->ColumnOfField(QString::fromLatin1(field)));
+        return f.Grid->FooterText(f.Grid->Model()->ColumnOfField(QString::fromLatin1(field)));
     }
     QVariant rowValue(TfmTourBearb &f, int probeId, const char *field)
     {
-        return f.vTour->Model()->RowValue(rowOf(f, probeId), QString::fromLatin1(field));
+        return f.Grid->Model()->RowValue(rowOf(f, probeId), QString::fromLatin1(field));
     }
 };
 
@@ -126,60 +126,60 @@ TEST_P(TourEditorWindow, LoadsWithItsRulesFootersAndTabsThenFinishes)
 
     TourEditorBoxes boxes;
     TfmTourBearb f(nullptr, db(), 5, true);
-    f.LoadTour(t, 0, true);
+    f.Load(t, 0, true);
     f.show();
     QApplication::processEvents();
     EXPECT_TRUE(f.windowTitle().startsWith(QStringLiteral("Tour bearbeiten (")));
-    EXPECT_EQ(f.memTourKopf.FieldByName("PDATUM")->AsString(), QStringLiteral("02.03.26"));
-    EXPECT_EQ(f.memTourKopf.FieldByName("TOUR_S")->DisplayText(), QStringLiteral("Tour neu"));
-    ASSERT_EQ(f.memTour.RecordCount(), 2);
+    EXPECT_EQ(f.Kopf.FieldByName("PDATUM")->AsString(), QStringLiteral("02.03.26"));
+    EXPECT_EQ(f.Kopf.FieldByName("TOUR_S")->DisplayText(), QStringLiteral("Tour neu"));
+    ASSERT_EQ(f.Rows.RecordCount(), 2);
     // the freezing point below the limit is cancelled while loading, the other one not
     EXPECT_EQ(rowValue(f, unbekannt, "GPKT_BKZ").toInt(), 6);
     EXPECT_EQ(rowValue(f, unbekannt, "GPKT_BGR").toInt(), 4);
     EXPECT_NE(rowValue(f, bekannt, "GPKT_BKZ").toInt(), 6);
     EXPECT_EQ(rowValue(f, unbekannt, "PROBE_OFFEN").toInt(), unbekannt);
-    EXPECT_FALSE(f.Geaendert);
+    EXPECT_FALSE(f.Modified());
     // means from the integer sums: (4.10 + 3.85) / 2 = 3.975 shown with two decimals; no cell count at all
     EXPECT_EQ(footer(f, "FETT"), QStringLiteral("3,98"));
     EXPECT_EQ(f.Sums.Sum(1, false), 79500);
     EXPECT_EQ(footer(f, "ZELLEN"), QString());
     EXPECT_EQ(footer(f, "GPKT"), QStringLiteral("-0,485"));
-    ASSERT_TRUE(f.memTour.Locate("PROBE", bekannt));
-    EXPECT_EQ(f.memTour.FieldByName("VFETT")->AsFixed().raw(), 32000);
+    ASSERT_TRUE(f.Rows.Locate("PROBE", bekannt));
+    EXPECT_EQ(f.Rows.FieldByName("VFETT")->AsFixed().raw(), 32000);
     EXPECT_EQ(footer(f, "VFETT"), QStringLiteral("3,20"));
-    const int fett = f.vTour->Model()->ColumnOfField(QStringLiteral("FETT"));
-    EXPECT_EQ(f.vTour->CellIndicator(rowOf(f, bekannt), fett), 1) << "3.85 lies above 3.20 by more than 0.10";
-    EXPECT_EQ(f.vTour->CellIndicator(rowOf(f, unbekannt), fett), -1);
+    const int fett = f.Grid->Model()->ColumnOfField(QStringLiteral("FETT"));
+    EXPECT_EQ(f.Grid->CellIndicator(rowOf(f, bekannt), fett), 1) << "3.85 lies above 3.20 by more than 0.10";
+    EXPECT_EQ(f.Grid->CellIndicator(rowOf(f, unbekannt), fett), -1);
 
     // and on every later post, whatever the row's mark was
-    ASSERT_TRUE(f.memTour.Locate("PROBE", unbekannt));
-    f.memTour.Edit();
-    f.memTour.FieldByName("GPKT_BKZ")->SetAsInteger(1);
-    f.memTour.FieldByName("GPKT_BGR")->SetAsInteger(0);
-    f.memTour.Post();
-    EXPECT_EQ(f.memTour.FieldByName("GPKT_BKZ")->AsInteger(), 6);
-    EXPECT_EQ(f.memTour.FieldByName("GPKT_BGR")->AsInteger(), 4);
-    EXPECT_TRUE(f.Geaendert);
+    ASSERT_TRUE(f.Rows.Locate("PROBE", unbekannt));
+    f.Rows.Edit();
+    f.Rows.FieldByName("GPKT_BKZ")->SetAsInteger(1);
+    f.Rows.FieldByName("GPKT_BGR")->SetAsInteger(0);
+    f.Rows.Post();
+    EXPECT_EQ(f.Rows.FieldByName("GPKT_BKZ")->AsInteger(), 6);
+    EXPECT_EQ(f.Rows.FieldByName("GPKT_BGR")->AsInteger(), 4);
+    EXPECT_TRUE(f.Modified());
 
     // "Fehler" shows the unknown supplier although its state bits are 0
-    f.tcTourFilter->setCurrentIndex(2);
+    f.tcFilter->setCurrentIndex(2);
     QApplication::processEvents();
-    EXPECT_EQ(f.memTour.RecordCount(), 1);
-    EXPECT_EQ(f.memTour.FieldByName("PROBE")->AsInteger(), unbekannt);
-    EXPECT_FALSE(f.vTour->FooterVisible());
+    EXPECT_EQ(f.Rows.RecordCount(), 1);
+    EXPECT_EQ(f.Rows.FieldByName("PROBE")->AsInteger(), unbekannt);
+    EXPECT_FALSE(f.Grid->FooterVisible());
     tourEditorShot(f, "fm_TourBearb_fehler");
-    f.tcTourFilter->setCurrentIndex(1);
-    EXPECT_EQ(f.memTour.RecordCount(), 0);
-    f.tcTourFilter->setCurrentIndex(0);
-    EXPECT_EQ(f.memTour.RecordCount(), 2);
-    EXPECT_TRUE(f.vTour->FooterVisible());
+    f.tcFilter->setCurrentIndex(1);
+    EXPECT_EQ(f.Rows.RecordCount(), 0);
+    f.tcFilter->setCurrentIndex(0);
+    EXPECT_EQ(f.Rows.RecordCount(), 2);
+    EXPECT_TRUE(f.Grid->FooterVisible());
     f.ShowVorprobe(true);
     f.ShowMehrfachproben(true);
     QApplication::processEvents();
     tourEditorShot(f, "fm_TourBearb");
 
     // the built-in layouts decide the value columns and the list kind of the print
-    const auto shown = [&f](const char *field) { return f.vTour->ColumnVisible(f.vTour->Model()->ColumnOfField(QString::fromLatin1(field))); };
+    const auto shown = [&f](const char *field) { return f.Grid->ColumnVisible(f.Grid->Model()->ColumnOfField(QString::fromLatin1(field))); };
     EXPECT_EQ(f.ListenArt, 6);
     EXPECT_TRUE(shown("ZELLEN"));
     f.SetLayoutTab(1);
@@ -189,7 +189,7 @@ TEST_P(TourEditorWindow, LoadsWithItsRulesFootersAndTabsThenFinishes)
     EXPECT_FALSE(shown("ZELLEN"));
     EXPECT_TRUE(shown("LIEF_MOLK"));
     f.SetFilterTab(1);
-    EXPECT_EQ(f.tcTourAWerte->currentIndex(), 1) << "the tab index stays where the layout exists";
+    EXPECT_EQ(f.tcAWerte->currentIndex(), 1) << "the tab index stays where the layout exists";
     f.SetFilterTab(0);
     f.SetLayoutTab(2);
     EXPECT_EQ(f.ListenArt, 8);
@@ -200,7 +200,7 @@ TEST_P(TourEditorWindow, LoadsWithItsRulesFootersAndTabsThenFinishes)
     f.SetLayoutTab(0);
 
     // the processed-by-result rows stay: here none, so all can go; "Fertig" writes status 2
-    EXPECT_TRUE(f.Loeschbar);
+    EXPECT_TRUE(f.NoneTakenOver);
     f.btnFertig->click();
     QApplication::processEvents();
     EXPECT_EQ(f.result(), int(mrOk));
@@ -219,13 +219,13 @@ TEST_P(TourEditorWindow, CancelAnsweredNoKeepsTheChangesYesDropsThem)
     TourEditorBoxes boxes;
     boxes.answer = QStringLiteral("Nein");
     TfmTourBearb f(nullptr, db(), 5, true);
-    f.LoadTour(t, 0, true);
+    f.Load(t, 0, true);
     f.show();
     QApplication::processEvents();
     select(f, {0}, "HEMM");
     EXPECT_TRUE(f.acHemm_Pos->isEnabled());
     f.acHemm_Pos->trigger();
-    EXPECT_TRUE(f.Geaendert);
+    EXPECT_TRUE(f.Modified());
     EXPECT_EQ(rowValue(f, p, "HEMM").toInt(), 1);
     EXPECT_EQ(rowValue(f, p, "HEMM_BKZ").toInt(), 2);
 
@@ -234,7 +234,7 @@ TEST_P(TourEditorWindow, CancelAnsweredNoKeepsTheChangesYesDropsThem)
     ASSERT_FALSE(boxes.texts.isEmpty());
     EXPECT_EQ(boxes.texts.last(), QStringLiteral("Änderungen verwerfen!"));
     EXPECT_TRUE(f.isVisible());
-    EXPECT_TRUE(f.Geaendert);
+    EXPECT_TRUE(f.Modified());
     EXPECT_EQ(rowValue(f, p, "HEMM").toInt(), 1);
 
     boxes.answer = QStringLiteral("Ja");
@@ -255,11 +255,11 @@ TEST_P(TourEditorWindow, ATourWithAResultCannotBeDeletedCancelledOrRedated)
 
     TourEditorBoxes boxes;
     TfmTourBearb f(nullptr, db(), 5, true);
-    f.LoadTour(t, 0, true);
+    f.Load(t, 0, true);
     f.show();
     QApplication::processEvents();
     f.Actions->UpdateActions();
-    EXPECT_FALSE(f.Loeschbar);
+    EXPECT_FALSE(f.NoneTakenOver);
     EXPECT_FALSE(f.acTourDel->isEnabled());
     EXPECT_FALSE(f.acTourStorno->isEnabled());
     EXPECT_FALSE(f.acAuswPDatum->isEnabled());
@@ -268,8 +268,8 @@ TEST_P(TourEditorWindow, ATourWithAResultCannotBeDeletedCancelledOrRedated)
     EXPECT_FALSE(f.TourStorno());
     EXPECT_FALSE(f.ChangePDatum(QDate(2026, 3, 5)));
     // the row with a result can be neither selected nor marked
-    EXPECT_FALSE(f.vTour->RowSelectable(rowOf(f, fertig)));
-    EXPECT_TRUE(f.vTour->RowSelectable(rowOf(f, offen)));
+    EXPECT_FALSE(f.Grid->RowSelectable(rowOf(f, fertig)));
+    EXPECT_TRUE(f.Grid->RowSelectable(rowOf(f, offen)));
     f.close();
     EXPECT_TRUE(exists("KV_TOUR", t));
     EXPECT_EQ(scalar(QStringLiteral("select cast(PDATUM as date) from KV_PROBE where ID=%1").arg(offen)).toDate(), QDate(2026, 3, 4));
@@ -284,12 +284,12 @@ TEST_P(TourEditorWindow, RedatingKeepsEachTimeAndDeletingRemovesTheTour)
     TourEditorBoxes boxes;
     {
         TfmTourBearb f(nullptr, db(), 5, true);
-        f.LoadTour(t, 0, true);
+        f.Load(t, 0, true);
         f.show();
-        EXPECT_EQ(f.memTourKopf.FieldByName("PDATUM")->AsString(), QStringLiteral("02.03.26 - 03.03.26"));
+        EXPECT_EQ(f.Kopf.FieldByName("PDATUM")->AsString(), QStringLiteral("02.03.26 - 03.03.26"));
         EXPECT_TRUE(f.ChangePDatum(QDate(2026, 3, 4)));
-        EXPECT_TRUE(f.Geaendert);
-        EXPECT_EQ(f.memTourKopf.FieldByName("PDATUM")->AsString(), QStringLiteral("04.03.26"));
+        EXPECT_TRUE(f.Modified());
+        EXPECT_EQ(f.Kopf.FieldByName("PDATUM")->AsString(), QStringLiteral("04.03.26"));
         EXPECT_TRUE(f.Speichern());
         EXPECT_EQ(f.result(), int(mrOk));
     }
@@ -300,7 +300,7 @@ TEST_P(TourEditorWindow, RedatingKeepsEachTimeAndDeletingRemovesTheTour)
     EXPECT_EQ(status("KV_TOUR", t), 1);
 
     TfmTourBearb f(nullptr, db(), 5, true);
-    f.LoadTour(t, 0, true);
+    f.Load(t, 0, true);
     f.show();
     boxes.answer = QStringLiteral("Nein");
     EXPECT_FALSE(f.TourDel());
@@ -319,12 +319,12 @@ TEST_P(TourEditorWindow, ATourTakenOverWhileOpenIsRefusedOnSaveAndStaysProcessed
 
     TourEditorBoxes boxes;
     TfmTourBearb f(nullptr, db(), 5, true);
-    f.LoadTour(t, 0, true);
+    f.Load(t, 0, true);
     f.show();
     QApplication::processEvents();
     select(f, {0}, "HEMM");
     f.acHemm_NA->trigger();
-    ASSERT_TRUE(f.Geaendert);
+    ASSERT_TRUE(f.Modified());
 
     // another program takes the tour over meanwhile: on the server a second process (isql), the
     // embedded engine holds the file for this process, so there a second attachment
@@ -383,7 +383,7 @@ TEST_P(TourEditorWindow, AResetProposesReasonOneThenTheEarlierReasonReturns)
 
     TourEditorBoxes boxes;
     TfmTourBearb f(nullptr, db(), 5, true);
-    f.LoadTour(t, 0, true);
+    f.Load(t, 0, true);
     f.show();
     QApplication::processEvents();
 
@@ -437,7 +437,7 @@ TEST_P(TourEditorWindow, UnbindingFailingPartWayFlagsTheWindowAtTheFirstChange)
 
     TourEditorBoxes boxes;
     TfmTourBearb f(nullptr, db(), 5, true);
-    f.LoadTour(t, 0, true);
+    f.Load(t, 0, true);
     f.show();
     QApplication::processEvents();
     EXPECT_EQ(footer(f, "FETT"), QStringLiteral("4,20"));
@@ -447,7 +447,7 @@ TEST_P(TourEditorWindow, UnbindingFailingPartWayFlagsTheWindowAtTheFirstChange)
     QApplication::processEvents();
     ASSERT_FALSE(boxes.texts.isEmpty());
     EXPECT_TRUE(boxes.texts.last().contains(QStringLiteral("gesperrt"))) << boxes.texts.last().toStdString();
-    EXPECT_TRUE(f.Geaendert) << "the first row changed before the second failed";
+    EXPECT_TRUE(f.Modified()) << "the first row changed before the second failed";
     EXPECT_TRUE(rowValue(f, a, "FETT").isNull());
     EXPECT_EQ(rowValue(f, a, "AART").toInt(), 0);
     EXPECT_FALSE(rowValue(f, b, "FETT").isNull());
@@ -464,18 +464,18 @@ TEST_P(TourEditorWindow, InformationModeOnlyShows)
     sample(t, member(72), QDateTime(QDate(2026, 3, 9), QTime(6, 10)), 2);
     TfmTourBearb f(nullptr, db(), 5, true);
     f.SetInfomodus(true);
-    f.LoadTour(t, 0, true);
+    f.Load(t, 0, true);
     f.show();
     QApplication::processEvents();
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Tour - Info"));
     // the remark line only under the focused row
-    ASSERT_EQ(f.memTour.RecordCount(), 2);
-    f.memTour.First();
+    ASSERT_EQ(f.Rows.RecordCount(), 2);
+    f.Rows.First();
     QApplication::processEvents();
-    EXPECT_GT(f.vTour->RowHeight(0), f.vTour->RowHeight(1));
-    f.memTour.Last();
+    EXPECT_GT(f.Grid->RowHeight(0), f.Grid->RowHeight(1));
+    f.Rows.Last();
     QApplication::processEvents();
-    EXPECT_LT(f.vTour->RowHeight(0), f.vTour->RowHeight(1));
+    EXPECT_LT(f.Grid->RowHeight(0), f.Grid->RowHeight(1));
     EXPECT_EQ(f.btnAbbrechen->text(), QStringLiteral("Ende"));
     EXPECT_FALSE(f.btnOK->isVisible());
     EXPECT_FALSE(f.btnFertig->isVisible());
@@ -501,7 +501,7 @@ TEST_P(TourEditorWindow, CancellingTheTourMarksEveryRowAndFinishesIt)
 
     TourEditorBoxes boxes;
     TfmTourBearb f(nullptr, db(), 5, true);
-    f.LoadTour(t, 0, true);
+    f.Load(t, 0, true);
     f.show();
     QApplication::processEvents();
     f.Actions->UpdateActions();
@@ -530,7 +530,7 @@ TEST_P(TourEditorWindow, BatchModeClosesOnlyWhenNoLaboratoryFileIsOpen)
 
     TourEditorBoxes boxes;
     TfmTourBearb f(nullptr, db(), 5, false);
-    f.LoadTour(t, 0, true);
+    f.Load(t, 0, true);
     f.show();
     QApplication::processEvents();
     EXPECT_EQ(f.btnFertig->text(), QStringLiteral("Tour abschließen"));
@@ -539,7 +539,7 @@ TEST_P(TourEditorWindow, BatchModeClosesOnlyWhenNoLaboratoryFileIsOpen)
     EXPECT_FALSE(f.TourEnde());
 
     exec(QStringLiteral("update KV_BATCHLAB set STATUS=9 where ID=%1").arg(lab));
-    f.LoadTour(t, 0, true);
+    f.Load(t, 0, true);
     f.Actions->UpdateActions();
     EXPECT_TRUE(f.Abschliessbar);
     EXPECT_TRUE(f.btnFertig->isEnabled());
@@ -567,13 +567,13 @@ TEST_P(TourEditorWindow, AnotherDairyMovesTheSamplesToItsMemberships)
 
     TourEditorBoxes boxes;
     TfmTourBearb f(nullptr, db(), 5, true);
-    f.LoadTour(t, 0, true);
+    f.Load(t, 0, true);
     f.show();
     EXPECT_FALSE(f.ChangeMolkerei(3)) << "the dairy it has already";
-    EXPECT_FALSE(f.Geaendert);
+    EXPECT_FALSE(f.Modified());
     EXPECT_TRUE(f.ChangeMolkerei(4400));
-    EXPECT_TRUE(f.Geaendert);
-    EXPECT_EQ(f.memTourKopf.FieldByName("MOLKEREI_NR")->AsInteger(), 44);
+    EXPECT_TRUE(f.Modified());
+    EXPECT_EQ(f.Kopf.FieldByName("MOLKEREI_NR")->AsInteger(), 44);
     EXPECT_EQ(rowValue(f, p, "LIEF_MOLK").toInt(), neu);
     EXPECT_TRUE(f.TourFertig());
     EXPECT_EQ(scalar(QStringLiteral("select LIEF_MOLK from KV_PROBE where ID=%1").arg(p)).toInt(), neu);
@@ -609,7 +609,7 @@ TEST(TourEditorEntry, OpensThroughTheEntryRoutineAndTheHook)
             auto *form = qobject_cast<TfmTourBearb *>(QApplication::activeModalWidget());
             ASSERT_NE(form, nullptr);
             titles << form->windowTitle();
-            EXPECT_EQ(form->memTour.RecordCount(), 1);
+            EXPECT_EQ(form->Rows.RecordCount(), 1);
             form->resize(1280, 760);
             tourEditorShot(*form, shot);
             form->btnAbbrechen->click();

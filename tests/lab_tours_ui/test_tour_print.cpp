@@ -114,7 +114,7 @@ TEST_P(TourWindowsFromMenu, EditorOpensChooserAndAssignmentAndPrints)
                 sel->AuswTour(false); // the editor, modal
                 sel->close();
             } else if (auto *ed = qobject_cast<TfmTourBearb *>(modal)) {
-                ed->memTour.Locate(QStringLiteral("PROBE"), ohneWerte);
+                ed->Rows.Locate(QStringLiteral("PROBE"), ohneWerte);
                 ed->Actions->UpdateActions();
                 EXPECT_TRUE(ed->acBatchLabor_AuswProbe->isEnabled());
                 ed->acBatchLabor_AuswProbe->trigger();
@@ -187,7 +187,7 @@ TEST_P(TourWindowsFromMenu, TheListMenuFollowsTheLayoutAndStoresTheChoice)
     ASSERT_EQ(t.size(), 1);
     TourBoxes boxes;
     TfmTourBearb f(nullptr, dm_->db, dm_->GetAnmeldung(1), true);
-    f.LoadTour(t[0], 0, true);
+    f.Load(t[0], 0, true);
     f.show();
     // layout "Alle": the tour lists of program list 6, the standard one active
     EXPECT_EQ(f.ListenArt, 6);

@@ -140,14 +140,14 @@ TEST_P(AdminWindows, ADiscardedNewUserLeavesNoRowThroughTheMenu)
     OnNextModal<TfmErfNutzerNeu>([&](QWidget *w) {
         auto *f = static_cast<TfmErfNutzerNeu *>(w);
         keepShot(f, QStringLiteral("ErfNutzerNeu"));
-        f->memNeu.FieldByName(QStringLiteral("SIGNUM"))->SetAsString(QStringLiteral("0"));
+        f->mem.FieldByName(QStringLiteral("SIGNUM"))->SetAsString(QStringLiteral("0"));
         {
             BoxRecorder refused;
             Click(f, QStringLiteral("OK"));
             EXPECT_EQ(refused.texts, QStringList{QStringLiteral("Signum muss <> '0' sein!")});
         }
         EXPECT_TRUE(f->isVisible());
-        f->memNeu.FieldByName(QStringLiteral("SIGNUM"))->SetAsString(QStringLiteral("ABC"));
+        f->mem.FieldByName(QStringLiteral("SIGNUM"))->SetAsString(QStringLiteral("ABC"));
         Click(f, QStringLiteral("OK"));
     });
     EXPECT_EQ(fm_ErfNutzerNeu::Execute(), QStringLiteral("ABC"));

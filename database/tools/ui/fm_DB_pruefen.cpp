@@ -4,6 +4,7 @@
 #include "database/product/kvTools.h"
 #include "database/tools/DB_pruefen.h"
 #include "foundation/ui/HVS_StrDlg.h"
+#include "foundation/ui/hvs_tools_ui.h"
 #include "platform/core/kv_progress.h"
 #include "platform/ui/kv_barprogress.h"
 #include "platform/ui/kv_boundary.h"
@@ -72,8 +73,8 @@ namespace fm_DB_pruefen {
 
 int Execute()
 {
-    const TFormPtr<TfmDB_pruefen> form(new TfmDB_pruefen(nullptr, dmDB->def, dmDB->db, dmDB->Today, kvTools::AppDataDir()));
-    return form->ShowModal();
+    return hvs_tools::ShowModalAndFree<TfmDB_pruefen>([](TfmDB_pruefen &) {}, nullptr, dmDB->def, dmDB->db, dmDB->Today,
+                                                      kvTools::AppDataDir());
 }
 
 } // namespace fm_DB_pruefen

@@ -1,5 +1,6 @@
 #include "database/tools/ui/fm_DatenbankDruck.h"
 
+#include "foundation/ui/hvs_tools_ui.h"
 #include "platform/ui/kv_boundary.h"
 
 #include <QCheckBox>
@@ -201,8 +202,7 @@ namespace hvsIBDefDruck {
 
 void PrintDatenbank(const THvsIBDef &def)
 {
-    const TFormPtr<TfmDatenbankDruck> form(new TfmDatenbankDruck(nullptr, def));
-    form->ShowModal();
+    hvs_tools::ShowModalAndFree<TfmDatenbankDruck>([](TfmDatenbankDruck &) {}, nullptr, def);
 }
 
 } // namespace hvsIBDefDruck

@@ -8,6 +8,7 @@
 #include "foundation/hvs_SHFolder.h"
 #include "foundation/ui/HVS_StrDlg.h"
 #include "foundation/ui/hvsWizard.h"
+#include "foundation/ui/hvs_tools_ui.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_folderbox.h"
 
@@ -101,8 +102,7 @@ int Execute()
     target.server = Datensicherung::ServiceServer(config);
     target.user = dmDB->db.userName();
     target.password = dmDB->db.password();
-    const TFormPtr<TfmDatensicherung> form(new TfmDatensicherung(nullptr, target, config.DBName(), dmDB->Today));
-    return form->ShowModal();
+    return hvs_tools::ShowModalAndFree<TfmDatensicherung>([](TfmDatensicherung &) {}, nullptr, target, config.DBName(), dmDB->Today);
 }
 
 } // namespace fm_Datensicherung

@@ -4,6 +4,7 @@
 #include "foundation/hvs_dbtools_wait.h"
 #include "foundation/ui/HVS_StrDlg.h"
 #include "foundation/ui/hvsWizard.h"
+#include "foundation/ui/hvs_tools_ui.h"
 #include "platform/ui/kv_boundary.h"
 
 #include <QCheckBox>
@@ -73,8 +74,7 @@ namespace fm_Reorganisation {
 
 int Execute()
 {
-    const TFormPtr<TfmReorganisation> form(new TfmReorganisation(nullptr, dmDB->db, dmDB->GetAnmeldung(1)));
-    return form->ShowModal();
+    return hvs_tools::ShowModalAndFree<TfmReorganisation>([](TfmReorganisation &) {}, nullptr, dmDB->db, dmDB->GetAnmeldung(1));
 }
 
 } // namespace fm_Reorganisation

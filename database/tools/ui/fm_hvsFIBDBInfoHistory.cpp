@@ -3,6 +3,7 @@
 #include "database/schema/hvsIBDef.h"
 #include "database/tools/hvsFIBDBInfo.h"
 #include "database/tools/ui/hvsFIBDBInfoFrame.h"
+#include "foundation/ui/hvs_tools_ui.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
 
@@ -60,8 +61,7 @@ namespace fm_hvsFIBDBInfoHistory {
 
 void Execute(kv::fb::Database &db, const TTableItem &table, const std::map<QString, QVariant> &keys)
 {
-    const TFormPtr<TfmhvsFIBDBInfoHistory> form(new TfmhvsFIBDBInfoHistory(nullptr, db, table, keys));
-    form->ShowModal();
+    hvs_tools::ShowModalAndFree<TfmhvsFIBDBInfoHistory>([](TfmhvsFIBDBInfoHistory &) {}, nullptr, db, table, keys);
 }
 
 } // namespace fm_hvsFIBDBInfoHistory

@@ -109,9 +109,6 @@ TfmAuswLabBatch::TfmAuswLabBatch(kv::fb::Database &db, bool labBatchMode, QWidge
         }
     });
 
-    // the list base's plain OK chooses nothing here: the actions decide
-    QObject::disconnect(Grid->View(), SIGNAL(doubleClicked(QModelIndex)), this, nullptr);
-    QObject::disconnect(btnOK, nullptr, this, nullptr);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnAbbrechen->setObjectName(QStringLiteral("btnAbbrechen"));
 
@@ -160,17 +157,9 @@ TfmAuswLabBatch::TfmAuswLabBatch(kv::fb::Database &db, bool labBatchMode, QWidge
     AddButton(btnAnzeigen);
     resize(1000, 560);
 
-    connect(btnOK, &QPushButton::clicked, this, kvui::Slot([this] { AuswLaborbatch(false); }));
     connect(btnAnzeigen, &QPushButton::clicked, this, kvui::Slot([this] { AuswLaborbatch(true); }));
     connect(btnLaborBatchDel, &QPushButton::clicked, this, kvui::Slot([this] { LaborBatchDel(); }));
-    for (QTableView *v : {Grid->View(), Grid->FixedView()}) {
-        connect(v, &QTableView::doubleClicked, this, kvui::Slot([this] {
-                    if (btnOK->isEnabled())
-                        AuswLaborbatch(false);
-                }));
-        connect(v->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateActions(); });
-    }
-    connect(Grid, &kvui::TkvGrid::currentCellChanged, this, [this] { UpdateActions(); });
+    connect(this, &TkvSelectList::currentRowChanged, this, [this] { UpdateActions(); });
     connect(tcAuswFilter, &QTabBar::currentChanged, this, kvui::Slot([this](int tab) { ApplyTab(tab); }));
     connect(cbSortierung, &QComboBox::currentIndexChanged, this, kvui::Slot([this](int i) {
                 if (!initialising_)
@@ -589,9 +578,12 @@ int Execute(int art, int value)
 {
     if (!dmDB)
         return 0;
-    const TFormPtr<TfmAuswLabBatch> f(new TfmAuswLabBatch(dmDB->db, !dmDB->TourModus));
-    f->Init(art, value);
-    return f->ShowModal() == mrOk ? f->ChosenId() : 0;
+    int chosen = 0;
+    hvs_tools::ShowModalAndFree<TfmAuswLabBatch>(
+        [&](TfmAuswLabBatch &f) { f.Init(art, value); },
+        hvs_tools::AfterShow([&](TfmAuswLabBatch &f, int result) { chosen = result == mrOk ? f.ChosenId() : 0; }), dmDB->db,
+        !dmDB->TourModus);
+    return chosen;
 }
 
 } // namespace fm_AuswLabBatch

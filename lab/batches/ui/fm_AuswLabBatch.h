@@ -72,6 +72,7 @@ public:
 
 protected:
     std::unique_ptr<TDataSet> CreateQuery() override;
+    void Accept() override { AuswLaborbatch(false); }
     void Loaded() override;
 
 private:

@@ -9,6 +9,7 @@
 #include "foundation/hvs_dbtools_wait.h"
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/hvsCxListe.h"
+#include "foundation/ui/hvs_tools_ui.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_grid.h"
@@ -440,9 +441,7 @@ void Execute(int batchId, int markedPNr)
 {
     if (!dmDB)
         return;
-    const TFormPtr<TfmInfoLabBatch> f(new TfmInfoLabBatch(nullptr, dmDB->db));
-    f->Load(batchId, markedPNr);
-    f->ShowModal();
+    hvs_tools::ShowModalAndFree<TfmInfoLabBatch>([&](TfmInfoLabBatch &f) { f.Load(batchId, markedPNr); }, nullptr, dmDB->db);
 }
 
 } // namespace fm_InfoLabBatch

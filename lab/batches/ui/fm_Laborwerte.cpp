@@ -5,6 +5,7 @@
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/HVS_StrDlg.h"
 #include "foundation/ui/hvsCxListe.h"
+#include "foundation/ui/hvs_tools_ui.h"
 #include "lab/batches/kvLaborwerte.h"
 #include "lab/samples/ui/dm_Probe_grid.h"
 #include "lab/tours/kvTourBearb.h"
@@ -109,7 +110,7 @@ const kvui::TkvFieldTable kLaborwerteMProbeFields = TkvSampleGridForm::MProbeCol
     "TYP", "PDATUM", "PZEIT", "UDATUM", "BATCH_TW", "TOUR", "P_BKZ", "P_BGR", "BARCODE", "MMENGE", "FETT", "EIW",
     "LAKT_FFT", "ZELLEN", "KEIME", "GPKT", "HEMM", "HARN"});
 
-TkvSampleGridSetup laborwerteSpec()
+TkvSampleGridSetup laborwerteSetup()
 {
     TkvSampleGridSetup s;
     s.Name = QStringLiteral("fmLaborwerte");
@@ -143,6 +144,9 @@ TkvSampleGridSetup laborwerteSpec()
     // the corrected germ count of a batch has no mean of its own
     s.FooterKeime = false;
     s.LeftButtons = {QStringLiteral("btnDel")};
+    s.RowsSql = QStringLiteral("SELECT * FROM KVP_I_BATCH(:ID, :Umfang)");
+    s.StatusField = QStringLiteral("BATCHLAB_S");
+    s.RowMolkereiField = QStringLiteral("MOLKEREI_ID");
     return s;
 }
 
@@ -161,7 +165,7 @@ std::function<void(QWidget *, kv::fb::Transaction &, TDataSet &, int)> TfmLaborw
 int TfmLaborwerte::PrintAusgabe = 1;
 
 TfmLaborwerte::TfmLaborwerte(QWidget *owner, kv::fb::Database &db, int job, bool laborModus)
-    : TkvSampleGridForm(owner, db, job, laborwerteSpec()), laborModus_(laborModus)
+    : TkvSampleGridForm(owner, db, job, laborwerteSetup()), laborModus_(laborModus)
 {
     Build();
     SetMode(0);
@@ -169,14 +173,9 @@ TfmLaborwerte::TfmLaborwerte(QWidget *owner, kv::fb::Database &db, int job, bool
 
 TfmLaborwerte::~TfmLaborwerte() = default;
 
-QString TfmLaborwerte::RowsSql() const
-{
-    return QStringLiteral("SELECT * FROM KVP_I_BATCH(:ID, :Umfang)");
-}
-
 void TfmLaborwerte::BindRows(ThvsFIBQuery &q, bool shape) const
 {
-    q.Params().ParamByName(QStringLiteral("ID")).Value = shape ? 0 : BatchId;
+    q.Params().ParamByName(QStringLiteral("ID")).Value = shape ? 0 : Id;
     q.Params().ParamByName(QStringLiteral("Umfang")).Value = shape ? 3 : Mode == 2 ? 2 : Mode == 4 ? 4 : 3;
 }
 
@@ -213,7 +212,7 @@ void TfmLaborwerte::BuildLayouts()
         return l;
     };
     for (int i = 0; i < 3; ++i)
-        lcAnz[i] = dm_Probe::StandardLayouts(this, vLabBatch, setup_.LayoutGroups[i], 9, withPre(alle), withPre(inh), withPre(keime),
+        lcAnz[i] = dm_Probe::StandardLayouts(this, Grid, setup_.LayoutGroups[i], 9, withPre(alle), withPre(inh), withPre(keime),
                                              setup_.LayoutKinds[i]);
 }
 
@@ -237,14 +236,14 @@ void TfmLaborwerte::SetPrintListKind(int kind)
 
 void TfmLaborwerte::PrepareFields()
 {
-    memBatchKopf.FieldByName(QStringLiteral("BATCHLAB_S"))->OnGetText = [](TField &f, QString &text, bool) {
+    Kopf.FieldByName(QStringLiteral("BATCHLAB_S"))->OnGetText = [](TField &f, QString &text, bool) {
         text = f.IsNull() ? QString() : laborwerteStatusText(f.AsInteger());
     };
-    if (TField *m = memLabBatch.FindField(QStringLiteral("MOLKEREI")))
+    if (TField *m = Rows.FindField(QStringLiteral("MOLKEREI")))
         m->OnGetText = [](TField &f, QString &text, bool) { text = f.IsNull() ? QString() : kvTools::NummerText(f.AsInteger(), 0); };
     // the membership shows as its supplier number
-    memLabBatch.FieldByName(QStringLiteral("LIEF_MOLK"))->OnGetText = [this](TField &f, QString &text, bool) {
-        const TField *nr = memLabBatch.FindField(QStringLiteral("LIEFERANT"));
+    Rows.FieldByName(QStringLiteral("LIEF_MOLK"))->OnGetText = [this](TField &f, QString &text, bool) {
+        const TField *nr = Rows.FindField(QStringLiteral("LIEFERANT"));
         text = f.IsNull() || !nr || nr->AsInteger() <= 0 ? QString() : QString::number(nr->AsInteger());
     };
 }
@@ -266,18 +265,15 @@ bool TfmLaborwerte::AcceptRow(const TDataSet &row) const
 QList<TkvHeaderSlot> TfmLaborwerte::HeaderSlots() const
 {
     return {{"BATCH_LABOR", "edBatchLabor", "Labordatei", -1, 0, 160},
-            {"UDATUM", "edUDatum", "U-Datum", -1, 0, 70},
+            {"UDATUM", "edUDatum", "U-Datum", -1, 0, 70, "btnUDatum"},
             {"PROBEN_LAB", "edAnzahl", "Anz. Proben", -1, 0, 50},
             {"BATCHLAB_S", "edStatus", "Status", -1, 0, 70}};
 }
 
 void TfmLaborwerte::FinishHeader(QGridLayout *, QBoxLayout *kopf)
 {
-    btnUDatum = new QToolButton(pBatchKopf);
-    btnUDatum->setObjectName(QStringLiteral("btnUDatum"));
-    btnUDatum->setText(QStringLiteral("..."));
-    kopf->insertWidget(kopf->indexOf(pBatchKopf->findChild<QWidget *>(QStringLiteral("edUDatum"))) + 1, btnUDatum);
-    lGetrennterDatenteil = new QLabel(QStringLiteral("zurückgestellte Labordaten"), pBatchKopf);
+    btnUDatum = HeaderButton(QStringLiteral("UDATUM"));
+    lGetrennterDatenteil = new QLabel(QStringLiteral("zurückgestellte Labordaten"), pKopf);
     lGetrennterDatenteil->setObjectName(QStringLiteral("lGetrennterDatenteil"));
     lGetrennterDatenteil->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
     lGetrennterDatenteil->setVisible(false);
@@ -289,29 +285,29 @@ void TfmLaborwerte::BuildActions()
 {
     btnDel = LeftButtons.value(0);
     AddAction(acLabBatchFertig, QStringLiteral("Fertig"), QStringLiteral("Labordatei Fertig"), true,
-              [this] { return Modified || batchStatus() != 8; }, [this] { Fertig(); });
+              [this] { return Modified() || batchStatus() != 8; }, [this] { Fertig(); });
     AddAction(acLabBatchEnde, QStringLiteral("Batch abschließen"), {}, true, [this] { return AllToursDone; }, [this] { BatchEnde(); });
     AddAction(acLaborBatchDel, QStringLiteral("Labordatei löschen"), {}, true, [this] { return NoneTakenOver && !SeparatedPart; },
               [this] { BatchDel(); });
     AddAction(acAuswUDatum, QStringLiteral("..."), QStringLiteral("Auswahl U-Datum für gesamte Labordatei"), true,
               [this] { return NoneTakenOver; }, [this] {
-                  if (const QDate day = AskDay(2, *memBatchKopf.FieldByName(QStringLiteral("UDATUM"))); day.isValid())
+                  if (const QDate day = AskDay(2, *Kopf.FieldByName(QStringLiteral("UDATUM"))); day.isValid())
                       ChangeUDatum(day);
               });
     AddAction(acBGR_setzen, QStringLiteral("Bearbeitungsgrund eintragen"), {}, true, [this] { return Markable(); }, [this] { SetMarks(0); });
-    const auto currentRow = [this]() -> bool { return memLabBatch.Active() && !memLabBatch.IsEmpty(); };
+    const auto currentRow = [this]() -> bool { return Rows.Active() && !Rows.IsEmpty(); };
     AddAction(acTWTour_Add, QStringLiteral("zuordnen"), QStringLiteral("Zuordnung Tour"), true, [] { return bool(Zuordnung); },
               [this] { Zuordnen(); });
     AddAction(acTWTour_AuswProbe, QStringLiteral("auswählen"), {}, true, [this, currentRow] {
-        return ProbeAuswahl && currentRow() && memLabBatch.FieldByName(QStringLiteral("PROBE"))->IsNull();
+        return ProbeAuswahl && currentRow() && Rows.FieldByName(QStringLiteral("PROBE"))->IsNull();
     }, [this] { Auswaehlen(); });
     AddAction(acTWTour_Del, QStringLiteral("trennen"), QStringLiteral("Zuordnung Tour aufheben"), true, [this, currentRow] {
-        return currentRow() && memLabBatch.FieldByName(QStringLiteral("UERGEBNIS"))->IsNull();
+        return currentRow() && Rows.FieldByName(QStringLiteral("UERGEBNIS"))->IsNull();
     }, [this] { SeparateTour(); });
     // the export of additional analyses comes with its own window
     AddAction(acZusatzanzeige, QStringLiteral("Zusatzanalysedatei"), QStringLiteral("Export Zusatzanalysedatei"), false,
               [] { return ZusatzExport && kvWindowMessages::IsRegistered(kvWindowMessages::TEntry::ZuAnalyseExportRows); },
-              [this] { kvui::Guarded([this] { ZusatzExport(this, tr_, memLabBatch, -1); }); });
+              [this] { kvui::Guarded([this] { ZusatzExport(this, tr_, Rows, -1); }); });
     AddAction(acDruck, QStringLiteral("Druck"), {}, false, [this] { return ListeID > 0; }, [this] { Print(false, false); });
     AddAction(acDruckSelect, QStringLiteral("Druck ausgewählter Proben"), {}, false,
               [this] { return ListeID > 0 && !SelectedRows().isEmpty(); }, [this] { Print(false, true); });
@@ -352,15 +348,15 @@ void TfmLaborwerte::BuildActions()
     ToolBar->addAction(druck->menuAction());
     ToolBar->addActions({acInfoLieferant, acFindBarcode, acZusatzanzeige});
     auto *anzeige = new QMenu(QStringLiteral("Anzeige verwalten"), this);
-    anzeige->addActions({acSetupLaborbatchAWerte, acAnzeige_neu, acAnzeige_loeschen});
+    anzeige->addActions({acSetupAWerte, acAnzeige_neu, acAnzeige_loeschen});
     ToolBar->addAction(anzeige->menuAction());
     auto *tourMenu = new QMenu(QStringLiteral("Tour"), this);
     tourMenu->menuAction()->setProperty("kvTag", 1);
     tourMenu->addActions({acTWTour_Add, acTWTour_AuswProbe});
     tourMenu->addSeparator();
     tourMenu->addAction(acTWTour_Del);
-    vLabBatch->View()->addActions({acProbe_Edit, tourMenu->menuAction(), acBGR_setzen, acWert_Ruecksetzen, acWert_SProbe, acWert_Storno,
-                                   acWert_Del, acHemmstoff, acInfoLieferant, acFindBarcode, acSetupLaborbatchAWerte});
+    Grid->View()->addActions({acProbe_Edit, tourMenu->menuAction(), acBGR_setzen, acWert_Ruecksetzen, acWert_SProbe, acWert_Storno,
+                              acWert_Del, acHemmstoff, acInfoLieferant, acFindBarcode, acSetupAWerte});
 
     kvui::BindButton(btnOK, acSpeichern);
     kvui::BindButton(btnFertig, laborModus_ ? acLabBatchFertig : acLabBatchEnde);
@@ -391,20 +387,20 @@ void TfmLaborwerte::SetMode(int mode)
 
 int TfmLaborwerte::batchStatus() const
 {
-    const TField *s = memBatchKopf.FindField(QStringLiteral("BATCHLAB_S"));
-    return s && memBatchKopf.Active() && !s->IsNull() ? s->AsInteger() : 0;
+    const TField *s = Kopf.FindField(QStringLiteral("BATCHLAB_S"));
+    return s && Kopf.Active() && !s->IsNull() ? s->AsInteger() : 0;
 }
 
 QString TfmLaborwerte::batchName() const
 {
-    return memBatchKopf.FieldByName(QStringLiteral("BATCH_LABOR"))->AsString();
+    return Kopf.FieldByName(QStringLiteral("BATCH_LABOR"))->AsString();
 }
 
 void TfmLaborwerte::LoadHeader()
 {
     LoadKopf(QStringLiteral("select BATCHLAB_HAUPT as ID_HAUPT, BATCHLAB_S, BATCH_LABOR, UDATUM,AART, PROBEN_LAB, OHNE_TW_PROBE, "
                             "OHNE_AWERTE, PROBE_VERARBEITET from KVP_I_BATCH_KOPF(:ID,0)"));
-    SeparatedPart = !memBatchKopf.FieldByName(QStringLiteral("ID_HAUPT"))->IsNull();
+    SeparatedPart = !Kopf.FieldByName(QStringLiteral("ID_HAUPT"))->IsNull();
     lGetrennterDatenteil->setVisible(SeparatedPart);
 }
 
@@ -427,17 +423,7 @@ void TfmLaborwerte::RecalcRow(const TDataSet &row)
         AllToursDone = false;
 }
 
-int TfmLaborwerte::RowMolkerei() const
-{
-    return memLabBatch.FieldByName(QStringLiteral("MOLKEREI_ID"))->AsInteger();
-}
-
 // ---- saving and batch actions ---------------------------------------------------------------
-
-void TfmLaborwerte::SaveBatch(int targetStatus, bool commit)
-{
-    SaveAll(targetStatus, commit);
-}
 
 void TfmLaborwerte::BeforeSave(int targetStatus)
 {
@@ -450,19 +436,19 @@ void TfmLaborwerte::BeforeSave(int targetStatus)
             separate_ = HVS_Str::YesNoQuestion(QStringLiteral("Batchproben trennen"), true);
     }
     if (targetStatus == 8 && ZusatzExport)
-        ZusatzExport(this, tr_, memLabBatch, 0);
+        ZusatzExport(this, tr_, Rows, 0);
 }
 
 void TfmLaborwerte::SaveRows(int targetStatus)
 {
     kvLaborwerte::TWriteBatch w;
-    w.BatchId = BatchId;
+    w.BatchId = Id;
     w.TargetStatus = targetStatus;
     w.Job = job_;
     w.SeparateNoTour = separate_;
     w.WriteRows = Pending();
     w.LaborModus = laborModus_;
-    added_ = kvLaborwerte::WriteBatch(db_, tr_, memLabBatch, w);
+    added_ = kvLaborwerte::WriteBatch(db_, tr_, Rows, w);
 }
 
 void TfmLaborwerte::AfterSave(int targetStatus)
@@ -470,11 +456,6 @@ void TfmLaborwerte::AfterSave(int targetStatus)
     if (targetStatus == 8 && !added_.isEmpty())
         HVS_Str::ShowInfo(QStringLiteral("Achtung!! Bei folgenden Labordateien '%1' musste zusätzlich der Status 'Fertig' gesetzt werden.")
                               .arg(added_.join(QLatin1Char(','))));
-}
-
-int TfmLaborwerte::CurrentStatus() const
-{
-    return batchStatus();
 }
 
 bool TfmLaborwerte::Fertig()
@@ -489,7 +470,7 @@ bool TfmLaborwerte::BatchEnde()
     // the pending rows and a separation made before go with the state in one commit
     return CommitAndClose([&] {
         SavePending();
-        kvLaborwerte::WriteBatchStatus(db_, tr_, BatchId, 9, job_);
+        kvLaborwerte::WriteBatchStatus(db_, tr_, Id, 9, job_);
     });
 }
 
@@ -498,14 +479,14 @@ bool TfmLaborwerte::BatchDel()
     if (!NoneTakenOver || SeparatedPart ||
         !HVS_Str::YesNoQuestion(QStringLiteral("Labordatei \"%1\" wirklich löschen?").arg(batchName()), true))
         return false;
-    return CommitAndClose([&] { kvLaborwerte::DeleteBatch(db_, tr_, BatchId); });
+    return CommitAndClose([&] { kvLaborwerte::DeleteBatch(db_, tr_, Id); });
 }
 
 bool TfmLaborwerte::ChangeUDatum(const QDate &day)
 {
     if (!NoneTakenOver)
         return false;
-    const TField *u = memBatchKopf.FieldByName(QStringLiteral("UDATUM"));
+    const TField *u = Kopf.FieldByName(QStringLiteral("UDATUM"));
     if (!day.isValid() || (!u->IsNull() && u->AsDate() == day))
         return false;
     return HandOver([&] {
@@ -516,7 +497,7 @@ bool TfmLaborwerte::ChangeUDatum(const QDate &day)
                 maxP = p->AsDate();
         });
         kvLaborwerte::CheckUDatum(day, maxP, probe_->DiffProbenahme);
-        kvLaborwerte::WriteUDatum(db_, tr_, BatchId, day);
+        kvLaborwerte::WriteUDatum(db_, tr_, Id, day);
         return true;
     });
 }
@@ -526,8 +507,8 @@ bool TfmLaborwerte::ChangeUDatum(const QDate &day)
 bool TfmLaborwerte::SeparateTour()
 {
     QList<int> rows = SelectedRows();
-    if (rows.isEmpty() && memLabBatch.Active() && !memLabBatch.IsEmpty()) {
-        const int r = vLabBatch->Model()->CurrentRow();
+    if (rows.isEmpty() && Rows.Active() && !Rows.IsEmpty()) {
+        const int r = Grid->Model()->CurrentRow();
         if (r >= 0 && OhneErgebnis(r))
             rows << r;
     }
@@ -541,11 +522,11 @@ bool TfmLaborwerte::SeparateTour()
 
 int TfmLaborwerte::tourForAssignment() const
 {
-    if (memLabBatch.Active() && !memLabBatch.IsEmpty() && memLabBatch.FieldByName(QStringLiteral("UERGEBNIS"))->IsNull() &&
-        !memLabBatch.FieldByName(QStringLiteral("TOUR_ID"))->IsNull())
-        return memLabBatch.FieldByName(QStringLiteral("TOUR_ID"))->AsInteger();
-    for (int r = 0; r < vLabBatch->Model()->rowCount(); ++r) {
-        const QVariant t = vLabBatch->Model()->RowValue(r, QStringLiteral("TOUR_ID"));
+    if (Rows.Active() && !Rows.IsEmpty() && Rows.FieldByName(QStringLiteral("UERGEBNIS"))->IsNull() &&
+        !Rows.FieldByName(QStringLiteral("TOUR_ID"))->IsNull())
+        return Rows.FieldByName(QStringLiteral("TOUR_ID"))->AsInteger();
+    for (int r = 0; r < Grid->Model()->rowCount(); ++r) {
+        const QVariant t = Grid->Model()->RowValue(r, QStringLiteral("TOUR_ID"));
         if (OhneErgebnis(r) && t.isValid() && !t.isNull())
             return t.toInt();
     }
@@ -555,15 +536,15 @@ int TfmLaborwerte::tourForAssignment() const
 bool TfmLaborwerte::Zuordnen()
 {
     // the list holds this batch's samples
-    return Zuordnung && HandOver([this] { return Zuordnung(tourForAssignment(), BatchId, false, tr_); });
+    return Zuordnung && HandOver([this] { return Zuordnung(tourForAssignment(), Id, false, tr_); });
 }
 
 bool TfmLaborwerte::Auswaehlen()
 {
-    if (!ProbeAuswahl || !memLabBatch.Active() || memLabBatch.IsEmpty())
+    if (!ProbeAuswahl || !Rows.Active() || Rows.IsEmpty())
         return false;
     // a tour sample is chosen for the batch sample
-    const int bp = memLabBatch.FieldByName(QStringLiteral("BATCHPROBE"))->AsInteger();
+    const int bp = Rows.FieldByName(QStringLiteral("BATCHPROBE"))->AsInteger();
     return HandOver([&] { return ProbeAuswahl(bp, tourForAssignment(), false, tr_) > 0; }, bp);
 }
 
@@ -574,11 +555,11 @@ bool TfmLaborwerte::Print(bool editLayout, bool selectedOnly)
         if (selectedOnly) {
             QStringList l;
             for (int r : SelectedRows())
-                l << vLabBatch->Model()->RowValue(r, QStringLiteral("BATCHPROBE")).toString();
+                l << Grid->Model()->RowValue(r, QStringLiteral("BATCHPROBE")).toString();
             ids = l;
         }
         SavePending();
-        dm_PR_Proben::PrintLabBatch(BatchId, filterTab_, ListeID, quint8(PrintAusgabe), &tr_, ids, Mode == 3, editLayout);
+        dm_PR_Proben::PrintLabBatch(Id, filterTab_, ListeID, quint8(PrintAusgabe), &tr_, ids, Mode == 3, editLayout);
     });
 }
 
@@ -588,11 +569,13 @@ bool Execute(int batchId, unsigned mode)
 {
     if (!dmDB || batchId <= 0)
         return false;
-    const TFormPtr<TfmLaborwerte> form(new TfmLaborwerte(nullptr, dmDB->db, dmDB->GetAnmeldung(1), !dmDB->TourModus));
-    form->SetMode(mode > 4 ? 1 : int(mode));
-    form->LoadBatch(batchId, 0, true);
-    form->setWindowState(form->windowState() | Qt::WindowMaximized);
-    return form->ShowModal() == mrOk;
+    return hvs_tools::ShowModalAndFree<TfmLaborwerte>(
+               [&](TfmLaborwerte &form) {
+                   form.SetMode(mode > 4 ? 1 : int(mode));
+                   form.Load(batchId, 0, true);
+                   form.setWindowState(form.windowState() | Qt::WindowMaximized);
+               },
+               nullptr, dmDB->db, dmDB->GetAnmeldung(1), !dmDB->TourModus) == mrOk;
 }
 
 } // namespace fm_Laborwerte

@@ -22,10 +22,6 @@ public:
     ~TfmLaborwerte() override;
 
     void SetMode(int mode);
-    void LoadBatch(int batchId, int focusBatchProbe, bool force) { Load(batchId, focusBatchProbe, force); }
-    // Writes the rows and the state; with commit the transaction ends. Errors pass on after the
-    // transaction was rolled back.
-    void SaveBatch(int targetStatus, bool commit);
 
     // Actions on the whole batch; each shows its own errors and returns whether it did its work.
     // Speichern comes with the base.
@@ -51,22 +47,13 @@ public:
     // The print output (1 screen); tests print to a file.
     static int PrintAusgabe;
 
-    int &BatchId = Id;
     int Mode = -1;
-    bool &Modified = Changed;
     bool AllToursDone = true;
     bool SeparatedPart = false;
     int ListeID = 0;
     int PrintListKind = 9;
 
-    TMemData &memBatchKopf = Kopf;
-    TDataSource &dsBatchKopf = dsKopf;
-    ThvsFIBQuery &qLabBatch = qRows;
-    TMemData &memLabBatch = Rows;
-    TDataSource &dsLabBatch = dsRows;
 
-    kvui::TkvGrid *&vLabBatch = Grid;
-    QWidget *&pBatchKopf = pKopf;
     QLabel *lGetrennterDatenteil = nullptr;
     QPushButton *btnDel = nullptr;
     QToolButton *btnUDatum = nullptr;
@@ -74,10 +61,8 @@ public:
     QAction *acBGR_setzen, *acTWTour_Add, *acTWTour_AuswProbe, *acTWTour_Del, *acZusatzanzeige, *acDruck, *acDruckSelect,
         *acDruckVorlage, *acDruckAuswahl, *acDruckNeu;
     QMenu *mAuswListe = nullptr;
-    QAction *&acSetupLaborbatchAWerte = acSetupAWerte;
 
 protected:
-    QString RowsSql() const override;
     void BindRows(ThvsFIBQuery &q, bool shape) const override;
     QList<TkvHeaderSlot> HeaderSlots() const override;
     void FinishHeader(QGridLayout *grid, QBoxLayout *row) override;
@@ -86,7 +71,6 @@ protected:
     bool AcceptRow(const TDataSet &row) const override;
     void BeforeSave(int status) override;
     void SaveRows(int status) override;
-    int CurrentStatus() const override;
     void AfterSave(int status) override;
     void BuildLayouts() override;
     void BuildActions() override;
@@ -94,7 +78,6 @@ protected:
     void LoadHeader() override;
     void RecalcBegin() override;
     void RecalcRow(const TDataSet &row) override;
-    int RowMolkerei() const override;
 
 private:
     int batchStatus() const;

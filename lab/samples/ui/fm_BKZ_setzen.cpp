@@ -5,6 +5,7 @@
 #include "database/dm/ui/dm_DB_ui.h"
 #include "database/product/kvConstPWert.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
+#include "foundation/ui/hvs_tools_ui.h"
 #include "foundation/ui/kvCxTools.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_grid.h"
@@ -125,12 +126,12 @@ namespace fm_BKZ_setzen {
 
 bool Execute(kv::fb::Database &db, TAWertKZRec &rec, QWidget *owner)
 {
-    const TFormPtr<TfmBKZ_setzen> form(new TfmBKZ_setzen(db, owner));
-    form->SetRec(rec);
-    if (form->ShowModal() != mrOk)
-        return false;
-    rec = form->Rec();
-    return true;
+    return hvs_tools::ShowModalAndFree<TfmBKZ_setzen>([&](TfmBKZ_setzen &form) { form.SetRec(rec); },
+                                                      hvs_tools::AfterShow([&](TfmBKZ_setzen &form, int result) {
+                                                          if (result == mrOk)
+                                                              rec = form.Rec();
+                                                      }),
+                                                      db, owner) == mrOk;
 }
 
 bool Execute(TAWertKZRec &rec)

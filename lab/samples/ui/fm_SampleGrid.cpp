@@ -88,11 +88,7 @@ kvui::TkvFieldTable TkvSampleGridForm::MProbeColumns(const QStringList &fields)
         {.FieldName = "HEMM", .Caption = "Hemm.", .Width = 40},
         {.FieldName = "HARN", .Caption = "Harn.", .Width = 40},
     };
-    kvui::TkvFieldTable t;
-    for (const QString &f : fields)
-        if (const TkvFieldDef *d = kvui::FindFieldDef(all, f))
-            t.push_back(*d);
-    return t;
+    return kvui::FieldSubset(all, fields);
 }
 
 kvui::TkvFieldTable TkvSampleGridForm::ValueBandColumns(kvui::TkvFieldTable t, int band, std::span<const TkvValueBand> bands,
@@ -193,7 +189,7 @@ void TkvSampleGridForm::prepareRows()
 
     qRows.SetDatabase(&db_);
     qRows.SetTransaction(&tr_);
-    qRows.SetSQL(RowsSql());
+    qRows.SetSQL(setup_.RowsSql);
     BindRows(qRows, true);
     qRows.Open();
     Rows.CreateFieldsFromDataSet(qRows);
@@ -245,7 +241,7 @@ void TkvSampleGridForm::prepareRows()
     };
     const auto edited = [this](TDataSet &) {
         if (!Loading)
-            Changed = true;
+            SetModified(true);
     };
     Rows.AfterEdit = edited;
     Rows.AfterInsert = edited;
@@ -304,7 +300,7 @@ void TkvSampleGridForm::Load(int id, int focus, bool force)
     Rows.First();
     if (focus != 0)
         Rows.Locate(setup_.FocusField, focus);
-    Changed = false;
+    SetModified(false);
     UpdateLaktCaption();
     // a window that only shows keeps the caption that says so
     if (!readOnly_)
@@ -440,6 +436,20 @@ void TkvSampleGridForm::buildHeader(QBoxLayout *lay)
             row->addWidget(label);
             row->addWidget(w);
         }
+    }
+    // the buttons follow the header's edits, as the user tabs
+    for (const TkvHeaderSlot &s : kopfSlots) {
+        if (!s.Button)
+            continue;
+        auto *b = new QToolButton(pKopf);
+        b->setObjectName(QString::fromLatin1(s.Button));
+        b->setText(QStringLiteral("..."));
+        QWidget *beside = kopfEdits_.value(QString::fromLatin1(s.Field));
+        if (grid)
+            grid->addWidget(b, s.Row, s.Col + 2);
+        else
+            row->insertWidget(row->indexOf(beside) + 1, b);
+        kopfButtons_.insert(QString::fromLatin1(s.Field), b);
     }
     FinishHeader(grid, row);
     lay->addWidget(pKopf);
@@ -644,7 +654,7 @@ void TkvSampleGridForm::buildActions()
 {
     Actions = new kvui::TkvActionList(this);
     const auto always = [] { return true; };
-    AddAction(acSpeichern, QStringLiteral("Speichern"), QStringLiteral("Speichern & Schließen"), true, [this] { return Changed; },
+    AddAction(acSpeichern, QStringLiteral("Speichern"), QStringLiteral("Speichern & Schließen"), true, [this] { return Modified(); },
               [this] { Speichern(); });
     AddAction(acAbbrechen, QStringLiteral("Abbrechen"), {}, true, always, [this] { SetModalResult(mrCancel); });
     AddAction(acBeenden, QStringLiteral("Ende"), {}, false, always, [this] { SetModalResult(mrCancel); });
@@ -887,7 +897,7 @@ bool TkvSampleGridForm::WalkRows(const QList<int> &rows, const std::function<voi
             }
             // flagged at once: a later row failing must not leave this change unsaved
             changed = true;
-            Changed = true;
+            SetModified(true);
         }
     });
     Grid->View()->viewport()->update();
@@ -954,7 +964,7 @@ bool TkvSampleGridForm::ProbeBearbeiten()
     kvui::Guarded([&] {
         // the sums and flags follow what the editor wrote back into the rows
         const auto after = qScopeGuard([this] { Recalc(); });
-        const int molkerei = RowMolkerei();
+        const int molkerei = rowMolkerei();
         if (SampleEditor) {
             wrote = SampleEditor(this, *Grid, Rows, molkerei);
             return;
@@ -1021,7 +1031,7 @@ bool TkvSampleGridForm::Speichern()
 void TkvSampleGridForm::SavePending()
 {
     if (Pending())
-        SaveAll(CurrentStatus(), false);
+        SaveAll(currentStatus(), false);
 }
 
 bool TkvSampleGridForm::HandOver(const std::function<bool()> &hand, int focus)
@@ -1032,7 +1042,7 @@ bool TkvSampleGridForm::HandOver(const std::function<bool()> &hand, int focus)
         if (!hand())
             return;
         Load(Id, focus, true);
-        Changed = true;
+        SetModified(true);
         changed = true;
     });
     Actions->UpdateActions();
@@ -1076,14 +1086,27 @@ void TkvSampleGridForm::changeEvent(QEvent *e)
 void TkvSampleGridForm::DoCloseQuery(bool &canClose)
 {
     if (ModalResult() != mrOk) {
-        if (Changed) {
+        if (Modified()) {
             if (!HVS_Str::YesNoQuestion(QStringLiteral("Änderungen verwerfen!"), true)) {
                 canClose = false;
                 return;
             }
-            Changed = false;
+            SetModified(false);
         }
         tr_.rollbackIfActive();
     }
-    canClose = !Changed;
+    canClose = !Modified();
+}
+
+int TkvSampleGridForm::currentStatus() const
+{
+    const TField *s = Kopf.FindField(setup_.StatusField);
+    return s && Kopf.Active() && !s->IsNull() ? s->AsInteger() : 0;
+}
+
+int TkvSampleGridForm::rowMolkerei() const
+{
+    if (!setup_.RowMolkereiField.isEmpty())
+        return Rows.FieldByName(setup_.RowMolkereiField)->AsInteger();
+    return Kopf.FieldByName(setup_.KopfMolkereiField)->AsInteger();
 }

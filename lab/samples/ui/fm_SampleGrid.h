@@ -61,6 +61,10 @@ struct TkvSampleGridSetup {
     bool FooterKeime = true;                 // the corrected germ count has a footer mean
     QStringList LeftButtons;                 // object names of the buttons left of the stretch
     const kvui::TkvFieldTable *KopfFields = nullptr;
+    QString RowsSql;                         // the select of the rows; BindRows sets its parameters
+    QString StatusField;                     // the header's field of the state the tour or file has now
+    QString KopfMolkereiField;               // the dairy of the sample editor: the header's ...
+    QString RowMolkereiField;                // ... or the current row's
 };
 
 // One value band of the grid: its caption and the value it shows (none: a band left empty).
@@ -76,6 +80,7 @@ struct TkvHeaderSlot {
     const char *Name;    // the edit's object name; empty: "ed" and the field
     const char *Caption;
     int Row = -1, Col = 0, Width = 0;
+    const char *Button = nullptr; // object name of a "..." button beside the edit (HeaderButton)
 };
 
 class TkvSampleGridForm : public THvsForm {
@@ -134,7 +139,9 @@ public:
     QString FooterText(const QString &field) const;
 
     int Id = 0; // the tour or file shown
-    bool Changed = false;
+    // Edits not yet written; the master-data base uses the same name.
+    bool Modified() const { return modified_; }
+    void SetModified(bool on) { modified_ = on; }
     // The row rules changed rows (foreign water, a cancellation while loading): written with the
     // next save, changed by hand or not.
     bool RulesChanged = false;
@@ -179,8 +186,7 @@ public:
 
 protected:
     // ---- hooks ----
-    // The select of the rows; its parameters are set by BindRows (shape: only the fields are read).
-    virtual QString RowsSql() const = 0;
+    // The parameters of the setup's RowsSql (shape: only the fields are read).
     virtual void BindRows(ThvsFIBQuery &q, bool shape) const = 0;
     virtual QList<TkvHeaderSlot> HeaderSlots() const = 0;
     // A widget of its own for a header field instead of a read-only edit; null for the edit.
@@ -193,9 +199,7 @@ protected:
     // Writes the rows (unfiltered, inside the wait form) and the state.
     virtual void SaveRows(int status) = 0;
     // Changes not yet written: edits, and what the row rules changed.
-    bool Pending() const { return Changed || RulesChanged; }
-    // The state the tour or file has now (a save without commit keeps it).
-    virtual int CurrentStatus() const = 0;
+    bool Pending() const { return modified_ || RulesChanged; }
     // Before the wait form of a save (questions) and after it (messages).
     virtual void BeforeSave(int) {}
     virtual void AfterSave(int) {}
@@ -213,12 +217,10 @@ protected:
     // RecalcBegin().
     virtual void RecalcRow(const TDataSet &) {}
     virtual void RecalcBegin() {}
-    // The dairy of the current row for the sample editor.
-    virtual int RowMolkerei() const = 0;
     // Clears the flags of unsaved changes (after a commit, before a load).
     void ClearChanged()
     {
-        Changed = false;
+        modified_ = false;
         RulesChanged = false;
     }
     // Hides and disables the actions of the edit mode (kvTag 1); for the information modes.
@@ -226,6 +228,8 @@ protected:
 
     // ---- helpers for the editors ----
     void Build();
+    // The "..." button of a header slot that asked for one; null otherwise.
+    QToolButton *HeaderButton(const QString &field) const { return kopfButtons_.value(field); }
     void AddAction(QAction *&a, const QString &text, const QString &hint, bool editOnly, std::function<bool()> enabled,
                    std::function<void()> run);
     // Reads the header of Id (LoadKopf) and what follows from it before the rows load.
@@ -283,14 +287,20 @@ protected:
 
 private:
     void prepareRows();
+    // The state the tour or file has now (a save without commit keeps it).
+    int currentStatus() const;
+    // The dairy of the current row for the sample editor.
+    int rowMolkerei() const;
     void buildUi();
     void buildHeader(QBoxLayout *lay);
     void buildGrid(QWidget *parent);
     void buildActions();
     void applyFilter();
 
+    bool modified_ = false;
     bool saving_ = false;
     bool applying_ = false;
     bool readOnly_ = false;
     QHash<QString, QLineEdit *> kopfEdits_;
+    QHash<QString, QToolButton *> kopfButtons_;
 };

@@ -2,6 +2,7 @@
 
 #include "database/dm/dm_DB.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
+#include "foundation/ui/hvs_tools_ui.h"
 #include "platform/ui/kv_boundary.h"
 
 #include <QFormLayout>
@@ -18,68 +19,55 @@ const kvui::TkvFieldTable TfmAuswTour_Filter::Fields = {
     {.FieldName = "PDatum", .Caption = "P-Datum", .DataType = ftDate, .Editor = TkvEditorKind::Date, .DisplayFormat = "dd.mm.yy"},
 };
 
-TfmAuswTour_Filter::TfmAuswTour_Filter(kv::fb::Database &db, QWidget *owner) : TfmLeer(owner), tr_(db)
+TfmAuswTour_Filter::TfmAuswTour_Filter(kv::fb::Database &db, QWidget *owner) : TkvInputDialogOf(Fields, owner), tr_(db)
 {
     setObjectName(QStringLiteral("fmAuswTour_Filter"));
     setWindowTitle(QStringLiteral("Auswahl"));
-    kvui::CreateFields(Fields, memSetup);
-    dsSetup.SetDataSet(&memSetup);
     sbSetup.SetDatabase(&db, &tr_);
-    sbSetup.SetDataSet(&memSetup);
+    sbSetup.SetDataSet(&mem);
     ThvsFIBSearchItem &item = sbSetup.AddItem(QStringLiteral("MOLKEREI"), QStringLiteral("TkvsAdresse"));
     if (auto *a = dynamic_cast<TkvsAdresse *>(item.Properties())) {
         a->SetUmfang(TKVAdresse::adMolkerei);
         a->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
     }
-    Rows = kvui::BuildEditorRows(Fields, &dsSetup, this);
-    edMolkerei = hvsFIBSearchBox_ui::CreateEdit(item, &dsSetup, this);
+    edMolkerei = hvsFIBSearchBox_ui::CreateEdit(item, &src, this);
     edMolkerei->setObjectName(QStringLiteral("edMolkerei"));
     Rows.Layout->insertRow(0, QStringLiteral("Molkerei:"), edMolkerei);
 
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
-    btnAbbrechen->setObjectName(QStringLiteral("btnAbbrechen"));
-    BindModalResult(btnAbbrechen, mrCancel);
-    connect(btnOK, &QPushButton::clicked, this, kvui::Slot([this] { btnOKClick(); }));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnAbbrechen);
-    auto *lay = new QVBoxLayout(this);
-    lay->addLayout(Rows.Layout);
-    lay->addStretch();
-    lay->addLayout(buttons);
+    // Tab reaches the dairy before the buttons
+    setTabOrder(edMolkerei, btnOK);
+    setTabOrder(btnOK, btnAbbrechen);
+    KeepRowsAtTop();
     resize(380, 200);
     Init({});
 }
 
 TfmAuswTour_Filter::~TfmAuswTour_Filter()
 {
-    dsSetup.SetDataSet(nullptr);
+    src.SetDataSet(nullptr);
     if (tr_.active())
         tr_.rollback();
 }
 
 void TfmAuswTour_Filter::Init(const kvTouren::TRecTourfilter &filter)
 {
-    memSetup.Close();
-    memSetup.Open();
-    memSetup.Append();
+    mem.Close();
+    mem.Open();
+    mem.Append();
     if (filter.Molkerei > 0)
-        memSetup.FieldByName(QStringLiteral("MOLKEREI"))->SetAsInteger(filter.Molkerei);
+        mem.FieldByName(QStringLiteral("MOLKEREI"))->SetAsInteger(filter.Molkerei);
     if (!filter.BatchTW.isEmpty())
-        memSetup.FieldByName(QStringLiteral("BATCH_TW"))->SetAsString(filter.BatchTW);
+        mem.FieldByName(QStringLiteral("BATCH_TW"))->SetAsString(filter.BatchTW);
     if (filter.TourNr > 0)
-        memSetup.FieldByName(QStringLiteral("TOUR_NR"))->SetAsInteger(filter.TourNr);
+        mem.FieldByName(QStringLiteral("TOUR_NR"))->SetAsInteger(filter.TourNr);
     if (filter.PDatum.isValid())
-        memSetup.FieldByName(QStringLiteral("PDatum"))->SetAsDate(filter.PDatum);
+        mem.FieldByName(QStringLiteral("PDatum"))->SetAsDate(filter.PDatum);
 }
 
 kvTouren::TRecTourfilter TfmAuswTour_Filter::Result() const
 {
     kvTouren::TRecTourfilter f;
-    const auto field = [this](const char *n) { return memSetup.FieldByName(QString::fromLatin1(n)); };
+    const auto field = [this](const char *n) { return mem.FieldByName(QString::fromLatin1(n)); };
     if (!field("MOLKEREI")->IsNull())
         f.Molkerei = field("MOLKEREI")->AsInteger();
     if (!field("BATCH_TW")->IsNull())
@@ -92,11 +80,11 @@ kvTouren::TRecTourfilter TfmAuswTour_Filter::Result() const
     return f;
 }
 
-void TfmAuswTour_Filter::btnOKClick()
+void TfmAuswTour_Filter::Accept()
 {
-    memSetup.UpdateRecord();
-    if (IsEditState(memSetup.State()))
-        memSetup.Post();
+    mem.UpdateRecord();
+    if (IsEditState(mem.State()))
+        mem.Post();
     SetModalResult(mrOk);
 }
 
@@ -104,12 +92,12 @@ namespace fm_AuswTour_Filter {
 
 bool Execute(kv::fb::Database &db, kvTouren::TRecTourfilter &filter)
 {
-    const TFormPtr<TfmAuswTour_Filter> f(new TfmAuswTour_Filter(db));
-    f->Init(filter);
-    if (f->ShowModal() != mrOk)
-        return false;
-    filter = f->Result();
-    return true;
+    return hvs_tools::ShowModalAndFree<TfmAuswTour_Filter>([&](TfmAuswTour_Filter &f) { f.Init(filter); },
+                                                           hvs_tools::AfterShow([&](TfmAuswTour_Filter &f, int result) {
+                                                               if (result == mrOk)
+                                                                   filter = f.Result();
+                                                           }),
+                                                           db) == mrOk;
 }
 
 bool Execute(kvTouren::TRecTourfilter &filter)

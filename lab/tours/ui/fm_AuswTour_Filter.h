@@ -2,7 +2,7 @@
 // The small dialog "Auswahl" that edits the additional filter of the tour list: dairy, the
 // beginning of the tanker file name, tour number and sampling day.
 #include "database/product/kvStdSearch.h"
-#include "foundation/ui/fm_Leer.h"
+#include "foundation/ui/kvInputDialog.h"
 #include "lab/tours/kvTouren.h"
 #include "platform/data/kv_datasource.h"
 #include "platform/data/kv_memdata.h"
@@ -11,7 +11,7 @@
 
 class QPushButton;
 
-class TfmAuswTour_Filter : public TfmLeer {
+class TfmAuswTour_Filter : public TkvInputDialogOf<TMemData> {
     Q_OBJECT
 public:
     static const kvui::TkvFieldTable Fields;
@@ -23,16 +23,13 @@ public:
     // The row read back: every value set, the name upper-cased; Aktiv when any is set.
     kvTouren::TRecTourfilter Result() const;
 
-    TMemData memSetup;
-    TDataSource dsSetup;
     TkvSearchBox sbSetup;
     QWidget *edMolkerei = nullptr;
-    kvui::TkvEditorRows Rows;
-    QPushButton *btnOK = nullptr;
-    QPushButton *btnAbbrechen = nullptr;
+
+protected:
+    void Accept() override;
 
 private:
-    void btnOKClick();
     kv::fb::Transaction tr_;
 };
 

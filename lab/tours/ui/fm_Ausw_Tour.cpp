@@ -77,13 +77,11 @@ const QStringList TfmAusw_Tour::TabLabels = {QStringLiteral("Alle"),
                                              QStringLiteral("ohne Molkerei-Nr.")};
 
 TfmAusw_Tour::TfmAusw_Tour(QWidget *owner, kv::fb::Database &db, int job, bool labBatchMode)
-    : TkvSelectListOf(db, QString(), Fields, QStringLiteral("TOUR"), owner), made_(std::make_unique<ThvsFIBQuery>()),
-      qTWagen(*made_), db_(db), job_(job), labBatchMode_(labBatchMode)
+    : TkvSelectListOf(db, std::make_unique<ThvsFIBQuery>(), Fields, QStringLiteral("TOUR"), owner), qTWagen(OwnQuery()),
+      db_(db), job_(job), labBatchMode_(labBatchMode)
 {
     setObjectName(QStringLiteral("fmAusw_Tour"));
     setWindowTitle(QStringLiteral("Tour auswählen"));
-    qTWagen.SetDatabase(&db_);
-    qTWagen.SetTransaction(&Tr);
     qTWagen.AfterOpen = [this](TDataSet &) { setupFields(); };
     qTWagen.OnFilterRecord = [this](TDataSet &ds, bool &accept) {
         kvTouren::TTourRow row;
@@ -160,9 +158,6 @@ TfmAusw_Tour::TfmAusw_Tour(QWidget *owner, kv::fb::Database &db, int job, bool l
             style.Background = group % 2 == 1 ? even : odd;
     });
 
-    // the list base's plain OK chooses nothing here: the actions decide
-    QObject::disconnect(vTWagen->View(), SIGNAL(doubleClicked(QModelIndex)), this, nullptr);
-    QObject::disconnect(btnOK, nullptr, this, nullptr);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnTour_zeigen = new QPushButton(QStringLiteral("Anzeigen"), this);
     btnTour_zeigen->setObjectName(QStringLiteral("btnTour_zeigen"));
@@ -180,18 +175,10 @@ TfmAusw_Tour::TfmAusw_Tour(QWidget *owner, kv::fb::Database &db, int job, bool l
     AddButton(btnTour_zeigen);
     resize(1000, 560);
 
-    connect(btnOK, &QPushButton::clicked, this, kvui::Slot([this] { AuswTour(false); }));
     connect(btnTour_zeigen, &QPushButton::clicked, this, kvui::Slot([this] { AuswTour(true); }));
     connect(btnTourDel, &QPushButton::clicked, this, kvui::Slot([this] { TourDel(); }));
     connect(btnTWDel, &QPushButton::clicked, this, kvui::Slot([this] { TWDel(); }));
-    for (QTableView *v : {vTWagen->View(), vTWagen->FixedView()}) {
-        connect(v, &QTableView::doubleClicked, this, kvui::Slot([this] {
-                    if (btnOK->isEnabled())
-                        AuswTour(false);
-                }));
-        connect(v->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateActions(); });
-    }
-    connect(vTWagen, &kvui::TkvGrid::currentCellChanged, this, [this] { UpdateActions(); });
+    connect(this, &TkvSelectList::currentRowChanged, this, [this] { UpdateActions(); });
     connect(tcAuswTourFilter, &QTabBar::currentChanged, this, kvui::Slot([this](int tab) { ApplyTab(tab); }));
     connect(cbSortierung, &QComboBox::currentIndexChanged, this, kvui::Slot([this](int i) {
                 if (!initialising_)
@@ -574,9 +561,12 @@ int Execute(int art, int value)
 {
     if (!dmDB)
         return 0;
-    const TFormPtr<TfmAusw_Tour> f(new TfmAusw_Tour(nullptr, dmDB->db, dmDB->GetAnmeldung(1), !dmDB->TourModus));
-    f->Init(art, value);
-    return f->ShowModal() == mrOk ? f->ChosenTour() : 0;
+    int chosen = 0;
+    hvs_tools::ShowModalAndFree<TfmAusw_Tour>(
+        [&](TfmAusw_Tour &f) { f.Init(art, value); },
+        hvs_tools::AfterShow([&](TfmAusw_Tour &f, int result) { chosen = result == mrOk ? f.ChosenTour() : 0; }), nullptr, dmDB->db,
+        dmDB->GetAnmeldung(1), !dmDB->TourModus);
+    return chosen;
 }
 
 } // namespace fm_AuswTour

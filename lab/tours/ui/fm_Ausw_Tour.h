@@ -60,11 +60,6 @@ public:
     // Selects the rows (display order) as a user's click and Ctrl+click do.
     void SelectRows(const QList<int> &rows);
 
-private:
-    // made before the base asks for it, so that the list has its query from the start
-    std::unique_ptr<ThvsFIBQuery> made_;
-
-public:
     // The list base's query, grid and source.
     ThvsFIBQuery &qTWagen;
     TDataSource &dsTWagen = Source;
@@ -79,7 +74,7 @@ public:
     QAction *acFilterTour_setzen = nullptr, *acFilterTour_loeschen = nullptr;
 
 protected:
-    std::unique_ptr<TDataSet> CreateQuery() override { return std::move(made_); }
+    void Accept() override { AuswTour(false); }
     void Loaded() override;
 
 private:

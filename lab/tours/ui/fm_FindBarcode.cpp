@@ -5,6 +5,7 @@
 #include "foundation/hvs_dbtools_wait.h"
 #include "foundation/kvException.h"
 #include "foundation/ui/hvsWizard.h"
+#include "foundation/ui/hvs_tools_ui.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_grid.h"
 
@@ -201,9 +202,8 @@ bool Execute(int id, int kind)
 {
     if (!dmDB)
         return false;
-    const TFormPtr<TfmFindBarcode> form(new TfmFindBarcode(nullptr, dmDB->db, dmDB->GetAnmeldung(1)));
-    form->Preset(id, kind);
-    return form->ShowModal() == mrOk;
+    return hvs_tools::ShowModalAndFree<TfmFindBarcode>([&](TfmFindBarcode &form) { form.Preset(id, kind); }, nullptr, dmDB->db,
+                                                       dmDB->GetAnmeldung(1)) == mrOk;
 }
 
 } // namespace fm_FindBarcode

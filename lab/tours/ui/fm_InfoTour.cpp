@@ -5,6 +5,7 @@
 #include "database/product/kvConstSchluessel.h"
 #include "database/product/kvTools.h"
 #include "foundation/hvs_dbtools_wait.h"
+#include "foundation/ui/hvs_tools_ui.h"
 #include "lab/tours/ui/kvTourDruck.h"
 #include "printing/modules/dm_PR_Proben.h"
 #include "platform/fb/kv_fb_statement.h"
@@ -234,9 +235,7 @@ void Execute(int tour, int position)
 {
     if (!dmDB)
         return;
-    const TFormPtr<TfmInfoTour> f(new TfmInfoTour(nullptr, dmDB->db));
-    f->LoadTour(tour, position);
-    f->ShowModal();
+    hvs_tools::ShowModalAndFree<TfmInfoTour>([&](TfmInfoTour &f) { f.LoadTour(tour, position); }, nullptr, dmDB->db);
 }
 
 } // namespace fm_InfoTour

@@ -6,6 +6,7 @@
 #include "database/product/kvTools.h"
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/hvsWizard.h"
+#include "foundation/ui/hvs_tools_ui.h"
 #include "lab/tours/kvProbenZuordnen.h"
 #include "lab/tours/kvTourBearb.h"
 #include "platform/core/kv_datetime.h"
@@ -328,9 +329,12 @@ int Execute(int sampleId, int preselectId, bool laborMode, kv::fb::Transaction *
     if (!dmDB && !transaction)
         return 0;
     kv::fb::Database &db = transaction ? transaction->database() : dmDB->db;
-    const TFormPtr<TfmprobeAuswaehlen> f(new TfmprobeAuswaehlen(nullptr, db, dmDB ? dmDB->GetAnmeldung(1) : 0, transaction));
-    f->Init(sampleId, preselectId, laborMode);
-    return f->ShowModal() == mrOk ? f->ChosenId : 0;
+    int chosen = 0;
+    hvs_tools::ShowModalAndFree<TfmprobeAuswaehlen>(
+        [&](TfmprobeAuswaehlen &f) { f.Init(sampleId, preselectId, laborMode); },
+        hvs_tools::AfterShow([&](TfmprobeAuswaehlen &f, int result) { chosen = result == mrOk ? f.ChosenId : 0; }), nullptr, db,
+        dmDB ? dmDB->GetAnmeldung(1) : 0, transaction);
+    return chosen;
 }
 
 } // namespace fm_ProbeAuswaehlen

@@ -7,6 +7,7 @@
 #include "foundation/hvs_dbtools_wait.h"
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/hvsWizard.h"
+#include "foundation/ui/hvs_tools_ui.h"
 #include "lab/tours/kvProbenZuordnen.h"
 #include "lab/tours/kvTourBearb.h"
 #include "platform/core/kv_datetime.h"
@@ -424,13 +425,15 @@ bool Execute(int tourId, int batchLabId, bool twMode, kv::fb::Transaction *trans
     if (!dmDB && !transaction)
         return false;
     kv::fb::Database &db = transaction ? transaction->database() : dmDB->db;
-    const TFormPtr<TfmProbenZuordnen> f(new TfmProbenZuordnen(nullptr, db, dmDB ? dmDB->GetAnmeldung(1) : 0, transaction));
-    f->SetMode(twMode);
-    if (tourId > 0)
-        f->SetTour(tourId);
-    if (batchLabId > 0)
-        f->SetBatchLab(batchLabId);
-    return f->ShowModal() == mrOk;
+    return hvs_tools::ShowModalAndFree<TfmProbenZuordnen>(
+               [&](TfmProbenZuordnen &f) {
+                   f.SetMode(twMode);
+                   if (tourId > 0)
+                       f.SetTour(tourId);
+                   if (batchLabId > 0)
+                       f.SetBatchLab(batchLabId);
+               },
+               nullptr, db, dmDB ? dmDB->GetAnmeldung(1) : 0, transaction) == mrOk;
 }
 
 } // namespace fm_ProbenZuordnen

@@ -5,6 +5,7 @@
 #include "foundation/kvException.h"
 #include "foundation/ui/HVS_StrDlg.h"
 #include "foundation/ui/hvsWizard.h"
+#include "foundation/ui/hvs_tools_ui.h"
 #include "platform/core/kv_format.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/ui/kv_boundary.h"
@@ -171,9 +172,8 @@ int Execute()
 {
     if (!dmDB)
         return 0;
-    const TFormPtr<TfmTWagen_Labordaten_bereinigen> form(
-        new TfmTWagen_Labordaten_bereinigen(nullptr, dmDB->db, dmDB->GetAnmeldung(1), dmDB->Today));
-    return form->ShowModal();
+    return hvs_tools::ShowModalAndFree<TfmTWagen_Labordaten_bereinigen>([](TfmTWagen_Labordaten_bereinigen &) {}, nullptr, dmDB->db,
+                                                                        dmDB->GetAnmeldung(1), dmDB->Today);
 }
 
 } // namespace fm_TWagen_Labordaten_bereinigen

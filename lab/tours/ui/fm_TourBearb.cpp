@@ -7,6 +7,7 @@
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/HVS_StrDlg.h"
 #include "foundation/ui/hvsCxListe.h"
+#include "foundation/ui/hvs_tools_ui.h"
 #include "lab/samples/dm_Probe.h"
 #include "lab/samples/ui/dm_Probe_grid.h"
 #include "lab/tours/kvTourBearb.h"
@@ -108,7 +109,7 @@ const kvui::TkvFieldTable kTourBearbMProbeFields = TkvSampleGridForm::MProbeColu
     "TYP", "PDATUM", "PZEIT", "UDATUM", "BATCH_TW", "TOUR", "PNR_TW", "BARCODE", "P_BKZ", "P_BGR", "MMENGE", "FETT",
     "EIW", "LAKT_FFT", "ZELLEN", "KEIME", "GPKT", "HEMM", "HARN"});
 
-TkvSampleGridSetup tourBearbSpec()
+TkvSampleGridSetup tourBearbSetup()
 {
     TkvSampleGridSetup s;
     s.Name = QStringLiteral("fmTourBearb");
@@ -136,6 +137,9 @@ TkvSampleGridSetup tourBearbSpec()
     s.BarcodeSampleField = QStringLiteral("PROBE");
     s.BarcodeKind = 1;
     s.LeftButtons = {QStringLiteral("btnTourDel"), QStringLiteral("btnTourStorno")};
+    s.RowsSql = QStringLiteral("SELECT * FROM KVP_I_TOUR(:ID, null, 1)");
+    s.StatusField = QStringLiteral("TOUR_S");
+    s.KopfMolkereiField = QStringLiteral("MOLKEREI");
     return s;
 }
 
@@ -144,21 +148,16 @@ TkvSampleGridSetup tourBearbSpec()
 std::function<int(QWidget *)> TfmTourBearb::ChooseMolkerei;
 
 TfmTourBearb::TfmTourBearb(QWidget *owner, kv::fb::Database &db, int job, bool tourModus)
-    : TkvSampleGridForm(owner, db, job, tourBearbSpec()), tourModus_(tourModus)
+    : TkvSampleGridForm(owner, db, job, tourBearbSetup()), tourModus_(tourModus)
 {
     Build();
 }
 
 TfmTourBearb::~TfmTourBearb() = default;
 
-QString TfmTourBearb::RowsSql() const
-{
-    return QStringLiteral("SELECT * FROM KVP_I_TOUR(:ID, null, 1)");
-}
-
 void TfmTourBearb::BindRows(ThvsFIBQuery &q, bool shape) const
 {
-    q.Params().ParamByName(QStringLiteral("ID")).Value = shape ? 0 : Tour;
+    q.Params().ParamByName(QStringLiteral("ID")).Value = shape ? 0 : Id;
 }
 
 void TfmTourBearb::BuildLayouts()
@@ -167,7 +166,7 @@ void TfmTourBearb::BuildLayouts()
     static const QStringList inhalt = {"FETT", "EIW", "LAKT_FFT", "FFT", "GPKT", "FW", "HARN", "PH", "FFS", "CASEIN", "ZS", "TEMP"};
     static const QStringList keime = {"ZELLEN", "KEIME_O", "KEIME", "HEMM", "BS", "STK", "CLOST", "COLI"};
     QStringList alle, kopf, inh, kei;
-    for (const kvui::TkvColumn &c : vTour->Model()->Columns()) {
+    for (const kvui::TkvColumn &c : Grid->Model()->Columns()) {
         alle << c.FieldName;
         if (c.Band < kTourBearbFirstValueBand) {
             kopf << c.FieldName;
@@ -180,7 +179,7 @@ void TfmTourBearb::BuildLayouts()
             kei << c.FieldName;
     }
     for (int i = 0; i < 3; ++i)
-        lcAnz[i] = dm_Probe::StandardLayouts(this, vTour, setup_.LayoutGroups[i], 6, alle, kopf + inh, kopf + kei, setup_.LayoutKinds[i]);
+        lcAnz[i] = dm_Probe::StandardLayouts(this, Grid, setup_.LayoutGroups[i], 6, alle, kopf + inh, kopf + kei, setup_.LayoutKinds[i]);
 }
 
 void TfmTourBearb::LayoutChosen(const QString &iniItem)
@@ -194,14 +193,14 @@ void TfmTourBearb::LayoutChosen(const QString &iniItem)
 
 void TfmTourBearb::PrepareFields()
 {
-    memTourKopf.FieldByName(QStringLiteral("TOUR_S"))->OnGetText = [](TField &f, QString &text, bool) {
+    Kopf.FieldByName(QStringLiteral("TOUR_S"))->OnGetText = [](TField &f, QString &text, bool) {
         text = f.IsNull() ? QString() : tourBearbStatusText(f.AsInteger());
     };
     sbKopf.SetDatabase(&db_, &tr_);
-    sbKopf.SetDataSet(&memTourKopf);
+    sbKopf.SetDataSet(&Kopf);
     AddAdresse(sbKopf, QStringLiteral("MOLKEREI"), TKVAdresse::adMolkerei);
-    sbKopf.AssignFields(&memTourKopf);
-    memTourKopf.FieldByName(QStringLiteral("MOLKEREI"))->OnChange = [this](TField &f) {
+    sbKopf.AssignFields(&Kopf);
+    Kopf.FieldByName(QStringLiteral("MOLKEREI"))->OnChange = [this](TField &f) {
         if (kopfLaden_ || f.IsNull())
             return;
         // after the search box has finished writing the field: the change reloads the header
@@ -210,10 +209,10 @@ void TfmTourBearb::PrepareFields()
     };
 
     sbTour.SetDatabase(&db_, &tr_);
-    sbTour.SetDataSet(&memTour);
+    sbTour.SetDataSet(&Rows);
     AddAdresse(sbTour, QStringLiteral("LIEF_MOLK"), TKVAdresse::adLieferant);
-    for (int i = 0; i < memTour.FieldCount(); ++i) {
-        const QString n = memTour.Fields(i)->FieldName();
+    for (int i = 0; i < Rows.FieldCount(); ++i) {
+        const QString n = Rows.Fields(i)->FieldName();
         const int gruppe = n == QLatin1String("HEMM") || n == QLatin1String("VHEMM") ? 11
                            : n.endsWith(QLatin1String("_BKZ"))                          ? 1
                            : n.endsWith(QLatin1String("_BGR"))                          ? 2
@@ -221,15 +220,15 @@ void TfmTourBearb::PrepareFields()
         if (gruppe > 0)
             static_cast<TkvsSchluessel *>(sbTour.AddItem(n, QStringLiteral("TkvsSchluessel")).Properties())->SetGruppe(gruppe);
     }
-    sbTour.AssignFields(&memTour);
+    sbTour.AssignFields(&Rows);
 }
 
 dm_Probe::TRowRules TfmTourBearb::RowRules() const
 {
     dm_Probe::TRowRules r;
-    r.Molkerei = memTourKopf.FieldByName(QStringLiteral("MOLKEREI"))->AsInteger();
+    r.Molkerei = Kopf.FieldByName(QStringLiteral("MOLKEREI"))->AsInteger();
     r.DairyRules = tourModus_;
-    r.Neu = memTourKopf.FieldByName(QStringLiteral("TOUR_S"))->AsInteger() == 0;
+    r.Neu = Kopf.FieldByName(QStringLiteral("TOUR_S"))->AsInteger() == 0;
     return r;
 }
 
@@ -256,7 +255,7 @@ QWidget *TfmTourBearb::HeaderWidget(const TkvHeaderSlot &slot)
     if (qstrcmp(slot.Field, "MOLKEREI") != 0)
         return nullptr;
     // the dairy search box: number and short name; typing or the button chooses another
-    edMolkerei = hvsFIBSearchBox_ui::CreateEdit(*sbKopf.ItemOf(QStringLiteral("MOLKEREI")), &dsTourKopf, pTourKopf);
+    edMolkerei = hvsFIBSearchBox_ui::CreateEdit(*sbKopf.ItemOf(QStringLiteral("MOLKEREI")), &dsKopf, pKopf);
     edMolkerei->setObjectName(QStringLiteral("edMolkerei"));
     return edMolkerei;
 }
@@ -264,7 +263,7 @@ QWidget *TfmTourBearb::HeaderWidget(const TkvHeaderSlot &slot)
 void TfmTourBearb::FinishHeader(QGridLayout *kopf, QBoxLayout *)
 {
     const auto tool = [this](const char *name, const QString &hint) {
-        auto *b = new QToolButton(pTourKopf);
+        auto *b = new QToolButton(pKopf);
         b->setObjectName(QString::fromLatin1(name));
         b->setText(QStringLiteral("..."));
         b->setToolTip(hint);
@@ -281,7 +280,7 @@ void TfmTourBearb::FinishHeader(QGridLayout *kopf, QBoxLayout *)
     lab->addWidget(btnAuswLabor);
     lab->addStretch();
     kopf->addLayout(lab, 2, 2, 1, 2);
-    lStatus = new QLabel(pTourKopf);
+    lStatus = new QLabel(pKopf);
     lStatus->setObjectName(QStringLiteral("lStatus"));
     kopf->addWidget(lStatus, 2, 8, 1, 2);
     kopf->setColumnStretch(4, 1);
@@ -295,11 +294,11 @@ void TfmTourBearb::BuildActions()
     btnTourStorno = LeftButtons.value(1);
     const auto always = [] { return true; };
     AddAction(acTourFertig, QStringLiteral("Fertig"), QStringLiteral("Tour Fertig"), true,
-              [this] { return Geaendert || memTourKopf.FieldByName(QStringLiteral("TOUR_S"))->AsInteger() != 2; }, [this] { TourFertig(); });
+              [this] { return Modified() || Kopf.FieldByName(QStringLiteral("TOUR_S"))->AsInteger() != 2; }, [this] { TourFertig(); });
     AddAction(acTourEnde, QStringLiteral("Tour abschließen"), {}, true, [this] { return Abschliessbar; }, [this] { TourEnde(); });
     AddAction(acTourStorno, QStringLiteral("Tour stornieren"), QStringLiteral("Tour stornieren und fertig setzen"), true,
-              [this] { return Loeschbar; }, [this] { TourStorno(); });
-    AddAction(acTourDel, QStringLiteral("Tour löschen"), {}, true, [this] { return Loeschbar; }, [this] { TourDel(); });
+              [this] { return NoneTakenOver; }, [this] { TourStorno(); });
+    AddAction(acTourDel, QStringLiteral("Tour löschen"), {}, true, [this] { return NoneTakenOver; }, [this] { TourDel(); });
     AddAction(acAuswMolkerei, QString(), QStringLiteral("Auswahl Molkerei"), true, always, [this] {
         kvui::Guarded([this] {
             if (!ChooseMolkerei) {
@@ -310,16 +309,16 @@ void TfmTourBearb::BuildActions()
                 ChangeMolkerei(m);
         });
     });
-    AddAction(acAuswPDatum, QString(), QStringLiteral("Auswahl P-Datum für gesamte Tour"), true, [this] { return Loeschbar; }, [this] {
-        if (const QDate day = AskDay(1, *memTourKopf.FieldByName(QStringLiteral("VPDATUM"))); day.isValid())
+    AddAction(acAuswPDatum, QString(), QStringLiteral("Auswahl P-Datum für gesamte Tour"), true, [this] { return NoneTakenOver; }, [this] {
+        if (const QDate day = AskDay(1, *Kopf.FieldByName(QStringLiteral("VPDATUM"))); day.isValid())
             ChangePDatum(day);
     });
     // the laboratory-file windows come with the batch windows; the messages are posted already
     AddAction(acBatchLab, QString(), QStringLiteral("Labordatei anzeigen"), true, [this] {
-        const TField *s = memTourKopf.FieldByName(QStringLiteral("BATCHLAB_S"));
-        return !memTourKopf.FieldByName(QStringLiteral("BATCHLAB"))->IsNull() && !s->IsNull() && s->AsInteger() < 9;
+        const TField *s = Kopf.FieldByName(QStringLiteral("BATCHLAB_S"));
+        return !Kopf.FieldByName(QStringLiteral("BATCHLAB"))->IsNull() && !s->IsNull() && s->AsInteger() < 9;
     }, [this] {
-        kvui::PostMessage(kvui::MainForm(), kvWindowMessages::WM_LABORWERTE, memTourKopf.FieldByName(QStringLiteral("BATCHLAB"))->AsInteger(), 1);
+        kvui::PostMessage(kvui::MainForm(), kvWindowMessages::WM_LABORWERTE, Kopf.FieldByName(QStringLiteral("BATCHLAB"))->AsInteger(), 1);
     });
     AddAction(acAuswBatchLab, QString(), QStringLiteral("Auswahl Labordatei anzeigen"), true, always,
               [] { kvui::PostMessage(kvui::MainForm(), kvWindowMessages::WM_AUSW_LABBATCH, 2, 0); });
@@ -328,14 +327,14 @@ void TfmTourBearb::BuildActions()
         kvui::Guarded([&] {
             // the print reads the rows in the window's transaction
             SavePending();
-            dm_PR_Proben::PrintTour(Tour, filterTab_, liste, 1, &tr_, design);
+            dm_PR_Proben::PrintTour(Id, filterTab_, liste, 1, &tr_, design);
         });
     };
-    AddAction(acBatchLabor_Add, QStringLiteral("zuordnen"), QStringLiteral("Zuordnung Labordaten"), true, [this] { return memTour.Active(); },
+    AddAction(acBatchLabor_Add, QStringLiteral("zuordnen"), QStringLiteral("Zuordnung Labordaten"), true, [this] { return Rows.Active(); },
               [this] { BatchLaborAdd(); });
     AddAction(acBatchLabor_AuswProbe, QStringLiteral("auswählen"), {}, true, [this] {
-        return memTour.Active() && !memTour.IsEmpty() && memTour.FieldByName(QStringLiteral("BATCHPROBE"))->IsNull() &&
-               memTour.FieldByName(QStringLiteral("UERGEBNIS"))->IsNull();
+        return Rows.Active() && !Rows.IsEmpty() && Rows.FieldByName(QStringLiteral("BATCHPROBE"))->IsNull() &&
+               Rows.FieldByName(QStringLiteral("UERGEBNIS"))->IsNull();
     }, [this] { BatchLaborAuswProbe(); });
     AddAction(acBatchLabor_Del, QStringLiteral("trennen"), QStringLiteral("Zuordnung Labordaten aufheben"), true,
               [this] { return !SelectedRows().isEmpty(); }, [this] { UnbindLaborwerte(); });
@@ -345,13 +344,13 @@ void TfmTourBearb::BuildActions()
     labMenu->menuAction()->setProperty("kvTag", 1);
     labMenu->addActions({acBatchLabor_Add, acBatchLabor_AuswProbe, acBatchLabor_Del});
     ToolBar->addAction(labMenu->menuAction());
-    ToolBar->addActions({acInfoLieferant, acFindBCode});
+    ToolBar->addActions({acInfoLieferant, acFindBarcode});
     ToolBar->addWidget(Druck->CreateButton(ToolBar));
     auto *anzeige = new QMenu(QStringLiteral("Anzeige verwalten"), this);
-    anzeige->addActions({acSetupTourAWerte, acAnzeige_neu, acAnzeige_loeschen});
+    anzeige->addActions({acSetupAWerte, acAnzeige_neu, acAnzeige_loeschen});
     ToolBar->addAction(anzeige->menuAction());
-    vTour->View()->addActions({acProbe_Edit, acWert_Ruecksetzen, acWert_SProbe, acWert_Storno, acWert_Del, acHemmstoff,
-                               labMenu->menuAction(), acInfoLieferant, acFindBCode});
+    Grid->View()->addActions({acProbe_Edit, acWert_Ruecksetzen, acWert_SProbe, acWert_Storno, acWert_Del, acHemmstoff,
+                               labMenu->menuAction(), acInfoLieferant, acFindBarcode});
 
     kvui::BindButton(btnOK, acSpeichern);
     kvui::BindButton(btnFertig, tourModus_ ? acTourFertig : acTourEnde);
@@ -380,15 +379,15 @@ void TfmTourBearb::LoadHeader()
     LoadKopf(QStringLiteral("select MOLKEREI, MOLKEREI_NR, VPDATUM, BPDATUM, UDATUM, BATCH_TW, TOUR, TOUR_NR, TOUR_S, FAHRER, FAHRZEUG, "
                             "PROBEN_TW, BATCHLAB, BATCH_LABOR, BATCHLAB_S from KVP_I_TWAGEN_KOPF(:ID,1)"),
              [this] {
-                 memTourKopf.FieldByName(QStringLiteral("PDATUM"))
-                     ->SetAsString(kvTourBearb::PDatumText(memTourKopf.FieldByName(QStringLiteral("VPDATUM"))->Value(),
-                                                           memTourKopf.FieldByName(QStringLiteral("BPDATUM"))->Value()));
+                 Kopf.FieldByName(QStringLiteral("PDATUM"))
+                     ->SetAsString(kvTourBearb::PDatumText(Kopf.FieldByName(QStringLiteral("VPDATUM"))->Value(),
+                                                           Kopf.FieldByName(QStringLiteral("BPDATUM"))->Value()));
              });
-    kopfMolkerei_ = memTourKopf.FieldByName(QStringLiteral("MOLKEREI"))->AsInteger();
+    kopfMolkerei_ = Kopf.FieldByName(QStringLiteral("MOLKEREI"))->AsInteger();
     // the supplier texts of the grid by the tour's dairy
     sbTour.SetMolkerei(kopfMolkerei_);
     // a dairy that takes over the fat-free dry matter sees it instead of lactose
-    LaktFFT = !probe_->IsUebernahmeArt(kopfMolkerei_, 4);
+    LaktMode = !probe_->IsUebernahmeArt(kopfMolkerei_, 4);
 }
 
 void TfmTourBearb::RecalcBegin()
@@ -401,11 +400,6 @@ void TfmTourBearb::RecalcRow(const TDataSet &row)
     const TField *s = row.FieldByName(QStringLiteral("BATCHLAB_S"));
     if (!s->IsNull() && s->AsInteger() <= 8)
         Abschliessbar = false;
-}
-
-int TfmTourBearb::RowMolkerei() const
-{
-    return memTourKopf.FieldByName(QStringLiteral("MOLKEREI"))->AsInteger();
 }
 
 void TfmTourBearb::SetInfomodus(bool on)
@@ -428,12 +422,7 @@ void TfmTourBearb::SetInfomodus(bool on)
 
 QString TfmTourBearb::tourNr() const
 {
-    return memTourKopf.FieldByName(QStringLiteral("TOUR_NR"))->AsString();
-}
-
-void TfmTourBearb::SaveTour(int status, bool commit)
-{
-    SaveAll(status, commit);
+    return Kopf.FieldByName(QStringLiteral("TOUR_NR"))->AsString();
 }
 
 void TfmTourBearb::SaveRows(int status)
@@ -443,17 +432,12 @@ void TfmTourBearb::SaveRows(int status)
         tables.Db = &db_;
         tables.Tr = &tr_;
         tables.Job = job_;
-        for (memTour.First(); !memTour.Eof(); memTour.Next())
-            if (memTour.FieldByName(QStringLiteral("UERGEBNIS"))->IsNull())
-                dm_Probe::SaveProbe(tables, tourModus_, memTour);
+        for (Rows.First(); !Rows.Eof(); Rows.Next())
+            if (Rows.FieldByName(QStringLiteral("UERGEBNIS"))->IsNull())
+                dm_Probe::SaveProbe(tables, tourModus_, Rows);
     }
     // refused when a takeover locked or processed the tour meanwhile
-    kvTouren::WriteTourStatus(db_, tr_, Tour, status, job_);
-}
-
-int TfmTourBearb::CurrentStatus() const
-{
-    return memTourKopf.FieldByName(QStringLiteral("TOUR_S"))->AsInteger();
+    kvTouren::WriteTourStatus(db_, tr_, Id, status, job_);
 }
 
 bool TfmTourBearb::TourFertig()
@@ -470,29 +454,29 @@ bool TfmTourBearb::TourEnde()
 {
     if (!Abschliessbar || !tourNrConfirm(QStringLiteral("Tour \"%1\" wirklich abschließen?")))
         return false;
-    return CommitAndClose([&] { kvTouren::WriteTourStatus(db_, tr_, Tour, 3, job_); });
+    return CommitAndClose([&] { kvTouren::WriteTourStatus(db_, tr_, Id, 3, job_); });
 }
 
 bool TfmTourBearb::TourDel()
 {
-    if (!Loeschbar || !tourNrConfirm(QStringLiteral("Tour \"%1\" wirklich löschen?")))
+    if (!NoneTakenOver || !tourNrConfirm(QStringLiteral("Tour \"%1\" wirklich löschen?")))
         return false;
     return CommitAndClose([&] {
         // the same rules as the tour list: a result or a takeover keeps the tour
-        if (kvTouren::DeleteTours(db_, tr_, {Tour}) != 1)
+        if (kvTouren::DeleteTours(db_, tr_, {Id}) != 1)
             throw EkvExceptionEingabe(this, kvTouren::NotEditableText(tourNr()));
     });
 }
 
 bool TfmTourBearb::TourStorno()
 {
-    if (!Loeschbar || !tourNrConfirm(QStringLiteral("Tour \"%1\" wirklich stornieren?")))
+    if (!NoneTakenOver || !tourNrConfirm(QStringLiteral("Tour \"%1\" wirklich stornieren?")))
         return false;
-    if (const int c = vTour->Model()->ColumnOfField(QStringLiteral("LIEF_MOLK")); c >= 0)
-        vTour->View()->setCurrentIndex(vTour->IndexOf(qMax(0, vTour->Model()->CurrentRow()), c));
+    if (const int c = Grid->Model()->ColumnOfField(QStringLiteral("LIEF_MOLK")); c >= 0)
+        Grid->View()->setCurrentIndex(Grid->IndexOf(qMax(0, Grid->Model()->CurrentRow()), c));
     // every row of the grid without a result, selected or not, as a whole sample
     QList<int> rows;
-    for (int r = 0; r < vTour->Model()->rowCount(); ++r)
+    for (int r = 0; r < Grid->Model()->rowCount(); ++r)
         if (OhneErgebnis(r))
             rows << r;
     const bool changed = MarkRows(6, rows, QStringLiteral("LIEF_MOLK"));
@@ -507,22 +491,22 @@ bool TfmTourBearb::ChangeMolkerei(int molkerei)
         return false;
     const bool ok = kvui::Guarded([&] {
         kv::fb::Statement q(db_, tr_, QStringLiteral("execute procedure KVP_EDIT_TOUR_MOLK(:TOUR, :MOLKEREI)"));
-        q.param(QStringLiteral("TOUR")).setInteger(Tour);
+        q.param(QStringLiteral("TOUR")).setInteger(Id);
         q.param(QStringLiteral("MOLKEREI")).setInteger(molkerei);
         q.execute();
-        LoadTour(Tour, 0, true);
+        Load(Id, 0, true);
     });
     if (ok)
-        Geaendert = true;
+        SetModified(true);
     return ok;
 }
 
 bool TfmTourBearb::ChangePDatum(const QDate &day)
 {
-    if (!Loeschbar)
+    if (!NoneTakenOver)
         return false;
     return HandOver([&] {
-        if (!kvTouren::RedateTour(db_, tr_, Tour, day, probe_->DiffProbenahme))
+        if (!kvTouren::RedateTour(db_, tr_, Id, day, probe_->DiffProbenahme))
             throw kv::EAbort();
         return true;
     });
@@ -541,17 +525,17 @@ bool TfmTourBearb::UnbindLaborwerte()
 bool TfmTourBearb::BatchLaborAdd()
 {
     return HandOver([this] {
-        return fm_ProbenZuordnen::Execute(Tour, memTourKopf.FieldByName(QStringLiteral("BATCHLAB"))->AsInteger(), true, &tr_);
+        return fm_ProbenZuordnen::Execute(Id, Kopf.FieldByName(QStringLiteral("BATCHLAB"))->AsInteger(), true, &tr_);
     });
 }
 
 bool TfmTourBearb::BatchLaborAuswProbe()
 {
-    if (!memTour.Active() || memTour.IsEmpty())
+    if (!Rows.Active() || Rows.IsEmpty())
         return false;
-    const int probe = memTour.FieldByName(QStringLiteral("PROBE"))->AsInteger();
+    const int probe = Rows.FieldByName(QStringLiteral("PROBE"))->AsInteger();
     return HandOver([&] {
-        return fm_ProbeAuswaehlen::Execute(probe, memTourKopf.FieldByName(QStringLiteral("BATCHLAB"))->AsInteger(), true, &tr_) > 0;
+        return fm_ProbeAuswaehlen::Execute(probe, Kopf.FieldByName(QStringLiteral("BATCHLAB"))->AsInteger(), true, &tr_) > 0;
     }, probe);
 }
 
@@ -567,12 +551,14 @@ bool Execute(int tour, bool readOnly)
 {
     if (!dmDB || tour <= 0)
         return false;
-    const TFormPtr<TfmTourBearb> form(new TfmTourBearb(nullptr, dmDB->db, dmDB->GetAnmeldung(1), dmDB->TourModus));
-    if (readOnly)
-        form->SetInfomodus(true);
-    form->LoadTour(tour, 0, true);
-    form->setWindowState(form->windowState() | Qt::WindowMaximized);
-    return form->ShowModal() == mrOk;
+    return hvs_tools::ShowModalAndFree<TfmTourBearb>(
+               [&](TfmTourBearb &form) {
+                   if (readOnly)
+                       form.SetInfomodus(true);
+                   form.Load(tour, 0, true);
+                   form.setWindowState(form.windowState() | Qt::WindowMaximized);
+               },
+               nullptr, dmDB->db, dmDB->GetAnmeldung(1), dmDB->TourModus) == mrOk;
 }
 
 } // namespace fm_TourBearb

@@ -18,9 +18,6 @@ public:
     TfmTourBearb(QWidget *owner, kv::fb::Database &db, int job, bool tourModus);
     ~TfmTourBearb() override;
 
-    void LoadTour(int tour, int probe, bool force) { Load(tour, probe, force); }
-    // Saves the rows in memory and the tour's status; with commit the transaction ends.
-    void SaveTour(int status, bool commit);
     void SetInfomodus(bool on);
 
     // Actions on the whole tour; each shows its own errors and returns whether it did its work.
@@ -42,41 +39,24 @@ public:
     // The dairy choice (-1: none chosen).
     static std::function<int(QWidget *owner)> ChooseMolkerei;
 
-    int &Tour = Id;
-    bool &Geaendert = Changed;
-    bool &Laden = Loading;
-    bool &Loeschbar = NoneTakenOver;
     bool Abschliessbar = true;
     bool Infomodus = false;
-    bool &LaktFFT = LaktMode;
     int ListenArt = 6;
 
-    TMemData &memTourKopf = Kopf;
-    TDataSource &dsTourKopf = dsKopf;
     QWidget *edMolkerei = nullptr;
-    ThvsFIBQuery &qTour = qRows;
-    TMemData &memTour = Rows;
-    TDataSource &dsTour = dsRows;
     // the header's dairy (the dairy search, also the choice of another dairy) and the grid's
     // texts of suppliers, inhibitor results, marks and reasons (after the datasets: they go first)
     TkvSearchBox sbKopf;
     TkvSearchBox sbTour;
 
-    kvui::TkvGrid *&vTour = Grid;
-    QWidget *&pTourKopf = pKopf;
     QLabel *lStatus = nullptr;
-    QTabBar *&tcTourFilter = tcFilter;
-    QTabBar *&tcTourAWerte = tcAWerte;
     QPushButton *btnTourDel = nullptr, *btnTourStorno = nullptr;
     QToolButton *btnMolkerei = nullptr, *btnPDatum = nullptr, *btnLabor = nullptr, *btnAuswLabor = nullptr;
     QAction *acTourFertig, *acTourEnde, *acTourStorno, *acTourDel, *acAuswMolkerei, *acAuswPDatum, *acBatchLab, *acAuswBatchLab;
     QAction *acBatchLabor_Add, *acBatchLabor_AuswProbe, *acBatchLabor_Del;
-    QAction *&acFindBCode = acFindBarcode;
-    QAction *&acSetupTourAWerte = acSetupAWerte;
     TkvTourDruck *Druck = nullptr;
 
 protected:
-    QString RowsSql() const override;
     void BindRows(ThvsFIBQuery &q, bool shape) const override;
     QList<TkvHeaderSlot> HeaderSlots() const override;
     QWidget *HeaderWidget(const TkvHeaderSlot &slot) override;
@@ -85,14 +65,12 @@ protected:
     dm_Probe::TRowRules RowRules() const override;
     bool AcceptRow(const TDataSet &row) const override;
     void SaveRows(int status) override;
-    int CurrentStatus() const override;
     void BuildLayouts() override;
     void BuildActions() override;
     void LayoutChosen(const QString &iniItem) override;
     void LoadHeader() override;
     void RecalcBegin() override;
     void RecalcRow(const TDataSet &row) override;
-    int RowMolkerei() const override;
 
 private:
     bool tourNrConfirm(const QString &question);

@@ -9,6 +9,7 @@
 #include "foundation/Hvs_ini.h"
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/hvsWizard.h"
+#include "foundation/ui/hvs_tools_ui.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_grid.h"
@@ -508,11 +509,15 @@ int Execute()
 {
     if (!dmDB)
         return 0;
-    const TFormPtr<TfmTourNeu> f(new TfmTourNeu(nullptr, dmDB->db, dmDB->GetAnmeldung(1), dmDB->Today));
-    f->ShowModal();
-    if (f->NeueTour() <= 0)
-        return 0;
-    return dmDB->TourModus ? f->NeueTour() : f->BatchLab();
+    int made = 0;
+    hvs_tools::ShowModalAndFree<TfmTourNeu>(
+        [](TfmTourNeu &) {},
+        hvs_tools::AfterShow([&](TfmTourNeu &f, int) {
+            if (f.NeueTour() > 0)
+                made = dmDB->TourModus ? f.NeueTour() : f.BatchLab();
+        }),
+        nullptr, dmDB->db, dmDB->GetAnmeldung(1), dmDB->Today);
+    return made;
 }
 
 } // namespace fm_TourNeu

@@ -2,24 +2,12 @@
 
 #include "foundation/ui/hvs_tools_ui.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfmErfListeNeu::TfmErfListeNeu(QWidget *owner) : TfmLeer(owner)
+TfmErfListeNeu::TfmErfListeNeu(QWidget *owner) : TkvInputDialogOf(Fields, owner)
 {
-    kvui::CreateFields(Fields, mem);
-    mem.Open();
-    mem.Append();
-    ds.SetDataSet(&mem);
-    Rows = kvui::BuildEditorRows(Fields, &ds, this);
-    auto *l = new QVBoxLayout(this);
-    l->addLayout(Rows.Layout);
-    auto *buttons = new QDialogButtonBox(this);
-    BindModalResult(buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole), mrOk);
-    BindModalResult(buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole), mrCancel);
-    l->addWidget(buttons);
     SetKind(2);
 }
 

@@ -1,20 +1,17 @@
 #pragma once
 // The name dialog of a new paper template, list or letter.
-#include "foundation/ui/fm_Leer.h"
+#include "foundation/ui/kvInputDialog.h"
 #include "platform/data/kv_datasource.h"
 #include "platform/data/kv_memdata.h"
 #include "platform/ui/kv_fieldtable.h"
 
-class TfmErfListeNeu : public TfmLeer {
+class TfmErfListeNeu : public TkvInputDialogOf<TMemData> {
     Q_OBJECT
 public:
     static inline const kvui::TkvFieldTable Fields = {
         {.FieldName = "NAME", .Caption = "Name", .DataType = ftString, .Size = 10, .Required = true},
     };
     explicit TfmErfListeNeu(QWidget *owner = nullptr);
-    TMemData mem;
-    TDataSource ds;
-    kvui::TkvEditorRows Rows;
     void SetKind(int kind);
 
 protected:

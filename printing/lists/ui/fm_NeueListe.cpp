@@ -8,26 +8,14 @@
 #include "platform/core/kv_format.h"
 #include "platform/fb/kv_fb_statement.h"
 
-#include <QDialogButtonBox>
 #include <QPushButton>
 #include <QFormLayout>
 #include <QVBoxLayout>
 
 namespace fb = kv::fb;
 
-TfmNeueListe::TfmNeueListe(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db)
+TfmNeueListe::TfmNeueListe(QWidget *owner) : TkvInputDialogOf(Fields, owner), Tr(dmDB->db)
 {
-    kvui::CreateFields(Fields, mem);
-    mem.Open();
-    mem.Append();
-    ds.SetDataSet(&mem);
-    Rows = kvui::BuildEditorRows(Fields, &ds, this);
-    auto *l = new QVBoxLayout(this);
-    l->addLayout(Rows.Layout);
-    auto *buttons = new QDialogButtonBox(this);
-    BindModalResult(buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole), mrOk);
-    BindModalResult(buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole), mrCancel);
-    l->addWidget(buttons);
     setWindowTitle(QStringLiteral("neue Liste"));
     resize(420, 130);
 }

@@ -1,12 +1,12 @@
 #pragma once
 // The new-list dialog of the program-list menus: a copy of the active list under a new number.
-#include "foundation/ui/fm_Leer.h"
+#include "foundation/ui/kvInputDialog.h"
 #include "platform/data/kv_datasource.h"
 #include "platform/data/kv_memdata.h"
 #include "platform/fb/kv_fb_transaction.h"
 #include "platform/ui/kv_fieldtable.h"
 
-class TfmNeueListe : public TfmLeer {
+class TfmNeueListe : public TkvInputDialogOf<TMemData> {
     Q_OBJECT
 public:
     static inline const kvui::TkvFieldTable Fields = {
@@ -16,9 +16,6 @@ public:
     explicit TfmNeueListe(QWidget *owner = nullptr);
     ~TfmNeueListe() override;
     kv::fb::Transaction Tr;
-    TMemData mem;
-    TDataSource ds;
-    kvui::TkvEditorRows Rows;
     int Slot = 0;
     int ListeID = 0;
     int NewID = 0;

@@ -4,6 +4,7 @@
 #include "database/ui/hvsFIBSearchBrowser.h"
 #include "foundation/Hvs_ini.h"
 #include "foundation/kvException.h"
+#include "foundation/ui/hvs_tools_ui.h"
 #include "platform/fb/kv_fb_transaction.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_dbedits.h"
@@ -53,10 +54,12 @@ const kvui::TkvFieldTable TfmAuswLieferant::Fields = {
 int fm_AuswLieferant::Execute(kv::fb::Database &db, int molkerei)
 {
     std::optional<qint64> chosen;
-    const TFormPtr<TfmAuswLieferant> f(new TfmAuswLieferant(db));
-    f->Init(molkerei);
-    if (f->exec() == mrOk)
-        chosen = f->CurrentId();
+    hvs_tools::ShowModalAndFree<TfmAuswLieferant>([&](TfmAuswLieferant &f) { f.Init(molkerei); },
+                                                  hvs_tools::AfterShow([&](TfmAuswLieferant &f, int result) {
+                                                      if (result == mrOk)
+                                                          chosen = f.CurrentId();
+                                                  }),
+                                                  db);
     return chosen ? int(*chosen) : 0;
 }
 

@@ -27,30 +27,11 @@ QDate fm_ErfAbmeldung::Execute(int kind, const QDate &anmeldung)
     return result;
 }
 
-TfmErfAbmeldung::TfmErfAbmeldung(QWidget *owner) : TfmLeer(owner)
+TfmErfAbmeldung::TfmErfAbmeldung(QWidget *owner) : TkvInputDialogOf(Fields, owner)
 {
     setWindowTitle(QStringLiteral("Abmeldung"));
-    kvui::CreateFields(Fields, mem);
-    src.SetDataSet(&mem);
-    mem.Open();
-    mem.Append();
-    Rows = kvui::BuildEditorRows(Fields, &src, this);
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
-    BindModalResult(ok, mrOk);
-    BindModalResult(cancel, mrCancel);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    auto *lay = new QVBoxLayout(this);
-    lay->addLayout(Rows.Layout);
-    lay->addLayout(buttons);
     resize(320, 130);
 }
-
-TfmErfAbmeldung::~TfmErfAbmeldung() { src.SetDataSet(nullptr); }
 
 void TfmErfAbmeldung::Init(int kind, const QDate &anmeldung)
 {
@@ -69,8 +50,7 @@ void TfmErfAbmeldung::DoClose()
     TfmLeer::DoClose();
     if (ModalResult() != mrOk)
         return;
-    mem.UpdateRecord();
-    kvui::CheckRequired(Fields, mem);
+    CheckInput();
     const QDate anm = mem.FieldByName(QStringLiteral("ANMELDUNG"))->AsDate();
     if (anm.isValid() && Abmeldung() <= anm)
         RaiseInputError(QStringLiteral("Abmeldedatum muss > Anmeldedatum sein"));

@@ -1,24 +1,17 @@
 #pragma once
 // The deregistration dialog: a date after the registration date.
 #include "database/data/hvs_MemData.h"
-#include "foundation/ui/fm_Leer.h"
-#include "platform/data/kv_datasource.h"
-#include "platform/ui/kv_fieldtable.h"
+#include "foundation/ui/kvInputDialog.h"
 
 #include <QDate>
 
-class TfmErfAbmeldung : public TfmLeer {
+class TfmErfAbmeldung : public TkvInputDialogOf<ThvsMemTable> {
     Q_OBJECT
 public:
     static const kvui::TkvFieldTable Fields;
     explicit TfmErfAbmeldung(QWidget *owner = nullptr);
-    ~TfmErfAbmeldung() override;
     void Init(int kind, const QDate &anmeldung);
     QDate Abmeldung() const;
-
-    ThvsMemTable mem;
-    TDataSource src;
-    kvui::TkvEditorRows Rows;
 
 protected:
     void DoClose() override;

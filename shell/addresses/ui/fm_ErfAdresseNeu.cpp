@@ -44,30 +44,11 @@ int Execute(int kind, bool isNew, int proposal)
 
 } // namespace fm_ErfAdresseNeu
 
-TfmErfAdresseNeu::TfmErfAdresseNeu(QWidget *owner) : TfmLeer(owner)
+TfmErfAdresseNeu::TfmErfAdresseNeu(QWidget *owner) : TkvInputDialogOf(Fields, owner)
 {
     setWindowTitle(QStringLiteral("neue Adresse"));
-    kvui::CreateFields(Fields, mem);
-    src.SetDataSet(&mem);
-    mem.Open();
-    mem.Append();
-    Rows = kvui::BuildEditorRows(Fields, &src, this);
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
-    BindModalResult(ok, mrOk);
-    BindModalResult(cancel, mrCancel);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    auto *lay = new QVBoxLayout(this);
-    lay->addLayout(Rows.Layout);
-    lay->addLayout(buttons);
     resize(300, 110);
 }
-
-TfmErfAdresseNeu::~TfmErfAdresseNeu() { src.SetDataSet(nullptr); }
 
 void TfmErfAdresseNeu::Init(int kind, bool isNew, int proposal)
 {
@@ -88,8 +69,7 @@ void TfmErfAdresseNeu::DoClose()
     TfmLeer::DoClose();
     if (ModalResult() != mrOk)
         return;
-    mem.UpdateRecord();
-    kvui::CheckRequired(Fields, mem);
+    CheckInput();
     const int n = Number();
     if (n < 1 || n > max_)
         RaiseInputError(QStringLiteral("%1 ist kein gültiger Wert. Der Bereich reicht von 1 bis %2.").arg(n).arg(max_));

@@ -1,23 +1,17 @@
 #pragma once
 // The number dialog of new partners and of number corrections.
 #include "database/data/hvs_MemData.h"
-#include "foundation/ui/fm_Leer.h"
-#include "platform/data/kv_datasource.h"
-#include "platform/ui/kv_fieldtable.h"
+#include "foundation/ui/kvInputDialog.h"
 
-class TfmErfAdresseNeu : public TfmLeer {
+class TfmErfAdresseNeu : public TkvInputDialogOf<ThvsMemTable> {
     Q_OBJECT
 public:
     static const kvui::TkvFieldTable Fields;
     explicit TfmErfAdresseNeu(QWidget *owner = nullptr);
-    ~TfmErfAdresseNeu() override;
     // Caption, range and proposal (only within the range) of the kind.
     void Init(int kind, bool isNew, int proposal);
     int Number() const;
 
-    ThvsMemTable mem;
-    TDataSource src;
-    kvui::TkvEditorRows Rows;
 
 protected:
     void DoClose() override;

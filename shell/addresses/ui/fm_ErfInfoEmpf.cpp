@@ -36,21 +36,12 @@ namespace {
 
 bool gIEmpfOpen = false;
 
+// the recipient's grids only show
 QList<kvui::TkvColumn> gridColumns(const kvui::TkvFieldTable &all, const QStringList &names)
 {
-    QList<kvui::TkvColumn> out;
-    for (const kvui::TkvFieldDef &s : TfmcErfAdresse::FieldSubset(all, names)) {
-        kvui::TkvColumn c(s.FieldName);
-        c.Caption = s.Caption;
-        c.Width = s.Width;
+    QList<kvui::TkvColumn> out = kvui::GridColumns(kvui::FieldSubset(all, names));
+    for (kvui::TkvColumn &c : out)
         c.ReadOnly = true;
-        if (s.Editor == TkvEditorKind::CheckBox) {
-            c.CheckBox = true;
-            c.CheckedValue = s.CheckedValue;
-            c.UncheckedValue = s.UncheckedValue;
-        }
-        out << c;
-    }
     return out;
 }
 
@@ -140,18 +131,18 @@ TfmErfInfoEmpf::TfmErfInfoEmpf(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
     WatchDataSet(srcIEmpf);
     qIEmpf.BeforePost = [](TDataSet &ds) { ds.FieldByName(QStringLiteral("JOB"))->SetAsInteger(Job()); };
     {
-        kvui::TkvEditorRows rows = kvui::BuildEditorRows(FieldSubset(RecipientFields, {"KREIS_AKTIV"}), &srcIEmpf, tsAdresse);
+        kvui::TkvEditorRows rows = kvui::BuildEditorRows(kvui::FieldSubset(RecipientFields, {"KREIS_AKTIV"}), &srcIEmpf, tsAdresse);
         static_cast<QVBoxLayout *>(tsAdresse->layout())->addLayout(rows.Layout);
     }
 
     // ---- page "&Einstellungen" ----
     tsEinstellungen = AddPage(QStringLiteral("&Einstellungen"), 1);
     {
-        kvui::TkvEditorRows rows = kvui::BuildEditorRows(FieldSubset(RecipientFields, {"TYP"}), &srcIEmpf, tsEinstellungen);
+        kvui::TkvEditorRows rows = kvui::BuildEditorRows(kvui::FieldSubset(RecipientFields, {"TYP"}), &srcIEmpf, tsEinstellungen);
         static_cast<QVBoxLayout *>(tsEinstellungen->layout())->addLayout(rows.Layout);
         auto *g = new QGroupBox(QStringLiteral(" zusätzlicher Zuständigkeitsbereich "), tsEinstellungen);
         auto *gl = new QVBoxLayout(g);
-        kvui::CreateFields(FieldSubset(RecipientFields, {"LAND", "RBEZ", "KREIS", "LAND_S", "RBEZ_S", "KREIS_S"}), memIEmpf_Kreise);
+        kvui::CreateFields(kvui::FieldSubset(RecipientFields, {"LAND", "RBEZ", "KREIS", "LAND_S", "RBEZ_S", "KREIS_S"}), memIEmpf_Kreise);
         memIEmpf_Kreise.Open();
         srcIEmpf_Kreise.SetDataSet(&memIEmpf_Kreise);
         auto *grid = new kvui::TkvGrid(g);

@@ -66,25 +66,7 @@ bool plainMonthDialog(const QString &caption, QDate &month)
     return true;
 }
 
-constexpr auto pick = &TfmcErfAdresse::FieldSubset;
-
-QList<kvui::TkvColumn> columnsOf(const kvui::TkvFieldTable &all, const QStringList &names)
-{
-    QList<kvui::TkvColumn> out;
-    for (const kvui::TkvFieldDef &s : pick(all, names)) {
-        kvui::TkvColumn c(s.FieldName);
-        c.Caption = s.Caption;
-        c.Width = s.Width;
-        c.ReadOnly = s.ReadOnly;
-        if (s.Editor == TkvEditorKind::CheckBox) {
-            c.CheckBox = true;
-            c.CheckedValue = s.CheckedValue;
-            c.UncheckedValue = s.UncheckedValue;
-        }
-        out << c;
-    }
-    return out;
-}
+constexpr auto pick = &kvui::FieldSubset;
 
 QString dateText(const QDate &d) { return d.isValid() ? d.toString(QStringLiteral("dd.MM.yy")) : QString(); }
 
@@ -385,7 +367,7 @@ void TfmErfLieferant::buildSettingsPage(kv::fb::Database &db)
     gl->addWidget(new QLabel(QStringLiteral("- Standard"), g));
     auto *gridStand = new kvui::TkvGrid(g);
     gridStand->SetDataSource(&srcIEmpf_Stand);
-    QList<kvui::TkvColumn> cols = columnsOf(SupplierFields, {"IEMPF", "KURZ", "TYP", "STATUS"});
+    QList<kvui::TkvColumn> cols = kvui::GridColumns(pick(SupplierFields, {"IEMPF", "KURZ", "TYP", "STATUS"}));
     gridStand->SetColumns(cols);
     gl->addWidget(gridStand);
     auto *addRow = new QHBoxLayout;
@@ -406,7 +388,7 @@ void TfmErfLieferant::buildSettingsPage(kv::fb::Database &db)
     gl->addWidget(new QLabel(QStringLiteral("- weitere"), g));
     auto *gridLief = new kvui::TkvGrid(g);
     gridLief->SetDataSource(&srcIEmpf_Lief);
-    gridLief->SetColumns(columnsOf(SupplierFields, {"IEMPF", "KURZ", "TYP"}));
+    gridLief->SetColumns(kvui::GridColumns(pick(SupplierFields, {"IEMPF", "KURZ", "TYP"})));
     gridLief->SetReadOnly(true);
     gl->addWidget(gridLief);
     btnIEmpfDel = new QPushButton(QStringLiteral("Löschen"), g);
@@ -438,23 +420,14 @@ void TfmErfLieferant::buildSettingsPage(kv::fb::Database &db)
 void TfmErfLieferant::buildLetterPage(kv::fb::Database &db, bool warn)
 {
     QWidget *p = warn ? tsWarnbriefe : tsInfobriefe;
-    kvBriefSeite::TPage page = kvBriefSeite::Build(p, warn ? &srcWBrief : &srcIBrief, warn, QStringLiteral("Molkereistandard"));
+    kvBriefSeite::TPage page =
+        kvBriefSeite::Build(p, warn ? &srcWBrief : &srcIBrief, warn, kvBriefSeite::TEditor::Lieferant, memEinst,
+                            warn ? QStringLiteral("L_WBRIEF_VERSAND") : QStringLiteral("L_IBRIEF_VERSAND"), bitReloads_);
     connect(page.Standard, &QPushButton::clicked, this, kvui::Slot([this, warn] { Molkereistandard(warn); }));
     TkvSearchBox &choices = warn ? sbWBrief : sbIBrief;
     kvBriefSeite::AddLetterChoices(choices, warn, db, Tr, page.Grid);
-    int bit = 1;
-    for (const char *caption : {"Brief", "eMail", "Fax"}) {
-        auto *b = new QCheckBox(QString::fromLatin1(caption), page.Versand);
-        page.Versand->layout()->addWidget(b);
-        kvBriefSeite::BindBit(b, memEinst, warn ? QStringLiteral("L_WBRIEF_VERSAND") : QStringLiteral("L_IBRIEF_VERSAND"), bit,
-                              bitReloads_);
-        bit <<= 1;
-    }
-    auto *stdV = new QPushButton(QStringLiteral("Molkereistandard"), page.Versand);
-    stdV->setToolTip(QStringLiteral("Molkereistandard setzen"));
-    page.Versand->layout()->addWidget(stdV);
-    connect(stdV, &QPushButton::clicked, this, kvui::Slot([this, warn] { VersandMolkereistandard(warn); }));
-    (warn ? btnStdWVersand : btnStdIVersand) = stdV;
+    connect(page.VersandStandard, &QPushButton::clicked, this, kvui::Slot([this, warn] { VersandMolkereistandard(warn); }));
+    (warn ? btnStdWVersand : btnStdIVersand) = page.VersandStandard;
     (warn ? pgWBrief : pgIBrief) = page;
 }
 
@@ -463,7 +436,7 @@ void TfmErfLieferant::buildHistoryPage()
 {
     auto *grid = new kvui::TkvGrid(tsHistorie);
     grid->SetDataSource(&srcHistorie);
-    grid->SetColumns(columnsOf(SupplierFields, {"H$_ZEIT", "M_NUMMER", "NUMMER", "ANMELDUNG", "ABMELDUNG", "SIGNUM"}));
+    grid->SetColumns(kvui::GridColumns(pick(SupplierFields, {"H$_ZEIT", "M_NUMMER", "NUMMER", "ANMELDUNG", "ABMELDUNG", "SIGNUM"})));
     grid->SetReadOnly(true);
     tsHistorie->layout()->addWidget(grid);
     btnHistLoeschen = new QPushButton(QStringLiteral("letzte Änderung löschen"), tsHistorie);

@@ -39,14 +39,9 @@ bool fm_ErfLiefersperre::Execute(kv::fb::Database &db, int membership, const QDa
     return hvs_tools::ShowModalAndFree<TfmErfLiefersperre>([&](TfmErfLiefersperre &f) { f.Init(membership, date); }, db) == mrOk;
 }
 
-TfmErfLiefersperre::TfmErfLiefersperre(kv::fb::Database &db, QWidget *owner) : TfmLeer(owner), Tr(db)
+TfmErfLiefersperre::TfmErfLiefersperre(kv::fb::Database &db, QWidget *owner) : TkvInputDialogOf(Fields, owner), Tr(db)
 {
     setWindowTitle(QStringLiteral("Liefersperre setzen"));
-    kvui::CreateFields(Fields, mem);
-    src.SetDataSet(&mem);
-    mem.Open();
-    mem.Append();
-    Rows = kvui::BuildEditorRows(Fields, &src, this);
     // every edit but the block date is read-only
     const TcxStyle *ro = dmDB ? dmDB->srGrid.Find(QStringLiteral("syReadOnly")) : nullptr;
     for (QWidget *e : Rows.Editors()) {
@@ -62,24 +57,11 @@ TfmErfLiefersperre::TfmErfLiefersperre(kv::fb::Database &db, QWidget *owner) : T
         mem.FieldByName(QString::fromLatin1(n))->OnGetText = [](TField &f, QString &text, bool) {
             text = kvAdressen::SchluesselText(8, f.IsNull() ? QVariant() : QVariant(f.AsInteger()), false);
         };
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
-    BindModalResult(ok, mrOk);
-    BindModalResult(cancel, mrCancel);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    auto *lay = new QVBoxLayout(this);
-    lay->addLayout(Rows.Layout);
-    lay->addLayout(buttons);
     resize(420, 380);
 }
 
 TfmErfLiefersperre::~TfmErfLiefersperre()
 {
-    src.SetDataSet(nullptr);
     Tr.rollbackIfActive();
 }
 

@@ -3,13 +3,12 @@
 // "Überschreiter nach Widerzulassung" (14) into "Liefersperre" (11). Its own transaction: OK
 // commits everything, any other close rolls it back.
 #include "database/data/hvs_MemData.h"
-#include "foundation/ui/fm_Leer.h"
-#include "platform/data/kv_datasource.h"
+#include "foundation/ui/kvInputDialog.h"
 #include "platform/fb/kv_fb_transaction.h"
 #include "platform/ui/kv_fieldtable.h"
 #include "shell/addresses/kvLieferant.h"
 
-class TfmErfLiefersperre : public TfmLeer {
+class TfmErfLiefersperre : public TkvInputDialogOf<ThvsMemTable> {
     Q_OBJECT
 public:
     static const kvui::TkvFieldTable Fields;
@@ -19,9 +18,6 @@ public:
     void Init(int membership, const QDate &date);
 
     kv::fb::Transaction Tr;
-    ThvsMemTable mem;
-    TDataSource src;
-    kvui::TkvEditorRows Rows;
     const kvLiefersperre::TSperre &Sperre() const { return sperre_; }
 
 protected:

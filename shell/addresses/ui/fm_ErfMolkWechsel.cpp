@@ -52,12 +52,10 @@ QString TfmErfMolkWechsel::AddressBlock(kv::fb::Transaction &tr, int address)
     return lines.join(QLatin1Char('\n'));
 }
 
-TfmErfMolkWechsel::TfmErfMolkWechsel(kv::fb::Transaction &tr, QWidget *owner) : TfmLeer(owner), tr_(tr)
+TfmErfMolkWechsel::TfmErfMolkWechsel(kv::fb::Transaction &tr, QWidget *owner) : TkvInputDialogOf(Fields, owner), tr_(tr)
 {
     setWindowTitle(QStringLiteral("Molkereiwechsel"));
-    kvui::CreateFields(Fields, mem);
     mem.FieldByName(QStringLiteral("NUMMER"))->SetDisplayLabel(QStringLiteral("Lieferantennummer"));
-    src.SetDataSet(&mem);
     sbMolkerei.SetDatabase(&tr.database(), &tr);
     sbMolkerei.SetDataSet(&mem);
     ThvsFIBSearchItem &item = sbMolkerei.AddItem(QStringLiteral("MOLKEREI"), QStringLiteral("TkvsAdresse"));
@@ -65,36 +63,23 @@ TfmErfMolkWechsel::TfmErfMolkWechsel(kv::fb::Transaction &tr, QWidget *owner) : 
         a->SetUmfang(TKVAdresse::adMolkerei);
         a->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
     }
-    mem.Open();
-    mem.Append();
-    Rows = kvui::BuildEditorRows(Fields, &src, this);
     edMolkerei = hvsFIBSearchBox_ui::CreateEdit(item, &src, this);
     Rows.Layout->insertRow(0, QStringLiteral("neue Molkerei"), edMolkerei);
     memAdresse = new QPlainTextEdit(this);
     memAdresse->setEnabled(false);
     memAdresse->setFixedHeight(80);
     Rows.Layout->insertRow(1, QString(), memAdresse);
+    // Tab reaches the dairy and the address before the buttons
+    setTabOrder(memAdresse, btnOK);
+    setTabOrder(btnOK, btnAbbrechen);
     mem.FieldByName(QStringLiteral("MOLKEREI"))->OnChange = [this](TField &) { dairyChanged(); };
 
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
-    BindModalResult(ok, mrOk);
-    BindModalResult(cancel, mrCancel);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    auto *lay = new QVBoxLayout(this);
-    lay->addLayout(Rows.Layout);
-    lay->addLayout(buttons);
     resize(420, 260);
     dairyChanged();
 }
 
 TfmErfMolkWechsel::~TfmErfMolkWechsel()
 {
-    src.SetDataSet(nullptr);
     tr_.rollbackIfActive();
 }
 

@@ -4,8 +4,7 @@
 // other close rolls back).
 #include "database/data/hvs_MemData.h"
 #include "database/product/kvStdSearch.h"
-#include "foundation/ui/fm_Leer.h"
-#include "platform/data/kv_datasource.h"
+#include "foundation/ui/kvInputDialog.h"
 #include "platform/ui/kv_fieldtable.h"
 
 #include <QDate>
@@ -15,7 +14,7 @@ namespace kv::fb {
 class Transaction;
 }
 
-class TfmErfMolkWechsel : public TfmLeer {
+class TfmErfMolkWechsel : public TkvInputDialogOf<ThvsMemTable> {
     Q_OBJECT
 public:
     static const kvui::TkvFieldTable Fields;
@@ -23,10 +22,7 @@ public:
     ~TfmErfMolkWechsel() override;
     void Load(int membership);
 
-    ThvsMemTable mem;
-    TDataSource src;
     TkvSearchBox sbMolkerei;
-    kvui::TkvEditorRows Rows;
     QWidget *edMolkerei;
     QPlainTextEdit *memAdresse;
     // The month can be typed only for another dairy.

@@ -49,7 +49,7 @@ const QHash<QString, QStringList> kGroups = {
     {QStringLiteral("IBRIEF"), {QStringLiteral("IBRIEF_VERSAND")}},
 };
 
-constexpr auto subset = &TfmcErfAdresse::FieldSubset;
+constexpr auto subset = &kvui::FieldSubset;
 
 // A framed group with a column layout at the end of the parent's layout.
 QGroupBox *addGroup(const QString &caption, QWidget *parent)
@@ -126,15 +126,7 @@ bool TfmErfMolkerei::Execute(kv::fb::Database &db, int id)
 
 QList<kvui::TkvColumn> TfmErfMolkerei::columns(const QStringList &names) const
 {
-    QList<kvui::TkvColumn> out;
-    for (const kvui::TkvFieldDef &s : subset(DairyFields, names)) {
-        kvui::TkvColumn c(s.FieldName);
-        c.Caption = s.Caption;
-        c.Width = s.Width;
-        c.ReadOnly = s.ReadOnly;
-        out << c;
-    }
-    return out;
+    return kvui::GridColumns(subset(DairyFields, names));
 }
 
 TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAdresse(db, owner)
@@ -477,58 +469,22 @@ void TfmErfMolkerei::buildSKlassenPage(kv::fb::Database &db)
 void TfmErfMolkerei::buildLetterPage(kv::fb::Database &db, bool warn)
 {
     QWidget *p = warn ? tsWarnbriefe : tsInfobriefe;
-    auto *grid = new kvui::TkvGrid(p);
-    grid->SetDataSource(warn ? &srcWBrief : &srcIBrief);
-    QList<kvui::TkvColumn> letterCols = columns(warn ? QStringList{"ART", "EW_VBED", "EW_VWERT", "EW_AKTIV", "VERSAND", "LISTE"}
-                                                      : QStringList{"ART", "AKTIV", "VERSAND", "LISTE"});
-    letterCols[0].Width = warn ? 150 : 220;
-    letterCols[0].Caption = warn ? QStringLiteral("Probenart") : QStringLiteral("Ereignis");
-    letterCols[0].ReadOnly = true;
-    for (kvui::TkvColumn &c : letterCols)
-        if (c.FieldName == QLatin1String("EW_AKTIV") || c.FieldName == QLatin1String("AKTIV")) {
-            c.CheckBox = true;
-            c.CheckedValue = 1;
-            c.UncheckedValue = 0;
-        } else if (c.FieldName == QLatin1String("LISTE")) {
-            c.Width = 160;
-        }
-    grid->SetColumns(letterCols);
+    const kvBriefSeite::TPage page =
+        kvBriefSeite::Build(p, warn ? &srcWBrief : &srcIBrief, warn, kvBriefSeite::TEditor::Molkerei, memEinst,
+                            warn ? QStringLiteral("M_WBRIEF_VERSAND") : QStringLiteral("M_IBRIEF_VERSAND"), bitReloads_);
     TkvSearchBox &choices = warn ? sbWBrief : sbIBrief;
-    kvBriefSeite::AddLetterChoices(choices, warn, db, Tr, grid);
-    (warn ? grWBrief : grIBrief) = grid;
-    auto *bar = new QHBoxLayout;
-    auto *edit = new QPushButton(QStringLiteral("Bearbeiten"), p);
-    edit->setToolTip(QStringLiteral("Brief bearbeiten"));
-    connect(edit, &QPushButton::clicked, this, kvui::Slot([this, warn] { kvBriefSeite::OpenLayout(warn ? memWBrief : memIBrief); }));
-    bar->addWidget(edit);
-    (warn ? btnWBriefEdit : btnIBriefEdit) = edit;
-    auto *stdBtn = new QPushButton(QStringLiteral("Laborstandard"), p);
-    stdBtn->setToolTip(QStringLiteral("Laborstandard setzen"));
-    connect(stdBtn, &QPushButton::clicked, this, kvui::Slot([this, warn] { ResetLetters(warn); }));
-    auto *push = new QPushButton(QStringLiteral("Einstellung für alle Lieferanten aus der Molkerei übernehmen"), p);
-    connect(push, &QPushButton::clicked, this, kvui::Slot([this, warn] { PushLetters(warn); }));
-    bar->addWidget(stdBtn);
-    bar->addWidget(push);
-    bar->addStretch();
-    (warn ? btnStdWBrief : btnStdIBrief) = stdBtn;
-    (warn ? btnPushWBrief : btnPushIBrief) = push;
-    p->layout()->addWidget(grid);
-    static_cast<QVBoxLayout *>(p->layout())->addLayout(bar);
-    QGroupBox *versand = addGroup(QStringLiteral(" Versandart "), p);
-    int bit = 1;
-    for (const char *caption : {"Brief", "eMail", "Fax"}) {
-        auto *b = new QCheckBox(QString::fromLatin1(caption), versand);
-        versand->layout()->addWidget(b);
-        kvBriefSeite::BindBit(b, memEinst, warn ? QStringLiteral("M_WBRIEF_VERSAND") : QStringLiteral("M_IBRIEF_VERSAND"), bit, bitReloads_);
-        bit <<= 1;
-    }
-    QPushButton *stdV = laborstandardButton(warn ? QStringLiteral("WBRIEF") : QStringLiteral("IBRIEF"));
-    auto *pushV = new QPushButton(QStringLiteral("Einstellung für alle Lieferanten aus der Molkerei übernehmen"), versand);
-    connect(pushV, &QPushButton::clicked, this, kvui::Slot([this, warn] { PushDispatch(warn); }));
-    versand->layout()->addWidget(stdV);
-    versand->layout()->addWidget(pushV);
-    (warn ? btnStdWVersand : btnStdIVersand) = stdV;
-    (warn ? btnPushWVersand : btnPushIVersand) = pushV;
+    kvBriefSeite::AddLetterChoices(choices, warn, db, Tr, page.Grid);
+    const QString group = warn ? QStringLiteral("WBRIEF") : QStringLiteral("IBRIEF");
+    connect(page.Standard, &QPushButton::clicked, this, kvui::Slot([this, warn] { ResetLetters(warn); }));
+    connect(page.Push, &QPushButton::clicked, this, kvui::Slot([this, warn] { PushLetters(warn); }));
+    connect(page.VersandStandard, &QPushButton::clicked, this, kvui::Slot([this, group] { SetLaborstandard(group); }));
+    connect(page.VersandPush, &QPushButton::clicked, this, kvui::Slot([this, warn] { PushDispatch(warn); }));
+    (warn ? grWBrief : grIBrief) = page.Grid;
+    (warn ? btnWBriefEdit : btnIBriefEdit) = page.Bearbeiten;
+    (warn ? btnStdWBrief : btnStdIBrief) = page.Standard;
+    (warn ? btnPushWBrief : btnPushIBrief) = page.Push;
+    (warn ? btnStdWVersand : btnStdIVersand) = page.VersandStandard;
+    (warn ? btnPushWVersand : btnPushIVersand) = page.VersandPush;
 }
 
 // "Listen": the lists for collective printing.

@@ -41,7 +41,7 @@ const char *const kRegionFields[] = {"LAND", "RBEZ", "KREIS"};
 // The entries of the window's table for the named fields, as editors.
 kvui::TkvFieldTable editorSubset(const kvui::TkvFieldTable &all, const QStringList &names)
 {
-    kvui::TkvFieldTable out = TfmcErfAdresse::FieldSubset(all, names);
+    kvui::TkvFieldTable out = kvui::FieldSubset(all, names);
     for (TkvFieldDef &def : out) {
         def.Editor = TkvEditorKind::Edit;
         def.Required = false;
@@ -88,15 +88,6 @@ const kvui::TkvFieldTable TfmcErfAdresse::Fields = {
 };
 
 int TfmcErfAdresse::Job() { return dmDB ? dmDB->Job : 0; }
-
-kvui::TkvFieldTable TfmcErfAdresse::FieldSubset(const kvui::TkvFieldTable &all, const QStringList &names)
-{
-    kvui::TkvFieldTable out;
-    for (const QString &n : names)
-        if (const TkvFieldDef *def = kvui::FindFieldDef(all, n))
-            out.push_back(*def);
-    return out;
-}
 
 TfmcErfAdresse::TfmcErfAdresse(kv::fb::Database &db, QWidget *owner)
     : TkvMasterDataFormOf(db, {.Table = "KV_ADRESSE", .Key = "ID", .Generator = "KV_ADRESSE"}, Fields, owner)

@@ -32,8 +32,6 @@ public:
     // The window's fields: the address with its region lists, the postal address lines (same
     // names, their own dataset), the web users' columns and the note.
     static const kvui::TkvFieldTable Fields;
-    // The entries of a window's field table for the named fields, in the order named.
-    static kvui::TkvFieldTable FieldSubset(const kvui::TkvFieldTable &all, const QStringList &names);
 
     explicit TfmcErfAdresse(kv::fb::Database &db, QWidget *owner = nullptr);
     ~TfmcErfAdresse() override;

@@ -211,45 +211,99 @@ void BindBit(QCheckBox *box, TDataSet &ds, const QString &field, int bit, std::v
     });
 }
 
-TPage Build(QWidget *page, TDataSource *source, bool warnLetters, const QString &standardCaption)
+namespace {
+
+// One row per column of both editors' letter grids; the dairy's width and read-only where its
+// grid differs.
+struct TLetterColumn {
+    const char *Field;     // of the warning letters
+    const char *InfoField; // of the information letters; null: warning letters only
+    const char *Caption;
+    int Width;
+    bool ReadOnly;
+    int DairyWidth;
+    bool DairyReadOnly;
+    bool CheckBox = false;
+};
+const TLetterColumn kLetterColumns[] = {
+    {"ART", "ART", nullptr, 0, true, 0, true}, // caption and width by the kind of letters
+    {"EW_VBED", nullptr, "Grenzwert", 60, true, 110, false},
+    {"EW_VWERT", nullptr, "Wert", 70, true, 60, false},
+    {"EW_AKTIV", "AKTIV", "Aktiv", 50, false, 50, false, true},
+    {"VERSAND", "VERSAND", "Versand", 100, true, 60, true},
+    {"LISTE", "LISTE", "Brief", 160, false, 160, false},
+};
+
+} // namespace
+
+QList<kvui::TkvColumn> LetterColumns(bool warnLetters, TEditor editor)
 {
+    const bool dairy = editor == TEditor::Molkerei;
+    QList<kvui::TkvColumn> cols;
+    for (const TLetterColumn &l : kLetterColumns) {
+        const char *field = warnLetters ? l.Field : l.InfoField;
+        if (!field)
+            continue;
+        kvui::TkvColumn c(QString::fromLatin1(field));
+        if (l.Caption) {
+            c.Caption = QString::fromUtf8(l.Caption);
+            c.Width = dairy ? l.DairyWidth : l.Width;
+        } else {
+            c.Caption = warnLetters ? QStringLiteral("Probenart") : QStringLiteral("Ereignis");
+            c.Width = warnLetters ? 150 : 220;
+        }
+        c.ReadOnly = dairy ? l.DairyReadOnly : l.ReadOnly;
+        if (l.CheckBox) {
+            c.CheckBox = true;
+            c.CheckedValue = 1;
+            c.UncheckedValue = 0;
+        }
+        cols << c;
+    }
+    return cols;
+}
+
+TPage Build(QWidget *page, TDataSource *source, bool warnLetters, TEditor editor, TDataSet &settings,
+            const QString &dispatchField, std::vector<std::function<void()>> &reloads)
+{
+    const bool dairy = editor == TEditor::Molkerei;
+    const QString standard = dairy ? QStringLiteral("Laborstandard") : QStringLiteral("Molkereistandard");
+    const QString push = QStringLiteral("Einstellung für alle Lieferanten aus der Molkerei übernehmen");
     TPage p;
     p.Grid = new kvui::TkvGrid(page);
     p.Grid->SetDataSource(source);
-    QList<kvui::TkvColumn> cols;
-    auto col = [&](const char *field, const char *caption, int width, bool readOnly) {
-        kvui::TkvColumn c(QString::fromLatin1(field));
-        c.Caption = QString::fromUtf8(caption);
-        c.Width = width;
-        c.ReadOnly = readOnly;
-        cols << c;
-        return &cols.last();
-    };
-    col("ART", warnLetters ? "Probenart" : "Ereignis", warnLetters ? 150 : 220, true);
-    if (warnLetters) {
-        col("EW_VBED", "Grenzwert", 60, true);
-        col("EW_VWERT", "Wert", 70, true);
-    }
-    kvui::TkvColumn *aktiv = col(warnLetters ? "EW_AKTIV" : "AKTIV", "Aktiv", 50, false);
-    aktiv->CheckBox = true;
-    aktiv->CheckedValue = 1;
-    aktiv->UncheckedValue = 0;
-    col("VERSAND", "Versand", 100, true);
-    col("LISTE", "Brief", 160, false);
-    p.Grid->SetColumns(cols);
+    p.Grid->SetColumns(LetterColumns(warnLetters, editor));
     page->layout()->addWidget(p.Grid);
     auto *bar = new QHBoxLayout;
     p.Bearbeiten = new QPushButton(QStringLiteral("Bearbeiten"), page);
     p.Bearbeiten->setToolTip(QStringLiteral("Brief bearbeiten"));
-    p.Standard = new QPushButton(standardCaption, page);
-    p.Standard->setToolTip(standardCaption + QStringLiteral(" setzen"));
+    p.Standard = new QPushButton(standard, page);
+    p.Standard->setToolTip(standard + QStringLiteral(" setzen"));
     bar->addWidget(p.Bearbeiten);
     bar->addWidget(p.Standard);
+    if (dairy) {
+        p.Push = new QPushButton(push, page);
+        bar->addWidget(p.Push);
+    }
     bar->addStretch();
     static_cast<QVBoxLayout *>(page->layout())->addLayout(bar);
     p.Versand = new QGroupBox(QStringLiteral(" Versandart "), page);
     p.Versand->setLayout(new QVBoxLayout);
     page->layout()->addWidget(p.Versand);
+    int bit = 1;
+    for (const char *caption : {"Brief", "eMail", "Fax"}) {
+        auto *b = new QCheckBox(QString::fromLatin1(caption), p.Versand);
+        p.Versand->layout()->addWidget(b);
+        BindBit(b, settings, dispatchField, bit, reloads);
+        bit <<= 1;
+    }
+    p.VersandStandard = new QPushButton(standard, p.Versand);
+    p.VersandStandard->setToolTip(standard + QStringLiteral(" setzen"));
+    p.Versand->layout()->addWidget(p.VersandStandard);
+    if (dairy) {
+        p.VersandPush = new QPushButton(push, p.Versand);
+        p.Versand->layout()->addWidget(p.VersandPush);
+    }
     TDataSource *src = source;
     QObject::connect(p.Bearbeiten, &QPushButton::clicked, page, kvui::Slot([src] {
                          if (src->DataSet())

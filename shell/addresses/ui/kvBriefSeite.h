@@ -3,6 +3,7 @@
 // grid of letter settings with kind, comparison, threshold, dispatch and layout shown as texts,
 // the "Bearbeiten" link to the layout (WM_LST_EINZELDRUCK), and the " Versandart " group whose
 // check boxes keep a bit set. Also the key texts of the S-class and takeover grids.
+#include <QList>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -20,6 +21,7 @@ class Transaction;
 }
 namespace kvui {
 class TkvGrid;
+struct TkvColumn;
 }
 
 namespace kvBriefSeite {
@@ -53,14 +55,28 @@ void AddLetterChoices(TkvSearchBox &box, bool warnLetters, kv::fb::Database &db,
 // A check box of one bit of an integer field; reload() reads the field again.
 void BindBit(QCheckBox *box, TDataSet &ds, const QString &field, int bit, std::vector<std::function<void()>> &reloads);
 
+// Whose letters a page shows: the dairy sets the comparison and value its suppliers get, and
+// pushes its settings to all of them.
+enum class TEditor { Lieferant, Molkerei };
+
 struct TPage {
     kvui::TkvGrid *Grid = nullptr;
     QPushButton *Bearbeiten = nullptr;
-    QPushButton *Standard = nullptr;     // "Laborstandard" / "Molkereistandard" of the letters
+    QPushButton *Standard = nullptr;     // "Molkereistandard" / "Laborstandard" of the letters
+    QPushButton *Push = nullptr;         // the dairy's "push to all suppliers" of the letters
     QGroupBox *Versand = nullptr;
+    QPushButton *VersandStandard = nullptr;
+    QPushButton *VersandPush = nullptr;  // the dairy's "push to all suppliers" of the dispatch
 };
-// Grid, "Bearbeiten" and the standard button of a letter page; the caller adds the rest.
-TPage Build(QWidget *page, TDataSource *source, bool warnLetters, const QString &standardCaption);
+// A letter page of either editor: the grid (its columns are the one table of letter columns),
+// "Bearbeiten", the standard button and for a dairy its push button below the grid, and the
+// " Versandart " group with a check box per bit of the settings' field dispatchField, its
+// standard button and for a dairy its push button. The caller connects the standard and push
+// buttons.
+TPage Build(QWidget *page, TDataSource *source, bool warnLetters, TEditor editor, TDataSet &settings,
+            const QString &dispatchField, std::vector<std::function<void()>> &reloads);
+// The columns of a letter grid.
+QList<kvui::TkvColumn> LetterColumns(bool warnLetters, TEditor editor);
 // Enables "Bearbeiten" by the current row.
 void UpdateLink(const TPage &page, const TDataSet &ds);
 

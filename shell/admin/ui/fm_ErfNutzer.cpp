@@ -172,7 +172,7 @@ void TfmErfNutzer::ChooseSignum(const QString &text)
     if (id == id_)
         return cbSignum->setEditText(signum);
     if (Modified())
-        discardChanges(); // asks first; No keeps the current user
+        DiscardChanges(); // asks first; No keeps the current user
     id_ = id;
     memErf.Edit();
     if (id >= 0) {
@@ -221,15 +221,9 @@ void TfmErfNutzer::updateActions()
     btnLoeschen->setEnabled(id_ >= 0);
 }
 
-void TfmErfNutzer::discardChanges()
+void TfmErfNutzer::CancelEdit()
 {
-    ConfirmOrAbort(QStringLiteral("Änderungen verwerfen!"));
-    if (IsEditState(qNutzer.State()))
-        qNutzer.Cancel();
-    qNutzer.Close();
-    Tr.rollbackIfActive();
-    Tr.start();
-    SetModified(false);
+    TkvMasterDataFormOf::CancelEdit();
     cbSignum->clear();
     openUser();
 }
@@ -267,19 +261,13 @@ void TfmErfNutzer::NeuerNutzer(const QString &signum)
 
 void TfmErfNutzer::NutzerLoeschen()
 {
-    if (id_ < 0)
-        return;
-    ConfirmOrAbort(QStringLiteral("Nutzer wirklich löschen?"));
-    {
-        kv::fb::Statement del(Db, Tr, QStringLiteral("delete from KV_NUTZER where ID=:ID"));
-        del.param(QStringLiteral("ID")).setInteger(id_);
-        del.execute();
-        del.close();
-    }
+    if (id_ >= 0)
+        DeleteRecord();
+}
+
+void TfmErfNutzer::RecordDeleted()
+{
     qNutzer.Close();
-    Tr.commit();
-    NoteCommitted();
-    Tr.start();
     id_ = -1;
     SetModified(false);
     cbSignum->clear();
@@ -297,26 +285,10 @@ const kvui::TkvFieldTable TfmErfNutzerNeu::Fields = {
     {.FieldName = "SIGNUM", .Caption = "Signum", .DataType = ftString, .Size = 3, .Width = 60, .Required = true},
 };
 
-TfmErfNutzerNeu::TfmErfNutzerNeu(QWidget *owner) : TfmLeer(owner)
+TfmErfNutzerNeu::TfmErfNutzerNeu(QWidget *owner) : TkvInputDialogOf(Fields, owner)
 {
     setObjectName(QStringLiteral("fmErfNutzerNeu"));
     setWindowTitle(QStringLiteral("neuer Nutzer"));
-    kvui::CreateFields(Fields, memNeu);
-    memNeu.Open();
-    memNeu.Append();
-    Rows = kvui::BuildEditorRows(Fields, &dsNeu, this);
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
-    BindModalResult(ok, mrOk);
-    BindModalResult(cancel, mrCancel);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    auto *lay = new QVBoxLayout(this);
-    lay->addLayout(Rows.Layout);
-    lay->addLayout(buttons);
     resize(260, 100);
 }
 
@@ -325,9 +297,8 @@ void TfmErfNutzerNeu::DoClose()
     TfmLeer::DoClose();
     if (ModalResult() != mrOk)
         return;
-    memNeu.UpdateRecord();
-    kvui::CheckRequired(Fields, memNeu);
-    const QString s = memNeu.FieldByName(QStringLiteral("SIGNUM"))->AsString().trimmed();
+    CheckInput();
+    const QString s = mem.FieldByName(QStringLiteral("SIGNUM"))->AsString().trimmed();
     if (s == QLatin1String("0"))
         RaiseInputError(QStringLiteral("Signum muss <> '0' sein!"));
     if (Ergebnis)

@@ -4,7 +4,7 @@
 // master-data base, with the apply button: OK and "Ü&bernehmen" commit, Cancel asks first.
 #include "database/data/hvsFIBExTable.h"
 #include "database/data/hvs_MemData.h"
-#include "foundation/ui/fm_Leer.h"
+#include "foundation/ui/kvInputDialog.h"
 #include "foundation/ui/kvMasterDataForm.h"
 #include "platform/data/kv_datasource.h"
 #include "platform/ui/kv_fieldtable.h"
@@ -44,23 +44,22 @@ public:
 
 protected:
     void ModifiedChanged() override { updateActions(); }
+    QString DeleteQuestion() const override { return QStringLiteral("Nutzer wirklich löschen?"); }
+    void RecordDeleted() override;
+    void CancelEdit() override;
 
 private:
     void openUser();
     void updateActions();
-    void discardChanges();
     void showRights();
     int id_ = -1;
 };
 
-class TfmErfNutzerNeu : public TfmLeer {
+class TfmErfNutzerNeu : public TkvInputDialogOf<ThvsMemTable> {
     Q_OBJECT
 public:
     static const kvui::TkvFieldTable Fields;
     explicit TfmErfNutzerNeu(QWidget *owner = nullptr);
-    ThvsMemTable memNeu;
-    TDataSource dsNeu{&memNeu};
-    kvui::TkvEditorRows Rows;
     QString *Ergebnis = nullptr;
 
 protected:

@@ -146,7 +146,7 @@ TfrEinstLand::TfrEinstLand(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->
     gridMW = new kvui::TkvGrid(pgMW);
     gridMW->SetDataSource(&dsBL_MW);
     gridMW->SetBands({{QString()}, {QStringLiteral("MMA")}});
-    QList<kvui::TkvColumn> mwCols = kvui::GridColumns(Part(Fields, kMwFields));
+    QList<kvui::TkvColumn> mwCols = kvui::GridColumns(kvui::FieldSubset(Fields, kMwFields));
     for (kvui::TkvColumn &c : mwCols)
         c.Band = c.Band < 0 ? 0 : c.Band;
     gridMW->SetColumns(mwCols);
@@ -168,7 +168,7 @@ TfrEinstLand::TfrEinstLand(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->
     auto *pgPlan = new QWidget(tabs);
     gridLSperre = new kvui::TkvGrid(pgPlan);
     gridLSperre->SetDataSource(&dsBL_LSperre);
-    gridLSperre->SetColumns(kvui::GridColumns(Part(Fields, kLSperreFields)));
+    gridLSperre->SetColumns(kvui::GridColumns(kvui::FieldSubset(Fields, kLSperreFields)));
     auto *gbAdd = new QGroupBox(QStringLiteral(" Plan Liefersperre "), pgPlan);
     edBewMonat = new TkvMonatEingabe(gbAdd);
     edLiefersperre = new kvui::TkvDateEdit(gbAdd);
@@ -261,7 +261,7 @@ void TfrEinstLand::reopenDetails()
         q->Close();
         q->Params().ParamByName(QStringLiteral("ID")).SetAsInteger(id);
         hvs_dbtools::OpenFrameDataSet(*q, window());
-        kvui::ApplyToFields(Part(Fields, q == &qBL_MW ? kMwFields : kLSperreFields), *q);
+        kvui::ApplyToFields(kvui::FieldSubset(Fields, q == &qBL_MW ? kMwFields : kLSperreFields), *q);
     }
 }
 

@@ -166,14 +166,14 @@ const QStringList kKzk = {"KZK_AKTIV", "KZK_X", "KZK_Y", "KZK_G", "KZK_Z"};
 const QStringList kBriefe = {"WBRIEF_VERSAND", "WBRIEF_DEL_AKTIV", "WBRIEF_DEL_MON",
                              "IBRIEF_VERSAND", "IBRIEF_DEL_AKTIV", "IBRIEF_DEL_MON"};
 const QStringList kPUebernArt = {"ART#Probenart", "AKTIV", "SCANCODE"};
-const QStringList kPUebernArtMem = {"ID", "PUEBERN", "ART#Probenart", "AKTIV", "SCANCODE"};
+const QStringList kPUebernArtMem = {"ART#Probenart", "AKTIV", "SCANCODE", "ID", "PUEBERN"};
 const QStringList kSklArt = {"ART#Probenart", "AMW_VBED", "AMW_VWERT", "VERGL_MW", "MMW_ANZ_MON", "MMW_VBED", "MMW_VWERT",
                              "VERGL_MW_EW", "AEW_VBED", "AEW_VWERT", "VERGL_EW", "VEW_VBED", "VEW_VWERT"};
 const QStringList kPlausiArt = {"ART#Probenart", "NB_VWERT", "NB_BWERT", "NB_AKTIV", "ABWVP_WERT", "ABWVP_PROZ", "ABWVP_AKTIV"};
 const QStringList kSkl = {"NUMMER#Nr.", "BEZEICHNUNG"};
-const QStringList kWBrief = {"ART#Probenart", "EW_VBED", "EW_VWERT", "ART_VERSAND_BRIEF", "ART_VERSAND_EMAIL",
-                             "ART_VERSAND_FAX", "EW_AKTIV", "VERSAND", "LISTE"};
-const QStringList kIBrief = {"ART#Ereignis", "ART_VERSAND_BRIEF", "ART_VERSAND_EMAIL", "ART_VERSAND_FAX", "AKTIV",
+const QStringList kWBrief = {"ART#Probenart", "EW_VBED", "EW_VWERT", "EW_AKTIV", "ART_VERSAND_BRIEF",
+                             "ART_VERSAND_EMAIL", "ART_VERSAND_FAX", "VERSAND", "LISTE"};
+const QStringList kIBrief = {"ART#Ereignis", "AKTIV", "ART_VERSAND_BRIEF", "ART_VERSAND_EMAIL", "ART_VERSAND_FAX",
                              "VERSAND", "LISTE"};
 const QStringList kBarcode = {"NUMMER#Test-Barcode"};
 const QStringList kWeb = {"NAME#Benutzername", "PASSWORT"};
@@ -344,7 +344,7 @@ void TfrLabor::buildLaborRules()
 
 void TfrLabor::buildTakeoverKinds()
 {
-    kvui::CreateFields(Part(Fields, kPUebernArtMem), memPUebern_Art);
+    kvui::CreateFields(kvui::FieldSubset(Fields, kPUebernArtMem), memPUebern_Art);
     memPUebern_Art.FieldByName(QStringLiteral("ART"))->Required = true;
     memPUebern_Art.Open();
     {
@@ -488,7 +488,7 @@ void TfrLabor::buildWebUsers()
 void TfrLabor::buildTestBarcodes()
 {
     // test barcodes: only new rows; a deleted one is reset when the page is saved
-    kvui::CreateFields(Part(Fields, kBarcode), memTestBCode);
+    kvui::CreateFields(kvui::FieldSubset(Fields, kBarcode), memTestBCode);
     memTestBCode.Open();
     memTestBCode.BeforeEdit = [](TDataSet &) { throw kv::EAbort(); };
     memTestBCode.BeforePost = [this](TDataSet &ds) {
@@ -556,7 +556,7 @@ void TfrLabor::buildPages()
     Actions = new kvui::TkvActionList(this);
     pcLabor = new QTabWidget(this);
     auto *head = new QFormLayout;
-    kvui::TkvEditorRows headRows = kvui::BuildEditorRows(Part(Fields, {"NUMMER#Labornummer"}), &dsLabor, this);
+    kvui::TkvEditorRows headRows = kvui::BuildEditorRows(kvui::FieldSubset(Fields, {"NUMMER#Labornummer"}), &dsLabor, this);
     auto *adrPage = editorPage(kAdresse, &dsAdresse);
     pcLabor->addTab(adrPage, QStringLiteral("&Adresse"));
     pcLabor->addTab(editorPage(kOptionen, &dsLabor), QStringLiteral("Einstellungen"));
@@ -717,7 +717,7 @@ QWidget *TfrLabor::dispatchRow(const QString &caption, const char *field, QWidge
 QWidget *TfrLabor::editorPage(const QStringList &names, TDataSource *source)
 {
     auto *w = new QWidget(this);
-    kvui::TkvEditorRows rows = kvui::BuildEditorRows(Part(Fields, names), source, w);
+    kvui::TkvEditorRows rows = kvui::BuildEditorRows(kvui::FieldSubset(Fields, names), source, w);
     auto *lay = new QVBoxLayout(w);
     lay->addLayout(rows.Layout);
     lay->addStretch();
@@ -742,7 +742,7 @@ QWidget *TfrLabor::gridPage(const QString &key, const QStringList &names, TDataS
     Actions->Add(aDel, [&ds] { return ds.Active() && !ds.IsEmpty() && !IsEditState(ds.State()); });
     auto *grid = new kvui::TkvGrid(w);
     grid->SetDataSource(source);
-    QList<kvui::TkvColumn> cols = kvui::GridColumns(Part(Fields, names));
+    QList<kvui::TkvColumn> cols = kvui::GridColumns(kvui::FieldSubset(Fields, names));
     markCheckBoxes(cols);
     const bool letters = &ds == &qWBrief || &ds == &qIBrief;
     if (letters) {
@@ -829,7 +829,7 @@ void TfrLabor::LoadSettings()
     loading_ = true;
     const auto done = qScopeGuard([this] { loading_ = false; });
     hvs_dbtools::ReopenFrameDataSet(qLabor, window());
-    kvui::ApplyToFields(Part(Fields, kOptionen + kUebernahme + kBewertung + kKzk + kBriefe + QStringList{"NUMMER#Labornummer"}),
+    kvui::ApplyToFields(kvui::FieldSubset(Fields, kOptionen + kUebernahme + kBewertung + kKzk + kBriefe + QStringList{"NUMMER#Labornummer"}),
                         qLabor);
     laborOpened();
     rememberedKl_ = plausiStyle(0);
@@ -848,7 +848,7 @@ void TfrLabor::laborOpened()
         q->Params().ParamByName(QStringLiteral("ID")).SetAsInteger(laborId_);
     }
     hvs_dbtools::OpenFrameDataSet(qAdresse, window());
-    kvui::ApplyToFields(Part(Fields, kAdresse), qAdresse);
+    kvui::ApplyToFields(kvui::FieldSubset(Fields, kAdresse), qAdresse);
     hvs_dbtools::OpenFrameDataSet(qSkl, window());
     ensureRow(qPlausi, QStringLiteral("ADRESSE"));
     ensureRow(qPUebern, QStringLiteral("ADRESSE"));
@@ -856,16 +856,16 @@ void TfrLabor::laborOpened()
     qPlausi_Art.Params().ParamByName(QStringLiteral("ID")).SetAsInteger(
         qPlausi.IsEmpty() ? -1 : qPlausi.FieldByName(QStringLiteral("ID"))->AsInteger());
     hvs_dbtools::OpenFrameDataSet(qPlausi_Art, window());
-    kvui::ApplyToFields(Part(Fields, kPlausiArt), qPlausi_Art);
-    kvui::ApplyToFields(Part(Fields, kSkl), qSkl);
+    kvui::ApplyToFields(kvui::FieldSubset(Fields, kPlausiArt), qPlausi_Art);
+    kvui::ApplyToFields(kvui::FieldSubset(Fields, kSkl), qSkl);
     reopenSklArt();
     loadPUebernArt();
     loadTestBarcodes();
     for (TkvEditQuery *q : {&qWeb, &qWBrief, &qIBrief})
         hvs_dbtools::OpenFrameDataSet(*q, window());
-    kvui::ApplyToFields(Part(Fields, kWeb), qWeb);
-    kvui::ApplyToFields(Part(Fields, kWBrief), qWBrief);
-    kvui::ApplyToFields(Part(Fields, kIBrief), qIBrief);
+    kvui::ApplyToFields(kvui::FieldSubset(Fields, kWeb), qWeb);
+    kvui::ApplyToFields(kvui::FieldSubset(Fields, kWBrief), qWBrief);
+    kvui::ApplyToFields(kvui::FieldSubset(Fields, kIBrief), qIBrief);
     for (TDataSet *ds : std::initializer_list<TDataSet *>{&memPUebern_Art, &qPlausi_Art, &qWBrief, &qIBrief})
         bindSearch(*ds);
     for (TkvEditQuery *q : {&qWBrief, &qIBrief}) {
@@ -895,7 +895,7 @@ void TfrLabor::reopenSklArt()
     qSKL_ART.Params().ParamByName(QStringLiteral("ID")).SetAsInteger(
         qSkl.Active() && !qSkl.IsEmpty() ? qSkl.FieldByName(QStringLiteral("ID"))->AsInteger() : -1);
     hvs_dbtools::OpenFrameDataSet(qSKL_ART, window());
-    kvui::ApplyToFields(Part(Fields, kSklArt), qSKL_ART);
+    kvui::ApplyToFields(kvui::FieldSubset(Fields, kSklArt), qSKL_ART);
     for (const char *f : {"AMW_VWERT", "MMW_VWERT", "AEW_VWERT", "VEW_VWERT"}) {
         TField *v = qSKL_ART.FieldByName(QString::fromLatin1(f));
         v->DisplayFormat = QStringLiteral("#0.###");

@@ -14,17 +14,3 @@ void TfrcEinstellungen::ConfirmOrAbort(const QString &msg)
         throw kv::EAbort();
 }
 
-kvui::TkvFieldTable TfrcEinstellungen::Part(const kvui::TkvFieldTable &table, const QStringList &fieldNames)
-{
-    kvui::TkvFieldTable out;
-    for (const kvui::TkvFieldDef &f : table)
-        for (const QString &n : fieldNames) {
-            const QString name = n.section(QLatin1Char('#'), 0, 0);
-            const QString caption = n.section(QLatin1Char('#'), 1);
-            if (name.compare(f.FieldName, Qt::CaseInsensitive) == 0 && (caption.isEmpty() || caption == f.Caption)) {
-                out.push_back(f);
-                break;
-            }
-        }
-    return out;
-}

@@ -20,9 +20,6 @@ public:
     virtual void CancelSettings() {}
     virtual bool ValidateSettings() { return true; }
 
-    // The entries of a page's field table that belong to one of its grids or groups, in table order;
-    // "NAME#Caption" picks the entry of that caption where two parts share a field name.
-    static kvui::TkvFieldTable Part(const kvui::TkvFieldTable &table, const QStringList &fieldNames);
 
     // Yes/No with No as default; No ends the running action silently.
     void ConfirmOrAbort(const QString &msg);

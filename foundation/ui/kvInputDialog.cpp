@@ -1,0 +1,45 @@
+#include "foundation/ui/kvInputDialog.h"
+
+#include "platform/ui/kv_boundary.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TkvInputDialog::TkvInputDialog(const kvui::TkvFieldTable &fields, QWidget *owner) : TfmLeer(owner), fields_(fields)
+{
+}
+
+void TkvInputDialog::Build(TDataSet &mem, TDataSource &src)
+{
+    kvui::CreateFields(fields_, mem);
+    src.SetDataSet(&mem);
+    mem.Open();
+    mem.Append();
+    Rows = kvui::BuildEditorRows(fields_, &src, this);
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
+    btnAbbrechen->setObjectName(QStringLiteral("btnAbbrechen"));
+    connect(btnOK, &QPushButton::clicked, this, kvui::Slot([this] { Accept(); }));
+    BindModalResult(btnAbbrechen, mrCancel);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnAbbrechen);
+    lay_ = new QVBoxLayout(this);
+    lay_->addLayout(Rows.Layout);
+    lay_->addLayout(buttons);
+}
+
+void TkvInputDialog::Accept() { SetModalResult(mrOk); }
+
+void TkvInputDialog::KeepRowsAtTop() { lay_->insertStretch(1); }
+
+void TkvInputDialog::CheckInput(TDataSet &mem)
+{
+    mem.UpdateRecord();
+    kvui::CheckRequired(fields_, mem);
+}

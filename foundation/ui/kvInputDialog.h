@@ -1,0 +1,52 @@
+#pragma once
+// The base of the small input dialogs: one memory record made from the window's field table, its
+// labelled editor rows and "OK"/"Abbrechen" below them. A dialog checks and takes the input in
+// its DoClose when it closed with OK (CheckInput first). The memory class comes from the layer of
+// the dialog: TkvInputDialogOf<TMemData> or TkvInputDialogOf<ThvsMemTable>
+// (shell/addresses/ui/fm_ErfAbmeldung.cpp).
+#include "foundation/ui/fm_Leer.h"
+#include "platform/data/kv_datasource.h"
+#include "platform/data/kv_memdata.h"
+#include "platform/ui/kv_fieldtable.h"
+
+class QPushButton;
+class QVBoxLayout;
+
+class TkvInputDialog : public TfmLeer {
+    Q_OBJECT
+public:
+    kvui::TkvEditorRows Rows;
+    QPushButton *btnOK, *btnAbbrechen;
+
+protected:
+    TkvInputDialog(const kvui::TkvFieldTable &fields, QWidget *owner);
+    // Opens the record (one new row) and builds the rows and buttons; TkvInputDialogOf calls it.
+    void Build(TDataSet &mem, TDataSource &src);
+    // The typed values into the record and the required fields checked (raises).
+    void CheckInput(TDataSet &mem);
+    // OK; by default the dialog closes with OK and checks in DoClose.
+    virtual void Accept();
+    // The rows stay at the top of a dialog taller than they are; the buttons at the bottom.
+    void KeepRowsAtTop();
+
+private:
+    const kvui::TkvFieldTable &fields_;
+    QVBoxLayout *lay_ = nullptr;
+};
+
+template <class TMem>
+class TkvInputDialogOf : public TkvInputDialog {
+public:
+    explicit TkvInputDialogOf(const kvui::TkvFieldTable &fields, QWidget *owner = nullptr)
+        : TkvInputDialog(fields, owner)
+    {
+        Build(mem, src);
+    }
+    ~TkvInputDialogOf() override { src.SetDataSet(nullptr); }
+
+    TMem mem;
+    TDataSource src;
+
+protected:
+    void CheckInput() { TkvInputDialog::CheckInput(mem); }
+};
