@@ -204,6 +204,40 @@ TEST_P(SettingsLand, TheRatingMonthFromTheCalendar)
     EXPECT_EQ(count("select count(*) from KV_BLAND_LSPERRE where BEW_MONAT='2017-02-01' and LIEFERSPERRE='2017-02-28'"), 1);
 }
 
+// "Hinzufügen" only while something is in the plan's input; after every refusal but a missing
+// input the input is emptied, a missing input is kept for completing.
+TEST_P(SettingsLand, AddingIsOfferedForAnInputAndARefusedDateEmptiesIt)
+{
+    setLand(1);
+    TfmEinstellungen dlg;
+    ASSERT_TRUE(dlg.SelectNode("Bundesland"));
+    auto *page = dlg.PageOf<TfrEinstLand>();
+    dlg.show();
+    if (auto *tabs = page->findChild<QTabWidget *>())
+        tabs->setCurrentIndex(tabs->count() - 1);
+    QApplication::processEvents();
+    page->Actions->UpdateActions();
+    EXPECT_FALSE(page->btnHinzufuegen->isEnabled()) << "nothing typed";
+    page->edBewMonat->SetMonat(QDate(2017, 2, 1));
+    QApplication::processEvents();
+    EXPECT_TRUE(page->btnHinzufuegen->isEnabled()) << "the input row is being edited";
+    // the date missing: the month stays for completing
+    page->btnHinzufuegen->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes_.has(QStringLiteral("E: Eingabe Bewertungsmonat oder Liefersperrdatum fehlt!"))) << boxes_.shown.join('\n').toStdString();
+    EXPECT_EQ(page->edBewMonat->Monat(), QDate(2017, 2, 1));
+    // a date before the end of the rating month: refused, and the input emptied
+    page->edLiefersperre->setDate(QDate(2017, 2, 27));
+    page->btnHinzufuegen->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes_.has(QStringLiteral("E: Liefersperre liegt vor der Bewertung!"))) << boxes_.shown.join('\n').toStdString();
+    EXPECT_TRUE(page->edBewMonat->Monat().isNull());
+    EXPECT_TRUE(page->edLiefersperre->date().isNull());
+    EXPECT_FALSE(page->btnHinzufuegen->isEnabled());
+    EXPECT_EQ(page->qBL_LSperre.RecordCount(), 0);
+    dlg.done(mrAbort);
+}
+
 TEST_P(SettingsLand, WithoutStateNewIsDisabledAndCancelRollsBack)
 {
     setLand(0);

@@ -77,7 +77,7 @@ const kvui::TkvFieldTable TfrLabor::Fields = {
     {.FieldName = "GPKT_FW_GW", .Caption = "Basiswert Gefrierpunkt, ab dem Fremdwasser berechnet wird", .Editor = K::Number},
     {.FieldName = "GPKT_STORNO", .Caption = "Storno Aktiv", .Editor = K::CheckBox, .CheckedValue = 1, .UncheckedValue = 0},
     {.FieldName = "GPKT_STORNO_GW", .Caption = "Storno, wenn Gefrierpunkt <", .Editor = K::Number},
-    {.FieldName = "FP_STORNO", .Caption = "Probe wird storniert, wenn der Abstand zur Vorprobe zu gering ist",
+    {.FieldName = "FP_STORNO", .Caption = "Probe wird storniert, wenn der Abstand",
      .Editor = K::CheckBox, .CheckedValue = 1, .UncheckedValue = 0},
     {.FieldName = "FP_STORNO_INH", .Caption = "Inhaltsstoffe < (Tage)", .Editor = K::Number},
     {.FieldName = "FP_STORNO_KZ", .Caption = "Keimzahlen < (Tage)", .Editor = K::Number},
@@ -432,7 +432,11 @@ void TfrLabor::buildLetterRows()
             ds.FieldByName(QStringLiteral("VERSAND"))->SetAsInteger(0);
         };
     qSkl.BeforePost = molkerei;
-    qWBrief.BeforePost = molkerei;
+    qWBrief.BeforePost = [molkerei](TDataSet &ds) {
+        if (ds.FieldByName(QStringLiteral("ART"))->AsInteger() == 8)
+            kvTools::ScaleFloatField(*ds.FieldByName(QStringLiteral("EW_VWERT")), 3, true);
+        molkerei(ds);
+    };
     qIBrief.BeforePost = molkerei;
     qSkl.OnPostError = [](TDataSet &, const std::exception &e, TDataAction &action) {
         hvs_FIBTools::HandleDuplicateKey(e, action, QStringLiteral("S-Klasse für Labor schon vorhanden!"));
@@ -582,6 +586,25 @@ void TfrLabor::buildPages()
     }));
 
     head->addRow(headRows.Layout);
+    // the laboratory's federal state: the rating and the takeover take their rules from it
+    cbLand = new kvui::TkvDBComboBox(this);
+    cbLand->setObjectName(QStringLiteral("edLAND"));
+    cbLand->setMinimumWidth(220);
+    kvui::Guarded([this] {
+        kvTools::FillJoinedList(Tr, laender_,
+                                QStringLiteral("select LAND as NR, LAND, NAME from KVP_I_GEMEINDESCHL(1, null, null, null, null, "
+                                               "null, null, null, null)"),
+                                QStringLiteral("LAND"));
+    });
+    QList<std::pair<QString, QVariant>> items;
+    for (int i = 0; i < laender_.Count(); ++i)
+        items.append({laender_.Strings.at(i), laender_.Objects.at(i)});
+    cbLand->SetItems(items);
+    cbLand->SetDataSource(&dsAdresse);
+    cbLand->SetDataField(QStringLiteral("LAND"));
+    auto *lLand = new QLabel(QStringLiteral("Land:"), this);
+    lLand->setBuddy(cbLand);
+    head->addRow(lLand, cbLand);
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(head);
     lay->addWidget(pcLabor, 1);
@@ -590,17 +613,55 @@ void TfrLabor::buildPages()
 QWidget *TfrLabor::buildTakeoverPage()
 {
     auto *uebern = new QWidget(pcLabor);
-    // the limits and switches on top, the analysis kinds of the takeover below
+    // The limits in two columns of small groups on top; below them the analysis kinds the
+    // analyser import depends on, with room for their rows and buttons, beside the file switches.
+    auto group = [uebern, this](const QString &caption, const QStringList &names, QWidget *parent = nullptr) {
+        auto *g = new QGroupBox(caption, parent ? parent : uebern);
+        auto *l = new QVBoxLayout(g);
+        l->setContentsMargins(6, 2, 6, 2);
+        QWidget *rows = editorPage(names, &dsLabor);
+        rows->layout()->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(rows);
+        return g;
+    };
     auto *ul = new QVBoxLayout(uebern);
-    ul->addWidget(editorPage(kUebernahme.mid(0, 10), &dsLabor));
+    auto *top = new QHBoxLayout;
+    auto *left = new QVBoxLayout;
+    QWidget *limits = editorPage(kUebernahme.mid(0, 4), &dsLabor);
+    limits->layout()->setContentsMargins(0, 0, 0, 0);
+    left->addWidget(limits);
+    QGroupBox *fw = group(QStringLiteral(" Fremdwasser "), {QStringLiteral("GPKT_FW_GW")});
+    left->addWidget(fw);
+    left->addStretch();
+    auto *right = new QVBoxLayout;
+    right->addWidget(group(QStringLiteral(" Storno Gefrierpunkt "), kUebernahme.mid(5, 2)));
+    QGroupBox *fp = group(QStringLiteral(" Storno Folgeprobe "), kUebernahme.mid(7, 3));
+    fp->layout()->addWidget(new QLabel(QStringLiteral("zur Vorprobe zu gering ist"), fp));
+    right->addWidget(fp);
+    right->addStretch();
+    top->addLayout(left);
+    top->addLayout(right);
+    ul->addLayout(top);
     auto *bottom = new QHBoxLayout;
     auto *gbAnalyse = new QGroupBox(QStringLiteral(" Analysewerte "), uebern);
+    gbAnalyse->setObjectName(QStringLiteral("gbAnalysewerte"));
     auto *gal = new QVBoxLayout(gbAnalyse);
-    gal->addWidget(gridPage(QStringLiteral("PUebern_Art"), kPUebernArt, &dsPUebern_Art, memPUebern_Art,
-                            [this] { memPUebern_Art.Append(); }, [this] { return qPUebern.Active() && !qPUebern.IsEmpty(); }));
+    gal->setContentsMargins(4, 2, 4, 4);
+    QWidget *kinds = gridPage(QStringLiteral("PUebern_Art"), kPUebernArt, &dsPUebern_Art, memPUebern_Art,
+                              [this] { memPUebern_Art.Append(); }, [this] { return qPUebern.Active() && !qPUebern.IsEmpty(); });
+    kinds->layout()->setContentsMargins(0, 0, 0, 0);
+    gal->addWidget(kinds);
     bottom->addWidget(gbAnalyse, 1);
-    bottom->addWidget(editorPage(kUebernahme.mid(10), &dsLabor), 0);
+    auto *files = new QVBoxLayout;
+    files->addWidget(group(QStringLiteral(" Lieferanten-Nr. bilden "), {QStringLiteral("TW_TYP_LNR")}));
+    files->addWidget(group(QStringLiteral(" MSC/BSC-Datei"), kUebernahme.mid(11, 2)));
+    files->addWidget(group(QStringLiteral(" Tankwagendatei "), {QStringLiteral("SPROBE_NUR_BGR")}));
+    files->addStretch();
+    bottom->addLayout(files);
     ul->addLayout(bottom, 1);
+    // the long captions wrap instead of widening the page
+    for (QLabel *l : uebern->findChildren<QLabel *>())
+        l->setWordWrap(true);
     return uebern;
 }
 
@@ -761,9 +822,6 @@ QWidget *TfrLabor::gridPage(const QString &key, const QStringList &names, TDataS
         const char *band;
         QStringList fields;
     } kBands[] = {
-        {"PUebern_Art", "Probenart", {"ART"}},
-        {"PUebern_Art", "Aktiv", {"AKTIV"}},
-        {"PUebern_Art", "Scancode", {"SCANCODE"}},
         {"Plausi_Art", "Probenart", {"ART"}},
         {"Plausi_Art", "Normbereich", {"NB_VWERT", "NB_BWERT", "NB_AKTIV"}},
         {"Plausi_Art", "Abweichung Vorprobe", {"ABWVP_WERT", "ABWVP_PROZ", "ABWVP_AKTIV"}},
@@ -849,6 +907,17 @@ void TfrLabor::laborOpened()
     }
     hvs_dbtools::OpenFrameDataSet(qAdresse, window());
     kvui::ApplyToFields(Part(Fields, kAdresse), qAdresse);
+    {
+        TField *land = qAdresse.FieldByName(QStringLiteral("LAND"));
+        land->SetDisplayLabel(QStringLiteral("Land"));
+        land->OnGetText = [this](TField &f, QString &text, bool) {
+            text.clear();
+            kvTools::ListFieldToText(f, laender_, text, true);
+        };
+        land->OnSetText = [this](TField &f, const QString &text) {
+            kvTools::TextToListFieldOrError(f, laender_, text, true, QStringLiteral("wurde nicht gefunden!"));
+        };
+    }
     hvs_dbtools::OpenFrameDataSet(qSkl, window());
     ensureRow(qPlausi, QStringLiteral("ADRESSE"));
     ensureRow(qPUebern, QStringLiteral("ADRESSE"));
@@ -857,6 +926,10 @@ void TfrLabor::laborOpened()
         qPlausi.IsEmpty() ? -1 : qPlausi.FieldByName(QStringLiteral("ID"))->AsInteger());
     hvs_dbtools::OpenFrameDataSet(qPlausi_Art, window());
     kvui::ApplyToFields(Part(Fields, kPlausiArt), qPlausi_Art);
+    for (const char *f : {"NB_VWERT", "NB_BWERT"})
+        dm_DB::AttachPWertByKind(qPlausi_Art.FieldByName(QString::fromLatin1(f)), QStringLiteral("ART"), QStringLiteral("#0.###"));
+    dm_DB::AttachPWertByKind(qPlausi_Art.FieldByName(QStringLiteral("ABWVP_WERT")), QStringLiteral("ART"), QStringLiteral("#0.###"),
+                             {}, false);
     kvui::ApplyToFields(Part(Fields, kSkl), qSkl);
     reopenSklArt();
     loadPUebernArt();
@@ -865,6 +938,8 @@ void TfrLabor::laborOpened()
         hvs_dbtools::OpenFrameDataSet(*q, window());
     kvui::ApplyToFields(Part(Fields, kWeb), qWeb);
     kvui::ApplyToFields(Part(Fields, kWBrief), qWBrief);
+    dm_DB::AttachPWertByKind(qWBrief.FieldByName(QStringLiteral("EW_VWERT")), QStringLiteral("ART"), QStringLiteral("#,##0.0000"),
+                             QStringLiteral("0.0000"));
     kvui::ApplyToFields(Part(Fields, kIBrief), qIBrief);
     for (TDataSet *ds : std::initializer_list<TDataSet *>{&memPUebern_Art, &qPlausi_Art, &qWBrief, &qIBrief})
         bindSearch(*ds);
@@ -896,15 +971,8 @@ void TfrLabor::reopenSklArt()
         qSkl.Active() && !qSkl.IsEmpty() ? qSkl.FieldByName(QStringLiteral("ID"))->AsInteger() : -1);
     hvs_dbtools::OpenFrameDataSet(qSKL_ART, window());
     kvui::ApplyToFields(Part(Fields, kSklArt), qSKL_ART);
-    for (const char *f : {"AMW_VWERT", "MMW_VWERT", "AEW_VWERT", "VEW_VWERT"}) {
-        TField *v = qSKL_ART.FieldByName(QString::fromLatin1(f));
-        v->DisplayFormat = QStringLiteral("#0.###");
-        // typed by the row's kind: its decimals, a freezing point negated
-        v->OnSetText = [this](TField &f, const QString &text) {
-            TField *art = qSKL_ART.FieldByName(QStringLiteral("ART"));
-            dm_DB::SetPWertText(&f, text, art->IsNull() ? 0 : art->AsInteger());
-        };
-    }
+    for (const char *f : {"AMW_VWERT", "MMW_VWERT", "AEW_VWERT", "VEW_VWERT"})
+        dm_DB::AttachPWertByKind(qSKL_ART.FieldByName(QString::fromLatin1(f)), QStringLiteral("ART"), QStringLiteral("#0.###"));
     bindSearch(qSKL_ART);
 }
 
