@@ -14,35 +14,34 @@ using namespace kvtest;
 
 namespace {
 
-const QDate kDay = QDate::currentDate().addDays(-1);
+const QDate kRangeDay = QDate::currentDate().addDays(-1);
 
 // An ADIS tanker file: supplier, date, time, barcode, status, temperature, quantity and tour,
 // with the widths the file declares for temperature, quantity and tour.
 QByteArray adisTanker(int tempWidth, const QString &temp, int qtyWidth, const QString &qty, int tourWidth, const QString &tour)
 {
     const QString def = QStringLiteral("DN884510" "00804014060" "00804316080" "00804319040" "00804396080" "00804399010") +
-                        QStringLiteral("00804406%11").arg(tempWidth, 2, 10, QLatin1Char('0')) +
-                        QStringLiteral("00804475%11").arg(qtyWidth, 2, 10, QLatin1Char('0')) +
-                        QStringLiteral("00804824%10").arg(tourWidth, 2, 10, QLatin1Char('0'));
-    const QString line = QStringLiteral("VN884510") + num(101, 6) + kDay.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("0610") +
+                        QStringLiteral("00804406") + num(tempWidth, 2) + QStringLiteral("1") + QStringLiteral("00804475") +
+                        num(qtyWidth, 2) + QStringLiteral("1") + QStringLiteral("00804824") + num(tourWidth, 2) + QStringLiteral("0");
+    const QString line = QStringLiteral("VN884510") + num(101, 6) + kRangeDay.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("0610") +
                          QStringLiteral("11111111") + QStringLiteral("0") + temp.rightJustified(tempWidth, u'0') +
                          qty.rightJustified(qtyWidth, u'0') + tour.rightJustified(tourWidth, u'0');
     return kv::toAnsi(def) + "\r\n" + kv::toAnsi(line) + "\r\n";
 }
 
 // An analyser file of one sample with the values (code, text).
-QByteArray analyser(const QByteArray &barcode, std::initializer_list<std::pair<const char *, QByteArray>> values)
+QByteArray rangeAnalyser(const QByteArray &barcode, std::initializer_list<std::pair<const char *, QByteArray>> values)
 {
     QByteArray b = labRec("#F3", "1") + labRec("#69", barcode);
     for (const auto &[code, v] : values)
         b += labRec(code, v);
-    return labHeader1(QByteArray(), kDay.toString(QStringLiteral("ddMMyy")).toLatin1()) + b;
+    return labHeader1(QByteArray(), kRangeDay.toString(QStringLiteral("ddMMyy")).toLatin1()) + b;
 }
 
 // An ADIS result file (entity 884412) of supplier 101: sampling date and a cell count.
 QByteArray adisResults(const QString &cells, int width)
 {
-    return QStringLiteral("DN884412" "00804014120" "00804638080" "00900047%10\r\n").arg(width, 2, 10, QLatin1Char('0')).toLatin1() +
+    return (QStringLiteral("DN884412" "00804014120" "00804638080" "00900047") + num(width, 2) + QStringLiteral("0\r\n")).toLatin1() +
            (QStringLiteral("VN884412") + QStringLiteral("101").rightJustified(12, u' ') + QStringLiteral("20170306") +
             cells.rightJustified(width, u' ') + QStringLiteral("\r\n"))
                .toLatin1();
@@ -51,6 +50,11 @@ QByteArray adisResults(const QString &cells, int width)
 } // namespace
 
 class ImportRanges : public FilesDb {
+public:
+    using FilesDb::archive;
+    using FilesDb::db;
+    using FilesDb::in;
+
 protected:
     int rows()
     {
@@ -77,7 +81,7 @@ TEST_P(ImportRanges, AValueBeyondItsColumnRefusesTheFileNamingFieldValueAndRange
         const int tour = gen("KV_TOUR");
         exec(QStringLiteral("insert into KV_TOUR(ID,TWAGEN,TOUR,STATUS,MOLKEREI,JOB) values(%1,%2,1,0,3,0)").arg(tour).arg(tw));
         exec(QStringLiteral("insert into KV_PROBE(ID,LIEF_MOLK,PDATUM,STATUS,BARCODE,TOUR,JOB) values(gen_id(KV_PROBE,1),%1,'%2 06:00',1,%3,%4,0)")
-                 .arg(lm).arg(kDay.addDays(-1).toString(Qt::ISODate)).arg(bc).arg(tour));
+                 .arg(lm).arg(kRangeDay.addDays(-1).toString(Qt::ISODate)).arg(bc).arg(tour));
     }
     for (int k = 1; k <= kvConstPWert::KindCount; ++k)
         if (kvConstPWert::Kinds[k - 1].Scan > 0 && kvConstPWert::DefaultScanCode(k) > 0)
@@ -115,7 +119,7 @@ TEST_P(ImportRanges, AValueBeyondItsColumnRefusesTheFileNamingFieldValueAndRange
         {"tanker tour", "tw3.ads", adisTanker(3, "045", 6, "012345", 6, "040000"), tanker,
          QStringLiteral("Datei \"tw3.ads\", Datensatz 1 (Barcode 11111111): Der Wert 40000 für \"Tour\" liegt außerhalb des "
                         "zulässigen Bereichs von -32768 bis 32767.")},
-        {"analyser cell count", "big.dat", analyser("80000012", {{"#06", "300000"}}), lab,
+        {"analyser cell count", "big.dat", rangeAnalyser("80000012", {{"#06", "300000"}}), lab,
          QStringLiteral("Datei \"big.dat\", Probe 1 (Barcode 80000012): Der Wert 300000 für \"%1\" liegt außerhalb des "
                         "zulässigen Bereichs von -214748,3648 bis 214748,3647 Tsd./ml.")
              .arg(kvConstPWert::PWertText(5, false))},
@@ -131,7 +135,7 @@ TEST_P(ImportRanges, AValueBeyondItsColumnRefusesTheFileNamingFieldValueAndRange
             c.run(*this, QString::fromLatin1(c.file));
             ADD_FAILURE() << "imported";
         } catch (const kv::Exception &e) {
-            EXPECT_EQ(e.message(), c.message);
+            EXPECT_EQ(e.message().toStdString(), c.message.toStdString());
         }
         EXPECT_EQ(rows(), before) << "nothing written";
         EXPECT_TRUE(inFolder(QString::fromLatin1(c.file))) << "the file stays";

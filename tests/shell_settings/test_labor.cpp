@@ -375,17 +375,19 @@ TEST_P(SettingsLabor, TheFederalStateIsChosenOnThePage)
         TfrLabor *page = open(dlg);
         ASSERT_NE(page, nullptr);
         ASSERT_NE(page->cbLand, nullptr);
-        const int i = page->cbLand->findText(QStringLiteral("Niedersachsen"));
+        const int i = page->cbLand->findText(QStringLiteral("3 - Niedersachsen"));
         ASSERT_GE(i, 0) << "the states of the directory are offered";
         EXPECT_EQ(page->cbLand->currentText(), QString()) << "no state yet";
+        // picked from the drop-down
         page->cbLand->setCurrentIndex(i);
-        EXPECT_EQ(page->qAdresse.FieldByName("LAND")->DisplayText(), QStringLiteral("Niedersachsen"));
+        emit page->cbLand->activated(i);
+        EXPECT_EQ(page->qAdresse.FieldByName("LAND")->DisplayText(), QStringLiteral("3 - Niedersachsen"));
         dlg.done(mrOk);
     }
     EXPECT_EQ(count("select LAND from KV_ADRESSE where ID=1"), 3);
     TfmEinstellungen dlg;
     TfrLabor *page = open(dlg);
-    EXPECT_EQ(page->cbLand->currentText(), QStringLiteral("Niedersachsen")) << "shown again";
+    EXPECT_EQ(page->cbLand->currentText(), QStringLiteral("3 - Niedersachsen")) << "shown again";
     dlg.done(mrAbort);
 }
 

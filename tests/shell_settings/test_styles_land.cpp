@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QTableView>
+#include <QKeyEvent>
 #include <QTabWidget>
 #include "platform/ui/kv_dateedit.h"
 #include "shell/month/ui/kvMonatEingabe.h"
@@ -236,6 +238,60 @@ TEST_P(SettingsLand, AddingIsOfferedForAnInputAndARefusedDateEmptiesIt)
     EXPECT_FALSE(page->btnHinzufuegen->isEnabled());
     EXPECT_EQ(page->qBL_LSperre.RecordCount(), 0);
     dlg.done(mrAbort);
+}
+
+// A mean rule typed as a person types it: "Neu", then the kind, the mean kind by its short name
+// and the two numbers, Tab between; the short name is taken whole before a start ("GM", not
+// "GE"), and the numbers stay.
+TEST_P(SettingsLand, AMeanRuleTypedWithTabsKeepsEveryValue)
+{
+    ASSERT_TRUE(kvInitialData::RunReorganisation(other_->db, 0).ok());
+    setLand(1);
+    TfmEinstellungen dlg;
+    ASSERT_TRUE(dlg.SelectNode("Bundesland"));
+    auto *page = dlg.PageOf<TfrEinstLand>();
+    dlg.show();
+    dlg.activateWindow();
+    QApplication::setActiveWindow(&dlg);
+    QApplication::processEvents();
+    page->Actions->UpdateActions();
+    ASSERT_TRUE(page->actNeu->isEnabled());
+    page->actNeu->trigger();
+    QApplication::processEvents();
+    QTableView *view = page->gridMW->View();
+    view->setFocus();
+    view->setCurrentIndex(page->gridMW->IndexOf(page->gridMW->Model()->CurrentRow(), page->gridMW->Model()->ColumnOfField("ART")));
+    QApplication::processEvents();
+    auto type = [](const QString &text) {
+        for (QChar ch : text) {
+            QWidget *to = QApplication::focusWidget();
+            ASSERT_NE(to, nullptr);
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(to, &press);
+            QApplication::processEvents();
+        }
+    };
+    auto tab = [] {
+        QWidget *to = QApplication::focusWidget();
+        ASSERT_NE(to, nullptr);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(to, &press);
+        QApplication::processEvents();
+    };
+    type(QStringLiteral("ZZ"));
+    tab();
+    type(QStringLiteral("GM"));
+    tab();
+    type(QStringLiteral("1"));
+    tab();
+    type(QStringLiteral("3"));
+    tab();
+    dlg.btnSpeichern->click();
+    QApplication::processEvents();
+    EXPECT_EQ(count("select ART from KV_BLAND_MW"), 5) << boxes_.shown.join('\n').toStdString();
+    EXPECT_EQ(count("select MW from KV_BLAND_MW"), 4) << "GM, not GE";
+    EXPECT_EQ(count("select ANZ_PROBEN from KV_BLAND_MW"), 1);
+    EXPECT_EQ(count("select ANZ_MON from KV_BLAND_MW"), 3);
 }
 
 TEST_P(SettingsLand, WithoutStateNewIsDisabledAndCancelRollsBack)
