@@ -28,8 +28,11 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QTableView>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QToolBar>
@@ -559,7 +562,6 @@ void TfrLabor::buildPages()
 {
     Actions = new kvui::TkvActionList(this);
     pcLabor = new QTabWidget(this);
-    auto *head = new QFormLayout;
     kvui::TkvEditorRows headRows = kvui::BuildEditorRows(Part(Fields, {"NUMMER#Labornummer"}), &dsLabor, this);
     auto *adrPage = editorPage(kAdresse, &dsAdresse);
     pcLabor->addTab(adrPage, QStringLiteral("&Adresse"));
@@ -585,7 +587,6 @@ void TfrLabor::buildPages()
             hvs_dbtools::PostIfEditing(*d);
     }));
 
-    head->addRow(headRows.Layout);
     // the laboratory's federal state: the rating and the takeover take their rules from it
     cbLand = new kvui::TkvDBComboBox(this);
     cbLand->setObjectName(QStringLiteral("edLAND"));
@@ -604,9 +605,13 @@ void TfrLabor::buildPages()
     cbLand->SetDataField(QStringLiteral("LAND"));
     auto *lLand = new QLabel(QStringLiteral("Land:"), this);
     lLand->setBuddy(cbLand);
-    head->addRow(lLand, cbLand);
+    // beside the laboratory's number: the pages below keep their height
+    auto *headRow = new QHBoxLayout;
+    headRow->addLayout(headRows.Layout, 1);
+    headRow->addWidget(lLand);
+    headRow->addWidget(cbLand, 1);
     auto *lay = new QVBoxLayout(this);
-    lay->addLayout(head);
+    lay->addLayout(headRow);
     lay->addWidget(pcLabor, 1);
 }
 
@@ -615,34 +620,92 @@ QWidget *TfrLabor::buildTakeoverPage()
     auto *uebern = new QWidget(pcLabor);
     // The limits in two columns of small groups on top; below them the analysis kinds the
     // analyser import depends on, with room for their rows and buttons, beside the file switches.
-    auto group = [uebern, this](const QString &caption, const QStringList &names, QWidget *parent = nullptr) {
-        auto *g = new QGroupBox(caption, parent ? parent : uebern);
+    // Check boxes take a row of their own and long captions wrap, so that nothing is cut in the
+    // settings dialog's size.
+    auto rowsOf = [this](const QStringList &names, QWidget *parent) {
+        kvui::TkvEditorRows rows = kvui::BuildEditorRows(Part(Fields, names), &dsLabor, parent);
+        QFormLayout *form = rows.Layout;
+        form->setContentsMargins(0, 0, 0, 0);
+        form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+        for (int r = 0; r < form->rowCount(); ++r) {
+            QLayoutItem *label = form->itemAt(r, QFormLayout::LabelRole);
+            QLayoutItem *field = form->itemAt(r, QFormLayout::FieldRole);
+            if (auto *l = label ? qobject_cast<QLabel *>(label->widget()) : nullptr) {
+                l->setWordWrap(true);
+                // the unit after the value, as in "max. Alter der Probenahme [5] Tage"
+                static const QRegularExpression unit(QStringLiteral("^(.*) \\((Tage|Stunden)\\):$"));
+                if (const QRegularExpressionMatch m = unit.match(l->text()); m.hasMatch() && field && field->widget()) {
+                    l->setText(m.captured(1) + QLatin1Char(':'));
+                    const QFormLayout::TakeRowResult taken = form->takeRow(r);
+                    QWidget *editor = taken.fieldItem->widget();
+                    delete taken.fieldItem;
+                    auto *box = new QWidget(parent);
+                    auto *h = new QHBoxLayout(box);
+                    h->setContentsMargins(0, 0, 0, 0);
+                    editor->setMaximumWidth(60);
+                    h->addWidget(editor);
+                    h->addWidget(new QLabel(m.captured(2), box));
+                    h->addStretch();
+                    form->insertRow(r, l, box);
+                    delete taken.labelItem;
+                    continue;
+                }
+            }
+            if (field && qobject_cast<QCheckBox *>(field->widget())) {
+                // over the whole row, not indented by the labels beside it
+                const QFormLayout::TakeRowResult taken = form->takeRow(r);
+                QWidget *box = taken.fieldItem->widget();
+                if (taken.labelItem) {
+                    delete taken.labelItem->widget();
+                    delete taken.labelItem;
+                }
+                delete taken.fieldItem;
+                // a long caption on two lines: the page stays within the dialog's width
+                if (auto *cb = qobject_cast<QCheckBox *>(box); cb && cb->text().size() > 30) {
+                    QString t = cb->text();
+                    const int middle = int(t.size()) / 2;
+                    int cut = int(t.indexOf(QLatin1Char(' '), middle));
+                    if (const int before = int(t.lastIndexOf(QLatin1Char(' '), middle)); before > 0 && (cut < 0 || middle - before < cut - middle))
+                        cut = before;
+                    if (cut > 0)
+                        cb->setText(t.replace(cut, 1, QLatin1Char('\n')));
+                }
+                form->insertRow(r, box);
+            } else if (field && field->widget()) {
+                field->widget()->setMaximumWidth(60);
+            }
+        }
+        return form;
+    };
+    auto group = [uebern, &rowsOf](const QString &caption, const QStringList &names) {
+        auto *g = new QGroupBox(caption, uebern);
         auto *l = new QVBoxLayout(g);
-        l->setContentsMargins(6, 2, 6, 2);
-        QWidget *rows = editorPage(names, &dsLabor);
-        rows->layout()->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(rows);
+        l->setContentsMargins(6, 0, 6, 2);
+        l->addLayout(rowsOf(names, g));
         return g;
     };
     auto *ul = new QVBoxLayout(uebern);
+    ul->setContentsMargins(4, 2, 4, 2);
+    ul->setSpacing(2);
     auto *top = new QHBoxLayout;
     auto *left = new QVBoxLayout;
-    QWidget *limits = editorPage(kUebernahme.mid(0, 4), &dsLabor);
-    limits->layout()->setContentsMargins(0, 0, 0, 0);
-    left->addWidget(limits);
-    QGroupBox *fw = group(QStringLiteral(" Fremdwasser "), {QStringLiteral("GPKT_FW_GW")});
-    left->addWidget(fw);
+    left->setSpacing(2);
+    left->addLayout(rowsOf(kUebernahme.mid(0, 4), uebern));
+    left->addWidget(group(QStringLiteral(" Fremdwasser "), {QStringLiteral("GPKT_FW_GW")}));
+    left->addWidget(group(QStringLiteral(" Lieferanten-Nr. bilden "), {QStringLiteral("TW_TYP_LNR")}));
+    left->addWidget(group(QStringLiteral(" Tankwagendatei "), {QStringLiteral("SPROBE_NUR_BGR")}));
     left->addStretch();
     auto *right = new QVBoxLayout;
+    right->setSpacing(2);
     right->addWidget(group(QStringLiteral(" Storno Gefrierpunkt "), kUebernahme.mid(5, 2)));
     QGroupBox *fp = group(QStringLiteral(" Storno Folgeprobe "), kUebernahme.mid(7, 3));
     fp->layout()->addWidget(new QLabel(QStringLiteral("zur Vorprobe zu gering ist"), fp));
     right->addWidget(fp);
+    right->addWidget(group(QStringLiteral(" MSC/BSC-Datei"), kUebernahme.mid(11, 2)));
     right->addStretch();
-    top->addLayout(left);
-    top->addLayout(right);
+    top->addLayout(left, 1);
+    top->addLayout(right, 1);
     ul->addLayout(top);
-    auto *bottom = new QHBoxLayout;
     auto *gbAnalyse = new QGroupBox(QStringLiteral(" Analysewerte "), uebern);
     gbAnalyse->setObjectName(QStringLiteral("gbAnalysewerte"));
     auto *gal = new QVBoxLayout(gbAnalyse);
@@ -650,18 +713,13 @@ QWidget *TfrLabor::buildTakeoverPage()
     QWidget *kinds = gridPage(QStringLiteral("PUebern_Art"), kPUebernArt, &dsPUebern_Art, memPUebern_Art,
                               [this] { memPUebern_Art.Append(); }, [this] { return qPUebern.Active() && !qPUebern.IsEmpty(); });
     kinds->layout()->setContentsMargins(0, 0, 0, 0);
+    kinds->layout()->setSpacing(2);
+    // five rows under the column captions, whatever else the page holds
+    if (kvui::TkvGrid *g = Grid(QStringLiteral("PUebern_Art")))
+        g->setMinimumHeight(g->View()->horizontalHeader()->sizeHint().height() + 5 * g->View()->verticalHeader()->defaultSectionSize() +
+                            2 * g->View()->frameWidth() + 4);
     gal->addWidget(kinds);
-    bottom->addWidget(gbAnalyse, 1);
-    auto *files = new QVBoxLayout;
-    files->addWidget(group(QStringLiteral(" Lieferanten-Nr. bilden "), {QStringLiteral("TW_TYP_LNR")}));
-    files->addWidget(group(QStringLiteral(" MSC/BSC-Datei"), kUebernahme.mid(11, 2)));
-    files->addWidget(group(QStringLiteral(" Tankwagendatei "), {QStringLiteral("SPROBE_NUR_BGR")}));
-    files->addStretch();
-    bottom->addLayout(files);
-    ul->addLayout(bottom, 1);
-    // the long captions wrap instead of widening the page
-    for (QLabel *l : uebern->findChildren<QLabel *>())
-        l->setWordWrap(true);
+    ul->addWidget(gbAnalyse, 1);
     return uebern;
 }
 
