@@ -4,6 +4,7 @@
 #include "interchange/kvAdis.h"
 #include "platform/core/kv_progress.h"
 #include "platform/fb/kv_fb_database.h"
+#include "platform/fb/kv_fb_ranges.h"
 #include "platform/fb/kv_fb_statement.h"
 
 #include <QDir>
@@ -41,6 +42,24 @@ const KindItem *kindItem(qint32 item)
         if (k.item == item)
             return &k;
     return nullptr;
+}
+
+// What a kind's value is called and counted in, for the refusal of a value beyond its column.
+std::pair<QString, QString> kindCaption(int art)
+{
+    static const char *const names[17] = {nullptr,        "Fett",      "Eiweiß",        "Laktose",     "fettfreie Trockenmasse",
+                                          "Zellzahl",     "Keimzahl",  nullptr,         "Gefrierpunkt", "Hemmstoff",
+                                          "Harnstoff",    "Buttersäure", "Streptokokken", "pH-Wert",    "Clostridien",
+                                          "Coliforme",    "freie Fettsäure"};
+    const QString name = art >= 1 && art <= 16 && names[art] ? QString::fromUtf8(names[art]) : QStringLiteral("Art %1").arg(art);
+    QString unit;
+    if (art >= 1 && art <= 4)
+        unit = QStringLiteral("%");
+    else if (art == 5 || art == 6)
+        unit = QStringLiteral("Tsd./ml");
+    else if (art == 8)
+        unit = QStringLiteral("°C");
+    return {name, unit};
 }
 
 // The review table's column of each kind.
@@ -299,6 +318,15 @@ int TdmAdisImport::barcodeId(const QString &barcode)
     return v.isValid() && v.toInt() >= 1 ? v.toInt() : 0;
 }
 
+void TdmAdisImport::checkRange(const QString &table, const QString &column, const QString &caption, double value,
+                               const QString &unit, const ThvsEntitaet &e)
+{
+    auto it = ranges_.find(table);
+    if (it == ranges_.end())
+        it = ranges_.insert(table, kv::fb::ColumnRanges(tr_, table));
+    kv::CheckRange(caption, value, it->value(column), unit, QStringLiteral("%1, %2").arg(kvAdis::EntityTitle(e.Nummer()), lineText(e)));
+}
+
 void TdmAdisImport::upsertAwert(int uergebnis, int art, const Fixed4 &wert, TDateTime udatum)
 {
     auto q = sql(QStringLiteral("update or insert into KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,UDATUM,BKZ,BGR,JOB) "
@@ -421,7 +449,14 @@ void TdmAdisImport::resultLine(ThvsEntitaet &e, int, int)
             refused << QStringLiteral("%1 \"%2\"").arg(it->Nummer).arg(it->AsString());
             continue;
         }
+        {
+            const auto [caption, unit] = kindCaption(k->art);
+            checkRange(QStringLiteral("KV_UERG_AWERTE"), QStringLiteral("WERT"), caption, wert->toDouble(), unit, e);
+        }
         if (id == 0) {
+            if (const StreamItem *mm = e.FindItem(804475); mm && mm->HasValue())
+                checkRange(QStringLiteral("KV_UERGEBNIS"), QStringLiteral("MMENGE"), QStringLiteral("Milchmenge"),
+                           mm->AsCurrency().toDouble(), {}, e);
             auto c = sql(QStringLiteral("select count(ID) from KV_UERGEBNIS where LIEF_MOLK=:LM and cast(PDATUM as DATE)=:D"));
             c->param(QStringLiteral("LM")).setInteger(s->ID);
             c->param(QStringLiteral("D")).setDate(pdatum.date());
@@ -590,6 +625,11 @@ void TdmAdisImport::ratingLine(ThvsEntitaet &e, int fatMode, int proteinMode)
     q->param(QStringLiteral("BD1")).setDate(month);
     q->param(QStringLiteral("LM")).setInteger(s->ID);
     q->param(QStringLiteral("BD")).setDate(month);
+    for (int i = 0; i < cols.size(); ++i) {
+        const QVariant x = v.value(cols[i]);
+        if (x.isValid())
+            checkRange(QStringLiteral("KV_BEWERTUNG"), cols[i], cols[i], x.toDouble(), {}, e);
+    }
     for (int i = 0; i < cols.size(); ++i) {
         const QVariant x = v.value(cols[i]);
         if (x.isValid())

@@ -8,8 +8,10 @@
 #include "interchange/hvs_AdisStream.h"
 #include "platform/core/kv_datetime.h"
 #include "platform/core/kv_fixed.h"
+#include "platform/core/kv_range.h"
 #include "platform/fb/kv_fb_transaction.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -122,6 +124,10 @@ private:
     void ratingLine(hvs_AdisStream::ThvsEntitaet &e, int fatMode, int proteinMode);
     int barcodeId(const QString &barcode);
     void upsertAwert(int uergebnis, int art, const kv::Fixed4 &wert, kv::TDateTime udatum);
+    // A value beyond its column refuses the file with the line named; the transaction of the
+    // take-over rolls back, so nothing of the file is written.
+    void checkRange(const QString &table, const QString &column, const QString &caption, double value,
+                    const QString &unit, const hvs_AdisStream::ThvsEntitaet &e);
     void takeOverAddresses(kv::Progress *progress);
     template <class F> void inTransaction(F &&work);
 
@@ -130,6 +136,7 @@ private:
     int molkerei_ = 0;
     hvs_AdisStream::ThvsAdisStream reader_;
     std::vector<std::unique_ptr<TLief_Molk>> suppliers_;
+    QHash<QString, QHash<QString, kv::TValueRange>> ranges_;
 };
 
 namespace dm_AdisImport {

@@ -1,5 +1,7 @@
 #include "database/data/hvs_FIBTools.h"
 
+#include "platform/fb/kv_fb_ranges.h"
+
 #include "foundation/hvs_dbtools_wait.h"
 #include "platform/core/kv_services.h"
 #include "platform/fb/kv_fb_database.h"
@@ -149,6 +151,19 @@ TFieldType FieldTypeOf(const kv::fb::ColumnInfo &c, bool guids)
     }
 }
 
+kv::TValueRange ColumnRange(const kv::fb::ColumnInfo &c)
+{
+    using kv::fb::FieldType;
+    switch (c.type) {
+    case FieldType::SmallInt: return kv::StorageRange(2, c.scale);
+    case FieldType::Integer: return kv::StorageRange(4, c.scale);
+    case FieldType::BigInt: return kv::StorageRange(8, c.scale);
+    default: return {};
+    }
+}
+
+QHash<QString, kv::TValueRange> ColumnRanges(Transaction &tr, const QString &table) { return kv::fb::ColumnRanges(tr, table); }
+
 void FieldDefsFromStatement(Statement &q, std::vector<TFieldDef> &defs, bool guids)
 {
     q.prepare();
@@ -159,6 +174,7 @@ void FieldDefsFromStatement(Statement &q, std::vector<TFieldDef> &defs, bool gui
         d.Name = c.name;
         d.DataType = FieldTypeOf(c, guids);
         d.Size = (d.DataType == ftString) ? c.length : (d.DataType == ftGuid ? 38 : 0);
+        d.Range = ColumnRange(c);
         // NOT NULL columns are not made required: keys are drawn while posting, and the
         // forms mark the fields the user must fill.
         defs.push_back(d);

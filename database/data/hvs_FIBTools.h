@@ -11,6 +11,7 @@
 #include "platform/fb/kv_fb_transaction.h"
 
 #include <QDate>
+#include <QHash>
 #include <QVariantMap>
 #include <functional>
 #include <memory>
@@ -105,6 +106,11 @@ inline void ExecQueryWithCursor(Statement &q) { ExecQuery(q, false); }
 
 // Column types as dataset fields, and a column's value into a field.
 TFieldType FieldTypeOf(const kv::fb::ColumnInfo &column, bool guids = true);
+// The values a numeric column holds (its storage and scale); unset for other columns.
+kv::TValueRange ColumnRange(const kv::fb::ColumnInfo &column);
+// The ranges of a table's numeric columns by column name, read from their domains (storage and
+// scale), for checks of values before they are written.
+QHash<QString, kv::TValueRange> ColumnRanges(Transaction &tr, const QString &table);
 void FieldDefsFromStatement(Statement &q, std::vector<TFieldDef> &defs, bool guids = true);
 void AssignField(TField &field, const kv::fb::Field &column);
 // The value AssignField stores: a column's value converted to the field's type (NULL invalid).

@@ -615,17 +615,22 @@ void SetPWertText(TField *field, const QString &text, int kind)
 {
     if (!field)
         return;
-    bool negate = false;
-    const int decimals = pwertDecimals(kind, negate);
-    if (decimals >= 0) {
-        kvTools::SetFloatFieldText(field, text, decimals, negate);
-        return;
+    try {
+        bool negate = false;
+        const int decimals = pwertDecimals(kind, negate);
+        if (decimals >= 0) {
+            kvTools::SetFloatFieldText(field, text, decimals, negate);
+            return;
+        }
+        const QString t = text.trimmed();
+        if (t.isEmpty())
+            field->Clear();
+        else
+            field->SetAsString(t);
+    } catch (const kv::ERangeError &e) {
+        // the kind knows what the column counts in
+        throw e.With(kvConstPWert::Einheit(kind));
     }
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        field->Clear();
-    else
-        field->SetAsString(t);
 }
 
 TField *AttachPWertSetText(TField *field, int kind)
@@ -637,6 +642,40 @@ TField *AttachPWertSetText(TField *field, int kind)
             kvTools::SetFloatFieldText(&f, text, decimals, negate);
         };
     return field;
+}
+
+void AttachPWertByKind(TField *field, const QString &kindField, const QString &plainFormat, const QString &plainEditFormat,
+                       bool typedByKind)
+{
+    if (!field)
+        return;
+    auto kindOf = [kindField](const TField &f) {
+        TField *k = f.DataSet() ? f.DataSet()->FindField(kindField) : nullptr;
+        const int kind = k && !k->IsNull() ? k->AsInteger() : 0;
+        return kind >= 1 && kind <= kvConstPWert::KindCount ? kind : 0;
+    };
+    field->OnGetText = [kindOf, plainFormat, plainEditFormat](TField &f, QString &text, bool display) {
+        if (f.IsNull()) {
+            text.clear();
+            return;
+        }
+        const int kind = kindOf(f);
+        const QString format = kind > 0 ? kvConstPWert::PWertFormat(kind, !display)
+                                        : (display || plainEditFormat.isEmpty() ? plainFormat : plainEditFormat);
+        text = kv::FormatFloat(format, f.AsFloat());
+    };
+    field->OnSetText = [kindOf, typedByKind](TField &f, const QString &text) {
+        const int kind = typedByKind ? kindOf(f) : 0;
+        if (kind > 0) {
+            SetPWertText(&f, text, kind);
+            return;
+        }
+        const QString t = text.trimmed();
+        if (t.isEmpty())
+            f.Clear();
+        else
+            f.SetAsString(t);
+    };
 }
 
 void SetupPWertField(TField *field, int kind)

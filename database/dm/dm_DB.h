@@ -234,4 +234,9 @@ void SetPWertText(TField *field, const QString &text, int kind);
 TField *AttachPWertSetText(TField *field, int kind);
 void SetupPWertField(TField *field, int kind);
 void SetupPWertFieldOf(TDataSet &ds, int kind);
+// A value whose kind is the row's kindField: shown in the kind's format (PWertFormat) and typed
+// by its rule (SetPWertText: decimals, a freezing point negated); without a kind shown in the
+// plain formats and stored as typed. typedByKind false: typed as a plain number always.
+void AttachPWertByKind(TField *field, const QString &kindField, const QString &plainFormat,
+                       const QString &plainEditFormat = {}, bool typedByKind = true);
 } // namespace dm_DB

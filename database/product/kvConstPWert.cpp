@@ -76,6 +76,16 @@ int Decimals(int kind)
     return r ? r->Decimals : 0;
 }
 
+QString Einheit(int kind)
+{
+    switch (kind) {
+    case 1: case 2: case 3: case 4: case 19: return QStringLiteral("%");
+    case 5: case 6: case 7: return QStringLiteral("Tsd./ml");
+    case 8: case 20: return QStringLiteral("°C");
+    default: return {};
+    }
+}
+
 QString PWertFormat(int kind, bool edit)
 {
     QString f = edit ? QStringLiteral("0") : QStringLiteral("#,##0");

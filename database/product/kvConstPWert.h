@@ -30,6 +30,8 @@ QString PWertName(int kind);
 // is not -1 and the kind's level is below it.
 int PWertByName(const QString &fieldName, int minLevel);
 int Decimals(int kind);
+// The unit a value of the kind is counted in ("Tsd./ml" for cell and germ counts); empty when none.
+QString Einheit(int kind);
 // "#,##0" with one "0" per decimal after "."; for editing without "#" and ",".
 QString PWertFormat(int kind, bool edit);
 QString MaskText(qint64 mask);

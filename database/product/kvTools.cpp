@@ -231,10 +231,12 @@ void PostDetail(TDataSet &ds)
 
 void ScaleFloatField(TField &field, int decimals, bool negate)
 {
+    // The typed text is gone once a kind's format shows the value ("520,000"): a whole number
+    // stands for one typed without decimal separator.
     if (!field.IsNull()) {
-        const QString text = field.Text().trimmed();
-        if (!text.contains(QLatin1Char(',')))
-            setFixed(field, wholeTextScaled(text, decimals));
+        const Fixed4 v = field.AsFixed();
+        if (v.raw() % Fixed4::kScale == 0)
+            setFixed(field, Fixed4::fromScaled(v.raw() / Fixed4::kScale, decimals));
     }
     if (negate)
         negateIfPositive(field);

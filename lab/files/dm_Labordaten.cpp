@@ -1,5 +1,6 @@
 #include "lab/files/dm_Labordaten.h"
 
+#include "database/data/hvs_FIBTools.h"
 #include "database/product/kvAnalysisTypes.h"
 #include "database/product/kvConstPWert.h"
 #include "foundation/kvException.h"
@@ -381,25 +382,19 @@ bool TdmLabordaten::Import(int dairy)
     return true;
 }
 
-// A value beyond the value column (NUMERIC(9,4)) refuses the file before anything is written,
-// named as the reading errors are.
+// A value beyond the value column refuses the file before anything is written, named as the
+// reading errors are, with the unit the kind counts in.
 void TdmLabordaten::CheckValueRange(const QList<int> &kinds) const
 {
+    const kv::TValueRange range = hvs_FIBTools::ColumnRanges(*tr_, QStringLiteral("KV_PROBE_AWERTE")).value(QStringLiteral("WERT"));
     for (size_t i = 0; i < mLabDaten_.size(); ++i) {
         const TLabRecord &r = mLabDaten_[i];
         for (int k : kinds) {
             if (!TLabRecord::HasField(k) || !r.Werte[size_t(k)])
                 continue;
-            const double v = *r.Werte[size_t(k)];
-            const double scaled = std::round(v * 10000);
-            if (scaled >= -2147483648.0 && scaled <= 2147483647.0)
-                continue;
-            throw kv::EConvertError(QStringLiteral("Datei \"%1\", Probe %2 (Barcode %3), %4: Wert %5 ist zu %6")
-                                        .arg(fileName_, QString::number(r.PNR_LAB.value_or(int(i) + 1)),
-                                             r.BARCODE_Lab.value_or(QString()), kvConstPWert::PWertText(k, false),
-                                             QString::number(v, 'g', 15),
-                                             v > 0 ? QStringLiteral("groß (höchstens 214748,3647)")
-                                                   : QStringLiteral("klein (mindestens -214748,3648)")));
+            kv::CheckRange(kvConstPWert::PWertText(k, false), *r.Werte[size_t(k)], range, kvConstPWert::Einheit(k),
+                           QStringLiteral("Datei \"%1\", Probe %2 (Barcode %3)")
+                               .arg(fileName_, QString::number(r.PNR_LAB.value_or(int(i) + 1)), r.BARCODE_Lab.value_or(QString())));
         }
     }
 }

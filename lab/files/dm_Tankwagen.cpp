@@ -1,5 +1,8 @@
 #include "lab/files/dm_Tankwagen.h"
 
+#include "database/data/hvs_FIBTools.h"
+#include "database/product/kvConstPWert.h"
+
 #include "lab/files/kvTW_ADIS.h"
 #include "lab/files/kvTW_DICO.h"
 #include "lab/files/kvTW_MAK.h"
@@ -455,11 +458,37 @@ bool TdmTankwagen::CheckTours()
     return answer;
 }
 
+void TdmTankwagen::CheckValueRange() const
+{
+    const QHash<QString, kv::TValueRange> tour = hvs_FIBTools::ColumnRanges(*tr_, QStringLiteral("KV_TOUR"));
+    const QHash<QString, kv::TValueRange> probe = hvs_FIBTools::ColumnRanges(*tr_, QStringLiteral("KV_PROBE"));
+    for (size_t i = 0; i < mTWDaten_.size(); ++i) {
+        const TTWRecord &r = mTWDaten_[i];
+        QString where = QStringLiteral("Datei \"%1\", Datensatz %2").arg(fileName_).arg(i + 1);
+        if (r.BARCODE_TW && !r.BARCODE_TW->isEmpty())
+            where += QStringLiteral(" (Barcode %1)").arg(*r.BARCODE_TW);
+        auto check = [&where](const QHash<QString, kv::TValueRange> &ranges, const char *column, const char *caption,
+                              const auto &value, const QString &unit = {}) {
+            if (value)
+                kv::CheckRange(QString::fromUtf8(caption), double(*value), ranges.value(QString::fromLatin1(column)), unit, where);
+        };
+        check(tour, "TOUR", "Tour", r.TOUR);
+        check(tour, "ORG_MNR", "Molkerei", r.MOLKEREI_TW);
+        check(tour, "FAHRER", "Fahrer", r.FAHRER);
+        check(tour, "FAHRZEUG", "Fahrzeug", r.FAHRZEUG);
+        check(probe, "ORG_LNR", "Lieferant", r.LIEFERANT_TW);
+        check(probe, "PNR_TW", "Probennumerator Tankwagen", r.PNR_TW);
+        check(probe, "MMENGE", "Milchmenge", r.MMENGE, kvConstPWert::Einheit(23));
+        check(probe, "TEMP", "Temperatur", r.TEMP, kvConstPWert::Einheit(20));
+    }
+}
+
 bool TdmTankwagen::Import()
 {
     StartProgress(int(mTWDaten_.size()));
     if (mTWDaten_.empty())
         return false;
+    CheckValueRange();
     QStringList newTours;
     int batch = 0;
     try {

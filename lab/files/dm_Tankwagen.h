@@ -166,6 +166,8 @@ private:
     void ReadDairySettings(int molkereiId);
     bool CheckTours();
     bool Import();
+    // A value beyond its column refuses the file before anything is written.
+    void CheckValueRange() const;
     int SupplierStatus(int liefMolk, kv::TDateTime pdatum);
     void Archivieren(const QString &name);
     void RemoveSource();

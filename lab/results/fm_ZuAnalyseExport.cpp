@@ -108,13 +108,20 @@ std::vector<TProbe> RowsOf(TDataSet &rows)
     std::vector<TProbe> out;
     const TBookmark mark = rows.GetBookmark();
     const bool filtered = rows.Filtered();
+    // the files and their counters follow the bottles, not the order the user sorted the grid by
+    const QString sorted = rows.SortedField();
+    const bool descending = rows.SortedDescending(), noCase = rows.SortedCaseInsensitive();
     rows.DisableControls();
     const auto back = qScopeGuard([&] {
+        if (!sorted.isEmpty())
+            rows.SetSortedField(sorted, descending, noCase);
         rows.SetFiltered(filtered);
         if (mark && rows.BookmarkValid(mark))
             rows.GotoBookmark(mark);
         rows.EnableControls();
     });
+    if (!sorted.isEmpty())
+        rows.SetSortedField(QString());
     rows.SetFiltered(false);
     auto field = [&](const char *name) { return rows.FindField(QLatin1String(name)); };
     TField *bkz = field("P_BKZ"), *lief = field("LIEFERANT_ID"), *lm = field("LIEF_MOLK"), *pd = field("PDATUM"),

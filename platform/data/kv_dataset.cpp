@@ -133,11 +133,15 @@ void TDataSet::CreateFields()
     if (size_t(byName_.size()) != fields_.size())
         initFieldIndexes();
     for (const TFieldDef &d : fieldDefs_) {
-        if (FindField(d.Name))
+        if (TField *own = FindField(d.Name)) {
+            if (!own->Range.IsSet())
+                own->Range = d.Range;
             continue;
+        }
         auto f = std::make_unique<TField>(this, d.Name, d.DataType, d.Size, fkData);
         f->Required = d.Required;
         f->ReadOnly = d.ReadOnly;
+        f->Range = d.Range;
         f->index_ = int(fields_.size());
         byName_.insert(f->name_, f.get());
         byFoldedName_.insert(f->name_.toCaseFolded(), f.get());
@@ -381,6 +385,14 @@ void TDataSet::setFieldValue(TField *f, const QVariant &v)
     if (!rec || !rec->values)
         throw EDatabaseError(u(kNotEditing));
     QVariant &slot = rec->values[size_t(f->index_)];
+    if (f->Range.IsSet() && !loading_) {
+        // refused here, before the database answers with its raw overflow
+        const QVariant c = f->Coerce(v);
+        if (c.isValid() && f->IsNumeric()) {
+            const double d = c.metaType() == QMetaType::fromType<kv::Fixed4>() ? c.value<kv::Fixed4>().toDouble() : c.toDouble();
+            kv::CheckRange(f->DisplayLabel(), d, f->Range);
+        }
+    }
     if (f->OnValidate) {
         const QVariant old = slot;
         slot = f->Coerce(v);

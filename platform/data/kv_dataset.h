@@ -16,6 +16,7 @@
 #include "platform/core/kv_datetime.h"
 #include "platform/core/kv_error.h"
 #include "platform/core/kv_fixed.h"
+#include "platform/core/kv_range.h"
 #include <deque>
 #include <functional>
 #include <memory>
@@ -58,6 +59,7 @@ struct TFieldDef {
     int Size = 0;
     bool Required = false;
     bool ReadOnly = false;
+    kv::TValueRange Range;   // numeric columns: what the column holds
 };
 
 class TField {
@@ -93,6 +95,9 @@ public:
     QString DisplayFormat;        // FormatFloat / FormatDateTime pattern
     QString EditFormat;           // numeric fields only; empty: plain number
     QString DisplayValues;        // boolean fields: "true text;false text"
+    // Numeric fields: the values the column holds. A value set beyond it is refused
+    // (kv::ERangeError naming the field's label, the value and the range).
+    kv::TValueRange Range;
 
     // Lookup fields: LookupDataSet.Lookup(LookupKeyFields, values of KeyFields, LookupResultField)
     TDataSet *LookupDataSet = nullptr;
@@ -275,6 +280,8 @@ public:
     // Semicolon-separated field names; empty: storage order.
     QString SortedField() const { return sortedField_; }
     void SetSortedField(const QString &fields, bool descending = false, bool caseInsensitive = false);
+    bool SortedDescending() const { return sortDesc_; }
+    bool SortedCaseInsensitive() const { return sortNoCase_; }
 
     // --- controls --------------------------------------------------------------------
     void DisableControls();

@@ -325,8 +325,9 @@ TEST_P(Labordaten, AValueTooLargeForItsColumnIsNamedAndNothingWritten)
         m.ImportFile(in(), 2, QStringLiteral("big.dat"));
         ADD_FAILURE() << "imported";
     } catch (const kv::Exception &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Datei \"big.dat\", Probe 2 (Barcode 80000012), %1: Wert 300000 ist zu groß "
-                                              "(höchstens 214748,3647)").arg(kvConstPWert::PWertText(5, false)));
+        EXPECT_EQ(e.message(), QStringLiteral("Datei \"big.dat\", Probe 2 (Barcode 80000012): Der Wert 300000 für \"%1\" liegt "
+                                              "außerhalb des zulässigen Bereichs von -214748,3648 bis 214748,3647 Tsd./ml.")
+                                   .arg(kvConstPWert::PWertText(5, false)));
     }
     EXPECT_EQ(rows(), before);
     EXPECT_TRUE(inFolder(QStringLiteral("big.dat")));

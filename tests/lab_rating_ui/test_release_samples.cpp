@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QPushButton>
 #include <QTimer>
 #include <QHeaderView>
 #include <QTableView>
@@ -301,6 +302,33 @@ TEST_P(ReleaseSamples, InvalidSampleAnsweredNoLeavesNothing)
     EXPECT_EQ(samplesOf(lm), 0);
     EXPECT_TRUE(freigabeOf(lm).isNull());
     EXPECT_EQ(sperreOf(lm), QDate(2017, 3, 6));
+}
+
+// "&Ende" with an entry that is no valid release sample asks; "Nein" keeps the dialog open with
+// the entry as typed, and nothing is stored.
+TEST_P(ReleaseSamples, EndAnsweredNoKeepsTheDialogAndTheEntry)
+{
+    const int lm = member(8, QDate(2017, 3, 6));
+    ReleaseBoxes boxes;
+    bool open_ = false;
+    open(lm, [&](TfmErfFProben &f) {
+        f.SetEntry(QDate(2017, 3, 8), QDate(2017, 3, 9), 520, 40);
+        f.UpdateActions();
+        auto *ende = f.findChild<QPushButton *>(QStringLiteral("btnOK"));
+        ASSERT_NE(ende, nullptr);
+        ASSERT_TRUE(ende->isEnabled());
+        EXPECT_EQ(ende->text(), QStringLiteral("&Ende"));
+        boxes.answers = {QStringLiteral("&Nein")};
+        ende->click();
+        QApplication::processEvents();
+        open_ = f.isVisible() && f.ModalResult() == mrNone;
+        EXPECT_EQ(f.memFProbe_Add.FieldByName(QStringLiteral("PDATUM"))->AsDate(), QDate(2017, 3, 8)) << "the entry as typed";
+        EXPECT_EQ(f.memFProbe_Add.FieldByName(QStringLiteral("ZELLEN"))->AsInteger(), 520);
+    });
+    EXPECT_TRUE(open_) << "the dialog stays open";
+    EXPECT_EQ(boxes.all(), QStringLiteral("Es ist keine gültige Freigabeprobe. Freigabeprobe trotzdem speichern?"));
+    EXPECT_EQ(samplesOf(lm), 0);
+    EXPECT_TRUE(freigabeOf(lm).isNull());
 }
 
 TEST_P(ReleaseSamples, FailedInsertLeavesTheStopDateUnmoved)

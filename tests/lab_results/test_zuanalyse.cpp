@@ -4,6 +4,7 @@
 #include "lab/results/fm_ZuAnalyseExport.h"
 #include "lab/results/fm_ZuAnalyseImport.h"
 #include "platform/core/kv_progress.h"
+#include "platform/data/kv_memdata.h"
 #include "support/kv_test.h"
 
 #include <QDir>
@@ -162,6 +163,41 @@ TEST_P(ZuAnalyse, FailuresNameTheirCause)
     EXPECT_EQ(ex::BuildLines(ex::kClostridien, QStringLiteral("X1"), {}, many).size(), 999);
     // a dairy text cannot lead out of the folder
     EXPECT_EQ(ex::FileName(QStringLiteral("/x"), 5, QStringLiteral("../a/b"), 2), QStringLiteral("/x/5_.._a_b.leu"));
+}
+
+// The editor's rows sorted by the user give the files in the order the rows were loaded (the
+// bottles), the clostridia counter with it; the sort stays on the rows.
+TEST(ZuAnalyseExportRows, SortedRowsExportInTheirLoadedOrder)
+{
+    TMemData rows;
+    rows.AddField(QStringLiteral("BARCODE"), ftString, 8);
+    rows.AddField(QStringLiteral("PNR_LAB"), ftInteger);
+    rows.AddField(QStringLiteral("P_BKZ"), ftInteger);
+    rows.AddField(QStringLiteral("PDATUM"), ftDateTime);
+    rows.AddField(QStringLiteral("UDATUM"), ftDateTime);
+    rows.Open();
+    const QStringList bottles = {QStringLiteral("30000003"), QStringLiteral("10000001"), QStringLiteral("20000002")};
+    for (int i = 0; i < bottles.size(); ++i) {
+        rows.Append();
+        rows.FieldByName(QStringLiteral("BARCODE"))->SetAsString(bottles[i]);
+        rows.FieldByName(QStringLiteral("PNR_LAB"))->SetAsInteger(i + 1);
+        rows.FieldByName(QStringLiteral("P_BKZ"))->SetAsInteger(1);
+        rows.FieldByName(QStringLiteral("PDATUM"))->SetAsDate(QDate(2026, 3, 2));
+        rows.FieldByName(QStringLiteral("UDATUM"))->SetAsDate(QDate(2026, 3, 3));
+        rows.Post();
+    }
+    rows.SetSortedField(QStringLiteral("BARCODE"));
+    rows.First();
+    ASSERT_EQ(rows.FieldByName(QStringLiteral("BARCODE"))->AsString(), QStringLiteral("10000001")) << "the grid is sorted";
+    const std::vector<ex::TProbe> got = ex::RowsOf(rows);
+    ASSERT_EQ(got.size(), 3u);
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i].BARCODE, bottles[int(i)]) << i;
+    const QStringList clost = ex::BuildLines(1, QStringLiteral("LAB"), {}, got);
+    ASSERT_EQ(clost.size(), 3);
+    EXPECT_TRUE(clost[0].startsWith(QStringLiteral("? 001"))) << clost[0].toStdString();
+    EXPECT_TRUE(clost[0].endsWith(QStringLiteral("30000003"))) << "counter 1 is the first bottle: " << clost[0].toStdString();
+    EXPECT_EQ(rows.SortedField(), QStringLiteral("BARCODE")) << "the user's sort stays";
 }
 
 TEST(ZuAnalyseReader, LinesOfBothLayouts)

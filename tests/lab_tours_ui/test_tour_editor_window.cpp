@@ -551,6 +551,37 @@ TEST_P(TourEditorWindow, BatchModeClosesOnlyWhenNoLaboratoryFileIsOpen)
     EXPECT_EQ(status("KV_TOUR", t), 3);
 }
 
+// "Tour abschließen" with marks not yet saved stores them with the closed state.
+TEST_P(TourEditorWindow, ClosingTheTourKeepsItsUnsavedMarks)
+{
+    TfmTourBearb::MarkDialog = [](QWidget *, kvTourBearb::TAWertKZRec &rec) {
+        rec.BGR = 2;
+        return true;
+    };
+    const int t = tour(twagen(QStringLiteral("TW0314.DAT")), 15);
+    const int p = sample(t, member(97), QDateTime(QDate(2026, 3, 14), QTime(6, 0)), 1);
+    const int lab = labfile(QStringLiteral("LAB0314.CSV"), QDate(2026, 3, 15), 9);
+    value(p, batchprobe(lab));
+
+    TourEditorBoxes boxes;
+    TfmTourBearb f(nullptr, db(), 5, false);
+    f.LoadTour(t, 0, true);
+    f.show();
+    QApplication::processEvents();
+    select(f, {rowOf(f, p)}, "LIEF_MOLK");
+    ASSERT_TRUE(f.acWert_Storno->isEnabled());
+    f.acWert_Storno->trigger();
+    EXPECT_EQ(rowValue(f, p, "P_BKZ").toInt(), 6);
+    f.Actions->UpdateActions();
+    ASSERT_TRUE(f.btnFertig->isEnabled());
+    f.btnFertig->click();
+    QApplication::processEvents();
+    EXPECT_EQ(f.result(), int(mrOk)) << boxes.texts.join('\n').toStdString();
+    EXPECT_EQ(status("KV_TOUR", t), 3);
+    EXPECT_EQ(scalar(QStringLiteral("select P_BKZ from KV_PROBE where ID=%1").arg(p)).toInt(), 6) << "the mark is kept";
+    EXPECT_EQ(scalar(QStringLiteral("select P_BGR from KV_PROBE where ID=%1").arg(p)).toInt(), 2);
+}
+
 TEST_P(TourEditorWindow, AnotherDairyMovesTheSamplesToItsMemberships)
 {
     const int t = tour(twagen(QStringLiteral("TW0312.DAT")), 13);

@@ -18,6 +18,8 @@
 #include "foundation/ui/hvsWizard.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -302,6 +304,36 @@ TEST_P(ListWindows, SinglePrintCommandsCarryTheProgramKeys)
         c.action->trigger();
         c.button->click();
         EXPECT_EQ(calls_, (QStringList{c.call, c.call}));
+    }
+}
+
+// Ctrl+P and Ctrl+V pressed as keys where the focus is run "&Druck" and "Druck&vorlage".
+TEST_P(ListWindows, SinglePrintKeysPressedRunTheirCommands)
+{
+    dm_Liste::RegisterPrintRoutine(dm_Liste::TPrintRoutine::PrintStammdaten, [this](const TPrParameter &p) {
+        calls_ << QString("S%1/%2/%3").arg(p.Liste).arg(p.Adresse).arg(p.AllowDesign);
+    });
+    exec("update KV_LISTE set TYP=2 where ID=17");
+    TfmLstEinzeldruck f;
+    f.Preselect(17, 0);
+    f.show();
+    f.activateWindow();
+    QApplication::setActiveWindow(&f);
+    f.wzAuswahl->BtnNext()->Button()->click();
+    f.wzAuswahl->BtnNext()->Button()->click();
+    ASSERT_EQ(f.wzAuswahl->ActivePage(), f.wpDruck);
+    f.btnDruck->setFocus();
+    QApplication::processEvents();
+    for (auto [key, call] : {std::pair{Qt::Key_P, "S17/0/0"}, std::pair{Qt::Key_V, "S17/0/1"}}) {
+        calls_.clear();
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
+        QApplication::sendEvent(focus, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::ControlModifier);
+        QApplication::sendEvent(focus, &release);
+        QApplication::processEvents();
+        EXPECT_EQ(calls_, QStringList{QString::fromLatin1(call)}) << "Ctrl+" << char(key);
     }
 }
 

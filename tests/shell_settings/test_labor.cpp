@@ -19,6 +19,11 @@
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QScrollBar>
+#include <QHeaderView>
+#include <QTableView>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 using namespace kvtest;
@@ -356,6 +361,157 @@ TEST_P(SettingsLabor, SClassParametersBelowTheSClass)
     dlg.done(mrOk);
     EXPECT_EQ(count("select cast(AMW_VWERT*10000 as integer) from KV_MOLK_SKL_ART where ART=8"), -5200);
     EXPECT_EQ(count("select A.MOLK_SKL - S.ID from KV_MOLK_SKL_ART A join KV_MOLK_SKL S on S.ID=A.MOLK_SKL"), 0);
+}
+
+// The laboratory's federal state is chosen on the page from the municipality directory's states
+// and saved with it; the page shows the state's name.
+TEST_P(SettingsLabor, TheFederalStateIsChosenOnThePage)
+{
+    exec("insert into KV_GEMEINDESCHL(ID,OWNER,SCHLUESSEL,TYP,NAME) values(7001,0,3,1,'Niedersachsen')");
+    exec("insert into KV_GEMEINDESCHL(ID,OWNER,SCHLUESSEL,TYP,NAME) values(7002,0,5,1,'Nordrhein-Westfalen')");
+    exec("update KV_ADRESSE set LAND=null where ID=1");
+    {
+        TfmEinstellungen dlg;
+        TfrLabor *page = open(dlg);
+        ASSERT_NE(page, nullptr);
+        ASSERT_NE(page->cbLand, nullptr);
+        const int i = page->cbLand->findText(QStringLiteral("3 - Niedersachsen"));
+        ASSERT_GE(i, 0) << "the states of the directory are offered";
+        EXPECT_EQ(page->cbLand->currentText(), QString()) << "no state yet";
+        // picked from the drop-down
+        page->cbLand->setCurrentIndex(i);
+        emit page->cbLand->activated(i);
+        EXPECT_EQ(page->qAdresse.FieldByName("LAND")->DisplayText(), QStringLiteral("3 - Niedersachsen"));
+        dlg.done(mrOk);
+    }
+    EXPECT_EQ(count("select LAND from KV_ADRESSE where ID=1"), 3);
+    TfmEinstellungen dlg;
+    TfrLabor *page = open(dlg);
+    EXPECT_EQ(page->cbLand->currentText(), QStringLiteral("3 - Niedersachsen")) << "shown again";
+    dlg.done(mrAbort);
+}
+
+// Thresholds, limits and S-class values are shown in their kind's format and typed by its rule,
+// as in the dairy editor: a freezing point typed "520" is -0,520, also when typed before its kind.
+TEST_P(SettingsLabor, ValuesTakeTheFormatAndRuleOfTheirKind)
+{
+    kinds();
+    TfmEinstellungen dlg;
+    TfrLabor *page = open(dlg);
+    TDataSet &w = page->qWBrief;
+    w.Append();
+    w.FieldByName("ART")->SetAsInteger(8);
+    w.FieldByName("EW_VBED")->SetAsInteger(4);
+    w.FieldByName("EW_VWERT")->SetText("520");
+    EXPECT_EQ(w.FieldByName("EW_VWERT")->DisplayText(), QStringLiteral("-0,520"));
+    w.Post();
+    // typed first, the kind chosen after
+    w.Append();
+    w.FieldByName("EW_VWERT")->SetText("3,5");
+    w.FieldByName("ART")->SetAsInteger(1);
+    EXPECT_EQ(w.FieldByName("EW_VWERT")->DisplayText(), QStringLiteral("3,50"));
+    w.Post();
+    w.Append();
+    w.FieldByName("EW_VWERT")->SetText("1234,5");
+    EXPECT_EQ(w.FieldByName("EW_VWERT")->DisplayText(), QStringLiteral("1.234,5000")) << "without kind";
+    w.Cancel();
+    TDataSet &pl = page->qPlausi_Art;
+    pl.Append();
+    pl.FieldByName("ART")->SetAsInteger(1);
+    pl.FieldByName("NB_VWERT")->SetText("3,1");
+    pl.FieldByName("ABWVP_WERT")->SetText("0,2");
+    EXPECT_EQ(pl.FieldByName("NB_VWERT")->DisplayText(), QStringLiteral("3,10"));
+    EXPECT_EQ(pl.FieldByName("ABWVP_WERT")->DisplayText(), QStringLiteral("0,20"));
+    pl.Post();
+    page->Action("Skl.Neu")->trigger();
+    page->qSkl.FieldByName("NUMMER")->SetAsInteger(1);
+    page->qSkl.FieldByName("BEZEICHNUNG")->SetAsString("S");
+    page->qSkl.Post();
+    TDataSet &p = page->qSKL_ART;
+    p.Append();
+    p.FieldByName("AMW_VWERT")->SetText("510");
+    p.FieldByName("ART")->SetAsInteger(8);
+    p.FieldByName("AMW_VBED")->SetAsInteger(4);
+    p.Post();
+    EXPECT_EQ(p.FieldByName("AMW_VWERT")->DisplayText(), QStringLiteral("-0,510"));
+    dlg.done(mrOk);
+    EXPECT_EQ(count("select cast(EW_VWERT*10000 as integer) from KV_MOLK_WBRIEFE where MOLKEREI=1 and ART=8"), -5200);
+    EXPECT_EQ(count("select cast(EW_VWERT*10000 as integer) from KV_MOLK_WBRIEFE where MOLKEREI=1 and ART=1"), 35000);
+    EXPECT_EQ(count("select cast(AMW_VWERT*10000 as integer) from KV_MOLK_SKL_ART where ART=8"), -5100);
+}
+
+// A letter kind twice is refused naming the kind or the event as the cell shows it.
+TEST_P(SettingsLabor, ADuplicateLetterNamesItsKindOrEvent)
+{
+    kinds();
+    TfmEinstellungen dlg;
+    TfrLabor *page = open(dlg);
+    for (int run = 0; run < 2; ++run) {
+        page->qWBrief.Append();
+        page->qWBrief.FieldByName("ART")->SetAsInteger(1);
+        page->qWBrief.FieldByName("EW_VBED")->SetAsInteger(4);
+        page->qWBrief.FieldByName("EW_VWERT")->SetText("5");
+        if (run == 0)
+            page->qWBrief.Post();
+        else
+            EXPECT_ANY_THROW(page->qWBrief.Post());
+    }
+    const QString kind = page->qWBrief.FieldByName("ART")->DisplayText();
+    EXPECT_TRUE(boxes_.has(QStringLiteral("E: Probenart \"%1\" schon vorhanden!").arg(kind))) << boxes_.shown.join('\n').toStdString();
+    page->qWBrief.Cancel();
+    for (int run = 0; run < 2; ++run) {
+        page->qIBrief.Append();
+        page->qIBrief.FieldByName("ART")->SetAsInteger(1);
+        if (run == 0)
+            page->qIBrief.Post();
+        else
+            EXPECT_ANY_THROW(page->qIBrief.Post());
+    }
+    const QString event = page->qIBrief.FieldByName("ART")->DisplayText();
+    EXPECT_NE(event, QStringLiteral("1")) << "the event's text";
+    EXPECT_TRUE(boxes_.has(QStringLiteral("E: Ereignis \"%1\" schon vorhanden!").arg(event))) << boxes_.shown.join('\n').toStdString();
+    dlg.done(mrAbort);
+}
+
+// At the settings dialog's size the takeover page shows the analysis kinds with one header row,
+// five rows, no horizontal scroll bar and their buttons, and no option's caption is cut.
+TEST_P(SettingsLabor, TheTakeoverKindsHaveRoomForTheirRowsAndButtons)
+{
+    kinds();
+    for (int k = 0; k < 6; ++k)
+        exec(QStringLiteral("insert into KV_SCHL_PWERT(ID,NAME,TXT,SCAN,AKTIV,JOB) values(%1,'K%1','Art %1',2,1,0)").arg(40 + k));
+    TfmEinstellungen dlg;
+    dlg.show();
+    TfrLabor *page = open(dlg);
+    ASSERT_NE(page, nullptr);
+    page->pcLabor->setCurrentIndex(2);
+    QApplication::processEvents();
+    kvui::TkvGrid *g = page->Grid("PUebern_Art");
+    ASSERT_NE(g, nullptr);
+    for (int k = 0; k < 6; ++k) {
+        page->memPUebern_Art.Append();
+        page->memPUebern_Art.FieldByName("ART")->SetAsInteger(40 + k);
+        page->memPUebern_Art.Post();
+    }
+    QApplication::processEvents();
+    KeepPicture(page, "labor_datenuebernahme");
+    QTableView *v = g->View();
+    EXPECT_FALSE(v->horizontalScrollBar()->isVisible()) << "all columns shown";
+    const int rowHeight = v->verticalHeader()->defaultSectionSize();
+    EXPECT_GE(v->viewport()->height(), 5 * rowHeight) << "five rows: " << v->viewport()->height() << " for " << rowHeight;
+    EXPECT_GE(g->mapTo(page, QPoint(0, 0)).y() + g->height() - v->viewport()->height(), 0);
+    // the buttons of the grid are on its tool bar, none behind the overflow arrow
+    auto *tb = g->parentWidget()->findChild<QToolBar *>();
+    ASSERT_NE(tb, nullptr);
+    for (QAction *a : tb->actions())
+        if (QWidget *b = tb->widgetForAction(a))
+            EXPECT_TRUE(b->isVisible()) << a->text().toStdString();
+    // one header row: the column captions name themselves
+    EXPECT_TRUE(g->Bands().isEmpty()) << "no band row over the columns";
+    for (QCheckBox *b : page->pcLabor->widget(2)->findChildren<QCheckBox *>())
+        if (b->isVisible())
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+    dlg.done(mrAbort);
 }
 
 struct MessageCatcher : QWidget {

@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QTableView>
+#include <QKeyEvent>
 #include <QTabWidget>
 #include "platform/ui/kv_dateedit.h"
 #include "shell/month/ui/kvMonatEingabe.h"
@@ -202,6 +204,94 @@ TEST_P(SettingsLand, TheRatingMonthFromTheCalendar)
     EXPECT_TRUE(page->edBewMonat->Monat().isNull()) << "emptied after adding";
     dlg.done(mrOk);
     EXPECT_EQ(count("select count(*) from KV_BLAND_LSPERRE where BEW_MONAT='2017-02-01' and LIEFERSPERRE='2017-02-28'"), 1);
+}
+
+// "Hinzufügen" only while something is in the plan's input; after every refusal but a missing
+// input the input is emptied, a missing input is kept for completing.
+TEST_P(SettingsLand, AddingIsOfferedForAnInputAndARefusedDateEmptiesIt)
+{
+    setLand(1);
+    TfmEinstellungen dlg;
+    ASSERT_TRUE(dlg.SelectNode("Bundesland"));
+    auto *page = dlg.PageOf<TfrEinstLand>();
+    dlg.show();
+    if (auto *tabs = page->findChild<QTabWidget *>())
+        tabs->setCurrentIndex(tabs->count() - 1);
+    QApplication::processEvents();
+    page->Actions->UpdateActions();
+    EXPECT_FALSE(page->btnHinzufuegen->isEnabled()) << "nothing typed";
+    page->edBewMonat->SetMonat(QDate(2017, 2, 1));
+    QApplication::processEvents();
+    EXPECT_TRUE(page->btnHinzufuegen->isEnabled()) << "the input row is being edited";
+    // the date missing: the month stays for completing
+    page->btnHinzufuegen->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes_.has(QStringLiteral("E: Eingabe Bewertungsmonat oder Liefersperrdatum fehlt!"))) << boxes_.shown.join('\n').toStdString();
+    EXPECT_EQ(page->edBewMonat->Monat(), QDate(2017, 2, 1));
+    // a date before the end of the rating month: refused, and the input emptied
+    page->edLiefersperre->setDate(QDate(2017, 2, 27));
+    page->btnHinzufuegen->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes_.has(QStringLiteral("E: Liefersperre liegt vor der Bewertung!"))) << boxes_.shown.join('\n').toStdString();
+    EXPECT_TRUE(page->edBewMonat->Monat().isNull());
+    EXPECT_TRUE(page->edLiefersperre->date().isNull());
+    EXPECT_FALSE(page->btnHinzufuegen->isEnabled());
+    EXPECT_EQ(page->qBL_LSperre.RecordCount(), 0);
+    dlg.done(mrAbort);
+}
+
+// A mean rule typed as a person types it: "Neu", then the kind, the mean kind by its short name
+// and the two numbers, Tab between; the short name is taken whole before a start ("GM", not
+// "GE"), and the numbers stay.
+TEST_P(SettingsLand, AMeanRuleTypedWithTabsKeepsEveryValue)
+{
+    ASSERT_TRUE(kvInitialData::RunReorganisation(other_->db, 0).ok());
+    setLand(1);
+    TfmEinstellungen dlg;
+    ASSERT_TRUE(dlg.SelectNode("Bundesland"));
+    auto *page = dlg.PageOf<TfrEinstLand>();
+    dlg.show();
+    dlg.activateWindow();
+    QApplication::setActiveWindow(&dlg);
+    QApplication::processEvents();
+    page->Actions->UpdateActions();
+    ASSERT_TRUE(page->actNeu->isEnabled());
+    page->actNeu->trigger();
+    QApplication::processEvents();
+    QTableView *view = page->gridMW->View();
+    view->setFocus();
+    view->setCurrentIndex(page->gridMW->IndexOf(page->gridMW->Model()->CurrentRow(), page->gridMW->Model()->ColumnOfField("ART")));
+    QApplication::processEvents();
+    auto type = [](const QString &text) {
+        for (QChar ch : text) {
+            QWidget *to = QApplication::focusWidget();
+            ASSERT_NE(to, nullptr);
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(to, &press);
+            QApplication::processEvents();
+        }
+    };
+    auto tab = [] {
+        QWidget *to = QApplication::focusWidget();
+        ASSERT_NE(to, nullptr);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(to, &press);
+        QApplication::processEvents();
+    };
+    type(QStringLiteral("ZZ"));
+    tab();
+    type(QStringLiteral("GM"));
+    tab();
+    type(QStringLiteral("1"));
+    tab();
+    type(QStringLiteral("3"));
+    tab();
+    dlg.btnSpeichern->click();
+    QApplication::processEvents();
+    EXPECT_EQ(count("select ART from KV_BLAND_MW"), 5) << boxes_.shown.join('\n').toStdString();
+    EXPECT_EQ(count("select MW from KV_BLAND_MW"), 4) << "GM, not GE";
+    EXPECT_EQ(count("select ANZ_PROBEN from KV_BLAND_MW"), 1);
+    EXPECT_EQ(count("select ANZ_MON from KV_BLAND_MW"), 3);
 }
 
 TEST_P(SettingsLand, WithoutStateNewIsDisabledAndCancelRollsBack)

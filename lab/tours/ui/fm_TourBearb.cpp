@@ -454,7 +454,11 @@ bool TfmTourBearb::TourEnde()
 {
     if (!Abschliessbar || !tourNrConfirm(QStringLiteral("Tour \"%1\" wirklich abschließen?")))
         return false;
-    return CommitAndClose([&] { kvTouren::WriteTourStatus(db_, tr_, Id, 3, job_); });
+    // the pending marks go with the state in one commit, as the batch editor closes its batch
+    return CommitAndClose([&] {
+        SavePending();
+        kvTouren::WriteTourStatus(db_, tr_, Id, 3, job_);
+    });
 }
 
 bool TfmTourBearb::TourDel()

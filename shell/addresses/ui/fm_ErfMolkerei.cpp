@@ -1,5 +1,6 @@
 #include "shell/addresses/ui/fm_ErfMolkerei.h"
 
+#include "database/product/kvTools.h"
 #include "database/dm/dm_DB.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
 #include "foundation/kvException.h"
@@ -159,6 +160,15 @@ TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
                         qMolk_Skl.Post();
                     if (qMolk_SKL_ART.Active() && IsEditState(qMolk_SKL_ART.State()))
                         qMolk_SKL_ART.Post();
+                }
+                // the page entered puts the cursor where its work starts
+                if (molkerei_ > 0) {
+                    const char *first = pcDetail->currentWidget() == tsDatenuebernahme ? "edM_GPKT_STORNO"
+                                        : pcDetail->currentWidget() == tsEinstellung   ? "edSKLASSE"
+                                        : pcDetail->currentWidget() == tsSKlassen      ? "grSkl"
+                                                                                       : nullptr;
+                    if (QWidget *w = first ? pcDetail->currentWidget()->findChild<QWidget *>(QLatin1String(first)) : nullptr)
+                        w->setFocus();
                 }
             }));
     struct ButtonLink : TDataLink {
@@ -407,7 +417,9 @@ void TfmErfMolkerei::buildOptionsPage(kv::fb::Database &db)
     sbMolkerei.SetDatabase(&db, &Tr);
     sbMolkerei.SetDataSet(&qMolkerei);
     ThvsFIBSearchItem &skl = sbMolkerei.AddItem(QStringLiteral("SKLASSE"), QStringLiteral("TkvsMolkSKlasse"));
-    sk->addRow(QStringLiteral("Standard S-Klasse"), hvsFIBSearchBox_ui::CreateEdit(skl, &srcMolkerei, tsEinstellung));
+    QWidget *edSklasse = hvsFIBSearchBox_ui::CreateEdit(skl, &srcMolkerei, tsEinstellung);
+    edSklasse->setObjectName(QStringLiteral("edSKLASSE"));
+    sk->addRow(QStringLiteral("Standard S-Klasse"), edSklasse);
     static_cast<QVBoxLayout *>(tsEinstellung->layout())->addLayout(sk);
     QGroupBox *adis = addGroup(QStringLiteral(" ADIS-Ausgabe "), tsEinstellung);
     auto *b1 = new QCheckBox(QStringLiteral("nur endgültige Bewertungen"), adis);
@@ -452,7 +464,7 @@ void TfmErfMolkerei::buildSKlassenPage(kv::fb::Database &db)
                 }));
         return {grid, neu};
     };
-    makeGrid(tsSKlassen, &srcMolk_Skl, &qMolk_Skl, {"NUMMER", "BEZEICHNUNG"});
+    makeGrid(tsSKlassen, &srcMolk_Skl, &qMolk_Skl, {"NUMMER", "BEZEICHNUNG"}).first->setObjectName(QStringLiteral("grSkl"));
     QGroupBox *g = addGroup(QStringLiteral(" Parameter S-Klasse "), tsSKlassen);
     const QStringList paramCols = {"ART",      "AMW_VBED", "AMW_VWERT", "VERGL_MW", "MMW_VBED", "MMW_VWERT", "MMW_ANZ_MON",
                                    "VERGL_MW_EW", "AEW_VBED", "AEW_VWERT", "VERGL_EW", "VEW_VBED", "VEW_VWERT"};
@@ -564,6 +576,7 @@ void TfmErfMolkerei::updateButtons()
     // parameters belong to an S-class
     acSklArtNeu->setEnabled(chosen && qMolk_Skl.Active() && qMolk_Skl.DisplayCount() > 0);
     btnLoeschen->setEnabled(chosen);
+    cbAlleListen->setEnabled(chosen);
     btnStdGpkt->setEnabled(chosen && DiffersFromStandard(QStringLiteral("GPKT")));
     btnStdFP->setEnabled(DiffersFromStandard(QStringLiteral("FP")));
     btnStdFW->setEnabled(DiffersFromStandard(QStringLiteral("FW")));
@@ -777,6 +790,10 @@ void TfmErfMolkerei::postParameter(TDataSet &ds)
         throw EDatabaseError(QStringLiteral("Feld 'Probenart' muss einen Wert haben"));
     if (ds.FieldByName(QStringLiteral("MMW_ANZ_MON"))->AsInteger() > 6)
         throw EkvExceptionEingabe(this, QStringLiteral("Anz. Monate: höchstens 6"));
+    // values typed before their kind was chosen take the freezing point's rule now
+    if (ds.FieldByName(QStringLiteral("ART"))->AsInteger() == 8)
+        for (const char *f : {"AMW_VWERT", "MMW_VWERT", "AEW_VWERT", "VEW_VWERT"})
+            kvTools::ScaleFloatField(*ds.FieldByName(QString::fromLatin1(f)), 3, true);
     ds.FieldByName(QStringLiteral("MOLK_SKL"))->SetValue(qMolk_Skl.FieldByName(QStringLiteral("ID"))->Value());
     ds.FieldByName(QStringLiteral("JOB"))->SetAsInteger(Job());
     static const QStringList cols = {"MOLK_SKL", "ART", "AMW_VBED", "AMW_VWERT", "MMW_VBED", "MMW_VWERT", "MMW_ANZ_MON",

@@ -22,6 +22,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -173,8 +174,15 @@ TfrEinstLand::TfrEinstLand(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->
     edBewMonat = new TkvMonatEingabe(gbAdd);
     edLiefersperre = new kvui::TkvDateEdit(gbAdd);
     btnHinzufuegen = new QPushButton(QStringLiteral("Hinzufügen"), gbAdd);
-    connect(btnHinzufuegen, &QPushButton::clicked, this,
-            kvui::Slot([this] { AddLiefersperre(edBewMonat->Monat(), edLiefersperre->date()); }));
+    actHinzufuegen = new QAction(QStringLiteral("Hinzufügen"), this);
+    kvui::BindButton(btnHinzufuegen, actHinzufuegen);
+    connect(actHinzufuegen, &QAction::triggered, this, kvui::Slot([this] {
+                // the text still in an edit is its value
+                for (kvui::TkvCommitEdit *e : {static_cast<kvui::TkvCommitEdit *>(edBewMonat->Edit),
+                                               static_cast<kvui::TkvCommitEdit *>(edLiefersperre)})
+                    e->commitText();
+                AddLiefersperre(edBewMonat->Monat(), edLiefersperre->date());
+            }));
     auto *fa = new QFormLayout(gbAdd);
     fa->addRow(QStringLiteral("Bewertungsmonat"), edBewMonat);
     fa->addRow(QStringLiteral("Liefersperrdatum"), edLiefersperre);
@@ -189,6 +197,10 @@ TfrEinstLand::TfrEinstLand(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->
     Actions->Add(actNeu, [this] { return land_ > 0 && !IsEditState(qBL_MW.State()); });
     Actions->Add(actSpeichern, [this] { return IsEditState(qBL_MW.State()); });
     Actions->Add(actLoeschen, [this] { return qBL_MW.Active() && !qBL_MW.IsEmpty() && !IsEditState(qBL_MW.State()); });
+    // "Hinzufügen" while the input row holds something typed or chosen
+    Actions->Add(actHinzufuegen, [this] { return !edBewMonat->Edit->text().trimmed().isEmpty() || !edLiefersperre->text().trimmed().isEmpty(); });
+    for (QLineEdit *e : {static_cast<QLineEdit *>(edBewMonat->Edit), static_cast<QLineEdit *>(edLiefersperre)})
+        connect(e, &QLineEdit::textChanged, this, [this] { Actions->UpdateActions(); });
 
     auto *head = new QFormLayout;
     head->addRow(QStringLiteral("Land"), cbLand);
@@ -296,12 +308,15 @@ void TfrEinstLand::NeuMW()
 
 bool TfrEinstLand::AddLiefersperre(const QDate &bewMonat, const QDate &liefersperre)
 {
-    kvEinstellungen::CheckLiefersperre(bewMonat, liefersperre);
-    const QDate month(bewMonat.year(), bewMonat.month(), 1);
-    const auto clear = qScopeGuard([this] {
+    // emptied afterwards in every case but a missing input, which is completed instead
+    auto clear = qScopeGuard([this] {
         edBewMonat->SetMonat(QDate());
         edLiefersperre->setDate(QDate());
     });
+    if (!bewMonat.isValid() || !liefersperre.isValid())
+        clear.dismiss();
+    kvEinstellungen::CheckLiefersperre(bewMonat, liefersperre);
+    const QDate month(bewMonat.year(), bewMonat.month(), 1);
     if (qBL_LSperre.Active() && qBL_LSperre.Locate(QStringLiteral("BEW_MONAT"), month)) {
         kvMessages::ShowError(QStringLiteral("Liefersperrdatum für Bewertungsmonat schon vorhanden!"));
         return false;

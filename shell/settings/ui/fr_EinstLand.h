@@ -42,6 +42,7 @@ public:
     TkvMonatEingabe *edBewMonat;
     kvui::TkvDateEdit *edLiefersperre;
     QPushButton *btnHinzufuegen;
+    QAction *actHinzufuegen;
     kvui::TkvActionList *Actions;
 
     void LoadSettings() override;

@@ -28,8 +28,11 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QTableView>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QToolBar>
@@ -77,7 +80,7 @@ const kvui::TkvFieldTable TfrLabor::Fields = {
     {.FieldName = "GPKT_FW_GW", .Caption = "Basiswert Gefrierpunkt, ab dem Fremdwasser berechnet wird", .Editor = K::Number},
     {.FieldName = "GPKT_STORNO", .Caption = "Storno Aktiv", .Editor = K::CheckBox, .CheckedValue = 1, .UncheckedValue = 0},
     {.FieldName = "GPKT_STORNO_GW", .Caption = "Storno, wenn Gefrierpunkt <", .Editor = K::Number},
-    {.FieldName = "FP_STORNO", .Caption = "Probe wird storniert, wenn der Abstand zur Vorprobe zu gering ist",
+    {.FieldName = "FP_STORNO", .Caption = "Probe wird storniert, wenn der Abstand",
      .Editor = K::CheckBox, .CheckedValue = 1, .UncheckedValue = 0},
     {.FieldName = "FP_STORNO_INH", .Caption = "Inhaltsstoffe < (Tage)", .Editor = K::Number},
     {.FieldName = "FP_STORNO_KZ", .Caption = "Keimzahlen < (Tage)", .Editor = K::Number},
@@ -432,7 +435,11 @@ void TfrLabor::buildLetterRows()
             ds.FieldByName(QStringLiteral("VERSAND"))->SetAsInteger(0);
         };
     qSkl.BeforePost = molkerei;
-    qWBrief.BeforePost = molkerei;
+    qWBrief.BeforePost = [molkerei](TDataSet &ds) {
+        if (ds.FieldByName(QStringLiteral("ART"))->AsInteger() == 8)
+            kvTools::ScaleFloatField(*ds.FieldByName(QStringLiteral("EW_VWERT")), 3, true);
+        molkerei(ds);
+    };
     qIBrief.BeforePost = molkerei;
     qSkl.OnPostError = [](TDataSet &, const std::exception &e, TDataAction &action) {
         hvs_FIBTools::HandleDuplicateKey(e, action, QStringLiteral("S-Klasse für Labor schon vorhanden!"));
@@ -555,7 +562,6 @@ void TfrLabor::buildPages()
 {
     Actions = new kvui::TkvActionList(this);
     pcLabor = new QTabWidget(this);
-    auto *head = new QFormLayout;
     kvui::TkvEditorRows headRows = kvui::BuildEditorRows(kvui::FieldSubset(Fields, {"NUMMER#Labornummer"}), &dsLabor, this);
     auto *adrPage = editorPage(kAdresse, &dsAdresse);
     pcLabor->addTab(adrPage, QStringLiteral("&Adresse"));
@@ -581,26 +587,139 @@ void TfrLabor::buildPages()
             hvs_dbtools::PostIfEditing(*d);
     }));
 
-    head->addRow(headRows.Layout);
+    // the laboratory's federal state: the rating and the takeover take their rules from it
+    cbLand = new kvui::TkvDBComboBox(this);
+    cbLand->setObjectName(QStringLiteral("edLAND"));
+    cbLand->setMinimumWidth(220);
+    kvui::Guarded([this] {
+        kvTools::FillJoinedList(Tr, laender_,
+                                QStringLiteral("select LAND as NR, LAND, NAME from KVP_I_GEMEINDESCHL(1, null, null, null, null, "
+                                               "null, null, null, null)"),
+                                QStringLiteral("LAND"));
+    });
+    QList<std::pair<QString, QVariant>> items;
+    for (int i = 0; i < laender_.Count(); ++i)
+        items.append({laender_.Strings.at(i), laender_.Objects.at(i)});
+    cbLand->SetItems(items);
+    cbLand->SetDataSource(&dsAdresse);
+    cbLand->SetDataField(QStringLiteral("LAND"));
+    auto *lLand = new QLabel(QStringLiteral("Land:"), this);
+    lLand->setBuddy(cbLand);
+    // beside the laboratory's number: the pages below keep their height
+    auto *headRow = new QHBoxLayout;
+    headRow->addLayout(headRows.Layout, 1);
+    headRow->addWidget(lLand);
+    headRow->addWidget(cbLand, 1);
     auto *lay = new QVBoxLayout(this);
-    lay->addLayout(head);
+    lay->addLayout(headRow);
     lay->addWidget(pcLabor, 1);
 }
 
 QWidget *TfrLabor::buildTakeoverPage()
 {
     auto *uebern = new QWidget(pcLabor);
-    // the limits and switches on top, the analysis kinds of the takeover below
+    // The limits in two columns of small groups on top; below them the analysis kinds the
+    // analyser import depends on, with room for their rows and buttons, beside the file switches.
+    // Check boxes take a row of their own and long captions wrap, so that nothing is cut in the
+    // settings dialog's size.
+    auto rowsOf = [this](const QStringList &names, QWidget *parent) {
+        kvui::TkvEditorRows rows = kvui::BuildEditorRows(kvui::FieldSubset(Fields, names), &dsLabor, parent);
+        QFormLayout *form = rows.Layout;
+        form->setContentsMargins(0, 0, 0, 0);
+        form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+        for (int r = 0; r < form->rowCount(); ++r) {
+            QLayoutItem *label = form->itemAt(r, QFormLayout::LabelRole);
+            QLayoutItem *field = form->itemAt(r, QFormLayout::FieldRole);
+            if (auto *l = label ? qobject_cast<QLabel *>(label->widget()) : nullptr) {
+                l->setWordWrap(true);
+                // the unit after the value, as in "max. Alter der Probenahme [5] Tage"
+                static const QRegularExpression unit(QStringLiteral("^(.*) \\((Tage|Stunden)\\):$"));
+                if (const QRegularExpressionMatch m = unit.match(l->text()); m.hasMatch() && field && field->widget()) {
+                    l->setText(m.captured(1) + QLatin1Char(':'));
+                    const QFormLayout::TakeRowResult taken = form->takeRow(r);
+                    QWidget *editor = taken.fieldItem->widget();
+                    delete taken.fieldItem;
+                    auto *box = new QWidget(parent);
+                    auto *h = new QHBoxLayout(box);
+                    h->setContentsMargins(0, 0, 0, 0);
+                    editor->setMaximumWidth(60);
+                    h->addWidget(editor);
+                    h->addWidget(new QLabel(m.captured(2), box));
+                    h->addStretch();
+                    form->insertRow(r, l, box);
+                    delete taken.labelItem;
+                    continue;
+                }
+            }
+            if (field && qobject_cast<QCheckBox *>(field->widget())) {
+                // over the whole row, not indented by the labels beside it
+                const QFormLayout::TakeRowResult taken = form->takeRow(r);
+                QWidget *box = taken.fieldItem->widget();
+                if (taken.labelItem) {
+                    delete taken.labelItem->widget();
+                    delete taken.labelItem;
+                }
+                delete taken.fieldItem;
+                // a long caption on two lines: the page stays within the dialog's width
+                if (auto *cb = qobject_cast<QCheckBox *>(box); cb && cb->text().size() > 30) {
+                    QString t = cb->text();
+                    const int middle = int(t.size()) / 2;
+                    int cut = int(t.indexOf(QLatin1Char(' '), middle));
+                    if (const int before = int(t.lastIndexOf(QLatin1Char(' '), middle)); before > 0 && (cut < 0 || middle - before < cut - middle))
+                        cut = before;
+                    if (cut > 0)
+                        cb->setText(t.replace(cut, 1, QLatin1Char('\n')));
+                }
+                form->insertRow(r, box);
+            } else if (field && field->widget()) {
+                field->widget()->setMaximumWidth(60);
+            }
+        }
+        return form;
+    };
+    auto group = [uebern, &rowsOf](const QString &caption, const QStringList &names) {
+        auto *g = new QGroupBox(caption, uebern);
+        auto *l = new QVBoxLayout(g);
+        l->setContentsMargins(6, 0, 6, 2);
+        l->addLayout(rowsOf(names, g));
+        return g;
+    };
     auto *ul = new QVBoxLayout(uebern);
-    ul->addWidget(editorPage(kUebernahme.mid(0, 10), &dsLabor));
-    auto *bottom = new QHBoxLayout;
+    ul->setContentsMargins(4, 2, 4, 2);
+    ul->setSpacing(2);
+    auto *top = new QHBoxLayout;
+    auto *left = new QVBoxLayout;
+    left->setSpacing(2);
+    left->addLayout(rowsOf(kUebernahme.mid(0, 4), uebern));
+    left->addWidget(group(QStringLiteral(" Fremdwasser "), {QStringLiteral("GPKT_FW_GW")}));
+    left->addWidget(group(QStringLiteral(" Lieferanten-Nr. bilden "), {QStringLiteral("TW_TYP_LNR")}));
+    left->addWidget(group(QStringLiteral(" Tankwagendatei "), {QStringLiteral("SPROBE_NUR_BGR")}));
+    left->addStretch();
+    auto *right = new QVBoxLayout;
+    right->setSpacing(2);
+    right->addWidget(group(QStringLiteral(" Storno Gefrierpunkt "), kUebernahme.mid(5, 2)));
+    QGroupBox *fp = group(QStringLiteral(" Storno Folgeprobe "), kUebernahme.mid(7, 3));
+    fp->layout()->addWidget(new QLabel(QStringLiteral("zur Vorprobe zu gering ist"), fp));
+    right->addWidget(fp);
+    right->addWidget(group(QStringLiteral(" MSC/BSC-Datei"), kUebernahme.mid(11, 2)));
+    right->addStretch();
+    top->addLayout(left, 1);
+    top->addLayout(right, 1);
+    ul->addLayout(top);
     auto *gbAnalyse = new QGroupBox(QStringLiteral(" Analysewerte "), uebern);
+    gbAnalyse->setObjectName(QStringLiteral("gbAnalysewerte"));
     auto *gal = new QVBoxLayout(gbAnalyse);
-    gal->addWidget(gridPage(QStringLiteral("PUebern_Art"), kPUebernArt, &dsPUebern_Art, memPUebern_Art,
-                            [this] { memPUebern_Art.Append(); }, [this] { return qPUebern.Active() && !qPUebern.IsEmpty(); }));
-    bottom->addWidget(gbAnalyse, 1);
-    bottom->addWidget(editorPage(kUebernahme.mid(10), &dsLabor), 0);
-    ul->addLayout(bottom, 1);
+    gal->setContentsMargins(4, 2, 4, 4);
+    QWidget *kinds = gridPage(QStringLiteral("PUebern_Art"), kPUebernArt, &dsPUebern_Art, memPUebern_Art,
+                              [this] { memPUebern_Art.Append(); }, [this] { return qPUebern.Active() && !qPUebern.IsEmpty(); });
+    kinds->layout()->setContentsMargins(0, 0, 0, 0);
+    kinds->layout()->setSpacing(2);
+    // five rows under the column captions, whatever else the page holds
+    if (kvui::TkvGrid *g = Grid(QStringLiteral("PUebern_Art")))
+        g->setMinimumHeight(g->View()->horizontalHeader()->sizeHint().height() + 5 * g->View()->verticalHeader()->defaultSectionSize() +
+                            2 * g->View()->frameWidth() + 4);
+    gal->addWidget(kinds);
+    ul->addWidget(gbAnalyse, 1);
     return uebern;
 }
 
@@ -761,9 +880,6 @@ QWidget *TfrLabor::gridPage(const QString &key, const QStringList &names, TDataS
         const char *band;
         QStringList fields;
     } kBands[] = {
-        {"PUebern_Art", "Probenart", {"ART"}},
-        {"PUebern_Art", "Aktiv", {"AKTIV"}},
-        {"PUebern_Art", "Scancode", {"SCANCODE"}},
         {"Plausi_Art", "Probenart", {"ART"}},
         {"Plausi_Art", "Normbereich", {"NB_VWERT", "NB_BWERT", "NB_AKTIV"}},
         {"Plausi_Art", "Abweichung Vorprobe", {"ABWVP_WERT", "ABWVP_PROZ", "ABWVP_AKTIV"}},
@@ -849,6 +965,17 @@ void TfrLabor::laborOpened()
     }
     hvs_dbtools::OpenFrameDataSet(qAdresse, window());
     kvui::ApplyToFields(kvui::FieldSubset(Fields, kAdresse), qAdresse);
+    {
+        TField *land = qAdresse.FieldByName(QStringLiteral("LAND"));
+        land->SetDisplayLabel(QStringLiteral("Land"));
+        land->OnGetText = [this](TField &f, QString &text, bool) {
+            text.clear();
+            kvTools::ListFieldToText(f, laender_, text, true);
+        };
+        land->OnSetText = [this](TField &f, const QString &text) {
+            kvTools::TextToListFieldOrError(f, laender_, text, true, QStringLiteral("wurde nicht gefunden!"));
+        };
+    }
     hvs_dbtools::OpenFrameDataSet(qSkl, window());
     ensureRow(qPlausi, QStringLiteral("ADRESSE"));
     ensureRow(qPUebern, QStringLiteral("ADRESSE"));
@@ -857,6 +984,10 @@ void TfrLabor::laborOpened()
         qPlausi.IsEmpty() ? -1 : qPlausi.FieldByName(QStringLiteral("ID"))->AsInteger());
     hvs_dbtools::OpenFrameDataSet(qPlausi_Art, window());
     kvui::ApplyToFields(kvui::FieldSubset(Fields, kPlausiArt), qPlausi_Art);
+    for (const char *f : {"NB_VWERT", "NB_BWERT"})
+        dm_DB::AttachPWertByKind(qPlausi_Art.FieldByName(QString::fromLatin1(f)), QStringLiteral("ART"), QStringLiteral("#0.###"));
+    dm_DB::AttachPWertByKind(qPlausi_Art.FieldByName(QStringLiteral("ABWVP_WERT")), QStringLiteral("ART"), QStringLiteral("#0.###"),
+                             {}, false);
     kvui::ApplyToFields(kvui::FieldSubset(Fields, kSkl), qSkl);
     reopenSklArt();
     loadPUebernArt();
@@ -865,6 +996,8 @@ void TfrLabor::laborOpened()
         hvs_dbtools::OpenFrameDataSet(*q, window());
     kvui::ApplyToFields(kvui::FieldSubset(Fields, kWeb), qWeb);
     kvui::ApplyToFields(kvui::FieldSubset(Fields, kWBrief), qWBrief);
+    dm_DB::AttachPWertByKind(qWBrief.FieldByName(QStringLiteral("EW_VWERT")), QStringLiteral("ART"), QStringLiteral("#,##0.0000"),
+                             QStringLiteral("0.0000"));
     kvui::ApplyToFields(kvui::FieldSubset(Fields, kIBrief), qIBrief);
     for (TDataSet *ds : std::initializer_list<TDataSet *>{&memPUebern_Art, &qPlausi_Art, &qWBrief, &qIBrief})
         bindSearch(*ds);
@@ -896,15 +1029,8 @@ void TfrLabor::reopenSklArt()
         qSkl.Active() && !qSkl.IsEmpty() ? qSkl.FieldByName(QStringLiteral("ID"))->AsInteger() : -1);
     hvs_dbtools::OpenFrameDataSet(qSKL_ART, window());
     kvui::ApplyToFields(kvui::FieldSubset(Fields, kSklArt), qSKL_ART);
-    for (const char *f : {"AMW_VWERT", "MMW_VWERT", "AEW_VWERT", "VEW_VWERT"}) {
-        TField *v = qSKL_ART.FieldByName(QString::fromLatin1(f));
-        v->DisplayFormat = QStringLiteral("#0.###");
-        // typed by the row's kind: its decimals, a freezing point negated
-        v->OnSetText = [this](TField &f, const QString &text) {
-            TField *art = qSKL_ART.FieldByName(QStringLiteral("ART"));
-            dm_DB::SetPWertText(&f, text, art->IsNull() ? 0 : art->AsInteger());
-        };
-    }
+    for (const char *f : {"AMW_VWERT", "MMW_VWERT", "AEW_VWERT", "VEW_VWERT"})
+        dm_DB::AttachPWertByKind(qSKL_ART.FieldByName(QString::fromLatin1(f)), QStringLiteral("ART"), QStringLiteral("#0.###"));
     bindSearch(qSKL_ART);
 }
 

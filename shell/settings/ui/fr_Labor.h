@@ -23,6 +23,7 @@ class TkvSearchBox;
 namespace kvui {
 class TkvActionList;
 class TkvColorButton;
+class TkvDBComboBox;
 class TkvGrid;
 } // namespace kvui
 
@@ -48,6 +49,8 @@ public:
     QTabWidget *pcLabor;
     kvui::TkvColorButton *cbVFarbe, *cbVFontFarbe, *cbBFarbe, *cbBFontFarbe;
     QPushButton *btnStandPasswort;
+    // "Land": the laboratory's federal state (KV_ADRESSE.LAND)
+    kvui::TkvDBComboBox *cbLand;
     kvui::TkvActionList *Actions;
 
     void LoadSettings() override;
@@ -110,6 +113,7 @@ private:
     QHash<TDataSet *, TkvSearchBox *> boxes_;
     int editArt_ = 0;  // the kind a takeover row had when its edit began
     QStringList reset_;
+    hvs_FIBTools::TStringItems laender_;
     int laborId_ = 0;
     bool loading_ = false;
     bool laborWritten_ = false;
