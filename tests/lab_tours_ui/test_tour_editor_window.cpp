@@ -565,7 +565,7 @@ TEST_P(TourEditorWindow, ClosingTheTourKeepsItsUnsavedMarks)
 
     TourEditorBoxes boxes;
     TfmTourBearb f(nullptr, db(), 5, false);
-    f.LoadTour(t, 0, true);
+    f.Load(t, 0, true);
     f.show();
     QApplication::processEvents();
     select(f, {rowOf(f, p)}, "LIEF_MOLK");
