@@ -198,6 +198,10 @@ void TCustomHvsFIBSearch::KeyToText(TField &field, QString &text, bool displayTe
     text = GetKeyText(key, displayText);
 }
 
+namespace {
+constexpr qint64 isc_string_truncation = 335544914;
+}
+
 int TCustomHvsFIBSearch::matchingKeys(const QVariant &value, QList<int> &keys, int limit)
 {
     keys.clear();
@@ -213,7 +217,6 @@ int TCustomHvsFIBSearch::matchingKeys(const QVariant &value, QList<int> &keys, i
         } catch (const kv::fb::Error &e) {
             q.close();
             // a typed text longer than the column names no row of it
-            constexpr qint64 isc_string_truncation = 335544914;
             if (!e.hasCode(isc_string_truncation))
                 throw;
         } catch (...) {
@@ -352,7 +355,17 @@ void TCustomHvsFIBSearch::OpenListMatches(const QString &text)
         list.Params().ParamByName(QStringLiteral("SUCH")).Value = value;
     if (Box().OnInitPopUp)
         Box().OnInitPopUp(Box(), *this);
-    list.Open();
+    try {
+        list.Open();
+    } catch (const kv::fb::Error &e) {
+        if (!bound || !e.hasCode(isc_string_truncation))
+            throw;
+        // a typed text longer than the column the list is searched by: the list shows no row
+        list.Close();
+        list.SetSQL(hvs_FIBTools::SetWhereClause(list.SQL(), QStringLiteral("1=0")));
+        list.Params().ParamByName(QStringLiteral("SUCH")).Value = QString();
+        list.Open();
+    }
 }
 
 void TCustomHvsFIBSearch::TakeListRow()

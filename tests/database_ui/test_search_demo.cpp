@@ -394,6 +394,77 @@ TEST_F(SearchDemo, EveryKeyAtOnceAsEachDisplayShowsIt)
     win->tr.rollbackIfActive();
 }
 
+// A typed text longer than a key's short-name column names no row by that column: it is matched
+// against the longer texts or reported as not found, in the cell, in the edit and in the drop-down,
+// never as the server's truncation error.
+TEST_F(SearchDemo, TextsLongerThanTheShortNameAreMatchedOrNotFound)
+{
+    p_->exec("update or insert into KV_SCHL_PWERT(ID,NAME,TXT,SCAN,SCANCODE,AART,SKLASSE,MITTELWERT,AKTIV,JOB) "
+             "values(8,'GPkt.','Gefrierpunkt',1,1,1,1,1,1,0) matching(ID)");
+    const QString longer = QStringLiteral("Gefrierpunktgrenze");
+    const QString longest = QString(120, QLatin1Char('x'));
+    struct Case {
+        const char *field;
+        QString text;
+        int key; // 0: not found
+    };
+    QList<Case> cases = {{"ART", QStringLiteral("Gefrierpunkt"), 8}, {"ART", QStringLiteral("gefrierpunkt"), 8}};
+    for (const char *f : {"MOLKEREI", "LIEF_MOLK", "IEMPF", "N_ZZ", "ART"})
+        for (const QString &t : {longer, longest})
+            cases << Case{f, t, 0};
+    auto plain = [](const QString &m) {
+        return !m.contains(QStringLiteral("truncation"), Qt::CaseInsensitive) && !m.contains(QStringLiteral("expected length"));
+    };
+    win->show();
+    win->ds.Edit();
+    for (const Case &c : cases) {
+        const std::string what = std::string(c.field) + " <- " + c.text.toStdString();
+        TField *field = win->ds.FieldByName(c.field);
+        field->Clear();
+        // the grid cell: the field's text
+        QString message;
+        try {
+            field->SetText(c.text);
+        } catch (const std::exception &e) {
+            message = QString::fromUtf8(e.what());
+        }
+        EXPECT_TRUE(plain(message)) << what << ": " << message.toStdString();
+        if (c.key) {
+            EXPECT_EQ(message, QString()) << what;
+            EXPECT_EQ(field->AsInteger(), c.key) << what;
+        } else {
+            EXPECT_EQ(message, c.text + QStringLiteral(" wurde nicht gefunden")) << what;
+            EXPECT_TRUE(field->IsNull()) << what;
+        }
+        // the edit beside the grid (a lookup combo takes only what its list offers)
+        field->Clear();
+        if (auto *e = qobject_cast<TkvSearchPopupEdit *>(win->edits.value(c.field))) {
+            e->setText(c.text);
+            e->setModified(true);
+            EXPECT_EQ(e->Commit(), c.key != 0) << what;
+            EXPECT_TRUE(plain(e->LastError())) << what << ": " << e->LastError().toStdString();
+            if (c.key)
+                EXPECT_EQ(field->AsInteger(), c.key) << what;
+            else
+                EXPECT_EQ(e->LastError(), c.text + QStringLiteral(" wurde nicht gefunden")) << what;
+            if (e->Popup())
+                e->Popup()->hide();
+        }
+        // the drop-down for the typed text
+        message.clear();
+        try {
+            win->search(c.field).OpenListMatches(c.text);
+        } catch (const std::exception &x) {
+            message = QString::fromUtf8(x.what());
+        }
+        EXPECT_TRUE(plain(message)) << what << ": " << message.toStdString();
+        if (message.isEmpty())
+            EXPECT_EQ(win->search(c.field).ListDataSet().RecordCount(), c.key ? 1 : 0) << what;
+        win->search(c.field).CloseList();
+    }
+    win->ds.Cancel();
+}
+
 // The window and an open browser as a user sees them; KV_UI_SHOTS keeps the pictures.
 TEST_F(SearchDemo, PicturesOfTheWindowAndTheBrowser)
 {

@@ -206,8 +206,12 @@ TEST(HvsFormPlacement, EmptyDialogOpensOverTheMiddleOfTheMainWindow)
 
 TEST(HvsFormPlacement, MaxWindowFollowsTheDesktopWidth)
 {
+    // the main window framed as the platform frames every window: the frame a window not yet
+    // shown will get is the one the platform gave the windows before, whichever they were
     THvsForm main;
     main.setGeometry(40, 30, 700, 500);
+    main.show();
+    QApplication::processEvents();
     THvsForm form;
     form.setGeometry(0, 0, 200, 100);
     kvui::SetMainForm(nullptr);
@@ -220,7 +224,9 @@ TEST(HvsFormPlacement, MaxWindowFollowsTheDesktopWidth)
 
     kvui::SetDesktopWidthOverride(801);
     form.MaxWindow(nullptr);
-    EXPECT_EQ(form.geometry(), main.geometry());
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(form.frameGeometry(), main.frameGeometry()) << "the outer frames cover each other";
     EXPECT_FALSE(form.windowState() & Qt::WindowMaximized);
 
     THvsForm small;

@@ -328,6 +328,33 @@ TEST_P(SettingsLabor, TypedKindsAreFoundByShortSignTextOrNumber)
     art.Cancel();
 }
 
+// A kind's whole text longer than the 10-letter short sign chooses the kind in every kind grid of
+// the page; a longer text that names none is reported as not found, not as the server's error.
+TEST_P(SettingsLabor, LongKindTextsInEveryKindGrid)
+{
+    kinds();
+    TfmEinstellungen dlg;
+    TfrLabor *page = open(dlg);
+    ASSERT_NE(page, nullptr);
+    const std::pair<const char *, TDataSet *> grids[] = {
+        {"PUebern_Art", &page->memPUebern_Art}, {"Plausi_Art", &page->qPlausi_Art}, {"SKL_ART", &page->qSKL_ART}, {"WBrief", &page->qWBrief}};
+    for (auto [grid, ds] : grids) {
+        ASSERT_TRUE(ds->Active()) << grid;
+        for (auto [typed, kind] : {std::pair{"Gefrierpunkt", 8}, std::pair{"gefrierpunkt", 8}, std::pair{"Gefrierpunktgrenze", 0}}) {
+            const std::string what = std::string(grid) + " <- " + typed;
+            ds->Append();
+            const QString error = message([&] { ds->FieldByName("ART")->SetText(QString::fromUtf8(typed)); });
+            if (kind) {
+                EXPECT_EQ(error, QString()) << what;
+                EXPECT_EQ(ds->FieldByName("ART")->AsInteger(), kind) << what;
+            } else {
+                EXPECT_EQ(error, QString::fromUtf8(typed) + " wurde nicht gefunden") << what;
+            }
+            ds->Cancel();
+        }
+    }
+}
+
 TEST_P(SettingsLabor, SClassParametersBelowTheSClass)
 {
     kinds();
