@@ -106,16 +106,6 @@ TRun finish(QProcess &p, int ms)
     return r;
 }
 
-// Processor time the process has used so far, in clock ticks.
-qint64 cpuTicks(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = f.readAll().split(')').last().split(' ');
-    return fields.size() > 13 ? fields[12].toLongLong() + fields[13].toLongLong() : -1;
-}
-
 bool holdsOpen(qint64 pid, const QString &file)
 {
     const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
@@ -150,7 +140,7 @@ TIdle untilIdle(QProcess &p, const QString &file, const QString &text = {})
     // Ended only while it waits: an embedded engine killed amid its work can leave Firebird's
     // shared lock of the user mapping held.
     for (qint64 last = -2; !until.hasExpired() && p.state() == QProcess::Running; QThread::msleep(1000)) {
-        const qint64 now = cpuTicks(p.processId());
+        const qint64 now = kvtest::cpuTicks(p.processId());
         if (now == last)
             break;
         last = now;

@@ -88,17 +88,6 @@ QStringList openFiles(qint64 pid)
     return r;
 }
 
-// Processor time the process has used so far, in clock ticks.
-qint64 cpuTicks(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = f.readAll().split(')').last().split(' ');
-    // after the name: state is field 3, utime and stime are fields 14 and 15
-    return fields.size() > 13 ? fields[12].toLongLong() + fields[13].toLongLong() : -1;
-}
-
 // Starts Korvanel of the folder and waits until it has the database open and then waits for the
 // user at its first window; the files it had open by then.
 QStringList korvanelOpens(const QString &folder, const QString &database, const QProcessEnvironment &env)
@@ -118,7 +107,7 @@ QStringList korvanelOpens(const QString &folder, const QString &database, const 
     // end by a signal, which it answers with a shutdown of its own) can leave the shared lock of
     // Firebird's user mapping held, and every Firebird process of the machine waits for it.
     for (qint64 last = -2; !until.hasExpired() && k.state() == QProcess::Running; QThread::msleep(1000)) {
-        const qint64 now = cpuTicks(k.processId());
+        const qint64 now = kvtest::cpuTicks(k.processId());
         if (now == last)
             break;
         last = now;

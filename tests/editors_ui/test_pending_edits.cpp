@@ -28,18 +28,9 @@ namespace {
 class PendingEdits : public SettingsTest {
 public:
     using SettingsTest::count;
+    using SettingsTest::make;
     using SettingsTest::exec;
     Boxes &boxes() { return boxes_; }
-    // The first column of a committed select (a row made by a procedure).
-    int make(const QString &sql)
-    {
-        kv::fb::Transaction t(other_->db);
-        kv::fb::Statement q(other_->db, t, sql);
-        const int id = q.scalar().toInt();
-        q.close();
-        t.commit();
-        return id;
-    }
     int dairy(int number) { return make(QStringLiteral("select ID from KVP_FIND_APPEND_MOLKEREI(%1, 1, 0)").arg(number)); }
     int member(int dairyId, int number)
     {

@@ -34,15 +34,6 @@ class ValueRanges : public SettingsTest {
 public:
     using SettingsTest::exec;
     using SettingsTest::scalar;
-    int make(const QString &sql)
-    {
-        kv::fb::Transaction t(other_->db);
-        kv::fb::Statement q(other_->db, t, sql);
-        const int id = q.scalar().toInt();
-        q.close();
-        t.commit();
-        return id;
-    }
     // An S-class of the address with one parameter of the kind (Monats-MW 4).
     int sklasse(int address, int art)
     {
@@ -54,6 +45,7 @@ public:
     }
     Boxes &boxes() { return boxes_; }
     using SettingsTest::count;
+    using SettingsTest::make;
 };
 
 // Types the text into the field's cell of the grid's first row and presses Return there.
@@ -90,6 +82,17 @@ std::shared_ptr<QWidget> laboratory(int tab)
     return dlg;
 }
 
+// The dairy editor on the page of the S-class whose ID is key.
+std::shared_ptr<QWidget> dairySClasses(ValueRanges &t, int key)
+{
+    auto f = std::make_shared<TfmErfMolkerei>(dmDB->db);
+    f->SelectAddress(t.scalar(QStringLiteral("select MOLKEREI from KV_MOLK_SKL where ID=%1").arg(key)).toInt());
+    f->show();
+    f->pcDetail->setCurrentWidget(f->tsSKlassen);
+    QApplication::processEvents();
+    return f;
+}
+
 struct RangeCase {
     const char *name;
     // rows of the case; `key` names the stored row
@@ -116,28 +119,14 @@ const RangeCase kRangeCases[] = {
      "select cast(AMW_VWERT as integer) from KV_MOLK_SKL_ART where MOLK_SKL=%1", "4"},
     {"dairy S-class parameter, cell count typed whole",
      [](ValueRanges &t, int &key) { key = t.sklasse(t.make(QStringLiteral("select ID from KVP_FIND_APPEND_MOLKEREI(401, 1, 0)")), 5); },
-     [](ValueRanges &t, int key) {
-         auto f = std::make_shared<TfmErfMolkerei>(dmDB->db);
-         f->SelectAddress(t.scalar(QStringLiteral("select MOLKEREI from KV_MOLK_SKL where ID=%1").arg(key)).toInt());
-         f->show();
-         f->pcDetail->setCurrentWidget(f->tsSKlassen);
-         QApplication::processEvents();
-         return std::shared_ptr<QWidget>(f);
-     },
+     dairySClasses,
      [](QWidget *w) { return static_cast<TfmErfMolkerei *>(w)->grSklArt; },
      [](QWidget *w) -> TDataSet & { return static_cast<TfmErfMolkerei *>(w)->qMolk_SKL_ART; }, "AMW_VWERT", "400000", "400000",
      "-214748,3648 bis 214748,3647 Tsd./ml", [](QWidget *w) { static_cast<TfmErfMolkerei *>(w)->btnOK->click(); },
      "select cast(AMW_VWERT as integer) from KV_MOLK_SKL_ART where MOLK_SKL=%1", "4"},
     {"dairy S-class parameter, months",
      [](ValueRanges &t, int &key) { key = t.sklasse(t.make(QStringLiteral("select ID from KVP_FIND_APPEND_MOLKEREI(402, 1, 0)")), 1); },
-     [](ValueRanges &t, int key) {
-         auto f = std::make_shared<TfmErfMolkerei>(dmDB->db);
-         f->SelectAddress(t.scalar(QStringLiteral("select MOLKEREI from KV_MOLK_SKL where ID=%1").arg(key)).toInt());
-         f->show();
-         f->pcDetail->setCurrentWidget(f->tsSKlassen);
-         QApplication::processEvents();
-         return std::shared_ptr<QWidget>(f);
-     },
+     dairySClasses,
      [](QWidget *w) { return static_cast<TfmErfMolkerei *>(w)->grSklArt; },
      [](QWidget *w) -> TDataSet & { return static_cast<TfmErfMolkerei *>(w)->qMolk_SKL_ART; }, "MMW_ANZ_MON", "70000", "70000",
      "-32768 bis 32767.", [](QWidget *w) { static_cast<TfmErfMolkerei *>(w)->btnOK->click(); },

@@ -83,6 +83,16 @@ protected:
     void exec(const QString &sql) { other_->exec(sql); }
     QVariant scalar(const QString &sql) { return other_->scalar(sql); }
     int count(const QString &sql) { return scalar(sql).toInt(); }
+    // The first column of a select committed at once (a row made by a procedure).
+    int make(const QString &sql)
+    {
+        kv::fb::Transaction t(other_->db);
+        kv::fb::Statement q(other_->db, t, sql);
+        const int id = q.scalar().toInt();
+        q.close();
+        t.commit();
+        return id;
+    }
 
     TempDir home_;
     ThvsIniFile ini_{home_.file(QStringLiteral("Korvanel.ini"))};

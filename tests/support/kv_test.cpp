@@ -91,4 +91,14 @@ EnvGuard::~EnvGuard()
     }
 }
 
+qint64 cpuTicks(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = f.readAll().split(')').last().split(' ');
+    // after the name: state is field 3, utime and stime are fields 14 and 15
+    return fields.size() > 13 ? fields[12].toLongLong() + fields[13].toLongLong() : -1;
+}
+
 } // namespace kvtest

@@ -50,6 +50,9 @@ bool serverRequired();
 // True when something accepts connections on the server's port.
 bool serverListening();
 
+// Processor time a process has used so far, in clock ticks (-1 when it is gone).
+qint64 cpuTicks(qint64 pid);
+
 // Path of a checked-in test file under tests/data.
 QString dataFile(const QString &relative);
 

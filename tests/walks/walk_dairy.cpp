@@ -23,15 +23,6 @@ namespace {
 
 class DairyWalk : public WalkTest {
 protected:
-    int make(const QString &sql)
-    {
-        kv::fb::Transaction t(other_->db);
-        kv::fb::Statement q(other_->db, t, sql);
-        const int id = q.scalar().toInt();
-        q.close();
-        t.commit();
-        return id;
-    }
     // The laboratory's warning letters, which a dairy inherits: one per sample kind.
     void warningLetters()
     {

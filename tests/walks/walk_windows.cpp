@@ -15,15 +15,6 @@ namespace {
 
 class WindowsWalk : public WalkTest {
 protected:
-    int make(const QString &sql)
-    {
-        kv::fb::Transaction t(other_->db);
-        kv::fb::Statement q(other_->db, t, sql);
-        const int id = q.scalar().toInt();
-        q.close();
-        t.commit();
-        return id;
-    }
 };
 
 std::string frameOf(Walker &w, QWidget *win)
