@@ -201,6 +201,7 @@ TEST_P(MasterDataTest, ANewRecordKeepsTheColumnDefaultsItDoesNotSet)
     for (const Case &c : cases) {
         const QString signum = QString::fromLatin1(c.signum) + QString::number(int(GetParam()));
         SCOPED_TRACE(signum.toStdString());
+        BoxRecorder boxes;
         TfmNutzerStamm f(db());
         f.Init = c.init;
         if (c.typed) {
@@ -212,6 +213,7 @@ TEST_P(MasterDataTest, ANewRecordKeepsTheColumnDefaultsItDoesNotSet)
             f.InsertRecord([&](TDataSet &t) { t.FieldByName(QStringLiteral("SIGNUM"))->SetAsString(signum); });
             f.Tr.commit();
         }
+        EXPECT_EQ(boxes.texts, QStringList{});
         const QString row = QStringLiteral(" from KV_NUTZER where SIGNUM = '%1'").arg(signum);
         ASSERT_EQ(p().count(QStringLiteral("select count(*)") + row), 1);
         EXPECT_EQ(p().scalar(QStringLiteral("select ANMELDUNG") + row).toDate(), c.anmeldung);
