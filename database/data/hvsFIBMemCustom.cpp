@@ -3,6 +3,7 @@
 #include "platform/fb/kv_fb_database.h"
 
 #include <QScopeGuard>
+#include <algorithm>
 #include <QScopedValueRollback>
 #include <QUuid>
 
@@ -211,6 +212,7 @@ void ThvsFIBCustomTable::DoBeforeInsert()
     checkSettings();
     tr_->start();
     currentKey_ = -1;
+    assigned_.clear();
     ThvsMemTable::DoBeforeInsert();
 }
 
@@ -229,6 +231,11 @@ bool ThvsFIBCustomTable::SetKeyParams(kv::fb::Statement &q)
 
 void ThvsFIBCustomTable::DataEvent(TDataEvent event, void *info)
 {
+    if (State() == dsInsert && event == deFieldChange && info) {
+        const auto *field = static_cast<const TField *>(info);
+        if (std::find(assigned_.begin(), assigned_.end(), field) == assigned_.end())
+            assigned_.push_back(field);
+    }
     if (State() == dsInsert && event == deFieldChange && !guard_)
         keyLookup(static_cast<TField *>(info));
     ThvsMemTable::DataEvent(event, info);
@@ -292,9 +299,46 @@ void ThvsFIBCustomTable::InternalPost()
         key->SetAsInteger(currentKey_);
     }
     auto forget = qScopeGuard([this] { currentKey_ = -1; });
-    ExecuteWithFields(Stmt(exists ? stUpdate : stInsert));
+    if (!exists && InsertDefaults)
+        insertWithDefaults();
+    else
+        ExecuteWithFields(Stmt(exists ? stUpdate : stInsert));
     forget.dismiss();
     ThvsMemTable::InternalPost();
+}
+
+void ThvsFIBCustomTable::insertWithDefaults()
+{
+    QStringList cols, params, left;
+    for (const Column &c : columns_) {
+        if (c.field->IsNull() && std::find(assigned_.begin(), assigned_.end(), c.field) == assigned_.end()) {
+            left << c.name;
+        } else {
+            cols << c.name;
+            params << QLatin1Char(':') + c.name;
+        }
+    }
+    if (left.isEmpty() || !keyField()) {
+        ExecuteWithFields(Stmt(stInsert));
+        return;
+    }
+    {
+        kv::fb::Statement ins(*db_, *tr_, QStringLiteral("insert into %1(%2) values (%3)")
+                                              .arg(Table(), cols.join(','), params.join(',')));
+        ExecuteWithFields(ins);
+    }
+    // the row shows what the database stored
+    kv::fb::Statement q(*db_, *tr_, QStringLiteral("select %1 from %2 where %3=:%3").arg(left.join(','), Table(), PrimaryKey()));
+    q.param(PrimaryKey()).setInteger(currentKey_);
+    q.execute();
+    if (!q.next())
+        return;
+    const QScopedValueRollback<bool> guard(guard_, true);
+    const bool wasLoading = Loading();
+    SetLoading(true); // a default may fill a read-only field
+    const auto restore = qScopeGuard([&] { SetLoading(wasLoading); });
+    for (int i = 0; i < q.columnCount(); ++i)
+        hvs_FIBTools::AssignField(*FieldByName(q.column(i).name), q.field(i));
 }
 
 void ThvsFIBCustomTable::InternalDelete()

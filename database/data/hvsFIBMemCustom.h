@@ -43,6 +43,9 @@ public:
 
     // Posting asks the database whether the row exists instead of trusting the buffer.
     bool ExtTestUpdate = false;
+    // A new row leaves out the columns that are NULL and were never set while it was new, so that
+    // the columns' defaults apply, and reads their stored values back into the row.
+    bool InsertDefaults = false;
 
     // The key of the row being edited; -1 for a new row.
     qint32 CurrentKey() const { return currentKey_; }
@@ -80,6 +83,7 @@ private:
     TField *keyField() const;
     void keyLookup(TField *changed);
     void freeStatements();
+    void insertWithDefaults();
 
     kv::fb::Database *db_ = nullptr;
     kv::fb::Transaction *tr_ = nullptr;
@@ -89,4 +93,6 @@ private:
     std::vector<Column> columns_;
     std::array<std::unique_ptr<kv::fb::Statement>, 5> stmts_;
     bool guard_ = false;
+    // the fields set since the new row was begun
+    std::vector<const TField *> assigned_;
 };

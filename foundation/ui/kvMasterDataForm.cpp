@@ -217,6 +217,24 @@ void TkvMasterDataForm::NewRecord()
     actions_->UpdateActions();
 }
 
+void TkvMasterDataForm::InsertRecord(const std::function<void(TDataSet &)> &values)
+{
+    ensureTable();
+    TDataSet &t = *table_;
+    post();
+    t.Append();
+    auto drop = qScopeGuard([&t] {
+        if (t.State() == dsInsert)
+            t.Cancel();
+    });
+    InitRecord(t);
+    if (values)
+        values(t);
+    post();
+    drop.dismiss();
+    actions_->UpdateActions();
+}
+
 void TkvMasterDataForm::post()
 {
     TDataSet &t = Table();

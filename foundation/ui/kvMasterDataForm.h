@@ -40,6 +40,7 @@
 #include "platform/fb/kv_fb_transaction.h"
 #include "platform/ui/kv_fieldtable.h"
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -115,7 +116,12 @@ public:
     qint64 CurrentId() const;
 
     // The standard actions (also reachable from code, as the buttons call them).
+    // A new record's columns that stay NULL and untouched are left to the table's defaults, which
+    // the record shows once it is posted.
     void NewRecord();
+    // Posts a new record with the given values at once, checked as a save is, into the window's
+    // transaction without committing it; on a refusal nothing of it stays.
+    void InsertRecord(const std::function<void(TDataSet &)> &values);
     void SaveRecord();   // checks, posts and commits
     void CancelRecord(); // forgets the changes of the record
     void DeleteRecord(); // after DeleteQuestion(), deletes and commits
@@ -200,6 +206,7 @@ protected:
         t->SetPrimaryKey(TableDef().Key);
         t->SetGenerator(TableDef().Generator);
         t->AddMasterField(TableDef().Key);
+        t->InsertDefaults = true;
         return t;
     }
     void LoadRows(TDataSet &table, const QString &orderBy) override

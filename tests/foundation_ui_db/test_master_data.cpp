@@ -3,10 +3,13 @@
 // standard actions following the dataset.
 #include "windows_db.h"
 
+#include "database/product/kvSchema.h"
+#include "foundation/hvs_hash.h"
 #include "platform/ui/kv_boundary.h"
 
 #include <QAction>
 #include <QPushButton>
+#include <functional>
 
 using namespace kvguitest;
 using namespace kvtest;
@@ -151,6 +154,75 @@ TEST_P(MasterDataTest, ADeleteAsksAndCountsAsCommitted)
         EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Datensatz löschen?")});
         EXPECT_EQ(committed, yes);
         EXPECT_EQ(countArtikel(QStringLiteral("MD-500")), yes ? 0 : 1);
+    }
+}
+
+namespace {
+// The users' table has column defaults (registration date, rights, password); the window sets
+// what the case asks for when a record is begun.
+class TfmNutzerStamm : public TkvMasterDataFormOf<ThvsFIBExTable> {
+public:
+    static inline const kvui::TkvFieldTable Fields = {
+        {.FieldName = "SIGNUM", .Caption = "Signum", .Size = 3, .Required = true},
+        {.FieldName = "NAME", .Caption = "Name"},
+    };
+    std::function<void(TDataSet &)> Init;
+    explicit TfmNutzerStamm(kv::fb::Database &db)
+        : TkvMasterDataFormOf(db, {.Table = "KV_NUTZER", .Key = "ID", .Generator = "KV_ID"}, Fields)
+    {
+    }
+
+protected:
+    void InitRecord(TDataSet &t) override
+    {
+        t.FieldByName(QStringLiteral("JOB"))->SetAsInteger(0);
+        if (Init)
+            Init(t);
+    }
+};
+} // namespace
+
+TEST_P(MasterDataTest, ANewRecordKeepsTheColumnDefaultsItDoesNotSet)
+{
+    const QDate today = p().scalar("select current_date from rdb$database").toDate();
+    struct Case {
+        const char *signum;
+        bool typed; // through the editors and "Speichern", else InsertRecord
+        std::function<void(TDataSet &)> init;
+        QDate anmeldung;
+        int rechte;
+    } cases[] = {
+        {"DA", true, nullptr, today, 3},
+        {"DB", false, nullptr, today, 3},
+        // values the window sets win over the defaults, a cleared one stays empty
+        {"DC", true, [](TDataSet &t) { t.FieldByName(QStringLiteral("ANMELDUNG"))->Clear(); }, QDate(), 3},
+        {"DD", false, [](TDataSet &t) { t.FieldByName(QStringLiteral("RECHTE"))->SetAsInteger(1); }, today, 1},
+    };
+    for (const Case &c : cases) {
+        const QString signum = QString::fromLatin1(c.signum) + QString::number(int(GetParam()));
+        SCOPED_TRACE(signum.toStdString());
+        BoxRecorder boxes;
+        TfmNutzerStamm f(db());
+        f.Init = c.init;
+        if (c.typed) {
+            f.OpenRecord(0);
+            TypeInto(editor(&f, "SIGNUM"), signum);
+            TypeInto(editor(&f, "NAME"), QStringLiteral("Stamm"));
+            f.actSave->trigger();
+        } else {
+            f.InsertRecord([&](TDataSet &t) { t.FieldByName(QStringLiteral("SIGNUM"))->SetAsString(signum); });
+            f.Tr.commit();
+        }
+        EXPECT_EQ(boxes.texts, QStringList{});
+        const QString row = QStringLiteral(" from KV_NUTZER where SIGNUM = '%1'").arg(signum);
+        ASSERT_EQ(p().count(QStringLiteral("select count(*)") + row), 1);
+        EXPECT_EQ(p().scalar(QStringLiteral("select ANMELDUNG") + row).toDate(), c.anmeldung);
+        EXPECT_EQ(p().scalar(QStringLiteral("select RECHTE") + row).toInt(), c.rechte);
+        EXPECT_EQ(p().scalar(QStringLiteral("select PASSWORT") + row).toInt(), hvs_hash::HashString(kvSchema::StandardPassword()));
+        // the record shows what was stored
+        EXPECT_EQ(f.CurrentId(), p().scalar(QStringLiteral("select ID") + row).toLongLong());
+        EXPECT_EQ(f.Table().FieldByName(QStringLiteral("ANMELDUNG"))->AsDate(), c.anmeldung);
+        EXPECT_EQ(f.Table().FieldByName(QStringLiteral("RECHTE"))->AsInteger(), c.rechte);
     }
 }
 

@@ -17,9 +17,12 @@
 #include "shell/admin/ui/kvAdminEntries.h"
 #include "shell/month/ui/kvMonatEingabe.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QTreeWidget>
 
 using admintest::AdminDb;
@@ -91,6 +94,44 @@ TEST_P(AdminWindows, UsersAreChosenBySignumAndNewOnesKeptOnlyOnSave)
     EXPECT_EQ(f.NutzerId(), 10);
     EXPECT_FALSE(f.Modified());
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_NUTZER")), users);
+}
+
+TEST_P(AdminWindows, ANewUserFromTheDialogGetsTheColumnDefaults)
+{
+    // the user asks for a new user, types the signum into the dialog and a name, and saves
+    TfmErfNutzer f(db());
+    f.show();
+    OnNextModal<TfmErfNutzerNeu>([&](QWidget *w) {
+        auto *signum = w->findChild<QLineEdit *>();
+        ASSERT_NE(signum, nullptr);
+        signum->setFocus();
+        for (const QChar c : QStringLiteral("NWU")) {
+            QKeyEvent press(QEvent::KeyPress, c.unicode(), Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(signum, &press);
+        }
+        Click(w, QStringLiteral("OK"));
+    });
+    {
+        BoxRecorder none;
+        Click(&f, QStringLiteral("neuer Nutzer"));
+        EXPECT_EQ(none.texts, QStringList{});
+    }
+    ASSERT_GT(f.NutzerId(), 10);
+    EXPECT_TRUE(f.Modified());
+    // before it is saved the window already shows the defaults: full rights, registered today
+    ASSERT_NE(f.rgRechte->checkedButton(), nullptr);
+    EXPECT_EQ(f.rgRechte->checkedId(), 3);
+    EXPECT_EQ(f.qNutzer.FieldByName(QStringLiteral("ANMELDUNG"))->AsDate(), scalar(QStringLiteral("select current_date from rdb$database")).toDate());
+    f.qNutzer.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Nora Wulf"));
+    f.Uebernehmen();
+
+    const QString row = QStringLiteral("from KV_NUTZER where SIGNUM='NWU'");
+    EXPECT_EQ(scalar(QStringLiteral("select ID ") + row).toInt(), f.NutzerId());
+    EXPECT_EQ(scalar(QStringLiteral("select NAME ") + row).toString(), QStringLiteral("Nora Wulf"));
+    EXPECT_EQ(scalar(QStringLiteral("select RECHTE ") + row).toInt(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("select PASSWORT ") + row).toInt(), hvs_hash::HashString(kvSchema::StandardPassword()));
+    EXPECT_EQ(scalar(QStringLiteral("select ANMELDUNG ") + row).toDate(), scalar(QStringLiteral("select current_date from rdb$database")).toDate());
+    EXPECT_EQ(count(QStringLiteral("select count(*) ") + row + QStringLiteral(" and JOB is not null")), 1);
 }
 
 TEST_P(AdminWindows, UserDeletesAskAndTheAdministratorStays)

@@ -173,6 +173,11 @@ void TfmErfNutzer::ChooseSignum(const QString &text)
         return cbSignum->setEditText(signum);
     if (Modified())
         DiscardChanges(); // asks first; No keeps the current user
+    showUser(id, signum);
+}
+
+void TfmErfNutzer::showUser(int id, const QString &signum)
+{
     id_ = id;
     memErf.Edit();
     if (id >= 0) {
@@ -231,32 +236,30 @@ void TfmErfNutzer::CancelEdit()
 void TfmErfNutzer::NeuerNutzer(const QString &signum)
 {
     const QString s = signum.trimmed();
-    bool isNew = false;
+    QVariant found;
     {
         kv::fb::Statement find(Db, Tr, QStringLiteral("select ID from KV_NUTZER where SIGNUM=:SIGNUM"));
         find.param(QStringLiteral("SIGNUM")).setString(s);
-        const QVariant v = find.scalar();
-        find.close();
-        if (!v.isValid() || v.isNull()) {
-            // name, rights, password and registration date come from the column defaults
-            kv::fb::Statement ins(Db, Tr,
-                                  QStringLiteral("insert into KV_NUTZER (ID, SIGNUM, JOB) values (gen_id(KV_ID, 1), :SIGNUM, :JOB)"));
-            ins.param(QStringLiteral("SIGNUM")).setString(s);
-            ins.param(QStringLiteral("JOB")).setInteger(currentJob());
-            ins.execute();
-            ins.close();
-            isNew = true;
-        }
+        found = find.scalar();
     }
-    ChooseSignum(s);
-    if (isNew) {
-        cbSignum->clear();
-        cbSignum->setEditText(s);
-        SetModified(true); // committed only by OK or "Ü&bernehmen"
-        // the new user's data is typed next, never a key into "Nutzer löschen"
-        if (!Rows.Editors().isEmpty())
-            Rows.Editors().first()->setFocus();
-    }
+    if (found.isValid() && !found.isNull())
+        return ChooseSignum(s);
+    if (Modified())
+        DiscardChanges();
+    if (!qNutzer.Active())
+        qNutzer.Open();
+    // name, rights, password and registration date come from the column defaults
+    InsertRecord([&s](TDataSet &t) {
+        t.FieldByName(QStringLiteral("SIGNUM"))->SetAsString(s);
+        t.FieldByName(QStringLiteral("JOB"))->SetAsInteger(currentJob());
+    });
+    showUser(int(CurrentId()), s);
+    cbSignum->clear();
+    cbSignum->setEditText(s);
+    SetModified(true); // committed only by OK or "Ü&bernehmen"
+    // the new user's data is typed next, never a key into "Nutzer löschen"
+    if (!Rows.Editors().isEmpty())
+        Rows.Editors().first()->setFocus();
 }
 
 void TfmErfNutzer::NutzerLoeschen()

@@ -49,6 +49,7 @@ protected:
     void CancelEdit() override;
 
 private:
+    void showUser(int id, const QString &signum);
     void openUser();
     void updateActions();
     void showRights();
