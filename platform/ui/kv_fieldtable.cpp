@@ -3,6 +3,7 @@
 #include "platform/ui/kv_dbedits.h"
 
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 
 namespace kvui {
@@ -130,6 +131,25 @@ QWidget *makeEditor(const TkvFieldDef &s, QWidget *parent, TkvDataAware *&aware)
     return nullptr;
 }
 } // namespace
+
+QHBoxLayout *TkvEditorRows::Beside(const QString &fieldName) const
+{
+    QWidget *editor = Editor(fieldName);
+    if (!editor || !Layout)
+        return nullptr;
+    int row = -1;
+    QFormLayout::ItemRole role;
+    Layout->getWidgetPosition(editor, &row, &role);
+    if (row < 0)
+        return nullptr;
+    auto *box = new QWidget(editor->parentWidget());
+    auto *h = new QHBoxLayout(box);
+    h->setContentsMargins(0, 0, 0, 0);
+    Layout->removeWidget(editor);
+    h->addWidget(editor);
+    Layout->setWidget(row, QFormLayout::FieldRole, box);
+    return h;
+}
 
 TkvEditorRows BuildEditorRows(const TkvFieldTable &table, TDataSource *source, QWidget *parent)
 {

@@ -24,6 +24,7 @@
 #include <vector>
 
 class QFormLayout;
+class QHBoxLayout;
 class QWidget;
 
 namespace kvui {
@@ -83,6 +84,9 @@ public:
     template <class T>
     T *As(const QString &fieldName) const { return qobject_cast<T *>(Editor(fieldName)); }
     const QList<QWidget *> &Editors() const { return order_; }
+    // Moves a field's editor into a box that stays in its row, for widgets that belong beside it (a
+    // chooser button); returns the box's layout holding the editor, or null when the field has none.
+    QHBoxLayout *Beside(const QString &fieldName) const;
 
 private:
     friend TkvEditorRows BuildEditorRows(const TkvFieldTable &, TDataSource *, QWidget *);

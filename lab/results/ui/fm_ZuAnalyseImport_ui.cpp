@@ -46,22 +46,14 @@ TfrZuAnalyseImport::TfrZuAnalyseImport(kv::fb::Database &db, int job, bool autoA
     memAuswahl.Append();
     AuswahlRows = kvui::BuildEditorRows(AuswahlFields, &dsAuswahl, wpAuswahl);
     // the folder is chosen with the folder chooser beside its edit, as in the other imports
-    if (QWidget *edit = AuswahlRows.Editor(QStringLiteral("VERZEICHNIS"))) {
-        int row = -1;
-        QFormLayout::ItemRole role;
-        AuswahlRows.Layout->getWidgetPosition(edit, &row, &role);
-        auto *box = new QWidget(wpAuswahl);
-        auto *h = new QHBoxLayout(box);
-        h->setContentsMargins(0, 0, 0, 0);
+    if (QHBoxLayout *h = AuswahlRows.Beside(QStringLiteral("VERZEICHNIS"))) {
         h->setSpacing(2);
-        AuswahlRows.Layout->removeWidget(edit);
-        h->addWidget(edit, 1);
-        btnVerzeichnis = new QToolButton(box);
+        h->setStretch(0, 1);
+        btnVerzeichnis = new QToolButton(h->parentWidget());
         btnVerzeichnis->setObjectName(QStringLiteral("btnVerzeichnis"));
         btnVerzeichnis->setText(QStringLiteral("..."));
         btnVerzeichnis->setToolTip(QStringLiteral("Verzeichnis wählen"));
         h->addWidget(btnVerzeichnis);
-        AuswahlRows.Layout->setWidget(row, QFormLayout::FieldRole, box);
         connect(btnVerzeichnis, &QToolButton::clicked, this, kvui::Slot([this] {
                     const QString start = QDir(Folder()).exists() ? Folder() : QDir::homePath();
                     const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Verzeichnis wählen"), start);

@@ -94,18 +94,9 @@ TfmTourNeu::TfmTourNeu(QWidget *owner, kv::fb::Database &db, int job, std::funct
     Rows.Layout->insertRow(0, QStringLiteral("Molkerei:"), edMolkerei);
     btnAuswBatchLabor = new QPushButton(QStringLiteral("Auswahl Labordatei"), wpTourdaten);
     btnAuswBatchLabor->setObjectName(QStringLiteral("btnAuswBatchLabor"));
-    if (QWidget *ed = Rows.Editor(QStringLiteral("BATCHLAB"))) {
-        int row = -1;
-        QFormLayout::ItemRole role;
-        Rows.Layout->getWidgetPosition(ed, &row, &role);
-        auto *box = new QWidget(wpTourdaten);
-        auto *h = new QHBoxLayout(box);
-        h->setContentsMargins(0, 0, 0, 0);
-        Rows.Layout->removeWidget(ed);
-        h->addWidget(ed);
+    if (QHBoxLayout *h = Rows.Beside(QStringLiteral("BATCHLAB"))) {
         h->addWidget(btnAuswBatchLabor);
         h->addStretch();
-        Rows.Layout->setWidget(row, QFormLayout::FieldRole, box);
     }
     // the file's data are shown, not typed
     QList<QWidget *> readOnly;
