@@ -68,7 +68,7 @@ qint64 editorOpen()
 {
     TfmLaborwerte &f = editor();
     f.Load(kBatch, 0, true);
-    return f.Rows.RecordCount();
+    return f.Rows().RecordCount();
 }
 
 qint64 plainBatchSelect()
@@ -91,11 +91,11 @@ qint64 plainBatchSelect()
 qint64 editorFertig()
 {
     TfmLaborwerte &f = editor();
-    if (f.Id != kBatch || f.Rows.RecordCount() != kSamples)
+    if (f.Id() != kBatch || f.Rows().RecordCount() != kSamples)
         f.Load(kBatch, 0, true);
     f.SetModified(true);
     f.SaveAll(8, true);
-    return f.Rows.RecordCount();
+    return f.Rows().RecordCount();
 }
 
 qint64 rawUpdates()

@@ -5,6 +5,7 @@
 #include "database/product/kvTools.h"
 #include "platform/core/kv_fixed.h"
 #include "platform/data/kv_dataset.h"
+#include "platform/data/kv_field_read.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
 
@@ -325,6 +326,16 @@ QString dm_Probe::SampleRemarkText(const QVariant &orgLnr, bool hasField, int bi
         parts << QStringLiteral("keine Analysewerte");
     parts.removeAll(QString());
     return parts.join(QStringLiteral("; "));
+}
+
+bool dm_Probe::FilterAccepts(int tab, const TDataSet &row)
+{
+    const auto intOf = [&row](const char *name) { return kvdata::IntOf(row, name); };
+    switch (tab) {
+    case 1: return intOf("MPROBE") > 0;
+    case 2: return intOf("FEHLER") > 1 || intOf("LIEFERANT") == 0 || intOf("BARCODE_KZEIT") == 1;
+    default: return true;
+    }
 }
 
 void dm_Probe::SampleRemarkText(const TField *orgLnr, int bits, QString &text)

@@ -92,6 +92,10 @@ int SampleStateBits(const QVariant &pStatus, const QVariant &barcodeKZeit, const
 void SampleRemarkText(const TField *orgLnr, int bits, QString &text);
 QString SampleRemarkText(const QVariant &orgLnr, bool hasField, int bits);
 
+// The rows a filter tab of the tour and batch editors shows: 0 all rows, 1 multiple samples
+// (MPROBE above 0), 2 faulty rows (FEHLER above 1, unknown supplier or duplicate barcode).
+bool FilterAccepts(int tab, const TDataSet &row);
+
 // What a row of the tour and batch editors' grids passes when it is posted (edit or insert
 // state): while loading, the open sample for the multiple-sample query and, in a new tour or
 // file, the cancellation of a sample whose previous sample is too recent (marks 6 and 5 on the

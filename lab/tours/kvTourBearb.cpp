@@ -1,6 +1,5 @@
 #include "lab/tours/kvTourBearb.h"
 
-#include "platform/data/kv_field_read.h"
 #include "database/product/kvConstPWert.h"
 #include "platform/core/kv_fixed.h"
 #include "platform/core/kv_format.h"
@@ -42,16 +41,6 @@ QString PDatumText(const QVariant &first, const QVariant &last)
     if (a == b)
         return sa;
     return QStringLiteral("%1 - %2").arg(sa, b.toString(QStringLiteral("dd.MM.yy")));
-}
-
-bool FilterAccepts(int tab, const TDataSet &row)
-{
-    const auto intOf = [&row](const char *name) { return kvdata::IntOf(row, name); };
-    switch (tab) {
-    case 1: return intOf("MPROBE") > 0;
-    case 2: return intOf("FEHLER") > 1 || intOf("LIEFERANT") == 0 || intOf("BARCODE_KZEIT") == 1;
-    default: return true;
-    }
 }
 
 void ClearLaborwerte(TDataSet &row)

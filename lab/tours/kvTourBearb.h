@@ -1,6 +1,6 @@
 #pragma once
-// The rules of the tour editor that need no window: the header's sampling days, the sample
-// filter tabs and unbinding the laboratory data of a row (the row rules are dm_Probe's).
+// The rules of the tour editor that need no window: the header's sampling days and unbinding the
+// laboratory data of a row (the row rules and filter tabs are dm_Probe's).
 #include "lab/samples/kvBKZ.h"
 
 #include <QString>
@@ -17,11 +17,6 @@ namespace kvTourBearb {
 
 // "dd.mm.yy" of the first sampling day, or "first - last" when the days differ; empty without.
 QString PDatumText(const QVariant &first, const QVariant &last);
-
-// Filter tabs: 0 all rows, 1 multiple samples (MPROBE above 0), 2 faulty rows (FEHLER above 1,
-// unknown supplier or duplicate barcode).
-bool FilterAccepts(int tab, const TDataSet &row);
-
 
 // The processing-mark record the mark dialog shows and returns.
 using TAWertKZRec = ::TAWertKZRec;

@@ -79,7 +79,7 @@ TEST_P(NestedWindows, FitTheSmallScreenAndShowPictures)
     // The sample editor opens on the current row of the tour editor it is called from.
     TfmTourBearb host(nullptr, db(), 5, true);
     host.Load(tours[0], 0, true);
-    host.Grid->View()->setCurrentIndex(host.Grid->IndexOf(0, 0));
+    host.Grid()->View()->setCurrentIndex(host.Grid()->IndexOf(0, 0));
     TdmProbe sampleModule(db());
     const int sample = scalar(QStringLiteral("select min(ID) from KV_PROBE where TOUR=%1").arg(tours[0])).toInt();
     const int membership = scalar(QStringLiteral("select ID from KV_LIEF_MOLK where NUMMER=911")).toInt();
@@ -99,7 +99,7 @@ TEST_P(NestedWindows, FitTheSmallScreenAndShowPictures)
          }},
         {"TfmProbeBearb", [&]() -> std::unique_ptr<QWidget> {
              auto f = std::make_unique<TfmProbeBearb>(db(), 5, &sampleModule);
-             f->Open(host.Grid, m);
+             f->Open(host.Grid(), m);
              return f;
          }},
         {"TfmBKZ_setzen", [&]() -> std::unique_ptr<QWidget> { return std::make_unique<TfmBKZ_setzen>(db()); }},

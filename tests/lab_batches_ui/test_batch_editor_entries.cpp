@@ -94,13 +94,13 @@ TEST_P(BatchEditorEntries, TheMainWindowOpensTheBatchOnEachTabAndForInformation)
         f->setProperty("kvShot", true);
         QTimer::singleShot(100, f, [f, &seen] {
             for (int tab = 0; tab < 3; ++tab) {
-                f->tcFilter->setCurrentIndex(tab);
+                f->findChild<QTabBar *>("tcFilter")->setCurrentIndex(tab);
                 QApplication::processEvents();
                 const QString name = QStringLiteral("entry_TfmLaborwerte_m%1_t%2").arg(f->Mode).arg(tab);
                 tourShot(f, name);
-                seen << QStringLiteral("%1:%2:%3").arg(f->Mode).arg(tab).arg(f->Rows.RecordCount());
+                seen << QStringLiteral("%1:%2:%3").arg(f->Mode).arg(tab).arg(f->Rows().RecordCount());
             }
-            f->tcFilter->setCurrentIndex(0);
+            f->findChild<QTabBar *>("tcFilter")->setCurrentIndex(0);
             f->close();
         });
     });

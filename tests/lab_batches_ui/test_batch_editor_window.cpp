@@ -55,28 +55,28 @@ protected:
     }
     static int rowOf(TfmLaborwerte &f, const char *field, const QVariant &v)
     {
-        for (int r = 0; r < f.Grid->Model()->rowCount(); ++r)
-            if (f.Grid->Model()->RowValue(r, QString::fromLatin1(field)) == v)
+        for (int r = 0; r < f.Grid()->Model()->rowCount(); ++r)
+            if (f.Grid()->Model()->RowValue(r, QString::fromLatin1(field)) == v)
                 return r;
         return -1;
     }
     static int rowWithoutTour(TfmLaborwerte &f)
     {
-        for (int r = 0; r < f.Grid->Model()->rowCount(); ++r)
-            if (f.Grid->Model()->RowValue(r, QStringLiteral("PROBE")).isNull())
+        for (int r = 0; r < f.Grid()->Model()->rowCount(); ++r)
+            if (f.Grid()->Model()->RowValue(r, QStringLiteral("PROBE")).isNull())
                 return r;
         return -1;
     }
     static void select(TfmLaborwerte &f, const QList<int> &rows, const char *field)
     {
-        auto *view = f.Grid->View();
-        const int c = f.Grid->Model()->ColumnOfField(QString::fromLatin1(field));
+        auto *view = f.Grid()->View();
+        const int c = f.Grid()->Model()->ColumnOfField(QString::fromLatin1(field));
         ASSERT_GE(c, 0) << field;
-        view->setCurrentIndex(f.Grid->IndexOf(rows.first(), c));
+        view->setCurrentIndex(f.Grid()->IndexOf(rows.first(), c));
         view->selectionModel()->clearSelection();
         for (int r : rows)
-            view->selectionModel()->select(f.Grid->IndexOf(r, c), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        f.Actions->UpdateActions();
+            view->selectionModel()->select(f.Grid()->IndexOf(r, c), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        f.Actions()->UpdateActions();
     }
     static void storno(TfmLaborwerte &f, const QList<int> &rows)
     {
@@ -85,8 +85,8 @@ protected:
             return true;
         };
         select(f, rows, "LIEF_MOLK");
-        ASSERT_TRUE(f.acWert_Storno->isEnabled());
-        f.acWert_Storno->trigger();
+        ASSERT_TRUE(f.acWert_Storno()->isEnabled());
+        f.acWert_Storno()->trigger();
     }
     QList<int> tours_;
 };
@@ -101,36 +101,36 @@ TEST_P(BatchEditorWindow, LoadsWithFootersAndTabsThenStornoOnThreeRowsIsSaved)
     f.show();
     QApplication::processEvents();
     EXPECT_TRUE(f.windowTitle().startsWith(QStringLiteral("Labordatei bearbeiten ("))) << f.windowTitle().toStdString();
-    ASSERT_EQ(f.Rows.RecordCount(), 4);
-    EXPECT_EQ(f.Kopf.FieldByName(QStringLiteral("BATCH_LABOR"))->AsString(), QStringLiteral("LAB0311.DAT"));
+    ASSERT_EQ(f.Rows().RecordCount(), 4);
+    EXPECT_EQ(f.Kopf().FieldByName(QStringLiteral("BATCH_LABOR"))->AsString(), QStringLiteral("LAB0311.DAT"));
     EXPECT_FALSE(f.Modified());
     EXPECT_FALSE(f.SeparatedPart);
     EXPECT_FALSE(f.lGetrennterDatenteil->isVisibleTo(&f));
     EXPECT_TRUE(f.acLaborBatchDel->isEnabled());
-    EXPECT_EQ(f.btnFertig->text(), QStringLiteral("Fertig"));
+    EXPECT_EQ(f.findChild<QPushButton *>("btnFertig")->text(), QStringLiteral("Fertig"));
     // fat 4.1 and protein 3.4 in every row; no cell count in the file
     EXPECT_EQ(f.FooterText(QStringLiteral("FETT")), QStringLiteral("4,10"));
     EXPECT_EQ(f.FooterText(QStringLiteral("EIW")), QStringLiteral("3,40"));
     EXPECT_EQ(f.FooterText(QStringLiteral("ZELLEN")), QString());
     EXPECT_EQ(f.FooterText(QStringLiteral("MMENGE")), QStringLiteral("100,0"));
-    EXPECT_EQ(f.Grid->FooterText(f.Grid->Model()->ColumnOfField(QStringLiteral("FETT"))), QStringLiteral("4,10"));
-    EXPECT_TRUE(f.Grid->FooterVisible());
+    EXPECT_EQ(f.Grid()->FooterText(f.Grid()->Model()->ColumnOfField(QStringLiteral("FETT"))), QStringLiteral("4,10"));
+    EXPECT_TRUE(f.Grid()->FooterVisible());
     tourShot(&f, QStringLiteral("fm_Laborwerte"));
     // "Fehler": the batch sample without tour sample; the footer only without a filter
-    f.tcFilter->setCurrentIndex(2);
+    f.findChild<QTabBar *>("tcFilter")->setCurrentIndex(2);
     QApplication::processEvents();
-    EXPECT_EQ(f.Rows.RecordCount(), 1);
-    EXPECT_TRUE(f.Rows.FieldByName(QStringLiteral("PROBE"))->IsNull());
-    EXPECT_FALSE(f.Grid->FooterVisible());
+    EXPECT_EQ(f.Rows().RecordCount(), 1);
+    EXPECT_TRUE(f.Rows().FieldByName(QStringLiteral("PROBE"))->IsNull());
+    EXPECT_FALSE(f.Grid()->FooterVisible());
     tourShot(&f, QStringLiteral("fm_Laborwerte_fehler"));
-    f.tcFilter->setCurrentIndex(1);
+    f.findChild<QTabBar *>("tcFilter")->setCurrentIndex(1);
     QApplication::processEvents();
-    EXPECT_EQ(f.Rows.RecordCount(), 0);
-    EXPECT_FALSE(f.Grid->FooterVisible());
-    f.tcFilter->setCurrentIndex(0);
+    EXPECT_EQ(f.Rows().RecordCount(), 0);
+    EXPECT_FALSE(f.Grid()->FooterVisible());
+    f.findChild<QTabBar *>("tcFilter")->setCurrentIndex(0);
     QApplication::processEvents();
-    EXPECT_EQ(f.Rows.RecordCount(), 4);
-    EXPECT_TRUE(f.Grid->FooterVisible());
+    EXPECT_EQ(f.Rows().RecordCount(), 4);
+    EXPECT_TRUE(f.Grid()->FooterVisible());
 
     // "Stornieren" on the supplier column of three rows, one of them without tour sample
     const int p1 = sampleOf("77000001"), p2 = sampleOf("77000002"), p3 = sampleOf("77000003");
@@ -141,15 +141,15 @@ TEST_P(BatchEditorWindow, LoadsWithFootersAndTabsThenStornoOnThreeRowsIsSaved)
     storno(f, {r1, r2, r0});
     EXPECT_TRUE(f.Modified());
     for (int r : {r1, r2, r0}) {
-        EXPECT_EQ(f.Grid->Model()->RowValue(r, QStringLiteral("FETT_BKZ")).toInt(), 6) << r;
-        EXPECT_EQ(f.Grid->Model()->RowValue(r, QStringLiteral("EIW_BGR")).toInt(), 3) << r;
+        EXPECT_EQ(f.Grid()->Model()->RowValue(r, QStringLiteral("FETT_BKZ")).toInt(), 6) << r;
+        EXPECT_EQ(f.Grid()->Model()->RowValue(r, QStringLiteral("EIW_BGR")).toInt(), 3) << r;
     }
-    EXPECT_EQ(f.Grid->Model()->RowValue(r1, QStringLiteral("P_BKZ")).toInt(), 6);
-    EXPECT_EQ(f.Grid->Model()->RowValue(r2, QStringLiteral("P_BKZ")).toInt(), 6);
-    EXPECT_TRUE(f.Grid->Model()->RowValue(r0, QStringLiteral("P_BKZ")).isNull());
+    EXPECT_EQ(f.Grid()->Model()->RowValue(r1, QStringLiteral("P_BKZ")).toInt(), 6);
+    EXPECT_EQ(f.Grid()->Model()->RowValue(r2, QStringLiteral("P_BKZ")).toInt(), 6);
+    EXPECT_TRUE(f.Grid()->Model()->RowValue(r0, QStringLiteral("P_BKZ")).isNull());
     tourShot(&f, QStringLiteral("fm_Laborwerte_storno"));
-    ASSERT_TRUE(f.btnOK->isEnabled());
-    f.btnOK->click();
+    ASSERT_TRUE(f.findChild<QPushButton *>("btnOK")->isEnabled());
+    f.findChild<QPushButton *>("btnOK")->click();
     EXPECT_EQ(f.ModalResult(), mrOk);
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PROBE where P_BKZ=6 and ID in (%1,%2,%3)").arg(p1).arg(p2).arg(p3)), 2);
@@ -198,8 +198,8 @@ TEST_P(BatchEditorWindow, FertigSeparatesTheSamplesWithoutTourAndThePartStays)
         TfmLaborwerte f(nullptr, db(), 5, true);
         f.Load(lab, 0, true);
         f.show();
-        ASSERT_TRUE(f.btnFertig->isEnabled());
-        f.btnFertig->click();
+        ASSERT_TRUE(f.findChild<QPushButton *>("btnFertig")->isEnabled());
+        f.findChild<QPushButton *>("btnFertig")->click();
         EXPECT_EQ(f.ModalResult(), mrOk);
     }
     ASSERT_EQ(boxes.texts, QStringList{QStringLiteral("Batchproben trennen")});
@@ -222,9 +222,9 @@ TEST_P(BatchEditorWindow, FertigSeparatesTheSamplesWithoutTourAndThePartStays)
     EXPECT_EQ(f.lGetrennterDatenteil->text(), QStringLiteral("zurückgestellte Labordaten"));
     EXPECT_FALSE(f.acLaborBatchDel->isEnabled());
     EXPECT_FALSE(f.btnDel->isEnabled());
-    ASSERT_EQ(f.Rows.RecordCount(), 1);
+    ASSERT_EQ(f.Rows().RecordCount(), 1);
     tourShot(&f, QStringLiteral("fm_Laborwerte_getrennt"));
-    f.btnFertig->click();
+    f.findChild<QPushButton *>("btnFertig")->click();
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(status("KV_BATCHLAB", part), 8);
 }
@@ -236,8 +236,8 @@ TEST_P(BatchEditorWindow, TheExaminationDateLiesBetweenTheSamplingDayAndTheRunTi
     TfmLaborwerte f(nullptr, db(), 5, true);
     f.Load(lab, 0, true);
     f.show();
-    ASSERT_EQ(f.Rows.RecordCount(), 4);
-    EXPECT_EQ(f.Kopf.FieldByName(QStringLiteral("UDATUM"))->AsDate(), QDate(2026, 3, 11));
+    ASSERT_EQ(f.Rows().RecordCount(), 4);
+    EXPECT_EQ(f.Kopf().FieldByName(QStringLiteral("UDATUM"))->AsDate(), QDate(2026, 3, 11));
     struct Case {
         QDate day;
         const char *message;
@@ -250,14 +250,14 @@ TEST_P(BatchEditorWindow, TheExaminationDateLiesBetweenTheSamplingDayAndTheRunTi
         EXPECT_FALSE(f.ChangeUDatum(c.day));
         ASSERT_EQ(boxes.texts.size(), 1);
         EXPECT_EQ(boxes.texts.first(), QString::fromUtf8(c.message));
-        EXPECT_EQ(f.Kopf.FieldByName(QStringLiteral("UDATUM"))->AsDate(), QDate(2026, 3, 11));
+        EXPECT_EQ(f.Kopf().FieldByName(QStringLiteral("UDATUM"))->AsDate(), QDate(2026, 3, 11));
     }
     boxes.texts.clear();
     EXPECT_TRUE(f.ChangeUDatum(QDate(2026, 3, 15)));
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(f.Kopf.FieldByName(QStringLiteral("UDATUM"))->AsDate(), QDate(2026, 3, 15));
+    EXPECT_EQ(f.Kopf().FieldByName(QStringLiteral("UDATUM"))->AsDate(), QDate(2026, 3, 15));
     EXPECT_TRUE(f.Modified());
-    f.btnOK->click();
+    f.findChild<QPushButton *>("btnOK")->click();
     EXPECT_EQ(f.ModalResult(), mrOk);
     EXPECT_EQ(scalar(QStringLiteral("select UDATUM from KV_BATCHLAB where ID=%1").arg(lab)).toDate(), QDate(2026, 3, 15));
 }
@@ -282,13 +282,13 @@ TEST_P(BatchEditorWindow, TrennenDetachesTheValuesOfASecondFile)
     ASSERT_TRUE(f.acTWTour_Del->isEnabled());
     f.acTWTour_Del->trigger();
     EXPECT_TRUE(f.Modified());
-    ASSERT_TRUE(f.Rows.Locate(QStringLiteral("LFDNR"), f.Grid->Model()->RowValue(r1, QStringLiteral("LFDNR"))));
-    EXPECT_TRUE(f.Rows.FieldByName(QStringLiteral("PROBE"))->IsNull());
-    EXPECT_TRUE(f.Rows.FieldByName(QStringLiteral("LIEF_MOLK"))->IsNull());
-    EXPECT_TRUE(f.Rows.FieldByName(QStringLiteral("MMENGE"))->IsNull());
-    EXPECT_FALSE(f.Rows.FieldByName(QStringLiteral("FETT"))->IsNull()) << "the file's own value stays";
+    ASSERT_TRUE(f.Rows().Locate(QStringLiteral("LFDNR"), f.Grid()->Model()->RowValue(r1, QStringLiteral("LFDNR"))));
+    EXPECT_TRUE(f.Rows().FieldByName(QStringLiteral("PROBE"))->IsNull());
+    EXPECT_TRUE(f.Rows().FieldByName(QStringLiteral("LIEF_MOLK"))->IsNull());
+    EXPECT_TRUE(f.Rows().FieldByName(QStringLiteral("MMENGE"))->IsNull());
+    EXPECT_FALSE(f.Rows().FieldByName(QStringLiteral("FETT"))->IsNull()) << "the file's own value stays";
     EXPECT_EQ(f.FooterText(QStringLiteral("MMENGE")), QStringLiteral("100,0")) << "(120 + 80) / 2";
-    f.btnOK->click();
+    f.findChild<QPushButton *>("btnOK")->click();
     EXPECT_EQ(f.ModalResult(), mrOk);
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PROBE_AWERTE where PROBE=%1").arg(p1)), 0);
@@ -306,7 +306,7 @@ TEST_P(BatchEditorWindow, ASaveMadeToFailWritesNothingAndKeepsTheEditorOpen)
     f.Load(lab, 0, true);
     f.show();
     storno(f, {rowOf(f, "PROBE", p1)});
-    f.btnOK->click();
+    f.findChild<QPushButton *>("btnOK")->click();
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_TRUE(boxes.texts.first().contains(QStringLiteral("refused by test"))) << boxes.texts.first().toStdString();
     EXPECT_NE(f.ModalResult(), mrOk);
@@ -318,7 +318,7 @@ TEST_P(BatchEditorWindow, ASaveMadeToFailWritesNothingAndKeepsTheEditorOpen)
     // the rows are still there: with the trigger gone the same save goes through
     exec(QStringLiteral("drop trigger KV_TEST_REFUSE"));
     boxes.texts.clear();
-    f.btnOK->click();
+    f.findChild<QPushButton *>("btnOK")->click();
     EXPECT_EQ(f.ModalResult(), mrOk);
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(scalar(QStringLiteral("select P_BKZ from KV_PROBE where ID=%1").arg(p1)).toInt(), 6);
@@ -357,17 +357,17 @@ TEST_P(BatchEditorWindow, BatchAbschliessenWritesTheRowsAndTheSeparationInOneCom
         f.Load(lab, 0, true);
         f.show();
         QApplication::processEvents();
-        EXPECT_EQ(f.btnFertig->text(), QStringLiteral("Batch abschließen"));
-        ASSERT_TRUE(f.btnFertig->isEnabled());
+        EXPECT_EQ(f.findChild<QPushButton *>("btnFertig")->text(), QStringLiteral("Batch abschließen"));
+        ASSERT_TRUE(f.findChild<QPushButton *>("btnFertig")->isEnabled());
         // "trennen" on the first supplier's row, then the fat of the second typed in, not posted
         select(f, {rowOf(f, "PROBE", p1)}, "FETT");
         ASSERT_TRUE(f.acTWTour_Del->isEnabled());
         f.acTWTour_Del->trigger();
-        ASSERT_TRUE(f.Rows.Locate(QStringLiteral("PROBE"), p2));
-        f.Rows.Edit();
-        f.Rows.FieldByName(QStringLiteral("FETT"))->SetAsFloat(4.55);
+        ASSERT_TRUE(f.Rows().Locate(QStringLiteral("PROBE"), p2));
+        f.Rows().Edit();
+        f.Rows().FieldByName(QStringLiteral("FETT"))->SetAsFloat(4.55);
         EXPECT_TRUE(f.Modified());
-        f.btnFertig->click();
+        f.findChild<QPushButton *>("btnFertig")->click();
         ASSERT_GE(boxes.texts.size(), 1);
         EXPECT_EQ(boxes.texts.first(), QStringLiteral("Labordatei \"LAB0311.DAT\" wirklich abschließen?"));
         if (c.refuse) {
@@ -403,7 +403,7 @@ TEST_P(BatchEditorWindow, ABatchTakenOverWhileOpenIsRefusedAndStaysClosed)
         q.execute();
         t.commit();
     }
-    f.btnOK->click();
+    f.findChild<QPushButton *>("btnOK")->click();
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_EQ(boxes.texts.first(), QStringLiteral("Labordatei LAB0311.DAT kann nicht mehr bearbeitet werden. Sie wurde schon übernommen!"));
     EXPECT_NE(f.ModalResult(), mrOk);
@@ -411,7 +411,7 @@ TEST_P(BatchEditorWindow, ABatchTakenOverWhileOpenIsRefusedAndStaysClosed)
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PROBE where P_BKZ=6")), 0);
     // "Abbrechen" asks before the changes go
     boxes.answer = QStringLiteral("Ja");
-    f.btnAbbrechen->click();
+    f.findChild<QPushButton *>("btnAbbrechen")->click();
     QApplication::processEvents();
     EXPECT_EQ(boxes.texts.last(), QStringLiteral("Änderungen verwerfen!"));
     EXPECT_FALSE(f.isVisible());
@@ -426,13 +426,13 @@ TEST_P(BatchEditorWindow, TheInformationModeOnlyShows)
     f.Load(lab, 0, true);
     f.show();
     QApplication::processEvents();
-    EXPECT_EQ(f.Rows.RecordCount(), 4);
-    for (QAction *a : {f.acSpeichern, f.acLabBatchFertig, f.acLaborBatchDel, f.acWert_Storno, f.acTWTour_Del, f.acAbbrechen})
+    EXPECT_EQ(f.Rows().RecordCount(), 4);
+    for (QAction *a : {f.acSpeichern(), f.acLabBatchFertig, f.acLaborBatchDel, f.acWert_Storno(), f.acTWTour_Del, f.acAbbrechen()})
         EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
-    EXPECT_FALSE(f.btnOK->isVisible());
-    EXPECT_FALSE(f.btnFertig->isVisible());
-    EXPECT_EQ(f.btnAbbrechen->text(), QStringLiteral("Ende"));
-    EXPECT_TRUE(f.acInfoLieferant->isVisible());
+    EXPECT_FALSE(f.findChild<QPushButton *>("btnOK")->isVisible());
+    EXPECT_FALSE(f.findChild<QPushButton *>("btnFertig")->isVisible());
+    EXPECT_EQ(f.findChild<QPushButton *>("btnAbbrechen")->text(), QStringLiteral("Ende"));
+    EXPECT_TRUE(f.acInfoLieferant()->isVisible());
     tourShot(&f, QStringLiteral("fm_Laborwerte_info"));
 }
 
@@ -454,14 +454,14 @@ TEST_P(BatchEditorWindow, CancelMarksOfTheLoadRulesAreWrittenByFertigWithoutOthe
     QApplication::processEvents();
     const int r1 = rowOf(f, "PROBE", p1);
     ASSERT_GE(r1, 0);
-    EXPECT_EQ(f.Grid->Model()->RowValue(r1, QStringLiteral("P_BKZ")).toInt(), 6);
-    EXPECT_EQ(f.Grid->Model()->RowValue(r1, QStringLiteral("P_BGR")).toInt(), 5);
-    EXPECT_EQ(f.Grid->Model()->RowValue(r1, QStringLiteral("FETT_BKZ")).toInt(), 6);
-    EXPECT_EQ(f.Grid->Model()->RowValue(r1, QStringLiteral("EIW_BGR")).toInt(), 5);
+    EXPECT_EQ(f.Grid()->Model()->RowValue(r1, QStringLiteral("P_BKZ")).toInt(), 6);
+    EXPECT_EQ(f.Grid()->Model()->RowValue(r1, QStringLiteral("P_BGR")).toInt(), 5);
+    EXPECT_EQ(f.Grid()->Model()->RowValue(r1, QStringLiteral("FETT_BKZ")).toInt(), 6);
+    EXPECT_EQ(f.Grid()->Model()->RowValue(r1, QStringLiteral("EIW_BGR")).toInt(), 5);
     const int r2 = rowOf(f, "PROBE", sampleOf("77000002"));
-    EXPECT_NE(f.Grid->Model()->RowValue(r2, QStringLiteral("FETT_BKZ")).toInt(), 6);
+    EXPECT_NE(f.Grid()->Model()->RowValue(r2, QStringLiteral("FETT_BKZ")).toInt(), 6);
     EXPECT_FALSE(f.Modified());
-    f.btnFertig->click();
+    f.findChild<QPushButton *>("btnFertig")->click();
     EXPECT_EQ(f.ModalResult(), mrOk);
     EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Batchproben trennen")});
     EXPECT_EQ(status("KV_BATCHLAB", lab), 8);
@@ -487,7 +487,7 @@ TEST_P(BatchEditorWindow, FertigSetsTheLinkedBatchesAndSaysSo)
     TfmLaborwerte f(nullptr, db(), 5, true);
     f.Load(lab, 0, true);
     f.show();
-    f.btnFertig->click();
+    f.findChild<QPushButton *>("btnFertig")->click();
     EXPECT_EQ(f.ModalResult(), mrOk);
     EXPECT_EQ(boxes.texts, (QStringList{QStringLiteral("Batchproben trennen"),
                                         QStringLiteral("Achtung!! Bei folgenden Labordateien 'C0313.DAT' musste zusätzlich der Status 'Fertig' gesetzt werden.")}));
@@ -512,7 +512,7 @@ TEST_P(BatchEditorWindow, TheAdditionalAnalysisExportGetsTheEditorsRowsAndTransa
     QList<Seen> seen;
     kvWindowMessages::Register(kvWindowMessages::TEntry::ZuAnalyseExportRows, [&](qintptr w, qintptr l) -> qintptr {
         const auto *r = reinterpret_cast<const kvWindowMessages::TRowsRequest *>(w);
-        Seen x{int(l), r->Owner == &f, r->Rows == &f.Rows, 0, -1, -1};
+        Seen x{int(l), r->Owner == &f, r->Rows == &f.Rows(), 0, -1, -1};
         for (r->Rows->First(); !r->Rows->Eof(); r->Rows->Next())
             x.withoutSupplier += r->Rows->FieldByName(QStringLiteral("LIEFERANT_ID"))->IsNull() ? 1 : 0;
         kv::fb::Statement v(r->Tr->database(), *r->Tr, QStringLiteral("select count(*) from KV_PROBE_AWERTE where PROBE=%1").arg(p1));
@@ -529,10 +529,10 @@ TEST_P(BatchEditorWindow, TheAdditionalAnalysisExportGetsTheEditorsRowsAndTransa
     select(f, {rowOf(f, "PROBE", p1)}, "FETT");
     ASSERT_TRUE(f.acTWTour_Del->isEnabled());
     f.acTWTour_Del->trigger();
-    f.Actions->UpdateActions();
+    f.Actions()->UpdateActions();
     ASSERT_TRUE(f.acZusatzanzeige->isEnabled());
     f.acZusatzanzeige->trigger();
-    f.btnFertig->click();
+    f.findChild<QPushButton *>("btnFertig")->click();
     EXPECT_EQ(f.ModalResult(), mrOk) << boxes.texts.join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(seen.size(), 2);
     for (int i = 0; i < 2; ++i) {

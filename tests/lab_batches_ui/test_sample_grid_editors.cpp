@@ -25,10 +25,11 @@ using namespace kvtest;
 
 namespace {
 
-kvui::TkvGrid &gridOf(TfmTourBearb &f) { return *f.Grid; }
-kvui::TkvGrid &gridOf(TfmLaborwerte &f) { return *f.Grid; }
-TMemData &rowsOf(TfmTourBearb &f) { return f.Rows; }
-TMemData &rowsOf(TfmLaborwerte &f) { return f.Rows; }
+template <class W = QWidget>
+W *named(const QObject &o, const char *name)
+{
+    return o.findChild<W *>(QLatin1String(name));
+}
 bool setHemm(TfmTourBearb &f, int v) { return f.SetHemmstoff(v); }
 bool setHemm(TfmLaborwerte &f, int v) { return f.SetHemm(v); }
 
@@ -98,7 +99,7 @@ protected:
 TEST_P(SampleGridEditors, ARowWithASelectedCellIsSelected)
 {
     inBoth([](auto &f, auto) {
-        kvui::TkvGrid &g = gridOf(f);
+        kvui::TkvGrid &g = *f.Grid();
         ASSERT_GE(g.Model()->rowCount(), 3);
         const int c = g.Model()->ColumnOfField(QStringLiteral("HEMM"));
         ASSERT_GE(c, 0);
@@ -116,17 +117,17 @@ TEST_P(SampleGridEditors, TheMultipleSamplePanelFollowsTheRowWhileShownOnly)
     const int member = members_.first();
     inBoth([member](auto &f, auto) {
         f.ShowMehrfachproben(true);
-        ASSERT_TRUE(rowsOf(f).Locate(QStringLiteral("LIEF_MOLK"), member));
+        ASSERT_TRUE(f.Rows().Locate(QStringLiteral("LIEF_MOLK"), member));
         QApplication::processEvents();
-        EXPECT_TRUE(f.pMProbe->isVisible());
-        ASSERT_TRUE(f.qMProbe.Active()) << "the shown panel never asked for the multiple samples";
-        EXPECT_GE(f.qMProbe.RecordCount(), 1);
-        EXPECT_GE(f.vMProbe->Model()->rowCount(), 1);
+        EXPECT_TRUE(named(f, "pMProbe")->isVisible());
+        ASSERT_TRUE(f.qMProbe().Active()) << "the shown panel never asked for the multiple samples";
+        EXPECT_GE(f.qMProbe().RecordCount(), 1);
+        EXPECT_GE(named<kvui::TkvGrid>(f, "vMProbe")->Model()->rowCount(), 1);
         f.ShowMehrfachproben(false);
-        rowsOf(f).First();
+        f.Rows().First();
         QApplication::processEvents();
-        EXPECT_FALSE(f.pMProbe->isVisible());
-        EXPECT_FALSE(f.qMProbe.Active()) << "the hidden panel still queries each row passed";
+        EXPECT_FALSE(named(f, "pMProbe")->isVisible());
+        EXPECT_FALSE(f.qMProbe().Active()) << "the hidden panel still queries each row passed";
     });
 }
 
@@ -139,7 +140,7 @@ TEST_P(SampleGridEditors, TheRemarkBoxRestsInTheErrorTab)
         } cases[] = {{2, false}, {1, true}, {0, true}};
         for (const auto &c : cases) {
             f.SetFilterTab(c.Tab);
-            EXPECT_EQ(f.edFehlerInfo->isEnabled(), c.Enabled) << c.Tab;
+            EXPECT_EQ(named<QCheckBox>(f, "edFehlerInfo")->isEnabled(), c.Enabled) << c.Tab;
         }
     });
 }
@@ -149,9 +150,9 @@ TEST_P(SampleGridEditors, TheSortOrderOfTheSettingsIsAppliedAtOpening)
     for (const char *s : {"Bearbeiten Tour", "Bearbeiten Laborbatch"})
         Hvs_ini::IniFile().WriteInteger(QString::fromLatin1(s), QStringLiteral("Sortierung"), 2);
     inBoth([](auto &f, auto) {
-        EXPECT_EQ(f.cbSortierung->currentIndex(), 2);
-        EXPECT_EQ(rowsOf(f).SortedField(), QStringLiteral("BARCODE;PDATUM;PZEIT"));
-        kvui::TkvGrid &g = gridOf(f);
+        EXPECT_EQ(named<QComboBox>(f, "cbSortierung")->currentIndex(), 2);
+        EXPECT_EQ(f.Rows().SortedField(), QStringLiteral("BARCODE;PDATUM;PZEIT"));
+        kvui::TkvGrid &g = *f.Grid();
         QStringList shown;
         for (int r = 0; r < g.Model()->rowCount(); ++r)
             shown << g.Model()->RowValue(r, QStringLiteral("BARCODE")).toString();
@@ -170,10 +171,10 @@ TEST_P(SampleGridEditors, ADoubleClickOpensTheSampleEditor)
     };
     inBoth([&opened](auto &f, auto) {
         opened = 0;
-        kvui::TkvGrid &g = gridOf(f);
+        kvui::TkvGrid &g = *f.Grid();
         const QModelIndex cell = g.IndexOf(1, g.Model()->ColumnOfField(QStringLiteral("FETT")));
         g.View()->setCurrentIndex(cell);
-        f.Actions->UpdateActions();
+        f.Actions()->UpdateActions();
         emit g.View()->doubleClicked(cell);
         EXPECT_EQ(opened, 1);
     });
@@ -190,7 +191,7 @@ TEST_P(SampleGridEditors, AMarkReachesTheSelectedSamplesValuesShownOrNot)
     const QVariant null;
     const struct {
         const char *What;
-        QAction *TkvSampleGridForm::*Action;
+        QAction *(TkvSampleGridForm::*Action)() const;
         const char *Focused;
         QList<int> Rows;
         int Layout; // "Alle", "Inh.", "Keime"
@@ -209,7 +210,7 @@ TEST_P(SampleGridEditors, AMarkReachesTheSelectedSamplesValuesShownOrNot)
     };
     const QStringList fields = {"P_BKZ", "P_BGR", "MMENGE_BKZ", "FETT_BKZ", "FETT_BGR", "EIW_BKZ", "EIW_BGR"};
     inBoth([&](auto &f, auto reload) {
-        kvui::TkvGrid &g = gridOf(f);
+        kvui::TkvGrid &g = *f.Grid();
         for (const auto &c : cases) {
             SCOPED_TRACE(c.What);
             reload();
@@ -234,8 +235,8 @@ TEST_P(SampleGridEditors, AMarkReachesTheSelectedSamplesValuesShownOrNot)
             g.View()->selectionModel()->clearSelection();
             for (int r : c.Rows)
                 g.View()->selectionModel()->select(g.IndexOf(r, col), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-            f.Actions->UpdateActions();
-            QAction *action = f.*c.Action;
+            f.Actions()->UpdateActions();
+            QAction *action = (f.*c.Action)();
             ASSERT_TRUE(action->isEnabled());
             action->trigger();
             for (int r = 0; r < 3; ++r)
@@ -265,7 +266,7 @@ TEST_P(SampleGridEditors, CancelMarksOfTheLoadRulesAreSavedWithoutOtherChanges)
     };
     TourBoxes boxes;
     inBoth([&](auto &f, auto) {
-        kvui::TkvGrid &g = gridOf(f);
+        kvui::TkvGrid &g = *f.Grid();
         int r = 0;
         while (r < g.Model()->rowCount() && g.Model()->RowValue(r, QStringLiteral("PROBE")).toInt() != p)
             ++r;
@@ -274,7 +275,7 @@ TEST_P(SampleGridEditors, CancelMarksOfTheLoadRulesAreSavedWithoutOtherChanges)
         EXPECT_EQ(g.Model()->RowValue(r, QStringLiteral("FETT_BGR")).toInt(), 5);
         EXPECT_FALSE(f.Modified());
         ASSERT_EQ(cancelledValues(), 0);
-        f.btnFertig->click();
+        named<QPushButton>(f, "btnFertig")->click();
         EXPECT_EQ(f.ModalResult(), mrOk);
         EXPECT_EQ(scalar(QStringLiteral("select P_BKZ from KV_PROBE where ID=%1").arg(p)).toInt(), 6);
         EXPECT_EQ(cancelledValues(), 2) << "fat and protein";

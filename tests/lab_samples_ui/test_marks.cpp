@@ -224,20 +224,20 @@ TEST_P(MarkDialog, TourEditorOffersTheReasonFromBeforeTheReset)
     f.Load(t[0], 0, true);
     f.show();
     QApplication::processEvents();
-    ASSERT_EQ(f.Rows.RecordCount(), 2);
+    ASSERT_EQ(f.Rows().RecordCount(), 2);
     // both rows, focus on the supplier: whole samples (the editor forgets a selection whenever a
     // dialog takes the focus, so each step selects again)
-    auto *view = f.Grid->View();
-    const int c = f.Grid->Model()->ColumnOfField(QStringLiteral("LIEF_MOLK"));
+    auto *view = f.Grid()->View();
+    const int c = f.Grid()->Model()->ColumnOfField(QStringLiteral("LIEF_MOLK"));
     ASSERT_GE(c, 0);
     const auto selectBoth = [&] {
-        view->setCurrentIndex(f.Grid->IndexOf(0, c));
-        view->selectionModel()->select(f.Grid->IndexOf(0, c), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        view->selectionModel()->select(f.Grid->IndexOf(1, c), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        f.Actions->UpdateActions();
+        view->setCurrentIndex(f.Grid()->IndexOf(0, c));
+        view->selectionModel()->select(f.Grid()->IndexOf(0, c), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        view->selectionModel()->select(f.Grid()->IndexOf(1, c), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        f.Actions()->UpdateActions();
     };
     selectBoth();
-    ASSERT_TRUE(f.acWert_Storno->isEnabled()) << "the mark actions need no hook any more";
+    ASSERT_TRUE(f.acWert_Storno()->isEnabled()) << "the mark actions need no hook any more";
 
     struct Step {
         QAction *action;
@@ -246,9 +246,9 @@ TEST_P(MarkDialog, TourEditorOffersTheReasonFromBeforeTheReset)
         bool fixed;
         int expectPBkz, expectPBgr;
     } steps[] = {
-        {f.acWert_Storno, 3, 0, false, 6, 3},
-        {f.acWert_Ruecksetzen, 0, 1, true, 1, 1},
-        {f.acWert_Storno, 0, 3, false, 6, 3},
+        {f.acWert_Storno(), 3, 0, false, 6, 3},
+        {f.acWert_Ruecksetzen(), 0, 1, true, 1, 1},
+        {f.acWert_Storno(), 0, 3, false, 6, 3},
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(s.action->text().toStdString());
@@ -261,7 +261,7 @@ TEST_P(MarkDialog, TourEditorOffersTheReasonFromBeforeTheReset)
             fixed = !dlg.edBGR->isEnabled();
             if (s.choose)
                 dlg.memKZ_GR.FieldByName("BGR")->SetAsInteger(s.choose);
-            if (s.action == f.acWert_Ruecksetzen)
+            if (s.action == f.acWert_Ruecksetzen())
                 tourShot(&dlg, QStringLiteral("fm_BKZ_setzen_from_tour"));
             dlg.btnOK->click();
         }, 20000);
@@ -270,8 +270,8 @@ TEST_P(MarkDialog, TourEditorOffersTheReasonFromBeforeTheReset)
         EXPECT_EQ(offered, s.offered);
         EXPECT_EQ(fixed, s.fixed);
         for (int r = 0; r < 2; ++r) {
-            EXPECT_EQ(f.Grid->Model()->RowValue(r, QStringLiteral("P_BKZ")).toInt(), s.expectPBkz);
-            EXPECT_EQ(f.Grid->Model()->RowValue(r, QStringLiteral("P_BGR")).toInt(), s.expectPBgr);
+            EXPECT_EQ(f.Grid()->Model()->RowValue(r, QStringLiteral("P_BKZ")).toInt(), s.expectPBkz);
+            EXPECT_EQ(f.Grid()->Model()->RowValue(r, QStringLiteral("P_BGR")).toInt(), s.expectPBgr);
         }
     }
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();

@@ -57,8 +57,8 @@ bool seWritable(QWidget *w)
 
 int seRowOf(TfmTourBearb &f, int probeId)
 {
-    for (int r = 0; r < f.Grid->Model()->rowCount(); ++r)
-        if (f.Grid->Model()->RowValue(r, QStringLiteral("PROBE")).toInt() == probeId)
+    for (int r = 0; r < f.Grid()->Model()->rowCount(); ++r)
+        if (f.Grid()->Model()->RowValue(r, QStringLiteral("PROBE")).toInt() == probeId)
             return r;
     return -1;
 }
@@ -117,12 +117,12 @@ TEST_P(SampleEditor, EditsARowOfAnImportedTourAndTheTourEditorSavesIt)
     QApplication::processEvents();
     const int row = seRowOf(f, probe);
     ASSERT_GE(row, 0);
-    f.Grid->View()->setCurrentIndex(f.Grid->IndexOf(row, f.Grid->Model()->ColumnOfField(QStringLiteral("LIEF_MOLK"))));
-    ASSERT_EQ(f.Rows.FieldByName("PROBE")->AsInteger(), probe);
+    f.Grid()->View()->setCurrentIndex(f.Grid()->IndexOf(row, f.Grid()->Model()->ColumnOfField(QStringLiteral("LIEF_MOLK"))));
+    ASSERT_EQ(f.Rows().FieldByName("PROBE")->AsInteger(), probe);
 
     TdmProbe module(db());
     TfmProbeBearb e(db(), 5, &module);
-    e.Open(f.Grid, m);
+    e.Open(f.Grid(), m);
     e.show();
     QApplication::processEvents();
     EXPECT_TRUE(e.IsRowState(TfmProbeBearb::rsTourProbe));
@@ -162,7 +162,7 @@ TEST_P(SampleEditor, EditsARowOfAnImportedTourAndTheTourEditorSavesIt)
     ASSERT_TRUE(e.acWert_Del->isEnabled());
     e.acWert_Del->trigger();
     EXPECT_EQ(e.memProbe.FieldByName("MMENGE_BKZ")->AsInteger(), 8);
-    const QVariant reason = f.Rows.FieldByName("MMENGE_BGR")->Value();
+    const QVariant reason = f.Rows().FieldByName("MMENGE_BGR")->Value();
     EXPECT_EQ(e.memProbe.FieldByName("MMENGE_BGR")->Value(), reason);
     tourShot(&e, QStringLiteral("fm_ProbeBearb"));
 
@@ -174,21 +174,21 @@ TEST_P(SampleEditor, EditsARowOfAnImportedTourAndTheTourEditorSavesIt)
     EXPECT_FALSE(e.isVisible());
     EXPECT_FALSE(e.Modified);
     e.Unbind();
-    ASSERT_EQ(f.Rows.FieldByName("PROBE")->AsInteger(), probe);
-    EXPECT_EQ(f.Rows.FieldByName("BARCODE")->AsString(), QStringLiteral("00000123"));
-    EXPECT_EQ(f.Rows.FieldByName("LIEF_MOLK")->AsInteger(), b);
-    EXPECT_EQ(f.Rows.FieldByName("MMENGE_BKZ")->AsInteger(), 8);
-    EXPECT_EQ((f.Rows.FieldByName("P_STATUS")->AsInteger() >> 3) & 1, 1);
+    ASSERT_EQ(f.Rows().FieldByName("PROBE")->AsInteger(), probe);
+    EXPECT_EQ(f.Rows().FieldByName("BARCODE")->AsString(), QStringLiteral("00000123"));
+    EXPECT_EQ(f.Rows().FieldByName("LIEF_MOLK")->AsInteger(), b);
+    EXPECT_EQ(f.Rows().FieldByName("MMENGE_BKZ")->AsInteger(), 8);
+    EXPECT_EQ((f.Rows().FieldByName("P_STATUS")->AsInteger() >> 3) & 1, 1);
     EXPECT_TRUE(f.Modified());
 
     // the tour editor saves it; a fresh editor reads it back
     ASSERT_TRUE(f.Speichern()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
     TfmTourBearb g(nullptr, db(), 5, true);
     g.Load(t[0], 0, true);
-    ASSERT_TRUE(g.Rows.Locate("PROBE", probe));
-    EXPECT_EQ(g.Rows.FieldByName("BARCODE")->AsString(), QStringLiteral("00000123"));
-    EXPECT_EQ(g.Rows.FieldByName("LIEF_MOLK")->AsInteger(), b);
-    EXPECT_EQ(g.Rows.FieldByName("MMENGE_BKZ")->AsInteger(), 8);
+    ASSERT_TRUE(g.Rows().Locate("PROBE", probe));
+    EXPECT_EQ(g.Rows().FieldByName("BARCODE")->AsString(), QStringLiteral("00000123"));
+    EXPECT_EQ(g.Rows().FieldByName("LIEF_MOLK")->AsInteger(), b);
+    EXPECT_EQ(g.Rows().FieldByName("MMENGE_BKZ")->AsInteger(), 8);
     EXPECT_EQ(boxes.texts.size(), 1) << "only the barcode question: " << boxes.texts.join(QLatin1Char('\n')).toStdString();
     g.close();
 }
@@ -370,15 +370,15 @@ TEST_P(SampleEditorEntries, MarkDialogAndSampleEditorOpenFromTheTourEditor)
                 QTimer::singleShot(0, modal, [modal] { modal->close(); });
             } else if (cls == QLatin1String("TfmTourBearb")) {
                 auto *f = static_cast<TfmTourBearb *>(modal);
-                const int c = f->Grid->Model()->ColumnOfField(QStringLiteral("LIEF_MOLK"));
-                f->Grid->View()->setCurrentIndex(f->Grid->IndexOf(0, c));
-                f->Grid->View()->selectionModel()->select(f->Grid->IndexOf(0, c),
+                const int c = f->Grid()->Model()->ColumnOfField(QStringLiteral("LIEF_MOLK"));
+                f->Grid()->View()->setCurrentIndex(f->Grid()->IndexOf(0, c));
+                f->Grid()->View()->selectionModel()->select(f->Grid()->IndexOf(0, c),
                                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
-                f->Actions->UpdateActions();
-                if (f->acWert_Storno->isEnabled())
-                    f->acWert_Storno->trigger();
-                if (f->acProbe_Edit->isEnabled())
-                    f->acProbe_Edit->trigger();
+                f->Actions()->UpdateActions();
+                if (f->acWert_Storno()->isEnabled())
+                    f->acWert_Storno()->trigger();
+                if (f->acProbe_Edit()->isEnabled())
+                    f->acProbe_Edit()->trigger();
                 f->SetModified(false);
                 f->SetModalResult(mrCancel);
             } else if (cls == QLatin1String("TfmBKZ_setzen")) {

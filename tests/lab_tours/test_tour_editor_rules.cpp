@@ -1,6 +1,7 @@
 // The tour editor's rules without a window: footer means from integer sums (rounding, negative
 // freezing points, empty kinds, subtracting a row without its milk quantity), the sampling-day
 // text and the sample filter tabs.
+#include "lab/samples/dm_Probe.h"
 #include "lab/samples/kvSampleSums.h"
 #include "lab/tours/kvTourBearb.h"
 #include "platform/data/kv_memdata.h"
@@ -109,9 +110,9 @@ TEST(TourEditorRules, SamplingDayTextAndFilterTabs)
         t.FieldByName(QStringLiteral("FEHLER"))->SetValue(r.Fehler);
         t.FieldByName(QStringLiteral("LIEFERANT"))->SetValue(r.Lieferant);
         t.FieldByName(QStringLiteral("BARCODE_KZEIT"))->SetValue(r.KZeit);
-        EXPECT_TRUE(kvTourBearb::FilterAccepts(0, t));
-        EXPECT_EQ(kvTourBearb::FilterAccepts(1, t), r.Tab1);
-        EXPECT_EQ(kvTourBearb::FilterAccepts(2, t), r.Tab2);
+        EXPECT_TRUE(dm_Probe::FilterAccepts(0, t));
+        EXPECT_EQ(dm_Probe::FilterAccepts(1, t), r.Tab1);
+        EXPECT_EQ(dm_Probe::FilterAccepts(2, t), r.Tab2);
         t.Post();
     }
 }

@@ -78,28 +78,28 @@ protected:
     // Selects the dataset rows in the grid with the focus in the column of the field.
     static void select(TfmTourBearb &f, const QList<int> &rows, const char *field)
     {
-        auto *view = f.Grid->View();
-        const int c = f.Grid->Model()->ColumnOfField(QString::fromLatin1(field));
-        view->setCurrentIndex(f.Grid->IndexOf(rows.first(), c));
+        auto *view = f.Grid()->View();
+        const int c = f.Grid()->Model()->ColumnOfField(QString::fromLatin1(field));
+        view->setCurrentIndex(f.Grid()->IndexOf(rows.first(), c));
         view->selectionModel()->clearSelection();
         for (int r : rows)
-            view->selectionModel()->select(f.Grid->IndexOf(r, c), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        f.Actions->UpdateActions();
+            view->selectionModel()->select(f.Grid()->IndexOf(r, c), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        f.Actions()->UpdateActions();
     }
     static int rowOf(TfmTourBearb &f, int probeId)
     {
-        for (int r = 0; r < f.Grid->Model()->rowCount(); ++r)
-            if (f.Grid->Model()->RowValue(r, QStringLiteral("PROBE")).toInt() == probeId)
+        for (int r = 0; r < f.Grid()->Model()->rowCount(); ++r)
+            if (f.Grid()->Model()->RowValue(r, QStringLiteral("PROBE")).toInt() == probeId)
                 return r;
         return -1;
     }
     static QString footer(TfmTourBearb &f, const char *field)
     {
-        return f.Grid->FooterText(f.Grid->Model()->ColumnOfField(QString::fromLatin1(field)));
+        return f.Grid()->FooterText(f.Grid()->Model()->ColumnOfField(QString::fromLatin1(field)));
     }
     QVariant rowValue(TfmTourBearb &f, int probeId, const char *field)
     {
-        return f.Grid->Model()->RowValue(rowOf(f, probeId), QString::fromLatin1(field));
+        return f.Grid()->Model()->RowValue(rowOf(f, probeId), QString::fromLatin1(field));
     }
 };
 
@@ -130,9 +130,9 @@ TEST_P(TourEditorWindow, LoadsWithItsRulesFootersAndTabsThenFinishes)
     f.show();
     QApplication::processEvents();
     EXPECT_TRUE(f.windowTitle().startsWith(QStringLiteral("Tour bearbeiten (")));
-    EXPECT_EQ(f.Kopf.FieldByName("PDATUM")->AsString(), QStringLiteral("02.03.26"));
-    EXPECT_EQ(f.Kopf.FieldByName("TOUR_S")->DisplayText(), QStringLiteral("Tour neu"));
-    ASSERT_EQ(f.Rows.RecordCount(), 2);
+    EXPECT_EQ(f.Kopf().FieldByName("PDATUM")->AsString(), QStringLiteral("02.03.26"));
+    EXPECT_EQ(f.Kopf().FieldByName("TOUR_S")->DisplayText(), QStringLiteral("Tour neu"));
+    ASSERT_EQ(f.Rows().RecordCount(), 2);
     // the freezing point below the limit is cancelled while loading, the other one not
     EXPECT_EQ(rowValue(f, unbekannt, "GPKT_BKZ").toInt(), 6);
     EXPECT_EQ(rowValue(f, unbekannt, "GPKT_BGR").toInt(), 4);
@@ -141,45 +141,45 @@ TEST_P(TourEditorWindow, LoadsWithItsRulesFootersAndTabsThenFinishes)
     EXPECT_FALSE(f.Modified());
     // means from the integer sums: (4.10 + 3.85) / 2 = 3.975 shown with two decimals; no cell count at all
     EXPECT_EQ(footer(f, "FETT"), QStringLiteral("3,98"));
-    EXPECT_EQ(f.Sums.Sum(1, false), 79500);
+    EXPECT_EQ(f.Sums().Sum(1, false), 79500);
     EXPECT_EQ(footer(f, "ZELLEN"), QString());
     EXPECT_EQ(footer(f, "GPKT"), QStringLiteral("-0,485"));
-    ASSERT_TRUE(f.Rows.Locate("PROBE", bekannt));
-    EXPECT_EQ(f.Rows.FieldByName("VFETT")->AsFixed().raw(), 32000);
+    ASSERT_TRUE(f.Rows().Locate("PROBE", bekannt));
+    EXPECT_EQ(f.Rows().FieldByName("VFETT")->AsFixed().raw(), 32000);
     EXPECT_EQ(footer(f, "VFETT"), QStringLiteral("3,20"));
-    const int fett = f.Grid->Model()->ColumnOfField(QStringLiteral("FETT"));
-    EXPECT_EQ(f.Grid->CellIndicator(rowOf(f, bekannt), fett), 1) << "3.85 lies above 3.20 by more than 0.10";
-    EXPECT_EQ(f.Grid->CellIndicator(rowOf(f, unbekannt), fett), -1);
+    const int fett = f.Grid()->Model()->ColumnOfField(QStringLiteral("FETT"));
+    EXPECT_EQ(f.Grid()->CellIndicator(rowOf(f, bekannt), fett), 1) << "3.85 lies above 3.20 by more than 0.10";
+    EXPECT_EQ(f.Grid()->CellIndicator(rowOf(f, unbekannt), fett), -1);
 
     // and on every later post, whatever the row's mark was
-    ASSERT_TRUE(f.Rows.Locate("PROBE", unbekannt));
-    f.Rows.Edit();
-    f.Rows.FieldByName("GPKT_BKZ")->SetAsInteger(1);
-    f.Rows.FieldByName("GPKT_BGR")->SetAsInteger(0);
-    f.Rows.Post();
-    EXPECT_EQ(f.Rows.FieldByName("GPKT_BKZ")->AsInteger(), 6);
-    EXPECT_EQ(f.Rows.FieldByName("GPKT_BGR")->AsInteger(), 4);
+    ASSERT_TRUE(f.Rows().Locate("PROBE", unbekannt));
+    f.Rows().Edit();
+    f.Rows().FieldByName("GPKT_BKZ")->SetAsInteger(1);
+    f.Rows().FieldByName("GPKT_BGR")->SetAsInteger(0);
+    f.Rows().Post();
+    EXPECT_EQ(f.Rows().FieldByName("GPKT_BKZ")->AsInteger(), 6);
+    EXPECT_EQ(f.Rows().FieldByName("GPKT_BGR")->AsInteger(), 4);
     EXPECT_TRUE(f.Modified());
 
     // "Fehler" shows the unknown supplier although its state bits are 0
-    f.tcFilter->setCurrentIndex(2);
+    f.findChild<QTabBar *>("tcTourFilter")->setCurrentIndex(2);
     QApplication::processEvents();
-    EXPECT_EQ(f.Rows.RecordCount(), 1);
-    EXPECT_EQ(f.Rows.FieldByName("PROBE")->AsInteger(), unbekannt);
-    EXPECT_FALSE(f.Grid->FooterVisible());
+    EXPECT_EQ(f.Rows().RecordCount(), 1);
+    EXPECT_EQ(f.Rows().FieldByName("PROBE")->AsInteger(), unbekannt);
+    EXPECT_FALSE(f.Grid()->FooterVisible());
     tourEditorShot(f, "fm_TourBearb_fehler");
-    f.tcFilter->setCurrentIndex(1);
-    EXPECT_EQ(f.Rows.RecordCount(), 0);
-    f.tcFilter->setCurrentIndex(0);
-    EXPECT_EQ(f.Rows.RecordCount(), 2);
-    EXPECT_TRUE(f.Grid->FooterVisible());
+    f.findChild<QTabBar *>("tcTourFilter")->setCurrentIndex(1);
+    EXPECT_EQ(f.Rows().RecordCount(), 0);
+    f.findChild<QTabBar *>("tcTourFilter")->setCurrentIndex(0);
+    EXPECT_EQ(f.Rows().RecordCount(), 2);
+    EXPECT_TRUE(f.Grid()->FooterVisible());
     f.ShowVorprobe(true);
     f.ShowMehrfachproben(true);
     QApplication::processEvents();
     tourEditorShot(f, "fm_TourBearb");
 
     // the built-in layouts decide the value columns and the list kind of the print
-    const auto shown = [&f](const char *field) { return f.Grid->ColumnVisible(f.Grid->Model()->ColumnOfField(QString::fromLatin1(field))); };
+    const auto shown = [&f](const char *field) { return f.Grid()->ColumnVisible(f.Grid()->Model()->ColumnOfField(QString::fromLatin1(field))); };
     EXPECT_EQ(f.ListenArt, 6);
     EXPECT_TRUE(shown("ZELLEN"));
     f.SetLayoutTab(1);
@@ -189,7 +189,7 @@ TEST_P(TourEditorWindow, LoadsWithItsRulesFootersAndTabsThenFinishes)
     EXPECT_FALSE(shown("ZELLEN"));
     EXPECT_TRUE(shown("LIEF_MOLK"));
     f.SetFilterTab(1);
-    EXPECT_EQ(f.tcAWerte->currentIndex(), 1) << "the tab index stays where the layout exists";
+    EXPECT_EQ(f.findChild<QTabBar *>("tcTourAWerte")->currentIndex(), 1) << "the tab index stays where the layout exists";
     f.SetFilterTab(0);
     f.SetLayoutTab(2);
     EXPECT_EQ(f.ListenArt, 8);
@@ -200,8 +200,8 @@ TEST_P(TourEditorWindow, LoadsWithItsRulesFootersAndTabsThenFinishes)
     f.SetLayoutTab(0);
 
     // the processed-by-result rows stay: here none, so all can go; "Fertig" writes status 2
-    EXPECT_TRUE(f.NoneTakenOver);
-    f.btnFertig->click();
+    EXPECT_TRUE(f.NoneTakenOver());
+    f.findChild<QPushButton *>("btnFertig")->click();
     QApplication::processEvents();
     EXPECT_EQ(f.result(), int(mrOk));
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('\n').toStdString();
@@ -223,13 +223,13 @@ TEST_P(TourEditorWindow, CancelAnsweredNoKeepsTheChangesYesDropsThem)
     f.show();
     QApplication::processEvents();
     select(f, {0}, "HEMM");
-    EXPECT_TRUE(f.acHemm_Pos->isEnabled());
-    f.acHemm_Pos->trigger();
+    EXPECT_TRUE(f.acHemm_Pos()->isEnabled());
+    f.acHemm_Pos()->trigger();
     EXPECT_TRUE(f.Modified());
     EXPECT_EQ(rowValue(f, p, "HEMM").toInt(), 1);
     EXPECT_EQ(rowValue(f, p, "HEMM_BKZ").toInt(), 2);
 
-    f.btnAbbrechen->click();
+    f.findChild<QPushButton *>("btnAbbrechen")->click();
     QApplication::processEvents();
     ASSERT_FALSE(boxes.texts.isEmpty());
     EXPECT_EQ(boxes.texts.last(), QStringLiteral("Änderungen verwerfen!"));
@@ -238,7 +238,7 @@ TEST_P(TourEditorWindow, CancelAnsweredNoKeepsTheChangesYesDropsThem)
     EXPECT_EQ(rowValue(f, p, "HEMM").toInt(), 1);
 
     boxes.answer = QStringLiteral("Ja");
-    f.btnAbbrechen->click();
+    f.findChild<QPushButton *>("btnAbbrechen")->click();
     QApplication::processEvents();
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(f.result(), int(mrCancel));
@@ -258,8 +258,8 @@ TEST_P(TourEditorWindow, ATourWithAResultCannotBeDeletedCancelledOrRedated)
     f.Load(t, 0, true);
     f.show();
     QApplication::processEvents();
-    f.Actions->UpdateActions();
-    EXPECT_FALSE(f.NoneTakenOver);
+    f.Actions()->UpdateActions();
+    EXPECT_FALSE(f.NoneTakenOver());
     EXPECT_FALSE(f.acTourDel->isEnabled());
     EXPECT_FALSE(f.acTourStorno->isEnabled());
     EXPECT_FALSE(f.acAuswPDatum->isEnabled());
@@ -268,8 +268,8 @@ TEST_P(TourEditorWindow, ATourWithAResultCannotBeDeletedCancelledOrRedated)
     EXPECT_FALSE(f.TourStorno());
     EXPECT_FALSE(f.ChangePDatum(QDate(2026, 3, 5)));
     // the row with a result can be neither selected nor marked
-    EXPECT_FALSE(f.Grid->RowSelectable(rowOf(f, fertig)));
-    EXPECT_TRUE(f.Grid->RowSelectable(rowOf(f, offen)));
+    EXPECT_FALSE(f.Grid()->RowSelectable(rowOf(f, fertig)));
+    EXPECT_TRUE(f.Grid()->RowSelectable(rowOf(f, offen)));
     f.close();
     EXPECT_TRUE(exists("KV_TOUR", t));
     EXPECT_EQ(scalar(QStringLiteral("select cast(PDATUM as date) from KV_PROBE where ID=%1").arg(offen)).toDate(), QDate(2026, 3, 4));
@@ -286,10 +286,10 @@ TEST_P(TourEditorWindow, RedatingKeepsEachTimeAndDeletingRemovesTheTour)
         TfmTourBearb f(nullptr, db(), 5, true);
         f.Load(t, 0, true);
         f.show();
-        EXPECT_EQ(f.Kopf.FieldByName("PDATUM")->AsString(), QStringLiteral("02.03.26 - 03.03.26"));
+        EXPECT_EQ(f.Kopf().FieldByName("PDATUM")->AsString(), QStringLiteral("02.03.26 - 03.03.26"));
         EXPECT_TRUE(f.ChangePDatum(QDate(2026, 3, 4)));
         EXPECT_TRUE(f.Modified());
-        EXPECT_EQ(f.Kopf.FieldByName("PDATUM")->AsString(), QStringLiteral("04.03.26"));
+        EXPECT_EQ(f.Kopf().FieldByName("PDATUM")->AsString(), QStringLiteral("04.03.26"));
         EXPECT_TRUE(f.Speichern());
         EXPECT_EQ(f.result(), int(mrOk));
     }
@@ -323,7 +323,7 @@ TEST_P(TourEditorWindow, ATourTakenOverWhileOpenIsRefusedOnSaveAndStaysProcessed
     f.show();
     QApplication::processEvents();
     select(f, {0}, "HEMM");
-    f.acHemm_NA->trigger();
+    f.acHemm_NA()->trigger();
     ASSERT_TRUE(f.Modified());
 
     // another program takes the tour over meanwhile: on the server a second process (isql), the
@@ -389,8 +389,8 @@ TEST_P(TourEditorWindow, AResetProposesReasonOneThenTheEarlierReasonReturns)
 
     // the whole sample of both rows: no value text, every value marked
     select(f, {rowOf(f, a), rowOf(f, b)}, "LIEF_MOLK");
-    ASSERT_TRUE(f.acWert_Storno->isEnabled());
-    f.acWert_Storno->trigger();
+    ASSERT_TRUE(f.acWert_Storno()->isEnabled());
+    f.acWert_Storno()->trigger();
     ASSERT_EQ(proposed.size(), 1);
     EXPECT_TRUE(proposed[0].Probe);
     EXPECT_TRUE(proposed[0].Wert.isEmpty());
@@ -401,7 +401,7 @@ TEST_P(TourEditorWindow, AResetProposesReasonOneThenTheEarlierReasonReturns)
 
     // a single value of one row carries its text; the reset proposes reason 1
     select(f, {rowOf(f, b)}, "FETT");
-    f.acWert_Ruecksetzen->trigger();
+    f.acWert_Ruecksetzen()->trigger();
     ASSERT_EQ(proposed.size(), 2);
     EXPECT_FALSE(proposed[1].Probe);
     EXPECT_EQ(proposed[1].PWert, 1);
@@ -412,7 +412,7 @@ TEST_P(TourEditorWindow, AResetProposesReasonOneThenTheEarlierReasonReturns)
     EXPECT_EQ(rowValue(f, b, "EIW_BKZ").toInt(), 6);
 
     select(f, {rowOf(f, b)}, "FETT");
-    f.acWert_SProbe->trigger();
+    f.acWert_SProbe()->trigger();
     ASSERT_EQ(proposed.size(), 3);
     EXPECT_EQ(proposed[2].BGR, 3) << "the reason remembered before the reset";
     EXPECT_EQ(rowValue(f, b, "FETT_BKZ").toInt(), 7);
@@ -469,20 +469,20 @@ TEST_P(TourEditorWindow, InformationModeOnlyShows)
     QApplication::processEvents();
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Tour - Info"));
     // the remark line only under the focused row
-    ASSERT_EQ(f.Rows.RecordCount(), 2);
-    f.Rows.First();
+    ASSERT_EQ(f.Rows().RecordCount(), 2);
+    f.Rows().First();
     QApplication::processEvents();
-    EXPECT_GT(f.Grid->RowHeight(0), f.Grid->RowHeight(1));
-    f.Rows.Last();
+    EXPECT_GT(f.Grid()->RowHeight(0), f.Grid()->RowHeight(1));
+    f.Rows().Last();
     QApplication::processEvents();
-    EXPECT_LT(f.Grid->RowHeight(0), f.Grid->RowHeight(1));
-    EXPECT_EQ(f.btnAbbrechen->text(), QStringLiteral("Ende"));
-    EXPECT_FALSE(f.btnOK->isVisible());
-    EXPECT_FALSE(f.btnFertig->isVisible());
+    EXPECT_LT(f.Grid()->RowHeight(0), f.Grid()->RowHeight(1));
+    EXPECT_EQ(f.findChild<QPushButton *>("btnAbbrechen")->text(), QStringLiteral("Ende"));
+    EXPECT_FALSE(f.findChild<QPushButton *>("btnOK")->isVisible());
+    EXPECT_FALSE(f.findChild<QPushButton *>("btnFertig")->isVisible());
     EXPECT_FALSE(f.btnTourDel->isVisible());
-    EXPECT_FALSE(f.acWert_Storno->isVisible());
+    EXPECT_FALSE(f.acWert_Storno()->isVisible());
     tourEditorShot(f, "fm_TourBearb_info");
-    f.btnAbbrechen->click();
+    f.findChild<QPushButton *>("btnAbbrechen")->click();
     EXPECT_FALSE(f.isVisible());
 }
 
@@ -504,7 +504,7 @@ TEST_P(TourEditorWindow, CancellingTheTourMarksEveryRowAndFinishesIt)
     f.Load(t, 0, true);
     f.show();
     QApplication::processEvents();
-    f.Actions->UpdateActions();
+    f.Actions()->UpdateActions();
     ASSERT_TRUE(f.btnTourStorno->isEnabled());
     f.btnTourStorno->click();
     QApplication::processEvents();
@@ -533,17 +533,17 @@ TEST_P(TourEditorWindow, BatchModeClosesOnlyWhenNoLaboratoryFileIsOpen)
     f.Load(t, 0, true);
     f.show();
     QApplication::processEvents();
-    EXPECT_EQ(f.btnFertig->text(), QStringLiteral("Tour abschließen"));
+    EXPECT_EQ(f.findChild<QPushButton *>("btnFertig")->text(), QStringLiteral("Tour abschließen"));
     EXPECT_FALSE(f.Abschliessbar) << "its laboratory file is still at status 8";
-    EXPECT_FALSE(f.btnFertig->isEnabled());
+    EXPECT_FALSE(f.findChild<QPushButton *>("btnFertig")->isEnabled());
     EXPECT_FALSE(f.TourEnde());
 
     exec(QStringLiteral("update KV_BATCHLAB set STATUS=9 where ID=%1").arg(lab));
     f.Load(t, 0, true);
-    f.Actions->UpdateActions();
+    f.Actions()->UpdateActions();
     EXPECT_TRUE(f.Abschliessbar);
-    EXPECT_TRUE(f.btnFertig->isEnabled());
-    f.btnFertig->click();
+    EXPECT_TRUE(f.findChild<QPushButton *>("btnFertig")->isEnabled());
+    f.findChild<QPushButton *>("btnFertig")->click();
     QApplication::processEvents();
     ASSERT_FALSE(boxes.texts.isEmpty());
     EXPECT_EQ(boxes.texts.first(), QStringLiteral("Tour \"12\" wirklich abschließen?"));
@@ -569,12 +569,12 @@ TEST_P(TourEditorWindow, ClosingTheTourKeepsItsUnsavedMarks)
     f.show();
     QApplication::processEvents();
     select(f, {rowOf(f, p)}, "LIEF_MOLK");
-    ASSERT_TRUE(f.acWert_Storno->isEnabled());
-    f.acWert_Storno->trigger();
+    ASSERT_TRUE(f.acWert_Storno()->isEnabled());
+    f.acWert_Storno()->trigger();
     EXPECT_EQ(rowValue(f, p, "P_BKZ").toInt(), 6);
-    f.Actions->UpdateActions();
-    ASSERT_TRUE(f.btnFertig->isEnabled());
-    f.btnFertig->click();
+    f.Actions()->UpdateActions();
+    ASSERT_TRUE(f.findChild<QPushButton *>("btnFertig")->isEnabled());
+    f.findChild<QPushButton *>("btnFertig")->click();
     QApplication::processEvents();
     EXPECT_EQ(f.result(), int(mrOk)) << boxes.texts.join('\n').toStdString();
     EXPECT_EQ(status("KV_TOUR", t), 3);
@@ -604,7 +604,7 @@ TEST_P(TourEditorWindow, AnotherDairyMovesTheSamplesToItsMemberships)
     EXPECT_FALSE(f.Modified());
     EXPECT_TRUE(f.ChangeMolkerei(4400));
     EXPECT_TRUE(f.Modified());
-    EXPECT_EQ(f.Kopf.FieldByName("MOLKEREI_NR")->AsInteger(), 44);
+    EXPECT_EQ(f.Kopf().FieldByName("MOLKEREI_NR")->AsInteger(), 44);
     EXPECT_EQ(rowValue(f, p, "LIEF_MOLK").toInt(), neu);
     EXPECT_TRUE(f.TourFertig());
     EXPECT_EQ(scalar(QStringLiteral("select LIEF_MOLK from KV_PROBE where ID=%1").arg(p)).toInt(), neu);
@@ -640,10 +640,10 @@ TEST(TourEditorEntry, OpensThroughTheEntryRoutineAndTheHook)
             auto *form = qobject_cast<TfmTourBearb *>(QApplication::activeModalWidget());
             ASSERT_NE(form, nullptr);
             titles << form->windowTitle();
-            EXPECT_EQ(form->Rows.RecordCount(), 1);
+            EXPECT_EQ(form->Rows().RecordCount(), 1);
             form->resize(1280, 760);
             tourEditorShot(*form, shot);
-            form->btnAbbrechen->click();
+            form->findChild<QPushButton *>("btnAbbrechen")->click();
         });
     };
     driveAndClose("fm_TourBearb_entry");

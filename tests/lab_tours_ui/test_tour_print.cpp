@@ -114,8 +114,8 @@ TEST_P(TourWindowsFromMenu, EditorOpensChooserAndAssignmentAndPrints)
                 sel->AuswTour(false); // the editor, modal
                 sel->close();
             } else if (auto *ed = qobject_cast<TfmTourBearb *>(modal)) {
-                ed->Rows.Locate(QStringLiteral("PROBE"), ohneWerte);
-                ed->Actions->UpdateActions();
+                ed->Rows().Locate(QStringLiteral("PROBE"), ohneWerte);
+                ed->Actions()->UpdateActions();
                 EXPECT_TRUE(ed->acBatchLabor_AuswProbe->isEnabled());
                 ed->acBatchLabor_AuswProbe->trigger();
                 EXPECT_TRUE(ed->acBatchLabor_Add->isEnabled());
@@ -125,7 +125,7 @@ TEST_P(TourWindowsFromMenu, EditorOpensChooserAndAssignmentAndPrints)
                 // the menu of the layout's list kind: the tour lists
                 ed->Druck->mAuswListe->popup(QPoint(0, 0));
                 QTimer::singleShot(50, ed, [ed] { ed->Druck->mAuswListe->close(); });
-                ed->acAbbrechen->trigger();
+                ed->acAbbrechen()->trigger();
             } else if (auto *z = qobject_cast<TfmProbenZuordnen *>(modal)) {
                 z->wzLabordaten->ButtonClick(1);
                 tourShot(modal, QStringLiteral("menu_TfmProbenZuordnen_page2"));

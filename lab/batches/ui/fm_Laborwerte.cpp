@@ -82,17 +82,6 @@ const kvui::TkvFieldTable kLaborwerteFields = TkvSampleGridForm::ValueBandColumn
     },
     kLaborwerteFirstValueBand, kLaborwerteValueBands, {{"VKEIME_O2", "-3"}, {"VKEIME_O1", "-2"}, {"VKEIME_O", "-1"}});
 
-QString laborwerteStatusText(int s)
-{
-    switch (s) {
-    case 0: return QStringLiteral("neu");
-    case 1: return QStringLiteral("geändert");
-    case 8: return QStringLiteral("fertig");
-    case 9: return QStringLiteral("Ende");
-    default: return QString::number(s);
-    }
-}
-
 const kvui::TkvFieldTable kLaborwerteKopfFields = {
     {.FieldName = "ID", .DataType = ftInteger, .Editor = TkvEditorKind::None},
     {.FieldName = "ID_HAUPT", .DataType = ftInteger, .Editor = TkvEditorKind::None},
@@ -147,6 +136,12 @@ TkvSampleGridSetup laborwerteSetup()
     s.RowsSql = QStringLiteral("SELECT * FROM KVP_I_BATCH(:ID, :Umfang)");
     s.StatusField = QStringLiteral("BATCHLAB_S");
     s.RowMolkereiField = QStringLiteral("MOLKEREI_ID");
+    s.StatusTexts = {{0, QStringLiteral("neu")}, {1, QStringLiteral("geändert")}, {8, QStringLiteral("fertig")}, {9, QStringLiteral("Ende")}};
+    s.HeaderSlots = {{"BATCH_LABOR", "edBatchLabor", "Labordatei", -1, 0, 160},
+                     {"UDATUM", "edUDatum", "U-Datum", -1, 0, 70, "btnUDatum"},
+                     {"PROBEN_LAB", "edAnzahl", "Anz. Proben", -1, 0, 50},
+                     {"BATCHLAB_S", "edStatus", "Status", -1, 0, 70}};
+    s.FirstListKind = 9;
     return s;
 }
 
@@ -175,11 +170,10 @@ TfmLaborwerte::~TfmLaborwerte() = default;
 
 void TfmLaborwerte::BindRows(ThvsFIBQuery &q, bool shape) const
 {
-    q.Params().ParamByName(QStringLiteral("ID")).Value = shape ? 0 : Id;
     q.Params().ParamByName(QStringLiteral("Umfang")).Value = shape ? 3 : Mode == 2 ? 2 : Mode == 4 ? 4 : 3;
 }
 
-void TfmLaborwerte::BuildLayouts()
+std::array<QStringList, 3> TfmLaborwerte::LayoutFields() const
 {
     // "Alle", "Inh.", "Keime" carry the print-list kinds 9, 10 and 11
     const auto withMarks = [](const QStringList &values) {
@@ -211,9 +205,7 @@ void TfmLaborwerte::BuildLayouts()
         l << QStringLiteral("FEHLER");
         return l;
     };
-    for (int i = 0; i < 3; ++i)
-        lcAnz[i] = dm_Probe::StandardLayouts(this, Grid, setup_.LayoutGroups[i], 9, withPre(alle), withPre(inh), withPre(keime),
-                                             setup_.LayoutKinds[i]);
+    return {withPre(alle), withPre(inh), withPre(keime)};
 }
 
 void TfmLaborwerte::LayoutChosen(const QString &iniItem)
@@ -236,14 +228,11 @@ void TfmLaborwerte::SetPrintListKind(int kind)
 
 void TfmLaborwerte::PrepareFields()
 {
-    Kopf.FieldByName(QStringLiteral("BATCHLAB_S"))->OnGetText = [](TField &f, QString &text, bool) {
-        text = f.IsNull() ? QString() : laborwerteStatusText(f.AsInteger());
-    };
-    if (TField *m = Rows.FindField(QStringLiteral("MOLKEREI")))
+    if (TField *m = Rows().FindField(QStringLiteral("MOLKEREI")))
         m->OnGetText = [](TField &f, QString &text, bool) { text = f.IsNull() ? QString() : kvTools::NummerText(f.AsInteger(), 0); };
     // the membership shows as its supplier number
-    Rows.FieldByName(QStringLiteral("LIEF_MOLK"))->OnGetText = [this](TField &f, QString &text, bool) {
-        const TField *nr = Rows.FindField(QStringLiteral("LIEFERANT"));
+    Rows().FieldByName(QStringLiteral("LIEF_MOLK"))->OnGetText = [this](TField &f, QString &text, bool) {
+        const TField *nr = Rows().FindField(QStringLiteral("LIEFERANT"));
         text = f.IsNull() || !nr || nr->AsInteger() <= 0 ? QString() : QString::number(nr->AsInteger());
     };
 }
@@ -257,23 +246,10 @@ dm_Probe::TRowRules TfmLaborwerte::RowRules() const
     return r;
 }
 
-bool TfmLaborwerte::AcceptRow(const TDataSet &row) const
-{
-    return kvTourBearb::FilterAccepts(filterTab_, row);
-}
-
-QList<TkvHeaderSlot> TfmLaborwerte::HeaderSlots() const
-{
-    return {{"BATCH_LABOR", "edBatchLabor", "Labordatei", -1, 0, 160},
-            {"UDATUM", "edUDatum", "U-Datum", -1, 0, 70, "btnUDatum"},
-            {"PROBEN_LAB", "edAnzahl", "Anz. Proben", -1, 0, 50},
-            {"BATCHLAB_S", "edStatus", "Status", -1, 0, 70}};
-}
-
 void TfmLaborwerte::FinishHeader(QGridLayout *, QBoxLayout *kopf)
 {
     btnUDatum = HeaderButton(QStringLiteral("UDATUM"));
-    lGetrennterDatenteil = new QLabel(QStringLiteral("zurückgestellte Labordaten"), pKopf);
+    lGetrennterDatenteil = new QLabel(QStringLiteral("zurückgestellte Labordaten"), pKopf());
     lGetrennterDatenteil->setObjectName(QStringLiteral("lGetrennterDatenteil"));
     lGetrennterDatenteil->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
     lGetrennterDatenteil->setVisible(false);
@@ -283,31 +259,31 @@ void TfmLaborwerte::FinishHeader(QGridLayout *, QBoxLayout *kopf)
 
 void TfmLaborwerte::BuildActions()
 {
-    btnDel = LeftButtons.value(0);
+    btnDel = LeftButtons().value(0);
     AddAction(acLabBatchFertig, QStringLiteral("Fertig"), QStringLiteral("Labordatei Fertig"), true,
               [this] { return Modified() || batchStatus() != 8; }, [this] { Fertig(); });
     AddAction(acLabBatchEnde, QStringLiteral("Batch abschließen"), {}, true, [this] { return AllToursDone; }, [this] { BatchEnde(); });
-    AddAction(acLaborBatchDel, QStringLiteral("Labordatei löschen"), {}, true, [this] { return NoneTakenOver && !SeparatedPart; },
+    AddAction(acLaborBatchDel, QStringLiteral("Labordatei löschen"), {}, true, [this] { return NoneTakenOver() && !SeparatedPart; },
               [this] { BatchDel(); });
     AddAction(acAuswUDatum, QStringLiteral("..."), QStringLiteral("Auswahl U-Datum für gesamte Labordatei"), true,
-              [this] { return NoneTakenOver; }, [this] {
-                  if (const QDate day = AskDay(2, *Kopf.FieldByName(QStringLiteral("UDATUM"))); day.isValid())
+              [this] { return NoneTakenOver(); }, [this] {
+                  if (const QDate day = AskDay(2, *Kopf().FieldByName(QStringLiteral("UDATUM"))); day.isValid())
                       ChangeUDatum(day);
               });
     AddAction(acBGR_setzen, QStringLiteral("Bearbeitungsgrund eintragen"), {}, true, [this] { return Markable(); }, [this] { SetMarks(0); });
-    const auto currentRow = [this]() -> bool { return Rows.Active() && !Rows.IsEmpty(); };
+    const auto currentRow = [this]() -> bool { return Rows().Active() && !Rows().IsEmpty(); };
     AddAction(acTWTour_Add, QStringLiteral("zuordnen"), QStringLiteral("Zuordnung Tour"), true, [] { return bool(Zuordnung); },
               [this] { Zuordnen(); });
     AddAction(acTWTour_AuswProbe, QStringLiteral("auswählen"), {}, true, [this, currentRow] {
-        return ProbeAuswahl && currentRow() && Rows.FieldByName(QStringLiteral("PROBE"))->IsNull();
+        return ProbeAuswahl && currentRow() && Rows().FieldByName(QStringLiteral("PROBE"))->IsNull();
     }, [this] { Auswaehlen(); });
     AddAction(acTWTour_Del, QStringLiteral("trennen"), QStringLiteral("Zuordnung Tour aufheben"), true, [this, currentRow] {
-        return currentRow() && Rows.FieldByName(QStringLiteral("UERGEBNIS"))->IsNull();
+        return currentRow() && Rows().FieldByName(QStringLiteral("UERGEBNIS"))->IsNull();
     }, [this] { SeparateTour(); });
     // the export of additional analyses comes with its own window
     AddAction(acZusatzanzeige, QStringLiteral("Zusatzanalysedatei"), QStringLiteral("Export Zusatzanalysedatei"), false,
               [] { return ZusatzExport && kvWindowMessages::IsRegistered(kvWindowMessages::TEntry::ZuAnalyseExportRows); },
-              [this] { kvui::Guarded([this] { ZusatzExport(this, tr_, Rows, -1); }); });
+              [this] { kvui::Guarded([this] { ZusatzExport(this, tr_, Rows(), -1); }); });
     AddAction(acDruck, QStringLiteral("Druck"), {}, false, [this] { return ListeID > 0; }, [this] { Print(false, false); });
     AddAction(acDruckSelect, QStringLiteral("Druck ausgewählter Proben"), {}, false,
               [this] { return ListeID > 0 && !SelectedRows().isEmpty(); }, [this] { Print(false, true); });
@@ -340,28 +316,23 @@ void TfmLaborwerte::BuildActions()
         Print(true, false);
     });
 
-    AddToolActions({acProbe_Edit, acBGR_setzen, acWert_Ruecksetzen, acWert_SProbe, acWert_Storno, acWert_Del, acHemmstoff});
+    AddToolActions({acProbe_Edit(), acBGR_setzen, acWert_Ruecksetzen(), acWert_SProbe(), acWert_Storno(), acWert_Del(), acHemmstoff()});
     mAuswListe = new QMenu(QStringLiteral("Liste auswählen"), this);
     auto *druck = new QMenu(QStringLiteral("Druck"), this);
     druck->addActions({acDruck, acDruckSelect, acDruckVorlage});
     druck->addMenu(mAuswListe);
-    ToolBar->addAction(druck->menuAction());
-    ToolBar->addActions({acInfoLieferant, acFindBarcode, acZusatzanzeige});
-    auto *anzeige = new QMenu(QStringLiteral("Anzeige verwalten"), this);
-    anzeige->addActions({acSetupAWerte, acAnzeige_neu, acAnzeige_loeschen});
-    ToolBar->addAction(anzeige->menuAction());
+    ToolBar()->addAction(druck->menuAction());
+    ToolBar()->addActions({acInfoLieferant(), acFindBarcode(), acZusatzanzeige});
     auto *tourMenu = new QMenu(QStringLiteral("Tour"), this);
     tourMenu->menuAction()->setProperty("kvTag", 1);
     tourMenu->addActions({acTWTour_Add, acTWTour_AuswProbe});
     tourMenu->addSeparator();
     tourMenu->addAction(acTWTour_Del);
-    Grid->View()->addActions({acProbe_Edit, tourMenu->menuAction(), acBGR_setzen, acWert_Ruecksetzen, acWert_SProbe, acWert_Storno,
-                              acWert_Del, acHemmstoff, acInfoLieferant, acFindBarcode, acSetupAWerte});
+    Grid()->View()->addActions({acProbe_Edit(), tourMenu->menuAction(), acBGR_setzen, acWert_Ruecksetzen(), acWert_SProbe(), acWert_Storno(),
+                              acWert_Del(), acHemmstoff(), acInfoLieferant(), acFindBarcode(), acSetupAWerte()});
 
-    kvui::BindButton(btnOK, acSpeichern);
-    kvui::BindButton(btnFertig, laborModus_ ? acLabBatchFertig : acLabBatchEnde);
+    kvui::BindButton(btnFertig(), laborModus_ ? acLabBatchFertig : acLabBatchEnde);
     kvui::BindButton(btnDel, acLaborBatchDel);
-    kvui::BindButton(btnAbbrechen, acAbbrechen);
     btnUDatum->setToolTip(acAuswUDatum->toolTip());
     connect(btnUDatum, &QToolButton::clicked, acAuswUDatum, &QAction::trigger);
     connect(acAuswUDatum, &QAction::changed, btnUDatum, [this] {
@@ -387,27 +358,27 @@ void TfmLaborwerte::SetMode(int mode)
 
 int TfmLaborwerte::batchStatus() const
 {
-    const TField *s = Kopf.FindField(QStringLiteral("BATCHLAB_S"));
-    return s && Kopf.Active() && !s->IsNull() ? s->AsInteger() : 0;
+    const TField *s = Kopf().FindField(QStringLiteral("BATCHLAB_S"));
+    return s && Kopf().Active() && !s->IsNull() ? s->AsInteger() : 0;
 }
 
 QString TfmLaborwerte::batchName() const
 {
-    return Kopf.FieldByName(QStringLiteral("BATCH_LABOR"))->AsString();
+    return Kopf().FieldByName(QStringLiteral("BATCH_LABOR"))->AsString();
 }
 
 void TfmLaborwerte::LoadHeader()
 {
     LoadKopf(QStringLiteral("select BATCHLAB_HAUPT as ID_HAUPT, BATCHLAB_S, BATCH_LABOR, UDATUM,AART, PROBEN_LAB, OHNE_TW_PROBE, "
                             "OHNE_AWERTE, PROBE_VERARBEITET from KVP_I_BATCH_KOPF(:ID,0)"));
-    SeparatedPart = !Kopf.FieldByName(QStringLiteral("ID_HAUPT"))->IsNull();
+    SeparatedPart = !Kopf().FieldByName(QStringLiteral("ID_HAUPT"))->IsNull();
     lGetrennterDatenteil->setVisible(SeparatedPart);
 }
 
 void TfmLaborwerte::RecalcBegin()
 {
     AllToursDone = true;
-    LaktMode = true;
+    SetLaktMode(true);
     dairySeen_ = false;
 }
 
@@ -416,7 +387,7 @@ void TfmLaborwerte::RecalcRow(const TDataSet &row)
     const TField *m = row.FieldByName(QStringLiteral("MOLKEREI_ID"));
     if (!dairySeen_ && !m->IsNull()) {
         dairySeen_ = true;
-        LaktMode = !probe_->IsUebernahmeArt(m->AsInteger(), 4);
+        SetLaktMode(!probe_->IsUebernahmeArt(m->AsInteger(), 4));
     }
     const TField *s = row.FieldByName(QStringLiteral("TOUR_S"));
     if (!s->IsNull() && s->AsInteger() <= 2)
@@ -436,19 +407,19 @@ void TfmLaborwerte::BeforeSave(int targetStatus)
             separate_ = HVS_Str::YesNoQuestion(QStringLiteral("Batchproben trennen"), true);
     }
     if (targetStatus == 8 && ZusatzExport)
-        ZusatzExport(this, tr_, Rows, 0);
+        ZusatzExport(this, tr_, Rows(), 0);
 }
 
 void TfmLaborwerte::SaveRows(int targetStatus)
 {
     kvLaborwerte::TWriteBatch w;
-    w.BatchId = Id;
+    w.BatchId = Id();
     w.TargetStatus = targetStatus;
     w.Job = job_;
     w.SeparateNoTour = separate_;
     w.WriteRows = Pending();
     w.LaborModus = laborModus_;
-    added_ = kvLaborwerte::WriteBatch(db_, tr_, Rows, w);
+    added_ = kvLaborwerte::WriteBatch(db_, tr_, Rows(), w);
 }
 
 void TfmLaborwerte::AfterSave(int targetStatus)
@@ -470,23 +441,23 @@ bool TfmLaborwerte::BatchEnde()
     // the pending rows and a separation made before go with the state in one commit
     return CommitAndClose([&] {
         SavePending();
-        kvLaborwerte::WriteBatchStatus(db_, tr_, Id, 9, job_);
+        kvLaborwerte::WriteBatchStatus(db_, tr_, Id(), 9, job_);
     });
 }
 
 bool TfmLaborwerte::BatchDel()
 {
-    if (!NoneTakenOver || SeparatedPart ||
+    if (!NoneTakenOver() || SeparatedPart ||
         !HVS_Str::YesNoQuestion(QStringLiteral("Labordatei \"%1\" wirklich löschen?").arg(batchName()), true))
         return false;
-    return CommitAndClose([&] { kvLaborwerte::DeleteBatch(db_, tr_, Id); });
+    return CommitAndClose([&] { kvLaborwerte::DeleteBatch(db_, tr_, Id()); });
 }
 
 bool TfmLaborwerte::ChangeUDatum(const QDate &day)
 {
-    if (!NoneTakenOver)
+    if (!NoneTakenOver())
         return false;
-    const TField *u = Kopf.FieldByName(QStringLiteral("UDATUM"));
+    const TField *u = Kopf().FieldByName(QStringLiteral("UDATUM"));
     if (!day.isValid() || (!u->IsNull() && u->AsDate() == day))
         return false;
     return HandOver([&] {
@@ -497,7 +468,7 @@ bool TfmLaborwerte::ChangeUDatum(const QDate &day)
                 maxP = p->AsDate();
         });
         kvLaborwerte::CheckUDatum(day, maxP, probe_->DiffProbenahme);
-        kvLaborwerte::WriteUDatum(db_, tr_, Id, day);
+        kvLaborwerte::WriteUDatum(db_, tr_, Id(), day);
         return true;
     });
 }
@@ -507,8 +478,8 @@ bool TfmLaborwerte::ChangeUDatum(const QDate &day)
 bool TfmLaborwerte::SeparateTour()
 {
     QList<int> rows = SelectedRows();
-    if (rows.isEmpty() && Rows.Active() && !Rows.IsEmpty()) {
-        const int r = Grid->Model()->CurrentRow();
+    if (rows.isEmpty() && Rows().Active() && !Rows().IsEmpty()) {
+        const int r = Grid()->Model()->CurrentRow();
         if (r >= 0 && OhneErgebnis(r))
             rows << r;
     }
@@ -516,17 +487,17 @@ bool TfmLaborwerte::SeparateTour()
         // what leaves with the tour sample: the previous values and the milk quantity
         if (const TField *p = row.FieldByName(QStringLiteral("PROBE")); !p->IsNull())
             kvTourBearb::UnbindSample(db_, tr_, p->AsInteger());
-        Sums.AddRow(row, -1, TkvSampleSums::PreValues | TkvSampleSums::MilkQuantity | TkvSampleSums::PreMilkQuantity);
+        SubtractFromSums(row, TkvSampleSums::PreValues | TkvSampleSums::MilkQuantity | TkvSampleSums::PreMilkQuantity);
     });
 }
 
 int TfmLaborwerte::tourForAssignment() const
 {
-    if (Rows.Active() && !Rows.IsEmpty() && Rows.FieldByName(QStringLiteral("UERGEBNIS"))->IsNull() &&
-        !Rows.FieldByName(QStringLiteral("TOUR_ID"))->IsNull())
-        return Rows.FieldByName(QStringLiteral("TOUR_ID"))->AsInteger();
-    for (int r = 0; r < Grid->Model()->rowCount(); ++r) {
-        const QVariant t = Grid->Model()->RowValue(r, QStringLiteral("TOUR_ID"));
+    if (Rows().Active() && !Rows().IsEmpty() && Rows().FieldByName(QStringLiteral("UERGEBNIS"))->IsNull() &&
+        !Rows().FieldByName(QStringLiteral("TOUR_ID"))->IsNull())
+        return Rows().FieldByName(QStringLiteral("TOUR_ID"))->AsInteger();
+    for (int r = 0; r < Grid()->Model()->rowCount(); ++r) {
+        const QVariant t = Grid()->Model()->RowValue(r, QStringLiteral("TOUR_ID"));
         if (OhneErgebnis(r) && t.isValid() && !t.isNull())
             return t.toInt();
     }
@@ -536,15 +507,15 @@ int TfmLaborwerte::tourForAssignment() const
 bool TfmLaborwerte::Zuordnen()
 {
     // the list holds this batch's samples
-    return Zuordnung && HandOver([this] { return Zuordnung(tourForAssignment(), Id, false, tr_); });
+    return Zuordnung && HandOver([this] { return Zuordnung(tourForAssignment(), Id(), false, tr_); });
 }
 
 bool TfmLaborwerte::Auswaehlen()
 {
-    if (!ProbeAuswahl || !Rows.Active() || Rows.IsEmpty())
+    if (!ProbeAuswahl || !Rows().Active() || Rows().IsEmpty())
         return false;
     // a tour sample is chosen for the batch sample
-    const int bp = Rows.FieldByName(QStringLiteral("BATCHPROBE"))->AsInteger();
+    const int bp = Rows().FieldByName(QStringLiteral("BATCHPROBE"))->AsInteger();
     return HandOver([&] { return ProbeAuswahl(bp, tourForAssignment(), false, tr_) > 0; }, bp);
 }
 
@@ -555,11 +526,11 @@ bool TfmLaborwerte::Print(bool editLayout, bool selectedOnly)
         if (selectedOnly) {
             QStringList l;
             for (int r : SelectedRows())
-                l << Grid->Model()->RowValue(r, QStringLiteral("BATCHPROBE")).toString();
+                l << Grid()->Model()->RowValue(r, QStringLiteral("BATCHPROBE")).toString();
             ids = l;
         }
         SavePending();
-        dm_PR_Proben::PrintLabBatch(Id, filterTab_, ListeID, quint8(PrintAusgabe), &tr_, ids, Mode == 3, editLayout);
+        dm_PR_Proben::PrintLabBatch(Id(), filterTab_, ListeID, quint8(PrintAusgabe), &tr_, ids, Mode == 3, editLayout);
     });
 }
 

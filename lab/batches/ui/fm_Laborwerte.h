@@ -64,15 +64,13 @@ public:
 
 protected:
     void BindRows(ThvsFIBQuery &q, bool shape) const override;
-    QList<TkvHeaderSlot> HeaderSlots() const override;
     void FinishHeader(QGridLayout *grid, QBoxLayout *row) override;
     void PrepareFields() override;
     dm_Probe::TRowRules RowRules() const override;
-    bool AcceptRow(const TDataSet &row) const override;
     void BeforeSave(int status) override;
     void SaveRows(int status) override;
     void AfterSave(int status) override;
-    void BuildLayouts() override;
+    std::array<QStringList, 3> LayoutFields() const override;
     void BuildActions() override;
     void LayoutChosen(const QString &iniItem) override;
     void LoadHeader() override;

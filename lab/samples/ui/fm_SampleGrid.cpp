@@ -145,19 +145,19 @@ TkvSampleGridForm::TkvSampleGridForm(QWidget *owner, kv::fb::Database &db, int j
 
 TkvSampleGridForm::~TkvSampleGridForm()
 {
-    if (cbSortierung) {
+    if (cbSortierung_) {
         try {
             ThvsIniFile &ini = Hvs_ini::IniFile();
-            ini.WriteInteger(setup_.Section, QStringLiteral("Sortierung"), cbSortierung->currentIndex());
-            ini.WriteBool(setup_.Section, QStringLiteral("letzten U-Wert"), edVorprobe->isChecked());
-            ini.WriteBool(setup_.Section, QStringLiteral("Lief_Mehrfachprobe"), edMehrfachproben->isChecked());
-            ini.WriteBool(setup_.Section, QStringLiteral("Probenfehler"), edFehlerInfo->isChecked());
+            ini.WriteInteger(setup_.Section, QStringLiteral("Sortierung"), cbSortierung_->currentIndex());
+            ini.WriteBool(setup_.Section, QStringLiteral("letzten U-Wert"), edVorprobe_->isChecked());
+            ini.WriteBool(setup_.Section, QStringLiteral("Lief_Mehrfachprobe"), edMehrfachproben_->isChecked());
+            ini.WriteBool(setup_.Section, QStringLiteral("Probenfehler"), edFehlerInfo_->isChecked());
         } catch (const std::exception &) {
             // settings are a convenience; a read-only settings file must not stop the window closing
         }
     }
-    dsMProbe.SetDataSet(nullptr);
-    dsRows.SetDataSet(nullptr);
+    dsMProbe_.SetDataSet(nullptr);
+    dsRows_.SetDataSet(nullptr);
     tr_.rollbackIfActive();
 }
 
@@ -167,15 +167,23 @@ void TkvSampleGridForm::Build()
     buildUi();
     buildActions();
     BuildActions();
+    kvui::BindButton(btnOK_, acSpeichern_);
+    kvui::BindButton(btnAbbrechen_, acAbbrechen_);
+    auto *anzeige = new QMenu(QStringLiteral("Anzeige verwalten"), this);
+    anzeige->addActions({acSetupAWerte_, acAnzeige_neu_, acAnzeige_loeschen_});
+    toolBar_->addAction(anzeige->menuAction());
     const ThvsIniFile &ini = Hvs_ini::IniFile();
-    cbSortierung->setCurrentIndex(qBound(0, ini.ReadInteger(setup_.Section, QStringLiteral("Sortierung"), 0), 2));
-    edVorprobe->setChecked(ini.ReadBool(setup_.Section, QStringLiteral("letzten U-Wert"), false));
-    edMehrfachproben->setChecked(ini.ReadBool(setup_.Section, QStringLiteral("Lief_Mehrfachprobe"), false));
-    edFehlerInfo->setChecked(ini.ReadBool(setup_.Section, QStringLiteral("Probenfehler"), true));
-    BuildLayouts();
-    lcAnzLiefMProbe = dm_Probe::AllColumnsLayout(this, vMProbe, setup_.LayoutGroups.value(1), setup_.LayoutKinds[3]);
-    ShowVorprobe(edVorprobe->isChecked());
-    ShowMehrfachproben(edMehrfachproben->isChecked());
+    cbSortierung_->setCurrentIndex(qBound(0, ini.ReadInteger(setup_.Section, QStringLiteral("Sortierung"), 0), 2));
+    edVorprobe_->setChecked(ini.ReadBool(setup_.Section, QStringLiteral("letzten U-Wert"), false));
+    edMehrfachproben_->setChecked(ini.ReadBool(setup_.Section, QStringLiteral("Lief_Mehrfachprobe"), false));
+    edFehlerInfo_->setChecked(ini.ReadBool(setup_.Section, QStringLiteral("Probenfehler"), true));
+    const std::array<QStringList, 3> fields = LayoutFields();
+    for (int i = 0; i < 3; ++i)
+        lcAnz_[i] = dm_Probe::StandardLayouts(this, grid_, setup_.LayoutGroups[i], setup_.FirstListKind, fields[0], fields[1], fields[2],
+                                              setup_.LayoutKinds[i]);
+    lcAnzLiefMProbe_ = dm_Probe::AllColumnsLayout(this, vMProbe_, setup_.LayoutGroups.value(1), setup_.LayoutKinds[3]);
+    ShowVorprobe(edVorprobe_->isChecked());
+    ShowMehrfachproben(edMehrfachproben_->isChecked());
     ApplyLayout(true);
 }
 
@@ -183,28 +191,29 @@ void TkvSampleGridForm::Build()
 
 void TkvSampleGridForm::prepareRows()
 {
-    kvui::CreateFields(*setup_.KopfFields, Kopf);
-    Kopf.Open();
-    dsKopf.SetDataSet(&Kopf);
+    kvui::CreateFields(*setup_.KopfFields, kopf_);
+    kopf_.Open();
+    dsKopf_.SetDataSet(&kopf_);
 
-    qRows.SetDatabase(&db_);
-    qRows.SetTransaction(&tr_);
-    qRows.SetSQL(setup_.RowsSql);
-    BindRows(qRows, true);
-    qRows.Open();
-    Rows.CreateFieldsFromDataSet(qRows);
-    qRows.Close();
+    qRows_.SetDatabase(&db_);
+    qRows_.SetTransaction(&tr_);
+    qRows_.SetSQL(setup_.RowsSql);
+    qRows_.Params().ParamByName(QStringLiteral("ID")).Value = 0;
+    BindRows(qRows_, true);
+    qRows_.Open();
+    rows_.CreateFieldsFromDataSet(qRows_);
+    qRows_.Close();
     // the load reads in a transaction of its own time
     tr_.rollbackIfActive();
     for (const char *n : {"PROBE_OFFEN", "FEHLER"})
-        if (!Rows.FindField(QString::fromLatin1(n)))
-            Rows.AddField(QString::fromLatin1(n), ftInteger);
-    Rows.AddField(QStringLiteral("LAKT_FFT"), ftFixed, 0, fkCalculated);
-    Rows.AddField(QStringLiteral("LAKT_FFT_BKZ"), ftInteger, 0, fkCalculated);
-    Rows.AddField(QStringLiteral("LAKT_FFT_BGR"), ftInteger, 0, fkCalculated);
-    Rows.AddField(QStringLiteral("VLAKT_FFT"), ftFixed, 0, fkCalculated);
-    Rows.OnCalcFields = [this](TDataSet &ds) {
-        const QString n = kvTools::LaktFFTName(LaktMode);
+        if (!rows_.FindField(QString::fromLatin1(n)))
+            rows_.AddField(QString::fromLatin1(n), ftInteger);
+    rows_.AddField(QStringLiteral("LAKT_FFT"), ftFixed, 0, fkCalculated);
+    rows_.AddField(QStringLiteral("LAKT_FFT_BKZ"), ftInteger, 0, fkCalculated);
+    rows_.AddField(QStringLiteral("LAKT_FFT_BGR"), ftInteger, 0, fkCalculated);
+    rows_.AddField(QStringLiteral("VLAKT_FFT"), ftFixed, 0, fkCalculated);
+    rows_.OnCalcFields = [this](TDataSet &ds) {
+        const QString n = kvTools::LaktFFTName(laktMode_);
         for (const QString &suffix : {QString(), QStringLiteral("_BKZ"), QStringLiteral("_BGR")})
             if (TField *src = ds.FindField(n + suffix))
                 ds.FieldByName(QStringLiteral("LAKT_FFT") + suffix)->SetValue(src->Value());
@@ -212,82 +221,86 @@ void TkvSampleGridForm::prepareRows()
             ds.FieldByName(QStringLiteral("VLAKT_FFT"))->SetValue(src->Value());
     };
     for (int kind : kvSampleSums::SumKinds()) {
-        kvConstPWert::SetPWertFieldFormat(Rows, kind);
-        kvConstPWert::SetPWertFieldFormat(Rows, kind, QStringLiteral("V"));
+        kvConstPWert::SetPWertFieldFormat(rows_, kind);
+        kvConstPWert::SetPWertFieldFormat(rows_, kind, QStringLiteral("V"));
     }
     for (const char *n : {"LAKT_FFT", "VLAKT_FFT"})
-        kvConstPWert::SetFieldFormat(*Rows.FieldByName(QString::fromLatin1(n)), 3);
+        kvConstPWert::SetFieldFormat(*rows_.FieldByName(QString::fromLatin1(n)), 3);
     for (const TkvFieldDef &d : *setup_.Fields)
-        if (TField *f = Rows.FindField(d.FieldName)) {
+        if (TField *f = rows_.FindField(d.FieldName)) {
             if (!d.Caption.isEmpty())
                 f->SetDisplayLabel(d.Caption);
             if (!d.DisplayFormat.isEmpty())
                 f->DisplayFormat = d.DisplayFormat;
         }
-    Rows.FieldByName(QStringLiteral("FEHLER"))->OnGetText = [this](TField &f, QString &text, bool) {
-        text = dm_Probe::SampleRemarkText(Rows.FieldByName(QStringLiteral("ORG_LNR"))->Value(), true, f.AsInteger());
+    rows_.FieldByName(QStringLiteral("FEHLER"))->OnGetText = [this](TField &f, QString &text, bool) {
+        text = dm_Probe::SampleRemarkText(rows_.FieldByName(QStringLiteral("ORG_LNR"))->Value(), true, f.AsInteger());
     };
-    Rows.FieldByName(QStringLiteral("P_STATUS"))->OnGetText = [](TField &f, QString &text, bool) {
+    rows_.FieldByName(QStringLiteral("P_STATUS"))->OnGetText = [](TField &f, QString &text, bool) {
         text = f.IsNull() ? QString() : kvConstSchluessel::StatusKurz(f.AsInteger());
     };
-    Rows.FieldByName(QStringLiteral("MPROBE"))->OnGetText = [](TField &f, QString &text, bool) { kvTools::MarkerText(f, text, true); };
+    rows_.FieldByName(QStringLiteral("MPROBE"))->OnGetText = [](TField &f, QString &text, bool) { kvTools::MarkerText(f, text, true); };
+    if (!setup_.StatusTexts.isEmpty())
+        kopf_.FieldByName(setup_.StatusField)->OnGetText = [this](TField &f, QString &text, bool) {
+            text = f.IsNull() ? QString() : setup_.StatusTexts.value(f.AsInteger(), QString::number(f.AsInteger()));
+        };
     PrepareFields();
-    Rows.BeforePost = [this](TDataSet &ds) {
+    rows_.BeforePost = [this](TDataSet &ds) {
         dm_Probe::TRowRules rules = RowRules();
         rules.Probe = probe_.get();
-        rules.Laden = Loading;
+        rules.Laden = loading_;
         const dm_Probe::TRowOutcome out = dm_Probe::ApplyRowRules(ds, rules);
-        RulesChanged = RulesChanged || out.FwRecomputed || out.Cancelled;
+        rulesChanged_ = rulesChanged_ || out.FwRecomputed || out.Cancelled;
     };
     const auto edited = [this](TDataSet &) {
-        if (!Loading)
+        if (!loading_)
             SetModified(true);
     };
-    Rows.AfterEdit = edited;
-    Rows.AfterInsert = edited;
-    Rows.OnFilterRecord = [this](TDataSet &ds, bool &accept) { accept = AcceptRow(ds); };
-    Rows.Open();
-    dsRows.SetDataSet(&Rows);
+    rows_.AfterEdit = edited;
+    rows_.AfterInsert = edited;
+    rows_.OnFilterRecord = [this](TDataSet &ds, bool &accept) { accept = dm_Probe::FilterAccepts(filterTab_, ds); };
+    rows_.Open();
+    dsRows_.SetDataSet(&rows_);
 
-    qMProbe.SetDatabase(&db_);
-    qMProbe.SetTransaction(&tr_);
-    qMProbe.SetSQL(QStringLiteral("SELECT * FROM KVP_I_MEHRFACHPROBE(:PROBE_OFFEN) order by TYP,PDATUM, PNR_TW"));
-    qMProbe.SetMasterSource(&dsRows);
-    dsMProbe.SetDataSet(&qMProbe);
+    qMProbe_.SetDatabase(&db_);
+    qMProbe_.SetTransaction(&tr_);
+    qMProbe_.SetSQL(QStringLiteral("SELECT * FROM KVP_I_MEHRFACHPROBE(:PROBE_OFFEN) order by TYP,PDATUM, PNR_TW"));
+    qMProbe_.SetMasterSource(&dsRows_);
+    dsMProbe_.SetDataSet(&qMProbe_);
 }
 
 void TkvSampleGridForm::LoadKopf(const QString &sql, const std::function<void()> &beforePost)
 {
-    const int id = Id;
-    Kopf.Close();
-    Kopf.Open();
-    Kopf.Append();
-    Kopf.FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+    const int id = id_;
+    kopf_.Close();
+    kopf_.Open();
+    kopf_.Append();
+    kopf_.FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
     kv::fb::Statement q(db_, tr_, sql);
     q.param(QStringLiteral("ID")).setInteger(id);
     q.execute();
     if (q.next())
         for (int i = 0; i < q.columnCount(); ++i)
-            if (TField *f = Kopf.FindField(q.column(i).name))
+            if (TField *f = kopf_.FindField(q.column(i).name))
                 f->SetValue(q.field(i).isNull() ? QVariant() : q.field(i).value());
     q.close();
     if (beforePost)
         beforePost();
-    Kopf.Post();
+    kopf_.Post();
 }
 
 void TkvSampleGridForm::Load(int id, int focus, bool force)
 {
-    if (!force && id == Id)
+    if (!force && id == id_)
         return;
-    Id = id;
+    id_ = id;
     QElapsedTimer time;
     time.start();
     {
-        Loading = true;
+        loading_ = true;
         const auto done = qScopeGuard([this] {
-            Loading = false;
-            Actions->UpdateActions();
+            loading_ = false;
+            actions_->UpdateActions();
         });
         LoadHeader();
         // what the rules change in the rows while they are copied is written with the next save
@@ -297,81 +310,81 @@ void TkvSampleGridForm::Load(int id, int focus, bool force)
             Recalc();
         });
     }
-    Rows.First();
+    rows_.First();
     if (focus != 0)
-        Rows.Locate(setup_.FocusField, focus);
+        rows_.Locate(setup_.FocusField, focus);
     SetModified(false);
     UpdateLaktCaption();
     // a window that only shows keeps the caption that says so
     if (!readOnly_)
         setWindowTitle(QStringLiteral("%1 (%2)").arg(setup_.Title, LoadTimeText(int(time.elapsed()))));
-    Actions->UpdateActions();
+    actions_->UpdateActions();
 }
 
 void TkvSampleGridForm::CopyRows(int id)
 {
-    const bool loading = Loading;
-    Loading = true;
-    const auto done = qScopeGuard([this, loading] { Loading = loading; });
+    const bool loading = loading_;
+    loading_ = true;
+    const auto done = qScopeGuard([this, loading] { loading_ = loading; });
     // a selection belongs to the rows it was made on
-    if (auto *sel = Grid->View()->selectionModel())
+    if (auto *sel = grid_->View()->selectionModel())
         sel->clearSelection();
-    qRows.Close();
-    qRows.Params().ParamByName(QStringLiteral("ID")).Value = id;
-    BindRows(qRows, false);
-    qRows.Open();
-    Rows.DisableControls();
-    const auto enable = qScopeGuard([this] { Rows.EnableControls(); });
-    Rows.SetFiltered(false);
-    Rows.EmptyTable();
-    for (qRows.First(); !qRows.Eof(); qRows.Next()) {
-        Rows.Append();
-        for (int i = 0; i < qRows.FieldCount(); ++i) {
-            const TField *from = qRows.Fields(i);
-            if (TField *to = Rows.FindField(from->FieldName()); to && to->FieldKind() == fkData && to != Rows.RecIdField())
+    qRows_.Close();
+    qRows_.Params().ParamByName(QStringLiteral("ID")).Value = id;
+    BindRows(qRows_, false);
+    qRows_.Open();
+    rows_.DisableControls();
+    const auto enable = qScopeGuard([this] { rows_.EnableControls(); });
+    rows_.SetFiltered(false);
+    rows_.EmptyTable();
+    for (qRows_.First(); !qRows_.Eof(); qRows_.Next()) {
+        rows_.Append();
+        for (int i = 0; i < qRows_.FieldCount(); ++i) {
+            const TField *from = qRows_.Fields(i);
+            if (TField *to = rows_.FindField(from->FieldName()); to && to->FieldKind() == fkData && to != rows_.RecIdField())
                 to->SetValue(from->Value());
         }
-        Rows.Post();
+        rows_.Post();
     }
-    qRows.Close();
+    qRows_.Close();
     applyFilter();
 }
 
 void TkvSampleGridForm::ForEachRow(const std::function<void(TDataSet &)> &fn)
 {
-    const TBookmark mark = Rows.GetBookmark();
-    Rows.DisableControls();
-    const bool filtered = Rows.Filtered();
+    const TBookmark mark = rows_.GetBookmark();
+    rows_.DisableControls();
+    const bool filtered = rows_.Filtered();
     const auto done = qScopeGuard([&] {
-        Rows.SetFiltered(filtered);
-        if (mark && Rows.BookmarkValid(mark))
-            Rows.GotoBookmark(mark);
-        Rows.EnableControls();
+        rows_.SetFiltered(filtered);
+        if (mark && rows_.BookmarkValid(mark))
+            rows_.GotoBookmark(mark);
+        rows_.EnableControls();
     });
-    Rows.SetFiltered(false);
-    for (Rows.First(); !Rows.Eof(); Rows.Next())
-        fn(Rows);
+    rows_.SetFiltered(false);
+    for (rows_.First(); !rows_.Eof(); rows_.Next())
+        fn(rows_);
 }
 
 void TkvSampleGridForm::Recalc()
 {
-    Sums.Clear();
-    NoneTakenOver = true;
+    sums_.Clear();
+    noneTakenOver_ = true;
     RecalcBegin();
     ForEachRow([this](TDataSet &row) {
         if (!row.FieldByName(QStringLiteral("UERGEBNIS"))->IsNull())
-            NoneTakenOver = false;
+            noneTakenOver_ = false;
         RecalcRow(row);
-        Sums.AddRow(row, 1);
+        sums_.AddRow(row, 1);
     });
 }
 
 void TkvSampleGridForm::UpdateLaktCaption()
 {
-    QList<kvui::TkvGridBand> bands = Grid->Bands();
+    QList<kvui::TkvGridBand> bands = grid_->Bands();
     if (const int laktBand = setup_.BandCaptions.indexOf(QStringLiteral("Lakt.")); laktBand >= 0) {
-        bands[laktBand].Caption = kvTools::LaktFFTCaption(LaktMode);
-        Grid->SetBands(bands);
+        bands[laktBand].Caption = kvTools::LaktFFTCaption(laktMode_);
+        grid_->SetBands(bands);
     }
 }
 
@@ -382,15 +395,15 @@ QString TkvSampleGridForm::LoadTimeText(int ms) const
 
 bool TkvSampleGridForm::OhneErgebnis(int row) const
 {
-    const QVariant u = Grid->Model()->RowValue(row, QStringLiteral("UERGEBNIS"));
+    const QVariant u = grid_->Model()->RowValue(row, QStringLiteral("UERGEBNIS"));
     return !u.isValid() || u.isNull();
 }
 
 QString TkvSampleGridForm::FooterText(const QString &field) const
 {
     bool pre = false;
-    const int kind = sampleFooterKind(field, LaktMode, setup_.FooterKeime, pre);
-    return kind > 0 ? Sums.MeanText(kind, pre) : QString();
+    const int kind = sampleFooterKind(field, laktMode_, setup_.FooterKeime, pre);
+    return kind > 0 ? sums_.MeanText(kind, pre) : QString();
 }
 
 QColor TkvSampleGridForm::StyleColor(const char *name, const QColor &fallback) const
@@ -405,22 +418,22 @@ QColor TkvSampleGridForm::StyleColor(const char *name, const QColor &fallback) c
 
 void TkvSampleGridForm::buildHeader(QBoxLayout *lay)
 {
-    pKopf = new QWidget(this);
-    pKopf->setObjectName(setup_.HeaderName);
-    const QList<TkvHeaderSlot> kopfSlots = HeaderSlots();
+    pKopf_ = new QWidget(this);
+    pKopf_->setObjectName(setup_.HeaderName);
+    const QList<TkvHeaderSlot> kopfSlots = setup_.HeaderSlots;
     const bool asGrid = !kopfSlots.isEmpty() && kopfSlots.first().Row >= 0;
     QGridLayout *grid = nullptr;
     QHBoxLayout *row = nullptr;
     if (asGrid)
-        grid = new QGridLayout(pKopf);
+        grid = new QGridLayout(pKopf_);
     else
-        row = new QHBoxLayout(pKopf);
-    pKopf->layout()->setContentsMargins(0, 0, 0, 0);
+        row = new QHBoxLayout(pKopf_);
+    pKopf_->layout()->setContentsMargins(0, 0, 0, 0);
     for (const TkvHeaderSlot &s : kopfSlots) {
-        auto *label = new QLabel(QString::fromUtf8(s.Caption), pKopf);
+        auto *label = new QLabel(QString::fromUtf8(s.Caption), pKopf_);
         QWidget *w = HeaderWidget(s);
         if (!w) {
-            auto *e = new QLineEdit(pKopf);
+            auto *e = new QLineEdit(pKopf_);
             e->setObjectName(s.Name && *s.Name ? QString::fromLatin1(s.Name) : QStringLiteral("ed") + QString::fromLatin1(s.Field));
             e->setReadOnly(true);
             if (s.Width > 0)
@@ -441,7 +454,7 @@ void TkvSampleGridForm::buildHeader(QBoxLayout *lay)
     for (const TkvHeaderSlot &s : kopfSlots) {
         if (!s.Button)
             continue;
-        auto *b = new QToolButton(pKopf);
+        auto *b = new QToolButton(pKopf_);
         b->setObjectName(QString::fromLatin1(s.Button));
         b->setText(QStringLiteral("..."));
         QWidget *beside = kopfEdits_.value(QString::fromLatin1(s.Field));
@@ -452,11 +465,11 @@ void TkvSampleGridForm::buildHeader(QBoxLayout *lay)
         kopfButtons_.insert(QString::fromLatin1(s.Field), b);
     }
     FinishHeader(grid, row);
-    lay->addWidget(pKopf);
+    lay->addWidget(pKopf_);
     // the header follows its memory row
     const auto showKopf = [this](TDataSet &) {
         for (auto it = kopfEdits_.cbegin(); it != kopfEdits_.cend(); ++it)
-            if (TField *f = Kopf.FindField(it.key())) {
+            if (TField *f = kopf_.FindField(it.key())) {
                 QLineEdit *e = it.value();
                 e->setText(f->DisplayText());
                 // nobody can scroll a read-only value: its edit grows to the whole text
@@ -464,9 +477,9 @@ void TkvSampleGridForm::buildHeader(QBoxLayout *lay)
                     e->setMinimumWidth(e->fontMetrics().horizontalAdvance(e->text()) + e->width() - e->contentsRect().width() + 8);
             }
     };
-    Kopf.AfterPost = showKopf;
-    Kopf.AfterScroll = showKopf;
-    Kopf.AfterOpen = showKopf;
+    kopf_.AfterPost = showKopf;
+    kopf_.AfterScroll = showKopf;
+    kopf_.AfterOpen = showKopf;
 }
 
 void TkvSampleGridForm::buildUi()
@@ -476,47 +489,47 @@ void TkvSampleGridForm::buildUi()
     buildHeader(lay);
 
     auto *bar = new QHBoxLayout;
-    ToolBar = new QToolBar(this);
-    ToolBar->setObjectName(setup_.ToolBarName);
-    bar->addWidget(ToolBar, 1);
-    cbSortierung = new QComboBox(this);
-    cbSortierung->setObjectName(QStringLiteral("cbSortierung"));
+    toolBar_ = new QToolBar(this);
+    toolBar_->setObjectName(setup_.ToolBarName);
+    bar->addWidget(toolBar_, 1);
+    cbSortierung_ = new QComboBox(this);
+    cbSortierung_->setObjectName(QStringLiteral("cbSortierung"));
     if (!setup_.SortHint.isEmpty())
-        cbSortierung->setToolTip(setup_.SortHint);
-    cbSortierung->addItems({QStringLiteral("Sortieren nach ..."), QStringLiteral("Lieferant, Probenahme"), QStringLiteral("Barcode, Probenahme")});
-    edVorprobe = new QCheckBox(QStringLiteral("letzter U-Wert"), this);
-    edVorprobe->setObjectName(QStringLiteral("edVorprobe"));
-    edVorprobe->setToolTip(QStringLiteral("letzten Untersuchungswert anzeigen"));
-    edMehrfachproben = new QCheckBox(setup_.MehrfachText, this);
-    edMehrfachproben->setObjectName(QStringLiteral("edMehrfachproben"));
+        cbSortierung_->setToolTip(setup_.SortHint);
+    cbSortierung_->addItems({QStringLiteral("Sortieren nach ..."), QStringLiteral("Lieferant, Probenahme"), QStringLiteral("Barcode, Probenahme")});
+    edVorprobe_ = new QCheckBox(QStringLiteral("letzter U-Wert"), this);
+    edVorprobe_->setObjectName(QStringLiteral("edVorprobe"));
+    edVorprobe_->setToolTip(QStringLiteral("letzten Untersuchungswert anzeigen"));
+    edMehrfachproben_ = new QCheckBox(setup_.MehrfachText, this);
+    edMehrfachproben_->setObjectName(QStringLiteral("edMehrfachproben"));
     if (!setup_.MehrfachHint.isEmpty())
-        edMehrfachproben->setToolTip(setup_.MehrfachHint);
-    edFehlerInfo = new QCheckBox(QStringLiteral("Probenfehler anzeigen"), this);
-    edFehlerInfo->setObjectName(QStringLiteral("edFehlerInfo"));
-    bar->addWidget(cbSortierung);
-    bar->addWidget(edVorprobe);
-    bar->addWidget(edMehrfachproben);
-    bar->addWidget(edFehlerInfo);
+        edMehrfachproben_->setToolTip(setup_.MehrfachHint);
+    edFehlerInfo_ = new QCheckBox(QStringLiteral("Probenfehler anzeigen"), this);
+    edFehlerInfo_->setObjectName(QStringLiteral("edFehlerInfo"));
+    bar->addWidget(cbSortierung_);
+    bar->addWidget(edVorprobe_);
+    bar->addWidget(edMehrfachproben_);
+    bar->addWidget(edFehlerInfo_);
     lay->addLayout(bar);
 
     auto *tabs = new QHBoxLayout;
-    tcFilter = new QTabBar(this);
-    tcFilter->setObjectName(setup_.FilterTabsName);
+    tcFilter_ = new QTabBar(this);
+    tcFilter_->setObjectName(setup_.FilterTabsName);
     for (const QString &t : setup_.FilterTabs)
-        tcFilter->addTab(t);
-    tcAWerte = new QTabBar(this);
-    tcAWerte->setObjectName(setup_.LayoutTabsName);
+        tcFilter_->addTab(t);
+    tcAWerte_ = new QTabBar(this);
+    tcAWerte_->setObjectName(setup_.LayoutTabsName);
     for (const char *t : {"Alle", "Inh.", "Keime"})
-        tcAWerte->addTab(QString::fromUtf8(t));
-    tabs->addWidget(tcFilter);
+        tcAWerte_->addTab(QString::fromUtf8(t));
+    tabs->addWidget(tcFilter_);
     tabs->addStretch();
-    tabs->addWidget(tcAWerte);
+    tabs->addWidget(tcAWerte_);
     lay->addLayout(tabs);
 
     auto *split = new QSplitter(Qt::Vertical, this);
     buildGrid(split);
-    split->addWidget(Grid);
-    split->addWidget(pMProbe);
+    split->addWidget(grid_);
+    split->addWidget(pMProbe_);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
     lay->addWidget(split, 1);
@@ -525,35 +538,35 @@ void TkvSampleGridForm::buildUi()
     for (const QString &name : setup_.LeftButtons) {
         auto *b = new QPushButton(this);
         b->setObjectName(name);
-        LeftButtons << b;
+        leftButtons_ << b;
         buttons->addWidget(b);
     }
-    btnOK = new QPushButton(this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnFertig = new QPushButton(this);
-    btnFertig->setObjectName(QStringLiteral("btnFertig"));
-    btnAbbrechen = new QPushButton(this);
-    btnAbbrechen->setObjectName(QStringLiteral("btnAbbrechen"));
+    btnOK_ = new QPushButton(this);
+    btnOK_->setObjectName(QStringLiteral("btnOK"));
+    btnFertig_ = new QPushButton(this);
+    btnFertig_->setObjectName(QStringLiteral("btnFertig"));
+    btnAbbrechen_ = new QPushButton(this);
+    btnAbbrechen_->setObjectName(QStringLiteral("btnAbbrechen"));
     buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnFertig);
-    buttons->addWidget(btnAbbrechen);
+    buttons->addWidget(btnOK_);
+    buttons->addWidget(btnFertig_);
+    buttons->addWidget(btnAbbrechen_);
     lay->addLayout(buttons);
 }
 
 void TkvSampleGridForm::buildGrid(QWidget *parent)
 {
-    Grid = new kvui::TkvGrid(parent);
-    Grid->setObjectName(setup_.GridName);
-    Grid->SetReadOnly(true);
-    Grid->EnterAsTab = false;
+    grid_ = new kvui::TkvGrid(parent);
+    grid_->setObjectName(setup_.GridName);
+    grid_->SetReadOnly(true);
+    grid_->EnterAsTab = false;
     // the remark line opens under the focused row only
-    Grid->SetPreviewCurrentRowOnly(true);
+    grid_->SetPreviewCurrentRowOnly(true);
     QList<kvui::TkvGridBand> bands;
     for (const QString &c : setup_.BandCaptions)
         bands << kvui::TkvGridBand{c};
-    Grid->SetBands(bands);
-    Grid->SetDataSource(&dsRows);
+    grid_->SetBands(bands);
+    grid_->SetDataSource(&dsRows_);
     QList<kvui::TkvColumn> cols = kvui::GridColumns(*setup_.Fields);
     for (kvui::TkvColumn &c : cols) {
         if (const TkvFieldDef *d = kvui::FindFieldDef(*setup_.Fields, c.FieldName); d && d->ReadOnly)
@@ -564,17 +577,17 @@ void TkvSampleGridForm::buildGrid(QWidget *parent)
             c.SummaryTag = pre ? 1 : 0;
         }
     }
-    Grid->SetColumns(cols);
-    Grid->View()->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    Grid->View()->setSelectionBehavior(QAbstractItemView::SelectRows);
-    Grid->SetRowSelectable([this](int row) { return OhneErgebnis(row); });
-    Grid->OnFooterText = [this](int column, QString &text) {
-        text = FooterText(Grid->Model()->Columns().value(column).FieldName);
+    grid_->SetColumns(cols);
+    grid_->View()->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid_->View()->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->SetRowSelectable([this](int row) { return OhneErgebnis(row); });
+    grid_->OnFooterText = [this](int column, QString &text) {
+        text = FooterText(grid_->Model()->Columns().value(column).FieldName);
         return true;
     };
-    dm_Probe::DrawDeviationCell(*Grid, *probe_, [this] { return LaktMode; });
-    Grid->SetCellStyle([this](int row, const QString &field, kvui::TkvCellStyle &style) {
-        auto *m = Grid->Model();
+    dm_Probe::DrawDeviationCell(*grid_, *probe_, [this] { return laktMode_; });
+    grid_->SetCellStyle([this](int row, const QString &field, kvui::TkvCellStyle &style) {
+        auto *m = grid_->Model();
         const QString f = field.toUpper();
         if (m->RowValue(row, QStringLiteral("UERGEBNIS")).toInt() > 0) {
             style.Background = StyleColor("syBProbe_Fertig", QColor(241, 239, 226));
@@ -592,7 +605,7 @@ void TkvSampleGridForm::buildGrid(QWidget *parent)
             return;
         }
         if (setup_.PlausiFields.contains(f) || f == QLatin1String("LAKT_FFT")) {
-            const int kind = f == QLatin1String("LAKT_FFT") ? kvTools::LaktFFTArt(LaktMode) : kvConstPWert::PWertByName(f, -1);
+            const int kind = f == QLatin1String("LAKT_FFT") ? kvTools::LaktFFTArt(laktMode_) : kvConstPWert::PWertByName(f, -1);
             const int bits = m->RowValue(row, QStringLiteral("P_STATUS")).toInt();
             switch (probe_->ValueStatus(quint8(kind), quint8(bits), m->RowValue(row, f))) {
             case 1: style.Background = StyleColor("syPlausiNorm_Kl", QColor(119, 187, 187)); break;
@@ -603,25 +616,25 @@ void TkvSampleGridForm::buildGrid(QWidget *parent)
         }
     });
 
-    pMProbe = new QWidget(parent);
-    pMProbe->setObjectName(QStringLiteral("pMProbe"));
-    auto *mlay = new QVBoxLayout(pMProbe);
+    pMProbe_ = new QWidget(parent);
+    pMProbe_->setObjectName(QStringLiteral("pMProbe"));
+    auto *mlay = new QVBoxLayout(pMProbe_);
     mlay->setContentsMargins(0, 0, 0, 0);
     if (!setup_.MProbeCaption.isEmpty())
-        mlay->addWidget(new QLabel(setup_.MProbeCaption, pMProbe));
-    vMProbe = new kvui::TkvGrid(pMProbe);
-    vMProbe->setObjectName(QStringLiteral("vMProbe"));
-    vMProbe->SetReadOnly(true);
-    vMProbe->SetDataSource(&dsMProbe);
-    vMProbe->SetColumns(kvui::GridColumns(*setup_.MProbeFields));
-    vMProbe->SetCellStyle([this](int row, const QString &, kvui::TkvCellStyle &style) {
-        const int typ = vMProbe->Model()->RowValue(row, QStringLiteral("TYP")).toInt();
+        mlay->addWidget(new QLabel(setup_.MProbeCaption, pMProbe_));
+    vMProbe_ = new kvui::TkvGrid(pMProbe_);
+    vMProbe_->setObjectName(QStringLiteral("vMProbe"));
+    vMProbe_->SetReadOnly(true);
+    vMProbe_->SetDataSource(&dsMProbe_);
+    vMProbe_->SetColumns(kvui::GridColumns(*setup_.MProbeFields));
+    vMProbe_->SetCellStyle([this](int row, const QString &, kvui::TkvCellStyle &style) {
+        const int typ = vMProbe_->Model()->RowValue(row, QStringLiteral("TYP")).toInt();
         if (typ == 2)
             style.Background = StyleColor("syPDatum_EW", QColor(241, 239, 226));
         else if (typ == 3)
             style.Background = StyleColor("syPDatum_MW", QColor(254, 213, 71));
     });
-    mlay->addWidget(vMProbe);
+    mlay->addWidget(vMProbe_);
 }
 
 void TkvSampleGridForm::AddAction(QAction *&a, const QString &text, const QString &hint, bool editOnly, std::function<bool()> enabled,
@@ -631,14 +644,14 @@ void TkvSampleGridForm::AddAction(QAction *&a, const QString &text, const QStrin
     a->setToolTip(hint.isEmpty() ? text : hint);
     a->setProperty("kvTag", editOnly ? 1 : 0);
     connect(a, &QAction::triggered, this, [run] { run(); });
-    Actions->Add(a, std::move(enabled));
+    actions_->Add(a, std::move(enabled));
 }
 
 void TkvSampleGridForm::AddToolActions(const QList<QAction *> &actions)
 {
-    ToolBar->addActions(actions);
-    if (actions.contains(acHemmstoff))
-        if (auto *hb = qobject_cast<QToolButton *>(ToolBar->widgetForAction(acHemmstoff)))
+    toolBar_->addActions(actions);
+    if (actions.contains(acHemmstoff_))
+        if (auto *hb = qobject_cast<QToolButton *>(toolBar_->widgetForAction(acHemmstoff_)))
             hb->setPopupMode(QToolButton::InstantPopup);
 }
 
@@ -647,72 +660,72 @@ bool TkvSampleGridForm::Markable() const
     if (SelectedRows().isEmpty())
         return false;
     const QString f = FocusedField();
-    return f == QLatin1String("LIEF_MOLK") || f == QLatin1String("LIEFERANT") || dm_Probe::IsPWertColumn(*Grid, Grid->Model()->ColumnOfField(f));
+    return f == QLatin1String("LIEF_MOLK") || f == QLatin1String("LIEFERANT") || dm_Probe::IsPWertColumn(*grid_, grid_->Model()->ColumnOfField(f));
 }
 
 void TkvSampleGridForm::buildActions()
 {
-    Actions = new kvui::TkvActionList(this);
+    actions_ = new kvui::TkvActionList(this);
     const auto always = [] { return true; };
-    AddAction(acSpeichern, QStringLiteral("Speichern"), QStringLiteral("Speichern & Schließen"), true, [this] { return Modified(); },
+    AddAction(acSpeichern_, QStringLiteral("Speichern"), QStringLiteral("Speichern & Schließen"), true, [this] { return Modified(); },
               [this] { Speichern(); });
-    AddAction(acAbbrechen, QStringLiteral("Abbrechen"), {}, true, always, [this] { SetModalResult(mrCancel); });
-    AddAction(acBeenden, QStringLiteral("Ende"), {}, false, always, [this] { SetModalResult(mrCancel); });
+    AddAction(acAbbrechen_, QStringLiteral("Abbrechen"), {}, true, always, [this] { SetModalResult(mrCancel); });
+    AddAction(acBeenden_, QStringLiteral("Ende"), {}, false, always, [this] { SetModalResult(mrCancel); });
 
-    const auto currentRow = [this] { return Rows.Active() && !Rows.IsEmpty(); };
-    AddAction(acProbe_Edit, QStringLiteral("Probe bearbeiten"), {}, true, [this, currentRow] { return !readOnly_ && currentRow(); },
+    const auto currentRow = [this] { return rows_.Active() && !rows_.IsEmpty(); };
+    AddAction(acProbe_Edit_, QStringLiteral("Probe bearbeiten"), {}, true, [this, currentRow] { return !readOnly_ && currentRow(); },
               [this] { ProbeBearbeiten(); });
     const auto markable = [this] { return Markable(); };
-    AddAction(acWert_Ruecksetzen, QStringLiteral("Rücksetzen"), QStringLiteral("Probe/Einzelwert BKZ-zurücksetzen"), true, markable,
+    AddAction(acWert_Ruecksetzen_, QStringLiteral("Rücksetzen"), QStringLiteral("Probe/Einzelwert BKZ-zurücksetzen"), true, markable,
               [this] { SetMarks(1); });
-    AddAction(acWert_SProbe, QStringLiteral("Sonderprobe"), QStringLiteral("Probe/Einzelwert BKZ-Sonderprobe"), true, markable,
+    AddAction(acWert_SProbe_, QStringLiteral("Sonderprobe"), QStringLiteral("Probe/Einzelwert BKZ-Sonderprobe"), true, markable,
               [this] { SetMarks(7); });
-    AddAction(acWert_Storno, QStringLiteral("Stornieren"), QStringLiteral("Probe/Einzelwert BKZ-storniert setzen"), true, markable,
+    AddAction(acWert_Storno_, QStringLiteral("Stornieren"), QStringLiteral("Probe/Einzelwert BKZ-storniert setzen"), true, markable,
               [this] { SetMarks(6); });
-    AddAction(acWert_Del, QStringLiteral("Löschen"), QStringLiteral("Probe/Einzelwert BKZ-zum Löschen markiert setzen"), true, markable,
+    AddAction(acWert_Del_, QStringLiteral("Löschen"), QStringLiteral("Probe/Einzelwert BKZ-zum Löschen markiert setzen"), true, markable,
               [this] { SetMarks(8); });
     const auto hemmFocused = [this] { return !SelectedRows().isEmpty() && FocusedField() == QLatin1String("HEMM"); };
-    AddAction(acHemmstoff, QStringLiteral("Hemmstoff"), QStringLiteral("Hemmstoff setzen"), true, hemmFocused, [] {});
-    AddAction(acHemm_Neg, QStringLiteral("negativ"), {}, true, hemmFocused, [this] { SetHemmstoff(0); });
-    AddAction(acHemm_Pos, QStringLiteral("positiv"), {}, true, hemmFocused, [this] { SetHemmstoff(1); });
-    AddAction(acHemm_NA, QStringLiteral("nicht analysierbar"), {}, true, hemmFocused, [this] { SetHemmstoff(2); });
-    AddAction(acHemm_NU, QStringLiteral("nicht untersucht"), {}, true, hemmFocused, [this] { SetHemmstoff(3); });
+    AddAction(acHemmstoff_, QStringLiteral("Hemmstoff"), QStringLiteral("Hemmstoff setzen"), true, hemmFocused, [] {});
+    AddAction(acHemm_Neg_, QStringLiteral("negativ"), {}, true, hemmFocused, [this] { SetHemmstoff(0); });
+    AddAction(acHemm_Pos_, QStringLiteral("positiv"), {}, true, hemmFocused, [this] { SetHemmstoff(1); });
+    AddAction(acHemm_NA_, QStringLiteral("nicht analysierbar"), {}, true, hemmFocused, [this] { SetHemmstoff(2); });
+    AddAction(acHemm_NU_, QStringLiteral("nicht untersucht"), {}, true, hemmFocused, [this] { SetHemmstoff(3); });
     auto *hemmMenu = new QMenu(this);
-    hemmMenu->addActions({acHemm_Neg, acHemm_Pos, acHemm_NA, acHemm_NU});
-    acHemmstoff->setMenu(hemmMenu);
+    hemmMenu->addActions({acHemm_Neg_, acHemm_Pos_, acHemm_NA_, acHemm_NU_});
+    acHemmstoff_->setMenu(hemmMenu);
     // the supplier information needs the membership it is asked for
-    AddAction(acInfoLieferant, QStringLiteral("Info Lieferant"), {}, false,
-              [this, currentRow] { return currentRow() && Rows.FieldByName(QStringLiteral("LIEF_MOLK"))->AsInteger() > 0; }, [this] {
-                  kvui::PostMessage(kvui::MainForm(), kvWindowMessages::WM_INFO_LIEFERANT, Rows.FieldByName(QStringLiteral("LIEF_MOLK"))->AsInteger(),
-                                    qintptr(Rows.FieldByName(QStringLiteral("PDATUM"))->AsDateTime().days()));
+    AddAction(acInfoLieferant_, QStringLiteral("Info Lieferant"), {}, false,
+              [this, currentRow] { return currentRow() && rows_.FieldByName(QStringLiteral("LIEF_MOLK"))->AsInteger() > 0; }, [this] {
+                  kvui::PostMessage(kvui::MainForm(), kvWindowMessages::WM_INFO_LIEFERANT, rows_.FieldByName(QStringLiteral("LIEF_MOLK"))->AsInteger(),
+                                    qintptr(rows_.FieldByName(QStringLiteral("PDATUM"))->AsDateTime().days()));
               });
-    AddAction(acFindBarcode, QStringLiteral("Probenbarcode suchen"), {}, false,
-              [this, currentRow] { return currentRow() && Rows.FieldByName(QStringLiteral("BARCODE_ID"))->AsInteger() > 0; }, [this] {
+    AddAction(acFindBarcode_, QStringLiteral("Probenbarcode suchen"), {}, false,
+              [this, currentRow] { return currentRow() && rows_.FieldByName(QStringLiteral("BARCODE_ID"))->AsInteger() > 0; }, [this] {
                   kvui::PostMessage(kvui::MainForm(), kvWindowMessages::WM_FIND_BARCODE,
-                                    Rows.FieldByName(setup_.BarcodeSampleField)->AsInteger(), setup_.BarcodeKind);
+                                    rows_.FieldByName(setup_.BarcodeSampleField)->AsInteger(), setup_.BarcodeKind);
               });
-    AddAction(acSetupAWerte, QStringLiteral("Anzeige Einstellen"), {}, false, always, [this] { EditLayout(0); });
-    AddAction(acAnzeige_neu, QStringLiteral("Anzeige speichern unter"), {}, false, [] { return dmDB != nullptr; }, [this] { EditLayout(1); });
-    AddAction(acAnzeige_loeschen, QStringLiteral("Anzeige löschen"), {}, false, [this] {
-        const TcxListenContainer *lc = lcAnz[filterTab_];
-        const ThvsListeItem *item = lc ? lc->GetListe(tcAWerte->currentIndex()) : nullptr;
-        return dmDB && lc && tcAWerte->count() == lc->ListenCount() && item && item->ID > 1000000;
+    AddAction(acSetupAWerte_, QStringLiteral("Anzeige Einstellen"), {}, false, always, [this] { EditLayout(0); });
+    AddAction(acAnzeige_neu_, QStringLiteral("Anzeige speichern unter"), {}, false, [] { return dmDB != nullptr; }, [this] { EditLayout(1); });
+    AddAction(acAnzeige_loeschen_, QStringLiteral("Anzeige löschen"), {}, false, [this] {
+        const TcxListenContainer *lc = lcAnz_[filterTab_];
+        const ThvsListeItem *item = lc ? lc->GetListe(tcAWerte_->currentIndex()) : nullptr;
+        return dmDB && lc && tcAWerte_->count() == lc->ListenCount() && item && item->ID > 1000000;
     }, [this] { EditLayout(2); });
-    AddAction(acSetupTourMProben, QStringLiteral("Anzeige Einstellen"), {}, false, always, [this] { EditLayout(3); });
-    vMProbe->View()->setContextMenuPolicy(Qt::ActionsContextMenu);
-    vMProbe->View()->addAction(acSetupTourMProben);
-    Grid->View()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    AddAction(acSetupTourMProben_, QStringLiteral("Anzeige Einstellen"), {}, false, always, [this] { EditLayout(3); });
+    vMProbe_->View()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    vMProbe_->View()->addAction(acSetupTourMProben_);
+    grid_->View()->setContextMenuPolicy(Qt::ActionsContextMenu);
 
-    connect(cbSortierung, &QComboBox::currentIndexChanged, this, [this](int i) { SetSortierung(i); });
-    connect(edVorprobe, &QCheckBox::toggled, this, [this](bool on) { ShowVorprobe(on); });
-    connect(edMehrfachproben, &QCheckBox::toggled, this, [this](bool on) { ShowMehrfachproben(on); });
-    connect(edFehlerInfo, &QCheckBox::toggled, this, [this](bool on) { ShowFehlerInfo(on); });
-    connect(tcFilter, &QTabBar::currentChanged, this, [this](int i) { SetFilterTab(i); });
-    connect(tcAWerte, &QTabBar::currentChanged, this, [this](int) { ApplyLayout(false); });
-    connect(Grid, &kvui::TkvGrid::currentCellChanged, this, [this](int, int) { Actions->UpdateActions(); });
-    connect(Grid->View(), &QAbstractItemView::doubleClicked, this, [this] {
-        if (acProbe_Edit->isEnabled() && acProbe_Edit->isVisible())
-            acProbe_Edit->trigger();
+    connect(cbSortierung_, &QComboBox::currentIndexChanged, this, [this](int i) { SetSortierung(i); });
+    connect(edVorprobe_, &QCheckBox::toggled, this, [this](bool on) { ShowVorprobe(on); });
+    connect(edMehrfachproben_, &QCheckBox::toggled, this, [this](bool on) { ShowMehrfachproben(on); });
+    connect(edFehlerInfo_, &QCheckBox::toggled, this, [this](bool on) { ShowFehlerInfo(on); });
+    connect(tcFilter_, &QTabBar::currentChanged, this, [this](int i) { SetFilterTab(i); });
+    connect(tcAWerte_, &QTabBar::currentChanged, this, [this](int) { ApplyLayout(false); });
+    connect(grid_, &kvui::TkvGrid::currentCellChanged, this, [this](int, int) { actions_->UpdateActions(); });
+    connect(grid_->View(), &QAbstractItemView::doubleClicked, this, [this] {
+        if (acProbe_Edit_->isEnabled() && acProbe_Edit_->isVisible())
+            acProbe_Edit_->trigger();
     });
 }
 
@@ -720,81 +733,81 @@ void TkvSampleGridForm::ShowOnly(const QString &title)
 {
     readOnly_ = true;
     setWindowTitle(title);
-    kvui::BindButton(btnAbbrechen, acBeenden);
+    kvui::BindButton(btnAbbrechen_, acBeenden_);
     for (QAction *a : findChildren<QAction *>())
         if (a->property("kvTag").toInt() == 1) {
             a->setVisible(false);
             a->disconnect(this);
             a->setEnabled(false);
         }
-    Actions->UpdateActions();
+    actions_->UpdateActions();
 }
 
 // ---- filter, sorting, layouts ---------------------------------------------------------------
 
 void TkvSampleGridForm::applyFilter()
 {
-    Rows.SetFiltered(filterTab_ != 0);
+    rows_.SetFiltered(filterTab_ != 0);
     // the footer means count every row: shown only without a filter
-    Grid->SetFooterVisible(filterTab_ == 0);
+    grid_->SetFooterVisible(filterTab_ == 0);
 }
 
 void TkvSampleGridForm::SetFilterTab(int tab)
 {
     filterTab_ = qBound(0, tab, 2);
-    if (tcFilter->currentIndex() != filterTab_)
-        tcFilter->setCurrentIndex(filterTab_);
-    Rows.SetFiltered(false);
+    if (tcFilter_->currentIndex() != filterTab_)
+        tcFilter_->setCurrentIndex(filterTab_);
+    rows_.SetFiltered(false);
     applyFilter();
     ApplyLayout(true);
 }
 
 void TkvSampleGridForm::SetSortierung(int index)
 {
-    if (cbSortierung->currentIndex() != index)
-        cbSortierung->setCurrentIndex(index);
+    if (cbSortierung_->currentIndex() != index)
+        cbSortierung_->setCurrentIndex(index);
     switch (index) {
-    case 1: Rows.SetSortedField(QStringLiteral("LIEFERANT;LIEF_MOLK;PDATUM;PZEIT")); break;
-    case 2: Rows.SetSortedField(QStringLiteral("BARCODE;PDATUM;PZEIT")); break;
-    default: Rows.SetSortedField(QString()); break;
+    case 1: rows_.SetSortedField(QStringLiteral("LIEFERANT;LIEF_MOLK;PDATUM;PZEIT")); break;
+    case 2: rows_.SetSortedField(QStringLiteral("BARCODE;PDATUM;PZEIT")); break;
+    default: rows_.SetSortedField(QString()); break;
     }
 }
 
 void TkvSampleGridForm::ApplyLayout(bool filterChanged)
 {
     // one pass at a time, whatever the tabs and boxes it sets signal back
-    if (!lcAnz[0] || applying_)
+    if (!lcAnz_[0] || applying_)
         return;
     applying_ = true;
     const auto reentry = qScopeGuard([this] { applying_ = false; });
-    TcxListenContainer &lc = *lcAnz[filterTab_];
-    int index = tcAWerte->currentIndex();
+    TcxListenContainer &lc = *lcAnz_[filterTab_];
+    int index = tcAWerte_->currentIndex();
     if (filterChanged) {
-        const QSignalBlocker block(tcAWerte);
-        ThvsTabBarTarget tabs(tcAWerte);
+        const QSignalBlocker block(tcAWerte_);
+        ThvsTabBarTarget tabs(tcAWerte_);
         lc.AssignToTabControl(tabs);
-        tcAWerte->setCurrentIndex(index >= 0 && index < tcAWerte->count() ? index : 0);
-        index = tcAWerte->currentIndex();
+        tcAWerte_->setCurrentIndex(index >= 0 && index < tcAWerte_->count() ? index : 0);
+        index = tcAWerte_->currentIndex();
     }
     index = qBound(0, index, lc.ListenCount() - 1);
-    Grid->BeginUpdate();
-    const auto done = qScopeGuard([this] { Grid->EndUpdate(); });
+    grid_->BeginUpdate();
+    const auto done = qScopeGuard([this] { grid_->EndUpdate(); });
     lc.AssignListe(index);
     LayoutChosen(lc.GetListe(index)->IniItem);
-    for (int b = 0; b < Grid->Bands().size(); ++b)
-        Grid->SetBandVisible(b, lc.BandVisible(b));
-    dm_Probe::ShowVorprobeColumns(edVorprobe->isChecked(), *Grid);
-    ShowFehlerInfo(edFehlerInfo->isChecked());
-    Grid->SetFooterVisible(filterTab_ == 0);
+    for (int b = 0; b < grid_->Bands().size(); ++b)
+        grid_->SetBandVisible(b, lc.BandVisible(b));
+    dm_Probe::ShowVorprobeColumns(edVorprobe_->isChecked(), *grid_);
+    ShowFehlerInfo(edFehlerInfo_->isChecked());
+    grid_->SetFooterVisible(filterTab_ == 0);
 }
 
 void TkvSampleGridForm::EditLayout(int what)
 {
     kvui::Guarded([&] {
-        TcxListenContainer &lc = what == 3 ? *lcAnzLiefMProbe : *lcAnz[filterTab_];
+        TcxListenContainer &lc = what == 3 ? *lcAnzLiefMProbe_ : *lcAnz_[filterTab_];
         const int kind = setup_.LayoutKinds[what == 3 ? 3 : filterTab_];
-        const int index = what == 3 ? qMax(0, lc.ActiveIndex()) : qMax(0, tcAWerte->currentIndex());
-        dm_Probe::EditLayout(lc, kind, what, index, tcAWerte);
+        const int index = what == 3 ? qMax(0, lc.ActiveIndex()) : qMax(0, tcAWerte_->currentIndex());
+        dm_Probe::EditLayout(lc, kind, what, index, tcAWerte_);
         if (what == 3)
             lc.AssignListe(index);
         else
@@ -804,59 +817,59 @@ void TkvSampleGridForm::EditLayout(int what)
 
 void TkvSampleGridForm::SetLayoutTab(int index)
 {
-    if (tcAWerte->currentIndex() != index)
-        tcAWerte->setCurrentIndex(index);
+    if (tcAWerte_->currentIndex() != index)
+        tcAWerte_->setCurrentIndex(index);
     else
         ApplyLayout(false);
 }
 
 void TkvSampleGridForm::ShowVorprobe(bool on)
 {
-    if (edVorprobe->isChecked() != on)
-        edVorprobe->setChecked(on);
-    dm_Probe::ShowVorprobeColumns(on, *Grid);
+    if (edVorprobe_->isChecked() != on)
+        edVorprobe_->setChecked(on);
+    dm_Probe::ShowVorprobeColumns(on, *grid_);
 }
 
 void TkvSampleGridForm::ShowMehrfachproben(bool on)
 {
-    if (edMehrfachproben->isChecked() != on)
-        edMehrfachproben->setChecked(on);
-    pMProbe->setVisible(on);
+    if (edMehrfachproben_->isChecked() != on)
+        edMehrfachproben_->setChecked(on);
+    pMProbe_->setVisible(on);
     // the panel follows the current row while shown; hidden it must not query the database on
     // every row the user passes
-    dsMProbe.SetDataSet(on ? &qMProbe : nullptr);
+    dsMProbe_.SetDataSet(on ? &qMProbe_ : nullptr);
     if (!on)
-        qMProbe.Close();
-    else if (!qMProbe.Active())
-        kvui::Guarded([this] { qMProbe.Open(); });
+        qMProbe_.Close();
+    else if (!qMProbe_.Active())
+        kvui::Guarded([this] { qMProbe_.Open(); });
 }
 
 void TkvSampleGridForm::ShowFehlerInfo(bool on)
 {
-    if (edFehlerInfo->isChecked() != on)
-        edFehlerInfo->setChecked(on);
+    if (edFehlerInfo_->isChecked() != on)
+        edFehlerInfo_->setChecked(on);
     // the error tab shows the remarks as a column of their own, the box has nothing to switch there
-    edFehlerInfo->setEnabled(filterTab_ != 2);
-    const int c = Grid->Model()->ColumnOfField(QStringLiteral("FEHLER"));
-    dm_Probe::SetRemarkColumn(*Grid, c, on && filterTab_ != 2, filterTab_ == 2);
+    edFehlerInfo_->setEnabled(filterTab_ != 2);
+    const int c = grid_->Model()->ColumnOfField(QStringLiteral("FEHLER"));
+    dm_Probe::SetRemarkColumn(*grid_, c, on && filterTab_ != 2, filterTab_ == 2);
 }
 
 // ---- selection and row actions --------------------------------------------------------------
 
 QString TkvSampleGridForm::FocusedField() const
 {
-    const QModelIndex i = Grid->View()->currentIndex();
+    const QModelIndex i = grid_->View()->currentIndex();
     if (!i.isValid())
         return {};
-    return Grid->Model()->Columns().value(i.column()).FieldName.toUpper();
+    return grid_->Model()->Columns().value(i.column()).FieldName.toUpper();
 }
 
 QList<int> TkvSampleGridForm::SelectedRows() const
 {
     QList<int> rows;
-    if (!Rows.Active())
+    if (!rows_.Active())
         return rows;
-    auto *sel = Grid->View()->selectionModel();
+    auto *sel = grid_->View()->selectionModel();
     if (!sel)
         return rows;
     // by the selection's ranges: a row with any selected cell counts, and asking each row of a
@@ -864,7 +877,7 @@ QList<int> TkvSampleGridForm::SelectedRows() const
     QSet<int> seen;
     for (const QItemSelectionRange &range : sel->selection())
         for (int v = range.top(); v <= range.bottom(); ++v) {
-            const int r = Grid->GroupModel()->SourceRow(v);
+            const int r = grid_->GroupModel()->SourceRow(v);
             if (r >= 0 && !seen.contains(r) && OhneErgebnis(r)) {
                 seen.insert(r);
                 rows << r;
@@ -879,20 +892,20 @@ bool TkvSampleGridForm::WalkRows(const QList<int> &rows, const std::function<voi
 {
     QList<int> nummern;
     for (int r : rows)
-        nummern << Grid->Model()->RowValue(r, QStringLiteral("LFDNR")).toInt();
+        nummern << grid_->Model()->RowValue(r, QStringLiteral("LFDNR")).toInt();
     bool changed = false;
     kvui::Guarded([&] {
         for (int nr : nummern) {
-            if (!Rows.Locate(QStringLiteral("LFDNR"), nr) || !Rows.FieldByName(QStringLiteral("UERGEBNIS"))->IsNull())
+            if (!rows_.Locate(QStringLiteral("LFDNR"), nr) || !rows_.FieldByName(QStringLiteral("UERGEBNIS"))->IsNull())
                 continue;
             if (detach)
-                detach(Rows);
-            Rows.Edit();
+                detach(rows_);
+            rows_.Edit();
             try {
-                change(Rows);
-                Rows.Post();
+                change(rows_);
+                rows_.Post();
             } catch (...) {
-                Rows.Cancel();
+                rows_.Cancel();
                 throw;
             }
             // flagged at once: a later row failing must not leave this change unsaved
@@ -900,8 +913,8 @@ bool TkvSampleGridForm::WalkRows(const QList<int> &rows, const std::function<voi
             SetModified(true);
         }
     });
-    Grid->View()->viewport()->update();
-    Actions->UpdateActions();
+    grid_->View()->viewport()->update();
+    actions_->UpdateActions();
     return changed;
 }
 
@@ -915,35 +928,35 @@ bool TkvSampleGridForm::MarkRows(int mark, const QList<int> &rows, const QString
 {
     // LAKT_FFT stands for the value shown in it
     const auto valueField = [this](const QString &column) {
-        return column == QLatin1String("LAKT_FFT") ? kvTools::LaktFFTName(LaktMode) : column;
+        return column == QLatin1String("LAKT_FFT") ? kvTools::LaktFFTName(laktMode_) : column;
     };
-    KZRec.NurBGR = mark == 0;
-    KZRec.Probe = focused == QLatin1String("LIEF_MOLK") || focused == QLatin1String("LIEFERANT");
-    KZRec.PWert = dm_Probe::PWertOfColumn(*Grid, Grid->Model()->ColumnOfField(focused));
+    kzRec_.NurBGR = mark == 0;
+    kzRec_.Probe = focused == QLatin1String("LIEF_MOLK") || focused == QLatin1String("LIEFERANT");
+    kzRec_.PWert = dm_Probe::PWertOfColumn(*grid_, grid_->Model()->ColumnOfField(focused));
     if (focused == QLatin1String("LAKT_FFT"))
-        KZRec.PWert = kvTools::LaktFFTArt(LaktMode);
-    KZRec.Wert = !KZRec.Probe && rows.size() == 1 ? Grid->Model()->RowDisplayText(rows.first(), focused) : QString();
+        kzRec_.PWert = kvTools::LaktFFTArt(laktMode_);
+    kzRec_.Wert = !kzRec_.Probe && rows.size() == 1 ? grid_->Model()->RowDisplayText(rows.first(), focused) : QString();
     if (mark == 0) {
         // the reason alone: the dialog shows the mark the single row has
-        KZRec.BKZ = 0;
+        kzRec_.BKZ = 0;
         if (rows.size() == 1) {
-            const QString name = KZRec.Probe ? QStringLiteral("P") : valueField(focused);
-            const QVariant v = Grid->Model()->RowValue(rows.first(), name + QStringLiteral("_BKZ"));
+            const QString name = kzRec_.Probe ? QStringLiteral("P") : valueField(focused);
+            const QVariant v = grid_->Model()->RowValue(rows.first(), name + QStringLiteral("_BKZ"));
             if (v.isValid() && !v.isNull() && v.toInt() >= 0 && v.toInt() <= 11)
-                KZRec.BKZ = v.toInt();
+                kzRec_.BKZ = v.toInt();
         }
     }
     // a reset writes reason 1; the record keeps the reason chosen before for the next mark
     std::optional<fm_BKZ_setzen::TMarkRound> round;
     if (mark != 0)
-        round.emplace(KZRec, mark);
-    if (!(MarkDialog ? MarkDialog(this, KZRec) : fm_BKZ_setzen::Execute(db_, KZRec, this)))
+        round.emplace(kzRec_, mark);
+    if (!(MarkDialog ? MarkDialog(this, kzRec_) : fm_BKZ_setzen::Execute(db_, kzRec_, this)))
         return false;
     QStringList values;
-    for (int c = 0; c < Grid->Model()->Columns().size(); ++c)
-        if (dm_Probe::IsPWertColumn(*Grid, c))
-            values << valueField(Grid->Model()->Columns()[c].FieldName.toUpper());
-    const TAWertKZRec chosen = KZRec;
+    for (int c = 0; c < grid_->Model()->Columns().size(); ++c)
+        if (dm_Probe::IsPWertColumn(*grid_, c))
+            values << valueField(grid_->Model()->Columns()[c].FieldName.toUpper());
+    const TAWertKZRec chosen = kzRec_;
     return WalkRows(rows, [&](TDataSet &row) { fm_BKZ_setzen::SetRowMarks(row, chosen, values, valueField(focused)); });
 }
 
@@ -958,7 +971,7 @@ bool TkvSampleGridForm::SetHemmstoff(int v)
 
 bool TkvSampleGridForm::ProbeBearbeiten()
 {
-    if (!Rows.Active() || Rows.IsEmpty())
+    if (!rows_.Active() || rows_.IsEmpty())
         return false;
     bool wrote = false;
     kvui::Guarded([&] {
@@ -966,15 +979,15 @@ bool TkvSampleGridForm::ProbeBearbeiten()
         const auto after = qScopeGuard([this] { Recalc(); });
         const int molkerei = rowMolkerei();
         if (SampleEditor) {
-            wrote = SampleEditor(this, *Grid, Rows, molkerei);
+            wrote = SampleEditor(this, *grid_, rows_, molkerei);
             return;
         }
-        if (!fmProbeBearb)
-            fmProbeBearb.reset(new TfmProbeBearb(db_, job_, probe_.get(), this));
-        wrote = fm_ProbeBearb::Execute(*fmProbeBearb, Grid, molkerei) == mrOk;
+        if (!fmProbeBearb_)
+            fmProbeBearb_.reset(new TfmProbeBearb(db_, job_, probe_.get(), this));
+        wrote = fm_ProbeBearb::Execute(*fmProbeBearb_, grid_, molkerei) == mrOk;
     });
-    Grid->View()->viewport()->update();
-    Actions->UpdateActions();
+    grid_->View()->viewport()->update();
+    actions_->UpdateActions();
     return wrote;
 }
 
@@ -986,21 +999,21 @@ void TkvSampleGridForm::SaveAll(int status, bool commit)
         return;
     saving_ = true;
     const auto done = qScopeGuard([this] { saving_ = false; });
-    if (IsEditState(Rows.State()))
-        Rows.Post();
-    const TBookmark mark = Rows.GetBookmark();
-    Rows.DisableControls();
+    if (IsEditState(rows_.State()))
+        rows_.Post();
+    const TBookmark mark = rows_.GetBookmark();
+    rows_.DisableControls();
     const auto back = qScopeGuard([&] {
-        if (mark && Rows.BookmarkValid(mark))
-            Rows.GotoBookmark(mark);
-        Rows.EnableControls();
+        if (mark && rows_.BookmarkValid(mark))
+            rows_.GotoBookmark(mark);
+        rows_.EnableControls();
     });
     BeforeSave(status);
     try {
         hvs_dbtools::RunWithWaitForm([&] {
-            const bool filtered = Rows.Filtered();
-            Rows.SetFiltered(false);
-            const auto refilter = qScopeGuard([&] { Rows.SetFiltered(filtered); });
+            const bool filtered = rows_.Filtered();
+            rows_.SetFiltered(false);
+            const auto refilter = qScopeGuard([&] { rows_.SetFiltered(filtered); });
             SaveRows(status);
             if (commit)
                 tr_.commit();
@@ -1041,11 +1054,11 @@ bool TkvSampleGridForm::HandOver(const std::function<bool()> &hand, int focus)
         SavePending();
         if (!hand())
             return;
-        Load(Id, focus, true);
+        Load(id_, focus, true);
         SetModified(true);
         changed = true;
     });
-    Actions->UpdateActions();
+    actions_->UpdateActions();
     return changed;
 }
 
@@ -1079,8 +1092,8 @@ void TkvSampleGridForm::changeEvent(QEvent *e)
 {
     THvsForm::changeEvent(e);
     // a selection made before leaving the window is not acted on after coming back
-    if (e->type() == QEvent::ActivationChange && !isActiveWindow() && Grid && Grid->View()->selectionModel())
-        Grid->View()->selectionModel()->clearSelection();
+    if (e->type() == QEvent::ActivationChange && !isActiveWindow() && grid_ && grid_->View()->selectionModel())
+        grid_->View()->selectionModel()->clearSelection();
 }
 
 void TkvSampleGridForm::DoCloseQuery(bool &canClose)
@@ -1100,13 +1113,13 @@ void TkvSampleGridForm::DoCloseQuery(bool &canClose)
 
 int TkvSampleGridForm::currentStatus() const
 {
-    const TField *s = Kopf.FindField(setup_.StatusField);
-    return s && Kopf.Active() && !s->IsNull() ? s->AsInteger() : 0;
+    const TField *s = kopf_.FindField(setup_.StatusField);
+    return s && kopf_.Active() && !s->IsNull() ? s->AsInteger() : 0;
 }
 
 int TkvSampleGridForm::rowMolkerei() const
 {
     if (!setup_.RowMolkereiField.isEmpty())
-        return Rows.FieldByName(setup_.RowMolkereiField)->AsInteger();
-    return Kopf.FieldByName(setup_.KopfMolkereiField)->AsInteger();
+        return rows_.FieldByName(setup_.RowMolkereiField)->AsInteger();
+    return kopf_.FieldByName(setup_.KopfMolkereiField)->AsInteger();
 }

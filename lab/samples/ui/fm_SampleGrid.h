@@ -19,6 +19,7 @@
 #include "platform/ui/kv_fieldtable.h"
 
 #include <QHash>
+#include <QMap>
 #include <array>
 #include <functional>
 #include <memory>
@@ -42,6 +43,22 @@ class TkvActionList;
 class TkvGrid;
 } // namespace kvui
 
+// One value band of the grid: its caption and the value it shows (none: a band left empty).
+struct TkvValueBand {
+    const char *Caption;
+    const char *Field;
+};
+
+// One field of the header: a grid cell (Row, Col; the caption left of it) or, with Row -1, the
+// next place in a row of fields of a fixed width.
+struct TkvHeaderSlot {
+    const char *Field;
+    const char *Name;    // the edit's object name; empty: "ed" and the field
+    const char *Caption;
+    int Row = -1, Col = 0, Width = 0;
+    const char *Button = nullptr; // object name of a "..." button beside the edit (HeaderButton)
+};
+
 // What differs between the editors' windows in their shape and names.
 struct TkvSampleGridSetup {
     QString Name, Title, Section;            // object name, caption, settings section
@@ -61,26 +78,13 @@ struct TkvSampleGridSetup {
     bool FooterKeime = true;                 // the corrected germ count has a footer mean
     QStringList LeftButtons;                 // object names of the buttons left of the stretch
     const kvui::TkvFieldTable *KopfFields = nullptr;
-    QString RowsSql;                         // the select of the rows; BindRows sets its parameters
+    QString RowsSql;                         // the select of the rows by :ID; BindRows sets any other parameter
     QString StatusField;                     // the header's field of the state the tour or file has now
     QString KopfMolkereiField;               // the dairy of the sample editor: the header's ...
     QString RowMolkereiField;                // ... or the current row's
-};
-
-// One value band of the grid: its caption and the value it shows (none: a band left empty).
-struct TkvValueBand {
-    const char *Caption;
-    const char *Field;
-};
-
-// One field of the header: a grid cell (Row, Col; the caption left of it) or, with Row -1, the
-// next place in a row of fields of a fixed width.
-struct TkvHeaderSlot {
-    const char *Field;
-    const char *Name;    // the edit's object name; empty: "ed" and the field
-    const char *Caption;
-    int Row = -1, Col = 0, Width = 0;
-    const char *Button = nullptr; // object name of a "..." button beside the edit (HeaderButton)
+    QMap<int, QString> StatusTexts;          // the StatusField's texts; another state shows its number
+    QList<TkvHeaderSlot> HeaderSlots;
+    int FirstListKind = 0;                   // the print-list kind of the layout "Alle"; "Inh.", "Keime" follow
 };
 
 class TkvSampleGridForm : public THvsForm {
@@ -138,57 +142,41 @@ public:
     // The footer mean of a column; empty for none.
     QString FooterText(const QString &field) const;
 
-    int Id = 0; // the tour or file shown
+    int Id() const { return id_; } // the tour or file shown
     // Edits not yet written; the master-data base uses the same name.
     bool Modified() const { return modified_; }
     void SetModified(bool on) { modified_ = on; }
-    // The row rules changed rows (foreign water, a cancellation while loading): written with the
-    // next save, changed by hand or not.
-    bool RulesChanged = false;
-    bool Loading = false;
     // No row has an examination result: nothing was taken over yet.
-    bool NoneTakenOver = true;
-    bool LaktMode = true; // lactose, else the fat-free dry matter, in the column LAKT_FFT
-    TkvSampleSums Sums;
-    TAWertKZRec KZRec;
-    TFormPtr<TfmProbeBearb> fmProbeBearb;
-
-    TMemData Kopf;
-    TDataSource dsKopf;
-    ThvsFIBQuery qRows;
-    TMemData Rows;
-    TDataSource dsRows;
-    ThvsFIBQuery qMProbe;
-    TDataSource dsMProbe;
-
-    kvui::TkvGrid *Grid = nullptr;
-    kvui::TkvGrid *vMProbe = nullptr;
-    QWidget *pMProbe = nullptr;
-    QWidget *pKopf = nullptr;
-    QToolBar *ToolBar = nullptr;
-    QTabBar *tcFilter = nullptr;
-    QTabBar *tcAWerte = nullptr;
-    QComboBox *cbSortierung = nullptr;
-    QCheckBox *edVorprobe = nullptr;
-    QCheckBox *edMehrfachproben = nullptr;
-    QCheckBox *edFehlerInfo = nullptr;
-    QPushButton *btnOK = nullptr, *btnAbbrechen = nullptr, *btnFertig = nullptr;
-    QList<QPushButton *> LeftButtons;
-    kvui::TkvActionList *Actions = nullptr;
-    QAction *acSpeichern = nullptr, *acAbbrechen = nullptr, *acBeenden = nullptr;
-    QAction *acProbe_Edit = nullptr, *acWert_Ruecksetzen = nullptr, *acWert_SProbe = nullptr, *acWert_Storno = nullptr,
-            *acWert_Del = nullptr, *acHemmstoff = nullptr, *acHemm_Neg = nullptr, *acHemm_Pos = nullptr, *acHemm_NA = nullptr,
-            *acHemm_NU = nullptr, *acInfoLieferant = nullptr, *acFindBarcode = nullptr;
-    QAction *acSetupAWerte = nullptr, *acAnzeige_neu = nullptr, *acAnzeige_loeschen = nullptr, *acSetupTourMProben = nullptr;
-    // The layouts of the grid per filter tab and of the multiple samples.
-    TcxListenContainer *lcAnz[3] = {};
-    TcxListenContainer *lcAnzLiefMProbe = nullptr;
+    bool NoneTakenOver() const { return noneTakenOver_; }
+    // Lactose, else the fat-free dry matter, in the column LAKT_FFT.
+    bool LaktMode() const { return laktMode_; }
+    const TkvSampleSums &Sums() const { return sums_; }
+    TMemData &Kopf() { return kopf_; }
+    const TMemData &Kopf() const { return kopf_; }
+    TMemData &Rows() { return rows_; }
+    const TMemData &Rows() const { return rows_; }
+    // The multiple samples of the current row; open only while their panel shows.
+    const ThvsFIBQuery &qMProbe() const { return qMProbe_; }
+    kvui::TkvGrid *Grid() const { return grid_; }
+    kvui::TkvActionList *Actions() const { return actions_; }
+    QAction *acSpeichern() const { return acSpeichern_; }
+    QAction *acAbbrechen() const { return acAbbrechen_; }
+    QAction *acProbe_Edit() const { return acProbe_Edit_; }
+    QAction *acWert_Ruecksetzen() const { return acWert_Ruecksetzen_; }
+    QAction *acWert_SProbe() const { return acWert_SProbe_; }
+    QAction *acWert_Storno() const { return acWert_Storno_; }
+    QAction *acWert_Del() const { return acWert_Del_; }
+    QAction *acHemmstoff() const { return acHemmstoff_; }
+    QAction *acHemm_Pos() const { return acHemm_Pos_; }
+    QAction *acHemm_NA() const { return acHemm_NA_; }
+    QAction *acInfoLieferant() const { return acInfoLieferant_; }
+    QAction *acFindBarcode() const { return acFindBarcode_; }
+    QAction *acSetupAWerte() const { return acSetupAWerte_; }
 
 protected:
     // ---- hooks ----
-    // The parameters of the setup's RowsSql (shape: only the fields are read).
-    virtual void BindRows(ThvsFIBQuery &q, bool shape) const = 0;
-    virtual QList<TkvHeaderSlot> HeaderSlots() const = 0;
+    // The parameters of the setup's RowsSql beside :ID (shape: only the fields are read).
+    virtual void BindRows(ThvsFIBQuery &, bool /*shape*/) const {}
     // A widget of its own for a header field instead of a read-only edit; null for the edit.
     virtual QWidget *HeaderWidget(const TkvHeaderSlot &) { return nullptr; }
     // What the header gets beside its slots (buttons, labels, stretch).
@@ -199,21 +187,20 @@ protected:
     // Writes the rows (unfiltered, inside the wait form) and the state.
     virtual void SaveRows(int status) = 0;
     // Changes not yet written: edits, and what the row rules changed.
-    bool Pending() const { return modified_ || RulesChanged; }
+    bool Pending() const { return modified_ || rulesChanged_; }
     // Before the wait form of a save (questions) and after it (messages).
     virtual void BeforeSave(int) {}
     virtual void AfterSave(int) {}
-    // The rows a filter tab shows.
-    virtual bool AcceptRow(const TDataSet &row) const = 0;
     // The header's and the rows' fields beyond the common ones (before the rows open).
     virtual void PrepareFields() {}
     // The editor's own actions, tool bar and context menus.
     virtual void BuildActions() = 0;
-    // The layouts per filter tab; the multiple samples' layout is the base's.
-    virtual void BuildLayouts() = 0;
+    // The visible fields of the built-in layouts "Alle", "Inh." and "Keime" of every filter tab;
+    // the multiple samples' layout is the base's.
+    virtual std::array<QStringList, 3> LayoutFields() const = 0;
     // The print-list kind a layout carries in its item name.
     virtual void LayoutChosen(const QString &iniItem) = 0;
-    // The sums and flags of every row beyond NoneTakenOver; called with each row in turn after
+    // The sums and flags of every row beyond NoneTakenOver(); called with each row in turn after
     // RecalcBegin().
     virtual void RecalcRow(const TDataSet &) {}
     virtual void RecalcBegin() {}
@@ -221,20 +208,30 @@ protected:
     void ClearChanged()
     {
         modified_ = false;
-        RulesChanged = false;
+        rulesChanged_ = false;
     }
     // Hides and disables the actions of the edit mode (kvTag 1); for the information modes.
     void ShowOnly(const QString &title);
 
     // ---- helpers for the editors ----
     void Build();
+    void SetLaktMode(bool on) { laktMode_ = on; }
+    // Takes the parts of a row out of the footer means (the row loses them).
+    void SubtractFromSums(const TDataSet &row, int parts) { sums_.AddRow(row, -1, parts); }
+    QWidget *pKopf() const { return pKopf_; }
+    QToolBar *ToolBar() const { return toolBar_; }
+    QPushButton *btnFertig() const { return btnFertig_; }
+    QPushButton *btnAbbrechen() const { return btnAbbrechen_; }
+    // The buttons named by the setup's LeftButtons, in its order.
+    const QList<QPushButton *> &LeftButtons() const { return leftButtons_; }
+    TDataSource *dsKopf() { return &dsKopf_; }
     // The "..." button of a header slot that asked for one; null otherwise.
     QToolButton *HeaderButton(const QString &field) const { return kopfButtons_.value(field); }
     void AddAction(QAction *&a, const QString &text, const QString &hint, bool editOnly, std::function<bool()> enabled,
                    std::function<void()> run);
-    // Reads the header of Id (LoadKopf) and what follows from it before the rows load.
+    // Reads the header of Id() (LoadKopf) and what follows from it before the rows load.
     virtual void LoadHeader() = 0;
-    // Reads the header row by the statement's columns (bound with :ID = Id); beforePost completes it.
+    // Reads the header row by the statement's columns (bound with :ID = Id()); beforePost completes it.
     void LoadKopf(const QString &sql, const std::function<void()> &beforePost = {});
     // Copies the select's rows into memory and filters them.
     void CopyRows(int id);
@@ -242,7 +239,7 @@ protected:
     void Recalc();
     // fn over every row, unfiltered; the current row and the filter come back after.
     void ForEachRow(const std::function<void(TDataSet &)> &fn);
-    // Sets the band caption of the column LAKT_FFT by LaktMode.
+    // Sets the band caption of the column LAKT_FFT by LaktMode().
     void UpdateLaktCaption();
     QString LoadTimeText(int ms) const;
     // Writes, commits and closes with OK; a failure is shown, rolled back and keeps the window.
@@ -263,7 +260,7 @@ protected:
     bool WalkRows(const QList<int> &rows, const std::function<void(TDataSet &)> &change,
                   const std::function<void(TDataSet &)> &detach = {});
     bool OhneErgebnis(int row) const;
-    // Asks the mark dialog with KZRec prepared for the focused column and the rows (dataset
+    // Asks the mark dialog with the mark record prepared for the focused column and the rows (dataset
     // rows), then marks those without result: the focused value, or for the supplier column the
     // whole sample with every value column of the grid, shown or not, since a layout only
     // chooses what is seen; true when a row changed.
@@ -297,7 +294,49 @@ private:
     void buildActions();
     void applyFilter();
 
+    int id_ = 0;
     bool modified_ = false;
+    // the row rules changed rows (foreign water, a cancellation while loading): written with the
+    // next save, changed by hand or not
+    bool rulesChanged_ = false;
+    bool loading_ = false;
+    bool noneTakenOver_ = true;
+    bool laktMode_ = true;
+    TkvSampleSums sums_;
+    TAWertKZRec kzRec_;
+    TFormPtr<TfmProbeBearb> fmProbeBearb_;
+
+    TMemData kopf_;
+    TDataSource dsKopf_;
+    ThvsFIBQuery qRows_;
+    TMemData rows_;
+    TDataSource dsRows_;
+    ThvsFIBQuery qMProbe_;
+    TDataSource dsMProbe_;
+
+    kvui::TkvGrid *grid_ = nullptr;
+    kvui::TkvGrid *vMProbe_ = nullptr;
+    QWidget *pMProbe_ = nullptr;
+    QWidget *pKopf_ = nullptr;
+    QToolBar *toolBar_ = nullptr;
+    QTabBar *tcFilter_ = nullptr;
+    QTabBar *tcAWerte_ = nullptr;
+    QComboBox *cbSortierung_ = nullptr;
+    QCheckBox *edVorprobe_ = nullptr;
+    QCheckBox *edMehrfachproben_ = nullptr;
+    QCheckBox *edFehlerInfo_ = nullptr;
+    QPushButton *btnOK_ = nullptr, *btnAbbrechen_ = nullptr, *btnFertig_ = nullptr;
+    QList<QPushButton *> leftButtons_;
+    kvui::TkvActionList *actions_ = nullptr;
+    QAction *acSpeichern_ = nullptr, *acAbbrechen_ = nullptr, *acBeenden_ = nullptr;
+    QAction *acProbe_Edit_ = nullptr, *acWert_Ruecksetzen_ = nullptr, *acWert_SProbe_ = nullptr, *acWert_Storno_ = nullptr,
+            *acWert_Del_ = nullptr, *acHemmstoff_ = nullptr, *acHemm_Neg_ = nullptr, *acHemm_Pos_ = nullptr, *acHemm_NA_ = nullptr,
+            *acHemm_NU_ = nullptr, *acInfoLieferant_ = nullptr, *acFindBarcode_ = nullptr;
+    QAction *acSetupAWerte_ = nullptr, *acAnzeige_neu_ = nullptr, *acAnzeige_loeschen_ = nullptr, *acSetupTourMProben_ = nullptr;
+    // the layouts of the grid per filter tab and of the multiple samples
+    TcxListenContainer *lcAnz_[3] = {};
+    TcxListenContainer *lcAnzLiefMProbe_ = nullptr;
+
     bool saving_ = false;
     bool applying_ = false;
     bool readOnly_ = false;

@@ -73,17 +73,6 @@ const kvui::TkvFieldTable kTourBearbFields = TkvSampleGridForm::ValueBandColumns
     },
     kTourBearbFirstValueBand, kTourBearbValueBands, {{"VKEIME_O", "V"}, {"VKEIME_O1", "V"}, {"VKEIME_O2", "V"}});
 
-QString tourBearbStatusText(int s)
-{
-    switch (s) {
-    case 0: return QStringLiteral("Tour neu");
-    case 1: return QStringLiteral("Tour geändert");
-    case 2: return QStringLiteral("Tour fertig");
-    case 3: return QStringLiteral("Tour verarbeitet");
-    default: return QString::number(s);
-    }
-}
-
 const kvui::TkvFieldTable kTourBearbKopfFields = {
     {.FieldName = "ID", .DataType = ftInteger, .Editor = TkvEditorKind::None},
     {.FieldName = "TWAGEN", .DataType = ftInteger, .Editor = TkvEditorKind::None},
@@ -140,6 +129,16 @@ TkvSampleGridSetup tourBearbSetup()
     s.RowsSql = QStringLiteral("SELECT * FROM KVP_I_TOUR(:ID, null, 1)");
     s.StatusField = QStringLiteral("TOUR_S");
     s.KopfMolkereiField = QStringLiteral("MOLKEREI");
+    s.StatusTexts = {{0, QStringLiteral("Tour neu")}, {1, QStringLiteral("Tour geändert")}, {2, QStringLiteral("Tour fertig")},
+                     {3, QStringLiteral("Tour verarbeitet")}};
+    // dairy, tanker file, tour and laboratory file
+    s.HeaderSlots = {
+        {"MOLKEREI", "", "Molkerei", 0, 0}, {"BATCH_TW", "", "Batch-Tankwagen", 0, 3}, {"TOUR_NR", "", "Tour", 0, 6},
+        {"TOUR_S", "", "Status", 0, 8},     {"PDATUM", "", "P-Datum", 1, 0},          {"UDATUM", "", "U-Datum", 1, 3},
+        {"FAHRER", "", "Fahrer", 1, 6},     {"FAHRZEUG", "", "Fahrzeug", 1, 8},       {"PROBEN_TW", "", "Anz. Proben", 2, 6},
+        {"BATCH_LABOR", "", "Labordatei", 2, 0},
+    };
+    s.FirstListKind = 6;
     return s;
 }
 
@@ -155,18 +154,13 @@ TfmTourBearb::TfmTourBearb(QWidget *owner, kv::fb::Database &db, int job, bool t
 
 TfmTourBearb::~TfmTourBearb() = default;
 
-void TfmTourBearb::BindRows(ThvsFIBQuery &q, bool shape) const
-{
-    q.Params().ParamByName(QStringLiteral("ID")).Value = shape ? 0 : Id;
-}
-
-void TfmTourBearb::BuildLayouts()
+std::array<QStringList, 3> TfmTourBearb::LayoutFields() const
 {
     // built-in layouts "Alle", "Inh.", "Keime"; their item name is the list kind of the print
     static const QStringList inhalt = {"FETT", "EIW", "LAKT_FFT", "FFT", "GPKT", "FW", "HARN", "PH", "FFS", "CASEIN", "ZS", "TEMP"};
     static const QStringList keime = {"ZELLEN", "KEIME_O", "KEIME", "HEMM", "BS", "STK", "CLOST", "COLI"};
     QStringList alle, kopf, inh, kei;
-    for (const kvui::TkvColumn &c : Grid->Model()->Columns()) {
+    for (const kvui::TkvColumn &c : Grid()->Model()->Columns()) {
         alle << c.FieldName;
         if (c.Band < kTourBearbFirstValueBand) {
             kopf << c.FieldName;
@@ -178,8 +172,7 @@ void TfmTourBearb::BuildLayouts()
         if (keime.contains(field))
             kei << c.FieldName;
     }
-    for (int i = 0; i < 3; ++i)
-        lcAnz[i] = dm_Probe::StandardLayouts(this, Grid, setup_.LayoutGroups[i], 6, alle, kopf + inh, kopf + kei, setup_.LayoutKinds[i]);
+    return {alle, kopf + inh, kopf + kei};
 }
 
 void TfmTourBearb::LayoutChosen(const QString &iniItem)
@@ -193,14 +186,11 @@ void TfmTourBearb::LayoutChosen(const QString &iniItem)
 
 void TfmTourBearb::PrepareFields()
 {
-    Kopf.FieldByName(QStringLiteral("TOUR_S"))->OnGetText = [](TField &f, QString &text, bool) {
-        text = f.IsNull() ? QString() : tourBearbStatusText(f.AsInteger());
-    };
     sbKopf.SetDatabase(&db_, &tr_);
-    sbKopf.SetDataSet(&Kopf);
+    sbKopf.SetDataSet(&Kopf());
     AddAdresse(sbKopf, QStringLiteral("MOLKEREI"), TKVAdresse::adMolkerei);
-    sbKopf.AssignFields(&Kopf);
-    Kopf.FieldByName(QStringLiteral("MOLKEREI"))->OnChange = [this](TField &f) {
+    sbKopf.AssignFields(&Kopf());
+    Kopf().FieldByName(QStringLiteral("MOLKEREI"))->OnChange = [this](TField &f) {
         if (kopfLaden_ || f.IsNull())
             return;
         // after the search box has finished writing the field: the change reloads the header
@@ -209,10 +199,10 @@ void TfmTourBearb::PrepareFields()
     };
 
     sbTour.SetDatabase(&db_, &tr_);
-    sbTour.SetDataSet(&Rows);
+    sbTour.SetDataSet(&Rows());
     AddAdresse(sbTour, QStringLiteral("LIEF_MOLK"), TKVAdresse::adLieferant);
-    for (int i = 0; i < Rows.FieldCount(); ++i) {
-        const QString n = Rows.Fields(i)->FieldName();
+    for (int i = 0; i < Rows().FieldCount(); ++i) {
+        const QString n = Rows().Fields(i)->FieldName();
         const int gruppe = n == QLatin1String("HEMM") || n == QLatin1String("VHEMM") ? 11
                            : n.endsWith(QLatin1String("_BKZ"))                          ? 1
                            : n.endsWith(QLatin1String("_BGR"))                          ? 2
@@ -220,42 +210,26 @@ void TfmTourBearb::PrepareFields()
         if (gruppe > 0)
             static_cast<TkvsSchluessel *>(sbTour.AddItem(n, QStringLiteral("TkvsSchluessel")).Properties())->SetGruppe(gruppe);
     }
-    sbTour.AssignFields(&Rows);
+    sbTour.AssignFields(&Rows());
 }
 
 dm_Probe::TRowRules TfmTourBearb::RowRules() const
 {
     dm_Probe::TRowRules r;
-    r.Molkerei = Kopf.FieldByName(QStringLiteral("MOLKEREI"))->AsInteger();
+    r.Molkerei = Kopf().FieldByName(QStringLiteral("MOLKEREI"))->AsInteger();
     r.DairyRules = tourModus_;
-    r.Neu = Kopf.FieldByName(QStringLiteral("TOUR_S"))->AsInteger() == 0;
+    r.Neu = Kopf().FieldByName(QStringLiteral("TOUR_S"))->AsInteger() == 0;
     return r;
 }
 
-bool TfmTourBearb::AcceptRow(const TDataSet &row) const
-{
-    return kvTourBearb::FilterAccepts(filterTab_, row);
-}
-
 // ---- header ---------------------------------------------------------------------------------
-
-QList<TkvHeaderSlot> TfmTourBearb::HeaderSlots() const
-{
-    // dairy, tanker file, tour and laboratory file
-    return {
-        {"MOLKEREI", "", "Molkerei", 0, 0}, {"BATCH_TW", "", "Batch-Tankwagen", 0, 3}, {"TOUR_NR", "", "Tour", 0, 6},
-        {"TOUR_S", "", "Status", 0, 8},     {"PDATUM", "", "P-Datum", 1, 0},          {"UDATUM", "", "U-Datum", 1, 3},
-        {"FAHRER", "", "Fahrer", 1, 6},     {"FAHRZEUG", "", "Fahrzeug", 1, 8},       {"PROBEN_TW", "", "Anz. Proben", 2, 6},
-        {"BATCH_LABOR", "", "Labordatei", 2, 0},
-    };
-}
 
 QWidget *TfmTourBearb::HeaderWidget(const TkvHeaderSlot &slot)
 {
     if (qstrcmp(slot.Field, "MOLKEREI") != 0)
         return nullptr;
     // the dairy search box: number and short name; typing or the button chooses another
-    edMolkerei = hvsFIBSearchBox_ui::CreateEdit(*sbKopf.ItemOf(QStringLiteral("MOLKEREI")), &dsKopf, pKopf);
+    edMolkerei = hvsFIBSearchBox_ui::CreateEdit(*sbKopf.ItemOf(QStringLiteral("MOLKEREI")), dsKopf(), pKopf());
     edMolkerei->setObjectName(QStringLiteral("edMolkerei"));
     return edMolkerei;
 }
@@ -263,7 +237,7 @@ QWidget *TfmTourBearb::HeaderWidget(const TkvHeaderSlot &slot)
 void TfmTourBearb::FinishHeader(QGridLayout *kopf, QBoxLayout *)
 {
     const auto tool = [this](const char *name, const QString &hint) {
-        auto *b = new QToolButton(pKopf);
+        auto *b = new QToolButton(pKopf());
         b->setObjectName(QString::fromLatin1(name));
         b->setText(QStringLiteral("..."));
         b->setToolTip(hint);
@@ -280,7 +254,7 @@ void TfmTourBearb::FinishHeader(QGridLayout *kopf, QBoxLayout *)
     lab->addWidget(btnAuswLabor);
     lab->addStretch();
     kopf->addLayout(lab, 2, 2, 1, 2);
-    lStatus = new QLabel(pKopf);
+    lStatus = new QLabel(pKopf());
     lStatus->setObjectName(QStringLiteral("lStatus"));
     kopf->addWidget(lStatus, 2, 8, 1, 2);
     kopf->setColumnStretch(4, 1);
@@ -290,15 +264,15 @@ void TfmTourBearb::FinishHeader(QGridLayout *kopf, QBoxLayout *)
 
 void TfmTourBearb::BuildActions()
 {
-    btnTourDel = LeftButtons.value(0);
-    btnTourStorno = LeftButtons.value(1);
+    btnTourDel = LeftButtons().value(0);
+    btnTourStorno = LeftButtons().value(1);
     const auto always = [] { return true; };
     AddAction(acTourFertig, QStringLiteral("Fertig"), QStringLiteral("Tour Fertig"), true,
-              [this] { return Modified() || Kopf.FieldByName(QStringLiteral("TOUR_S"))->AsInteger() != 2; }, [this] { TourFertig(); });
+              [this] { return Modified() || Kopf().FieldByName(QStringLiteral("TOUR_S"))->AsInteger() != 2; }, [this] { TourFertig(); });
     AddAction(acTourEnde, QStringLiteral("Tour abschließen"), {}, true, [this] { return Abschliessbar; }, [this] { TourEnde(); });
     AddAction(acTourStorno, QStringLiteral("Tour stornieren"), QStringLiteral("Tour stornieren und fertig setzen"), true,
-              [this] { return NoneTakenOver; }, [this] { TourStorno(); });
-    AddAction(acTourDel, QStringLiteral("Tour löschen"), {}, true, [this] { return NoneTakenOver; }, [this] { TourDel(); });
+              [this] { return NoneTakenOver(); }, [this] { TourStorno(); });
+    AddAction(acTourDel, QStringLiteral("Tour löschen"), {}, true, [this] { return NoneTakenOver(); }, [this] { TourDel(); });
     AddAction(acAuswMolkerei, QString(), QStringLiteral("Auswahl Molkerei"), true, always, [this] {
         kvui::Guarded([this] {
             if (!ChooseMolkerei) {
@@ -309,16 +283,16 @@ void TfmTourBearb::BuildActions()
                 ChangeMolkerei(m);
         });
     });
-    AddAction(acAuswPDatum, QString(), QStringLiteral("Auswahl P-Datum für gesamte Tour"), true, [this] { return NoneTakenOver; }, [this] {
-        if (const QDate day = AskDay(1, *Kopf.FieldByName(QStringLiteral("VPDATUM"))); day.isValid())
+    AddAction(acAuswPDatum, QString(), QStringLiteral("Auswahl P-Datum für gesamte Tour"), true, [this] { return NoneTakenOver(); }, [this] {
+        if (const QDate day = AskDay(1, *Kopf().FieldByName(QStringLiteral("VPDATUM"))); day.isValid())
             ChangePDatum(day);
     });
     // the laboratory-file windows come with the batch windows; the messages are posted already
     AddAction(acBatchLab, QString(), QStringLiteral("Labordatei anzeigen"), true, [this] {
-        const TField *s = Kopf.FieldByName(QStringLiteral("BATCHLAB_S"));
-        return !Kopf.FieldByName(QStringLiteral("BATCHLAB"))->IsNull() && !s->IsNull() && s->AsInteger() < 9;
+        const TField *s = Kopf().FieldByName(QStringLiteral("BATCHLAB_S"));
+        return !Kopf().FieldByName(QStringLiteral("BATCHLAB"))->IsNull() && !s->IsNull() && s->AsInteger() < 9;
     }, [this] {
-        kvui::PostMessage(kvui::MainForm(), kvWindowMessages::WM_LABORWERTE, Kopf.FieldByName(QStringLiteral("BATCHLAB"))->AsInteger(), 1);
+        kvui::PostMessage(kvui::MainForm(), kvWindowMessages::WM_LABORWERTE, Kopf().FieldByName(QStringLiteral("BATCHLAB"))->AsInteger(), 1);
     });
     AddAction(acAuswBatchLab, QString(), QStringLiteral("Auswahl Labordatei anzeigen"), true, always,
               [] { kvui::PostMessage(kvui::MainForm(), kvWindowMessages::WM_AUSW_LABBATCH, 2, 0); });
@@ -327,36 +301,31 @@ void TfmTourBearb::BuildActions()
         kvui::Guarded([&] {
             // the print reads the rows in the window's transaction
             SavePending();
-            dm_PR_Proben::PrintTour(Id, filterTab_, liste, 1, &tr_, design);
+            dm_PR_Proben::PrintTour(Id(), filterTab_, liste, 1, &tr_, design);
         });
     };
-    AddAction(acBatchLabor_Add, QStringLiteral("zuordnen"), QStringLiteral("Zuordnung Labordaten"), true, [this] { return Rows.Active(); },
+    AddAction(acBatchLabor_Add, QStringLiteral("zuordnen"), QStringLiteral("Zuordnung Labordaten"), true, [this] { return Rows().Active(); },
               [this] { BatchLaborAdd(); });
     AddAction(acBatchLabor_AuswProbe, QStringLiteral("auswählen"), {}, true, [this] {
-        return Rows.Active() && !Rows.IsEmpty() && Rows.FieldByName(QStringLiteral("BATCHPROBE"))->IsNull() &&
-               Rows.FieldByName(QStringLiteral("UERGEBNIS"))->IsNull();
+        return Rows().Active() && !Rows().IsEmpty() && Rows().FieldByName(QStringLiteral("BATCHPROBE"))->IsNull() &&
+               Rows().FieldByName(QStringLiteral("UERGEBNIS"))->IsNull();
     }, [this] { BatchLaborAuswProbe(); });
     AddAction(acBatchLabor_Del, QStringLiteral("trennen"), QStringLiteral("Zuordnung Labordaten aufheben"), true,
               [this] { return !SelectedRows().isEmpty(); }, [this] { UnbindLaborwerte(); });
 
-    AddToolActions({acProbe_Edit, acWert_Ruecksetzen, acWert_SProbe, acWert_Storno, acWert_Del, acHemmstoff});
+    AddToolActions({acProbe_Edit(), acWert_Ruecksetzen(), acWert_SProbe(), acWert_Storno(), acWert_Del(), acHemmstoff()});
     auto *labMenu = new QMenu(QStringLiteral("Labordaten"), this);
     labMenu->menuAction()->setProperty("kvTag", 1);
     labMenu->addActions({acBatchLabor_Add, acBatchLabor_AuswProbe, acBatchLabor_Del});
-    ToolBar->addAction(labMenu->menuAction());
-    ToolBar->addActions({acInfoLieferant, acFindBarcode});
-    ToolBar->addWidget(Druck->CreateButton(ToolBar));
-    auto *anzeige = new QMenu(QStringLiteral("Anzeige verwalten"), this);
-    anzeige->addActions({acSetupAWerte, acAnzeige_neu, acAnzeige_loeschen});
-    ToolBar->addAction(anzeige->menuAction());
-    Grid->View()->addActions({acProbe_Edit, acWert_Ruecksetzen, acWert_SProbe, acWert_Storno, acWert_Del, acHemmstoff,
-                               labMenu->menuAction(), acInfoLieferant, acFindBarcode});
+    ToolBar()->addAction(labMenu->menuAction());
+    ToolBar()->addActions({acInfoLieferant(), acFindBarcode()});
+    ToolBar()->addWidget(Druck->CreateButton(ToolBar()));
+    Grid()->View()->addActions({acProbe_Edit(), acWert_Ruecksetzen(), acWert_SProbe(), acWert_Storno(), acWert_Del(), acHemmstoff(),
+                               labMenu->menuAction(), acInfoLieferant(), acFindBarcode()});
 
-    kvui::BindButton(btnOK, acSpeichern);
-    kvui::BindButton(btnFertig, tourModus_ ? acTourFertig : acTourEnde);
+    kvui::BindButton(btnFertig(), tourModus_ ? acTourFertig : acTourEnde);
     kvui::BindButton(btnTourDel, acTourDel);
     kvui::BindButton(btnTourStorno, acTourStorno);
-    kvui::BindButton(btnAbbrechen, acAbbrechen);
     for (auto [b, a] : {std::pair<QToolButton *, QAction *>{btnMolkerei, acAuswMolkerei}, {btnPDatum, acAuswPDatum},
                         {btnLabor, acBatchLab}, {btnAuswLabor, acAuswBatchLab}}) {
         connect(b, &QToolButton::clicked, a, &QAction::trigger);
@@ -379,15 +348,15 @@ void TfmTourBearb::LoadHeader()
     LoadKopf(QStringLiteral("select MOLKEREI, MOLKEREI_NR, VPDATUM, BPDATUM, UDATUM, BATCH_TW, TOUR, TOUR_NR, TOUR_S, FAHRER, FAHRZEUG, "
                             "PROBEN_TW, BATCHLAB, BATCH_LABOR, BATCHLAB_S from KVP_I_TWAGEN_KOPF(:ID,1)"),
              [this] {
-                 Kopf.FieldByName(QStringLiteral("PDATUM"))
-                     ->SetAsString(kvTourBearb::PDatumText(Kopf.FieldByName(QStringLiteral("VPDATUM"))->Value(),
-                                                           Kopf.FieldByName(QStringLiteral("BPDATUM"))->Value()));
+                 Kopf().FieldByName(QStringLiteral("PDATUM"))
+                     ->SetAsString(kvTourBearb::PDatumText(Kopf().FieldByName(QStringLiteral("VPDATUM"))->Value(),
+                                                           Kopf().FieldByName(QStringLiteral("BPDATUM"))->Value()));
              });
-    kopfMolkerei_ = Kopf.FieldByName(QStringLiteral("MOLKEREI"))->AsInteger();
+    kopfMolkerei_ = Kopf().FieldByName(QStringLiteral("MOLKEREI"))->AsInteger();
     // the supplier texts of the grid by the tour's dairy
     sbTour.SetMolkerei(kopfMolkerei_);
     // a dairy that takes over the fat-free dry matter sees it instead of lactose
-    LaktMode = !probe_->IsUebernahmeArt(kopfMolkerei_, 4);
+    SetLaktMode(!probe_->IsUebernahmeArt(kopfMolkerei_, 4));
 }
 
 void TfmTourBearb::RecalcBegin()
@@ -408,7 +377,7 @@ void TfmTourBearb::SetInfomodus(bool on)
     if (on) {
         ShowOnly(QStringLiteral("Tour - Info"));
     } else {
-        kvui::BindButton(btnAbbrechen, acAbbrechen);
+        kvui::BindButton(btnAbbrechen(), acAbbrechen());
         for (QAction *a : findChildren<QAction *>())
             if (a->property("kvTag").toInt() == 1)
                 a->setVisible(true);
@@ -422,7 +391,7 @@ void TfmTourBearb::SetInfomodus(bool on)
 
 QString TfmTourBearb::tourNr() const
 {
-    return Kopf.FieldByName(QStringLiteral("TOUR_NR"))->AsString();
+    return Kopf().FieldByName(QStringLiteral("TOUR_NR"))->AsString();
 }
 
 void TfmTourBearb::SaveRows(int status)
@@ -432,12 +401,12 @@ void TfmTourBearb::SaveRows(int status)
         tables.Db = &db_;
         tables.Tr = &tr_;
         tables.Job = job_;
-        for (Rows.First(); !Rows.Eof(); Rows.Next())
-            if (Rows.FieldByName(QStringLiteral("UERGEBNIS"))->IsNull())
-                dm_Probe::SaveProbe(tables, tourModus_, Rows);
+        for (Rows().First(); !Rows().Eof(); Rows().Next())
+            if (Rows().FieldByName(QStringLiteral("UERGEBNIS"))->IsNull())
+                dm_Probe::SaveProbe(tables, tourModus_, Rows());
     }
     // refused when a takeover locked or processed the tour meanwhile
-    kvTouren::WriteTourStatus(db_, tr_, Id, status, job_);
+    kvTouren::WriteTourStatus(db_, tr_, Id(), status, job_);
 }
 
 bool TfmTourBearb::TourFertig()
@@ -457,30 +426,30 @@ bool TfmTourBearb::TourEnde()
     // the pending marks go with the state in one commit, as the batch editor closes its batch
     return CommitAndClose([&] {
         SavePending();
-        kvTouren::WriteTourStatus(db_, tr_, Id, 3, job_);
+        kvTouren::WriteTourStatus(db_, tr_, Id(), 3, job_);
     });
 }
 
 bool TfmTourBearb::TourDel()
 {
-    if (!NoneTakenOver || !tourNrConfirm(QStringLiteral("Tour \"%1\" wirklich löschen?")))
+    if (!NoneTakenOver() || !tourNrConfirm(QStringLiteral("Tour \"%1\" wirklich löschen?")))
         return false;
     return CommitAndClose([&] {
         // the same rules as the tour list: a result or a takeover keeps the tour
-        if (kvTouren::DeleteTours(db_, tr_, {Id}) != 1)
+        if (kvTouren::DeleteTours(db_, tr_, {Id()}) != 1)
             throw EkvExceptionEingabe(this, kvTouren::NotEditableText(tourNr()));
     });
 }
 
 bool TfmTourBearb::TourStorno()
 {
-    if (!NoneTakenOver || !tourNrConfirm(QStringLiteral("Tour \"%1\" wirklich stornieren?")))
+    if (!NoneTakenOver() || !tourNrConfirm(QStringLiteral("Tour \"%1\" wirklich stornieren?")))
         return false;
-    if (const int c = Grid->Model()->ColumnOfField(QStringLiteral("LIEF_MOLK")); c >= 0)
-        Grid->View()->setCurrentIndex(Grid->IndexOf(qMax(0, Grid->Model()->CurrentRow()), c));
+    if (const int c = Grid()->Model()->ColumnOfField(QStringLiteral("LIEF_MOLK")); c >= 0)
+        Grid()->View()->setCurrentIndex(Grid()->IndexOf(qMax(0, Grid()->Model()->CurrentRow()), c));
     // every row of the grid without a result, selected or not, as a whole sample
     QList<int> rows;
-    for (int r = 0; r < Grid->Model()->rowCount(); ++r)
+    for (int r = 0; r < Grid()->Model()->rowCount(); ++r)
         if (OhneErgebnis(r))
             rows << r;
     const bool changed = MarkRows(6, rows, QStringLiteral("LIEF_MOLK"));
@@ -495,10 +464,10 @@ bool TfmTourBearb::ChangeMolkerei(int molkerei)
         return false;
     const bool ok = kvui::Guarded([&] {
         kv::fb::Statement q(db_, tr_, QStringLiteral("execute procedure KVP_EDIT_TOUR_MOLK(:TOUR, :MOLKEREI)"));
-        q.param(QStringLiteral("TOUR")).setInteger(Id);
+        q.param(QStringLiteral("TOUR")).setInteger(Id());
         q.param(QStringLiteral("MOLKEREI")).setInteger(molkerei);
         q.execute();
-        Load(Id, 0, true);
+        Load(Id(), 0, true);
     });
     if (ok)
         SetModified(true);
@@ -507,10 +476,10 @@ bool TfmTourBearb::ChangeMolkerei(int molkerei)
 
 bool TfmTourBearb::ChangePDatum(const QDate &day)
 {
-    if (!NoneTakenOver)
+    if (!NoneTakenOver())
         return false;
     return HandOver([&] {
-        if (!kvTouren::RedateTour(db_, tr_, Id, day, probe_->DiffProbenahme))
+        if (!kvTouren::RedateTour(db_, tr_, Id(), day, probe_->DiffProbenahme))
             throw kv::EAbort();
         return true;
     });
@@ -522,24 +491,24 @@ bool TfmTourBearb::UnbindLaborwerte()
 {
     return WalkRows(SelectedRows(), [](TDataSet &row) { kvTourBearb::ClearLaborwerte(row); }, [this](TDataSet &row) {
         kvTourBearb::UnbindSample(db_, tr_, row.FieldByName(QStringLiteral("PROBE"))->AsInteger());
-        Sums.AddRow(row, -1, TkvSampleSums::Values | TkvSampleSums::PreValues);
+        SubtractFromSums(row, TkvSampleSums::Values | TkvSampleSums::PreValues);
     });
 }
 
 bool TfmTourBearb::BatchLaborAdd()
 {
     return HandOver([this] {
-        return fm_ProbenZuordnen::Execute(Id, Kopf.FieldByName(QStringLiteral("BATCHLAB"))->AsInteger(), true, &tr_);
+        return fm_ProbenZuordnen::Execute(Id(), Kopf().FieldByName(QStringLiteral("BATCHLAB"))->AsInteger(), true, &tr_);
     });
 }
 
 bool TfmTourBearb::BatchLaborAuswProbe()
 {
-    if (!Rows.Active() || Rows.IsEmpty())
+    if (!Rows().Active() || Rows().IsEmpty())
         return false;
-    const int probe = Rows.FieldByName(QStringLiteral("PROBE"))->AsInteger();
+    const int probe = Rows().FieldByName(QStringLiteral("PROBE"))->AsInteger();
     return HandOver([&] {
-        return fm_ProbeAuswaehlen::Execute(probe, Kopf.FieldByName(QStringLiteral("BATCHLAB"))->AsInteger(), true, &tr_) > 0;
+        return fm_ProbeAuswaehlen::Execute(probe, Kopf().FieldByName(QStringLiteral("BATCHLAB"))->AsInteger(), true, &tr_) > 0;
     }, probe);
 }
 

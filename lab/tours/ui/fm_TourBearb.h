@@ -57,15 +57,12 @@ public:
     TkvTourDruck *Druck = nullptr;
 
 protected:
-    void BindRows(ThvsFIBQuery &q, bool shape) const override;
-    QList<TkvHeaderSlot> HeaderSlots() const override;
     QWidget *HeaderWidget(const TkvHeaderSlot &slot) override;
     void FinishHeader(QGridLayout *grid, QBoxLayout *row) override;
     void PrepareFields() override;
     dm_Probe::TRowRules RowRules() const override;
-    bool AcceptRow(const TDataSet &row) const override;
     void SaveRows(int status) override;
-    void BuildLayouts() override;
+    std::array<QStringList, 3> LayoutFields() const override;
     void BuildActions() override;
     void LayoutChosen(const QString &iniItem) override;
     void LoadHeader() override;
