@@ -283,7 +283,7 @@ void TfmLaborwerte::BuildActions()
     // the export of additional analyses comes with its own window
     AddAction(acZusatzanzeige, QStringLiteral("Zusatzanalysedatei"), QStringLiteral("Export Zusatzanalysedatei"), false,
               [] { return ZusatzExport && kvWindowMessages::IsRegistered(kvWindowMessages::TEntry::ZuAnalyseExportRows); },
-              [this] { kvui::Guarded([this] { ZusatzExport(this, tr_, Rows(), -1); }); });
+              [this] { kvui::Guarded([this] { ZusatzExport(this, Tr(), Rows(), -1); }); });
     AddAction(acDruck, QStringLiteral("Druck"), {}, false, [this] { return ListeID > 0; }, [this] { Print(false, false); });
     AddAction(acDruckSelect, QStringLiteral("Druck ausgewählter Proben"), {}, false,
               [this] { return ListeID > 0 && !SelectedRows().isEmpty(); }, [this] { Print(false, true); });
@@ -298,7 +298,7 @@ void TfmLaborwerte::BuildActions()
             if (a->isCheckable())
                 a->setChecked(a->data().toInt() == liste);
         if (dmDB)
-            dm_Liste::GetListeModule()->SetUserProgramList(PrintListKind, liste, job_);
+            dm_Liste::GetListeModule()->SetUserProgramList(PrintListKind, liste, Job());
         Print(false, false);
     });
     // a new list of the kind is chosen and opens in the layout editor
@@ -387,7 +387,7 @@ void TfmLaborwerte::RecalcRow(const TDataSet &row)
     const TField *m = row.FieldByName(QStringLiteral("MOLKEREI_ID"));
     if (!dairySeen_ && !m->IsNull()) {
         dairySeen_ = true;
-        SetLaktMode(!probe_->IsUebernahmeArt(m->AsInteger(), 4));
+        SetLaktMode(!Probe().IsUebernahmeArt(m->AsInteger(), 4));
     }
     const TField *s = row.FieldByName(QStringLiteral("TOUR_S"));
     if (!s->IsNull() && s->AsInteger() <= 2)
@@ -407,7 +407,7 @@ void TfmLaborwerte::BeforeSave(int targetStatus)
             separate_ = HVS_Str::YesNoQuestion(QStringLiteral("Batchproben trennen"), true);
     }
     if (targetStatus == 8 && ZusatzExport)
-        ZusatzExport(this, tr_, Rows(), 0);
+        ZusatzExport(this, Tr(), Rows(), 0);
 }
 
 void TfmLaborwerte::SaveRows(int targetStatus)
@@ -415,11 +415,11 @@ void TfmLaborwerte::SaveRows(int targetStatus)
     kvLaborwerte::TWriteBatch w;
     w.BatchId = Id();
     w.TargetStatus = targetStatus;
-    w.Job = job_;
+    w.Job = Job();
     w.SeparateNoTour = separate_;
     w.WriteRows = Pending();
     w.LaborModus = laborModus_;
-    added_ = kvLaborwerte::WriteBatch(db_, tr_, Rows(), w);
+    added_ = kvLaborwerte::WriteBatch(Db(), Tr(), Rows(), w);
 }
 
 void TfmLaborwerte::AfterSave(int targetStatus)
@@ -441,7 +441,7 @@ bool TfmLaborwerte::BatchEnde()
     // the pending rows and a separation made before go with the state in one commit
     return CommitAndClose([&] {
         SavePending();
-        kvLaborwerte::WriteBatchStatus(db_, tr_, Id(), 9, job_);
+        kvLaborwerte::WriteBatchStatus(Db(), Tr(), Id(), 9, Job());
     });
 }
 
@@ -450,7 +450,7 @@ bool TfmLaborwerte::BatchDel()
     if (!NoneTakenOver() || SeparatedPart ||
         !HVS_Str::YesNoQuestion(QStringLiteral("Labordatei \"%1\" wirklich löschen?").arg(batchName()), true))
         return false;
-    return CommitAndClose([&] { kvLaborwerte::DeleteBatch(db_, tr_, Id()); });
+    return CommitAndClose([&] { kvLaborwerte::DeleteBatch(Db(), Tr(), Id()); });
 }
 
 bool TfmLaborwerte::ChangeUDatum(const QDate &day)
@@ -467,8 +467,8 @@ bool TfmLaborwerte::ChangeUDatum(const QDate &day)
             if (!p->IsNull() && (!maxP.isValid() || p->AsDate() > maxP))
                 maxP = p->AsDate();
         });
-        kvLaborwerte::CheckUDatum(day, maxP, probe_->DiffProbenahme);
-        kvLaborwerte::WriteUDatum(db_, tr_, Id(), day);
+        kvLaborwerte::CheckUDatum(day, maxP, Probe().DiffProbenahme);
+        kvLaborwerte::WriteUDatum(Db(), Tr(), Id(), day);
         return true;
     });
 }
@@ -486,7 +486,7 @@ bool TfmLaborwerte::SeparateTour()
     return WalkRows(rows, [](TDataSet &row) { kvLaborwerte::ClearTourFields(row); }, [this](TDataSet &row) {
         // what leaves with the tour sample: the previous values and the milk quantity
         if (const TField *p = row.FieldByName(QStringLiteral("PROBE")); !p->IsNull())
-            kvTourBearb::UnbindSample(db_, tr_, p->AsInteger());
+            kvTourBearb::UnbindSample(Db(), Tr(), p->AsInteger());
         SubtractFromSums(row, TkvSampleSums::PreValues | TkvSampleSums::MilkQuantity | TkvSampleSums::PreMilkQuantity);
     });
 }
@@ -507,7 +507,7 @@ int TfmLaborwerte::tourForAssignment() const
 bool TfmLaborwerte::Zuordnen()
 {
     // the list holds this batch's samples
-    return Zuordnung && HandOver([this] { return Zuordnung(tourForAssignment(), Id(), false, tr_); });
+    return Zuordnung && HandOver([this] { return Zuordnung(tourForAssignment(), Id(), false, Tr()); });
 }
 
 bool TfmLaborwerte::Auswaehlen()
@@ -516,7 +516,7 @@ bool TfmLaborwerte::Auswaehlen()
         return false;
     // a tour sample is chosen for the batch sample
     const int bp = Rows().FieldByName(QStringLiteral("BATCHPROBE"))->AsInteger();
-    return HandOver([&] { return ProbeAuswahl(bp, tourForAssignment(), false, tr_) > 0; }, bp);
+    return HandOver([&] { return ProbeAuswahl(bp, tourForAssignment(), false, Tr()) > 0; }, bp);
 }
 
 bool TfmLaborwerte::Print(bool editLayout, bool selectedOnly)
@@ -530,7 +530,7 @@ bool TfmLaborwerte::Print(bool editLayout, bool selectedOnly)
             ids = l;
         }
         SavePending();
-        dm_PR_Proben::PrintLabBatch(Id(), filterTab_, ListeID, quint8(PrintAusgabe), &tr_, ids, Mode == 3, editLayout);
+        dm_PR_Proben::PrintLabBatch(Id(), FilterTab(), ListeID, quint8(PrintAusgabe), &Tr(), ids, Mode == 3, editLayout);
     });
 }
 

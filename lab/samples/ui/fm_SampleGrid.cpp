@@ -184,7 +184,7 @@ void TkvSampleGridForm::Build()
     lcAnzLiefMProbe_ = dm_Probe::AllColumnsLayout(this, vMProbe_, setup_.LayoutGroups.value(1), setup_.LayoutKinds[3]);
     ShowVorprobe(edVorprobe_->isChecked());
     ShowMehrfachproben(edMehrfachproben_->isChecked());
-    ApplyLayout(true);
+    applyLayout(true);
 }
 
 // ---- rows -----------------------------------------------------------------------------------
@@ -304,24 +304,24 @@ void TkvSampleGridForm::Load(int id, int focus, bool force)
         });
         LoadHeader();
         // what the rules change in the rows while they are copied is written with the next save
-        ClearChanged();
+        clearChanged();
         hvs_dbtools::RunWithWaitForm([&] {
-            CopyRows(id);
-            Recalc();
+            copyRows(id);
+            recalc();
         });
     }
     rows_.First();
     if (focus != 0)
         rows_.Locate(setup_.FocusField, focus);
     SetModified(false);
-    UpdateLaktCaption();
+    updateLaktCaption();
     // a window that only shows keeps the caption that says so
     if (!readOnly_)
-        setWindowTitle(QStringLiteral("%1 (%2)").arg(setup_.Title, LoadTimeText(int(time.elapsed()))));
+        setWindowTitle(QStringLiteral("%1 (%2)").arg(setup_.Title, loadTimeText(int(time.elapsed()))));
     actions_->UpdateActions();
 }
 
-void TkvSampleGridForm::CopyRows(int id)
+void TkvSampleGridForm::copyRows(int id)
 {
     const bool loading = loading_;
     loading_ = true;
@@ -366,7 +366,7 @@ void TkvSampleGridForm::ForEachRow(const std::function<void(TDataSet &)> &fn)
         fn(rows_);
 }
 
-void TkvSampleGridForm::Recalc()
+void TkvSampleGridForm::recalc()
 {
     sums_.Clear();
     noneTakenOver_ = true;
@@ -379,7 +379,7 @@ void TkvSampleGridForm::Recalc()
     });
 }
 
-void TkvSampleGridForm::UpdateLaktCaption()
+void TkvSampleGridForm::updateLaktCaption()
 {
     QList<kvui::TkvGridBand> bands = grid_->Bands();
     if (const int laktBand = setup_.BandCaptions.indexOf(QStringLiteral("Lakt.")); laktBand >= 0) {
@@ -388,7 +388,7 @@ void TkvSampleGridForm::UpdateLaktCaption()
     }
 }
 
-QString TkvSampleGridForm::LoadTimeText(int ms) const
+QString TkvSampleGridForm::loadTimeText(int ms) const
 {
     return QStringLiteral("%1:%2").arg(ms / 1000 % 60, 2, 10, QLatin1Char('0')).arg(ms % 1000, 3, 10, QLatin1Char('0'));
 }
@@ -406,7 +406,7 @@ QString TkvSampleGridForm::FooterText(const QString &field) const
     return kind > 0 ? sums_.MeanText(kind, pre) : QString();
 }
 
-QColor TkvSampleGridForm::StyleColor(const char *name, const QColor &fallback) const
+QColor TkvSampleGridForm::styleColor(const char *name, const QColor &fallback) const
 {
     if (dmDB)
         if (const TcxStyle *s = dmDB->srGrid.Find(QString::fromLatin1(name)); s && s->Color != clDefault)
@@ -590,10 +590,10 @@ void TkvSampleGridForm::buildGrid(QWidget *parent)
         auto *m = grid_->Model();
         const QString f = field.toUpper();
         if (m->RowValue(row, QStringLiteral("UERGEBNIS")).toInt() > 0) {
-            style.Background = StyleColor("syBProbe_Fertig", QColor(241, 239, 226));
+            style.Background = styleColor("syBProbe_Fertig", QColor(241, 239, 226));
             return;
         }
-        const QColor error = StyleColor("syError", Qt::red);
+        const QColor error = styleColor("syError", Qt::red);
         if ((f == QLatin1String("LFDNR") && m->RowValue(row, QStringLiteral("FEHLER")).toInt() > 1) ||
             (f == QLatin1String("LIEF_MOLK") && m->RowValue(row, QStringLiteral("LIEFERANT")).toInt() == 0) ||
             (f == QLatin1String("BARCODE") && m->RowValue(row, QStringLiteral("BARCODE_KZEIT")).toInt() == 1)) {
@@ -601,16 +601,16 @@ void TkvSampleGridForm::buildGrid(QWidget *parent)
             return;
         }
         if (const int c = m->ColumnOfField(f); c >= 0 && m->Columns()[c].ReadOnly) {
-            style.Background = StyleColor("syVorprobenwert", QColor(241, 239, 226));
+            style.Background = styleColor("syVorprobenwert", QColor(241, 239, 226));
             return;
         }
         if (setup_.PlausiFields.contains(f) || f == QLatin1String("LAKT_FFT")) {
             const int kind = f == QLatin1String("LAKT_FFT") ? kvTools::LaktFFTArt(laktMode_) : kvConstPWert::PWertByName(f, -1);
             const int bits = m->RowValue(row, QStringLiteral("P_STATUS")).toInt();
             switch (probe_->ValueStatus(quint8(kind), quint8(bits), m->RowValue(row, f))) {
-            case 1: style.Background = StyleColor("syPlausiNorm_Kl", QColor(119, 187, 187)); break;
-            case 2: style.Background = StyleColor("syPlausiNorm_Gr", QColor(185, 115, 115)); break;
-            case 3: style.Background = StyleColor("syUeberschreiter", Qt::red); break;
+            case 1: style.Background = styleColor("syPlausiNorm_Kl", QColor(119, 187, 187)); break;
+            case 2: style.Background = styleColor("syPlausiNorm_Gr", QColor(185, 115, 115)); break;
+            case 3: style.Background = styleColor("syUeberschreiter", Qt::red); break;
             default: break;
             }
         }
@@ -630,9 +630,9 @@ void TkvSampleGridForm::buildGrid(QWidget *parent)
     vMProbe_->SetCellStyle([this](int row, const QString &, kvui::TkvCellStyle &style) {
         const int typ = vMProbe_->Model()->RowValue(row, QStringLiteral("TYP")).toInt();
         if (typ == 2)
-            style.Background = StyleColor("syPDatum_EW", QColor(241, 239, 226));
+            style.Background = styleColor("syPDatum_EW", QColor(241, 239, 226));
         else if (typ == 3)
-            style.Background = StyleColor("syPDatum_MW", QColor(254, 213, 71));
+            style.Background = styleColor("syPDatum_MW", QColor(254, 213, 71));
     });
     mlay->addWidget(vMProbe_);
 }
@@ -704,14 +704,14 @@ void TkvSampleGridForm::buildActions()
                   kvui::PostMessage(kvui::MainForm(), kvWindowMessages::WM_FIND_BARCODE,
                                     rows_.FieldByName(setup_.BarcodeSampleField)->AsInteger(), setup_.BarcodeKind);
               });
-    AddAction(acSetupAWerte_, QStringLiteral("Anzeige Einstellen"), {}, false, always, [this] { EditLayout(0); });
-    AddAction(acAnzeige_neu_, QStringLiteral("Anzeige speichern unter"), {}, false, [] { return dmDB != nullptr; }, [this] { EditLayout(1); });
+    AddAction(acSetupAWerte_, QStringLiteral("Anzeige Einstellen"), {}, false, always, [this] { editLayout(0); });
+    AddAction(acAnzeige_neu_, QStringLiteral("Anzeige speichern unter"), {}, false, [] { return dmDB != nullptr; }, [this] { editLayout(1); });
     AddAction(acAnzeige_loeschen_, QStringLiteral("Anzeige löschen"), {}, false, [this] {
         const TcxListenContainer *lc = lcAnz_[filterTab_];
         const ThvsListeItem *item = lc ? lc->GetListe(tcAWerte_->currentIndex()) : nullptr;
         return dmDB && lc && tcAWerte_->count() == lc->ListenCount() && item && item->ID > 1000000;
-    }, [this] { EditLayout(2); });
-    AddAction(acSetupTourMProben_, QStringLiteral("Anzeige Einstellen"), {}, false, always, [this] { EditLayout(3); });
+    }, [this] { editLayout(2); });
+    AddAction(acSetupTourMProben_, QStringLiteral("Anzeige Einstellen"), {}, false, always, [this] { editLayout(3); });
     vMProbe_->View()->setContextMenuPolicy(Qt::ActionsContextMenu);
     vMProbe_->View()->addAction(acSetupTourMProben_);
     grid_->View()->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -721,7 +721,7 @@ void TkvSampleGridForm::buildActions()
     connect(edMehrfachproben_, &QCheckBox::toggled, this, [this](bool on) { ShowMehrfachproben(on); });
     connect(edFehlerInfo_, &QCheckBox::toggled, this, [this](bool on) { ShowFehlerInfo(on); });
     connect(tcFilter_, &QTabBar::currentChanged, this, [this](int i) { SetFilterTab(i); });
-    connect(tcAWerte_, &QTabBar::currentChanged, this, [this](int) { ApplyLayout(false); });
+    connect(tcAWerte_, &QTabBar::currentChanged, this, [this](int) { applyLayout(false); });
     connect(grid_, &kvui::TkvGrid::currentCellChanged, this, [this](int, int) { actions_->UpdateActions(); });
     connect(grid_->View(), &QAbstractItemView::doubleClicked, this, [this] {
         if (acProbe_Edit_->isEnabled() && acProbe_Edit_->isVisible())
@@ -759,7 +759,7 @@ void TkvSampleGridForm::SetFilterTab(int tab)
         tcFilter_->setCurrentIndex(filterTab_);
     rows_.SetFiltered(false);
     applyFilter();
-    ApplyLayout(true);
+    applyLayout(true);
 }
 
 void TkvSampleGridForm::SetSortierung(int index)
@@ -773,7 +773,7 @@ void TkvSampleGridForm::SetSortierung(int index)
     }
 }
 
-void TkvSampleGridForm::ApplyLayout(bool filterChanged)
+void TkvSampleGridForm::applyLayout(bool filterChanged)
 {
     // one pass at a time, whatever the tabs and boxes it sets signal back
     if (!lcAnz_[0] || applying_)
@@ -801,7 +801,7 @@ void TkvSampleGridForm::ApplyLayout(bool filterChanged)
     grid_->SetFooterVisible(filterTab_ == 0);
 }
 
-void TkvSampleGridForm::EditLayout(int what)
+void TkvSampleGridForm::editLayout(int what)
 {
     kvui::Guarded([&] {
         TcxListenContainer &lc = what == 3 ? *lcAnzLiefMProbe_ : *lcAnz_[filterTab_];
@@ -811,7 +811,7 @@ void TkvSampleGridForm::EditLayout(int what)
         if (what == 3)
             lc.AssignListe(index);
         else
-            ApplyLayout(false);
+            applyLayout(false);
     });
 }
 
@@ -820,7 +820,7 @@ void TkvSampleGridForm::SetLayoutTab(int index)
     if (tcAWerte_->currentIndex() != index)
         tcAWerte_->setCurrentIndex(index);
     else
-        ApplyLayout(false);
+        applyLayout(false);
 }
 
 void TkvSampleGridForm::ShowVorprobe(bool on)
@@ -976,7 +976,7 @@ bool TkvSampleGridForm::ProbeBearbeiten()
     bool wrote = false;
     kvui::Guarded([&] {
         // the sums and flags follow what the editor wrote back into the rows
-        const auto after = qScopeGuard([this] { Recalc(); });
+        const auto after = qScopeGuard([this] { recalc(); });
         const int molkerei = rowMolkerei();
         if (SampleEditor) {
             wrote = SampleEditor(this, *grid_, rows_, molkerei);
@@ -1024,7 +1024,7 @@ void TkvSampleGridForm::SaveAll(int status, bool commit)
     }
     AfterSave(status);
     if (commit)
-        ClearChanged();
+        clearChanged();
 }
 
 bool TkvSampleGridForm::SaveAndClose(int status)
@@ -1082,7 +1082,7 @@ bool TkvSampleGridForm::CommitAndClose(const std::function<void()> &write)
         }
     });
     if (ok) {
-        ClearChanged();
+        clearChanged();
         SetModalResult(mrOk);
     }
     return ok;

@@ -181,18 +181,22 @@ protected:
     virtual QWidget *HeaderWidget(const TkvHeaderSlot &) { return nullptr; }
     // What the header gets beside its slots (buttons, labels, stretch).
     virtual void FinishHeader(QGridLayout *grid, QBoxLayout *row) = 0;
+    // Reads the header of Id() (LoadKopf) and what follows from it before the rows load.
+    virtual void LoadHeader() = 0;
+    // The header's and the rows' fields beyond the common ones (before the rows open).
+    virtual void PrepareFields() {}
     // The dairy and mode of the rules a row passes when it is posted (dm_Probe::ApplyRowRules;
     // the base gives the sample module and the loading flag).
     virtual dm_Probe::TRowRules RowRules() const = 0;
-    // Writes the rows (unfiltered, inside the wait form) and the state.
-    virtual void SaveRows(int status) = 0;
-    // Changes not yet written: edits, and what the row rules changed.
-    bool Pending() const { return modified_ || rulesChanged_; }
+    // The sums and flags of every row beyond NoneTakenOver(); called with each row in turn after
+    // RecalcBegin().
+    virtual void RecalcBegin() {}
+    virtual void RecalcRow(const TDataSet &) {}
     // Before the wait form of a save (questions) and after it (messages).
     virtual void BeforeSave(int) {}
     virtual void AfterSave(int) {}
-    // The header's and the rows' fields beyond the common ones (before the rows open).
-    virtual void PrepareFields() {}
+    // Writes the rows (unfiltered, inside the wait form) and the state.
+    virtual void SaveRows(int status) = 0;
     // The editor's own actions, tool bar and context menus.
     virtual void BuildActions() = 0;
     // The visible fields of the built-in layouts "Alle", "Inh." and "Keime" of every filter tab;
@@ -200,48 +204,39 @@ protected:
     virtual std::array<QStringList, 3> LayoutFields() const = 0;
     // The print-list kind a layout carries in its item name.
     virtual void LayoutChosen(const QString &iniItem) = 0;
-    // The sums and flags of every row beyond NoneTakenOver(); called with each row in turn after
-    // RecalcBegin().
-    virtual void RecalcRow(const TDataSet &) {}
-    virtual void RecalcBegin() {}
-    // Clears the flags of unsaved changes (after a commit, before a load).
-    void ClearChanged()
-    {
-        modified_ = false;
-        rulesChanged_ = false;
-    }
-    // Hides and disables the actions of the edit mode (kvTag 1); for the information modes.
-    void ShowOnly(const QString &title);
 
-    // ---- helpers for the editors ----
+    // ---- for the editors ----
     void Build();
+    kv::fb::Database &Db() const { return db_; }
+    // The window's transaction: the rows load, save and are handed over in it.
+    kv::fb::Transaction &Tr() { return tr_; }
+    int Job() const { return job_; }
+    TdmProbe &Probe() const { return *probe_; }
+    int FilterTab() const { return filterTab_; }
     void SetLaktMode(bool on) { laktMode_ = on; }
+    // Changes not yet written: edits, and what the row rules changed.
+    bool Pending() const { return modified_ || rulesChanged_; }
     // Takes the parts of a row out of the footer means (the row loses them).
     void SubtractFromSums(const TDataSet &row, int parts) { sums_.AddRow(row, -1, parts); }
     QWidget *pKopf() const { return pKopf_; }
+    TDataSource *dsKopf() { return &dsKopf_; }
     QToolBar *ToolBar() const { return toolBar_; }
     QPushButton *btnFertig() const { return btnFertig_; }
     QPushButton *btnAbbrechen() const { return btnAbbrechen_; }
     // The buttons named by the setup's LeftButtons, in its order.
     const QList<QPushButton *> &LeftButtons() const { return leftButtons_; }
-    TDataSource *dsKopf() { return &dsKopf_; }
     // The "..." button of a header slot that asked for one; null otherwise.
     QToolButton *HeaderButton(const QString &field) const { return kopfButtons_.value(field); }
     void AddAction(QAction *&a, const QString &text, const QString &hint, bool editOnly, std::function<bool()> enabled,
                    std::function<void()> run);
-    // Reads the header of Id() (LoadKopf) and what follows from it before the rows load.
-    virtual void LoadHeader() = 0;
+    // Adds actions to the tool bar; the inhibitor's button opens its menu at once.
+    void AddToolActions(const QList<QAction *> &actions);
+    // Hides and disables the actions of the edit mode (kvTag 1); for the information modes.
+    void ShowOnly(const QString &title);
     // Reads the header row by the statement's columns (bound with :ID = Id()); beforePost completes it.
     void LoadKopf(const QString &sql, const std::function<void()> &beforePost = {});
-    // Copies the select's rows into memory and filters them.
-    void CopyRows(int id);
-    // Sums and flags over every row, not only the filtered ones.
-    void Recalc();
     // fn over every row, unfiltered; the current row and the filter come back after.
     void ForEachRow(const std::function<void(TDataSet &)> &fn);
-    // Sets the band caption of the column LAKT_FFT by LaktMode().
-    void UpdateLaktCaption();
-    QString LoadTimeText(int ms) const;
     // Writes, commits and closes with OK; a failure is shown, rolled back and keeps the window.
     bool CommitAndClose(const std::function<void()> &write);
     bool SaveAndClose(int status);
@@ -260,20 +255,43 @@ protected:
     bool WalkRows(const QList<int> &rows, const std::function<void(TDataSet &)> &change,
                   const std::function<void(TDataSet &)> &detach = {});
     bool OhneErgebnis(int row) const;
-    // Asks the mark dialog with the mark record prepared for the focused column and the rows (dataset
-    // rows), then marks those without result: the focused value, or for the supplier column the
-    // whole sample with every value column of the grid, shown or not, since a layout only
-    // chooses what is seen; true when a row changed.
+    // Asks the mark dialog with the mark record prepared for the focused column and the rows
+    // (dataset rows), then marks those without result: the focused value, or for the supplier
+    // column the whole sample with every value column of the grid, shown or not, since a layout
+    // only chooses what is seen; true when a row changed.
     bool MarkRows(int mark, const QList<int> &rows, const QString &focused);
     bool Markable() const;
-    QColor StyleColor(const char *name, const QColor &fallback) const;
-    // Adds actions to the tool bar; the inhibitor's button opens its menu at once.
-    void AddToolActions(const QList<QAction *> &actions);
-    void ApplyLayout(bool filterChanged);
-    void EditLayout(int what);
 
     void DoCloseQuery(bool &canClose) override;
     void changeEvent(QEvent *e) override;
+
+private:
+    void prepareRows();
+    // Copies the select's rows into memory and filters them.
+    void copyRows(int id);
+    // Sums and flags over every row, not only the filtered ones.
+    void recalc();
+    // Clears the flags of unsaved changes (after a commit, before a load).
+    void clearChanged()
+    {
+        modified_ = false;
+        rulesChanged_ = false;
+    }
+    // The state the tour or file has now (a save without commit keeps it).
+    int currentStatus() const;
+    // The dairy of the current row for the sample editor.
+    int rowMolkerei() const;
+    // Sets the band caption of the column LAKT_FFT by LaktMode().
+    void updateLaktCaption();
+    QString loadTimeText(int ms) const;
+    QColor styleColor(const char *name, const QColor &fallback) const;
+    void buildUi();
+    void buildHeader(QBoxLayout *lay);
+    void buildGrid(QWidget *parent);
+    void buildActions();
+    void applyFilter();
+    void applyLayout(bool filterChanged);
+    void editLayout(int what);
 
     kv::fb::Database &db_;
     kv::fb::Transaction tr_;
@@ -281,19 +299,6 @@ protected:
     int filterTab_ = 0;
     std::unique_ptr<TdmProbe> probe_;
     const TkvSampleGridSetup setup_;
-
-private:
-    void prepareRows();
-    // The state the tour or file has now (a save without commit keeps it).
-    int currentStatus() const;
-    // The dairy of the current row for the sample editor.
-    int rowMolkerei() const;
-    void buildUi();
-    void buildHeader(QBoxLayout *lay);
-    void buildGrid(QWidget *parent);
-    void buildActions();
-    void applyFilter();
-
     int id_ = 0;
     bool modified_ = false;
     // the row rules changed rows (foreign water, a cancellation while loading): written with the

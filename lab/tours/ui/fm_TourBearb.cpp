@@ -186,7 +186,7 @@ void TfmTourBearb::LayoutChosen(const QString &iniItem)
 
 void TfmTourBearb::PrepareFields()
 {
-    sbKopf.SetDatabase(&db_, &tr_);
+    sbKopf.SetDatabase(&Db(), &Tr());
     sbKopf.SetDataSet(&Kopf());
     AddAdresse(sbKopf, QStringLiteral("MOLKEREI"), TKVAdresse::adMolkerei);
     sbKopf.AssignFields(&Kopf());
@@ -198,7 +198,7 @@ void TfmTourBearb::PrepareFields()
         QTimer::singleShot(0, this, [this, m] { kvui::Guarded([&] { ChangeMolkerei(m); }); });
     };
 
-    sbTour.SetDatabase(&db_, &tr_);
+    sbTour.SetDatabase(&Db(), &Tr());
     sbTour.SetDataSet(&Rows());
     AddAdresse(sbTour, QStringLiteral("LIEF_MOLK"), TKVAdresse::adLieferant);
     for (int i = 0; i < Rows().FieldCount(); ++i) {
@@ -296,12 +296,12 @@ void TfmTourBearb::BuildActions()
     });
     AddAction(acAuswBatchLab, QString(), QStringLiteral("Auswahl Labordatei anzeigen"), true, always,
               [] { kvui::PostMessage(kvui::MainForm(), kvWindowMessages::WM_AUSW_LABBATCH, 2, 0); });
-    Druck = new TkvTourDruck(this, job_);
+    Druck = new TkvTourDruck(this, Job());
     Druck->DoPrint = [this](int liste, bool design) {
         kvui::Guarded([&] {
             // the print reads the rows in the window's transaction
             SavePending();
-            dm_PR_Proben::PrintTour(Id(), filterTab_, liste, 1, &tr_, design);
+            dm_PR_Proben::PrintTour(Id(), FilterTab(), liste, 1, &Tr(), design);
         });
     };
     AddAction(acBatchLabor_Add, QStringLiteral("zuordnen"), QStringLiteral("Zuordnung Labordaten"), true, [this] { return Rows().Active(); },
@@ -356,7 +356,7 @@ void TfmTourBearb::LoadHeader()
     // the supplier texts of the grid by the tour's dairy
     sbTour.SetMolkerei(kopfMolkerei_);
     // a dairy that takes over the fat-free dry matter sees it instead of lactose
-    SetLaktMode(!probe_->IsUebernahmeArt(kopfMolkerei_, 4));
+    SetLaktMode(!Probe().IsUebernahmeArt(kopfMolkerei_, 4));
 }
 
 void TfmTourBearb::RecalcBegin()
@@ -398,15 +398,15 @@ void TfmTourBearb::SaveRows(int status)
 {
     if (Pending()) {
         dm_Probe::TSaveTables tables;
-        tables.Db = &db_;
-        tables.Tr = &tr_;
-        tables.Job = job_;
+        tables.Db = &Db();
+        tables.Tr = &Tr();
+        tables.Job = Job();
         for (Rows().First(); !Rows().Eof(); Rows().Next())
             if (Rows().FieldByName(QStringLiteral("UERGEBNIS"))->IsNull())
                 dm_Probe::SaveProbe(tables, tourModus_, Rows());
     }
     // refused when a takeover locked or processed the tour meanwhile
-    kvTouren::WriteTourStatus(db_, tr_, Id(), status, job_);
+    kvTouren::WriteTourStatus(Db(), Tr(), Id(), status, Job());
 }
 
 bool TfmTourBearb::TourFertig()
@@ -426,7 +426,7 @@ bool TfmTourBearb::TourEnde()
     // the pending marks go with the state in one commit, as the batch editor closes its batch
     return CommitAndClose([&] {
         SavePending();
-        kvTouren::WriteTourStatus(db_, tr_, Id(), 3, job_);
+        kvTouren::WriteTourStatus(Db(), Tr(), Id(), 3, Job());
     });
 }
 
@@ -436,7 +436,7 @@ bool TfmTourBearb::TourDel()
         return false;
     return CommitAndClose([&] {
         // the same rules as the tour list: a result or a takeover keeps the tour
-        if (kvTouren::DeleteTours(db_, tr_, {Id()}) != 1)
+        if (kvTouren::DeleteTours(Db(), Tr(), {Id()}) != 1)
             throw EkvExceptionEingabe(this, kvTouren::NotEditableText(tourNr()));
     });
 }
@@ -463,7 +463,7 @@ bool TfmTourBearb::ChangeMolkerei(int molkerei)
     if (molkerei <= 0 || molkerei == kopfMolkerei_)
         return false;
     const bool ok = kvui::Guarded([&] {
-        kv::fb::Statement q(db_, tr_, QStringLiteral("execute procedure KVP_EDIT_TOUR_MOLK(:TOUR, :MOLKEREI)"));
+        kv::fb::Statement q(Db(), Tr(), QStringLiteral("execute procedure KVP_EDIT_TOUR_MOLK(:TOUR, :MOLKEREI)"));
         q.param(QStringLiteral("TOUR")).setInteger(Id());
         q.param(QStringLiteral("MOLKEREI")).setInteger(molkerei);
         q.execute();
@@ -479,7 +479,7 @@ bool TfmTourBearb::ChangePDatum(const QDate &day)
     if (!NoneTakenOver())
         return false;
     return HandOver([&] {
-        if (!kvTouren::RedateTour(db_, tr_, Id(), day, probe_->DiffProbenahme))
+        if (!kvTouren::RedateTour(Db(), Tr(), Id(), day, Probe().DiffProbenahme))
             throw kv::EAbort();
         return true;
     });
@@ -490,7 +490,7 @@ bool TfmTourBearb::ChangePDatum(const QDate &day)
 bool TfmTourBearb::UnbindLaborwerte()
 {
     return WalkRows(SelectedRows(), [](TDataSet &row) { kvTourBearb::ClearLaborwerte(row); }, [this](TDataSet &row) {
-        kvTourBearb::UnbindSample(db_, tr_, row.FieldByName(QStringLiteral("PROBE"))->AsInteger());
+        kvTourBearb::UnbindSample(Db(), Tr(), row.FieldByName(QStringLiteral("PROBE"))->AsInteger());
         SubtractFromSums(row, TkvSampleSums::Values | TkvSampleSums::PreValues);
     });
 }
@@ -498,7 +498,7 @@ bool TfmTourBearb::UnbindLaborwerte()
 bool TfmTourBearb::BatchLaborAdd()
 {
     return HandOver([this] {
-        return fm_ProbenZuordnen::Execute(Id(), Kopf().FieldByName(QStringLiteral("BATCHLAB"))->AsInteger(), true, &tr_);
+        return fm_ProbenZuordnen::Execute(Id(), Kopf().FieldByName(QStringLiteral("BATCHLAB"))->AsInteger(), true, &Tr());
     });
 }
 
@@ -508,7 +508,7 @@ bool TfmTourBearb::BatchLaborAuswProbe()
         return false;
     const int probe = Rows().FieldByName(QStringLiteral("PROBE"))->AsInteger();
     return HandOver([&] {
-        return fm_ProbeAuswaehlen::Execute(probe, Kopf().FieldByName(QStringLiteral("BATCHLAB"))->AsInteger(), true, &tr_) > 0;
+        return fm_ProbeAuswaehlen::Execute(probe, Kopf().FieldByName(QStringLiteral("BATCHLAB"))->AsInteger(), true, &Tr()) > 0;
     }, probe);
 }
 
