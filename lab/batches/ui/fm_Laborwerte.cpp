@@ -242,7 +242,7 @@ dm_Probe::TRowRules TfmLaborwerte::RowRules() const
     // the dairy is each row's own
     dm_Probe::TRowRules r;
     r.DairyRules = laborModus_;
-    r.Neu = batchStatus() == 0;
+    r.Neu = CurrentStatus() == 0;
     return r;
 }
 
@@ -261,7 +261,7 @@ void TfmLaborwerte::BuildActions()
 {
     btnDel = LeftButtons().value(0);
     AddAction(acLabBatchFertig, QStringLiteral("Fertig"), QStringLiteral("Labordatei Fertig"), true,
-              [this] { return Modified() || batchStatus() != 8; }, [this] { Fertig(); });
+              [this] { return Modified() || CurrentStatus() != 8; }, [this] { Fertig(); });
     AddAction(acLabBatchEnde, QStringLiteral("Batch abschließen"), {}, true, [this] { return AllToursDone; }, [this] { BatchEnde(); });
     AddAction(acLaborBatchDel, QStringLiteral("Labordatei löschen"), {}, true, [this] { return NoneTakenOver() && !SeparatedPart; },
               [this] { BatchDel(); });
@@ -333,12 +333,7 @@ void TfmLaborwerte::BuildActions()
 
     kvui::BindButton(btnFertig(), laborModus_ ? acLabBatchFertig : acLabBatchEnde);
     kvui::BindButton(btnDel, acLaborBatchDel);
-    btnUDatum->setToolTip(acAuswUDatum->toolTip());
-    connect(btnUDatum, &QToolButton::clicked, acAuswUDatum, &QAction::trigger);
-    connect(acAuswUDatum, &QAction::changed, btnUDatum, [this] {
-        btnUDatum->setEnabled(acAuswUDatum->isEnabled());
-        btnUDatum->setVisible(acAuswUDatum->isVisible());
-    });
+    kvui::BindButton(btnUDatum, acAuswUDatum);
 }
 
 // ---- modes and loading ----------------------------------------------------------------------
@@ -354,12 +349,6 @@ void TfmLaborwerte::SetMode(int mode)
         return;
     ShowOnly(QStringLiteral("Labordatei - Info"));
     btnUDatum->setVisible(false);
-}
-
-int TfmLaborwerte::batchStatus() const
-{
-    const TField *s = Kopf().FindField(QStringLiteral("BATCHLAB_S"));
-    return s && Kopf().Active() && !s->IsNull() ? s->AsInteger() : 0;
 }
 
 QString TfmLaborwerte::batchName() const

@@ -78,7 +78,6 @@ protected:
     void RecalcRow(const TDataSet &row) override;
 
 private:
-    int batchStatus() const;
     QString batchName() const;
     int tourForAssignment() const;
 

@@ -1044,7 +1044,7 @@ bool TkvSampleGridForm::Speichern()
 void TkvSampleGridForm::SavePending()
 {
     if (Pending())
-        SaveAll(currentStatus(), false);
+        SaveAll(CurrentStatus(), false);
 }
 
 bool TkvSampleGridForm::HandOver(const std::function<bool()> &hand, int focus)
@@ -1111,7 +1111,7 @@ void TkvSampleGridForm::DoCloseQuery(bool &canClose)
     canClose = !Modified();
 }
 
-int TkvSampleGridForm::currentStatus() const
+int TkvSampleGridForm::CurrentStatus() const
 {
     const TField *s = kopf_.FindField(setup_.StatusField);
     return s && kopf_.Active() && !s->IsNull() ? s->AsInteger() : 0;

@@ -213,6 +213,8 @@ protected:
     int Job() const { return job_; }
     TdmProbe &Probe() const { return *probe_; }
     int FilterTab() const { return filterTab_; }
+    // The state the tour or file has now (the header's StatusField; a save without commit keeps it).
+    int CurrentStatus() const;
     void SetLaktMode(bool on) { laktMode_ = on; }
     // Changes not yet written: edits, and what the row rules changed.
     bool Pending() const { return modified_ || rulesChanged_; }
@@ -277,8 +279,6 @@ private:
         modified_ = false;
         rulesChanged_ = false;
     }
-    // The state the tour or file has now (a save without commit keeps it).
-    int currentStatus() const;
     // The dairy of the current row for the sample editor.
     int rowMolkerei() const;
     // Sets the band caption of the column LAKT_FFT by LaktMode().

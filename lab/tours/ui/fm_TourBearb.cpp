@@ -133,8 +133,8 @@ TkvSampleGridSetup tourBearbSetup()
                      {3, QStringLiteral("Tour verarbeitet")}};
     // dairy, tanker file, tour and laboratory file
     s.HeaderSlots = {
-        {"MOLKEREI", "", "Molkerei", 0, 0}, {"BATCH_TW", "", "Batch-Tankwagen", 0, 3}, {"TOUR_NR", "", "Tour", 0, 6},
-        {"TOUR_S", "", "Status", 0, 8},     {"PDATUM", "", "P-Datum", 1, 0},          {"UDATUM", "", "U-Datum", 1, 3},
+        {"MOLKEREI", "", "Molkerei", 0, 0, 0, "btnMolkerei"}, {"BATCH_TW", "", "Batch-Tankwagen", 0, 3}, {"TOUR_NR", "", "Tour", 0, 6},
+        {"TOUR_S", "", "Status", 0, 8},     {"PDATUM", "", "P-Datum", 1, 0, 0, "btnPDatum"},          {"UDATUM", "", "U-Datum", 1, 3},
         {"FAHRER", "", "Fahrer", 1, 6},     {"FAHRZEUG", "", "Fahrzeug", 1, 8},       {"PROBEN_TW", "", "Anz. Proben", 2, 6},
         {"BATCH_LABOR", "", "Labordatei", 2, 0},
     };
@@ -218,7 +218,7 @@ dm_Probe::TRowRules TfmTourBearb::RowRules() const
     dm_Probe::TRowRules r;
     r.Molkerei = Kopf().FieldByName(QStringLiteral("MOLKEREI"))->AsInteger();
     r.DairyRules = tourModus_;
-    r.Neu = Kopf().FieldByName(QStringLiteral("TOUR_S"))->AsInteger() == 0;
+    r.Neu = CurrentStatus() == 0;
     return r;
 }
 
@@ -236,19 +236,15 @@ QWidget *TfmTourBearb::HeaderWidget(const TkvHeaderSlot &slot)
 
 void TfmTourBearb::FinishHeader(QGridLayout *kopf, QBoxLayout *)
 {
-    const auto tool = [this](const char *name, const QString &hint) {
+    btnMolkerei = HeaderButton(QStringLiteral("MOLKEREI"));
+    btnPDatum = HeaderButton(QStringLiteral("PDATUM"));
+    const auto tool = [this](const char *name) {
         auto *b = new QToolButton(pKopf());
         b->setObjectName(QString::fromLatin1(name));
-        b->setText(QStringLiteral("..."));
-        b->setToolTip(hint);
         return b;
     };
-    btnMolkerei = tool("btnMolkerei", QStringLiteral("Auswahl Molkerei"));
-    btnPDatum = tool("btnPDatum", QStringLiteral("Auswahl P-Datum für gesamte Tour"));
-    btnLabor = tool("btnLabor", QStringLiteral("Labordatei anzeigen"));
-    btnAuswLabor = tool("btnAuswLabor", QStringLiteral("Auswahl Labordatei anzeigen"));
-    kopf->addWidget(btnMolkerei, 0, 2);
-    kopf->addWidget(btnPDatum, 1, 2);
+    btnLabor = tool("btnLabor");
+    btnAuswLabor = tool("btnAuswLabor");
     auto *lab = new QHBoxLayout;
     lab->addWidget(btnLabor);
     lab->addWidget(btnAuswLabor);
@@ -268,12 +264,12 @@ void TfmTourBearb::BuildActions()
     btnTourStorno = LeftButtons().value(1);
     const auto always = [] { return true; };
     AddAction(acTourFertig, QStringLiteral("Fertig"), QStringLiteral("Tour Fertig"), true,
-              [this] { return Modified() || Kopf().FieldByName(QStringLiteral("TOUR_S"))->AsInteger() != 2; }, [this] { TourFertig(); });
+              [this] { return Modified() || CurrentStatus() != 2; }, [this] { TourFertig(); });
     AddAction(acTourEnde, QStringLiteral("Tour abschließen"), {}, true, [this] { return Abschliessbar; }, [this] { TourEnde(); });
     AddAction(acTourStorno, QStringLiteral("Tour stornieren"), QStringLiteral("Tour stornieren und fertig setzen"), true,
               [this] { return NoneTakenOver(); }, [this] { TourStorno(); });
     AddAction(acTourDel, QStringLiteral("Tour löschen"), {}, true, [this] { return NoneTakenOver(); }, [this] { TourDel(); });
-    AddAction(acAuswMolkerei, QString(), QStringLiteral("Auswahl Molkerei"), true, always, [this] {
+    AddAction(acAuswMolkerei, QStringLiteral("..."), QStringLiteral("Auswahl Molkerei"), true, always, [this] {
         kvui::Guarded([this] {
             if (!ChooseMolkerei) {
                 chooseMolkerei();
@@ -283,18 +279,18 @@ void TfmTourBearb::BuildActions()
                 ChangeMolkerei(m);
         });
     });
-    AddAction(acAuswPDatum, QString(), QStringLiteral("Auswahl P-Datum für gesamte Tour"), true, [this] { return NoneTakenOver(); }, [this] {
+    AddAction(acAuswPDatum, QStringLiteral("..."), QStringLiteral("Auswahl P-Datum für gesamte Tour"), true, [this] { return NoneTakenOver(); }, [this] {
         if (const QDate day = AskDay(1, *Kopf().FieldByName(QStringLiteral("VPDATUM"))); day.isValid())
             ChangePDatum(day);
     });
     // the laboratory-file windows come with the batch windows; the messages are posted already
-    AddAction(acBatchLab, QString(), QStringLiteral("Labordatei anzeigen"), true, [this] {
+    AddAction(acBatchLab, QStringLiteral("..."), QStringLiteral("Labordatei anzeigen"), true, [this] {
         const TField *s = Kopf().FieldByName(QStringLiteral("BATCHLAB_S"));
         return !Kopf().FieldByName(QStringLiteral("BATCHLAB"))->IsNull() && !s->IsNull() && s->AsInteger() < 9;
     }, [this] {
         kvui::PostMessage(kvui::MainForm(), kvWindowMessages::WM_LABORWERTE, Kopf().FieldByName(QStringLiteral("BATCHLAB"))->AsInteger(), 1);
     });
-    AddAction(acAuswBatchLab, QString(), QStringLiteral("Auswahl Labordatei anzeigen"), true, always,
+    AddAction(acAuswBatchLab, QStringLiteral("..."), QStringLiteral("Auswahl Labordatei anzeigen"), true, always,
               [] { kvui::PostMessage(kvui::MainForm(), kvWindowMessages::WM_AUSW_LABBATCH, 2, 0); });
     Druck = new TkvTourDruck(this, Job());
     Druck->DoPrint = [this](int liste, bool design) {
@@ -327,10 +323,8 @@ void TfmTourBearb::BuildActions()
     kvui::BindButton(btnTourDel, acTourDel);
     kvui::BindButton(btnTourStorno, acTourStorno);
     for (auto [b, a] : {std::pair<QToolButton *, QAction *>{btnMolkerei, acAuswMolkerei}, {btnPDatum, acAuswPDatum},
-                        {btnLabor, acBatchLab}, {btnAuswLabor, acAuswBatchLab}}) {
-        connect(b, &QToolButton::clicked, a, &QAction::trigger);
-        connect(a, &QAction::changed, b, [b, a] { b->setEnabled(a->isEnabled()); b->setVisible(a->isVisible()); });
-    }
+                        {btnLabor, acBatchLab}, {btnAuswLabor, acAuswBatchLab}})
+        kvui::BindButton(b, a);
 }
 
 void TfmTourBearb::chooseMolkerei()
