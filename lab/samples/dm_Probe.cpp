@@ -338,6 +338,13 @@ bool dm_Probe::FilterAccepts(int tab, const TDataSet &row)
     }
 }
 
+void dm_Probe::UnbindSample(kv::fb::Database &db, kv::fb::Transaction &tr, int probe)
+{
+    kv::fb::Statement q(db, tr, QStringLiteral("update KV_PROBE_AWERTE set PROBE=null where PROBE=:PROBE"));
+    q.param(QStringLiteral("PROBE")).setInteger(probe);
+    q.execute();
+}
+
 void dm_Probe::SampleRemarkText(const TField *orgLnr, int bits, QString &text)
 {
     text = SampleRemarkText(orgLnr ? orgLnr->Value() : QVariant(), orgLnr != nullptr, bits);

@@ -95,6 +95,8 @@ QString SampleRemarkText(const QVariant &orgLnr, bool hasField, int bits);
 // The rows a filter tab of the tour and batch editors shows: 0 all rows, 1 multiple samples
 // (MPROBE above 0), 2 faulty rows (FEHLER above 1, unknown supplier or duplicate barcode).
 bool FilterAccepts(int tab, const TDataSet &row);
+// The stored values of the sample lose their sample.
+void UnbindSample(kv::fb::Database &db, kv::fb::Transaction &tr, int probe);
 
 // What a row of the tour and batch editors' grids passes when it is posted (edit or insert
 // state): while loading, the open sample for the multiple-sample query and, in a new tour or

@@ -4,8 +4,6 @@
 #include "platform/core/kv_fixed.h"
 #include "platform/core/kv_format.h"
 #include "platform/data/kv_dataset.h"
-#include "platform/fb/kv_fb_statement.h"
-#include "platform/fb/kv_fb_transaction.h"
 
 namespace kvTourBearb {
 
@@ -61,13 +59,6 @@ void ClearLaborwerte(TDataSet &row)
     setIfField(row, QStringLiteral("AART"), 0);
     for (const char *n : {"UDATUM", "BATCHLAB", "BATCH_LABOR", "BATCHPROBE", "PNR_LAB"})
         setIfField(row, QString::fromLatin1(n), QVariant());
-}
-
-void UnbindSample(kv::fb::Database &db, kv::fb::Transaction &tr, int probe)
-{
-    kv::fb::Statement q(db, tr, QStringLiteral("update KV_PROBE_AWERTE set PROBE=null where PROBE=:PROBE"));
-    q.param(QStringLiteral("PROBE")).setInteger(probe);
-    q.execute();
 }
 
 } // namespace kvTourBearb

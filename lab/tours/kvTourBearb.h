@@ -1,6 +1,6 @@
 #pragma once
-// The rules of the tour editor that need no window: the header's sampling days and unbinding the
-// laboratory data of a row (the row rules and filter tabs are dm_Probe's).
+// The rules of the tour editor that need no window: the header's sampling days and clearing the
+// laboratory data of a row (the row rules, filter tabs and unbinding a sample are dm_Probe's).
 #include "lab/samples/kvBKZ.h"
 
 #include <QString>
@@ -8,10 +8,6 @@
 #include <QVariant>
 
 class TDataSet;
-namespace kv::fb {
-class Database;
-class Transaction;
-} // namespace kv::fb
 
 namespace kvTourBearb {
 
@@ -23,7 +19,5 @@ using TAWertKZRec = ::TAWertKZRec;
 // Clears every analysis value with its marks, batch samples and pre-sample values, the kinds and
 // the laboratory file of the current row (edit state).
 void ClearLaborwerte(TDataSet &row);
-// The stored values of the sample lose their sample.
-void UnbindSample(kv::fb::Database &db, kv::fb::Transaction &tr, int probe);
 
 } // namespace kvTourBearb

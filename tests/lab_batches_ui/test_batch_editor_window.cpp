@@ -80,7 +80,7 @@ protected:
     }
     static void storno(TfmLaborwerte &f, const QList<int> &rows)
     {
-        TfmLaborwerte::MarkDialog = [](QWidget *, kvTourBearb::TAWertKZRec &rec) {
+        TfmLaborwerte::MarkDialog = [](QWidget *, TAWertKZRec &rec) {
             rec.BGR = 3;
             return true;
         };

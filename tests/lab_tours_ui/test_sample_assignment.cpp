@@ -4,8 +4,8 @@
 // would: the partner states, "Alle deaktivieren", the refusal without ticked rows and the join,
 // all in the caller's transaction.
 #include "foundation/ui/hvsWizard.h"
+#include "lab/samples/dm_Probe.h"
 #include "lab/tours/kvProbenZuordnen.h"
-#include "lab/tours/kvTourBearb.h"
 #include "lab/tours/ui/fm_ProbenZuordnen.h"
 #include "platform/fb/kv_fb_transaction.h"
 #include "platform/ui/kv_grid.h"
@@ -43,7 +43,7 @@ protected:
                                    .arg(tour_).arg(i + 1)).toInt();
         // the third sample's values separated again, as "trennen" does
         kv::fb::Transaction tr(db());
-        kvTourBearb::UnbindSample(db(), tr, probe_[2]);
+        dm_Probe::UnbindSample(db(), tr, probe_[2]);
         tr.commit();
         ASSERT_EQ(count(QStringLiteral("select count(*) from KV_PROBE_AWERTE where PROBE=%1").arg(probe_[2])), 0);
         ASSERT_GT(count(QStringLiteral("select count(*) from KV_PROBE_AWERTE where PROBE=%1").arg(probe_[1])), 0);

@@ -8,7 +8,6 @@
 #include "foundation/ui/hvs_tools_ui.h"
 #include "lab/batches/kvLaborwerte.h"
 #include "lab/samples/ui/dm_Probe_grid.h"
-#include "lab/tours/kvTourBearb.h"
 #include "lab/tours/ui/fm_ProbeAuswaehlen.h"
 #include "lab/tours/ui/fm_ProbenZuordnen.h"
 #include "platform/ui/kv_actions.h"
@@ -472,12 +471,9 @@ bool TfmLaborwerte::SeparateTour()
         if (r >= 0 && OhneErgebnis(r))
             rows << r;
     }
-    return WalkRows(rows, [](TDataSet &row) { kvLaborwerte::ClearTourFields(row); }, [this](TDataSet &row) {
-        // what leaves with the tour sample: the previous values and the milk quantity
-        if (const TField *p = row.FieldByName(QStringLiteral("PROBE")); !p->IsNull())
-            kvTourBearb::UnbindSample(Db(), Tr(), p->AsInteger());
-        SubtractFromSums(row, TkvSampleSums::PreValues | TkvSampleSums::MilkQuantity | TkvSampleSums::PreMilkQuantity);
-    });
+    // what leaves with the tour sample: the previous values and the milk quantity
+    return UnbindRows(rows, TkvSampleSums::PreValues | TkvSampleSums::MilkQuantity | TkvSampleSums::PreMilkQuantity,
+                      [](TDataSet &row) { kvLaborwerte::ClearTourFields(row); });
 }
 
 int TfmLaborwerte::tourForAssignment() const

@@ -5,7 +5,6 @@
 // joining with tour samples, the sample editor). Mode 1 only shows the batch.
 #include "lab/batches/kvLaborwerte.h"
 #include "lab/samples/ui/fm_SampleGrid.h"
-#include "lab/tours/kvTourBearb.h"
 
 #include <QStringList>
 

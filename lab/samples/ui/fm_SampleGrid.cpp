@@ -918,6 +918,15 @@ bool TkvSampleGridForm::WalkRows(const QList<int> &rows, const std::function<voi
     return changed;
 }
 
+bool TkvSampleGridForm::UnbindRows(const QList<int> &rows, int sumParts, const std::function<void(TDataSet &)> &clear)
+{
+    return WalkRows(rows, clear, [this, sumParts](TDataSet &row) {
+        if (const TField *p = row.FieldByName(QStringLiteral("PROBE")); !p->IsNull())
+            dm_Probe::UnbindSample(db_, tr_, p->AsInteger());
+        sums_.AddRow(row, -1, sumParts);
+    });
+}
+
 bool TkvSampleGridForm::SetMarks(int mark)
 {
     const QList<int> rows = SelectedRows();

@@ -218,8 +218,6 @@ protected:
     void SetLaktMode(bool on) { laktMode_ = on; }
     // Changes not yet written: edits, and what the row rules changed.
     bool Pending() const { return modified_ || rulesChanged_; }
-    // Takes the parts of a row out of the footer means (the row loses them).
-    void SubtractFromSums(const TDataSet &row, int parts) { sums_.AddRow(row, -1, parts); }
     QWidget *pKopf() const { return pKopf_; }
     TDataSource *dsKopf() { return &dsKopf_; }
     QToolBar *ToolBar() const { return toolBar_; }
@@ -256,6 +254,10 @@ protected:
     // values go first: a failure leaves that row as it was); true when one changed.
     bool WalkRows(const QList<int> &rows, const std::function<void(TDataSet &)> &change,
                   const std::function<void(TDataSet &)> &detach = {});
+    // Separates the laboratory values of the rows (dataset rows) without result from their tour
+    // samples: the stored values lose the sample, the footer means lose the row's sumParts, then
+    // clear empties the row; true when one changed.
+    bool UnbindRows(const QList<int> &rows, int sumParts, const std::function<void(TDataSet &)> &clear);
     bool OhneErgebnis(int row) const;
     // Asks the mark dialog with the mark record prepared for the focused column and the rows
     // (dataset rows), then marks those without result: the focused value, or for the supplier

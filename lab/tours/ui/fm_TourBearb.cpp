@@ -483,10 +483,8 @@ bool TfmTourBearb::ChangePDatum(const QDate &day)
 
 bool TfmTourBearb::UnbindLaborwerte()
 {
-    return WalkRows(SelectedRows(), [](TDataSet &row) { kvTourBearb::ClearLaborwerte(row); }, [this](TDataSet &row) {
-        kvTourBearb::UnbindSample(Db(), Tr(), row.FieldByName(QStringLiteral("PROBE"))->AsInteger());
-        SubtractFromSums(row, TkvSampleSums::Values | TkvSampleSums::PreValues);
-    });
+    return UnbindRows(SelectedRows(), TkvSampleSums::Values | TkvSampleSums::PreValues,
+                      [](TDataSet &row) { kvTourBearb::ClearLaborwerte(row); });
 }
 
 bool TfmTourBearb::BatchLaborAdd()
