@@ -166,12 +166,9 @@ public:
     QAction *acWert_SProbe() const { return acWert_SProbe_; }
     QAction *acWert_Storno() const { return acWert_Storno_; }
     QAction *acWert_Del() const { return acWert_Del_; }
-    QAction *acHemmstoff() const { return acHemmstoff_; }
     QAction *acHemm_Pos() const { return acHemm_Pos_; }
     QAction *acHemm_NA() const { return acHemm_NA_; }
     QAction *acInfoLieferant() const { return acInfoLieferant_; }
-    QAction *acFindBarcode() const { return acFindBarcode_; }
-    QAction *acSetupAWerte() const { return acSetupAWerte_; }
 
 protected:
     // ---- hooks ----
@@ -225,6 +222,10 @@ protected:
     QPushButton *btnAbbrechen() const { return btnAbbrechen_; }
     // The buttons named by the setup's LeftButtons, in its order.
     const QList<QPushButton *> &LeftButtons() const { return leftButtons_; }
+    // the base's actions that the editors put into their tool bars and menus
+    QAction *acHemmstoff() const { return acHemmstoff_; }
+    QAction *acFindBarcode() const { return acFindBarcode_; }
+    QAction *acSetupAWerte() const { return acSetupAWerte_; }
     // The "..." button of a header slot that asked for one; null otherwise.
     QToolButton *HeaderButton(const QString &field) const { return kopfButtons_.value(field); }
     void AddAction(QAction *&a, const QString &text, const QString &hint, bool editOnly, std::function<bool()> enabled,
