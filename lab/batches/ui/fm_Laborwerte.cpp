@@ -207,12 +207,10 @@ std::array<QStringList, 3> TfmLaborwerte::LayoutFields() const
     return {withPre(alle), withPre(inh), withPre(keime)};
 }
 
-void TfmLaborwerte::LayoutChosen(const QString &iniItem)
+void TfmLaborwerte::LayoutChosen(int listKind)
 {
-    // "Alle", "Inh.", "Keime" carry the print-list kinds 9, 10 and 11
-    bool isNumber = false;
-    const int kind = iniItem.toInt(&isNumber);
-    SetPrintListKind(isNumber && kind >= 9 ? kind : 9);
+    // the file's print lists begin at "Alle"
+    SetPrintListKind(qMax(listKind, 9));
 }
 
 void TfmLaborwerte::SetPrintListKind(int kind)

@@ -793,7 +793,9 @@ void TkvSampleGridForm::applyLayout(bool filterChanged)
     grid_->BeginUpdate();
     const auto done = qScopeGuard([this] { grid_->EndUpdate(); });
     lc.AssignListe(index);
-    LayoutChosen(lc.GetListe(index)->IniItem);
+    bool isNumber = false;
+    const int kind = lc.GetListe(index)->IniItem.toInt(&isNumber);
+    LayoutChosen(isNumber ? kind : setup_.FirstListKind);
     for (int b = 0; b < grid_->Bands().size(); ++b)
         grid_->SetBandVisible(b, lc.BandVisible(b));
     dm_Probe::ShowVorprobeColumns(edVorprobe_->isChecked(), *grid_);

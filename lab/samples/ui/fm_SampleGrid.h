@@ -199,8 +199,9 @@ protected:
     // The visible fields of the built-in layouts "Alle", "Inh." and "Keime" of every filter tab;
     // the multiple samples' layout is the base's.
     virtual std::array<QStringList, 3> LayoutFields() const = 0;
-    // The print-list kind a layout carries in its item name.
-    virtual void LayoutChosen(const QString &iniItem) = 0;
+    // The print-list kind of the layout chosen: the number its item name carries, else the setup's
+    // FirstListKind.
+    virtual void LayoutChosen(int listKind) = 0;
 
     // ---- for the editors ----
     void Build();

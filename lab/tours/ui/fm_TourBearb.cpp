@@ -175,11 +175,9 @@ std::array<QStringList, 3> TfmTourBearb::LayoutFields() const
     return {alle, kopf + inh, kopf + kei};
 }
 
-void TfmTourBearb::LayoutChosen(const QString &iniItem)
+void TfmTourBearb::LayoutChosen(int listKind)
 {
-    bool isNumber = false;
-    const int art = iniItem.toInt(&isNumber);
-    ListenArt = isNumber ? art : 6;
+    ListenArt = listKind;
     if (Druck)
         Druck->SetListenArt(ListenArt);
 }

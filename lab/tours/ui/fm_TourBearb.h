@@ -64,7 +64,7 @@ protected:
     void SaveRows(int status) override;
     std::array<QStringList, 3> LayoutFields() const override;
     void BuildActions() override;
-    void LayoutChosen(const QString &iniItem) override;
+    void LayoutChosen(int listKind) override;
     void LoadHeader() override;
     void RecalcBegin() override;
     void RecalcRow(const TDataSet &row) override;
