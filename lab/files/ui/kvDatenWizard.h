@@ -3,16 +3,16 @@
 // (kinds or folder), the choice of files, the import page with its bars, and the page of files
 // that were not (or only partly) imported, whose rows are the frame's grid.
 //
-// Optional parts, each set by the subclass before SetFirstPage: error lines of text on the error
-// page in place of the grid (UseErrorLines), a page after the import (SetPrintPage), and an import
-// that writes through the frame's transaction, kept when the window closes (SetCommitOnClose).
+// A subclass imports the chosen files (ImportFiles). The import runs on its page and then ends on
+// the error page, or the window closes with OK when no file was refused; a window whose import
+// ends its own way (keeps its pages open, shows other errors or a page after them) runs it itself
+// (RunImport) and ends it with ShowResult. "Abbrechen" and "&Ende" close the window (End).
 #include "foundation/ui/hvsWizard.h"
 #include "foundation/ui/kvImportFrame.h"
 
 class QCheckBox;
 class QLabel;
 class QListWidget;
-class QPlainTextEdit;
 class QProgressBar;
 namespace kvui {
 class TkvBarProgress;
@@ -31,9 +31,6 @@ public:
     QListWidget *lbDaten;
     QCheckBox *cbAlleDateien;
     QProgressBar *pbAlle, *pbDaten;
-    // The optional parts; null unless the subclass set them.
-    QPlainTextEdit *mFehler = nullptr;
-    ThvsWizardPage *wpDruck = nullptr;
 
     struct TChosen {
         QString Name;
@@ -41,25 +38,11 @@ public:
         int Kind = 0;
     };
     const QList<TChosen> &Chosen() const { return chosen_; }
-    // With commit on close: an import ran through and is kept when the window closes.
-    bool Imported() const { return imported_; }
-
-    void DoOk() override;
-    void DoCancel() override;
 
 protected:
-    // Appends the first page (built by the subclass) before the shared ones and the print page.
+    // Appends the first page (built by the subclass) before the shared ones; pages the subclass
+    // gives the wizard afterwards follow the error page.
     void SetFirstPage(ThvsWizardPage *page);
-    // The error page lists lines of text (AddErrorLines) in place of the grid of files.
-    void UseErrorLines();
-    // A page after the import and its errors, shown when the import made it visible
-    // (SetRuntimeVisible); the way back from it is closed.
-    void SetPrintPage(ThvsWizardPage *page);
-    // The import writes through Tr: kept when the window closes after it, however it closes ("&Ende"
-    // ends with OK), and rolled back before. "Abbrechen" stops it while it runs; a failed or
-    // cancelled import leaves nothing and the wizard begins again at its first page. After an import
-    // the window stays open for its pages, also when there is nothing to show.
-    void SetCommitOnClose();
 
     // Lists the files of the folders (no subfolders) by name, ticked as "alle Dateien" is.
     void FillFiles(const QStringList &folders);
@@ -68,14 +51,16 @@ protected:
     // The import of the chosen files; per file the name and, when it was not imported, the reason.
     virtual void ImportFiles() = 0;
     void AddError(const QString &file, const QString &message);
-    void AddErrorLines(const QStringList &lines);
     void StartFile(int index, const QString &name);
-    // The error page with "&Ende" when files were refused, else the print page when the import
-    // made it visible, else the dialog closes with OK (stays, with commit on close).
-    void Finish();
-    // Runs the import with the end step afterwards, also when it fails (with commit on close, only
-    // when it succeeded).
-    void RunImport();
+
+    // The run on the import page, while the wizard's buttons are off: the import, then the error
+    // page when files were refused, else the dialog closes with OK; also when the import fails.
+    virtual void RunImport();
+    // The end of an import on page (the error page or one after it; none stays where it is):
+    // "&Ende" in place of "Abbrechen", the way back closed.
+    void ShowResult(ThvsWizardPage *page);
+    // "Abbrechen", or "&Ende" after an import: the window closes without OK.
+    virtual void End();
     void Import(const QString &, TMemData &, kv::Progress &) override {}
 
     kv::fb::Database &db_;
@@ -85,10 +70,5 @@ protected:
 
 private:
     void listFiles(const QList<TChosen> &files, bool byName);
-    bool hasErrors() const;
-    void cancelClicked();
     QList<TChosen> chosen_;
-    ThvsWizardPage *firstPage_ = nullptr;
-    bool commitOnClose_ = false;
-    bool imported_ = false;
 };
