@@ -1,5 +1,7 @@
 #include "lab/files/ui/kvDatenWizard.h"
 
+#include "database/product/kvTools.h"
+#include "foundation/Hvs_ini.h"
 #include "foundation/ui/HvsForm.h"
 #include "platform/ui/kv_barprogress.h"
 #include "platform/ui/kv_boundary.h"
@@ -18,6 +20,7 @@
 namespace {
 
 constexpr int kKindRole = Qt::UserRole + 1;
+const QString kAlle = QStringLiteral("alle Dateien");
 
 class TDatenPages : public ThvsWizard {
 public:
@@ -39,8 +42,9 @@ const kvui::TkvFieldTable TkvDatenWizard::Fields = {
     {.FieldName = "MELDUNG", .Caption = "Meldung", .DataType = ftString, .Size = 255, .Width = 320},
 };
 
-TkvDatenWizard::TkvDatenWizard(kv::fb::Database &db, int job, const QString &archiveRoot, QWidget *owner)
-    : TkvImportFrame(db, Fields, owner), db_(db), job_(job), archiveRoot_(archiveRoot)
+TkvDatenWizard::TkvDatenWizard(kv::fb::Database &db, int job, const QString &archiveRoot, const QString &section,
+                               QWidget *owner)
+    : TkvImportFrame(db, Fields, owner), db_(db), job_(job), archiveRoot_(archiveRoot), section_(section)
 {
     // the import frame's single file gives way to the wizard
     auto *pages = new TDatenPages(this);
@@ -112,7 +116,18 @@ TkvDatenWizard::TkvDatenWizard(kv::fb::Database &db, int job, const QString &arc
     resize(560, 400);
 }
 
-TkvDatenWizard::~TkvDatenWizard() = default;
+TkvDatenWizard::~TkvDatenWizard()
+{
+    if (!section_.isEmpty())
+        kvTools::Settings().WriteBool(section_, kAlle, cbAlleDateien->isChecked());
+}
+
+void TkvDatenWizard::DoInit()
+{
+    TkvImportFrame::DoInit();
+    lDateiname->clear();
+    cbAlleDateien->setChecked(section_.isEmpty() || kvTools::Settings().ReadBool(section_, kAlle, true));
+}
 
 void TkvDatenWizard::SetFirstPage(ThvsWizardPage *page)
 {

@@ -4,9 +4,10 @@
 // that were not (or only partly) imported, whose rows are the frame's grid.
 //
 // A subclass imports the chosen files (ImportFiles). The import runs on its page and then ends on
-// the error page, or the window closes with OK when no file was refused; a window whose import
-// ends its own way (keeps its pages open, shows other errors or a page after them) runs it itself
-// (RunImport) and ends it with ShowResult. "Abbrechen" and "&Ende" close the window (End).
+// the error page, or the window closes with OK when no file was refused. A window whose import
+// ends its own way runs it itself (RunImport), ends it with ShowResult and may end the window its
+// own way (End): the additional-analysis import (TfrZuAnalyseImport, lab/results/ui) keeps its
+// work in the frame's transaction, lists lines of text on the error page and has a print page.
 #include "foundation/ui/hvsWizard.h"
 #include "foundation/ui/kvImportFrame.h"
 
@@ -22,7 +23,8 @@ class TkvDatenWizard : public TkvImportFrame {
     Q_OBJECT
 public:
     static const kvui::TkvFieldTable Fields;
-    TkvDatenWizard(kv::fb::Database &db, int job, const QString &archiveRoot, QWidget *owner = nullptr);
+    // section: where the settings keep "alle Dateien" between runs (none: ticked at every start).
+    TkvDatenWizard(kv::fb::Database &db, int job, const QString &archiveRoot, const QString &section, QWidget *owner = nullptr);
     ~TkvDatenWizard() override;
 
     ThvsWizard *Wizard;
@@ -38,6 +40,8 @@ public:
         int Kind = 0;
     };
     const QList<TChosen> &Chosen() const { return chosen_; }
+
+    void DoInit() override;
 
 protected:
     // Appends the first page (built by the subclass) before the shared ones; pages the subclass
@@ -57,7 +61,7 @@ protected:
     // page when files were refused, else the dialog closes with OK; also when the import fails.
     virtual void RunImport();
     // The end of an import on page (the error page or one after it; none stays where it is):
-    // "&Ende" in place of "Abbrechen", the way back closed.
+    // "&Ende" in place of "Abbrechen".
     void ShowResult(ThvsWizardPage *page);
     // "Abbrechen", or "&Ende" after an import: the window closes without OK.
     virtual void End();
@@ -71,4 +75,5 @@ protected:
 private:
     void listFiles(const QList<TChosen> &files, bool byName);
     QList<TChosen> chosen_;
+    QString section_;
 };

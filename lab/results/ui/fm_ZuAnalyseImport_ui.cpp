@@ -37,7 +37,7 @@ const kvui::TkvFieldTable TfrZuAnalyseImport::AuswahlFields = {
 };
 
 TfrZuAnalyseImport::TfrZuAnalyseImport(kv::fb::Database &db, int job, bool autoAnalyzer, QWidget *owner)
-    : TkvDatenWizard(db, job, QString(), owner), autoAnalyzer_(autoAnalyzer)
+    : TkvDatenWizard(db, job, QString(), QString(), owner), autoAnalyzer_(autoAnalyzer)
 {
     setObjectName(QStringLiteral("frZuAnalyseImport"));
     wpAuswahl = new ThvsWizardPage;
@@ -222,9 +222,7 @@ void TfrZuAnalyseImport::DruckExecute()
 void TfrZuAnalyseImport::DoInit()
 {
     TkvDatenWizard::DoInit();
-    lDateiname->clear();
     mFehler->clear();
-    cbAlleDateien->setChecked(true);
     AuswahlRows.Editor(QStringLiteral("HARNSTOFF"))->setEnabled(autoAnalyzer_);
     memAuswahl.Edit();
     memAuswahl.FieldByName(QStringLiteral("VERZEICHNIS"))->SetAsString(kvTools::GetVerzeichnis(1, 19));
