@@ -73,6 +73,7 @@ TfrZuAnalyseImport::TfrZuAnalyseImport(kv::fb::Database &db, int job, bool autoA
     wpAuswahl->OnChanging = [this](QObject *, bool &) { wpAuswahlChanging(); };
     lAuswDateien->setText(QStringLiteral("Dateien wählen"));
     lFehler->setText(QStringLiteral("folgende Datei konnten nicht vollständig übernommen werden"));
+    // the lines not taken over, with their reasons, in place of the grid of files
     mFehler = new QPlainTextEdit(wpFehler);
     mFehler->setObjectName(QStringLiteral("mFehler"));
     mFehler->setReadOnly(true);
@@ -80,6 +81,7 @@ TfrZuAnalyseImport::TfrZuAnalyseImport(kv::fb::Database &db, int job, bool autoA
     Grid->hide();
     buildPrintPage();
     SetFirstPage(wpAuswahl);
+    // after the errors, once an import stored values to print
     wpDruck->SetWizard(Wizard);
     wpDruck->SetRuntimeVisible(false);
     storedPdf_ = im::LoadLstArt(Tr);
@@ -302,6 +304,7 @@ void TfrZuAnalyseImport::RunImport()
 
 void TfrZuAnalyseImport::End()
 {
+    // "&Ende" after an import that is kept ends with OK
     auto *form = qobject_cast<THvsForm *>(window());
     if (form && imported_)
         form->SetModalResult(mrOk);
@@ -323,6 +326,7 @@ void TfrZuAnalyseImport::DoOk()
 
 void TfrZuAnalyseImport::DoCancel()
 {
+    // an import that ran is kept however the window closes
     if (imported_)
         DoOk();
     else
