@@ -95,8 +95,11 @@ protected:
                  f->Init(1, 0);
                  return f;
              },
-             "tcAuswTourFilter", "TOUR", "Auswahl Tour", TfmAusw_Tour::TabLabels, TfmAusw_Tour::SortLabels,
-             TfmAusw_Tour::ViewLabels, 9,
+             "tcAuswTourFilter", "TOUR", "Auswahl Tour",
+             {"Alle", "Inh.", "Keime", "ohne Laborwerte", "ohne Tankwagendatei", "ohne Molkerei-Nr."},
+             {"Sortieren nach ...", "P-Datum", "Molk., P-Datum", "Molk., Tour", "Tour", "Tankwagen Batchname", "Labor Batchname"},
+             {"Tankwagendateien", "Tankwagendateien mit Labordetails", "Tankwagen- und Labordateien"},
+             9,
              {{0, {t2, t1}}, {1, {t1}}, {2, {}}, {3, {t2, t1}}, {5, {}}, {0, {t2, t1}}},
              {{5, {t2, t1}}, {1, {t2, t1}}, {4, {t1, t2}}, {6, {t2, t1}}, {0, {t1, t2}}},
              {0, 1, 2, 3, 5},
@@ -108,8 +111,11 @@ protected:
                  f->Init(1, 0);
                  return f;
              },
-             "tcAuswFilter", "BATCHLAB", "Auswahl Laborbatch", TfmAuswLabBatch::TabLabels, TfmAuswLabBatch::SortLabels,
-             TfmAuswLabBatch::ViewLabels, 1,
+             "tcAuswFilter", "BATCHLAB", "Auswahl Laborbatch",
+             {"Alle", "Inh.", "Keime", "mit Tankwagendatei", "ohne Tankwagendatei"},
+             {"Sortieren nach ...", "U-Datum, Labor Batchname", "Labor Batchname, U-Datum"},
+             {"Labordateien", "Labordateien mit Details Tour", "Labor- und Tankwagendateien"},
+             1,
              {{0, {lab1_, lab2_}}, {1, {lab1_, lab2_}}, {2, {}}, {3, {lab1_}}, {4, {lab2_}}, {0, {lab1_, lab2_}}},
              {{2, {lab2_, lab1_}}, {1, {lab1_, lab2_}}},
              {0, 1, 2, 3, 4},
