@@ -294,15 +294,16 @@ void TkvSelectList::Refresh()
         QString layout = Hvs_ini::IniFile().ReadString(LayoutSection(), QStringLiteral("Layout"), QString());
         if (!layout.isEmpty())
             Grid->RestoreLayout(layout.replace(QLatin1Char('|'), QLatin1Char('\n')));
-        if (Tabs)
-            showDetails();
     } else {
         query_->Close();
         query_->Open();
         kvui::ApplyToFields(fields_, *query_);
     }
-    if (Tabs)
+    if (Tabs) {
+        // after the stored column layout, and fitted to the rows read
+        showDetails();
         sortRows();
+    }
     Tr.commitIfActive();
     query_->First();
 }

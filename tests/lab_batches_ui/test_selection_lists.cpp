@@ -204,11 +204,13 @@ TEST_P(SelectionLists, TabsSortAndViewAsAPersonChoosesThem)
         EXPECT_FALSE(f->Grid->Bands()[c.detailBand].Visible);
 
         pick(sort, 1);
+        tourShot(f.get(), QStringLiteral("%1_choices").arg(QLatin1String(c.tabBar)));
         for (const TabRows &t : c.tabRows) {
             SCOPED_TRACE(t.tab);
             clickTab(tabs, t.tab);
             EXPECT_EQ(tabs->currentIndex(), t.tab);
             EXPECT_EQ(shown(*f, c.key), t.rows);
+            tourShot(f.get(), QStringLiteral("%1_tab%2").arg(QLatin1String(c.tabBar)).arg(t.tab));
         }
 
         // the view choice: the detail band joins, pinned beside the first
@@ -219,6 +221,7 @@ TEST_P(SelectionLists, TabsSortAndViewAsAPersonChoosesThem)
             SCOPED_TRACE(s.sort);
             pick(sort, s.sort);
             EXPECT_EQ(shown(*f, c.key), s.rows);
+            tourShot(f.get(), QStringLiteral("%1_view1_sort%2").arg(QLatin1String(c.tabBar)).arg(s.sort));
         }
         // a tab click still filters what the sort ordered
         clickTab(tabs, 3);
