@@ -16,6 +16,19 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+namespace {
+
+// a choice the list makes itself: no change of the user's to follow
+void setQuietly(QComboBox *box, int index)
+{
+    if (box->currentIndex() != index) {
+        const QSignalBlocker block(box);
+        box->setCurrentIndex(index);
+    }
+}
+
+} // namespace
+
 TkvSelectList::TkvSelectList(kv::fb::Database &db, const QString &sql, const kvui::TkvFieldTable &fields,
                              const QString &keyField, QWidget *owner)
     : TfmLeer(owner), Tr(db, kv::fb::TransactionParams::readOnlyCommitted()), db_(db), sql_(sql), fields_(fields),
@@ -151,10 +164,7 @@ void TkvSelectList::ApplySort(int index)
 {
     if (index < 0 || index >= choices_.SortKeys.size())
         index = 0;
-    if (cbSortierung->currentIndex() != index) {
-        const QSignalBlocker block(cbSortierung);
-        cbSortierung->setCurrentIndex(index);
-    }
+    setQuietly(cbSortierung, index);
     sortRows();
     RowsChanged();
 }
@@ -173,10 +183,7 @@ void TkvSelectList::sortRows()
 
 void TkvSelectList::ApplyView(int index)
 {
-    if (cbEinstAnzeige->currentIndex() != index) {
-        const QSignalBlocker block(cbEinstAnzeige);
-        cbEinstAnzeige->setCurrentIndex(index);
-    }
+    setQuietly(cbEinstAnzeige, index);
     showDetails();
     ViewChanged();
 }
@@ -200,17 +207,14 @@ void TkvSelectList::showDetails()
 void TkvSelectList::RestoreChoices()
 {
     ThvsIniFile &ini = Hvs_ini::IniFile();
-    int sort = 0, view = 0;
-    {
-        const QSignalBlocker blockSort(cbSortierung), blockView(cbEinstAnzeige);
-        sort = qBound(0, ini.ReadInteger(choices_.Section, QStringLiteral("Sortierung"), choices_.DefaultSort),
-                      int(choices_.SortLabels.size()) - 1);
-        view = cbEinstAnzeige->isHidden()
-                   ? 0
-                   : qBound(0, ini.ReadInteger(choices_.Section, QStringLiteral("Anzeige"), 0), int(choices_.ViewLabels.size()) - 1);
-        cbSortierung->setCurrentIndex(sort);
-        cbEinstAnzeige->setCurrentIndex(view);
-    }
+    const int sort = qBound(0, ini.ReadInteger(choices_.Section, QStringLiteral("Sortierung"), choices_.DefaultSort),
+                            int(choices_.SortLabels.size()) - 1);
+    const int view = cbEinstAnzeige->isHidden()
+                         ? 0
+                         : qBound(0, ini.ReadInteger(choices_.Section, QStringLiteral("Anzeige"), 0), int(choices_.ViewLabels.size()) - 1);
+    // both set before either is applied: a list read again with the view reads in the kept order
+    setQuietly(cbSortierung, sort);
+    setQuietly(cbEinstAnzeige, view);
     keepChoices_ = true;
     ApplyView(view);
     ApplySort(sort);
