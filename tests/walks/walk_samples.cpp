@@ -597,19 +597,30 @@ TEST_P(SampleWalk, TheAdditionalAnalysisImportRunsFromItsTypedFolderToItsPrintPa
         w.Key(Qt::Key_A, Qt::ControlModifier);
         w.Type(folder);
         EXPECT_EQ(w.Gui([z] { return ShownText(FieldOf(z, QStringLiteral("Verzeichnis"))); }), folder);
-        for (int i = 0; i < 4 && w.Gui([] { return FocusCaption(); }) != QLatin1String("Harnstoff (Autoanalyzer)"); ++i)
+        const auto urea = [] { return focusText() == QLatin1String("Harnstoff (Autoanalyzer)"); };
+        QStringList passed;
+        for (int i = 0; i < 4 && !w.Gui(urea); ++i) {
             w.Tab();
-        ASSERT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Harnstoff (Autoanalyzer)")) << "Tab reaches the urea box";
+            passed << w.Gui([] { return focusText(); });
+        }
+        w.Shot(QStringLiteral("samples_zusatz_tab"));
+        ASSERT_TRUE(w.Gui(urea)) << "Tab reaches the urea box: " << passed.join(QStringLiteral(" -> ")).toStdString();
+        EXPECT_EQ(passed.join(QStringLiteral(" -> ")), QStringLiteral("... -> Harnstoff (Autoanalyzer)"))
+            << "the folder's chooser follows the folder";
         w.Key(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
         w.Shot(QStringLiteral("samples_zusatz_auswahl"));
-        w.Return();
         const auto files = [z] {
             auto *l = z->findChild<QListWidget *>();
             return l && l->isVisible() ? l : nullptr;
         };
+        // Return moves on as Tab does, past "Clostridien" to "Weiter >", and presses it there
+        w.Return();
+        w.Return();
+        EXPECT_EQ(w.Gui([] { return focusText(); }), QStringLiteral("Weiter >")) << "Return from the last box reaches Weiter >";
+        w.Return();
+        w.Settle(60);
         ASSERT_TRUE(w.WaitUntil([files] { return files() && files()->count() == 2; }, 3000))
-            << "Return moves on to the files of the typed folder: "
-            << w.Gui([z] { return (LabelStarting(z, QStringLiteral("Seite ")) + QLatin1Char(' ') + headerText(z, "x")).toStdString(); });
+            << "Return on Weiter > moves on to the files of the typed folder";
         w.Settle(60);
         w.Shot(QStringLiteral("samples_zusatz_dateien"));
         // the second file unticked by a click on its box
