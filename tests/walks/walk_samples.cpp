@@ -386,13 +386,14 @@ TEST_P(SampleWalk, TheTourEditorTakesMarksAndResultsByClicksAndKeysAndSavesThem)
             return rowShowing(grid(), QStringLiteral("LIEFERANT"), QString::number(lnr));
         };
 
-        // the germ layout, then by keys from the second row's supplier to its inhibitor
+        // the cursor is in the grid on the first row: a key typed lands there, not in the header's dairy
+        EXPECT_EQ(w.Gui([grid] { return focusedRow(grid()); }), 0)
+            << "the cursor is in " << w.Gui([] { return FocusCaption(); }).toStdString();
+        // the germ layout, then by keys from the first row down and right to the inhibitor
         ASSERT_TRUE(ClickTab(w, ed, QStringLiteral("Keime"))) << "the layout tab Keime";
         const int second = w.Gui([&] { return rowOfSupplier(702); });
         ASSERT_GE(second, 0) << w.Gui([grid] { return columnTexts(grid(), QStringLiteral("LIEFERANT")).join(u',').toStdString(); });
-        const int first = w.Gui([&] { return rowOfSupplier(701); });
-        ASSERT_TRUE(w.Click([&] { return cellInSight(grid(), first, QStringLiteral("LIEF_MOLK")); }))
-            << "the first supplier's cell";
+        ASSERT_EQ(w.Gui([&] { return rowOfSupplier(701); }), 0);
         w.Key(Qt::Key_Down);
         for (int i = 0; i < 40 && w.Gui([grid] { return focusedField(grid()); }) != QLatin1String("HEMM"); ++i)
             w.Key(Qt::Key_Right);
@@ -433,7 +434,17 @@ TEST_P(SampleWalk, TheTourEditorTakesMarksAndResultsByClicksAndKeysAndSavesThem)
             })) << box.toStdString();
         }
         w.Shot(QStringLiteral("samples_tour_editor_boxes"));
-        EXPECT_TRUE(w.Gui([ed] { return checkBoxOf(ed, QStringLiteral("letzter U-Wert"))->isChecked(); }));
+        EXPECT_TRUE(w.Gui([ed] { return checkBoxOf(ed, QStringLiteral("letzter U-Wert"))->isChecked(); })) << w.Gui([ed] {
+            QWidget *g = QWidget::mouseGrabber();
+            QWidget *at = QApplication::widgetAt(ScreenRect(checkBoxOf(ed, QStringLiteral("letzter U-Wert"))).center());
+            return QStringLiteral("grabber %1 popup %2 active %3 at %4 modal %5")
+                .arg(g ? QString::fromLatin1(g->metaObject()->className()) : QStringLiteral("-"))
+                .arg(QApplication::activePopupWidget() ? QStringLiteral("yes") : QStringLiteral("no"))
+                .arg(QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle() : QStringLiteral("-"))
+                .arg(at ? QString::fromLatin1(at->metaObject()->className()) + QLatin1Char(' ') + at->objectName() : QStringLiteral("-"))
+                .arg(QApplication::activeModalWidget() ? QApplication::activeModalWidget()->windowTitle() : QStringLiteral("-"))
+                .toStdString();
+        });
         EXPECT_TRUE(w.Gui([ed] {
             QWidget *p = ed->findChild<QWidget *>(QStringLiteral("pMProbe"));
             return p && p->isVisible() && p->height() > 20;
@@ -529,6 +540,8 @@ TEST_P(SampleWalk, TheLaboratoryFileListOpensItsEditorWhoseMarkIsSaved)
         ASSERT_TRUE(w.WaitUntil([egrid] { return egrid() && egrid()->Model()->rowCount() == 4; }, 3000));
         w.Settle(100);
         w.Shot(QStringLiteral("samples_lab_editor"));
+        EXPECT_EQ(w.Gui([egrid] { return focusedRow(egrid()); }), 0)
+            << "the cursor is in " << w.Gui([] { return FocusCaption(); }).toStdString();
 
         // the second barcode's fat cancelled from the tool bar
         const int row = w.Gui([egrid] { return rowShowing(egrid(), QStringLiteral("BARCODE"), QStringLiteral("77000002")); });
