@@ -425,26 +425,20 @@ TEST_P(SampleWalk, TheTourEditorTakesMarksAndResultsByClicksAndKeysAndSavesThem)
         EXPECT_EQ(w.Gui([grid, third] { return gridText(grid(), third, QStringLiteral("FETT_BKZ")); }), QStringLiteral("6"));
         EXPECT_EQ(w.Gui([grid, third] { return gridText(grid(), third, QStringLiteral("FETT_BGR")); }), QStringLiteral("T"));
 
-        // the boxes and the filter tabs
+        // the boxes (ticked as the user left them last time): each click turns one over, up to shown
         for (const QString &box : {QStringLiteral("letzter U-Wert"), QStringLiteral("Lieferanten Mehrfachproben")}) {
-            ASSERT_TRUE(w.Click([ed, box] {
-                // its little box at the left
-                QCheckBox *b = checkBoxOf(ed, box);
-                return b ? QRect(ScreenRect(b).left() + 2, ScreenRect(b).center().y() - 4, 10, 8) : QRect();
-            })) << box.toStdString();
+            for (int i = 0; i < 2 && !w.Gui([ed, box] { return checkBoxOf(ed, box)->isChecked(); }); ++i) {
+                const bool before = w.Gui([ed, box] { return checkBoxOf(ed, box)->isChecked(); });
+                ASSERT_TRUE(w.Click([ed, box] {
+                    // its little box at the left
+                    QCheckBox *b = checkBoxOf(ed, box);
+                    return b ? QRect(ScreenRect(b).left() + 2, ScreenRect(b).center().y() - 4, 10, 8) : QRect();
+                })) << box.toStdString();
+                EXPECT_NE(w.Gui([ed, box] { return checkBoxOf(ed, box)->isChecked(); }), before) << box.toStdString() << " turns over";
+            }
         }
         w.Shot(QStringLiteral("samples_tour_editor_boxes"));
-        EXPECT_TRUE(w.Gui([ed] { return checkBoxOf(ed, QStringLiteral("letzter U-Wert"))->isChecked(); })) << w.Gui([ed] {
-            QWidget *g = QWidget::mouseGrabber();
-            QWidget *at = QApplication::widgetAt(ScreenRect(checkBoxOf(ed, QStringLiteral("letzter U-Wert"))).center());
-            return QStringLiteral("grabber %1 popup %2 active %3 at %4 modal %5")
-                .arg(g ? QString::fromLatin1(g->metaObject()->className()) : QStringLiteral("-"))
-                .arg(QApplication::activePopupWidget() ? QStringLiteral("yes") : QStringLiteral("no"))
-                .arg(QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle() : QStringLiteral("-"))
-                .arg(at ? QString::fromLatin1(at->metaObject()->className()) + QLatin1Char(' ') + at->objectName() : QStringLiteral("-"))
-                .arg(QApplication::activeModalWidget() ? QApplication::activeModalWidget()->windowTitle() : QStringLiteral("-"))
-                .toStdString();
-        });
+        EXPECT_TRUE(w.Gui([ed] { return checkBoxOf(ed, QStringLiteral("letzter U-Wert"))->isChecked(); }));
         EXPECT_TRUE(w.Gui([ed] {
             QWidget *p = ed->findChild<QWidget *>(QStringLiteral("pMProbe"));
             return p && p->isVisible() && p->height() > 20;
