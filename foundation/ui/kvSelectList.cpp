@@ -50,6 +50,8 @@ TkvSelectList::TkvSelectList(kv::fb::Database &db, const QString &sql, const kvu
 
     Grid = new kvui::TkvGrid(this);
     Grid->SetReadOnly(true);
+    // nothing is typed in a list: Return chooses the row with the default button
+    Grid->EnterAsTab = false;
     Grid->SetDataSource(&Source);
     Grid->SetColumns(kvui::GridColumns(fields_));
 

@@ -246,6 +246,19 @@ void TfmLaborwerte::PrepareFields()
         const TField *nr = Rows.FindField(QStringLiteral("LIEFERANT"));
         text = f.IsNull() || !nr || nr->AsInteger() <= 0 ? QString() : QString::number(nr->AsInteger());
     };
+    // marks and reasons show their keys, as the mark dialog names them
+    sbLabBatch.SetDatabase(&db_, &tr_);
+    sbLabBatch.SetDataSet(&Rows);
+    for (int i = 0; i < Rows.FieldCount(); ++i) {
+        const QString n = Rows.Fields(i)->FieldName();
+        const int gruppe = n == QLatin1String("HEMM") || n == QLatin1String("VHEMM") ? 11
+                           : n.endsWith(QLatin1String("_BKZ"))                          ? 1
+                           : n.endsWith(QLatin1String("_BGR"))                          ? 2
+                                                                                        : 0;
+        if (gruppe > 0)
+            static_cast<TkvsSchluessel *>(sbLabBatch.AddItem(n, QStringLiteral("TkvsSchluessel")).Properties())->SetGruppe(gruppe);
+    }
+    sbLabBatch.AssignFields(&Rows);
 }
 
 dm_Probe::TRowRules TfmLaborwerte::RowRules() const

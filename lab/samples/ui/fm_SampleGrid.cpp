@@ -1075,6 +1075,12 @@ bool TkvSampleGridForm::CommitAndClose(const std::function<void()> &write)
     return ok;
 }
 
+void TkvSampleGridForm::DoAfterCreate()
+{
+    // the rows are what the user works on: keys go to the grid, not to the header's first field
+    Grid->setFocus();
+}
+
 void TkvSampleGridForm::changeEvent(QEvent *e)
 {
     THvsForm::changeEvent(e);

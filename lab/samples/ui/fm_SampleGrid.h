@@ -275,6 +275,7 @@ protected:
     void ApplyLayout(bool filterChanged);
     void EditLayout(int what);
 
+    void DoAfterCreate() override;
     void DoCloseQuery(bool &canClose) override;
     void changeEvent(QEvent *e) override;
 
