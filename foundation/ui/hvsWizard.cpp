@@ -109,7 +109,8 @@ ThvsWizardBtn::ThvsWizardBtn(ThvsWizard *wizard, int kind)
     : wizard_(wizard), kind_(kind), button_(new QPushButton(wizard)), caption_(DefaultCaption(kind))
 {
     button_->setText(caption_);
-    button_->setAutoDefault(false);
+    // Return on the button that has the cursor presses it; the page shows with the cursor on "&Weiter >"
+    button_->setAutoDefault(true);
     button_->setObjectName(kind == 0 ? QStringLiteral("btnBack") : kind == 1 ? QStringLiteral("btnNext") : QStringLiteral("btnCancel"));
     QObject::connect(button_, &QPushButton::clicked, wizard, kvui::Slot([wizard, kind] { wizard->ButtonClick(kind); }));
 }

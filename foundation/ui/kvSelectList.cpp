@@ -4,13 +4,30 @@
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_grid.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalBlocker>
+#include <QTabBar>
 #include <QTableView>
 #include <QVBoxLayout>
+
+namespace {
+
+// a choice the list makes itself: no change of the user's to follow
+void setQuietly(QComboBox *box, int index)
+{
+    if (box->currentIndex() != index) {
+        const QSignalBlocker block(box);
+        box->setCurrentIndex(index);
+    }
+}
+
+} // namespace
 
 TkvSelectList::TkvSelectList(kv::fb::Database &db, const QString &sql, const kvui::TkvFieldTable &fields,
                              const QString &keyField, QWidget *owner)
@@ -33,11 +50,15 @@ TkvSelectList::TkvSelectList(kv::fb::Database &db, const QString &sql, const kvu
 
     Grid = new kvui::TkvGrid(this);
     Grid->SetReadOnly(true);
+    // nothing is typed in a list: Return chooses the row with the default button
+    Grid->EnterAsTab = false;
     Grid->SetDataSource(&Source);
     Grid->SetColumns(kvui::GridColumns(fields_));
 
     btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
     btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
+    btnAbbrechen->setObjectName(QStringLiteral("btnAbbrechen"));
     btnOK->setDefault(true);
     connect(btnOK, &QPushButton::clicked, this, kvui::Slot([this] { Accept(); }));
     BindModalResult(btnAbbrechen, mrCancel);
@@ -71,6 +92,151 @@ TkvSelectList::TkvSelectList(kv::fb::Database &db, std::unique_ptr<TDataSet> que
     query_ = std::move(query);
 }
 
+void TkvSelectList::SetChoices(const TkvSelectChoices &choices)
+{
+    choices_ = choices;
+    Tabs = new QTabBar(this);
+    for (const QString &t : choices_.Tabs)
+        Tabs->addTab(t);
+    cbSortierung = new QComboBox(this);
+    cbSortierung->setObjectName(QStringLiteral("cbSortierung"));
+    cbSortierung->addItems(choices_.SortLabels);
+    lEinstAnzeige = new QLabel(QStringLiteral("Anzeige"), this);
+    cbEinstAnzeige = new QComboBox(this);
+    cbEinstAnzeige->setObjectName(QStringLiteral("cbEinstAnzeige"));
+    cbEinstAnzeige->addItems(choices_.ViewLabels);
+    lEinstAnzeige->setBuddy(cbEinstAnzeige);
+    tools_ = new QHBoxLayout;
+    tools_->addStretch();
+    tools_->addWidget(cbSortierung);
+    tools_->addWidget(lEinstAnzeige);
+    tools_->addWidget(cbEinstAnzeige);
+    AddHeader(tools_);
+    AddHeader(Tabs);
+    lastTool_ = Tabs;
+    connect(Tabs, &QTabBar::currentChanged, this, kvui::Slot([this](int tab) { ApplyTab(tab); }));
+    connect(cbSortierung, &QComboBox::currentIndexChanged, this, kvui::Slot([this](int i) { ApplySort(i); }));
+    connect(cbEinstAnzeige, &QComboBox::currentIndexChanged, this, kvui::Slot([this](int i) { ApplyView(i); }));
+    if (query_)
+        adoptQuery();
+}
+
+void TkvSelectList::AddToolLeft(QWidget *widget) { tools_->insertWidget(leftTools_++, widget); }
+
+void TkvSelectList::AddTool(QWidget *widget)
+{
+    // before the sort choice in the row and in the focus order
+    tools_->insertWidget(tools_->indexOf(cbSortierung), widget);
+    setTabOrder(lastTool_, widget);
+    lastTool_ = widget;
+}
+
+void TkvSelectList::adoptQuery()
+{
+    query_->OnFilterRecord = [this](TDataSet &row, bool &accept) { accept = AcceptRow(CurrentTab(), row); };
+}
+
+bool TkvSelectList::AcceptRow(int, TDataSet &) { return true; }
+
+bool TkvSelectList::Filtering() const { return CurrentTab() > 0; }
+
+int TkvSelectList::CurrentTab() const { return Tabs ? Tabs->currentIndex() : 0; }
+
+bool TkvSelectList::DetailsShown() const { return cbEinstAnzeige && cbEinstAnzeige->currentIndex() > 0; }
+
+void TkvSelectList::ApplyTab(int tab)
+{
+    if (Tabs->currentIndex() != tab) {
+        Tabs->setCurrentIndex(tab); // comes back through the tab change
+        return;
+    }
+    Refilter();
+}
+
+void TkvSelectList::Refilter()
+{
+    if (query_) {
+        query_->SetFiltered(false);
+        query_->SetFiltered(Filtering());
+    }
+    RowsChanged();
+}
+
+void TkvSelectList::ApplySort(int index)
+{
+    if (index < 0 || index >= choices_.SortKeys.size())
+        index = 0;
+    setQuietly(cbSortierung, index);
+    sortRows();
+    RowsChanged();
+}
+
+void TkvSelectList::sortRows()
+{
+    if (!query_ || !query_->Active())
+        return;
+    const int index = qMax(0, cbSortierung->currentIndex());
+    Grid->BeginUpdate();
+    const auto end = qScopeGuard([this] { Grid->EndUpdate(); });
+    // set anew, so that the rows are sorted again
+    query_->SetSortedField(QString());
+    query_->SetSortedField(index < choices_.SortKeys.size() ? choices_.SortKeys[index] : QString());
+}
+
+void TkvSelectList::ApplyView(int index)
+{
+    setQuietly(cbEinstAnzeige, index);
+    showDetails();
+    ViewChanged();
+}
+
+void TkvSelectList::showDetails()
+{
+    const bool details = DetailsShown();
+    QList<kvui::TkvGridBand> bands = Grid->Bands();
+    if (choices_.PinnedBand >= 0 && choices_.PinnedBand < bands.size())
+        bands[choices_.PinnedBand].Fixed = details;
+    if (choices_.DetailBand >= 0 && choices_.DetailBand < bands.size())
+        bands[choices_.DetailBand].Visible = details;
+    Grid->SetBands(bands);
+    // the detail columns follow the choice, whatever column layout was restored
+    const QList<kvui::TkvColumn> cols = Grid->Model()->Columns();
+    for (int c = 0; c < cols.size(); ++c)
+        if (cols[c].Band == choices_.DetailBand || choices_.DetailFields.contains(cols[c].FieldName))
+            Grid->SetColumnVisible(c, details);
+}
+
+void TkvSelectList::RestoreChoices()
+{
+    ThvsIniFile &ini = Hvs_ini::IniFile();
+    const int sort = qBound(0, ini.ReadInteger(choices_.Section, QStringLiteral("Sortierung"), choices_.DefaultSort),
+                            int(choices_.SortLabels.size()) - 1);
+    const int view = cbEinstAnzeige->isHidden()
+                         ? 0
+                         : qBound(0, ini.ReadInteger(choices_.Section, QStringLiteral("Anzeige"), 0), int(choices_.ViewLabels.size()) - 1);
+    // both set before either is applied: a list read again with the view reads in the kept order
+    setQuietly(cbSortierung, sort);
+    setQuietly(cbEinstAnzeige, view);
+    keepChoices_ = true;
+    ApplyView(view);
+    ApplySort(sort);
+}
+
+void TkvSelectList::KeepPlace(const QString &name)
+{
+    place_ = name;
+    placeRestored_ = hvs_tools::RestoreFormPosition(this, name);
+}
+
+void TkvSelectList::Loaded()
+{
+    // a stored place wins over the place over the main window
+    if (placeRestored_)
+        THvsForm::Loaded();
+    else
+        TfmLeer::Loaded();
+}
+
 void TkvSelectList::Accept() { SetModalResult(mrOk); }
 
 void TkvSelectList::AddHeader(QLayout *row) { lay_->insertLayout(headers_++, row); }
@@ -93,6 +259,14 @@ void TkvSelectList::AddButton(QPushButton *button) { buttons_->insertWidget(butt
 
 TkvSelectList::~TkvSelectList()
 {
+    if (keepChoices_) {
+        ThvsIniFile &ini = Hvs_ini::IniFile();
+        ini.WriteInteger(choices_.Section, QStringLiteral("Sortierung"), cbSortierung->currentIndex());
+        if (!cbEinstAnzeige->isHidden())
+            ini.WriteInteger(choices_.Section, QStringLiteral("Anzeige"), cbEinstAnzeige->currentIndex());
+    }
+    if (!place_.isEmpty())
+        hvs_tools::SaveFormPosition(this, place_);
     Source.SetDataSet(nullptr);
     query_.reset();
     Tr.rollbackIfActive();
@@ -112,8 +286,11 @@ QString TkvSelectList::LayoutSection() const
 
 void TkvSelectList::Refresh()
 {
-    if (!query_)
+    if (!query_) {
         query_ = CreateQuery();
+        if (Tabs)
+            adoptQuery();
+    }
     if (!shown_) {
         shown_ = true;
         query_->Open();
@@ -127,6 +304,11 @@ void TkvSelectList::Refresh()
         query_->Close();
         query_->Open();
         kvui::ApplyToFields(fields_, *query_);
+    }
+    if (Tabs) {
+        // after the stored column layout, and fitted to the rows read
+        showDetails();
+        sortRows();
     }
     Tr.commitIfActive();
     query_->First();

@@ -26,6 +26,10 @@
 //       const std::optional<qint64> id = TkvSelectList::Choose<TfmAuswMolkerei>(db);
 //       return id ? int(*id) : -1;
 //   }
+//
+// A list with tabs, a sort and a view choice above the grid describes them in a TkvSelectChoices
+// and answers a few hooks: the tour list (lab/tours/ui/fm_Ausw_Tour.cpp) and the laboratory-file
+// list (lab/batches/ui/fm_AuswLabBatch.cpp).
 #include "foundation/ui/fm_Leer.h"
 #include "foundation/ui/hvs_tools_ui.h"
 #include "platform/data/kv_datasource.h"
@@ -35,14 +39,32 @@
 #include <memory>
 #include <optional>
 
+class QComboBox;
 class QHBoxLayout;
+class QLabel;
 class QLayout;
 class QLineEdit;
 class QPushButton;
+class QTabBar;
 class QVBoxLayout;
 namespace kvui {
 class TkvGrid;
 }
+
+// The tool row of a list whose rows come in kinds and orders (the tour and laboratory-file lists):
+// tabs between the tool row and the grid that narrow the rows, a sort choice and a view choice
+// that adds a band of details. The settings file keeps the sort and the view.
+struct TkvSelectChoices {
+    QStringList Tabs;
+    QStringList SortLabels;  // "Sortieren nach ..." first
+    QStringList SortKeys;    // the dataset's sort of each entry, fields separated by ';'
+    int DefaultSort = 0;
+    QStringList ViewLabels;  // the first one shows no details
+    int PinnedBand = 0;      // stays on the left while the details show
+    int DetailBand = -1;
+    QStringList DetailFields; // columns of other bands shown only with the details
+    QString Section;          // of the settings file
+};
 
 class TkvSelectList : public TfmLeer {
     Q_OBJECT
@@ -85,6 +107,30 @@ public:
     void AddButtonLeft(QPushButton *button);
     void AddButton(QPushButton *button);
 
+    // The tool row, tabs, sort and view choice of the description; called once in the constructor.
+    // Widgets of the list's own go into the row at its left end or before the sort choice.
+    void SetChoices(const TkvSelectChoices &choices);
+    void AddToolLeft(QWidget *widget);
+    void AddTool(QWidget *widget);
+    QTabBar *Tabs = nullptr;
+    QComboBox *cbSortierung = nullptr;
+    QLabel *lEinstAnzeige = nullptr;
+    QComboBox *cbEinstAnzeige = nullptr;
+    int CurrentTab() const;
+    bool DetailsShown() const;
+    // Each as the user's choice does; a tab shown already filters again.
+    void ApplyTab(int tab);
+    void ApplySort(int index);
+    void ApplyView(int index);
+    // Filters the rows again (the tab, or what Filtering() adds).
+    void Refilter();
+    // The sort and view kept in the settings file (the view only while its choice is shown; else
+    // the first view); from then on they are kept when the window goes.
+    void RestoreChoices();
+    // The window's place kept under this name; a stored place wins over the place over the main
+    // window.
+    void KeepPlace(const QString &name);
+
     // Entry routine: the list of class T (constructed with args), shown modally; the chosen key,
     // none when cancelled or nothing was there to choose.
     template <class T, class... Args>
@@ -98,6 +144,20 @@ public:
         return chosen;
     }
 
+    // Entry routine of a list that `init` prepares, opened through hvs_tools::ShowModalAndFree
+    // (args for the constructor): the key of the row chosen by OK, else 0.
+    template <class T, class Init, class... Args>
+    static int ChooseWith(Init &&init, Args &&...args)
+    {
+        int chosen = 0;
+        hvs_tools::ShowModalAndFree<T>(std::forward<Init>(init), hvs_tools::AfterShow([&](T &list, int result) {
+                                           if (const std::optional<qint64> id = list.CurrentId(); id && result == mrOk)
+                                               chosen = int(*id);
+                                       }),
+                                       std::forward<Args>(args)...);
+        return chosen;
+    }
+
 signals:
     // The grid's current row or its selection changed.
     void currentRowChanged();
@@ -108,7 +168,15 @@ protected:
     // OK and a double-click on a row while OK is enabled; by default the list closes with OK and
     // Choose() returns the current key.
     virtual void Accept();
+    // With choices: whether a row is shown on the tab (the query's filter), whether anything
+    // filters besides the tab, and what follows when the shown rows or their order changed and
+    // when the view changed.
+    virtual bool AcceptRow(int tab, TDataSet &row);
+    virtual bool Filtering() const;
+    virtual void RowsChanged() {}
+    virtual void ViewChanged() {}
     void DoClose() override;
+    void Loaded() override;
 
 private:
     kv::fb::Database &db_;
@@ -122,6 +190,16 @@ private:
     QHBoxLayout *buttons_;
     int headers_ = 0;
     int leftButtons_ = 0;
+    TkvSelectChoices choices_;
+    QHBoxLayout *tools_ = nullptr;
+    int leftTools_ = 0;
+    QWidget *lastTool_ = nullptr;
+    bool keepChoices_ = false;
+    QString place_;
+    bool placeRestored_ = false;
+    void adoptQuery();
+    void sortRows();
+    void showDetails();
 };
 
 // The base on a concrete query dataset class of the database layer (ThvsFIBQuery).

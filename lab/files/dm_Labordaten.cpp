@@ -4,7 +4,6 @@
 #include "database/product/kvAnalysisTypes.h"
 #include "database/product/kvConstPWert.h"
 #include "foundation/kvException.h"
-#include "lab/files/dm_Tankwagen.h"
 #include "lab/files/kvAD_MSC_BSC.h"
 #include "lab/samples/dm_Probe.h"
 #include "platform/core/kv_error.h"
@@ -73,10 +72,9 @@ void TCLabordaten::FinishRecord()
 // samples, the date range (every tour sample of those days) and the value table's key order out
 // of the plans, which otherwise cost a walk over all of them for each sample.
 struct TdmLabordaten::TStatements {
-    kv::fb::Statement findBarcode, findBatchProbe, match, valueOf, updateValue, insertValue;
+    kv::fb::Statement findBatchProbe, match, valueOf, updateValue, insertValue;
     TStatements(kv::fb::Database &db, kv::fb::Transaction &tr)
-        : findBarcode(db, tr, QStringLiteral("SELECT ID, NUMMER, STATUS, NEU FROM KVP_FIND_APPEND_BARCODE(:ANUMMER,:AJOB)")),
-          findBatchProbe(db, tr, QStringLiteral("select i from KVP_FIND_BATCHPROBE(:BC, :UD, :ART)")),
+        : findBatchProbe(db, tr, QStringLiteral("select i from KVP_FIND_BATCHPROBE(:BC, :UD, :ART)")),
           match(db, tr,
                 QStringLiteral("SELECT A.ID, A.LIEF_MOLK, A.STATUS, C.MOLKEREI FROM KV_PROBE A left join KV_TOUR B on A.TOUR=B.ID "
                                "left join KV_LIEF_MOLK C on A.LIEF_MOLK=C.ID WHERE (A.UERGEBNIS + 0 is null) and A.BARCODE=:BARCODE and "
@@ -91,8 +89,7 @@ struct TdmLabordaten::TStatements {
 };
 
 TdmLabordaten::TdmLabordaten(kv::fb::Database &db, int job, const QString &archiveRoot)
-    : db_(db), tr_(std::make_unique<kv::fb::Transaction>(db)), st_(std::make_unique<TStatements>(db, *tr_)),
-      probe_(std::make_unique<TdmProbe>(db)), job_(job), archiveRoot_(archiveRoot)
+    : TkvFileImport(db, job, archiveRoot), st_(std::make_unique<TStatements>(db, *tr_)), probe_(std::make_unique<TdmProbe>(db))
 {
     RegisterReader(TCAD_MSC_BSC::Class());
 }
@@ -101,10 +98,7 @@ TdmLabordaten::~TdmLabordaten() = default;
 
 void TdmLabordaten::RegisterReader(const TLabordatenClass &cls)
 {
-    for (const auto &r : readers_)
-        if (r.Name == cls.Name)
-            throw kv::Exception(QStringLiteral("Labordatentyp schon registriert"));
-    readers_.push_back(cls);
+    AddReader(readers_, cls, QStringLiteral("Labordatentyp schon registriert"));
 }
 
 void TdmLabordaten::SetProgress(kv::Progress *progress)
@@ -139,20 +133,6 @@ QString TdmLabordaten::ErrorText() const
     return ErrorText(code_);
 }
 
-void TdmLabordaten::StartProgress(int total)
-{
-    if (progress_)
-        progress_->Start(total);
-}
-
-void TdmLabordaten::StepProgress()
-{
-    if (progress_) {
-        progress_->Step();
-        progress_->Cancelled();
-    }
-}
-
 QHash<QString, int> TdmLabordaten::CodeList()
 {
     QHash<QString, int> codes;
@@ -169,15 +149,8 @@ QHash<QString, int> TdmLabordaten::CodeList()
 
 std::optional<TLabLookup::TBarcodeRow> TdmLabordaten::FindBarcode(const QString &text)
 {
-    kv::fb::Statement &q = st_->findBarcode;
-    q.param(QStringLiteral("ANUMMER")).setString(text.left(10));
-    q.param(QStringLiteral("AJOB")).setInteger(job_);
-    q.execute();
-    std::optional<TBarcodeRow> row;
-    if (q.next())
-        row = TBarcodeRow{q.field(0).asInteger(), q.field(2).asInteger()};
-    q.close();
-    return row;
+    const auto row = FindBarcodeRow(text);
+    return row ? std::optional<TBarcodeRow>(TBarcodeRow{row->ID, row->Status}) : std::nullopt;
 }
 
 bool TdmLabordaten::ImportFile(const QString &folder, int requestedTypes, const QString &fileName)
@@ -232,12 +205,7 @@ bool TdmLabordaten::ImportFile(const QByteArray &data, const QString &folder, in
         tr_->rollbackIfActive();
         throw;
     }
-    if (code_ != 0)
-        Archivieren(QString());
-    const QString src = QDir(folder_).filePath(fileName_);
-    if (QFile::exists(src) && !QFile::remove(src))
-        throw kv::Exception(QStringLiteral("Datei \"%1\" konnte nicht gelöscht werden").arg(src));
-    return code_ == 0;
+    return EndFile();
 }
 
 int TdmLabordaten::FindBatchProbe(int barcode, TDateTime udatum, int kind)
@@ -423,37 +391,26 @@ void TdmLabordaten::AddValue(int sample, int batchProbe, int kind, double value)
         }
         q.close();
     }
-    const qint64 wert = kv::Fixed4::fromDouble(value).raw();
-    if (existing > 0) {
-        kv::fb::Statement &q = st_->updateValue;
-        q.param(QStringLiteral("WERT")).setFixed(wert);
-        q.param(QStringLiteral("BKZ")).setInteger(bkz);
-        q.param(QStringLiteral("BGR")).setInteger(bgr);
-        q.param(QStringLiteral("BP")).setInteger(batchProbe);
-        q.param(QStringLiteral("JOB")).setInteger(job_);
-        q.param(QStringLiteral("ID")).setInteger(existing);
-        q.execute();
-        return;
-    }
-    kv::fb::Statement &q = st_->insertValue;
-    if (withoutSample)
-        q.param(QStringLiteral("PROBE")).setNull();
-    else
-        q.param(QStringLiteral("PROBE")).setInteger(sample);
-    q.param(QStringLiteral("ART")).setInteger(kind);
-    q.param(QStringLiteral("WERT")).setFixed(wert);
+    kv::fb::Statement &q = existing > 0 ? st_->updateValue : st_->insertValue;
+    q.param(QStringLiteral("WERT")).setFixed(kv::Fixed4::fromDouble(value).raw());
     q.param(QStringLiteral("BKZ")).setInteger(bkz);
     q.param(QStringLiteral("BGR")).setInteger(bgr);
     q.param(QStringLiteral("BP")).setInteger(batchProbe);
     q.param(QStringLiteral("JOB")).setInteger(job_);
+    if (existing > 0) {
+        q.param(QStringLiteral("ID")).setInteger(existing);
+    } else {
+        if (withoutSample)
+            q.param(QStringLiteral("PROBE")).setNull();
+        else
+            q.param(QStringLiteral("PROBE")).setInteger(sample);
+        q.param(QStringLiteral("ART")).setInteger(kind);
+    }
     q.execute();
 }
 
-void TdmLabordaten::Archivieren(const QString &name)
+QStringList TdmLabordaten::ArchiveFolders() const
 {
     const auto *type = kvAnalysisTypes::OfType(type_);
-    const QString typeFolder = QLatin1String(type ? type->ArchiveFolder : kvAnalysisTypes::kUnknownArchiveFolder);
-    const QString folder = QDir(QDir(QDir(archiveRoot_).filePath(QStringLiteral("Labor"))).filePath(typeFolder))
-                               .filePath(Today().toString(QStringLiteral("yyyy_MM_dd")));
-    archived_ << dm_Tankwagen::ArchiveCopy(QDir(folder_).filePath(fileName_), folder, name.isEmpty() ? fileName_ : name);
+    return {QStringLiteral("Labor"), QLatin1String(type ? type->ArchiveFolder : kvAnalysisTypes::kUnknownArchiveFolder)};
 }

@@ -2,6 +2,7 @@
 // Analyser result files: the sample records the readers produce, the reader base class with its
 // two lookups behind an interface (so readers run without a database), and the import module that
 // matches the records to tour samples and writes a laboratory batch with its values.
+#include "lab/files/kvFileImport.h"
 #include "platform/core/kv_datetime.h"
 
 #include <QByteArray>
@@ -13,13 +14,6 @@
 #include <optional>
 #include <vector>
 
-namespace kv {
-class Progress;
-}
-namespace kv::fb {
-class Database;
-class Transaction;
-} // namespace kv::fb
 class TdmProbe;
 
 // One sample of an analyser file (a row of the analyser memory table).
@@ -88,7 +82,7 @@ struct TLabordatenClass {
 };
 
 // The analyser-file import of one wizard run.
-class TdmLabordaten : public TLabLookup {
+class TdmLabordaten : public TkvFileImport, public TLabLookup {
 public:
     TdmLabordaten(kv::fb::Database &db, int job, const QString &archiveRoot);
     ~TdmLabordaten() override;
@@ -99,16 +93,13 @@ public:
     // requestedTypes: bit 2^t for analysis type t (database/product/kvAnalysisTypes.h).
     bool ImportFile(const QByteArray &data, const QString &folder, int requestedTypes, const QString &fileName);
     bool ImportFile(const QString &folder, int requestedTypes, const QString &fileName);
-    int ResultCode() const { return code_; }
     int AnalysisType() const { return type_; }
     QString ErrorText() const;
     static QString ErrorText(int code);
 
     const std::vector<TLabRecord> &Records() const { return mLabDaten_; }
-    const QStringList &ArchivedFiles() const { return archived_; }
     TdmProbe &Probe() { return *probe_; }
     bool NoDate() const { return noDate_; }
-    std::function<QDate()> Today = [] { return QDate::currentDate(); };
 
     QHash<QString, int> CodeList() override;
     std::optional<TBarcodeRow> FindBarcode(const QString &text) override;
@@ -119,24 +110,14 @@ private:
     void CheckValueRange(const QList<int> &kinds) const;
     void AddValue(int sample, int batchProbe, int kind, double value);
     int FindBatchProbe(int barcode, kv::TDateTime udatum, int kind);
-    void Archivieren(const QString &name);
-    void StartProgress(int total);
-    void StepProgress();
+    QStringList ArchiveFolders() const override;
 
-    kv::fb::Database &db_;
-    std::unique_ptr<kv::fb::Transaction> tr_;
     // the statements of every sample, prepared once on tr_
     struct TStatements;
     std::unique_ptr<TStatements> st_;
     std::unique_ptr<TdmProbe> probe_;
-    int job_;
-    QString archiveRoot_;
-    QString folder_, fileName_;
     int type_ = 0;
-    int code_ = 0;
     bool noDate_ = false;
     std::vector<TLabordatenClass> readers_;
     std::vector<TLabRecord> mLabDaten_;
-    QStringList archived_;
-    kv::Progress *progress_ = nullptr;
 };

@@ -187,12 +187,11 @@ bool TCTankwagen::PostRecord()
 // ---- TdmTankwagen ---------------------------------------------------------------------------
 
 struct TdmTankwagen::TStatements {
-    kv::fb::Statement findLief, findBarcode, liefMolk, supplierStatus;
+    kv::fb::Statement findLief, liefMolk, supplierStatus;
     TStatements(kv::fb::Database &db, kv::fb::Transaction &tr)
         : findLief(db, tr,
                    QStringLiteral("SELECT A.ID, A.MOLKEREI FROM KV_LIEF_MOLK A WHERE A.NUMMER=:NUMMER and "
                                   "(cast(:MOLKEREI as integer)=0 or A.MOLKEREI=:MOLKEREI)")),
-          findBarcode(db, tr, QStringLiteral("SELECT ID, NUMMER, NEU FROM KVP_FIND_APPEND_BARCODE(:ANUMMER, :AJOB)")),
           liefMolk(db, tr, QStringLiteral("select ID from KV_LIEF_MOLK where MOLKEREI=:M and NUMMER=:N")),
           supplierStatus(db, tr, QStringLiteral("SELECT STATUS FROM KVP_I_LIEFERANT_STATUS(:LIEF_MOLK,:PDATUM)"))
     {
@@ -200,8 +199,7 @@ struct TdmTankwagen::TStatements {
 };
 
 TdmTankwagen::TdmTankwagen(kv::fb::Database &db, int job, const QString &archiveRoot)
-    : db_(db), tr_(std::make_unique<kv::fb::Transaction>(db)), st_(std::make_unique<TStatements>(db, *tr_)), job_(job),
-      archiveRoot_(archiveRoot)
+    : TkvFileImport(db, job, archiveRoot), st_(std::make_unique<TStatements>(db, *tr_))
 {
     RegisterReader(TCTW_MAK::Class());
     RegisterReader(TCTW_DICO::Class());
@@ -222,10 +220,7 @@ TdmTankwagen::~TdmTankwagen() = default;
 
 void TdmTankwagen::RegisterReader(const TTankwagenClass &cls)
 {
-    for (const auto &r : readers_)
-        if (r.Name == cls.Name)
-            throw kv::Exception(QStringLiteral("Tankwagentyp schon registriert"));
-    readers_.push_back(cls);
+    AddReader(readers_, cls, QStringLiteral("Tankwagentyp schon registriert"));
 }
 
 QString TdmTankwagen::ErrorText(int code)
@@ -245,20 +240,6 @@ QString TdmTankwagen::ErrorText() const
     return ErrorText(code_);
 }
 
-void TdmTankwagen::StartProgress(int total)
-{
-    if (progress_)
-        progress_->Start(total);
-}
-
-void TdmTankwagen::StepProgress()
-{
-    if (progress_) {
-        progress_->Step();
-        progress_->Cancelled();
-    }
-}
-
 std::vector<TTWLookup::TLiefRow> TdmTankwagen::FindLief(int nummer, int molkerei)
 {
     kv::fb::Statement &q = st_->findLief;
@@ -274,15 +255,8 @@ std::vector<TTWLookup::TLiefRow> TdmTankwagen::FindLief(int nummer, int molkerei
 
 std::optional<int> TdmTankwagen::FindBarcode(const QString &text)
 {
-    kv::fb::Statement &q = st_->findBarcode;
-    q.param(QStringLiteral("ANUMMER")).setString(text.left(10));
-    q.param(QStringLiteral("AJOB")).setInteger(job_);
-    q.execute();
-    std::optional<int> id;
-    if (q.next())
-        id = q.field(0).asInteger();
-    q.close();
-    return id;
+    const auto row = FindBarcodeRow(text);
+    return row ? std::optional<int>(row->ID) : std::nullopt;
 }
 
 void TdmTankwagen::ReadDairySettings(int molkereiId)
@@ -343,10 +317,7 @@ bool TdmTankwagen::ImportFile(int molkereiId, const QStringList &lines, const QS
         tr_->rollbackIfActive();
         throw;
     }
-    if (code_ != 0)
-        Archivieren(QString());
-    RemoveSource();
-    return code_ == 0;
+    return EndFile();
 }
 
 void TdmTankwagen::BuildTours()
@@ -577,20 +548,13 @@ bool TdmTankwagen::Import()
     return true;
 }
 
-void TdmTankwagen::Archivieren(const QString &name)
+QStringList TdmTankwagen::ArchiveFolders() const
 {
-    QString folder = QDir(archiveRoot_).filePath(QStringLiteral("TWagen"));
+    QStringList folders{QStringLiteral("TWagen")};
+    // per dairy when the file was imported for one
     if (settings_.MolkereiID > 0)
-        folder = QDir(folder).filePath(QString::number(settings_.MolkereiNr).rightJustified(4, QLatin1Char('0')));
-    folder = QDir(folder).filePath(Today().toString(QStringLiteral("yyyy_MM_dd")));
-    archived_ << dm_Tankwagen::ArchiveCopy(QDir(folder_).filePath(fileName_), folder, name.isEmpty() ? fileName_ : name);
-}
-
-void TdmTankwagen::RemoveSource()
-{
-    const QString src = QDir(folder_).filePath(fileName_);
-    if (QFile::exists(src) && !QFile::remove(src))
-        throw kv::Exception(QStringLiteral("Datei \"%1\" konnte nicht gelöscht werden").arg(src));
+        folders << QString::number(settings_.MolkereiNr).rightJustified(4, QLatin1Char('0'));
+    return folders;
 }
 
 int TdmTankwagen::TestDoppelteBarcodes()
@@ -614,35 +578,6 @@ int TdmTankwagen::TestDoppelteBarcodes()
 }
 
 // ---- file helpers ---------------------------------------------------------------------------
-
-QString dm_Tankwagen::ArchiveCopy(const QString &source, const QString &folder, const QString &name)
-{
-    if (!QDir().mkpath(folder))
-        throw kv::Exception(QStringLiteral("Verzeichnis \"%1\" konnte nicht angelegt werden").arg(folder));
-    const QFileInfo src(source);
-    const QFileInfo base(name);
-    const QString stem = base.completeBaseName(), suffix = base.suffix();
-    for (int n = 0; n < 100000; ++n) {
-        QString target = name;
-        if (n > 0)
-            target = suffix.isEmpty() ? QStringLiteral("%1_%2").arg(stem).arg(n)
-                                      : QStringLiteral("%1_%2.%3").arg(stem).arg(n).arg(suffix);
-        const QString path = QDir(folder).filePath(target);
-        if (QFileInfo::exists(path))
-            continue;
-        // QFile::copy writes a temporary file and renames it, and never replaces a file
-        if (QFile::copy(source, path)) {
-            if (QFileInfo(path).size() != src.size()) {
-                QFile::remove(path);
-                break;
-            }
-            return path;
-        }
-        if (!QFileInfo::exists(path))
-            break;
-    }
-    throw kv::Exception(QStringLiteral("Datei \"%1\" konnte nicht archiviert werden").arg(source));
-}
 
 QStringList dm_Tankwagen::ReadLines(const QString &path)
 {

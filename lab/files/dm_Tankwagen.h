@@ -3,6 +3,7 @@
 // its two lookups behind an interface (so readers run without a database), and the import module
 // that turns a file into a tanker batch with tours and tour samples, links waiting analyser
 // values and archives the file.
+#include "lab/files/kvFileImport.h"
 #include "platform/core/kv_datetime.h"
 
 #include <QString>
@@ -12,14 +13,6 @@
 #include <optional>
 #include <vector>
 
-namespace kv {
-class Progress;
-}
-namespace kv::fb {
-class Database;
-class Transaction;
-class Statement;
-} // namespace kv::fb
 
 // One sample of a tanker file (a row of the tanker memory table).
 struct TTWRecord {
@@ -113,9 +106,8 @@ struct TTankwagenClass {
 };
 
 // The tanker-file import of one wizard run.
-class TdmTankwagen : public TTWLookup {
+class TdmTankwagen : public TkvFileImport, public TTWLookup {
 public:
-    // db: the attachment; job: the user's job of the day; archiveRoot: the archive folder.
     TdmTankwagen(kv::fb::Database &db, int job, const QString &archiveRoot);
     ~TdmTankwagen() override;
 
@@ -124,16 +116,13 @@ public:
     const std::vector<TTankwagenClass> &Readers() const { return readers_; }
 
     void SetProgressBar(kv::Progress *progress) { progress_ = progress; }
-    // Asked before an old file is imported; without it the file is imported.
+    // Asked before an old file is imported (its age by Today); without it the file is imported.
     std::function<bool(const QString &question)> AskOld;
-    // The clock of the age question.
-    std::function<QDate()> Today = [] { return QDate::currentDate(); };
 
     // Imports the file folder/fileName (its lines as read); true when the result code is 0.
     bool ImportFile(int molkereiId, const QStringList &lines, const QString &fileName, const QString &folder);
     // Reads the file (Windows-1252, any line end) and imports it.
     bool ImportFile(int molkereiId, const QString &fileName, const QString &folder);
-    int ResultCode() const { return code_; }
     QString ErrorText() const;
     static QString ErrorText(int code);
     int TestDoppelteBarcodes();
@@ -146,8 +135,6 @@ public:
     void BuildTours();
     std::vector<size_t> TourStarts() const;
     const QStringList &ImportedTours() const { return tours_; }
-    // The archive copies of the last file.
-    const QStringList &ArchivedFiles() const { return archived_; }
 
     // Laboratory settings read at creation.
     int AlterProbenahme = 0;
@@ -169,33 +156,19 @@ private:
     // A value beyond its column refuses the file before anything is written.
     void CheckValueRange() const;
     int SupplierStatus(int liefMolk, kv::TDateTime pdatum);
-    void Archivieren(const QString &name);
-    void RemoveSource();
-    void StartProgress(int total);
-    void StepProgress();
+    QStringList ArchiveFolders() const override;
 
-    kv::fb::Database &db_;
-    std::unique_ptr<kv::fb::Transaction> tr_;
     // the statements of every record, prepared once on tr_
     struct TStatements;
     std::unique_ptr<TStatements> st_;
-    int job_;
-    QString archiveRoot_;
     TTWSettings settings_;
-    QString folder_, fileName_;
-    int code_ = 0;
     QStringList tours_;
-    QStringList archived_;
     std::vector<TTankwagenClass> readers_;
     std::vector<TTWRecord> mTWDaten_;
     std::vector<TourEntry> lTour_;
-    kv::Progress *progress_ = nullptr;
 };
 
 namespace dm_Tankwagen {
-// The archive copy of a file: the source's bytes under name in folder, never over another file
-// (a counter goes before the extension); the path written.
-QString ArchiveCopy(const QString &source, const QString &folder, const QString &name);
 // The lines of a file as the readers take them: Windows-1252, CR, LF or CR LF.
 QStringList ReadLines(const QString &path);
 } // namespace dm_Tankwagen

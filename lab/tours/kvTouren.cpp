@@ -1,6 +1,7 @@
 #include "lab/tours/kvTouren.h"
 
 #include "database/product/kvConstPWert.h"
+#include "database/product/kvTools.h"
 #include "foundation/kvException.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
@@ -321,6 +322,36 @@ const QStringList &LabBatchStatusTexts()
 QString StatusText(const QStringList &texts, int picture)
 {
     return picture >= 0 && picture < texts.size() ? texts[picture] : QString();
+}
+
+void SetListTexts(TDataSet &list, const QString &tourStatus)
+{
+    if (TField *f = list.FindField(QStringLiteral("MOLKEREI_NR")))
+        f->OnGetText = [](TField &s, QString &text, bool) { text = s.IsNull() ? QString() : kvTools::NummerText(s.AsInteger(), 0); };
+    if (TField *f = list.FindField(QStringLiteral("VPDATUM")))
+        f->OnGetText = [&list](TField &s, QString &text, bool) {
+            text.clear();
+            if (s.IsNull())
+                return;
+            const QDate first = s.AsDate(), last = kvdata::DateOf(list, "BPDATUM");
+            if (!last.isValid() || first == last)
+                text = first.toString(QStringLiteral("dd.MM.yy"));
+            else
+                text = QStringLiteral("%1 - %2").arg(first.toString(QStringLiteral("dd.MM")), last.toString(QStringLiteral("dd.MM.yy")));
+        };
+    if (TField *f = list.FindField(QStringLiteral("PROBEN_TW_AWERTE")))
+        f->OnGetText = [](TField &s, QString &text, bool) {
+            text = !s.IsNull() && s.AsInteger() >= 1 ? QString::number(s.AsInteger()) : QString();
+        };
+    for (const char *n : {"TOUR_AART", "AART"})
+        if (TField *f = list.FindField(QString::fromLatin1(n)))
+            f->OnGetText = [](TField &s, QString &text, bool) { text = s.IsNull() ? QString() : kvConstPWert::MaskText(s.AsLargeInt()); };
+    if (TField *f = list.FindField(QStringLiteral("BATCHLAB_AS")))
+        f->OnGetText = [](TField &s, QString &text, bool) {
+            text = StatusText(LabBatchStatusTexts(), s.IsNull() ? -1 : s.AsInteger());
+        };
+    if (TField *f = list.FindField(tourStatus))
+        f->OnGetText = [&list](TField &, QString &text, bool) { text = StatusText(TourStatusTexts(), TourStatusImage(list)); };
 }
 
 } // namespace kvTouren

@@ -24,6 +24,10 @@ const QStringList &TourStatusTexts();
 const QStringList &LabBatchStatusTexts();
 // The word of a picture; empty out of range.
 QString StatusText(const QStringList &texts, int picture);
+// The texts of the columns the tour list and the laboratory-file list share: dairy number,
+// sampling period, samples with values, analysis kinds, the laboratory file's state and the
+// tour's state (in the column `tourStatus`).
+void SetListTexts(TDataSet &list, const QString &tourStatus);
 
 // The additional filter of the tour list (TRecTourfilter).
 struct TRecTourfilter {

@@ -2,6 +2,7 @@
 
 #include "platform/ui/kv_dbedits.h"
 
+#include <QChildEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -130,6 +131,30 @@ QWidget *makeEditor(const TkvFieldDef &s, QWidget *parent, TkvDataAware *&aware)
     }
     return nullptr;
 }
+// The box of an editor and what its window puts beside it: those follow the editor when the user
+// tabs, wherever in the window they were made.
+class TkvBesideBox : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void childEvent(QChildEvent *e) override
+    {
+        QWidget::childEvent(e);
+        if (e->type() != QEvent::ChildPolished || !layout())
+            return;
+        QWidget *prev = nullptr;
+        for (int i = 0; i < layout()->count(); ++i) {
+            QWidget *w = layout()->itemAt(i)->widget();
+            if (!w || !(w->focusPolicy() & Qt::TabFocus))
+                continue;
+            if (prev)
+                QWidget::setTabOrder(prev, w);
+            prev = w;
+        }
+    }
+};
+
 } // namespace
 
 QHBoxLayout *TkvEditorRows::Beside(const QString &fieldName) const
@@ -142,7 +167,7 @@ QHBoxLayout *TkvEditorRows::Beside(const QString &fieldName) const
     Layout->getWidgetPosition(editor, &row, &role);
     if (row < 0)
         return nullptr;
-    auto *box = new QWidget(editor->parentWidget());
+    auto *box = new TkvBesideBox(editor->parentWidget());
     auto *h = new QHBoxLayout(box);
     h->setContentsMargins(0, 0, 0, 0);
     Layout->removeWidget(editor);

@@ -1220,6 +1220,64 @@ int TkvGrid::MergedRowSpan(int row, int column) const
     return mergeSpans_.value(qMakePair(viewRow, column), 1);
 }
 
+void TkvGrid::RepaintCells()
+{
+    main_->viewport()->update();
+    fixed_->viewport()->update();
+}
+
+void TkvGrid::SetMultiSelect()
+{
+    for (QTableView *v : {View(), FixedView()}) {
+        v->setSelectionBehavior(QAbstractItemView::SelectRows);
+        v->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
+}
+
+QList<int> TkvGrid::SelectedRows() const
+{
+    // both parts share one selection
+    QList<int> rows;
+    for (const QModelIndex &i : View()->selectionModel()->selectedRows()) {
+        const int r = group_->SourceRow(i.row());
+        if (r >= 0 && !rows.contains(r))
+            rows << r;
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void TkvGrid::SelectRows(const QList<int> &rows)
+{
+    QItemSelectionModel *sm = View()->selectionModel();
+    sm->clearSelection();
+    for (int r : rows)
+        sm->select(IndexOf(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (TDataSet *ds = DataSource() ? DataSource()->DataSet() : nullptr; ds && !rows.isEmpty())
+        ds->SetRecNo(rows.last() + 1);
+}
+
+QVector<int> RunNumbers(TDataSet &ds, const QString &field, int first)
+{
+    QVector<int> out;
+    if (!ds.Active())
+        return out;
+    const int n = ds.RecordCount();
+    out.reserve(n);
+    int run = first;
+    qint64 previous = 0;
+    for (int i = 0; i < n; ++i) {
+        TDataSet::TRecordScope scope(ds, i);
+        const TField *f = ds.FindField(field);
+        const qint64 value = f && !f->IsNull() ? f->AsLargeInt() : 0;
+        if (i > 0 && value != previous)
+            ++run;
+        previous = value;
+        out.append(run);
+    }
+    return out;
+}
+
 void TkvGrid::SetRowSelectable(std::function<bool(int)> fn)
 {
     rowSelectable_ = fn;

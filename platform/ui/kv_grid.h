@@ -85,6 +85,15 @@ public:
     // Rows merged with the row in a column (1: not merged, 0: covered by a row above).
     int MergedRowSpan(int row, int column) const;
 
+    // Paints the cells again (their styles changed with something outside the grid).
+    void RepaintCells();
+    // Whole rows are selected, several with Ctrl and Shift.
+    void SetMultiSelect();
+    // The selected dataset rows, ascending.
+    QList<int> SelectedRows() const;
+    // Selects the dataset rows as Ctrl+clicks do; the last one becomes the current row.
+    void SelectRows(const QList<int> &rows);
+
     // Rows for which this answers false can be neither selected nor made current by the user.
     void SetRowSelectable(std::function<bool(int row)> fn);
     bool RowSelectable(int row) const;
@@ -176,6 +185,11 @@ private:
     QSet<int> letGo_; // fixed bands scrolling with the rest: the grid is too narrow for them
     QHash<QPair<int, int>, int> mergeSpans_; // (view row, column) -> rows merged, 0 covered
 };
+
+// Numbers of the runs of equal values of an integer field over the dataset's rows in their
+// present order, counted from `first` (NULL counts as 0): the merged cells of one run alternate
+// their colours with the next by it.
+QVector<int> RunNumbers(TDataSet &ds, const QString &field, int first = 0);
 
 // Rows of the dataset, with a group row in front of each group when grouping is on.
 class TkvGroupModel : public QAbstractTableModel {

@@ -156,7 +156,7 @@ TEST_P(AuswLabBatchWindow, ListsGroupsTabsSortsAndDeletes)
     } tabs[] = {{1, {lab1_, lab1_, lab2_}}, {2, {}}, {3, {lab1_, lab1_}}, {4, {lab2_}}, {0, {lab1_, lab1_, lab2_}}};
     for (const TabCase &c : tabs) {
         SCOPED_TRACE(c.tab);
-        f.tcAuswFilter->setCurrentIndex(c.tab);
+        f.Tabs->setCurrentIndex(c.tab);
         EXPECT_EQ(batchesShown(f), c.shown);
         if (c.tab == 4) {
             EXPECT_EQ(groups(f), QList<int>{1});
@@ -331,7 +331,7 @@ TEST_P(AuswLabBatchWindow, OpensRefusesTakenOverFilesAndPicks)
         EXPECT_TRUE(f.isVisible());
         f.btnOK->click();
         EXPECT_EQ(f.ModalResult(), mrOk);
-        EXPECT_EQ(f.ChosenId(), lab2_);
+        EXPECT_EQ(f.CurrentId(), std::optional<qint64>(lab2_));
     }
 }
 

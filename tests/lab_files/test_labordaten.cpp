@@ -243,6 +243,8 @@ TEST_P(Labordaten, ValuesGoToTheMatchedTourSample)
     const int otherBp = gen("KV_BATCHPROBE");
     exec(QStringLiteral("insert into KV_BATCHPROBE(ID,BATCHLAB,STATUS,JOB) values(%1,%2,0,0)").arg(otherBp).arg(otherBl));
     exec(QStringLiteral("insert into KV_PROBE_AWERTE(ID,PROBE,ART,WERT,BATCHPROBE,JOB) values(gen_id(KV_PROBE_AWERTE,1),%1,1,3.0,%2,0)").arg(p3).arg(otherBp));
+    // a value of no batch sample (taken at the tanker) is overwritten in its row
+    exec(QStringLiteral("insert into KV_PROBE_AWERTE(ID,PROBE,ART,WERT,BKZ,BGR,JOB) values(gen_id(KV_PROBE_AWERTE,1),%1,1,9.9,2,2,0)").arg(p2));
     const QByteArray file = labHeader1(QByteArray(), ddmmyy(kUDay)) +
                             sample(1, "80000001", {{"#01", "4,1"}, {"#02", "3,4"}, {"#06", "250"}, {"#03", "4,8"}}) +
                             sample(2, "80000002", {{"#01", "4,2"}}) + sample(3, "80000003", {{"#01", "4,3"}}) +
@@ -259,6 +261,8 @@ TEST_P(Labordaten, ValuesGoToTheMatchedTourSample)
     EXPECT_DOUBLE_EQ(val(p1, 5), 250);
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PROBE_AWERTE where PROBE=%1 and ART=3").arg(p1)), 0); // not taken over
     EXPECT_DOUBLE_EQ(val(p2, 1), 4.2);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PROBE_AWERTE where PROBE=%1 and ART=1").arg(p2)), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PROBE_AWERTE where PROBE=%1 and ART=1 and BKZ=1 and BGR=1 and BATCHPROBE is not null").arg(p2)), 1);
     // p3 keeps its own fat; the new one has no sample
     EXPECT_DOUBLE_EQ(val(p3, 1), 3.0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PROBE_AWERTE where PROBE is null and ART=1 and WERT=4.3")), 1);

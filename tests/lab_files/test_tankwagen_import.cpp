@@ -278,13 +278,13 @@ TEST(TankwagenArchive, CopiesNeverReplaceAFile)
     src.write(QByteArray("\x00\x01\r\n\xff", 5));
     src.close();
     const QString folder = tmp.file(QStringLiteral("a/b"));
-    EXPECT_EQ(dm_Tankwagen::ArchiveCopy(src.fileName(), folder, QStringLiteral("x.TW")), QDir(folder).filePath(QStringLiteral("x.TW")));
-    EXPECT_EQ(dm_Tankwagen::ArchiveCopy(src.fileName(), folder, QStringLiteral("x.TW")), QDir(folder).filePath(QStringLiteral("x_1.TW")));
-    EXPECT_EQ(dm_Tankwagen::ArchiveCopy(src.fileName(), folder, QStringLiteral("noext")), QDir(folder).filePath(QStringLiteral("noext")));
+    EXPECT_EQ(TkvFileImport::ArchiveCopy(src.fileName(), folder, QStringLiteral("x.TW")), QDir(folder).filePath(QStringLiteral("x.TW")));
+    EXPECT_EQ(TkvFileImport::ArchiveCopy(src.fileName(), folder, QStringLiteral("x.TW")), QDir(folder).filePath(QStringLiteral("x_1.TW")));
+    EXPECT_EQ(TkvFileImport::ArchiveCopy(src.fileName(), folder, QStringLiteral("noext")), QDir(folder).filePath(QStringLiteral("noext")));
     QFile c(QDir(folder).filePath(QStringLiteral("x_1.TW")));
     ASSERT_TRUE(c.open(QIODevice::ReadOnly));
     EXPECT_EQ(c.readAll(), QByteArray("\x00\x01\r\n\xff", 5));
-    EXPECT_THROW(dm_Tankwagen::ArchiveCopy(tmp.file(QStringLiteral("missing")), folder, QStringLiteral("m")), kv::Exception);
+    EXPECT_THROW(TkvFileImport::ArchiveCopy(tmp.file(QStringLiteral("missing")), folder, QStringLiteral("m")), kv::Exception);
 }
 
 INSTANTIATE_TEST_SUITE_P(Embedded, TankwagenImport, ::testing::Values(FbMode::Embedded), fbModeName);

@@ -214,6 +214,32 @@ TEST_F(ImportFrames, AnalyserWizardRefusesKindsNotTicked)
     KeepPicture(&dlg, QStringLiteral("labor_3_uebernahme"));
 }
 
+// "alle Dateien" comes back as the user left it in the last window of the same kind; each kind
+// keeps its own.
+TEST_F(ImportFrames, AllFilesComesBackAsLeftPerKind)
+{
+    auto open = [&](bool tanker, const std::function<void(TkvDatenWizard &)> &use) {
+        TfmLeer dlg;
+        TkvDatenWizard *fr = tanker ? static_cast<TkvDatenWizard *>(new TfrDatenTWagen(p_->db, 1, archive(), &dlg))
+                                    : new TfrDatenLabor(p_->db, 1, archive(), &dlg);
+        dlg.Frame = fr;
+        fr->DoInit();
+        use(*fr);
+    };
+    open(false, [](TkvDatenWizard &fr) {
+        EXPECT_TRUE(fr.cbAlleDateien->isChecked());
+        fr.cbAlleDateien->click();
+    });
+    open(false, [](TkvDatenWizard &fr) { EXPECT_FALSE(fr.cbAlleDateien->isChecked()); });
+    open(true, [](TkvDatenWizard &fr) {
+        EXPECT_TRUE(fr.cbAlleDateien->isChecked());
+        fr.cbAlleDateien->click();
+        fr.cbAlleDateien->click();
+    });
+    open(true, [](TkvDatenWizard &fr) { EXPECT_TRUE(fr.cbAlleDateien->isChecked()); });
+    open(false, [](TkvDatenWizard &fr) { EXPECT_FALSE(fr.cbAlleDateien->isChecked()); });
+}
+
 TEST_F(ImportFrames, EntryRoutinesOpenTheDialogs)
 {
     lab_files_ui::RegisterEntries();

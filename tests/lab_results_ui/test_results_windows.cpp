@@ -818,16 +818,20 @@ TEST_F(ResultsWindows, AdditionalAnalysisImportListsItsErrorLinesAndKeepsItsValu
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select WERT from KV_UERG_AWERTE where UERGEBNIS=9160 and ART=10")).toDouble(), 260);
 }
 
-// An import that fails (a file gone after it was listed) or is stopped (Escape while it runs) rolls
-// back the files read before; the wizard begins again at its first page and the next run is kept.
+// An import that fails (a file gone after it was listed) or is stopped (Escape, or a click on
+// "Abbrechen", while it runs) rolls back the files read before; the wizard begins again at its
+// first page. The next run is kept; OK before it keeps nothing, not even the PDF choice.
 TEST_F(ResultsWindows, AdditionalAnalysisImportThatFailsKeepsNothingAndBeginsAgain)
 {
+    enum class TStop { FileGone, Escape, Click };
     struct TCase {
         int dairy;
-        bool fileGone; // else stopped
+        TStop stop;
+        bool okAtOnce; // after the new beginning the window ends with OK, before an import
     };
-    for (const TCase c : {TCase{15, true}, TCase{17, false}}) {
-        SCOPED_TRACE(c.fileGone ? "file gone" : "stopped");
+    const bool pdfBefore = scalar(QStringLiteral("select IMPZUANALYSE_LST_ART from KV_LABOR where ID=1")).toInt() == 1;
+    for (const TCase c : {TCase{15, TStop::FileGone, false}, TCase{17, TStop::Escape, false}, TCase{18, TStop::Click, true}}) {
+        SCOPED_TRACE(c.stop == TStop::FileGone ? "file gone" : c.stop == TStop::Escape ? "Escape" : "Abbrechen");
         dairyWithResults(c.dairy);
         const int first = 9000 + c.dairy * 10, second = first + 1;
         const QString stored = QStringLiteral("select count(*) from KV_UERG_AWERTE where UERGEBNIS in (%1, %2) and ART=10").arg(first).arg(second);
@@ -837,12 +841,19 @@ TEST_F(ResultsWindows, AdditionalAnalysisImportThatFailsKeepsNothingAndBeginsAga
         const int closedWith = ureaImport(dir.path(), [&](TfmZuAnalyseImport &form) {
             form.btnWeiter->click();
             ASSERT_EQ(form.lbDaten->count(), 2);
-            if (c.fileGone)
+            if (c.stop == TStop::FileGone) {
                 ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("B.ar0"))));
-            else
+            } else if (c.stop == TStop::Escape) {
                 QApplication::postEvent(&form, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            } else {
+                // the click reaches the button once the run lets events through
+                QPushButton *b = form.btnEnde;
+                const QPointF at = QRectF(b->rect()).center();
+                QApplication::postEvent(b, new QMouseEvent(QEvent::MouseButtonPress, at, b->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+                QApplication::postEvent(b, new QMouseEvent(QEvent::MouseButtonRelease, at, b->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+            }
             form.btnWeiter->click();
-            if (c.fileGone) {
+            if (c.stop == TStop::FileGone) {
                 // the standard error box names the file
                 ASSERT_EQ(unexpected_.texts.size(), 1);
                 EXPECT_TRUE(unexpected_.texts[0].contains(QStringLiteral("B.ar0")) && unexpected_.texts[0].contains(QStringLiteral("kann nicht gelesen werden")))
@@ -853,14 +864,42 @@ TEST_F(ResultsWindows, AdditionalAnalysisImportThatFailsKeepsNothingAndBeginsAga
             EXPECT_EQ(form.btnEnde->text(), QStringLiteral("Abbrechen"));
             EXPECT_EQ(scalar(stored).toInt(), 0);
             ASSERT_TRUE(form.btnWeiter->isEnabled());
+            if (c.okAtOnce) {
+                form.cbPDF_Datei->setChecked(!pdfBefore);
+                form.SetModalResult(mrOk);
+                return;
+            }
             form.btnWeiter->click();
             form.btnWeiter->click();
             ASSERT_EQ(form.Page(), TfmZuAnalyseImport::wpImpProtokoll);
             form.btnEnde->click();
         });
         EXPECT_EQ(closedWith, int(mrOk));
-        EXPECT_EQ(scalar(stored).toInt(), c.fileGone ? 1 : 2);
+        EXPECT_EQ(scalar(stored).toInt(), c.okAtOnce ? 0 : c.stop == TStop::FileGone ? 1 : 2);
     }
+    EXPECT_EQ(scalar(QStringLiteral("select IMPZUANALYSE_LST_ART from KV_LABOR where ID=1")).toInt() == 1, pdfBefore);
+}
+
+// An import that leaves nothing to show (a file without values) stays on its page with "&Ende":
+// no error page, and the print page it did not make visible cannot be reached; "&Ende" ends
+// the window with OK.
+TEST_F(ResultsWindows, AdditionalAnalysisImportOfNothingStaysOpenWithoutItsPrintPage)
+{
+    QTemporaryDir dir;
+    writeUreaFile(dir.filePath(QStringLiteral("leer.ar0")), {});
+    const int closedWith = ureaImport(dir.path(), [&](TfmZuAnalyseImport &form) {
+        form.btnWeiter->click();
+        ASSERT_EQ(form.lbDaten->count(), 1);
+        form.btnWeiter->click();
+        EXPECT_EQ(form.Page(), TfmZuAnalyseImport::wpImport);
+        EXPECT_EQ(form.btnEnde->text(), QStringLiteral("&Ende"));
+        EXPECT_TRUE(form.Import->mFehler->toPlainText().isEmpty());
+        EXPECT_FALSE(form.btnWeiter->isEnabled());
+        EXPECT_FALSE(form.Import->Wizard->BtnBack()->Button()->isEnabled());
+        shot(&form, "zusatzanalyse_leer");
+        form.btnEnde->click();
+    });
+    EXPECT_EQ(closedWith, int(mrOk));
 }
 
 TEST_F(ResultsWindows, GroupEntryOnItsMessageSetsAnInhibitor)

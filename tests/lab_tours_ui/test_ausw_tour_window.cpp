@@ -72,9 +72,9 @@ TEST_P(AuswTourWindow, ListsFiltersSortsAndDeletesImportedTours)
     tourShot(&f, QStringLiteral("fm_Ausw_Tour"));
 
     // tab "ohne Molkerei-Nr.": the file of an unknown dairy
-    f.tcAuswTourFilter->setCurrentIndex(5);
+    f.Tabs->setCurrentIndex(5);
     EXPECT_EQ(toursShown(f), QList<int>{b[0]});
-    f.tcAuswTourFilter->setCurrentIndex(0);
+    f.Tabs->setCurrentIndex(0);
 
     struct FilterCase {
         const char *what;
@@ -104,12 +104,12 @@ TEST_P(AuswTourWindow, ListsFiltersSortsAndDeletesImportedTours)
 
     // the laboratory band and its tab only with a view choice above 0
     f.cbEinstAnzeige->setCurrentIndex(1);
-    EXPECT_TRUE(f.tcAuswTourFilter->isTabVisible(4));
-    f.tcAuswTourFilter->setCurrentIndex(4);
+    EXPECT_TRUE(f.Tabs->isTabVisible(4));
+    f.Tabs->setCurrentIndex(4);
     EXPECT_EQ(f.qTWagen.RecordCount(), 0);
     f.cbEinstAnzeige->setCurrentIndex(0);
-    EXPECT_FALSE(f.tcAuswTourFilter->isTabVisible(4));
-    EXPECT_EQ(f.tcAuswTourFilter->currentIndex(), 0);
+    EXPECT_FALSE(f.Tabs->isTabVisible(4));
+    EXPECT_EQ(f.Tabs->currentIndex(), 0);
     EXPECT_EQ(f.qTWagen.RecordCount(), 3);
 
     // No keeps the tour
@@ -224,7 +224,7 @@ TEST_P(AuswTourWindow, OpensToursRefusesTakenOnesAndPicksForOtherWindows)
         f.move(150, 120);
         f.btnOK->click();
         EXPECT_EQ(f.ModalResult(), mrOk);
-        EXPECT_EQ(f.ChosenTour(), t[0]);
+        EXPECT_EQ(f.CurrentId(), std::optional<qint64>(t[0]));
     }
     {
         TfmAusw_Tour f(nullptr, db(), 5);
@@ -277,12 +277,12 @@ TEST_P(AuswTourWindow, LaboratoryFilesBesideTheTours)
     ASSERT_EQ(f.qTWagen.RecordCount(), 2);
     EXPECT_EQ(f.vTWagen->Model()->RowValue(1, QStringLiteral("BATCHLAB")).toInt(), lab2);
     EXPECT_EQ((QList<int>{f.BatchLabW(0), f.BatchLabW(1)}), (QList<int>{0, 1}));
-    f.tcAuswTourFilter->setCurrentIndex(4);
+    f.Tabs->setCurrentIndex(4);
     ASSERT_EQ(f.qTWagen.RecordCount(), 1);
     EXPECT_EQ(f.vTWagen->Model()->RowDisplayText(0, QStringLiteral("BATCH_LABOR")), QStringLiteral("LAB2.DAT"));
     EXPECT_FALSE(f.btnOK->isEnabled()) << "no tour to open";
     tourShot(&f, QStringLiteral("fm_Ausw_Tour_Labor"));
-    f.tcAuswTourFilter->setCurrentIndex(0);
+    f.Tabs->setCurrentIndex(0);
     f.cbEinstAnzeige->setCurrentIndex(0);
     f.close();
 }

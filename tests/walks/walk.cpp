@@ -8,6 +8,7 @@
 #include "foundation/ui/hvs_dbtoolsForm.h"
 #include "platform/core/kv_services.h"
 #include "platform/ui/kv_progressdlg.h"
+#include "printing/lists/dm_Liste.h"
 
 #include <QDialog>
 #include <QEventLoop>
@@ -40,6 +41,9 @@ void WalkTest::Reorganise()
 
 void WalkTest::TearDown()
 {
+    // the list module lives on the database it first served; the program frees it as its main
+    // window closes, a walk as its database goes
+    dm_Liste::FreeListeModule();
     kvWindowMessages::UnregisterAll();
     kv::Services().WaitForm = nullptr;
     SettingsTest::TearDown();

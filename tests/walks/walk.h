@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
@@ -201,6 +202,34 @@ public:
         Settle();
     }
 
+    // A click of the right button at a screen position: what is shown there opens its context
+    // menu, as the window system asks for it on the press.
+    void ContextClickAt(QPoint global)
+    {
+        const bool hit = Gui([global] {
+            QWidget *w = QApplication::widgetAt(global);
+            QWindow *win = w ? w->window()->windowHandle() : nullptr;
+            if (!win)
+                return false;
+            const QPointF local = win->mapFromGlobal(QPointF(global));
+            QPointer<QWindow> target(win);
+            // queued: the menu runs its own loop until an entry is clicked
+            QMetaObject::invokeMethod(qApp, [target, local, global] {
+                for (auto [type, buttons] : {std::pair{QEvent::MouseButtonPress, Qt::MouseButtons(Qt::RightButton)},
+                                             std::pair{QEvent::MouseButtonRelease, Qt::MouseButtons(Qt::NoButton)}}) {
+                    if (!target)
+                        return;
+                    QMouseEvent e(type, local, local, QPointF(global), Qt::RightButton, buttons, Qt::NoModifier);
+                    QGuiApplication::sendEvent(target, &e);
+                }
+            }, Qt::QueuedConnection);
+            return true;
+        });
+        if (!hit)
+            throw Stuck{QStringLiteral("nothing is shown at %1,%2").arg(global.x()).arg(global.y())};
+        Settle();
+    }
+
     // Clicks the middle of what `where` finds on the window thread (a global rectangle, empty
     // when it is not shown).
     bool Click(const std::function<QRect()> &where, bool doubleClick = false)
@@ -275,6 +304,23 @@ inline QRect ButtonRect(QWidget *window, const QString &caption)
 {
     QAbstractButton *b = ButtonOf(window, caption);
     return b && b->isEnabled() ? GlobalRect(b, b->rect()) : QRect();
+}
+
+// The shown, enabled entry of the open pop-up menu with the caption (mnemonic marks ignored);
+// empty while no menu is open or the entry is not there.
+inline QRect MenuEntryRect(const QString &caption)
+{
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!menu || !menu->isVisible())
+        return {};
+    for (QAction *a : menu->actions()) {
+        QString t = a->text();
+        t.remove(QLatin1Char('&'));
+        const QRect r = menu->actionGeometry(a);
+        if (t == caption && a->isVisible() && a->isEnabled() && !r.isEmpty())
+            return GlobalRect(menu, r);
+    }
+    return {};
 }
 
 // The window's outer frame (title bar and border included) lies inside the screen's work area.

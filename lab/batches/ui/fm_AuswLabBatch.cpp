@@ -3,7 +3,6 @@
 #include "database/dm/dm_DB.h"
 #include "database/dm/ui/dm_DB_ui.h"
 #include "database/product/kvConstPWert.h"
-#include "database/product/kvTools.h"
 #include "foundation/Hvs_ini.h"
 #include "foundation/hvs_dbtools_wait.h"
 #include "foundation/kvException.h"
@@ -19,7 +18,6 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,11 +25,8 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <iterator>
 
 namespace {
-
-const QString kAuswLabBatchSection = QStringLiteral("Auswahl Laborbatch");
 
 using kvdata::DateOf;
 using kvdata::IntOf;
@@ -66,12 +61,20 @@ const kvui::TkvFieldTable TfmAuswLabBatch::Fields = {
     {.FieldName = "STATUS", .Caption = "Status", .Width = 65, .Band = kAuswLabBatchTankwagenBand},
 };
 
-const QStringList TfmAuswLabBatch::SortLabels = {QStringLiteral("Sortieren nach ..."), QStringLiteral("U-Datum, Labor Batchname"),
-                                                 QStringLiteral("Labor Batchname, U-Datum")};
-const QStringList TfmAuswLabBatch::ViewLabels = {QStringLiteral("Labordateien"), QStringLiteral("Labordateien mit Details Tour"),
-                                                 QStringLiteral("Labor- und Tankwagendateien")};
-const QStringList TfmAuswLabBatch::TabLabels = {QStringLiteral("Alle"), QStringLiteral("Inh."), QStringLiteral("Keime"),
-                                                QStringLiteral("mit Tankwagendatei"), QStringLiteral("ohne Tankwagendatei")};
+const TkvSelectChoices TfmAuswLabBatch::Choices = {
+    .Tabs = {QStringLiteral("Alle"), QStringLiteral("Inh."), QStringLiteral("Keime"), QStringLiteral("mit Tankwagendatei"),
+             QStringLiteral("ohne Tankwagendatei")},
+    .SortLabels = {QStringLiteral("Sortieren nach ..."), QStringLiteral("U-Datum, Labor Batchname"),
+                   QStringLiteral("Labor Batchname, U-Datum")},
+    .SortKeys = {QString(), QStringLiteral("TYP;UDATUM;BATCH_LABOR"), QStringLiteral("TYP;BATCH_LABOR;UDATUM")},
+    .DefaultSort = 1,
+    .ViewLabels = {QStringLiteral("Labordateien"), QStringLiteral("Labordateien mit Details Tour"),
+                   QStringLiteral("Labor- und Tankwagendateien")},
+    .PinnedBand = kAuswLabBatchLaborBand,
+    .DetailBand = kAuswLabBatchTankwagenBand,
+    .DetailFields = {QStringLiteral("BATCH_PDATUM")},
+    .Section = QStringLiteral("Auswahl Laborbatch"),
+};
 const QStringList TfmAuswLabBatch::QuickLabels = {QStringLiteral("alles"), QStringLiteral("ohne Vorproben "),
                                                   QStringLiteral("ohne Mehrfachproben")};
 
@@ -85,10 +88,7 @@ TfmAuswLabBatch::TfmAuswLabBatch(kv::fb::Database &db, bool labBatchMode, QWidge
     Grid->SetColumns(kvui::GridColumns(Fields));
     Grid->AddMergedCells(kLabBatchMerged, QStringLiteral("BATCHLAB"));
     Grid->AddMergedCells(kLabBatchTWMerged, QStringLiteral("TWAGEN"));
-    for (QTableView *v : {Grid->View(), Grid->FixedView()}) {
-        v->setSelectionBehavior(QAbstractItemView::SelectRows);
-        v->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    }
+    Grid->SetMultiSelect();
     // the cells of one file alternate with those of the next; a long sampling period warns
     const kvui::TkvCellStyle even = dm_DB_ui::GridCellStyle(QStringLiteral("syContentEven"), Qt::white),
                              odd = dm_DB_ui::GridCellStyle(QStringLiteral("syContentOdd"), QColor(217, 234, 247)),
@@ -109,23 +109,10 @@ TfmAuswLabBatch::TfmAuswLabBatch(kv::fb::Database &db, bool labBatchMode, QWidge
         }
     });
 
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnAbbrechen->setObjectName(QStringLiteral("btnAbbrechen"));
-
-    tcAuswFilter = new QTabBar(this);
-    tcAuswFilter->setObjectName(QStringLiteral("tcAuswFilter"));
-    tcAuswFilter->setExpanding(false);
-    for (const QString &t : TabLabels)
-        tcAuswFilter->addTab(t);
-    cbSortierung = new QComboBox(this);
-    cbSortierung->setObjectName(QStringLiteral("cbSortierung"));
-    cbSortierung->addItems(SortLabels);
-    lEinstAnzeige = new QLabel(QStringLiteral("Anzeige"), this);
-    cbEinstAnzeige = new QComboBox(this);
-    cbEinstAnzeige->setObjectName(QStringLiteral("cbEinstAnzeige"));
+    SetChoices(Choices);
+    Tabs->setObjectName(QStringLiteral("tcAuswFilter"));
+    Tabs->setExpanding(false);
     cbEinstAnzeige->setToolTip(QStringLiteral("Einstellung Anzeige"));
-    cbEinstAnzeige->addItems(ViewLabels);
-    lEinstAnzeige->setBuddy(cbEinstAnzeige);
     pAnzeigeLaborwerte = new QWidget(this);
     pAnzeigeLaborwerte->setObjectName(QStringLiteral("pAnzeigeLaborwerte"));
     cbSchnellansicht = new QComboBox(pAnzeigeLaborwerte);
@@ -138,12 +125,7 @@ TfmAuswLabBatch::TfmAuswLabBatch(kv::fb::Database &db, bool labBatchMode, QWidge
     lLaborwerte->setBuddy(cbSchnellansicht);
     quick->addWidget(lLaborwerte);
     quick->addWidget(cbSchnellansicht);
-    auto *top = new QHBoxLayout;
-    top->addWidget(pAnzeigeLaborwerte);
-    top->addStretch();
-    top->addWidget(cbSortierung);
-    top->addWidget(lEinstAnzeige);
-    top->addWidget(cbEinstAnzeige);
+    AddToolLeft(pAnzeigeLaborwerte);
 
     btnAnzeigen = new QPushButton(QStringLiteral("Anzeigen"), this);
     btnAnzeigen->setObjectName(QStringLiteral("btnAnzeigen"));
@@ -151,8 +133,6 @@ TfmAuswLabBatch::TfmAuswLabBatch(kv::fb::Database &db, bool labBatchMode, QWidge
     btnLaborBatchDel->setObjectName(QStringLiteral("btnLaborBatchDel"));
     btnEnde = btnAbbrechen;
     btnEnde->setText(QStringLiteral("Ende"));
-    AddHeader(top);
-    AddHeader(tcAuswFilter);
     AddButtonLeft(btnLaborBatchDel);
     AddButton(btnAnzeigen);
     resize(1000, 560);
@@ -160,23 +140,7 @@ TfmAuswLabBatch::TfmAuswLabBatch(kv::fb::Database &db, bool labBatchMode, QWidge
     connect(btnAnzeigen, &QPushButton::clicked, this, kvui::Slot([this] { AuswLaborbatch(true); }));
     connect(btnLaborBatchDel, &QPushButton::clicked, this, kvui::Slot([this] { LaborBatchDel(); }));
     connect(this, &TkvSelectList::currentRowChanged, this, [this] { UpdateActions(); });
-    connect(tcAuswFilter, &QTabBar::currentChanged, this, kvui::Slot([this](int tab) { ApplyTab(tab); }));
-    connect(cbSortierung, &QComboBox::currentIndexChanged, this, kvui::Slot([this](int i) {
-                if (!initialising_)
-                    ApplySort(i);
-            }));
-    connect(cbEinstAnzeige, &QComboBox::currentIndexChanged, this, kvui::Slot([this](int) {
-                if (initialising_)
-                    return;
-                ApplyDisplayBands();
-                Reload(true);
-            }));
     UpdateActions();
-}
-
-TfmAuswLabBatch::~TfmAuswLabBatch()
-{
-    savePosition();
 }
 
 void TfmAuswLabBatch::SetArt(int art)
@@ -184,7 +148,7 @@ void TfmAuswLabBatch::SetArt(int art)
     if (art == art_)
         return;
     art_ = art;
-    restored_ = hvs_tools::RestoreFormPosition(this, QStringLiteral("TfmAuswLabBatch_%1").arg(art));
+    KeepPlace(QStringLiteral("TfmAuswLabBatch_%1").arg(art));
     cbEinstAnzeige->setVisible(art == 1);
     lEinstAnzeige->setVisible(art == 1);
     btnLaborBatchDel->setVisible(art < 2 || art > 4);
@@ -195,15 +159,9 @@ void TfmAuswLabBatch::SetArt(int art)
 
 void TfmAuswLabBatch::Init(int art, int value)
 {
-    initialising_ = true;
-    auto done = qScopeGuard([this] { initialising_ = false; });
     SetArt(art);
-    ThvsIniFile &ini = Hvs_ini::IniFile();
-    cbSortierung->setCurrentIndex(qBound(0, ini.ReadInteger(kAuswLabBatchSection, QStringLiteral("Sortierung"), 1), int(SortLabels.size()) - 1));
     pAnzeigeLaborwerte->setVisible(art == 1);
-    cbEinstAnzeige->setCurrentIndex(
-        art == 1 ? qBound(0, ini.ReadInteger(kAuswLabBatchSection, QStringLiteral("Anzeige"), 0), int(ViewLabels.size()) - 1) : 0);
-    ApplyDisplayBands();
+    RestoreChoices();
     datum_ = QDate();
     tour_ = 0;
     if (art == 4)
@@ -262,71 +220,43 @@ std::unique_ptr<TDataSet> TfmAuswLabBatch::CreateQuery()
     q->SetDatabase(&Db());
     q->SetTransaction(&Tr);
     q->AfterOpen = [this](TDataSet &) { setupFields(); };
-    q->OnFilterRecord = [this](TDataSet &ds, bool &accept) {
-        const int lab = IntOf(ds, "PROBEN_LAB"), ohne = IntOf(ds, "OHNE_TW_PROBE");
-        const bool hasAArt = !NullOf(ds, "AART");
-        const qint64 aart = hasAArt ? ds.FieldByName(QStringLiteral("AART"))->AsLargeInt() : 0;
-        switch (tcAuswFilter->currentIndex()) {
-        case 1:
-            accept = hasAArt && kvConstPWert::MaskContains(aart, {1});
-            break;
-        case 2:
-            accept = hasAArt && kvConstPWert::MaskContains(aart, {7, 6});
-            break;
-        case 3:
-            accept = lab != ohne;
-            break;
-        case 4:
-            accept = lab == ohne;
-            break;
-        default:
-            accept = true;
-        }
-    };
     query_ = q.get();
     applySql();
     return q;
 }
 
+bool TfmAuswLabBatch::AcceptRow(int tab, TDataSet &ds)
+{
+    const int lab = IntOf(ds, "PROBEN_LAB"), ohne = IntOf(ds, "OHNE_TW_PROBE");
+    const bool hasAArt = !NullOf(ds, "AART");
+    const qint64 aart = hasAArt ? ds.FieldByName(QStringLiteral("AART"))->AsLargeInt() : 0;
+    switch (tab) {
+    case 1:
+        return hasAArt && kvConstPWert::MaskContains(aart, {1});
+    case 2:
+        return hasAArt && kvConstPWert::MaskContains(aart, {7, 6});
+    case 3:
+        return lab != ohne;
+    case 4:
+        return lab == ohne;
+    default:
+        return true;
+    }
+}
+
 void TfmAuswLabBatch::setupFields()
 {
     ThvsFIBQuery &q = *query_;
+    kvTouren::SetListTexts(q, QStringLiteral("STATUS"));
     if (TField *f = q.FindField(QStringLiteral("BATCH_LABOR")))
         f->OnGetText = [&q](TField &s, QString &text, bool) {
             text = NullOf(q, "BATCHLAB_HAUPT") ? s.AsString() : QStringLiteral("+ %1").arg(s.AsString());
         };
-    if (TField *f = q.FindField(QStringLiteral("MOLKEREI_NR")))
-        f->OnGetText = [](TField &s, QString &text, bool) { text = s.IsNull() ? QString() : kvTools::NummerText(s.AsInteger(), 0); };
     if (TField *f = q.FindField(QStringLiteral("OHNE_TW_PROBE")))
         f->OnGetText = [&q](TField &s, QString &text, bool) {
             const int lab = IntOf(q, "PROBEN_LAB");
             // samples without any value count twice among those without tour sample
             text = s.IsNull() || s.AsInteger() >= lab ? QString() : QString::number(lab - s.AsInteger());
-        };
-    if (TField *f = q.FindField(QStringLiteral("PROBEN_TW_AWERTE")))
-        f->OnGetText = [](TField &s, QString &text, bool) {
-            text = !s.IsNull() && s.AsInteger() >= 1 ? QString::number(s.AsInteger()) : QString();
-        };
-    if (TField *f = q.FindField(QStringLiteral("VPDATUM")))
-        f->OnGetText = [&q](TField &s, QString &text, bool) {
-            text.clear();
-            if (s.IsNull())
-                return;
-            const QDate first = s.AsDate(), last = DateOf(q, "BPDATUM");
-            if (last.isValid() && first != last)
-                text = QStringLiteral("%1 - %2").arg(first.toString(QStringLiteral("dd.MM")), last.toString(QStringLiteral("dd.MM.yy")));
-            else
-                text = first.toString(QStringLiteral("dd.MM.yy"));
-        };
-    if (TField *f = q.FindField(QStringLiteral("AART")))
-        f->OnGetText = [](TField &s, QString &text, bool) { text = s.IsNull() ? QString() : kvConstPWert::MaskText(s.AsLargeInt()); };
-    if (TField *f = q.FindField(QStringLiteral("BATCHLAB_AS")))
-        f->OnGetText = [](TField &s, QString &text, bool) {
-            text = kvTouren::StatusText(kvTouren::LabBatchStatusTexts(), s.IsNull() ? -1 : s.AsInteger());
-        };
-    if (TField *f = q.FindField(QStringLiteral("STATUS")))
-        f->OnGetText = [&q](TField &, QString &text, bool) {
-            text = kvTouren::StatusText(kvTouren::TourStatusTexts(), kvTouren::TourStatusImage(q));
         };
     if (TField *f = q.FindField(QStringLiteral("BATCH_PDATUM")))
         f->OnGetText = [&q](TField &, QString &text, bool) {
@@ -339,11 +269,7 @@ void TfmAuswLabBatch::setupFields()
 
 void TfmAuswLabBatch::Loaded()
 {
-    // a stored place of this kind wins over the place over the main window
-    if (restored_)
-        THvsForm::Loaded();
-    else
-        TfmLeer::Loaded();
+    TkvSelectList::Loaded();
     if (!loaded_)
         Reload(false, 0);
 }
@@ -355,26 +281,19 @@ int TfmAuswLabBatch::currentBatch() const
 
 void TfmAuswLabBatch::Reload(bool keepBatch, int rowIndex)
 {
-    if (initialising_)
-        return;
     const int batch = keepBatch ? currentBatch() : 0;
     Grid->BeginUpdate();
-    // on every path: the view, order and filter of the window, the groups, the row
+    // on every path: the row, the groups
     auto end = qScopeGuard([&] {
         Grid->EndUpdate();
-        // the list base restores its stored column layout on the first load
-        ApplyDisplayBands();
         if (query_ && query_->Active()) {
-            ApplySort(cbSortierung->currentIndex());
-            query_->SetFiltered(tcAuswFilter->currentIndex() > 0);
             if (keepBatch && batch > 0)
                 query_->Locate(QStringLiteral("BATCHLAB"), batch);
             else if (!keepBatch && !query_->IsEmpty())
                 query_->SetRecNo(rowIndex < 1 ? 1 : qMin(rowIndex, query_->RecordCount()));
         }
-        NumberGroups();
+        RowsChanged();
         Grid->setFocus();
-        UpdateActions();
     });
     loaded_ = true;
     hvs_dbtools::RunWithWaitForm([this] {
@@ -384,87 +303,23 @@ void TfmAuswLabBatch::Reload(bool keepBatch, int rowIndex)
     });
 }
 
-void TfmAuswLabBatch::NumberGroups()
+void TfmAuswLabBatch::RowsChanged()
 {
-    batchlabW_.clear();
-    twagenW_.clear();
-    if (!query_ || !query_->Active())
-        return;
-    const int n = query_->RecordCount();
-    batchlabW_.reserve(n);
-    twagenW_.reserve(n);
-    int lab = 0, tw = 0;
-    qint64 lastLab = -1, lastTw = -1;
-    for (int i = 0; i < n; ++i) {
-        TDataSet::TRecordScope scope(*query_, i);
-        const qint64 l = IntOf(*query_, "BATCHLAB"), t = IntOf(*query_, "TWAGEN");
-        if (l != lastLab) {
-            ++lab;
-            lastLab = l;
-        }
-        if (t != lastTw) {
-            ++tw;
-            lastTw = t;
-        }
-        batchlabW_.append(lab);
-        twagenW_.append(tw);
-    }
-    Grid->View()->viewport()->update();
-    Grid->FixedView()->viewport()->update();
-}
-
-void TfmAuswLabBatch::ApplySort(int index)
-{
-    static const char *const keys[] = {"", "TYP;UDATUM;BATCH_LABOR", "TYP;BATCH_LABOR;UDATUM"};
-    if (index < 0 || index >= int(std::size(keys)))
-        index = 0;
-    if (cbSortierung->currentIndex() != index) {
-        const QSignalBlocker block(cbSortierung);
-        cbSortierung->setCurrentIndex(index);
-    }
-    if (!query_ || !query_->Active())
-        return;
-    auto renumber = qScopeGuard([this] { NumberGroups(); });
-    Grid->BeginUpdate();
-    auto end = qScopeGuard([this] { Grid->EndUpdate(); });
-    query_->SetSortedField(QString());
-    query_->SetSortedField(QString::fromLatin1(keys[index]));
-}
-
-void TfmAuswLabBatch::ApplyDisplayBands()
-{
-    const bool details = cbEinstAnzeige->currentIndex() > 0;
-    QList<kvui::TkvGridBand> bands = Grid->Bands();
-    bands[kAuswLabBatchLaborBand].Fixed = details;
-    bands[kAuswLabBatchTankwagenBand].Visible = details;
-    Grid->SetBands(bands);
-    // the detail columns follow the choice, whatever column layout the list base restored
-    const QList<kvui::TkvColumn> cols = Grid->Model()->Columns();
-    for (int c = 0; c < cols.size(); ++c)
-        if (cols[c].Band == kAuswLabBatchTankwagenBand || cols[c].FieldName == QLatin1String("BATCH_PDATUM"))
-            Grid->SetColumnVisible(c, details);
-}
-
-void TfmAuswLabBatch::ApplyTab(int tab)
-{
-    if (tcAuswFilter->currentIndex() != tab) {
-        tcAuswFilter->setCurrentIndex(tab);
-        return;
-    }
-    if (query_ && query_->Active()) {
-        query_->SetFiltered(false);
-        query_->SetFiltered(tab > 0);
-    }
-    NumberGroups();
+    batchlabW_ = query_ ? kvui::RunNumbers(*query_, QStringLiteral("BATCHLAB"), 1) : QVector<int>();
+    twagenW_ = query_ ? kvui::RunNumbers(*query_, QStringLiteral("TWAGEN"), 1) : QVector<int>();
+    Grid->RepaintCells();
     UpdateActions();
+}
+
+void TfmAuswLabBatch::ViewChanged()
+{
+    if (loaded_)
+        Reload(true);
 }
 
 void TfmAuswLabBatch::SelectRow(int row)
 {
-    QItemSelectionModel *sm = Grid->View()->selectionModel();
-    sm->clearSelection();
-    sm->select(Grid->IndexOf(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    query_->SetRecNo(row + 1);
+    Grid->SelectRows({row});
     UpdateActions();
 }
 
@@ -482,9 +337,7 @@ void TfmAuswLabBatch::UpdateActions()
     const bool hasBatch = currentBatch() > 0;
     btnOK->setEnabled(hasBatch);
     btnAnzeigen->setEnabled(hasBatch);
-    const bool selected = !Grid->View()->selectionModel()->selectedRows().isEmpty() ||
-                          !Grid->FixedView()->selectionModel()->selectedRows().isEmpty();
-    btnLaborBatchDel->setEnabled(selected && Deletable());
+    btnLaborBatchDel->setEnabled(!Grid->SelectedRows().isEmpty() && Deletable());
 }
 
 int TfmAuswLabBatch::EditorMode() const
@@ -506,7 +359,6 @@ void TfmAuswLabBatch::AuswLaborbatch(bool anzeigen)
     const int batch = currentBatch();
     if (batch <= 0)
         return;
-    chosen_ = batch;
     bool editable = false;
     {
         kv::fb::Transaction t(db_);
@@ -556,17 +408,6 @@ void TfmAuswLabBatch::LaborBatchDel()
     Reload(false, index);
 }
 
-void TfmAuswLabBatch::savePosition()
-{
-    if (art_ < 0)
-        return;
-    ThvsIniFile &ini = Hvs_ini::IniFile();
-    ini.WriteInteger(kAuswLabBatchSection, QStringLiteral("Sortierung"), cbSortierung->currentIndex());
-    if (art_ == 1)
-        ini.WriteInteger(kAuswLabBatchSection, QStringLiteral("Anzeige"), cbEinstAnzeige->currentIndex());
-    hvs_tools::SaveFormPosition(this, QStringLiteral("TfmAuswLabBatch_%1").arg(art_));
-}
-
 namespace fm_AuswLabBatch {
 
 QString NotEditableText(const QString &batchName)
@@ -578,12 +419,7 @@ int Execute(int art, int value)
 {
     if (!dmDB)
         return 0;
-    int chosen = 0;
-    hvs_tools::ShowModalAndFree<TfmAuswLabBatch>(
-        [&](TfmAuswLabBatch &f) { f.Init(art, value); },
-        hvs_tools::AfterShow([&](TfmAuswLabBatch &f, int result) { chosen = result == mrOk ? f.ChosenId() : 0; }), dmDB->db,
-        !dmDB->TourModus);
-    return chosen;
+    return TkvSelectList::ChooseWith<TfmAuswLabBatch>([&](TfmAuswLabBatch &f) { f.Init(art, value); }, dmDB->db, !dmDB->TourModus);
 }
 
 } // namespace fm_AuswLabBatch

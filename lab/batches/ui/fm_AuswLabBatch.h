@@ -12,39 +12,29 @@
 #include <QVector>
 
 class QComboBox;
-class QLabel;
-class QTabBar;
 class QWidget;
 
 class TfmAuswLabBatch : public TkvSelectListOf<ThvsFIBQuery> {
     Q_OBJECT
 public:
     static const kvui::TkvFieldTable Fields;
-    static const QStringList SortLabels;   // cbSortierung
-    static const QStringList ViewLabels;   // cbEinstAnzeige
-    static const QStringList TabLabels;    // tcAuswFilter
+    static const TkvSelectChoices Choices;
     static const QStringList QuickLabels;  // cbSchnellansicht
 
     // labBatchMode: the laboratory works by laboratory file (laboratory option PROBENEDIT_TYP 1).
     TfmAuswLabBatch(kv::fb::Database &db, bool labBatchMode, QWidget *owner = nullptr);
-    ~TfmAuswLabBatch() override;
 
     // Kind 4: `value` a day number (0 none); other kinds: a tour id (kind 3 limits by its last
     // sampling day).
     void Init(int art, int value);
     void SetArt(int art);
     int Art() const { return art_; }
-    int ChosenId() const { return chosen_; }
 
     // The select of the kind and its bound values (kind 3 reads the tour's last sampling time).
     QString SelectSql() const;
     // Reopens the list; keeping the current file, or focusing the row index (1-based; below 1
     // the first row, beyond the end the last one).
     void Reload(bool keepBatch, int rowIndex = 0);
-    void ApplySort(int index);
-    void ApplyDisplayBands();
-    void ApplyTab(int tab);
-    void NumberGroups();
     void UpdateActions();
 
     // Actions; each shows its own messages.
@@ -62,10 +52,6 @@ public:
     void SelectRow(int row);
     ThvsFIBQuery &qLabBatch() const { return *query_; }
 
-    QTabBar *tcAuswFilter = nullptr;
-    QComboBox *cbSortierung = nullptr;
-    QComboBox *cbEinstAnzeige = nullptr;
-    QLabel *lEinstAnzeige = nullptr;
     QWidget *pAnzeigeLaborwerte = nullptr;
     QComboBox *cbSchnellansicht = nullptr;
     QPushButton *btnAnzeigen = nullptr, *btnLaborBatchDel = nullptr, *btnEnde = nullptr;
@@ -74,11 +60,13 @@ protected:
     std::unique_ptr<TDataSet> CreateQuery() override;
     void Accept() override { AuswLaborbatch(false); }
     void Loaded() override;
+    bool AcceptRow(int tab, TDataSet &row) override;
+    void RowsChanged() override;
+    void ViewChanged() override;
 
 private:
     void applySql();
     void setupFields();
-    void savePosition();
     int currentBatch() const;
 
     kv::fb::Database &db_;
@@ -87,10 +75,7 @@ private:
     int art_ = -1;
     QDate datum_;
     int tour_ = 0;
-    int chosen_ = 0;
-    bool initialising_ = false;
     bool loaded_ = false;
-    bool restored_ = false;
     QVector<int> batchlabW_, twagenW_;
 };
 

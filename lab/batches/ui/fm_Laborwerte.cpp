@@ -232,6 +232,11 @@ void TfmLaborwerte::PrepareFields()
         const TField *nr = Rows().FindField(QStringLiteral("LIEFERANT"));
         text = f.IsNull() || !nr || nr->AsInteger() <= 0 ? QString() : QString::number(nr->AsInteger());
     };
+    // marks and reasons show their keys, as the mark dialog names them
+    sbLabBatch.SetDatabase(&Db(), &Tr());
+    sbLabBatch.SetDataSet(&Rows());
+    AddKeyTexts(sbLabBatch);
+    sbLabBatch.AssignFields(&Rows());
 }
 
 dm_Probe::TRowRules TfmLaborwerte::RowRules() const

@@ -3,6 +3,7 @@
 // grid edited in memory, the batch head, and the actions on the whole batch (save, finish, close,
 // delete, examination date) and on selected samples (marks, inhibitor, separating from or
 // joining with tour samples, the sample editor). Mode 1 only shows the batch.
+#include "database/product/kvStdSearch.h"
 #include "lab/batches/kvLaborwerte.h"
 #include "lab/samples/ui/fm_SampleGrid.h"
 
@@ -60,6 +61,8 @@ public:
     QAction *acBGR_setzen, *acTWTour_Add, *acTWTour_AuswProbe, *acTWTour_Del, *acZusatzanzeige, *acDruck, *acDruckSelect,
         *acDruckVorlage, *acDruckAuswahl, *acDruckNeu;
     QMenu *mAuswListe = nullptr;
+    // the texts of the grid's marks, reasons and inhibitor results (after the datasets: they go first)
+    TkvSearchBox sbLabBatch;
 
 protected:
     void BindRows(ThvsFIBQuery &q, bool shape) const override;

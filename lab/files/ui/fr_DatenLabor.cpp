@@ -2,7 +2,6 @@
 
 #include "database/product/kvAnalysisTypes.h"
 #include "database/product/kvTools.h"
-#include "foundation/Hvs_ini.h"
 #include "lab/files/dm_Labordaten.h"
 #include "platform/ui/kv_barprogress.h"
 #include "platform/ui/kv_boundary.h"
@@ -16,13 +15,8 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-namespace {
-const QString kSection = QStringLiteral("Einlesen Labordaten");
-const QString kAlle = QStringLiteral("alle Dateien");
-} // namespace
-
 TfrDatenLabor::TfrDatenLabor(kv::fb::Database &db, int job, const QString &archiveRoot, QWidget *owner)
-    : TkvDatenWizard(db, job, archiveRoot, owner)
+    : TkvDatenWizard(db, job, archiveRoot, QStringLiteral("Einlesen Labordaten"), owner)
 {
     setObjectName(QStringLiteral("frDatenLabor"));
     wpVerz = new ThvsWizardPage;
@@ -67,18 +61,6 @@ TfrDatenLabor::TfrDatenLabor(kv::fb::Database &db, int job, const QString &archi
     };
     lFehler->setText(QStringLiteral("folgende Dateien wurden nicht übernommen"));
     SetFirstPage(wpVerz);
-}
-
-TfrDatenLabor::~TfrDatenLabor()
-{
-    kvTools::Settings().WriteBool(kSection, kAlle, cbAlleDateien->isChecked());
-}
-
-void TfrDatenLabor::DoInit()
-{
-    TkvDatenWizard::DoInit();
-    lDateiname->clear();
-    cbAlleDateien->setChecked(kvTools::Settings().ReadBool(kSection, kAlle, true));
 }
 
 void TfrDatenLabor::ImportFiles()

@@ -9,14 +9,12 @@ class TfrDatenLabor : public TkvDatenWizard {
     Q_OBJECT
 public:
     TfrDatenLabor(kv::fb::Database &db, int job, const QString &archiveRoot, QWidget *owner = nullptr);
-    ~TfrDatenLabor() override;
 
     ThvsWizardPage *wpVerz;
     QGroupBox *gbLabordaten;
     QList<QCheckBox *> Arten; // one per row of kvAnalysisTypes, in its order
     QCheckBox *cbAlleLabordaten;
 
-    void DoInit() override;
     int RequestedTypes() const { return requested_; }
 
 protected:

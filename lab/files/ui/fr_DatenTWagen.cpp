@@ -20,13 +20,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 
-namespace {
-const QString kTwSection = QStringLiteral("Einlesen Tankwagendatei");
-const QString kTwAlle = QStringLiteral("alle Dateien");
-} // namespace
-
 TfrDatenTWagen::TfrDatenTWagen(kv::fb::Database &db, int job, const QString &archiveRoot, QWidget *owner)
-    : TkvDatenWizard(db, job, archiveRoot, owner)
+    : TkvDatenWizard(db, job, archiveRoot, QStringLiteral("Einlesen Tankwagendatei"), owner)
 {
     setObjectName(QStringLiteral("frDatenTWagen"));
     wpVerzTWagen = new ThvsWizardPage;
@@ -75,17 +70,10 @@ TfrDatenTWagen::TfrDatenTWagen(kv::fb::Database &db, int job, const QString &arc
     SetFirstPage(wpVerzTWagen);
 }
 
-TfrDatenTWagen::~TfrDatenTWagen()
-{
-    kvTools::Settings().WriteBool(kTwSection, kTwAlle, cbAlleDateien->isChecked());
-}
-
 void TfrDatenTWagen::DoInit()
 {
     TkvDatenWizard::DoInit();
     cbTWagen->setFolder(kvTools::GetVerzeichnis(0, 0));
-    lDateiname->clear();
-    cbAlleDateien->setChecked(kvTools::Settings().ReadBool(kTwSection, kTwAlle, true));
     const bool perDairy = kvTools::Settings().ReadBool(QStringLiteral("Verzeichnis"), QStringLiteral("TWagen Molk"), false);
     edMolkerei->setEnabled(perDairy);
     lMolkerei->setEnabled(perDairy);

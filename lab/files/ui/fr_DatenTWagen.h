@@ -12,7 +12,6 @@ class TfrDatenTWagen : public TkvDatenWizard {
     Q_OBJECT
 public:
     TfrDatenTWagen(kv::fb::Database &db, int job, const QString &archiveRoot, QWidget *owner = nullptr);
-    ~TfrDatenTWagen() override;
 
     ThvsWizardPage *wpVerzTWagen;
     QLabel *lMolkerei;

@@ -1,5 +1,7 @@
 #include "lab/files/ui/kvDatenWizard.h"
 
+#include "database/product/kvTools.h"
+#include "foundation/Hvs_ini.h"
 #include "foundation/ui/HvsForm.h"
 #include "platform/ui/kv_barprogress.h"
 #include "platform/ui/kv_boundary.h"
@@ -10,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -19,24 +20,19 @@
 namespace {
 
 constexpr int kKindRole = Qt::UserRole + 1;
+const QString kAlle = QStringLiteral("alle Dateien");
 
 class TDatenPages : public ThvsWizard {
 public:
     using ThvsWizard::ThvsWizard;
-    // Once an import is kept on close: "&Ende" ends the window with OK.
-    std::function<bool()> EndsWithOk;
+    // The frame's end of the window.
+    std::function<void()> Ends;
+    void Close() { ThvsWizard::DoCancel(); }
 
 protected:
     // the import's end moves on from the page being set up: the buttons are those of its new page
     void DoChangePage() override { UpdateButtons(); }
-    void DoCancel() override
-    {
-        auto *form = qobject_cast<THvsForm *>(window());
-        if (form && EndsWithOk && EndsWithOk())
-            form->SetModalResult(mrOk);
-        else
-            ThvsWizard::DoCancel();
-    }
+    void DoCancel() override { Ends(); }
 };
 
 } // namespace
@@ -46,12 +42,13 @@ const kvui::TkvFieldTable TkvDatenWizard::Fields = {
     {.FieldName = "MELDUNG", .Caption = "Meldung", .DataType = ftString, .Size = 255, .Width = 320},
 };
 
-TkvDatenWizard::TkvDatenWizard(kv::fb::Database &db, int job, const QString &archiveRoot, QWidget *owner)
-    : TkvImportFrame(db, Fields, owner), db_(db), job_(job), archiveRoot_(archiveRoot)
+TkvDatenWizard::TkvDatenWizard(kv::fb::Database &db, int job, const QString &archiveRoot, const QString &section,
+                               QWidget *owner)
+    : TkvImportFrame(db, Fields, owner), db_(db), job_(job), archiveRoot_(archiveRoot), section_(section)
 {
     // the import frame's single file gives way to the wizard
     auto *pages = new TDatenPages(this);
-    pages->EndsWithOk = [this] { return commitOnClose_ && imported_; };
+    pages->Ends = [this] { End(); };
     Wizard = pages;
     Wizard->setObjectName(QStringLiteral("wz"));
     SetContentArea(Wizard);
@@ -119,39 +116,26 @@ TkvDatenWizard::TkvDatenWizard(kv::fb::Database &db, int job, const QString &arc
     resize(560, 400);
 }
 
-TkvDatenWizard::~TkvDatenWizard() = default;
+TkvDatenWizard::~TkvDatenWizard()
+{
+    if (!section_.isEmpty())
+        kvTools::Settings().WriteBool(section_, kAlle, cbAlleDateien->isChecked());
+}
+
+void TkvDatenWizard::DoInit()
+{
+    TkvImportFrame::DoInit();
+    lDateiname->clear();
+    cbAlleDateien->setChecked(section_.isEmpty() || kvTools::Settings().ReadBool(section_, kAlle, true));
+}
 
 void TkvDatenWizard::SetFirstPage(ThvsWizardPage *page)
 {
-    firstPage_ = page;
-    for (ThvsWizardPage *p : {page, wpAuswDateien, wpUebernahme, wpFehler, wpDruck})
-        if (p)
-            p->SetWizard(Wizard);
+    for (ThvsWizardPage *p : {page, wpAuswDateien, wpUebernahme, wpFehler})
+        p->SetWizard(Wizard);
     wpFehler->SetRuntimeVisible(false);
     // an import that keeps the window open ends on its result page
     wpFehler->SetFollowsRun(true);
-    if (wpDruck)
-        wpDruck->SetRuntimeVisible(false);
-}
-
-void TkvDatenWizard::UseErrorLines()
-{
-    mFehler = new QPlainTextEdit(wpFehler);
-    mFehler->setObjectName(QStringLiteral("mFehler"));
-    mFehler->setReadOnly(true);
-    wpFehler->layout()->replaceWidget(Grid, mFehler);
-    Grid->hide();
-}
-
-void TkvDatenWizard::SetPrintPage(ThvsWizardPage *page)
-{
-    wpDruck = page;
-    wpDruck->SetEnableBack(false);
-}
-
-void TkvDatenWizard::SetCommitOnClose()
-{
-    commitOnClose_ = true;
 }
 
 void TkvDatenWizard::FillFiles(const QStringList &folders)
@@ -190,12 +174,6 @@ void TkvDatenWizard::AddError(const QString &file, const QString &message)
     Rows.Post();
 }
 
-void TkvDatenWizard::AddErrorLines(const QStringList &lines)
-{
-    for (const QString &line : lines)
-        mFehler->appendPlainText(line);
-}
-
 void TkvDatenWizard::StartFile(int index, const QString &name)
 {
     lDateiname->setText(name);
@@ -206,65 +184,27 @@ void TkvDatenWizard::StartFile(int index, const QString &name)
 void TkvDatenWizard::RunImport()
 {
     Rows.EmptyTable();
-    if (mFehler)
-        mFehler->clear();
-    if (wpDruck)
-        wpDruck->SetRuntimeVisible(false);
-    if (!commitOnClose_) {
-        auto finish = qScopeGuard([this] { Finish(); });
-        ImportFiles();
-        return;
-    }
-    // "Abbrechen" stops the import: each run's progress holds its click back for the work
-    Wizard->BtnCancel()->Button()->setEnabled(true);
-    progress_ = std::make_unique<kvui::TkvBarProgress>(pbDaten, nullptr, Wizard->BtnCancel()->Button());
-    if (!kvui::Guarded([this] { ImportFiles(); })) {
-        // nothing of a failed or cancelled import stays: the choice begins again
-        TkvImportFrame::DoCancel();
-        Wizard->ShowPage(firstPage_);
-        return;
-    }
-    imported_ = true;
-    Finish();
+    auto end = qScopeGuard([this] {
+        if (Rows.RecordCount() > 0)
+            ShowResult(wpFehler);
+        else
+            CloseParent(mrOk);
+    });
+    ImportFiles();
 }
 
-bool TkvDatenWizard::hasErrors() const
+void TkvDatenWizard::ShowResult(ThvsWizardPage *page)
 {
-    return Rows.RecordCount() > 0 || (mFehler && !mFehler->document()->isEmpty());
-}
-
-void TkvDatenWizard::Finish()
-{
-    const bool errors = hasErrors(), print = wpDruck && wpDruck->RuntimeVisible();
-    if (!errors && !print && !commitOnClose_) {
-        CloseParent(mrOk);
-        return;
-    }
     if (Rows.RecordCount() > 0)
         Rows.First();
     Wizard->BtnCancel()->SetCaption(QStringLiteral("&Ende"));
-    if (errors) {
-        wpFehler->SetRuntimeVisible(true);
-        Wizard->SetActivePage(wpFehler);
-    } else if (print) {
-        Wizard->SetActivePage(wpDruck);
+    if (page) {
+        page->SetRuntimeVisible(true);
+        Wizard->SetActivePage(page);
     }
 }
 
-void TkvDatenWizard::DoOk()
+void TkvDatenWizard::End()
 {
-    // with commit on close nothing is kept before an import ran
-    if (commitOnClose_ && !imported_)
-        TkvImportFrame::DoCancel();
-    else
-        TkvImportFrame::DoOk();
-}
-
-void TkvDatenWizard::DoCancel()
-{
-    // an import that ran is kept however the window closes
-    if (commitOnClose_ && imported_)
-        DoOk();
-    else
-        TkvImportFrame::DoCancel();
+    static_cast<TDatenPages *>(Wizard)->Close();
 }

@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -36,7 +37,7 @@ const kvui::TkvFieldTable TfrZuAnalyseImport::AuswahlFields = {
 };
 
 TfrZuAnalyseImport::TfrZuAnalyseImport(kv::fb::Database &db, int job, bool autoAnalyzer, QWidget *owner)
-    : TkvDatenWizard(db, job, QString(), owner), autoAnalyzer_(autoAnalyzer)
+    : TkvDatenWizard(db, job, QString(), QString(), owner), autoAnalyzer_(autoAnalyzer)
 {
     setObjectName(QStringLiteral("frZuAnalyseImport"));
     wpAuswahl = new ThvsWizardPage;
@@ -72,10 +73,17 @@ TfrZuAnalyseImport::TfrZuAnalyseImport(kv::fb::Database &db, int job, bool autoA
     wpAuswahl->OnChanging = [this](QObject *, bool &) { wpAuswahlChanging(); };
     lAuswDateien->setText(QStringLiteral("Dateien wählen"));
     lFehler->setText(QStringLiteral("folgende Datei konnten nicht vollständig übernommen werden"));
-    UseErrorLines();
+    // the lines not taken over, with their reasons, in place of the grid of files
+    mFehler = new QPlainTextEdit(wpFehler);
+    mFehler->setObjectName(QStringLiteral("mFehler"));
+    mFehler->setReadOnly(true);
+    wpFehler->layout()->replaceWidget(Grid, mFehler);
+    Grid->hide();
     buildPrintPage();
-    SetCommitOnClose();
     SetFirstPage(wpAuswahl);
+    // after the errors, once an import stored values to print
+    wpDruck->SetWizard(Wizard);
+    wpDruck->SetRuntimeVisible(false);
     storedPdf_ = im::LoadLstArt(Tr);
     cbPDF_Datei->setChecked(storedPdf_);
     UpdatePrintActions();
@@ -85,8 +93,9 @@ TfrZuAnalyseImport::~TfrZuAnalyseImport() = default;
 
 void TfrZuAnalyseImport::buildPrintPage()
 {
-    auto *page = new ThvsWizardPage;
+    auto *page = wpDruck = new ThvsWizardPage;
     page->setObjectName(QStringLiteral("wpImpProtokoll"));
+    page->SetEnableBack(false);
     auto *group = new QGroupBox(QStringLiteral(" Protokoll drucken "), page);
     cbDruckHarnstoff = new QCheckBox(im::KindCaption(im::kHarnstoff), group);
     cbDruckClost = new QCheckBox(im::KindCaption(im::kClostridien), group);
@@ -124,7 +133,6 @@ void TfrZuAnalyseImport::buildPrintPage()
     out->addWidget(btnDruck);
     l->addLayout(out);
     l->addStretch(1);
-    SetPrintPage(page);
 }
 
 void TfrZuAnalyseImport::UpdatePrintActions()
@@ -216,9 +224,7 @@ void TfrZuAnalyseImport::DruckExecute()
 void TfrZuAnalyseImport::DoInit()
 {
     TkvDatenWizard::DoInit();
-    lDateiname->clear();
     mFehler->clear();
-    cbAlleDateien->setChecked(true);
     AuswahlRows.Editor(QStringLiteral("HARNSTOFF"))->setEnabled(autoAnalyzer_);
     memAuswahl.Edit();
     memAuswahl.FieldByName(QStringLiteral("VERZEICHNIS"))->SetAsString(kvTools::GetVerzeichnis(1, 19));
@@ -269,7 +275,8 @@ void TfrZuAnalyseImport::ImportFiles()
         Work->Import(c.Folder, {{c.Name, c.Kind}}, progress_.get(), index);
     }
     kvui::ShowBar(pbAlle, index);
-    AddErrorLines(Work->Fehler);
+    for (const QString &line : Work->Fehler)
+        mFehler->appendPlainText(line);
     cbDruckHarnstoff->setEnabled(Work->PrintMask & (1 << im::kHarnstoff));
     cbDruckClost->setEnabled(Work->PrintMask & (1 << im::kClostridien));
     cbDruckHarnstoff->setChecked(cbDruckHarnstoff->isEnabled());
@@ -278,11 +285,52 @@ void TfrZuAnalyseImport::ImportFiles()
     wpDruck->SetRuntimeVisible(Work->PrintMask != 0);
 }
 
+void TfrZuAnalyseImport::RunImport()
+{
+    mFehler->clear();
+    wpDruck->SetRuntimeVisible(false);
+    // "Abbrechen" stops the import: each run's progress holds its click back for the work
+    Wizard->BtnCancel()->Button()->setEnabled(true);
+    progress_ = std::make_unique<kvui::TkvBarProgress>(pbDaten, nullptr, Wizard->BtnCancel()->Button());
+    if (!kvui::Guarded([this] { ImportFiles(); })) {
+        // nothing of a failed or stopped import stays: the choice begins again
+        TkvImportFrame::DoCancel();
+        Wizard->ShowPage(wpAuswahl);
+        return;
+    }
+    imported_ = true;
+    ShowResult(!mFehler->document()->isEmpty() ? wpFehler : wpDruck->RuntimeVisible() ? wpDruck : nullptr);
+}
+
+void TfrZuAnalyseImport::End()
+{
+    // "&Ende" after an import that is kept ends with OK
+    auto *form = qobject_cast<THvsForm *>(window());
+    if (form && imported_)
+        form->SetModalResult(mrOk);
+    else
+        TkvDatenWizard::End();
+}
+
 void TfrZuAnalyseImport::DoOk()
 {
-    if (Imported() && cbPDF_Datei->isChecked() != storedPdf_)
+    // nothing is kept before an import ran
+    if (!imported_) {
+        TkvImportFrame::DoCancel();
+        return;
+    }
+    if (cbPDF_Datei->isChecked() != storedPdf_)
         im::SaveLstArt(Tr, cbPDF_Datei->isChecked(), job_);
-    TkvDatenWizard::DoOk();
+    TkvImportFrame::DoOk();
+}
+
+void TfrZuAnalyseImport::DoCancel()
+{
+    // an import that ran is kept however the window closes
+    if (imported_)
+        DoOk();
+    else
+        TkvImportFrame::DoCancel();
 }
 
 // ---------------------------------------------------------------------------------------------

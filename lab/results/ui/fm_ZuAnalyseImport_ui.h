@@ -1,7 +1,10 @@
 #pragma once
 // "Import Zusatzanalysedatei" on the shared import wizard: choose folder and kinds, then the
-// files, import them into the window's transaction, show the files not taken over completely, and
-// print the protocols. The values become permanent when the window closes after an import.
+// files, import them into the window's transaction, show the lines not taken over, and print the
+// protocols. The values become permanent when the window closes after an import, however it
+// closes ("&Ende" ends it with OK); "Abbrechen" stops the import while it runs, and a failed or
+// stopped import leaves nothing and begins again at the first page. After an import the window
+// stays open for its pages, also when there is nothing to show.
 #include "foundation/ui/fm_Leer.h"
 #include "lab/files/ui/kvDatenWizard.h"
 #include "lab/results/fm_ZuAnalyseImport.h"
@@ -11,6 +14,7 @@
 #include <memory>
 
 class QAction;
+class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 
@@ -24,8 +28,13 @@ public:
     ~TfrZuAnalyseImport() override;
     void DoInit() override;
     void DoOk() override;
+    void DoCancel() override;
 
     ThvsWizardPage *wpAuswahl;
+    // The error page's lines of text, in place of the grid of files.
+    QPlainTextEdit *mFehler;
+    // After the errors, shown when the import stored values to print; no way back from it.
+    ThvsWizardPage *wpDruck;
     TMemData memAuswahl;
     TDataSource dsAuswahl{&memAuswahl};
     kvui::TkvEditorRows AuswahlRows;
@@ -45,6 +54,8 @@ public:
 
 protected:
     void ImportFiles() override;
+    void RunImport() override;
+    void End() override;
 
 private:
     void buildPrintPage();
@@ -55,6 +66,7 @@ private:
 
     bool autoAnalyzer_;
     bool storedPdf_ = false;
+    bool imported_ = false; // an import ran through and is kept
 };
 
 // The window of the main menu around the wizard; its parts keep the window's names.

@@ -4,6 +4,7 @@
 #include "database/dm/ui/dm_DB_ui.h"
 #include "database/product/kvConstPWert.h"
 #include "database/product/kvConstSchluessel.h"
+#include "database/product/kvStdSearch.h"
 #include "database/product/kvTools.h"
 #include "foundation/Hvs_ini.h"
 #include "foundation/hvs_dbtools_wait.h"
@@ -647,6 +648,19 @@ void TkvSampleGridForm::AddAction(QAction *&a, const QString &text, const QStrin
     actions_->Add(a, std::move(enabled));
 }
 
+void TkvSampleGridForm::AddKeyTexts(TkvSearchBox &sb) const
+{
+    for (int i = 0; i < rows_.FieldCount(); ++i) {
+        const QString n = rows_.Fields(i)->FieldName();
+        const int gruppe = n == QLatin1String("HEMM") || n == QLatin1String("VHEMM") ? 11
+                           : n.endsWith(QLatin1String("_BKZ"))                          ? 1
+                           : n.endsWith(QLatin1String("_BGR"))                          ? 2
+                                                                                        : 0;
+        if (gruppe > 0)
+            static_cast<TkvsSchluessel *>(sb.AddItem(n, QStringLiteral("TkvsSchluessel")).Properties())->SetGruppe(gruppe);
+    }
+}
+
 void TkvSampleGridForm::AddToolActions(const QList<QAction *> &actions)
 {
     toolBar_->addActions(actions);
@@ -1097,6 +1111,12 @@ bool TkvSampleGridForm::CommitAndClose(const std::function<void()> &write)
         SetModalResult(mrOk);
     }
     return ok;
+}
+
+void TkvSampleGridForm::DoAfterCreate()
+{
+    // the rows are what the user works on: keys go to the grid, not to the header's first field
+    grid_->setFocus();
 }
 
 void TkvSampleGridForm::changeEvent(QEvent *e)

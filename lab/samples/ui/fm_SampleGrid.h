@@ -37,6 +37,7 @@ class QToolBar;
 class QToolButton;
 class TdmProbe;
 class TfmProbeBearb;
+class TkvSearchBox;
 class TcxListenContainer;
 namespace kvui {
 class TkvActionList;
@@ -233,6 +234,8 @@ protected:
                    std::function<void()> run);
     // Adds actions to the tool bar; the inhibitor's button opens its menu at once.
     void AddToolActions(const QList<QAction *> &actions);
+    // Adds to sb (over the rows) the key texts of the marks, reasons and inhibitor results.
+    void AddKeyTexts(TkvSearchBox &sb) const;
     // Hides and disables the actions of the edit mode (kvTag 1); for the information modes.
     void ShowOnly(const QString &title);
     // Reads the header row by the statement's columns (bound with :ID = Id()); beforePost completes it.
@@ -268,6 +271,7 @@ protected:
     bool MarkRows(int mark, const QList<int> &rows, const QString &focused);
     bool Markable() const;
 
+    void DoAfterCreate() override;
     void DoCloseQuery(bool &canClose) override;
     void changeEvent(QEvent *e) override;
 

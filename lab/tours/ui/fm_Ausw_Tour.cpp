@@ -17,20 +17,15 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTabBar>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <iterator>
 
 namespace {
-
-const QString kSection = QStringLiteral("Auswahl Tour");
 
 using kvdata::DateOf;
 using kvdata::IntOf;
@@ -63,18 +58,21 @@ const kvui::TkvFieldTable TfmAusw_Tour::Fields = {
     {.FieldName = "OHNE_TW_PROBE", .Caption = "m. Tour", .Width = 55, .Band = 9},
 };
 
-const QStringList TfmAusw_Tour::SortLabels = {QStringLiteral("Sortieren nach ..."), QStringLiteral("P-Datum"),
-                                              QStringLiteral("Molk., P-Datum"),     QStringLiteral("Molk., Tour"),
-                                              QStringLiteral("Tour"),               QStringLiteral("Tankwagen Batchname"),
-                                              QStringLiteral("Labor Batchname")};
-const QStringList TfmAusw_Tour::ViewLabels = {QStringLiteral("Tankwagendateien"), QStringLiteral("Tankwagendateien mit Labordetails"),
-                                              QStringLiteral("Tankwagen- und Labordateien")};
-const QStringList TfmAusw_Tour::TabLabels = {QStringLiteral("Alle"),
-                                             QStringLiteral("Inh."),
-                                             QStringLiteral("Keime"),
-                                             QStringLiteral("ohne Laborwerte"),
-                                             QStringLiteral("ohne Tankwagendatei"),
-                                             QStringLiteral("ohne Molkerei-Nr.")};
+const TkvSelectChoices TfmAusw_Tour::Choices = {
+    .Tabs = {QStringLiteral("Alle"), QStringLiteral("Inh."), QStringLiteral("Keime"), QStringLiteral("ohne Laborwerte"),
+             QStringLiteral("ohne Tankwagendatei"), QStringLiteral("ohne Molkerei-Nr.")},
+    .SortLabels = {QStringLiteral("Sortieren nach ..."), QStringLiteral("P-Datum"), QStringLiteral("Molk., P-Datum"),
+                   QStringLiteral("Molk., Tour"), QStringLiteral("Tour"), QStringLiteral("Tankwagen Batchname"),
+                   QStringLiteral("Labor Batchname")},
+    .SortKeys = {QString(), QStringLiteral("TYP;VPDATUM"), QStringLiteral("TYP;MOLKEREI_NR;VPDATUM"),
+                 QStringLiteral("TYP;MOLKEREI_NR;TOUR_NR"), QStringLiteral("TYP;TOUR_NR;VPDATUM"), QStringLiteral("BATCH_TW;VPDATUM"),
+                 QStringLiteral("BATCH_LABOR;BATCH_TW")},
+    .ViewLabels = {QStringLiteral("Tankwagendateien"), QStringLiteral("Tankwagendateien mit Labordetails"),
+                   QStringLiteral("Tankwagen- und Labordateien")},
+    .PinnedBand = 0,
+    .DetailBand = kLaborBand,
+    .Section = QStringLiteral("Auswahl Tour"),
+};
 
 TfmAusw_Tour::TfmAusw_Tour(QWidget *owner, kv::fb::Database &db, int job, bool labBatchMode)
     : TkvSelectListOf(db, std::make_unique<ThvsFIBQuery>(), Fields, QStringLiteral("TOUR"), owner), qTWagen(OwnQuery()),
@@ -83,24 +81,10 @@ TfmAusw_Tour::TfmAusw_Tour(QWidget *owner, kv::fb::Database &db, int job, bool l
     setObjectName(QStringLiteral("fmAusw_Tour"));
     setWindowTitle(QStringLiteral("Tour auswählen"));
     qTWagen.AfterOpen = [this](TDataSet &) { setupFields(); };
-    qTWagen.OnFilterRecord = [this](TDataSet &ds, bool &accept) {
-        kvTouren::TTourRow row;
-        row.TWagen = IntOf(ds, "TWAGEN");
-        row.Molkerei = IntOf(ds, "MOLKEREI");
-        row.BatchTW = ds.FieldByName(QStringLiteral("BATCH_TW"))->AsString();
-        row.TourNr = IntOf(ds, "TOUR_NR");
-        row.TourAArt = IntOf(ds, "TOUR_AART");
-        row.AArt = IntOf(ds, "AART");
-        row.VPDatum = DateOf(ds, "VPDATUM");
-        row.BPDatum = DateOf(ds, "BPDATUM");
-        accept = kvTouren::RowAccepted(tcAuswTourFilter->currentIndex(), filter_, row);
-    };
 
     // tool row: tabs, filter, sort and view choice
-    tcAuswTourFilter = new QTabBar(this);
-    tcAuswTourFilter->setObjectName(QStringLiteral("tcAuswTourFilter"));
-    for (const QString &t : TabLabels)
-        tcAuswTourFilter->addTab(t);
+    SetChoices(Choices);
+    Tabs->setObjectName(QStringLiteral("tcAuswTourFilter"));
     btnFilter = new QToolButton(this);
     btnFilter->setObjectName(QStringLiteral("btnFilter"));
     btnFilter->setText(QStringLiteral("Filter"));
@@ -109,20 +93,7 @@ TfmAusw_Tour::TfmAusw_Tour(QWidget *owner, kv::fb::Database &db, int job, bool l
     acFilterTour_setzen = pmFilter->addAction(QStringLiteral("Auswahl Filter"));
     acFilterTour_loeschen = pmFilter->addAction(QStringLiteral("Filter löschen"));
     btnFilter->setMenu(pmFilter);
-    cbSortierung = new QComboBox(this);
-    cbSortierung->setObjectName(QStringLiteral("cbSortierung"));
-    cbSortierung->addItems(SortLabels);
-    lEinstAnzeige = new QLabel(QStringLiteral("Anzeige"), this);
-    cbEinstAnzeige = new QComboBox(this);
-    cbEinstAnzeige->setObjectName(QStringLiteral("cbEinstAnzeige"));
-    cbEinstAnzeige->addItems(ViewLabels);
-    lEinstAnzeige->setBuddy(cbEinstAnzeige);
-    auto *top = new QHBoxLayout;
-    top->addStretch();
-    top->addWidget(btnFilter);
-    top->addWidget(cbSortierung);
-    top->addWidget(lEinstAnzeige);
-    top->addWidget(cbEinstAnzeige);
+    AddTool(btnFilter);
 
     vTWagen->setObjectName(QStringLiteral("vTWagen"));
     // one band per tanker column (the first one fixed beside the laboratory band), one over the
@@ -141,10 +112,7 @@ TfmAusw_Tour::TfmAusw_Tour(QWidget *owner, kv::fb::Database &db, int job, bool l
     vTWagen->SetColumns(kvui::GridColumns(Fields));
     vTWagen->AddMergedCells(kTourMerged, QStringLiteral("TWAGEN"));
     vTWagen->AddMergedCells(kLabMerged, QStringLiteral("BATCHLAB"));
-    for (QTableView *v : {vTWagen->View(), vTWagen->FixedView()}) {
-        v->setSelectionBehavior(QAbstractItemView::SelectRows);
-        v->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    }
+    vTWagen->SetMultiSelect();
     // the merged cells of one file alternate with those of the next
     const QColor even = dm_DB_ui::GridColor(QStringLiteral("syContentEven"), Qt::white),
                  odd = dm_DB_ui::GridColor(QStringLiteral("syContentOdd"), QColor(217, 234, 247));
@@ -158,7 +126,6 @@ TfmAusw_Tour::TfmAusw_Tour(QWidget *owner, kv::fb::Database &db, int job, bool l
             style.Background = group % 2 == 1 ? even : odd;
     });
 
-    btnOK->setObjectName(QStringLiteral("btnOK"));
     btnTour_zeigen = new QPushButton(QStringLiteral("Anzeigen"), this);
     btnTour_zeigen->setObjectName(QStringLiteral("btnTour_zeigen"));
     btnTourDel = new QPushButton(QStringLiteral("Tour löschen"), this);
@@ -167,9 +134,6 @@ TfmAusw_Tour::TfmAusw_Tour(QWidget *owner, kv::fb::Database &db, int job, bool l
     btnTWDel->setObjectName(QStringLiteral("btnTWDel"));
     btnTWDel->setToolTip(QStringLiteral("Tankwagendatei löschen"));
     btnAbbrechen->setText(QStringLiteral("Ende"));
-    btnAbbrechen->setObjectName(QStringLiteral("btnAbbrechen"));
-    AddHeader(top);
-    AddHeader(tcAuswTourFilter);
     AddButtonLeft(btnTourDel);
     AddButtonLeft(btnTWDel);
     AddButton(btnTour_zeigen);
@@ -179,15 +143,6 @@ TfmAusw_Tour::TfmAusw_Tour(QWidget *owner, kv::fb::Database &db, int job, bool l
     connect(btnTourDel, &QPushButton::clicked, this, kvui::Slot([this] { TourDel(); }));
     connect(btnTWDel, &QPushButton::clicked, this, kvui::Slot([this] { TWDel(); }));
     connect(this, &TkvSelectList::currentRowChanged, this, [this] { UpdateActions(); });
-    connect(tcAuswTourFilter, &QTabBar::currentChanged, this, kvui::Slot([this](int tab) { ApplyTab(tab); }));
-    connect(cbSortierung, &QComboBox::currentIndexChanged, this, kvui::Slot([this](int i) {
-                if (!initialising_)
-                    ApplySort(i);
-            }));
-    connect(cbEinstAnzeige, &QComboBox::currentIndexChanged, this, kvui::Slot([this](int i) {
-                if (!initialising_)
-                    ApplyView(i);
-            }));
     connect(acFilterTour_setzen, &QAction::triggered, this, kvui::Slot([this] {
                 kvTouren::TRecTourfilter f = filter_;
                 if (fm_AuswTour_Filter::Execute(db_, f))
@@ -197,18 +152,11 @@ TfmAusw_Tour::TfmAusw_Tour(QWidget *owner, kv::fb::Database &db, int job, bool l
     UpdateActions();
 }
 
-TfmAusw_Tour::~TfmAusw_Tour()
-{
-    savePosition();
-}
-
 void TfmAusw_Tour::Init(int art, int value)
 {
-    initialising_ = true;
-    auto done = qScopeGuard([this] { initialising_ = false; });
     if (art != art_) {
         art_ = art;
-        restored_ = hvs_tools::RestoreFormPosition(this, QStringLiteral("%1_%2").arg(kSection).arg(art));
+        KeepPlace(QStringLiteral("%1_%2").arg(Choices.Section).arg(art));
         const bool pick = art == 3 || art == 4;
         btnTour_zeigen->setVisible(pick);
         const bool mayDelete = art < 2 || art > 4;
@@ -218,13 +166,7 @@ void TfmAusw_Tour::Init(int art, int value)
         lEinstAnzeige->setVisible(art == 1);
         btnAbbrechen->setText(pick ? QStringLiteral("Abbrechen") : QStringLiteral("Ende"));
     }
-    ThvsIniFile &ini = Hvs_ini::IniFile();
-    cbSortierung->setCurrentIndex(qBound(0, ini.ReadInteger(kSection, QStringLiteral("Sortierung"), 0), int(SortLabels.size()) - 1));
-    cbEinstAnzeige->setCurrentIndex(art == 1 ? qBound(0, ini.ReadInteger(kSection, QStringLiteral("Anzeige"), 0), int(ViewLabels.size()) - 1) : 0);
-    done.dismiss();
-    initialising_ = false;
-    ApplyView(cbEinstAnzeige->currentIndex());
-    ApplySort(cbSortierung->currentIndex());
+    RestoreChoices();
     if (art == 3 || art == 4) {
         datum_ = value > 0 ? kv::TDateTime(value).date() : QDate();
         preselect_ = 0;
@@ -251,39 +193,28 @@ QString TfmAusw_Tour::selectSql() const
 void TfmAusw_Tour::setupFields()
 {
     kvui::ApplyToFields(Fields, qTWagen);
-    if (TField *f = qTWagen.FindField(QStringLiteral("MOLKEREI_NR")))
-        f->OnGetText = [](TField &s, QString &text, bool) { text = s.IsNull() ? QString() : kvTools::NummerText(s.AsInteger(), 0); };
-    if (TField *f = qTWagen.FindField(QStringLiteral("VPDATUM")))
-        f->OnGetText = [this](TField &s, QString &text, bool) {
-            text.clear();
-            if (s.IsNull())
-                return;
-            const QDate first = s.AsDate(), last = DateOf(qTWagen, "BPDATUM");
-            if (!last.isValid() || first == last)
-                text = first.toString(QStringLiteral("dd.MM.yy"));
-            else
-                text = QStringLiteral("%1 - %2").arg(first.toString(QStringLiteral("dd.MM")), last.toString(QStringLiteral("dd.MM.yy")));
-        };
+    kvTouren::SetListTexts(qTWagen, QStringLiteral("TOUR_S"));
     if (TField *f = qTWagen.FindField(QStringLiteral("OHNE_TW_PROBE")))
         f->OnGetText = [this](TField &s, QString &text, bool) {
             text = s.IsNull() ? QString() : QString::number(IntOf(qTWagen, "PROBEN_LAB") - s.AsInteger());
         };
-    if (TField *f = qTWagen.FindField(QStringLiteral("PROBEN_TW_AWERTE")))
-        f->OnGetText = [](TField &s, QString &text, bool) {
-            text = !s.IsNull() && s.AsInteger() >= 1 ? QString::number(s.AsInteger()) : QString();
-        };
-    for (const char *n : {"TOUR_AART", "AART"})
-        if (TField *f = qTWagen.FindField(QString::fromLatin1(n)))
-            f->OnGetText = [](TField &s, QString &text, bool) { text = s.IsNull() ? QString() : kvConstPWert::MaskText(s.AsLargeInt()); };
-    if (TField *f = qTWagen.FindField(QStringLiteral("TOUR_S")))
-        f->OnGetText = [this](TField &, QString &text, bool) {
-            text = kvTouren::StatusText(kvTouren::TourStatusTexts(), kvTouren::TourStatusImage(qTWagen));
-        };
-    if (TField *f = qTWagen.FindField(QStringLiteral("BATCHLAB_AS")))
-        f->OnGetText = [](TField &s, QString &text, bool) {
-            text = kvTouren::StatusText(kvTouren::LabBatchStatusTexts(), s.IsNull() ? -1 : s.AsInteger());
-        };
 }
+
+bool TfmAusw_Tour::AcceptRow(int tab, TDataSet &ds)
+{
+    kvTouren::TTourRow row;
+    row.TWagen = IntOf(ds, "TWAGEN");
+    row.Molkerei = IntOf(ds, "MOLKEREI");
+    row.BatchTW = ds.FieldByName(QStringLiteral("BATCH_TW"))->AsString();
+    row.TourNr = IntOf(ds, "TOUR_NR");
+    row.TourAArt = IntOf(ds, "TOUR_AART");
+    row.AArt = IntOf(ds, "AART");
+    row.VPDatum = DateOf(ds, "VPDATUM");
+    row.BPDatum = DateOf(ds, "BPDATUM");
+    return kvTouren::RowAccepted(tab, filter_, row);
+}
+
+bool TfmAusw_Tour::Filtering() const { return TkvSelectList::Filtering() || filter_.Aktiv; }
 
 int TfmAusw_Tour::StatusImage() const
 {
@@ -292,11 +223,7 @@ int TfmAusw_Tour::StatusImage() const
 
 void TfmAusw_Tour::Loaded()
 {
-    // a stored place of this kind wins over the place over the main window
-    if (restored_)
-        THvsForm::Loaded();
-    else
-        TfmLeer::Loaded();
+    TkvSelectList::Loaded();
     if (!loaded_) {
         loaded_ = true;
         Reload(false, 0);
@@ -318,13 +245,11 @@ void TfmAusw_Tour::Reload(bool keepTour, int rowIndex)
                 qTWagen.Params().ParamByName(QStringLiteral("DATUM")).Value = datum_;
             Refresh();
         });
-        // the list base restores its stored column layout on the first load
-        applyBands();
         if (keepTour && tour > 0)
             qTWagen.Locate(QStringLiteral("TOUR"), tour);
     }
     loaded_ = true;
-    renumber();
+    RowsChanged();
     if (!keepTour && !qTWagen.IsEmpty()) {
         const int n = qTWagen.RecordCount();
         qTWagen.SetRecNo(rowIndex < 1 ? 1 : qMin(rowIndex, n));
@@ -333,122 +258,33 @@ void TfmAusw_Tour::Reload(bool keepTour, int rowIndex)
     UpdateActions();
 }
 
-void TfmAusw_Tour::renumber()
+void TfmAusw_Tour::RowsChanged()
 {
-    twagenW_.clear();
-    batchlabW_.clear();
-    if (!qTWagen.Active())
-        return;
-    const int n = qTWagen.RecordCount();
-    twagenW_.reserve(n);
-    batchlabW_.reserve(n);
-    int tw = 0, lab = 0;
-    qint64 prevTw = -1, prevLab = -1;
-    for (int i = 0; i < n; ++i) {
-        TDataSet::TRecordScope scope(qTWagen, i);
-        const qint64 t = IntOf(qTWagen, "TWAGEN"), l = IntOf(qTWagen, "BATCHLAB");
-        if (i > 0 && t != prevTw)
-            ++tw;
-        if (i > 0 && l != prevLab)
-            ++lab;
-        prevTw = t;
-        prevLab = l;
-        twagenW_.append(tw);
-        batchlabW_.append(lab);
-    }
-    vTWagen->View()->viewport()->update();
-    vTWagen->FixedView()->viewport()->update();
+    twagenW_ = kvui::RunNumbers(qTWagen, QStringLiteral("TWAGEN"));
+    batchlabW_ = kvui::RunNumbers(qTWagen, QStringLiteral("BATCHLAB"));
+    vTWagen->RepaintCells();
+    UpdateActions();
 }
 
-void TfmAusw_Tour::ApplySort(int index)
+void TfmAusw_Tour::ViewChanged()
 {
-    static const char *const keys[] = {"", "TYP;VPDATUM", "TYP;MOLKEREI_NR;VPDATUM", "TYP;MOLKEREI_NR;TOUR_NR",
-                                       "TYP;TOUR_NR;VPDATUM", "BATCH_TW;VPDATUM", "BATCH_LABOR;BATCH_TW"};
-    if (index < 0 || index >= int(std::size(keys)))
-        index = 0;
-    if (cbSortierung->currentIndex() != index) {
-        const QSignalBlocker block(cbSortierung);
-        cbSortierung->setCurrentIndex(index);
-    }
-    qTWagen.SetSortedField(QString());
-    qTWagen.SetSortedField(QString::fromLatin1(keys[index]));
-    renumber();
-}
-
-void TfmAusw_Tour::ApplyView(int index)
-{
-    if (cbEinstAnzeige->currentIndex() != index) {
-        const QSignalBlocker block(cbEinstAnzeige);
-        cbEinstAnzeige->setCurrentIndex(index);
-    }
-    const bool labor = index > 0;
-    applyBands();
-    if (!labor && tcAuswTourFilter->currentIndex() == 4)
-        tcAuswTourFilter->setCurrentIndex(0); // refilters through the tab change
-    tcAuswTourFilter->setTabVisible(4, labor);
+    // the tab of tanker files without laboratory file only beside the laboratory files
+    if (!DetailsShown() && CurrentTab() == 4)
+        Tabs->setCurrentIndex(0); // filters again through the tab change
+    Tabs->setTabVisible(4, DetailsShown());
     if (loaded_)
         Reload(true);
-}
-
-void TfmAusw_Tour::applyBands()
-{
-    const bool labor = cbEinstAnzeige->currentIndex() > 0;
-    QList<kvui::TkvGridBand> bands = vTWagen->Bands();
-    bands[0].Fixed = labor;
-    bands[kLaborBand].Visible = labor;
-    vTWagen->SetBands(bands);
-    // the laboratory columns follow the choice, whatever column layout the list base restored
-    const QList<kvui::TkvColumn> cols = vTWagen->Model()->Columns();
-    for (int c = 0; c < cols.size(); ++c)
-        if (cols[c].Band == kLaborBand)
-            vTWagen->SetColumnVisible(c, labor);
-}
-
-void TfmAusw_Tour::ApplyTab(int tab)
-{
-    if (tcAuswTourFilter->currentIndex() != tab) {
-        tcAuswTourFilter->setCurrentIndex(tab);
-        return;
-    }
-    refilter();
 }
 
 void TfmAusw_Tour::SetFilter(const kvTouren::TRecTourfilter &filter)
 {
     filter_ = filter;
-    refilter();
-}
-
-void TfmAusw_Tour::refilter()
-{
-    qTWagen.SetFiltered(false);
-    qTWagen.SetFiltered(tcAuswTourFilter->currentIndex() > 0 || filter_.Aktiv);
-    renumber();
-    UpdateActions();
-}
-
-QList<int> TfmAusw_Tour::selectedRows() const
-{
-    QList<int> rows;
-    for (const QModelIndex &i : vTWagen->View()->selectionModel()->selectedRows()) {
-        const int r = vTWagen->GroupModel()->SourceRow(i.row());
-        if (r >= 0 && !rows.contains(r))
-            rows << r;
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    Refilter();
 }
 
 void TfmAusw_Tour::SelectRows(const QList<int> &rows)
 {
-    QItemSelectionModel *sm = vTWagen->View()->selectionModel();
-    sm->clearSelection();
-    for (int r : rows) {
-        const QModelIndex i = vTWagen->IndexOf(r, 0);
-        sm->select(i, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-    if (!rows.isEmpty())
-        qTWagen.SetRecNo(rows.last() + 1);
+    vTWagen->SelectRows(rows);
     UpdateActions();
 }
 
@@ -460,7 +296,7 @@ int TfmAusw_Tour::currentTour() const
 void TfmAusw_Tour::UpdateActions()
 {
     const bool rows = qTWagen.Active() && !qTWagen.IsEmpty();
-    const int selected = rows ? int(selectedRows().size()) : 0;
+    const int selected = rows ? int(vTWagen->SelectedRows().size()) : 0;
     const bool hasTour = rows && !NullOf(qTWagen, "TOUR");
     btnOK->setEnabled(selected == 1 && hasTour);
     btnTour_zeigen->setEnabled(selected == 1 && hasTour);
@@ -495,7 +331,6 @@ void TfmAusw_Tour::AuswTour(bool anzeigen)
         Reload(true);
         return;
     }
-    chosen_ = tour;
     SetModalResult(mrOk);
 }
 
@@ -518,7 +353,7 @@ void TfmAusw_Tour::TourDel()
 {
     if (!btnTourDel->isEnabled())
         return;
-    const QList<int> rows = selectedRows();
+    const QList<int> rows = vTWagen->SelectedRows();
     QList<int> tours;
     for (int r : rows) {
         TDataSet::TRecordScope scope(qTWagen, r);
@@ -544,29 +379,14 @@ void TfmAusw_Tour::TWDel()
     deleteWith([&](kv::fb::Transaction &t) { return kvTouren::DeleteTankerFile(db_, t, twagen); }, index);
 }
 
-void TfmAusw_Tour::savePosition()
-{
-    if (art_ < 0)
-        return;
-    ThvsIniFile &ini = Hvs_ini::IniFile();
-    ini.WriteInteger(kSection, QStringLiteral("Sortierung"), cbSortierung->currentIndex());
-    if (art_ == 1)
-        ini.WriteInteger(kSection, QStringLiteral("Anzeige"), cbEinstAnzeige->currentIndex());
-    hvs_tools::SaveFormPosition(this, QStringLiteral("%1_%2").arg(kSection).arg(art_));
-}
-
 namespace fm_AuswTour {
 
 int Execute(int art, int value)
 {
     if (!dmDB)
         return 0;
-    int chosen = 0;
-    hvs_tools::ShowModalAndFree<TfmAusw_Tour>(
-        [&](TfmAusw_Tour &f) { f.Init(art, value); },
-        hvs_tools::AfterShow([&](TfmAusw_Tour &f, int result) { chosen = result == mrOk ? f.ChosenTour() : 0; }), nullptr, dmDB->db,
-        dmDB->GetAnmeldung(1), !dmDB->TourModus);
-    return chosen;
+    return TkvSelectList::ChooseWith<TfmAusw_Tour>([&](TfmAusw_Tour &f) { f.Init(art, value); }, nullptr, dmDB->db,
+                                                   dmDB->GetAnmeldung(1), !dmDB->TourModus);
 }
 
 } // namespace fm_AuswTour

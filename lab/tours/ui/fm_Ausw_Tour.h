@@ -10,38 +10,27 @@
 
 #include <QVector>
 
-class QComboBox;
-class QLabel;
 class QMenu;
 class QPushButton;
-class QTabBar;
 class QToolButton;
 
 class TfmAusw_Tour : public TkvSelectListOf<ThvsFIBQuery> {
     Q_OBJECT
 public:
     static const kvui::TkvFieldTable Fields;
-    static const QStringList SortLabels;   // entries of cbSortierung
-    static const QStringList ViewLabels;   // entries of cbEinstAnzeige
-    static const QStringList TabLabels;    // tabs of tcAuswTourFilter
+    static const TkvSelectChoices Choices;
 
     // labBatchMode: the laboratory works by laboratory file (laboratory option PROBENEDIT_TYP 1).
     TfmAusw_Tour(QWidget *owner, kv::fb::Database &db, int job, bool labBatchMode = false);
-    ~TfmAusw_Tour() override;
 
     // Kind 1 main window, 3 and 4 pick a tour sampled up to the date `value` (a day number,
     // 0 none; kind 4 only tours with samples still lacking values); else `value` is a tour to
     // preselect.
     void Init(int art, int value);
     int Art() const { return art_; }
-    // The tour chosen by OK (kinds 3 and 4).
-    int ChosenTour() const { return chosen_; }
 
     // Reopens the list; keeping the current tour, or focusing the row index.
     void Reload(bool keepTour, int rowIndex = 0);
-    void ApplySort(int index);
-    void ApplyView(int index);
-    void ApplyTab(int tab);
     void SetFilter(const kvTouren::TRecTourfilter &filter);
     const kvTouren::TRecTourfilter &Filter() const { return filter_; }
 
@@ -64,10 +53,6 @@ public:
     ThvsFIBQuery &qTWagen;
     TDataSource &dsTWagen = Source;
     kvui::TkvGrid *vTWagen = Grid;
-    QTabBar *tcAuswTourFilter = nullptr;
-    QComboBox *cbSortierung = nullptr;
-    QComboBox *cbEinstAnzeige = nullptr;
-    QLabel *lEinstAnzeige = nullptr;
     QPushButton *btnTour_zeigen = nullptr, *btnTourDel = nullptr, *btnTWDel = nullptr;
     QToolButton *btnFilter = nullptr;
     QMenu *pmFilter = nullptr;
@@ -76,17 +61,16 @@ public:
 protected:
     void Accept() override { AuswTour(false); }
     void Loaded() override;
+    bool AcceptRow(int tab, TDataSet &row) override;
+    bool Filtering() const override;
+    void RowsChanged() override;
+    void ViewChanged() override;
 
 private:
     QString selectSql() const;
-    void applyBands();
     void setupFields();
-    void renumber();
-    void refilter();
-    QList<int> selectedRows() const;
     int currentTour() const;
     void deleteWith(const std::function<int(kv::fb::Transaction &)> &work, int rowIndex);
-    void savePosition();
 
     kv::fb::Database &db_;
     int job_;
@@ -94,10 +78,7 @@ private:
     int art_ = -1;
     QDate datum_;
     int preselect_ = 0;
-    int chosen_ = 0;
-    bool initialising_ = false;
     bool loaded_ = false;
-    bool restored_ = false;
     kvTouren::TRecTourfilter filter_;
     QVector<int> twagenW_, batchlabW_;
 };

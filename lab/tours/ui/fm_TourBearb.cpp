@@ -199,15 +199,7 @@ void TfmTourBearb::PrepareFields()
     sbTour.SetDatabase(&Db(), &Tr());
     sbTour.SetDataSet(&Rows());
     AddAdresse(sbTour, QStringLiteral("LIEF_MOLK"), TKVAdresse::adLieferant);
-    for (int i = 0; i < Rows().FieldCount(); ++i) {
-        const QString n = Rows().Fields(i)->FieldName();
-        const int gruppe = n == QLatin1String("HEMM") || n == QLatin1String("VHEMM") ? 11
-                           : n.endsWith(QLatin1String("_BKZ"))                          ? 1
-                           : n.endsWith(QLatin1String("_BGR"))                          ? 2
-                                                                                        : 0;
-        if (gruppe > 0)
-            static_cast<TkvsSchluessel *>(sbTour.AddItem(n, QStringLiteral("TkvsSchluessel")).Properties())->SetGruppe(gruppe);
-    }
+    AddKeyTexts(sbTour);
     sbTour.AssignFields(&Rows());
 }
 
