@@ -648,6 +648,9 @@ void HttpServer::Impl::acceptAll()
             ++perAddress[key];
         }
         rerank(added);
+        // A request that came with the connection is read now: later accepts of this turn would
+        // otherwise count it as idle and give it up first.
+        service(added, EPOLLIN);
     }
 }
 

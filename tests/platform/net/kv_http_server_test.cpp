@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -581,6 +583,66 @@ TEST(HttpServerTest, AReconnectingFloodPastTheCapLeavesNormalClientsTheirAnswers
         EXPECT_GE(answered, kRequests * 9 / 10) << f.what << " flood: answered " << answered << " of " << kRequests
                                                 << " (the flood reconnected " << flood.reopened() << " times)";
     }
+}
+
+// A client that sent its request while the server was full waits in the listen queue with idle
+// connections behind it; all come in at one turn. The request that has arrived is served, and the
+// idle ones make room for each other, not for it.
+TEST(HttpServerTest, ARequestWaitingBehindAFullServerIsNotGivenUpForIdleConnections)
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool released = false;
+    int waiting = 0;
+    auto handler = [&](const HttpRequest &req, HttpResponse &res) {
+        if (req.path == "/warte") {
+            std::unique_lock l(lock);
+            ++waiting;
+            changed.notify_all();
+            changed.wait(l, [&] { return released; });
+        }
+        echo(req, res);
+    };
+    HttpServerOptions o = localOptions();
+    o.maxConnections = 16; // the least the server takes
+    o.requestTimeoutSeconds = 30;
+    HttpServer server(o, handler);
+    server.start();
+    const QByteArray blocking = "GET /warte HTTP/1.1\r\nConnection: close\r\n\r\n";
+    std::vector<int> busy;
+    for (int i = 0; i < o.maxConnections; ++i) {
+        busy.push_back(openFrom("127.0.0.1", server.port()));
+        ::send(busy.back(), blocking.constData(), size_t(blocking.size()), MSG_NOSIGNAL);
+    }
+    {
+        std::unique_lock l(lock);
+        ASSERT_TRUE(changed.wait_for(l, std::chrono::seconds(10), [&] { return waiting == o.maxConnections; }));
+    }
+    // Every place is at work: what comes now waits in the listen queue, the request first.
+    const int client = openFrom("127.0.0.1", server.port());
+    const QByteArray request = "GET /wartend HTTP/1.1\r\nConnection: close\r\n\r\n";
+    ::send(client, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+    std::vector<int> idle;
+    for (int i = 0; i < 3 * o.maxConnections; ++i)
+        idle.push_back(openFrom("127.0.0.1", server.port()));
+    {
+        std::lock_guard l(lock);
+        released = true;
+    }
+    changed.notify_all();
+    QByteArray answer;
+    char buffer[4096];
+    timeval wait{10, 0};
+    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    for (ssize_t n; (n = ::recv(client, buffer, sizeof buffer, 0)) > 0;)
+        answer.append(buffer, int(n));
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK")) << "the waiting request was dropped: " << answer.toStdString();
+    for (const int fd : busy)
+        ::close(fd);
+    for (const int fd : idle)
+        if (fd >= 0)
+            ::close(fd);
+    ::close(client);
 }
 
 // A served keep-alive connection has had its turn; a new one, even an older one that has not sent
