@@ -1,6 +1,7 @@
 #pragma once
 // A fresh product database per test (embedded, or on the server), a folder for the files, and
 // builders of dairies, suppliers and the lines of tanker and analyser files.
+#include "database/product/kvConstPWert.h"
 #include "database/product_db.h"
 #include "support/kv_test.h"
 
@@ -78,6 +79,24 @@ protected:
     std::unique_ptr<FbDatabase> fb_;
     std::unique_ptr<ProductDb> p_;
 };
+
+// The analyser codes of the sample-value kinds, and a laboratory that takes over fat, protein
+// and cell count, as the laboratory sets them up.
+inline QStringList analyserSetupSql()
+{
+    QStringList sql;
+    for (int k = 1; k <= kvConstPWert::KindCount; ++k)
+        if (kvConstPWert::Kinds[k - 1].Scan > 0 && kvConstPWert::DefaultScanCode(k) > 0)
+            sql << QStringLiteral("update or insert into KV_SCHL_PWERT(ID,NAME,SCAN,SCANCODE,AKTIV,JOB) values(%1,'K%1',1,%2,1,0) matching(ID)")
+                       .arg(k)
+                       .arg(kvConstPWert::DefaultScanCode(k));
+    sql << QStringLiteral("update or insert into KV_PUEBERN(ID,ADRESSE,JOB) values(8001,1,0) matching(ID)");
+    for (int k : {1, 2, 5})
+        sql << QStringLiteral("update or insert into KV_PUEBERN_ART(ID,PUEBERN,ART,AKTIV,JOB) values(%1,8001,%2,1,0) matching(ID)")
+                   .arg(8100 + k)
+                   .arg(k);
+    return sql;
+}
 
 inline QString num(int v, int width)
 {

@@ -77,15 +77,8 @@ protected:
     // The analyser codes of the sample-value kinds, as the laboratory sets them up.
     void configureKinds()
     {
-        for (int k = 1; k <= kvConstPWert::KindCount; ++k)
-            if (kvConstPWert::Kinds[k - 1].Scan > 0 && kvConstPWert::DefaultScanCode(k) > 0)
-                exec(QStringLiteral("update or insert into KV_SCHL_PWERT(ID,NAME,SCAN,SCANCODE,AKTIV,JOB) values(%1,'K%1',1,%2,1,0) matching(ID)")
-                         .arg(k).arg(kvConstPWert::DefaultScanCode(k)));
-        // the laboratory takes over fat, protein and cell count
-        exec(QStringLiteral("update or insert into KV_PUEBERN(ID,ADRESSE,JOB) values(8001,1,0) matching(ID)"));
-        for (int k : {1, 2, 5})
-            exec(QStringLiteral("update or insert into KV_PUEBERN_ART(ID,PUEBERN,ART,AKTIV,JOB) values(%1,8001,%2,1,0) matching(ID)")
-                     .arg(8100 + k).arg(k));
+        for (const QString &sql : kvtest::analyserSetupSql())
+            exec(sql);
     }
     // Imports an analyser file with fat values of the barcodes (8 digits); its laboratory batch.
     int importLab(const QString &name, const QDate &udatum, const QList<QByteArray> &barcodes)

@@ -75,6 +75,18 @@ int openFrom(const char *source, quint16 port)
     return fd;
 }
 
+// What the server sends on fd until it closes (or `seconds` pass without a byte).
+QByteArray readToEnd(int fd, int seconds)
+{
+    QByteArray answer;
+    char buffer[4096];
+    timeval wait{seconds, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        answer.append(buffer, int(n));
+    return answer;
+}
+
 // The server has closed it: readable with nothing (or a reset) to read.
 bool closedByServer(int fd)
 {
@@ -630,12 +642,7 @@ TEST(HttpServerTest, ARequestWaitingBehindAFullServerIsNotGivenUpForIdleConnecti
         released = true;
     }
     changed.notify_all();
-    QByteArray answer;
-    char buffer[4096];
-    timeval wait{10, 0};
-    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    for (ssize_t n; (n = ::recv(client, buffer, sizeof buffer, 0)) > 0;)
-        answer.append(buffer, int(n));
+    const QByteArray answer = readToEnd(client, 10);
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK")) << "the waiting request was dropped: " << answer.toStdString();
     for (const int fd : busy)
         ::close(fd);
@@ -718,12 +725,7 @@ TEST(HttpServerTest, OneAddressHoldsAtMostItsShareOfTheConnections)
     const int fd = openFrom("127.0.0.3", server.port());
     const QByteArray request = "GET /x HTTP/1.1\r\nConnection: close\r\n\r\n";
     ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
-    QByteArray answer;
-    char buffer[4096];
-    timeval wait{5, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
-        answer.append(buffer, int(n));
+    const QByteArray answer = readToEnd(fd, 5);
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK")) << answer.toStdString();
     for (const int f : others)
         ::close(f);
