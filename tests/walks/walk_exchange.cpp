@@ -1,0 +1,434 @@
+// The exchange and letter windows from the main window's menu: the ADIS export of a dairy's month
+// written into the folder typed, the ADIS import of that file for the dairy picked in its search
+// box's drop-down, and the supplier letters of a month created and printed (into a PDF, never on
+// a printer).
+#include "walk_look.h"
+
+#include "database/product/kvTools.h"
+#include "foundation/ui/hvsWizard.h"
+#include "platform/ui/kv_dateedit.h"
+#include "interchange/ui/fm_AdisExport.h"
+#include "interchange/ui/fm_AdisImport.h"
+#include "printing/hvsPrint.h"
+#include "printing/hvsPrintStd.h"
+#include "platform/fb/kv_fb_statement.h"
+#include "platform/ui/kv_grid.h"
+#include "printing/lists/dm_Liste.h"
+#include "printing/modules/ui/fm_Briefe_erstellen.h"
+#include "shell/ui/fm_main.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFile>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace walk;
+
+// named: the walks are compiled as one unit, beside other walks' helpers of the same names
+namespace exchange_walk {
+
+class ExchangeWalk : public WalkTest {
+protected:
+    void SetUp() override
+    {
+        WalkTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        ASSERT_TRUE(dir_.isValid());
+    }
+    void TearDown() override
+    {
+        dm_Liste::Hooks() = {};
+        WalkTest::TearDown();
+    }
+    // Dairy 12 "Meierei Nord" with supplier 345 and its March 2017 result; dairy 4701 beside it.
+    void dairies()
+    {
+        exec(QStringLiteral("update KV_LABOR set NUMMER=815 where ID=1"));
+        exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,NAME1,ORT,JOB) values(7012,'Molkerei 12','Meierei Nord','Husum',0)"));
+        exec(QStringLiteral("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) values(7012,12,1,'2010-01-01',0)"));
+        exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,NAME1,JOB) values(8345,'Hof Janssen','Hof Janssen',0)"));
+        exec(QStringLiteral("insert into KV_LIEFERANT(ID,MOLKEREI,ANMELDUNG,JOB) values(8345,7012,'2010-01-01',0)"));
+        exec(QStringLiteral("insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) values(9345,7012,8345,345,'2010-01-01',1,0)"));
+        exec(QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) values(601,9345,'2017-03-05 06:00',1,0,1000,0)"));
+        exec(QStringLiteral("insert into KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,UDATUM,JOB) values(601,601,1,4.05,0,0,'2017-03-06',0)"));
+        exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,NAME1,JOB) values(7001,'Molkerei 4701','Meierei Süd',0)"));
+        exec(QStringLiteral("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) values(7001,4701,1,'2010-01-01',0)"));
+        for (const char *gen : {"KV_UERGEBNIS", "KV_UERG_AWERTE"})
+            exec(QStringLiteral("alter sequence %1 restart with 1000").arg(QLatin1String(gen)));
+    }
+    // The program's main window, logged in; the walk opens its windows from its menu.
+    TfmMain *mainWindow()
+    {
+        main_ = std::make_unique<TfmMain>();
+        main_->OnAfterCreate = nullptr;
+        main_->show();
+        return main_.get();
+    }
+    // Runs the script with the main window open and closes it afterwards as the walk's own.
+    void RunFromMain(const std::function<void(Walker &, TfmMain *)> &script)
+    {
+        TfmMain *m = mainWindow();
+        Run([&](Walker &w) {
+            // after the login an empty municipality directory asks for its import: not now
+            w.Post([m] { m->AfterLogin(); });
+            if (w.WaitForWindow<QWidget>(QStringLiteral("Gemeindeverzeichnis importieren"), 3000)) {
+                w.Settle(100);
+                w.Escape();
+            }
+            ASSERT_TRUE(w.WaitUntil([m] { return QApplication::activeWindow() == m && !QApplication::activeModalWidget(); }, 3000))
+                << "the main window waits for the menu";
+            script(w, m);
+            w.Gui([m] { m->hide(); });
+        });
+        main_.reset();
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<TfmMain> main_;
+};
+
+// ---- what the walks look at, on the window thread ------------------------------------------
+
+// The title of the main window's menu bar with the caption.
+QRect menuTitle(TfmMain *m, const QString &caption)
+{
+    for (QAction *a : m->mmMain->actions())
+        if (plain(a->text()) == caption && a->isVisible() && a->isEnabled())
+            return GlobalRect(m->mmMain, m->mmMain->actionGeometry(a));
+    return {};
+}
+
+// Opens the menu bar's title and clicks down its entries, as a person follows a menu path.
+void chooseMenu(Walker &w, TfmMain *m, const QString &title, const QStringList &entries)
+{
+    ASSERT_TRUE(w.Click([m, title] { return menuTitle(m, title); })) << "the menu " << title.toStdString();
+    for (const QString &e : entries) {
+        ASSERT_TRUE(w.WaitUntil([e] { return !MenuEntryRect(e).isEmpty(); }, 2000)) << "the entry " << e.toStdString();
+        ASSERT_TRUE(w.Click([e] { return MenuEntryRect(e); })) << e.toStdString();
+    }
+}
+
+// The open drop-down list of a search box: a pop-up window with a table.
+QTableView *dropDown()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowType() == Qt::Popup)
+            for (QTableView *v : w->findChildren<QTableView *>())
+                if (v->isVisible())
+                    return v;
+    return nullptr;
+}
+
+// The row of the drop-down whose cells show the text.
+QRect dropDownRow(const QString &text)
+{
+    QTableView *v = dropDown();
+    if (!v)
+        return {};
+    for (int r = 0; r < v->model()->rowCount(); ++r)
+        for (int c = 0; c < v->model()->columnCount(); ++c)
+            if (!v->isColumnHidden(c) && v->model()->index(r, c).data().toString().trimmed() == text) {
+                const QRect cell = v->visualRect(v->model()->index(r, c)).intersected(v->viewport()->rect());
+                return cell.isEmpty() ? QRect() : GlobalRect(v->viewport(), cell);
+            }
+    return {};
+}
+
+QMessageBox *shownBox()
+{
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    return box && box->isVisible() ? box : nullptr;
+}
+
+// The text of the message box once one shows ("" when none comes).
+QString boxText(Walker &w, int timeoutMs = 5000)
+{
+    w.WaitUntil([] { return shownBox() != nullptr; }, timeoutMs);
+    return w.Gui([] { return shownBox() ? shownBox()->text() : QString(); });
+}
+
+// The caption of the button with the cursor.
+QString focusedButton()
+{
+    auto *b = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+    return b ? plain(b->text()) : QStringLiteral("<%1>").arg(FocusCaption());
+}
+
+// The widget's rectangle when it is shown.
+QRect shownRect(QWidget *w) { return w && w->isVisible() ? ScreenRect(w) : QRect(); }
+
+// Replaces the text of the box the cursor is in, as a person selects it all and types anew.
+void retype(Walker &w, const QString &text)
+{
+    w.Key(Qt::Key_A, Qt::ControlModifier);
+    w.Type(text);
+}
+
+QString pdfText(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), file, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+}
+
+// "Datei" > "Export" > "ADIS-Datei": monthly data clicked, Return on; the dairy typed and picked
+// from the drop-down by a double click, the month and the file typed, "Export": the file lies in
+// the folder typed and holds the supplier's result; the folder is remembered.
+TEST_P(ExchangeWalk, TheAdisExportWritesTheDairysMonthIntoTheFolderTyped)
+{
+    dairies();
+    const QString folder = QDir(dir_.path()).filePath(QStringLiteral("adis"));
+    QDir().mkpath(folder);
+    const QString file = QDir(folder).filePath(QStringLiteral("Guete0012_201703.ads"));
+    RunFromMain([&](Walker &w, TfmMain *m) {
+        chooseMenu(w, m, QStringLiteral("Datei"), {QStringLiteral("Export"), QStringLiteral("ADIS-Datei")});
+        const QPointer<TfmAdisExport> f = w.WaitForWindow<TfmAdisExport>();
+        ASSERT_FALSE(f.isNull()) << "the export opens";
+        w.Settle(100);
+        w.Shot(QStringLiteral("adis_export_start"));
+        EXPECT_TRUE(w.Gui([f] { return FrameInsideScreen(f); }));
+
+        ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Monatsdaten  (884411 + 884412)")); }));
+        EXPECT_EQ(w.Gui([f] { return f->rgWas->checkedId(); }), 2);
+        // Return leads from the last choice to "Weiter >", the next Return presses it
+        w.Return();
+        EXPECT_EQ(w.Gui([] { return focusedButton(); }), QStringLiteral("Weiter >"));
+        w.Return();
+        ASSERT_TRUE(w.WaitUntil([f] { return f->Wizard->ActivePage() == f->wpParameter; }, 2000))
+            << "Return goes on to the parameters";
+        w.Settle(100);
+        w.Shot(QStringLiteral("adis_export_parameter"));
+
+        // the dairy: its name typed finds both, the drop-down's row of 12 taken by a double click
+        if (w.Gui([f] { return QApplication::focusWidget() != f->edAdresse; }))
+            ASSERT_TRUE(w.Click([f] { return shownRect(f->edAdresse); }));
+        EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Molkerei"));
+        w.Type(QStringLiteral("Molkerei"));
+        w.Return();
+        ASSERT_TRUE(w.WaitUntil([] { return !dropDownRow(QStringLiteral("Molkerei 12")).isEmpty(); }, 3000))
+            << "the drop-down lists the dairies";
+        w.Shot(QStringLiteral("adis_export_dropdown"));
+        EXPECT_FALSE(w.Gui([] { return dropDownRow(QStringLiteral("Molkerei 4701")); }).isEmpty());
+        ASSERT_TRUE(w.Click([] { return dropDownRow(QStringLiteral("Molkerei 12")); }, true));
+        ASSERT_TRUE(w.WaitUntil([f] { return f->Auswahl().Adresse == 7012; }, 2000)) << "the dairy picked";
+        EXPECT_TRUE(w.Gui([f] { return f->mAdresse->toPlainText(); }).contains(QStringLiteral("Meierei Nord")));
+
+        // the month typed, the file name follows it
+        ASSERT_TRUE(w.Click([f] { return shownRect(f->edvMonat); }));
+        retype(w, QStringLiteral("0317"));
+        w.Tab();
+        EXPECT_EQ(w.Gui([f] { return f->Auswahl().vDatum; }), QDate(2017, 3, 1));
+        EXPECT_TRUE(w.Gui([f] { return f->edDatei->text(); }).endsWith(QStringLiteral("Guete0012_201703.ads")))
+            << w.Gui([f] { return f->edDatei->text(); }).toStdString();
+
+        // the folder typed before the name
+        ASSERT_TRUE(w.Click([f] { return shownRect(f->edDatei); }));
+        retype(w, file);
+        w.Shot(QStringLiteral("adis_export_typed"));
+        ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Export")); })) << "the button Export";
+        EXPECT_EQ(boxText(w), QStringLiteral("Ausgabedatei wurde erstellt."));
+        w.Shot(QStringLiteral("adis_export_done"));
+        if (w.Gui([] { return shownBox() != nullptr; }))
+            w.Return();
+        w.WaitUntil([] { return shownBox() == nullptr; }, 2000);
+        EXPECT_EQ(w.Gui([f] { return f->Written; }), QStringList{file});
+        w.Escape();
+        w.WaitUntil([] { return ShownWindow<TfmAdisExport>() == nullptr; }, 2000);
+    });
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly)) << file.toStdString();
+    const QByteArray text = out.readAll();
+    EXPECT_TRUE(text.contains("VN884412")) << text.constData();
+    EXPECT_TRUE(text.contains("345")) << text.constData();
+    EXPECT_EQ(QDir(kvTools::GetVerzeichnis(1, kvAdisExportAuswahl::VerzeichnisArt(kvAdisExportAuswahl::ebMolkerei,
+                                                                                   kvAdisExportAuswahl::daMonat))),
+              QDir(folder))
+        << "the next export starts in the folder typed";
+}
+
+// "Listen" > "Lieferantenbriefe": the supplier's number typed, the month's dates typed, the
+// information letters unticked by a click, on with Return and "Weiter >" past the chosen kinds and
+// the due letters: the one warning letter is printed (into a PDF) and recorded with its job.
+TEST_P(ExchangeWalk, TheSupplierLettersOfAMonthArePrintedAndRecorded)
+{
+    Reorganise();
+    dairies();
+    {
+        // the warning letter's layout: one line of text
+        ThvsPrint letter;
+        auto *t = static_cast<ThvsPrintText *>(letter.Page.Content.Add(std::make_unique<ThvsPrintText>(&letter.Page.Content)));
+        t->Text = QStringLiteral("Zellzahl überschritten");
+        t->Width = 12;
+        t->Height = 1;
+        kv::fb::Transaction tr(other_->db);
+        kv::fb::Statement q(other_->db, tr, QStringLiteral("update KV_LISTE set REPORT=:R where ID=15"));
+        q.param(QStringLiteral("R")).setBytes(letter.SaveToStream());
+        q.execute();
+        q.close();
+        tr.commit();
+    }
+    // cell counts above 400 are warned of on paper
+    exec(QStringLiteral("insert into KV_MOLK_WBRIEFE (ID, MOLKEREI, ART, EW_VBED, EW_VWERT, EW_AKTIV, VERSAND, LISTE, JOB) "
+                        "values (gen_id(KV_ID,1), 1, 5, 4, 400, 1, 1, 15, 0)"));
+    exec(QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) values(2001,9345,'2026-03-06 06:00',1,0,1000,1)"));
+    exec(QStringLiteral("insert into KV_UERG_AWERTE(ID,UERGEBNIS,UDATUM,ART,WERT,BKZ,BGR,JOB) values(2001,2001,'2026-03-07',5,512,1,0,1)"));
+    // no dispatch folder: the letters go to paper
+    kvTools::SetVerzeichnis(1, 11, QString());
+    int printed = 0;
+    const QString pdf = QDir(dir_.path()).filePath(QStringLiteral("brief_%1.pdf"));
+    dm_Liste::Hooks().PreparePrinter = [&](QPrinter &p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf.arg(++printed));
+    };
+    RunFromMain([&](Walker &w, TfmMain *m) {
+        chooseMenu(w, m, QStringLiteral("Listen"), {QStringLiteral("Lieferantenbriefe")});
+        const QPointer<TfmBriefe_erstellen> f = w.WaitForWindow<TfmBriefe_erstellen>();
+        ASSERT_FALSE(f.isNull()) << "the letter run opens";
+        w.Settle(100);
+        w.Shot(QStringLiteral("briefe_start"));
+        EXPECT_TRUE(w.Gui([f] { return FrameInsideScreen(f); }));
+
+        // the supplier by its number: the dairy and the address follow
+        ASSERT_TRUE(w.Click([f] { return shownRect(f->edLieferant); }));
+        w.Type(QStringLiteral("345"));
+        w.Return();
+        ASSERT_TRUE(w.WaitUntil([f] { return f->memAusw.FieldByName(QStringLiteral("ID"))->AsInteger() == 9345; }, 2000))
+            << "the supplier taken: " << w.Gui([f] { return ShownText(f->edLieferant); }).toStdString();
+        EXPECT_EQ(w.Gui([f] { return f->memAusw.FieldByName(QStringLiteral("MOLKEREI"))->AsInteger(); }), 7012);
+        EXPECT_TRUE(w.Gui([f] { return f->mAnschrift->toPlainText(); }).contains(QStringLiteral("Hof Janssen")));
+
+        // the month typed into "P-Datum" and "bis"
+        ASSERT_TRUE(w.Click([f] { return shownRect(FieldOf(f, QStringLiteral("P-Datum"))); }));
+        retype(w, QStringLiteral("01.03.2026"));
+        w.Tab();
+        EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("bis")) << "Tab after P-Datum";
+        retype(w, QStringLiteral("31.03.2026"));
+        w.Tab();
+        // warning letters only
+        ASSERT_TRUE(w.Click([f] { return shownRect(f->cbInfo); }));
+        EXPECT_FALSE(w.Gui([f] { return f->cbInfo->isChecked(); }));
+        EXPECT_TRUE(w.Gui([f] { return f->cbWarn->isChecked(); }));
+        w.Shot(QStringLiteral("briefe_vorauswahl"));
+        w.Return();
+        ASSERT_TRUE(w.WaitUntil([f] { return f->wzAuswahl->ActivePage() == f->wpAusw_Briefe; }, 3000))
+            << "Return goes on to the kinds: " << boxText(w, 200).toStdString();
+        w.Settle(100);
+        w.Shot(QStringLiteral("briefe_arten"));
+        EXPECT_EQ(w.Gui([f] { return f->memWBriefe.RecordCount(); }), 1);
+        EXPECT_EQ(w.Gui([f] { return f->cbAlleW->text(); }), QStringLiteral("Alle abwählen"));
+
+        ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Weiter >")); }));
+        ASSERT_TRUE(w.WaitUntil([f] { return f->wzAuswahl->ActivePage() == f->wpBriefe; }, 5000))
+            << "the due letters: " << boxText(w, 200).toStdString();
+        w.Settle(100);
+        w.Shot(QStringLiteral("briefe_liste"));
+        EXPECT_EQ(w.Gui([f] { return f->grBriefe->Model()->RowDisplayText(0, "TYP"); }), QStringLiteral("Warnbrief"));
+
+        ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Weiter >")); }));
+        EXPECT_EQ(boxText(w, 10000), QStringLiteral("1 Lieferantenbriefe wurden erstellt."));
+        w.Shot(QStringLiteral("briefe_erstellt"));
+        if (w.Gui([] { return shownBox() != nullptr; }))
+            w.Return();
+        EXPECT_TRUE(w.WaitUntil([] { return ShownWindow<TfmBriefe_erstellen>() == nullptr; }, 3000)) << "the run ends its window";
+    });
+    ASSERT_EQ(printed, 1);
+    EXPECT_TRUE(pdfText(pdf.arg(1)).contains(QStringLiteral("Zellzahl überschritten"))) << pdfText(pdf.arg(1)).toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_BRIEF_VERSAND where LIEF_MOLK=9345 and DRUCKJOB is not null")), 1);
+}
+
+// An ADIS file of results of suppliers 555 and 556, whom dairy 4701 does not know yet.
+QByteArray unknownSuppliersFile()
+{
+    QByteArray out = "DN884412" "00804014120" "00804638080" "00900077042" "\r\n";
+    for (const char *row : {"         555201703110410", "         556201703110420"})
+        out += QByteArray("VN884412") + row + "\r\n";
+    return out;
+}
+
+// "Datei" > "Import" > "ADIS-Datei": the dairy opened in the search box's drop-down by F4 and
+// taken by keys, the file's path typed, Return on; both unknown suppliers registered by Space on
+// "Alle anmelden", "Weiter >": the take-over stores the memberships and their results.
+TEST_P(ExchangeWalk, TheAdisImportRegistersTheFilesNewSuppliersAtTheDairyPicked)
+{
+    dairies();
+    const QString file = QDir(dir_.path()).filePath(QStringLiteral("neu.ads"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(unknownSuppliersFile());
+    }
+    RunFromMain([&](Walker &w, TfmMain *m) {
+        chooseMenu(w, m, QStringLiteral("Datei"), {QStringLiteral("Import"), QStringLiteral("ADIS-Datei")});
+        const QPointer<TfmAdisImport> f = w.WaitForWindow<TfmAdisImport>();
+        ASSERT_FALSE(f.isNull()) << "the import opens";
+        w.Settle(100);
+        w.Shot(QStringLiteral("adis_import_start"));
+        EXPECT_TRUE(w.Gui([f] { return FrameInsideScreen(f); }));
+        EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Molkerei")) << "the cursor starts in the dairy";
+        if (w.Gui([f] { return QApplication::focusWidget() != f->edMolkerei; }))
+            ASSERT_TRUE(w.Click([f] { return shownRect(f->edMolkerei); }));
+
+        // F4 opens the dairies; down to 4701, Return takes it
+        w.Key(Qt::Key_F4);
+        ASSERT_TRUE(w.WaitUntil([] { return !dropDownRow(QStringLiteral("Molkerei 4701")).isEmpty(); }, 3000)) << "the drop-down opens";
+        w.Shot(QStringLiteral("adis_import_dropdown"));
+        for (int i = 0; i < 10 && w.Gui([] {
+                            QTableView *v = dropDown();
+                            if (!v || !v->currentIndex().isValid())
+                                return true;
+                            for (int c = 0; c < v->model()->columnCount(); ++c)
+                                if (v->model()->index(v->currentIndex().row(), c).data().toString().trimmed() == QStringLiteral("Molkerei 4701"))
+                                    return false;
+                            return true;
+                        });
+             ++i)
+            w.Key(Qt::Key_Down);
+        w.Return();
+        ASSERT_TRUE(w.WaitUntil([f] { return f->memSetup.FieldByName(QStringLiteral("MOLKEREI"))->AsInteger() == 7001; }, 2000))
+            << "the dairy taken: " << w.Gui([f] { return ShownText(f->edMolkerei); }).toStdString();
+        EXPECT_TRUE(w.Gui([f] { return f->mMolkerei->toPlainText(); }).contains(QStringLiteral("Meierei Süd")));
+
+        // the file typed
+        ASSERT_TRUE(w.Click([f] { return shownRect(f->edDatei); }));
+        retype(w, file);
+        w.Shot(QStringLiteral("adis_import_typed"));
+        w.Return();
+        ASSERT_TRUE(w.WaitUntil([f] { return f->Wizard->ActivePage() == f->wpDateiInfo; }, 5000))
+            << "Return reads the file: " << boxText(w, 200).toStdString();
+        w.Settle(100);
+        w.Shot(QStringLiteral("adis_import_info"));
+        EXPECT_EQ(w.Gui([f] { return f->memLief_Neu.RecordCount(); }), 2);
+
+        // "Alle anmelden" by the keyboard
+        ASSERT_TRUE(w.Click([f] { return shownRect(f->grLief_Neu); }));
+        for (int i = 0; i < 12 && w.Gui([f] { return QApplication::focusWidget() != f->cbAlleAnmelden; }); ++i)
+            w.Tab();
+        ASSERT_TRUE(w.Gui([f] { return QApplication::focusWidget() == f->cbAlleAnmelden; })) << "Tab reaches \"Alle anmelden\"";
+        w.Key(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        EXPECT_TRUE(w.Gui([f] { return f->cbAlleAnmelden->isChecked(); }));
+        EXPECT_EQ(w.Gui([f] { return f->cbAlleAnmelden->text(); }), QStringLiteral("Alle nicht anmelden"));
+        w.Shot(QStringLiteral("adis_import_anmelden"));
+
+        ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Weiter >")); }));
+        EXPECT_EQ(boxText(w, 10000), QStringLiteral("ADIS-Datei wurde eingelesen."));
+        w.Shot(QStringLiteral("adis_import_done"));
+        if (w.Gui([] { return shownBox() != nullptr; }))
+            w.Return();
+        w.WaitUntil([] { return ShownWindow<TfmAdisImport>() == nullptr; }, 3000);
+    });
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_LIEF_MOLK where MOLKEREI=7001 and NUMMER in (555,556)")), 2);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_UERGEBNIS R join KV_LIEF_MOLK L on L.ID=R.LIEF_MOLK "
+                                   "where L.MOLKEREI=7001 and L.NUMMER in (555,556)")),
+              2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Embedded, ExchangeWalk, ::testing::Values(kvtest::FbMode::Embedded), kvtest::fbModeName);
+
+} // namespace exchange_walk
