@@ -629,6 +629,22 @@ protected:
                 setCurrentIndex(next);
             return;
         }
+        const bool tab = e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
+        if (tab && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && state() != EditingState) {
+            // Tab past the last cell leaves the grid for the window's next field (Shift+Tab before
+            // the first one for the one before); wrapping round would hold the cursor for good
+            const bool back = e->key() == Qt::Key_Backtab || (e->modifiers() & Qt::ShiftModifier);
+            const QModelIndex cur = currentIndex();
+            const QModelIndex next = moveCursor(back ? MovePrevious : MoveNext, Qt::NoModifier);
+            const bool before = next.row() < cur.row() || (next.row() == cur.row() && next.column() < cur.column());
+            const bool after = next.row() > cur.row() || (next.row() == cur.row() && next.column() > cur.column());
+            if (!next.isValid() || (back ? !before : !after)) {
+                e->ignore();
+                return;
+            }
+            setCurrentIndex(next);
+            return;
+        }
         if (e->key() == Qt::Key_Escape) {
             if (TDataSet *ds = grid_->model_->DataSet(); ds && IsEditState(ds->State())) {
                 ds->Cancel();
