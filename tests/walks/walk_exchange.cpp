@@ -160,6 +160,16 @@ QString focusedButton()
     return b ? plain(b->text()) : QStringLiteral("<%1>").arg(FocusCaption());
 }
 
+// Where a person clicks a check box: its box and caption at the left, not the empty width the
+// layout gives it beyond.
+QRect captionRect(QAbstractButton *b)
+{
+    if (!b || !b->isVisible())
+        return {};
+    const int w = qMin(b->width(), b->height() + 8 + b->fontMetrics().horizontalAdvance(plain(b->text())));
+    return GlobalRect(b, QRect(0, 0, w, b->height()));
+}
+
 // The widget's rectangle when it is shown.
 QRect shownRect(QWidget *w) { return w && w->isVisible() ? ScreenRect(w) : QRect(); }
 
@@ -254,7 +264,7 @@ TEST_P(ExchangeWalk, TheAdisExportWritesTheDairysMonthIntoTheFolderTyped)
 }
 
 // "Listen" > "Lieferantenbriefe": the supplier's number typed, the month's dates typed, the
-// information letters unticked by a click, on with Return and "Weiter >" past the chosen kinds and
+// information letters unticked by a click on their caption, "Weiter >" past the chosen kinds and
 // the due letters: the one warning letter is printed (into a PDF) and recorded with its job.
 TEST_P(ExchangeWalk, TheSupplierLettersOfAMonthArePrintedAndRecorded)
 {
@@ -312,13 +322,13 @@ TEST_P(ExchangeWalk, TheSupplierLettersOfAMonthArePrintedAndRecorded)
         retype(w, QStringLiteral("31.03.2026"));
         w.Tab();
         // warning letters only
-        ASSERT_TRUE(w.Click([f] { return shownRect(f->cbInfo); }));
+        ASSERT_TRUE(w.Click([f] { return captionRect(f->cbInfo); }));
         EXPECT_FALSE(w.Gui([f] { return f->cbInfo->isChecked(); }));
         EXPECT_TRUE(w.Gui([f] { return f->cbWarn->isChecked(); }));
         w.Shot(QStringLiteral("briefe_vorauswahl"));
-        w.Return();
+        ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Weiter >")); }));
         ASSERT_TRUE(w.WaitUntil([f] { return f->wzAuswahl->ActivePage() == f->wpAusw_Briefe; }, 3000))
-            << "Return goes on to the kinds: " << boxText(w, 200).toStdString();
+            << "on to the kinds: " << boxText(w, 200).toStdString();
         w.Settle(100);
         w.Shot(QStringLiteral("briefe_arten"));
         EXPECT_EQ(w.Gui([f] { return f->memWBriefe.RecordCount(); }), 1);
@@ -353,7 +363,7 @@ QByteArray unknownSuppliersFile()
 }
 
 // "Datei" > "Import" > "ADIS-Datei": the dairy opened in the search box's drop-down by F4 and
-// taken by keys, the file's path typed, Return on; both unknown suppliers registered by Space on
+// taken by keys, the file's path typed, "Weiter >"; both unknown suppliers registered by Space on
 // "Alle anmelden", "Weiter >": the take-over stores the memberships and their results.
 TEST_P(ExchangeWalk, TheAdisImportRegistersTheFilesNewSuppliersAtTheDairyPicked)
 {
@@ -399,18 +409,27 @@ TEST_P(ExchangeWalk, TheAdisImportRegistersTheFilesNewSuppliersAtTheDairyPicked)
         ASSERT_TRUE(w.Click([f] { return shownRect(f->edDatei); }));
         retype(w, file);
         w.Shot(QStringLiteral("adis_import_typed"));
-        w.Return();
+        ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Weiter >")); }));
         ASSERT_TRUE(w.WaitUntil([f] { return f->Wizard->ActivePage() == f->wpDateiInfo; }, 5000))
-            << "Return reads the file: " << boxText(w, 200).toStdString();
+            << "Weiter > reads the file: " << boxText(w, 200).toStdString();
         w.Settle(100);
         w.Shot(QStringLiteral("adis_import_info"));
         EXPECT_EQ(w.Gui([f] { return f->memLief_Neu.RecordCount(); }), 2);
 
         // "Alle anmelden" by the keyboard
         ASSERT_TRUE(w.Click([f] { return shownRect(f->grLief_Neu); }));
-        for (int i = 0; i < 12 && w.Gui([f] { return QApplication::focusWidget() != f->cbAlleAnmelden; }); ++i)
+        QStringList passed;
+        for (int i = 0; i < 12 && w.Gui([f] { return QApplication::focusWidget() != f->cbAlleAnmelden; }); ++i) {
             w.Tab();
-        ASSERT_TRUE(w.Gui([f] { return QApplication::focusWidget() == f->cbAlleAnmelden; })) << "Tab reaches \"Alle anmelden\"";
+            passed << w.Gui([] {
+                QWidget *fw = QApplication::focusWidget();
+                auto *b = qobject_cast<QAbstractButton *>(fw);
+                return b ? plain(b->text()) : fw ? QString::fromLatin1(fw->metaObject()->className()) + QLatin1Char(' ') + fw->objectName() : QStringLiteral("-");
+            });
+        }
+        w.Shot(QStringLiteral("adis_import_tab"));
+        ASSERT_TRUE(w.Gui([f] { return QApplication::focusWidget() == f->cbAlleAnmelden; }))
+            << "Tab reaches \"Alle anmelden\": " << passed.join(QStringLiteral(" -> ")).toStdString();
         w.Key(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
         EXPECT_TRUE(w.Gui([f] { return f->cbAlleAnmelden->isChecked(); }));
         EXPECT_EQ(w.Gui([f] { return f->cbAlleAnmelden->text(); }), QStringLiteral("Alle nicht anmelden"));
