@@ -189,8 +189,9 @@ QString pdfText(const QString &file)
 }
 
 // "Datei" > "Export" > "ADIS-Datei": monthly data clicked, Return on; the dairy typed and picked
-// from the drop-down by a double click, the month and the file typed, "Export": the file lies in
-// the folder typed and holds the supplier's result; the folder is remembered.
+// from the drop-down by a double click, the month typed; a folder that is not there refused, the
+// file typed anew, "Export": the file lies in the folder typed and holds the supplier's result;
+// the folder is remembered.
 TEST_P(ExchangeWalk, TheAdisExportWritesTheDairysMonthIntoTheFolderTyped)
 {
     dairies();
@@ -238,8 +239,22 @@ TEST_P(ExchangeWalk, TheAdisExportWritesTheDairysMonthIntoTheFolderTyped)
         EXPECT_TRUE(w.Gui([f] { return f->edDatei->text(); }).endsWith(QStringLiteral("Guete0012_201703.ads")))
             << w.Gui([f] { return f->edDatei->text(); }).toStdString();
 
-        // the folder typed before the name
+        // a folder that is not there: the message, then the cursor back in the file's box
         ASSERT_TRUE(w.Click([f] { return shownRect(f->edDatei); }));
+        retype(w, QDir(dir_.path()).filePath(QStringLiteral("fehlt/Guete.ads")));
+        ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Export")); }));
+        EXPECT_EQ(boxText(w), QStringLiteral("Eingabe Verzeichnis oder Dateiname ist ungültig!"));
+        w.Shot(QStringLiteral("adis_export_missing_folder"));
+        if (w.Gui([] { return shownBox() != nullptr; }))
+            w.Return();
+        ASSERT_TRUE(w.WaitUntil([f] { return QApplication::activeWindow() == f && !shownBox(); }, 2000));
+        w.Settle(100);
+        EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Ausgabedatei")) << "the cursor is back in the file's box";
+        EXPECT_FALSE(QDir(QDir(dir_.path()).filePath(QStringLiteral("fehlt"))).exists());
+
+        // the folder typed before the name
+        if (w.Gui([f] { return QApplication::focusWidget() != f->edDatei; }))
+            ASSERT_TRUE(w.Click([f] { return shownRect(f->edDatei); }));
         retype(w, file);
         w.Shot(QStringLiteral("adis_export_typed"));
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Export")); })) << "the button Export";
