@@ -1,7 +1,7 @@
-// The exchange and letter windows from the main window's menu: the ADIS export of a dairy's month
-// written into the folder typed, the ADIS import of that file for the dairy picked in its search
-// box's drop-down, and the supplier letters of a month created and printed (into a PDF, never on
-// a printer).
+// The exchange and letter windows from the main window's menu and tool bar: the ADIS export of a
+// dairy's month written into the folder typed, the ADIS import of a file for the dairy picked in
+// its search box's drop-down, the suppliers' data provision into their mailbox folders, and the
+// supplier letters of a month created and printed (into a PDF, never on a printer).
 #include "walk_look.h"
 
 #include "database/product/kvTools.h"
@@ -26,6 +26,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QToolBar>
 
 using namespace walk;
 
@@ -461,6 +462,52 @@ TEST_P(ExchangeWalk, TheAdisImportRegistersTheFilesNewSuppliersAtTheDairyPicked)
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_UERGEBNIS R join KV_LIEF_MOLK L on L.ID=R.LIEF_MOLK "
                                    "where L.MOLKEREI=7001 and L.NUMMER in (555,556)")),
               2);
+}
+
+// The tool bar's "Datenbereitstellung Lieferant" for a laboratory that provides data: the start
+// page counts the suppliers due, Return presses "Weiter >" that has the cursor; each supplier's
+// file lies in its mailbox folder and the suppliers are no longer due.
+TEST_P(ExchangeWalk, TheToolBarsDataProvisionFillsTheSuppliersMailboxes)
+{
+    dairies();
+    exec(QStringLiteral("update KV_LABOR set ADIS_BEREITST=1 where ID=1"));
+    for (int nr : {101, 102}) {
+        exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(%1,'Hof %2',0)").arg(8000 + nr).arg(nr));
+        exec(QStringLiteral("insert into KV_LIEFERANT(ID,MOLKEREI,ANMELDUNG,ADIS_BEREITST,ADIS_BEREITST_AKTIV,MAILBOXFACH,JOB) "
+                            "values(%1,7012,'2010-01-01',1,1,'hof%2',0)").arg(8000 + nr).arg(nr));
+        exec(QStringLiteral("insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) values(%1,7012,%2,%3,'2010-01-01',1,0)")
+                 .arg(9000 + nr).arg(8000 + nr).arg(nr));
+        exec(QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,JOB) values(%1,%2,'2017-03-06 06:00',1,0)").arg(nr).arg(9000 + nr));
+        exec(QStringLiteral("insert into KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,JOB) values(%1,%1,1,4.1,0,0,0)").arg(nr));
+    }
+    dm_->LoadEinstellungen(true);
+    kvTools::SetVerzeichnis(1, 17, dir_.path());
+    RunFromMain([&](Walker &w, TfmMain *m) {
+        ASSERT_TRUE(w.Click([m] {
+            QWidget *b = m->tbMain->widgetForAction(m->Action(QStringLiteral("acLieferantenergebnisse")));
+            return b && b->isVisible() && b->isEnabled() ? ScreenRect(b) : QRect();
+        })) << "the tool bar's button";
+        const QPointer<QWidget> f = w.WaitForWindow<QWidget>(QStringLiteral("Datenbereitstellung Lieferant"));
+        ASSERT_FALSE(f.isNull()) << "the provision opens";
+        w.Settle(100);
+        w.Shot(QStringLiteral("bereitstellung_start"));
+        EXPECT_FALSE(w.Gui([f] { return LabelStarting(f, QStringLiteral("Datenbereitstellung für 2 Lieferanten")); }).isEmpty());
+        EXPECT_EQ(w.Gui([] { return focusedButton(); }), QStringLiteral("Weiter >"));
+        w.Return();
+        EXPECT_EQ(boxText(w, 10000), QStringLiteral("Daten wurden bereitgestellt!"));
+        w.Shot(QStringLiteral("bereitstellung_done"));
+        if (w.Gui([] { return shownBox() != nullptr; }))
+            w.Return();
+        EXPECT_TRUE(w.WaitUntil([] {
+            for (QWidget *t : QApplication::topLevelWidgets())
+                if (t->isVisible() && t->windowTitle() == QStringLiteral("Datenbereitstellung Lieferant"))
+                    return false;
+            return true;
+        }, 3000)) << "the window closes after the run";
+    });
+    for (const char *box : {"hof101", "hof102"})
+        EXPECT_EQ(QDir(dir_.filePath(QLatin1String(box))).entryList(QDir::Files).size(), 1) << box;
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_LIEFERANT where ADIS_BEREITST_AKTIV=1")), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Embedded, ExchangeWalk, ::testing::Values(kvtest::FbMode::Embedded), kvtest::fbModeName);
