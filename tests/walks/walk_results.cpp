@@ -5,11 +5,14 @@
 
 #include "database/product/kvConstPWert.h"
 #include "foundation/kvWindowMessages.h"
+#include "lab/rating/ui/fm_ErfBewStatus.h"
 #include "lab/rating/ui/fm_ErfFProben.h"
 #include "lab/results/ui/fm_ErfUErgebnis.h"
 #include "lab/results/ui/fm_UErgBearb.h"
 #include "platform/ui/kv_grid.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 
@@ -110,6 +113,49 @@ QString tabTo(Walker &w, const QString &caption, int most = 12)
         passed << w.Gui([] { return FocusCaption(); });
     }
     return passed.join(QStringLiteral(" -> "));
+}
+
+
+// The open pop-up list (a search box's list or a drop-down box's), as a person sees it.
+QAbstractItemView *openList()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowType() == Qt::Popup)
+            for (QAbstractItemView *v : w->findChildren<QAbstractItemView *>())
+                if (v->isVisible())
+                    return v;
+    return nullptr;
+}
+
+// The cell of the open list whose text contains the text (scrolled into sight).
+QRect listCell(const QString &text)
+{
+    QAbstractItemView *v = openList();
+    auto *t = qobject_cast<QTableView *>(v);
+    for (int r = 0; v && r < v->model()->rowCount(); ++r)
+        for (int c = 0; c < v->model()->columnCount(); ++c) {
+            if (t && t->isColumnHidden(c))
+                continue;
+            const QModelIndex i = v->model()->index(r, c);
+            if (i.data().toString().contains(text)) {
+                v->scrollTo(i);
+                return GlobalRect(v->viewport(), v->visualRect(i));
+            }
+        }
+    return {};
+}
+
+QString listTexts()
+{
+    QStringList out;
+    QAbstractItemView *v = openList();
+    for (int r = 0; v && r < v->model()->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < v->model()->columnCount(); ++c)
+            cells << v->model()->index(r, c).data().toString();
+        out << cells.join(u'|');
+    }
+    return v ? out.join(QStringLiteral("; ")) : QStringLiteral("<no list>");
 }
 
 // ---- the walks -------------------------------------------------------------------------------
@@ -284,6 +330,79 @@ TEST_P(ResultsWalk, AReleaseSampleTypedForTheStoppedSupplierReleasesItsStop)
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_LIEF_FPROBE where LIEF_MOLK=%1 and PDATUM='2017-03-08' and UDATUM='2017-03-09' "
                                    "and ZELLEN=250 and KEIME=40").arg(lm)), 1)
         << "the sample as typed, each value in its field";
+}
+
+TEST_P(ResultsWalk, ANotificationStateIsPickedForTheSupplierChosenFromItsList)
+{
+    ratingSettings();
+    exec(QStringLiteral("insert into KV_BLAND_LSPERRE(ID,BLAND,BEW_MONAT,LIEFERSPERRE,JOB) values(905,900,'2024-05-01','2024-05-21',0)"));
+    const int lm5 = member(5), lm6 = member(6);
+    for (const auto &[id, lm] : {std::pair{9105, lm5}, std::pair{9106, lm6}})
+        exec(QStringLiteral("insert into KV_BEWERTUNG(ID,BDATUM,LIEF_MOLK,MW_ZELLEN,GT_KLASSE,BEZ_KLASSE,S_KLASSE,ZZ_ABZUG,N_ZZ,N_KZ,BEW_STATUS,JOB) "
+                            "values(%1,'2024-05-01',%2,520,1,4,0,1,4,1,2,0)").arg(id).arg(lm));
+    Run([&](Walker &w) {
+        w.Post([] { kvWindowMessages::Call(TEntry::BewStatus, 0, 0); });
+        const QPointer<TfmErfBewStatus> f = w.WaitForWindow<TfmErfBewStatus>(QStringLiteral("Notifizierung bearbeiten"));
+        ASSERT_FALSE(f.isNull()) << "Notifizierung bearbeiten opens";
+        w.Settle(100);
+        // a part of the name and Return: the suppliers it fits are listed, the second one is double-clicked
+        ASSERT_TRUE(w.Click([f] { return fieldRect(f, QStringLiteral("Lieferant")); })) << "the field Lieferant";
+        w.Type(QStringLiteral("Hof"));
+        w.Return();
+        const bool listed = w.WaitUntil([] { return !listCell(QStringLiteral("Hof 6")).isEmpty(); }, 3000);
+        w.Settle(60);
+        w.Shot(QStringLiteral("notification_supplier_list"));
+        ASSERT_TRUE(listed) << "the suppliers are listed: " << w.Gui([] { return listTexts(); }).toStdString();
+        EXPECT_TRUE(w.Gui([] { return FrameInsideScreen(openList()->window()); })) << "the list lies inside the screen";
+        ASSERT_TRUE(w.Click([] { return listCell(QStringLiteral("Hof 6")); }, true));
+        EXPECT_TRUE(w.WaitUntil([f] { return f->Lieferant() == 5006; }, 2000)) << "the supplier picked is taken: " << whereAmI();
+        EXPECT_TRUE(w.Gui([f] { return f->mAnschrift->toPlainText(); }).contains(QStringLiteral("Hof Ahrens 6")));
+        const QString toMonth = tabTo(w, QStringLiteral("Monat"), 4);
+        ASSERT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Monat")) << "Tab reaches Monat: " << toMonth.toStdString();
+        w.Type(QStringLiteral("05/24"));
+        w.Return();
+        const bool shown = w.WaitUntil([f] { return f->HasRow(); }, 3000);
+        w.Settle(60);
+        w.Shot(QStringLiteral("notification_month"));
+        ASSERT_TRUE(shown) << "the month's rating is shown";
+        const auto zellen = [f] { return qobject_cast<QComboBox *>(FieldOf(f, QStringLiteral("Zellen"))); };
+        ASSERT_TRUE(w.Gui([zellen] { return zellen() != nullptr; })) << "the box Zellen";
+        EXPECT_EQ(w.Gui([zellen] { return zellen()->currentText(); }), QStringLiteral("3 - 3. Notifizierung"));
+
+        // the new state from the box's list by the mouse
+        ASSERT_TRUE(w.Click([zellen] { return ScreenRect(zellen()); })) << "the box Zellen";
+        const bool open = w.WaitUntil([] { return !listCell(QStringLiteral("S - Liefersperre")).isEmpty(); }, 2000);
+        w.Shot(QStringLiteral("notification_states"));
+        ASSERT_TRUE(open) << "the states are listed: " << w.Gui([] { return listTexts(); }).toStdString();
+        // a release within a double click's time of the opening click is the opening click's own
+        std::this_thread::sleep_for(std::chrono::milliseconds(w.Gui([] { return QApplication::doubleClickInterval(); }) + 50));
+        ASSERT_TRUE(w.Click([] {
+            QAbstractItemView *v = openList();
+            for (int r = 0; v && r < v->model()->rowCount(); ++r)
+                if (v->model()->index(r, 0).data().toString() == QLatin1String("S - Liefersperre"))
+                    return GlobalRect(v->viewport(), v->visualRect(v->model()->index(r, 0)));
+            return QRect();
+        }));
+        EXPECT_TRUE(w.WaitUntil([] { return openList() == nullptr; }, 2000)) << "the pick closes the list";
+        EXPECT_EQ(w.Gui([zellen] { return zellen()->currentText(); }), QStringLiteral("S - Liefersperre"));
+        EXPECT_EQ(w.Gui([f] { return FieldOf(f, QStringLiteral("Keime")) ? qobject_cast<QComboBox *>(FieldOf(f, QStringLiteral("Keime")))->currentText() : QString(); }),
+                  QStringLiteral("K - Konsumqualität")) << "the other state stays";
+        w.Shot(QStringLiteral("notification_picked"));
+        ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("OK")); })) << "OK is offered";
+        w.Settle(100);
+        if (w.Gui([] { return shownBox() != nullptr; })) {
+            w.Shot(QStringLiteral("notification_message"));
+            ADD_FAILURE() << "a message: " << w.Gui([] { return shownBox()->text(); }).toStdString();
+            w.Return();
+        }
+        EXPECT_TRUE(w.WaitUntil([f] { return gone(f); }, 3000)) << "OK closes the window";
+    });
+    EXPECT_EQ(scalar(QStringLiteral("select N_ZZ from KV_BEWERTUNG where ID=9106")).toInt(), 11) << "the state picked";
+    EXPECT_EQ(scalar(QStringLiteral("select N_KZ from KV_BEWERTUNG where ID=9106")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select BEW_STATUS from KV_BEWERTUNG where ID=9106")).toInt(), 3) << "corrected";
+    EXPECT_EQ(scalar(QStringLiteral("select PART from KV_LIEF_SPERRE where LIEF_MOLK=%1").arg(lm6)).toInt(), 32) << "the stop of the cells";
+    EXPECT_EQ(scalar(QStringLiteral("select N_ZZ||'/'||BEW_STATUS from KV_BEWERTUNG where ID=9105")).toString(), QStringLiteral("4/2"))
+        << "the other supplier is untouched";
 }
 
 INSTANTIATE_TEST_SUITE_P(Embedded, ResultsWalk, ::testing::Values(kvtest::FbMode::Embedded), kvtest::fbModeName);
