@@ -292,8 +292,15 @@ TEST_P(ResultsWalk, AReleaseSampleTypedForTheStoppedSupplierReleasesItsStop)
         EXPECT_EQ(w.Gui([f] { return f->pLiefersperre->text(); }), QStringLiteral("- Liefersperre ZZ/KZ ab 06.03.17 -"));
         EXPECT_EQ(w.Gui([f] { return f->Lieferant(); }), lm);
 
+        // Tab goes on past the levels, which are only shown and stay readable from their start, to
+        // the new sample
+        const QString toEntry = tabTo(w, QStringLiteral("P-Datum"), 6);
+        w.Shot(QStringLiteral("release_tabbed"));
+        EXPECT_FALSE(toEntry.contains(QStringLiteral("ZZ")) || toEntry.contains(QStringLiteral("KZ"))) << toEntry.toStdString();
+        EXPECT_EQ(w.Gui([f] { return f->edNZZ->selectedText() + QString::number(f->edNZZ->cursorPosition()); }), QStringLiteral("0"))
+            << "the level ZZ is shown from its start";
+        ASSERT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("P-Datum")) << toEntry.toStdString();
         // the sample: its dates and counts typed, Tab from field to field
-        ASSERT_TRUE(w.Click([f] { return fieldRect(f, QStringLiteral("P-Datum")); })) << "the field P-Datum";
         w.Type(QStringLiteral("08.03.17"));
         for (const auto &[caption, text] : {std::pair{QStringLiteral("U-Datum"), QStringLiteral("09.03.17")},
                                             std::pair{QStringLiteral("Zellzahl"), QStringLiteral("250")},
