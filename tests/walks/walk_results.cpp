@@ -8,6 +8,7 @@
 #include "lab/rating/ui/fm_ErfBewStatus.h"
 #include "lab/rating/ui/fm_ErfFProben.h"
 #include "lab/results/ui/fm_ErfUErgebnis.h"
+#include "lab/results/ui/fm_ErfUErgebnis_Gr.h"
 #include "lab/results/ui/fm_UErgBearb.h"
 #include "platform/ui/kv_grid.h"
 
@@ -156,6 +157,47 @@ QString listTexts()
         out << cells.join(u'|');
     }
     return v ? out.join(QStringLiteral("; ")) : QStringLiteral("<no list>");
+}
+
+
+// Where the grid shows the cell of the dataset row and field on screen; empty when hidden.
+QRect gridCell(kvui::TkvGrid *g, int row, const QString &field)
+{
+    const int c = g ? g->Model()->ColumnOfField(field) : -1;
+    if (c < 0 || row < 0)
+        return {};
+    for (QTableView *v : {g->FixedView(), g->View()}) {
+        if (!v->isVisible() || v->isColumnHidden(c))
+            continue;
+        const QRect r = v->visualRect(g->IndexOf(row, c)).intersected(v->viewport()->rect());
+        if (r.width() > 4 && r.height() > 4)
+            return GlobalRect(v->viewport(), r);
+    }
+    return {};
+}
+
+QString gridText(kvui::TkvGrid *g, int row, const QString &field)
+{
+    const int c = g ? g->Model()->ColumnOfField(field) : -1;
+    return c < 0 ? QStringLiteral("<no column>") : g->IndexOf(row, c).data().toString().trimmed();
+}
+
+// The field of the grid's cell with the cursor.
+QString cursorField(kvui::TkvGrid *g)
+{
+    for (QTableView *v : {g->View(), g->FixedView()})
+        if (v->hasFocus() && v->currentIndex().isValid())
+            return g->Model()->Columns().value(v->currentIndex().column()).FieldName;
+    return QStringLiteral("<no cell has the cursor>");
+}
+
+// The dataset row of the grid's cell with the cursor.
+int cursorRow(kvui::TkvGrid *g)
+{
+    for (QTableView *v : {g->View(), g->FixedView()})
+        if (v->currentIndex().isValid())
+            return g->GroupModel()->SourceRow(v->currentIndex().row());
+    return -1;
 }
 
 // ---- the walks -------------------------------------------------------------------------------
@@ -410,6 +452,62 @@ TEST_P(ResultsWalk, ANotificationStateIsPickedForTheSupplierChosenFromItsList)
     EXPECT_EQ(scalar(QStringLiteral("select PART from KV_LIEF_SPERRE where LIEF_MOLK=%1").arg(lm6)).toInt(), 32) << "the stop of the cells";
     EXPECT_EQ(scalar(QStringLiteral("select N_ZZ||'/'||BEW_STATUS from KV_BEWERTUNG where ID=9105")).toString(), QStringLiteral("4/2"))
         << "the other supplier is untouched";
+}
+
+TEST_P(ResultsWalk, ButyricAcidIsTypedSampleBySampleIntoTheToursGrid)
+{
+    member(7);
+    const int lm = 5007;
+    exec(QStringLiteral("insert into KV_TWAGEN(ID,BATCH_TW,JOB) values(9701,'TW7',0)"));
+    exec(QStringLiteral("insert into KV_TOUR(ID,TWAGEN,TOUR,STATUS,MOLKEREI,JOB) values(9701,9701,7,2,3077,0)"));
+    for (int i = 0; i < 3; ++i) {
+        const int u = 9070 + i;
+        exec(QStringLiteral("insert into KV_BARCODE(ID,NUMMER,JOB) values(%1,'%2',0)").arg(u).arg(40000000 + u));
+        exec(QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,BARCODE,P_BKZ,P_BGR,MMENGE,JOB) values(%1,%2,'2024-03-%3 06:30',%1,1,1,1200,0)")
+                 .arg(u).arg(lm).arg(10 + i));
+        exec(QStringLiteral("insert into KV_PROBE(ID,LIEF_MOLK,ORG_LNR,PDATUM,STATUS,TOUR,PNR_TW,MMENGE,UERGEBNIS,JOB) "
+                            "values(%1,%2,0,'2024-03-%3 06:30',1,9701,%4,1000,%5,0)").arg(9710 + i).arg(lm).arg(10 + i).arg(i + 1).arg(u));
+    }
+    Run([&](Walker &w) {
+        w.Post([] { kvWindowMessages::Call(TEntry::ErfUErgebnisGr, 9701, 3); });
+        const QPointer<TfmUErgBearb_Gr> f = w.WaitForWindow<TfmUErgBearb_Gr>();
+        ASSERT_FALSE(f.isNull()) << "the group entry opens";
+        const auto grid = [f] { return f->grLiefUErg; };
+        ASSERT_TRUE(w.WaitUntil([grid] { return grid()->Model()->rowCount() == 3; }, 3000));
+        w.Settle(100);
+        w.Shot(QStringLiteral("group_bs"));
+        EXPECT_EQ(w.Gui([f] { return f->windowTitle(); }), QStringLiteral("Tour - Erfassung Buttersäure"));
+        // the first sample's value clicked, then each typed where the cursor is, Return on to the
+        // next sample's value (the second is left out with Return alone)
+        ASSERT_TRUE(w.Click([grid] { return gridCell(grid(), 0, QStringLiteral("Wert")); })) << "the first value";
+        const QStringList typed = {QStringLiteral("120"), QString(), QStringLiteral("85")};
+        for (int row = 0; row < typed.size(); ++row) {
+            EXPECT_EQ(w.Gui([grid] { return QString::number(cursorRow(grid())) + u' ' + cursorField(grid()); }),
+                      QStringLiteral("%1 Wert").arg(row))
+                << "the cursor is on the value of sample " << row + 1;
+            w.Type(typed[row]);
+            w.Return();
+            w.Settle(40);
+        }
+        w.Shot(QStringLiteral("group_bs_typed"));
+        EXPECT_EQ(w.Gui([grid] { return gridText(grid(), 0, QStringLiteral("Wert")); }), QStringLiteral("120"));
+        EXPECT_EQ(w.Gui([grid] { return gridText(grid(), 1, QStringLiteral("Wert")); }), QString());
+        EXPECT_EQ(w.Gui([grid] { return gridText(grid(), 2, QStringLiteral("Wert")); }), QStringLiteral("85"));
+        ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Speichern")); })) << "Speichern";
+        w.Settle(100);
+        for (int i = 0; i < 3 && w.WaitUntil([] { return shownBox() != nullptr; }, 500); ++i) {
+            w.Shot(QStringLiteral("group_bs_message"));
+            ADD_FAILURE() << "a message: " << w.Gui([] { return shownBox()->text(); }).toStdString();
+            w.Return();
+            w.WaitUntil([] { return shownBox() == nullptr; }, 2000);
+        }
+        EXPECT_TRUE(w.WaitUntil([f] { return gone(f); }, 3000)) << "Speichern closes the window";
+    });
+    EXPECT_EQ(scalar(QStringLiteral("select WERT from KV_UERG_AWERTE where UERGEBNIS=9070 and ART=11")).toInt(), 120);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_UERG_AWERTE where UERGEBNIS=9071")), 0) << "the sample skipped keeps no value";
+    EXPECT_EQ(scalar(QStringLiteral("select WERT from KV_UERG_AWERTE where UERGEBNIS=9072 and ART=11")).toInt(), 85);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_UERG_AWERTE where UERGEBNIS between 9070 and 9072 and ART<>11")), 0)
+        << "nothing landed in another kind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Embedded, ResultsWalk, ::testing::Values(kvtest::FbMode::Embedded), kvtest::fbModeName);
