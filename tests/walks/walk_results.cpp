@@ -288,6 +288,24 @@ TEST_P(ResultsWalk, ANewResultIsTypedIntoItsFieldsForTheSupplierAndMonthTyped)
                     return true;
             return false;
         })) << "the grid shows the fat typed";
+        // the list "Keime" by its tab on the right: the germs shown, the fat not
+        const auto shown = [u](const char *field) {
+            const int c = u->grUErg->Model()->ColumnOfField(QLatin1String(field));
+            return c >= 0 && !gridCell(u->grUErg, 0, QLatin1String(field)).isEmpty();
+        };
+        ASSERT_TRUE(ClickTab(w, u, QStringLiteral("Keime"))) << "the tab Keime";
+        w.Settle(60);
+        w.Shot(QStringLiteral("results_keime"));
+        EXPECT_TRUE(w.Gui([shown] { return shown("KEIME") && !shown("FETT"); })) << "Keime shows the germs without the fat";
+        ASSERT_TRUE(ClickTab(w, u, QStringLiteral("Alle")));
+        // a month back and forth with the buttons beside it
+        ASSERT_TRUE(w.Click([u] { return ButtonRect(u, QStringLiteral("<")); })) << "<";
+        EXPECT_TRUE(w.WaitUntil([u] { return u->Monat() == QDate(2024, 2, 1) && u->qUErg.RecordCount() == 0; }, 2000))
+            << "February has no results";
+        EXPECT_EQ(w.Gui([u] { return ShownText(FieldOf(u, QStringLiteral("Monat"))); }), QStringLiteral("02/24"));
+        ASSERT_TRUE(w.Click([u] { return ButtonRect(u, QStringLiteral(">")); })) << ">";
+        EXPECT_TRUE(w.WaitUntil([u] { return u->Monat() == QDate(2024, 3, 1) && u->qUErg.RecordCount() == 3; }, 2000))
+            << "March again with the new result";
         ASSERT_TRUE(w.Click([u] { return ButtonRect(u, QStringLiteral("Beenden")); })) << "Beenden";
         EXPECT_TRUE(w.WaitUntil([u] { return gone(u); }, 3000));
     });
