@@ -5,6 +5,7 @@
 
 #include "database/product/kvConstPWert.h"
 #include "foundation/kvWindowMessages.h"
+#include "lab/rating/ui/fm_AuswBewertung.h"
 #include "lab/rating/ui/fm_ErfBewStatus.h"
 #include "lab/rating/ui/fm_ErfFProben.h"
 #include "lab/results/ui/fm_ErfUErgebnis.h"
@@ -526,6 +527,50 @@ TEST_P(ResultsWalk, ButyricAcidIsTypedSampleBySampleIntoTheToursGrid)
     EXPECT_EQ(scalar(QStringLiteral("select WERT from KV_UERG_AWERTE where UERGEBNIS=9072 and ART=11")).toInt(), 85);
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_UERG_AWERTE where UERGEBNIS between 9070 and 9072 and ART<>11")), 0)
         << "nothing landed in another kind";
+}
+
+TEST_P(ResultsWalk, TheDairyTypedIsRatedFinalForTheMonthTyped)
+{
+    ratingSettings();
+    exec(QStringLiteral("update KV_BLAND_MW set ANZ_MON=1"));
+    exec(QStringLiteral("insert into KV_BLAND_LSPERRE(ID,BLAND,BEW_MONAT,LIEFERSPERRE,JOB) values(906,900,'2024-03-01','2024-03-21',0)"));
+    for (int nr : {1, 2})
+        marchResults(member(nr), nr);
+    QStringList messages;
+    Run([&](Walker &w) {
+        w.Post([] { kvWindowMessages::Call(TEntry::Bewertung, 0, 0); });
+        const QPointer<TfmAuswBewertung> f = w.WaitForWindow<TfmAuswBewertung>(QStringLiteral("Bewertung durchführen"));
+        ASSERT_FALSE(f.isNull()) << "Bewertung durchführen opens";
+        w.Settle(100);
+        EXPECT_TRUE(w.Gui([f] { return ButtonRect(f, QStringLiteral("Start")).isEmpty(); })) << "no start without a dairy";
+        ASSERT_TRUE(w.Click([f] { return fieldRect(f, QStringLiteral("Molkerei")); })) << "the field Molkerei";
+        w.Type(QStringLiteral("77"));
+        w.Tab();
+        EXPECT_TRUE(w.WaitUntil([f] { return f->Molkerei() == 3077; }, 2000)) << "the dairy is taken: " << whereAmI();
+        const QString toMonth = tabTo(w, QStringLiteral("Monat"), 5);
+        ASSERT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Monat")) << "Tab reaches Monat: " << toMonth.toStdString();
+        w.Key(Qt::Key_A, Qt::ControlModifier);
+        w.Type(QStringLiteral("03/24"));
+        w.Tab();
+        EXPECT_TRUE(w.WaitUntil([f] { return f->Monat() == QDate(2024, 3, 1); }, 2000)) << "the month is taken";
+        EXPECT_EQ(w.Gui([f] { return f->Lieferant(); }), 0) << "no supplier: all of the dairy";
+        w.Shot(QStringLiteral("rating_start"));
+        ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Start")); })) << "Start";
+        ASSERT_TRUE(w.WaitUntil([] { return shownBox() != nullptr; }, 10000)) << "the rating tells what it did";
+        w.Settle(60);
+        w.Shot(QStringLiteral("rating_done"));
+        messages << w.Gui([] { return shownBox()->text(); });
+        w.Return();
+        ASSERT_TRUE(w.WaitUntil([f] { return shownBox() == nullptr && QApplication::activeWindow() == f; }, 2000));
+        ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Ende")); })) << "Ende";
+        EXPECT_TRUE(w.WaitUntil([f] { return gone(f); }, 3000));
+    });
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(QString(messages[0]).replace(QStringLiteral("&nbsp;"), QStringLiteral(" ")).contains(QStringLiteral("Bewertung für 2 Lieferanten durchgeführt.")))
+        << messages[0].toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_BEWERTUNG where BDATUM='2024-03-01' and BEW_STATUS=2 and LIEF_MOLK in (5001,5002)")), 2)
+        << "both suppliers rated final for March";
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_BEWERTUNG where BDATUM<>'2024-03-01'")), 0) << "no other month";
 }
 
 INSTANTIATE_TEST_SUITE_P(Embedded, ResultsWalk, ::testing::Values(kvtest::FbMode::Embedded), kvtest::fbModeName);
