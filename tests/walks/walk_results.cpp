@@ -1,6 +1,9 @@
-// The results' road: "U-Ergebnisse" on a supplier typed by its number and a typed month, a new
-// result typed field by field with German decimal commas and saved with OK; "Freigabeproben" on a
-// stopped supplier chosen the same way, a release sample typed and added, the release answered.
+// The results' and ratings' road: "U-Ergebnisse" on a supplier typed by its number and a typed
+// month, a new result typed field by field with German decimal commas and saved with OK, its list
+// tab and month buttons clicked; "Freigabeproben" on a stopped supplier, a release sample typed and
+// added, the release answered; "Notifizierung bearbeiten" on a supplier picked from the search
+// list, a state picked from its drop-down; butyric acid typed sample by sample into a tour's group
+// entry; "Bewertung durchführen" on a typed dairy and month.
 #include "walk_look.h"
 
 #include "database/product/kvConstPWert.h"
