@@ -96,9 +96,11 @@ TfmErfFProben::TfmErfFProben(kv::fb::Database &db, QWidget *owner) : TfmLeer(own
     edNZZ->setObjectName(QStringLiteral("edN_ZZ"));
     edNKZ = new QLineEdit(this);
     edNKZ->setObjectName(QStringLiteral("edN_KZ"));
-    // the levels are the rating's: shown, not edited here
+    // the levels are the rating's: shown, not edited here, and no stop for Tab (passing through
+    // selects and scrolls a long level out of its start)
     for (QLineEdit *e : {edNZZ, edNKZ}) {
         e->setReadOnly(true);
+        e->setFocusPolicy(Qt::ClickFocus);
         if (const TcxStyle *ro = dmDB ? dmDB->srGrid.Find(QStringLiteral("syReadOnly")) : nullptr)
             dm_DB_ui::ApplyEditStyle(e, *ro);
     }

@@ -112,6 +112,8 @@ TfmUErgBearb_Gr::TfmUErgBearb_Gr(kv::fb::Database &db, int job, QWidget *owner) 
 
     grLiefUErg = new kvui::TkvGrid(this);
     grLiefUErg->setObjectName(QStringLiteral("grLiefUErg"));
+    // Return after a value goes on to the next sample's value, not into the marks beside it
+    grLiefUErg->SkipReadOnlyColumns = true;
     grLiefUErg->SetDataSource(&dsLiefUErg);
     sbLiefUErg.SetDatabase(&db, &TrSuche);
     sbLiefUErg.SetDataSet(&memLiefUErg);
@@ -213,7 +215,12 @@ void TfmUErgBearb_Gr::SetMode(int mode)
     bands[6].Caption = korr ? QStringLiteral("Wert") : kvConstPWert::PWertText(Work->Art(), true);
     bands[6].Visible = !korr;
     grLiefUErg->SetBands(bands);
-    grLiefUErg->SetColumns(kvui::GridColumns(kvui::TkvFieldTable(Fields.begin() + kHeaderFields, Fields.end())));
+    // "korrigiert" is ticked by hand in the correction only
+    kvui::TkvFieldTable rows(Fields.begin() + kHeaderFields, Fields.end());
+    for (kvui::TkvFieldDef &d : rows)
+        if (d.FieldName == QLatin1String("Aktiv"))
+            d.ReadOnly = !korr;
+    grLiefUErg->SetColumns(kvui::GridColumns(rows));
 }
 
 bool TfmUErgBearb_Gr::event(QEvent *e)
