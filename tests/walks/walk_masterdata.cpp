@@ -1,10 +1,16 @@
 // The small master-data dialogs and tables as a person drives them: from the supplier editor's
 // buttons the deregistration, the number and the change of dairy; the delivery block as the
-// supplier information opens it; the articles table and the user administration from the menu.
+// supplier information opens it; the articles table, the user administration and the tour
+// selection's filter from the menu.
 #include "walk_look.h"
 
 #include "foundation/kvWindowMessages.h"
 #include "platform/core/kv_datetime.h"
+#include "lab/files/dm_Tankwagen.h"
+#include "lab/tours/ui/fm_AuswTour_Filter.h"
+#include "lab/tours/ui/fm_Ausw_Tour.h"
+#include "lab_files/files_db.h"
+#include "platform/core/kv_ansi.h"
 #include "platform/ui/kv_grid.h"
 #include "shell/addresses/ui/fm_ErfAbmeldung.h"
 #include "shell/addresses/ui/fm_ErfAdresseNeu.h"
@@ -15,11 +21,13 @@
 #include "shell/admin/ui/fm_ErfNutzer.h"
 
 #include <QButtonGroup>
+#include <QFile>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -407,6 +415,82 @@ TEST_P(MasterDataWalk, NewUserTypedWithRightsAndSaved)
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("OK")); }));
         EXPECT_TRUE(gone<TfmErfNutzer>(w)) << "OK closes";
         EXPECT_EQ(w.Gui([&] { return count(QStringLiteral("select RECHTE from KV_NUTZER where SIGNUM='MUE'")); }), 2);
+    });
+}
+
+// ---- the tour filter ---------------------------------------------------------------------------
+
+// A tanker file of dairy 4711 with tour 2, imported as the tanker import leaves it.
+void oneTour(kvtest::ProductDb &db, const QString &folder)
+{
+    QByteArray b;
+    for (const QString &l : {kvtest::makHeader(2, 1, 1, 4711, QDate(2026, 3, 10), QStringLiteral("0500")),
+                             kvtest::makSample(701, QStringLiteral("0510"), QStringLiteral("47000001"), 40, 1000)})
+        b += kv::toAnsi(l) + "\r\n";
+    QFile f(QDir(folder).filePath(QStringLiteral("AB0310.DAT")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(b);
+    f.close();
+    TdmTankwagen m(db.db, 1, folder + QStringLiteral("/archiv"));
+    ASSERT_TRUE(m.ImportFile(0, QStringLiteral("AB0310.DAT"), folder)) << m.ErrorText().toStdString();
+}
+
+TEST_P(MasterDataWalk, TourFilterTypedDownItsRowsAndTaken)
+{
+    const int d4711 = dairy(4711);
+    member(d4711, 701);
+    QTemporaryDir dir;
+    oneTour(*other_, dir.path());
+    Run([&](Walker &w) {
+        w.Post([] { kvWindowMessages::Call(kvWindowMessages::TEntry::AuswTour, 1, 0); });
+        const QPointer<TfmAusw_Tour> f = w.WaitForWindow<TfmAusw_Tour>();
+        ASSERT_FALSE(f.isNull()) << "the tour selection opens";
+        ASSERT_TRUE(w.WaitUntil([f] { return f->btnFilter->isEnabled(); }, 3000)) << "the filter button";
+        auto openFilter = [&] {
+            w.Click([f] { return ScreenRect(f->btnFilter); });
+            w.WaitUntil([] { return !MenuEntryRect(QStringLiteral("Auswahl Filter")).isEmpty(); }, 2000);
+            EXPECT_TRUE(w.Click([] { return MenuEntryRect(QStringLiteral("Auswahl Filter")); })) << "the menu entry";
+            return w.WaitForWindow<TfmAuswTour_Filter>(QStringLiteral("Auswahl"));
+        };
+
+        // the cursor starts in the dairy at the top, Tab runs down the rows to the buttons;
+        // Escape stores nothing
+        QPointer<TfmAuswTour_Filter> d = openFilter();
+        ASSERT_FALSE(d.isNull()) << "the filter dialog";
+        w.Settle(60);
+        w.Shot(QStringLiteral("md_tourfilter"));
+        EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Molkerei")) << "the cursor starts in the first row";
+        EXPECT_EQ(tabRound(w, 6), (QStringList{QStringLiteral("Batch-Tankwagen"), QStringLiteral("Tour-Nr."), QStringLiteral("P-Datum"),
+                                               QStringLiteral("OK"), QStringLiteral("Abbrechen"), QStringLiteral("Molkerei")}));
+        w.Type(QStringLiteral("4711"));
+        w.Escape();
+        if (!w.WaitUntil([] { return ShownWindow<TfmAuswTour_Filter>() == nullptr; }, 300))
+            w.Escape(); // the first one took back what was typed
+        EXPECT_TRUE(gone<TfmAuswTour_Filter>(w)) << "Escape closes the dialog";
+        EXPECT_FALSE(w.Gui([f] { return f->Filter().Aktiv; })) << "Abbrechen sets no filter";
+
+        // typed down the rows, Return in the last one takes them
+        ASSERT_TRUE(w.WaitUntil([f] { return QApplication::activeWindow() == f; }, 2000));
+        d = openFilter();
+        ASSERT_FALSE(d.isNull());
+        w.Type(QStringLiteral("4711"));
+        w.Tab();
+        w.Type(QStringLiteral("ab"));
+        w.Tab();
+        w.Type(QStringLiteral("2"));
+        w.Tab();
+        w.Type(QStringLiteral("10.03.2026"));
+        w.Shot(QStringLiteral("md_tourfilter_typed"));
+        w.Return();
+        EXPECT_TRUE(gone<TfmAuswTour_Filter>(w)) << "Return in the last row takes the filter";
+        const kvTouren::TRecTourfilter got = w.Gui([f] { return f->Filter(); });
+        EXPECT_TRUE(got.Aktiv);
+        EXPECT_EQ(got.Molkerei, d4711);
+        EXPECT_EQ(got.BatchTW, QStringLiteral("AB"));
+        EXPECT_EQ(got.TourNr, 2);
+        EXPECT_EQ(got.PDatum, QDate(2026, 3, 10));
+        EXPECT_EQ(w.Gui([f] { return f->qTWagen.RecordCount(); }), 1) << "the tour the filter matches stays listed";
+        w.Shot(QStringLiteral("md_tourfilter_taken"));
     });
 }
 
