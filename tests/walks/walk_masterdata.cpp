@@ -11,6 +11,8 @@
 #include "lab/tours/ui/fm_Ausw_Tour.h"
 #include "lab_files/files_db.h"
 #include "platform/core/kv_ansi.h"
+#include "printing/lists/ui/fm_ErfListe.h"
+#include "printing/lists/ui/fm_ErfListeNeu.h"
 #include "platform/ui/kv_grid.h"
 #include "shell/addresses/ui/fm_ErfAbmeldung.h"
 #include "shell/addresses/ui/fm_ErfAdresseNeu.h"
@@ -491,6 +493,53 @@ TEST_P(MasterDataWalk, TourFilterTypedDownItsRowsAndTaken)
         EXPECT_EQ(got.PDatum, QDate(2026, 3, 10));
         EXPECT_EQ(w.Gui([f] { return f->qTWagen.RecordCount(); }), 1) << "the tour the filter matches stays listed";
         w.Shot(QStringLiteral("md_tourfilter_taken"));
+    });
+}
+
+// ---- the list administration's copy ----------------------------------------------------------
+
+TEST_P(MasterDataWalk, ListCopiedUnderATypedName)
+{
+    Reorganise();
+    Run([&](Walker &w) {
+        w.Post([] { kvWindowMessages::Call(kvWindowMessages::TEntry::ErfListe, 0, 0); });
+        const QPointer<TfmErfListe> f = w.WaitForWindow<TfmErfListe>(QStringLiteral("Listenverwaltung"));
+        ASSERT_FALSE(f.isNull()) << "the list administration opens";
+        ASSERT_TRUE(w.WaitUntil([f] { return !ButtonRect(f, QStringLiteral("Kopie")).isEmpty(); }, 3000)) << "Kopie offered";
+        const int before = w.Gui([&] { return count(QStringLiteral("select count(*) from KV_LISTE")); });
+
+        // "Kopie": the cursor in the name; Escape stores nothing
+        ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Kopie")); }));
+        QPointer<TfmErfListeNeu> d = w.WaitForWindow<TfmErfListeNeu>();
+        ASSERT_FALSE(d.isNull()) << "the name dialog";
+        w.Settle(60);
+        w.Shot(QStringLiteral("md_liste_kopie"));
+        EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Name"));
+        w.Type(QStringLiteral("L98"));
+        w.Escape();
+        if (!w.WaitUntil([] { return ShownWindow<TfmErfListeNeu>() == nullptr; }, 300))
+            w.Escape(); // the first one took back what was typed
+        EXPECT_TRUE(gone<TfmErfListeNeu>(w)) << "Escape closes the dialog";
+        EXPECT_EQ(w.Gui([&] { return count(QStringLiteral("select count(*) from KV_LISTE")); }), before) << "Abbrechen copies nothing";
+
+        // the name and Return; the copy is stored with OK
+        ASSERT_TRUE(w.WaitUntil([f] { return QApplication::activeWindow() == f; }, 2000));
+        ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Kopie")); }));
+        d = w.WaitForWindow<TfmErfListeNeu>();
+        ASSERT_FALSE(d.isNull());
+        w.Type(QStringLiteral("L99"));
+        w.Return();
+        EXPECT_TRUE(gone<TfmErfListeNeu>(w)) << "Return takes the name";
+        ASSERT_TRUE(w.WaitUntil([f] { return QApplication::activeWindow() == f; }, 2000));
+        w.Shot(QStringLiteral("md_liste_kopiert"));
+        // the copy's text is typed next; no key may fall on a button ("Löschen")
+        EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Bezeichnung")) << "the cursor after the copy";
+        w.Type(QStringLiteral("Kopie Zellzahl"));
+        ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("OK")); })) << "OK";
+        EXPECT_TRUE(w.WaitUntil([] { return ShownWindow<TfmErfListe>() == nullptr; }, 2000)) << "OK closes";
+        EXPECT_EQ(w.Gui([&] { return count(QStringLiteral("select count(*) from KV_LISTE where NAME='L99' and TXT='Kopie Zellzahl'")); }), 1)
+            << "the copy with its text";
+        EXPECT_EQ(w.Gui([&] { return count(QStringLiteral("select count(*) from KV_LISTE")); }), before + 1);
     });
 }
 
