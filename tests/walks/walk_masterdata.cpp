@@ -1,7 +1,7 @@
 // The small master-data dialogs and tables as a person drives them: from the supplier editor's
 // buttons the deregistration, the number and the change of dairy; the delivery block as the
-// supplier information opens it; the articles table, the user administration and the tour
-// selection's filter from the menu.
+// supplier information opens it; the articles table, the user administration, the tour
+// selection's filter and the list administration's copy from the menu.
 #include "walk_look.h"
 
 #include "foundation/kvWindowMessages.h"
