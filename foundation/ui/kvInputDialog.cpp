@@ -4,6 +4,7 @@
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -35,6 +36,38 @@ void TkvInputDialog::Build(TDataSet &mem, TDataSource &src)
 }
 
 void TkvInputDialog::Accept() { SetModalResult(mrOk); }
+
+void TkvInputDialog::Loaded()
+{
+    TfmLeer::Loaded();
+    kvui::TabOrderByRows(Rows.Layout);
+    QWidget *first = nullptr, *last = nullptr;
+    for (int row = 0; row < Rows.Layout->rowCount(); ++row)
+        for (auto role : {QFormLayout::FieldRole, QFormLayout::SpanningRole}) {
+            QLayoutItem *item = Rows.Layout->itemAt(row, role);
+            QWidget *w = item ? item->widget() : nullptr;
+            if (!w)
+                continue;
+            QList<QWidget *> parts{w};
+            parts += w->findChildren<QWidget *>();
+            for (QWidget *p : parts) {
+                if (!(p->focusPolicy() & Qt::TabFocus) || p->focusProxy())
+                    continue;
+                if (auto *e = qobject_cast<QLineEdit *>(p); e && e->isReadOnly()) {
+                    p->setFocusPolicy(Qt::ClickFocus);
+                    continue;
+                }
+                last = p;
+                if (!first && p->isEnabled())
+                    first = p;
+            }
+        }
+    if (last)
+        setTabOrder(last, btnOK);
+    setTabOrder(btnOK, btnAbbrechen);
+    if (first)
+        first->setFocus();
+}
 
 void TkvInputDialog::KeepRowsAtTop() { lay_->insertStretch(1); }
 

@@ -28,6 +28,9 @@ protected:
     virtual void Accept();
     // The rows stay at the top of a dialog taller than they are; the buttons at the bottom.
     void KeepRowsAtTop();
+    // Tab runs down the rows (those a window inserted too) to "OK" and "Abbrechen"; read-only
+    // rows only show and are passed over; the cursor starts in the first row to type into.
+    void Loaded() override;
 
 private:
     const kvui::TkvFieldTable &fields_;

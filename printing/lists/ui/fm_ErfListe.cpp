@@ -415,6 +415,8 @@ void TfmErfListe::CopyList()
         return;
     }
     insertRow(name, report, typ, ebene, sdruck, va, v, guid);
+    // "Kopie" is off while editing: the cursor would fall on the next button
+    Rows.Editor("TXT")->setFocus();
 }
 
 void TfmErfListe::DeleteList()

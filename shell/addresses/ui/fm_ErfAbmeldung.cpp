@@ -52,8 +52,10 @@ void TfmErfAbmeldung::DoClose()
         return;
     CheckInput();
     const QDate anm = mem.FieldByName(QStringLiteral("ANMELDUNG"))->AsDate();
-    if (anm.isValid() && Abmeldung() <= anm)
+    if (anm.isValid() && Abmeldung() <= anm) {
+        mem.FieldByName(QStringLiteral("ABMELDUNG"))->FocusControl();
         RaiseInputError(QStringLiteral("Abmeldedatum muss > Anmeldedatum sein"));
+    }
     if (IsEditState(mem.State()))
         mem.Post();
 }

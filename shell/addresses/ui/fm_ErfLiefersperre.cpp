@@ -117,8 +117,10 @@ void TfmErfLiefersperre::DoClose()
     TField *d = mem.FieldByName(QStringLiteral("_SPERRE"));
     const QDate date = d->IsNull() ? QDate() : d->AsDate();
     const QString error = kvLiefersperre::Check(date, sperre_.Min);
-    if (!error.isEmpty())
+    if (!error.isEmpty()) {
+        d->FocusControl(); // the date is put right where it was typed
         RaiseInputError(error);
+    }
     kvLiefersperre::Apply(Tr, sperre_, date, TfmcErfAdresse::Job());
     // a failing commit keeps the dialog open
     Tr.commitIfActive();

@@ -134,6 +134,8 @@ TfmErfNutzer::TfmErfNutzer(kv::fb::Database &db, QWidget *owner)
         setTabOrder(order[i - 1], order[i]);
     resize(460, 300);
     updateActions();
+    // a user is chosen first
+    cbSignum->setFocus();
 }
 
 TfmErfNutzer::~TfmErfNutzer() { qNutzer.AfterOpen = nullptr; }
