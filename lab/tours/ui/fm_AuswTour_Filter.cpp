@@ -34,9 +34,6 @@ TfmAuswTour_Filter::TfmAuswTour_Filter(kv::fb::Database &db, QWidget *owner) : T
     edMolkerei->setObjectName(QStringLiteral("edMolkerei"));
     Rows.Layout->insertRow(0, QStringLiteral("Molkerei:"), edMolkerei);
 
-    // Tab reaches the dairy before the buttons
-    setTabOrder(edMolkerei, btnOK);
-    setTabOrder(btnOK, btnAbbrechen);
     KeepRowsAtTop();
     resize(380, 200);
     Init({});

@@ -69,9 +69,6 @@ TfmErfMolkWechsel::TfmErfMolkWechsel(kv::fb::Transaction &tr, QWidget *owner) : 
     memAdresse->setEnabled(false);
     memAdresse->setFixedHeight(80);
     Rows.Layout->insertRow(1, QString(), memAdresse);
-    // Tab reaches the dairy and the address before the buttons
-    setTabOrder(memAdresse, btnOK);
-    setTabOrder(btnOK, btnAbbrechen);
     mem.FieldByName(QStringLiteral("MOLKEREI"))->OnChange = [this](TField &) { dairyChanged(); };
 
     resize(420, 260);
