@@ -1,7 +1,7 @@
 // The dairy road: Stammdaten Molkerei on a dairy, its "Warnbriefe" with a letter picked from the
 // drop-down by mouse and by keys, a letter name that does not exist, "Übernehmen", then the next
 // dairies with "Neu" and its number dialog in the same editor.
-#include "walk.h"
+#include "walk_look.h"
 
 #include "foundation/kvWindowMessages.h"
 #include "platform/fb/kv_fb_statement.h"
@@ -86,36 +86,6 @@ QString cellText(QWidget *window, const QString &caption, int row)
     return v && row < v->model()->rowCount() ? v->model()->index(row, col).data().toString() : QString();
 }
 
-// The open drop-down list of a search box: a pop-up window with a table.
-QTableView *dropDown()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->windowType() == Qt::Popup)
-            for (QTableView *v : w->findChildren<QTableView *>())
-                if (v->isVisible())
-                    return v;
-    return nullptr;
-}
-
-// The row of the drop-down whose cells show the text.
-QRect dropDownRow(const QString &text)
-{
-    QTableView *v = dropDown();
-    if (!v)
-        return {};
-    for (int r = 0; r < v->model()->rowCount(); ++r)
-        for (int c = 0; c < v->model()->columnCount(); ++c)
-            if (!v->isColumnHidden(c) && v->model()->index(r, c).data().toString().trimmed() == text)
-                return cellRect(v, r, c);
-    return {};
-}
-
-QMessageBox *shownBox()
-{
-    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-    return box && box->isVisible() ? box : nullptr;
-}
-
 TEST_P(DairyWalk, LettersPickedFromTheListAreTakenAndLongMessagesFitTheScreen)
 {
     const int dairy = make(QStringLiteral("select ID from KVP_FIND_APPEND_MOLKEREI(815, 1, 0)"));
@@ -150,20 +120,20 @@ TEST_P(DairyWalk, LettersPickedFromTheListAreTakenAndLongMessagesFitTheScreen)
         w.Type(QStringLiteral("LB"));
         w.Shot(QStringLiteral("dairy_letter_typed"));
         w.Return();
-        const bool listed = w.WaitUntil([] { return !dropDownRow(QStringLiteral("LB003")).isEmpty(); }, 2000);
+        const bool listed = w.WaitUntil([] { return !OpenListShows(QStringLiteral("LB003")).isEmpty(); }, 2000);
         w.Shot(QStringLiteral("dairy_letter_list"));
         ASSERT_TRUE(listed) << "the list opens" << w.Gui([] {
-            QTableView *v = dropDown();
+            QTableView *v = qobject_cast<QTableView *>(OpenList());
             QString out = v ? QStringLiteral("rows %1: ").arg(v->model()->rowCount()) : QStringLiteral("no list");
             for (int r = 0; v && r < qMin(3, v->model()->rowCount()); ++r)
                 out += v->model()->index(r, 0).data().toString() + QLatin1Char('|') + v->model()->index(r, 1).data().toString() + QStringLiteral("; ");
             return out.toStdString();
         });
-        EXPECT_TRUE(w.Gui([] { return FrameInsideScreen(dropDown()->window()); })) << "the list lies inside the screen";
-        ASSERT_TRUE(w.Click([] { return dropDownRow(QStringLiteral("LB003")); }, true));
+        EXPECT_TRUE(w.Gui([] { return FrameInsideScreen(qobject_cast<QTableView *>(OpenList())->window()); })) << "the list lies inside the screen";
+        ASSERT_TRUE(w.Click([] { return OpenListShows(QStringLiteral("LB003")); }, true));
         w.Settle(100);
-        EXPECT_EQ(w.Gui([] { return shownBox() ? shownBox()->accessibleDescription() : QString(); }), QString()) << "no message";
-        if (w.Gui([] { return shownBox() != nullptr; })) {
+        EXPECT_EQ(w.Gui([] { return ShownBox() ? ShownBox()->accessibleDescription() : QString(); }), QString()) << "no message";
+        if (w.Gui([] { return ShownBox() != nullptr; })) {
             w.Return();
             w.WaitUntil([ed] { return QApplication::activeWindow() == ed; });
         }
@@ -174,17 +144,17 @@ TEST_P(DairyWalk, LettersPickedFromTheListAreTakenAndLongMessagesFitTheScreen)
         ASSERT_TRUE(w.Click(cell(1)));
         w.Type(QStringLiteral("LB"));
         w.Return();
-        ASSERT_TRUE(w.WaitUntil([] { return !dropDownRow(QStringLiteral("LB002")).isEmpty(); }, 2000)) << "the list opens";
+        ASSERT_TRUE(w.WaitUntil([] { return !OpenListShows(QStringLiteral("LB002")).isEmpty(); }, 2000)) << "the list opens";
         while (w.Gui([] {
-            QTableView *v = dropDown();
+            QTableView *v = qobject_cast<QTableView *>(OpenList());
             return v && v->currentIndex().isValid() && !v->model()->index(v->currentIndex().row(), 0).data().toString().isEmpty() &&
                    v->model()->index(v->currentIndex().row(), 0).data().toString() < QStringLiteral("LB002");
         }))
             w.Key(Qt::Key_Down);
         w.Return();
         w.Settle(100);
-        EXPECT_EQ(w.Gui([] { return shownBox() ? shownBox()->accessibleDescription() : QString(); }), QString()) << "no message";
-        if (w.Gui([] { return shownBox() != nullptr; })) {
+        EXPECT_EQ(w.Gui([] { return ShownBox() ? ShownBox()->accessibleDescription() : QString(); }), QString()) << "no message";
+        if (w.Gui([] { return ShownBox() != nullptr; })) {
             w.Return();
             w.WaitUntil([ed] { return QApplication::activeWindow() == ed; });
         }
@@ -198,16 +168,16 @@ TEST_P(DairyWalk, LettersPickedFromTheListAreTakenAndLongMessagesFitTheScreen)
         w.Type(missing);
         w.Shot(QStringLiteral("dairy_long_typed"));
         w.Return();
-        const bool boxShown = w.WaitUntil([] { return shownBox() != nullptr; }, 2000);
+        const bool boxShown = w.WaitUntil([] { return ShownBox() != nullptr; }, 2000);
         w.Settle(100);
         w.Shot(QStringLiteral("dairy_long_message"));
         ASSERT_TRUE(boxShown) << "a message";
-        EXPECT_TRUE(w.Gui([] { return shownBox()->accessibleDescription(); }).contains(QStringLiteral("wurde nicht gefunden")));
+        EXPECT_TRUE(w.Gui([] { return ShownBox()->accessibleDescription(); }).contains(QStringLiteral("wurde nicht gefunden")));
         QString why;
-        EXPECT_TRUE(w.Gui([&why] { return FrameInsideScreen(shownBox(), &why); })) << why.toStdString();
+        EXPECT_TRUE(w.Gui([&why] { return FrameInsideScreen(ShownBox(), &why); })) << why.toStdString();
         // every line of the text is shown whole: the label is as wide as its longest unbreakable part
         EXPECT_TRUE(w.Gui([] {
-            for (QLabel *l : shownBox()->findChildren<QLabel *>())
+            for (QLabel *l : ShownBox()->findChildren<QLabel *>())
                 if (l->isVisible() && l->text().contains(QStringLiteral("gefunden")))
                     return l->width() >= l->minimumSizeHint().width() && l->height() >= l->heightForWidth(l->width());
             return false;

@@ -115,43 +115,11 @@ void chooseMenu(Walker &w, TfmMain *m, const QString &title, const QStringList &
     }
 }
 
-// The open drop-down list of a search box: a pop-up window with a table.
-QTableView *dropDown()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->windowType() == Qt::Popup)
-            for (QTableView *v : w->findChildren<QTableView *>())
-                if (v->isVisible())
-                    return v;
-    return nullptr;
-}
-
-// The row of the drop-down whose cells show the text.
-QRect dropDownRow(const QString &text)
-{
-    QTableView *v = dropDown();
-    if (!v)
-        return {};
-    for (int r = 0; r < v->model()->rowCount(); ++r)
-        for (int c = 0; c < v->model()->columnCount(); ++c)
-            if (!v->isColumnHidden(c) && v->model()->index(r, c).data().toString().trimmed() == text) {
-                const QRect cell = v->visualRect(v->model()->index(r, c)).intersected(v->viewport()->rect());
-                return cell.isEmpty() ? QRect() : GlobalRect(v->viewport(), cell);
-            }
-    return {};
-}
-
-QMessageBox *shownBox()
-{
-    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-    return box && box->isVisible() ? box : nullptr;
-}
-
 // The text of the message box once one shows ("" when none comes).
 QString boxText(Walker &w, int timeoutMs = 5000)
 {
-    w.WaitUntil([] { return shownBox() != nullptr; }, timeoutMs);
-    return w.Gui([] { return shownBox() ? shownBox()->text() : QString(); });
+    w.WaitUntil([] { return ShownBox() != nullptr; }, timeoutMs);
+    return w.Gui([] { return ShownBox() ? ShownBox()->text() : QString(); });
 }
 
 // The caption of the button with the cursor.
@@ -224,11 +192,11 @@ TEST_P(ExchangeWalk, TheAdisExportWritesTheDairysMonthIntoTheFolderTyped)
         EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Molkerei"));
         w.Type(QStringLiteral("Molkerei"));
         w.Return();
-        ASSERT_TRUE(w.WaitUntil([] { return !dropDownRow(QStringLiteral("Molkerei 12")).isEmpty(); }, 3000))
+        ASSERT_TRUE(w.WaitUntil([] { return !OpenListShows(QStringLiteral("Molkerei 12")).isEmpty(); }, 3000))
             << "the drop-down lists the dairies";
         w.Shot(QStringLiteral("adis_export_dropdown"));
-        EXPECT_FALSE(w.Gui([] { return dropDownRow(QStringLiteral("Molkerei 4701")); }).isEmpty());
-        ASSERT_TRUE(w.Click([] { return dropDownRow(QStringLiteral("Molkerei 12")); }, true));
+        EXPECT_FALSE(w.Gui([] { return OpenListShows(QStringLiteral("Molkerei 4701")); }).isEmpty());
+        ASSERT_TRUE(w.Click([] { return OpenListShows(QStringLiteral("Molkerei 12")); }, true));
         ASSERT_TRUE(w.WaitUntil([f] { return f->Auswahl().Adresse == 7012; }, 2000)) << "the dairy picked";
         EXPECT_TRUE(w.Gui([f] { return f->mAdresse->toPlainText(); }).contains(QStringLiteral("Meierei Nord")));
 
@@ -246,9 +214,9 @@ TEST_P(ExchangeWalk, TheAdisExportWritesTheDairysMonthIntoTheFolderTyped)
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Export")); }));
         EXPECT_EQ(boxText(w), QStringLiteral("Eingabe Verzeichnis oder Dateiname ist ungültig!"));
         w.Shot(QStringLiteral("adis_export_missing_folder"));
-        if (w.Gui([] { return shownBox() != nullptr; }))
+        if (w.Gui([] { return ShownBox() != nullptr; }))
             w.Return();
-        ASSERT_TRUE(w.WaitUntil([f] { return QApplication::activeWindow() == f && !shownBox(); }, 2000));
+        ASSERT_TRUE(w.WaitUntil([f] { return QApplication::activeWindow() == f && !ShownBox(); }, 2000));
         w.Settle(100);
         EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Ausgabedatei")) << "the cursor is back in the file's box";
         EXPECT_FALSE(QDir(QDir(dir_.path()).filePath(QStringLiteral("fehlt"))).exists());
@@ -261,9 +229,9 @@ TEST_P(ExchangeWalk, TheAdisExportWritesTheDairysMonthIntoTheFolderTyped)
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Export")); })) << "the button Export";
         EXPECT_EQ(boxText(w), QStringLiteral("Ausgabedatei wurde erstellt."));
         w.Shot(QStringLiteral("adis_export_done"));
-        if (w.Gui([] { return shownBox() != nullptr; }))
+        if (w.Gui([] { return ShownBox() != nullptr; }))
             w.Return();
-        w.WaitUntil([] { return shownBox() == nullptr; }, 2000);
+        w.WaitUntil([] { return ShownBox() == nullptr; }, 2000);
         EXPECT_EQ(w.Gui([f] { return f->Written; }), QStringList{file});
         w.Escape();
         w.WaitUntil([] { return ShownWindow<TfmAdisExport>() == nullptr; }, 2000);
@@ -360,7 +328,7 @@ TEST_P(ExchangeWalk, TheSupplierLettersOfAMonthArePrintedAndRecorded)
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Weiter >")); }));
         EXPECT_EQ(boxText(w, 10000), QStringLiteral("1 Lieferantenbriefe wurden erstellt."));
         w.Shot(QStringLiteral("briefe_erstellt"));
-        if (w.Gui([] { return shownBox() != nullptr; }))
+        if (w.Gui([] { return ShownBox() != nullptr; }))
             w.Return();
         EXPECT_TRUE(w.WaitUntil([] { return ShownWindow<TfmBriefe_erstellen>() == nullptr; }, 3000)) << "the run ends its window";
     });
@@ -403,10 +371,10 @@ TEST_P(ExchangeWalk, TheAdisImportRegistersTheFilesNewSuppliersAtTheDairyPicked)
 
         // F4 opens the dairies; down to 4701, Return takes it
         w.Key(Qt::Key_F4);
-        ASSERT_TRUE(w.WaitUntil([] { return !dropDownRow(QStringLiteral("Molkerei 4701")).isEmpty(); }, 3000)) << "the drop-down opens";
+        ASSERT_TRUE(w.WaitUntil([] { return !OpenListShows(QStringLiteral("Molkerei 4701")).isEmpty(); }, 3000)) << "the drop-down opens";
         w.Shot(QStringLiteral("adis_import_dropdown"));
         for (int i = 0; i < 10 && w.Gui([] {
-                            QTableView *v = dropDown();
+                            QTableView *v = qobject_cast<QTableView *>(OpenList());
                             if (!v || !v->currentIndex().isValid())
                                 return true;
                             for (int c = 0; c < v->model()->columnCount(); ++c)
@@ -454,7 +422,7 @@ TEST_P(ExchangeWalk, TheAdisImportRegistersTheFilesNewSuppliersAtTheDairyPicked)
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Weiter >")); }));
         EXPECT_EQ(boxText(w, 10000), QStringLiteral("ADIS-Datei wurde eingelesen."));
         w.Shot(QStringLiteral("adis_import_done"));
-        if (w.Gui([] { return shownBox() != nullptr; }))
+        if (w.Gui([] { return ShownBox() != nullptr; }))
             w.Return();
         w.WaitUntil([] { return ShownWindow<TfmAdisImport>() == nullptr; }, 3000);
     });
@@ -496,7 +464,7 @@ TEST_P(ExchangeWalk, TheToolBarsDataProvisionFillsTheSuppliersMailboxes)
         w.Return();
         EXPECT_EQ(boxText(w, 10000), QStringLiteral("Daten wurden bereitgestellt!"));
         w.Shot(QStringLiteral("bereitstellung_done"));
-        if (w.Gui([] { return shownBox() != nullptr; }))
+        if (w.Gui([] { return ShownBox() != nullptr; }))
             w.Return();
         EXPECT_TRUE(w.WaitUntil([] {
             for (QWidget *t : QApplication::topLevelWidgets())

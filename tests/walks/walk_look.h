@@ -4,6 +4,8 @@
 #include "walk.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QMessageBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -202,6 +204,50 @@ inline bool LabelWhole(QWidget *window, const QString &prefix)
         if (l->isVisible() && l->text().startsWith(prefix))
             return l->contentsRect().width() >= l->fontMetrics().horizontalAdvance(l->text());
     return false;
+}
+
+// The message box shown now, if any.
+inline QMessageBox *ShownBox()
+{
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    return box && box->isVisible() ? box : nullptr;
+}
+
+// The open pop-up list (a search box's list or a drop-down box's), as a person sees it.
+inline QAbstractItemView *OpenList()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowType() == Qt::Popup)
+            for (QAbstractItemView *v : w->findChildren<QAbstractItemView *>())
+                if (v->isVisible())
+                    return v;
+    return nullptr;
+}
+
+// The first cell of the open list whose text fits (in `column`, or in any shown column),
+// scrolled into sight; its place on the screen, empty when there is none.
+inline QRect OpenListCell(const std::function<bool(const QString &)> &fits, int column = -1)
+{
+    QAbstractItemView *v = OpenList();
+    auto *table = qobject_cast<QTableView *>(v);
+    for (int r = 0; v && r < v->model()->rowCount(); ++r)
+        for (int c = 0; c < v->model()->columnCount(); ++c) {
+            if ((column >= 0 && c != column) || (table && table->isColumnHidden(c)))
+                continue;
+            const QModelIndex i = v->model()->index(r, c);
+            if (fits(i.data().toString())) {
+                v->scrollTo(i);
+                const QRect cell = v->visualRect(i).intersected(v->viewport()->rect());
+                return cell.isEmpty() ? QRect() : GlobalRect(v->viewport(), cell);
+            }
+        }
+    return {};
+}
+
+// The cell of the open list that shows the text.
+inline QRect OpenListShows(const QString &text)
+{
+    return OpenListCell([&text](const QString &s) { return s.trimmed() == text; });
 }
 
 } // namespace walk

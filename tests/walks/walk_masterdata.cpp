@@ -60,12 +60,6 @@ protected:
     }
 };
 
-QMessageBox *shownBox()
-{
-    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-    return box && box->isVisible() ? box : nullptr;
-}
-
 // The captions the cursor visits with Tab from where it is, `steps` times.
 QStringList tabRound(Walker &w, int steps)
 {
@@ -147,8 +141,8 @@ TEST_P(MasterDataWalk, SupplierDeregisteredRenumberedAndMovedFromTheEditorsButto
         ASSERT_FALSE(abm.isNull());
         w.Type(QStringLiteral("01.01.16"));
         w.Return();
-        EXPECT_TRUE(w.WaitUntil([] { return shownBox() != nullptr; }, 2000)) << "the early date is refused";
-        EXPECT_EQ(w.Gui([] { return shownBox() ? shownBox()->accessibleDescription() : QString(); }),
+        EXPECT_TRUE(w.WaitUntil([] { return ShownBox() != nullptr; }, 2000)) << "the early date is refused";
+        EXPECT_EQ(w.Gui([] { return ShownBox() ? ShownBox()->accessibleDescription() : QString(); }),
                   QStringLiteral("Abmeldedatum muss > Anmeldedatum sein"));
         w.Return();
         ASSERT_TRUE(w.WaitUntil([abm] { return QApplication::activeWindow() == abm; }, 2000)) << "the dialog stays";
@@ -158,8 +152,8 @@ TEST_P(MasterDataWalk, SupplierDeregisteredRenumberedAndMovedFromTheEditorsButto
         w.Shot(QStringLiteral("md_abmeldung_typed"));
         w.Return();
         w.Settle(100);
-        if (w.Gui([] { return shownBox() != nullptr; })) {
-            ADD_FAILURE() << "a message: " << w.Gui([] { return shownBox()->text(); }).toStdString();
+        if (w.Gui([] { return ShownBox() != nullptr; })) {
+            ADD_FAILURE() << "a message: " << w.Gui([] { return ShownBox()->text(); }).toStdString();
             w.Return();
         }
         EXPECT_TRUE(gone<TfmErfAbmeldung>(w)) << "Return takes the date";
@@ -212,8 +206,8 @@ TEST_P(MasterDataWalk, SupplierDeregisteredRenumberedAndMovedFromTheEditorsButto
         w.Key(Qt::Key_Backtab, Qt::ShiftModifier);
         w.Return();
         w.Settle(100);
-        if (w.Gui([] { return shownBox() != nullptr; })) {
-            ADD_FAILURE() << "a message: " << w.Gui([] { return shownBox()->text(); }).toStdString();
+        if (w.Gui([] { return ShownBox() != nullptr; })) {
+            ADD_FAILURE() << "a message: " << w.Gui([] { return ShownBox()->text(); }).toStdString();
             w.Return();
         }
         EXPECT_TRUE(gone<TfmErfMolkWechsel>(w)) << "Return on OK";
@@ -253,8 +247,8 @@ TEST_P(MasterDataWalk, DeliveryBlockTypedOrCancelled)
         w.Key(Qt::Key_A, Qt::ControlModifier);
         w.Type(QStringLiteral("31.03.17"));
         w.Return();
-        EXPECT_TRUE(w.WaitUntil([] { return shownBox() != nullptr; }, 2000)) << "the early date is refused";
-        EXPECT_EQ(w.Gui([] { return shownBox() ? shownBox()->accessibleDescription() : QString(); }),
+        EXPECT_TRUE(w.WaitUntil([] { return ShownBox() != nullptr; }, 2000)) << "the early date is refused";
+        EXPECT_EQ(w.Gui([] { return ShownBox() ? ShownBox()->accessibleDescription() : QString(); }),
                   QStringLiteral("Liefersperre muss >= 01.04.17 sein!"));
         w.Shot(QStringLiteral("md_liefersperre_refused"));
         w.Return();
@@ -318,8 +312,8 @@ TEST_P(MasterDataWalk, ArticlesTypedIntoNewRowsSavedAndDeleted)
         w.Shot(QStringLiteral("md_artikel_typed"));
         ASSERT_TRUE(w.Click([f] { return toolRect(f, QStringLiteral("Speichern")); })) << "the tool button Speichern";
         w.Settle(100);
-        if (w.Gui([] { return shownBox() != nullptr; })) {
-            ADD_FAILURE() << "a message: " << w.Gui([] { return shownBox()->text(); }).toStdString();
+        if (w.Gui([] { return ShownBox() != nullptr; })) {
+            ADD_FAILURE() << "a message: " << w.Gui([] { return ShownBox()->text(); }).toStdString();
             w.Return();
         }
         w.Shot(QStringLiteral("md_artikel_saved"));
@@ -331,15 +325,15 @@ TEST_P(MasterDataWalk, ArticlesTypedIntoNewRowsSavedAndDeleted)
             return GlobalRect(v->viewport(), v->visualRect(v->model()->index(0, 1)));
         }));
         ASSERT_TRUE(w.Click([f] { return toolRect(f, QStringLiteral("Löschen")); })) << "the tool button Löschen";
-        ASSERT_TRUE(w.WaitUntil([] { return shownBox() != nullptr; }, 2000)) << "the question";
-        EXPECT_EQ(w.Gui([] { return shownBox()->text(); }), QStringLiteral("Artikel löschen?"));
+        ASSERT_TRUE(w.WaitUntil([] { return ShownBox() != nullptr; }, 2000)) << "the question";
+        EXPECT_EQ(w.Gui([] { return ShownBox()->text(); }), QStringLiteral("Artikel löschen?"));
         w.Shot(QStringLiteral("md_artikel_loeschen"));
         w.Escape();
         ASSERT_TRUE(w.WaitUntil([f] { return QApplication::activeWindow() == f; }, 2000));
         EXPECT_EQ(w.Gui([f] { return f->Grid->View()->model()->rowCount(); }), 2) << "Nein keeps the article";
         ASSERT_TRUE(w.Click([f] { return toolRect(f, QStringLiteral("Löschen")); }));
-        ASSERT_TRUE(w.WaitUntil([] { return shownBox() != nullptr; }, 2000));
-        ASSERT_TRUE(w.Click([] { return ButtonRect(shownBox(), QStringLiteral("Ja")); })) << "Ja";
+        ASSERT_TRUE(w.WaitUntil([] { return ShownBox() != nullptr; }, 2000));
+        ASSERT_TRUE(w.Click([] { return ButtonRect(ShownBox(), QStringLiteral("Ja")); })) << "Ja";
         ASSERT_TRUE(w.WaitUntil([f] { return QApplication::activeWindow() == f; }, 2000));
         EXPECT_EQ(w.Gui([f] { return f->Grid->View()->model()->rowCount(); }), 1);
 

@@ -70,12 +70,6 @@ protected:
 
 // ---- what the walks look at, on the window thread ------------------------------------------
 
-QMessageBox *shownBox()
-{
-    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-    return box && box->isVisible() ? box : nullptr;
-}
-
 template <class T>
 bool gone(const QPointer<T> &w)
 {
@@ -120,40 +114,16 @@ QString tabTo(Walker &w, const QString &caption, int most = 12)
     return passed.join(QStringLiteral(" -> "));
 }
 
-
-// The open pop-up list (a search box's list or a drop-down box's), as a person sees it.
-QAbstractItemView *openList()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->windowType() == Qt::Popup)
-            for (QAbstractItemView *v : w->findChildren<QAbstractItemView *>())
-                if (v->isVisible())
-                    return v;
-    return nullptr;
-}
-
 // The cell of the open list whose text contains the text (scrolled into sight).
 QRect listCell(const QString &text)
 {
-    QAbstractItemView *v = openList();
-    auto *t = qobject_cast<QTableView *>(v);
-    for (int r = 0; v && r < v->model()->rowCount(); ++r)
-        for (int c = 0; c < v->model()->columnCount(); ++c) {
-            if (t && t->isColumnHidden(c))
-                continue;
-            const QModelIndex i = v->model()->index(r, c);
-            if (i.data().toString().contains(text)) {
-                v->scrollTo(i);
-                return GlobalRect(v->viewport(), v->visualRect(i));
-            }
-        }
-    return {};
+    return OpenListCell([&text](const QString &s) { return s.contains(text); });
 }
 
 QString listTexts()
 {
     QStringList out;
-    QAbstractItemView *v = openList();
+    QAbstractItemView *v = OpenList();
     for (int r = 0; v && r < v->model()->rowCount(); ++r) {
         QStringList cells;
         for (int c = 0; c < v->model()->columnCount(); ++c)
@@ -162,7 +132,6 @@ QString listTexts()
     }
     return v ? out.join(QStringLiteral("; ")) : QStringLiteral("<no list>");
 }
-
 
 // Where the grid shows the cell of the dataset row and field on screen; empty when hidden.
 QRect gridCell(kvui::TkvGrid *g, int row, const QString &field)
@@ -256,16 +225,16 @@ TEST_P(ResultsWalk, ANewResultIsTypedIntoItsFieldsForTheSupplierAndMonthTyped)
             if (caption == QLatin1String("M-Menge")) {
                 // the barcode typed is new: the question is answered Ja by keys
                 w.Tab();
-                ASSERT_TRUE(w.WaitUntil([] { return shownBox() != nullptr; }, 2000)) << "the barcode question: " << whereAmI();
+                ASSERT_TRUE(w.WaitUntil([] { return ShownBox() != nullptr; }, 2000)) << "the barcode question: " << whereAmI();
                 w.Settle(60);
                 w.Shot(QStringLiteral("results_barcode_question"));
-                EXPECT_EQ(w.Gui([] { return shownBox()->text(); }), QStringLiteral("Barcode ist noch nicht vorhanden, soll er angelegt werden?"));
+                EXPECT_EQ(w.Gui([] { return ShownBox()->text(); }), QStringLiteral("Barcode ist noch nicht vorhanden, soll er angelegt werden?"));
                 const QString onOpen = w.Gui([] { return focusText(); });
                 for (int i = 0; i < 3 && w.Gui([] { return focusText(); }) != QLatin1String("Ja"); ++i)
                     w.Tab();
                 ASSERT_EQ(w.Gui([] { return focusText(); }), QStringLiteral("Ja")) << "the question opens on " << onOpen.toStdString();
                 w.Return();
-                ASSERT_TRUE(w.WaitUntil([ed] { return shownBox() == nullptr && QApplication::activeWindow() == ed; }, 2000));
+                ASSERT_TRUE(w.WaitUntil([ed] { return ShownBox() == nullptr && QApplication::activeWindow() == ed; }, 2000));
                 w.Settle(60);
                 w.Shot(QStringLiteral("results_barcode_answered"));
             }
@@ -278,9 +247,9 @@ TEST_P(ResultsWalk, ANewResultIsTypedIntoItsFieldsForTheSupplierAndMonthTyped)
         EXPECT_EQ(w.Gui([ed] { return ShownText(FieldOf(ed, QStringLiteral("P-Zeit"))); }), QStringLiteral("06:45"));
         ASSERT_TRUE(w.Click([ed] { return ButtonRect(ed, QStringLiteral("OK")); })) << "OK";
         w.Settle(100);
-        if (w.Gui([] { return shownBox() != nullptr; })) {
+        if (w.Gui([] { return ShownBox() != nullptr; })) {
             w.Shot(QStringLiteral("results_new_message"));
-            ADD_FAILURE() << "a message: " << w.Gui([] { return shownBox()->text(); }).toStdString();
+            ADD_FAILURE() << "a message: " << w.Gui([] { return ShownBox()->text(); }).toStdString();
             w.Return();
         }
         EXPECT_TRUE(w.WaitUntil([ed] { return gone(ed); }, 5000)) << "OK closes the editor";
@@ -382,12 +351,12 @@ TEST_P(ResultsWalk, AReleaseSampleTypedForTheStoppedSupplierReleasesItsStop)
             EXPECT_EQ(w.Gui([f, caption] { return ShownText(FieldOf(f, caption)); }), text) << caption.toStdString();
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Hinzufügen")); })) << "Hinzufügen";
         // the release is told in a message, taken with Return
-        for (int i = 0; i < 3 && w.WaitUntil([] { return shownBox() != nullptr; }, 3000); ++i) {
+        for (int i = 0; i < 3 && w.WaitUntil([] { return ShownBox() != nullptr; }, 3000); ++i) {
             w.Settle(60);
             w.Shot(QStringLiteral("release_message"));
-            messages << w.Gui([] { return shownBox() ? shownBox()->text() : QString(); });
+            messages << w.Gui([] { return ShownBox() ? ShownBox()->text() : QString(); });
             w.Return();
-            w.WaitUntil([] { return shownBox() == nullptr; }, 2000);
+            w.WaitUntil([] { return ShownBox() == nullptr; }, 2000);
             if (messages.last().contains(QStringLiteral("aufgehoben")))
                 break;
         }
@@ -424,7 +393,7 @@ TEST_P(ResultsWalk, ANotificationStateIsPickedForTheSupplierChosenFromItsList)
         w.Settle(60);
         w.Shot(QStringLiteral("notification_supplier_list"));
         ASSERT_TRUE(listed) << "the suppliers are listed: " << w.Gui([] { return listTexts(); }).toStdString();
-        EXPECT_TRUE(w.Gui([] { return FrameInsideScreen(openList()->window()); })) << "the list lies inside the screen";
+        EXPECT_TRUE(w.Gui([] { return FrameInsideScreen(OpenList()->window()); })) << "the list lies inside the screen";
         ASSERT_TRUE(w.Click([] { return listCell(QStringLiteral("Hof 6")); }, true));
         EXPECT_TRUE(w.WaitUntil([f] { return f->Lieferant() == 5006; }, 2000)) << "the supplier picked is taken: " << whereAmI();
         EXPECT_TRUE(w.Gui([f] { return f->mAnschrift->toPlainText(); }).contains(QStringLiteral("Hof Ahrens 6")));
@@ -448,22 +417,22 @@ TEST_P(ResultsWalk, ANotificationStateIsPickedForTheSupplierChosenFromItsList)
         // a release within a double click's time of the opening click is the opening click's own
         std::this_thread::sleep_for(std::chrono::milliseconds(w.Gui([] { return QApplication::doubleClickInterval(); }) + 50));
         ASSERT_TRUE(w.Click([] {
-            QAbstractItemView *v = openList();
+            QAbstractItemView *v = OpenList();
             for (int r = 0; v && r < v->model()->rowCount(); ++r)
                 if (v->model()->index(r, 0).data().toString() == QLatin1String("S - Liefersperre"))
                     return GlobalRect(v->viewport(), v->visualRect(v->model()->index(r, 0)));
             return QRect();
         }));
-        EXPECT_TRUE(w.WaitUntil([] { return openList() == nullptr; }, 2000)) << "the pick closes the list";
+        EXPECT_TRUE(w.WaitUntil([] { return OpenList() == nullptr; }, 2000)) << "the pick closes the list";
         EXPECT_EQ(w.Gui([zellen] { return zellen()->currentText(); }), QStringLiteral("S - Liefersperre"));
         EXPECT_EQ(w.Gui([f] { return FieldOf(f, QStringLiteral("Keime")) ? qobject_cast<QComboBox *>(FieldOf(f, QStringLiteral("Keime")))->currentText() : QString(); }),
                   QStringLiteral("K - Konsumqualität")) << "the other state stays";
         w.Shot(QStringLiteral("notification_picked"));
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("OK")); })) << "OK is offered";
         w.Settle(100);
-        if (w.Gui([] { return shownBox() != nullptr; })) {
+        if (w.Gui([] { return ShownBox() != nullptr; })) {
             w.Shot(QStringLiteral("notification_message"));
-            ADD_FAILURE() << "a message: " << w.Gui([] { return shownBox()->text(); }).toStdString();
+            ADD_FAILURE() << "a message: " << w.Gui([] { return ShownBox()->text(); }).toStdString();
             w.Return();
         }
         EXPECT_TRUE(w.WaitUntil([f] { return gone(f); }, 3000)) << "OK closes the window";
@@ -517,11 +486,11 @@ TEST_P(ResultsWalk, ButyricAcidIsTypedSampleBySampleIntoTheToursGrid)
         EXPECT_EQ(w.Gui([grid] { return gridText(grid(), 2, QStringLiteral("Wert")); }), QStringLiteral("85"));
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Speichern")); })) << "Speichern";
         w.Settle(100);
-        for (int i = 0; i < 3 && w.WaitUntil([] { return shownBox() != nullptr; }, 500); ++i) {
+        for (int i = 0; i < 3 && w.WaitUntil([] { return ShownBox() != nullptr; }, 500); ++i) {
             w.Shot(QStringLiteral("group_bs_message"));
-            ADD_FAILURE() << "a message: " << w.Gui([] { return shownBox()->text(); }).toStdString();
+            ADD_FAILURE() << "a message: " << w.Gui([] { return ShownBox()->text(); }).toStdString();
             w.Return();
-            w.WaitUntil([] { return shownBox() == nullptr; }, 2000);
+            w.WaitUntil([] { return ShownBox() == nullptr; }, 2000);
         }
         EXPECT_TRUE(w.WaitUntil([f] { return gone(f); }, 3000)) << "Speichern closes the window";
     });
@@ -559,12 +528,12 @@ TEST_P(ResultsWalk, TheDairyTypedIsRatedFinalForTheMonthTyped)
         EXPECT_EQ(w.Gui([f] { return f->Lieferant(); }), 0) << "no supplier: all of the dairy";
         w.Shot(QStringLiteral("rating_start"));
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Start")); })) << "Start";
-        ASSERT_TRUE(w.WaitUntil([] { return shownBox() != nullptr; }, 10000)) << "the rating tells what it did";
+        ASSERT_TRUE(w.WaitUntil([] { return ShownBox() != nullptr; }, 10000)) << "the rating tells what it did";
         w.Settle(60);
         w.Shot(QStringLiteral("rating_done"));
-        messages << w.Gui([] { return shownBox()->text(); });
+        messages << w.Gui([] { return ShownBox()->text(); });
         w.Return();
-        ASSERT_TRUE(w.WaitUntil([f] { return shownBox() == nullptr && QApplication::activeWindow() == f; }, 2000));
+        ASSERT_TRUE(w.WaitUntil([f] { return ShownBox() == nullptr && QApplication::activeWindow() == f; }, 2000));
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Ende")); })) << "Ende";
         EXPECT_TRUE(w.WaitUntil([f] { return gone(f); }, 3000));
     });

@@ -215,12 +215,6 @@ QCheckBox *checkBoxOf(QWidget *window, const QString &caption)
     return nullptr;
 }
 
-QMessageBox *questionBox()
-{
-    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-    return box && box->isVisible() ? box : nullptr;
-}
-
 QString focusText()
 {
     QWidget *f = QApplication::focusWidget();
@@ -238,29 +232,10 @@ QString headerText(QWidget *window, const char *name)
 
 bool gone(const QPointer<QWidget> &w) { return w.isNull() || !w->isVisible(); }
 
-// The open pop-up list of a drop-down box.
-QAbstractItemView *openList()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->windowType() == Qt::Popup)
-            for (QAbstractItemView *v : w->findChildren<QAbstractItemView *>())
-                if (v->isVisible())
-                    return v;
-    return nullptr;
-}
-
 // The entry of the open list whose text starts with the text.
 QRect listEntry(const QString &start)
 {
-    QAbstractItemView *v = openList();
-    for (int r = 0; v && r < v->model()->rowCount(); ++r) {
-        const QModelIndex i = v->model()->index(r, 0);
-        if (i.data().toString().startsWith(start)) {
-            v->scrollTo(i);
-            return GlobalRect(v->viewport(), v->visualRect(i));
-        }
-    }
-    return {};
+    return OpenListCell([&start](const QString &s) { return s.startsWith(start); }, 0);
 }
 
 // The mark dialog: the reason picked from its drop-down list by the mouse, then OK.
@@ -282,7 +257,7 @@ void chooseReason(Walker &w, const QString &reason)
     w.Shot(QStringLiteral("samples_mark_reasons"));
     ASSERT_TRUE(listed) << "the reasons are listed: " << w.Gui([] {
         QStringList out;
-        QAbstractItemView *v = openList();
+        QAbstractItemView *v = OpenList();
         for (int r = 0; v && r < v->model()->rowCount(); ++r)
             out << v->model()->index(r, 0).data().toString();
         return out.join(QStringLiteral(" | ")).toStdString();
@@ -481,16 +456,16 @@ TEST_P(SampleWalk, TheTourEditorTakesMarksAndResultsByClicksAndKeysAndSavesThem)
         ASSERT_TRUE(w.Gui([ed] { return !ButtonRect(ed, QStringLiteral("Speichern")).isEmpty(); })) << "a change to save";
 
         ASSERT_TRUE(w.Click([ed] { return ButtonRect(ed, QStringLiteral("Abbrechen")); }));
-        ASSERT_TRUE(w.WaitUntil([] { return questionBox() != nullptr; }, 2000)) << "the close question";
+        ASSERT_TRUE(w.WaitUntil([] { return ShownBox() != nullptr; }, 2000)) << "the close question";
         w.Settle(60);
         w.Shot(QStringLiteral("samples_tour_editor_close_question"));
-        EXPECT_TRUE(w.Gui([] { return questionBox()->text(); }).contains(QStringLiteral("Änderungen verwerfen")));
+        EXPECT_TRUE(w.Gui([] { return ShownBox()->text(); }).contains(QStringLiteral("Änderungen verwerfen")));
         EXPECT_EQ(w.Gui([] { return focusText(); }), QStringLiteral("Nein")) << "the cursor is on Nein";
         w.Return();
-        ASSERT_TRUE(w.WaitUntil([ed] { return questionBox() == nullptr && QApplication::activeWindow() == ed; }, 2000))
+        ASSERT_TRUE(w.WaitUntil([ed] { return ShownBox() == nullptr && QApplication::activeWindow() == ed; }, 2000))
             << "Nein keeps the editor";
         ASSERT_TRUE(w.Click([ed] { return ButtonRect(ed, QStringLiteral("Abbrechen")); }));
-        ASSERT_TRUE(w.WaitUntil([] { return questionBox() != nullptr; }, 2000));
+        ASSERT_TRUE(w.WaitUntil([] { return ShownBox() != nullptr; }, 2000));
         for (int i = 0; i < 3 && w.Gui([] { return focusText(); }) != QLatin1String("Ja"); ++i)
             w.Tab();
         ASSERT_EQ(w.Gui([] { return focusText(); }), QStringLiteral("Ja")) << "Tab reaches Ja";
