@@ -222,6 +222,7 @@ struct Connection {
     Clock::time_point rankSince;
     bool idle = true;     // between requests (or before the first): no request is being read
     bool fresh = true;    // no request yet: its first request's time runs from the opening
+    quint64 acceptedIn = 0; // the accepting turn that took it
     bool working = false; // the request runs on the pool
     bool closeAfterReply = false;
     bool replyQueued = false; // `out` holds a reply (not only a "100 Continue")
@@ -431,6 +432,7 @@ struct HttpServer::Impl {
     int wakeFd = -1;
     quint16 port = 0;
     size_t maxConnections = 0;
+    quint64 acceptTurn = 0;
     std::thread loop;
     std::atomic<bool> stopping{false};
     std::unordered_map<quint64, std::unique_ptr<Connection>> connections;
@@ -585,12 +587,17 @@ void HttpServer::Impl::run()
 
 void HttpServer::Impl::acceptAll()
 {
+    ++acceptTurn;
     for (int turn = 0; turn < kAcceptsPerTurn; ++turn) {
         if (connections.size() >= maxConnections && candidates.empty()) {
             // Every connection is at work: accepting now would only mean closing again.
             pauseAccept();
             return;
         }
+        // One accepted in this turn has not been read yet: the rest wait for the next turn.
+        if (connections.size() >= maxConnections && std::get<0>(*candidates.begin()) == 3
+            && connections.at(std::get<2>(*candidates.begin()))->acceptedIn == acceptTurn)
+            return;
         sockaddr_storage address{};
         socklen_t length = sizeof address;
         const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr *>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -630,6 +637,7 @@ void HttpServer::Impl::acceptAll()
         c->fromProxy = proxy;
         c->deadline = now + requestTime();
         c->since = now;
+        c->acceptedIn = acceptTurn;
         if (tls) {
             c->ssl = SSL_new(tls);
             if (!c->ssl || SSL_set_fd(c->ssl, fd) != 1)
@@ -747,10 +755,22 @@ void HttpServer::Impl::evict(Connection *c)
 
 bool HttpServer::Impl::makeRoom()
 {
-    if (candidates.empty())
-        return false;
-    evict(connections.at(std::get<2>(*candidates.begin())).get());
-    return true;
+    while (!candidates.empty()) {
+        Connection *c = connections.at(std::get<2>(*candidates.begin())).get();
+        if (c->rank == 3) {
+            // Its request may have come since it was accepted: read before it counts as idle.
+            const quint64 id = c->id;
+            service(c, EPOLLIN);
+            const auto it = connections.find(id);
+            if (it == connections.end())
+                return true;
+            if (it->second->rank != 3)
+                continue;
+        }
+        evict(c);
+        return true;
+    }
+    return false;
 }
 
 // The connection of that address that loses least; false when all of them are at work.

@@ -107,10 +107,11 @@ inline QByteArray rawExchange(quint16 port, const QByteArray &bytes, int timeout
     Poco::Net::StreamSocket socket;
     socket.connect(Poco::Net::SocketAddress("127.0.0.1", port));
     socket.setReceiveTimeout(Poco::Timespan(timeoutSeconds, 0));
-    socket.sendBytes(bytes.constData(), int(bytes.size()));
     QByteArray answer;
     char buffer[4096];
+    // a connection the server reset before or while answering has answered nothing
     try {
+        socket.sendBytes(bytes.constData(), int(bytes.size()));
         for (int n; (n = socket.receiveBytes(buffer, sizeof buffer)) > 0;)
             answer.append(buffer, n);
     } catch (const Poco::Exception &) {
