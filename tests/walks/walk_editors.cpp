@@ -72,8 +72,9 @@ TEST_P(EditorWalk, EmptyEditorsStartInTheirSearchBoxAndKeysReadAsText)
         EXPECT_EQ(w.Gui([&] { return enabledFields(ed, lines); }), QStringList()) << "no field before a dairy is loaded";
 
         // the number typed into the search box loads the dairy
-        if (w.Gui([] { return FocusCaption(); }) != QStringLiteral("Molkerei"))
+        if (w.Gui([] { return FocusCaption(); }) != QStringLiteral("Molkerei")) {
             ASSERT_TRUE(w.Click([ed] { return ScreenRect(FieldOf(ed, QStringLiteral("Molkerei"))); }));
+        }
         w.Type(QStringLiteral("815"));
         w.Return();
         const bool loaded = w.WaitUntil([&] { return enabledFields(ed, lines).size() == lines.size(); }, 3000);

@@ -187,8 +187,9 @@ TEST_P(ExchangeWalk, TheAdisExportWritesTheDairysMonthIntoTheFolderTyped)
         w.Shot(QStringLiteral("adis_export_parameter"));
 
         // the dairy: its name typed finds both, the drop-down's row of 12 taken by a double click
-        if (w.Gui([f] { return QApplication::focusWidget() != f->edAdresse; }))
+        if (w.Gui([f] { return QApplication::focusWidget() != f->edAdresse; })) {
             ASSERT_TRUE(w.Click([f] { return shownRect(f->edAdresse); }));
+        }
         EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Molkerei"));
         w.Type(QStringLiteral("Molkerei"));
         w.Return();
@@ -222,8 +223,9 @@ TEST_P(ExchangeWalk, TheAdisExportWritesTheDairysMonthIntoTheFolderTyped)
         EXPECT_FALSE(QDir(QDir(dir_.path()).filePath(QStringLiteral("fehlt"))).exists());
 
         // the folder typed before the name
-        if (w.Gui([f] { return QApplication::focusWidget() != f->edDatei; }))
+        if (w.Gui([f] { return QApplication::focusWidget() != f->edDatei; })) {
             ASSERT_TRUE(w.Click([f] { return shownRect(f->edDatei); }));
+        }
         retype(w, file);
         w.Shot(QStringLiteral("adis_export_typed"));
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Export")); })) << "the button Export";
@@ -366,8 +368,9 @@ TEST_P(ExchangeWalk, TheAdisImportRegistersTheFilesNewSuppliersAtTheDairyPicked)
         w.Shot(QStringLiteral("adis_import_start"));
         EXPECT_TRUE(w.Gui([f] { return FrameInsideScreen(f); }));
         EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Molkerei")) << "the cursor starts in the dairy";
-        if (w.Gui([f] { return QApplication::focusWidget() != f->edMolkerei; }))
+        if (w.Gui([f] { return QApplication::focusWidget() != f->edMolkerei; })) {
             ASSERT_TRUE(w.Click([f] { return shownRect(f->edMolkerei); }));
+        }
 
         // F4 opens the dairies; down to 4701, Return takes it
         w.Key(Qt::Key_F4);
