@@ -1020,6 +1020,55 @@ TEST_P(WebServer, StaticFilesNotFoundAndOutsideTheFolder)
     EXPECT_FALSE(api->Connected()) << "a static file opened the database";
 }
 
+// A file above 4 KB goes from its memory file: whole, again and again on one connection, on a
+// connection that closes after it, not for HEAD, through TLS from memory, and anew once the
+// file changed on disk (to bytes of the same size).
+TEST_P(WebServer, ALargeStaticFileGoesWholeFromItsMemoryFile)
+{
+    auto bytes = [](char first) {
+        QByteArray b(100 * 1024 + 7, Qt::Uninitialized);
+        for (qsizetype i = 0; i < b.size(); ++i)
+            b[i] = char(first + i % 251);
+        return b;
+    };
+    write("www/gross.bin", bytes('a'));
+    kvtest::TempDir certs;
+    ASSERT_TRUE(kvtest::makeTestCertificate(certs.path()));
+    for (const bool tls : {false, true}) {
+        http.reset();
+        api.reset();
+        setup.SSLKey = tls ? certs.file("key.pem") : QString();
+        setup.SSLCert = tls ? certs.file("cert.pem") : QString();
+        start();
+        HttpClient c(http->Port(), tls);
+        for (int i = 0; i < 3; ++i) {
+            const HttpReply r = c.get("/gross.bin");
+            EXPECT_EQ(r.status, 200);
+            EXPECT_TRUE(r.body == bytes('a')) << "reply " << i << " (TLS " << tls << "): " << r.body.size() << " bytes";
+        }
+        const HttpReply head = c.request("HEAD", "/gross.bin");
+        EXPECT_EQ(head.header("Content-Length"), QByteArray::number(bytes('a').size()));
+        EXPECT_TRUE(head.body.isEmpty());
+        EXPECT_BODY(c.get("/index.html").body, "<p>Start</p>\r\n") << "the connection after a HEAD";
+    }
+    http.reset();
+    api.reset();
+    setup.SSLKey.clear();
+    setup.SSLCert.clear();
+    start();
+    const QByteArray closing = kvtest::rawExchange(http->Port(), "GET /gross.bin HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_TRUE(closing.endsWith(bytes('a'))) << closing.size() << " bytes";
+    EXPECT_TRUE(closing.contains("\r\nConnection: close\r\n"));
+    write("www/gross.bin", bytes('b'));
+    HttpClient c(http->Port());
+    QByteArray now;
+    for (int i = 0; i < 100 && now != bytes('b'); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        now = c.get("/gross.bin").body;
+    }
+    EXPECT_TRUE(now == bytes('b')) << "the changed file was not served";
+}
+
 // Paths not found cost a client nothing to send by the thousand, 8 KB each: their lines are cut
 // and bounded per minute, so that a failed login and the start stay in the rotated files.
 TEST_P(WebServer, TheLogKeepsLoginsUnderAFloodOfMissingPaths)
