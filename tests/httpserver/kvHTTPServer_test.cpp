@@ -1170,6 +1170,23 @@ TEST(WebSetupTest, ASettingsFileThatCannotBeReadStopsTheStart)
             EXPECT_FALSE(e.message().contains("Too many")) << e.message().toStdString();
         }
     }
+    // Every name in lower case (where that differs) is refused and named.
+    for (const QString &key : kvHTTPServerTools::KnownKeys()) {
+        if (key == key.toLower())
+            continue;
+        QFile lower(tmp.file("klein-" + key + ".ini")); // the INI reader keeps a file it read by its name and time
+        ASSERT_TRUE(lower.open(QIODevice::WriteOnly));
+        lower.write(key.toLower().toUtf8() + "=1\n");
+        lower.close();
+        try {
+            kvHTTPServerTools::ReadSetup(lower.fileName(), true);
+            ADD_FAILURE() << key.toStdString() << " in lower case was read";
+        } catch (const kv::Exception &e) {
+            const QString named = QStringLiteral("Der Eintrag %1 in").arg(key.toLower());
+            const QString meant = QStringLiteral("gemeint ist wohl %1 ").arg(key);
+            EXPECT_TRUE(e.message().contains(named) && e.message().contains(meant)) << e.message().toStdString();
+        }
+    }
     QFile f(tmp.file("teil.ini"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("Port=8081\nSecureCookie=1\nMaxConnections=500\nMaxConnectionsPerAddress=0\nTrustedProxies=10.0.0.0/8, ::1\n");
