@@ -411,8 +411,26 @@ QString TdmServer::clientOf(const HttpRequest &Request) const
     if (dot != 32 || value.size() != 65)
         return QString();
     const QByteArray mac = QMessageAuthenticationCode::hash(value.left(dot), clientKey_, QCryptographicHash::Sha256).left(16).toHex();
-    return mac == value.mid(dot + 1) ? QLatin1Char('#') + QString::fromLatin1(value) : QString();
+    // compared in constant time: how far a guess matched must not show in the answer's time
+    char differs = 0;
+    for (qsizetype i = 0; i < mac.size(); ++i)
+        differs |= char(mac[i] ^ value[dot + 1 + i]);
+    return differs == 0 ? QLatin1Char('#') + QString::fromLatin1(value) : QString();
 }
+
+namespace {
+
+// A failure key as the log names it: the client cookie only by a label, as it opens the way past
+// its address's limit.
+QString keyText(const QString &key)
+{
+    if (key.startsWith(QLatin1Char('#')))
+        return QStringLiteral("Browser %1").arg(hvs_HTTPTools::SessionLogLabel(key));
+    const qsizetype nl = key.indexOf(QLatin1Char('\n'));
+    return nl < 0 ? QStringLiteral("Adresse %1").arg(key) : QStringLiteral("%1 von %2").arg(key.left(nl), key.mid(nl + 1));
+}
+
+} // namespace
 
 QString TdmServer::newClient() const
 {
@@ -448,7 +466,7 @@ bool TdmServer::throttledKey(const QString &key, int threshold)
     if (!it->refusalLogged && Log) {
         it->refusalLogged = true;
         const qint64 seconds = std::chrono::ceil<std::chrono::seconds>(it->until - Clock::now()).count();
-        Log(QStringLiteral("Anmeldung abgewiesen, gesperrt für %1 s: %2").arg(seconds).arg(QString(key).replace(QLatin1Char('\n'), QLatin1String(" von "))));
+        Log(QStringLiteral("Anmeldung abgewiesen, gesperrt für %1 s: %2").arg(seconds).arg(keyText(key)));
     }
     return true;
 }
@@ -456,10 +474,12 @@ bool TdmServer::throttledKey(const QString &key, int threshold)
 bool TdmServer::Throttled(const Attempt &a)
 {
     const bool client = !a.client.isEmpty() && throttledKey(a.client, ClientFailuresBeforeDelay);
-    // A browser that logged in as this user before answers for its own failures only.
+    // A browser that logged in as this user before answers for its own failures only; a session
+    // that changes its password for those of the user from its address and its own.
     if (a.known)
         return client;
-    return client || throttledKey(a.user, FailuresBeforeDelay) || throttledKey(a.address, AddressFailuresBeforeDelay);
+    return client || throttledKey(a.user, FailuresBeforeDelay) ||
+           (!a.inSession && throttledKey(a.address, AddressFailuresBeforeDelay));
 }
 
 // The counts of addresses and clients fall by one every AddressFailureDecay; a user's does not.
@@ -538,7 +558,7 @@ void TdmServer::countFailure(const QString &key, int threshold)
         f.until = f.last + std::chrono::seconds(seconds);
         f.refusalLogged = false;
         if (Log)
-            Log(QStringLiteral("Anmeldungen gesperrt für %1 s: %2").arg(seconds).arg(QString(key).replace(QLatin1Char('\n'), QLatin1String(" von "))));
+            Log(QStringLiteral("Anmeldungen gesperrt für %1 s: %2").arg(seconds).arg(keyText(key)));
     }
 }
 
@@ -696,9 +716,12 @@ TkvSession *TdmServer::ChangePassword(ThvsJSONObject &Root, const HttpRequest &R
     const bool loggingIn = !Session;
     const QString user = Session ? Session->UserName : Request.param(QStringLiteral("Benutzer"));
     Attempt attempt = AttemptOf(user, Request);
-    // A session that guesses its old password is held back by every count, like a stranger.
-    if (Session)
+    // A session that guesses its old password is held back like a stranger, though not by the
+    // failures of others behind its address.
+    if (Session) {
         attempt.known = false;
+        attempt.inSession = true;
+    }
     if (Throttled(attempt)) {
         Root.SetString(QStringLiteral("Fehler"), QStringLiteral("Altes Paßwort ist falsch."));
         return Session;

@@ -176,6 +176,7 @@ private:
         QString address; // the address alone
         QString client;  // "#" and the client cookie when it is one of ours; empty without
         bool known = false; // that client logged in as that user before
+        bool inSession = false; // the old password of a logged-in session
     };
     Attempt AttemptOf(const QString &User, const kv::net::HttpRequest &Request) const;
     bool Throttled(const Attempt &attempt);
