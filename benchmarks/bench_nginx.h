@@ -1,6 +1,9 @@
 #pragma once
 // nginx from its Debian package, in the foreground, serving a folder on 127.0.0.1: the baseline of
-// the web server benchmarks (absent when the package is missing: ok() is false).
+// the web server benchmarks (absent when the package is missing: ok() is false); and our front in a
+// process of its own beside it.
+#include "httpserver/hvs_log.h"
+#include "httpserver/kvHTTPServerHTTP.h"
 #include "tests/platform/net/http_client.h"
 
 #include <QDir>
@@ -9,6 +12,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <pthread.h>
 #include <thread>
 #include <unistd.h>
 
@@ -28,11 +34,47 @@ inline QByteArray WriteTestPage(const kvtest::TempDir &tmp)
     return page;
 }
 
+// CPU seconds of a process (all its threads) so far: utime + stime of /proc/pid/stat.
+inline double ProcessCpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // the fields after the command's closing parenthesis: state is field 3, utime 14, stime 15
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// kvHTTPServer's front with its defaults on 127.0.0.1 serving `startDir`/www, its port printed on
+// stdout, until SIGTERM: the server of the benchmarks, in a process of its own.
+inline int ServeFrontUntilSigterm(const QString &startDir)
+{
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+    hvs_log::UseFolders({startDir + "nolog", startDir + "nolog/LogFiles"});
+    TSetupRec setup;
+    setup.Port = 0;
+    setup.ListenAddress = QStringLiteral("127.0.0.1");
+    setup.StartDir = startDir;
+    TdmHTTP http(setup, nullptr);
+    http.Start();
+    std::printf("%d\n", int(http.Port()));
+    std::fflush(stdout);
+    int signal = 0;
+    sigwait(&stops, &signal);
+    http.Stop();
+    return 0;
+}
+
 // nginx with `workers` worker processes, serving `root` on 127.0.0.1:port.
 class Nginx {
 public:
-    // `connections`: worker_connections, the cap of each worker.
-    Nginx(const QString &dir, const QString &root, quint16 port, int workers, int connections = 4096)
+    // `connections`: worker_connections, the cap of each worker; `cpus`: taskset's list of the cores
+    // it may run on (empty: any).
+    Nginx(const QString &dir, const QString &root, quint16 port, int workers, int connections = 4096, const QString &cpus = {})
     {
         QDir().mkpath(dir);
         QFile conf(dir + "/nginx.conf");
@@ -54,7 +96,11 @@ public:
                     .arg(connections);
         conf.write(text.toUtf8());
         conf.close();
-        process_.start(QStringLiteral("nginx"), {"-p", dir, "-c", dir + "/nginx.conf"});
+        const QStringList arguments{"-p", dir, "-c", dir + "/nginx.conf"};
+        if (cpus.isEmpty())
+            process_.start(QStringLiteral("nginx"), arguments);
+        else // taskset runs nginx in its own process
+            process_.start(QStringLiteral("taskset"), QStringList{"-c", cpus, "nginx"} + arguments);
         if (!process_.waitForStarted(10000))
             return;
         for (int i = 0; i < 100 && !ok_; ++i) {
@@ -82,18 +128,12 @@ public:
             for (const QByteArray &pid : children.readAll().simplified().split(' '))
                 if (!pid.isEmpty())
                     pids << pid.toLongLong();
-        double ticks = 0;
-        for (const qint64 pid : pids) {
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-            if (!stat.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray line = stat.readAll();
-            // the fields after the command's closing parenthesis: state is field 3, utime 14, stime 15
-            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-            ticks += fields.value(11).toDouble() + fields.value(12).toDouble();
-        }
-        return ticks / double(sysconf(_SC_CLK_TCK));
+        double seconds = 0;
+        for (const qint64 pid : pids)
+            seconds += ProcessCpuSeconds(pid);
+        return seconds;
     }
+    qint64 pid() const { return process_.processId(); }
 
 private:
     QProcess process_;

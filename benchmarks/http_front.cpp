@@ -1,15 +1,15 @@
-// kvHTTPServer's front beside a one-worker nginx serving the same folder, both on 127.0.0.1:
+// kvHTTPServer's front beside a one-worker nginx serving the same folder, both on 127.0.0.1, each
+// in a process of its own pinned to a core of its own (the last two; the clients get the others):
 // 1. slow clients: 1,000 connections that sent part of a request and add one header line every
 //    5 s (reopened when the server drops them), while a normal client opens a connection, asks
 //    for a static page and reads it, again and again for 10 s: p50 and p99 of its requests on
 //    both servers, taken in turns, and the ratio of the p99s (goal: ours under 100 ms);
-// 2. static files per CPU-second: wrk, 16 keep-alive connections on 2 threads for 5 s, the
-//    requests divided by the CPU time of this process (only the server runs in it meanwhile) and
-//    of nginx's master and worker, best of three turns each, and the ratio (goal: at least 0.8).
+// 2. static files per CPU-second, with keep-alive and with "Connection: close" (a new connection
+//    per request): wrk with 4 threads and 64 connections for 5 s, so that the server's core is
+//    kept busy; the requests divided by the server process's CPU time (/proc/pid/stat: user and
+//    system, all threads), servers in turns, best of five turns each, the busy share of the
+//    server's core beside it (1.0: saturated), and the ratio (goal: at least 1.0 in both modes).
 // Needs the Debian packages nginx-light and wrk (scripts/setup.sh --bench installs them).
-#include "httpserver/hvs_log.h"
-#include "httpserver/kvHTTPServerHTTP.h"
-
 #include "bench_nginx.h"
 #include "tests/platform/net/http_client.h"
 
@@ -23,6 +23,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <functional>
 
 #include <algorithm>
 #include <atomic>
@@ -41,13 +43,6 @@ quint16 freePort()
 {
     Poco::Net::ServerSocket probe(Poco::Net::SocketAddress("127.0.0.1", 0));
     return probe.address().port();
-}
-
-double ownCpuSeconds()
-{
-    rusage use{};
-    getrusage(RUSAGE_SELF, &use);
-    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
 }
 
 // Connections that sent part of a request and add a header line every 5 s; one the server
@@ -149,11 +144,14 @@ Latencies normalClient(quint16 port, qsizetype pageSize, double seconds)
     return l;
 }
 
-// Requests wrk made in 5 s and their count, 0 when it could not run.
-qint64 wrkRequests(quint16 port)
+// Requests wrk made in 5 s, 0 when it could not run.
+qint64 wrkRequests(quint16 port, const QString &cpus, bool close)
 {
     QProcess wrk;
-    wrk.start(QStringLiteral("wrk"), {"-t2", "-c16", "-d5s", QStringLiteral("http://127.0.0.1:%1/seite.html").arg(port)});
+    QStringList arguments{"-c", cpus, "wrk", "-t4", "-c64", "-d5s"};
+    if (close)
+        arguments << "-H" << "Connection: close";
+    wrk.start(QStringLiteral("taskset"), arguments << QStringLiteral("http://127.0.0.1:%1/seite.html").arg(port));
     if (!wrk.waitForFinished(60000) || wrk.exitCode() != 0)
         return 0;
     const QString out = QString::fromUtf8(wrk.readAllStandardOutput());
@@ -168,34 +166,45 @@ qint64 wrkRequests(quint16 port)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.value(1) == "--serve")
+        return kvbench::ServeFrontUntilSigterm(args.value(2));
     kvtest::TempDir tmp;
     const QByteArray page = kvbench::WriteTestPage(tmp);
-    hvs_log::UseFolders({tmp.file("nolog"), tmp.file("nolog/LogFiles")});
 
-    TSetupRec setup;
-    setup.Port = 0;
-    setup.ListenAddress = QStringLiteral("127.0.0.1");
-    setup.StartDir = tmp.path() + "/";
-    TdmHTTP ours(setup, nullptr);
-    ours.Start();
-    const quint16 nginxPort = freePort();
-    kvbench::Nginx nginx(tmp.file("nginx"), tmp.file("www"), nginxPort, 1);
-    if (!nginx.ok() || QStandardPaths::findExecutable("wrk").isEmpty()) {
-        std::printf("wrk or nginx missing (scripts/setup.sh --bench installs nginx-light and wrk)\n");
+    const int cores = std::max(3, int(std::thread::hardware_concurrency()));
+    const QString ourCore = QString::number(cores - 1);
+    const QString nginxCore = QString::number(cores - 2);
+    const QString clientCores = QStringLiteral("0-%1").arg(cores - 3);
+    QProcess ours;
+    ours.start(QStringLiteral("taskset"), {"-c", ourCore, QCoreApplication::applicationFilePath(), "--serve", tmp.path() + "/"});
+    if (!ours.waitForReadyRead(30000)) {
+        std::printf("kvHTTPServer did not start: %s\n", ours.readAllStandardError().constData());
         return 1;
     }
-    std::printf("machine: %d CPUs, load average %s\n", int(std::thread::hardware_concurrency()),
+    const quint16 ourPort = quint16(ours.readLine().trimmed().toUInt());
+    const quint16 nginxPort = freePort();
+    kvbench::Nginx nginx(tmp.file("nginx"), tmp.file("www"), nginxPort, 1, 4096, nginxCore);
+    if (!nginx.ok() || QStandardPaths::findExecutable("wrk").isEmpty()) {
+        std::printf("wrk or nginx missing (scripts/setup.sh --bench installs nginx-light and wrk)\n");
+        ours.terminate();
+        ours.waitForFinished(10000);
+        return 1;
+    }
+    std::printf("machine: %d CPUs, load average %s; kvHTTPServer on core %s, nginx on core %s, clients on cores %s\n",
+                int(std::thread::hardware_concurrency()),
                 [] {
                     QFile load("/proc/loadavg");
                     load.open(QIODevice::ReadOnly);
                     return load.readAll().left(14).toStdString();
                 }()
-                    .c_str());
+                    .c_str(),
+                qPrintable(ourCore), qPrintable(nginxCore), qPrintable(clientCores));
 
     // 1. slow clients, both servers in turns; the better of two turns each
     Latencies best[2];
     int reopened[2] = {0, 0};
-    const quint16 ports[2] = {ours.Port(), nginxPort};
+    const quint16 ports[2] = {ourPort, nginxPort};
     for (int turn = 0; turn < 2; ++turn) {
         for (int side = 0; side < 2; ++side) {
             SlowClients slow(ports[side], kSlowClients);
@@ -216,25 +225,37 @@ int main(int argc, char **argv)
                 reopened[1], best[1].percentile(0.99) > 0 ? best[0].percentile(0.99) / best[1].percentile(0.99) : 0.0);
     std::fflush(stdout);
 
-    // 2. static files per CPU-second
-    double perCpu[2] = {0, 0};
-    double perSecond[2] = {0, 0};
-    for (int turn = 0; turn < 3; ++turn) {
-        for (int side = 0; side < 2; ++side) {
-            const double before = side == 0 ? ownCpuSeconds() : nginx.cpuSeconds();
-            const qint64 requests = wrkRequests(ports[side]);
-            const double cpu = (side == 0 ? ownCpuSeconds() : nginx.cpuSeconds()) - before;
-            if (cpu > 0 && double(requests) / cpu > perCpu[side]) {
-                perCpu[side] = double(requests) / cpu;
-                perSecond[side] = double(requests) / 5;
+    // 2. static files per CPU-second, with keep-alive and with a connection per request
+    const std::function<double()> cpu[2] = {[&ours] { return kvbench::ProcessCpuSeconds(ours.processId()); },
+                                            [&nginx] { return nginx.cpuSeconds(); }};
+    for (const bool close : {false, true}) {
+        double perCpu[2] = {0, 0};
+        double perSecond[2] = {0, 0};
+        double busy[2] = {0, 0};
+        for (int turn = 0; turn < 5; ++turn) {
+            for (int side = 0; side < 2; ++side) {
+                QElapsedTimer wall;
+                wall.start();
+                const double before = cpu[side]();
+                const qint64 requests = wrkRequests(ports[side], clientCores, close);
+                const double used = cpu[side]() - before;
+                const double seconds = double(wall.nsecsElapsed()) / 1e9;
+                if (used > 0 && double(requests) / used > perCpu[side]) {
+                    perCpu[side] = double(requests) / used;
+                    perSecond[side] = double(requests) / 5;
+                    busy[side] = used / std::min(seconds, 5.0);
+                }
             }
         }
+        std::printf("static 10 KB page, %s, wrk with 4 threads and 64 connections, 5 s, best of 5 turns\n"
+                    "  kvHTTPServer:    %9.0f requests per CPU-second (%8.0f requests/s, its core busy %.2f)\n"
+                    "  nginx, 1 worker: %9.0f requests per CPU-second (%8.0f requests/s, its core busy %.2f)\n"
+                    "  ratio (ours / nginx): %.2f (goal: at least 1.0)\n",
+                    close ? "a new connection per request (Connection: close)" : "keep-alive", perCpu[0], perSecond[0],
+                    busy[0], perCpu[1], perSecond[1], busy[1], perCpu[1] > 0 ? perCpu[0] / perCpu[1] : 0.0);
+        std::fflush(stdout);
     }
-    std::printf("static 10 KB page, wrk, 16 keep-alive connections on 2 threads, 5 s, best of 3 turns\n"
-                "  kvHTTPServer:    %9.0f requests per CPU-second (%9.0f requests/s)\n"
-                "  nginx, 1 worker: %9.0f requests per CPU-second (%9.0f requests/s)\n"
-                "  ratio (ours / nginx): %.2f (goal: at least 0.8)\n",
-                perCpu[0], perSecond[0], perCpu[1], perSecond[1], perCpu[1] > 0 ? perCpu[0] / perCpu[1] : 0.0);
-    ours.Stop();
+    ours.terminate();
+    ours.waitForFinished(10000);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "platform/core/kv_error.h"
 #include "platform/core/kv_format.h"
 #include "platform/core/kv_lines.h"
+#include "platform/net/kv_http_server.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -436,6 +437,26 @@ QByteArray ThvsFileCache::GetStream() const
     QByteArray stream;
     SaveToStream(stream);
     return stream;
+}
+
+std::shared_ptr<const kv::net::HttpFileBody> ThvsFileCache::FileBody() const
+{
+    // A reload makes new bytes; the ones kept here stay allocated, so their address tells.
+    const QByteArray stream = GetStream();
+    if (stream.constData() != bodyOf_.constData() || stream.size() != bodyOf_.size()) {
+        bodyOf_ = stream;
+        body_ = stream.size() > 4096 ? kv::net::makeFileBody(stream) : nullptr;
+    }
+    return body_;
+}
+
+QByteArray ThvsFileCache::LastModified() const
+{
+    if (lastModifiedOf_ != FileTimeNs) {
+        lastModifiedOf_ = FileTimeNs;
+        lastModified_ = kv::net::httpDate(FileTimeNs / 1000000000);
+    }
+    return lastModified_;
 }
 
 QDateTime ThvsFileCache::FileTime() const { return QDateTime::fromMSecsSinceEpoch(FileTimeNs / 1000000); }

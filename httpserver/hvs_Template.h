@@ -18,6 +18,9 @@
 #include <vector>
 
 class ThvsTemplateCache;
+namespace kv::net {
+struct HttpFileBody;
+}
 
 class ThvsFileCache {
 public:
@@ -33,6 +36,11 @@ public:
     virtual void SaveToStream(QByteArray &Stream) const = 0;
     // A new stream for one reply.
     QByteArray GetStream() const;
+    // The same bytes in a sealed memory file that the server sends without copying them; made once
+    // per load, nullptr for a small file or when the system cannot make one.
+    std::shared_ptr<const kv::net::HttpFileBody> FileBody() const;
+    // The file time as an HTTP date, made once per load.
+    QByteArray LastModified() const;
 
     ThvsTemplateCache *Owner() const { return owner_; }
     // Last write of the file when it was (re)loaded, local time.
@@ -50,6 +58,10 @@ private:
     friend class ThvsTemplateCache;
     ThvsTemplateCache *owner_;
     QString mimeType_;
+    mutable QByteArray bodyOf_; // the stream FileBody was made of
+    mutable std::shared_ptr<const kv::net::HttpFileBody> body_;
+    mutable qint64 lastModifiedOf_ = -1;
+    mutable QByteArray lastModified_;
     quint64 checked_ = 0; // the folder tree's change count when the path was last checked
 };
 

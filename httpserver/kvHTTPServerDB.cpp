@@ -17,6 +17,9 @@
 #include "platform/net/kv_http_server.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
 #include <QSet>
 #include <algorithm>
 #include <tuple>
@@ -148,6 +151,8 @@ QString versionText()
 TdmServer::TdmServer(const TSetupRec &setup)
     : setup_(setup), db_(std::make_unique<kv::fb::Database>()), sessions_(ThvsHTTPSessions::ClassOf<TkvSession>())
 {
+    clientKey_.resize(32);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(clientKey_.data()), 8);
     kv::fb::TransactionParams params = kv::fb::TransactionParams::noWait();
     tr_ = std::make_unique<kv::fb::Transaction>(*db_, params);
     configure(*db_);
@@ -298,39 +303,58 @@ void checkApiObjects(kv::fb::Database &db)
     rows(QStringLiteral("select RDB$PROCEDURE_NAME, RDB$OWNER_NAME from RDB$PROCEDURES"), [&](kv::fb::Statement &st) {
         procedures.insert(st.field(0).asString().trimmed().toUpper(), st.field(1).asString().trimmed().toUpper());
     });
-    // Rights of the user, of everyone and of the role it logged in with; "U" of a column as
-    // "U:TABLE.COLUMN".
+    // Rights of the user, of everyone and of the role it logged in with (as "USER"), and of the
+    // procedures and triggers; "U" of a column as "U:TABLE.COLUMN".
     QSet<QString> rights;
-    rows(QStringLiteral("select RDB$PRIVILEGE, RDB$RELATION_NAME, RDB$FIELD_NAME from RDB$USER_PRIVILEGES "
-                        "where RDB$USER in (CURRENT_USER, 'PUBLIC', CURRENT_ROLE) and RDB$USER_TYPE in (8, 13)"),
+    rows(QStringLiteral("select RDB$USER, RDB$USER_TYPE, RDB$PRIVILEGE, RDB$RELATION_NAME, RDB$FIELD_NAME from RDB$USER_PRIVILEGES "
+                        "where (RDB$USER in (CURRENT_USER, 'PUBLIC', CURRENT_ROLE) and RDB$USER_TYPE in (8, 13)) "
+                        "or RDB$USER_TYPE in (2, 5)"),
          [&](kv::fb::Statement &st) {
-             const QString right = st.field(0).asString().trimmed().toUpper();
-             const QString object = st.field(1).asString().trimmed().toUpper();
-             const QString column = st.field(2).isNull() ? QString() : st.field(2).asString().trimmed().toUpper();
-             rights.insert(right + QLatin1Char(':') + object + (column.isEmpty() ? QString() : QLatin1Char('.') + column));
+             const int type = st.field(1).asInteger();
+             const QString grantee = type == 8 || type == 13 ? QStringLiteral("USER") : st.field(0).asString().trimmed().toUpper();
+             const QString right = st.field(2).asString().trimmed().toUpper();
+             const QString object = st.field(3).asString().trimmed().toUpper();
+             const QString column = st.field(4).isNull() ? QString() : st.field(4).asString().trimmed().toUpper();
+             rights.insert(grantee + QLatin1Char('|') + right + QLatin1Char(':') + object +
+                           (column.isEmpty() ? QString() : QLatin1Char('.') + column));
          });
     tr.rollbackIfActive();
     const bool everything = user == QLatin1String("SYSDBA") || role == QLatin1String("RDB$ADMIN");
-    auto may = [&](const QString &right, const QString &object, const QString &owner, const QString &column = {}) {
-        return everything || owner == user || rights.contains(right + QLatin1Char(':') + object) ||
-               (!column.isEmpty() && rights.contains(right + QLatin1Char(':') + object + QLatin1Char('.') + column));
+    const QHash<QString, QString> letters{{"SELECT", "S"}, {"INSERT", "I"}, {"UPDATE", "U"}, {"DELETE", "D"},
+                                          {"EXECUTE", "X"}, {"USAGE", "G"}, {"REFERENCES", "R"}};
+    auto holds = [&](const QString &grantee, const QString &letter, const QString &object, const QString &column) {
+        const QString key = grantee + QLatin1Char('|') + letter + QLatin1Char(':') + object;
+        return rights.contains(key) || (!column.isEmpty() && rights.contains(key + QLatin1Char('.') + column));
     };
     QStringList missing;
-    for (const QString &table : kvHTTPServerGrants::ReadTables()) {
+    for (const QString &table : kvHTTPServerGrants::ReadTables())
         if (!tables.contains(table))
             missing << QStringLiteral("die Tabelle %1").arg(table);
-        else if (!may(QStringLiteral("S"), table, tables.value(table)))
-            missing << QStringLiteral("das Recht SELECT auf %1").arg(table);
-    }
-    if (tables.contains(QStringLiteral("KV_WEB")) &&
-        !may(QStringLiteral("U"), QStringLiteral("KV_WEB"), tables.value(QStringLiteral("KV_WEB")), QStringLiteral("PASSWORT")))
-        missing << QStringLiteral("das Recht UPDATE (PASSWORT) auf KV_WEB");
-    for (const QString &procedure : kvHTTPServerGrants::CalledProcedures()) {
+    for (const QString &procedure : kvHTTPServerGrants::CalledProcedures())
         if (!procedures.contains(procedure))
             missing << QStringLiteral("die Prozedur %1").arg(procedure);
-        else if (!may(QStringLiteral("X"), procedure, procedures.value(procedure)))
-            missing << QStringLiteral("das Recht EXECUTE auf %1").arg(procedure);
+    // A procedure or trigger runs with its own rights and those of the user who calls it.
+    for (const kvHTTPServerGrants::Grant &grant : kvHTTPServerGrants::Grants(user)) {
+        const QString owner = tables.contains(grant.Object) ? tables.value(grant.Object) : procedures.value(grant.Object);
+        if ((grant.ObjectKind.isEmpty() && !tables.contains(grant.Object)) ||
+            (grant.ObjectKind == QLatin1String("PROCEDURE") && !procedures.contains(grant.Object)))
+            continue; // named above when the service calls it itself
+        for (const QString &right : grant.Rights) {
+            const QString word = right.section(QLatin1Char(' '), 0, 0);
+            const QString column = right.contains(QLatin1Char('(')) ? right.section(QLatin1Char('('), 1).chopped(1).trimmed() : QString();
+            const QString letter = letters.value(word);
+            if (everything || owner == user || holds(QStringLiteral("USER"), letter, grant.Object, column) ||
+                (!grant.GranteeKind.isEmpty() && holds(grant.Grantee, letter, grant.Object, column)))
+                continue;
+            QString what = QStringLiteral("das Recht %1 auf %2").arg(right, grant.Object);
+            if (!grant.GranteeKind.isEmpty())
+                what += (grant.GranteeKind == QLatin1String("PROCEDURE") ? QStringLiteral(" für die Prozedur %1")
+                                                                           : QStringLiteral(" für den Trigger %1"))
+                            .arg(grant.Grantee);
+            missing << what;
+        }
     }
+    missing.removeDuplicates();
     if (!missing.isEmpty())
         throw ESchemaMismatch(QStringLiteral("In der Datenbank %1 fehlt für den Benutzer %2, was der Server braucht: %3. "
                                              "Der Server startet nicht (die Rechte gibt kvHTTPServer GRANTS %2 aus)")
@@ -379,27 +403,92 @@ void TdmServer::SetCookie(HttpResponse &Response, const QString &id, bool secure
     Response.headers.append({"Set-Cookie", cookie});
 }
 
-QString TdmServer::FailureKey(const QString &User, const HttpRequest &Request)
+QString TdmServer::clientOf(const HttpRequest &Request) const
 {
-    return User.toLower() + QLatin1Char('\n') + Request.peer;
+    // Ours only: a value the client made up names nobody.
+    const QByteArray value = Request.cookie(ClientCookie.toLatin1());
+    const qsizetype dot = value.indexOf('.');
+    if (dot != 32 || value.size() != 65)
+        return QString();
+    const QByteArray mac = QMessageAuthenticationCode::hash(value.left(dot), clientKey_, QCryptographicHash::Sha256).left(16).toHex();
+    // compared in constant time: how far a guess matched must not show in the answer's time
+    char differs = 0;
+    for (qsizetype i = 0; i < mac.size(); ++i)
+        differs |= char(mac[i] ^ value[dot + 1 + i]);
+    return differs == 0 ? QLatin1Char('#') + QString::fromLatin1(value) : QString();
 }
 
-bool TdmServer::throttledKey(const QString &key, int threshold) const
+namespace {
+
+// A failure key as the log names it: the client cookie only by a label, as it opens the way past
+// its address's limit.
+QString keyText(const QString &key)
 {
-    const auto it = failures_.constFind(key);
-    return it != failures_.cend() && it->count >= threshold && Clock::now() < it->until;
+    if (key.startsWith(QLatin1Char('#')))
+        return QStringLiteral("Browser %1").arg(hvs_HTTPTools::SessionLogLabel(key));
+    const qsizetype nl = key.indexOf(QLatin1Char('\n'));
+    return nl < 0 ? QStringLiteral("Adresse %1").arg(key) : QStringLiteral("%1 von %2").arg(key.left(nl), key.mid(nl + 1));
 }
 
-bool TdmServer::Throttled(const QString &key, const QString &peer)
+} // namespace
+
+QString TdmServer::newClient() const
 {
-    decayAddress(peer);
-    return throttledKey(key, FailuresBeforeDelay) || throttledKey(peer, AddressFailuresBeforeDelay);
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    const QByteArray id = QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex();
+    return QString::fromLatin1(id + '.' + QMessageAuthenticationCode::hash(id, clientKey_, QCryptographicHash::Sha256).left(16).toHex());
 }
 
-void TdmServer::decayAddress(const QString &peer)
+TdmServer::Attempt TdmServer::AttemptOf(const QString &User, const HttpRequest &Request) const
 {
-    const auto it = failures_.find(peer);
-    if (it == failures_.end() || AddressFailureDecay.count() <= 0)
+    Attempt a;
+    a.user = User.toLower() + QLatin1Char('\n') + Request.peer;
+    a.address = Request.peer;
+    a.client = clientOf(Request);
+    a.known = !a.client.isEmpty() && knownClients_.contains(a.client + QLatin1Char('\n') + User.toLower());
+    return a;
+}
+
+int TdmServer::thresholdOf(const QString &key) const
+{
+    if (key.startsWith(QLatin1Char('#')))
+        return ClientFailuresBeforeDelay;
+    return key.contains(QLatin1Char('\n')) ? FailuresBeforeDelay : AddressFailuresBeforeDelay;
+}
+
+bool TdmServer::throttledKey(const QString &key, int threshold)
+{
+    decay(key);
+    const auto it = failures_.find(key);
+    if (it == failures_.end() || it->count < threshold || Clock::now() >= it->until)
+        return false;
+    if (!it->refusalLogged && Log) {
+        it->refusalLogged = true;
+        const qint64 seconds = std::chrono::ceil<std::chrono::seconds>(it->until - Clock::now()).count();
+        Log(QStringLiteral("Anmeldung abgewiesen, gesperrt für %1 s: %2").arg(seconds).arg(keyText(key)));
+    }
+    return true;
+}
+
+bool TdmServer::Throttled(const Attempt &a)
+{
+    const bool client = !a.client.isEmpty() && throttledKey(a.client, ClientFailuresBeforeDelay);
+    // A browser that logged in as this user before answers for its own failures only; a session
+    // that changes its password for those of the user from its address and its own.
+    if (a.known)
+        return client;
+    return client || throttledKey(a.user, FailuresBeforeDelay) ||
+           (!a.inSession && throttledKey(a.address, AddressFailuresBeforeDelay));
+}
+
+// The counts of addresses and clients fall by one every AddressFailureDecay; a user's does not.
+void TdmServer::decay(const QString &key)
+{
+    if (key.contains(QLatin1Char('\n')) || AddressFailureDecay.count() <= 0)
+        return;
+    const auto it = failures_.find(key);
+    if (it == failures_.end())
         return;
     const auto now = Clock::now();
     if (it->count <= 0 || it->decayed > now) {
@@ -413,30 +502,67 @@ void TdmServer::decayAddress(const QString &peer)
     it->decayed = it->count > 0 ? it->decayed + steps * std::chrono::duration_cast<Clock::duration>(AddressFailureDecay) : now;
 }
 
-void TdmServer::forgiveAddress(const QString &peer)
+void TdmServer::Forgive(const Attempt &a)
 {
-    decayAddress(peer);
-    const auto it = failures_.find(peer);
+    // The user's own failures from this address, and nothing of what was tried for other names.
+    // A browser known for the user passed by its own count: what others tried under his name
+    // from the address stays counted.
+    if (a.known)
+        return;
+    const int own = failures_.value(a.user).count;
+    failures_.remove(a.user);
+    decay(a.address);
+    const auto it = failures_.find(a.address);
     if (it == failures_.end())
         return;
-    it->count /= 2;
+    it->count = std::max(0, it->count - own);
     if (it->count == 0)
         failures_.erase(it);
 }
 
+void TdmServer::Remember(const Attempt &a, const QString &User, HttpResponse &Response, bool secure)
+{
+    QString client = a.client;
+    if (client.isEmpty()) {
+        const QString id = newClient();
+        client = QLatin1Char('#') + id;
+        QByteArray cookie = ClientCookie.toLatin1() + '=' + id.toLatin1() + "; Path=/q/; Max-Age=31536000; HttpOnly; SameSite=Strict";
+        if (secure || setup_.SecureCookie)
+            cookie += "; Secure";
+        Response.headers.append({"Set-Cookie", cookie});
+    }
+    if (knownClients_.size() >= MaxFailureEntries) {
+        // The oldest logins are forgotten first, down to three quarters.
+        std::vector<std::pair<Clock::time_point, QString>> order;
+        order.reserve(size_t(knownClients_.size()));
+        for (auto it = knownClients_.cbegin(); it != knownClients_.cend(); ++it)
+            order.emplace_back(it.value(), it.key());
+        std::sort(order.begin(), order.end());
+        for (size_t i = 0; i < order.size() && knownClients_.size() > MaxFailureEntries * 3 / 4; ++i)
+            knownClients_.remove(order[i].second);
+    }
+    knownClients_.insert(client + QLatin1Char('\n') + User.toLower(), Clock::now());
+}
+
 void TdmServer::countFailure(const QString &key, int threshold)
 {
+    decay(key);
     Failures &f = failures_[key];
+    if (f.count == 0)
+        f.decayed = Clock::now(); // the falling starts with the first failure
     ++f.count;
     f.last = Clock::now();
     if (f.count >= threshold) {
         // Doubles with every further failure, up to five minutes.
-        const int seconds = std::min(300, 1 << std::min(8, f.count - threshold));
+        const int seconds = std::min(300, 1 << std::min(9, f.count - threshold));
         f.until = f.last + std::chrono::seconds(seconds);
+        f.refusalLogged = false;
+        if (Log)
+            Log(QStringLiteral("Anmeldungen gesperrt für %1 s: %2").arg(seconds).arg(keyText(key)));
     }
 }
 
-void TdmServer::NoteFailure(const QString &key, const QString &peer)
+void TdmServer::NoteFailure(const Attempt &a)
 {
     if (failures_.size() > MaxFailureEntries) {
         // A flood of names or addresses must neither grow the table without end nor wipe the
@@ -444,20 +570,16 @@ void TdmServer::NoteFailure(const QString &key, const QString &peer)
         // first, down to three quarters.
         std::vector<std::tuple<bool, Clock::time_point, QString>> order;
         order.reserve(size_t(failures_.size()));
-        for (auto it = failures_.cbegin(); it != failures_.cend(); ++it) {
-            const bool user = it.key().contains(QLatin1Char('\n'));
-            order.emplace_back(it->count >= (user ? FailuresBeforeDelay : AddressFailuresBeforeDelay), it->last, it.key());
-        }
+        for (auto it = failures_.cbegin(); it != failures_.cend(); ++it)
+            order.emplace_back(it->count >= thresholdOf(it.key()), it->last, it.key());
         std::sort(order.begin(), order.end());
         for (size_t i = 0; i < order.size() && failures_.size() > MaxFailureEntries * 3 / 4; ++i)
             failures_.remove(std::get<2>(order[i]));
     }
-    countFailure(key, FailuresBeforeDelay);
-    decayAddress(peer);
-    const bool first = failures_.value(peer).count == 0;
-    countFailure(peer, AddressFailuresBeforeDelay);
-    if (first)
-        failures_[peer].decayed = Clock::now(); // the falling starts with the first failure
+    countFailure(a.user, FailuresBeforeDelay);
+    countFailure(a.address, AddressFailuresBeforeDelay);
+    if (!a.client.isEmpty())
+        countFailure(a.client, ClientFailuresBeforeDelay);
 }
 
 qint32 TdmServer::StandardHash()
@@ -478,8 +600,8 @@ TkvSession *TdmServer::Login(const HttpRequest &Request, HttpResponse &Response,
     const QString password = Request.param(QStringLiteral("Passwort"));
     if (name.isEmpty() || password.size() < 6 || name.size() > kMaxNameLength)
         return nullptr;
-    const QString key = FailureKey(name, Request);
-    if (Throttled(key, Request.peer)) {
+    const Attempt attempt = AttemptOf(name, Request);
+    if (Throttled(attempt)) {
         Refused = true;
         return nullptr;
     }
@@ -491,7 +613,7 @@ TkvSession *TdmServer::Login(const HttpRequest &Request, HttpResponse &Response,
     const bool found = q->next() && !q->field(0).isNull();
     q->close();
     if (!found) {
-        NoteFailure(key, Request.peer);
+        NoteFailure(attempt);
         if (Log)
             Log(QStringLiteral("Anmeldung fehlgeschlagen: %1 von %2").arg(name, Request.peer));
         return nullptr;
@@ -503,9 +625,12 @@ TkvSession *TdmServer::Login(const HttpRequest &Request, HttpResponse &Response,
             Refused = true; // the standard password opens nothing but the password change
         return nullptr;
     }
-    failures_.remove(key);
-    forgiveAddress(Request.peer);
-    return CreateSession(Request, Response);
+    TkvSession *session = CreateSession(Request, Response);
+    if (session) {
+        Forgive(attempt);
+        Remember(attempt, name, Response, Request.secure);
+    }
+    return session;
 }
 
 TkvSession *TdmServer::CreateSession(const HttpRequest &Request, HttpResponse &Response)
@@ -518,17 +643,13 @@ TkvSession *TdmServer::CreateSession(const HttpRequest &Request, HttpResponse &R
         q->close();
         return nullptr;
     }
-    if (sessions_.Count() >= setup_.MaxSessions) {
-        q->close();
-        if (Log)
-            Log(QStringLiteral("Zu viele Sessions: Anmeldung abgewiesen"));
-        return nullptr;
-    }
+    const int webId = q->field(QStringLiteral("WEB_ID")).asInteger();
+    MakeRoomFor(webId);
     // Always a new identifier: whatever the client brought is never taken over.
     auto *session = static_cast<TkvSession *>(sessions_.Add(hvs_HTTPTools::NewSessionID()));
     session->UserName = Request.param(QStringLiteral("Benutzer"));
     session->Info.ID = q->field(QStringLiteral("ID")).asInteger();
-    session->Info.WEB_ID = q->field(QStringLiteral("WEB_ID")).asInteger();
+    session->Info.WEB_ID = webId;
     session->Info.Kurz = q->field(QStringLiteral("KURZ")).asString();
     session->Info.Typ = q->field(QStringLiteral("TYP")).asInteger();
     session->Info.Anzahl = q->field(QStringLiteral("ANZAHL")).asInteger();
@@ -538,6 +659,42 @@ TkvSession *TdmServer::CreateSession(const HttpRequest &Request, HttpResponse &R
     if (Log)
         Log(QStringLiteral("Start Session %1").arg(hvs_HTTPTools::SessionLogLabel(session->SessionID)));
     return session;
+}
+
+void TdmServer::MakeRoomFor(int WebId)
+{
+    // The list keeps the order of the logins: the first one found is the oldest.
+    auto endFirstOf = [this](int web, const char *why) {
+        for (int i = 0; i < sessions_.Count(); ++i) {
+            const auto *s = static_cast<const TkvSession *>(sessions_.Items(i));
+            if (s->Info.WEB_ID != web)
+                continue;
+            if (Log)
+                Log(QStringLiteral("Ende Session %1 (%2)").arg(hvs_HTTPTools::SessionLogLabel(s->SessionID), QString::fromUtf8(why)));
+            sessions_.Remove(QString(s->SessionID));
+            return;
+        }
+    };
+    QHash<int, int> counts;
+    for (int i = 0; i < sessions_.Count(); ++i)
+        ++counts[static_cast<const TkvSession *>(sessions_.Items(i))->Info.WEB_ID];
+    if (counts.value(WebId) >= setup_.MaxSessionsPerUser) {
+        endFirstOf(WebId, "neue Anmeldung desselben Nutzers");
+        return;
+    }
+    if (sessions_.Count() < setup_.MaxSessions)
+        return;
+    // A full table never refuses a login: the user holding most gives his oldest session up
+    // (of several, the one whose oldest is oldest).
+    int most = 0, holder = WebId;
+    for (int i = 0; i < sessions_.Count(); ++i) {
+        const int web = static_cast<const TkvSession *>(sessions_.Items(i))->Info.WEB_ID;
+        if (counts.value(web) > most) {
+            most = counts.value(web);
+            holder = web;
+        }
+    }
+    endFirstOf(holder, "Sessions voll");
 }
 
 void TdmServer::EndSession(TkvSession *Session, HttpResponse &Response)
@@ -556,8 +713,16 @@ TkvSession *TdmServer::ChangePassword(ThvsJSONObject &Root, const HttpRequest &R
     const QString newPassword = Request.param(QStringLiteral("passwort_neu"));
     const QString repeat = Request.param(QStringLiteral("passwort_neuw"));
     // Guessing the old password of a logged-in user is slowed like guessing a login.
-    const QString key = FailureKey(Session ? Session->UserName : Request.param(QStringLiteral("Benutzer")), Request);
-    if (Throttled(key, Request.peer)) {
+    const bool loggingIn = !Session;
+    const QString user = Session ? Session->UserName : Request.param(QStringLiteral("Benutzer"));
+    Attempt attempt = AttemptOf(user, Request);
+    // A session that guesses its old password is held back like a stranger, though not by the
+    // failures of others behind its address.
+    if (Session) {
+        attempt.known = false;
+        attempt.inSession = true;
+    }
+    if (Throttled(attempt)) {
         Root.SetString(QStringLiteral("Fehler"), QStringLiteral("Altes Paßwort ist falsch."));
         return Session;
     }
@@ -584,7 +749,7 @@ TkvSession *TdmServer::ChangePassword(ThvsJSONObject &Root, const HttpRequest &R
         message = QStringLiteral("Paßwort ist ungleich.");
     if (!message.isEmpty()) {
         if (stored != WebPasswordHash(oldPassword))
-            NoteFailure(key, Request.peer);
+            NoteFailure(attempt);
         Root.SetString(QStringLiteral("Fehler"), message);
         return Session;
     }
@@ -602,8 +767,9 @@ TkvSession *TdmServer::ChangePassword(ThvsJSONObject &Root, const HttpRequest &R
         throw kv::Exception(QStringLiteral("Das Paßwort des Web-Nutzers %1 wurde nicht geändert").arg(Session->Info.WEB_ID));
     tr_->commit();
     tr_->start();
-    failures_.remove(key);
-    forgiveAddress(Request.peer);
+    Forgive(attempt);
+    if (loggingIn)
+        Remember(attempt, user, Response, Request.secure);
     // Whoever else was logged in with the old password is so no longer.
     QStringList others;
     for (int i = 0; i < sessions_.Count(); ++i) {

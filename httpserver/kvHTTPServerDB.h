@@ -57,6 +57,8 @@ public:
 namespace kvHTTPServerDB {
 
 inline const QString SessionCookie = QStringLiteral("IDHTTPSESSIONID");
+// Names the browser across logins, for the login throttle only.
+inline const QString ClientCookie = QStringLiteral("KVCLIENT");
 // Index in the action table; unknown names are 0.
 int Aktion(const QString &name);
 // The where clause of a search with the parameter :TEXT (and :ME, the supplier, for a supplier's
@@ -108,12 +110,18 @@ public:
     // refused for a while.
     int FailuresBeforeDelay = 5;
     // The same for the failures from one address whatever the user names. That count falls by
-    // one every AddressFailureDecay (failures slower than that never add up) and to half with
-    // every successful login from the address, so that the typing errors of many users behind
-    // one address (a NAT, a proxy) do not gather over the day; the count per user and address
-    // does not fall.
+    // one every AddressFailureDecay (failures slower than that never add up), so that the typing
+    // errors of many users behind one address (a NAT, a proxy) do not gather over the day; a
+    // successful login takes back only that user's own failures from the address. The count per
+    // user and address does not fall.
     int AddressFailuresBeforeDelay = 20;
     std::chrono::milliseconds AddressFailureDecay{60000};
+    // The failures of one browser (its client cookie, given with a successful login) whatever the
+    // names, falling like the address's count. A browser that logged in as a user before is
+    // slowed only by its own failures when it logs in as that user again, not by those of others
+    // behind its address or of others tried for its name: one client spraying names behind a NAT
+    // does not shut out the users who logged in there before.
+    int ClientFailuresBeforeDelay = 10;
     // Entries of the failure table above which the oldest below their limit are dropped.
     int MaxFailureEntries = 100000;
     // Rows of one page and the highest page served.
@@ -132,7 +140,8 @@ private:
         int count = 0;
         Clock::time_point until;
         Clock::time_point last;
-        Clock::time_point decayed; // of an address: up to when its count has fallen
+        Clock::time_point decayed; // of an address or a client: up to when its count has fallen
+        bool refusalLogged = false; // in the present window
     };
 
     struct Worker;
@@ -161,14 +170,30 @@ private:
     void Details(ThvsJSONObject &Antwort, const kv::net::HttpRequest &Request, TkvSession *Session);
     bool MayRead(TkvSession *Session, int Id);
     qint32 StandardHash();
-    // The user's key; the address's own key is the address alone (names never hold a line feed).
-    static QString FailureKey(const QString &User, const kv::net::HttpRequest &Request);
-    bool Throttled(const QString &key, const QString &peer);
-    void NoteFailure(const QString &key, const QString &peer);
-    void decayAddress(const QString &peer);
-    void forgiveAddress(const QString &peer);
-    bool throttledKey(const QString &key, int threshold) const;
+    // Who a login attempt comes from, and what slows it.
+    struct Attempt {
+        QString user;    // name and address (names never hold a line feed)
+        QString address; // the address alone
+        QString client;  // "#" and the client cookie when it is one of ours; empty without
+        bool known = false; // that client logged in as that user before
+        bool inSession = false; // the old password of a logged-in session
+    };
+    Attempt AttemptOf(const QString &User, const kv::net::HttpRequest &Request) const;
+    bool Throttled(const Attempt &attempt);
+    void NoteFailure(const Attempt &attempt);
+    void Forgive(const Attempt &attempt);
+    // A successful login: the client is known for the user from now on (a new client cookie when
+    // the request brought none).
+    void Remember(const Attempt &attempt, const QString &User, kv::net::HttpResponse &Response, bool secure);
+    void decay(const QString &key);
+    bool throttledKey(const QString &key, int threshold);
     void countFailure(const QString &key, int threshold);
+    int thresholdOf(const QString &key) const;
+    QString clientOf(const kv::net::HttpRequest &Request) const;
+    QString newClient() const;
+    // Ends sessions so that one more of that web user fits: his oldest beyond his share, or in a
+    // full table the oldest of the user holding most.
+    void MakeRoomFor(int WebId);
     void SetCookie(kv::net::HttpResponse &Response, const QString &id, bool secure) const;
 
     TSetupRec setup_;
@@ -177,6 +202,8 @@ private:
     ThvsHTTPSessions sessions_;
     int idleCount_ = 0;
     QHash<QString, Failures> failures_;
+    QByteArray clientKey_; // signs the client cookies of this run
+    QHash<QString, Clock::time_point> knownClients_; // client and lower-case name -> last login
     std::timed_mutex lock_;
     mutable std::mutex poolMutex_;
     std::condition_variable_any poolFree_;

@@ -86,29 +86,44 @@ Uses usesOf(const QStringList &text, const QSet<QString> &tables, const QSet<QSt
     return uses;
 }
 
-void grantUses(QStringList &out, const Uses &uses, const QString &to)
+void grantUses(QList<Grant> &out, const Uses &uses, const QString &kind, const QString &to)
 {
-    for (const auto &[table, rights] : uses.tables) {
-        QStringList list(rights.begin(), rights.end());
-        out << QStringLiteral("GRANT %1 ON %2 TO %3;").arg(list.join(QStringLiteral(", ")), table, to);
-    }
+    for (const auto &[table, rights] : uses.tables)
+        out << Grant{QStringList(rights.begin(), rights.end()), QString(), table, kind, to};
     for (const QString &f : uses.functions)
-        out << QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO %2;").arg(f, to);
+        out << Grant{{QStringLiteral("EXECUTE")}, QStringLiteral("FUNCTION"), f, kind, to};
     for (const QString &p : uses.procedures)
-        out << QStringLiteral("GRANT EXECUTE ON PROCEDURE %1 TO %2;").arg(p, to);
+        out << Grant{{QStringLiteral("EXECUTE")}, QStringLiteral("PROCEDURE"), p, kind, to};
     for (const QString &s : uses.sequences)
-        out << QStringLiteral("GRANT USAGE ON SEQUENCE %1 TO %2;").arg(s, to);
+        out << Grant{{QStringLiteral("USAGE")}, QStringLiteral("SEQUENCE"), s, kind, to};
     for (const QString &e : uses.exceptions)
-        out << QStringLiteral("GRANT USAGE ON EXCEPTION %1 TO %2;").arg(e, to);
+        out << Grant{{QStringLiteral("USAGE")}, QStringLiteral("EXCEPTION"), e, kind, to};
 }
 
 } // namespace
+
+QString Grant::Statement() const
+{
+    const QString on = ObjectKind.isEmpty() ? Object : ObjectKind + QLatin1Char(' ') + Object;
+    const QString to = GranteeKind.isEmpty() ? Grantee : GranteeKind + QLatin1Char(' ') + Grantee;
+    return QStringLiteral("GRANT %1 ON %2 TO %3;").arg(Rights.join(QStringLiteral(", ")), on, to);
+}
 
 QStringList Script(const QString &User)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
     if (!plain.match(User).hasMatch())
         throw kv::Exception(QStringLiteral("%1 ist kein gültiger Benutzername").arg(User));
+    QStringList out;
+    out << QStringLiteral("-- Rechte des Datenbankbenutzers %1 von kvHTTPServer").arg(User.toUpper());
+    for (const Grant &grant : Grants(User))
+        out << grant.Statement();
+    out << QStringLiteral("COMMIT;");
+    return out;
+}
+
+QList<Grant> Grants(const QString &User)
+{
     const QString user = User.toUpper();
     THvsIBDef def;
     kvSchema::Fill(def);
@@ -134,13 +149,12 @@ QStringList Script(const QString &User)
     for (int i = 0; i < def.Exceptions.Count(); ++i)
         exceptions.insert(def.Exceptions[i]->Name().toUpper());
 
-    QStringList out;
-    out << QStringLiteral("-- Rechte des Datenbankbenutzers %1 von kvHTTPServer").arg(user);
+    QList<Grant> out;
     for (const QString &table : ReadTables())
-        out << QStringLiteral("GRANT SELECT ON %1 TO %2;").arg(table, user);
-    out << QStringLiteral("GRANT UPDATE (PASSWORT) ON KV_WEB TO %1;").arg(user);
+        out << Grant{{QStringLiteral("SELECT")}, QString(), table, QString(), user};
+    out << Grant{{QStringLiteral("UPDATE (PASSWORT)")}, QString(), QStringLiteral("KV_WEB"), QString(), user};
     for (const QString &procedure : CalledProcedures())
-        out << QStringLiteral("GRANT EXECUTE ON PROCEDURE %1 TO %2;").arg(procedure, user);
+        out << Grant{{QStringLiteral("EXECUTE")}, QStringLiteral("PROCEDURE"), procedure, QString(), user};
 
     // The procedures run with rights of their own: followed through every procedure they call.
     QStringList pending = CalledProcedures();
@@ -156,7 +170,7 @@ QStringList Script(const QString &User)
         const Uses uses = usesOf(item->Text, tables, procedures, functions, sequences, exceptions);
         Uses others = uses;
         others.procedures.erase(name); // a procedure that calls itself needs no grant for it
-        grantUses(out, others, QStringLiteral("PROCEDURE ") + name);
+        grantUses(out, others, QStringLiteral("PROCEDURE"), name);
         for (const QString &called : uses.procedures)
             if (called != name)
                 pending << called;
@@ -168,14 +182,13 @@ QStringList Script(const QString &User)
         for (int k = 0; k < def.Table[i]->Triggers.Count(); ++k) {
             const TTriggerItem *trigger = def.Table[i]->Triggers[k];
             grantUses(out, usesOf(trigger->Text, tables, procedures, functions, sequences, exceptions),
-                      QStringLiteral("TRIGGER ") + trigger->GetSQLName().toUpper());
+                      QStringLiteral("TRIGGER"), trigger->GetSQLName().toUpper());
         }
     }
     // So do the database's own triggers of every connection.
     for (int i = 0; i < def.DBTrigger.Count(); ++i)
         grantUses(out, usesOf(def.DBTrigger[i]->Text, tables, procedures, functions, sequences, exceptions),
-                  QStringLiteral("TRIGGER ") + def.DBTrigger[i]->GetSQLName().toUpper());
-    out << QStringLiteral("COMMIT;");
+                  QStringLiteral("TRIGGER"), def.DBTrigger[i]->GetSQLName().toUpper());
     return out;
 }
 

@@ -12,6 +12,19 @@ namespace kvHTTPServerGrants {
 const QStringList &ReadTables();
 const QStringList &CalledProcedures();
 
+// One GRANT: the rights ("SELECT", "UPDATE (PASSWORT)", "EXECUTE", "USAGE") on an object (kind
+// empty for a table) to the user (kind empty) or to a procedure or trigger.
+struct Grant {
+    QStringList Rights;
+    QString ObjectKind;
+    QString Object;
+    QString GranteeKind;
+    QString Grantee;
+    QString Statement() const;
+};
+
+// What `User` and the procedures and triggers it reaches need, in the order of the script.
+QList<Grant> Grants(const QString &User);
 // The GRANT statements for `User` (one per line, each ending with ";"), ending with COMMIT.
 // Raises kv::Exception for a user name that is no plain identifier.
 QStringList Script(const QString &User);

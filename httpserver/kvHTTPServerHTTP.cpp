@@ -49,13 +49,56 @@ TdmHTTP::~TdmHTTP()
         server_->Log = nullptr;
 }
 
-void TdmHTTP::Start() { http_->start(); }
+void TdmHTTP::Start()
+{
+    http_->start();
+    Log(QStringLiteral("Server gestartet auf Port %1").arg(http_->port()));
+    for (const QString &warning : setup_.Warnings)
+        Log(warning);
+}
 
-void TdmHTTP::Stop() { http_->stop(); }
+void TdmHTTP::Stop()
+{
+    if (!http_->running())
+        return;
+    http_->stop();
+    Log(QStringLiteral("Server beendet"));
+}
 
 quint16 TdmHTTP::Port() const { return http_->port(); }
 
 void TdmHTTP::Log(const QString &Text) { hvs_log::WriteLog(QStringLiteral("wwsHTTP.log"), Text, false); }
+
+void TdmHTTP::LogRequest(const QString &Text)
+{
+    // Lines any client can cause by the thousand (paths not found, failed requests) are bounded,
+    // each and per minute, so that they never push the logins and refusals out of the rotated
+    // files.
+    constexpr qsizetype kMaxChars = 200;
+    QString line = Text.size() > kMaxChars ? Text.left(kMaxChars) + QStringLiteral("…") : Text;
+    QString summary;
+    {
+        std::lock_guard lock(requestLogMutex_);
+        const auto now = std::chrono::steady_clock::now();
+        if (now - requestLogSince_ >= std::chrono::minutes(1)) {
+            if (requestLinesLeftOut_ > 0)
+                summary = QStringLiteral("%1 weitere Zeilen zu Anfragen in einer Minute ausgelassen").arg(requestLinesLeftOut_);
+            requestLogSince_ = now;
+            requestLines_ = 0;
+            requestLinesLeftOut_ = 0;
+        }
+        if (requestLines_ >= RequestLinesPerMinute) {
+            ++requestLinesLeftOut_;
+            line.clear();
+        } else {
+            ++requestLines_;
+        }
+    }
+    if (!summary.isEmpty())
+        Log(summary);
+    if (!line.isEmpty())
+        Log(line);
+}
 
 void TdmHTTP::Tick()
 {
@@ -100,14 +143,14 @@ void TdmHTTP::httpServerCommandGet(const kv::net::HttpRequest &Request, kv::net:
             }
             ThvsFileCache *entry = cache_->Find(path);
             if (!entry)
-                Log(QStringLiteral("Seite nicht gefunden: %1").arg(path));
+                LogRequest(QStringLiteral("Seite nicht gefunden: %1").arg(path));
             SendFile(Response, entry);
         }
     } catch (const EServerBusy &) {
         busy(Response);
     } catch (const std::exception &e) {
         // The details go to the log only; the client gets a short generic text.
-        Log(QStringLiteral("Fehler bei %1: %2").arg(path, QString::fromUtf8(e.what())));
+        LogRequest(QStringLiteral("Fehler bei %1: %2").arg(path.left(200), QString::fromUtf8(e.what())));
         Response.status = 500;
         Response.headers.clear();
         Response.setHeader("X-Content-Type-Options", "nosniff");
@@ -126,7 +169,8 @@ void TdmHTTP::SendFile(kv::net::HttpResponse &Response, ThvsFileCache *Entry)
         return;
     }
     Response.status = 200;
-    Response.setHeader("Last-Modified", kv::net::httpDate(Entry->FileTimeNs / 1000000000));
+    Response.setHeader("Last-Modified", Entry->LastModified());
     Response.contentType = Entry->MimeType().toLatin1();
     Response.body = Entry->GetStream();
+    Response.file = Entry->FileBody();
 }

@@ -40,6 +40,10 @@ public:
     void Tick();
 
     void Log(const QString &Text);
+    // A line about one request: cut to 200 characters, and at most RequestLinesPerMinute of them
+    // a minute (the rest are counted in one line).
+    void LogRequest(const QString &Text);
+    int RequestLinesPerMinute = 60;
 
     // How long a request waits for the lock before it is answered 503.
     std::chrono::milliseconds LockTimeout{10000};
@@ -49,6 +53,10 @@ private:
     std::unique_ptr<ThvsTemplateCache> cache_;
     QString startDir_;
     std::timed_mutex lock_;
+    std::mutex requestLogMutex_;
+    std::chrono::steady_clock::time_point requestLogSince_{};
+    int requestLines_ = 0;
+    int requestLinesLeftOut_ = 0;
     TdmServer *server_;
     std::unique_ptr<kv::net::HttpServer> http_;
 };

@@ -1,6 +1,5 @@
 #include "httpserver/kvHTTPServerTools.h"
 
-#include "connection/hvsIBConfigFile.h"
 #include "platform/core/kv_error.h"
 #include "platform/core/kv_syserror.h"
 #include "platform/net/kv_http_server.h"
@@ -31,12 +30,13 @@ int strictInt(const QSettings &ini, const QString &name, int def, int lo, int hi
 TSetupRec ReadSetup(const QString &FileName, bool Required)
 {
     TSetupRec setup;
+    // Every interface only when the file says so, with or without a file.
+    setup.ListenAddress = QStringLiteral("127.0.0.1");
     // A file the process cannot see is not a missing one: only "does not exist" gives defaults.
     struct stat info {};
     if (::stat(QFile::encodeName(FileName).constData(), &info) != 0) {
         const int error = errno;
         if (!Required && (error == ENOENT || error == ENOTDIR)) {
-            setup.ListenAddress = QStringLiteral("127.0.0.1");
             setup.FromDefaults = true;
             return setup;
         }
@@ -47,10 +47,27 @@ TSetupRec ReadSetup(const QString &FileName, bool Required)
     if (!S_ISREG(info.st_mode) || !file.open(QIODevice::ReadOnly))
         throw kv::Exception(QStringLiteral("Die Einstellungen %1 können nicht gelesen werden: %2: der Server startet nicht")
                                 .arg(FileName, S_ISREG(info.st_mode) ? kv::FileErrorText(file) : QStringLiteral("keine Datei")));
+    const QByteArray raw = file.readAll();
     file.close();
     const QSettings ini(FileName, QSettings::IniFormat);
     if (ini.status() != QSettings::NoError)
         throw kv::Exception(QStringLiteral("Die Einstellungen %1 können nicht gelesen werden").arg(FileName));
+    // A file that names nothing (an editor's truncation) would start on defaults nobody chose.
+    const QStringList keys = ini.allKeys();
+    if (keys.isEmpty())
+        throw kv::Exception(QStringLiteral("Die Einstellungen %1 nennen keinen Wert: der Server startet nicht").arg(FileName));
+    // A name the server does not know, also one in other case, would be passed over in silence and
+    // its default taken: "listenaddress=" would open every interface.
+    for (const QString &key : keys) {
+        if (KnownKeys().contains(key))
+            continue;
+        for (const QString &known : KnownKeys())
+            if (known.compare(key, Qt::CaseInsensitive) == 0)
+                throw kv::Exception(QStringLiteral("Der Eintrag %1 in %2 ist unbekannt; gemeint ist wohl %3 (Groß- und "
+                                                   "Kleinschreibung zählen): der Server startet nicht")
+                                        .arg(key, FileName, known));
+        throw kv::Exception(QStringLiteral("Der Eintrag %1 in %2 ist unbekannt: der Server startet nicht").arg(key, FileName));
+    }
     // A value with a comma reads as a list unless quoted; either way it is the text as written.
     auto text = [&ini](const QString &name, const QString &def) {
         if (!ini.contains(name))
@@ -59,7 +76,14 @@ TSetupRec ReadSetup(const QString &FileName, bool Required)
         return v.typeId() == QMetaType::QStringList ? v.toStringList().join(QLatin1Char(',')) : v.toString();
     };
     setup.Port = strictInt(ini, QStringLiteral("Port"), setup.Port, 0, 65535);
-    setup.ListenAddress = text(QStringLiteral("ListenAddress"), QString()).trimmed();
+    setup.ListenAddress = text(QStringLiteral("ListenAddress"), setup.ListenAddress).trimmed();
+    // The INI reader ends a value at ";" (a comment): the rest of the list would be dropped.
+    for (const QByteArray &line : raw.split('\n')) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0 && line.left(eq).trimmed() == "TrustedProxies" && line.mid(eq + 1).contains(';'))
+            throw kv::Exception(QStringLiteral("TrustedProxies in %1 enthält ein Semikolon: trennen Sie die Einträge mit "
+                                               "Kommas: der Server startet nicht").arg(FileName));
+    }
     for (const QString &proxy : text(QStringLiteral("TrustedProxies"), QString()).split(QLatin1Char(','), Qt::SkipEmptyParts))
         if (!proxy.trimmed().isEmpty()) {
             // A host name or a typing error would be ignored in silence: the start stops instead.
@@ -67,24 +91,38 @@ TSetupRec ReadSetup(const QString &FileName, bool Required)
                 throw kv::Exception(QStringLiteral("Der Eintrag %1 von TrustedProxies in %2 ist weder eine Adresse noch ein "
                                                    "Adressbereich (etwa 10.0.0.0/8): der Server startet nicht")
                                         .arg(proxy.trimmed(), FileName));
+            if (kv::net::isEveryAddress(proxy))
+                setup.Warnings << QStringLiteral("Warnung: TrustedProxies in %1 enthält %2: jeder Client kann mit "
+                                                 "X-Forwarded-For eine Adresse angeben, die Sperren nach falschen Anmeldungen "
+                                                 "greifen dann nicht").arg(FileName, proxy.trimmed());
             setup.TrustedProxies << proxy.trimmed();
         }
     setup.SSLKey = text(QStringLiteral("SSL-KEY"), QString());
     setup.SSLCert = text(QStringLiteral("SSL-CERT"), QString());
     setup.dbServer = text(QStringLiteral("dbServer"), setup.dbServer);
     setup.dbName = text(QStringLiteral("dbName"), setup.dbName);
-    setup.dbUser = text(QStringLiteral("dbUser"), setup.dbUser);
-    // A settings file that names no password gets the product's superuser password, a setting of
-    // its own (KV_FB_PASSWORD); only the start without any file has none.
-    setup.dbPassword = text(QStringLiteral("dbPassword"), hvsIBConfigFile::DefaultSuperuserPassword());
+    // No superuser and no built-in password: what the file does not name comes from the Firebird
+    // client's environment (ISC_USER, ISC_PASSWORD), or the login fails.
+    setup.dbUser = text(QStringLiteral("dbUser"), QString());
+    setup.dbPassword = text(QStringLiteral("dbPassword"), QString());
     setup.StartDir = text(QStringLiteral("StartDir"), QString());
     setup.SessionLimit = strictInt(ini, QStringLiteral("SessionLimit"), setup.SessionLimit, 1, 1000000000);
     setup.MaxSessions = strictInt(ini, QStringLiteral("MaxSessions"), setup.MaxSessions, 1, 10000000);
+    setup.MaxSessionsPerUser = strictInt(ini, QStringLiteral("MaxSessionsPerUser"), setup.MaxSessionsPerUser, 1, 10000);
     setup.SearchCache = strictInt(ini, QStringLiteral("SearchCache"), setup.SearchCache, 0, 3600);
     setup.SecureCookie = strictInt(ini, QStringLiteral("SecureCookie"), 0, 0, 1) == 1;
     setup.MaxConnections = strictInt(ini, QStringLiteral("MaxConnections"), setup.MaxConnections, 16, 1000000);
     setup.MaxConnectionsPerAddress = strictInt(ini, QStringLiteral("MaxConnectionsPerAddress"), setup.MaxConnectionsPerAddress, 0, 1000000);
     return setup;
+}
+
+const QStringList &KnownKeys()
+{
+    static const QStringList keys{"Port",        "ListenAddress",  "TrustedProxies", "SSL-KEY",           "SSL-CERT",
+                                  "dbServer",    "dbName",         "dbUser",         "dbPassword",        "StartDir",
+                                  "SessionLimit", "MaxSessions",   "MaxSessionsPerUser", "SearchCache",   "SecureCookie",
+                                  "MaxConnections", "MaxConnectionsPerAddress"};
+    return keys;
 }
 
 } // namespace kvHTTPServerTools

@@ -66,6 +66,11 @@ int main(int argc, char **argv)
         if (setup.FromDefaults)
             say(false, QStringLiteral("Keine Einstellungen in %1: der Server hört nur auf 127.0.0.1 und kennt kein Datenbankpaßwort")
                            .arg(kvHTTPServerTools::DefaultSetupFile), stderr);
+        else if (setup.dbUser.isEmpty() || setup.dbPassword.isEmpty())
+            say(false, QStringLiteral("Die Einstellungen nennen dbUser oder dbPassword nicht: die Anmeldung an der Datenbank "
+                                      "nimmt ISC_USER und ISC_PASSWORD aus der Umgebung"), stderr);
+        for (const QString &warning : setup.Warnings)
+            say(false, warning, stderr);
         TdmServer server(setup);
         TdmHTTP http(setup, &server);
         // A database of another schema stops the start; one that cannot be reached yet (the

@@ -24,6 +24,7 @@ const std::pair<int, const char *> kCodes[] = {
     {EIO, "Fehler beim Lesen oder Schreiben des Datenträgers"},
     {EBUSY, "Die Datei oder das Gerät ist belegt"},
     {ENAMETOOLONG, "Der Dateiname ist zu lang"},
+    {ELOOP, "Zu viele symbolische Verknüpfungen (eine Schleife)"},
     {ETXTBSY, "Die Datei wird gerade ausgeführt"},
     {ENODEV, "Das Gerät gibt es nicht"},
     {EADDRINUSE, "Die Adresse ist schon belegt"},

@@ -22,7 +22,10 @@
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -214,6 +217,9 @@ struct Connection {
     qsizetype headScanned = 0; // bytes of `in` already searched for the head's end
     QList<QByteArray> out;     // the reply not yet sent, its first part from `outSent` on
     qsizetype outSent = 0;
+    std::shared_ptr<const HttpFileBody> outFile; // sent after `out`, from `fileSent` on
+    qint64 fileSent = 0;
+    bool sending() const { return !out.isEmpty() || outFile; }
     Clock::time_point deadline;
     // Since when the connection is in its present state (opened, reading a request, idle between
     // requests, lingering): the older, the sooner it gives way.
@@ -225,6 +231,8 @@ struct Connection {
     quint64 acceptedIn = 0; // the accepting turn that took it
     bool working = false; // the request runs on the pool
     bool closeAfterReply = false;
+    bool closeAsked = false; // by the client's request
+    bool noDelay = false;
     bool replyQueued = false; // `out` holds a reply (not only a "100 Continue")
     bool lingering = false; // reply sent, write side shut, input drained until the peer closes
     bool peerShutDown = false;   // the peer sent its end: reads go on until they see it
@@ -348,10 +356,48 @@ QByteArray httpDate(qint64 secsSinceEpoch)
            h.toString(QStringLiteral("HH:mm:ss")).toLatin1() + " GMT";
 }
 
+HttpFileBody::~HttpFileBody()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+std::shared_ptr<const HttpFileBody> makeFileBody(QByteArrayView bytes)
+{
+    const int fd = ::memfd_create("kv-http-body", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0)
+        return nullptr;
+    auto body = std::make_shared<HttpFileBody>();
+    body->fd = fd;
+    body->size = bytes.size();
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return nullptr;
+        done += n;
+    }
+    // Sealed: what a reply announced can no longer change under it.
+    if (::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
+        return nullptr;
+    return body;
+}
+
 bool isAddressOrRange(const QString &text)
 {
     AddressRange range;
     return parseRange(text, range);
+}
+
+bool isEveryAddress(const QString &text)
+{
+    AddressRange range;
+    if (!parseRange(text, range))
+        return false;
+    const bool v4 = range.bytes[10] == 0xff && range.bytes[11] == 0xff &&
+                    std::all_of(range.bytes.begin(), range.bytes.begin() + 10, [](quint8 b) { return b == 0; });
+    return range.prefix == 0 || (v4 && range.prefix == 96);
 }
 
 QByteArray reasonPhrase(int status)
@@ -423,6 +469,11 @@ void appendHeaderLine(QByteArray &head, QByteArrayView name, QByteArrayView valu
 } // namespace
 
 struct HttpServer::Impl {
+    // A reply as it goes out: its parts, then the body's memory file when it has one.
+    struct Reply {
+        QList<QByteArray> parts;
+        std::shared_ptr<const HttpFileBody> file;
+    };
     HttpServerOptions options;
     Handler handler;
     std::vector<AddressRange> trustedProxies;
@@ -453,7 +504,7 @@ struct HttpServer::Impl {
 
     struct Done {
         Connection *connection;
-        QList<QByteArray> reply;
+        Reply reply;
     };
     std::mutex doneMutex;
     std::vector<Done> done;
@@ -490,17 +541,17 @@ struct HttpServer::Impl {
     Parsed parseHead(Connection *c, int &status);
     Parsed parseChunks(Connection *c, int &status);
     void dispatch(Connection *c);
-    void queueReply(Connection *c, QList<QByteArray> reply);
+    void queueReply(Connection *c, Reply reply);
     void refuse(Connection *c, int status);
     void replyDone(Connection *c);
     void startLinger(Connection *c);
     void expire();
     void work();
-    QList<QByteArray> respond(const HttpRequest &request, bool keepAlive, bool http10) const;
-    QList<QByteArray> serialise(const HttpResponse &res, bool head, bool keepAlive, bool http10) const;
+    Reply respond(const HttpRequest &request, bool keepAlive, bool http10) const;
+    Reply serialise(const HttpResponse &res, bool head, bool keepAlive, bool http10) const;
 };
 
-QList<QByteArray> HttpServer::Impl::serialise(const HttpResponse &res, bool head, bool keepAlive, bool http10) const
+HttpServer::Impl::Reply HttpServer::Impl::serialise(const HttpResponse &res, bool head, bool keepAlive, bool http10) const
 {
     QByteArray text;
     text.reserve(256);
@@ -523,14 +574,17 @@ QList<QByteArray> HttpServer::Impl::serialise(const HttpResponse &res, bool head
         text += "Connection: Keep-Alive\r\n";
     text += "\r\n";
     if (head || res.body.isEmpty())
-        return {text};
-    // Small bodies go in one piece; large ones stay shared with whoever holds them.
+        return {{text}, nullptr};
+    // Small bodies go in one piece; large ones stay shared with whoever holds them, or go from
+    // their memory file without being copied (not through TLS, which must encrypt them).
     if (res.body.size() <= 4096)
-        return {text + res.body};
-    return {text, res.body};
+        return {{text + res.body}, nullptr};
+    if (res.file && !tls && res.file->size == res.body.size())
+        return {{text}, res.file};
+    return {{text, res.body}, nullptr};
 }
 
-QList<QByteArray> HttpServer::Impl::respond(const HttpRequest &request, bool keepAlive, bool http10) const
+HttpServer::Impl::Reply HttpServer::Impl::respond(const HttpRequest &request, bool keepAlive, bool http10) const
 {
     HttpResponse res;
     try {
@@ -627,8 +681,6 @@ void HttpServer::Impl::acceptAll()
             ::close(fd);
             continue;
         }
-        const int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         auto c = std::make_unique<Connection>();
         c->fd = fd;
         c->id = nextId++;
@@ -644,21 +696,26 @@ void HttpServer::Impl::acceptAll()
                 continue; // the connection closes with `c`
             SSL_set_accept_state(c->ssl);
         }
-        epoll_event ev{};
-        ev.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
-        ev.data.u64 = c->id;
-        if (epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &ev) != 0)
-            continue;
         Connection *added = c.get();
-        connections.emplace(c->id, std::move(c));
+        const quint64 id = c->id;
+        connections.emplace(id, std::move(c));
         if (limited) {
             added->limited = true;
             ++perAddress[key];
         }
         rerank(added);
         // A request that came with the connection is read now: later accepts of this turn would
-        // otherwise count it as idle and give it up first.
+        // otherwise count it as idle and give it up first. One that is answered and closed at
+        // once never needs the event loop.
         service(added, EPOLLIN);
+        if (connections.find(id) == connections.end())
+            continue;
+        // Registered after the read: the edge-triggered loop reports what is ready at once.
+        epoll_event ev{};
+        ev.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
+        ev.data.u64 = id;
+        if (epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &ev) != 0)
+            close(added);
     }
 }
 
@@ -674,7 +731,7 @@ bool HttpServer::Impl::trusted(const std::array<quint8, 16> &address) const
 // its reply goes out.
 int HttpServer::Impl::rankOf(const Connection *c)
 {
-    if (c->working || !c->out.isEmpty())
+    if (c->working || c->sending())
         return -1;
     if (c->lingering)
         return 0;
@@ -866,7 +923,8 @@ bool HttpServer::Impl::flush(Connection *c)
             msghdr message{};
             message.msg_iov = parts;
             message.msg_iovlen = size_t(count);
-            n = ::sendmsg(c->fd, &message, MSG_NOSIGNAL);
+            // The head waits for the body that follows from its file: one segment, as written at once.
+            n = ::sendmsg(c->fd, &message, MSG_NOSIGNAL | (c->outFile && count == c->out.size() ? MSG_MORE : 0));
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
@@ -878,6 +936,23 @@ bool HttpServer::Impl::flush(Connection *c)
         while (!c->out.isEmpty() && c->outSent >= c->out.front().size()) {
             c->outSent -= c->out.front().size();
             c->out.removeFirst();
+        }
+    }
+    while (c->outFile) {
+        off_t offset = off_t(c->fileSent);
+        const ssize_t n = ::sendfile(c->fd, c->outFile->fd, &offset, size_t(c->outFile->size - c->fileSent));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno == EAGAIN || errno == EWOULDBLOCK;
+        }
+        if (n == 0)
+            return false; // the file holds less than the head announced
+        c->deadline = now + requestTime();
+        c->fileSent += n;
+        if (c->fileSent >= c->outFile->size) {
+            c->outFile.reset();
+            c->fileSent = 0;
         }
     }
     return true;
@@ -906,7 +981,7 @@ void HttpServer::Impl::serviceOnce(Connection *c, uint32_t events)
             return;
         }
         if (r == Read::PeerClosed) {
-            if (c->lingering || (c->in.isEmpty() && c->out.isEmpty())) {
+            if (c->lingering || (c->in.isEmpty() && !c->sending())) {
                 close(c);
                 return;
             }
@@ -921,7 +996,7 @@ void HttpServer::Impl::serviceOnce(Connection *c, uint32_t events)
             close(c);
             return;
         }
-        if (!c->replyQueued || !c->out.isEmpty())
+        if (!c->replyQueued || c->sending())
             break;
         // A whole reply went out: the connection turns to its next request, or ends.
         c->replyQueued = false;
@@ -930,8 +1005,18 @@ void HttpServer::Impl::serviceOnce(Connection *c, uint32_t events)
             return;
         }
         if (c->closeAfterReply) {
-            startLinger(c);
+            // The client asked for the end and sent nothing more: nothing can be lost by closing.
+            if (c->closeAsked && c->in.isEmpty() && !c->ssl)
+                close(c);
+            else
+                startLinger(c);
             return;
+        }
+        if (!c->noDelay) {
+            // Kept open for more requests: a small reply must not wait for the last one's ACK.
+            const int one = 1;
+            ::setsockopt(c->fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            c->noDelay = true;
         }
         c->idle = c->in.isEmpty();
         c->since = now;
@@ -939,7 +1024,7 @@ void HttpServer::Impl::serviceOnce(Connection *c, uint32_t events)
         if (c->idle)
             break;
     }
-    if (peerClosed && c->out.isEmpty())
+    if (peerClosed && !c->sending())
         close(c);
 }
 
@@ -963,7 +1048,7 @@ void HttpServer::Impl::advance(Connection *c)
     while (!c->working && !c->lingering && !c->closeAfterReply) {
         int status = 400;
         if (!c->inBody) {
-            if (!c->out.isEmpty() || c->in.isEmpty())
+            if (c->sending() || c->in.isEmpty())
                 return; // one reply at a time
             if (c->idle) {
                 c->idle = false;
@@ -1128,6 +1213,9 @@ Parsed HttpServer::Impl::parseHead(Connection *c, int &status)
             return Parsed::Error; // also a folded line, which starts with a blank
         const QByteArrayView name = line.first(colon);
         const QByteArrayView value = line.sliced(colon + 1).trimmed();
+        // A CR or NUL inside a value is read one way here and another by a proxy in front.
+        if (value.contains('\r') || value.contains('\0'))
+            return Parsed::Error;
         req.headers.append({name.toByteArray(), value.toByteArray()});
         if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
             bool ok = value.size() <= 18;
@@ -1195,7 +1283,9 @@ Parsed HttpServer::Impl::parseChunks(Connection *c, int &status)
                 return in.size() > 1024 ? Parsed::Error : Parsed::NeedMore;
             const qsizetype semicolon = line.indexOf(';');
             const QByteArray digits = (semicolon < 0 ? line : line.left(semicolon)).trimmed();
-            bool ok = !digits.isEmpty() && digits.size() <= 15;
+            // Hex digits only: "0x3" or "+3" would be read as 3 here and otherwise elsewhere.
+            bool ok = !digits.isEmpty() && digits.size() <= 15 && !line.contains('\r') && !line.contains('\0') &&
+                      std::all_of(digits.begin(), digits.end(), [](char ch) { return hexValue(ch) >= 0; });
             const qint64 size = ok ? digits.toLongLong(&ok, 16) : 0;
             if (!ok || size < 0)
                 return Parsed::Error;
@@ -1231,7 +1321,7 @@ Parsed HttpServer::Impl::parseChunks(Connection *c, int &status)
                 return in.size() > kMaxLineBytes ? Parsed::Error : Parsed::NeedMore;
             if (line.isEmpty())
                 return Parsed::Complete;
-            if (line.size() > kMaxLineBytes)
+            if (line.size() > kMaxLineBytes || line.contains('\r') || line.contains('\0'))
                 return Parsed::Error;
             break;
         }
@@ -1244,6 +1334,7 @@ void HttpServer::Impl::dispatch(Connection *c)
     ++c->served;
     const bool keepAlive = c->keepAlive && c->served < options.maxKeepAliveRequests && !stopping;
     c->closeAfterReply = !keepAlive;
+    c->closeAsked = !c->keepAlive;
     HttpRequest &req = c->request;
     if (req.header("Content-Type").toLower().startsWith("application/x-www-form-urlencoded"))
         req.params += parseForm(req.body);
@@ -1271,10 +1362,12 @@ void HttpServer::Impl::dispatch(Connection *c)
     queueReply(c, serialise(busy, req.method == "HEAD", keepAlive, c->http10));
 }
 
-void HttpServer::Impl::queueReply(Connection *c, QList<QByteArray> reply)
+void HttpServer::Impl::queueReply(Connection *c, Reply reply)
 {
     // A "100 Continue" still on its way goes first.
-    c->out += std::move(reply);
+    c->out += std::move(reply.parts);
+    c->outFile = std::move(reply.file);
+    c->fileSent = 0;
     c->replyQueued = true;
     c->deadline = now + requestTime(); // the time a handler took is not the client's
 }
@@ -1290,6 +1383,7 @@ void HttpServer::Impl::refuse(Connection *c, int status)
                                : QByteArray("Ungültige Anfrage");
     c->inBody = false;
     c->closeAfterReply = true;
+    c->closeAsked = false;
     c->in.clear();
     queueReply(c, serialise(res, false, false, false));
 }
@@ -1306,7 +1400,7 @@ void HttpServer::Impl::work()
             c = jobs.front();
             jobs.pop_front();
         }
-        QList<QByteArray> reply = respond(c->request, !c->closeAfterReply, c->http10);
+        Reply reply = respond(c->request, !c->closeAfterReply, c->http10);
         {
             std::lock_guard lock(doneMutex);
             done.push_back({c, std::move(reply)});
@@ -1484,5 +1578,7 @@ void HttpServer::stop()
 quint16 HttpServer::port() const { return d_->port; }
 
 bool HttpServer::secure() const { return d_->tls != nullptr; }
+
+bool HttpServer::running() const { return d_->loop.joinable(); }
 
 } // namespace kv::net

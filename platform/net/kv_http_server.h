@@ -38,9 +38,25 @@ struct HttpRequest {
     QByteArray cookie(const QByteArray &name) const;
 };
 
+// A body held in a sealed memory file, which the server sends without copying it (plain HTTP);
+// the file's content equals `HttpResponse::body`, which TLS sends instead.
+struct HttpFileBody {
+    HttpFileBody() = default;
+    ~HttpFileBody();
+    HttpFileBody(const HttpFileBody &) = delete;
+    HttpFileBody &operator=(const HttpFileBody &) = delete;
+    int fd = -1;
+    qint64 size = 0;
+};
+
+// A memory file holding `bytes`; nullptr when the system cannot make one (the body is then copied).
+std::shared_ptr<const HttpFileBody> makeFileBody(QByteArrayView bytes);
+
 struct HttpResponse {
     int status = 200;
     QByteArray body;
+    // The same bytes as `body` in a memory file, or nullptr.
+    std::shared_ptr<const HttpFileBody> file;
     QByteArray contentType = "text/html";
     QList<QPair<QByteArray, QByteArray>> headers;
     void setHeader(const QByteArray &name, const QByteArray &value);
@@ -93,6 +109,7 @@ public:
     void stop();
     quint16 port() const;
     bool secure() const;
+    bool running() const;
 
 private:
     struct Impl;
@@ -107,6 +124,8 @@ QList<QPair<QString, QString>> parseForm(QByteArrayView text);
 QByteArray httpDate(qint64 secsSinceEpoch);
 // An address or range of trustedProxies; false for anything else (a host name among them).
 bool isAddressOrRange(const QString &text);
+// A range that holds every IPv4 or every IPv6 address ("0.0.0.0/0", "::/0").
+bool isEveryAddress(const QString &text);
 // The reason phrase of a status code ("Not Found"); "Unknown" for one not in the table.
 QByteArray reasonPhrase(int status);
 

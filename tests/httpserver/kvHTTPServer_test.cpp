@@ -403,10 +403,11 @@ TEST_P(WebServer, ThrottleHoldsAcrossNamesAndThePasswordChange)
     seeded(GetParam()).p->exec("update KV_WEB set PASSWORT=" + QString::number(hvs_hash::HashString(kPassword)) + " where ID=4");
 }
 
-// Failures from one address fall with time and with the successful logins from it, so that many
-// users behind one address are not locked out by typing errors gathered over the day; the count
-// of one user from one address stays.
-TEST_P(WebServer, AnAddressCountFallsWithTimeAndSuccessfulLogins)
+// Failures from one address fall with time, so that many users behind one address are not locked
+// out by typing errors gathered over the day; a successful login takes back only that user's own
+// failures from the address, never those for other names; the count of one user from one address
+// stays.
+TEST_P(WebServer, AnAddressCountFallsWithTimeAndOnlyAUsersOwnFailuresAreForgiven)
 {
     setup.TrustedProxies = {"127.0.0.1"};
     start();
@@ -420,13 +421,18 @@ TEST_P(WebServer, AnAddressCountFallsWithTimeAndSuccessfulLogins)
         return parse(login(*from(address), user))["Status"].toObject()["Angemeldet"].toBool();
     };
     const int limit = api->AddressFailuresBeforeDelay;
-    // Three quarters of the limit, a successful login, and as many again less one.
-    for (int i = 0; i < limit * 3 / 4; ++i)
+    // Others' failures up to the limit less four, three of the user's own, his login, and one more
+    // of others: his own are taken back, the others' count on.
+    for (int i = 0; i < limit - 4; ++i)
         login(*from("203.0.113.20"), QByteArray("tippfehler" + QByteArray::number(i)).constData(), "falsch1");
+    for (int i = 0; i < 3; ++i)
+        login(*from("203.0.113.20"), "labor", "falsch1");
     ASSERT_TRUE(loggedIn("203.0.113.20", "labor"));
-    for (int i = 0; i < limit * 3 / 4 - 3; ++i)
+    login(*from("203.0.113.20"), "vertippt", "falsch1");
+    EXPECT_TRUE(loggedIn("203.0.113.20", "hof")) << "the user's own failures were not taken back";
+    for (int i = 0; i < 3; ++i)
         login(*from("203.0.113.20"), QByteArray("vertippt" + QByteArray::number(i)).constData(), "falsch1");
-    EXPECT_TRUE(loggedIn("203.0.113.20", "labor")) << "a successful login did not lower the address's count";
+    EXPECT_FALSE(loggedIn("203.0.113.20", "molkerei")) << "a successful login forgave the failures for other names";
 
     for (int i = 0; i < limit; ++i)
         login(*from("203.0.113.21"), QByteArray("name" + QByteArray::number(i)).constData(), "falsch1");
@@ -438,6 +444,111 @@ TEST_P(WebServer, AnAddressCountFallsWithTimeAndSuccessfulLogins)
     for (int i = 0; i < api->FailuresBeforeDelay; ++i)
         login(*from("203.0.113.21"), "molkerei", "falsch1");
     EXPECT_FALSE(loggedIn("203.0.113.21", "molkerei")) << "the count of one user from the address fell, too";
+}
+
+// A client that logs into its own account now and then while it tries other names gains nothing
+// by it: its failures reach the database only until the address's and its own limits, and then
+// its own logins wait, too.
+TEST_P(WebServer, ASprayingClientWithItsOwnAccountIsSlowed)
+{
+    setup.TrustedProxies = {"127.0.0.1"};
+    start();
+    api->AddressFailureDecay = std::chrono::hours(1);
+    HttpClient sprayer(http->Port());
+    sprayer.jar_ = true; // keeps its cookies, as a browser would
+    sprayer.headers_ = {{"X-Forwarded-For", "203.0.113.30"}};
+    bool ownRefused = false;
+    for (int round = 0; round < 6; ++round) {
+        for (int i = 0; i < 9; ++i)
+            login(sprayer, QByteArray("opfer" + QByteArray::number(round * 9 + i)).constData(), "falsch1");
+        if (!parse(login(sprayer, "obrien"))["Status"].toObject()["Angemeldet"].toBool())
+            ownRefused = true;
+        else
+            sprayer.get("/q/logout");
+    }
+    const int reached = int(logText().count("Anmeldung fehlgeschlagen: opfer"));
+    // A window that ran out while the loop ran lets one more through.
+    EXPECT_LE(reached, api->AddressFailuresBeforeDelay + 5) << "failures that reached the database: " << reached << " of 54";
+    EXPECT_TRUE(ownRefused) << "the spraying client's own logins were never slowed";
+}
+
+// Behind one address (a NAT, a proxy) many users share: one client spraying names slows those
+// names and itself, not a user who logged in from his browser before, not even under a name
+// being sprayed. A browser never seen logged in waits like the sprayer, which could otherwise
+// make itself new with every try.
+TEST_P(WebServer, AUserBehindASprayedAddressWhoDidNotFailGetsIn)
+{
+    setup.TrustedProxies = {"127.0.0.1"};
+    start();
+    api->AddressFailureDecay = std::chrono::hours(1);
+    auto browser = [this] {
+        auto c = std::make_unique<HttpClient>(http->Port());
+        c->jar_ = true;
+        c->headers_ = {{"X-Forwarded-For", "203.0.113.40"}};
+        return c;
+    };
+    auto in = [this](HttpClient &c, const char *user) {
+        const bool ok = parse(login(c, user))["Status"].toObject()["Angemeldet"].toBool();
+        if (ok)
+            c.get("/q/logout");
+        return ok;
+    };
+    const auto labor = browser();
+    const auto molkerei = browser();
+    ASSERT_TRUE(in(*labor, "labor"));
+    ASSERT_TRUE(in(*molkerei, "molkerei"));
+    // Without cookies, as a sprayer that drops them, and with its own. A try right before a check
+    // renews a delay that ran out meanwhile.
+    const auto sprayer = browser();
+    auto spray = [&](int tries) {
+        for (int i = 0; i < tries; ++i)
+            login(*sprayer, i % 2 ? "molkerei" : QByteArray("name" + QByteArray::number(i)).constData(), "falsch1");
+    };
+    for (const bool keeps : {false, true}) {
+        sprayer->jar_ = keeps;
+        spray(2 * api->AddressFailuresBeforeDelay + 2);
+        EXPECT_FALSE(in(*sprayer, "hof")) << "the sprayer was not slowed (keeps cookies: " << keeps << ")";
+        EXPECT_TRUE(in(*labor, "labor")) << "a user of the address who did not fail was shut out";
+        EXPECT_TRUE(in(*molkerei, "molkerei")) << "the user of a sprayed name was shut out of his own browser";
+    }
+    spray(2);
+    EXPECT_FALSE(in(*browser(), "hof")) << "a browser never seen logged in passed the address's limit";
+    // Another address is untouched.
+    HttpClient elsewhere(http->Port());
+    elsewhere.headers_ = {{"X-Forwarded-For", "203.0.113.41"}};
+    EXPECT_TRUE(in(elsewhere, "hof"));
+}
+
+// One account logging in again and again ends its own oldest sessions and never fills the table;
+// a full table makes room from the user holding most, so another user is never refused.
+TEST_P(WebServer, OneUsersLoginsNeverShutOthersOut)
+{
+    setup.MaxSessions = 4;
+    setup.MaxSessionsPerUser = 2;
+    start();
+    auto loggedIn = [](HttpClient &c) { return parse(c.get("/q/ich"))["Status"].toObject()["Angemeldet"].toBool(); };
+    std::vector<std::unique_ptr<HttpClient>> labor;
+    for (int i = 0; i < 5; ++i) {
+        labor.push_back(std::make_unique<HttpClient>(http->Port()));
+        ASSERT_TRUE(parse(login(*labor.back(), "labor"))["Status"].toObject()["Angemeldet"].toBool()) << i;
+    }
+    EXPECT_EQ(api->SessionCount(), 2);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(loggedIn(*labor[size_t(i)]), i >= 3) << "session " << i << " of the same user";
+    EXPECT_TRUE(logText().contains("(neue Anmeldung desselben Nutzers)"));
+
+    HttpClient molkerei1(http->Port()), molkerei2(http->Port()), hof(http->Port());
+    ASSERT_TRUE(parse(login(molkerei1, "molkerei"))["Status"].toObject()["Angemeldet"].toBool());
+    ASSERT_TRUE(parse(login(molkerei2, "molkerei"))["Status"].toObject()["Angemeldet"].toBool());
+    ASSERT_EQ(api->SessionCount(), 4);
+    EXPECT_TRUE(parse(login(hof, "hof"))["Status"].toObject()["Angemeldet"].toBool()) << "a full table refused another user";
+    EXPECT_EQ(api->SessionCount(), 4);
+    EXPECT_TRUE(loggedIn(hof));
+    // The first of the two users holding most gave his oldest session up.
+    EXPECT_FALSE(loggedIn(*labor[3]));
+    EXPECT_TRUE(loggedIn(*labor[4]));
+    EXPECT_TRUE(loggedIn(molkerei1));
+    EXPECT_TRUE(loggedIn(molkerei2));
 }
 
 // Behind a proxy that ends TLS the session cookie is Secure when the trusted proxy says
@@ -497,6 +608,8 @@ TEST_P(WebServer, TheStartCheckNamesMissingProceduresAndGrants)
     grantAll();
     exec("revoke execute on procedure KVP_FIND_ID_LIEFERANTEN from " + user);
     exec("revoke select on KV_BEWERTUNG from " + user);
+    // a right the procedure itself needs: "details" would answer 500 for everyone
+    exec("revoke select on KV_LIEF_FPROBE from procedure KVP_I_BEWERTUNG");
     TSetupRec web = setup;
     web.dbUser = user;
     web.dbPassword = QStringLiteral("geheim12");
@@ -512,7 +625,8 @@ TEST_P(WebServer, TheStartCheckNamesMissingProceduresAndGrants)
     };
     const QString refused = startCheck(web);
     EXPECT_TRUE(refused.contains("das Recht EXECUTE auf KVP_FIND_ID_LIEFERANTEN")) << refused.toStdString();
-    EXPECT_TRUE(refused.contains("das Recht SELECT auf KV_BEWERTUNG")) << refused.toStdString();
+    EXPECT_TRUE(refused.contains("das Recht SELECT auf KV_BEWERTUNG,")) << refused.toStdString();
+    EXPECT_TRUE(refused.contains("das Recht SELECT auf KV_LIEF_FPROBE für die Prozedur KVP_I_BEWERTUNG")) << refused.toStdString();
     EXPECT_FALSE(refused.contains("KVP_WEB_ANMELDUNG")) << refused.toStdString();
     grantAll();
     EXPECT_EQ(startCheck(web), QString());
@@ -912,6 +1026,76 @@ TEST_P(WebServer, StaticFilesNotFoundAndOutsideTheFolder)
     EXPECT_FALSE(api->Connected()) << "a static file opened the database";
 }
 
+// A file above 4 KB goes from its memory file: whole, again and again on one connection, on a
+// connection that closes after it, not for HEAD, through TLS from memory, and anew once the
+// file changed on disk (to bytes of the same size).
+TEST_P(WebServer, ALargeStaticFileGoesWholeFromItsMemoryFile)
+{
+    auto bytes = [](char first) {
+        QByteArray b(100 * 1024 + 7, Qt::Uninitialized);
+        for (qsizetype i = 0; i < b.size(); ++i)
+            b[i] = char(first + i % 251);
+        return b;
+    };
+    write("www/gross.bin", bytes('a'));
+    kvtest::TempDir certs;
+    ASSERT_TRUE(kvtest::makeTestCertificate(certs.path()));
+    for (const bool tls : {false, true}) {
+        http.reset();
+        api.reset();
+        setup.SSLKey = tls ? certs.file("key.pem") : QString();
+        setup.SSLCert = tls ? certs.file("cert.pem") : QString();
+        start();
+        HttpClient c(http->Port(), tls);
+        for (int i = 0; i < 3; ++i) {
+            const HttpReply r = c.get("/gross.bin");
+            EXPECT_EQ(r.status, 200);
+            EXPECT_TRUE(r.body == bytes('a')) << "reply " << i << " (TLS " << tls << "): " << r.body.size() << " bytes";
+        }
+        const HttpReply head = c.request("HEAD", "/gross.bin");
+        EXPECT_EQ(head.header("Content-Length"), QByteArray::number(bytes('a').size()));
+        EXPECT_TRUE(head.body.isEmpty());
+        EXPECT_BODY(c.get("/index.html").body, "<p>Start</p>\r\n") << "the connection after a HEAD";
+    }
+    http.reset();
+    api.reset();
+    setup.SSLKey.clear();
+    setup.SSLCert.clear();
+    start();
+    const QByteArray closing = kvtest::rawExchange(http->Port(), "GET /gross.bin HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_TRUE(closing.endsWith(bytes('a'))) << closing.size() << " bytes";
+    EXPECT_TRUE(closing.contains("\r\nConnection: close\r\n"));
+    write("www/gross.bin", bytes('b'));
+    HttpClient c(http->Port());
+    QByteArray now;
+    for (int i = 0; i < 100 && now != bytes('b'); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        now = c.get("/gross.bin").body;
+    }
+    EXPECT_TRUE(now == bytes('b')) << "the changed file was not served";
+}
+
+// Paths not found cost a client nothing to send by the thousand, 8 KB each: their lines are cut
+// and bounded per minute, so that a failed login and the start stay in the rotated files.
+TEST_P(WebServer, TheLogKeepsLoginsUnderAFloodOfMissingPaths)
+{
+    hvs_log::Instance().MaxBytes = 64 * 1024;
+    start();
+    HttpClient c(http->Port());
+    login(c, "molkerei", "falsch1");
+    const QByteArray longPath = "/" + QByteArray(8000, 'x');
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(c.get(longPath + QByteArray::number(i)).status, 404);
+    QFile older(tmp.file("logs/LogFiles/wwsHTTP.log.1"));
+    const QByteArray both = (older.open(QIODevice::ReadOnly) ? older.readAll() : QByteArray()) + logText();
+    EXPECT_TRUE(both.contains("Anmeldung fehlgeschlagen: molkerei")) << "the failed login was rotated out";
+    EXPECT_TRUE(both.contains("Server gestartet auf Port")) << "the start was rotated out";
+    EXPECT_EQ(both.count("Seite nicht gefunden: /xxx"), http->RequestLinesPerMinute);
+    EXPECT_LT(both.size(), 64 * 1024);
+    http.reset();
+    EXPECT_TRUE(logText().contains("Server beendet"));
+}
+
 TEST_P(WebServer, TheConnectionClosesWhenIdleAndTlsMarksTheCookieSecure)
 {
     kvtest::TempDir certs;
@@ -941,25 +1125,39 @@ TEST_P(WebServer, TheConnectionClosesWhenIdleAndTlsMarksTheCookieSecure)
 KV_FB_INSTANTIATE(WebServer);
 
 // A settings file that was named but cannot be read stops the start: missing (a typing error),
-// a folder, or an entry that cannot be meant; a file with only some values takes the defaults
-// for the others, all interfaces among them, as before.
+// a folder, a link loop, or an entry that cannot be meant; so does a file that names nothing (an
+// editor's truncation), a name the server does not know or writes in other case (it would be
+// passed over and its default taken), and a ";" in TrustedProxies (the reader drops the rest as a
+// comment). A file with only some values takes the defaults for the others: this machine only,
+// and no database account of its own.
 TEST(WebSetupTest, ASettingsFileThatCannotBeReadStopsTheStart)
 {
     kvtest::TempDir tmp;
     QDir(tmp.path()).mkpath("ordner");
+    ASSERT_TRUE(QFile::link(tmp.file("schleife2.ini"), tmp.file("schleife1.ini")));
+    ASSERT_TRUE(QFile::link(tmp.file("schleife1.ini"), tmp.file("schleife2.ini")));
     const struct {
         QString file;
-        QByteArray text; // written when not empty
+        const char *text; // written unless null
         const char *message;
     } cases[] = {
-        {tmp.file("kv.ini.fehlt"), "", "können nicht gelesen werden"},
-        {tmp.file("ordner"), "", "können nicht gelesen werden"},
+        {tmp.file("kv.ini.fehlt"), nullptr, "können nicht gelesen werden"},
+        {tmp.file("ordner"), nullptr, "können nicht gelesen werden"},
+        {tmp.file("schleife1.ini"), nullptr, "Zu viele symbolische Verknüpfungen"},
         {tmp.file("proxy.ini"), "TrustedProxies=127.0.0.1, proxy.example\n", "proxy.example"},
         {tmp.file("zahl.ini"), "MaxConnectionsPerAddress=viele\n", "MaxConnectionsPerAddress"},
         {tmp.file("cookie.ini"), "SecureCookie=2\n", "SecureCookie"},
+        {tmp.file("leer.ini"), "", "nennen keinen Wert"},
+        {tmp.file("kommentar.ini"), "; nur ein Kommentar\n", "nennen keinen Wert"},
+        {tmp.file("adresse.ini"), "Port=8080\nlistenaddress=127.0.0.1\n", "gemeint ist wohl ListenAddress"},
+        {tmp.file("benutzer.ini"), "dbuser=kvweb\ndbUser=kvweb\ndbPassword=x\n", "gemeint ist wohl dbUser"},
+        {tmp.file("passwort.ini"), "dbUser=kvweb\ndbpassword=x\n", "gemeint ist wohl dbPassword"},
+        {tmp.file("tippfehler.ini"), "Prot=8081\n", "Der Eintrag Prot in"},
+        {tmp.file("abschnitt.ini"), "[Server]\nPort=8081\n", "Der Eintrag Server/Port in"},
+        {tmp.file("semikolon.ini"), "TrustedProxies=127.0.0.1; 10.0.0.0/8\n", "Semikolon"},
     };
     for (const auto &c : cases) {
-        if (!c.text.isEmpty()) {
+        if (c.text) {
             QFile f(c.file);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(c.text);
@@ -969,6 +1167,24 @@ TEST(WebSetupTest, ASettingsFileThatCannotBeReadStopsTheStart)
             ADD_FAILURE() << c.file.toStdString() << " was read";
         } catch (const kv::Exception &e) {
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message))) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains("Too many")) << e.message().toStdString();
+        }
+    }
+    // Every name in lower case (where that differs) is refused and named.
+    for (const QString &key : kvHTTPServerTools::KnownKeys()) {
+        if (key == key.toLower())
+            continue;
+        QFile lower(tmp.file("klein-" + key + ".ini")); // the INI reader keeps a file it read by its name and time
+        ASSERT_TRUE(lower.open(QIODevice::WriteOnly));
+        lower.write(key.toLower().toUtf8() + "=1\n");
+        lower.close();
+        try {
+            kvHTTPServerTools::ReadSetup(lower.fileName(), true);
+            ADD_FAILURE() << key.toStdString() << " in lower case was read";
+        } catch (const kv::Exception &e) {
+            const QString named = QStringLiteral("Der Eintrag %1 in").arg(key.toLower());
+            const QString meant = QStringLiteral("gemeint ist wohl %1 ").arg(key);
+            EXPECT_TRUE(e.message().contains(named) && e.message().contains(meant)) << e.message().toStdString();
         }
     }
     QFile f(tmp.file("teil.ini"));
@@ -976,12 +1192,24 @@ TEST(WebSetupTest, ASettingsFileThatCannotBeReadStopsTheStart)
     f.write("Port=8081\nSecureCookie=1\nMaxConnections=500\nMaxConnectionsPerAddress=0\nTrustedProxies=10.0.0.0/8, ::1\n");
     f.close();
     const TSetupRec s = kvHTTPServerTools::ReadSetup(f.fileName(), true);
-    EXPECT_TRUE(s.ListenAddress.isEmpty());
+    EXPECT_EQ(s.ListenAddress, "127.0.0.1");
     EXPECT_TRUE(s.SecureCookie);
     EXPECT_EQ(s.MaxConnections, 500);
     EXPECT_EQ(s.MaxConnectionsPerAddress, 0);
     EXPECT_EQ(s.TrustedProxies, QStringList({"10.0.0.0/8", "::1"}));
-    EXPECT_EQ(s.dbPassword, hvsIBConfigFile::DefaultSuperuserPassword());
+    EXPECT_TRUE(s.dbUser.isEmpty()) << s.dbUser.toStdString();
+    EXPECT_TRUE(s.dbPassword.isEmpty()) << "a built-in password";
+    EXPECT_TRUE(s.Warnings.isEmpty());
+
+    // Every interface only when said; a proxy range that holds every address is warned of.
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("ListenAddress=\nTrustedProxies=0.0.0.0/0, ::/0, 127.0.0.1\n");
+    f.close();
+    const TSetupRec open = kvHTTPServerTools::ReadSetup(f.fileName(), true);
+    EXPECT_TRUE(open.ListenAddress.isEmpty());
+    ASSERT_EQ(open.Warnings.size(), 2);
+    EXPECT_TRUE(open.Warnings[0].contains("0.0.0.0/0")) << open.Warnings[0].toStdString();
+    EXPECT_TRUE(open.Warnings[1].contains("::/0")) << open.Warnings[1].toStdString();
 }
 
 TEST(WebSetupTest, IniValuesAndDefaults)
@@ -990,7 +1218,7 @@ TEST(WebSetupTest, IniValuesAndDefaults)
     const TSetupRec defaults = kvHTTPServerTools::ReadSetup(tmp.file("fehlt.ini"));
     EXPECT_EQ(defaults.Port, 8080);
     EXPECT_EQ(defaults.dbServer, "localhost");
-    EXPECT_EQ(defaults.dbUser, "sysdba");
+    EXPECT_TRUE(defaults.dbUser.isEmpty()) << "the superuser by default";
     EXPECT_TRUE(defaults.SSLKey.isEmpty());
     EXPECT_EQ(defaults.SearchCache, 10);
     QFile f(tmp.file("kv.ini"));

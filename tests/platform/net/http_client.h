@@ -17,6 +17,7 @@
 #include <QPair>
 #include <QProcess>
 #include <memory>
+#include <QMap>
 #include <sstream>
 
 namespace kvtest {
@@ -64,8 +65,15 @@ public:
     {
         Poco::Net::HTTPRequest req(method.toStdString(), target.toStdString(), Poco::Net::HTTPMessage::HTTP_1_1);
         req.setKeepAlive(true);
-        if (!cookie_.isEmpty())
+        if (jar_) {
+            QByteArrayList pairs;
+            for (auto it = cookies_.cbegin(); it != cookies_.cend(); ++it)
+                pairs << it.key() + '=' + it.value();
+            if (!pairs.isEmpty())
+                req.set("Cookie", pairs.join("; ").toStdString());
+        } else if (!cookie_.isEmpty()) {
             req.set("Cookie", cookie_.toStdString());
+        }
         for (const auto &[name, value] : std::as_const(headers_))
             req.set(name.toStdString(), value.toStdString());
         if (!body.isEmpty() || method == "POST") {
@@ -87,6 +95,16 @@ public:
         const QByteArray set = reply.header("Set-Cookie");
         if (!set.isEmpty())
             cookie_ = set.left(set.indexOf(';'));
+        for (const auto &[name, value] : std::as_const(reply.headers)) {
+            if (name.compare("Set-Cookie", Qt::CaseInsensitive) != 0)
+                continue;
+            const QByteArray pair = value.left(value.indexOf(';'));
+            const qsizetype eq = pair.indexOf('=');
+            if (value.contains("; Max-Age=0"))
+                cookies_.remove(pair.left(eq));
+            else
+                cookies_.insert(pair.left(eq), pair.mid(eq + 1));
+        }
         return reply;
     }
     HttpReply get(const QByteArray &target) { return request("GET", target); }
@@ -94,6 +112,10 @@ public:
 
     // "NAME=value", sent with every request; empty sends none.
     QByteArray cookie_;
+    // Instead of `cookie_`: every cookie kept by name as a browser keeps it (Max-Age=0 drops one),
+    // and all of them sent.
+    bool jar_ = false;
+    QMap<QByteArray, QByteArray> cookies_;
     // Further headers sent with every request.
     QList<QPair<QByteArray, QByteArray>> headers_;
 

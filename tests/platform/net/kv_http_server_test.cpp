@@ -313,6 +313,15 @@ TEST(HttpServerTest, OversizedAndMalformedRequestsAreRefusedNotServed)
          "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + QByteArray("100\r\n" + QByteArray(256, 'x') + "\r\n").repeated(8) + "0\r\n\r\n",
          "HTTP/1.1 413"},
         {"body within the bound", "POST / HTTP/1.1\r\nContent-Length: 3\r\nConnection: close\r\n\r\na=1", "HTTP/1.1 200"},
+        // What a proxy in front refuses, the server alone refuses too: read otherwise on either side,
+        // it would smuggle a request past the proxy.
+        {"chunk size with 0x", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0x3\r\na=1\r\n0\r\n\r\n", "HTTP/1.1 400"},
+        {"chunk size with a sign", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n+3\r\na=1\r\n0\r\n\r\n", "HTTP/1.1 400"},
+        {"chunk size with a bare CR", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r;x\r\na=1\r\n0\r\n\r\n", "HTTP/1.1 400"},
+        {"a bare CR in a header value", "GET / HTTP/1.1\r\nX-A: b\rc\r\nConnection: close\r\n\r\n", "HTTP/1.1 400"},
+        {"a NUL in a header value", QByteArray("GET / HTTP/1.1\r\nX-A: b\0c\r\nConnection: close\r\n\r\n", 47), "HTTP/1.1 400"},
+        {"hex digits in either case", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\na\r\n0123456789\r\nB\r\n0123456789a\r\n0\r\n\r\n",
+         "HTTP/1.1 200"},
     };
     for (const auto &c : cases) {
         const QByteArray answer = kvtest::rawExchange(server.port(), c.request);
