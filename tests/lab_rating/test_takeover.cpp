@@ -210,7 +210,8 @@ TEST_P(Takeover, CorrectedStatesAreKeptByLaterRuns)
         kvBewStatus::Save(*tr_, r3, 11, 1, 1, cache);
         FAIL();
     } catch (const std::exception &e) {
-        EXPECT_STREQ(e.what(), "Für Bewertungsmonat 03/24 fehlt im Liefersperrplan das Sperrdatum!");
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Für Bewertungsmonat 03/24 fehlt im Liefersperrplan das Sperrdatum!\n")))
+            << e.what();
     }
     EXPECT_EQ(val(QStringLiteral("select BEW_STATUS from KV_BEWERTUNG where ID=%1").arg(r3.Id)).toInt(), 1);
 }
