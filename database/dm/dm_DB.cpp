@@ -11,6 +11,7 @@
 #include "foundation/Hvs_ini.h"
 #include "foundation/hvsListe.h"
 #include "platform/core/kv_format.h"
+#include "platform/core/kv_services.h"
 #include "platform/data/kv_dataset.h"
 #include "platform/fb/kv_fb_statement.h"
 
@@ -281,6 +282,8 @@ std::function<void(TdmDB &)> &TdmDB::OnSetListStyles()
 
 bool TdmDB::DataModuleCreate()
 {
+    // the date dialogs of the kit check their dates by the product's rules
+    kv::Services().DateCheck = [](TDataSet &ds) { kvTools::CheckDateFields(ds); };
     if (auto &setStyles = OnSetListStyles())
         setStyles(*this);
     Messages.clear();

@@ -130,6 +130,22 @@ QString GroupName(int group)
 
 QString KeyText(const TSchlRec &key) { return QString::fromUtf8(key.Text); }
 
+bool MittelwertartRechnet(int mw) { return mw >= 1 && mw <= 3; }
+
+QString MittelwertartText(int mw)
+{
+    for (const TSchlRec &k : Keys)
+        if (k.Gruppe == 5 && k.Schluessel == mw)
+            return KeyText(k).replace(QLatin1Char('|'), QStringLiteral(" - "));
+    return QString::number(mw);
+}
+
+QString KeineMittelwertartText(int mw)
+{
+    return QStringLiteral("Die Mittelwertart \"%1\" ergibt keinen Mittelwert!\nBitte \"R\", \"A\" oder \"GE\" wählen.")
+        .arg(MittelwertartText(mw));
+}
+
 namespace {
 // Status flags are keys 1 to 5 of the sample status group.
 constexpr int StatusGroup = 14;

@@ -20,6 +20,14 @@ extern const TSchlRec Keys[KeyCount];
 QString GroupName(int group);
 QString KeyText(const TSchlRec &key);
 
+// Mean kinds (group 5) the rating computes a mean with: 1 "R", 2 "A", 3 "GE". Any other ("GM"
+// among them) gives the rating the mean 0.
+bool MittelwertartRechnet(int mw);
+// "GM - geometrischer MW"; the number for a kind without key.
+QString MittelwertartText(int mw);
+// The refusal of such a kind, naming the three that compute.
+QString KeineMittelwertartText(int mw);
+
 // "short|long" of status flag 1 to 5; empty for any other number.
 QString StatusText(int flag);
 // Short signs of the flags 1 to 5 set in the bit set (bit n for flag n), ascending, "/"-joined.

@@ -74,7 +74,36 @@ QString FehlendeBewertungsregeln(kv::fb::Transaction &tr)
         return QStringLiteral("Für das Bundesland des Labors sind keine Bewertungsregeln (Mittelwerte) eingestellt: "
                               "es wird nicht bewertet.\nDie Regeln werden unter Organisation > Einstellungen, Seite "
                               "\"Bundesland\", eingetragen.");
+    // a mean kind that computes nothing would rate every supplier with the mean 0
+    Statement kinds(tr.database(), tr,
+                    QStringLiteral("select M.ART, M.MW from KV_BLAND B join KV_BLAND_MW M on M.BLAND=B.ID "
+                                   "where B.LAND=:LAND order by M.ART"));
+    kinds.param(QStringLiteral("LAND")).setInteger(l.toInt());
+    kinds.execute();
+    while (kinds.next()) {
+        const int art = kinds.field(0).asInteger();
+        const int mw = kinds.field(1).isNull() ? 0 : kinds.field(1).asInteger();
+        if (!kvBewEngine::KindHasMean(art) || kvConstSchluessel::MittelwertartRechnet(mw))
+            continue;
+        Statement name(tr.database(), tr,
+                       QStringLiteral("select NAME from KVP_I_GEMEINDESCHL(1, null, null, null, null, null, null, null, null) "
+                                      "where LAND=:LAND"));
+        name.param(QStringLiteral("LAND")).setInteger(l.toInt());
+        const QString land = name.scalar().toString();
+        return QStringLiteral("Für das Bundesland %1 ist für %2 die Mittelwertart \"%3\" eingestellt: sie ergibt keinen "
+                              "Mittelwert, es wird nicht bewertet.\nDie Mittelwertart (\"R\", \"A\" oder \"GE\") wird "
+                              "unter Organisation > Einstellungen, Seite \"Bundesland\", gewählt.")
+            .arg(land.isEmpty() ? QString::number(l.toInt()) : QStringLiteral("%1 (%2)").arg(land).arg(l.toInt()),
+                 kvConstPWert::PWertText(art, false), mw == 0 ? QStringLiteral("keine") : kvConstSchluessel::MittelwertartText(mw));
+    }
     return {};
+}
+
+QString FehlendesSperrdatumText(const QDate &month)
+{
+    return QStringLiteral("Für Bewertungsmonat %1 fehlt im Liefersperrplan das Sperrdatum!\nDas Sperrdatum wird unter "
+                          "Organisation > Einstellungen, Seite \"Bundesland\", Reiter \"Liefersperre\", eingetragen.")
+        .arg(month.toString(QStringLiteral("MM/yy")));
 }
 
 QDate GetSperrdatum(kv::fb::Transaction &tr, const QDate &month)
@@ -650,8 +679,7 @@ int TdmBew::Bewerten(int dairy, int membership, bool force, kv::Progress *progre
         if (status == 2 && today_ < lastDay)
             status = 1;
         if (status == 2 && !sperrdatum_.isValid())
-            throw EkvExceptionEingabe(nullptr, QStringLiteral("Für Bewertungsmonat %1 fehlt im Liefersperrplan das Sperrdatum!")
-                                                   .arg(monat_.toString(QStringLiteral("MM/yy"))));
+            throw EkvExceptionEingabe(nullptr, dm_Bew::FehlendesSperrdatumText(monat_));
         // without the state's rules every membership would pass unrated, and the run say it rated them
         if (const QString missing = dm_Bew::FehlendeBewertungsregeln(*tr_); !missing.isEmpty())
             throw EkvExceptionEingabe(nullptr, missing);

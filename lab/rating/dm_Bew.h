@@ -34,8 +34,12 @@ int RunBewertung(kv::fb::Database &db, int job, int dairy, int membership, int s
 int RunBewertung(int dairy, int membership, int status, const QDate &month, kv::Progress *progress, bool force);
 
 // What keeps the rating from rating anything: the laboratory without a federal state, or its
-// state without rating rules; the message says where to set it. Empty when nothing is missing.
+// state without rating rules, or a rule whose mean kind computes no mean; the message says where
+// to set it. Empty when nothing is missing.
 QString FehlendeBewertungsregeln(kv::fb::Transaction &tr);
+// The final rating of a month without stop date in the plan: "Für Bewertungsmonat MM/yy fehlt im
+// Liefersperrplan das Sperrdatum!" and where it is set.
+QString FehlendesSperrdatumText(const QDate &month);
 // The delivery-stop date of the laboratory's plan for the month (a first day); invalid when none.
 QDate GetSperrdatum(kv::fb::Transaction &tr, const QDate &month);
 // Enters or removes the stop of the rating month by the two states (flags 32 and 64). Without a

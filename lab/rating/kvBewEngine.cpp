@@ -67,6 +67,15 @@ int PosOfPWert(int kind)
     return 0;
 }
 
+bool KindHasMean(int kind)
+{
+    const int pos = PosOfPWert(kind);
+    for (const TMeanSource &src : MeanSources)
+        if (pos != 0 && src.pos == pos)
+            return true;
+    return false;
+}
+
 const char *MeanColumnName(int column) { return column >= 0 && column < mcCount ? MeanNames[column] : ""; }
 
 int64_t Round(double value) { return int64_t(std::nearbyint(value)); }

@@ -18,6 +18,8 @@ constexpr int KindMax = 30;
 // The kind of a position (1..10), 0 above; the position of a kind, 0 when not rated.
 int PWertAtPos(int pos);
 int PosOfPWert(int kind);
+// A kind whose mean the rating computes (and so needs a mean kind that gives one).
+bool KindHasMean(int kind);
 
 // Halves away from zero is RoundPWert's; a plain round is halves to even; RoundHalfUp truncates
 // value + 0.5 (the integer means).

@@ -52,8 +52,7 @@ void Save(kv::fb::Transaction &tr, TRow &row, std::optional<int> nzz, std::optio
     if (row.BDatum != cache.Monat) {
         const QDate d = dm_Bew::GetSperrdatum(tr, row.BDatum);
         if (!d.isValid())
-            throw EkvExceptionEingabe(nullptr, QStringLiteral("Für Bewertungsmonat %1 fehlt im Liefersperrplan das Sperrdatum!")
-                                                   .arg(row.BDatum.toString(QStringLiteral("MM/yy"))));
+            throw EkvExceptionEingabe(nullptr, dm_Bew::FehlendesSperrdatumText(row.BDatum));
         cache.Monat = row.BDatum;
         cache.Sperrdatum = d;
     }

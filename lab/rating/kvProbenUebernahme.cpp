@@ -159,12 +159,22 @@ void TProbenUebernahme::LockChosen(const std::vector<TEntry> &chosen)
     trJob_->start();
     std::vector<int> lockedNow;
     for (const TEntry &e : chosen) {
+        bool free = false;
         try {
             Statement q(db_, *trJob_, QStringLiteral("EXECUTE PROCEDURE %1(:ID, :SPERRE)").arg(proc));
             q.param(QStringLiteral("ID")).setInteger(e.Id);
             q.param(QStringLiteral("SPERRE")).setInteger(1);
             q.execute();
+            // a stale list may offer a row another program has taken over meanwhile: its lock is
+            // free again, its status no longer is
+            Statement st(db_, *trJob_, QStringLiteral("select STATUS from %1 where ID=:ID")
+                                           .arg(tourMode_ ? QStringLiteral("KV_TOUR") : QStringLiteral("KV_BATCHLAB")));
+            st.param(QStringLiteral("ID")).setInteger(e.Id);
+            const QVariant status = st.scalar();
+            free = status.isValid() && status.toInt() == (tourMode_ ? 2 : 8);
         } catch (const kv::Exception &) {
+        }
+        if (!free) {
             trJob_->rollbackRetaining();
             chosen_.clear();
             throw EkvExceptionEingabe(nullptr, (tourMode_ ? QStringLiteral("Tour %1 wird schon übernommen!")

@@ -60,7 +60,8 @@ bool IsEditKind(int kind)
 TUErgDaten Laden(kv::fb::Transaction &tr, int id)
 {
     TUErgDaten d;
-    Statement st(tr.database(), tr, QStringLiteral("select * from KVP_I_UERGEBNIS(:ID, null, null, null, 0, 0)"));
+    // with the tour and the laboratory file of its sample
+    Statement st(tr.database(), tr, QStringLiteral("select * from KVP_I_UERGEBNIS(:ID, null, null, null, 0, 2)"));
     st.param(QStringLiteral("ID")).setInteger(id);
     st.execute();
     if (!st.next())
@@ -81,6 +82,9 @@ TUErgDaten Laden(kv::fb::Transaction &tr, int id)
     d.TEMP = optDouble(st, QStringLiteral("TEMP"));
     d.FW = optDouble(st, QStringLiteral("FW"));
     d.TYP = st.field(QStringLiteral("TYP")).asInteger();
+    d.TOUR = optInt(st, QStringLiteral("TOUR"));
+    d.PNR_TW = optInt(st, QStringLiteral("PNR_TW"));
+    d.PNR_LAB = optInt(st, QStringLiteral("PNR_LAB"));
     for (int k : EditKinds) {
         const QString n = kvConstPWert::PWertName(k);
         if (st.columnIndex(n) < 0)

@@ -42,6 +42,8 @@ struct TUErgDaten {
     std::optional<double> TEMP, FW;
     std::array<TWert, 31> Werte; // by kind
     int TYP = 1;                 // 3 a mean sample
+    // shown only: the sample's tour and its numbers on the tour and in the laboratory file
+    std::optional<int> TOUR, PNR_TW, PNR_LAB;
     bool operator==(const TUErgDaten &) const = default;
 };
 

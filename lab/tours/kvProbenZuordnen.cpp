@@ -78,6 +78,11 @@ QString DoubleKinds(kv::fb::Database &db, kv::fb::Transaction &tr, int probe, in
     return kinds.join(QStringLiteral(", "));
 }
 
+QString DoubleKindsText(const QString &kinds)
+{
+    return QStringLiteral("Die Tourenprobe hat schon Analysewerte dieser Analysearten: %1").arg(kinds);
+}
+
 void Choose(kv::fb::Database &db, kv::fb::Transaction &tr, int sampleId, int chosenId, bool laborMode, int job)
 {
     if (sampleId <= 0 || chosenId <= 0)
@@ -88,7 +93,7 @@ void Choose(kv::fb::Database &db, kv::fb::Transaction &tr, int sampleId, int cho
     const int batchProbe = laborMode ? chosenId : sampleId;
     // two values of one kind on one tour sample would be taken over side by side
     if (const QString kinds = DoubleKinds(db, tr, probe, batchProbe); !kinds.isEmpty())
-        throw EkvExceptionEingabe(nullptr, QStringLiteral("Die Tourenprobe hat schon Analysewerte dieser Analysearten: %1").arg(kinds));
+        throw EkvExceptionEingabe(nullptr, DoubleKindsText(kinds));
     if (laborMode) {
         const int b = probenZuordnenInt(db, tr, QStringLiteral("select BARCODE from KV_PROBE where ID=:P1"), {sampleId});
         if (b > 0)
@@ -230,6 +235,17 @@ int Assign(kv::fb::Database &db, kv::fb::Transaction &tr, TDataSet &rows, bool t
     int n = 0;
     rows.DisableControls();
     const auto enable = qScopeGuard([&] { rows.EnableControls(); });
+    // the plain joins move every value: refused before anything moves when a tour sample would
+    // carry a kind twice (the procedure of a fresh join takes only the kinds still missing)
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        if (IntOf(rows, "Z_Aktiv") != 1 || (!twMode && NullOf(rows, "PROBE")))
+            continue;
+        const int partner = IntOf(rows, "Z_PROBE");
+        const int probe = twMode ? IntOf(rows, "PROBE") : partner;
+        const int batchProbe = twMode ? partner : IntOf(rows, "BATCHPROBE");
+        if (const QString kinds = DoubleKinds(db, tr, probe, batchProbe); !kinds.isEmpty())
+            throw EkvExceptionEingabe(nullptr, DoubleKindsText(kinds));
+    }
     for (rows.First(); !rows.Eof(); rows.Next()) {
         if (IntOf(rows, "Z_Aktiv") != 1)
             continue;

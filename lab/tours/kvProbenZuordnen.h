@@ -22,6 +22,8 @@ QString ChooserListSQL(bool laborMode, int listId);
 // The kinds the tour sample already carries from other laboratory data that the batch sample
 // would bring again (short texts joined by ", "); empty when none.
 QString DoubleKinds(kv::fb::Database &db, kv::fb::Transaction &tr, int probe, int batchProbe);
+// "Die Tourenprobe hat schon Analysewerte dieser Analysearten: <kinds>"
+QString DoubleKindsText(const QString &kinds);
 
 // Joins the given sample with the chosen one: laboratory mode gives the tour sample `sampleId`
 // the batch sample `chosenId`, tour mode gives the batch sample `sampleId` the tour sample
@@ -49,7 +51,8 @@ void FindPartners(kv::fb::Database &db, kv::fb::Transaction &tr, TDataSet &rows,
 int SetAllActive(TDataSet &rows, bool on);
 int CountActive(TDataSet &rows);
 
-// Joins every ticked row with its partner, in list order; the rows joined.
+// Joins every ticked row with its partner, in list order; the rows joined. Refused (input error
+// naming the kinds, nothing joined) when a tour sample would carry two values of one kind.
 int Assign(kv::fb::Database &db, kv::fb::Transaction &tr, TDataSet &rows, bool twMode, int job);
 
 } // namespace kvProbenZuordnen

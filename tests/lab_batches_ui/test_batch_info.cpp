@@ -281,11 +281,17 @@ TEST_P(LabBatchProgram, TabsChooseLayoutsAndListKindsAndPrintToPdf)
     f.acDruckVorlage->trigger();
     EXPECT_EQ(editors_, 1);
 
-    // "Zusatzanalyse" hands the file to the export of additional analyses, no kind chosen
+    // "Zusatzanalyse" hands the rows the window shows (both parts of a separated file) with its
+    // transaction to the export of additional analyses, no kind chosen
     EXPECT_FALSE(f.acZusatzanalyse->isEnabled()) << "no export registered";
-    QList<QList<int>> exported;
-    kvWindowMessages::Register(kvWindowMessages::TEntry::ZuAnalyseExport, [&exported](qintptr b, qintptr k) -> qintptr {
-        exported.append({int(b), int(k)});
+    QList<int> exported;
+    TDataSet *rows = nullptr;
+    kv::fb::Transaction *rowsTr = nullptr;
+    kvWindowMessages::Register(kvWindowMessages::TEntry::ZuAnalyseExportRows, [&](qintptr r, qintptr k) -> qintptr {
+        const auto *request = reinterpret_cast<const kvWindowMessages::TRowsRequest *>(r);
+        rows = request->Rows;
+        rowsTr = request->Tr;
+        exported << rows->RecordCount() << int(k);
         return 0;
     });
     {
@@ -293,8 +299,11 @@ TEST_P(LabBatchProgram, TabsChooseLayoutsAndListKindsAndPrintToPdf)
         g.Load(batch_, 0);
         ASSERT_TRUE(g.acZusatzanalyse->isEnabled());
         g.acZusatzanalyse->trigger();
-        EXPECT_EQ(exported, (QList<QList<int>>{{batch_, -1}}));
+        EXPECT_EQ(exported, (QList<int>{g.qLabBatch.RecordCount(), -1}));
+        EXPECT_EQ(rows, &g.qLabBatch);
+        EXPECT_EQ(rowsTr, &g.Tr);
     }
+    kvWindowMessages::Unregister(kvWindowMessages::TEntry::ZuAnalyseExportRows);
 
     // "Anzeige einstellen" on the user's tab stores the changed layout for the user
     f.tcAWerte->setCurrentIndex(3);

@@ -77,7 +77,10 @@ TEST_P(RatingRun, FinalMonthWithoutStopDateWritesNothing)
     const int lm = newSupplier(m);
     sampleResult(lm, "2024-03-03", {{5, 200}});
     rating(lm, "2024-03-01", 1, "N_ZZ", "7");
-    EXPECT_EQ(rateError(m, 0, 2, QDate(2024, 3, 9)), QStringLiteral("Für Bewertungsmonat 03/24 fehlt im Liefersperrplan das Sperrdatum!"));
+    // the message says where the stop date is set
+    EXPECT_EQ(rateError(m, 0, 2, QDate(2024, 3, 9)),
+              QStringLiteral("Für Bewertungsmonat 03/24 fehlt im Liefersperrplan das Sperrdatum!\nDas Sperrdatum wird unter "
+                             "Organisation > Einstellungen, Seite \"Bundesland\", Reiter \"Liefersperre\", eingetragen."));
     EXPECT_EQ(bew(lm, "2024-03-01")["N_ZZ"].toInt(), 7);
     EXPECT_TRUE(bew(lm, "2024-03-01")["MW_ZELLEN"].isNull());
 }
@@ -464,7 +467,14 @@ TEST_P(RatingRun, WithoutTheStatesRulesTheRunSaysWhatIsMissing)
          "Für das Labor ist kein Bundesland eingestellt"},
         {"update KV_ADRESSE set LAND=8 where ID=1", "update KV_ADRESSE set LAND=%1 where ID=1",
          "Für das Bundesland des Labors sind keine Bewertungsregeln"},
+        // a mean kind without mean would rate the cells with a mean of 0
+        {"update KV_BLAND_MW set MW=4 where BLAND=900 and ART=5", "update KV_BLAND_MW set MW=3 where BLAND=900 and ART=5 and %1=%1",
+         "Für das Bundesland 9 ist für Zellzahl die Mittelwertart \"GM - geometrischer MW\" eingestellt: sie ergibt keinen Mittelwert"},
+        {"update KV_BLAND_MW set MW=null where BLAND=900 and ART=6", "update KV_BLAND_MW set MW=3 where BLAND=900 and ART=6 and %1=%1",
+         "Für das Bundesland 9 ist für korrigierte Keimzahl die Mittelwertart \"keine\" eingestellt"},
     };
+    // the inhibitor's rule has no mean and needs no mean kind
+    run(QStringLiteral("update KV_BLAND_MW set MW=4 where BLAND=900 and ART=9"));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.change);
         run(QString::fromUtf8(c.change));
@@ -476,6 +486,8 @@ TEST_P(RatingRun, WithoutTheStatesRulesTheRunSaysWhatIsMissing)
     }
     EXPECT_EQ(rate(0, lm, 1, QDate(2024, 5, 17)), 1);
     EXPECT_FALSE(bew(lm, "2024-05-01").isEmpty());
+    run(QStringLiteral("update KV_BLAND_MW set MW=0 where BLAND=900 and ART=9"));
+    commit();
 }
 
 KV_FB_INSTANTIATE(RatingRun);

@@ -1,4 +1,5 @@
 // The sample takeover and the notification status editor on a real product database.
+#include "foundation/kvException.h"
 #include "lab/rating/kvBewStatus.h"
 #include "lab/rating/kvProbenUebernahme.h"
 #include "rating_db.h"
@@ -107,6 +108,47 @@ TEST_P(Takeover, ATourLockedByAnotherConnectionIsRefused)
     other->close();
 }
 
+// Two programs read the choice list; the first takes a tour (a laboratory file) over. The second,
+// on its stale list, is refused: one result per sample, the first's processing job kept.
+TEST_P(Takeover, AStaleListTakesATourOrFileOverOnce)
+{
+    for (const bool tourMode : {true, false}) {
+        SCOPED_TRACE(tourMode ? "tour" : "laboratory file");
+        const int m = newDairy();
+        const int lm = newSupplier(m);
+        const int t = tour(m, 2, 80 + nextNumber() % 10);
+        const int bc = barcode(QString::number(71000000 + nextNumber()));
+        const int s = sample(t, lm, "2024-05-03 06:30", bc, 1);
+        const int b = batch("2024-05-04", 8, QStringLiteral("Stale%1").arg(nextNumber()));
+        value(s, batchSample(b, bc, 1), 5, 250);
+        commit();
+        const int id = tourMode ? t : b;
+
+        auto other = secondAttachment();
+        TProbenUebernahme first(*other, tourMode, 1);
+        TProbenUebernahme second(p_->db, tourMode, 1);
+        const auto stale = entries(second, {id});
+        ASSERT_EQ(stale.size(), 1u);
+        first.LockChosen(entries(first, {id}));
+        EXPECT_EQ(first.TakeOver({}, QDate(2025, 1, 1)), 0);
+        commit();
+        try {
+            second.LockChosen(stale);
+            FAIL() << "taken over twice";
+        } catch (const EkvExceptionEingabe &ex) {
+            EXPECT_EQ(ex.message(), QStringLiteral("%1 %2 wird schon übernommen!")
+                                        .arg(tourMode ? QStringLiteral("Tour") : QStringLiteral("Labordatei"), stale[0].Description));
+        }
+        commit();
+        EXPECT_EQ(results(lm), 1);
+        const Row r = one(QStringLiteral("select STATUS, SPERRE, VERARBJOB from %1 where ID=%2")
+                              .arg(tourMode ? QStringLiteral("KV_TOUR") : QStringLiteral("KV_BATCHLAB")).arg(id));
+        EXPECT_EQ(r["STATUS"].toInt(), tourMode ? 3 : 9);
+        EXPECT_TRUE(r["SPERRE"].isNull());
+        EXPECT_EQ(r["VERARBJOB"].toInt(), first.VerarbJob());
+    }
+}
+
 TEST_P(Takeover, AFailureMidwayLeavesNoResultStatusOrLock)
 {
     const int m = newDairy();
@@ -168,7 +210,8 @@ TEST_P(Takeover, CorrectedStatesAreKeptByLaterRuns)
         kvBewStatus::Save(*tr_, r3, 11, 1, 1, cache);
         FAIL();
     } catch (const std::exception &e) {
-        EXPECT_STREQ(e.what(), "Für Bewertungsmonat 03/24 fehlt im Liefersperrplan das Sperrdatum!");
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Für Bewertungsmonat 03/24 fehlt im Liefersperrplan das Sperrdatum!\n")))
+            << e.what();
     }
     EXPECT_EQ(val(QStringLiteral("select BEW_STATUS from KV_BEWERTUNG where ID=%1").arg(r3.Id)).toInt(), 1);
 }

@@ -215,6 +215,33 @@ TEST_F(RatingWindows, RatingStartRatesTheDairyOfTheMonth)
     EXPECT_EQ(scalar(QStringLiteral("select BEW_STATUS from KV_BEWERTUNG where LIEF_MOLK=%1").arg(lm)).toInt(), 1);
 }
 
+// "Lieferant suchen" beside the supplier: the shell's search over every dairy, whose choice brings
+// its own dairy along.
+TEST_F(RatingWindows, SupplierSearchOverEveryDairy)
+{
+    const auto [m1, lm1] = dairyToRateToday(11, 9011);
+    const auto [m2, lm2] = dairyToRateToday(12, 9021);
+    (void)lm1;
+    QList<qintptr> asked;
+    kvWindowMessages::Register(kvWindowMessages::TEntry::AuswLieferant, [&](qintptr w, qintptr) -> qintptr {
+        asked << w;
+        return lm2;
+    });
+    callWith(kvWindowMessages::TEntry::Bewertung, 0, 0, [&](QWidget *w) {
+        auto *f = qobject_cast<TfmAuswBewertung *>(w);
+        ASSERT_NE(f, nullptr);
+        f->SetMolkerei(m1);
+        auto *search = f->findChild<QPushButton *>(QStringLiteral("btnAuswLieferant"));
+        ASSERT_NE(search, nullptr);
+        EXPECT_EQ(search->toolTip(), QStringLiteral("Lieferant suchen"));
+        search->click();
+        EXPECT_EQ(asked, QList<qintptr>{0}) << "every dairy";
+        EXPECT_EQ(f->Lieferant(), lm2);
+        EXPECT_EQ(f->Molkerei(), m2);
+    });
+    kvWindowMessages::Unregister(kvWindowMessages::TEntry::AuswLieferant);
+}
+
 TEST_F(RatingWindows, NotificationEditorSavesACorrection)
 {
     settings();

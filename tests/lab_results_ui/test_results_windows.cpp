@@ -12,9 +12,12 @@
 #include "lab/rating/ui/kvRatingEntries.h"
 #include "lab/results/ui/fm_ErfUErgebnis.h"
 #include "lab/results/ui/fm_ErfUErgebnis_Gr.h"
+#include "lab/results/ui/fm_UErgBearb.h"
+#include "lab/samples/dm_Probe.h"
 #include "lab/results/ui/fm_ZuAnalyseExport_ui.h"
 #include "lab/results/ui/fm_ZuAnalyseImport_ui.h"
 #include "lab/results/ui/kvResultsEntries.h"
+#include "lab/samples/ui/fm_BKZ_setzen.h"
 #include "database/product/dm_Reorganisation.h"
 #include "database/product/kvConstPWert.h"
 #include "database/product/kvInitialData.h"
@@ -24,6 +27,7 @@
 #include "platform/fb/kv_fb_transaction.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_gui_test.h"
 #include "platform/ui/kv_messages.h"
 #include "printing/hvsPrint.h"
 #include "printing/lists/dm_Liste.h"
@@ -42,6 +46,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTreeWidget>
 #include <QPlainTextEdit>
@@ -58,6 +63,7 @@
 #include <tuple>
 
 using namespace kvtest;
+using namespace kvguitest;
 
 namespace {
 
@@ -281,6 +287,120 @@ TEST_F(ResultsWindows, OverviewAndEditorSaveAndRateTheMonth)
     // the month is rated again, provisionally
     EXPECT_EQ(scalar(QStringLiteral("select BEW_STATUS from KV_BEWERTUNG where LIEF_MOLK=%1 and BDATUM='2024-03-01'").arg(lm)).toInt(), 1)
         << boxes_.shown.join('\n').toStdString();
+}
+
+// The marks of the result editor, on a result whose sample mark is 1, 10 (blocked) or 11
+// (deregistered): a value mark ("Rücksetzen", "Sonderprobe", "Stornieren" of the pop-up menu on
+// the fat) marks that value alone and keeps every reason; a whole-sample mark asks for the reason
+// in the mark dialog and writes mark and reason on the sample (keeping 10 and 11), on each value and
+// on the milk quantity.
+TEST_F(ResultsWindows, ResultEditorMarksSingleValuesAndWholeSamples)
+{
+    const auto [m, lm] = dairyWithResults(22);
+    const int u = 9220;
+    TMemData overview;
+    overview.AddField(QStringLiteral("ID"), ftInteger);
+    overview.Open();
+    overview.Append();
+    overview.FieldByName(QStringLiteral("ID"))->SetAsInteger(u);
+    overview.Post();
+    for (const bool whole : {false, true})
+        for (const int mark : {1, 7, 6})
+            for (const int current : {1, 10, 11}) {
+                SCOPED_TRACE(QStringLiteral("%1 mark %2 on sample mark %3").arg(whole ? "whole sample" : "value").arg(mark).arg(current).toStdString());
+                exec(QStringLiteral("update KV_UERGEBNIS set P_BKZ=%1, P_BGR=1, MMENGE_BKZ=1, MMENGE_BGR=1 where ID=%2").arg(current).arg(u));
+                exec(QStringLiteral("update KV_UERG_AWERTE set BKZ=1, BGR=1 where UERGEBNIS=%1").arg(u));
+                TfmUergBearb e(dmDB->db, dmDB->GetAnmeldung(1), nullptr, nullptr);
+                e.Init(&overview, m, lm, QDate(2024, 3, 1), false);
+                e.show();
+                QApplication::processEvents();
+                const int reason = mark == 1 ? 1 : 4;
+                bool asked = false;
+                if (whole) {
+                    OnNextModal<TfmBKZ_setzen>([&](QWidget *d) {
+                        auto &dlg = *static_cast<TfmBKZ_setzen *>(d);
+                        asked = true;
+                        EXPECT_EQ(dlg.memKZ_GR.FieldByName(QStringLiteral("Spalte"))->AsString(), QStringLiteral("Probe"));
+                        if (mark != 1)
+                            dlg.memKZ_GR.FieldByName(QStringLiteral("BGR"))->SetAsInteger(reason);
+                        dlg.btnOK->click();
+                    }, 5000);
+                    (mark == 1 ? e.acProbe_Ruecksetzen : mark == 7 ? e.acProbe_SProbe : e.acProbe_Storno)->trigger();
+                    EXPECT_TRUE(asked) << "the reason is asked";
+                } else {
+                    QWidget *fett = e.findChild<QWidget *>(QStringLiteral("edFETT"));
+                    ASSERT_NE(fett, nullptr);
+                    QLineEdit *line = qobject_cast<QLineEdit *>(fett) ? qobject_cast<QLineEdit *>(fett) : fett->findChild<QLineEdit *>();
+                    ASSERT_NE(line, nullptr);
+                    // the pop-up menu on the value edit, its entry chosen
+                    QTimer::singleShot(100, [&] {
+                        if (!e.pmWert->isVisible())
+                            return;
+                        const QString text = mark == 1 ? QStringLiteral("Rücksetzen") : mark == 7 ? QStringLiteral("Sonderprobe") : QStringLiteral("Stornieren");
+                        for (QAction *a : e.pmWert->actions())
+                            if (a->text() == text) {
+                                asked = a->isEnabled();
+                                e.pmWert->hide();
+                                a->trigger();
+                            }
+                    });
+                    emit line->customContextMenuRequested(QPoint(2, 2));
+                    EXPECT_TRUE(asked) << "the menu offered the mark";
+                }
+                e.btnUebernehmen->click();
+                const auto stored = [&](const char *column, const QString &where) {
+                    return scalar(QStringLiteral("select %1 from %2").arg(QLatin1String(column), where)).toInt();
+                };
+                const QString result = QStringLiteral("KV_UERGEBNIS where ID=%1").arg(u);
+                const QString fat = QStringLiteral("KV_UERG_AWERTE where UERGEBNIS=%1 and ART=1").arg(u);
+                const QString cells = QStringLiteral("KV_UERG_AWERTE where UERGEBNIS=%1 and ART=5").arg(u);
+                EXPECT_EQ(stored("P_BKZ", result), whole && current != 10 && current != 11 ? mark : current);
+                EXPECT_EQ(stored("P_BGR", result), whole ? reason : 1);
+                EXPECT_EQ(stored("MMENGE_BKZ", result), whole ? mark : 1);
+                EXPECT_EQ(stored("MMENGE_BGR", result), whole ? reason : 1);
+                EXPECT_EQ(stored("BKZ", fat), mark);
+                EXPECT_EQ(stored("BGR", fat), whole ? reason : 1);
+                EXPECT_EQ(stored("BKZ", cells), whole ? mark : 1);
+                EXPECT_EQ(stored("BGR", cells), whole ? reason : 1);
+                e.btnAbbrechen->click();
+            }
+}
+
+// A corrected freezing point is saved with the foreign water of the dairy's reference point.
+TEST_F(ResultsWindows, ResultEditorRecomputesForeignWaterBeforeSaving)
+{
+    const auto [m, lm] = dairyWithResults(23);
+    exec(QStringLiteral("update KV_MOLKEREI set GPKT_FW_GW=-0.52 where ID=%1").arg(m));
+    TMemData overview;
+    overview.AddField(QStringLiteral("ID"), ftInteger);
+    overview.Open();
+    overview.Append();
+    overview.FieldByName(QStringLiteral("ID"))->SetAsInteger(9231);
+    overview.Post();
+    // the result of the third sample of tour 19
+    exec(QStringLiteral("insert into KV_TWAGEN(ID,BATCH_TW,JOB) values(9901,'TW19',0)"));
+    exec(QStringLiteral("insert into KV_TOUR(ID,TWAGEN,TOUR,STATUS,MOLKEREI,JOB) values(9901,9901,19,3,%1,0)").arg(m));
+    exec(QStringLiteral("insert into KV_PROBE(ID,LIEF_MOLK,ORG_LNR,PDATUM,STATUS,TOUR,PNR_TW,MMENGE,UERGEBNIS,JOB) "
+                        "values(9901,%1,0,'2024-03-20 06:30',1,9901,3,1000,9231,0)").arg(lm));
+    TdmProbe probe(dmDB->db);
+    TfmUergBearb e(dmDB->db, dmDB->GetAnmeldung(1), &probe, nullptr);
+    e.Init(&overview, m, lm, QDate(2024, 3, 1), false);
+    // the head shows the dairy, the supplier's address, the tour and the sample's number
+    EXPECT_EQ(e.memUerg.FieldByName(QStringLiteral("MOLKEREI_ID"))->AsInteger(), m);
+    EXPECT_EQ(e.memUerg.FieldByName(QStringLiteral("TOUR"))->AsInteger(), 19);
+    EXPECT_EQ(e.memUerg.FieldByName(QStringLiteral("PNR_TW"))->AsInteger(), 3);
+    EXPECT_TRUE(e.mAnschrift->toPlainText().contains(QStringLiteral("Hof Ahrens"))) << e.mAnschrift->toPlainText().toStdString();
+    e.memUerg.Edit();
+    e.memUerg.FieldByName(QStringLiteral("GPKT"))->SetAsFloat(-0.5);
+    e.btnUebernehmen->click();
+    // 100 - 0.500 / 0.520 · 100
+    EXPECT_NEAR(scalar(QStringLiteral("select FW from KV_UERGEBNIS where ID=9231")).toDouble(), 3.85, 0.001);
+    EXPECT_NEAR(e.memUerg.FieldByName(QStringLiteral("FW"))->AsFloat(), 3.85, 0.001);
+    // the freezing point taken away takes the foreign water with it
+    e.memUerg.Edit();
+    e.memUerg.FieldByName(QStringLiteral("GPKT"))->Clear();
+    e.btnUebernehmen->click();
+    EXPECT_TRUE(scalar(QStringLiteral("select FW from KV_UERGEBNIS where ID=9231")).isNull());
 }
 
 TEST_F(ResultsWindows, NewResultKeepsItsIdAndOutOfMonthDateIsRefused)
@@ -939,6 +1059,67 @@ TEST_F(ResultsWindows, GroupEntryOnItsMessageSetsAnInhibitor)
     EXPECT_EQ(r, 1);
     EXPECT_EQ(scalar(QStringLiteral("select WERT from KV_UERG_AWERTE where UERGEBNIS=9041 and ART=9")).toInt(), 1);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from H$KV_UERGEBNIS where ID=9041")).toInt(), 1);
+}
+
+// "Sonderprobe", "Stornieren" and "Rücksetzen" on inhibitor values open the mark dialog: the reason
+// chosen there is written, a reset takes reason 1 fixed, and after it the next mark offers the
+// reason chosen before.
+TEST_F(ResultsWindows, GroupEntryMarksTakeTheReasonChosenInTheDialog)
+{
+    const auto [m, lm] = dairyWithResults(21);
+    exec(QStringLiteral("insert into KV_TWAGEN(ID,BATCH_TW,JOB) values(9821,'TW21',0)"));
+    exec(QStringLiteral("insert into KV_TOUR(ID,TWAGEN,TOUR,STATUS,MOLKEREI,JOB) values(9821,9821,21,2,%1,0)").arg(m));
+    for (int i = 0; i < 2; ++i) {
+        exec(QStringLiteral("insert into KV_PROBE(ID,LIEF_MOLK,ORG_LNR,PDATUM,STATUS,TOUR,PNR_TW,MMENGE,UERGEBNIS,JOB) "
+                            "values(%1,%2,0,'2024-03-%3 06:30',1,9821,%4,1000,%5,0)")
+                 .arg(9821 + i).arg(lm).arg(10 + i * 10).arg(i + 1).arg(9210 + i));
+        exec(QStringLiteral("insert into KV_UERG_AWERTE(ID,UERGEBNIS,UDATUM,ART,WERT,BKZ,BGR,JOB) values(%1,%2,'2024-03-21',9,0,2,1,0)")
+                 .arg(98210 + i).arg(9210 + i));
+    }
+    const struct {
+        const char *button;
+        int chosen;   // the reason picked in the dialog (0: the dialog's own)
+        int offered;  // the reason the dialog offers
+        int bkz, bgr; // what the row then holds
+    } cases[] = {
+        {"Sonderprobe", 4, 0, 7, 4},
+        {"Rücksetzen", 0, 1, 1, 1},
+        {"Stornieren", 0, 4, 6, 4},
+        {"Stornieren", 7, 4, 6, 7},
+    };
+    const qintptr r = callWith(kvWindowMessages::TEntry::ErfUErgebnisGr, 9821, 5, [&](QWidget *w) {
+        auto *form = qobject_cast<TfmUErgBearb_Gr *>(w);
+        ASSERT_NE(form, nullptr);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(QString::fromUtf8(c.button)).arg(c.chosen).toStdString());
+            form->SelectRows({0});
+            bool asked = false;
+            OnNextModal<TfmBKZ_setzen>([&](QWidget *d) {
+                auto &dlg = *static_cast<TfmBKZ_setzen *>(d);
+                asked = true;
+                EXPECT_EQ(dlg.lSpalte->text(), kvConstPWert::PWertText(9, true));
+                EXPECT_EQ(dlg.memKZ_GR.FieldByName(QStringLiteral("BKZ"))->AsInteger(), c.bkz);
+                const TField *bgr = dlg.memKZ_GR.FieldByName(QStringLiteral("BGR"));
+                EXPECT_EQ(bgr->IsNull() ? 0 : bgr->AsInteger(), c.offered);
+                EXPECT_EQ(dlg.edBGR->isEnabled(), c.bkz != 1);
+                if (c.chosen)
+                    dlg.memKZ_GR.FieldByName(QStringLiteral("BGR"))->SetAsInteger(c.chosen);
+                dlg.btnOK->click();
+            }, 5000);
+            ButtonByText(form, QString::fromUtf8(c.button))->click();
+            EXPECT_TRUE(asked);
+            EXPECT_EQ(form->Work->Zeilen[0].BKZ, c.bkz);
+            EXPECT_EQ(form->Work->Zeilen[0].BGR, c.bgr);
+        }
+        EXPECT_EQ(form->Work->Zeilen[1].BGR, 1) << "the row not selected keeps its reason";
+        form->btnOK->click();
+    });
+    EXPECT_EQ(r, 1);
+    const auto stored = [&](const char *column) {
+        return scalar(QStringLiteral("select %1 from KV_UERG_AWERTE where UERGEBNIS=9210 and ART=9").arg(QLatin1String(column))).toInt();
+    };
+    EXPECT_EQ(stored("BKZ"), 6);
+    EXPECT_EQ(stored("BGR"), 7);
 }
 
 TEST_F(ResultsWindows, GroupCorrectionFocusesTheReasonAfterANewMark)

@@ -1,5 +1,6 @@
 // The tour information window on an imported tanker file: the highlighted position, the tabs,
 // and fat-free dry matter in place of lactose for a dairy that takes it over.
+#include "database/product/kvConstSchluessel.h"
 #include "lab/tours/ui/fm_InfoTour.h"
 #include "platform/ui/kv_grid.h"
 #include "tours_ui_db.h"
@@ -38,6 +39,14 @@ TEST_P(InfoTourWindow, HighlightsThePositionAndFollowsTheDairysKinds)
                                                                     makSample(303, QStringLiteral("0530"), QStringLiteral("50000003"), 40, 1200)});
     ASSERT_EQ(t.size(), 1);
 
+    // the keys of marks and reasons as the reorganisation writes them
+    for (const kvConstSchluessel::TSchlRec &k : kvConstSchluessel::Keys)
+        if (k.Gruppe <= 2) {
+            const QStringList text = QString::fromUtf8(k.Text).split(QLatin1Char('|'));
+            exec(QStringLiteral("update or insert into KV_SCHLUESSEL(ID,GRUPPE,SCHLUESSEL,NAME,TXT,AKTIV,JOB) values(%1,%2,%3,'%4','%5',1,0) "
+                                "matching(GRUPPE,SCHLUESSEL)")
+                     .arg(900000 + k.Gruppe * 100 + k.Schluessel).arg(k.Gruppe).arg(k.Schluessel).arg(text.value(0), text.value(1)));
+        }
     TfmInfoTour f(nullptr, db());
     f.LoadTour(t[0], 2);
     f.show();
@@ -45,13 +54,16 @@ TEST_P(InfoTourWindow, HighlightsThePositionAndFollowsTheDairysKinds)
     ASSERT_EQ(f.qTour.RecordCount(), 3);
     EXPECT_EQ(highlighted(f), QList<int>{2});
     EXPECT_EQ(f.KopfEdits.value(QStringLiteral("TOUR_NR"))->text(), QStringLiteral("3"));
-    EXPECT_EQ(f.KopfEdits.value(QStringLiteral("MOLKEREI_NR"))->text(), QStringLiteral("0033"));
+    EXPECT_EQ(f.KopfEdits.value(QStringLiteral("MOLKEREI_NR"))->text(), QStringLiteral("0033 Molkerei 33"));
     EXPECT_EQ(f.KopfEdits.value(QStringLiteral("PDATUM"))->text(), d.toString(QStringLiteral("dd.MM.yy")));
     EXPECT_TRUE(f.Laktose());
     EXPECT_TRUE(shown(f, "LAKT"));
     EXPECT_FALSE(shown(f, "FFT"));
     tourShot(&f, QStringLiteral("fm_InfoTour"));
 
+    // the layouts of the tabs; every value with its mark and reason, the sample's mark and reason
+    ASSERT_EQ(f.tcTour->count(), 3);
+    EXPECT_EQ(f.btnSetupAnzeige->text(), QStringLiteral("Anzeige einstellen"));
     struct TabCase {
         int tab, listenArt;
         bool fett, keime;
@@ -60,8 +72,18 @@ TEST_P(InfoTourWindow, HighlightsThePositionAndFollowsTheDairysKinds)
         f.tcTour->setCurrentIndex(c.tab);
         EXPECT_EQ(f.ListenArt(), c.listenArt);
         EXPECT_EQ(shown(f, "FETT"), c.fett) << c.tab;
+        EXPECT_EQ(shown(f, "FETT_BKZ"), c.fett) << c.tab;
         EXPECT_EQ(shown(f, "KEIME"), c.keime) << c.tab;
+        EXPECT_EQ(shown(f, "COLI_BGR"), c.keime) << c.tab;
     }
+    for (const char *field : {"P_BKZ", "P_BGR", "MMENGE_BKZ", "MMENGE_BGR", "PH", "BS", "STK", "CLOST", "COLI", "FFS", "CASEIN", "ZS",
+                              "IBC", "FW", "TEMP"})
+        EXPECT_TRUE(shown(f, field)) << field;
+    // a cancelled sample says so, and why
+    exec(QStringLiteral("update KV_PROBE set P_BKZ=6, P_BGR=7 where TOUR=%1 and PNR_TW=3").arg(t[0]));
+    f.LoadTour(t[0], 2);
+    EXPECT_EQ(f.vTour->Model()->RowDisplayText(2, QStringLiteral("P_BKZ")), QStringLiteral("5")) << "storniert";
+    EXPECT_EQ(f.vTour->Model()->RowDisplayText(2, QStringLiteral("P_BGR")), QStringLiteral("L")) << "leere Flasche";
 
     for (int none : {0, 99}) {
         f.LoadTour(t[0], none);

@@ -134,6 +134,31 @@ TEST_P(SampleAssignment, TourModeShowsThePartnerStatesAndJoinsTheTickedRows)
     EXPECT_EQ(g.grProben->Model()->RowDisplayText(0, QStringLiteral("Z_Status")), QStringLiteral("Labordatei zugeordnet"));
 }
 
+// A tour sample whose fat was typed in by hand (its value has no batch sample) is joinable; a
+// file that measures fat again is refused as the sample chooser refuses it, and nothing moves.
+TEST_P(SampleAssignment, AJoinThatWouldGiveASecondValueOfAKindIsRefused)
+{
+    TourBoxes boxes;
+    exec(QStringLiteral("insert into KV_PROBE_AWERTE(ID,PROBE,ART,WERT,BKZ,BGR,JOB) values(gen_id(KV_PROBE_AWERTE,1),%1,1,4.2,2,1,0)")
+             .arg(probe_[2]));
+    kv::fb::Transaction tr(db());
+    TfmProbenZuordnen f(nullptr, db(), 5, &tr);
+    f.SetMode(true);
+    f.SetTour(tour_);
+    f.SetBatchLab(lab2_);
+    f.show();
+    f.wzLabordaten->ButtonClick(1);
+    ASSERT_EQ(f.wzLabordaten->ActivePage(), f.wpZuordnen);
+    EXPECT_EQ(states(f), (QStringList{"0/-", "3/-", "1/1"}));
+    f.wzLabordaten->ButtonClick(1);
+    EXPECT_NE(f.ModalResult(), mrOk);
+    EXPECT_EQ(boxes.texts.value(0), QStringLiteral("Die Tourenprobe hat schon Analysewerte dieser Analysearten: Fett"));
+    tr.commit();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PROBE_AWERTE where PROBE=%1").arg(probe_[2])), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PROBE_AWERTE where BATCHPROBE=%1 and PROBE is null")
+                        .arg(batchProbe(lab2_, "70000003"))), 2);
+}
+
 TEST_P(SampleAssignment, LaboratoryModeListsTheFileAndTakesOverThePartnersData)
 {
     TourBoxes boxes;

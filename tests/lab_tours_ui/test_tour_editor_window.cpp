@@ -4,12 +4,14 @@
 // part-way, and the window opened through its registered entry routine.
 #include "database_dm/dm_test.h"
 #include "foundation/kvWindowMessages.h"
+#include "foundation/ui/fm_AuswDatum.h"
 #include "lab/tours/ui/fm_TourBearb.h"
 #include "lab/tours/ui/kvTourEditorSeam.h"
 #include "lab/tours/ui/lab_tours_ui.h"
 #include "lab_tours/tours_db.h"
 #include "platform/ui/kv_actions.h"
 #include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_dbedits.h"
 #include "platform/ui/kv_gui_test.h"
 #include "platform/fb/kv_fb_statement.h"
 
@@ -613,6 +615,49 @@ TEST_P(TourEditorWindow, AnotherDairyMovesTheSamplesToItsMemberships)
 
 INSTANTIATE_TEST_SUITE_P(Embedded, TourEditorWindow, ::testing::Values(FbMode::Embedded), fbModeName);
 INSTANTIATE_TEST_SUITE_P(Server, TourEditorWindow, ::testing::Values(FbMode::Server), fbModeName);
+
+// "Auswahl P-Datum für gesamte Tour" behind the central data module: its date dialog refuses a day
+// in the future or before 2011 by the program's own date rules and stays open; a day within them
+// re-dates the tour.
+TEST(TourEditorEntry, TheSamplingDayOfTheWholeTourKeepsTheDateRange)
+{
+    FbDatabase fb(FbMode::Embedded);
+    const QString path = freshProductDatabase(fb, QStringLiteral("tour_editor_dates"));
+    RecordedBoxes recorded;
+    DmDB dm(fb, path);
+    ASSERT_TRUE(dm->DataModuleCreate()) << recorded.shown.join('\n').toStdString();
+    for (const char *sql : {"insert into KV_TWAGEN(ID,BATCH_TW,JOB) values(9201,'TW0311.DAT',0)",
+                            "insert into KV_TOUR(ID,TWAGEN,TOUR,STATUS,MOLKEREI,JOB) values(9202,9201,12,0,3,0)",
+                            "insert into KV_PROBE(ID,LIEF_MOLK,PDATUM,TOUR,PNR_TW,JOB) values(9203,0,'2026-03-10 06:00:00',9202,1,0)"}) {
+        kv::fb::Transaction tr(dm->db);
+        kv::fb::Statement q(dm->db, tr, QString::fromLatin1(sql));
+        q.execute();
+        tr.commit();
+    }
+    TfmTourBearb f(nullptr, dm->db, 5, true);
+    f.Load(9202, 0, true);
+    f.show();
+    BoxRecorder boxes;
+    bool driven = false;
+    OnNextModal<TfmAuswDatum>([&](QWidget *w) {
+        auto *dlg = static_cast<TfmAuswDatum *>(w);
+        EXPECT_EQ(dlg->lDatum->text(), QStringLiteral("P-Datum"));
+        for (const char *day : {"16.12.2030", "01.01.1999"}) {
+            dlg->edDatum->setText(QString::fromLatin1(day));
+            emit dlg->edDatum->textEdited(dlg->edDatum->text());
+            dlg->btnOK->click();
+            EXPECT_TRUE(dlg->isVisible()) << day;
+        }
+        dlg->edDatum->setText(QStringLiteral("05.03.2026"));
+        emit dlg->edDatum->textEdited(dlg->edDatum->text());
+        dlg->btnOK->click();
+        driven = true;
+    });
+    f.acAuswPDatum->trigger();
+    EXPECT_TRUE(driven);
+    EXPECT_EQ(boxes.texts, (QStringList{QStringLiteral("P-Datum liegt in der Zukunft!"), QStringLiteral("P-Datum muss >= \"01.01.11\" !")}));
+    EXPECT_EQ(f.Kopf().FieldByName("PDATUM")->AsString(), QStringLiteral("05.03.26"));
+}
 
 // Through the program's entry routine and the selection's hook, behind the central data module.
 TEST(TourEditorEntry, OpensThroughTheEntryRoutineAndTheHook)

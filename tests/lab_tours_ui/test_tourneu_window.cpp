@@ -13,6 +13,7 @@
 
 #include <QKeyEvent>
 #include <QScopeGuard>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -174,6 +175,25 @@ TEST_P(TourNeuWindow, TwoToursFromOneFileAndTheChecksOnTheWay)
         f.LieferantAdd();
         EXPECT_EQ(sent, (QList<qintptr>{1, -1, m, 0})) << "the section was cleared and filled first";
         EXPECT_EQ(f.memProben.FieldByName(QStringLiteral("LIEF_MOLK"))->AsInteger(), l2);
+        f.memProben.Post();
+    }
+    // "Auswahl Lieferant": the supplier search of the tour's dairy; its choice becomes the supplier,
+    // no choice keeps it
+    {
+        QList<qintptr> asked;
+        qintptr answer = l3;
+        kvWindowMessages::Register(kvWindowMessages::TEntry::AuswLieferant, [&](qintptr w, qintptr) -> qintptr {
+            asked << w;
+            return answer;
+        });
+        auto unregister = qScopeGuard([] { kvWindowMessages::Unregister(kvWindowMessages::TEntry::AuswLieferant); });
+        ASSERT_TRUE(f.memProben.Locate(QStringLiteral("PNR_LAB"), 2));
+        f.btnLieferant_Ausw->click();
+        EXPECT_EQ(asked, QList<qintptr>{m});
+        EXPECT_EQ(f.memProben.FieldByName(QStringLiteral("LIEF_MOLK"))->AsInteger(), l3);
+        answer = 0;
+        f.btnLieferant_Ausw->click();
+        EXPECT_EQ(f.memProben.FieldByName(QStringLiteral("LIEF_MOLK"))->AsInteger(), l3);
         f.memProben.Post();
     }
     next(f);

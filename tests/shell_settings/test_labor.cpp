@@ -22,6 +22,8 @@
 #include <QComboBox>
 #include <QScrollBar>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTableView>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -77,6 +79,57 @@ TEST_P(SettingsLabor, RowsMadeOnLoadAreRolledBackByCancel)
         dlg.done(result);
         EXPECT_EQ(count("select count(*) from KV_PGRENZE where ADRESSE=1"), result == mrOk ? 1 : 0);
         EXPECT_EQ(count("select count(*) from KV_PUEBERN where ADRESSE=1"), result == mrOk ? 1 : 0);
+    }
+}
+
+// The test barcodes typed as a person types them on "&Barcode": a number, Enter, the next number,
+// Enter. Each number is posted and the next one goes into a new row, in an empty list as in one
+// with stored numbers.
+TEST_P(SettingsLabor, TestBarcodesTypedWithEnterAreEachPosted)
+{
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "stored numbers" : "empty list");
+        exec("delete from KV_BARCODE");
+        if (stored) {
+            exec("insert into KV_BARCODE(ID,NUMMER,STATUS,JOB) values(7101,'00000555',2,0)");
+            exec("insert into KV_BARCODE(ID,NUMMER,STATUS,JOB) values(7102,'00000556',2,0)");
+        }
+        TfmEinstellungen dlg;
+        TfrLabor *page = open(dlg);
+        ASSERT_NE(page, nullptr);
+        dlg.show();
+        auto *tabs = page->findChild<QTabWidget *>();
+        ASSERT_NE(tabs, nullptr);
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == QStringLiteral("&Barcode"))
+                tabs->setCurrentIndex(i);
+        kvui::TkvGrid *grid = nullptr;
+        for (auto *g : page->findChildren<kvui::TkvGrid *>())
+            if (g->DataSource() == &page->dsTestBCode)
+                grid = g;
+        ASSERT_NE(grid, nullptr);
+        QApplication::processEvents();
+        page->memTestBCode.Last();
+        page->memTestBCode.Append();
+        QApplication::processEvents();
+        for (const char *code : {"4711", "4712"}) {
+            const QModelIndex cell = grid->IndexOf(grid->Model()->CurrentRow(), grid->Model()->ColumnOfField("NUMMER"));
+            grid->View()->setCurrentIndex(cell);
+            grid->View()->edit(cell);
+            QLineEdit *editor = grid->View()->viewport()->findChild<QLineEdit *>();
+            ASSERT_NE(editor, nullptr);
+            editor->setText(QString::fromLatin1(code));
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(editor, &enter);
+            QApplication::processEvents();
+        }
+        QStringList numbers;
+        for (int r = 0; r < grid->Model()->rowCount(); ++r)
+            numbers << grid->Model()->RowValue(r, QStringLiteral("NUMMER")).toString();
+        EXPECT_EQ(page->memTestBCode.RecordCount(), stored ? 4 : 2) << numbers.join(' ').toStdString();
+        EXPECT_TRUE(page->memTestBCode.Locate("NUMMER", "00004711")) << numbers.join(' ').toStdString();
+        EXPECT_TRUE(page->memTestBCode.Locate("NUMMER", "00004712")) << numbers.join(' ').toStdString();
+        dlg.done(mrAbort);
     }
 }
 

@@ -242,7 +242,7 @@ TEST_P(SettingsLand, AddingIsOfferedForAnInputAndARefusedDateEmptiesIt)
 
 // A mean rule typed as a person types it: "Neu", then the kind, the mean kind by its short name
 // and the two numbers, Tab between; the short name is taken whole before a start ("GM", not
-// "GE"), and the numbers stay.
+// "GE"), and the numbers stay. "GM" itself gives no mean and is refused on saving.
 TEST_P(SettingsLand, AMeanRuleTypedWithTabsKeepsEveryValue)
 {
     ASSERT_TRUE(kvInitialData::RunReorganisation(other_->db, 0).ok());
@@ -286,10 +286,20 @@ TEST_P(SettingsLand, AMeanRuleTypedWithTabsKeepsEveryValue)
     tab();
     type(QStringLiteral("3"));
     tab();
+    EXPECT_EQ(page->qBL_MW.FieldByName("MW")->AsInteger(), 4) << "GM, not GE";
+    // "GM" computes no mean: the rule is refused, naming the kinds that do
+    dlg.btnSpeichern->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes_.shown.join('\n').contains(QStringLiteral("Die Mittelwertart \"GM - geometrischer MW\" ergibt keinen Mittelwert!\n"
+                                                                 "Bitte \"R\", \"A\" oder \"GE\" wählen.")))
+        << boxes_.shown.join('\n').toStdString();
+    EXPECT_EQ(count("select count(*) from KV_BLAND_MW"), 0);
+    ASSERT_TRUE(dlg.isVisible());
+    page->qBL_MW.FieldByName("MW")->SetText("GE");
     dlg.btnSpeichern->click();
     QApplication::processEvents();
     EXPECT_EQ(count("select ART from KV_BLAND_MW"), 5) << boxes_.shown.join('\n').toStdString();
-    EXPECT_EQ(count("select MW from KV_BLAND_MW"), 4) << "GM, not GE";
+    EXPECT_EQ(count("select MW from KV_BLAND_MW"), 3);
     EXPECT_EQ(count("select ANZ_PROBEN from KV_BLAND_MW"), 1);
     EXPECT_EQ(count("select ANZ_MON from KV_BLAND_MW"), 3);
 }

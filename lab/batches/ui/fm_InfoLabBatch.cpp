@@ -212,7 +212,7 @@ TfmInfoLabBatch::TfmInfoLabBatch(QWidget *owner, kv::fb::Database &db) : TfmLeer
     acZusatzanalyse = tools->addAction(QStringLiteral("Zusatzanalyse"));
     acZusatzanalyse->setObjectName(QStringLiteral("acZusatzanalyse"));
     acZusatzanalyse->setToolTip(QStringLiteral("Export Zusatzanalysedatei"));
-    acZusatzanalyse->setEnabled(kvWindowMessages::IsRegistered(kvWindowMessages::TEntry::ZuAnalyseExport));
+    acZusatzanalyse->setEnabled(kvWindowMessages::IsRegistered(kvWindowMessages::TEntry::ZuAnalyseExportRows));
     acSetupAnzeige = tools->addAction(QStringLiteral("Anzeige einstellen"));
     acSetupAnzeige->setObjectName(QStringLiteral("acSetupAnzeige"));
 
@@ -268,10 +268,12 @@ TfmInfoLabBatch::TfmInfoLabBatch(QWidget *owner, kv::fb::Database &db) : TfmLeer
                 }
             }));
     connect(acZusatzanalyse, &QAction::triggered, this, kvui::Slot([this] {
-                // no kind chosen beforehand
-                if (qBatchKopf.Active() && !qBatchKopf.IsEmpty())
-                    kvWindowMessages::Call(kvWindowMessages::TEntry::ZuAnalyseExport,
-                                           qBatchKopf.FieldByName(QStringLiteral("BATCHLAB"))->AsInteger(), -1);
+                // the rows as the window shows them, both parts of a separated file; no kind chosen
+                // beforehand
+                if (!qLabBatch.Active())
+                    return;
+                kvWindowMessages::TRowsRequest request{this, &Tr, &qLabBatch};
+                kvWindowMessages::Call(kvWindowMessages::TEntry::ZuAnalyseExportRows, reinterpret_cast<qintptr>(&request), -1);
             }));
     connect(acSetupAnzeige, &QAction::triggered, this, kvui::Slot([this] { SetupAnzeige(); }));
     connect(tcAWerte, &QTabBar::currentChanged, this, kvui::Slot([this](int) { ApplyDisplay(); }));

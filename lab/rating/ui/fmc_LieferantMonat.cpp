@@ -70,8 +70,17 @@ TfmcLieferantMonat::TfmcLieferantMonat(kv::fb::Database &db, QWidget *owner) : T
     info->setFixedWidth(28);
     connect(info, &QPushButton::clicked, acInfoLieferant, &QAction::trigger);
     connect(acInfoLieferant, &QAction::changed, info, [info, this] { info->setEnabled(acInfoLieferant->isEnabled()); });
+    // the supplier search of the shell over every dairy; its choice brings its dairy along
+    acAuswLieferant = new QAction(QStringLiteral("Lieferant suchen"), this);
+    connect(acAuswLieferant, &QAction::triggered, this, kvui::Slot([this] { AuswLieferant(); }));
+    auto *search = new QPushButton(QStringLiteral("..."), this);
+    search->setObjectName(QStringLiteral("btnAuswLieferant"));
+    search->setToolTip(acAuswLieferant->text());
+    search->setFixedWidth(28);
+    connect(search, &QPushButton::clicked, acAuswLieferant, &QAction::trigger);
     auto *supplierRow = new QHBoxLayout;
     supplierRow->addWidget(edLieferant, 1);
+    supplierRow->addWidget(search);
     supplierRow->addWidget(info);
 
     auto *head = new QFormLayout;
@@ -121,6 +130,15 @@ TfmcLieferantMonat::~TfmcLieferantMonat()
 {
     if (Tr.active())
         Tr.rollback();
+}
+
+void TfmcLieferantMonat::AuswLieferant()
+{
+    const qintptr member = kvWindowMessages::Call(kvWindowMessages::TEntry::AuswLieferant, 0);
+    if (member <= 0)
+        return;
+    SetLieferant(int(member));
+    focusNextChild();
 }
 
 int TfmcLieferantMonat::Lieferant() const

@@ -43,6 +43,7 @@ public:
     QAction *acMonat_Dec = nullptr;
     QAction *acMonat_Inc = nullptr;
     QAction *acInfoLieferant = nullptr;
+    QAction *acAuswLieferant = nullptr;
     QPushButton *btnUebernehmen = nullptr;
     QPushButton *btnOK = nullptr;
     QPushButton *btnAbbrechen = nullptr;
@@ -63,6 +64,9 @@ public:
     void MonatInc() { StepMonth(1); }
     // Asks the main window for the supplier's info window on the month (today without one).
     void InfoLieferant();
+    // "Lieferant suchen": the shell's supplier search over every dairy; a chosen membership becomes
+    // the supplier (and its dairy the dairy).
+    void AuswLieferant();
 
 protected:
     virtual void Speichern() {}

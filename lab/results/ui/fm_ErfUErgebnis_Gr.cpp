@@ -7,6 +7,7 @@
 #include "database/ui/hvsFIBSearchBrowser.h"
 #include "foundation/kvException.h"
 #include "foundation/ui/hvs_tools_ui.h"
+#include "lab/samples/ui/fm_BKZ_setzen.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_grid.h"
 
@@ -362,8 +363,18 @@ void TfmUErgBearb_Gr::SetWertSelected(std::optional<int> wert)
 void TfmUErgBearb_Gr::SetKZSelected(int mark)
 {
     const auto guard = qScopeGuard([this] { ShowRows(); });
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty())
+        return;
+    // the user chooses the reason in the mark dialog; a reset offers reason 1 alone
+    fm_BKZ_setzen::TMarkRound round(KZRec, mark);
+    KZRec.Probe = false;
+    KZRec.PWert = Work->Art();
+    KZRec.Wert = rows.size() == 1 ? grLiefUErg->Model()->RowDisplayText(rows.front(), QStringLiteral("Wert")) : QString();
+    if (!fm_BKZ_setzen::Execute(db_, KZRec, this))
+        return;
     try {
-        Work->SetKZ(SelectedRows(), mark, mark == 1 ? 1 : 2);
+        Work->SetKZ(rows, KZRec.BKZ, KZRec.BGR);
     } catch (const EkvExceptionEingabe &e) {
         RaiseInputError(e.message());
     }

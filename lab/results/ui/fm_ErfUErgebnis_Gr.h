@@ -4,6 +4,7 @@
 #include "foundation/ui/fm_Leer.h"
 #include "database/product/kvStdSearch.h"
 #include "lab/results/kvUErgGruppe.h"
+#include "lab/samples/kvBKZ.h"
 #include "platform/fb/kv_fb_transaction.h"
 #include "platform/data/kv_memdata.h"
 #include "platform/ui/kv_fieldtable.h"
@@ -34,7 +35,7 @@ public:
     void Laden(int id);
     // Value for the selected rows (inhibitor menu: 0 negative ... 3 not examined).
     void SetWertSelected(std::optional<int> wert);
-    // Mark on the selected rows' values (1, 7 or 6).
+    // Mark on the selected rows' values (1, 7 or 6) with the reason chosen in the mark dialog.
     void SetKZSelected(int mark);
     void SelectRows(const std::vector<int> &rows);
     void Save();
@@ -53,6 +54,8 @@ public:
     QPushButton *btnOK = nullptr;
     QPushButton *btnAbbruch = nullptr;
     QString SaveMessage; // the months left unrated after the last save
+    // What the mark dialog last took: its reason is offered again.
+    TAWertKZRec KZRec;
     // Key and address texts of the rows (sbLiefUErg) and the correction's reason (sbErf).
     kv::fb::Transaction TrSuche;
     TkvSearchBox sbLiefUErg, sbErf;

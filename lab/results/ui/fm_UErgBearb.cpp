@@ -10,6 +10,8 @@
 #include "foundation/kvException.h"
 #include "foundation/ui/fm_Frage.h"
 #include "lab/samples/dm_Probe.h"
+#include "lab/samples/ui/fm_BKZ_setzen.h"
+#include "platform/ui/kv_actions.h"
 #include "foundation/kvWindowMessages.h"
 #include "platform/core/kv_datetime.h"
 #include "platform/core/kv_error.h"
@@ -21,18 +23,28 @@
 #include <algorithm>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
+
+// The sample's fields come first, the values with their marks and reasons after them.
+constexpr size_t kHeadFields = 18;
 
 kvui::TkvFieldTable uergFields()
 {
     using kvui::TkvEditorKind;
     kvui::TkvFieldTable t = {
         {.FieldName = "ID", .Caption = "ID", .DataType = ftInteger, .Editor = TkvEditorKind::None},
+        {.FieldName = "MOLKEREI_ID", .Caption = "Molkerei", .DataType = ftInteger, .ReadOnly = true},
         {.FieldName = "LIEF_MOLK", .Caption = "Lieferant", .DataType = ftInteger, .ReadOnly = true},
+        {.FieldName = "TOUR", .Caption = "Tour", .DataType = ftInteger, .ReadOnly = true},
+        {.FieldName = "PNR_TW", .Caption = "Pr.-Nr. Tour", .DataType = ftInteger, .ReadOnly = true},
+        {.FieldName = "PNR_LAB", .Caption = "Pr.-Nr. Labor", .DataType = ftInteger, .ReadOnly = true},
         {.FieldName = "PDATUM", .Caption = "P-Datum", .DataType = ftDate, .Editor = TkvEditorKind::Date, .Required = true, .DisplayFormat = "dd.mm.yy"},
         {.FieldName = "PZEIT", .Caption = "P-Zeit", .DataType = ftString, .Size = 5},
         {.FieldName = "UDATUM", .Caption = "U-Datum", .DataType = ftDate, .Editor = TkvEditorKind::Date, .Required = true, .DisplayFormat = "dd.mm.yy"},
@@ -41,6 +53,9 @@ kvui::TkvFieldTable uergFields()
         {.FieldName = "P_BKZ", .Caption = "BKZ", .DataType = ftInteger, .ReadOnly = true},
         {.FieldName = "P_BGR", .Caption = "BGR", .DataType = ftInteger, .ReadOnly = true},
         {.FieldName = "MMENGE", .Caption = "M-Menge", .DataType = ftFloat, .Editor = TkvEditorKind::Number},
+        {.FieldName = "MMENGE_BKZ", .Caption = "M-Menge BKZ", .DataType = ftInteger, .ReadOnly = true},
+        // the reason is chosen by its text, in a search edit of its own
+        {.FieldName = "MMENGE_BGR", .Caption = "M-Menge BGR", .DataType = ftInteger, .Editor = TkvEditorKind::None},
         {.FieldName = "TEMP", .Caption = "Temp.", .DataType = ftFloat, .Editor = TkvEditorKind::Number, .ReadOnly = true},
         {.FieldName = "FW", .Caption = "Fw", .DataType = ftFloat, .Editor = TkvEditorKind::Number, .ReadOnly = true},
     };
@@ -72,6 +87,7 @@ TfmUergBearb::TfmUergBearb(kv::fb::Database &db, int job, TdmProbe *probe, QWidg
     : TfmLeer(owner), Tr(db), TrSuche(db), db_(db), job_(job), probe_(probe)
 {
     setWindowTitle(QStringLiteral("U-Ergebnis bearbeiten"));
+    setProperty("helpKeyword", QStringLiteral("u_ergebnis_bearbeiten"));
     kvui::CreateFields(Fields, memUerg);
     // a new result is loaded without its dates: they are required when it is saved, not before
     for (const char *f : {"PDATUM", "UDATUM"})
@@ -80,6 +96,7 @@ TfmUergBearb::TfmUergBearb(kv::fb::Database &db, int job, TdmProbe *probe, QWidg
     memUerg.Append();
     sbUErg.SetDatabase(&db, &TrSuche);
     sbUErg.SetDataSet(&memUerg);
+    AddAdresse(sbUErg, QStringLiteral("MOLKEREI_ID"), TKVAdresse::adMolkerei);
     AddAdresse(sbUErg, QStringLiteral("LIEF_MOLK"), TKVAdresse::adLieferant);
     auto addKey = [this](const QString &field, int group, TKVSchlAnzeige anzeige) {
         auto *k = static_cast<TkvsSchluessel *>(sbUErg.AddItem(field, QStringLiteral("TkvsSchluessel")).Properties());
@@ -88,6 +105,8 @@ TfmUergBearb::TfmUergBearb(kv::fb::Database &db, int job, TdmProbe *probe, QWidg
     };
     addKey(QStringLiteral("P_BKZ"), 1, TKVSchlAnzeige::saKurznameText);
     addKey(QStringLiteral("P_BGR"), 2, TKVSchlAnzeige::saKurznameText);
+    addKey(QStringLiteral("MMENGE_BKZ"), 1, TKVSchlAnzeige::saKurznameText);
+    addKey(QStringLiteral("MMENGE_BGR"), 2, TKVSchlAnzeige::saKurznameText);
     // the values' marks sit in narrow edits: their short names
     for (int k : kvUErgebnis::EditKinds) {
         addKey(kvConstPWert::PWertName(k) + QStringLiteral("_BKZ"), 1, TKVSchlAnzeige::saKurzname);
@@ -95,8 +114,8 @@ TfmUergBearb::TfmUergBearb(kv::fb::Database &db, int job, TdmProbe *probe, QWidg
     }
 
     // the sample's data, the values, their marks and their reasons side by side
-    kvui::TkvFieldTable head(Fields.begin(), Fields.begin() + 12), werte, bkz, bgr;
-    for (size_t i = 12; i < Fields.size(); i += 3) {
+    kvui::TkvFieldTable head(Fields.begin(), Fields.begin() + kHeadFields), werte, bkz, bgr;
+    for (size_t i = kHeadFields; i < Fields.size(); i += 3) {
         werte.push_back(Fields[i]);
         bkz.push_back(Fields[i + 1]);
         bgr.push_back(Fields[i + 2]);
@@ -104,19 +123,30 @@ TfmUergBearb::TfmUergBearb(kv::fb::Database &db, int job, TdmProbe *probe, QWidg
     Rows = kvui::BuildEditorRows(head, &srcUErg, this);
     const auto rw = kvui::BuildEditorRows(werte, &srcUErg, this);
     const auto rk = kvui::BuildEditorRows(bkz, &srcUErg, this);
-    for (const auto *r : {&rw, &rk})
+    for (const kvui::TkvEditorRows *r : std::initializer_list<const kvui::TkvEditorRows *>{&rw, &rk, &Rows})
         for (QWidget *e : r->Editors())
             e->setObjectName(QStringLiteral("ed") + e->property("DataField").toString());
     // the reasons are chosen by their texts
+    const auto reasonEdit = [this](const QString &field) {
+        QWidget *e = hvsFIBSearchBox_ui::CreateEdit(*sbUErg.ItemOf(field), &srcUErg, this);
+        e->setObjectName(QStringLiteral("ed") + field);
+        return e;
+    };
     auto *rgLayout = new QFormLayout;
-    for (const kvui::TkvFieldDef &d : bgr) {
-        QWidget *e = hvsFIBSearchBox_ui::CreateEdit(*sbUErg.ItemOf(d.FieldName), &srcUErg, this);
-        e->setObjectName(QStringLiteral("ed") + d.FieldName);
-        rgLayout->addRow(d.Caption, e);
-    }
-    // marks are set through the mark actions only
+    for (const kvui::TkvFieldDef &d : bgr)
+        rgLayout->addRow(d.Caption, reasonEdit(d.FieldName));
+    Rows.Layout->insertRow(Rows.Layout->rowCount() - 2, QStringLiteral("M-Menge BGR"), reasonEdit(QStringLiteral("MMENGE_BGR")));
+    kvui::TabOrderByRows(Rows.Layout);
+    mAnschrift = new QPlainTextEdit(this);
+    mAnschrift->setObjectName(QStringLiteral("mAnschrift"));
+    mAnschrift->setReadOnly(true);
+    mAnschrift->setFocusPolicy(Qt::NoFocus);
+    mAnschrift->setFixedHeight(5 * mAnschrift->fontMetrics().lineSpacing() + 8);
+    dm_DB_ui::SetReadOnlyStyle(mAnschrift);
+    Rows.Layout->insertRow(2, QString(), mAnschrift);
+    // marks are set through the mark actions only; dairy, supplier and the tour's numbers are shown
     fixedReadOnly_ = rk.Editors();
-    for (const char *f : {"LIEF_MOLK", "P_BKZ", "P_BGR", "TEMP", "FW"})
+    for (const char *f : {"MOLKEREI_ID", "LIEF_MOLK", "TOUR", "PNR_TW", "PNR_LAB", "P_BKZ", "P_BGR", "MMENGE_BKZ", "TEMP", "FW"})
         if (QWidget *e = Rows.Editor(QLatin1String(f)))
             fixedReadOnly_ << e;
     for (QWidget *w : fixedReadOnly_) {
@@ -137,18 +167,23 @@ TfmUergBearb::TfmUergBearb(kv::fb::Database &db, int job, TdmProbe *probe, QWidg
     vl->addLayout(rk.Layout, 1);
     vl->addLayout(rgLayout, 1);
 
+    buildActions(rw.Editors());
+
     btnFirst = new QPushButton(QStringLiteral("|<"), this);
+    btnPriorPage = new QPushButton(QStringLiteral("<<"), this);
     btnPrior = new QPushButton(QStringLiteral("<"), this);
     btnNext = new QPushButton(QStringLiteral(">"), this);
+    btnNextPage = new QPushButton(QStringLiteral(">>"), this);
     btnLast = new QPushButton(QStringLiteral(">|"), this);
     btnLoeschen = new QPushButton(QStringLiteral("Löschen"), this);
     btnLoeschen->setToolTip(QStringLiteral("Probe löschen"));
     auto *marks = new QHBoxLayout;
-    const std::pair<const char *, int> markButtons[] = {{"Liefersperre", 10}, {"Rücksetzen", 1}, {"Sonderprobe", 7}, {"Stornieren", 6}};
-    for (const auto &[text, mark] : markButtons) {
-        auto *b = new QPushButton(QString::fromUtf8(text), this);
-        const int m = mark;
-        connect(b, &QPushButton::clicked, this, kvui::Slot([this, m] { SetProbeKZ(m); }));
+    for (QAction *a : {acProbe_LSperre, acProbe_Ruecksetzen, acProbe_SProbe, acProbe_Storno}) {
+        auto *b = new QPushButton(a->text(), this);
+        b->setObjectName(QStringLiteral("btn") + a->objectName().mid(2));
+        b->setToolTip(a->toolTip());
+        connect(b, &QPushButton::clicked, a, &QAction::trigger);
+        connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
         marks->addWidget(b);
     }
     marks->addStretch(1);
@@ -167,13 +202,13 @@ TfmUergBearb::TfmUergBearb(kv::fb::Database &db, int job, TdmProbe *probe, QWidg
     connect(btnLoeschen, &QPushButton::clicked, this, kvui::Slot([this] { Loeschen(); }));
     connect(btnPrior, &QPushButton::clicked, this, kvui::Slot([this] { Move(-1); }));
     connect(btnNext, &QPushButton::clicked, this, kvui::Slot([this] { Move(1); }));
+    connect(btnPriorPage, &QPushButton::clicked, this, kvui::Slot([this] { Move(-std::max(1, PageRows)); }));
+    connect(btnNextPage, &QPushButton::clicked, this, kvui::Slot([this] { Move(std::max(1, PageRows)); }));
     connect(btnFirst, &QPushButton::clicked, this, kvui::Slot([this] { MoveTo(1); }));
     connect(btnLast, &QPushButton::clicked, this, kvui::Slot([this] { MoveTo(overview_ ? overview_->RecordCount() : 0); }));
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(btnFirst);
-    buttons->addWidget(btnPrior);
-    buttons->addWidget(btnNext);
-    buttons->addWidget(btnLast);
+    for (QPushButton *b : {btnFirst, btnPriorPage, btnPrior, btnNext, btnNextPage, btnLast})
+        buttons->addWidget(b);
     buttons->addStretch(1);
     buttons->addWidget(btnOK);
     buttons->addWidget(btnUebernehmen);
@@ -186,7 +221,7 @@ TfmUergBearb::TfmUergBearb(kv::fb::Database &db, int job, TdmProbe *probe, QWidg
     layout->addLayout(top, 1);
     layout->addLayout(marks);
     layout->addLayout(buttons);
-    resize(900, 640);
+    resize(960, 700);
 
     // a typed barcode is looked up (and made) at once; "123" finds "00000123"
     memUerg.FieldByName(QStringLiteral("BARCODE"))->OnChange = [this](TField &f) {
@@ -222,6 +257,15 @@ TfmUergBearb::TfmUergBearb(kv::fb::Database &db, int job, TdmProbe *probe, QWidg
         }
         memUerg.FieldByName(QStringLiteral("PZEIT"))->Clear();
     };
+    // the supplier's address block follows the membership
+    memUerg.FieldByName(QStringLiteral("LIEF_MOLK"))->OnChange = [this](TField &f) {
+        QStringList lines;
+        if (!f.IsNull() && f.AsInteger() > 0) {
+            TrSuche.start();
+            kvTools::LoadAdressBlock(TrSuche, f.AsInteger(), 1, lines);
+        }
+        mAnschrift->setPlainText(lines.join(QLatin1Char('\n')));
+    };
     for (int i = 0; i < memUerg.FieldCount(); ++i) {
         TField *f = memUerg.Fields(i);
         auto previous = f->OnChange;
@@ -239,6 +283,57 @@ TfmUergBearb::TfmUergBearb(kv::fb::Database &db, int job, TdmProbe *probe, QWidg
     }
     if (auto *fett = findChild<QWidget *>(QStringLiteral("edFETT")))
         valuePalette_ = fett->palette();
+}
+
+void TfmUergBearb::buildActions(const QList<QWidget *> &valueEdits)
+{
+    Actions = new kvui::TkvActionList(this);
+    const auto act = [this](QAction *&a, const char *name, const QString &text, const QString &hint,
+                            std::function<bool()> enabled, std::function<void()> run) {
+        a = new QAction(text, this);
+        a->setObjectName(QLatin1String(name));
+        a->setToolTip(hint.isEmpty() ? text : hint);
+        connect(a, &QAction::triggered, this, kvui::Slot([run] { run(); }));
+        Actions->Add(a, std::move(enabled));
+    };
+    // a mean sample is shown, never marked
+    const auto markable = [this] { return memUerg.FieldByName(QStringLiteral("P_BKZ"))->AsInteger() != 5; };
+    act(acProbe_LSperre, "acProbe_LSperre", QStringLiteral("Liefersperre"), QStringLiteral("Probe BKZ-Liefersperre setzen/aufheben"),
+        markable, [this] { SetProbeKZ(10); });
+    act(acProbe_Ruecksetzen, "acProbe_Ruecksetzen", QStringLiteral("Rücksetzen"), QStringLiteral("Probe BKZ-zurücksetzen"), markable,
+        [this] { SetProbeKZ(1); });
+    act(acProbe_SProbe, "acProbe_SProbe", QStringLiteral("Sonderprobe"), QStringLiteral("Probe BKZ-Sonderprobe"), markable,
+        [this] { SetProbeKZ(7); });
+    act(acProbe_Storno, "acProbe_Storno", QStringLiteral("Stornieren"), QStringLiteral("Probe BKZ-stornieren setzen"), markable,
+        [this] { SetProbeKZ(6); });
+    act(acWert_Ruecksetzen, "acWert_Ruecksetzen", QStringLiteral("Rücksetzen"), {}, markable, [this] { SetWertKZ(1); });
+    act(acWert_SProbe, "acWert_SProbe", QStringLiteral("Sonderprobe"), {}, markable, [this] { SetWertKZ(7); });
+    act(acWert_Storno, "acWert_Storno", QStringLiteral("Stornieren"), {}, markable, [this] { SetWertKZ(6); });
+    pmWert = new QMenu(this);
+    pmWert->setObjectName(QStringLiteral("pmWert"));
+    pmWert->addActions({acWert_Ruecksetzen, acWert_SProbe, acWert_Storno});
+    valueEdits_ = valueEdits;
+    for (QWidget *w : valueEdits) {
+        QList<QWidget *> targets{w};
+        for (QLineEdit *e : w->findChildren<QLineEdit *>())
+            targets << e;
+        for (QWidget *target : targets) {
+            target->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(target, &QWidget::customContextMenuRequested, this, [this, w, target](const QPoint &p) {
+                lastValueEdit_ = w;
+                Actions->UpdateActions();
+                pmWert->exec(target->mapToGlobal(p));
+            });
+        }
+    }
+    // the value marks act on the value edit focused last
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        for (QWidget *w = now; w && w != this; w = w->parentWidget())
+            if (valueEdits_.contains(w)) {
+                lastValueEdit_ = w;
+                return;
+            }
+    });
 }
 
 int TfmUergBearb::ValueState(const QString &field) const
@@ -283,8 +378,10 @@ void TfmUergBearb::UpdateActions()
     btnOK->setEnabled(dirty_);
     btnUebernehmen->setEnabled(dirty_);
     btnLoeschen->setEnabled(!memUerg.FieldByName(QStringLiteral("ID"))->IsNull() && !mw);
-    for (QPushButton *b : {btnFirst, btnPrior, btnNext, btnLast})
+    for (QPushButton *b : {btnFirst, btnPriorPage, btnPrior, btnNext, btnNextPage, btnLast})
         b->setEnabled(!new_);
+    if (Actions)
+        Actions->UpdateActions();
     // the sample's mark shows a delivery stop in its own colour
     if (dmDB)
         if (QWidget *e = Rows.Editor(QStringLiteral("P_BKZ")))
@@ -338,7 +435,13 @@ void TfmUergBearb::Show(const kvUErgebnis::TUErgDaten &d)
     setOpt(memUerg.FieldByName(QStringLiteral("BARCODE_ID")), d.BARCODE_ID);
     memUerg.FieldByName(QStringLiteral("P_BKZ"))->SetAsInteger(d.P_BKZ);
     setOpt(memUerg.FieldByName(QStringLiteral("P_BGR")), d.P_BGR);
+    memUerg.FieldByName(QStringLiteral("MOLKEREI_ID"))->SetAsInteger(dairy_);
+    setOpt(memUerg.FieldByName(QStringLiteral("TOUR")), d.TOUR);
+    setOpt(memUerg.FieldByName(QStringLiteral("PNR_TW")), d.PNR_TW);
+    setOpt(memUerg.FieldByName(QStringLiteral("PNR_LAB")), d.PNR_LAB);
     setOpt(memUerg.FieldByName(QStringLiteral("MMENGE")), d.MMENGE);
+    setOpt(memUerg.FieldByName(QStringLiteral("MMENGE_BKZ")), d.MMENGE_BKZ);
+    setOpt(memUerg.FieldByName(QStringLiteral("MMENGE_BGR")), d.MMENGE_BGR);
     setOpt(memUerg.FieldByName(QStringLiteral("TEMP")), d.TEMP);
     setOpt(memUerg.FieldByName(QStringLiteral("FW")), d.FW);
     for (int k : kvUErgebnis::EditKinds) {
@@ -371,6 +474,8 @@ kvUErgebnis::TUErgDaten TfmUergBearb::Buffer() const
     d.P_BKZ = memUerg.FieldByName(QStringLiteral("P_BKZ"))->AsInteger();
     d.P_BGR = optInt(memUerg.FieldByName(QStringLiteral("P_BGR")));
     d.MMENGE = optFloat(memUerg.FieldByName(QStringLiteral("MMENGE")));
+    d.MMENGE_BKZ = optInt(memUerg.FieldByName(QStringLiteral("MMENGE_BKZ")));
+    d.MMENGE_BGR = optInt(memUerg.FieldByName(QStringLiteral("MMENGE_BGR")));
     d.TEMP = optFloat(memUerg.FieldByName(QStringLiteral("TEMP")));
     d.FW = optFloat(memUerg.FieldByName(QStringLiteral("FW")));
     for (int k : kvUErgebnis::EditKinds) {
@@ -437,6 +542,13 @@ void TfmUergBearb::Speichern(bool ask)
     } catch (const EkvExceptionEingabe &e) {
         RaiseInputError(e.message());
     }
+    // foreign water follows the freezing point as it is saved
+    if (probe_) {
+        probe_->CalcFremdwasser(dairy_, *memUerg.FieldByName(QStringLiteral("GPKT")), *memUerg.FieldByName(QStringLiteral("FW")));
+        if (IsEditState(memUerg.State()))
+            memUerg.Post();
+        d.FW = optFloat(memUerg.FieldByName(QStringLiteral("FW")));
+    }
     Tr.start();
     if (kvUErgebnis::CheckLiefersperre(Tr, d))
         kvMessages::ShowInfo(kvUErgebnis::LiefersperreText());
@@ -497,21 +609,29 @@ void TfmUergBearb::InfoLieferant()
 
 void TfmUergBearb::SetProbeKZ(int mark)
 {
-    const int current = memUerg.FieldByName(QStringLiteral("P_BKZ"))->AsInteger();
+    TField *pBkz = memUerg.FieldByName(QStringLiteral("P_BKZ"));
+    const int current = pBkz->AsInteger();
     if (current == 5)
         RaiseInputError(QStringLiteral("Mittelwertprobe"));
-    if (!IsEditState(memUerg.State()))
-        memUerg.Edit();
     if (mark == 10) {
-        memUerg.FieldByName(QStringLiteral("P_BKZ"))->SetAsInteger(current == 10 ? 1 : 10);
+        if (!IsEditState(memUerg.State()))
+            memUerg.Edit();
+        pBkz->SetAsInteger(current == 10 ? 1 : 10);
         return;
     }
-    memUerg.FieldByName(QStringLiteral("P_BKZ"))->SetAsInteger(mark);
-    for (int k : kvUErgebnis::EditKinds) {
-        const QString n = kvConstPWert::PWertName(k);
-        if (!memUerg.FieldByName(n)->IsNull())
-            memUerg.FieldByName(n + QStringLiteral("_BKZ"))->SetAsInteger(mark);
-    }
+    // the supplier's editor stands for the whole sample: the mark dialog asks for the reason
+    fm_BKZ_setzen::SetControlKZ(Rows.Editor(QStringLiteral("LIEF_MOLK")), mark, &db_);
+    Actions->UpdateActions();
+}
+
+void TfmUergBearb::SetWertKZ(int mark)
+{
+    if (memUerg.FieldByName(QStringLiteral("P_BKZ"))->AsInteger() == 5)
+        RaiseInputError(QStringLiteral("Mittelwertprobe"));
+    if (!lastValueEdit_)
+        return;
+    fm_BKZ_setzen::SetControlKZ(lastValueEdit_, mark, &db_);
+    Actions->UpdateActions();
 }
 
 void TfmUergBearb::Move(int delta)

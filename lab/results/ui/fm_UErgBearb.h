@@ -10,12 +10,19 @@
 #include "platform/ui/kv_fieldtable.h"
 
 #include <QPalette>
+#include <QPointer>
 
+class QAction;
 class QGroupBox;
+class QMenu;
+class QPlainTextEdit;
 class QPushButton;
 class TdmProbe;
 namespace kv::fb {
 class Database;
+}
+namespace kvui {
+class TkvActionList;
 }
 
 class TfmUergBearb : public TfmLeer {
@@ -34,8 +41,11 @@ public:
     // raises the silent abort).
     void Speichern(bool ask);
     void Loeschen();
-    // Whole-sample marks: 1 reset, 6 cancelled, 7 special sample; 10 toggles the delivery stop.
+    // Whole-sample marks through the mark dialog (the reason is asked): 1 reset, 6 cancelled, 7
+    // special sample; 10 toggles the delivery stop without asking.
     void SetProbeKZ(int mark);
+    // The mark of the value edit focused last (1, 6, 7), without asking; its reason stays.
+    void SetWertKZ(int mark);
     // The supplier information window of the main window on the sampling day.
     void InfoLieferant();
 
@@ -58,13 +68,24 @@ public:
     QGroupBox *gbWerte = nullptr;
     QPushButton *btnOK = nullptr, *btnUebernehmen = nullptr, *btnAbbrechen = nullptr, *btnLoeschen = nullptr;
     // the navigator through the overview's rows (disabled for a new result)
-    QPushButton *btnFirst = nullptr, *btnPrior = nullptr, *btnNext = nullptr, *btnLast = nullptr;
+    QPushButton *btnFirst = nullptr, *btnPriorPage = nullptr, *btnPrior = nullptr, *btnNext = nullptr, *btnNextPage = nullptr,
+                *btnLast = nullptr;
     QPushButton *btnInfoLieferant = nullptr;
+    // the rows a page step of the navigator moves (the overview's visible rows)
+    int PageRows = 10;
+    // the supplier membership's address block
+    QPlainTextEdit *mAnschrift = nullptr;
+    kvui::TkvActionList *Actions = nullptr;
+    QAction *acProbe_LSperre = nullptr, *acProbe_Ruecksetzen = nullptr, *acProbe_SProbe = nullptr, *acProbe_Storno = nullptr,
+            *acWert_Ruecksetzen = nullptr, *acWert_SProbe = nullptr, *acWert_Storno = nullptr;
+    // the value marks on every value edit
+    QMenu *pmWert = nullptr;
 
 protected:
     void DoCloseQuery(bool &canClose) override;
 
 private:
+    void buildActions(const QList<QWidget *> &valueEdits);
     kvUErgebnis::TUErgDaten Buffer() const;
     void Show(const kvUErgebnis::TUErgDaten &d);
     void Move(int delta);
@@ -77,6 +98,8 @@ private:
     // Edits that stay read-only whatever the mode (supplier, sample mark, temperature, foreign water,
     // the values' marks).
     QList<QWidget *> fixedReadOnly_;
+    QList<QWidget *> valueEdits_;
+    QPointer<QWidget> lastValueEdit_;
 
     kv::fb::Database &db_;
     int job_;

@@ -5,6 +5,7 @@
 #include "database/product/kvConstSchluessel.h"
 #include "database/product/kvTools.h"
 #include "foundation/hvs_dbtools_wait.h"
+#include "foundation/ui/hvsCxListe.h"
 #include "foundation/ui/hvs_tools_ui.h"
 #include "lab/tours/ui/kvTourDruck.h"
 #include "printing/modules/dm_PR_Proben.h"
@@ -18,17 +19,94 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QTabBar>
 #include <QVBoxLayout>
 
 namespace {
 
-// Columns of the contents and of the bacterial counts; the others show on every tab.
-const QStringList kInhalt = {QStringLiteral("FETT"), QStringLiteral("EIW"), QStringLiteral("LAKT"), QStringLiteral("FFT"),
-                             QStringLiteral("ZELLEN"), QStringLiteral("GPKT"), QStringLiteral("HARN"), QStringLiteral("HEMM")};
-const QStringList kKeime = {QStringLiteral("KEIME"), QStringLiteral("KEIME_O")};
+// The stored layouts of the window are of this kind.
+constexpr int kListenArt = 13;
 
+// A value under its own band with its mark and reason beside it.
+struct TInfoWert {
+    const char *Name;
+    const char *Band;
+    int Width;
+    bool Marks;
+};
+const TInfoWert kInfoWerte[] = {
+    {"MMENGE", "M-Menge", 65, true}, {"FETT", "Fett", 50, true},     {"EIW", "Eiw.", 50, true},
+    {"LAKT", "Lakt.", 50, true},     {"FFT", "FFT", 50, true},       {"ZELLEN", "ZZ", 55, true},
+    {"KEIME_O", "KZ", 55, true},     {"KEIME", "KZ korr.", 55, true}, {"GPKT", "GPkt.", 55, true},
+    {"FW", "Fw", 45, false},         {"HEMM", "Hemm.", 45, true},    {"HARN", "Harn.", 45, true},
+    {"BS", "BS", 40, true},          {"STK", "Strept.", 45, true},   {"PH", "pH", 45, true},
+    {"CLOST", "Clost.", 45, true},   {"COLI", "Coli.", 45, true},    {"FFS", "FFS", 50, true},
+    {"CASEIN", "Casein", 50, true},  {"ZS", "ZS", 45, true},         {"IBC", "IBC", 50, true},
+    {"TEMP", "Temp.", 45, false},
+};
+constexpr int kFirstWertBand = 1;
+
+kvui::TkvFieldTable infoColumns()
+{
+    kvui::TkvFieldTable t = {
+        {.FieldName = "LFDNR", .Caption = "Lfd.", .Width = 40, .Band = 0},
+        {.FieldName = "PNR_TW", .Caption = "PNr-TW", .Width = 50, .Band = 0},
+        {.FieldName = "LIEFERANT", .Caption = "Lieferant", .Width = 70, .Band = 0},
+        {.FieldName = "BARCODE", .Caption = "Barcode", .Width = 80, .Band = 0},
+        {.FieldName = "PDATUM", .Caption = "P-Datum", .Width = 70, .DisplayFormat = "dd.mm.yy", .Band = 0},
+        {.FieldName = "PZEIT", .Caption = "P-Zeit", .Width = 50, .DisplayFormat = "hh:nn", .Band = 0},
+        {.FieldName = "P_STATUS", .Caption = "Status", .Width = 50, .Band = 0},
+        {.FieldName = "P_BKZ", .Caption = "BKZ", .Width = 45, .Band = 0},
+        {.FieldName = "P_BGR", .Caption = "BGR", .Width = 45, .Band = 0},
+        {.FieldName = "PNR_LAB", .Caption = "PNr-Lab", .Width = 50, .Band = 0},
+    };
+    int band = kFirstWertBand;
+    for (const TInfoWert &w : kInfoWerte) {
+        const QString n = QLatin1String(w.Name);
+        t.push_back({.FieldName = n, .Caption = QStringLiteral("Wert"), .Width = w.Width, .Band = band});
+        if (w.Marks) {
+            t.push_back({.FieldName = n + QStringLiteral("_BKZ"), .Caption = QStringLiteral("BKZ"), .Width = 35, .Band = band});
+            t.push_back({.FieldName = n + QStringLiteral("_BGR"), .Caption = QStringLiteral("BGR"), .Width = 35, .Band = band});
+        }
+        ++band;
+    }
+    return t;
+}
+
+QStringList withMarks(std::initializer_list<const char *> names)
+{
+    QStringList out;
+    for (const char *n : names) {
+        const QString f = QLatin1String(n);
+        out << f;
+        for (const TInfoWert &w : kInfoWerte)
+            if (w.Marks && f == QLatin1String(w.Name))
+                out << f + QStringLiteral("_BKZ") << f + QStringLiteral("_BGR");
+    }
+    return out;
+}
+
+// The built-in lists of the tabs "Alle", "Inh." and "Keime".
+std::vector<std::pair<const char *, QStringList>> infoListen()
+{
+    const QStringList probe = {"LFDNR", "PNR_TW", "LIEFERANT", "BARCODE", "PDATUM", "PZEIT", "P_STATUS", "P_BKZ", "P_BGR", "PNR_LAB"};
+    return {{"Alle", probe + withMarks({"MMENGE", "FETT", "EIW", "LAKT", "FFT", "ZELLEN", "KEIME_O", "KEIME", "GPKT", "FW", "HEMM",
+                                        "HARN", "BS", "STK", "PH", "CLOST", "COLI", "FFS", "CASEIN", "ZS", "IBC", "TEMP"})},
+            {"Inh.", probe + withMarks({"MMENGE", "FETT", "EIW", "LAKT", "FFT", "ZELLEN", "GPKT", "FW", "HEMM", "HARN", "PH", "FFS",
+                                        "CASEIN", "ZS", "TEMP"})},
+            {"Keime", probe + withMarks({"MMENGE", "KEIME_O", "KEIME", "BS", "STK", "CLOST", "COLI", "IBC"})}};
+}
+
+QList<kvui::TkvGridBand> infoBands()
+{
+    QList<kvui::TkvGridBand> bands = {{QStringLiteral("Probe"), true}};
+    for (const TInfoWert &w : kInfoWerte)
+        bands.push_back({QString::fromUtf8(w.Band)});
+    return bands;
+}
 
 } // namespace
 
@@ -44,27 +122,7 @@ const kvui::TkvFieldTable TfmInfoTour::Fields = {
     {.FieldName = "PROBEN_TW", .Caption = "Anz. Proben"},
 };
 
-const kvui::TkvFieldTable TfmInfoTour::Columns = {
-    {.FieldName = "LFDNR", .Caption = "Lfd.", .Width = 40, .Band = 0},
-    {.FieldName = "PNR_TW", .Caption = "PNr-TW", .Width = 50, .Band = 0},
-    {.FieldName = "LIEFERANT", .Caption = "Lieferant", .Width = 70, .Band = 0},
-    {.FieldName = "BARCODE", .Caption = "Barcode", .Width = 80, .Band = 0},
-    {.FieldName = "PDATUM", .Caption = "P-Datum", .Width = 70, .DisplayFormat = "dd.mm.yy", .Band = 0},
-    {.FieldName = "PZEIT", .Caption = "P-Zeit", .Width = 50, .DisplayFormat = "hh:nn", .Band = 0},
-    {.FieldName = "P_STATUS", .Caption = "Status", .Width = 50, .Band = 0},
-    {.FieldName = "PNR_LAB", .Caption = "PNr-Lab", .Width = 50, .Band = 0},
-    {.FieldName = "MMENGE", .Caption = "M-Menge", .Width = 70, .Band = 1},
-    {.FieldName = "FETT", .Caption = "Fett", .Width = 55, .Band = 1},
-    {.FieldName = "EIW", .Caption = "Eiweiß", .Width = 55, .Band = 1},
-    {.FieldName = "LAKT", .Caption = "Laktose", .Width = 55, .Band = 1},
-    {.FieldName = "FFT", .Caption = "FFT", .Width = 55, .Band = 1},
-    {.FieldName = "ZELLEN", .Caption = "Zellen", .Width = 60, .Band = 1},
-    {.FieldName = "KEIME", .Caption = "Keime", .Width = 60, .Band = 1},
-    {.FieldName = "KEIME_O", .Caption = "Keime-O", .Width = 60, .Band = 1},
-    {.FieldName = "GPKT", .Caption = "Gefrierpkt.", .Width = 70, .Band = 1},
-    {.FieldName = "HEMM", .Caption = "Hemmstoffe", .Width = 70, .Band = 1},
-    {.FieldName = "HARN", .Caption = "Harnstoff", .Width = 60, .Band = 1},
-};
+const kvui::TkvFieldTable TfmInfoTour::Columns = infoColumns();
 
 TfmInfoTour::TfmInfoTour(QWidget *owner, kv::fb::Database &db) : TfmLeer(owner), Tr(db), db_(db)
 {
@@ -88,6 +146,8 @@ TfmInfoTour::TfmInfoTour(QWidget *owner, kv::fb::Database &db) : TfmLeer(owner),
             f->OnGetText = [](TField &s, QString &text, bool) { text = s.IsNull() ? QString() : kvConstSchluessel::StatusKurz(s.AsInteger()); };
         if (TField *f = qTour.FindField(QStringLiteral("LIEFERANT")))
             f->OnGetText = [](TField &s, QString &text, bool) { text = s.IsNull() ? QString() : kvTools::NummerText(s.AsInteger(), 1); };
+        // the fields are made as the query opens: the key texts bind to them then
+        sbTour.SetDataSet(&qTour);
     };
     dsTour.SetDataSet(&qTour);
 
@@ -116,8 +176,19 @@ TfmInfoTour::TfmInfoTour(QWidget *owner, kv::fb::Database &db) : TfmLeer(owner),
     vTour->setObjectName(QStringLiteral("vTour"));
     vTour->SetReadOnly(true);
     vTour->SetDataSource(&dsTour);
-    vTour->SetBands({{QStringLiteral("Probe"), true}, {QStringLiteral("Analysewerte")}});
+    vTour->SetBands(infoBands());
     vTour->SetColumns(kvui::GridColumns(Columns));
+    // marks and reasons by their short names and texts
+    sbTour.SetDatabase(&db_, &Tr);
+    sbTour.SetDataSet(&qTour);
+    for (const kvui::TkvFieldDef &d : Columns) {
+        const int group = d.FieldName.endsWith(QLatin1String("_BKZ")) ? 1 : d.FieldName.endsWith(QLatin1String("_BGR")) ? 2 : 0;
+        if (group == 0)
+            continue;
+        auto *k = static_cast<TkvsSchluessel *>(sbTour.AddItem(d.FieldName, QStringLiteral("TkvsSchluessel")).Properties());
+        k->SetGruppe(group);
+    }
+    static_cast<TkvsSchluessel *>(sbTour.AddItem(QStringLiteral("HEMM"), QStringLiteral("TkvsSchluessel")).Properties())->SetGruppe(11);
     const QColor mark = dm_DB_ui::GridColor(QStringLiteral("syTab_Nutzer"), QColor(254, 213, 71)),
                  readOnly = dm_DB_ui::GridColor(QStringLiteral("syReadOnly"), QColor(241, 239, 226));
     vTour->SetCellStyle([this, mark, readOnly](int row, const QString &field, kvui::TkvCellStyle &style) {
@@ -133,8 +204,13 @@ TfmInfoTour::TfmInfoTour(QWidget *owner, kv::fb::Database &db) : TfmLeer(owner),
     Druck->DoPrint = [this](int liste, bool design) {
         kvui::Guarded([&] { dm_PR_Proben::PrintTour(tour_, 0, liste, 1, &Tr, design); });
     };
+    btnSetupAnzeige = new QPushButton(QStringLiteral("Anzeige einstellen"), this);
+    btnSetupAnzeige->setObjectName(QStringLiteral("acSetupAnzeige"));
+    btnSetupAnzeige->setToolTip(QStringLiteral("Anzeige einstellen"));
+    connect(btnSetupAnzeige, &QPushButton::clicked, this, kvui::Slot([this] { SetupAnzeige(); }));
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(Druck->CreateButton(this));
+    buttons->addWidget(btnSetupAnzeige);
     buttons->addStretch();
     buttons->addWidget(btnBeenden);
     auto *lay = new QVBoxLayout(this);
@@ -142,6 +218,28 @@ TfmInfoTour::TfmInfoTour(QWidget *owner, kv::fb::Database &db) : TfmLeer(owner),
     lay->addWidget(tcTour);
     lay->addWidget(vTour, 1);
     lay->addLayout(buttons);
+    // the built-in lists stay out of the settings file; the user's own come from the database
+    lcAnzTour = new TcxListenContainer(this);
+    lcAnzTour->GridView = vTour;
+    lcAnzTour->StyleDefault = false;
+    lcAnzTour->IniGroup = QStringLiteral("Anzeige Tour - Info");
+    for (const auto &[caption, fields] : infoListen()) {
+        ThvsListeItem *item = lcAnzTour->AddListe();
+        item->Caption = QString::fromUtf8(caption);
+        item->VisibleFields = fields;
+        item->UseIni = false;
+    }
+    lcAnzTour->Loaded();
+    if (dmDB)
+        dmDB->LoadListenCont(*lcAnzTour, kListenArt, -1, nullptr);
+    {
+        const QSignalBlocker block(tcTour);
+        while (tcTour->count() > 0)
+            tcTour->removeTab(0);
+        ThvsTabBarTarget tabs(tcTour);
+        lcAnzTour->AssignToTabControl(tabs);
+        tcTour->setCurrentIndex(0);
+    }
     connect(tcTour, &QTabBar::currentChanged, this, kvui::Slot([this](int t) { ApplyTab(t); }));
     resize(1024, 768);
     setWindowState(windowState() | Qt::WindowMaximized);
@@ -186,7 +284,15 @@ void TfmInfoTour::showKopf()
     if (qTourKopf.IsEmpty())
         return;
     const auto f = [this](const char *n) { return qTourKopf.FieldByName(QString::fromLatin1(n)); };
-    KopfEdits[QStringLiteral("MOLKEREI_NR")]->setText(kvTools::NummerText(f("MOLKEREI_NR")->AsInteger(), 0));
+    // the dairy by its number and short name
+    QString kurz;
+    {
+        kv::fb::Statement q(db_, Tr, QStringLiteral("select KURZ from KV_ADRESSE where ID=:ID"));
+        q.param(QStringLiteral("ID")).setInteger(f("MOLKEREI")->AsInteger());
+        kurz = q.scalar().toString().trimmed();
+    }
+    KopfEdits[QStringLiteral("MOLKEREI_NR")]->setText(
+        QStringLiteral("%1 %2").arg(kvTools::NummerText(f("MOLKEREI_NR")->AsInteger(), 0), kurz).trimmed());
     for (const char *n : {"BATCH_TW", "BATCH_LABOR", "TOUR_NR", "FAHRER", "FAHRZEUG", "PROBEN_TW"})
         KopfEdits[QString::fromLatin1(n)]->setText(f(n)->AsString());
     KopfEdits[QStringLiteral("UDATUM")]->setText(f("UDATUM")->IsNull() ? QString() : f("UDATUM")->AsDate().toString(QStringLiteral("dd.MM.yy")));
@@ -211,22 +317,31 @@ void TfmInfoTour::Print(bool design)
 void TfmInfoTour::ApplyTab(int tab)
 {
     Druck->SetListenArt(12 + qBound(0, tab, 2));
+    const int index = qBound(0, tab, lcAnzTour->ListenCount() - 1);
     vTour->BeginUpdate();
+    const auto done = qScopeGuard([this] { vTour->EndUpdate(); });
+    lcAnzTour->AssignListe(index);
+    // lactose or fat-free dry matter, as the dairy takes over
     const auto *model = vTour->Model();
     for (int c = 0; c < model->Columns().size(); ++c) {
         const QString name = model->Columns()[c].FieldName;
-        bool visible = true;
-        if (kInhalt.contains(name))
-            visible = tab != 2;
-        if (kKeime.contains(name))
-            visible = tab != 1;
-        if (name == QLatin1String("LAKT"))
-            visible = visible && laktose_;
-        if (name == QLatin1String("FFT"))
-            visible = visible && !laktose_;
-        vTour->SetColumnVisible(c, visible);
+        const QString base = name.section(QLatin1Char('_'), 0, 0);
+        if ((base == QLatin1String("LAKT") && !laktose_) || (base == QLatin1String("FFT") && laktose_))
+            vTour->SetColumnVisible(c, false);
     }
-    vTour->EndUpdate();
+    for (int b = 0; b < vTour->Bands().size(); ++b)
+        vTour->SetBandVisible(b, lcAnzTour->BandVisible(b));
+}
+
+void TfmInfoTour::SetupAnzeige()
+{
+    const int index = qMax(0, tcTour->currentIndex());
+    ThvsListeItem *item = lcAnzTour->GetListe(index);
+    if (!item || !item->Edit())
+        return;
+    if (dmDB)
+        dmDB->SaveListenCont(*lcAnzTour, kListenArt, item->ID > 1000000, index);
+    ApplyTab(index);
 }
 
 namespace fm_InfoTour {

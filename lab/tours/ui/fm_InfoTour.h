@@ -1,14 +1,17 @@
 #pragma once
 // "Tour - Info": one tour read-only, its header and every sample with values, marks and
-// reasons, one sample (by its position in the tour) highlighted; tabs narrow the columns to
-// contents or bacterial counts.
+// reasons, one sample (by its position in the tour) highlighted; the tabs are its layouts ("Alle",
+// contents, bacterial counts and the user's own).
 #include "database/data/hvsFIBQuery.h"
+#include "database/product/kvStdSearch.h"
 #include "foundation/ui/fm_Leer.h"
 #include "platform/data/kv_datasource.h"
 #include "platform/fb/kv_fb_transaction.h"
 #include "platform/ui/kv_fieldtable.h"
 
 class QLineEdit;
+class QPushButton;
+class TcxListenContainer;
 class QTabBar;
 class TkvTourDruck;
 namespace kvui {
@@ -29,7 +32,10 @@ public:
     int ListenArt() const;
     bool Laktose() const { return laktose_; }
     bool Highlighted(int row) const;
+    // The tab's layout (the built-in "Alle", "Inh.", "Keime" or the user's own, kind 13).
     void ApplyTab(int tab);
+    // "Anzeige einstellen": edits the current layout's fields and stores it.
+    void SetupAnzeige();
     // Prints the tour with the chosen list of the tab's list kind (design: the layout editor).
     void Print(bool design);
 
@@ -42,6 +48,10 @@ public:
     QWidget *pKopf = nullptr;
     QHash<QString, QLineEdit *> KopfEdits;
     TkvTourDruck *Druck = nullptr;
+    TcxListenContainer *lcAnzTour = nullptr;
+    QPushButton *btnSetupAnzeige = nullptr;
+    // key texts of marks, reasons and the inhibitor
+    TkvSearchBox sbTour;
 
 private:
     void showKopf();

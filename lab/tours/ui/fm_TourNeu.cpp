@@ -159,6 +159,8 @@ TfmTourNeu::TfmTourNeu(QWidget *owner, kv::fb::Database &db, int job, std::funct
     cbSortierung->setObjectName(QStringLiteral("cbSortierung"));
     cbSortierung->addItems({QStringLiteral("Sortieren nach ..."), QStringLiteral("Barcode"), QStringLiteral("PNr.-Labor"),
                             QStringLiteral("Lieferant")});
+    btnLieferant_Ausw = new QPushButton(QStringLiteral("Auswahl Lieferant"), wpProben);
+    btnLieferant_Ausw->setObjectName(QStringLiteral("btnLieferant_Ausw"));
     btnLieferant_Add = new QPushButton(QStringLiteral("Lieferant bearbeiten"), wpProben);
     btnLieferant_Add->setObjectName(QStringLiteral("btnLieferant_Add"));
     vProben = new kvui::TkvGrid(wpProben);
@@ -180,6 +182,7 @@ TfmTourNeu::TfmTourNeu(QWidget *owner, kv::fb::Database &db, int job, std::funct
     });
     auto *tools = new QHBoxLayout;
     tools->addWidget(cbSortierung);
+    tools->addWidget(btnLieferant_Ausw);
     tools->addWidget(btnLieferant_Add);
     tools->addStretch();
     auto *p2 = new QVBoxLayout(wpProben);
@@ -187,6 +190,7 @@ TfmTourNeu::TfmTourNeu(QWidget *owner, kv::fb::Database &db, int job, std::funct
     p2->addLayout(tools);
     p2->addWidget(vProben, 1);
     connect(cbSortierung, &QComboBox::currentIndexChanged, this, kvui::Slot([this](int i) { SetSortierung(i); }));
+    connect(btnLieferant_Ausw, &QPushButton::clicked, this, kvui::Slot([this] { LieferantAusw(); }));
     connect(btnLieferant_Add, &QPushButton::clicked, this, kvui::Slot([this] { LieferantAdd(); }));
 
     // a refused change shows its message and keeps the page
@@ -456,6 +460,19 @@ void TfmTourNeu::CreateSample(int tour, int n)
                      {{QStringLiteral("P"), probe},
                       {QStringLiteral("BP"), memProben.FieldByName(QStringLiteral("BATCHPROBE"))->Value()},
                       {QStringLiteral("JOB"), job_}});
+}
+
+void TfmTourNeu::LieferantAusw()
+{
+    if (!memProben.Active() || memProben.IsEmpty())
+        return;
+    // the supplier search of the tour's dairy
+    const qintptr member = kvWindowMessages::Call(kvWindowMessages::TEntry::AuswLieferant, sbProben.Molkerei());
+    if (member <= 0)
+        return;
+    if (!IsEditState(memProben.State()))
+        memProben.Edit();
+    memProben.FieldByName(QStringLiteral("LIEF_MOLK"))->SetAsInteger(int(member));
 }
 
 void TfmTourNeu::LieferantAdd()

@@ -41,6 +41,9 @@ public:
     void CreateSample(int tour, int n);
     // "Lieferant bearbeiten": a new supplier (or the row's) through the master-data window.
     void LieferantAdd();
+    // "Auswahl Lieferant": the supplier search limited to the tour's dairy; the chosen membership
+    // becomes the row's supplier.
+    void LieferantAusw();
     void SetSortierung(int index);
 
     kv::fb::Transaction Tr;
@@ -60,6 +63,7 @@ public:
     kvui::TkvGrid *vProben = nullptr;
     QComboBox *cbSortierung = nullptr;
     QPushButton *btnLieferant_Add = nullptr;
+    QPushButton *btnLieferant_Ausw = nullptr;
 
 protected:
     void DoCloseQuery(bool &canClose) override;

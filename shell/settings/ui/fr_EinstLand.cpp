@@ -3,6 +3,7 @@
 #include "database/data/hvs_dbtools.h"
 #include "database/data/kvMessages.h"
 #include "database/dm/dm_DB.h"
+#include "database/product/kvConstSchluessel.h"
 #include "database/product/kvTools.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
 #include "foundation/kvException.h"
@@ -79,6 +80,9 @@ TfrEinstLand::TfrEinstLand(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->
     qBL_MW.Generator = QStringLiteral("KV_BLAND_MW");
     qBL_MW.BeforeInsert = [this](TDataSet &) { ensureBLand(); };
     qBL_MW.BeforePost = [this](TDataSet &ds) {
+        // the rating would rate every supplier with a mean of 0
+        if (const TField *mw = ds.FieldByName(QStringLiteral("MW")); !mw->IsNull() && !kvConstSchluessel::MittelwertartRechnet(mw->AsInteger()))
+            throw EkvExceptionEingabe(this, kvConstSchluessel::KeineMittelwertartText(mw->AsInteger()));
         ds.FieldByName(QStringLiteral("BLAND"))->SetAsInteger(ensureBLand());
         // the distance limits belong to kinds 1 and 2 only
         const int art = ds.FieldByName(QStringLiteral("ART"))->AsInteger();

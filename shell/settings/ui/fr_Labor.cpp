@@ -14,6 +14,7 @@
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_colorbutton.h"
 #include "platform/ui/kv_dbedits.h"
+#include "foundation/ui/hvsDbGrid.h"
 #include "platform/ui/kv_grid.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
 #include "foundation/kvWindowMessages.h"
@@ -859,7 +860,8 @@ QWidget *TfrLabor::gridPage(const QString &key, const QStringList &names, TDataS
     Actions->Add(aNeu, [&ds, neuEnabled] { return ds.Active() && !IsEditState(ds.State()) && neuEnabled(); });
     Actions->Add(aSave, [&ds] { return IsEditState(ds.State()); });
     Actions->Add(aDel, [&ds] { return ds.Active() && !ds.IsEmpty() && !IsEditState(ds.State()); });
-    auto *grid = new kvui::TkvGrid(w);
+    // the test barcodes are typed one after another: Enter posts the number and goes on to a new row
+    auto *grid = &ds == &memTestBCode ? new ThvsDbGrid(w) : new kvui::TkvGrid(w);
     grid->SetDataSource(source);
     QList<kvui::TkvColumn> cols = kvui::GridColumns(kvui::FieldSubset(Fields, names));
     markCheckBoxes(cols);
