@@ -134,4 +134,19 @@ inline QStringList FullScans(const QString &detailedPlan, const QStringList &tab
     return out;
 }
 
+// The indexes of `indexes` that a detailed plan walks from end to end: a read in the index's order
+// whose condition is a mere filter on every entry ("Index "PK_KV_PROBE" Full Scan"), as long as
+// the table, whatever the rows wanted.
+inline QStringList WholeIndexWalks(const QString &detailedPlan, const QStringList &indexes)
+{
+    QStringList out;
+    static const QRegularExpression walk(QStringLiteral("Index \"([\\w$]+)\" Full Scan"));
+    for (auto it = walk.globalMatch(detailedPlan); it.hasNext();) {
+        const QString ix = it.next().captured(1);
+        if (indexes.contains(ix) && !out.contains(ix))
+            out << ix;
+    }
+    return out;
+}
+
 } // namespace kvtest
