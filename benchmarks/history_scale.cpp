@@ -37,6 +37,7 @@
 #include "platform/fb/kv_fb_script.h"
 #include "platform/fb/kv_fb_services.h"
 #include "platform/fb/kv_fb_statement.h"
+#include "printing/lists/dm_Liste.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -626,6 +627,8 @@ private:
         labEditor_.reset();
         tourEditor_.reset();
         info_.reset();
+        // the list module lives on the program's data module: the next database gets its own
+        dm_Liste::FreeListeModule();
         dm_.reset();
         if (db_.connected())
             db_.close();
