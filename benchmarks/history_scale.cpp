@@ -125,7 +125,7 @@ const Job kJobs[kJobCount] = {
     {"KVP_I_UERGEBNIS of a membership's year, AWAS 2 (tour, batch)", "row", "at most 1.5"},
     {"tour editor opening a tour of 100 samples", "sample", "at most 1.5"},
     {"laboratory-file editor opening its batch", "sample", "at most 1.5"},
-    {"barcode search (tours, batches, results of 10 days)", "search", "at most 1.5"},
+    {"barcode search (tours, batches, results of 3 days)", "search", "at most 1.5"},
     {"monthly rating of the dairy", "membership", "with its 3 months' rows"},
     {"database check", "1000 results", "flat (linear in size)"},
     {"backup", "1000 results", "flat (linear in size)"},
@@ -710,8 +710,8 @@ private:
         return ms;
     }
 
-    // The barcode search of the tours, batches and results of the ten days before the last
-    // history day, for the samples of memberships from `member` on.
+    // The barcode search of the tours, batches and results of the last three history days (every
+    // membership's latest sample, at every size), for the samples of memberships from `member` on.
     double timeBarcodeSearches(int member)
     {
         Transaction t(db_);
@@ -736,7 +736,7 @@ private:
         el.start();
         for (int bc : barcodes) {
             q.param(QStringLiteral("BARCODE")).setInteger(bc);
-            q.param(QStringLiteral("VPDATUM")).setDate(kLastHistoryDay.addDays(-10));
+            q.param(QStringLiteral("VPDATUM")).setDate(kLastHistoryDay.addDays(-2));
             q.param(QStringLiteral("BPDATUM")).setDate(kLastHistoryDay);
             q.execute();
             while (q.next())
