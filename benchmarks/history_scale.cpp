@@ -1,33 +1,49 @@
 // The daily work on databases of 10,000, 100,000 and 1,000,000 examination results (3,000,000
 // with --with-3m): one dairy of 10,000 memberships sampled every third day, three values per
-// result, every result linked to its month's rating, a day's mean now and then. Each job is timed
-// per unit (best of KV_BENCH_RUNS rounds, else 3) and printed beside the ratio of the largest size
-// to the smallest, which stays near 1 for a job whose cost does not grow with the history. The
-// plans of the statements these jobs run are printed at 1,000,000 (else at the largest size).
+// result, every result linked to its month's rating, a day's mean now and then. Every result came
+// from a sample of a tour of about 100 with its barcode, its batch sample in the tour's laboratory
+// batch and ten values: the sample history a grown database holds. Each job is timed per unit
+// (best of KV_BENCH_RUNS rounds, else 3) and printed beside the ratio of the largest size to the
+// smallest, which stays near 1 for a job whose cost does not grow with the history. The plans of
+// the statements these jobs run are printed at 1,000,000 (else at the largest size).
 //   --sizes=10000,100000   other sizes
 //   --with-3m              adds 3,000,000
 //   --forced-writes-off    measures without waiting for the disk at each commit, as a database
 //                          whose forced writes are off; it shows what the commits cost
-//   --drop-added-indexes   the same without the indexes that keep these jobs independent of the
-//                          history (KV_UERGEBNIS (LIEF_MOLK, PDATUM) and (LIEF_MOLK, UERGEBNIS_MW),
-//                          KV_BEW_PROBE (UERGEBNIS))
+//   --drop-added-indexes   the same without the indexes that keep the results' jobs independent
+//                          of the history (KV_UERGEBNIS (LIEF_MOLK, PDATUM) and (LIEF_MOLK,
+//                          UERGEBNIS_MW), KV_BEW_PROBE (UERGEBNIS))
+//   --drop-sample-indexes  the same without the indexes that read the rows of one sample,
+//                          batch, result or tour in order (KV_PROBE_AWERTE (PROBE, ID) and
+//                          (BATCHPROBE, ID), KV_PROBE (UERGEBNIS, ID) and (TOUR, PDATUM),
+//                          KV_BATCHPROBE (BATCHLAB, ID)): the plans they replace
+//   --server               on the server engine (127.0.0.1:3050) instead of the embedded one
 #include "database/plan_of.h"
 #include "database/product_db.h"
+#include "database_dm/dm_test.h"
 
+#include "database/dm/dm_DB.h"
 #include "database/product/kvSchema.h"
 #include "database/tools/DB_pruefen.h"
+#include "foundation/Hvs_ini.h"
 #include "interchange/dm_AdisExport.h"
+#include "lab/batches/ui/fm_Laborwerte.h"
 #include "lab/rating/dm_Bew.h"
 #include "lab/rating/kvProbenUebernahme.h"
+#include "lab/suppliers/kvInfoLieferant.h"
+#include "lab/suppliers/ui/fm_InfoLieferant.h"
+#include "lab/tours/ui/fm_TourBearb.h"
 #include "platform/core/kv_progress.h"
 #include "platform/fb/kv_fb_script.h"
 #include "platform/fb/kv_fb_services.h"
 #include "platform/fb/kv_fb_statement.h"
+#include "printing/lists/dm_Liste.h"
 
+#include <QApplication>
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTabBar>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -46,6 +62,12 @@ const QDate kLastHistoryDay(2024, 6, 27);
 const QDate kFirstJobDay(2024, 7, 1);
 constexpr int kInserts = 50;    // results inserted (and deleted) per round
 constexpr int kTourSamples = 100;
+// History tours of a day: 34 morning tours of 100 samples per third of the memberships (those
+// sampled on the same day), and one evening tour per third for the second samples of a day.
+constexpr int kToursPerRound = 105;
+constexpr int kValuesPerSample = 10;
+constexpr int kSupplierSteps = 10; // F8 steps through the supplier information
+constexpr int kBarcodeSearches = 20;
 
 int runs()
 {
@@ -61,36 +83,81 @@ struct Job {
     const char *goal; // of the ratio largest/smallest
 };
 const QStringList kAddedIndexes = {"IDX_KV_UERGEBNIS_LIEF_PDATUM", "IDX_KV_UERGEBNIS_LIEF_MW", "IDX_KV_BEW_PROBE_UERGEBNIS"};
+const QStringList kSampleIndexes = {"IDX_KV_PROBE_AWERTE_PROBE_ID", "IDX_KV_PROBE_AWERTE_BPROBE_ID", "IDX_KV_PROBE_UERGEBNIS_ID",
+                                    "IDX_KV_PROBE_TOUR_PDATUM",     "IDX_KV_BATCHPROBE_BATCHLAB_ID"};
+// the procedures whose plans read the rows of one sample, batch or result
+const char *const kSampleProcedures[] = {"KVP_I_PROBE1", "KVP_I_PROBE", "KVP_I_PROBE_KOPF", "KVP_I_UERGEBNIS", "KVP_I_UERGEBNIS_KORR",
+                                         "KVP_I_PROBEN_VERARB_ZR", "KVP_FIND_BARCODE", "KVP_LIEF_MOLK_CACHE",
+                                         "KVP_LIEF_MOLK_CACHE_AKTU", "KVP_TEST_BCODE_DOPP_PROBE", "KVP_PROBE_TO_MF_ANALYSE",
+                                         "KVP_BATCHLAB_MF_ANALYSE1"};
 
-const Job kJobs[] = {
+enum JobIndex {
+    jInsertFirst,
+    jInsertSecond,
+    jDelete,
+    jTakeoverFirst,
+    jTakeoverSecond,
+    jDayFile,
+    jInfoOpen,
+    jInfoF8,
+    jUErg0,
+    jUErg1,
+    jUErg2,
+    jTourEditor,
+    jLabEditor,
+    jBarcode,
+    jRating,
+    jCheck,
+    jBackup,
+    kJobCount
+};
+const Job kJobs[kJobCount] = {
     {"insert of a day's first result with 3 values", "result", "flat"},
     {"insert of a day's second result with 3 values (the day's mean)", "result", "at most 1.5"},
     {"delete of a result just taken over (values, rating links, mean)", "result", "at most 1.5"},
     {"takeover of a tour, first of the day", "sample", "flat"},
     {"takeover of a tour, second of the day", "sample", "at most 1.5"},
     {"ADIS day file of the 200 samples of a day", "file", "at most 1.5"},
+    {"supplier information opened, \"Verlauf\" shown", "row shown", "at most 1.5"},
+    {"supplier information, F8 to the next supplier", "row shown", "at most 1.5"},
+    {"KVP_I_UERGEBNIS of a membership's year, AWAS 0", "row", "at most 1.5"},
+    {"KVP_I_UERGEBNIS of a membership's year, AWAS 1 (tour)", "row", "at most 1.5"},
+    {"KVP_I_UERGEBNIS of a membership's year, AWAS 2 (tour, batch)", "row", "at most 1.5"},
+    {"tour editor opening a tour of 100 samples", "sample", "at most 1.5"},
+    {"laboratory-file editor opening its batch", "sample", "at most 1.5"},
+    {"barcode search (tours, batches, results of 3 days)", "search", "at most 1.5"},
     {"monthly rating of the dairy", "membership", "with its 3 months' rows"},
     {"database check", "1000 results", "flat (linear in size)"},
     {"backup", "1000 results", "flat (linear in size)"},
 };
-constexpr int kJobCount = int(sizeof(kJobs) / sizeof(kJobs[0]));
+
+// The page work of this attachment: what the engine fetched from its cache, read from the file
+// into it, marked dirty and wrote to the file.
+struct IoStats {
+    double fetches = 0, reads = 0, marks = 0, writes = 0;
+    IoStats operator-(const IoStats &o) const { return {fetches - o.fetches, reads - o.reads, marks - o.marks, writes - o.writes}; }
+    IoStats operator/(double n) const { return {fetches / n, reads / n, marks / n, writes / n}; }
+};
 
 class ScaleDb {
 public:
-    ScaleDb(kvtest::FbDatabase &holder, int results, bool dropAdded, bool forcedWrites)
+    IoStats insertIo[2]; // per result, of the first and second of a day in the last round
+
+    ScaleDb(kvtest::FbDatabase &holder, int results, const QStringList &drop, bool forcedWrites)
         : holder_(holder), results_(results), path_(kvtest::freshProductDatabase(holder, QStringLiteral("scale%1").arg(results)))
     {
         QElapsedTimer t;
         t.start();
         Services services(holder_.serviceTarget());
         services.setForcedWrites(path_, false);
-        seed(dropAdded);
+        seed(drop);
         services.setForcedWrites(path_, forcedWrites);
-        std::printf("seed of %d results: %.1f s\n", count("select count(*) from KV_UERGEBNIS"), t.elapsed() / 1000.0);
-        holder_.configure(db_, path_);
-        db_.open();
+        std::printf("seed of %d results, %d samples, %d sample values: %.1f s\n", count("select count(*) from KV_UERGEBNIS"),
+                    count("select count(*) from KV_PROBE"), count("select count(*) from KV_PROBE_AWERTE"), t.elapsed() / 1000.0);
         kvSchema::Fill(def_);
+        attach();
     }
+    ~ScaleDb() { detach(); }
 
     // ms per unit of each job, the best of the rounds
     std::vector<double> measure()
@@ -98,25 +165,48 @@ public:
         std::vector<double> best(kJobCount, 1e18);
         for (int round = 0; round < runs(); ++round) {
             const QDate day = kFirstJobDay.addDays(round);
-            const auto keep = [&](int job, double ms, int units) { best[job] = std::min(best[job], ms / units); };
+            const auto keep = [&](int job, double ms, int units) { best[job] = std::min(best[job], ms / std::max(units, 1)); };
             // memberships of this round's inserts, deletes and tours: none has a result on the day
             const int insertFrom = round * kInserts;
             const int tourFrom = 2000 + round * kTourSamples;
-            keep(0, timeInserts(insertFrom, day, "06:30:00"), kInserts);
-            keep(1, timeInserts(insertFrom, day, "17:30:00"), kInserts);
+            const IoStats io0 = io();
+            keep(jInsertFirst, timeInserts(insertFrom, day, "06:30:00"), kInserts);
+            const IoStats io1 = io();
+            keep(jInsertSecond, timeInserts(insertFrom, day, "17:30:00"), kInserts);
+            const IoStats io2 = io();
+            insertIo[0] = (io1 - io0) / kInserts;
+            insertIo[1] = (io2 - io1) / kInserts;
             int jobs[2], tours[2];
-            keep(3, timeTakeover(tourFrom, day, "05:00:00", jobs[0], tours[0]), kTourSamples);
-            keep(4, timeTakeover(tourFrom, day, "16:00:00", jobs[1], tours[1]), kTourSamples);
+            keep(jTakeoverFirst, timeTakeover(tourFrom, day, "05:00:00", jobs[0], tours[0]), kTourSamples);
+            keep(jTakeoverSecond, timeTakeover(tourFrom, day, "16:00:00", jobs[1], tours[1]), kTourSamples);
             // the day file reads the processing jobs of the day: both tours belong to this round's
             exec(QStringLiteral("update KV_VERARBJOB set DATUM='%1' where ID in (%2,%3)")
                      .arg(ts(day, "10:00:00")).arg(jobs[0]).arg(jobs[1]));
-            keep(5, timeDayFile(day), 1);
-            keep(2, timeDeletes(tours[1]), kInserts);
+            keep(jDayFile, timeDayFile(day), 1);
+            keep(jDelete, timeDeletes(tours[1]), kInserts);
+            // the history's memberships and tours: another set in every round
+            const int member = kFirstMember + 5000 + round * (kSupplierSteps + 1);
+            int rows = 0;
+            double ms = timeInfoOpen(member, rows);
+            keep(jInfoOpen, ms, rows);
+            ms = timeInfoSteps(rows);
+            keep(jInfoF8, ms, rows);
+            for (int awas = 0; awas <= 2; ++awas) {
+                ms = timeUErgebnis(member + 1 + awas, awas, rows);
+                keep(jUErg0 + awas, ms, rows);
+            }
+            // a morning tour of the latest history day and its batch
+            const int tourOffset = (round + 1) * 3;
+            ms = timeEditor(true, tourBase_ + tourOffset, rows);
+            keep(jTourEditor, ms, rows);
+            ms = timeEditor(false, batchBase_ + tourOffset, rows);
+            keep(jLabEditor, ms, rows);
+            keep(jBarcode, timeBarcodeSearches(member), kBarcodeSearches);
         }
         // once: they take seconds, and their growth is the point, not their noise
-        best[6] = timeRating() / kMembers;
-        best[7] = timeCheck() / (results_ / 1000.0);
-        best[8] = timeBackup() / (results_ / 1000.0);
+        best[jRating] = timeRating() / kMembers;
+        best[jCheck] = timeCheck() / (results_ / 1000.0);
+        best[jBackup] = timeBackup() / (results_ / 1000.0);
         return best;
     }
 
@@ -124,8 +214,13 @@ public:
     {
         Transaction tr(db_);
         std::printf("\nPlans at %d results:\n", results_);
-        for (const char *proc : {"KVP_SYNC_MW_UERGEBNIS", "KVP_SYNC_MW_UERG_AWERT", "KVP_I_UERGEBNIS_KORR"})
+        const auto procedure = [&](const char *proc) {
             std::printf("%s:\n%s\n\n", proc, qPrintable(kvtest::PlanOf(tr, kvtest::ProcedureAsBlock(def_.StoredProcedure.Find(QLatin1String(proc))->Text), false)));
+        };
+        for (const char *proc : {"KVP_SYNC_MW_UERGEBNIS", "KVP_SYNC_MW_UERG_AWERT"})
+            procedure(proc);
+        for (const char *proc : kSampleProcedures)
+            procedure(proc);
         for (const char *table : {"KV_UERGEBNIS", "KV_UERG_AWERTE"}) {
             const TTableItem *t = def_.Table.Find(QLatin1String(table));
             for (int i = 0; i < t->Triggers.Count(); ++i)
@@ -135,15 +230,16 @@ public:
     }
 
 private:
-    int count(const char *sql)
+    int count(const QString &sql)
     {
         Database d;
         holder_.configure(d, path_);
         d.open();
         Transaction t(d);
-        Statement q(d, t, QString::fromLatin1(sql));
+        Statement q(d, t, sql);
         return q.scalar().toInt();
     }
+    int count(const char *sql) { return count(QString::fromLatin1(sql)); }
     void exec(const QString &sql)
     {
         Transaction t(db_);
@@ -152,7 +248,7 @@ private:
         t.commit();
     }
 
-    void seed(bool dropAdded)
+    void seed(const QStringList &drop)
     {
         Database d;
         holder_.configure(d, path_);
@@ -179,7 +275,8 @@ private:
             Transaction t(d);
             Statement q(d, t, QStringLiteral(
                 "select trim(RDB$INDEX_NAME) from RDB$INDICES where RDB$RELATION_NAME in "
-                "('KV_UERGEBNIS','KV_UERG_AWERTE','KV_BEW_PROBE','KV_BEWERTUNG') and RDB$INDEX_NAME not in "
+                "('KV_UERGEBNIS','KV_UERG_AWERTE','KV_BEW_PROBE','KV_BEWERTUNG','KV_PROBE','KV_PROBE_AWERTE','KV_BATCHPROBE',"
+                "'KV_BARCODE') and RDB$INDEX_NAME not in "
                 "(select RDB$INDEX_NAME from RDB$RELATION_CONSTRAINTS where RDB$INDEX_NAME is not null)"));
             q.execute();
             while (q.next())
@@ -198,6 +295,35 @@ private:
             Transaction t(d);
             runScript(d, t, off);
         }
+        // The history's tours, their tanker files and laboratory batches, with ids of their own
+        // generators kept from the rounds' tours.
+        const int tours = perMember * kToursPerRound;
+        {
+            Transaction t(d);
+            const auto reserve = [&](const char *generator, int n) {
+                Statement q(d, t, QStringLiteral("select gen_id(%1, %2) - %2 + 1 from RDB$DATABASE").arg(QLatin1String(generator)).arg(n));
+                return q.scalar().toInt();
+            };
+            tourBase_ = reserve("KV_TOUR", tours);
+            batchBase_ = reserve("KV_BATCHLAB", tours);
+            const int tanker = reserve("KV_TWAGEN", perMember);
+            runScript(d, t, {
+                "SET TERM ^ ;",
+                "EXECUTE BLOCK AS DECLARE J INTEGER = 0; DECLARE K INTEGER; DECLARE D DATE; BEGIN",
+                QStringLiteral(" WHILE (J < %1) DO BEGIN").arg(perMember),
+                QStringLiteral("  INSERT INTO KV_TWAGEN(ID,BATCH_TW,JOB) VALUES(%1 + :J, 'TW' || :J, 1);").arg(tanker),
+                "  K = 0;",
+                QStringLiteral("  WHILE (K < %1) DO BEGIN").arg(kToursPerRound),
+                QStringLiteral("   D = DATEADD(-(:J * 3 + MOD(:K, 3)) DAY TO DATE '%1');").arg(kLastHistoryDay.toString(Qt::ISODate)),
+                QStringLiteral("   INSERT INTO KV_TOUR(ID,TWAGEN,TOUR,STATUS,MOLKEREI,JOB) VALUES(%1 + :J * %2 + :K, %3 + :J, :K + 1, 3, %4, 1);")
+                    .arg(tourBase_).arg(kToursPerRound).arg(tanker).arg(kDairy),
+                QStringLiteral("   INSERT INTO KV_BATCHLAB(ID,BATCH_LABOR,UDATUM,STATUS,JOB) VALUES(%1 + :J * %2 + :K, 'L' || :J || '.' || :K, :D + 1, 9, 1);")
+                    .arg(batchBase_).arg(kToursPerRound),
+                "   K = K + 1; END",
+                "  J = J + 1; END END^",
+                "SET TERM ; ^",
+                "COMMIT;"});
+        }
         // in blocks with a commit after each, so that no undo log grows without end
         constexpr int block = 250;
         for (int from = 0; from < kMembers; from += block) {
@@ -206,6 +332,8 @@ private:
                 "SET TERM ^ ;",
                 QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = %1; DECLARE J INTEGER; DECLARE U INTEGER; DECLARE U2 INTEGER;").arg(from),
                 " DECLARE MW INTEGER; DECLARE D DATE; DECLARE M DATE; DECLARE LASTM DATE; DECLARE B INTEGER; DECLARE LM INTEGER;",
+                " DECLARE S INTEGER; DECLARE SU INTEGER; DECLARE T INTEGER; DECLARE P INTEGER; DECLARE BP INTEGER; DECLARE BC INTEGER;",
+                " DECLARE BC2 INTEGER; DECLARE PNR INTEGER; DECLARE K INTEGER; DECLARE PT TIME;",
                 " BEGIN",
                 QStringLiteral(" WHILE (I < %1) DO BEGIN").arg(std::min(from + block, kMembers)),
                 QStringLiteral("  LM = %1 + I;").arg(kFirstMember),
@@ -222,23 +350,51 @@ private:
                 "    INSERT INTO KV_BEWERTUNG(ID,BDATUM,LIEF_MOLK,BEW_STATUS,JOB) VALUES(:B, :M, :LM, 2, 1);",
                 "    LASTM = M;",
                 "   END",
-                "   MW = NULL;",
+                "   MW = NULL; U2 = NULL;",
                 "   IF (MOD(I + J, 25) = 24) THEN MW = GEN_ID(KV_UERGEBNIS, 1);",
                 "   U = GEN_ID(KV_UERGEBNIS, 1);",
-                "   INSERT INTO KV_UERGEBNIS(ID,LIEF_MOLK,UERGEBNIS_MW,PDATUM,P_BKZ,P_BGR,MMENGE,JOB)",
-                "    VALUES(:U, :LM, :MW, :D + TIME '06:15:00', 1, 0, 1000, 1);",
+                "   BC = GEN_ID(KV_BARCODE, 1);",
+                "   INSERT INTO KV_UERGEBNIS(ID,LIEF_MOLK,UERGEBNIS_MW,PDATUM,BARCODE,P_BKZ,P_BGR,MMENGE,JOB)",
+                "    VALUES(:U, :LM, :MW, :D + TIME '06:15:00', :BC, 1, 0, 1000, 1);",
                 "   INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,UDATUM,ART,WERT,BKZ,BGR,JOB) VALUES(GEN_ID(KV_UERG_AWERTE, 1), :U, :D + 1, 1, 4 + MOD(:J, 5) / 10.0, 1, 0, 1);",
                 "   INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,UDATUM,ART,WERT,BKZ,BGR,JOB) VALUES(GEN_ID(KV_UERG_AWERTE, 1), :U, :D + 1, 5, 150 + MOD(:I + :J, 300), 1, 0, 1);",
                 "   INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,UDATUM,ART,WERT,BKZ,BGR,JOB) VALUES(GEN_ID(KV_UERG_AWERTE, 1), :U, :D + 1, 6, 20 + MOD(:I * :J, 90), 1, 0, 1);",
                 "   INSERT INTO KV_BEW_PROBE(ID,BEWERTUNG,UERGEBNIS,AART,JOB) VALUES(GEN_ID(KV_BEW_PROBE, 1), :B, :U, 98, 1);",
                 "   IF (MW IS NOT NULL) THEN BEGIN",
                 "    U2 = GEN_ID(KV_UERGEBNIS, 1);",
-                "    INSERT INTO KV_UERGEBNIS(ID,LIEF_MOLK,UERGEBNIS_MW,PDATUM,P_BKZ,P_BGR,MMENGE,JOB)",
-                "     VALUES(:U2, :LM, :MW, :D + TIME '17:45:00', 1, 0, 1000, 1);",
+                "    BC2 = GEN_ID(KV_BARCODE, 1);",
+                "    INSERT INTO KV_UERGEBNIS(ID,LIEF_MOLK,UERGEBNIS_MW,PDATUM,BARCODE,P_BKZ,P_BGR,MMENGE,JOB)",
+                "     VALUES(:U2, :LM, :MW, :D + TIME '17:45:00', :BC2, 1, 0, 1000, 1);",
                 "    INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,UDATUM,ART,WERT,BKZ,BGR,JOB) VALUES(GEN_ID(KV_UERG_AWERTE, 1), :U2, :D + 1, 5, 200, 1, 0, 1);",
                 "    INSERT INTO KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,MMENGE_BKZ,MMENGE_BGR,JOB)",
                 "     VALUES(:MW, :LM, :D, 5, 2, 2000, 5, 2, 1);",
                 "   END",
+                // the samples they came from: the morning one in its third's tour of 100, the
+                // second in the evening tour, each with its barcode, batch sample and ten values
+                "   S = 0;",
+                "   WHILE (S < 2) DO BEGIN",
+                "    IF (S = 0) THEN BEGIN",
+                QStringLiteral("     SU = U; T = :J * %1 + (:I / 300) * 3 + MOD(:I, 3); PT = TIME '06:15:00'; PNR = MOD(:I, 300) / 3 + 1;")
+                    .arg(kToursPerRound),
+                "    END ELSE BEGIN",
+                QStringLiteral("     SU = U2; BC = BC2; T = :J * %1 + 102 + MOD(:I, 3); PT = TIME '17:45:00'; PNR = :I / 3 + 1;")
+                    .arg(kToursPerRound),
+                "    END",
+                "    IF (SU IS NOT NULL) THEN BEGIN",
+                "     P = GEN_ID(KV_PROBE, 1);",
+                "     BP = GEN_ID(KV_BATCHPROBE, 1);",
+                "     INSERT INTO KV_BARCODE(ID,NUMMER,STATUS,JOB) VALUES(:BC, 10000000 + :BC, 1, 1);",
+                QStringLiteral("     INSERT INTO KV_BATCHPROBE(ID,BATCHLAB,STATUS,BARCODE,PNR_LAB,JOB) VALUES(:BP, %1 + :T, 1, :BC, :PNR, 1);")
+                    .arg(batchBase_),
+                "     INSERT INTO KV_PROBE(ID,LIEF_MOLK,ORG_LNR,PDATUM,STATUS,BARCODE,TOUR,UERGEBNIS,PNR_TW,MMENGE,JOB)",
+                QStringLiteral("      VALUES(:P, :LM, :I + 1, :D + :PT, 1, :BC, %1 + :T, :SU, :PNR, 1000, 1);").arg(tourBase_),
+                "     K = 1;",
+                QStringLiteral("     WHILE (K <= %1) DO BEGIN").arg(kValuesPerSample),
+                "      INSERT INTO KV_PROBE_AWERTE(ID,PROBE,ART,WERT,BKZ,BGR,BATCHPROBE,JOB)",
+                "       VALUES(GEN_ID(KV_PROBE_AWERTE, 1), :P, :K, :K + MOD(:I + :J, 7) / 10.0, 1, 0, :BP, 1);",
+                "      K = K + 1; END",
+                "    END",
+                "    S = S + 1; END",
                 "   J = J + 1; END",
                 "  I = I + 1; END END^",
                 "SET TERM ; ^",
@@ -246,7 +402,7 @@ private:
         }
         on << QStringLiteral("COMMIT;");
         for (const QString &ix : indexes)
-            if (!(dropAdded && kAddedIndexes.contains(ix)))
+            if (!drop.contains(ix))
                 on << QStringLiteral("ALTER INDEX %1 ACTIVE;").arg(ix);
             else
                 on << QStringLiteral("DROP INDEX %1;").arg(ix);
@@ -260,7 +416,8 @@ private:
         {
             Transaction t(d);
             Statement q(d, t, QStringLiteral("select trim(RDB$INDEX_NAME) from RDB$INDICES where RDB$RELATION_NAME in "
-                                             "('KV_UERGEBNIS','KV_UERG_AWERTE','KV_BEW_PROBE','KV_BEWERTUNG','KV_LIEF_MOLK')"));
+                                             "('KV_UERGEBNIS','KV_UERG_AWERTE','KV_BEW_PROBE','KV_BEWERTUNG','KV_LIEF_MOLK',"
+                                             "'KV_PROBE','KV_PROBE_AWERTE','KV_BATCHPROBE','KV_BARCODE','KV_TOUR','KV_BATCHLAB')"));
             q.execute();
             while (q.next())
                 stats << QStringLiteral("SET STATISTICS INDEX %1;").arg(q.field(0).asString());
@@ -440,46 +597,223 @@ private:
         return ms;
     }
 
+    IoStats io()
+    {
+        Transaction t(db_);
+        Statement q(db_, t, QStringLiteral("select S.MON$PAGE_FETCHES, S.MON$PAGE_READS, S.MON$PAGE_MARKS, S.MON$PAGE_WRITES "
+                                           "from MON$ATTACHMENTS A join MON$IO_STATS S on S.MON$STAT_ID = A.MON$STAT_ID "
+                                           "where A.MON$ATTACHMENT_ID = current_connection"));
+        q.execute();
+        q.next();
+        return {q.field(0).asDouble(), q.field(1).asDouble(), q.field(2).asDouble(), q.field(3).asDouble()};
+    }
+
+    void attach()
+    {
+        holder_.configure(db_, path_);
+        db_.open();
+        // the supplier information runs on the program's data module
+        dm_ = std::make_unique<kvtest::DmDB>(holder_, path_);
+        if (!(*dm_)->DataModuleCreate()) {
+            std::fprintf(stderr, "%s\n", qPrintable((*dm_)->Messages.join('\n')));
+            std::abort();
+        }
+        info_ = std::make_unique<TfmInfoLieferant>();
+        tourEditor_ = std::make_unique<TfmTourBearb>(nullptr, db_, 1, true);
+        labEditor_ = std::make_unique<TfmLaborwerte>(nullptr, db_, 1, true);
+    }
+    void detach()
+    {
+        labEditor_.reset();
+        tourEditor_.reset();
+        info_.reset();
+        // the list module lives on the program's data module: the next database gets its own
+        dm_Liste::FreeListeModule();
+        dm_.reset();
+        if (db_.connected())
+            db_.close();
+    }
+
+    // The supplier information of a membership with its month's results, the "Verlauf" tab shown:
+    // its year's results on the screen.
+    double timeInfoOpen(int member, int &rows)
+    {
+        TfmInfoLieferant &w = *info_;
+        QElapsedTimer el;
+        el.start();
+        w.Init(member, kLastHistoryDay);
+        if (!w.isVisible())
+            w.show();
+        w.tcUErgebnis->setCurrentIndex(1);
+        QApplication::processEvents();
+        const double ms = double(el.nsecsElapsed()) / 1e6;
+        rows = w.qUErg.RecordCount();
+        return ms;
+    }
+
+    // F8 from the supplier shown to the next ones, each drawn.
+    double timeInfoSteps(int &rows)
+    {
+        TfmInfoLieferant &w = *info_;
+        rows = 0;
+        QElapsedTimer el;
+        el.start();
+        for (int i = 0; i < kSupplierSteps; ++i) {
+            w.Paging(kvInfoLieferant::TPaging::Next);
+            QApplication::processEvents();
+            rows += w.qUErg.RecordCount();
+        }
+        return double(el.nsecsElapsed()) / 1e6;
+    }
+
+    // A membership's results of the year before the last history day, every column read.
+    double timeUErgebnis(int member, int awas, int &rows)
+    {
+        Transaction t(db_);
+        Statement q(db_, t, QStringLiteral("select * from KVP_I_UERGEBNIS(null, :LM, :VON, :BIS, 0, :AWAS)"));
+        q.param(QStringLiteral("LM")).setInteger(member);
+        q.param(QStringLiteral("VON")).setDate(kLastHistoryDay.addYears(-1));
+        q.param(QStringLiteral("BIS")).setDate(kLastHistoryDay);
+        q.param(QStringLiteral("AWAS")).setInteger(awas);
+        rows = 0;
+        int withBatch = 0;
+        QElapsedTimer el;
+        el.start();
+        q.execute();
+        while (q.next()) {
+            for (int c = 0; c < q.columnCount(); ++c)
+                (void)q.field(c).isNull();
+            withBatch += q.field(QStringLiteral("BATCHLAB")).isNull() ? 0 : 1;
+            ++rows;
+        }
+        const double ms = double(el.nsecsElapsed()) / 1e6;
+        if (rows == 0 || (awas == 2) != (withBatch > 0)) {
+            std::fprintf(stderr, "membership %d, AWAS %d: %d results, %d with their batch\n", member, awas, rows, withBatch);
+            std::abort();
+        }
+        return ms;
+    }
+
+    // The tour editor on a history tour, or the laboratory-file editor on its batch.
+    double timeEditor(bool tour, int id, int &rows)
+    {
+        TkvSampleGridForm &f = tour ? static_cast<TkvSampleGridForm &>(*tourEditor_) : *labEditor_;
+        QElapsedTimer el;
+        el.start();
+        f.Load(id, 0, true);
+        const double ms = double(el.nsecsElapsed()) / 1e6;
+        rows = f.Rows().RecordCount();
+        if (rows < kTourSamples * 9 / 10) {
+            std::fprintf(stderr, "%s %d: %d samples\n", tour ? "tour" : "batch", id, rows);
+            std::abort();
+        }
+        return ms;
+    }
+
+    // The barcode search of the tours, batches and results of the last three history days (every
+    // membership's latest sample, at every size), for the samples of memberships from `member` on.
+    double timeBarcodeSearches(int member)
+    {
+        Transaction t(db_);
+        std::vector<int> barcodes;
+        {
+            Statement q(db_, t, QStringLiteral("select first 1 BARCODE from KV_PROBE where LIEF_MOLK = :LM order by PDATUM desc"));
+            for (int i = 0; i < kBarcodeSearches; ++i) {
+                q.param(QStringLiteral("LM")).setInteger(member + i);
+                q.execute();
+                if (q.next())
+                    barcodes.push_back(q.field(0).asInteger());
+                q.close();
+            }
+        }
+        Statement q(db_, t, QStringLiteral("SELECT F.*, LM.NUMMER as LIEF_NR, M.NUMMER as MOLK_NR "
+                                           "FROM KVP_FIND_BARCODE(:BARCODE, :VPDATUM, :BPDATUM, 7) F "
+                                           "left join KV_LIEF_MOLK LM on LM.ID = F.LIEF_MOLK "
+                                           "left join KV_MOLKEREI M on M.ID = coalesce(F.MOLKEREI, LM.MOLKEREI) "
+                                           "order by F.PDATUM desc"));
+        int found = 0;
+        QElapsedTimer el;
+        el.start();
+        for (int bc : barcodes) {
+            q.param(QStringLiteral("BARCODE")).setInteger(bc);
+            q.param(QStringLiteral("VPDATUM")).setDate(kLastHistoryDay.addDays(-2));
+            q.param(QStringLiteral("BPDATUM")).setDate(kLastHistoryDay);
+            q.execute();
+            while (q.next())
+                found += q.field(QStringLiteral("UERGEBNIS")).isNull() ? 0 : 1;
+            q.close();
+        }
+        const double ms = double(el.nsecsElapsed()) / 1e6;
+        if (int(barcodes.size()) != kBarcodeSearches || found < kBarcodeSearches) {
+            std::fprintf(stderr, "barcode search: %d barcodes, %d results found\n", int(barcodes.size()), found);
+            std::abort();
+        }
+        return ms;
+    }
+
     kvtest::FbDatabase &holder_;
     int results_;
     QString path_;
     Database db_;
     THvsFIBDef def_;
+    int tourBase_ = 0;  // the history's first tour
+    int batchBase_ = 0; // and laboratory batch
+    std::unique_ptr<kvtest::DmDB> dm_;
+    std::unique_ptr<TfmInfoLieferant> info_;
+    std::unique_ptr<TfmTourBearb> tourEditor_;
+    std::unique_ptr<TfmLaborwerte> labEditor_;
 };
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::vector<int> sizes = {10000, 100000, 1000000};
-    bool dropAdded = false;
+    QStringList drop;
     bool forcedWrites = true;
+    kvtest::FbMode mode = kvtest::FbMode::Embedded;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--with-3m"))
             sizes.push_back(3000000);
         else if (!std::strcmp(argv[i], "--drop-added-indexes"))
-            dropAdded = true;
+            drop += kAddedIndexes;
+        else if (!std::strcmp(argv[i], "--drop-sample-indexes"))
+            drop += kSampleIndexes;
         else if (!std::strcmp(argv[i], "--forced-writes-off"))
             forcedWrites = false;
+        else if (!std::strcmp(argv[i], "--server"))
+            mode = kvtest::FbMode::Server;
         else if (!std::strncmp(argv[i], "--sizes=", 8)) {
             sizes.clear();
             for (const QString &s : QString::fromLatin1(argv[i] + 8).split(QLatin1Char(',')))
                 sizes.push_back(s.toInt());
         }
     }
-    std::printf("%s, forced writes %s, %d memberships, best of %d rounds\n",
-                dropAdded ? "without the added indexes" : "product schema", forcedWrites ? "on" : "off", kMembers, runs());
+    // the program's settings, with a user, for the supplier information; a box that a window
+    // shows is printed, not waited for
+    kvtest::OwnSettings settings;
+    settings.ini.WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
+    Hvs_ini::IniFile().WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
+    kvtest::RecordedBoxes boxes;
+    std::printf("%s, %s engine, forced writes %s, %d memberships, best of %d rounds\n",
+                drop.isEmpty() ? "product schema" : qPrintable(QStringLiteral("without ") + drop.join(QStringLiteral(", "))),
+                mode == kvtest::FbMode::Server ? "server" : "embedded", forcedWrites ? "on" : "off", kMembers, runs());
     std::map<int, std::vector<double>> figures;
+    std::map<int, std::pair<IoStats, IoStats>> insertIo;
     for (int size : sizes) {
-        kvtest::FbDatabase holder(kvtest::FbMode::Embedded);
-        ScaleDb db(holder, size, dropAdded, forcedWrites);
+        kvtest::FbDatabase holder(mode);
+        ScaleDb db(holder, size, drop, forcedWrites);
         figures[size] = db.measure();
+        insertIo[size] = {db.insertIo[0], db.insertIo[1]};
         const bool planSize = std::find(sizes.begin(), sizes.end(), 1000000) != sizes.end() ? size == 1000000 : size == sizes.back();
         if (planSize)
             db.printPlans();
     }
+    for (const QString &box : boxes.shown)
+        std::printf("box shown: %s\n", qPrintable(box));
     std::printf("\n%-66s %-13s", "job", "per");
     for (int size : sizes)
         std::printf(" %11d", size);
@@ -490,5 +824,11 @@ int main(int argc, char **argv)
             std::printf(" %8.2f ms", figures[size][size_t(j)]);
         std::printf("  %16.2f  %s\n", figures[sizes.back()][size_t(j)] / figures[sizes.front()][size_t(j)], kJobs[j].goal);
     }
+    std::printf("\nPage work per result inserted (fetches / reads / marks / writes):\n");
+    for (int size : sizes)
+        for (int k = 0; k < 2; ++k) {
+            const IoStats &s = k ? insertIo[size].second : insertIo[size].first;
+            std::printf("%9d  %-7s  %7.1f / %5.2f / %5.2f / %5.2f\n", size, k ? "second" : "first", s.fetches, s.reads, s.marks, s.writes);
+        }
     return 0;
 }

@@ -61,6 +61,9 @@ void kvSchema::FillSamples(THvsIBDef &def)
         AddField(t, "JOB", "KV_ID", NN, nullptr, "ID des Job");
         // the imports look batch samples up by barcode (linking, duplicates in a batch)
         AddIndex(t, "BARCODE", "BARCODE", 0, "");
+        // A batch's samples in the order they came: "where BATCHLAB = ? order by ID" reads them by
+        // this index; without it Firebird walks the whole primary key with the batch as a filter.
+        AddIndex(t, "BATCHLAB_ID", "BATCHLAB;ID", 0, "");
         AddForeignKey(t, "BATCHLAB", "BATCHLAB", "KV_BATCHLAB", "ID", TibForeignKeyAction::ibfkaCascade, "");
         AddTrigger(t, "AFT_DEL", TibTriggerTyp::ibtpAfter, ibtaDelete, "KV_PROBE_AWERT bereinigen",
                    {"declare variable n integer;",
@@ -102,6 +105,10 @@ void kvSchema::FillSamples(THvsIBDef &def)
         AddIndex(t, "BARCODE", "BARCODE", 0, "");
         AddIndex(t, "LIEF_MOLK", "LIEF_MOLK", 0, "");
         AddIndex(t, "PDATUM", "PDATUM", 0, "");
+        // the sample of a result, the first if several: see KV_PROBE_AWERTE
+        AddIndex(t, "UERGEBNIS_ID", "UERGEBNIS;ID", 0, "");
+        // a tour's first sampling time, without walking every sample's time from the oldest on
+        AddIndex(t, "TOUR_PDATUM", "TOUR;PDATUM", 0, "");
         AddForeignKey(t, "UERGEBNIS", "UERGEBNIS", "KV_UERGEBNIS", "ID", TibForeignKeyAction::ibfkaSet_Null, "");
         AddForeignKey(t, "TOUR", "TOUR", "KV_TOUR", "ID", TibForeignKeyAction::ibfkaCascade, "");
         AddForeignKey(t, "LIEF_MOLK", "LIEF_MOLK", "KV_LIEF_MOLK", "ID", TibForeignKeyAction::ibfkaNo_Action, "");
@@ -128,5 +135,13 @@ void kvSchema::FillSamples(THvsIBDef &def)
         AddField(t, "JOB", "KV_ID", NN, nullptr, "ID des Job");
         AddIndex(t, "BATCHPROBE", "BATCHPROBE", 0, "");
         AddIndex(t, "PROBE", "PROBE", 0, "");
+        // The values of one sample or batch sample in the order they came, read by an index that
+        // leads with the sample: Firebird takes it for the order and bounds it by the sample. With
+        // the sample's index alone "where PROBE = ? order by ID" walks the whole primary key in
+        // order, the sample a mere filter, whatever the sample's age. The statements name the
+        // parent first ("order by PROBE, ID"), so that the primary key never serves their order,
+        // whatever the statistics; the same for the other parents below and above.
+        AddIndex(t, "PROBE_ID", "PROBE;ID", 0, "");
+        AddIndex(t, "BPROBE_ID", "BATCHPROBE;ID", 0, "");
     }
 }

@@ -121,17 +121,36 @@ inline QString TriggerAsBlock(const TTriggerItem &trigger, const QString &table)
     return QStringLiteral("execute block as\n") + declares.join(QLatin1Char('\n')) + QLatin1Char('\n') + body;
 }
 
+namespace planDetail {
+
+// The names captured by `re` in a plan that stand in `among`, each once.
+inline QStringList namesIn(const QString &plan, const QRegularExpression &re, const QStringList &among)
+{
+    QStringList out;
+    for (auto it = re.globalMatch(plan); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        if (among.contains(name) && !out.contains(name))
+            out << name;
+    }
+    return out;
+}
+
+} // namespace planDetail
+
 // The tables of `tables` that a detailed plan reads in full.
 inline QStringList FullScans(const QString &detailedPlan, const QStringList &tables)
 {
-    QStringList out;
     static const QRegularExpression scan(QStringLiteral("Table \"(\\w+)\"(?: as \"[^\"]*\")* Full Scan"));
-    for (auto it = scan.globalMatch(detailedPlan); it.hasNext();) {
-        const QString t = it.next().captured(1);
-        if (tables.contains(t) && !out.contains(t))
-            out << t;
-    }
-    return out;
+    return planDetail::namesIn(detailedPlan, scan, tables);
+}
+
+// The indexes of `indexes` that a detailed plan walks from end to end: a read in the index's order
+// whose condition is a mere filter on every entry ("Index "PK_KV_PROBE" Full Scan"), as long as
+// the table, whatever the rows wanted.
+inline QStringList WholeIndexWalks(const QString &detailedPlan, const QStringList &indexes)
+{
+    static const QRegularExpression walk(QStringLiteral("Index \"([\\w$]+)\" Full Scan"));
+    return planDetail::namesIn(detailedPlan, walk, indexes);
 }
 
 } // namespace kvtest

@@ -13,7 +13,8 @@ using namespace kvtest;
 
 namespace {
 
-const QStringList kHistoryTables = {"KV_UERGEBNIS", "KV_UERG_AWERTE", "KV_BEW_PROBE", "KV_BEWERTUNG"};
+const QStringList kHistoryTables = {"KV_UERGEBNIS", "KV_UERG_AWERTE", "KV_BEW_PROBE", "KV_BEWERTUNG",
+                                    "KV_PROBE",     "KV_PROBE_AWERTE", "KV_BATCHPROBE"};
 
 class ProductPlans : public FbTest {
 protected:
@@ -34,7 +35,8 @@ protected:
         FbTest::TearDown();
     }
     // A dairy of 200 memberships with ten results each (three values, a rating link) and two
-    // means, so that the optimizer weighs tables of results and values that are not empty.
+    // means, so that the optimizer weighs tables of results and values that are not empty. Every
+    // result came from a sample of a tour of 100 with its barcode, its batch sample and ten values.
     void seed(const QString &path)
     {
         ProductDb p(fb(), path);
@@ -44,7 +46,15 @@ protected:
             "INSERT INTO KV_ADRESSE(ID,KURZ,JOB) VALUES(5001,'M',0);",
             "INSERT INTO KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) VALUES(5001,1,1,'2020-01-01',0);",
             "SET TERM ^ ;",
-            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE J INTEGER; DECLARE U INTEGER; DECLARE B INTEGER; BEGIN",
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE J INTEGER; DECLARE U INTEGER; DECLARE B INTEGER;",
+            " DECLARE T INTEGER; DECLARE K INTEGER; BEGIN",
+            // the day's two tours of 100 samples, and their two laboratory batches
+            " WHILE (I < 20) DO BEGIN",
+            "  INSERT INTO KV_TWAGEN(ID,BATCH_TW,JOB) VALUES(:I + 1, 'TW' || :I, 0);",
+            "  INSERT INTO KV_TOUR(ID,TWAGEN,TOUR,STATUS,MOLKEREI,JOB) VALUES(:I + 1, :I + 1, :I + 1, 9, 5001, 0);",
+            "  INSERT INTO KV_BATCHLAB(ID,BATCH_LABOR,UDATUM,STATUS,JOB) VALUES(:I + 1, 'L' || :I, DATEADD(:I / 2 * 3 + 1 DAY TO DATE '2024-05-01'), 9, 0);",
+            "  I = I + 1; END",
+            " I = 0;",
             " WHILE (I < 200) DO BEGIN",
             "  INSERT INTO KV_ADRESSE(ID,KURZ,JOB) VALUES(10000 + :I, 'L', 0);",
             "  INSERT INTO KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) VALUES(10000 + :I, '2020-01-01', 5001, 0);",
@@ -59,6 +69,16 @@ protected:
             "   INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,JOB) VALUES(GEN_ID(KV_UERG_AWERTE, 1), :U, 5, 180, 1, 0, 0);",
             "   INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,JOB) VALUES(GEN_ID(KV_UERG_AWERTE, 1), :U, 6, 30, 1, 0, 0);",
             "   INSERT INTO KV_BEW_PROBE(ID,BEWERTUNG,UERGEBNIS,AART,JOB) VALUES(GEN_ID(KV_BEW_PROBE, 1), :B, :U, 98, 0);",
+            // the sample it came from: barcode, batch sample and ten values
+            "   T = :J * 2 + :I / 100 + 1;",
+            "   INSERT INTO KV_BARCODE(ID,NUMMER,STATUS,JOB) VALUES(:U, 10000000 + :U, 1, 0);",
+            "   INSERT INTO KV_BATCHPROBE(ID,BATCHLAB,STATUS,BARCODE,PNR_LAB,JOB) VALUES(:U, :T, 9, :U, MOD(:I, 100) + 1, 0);",
+            "   INSERT INTO KV_PROBE(ID,LIEF_MOLK,ORG_LNR,PDATUM,STATUS,BARCODE,TOUR,UERGEBNIS,PNR_TW,MMENGE,JOB)",
+            "    VALUES(:U, 10000 + :I, :I, DATEADD(:J * 3 DAY TO TIMESTAMP '2024-05-01 06:00'), 9, :U, :T, :U, MOD(:I, 100) + 1, 1000, 0);",
+            "   K = 1;",
+            "   WHILE (K <= 10) DO BEGIN",
+            "    INSERT INTO KV_PROBE_AWERTE(ID,PROBE,ART,WERT,BKZ,BGR,BATCHPROBE,JOB) VALUES(GEN_ID(KV_PROBE_AWERTE, 1), :U, :K, 4.1, 1, 0, :U, 0);",
+            "    K = K + 1; END",
             // every fifth day a second sample: the trigger makes the day's mean
             "   IF (MOD(J, 5) = 4) THEN",
             "    INSERT INTO KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) VALUES(GEN_ID(KV_UERGEBNIS, 1), 10000 + :I, DATEADD(:J * 3 DAY TO TIMESTAMP '2024-05-01 18:00'), 1, 0, 1000, 0);",
@@ -94,31 +114,53 @@ protected:
         kv::fb::Transaction tr(p.db);
         return PlanOf(tr, TriggerAsBlock(*trig, table));
     }
+    // the indexes of the history tables, those of their keys and constraints too
+    static QStringList historyIndexes(ProductDb &p)
+    {
+        kv::fb::Transaction tr(p.db);
+        kv::fb::Statement q(p.db, tr, QStringLiteral("select trim(RDB$INDEX_NAME) from RDB$INDICES where RDB$RELATION_NAME in ('%1')")
+                                          .arg(kHistoryTables.join(QStringLiteral("','"))));
+        q.execute();
+        QStringList out;
+        while (q.next())
+            out << q.field(0).asString();
+        return out;
+    }
     std::unique_ptr<ProductDb> p_;
 };
 
-// Every statement of every procedure and table trigger: a result, a day, a month or a membership
-// is found through an index, never by reading all results, values, ratings or rating links. On
-// filled tables, and on empty ones, as in a new database whose procedures are compiled before
-// its tables have statistics.
+// Every statement of every procedure and table trigger: a result, a day, a month, a membership or
+// a sample is found through an index, never by reading all results, values, ratings, rating
+// links, samples or batch samples, neither in the table's order nor in that of an index walked
+// from end to end (the rows of one parent "order by" the child's key, the parent's index only a
+// filter). On filled tables, and on empty ones, as in a new database whose procedures are
+// compiled before its tables have statistics.
 TEST_P(ProductPlans, NoBodyReadsAHistoryTableInFull)
 {
-    // the check sees a full read where there is one
+    // the check sees a full read where there is one, and an index walked whole
     {
         kv::fb::Transaction tr(p_->db);
         EXPECT_EQ(FullScans(PlanOf(tr, QStringLiteral("select ID from KV_UERGEBNIS where UERGEBNIS_MW + 0 = ?")), kHistoryTables),
                   QStringList{"KV_UERGEBNIS"});
+        EXPECT_EQ(WholeIndexWalks(PlanOf(tr, QStringLiteral("select ID from KV_PROBE_AWERTE where PROBE + 0 = ? order by ID")),
+                                  historyIndexes(*p_)),
+                  QStringList{"PK_KV_PROBE_AWERTE"});
     }
     ProductDb empty(fb(), freshProductDatabase(fb(), QStringLiteral("plans_empty"), ProductContent::SchemaOnly));
     empty.db.open();
     for (ProductDb *p : {p_.get(), &empty}) {
         const char *state = p == &empty ? " (empty tables)" : " (filled tables)";
         QStringList found;
+        const QStringList indexes = historyIndexes(*p);
         const auto check = [&](const QString &what, const std::function<QString()> &plan) {
             try {
-                const QStringList full = FullScans(plan(), kHistoryTables);
+                const QString text = plan();
+                const QStringList full = FullScans(text, kHistoryTables);
                 if (!full.isEmpty())
                     found << what + QStringLiteral(" reads in full: ") + full.join(QStringLiteral(", "));
+                const QStringList walked = WholeIndexWalks(text, indexes);
+                if (!walked.isEmpty())
+                    found << what + QStringLiteral(" walks whole: ") + walked.join(QStringLiteral(", "));
             } catch (const std::exception &e) {
                 found << what + QStringLiteral(" not planned: ") + QString::fromUtf8(e.what());
             }
@@ -142,7 +184,8 @@ TEST_P(ProductPlans, NoBodyReadsAHistoryTableInFull)
     empty.db.close();
 }
 
-// The plans of the mean's upkeep, the day file's corrections and the delete of a result, named.
+// The plans of the mean's upkeep, the day file's corrections, the delete of a result and the
+// sample views, named.
 TEST_P(ProductPlans, TheDailyJobsFindTheirRowsByIndex)
 {
     struct Case {
@@ -153,12 +196,22 @@ TEST_P(ProductPlans, TheDailyJobsFindTheirRowsByIndex)
         {"KVP_SYNC_MW_UERGEBNIS", nullptr, "IDX_KV_UERGEBNIS_LIEF_MW"},
         {"KVP_I_UERGEBNIS_KORR", nullptr, "IDX_KV_UERGEBNIS_LIEF_MW"},
         {"KV_UERGEBNIS", "AFT_DEL", "IDX_KV_BEW_PROBE_UERGEBNIS"},
+        // a sample's values, a result's sample, a batch's samples, a tour's first time, a
+        // membership's latest months: each in order from an index that leads with its parent
+        {"KVP_I_PROBE1", nullptr, "IDX_KV_PROBE_AWERTE_PROBE_ID"},
+        {"KVP_I_UERGEBNIS", nullptr, "IDX_KV_PROBE_UERGEBNIS_ID"},
+        {"KVP_I_UERGEBNIS", nullptr, "IDX_KV_PROBE_AWERTE_PROBE_ID"},
+        {"KVP_BATCHLAB_MF_ANALYSE1", nullptr, "IDX_KV_BATCHPROBE_BATCHLAB_ID"},
+        {"KVP_BATCHLAB_MF_ANALYSE1", nullptr, "IDX_KV_PROBE_AWERTE_BPROBE_ID"},
+        {"KVP_I_PROBEN", nullptr, "IDX_KV_PROBE_TOUR_PDATUM"},
+        {"KVP_I_BEWERTUNG_MW", nullptr, "IDX_KV_BEWERTUNG_LIEF_MOLK"},
     };
     for (const Case &c : cases) {
         const QString plan = c.trigger ? triggerPlan(QLatin1String(c.body), QLatin1String(c.trigger))
                                        : procedurePlan(QLatin1String(c.body));
         EXPECT_TRUE(plan.contains(QStringLiteral("Index \"%1\"").arg(QLatin1String(c.index)))) << c.body << "\n" << plan.toStdString();
         EXPECT_EQ(FullScans(plan, kHistoryTables), QStringList{}) << c.body << "\n" << plan.toStdString();
+        EXPECT_EQ(WholeIndexWalks(plan, historyIndexes(*p_)), QStringList{}) << c.body << "\n" << plan.toStdString();
     }
 }
 
@@ -166,7 +219,9 @@ TEST_P(ProductPlans, TheDailyJobsFindTheirRowsByIndex)
 TEST_P(ProductPlans, TheDefinitionHoldsTheIndexesOfTheDailyJobs)
 {
     const std::pair<const char *, const char *> indexes[] = {
-        {"KV_UERGEBNIS", "LIEF_MOLK;PDATUM"}, {"KV_UERGEBNIS", "LIEF_MOLK;UERGEBNIS_MW"}, {"KV_BEW_PROBE", "UERGEBNIS"}};
+        {"KV_UERGEBNIS", "LIEF_MOLK;PDATUM"}, {"KV_UERGEBNIS", "LIEF_MOLK;UERGEBNIS_MW"}, {"KV_BEW_PROBE", "UERGEBNIS"},
+        {"KV_PROBE_AWERTE", "PROBE;ID"},      {"KV_PROBE_AWERTE", "BATCHPROBE;ID"},         {"KV_PROBE", "UERGEBNIS;ID"},
+        {"KV_PROBE", "TOUR;PDATUM"},          {"KV_BATCHPROBE", "BATCHLAB;ID"}};
     for (const auto &[table, fields] : indexes) {
         const TTableItem *t = p_->def.Table.Find(QLatin1String(table));
         const TIndexItem *ix = nullptr;

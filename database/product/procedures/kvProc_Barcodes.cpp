@@ -49,8 +49,9 @@ begin
   if (ATOUR is null) then exit;
   TOUR = ATOUR;
   ANZ = 0;
+  -- the tour in the order: sorted from the tour's rows, not the whole key walked in order
   for select P.ID, P.BARCODE, P.PDATUM from KV_PROBE P where P.TOUR = :ATOUR and P.BARCODE is not null
-      order by P.ID into :PID, :BC, :PD do begin
+      order by P.TOUR, P.ID into :PID, :BC, :PD do begin
     D = 0;
     select X.DOPPELT from KVP_BARCODE_DOPP_PROBE(:BC, cast(:PD as date)) X into :D;
     if (D = 1) then begin
@@ -83,7 +84,7 @@ begin
       join (select X.BARCODE + 0 as BC from KV_BATCHPROBE X where X.BATCHLAB = :ABATCHLAB
             and X.BARCODE is not null group by 1 having count(*) > 1) D on D.BC = BP.BARCODE + 0
       where BP.BATCHLAB = :ABATCHLAB
-      order by BP.ID into :PID do begin
+      order by BP.BATCHLAB, BP.ID into :PID do begin
     update KV_BATCHPROBE BP set BP.STATUS = BP.STATUS + 2 where BP.ID = :PID and bin_and(BP.STATUS, 2) = 0;
     ANZ = ANZ + 1;
     update KV_PROBE_AWERTE W set W.PROBE = null where W.BATCHPROBE = :PID and W.PROBE is not null;
@@ -207,7 +208,7 @@ begin
   for select distinct W.ART from KV_PROBE_AWERTE W where W.PROBE = :APROBE into :A do
     KINDS = bin_or(KINDS, bin_shl(cast(1 as bigint), A));
   for select W.ID, W.ART from KV_PROBE_AWERTE W where W.BATCHPROBE = :ABATCHPROBE
-      and W.PROBE is distinct from :APROBE order by W.ID into :WID, :A do
+      and W.PROBE is distinct from :APROBE order by W.BATCHPROBE, W.ID into :WID, :A do
     if (bin_and(KINDS, bin_shl(cast(1 as bigint), A)) = 0) then begin
       update KV_PROBE_AWERTE W set W.PROBE = :APROBE, W.JOB = :AJOB where W.ID = :WID;
       KINDS = bin_or(KINDS, bin_shl(cast(1 as bigint), A));
@@ -220,9 +221,10 @@ begin
   if (S = 0) then
     for select BP.ID from KV_BATCHPROBE BP join KV_BATCHLAB B on B.ID = BP.BATCHLAB
         where BP.BARCODE = :BC and BP.STATUS = 0 and BP.ID <> :ABATCHPROBE and B.STATUS <= 8 and B.UDATUM = :UD
-        order by B.ID, BP.ID into :XBP do
+        -- sorted from the barcode's few rows, as below
+        order by B.ID + 0, BP.ID + 0 into :XBP do
       for select W.ID, W.ART from KV_PROBE_AWERTE W where W.BATCHPROBE = :XBP and W.PROBE is null
-          order by W.ID into :WID, :A do
+          order by W.BATCHPROBE, W.ID into :WID, :A do
         if (bin_and(KINDS, bin_shl(cast(1 as bigint), A)) = 0) then begin
           update KV_PROBE_AWERTE W set W.PROBE = :APROBE, W.JOB = :AJOB where W.ID = :WID;
           KINDS = bin_or(KINDS, bin_shl(cast(1 as bigint), A));
@@ -236,13 +238,14 @@ as
 declare variable BPID integer;
 declare variable PID integer;
 begin
-  for select BP.ID from KV_BATCHPROBE BP where BP.BATCHLAB = :ABATCHLAB order by BP.ID into :BPID do begin
+  for select BP.ID from KV_BATCHPROBE BP where BP.BATCHLAB = :ABATCHLAB order by BP.BATCHLAB, BP.ID into :BPID do begin
     PID = null;
     select first 1 W.PROBE from KV_PROBE_AWERTE W where W.BATCHPROBE = :BPID and W.PROBE is not null
-      order by W.ID into :PID;
+      order by W.BATCHPROBE, W.ID into :PID;
     if (PID is not null) then
-      for select X.BATCHLAB from KV_PROBE_AWERTE W join KV_BATCHPROBE X on X.ID = W.BATCHPROBE
-          where W.PROBE = :PID and W.BATCHPROBE <> :BPID into :BATCHLAB do
+      -- outer join: the sample's values lead, whatever the statistics
+      for select X.BATCHLAB from KV_PROBE_AWERTE W left join KV_BATCHPROBE X on X.ID = W.BATCHPROBE
+          where W.PROBE = :PID and W.BATCHPROBE <> :BPID and X.ID is not null into :BATCHLAB do
         suspend;
   end
 end)"));
@@ -300,7 +303,9 @@ begin
   if (bin_and(AWO, 2) = 2) then
     for select BP.ID, BP.PNR_LAB, B.ID, B.BATCH_LABOR, B.UDATUM from KV_BATCHLAB B
         join KV_BATCHPROBE BP on BP.BATCHLAB = B.ID where B.STATUS < 9 and BP.BARCODE = :ABARCODE
-        order by B.ID, BP.ID into :BATCHPROBE, :PNR_LAB, :BATCHLAB, :BATCH_LABOR, :UDATUM do begin
+        -- sorted from the barcode's few rows ("+ 0"): in the batches' order the index of every
+        -- batch's samples would be walked whole
+        order by B.ID + 0, BP.ID + 0 into :BATCHPROBE, :PNR_LAB, :BATCHLAB, :BATCH_LABOR, :UDATUM do begin
       PID = null;
       select first 1 W.PROBE from KV_PROBE_AWERTE W where W.BATCHPROBE = :BATCHPROBE and W.PROBE is not null
         into :PID;
@@ -337,13 +342,13 @@ begin
       PID = null;
       select first 1 P.ID, T.ID, T.TOUR, T.TWAGEN, TW.BATCH_TW, P.PNR_TW from KV_PROBE P
         left join KV_TOUR T on T.ID = P.TOUR left join KV_TWAGEN TW on TW.ID = T.TWAGEN
-        where P.UERGEBNIS = :UERGEBNIS order by P.ID into :PID, :TOUR_ID, :TOUR, :TWAGEN, :BATCH_TW, :PNR_TW;
+        where P.UERGEBNIS = :UERGEBNIS order by P.UERGEBNIS, P.ID into :PID, :TOUR_ID, :TOUR, :TWAGEN, :BATCH_TW, :PNR_TW;
       if (PID is not null) then begin
         PROBE = PID;
         TYP = 5;
         BPID = null;
         select first 1 W.BATCHPROBE from KV_PROBE_AWERTE W where W.PROBE = :PID and W.BATCHPROBE is not null
-          order by W.ID into :BPID;
+          order by W.PROBE, W.ID into :BPID;
         if (BPID is not null) then begin
           select BP.ID, BP.PNR_LAB, B.ID, B.BATCH_LABOR from KV_BATCHPROBE BP join KV_BATCHLAB B on B.ID = BP.BATCHLAB
             where BP.ID = :BPID into :BATCHPROBE, :PNR_LAB, :BATCHLAB, :BATCH_LABOR;

@@ -39,8 +39,9 @@ begin
       into :VJ do begin
     -- the results of the job's tours, or of its laboratory batches
     for select X.LIEF_MOLK, X.MOLKEREI, X.UERGEBNIS from (
+          -- outer join: the job's tours lead, whatever the statistics (no sample, no result)
           select P.LIEF_MOLK, T.MOLKEREI, P.UERGEBNIS, T.ID as K1, P.PNR_TW as K2, P.ID as K3
-            from KV_TOUR T join KV_PROBE P on P.TOUR = T.ID where :ATWTOUR = 1 and T.VERARBJOB = :VJ
+            from KV_TOUR T left join KV_PROBE P on P.TOUR = T.ID where :ATWTOUR = 1 and T.VERARBJOB = :VJ
           union all
           select B.LIEF_MOLK, B.MOLKEREI_ID, B.UERGEBNIS, L.ID, B.LFDNR, 0
             from KV_BATCHLAB L cross join KVP_I_BATCH(L.ID, 0) B where :ATWTOUR <> 1 and L.VERARBJOB = :VJ) X
@@ -93,7 +94,8 @@ begin
         for select X.PROBE, X.LIEF_MOLK, X.MOLKEREI, X.UERGEBNIS, X.P_BKZ, X.PDATUM, X.PZEIT from (
               select P.ID as PROBE, P.LIEF_MOLK, T.MOLKEREI, P.UERGEBNIS, P.P_BKZ, cast(P.PDATUM as date) as PDATUM,
                      cast(P.PDATUM as time) as PZEIT, T.ID as K1, P.PNR_TW as K2
-                from KV_TOUR T join KV_PROBE P on P.TOUR = T.ID where :I = 0 and T.VERARBJOB = :VJ
+                from KV_TOUR T left join KV_PROBE P on P.TOUR = T.ID where :I = 0 and T.VERARBJOB = :VJ
+                  and P.ID is not null
               union all
               select B.PROBE, B.LIEF_MOLK, B.MOLKEREI_ID, B.UERGEBNIS, B.P_BKZ, B.PDATUM, B.PZEIT, L.ID, B.LFDNR
                 from KV_BATCHLAB L cross join KVP_I_BATCH(L.ID, 0) B
@@ -142,7 +144,8 @@ begin
       where R.KORR >= :AVON_VERARB
         and (R.KORR <= :ABIS_VERARB
              or exists(select 1 from H$KV_UERGEBNIS H where H.ID = R.ID and H.KORR between :AVON_VERARB and :ABIS_VERARB))
-      order by R.ID into :XU, :XLM, :MW, :PB, :PD do begin
+      -- sorted from the period's corrections, not the whole key walked in order
+      order by R.ID + 0 into :XU, :XLM, :MW, :PB, :PD do begin
     LIEF_MOLK = null;
     select first 1 X.LIEF_MOLK, X.NUMMER, X.EUNR, X.M_NUMMER from KV_TMP_LIEFAUSW X where X.LIEF_MOLK = :XLM
       into :LIEF_MOLK, :NUMMER, :EUNR, :M_NUMMER;
@@ -150,7 +153,7 @@ begin
       MOLKEREI = null;
       select LM.MOLKEREI from KV_LIEF_MOLK LM where LM.ID = :XLM into :MOLKEREI;
       PROBE = null;
-      select first 1 P.ID from KV_PROBE P where P.UERGEBNIS = :XU order by P.ID into :PROBE;
+      select first 1 P.ID from KV_PROBE P where P.UERGEBNIS = :XU order by P.UERGEBNIS, P.ID into :PROBE;
       UERGEBNIS = XU;
       PDATUM = cast(PD as date);
       PZEIT = cast(PD as time);
@@ -220,11 +223,11 @@ begin
   VJ = null;
   PID = null;
   select first 1 P.ID, T.VERARBJOB from KV_PROBE P left join KV_TOUR T on T.ID = P.TOUR where P.UERGEBNIS = :REF
-    order by P.ID into :PID, :VJ;
+    order by P.UERGEBNIS, P.ID into :PID, :VJ;
   if (VJ is null and PID is not null) then begin
     BPID = null;
     select first 1 W.BATCHPROBE from KV_PROBE_AWERTE W where W.PROBE = :PID and W.BATCHPROBE is not null
-      order by W.ID into :BPID;
+      order by W.PROBE, W.ID into :BPID;
     select B.VERARBJOB from KV_BATCHPROBE BP join KV_BATCHLAB B on B.ID = BP.BATCHLAB where BP.ID = :BPID into :VJ;
   end
   VDATUM = null;

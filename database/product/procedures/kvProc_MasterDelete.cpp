@@ -146,6 +146,7 @@ declare variable LM integer;
 declare variable U integer;
 declare variable P integer;
 declare variable B integer;
+declare variable XBP integer;
 begin
   AMOLKEREI = nullif(AMOLKEREI, 0);
   if (AMOLKEREI is null or AB_MON is null) then
@@ -157,8 +158,9 @@ begin
     for select ID from KV_UERGEBNIS where LIEF_MOLK = :LM and PDATUM >= :AB_MON into :U do
       for select ID from KV_PROBE where UERGEBNIS = :U into :P do
       begin
-        delete from KV_BATCHPROBE
-          where ID in (select BATCHPROBE from KV_PROBE_AWERTE where PROBE = :P and BATCHPROBE is not null);
+        -- the sample's batch samples by their ids: ID in (select ...) would test every one there is
+        for select distinct BATCHPROBE from KV_PROBE_AWERTE where PROBE = :P and BATCHPROBE is not null into :XBP do
+          delete from KV_BATCHPROBE where ID = :XBP;
         delete from KV_PROBE where ID = :P;
       end
     delete from KV_UERGEBNIS where LIEF_MOLK = :LM and PDATUM >= :AB_MON;
@@ -169,12 +171,13 @@ begin
     where T.MOLKEREI = :AMOLKEREI and P.PDATUM >= :AB_MON
     into :P do
   begin
-    delete from KV_BATCHPROBE
-      where ID in (select BATCHPROBE from KV_PROBE_AWERTE where PROBE = :P and BATCHPROBE is not null);
+    for select distinct BATCHPROBE from KV_PROBE_AWERTE where PROBE = :P and BATCHPROBE is not null into :XBP do
+      delete from KV_BATCHPROBE where ID = :XBP;
     delete from KV_PROBE where ID = :P;
   end
   for select ID from KV_BATCHLAB where UDATUM >= :AB_MON into :B do
-    if (not exists(select 1 from KV_BATCHPROBE BP join KV_PROBE_AWERTE PA on PA.BATCHPROBE = BP.ID
+    -- outer join: the batch's samples lead, whatever the statistics
+    if (not exists(select 1 from KV_BATCHPROBE BP left join KV_PROBE_AWERTE PA on PA.BATCHPROBE = BP.ID
                    where BP.BATCHLAB = :B and PA.PROBE is not null)) then
       delete from KV_BATCHPROBE where BATCHLAB = :B;
 end)");

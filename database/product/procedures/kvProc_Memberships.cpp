@@ -54,7 +54,7 @@ QString lastSample(const char *membership)
       if (LP is not null) then
       begin
         select max(ID) from KV_UERGEBNIS where LIEF_MOLK = :%1 and PDATUM = :LP and P_BKZ is distinct from 5 into :U;
-        select first 1 TOUR, PNR_TW from KV_PROBE where UERGEBNIS = :U order by ID into :TR, :LPN;
+        select first 1 TOUR, PNR_TW from KV_PROBE where UERGEBNIS = :U order by UERGEBNIS, ID into :TR, :LPN;
         if (TR is not null) then
           select TOUR from KV_TOUR where ID = :TR into :LT;
       end)")
@@ -128,8 +128,10 @@ begin
   if (not exists(select 1 from KV_LIEF_MOLK where ID = :ALIEF_MOLK)) then
     exit;
   LIEF_MOLK = ALIEF_MOLK;
-  select cast(min(PDATUM) as date) from KV_UERGEBNIS where LIEF_MOLK = :ALIEF_MOLK and P_BKZ is distinct from 5
-    into :E_PROBE;
+  -- in the order of the membership's days: min(PDATUM) may walk every result's time from the oldest
+  E_PROBE = null;
+  select first 1 cast(PDATUM as date) from KV_UERGEBNIS where LIEF_MOLK = :ALIEF_MOLK and P_BKZ is distinct from 5
+    order by LIEF_MOLK, PDATUM into :E_PROBE;
   suspend;
 end)");
     Set(def, "KVP_LIEF_MOLK_CACHE_AKTU", cacheRefresh());

@@ -239,7 +239,8 @@ begin
              B.MW_KEIME, B.MW_GPKT_A, B.MW_GPKT, B.GMW_GPKT_A, B.GMW_GPKT, B.GT_KLASSE, B.BEZ_KLASSE, B.S_KLASSE,
              B.ZZ_ABZUG, B.N_ZZ, B.N_KZ
       from KV_BEWERTUNG B where B.LIEF_MOLK = :ALIEF_MOLK and (:VON is null or B.BDATUM between :VON and :BIS)
-      order by B.BDATUM desc
+      -- sorted from the membership's months: "order by BDATUM desc" alone walks every rating's month
+      order by B.LIEF_MOLK desc, B.BDATUM desc
       into :ID, :BEW_STATUS, :LIEF_MOLK, :BDATUM, :MW_FETT, :MW_EIW, :MW_LAKT, :MW_FFT, :MW_HARN,
            :GMW_ZELLEN_A, :GMW_ZELLEN, :MW_ZELLEN_A, :MW_ZELLEN, :GMW_KEIME_A, :GMW_KEIME, :MW_KEIME_A,
            :MW_KEIME, :MW_GPKT_A, :MW_GPKT, :GMW_GPKT_A, :GMW_GPKT, :GT_KLASSE, :BEZ_KLASSE, :S_KLASSE,

@@ -94,12 +94,12 @@ begin
     if (AWAS > 0) then begin
       PID = null;
       select first 1 P.ID, P.TOUR, T.TOUR, P.PNR_TW from KV_PROBE P left join KV_TOUR T on T.ID = P.TOUR
-        where P.UERGEBNIS = :ID order by P.ID into :PID, :TOUR_ID, :TOUR, :PNR_TW;
+        where P.UERGEBNIS = :ID order by P.UERGEBNIS, P.ID into :PID, :TOUR_ID, :TOUR, :PNR_TW;
       if (AWAS = 2 and PID is not null) then begin
         FBP = null;
         LBP = null;
         for select W.BATCHPROBE, W.ART from KV_PROBE_AWERTE W where W.PROBE = :PID and W.BATCHPROBE is not null
-            order by W.ID into :BPID, :A do begin
+            order by W.PROBE, W.ID into :BPID, :A do begin
           if (FBP is null and A between 1 and 4) then FBP = BPID;
           LBP = BPID;
         end

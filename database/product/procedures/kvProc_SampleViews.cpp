@@ -224,7 +224,7 @@ begin
     for select W.BATCHPROBE, W.PROBE, W.ART, W.WERT, W.BKZ, W.BGR, coalesce(W.UDATUM, B.UDATUM)
         from KV_PROBE_AWERTE W left join KV_BATCHPROBE BP on BP.ID = W.BATCHPROBE
           left join KV_BATCHLAB B on B.ID = BP.BATCHLAB
-        where W.PROBE = :APROBE order by W.ID
+        where W.PROBE = :APROBE order by W.PROBE, W.ID
         into :ID_BATCHPROBE, :ID_PROBE, :ART, :WERT, :BKZ, :BGR, :UDATUM do
       suspend;
     exit;
@@ -236,7 +236,7 @@ begin
       for select W.BATCHPROBE, W.PROBE, W.ART, W.WERT, W.BKZ, W.BGR, coalesce(W.UDATUM, B.UDATUM)
           from KV_PROBE_AWERTE W join KV_BATCHPROBE BP on BP.ID = W.BATCHPROBE
             left join KV_BATCHLAB B on B.ID = BP.BATCHLAB
-          where W.BATCHPROBE = :BPX order by W.ID
+          where W.BATCHPROBE = :BPX order by W.BATCHPROBE, W.ID
           into :ID_BATCHPROBE, :ID_PROBE, :ART, :WERT, :BKZ, :BGR, :UDATUM do
         suspend;
     I = I + 1;
@@ -245,7 +245,7 @@ begin
     for select W.BATCHPROBE, W.PROBE, W.ART, W.WERT, W.BKZ, W.BGR, coalesce(W.UDATUM, B.UDATUM)
         from KV_PROBE_AWERTE W left join KV_BATCHPROBE BP on BP.ID = W.BATCHPROBE
           left join KV_BATCHLAB B on B.ID = BP.BATCHLAB
-        where W.PROBE = :ABP_TO_PROBE and W.BATCHPROBE is distinct from :ABATCHPROBE order by W.ID
+        where W.PROBE = :ABP_TO_PROBE and W.BATCHPROBE is distinct from :ABATCHPROBE order by W.PROBE, W.ID
         into :ID_BATCHPROBE, :ID_PROBE, :ART, :WERT, :BKZ, :BGR, :UDATUM do
       suspend;
 end)"));
@@ -283,14 +283,16 @@ begin
       from KV_BATCHPROBE BP join KV_BATCHLAB B on B.ID = BP.BATCHLAB where BP.ID = :ABATCHPROBE
       into :PNR_LAB, :BARCODE_ID, :BS_STATUS, :BATCHLAB, :BATCH_LABOR, :BATCHLAB_S, :UDATUM;
     if (AUMFANG >= 2) then begin
-      select first 1 W.PROBE from KV_PROBE_AWERTE W where W.BATCHPROBE = :ABATCHPROBE order by W.ID into :PF;
+      select first 1 W.PROBE from KV_PROBE_AWERTE W where W.BATCHPROBE = :ABATCHPROBE order by W.BATCHPROBE, W.ID into :PF;
       if (PF is null and BS_STATUS = 0) then begin
         N = 0;
         for select X.ID from KV_BATCHPROBE X join KV_BATCHLAB B on B.ID = X.BATCHLAB
             where X.BARCODE = :BARCODE_ID and X.STATUS = 0 and X.ID <> :ABATCHPROBE and B.STATUS <= 8
               and B.UDATUM = :UDATUM
-              and (select first 1 W.PROBE from KV_PROBE_AWERTE W where W.BATCHPROBE = X.ID order by W.ID) is null
-            order by B.ID, X.ID into :XID do begin
+              and (select first 1 W.PROBE from KV_PROBE_AWERTE W where W.BATCHPROBE = X.ID order by W.BATCHPROBE, W.ID) is null
+            -- sorted from the barcode's few rows ("+ 0"): in the batches' order the index of every
+            -- batch's samples would be walked whole
+            order by B.ID + 0, X.ID + 0 into :XID do begin
           N = N + 1;
           if (N = 1) then BP1 = XID;
           else begin
@@ -365,7 +367,7 @@ begin
   PZEIT = cast(PD as time);
   UDATUM = null;
   BPID = null;
-  for select W.UDATUM, W.BATCHPROBE from KV_PROBE_AWERTE W where W.PROBE = :APROBE order by W.ID into :UD, :X do begin
+  for select W.UDATUM, W.BATCHPROBE from KV_PROBE_AWERTE W where W.PROBE = :APROBE order by W.PROBE, W.ID into :UD, :X do begin
     if (UDATUM is null and UD is not null) then UDATUM = UD;
     if (BPID is null and X is not null) then BPID = X;
     if (UDATUM is not null and BPID is not null) then leave;

@@ -153,7 +153,9 @@ declare variable LAST_B integer;
 declare variable NEU integer;
 begin
   LAST_B = null;
-  for select BP.ID, BP.BATCHLAB from KV_BATCHPROBE BP where BP.ID in (select X.ID from KV_TMP_ID X)
+  -- the chosen ids lead: BP.ID in (select ...) would test every batch sample there is
+  for select BP.ID, BP.BATCHLAB from (select distinct X.ID from KV_TMP_ID X) X
+      left join KV_BATCHPROBE BP on BP.ID = X.ID where BP.ID is not null
       order by BP.BATCHLAB, BP.ID into :PID, :B do begin
     if (LAST_B is null or LAST_B <> B) then begin
       LAST_B = B;
@@ -191,8 +193,10 @@ begin
     into :BATCHLAB, :BATCHLAB_HAUPT, :BATCHLAB_S, :BATCH_LABOR, :UDATUM;
   if (BATCHLAB is null) then exit;
   PROBE_VERARBEITET = 0;
-  if (exists(select 1 from KV_BATCHPROBE BP join KV_PROBE_AWERTE W on W.BATCHPROBE = BP.ID
-             join KV_PROBE P on P.ID = W.PROBE where BP.BATCHLAB = :AID and P.UERGEBNIS is not null)) then
+  -- outer joins here and below: the batch's samples lead, whatever the statistics (the where
+  -- drops the rows that an inner join would not give)
+  if (exists(select 1 from KV_BATCHPROBE BP left join KV_PROBE_AWERTE W on W.BATCHPROBE = BP.ID
+             left join KV_PROBE P on P.ID = W.PROBE where BP.BATCHLAB = :AID and P.UERGEBNIS is not null)) then
     PROBE_VERARBEITET = 1;
   select count(*) from KV_BATCHPROBE BP where BP.BATCHLAB = :AID into :PROBEN_LAB;
   if (PROBEN_LAB = 0) then exit;
@@ -201,7 +205,7 @@ begin
   AART = null;
   if (WAS = 1) then begin
     AART = 0;
-    for select distinct W.ART from KV_BATCHPROBE BP join KV_PROBE_AWERTE W on W.BATCHPROBE = BP.ID
+    for select distinct W.ART from KV_BATCHPROBE BP left join KV_PROBE_AWERTE W on W.BATCHPROBE = BP.ID
         where BP.BATCHLAB = :AID and W.ART in (1, 3, 4, 5, 7, 8, 9) into :A do
       AART = AART + bin_shl(1, A);
   end
@@ -263,7 +267,8 @@ begin
   select count(*) from KV_PROBE P where P.TOUR = :AID
     and exists(select 1 from KV_PROBE_AWERTE W where W.PROBE = P.ID and W.ART > 0) into :PROBEN_TW_AWERTE;
   TOUR_AART = 0;
-  for select distinct W.ART from KV_PROBE P join KV_PROBE_AWERTE W on W.PROBE = P.ID
+  -- outer joins here and below: the tour's samples lead, whatever the statistics
+  for select distinct W.ART from KV_PROBE P left join KV_PROBE_AWERTE W on W.PROBE = P.ID
       where P.TOUR = :AID and W.ART in (1, 3, 4, 5, 7, 8, 9) into :A do
     TOUR_AART = TOUR_AART + bin_shl(1, A);
   BATCHLAB = null;
@@ -274,8 +279,8 @@ begin
   PROBEN_LAB = null;
   OHNE_TW_PROBE = null;
   if (WAS = 1) then begin
-    select max(BP.BATCHLAB) from KV_PROBE P join KV_PROBE_AWERTE W on W.PROBE = P.ID
-      join KV_BATCHPROBE BP on BP.ID = W.BATCHPROBE where P.TOUR = :AID into :BATCHLAB;
+    select max(BP.BATCHLAB) from KV_PROBE P left join KV_PROBE_AWERTE W on W.PROBE = P.ID
+      left join KV_BATCHPROBE BP on BP.ID = W.BATCHPROBE where P.TOUR = :AID into :BATCHLAB;
     if (BATCHLAB is not null) then begin
       select B.UDATUM from KV_BATCHLAB B where B.ID = :BATCHLAB into :UDATUM;
       select K.BATCHLAB_S, K.BATCHLAB_AS, K.BATCH_LABOR, K.PROBEN_LAB, K.OHNE_TW_PROBE
@@ -319,8 +324,9 @@ begin
     B_BPDATUM = null;
     if (WAS in (1, 2)) then begin
       delete from KV_TMP_BATCH_TOUR;
-      for select distinct P.TOUR from KV_BATCHPROBE BP join KV_PROBE_AWERTE W on W.BATCHPROBE = BP.ID
-          join KV_PROBE P on P.ID = W.PROBE where BP.BATCHLAB = :B and P.TOUR is not null into :T do
+      -- outer joins: the batch's samples lead, whatever the statistics
+      for select distinct P.TOUR from KV_BATCHPROBE BP left join KV_PROBE_AWERTE W on W.BATCHPROBE = BP.ID
+          left join KV_PROBE P on P.ID = W.PROBE where BP.BATCHLAB = :B and P.TOUR is not null into :T do
         insert into KV_TMP_BATCH_TOUR (ID, TOUR_NR, FAHRER, FAHRZEUG, MOLKEREI, TWAGEN, BATCH_TW, MOLKEREI_NR,
                                        PROBEN_TW, PROBEN_TW_AWERTE, VPDATUM, BPDATUM)
           select T.ID, T.TOUR, T.FAHRER, T.FAHRZEUG, T.MOLKEREI, T.TWAGEN, TW.BATCH_TW, M.NUMMER,
