@@ -354,6 +354,8 @@ void TfmErfMolkerei::buildDataSets(kv::fb::Database &db)
     };
     // a setting of a kind the due-letter query does not compare would wait for letters that never come
     memWBrief.BeforePost = [this](TDataSet &ds) {
+        if (Loading())
+            return;
         if (TField *art = ds.FieldByName(QStringLiteral("ART"));
             !art->IsNull() && !kvConstPWert::GivesWarnLetter(art->AsInteger()) && ds.FieldByName(QStringLiteral("EW_AKTIV"))->AsInteger() == 1)
             throw EkvExceptionEingabe(this, kv::Format(QStringLiteral("Für die Probenart \"%s\" werden keine Warnbriefe erstellt."),
