@@ -214,8 +214,6 @@ TEST_P(MasterDataChoices, LetterGridsOfferTheLayoutsAndTheOperators)
     exec(QStringLiteral("insert into KV_MOLK_WBRIEFE(ID, MOLKEREI, ART, EW_VBED, EW_VWERT, EW_AKTIV, VERSAND, LISTE, JOB) "
                         "values (9501, 1, 8, 4, -0.52, 1, 0, 9401, 0)"));
     exec(QStringLiteral("insert into KV_MOLK_IBRIEFE(ID, MOLKEREI, ART, AKTIV, VERSAND, LISTE, JOB) values (9502, 1, 8, 1, 0, 9401, 0)"));
-    exec(QStringLiteral("insert into KV_MOLK_WBRIEFE(ID, MOLKEREI, ART, EW_VBED, EW_VWERT, EW_AKTIV, VERSAND, LISTE, JOB) "
-                        "values (9503, 1, 1, 4, 4.5, 0, 0, 9401, 0)"));
     BoxRecorder boxes;
     {
         TfmErfMolkerei f(db());
@@ -236,18 +234,6 @@ TEST_P(MasterDataChoices, LetterGridsOfferTheLayoutsAndTheOperators)
         EXPECT_NEAR(f.memWBrief.FieldByName(QStringLiteral("EW_VWERT"))->AsFloat(), -0.515, 1e-9);
         f.ApplyRecord();
         EXPECT_EQ(count(QStringLiteral("select LISTE from KV_MOLK_WBRIEFE where MOLKEREI=%1 and ART=8").arg(d)), 9402);
-        // the laboratory's setting of a kind that never gives a warning letter (made before) cannot be switched on
-        ASSERT_TRUE(f.memWBrief.Locate(QStringLiteral("ART"), 1));
-        f.memWBrief.Edit();
-        f.memWBrief.FieldByName(QStringLiteral("EW_AKTIV"))->SetAsInteger(1);
-        try {
-            f.memWBrief.Post();
-            ADD_FAILURE() << "an active setting of fat taken";
-        } catch (const std::exception &e) {
-            EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Für die Probenart \"%1\" werden keine Warnbriefe erstellt.")
-                                                       .arg(f.memWBrief.FieldByName(QStringLiteral("ART"))->DisplayText()));
-        }
-        f.memWBrief.Cancel();
     }
     const int m = member(d, 4712);
     TfmErfLieferant s(db());

@@ -481,7 +481,7 @@ TEST_P(SettingsLabor, WarningLettersOnlyForKindsThatGiveOne)
     EXPECT_ANY_THROW(w.FieldByName("ART")->SetText("Fett"));
     w.FieldByName("ART")->SetText("Zellzahl");
     EXPECT_EQ(w.FieldByName("ART")->AsInteger(), 5);
-    // a row of another kind (from before) cannot be switched on
+    // another kind (set without the column's choice, or from before) cannot be switched on
     w.FieldByName("ART")->SetAsInteger(1);
     w.FieldByName("EW_VBED")->SetAsInteger(4);
     w.FieldByName("EW_VWERT")->SetText("5");

@@ -4,8 +4,6 @@
 #include "database/dm/dm_DB.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
 #include "foundation/kvException.h"
-#include "platform/core/kv_format.h"
-#include "database/product/kvConstPWert.h"
 #include "foundation/ui/HVS_StrDlg.h"
 #include "foundation/ui/hvs_tools_ui.h"
 #include "platform/fb/kv_fb_error.h"
@@ -351,15 +349,6 @@ void TfmErfMolkerei::buildDataSets(kv::fb::Database &db)
             labor[n] = ds.FieldByName(n)->Value();
         }
         kvAdressen::Molkerei::SaveSettings(Tr, molkerei_, Job(), dairy, labor);
-    };
-    // a setting of a kind the due-letter query does not compare would wait for letters that never come
-    memWBrief.BeforePost = [this](TDataSet &ds) {
-        if (Loading())
-            return;
-        if (TField *art = ds.FieldByName(QStringLiteral("ART"));
-            !art->IsNull() && !kvConstPWert::GivesWarnLetter(art->AsInteger()) && ds.FieldByName(QStringLiteral("EW_AKTIV"))->AsInteger() == 1)
-            throw EkvExceptionEingabe(this, kv::Format(QStringLiteral("Für die Probenart \"%s\" werden keine Warnbriefe erstellt."),
-                                                       {art->DisplayText()}));
     };
     memWBrief.AfterPost = [this](TDataSet &ds) { postLetter(ds, true); };
     memPUebern_Art.AfterOpen = [](TDataSet &ds) {
