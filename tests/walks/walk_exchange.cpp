@@ -64,6 +64,24 @@ protected:
         for (const char *gen : {"KV_UERGEBNIS", "KV_UERG_AWERTE"})
             exec(QStringLiteral("alter sequence %1 restart with 1000").arg(QLatin1String(gen)));
     }
+    // Janssen's result of 6 March 2026: a cell count of 512.
+    void janssensMarchResult()
+    {
+        exec(QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) values(2001,9345,'2026-03-06 06:00',1,0,1000,1)"));
+        exec(QStringLiteral("insert into KV_UERG_AWERTE(ID,UERGEBNIS,UDATUM,ART,WERT,BKZ,BGR,JOB) values(2001,2001,'2026-03-07',5,512,1,0,1)"));
+    }
+    // No dispatch folder: the letters go to paper, which prints into the PDFs "<name>_1.pdf", ...
+    // of the walk's folder; the pattern of their names.
+    QString lettersOnPaper(const QString &name, int &printed)
+    {
+        kvTools::SetVerzeichnis(1, 11, QString());
+        const QString pdf = QDir(dir_.path()).filePath(name + QStringLiteral("_%1.pdf"));
+        dm_Liste::Hooks().PreparePrinter = [pdf, &printed](QPrinter &p) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(pdf.arg(++printed));
+        };
+        return pdf;
+    }
     // The program's main window, logged in; the walk opens its windows from its menu.
     TfmMain *mainWindow()
     {
@@ -296,16 +314,9 @@ TEST_P(ExchangeWalk, TheSupplierLettersOfAMonthArePrintedAndRecorded)
     // cell counts above 400 are warned of on paper
     exec(QStringLiteral("insert into KV_MOLK_WBRIEFE (ID, MOLKEREI, ART, EW_VBED, EW_VWERT, EW_AKTIV, VERSAND, LISTE, JOB) "
                         "values (gen_id(KV_ID,1), 1, 5, 4, 400, 1, 1, 15, 0)"));
-    exec(QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) values(2001,9345,'2026-03-06 06:00',1,0,1000,1)"));
-    exec(QStringLiteral("insert into KV_UERG_AWERTE(ID,UERGEBNIS,UDATUM,ART,WERT,BKZ,BGR,JOB) values(2001,2001,'2026-03-07',5,512,1,0,1)"));
-    // no dispatch folder: the letters go to paper
-    kvTools::SetVerzeichnis(1, 11, QString());
+    janssensMarchResult();
     int printed = 0;
-    const QString pdf = QDir(dir_.path()).filePath(QStringLiteral("brief_%1.pdf"));
-    dm_Liste::Hooks().PreparePrinter = [&](QPrinter &p) {
-        p.setOutputFormat(QPrinter::PdfFormat);
-        p.setOutputFileName(pdf.arg(++printed));
-    };
+    const QString pdf = lettersOnPaper(QStringLiteral("brief"), printed);
     RunFromMain([&](Walker &w, TfmMain *m) {
         chooseMenu(w, m, QStringLiteral("Listen"), {QStringLiteral("Lieferantenbriefe")});
         const QPointer<TfmBriefe_erstellen> f = w.WaitForWindow<TfmBriefe_erstellen>();
@@ -367,17 +378,11 @@ TEST_P(ExchangeWalk, TheWarningLettersOfTwoDairiesEachNameTheirOwnLimit)
     exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,NAME1,JOB) values(8346,'Hof Ahrens','Hof Ahrens',0)"));
     exec(QStringLiteral("insert into KV_LIEFERANT(ID,MOLKEREI,ANMELDUNG,JOB) values(8346,7001,'2010-01-01',0)"));
     exec(QStringLiteral("insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) values(9346,7001,8346,346,'2010-01-01',1,0)"));
-    exec(QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) values(2001,9345,'2026-03-06 06:00',1,0,1000,1)"));
-    exec(QStringLiteral("insert into KV_UERG_AWERTE(ID,UERGEBNIS,UDATUM,ART,WERT,BKZ,BGR,JOB) values(2001,2001,'2026-03-07',5,512,1,0,1)"));
+    janssensMarchResult();
     exec(QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) values(2002,9346,'2026-03-09 06:30',1,0,900,1)"));
     exec(QStringLiteral("insert into KV_UERG_AWERTE(ID,UERGEBNIS,UDATUM,ART,WERT,BKZ,BGR,JOB) values(2002,2002,'2026-03-10',5,351,1,0,1)"));
-    kvTools::SetVerzeichnis(1, 11, QString());
     int printed = 0;
-    const QString pdf = QDir(dir_.path()).filePath(QStringLiteral("warnbrief_%1.pdf"));
-    dm_Liste::Hooks().PreparePrinter = [&](QPrinter &p) {
-        p.setOutputFormat(QPrinter::PdfFormat);
-        p.setOutputFileName(pdf.arg(++printed));
-    };
+    const QString pdf = lettersOnPaper(QStringLiteral("warnbrief"), printed);
     RunFromMain([&](Walker &w, TfmMain *m) {
         chooseMenu(w, m, QStringLiteral("Listen"), {QStringLiteral("Lieferantenbriefe")});
         const QPointer<TfmBriefe_erstellen> f = w.WaitForWindow<TfmBriefe_erstellen>();
