@@ -8,8 +8,10 @@
 #include "printing/hvsPrintGrid.h"
 #include "printing/hvsPrintStd.h"
 
+#include <QCollator>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QScopedValueRollback>
 #include <QScopeGuard>
 #include <QTemporaryFile>
@@ -647,7 +649,9 @@ int compareValues(const QVariant &a, const QVariant &b)
         return x == y ? 0 : x > y ? 1 : -1;
     }
     if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) {
-        const int c = a.toString().compare(b.toString());
+        // names sort as a German reader expects ("Özdemir" by O, "van Dyk" by V), not by character codes
+        static thread_local const QCollator collator(QLocale(QLocale::German, QLocale::Germany));
+        const int c = collator.compare(a.toString(), b.toString());
         return c == 0 ? 0 : c > 0 ? 1 : -1;
     }
     const QPartialOrdering o = QVariant::compare(a, b);
@@ -892,7 +896,8 @@ QString ThvsPrintFieldSumm::AverageText() const
         if (dateSum_) {
             text = kv::DateToStr(kv::TDateTime(Sum.toDouble() / Count));
         } else if (Sum.typeId() == QMetaType::LongLong) {
-            const double avg = std::round(double(Sum.toLongLong()) * 10 / Count) / 10;
+            // halves to the even neighbour, the rounding of every mean the lists print
+            const double avg = std::nearbyint(double(Sum.toLongLong()) * 10 / Count) / 10;
             text = HasFormat ? kv::FormatFloat(DisplayFormat, avg) : kv::FloatToStr(avg);
         } else {
             const double avg = std::round(Sum.toDouble() / Count * 10000) / 10000;

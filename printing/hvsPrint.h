@@ -323,6 +323,7 @@ public:
     int Count() const { return int(items_.size()); }
     ThvsPrintVariableItem *GetItem(int index) const { return items_.at(size_t(index)).get(); }
     ThvsPrintVariableItem *Find(const QString &name) const;
+    void Clear() { items_.clear(); }
     // Find or add the variable and set its value.
     void SetValue(const QString &name, const QString &value, const QString &description = {});
 private:

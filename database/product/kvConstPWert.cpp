@@ -1,5 +1,7 @@
 #include "database/product/kvConstPWert.h"
 
+#include <algorithm>
+
 #include "platform/data/kv_dataset.h"
 
 #include <QStringList>
@@ -118,6 +120,11 @@ QString MaskText(qint64 mask)
             parts << t;
     }
     return parts.join(QLatin1Char('/'));
+}
+
+bool GivesWarnLetter(int kind)
+{
+    return std::find(std::begin(WarnLetterKinds), std::end(WarnLetterKinds), kind) != std::end(WarnLetterKinds);
 }
 
 bool MaskContains(qint64 mask, std::initializer_list<int> kinds)

@@ -39,6 +39,10 @@ bool MaskContains(qint64 mask, std::initializer_list<int> kinds);
 bool MasksOverlap(qint64 a, qint64 b);
 int ValidPWert(int value);
 int DefaultScanCode(int kind);
+// The kinds whose results the due-letter query compares with a warning-letter limit (cells,
+// germs, freezing point, inhibitor); a setting of any other kind never gives a letter.
+constexpr int WarnLetterKinds[] = {5, 6, 8, 9};
+bool GivesWarnLetter(int kind);
 
 // The kind a dataset field stands for, by its name (PWertByName).
 int PWertByField(const TField &field, int minLevel);

@@ -2,6 +2,7 @@
 
 #include "platform/core/kv_ansi.h"
 
+#include <QStringDecoder>
 #include <QtEndian>
 #include <bit>
 #include <cmath>
@@ -600,6 +601,14 @@ public:
     }
 
 private:
+    // Files written by the program carry only ASCII inside quotes; a file written elsewhere may
+    // hold its letters raw, as UTF-8 or in the Windows code page: UTF-8 when the bytes are that.
+    static QString runText(const QByteArray &run)
+    {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8(run);
+        return utf8.hasError() ? kv::fromAnsi(run) : text;
+    }
     [[noreturn]] void error(const QString &what) const
     {
         throw StreamError(QStringLiteral("%1 in Zeile %2").arg(what).arg(tokLine_));
@@ -674,7 +683,7 @@ private:
                         }
                         run += t_[p_++];
                     }
-                    str_ += QString::fromUtf8(run);
+                    str_ += runText(run);
                 }
             }
             kind_ = tkString;

@@ -179,9 +179,16 @@ bool TdmListe::LoadReport(ThvsPrint &print, int listeID, bool elektronisch)
 {
     if (listeID <= 0)
         return true;
-    print.SetGUID({});
-    print.ClearPaper();
-    print.ClearItems();
+    ApplyReport(print, ReadReport(listeID, elektronisch));
+    return true;
+}
+
+TdmListe::TStoredReport TdmListe::ReadReport(int listeID, bool elektronisch)
+{
+    TStoredReport r;
+    r.ListeID = listeID;
+    if (listeID <= 0)
+        return r;
     auto commit = qScopeGuard([this] { tr.commitIfActive(); });
     const QString sfx = elektronisch ? QStringLiteral("_E") : QString();
     int vorlage = 0;
@@ -195,32 +202,52 @@ bool TdmListe::LoadReport(ThvsPrint &print, int listeID, bool elektronisch)
         fb::Statement q(dmDB->db, tr, QStringLiteral("select REPORT from KV_LISTE where ID=:ID"));
         q.param(QStringLiteral("ID")).setInteger(vorlage);
         q.execute();
-        if (q.next() && !q.field(0).isNull())
-            LoadReportBytes(print, q.field(0).asBytes(), false, true);
+        if (q.next() && !q.field(0).isNull()) {
+            r.HasPaper = true;
+            r.Paper = q.field(0).asBytes();
+        }
     }
-    QString name;
     {
-        fb::Statement q(dmDB->db, tr, QStringLiteral("select REPORT, GUID, NAME from KV_LISTE where ID=:ID"));
+        fb::Statement q(dmDB->db, tr, QStringLiteral("select REPORT, GUID, NAME, TXT from KV_LISTE where ID=:ID"));
         q.param(QStringLiteral("ID")).setInteger(listeID);
         q.execute();
         if (q.next()) {
-            name = q.field(2).asString();
+            r.Name = q.field(2).asString();
+            r.Txt = q.field(3).asString();
             if (!q.field(0).isNull()) {
-                print.SetGUID(q.field(1).asString());
-                LoadReportBytes(print, q.field(0).asBytes(), false, false);
+                r.HasReport = true;
+                r.GUID = q.field(1).asString();
+                r.Report = q.field(0).asBytes();
             } else if (const QString file = ReportFileName(listeID); QFileInfo::exists(file)) {
-                print.LoadFromFile(file);
+                r.File = file;
             }
         }
     }
-    commit.dismiss();
-    tr.commitIfActive();
+    return r;
+}
+
+void TdmListe::ApplyReport(ThvsPrint &print, const TStoredReport &stored, bool itemsLoaded)
+{
+    if (stored.ListeID <= 0)
+        return;
+    if (!itemsLoaded) {
+        print.SetGUID({});
+        print.ClearPaper();
+        print.ClearItems();
+        if (stored.HasPaper)
+            LoadReportBytes(print, stored.Paper, false, true);
+        if (stored.HasReport) {
+            print.SetGUID(stored.GUID);
+            LoadReportBytes(print, stored.Report, false, false);
+        } else if (!stored.File.isEmpty()) {
+            print.LoadFromFile(stored.File);
+        }
+    }
     if (!print.AllowDesign)
         removeUnusedDataSets(print);
     std::erase_if(emptyLayouts_, [&](const auto &e) { return e.first == &print; });
     if (layoutEmpty(print))
-        emptyLayouts_.emplace_back(&print, name.isEmpty() ? QString::number(listeID) : name);
-    return true;
+        emptyLayouts_.emplace_back(&print, stored.Name.isEmpty() ? QString::number(stored.ListeID) : stored.Name);
 }
 
 QString TdmListe::EmptyLayoutList(const ThvsPrint *print) const
@@ -587,7 +614,8 @@ bool OutputReport(ThvsPrint &print, quint8 listKind, quint8 ausgabe, TDavidParam
     m->SendDavid(doc, david);
     if (ausgabe != 3 && ausgabe != 4 && david.Versand == 4 && !m->NoFaxJobsPending()) {
         kvMessages::ShowError(QStringLiteral("Faxe konnten nicht bereitgestellt werden!"));
-        return false;
+        // told already: the print ends here, and no caller reports the list as provided
+        throw kv::EAbort();
     }
     return true;
 }
@@ -644,10 +672,15 @@ void SetListVariables(fb::Transaction &tr, ThvsPrint &print, int listeID, bool c
         txt = q.field(1).asString();
     }
     q.close();
-    SetStdVariable(print, 1, name);
-    SetStdVariable(print, 2, txt);
+    SetListVariables(print, name, txt);
     if (commit)
         tr.commit();
+}
+
+void SetListVariables(ThvsPrint &print, const QString &name, const QString &txt)
+{
+    SetStdVariable(print, 1, name);
+    SetStdVariable(print, 2, txt);
 }
 
 QString LaktFFTTitle(TDataSet *dataSet, const QString &title)

@@ -76,6 +76,18 @@ public:
     kv::fb::Transaction tr;
 
     bool LoadReport(ThvsPrint &print, int listeID, bool elektronisch);
+    // What LoadReport reads of a list, so that a run of prints can read it once and lay it into
+    // each print's own layout.
+    struct TStoredReport {
+        int ListeID = 0;
+        QString Name, Txt, GUID, File;
+        QByteArray Paper, Report; // empty: none
+        bool HasPaper = false, HasReport = false;
+    };
+    TStoredReport ReadReport(int listeID, bool elektronisch);
+    // With itemsLoaded the print holds this report's items and templates already (parsed for an
+    // earlier print): only its data-set entries are fitted to them.
+    void ApplyReport(ThvsPrint &print, const TStoredReport &stored, bool itemsLoaded = false);
     // Failures are shown (never swallowed); false then.
     bool StoreReport(ThvsPrint &print, int listeID, int job);
     bool LoadReportBlob(ThvsPrint &print, const TField &blobField, bool paper);
@@ -145,6 +157,8 @@ kv::report::Document RenderList(ThvsPrint &print);
 void SetVariable(ThvsPrint &print, const QString &name, const QString &description, const QString &value);
 void SetStdVariable(ThvsPrint &print, int index, const QString &value);
 void SetListVariables(kv::fb::Transaction &tr, ThvsPrint &print, int listeID, bool commit);
+// The same from a list's name and description read before.
+void SetListVariables(ThvsPrint &print, const QString &name, const QString &txt);
 // Replaces the marker of a grid title in place; true when it did (the grid prints the new title).
 bool PrintLaktFFTTitel(TDataSet *dataSet, QString &title);
 // The new title, or an empty text when the marker or the field is missing.

@@ -66,6 +66,12 @@ QString BewertSelect()
                       {zz, zz, zz, first, kz, kz, kz, first});
 }
 
+QString SamplingTimeText(const QVariant &time)
+{
+    const QTime t = time.typeId() == QMetaType::QDateTime ? time.toDateTime().time() : time.toTime();
+    return t.isValid() && t != QTime(0, 0) ? t.toString(QStringLiteral("hh:mm")) : QString();
+}
+
 bool ElectronicTemplateDiffers(bool electronic, int vorlageAktiv, int vorlage, int vorlageEAktiv, int vorlageE)
 {
     if (electronic)
@@ -121,6 +127,15 @@ TdmPR_Lieferant::TdmPR_Lieferant()
       qListe(NewQuery(QStringLiteral("qListe"),
                       QStringLiteral("SELECT ID, VORLAGE, VORLAGE_AKTIV, VORLAGE_E, VORLAGE_E_AKTIV FROM KV_LISTE WHERE ID=:ID")))
 {
+    addEntries();
+    for (ThvsPrint *p : {&prLieferant, &prLiefBrief})
+        BindLayoutEvents(*p);
+    bindEvents();
+    currentSupplierModule() = this;
+}
+
+void TdmPR_Lieferant::addEntries()
+{
     for (ThvsPrint *p : {&prLieferant, &prLiefBrief}) {
         AddEntry(*p, QStringLiteral("Bewertung"), qBewert, nullptr, true, kHiddenBewert);
         AddEntry(*p, QStringLiteral("Bew. U-Erg"), qBewPos, nullptr, false, kHiddenBewPos);
@@ -128,11 +143,32 @@ TdmPR_Lieferant::TdmPR_Lieferant()
         AddEntry(*p, QStringLiteral("Bew. Verlauf"), qBewVerlauf, nullptr, false, kHiddenVerlauf);
         AddEntry(*p, QStringLiteral("U-Ergebnisse"), qUErg, nullptr, false, kHiddenUErg);
         AddEntry(*p, QStringLiteral("Berater"), qLiefBerater, nullptr, true, {QStringLiteral("ID"), QStringLiteral("NUMMER")});
-        BindLayoutEvents(*p);
     }
     AddEntry(prLiefBrief, QStringLiteral("Akt. U-Ergebnis"), qAkt_UErg, nullptr, true, {QStringLiteral("LIEF_MOLK")});
-    bindEvents();
-    currentSupplierModule() = this;
+}
+
+void TdmPR_Lieferant::ResetForLetter()
+{
+    // what the setters remember, as a new module has it: every setter acts again
+    adresse_ = molkerei_ = 0;
+    liste_ = listKey_ = listKind_ = 0;
+    von_ = bis_ = QDate();
+    elektronisch_ = allePositionen_ = false;
+    letterId_ = 0;
+    layout_ = nullptr;
+    emptyCheck_ = nullptr;
+    ausgabe_ = 0;
+    david_ = TDavidParameter();
+    // the layouts' variables (another dairy's limits) and data-set entries (pruned by the last layout)
+    for (ThvsPrint *p : {&prLieferant, &prLiefBrief}) {
+        for (TDataSet *ds : {static_cast<TDataSet *>(&qBewert), static_cast<TDataSet *>(&qBewPos), static_cast<TDataSet *>(&qLieferant),
+                             static_cast<TDataSet *>(&qBewVerlauf), static_cast<TDataSet *>(&qUErg),
+                             static_cast<TDataSet *>(&qLiefBerater), static_cast<TDataSet *>(&qAkt_UErg)})
+            ds->Close();
+        p->Variables.Clear();
+        p->DataSets.Clear();
+    }
+    addEntries();
 }
 
 TdmPR_Lieferant::~TdmPR_Lieferant()
@@ -143,8 +179,9 @@ TdmPR_Lieferant::~TdmPR_Lieferant()
 
 QString TdmPR_Lieferant::keyText(int group, int key, bool text)
 {
-    auto it = keys_.find(group);
-    if (it == keys_.end()) {
+    auto &keys = cache_.Keys;
+    auto it = keys.find(group);
+    if (it == keys.end()) {
         QHash<int, QPair<QString, QString>> rows;
         kv::fb::Statement q(dmDB->db, Trans(),
                             group == 0 ? QStringLiteral("select ID, NAME, TXT from KV_SCHL_PWERT")
@@ -154,7 +191,7 @@ QString TdmPR_Lieferant::keyText(int group, int key, bool text)
         q.execute();
         while (q.next())
             rows.insert(q.field(0).asInteger(), {q.field(1).asString(), q.field(2).asString()});
-        it = keys_.insert(group, rows);
+        it = keys.insert(group, rows);
     }
     const auto row = it->value(key);
     return text ? row.second : row.first;
@@ -228,13 +265,9 @@ void TdmPR_Lieferant::bindEvents()
     qUErg.BeforeOpen = [this, monthParams](TDataSet &) { monthParams(qUErg.Params()); };
     qUErg.AfterOpen = [positions](TDataSet &ds) {
         positions(ds);
-        // the time of day only when the sample has one
+        // the sampling time is a column of its own (PDATUM is the day only); shown only when the sample has one
         if (TField *f = ds.FindField(QStringLiteral("PZEIT")))
-            f->OnGetText = [](TField &s, QString &text, bool) {
-                TField *d = s.DataSet()->FindField(QStringLiteral("PDATUM"));
-                const QDateTime t = d && !d->IsNull() ? d->Value().toDateTime() : QDateTime();
-                text = t.isValid() && t.time() != QTime(0, 0) ? t.time().toString(QStringLiteral("hh:mm")) : QString();
-            };
+            f->OnGetText = [](TField &s, QString &text, bool) { text = SamplingTimeText(s.IsNull() ? QVariant() : s.Value()); };
     };
     qAkt_UErg.BeforeOpen = [this](TDataSet &) {
         TParams &p = qAkt_UErg.Params();
@@ -278,41 +311,78 @@ void TdmPR_Lieferant::SetAdresse(int liefMolk)
     molkerei_ = QueryInt(QStringLiteral("select MOLKEREI from KV_LIEF_MOLK where ID=:ID"), {{QStringLiteral("ID"), liefMolk}});
 }
 
+int TdmPR_Lieferant::listKeyOf(int listeID)
+{
+    auto it = cache_.Lists.find(listeID);
+    if (it == cache_.Lists.end()) {
+        TdmListe *lm = dm_Liste::GetListeModule();
+        it = cache_.Lists.insert(listeID, {lm->GetListenSchluessel(listeID), lm->GetListeArt(listeID)});
+    }
+    return it->first;
+}
+
+const TdmListe::TStoredReport &TdmPR_Lieferant::storedReport()
+{
+    const QPair<int, bool> k(liste_, elektronisch_);
+    auto it = cache_.Reports.find(k);
+    if (it == cache_.Reports.end())
+        it = cache_.Reports.insert(k, dm_Liste::GetListeModule()->ReadReport(liste_, elektronisch_));
+    return *it;
+}
+
+void TdmPR_Lieferant::loadReport()
+{
+    // a layout that holds this report's items already (from the letter before) is not parsed
+    // again; its data-set entries, new for every letter, are fitted to it as after a load
+    const QPair<int, bool> k(liste_, elektronisch_);
+    const auto held = cache_.Parsed.find(layout_);
+    const bool itemsLoaded = held != cache_.Parsed.end() && *held == k;
+    dm_Liste::GetListeModule()->ApplyReport(*layout_, storedReport(), itemsLoaded);
+    cache_.Parsed.insert(layout_, k);
+}
+
 void TdmPR_Lieferant::SetListeOf(int listeID)
 {
     if (listeID == liste_)
         return;
     liste_ = listeID;
-    TdmListe *lm = dm_Liste::GetListeModule();
-    listKey_ = lm->GetListenSchluessel(listeID);
-    listKind_ = lm->GetListeArt(listeID);
+    listKey_ = listKeyOf(listeID);
+    listKind_ = cache_.Lists.value(listeID).second;
     if (!layout_)
         return;
     setWarningLetterVariables();
     dm_Liste::SetStdVariable(*layout_, 0, dmDB->LaborAdresse);
-    dm_Liste::SetListVariables(Trans(), *layout_, listeID, &Trans() == &tr);
-    lm->LoadReport(*layout_, listeID, elektronisch_);
+    dm_Liste::SetListVariables(*layout_, storedReport().Name, storedReport().Txt);
+    loadReport();
     layout_->PrintPaper = true;
 }
 
 void TdmPR_Lieferant::setWarningLetterVariables()
 {
-    qWBrief_Einst.Close();
-    qWBrief_Einst.Open();
-    for (qWBrief_Einst.First(); !qWBrief_Einst.Eof(); qWBrief_Einst.Next()) {
-        const TField *art = qWBrief_Einst.FieldByName(QStringLiteral("ART"));
-        if (art->IsNull())
-            continue;
-        const QString kind = keyText(0, art->AsInteger(), false);
-        const TField *vbed = qWBrief_Einst.FieldByName(QStringLiteral("EW_VBED"));
-        const TField *vwert = qWBrief_Einst.FieldByName(QStringLiteral("EW_VWERT"));
-        dm_Liste::SetVariable(*layout_, QStringLiteral("WBrief GWVergl_") + kind, QStringLiteral("WBrief->GW-Vergl.") + kind,
-                              vbed->IsNull() ? QString() : keyText(3, vbed->AsInteger(), false));
-        dm_Liste::SetVariable(*layout_, QStringLiteral("WBrief GW_") + kind, QStringLiteral("WBrief->GW-") + kind,
-                              vwert->IsNull() ? QString()
-                                              : kv::FormatFloat(kvConstPWert::PWertFormat(art->AsInteger(), false), vwert->AsFloat()));
+    // the settings of this letter's dairy (read once per dairy)
+    auto it = cache_.Warnings.find(molkerei_);
+    if (it == cache_.Warnings.end()) {
+        QList<QStringList> vars;
+        qWBrief_Einst.Close();
+        qWBrief_Einst.Open();
+        for (qWBrief_Einst.First(); !qWBrief_Einst.Eof(); qWBrief_Einst.Next()) {
+            const TField *art = qWBrief_Einst.FieldByName(QStringLiteral("ART"));
+            if (art->IsNull())
+                continue;
+            const QString kind = keyText(0, art->AsInteger(), false);
+            const TField *vbed = qWBrief_Einst.FieldByName(QStringLiteral("EW_VBED"));
+            const TField *vwert = qWBrief_Einst.FieldByName(QStringLiteral("EW_VWERT"));
+            vars << QStringList{QStringLiteral("WBrief GWVergl_") + kind, QStringLiteral("WBrief->GW-Vergl.") + kind,
+                                vbed->IsNull() ? QString() : keyText(3, vbed->AsInteger(), false)};
+            vars << QStringList{QStringLiteral("WBrief GW_") + kind, QStringLiteral("WBrief->GW-") + kind,
+                                vwert->IsNull() ? QString()
+                                                : kv::FormatFloat(kvConstPWert::PWertFormat(art->AsInteger(), false), vwert->AsFloat())};
+        }
+        qWBrief_Einst.Close();
+        it = cache_.Warnings.insert(molkerei_, vars);
     }
-    qWBrief_Einst.Close();
+    for (const QStringList &v : std::as_const(*it))
+        dm_Liste::SetVariable(*layout_, v[0], v[1], v[2]);
 }
 
 void TdmPR_Lieferant::SetVonDatum(const QDate &date)
@@ -341,7 +411,7 @@ void TdmPR_Lieferant::SetElektronisch(bool on)
         return;
     elektronisch_ = on;
     if (layout_ && liste_ > 0)
-        dm_Liste::GetListeModule()->LoadReport(*layout_, liste_, on);
+        loadReport();
 }
 
 void TdmPR_Lieferant::Prepare(const TPrParameter &param, ThvsPrint &layout, TDataSet *emptyCheck)
@@ -423,8 +493,8 @@ TdmPR_Lieferant::TLetter TdmPR_Lieferant::StoreLetter(int liefMolk, int listeID,
     p.Elektronisch = !(brief.David.Versand & 1);
     p.David = brief.David;
     p.DruckJob = brief.DruckJob;
-    // the list of the letter before has its key already: no transaction of the list module per letter
-    const int key = listeID == liste_ ? listKey_ : dm_Liste::GetListeModule()->GetListenSchluessel(listeID);
+    // in a run the list's key is read once: no transaction of the list module per letter
+    const int key = listKeyOf(listeID);
     ThvsPrint *layout = nullptr;
     if (IsLetterKey(key)) {
         layout = &prLiefBrief;

@@ -14,6 +14,11 @@ public:
     ThvsFIBQuery &qBewert, &qBewPos, &qLieferant, &qBewVerlauf, &qUErg, &qLiefBerater, &qAkt_UErg, &qWBrief_Einst, &qListe;
     ThvsPrint prLieferant, prLiefBrief;
 
+    // Back to the state of a new module (what the setters remember, the layouts' variables and
+    // data-set entries, closed data sets), keeping its prepared statements and what it read once:
+    // the next letter is made as if alone.
+    void ResetForLetter();
+
     void Prepare(const TPrParameter &param, ThvsPrint &layout, TDataSet *emptyCheck);
     void SetAdresse(int liefMolk);
     // The list with its templates (paper or electronic), variables and warning-letter variables.
@@ -53,17 +58,30 @@ public:
 
 private:
     void bindEvents();
+    void addEntries();
     void setWarningLetterVariables();
     void openDataSets();
     bool electronicTemplateDiffers();
     QString keyText(int group, int key, bool text);
+    int listKeyOf(int listeID);
+    void loadReport();
+    const TdmListe::TStoredReport &storedReport();
     int adresse_ = 0;
     int molkerei_ = 0;
     bool elektronisch_ = false;
     bool allePositionen_ = false;
     QDate von_, bis_;
     int letterId_ = 0;
-    QHash<int, QHash<int, QPair<QString, QString>>> keys_;
+    // What reads the same for every letter of a run, read once: the lists' keys, kinds and stored
+    // layouts, the key texts, each dairy's warning-letter settings and the parsed layouts (never a
+    // data-set entry or a variable: those are made anew for every letter).
+    struct TCache {
+        QHash<int, QPair<int, int>> Lists;                        // list id -> key, kind
+        QHash<QPair<int, bool>, TdmListe::TStoredReport> Reports; // (list id, electronic)
+        QHash<int, QHash<int, QPair<QString, QString>>> Keys;     // key group -> key -> name, text
+        QHash<int, QList<QStringList>> Warnings;                  // dairy -> its warning-letter variables (name, description, value)
+        QHash<const ThvsPrint *, QPair<int, bool>> Parsed;        // the report a layout holds the items of
+    } cache_;
 };
 
 namespace dm_PR_Lieferant {
@@ -75,6 +93,8 @@ bool IsRatingKey(int key);
 QString BewPosSelect(int key, bool letter, bool allePositionen);
 // The rating with its notification counters (number, months left, first day of the ban).
 QString BewertSelect();
+// The sampling time of a result row ("hh:mm"); empty without one or at midnight.
+QString SamplingTimeText(const QVariant &time);
 // Whether a letter sent on paper and electronically needs its own electronic rendering.
 bool ElectronicTemplateDiffers(bool electronic, int vorlageAktiv, int vorlage, int vorlageEAktiv, int vorlageE);
 

@@ -233,6 +233,12 @@ TdmPR_Statistik::TdmPR_Statistik()
         qDLG.Params().ParamByName(QStringLiteral("AWAS")).Clear();
     };
     qStatistik.BeforeOpen = [this](TDataSet &) { fillStatistik(); };
+    AddCalculatedField(qDLG, QStringLiteral("PLZ_ORT"), ftString, 60);
+    qDLG.OnCalcFields = [](TDataSet &ds) {
+        const TField *plz = ds.FindField(QStringLiteral("PLZ")), *ort = ds.FindField(QStringLiteral("ORT"));
+        ds.FieldByName(QStringLiteral("PLZ_ORT"))
+            ->SetAsString((plz ? plz->AsString().trimmed() : QString()) + QLatin1Char(' ') + (ort ? ort->AsString().trimmed() : QString()));
+    };
 }
 
 void TdmPR_Statistik::fillStatistik()

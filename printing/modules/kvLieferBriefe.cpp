@@ -182,7 +182,11 @@ TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, b
     bool faxes = false;
     // the letters' PDFs share one heap: given back after each, every letter faulted it in afresh
     kv::report::PdfHeap pdfHeap;
-    // one module for the run: its layout and list settings are loaded again only when they change
+    // one module for the run, put back before every letter into the state of a new one (its
+    // setters would keep the letter before's dairy, entries and variables); it keeps only what
+    // reads the same for every letter: prepared statements, the lists' layouts, keys and texts.
+    // Its queries run in the run's transaction, so that the letters are committed in groups.
+    fb::Transaction store(dmDB->db);
     std::unique_ptr<TdmPR_Lieferant> module;
     // Letters are committed in groups, each group before any of its letters is printed or sent:
     // stored before sent as with one commit per letter, at a fraction of the synchronous writes.
@@ -194,8 +198,7 @@ TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, b
     auto outputGroup = [&] {
         if (group.empty())
             return;
-        // a change of list commits on its own (the list variables), so the group may be committed already
-        module->Trans().commitIfActive();
+        store.commitIfActive();
         std::vector<TPending> committed;
         committed.swap(group);
         for (const TPending &p : committed) {
@@ -213,8 +216,7 @@ TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, b
             outputGroup();
         } catch (...) {
             group.clear();
-            if (module)
-                module->Trans().rollbackIfActive();
+            store.rollbackIfActive();
         }
     };
     if (progress)
@@ -249,8 +251,11 @@ TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, b
             b.David.Fax = l.Fax;
             b.DruckJob = r.DruckJob;
             faxes = faxes || (l.Versand & 4);
-            if (!module)
+            if (!module) {
                 module = std::make_unique<TdmPR_Lieferant>();
+                module->SetDataModuleTransaction(&store);
+            }
+            module->ResetForLetter();
             TPending p;
             if (module->StoreLetter(l.LiefMolk, l.Liste, b, p.stored) == TdmPR_Lieferant::TLetter::Created) {
                 p.line = l.LineText();

@@ -270,10 +270,21 @@ ThvsPrintEditor::ThvsPrintEditor(QWidget *parent) : QDialog(parent)
     split->setSizes({380, 770});
     el->addWidget(split, 1);
 
-    connect(tvDruck, &QTreeWidget::currentItemChanged, this, [this] { NodeSelected(); });
+    connect(tvDruck, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *, QTreeWidgetItem *previous) {
+        // the rows still show the item chosen before: a value typed there belongs to it
+        try {
+            PostPendingEdit();
+        } catch (...) {
+            QSignalBlocker block(tvDruck);
+            tvDruck->setCurrentItem(previous);
+            throw;
+        }
+        NodeSelected();
+    });
     connect(acSpeichern, &QAction::triggered, this, &QDialog::accept);
     connect(acVerwerfen, &QAction::triggered, this, [this] { Discard(); });
     connect(acDelete, &QAction::triggered, this, [this] {
+        PostPendingEdit();
         auto *c = selected_ ? dynamic_cast<ThvsPrintItemContainer *>(selected_->Owner()) : nullptr;
         if (!c)
             return;
@@ -286,11 +297,13 @@ ThvsPrintEditor::ThvsPrintEditor(QWidget *parent) : QDialog(parent)
         PostRefresh();
     });
     connect(acRead, &QAction::triggered, this, [this] {
+        PostPendingEdit();
         const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Druckliste einlesen"), QString(), FileFilter());
         if (!f.isEmpty())
             OpenFile(f);
     });
     connect(acSave, &QAction::triggered, this, [this] {
+        PostPendingEdit();
         QFileDialog dlg(this, QStringLiteral("Druckliste unter ... speichern"), QString(), FileFilter());
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setDefaultSuffix(DefaultExt().mid(1));
@@ -298,6 +311,7 @@ ThvsPrintEditor::ThvsPrintEditor(QWidget *parent) : QDialog(parent)
             SaveFileAs(dlg.selectedFiles().constFirst());
     });
     connect(acNewReport, &QAction::triggered, this, [this] {
+        PostPendingEdit();
         selected_ = nullptr;
         layout_->NewReport();
         BuildTree();
@@ -306,12 +320,15 @@ ThvsPrintEditor::ThvsPrintEditor(QWidget *parent) : QDialog(parent)
     connect(cbPaper, &QCheckBox::clicked, this, [this](bool on) {
         if (!layout_)
             return;
+        PostPendingEdit();
         layout_->PrintPaper = on;
         PostRefresh();
     });
     connect(paMain, &QTabWidget::currentChanged, this, [this](int k) {
-        if (paMain->widget(k) == tsVorschau)
+        if (paMain->widget(k) == tsVorschau) {
+            PostPendingEdit();
             ShowFullPreview();
+        }
     });
 }
 
@@ -379,6 +396,7 @@ QAction *ThvsPrintEditor::ItemAction(const QString &className) const
 
 void ThvsPrintEditor::AddItem(const QString &className)
 {
+    PostPendingEdit();
     if (!selected_)
         return;
     QAction *a = ItemAction(className);
@@ -607,12 +625,14 @@ void ThvsPrintEditor::ShowValues()
             auto *ed = new QLineEdit(value);
             ed->setFrame(false);
             const QString caption = p.Caption;
-            connect(ed, &QLineEdit::editingFinished, this, [this, ed, caption] {
-                if (ed->isModified()) {
-                    ed->setModified(false);
-                    const QString t = ed->text();
-                    QTimer::singleShot(0, this, [this, caption, t] { SetPropertyText(caption, t); });
-                }
+            // applied after the signal (the rows are rebuilt then), unless a tree change or an
+            // action applies it first; a value refused there is not refused a second time here
+            connect(ed, &QLineEdit::editingFinished, this, [this, ed] {
+                if (ed->isModified())
+                    QTimer::singleShot(0, ed, [this, ed] {
+                        if (ed->isModified() && ed->text() != refusedText_)
+                            PostPendingEdit();
+                    });
             });
             connect(ed, &QLineEdit::returnPressed, this, [this, r] { EditRow((r + 1) % std::max(1, props_.Count())); });
             editor = ed;
@@ -633,6 +653,33 @@ void ThvsPrintEditor::EditRow(int row)
         else
             w->setFocus();
     }
+}
+
+QLineEdit *ThvsPrintEditor::PendingRow() const
+{
+    for (int r = 0; r < edEigenschaften->rowCount(); ++r)
+        if (auto *ed = qobject_cast<QLineEdit *>(edEigenschaften->cellWidget(r, 1)); ed && !ed->isReadOnly() && ed->isModified())
+            return ed;
+    return nullptr;
+}
+
+void ThvsPrintEditor::PostPendingEdit()
+{
+    QLineEdit *ed = PendingRow();
+    if (!ed)
+        return;
+    const QString text = ed->text();
+    try {
+        SetPropertyText(ed->property("kvCaption").toString(), text);
+    } catch (...) {
+        refusedText_ = text;
+        ed->setFocus();
+        throw;
+    }
+    refusedText_.clear();
+    // the rows of an item that did not change were shown again with the value; the typing is done
+    if (QLineEdit *still = PendingRow())
+        still->setModified(false);
 }
 
 QStringList ThvsPrintEditor::PropertyCaptions() const
@@ -688,7 +735,8 @@ void ThvsPrintEditor::SetPropertyText(const QString &caption, const QString &tex
     } else {
         info->Set(*shown_, text);
     }
-    if (QTreeWidgetItem *n = tvDruck->currentItem(); n && selected_)
+    // the node of the item the value was typed for (the tree may have moved on already)
+    if (QTreeWidgetItem *n = selected_ ? NodeOf(selected_) : nullptr)
         n->setText(0, NodeText(selected_));
     ShowValues();
     PostRefresh();
@@ -696,6 +744,7 @@ void ThvsPrintEditor::SetPropertyText(const QString &caption, const QString &tex
 
 void ThvsPrintEditor::EditButtonClick(const QString &caption)
 {
+    PostPendingEdit();
     const ThvsPrintProperty *p = props_.FindCaption(caption);
     const TPropInfo *info = p && shown_ ? shown_->FindProp(p->Name) : nullptr;
     if (!info)
@@ -814,6 +863,7 @@ ThvsPrintEditor::TDropMode ThvsPrintEditor::DropModeAt(QTreeWidgetItem *dragged,
 
 bool ThvsPrintEditor::DropNode(QTreeWidgetItem *dragged, QTreeWidgetItem *target, TDropMode mode)
 {
+    PostPendingEdit();
     ThvsPrintItem *moved = ItemOf(dragged);
     ThvsPrintItem *onto = ItemOf(target);
     if (!moved || !onto || mode == dmNone)
@@ -873,8 +923,9 @@ void ThvsPrintEditor::SaveFileAs(QString fileName)
 
 bool ThvsPrintEditor::Discard()
 {
+    // a typed value not yet applied is a change too
     const QByteArray now = CurrentState();
-    if (now != opening_
+    if ((now != opening_ || PendingRow())
         && kvui::MessageDlg(QStringLiteral("Änderungen verwerfen?"), kvui::TMsgDlgType::Confirmation, kvui::mbYes | kvui::mbNo, kvui::mbNo) != kvui::mbYes)
         return false;
     selected_ = nullptr;
@@ -882,6 +933,13 @@ bool ThvsPrintEditor::Discard()
     closing_ = true;
     QDialog::reject();
     return true;
+}
+
+void ThvsPrintEditor::accept()
+{
+    // "Ende" takes no focus: the value typed last is applied here, or refused and the editor stays
+    PostPendingEdit();
+    QDialog::accept();
 }
 
 void ThvsPrintEditor::reject()

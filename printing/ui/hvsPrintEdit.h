@@ -13,6 +13,7 @@
 class QAction;
 class QPrinter;
 class QCheckBox;
+class QLineEdit;
 class QTabWidget;
 class QTableWidget;
 class QToolBar;
@@ -59,6 +60,9 @@ public:
     QStringList PropertyChoices(const QString &caption) const;
     // What committing a typed or chosen text does; raises the input error for a bad value.
     void SetPropertyText(const QString &caption, const QString &text);
+    // The value typed into a row and not yet applied is applied to the item the rows show;
+    // raises the input error for a bad value (the row keeps it and the focus).
+    void PostPendingEdit();
     // The ellipsis button of a row.
     void EditButtonClick(const QString &caption);
 
@@ -90,6 +94,7 @@ public:
     TfrVorschau *FullPreview() const;
 
 protected:
+    void accept() override;
     void reject() override;
 
 private:
@@ -106,12 +111,14 @@ private:
     void RestoreState(const QByteArray &state);
     void EditRow(int row);
     ThvsPersistent *RowObject() const;
+    QLineEdit *PendingRow() const;
 
     ThvsPrint *layout_ = nullptr;
     ThvsPrintItem *selected_ = nullptr;
     ThvsPrintItem *shown_ = nullptr; // the item whose rows are shown (the page for the root)
     ThvsPrintPropertyList props_;
     QByteArray opening_;
+    QString refusedText_;
     bool refreshPending_ = false, refreshing_ = false, closing_ = false;
     int refreshCount_ = 0;
     std::vector<std::pair<QString, QAction *>> itemActions_;

@@ -60,6 +60,25 @@ TEST(DataSetIteration, StableSortOnGroupAndOrder)
     EXPECT_EQ(e->FieldValueText(QStringLiteral("recno")), QStringLiteral("6"));
 }
 
+// Names sort as a German reader expects, not by character codes; an integer field's mean rounds
+// its half to the even neighbour (0, 0, 0, 1 averages 0,25: "0,2").
+TEST(DataSetIteration, GermanOrderAndHalvesToEven)
+{
+    const char *names[] = {"Zander", "\u00d6zdemir", "van Dyk", "Ahrens"};
+    Table t(QStringLiteral("q"), 4, [&](TDataSet &ds, int k) {
+        ds.FieldByName(QStringLiteral("G"))->SetAsString(QString::fromUtf8(names[k]));
+        ds.FieldByName(QStringLiteral("N"))->SetAsInteger(k == 3 ? 1 : 0);
+    });
+    ThvsPrint p;
+    ThvsPrintDataSetItem *e = p.DataSets.Add();
+    e->SetDataSet(&t.ds);
+    EXPECT_EQ(walk(*e, QStringLiteral("q|G"), QString()),
+              (QStringList{"Ahrens1", QString::fromUtf8("\u00d6zdemir0"), "van Dyk0", "Zander0"}));
+    EXPECT_EQ(walk(*e, QString(), QStringLiteral("q|G"), true, false),
+              (QStringList{"Zander0", "van Dyk0", QString::fromUtf8("\u00d6zdemir0"), "Ahrens1"}));
+    EXPECT_EQ(e->TotalSum(&t.ds, QStringLiteral("N"))->AverageText(), QStringLiteral("0,2"));
+}
+
 TEST(DataSetIteration, GroupChangesAndSums)
 {
     // groups a: N 1, 2, 2 (F 0.5, 1.25, NULL); b: N 4 (F 2)

@@ -117,6 +117,29 @@ TEST(LayoutStream, DecimalPointWithWindowsLineEndsUnderAGermanLocale)
     EXPECT_EQ(static_cast<ThvsPrintText *>(p.Page.Content.Items(0))->Text, QStringLiteral("a\r\nb"));
 }
 
+// A text-form file written elsewhere may hold letters raw inside the quotes: in the Windows code
+// page (one byte each) or as UTF-8; both read as the letters they are, beside "#" codes.
+TEST(LayoutStream, RawLettersInsideQuotesInTheWindowsCodePageOrUtf8)
+{
+    const struct {
+        QByteArray raw;
+        const char *text;
+    } cases[] = {
+        {"Gr\xfc\xdf" "e aus M\xfcnchen", "Grüße aus München"},         // Windows-1252
+        {"Gr\xc3\xbc\xc3\x9f" "e", "Grüße"},                            // UTF-8
+        {"\x80 5,\x96 netto", "€ 5,– netto"},                           // the code page's own letters above 127
+    };
+    for (const auto &c : cases) {
+        const QByteArray text = "object ThvsPrint\r\n  HeadList = <>\r\n  ContentList = <\r\n    item\r\n      Level = 0\r\n"
+                                "      ItemClass = 'ThvsPrintText'\r\n      Item.Text = '" + c.raw + "'#33\r\n    end>\r\n"
+                                "  FootList = <>\r\nend\r\n";
+        ThvsPrint p;
+        p.LoadFromStream(text);
+        ASSERT_EQ(p.Page.Content.Count(), 1);
+        EXPECT_EQ(static_cast<ThvsPrintText *>(p.Page.Content.Items(0))->Text, QString::fromUtf8(c.text) + QLatin1Char('!'));
+    }
+}
+
 TEST(LayoutStream, LoadingResetsWhatTheStreamLeavesUnwritten)
 {
     ThvsPrint saved;

@@ -7,6 +7,7 @@
 #include "foundation/kvWindowMessages.h"
 #include "platform/ui/kv_grid.h"
 #include "platform/ui/kv_gui_test.h"
+#include "printing/hvsPrintStd.h"
 #include "printing/lists/ui/dm_Liste_ui.h"
 #include "printing/lists/ui/fm_ErfListe.h"
 #include "printing/lists/ui/fm_ErfListeNeu.h"
@@ -252,6 +253,23 @@ TEST_P(ListWindows, SinglePrintOfASupplierFaxGetsItsDispatchName)
     EXPECT_EQ(calls_, QStringList{"L3/3100/3/4"});
     EXPECT_TRUE(names_[0].startsWith(f.BaseName + "_"));
     EXPECT_EQ(boxes_.shown, QStringList{"I: Liste wurde bereitgestellt."});
+    // through the output router, with a fax of another print whose pages cannot be made: the
+    // failure is told, and the list is not reported as provided
+    ThvsPrint layout;
+    textLayout(layout, {"Untersuchungsergebnisse"});
+    storeLayout(3, layout);
+    dm_Liste::RegisterPrintRoutine(dm_Liste::TPrintRoutine::PrintLieferant, [this](const TPrParameter &p) {
+        ThvsPrint print;
+        print.AllowDesign = false;
+        module().LoadReport(print, p.Liste, true);
+        dm_Liste::OutputReport(print, 2, p.Ausgabe, p.David);
+    });
+    writeFile(hoch() + "/X_50.pdf", "kein PDF");
+    writeFile(hoch() + "/X_50_0000.qelfax", "Fax: 1\r\nPage: [seite]\r\n");
+    boxes_.shown.clear();
+    f.btnFax->click();
+    EXPECT_EQ(boxes_.shown, QStringList{"E: Faxe konnten nicht bereitgestellt werden!"});
+    EXPECT_TRUE(f.btnFax->isEnabled());
 }
 
 TEST_P(ListWindows, SinglePrintOfMasterDataNeedsNoAddress)
@@ -388,6 +406,41 @@ TEST_P(ListWindows, ListAdministrationCopiesDeletesAndRestores)
     EXPECT_TRUE(f.btnNeu->isEnabled());
     EXPECT_FALSE(f.btnVorgabe->isVisible());
     EXPECT_FALSE(f.gbEbene->isVisible());
+}
+
+// A paper template edited twice before "Übernehmen": the second edit starts from the first one's
+// result, and both reach the database.
+TEST_P(ListWindows, PaperTemplateEditedTwiceKeepsBothEdits)
+{
+    exec("insert into KV_LISTE (ID, NAME, TXT, ART, TYP, SDRUCK, AUSRICHTUNG, JOB) values (900, 'PAPIER', 'Briefpapier', 1, 1, 1, 0, 0)");
+    TfmErfListe f;
+    f.show();
+    f.tcFilter->setCurrentIndex(2);
+    ASSERT_TRUE(f.Locate(900));
+    QStringList seen;
+    auto addText = [](ThvsPrintItemContainer &c, const QString &text) {
+        auto *t = static_cast<ThvsPrintText *>(c.Add(std::make_unique<ThvsPrintText>(&c)));
+        t->Text = text;
+    };
+    dm_Liste::Hooks().Editor = [&](ThvsPrint &p) {
+        seen << QString("%1/%2").arg(p.HeadPaper.Count()).arg(p.FootPaper.Count());
+        if (seen.size() == 1)
+            addText(p.HeadPaper, "Labor Nordmark");
+        else
+            addText(p.FootPaper, "Bankverbindung");
+        return true;
+    };
+    f.EditLayout();
+    f.EditLayout();
+    EXPECT_EQ(seen, (QStringList{"0/0", "1/0"}));
+    f.Apply();
+    ThvsPrint stored;
+    const QByteArray bytes = scalar("select REPORT from KV_LISTE where ID=900").toByteArray();
+    stored.LoadPaperFromStream(&bytes);
+    ASSERT_EQ(stored.HeadPaper.Count(), 1);
+    ASSERT_EQ(stored.FootPaper.Count(), 1);
+    EXPECT_EQ(static_cast<ThvsPrintText *>(stored.HeadPaper.Items(0))->Text, "Labor Nordmark");
+    EXPECT_EQ(static_cast<ThvsPrintText *>(stored.FootPaper.Items(0))->Text, "Bankverbindung");
 }
 
 TEST_P(ListWindows, NewListDialogCopiesLayoutAndFamily)
@@ -530,6 +583,12 @@ TEST_P(ListWindows, SampleOverviewConditionsInAdministrationAndSinglePrint)
     o.show();
     o.wzAuswahl->BtnNext()->Button()->click();
     EXPECT_EQ(o.wzAuswahl->ActivePage(), o.wpAdresse);
+    // opened from the list administration (list and level given, no list page) the conditions are there at once
+    TfmLstEinzeldruck a;
+    a.Preselect(41, 2);
+    a.show();
+    ASSERT_EQ(a.wzAuswahl->ActivePage(), a.wpParameter);
+    EXPECT_EQ(a.frListeArt->qListe_ART.RecordCount(), 3);
 }
 
 TEST_P(ListWindows, EntryRoutinesAreRegistered)

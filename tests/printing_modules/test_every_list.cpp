@@ -4,6 +4,8 @@
 // a processed laboratory file, an imported clostridia file and letters sent.
 #include "modules_fixture.h"
 
+#include "printing/hvsPrintStd.h"
+
 #include "platform/report/kv_document.h"
 #include "printing/modules/dm_PR_Molkerei.h"
 #include "printing/modules/dm_PR_Proben.h"
@@ -148,6 +150,26 @@ TEST_P(EveryList, ListsOfDairyRecipientStatisticsAndJobs)
         {54, false, 6, QDate(2026, 3, 6), zuAnalyse, {"Übernahme Zusatzanalyse Clostridien", "Import vom 06.03.26", "Datei: clost_0306.csv", "40000101 04.03.26 101"}, {}},
         {32, false, 0, month, statistik, {"Statistik Korvanelprüfung", "Lieferanten je Monat 2"}, {}},
         {51, false, 0, month, dlg, {"DLG Bestenliste", "von 03/2026 bis 03/2026"}, {"Hof Meyer", "Hof Onken"}},
+        // a user's best list with the calculated postcode and town
+        {51, false, 0, month, [this, dlg](const TPrParameter &p) {
+             ThvsPrint own;
+             auto *box = static_cast<ThvsPrintDBBox *>(own.Page.Content.Add(std::make_unique<ThvsPrintDBBox>(&own.Page.Content)));
+             box->Table = QStringLiteral("qDLG");
+             box->Width = 16;
+             box->Height = 1;
+             auto *line = static_cast<ThvsPrintMemo *>(box->Add(std::make_unique<ThvsPrintMemo>(box)));
+             line->Text = QStringList{QStringLiteral("[qDLG|NAME1] / [qDLG|PLZ_ORT]")};
+             line->Width = 15;
+             line->Height = 0.6;
+             kv::fb::Statement q(dm().db, t(), QStringLiteral("update KV_LISTE set REPORT=:R where ID=51"));
+             q.param(QStringLiteral("R")).setBytes(own.SaveToStream());
+             q.execute();
+             q.close();
+             commit();
+             QFile::remove(QDir(pdfDir()).filePath(p.David.Name + QStringLiteral(".pdf"))); // the shipped list's print of the case before
+             dlg(p);
+         },
+         {"Hof Janssen / 26789 Leer"}, {"Hof Meyer"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key);

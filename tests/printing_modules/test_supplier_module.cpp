@@ -254,6 +254,8 @@ TEST_P(SupplierModule, StandardListsPrintFromTheDatabase)
     rating(lm_, QStringLiteral("2026-03-01"), QStringLiteral("N_ZZ,N_KZ,GMW_ZELLEN,GMW_ZELLEN_A,MW_FETT"), QStringLiteral("6,0,512,512,4.12"));
     rvalue(uerg_, 5, 512, QStringLiteral("2026-03-07"));
     rvalue(uerg_, 1, 4.12, QStringLiteral("2026-03-07"));
+    // the sample was taken in the morning: the results' "Zeit" column shows it
+    run(QStringLiteral("update KV_UERGEBNIS set PDATUM='2026-03-06 07:45:00' where ID=%1").arg(uerg_));
     run(QStringLiteral("insert into KV_MOLK_WBRIEFE (ID, MOLKEREI, ART, EW_VBED, EW_VWERT, EW_AKTIV, VERSAND, LISTE, JOB) "
                        "values (%1, 1, 5, 4, 400, 1, 1, 15, 0)").arg(gen("KV_ID")));
     // the fixture's own letter layout of list 15 gives way to the shipped one
@@ -268,7 +270,7 @@ TEST_P(SupplierModule, StandardListsPrintFromTheDatabase)
     } cases[] = {
         {1, false, {"Bewertung Lieferant", "Hof Janssen", "Lieferant 345", "512"}},
         {2, false, {"Bewertungsverlauf", "03/2026"}},
-        {3, false, {"U-Ergebnisse", "06.03.26", "512"}},
+        {3, false, {"U-Ergebnisse", "06.03.26 07:45", "512"}},
         {30, false, {"Monatswerte", "Hof Janssen"}},
         {52, false, {"ohne Freigabeproben"}},
         {15, true, {"Zellzahl", "512", "400", "Sehr geehrte"}},
@@ -495,6 +497,99 @@ TEST_P(SupplierLetterRuns, EachLetterOfARunCarriesItsOwnSupplierAndResult)
         EXPECT_TRUE(text.contains(QString::fromUtf8(l.name))) << text.toStdString();
         EXPECT_TRUE(QString(text).remove(QLatin1Char('.')).contains(QString::fromUtf8(l.quantity))) << text.toStdString();
         EXPECT_EQ(text, documentText(QStringLiteral("DRUCK"), id));
+    }
+}
+
+// A month's letters of two dairies with their own cell limits, warning and notification letters
+// mixed, on the shipped layouts: in either order of the run every stored letter reads as the
+// same letter made alone (its own limit, sampling date and value; the notification's history).
+TEST_P(SupplierLetterRuns, EveryLetterOfAMixedRunReadsAsWhenMadeAlone)
+{
+    store(15, {});
+    run(QStringLiteral("update KV_LISTE set REPORT=null, VORLAGE_AKTIV=0 where ID in (15, 25)"));
+    // the laboratory's limit 400; the second dairy's own limit 300
+    const int talblick = dairy(13, QStringLiteral("Molkerei Talblick"));
+    run(QStringLiteral("insert into KV_MOLK_WBRIEFE (ID, MOLKEREI, ART, EW_VBED, EW_VWERT, EW_AKTIV, VERSAND, LISTE, JOB) "
+                       "values (%1, 1, 5, 4, 400, 1, 1, 15, 0)").arg(gen("KV_ID")));
+    run(QStringLiteral("insert into KV_MOLK_WBRIEFE (ID, MOLKEREI, ART, EW_VBED, EW_VWERT, EW_AKTIV, VERSAND, LISTE, JOB) "
+                       "values (%1, %2, 5, 4, 300, 1, 1, 15, 0)").arg(gen("KV_ID")).arg(talblick));
+    const int meyer = supplier(talblick, 77, QStringLiteral("Hof Meyer"));
+    run(QStringLiteral("update KV_ADRESSE set EMAIL='meyer@hof.de' where ID=(select LIEFERANT from KV_LIEF_MOLK where ID=%1)").arg(meyer));
+    rvalue(uerg_, 5, 512, QStringLiteral("2026-03-07"));
+    const int meyerResult = result(meyer, QStringLiteral("2026-03-09"));
+    rvalue(meyerResult, 5, 351, QStringLiteral("2026-03-10"));
+    run(QStringLiteral("delete from KV_BEWERTUNG where LIEF_MOLK in (%1, %2)").arg(lm_).arg(meyer));
+    const QString cols = QStringLiteral("N_ZZ,N_KZ,GMW_ZELLEN,GMW_ZELLEN_A,MW_FETT");
+    const int janssenRating = rating(lm_, QStringLiteral("2026-03-01"), cols, QStringLiteral("6,0,512,512,4.12"));
+    const int meyerRating = rating(meyer, QStringLiteral("2026-03-01"), cols, QStringLiteral("2,0,433,433,3.98"));
+    commit();
+    ASSERT_TRUE(kvInitialData::RunReorganisation(dm().db, 0).ok());
+
+    auto warning = [&](int lm, const char *nr, const char *mnr, int uerg, const QDate &day) {
+        auto l = due(2, lm == lm_ ? QStringLiteral("janssen@hof.de") : QStringLiteral("meyer@hof.de"));
+        l.LiefMolk = lm;
+        l.NummerS = QString::fromLatin1(nr);
+        l.MNummerS = QString::fromLatin1(mnr);
+        l.UErgebnis = uerg;
+        l.Datum = day;
+        return l;
+    };
+    auto notification = [&](kvLieferBriefe::TDueLetter l, int bewertung) {
+        l.Typ = 3;
+        l.Gruppe = 2;
+        l.Art = 2;
+        l.ArtName = QStringLiteral("ZZ 2");
+        l.UErgebnis = 0;
+        l.Bewertung = bewertung;
+        l.Liste = 25;
+        l.Datum = QDate(2026, 3, 1);
+        return l;
+    };
+    const kvLieferBriefe::TDueLetter janssenWarning = warning(lm_, "000345", "0012", uerg_, QDate(2026, 3, 6));
+    const kvLieferBriefe::TDueLetter meyerWarning = warning(meyer, "000077", "0013", meyerResult, QDate(2026, 3, 9));
+    // the due letters in their normal order: by group and kind, then dairy and supplier
+    const std::vector<kvLieferBriefe::TDueLetter> letters = {janssenWarning, meyerWarning, notification(janssenWarning, janssenRating),
+                                                             notification(meyerWarning, meyerRating)};
+    auto stored = [&](const kvLieferBriefe::TDueLetter &l) {
+        const int id = val(QStringLiteral("select ID from KV_BRIEF_VERSAND where LIEF_MOLK=%1 and GRUPPE=%2").arg(l.LiefMolk).arg(l.Gruppe)).toInt();
+        return documentText(QStringLiteral("DRUCK"), id);
+    };
+    auto forget = [&] {
+        run(QStringLiteral("delete from KV_BRIEF_VERSAND"));
+        commit();
+    };
+    // each letter made alone
+    std::vector<QString> alone;
+    for (const auto &l : letters) {
+        kv::fb::Transaction tr(dm().db);
+        ASSERT_EQ(kvLieferBriefe::CreateLetters(tr, {l}, false).Created, 1);
+        alone.push_back(stored(l));
+        forget();
+    }
+    // what each says of its own
+    const struct {
+        QStringList has, hasNot;
+    } own[] = {
+        {{"Hof Janssen", "vom 06.03.26", "512", "400"}, {"300"}},
+        {{"Hof Meyer", "vom 09.03.26", "351", "300"}, {"400"}},
+        {{"Hof Janssen", "2. Notifizierung", "01.06.2026", "03/2026", "512"}, {"Keine Werte vorhanden"}},
+        {{"Hof Meyer", "1. Notifizierung", "433"}, {"Keine Werte vorhanden"}},
+    };
+    for (size_t i = 0; i < letters.size(); ++i)
+        for (const QString &t : own[i].has)
+            EXPECT_TRUE(alone[i].contains(t)) << i << ": " << t.toStdString() << "\n" << alone[i].toStdString();
+    for (size_t i = 0; i < letters.size(); ++i)
+        for (const QString &t : own[i].hasNot)
+            EXPECT_FALSE(alone[i].contains(t)) << i << ": " << t.toStdString() << "\n" << alone[i].toStdString();
+    // one run in either order: the normal one, and by dairy and tour (each supplier's letters together)
+    for (bool byDairyAndTour : {false, true}) {
+        SCOPED_TRACE(byDairyAndTour ? "by dairy and tour" : "by kind");
+        kv::fb::Transaction tr(dm().db);
+        const auto r = kvLieferBriefe::CreateLetters(tr, letters, byDairyAndTour);
+        ASSERT_EQ(r.Created, 4) << r.Errors.join('\n').toStdString();
+        for (size_t i = 0; i < letters.size(); ++i)
+            EXPECT_EQ(stored(letters[i]).toStdString(), alone[i].toStdString()) << i;
+        forget();
     }
 }
 

@@ -21,7 +21,10 @@
 #include "platform/ui/kv_colorbutton.h"
 #include "printing/hvsPrintStd.h"
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QToolBar>
 #include <QTextCursor>
 #include <gtest/gtest.h>
 
@@ -59,9 +62,70 @@ struct EditorFixture : ::testing::Test {
         const QRect r = editor->tvDruck->visualItemRect(editor->NodeOf(item));
         return {r.left() + int(r.width() * xPart), r.top() + int(r.height() * yPart)};
     }
+    // The line edit of a property row, as the user sees it.
+    QLineEdit *row(const QString &caption)
+    {
+        for (int r = 0; r < editor->edEigenschaften->rowCount(); ++r)
+            if (QWidget *w = editor->edEigenschaften->cellWidget(r, 1); w && w->property("kvCaption").toString() == caption)
+                return qobject_cast<QLineEdit *>(w);
+        return nullptr;
+    }
+    // Clicks into the row, replaces its text key by key.
+    void type(QLineEdit *ed, const QString &text)
+    {
+        ASSERT_TRUE(ed);
+        click(ed, ed->rect().center());
+        ed->selectAll();
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(ed, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(ed, &release);
+        }
+    }
+    void click(QWidget *w, const QPoint &pos)
+    {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(pos), w->mapToGlobal(QPointF(pos)), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(pos), w->mapToGlobal(QPointF(pos)), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &release);
+    }
+    void clickNode(ThvsPrintItem *item) { click(editor->tvDruck->viewport(), inNode(item, 0.3, 0.5)); }
 };
 
 } // namespace
+
+// A value typed into a row belongs to the item it was typed for: a click on another item of the
+// tree applies it to its own item first, and "Ende" (a tool button, which takes no focus) applies
+// it before the editor closes with the layout.
+TEST_F(EditorFixture, TypedValueBelongsToItsItemBeforeATreeClickOrEnde)
+{
+    auto *title = find<ThvsPrintText>(layout.Page.Head);
+    auto *box = find<ThvsPrintBox>(layout.Page.Head);
+    ASSERT_TRUE(title && box);
+    auto *boxText = find<ThvsPrintText>(*box);
+    ASSERT_EQ(boxText->Text, "Abrechnung");
+    editor->activateWindow();
+    QApplication::setActiveWindow(editor.get());
+    editor->SelectItem(title);
+    QApplication::processEvents();
+    type(row("Text"), "Molkerei Talblick eG");
+    clickNode(boxText);
+    QApplication::processEvents();
+    EXPECT_EQ(title->Text, "Molkerei Talblick eG");
+    EXPECT_EQ(boxText->Text, "Abrechnung");
+    ASSERT_EQ(editor->SelectedItem(), boxText);
+    EXPECT_EQ(row("Text")->text(), "Abrechnung");
+    // typed, then "Ende" at once
+    type(row("Text"), "Abrechnung 03/2026");
+    QWidget *ende = editor->ToolBar1->widgetForAction(editor->acSpeichern);
+    ASSERT_TRUE(ende);
+    click(ende, ende->rect().center());
+    QApplication::processEvents();
+    EXPECT_EQ(editor->result(), QDialog::Accepted);
+    EXPECT_EQ(boxText->Text, "Abrechnung 03/2026");
+    EXPECT_EQ(title->Text, "Molkerei Talblick eG");
+}
 
 TEST_F(EditorFixture, ItemButtonsFollowWhatTheChosenItemAccepts)
 {

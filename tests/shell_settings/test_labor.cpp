@@ -520,6 +520,34 @@ TEST_P(SettingsLabor, ValuesTakeTheFormatAndRuleOfTheirKind)
     EXPECT_EQ(count("select cast(AMW_VWERT*10000 as integer) from KV_MOLK_SKL_ART where ART=8"), -5100);
 }
 
+// Warning letters come only for cells, germs, freezing point and inhibitor: the kind column takes
+// only those, and an active setting of another kind is refused at once with the reason.
+TEST_P(SettingsLabor, WarningLettersOnlyForKindsThatGiveOne)
+{
+    kinds();
+    exec("update or insert into KV_SCHL_PWERT(ID,NAME,TXT,SCAN,SCANCODE,AART,SKLASSE,MITTELWERT,AKTIV,JOB) "
+         "values(5,'ZZ','Zellzahl',2,null,1,1,1,1,0) matching(ID)");
+    TfmEinstellungen dlg;
+    TfrLabor *page = open(dlg);
+    TDataSet &w = page->qWBrief;
+    w.Append();
+    EXPECT_ANY_THROW(w.FieldByName("ART")->SetText("Fett"));
+    w.FieldByName("ART")->SetText("Zellzahl");
+    EXPECT_EQ(w.FieldByName("ART")->AsInteger(), 5);
+    // another kind (set without the column's choice, or from before) cannot be switched on
+    w.FieldByName("ART")->SetAsInteger(1);
+    w.FieldByName("EW_VBED")->SetAsInteger(4);
+    w.FieldByName("EW_VWERT")->SetText("5");
+    w.FieldByName("EW_AKTIV")->SetAsInteger(1);
+    EXPECT_EQ(message([&] { w.Post(); }), QStringLiteral("Für die Probenart \"%1\" werden keine Warnbriefe erstellt.")
+                                              .arg(w.FieldByName("ART")->DisplayText()));
+    w.FieldByName("ART")->SetAsInteger(5);
+    w.FieldByName("EW_VWERT")->SetText("400");
+    w.Post();
+    dlg.done(mrOk);
+    EXPECT_EQ(count("select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=1 and ART=5 and EW_AKTIV=1"), 1);
+}
+
 // A letter kind twice is refused naming the kind or the event as the cell shows it.
 TEST_P(SettingsLabor, ADuplicateLetterNamesItsKindOrEvent)
 {

@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolBar>
 
@@ -62,6 +63,24 @@ protected:
         exec(QStringLiteral("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) values(7001,4701,1,'2010-01-01',0)"));
         for (const char *gen : {"KV_UERGEBNIS", "KV_UERG_AWERTE"})
             exec(QStringLiteral("alter sequence %1 restart with 1000").arg(QLatin1String(gen)));
+    }
+    // Janssen's result of 6 March 2026: a cell count of 512.
+    void janssensMarchResult()
+    {
+        exec(QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) values(2001,9345,'2026-03-06 06:00',1,0,1000,1)"));
+        exec(QStringLiteral("insert into KV_UERG_AWERTE(ID,UERGEBNIS,UDATUM,ART,WERT,BKZ,BGR,JOB) values(2001,2001,'2026-03-07',5,512,1,0,1)"));
+    }
+    // No dispatch folder: the letters go to paper, which prints into the PDFs "<name>_1.pdf", ...
+    // of the walk's folder; the pattern of their names.
+    QString lettersOnPaper(const QString &name, int &printed)
+    {
+        kvTools::SetVerzeichnis(1, 11, QString());
+        const QString pdf = QDir(dir_.path()).filePath(name + QStringLiteral("_%1.pdf"));
+        dm_Liste::Hooks().PreparePrinter = [pdf, &printed](QPrinter &p) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(pdf.arg(++printed));
+        };
+        return pdf;
     }
     // The program's main window, logged in; the walk opens its windows from its menu.
     TfmMain *mainWindow()
@@ -155,6 +174,28 @@ QString pdfText(const QString &file)
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), file, QStringLiteral("-")});
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+}
+
+// In the letter run: March 2026 typed into "P-Datum" and "bis", the information letters
+// unticked by a click on their caption (warning letters only).
+void chooseMarchWarningLetters(Walker &w, const QPointer<TfmBriefe_erstellen> &f)
+{
+    ASSERT_TRUE(w.Click([f] { return shownRect(FieldOf(f, QStringLiteral("P-Datum"))); }));
+    retype(w, QStringLiteral("01.03.2026"));
+    w.Tab();
+    EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("bis")) << "Tab after P-Datum";
+    retype(w, QStringLiteral("31.03.2026"));
+    w.Tab();
+    ASSERT_TRUE(w.Click([f] { return captionRect(f->cbInfo); }));
+    EXPECT_FALSE(w.Gui([f] { return f->cbInfo->isChecked(); }));
+    EXPECT_TRUE(w.Gui([f] { return f->cbWarn->isChecked(); }));
+}
+
+// "Weiter >" clicked: the wizard shows the page, or the message that keeps it back is named.
+void nextPage(Walker &w, const QPointer<TfmBriefe_erstellen> &f, ThvsWizardPage *TfmBriefe_erstellen::*page, int timeoutMs = 5000)
+{
+    ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Weiter >")); }));
+    ASSERT_TRUE(w.WaitUntil([f, page] { return f->wzAuswahl->ActivePage() == f->*page; }, timeoutMs)) << boxText(w, 200).toStdString();
 }
 
 // "Datei" > "Export" > "ADIS-Datei": monthly data clicked, Return on; the dairy typed and picked
@@ -273,16 +314,9 @@ TEST_P(ExchangeWalk, TheSupplierLettersOfAMonthArePrintedAndRecorded)
     // cell counts above 400 are warned of on paper
     exec(QStringLiteral("insert into KV_MOLK_WBRIEFE (ID, MOLKEREI, ART, EW_VBED, EW_VWERT, EW_AKTIV, VERSAND, LISTE, JOB) "
                         "values (gen_id(KV_ID,1), 1, 5, 4, 400, 1, 1, 15, 0)"));
-    exec(QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) values(2001,9345,'2026-03-06 06:00',1,0,1000,1)"));
-    exec(QStringLiteral("insert into KV_UERG_AWERTE(ID,UERGEBNIS,UDATUM,ART,WERT,BKZ,BGR,JOB) values(2001,2001,'2026-03-07',5,512,1,0,1)"));
-    // no dispatch folder: the letters go to paper
-    kvTools::SetVerzeichnis(1, 11, QString());
+    janssensMarchResult();
     int printed = 0;
-    const QString pdf = QDir(dir_.path()).filePath(QStringLiteral("brief_%1.pdf"));
-    dm_Liste::Hooks().PreparePrinter = [&](QPrinter &p) {
-        p.setOutputFormat(QPrinter::PdfFormat);
-        p.setOutputFileName(pdf.arg(++printed));
-    };
+    const QString pdf = lettersOnPaper(QStringLiteral("brief"), printed);
     RunFromMain([&](Walker &w, TfmMain *m) {
         chooseMenu(w, m, QStringLiteral("Listen"), {QStringLiteral("Lieferantenbriefe")});
         const QPointer<TfmBriefe_erstellen> f = w.WaitForWindow<TfmBriefe_erstellen>();
@@ -300,29 +334,16 @@ TEST_P(ExchangeWalk, TheSupplierLettersOfAMonthArePrintedAndRecorded)
         EXPECT_EQ(w.Gui([f] { return f->memAusw.FieldByName(QStringLiteral("MOLKEREI"))->AsInteger(); }), 7012);
         EXPECT_TRUE(w.Gui([f] { return f->mAnschrift->toPlainText(); }).contains(QStringLiteral("Hof Janssen")));
 
-        // the month typed into "P-Datum" and "bis"
-        ASSERT_TRUE(w.Click([f] { return shownRect(FieldOf(f, QStringLiteral("P-Datum"))); }));
-        retype(w, QStringLiteral("01.03.2026"));
-        w.Tab();
-        EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("bis")) << "Tab after P-Datum";
-        retype(w, QStringLiteral("31.03.2026"));
-        w.Tab();
-        // warning letters only
-        ASSERT_TRUE(w.Click([f] { return captionRect(f->cbInfo); }));
-        EXPECT_FALSE(w.Gui([f] { return f->cbInfo->isChecked(); }));
-        EXPECT_TRUE(w.Gui([f] { return f->cbWarn->isChecked(); }));
+        // the month typed into "P-Datum" and "bis", warning letters only
+        chooseMarchWarningLetters(w, f);
         w.Shot(QStringLiteral("briefe_vorauswahl"));
-        ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Weiter >")); }));
-        ASSERT_TRUE(w.WaitUntil([f] { return f->wzAuswahl->ActivePage() == f->wpAusw_Briefe; }, 3000))
-            << "on to the kinds: " << boxText(w, 200).toStdString();
+        nextPage(w, f, &TfmBriefe_erstellen::wpAusw_Briefe, 3000);
         w.Settle(100);
         w.Shot(QStringLiteral("briefe_arten"));
         EXPECT_EQ(w.Gui([f] { return f->memWBriefe.RecordCount(); }), 1);
         EXPECT_EQ(w.Gui([f] { return f->cbAlleW->text(); }), QStringLiteral("Alle abwählen"));
 
-        ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Weiter >")); }));
-        ASSERT_TRUE(w.WaitUntil([f] { return f->wzAuswahl->ActivePage() == f->wpBriefe; }, 5000))
-            << "the due letters: " << boxText(w, 200).toStdString();
+        nextPage(w, f, &TfmBriefe_erstellen::wpBriefe);
         w.Settle(100);
         w.Shot(QStringLiteral("briefe_liste"));
         EXPECT_EQ(w.Gui([f] { return f->grBriefe->Model()->RowDisplayText(0, "TYP"); }), QStringLiteral("Warnbrief"));
@@ -337,6 +358,59 @@ TEST_P(ExchangeWalk, TheSupplierLettersOfAMonthArePrintedAndRecorded)
     ASSERT_EQ(printed, 1);
     EXPECT_TRUE(pdfText(pdf.arg(1)).contains(QStringLiteral("Zellzahl überschritten"))) << pdfText(pdf.arg(1)).toStdString();
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_BRIEF_VERSAND where LIEF_MOLK=9345 and DRUCKJOB is not null")), 1);
+}
+
+// "Listen" > "Lieferantenbriefe" for every supplier of the laboratory: a month's warning letters
+// for two dairies with limits of their own, on the shipped layout, printed (into PDFs) and read
+// back: each letter names its own supplier, sampling day, cell count and its dairy's limit.
+TEST_P(ExchangeWalk, TheWarningLettersOfTwoDairiesEachNameTheirOwnLimit)
+{
+    // the shipped layouts, as beside the program
+    dm_Liste::ProgramFolder() = QDir::cleanPath(kvtest::dataFile(QStringLiteral("../..")));
+    const auto shipped = qScopeGuard([] { dm_Liste::ProgramFolder().clear(); });
+    Reorganise();
+    dairies();
+    // the laboratory warns of cell counts above 400, dairy 4701 above 300; on paper
+    exec(QStringLiteral("insert into KV_MOLK_WBRIEFE (ID, MOLKEREI, ART, EW_VBED, EW_VWERT, EW_AKTIV, VERSAND, LISTE, JOB) "
+                        "values (gen_id(KV_ID,1), 1, 5, 4, 400, 1, 1, 15, 0)"));
+    exec(QStringLiteral("insert into KV_MOLK_WBRIEFE (ID, MOLKEREI, ART, EW_VBED, EW_VWERT, EW_AKTIV, VERSAND, LISTE, JOB) "
+                        "values (gen_id(KV_ID,1), 7001, 5, 4, 300, 1, 1, 15, 0)"));
+    exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,NAME1,JOB) values(8346,'Hof Ahrens','Hof Ahrens',0)"));
+    exec(QStringLiteral("insert into KV_LIEFERANT(ID,MOLKEREI,ANMELDUNG,JOB) values(8346,7001,'2010-01-01',0)"));
+    exec(QStringLiteral("insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) values(9346,7001,8346,346,'2010-01-01',1,0)"));
+    janssensMarchResult();
+    exec(QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) values(2002,9346,'2026-03-09 06:30',1,0,900,1)"));
+    exec(QStringLiteral("insert into KV_UERG_AWERTE(ID,UERGEBNIS,UDATUM,ART,WERT,BKZ,BGR,JOB) values(2002,2002,'2026-03-10',5,351,1,0,1)"));
+    int printed = 0;
+    const QString pdf = lettersOnPaper(QStringLiteral("warnbrief"), printed);
+    RunFromMain([&](Walker &w, TfmMain *m) {
+        chooseMenu(w, m, QStringLiteral("Listen"), {QStringLiteral("Lieferantenbriefe")});
+        const QPointer<TfmBriefe_erstellen> f = w.WaitForWindow<TfmBriefe_erstellen>();
+        ASSERT_FALSE(f.isNull()) << "the letter run opens";
+        w.Settle(100);
+        // no supplier, no dairy: every supplier of the laboratory
+        chooseMarchWarningLetters(w, f);
+        nextPage(w, f, &TfmBriefe_erstellen::wpAusw_Briefe, 3000);
+        nextPage(w, f, &TfmBriefe_erstellen::wpBriefe);
+        w.Settle(100);
+        w.Shot(QStringLiteral("warnbriefe_zwei_molkereien"));
+        EXPECT_EQ(w.Gui([f] { return f->memLiefBriefe.RecordCount(); }), 2);
+        ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Weiter >")); }));
+        EXPECT_EQ(boxText(w, 20000), QStringLiteral("2 Lieferantenbriefe wurden erstellt."));
+        if (w.Gui([] { return ShownBox() != nullptr; }))
+            w.Return();
+        EXPECT_TRUE(w.WaitUntil([] { return ShownWindow<TfmBriefe_erstellen>() == nullptr; }, 3000)) << "the run ends its window";
+    });
+    ASSERT_EQ(printed, 2);
+    // the due letters' order: dairy 12 before dairy 4701
+    const QString janssen = pdfText(pdf.arg(1)), ahrens = pdfText(pdf.arg(2));
+    for (const QString &t : {QStringLiteral("Hof Janssen"), QStringLiteral("vom 06.03.26"), QStringLiteral("512"), QStringLiteral("400")})
+        EXPECT_TRUE(janssen.contains(t)) << t.toStdString() << "\n" << janssen.toStdString();
+    EXPECT_FALSE(janssen.contains(QStringLiteral("300"))) << janssen.toStdString();
+    for (const QString &t : {QStringLiteral("Hof Ahrens"), QStringLiteral("vom 09.03.26"), QStringLiteral("351"), QStringLiteral("300")})
+        EXPECT_TRUE(ahrens.contains(t)) << t.toStdString() << "\n" << ahrens.toStdString();
+    EXPECT_FALSE(ahrens.contains(QStringLiteral("400"))) << ahrens.toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_BRIEF_VERSAND where LIEF_MOLK in (9345, 9346) and DRUCKJOB is not null")), 2);
 }
 
 // An ADIS file of results of suppliers 555 and 556, whom dairy 4701 does not know yet.

@@ -459,12 +459,18 @@ void TfmErfListe::EditLayout()
         prVorlage.SetPaperEditMode(true);
         prVorlage.Page.Orientation = qListe.FieldByName("AUSRICHTUNG")->AsInteger() == 1 ? poLandscape : poPortrait;
         dm_Liste::SetListVariables(Tr, prVorlage, id, false);
-        fb::Statement q(dmDB->db, Tr, QStringLiteral("select REPORT from KV_LISTE where ID=:ID"));
-        q.param(QStringLiteral("ID")).setInteger(id);
-        q.execute();
-        const bool has = q.next() && !q.field(0).isNull();
-        dm_Liste::GetListeModule()->LoadReportBytes(prVorlage, has ? q.field(0).asBytes() : QByteArray(), !has, true);
-        q.close();
+        // an edit not yet taken over is what the next edit starts from
+        if (const auto pending = std::find_if(reports_.begin(), reports_.end(), [id](const auto &r) { return r.first == id; });
+            pending != reports_.end()) {
+            dm_Liste::GetListeModule()->LoadReportBytes(prVorlage, pending->second, pending->second.isEmpty(), true);
+        } else {
+            fb::Statement q(dmDB->db, Tr, QStringLiteral("select REPORT from KV_LISTE where ID=:ID"));
+            q.param(QStringLiteral("ID")).setInteger(id);
+            q.execute();
+            const bool has = q.next() && !q.field(0).isNull();
+            dm_Liste::GetListeModule()->LoadReportBytes(prVorlage, has ? q.field(0).asBytes() : QByteArray(), !has, true);
+            q.close();
+        }
         const auto &editor = dm_Liste::Hooks().Editor;
         if (!editor)
             throw EListeError(QStringLiteral("Der Layout-Editor ist nicht verfügbar!"));

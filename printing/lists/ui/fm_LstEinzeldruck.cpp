@@ -292,6 +292,8 @@ void TfmLstEinzeldruck::Preselect(int listeID, int t)
             setTyp(t);
             levelChanged();
             wpListe->SetRuntimeVisible(false);
+            // the list page's check, which reads the list's conditions, is never passed now
+            frListeArt->Open(key_ == 41 ? memAusw.FieldByName("LISTE")->AsInteger() : 0);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "foundation/hvs_hash.h"
 #include "foundation/kvException.h"
 #include "platform/core/kv_error.h"
+#include "database/product/kvConstPWert.h"
 #include "platform/core/kv_format.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/ui/kv_actions.h"
@@ -436,7 +437,12 @@ void TfrLabor::buildLetterRows()
             ds.FieldByName(QStringLiteral("VERSAND"))->SetAsInteger(0);
         };
     qSkl.BeforePost = molkerei;
-    qWBrief.BeforePost = [molkerei](TDataSet &ds) {
+    qWBrief.BeforePost = [this, molkerei](TDataSet &ds) {
+        // an active setting of a kind the due-letter query does not compare would wait for letters that never come
+        if (TField *art = ds.FieldByName(QStringLiteral("ART"));
+            !art->IsNull() && !kvConstPWert::GivesWarnLetter(art->AsInteger()) && ds.FieldByName(QStringLiteral("EW_AKTIV"))->AsInteger() == 1)
+            throw EkvExceptionEingabe(this, kv::Format(QStringLiteral("Für die Probenart \"%s\" werden keine Warnbriefe erstellt."),
+                                                       {art->DisplayText()}));
         if (ds.FieldByName(QStringLiteral("ART"))->AsInteger() == 8)
             kvTools::ScaleFloatField(*ds.FieldByName(QStringLiteral("EW_VWERT")), 3, true);
         molkerei(ds);
@@ -535,6 +541,7 @@ void TfrLabor::buildSearches()
             auto *k = static_cast<TkvsProbenart *>(searchBox(ds)->AddItem(QStringLiteral("ART"), QStringLiteral("TkvsProbenart")).Properties());
             k->KurzText = false;
             k->SetAnzeige(anzeige);
+            return k;
         };
         auto key = [this](TDataSet &ds, const char *field, int gruppe) {
             auto *k = static_cast<TkvsSchluessel *>(
@@ -548,7 +555,15 @@ void TfrLabor::buildSearches()
             key(qSKL_ART, f, 3);
         for (const char *f : {"VERGL_MW", "VERGL_EW", "VERGL_MW_EW"})
             key(qSKL_ART, f, 4);
-        kind(qWBrief, TKVProbenart::paAArt);
+        {
+            // only the kinds the due-letter query compares: a limit of any other kind never gives a letter
+            TkvsProbenart *w = kind(qWBrief, TKVProbenart::paAArt);
+            QStringList kinds;
+            for (int k : kvConstPWert::WarnLetterKinds)
+                kinds << QString::number(k);
+            w->SetFilter(kinds.join(QLatin1Char(',')));
+            w->Refresh(false);
+        }
         key(qWBrief, "EW_VBED", 3);
         key(qIBrief, "ART", 17);
         for (TDataSet *ds : std::initializer_list<TDataSet *>{&qWBrief, &qIBrief}) {
