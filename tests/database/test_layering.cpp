@@ -53,7 +53,7 @@ const std::map<QString, std::set<QString>> kDirect = {
     {"lab/suppliers", {"lab/rating", "lab/samples"}},
     {"lab/suppliers/ui", {"lab/suppliers", "lab/rating/ui", "lab/samples/ui", "printing/modules/ui"}},
     {"lab/results", {"lab/rating", "lab/samples"}},
-    {"lab/results/ui", {"lab/results", "lab/rating/ui", "lab/files/ui", "printing/modules"}},
+    {"lab/results/ui", {"lab/results", "lab/rating/ui", "lab/files/ui", "lab/samples/ui", "printing/modules"}},
     {"printing", {"database/dm", "platform/report"}},
     {"printing/ui", {"printing", "database/dm/ui"}},
     {"printing/lists", {"printing"}},
