@@ -1212,10 +1212,12 @@ Parsed HttpServer::Impl::parseHead(Connection *c, int &status)
         if (colon <= 0 || !isToken(line.first(colon)))
             return Parsed::Error; // also a folded line, which starts with a blank
         const QByteArrayView name = line.first(colon);
-        const QByteArrayView value = line.sliced(colon + 1).trimmed();
-        // A CR or NUL inside a value is read one way here and another by a proxy in front.
-        if (value.contains('\r') || value.contains('\0'))
+        // A CR or NUL in a value, also at its ends (which trimming would drop), is read one way
+        // here and another by a proxy in front.
+        const QByteArrayView raw = line.sliced(colon + 1);
+        if (raw.contains('\r') || raw.contains('\0'))
             return Parsed::Error;
+        const QByteArrayView value = raw.trimmed();
         req.headers.append({name.toByteArray(), value.toByteArray()});
         if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
             bool ok = value.size() <= 18;

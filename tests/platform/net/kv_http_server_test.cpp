@@ -319,6 +319,8 @@ TEST(HttpServerTest, OversizedAndMalformedRequestsAreRefusedNotServed)
         {"chunk size with a sign", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n+3\r\na=1\r\n0\r\n\r\n", "HTTP/1.1 400"},
         {"chunk size with a bare CR", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r;x\r\na=1\r\n0\r\n\r\n", "HTTP/1.1 400"},
         {"a bare CR in a header value", "GET / HTTP/1.1\r\nX-A: b\rc\r\nConnection: close\r\n\r\n", "HTTP/1.1 400"},
+        {"a bare CR ending a header value", "GET / HTTP/1.1\r\nX-A: b\r\r\nConnection: close\r\n\r\n", "HTTP/1.1 400"},
+        {"a bare CR opening a header value", "GET / HTTP/1.1\r\nX-A:\rb\r\nConnection: close\r\n\r\n", "HTTP/1.1 400"},
         {"a NUL in a header value", QByteArray("GET / HTTP/1.1\r\nX-A: b\0c\r\nConnection: close\r\n\r\n", 47), "HTTP/1.1 400"},
         {"hex digits in either case", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\na\r\n0123456789\r\nB\r\n0123456789a\r\n0\r\n\r\n",
          "HTTP/1.1 200"},
