@@ -519,6 +519,40 @@ TEST_P(WebServer, AUserBehindASprayedAddressWhoDidNotFailGetsIn)
     EXPECT_TRUE(in(elsewhere, "hof"));
 }
 
+// The browsers known for a user are his own: another account logging in again and again without a
+// cookie, and the user's own one-off downloads (which give no cookie), never make the server forget
+// the browser he logged in from, so a sprayer cannot wipe them before spraying.
+TEST_P(WebServer, ABrowserStaysKnownWhateverOthersLogInAndDownload)
+{
+    setup.TrustedProxies = {"127.0.0.1"};
+    start();
+    api->AddressFailureDecay = std::chrono::hours(1);
+    api->MaxFailureEntries = 30;
+    auto browser = [this](bool keeps) {
+        auto c = std::make_unique<HttpClient>(http->Port());
+        c->jar_ = keeps;
+        c->headers_ = {{"X-Forwarded-For", "203.0.113.50"}};
+        return c;
+    };
+    const auto labor = browser(true);
+    ASSERT_TRUE(parse(login(*labor, "labor"))["Status"].toObject()["Angemeldet"].toBool());
+    labor->get("/q/logout");
+    const auto other = browser(false);
+    for (int i = 0; i < api->MaxFailureEntries + 5; ++i) {
+        other->cookie_.clear();
+        ASSERT_TRUE(parse(login(*other, "hof"))["Status"].toObject()["Angemeldet"].toBool()) << i;
+        const HttpReply once = other->post("/q/adis_direkt", form({{"Benutzer", "labor"}, {"Passwort", kPassword},
+                                                                   {"VonPDatum", "01.01.21"}, {"BisPDatum", "02.01.21"}}));
+        ASSERT_EQ(once.status, 200) << i;
+        EXPECT_TRUE(once.setCookie("KVCLIENT").isEmpty()) << "a client cookie for a one-off download";
+    }
+    other->cookie_.clear();
+    for (int i = 0; i < 2 * api->AddressFailuresBeforeDelay + 2; ++i)
+        login(*other, QByteArray("name" + QByteArray::number(i)).constData(), "falsch1");
+    EXPECT_FALSE(parse(login(*other, "hof"))["Status"].toObject()["Angemeldet"].toBool()) << "the address was not slowed";
+    EXPECT_TRUE(parse(login(*labor, "labor"))["Status"].toObject()["Angemeldet"].toBool()) << "the user's browser was forgotten";
+}
+
 // One account logging in again and again ends its own oldest sessions and never fills the table;
 // a full table makes room from the user holding most, so another user is never refused.
 TEST_P(WebServer, OneUsersLoginsNeverShutOthersOut)
