@@ -575,11 +575,11 @@ HttpServer::Impl::Reply HttpServer::Impl::serialise(const HttpResponse &res, boo
     text += "\r\n";
     if (head || res.body.isEmpty())
         return {{text}, nullptr};
-    // Small bodies go in one piece; large ones stay shared with whoever holds them, or go from
-    // their memory file without being copied (not through TLS, which must encrypt them).
+    // Small bodies go in one piece; larger ones stay shared with whoever holds them, and large ones
+    // go from their memory file without being copied (not through TLS, which must encrypt them).
     if (res.body.size() <= 4096)
         return {{text + res.body}, nullptr};
-    if (res.file && !tls && res.file->size == res.body.size())
+    if (res.file && !tls && res.file->size == res.body.size() && res.body.size() >= kFileBodyMinBytes)
         return {{text}, res.file};
     return {{text, res.body}, nullptr};
 }

@@ -1153,7 +1153,7 @@ TEST_P(WebServer, StaticFilesNotFoundAndOutsideTheFolder)
     EXPECT_BODY(HttpClient(http->Port()).get("/").body, "<p>Daneben</p>\r\n");
 }
 
-// A file above 4 KB goes from its memory file: whole, again and again on one connection, on a
+// A file of 64 KB or more goes from its memory file: whole, again and again on one connection, on a
 // connection that closes after it, not for HEAD, through TLS from memory, and anew once the
 // file changed on disk (to bytes of the same size).
 TEST_P(WebServer, ALargeStaticFileGoesWholeFromItsMemoryFile)
