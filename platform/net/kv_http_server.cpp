@@ -1515,6 +1515,12 @@ void HttpServer::start()
     }
     if (rc == 0)
         rc = ::listen(fd, 4096);
+    if (rc == 0) {
+        // A connection is taken when its first bytes have come (or after a second): the read
+        // right after accepting finds its request, and one that sends nothing holds no place.
+        const int seconds = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_DEFER_ACCEPT, &seconds, sizeof seconds);
+    }
     const int error = errno;
     freeaddrinfo(found);
     if (rc != 0) {

@@ -75,6 +75,28 @@ int openFrom(const char *source, quint16 port)
     return fd;
 }
 
+// A connection that has sent nothing is taken by the server only when its deferral ends (about a
+// second): waits until none to `port` is still held back by the kernel (state SYN_RECV).
+void waitUntilTaken(quint16 port)
+{
+    const QByteArray local = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0') + ' ';
+    for (int i = 0; i < 100; ++i) {
+        bool waiting = false;
+        for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+            QFile f(QString::fromLatin1(table));
+            if (f.open(QIODevice::ReadOnly))
+                for (const QByteArray &line : f.readAll().split('\n')) {
+                    const QList<QByteArray> fields = line.simplified().split(' ');
+                    waiting = waiting || (fields.size() > 3 && (fields[1] + ' ').endsWith(local) && fields[3] == "03");
+                }
+        }
+        if (!waiting)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // and the loop has accepted it
+}
+
 // What the server sends on fd until it closes (or `seconds` pass without a byte).
 QByteArray readToEnd(int fd, int seconds)
 {
@@ -672,7 +694,7 @@ TEST(HttpServerTest, AServedKeepAliveConnectionGivesWayBeforeANewOne)
     HttpServer server(o, echo);
     server.start();
     const int fresh = openFrom("127.0.0.1", server.port());
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    waitUntilTaken(server.port());
     std::vector<int> served;
     for (int i = 0; i < 15; ++i) {
         served.push_back(openFrom("127.0.0.1", server.port()));
