@@ -566,6 +566,12 @@ void TdmServer::Remember(const Attempt &a, const QString &User, HttpResponse &Re
     }
 }
 
+int TdmServer::DelaySeconds(int beyond)
+{
+    // Doubles with every further failure, up to five minutes.
+    return std::min(300, 1 << std::clamp(beyond, 0, 9));
+}
+
 void TdmServer::countFailure(const QString &key, int threshold)
 {
     decay(key);
@@ -575,8 +581,7 @@ void TdmServer::countFailure(const QString &key, int threshold)
     ++f.count;
     f.last = Clock::now();
     if (f.count >= threshold) {
-        // Doubles with every further failure, up to five minutes.
-        const int seconds = std::min(300, 1 << std::min(9, f.count - threshold));
+        const int seconds = DelaySeconds(f.count - threshold);
         f.until = f.last + std::chrono::seconds(seconds);
         f.refusalLogged = false;
         if (Log)

@@ -127,6 +127,8 @@ public:
     int ClientsPerUser = 20;
     // Entries of the failure table above which the oldest below their limit are dropped.
     int MaxFailureEntries = 100000;
+    // The delay after the limit and `beyond` further failures: 1 s, doubling up to five minutes.
+    static int DelaySeconds(int beyond);
     // Rows of one page and the highest page served.
     static constexpr int PageRows = 10;
     static constexpr int MaxPage = 100000;

@@ -1251,6 +1251,15 @@ TEST_P(WebServer, TheConnectionClosesWhenIdleAndTlsMarksTheCookieSecure)
 
 KV_FB_INSTANTIATE(WebServer);
 
+// Each failure beyond the limit doubles the delay, up to five minutes and no further.
+TEST(WebThrottleTest, TheDelayDoublesUpToFiveMinutes)
+{
+    const int seconds[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 300, 300};
+    for (int beyond = 0; beyond < int(std::size(seconds)); ++beyond)
+        EXPECT_EQ(TdmServer::DelaySeconds(beyond), seconds[beyond]) << beyond;
+    EXPECT_EQ(TdmServer::DelaySeconds(100000), 300);
+}
+
 // A settings file that was named but cannot be read stops the start: missing (a typing error),
 // a folder, a link loop, or an entry that cannot be meant; so does a file that names nothing (an
 // editor's truncation), a name the server does not know or writes in other case (it would be
