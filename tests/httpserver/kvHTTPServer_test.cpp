@@ -1207,6 +1207,7 @@ TEST_P(WebServer, ALargeStaticFileGoesWholeFromItsMemoryFile)
 TEST_P(WebServer, TheLogKeepsLoginsUnderAFloodOfMissingPaths)
 {
     hvs_log::Instance().MaxBytes = 64 * 1024;
+    setup.Warnings = {QStringLiteral("Warnung: TrustedProxies enthält 0.0.0.0/0")};
     start();
     HttpClient c(http->Port());
     login(c, "molkerei", "falsch1");
@@ -1217,6 +1218,7 @@ TEST_P(WebServer, TheLogKeepsLoginsUnderAFloodOfMissingPaths)
     const QByteArray both = (older.open(QIODevice::ReadOnly) ? older.readAll() : QByteArray()) + logText();
     EXPECT_TRUE(both.contains("Anmeldung fehlgeschlagen: molkerei")) << "the failed login was rotated out";
     EXPECT_TRUE(both.contains("Server gestartet auf Port")) << "the start was rotated out";
+    EXPECT_TRUE(both.contains("Warnung: TrustedProxies enth\xe4lt 0.0.0.0/0")) << "the start's warning";
     EXPECT_EQ(both.count("Seite nicht gefunden: /xxx"), http->RequestLinesPerMinute);
     EXPECT_LT(both.size(), 64 * 1024);
     http.reset();
