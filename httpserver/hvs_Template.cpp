@@ -445,7 +445,7 @@ std::shared_ptr<const kv::net::HttpFileBody> ThvsFileCache::FileBody() const
     const QByteArray stream = GetStream();
     if (stream.constData() != bodyOf_.constData() || stream.size() != bodyOf_.size()) {
         bodyOf_ = stream;
-        body_ = stream.size() > 4096 ? kv::net::makeFileBody(stream) : nullptr;
+        body_ = stream.size() >= kv::net::kFileBodyMinBytes ? kv::net::makeFileBody(stream) : nullptr;
     }
     return body_;
 }

@@ -37,7 +37,7 @@ public:
     // A new stream for one reply.
     QByteArray GetStream() const;
     // The same bytes in a sealed memory file that the server sends without copying them; made once
-    // per load, nullptr for a small file or when the system cannot make one.
+    // per load, nullptr for a file below kv::net::kFileBodyMinBytes or when the system cannot make one.
     std::shared_ptr<const kv::net::HttpFileBody> FileBody() const;
     // The file time as an HTTP date, made once per load.
     QByteArray LastModified() const;

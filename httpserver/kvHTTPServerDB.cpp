@@ -446,7 +446,11 @@ TdmServer::Attempt TdmServer::AttemptOf(const QString &User, const HttpRequest &
     a.user = User.toLower() + QLatin1Char('\n') + Request.peer;
     a.address = Request.peer;
     a.client = clientOf(Request);
-    a.known = !a.client.isEmpty() && knownClients_.contains(a.client + QLatin1Char('\n') + User.toLower());
+    if (!a.client.isEmpty()) {
+        const auto mine = knownClients_.constFind(User.toLower());
+        a.known = mine != knownClients_.cend() &&
+                  std::any_of(mine->cbegin(), mine->cend(), [&](const KnownClient &k) { return k.client == a.client; });
+    }
     return a;
 }
 
@@ -531,17 +535,41 @@ void TdmServer::Remember(const Attempt &a, const QString &User, HttpResponse &Re
             cookie += "; Secure";
         Response.headers.append({"Set-Cookie", cookie});
     }
-    if (knownClients_.size() >= MaxFailureEntries) {
-        // The oldest logins are forgotten first, down to three quarters.
-        std::vector<std::pair<Clock::time_point, QString>> order;
-        order.reserve(size_t(knownClients_.size()));
-        for (auto it = knownClients_.cbegin(); it != knownClients_.cend(); ++it)
-            order.emplace_back(it.value(), it.key());
-        std::sort(order.begin(), order.end());
-        for (size_t i = 0; i < order.size() && knownClients_.size() > MaxFailureEntries * 3 / 4; ++i)
-            knownClients_.remove(order[i].second);
+    // Each user's browsers apart: another account's logins never push them out, his own only
+    // beyond his share.
+    std::vector<KnownClient> &mine = knownClients_[User.toLower()];
+    const auto same = std::find_if(mine.begin(), mine.end(), [&](const KnownClient &k) { return k.client == client; });
+    if (same != mine.end()) {
+        mine.erase(same);
+        --knownCount_;
+    } else {
+        for (; !mine.empty() && int(mine.size()) >= ClientsPerUser; --knownCount_)
+            mine.erase(mine.begin());
     }
-    knownClients_.insert(client + QLatin1Char('\n') + User.toLower(), Clock::now());
+    mine.push_back({client, Clock::now()});
+    ++knownCount_;
+    if (knownCount_ <= MaxFailureEntries)
+        return;
+    // Very many users: the oldest logins are forgotten first, down to three quarters.
+    std::vector<std::tuple<Clock::time_point, QString, QString>> order;
+    order.reserve(size_t(knownCount_));
+    for (auto it = knownClients_.cbegin(); it != knownClients_.cend(); ++it)
+        for (const KnownClient &k : it.value())
+            order.emplace_back(k.last, it.key(), k.client);
+    std::sort(order.begin(), order.end());
+    for (size_t i = 0; i < order.size() && knownCount_ > MaxFailureEntries * 3 / 4; ++i) {
+        const auto user = knownClients_.find(std::get<1>(order[i]));
+        std::erase_if(*user, [&](const KnownClient &k) { return k.client == std::get<2>(order[i]); });
+        --knownCount_;
+        if (user->empty())
+            knownClients_.erase(user);
+    }
+}
+
+int TdmServer::DelaySeconds(int beyond)
+{
+    // Doubles with every further failure, up to five minutes.
+    return std::min(300, 1 << std::clamp(beyond, 0, 9));
 }
 
 void TdmServer::countFailure(const QString &key, int threshold)
@@ -553,8 +581,7 @@ void TdmServer::countFailure(const QString &key, int threshold)
     ++f.count;
     f.last = Clock::now();
     if (f.count >= threshold) {
-        // Doubles with every further failure, up to five minutes.
-        const int seconds = std::min(300, 1 << std::min(9, f.count - threshold));
+        const int seconds = DelaySeconds(f.count - threshold);
         f.until = f.last + std::chrono::seconds(seconds);
         f.refusalLogged = false;
         if (Log)
@@ -592,7 +619,7 @@ qint32 TdmServer::StandardHash()
 }
 
 TkvSession *TdmServer::Login(const HttpRequest &Request, HttpResponse &Response, bool FirstLoginCheck,
-                             bool &IsFirstLogin, bool &Refused)
+                             bool RememberClient, bool &IsFirstLogin, bool &Refused)
 {
     IsFirstLogin = false;
     Refused = false;
@@ -628,7 +655,8 @@ TkvSession *TdmServer::Login(const HttpRequest &Request, HttpResponse &Response,
     TkvSession *session = CreateSession(Request, Response);
     if (session) {
         Forgive(attempt);
-        Remember(attempt, name, Response, Request.secure);
+        if (RememberClient)
+            Remember(attempt, name, Response, Request.secure);
     }
     return session;
 }
@@ -1193,7 +1221,7 @@ void TdmServer::HandleRequest(const HttpRequest &Request, HttpResponse &Response
         case 1:
             if (!session) {
                 bool first = false, refused = false;
-                session = Login(Request, Response, true, first, refused);
+                session = Login(Request, Response, true, true, first, refused);
                 if (first)
                     status->SetBoolean(QStringLiteral("Erstanmeldung"), true);
             }
@@ -1229,7 +1257,8 @@ void TdmServer::HandleRequest(const HttpRequest &Request, HttpResponse &Response
             if (session)
                 break; // only for a request without login; answers an empty body as "adis" does
             bool first = false, refused = false;
-            TkvSession *once = Login(Request, Response, false, first, refused);
+            // No cookie leaves: the browser is not remembered either.
+            TkvSession *once = Login(Request, Response, false, false, first, refused);
             if (!once) {
                 Response.status = 401;
                 Response.contentType = "text/html";

@@ -122,8 +122,13 @@ public:
     // behind its address or of others tried for its name: one client spraying names behind a NAT
     // does not shut out the users who logged in there before.
     int ClientFailuresBeforeDelay = 10;
+    // Browsers remembered per user (the least recently logged in is forgotten first), so that
+    // the logins of another account, however many, never push a user's browsers out.
+    int ClientsPerUser = 20;
     // Entries of the failure table above which the oldest below their limit are dropped.
     int MaxFailureEntries = 100000;
+    // The delay after the limit and `beyond` further failures: 1 s, doubling up to five minutes.
+    static int DelaySeconds(int beyond);
     // Rows of one page and the highest page served.
     static constexpr int PageRows = 10;
     static constexpr int MaxPage = 100000;
@@ -157,8 +162,9 @@ private:
     void DropExpiredPages(bool evenUnexpired);
     void FillStatus(ThvsJSONObject &Status, const TkvSession *Session) const;
     void AdisDownload(kv::net::HttpResponse &Response, const kv::net::HttpRequest &Request, const TkvSession &Session);
+    // `RememberClient`: the answer may carry the client cookie (not so a one-off download's).
     TkvSession *Login(const kv::net::HttpRequest &Request, kv::net::HttpResponse &Response, bool FirstLoginCheck,
-                      bool &IsFirstLogin, bool &Refused);
+                      bool RememberClient, bool &IsFirstLogin, bool &Refused);
     TkvSession *CreateSession(const kv::net::HttpRequest &Request, kv::net::HttpResponse &Response);
     TkvSession *ChangePassword(ThvsJSONObject &Root, const kv::net::HttpRequest &Request,
                                kv::net::HttpResponse &Response, TkvSession *Session);
@@ -203,7 +209,12 @@ private:
     int idleCount_ = 0;
     QHash<QString, Failures> failures_;
     QByteArray clientKey_; // signs the client cookies of this run
-    QHash<QString, Clock::time_point> knownClients_; // client and lower-case name -> last login
+    struct KnownClient {
+        QString client;
+        Clock::time_point last; // login
+    };
+    QHash<QString, std::vector<KnownClient>> knownClients_; // lower-case name -> its browsers, the latest last
+    int knownCount_ = 0;
     std::timed_mutex lock_;
     mutable std::mutex poolMutex_;
     std::condition_variable_any poolFree_;

@@ -575,11 +575,11 @@ HttpServer::Impl::Reply HttpServer::Impl::serialise(const HttpResponse &res, boo
     text += "\r\n";
     if (head || res.body.isEmpty())
         return {{text}, nullptr};
-    // Small bodies go in one piece; large ones stay shared with whoever holds them, or go from
-    // their memory file without being copied (not through TLS, which must encrypt them).
+    // Small bodies go in one piece; larger ones stay shared with whoever holds them, and large ones
+    // go from their memory file without being copied (not through TLS, which must encrypt them).
     if (res.body.size() <= 4096)
         return {{text + res.body}, nullptr};
-    if (res.file && !tls && res.file->size == res.body.size())
+    if (res.file && !tls && res.file->size == res.body.size() && res.body.size() >= kFileBodyMinBytes)
         return {{text}, res.file};
     return {{text, res.body}, nullptr};
 }
@@ -1212,10 +1212,12 @@ Parsed HttpServer::Impl::parseHead(Connection *c, int &status)
         if (colon <= 0 || !isToken(line.first(colon)))
             return Parsed::Error; // also a folded line, which starts with a blank
         const QByteArrayView name = line.first(colon);
-        const QByteArrayView value = line.sliced(colon + 1).trimmed();
-        // A CR or NUL inside a value is read one way here and another by a proxy in front.
-        if (value.contains('\r') || value.contains('\0'))
+        // A CR or NUL in a value, also at its ends (which trimming would drop), is read one way
+        // here and another by a proxy in front.
+        const QByteArrayView raw = line.sliced(colon + 1);
+        if (raw.contains('\r') || raw.contains('\0'))
             return Parsed::Error;
+        const QByteArrayView value = raw.trimmed();
         req.headers.append({name.toByteArray(), value.toByteArray()});
         if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
             bool ok = value.size() <= 18;
@@ -1513,6 +1515,12 @@ void HttpServer::start()
     }
     if (rc == 0)
         rc = ::listen(fd, 4096);
+    if (rc == 0) {
+        // A connection is taken when its first bytes have come (or after a second): the read
+        // right after accepting finds its request, and one that sends nothing holds no place.
+        const int seconds = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_DEFER_ACCEPT, &seconds, sizeof seconds);
+    }
     const int error = errno;
     freeaddrinfo(found);
     if (rc != 0) {

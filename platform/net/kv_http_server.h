@@ -51,6 +51,9 @@ struct HttpFileBody {
 
 // A memory file holding `bytes`; nullptr when the system cannot make one (the body is then copied).
 std::shared_ptr<const HttpFileBody> makeFileBody(QByteArrayView bytes);
+// Bodies from this size on are worth their memory file: below it, copying them with the head in
+// one call costs less than the further call that sends the file.
+inline constexpr qint64 kFileBodyMinBytes = 64 * 1024;
 
 struct HttpResponse {
     int status = 200;

@@ -23,6 +23,8 @@
 #include <QBuffer>
 #include <functional>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <QCoreApplication>
 #include <QDir>
@@ -338,6 +340,12 @@ TEST_P(WebServer, PasswordChangesAndFirstLogin)
     EXPECT_BODY(change("passwort", "", " neues12 ", "zweites", "zweites").body, in);
     c.get("/q/logout");
     EXPECT_BODY(login(c, "neuling", "zweites").body, in);
+    // Umlauts arrive as UTF-8 and hash as the desktop program hashes the typed text.
+    EXPECT_BODY(change("passwort", "", "zweites", "Grüße12", "Grüße12").body, in);
+    EXPECT_EQ(seeded(GetParam()).p->scalar("select PASSWORT from KV_WEB where ID=5").toInt(),
+              hvs_hash::HashString(QStringLiteral("Grüße12")));
+    c.get("/q/logout");
+    EXPECT_BODY(login(c, "neuling", "Grüße12").body, in);
     seeded(GetParam()).p->exec("update KV_WEB set PASSWORT=" + QString::number(kvHTTPServerDB::BuiltInStandardHash()) + " where ID=5");
 }
 
@@ -517,6 +525,40 @@ TEST_P(WebServer, AUserBehindASprayedAddressWhoDidNotFailGetsIn)
     HttpClient elsewhere(http->Port());
     elsewhere.headers_ = {{"X-Forwarded-For", "203.0.113.41"}};
     EXPECT_TRUE(in(elsewhere, "hof"));
+}
+
+// The browsers known for a user are his own: another account logging in again and again without a
+// cookie, and the user's own one-off downloads (which give no cookie), never make the server forget
+// the browser he logged in from, so a sprayer cannot wipe them before spraying.
+TEST_P(WebServer, ABrowserStaysKnownWhateverOthersLogInAndDownload)
+{
+    setup.TrustedProxies = {"127.0.0.1"};
+    start();
+    api->AddressFailureDecay = std::chrono::hours(1);
+    api->MaxFailureEntries = 30;
+    auto browser = [this](bool keeps) {
+        auto c = std::make_unique<HttpClient>(http->Port());
+        c->jar_ = keeps;
+        c->headers_ = {{"X-Forwarded-For", "203.0.113.50"}};
+        return c;
+    };
+    const auto labor = browser(true);
+    ASSERT_TRUE(parse(login(*labor, "labor"))["Status"].toObject()["Angemeldet"].toBool());
+    labor->get("/q/logout");
+    const auto other = browser(false);
+    for (int i = 0; i < api->MaxFailureEntries + 5; ++i) {
+        other->cookie_.clear();
+        ASSERT_TRUE(parse(login(*other, "hof"))["Status"].toObject()["Angemeldet"].toBool()) << i;
+        const HttpReply once = other->post("/q/adis_direkt", form({{"Benutzer", "labor"}, {"Passwort", kPassword},
+                                                                   {"VonPDatum", "01.01.21"}, {"BisPDatum", "02.01.21"}}));
+        ASSERT_EQ(once.status, 200) << i;
+        EXPECT_TRUE(once.setCookie("KVCLIENT").isEmpty()) << "a client cookie for a one-off download";
+    }
+    other->cookie_.clear();
+    for (int i = 0; i < 2 * api->AddressFailuresBeforeDelay + 2; ++i)
+        login(*other, QByteArray("name" + QByteArray::number(i)).constData(), "falsch1");
+    EXPECT_FALSE(parse(login(*other, "hof"))["Status"].toObject()["Angemeldet"].toBool()) << "the address was not slowed";
+    EXPECT_TRUE(parse(login(*labor, "labor"))["Status"].toObject()["Angemeldet"].toBool()) << "the user's browser was forgotten";
 }
 
 // One account logging in again and again ends its own oldest sessions and never fills the table;
@@ -842,6 +884,27 @@ TEST_P(WebServer, DetailsOnlyForVisibleMembershipsAndWithoutHiddenQuantities)
     login(dairy, "molkerei");
     EXPECT_EQ(parse(dairy.post("/q/details", "ID=9100"))["Antwort"].toObject(), QJsonObject())
         << "a dairy read another dairy's supplier";
+
+    // The month: the newest result's without "monat", today's without results; none before 1900.
+    const struct {
+        const char *query;
+        int month, mean; // rows of UErgMon and BewVerl, -1: no "Lieferant" at all
+    } months[] = {
+        {"ID=9001", 1, 0},                   // the newest result is of May 2026
+        {"ID=9001&monat=4&jahr=2026", 0, 0}, // April has none, May lies after it
+        {"ID=9002", 0, 0},                   // no results: this month, empty
+        {"ID=9001&monat=1&jahr=1800", 0, -1},
+    };
+    for (const auto &m : months) {
+        const QJsonObject a = parse(dairy.post("/q/details", m.query))["Antwort"].toObject();
+        EXPECT_EQ(a["UErgMon"].toArray().size(), m.month) << m.query;
+        EXPECT_EQ(a.contains("Lieferant"), m.mean >= 0) << m.query;
+        EXPECT_EQ(a["BewVerl"].toArray().size(), std::max(0, m.mean)) << m.query;
+    }
+    EXPECT_EQ(parse(dairy.post("/q/details", "ID=9001&monat=4&jahr=2026"))["Antwort"].toObject()["UErgVerl"].toArray().size(), 0)
+        << "a result after the month among the twelve before it";
+    EXPECT_EQ(shown["BewVerl"].toArray().size(), 1) << "the released rating of May";
+    EXPECT_EQ(dairy.post("/q/details", "ID=9001&monat=5&jahr=abc").status, 500);
 }
 
 // The lines of an ADIS file without the header's value line (it carries the time of writing).
@@ -994,6 +1057,61 @@ TEST_P(WebServer, TheWholeApiWorksWithOnlyTheGrantsOfTheScript)
     EXPECT_FALSE(logText().contains("Fehler bei")) << logText().constData();
 }
 
+// While one request of the query API runs, the next waits for it and then gets its answer; one
+// that waits longer than the time-out is answered 503, and static files do not wait for the API.
+TEST_P(WebServer, ARequestWaitsForTheOneBeforeItOrIsAnswered503)
+{
+    start();
+    api->LockTimeout = std::chrono::milliseconds(500);
+    std::mutex m;
+    std::condition_variable cv;
+    bool inside = false, released = false;
+    const auto log = api->Log;
+    // the failed login's log line is written under the API's lock: it holds the lock there
+    api->Log = [&](const QString &text) {
+        if (text.startsWith("Anmeldung fehlgeschlagen")) {
+            std::unique_lock lock(m);
+            inside = true;
+            cv.notify_all();
+            cv.wait(lock, [&] { return released; });
+        }
+        log(text);
+    };
+    std::thread first([&] {
+        HttpClient c(http->Port());
+        EXPECT_BODY(login(c, "hof", "falsch1").body, statusOnly());
+    });
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return inside; }));
+    }
+    HttpClient late(http->Port());
+    const HttpReply busy = late.get("/q/");
+    EXPECT_EQ(busy.status, 503);
+    EXPECT_BODY(busy.body, "Der Server ist ausgelastet");
+    EXPECT_EQ(busy.header("Retry-After"), "5");
+    EXPECT_EQ(HttpClient(http->Port()).get("/index.html").status, 200) << "a static file waited for the API";
+
+    api->LockTimeout = std::chrono::seconds(30);
+    std::atomic<bool> answered{false};
+    std::thread second([&] {
+        HttpClient c(http->Port());
+        EXPECT_BODY(c.get("/q/").body, statusOnly());
+        answered = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(answered) << "answered while the request before it ran";
+    {
+        std::lock_guard lock(m);
+        released = true;
+    }
+    cv.notify_all();
+    first.join();
+    second.join();
+    EXPECT_TRUE(answered);
+    api->Log = log;
+}
+
 TEST_P(WebServer, StaticFilesNotFoundAndOutsideTheFolder)
 {
     start();
@@ -1024,9 +1142,18 @@ TEST_P(WebServer, StaticFilesNotFoundAndOutsideTheFolder)
     }
     EXPECT_EQ(logText().count("Seite nicht gefunden: /x.html"), 1);
     EXPECT_FALSE(api->Connected()) << "a static file opened the database";
+
+    // The start directory is joined as written: without its closing "/" the folder is "<dir>www".
+    http.reset();
+    api.reset();
+    QDir(tmp.path()).mkpath("webwww");
+    write("webwww/index.html", "<p>Daneben</p>\n");
+    setup.StartDir = tmp.path() + "/web";
+    start();
+    EXPECT_BODY(HttpClient(http->Port()).get("/").body, "<p>Daneben</p>\r\n");
 }
 
-// A file above 4 KB goes from its memory file: whole, again and again on one connection, on a
+// A file of 64 KB or more goes from its memory file: whole, again and again on one connection, on a
 // connection that closes after it, not for HEAD, through TLS from memory, and anew once the
 // file changed on disk (to bytes of the same size).
 TEST_P(WebServer, ALargeStaticFileGoesWholeFromItsMemoryFile)
@@ -1080,6 +1207,7 @@ TEST_P(WebServer, ALargeStaticFileGoesWholeFromItsMemoryFile)
 TEST_P(WebServer, TheLogKeepsLoginsUnderAFloodOfMissingPaths)
 {
     hvs_log::Instance().MaxBytes = 64 * 1024;
+    setup.Warnings = {QStringLiteral("Warnung: TrustedProxies enthält 0.0.0.0/0")};
     start();
     HttpClient c(http->Port());
     login(c, "molkerei", "falsch1");
@@ -1090,6 +1218,7 @@ TEST_P(WebServer, TheLogKeepsLoginsUnderAFloodOfMissingPaths)
     const QByteArray both = (older.open(QIODevice::ReadOnly) ? older.readAll() : QByteArray()) + logText();
     EXPECT_TRUE(both.contains("Anmeldung fehlgeschlagen: molkerei")) << "the failed login was rotated out";
     EXPECT_TRUE(both.contains("Server gestartet auf Port")) << "the start was rotated out";
+    EXPECT_TRUE(both.contains("Warnung: TrustedProxies enth\xe4lt 0.0.0.0/0")) << "the start's warning";
     EXPECT_EQ(both.count("Seite nicht gefunden: /xxx"), http->RequestLinesPerMinute);
     EXPECT_LT(both.size(), 64 * 1024);
     http.reset();
@@ -1123,6 +1252,15 @@ TEST_P(WebServer, TheConnectionClosesWhenIdleAndTlsMarksTheCookieSecure)
 }
 
 KV_FB_INSTANTIATE(WebServer);
+
+// Each failure beyond the limit doubles the delay, up to five minutes and no further.
+TEST(WebThrottleTest, TheDelayDoublesUpToFiveMinutes)
+{
+    const int seconds[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 300, 300};
+    for (int beyond = 0; beyond < int(std::size(seconds)); ++beyond)
+        EXPECT_EQ(TdmServer::DelaySeconds(beyond), seconds[beyond]) << beyond;
+    EXPECT_EQ(TdmServer::DelaySeconds(100000), 300);
+}
 
 // A settings file that was named but cannot be read stops the start: missing (a typing error),
 // a folder, a link loop, or an entry that cannot be meant; so does a file that names nothing (an

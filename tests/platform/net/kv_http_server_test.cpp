@@ -75,6 +75,28 @@ int openFrom(const char *source, quint16 port)
     return fd;
 }
 
+// A connection that has sent nothing is taken by the server only when its deferral ends (about a
+// second): waits until none to `port` is still held back by the kernel (state SYN_RECV).
+void waitUntilTaken(quint16 port)
+{
+    const QByteArray local = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0') + ' ';
+    for (int i = 0; i < 100; ++i) {
+        bool waiting = false;
+        for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+            QFile f(QString::fromLatin1(table));
+            if (f.open(QIODevice::ReadOnly))
+                for (const QByteArray &line : f.readAll().split('\n')) {
+                    const QList<QByteArray> fields = line.simplified().split(' ');
+                    waiting = waiting || (fields.size() > 3 && (fields[1] + ' ').endsWith(local) && fields[3] == "03");
+                }
+        }
+        if (!waiting)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // and the loop has accepted it
+}
+
 // What the server sends on fd until it closes (or `seconds` pass without a byte).
 QByteArray readToEnd(int fd, int seconds)
 {
@@ -319,6 +341,8 @@ TEST(HttpServerTest, OversizedAndMalformedRequestsAreRefusedNotServed)
         {"chunk size with a sign", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n+3\r\na=1\r\n0\r\n\r\n", "HTTP/1.1 400"},
         {"chunk size with a bare CR", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r;x\r\na=1\r\n0\r\n\r\n", "HTTP/1.1 400"},
         {"a bare CR in a header value", "GET / HTTP/1.1\r\nX-A: b\rc\r\nConnection: close\r\n\r\n", "HTTP/1.1 400"},
+        {"a bare CR ending a header value", "GET / HTTP/1.1\r\nX-A: b\r\r\nConnection: close\r\n\r\n", "HTTP/1.1 400"},
+        {"a bare CR opening a header value", "GET / HTTP/1.1\r\nX-A:\rb\r\nConnection: close\r\n\r\n", "HTTP/1.1 400"},
         {"a NUL in a header value", QByteArray("GET / HTTP/1.1\r\nX-A: b\0c\r\nConnection: close\r\n\r\n", 47), "HTTP/1.1 400"},
         {"hex digits in either case", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\na\r\n0123456789\r\nB\r\n0123456789a\r\n0\r\n\r\n",
          "HTTP/1.1 200"},
@@ -670,7 +694,7 @@ TEST(HttpServerTest, AServedKeepAliveConnectionGivesWayBeforeANewOne)
     HttpServer server(o, echo);
     server.start();
     const int fresh = openFrom("127.0.0.1", server.port());
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    waitUntilTaken(server.port());
     std::vector<int> served;
     for (int i = 0; i < 15; ++i) {
         served.push_back(openFrom("127.0.0.1", server.port()));
