@@ -265,6 +265,60 @@ TEST_F(ImportFrames, EntryRoutinesOpenTheDialogs)
     kvWindowMessages::UnregisterAll();
 }
 
+// An ADIS tanker file of one sample whose tour (40000) is beyond its column.
+QByteArray adisTankerTourTooBig(const QDate &d)
+{
+    const QString def = QStringLiteral("DN884510" "00804014060" "00804316080" "00804319040" "00804396080" "00804824060");
+    const QString line = QStringLiteral("VN884510") + num(101, 6) + d.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("0610") +
+                         QStringLiteral("11111111") + QStringLiteral("040000");
+    return kv::toAnsi(def + QStringLiteral("\r\n") + line + QStringLiteral("\r\n"));
+}
+
+// Three tanker files, the middle one refused for a value beyond its column: the third is imported
+// all the same, the refusal is listed with its German reason and its file stays; "&Ende" on the
+// error page lets the combined import go on to the analyser files.
+TEST_F(ImportFrames, ARefusedTankerFileIsListedAndTheRunGoesOn)
+{
+    writeFile(QDir(folder()).filePath(QStringLiteral("a_tour.dat")), makFile(QDate::currentDate(), 100, QStringLiteral("1000")));
+    writeFile(QDir(folder()).filePath(QStringLiteral("b_gross.ads")), adisTankerTourTooBig(QDate::currentDate()));
+    writeFile(QDir(folder()).filePath(QStringLiteral("c_tour.dat")), makFile(QDate::currentDate(), 300, QStringLiteral("3000")));
+    QStringList titles, refused;
+    bool errorPage = false;
+    std::function<void()> drive = [&] {
+        auto *dlg = qobject_cast<TfmLeer *>(QApplication::activeModalWidget());
+        if (!dlg || titles.contains(dlg->windowTitle())) {
+            if (titles.size() < 2)
+                QTimer::singleShot(20, drive);
+            return;
+        }
+        titles << dlg->windowTitle();
+        if (auto *fr = qobject_cast<TfrDatenTWagen *>(dlg->Frame)) {
+            fr->cbTWagen->setFolder(folder());
+            fr->Wizard->ButtonClick(1);
+            fr->Wizard->ButtonClick(1);
+            errorPage = fr->Wizard->ActivePage() == fr->wpFehler;
+            for (fr->Rows.First(); !fr->Rows.Eof(); fr->Rows.Next())
+                refused << fr->Rows.FieldByName(QStringLiteral("DATEI"))->AsString() + QStringLiteral(": ") +
+                               fr->Rows.FieldByName(QStringLiteral("MELDUNG"))->AsString();
+            KeepPicture(dlg, QStringLiteral("twagen_5_abgelehnt"));
+            if (dlg->isVisible())
+                fr->Wizard->BtnCancel()->Button()->click(); // "&Ende"
+        } else {
+            dlg->close();
+        }
+        if (titles.size() < 2)
+            QTimer::singleShot(20, drive);
+    };
+    QTimer::singleShot(20, drive);
+    lab_files_ui::ShowTankLabordaten(p_->db, 1, archive());
+    EXPECT_TRUE(errorPage);
+    EXPECT_EQ(refused, QStringList{QStringLiteral("b_gross.ads: Datei \"b_gross.ads\", Datensatz 1 (Barcode 11111111): Der Wert "
+                                                  "40000 für \"Tour\" liegt außerhalb des zulässigen Bereichs von -32768 bis 32767.")});
+    EXPECT_EQ(titles, QStringList({QStringLiteral("Tankwagendaten übernehmen"), QStringLiteral("Labordaten übernehmen")}));
+    EXPECT_EQ(p_->count(QStringLiteral("select count(*) from KV_PROBE")), 60);
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList{QStringLiteral("b_gross.ads")});
+}
+
 // The menu's way in: the registered routine on the central data module, both wizards driven to
 // their end; the result tells the menu whether the dialogs closed with OK.
 TEST(ImportEntries, TankerThenAnalyserFromTheMainMenu)

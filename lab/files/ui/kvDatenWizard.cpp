@@ -6,6 +6,7 @@
 #include "platform/ui/kv_barprogress.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_grid.h"
+#include "platform/core/kv_error.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -174,6 +175,20 @@ void TkvDatenWizard::AddError(const QString &file, const QString &message)
     Rows.Post();
 }
 
+void TkvDatenWizard::ImportOne(const QString &file, const std::function<bool()> &import, const std::function<QString()> &reason)
+{
+    try {
+        if (!import())
+            AddError(file, reason());
+    } catch (const kv::EAbort &) {
+        throw;
+    } catch (const kv::Exception &e) {
+        AddError(file, e.message());
+    } catch (const std::exception &e) {
+        AddError(file, QString::fromUtf8(e.what()));
+    }
+}
+
 void TkvDatenWizard::StartFile(int index, const QString &name)
 {
     lDateiname->setText(name);
@@ -195,6 +210,7 @@ void TkvDatenWizard::RunImport()
 
 void TkvDatenWizard::ShowResult(ThvsWizardPage *page)
 {
+    imported_ = true;
     if (Rows.RecordCount() > 0)
         Rows.First();
     Wizard->BtnCancel()->SetCaption(QStringLiteral("&Ende"));
@@ -206,5 +222,8 @@ void TkvDatenWizard::ShowResult(ThvsWizardPage *page)
 
 void TkvDatenWizard::End()
 {
-    static_cast<TDatenPages *>(Wizard)->Close();
+    if (imported_)
+        CloseParent(mrOk);
+    else
+        static_cast<TDatenPages *>(Wizard)->Close();
 }
