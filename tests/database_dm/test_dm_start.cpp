@@ -243,7 +243,7 @@ TEST_P(DmStart, AnOlderDatabaseGetsTheIndexesOfItsDailyJobs)
 {
     RecordedBoxes boxes;
     const std::pair<const char *, const char *> added[] = {
-        {"KV_UERGEBNIS", "LIEF_PDATUM"}, {"KV_UERGEBNIS", "LIEF_MW"}, {"KV_BEW_PROBE", "UERGEBNIS"}};
+        {"KV_UERGEBNIS", "LIEF_PDATUM"}, {"KV_UERGEBNIS", "LIEF_MW"}, {"KV_BEW_PROBE", "UERGEBNIS"}, {"KV_LIEF_MOLK", "NUMMER"}};
     {
         DmDB d(fb(), path_);
         d->SetSchemaFiller([&](THvsIBDef &def) {
