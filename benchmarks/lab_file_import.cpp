@@ -8,6 +8,7 @@
 #include "lab/files/dm_Labordaten.h"
 #include "lab/files/dm_Tankwagen.h"
 #include "platform/core/kv_ansi.h"
+#include "platform/fb/kv_fb_services.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -246,9 +247,28 @@ struct GrowDb {
     int run = 0;
     GrowDb(FbDatabase &fb, const QString &name, bool grown)
     {
-        p = std::make_unique<ProductDb>(fb, freshProductDatabase(fb, name));
+        const QString path = freshProductDatabase(fb, name);
+        // both databases without waiting for the disk at each commit: the seed takes minutes, not hours
+        kv::fb::Services(fb.serviceTarget()).setForcedWrites(path, false);
+        p = std::make_unique<ProductDb>(fb, path);
         if (p->open() != iboNone)
             throw kv::Exception(QStringLiteral("Produktdatenbank nicht geöffnet"));
+        // the history is written without the triggers and the indexes that are no constraint's,
+        // which are built afterwards in one sort each
+        const QString tables = QStringLiteral("'KV_UERGEBNIS','KV_UERG_AWERTE','KV_PROBE','KV_BARCODE','KV_TOUR','KV_TWAGEN'");
+        const QStringList triggers = names(QStringLiteral("select trim(RDB$TRIGGER_NAME) from RDB$TRIGGERS where RDB$RELATION_NAME in (%1) "
+                                                          "and coalesce(RDB$SYSTEM_FLAG, 0) = 0 and coalesce(RDB$TRIGGER_INACTIVE, 0) = 0")
+                                                .arg(tables));
+        const QStringList indexes = names(QStringLiteral("select trim(RDB$INDEX_NAME) from RDB$INDICES where RDB$RELATION_NAME in (%1) "
+                                                         "and RDB$INDEX_NAME not in (select RDB$INDEX_NAME from RDB$RELATION_CONSTRAINTS "
+                                                         "where RDB$INDEX_NAME is not null)")
+                                               .arg(tables));
+        if (grown) {
+            for (const QString &t : triggers)
+                p->exec(QStringLiteral("ALTER TRIGGER %1 INACTIVE").arg(t));
+            for (const QString &ix : indexes)
+                p->exec(QStringLiteral("ALTER INDEX %1 INACTIVE").arg(ix));
+        }
         p->exec(QStringLiteral("INSERT INTO KV_ADRESSE(ID,KURZ,JOB) VALUES(%1,'Molkerei',0)").arg(kGrowDairy));
         p->exec(QStringLiteral("INSERT INTO KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) VALUES(%1,1,1,'2010-01-01',0)").arg(kGrowDairy));
         const int members = grown ? kGrownMembers : kFileMembers;
@@ -288,21 +308,30 @@ struct GrowDb {
                         .arg(kGrowDairy)
                         .arg(perMember));
         }
+        if (grown) {
+            for (const QString &t : triggers)
+                p->exec(QStringLiteral("ALTER TRIGGER %1 ACTIVE").arg(t));
+            for (const QString &ix : indexes)
+                p->exec(QStringLiteral("ALTER INDEX %1 ACTIVE").arg(ix));
+        }
         std::printf("%s database: %d memberships, %d results, %d tour samples (seeded in %.1f s)\n", grown ? "grown" : "new",
                     p->count(QStringLiteral("select count(*) from KV_LIEF_MOLK where ID >= 100000")),
                     p->count(QStringLiteral("select count(*) from KV_UERGEBNIS")), p->count(QStringLiteral("select count(*) from KV_PROBE")),
                     t.elapsed() / 1000.0);
         // the plans of later statements are made for the filled tables
-        QStringList indexes;
-        {
-            kv::fb::Transaction tr(p->db);
-            kv::fb::Statement q(p->db, tr, QStringLiteral("select trim(RDB$INDEX_NAME) from RDB$INDICES where RDB$RELATION_NAME starting with 'KV_'"));
-            q.execute();
-            while (q.next())
-                indexes << q.field(0).asString();
-        }
-        for (const QString &ix : indexes)
+        for (const QString &ix : names(QStringLiteral("select trim(RDB$INDEX_NAME) from RDB$INDICES where RDB$RELATION_NAME starting with 'KV_'")))
             p->exec(QStringLiteral("SET STATISTICS INDEX %1").arg(ix));
+        std::fflush(stdout);
+    }
+    QStringList names(const QString &sql)
+    {
+        QStringList out;
+        kv::fb::Transaction tr(p->db);
+        kv::fb::Statement q(p->db, tr, sql);
+        q.execute();
+        while (q.next())
+            out << q.field(0).asString();
+        return out;
     }
 };
 
