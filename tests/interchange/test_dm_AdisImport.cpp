@@ -429,6 +429,32 @@ TEST_P(AdisImport, OverLongAddressTextsAreCutToTheirColumnsAndListed)
     }
 }
 
+// An address line within the columns: every item in its column, the name's first part put in
+// front of its last one, four-digit postcodes with their leading zero.
+TEST_P(AdisImport, EveryAddressItemGoesToItsColumn)
+{
+    const std::vector<ImpItem> items = {{804014, 12, 0}, {139, 8, 0},    {800004, 15, 0}, {800603, 20, 0}, {800602, 20, 0},
+                                        {800604, 30, 0}, {800605, 30, 0}, {800606, 30, 0}, {800607, 30, 0}, {800608, 10, 0},
+                                        {800610, 5, 0},  {800611, 5, 0},  {800612, 20, 0}, {800613, 2, 0},  {800614, 3, 0},
+                                        {800617, 20, 0}, {800618, 20, 0}, {800619, 20, 0}, {800620, 40, 0}, {812037, 10, 0},
+                                        {820054, 15, 0}};
+    const QByteArray text =
+        adisEntity(880021, items,
+                   {{"101", "42", "09123456", "Hofmann", "Anna", "Milchhof", "GbR", "Oberdorf", "Am Anger 3", "17", "1234", "9876",
+                     "Kempten", "9", "162", "0831 1111", "0831 2222", "0831 3333", "anna@hofmann.example", "T-77", "DE-BY-123"}}) +
+        adisEntity(884412, kResultItems, {{"101", "20170306", "", "0420", "", ""}});
+    TdmAdisImport m(p_->db);
+    ASSERT_TRUE(m.LoadFile(7001, file("anschrift.ads", text)));
+    m.TakeOver(nullptr, QStringLiteral("880021"));
+    EXPECT_EQ(col("select NUMMER||'|'||NAME1||'|'||KURZ||'|'||NAME2||'|'||NAME3||'|'||ORTSTEIL||'|'||STRASSE||'|'||PFACH_NR||'|'||"
+                  "PLZ||'|'||PFACH_PLZ||'|'||ORT||'|'||LAND||'|'||KREIS||'|'||TEL1||'|'||TEL2||'|'||FAX||'|'||EMAIL "
+                  "from KV_ADRESSE where ID=8001"),
+              "42|Anna Hofmann|Anna Hofmann|Milchhof|GbR|Oberdorf|Am Anger 3|17|01234|09876|Kempten|9|162|0831 1111|0831 2222|"
+              "0831 3333|anna@hofmann.example");
+    EXPECT_EQ(col("select MLPNR||'|'||TSKNR||'|'||EUNR from KV_LIEFERANT where ID=8001"), "09123456|T-77|DE-BY-123");
+    EXPECT_TRUE(m.Meldungen.isEmpty()) << m.Meldungen.join('\n').toStdString();
+}
+
 // Our own export read back by our import: every kind the export writes comes back with its value.
 TEST_P(AdisImport, EveryKindTheExportWritesTheImportReadsBack)
 {
