@@ -5,6 +5,7 @@
 #include "foundation/ui/HvsForm.h"
 #include "platform/ui/kv_barprogress.h"
 #include "platform/ui/kv_boundary.h"
+#include "platform/ui/kv_dbedits.h"
 #include "platform/ui/kv_grid.h"
 #include "platform/core/kv_error.h"
 
@@ -113,6 +114,15 @@ TkvDatenWizard::TkvDatenWizard(kv::fb::Database &db, int job, const QString &arc
     l3->addWidget(lFehler);
     Grid->setParent(wpFehler);
     l3->addWidget(Grid, 1);
+    // a grid cell shows what fits: the chosen file's whole message stands below the list
+    mMeldung = new kvui::TkvDBMemo(wpFehler);
+    mMeldung->setObjectName(QStringLiteral("mMeldung"));
+    mMeldung->setReadOnly(true);
+    mMeldung->Binding().EditorReadOnly = true;
+    mMeldung->SetDataSource(&Source);
+    mMeldung->SetDataField(QStringLiteral("MELDUNG"));
+    mMeldung->setFixedHeight(mMeldung->fontMetrics().lineSpacing() * 4 + 2 * mMeldung->frameWidth() + 8);
+    l3->addWidget(mMeldung);
     wpFehler->SetEnableBack(false);
     resize(560, 400);
 }

@@ -19,6 +19,7 @@ class QListWidget;
 class QProgressBar;
 namespace kvui {
 class TkvBarProgress;
+class TkvDBMemo;
 }
 
 class TkvDatenWizard : public TkvImportFrame {
@@ -35,6 +36,8 @@ public:
     QListWidget *lbDaten;
     QCheckBox *cbAlleDateien;
     QProgressBar *pbAlle, *pbDaten;
+    // the whole message of the error page's current row
+    kvui::TkvDBMemo *mMeldung;
 
     struct TChosen {
         QString Name;
