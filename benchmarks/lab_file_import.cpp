@@ -263,12 +263,14 @@ struct GrowDb {
                                                          "and RDB$INDEX_NAME not in (select RDB$INDEX_NAME from RDB$RELATION_CONSTRAINTS "
                                                          "where RDB$INDEX_NAME is not null)")
                                                .arg(tables));
-        if (grown) {
+        auto upkeep = [&](const QString &state) {
             for (const QString &t : triggers)
-                p->exec(QStringLiteral("ALTER TRIGGER %1 INACTIVE").arg(t));
+                p->exec(QStringLiteral("ALTER TRIGGER %1 %2").arg(t, state));
             for (const QString &ix : indexes)
-                p->exec(QStringLiteral("ALTER INDEX %1 INACTIVE").arg(ix));
-        }
+                p->exec(QStringLiteral("ALTER INDEX %1 %2").arg(ix, state));
+        };
+        if (grown)
+            upkeep(QStringLiteral("INACTIVE"));
         p->exec(QStringLiteral("INSERT INTO KV_ADRESSE(ID,KURZ,JOB) VALUES(%1,'Molkerei',0)").arg(kGrowDairy));
         p->exec(QStringLiteral("INSERT INTO KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) VALUES(%1,1,1,'2010-01-01',0)").arg(kGrowDairy));
         const int members = grown ? kGrownMembers : kFileMembers;
@@ -308,12 +310,8 @@ struct GrowDb {
                         .arg(kGrowDairy)
                         .arg(perMember));
         }
-        if (grown) {
-            for (const QString &t : triggers)
-                p->exec(QStringLiteral("ALTER TRIGGER %1 ACTIVE").arg(t));
-            for (const QString &ix : indexes)
-                p->exec(QStringLiteral("ALTER INDEX %1 ACTIVE").arg(ix));
-        }
+        if (grown)
+            upkeep(QStringLiteral("ACTIVE"));
         std::printf("%s database: %d memberships, %d results, %d tour samples (seeded in %.1f s)\n", grown ? "grown" : "new",
                     p->count(QStringLiteral("select count(*) from KV_LIEF_MOLK where ID >= 100000")),
                     p->count(QStringLiteral("select count(*) from KV_UERGEBNIS")), p->count(QStringLiteral("select count(*) from KV_PROBE")),
