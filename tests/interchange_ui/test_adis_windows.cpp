@@ -208,6 +208,14 @@ protected:
             ds.Edit();
         ds.FieldByName(QLatin1String(field))->SetValue(v);
     }
+    // Page 1 for dairy 4701 and the file, "Weiter >": whether the file's information shows.
+    static bool fileInfoOf(TfmAdisImport *fm, const QString &file)
+    {
+        setField(fm->memSetup, "MOLKEREI", 7001);
+        fm->edDatei->setText(file);
+        fm->Wizard->GoPage(true);
+        return fm->Wizard->ActivePage() == fm->wpDateiInfo;
+    }
 
     QTemporaryDir dir_;
     QString path_;
@@ -426,10 +434,7 @@ TEST_P(AdisWindows, ResultsOnlyGoThroughTheReviewPage)
     fromMenu("acAdisImport", [&](QWidget *w) {
         auto *fm = qobject_cast<TfmAdisImport *>(w);
         ASSERT_NE(fm, nullptr);
-        setField(fm->memSetup, "MOLKEREI", 7001);
-        fm->edDatei->setText(f);
-        fm->Wizard->GoPage(true);
-        ASSERT_EQ(fm->Wizard->ActivePage(), fm->wpDateiInfo);
+        ASSERT_TRUE(fileInfoOf(fm, f));
         EXPECT_FALSE(fm->Editor("entBewertung")->isEnabled());
         EXPECT_FALSE(fm->Editor("VBewMon")->isVisible());
         fm->Wizard->GoPage(true);
@@ -549,10 +554,7 @@ TEST_P(AdisWindows, CutAddressTextsStayListedUntilEnde)
     fromMenu("acAdisImport", [&](QWidget *w) {
         auto *fm = qobject_cast<TfmAdisImport *>(w);
         ASSERT_NE(fm, nullptr);
-        setField(fm->memSetup, "MOLKEREI", 7001);
-        fm->edDatei->setText(f);
-        fm->Wizard->GoPage(true);
-        ASSERT_EQ(fm->Wizard->ActivePage(), fm->wpDateiInfo);
+        ASSERT_TRUE(fileInfoOf(fm, f));
         EXPECT_TRUE(fm->memSetup.FieldByName("entBetriebsanschrift")->AsBoolean());
         fm->Wizard->GoPage(true);
         QApplication::processEvents();
