@@ -93,7 +93,13 @@ QStringList DriveDialogs(int count, const std::function<void(TfmLeer &, int)> &h
         auto *dlg = qobject_cast<TfmLeer *>(QApplication::activeModalWidget());
         if (dlg && !titles.contains(dlg->windowTitle())) {
             titles << dlg->windowTitle();
-            handle(*dlg, int(titles.size()) - 1);
+            try {
+                handle(*dlg, int(titles.size()) - 1);
+            } catch (const std::exception &e) {
+                // a failure the dialog did not catch: told, and the dialog ended, not left waiting
+                ADD_FAILURE() << dlg->windowTitle().toStdString() << ": " << e.what();
+                dlg->reject();
+            }
         }
         if (titles.size() < count)
             QTimer::singleShot(20, &alive, step);
