@@ -309,11 +309,18 @@ TEST_P(FileImportWalk, AnAdisFileWithOverLongAddressTextsEndsOnTheListOfWhatWasC
         // the take-over's message, then the list stays
         ASSERT_TRUE(w.WaitUntil([] { return ShownBox() != nullptr; }, 10000)) << "the take-over ends";
         EXPECT_EQ(w.Gui([] { return ShownBox()->text(); }), QStringLiteral("ADIS-Datei wurde eingelesen."));
+        // clicked once the screen shows the box in front
+        ASSERT_TRUE(w.WaitUntil([] { return ShownBox() && QApplication::activeWindow() == ShownBox() && Painted(ShownBox()); }, 3000));
         ASSERT_TRUE(w.Click([] { return ButtonRect(ShownBox(), QStringLiteral("OK")); })) << "the box's OK";
         const bool stays = w.WaitUntil([f] { return !f.isNull() && f->isVisible() && ButtonOf(f, QStringLiteral("Ende")) != nullptr; }, 3000);
         w.Shot(QStringLiteral("adis_lang_3_gekuerzt"));
         ASSERT_TRUE(stays) << "the window stays with the list: "
-                           << w.Gui([f] { return f.isNull() ? QStringLiteral("gone") : f->isVisible() ? f->mMeldungen->toPlainText() : QStringLiteral("hidden"); }).toStdString();
+                           << w.Gui([f] {
+                                  return ShownBox()    ? QStringLiteral("the box is still shown")
+                                         : f.isNull()  ? QStringLiteral("gone")
+                                         : f->isVisible() ? f->mMeldungen->toPlainText()
+                                                          : QStringLiteral("hidden");
+                              }).toStdString();
         w.Settle(150);
         w.Shot(QStringLiteral("adis_lang_4_liste"));
         EXPECT_FALSE(w.Gui([f] { return LabelStarting(f, QStringLiteral("folgende Angaben wurden gekürzt bzw. nicht übernommen")); }).isEmpty());
