@@ -432,25 +432,18 @@ void TdmAdisExport::writeResults(ThvsAdisEntitaet &e, Statement &st, const Suppl
         if (!hideMilkQuantity_)
             setCurrency(e, 804475, st.field(QStringLiteral("MMENGE")));
         setDate(e, 804610, st.field(QStringLiteral("UDATUM")));
-        setCurrency(e, 900077, st.field(QStringLiteral("FETT")));
-        setCurrency(e, 900031, st.field(QStringLiteral("EIW")));
-        setCurrency(e, 900048, st.field(QStringLiteral("LAKT")));
-        setCurrency(e, 805018, st.field(QStringLiteral("FFT")));
-        setCurrency(e, 805021, st.field(QStringLiteral("GPKT")));
-        setInt(e, 900047, st.field(QStringLiteral("ZELLEN")));
-        setInt(e, 805020, st.field(QStringLiteral("KEIME")));
-        setInt(e, 821054, st.field(QStringLiteral("IBC")));
-        setInt(e, 900026, st.field(QStringLiteral("HARN")));
-        kvAdis::HemmToAdis(intOf(st.field(QStringLiteral("HEMM"))), item(e, 804650));
+        for (const kvAdis::TArtItem &a : kvAdis::ArtItems()) {
+            const Field f = st.field(QLatin1String(a.Feld));
+            switch (a.Wert) {
+            case kvAdis::TWertArt::Currency:
+            case kvAdis::TWertArt::Negated: setCurrency(e, a.Item, f); break;
+            case kvAdis::TWertArt::Integer: setInt(e, a.Item, f); break;
+            case kvAdis::TWertArt::Hemm: kvAdis::HemmToAdis(intOf(f), item(e, a.Item)); break;
+            }
+        }
         if (combined)
             kvAdis::HemmCombinedToAdis(intOf(st.field(QStringLiteral("HEMM"))),
                                        intOf(st.field(QStringLiteral("HEMM_D"))), item(e, 4650));
-        setCurrency(e, 805036, st.field(QStringLiteral("PH")));
-        setCurrency(e, 805025, st.field(QStringLiteral("FFS")));
-        setInt(e, 805023, st.field(QStringLiteral("BS")));
-        setInt(e, 805022, st.field(QStringLiteral("STK")));
-        setCurrency(e, 805039, st.field(QStringLiteral("CLOST")));
-        setInt(e, 805037, st.field(QStringLiteral("COLI")));
         e.Post();
     }
 }
@@ -595,18 +588,15 @@ void TdmAdisExport::fillResultsDailyDairy(ThvsAdisEntitaet &e)
                     setDate(e, 804610, st->field(QStringLiteral("UDATUM")));
                 }
                 if (!wert.isNull()) {
-                    static const std::pair<int, qint32> currency[] = {{1, 900077}, {2, 900031}, {3, 900048}, {4, 805018},
-                                                                      {8, 805021}, {13, 805036}, {14, 805039}, {16, 805025}};
-                    static const std::pair<int, qint32> integer[] = {{5, 900047},  {6, 805020},  {10, 900026}, {11, 805023},
-                                                                     {12, 805022}, {15, 805037}, {30, 821054}};
-                    for (const auto &[a, i] : currency)
-                        if (a == art)
-                            setCurrency(e, i, wert);
-                    for (const auto &[a, i] : integer)
-                        if (a == art)
-                            item(e, i)->SetAsInteger(qint64(std::trunc(double(wert.asFixed()) / 10000.0)));
-                    if (art == 9)
-                        kvAdis::HemmToAdis(qint64(std::trunc(double(wert.asFixed()) / 10000.0)), item(e, 804650));
+                    const qint64 whole = qint64(std::trunc(double(wert.asFixed()) / 10000.0));
+                    if (const kvAdis::TArtItem *a = kvAdis::ArtItemOfArt(art)) {
+                        switch (a->Wert) {
+                        case kvAdis::TWertArt::Currency:
+                        case kvAdis::TWertArt::Negated: setCurrency(e, a->Item, wert); break;
+                        case kvAdis::TWertArt::Integer: item(e, a->Item)->SetAsInteger(whole); break;
+                        case kvAdis::TWertArt::Hemm: kvAdis::HemmToAdis(whole, item(e, a->Item)); break;
+                        }
+                    }
                 }
                 continue;
             }

@@ -20,29 +20,10 @@ using kv::fb::Statement;
 
 namespace {
 
-enum class Conv { Currency, Integer, Negated, Hemm };
+using kvAdis::TArtItem;
+using kvAdis::TWertArt;
 
-struct KindItem {
-    qint32 item;
-    int art;
-    Conv conv;
-};
-
-constexpr KindItem kKindItems[] = {
-    {900077, 1, Conv::Currency}, {900031, 2, Conv::Currency}, {900048, 3, Conv::Currency},
-    {805018, 4, Conv::Currency}, {900047, 5, Conv::Integer},  {805020, 6, Conv::Integer},
-    {805021, 8, Conv::Negated},  {804650, 9, Conv::Hemm},     {900026, 10, Conv::Integer},
-    {805023, 11, Conv::Integer}, {805022, 12, Conv::Integer}, {805036, 13, Conv::Currency},
-    {805039, 14, Conv::Currency}, {805037, 15, Conv::Integer}, {805025, 16, Conv::Currency},
-};
-
-const KindItem *kindItem(qint32 item)
-{
-    for (const KindItem &k : kKindItems)
-        if (k.item == item)
-            return &k;
-    return nullptr;
-}
+static_assert(sizeof(TImpUErg::Wert) / sizeof(TImpUErg::Wert[0]) == kvAdis::kMaxArt + 1);
 
 // What a kind's value is called and counted in, for the refusal of a value beyond its column.
 std::pair<QString, QString> kindCaption(int art)
@@ -51,7 +32,9 @@ std::pair<QString, QString> kindCaption(int art)
                                           "Zellzahl",     "Keimzahl",  nullptr,         "Gefrierpunkt", "Hemmstoff",
                                           "Harnstoff",    "Buttersäure", "Streptokokken", "pH-Wert",    "Clostridien",
                                           "Coliforme",    "freie Fettsäure"};
-    const QString name = art >= 1 && art <= 16 && names[art] ? QString::fromUtf8(names[art]) : QStringLiteral("Art %1").arg(art);
+    const QString name = art >= 1 && art <= 16 && names[art] ? QString::fromUtf8(names[art])
+                         : art == 30                         ? QStringLiteral("IBC")
+                                                             : QStringLiteral("Art %1").arg(art);
     QString unit;
     if (art >= 1 && art <= 4)
         unit = QStringLiteral("%");
@@ -65,23 +48,22 @@ std::pair<QString, QString> kindCaption(int art)
 // The review table's column of each kind.
 const char *reviewColumn(int art)
 {
-    static const char *const cols[17] = {nullptr, "FETT", "EIW",   "LAKT", "FFT", "ZELLEN", "KEIME", nullptr, "GPKT",
-                                         "HEMM",  "HARN", "BS",    "STK",  "PH",  "CLOST",  "COLI",  "FFS"};
-    return art >= 0 && art <= 16 ? cols[art] : nullptr;
+    const TArtItem *a = kvAdis::ArtItemOfArt(art);
+    return a ? a->Feld : nullptr;
 }
 
-std::optional<Fixed4> convert(const StreamItem &item, Conv conv)
+std::optional<Fixed4> convert(const StreamItem &item, TWertArt conv)
 {
     switch (conv) {
-    case Conv::Currency:
+    case TWertArt::Currency:
         return item.AsCurrency();
-    case Conv::Integer:
+    case TWertArt::Integer:
         return Fixed4::fromInt(item.AsInteger());
-    case Conv::Negated: {
+    case TWertArt::Negated: {
         const Fixed4 v = item.AsCurrency();
         return v > Fixed4() ? -v : v;
     }
-    case Conv::Hemm: {
+    case TWertArt::Hemm: {
         kvAdis::FieldValue v;
         kvAdis::HemmFromAdis(&v, &item);
         if (!v)
@@ -120,6 +102,22 @@ QString lineText(const ThvsEntitaet &e)
 {
     const int line = e.Zeilen.FileLine(e.CurrentLine());
     return line > 0 ? QStringLiteral("Zeile %1").arg(line) : QStringLiteral("Satz %1").arg(e.CurrentLine() + 1);
+}
+
+// The address columns as the address window names them.
+QString addressCaption(const QString &column)
+{
+    static const QHash<QString, QString> captions = {
+        {QStringLiteral("KURZ"), QStringLiteral("Kurzname")},      {QStringLiteral("NAME1"), QStringLiteral("Name1")},
+        {QStringLiteral("NAME2"), QStringLiteral("Name2")},        {QStringLiteral("NAME3"), QStringLiteral("Name3")},
+        {QStringLiteral("STRASSE"), QStringLiteral("Strasse")},    {QStringLiteral("ORTSTEIL"), QStringLiteral("Ortsteil")},
+        {QStringLiteral("PLZ"), QStringLiteral("Plz")},            {QStringLiteral("ORT"), QStringLiteral("Ort")},
+        {QStringLiteral("PFACH_PLZ"), QStringLiteral("Postfach Plz")}, {QStringLiteral("PFACH_NR"), QStringLiteral("Postfachnummer")},
+        {QStringLiteral("TEL1"), QStringLiteral("Telefon1")},      {QStringLiteral("TEL2"), QStringLiteral("Telefon2")},
+        {QStringLiteral("FAX"), QStringLiteral("Fax")},            {QStringLiteral("EMAIL"), QStringLiteral("eMail-Adresse")},
+        {QStringLiteral("MLPNR"), QStringLiteral("MLP-Nummer")},   {QStringLiteral("TSKNR"), QStringLiteral("TSK-Nummer")},
+        {QStringLiteral("EUNR"), QStringLiteral("EU-Nummer")}};
+    return captions.value(column, column);
 }
 
 } // namespace
@@ -179,6 +177,7 @@ void TdmAdisImport::load(const QString &fileName)
 bool TdmAdisImport::LoadFile(int Molkerei, const QString &FileName, kv::Progress *progress)
 {
     molkerei_ = Molkerei;
+    fileName_ = QFileInfo(FileName).fileName();
     suppliers_.clear();
     VPDatum = VBewMon = BPDatum = BBewMon = TDateTime();
     NeueLieferanten.clear();
@@ -395,6 +394,37 @@ void TdmAdisImport::addressLine(ThvsEntitaet &e)
         const qsizetype blank = name.indexOf(QLatin1Char(' '));
         adr << qMakePair(QStringLiteral("KURZ"), QVariant(name.size() > 30 && blank >= 0 ? name.mid(blank + 1) : name));
     }
+    // A text longer than its column is cut to it and listed; a number that names the farm cut
+    // short would name another one: the line's address is not taken over then.
+    const QString where = QStringLiteral("Lieferantenadressen, %1, Lieferant %2").arg(lineText(e)).arg(s->Nummer);
+    QStringList cut;
+    auto fit = [&](const QString &table, QList<QPair<QString, QVariant>> &cols) {
+        auto w = widths_.find(table);
+        if (w == widths_.end())
+            w = widths_.insert(table, kv::fb::ColumnWidths(tr_, table));
+        for (auto &[column, value] : cols) {
+            const int width = w->value(column);
+            if (value.typeId() != QMetaType::QString || width <= 0 || value.toString().size() <= width)
+                continue;
+            const QString full = value.toString();
+            if (column == QLatin1String("MLPNR") || column == QLatin1String("TSKNR") || column == QLatin1String("EUNR")) {
+                Meldungen << QStringLiteral("Datei \"%1\", %2: Die %3 \"%4\" ist länger als %5 Zeichen, die Anschrift wurde "
+                                            "nicht übernommen.")
+                                 .arg(fileName_, where, addressCaption(column), full)
+                                 .arg(width);
+                return false;
+            }
+            value = full.left(width);
+            cut << QStringLiteral("%1: %2 auf %3 Zeichen gekürzt, vollständig: \"%4\"")
+                       .arg(where, addressCaption(column))
+                       .arg(width)
+                       .arg(full);
+        }
+        return true;
+    };
+    if (!fit(QStringLiteral("KV_LIEFERANT"), lief) || !fit(QStringLiteral("KV_ADRESSE"), adr))
+        return;
+    Meldungen << cut;
     // column names come from the fixed list above, values are bound
     auto update = [&](const QString &table, const QList<QPair<QString, QVariant>> &cols, bool job) {
         if (cols.isEmpty() && !job)
@@ -439,18 +469,18 @@ void TdmAdisImport::resultLine(ThvsEntitaet &e, int, int)
     QStringList refused;
     for (int i = 0; i < e.ItemCount(); ++i) {
         const StreamItem *it = e.GetItem(i);
-        const KindItem *k = kindItem(it->Nummer);
+        const TArtItem *k = kvAdis::ArtItemOfItem(it->Nummer);
         if (!k || !it->HasValue())
             continue;
         // a refused value changes nothing: the result is prepared at the first value taken over
-        const std::optional<Fixed4> wert = convert(*it, k->conv);
+        const std::optional<Fixed4> wert = convert(*it, k->Wert);
         if (!wert) {
-            refusedMask |= qint64(1) << k->art;
+            refusedMask |= qint64(1) << k->Art;
             refused << QStringLiteral("%1 \"%2\"").arg(it->Nummer).arg(it->AsString());
             continue;
         }
         {
-            const auto [caption, unit] = kindCaption(k->art);
+            const auto [caption, unit] = kindCaption(k->Art);
             checkRange(QStringLiteral("KV_UERG_AWERTE"), QStringLiteral("WERT"), caption, wert->toDouble(), unit, e);
         }
         if (id == 0) {
@@ -475,7 +505,7 @@ void TdmAdisImport::resultLine(ThvsEntitaet &e, int, int)
                 d->execute();
             }
             const StreamItem *bc = e.FindItem(804396);
-            const int barcode = bc && bc->HasValue() ? barcodeId(bc->AsString()) : 0;
+            const int barcode = bc && bc->HasValue() ? barcodeId(bc->AsNumberText()) : 0;
             const StreamItem *mm = e.FindItem(804475);
             std::optional<Fixed4> mmenge;
             if (mm && mm->HasValue())
@@ -507,9 +537,9 @@ void TdmAdisImport::resultLine(ThvsEntitaet &e, int, int)
             id = q->field(0).asInteger();
             q->close();
         }
-        upsertAwert(id, k->art, *wert, udatum);
-        mask |= qint64(1) << k->art;
-        kinds.push_back(k->art);
+        upsertAwert(id, k->Art, *wert, udatum);
+        mask |= qint64(1) << k->Art;
+        kinds.push_back(k->Art);
     }
     if (!refused.isEmpty())
         Meldungen << QStringLiteral("Güteproben %1, Lieferant %2, Probenahme %3: Wert nicht übernommen: %4")
@@ -743,7 +773,7 @@ int TdmAdisImport::FillReview(qint64 DairyNumber)
             if (!it->HasValue())
                 continue;
             if (it->Nummer == 804396) {
-                QString b = it->AsString().trimmed();
+                QString b = it->AsNumberText().trimmed();
                 while (b.startsWith(QLatin1Char('0')))
                     b.remove(0, 1);
                 cols << QStringLiteral("BARCODE10");
@@ -751,14 +781,17 @@ int TdmAdisImport::FillReview(qint64 DairyNumber)
             } else if (it->Nummer == 804475) {
                 cols << QStringLiteral("MMENGE");
                 vals << it->AsCurrency().toDouble();
+                checkRange(QStringLiteral("KV_TMP_IMP_ADIS"), cols.last(), QStringLiteral("Milchmenge"), vals.last().toDouble(), {}, *e);
             } else if (it->Nummer == 804610) {
                 cols << QStringLiteral("UDATUM");
                 vals << it->AsDate().date();
-            } else if (const KindItem *k = kindItem(it->Nummer)) {
-                const std::optional<Fixed4> w = convert(*it, k->conv);
+            } else if (const TArtItem *k = kvAdis::ArtItemOfItem(it->Nummer)) {
+                const std::optional<Fixed4> w = convert(*it, k->Wert);
                 if (w) {
-                    cols << QLatin1String(reviewColumn(k->art));
+                    cols << QLatin1String(reviewColumn(k->Art));
                     vals << w->toDouble();
+                    const auto [caption, unit] = kindCaption(k->Art);
+                    checkRange(QStringLiteral("KV_TMP_IMP_ADIS"), cols.last(), caption, w->toDouble(), unit, *e);
                 }
             }
         }
@@ -800,10 +833,9 @@ std::vector<TImpUErg> TdmAdisImport::ReviewRows(bool all)
         r.BARCODE10 = q->field(QStringLiteral("BARCODE10")).asString();
         if (!q->field(QStringLiteral("MMENGE")).isNull())
             r.MMENGE = Fixed4::fromRaw(q->field(QStringLiteral("MMENGE")).asFixed());
-        for (int art = 1; art <= 16; ++art)
-            if (const char *c = reviewColumn(art))
-                if (!q->field(QLatin1String(c)).isNull())
-                    r.Wert[art] = Fixed4::fromRaw(q->field(QLatin1String(c)).asFixed());
+        for (const TArtItem &a : kvAdis::ArtItems())
+            if (!q->field(QLatin1String(a.Feld)).isNull())
+                r.Wert[a.Art] = Fixed4::fromRaw(q->field(QLatin1String(a.Feld)).asFixed());
         out.push_back(r);
     }
     return out;
@@ -842,7 +874,7 @@ void TdmAdisImport::TakeOverReview(kv::Progress *progress, const QString &Select
         const std::vector<TImpUErg> rows = ReviewRows(true);
         if (progress)
             progress->Start(int(rows.size()), kvAdis::EntityTitle(884412));
-        static const int kOrder[] = {1, 2, 4, 3, 10, 9, 13, 6, 5, 8, 12, 11, 15, 14, 16};
+        static const int kOrder[] = {1, 2, 4, 3, 10, 9, 13, 6, 5, 8, 12, 11, 15, 14, 16, 30};
         for (const TImpUErg &r : rows) {
             if (progress) {
                 progress->Cancelled();
@@ -895,8 +927,8 @@ namespace dm_AdisImport {
 
 int ArtOfItem(qint32 item)
 {
-    const KindItem *k = kindItem(item);
-    return k ? k->art : 0;
+    const TArtItem *k = kvAdis::ArtItemOfItem(item);
+    return k ? k->Art : 0;
 }
 
 } // namespace dm_AdisImport

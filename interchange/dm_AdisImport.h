@@ -65,8 +65,8 @@ struct TImpUErg {
     std::optional<int> BARCODE;
     QString BARCODE10;
     std::optional<kv::Fixed4> MMENGE;
-    // by kind 1..16 (index = kind); 7 is unused
-    std::optional<kv::Fixed4> Wert[17];
+    // by kind (index = kind), the kinds of kvAdis::ArtItems
+    std::optional<kv::Fixed4> Wert[31];
 };
 
 class TdmAdisImport {
@@ -96,7 +96,8 @@ public:
     QString TempDir;
     // Current job for the JOB columns.
     int Job = 0;
-    // Lines kept or left out with a reason (values refused), one text each.
+    // Lines kept or left out with a reason (values refused, texts cut to their column, an
+    // address refused), one text each.
     QStringList Meldungen;
 
     void RegisterSuppliers(kv::Progress *progress);
@@ -137,6 +138,8 @@ private:
     hvs_AdisStream::ThvsAdisStream reader_;
     std::vector<std::unique_ptr<TLief_Molk>> suppliers_;
     QHash<QString, QHash<QString, kv::TValueRange>> ranges_;
+    QHash<QString, QHash<QString, int>> widths_;
+    QString fileName_;
 };
 
 namespace dm_AdisImport {

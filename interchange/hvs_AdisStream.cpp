@@ -190,12 +190,26 @@ ThvsAdisItem::Field ThvsAdisItem::field(int lineIndex) const
     const qsizetype start = def.offset - 1;
     if (line.size() <= start)
         return f; // the line ends before the item: no value
-    if (line.size() < start + def.laenge)
-        fail(lineIndex, line.mid(start)); // a shortened number would read as another value
+    // a text whose trailing blanks were stripped reads as padded; a number read so is refused
+    f.cut = line.size() < start + def.laenge;
     f.text = trimControl(line.mid(start, def.laenge));
     f.missing = isMissingMark(f.text);
     f.decimals = def.dezimalen;
     return f;
+}
+
+ThvsAdisItem::Field ThvsAdisItem::wholeField(int lineIndex) const
+{
+    const Field f = field(lineIndex);
+    if (f.cut)
+        fail(lineIndex, f.text); // a shortened number would read as another value
+    return f;
+}
+
+ThvsAdisItem::Field ThvsAdisItem::textField(int lineIndex) const
+{
+    // an item with decimals is a number whatever reads it
+    return field(lineIndex).decimals > 0 ? wholeField(lineIndex) : field(lineIndex);
 }
 
 QString ThvsAdisItem::withSeparator(const QString &text, int decimals) const
@@ -217,7 +231,7 @@ QString ThvsAdisItem::withSeparator(const QString &text, int decimals) const
 
 QString ThvsAdisItem::GetValue(int lineIndex) const
 {
-    const Field f = field(lineIndex);
+    const Field f = textField(lineIndex);
     return withSeparator(f.text, f.decimals);
 }
 
@@ -228,13 +242,19 @@ QString ThvsAdisItem::ValueOf(const QString &line) const
 
 QString ThvsAdisItem::AsString() const
 {
-    const Field f = field(Owner->CurrentLine());
+    const Field f = textField(Owner->CurrentLine());
+    return f.missing ? QString() : withSeparator(f.text, f.decimals);
+}
+
+QString ThvsAdisItem::AsNumberText() const
+{
+    const Field f = wholeField(Owner->CurrentLine());
     return f.missing ? QString() : withSeparator(f.text, f.decimals);
 }
 
 qint64 ThvsAdisItem::AsInteger() const
 {
-    const Field f = field(Owner->CurrentLine());
+    const Field f = wholeField(Owner->CurrentLine());
     if (f.missing || f.text.isEmpty())
         return 0;
     if (!isNumberField(f.text))
@@ -252,7 +272,7 @@ qint64 ThvsAdisItem::AsInteger() const
 
 kv::Fixed4 ThvsAdisItem::AsCurrency() const
 {
-    const Field f = field(Owner->CurrentLine());
+    const Field f = wholeField(Owner->CurrentLine());
     if (f.missing || f.text.isEmpty())
         return {};
     if (!isNumberField(f.text))
@@ -269,7 +289,7 @@ kv::Fixed4 ThvsAdisItem::AsCurrency() const
 // text field keeps its question marks.
 QString ThvsAdisItem::dateTimeText() const
 {
-    QString t = AsString();
+    QString t = AsNumberText();
     t.replace(QLatin1Char('?'), QLatin1Char(' '));
     return t.trimmed();
 }

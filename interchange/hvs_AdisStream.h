@@ -77,9 +77,14 @@ public:
     // The same for a value text of the latest layout that need not belong to the owner.
     QString ValueOf(const QString &line) const;
     // The following read the owner's current value line. A field entirely of "?" or "|" is
-    // missing. Reading an item that the line end cuts, or a number field holding anything but a
-    // sign, digits and blanks, raises EAdisError. Dates and times read a "?" as a blank.
+    // missing. A text item that the line end cuts reads as padded with blanks (its trailing
+    // blanks may have been stripped); reading a number, date or time that the line end cuts, or
+    // a number field holding anything but a sign, digits and blanks, raises EAdisError. Dates
+    // and times read a "?" as a blank.
     QString AsString() const;
+    // The text of an item that holds a number (a supplier number, a barcode): cut by the line
+    // end, it is refused as the number reads are.
+    QString AsNumberText() const;
     qint64 AsInteger() const;
     kv::Fixed4 AsCurrency() const;
     kv::TDateTime AsDate() const;
@@ -93,8 +98,13 @@ private:
         QString text; // trimmed
         bool missing = false;
         int decimals = 0;
+        bool cut = false; // the line ends inside the item
     };
     Field field(int lineIndex) const;
+    // field, refused when cut
+    Field wholeField(int lineIndex) const;
+    // field for a text read: refused when cut only for an item with decimals
+    Field textField(int lineIndex) const;
     QString withSeparator(const QString &text, int decimals) const;
     QString dateTimeText() const;
     [[noreturn]] void fail(int lineIndex, const QString &text) const;

@@ -184,6 +184,37 @@ QString EntityTitle(qint32 nummer)
     }
 }
 
+const std::vector<TArtItem> &ArtItems()
+{
+    static const std::vector<TArtItem> items = {
+        {1, 900077, "FETT", TWertArt::Currency},   {2, 900031, "EIW", TWertArt::Currency},
+        {3, 900048, "LAKT", TWertArt::Currency},   {4, 805018, "FFT", TWertArt::Currency},
+        {5, 900047, "ZELLEN", TWertArt::Integer},  {6, 805020, "KEIME", TWertArt::Integer},
+        {8, 805021, "GPKT", TWertArt::Negated},    {9, 804650, "HEMM", TWertArt::Hemm},
+        {10, 900026, "HARN", TWertArt::Integer},   {11, 805023, "BS", TWertArt::Integer},
+        {12, 805022, "STK", TWertArt::Integer},    {13, 805036, "PH", TWertArt::Currency},
+        {14, 805039, "CLOST", TWertArt::Currency}, {15, 805037, "COLI", TWertArt::Integer},
+        {16, 805025, "FFS", TWertArt::Currency},   {30, 821054, "IBC", TWertArt::Integer},
+    };
+    return items;
+}
+
+const TArtItem *ArtItemOfItem(qint32 item)
+{
+    for (const TArtItem &a : ArtItems())
+        if (a.Item == item)
+            return &a;
+    return nullptr;
+}
+
+const TArtItem *ArtItemOfArt(int art)
+{
+    for (const TArtItem &a : ArtItems())
+        if (a.Art == art)
+            return &a;
+    return nullptr;
+}
+
 namespace {
 FieldValue valueOf(const TField *f)
 {

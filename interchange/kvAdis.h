@@ -8,6 +8,7 @@
 #include <QString>
 #include <array>
 #include <optional>
+#include <vector>
 
 class TField;
 namespace kv::fb {
@@ -64,5 +65,25 @@ int LabMeanMode(kv::fb::Transaction &tr, int art);
 
 // Title of the two result entities shown by the import, else empty.
 QString EntityTitle(qint32 nummer);
+
+// How a sample-value kind's value stands in its item: a decimal, a whole number, a decimal read
+// back negated when positive (the freezing point), or an inhibitor code.
+enum class TWertArt { Currency, Integer, Negated, Hemm };
+
+// One sample-value kind in the result items (884412): its item, its column in the result rows
+// and in the import's review table, and how its value is written and read.
+struct TArtItem {
+    int Art;
+    qint32 Item;
+    const char *Feld;
+    TWertArt Wert;
+};
+
+// Every kind the results carry, by kind: what the export writes, the import reads back.
+const std::vector<TArtItem> &ArtItems();
+const TArtItem *ArtItemOfItem(qint32 item);
+const TArtItem *ArtItemOfArt(int art);
+// The highest kind of the table (sizes the per-kind arrays).
+inline constexpr int kMaxArt = 30;
 
 } // namespace kvAdis

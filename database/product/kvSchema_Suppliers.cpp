@@ -38,6 +38,7 @@ void kvSchema::FillSuppliers(THvsIBDef &def)
         AddField(t, "JOB", "KV_ID", NN | HistCopy, nullptr, "ID des Jobs");
         AddIndex(t, "MOLK_LIEF", "MOLKEREI;LIEFERANT", Unique, "ID-Molkerei + ID-Lieferant");
         AddIndex(t, "MOLK_LIEFNR", "MOLKEREI;NUMMER", Unique, "ID-Molkerei + Lieferanten-Nr.");
+        AddIndex(t, "NUMMER", "NUMMER", 0, "Lieferanten-Nr. (Tankwagendatei ohne Molkerei)");
         AddForeignKey(t, "MOLKEREI", "MOLKEREI", "KV_MOLKEREI", "ID", TibForeignKeyAction::ibfkaNo_Action, "");
         AddForeignKey(t, "LIEFERANT", "LIEFERANT", "KV_LIEFERANT", "ID", TibForeignKeyAction::ibfkaCascade, "");
         // The cache row is written in transactions of its own, so a deleting transaction may not

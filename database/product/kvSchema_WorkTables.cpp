@@ -140,6 +140,7 @@ void kvSchema::FillWorkTables(THvsIBDef &def)
         AddField(t, "CLOST", "KV_AWERT", 0, nullptr, "");
         AddField(t, "COLI", "KV_AWERT", 0, nullptr, "");
         AddField(t, "FFS", "KV_AWERT", 0, nullptr, "");
+        AddField(t, "IBC", "KV_AWERT", 0, nullptr, "");
         AddIndex(t, "L_NUMMER", "L_NUMMER", 0, "");
         AddIndex(t, "M_NUMMER", "M_NUMMER", 0, "");
         AddIndex(t, "PDATUM", "PDATUM", 0, "");

@@ -9,6 +9,7 @@
 #include "foundation/ui/HVS_StrDlg.h"
 #include "foundation/ui/hvsWizard.h"
 #include "foundation/ui/hvs_tools_ui.h"
+#include "interchange/kvAdis.h"
 #include "platform/ui/kv_barprogress.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_grid.h"
@@ -35,8 +36,6 @@
 namespace {
 
 const char *const kImportAktionen[] = {"", "ignorieren", "hinzufügen", "behalten", "löschen"};
-const char *const kImportValueFields[17] = {nullptr, "FETT", "EIW",  "LAKT", "FFT", "ZELLEN", "KEIME", nullptr, "GPKT",
-                                            "HEMM",  "HARN", "BS",   "STK",  "PH",  "CLOST",  "COLI",  "FFS"};
 
 int importAktionOf(const QString &name)
 {
@@ -54,9 +53,8 @@ QStringList importReviewFields()
 {
     QStringList names = {"ID", "STATUS", "AKTION", "MERGEKEY", "M_NUMMER", "L_NUMMER", "aPDatum", "aPZeit",
                          "UDATUM", "BARCODE10", "MMENGE", "StatusText", "AktionText"};
-    for (const char *f : kImportValueFields)
-        if (f)
-            names << QLatin1String(f);
+    for (const kvAdis::TArtItem &a : kvAdis::ArtItems())
+        names << QLatin1String(a.Feld);
     return names;
 }
 
@@ -123,10 +121,9 @@ const kvui::TkvFieldTable TfmAdisImport::Fields = [] {
         {.FieldName = "StatusText", .Caption = "U-Ergebnis", .DataType = ftString, .Size = 20, .Editor = TkvEditorKind::None, .Width = 80, .ReadOnly = true, .Band = 0},
         {.FieldName = "AktionText", .Caption = "Aktion", .DataType = ftString, .Size = 20, .Editor = TkvEditorKind::None, .Width = 90, .Band = 0},
     };
-    for (const char *f : kImportValueFields)
-        if (f)
-            t.push_back({.FieldName = QLatin1String(f), .Caption = QLatin1String(f), .DataType = ftFloat, .Editor = TkvEditorKind::None,
-                         .Width = 55, .ReadOnly = true, .Band = 0});
+    for (const kvAdis::TArtItem &a : kvAdis::ArtItems())
+        t.push_back({.FieldName = QLatin1String(a.Feld), .Caption = QLatin1String(a.Feld), .DataType = ftFloat,
+                     .Editor = TkvEditorKind::None, .Width = 55, .ReadOnly = true, .Band = 0});
     return t;
 }();
 
@@ -487,9 +484,9 @@ void TfmAdisImport::LoadReview()
             f("MMENGE")->SetAsFloat(r.MMENGE->toDouble());
         f("StatusText")->SetAsString(r.STATUS == 2 ? QStringLiteral("vorhanden") : r.STATUS == 1 ? QStringLiteral("neu") : QString());
         f("AktionText")->SetAsString(r.AKTION > 0 && r.AKTION < 5 ? QString::fromUtf8(kImportAktionen[r.AKTION]) : QString());
-        for (int k = 1; k < 17; ++k)
-            if (kImportValueFields[k] && r.Wert[k])
-                f(kImportValueFields[k])->SetAsFloat(r.Wert[k]->toDouble());
+        for (const kvAdis::TArtItem &a : kvAdis::ArtItems())
+            if (r.Wert[a.Art])
+                f(a.Feld)->SetAsFloat(r.Wert[a.Art]->toDouble());
         memImp.Post();
     }
     memImp.First();
@@ -525,7 +522,20 @@ void TfmAdisImport::TakeOver()
         Import->TakeOver(&progress, selection.join(QLatin1Char(',')));
     mMeldungen->setPlainText(Import->Meldungen.join(QLatin1Char('\n')));
     HVS_Str::ShowInfo(QStringLiteral("ADIS-Datei wurde eingelesen."));
-    SetModalResult(mrOk);
+    takenOver_ = true;
+    if (Import->Meldungen.isEmpty()) {
+        SetModalResult(mrOk);
+        return;
+    }
+    // what was cut or left out stays in view until the user ends the window
+    lUebernahme->setText(QStringLiteral("folgende Angaben wurden gekürzt bzw. nicht übernommen"));
+    Wizard->BtnCancel()->SetCaption(QStringLiteral("&Ende"));
+}
+
+void TfmAdisImport::done(int r)
+{
+    // a take-over is kept however the window ends
+    THvsForm::done(takenOver_ && r != mrOk ? mrOk : r);
 }
 
 namespace fm_AdisImport {

@@ -77,6 +77,7 @@ public:
     void LoadReview();
     // The names the action editor offers in a row of that status.
     static QStringList AktionNames(int status);
+    void done(int r) override;
 
 private:
     void molkereiChanged();
@@ -85,6 +86,7 @@ private:
     QHash<QString, QWidget *> editors_;
     bool review_ = false;
     bool loading_ = false;
+    bool takenOver_ = false;
 };
 
 namespace fm_AdisImport {

@@ -187,12 +187,11 @@ bool TCTankwagen::PostRecord()
 // ---- TdmTankwagen ---------------------------------------------------------------------------
 
 struct TdmTankwagen::TStatements {
+    // a membership by its number, of any dairy or of one, each through its index
     kv::fb::Statement findLief, liefMolk, supplierStatus;
     TStatements(kv::fb::Database &db, kv::fb::Transaction &tr)
-        : findLief(db, tr,
-                   QStringLiteral("SELECT A.ID, A.MOLKEREI FROM KV_LIEF_MOLK A WHERE A.NUMMER=:NUMMER and "
-                                  "(cast(:MOLKEREI as integer)=0 or A.MOLKEREI=:MOLKEREI)")),
-          liefMolk(db, tr, QStringLiteral("select ID from KV_LIEF_MOLK where MOLKEREI=:M and NUMMER=:N")),
+        : findLief(db, tr, QStringLiteral("SELECT A.ID, A.MOLKEREI FROM KV_LIEF_MOLK A WHERE A.NUMMER=:N")),
+          liefMolk(db, tr, QStringLiteral("select ID, MOLKEREI from KV_LIEF_MOLK where MOLKEREI=:M and NUMMER=:N")),
           supplierStatus(db, tr, QStringLiteral("SELECT STATUS FROM KVP_I_LIEFERANT_STATUS(:LIEF_MOLK,:PDATUM)"))
     {
     }
@@ -242,9 +241,10 @@ QString TdmTankwagen::ErrorText() const
 
 std::vector<TTWLookup::TLiefRow> TdmTankwagen::FindLief(int nummer, int molkerei)
 {
-    kv::fb::Statement &q = st_->findLief;
-    q.param(QStringLiteral("NUMMER")).setInteger(nummer);
-    q.param(QStringLiteral("MOLKEREI")).setInteger(molkerei);
+    kv::fb::Statement &q = molkerei == 0 ? st_->findLief : st_->liefMolk;
+    q.param(QStringLiteral("N")).setInteger(nummer);
+    if (molkerei != 0)
+        q.param(QStringLiteral("M")).setInteger(molkerei);
     q.execute();
     std::vector<TLiefRow> rows;
     while (q.next() && rows.size() < 2)

@@ -41,20 +41,20 @@ void TCTW_Adis::Einlesen(const QStringList &lines)
             for (int i = 0; i < ent->ItemCount(); ++i) {
                 const ThvsAdisItem *it = ent->GetItem(i);
                 switch (it->Nummer) {
-                case 804014: SetPositiveNumber(r.LIEFERANT_TW, it->AsString()); break;
-                case 804015: SetPositiveNumber(r.MOLKEREI_TW, it->AsString()); break;
-                case 804311: SetPositiveNumber(r.FAHRZEUG, it->AsString()); break;
+                case 804014: SetPositiveNumber(r.LIEFERANT_TW, it->AsNumberText()); break;
+                case 804015: SetPositiveNumber(r.MOLKEREI_TW, it->AsNumberText()); break;
+                case 804311: SetPositiveNumber(r.FAHRZEUG, it->AsNumberText()); break;
                 case 804316: dt += it->AsDate().value(); break;
                 case 804319: dt += it->AsTime().value(); break;
-                case 804386: SetPositiveNumber(r.PNR_TW, it->AsString()); break;
-                case 804396: SetBarcodeText(r.BARCODE_TW, it->AsString()); break;
+                case 804386: SetPositiveNumber(r.PNR_TW, it->AsNumberText()); break;
+                case 804396: SetBarcodeText(r.BARCODE_TW, it->AsNumberText()); break;
                 case 804399:
                     if (it->HasValue())
                         status = int(it->AsInteger());
                     break;
                 case 804406: SetFixed(r.TEMP, it->AsCurrency().raw()); break;
                 case 804475: SetFixed(r.MMENGE, it->AsCurrency().raw()); break;
-                case 804824: SetPositiveNumber(r.TOUR, it->AsString()); break;
+                case 804824: SetPositiveNumber(r.TOUR, it->AsNumberText()); break;
                 default: break;
                 }
             }

@@ -13,4 +13,7 @@ class Transaction;
 // By column name (upper case); columns that are no integer or NUMERIC/DECIMAL are absent.
 QHash<QString, kv::TValueRange> ColumnRanges(Transaction &tr, const QString &table);
 
+// The characters each CHAR/VARCHAR column of a table holds, by column name (upper case).
+QHash<QString, int> ColumnWidths(Transaction &tr, const QString &table);
+
 } // namespace kv::fb

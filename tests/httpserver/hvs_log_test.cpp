@@ -1,4 +1,5 @@
 #include "httpserver/hvs_log.h"
+#include "httpserver/kvHTTPServerMain.h"
 
 #include "tests/support/kv_test.h"
 
@@ -223,3 +224,17 @@ TEST_F(EventLogTest, AFullFileIsRotatedSoThatAFloodFillsNoDisk)
 }
 
 } // namespace
+
+// The installed service's data folder is its unit's XDG_DATA_HOME: the switch file goes in
+// /var/lib/kvhttpserver/Halvorsted/ (an instance: /var/lib/kvhttpserver-NAME/Halvorsted/), as the
+// documentation tells the administrator.
+TEST(EventLogFolders, TheInstalledServiceLooksForTheSwitchInItsStateFolder)
+{
+    const std::pair<QString, QString> units[] = {{QString(), QStringLiteral("kvhttpserver")},
+                                                 {QStringLiteral("nord"), QStringLiteral("kvhttpserver-nord")}};
+    for (const auto &[instance, state] : units) {
+        const QString unit = kvHTTPServerMain::UnitText(QStringLiteral("/opt/korvanel/bin/kvHTTPServer"), QString(), instance);
+        EXPECT_TRUE(unit.contains(QStringLiteral("\nStateDirectory=%1\n").arg(state))) << unit.toStdString();
+        EXPECT_TRUE(unit.contains(QStringLiteral(" XDG_DATA_HOME=/var/lib/%1\n").arg(state))) << unit.toStdString();
+    }
+}

@@ -4,6 +4,7 @@
 // and broken files.
 #include "interchange/dm_AdisExport.h"
 #include "interchange/dm_AdisImport.h"
+#include "interchange/kvAdis.h"
 
 #include "database/product_db.h"
 #include "foundation/hvs_Zip.h"
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <list>
+#include <map>
 #include <zip.h>
 
 namespace {
@@ -357,6 +359,128 @@ TEST_P(AdisImport, ABrokenFileNamesItsLine)
         } catch (const hvs_AdisStream::EAdisError &e) {
             EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String(c.line))) << e.what();
         }
+    }
+}
+
+// Address texts the file format allows but the columns do not hold: each is cut to its column
+// and listed with supplier, field and full text, on the direct and the review path alike; a farm
+// number that does not fit refuses that line's address, naming file, line, field and value.
+TEST_P(AdisImport, OverLongAddressTextsAreCutToTheirColumnsAndListed)
+{
+    const std::vector<ImpItem> items = {{804014, 12, 0}, {800004, 15, 0}, {800602, 50, 0}, {800603, 50, 0},
+                                        {800610, 10, 0}, {800619, 25, 0}, {800620, 99, 0}};
+    const QString first50 = QStringLiteral("Milchviehbetrieb und Hofkäserei Sonnenberg-Oberalm");
+    const QString last50 = QStringLiteral("Gesellschaft bürgerlichen Rechts Weidemilch Allgäu");
+    const QString mail = QStringLiteral("buchhaltung.milchviehbetrieb.sonnenberg@landwirtschaft-beispiel.de");
+    const struct {
+        const char *name;
+        std::vector<QString> row; // 804014 first, then the items above
+        const char *sql;          // what is stored afterwards
+        QString stored;
+        QStringList listed; // each must appear in one message
+    } cases[] = {
+        {"farm number 15 in MLPNR 8", {"101", "123456789012345", "", "Neuer Name"},
+         "select coalesce(L.MLPNR,'-')||'/'||A.NAME1 from KV_LIEFERANT L join KV_ADRESSE A on A.ID=L.ID where L.ID=8001",
+         QStringLiteral("-/Hof 1"),
+         {QStringLiteral("Datei \"adressen.ads\", Lieferantenadressen, Zeile 2, Lieferant 101: Die MLP-Nummer "
+                         "\"123456789012345\" ist länger als 8 Zeichen, die Anschrift wurde nicht übernommen.")}},
+        {"names 50 + 50 in NAME1 50, KURZ 30", {"101", "", first50, last50},
+         "select NAME1||'|'||KURZ from KV_ADRESSE where ID=8001",
+         first50 + QStringLiteral("|") + (first50.mid(first50.indexOf(' ') + 1) + QLatin1Char(' ') + last50).left(30),
+         {QStringLiteral("Lieferantenadressen, Zeile 2, Lieferant 101: Name1 auf 50 Zeichen gekürzt, vollständig: \"%1 %2\"")
+              .arg(first50, last50),
+          QStringLiteral("Lieferant 101: Kurzname auf 30 Zeichen gekürzt, vollständig: \"%1 %2\"")
+              .arg(first50.mid(first50.indexOf(' ') + 1), last50)}},
+        {"short name behind the first blank beyond 30", {"101", "", "", "Hof Sonnenberg-Obermoosbachtaler Weidemilch"},
+         "select NAME1||'|'||KURZ from KV_ADRESSE where ID=8001",
+         QStringLiteral("Hof Sonnenberg-Obermoosbachtaler Weidemilch|Sonnenberg-Obermoosbachtaler W"),
+         {QStringLiteral("Kurzname auf 30 Zeichen gekürzt, vollständig: \"Sonnenberg-Obermoosbachtaler Weidemilch\"")}},
+        {"e-mail 66 in 50", {"101", "", "", "", "", "", mail}, "select EMAIL from KV_ADRESSE where ID=8001", mail.left(50),
+         {QStringLiteral("eMail-Adresse auf 50 Zeichen gekürzt, vollständig: \"%1\"").arg(mail)}},
+        {"postcode 10 in 8", {"101", "", "", "", "A-12345678"}, "select PLZ from KV_ADRESSE where ID=8001",
+         QStringLiteral("A-123456"), {QStringLiteral("Plz auf 8 Zeichen gekürzt, vollständig: \"A-12345678\"")}},
+        {"fax 25 in 20", {"101", "", "", "", "", "+49 (0) 8321 / 123456-789"}, "select FAX from KV_ADRESSE where ID=8001",
+         QStringLiteral("+49 (0) 8321 / 12345"), {QStringLiteral("Fax auf 20 Zeichen gekürzt, vollständig: \"+49 (0) 8321 / 123456-789\"")}},
+    };
+    for (const bool review : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (review ? " (review)" : " (direct)"));
+            exec("update KV_ADRESSE set NAME1='Hof 1', KURZ='Hof1', EMAIL=null, PLZ=null, FAX=null where ID=8001");
+            exec("update KV_LIEFERANT set MLPNR=null where ID=8001");
+            const QByteArray text = adisEntity(880021, items, {c.row}) +
+                                    adisEntity(884412, kResultItems, {{"101", "20170306", "", "0420"}});
+            TdmAdisImport m(p_->db);
+            ASSERT_TRUE(m.LoadFile(7001, file("adressen.ads", text)));
+            if (review) {
+                m.FillReview(4701);
+                m.TakeOverReview(nullptr, QStringLiteral("880021"));
+            } else {
+                m.TakeOver(nullptr, QStringLiteral("880021"));
+            }
+            EXPECT_EQ(col(QString::fromLatin1(c.sql)), c.stored);
+            const QString all = m.Meldungen.join(QLatin1Char('\n'));
+            for (const QString &l : c.listed)
+                EXPECT_TRUE(all.contains(l)) << all.toStdString() << "\n-- lacks --\n" << l.toStdString();
+            // the results of the file went over beside the address
+            EXPECT_GE(p_->count("select count(*) from KV_UERGEBNIS R join KV_UERG_AWERTE W on W.UERGEBNIS=R.ID where "
+                                "R.LIEF_MOLK=9001 and cast(R.PDATUM as date)='2017-03-06' and W.ART=1 and W.WERT=4.2"),
+                      1);
+        }
+    }
+}
+
+// An address line within the columns: every item in its column, the name's first part put in
+// front of its last one, four-digit postcodes with their leading zero.
+TEST_P(AdisImport, EveryAddressItemGoesToItsColumn)
+{
+    const std::vector<ImpItem> items = {{804014, 12, 0}, {139, 8, 0},    {800004, 15, 0}, {800603, 20, 0}, {800602, 20, 0},
+                                        {800604, 30, 0}, {800605, 30, 0}, {800606, 30, 0}, {800607, 30, 0}, {800608, 10, 0},
+                                        {800610, 5, 0},  {800611, 5, 0},  {800612, 20, 0}, {800613, 2, 0},  {800614, 3, 0},
+                                        {800617, 20, 0}, {800618, 20, 0}, {800619, 20, 0}, {800620, 40, 0}, {812037, 10, 0},
+                                        {820054, 15, 0}};
+    const QByteArray text =
+        adisEntity(880021, items,
+                   {{"101", "42", "09123456", "Hofmann", "Anna", "Milchhof", "GbR", "Oberdorf", "Am Anger 3", "17", "1234", "9876",
+                     "Kempten", "9", "162", "0831 1111", "0831 2222", "0831 3333", "anna@hofmann.example", "T-77", "DE-BY-123"}}) +
+        adisEntity(884412, kResultItems, {{"101", "20170306", "", "0420", "", ""}});
+    TdmAdisImport m(p_->db);
+    ASSERT_TRUE(m.LoadFile(7001, file("anschrift.ads", text)));
+    m.TakeOver(nullptr, QStringLiteral("880021"));
+    EXPECT_EQ(col("select NUMMER||'|'||NAME1||'|'||KURZ||'|'||NAME2||'|'||NAME3||'|'||ORTSTEIL||'|'||STRASSE||'|'||PFACH_NR||'|'||"
+                  "PLZ||'|'||PFACH_PLZ||'|'||ORT||'|'||LAND||'|'||KREIS||'|'||TEL1||'|'||TEL2||'|'||FAX||'|'||EMAIL "
+                  "from KV_ADRESSE where ID=8001"),
+              "42|Anna Hofmann|Anna Hofmann|Milchhof|GbR|Oberdorf|Am Anger 3|17|01234|09876|Kempten|9|162|0831 1111|0831 2222|"
+              "0831 3333|anna@hofmann.example");
+    EXPECT_EQ(col("select MLPNR||'|'||TSKNR||'|'||EUNR from KV_LIEFERANT where ID=8001"), "09123456|T-77|DE-BY-123");
+    EXPECT_TRUE(m.Meldungen.isEmpty()) << m.Meldungen.join('\n').toStdString();
+}
+
+// Our own export read back by our import: every kind the export writes comes back with its value.
+TEST_P(AdisImport, EveryKindTheExportWritesTheImportReadsBack)
+{
+    exec("delete from KV_UERG_AWERTE where UERGEBNIS=2");
+    // values within each item's width and decimals
+    const std::map<int, QString> values = {{1, "4.17"}, {2, "3.42"}, {3, "4.81"}, {4, "8.95"}, {5, "180"}, {6, "25"},
+                                           {8, "-0.523"}, {9, "1"}, {10, "21"}, {11, "1"}, {12, "2"}, {13, "6.65"},
+                                           {14, "12.5"}, {15, "40"}, {16, "0.85"}, {30, "35000"}};
+    for (const kvAdis::TArtItem &a : kvAdis::ArtItems())
+        ASSERT_TRUE(values.count(a.Art)) << "kind " << a.Art << " has no value in this test";
+    int id = 1000;
+    for (const auto &[art, wert] : values)
+        exec("insert into KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,UDATUM,JOB) values(?,2,?,?,0,0,'2017-03-22',0)",
+             {++id, art, wert});
+    const QByteArray text = monthlyExport();
+    exec("delete from KV_UERGEBNIS where ID=2");
+    TdmAdisImport m(p_->db);
+    ASSERT_TRUE(m.LoadFile(7001, file("rund.ads", withoutEntity(text, "884411"))));
+    m.TakeOver(nullptr, QString());
+    const QString back = col("select ID from KV_UERGEBNIS where LIEF_MOLK=9001 and cast(PDATUM as date)='2017-03-20'");
+    ASSERT_FALSE(back.isEmpty());
+    for (const auto &[art, wert] : values) {
+        SCOPED_TRACE(art);
+        EXPECT_EQ(p_->count(QStringLiteral("select count(*) from KV_UERG_AWERTE where UERGEBNIS=%1 and ART=%2 and "
+                                           "WERT=cast('%3' as numeric(9,4))").arg(back).arg(art).arg(wert)),
+                  1) << col(QStringLiteral("select WERT from KV_UERG_AWERTE where UERGEBNIS=%1 and ART=%2").arg(back).arg(art)).toStdString();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "support/kv_test.h"
 
 #include <QBuffer>
+#include <functional>
 #include <QFile>
 #include "platform/core/kv_error.h"
 #include "adis_test_print.h"
@@ -243,7 +244,7 @@ TEST(AdisReader, DatesAndTimesReadAQuestionMarkAsABlank)
     }
 }
 
-TEST(AdisReader, AnItemCutByTheLineEndIsAnError)
+TEST(AdisReader, ANumberCutByTheLineEndIsAnErrorATextReadsPadded)
 {
     auto s = parse("DN0000010000000103000000002050\r\nVN000001  1  12\r\nVN000001  1\r\nVN000001  \r\n");
     ThvsEntitaet *e = s->Entitaet(0);
@@ -253,15 +254,56 @@ TEST(AdisReader, AnItemCutByTheLineEndIsAnError)
         (void)second->AsInteger();
         ADD_FAILURE() << "no error";
     } catch (const kv::Exception &err) {
-        EXPECT_EQ(err.message(), QStringLiteral("Strukturfehler in Adis: Entität 1, Item 2, Zeile 2: \"  12\""));
+        EXPECT_EQ(err.message(), QStringLiteral("Strukturfehler in Adis: Entität 1, Item 2, Zeile 2: \"12\""));
     }
-    EXPECT_THROW(second->GetValue(0), EAdisError);
+    EXPECT_THROW(second->AsNumberText(), EAdisError);
+    // read as a text, the cut item is its field padded with blanks
+    EXPECT_EQ(second->GetValue(0), QStringLiteral("12"));
+    EXPECT_EQ(second->AsString(), QStringLiteral("12"));
     EXPECT_EQ(first->AsInteger(), 1);
     e->Next(); // the line ends where the second item would start: it has no value
     EXPECT_EQ(first->AsInteger(), 1);
     EXPECT_TRUE(second->IsNull());
-    e->Next(); // trailing blanks of a line are part of its items, only the cut ones fail
-    EXPECT_THROW(first->AsString(), EAdisError);
+    e->Next(); // the trailing blanks of the first item were stripped: an empty text, no number
+    EXPECT_TRUE(first->IsNull());
+    EXPECT_THROW(first->AsInteger(), EAdisError);
+}
+
+// A file whose trailing blanks were stripped (an editor, a mail gateway): every kind of item at a
+// line's end, cut short. Texts read as padded; numbers, decimals, dates and times are refused,
+// as a shortened one would read as another value.
+TEST(AdisReader, ItemsCutShortAtTheLineEnd)
+{
+    // item 1: text of 20; item 2..: the item under test
+    const struct {
+        const char *name;
+        const char *def; // length and decimals of item 2
+        const char *value;
+        std::function<QString(const hvs_AdisStream::ThvsAdisItem &)> read;
+        const char *expected; // nullptr: refused
+    } cases[] = {
+        {"text", "200", "Hauptstr. 5", [](const auto &i) { return i.AsString(); }, "Hauptstr. 5"},
+        {"text as raw value", "200", "Hauptstr. 5", [](const auto &i) { return i.GetValue(0); }, "Hauptstr. 5"},
+        {"number", "080", "1234", [](const auto &i) { return QString::number(i.AsInteger()); }, nullptr},
+        {"number as text", "080", "1234", [](const auto &i) { return i.AsNumberText(); }, nullptr},
+        {"decimal", "062", "123", [](const auto &i) { return i.AsCurrency().toString(); }, nullptr},
+        {"decimal as text", "062", "123", [](const auto &i) { return i.AsString(); }, nullptr},
+        {"date", "080", "202503", [](const auto &i) { return i.AsDate().date().toString(Qt::ISODate); }, nullptr},
+        {"time", "060", "0930", [](const auto &i) { return i.AsTime().toDateTime().time().toString(); }, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray text = QByteArray("DN0000010000000120000000002") + c.def + "\r\nVN000001" +
+                                QByteArray("Hof Linde").leftJustified(20, ' ') + c.value + "\r\n";
+        auto s = parse(text);
+        ThvsEntitaet *e = s->Entitaet(0);
+        e->First();
+        EXPECT_EQ(e->GetItem(0)->AsString(), QStringLiteral("Hof Linde"));
+        if (c.expected)
+            EXPECT_EQ(c.read(*e->GetItem(1)), QString::fromLatin1(c.expected));
+        else
+            EXPECT_THROW(c.read(*e->GetItem(1)), EAdisError);
+    }
 }
 
 TEST(AdisReader, FirstNextVisitsEveryLineOnce)

@@ -11,6 +11,7 @@
 #include "interchange/ui/fm_AdisImport.h"
 #include "interchange/ui/fm_Liefer_Datenbereitstellung.h"
 #include "interchange/ui/kvInterchangeEntries.h"
+#include "platform/core/kv_ansi.h"
 #include "platform/ui/kv_dateedit.h"
 #include "platform/ui/kv_dbedits.h"
 #include "platform/ui/kv_grid.h"
@@ -206,6 +207,14 @@ protected:
         if (!IsEditState(ds.State()))
             ds.Edit();
         ds.FieldByName(QLatin1String(field))->SetValue(v);
+    }
+    // Page 1 for dairy 4701 and the file, "Weiter >": whether the file's information shows.
+    static bool fileInfoOf(TfmAdisImport *fm, const QString &file)
+    {
+        setField(fm->memSetup, "MOLKEREI", 7001);
+        fm->edDatei->setText(file);
+        fm->Wizard->GoPage(true);
+        return fm->Wizard->ActivePage() == fm->wpDateiInfo;
     }
 
     QTemporaryDir dir_;
@@ -425,10 +434,7 @@ TEST_P(AdisWindows, ResultsOnlyGoThroughTheReviewPage)
     fromMenu("acAdisImport", [&](QWidget *w) {
         auto *fm = qobject_cast<TfmAdisImport *>(w);
         ASSERT_NE(fm, nullptr);
-        setField(fm->memSetup, "MOLKEREI", 7001);
-        fm->edDatei->setText(f);
-        fm->Wizard->GoPage(true);
-        ASSERT_EQ(fm->Wizard->ActivePage(), fm->wpDateiInfo);
+        ASSERT_TRUE(fileInfoOf(fm, f));
         EXPECT_FALSE(fm->Editor("entBewertung")->isEnabled());
         EXPECT_FALSE(fm->Editor("VBewMon")->isVisible());
         fm->Wizard->GoPage(true);
@@ -531,6 +537,48 @@ TEST_P(AdisWindows, BrokenFileAndUnknownSuppliers)
     });
     EXPECT_EQ(boxes.texts, QStringList{"ADIS-Datei wurde eingelesen."});
     EXPECT_EQ(col("select count(*) from KV_LIEF_MOLK where MOLKEREI=7001 and NUMMER in (555,556)"), "2");
+}
+
+// Addresses whose texts the columns do not hold: after the take-over the window stays on its last
+// page with every cut text and the refused address listed; "&Ende" ends it, with OK.
+TEST_P(AdisWindows, CutAddressTextsStayListedUntilEnde)
+{
+    const QString longName = QStringLiteral("Milchviehbetrieb und Hofkäserei Sonnenberg-Oberalm");
+    const QString f = file("anschriften.ads",
+                           AdisWinEntity(880021, {{804014, 12, 0}, {800004, 15, 0}, {800602, 50, 0}}, {}) +
+                               kv::toAnsi(QStringLiteral("VN880021         101???????????????%1\r\n"
+                                                         "VN880021         102123456789012345%2\r\n")
+                                              .arg(longName.rightJustified(50), QStringLiteral("Hof Lindner").rightJustified(50))) +
+                               AdisWinEntity(884412, kAdisWinResultItems, {{"101", "20170307", "0410"}, {"102", "20170307", "0420"}}));
+    BoxRecorder boxes;
+    fromMenu("acAdisImport", [&](QWidget *w) {
+        auto *fm = qobject_cast<TfmAdisImport *>(w);
+        ASSERT_NE(fm, nullptr);
+        ASSERT_TRUE(fileInfoOf(fm, f));
+        EXPECT_TRUE(fm->memSetup.FieldByName("entBetriebsanschrift")->AsBoolean());
+        fm->Wizard->GoPage(true);
+        QApplication::processEvents();
+        ASSERT_EQ(fm->Wizard->ActivePage(), fm->wpUebernahme);
+        EXPECT_TRUE(fm->isVisible());
+        EXPECT_NE(fm->ModalResult(), int(mrOk)) << "the window stays with the list";
+        EXPECT_EQ(fm->lUebernahme->text(), "folgende Angaben wurden gekürzt bzw. nicht übernommen");
+        EXPECT_EQ(fm->mMeldungen->toPlainText(),
+                  QStringLiteral("Lieferantenadressen, Zeile 2, Lieferant 101: Kurzname auf 30 Zeichen gekürzt, vollständig: "
+                                 "\"und Hofkäserei Sonnenberg-Oberalm\"\n"
+                                 "Datei \"anschriften.ads\", Lieferantenadressen, Zeile 3, Lieferant 102: Die MLP-Nummer "
+                                 "\"123456789012345\" ist länger als 8 Zeichen, die Anschrift wurde nicht übernommen."));
+        EXPECT_EQ(fm->Wizard->BtnCancel()->Caption(), "&Ende");
+        KeepAdisPicture(fm, QStringLiteral("adis_import_4_gekuerzt"));
+        fm->Wizard->BtnCancel()->Button()->click();
+        EXPECT_FALSE(fm->isVisible());
+        EXPECT_EQ(fm->result(), int(mrOk)) << "the take-over is kept";
+    });
+    EXPECT_EQ(boxes.texts, QStringList{"ADIS-Datei wurde eingelesen."});
+    EXPECT_EQ(col("select NAME1||'|'||KURZ from KV_ADRESSE where ID=8001"), longName + "|" + QStringLiteral("und Hofkäserei Sonnenberg-Ober"));
+    EXPECT_EQ(col("select NAME1 from KV_ADRESSE where ID=8002"), "Hof 2");
+    EXPECT_EQ(col("select count(*) from KV_UERGEBNIS R join KV_LIEF_MOLK L on L.ID=R.LIEF_MOLK where L.MOLKEREI=7001 and "
+                  "cast(R.PDATUM as date)='2017-03-07'"),
+              "2");
 }
 
 // "Datenbereitstellung Lieferant" is in the menu only for a laboratory that provides data.

@@ -103,6 +103,11 @@ TEST_P(ImportRanges, AValueBeyondItsColumnRefusesTheFileNamingFieldValueAndRange
         ASSERT_TRUE(imp.LoadFile(m, QDir(t.in()).filePath(file)));
         imp.TakeOver(nullptr, QStringLiteral("884411"));
     };
+    const Run adisReview = [m](ImportRanges &t, const QString &file) {
+        TdmAdisImport imp(t.db());
+        ASSERT_TRUE(imp.LoadFile(m, QDir(t.in()).filePath(file)));
+        imp.FillReview(4711);
+    };
     const struct {
         const char *name;
         const char *file;
@@ -124,6 +129,9 @@ TEST_P(ImportRanges, AValueBeyondItsColumnRefusesTheFileNamingFieldValueAndRange
                         "zulässigen Bereichs von -214748,3648 bis 214748,3647 Tsd./ml.")
              .arg(kvConstPWert::PWertText(5, false))},
         {"ADIS result cell count", "guete.ads", adisResults(QStringLiteral("300000"), 6), adis,
+         QStringLiteral("Güteproben, Zeile 2: Der Wert 300000 für \"Zellzahl\" liegt außerhalb des zulässigen Bereichs von "
+                        "-214748,3648 bis 214748,3647 Tsd./ml.")},
+        {"ADIS result cell count on the review path", "review.ads", adisResults(QStringLiteral("300000"), 6), adisReview,
          QStringLiteral("Güteproben, Zeile 2: Der Wert 300000 für \"Zellzahl\" liegt außerhalb des zulässigen Bereichs von "
                         "-214748,3648 bis 214748,3647 Tsd./ml.")},
     };

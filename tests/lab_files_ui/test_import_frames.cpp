@@ -83,6 +83,32 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
+// Runs `open` while each frame dialog it shows is handed to `handle` once (with its place in the
+// row, from 0), as the dialogs come one after the other; the titles of the dialogs shown.
+QStringList DriveDialogs(int count, const std::function<void(TfmLeer &, int)> &handle, const std::function<void()> &open)
+{
+    QStringList titles;
+    QObject alive; // no step after the return
+    std::function<void()> step = [&] {
+        auto *dlg = qobject_cast<TfmLeer *>(QApplication::activeModalWidget());
+        if (dlg && !titles.contains(dlg->windowTitle())) {
+            titles << dlg->windowTitle();
+            try {
+                handle(*dlg, int(titles.size()) - 1);
+            } catch (const std::exception &e) {
+                // a failure the dialog did not catch: told, and the dialog ended, not left waiting
+                ADD_FAILURE() << dlg->windowTitle().toStdString() << ": " << e.what();
+                dlg->reject();
+            }
+        }
+        if (titles.size() < count)
+            QTimer::singleShot(20, &alive, step);
+    };
+    QTimer::singleShot(20, &alive, step);
+    open();
+    return titles;
+}
+
 } // namespace
 
 class ImportFrames : public ::testing::Test {
@@ -245,24 +271,66 @@ TEST_F(ImportFrames, EntryRoutinesOpenTheDialogs)
     lab_files_ui::RegisterEntries();
     for (auto e : {kvWindowMessages::TEntry::TankLabordaten, kvWindowMessages::TEntry::Tankwagen, kvWindowMessages::TEntry::Labor})
         EXPECT_TRUE(kvWindowMessages::IsRegistered(e));
-    QStringList titles;
-    std::function<void()> closeNext = [&] {
-        if (QWidget *w = QApplication::activeModalWidget()) {
-            titles << w->windowTitle();
-            KeepPicture(w, QStringLiteral("entry_%1").arg(titles.size()));
+    const QStringList titles = DriveDialogs(
+        2,
+        [](TfmLeer &d, int i) {
+            KeepPicture(&d, QStringLiteral("entry_%1").arg(i + 1));
             // OK on the first dialog shows the second one
-            if (auto *d = qobject_cast<TfmLeer *>(w); d && titles.size() == 1)
-                d->SetModalResult(mrOk);
+            if (i == 0)
+                d.SetModalResult(mrOk);
             else
-                w->close();
-        }
-        if (titles.size() < 2)
-            QTimer::singleShot(20, closeNext);
-    };
-    QTimer::singleShot(20, closeNext);
-    lab_files_ui::ShowTankLabordaten(p_->db, 1, archive());
+                d.close();
+        },
+        [&] { lab_files_ui::ShowTankLabordaten(p_->db, 1, archive()); });
     EXPECT_EQ(titles, QStringList({QStringLiteral("Tankwagendaten übernehmen"), QStringLiteral("Labordaten übernehmen")}));
     kvWindowMessages::UnregisterAll();
+}
+
+// An ADIS tanker file of one sample whose tour (40000) is beyond its column.
+QByteArray adisTankerTourTooBig(const QDate &d)
+{
+    const QString def = QStringLiteral("DN884510" "00804014060" "00804316080" "00804319040" "00804396080" "00804824060");
+    const QString line = QStringLiteral("VN884510") + num(101, 6) + d.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("0610") +
+                         QStringLiteral("11111111") + QStringLiteral("040000");
+    return kv::toAnsi(def + QStringLiteral("\r\n") + line + QStringLiteral("\r\n"));
+}
+
+// Three tanker files, the middle one refused for a value beyond its column: the third is imported
+// all the same, the refusal is listed with its German reason and its file stays; "&Ende" on the
+// error page lets the combined import go on to the analyser files.
+TEST_F(ImportFrames, ARefusedTankerFileIsListedAndTheRunGoesOn)
+{
+    writeFile(QDir(folder()).filePath(QStringLiteral("a_tour.dat")), makFile(QDate::currentDate(), 100, QStringLiteral("1000")));
+    writeFile(QDir(folder()).filePath(QStringLiteral("b_gross.ads")), adisTankerTourTooBig(QDate::currentDate()));
+    writeFile(QDir(folder()).filePath(QStringLiteral("c_tour.dat")), makFile(QDate::currentDate(), 300, QStringLiteral("3000")));
+    QStringList refused;
+    bool errorPage = false;
+    const QStringList titles = DriveDialogs(
+        2,
+        [&](TfmLeer &dlg, int) {
+            auto *fr = qobject_cast<TfrDatenTWagen *>(dlg.Frame);
+            if (!fr) {
+                dlg.close();
+                return;
+            }
+            fr->cbTWagen->setFolder(folder());
+            fr->Wizard->ButtonClick(1);
+            fr->Wizard->ButtonClick(1);
+            errorPage = fr->Wizard->ActivePage() == fr->wpFehler;
+            for (fr->Rows.First(); !fr->Rows.Eof(); fr->Rows.Next())
+                refused << fr->Rows.FieldByName(QStringLiteral("DATEI"))->AsString() + QStringLiteral(": ") +
+                               fr->Rows.FieldByName(QStringLiteral("MELDUNG"))->AsString();
+            KeepPicture(&dlg, QStringLiteral("twagen_5_abgelehnt"));
+            if (dlg.isVisible())
+                fr->Wizard->BtnCancel()->Button()->click(); // "&Ende"
+        },
+        [&] { lab_files_ui::ShowTankLabordaten(p_->db, 1, archive()); });
+    EXPECT_TRUE(errorPage);
+    EXPECT_EQ(refused, QStringList{QStringLiteral("b_gross.ads: Datei \"b_gross.ads\", Datensatz 1 (Barcode 11111111): Der Wert "
+                                                  "40000 für \"Tour\" liegt außerhalb des zulässigen Bereichs von -32768 bis 32767.")});
+    EXPECT_EQ(titles, QStringList({QStringLiteral("Tankwagendaten übernehmen"), QStringLiteral("Labordaten übernehmen")}));
+    EXPECT_EQ(p_->count(QStringLiteral("select count(*) from KV_PROBE")), 60);
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList{QStringLiteral("b_gross.ads")});
 }
 
 // The menu's way in: the registered routine on the central data module, both wizards driven to
@@ -303,7 +371,7 @@ TEST(ImportEntries, TankerThenAnalyserFromTheMainMenu)
     writeFile(QDir(lab).filePath(QStringLiteral("msc_02.lab")), labFile("#01", "#01"));
     lab_files_ui::RegisterEntries();
 
-    QStringList titles, pictures;
+    QStringList pictures;
     QList<bool> cancelWhileImporting;
     // the import page once its bar has moved: progress shown, Cancel off
     auto watchImport = [&](TkvDatenWizard *fr, QWidget *dlg, const QString &name) {
@@ -330,35 +398,26 @@ TEST(ImportEntries, TankerThenAnalyserFromTheMainMenu)
                            fr->Rows.FieldByName(QStringLiteral("MELDUNG"))->AsString();
         dlg->reject();
     };
-    std::function<void()> drive = [&] {
-        auto *dlg = qobject_cast<TfmLeer *>(QApplication::activeModalWidget());
-        if (!dlg || titles.contains(dlg->windowTitle())) {
-            if (titles.size() < 2)
-                QTimer::singleShot(20, drive);
-            return;
-        }
-        titles << dlg->windowTitle();
-        if (auto *fr = qobject_cast<TfrDatenTWagen *>(dlg->Frame)) {
+    auto drive = [&](TfmLeer &dlg, int) {
+        if (auto *fr = qobject_cast<TfrDatenTWagen *>(dlg.Frame)) {
             fr->cbTWagen->setFolder(tw);
-            KeepPicture(dlg, QStringLiteral("menu_twagen_1_verzeichnis"));
+            KeepPicture(&dlg, QStringLiteral("menu_twagen_1_verzeichnis"));
             fr->Wizard->ButtonClick(1);
-            KeepPicture(dlg, QStringLiteral("menu_twagen_2_dateien"));
-            watchImport(fr, dlg, QStringLiteral("menu_twagen_3_uebernahme"));
+            KeepPicture(&dlg, QStringLiteral("menu_twagen_2_dateien"));
+            watchImport(fr, &dlg, QStringLiteral("menu_twagen_3_uebernahme"));
             fr->Wizard->ButtonClick(1); // imports, then closes with OK: no file was refused
-            endOnErrors(fr, dlg);
-        } else if (auto *fr = qobject_cast<TfrDatenLabor *>(dlg->Frame)) {
+            endOnErrors(fr, &dlg);
+        } else if (auto *fr = qobject_cast<TfrDatenLabor *>(dlg.Frame)) {
             fr->Arten[0]->setChecked(true);
-            KeepPicture(dlg, QStringLiteral("menu_labor_1_arten"));
+            KeepPicture(&dlg, QStringLiteral("menu_labor_1_arten"));
             fr->Wizard->ButtonClick(1);
-            KeepPicture(dlg, QStringLiteral("menu_labor_2_dateien"));
-            watchImport(fr, dlg, QStringLiteral("menu_labor_3_uebernahme"));
+            KeepPicture(&dlg, QStringLiteral("menu_labor_2_dateien"));
+            watchImport(fr, &dlg, QStringLiteral("menu_labor_3_uebernahme"));
             fr->Wizard->ButtonClick(1);
-            endOnErrors(fr, dlg);
+            endOnErrors(fr, &dlg);
         }
-        if (titles.size() < 2)
-            QTimer::singleShot(20, drive);
     };
-    QTimer::singleShot(20, drive);
+    QStringList titles;
     {
         // from the running program's menu
         TfmMain main;
@@ -367,7 +426,7 @@ TEST(ImportEntries, TankerThenAnalyserFromTheMainMenu)
         QAction *a = main.Action(QStringLiteral("acTankLabordaten"));
         ASSERT_NE(a, nullptr);
         ASSERT_TRUE(a->isEnabled());
-        a->trigger();
+        titles = DriveDialogs(2, drive, [a] { a->trigger(); });
     }
     EXPECT_EQ(refused, QStringList());
     EXPECT_EQ(titles, QStringList({QStringLiteral("Tankwagendaten übernehmen"), QStringLiteral("Labordaten übernehmen")}));

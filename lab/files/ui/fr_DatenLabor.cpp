@@ -71,8 +71,7 @@ void TfrDatenLabor::ImportFiles()
     int i = 0;
     for (const TChosen &c : Chosen()) {
         StartFile(i++, c.Name);
-        if (!m.ImportFile(c.Folder, requested_, c.Name))
-            AddError(c.Name, m.ErrorText());
+        ImportOne(c.Name, [&] { return m.ImportFile(c.Folder, requested_, c.Name); }, [&] { return m.ErrorText(); });
     }
     kvui::ShowBar(pbAlle, i);
 }

@@ -93,8 +93,7 @@ void TfrDatenTWagen::ImportFiles()
     int i = 0;
     for (const TChosen &c : Chosen()) {
         StartFile(i++, c.Name);
-        if (!m.ImportFile(molkereiId_, c.Name, c.Folder))
-            AddError(c.Name, m.ErrorText());
+        ImportOne(c.Name, [&] { return m.ImportFile(molkereiId_, c.Name, c.Folder); }, [&] { return m.ErrorText(); });
     }
     StartFile(i++, QStringLiteral("Test doppelter Barcode"));
     const int n = m.TestDoppelteBarcodes();

@@ -5,7 +5,9 @@
 #include "foundation/ui/HvsForm.h"
 #include "platform/ui/kv_barprogress.h"
 #include "platform/ui/kv_boundary.h"
+#include "platform/ui/kv_dbedits.h"
 #include "platform/ui/kv_grid.h"
+#include "platform/core/kv_error.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -112,6 +114,15 @@ TkvDatenWizard::TkvDatenWizard(kv::fb::Database &db, int job, const QString &arc
     l3->addWidget(lFehler);
     Grid->setParent(wpFehler);
     l3->addWidget(Grid, 1);
+    // a grid cell shows what fits: the chosen file's whole message stands below the list
+    mMeldung = new kvui::TkvDBMemo(wpFehler);
+    mMeldung->setObjectName(QStringLiteral("mMeldung"));
+    mMeldung->setReadOnly(true);
+    mMeldung->Binding().EditorReadOnly = true;
+    mMeldung->SetDataSource(&Source);
+    mMeldung->SetDataField(QStringLiteral("MELDUNG"));
+    mMeldung->setFixedHeight(mMeldung->fontMetrics().lineSpacing() * 4 + 2 * mMeldung->frameWidth() + 8);
+    l3->addWidget(mMeldung);
     wpFehler->SetEnableBack(false);
     resize(560, 400);
 }
@@ -174,6 +185,20 @@ void TkvDatenWizard::AddError(const QString &file, const QString &message)
     Rows.Post();
 }
 
+void TkvDatenWizard::ImportOne(const QString &file, const std::function<bool()> &import, const std::function<QString()> &reason)
+{
+    try {
+        if (!import())
+            AddError(file, reason());
+    } catch (const kv::EAbort &) {
+        throw;
+    } catch (const kv::Exception &e) {
+        AddError(file, e.message());
+    } catch (const std::exception &e) {
+        AddError(file, QString::fromUtf8(e.what()));
+    }
+}
+
 void TkvDatenWizard::StartFile(int index, const QString &name)
 {
     lDateiname->setText(name);
@@ -195,6 +220,7 @@ void TkvDatenWizard::RunImport()
 
 void TkvDatenWizard::ShowResult(ThvsWizardPage *page)
 {
+    imported_ = true;
     if (Rows.RecordCount() > 0)
         Rows.First();
     Wizard->BtnCancel()->SetCaption(QStringLiteral("&Ende"));
@@ -206,5 +232,8 @@ void TkvDatenWizard::ShowResult(ThvsWizardPage *page)
 
 void TkvDatenWizard::End()
 {
-    static_cast<TDatenPages *>(Wizard)->Close();
+    if (imported_)
+        CloseParent(mrOk);
+    else
+        static_cast<TDatenPages *>(Wizard)->Close();
 }

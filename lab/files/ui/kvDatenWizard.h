@@ -11,12 +11,15 @@
 #include "foundation/ui/hvsWizard.h"
 #include "foundation/ui/kvImportFrame.h"
 
+#include <functional>
+
 class QCheckBox;
 class QLabel;
 class QListWidget;
 class QProgressBar;
 namespace kvui {
 class TkvBarProgress;
+class TkvDBMemo;
 }
 
 class TkvDatenWizard : public TkvImportFrame {
@@ -33,6 +36,8 @@ public:
     QListWidget *lbDaten;
     QCheckBox *cbAlleDateien;
     QProgressBar *pbAlle, *pbDaten;
+    // the whole message of the error page's current row
+    kvui::TkvDBMemo *mMeldung;
 
     struct TChosen {
         QString Name;
@@ -55,6 +60,9 @@ protected:
     // The import of the chosen files; per file the name and, when it was not imported, the reason.
     virtual void ImportFiles() = 0;
     void AddError(const QString &file, const QString &message);
+    // The import of one file: a file refused (false, listed with reason()) or failing (listed
+    // with its message; it stays in its folder) does not end the run; a cancel does.
+    void ImportOne(const QString &file, const std::function<bool()> &import, const std::function<QString()> &reason);
     void StartFile(int index, const QString &name);
 
     // The run on the import page, while the wizard's buttons are off: the import, then the error
@@ -63,7 +71,8 @@ protected:
     // The end of an import on page (the error page or one after it; none stays where it is):
     // "&Ende" in place of "Abbrechen".
     void ShowResult(ThvsWizardPage *page);
-    // "Abbrechen", or "&Ende" after an import: the window closes without OK.
+    // "Abbrechen": the window closes without OK; "&Ende" after an import closes it with OK, so
+    // that the analyser files follow the tanker files in the combined import.
     virtual void End();
     void Import(const QString &, TMemData &, kv::Progress &) override {}
 
@@ -76,4 +85,5 @@ private:
     void listFiles(const QList<TChosen> &files, bool byName);
     QList<TChosen> chosen_;
     QString section_;
+    bool imported_ = false;
 };

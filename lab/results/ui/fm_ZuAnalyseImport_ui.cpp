@@ -10,6 +10,7 @@
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/ui/kv_barprogress.h"
 #include "platform/ui/kv_boundary.h"
+#include "platform/ui/kv_dbedits.h"
 #include "printing/modules/dm_PR_Molkerei.h"
 
 #include <QAction>
@@ -73,12 +74,13 @@ TfrZuAnalyseImport::TfrZuAnalyseImport(kv::fb::Database &db, int job, bool autoA
     wpAuswahl->OnChanging = [this](QObject *, bool &) { wpAuswahlChanging(); };
     lAuswDateien->setText(QStringLiteral("Dateien wählen"));
     lFehler->setText(QStringLiteral("folgende Datei konnten nicht vollständig übernommen werden"));
-    // the lines not taken over, with their reasons, in place of the grid of files
+    // the lines not taken over, with their reasons, in place of the grid of files and its message
     mFehler = new QPlainTextEdit(wpFehler);
     mFehler->setObjectName(QStringLiteral("mFehler"));
     mFehler->setReadOnly(true);
     wpFehler->layout()->replaceWidget(Grid, mFehler);
     Grid->hide();
+    mMeldung->hide();
     buildPrintPage();
     SetFirstPage(wpAuswahl);
     // after the errors, once an import stored values to print
