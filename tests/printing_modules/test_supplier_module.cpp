@@ -504,12 +504,15 @@ TEST_P(SupplierLetterRuns, EachLetterOfARunCarriesItsOwnSupplierAndResult)
 // mixed, on the shipped layouts: in either order of the run every stored letter reads as the
 // same letter made alone (its own limit, sampling date and value; the notification's history).
 // The third dairy's letters use a list of their own (landscape, with a letterhead on paper only)
-// and go out on paper and by e-mail: both renderings, the page format and the dispatch name of
-// every letter are those of the letter made alone, whatever letter came before.
+// and go out on paper and by e-mail; a warning of the first list goes on paper right after one by
+// e-mail: both renderings, the page format and the dispatch name of every letter are those of the
+// letter made alone, whatever letter came before.
 TEST_P(SupplierLetterRuns, EveryLetterOfAMixedRunReadsAsWhenMadeAlone)
 {
     store(15, {});
-    run(QStringLiteral("update KV_LISTE set REPORT=null, VORLAGE_AKTIV=0 where ID in (15, 25)"));
+    // the cell-count letter keeps its letterhead on paper (none by e-mail)
+    run(QStringLiteral("update KV_LISTE set REPORT=null, VORLAGE_AKTIV=0 where ID=25"));
+    run(QStringLiteral("update KV_LISTE set REPORT=null where ID=15"));
     // the laboratory's limit 400; the second dairy's own limit 300
     const int talblick = dairy(13, QStringLiteral("Molkerei Talblick"));
     run(QStringLiteral("insert into KV_MOLK_WBRIEFE (ID, MOLKEREI, ART, EW_VBED, EW_VWERT, EW_AKTIV, VERSAND, LISTE, JOB) "
@@ -574,7 +577,9 @@ TEST_P(SupplierLetterRuns, EveryLetterOfAMixedRunReadsAsWhenMadeAlone)
         return l;
     };
     const kvLieferBriefe::TDueLetter janssenWarning = warning(lm_, "000345", "0012", uerg_, QDate(2026, 3, 6));
-    const kvLieferBriefe::TDueLetter meyerWarning = warning(meyer, "000077", "0013", meyerResult, QDate(2026, 3, 9));
+    // Meyer's warning goes on paper (with the letterhead) after Janssen's by e-mail of the same list
+    kvLieferBriefe::TDueLetter meyerWarning = warning(meyer, "000077", "0013", meyerResult, QDate(2026, 3, 9));
+    meyerWarning.Versand = 1;
     kvLieferBriefe::TDueLetter onkenWarning = warning(onken, "000088", "0011", onkenResult, QDate(2026, 3, 11));
     onkenWarning.Liste = geestList;
     onkenWarning.Versand = 3;
@@ -613,7 +618,7 @@ TEST_P(SupplierLetterRuns, EveryLetterOfAMixedRunReadsAsWhenMadeAlone)
         {{"Briefkopf Labor", "Sonderbrief Geest", "Hof Onken", "vom 11.03.26", "280", "250"}, {"300", "400"},
          {"Sonderbrief Geest", "250"}, "2", "LT001G_0011_000088"},
         {{"Hof Janssen", "vom 06.03.26", "512", "400"}, {"300", "250", "Briefkopf", "Sonderbrief"}, {}, "1", "LT001_0012_000345"},
-        {{"Hof Meyer", "vom 09.03.26", "351", "300"}, {"400", "250", "Briefkopf", "Sonderbrief"}, {}, "1", "LT001_0013_000077"},
+        {{"Briefkopf Labor", "Hof Meyer", "vom 09.03.26", "351", "300"}, {"400", "250", "Sonderbrief"}, {}, "1", "LT001_0013_000077"},
         {{"Hof Janssen", "2. Notifizierung", "01.06.2026", "03/2026", "512"}, {"Keine Werte vorhanden"}, {}, "1", "LT005_0012_000345"},
         {{"Hof Meyer", "1. Notifizierung", "433"}, {"Keine Werte vorhanden"}, {}, "1", "LT005_0013_000077"},
     };
