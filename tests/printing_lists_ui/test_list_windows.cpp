@@ -583,12 +583,25 @@ TEST_P(ListWindows, SampleOverviewConditionsInAdministrationAndSinglePrint)
     o.show();
     o.wzAuswahl->BtnNext()->Button()->click();
     EXPECT_EQ(o.wzAuswahl->ActivePage(), o.wpAdresse);
-    // opened from the list administration (list and level given, no list page) the conditions are there at once
+    // opened from the list administration (list and level given, no list page) the window starts on
+    // the address page; the conditions are read only when the list page is passed, so their page
+    // behind "Zurück" shows an empty grid that takes no new row, and leads on to the address again
     TfmLstEinzeldruck a;
     a.Preselect(41, 2);
     a.show();
+    ASSERT_EQ(a.wzAuswahl->ActivePage(), a.wpAdresse);
+    boxes_.shown.clear();
+    a.wzAuswahl->BtnBack()->Button()->click();
     ASSERT_EQ(a.wzAuswahl->ActivePage(), a.wpParameter);
-    EXPECT_EQ(a.frListeArt->qListe_ART.RecordCount(), 3);
+    EXPECT_EQ(a.frListeArt->qListe_ART.RecordCount(), 0);
+    EXPECT_FALSE(a.frListeArt->btnNeu->isEnabled());
+    EXPECT_FALSE(a.frListeArt->btnLoeschen->isEnabled());
+    a.frListeArt->New();
+    EXPECT_FALSE(a.frListeArt->Editing());
+    a.wzAuswahl->BtnNext()->Button()->click();
+    EXPECT_EQ(a.wzAuswahl->ActivePage(), a.wpAdresse);
+    EXPECT_TRUE(boxes_.shown.isEmpty()) << boxes_.shown.join('\n').toStdString();
+    EXPECT_EQ(scalar("select count(*) from KV_LISTE_ART where LISTE=41").toInt(), 3);
 }
 
 TEST_P(ListWindows, EntryRoutinesAreRegistered)

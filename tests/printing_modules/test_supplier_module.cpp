@@ -500,13 +500,19 @@ TEST_P(SupplierLetterRuns, EachLetterOfARunCarriesItsOwnSupplierAndResult)
     }
 }
 
-// A month's letters of two dairies with their own cell limits, warning and notification letters
+// A month's letters of three dairies with their own cell limits, warning and notification letters
 // mixed, on the shipped layouts: in either order of the run every stored letter reads as the
 // same letter made alone (its own limit, sampling date and value; the notification's history).
+// The third dairy's letters use a list of their own (landscape, with a letterhead on paper only)
+// and go out on paper and by e-mail; a warning of the first list goes on paper right after one by
+// e-mail: both renderings, the page format and the dispatch name of every letter are those of the
+// letter made alone, whatever letter came before.
 TEST_P(SupplierLetterRuns, EveryLetterOfAMixedRunReadsAsWhenMadeAlone)
 {
     store(15, {});
-    run(QStringLiteral("update KV_LISTE set REPORT=null, VORLAGE_AKTIV=0 where ID in (15, 25)"));
+    // the cell-count letter keeps its letterhead on paper (none by e-mail)
+    run(QStringLiteral("update KV_LISTE set REPORT=null, VORLAGE_AKTIV=0 where ID=25"));
+    run(QStringLiteral("update KV_LISTE set REPORT=null where ID=15"));
     // the laboratory's limit 400; the second dairy's own limit 300
     const int talblick = dairy(13, QStringLiteral("Molkerei Talblick"));
     run(QStringLiteral("insert into KV_MOLK_WBRIEFE (ID, MOLKEREI, ART, EW_VBED, EW_VWERT, EW_AKTIV, VERSAND, LISTE, JOB) "
@@ -518,12 +524,37 @@ TEST_P(SupplierLetterRuns, EveryLetterOfAMixedRunReadsAsWhenMadeAlone)
     rvalue(uerg_, 5, 512, QStringLiteral("2026-03-07"));
     const int meyerResult = result(meyer, QStringLiteral("2026-03-09"));
     rvalue(meyerResult, 5, 351, QStringLiteral("2026-03-10"));
+    // the third dairy (first by number): limit 250 and a germ limit of its own, on a list of its own
+    const int geest = dairy(11, QStringLiteral("Molkerei Geest"));
+    const int geestList = 1015;
+    for (const auto &[art, wert] : {std::pair{5, 250}, std::pair{6, 80}})
+        run(QStringLiteral("insert into KV_MOLK_WBRIEFE (ID, MOLKEREI, ART, EW_VBED, EW_VWERT, EW_AKTIV, VERSAND, LISTE, JOB) "
+                           "values (%1, %2, %3, 4, %4, 1, 3, %5, 0)").arg(gen("KV_ID")).arg(geest).arg(art).arg(wert).arg(geestList));
+    const int onken = supplier(geest, 88, QStringLiteral("Hof Onken"));
+    run(QStringLiteral("update KV_ADRESSE set EMAIL='onken@hof.de' where ID=(select LIEFERANT from KV_LIEF_MOLK where ID=%1)").arg(onken));
+    const int onkenResult = result(onken, QStringLiteral("2026-03-11"));
+    rvalue(onkenResult, 5, 280, QStringLiteral("2026-03-12"));
     run(QStringLiteral("delete from KV_BEWERTUNG where LIEF_MOLK in (%1, %2)").arg(lm_).arg(meyer));
     const QString cols = QStringLiteral("N_ZZ,N_KZ,GMW_ZELLEN,GMW_ZELLEN_A,MW_FETT");
     const int janssenRating = rating(lm_, QStringLiteral("2026-03-01"), cols, QStringLiteral("6,0,512,512,4.12"));
     const int meyerRating = rating(meyer, QStringLiteral("2026-03-01"), cols, QStringLiteral("2,0,433,433,3.98"));
     commit();
     ASSERT_TRUE(kvInitialData::RunReorganisation(dm().db, 0).ok());
+    {
+        // the third dairy's list: derived from the cell-count letter, landscape, with the letterhead on paper
+        ThvsPrint own;
+        own.LoadFromFile(dm_Liste::GetListeModule()->ReportFileName(15));
+        own.Page.Orientation = poLandscape;
+        auto *t = static_cast<ThvsPrintText *>(own.Page.Content.Add(std::make_unique<ThvsPrintText>(&own.Page.Content)));
+        t->Text = QStringLiteral("Sonderbrief Geest");
+        t->Width = 12;
+        t->Height = 1;
+        run(QStringLiteral("insert into KV_LISTE (ID, GUID, NAME, TXT, ART, TYP, AUSW_EBENE, SDRUCK, VORLAGE, VORLAGE_AKTIV, "
+                           "VORLAGE_E_AKTIV, JOB) select %1, GUID, 'LT001G', TXT, ART, TYP, AUSW_EBENE, SDRUCK, 900, 1, 0, 0 "
+                           "from KV_LISTE where ID=15").arg(geestList));
+        store(geestList, own.SaveToStream());
+        commit();
+    }
 
     auto warning = [&](int lm, const char *nr, const char *mnr, int uerg, const QDate &day) {
         auto l = due(2, lm == lm_ ? QStringLiteral("janssen@hof.de") : QStringLiteral("meyer@hof.de"));
@@ -546,49 +577,73 @@ TEST_P(SupplierLetterRuns, EveryLetterOfAMixedRunReadsAsWhenMadeAlone)
         return l;
     };
     const kvLieferBriefe::TDueLetter janssenWarning = warning(lm_, "000345", "0012", uerg_, QDate(2026, 3, 6));
-    const kvLieferBriefe::TDueLetter meyerWarning = warning(meyer, "000077", "0013", meyerResult, QDate(2026, 3, 9));
+    // Meyer's warning goes on paper (with the letterhead) after Janssen's by e-mail of the same list
+    kvLieferBriefe::TDueLetter meyerWarning = warning(meyer, "000077", "0013", meyerResult, QDate(2026, 3, 9));
+    meyerWarning.Versand = 1;
+    kvLieferBriefe::TDueLetter onkenWarning = warning(onken, "000088", "0011", onkenResult, QDate(2026, 3, 11));
+    onkenWarning.Liste = geestList;
+    onkenWarning.Versand = 3;
+    onkenWarning.EMail = QStringLiteral("onken@hof.de");
     // the due letters in their normal order: by group and kind, then dairy and supplier
-    const std::vector<kvLieferBriefe::TDueLetter> letters = {janssenWarning, meyerWarning, notification(janssenWarning, janssenRating),
+    const std::vector<kvLieferBriefe::TDueLetter> letters = {onkenWarning, janssenWarning, meyerWarning,
+                                                             notification(janssenWarning, janssenRating),
                                                              notification(meyerWarning, meyerRating)};
+    // what the letter table holds of a letter: both renderings as text, page format, dispatch name
     auto stored = [&](const kvLieferBriefe::TDueLetter &l) {
         const int id = val(QStringLiteral("select ID from KV_BRIEF_VERSAND where LIEF_MOLK=%1 and GRUPPE=%2").arg(l.LiefMolk).arg(l.Gruppe)).toInt();
-        return documentText(QStringLiteral("DRUCK"), id);
+        const bool electronic = !val(QStringLiteral("select DRUCK_E from KV_BRIEF_VERSAND where ID=%1").arg(id)).isNull();
+        return QStringList{documentText(QStringLiteral("DRUCK"), id),
+                           electronic ? documentText(QStringLiteral("DRUCK_E"), id) : QStringLiteral("(keine)"),
+                           val(QStringLiteral("select DRUCKFORMAT from KV_BRIEF_VERSAND where ID=%1").arg(id)).toString(),
+                           val(QStringLiteral("select NAME from KV_BRIEF_VERSAND where ID=%1").arg(id)).toString()};
     };
     auto forget = [&] {
         run(QStringLiteral("delete from KV_BRIEF_VERSAND"));
         commit();
     };
     // each letter made alone
-    std::vector<QString> alone;
+    std::vector<QStringList> alone;
     for (const auto &l : letters) {
         kv::fb::Transaction tr(dm().db);
-        ASSERT_EQ(kvLieferBriefe::CreateLetters(tr, {l}, false).Created, 1);
+        const auto r = kvLieferBriefe::CreateLetters(tr, {l}, false);
+        ASSERT_EQ(r.Created, 1) << r.Errors.join('\n').toStdString();
         alone.push_back(stored(l));
         forget();
     }
     // what each says of its own
     const struct {
-        QStringList has, hasNot;
+        QStringList has, hasNot, electronicHas;
+        const char *format, *name;
     } own[] = {
-        {{"Hof Janssen", "vom 06.03.26", "512", "400"}, {"300"}},
-        {{"Hof Meyer", "vom 09.03.26", "351", "300"}, {"400"}},
-        {{"Hof Janssen", "2. Notifizierung", "01.06.2026", "03/2026", "512"}, {"Keine Werte vorhanden"}},
-        {{"Hof Meyer", "1. Notifizierung", "433"}, {"Keine Werte vorhanden"}},
+        {{"Briefkopf Labor", "Sonderbrief Geest", "Hof Onken", "vom 11.03.26", "280", "250"}, {"300", "400"},
+         {"Sonderbrief Geest", "250"}, "2", "LT001G_0011_000088"},
+        {{"Hof Janssen", "vom 06.03.26", "512", "400"}, {"300", "250", "Briefkopf", "Sonderbrief"}, {}, "1", "LT001_0012_000345"},
+        {{"Briefkopf Labor", "Hof Meyer", "vom 09.03.26", "351", "300"}, {"400", "250", "Sonderbrief"}, {}, "1", "LT001_0013_000077"},
+        {{"Hof Janssen", "2. Notifizierung", "01.06.2026", "03/2026", "512"}, {"Keine Werte vorhanden"}, {}, "1", "LT005_0012_000345"},
+        {{"Hof Meyer", "1. Notifizierung", "433"}, {"Keine Werte vorhanden"}, {}, "1", "LT005_0013_000077"},
     };
-    for (size_t i = 0; i < letters.size(); ++i)
+    for (size_t i = 0; i < letters.size(); ++i) {
+        const QString &druck = alone[i][0], &druckE = alone[i][1];
         for (const QString &t : own[i].has)
-            EXPECT_TRUE(alone[i].contains(t)) << i << ": " << t.toStdString() << "\n" << alone[i].toStdString();
-    for (size_t i = 0; i < letters.size(); ++i)
+            EXPECT_TRUE(druck.contains(t)) << i << ": " << t.toStdString() << "\n" << druck.toStdString();
         for (const QString &t : own[i].hasNot)
-            EXPECT_FALSE(alone[i].contains(t)) << i << ": " << t.toStdString() << "\n" << alone[i].toStdString();
+            EXPECT_FALSE(druck.contains(t)) << i << ": " << t.toStdString() << "\n" << druck.toStdString();
+        // only the letter on paper and by e-mail has an electronic rendering: without the letterhead
+        EXPECT_EQ(druckE == QStringLiteral("(keine)"), own[i].electronicHas.isEmpty()) << i;
+        for (const QString &t : own[i].electronicHas)
+            EXPECT_TRUE(druckE.contains(t)) << i << ": " << t.toStdString() << "\n" << druckE.toStdString();
+        EXPECT_FALSE(druckE.contains(QStringLiteral("Briefkopf"))) << i;
+        EXPECT_EQ(alone[i][2], QString::fromLatin1(own[i].format)) << i;
+        EXPECT_EQ(alone[i][3], QString::fromLatin1(own[i].name)) << i;
+    }
     // one run in either order: the normal one, and by dairy and tour (each supplier's letters together)
     for (bool byDairyAndTour : {false, true}) {
         SCOPED_TRACE(byDairyAndTour ? "by dairy and tour" : "by kind");
         kv::fb::Transaction tr(dm().db);
         const auto r = kvLieferBriefe::CreateLetters(tr, letters, byDairyAndTour);
-        ASSERT_EQ(r.Created, 4) << r.Errors.join('\n').toStdString();
+        ASSERT_EQ(r.Created, int(letters.size())) << r.Errors.join('\n').toStdString();
         for (size_t i = 0; i < letters.size(); ++i)
-            EXPECT_EQ(stored(letters[i]).toStdString(), alone[i].toStdString()) << i;
+            EXPECT_EQ(stored(letters[i]).join(QStringLiteral("\n--\n")).toStdString(), alone[i].join(QStringLiteral("\n--\n")).toStdString()) << i;
         forget();
     }
 }

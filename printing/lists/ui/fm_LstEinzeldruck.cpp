@@ -255,7 +255,9 @@ TfmLstEinzeldruck::TfmLstEinzeldruck(QWidget *owner) : TfmLeer(owner), Tr(dmDB->
     };
     wpParameter->OnChanging = [this](QObject *, bool &) {
         frListeArt->Post();
-        Tr.commitRetaining();
+        // opened on the address page, the conditions were never read: nothing to commit
+        if (Tr.active())
+            Tr.commitRetaining();
     };
     wpAdresse->OnChanging = [this](QObject *, bool &allow) { leaveAdresse(allow); };
     wzAuswahl->OnLastAction = [this](QObject *) { SetModalResult(mrOk); };
@@ -292,8 +294,10 @@ void TfmLstEinzeldruck::Preselect(int listeID, int t)
             setTyp(t);
             levelChanged();
             wpListe->SetRuntimeVisible(false);
-            // the list page's check, which reads the list's conditions, is never passed now
-            frListeArt->Open(key_ == 41 ? memAusw.FieldByName("LISTE")->AsInteger() : 0);
+            // the window starts on the address page; the sample overview's conditions are read
+            // only when the list page is passed, so its page (behind "Zurück") stays empty and locked
+            wzAuswahl->Loaded();
+            wzAuswahl->SetActivePage(wpAdresse);
         }
     }
 }
