@@ -284,7 +284,9 @@ void TkvSearchLookupCombo::Reload()
         return;
     QScopedValueRollback<bool> guard(loading_, true);
     TField *f = link_.Field();
-    setCurrentIndex(-1);
+    // the entry of the field's key is the current one: an edit text shown beside no current entry
+    // counts as typed once the edit loses the focus (also to its own list) and chooses that entry
+    setCurrentIndex(f && !f->IsNull() ? findData(f->Value()) : -1);
     setEditText(f ? f->DisplayText() : QString());
 }
 
@@ -292,7 +294,12 @@ void TkvSearchLookupCombo::choose(int index)
 {
     TCustomHvsFIBSearch *s = item_.Properties();
     TField *f = link_.Field();
-    if (loading_ || !s || !f || index < 0 || s->ReadOnly || !link_.Edit())
+    if (loading_ || !s || !f || index < 0 || s->ReadOnly)
+        return;
+    // the entry the field holds already: no second choice, and the cursor is not moved on again
+    if (!f->IsNull() && f->DisplayText() == itemText(index))
+        return;
+    if (!link_.Edit())
         return;
     s->TakeKey(*f, itemData(index), s->ListKeyIsKey());
     // a choice made while the cursor stays here moves it on; one taken as the cursor left (Tab)

@@ -67,7 +67,16 @@ void TkvFieldBinding::Reload()
         bool &f;
         ~Done() { f = false; }
     } done{loading_};
-    editor_->setEnabled(Field() != nullptr || link_.FieldName.isEmpty());
+    // closes an editor without its field and opens only what it closed: a window may close an
+    // editor to typing for its own reasons, whatever record is shown
+    const bool open = Field() != nullptr || link_.FieldName.isEmpty();
+    if (!open && !editor_->testAttribute(Qt::WA_ForceDisabled)) {
+        editor_->setEnabled(false);
+        closed_ = true;
+    } else if (open && closed_) {
+        editor_->setEnabled(true);
+        closed_ = false;
+    }
     load_(Field());
     link_.Reset();
 }

@@ -46,6 +46,7 @@ private:
     bool loading_ = false;
     bool changing_ = false;
     bool dying_ = false;
+    bool closed_ = false; // disabled by the binding itself, for want of its field
 };
 
 // The part every bound editor has: its binding, set up by data source and field name. Each

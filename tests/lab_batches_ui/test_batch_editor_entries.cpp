@@ -9,6 +9,8 @@
 #include "foundation/Hvs_ini.h"
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/HvsForm.h"
+#include "foundation/ui/fm_AuswDatum.h"
+#include "platform/ui/kv_dbedits.h"
 #include "lab/batches/ui/fm_Laborwerte.h"
 #include "lab/batches/ui/lab_batches_ui.h"
 #include "lab_tours_ui/tours_ui_db.h"
@@ -26,6 +28,8 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QProcess>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <gtest/gtest.h>
 
@@ -155,6 +159,41 @@ TEST_P(BatchEditorEntries, TheBatchPrintsThroughItsList)
     EXPECT_EQ(dialog, QStringLiteral("TfmNeueListe"));
     EXPECT_EQ(previews_, 1);
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
+}
+
+// "Auswahl U-Datum für gesamte Labordatei" in the running program: its date dialog refuses a day in
+// the future or before 2011 by the program's own date rules and stays open; a day within them
+// re-dates the file.
+TEST_P(BatchEditorEntries, TheExaminationDayOfTheWholeFileKeepsTheDateRange)
+{
+    const int lab = importEntryBatch();
+    ASSERT_GT(lab, 0);
+    TfmLaborwerte f(nullptr, db(), 5, true);
+    f.Load(lab, 0, true);
+    f.show();
+    const QDate day = QDate::currentDate().addDays(-1);
+    kvguitest::BoxRecorder boxes;
+    bool driven = false;
+    kvguitest::OnNextModal<TfmAuswDatum>([&](QWidget *w) {
+        auto *dlg = static_cast<TfmAuswDatum *>(w);
+        EXPECT_EQ(dlg->lDatum->text(), QStringLiteral("U-Datum"));
+        const QString future = QDate::currentDate().addYears(4).toString(QStringLiteral("dd.MM.yyyy"));
+        for (const QString &typed : {future, QStringLiteral("01.01.1999")}) {
+            dlg->edDatum->setText(typed);
+            emit dlg->edDatum->textEdited(dlg->edDatum->text());
+            dlg->btnOK->click();
+            EXPECT_TRUE(dlg->isVisible()) << typed.toStdString();
+        }
+        dlg->edDatum->setText(day.toString(QStringLiteral("dd.MM.yyyy")));
+        emit dlg->edDatum->textEdited(dlg->edDatum->text());
+        dlg->btnOK->click();
+        driven = true;
+    });
+    f.acAuswUDatum->trigger();
+    EXPECT_TRUE(driven);
+    EXPECT_EQ(boxes.texts, (QStringList{QStringLiteral("U-Datum liegt in der Zukunft!"), QStringLiteral("U-Datum muss >= \"01.01.11\" !")}));
+    EXPECT_EQ(f.Kopf().FieldByName(QStringLiteral("UDATUM"))->AsDate(), day);
+    EXPECT_TRUE(f.Modified());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BatchEditorEntries, ::testing::Values(FbMode::Embedded, FbMode::Server), fbModeName);

@@ -732,6 +732,54 @@ TEST_F(ResultsWindows, NavigatingWithChangesAsksFirst)
     EXPECT_EQ(scalar(QStringLiteral("select BEW_STATUS from KV_BEWERTUNG where LIEF_MOLK=%1 and BDATUM='2024-03-01'").arg(lm)).toInt(), 1);
 }
 
+// The navigator's page steps move the overview by the rows its grid shows, and a step beyond the
+// first or last row stops there; the editor shows the row it came to.
+TEST_F(ResultsWindows, TheNavigatorsPageStepsMoveByTheOverviewsPageAndStopAtItsEnds)
+{
+    const auto [m, lm] = dairyWithResults(14);
+    (void)m;
+    // thirty results in March: the two of the dairy and one more on each of 28 mornings
+    for (int d = 1; d <= 28; ++d)
+        exec(QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) values(%1,%2,'2024-03-%3 05:00',1,1,%4,0)")
+                 .arg(91400 + d).arg(lm).arg(d).arg(1000 + d));
+    callWith(kvWindowMessages::TEntry::EditUErgebnis, 0, 0, [&](QWidget *w) {
+        auto *f = qobject_cast<TfmErfUErgebnis *>(w);
+        ASSERT_NE(f, nullptr);
+        f->SetLieferant(lm);
+        f->SetMonat(QDate(2024, 3, 1));
+        const int rows = f->qUErg.RecordCount();
+        ASSERT_GE(rows, 30);
+        f->qUErg.First();
+        f->OnEditorShown = [&](TfmUergBearb &e) {
+            const int page = e.PageRows;
+            ASSERT_GT(page, 1) << "a page of the grid";
+            ASSERT_LT(page, rows - 2) << "fewer than the rows";
+            const auto at = [f] { return f->qUErg.RecNo(); };
+            const auto shown = [&e, f] {
+                return e.memUerg.FieldByName(QStringLiteral("ID"))->AsInteger() == f->qUErg.FieldByName(QStringLiteral("ID"))->AsInteger();
+            };
+            e.btnNextPage->click();
+            EXPECT_EQ(at(), 1 + page);
+            EXPECT_TRUE(shown());
+            for (int i = 0; i < rows / page + 1; ++i)
+                e.btnNextPage->click();
+            EXPECT_EQ(at(), rows) << "the last step stops at the last row";
+            EXPECT_TRUE(shown());
+            e.btnPriorPage->click();
+            EXPECT_EQ(at(), rows - page);
+            for (int i = 0; i < rows / page + 1; ++i)
+                e.btnPriorPage->click();
+            EXPECT_EQ(at(), 1) << "and at the first";
+            EXPECT_TRUE(shown());
+            e.btnPrior->click();
+            EXPECT_EQ(at(), 1);
+            e.btnAbbrechen->click();
+        };
+        f->EditUErgebnis(false);
+        EXPECT_FALSE(f->Editor->Changed);
+    });
+}
+
 TEST_F(ResultsWindows, MeanSampleIsShownReadOnlyAndTheRowsInTheirStyles)
 {
     const auto [m, lm] = dairyWithResults(9);

@@ -127,13 +127,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         // the standard marks and reasons as the set-up writes them
-        for (const kvConstSchluessel::TSchlRec &k : kvConstSchluessel::Keys)
-            if (k.Gruppe <= 2) {
-                const QStringList t = QString::fromUtf8(k.Text).split(QLatin1Char('|'));
-                exec(QStringLiteral("update or insert into KV_SCHLUESSEL(ID,GRUPPE,SCHLUESSEL,NAME,TXT,AKTIV,JOB) values(%1,%2,%3,'%4','%5',1,0) "
-                                    "matching(GRUPPE,SCHLUESSEL)")
-                         .arg(900000 + k.Gruppe * 100 + k.Schluessel).arg(k.Gruppe).arg(k.Schluessel).arg(t.value(0), t.value(1)));
-            }
+        standardKeys({1, 2});
     }
     // The dialog as the user meets it: shown modally, driven by `drive` once it is up.
     bool run(TAWertKZRec &rec, const std::function<void(TfmBKZ_setzen &)> &drive)

@@ -75,13 +75,7 @@ protected:
         // the program's message boxes (the barcode question)
         dm_DB_ui::InstallMessageBoxes();
         // the standard marks, reasons and inhibitor results as the set-up writes them
-        for (const kvConstSchluessel::TSchlRec &k : kvConstSchluessel::Keys)
-            if (k.Gruppe <= 2 || k.Gruppe == 11) {
-                const QStringList t = QString::fromUtf8(k.Text).split(QLatin1Char('|'));
-                exec(QStringLiteral("update or insert into KV_SCHLUESSEL(ID,GRUPPE,SCHLUESSEL,NAME,TXT,AKTIV,JOB) values(%1,%2,%3,'%4','%5',1,0) "
-                                    "matching(GRUPPE,SCHLUESSEL)")
-                         .arg(910000 + k.Gruppe * 100 + k.Schluessel).arg(k.Gruppe).arg(k.Schluessel).arg(t.value(0), t.value(1)));
-            }
+        standardKeys({1, 2, 11});
     }
     void block(int lm, const QDate &from, const QDate &release)
     {

@@ -40,13 +40,7 @@ TEST_P(InfoTourWindow, HighlightsThePositionAndFollowsTheDairysKinds)
     ASSERT_EQ(t.size(), 1);
 
     // the keys of marks and reasons as the reorganisation writes them
-    for (const kvConstSchluessel::TSchlRec &k : kvConstSchluessel::Keys)
-        if (k.Gruppe <= 2) {
-            const QStringList text = QString::fromUtf8(k.Text).split(QLatin1Char('|'));
-            exec(QStringLiteral("update or insert into KV_SCHLUESSEL(ID,GRUPPE,SCHLUESSEL,NAME,TXT,AKTIV,JOB) values(%1,%2,%3,'%4','%5',1,0) "
-                                "matching(GRUPPE,SCHLUESSEL)")
-                     .arg(900000 + k.Gruppe * 100 + k.Schluessel).arg(k.Gruppe).arg(k.Schluessel).arg(text.value(0), text.value(1)));
-        }
+    standardKeys({1, 2});
     TfmInfoTour f(nullptr, db());
     f.LoadTour(t[0], 2);
     f.show();

@@ -5,6 +5,9 @@
 #include "database_dm/dm_test.h"
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/fm_AuswDatum.h"
+#include "foundation/ui/hvsCheckTreeView.h"
+#include "foundation/ui/hvsCxListe.h"
+#include "lab/tours/ui/fm_InfoTour.h"
 #include "lab/tours/ui/fm_TourBearb.h"
 #include "lab/tours/ui/kvTourEditorSeam.h"
 #include "lab/tours/ui/lab_tours_ui.h"
@@ -22,8 +25,10 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace kvtest;
@@ -616,25 +621,39 @@ TEST_P(TourEditorWindow, AnotherDairyMovesTheSamplesToItsMemberships)
 INSTANTIATE_TEST_SUITE_P(Embedded, TourEditorWindow, ::testing::Values(FbMode::Embedded), fbModeName);
 INSTANTIATE_TEST_SUITE_P(Server, TourEditorWindow, ::testing::Values(FbMode::Server), fbModeName);
 
-// "Auswahl P-Datum für gesamte Tour" behind the central data module: its date dialog refuses a day
-// in the future or before 2011 by the program's own date rules and stays open; a day within them
-// re-dates the tour.
-TEST(TourEditorEntry, TheSamplingDayOfTheWholeTourKeepsTheDateRange)
-{
-    FbDatabase fb(FbMode::Embedded);
-    const QString path = freshProductDatabase(fb, QStringLiteral("tour_editor_dates"));
-    RecordedBoxes recorded;
-    DmDB dm(fb, path);
-    ASSERT_TRUE(dm->DataModuleCreate()) << recorded.shown.join('\n').toStdString();
-    for (const char *sql : {"insert into KV_TWAGEN(ID,BATCH_TW,JOB) values(9201,'TW0311.DAT',0)",
-                            "insert into KV_TOUR(ID,TWAGEN,TOUR,STATUS,MOLKEREI,JOB) values(9202,9201,12,0,3,0)",
-                            "insert into KV_PROBE(ID,LIEF_MOLK,PDATUM,TOUR,PNR_TW,JOB) values(9203,0,'2026-03-10 06:00:00',9202,1,0)"}) {
-        kv::fb::Transaction tr(dm->db);
-        kv::fb::Statement q(dm->db, tr, QString::fromLatin1(sql));
+// The tour windows behind the program's central data module, on a product database of their own;
+// run() writes one statement in a transaction of its own.
+class TourEditorEntry : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path_ = freshProductDatabase(fb_, QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()).toLower());
+        dm_ = std::make_unique<DmDB>(fb_, path_);
+        ASSERT_TRUE((*dm_)->DataModuleCreate()) << recorded_.shown.join('\n').toStdString();
+    }
+    void run(const QString &sql)
+    {
+        kv::fb::Transaction tr(dmDB->db);
+        kv::fb::Statement q(dmDB->db, tr, sql);
         q.execute();
         tr.commit();
     }
-    TfmTourBearb f(nullptr, dm->db, 5, true);
+    FbDatabase fb_{FbMode::Embedded};
+    QString path_;
+    RecordedBoxes recorded_;
+    std::unique_ptr<DmDB> dm_;
+};
+
+// "Auswahl P-Datum für gesamte Tour" behind the central data module: its date dialog refuses a day
+// in the future or before 2011 by the program's own date rules and stays open; a day within them
+// re-dates the tour.
+TEST_F(TourEditorEntry, TheSamplingDayOfTheWholeTourKeepsTheDateRange)
+{
+    for (const char *sql : {"insert into KV_TWAGEN(ID,BATCH_TW,JOB) values(9201,'TW0311.DAT',0)",
+                            "insert into KV_TOUR(ID,TWAGEN,TOUR,STATUS,MOLKEREI,JOB) values(9202,9201,12,0,3,0)",
+                            "insert into KV_PROBE(ID,LIEF_MOLK,PDATUM,TOUR,PNR_TW,JOB) values(9203,0,'2026-03-10 06:00:00',9202,1,0)"})
+        run(QString::fromLatin1(sql));
+    TfmTourBearb f(nullptr, dmDB->db, 5, true);
     f.Load(9202, 0, true);
     f.show();
     BoxRecorder boxes;
@@ -660,20 +679,9 @@ TEST(TourEditorEntry, TheSamplingDayOfTheWholeTourKeepsTheDateRange)
 }
 
 // Through the program's entry routine and the selection's hook, behind the central data module.
-TEST(TourEditorEntry, OpensThroughTheEntryRoutineAndTheHook)
+TEST_F(TourEditorEntry, OpensThroughTheEntryRoutineAndTheHook)
 {
-    FbDatabase fb(FbMode::Embedded);
-    const QString path = freshProductDatabase(fb, QStringLiteral("tour_editor_entry"));
-    RecordedBoxes recorded;
-    DmDB dm(fb, path);
-    ASSERT_TRUE(dm->DataModuleCreate()) << recorded.shown.join('\n').toStdString();
     lab_tours_ui::RegisterEntries();
-    const auto run = [&](const QString &sql) {
-        kv::fb::Transaction tr(dm->db);
-        kv::fb::Statement q(dm->db, tr, sql);
-        q.execute();
-        tr.commit();
-    };
     run(QStringLiteral("insert into KV_TWAGEN(ID,BATCH_TW,JOB) values(9101,'TW0310.DAT',0)"));
     run(QStringLiteral("insert into KV_TOUR(ID,TWAGEN,TOUR,STATUS,MOLKEREI,JOB) values(9102,9101,11,0,3,0)"));
     run(QStringLiteral("insert into KV_PROBE(ID,LIEF_MOLK,PDATUM,TOUR,PNR_TW,JOB) values(9103,0,'2026-03-10 06:00:00',9102,1,0)"));
@@ -700,6 +708,57 @@ TEST(TourEditorEntry, OpensThroughTheEntryRoutineAndTheHook)
     EXPECT_EQ(titles[1], QStringLiteral("Tour - Info"));
     kvWindowMessages::UnregisterAll();
     lab_tours_ui::SetTourEditorOpener({});
+}
+
+// "Anzeige einstellen" in "Tour - Info": the fields the user leaves out of a tab's layout go from the
+// grid, the layout is stored as the user's (kind 13) and the window shows it so when it opens again.
+TEST_F(TourEditorEntry, TourInfoStoresTheLayoutTheUserSetsUp)
+{
+    run(QStringLiteral("insert into KV_TWAGEN(ID,BATCH_TW,JOB) values(9301,'TW0312.DAT',0)"));
+    run(QStringLiteral("insert into KV_TOUR(ID,TWAGEN,TOUR,STATUS,MOLKEREI,JOB) values(9302,9301,13,1,3,0)"));
+    run(QStringLiteral("insert into KV_PROBE(ID,LIEF_MOLK,PDATUM,TOUR,PNR_TW,JOB) values(9303,0,'2026-03-10 06:00:00',9302,1,0)"));
+    for (const auto &[art, wert] : {std::pair{1, 4.05}, std::pair{2, 3.41}})
+        run(QStringLiteral("insert into KV_PROBE_AWERTE(ID,PROBE,ART,WERT,JOB) values(%1,9303,%2,%3,0)").arg(9303 * 10 + art).arg(art).arg(wert));
+    const auto shown = [](TfmInfoTour &f, const char *field) {
+        return f.vTour->ColumnVisible(f.vTour->Model()->ColumnOfField(QString::fromLatin1(field)));
+    };
+    {
+        TfmInfoTour f(nullptr, dmDB->db);
+        f.LoadTour(9302, 0);
+        f.show();
+        f.tcTour->setCurrentIndex(1);
+        ASSERT_TRUE(shown(f, "FETT"));
+        bool chooser = false;
+        TcxListenContainer::OnChooserShown() = [&](TfmCxListenEditor &dlg) {
+            chooser = true;
+            EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Anzeige einstellen"));
+            ThvsCheckTreeView *tree = dlg.Tree();
+            std::function<void(QTreeWidgetItem *)> untick = [&](QTreeWidgetItem *it) {
+                if (auto *n = tree->Node(it); n->DataText == QLatin1String("FETT"))
+                    n->SetChecked(false);
+                for (int i = 0; i < it->childCount(); ++i)
+                    untick(it->child(i));
+            };
+            for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                untick(tree->topLevelItem(i));
+            dlg.Save();
+            dlg.accept();
+        };
+        f.btnSetupAnzeige->click();
+        TcxListenContainer::OnChooserShown() = nullptr;
+        EXPECT_TRUE(chooser);
+        EXPECT_FALSE(shown(f, "FETT"));
+        EXPECT_TRUE(shown(f, "EIW"));
+    }
+    const QString stored = DmScalar(QStringLiteral("select FELDER from KV_LISTENCONT where TYP=13 and NAME='Inh.'")).toString();
+    const QStringList fields = stored.split(QRegularExpression(QStringLiteral("[\r\n]+")));
+    EXPECT_FALSE(fields.contains(QStringLiteral("FETT"))) << stored.toStdString();
+    EXPECT_TRUE(fields.contains(QStringLiteral("EIW"))) << stored.toStdString();
+    TfmInfoTour again(nullptr, dmDB->db);
+    again.LoadTour(9302, 0);
+    again.tcTour->setCurrentIndex(1);
+    EXPECT_FALSE(shown(again, "FETT")) << "the stored layout";
+    EXPECT_TRUE(shown(again, "EIW"));
 }
 
 } // namespace

@@ -250,4 +250,54 @@ inline QRect OpenListShows(const QString &text)
     return OpenListCell([&text](const QString &s) { return s.trimmed() == text; });
 }
 
+// What the open list shows, row by row (cells joined by "|"), for a failure's message.
+inline QString OpenListTexts()
+{
+    QStringList out;
+    QAbstractItemView *v = OpenList();
+    for (int r = 0; v && r < v->model()->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < v->model()->columnCount(); ++c)
+            cells << v->model()->index(r, c).data().toString();
+        out << cells.join(u'|');
+    }
+    return v ? out.join(QStringLiteral("; ")) : QStringLiteral("<no list>");
+}
+
+// A drop-down box opened by the arrow at its right end (`box`: the box on the screen) and the
+// entry starting with `entry` clicked in its list; `shot` pictures the open list.
+inline void PickFromList(Walker &w, const std::function<QRect()> &box, const QString &entry, const QString &shot)
+{
+    // apart from a click just before, or the two make a double click
+    std::this_thread::sleep_for(std::chrono::milliseconds(w.Gui([] { return QApplication::doubleClickInterval(); }) + 50));
+    ASSERT_TRUE(w.Click([box] {
+        const QRect r = box();
+        return r.isEmpty() ? QRect() : QRect(r.right() - 12, r.top() + 2, 8, r.height() - 4);
+    })) << "the arrow of the box for " << entry.toStdString();
+    const auto cell = [entry] { return OpenListCell([&entry](const QString &s) { return s.startsWith(entry); }, 0); };
+    const bool listed = w.WaitUntil([cell] { return !cell().isEmpty(); }, 2000);
+    w.Shot(shot);
+    ASSERT_TRUE(listed) << "the entries are listed: " << w.Gui([] { return OpenListTexts(); }).toStdString();
+    // a release within a double click's time of the opening click is the opening click's own
+    std::this_thread::sleep_for(std::chrono::milliseconds(w.Gui([] { return QApplication::doubleClickInterval(); }) + 50));
+    ASSERT_TRUE(w.Click(cell)) << entry.toStdString();
+    w.Settle(60);
+}
+
+// The dairy at `address` takes over the sample kinds (its settings row `id`); a kind counts
+// where the laboratory knows it, so the laboratory's own row lists it too.
+inline void TakeOverKinds(const std::function<void(const QString &)> &exec, const std::function<int(const QString &)> &count, int address,
+                          int id, std::initializer_list<int> kinds)
+{
+    if (count(QStringLiteral("select count(*) from KV_PUEBERN where ADRESSE=1")) == 0)
+        exec(QStringLiteral("insert into KV_PUEBERN(ID,ADRESSE,JOB) values(%1,1,0)").arg(id - 1));
+    exec(QStringLiteral("insert into KV_PUEBERN(ID,ADRESSE,JOB) values(%1,%2,0)").arg(id).arg(address));
+    for (int kind : kinds) {
+        if (count(QStringLiteral("select count(*) from KV_PUEBERN P join KV_PUEBERN_ART A on A.PUEBERN=P.ID where P.ADRESSE=1 and A.ART=%1").arg(kind)) == 0)
+            exec(QStringLiteral("insert into KV_PUEBERN_ART(ID,PUEBERN,ART,AKTIV,JOB) values(%1,(select min(ID) from KV_PUEBERN where ADRESSE=1),%2,0,0)")
+                     .arg((id - 1) * 10 + kind).arg(kind));
+        exec(QStringLiteral("insert into KV_PUEBERN_ART(ID,PUEBERN,ART,AKTIV,JOB) values(%1,%2,%3,1,0)").arg(id * 10 + kind).arg(id).arg(kind));
+    }
+}
+
 } // namespace walk

@@ -1,6 +1,7 @@
 // The marks' road: a result opened from "U-Ergebnisse", made a special sample with the reason
 // picked in the mark dialog, its fat cancelled from the value's pop-up menu with the reason picked
-// in the fat's reason box, saved with OK and opened again; "Tour - Info" of a tour with a cancelled
+// from the fat's reason box by the mouse, the cells' reason picked by Alt+Down and the arrow keys,
+// saved with OK and opened again; "Tour - Info" of a tour with a cancelled
 // sample on the user's own layout, chosen by its tab.
 #include "walk_look.h"
 
@@ -45,15 +46,7 @@ protected:
         exec(QStringLiteral("insert into KV_UERG_AWERTE(ID,UERGEBNIS,UDATUM,ART,WERT,BKZ,BGR,JOB) values(91805,9180,'2024-03-13',5,200,1,1,0)"));
         // the dairy takes over fat and cells: their values, marks and reasons are edited
         // (a kind counts where the laboratory knows it)
-        if (count(QStringLiteral("select count(*) from KV_PUEBERN where ADRESSE=1")) == 0)
-            exec(QStringLiteral("insert into KV_PUEBERN(ID,ADRESSE,JOB) values(9077,1,0)"));
-        exec(QStringLiteral("insert into KV_PUEBERN(ID,ADRESSE,JOB) values(9078,3078,0)"));
-        for (int kind : {1, 5, 7}) {
-            if (count(QStringLiteral("select count(*) from KV_PUEBERN P join KV_PUEBERN_ART A on A.PUEBERN=P.ID where P.ADRESSE=1 and A.ART=%1").arg(kind)) == 0)
-                exec(QStringLiteral("insert into KV_PUEBERN_ART(ID,PUEBERN,ART,AKTIV,JOB) values(%1,(select min(ID) from KV_PUEBERN where ADRESSE=1),%2,0,0)")
-                         .arg(9077 * 10 + kind).arg(kind));
-            exec(QStringLiteral("insert into KV_PUEBERN_ART(ID,PUEBERN,ART,AKTIV,JOB) values(%1,9078,%2,1,0)").arg(9078 * 10 + kind).arg(kind));
-        }
+        TakeOverKinds([this](const QString &q) { exec(q); }, [this](const QString &q) { return count(q); }, 3078, 9078, {1, 5, 7});
         return 5180;
     }
 };
@@ -75,32 +68,6 @@ QString namedText(QWidget *window, const char *name)
 {
     QWidget *e = window ? window->findChild<QWidget *>(QString::fromLatin1(name)) : nullptr;
     return e ? ShownText(e) : QStringLiteral("<no %1>").arg(QString::fromLatin1(name));
-}
-
-// A key box's drop-down opened by its arrow at the right end, the entry starting with `entry`
-// clicked.
-void pickFromBox(Walker &w, const std::function<QRect()> &box, const QString &entry, const QString &shot)
-{
-    // apart from the click before, or the two make a double click
-    std::this_thread::sleep_for(std::chrono::milliseconds(w.Gui([] { return QApplication::doubleClickInterval(); }) + 50));
-    ASSERT_TRUE(w.Click([box] {
-        const QRect r = box();
-        return r.isEmpty() ? QRect() : QRect(r.right() - 12, r.top() + 2, 8, r.height() - 4);
-    })) << "the arrow of the box for " << entry.toStdString();
-    const auto cell = [entry] { return OpenListCell([&entry](const QString &s) { return s.startsWith(entry); }, 0); };
-    const bool listed = w.WaitUntil([cell] { return !cell().isEmpty(); }, 2000);
-    w.Shot(shot);
-    ASSERT_TRUE(listed) << "the entries are listed: " << w.Gui([] {
-        QStringList out;
-        QAbstractItemView *v = OpenList();
-        for (int r = 0; v && r < v->model()->rowCount(); ++r)
-            out << v->model()->index(r, 0).data().toString();
-        return out.join(QStringLiteral(" | ")).toStdString();
-    });
-    // a release within a double click's time of the opening click is the opening click's own
-    std::this_thread::sleep_for(std::chrono::milliseconds(w.Gui([] { return QApplication::doubleClickInterval(); }) + 50));
-    ASSERT_TRUE(w.Click(cell)) << entry.toStdString();
-    w.Settle(60);
 }
 
 TEST_P(MarksWalk, AResultIsMarkedWholeAndOneValueCancelledWithTheReasonsPicked)
@@ -139,8 +106,8 @@ TEST_P(MarksWalk, AResultIsMarkedWholeAndOneValueCancelledWithTheReasonsPicked)
         w.Settle(60);
         w.Shot(QStringLiteral("marks_dialog"));
         EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Bearbeitungsgrund"));
-        pickFromBox(w, [dlg] { return FieldOf(dlg, QStringLiteral("Bearbeitungsgrund")) ? ScreenRect(FieldOf(dlg, QStringLiteral("Bearbeitungsgrund"))) : QRect(); },
-                    QStringLiteral("D - Doppelprobe"), QStringLiteral("marks_dialog_reasons"));
+        PickFromList(w, [dlg] { return FieldOf(dlg, QStringLiteral("Bearbeitungsgrund")) ? ScreenRect(FieldOf(dlg, QStringLiteral("Bearbeitungsgrund"))) : QRect(); },
+                     QStringLiteral("D - Doppelprobe"), QStringLiteral("marks_dialog_reasons"));
         if (!w.Gui([dlg] { return gone(dlg); })) {
             ASSERT_TRUE(w.Click([dlg] { return dlg ? ButtonRect(dlg, QStringLiteral("OK")) : QRect(); })) << "OK of the mark dialog";
         }
@@ -156,24 +123,45 @@ TEST_P(MarksWalk, AResultIsMarkedWholeAndOneValueCancelledWithTheReasonsPicked)
         ASSERT_TRUE(w.Click([] { return MenuEntryRect(QStringLiteral("Stornieren")); }));
         w.Settle(60);
         EXPECT_EQ(w.Gui([ed] { return namedText(ed, "edFETT_BKZ"); }), QStringLiteral("5")) << "the fat's mark: storniert";
-        // the cursor into the fat's reason box by keys (a click on a list box opens and closes its list at
-        // once, taking the entry under the mouse and moving on): from the fat, Tab past the rows
-        const auto inFatReason = [ed] {
-            QWidget *box = ed->findChild<QWidget *>(QStringLiteral("edFETT_BGR"));
+        // the fat's reason picked from its box's list by the mouse: the list stays open for the pick,
+        // the choice moves the cursor on as Return does
+        const auto inBox = [ed](const char *name) {
+            QWidget *box = ed->findChild<QWidget *>(QString::fromLatin1(name));
             QWidget *f = QApplication::focusWidget();
-            return box && (box == f || box->isAncestorOf(f));
+            return box && f && (box == f || box->isAncestorOf(f));
         };
-        ASSERT_TRUE(w.Click([ed] { return namedRect(ed, "edFETT"); })) << "the fat";
-        for (int i = 0; i < 60 && !w.Gui(inFatReason); ++i)
-            w.Tab();
-        ASSERT_TRUE(w.Gui(inFatReason)) << "Tab reaches the fat's reason: " << w.Gui([] { return FocusCaption(); }).toStdString();
-        // the reason typed by its short sign, Tab on
-        w.Type(QStringLiteral("L"));
-        w.Shot(QStringLiteral("marks_value_reasons"));
-        w.Tab();
-        w.Settle(60);
+        PickFromList(w, [ed] { return namedRect(ed, "edFETT_BGR"); }, QStringLiteral("L - leere Flasche"), QStringLiteral("marks_value_reasons"));
         EXPECT_TRUE(w.Gui([ed] { return namedText(ed, "edFETT_BGR"); }).contains(QStringLiteral("leere Flasche")))
             << "the fat's reason: " << w.Gui([ed] { return namedText(ed, "edFETT_BGR"); }).toStdString();
+        EXPECT_TRUE(w.WaitUntil([] { return OpenList() == nullptr; }, 2000)) << "the pick closes the list";
+        EXPECT_FALSE(w.Gui([inBox] { return inBox("edFETT_BGR"); })) << "the cursor moves on from the fat's reason";
+
+        // the cells' reason by the keyboard: into the box, Alt+Down opens its list, the arrow keys walk
+        // it and Return takes the entry
+        ASSERT_TRUE(w.Click([ed] {
+            const QRect r = namedRect(ed, "edZELLEN_BGR");
+            return r.isEmpty() ? QRect() : QRect(r.left() + 4, r.top() + 2, 20, r.height() - 4);
+        })) << "the cells' reason";
+        ASSERT_TRUE(w.Gui([inBox] { return inBox("edZELLEN_BGR"); })) << w.Gui([] { return FocusCaption(); }).toStdString();
+        w.Key(Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(w.WaitUntil([] { return OpenList() != nullptr; }, 2000)) << "Alt+Down opens the list";
+        w.Settle(300);
+        w.Shot(QStringLiteral("marks_cells_reasons"));
+        ASSERT_TRUE(w.Gui([] { return OpenList() != nullptr; })) << "the list stays open";
+        const auto current = [] {
+            QAbstractItemView *v = OpenList();
+            return v ? v->currentIndex().data().toString() : QString();
+        };
+        for (int i = 0; i < 15 && !w.Gui(current).startsWith(QStringLiteral("K - ")); ++i)
+            w.Key(Qt::Key_Down);
+        ASSERT_TRUE(w.Gui(current).startsWith(QStringLiteral("K - KZ Verschleppung"))) << w.Gui(current).toStdString();
+        w.Return();
+        w.Settle(60);
+        EXPECT_TRUE(w.WaitUntil([] { return OpenList() == nullptr; }, 2000)) << "Return closes the list";
+        EXPECT_TRUE(w.Gui([ed] { return namedText(ed, "edZELLEN_BGR"); }).contains(QStringLiteral("KZ Verschleppung")))
+            << "the cells' reason: " << w.Gui([ed] { return namedText(ed, "edZELLEN_BGR"); }).toStdString();
+        // a value the dairy does not take over stays closed to typing
+        EXPECT_FALSE(w.Gui([ed] { return ed->findChild<QWidget *>(QStringLiteral("edEIW"))->isEnabled(); })) << "protein is not taken over";
         w.Shot(QStringLiteral("marks_marked"));
         ASSERT_TRUE(w.Click([ed] { return ButtonRect(ed, QStringLiteral("OK")); })) << "OK";
         ASSERT_TRUE(w.WaitUntil([ed] { return gone(ed); }, 5000)) << "OK saves and closes: "
@@ -192,6 +180,7 @@ TEST_P(MarksWalk, AResultIsMarkedWholeAndOneValueCancelledWithTheReasonsPicked)
         EXPECT_TRUE(w.Gui([ed] { return namedText(ed, "edFETT_BGR"); }).contains(QStringLiteral("leere Flasche")))
             << w.Gui([ed] { return namedText(ed, "edFETT_BGR"); }).toStdString();
         EXPECT_EQ(w.Gui([ed] { return namedText(ed, "edZELLEN_BKZ"); }), QStringLiteral("6")) << "the cells: Sonderprobe";
+        EXPECT_TRUE(w.Gui([ed] { return namedText(ed, "edZELLEN_BGR"); }).contains(QStringLiteral("KZ Verschleppung")));
         ASSERT_TRUE(w.Click([ed] { return ButtonRect(ed, QStringLiteral("Abbrechen")); }));
         EXPECT_TRUE(w.WaitUntil([ed] { return gone(ed); }, 3000));
         ASSERT_TRUE(w.Click([u] { return ButtonRect(u, QStringLiteral("Beenden")); })) << "Beenden";
@@ -205,7 +194,7 @@ TEST_P(MarksWalk, AResultIsMarkedWholeAndOneValueCancelledWithTheReasonsPicked)
     EXPECT_EQ(stored(QStringLiteral("select BKZ from KV_UERG_AWERTE where UERGEBNIS=9180 and ART=1")), 6);
     EXPECT_EQ(stored(QStringLiteral("select BGR from KV_UERG_AWERTE where UERGEBNIS=9180 and ART=1")), 7);
     EXPECT_EQ(stored(QStringLiteral("select BKZ from KV_UERG_AWERTE where UERGEBNIS=9180 and ART=5")), 7);
-    EXPECT_EQ(stored(QStringLiteral("select BGR from KV_UERG_AWERTE where UERGEBNIS=9180 and ART=5")), 2);
+    EXPECT_EQ(stored(QStringLiteral("select BGR from KV_UERG_AWERTE where UERGEBNIS=9180 and ART=5")), 8);
 }
 
 TEST_P(MarksWalk, TourInfoShowsTheCancelledSampleOnTheUsersLayout)

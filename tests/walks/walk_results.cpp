@@ -43,6 +43,8 @@ protected:
         if (count(QStringLiteral("select count(*) from KV_MOLKEREI where ID=3077")) == 0) {
             exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,NAME1,ORT,JOB) values(3077,'Molkerei 77','Meierei Nord','Husum',0)"));
             exec(QStringLiteral("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) values(3077,77,1,'2010-01-01',0)"));
+            // fat, protein, cells and germs are taken over: their values are typed
+            TakeOverKinds([this](const QString &q) { exec(q); }, [this](const QString &q) { return count(q); }, 3077, 9071, {1, 2, 5, 7});
         }
         const int l = 4000 + nr, lm = 5000 + nr;
         exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,NAME1,STRASSE,PLZ,ORT,JOB) values(%1,'Hof %2','Hof Ahrens %2','Dorfstr. 4','25821','Bredstedt',0)")
@@ -118,19 +120,6 @@ QString tabTo(Walker &w, const QString &caption, int most = 12)
 QRect listCell(const QString &text)
 {
     return OpenListCell([&text](const QString &s) { return s.contains(text); });
-}
-
-QString listTexts()
-{
-    QStringList out;
-    QAbstractItemView *v = OpenList();
-    for (int r = 0; v && r < v->model()->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < v->model()->columnCount(); ++c)
-            cells << v->model()->index(r, c).data().toString();
-        out << cells.join(u'|');
-    }
-    return v ? out.join(QStringLiteral("; ")) : QStringLiteral("<no list>");
 }
 
 // Where the grid shows the cell of the dataset row and field on screen; empty when hidden.
@@ -392,7 +381,7 @@ TEST_P(ResultsWalk, ANotificationStateIsPickedForTheSupplierChosenFromItsList)
         const bool listed = w.WaitUntil([] { return !listCell(QStringLiteral("Hof 6")).isEmpty(); }, 3000);
         w.Settle(60);
         w.Shot(QStringLiteral("notification_supplier_list"));
-        ASSERT_TRUE(listed) << "the suppliers are listed: " << w.Gui([] { return listTexts(); }).toStdString();
+        ASSERT_TRUE(listed) << "the suppliers are listed: " << w.Gui([] { return OpenListTexts(); }).toStdString();
         EXPECT_TRUE(w.Gui([] { return FrameInsideScreen(OpenList()->window()); })) << "the list lies inside the screen";
         ASSERT_TRUE(w.Click([] { return listCell(QStringLiteral("Hof 6")); }, true));
         EXPECT_TRUE(w.WaitUntil([f] { return f->Lieferant() == 5006; }, 2000)) << "the supplier picked is taken: " << whereAmI();
@@ -413,7 +402,7 @@ TEST_P(ResultsWalk, ANotificationStateIsPickedForTheSupplierChosenFromItsList)
         ASSERT_TRUE(w.Click([zellen] { return ScreenRect(zellen()); })) << "the box Zellen";
         const bool open = w.WaitUntil([] { return !listCell(QStringLiteral("S - Liefersperre")).isEmpty(); }, 2000);
         w.Shot(QStringLiteral("notification_states"));
-        ASSERT_TRUE(open) << "the states are listed: " << w.Gui([] { return listTexts(); }).toStdString();
+        ASSERT_TRUE(open) << "the states are listed: " << w.Gui([] { return OpenListTexts(); }).toStdString();
         // a release within a double click's time of the opening click is the opening click's own
         std::this_thread::sleep_for(std::chrono::milliseconds(w.Gui([] { return QApplication::doubleClickInterval(); }) + 50));
         ASSERT_TRUE(w.Click([] {

@@ -232,12 +232,6 @@ QString headerText(QWidget *window, const char *name)
 
 bool gone(const QPointer<QWidget> &w) { return w.isNull() || !w->isVisible(); }
 
-// The entry of the open list whose text starts with the text.
-QRect listEntry(const QString &start)
-{
-    return OpenListCell([&start](const QString &s) { return s.startsWith(start); }, 0);
-}
-
 // The mark dialog: the reason picked from its drop-down list by the mouse, then OK.
 void chooseReason(Walker &w, const QString &reason)
 {
@@ -245,27 +239,10 @@ void chooseReason(Walker &w, const QString &reason)
     ASSERT_FALSE(dlg.isNull()) << "the mark dialog";
     w.Settle(60);
     EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Bearbeitungsgrund"));
-    // the arrow at the box's right end
-    ASSERT_TRUE(w.Click([dlg] {
+    PickFromList(w, [dlg] {
         QWidget *box = FieldOf(dlg, QStringLiteral("Bearbeitungsgrund"));
-        if (!box)
-            return QRect();
-        const QRect r = ScreenRect(box);
-        return QRect(r.right() - 12, r.top() + 2, 8, r.height() - 4);
-    })) << "the arrow of Bearbeitungsgrund";
-    const bool listed = w.WaitUntil([reason] { return !listEntry(reason).isEmpty(); }, 2000);
-    w.Shot(QStringLiteral("samples_mark_reasons"));
-    ASSERT_TRUE(listed) << "the reasons are listed: " << w.Gui([] {
-        QStringList out;
-        QAbstractItemView *v = OpenList();
-        for (int r = 0; v && r < v->model()->rowCount(); ++r)
-            out << v->model()->index(r, 0).data().toString();
-        return out.join(QStringLiteral(" | ")).toStdString();
-    });
-    // a release within a double click's time of the opening click is the opening click's own
-    std::this_thread::sleep_for(std::chrono::milliseconds(w.Gui([] { return QApplication::doubleClickInterval(); }) + 50));
-    ASSERT_TRUE(w.Click([reason] { return listEntry(reason); }));
-    w.Settle(60);
+        return box ? ScreenRect(box) : QRect();
+    }, reason, QStringLiteral("samples_mark_reasons"));
     // the choice moves on as Return does: to OK, the default button, which takes it
     EXPECT_TRUE(w.WaitUntil([dlg] { return gone(dlg); }, 2000)) << "the chosen reason closes the mark dialog";
     if (!w.Gui([dlg] { return gone(dlg); })) {

@@ -645,8 +645,10 @@ void TfmUergBearb::MoveTo(int target)
     if (!overview_ || new_)
         return;
     Speichern(true);
-    if (target < 1 || target > overview_->RecordCount())
+    // a step beyond either end stops there, as the grid's own page keys do
+    if (overview_->RecordCount() < 1)
         return;
+    target = std::clamp(target, 1, overview_->RecordCount());
     overview_->SetRecNo(target);
     Laden();
 }

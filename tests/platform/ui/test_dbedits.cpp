@@ -126,3 +126,33 @@ TEST_F(Bound, EscapeTakesBackTheTypingThenClosesTheWindow)
     EXPECT_FALSE(dlg.isVisible()) << "the window closes as its Cancel does";
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
 }
+
+// A window that closes an edit to typing (a value its dairy does not take over) keeps it closed
+// whatever record is shown; the binding closes only an edit without its field, and opens again only
+// what it closed itself.
+TEST_F(Bound, AnEditTheWindowDisabledStaysDisabledAsRecordsChange)
+{
+    kvui::TkvDBNumberEdit ed;
+    ed.SetDataField(QStringLiteral("ART"));
+    ed.SetDataSource(&src);
+    ASSERT_TRUE(ed.isEnabled());
+    ed.setEnabled(false);
+    ds.Next();
+    EXPECT_FALSE(ed.isEnabled()) << "another record";
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("ART"))->SetAsInteger(5);
+    ds.Post();
+    EXPECT_FALSE(ed.isEnabled()) << "a changed record";
+    ds.Close();
+    ds.Open();
+    ds.Append();
+    EXPECT_FALSE(ed.isEnabled()) << "the data set opened again with a new record";
+    ds.Cancel();
+
+    kvui::TkvDBEdit missing;
+    missing.SetDataField(QStringLiteral("FEHLT"));
+    missing.SetDataSource(&src);
+    EXPECT_FALSE(missing.isEnabled()) << "no such field";
+    missing.SetDataField(QStringLiteral("ART"));
+    EXPECT_TRUE(missing.isEnabled()) << "its field found";
+}
