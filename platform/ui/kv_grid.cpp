@@ -797,6 +797,18 @@ protected:
         }
     }
 
+    // A list reloading between the two clicks puts its current row back; what the double click
+    // opens is the row under the mouse.
+    void mouseDoubleClickEvent(QMouseEvent *e) override
+    {
+        const QModelIndex idx = indexAt(e->pos());
+        if (idx.isValid() && !selectable(idx.row()))
+            return;
+        if (idx.isValid() && !grid_->group_->IsGroupRow(idx.row()) && currentIndex().row() != idx.row())
+            setCurrentIndex(idx);
+        QTableView::mouseDoubleClickEvent(e);
+    }
+
     // Qt lays the scroll bars out anew whenever rows come or go and raises their boxes, which
     // repaints the bars and every widget beneath them though nothing moved; the style draws a
     // scroll bar with fills spread over threads, dear when a window is paged through. A bar fills

@@ -232,6 +232,14 @@ QString headerText(QWidget *window, const char *name)
 
 bool gone(const QPointer<QWidget> &w) { return w.isNull() || !w->isVisible(); }
 
+// In front and taking input: the list reloads behind a modal wait form once an editor closes,
+// and a click meanwhile is lost, as it would be for a person.
+bool backIn(const QPointer<QWidget> &w)
+{
+    const QWidget *modal = QApplication::activeModalWidget();
+    return !w.isNull() && QApplication::activeWindow() == w && (!modal || modal == w);
+}
+
 // The mark dialog: the reason picked from its drop-down list by the mouse, then OK.
 void chooseReason(Walker &w, const QString &reason)
 {
@@ -289,7 +297,7 @@ TEST_P(SampleWalk, TheTourListFiltersByItsTabsAndOpensTheTourPickedByKeysOrADoub
         EXPECT_EQ(w.Gui([ed] { return headerText(ed, "edTOUR_NR"); }), QStringLiteral("6"));
         EXPECT_EQ(w.Gui([ed] { return gridOf(ed, "vTour")->Model()->rowCount(); }), 1);
         ASSERT_TRUE(w.Click([ed] { return ButtonRect(ed, QStringLiteral("Abbrechen")); })) << "Abbrechen of the editor";
-        ASSERT_TRUE(w.WaitUntil([list] { return QApplication::activeWindow() == list; }, 3000)) << "back in the list";
+        ASSERT_TRUE(w.WaitUntil([list] { return backIn(list); }, 3000)) << "back in the list";
 
         // by the mouse: a double click on tour 4
         ASSERT_TRUE(w.Click([grid] { return gridCell(grid(), rowShowing(grid(), QStringLiteral("TOUR_NR"), QStringLiteral("4")), QStringLiteral("TOUR_NR")); },
@@ -302,9 +310,9 @@ TEST_P(SampleWalk, TheTourListFiltersByItsTabsAndOpensTheTourPickedByKeysOrADoub
         EXPECT_EQ(w.Gui([ed] { return headerText(ed, "edTOUR_NR"); }), QStringLiteral("4"));
         EXPECT_EQ(w.Gui([ed] { return gridOf(ed, "vTour")->Model()->rowCount(); }), 3);
         ASSERT_TRUE(w.Click([ed] { return ButtonRect(ed, QStringLiteral("Abbrechen")); }));
-        ASSERT_TRUE(w.WaitUntil([list] { return QApplication::activeWindow() == list; }, 3000));
+        ASSERT_TRUE(w.WaitUntil([list] { return backIn(list); }, 3000));
         ASSERT_TRUE(w.Click([list] { return ButtonRect(list, QStringLiteral("Ende")); })) << "Ende of the list";
-        EXPECT_TRUE(w.WaitUntil([list] { return gone(list); }, 2000));
+        EXPECT_TRUE(w.WaitUntil([list] { return gone(list); }, 5000));
     });
 }
 
@@ -495,7 +503,7 @@ TEST_P(SampleWalk, TheLaboratoryFileListOpensItsEditorWhoseMarkIsSaved)
         w.Shot(QStringLiteral("samples_lab_editor_marked"));
         ASSERT_TRUE(w.Click([ed] { return ButtonRect(ed, QStringLiteral("Speichern")); })) << "Speichern";
         EXPECT_TRUE(w.WaitUntil([ed] { return gone(ed); }, 5000)) << "the editor closes";
-        ASSERT_TRUE(w.WaitUntil([list] { return QApplication::activeWindow() == list; }, 3000)) << "back in the list";
+        ASSERT_TRUE(w.WaitUntil([list] { return backIn(list); }, 3000)) << "back in the list";
         ASSERT_TRUE(w.Click([list] { return ButtonRect(list, QStringLiteral("Ende")); }));
         EXPECT_TRUE(w.WaitUntil([list] { return gone(list); }, 2000));
     });

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QHeaderView>
 #include <array>
 #include <gtest/gtest.h>
@@ -289,4 +290,27 @@ TEST(GridCells, NewFieldsOfAReopenedDatasetBecomeColumns)
     EXPECT_EQ(grid.View()->horizontalHeader()->count(), 2);
     EXPECT_EQ(grid.IndexOf(0, 1).data().toString(), QStringLiteral("neu"));
     EXPECT_EQ(grid.Model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("B"));
+}
+
+// A list that reloads between the two clicks of a double click puts its current row back (the
+// tour list after its editor closed): the double click still acts on the row under the mouse.
+TEST(GridCells, ADoubleClickActsOnTheRowUnderTheMouseWhenTheCurrentRowMovedBetweenItsClicks)
+{
+    TourRows t;
+    QTableView *v = t.grid.View();
+    int chosen = 0;
+    QObject::connect(v, &QAbstractItemView::doubleClicked, v, [&t, &chosen] { chosen = t.ds.FieldByName("TOUR")->AsInteger(); });
+    const QPoint at = v->visualRect(t.grid.IndexOf(4, t.col("TOUR"))).center();
+    const QPoint global = v->viewport()->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(v->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(v->viewport(), &release);
+    ASSERT_EQ(t.ds.FieldByName("TOUR")->AsInteger(), 5);
+    t.ds.First();
+    QApplication::processEvents();
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(v->viewport(), &dbl);
+    EXPECT_EQ(chosen, 5) << "the double click acted on the current row, not the row clicked";
+    EXPECT_EQ(t.ds.FieldByName("TOUR")->AsInteger(), 5);
 }
