@@ -112,7 +112,7 @@ TEST_P(LabBatchProgram, SelectionFromTheMenuAndInformationThroughItsEntry)
             windows << QString::fromLatin1(modal->metaObject()->className());
             if (auto *sel = qobject_cast<TfmAuswLabBatch *>(modal)) {
                 EXPECT_EQ(sel->Art(), 1);
-                EXPECT_EQ(sel->qLabBatch().RecordCount(), 1);
+                EXPECT_EQ(sel->OwnQuery().RecordCount(), 1);
             }
             tourShot(modal, QStringLiteral("entry_") + windows.last());
             modal->close();
