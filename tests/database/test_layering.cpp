@@ -257,6 +257,39 @@ TEST(Layering, ThePagesNameOnlyPathsThatExist)
     }
 }
 
+// A window folder registers its entry routines in one pair <folder>/kv<Name>Entries.h/.cpp (Name:
+// the folder's own name) with kv<Name>Entries::RegisterEntries(), which the desktop program's
+// table calls once; a newcomer finds every registration by the same name.
+TEST(Layering, EntriesAreRegisteredInOneForm)
+{
+    const QDir root(sourceRoot());
+    static const QRegularExpression declaration(QStringLiteral(R"(\bvoid\s+RegisterEntries\s*\()"));
+    QFile all(root.filePath(QStringLiteral("apps/entries/kvAllEntries.cpp")));
+    ASSERT_TRUE(all.open(QIODevice::ReadOnly));
+    const QString table = QString::fromUtf8(all.readAll());
+    int registering = 0;
+    for (const auto &[folder, deps] : kDirect) {
+        const QDir dir(root.filePath(folder));
+        for (const QString &header : dir.entryList({QStringLiteral("*.h")}, QDir::Files)) {
+            QFile f(dir.filePath(header));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << header.toStdString();
+            const QString text = QString::fromUtf8(f.readAll());
+            if (!declaration.match(text).hasMatch())
+                continue;
+            ++registering;
+            QString name = folder.section(QLatin1Char('/'), -2, -2);
+            name = QStringLiteral("kv%1%2Entries").arg(name.left(1).toUpper(), name.mid(1));
+            const std::string where = (folder + QLatin1Char('/') + header).toStdString();
+            EXPECT_TRUE(isWindowFolder(folder) && folder != QLatin1String("platform/ui")) << where;
+            EXPECT_EQ(header, name + QStringLiteral(".h")) << where;
+            EXPECT_TRUE(text.contains(QStringLiteral("namespace %1 {").arg(name))) << where;
+            EXPECT_TRUE(QFileInfo::exists(dir.filePath(name + QStringLiteral(".cpp")))) << where;
+            EXPECT_EQ(table.count(name + QStringLiteral("::RegisterEntries(")), 1) << where;
+        }
+    }
+    EXPECT_EQ(table.count(QStringLiteral("::RegisterEntries(")), registering) << "apps/entries/kvAllEntries.cpp calls other routines";
+}
+
 TEST(Layering, UpwardIncludesAndUnknownFoldersAreFound)
 {
     struct Case {

@@ -10,7 +10,7 @@
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/HvsForm.h"
 #include "lab/batches/ui/fm_Laborwerte.h"
-#include "lab/batches/ui/lab_batches_ui.h"
+#include "lab/batches/ui/kvBatchesEntries.h"
 #include "lab_tours_ui/tours_ui_db.h"
 #include "lab_tours_ui/tours_program.h"
 #include "platform/report/kv_document.h"
@@ -42,7 +42,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         dm_Liste::Hooks().Preview = [this](ThvsPrint &p, QPrinter &) { document_ = p.RenderDocument(); ++previews_; };
-        lab_batches_ui::RegisterEntries();
+        kvBatchesEntries::RegisterEntries();
     }
     void TearDown() override
     {

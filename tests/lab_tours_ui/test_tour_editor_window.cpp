@@ -7,7 +7,7 @@
 #include "foundation/ui/fm_AuswDatum.h"
 #include "lab/tours/ui/fm_TourBearb.h"
 #include "lab/tours/ui/kvTourEditorSeam.h"
-#include "lab/tours/ui/lab_tours_ui.h"
+#include "lab/tours/ui/kvToursEntries.h"
 #include "lab_tours/tours_db.h"
 #include "platform/ui/kv_actions.h"
 #include "platform/ui/kv_grid.h"
@@ -667,7 +667,7 @@ TEST(TourEditorEntry, OpensThroughTheEntryRoutineAndTheHook)
     RecordedBoxes recorded;
     DmDB dm(fb, path);
     ASSERT_TRUE(dm->DataModuleCreate()) << recorded.shown.join('\n').toStdString();
-    lab_tours_ui::RegisterEntries();
+    kvToursEntries::RegisterEntries();
     const auto run = [&](const QString &sql) {
         kv::fb::Transaction tr(dm->db);
         kv::fb::Statement q(dm->db, tr, sql);
