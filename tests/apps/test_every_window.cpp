@@ -110,6 +110,17 @@ bool seenBefore(QWidget *w)
     return false;
 }
 
+// Every window or command the main window and the windows' messages reach has its routine once
+// the program's entries are in: none waits for a subsystem still to come.
+TEST(EveryWindow, EveryEntryHasItsRoutine)
+{
+    UnregisterAll();
+    kvAllEntries::RegisterAll();
+    for (int e = 0; e < int(TEntry::Count); ++e)
+        EXPECT_TRUE(IsRegistered(TEntry(e))) << "entry " << e << " of kvWindowMessages::TEntry";
+    UnregisterAll();
+}
+
 TEST(EveryWindow, FitsTheScreenShowsPicturesAndClosesOnEscape)
 {
     kvtest::TempDir dir;

@@ -1,6 +1,7 @@
 // The layers run downward only: every #include "..." of the source tree names a header of its own
 // folder or of a folder below it. The include paths of the targets do not stop an upward
-// include (every target sees the whole tree), so this test does.
+// include (every target sees the whole tree), so this test does. ARCHITECTURE.md draws the same
+// table, and the pages name only folders and files the tree holds.
 #include "support/kv_test.h"
 
 #include <QDir>
@@ -8,8 +9,11 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -25,23 +29,20 @@ const std::map<QString, std::set<QString>> kDirect = {
     {"foundation", {"platform/core", "platform/fb", "platform/data", "platform/net"}},
     {"foundation/ui", {"foundation", "platform/ui"}},
     {"connection", {"foundation"}},
-    {"connection/ui", {"connection", "foundation/ui"}},
     {"database/schema", {"platform/core", "platform/fb"}},
     {"database/data", {"connection", "platform/fb", "platform/data"}},
     {"database/product", {"database/schema", "database/data"}},
     {"database/product/procedures", {"database/product"}},
-    {"database/ui", {"database/product", "connection/ui"}},
+    {"database/ui", {"database/product", "foundation/ui"}},
     {"database/dm", {"database/product"}},
     {"database/dm/ui", {"database/dm", "database/ui"}},
     {"database/tools", {"database/dm"}},
     {"database/tools/ui", {"database/tools", "database/dm/ui"}},
     {"interchange", {"database/dm"}},
     {"interchange/ui", {"interchange", "database/dm/ui"}},
-    {"lab", {"database/dm", "interchange"}},
-    {"lab/ui", {"lab", "interchange/ui"}},
     {"lab/rating", {"database/dm"}},
+    // shell/addresses: the delivery-block dialog's interface, which the rating registers at start
     {"lab/rating/ui", {"lab/rating", "database/dm/ui", "printing/lists", "shell/addresses"}},
-    // the delivery-block dialog's interface, which the rating registers at start
     {"lab/samples", {"database/dm"}},
     {"lab/files", {"lab/samples", "interchange"}},
     {"lab/files/ui", {"lab/files", "interchange/ui"}},
@@ -60,8 +61,8 @@ const std::map<QString, std::set<QString>> kDirect = {
     {"printing/lists/ui", {"printing/lists", "printing/ui"}},
     {"printing/modules", {"printing/lists", "database/product/procedures", "lab/samples"}},
     {"printing/modules/ui", {"printing/modules", "printing/lists/ui"}},
-    {"shell", {"lab", "interchange", "printing"}},
-    {"shell/ui", {"shell", "lab/ui", "printing/ui"}},
+    {"shell", {"foundation"}},
+    {"shell/ui", {"shell", "printing/ui"}},
     {"shell/settings", {"database/dm"}},
     {"shell/settings/ui", {"shell/settings", "database/dm/ui", "shell/month/ui"}},
     {"shell/addresses", {"database/dm"}},
@@ -154,10 +155,139 @@ QStringList violations(const QString &root)
 
 QString sourceRoot() { return QDir(QStringLiteral(KV_TEST_DATA_DIR "/../..")).canonicalPath(); }
 
+// The drawing of the table on ARCHITECTURE.md: the headless folders, then the window folders,
+// each bottom to top (by the longest chain of includes below a folder, then by name); folders
+// that include the same folders share a line. `A → B, C`: A may include B and C.
+QString drawing()
+{
+    std::map<QString, int> level;
+    const std::function<int(const QString &)> levelOf = [&](const QString &folder) {
+        if (const auto it = level.find(folder); it != level.end())
+            return it->second;
+        int l = 0;
+        for (const QString &d : kDirect.at(folder))
+            l = std::max(l, levelOf(d) + 1);
+        return level[folder] = l;
+    };
+    QString out;
+    for (const bool windows : {false, true}) {
+        std::vector<std::pair<int, QString>> order;
+        for (const auto &[folder, deps] : kDirect)
+            if (isWindowFolder(folder) == windows)
+                order.emplace_back(levelOf(folder), folder);
+        std::sort(order.begin(), order.end());
+        std::vector<std::pair<QStringList, const std::set<QString> *>> lines;
+        for (const auto &[l, folder] : order) {
+            const std::set<QString> &deps = kDirect.at(folder);
+            const auto same = std::find_if(lines.begin(), lines.end(), [&](const auto &line) { return *line.second == deps; });
+            if (same != lines.end())
+                same->first << folder;
+            else
+                lines.push_back({{folder}, &deps});
+        }
+        out += windows ? QStringLiteral("\nWindow folders, bottom to top:\n\n") : QStringLiteral("Headless folders, bottom to top:\n\n");
+        for (const auto &[folders, deps] : lines) {
+            out += QStringLiteral("    ") + folders.join(QStringLiteral(", "));
+            if (!deps->empty())
+                out += QStringLiteral(" → ") + QStringList(deps->begin(), deps->end()).join(QStringLiteral(", "));
+            out += QLatin1Char('\n');
+        }
+    }
+    return out;
+}
+
+// The lines between which ARCHITECTURE.md holds the drawing.
+const QString kDrawingBegin = QStringLiteral("<!-- the drawing of kDirect (tests/database/test_layering.cpp); KV_UPDATE_GOLDEN=1 redraws it -->\n");
+const QString kDrawingEnd = QStringLiteral("<!-- end of the drawing -->\n");
+
 TEST(Layering, EveryIncludeOfTheTreeRunsDownward)
 {
     const QStringList v = violations(sourceRoot());
     EXPECT_TRUE(v.isEmpty()) << v.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(Layering, EveryFolderOfTheOrderHoldsSources)
+{
+    const QDir root(sourceRoot());
+    for (const auto &[folder, deps] : kDirect)
+        EXPECT_FALSE(QDir(root.filePath(folder)).entryList({QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files).isEmpty())
+            << folder.toStdString() << " holds no sources: drop it from the order";
+}
+
+TEST(Layering, TheArchitecturePageDrawsTheOrder)
+{
+    const QString path = QDir(sourceRoot()).filePath(QStringLiteral("ARCHITECTURE.md"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QString page = QString::fromUtf8(f.readAll());
+    f.close();
+    const qsizetype begin = page.indexOf(kDrawingBegin), end = page.indexOf(kDrawingEnd);
+    ASSERT_TRUE(begin >= 0 && end > begin) << "ARCHITECTURE.md lost the lines around its drawing";
+    const qsizetype from = begin + kDrawingBegin.size();
+    const QString drawn = page.mid(from, end - from);
+    if (qEnvironmentVariableIntValue("KV_UPDATE_GOLDEN") == 1) {
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+        f.write((page.left(from) + drawing() + page.mid(end)).toUtf8());
+        return;
+    }
+    EXPECT_EQ(drawn.toStdString(), drawing().toStdString())
+        << "kDirect and the drawing on ARCHITECTURE.md differ: redraw it with KV_UPDATE_GOLDEN=1 and say on the page what changed";
+}
+
+// A folder or file the pages name (a path beginning with a folder of the tree) exists.
+TEST(Layering, ThePagesNameOnlyPathsThatExist)
+{
+    const QDir root(sourceRoot());
+    QStringList tops;
+    for (const QString &d : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (!d.startsWith(QLatin1String("build")))
+            tops << QRegularExpression::escape(d);
+    // a path stops before a placeholder ("tests/<folder>") or a pattern ("bench_*")
+    const QRegularExpression path(QStringLiteral(R"re((?<![\w/.~<>-])((?:%1)(?:/[\w.-]+)+)(?![\w.<*-]|/[\w<*]))re").arg(tops.join(QLatin1Char('|'))));
+    for (const QString &name : {QStringLiteral("ARCHITECTURE.md"), QStringLiteral("README.md")}) {
+        QFile f(root.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto it = path.globalMatch(text); it.hasNext();) {
+            QString p = it.next().captured(1);
+            while (p.endsWith(QLatin1Char('.')))
+                p.chop(1);
+            EXPECT_TRUE(QFileInfo::exists(root.filePath(p))) << name.toStdString() << " names " << p.toStdString();
+        }
+    }
+}
+
+// A window folder registers its entry routines in one pair <folder>/kv<Name>Entries.h/.cpp (Name:
+// the folder's own name) with kv<Name>Entries::RegisterEntries(), which the desktop program's
+// table calls once; a newcomer finds every registration by the same name.
+TEST(Layering, EntriesAreRegisteredInOneForm)
+{
+    const QDir root(sourceRoot());
+    static const QRegularExpression declaration(QStringLiteral(R"(\bvoid\s+RegisterEntries\s*\()"));
+    QFile all(root.filePath(QStringLiteral("apps/entries/kvAllEntries.cpp")));
+    ASSERT_TRUE(all.open(QIODevice::ReadOnly));
+    const QString table = QString::fromUtf8(all.readAll());
+    int registering = 0;
+    for (const auto &[folder, deps] : kDirect) {
+        const QDir dir(root.filePath(folder));
+        for (const QString &header : dir.entryList({QStringLiteral("*.h")}, QDir::Files)) {
+            QFile f(dir.filePath(header));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << header.toStdString();
+            const QString text = QString::fromUtf8(f.readAll());
+            if (!declaration.match(text).hasMatch())
+                continue;
+            ++registering;
+            QString name = folder.section(QLatin1Char('/'), -2, -2);
+            name = QStringLiteral("kv%1%2Entries").arg(name.left(1).toUpper(), name.mid(1));
+            const std::string where = (folder + QLatin1Char('/') + header).toStdString();
+            EXPECT_TRUE(isWindowFolder(folder) && folder != QLatin1String("platform/ui")) << where;
+            EXPECT_EQ(header, name + QStringLiteral(".h")) << where;
+            EXPECT_TRUE(text.contains(QStringLiteral("namespace %1 {").arg(name))) << where;
+            EXPECT_TRUE(QFileInfo::exists(dir.filePath(name + QStringLiteral(".cpp")))) << where;
+            EXPECT_EQ(table.count(name + QStringLiteral("::RegisterEntries(")), 1) << where;
+        }
+    }
+    EXPECT_EQ(table.count(QStringLiteral("::RegisterEntries(")), registering) << "apps/entries/kvAllEntries.cpp calls other routines";
 }
 
 TEST(Layering, UpwardIncludesAndUnknownFoldersAreFound)
@@ -173,8 +303,10 @@ TEST(Layering, UpwardIncludesAndUnknownFoldersAreFound)
         {"database/product/a.cpp", "database/schema/hvsIBDef.h", false},
         {"database/product/a.cpp", "database/product/procedures/kvProc_Text.h", true},
         {"database/ui/a.cpp", "database/product/procedures/kvProc_Text.h", true},
-        {"lab/ui/a.cpp", "database/product/procedures/kvProc_Text.h", true},
-        {"lab/ui/a.cpp", "database/data/hvsFIBQuery.h", false},
+        {"lab/tours/ui/a.cpp", "database/product/procedures/kvProc_Text.h", true},
+        {"lab/tours/ui/a.cpp", "database/data/hvsFIBQuery.h", false},
+        {"lab/results/ui/a.cpp", "lab/samples/ui/fm_SampleGrid.h", false},
+        {"shell/a.cpp", "lab/samples/dm_Probe.h", true},
         {"foundation/a.cpp", "platform/ui/kv_grid.h", true},
         {"connection/a.cpp", "database/data/hvsFIBQuery.h", true},
         {"httpserver/a.cpp", "platform/report/kv_document.h", true},

@@ -305,7 +305,7 @@ const SweepCase kCases[] = {
      [](QWidget *w, const QString &field) {
          auto *f = as<TfmErfNutzer>(w);
          f->ChooseSignum(QStringLiteral("XY"));
-         return f->qNutzer.FieldByName(field)->AsString();
+         return f->Table().FieldByName(field)->AsString();
      },
      "NAME", "Xaver Meyer", clickOk, "select NAME from KV_NUTZER where ID=%1", "Xaver Meyer", "Xaver Meyer"},
 };

@@ -12,7 +12,7 @@
 #include "foundation/ui/fm_AuswDatum.h"
 #include "platform/ui/kv_dbedits.h"
 #include "lab/batches/ui/fm_Laborwerte.h"
-#include "lab/batches/ui/lab_batches_ui.h"
+#include "lab/batches/ui/kvBatchesEntries.h"
 #include "lab_tours_ui/tours_ui_db.h"
 #include "lab_tours_ui/tours_program.h"
 #include "platform/report/kv_document.h"
@@ -46,7 +46,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         dm_Liste::Hooks().Preview = [this](ThvsPrint &p, QPrinter &) { document_ = p.RenderDocument(); ++previews_; };
-        lab_batches_ui::RegisterEntries();
+        kvBatchesEntries::RegisterEntries();
     }
     void TearDown() override
     {

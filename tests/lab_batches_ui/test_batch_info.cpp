@@ -14,7 +14,7 @@
 #include "foundation/ui/hvsCxListe.h"
 #include "lab/batches/ui/fm_AuswLabBatch.h"
 #include "lab/batches/ui/fm_InfoLabBatch.h"
-#include "lab/batches/ui/lab_batches_ui.h"
+#include "lab/batches/ui/kvBatchesEntries.h"
 #include "lab_tours_ui/tours_ui_db.h"
 #include "lab_tours_ui/tours_program.h"
 #include "platform/report/kv_document.h"
@@ -55,7 +55,7 @@ protected:
             return;
         for (const char *s : {"Auswahl Laborbatch", "TfmAuswLabBatch_1", "TfmAuswLabBatch_Grid"})
             Hvs_ini::IniFile().EraseSection(QString::fromLatin1(s));
-        lab_batches_ui::RegisterEntries();
+        kvBatchesEntries::RegisterEntries();
         auto &h = dm_Liste::Hooks();
         h.Preview = [this](ThvsPrint &p, QPrinter &) {
             ++previews_;
@@ -112,7 +112,7 @@ TEST_P(LabBatchProgram, SelectionFromTheMenuAndInformationThroughItsEntry)
             windows << QString::fromLatin1(modal->metaObject()->className());
             if (auto *sel = qobject_cast<TfmAuswLabBatch *>(modal)) {
                 EXPECT_EQ(sel->Art(), 1);
-                EXPECT_EQ(sel->qLabBatch().RecordCount(), 1);
+                EXPECT_EQ(sel->OwnQuery().RecordCount(), 1);
             }
             tourShot(modal, QStringLiteral("entry_") + windows.last());
             modal->close();

@@ -70,14 +70,14 @@ protected:
     static QList<int> batchesShown(TfmAuswLabBatch &f)
     {
         QList<int> out;
-        for (int r = 0; r < f.qLabBatch().RecordCount(); ++r)
+        for (int r = 0; r < f.OwnQuery().RecordCount(); ++r)
             out << f.Grid->Model()->RowValue(r, QStringLiteral("BATCHLAB")).toInt();
         return out;
     }
     static QList<int> groups(TfmAuswLabBatch &f)
     {
         QList<int> out;
-        for (int r = 0; r < f.qLabBatch().RecordCount(); ++r)
+        for (int r = 0; r < f.OwnQuery().RecordCount(); ++r)
             out << f.BatchLabW(r);
         return out;
     }
@@ -167,7 +167,7 @@ TEST_P(AuswLabBatchWindow, ListsGroupsTabsSortsAndDeletes)
     const QList<int> t3 = importTanker(QStringLiteral("SELTW3.DAT"), {makHeader(3, 1, 1, 61, d_, QStringLiteral("0700")),
                                                                       makSample(611, QStringLiteral("0710"), QStringLiteral("81000009"), 40, 900)});
     f.cbEinstAnzeige->setCurrentIndex(2);
-    ASSERT_EQ(f.qLabBatch().RecordCount(), 4);
+    ASSERT_EQ(f.OwnQuery().RecordCount(), 4);
     EXPECT_EQ(f.Grid->Model()->RowValue(3, QStringLiteral("TOUR")).toInt(), t3[0]);
     f.SelectRow(3);
     EXPECT_FALSE(f.btnOK->isEnabled()) << "no laboratory file to open";
@@ -190,7 +190,7 @@ TEST_P(AuswLabBatchWindow, ListsGroupsTabsSortsAndDeletes)
     EXPECT_FALSE(exists("KV_BATCHLAB", lab2_));
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_BATCHPROBE where BATCHLAB=%1").arg(lab2_)), 0);
     EXPECT_EQ(batchesShown(f), QList<int>{lab1_});
-    EXPECT_EQ(f.qLabBatch().RecNo(), 1) << "the focus on the new last row";
+    EXPECT_EQ(f.OwnQuery().RecNo(), 1) << "the focus on the new last row";
     f.close();
 }
 

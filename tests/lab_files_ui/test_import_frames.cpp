@@ -11,6 +11,7 @@
 #include "foundation/ui/fm_Leer.h"
 #include "lab/files/ui/fr_DatenLabor.h"
 #include "lab/files/ui/fr_DatenTWagen.h"
+#include "lab/files/ui/kvFilesEntries.h"
 #include "lab/files/ui/lab_files_ui.h"
 #include "platform/core/kv_ansi.h"
 #include "platform/fb/kv_fb_statement.h"
@@ -268,7 +269,7 @@ TEST_F(ImportFrames, AllFilesComesBackAsLeftPerKind)
 
 TEST_F(ImportFrames, EntryRoutinesOpenTheDialogs)
 {
-    lab_files_ui::RegisterEntries();
+    kvFilesEntries::RegisterEntries();
     for (auto e : {kvWindowMessages::TEntry::TankLabordaten, kvWindowMessages::TEntry::Tankwagen, kvWindowMessages::TEntry::Labor})
         EXPECT_TRUE(kvWindowMessages::IsRegistered(e));
     const QStringList titles = DriveDialogs(
@@ -369,7 +370,7 @@ TEST(ImportEntries, TankerThenAnalyserFromTheMainMenu)
     }
     writeFile(QDir(tw).filePath(QStringLiteral("tour_alt.dat")), makFile(QDate::currentDate().addDays(-20), 300, QStringLiteral("3000")));
     writeFile(QDir(lab).filePath(QStringLiteral("msc_02.lab")), labFile("#01", "#01"));
-    lab_files_ui::RegisterEntries();
+    kvFilesEntries::RegisterEntries();
 
     QStringList pictures;
     QList<bool> cancelWhileImporting;

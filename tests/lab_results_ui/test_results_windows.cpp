@@ -208,9 +208,9 @@ protected:
             auto *form = qobject_cast<TfmZuAnalyseImport *>(w);
             ASSERT_NE(form, nullptr);
             QObject::connect(form, &QDialog::finished, [&](int result) { closedWith = result; });
-            form->memAuswahl.Edit();
-            form->memAuswahl.FieldByName(QStringLiteral("HARNSTOFF"))->SetAsInteger(1);
-            form->memAuswahl.Post();
+            form->Import->memAuswahl.Edit();
+            form->Import->memAuswahl.FieldByName(QStringLiteral("HARNSTOFF"))->SetAsInteger(1);
+            form->Import->memAuswahl.Post();
             drive(*form);
         });
         return closedWith;
@@ -894,9 +894,9 @@ TEST_F(ResultsWindows, AdditionalAnalysisImportFromItsFolderPrintsItsProtocol)
         ASSERT_NE(form, nullptr);
         QObject::connect(form, &QDialog::finished, [&](int result) { closedWith = result; });
         EXPECT_EQ(form->windowTitle(), QStringLiteral("Import Zusatzanalysedatei"));
-        form->memAuswahl.Edit();
-        form->memAuswahl.FieldByName(QStringLiteral("HARNSTOFF"))->SetAsInteger(1);
-        form->memAuswahl.Post();
+        form->Import->memAuswahl.Edit();
+        form->Import->memAuswahl.FieldByName(QStringLiteral("HARNSTOFF"))->SetAsInteger(1);
+        form->Import->memAuswahl.Post();
         shot(form, "zusatzanalyse_auswahl");
         form->btnWeiter->click();
         ASSERT_EQ(form->Page(), TfmZuAnalyseImport::wpDateien);

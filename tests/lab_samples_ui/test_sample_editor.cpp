@@ -15,7 +15,7 @@
 #include "lab/samples/ui/fm_ProbeBearb.h"
 #include "lab/tours/ui/fm_Ausw_Tour.h"
 #include "lab/tours/ui/fm_TourBearb.h"
-#include "lab/tours/ui/lab_tours_ui.h"
+#include "lab/tours/ui/kvToursEntries.h"
 #include "lab_tours_ui/tours_ui_db.h"
 #include "lab_tours_ui/tours_program.h"
 #include "platform/data/kv_memdata.h"
@@ -330,7 +330,7 @@ protected:
         ProgramOn::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        lab_tours_ui::RegisterEntries();
+        kvToursEntries::RegisterEntries();
     }
     void TearDown() override
     {

@@ -9,7 +9,7 @@
 #include "foundation/kvWindowMessages.h"
 #include "lab/rating/ui/kvRatingEntries.h"
 #include "lab/suppliers/ui/fm_InfoLieferant.h"
-#include "lab/suppliers/ui/lab_suppliers_ui.h"
+#include "lab/suppliers/ui/kvSuppliersEntries.h"
 #include "platform/data/kv_memdata.h"
 #include "platform/report/kv_document.h"
 #include "platform/ui/kv_boundary.h"
@@ -19,7 +19,7 @@
 #include "platform/ui/kv_messages.h"
 #include "printing/hvsPrintDocument.h"
 #include "printing/hvsPrintStd.h"
-#include "shell/addresses/ui/kvAdressenEntries.h"
+#include "shell/addresses/ui/kvAddressesEntries.h"
 #include "shell/admin/ui/kvAdminEntries.h"
 #include "shell/ui/fm_main.h"
 
@@ -67,8 +67,8 @@ protected:
         ModulesTest::SetUp();
         if (!fb_ || HasFatalFailure())
             return;
-        lab_suppliers_ui::RegisterEntries();
-        kvAdressenEntries::RegisterEntries();
+        kvSuppliersEntries::RegisterEntries();
+        kvAddressesEntries::RegisterEntries();
         kvRatingEntries::RegisterEntries();
         user_ = dm().GetAnmeldung(2);
         job_ = dm().GetAnmeldung(1);

@@ -21,14 +21,14 @@ protected:
     QList<int> toursShown(TfmAusw_Tour &f)
     {
         QList<int> out;
-        for (int r = 0; r < f.qTWagen.RecordCount(); ++r)
-            out << f.vTWagen->Model()->RowValue(r, QStringLiteral("TOUR")).toInt();
+        for (int r = 0; r < f.OwnQuery().RecordCount(); ++r)
+            out << f.Grid->Model()->RowValue(r, QStringLiteral("TOUR")).toInt();
         return out;
     }
     int rowOf(TfmAusw_Tour &f, int tour) { return toursShown(f).indexOf(tour); }
     QString text(TfmAusw_Tour &f, int tour, const char *field)
     {
-        return f.vTWagen->Model()->RowDisplayText(rowOf(f, tour), QString::fromLatin1(field));
+        return f.Grid->Model()->RowDisplayText(rowOf(f, tour), QString::fromLatin1(field));
     }
 };
 
@@ -61,9 +61,9 @@ TEST_P(AuswTourWindow, ListsFiltersSortsAndDeletesImportedTours)
     ASSERT_EQ(toursShown(f), (QList<int>{a[0], a[1], b[0]}));
     // the two tours of one file share the name cell and a group
     EXPECT_EQ((QList<int>{f.TWagenW(0), f.TWagenW(1), f.TWagenW(2)}), (QList<int>{0, 0, 1}));
-    const int nameCol = f.vTWagen->Model()->ColumnOfField(QStringLiteral("BATCH_TW"));
-    EXPECT_EQ(f.vTWagen->MergedRowSpan(0, nameCol), 2);
-    EXPECT_EQ(f.vTWagen->MergedRowSpan(2, nameCol), 1);
+    const int nameCol = f.Grid->Model()->ColumnOfField(QStringLiteral("BATCH_TW"));
+    EXPECT_EQ(f.Grid->MergedRowSpan(0, nameCol), 2);
+    EXPECT_EQ(f.Grid->MergedRowSpan(2, nameCol), 1);
     EXPECT_EQ(text(f, a[0], "VPDATUM"), QStringLiteral("%1 - %2").arg(d.toString(QStringLiteral("dd.MM")), d.addDays(2).toString(QStringLiteral("dd.MM.yy"))));
     EXPECT_EQ(text(f, a[1], "VPDATUM"), d.toString(QStringLiteral("dd.MM.yy")));
     EXPECT_EQ(text(f, a[0], "MOLKEREI_NR"), QStringLiteral("4711"));
@@ -106,11 +106,11 @@ TEST_P(AuswTourWindow, ListsFiltersSortsAndDeletesImportedTours)
     f.cbEinstAnzeige->setCurrentIndex(1);
     EXPECT_TRUE(f.Tabs->isTabVisible(4));
     f.Tabs->setCurrentIndex(4);
-    EXPECT_EQ(f.qTWagen.RecordCount(), 0);
+    EXPECT_EQ(f.OwnQuery().RecordCount(), 0);
     f.cbEinstAnzeige->setCurrentIndex(0);
     EXPECT_FALSE(f.Tabs->isTabVisible(4));
     EXPECT_EQ(f.Tabs->currentIndex(), 0);
-    EXPECT_EQ(f.qTWagen.RecordCount(), 3);
+    EXPECT_EQ(f.OwnQuery().RecordCount(), 3);
 
     // No keeps the tour
     boxes.answer = QStringLiteral("Nein");
@@ -176,7 +176,7 @@ TEST_P(AuswTourWindow, OpensToursRefusesTakenOnesAndPicksForOtherWindows)
         f.Init(1, t[1]); // preselected
         f.show();
         QApplication::processEvents();
-        EXPECT_EQ(f.qTWagen.FieldByName(QStringLiteral("TOUR"))->AsInteger(), t[1]);
+        EXPECT_EQ(f.OwnQuery().FieldByName(QStringLiteral("TOUR"))->AsInteger(), t[1]);
         EXPECT_FALSE(f.btnTour_zeigen->isVisible());
         f.SelectRows({0});
         f.btnOK->click();
@@ -196,7 +196,7 @@ TEST_P(AuswTourWindow, OpensToursRefusesTakenOnesAndPicksForOtherWindows)
         QApplication::processEvents();
         EXPECT_EQ(boxes.texts.last(), QStringLiteral("Tour 2 kann nicht mehr bearbeitet werden. Sie wurde schon übernommen!"));
         EXPECT_EQ(opened.size(), 1);
-        EXPECT_EQ(f.qTWagen.RecordCount(), 1);
+        EXPECT_EQ(f.OwnQuery().RecordCount(), 1);
         f.close();
     }
     exec(QStringLiteral("update KV_TOUR set SPERRE=null where ID=%1").arg(t[1]));
@@ -213,7 +213,7 @@ TEST_P(AuswTourWindow, OpensToursRefusesTakenOnesAndPicksForOtherWindows)
         f.Init(3, int(kv::TDateTime::fromDate(d.addDays(1)).value()));
         f.show();
         QApplication::processEvents();
-        EXPECT_EQ(f.qTWagen.RecordCount(), 1);
+        EXPECT_EQ(f.OwnQuery().RecordCount(), 1);
         EXPECT_TRUE(f.btnTour_zeigen->isVisible());
         EXPECT_FALSE(f.btnTourDel->isVisible());
         EXPECT_EQ(f.btnAbbrechen->text(), QStringLiteral("Abbrechen"));
@@ -269,17 +269,17 @@ TEST_P(AuswTourWindow, LaboratoryFilesBesideTheTours)
     EXPECT_EQ(text(f, t[0], "OHNE_TW_PROBE"), QStringLiteral("2")) << "both batch samples have a tour sample";
     EXPECT_EQ(text(f, t[0], "BATCHLAB_AS"), QStringLiteral("zugeordnet"));
     EXPECT_EQ(text(f, t[0], "TOUR_S"), QStringLiteral("Werte"));
-    EXPECT_TRUE(f.vTWagen->Bands()[9].Visible);
-    EXPECT_TRUE(f.vTWagen->Bands()[0].Fixed);
+    EXPECT_TRUE(f.Grid->Bands()[9].Visible);
+    EXPECT_TRUE(f.Grid->Bands()[0].Fixed);
 
     // the file without any tour sample joins the list as a row of its own
     f.cbEinstAnzeige->setCurrentIndex(2);
-    ASSERT_EQ(f.qTWagen.RecordCount(), 2);
-    EXPECT_EQ(f.vTWagen->Model()->RowValue(1, QStringLiteral("BATCHLAB")).toInt(), lab2);
+    ASSERT_EQ(f.OwnQuery().RecordCount(), 2);
+    EXPECT_EQ(f.Grid->Model()->RowValue(1, QStringLiteral("BATCHLAB")).toInt(), lab2);
     EXPECT_EQ((QList<int>{f.BatchLabW(0), f.BatchLabW(1)}), (QList<int>{0, 1}));
     f.Tabs->setCurrentIndex(4);
-    ASSERT_EQ(f.qTWagen.RecordCount(), 1);
-    EXPECT_EQ(f.vTWagen->Model()->RowDisplayText(0, QStringLiteral("BATCH_LABOR")), QStringLiteral("LAB2.DAT"));
+    ASSERT_EQ(f.OwnQuery().RecordCount(), 1);
+    EXPECT_EQ(f.Grid->Model()->RowDisplayText(0, QStringLiteral("BATCH_LABOR")), QStringLiteral("LAB2.DAT"));
     EXPECT_FALSE(f.btnOK->isEnabled()) << "no tour to open";
     tourShot(&f, QStringLiteral("fm_Ausw_Tour_Labor"));
     f.Tabs->setCurrentIndex(0);
@@ -297,8 +297,8 @@ TEST_P(AuswTourWindow, TheStoredColumnLayoutLeavesTheLaboratoryColumnsToTheView)
     importTanker(QStringLiteral("LAY.DAT"), {makHeader(1, 1, 1, 71, d, QStringLiteral("0500")),
                                              makSample(711, QStringLiteral("0510"), QStringLiteral("82000001"), 40, 1000)});
     auto laborColumnsShown = [](TfmAusw_Tour &f) {
-        const int c = f.vTWagen->Model()->ColumnOfField(QStringLiteral("BATCH_LABOR"));
-        return f.vTWagen->Bands()[9].Visible && f.vTWagen->ColumnVisible(c);
+        const int c = f.Grid->Model()->ColumnOfField(QStringLiteral("BATCH_LABOR"));
+        return f.Grid->Bands()[9].Visible && f.Grid->ColumnVisible(c);
     };
     for (int closedWith : {1, 0}) {
         {

@@ -10,7 +10,7 @@
 #include "lab/tours/ui/fm_InfoTour.h"
 #include "lab/tours/ui/fm_TourBearb.h"
 #include "lab/tours/ui/kvTourEditorSeam.h"
-#include "lab/tours/ui/lab_tours_ui.h"
+#include "lab/tours/ui/kvToursEntries.h"
 #include "lab_tours/tours_db.h"
 #include "platform/ui/kv_actions.h"
 #include "platform/ui/kv_grid.h"
@@ -681,7 +681,7 @@ TEST_F(TourEditorEntry, TheSamplingDayOfTheWholeTourKeepsTheDateRange)
 // Through the program's entry routine and the selection's hook, behind the central data module.
 TEST_F(TourEditorEntry, OpensThroughTheEntryRoutineAndTheHook)
 {
-    lab_tours_ui::RegisterEntries();
+    kvToursEntries::RegisterEntries();
     run(QStringLiteral("insert into KV_TWAGEN(ID,BATCH_TW,JOB) values(9101,'TW0310.DAT',0)"));
     run(QStringLiteral("insert into KV_TOUR(ID,TWAGEN,TOUR,STATUS,MOLKEREI,JOB) values(9102,9101,11,0,3,0)"));
     run(QStringLiteral("insert into KV_PROBE(ID,LIEF_MOLK,PDATUM,TOUR,PNR_TW,JOB) values(9103,0,'2026-03-10 06:00:00',9102,1,0)"));

@@ -7,7 +7,7 @@
 #include "foundation/Hvs_ini.h"
 #include "foundation/ui/HvsForm.h"
 #include "foundation/kvWindowMessages.h"
-#include "lab/tours/ui/lab_tours_ui.h"
+#include "lab/tours/ui/kvToursEntries.h"
 #include "platform/ui/kv_messages.h"
 #include "shell/ui/fm_main.h"
 #include "tours_ui_db.h"
@@ -26,7 +26,7 @@ protected:
         ProgramOn::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        lab_tours_ui::RegisterEntries();
+        kvToursEntries::RegisterEntries();
     }
     void TearDown() override
     {

@@ -16,7 +16,7 @@
 #include "lab/tours/ui/fm_ProbenZuordnen.h"
 #include "lab/tours/ui/fm_TourBearb.h"
 #include "lab/tours/ui/kvTourDruck.h"
-#include "lab/tours/ui/lab_tours_ui.h"
+#include "lab/tours/ui/kvToursEntries.h"
 #include "platform/report/kv_document.h"
 #include "platform/ui/kv_actions.h"
 #include "platform/ui/kv_grid.h"
@@ -59,7 +59,7 @@ protected:
         ProgramOn::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        lab_tours_ui::RegisterEntries();
+        kvToursEntries::RegisterEntries();
         auto &h = dm_Liste::Hooks();
         h.Preview = [this](ThvsPrint &p, QPrinter &) { printed_ << p.RenderDocument(); };
         h.Editor = [this](ThvsPrint &p) {

@@ -9,6 +9,7 @@
 #include "platform/ui/kv_gui_test.h"
 #include "printing/hvsPrintStd.h"
 #include "printing/lists/ui/dm_Liste_ui.h"
+#include "printing/lists/ui/kvListsEntries.h"
 #include "printing/lists/ui/fm_ErfListe.h"
 #include "printing/lists/ui/fm_ErfListeNeu.h"
 #include "printing/lists/ui/fm_LstEinzeldruck.h"
@@ -607,7 +608,7 @@ TEST_P(ListWindows, SampleOverviewConditionsInAdministrationAndSinglePrint)
 TEST_P(ListWindows, EntryRoutinesAreRegistered)
 {
     kvWindowMessages::UnregisterAll();
-    dm_Liste_ui::RegisterEntries();
+    kvListsEntries::RegisterEntries();
     using kvWindowMessages::TEntry;
     for (TEntry e : {TEntry::LstEinzeldruck, TEntry::LstSammeldruck, TEntry::ErfListe, TEntry::FreeListeModule})
         EXPECT_TRUE(kvWindowMessages::IsRegistered(e));

@@ -11,7 +11,9 @@
 #include "printing/modules/ui/fm_Briefe_erstellen.h"
 #include "printing/modules/ui/fm_DrJob_Wiederholung.h"
 #include "printing/modules/ui/kvLetterWindows.h"
+#include "printing/modules/ui/kvModulesEntries.h"
 #include "printing/lists/ui/dm_Liste_ui.h"
+#include "printing/lists/ui/kvListsEntries.h"
 #include "printing/lists/ui/fm_ErfListe.h"
 #include "printing/lists/ui/fm_LstEinzeldruck.h"
 #include "printing/lists/ui/fm_LstSammeldruck.h"
@@ -232,7 +234,7 @@ TEST_P(LetterWindows, CancelledRunsStopAfterTheLetterBeingMade)
 TEST_P(LetterWindows, EntriesAreRegistered)
 {
     kvWindowMessages::UnregisterAll();
-    kvLetterWindows::RegisterEntries();
+    kvModulesEntries::RegisterEntries();
     EXPECT_TRUE(kvWindowMessages::IsRegistered(kvWindowMessages::TEntry::BriefeErstellen));
     EXPECT_TRUE(kvWindowMessages::IsRegistered(kvWindowMessages::TEntry::DrJobWiederholung));
     kvWindowMessages::UnregisterAll();
@@ -250,8 +252,8 @@ TEST_P(LetterWindows, ListAndLetterWindowsOpenFromTheMainMenu)
     }
     kvTools::SetVerzeichnis(1, 11, david);
     kvTools::SetVerzeichnis(1, 12, QStringLiteral("/usr/bin"));
-    dm_Liste_ui::RegisterEntries();
-    kvLetterWindows::RegisterEntries();
+    kvListsEntries::RegisterEntries();
+    kvModulesEntries::RegisterEntries();
     TfmMain main;
     main.OnAfterCreate = nullptr; // the login is the fixture's
     main.AfterLogin();

@@ -14,7 +14,7 @@
 #include "shell/addresses/ui/fm_ErfAdresseNeu.h"
 #include "shell/addresses/ui/fm_ErfMolkWechsel.h"
 #include "shell/addresses/ui/fm_ErfMolkerei.h"
-#include "shell/addresses/ui/kvAdressenEntries.h"
+#include "shell/addresses/ui/kvAddressesEntries.h"
 
 #include <QApplication>
 #include <QDir>
@@ -70,7 +70,7 @@ TEST_P(AddressWindows, TheDairyEditorOpensFromTheMenuAndCancelsWithoutQuestion)
 {
     const int d = filledDairy(201);
     member(d, 7);
-    kvAdressenEntries::RegisterEntries(&db());
+    kvAddressesEntries::RegisterEntries(&db());
     BoxRecorder boxes;
     QString caption, count;
     OnNextModal<TfmErfMolkerei>([&](QWidget *w) {

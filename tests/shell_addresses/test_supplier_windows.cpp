@@ -20,7 +20,7 @@
 #include "shell/addresses/ui/fm_ErfLieferant.h"
 #include "shell/addresses/ui/fm_ErfLiefersperre.h"
 #include "shell/addresses/ui/fm_ErfMolkerei.h"
-#include "shell/addresses/ui/kvAdressenEntries.h"
+#include "shell/addresses/ui/kvAddressesEntries.h"
 #include "shell/addresses/ui/kvBriefSeite.h"
 
 #include <QApplication>
@@ -93,7 +93,7 @@ protected:
     // which the tests answer themselves.
     void registerEntries()
     {
-        kvAdressenEntries::RegisterEntries(&db());
+        kvAddressesEntries::RegisterEntries(&db());
         answerMonths();
     }
     void TearDown() override

@@ -64,7 +64,7 @@ TEST_P(AdminWindows, UsersAreChosenBySignumAndNewOnesKeptOnlyOnSave)
     TfmErfNutzer f(db());
     f.ChooseSignum(QStringLiteral("ADM - Administrator"));
     EXPECT_EQ(f.NutzerId(), 10);
-    EXPECT_EQ(f.qNutzer.FieldByName(QStringLiteral("SIGNUM"))->AsString().trimmed(), QStringLiteral("ADM"));
+    EXPECT_EQ(f.Table().FieldByName(QStringLiteral("SIGNUM"))->AsString().trimmed(), QStringLiteral("ADM"));
     for (const char *bad : {"0", "XYZ", "0 - Konvertierung"})
         EXPECT_EQ(inputError([&] { f.ChooseSignum(QString::fromUtf8(bad)); }), QStringLiteral("Nutzer ist nicht angemeldet!")) << bad;
     EXPECT_EQ(f.NutzerId(), 10);
@@ -77,7 +77,7 @@ TEST_P(AdminWindows, UsersAreChosenBySignumAndNewOnesKeptOnlyOnSave)
     EXPECT_TRUE(f.Modified());
     EXPECT_FALSE(f.btnNeu->isEnabled());
     EXPECT_TRUE(f.btnUebernehmen->isEnabled());
-    f.qNutzer.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Olga O'Brien"));
+    f.Table().FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Olga O'Brien"));
     keepShot(&f, QStringLiteral("ErfNutzer"));
     f.Uebernehmen();
     EXPECT_FALSE(f.Modified());
@@ -121,8 +121,8 @@ TEST_P(AdminWindows, ANewUserFromTheDialogGetsTheColumnDefaults)
     // before it is saved the window already shows the defaults: full rights, registered today
     ASSERT_NE(f.rgRechte->checkedButton(), nullptr);
     EXPECT_EQ(f.rgRechte->checkedId(), 3);
-    EXPECT_EQ(f.qNutzer.FieldByName(QStringLiteral("ANMELDUNG"))->AsDate(), scalar(QStringLiteral("select current_date from rdb$database")).toDate());
-    f.qNutzer.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Nora Wulf"));
+    EXPECT_EQ(f.Table().FieldByName(QStringLiteral("ANMELDUNG"))->AsDate(), scalar(QStringLiteral("select current_date from rdb$database")).toDate());
+    f.Table().FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Nora Wulf"));
     f.Uebernehmen();
 
     const QString row = QStringLiteral("from KV_NUTZER where SIGNUM='NWU'");
@@ -169,7 +169,7 @@ TEST_P(AdminWindows, ADiscardedNewUserLeavesNoRowThroughTheMenu)
     OnNextModal<TfmErfNutzer>([&](QWidget *w) {
         auto *f = static_cast<TfmErfNutzer *>(w);
         f->NeuerNutzer(QStringLiteral("NEU"));
-        f->qNutzer.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Neu"));
+        f->Table().FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Neu"));
         keepShot(f, QStringLiteral("ErfNutzer_neu"));
         Click(f, QStringLiteral("Abbrechen"));
     });
@@ -204,17 +204,17 @@ TEST_P(AdminWindows, ArticlesRefuseDuplicatesAndTooMuchVatAndCancelRestores)
         auto *f = static_cast<TfmErfArtikel *>(w);
         EXPECT_FALSE(f->btnOK->isEnabled());
         f->Neu();
-        f->qArtikel.FieldByName(QStringLiteral("NUMMER"))->SetAsString(QStringLiteral("A1"));
-        f->qArtikel.FieldByName(QStringLiteral("BEZEICHNUNG"))->SetAsString(QStringLiteral("Fax"));
-        EXPECT_THROW(f->qArtikel.FieldByName(QStringLiteral("MWST"))->SetAsFloat(100.5), kv::Exception);
-        f->qArtikel.FieldByName(QStringLiteral("MWST"))->SetAsFloat(7);
+        f->Table().FieldByName(QStringLiteral("NUMMER"))->SetAsString(QStringLiteral("A1"));
+        f->Table().FieldByName(QStringLiteral("BEZEICHNUNG"))->SetAsString(QStringLiteral("Fax"));
+        EXPECT_THROW(f->Table().FieldByName(QStringLiteral("MWST"))->SetAsFloat(100.5), kv::Exception);
+        f->Table().FieldByName(QStringLiteral("MWST"))->SetAsFloat(7);
         {
             BoxRecorder boxes;
             EXPECT_THROW(f->Speichern(), kv::EAbort);
             EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Artikelnummer \"A1\" schon vorhanden!")});
         }
-        EXPECT_EQ(f->qArtikel.State(), dsInsert);
-        f->qArtikel.FieldByName(QStringLiteral("NUMMER"))->SetAsString(QStringLiteral("A2"));
+        EXPECT_EQ(f->Table().State(), dsInsert);
+        f->Table().FieldByName(QStringLiteral("NUMMER"))->SetAsString(QStringLiteral("A2"));
         f->Speichern();
         keepShot(f, QStringLiteral("ErfArtikel"));
         f->Uebernehmen();
@@ -222,7 +222,7 @@ TEST_P(AdminWindows, ArticlesRefuseDuplicatesAndTooMuchVatAndCancelRestores)
         EXPECT_FALSE(f->btnUebernehmen->isEnabled());
         EXPECT_TRUE(f->actNew->isEnabled()) << "the next article without reopening";
         // deleting asks; Abbrechen then asks again and gives the article back
-        f->qArtikel.First();
+        f->Table().First();
         {
             BoxRecorder boxes(QStringLiteral("Ja"));
             f->Loeschen();
@@ -245,7 +245,7 @@ TEST_P(AdminWindows, ArticlesLeftThroughTheGridAreCheckedLikeSaved)
     exec(QStringLiteral("insert into KV_ARTIKEL (ID, NUMMER, BEZEICHNUNG, PREIS, MWST, JOB) values (gen_id(KV_ARTIKEL, 1), 'B2', 'Fax', 1, 19, 0)"));
     exec(QStringLiteral("insert into KV_ARTIKEL (ID, NUMMER, BEZEICHNUNG, PREIS, MWST, JOB) values (gen_id(KV_ARTIKEL, 1), 'B1', 'Brief', 1, 19, 0)"));
     TfmErfArtikel f(db());
-    TDataSet &q = f.qArtikel;
+    TDataSet &q = f.Table();
     ASSERT_EQ(q.RecordCount(), 2);
     EXPECT_EQ(q.FieldByName(QStringLiteral("NUMMER"))->AsString(), QStringLiteral("B1")) << "by number";
     const struct {

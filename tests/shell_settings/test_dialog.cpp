@@ -7,6 +7,7 @@
 #include "platform/ui/kv_grid.h"
 #include "settings_db.h"
 #include "shell/settings/ui/fm_Einstellungen.h"
+#include "shell/settings/ui/kvSettingsEntries.h"
 #include "shell/settings/ui/fr_EinstAdresse.h"
 #include "shell/settings/ui/fr_PrgSchluessel.h"
 
@@ -54,7 +55,7 @@ TEST_P(SettingsDialog, LevelThreeSeesEveryPageAndEachOpensFromTheMenuEntry)
 {
     keys();
     loginLevel(3);
-    fm_Einstellungen::RegisterEntries();
+    kvSettingsEntries::RegisterEntries();
     QStringList paths;
     QTimer::singleShot(0, [&] {
         auto *dlg = qobject_cast<TfmEinstellungen *>(QApplication::activeModalWidget());

@@ -485,7 +485,7 @@ TEST_P(MasterDataWalk, TourFilterTypedDownItsRowsAndTaken)
         EXPECT_EQ(got.BatchTW, QStringLiteral("AB"));
         EXPECT_EQ(got.TourNr, 2);
         EXPECT_EQ(got.PDatum, QDate(2026, 3, 10));
-        EXPECT_EQ(w.Gui([f] { return f->qTWagen.RecordCount(); }), 1) << "the tour the filter matches stays listed";
+        EXPECT_EQ(w.Gui([f] { return f->OwnQuery().RecordCount(); }), 1) << "the tour the filter matches stays listed";
         w.Shot(QStringLiteral("md_tourfilter_taken"));
     });
 }

@@ -79,8 +79,10 @@ const QStringList TfmAuswLabBatch::QuickLabels = {QStringLiteral("alles"), QStri
                                                   QStringLiteral("ohne Mehrfachproben")};
 
 TfmAuswLabBatch::TfmAuswLabBatch(kv::fb::Database &db, bool labBatchMode, QWidget *owner)
-    : TkvSelectListOf(db, QString(), Fields, QStringLiteral("BATCHLAB"), owner), db_(db), labBatchMode_(labBatchMode)
+    : TkvSelectListOf(db, std::make_unique<ThvsFIBQuery>(), Fields, QStringLiteral("BATCHLAB"), owner),
+      labBatchMode_(labBatchMode)
 {
+    OwnQuery().AfterOpen = [this](TDataSet &) { setupFields(); };
     setObjectName(QStringLiteral("fmAuswLabBatch"));
     setWindowTitle(QStringLiteral("Labordatei auswählen"));
     Grid->setObjectName(QStringLiteral("vLabBatch"));
@@ -202,27 +204,17 @@ void TfmAuswLabBatch::applySql()
     if (art_ == 3) {
         // the tour's last sampling time read as a value: no text conversion, whatever the locale
         datum_ = QDate();
-        kv::fb::Statement q(db_, Tr, QStringLiteral("select MAX(PDATUM) from KV_TOUR A left join KV_PROBE b on a.ID=B.Tour where A.ID=:ID"));
+        kv::fb::Statement q(Db(), Tr, QStringLiteral("select MAX(PDATUM) from KV_TOUR A left join KV_PROBE b on a.ID=B.Tour where A.ID=:ID"));
         q.param(QStringLiteral("ID")).setInteger(tour_);
         q.execute();
         if (q.next() && !q.field(0).isNull())
             datum_ = q.field(0).asDateTime().date();
     }
-    query_->Close();
-    query_->SetSQL(SelectSql());
+    ThvsFIBQuery &q = OwnQuery();
+    q.Close();
+    q.SetSQL(SelectSql());
     if (datum_.isValid() && (art_ == 3 || art_ == 4))
-        query_->Params().ParamByName(QStringLiteral("UDATUM")).Value = datum_;
-}
-
-std::unique_ptr<TDataSet> TfmAuswLabBatch::CreateQuery()
-{
-    auto q = std::make_unique<ThvsFIBQuery>();
-    q->SetDatabase(&Db());
-    q->SetTransaction(&Tr);
-    q->AfterOpen = [this](TDataSet &) { setupFields(); };
-    query_ = q.get();
-    applySql();
-    return q;
+        q.Params().ParamByName(QStringLiteral("UDATUM")).Value = datum_;
 }
 
 bool TfmAuswLabBatch::AcceptRow(int tab, TDataSet &ds)
@@ -246,7 +238,7 @@ bool TfmAuswLabBatch::AcceptRow(int tab, TDataSet &ds)
 
 void TfmAuswLabBatch::setupFields()
 {
-    ThvsFIBQuery &q = *query_;
+    ThvsFIBQuery &q = OwnQuery();
     kvTouren::SetListTexts(q, QStringLiteral("STATUS"));
     if (TField *f = q.FindField(QStringLiteral("BATCH_LABOR")))
         f->OnGetText = [&q](TField &s, QString &text, bool) {
@@ -276,7 +268,8 @@ void TfmAuswLabBatch::Loaded()
 
 int TfmAuswLabBatch::currentBatch() const
 {
-    return query_ && query_->Active() && !query_->IsEmpty() ? IntOf(*query_, "BATCHLAB") : 0;
+    const ThvsFIBQuery &q = OwnQuery();
+    return q.Active() && !q.IsEmpty() ? IntOf(q, "BATCHLAB") : 0;
 }
 
 void TfmAuswLabBatch::Reload(bool keepBatch, int rowIndex)
@@ -286,27 +279,26 @@ void TfmAuswLabBatch::Reload(bool keepBatch, int rowIndex)
     // on every path: the row, the groups
     auto end = qScopeGuard([&] {
         Grid->EndUpdate();
-        if (query_ && query_->Active()) {
+        if (ThvsFIBQuery &q = OwnQuery(); q.Active()) {
             if (keepBatch && batch > 0)
-                query_->Locate(QStringLiteral("BATCHLAB"), batch);
-            else if (!keepBatch && !query_->IsEmpty())
-                query_->SetRecNo(rowIndex < 1 ? 1 : qMin(rowIndex, query_->RecordCount()));
+                q.Locate(QStringLiteral("BATCHLAB"), batch);
+            else if (!keepBatch && !q.IsEmpty())
+                q.SetRecNo(rowIndex < 1 ? 1 : qMin(rowIndex, q.RecordCount()));
         }
         RowsChanged();
         Grid->setFocus();
     });
     loaded_ = true;
     hvs_dbtools::RunWithWaitForm([this] {
-        if (query_)
-            applySql();
+        applySql();
         Refresh();
     });
 }
 
 void TfmAuswLabBatch::RowsChanged()
 {
-    batchlabW_ = query_ ? kvui::RunNumbers(*query_, QStringLiteral("BATCHLAB"), 1) : QVector<int>();
-    twagenW_ = query_ ? kvui::RunNumbers(*query_, QStringLiteral("TWAGEN"), 1) : QVector<int>();
+    batchlabW_ = kvui::RunNumbers(OwnQuery(), QStringLiteral("BATCHLAB"), 1);
+    twagenW_ = kvui::RunNumbers(OwnQuery(), QStringLiteral("TWAGEN"), 1);
     Grid->RepaintCells();
     UpdateActions();
 }
@@ -325,9 +317,9 @@ void TfmAuswLabBatch::SelectRow(int row)
 
 bool TfmAuswLabBatch::Deletable() const
 {
-    if (!query_ || !query_->Active() || query_->IsEmpty())
+    const ThvsFIBQuery &q = OwnQuery();
+    if (!q.Active() || q.IsEmpty())
         return false;
-    const TDataSet &q = *query_;
     return !NullOf(q, "BATCHLAB") && NullOf(q, "BATCHLAB_HAUPT") && NullOf(q, "SPERRE") && IntOf(q, "PROBE_VERARBEITET") == 0 &&
            (labBatchMode_ || IntOf(q, "PROBEN_LAB") == IntOf(q, "OHNE_TW_PROBE"));
 }
@@ -361,15 +353,15 @@ void TfmAuswLabBatch::AuswLaborbatch(bool anzeigen)
         return;
     bool editable = false;
     {
-        kv::fb::Transaction t(db_);
-        kv::fb::Statement q(db_, t, QStringLiteral("select count(ID) from KV_BATCHLAB where (ID=:BATCHLAB) and (STATUS<9) and (SPERRE is null)"));
+        kv::fb::Transaction t(Db());
+        kv::fb::Statement q(Db(), t, QStringLiteral("select count(ID) from KV_BATCHLAB where (ID=:BATCHLAB) and (STATUS<9) and (SPERRE is null)"));
         q.param(QStringLiteral("BATCHLAB")).setInteger(batch);
         q.execute();
         editable = q.next() && q.field(0).asInteger() == 1;
         t.commit();
     }
     if (!editable) {
-        HVS_Str::ShowError(fm_AuswLabBatch::NotEditableText(query_->FieldByName(QStringLiteral("BATCH_LABOR"))->AsString()));
+        HVS_Str::ShowError(fm_AuswLabBatch::NotEditableText(OwnQuery().FieldByName(QStringLiteral("BATCH_LABOR"))->AsString()));
         Reload(false);
         return;
     }
@@ -388,12 +380,13 @@ void TfmAuswLabBatch::LaborBatchDel()
     if (!btnLaborBatchDel->isEnabled())
         return;
     const int batch = currentBatch();
-    ConfirmOrAbort(QStringLiteral("Labordatei \"%1\" wirklich löschen?").arg(query_->FieldByName(QStringLiteral("BATCH_LABOR"))->AsString()));
-    const int index = query_->RecNo();
-    kv::fb::Transaction t(db_);
+    ThvsFIBQuery &q = OwnQuery();
+    ConfirmOrAbort(QStringLiteral("Labordatei \"%1\" wirklich löschen?").arg(q.FieldByName(QStringLiteral("BATCH_LABOR"))->AsString()));
+    const int index = q.RecNo();
+    kv::fb::Transaction t(Db());
     try {
         // the batch samples and their value links go with it
-        kvLaborwerte::DeleteBatch(db_, t, batch);
+        kvLaborwerte::DeleteBatch(Db(), t, batch);
         t.commit();
     } catch (const EkvExceptionEingabe &e) {
         // taken over since the list was read: said as when opening it

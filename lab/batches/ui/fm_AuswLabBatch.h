@@ -50,14 +50,12 @@ public:
     int TWagenW(int row) const { return row >= 0 && row < twagenW_.size() ? twagenW_[row] : -1; }
     // The row (display order) becomes the current and only selected one.
     void SelectRow(int row);
-    ThvsFIBQuery &qLabBatch() const { return *query_; }
 
     QWidget *pAnzeigeLaborwerte = nullptr;
     QComboBox *cbSchnellansicht = nullptr;
     QPushButton *btnAnzeigen = nullptr, *btnLaborBatchDel = nullptr, *btnEnde = nullptr;
 
 protected:
-    std::unique_ptr<TDataSet> CreateQuery() override;
     void Accept() override { AuswLaborbatch(false); }
     void Loaded() override;
     bool AcceptRow(int tab, TDataSet &row) override;
@@ -69,9 +67,7 @@ private:
     void setupFields();
     int currentBatch() const;
 
-    kv::fb::Database &db_;
     bool labBatchMode_;
-    ThvsFIBQuery *query_ = nullptr;
     int art_ = -1;
     QDate datum_;
     int tour_ = 0;

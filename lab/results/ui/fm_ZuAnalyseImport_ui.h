@@ -80,7 +80,6 @@ public:
     int Page() const;
 
     TfrZuAnalyseImport *Import;
-    TMemData &memAuswahl;
     QListWidget *lbDaten;
     QCheckBox *cbDruckHarnstoff, *cbDruckClost, *cbPDF_Datei;
     QAction *acDruck, *acPDF_Datei, *acDruckvorlageZU_HARNST, *acDruckvorlageZU_CLOST;

@@ -75,12 +75,12 @@ const TkvSelectChoices TfmAusw_Tour::Choices = {
 };
 
 TfmAusw_Tour::TfmAusw_Tour(QWidget *owner, kv::fb::Database &db, int job, bool labBatchMode)
-    : TkvSelectListOf(db, std::make_unique<ThvsFIBQuery>(), Fields, QStringLiteral("TOUR"), owner), qTWagen(OwnQuery()),
-      db_(db), job_(job), labBatchMode_(labBatchMode)
+    : TkvSelectListOf(db, std::make_unique<ThvsFIBQuery>(), Fields, QStringLiteral("TOUR"), owner),
+      job_(job), labBatchMode_(labBatchMode)
 {
     setObjectName(QStringLiteral("fmAusw_Tour"));
     setWindowTitle(QStringLiteral("Tour auswählen"));
-    qTWagen.AfterOpen = [this](TDataSet &) { setupFields(); };
+    OwnQuery().AfterOpen = [this](TDataSet &) { setupFields(); };
 
     // tool row: tabs, filter, sort and view choice
     SetChoices(Choices);
@@ -95,28 +95,28 @@ TfmAusw_Tour::TfmAusw_Tour(QWidget *owner, kv::fb::Database &db, int job, bool l
     btnFilter->setMenu(pmFilter);
     AddTool(btnFilter);
 
-    vTWagen->setObjectName(QStringLiteral("vTWagen"));
+    Grid->setObjectName(QStringLiteral("vTWagen"));
     // one band per tanker column (the first one fixed beside the laboratory band), one over the
     // laboratory columns
-    vTWagen->SetBands({{QStringLiteral("Tankwagen")}, {QStringLiteral("Batchname")}, {QStringLiteral("Tour")},
+    Grid->SetBands({{QStringLiteral("Tankwagen")}, {QStringLiteral("Batchname")}, {QStringLiteral("Tour")},
                        {QStringLiteral("Molk.")}, {QStringLiteral("P-Datum")}, {QStringLiteral("Fahrer")},
                        {QStringLiteral("Fahrzeug")}, {QStringLiteral("Analyseart")}, {QStringLiteral("Anzahl")},
                        {QStringLiteral("Labor")}});
     {
         // the top-level band captions stand out (syBandHeaderBold)
-        QList<kvui::TkvGridBand> bold = vTWagen->Bands();
+        QList<kvui::TkvGridBand> bold = Grid->Bands();
         for (kvui::TkvGridBand &b : bold)
             b.Bold = true;
-        vTWagen->SetBands(bold);
+        Grid->SetBands(bold);
     }
-    vTWagen->SetColumns(kvui::GridColumns(Fields));
-    vTWagen->AddMergedCells(kTourMerged, QStringLiteral("TWAGEN"));
-    vTWagen->AddMergedCells(kLabMerged, QStringLiteral("BATCHLAB"));
-    vTWagen->SetMultiSelect();
+    Grid->SetColumns(kvui::GridColumns(Fields));
+    Grid->AddMergedCells(kTourMerged, QStringLiteral("TWAGEN"));
+    Grid->AddMergedCells(kLabMerged, QStringLiteral("BATCHLAB"));
+    Grid->SetMultiSelect();
     // the merged cells of one file alternate with those of the next
     const QColor even = dm_DB_ui::GridColor(QStringLiteral("syContentEven"), Qt::white),
                  odd = dm_DB_ui::GridColor(QStringLiteral("syContentOdd"), QColor(217, 234, 247));
-    vTWagen->SetCellStyle([this, even, odd](int row, const QString &field, kvui::TkvCellStyle &style) {
+    Grid->SetCellStyle([this, even, odd](int row, const QString &field, kvui::TkvCellStyle &style) {
         int group = -1;
         if (kTourMerged.contains(field))
             group = TWagenW(row);
@@ -145,7 +145,7 @@ TfmAusw_Tour::TfmAusw_Tour(QWidget *owner, kv::fb::Database &db, int job, bool l
     connect(this, &TkvSelectList::currentRowChanged, this, [this] { UpdateActions(); });
     connect(acFilterTour_setzen, &QAction::triggered, this, kvui::Slot([this] {
                 kvTouren::TRecTourfilter f = filter_;
-                if (fm_AuswTour_Filter::Execute(db_, f))
+                if (fm_AuswTour_Filter::Execute(Db(), f))
                     SetFilter(f);
             }));
     connect(acFilterTour_loeschen, &QAction::triggered, this, kvui::Slot([this] { SetFilter({}); }));
@@ -192,11 +192,12 @@ QString TfmAusw_Tour::selectSql() const
 
 void TfmAusw_Tour::setupFields()
 {
-    kvui::ApplyToFields(Fields, qTWagen);
-    kvTouren::SetListTexts(qTWagen, QStringLiteral("TOUR_S"));
-    if (TField *f = qTWagen.FindField(QStringLiteral("OHNE_TW_PROBE")))
-        f->OnGetText = [this](TField &s, QString &text, bool) {
-            text = s.IsNull() ? QString() : QString::number(IntOf(qTWagen, "PROBEN_LAB") - s.AsInteger());
+    ThvsFIBQuery &q = OwnQuery();
+    kvui::ApplyToFields(Fields, q);
+    kvTouren::SetListTexts(q, QStringLiteral("TOUR_S"));
+    if (TField *f = q.FindField(QStringLiteral("OHNE_TW_PROBE")))
+        f->OnGetText = [&q](TField &s, QString &text, bool) {
+            text = s.IsNull() ? QString() : QString::number(IntOf(q, "PROBEN_LAB") - s.AsInteger());
         };
 }
 
@@ -218,7 +219,8 @@ bool TfmAusw_Tour::Filtering() const { return TkvSelectList::Filtering() || filt
 
 int TfmAusw_Tour::StatusImage() const
 {
-    return qTWagen.Active() && !qTWagen.IsEmpty() ? kvTouren::TourStatusImage(qTWagen) : -1;
+    const ThvsFIBQuery &q = OwnQuery();
+    return q.Active() && !q.IsEmpty() ? kvTouren::TourStatusImage(q) : -1;
 }
 
 void TfmAusw_Tour::Loaded()
@@ -227,42 +229,41 @@ void TfmAusw_Tour::Loaded()
     if (!loaded_) {
         loaded_ = true;
         Reload(false, 0);
-        if (preselect_ > 0 && qTWagen.Locate(QStringLiteral("TOUR"), preselect_))
-            vTWagen->setFocus();
+        if (preselect_ > 0 && OwnQuery().Locate(QStringLiteral("TOUR"), preselect_))
+            Grid->setFocus();
     }
 }
 
 void TfmAusw_Tour::Reload(bool keepTour, int rowIndex)
 {
     const int tour = keepTour ? currentTour() : 0;
-    vTWagen->BeginUpdate();
+    Grid->BeginUpdate();
     {
-        auto end = qScopeGuard([this] { vTWagen->EndUpdate(); });
+        auto end = qScopeGuard([this] { Grid->EndUpdate(); });
         hvs_dbtools::RunWithWaitForm([this] {
-            qTWagen.Close();
-            qTWagen.SetSQL(selectSql());
+            ThvsFIBQuery &q = OwnQuery();
+            q.Close();
+            q.SetSQL(selectSql());
             if (datum_.isValid() && (art_ == 3 || art_ == 4))
-                qTWagen.Params().ParamByName(QStringLiteral("DATUM")).Value = datum_;
+                q.Params().ParamByName(QStringLiteral("DATUM")).Value = datum_;
             Refresh();
         });
         if (keepTour && tour > 0)
-            qTWagen.Locate(QStringLiteral("TOUR"), tour);
+            OwnQuery().Locate(QStringLiteral("TOUR"), tour);
     }
     loaded_ = true;
     RowsChanged();
-    if (!keepTour && !qTWagen.IsEmpty()) {
-        const int n = qTWagen.RecordCount();
-        qTWagen.SetRecNo(rowIndex < 1 ? 1 : qMin(rowIndex, n));
-    }
-    vTWagen->setFocus();
+    if (ThvsFIBQuery &q = OwnQuery(); !keepTour && !q.IsEmpty())
+        q.SetRecNo(rowIndex < 1 ? 1 : qMin(rowIndex, q.RecordCount()));
+    Grid->setFocus();
     UpdateActions();
 }
 
 void TfmAusw_Tour::RowsChanged()
 {
-    twagenW_ = kvui::RunNumbers(qTWagen, QStringLiteral("TWAGEN"));
-    batchlabW_ = kvui::RunNumbers(qTWagen, QStringLiteral("BATCHLAB"));
-    vTWagen->RepaintCells();
+    twagenW_ = kvui::RunNumbers(OwnQuery(), QStringLiteral("TWAGEN"));
+    batchlabW_ = kvui::RunNumbers(OwnQuery(), QStringLiteral("BATCHLAB"));
+    Grid->RepaintCells();
     UpdateActions();
 }
 
@@ -284,27 +285,29 @@ void TfmAusw_Tour::SetFilter(const kvTouren::TRecTourfilter &filter)
 
 void TfmAusw_Tour::SelectRows(const QList<int> &rows)
 {
-    vTWagen->SelectRows(rows);
+    Grid->SelectRows(rows);
     UpdateActions();
 }
 
 int TfmAusw_Tour::currentTour() const
 {
-    return qTWagen.Active() && !qTWagen.IsEmpty() ? IntOf(qTWagen, "TOUR") : 0;
+    const ThvsFIBQuery &q = OwnQuery();
+    return q.Active() && !q.IsEmpty() ? IntOf(q, "TOUR") : 0;
 }
 
 void TfmAusw_Tour::UpdateActions()
 {
-    const bool rows = qTWagen.Active() && !qTWagen.IsEmpty();
-    const int selected = rows ? int(vTWagen->SelectedRows().size()) : 0;
-    const bool hasTour = rows && !NullOf(qTWagen, "TOUR");
+    const ThvsFIBQuery &q = OwnQuery();
+    const bool rows = q.Active() && !q.IsEmpty();
+    const int selected = rows ? int(Grid->SelectedRows().size()) : 0;
+    const bool hasTour = rows && !NullOf(q, "TOUR");
     btnOK->setEnabled(selected == 1 && hasTour);
     btnTour_zeigen->setEnabled(selected == 1 && hasTour);
-    const bool deletable = hasTour && IntOf(qTWagen, "PROBE_VERARBEITET") == 0 &&
-                           (!labBatchMode_ || IntOf(qTWagen, "PROBEN_LAB") == IntOf(qTWagen, "OHNE_TW_PROBE"));
+    const bool deletable = hasTour && IntOf(q, "PROBE_VERARBEITET") == 0 &&
+                           (!labBatchMode_ || IntOf(q, "PROBEN_LAB") == IntOf(q, "OHNE_TW_PROBE"));
     btnTourDel->setEnabled(selected >= 1 && deletable);
-    btnTWDel->setEnabled(selected == 1 && deletable && !NullOf(qTWagen, "TWAGEN"));
-    btnFilter->setEnabled(rows && !NullOf(qTWagen, "TWAGEN"));
+    btnTWDel->setEnabled(selected == 1 && deletable && !NullOf(q, "TWAGEN"));
+    btnFilter->setEnabled(rows && !NullOf(q, "TWAGEN"));
     acFilterTour_loeschen->setEnabled(filter_.Aktiv);
 }
 
@@ -315,12 +318,12 @@ void TfmAusw_Tour::AuswTour(bool anzeigen)
         return;
     bool editable = false;
     {
-        kv::fb::Transaction t(db_);
-        editable = kvTouren::TourEditable(db_, t, tour);
+        kv::fb::Transaction t(Db());
+        editable = kvTouren::TourEditable(Db(), t, tour);
         t.commit();
     }
     if (!editable) {
-        HVS_Str::ShowError(kvTouren::NotEditableText(qTWagen.FieldByName(QStringLiteral("TOUR_NR"))->AsString()));
+        HVS_Str::ShowError(kvTouren::NotEditableText(OwnQuery().FieldByName(QStringLiteral("TOUR_NR"))->AsString()));
         Reload(true);
         return;
     }
@@ -337,7 +340,7 @@ void TfmAusw_Tour::AuswTour(bool anzeigen)
 void TfmAusw_Tour::deleteWith(const std::function<int(kv::fb::Transaction &)> &work, int rowIndex)
 {
     // the list reads in its own read-only transaction; a delete writes and commits in one of its own
-    kv::fb::Transaction t(db_);
+    kv::fb::Transaction t(Db());
     try {
         work(t);
         t.commit();
@@ -353,30 +356,32 @@ void TfmAusw_Tour::TourDel()
 {
     if (!btnTourDel->isEnabled())
         return;
-    const QList<int> rows = vTWagen->SelectedRows();
+    ThvsFIBQuery &q = OwnQuery();
+    const QList<int> rows = Grid->SelectedRows();
     QList<int> tours;
     for (int r : rows) {
-        TDataSet::TRecordScope scope(qTWagen, r);
-        if (const int t = IntOf(qTWagen, "TOUR"); t > 0)
+        TDataSet::TRecordScope scope(q, r);
+        if (const int t = IntOf(q, "TOUR"); t > 0)
             tours << t;
     }
     if (tours.isEmpty())
         return;
     ConfirmOrAbort(rows.size() == 1
-                       ? QStringLiteral("Tour \"%1\" wirklich löschen?").arg(qTWagen.FieldByName(QStringLiteral("TOUR_NR"))->AsString())
+                       ? QStringLiteral("Tour \"%1\" wirklich löschen?").arg(q.FieldByName(QStringLiteral("TOUR_NR"))->AsString())
                        : QStringLiteral("Ausgewählte Touren wirklich löschen?"));
-    const int index = qTWagen.RecNo();
-    deleteWith([&](kv::fb::Transaction &t) { return kvTouren::DeleteTours(db_, t, tours); }, index);
+    const int index = q.RecNo();
+    deleteWith([&](kv::fb::Transaction &t) { return kvTouren::DeleteTours(Db(), t, tours); }, index);
 }
 
 void TfmAusw_Tour::TWDel()
 {
     if (!btnTWDel->isEnabled())
         return;
-    const int twagen = IntOf(qTWagen, "TWAGEN");
-    ConfirmOrAbort(QStringLiteral("Tankwagendatei \"%1\" wirklich löschen?").arg(qTWagen.FieldByName(QStringLiteral("BATCH_TW"))->AsString()));
-    const int index = qTWagen.RecNo();
-    deleteWith([&](kv::fb::Transaction &t) { return kvTouren::DeleteTankerFile(db_, t, twagen); }, index);
+    ThvsFIBQuery &q = OwnQuery();
+    const int twagen = IntOf(q, "TWAGEN");
+    ConfirmOrAbort(QStringLiteral("Tankwagendatei \"%1\" wirklich löschen?").arg(q.FieldByName(QStringLiteral("BATCH_TW"))->AsString()));
+    const int index = q.RecNo();
+    deleteWith([&](kv::fb::Transaction &t) { return kvTouren::DeleteTankerFile(Db(), t, twagen); }, index);
 }
 
 namespace fm_AuswTour {

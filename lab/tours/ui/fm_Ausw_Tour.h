@@ -49,10 +49,6 @@ public:
     // Selects the rows (display order) as a user's click and Ctrl+click do.
     void SelectRows(const QList<int> &rows);
 
-    // The list base's query, grid and source.
-    ThvsFIBQuery &qTWagen;
-    TDataSource &dsTWagen = Source;
-    kvui::TkvGrid *vTWagen = Grid;
     QPushButton *btnTour_zeigen = nullptr, *btnTourDel = nullptr, *btnTWDel = nullptr;
     QToolButton *btnFilter = nullptr;
     QMenu *pmFilter = nullptr;
@@ -72,7 +68,6 @@ private:
     int currentTour() const;
     void deleteWith(const std::function<int(kv::fb::Transaction &)> &work, int rowIndex);
 
-    kv::fb::Database &db_;
     int job_;
     bool labBatchMode_;
     int art_ = -1;

@@ -1,6 +1,5 @@
 #pragma once
-// The list module's window side: the program-list menus, the printer dialog, and the entry
-// routines of the list windows registered with the main window.
+// The list module's window side: the program-list menus and the printer dialog.
 class QAction;
 class QMenu;
 
@@ -13,9 +12,5 @@ int FillProgramListMenu(QMenu &menu, int slot, QAction *chooseAction, QAction *n
 
 // The printer dialog of the screen output (QPrintDialog).
 void InstallPrinterDialog();
-
-// "Einzeldruck", "Sammeldruck", "Listenverwaltung" and freeing the list module, with the printer
-// dialog: one call of the program block at start.
-void RegisterEntries();
 
 } // namespace dm_Liste_ui

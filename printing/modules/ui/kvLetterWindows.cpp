@@ -69,11 +69,4 @@ bool DispatchFoldersOk()
 } // namespace kvLetterWindows
 
 
-namespace kvLetterWindows {
-void RegisterEntries()
-{
-    using namespace kvWindowMessages;
-    Register(TEntry::BriefeErstellen, [](qintptr, qintptr) -> qintptr { return fm_Briefe_erstellen::Execute(); });
-    Register(TEntry::DrJobWiederholung, [](qintptr, qintptr) -> qintptr { return fm_DrJob_Wiederholung::Execute(); });
-}
-} // namespace kvLetterWindows
+namespace kvLetterWindows {} // namespace kvLetterWindows

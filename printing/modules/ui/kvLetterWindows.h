@@ -24,6 +24,4 @@ void BuildProgressPage(ThvsWizardPage *page, QLabel *&label, QProgressBar *&bar)
 QPlainTextEdit *BuildErrorPage(ThvsWizardPage *page);
 // Shows the lines on the error page, which ends the wizard with "&Ende".
 void ShowErrorPage(ThvsWizard *wizard, ThvsWizardPage *page, QPlainTextEdit *memo, const QStringList &lines);
-// "Lieferantenbriefe erstellen" and "Wiederholung Lieferantenbriefe" with the main window.
-void RegisterEntries();
 } // namespace kvLetterWindows

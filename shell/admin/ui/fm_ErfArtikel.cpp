@@ -14,22 +14,21 @@ const kvui::TkvFieldTable TfmErfArtikel::Fields = {
 };
 
 TfmErfArtikel::TfmErfArtikel(kv::fb::Database &db, QWidget *owner)
-    : TkvMasterDataFormOf(db, {.Table = "KV_ARTIKEL", .Key = "ID", .Generator = "KV_ARTIKEL"}, Fields, owner),
-      qArtikel(openGrid())
+    : TkvMasterDataFormOf(db, {.Table = "KV_ARTIKEL", .Key = "ID", .Generator = "KV_ARTIKEL"}, Fields, owner)
 {
+    openGrid();
     setObjectName(QStringLiteral("fmErfArtikel"));
     setWindowTitle(QStringLiteral("Artikelverwaltung"));
     resize(540, 360);
 }
 
-TDataSet &TfmErfArtikel::openGrid()
+void TfmErfArtikel::openGrid()
 {
     OpenGrid(QStringLiteral("NUMMER"));
     Table().FieldByName(QStringLiteral("MWST"))->OnValidate = [](TField &f) {
         if (!f.IsNull() && (f.AsFloat() > 100 || f.AsFloat() < 0))
             throw kv::EConvertError(QStringLiteral("%1 ist kein gültiger Wert. Der Bereich reicht von 0 bis 100.").arg(f.AsString()));
     };
-    return Table();
 }
 
 void TfmErfArtikel::Validate()

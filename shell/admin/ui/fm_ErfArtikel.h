@@ -10,9 +10,6 @@ public:
     static const kvui::TkvFieldTable Fields;
     explicit TfmErfArtikel(kv::fb::Database &db, QWidget *owner = nullptr);
 
-    // The rows of the grid (the base's table).
-    TDataSet &qArtikel;
-
     void Neu() { NewRecord(); }
     void Speichern() { SaveRecord(); }
     void Loeschen() { DeleteRecord(); } // after "Artikel löschen?"
@@ -24,7 +21,7 @@ protected:
     QString DeleteQuestion() const override { return QStringLiteral("Artikel löschen?"); }
 
 private:
-    TDataSet &openGrid();
+    void openGrid();
 };
 
 namespace fm_ErfArtikel {

@@ -48,9 +48,9 @@ const kvui::TkvFieldTable TfmErfNutzer::Fields = {
 };
 
 TfmErfNutzer::TfmErfNutzer(kv::fb::Database &db, QWidget *owner)
-    : TkvMasterDataFormOf(db, {.Table = "KV_NUTZER", .Key = "ID", .Generator = "KV_ID"}, Fields, owner), Db(db),
-      qNutzer(static_cast<ThvsFIBExTable &>(OpenTable()))
+    : TkvMasterDataFormOf(db, {.Table = "KV_NUTZER", .Key = "ID", .Generator = "KV_ID"}, Fields, owner)
 {
+    OpenTable();
     setObjectName(QStringLiteral("fmErfNutzer"));
     setWindowTitle(QStringLiteral("Nutzerverwaltung"));
     setWindowFlag(Qt::Tool);
@@ -65,8 +65,8 @@ TfmErfNutzer::TfmErfNutzer(kv::fb::Database &db, QWidget *owner)
     memErf.Append();
 
     // no user is chosen yet
-    qNutzer.Close();
-    qNutzer.AfterOpen = [](TDataSet &ds) { kvui::ApplyToFields(Fields, ds); };
+    Table().Close();
+    Table().AfterOpen = [](TDataSet &ds) { kvui::ApplyToFields(Fields, ds); };
 
     auto *combo = new TNutzerCombo(this);
     combo->BeforePopup = [this] { FillList(); };
@@ -107,11 +107,11 @@ TfmErfNutzer::TfmErfNutzer(kv::fb::Database &db, QWidget *owner)
     }
     connect(rgRechte, &QButtonGroup::idClicked, this, [this](int v) {
         kvui::Guarded([this, v] {
-            if (!qNutzer.Active() || id_ < 0)
+            if (!Table().Active() || id_ < 0)
                 return showRights();
-            if (!IsEditState(qNutzer.State()))
-                qNutzer.Edit();
-            qNutzer.FieldByName(QStringLiteral("RECHTE"))->SetAsInteger(v);
+            if (!IsEditState(Table().State()))
+                Table().Edit();
+            Table().FieldByName(QStringLiteral("RECHTE"))->SetAsInteger(v);
         });
     });
 
@@ -138,14 +138,14 @@ TfmErfNutzer::TfmErfNutzer(kv::fb::Database &db, QWidget *owner)
     cbSignum->setFocus();
 }
 
-TfmErfNutzer::~TfmErfNutzer() { qNutzer.AfterOpen = nullptr; }
+TfmErfNutzer::~TfmErfNutzer() { Table().AfterOpen = nullptr; }
 
 void TfmErfNutzer::FillList()
 {
     if (cbSignum->count() > 0)
         return;
     const QString typed = cbSignum->currentText();
-    kv::fb::Statement q(Db, Tr, QStringLiteral("select ID, SIGNUM, NAME from KV_NUTZER where SIGNUM<>:SIGNUM order by SIGNUM"));
+    kv::fb::Statement q(Db(), Tr, QStringLiteral("select ID, SIGNUM, NAME from KV_NUTZER where SIGNUM<>:SIGNUM order by SIGNUM"));
     q.param(QStringLiteral("SIGNUM")).setString(QStringLiteral("0"));
     q.execute();
     while (q.next())
@@ -163,7 +163,7 @@ void TfmErfNutzer::ChooseSignum(const QString &text)
         signum = signum.left(dash).trimmed();
     int id = -1;
     if (!signum.isEmpty()) {
-        kv::fb::Statement q(Db, Tr, QStringLiteral("select ID from KV_NUTZER where SIGNUM=:SIGNUM"));
+        kv::fb::Statement q(Db(), Tr, QStringLiteral("select ID from KV_NUTZER where SIGNUM=:SIGNUM"));
         q.param(QStringLiteral("SIGNUM")).setString(signum);
         const QVariant v = q.scalar();
         q.close();
@@ -196,13 +196,13 @@ void TfmErfNutzer::showUser(int id, const QString &signum)
 
 void TfmErfNutzer::openUser()
 {
-    if (IsEditState(qNutzer.State()))
-        qNutzer.Cancel();
-    qNutzer.Close();
+    if (IsEditState(Table().State()))
+        Table().Cancel();
+    Table().Close();
     if (id_ >= 0) {
-        qNutzer.Open();
+        Table().Open();
         OpenRecord(id_);
-        qNutzer.FieldByName(QStringLiteral("RECHTE"))->OnChange = [this](TField &) { showRights(); };
+        Table().FieldByName(QStringLiteral("RECHTE"))->OnChange = [this](TField &) { showRights(); };
     }
     showRights();
     updateActions();
@@ -210,7 +210,7 @@ void TfmErfNutzer::openUser()
 
 void TfmErfNutzer::showRights()
 {
-    const int r = qNutzer.Active() && id_ >= 0 ? qNutzer.FieldByName(QStringLiteral("RECHTE"))->AsInteger() : 0;
+    const int r = Table().Active() && id_ >= 0 ? Table().FieldByName(QStringLiteral("RECHTE"))->AsInteger() : 0;
     if (QAbstractButton *b = rgRechte->button(r))
         b->setChecked(true);
     else if (QAbstractButton *c = rgRechte->checkedButton()) {
@@ -240,7 +240,7 @@ void TfmErfNutzer::NeuerNutzer(const QString &signum)
     const QString s = signum.trimmed();
     QVariant found;
     {
-        kv::fb::Statement find(Db, Tr, QStringLiteral("select ID from KV_NUTZER where SIGNUM=:SIGNUM"));
+        kv::fb::Statement find(Db(), Tr, QStringLiteral("select ID from KV_NUTZER where SIGNUM=:SIGNUM"));
         find.param(QStringLiteral("SIGNUM")).setString(s);
         found = find.scalar();
     }
@@ -248,8 +248,8 @@ void TfmErfNutzer::NeuerNutzer(const QString &signum)
         return ChooseSignum(s);
     if (Modified())
         DiscardChanges();
-    if (!qNutzer.Active())
-        qNutzer.Open();
+    if (!Table().Active())
+        Table().Open();
     // name, rights, password and registration date come from the column defaults
     InsertRecord([&s](TDataSet &t) {
         t.FieldByName(QStringLiteral("SIGNUM"))->SetAsString(s);
@@ -272,7 +272,7 @@ void TfmErfNutzer::NutzerLoeschen()
 
 void TfmErfNutzer::RecordDeleted()
 {
-    qNutzer.Close();
+    Table().Close();
     id_ = -1;
     SetModified(false);
     cbSignum->clear();

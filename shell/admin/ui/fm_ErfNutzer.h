@@ -20,11 +20,7 @@ public:
     explicit TfmErfNutzer(kv::fb::Database &db, QWidget *owner = nullptr);
     ~TfmErfNutzer() override;
 
-    kv::fb::Database &Db;
     ThvsMemTable memErf;
-    // The base's table and source; closed while no user is chosen.
-    ThvsFIBExTable &qNutzer;
-    TDataSource &dsNutzer = Source;
     QComboBox *cbSignum = nullptr;
     QButtonGroup *rgRechte = nullptr;
     QPushButton *btnNeu = nullptr;

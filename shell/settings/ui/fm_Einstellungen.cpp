@@ -253,10 +253,4 @@ int Execute()
     return hvs_tools::ShowModalAndFree<TfmEinstellungen>([](TfmEinstellungen &) {});
 }
 
-void RegisterEntries(std::function<bool(bool forUser)> passwortDialog)
-{
-    fr_Labor::PasswortDialog = std::move(passwortDialog);
-    kvWindowMessages::Register(kvWindowMessages::TEntry::Einstellungen, [](qintptr, qintptr) -> qintptr { return Execute(); });
-}
-
 } // namespace fm_Einstellungen

@@ -61,7 +61,4 @@ private:
 namespace fm_Einstellungen {
 // The entry routine: the dialog's modal result (mrOk after "&Speichern").
 int Execute();
-// Registers the entry routine with the main window's registry; the program's password dialog
-// serves the laboratory page's standard web password.
-void RegisterEntries(std::function<bool(bool forUser)> passwortDialog = {});
 } // namespace fm_Einstellungen

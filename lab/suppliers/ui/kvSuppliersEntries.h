@@ -1,5 +1,5 @@
 #pragma once
 // The entry routines of the supplier information windows, registered with the main window at start.
-namespace lab_suppliers_ui {
+namespace kvSuppliersEntries {
 void RegisterEntries();
-} // namespace lab_suppliers_ui
+} // namespace kvSuppliersEntries

@@ -1,5 +1,5 @@
 #pragma once
 // The entry routines of the database tools, registered with the main window at start.
-namespace kvDBTools {
+namespace kvToolsEntries {
 void RegisterEntries();
-} // namespace kvDBTools
+} // namespace kvToolsEntries

@@ -1,11 +1,11 @@
-#include "lab/batches/ui/lab_batches_ui.h"
+#include "lab/batches/ui/kvBatchesEntries.h"
 
 #include "foundation/kvWindowMessages.h"
 #include "lab/batches/ui/fm_AuswLabBatch.h"
 #include "lab/batches/ui/fm_InfoLabBatch.h"
 #include "lab/batches/ui/fm_Laborwerte.h"
 
-void lab_batches_ui::RegisterEntries()
+void kvBatchesEntries::RegisterEntries()
 {
     using kvWindowMessages::TEntry;
     kvWindowMessages::Register(TEntry::AuswLabBatch, [](qintptr art, qintptr value) -> qintptr {

@@ -1,5 +1,5 @@
 #pragma once
 // The entry routines of the tour windows, registered with the main window at start.
-namespace lab_tours_ui {
+namespace kvToursEntries {
 void RegisterEntries();
-} // namespace lab_tours_ui
+} // namespace kvToursEntries

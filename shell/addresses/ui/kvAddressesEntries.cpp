@@ -1,4 +1,4 @@
-#include "shell/addresses/ui/kvAdressenEntries.h"
+#include "shell/addresses/ui/kvAddressesEntries.h"
 
 #include "database/dm/dm_DB.h"
 #include "foundation/kvWindowMessages.h"
@@ -10,7 +10,7 @@
 #include "shell/addresses/ui/fm_ErfMolkerei.h"
 #include "shell/month/ui/fm_AuswMonat.h"
 
-void kvAdressenEntries::RegisterEntries(kv::fb::Database *db)
+void kvAddressesEntries::RegisterEntries(kv::fb::Database *db)
 {
     using namespace kvWindowMessages;
     TfmErfLieferant::SetMonthDialog([](const QString &, QDate &month) { return fm_AuswMonat::Execute(month); });

@@ -1,4 +1,4 @@
-#include "lab/tours/ui/lab_tours_ui.h"
+#include "lab/tours/ui/kvToursEntries.h"
 
 #include "foundation/kvWindowMessages.h"
 #include "lab/tours/ui/fm_Ausw_Tour.h"
@@ -9,7 +9,7 @@
 #include "lab/tours/ui/fm_TourNeu.h"
 #include "lab/tours/ui/kvTourEditorSeam.h"
 
-void lab_tours_ui::RegisterEntries()
+void kvToursEntries::RegisterEntries()
 {
     using kvWindowMessages::TEntry;
     kvWindowMessages::Register(TEntry::ProbenBereinigen, [](qintptr, qintptr) -> qintptr { return fm_TWagen_Labordaten_bereinigen::Execute(); });

@@ -1,4 +1,4 @@
-#include "database/tools/ui/kvDBTools.h"
+#include "database/tools/ui/kvToolsEntries.h"
 
 #include "database/dm/dm_DB.h"
 #include "database/tools/ui/fm_DB_pruefen.h"
@@ -10,7 +10,7 @@
 #include "foundation/hvs_tools.h"
 #include "foundation/kvWindowMessages.h"
 
-namespace kvDBTools {
+namespace kvToolsEntries {
 
 void RegisterEntries()
 {
@@ -40,4 +40,4 @@ void RegisterEntries()
     });
 }
 
-} // namespace kvDBTools
+} // namespace kvToolsEntries

@@ -4,8 +4,8 @@ namespace kv::fb {
 class Database;
 }
 
-namespace kvAdressenEntries {
+namespace kvAddressesEntries {
 // ErfMolkerei, ErfLieferant, ErfIEmpf (WM_ERF_STAMMDATEN, kinds 0, 1, 2), AuswLieferant and ErfLiefersperre (the
 // delivery-block dialog): on the central database, or on db when given (tests).
 void RegisterEntries(kv::fb::Database *db = nullptr);
-} // namespace kvAdressenEntries
+} // namespace kvAddressesEntries

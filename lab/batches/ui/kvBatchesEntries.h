@@ -1,5 +1,5 @@
 #pragma once
 // The entry routines of the laboratory-batch windows, registered with the main window at start.
-namespace lab_batches_ui {
+namespace kvBatchesEntries {
 void RegisterEntries();
-} // namespace lab_batches_ui
+} // namespace kvBatchesEntries

@@ -1,10 +1,10 @@
-#include "lab/suppliers/ui/lab_suppliers_ui.h"
+#include "lab/suppliers/ui/kvSuppliersEntries.h"
 
 #include "foundation/kvWindowMessages.h"
 #include "lab/suppliers/ui/fm_InfoLieferant.h"
 #include "platform/core/kv_datetime.h"
 
-void lab_suppliers_ui::RegisterEntries()
+void kvSuppliersEntries::RegisterEntries()
 {
     using namespace kvWindowMessages;
     // lParam: a day of the month as a whole day number (0: the month shown last)
