@@ -41,23 +41,6 @@ protected:
     }
 };
 
-// The tab of the window's tab bars with the caption (mnemonic marks ignored).
-QRect tabRect(QWidget *window, const QString &caption)
-{
-    for (QTabBar *bar : window->findChildren<QTabBar *>()) {
-        if (!bar->isVisible())
-            continue;
-        for (int i = 0; i < bar->count(); ++i) {
-            QString t = bar->tabText(i);
-            t.remove(QLatin1Char('&'));
-            const QRect r = bar->tabRect(i);
-            if (t == caption && bar->rect().contains(r.center()))
-                return GlobalRect(bar, r);
-        }
-    }
-    return {};
-}
-
 // The visible table of the window with a column of the caption, and that column.
 QTableView *tableWithColumn(QWidget *window, const QString &caption, int &column)
 {
@@ -99,7 +82,7 @@ TEST_P(DairyWalk, LettersPickedFromTheListAreTakenAndLongMessagesFitTheScreen)
             FrameInsideScreen(ed, &why);
             return why.toStdString();
         });
-        ASSERT_TRUE(w.Click([ed] { return tabRect(ed, QStringLiteral("Warnbriefe")); })) << "the tab Warnbriefe";
+        ASSERT_TRUE(w.Click([ed] { return TabRect(ed, QStringLiteral("Warnbriefe")); })) << "the tab Warnbriefe";
         const bool rows = w.WaitUntil([ed] {
             int col = -1;
             QTableView *v = tableWithColumn(ed, QStringLiteral("Brief"), col);
@@ -129,10 +112,11 @@ TEST_P(DairyWalk, LettersPickedFromTheListAreTakenAndLongMessagesFitTheScreen)
                 out += v->model()->index(r, 0).data().toString() + QLatin1Char('|') + v->model()->index(r, 1).data().toString() + QStringLiteral("; ");
             return out.toStdString();
         });
-        EXPECT_TRUE(w.Gui([] { return FrameInsideScreen(qobject_cast<QTableView *>(OpenList())->window()); })) << "the list lies inside the screen";
+        EXPECT_TRUE(w.Gui([] { return FrameInsideScreen(Need(OpenList(), "the open list")->window()); })) << "the list lies inside the screen";
+        int before = w.Opened();
         ASSERT_TRUE(w.Click([] { return OpenListShows(QStringLiteral("LB003")); }, true));
-        w.Settle(100);
-        EXPECT_EQ(w.Gui([] { return ShownBox() ? ShownBox()->accessibleDescription() : QString(); }), QString()) << "no message";
+        QString opened;
+        EXPECT_TRUE(w.NothingOpens(before, QStringLiteral("the double click on LB003"), &opened)) << "a message: " << opened.toStdString();
         if (w.Gui([] { return ShownBox() != nullptr; })) {
             w.Return();
             w.WaitUntil([ed] { return QApplication::activeWindow() == ed; });
@@ -151,9 +135,9 @@ TEST_P(DairyWalk, LettersPickedFromTheListAreTakenAndLongMessagesFitTheScreen)
                    v->model()->index(v->currentIndex().row(), 0).data().toString() < QStringLiteral("LB002");
         }))
             w.Key(Qt::Key_Down);
+        before = w.Opened();
         w.Return();
-        w.Settle(100);
-        EXPECT_EQ(w.Gui([] { return ShownBox() ? ShownBox()->accessibleDescription() : QString(); }), QString()) << "no message";
+        EXPECT_TRUE(w.NothingOpens(before, QStringLiteral("Return on LB002"), &opened)) << "a message: " << opened.toStdString();
         if (w.Gui([] { return ShownBox() != nullptr; })) {
             w.Return();
             w.WaitUntil([ed] { return QApplication::activeWindow() == ed; });
@@ -172,12 +156,12 @@ TEST_P(DairyWalk, LettersPickedFromTheListAreTakenAndLongMessagesFitTheScreen)
         w.Settle(100);
         w.Shot(QStringLiteral("dairy_long_message"));
         ASSERT_TRUE(boxShown) << "a message";
-        EXPECT_TRUE(w.Gui([] { return ShownBox()->accessibleDescription(); }).contains(QStringLiteral("wurde nicht gefunden")));
+        EXPECT_TRUE(w.Gui([] { return Need(ShownBox(), "a message box")->accessibleDescription(); }).contains(QStringLiteral("wurde nicht gefunden")));
         QString why;
         EXPECT_TRUE(w.Gui([&why] { return FrameInsideScreen(ShownBox(), &why); })) << why.toStdString();
         // every line of the text is shown whole: the label is as wide as its longest unbreakable part
         EXPECT_TRUE(w.Gui([] {
-            for (QLabel *l : ShownBox()->findChildren<QLabel *>())
+            for (QLabel *l : Need(ShownBox(), "a message box")->findChildren<QLabel *>())
                 if (l->isVisible() && l->text().contains(QStringLiteral("gefunden")))
                     return l->width() >= l->minimumSizeHint().width() && l->height() >= l->heightForWidth(l->width());
             return false;

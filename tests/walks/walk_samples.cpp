@@ -122,116 +122,6 @@ protected:
 
 // ---- what the walks look at, on the window thread ------------------------------------------
 
-// The shown grid of the window (by object name).
-kvui::TkvGrid *gridOf(QWidget *window, const char *name)
-{
-    auto *g = window ? window->findChild<kvui::TkvGrid *>(QString::fromLatin1(name)) : nullptr;
-    return g && g->isVisible() ? g : nullptr;
-}
-
-// The column of the field, -1 when the grid has none.
-int columnOf(kvui::TkvGrid *g, const QString &field) { return g ? g->Model()->ColumnOfField(field) : -1; }
-
-// Where the grid shows the cell of the dataset row and field on screen; empty when it is hidden
-// or scrolled away.
-QRect gridCell(kvui::TkvGrid *g, int row, const QString &field)
-{
-    const int c = columnOf(g, field);
-    if (c < 0 || row < 0)
-        return {};
-    const QModelIndex i = g->IndexOf(row, c);
-    for (QTableView *v : {g->FixedView(), g->View()}) {
-        if (!v->isVisible() || v->isColumnHidden(c))
-            continue;
-        const QRect r = v->visualRect(i).intersected(v->viewport()->rect());
-        if (r.width() > 4 && r.height() > 4)
-            return GlobalRect(v->viewport(), r);
-    }
-    return {};
-}
-
-// Scrolls the grid's cell into sight first, as a person uses the scroll bar, then its rectangle.
-QRect cellInSight(kvui::TkvGrid *g, int row, const QString &field)
-{
-    const int c = columnOf(g, field);
-    if (c < 0 || row < 0)
-        return {};
-    if (gridCell(g, row, field).isEmpty())
-        g->View()->scrollTo(g->IndexOf(row, c));
-    return gridCell(g, row, field);
-}
-
-// The text the grid shows in the cell of the dataset row and field.
-QString gridText(kvui::TkvGrid *g, int row, const QString &field)
-{
-    const int c = columnOf(g, field);
-    return c < 0 || row < 0 ? QStringLiteral("<no column>") : g->IndexOf(row, c).data().toString().trimmed();
-}
-
-// The dataset row whose cell of the field shows the text; -1 when none.
-int rowShowing(kvui::TkvGrid *g, const QString &field, const QString &text)
-{
-    const int c = columnOf(g, field);
-    if (c < 0)
-        return -1;
-    for (int r = 0; r < g->Model()->rowCount(); ++r)
-        if (g->IndexOf(r, c).data().toString().trimmed() == text)
-            return r;
-    return -1;
-}
-
-// The texts the grid shows in the field's column, top to bottom.
-QStringList columnTexts(kvui::TkvGrid *g, const QString &field)
-{
-    QStringList out;
-    const int c = columnOf(g, field);
-    for (int r = 0; g && c >= 0 && r < g->Model()->rowCount(); ++r)
-        out << g->IndexOf(r, c).data().toString().trimmed();
-    return out;
-}
-
-// The field of the cell with the cursor in the grid, and its dataset row.
-QString focusedField(kvui::TkvGrid *g)
-{
-    for (QTableView *v : {g->View(), g->FixedView()})
-        if (v->hasFocus() && v->currentIndex().isValid())
-            return g->Model()->Columns().value(v->currentIndex().column()).FieldName.toUpper();
-    return QStringLiteral("<no cell has the cursor>");
-}
-int focusedRow(kvui::TkvGrid *g)
-{
-    for (QTableView *v : {g->View(), g->FixedView()})
-        if (v->hasFocus() && v->currentIndex().isValid())
-            return g->GroupModel()->SourceRow(v->currentIndex().row());
-    return -1;
-}
-
-// The shown check box of the window with the caption.
-QCheckBox *checkBoxOf(QWidget *window, const QString &caption)
-{
-    for (QCheckBox *b : window->findChildren<QCheckBox *>())
-        if (b->isVisible() && plain(b->text()) == caption)
-            return b;
-    return nullptr;
-}
-
-QString focusText()
-{
-    QWidget *f = QApplication::focusWidget();
-    if (auto *b = qobject_cast<QAbstractButton *>(f))
-        return plain(b->text());
-    return f ? QString::fromLatin1(f->metaObject()->className()) : QStringLiteral("<no focus>");
-}
-
-// The window's header edit (by object name) as shown.
-QString headerText(QWidget *window, const char *name)
-{
-    auto *e = window ? window->findChild<QLineEdit *>(QString::fromLatin1(name)) : nullptr;
-    return e ? e->text() : QStringLiteral("<no %1>").arg(QString::fromLatin1(name));
-}
-
-bool gone(const QPointer<QWidget> &w) { return w.isNull() || !w->isVisible(); }
-
 // The entry of the open list whose text starts with the text.
 QRect listEntry(const QString &start)
 {
@@ -274,6 +164,23 @@ void chooseReason(Walker &w, const QString &reason)
     }
 }
 
+// The tour editor on the tour once it shows its rows; null when it does not.
+QPointer<QWidget> openTourEditor(Walker &w, int tour, int rows)
+{
+    w.Post([tour] { kvWindowMessages::Call(TEntry::TourBearb, tour, 0); });
+    QPointer<QWidget> ed;
+    w.WaitUntil([&ed] {
+        ed = QApplication::activeWindow();
+        return ed && ed->windowTitle().startsWith(QStringLiteral("Tour bearbeiten"));
+    }, 5000);
+    if (!ed || !w.WaitUntil([ed, rows] {
+            kvui::TkvGrid *g = gridOf(ed, "vTour");
+            return g && g->Model()->rowCount() == rows;
+        }, 3000))
+        return nullptr;
+    return ed;
+}
+
 // ---- the walks -------------------------------------------------------------------------------
 
 TEST_P(SampleWalk, TheTourListFiltersByItsTabsAndOpensTheTourPickedByKeysOrADoubleClick)
@@ -310,7 +217,7 @@ TEST_P(SampleWalk, TheTourListFiltersByItsTabsAndOpensTheTourPickedByKeysOrADoub
         w.Settle(100);
         w.Shot(QStringLiteral("samples_tour_editor_by_keys"));
         EXPECT_EQ(w.Gui([ed] { return headerText(ed, "edTOUR_NR"); }), QStringLiteral("6"));
-        EXPECT_EQ(w.Gui([ed] { return gridOf(ed, "vTour")->Model()->rowCount(); }), 1);
+        EXPECT_EQ(w.Gui([ed] { return Need(gridOf(ed, "vTour"), "the tour grid")->Model()->rowCount(); }), 1);
         ASSERT_TRUE(w.Click([ed] { return ButtonRect(ed, QStringLiteral("Abbrechen")); })) << "Abbrechen of the editor";
         ASSERT_TRUE(w.WaitUntil([list] { return QApplication::activeWindow() == list; }, 3000)) << "back in the list";
 
@@ -323,7 +230,7 @@ TEST_P(SampleWalk, TheTourListFiltersByItsTabsAndOpensTheTourPickedByKeysOrADoub
         }, 5000)) << "a double click opens the tour editor";
         w.Settle(100);
         EXPECT_EQ(w.Gui([ed] { return headerText(ed, "edTOUR_NR"); }), QStringLiteral("4"));
-        EXPECT_EQ(w.Gui([ed] { return gridOf(ed, "vTour")->Model()->rowCount(); }), 3);
+        EXPECT_EQ(w.Gui([ed] { return Need(gridOf(ed, "vTour"), "the tour grid")->Model()->rowCount(); }), 3);
         ASSERT_TRUE(w.Click([ed] { return ButtonRect(ed, QStringLiteral("Abbrechen")); }));
         ASSERT_TRUE(w.WaitUntil([list] { return QApplication::activeWindow() == list; }, 3000));
         ASSERT_TRUE(w.Click([list] { return ButtonRect(list, QStringLiteral("Ende")); })) << "Ende of the list";
@@ -340,14 +247,9 @@ TEST_P(SampleWalk, TheTourEditorTakesMarksAndResultsByClicksAndKeysAndSavesThem)
     const int hemm = kvConstPWert::PWertByName(QStringLiteral("HEMM"), -1);
     ASSERT_GT(hemm, 0);
     Run([&](Walker &w) {
-        w.Post([this] { kvWindowMessages::Call(TEntry::TourBearb, tour4_, 0); });
-        QPointer<QWidget> ed;
-        ASSERT_TRUE(w.WaitUntil([&ed] {
-            ed = QApplication::activeWindow();
-            return ed && ed->windowTitle().startsWith(QStringLiteral("Tour bearbeiten"));
-        }, 5000)) << "the tour editor opens";
+        const QPointer<QWidget> ed = openTourEditor(w, tour4_, 3);
+        ASSERT_FALSE(ed.isNull()) << "the tour editor opens with its rows";
         const auto grid = [ed] { return gridOf(ed, "vTour"); };
-        ASSERT_TRUE(w.WaitUntil([grid] { return grid() && grid()->Model()->rowCount() == 3; }, 3000));
         w.Settle(100);
         w.Shot(QStringLiteral("samples_tour_editor"));
         const auto rowOfSupplier = [grid](int lnr) {
@@ -395,18 +297,18 @@ TEST_P(SampleWalk, TheTourEditorTakesMarksAndResultsByClicksAndKeysAndSavesThem)
 
         // the boxes (ticked as the user left them last time): each click turns one over, up to shown
         for (const QString &box : {QStringLiteral("letzter U-Wert"), QStringLiteral("Lieferanten Mehrfachproben")}) {
-            for (int i = 0; i < 2 && !w.Gui([ed, box] { return checkBoxOf(ed, box)->isChecked(); }); ++i) {
-                const bool before = w.Gui([ed, box] { return checkBoxOf(ed, box)->isChecked(); });
+            for (int i = 0; i < 2 && !w.Gui([ed, box] { return Need(checkBoxOf(ed, box), "the check box")->isChecked(); }); ++i) {
+                const bool before = w.Gui([ed, box] { return Need(checkBoxOf(ed, box), "the check box")->isChecked(); });
                 ASSERT_TRUE(w.Click([ed, box] {
                     // its little box at the left
                     QCheckBox *b = checkBoxOf(ed, box);
                     return b ? QRect(ScreenRect(b).left() + 2, ScreenRect(b).center().y() - 4, 10, 8) : QRect();
                 })) << box.toStdString();
-                EXPECT_NE(w.Gui([ed, box] { return checkBoxOf(ed, box)->isChecked(); }), before) << box.toStdString() << " turns over";
+                EXPECT_NE(w.Gui([ed, box] { return Need(checkBoxOf(ed, box), "the check box")->isChecked(); }), before) << box.toStdString() << " turns over";
             }
         }
         w.Shot(QStringLiteral("samples_tour_editor_boxes"));
-        EXPECT_TRUE(w.Gui([ed] { return checkBoxOf(ed, QStringLiteral("letzter U-Wert"))->isChecked(); }));
+        EXPECT_TRUE(w.Gui([ed] { return Need(checkBoxOf(ed, QStringLiteral("letzter U-Wert")), "the check box")->isChecked(); }));
         EXPECT_TRUE(w.Gui([ed] {
             QWidget *p = ed->findChild<QWidget *>(QStringLiteral("pMProbe"));
             return p && p->isVisible() && p->height() > 20;
@@ -433,14 +335,9 @@ TEST_P(SampleWalk, TheTourEditorTakesMarksAndResultsByClicksAndKeysAndSavesThem)
     // again: a result from the context menu's inhibitor menu, then "Abbrechen"; the question is
     // answered by keys, first keeping the window, then throwing the change away
     Run([&](Walker &w) {
-        w.Post([this] { kvWindowMessages::Call(TEntry::TourBearb, tour4_, 0); });
-        QPointer<QWidget> ed;
-        ASSERT_TRUE(w.WaitUntil([&ed] {
-            ed = QApplication::activeWindow();
-            return ed && ed->windowTitle().startsWith(QStringLiteral("Tour bearbeiten"));
-        }, 5000));
+        const QPointer<QWidget> ed = openTourEditor(w, tour4_, 3);
+        ASSERT_FALSE(ed.isNull()) << "the tour editor opens with its rows";
         const auto grid = [ed] { return gridOf(ed, "vTour"); };
-        ASSERT_TRUE(w.WaitUntil([grid] { return grid() && grid()->Model()->rowCount() == 3; }, 3000));
         ASSERT_TRUE(ClickTab(w, ed, QStringLiteral("Keime")));
         const int first = w.Gui([grid] { return rowShowing(grid(), QStringLiteral("LIEFERANT"), QStringLiteral("701")); });
         ASSERT_TRUE(w.Click([&] { return cellInSight(grid(), first, QStringLiteral("HEMM")); }));
@@ -459,7 +356,7 @@ TEST_P(SampleWalk, TheTourEditorTakesMarksAndResultsByClicksAndKeysAndSavesThem)
         ASSERT_TRUE(w.WaitUntil([] { return ShownBox() != nullptr; }, 2000)) << "the close question";
         w.Settle(60);
         w.Shot(QStringLiteral("samples_tour_editor_close_question"));
-        EXPECT_TRUE(w.Gui([] { return ShownBox()->text(); }).contains(QStringLiteral("Änderungen verwerfen")));
+        EXPECT_TRUE(w.Gui([] { return Need(ShownBox(), "a message box")->text(); }).contains(QStringLiteral("Änderungen verwerfen")));
         EXPECT_EQ(w.Gui([] { return focusText(); }), QStringLiteral("Nein")) << "the cursor is on Nein";
         w.Return();
         ASSERT_TRUE(w.WaitUntil([ed] { return ShownBox() == nullptr && QApplication::activeWindow() == ed; }, 2000))
