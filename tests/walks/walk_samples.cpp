@@ -181,6 +181,39 @@ QPointer<QWidget> openTourEditor(Walker &w, int tour, int rows)
     return ed;
 }
 
+// The mark dialog by keys: its reason's list opened with Alt+Down, the reason reached with the
+// arrows, Return takes it and OK with it; without a reason Return takes the one the dialog offers
+// (the one chosen last).
+void chooseReasonByKeys(Walker &w, const QString &reason = QString())
+{
+    const QPointer<QWidget> dlg = w.WaitForWindow<QWidget>(QStringLiteral("Bearbeitungskennzeichen setzen"));
+    ASSERT_FALSE(dlg.isNull()) << "the mark dialog";
+    w.Settle(60);
+    ASSERT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Bearbeitungsgrund"));
+    if (reason.isEmpty()) {
+        w.Return();
+        EXPECT_TRUE(w.WaitUntil([dlg] { return gone(dlg); }, 2000)) << "Return takes the reason offered";
+        return;
+    }
+    w.Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(w.WaitUntil([reason] { return !listEntry(reason).isEmpty(); }, 2000)) << "the reasons are listed: " << w.Gui([] {
+        QStringList out;
+        QAbstractItemView *v = OpenList();
+        for (int r = 0; v && r < v->model()->rowCount(); ++r)
+            out << v->model()->index(r, 0).data().toString();
+        return (v ? out.join(QStringLiteral(" | ")) : QStringLiteral("<no list>")).toStdString();
+    });
+    const auto onIt = [reason] {
+        QAbstractItemView *v = OpenList();
+        return v && v->currentIndex().isValid() && v->currentIndex().data().toString().startsWith(reason);
+    };
+    for (int i = 0; i < 15 && !w.Gui(onIt); ++i)
+        w.Key(Qt::Key_Down);
+    ASSERT_TRUE(w.Gui(onIt)) << "the arrows reach " << reason.toStdString();
+    w.Return();
+    EXPECT_TRUE(w.WaitUntil([dlg] { return gone(dlg); }, 2000)) << "Return on the reason takes it and closes the mark dialog";
+}
+
 // ---- the walks -------------------------------------------------------------------------------
 
 TEST_P(SampleWalk, TheTourListFiltersByItsTabsAndOpensTheTourPickedByKeysOrADoubleClick)
@@ -550,6 +583,133 @@ TEST_P(SampleWalk, TheAdditionalAnalysisImportRunsFromItsTypedFolderToItsPrintPa
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select WERT from KV_UERG_AWERTE where UERGEBNIS=9030 and ART=10")).toDouble(), 250)
         << "the urea value is kept";
     EXPECT_EQ(kvTools::GetVerzeichnis(1, 19), folder + QLatin1Char('/')) << "the typed folder is remembered";
+}
+
+// The heights of the grid's rows as drawn, top to bottom, and where the last one starts.
+QString rowLayout(kvui::TkvGrid *g)
+{
+    QStringList out;
+    QTableView *v = g->View();
+    for (int r = 0; r < v->model()->rowCount(); ++r)
+        out << QStringLiteral("%1@%2").arg(v->rowHeight(r)).arg(v->rowViewportPosition(r));
+    return out.join(u' ');
+}
+
+// The tour and the laboratory-file editors by keys: Return in the grid confirms the cell and
+// deletes nothing (no delete button is the default), the marks have keys (Ctrl with the sign the
+// mark shows, the sign typed into a mark cell, "Bearbeitungsgrund" Ctrl+G), the grid's context
+// menu opens with Shift+F10 and the menu key, and the current row opens no empty line.
+TEST_P(SampleWalk, TheSampleGridsTakeReturnAndMarksByKeys)
+{
+    Reorganise();
+    tours();
+    const int lab = analyser(QStringLiteral("LAB0311.DAT"), QDate(2026, 3, 11), {"77000001", "77000002", "77000003"});
+    ASSERT_GT(lab, 0);
+    const int s1 = sampleOf("77000001"), s2 = sampleOf("77000002");
+    Run([&](Walker &w) {
+        const QPointer<QWidget> ed = openTourEditor(w, tour4_, 3);
+        ASSERT_FALSE(ed.isNull()) << "the tour editor opens with its rows";
+        const auto grid = [ed] { return gridOf(ed, "vTour"); };
+        ASSERT_TRUE(ClickTab(w, ed, QStringLiteral("Inh."))) << "the layout tab Inh.";
+        const int first = w.Gui([grid] { return rowShowing(grid(), QStringLiteral("LIEFERANT"), QStringLiteral("701")); });
+        const int second = w.Gui([grid] { return rowShowing(grid(), QStringLiteral("LIEFERANT"), QStringLiteral("702")); });
+        ASSERT_GE(first, 0);
+        ASSERT_GE(second, 0);
+
+        // the rows stay where they are as the cursor moves down them (no empty line opens)
+        ASSERT_TRUE(w.Click([&] { return cellInSight(grid(), first, QStringLiteral("FETT")); })) << "the first fat cell";
+        const QString rows = w.Gui([grid] { return rowLayout(grid()); });
+        w.Shot(QStringLiteral("samples_kit_rows"));
+        w.Key(Qt::Key_Down);
+        EXPECT_EQ(w.Gui([grid] { return rowLayout(grid()); }), rows) << "the rows moved as the cursor went down";
+        w.Key(Qt::Key_Up);
+
+        // Return in a value cell, once and again: nothing asks, nothing is deleted, the cursor stays
+        EXPECT_FALSE(w.Gui([ed] { return DefaultButtons(ed); }).contains(QStringLiteral("Tour löschen"))) << "a delete is the default";
+        int before = 0;
+        QString opened;
+        for (int i = 0; i < 3; ++i) {
+            before = w.Opened();
+            w.Return();
+            EXPECT_TRUE(w.NothingOpens(before, QStringLiteral("Return in the grid"), &opened)) << "Return opens " << opened.toStdString();
+            if (w.Gui([] { return ShownBox() != nullptr; })) {
+                w.Shot(QStringLiteral("samples_kit_return_question"));
+                w.Escape();
+                ASSERT_TRUE(w.WaitUntil([ed] { return ShownBox() == nullptr && QApplication::activeWindow() == ed; }, 2000));
+            }
+            EXPECT_EQ(w.Gui([grid] { return focusedField(grid()); }), QStringLiteral("FETT")) << "Return took the cursor to " << w.Gui([] { return focusText(); }).toStdString();
+        }
+
+        // Ctrl+6 marks the fat a special sample (the sign "6" the mark shows)
+        ASSERT_TRUE(w.Click([&] { return cellInSight(grid(), first, QStringLiteral("FETT")); }));
+        w.Key(Qt::Key_6, Qt::ControlModifier, QStringLiteral("6"));
+        chooseReasonByKeys(w, QStringLiteral("T - Tour getauscht"));
+        ASSERT_TRUE(w.WaitUntil([ed] { return QApplication::activeWindow() == ed; }, 2000));
+        EXPECT_EQ(w.Gui([grid, first] { return gridText(grid(), first, QStringLiteral("FETT_BKZ")); }), QStringLiteral("6"));
+
+        // in the second row's mark cell the sign "5" typed cancels the fat (the reason as before)
+        ASSERT_TRUE(w.Click([&] { return cellInSight(grid(), second, QStringLiteral("FETT_BKZ")); })) << "the second fat's mark";
+        EXPECT_FALSE(w.Gui([ed] { return ButtonRect(ed, QStringLiteral("Stornieren")); }).isEmpty()) << "the marks act from a mark cell";
+        w.Type(QStringLiteral("5"));
+        chooseReasonByKeys(w);
+        ASSERT_TRUE(w.WaitUntil([ed] { return QApplication::activeWindow() == ed; }, 2000));
+        EXPECT_EQ(w.Gui([grid, second] { return gridText(grid(), second, QStringLiteral("FETT_BKZ")); }), QStringLiteral("5"));
+
+        // the grid's context menu by keys
+        for (const auto &[key, mods] : {std::pair{int(Qt::Key_F10), Qt::KeyboardModifiers(Qt::ShiftModifier)},
+                                        std::pair{int(Qt::Key_Menu), Qt::KeyboardModifiers(Qt::NoModifier)}}) {
+            w.Key(key, mods);
+            const bool menu = w.WaitUntil([] { return !MenuEntryRect(QStringLiteral("Sonderprobe")).isEmpty(); }, 2000);
+            w.Shot(QStringLiteral("samples_kit_context_menu_by_keys"));
+            EXPECT_TRUE(menu) << "the context menu by the key " << std::hex << key;
+            if (menu) {
+                w.Escape();
+                w.WaitUntil([] { return QApplication::activePopupWidget() == nullptr; }, 2000);
+            }
+        }
+
+        ASSERT_TRUE(w.Click([ed] { return ButtonRect(ed, QStringLiteral("Speichern")); })) << "Speichern";
+        EXPECT_TRUE(w.WaitUntil([ed] { return gone(ed); }, 5000)) << "the editor closes";
+
+        // the laboratory file: Return deletes nothing, Ctrl+G gives the cancelled fat another reason
+        w.Post([] { kvWindowMessages::Call(TEntry::AuswLabBatch, 1, 0); });
+        const QPointer<QWidget> list = w.WaitForWindow<QWidget>(QStringLiteral("Labordatei auswählen"));
+        ASSERT_FALSE(list.isNull()) << "the laboratory-file list opens";
+        const auto files = [list] { return gridOf(list, "vLabBatch"); };
+        ASSERT_TRUE(w.WaitUntil([files] { return files() && rowShowing(files(), QStringLiteral("BATCH_LABOR"), QStringLiteral("LAB0311.DAT")) >= 0; }, 3000));
+        ASSERT_TRUE(w.Click([files] { return gridCell(files(), rowShowing(files(), QStringLiteral("BATCH_LABOR"), QStringLiteral("LAB0311.DAT")), QStringLiteral("BATCH_LABOR")); },
+                            true)) << "a double click on the file";
+        QPointer<QWidget> led;
+        ASSERT_TRUE(w.WaitUntil([&led] {
+            led = QApplication::activeWindow();
+            return led && led->windowTitle().startsWith(QStringLiteral("Labordatei bearbeiten"));
+        }, 5000)) << "the laboratory-values editor opens";
+        const auto egrid = [led] { return gridOf(led, "vLaborwerte") ? gridOf(led, "vLaborwerte") : led->findChild<kvui::TkvGrid *>(); };
+        ASSERT_TRUE(w.WaitUntil([egrid] { return egrid() && egrid()->Model()->rowCount() == 3; }, 3000));
+        const int row = w.Gui([egrid] { return rowShowing(egrid(), QStringLiteral("BARCODE"), QStringLiteral("77000002")); });
+        ASSERT_GE(row, 0);
+        ASSERT_TRUE(w.Click([&] { return cellInSight(egrid(), row, QStringLiteral("FETT")); })) << "the cancelled fat's cell";
+        EXPECT_FALSE(w.Gui([led] { return DefaultButtons(led); }).contains(QStringLiteral("Labordatei löschen"))) << "a delete is the default";
+        before = w.Opened();
+        w.Return();
+        EXPECT_TRUE(w.NothingOpens(before, QStringLiteral("Return in the grid"), &opened)) << "Return opens " << opened.toStdString();
+        EXPECT_EQ(w.Gui([egrid] { return focusedField(egrid()); }), QStringLiteral("FETT")) << "Return took the cursor away";
+        if (w.Gui([] { return ShownBox() != nullptr; })) {
+            w.Escape();
+            ASSERT_TRUE(w.WaitUntil([led] { return ShownBox() == nullptr && QApplication::activeWindow() == led; }, 2000));
+        }
+        w.Key(Qt::Key_G, Qt::ControlModifier, QStringLiteral("g"));
+        chooseReasonByKeys(w, QStringLiteral("A - Probenwerte"));
+        ASSERT_TRUE(w.WaitUntil([led] { return QApplication::activeWindow() == led; }, 2000));
+        EXPECT_EQ(w.Gui([&] { return gridText(egrid(), row, QStringLiteral("FETT_BGR")); }), QStringLiteral("A"));
+        w.Shot(QStringLiteral("samples_kit_lab_reason"));
+        ASSERT_TRUE(w.Click([led] { return ButtonRect(led, QStringLiteral("Speichern")); })) << "Speichern";
+        EXPECT_TRUE(w.WaitUntil([led] { return gone(led); }, 5000)) << "the editor closes";
+    });
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_TOUR where ID=%1").arg(tour4_)), 1) << "the tour is still there";
+    EXPECT_EQ(stored(s1, 1, "BKZ").toInt(), 7) << "the special sample set by Ctrl+6";
+    EXPECT_EQ(stored(s2, 1, "BKZ").toInt(), 6) << "the cancellation typed as its sign";
+    EXPECT_EQ(stored(s2, 1, "BGR").toInt(), 4) << "the reason given with Ctrl+G (the one chosen before in the tour)";
 }
 
 INSTANTIATE_TEST_SUITE_P(Embedded, SampleWalk, ::testing::Values(kvtest::FbMode::Embedded), kvtest::fbModeName);
