@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
 
@@ -339,7 +340,9 @@ void TkvSearchLookupCombo::showPopup()
 
 void TkvSearchLookupCombo::focusInEvent(QFocusEvent *e)
 {
-    fillIfStale();
+    // after the event: a window being destroyed hands the focus on after its search box is gone,
+    // and takes this box (and the pending read) with it
+    QTimer::singleShot(0, this, [this] { fillIfStale(); });
     QComboBox::focusInEvent(e);
 }
 
