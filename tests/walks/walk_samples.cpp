@@ -181,6 +181,40 @@ QPointer<QWidget> openTourEditor(Walker &w, int tour, int rows)
     return ed;
 }
 
+// The grid of the laboratory-values editor.
+kvui::TkvGrid *labGrid(QWidget *ed)
+{
+    if (kvui::TkvGrid *g = gridOf(ed, "vLaborwerte"))
+        return g;
+    return ed ? ed->findChild<kvui::TkvGrid *>() : nullptr;
+}
+
+// The laboratory-values editor of the file, opened from the file list by a double click, once it
+// shows its rows (the list in `list`); null when it does not.
+QPointer<QWidget> openLabFileEditor(Walker &w, const QString &file, int rows, QPointer<QWidget> *list = nullptr)
+{
+    w.Post([] { kvWindowMessages::Call(TEntry::AuswLabBatch, 1, 0); });
+    const QPointer<QWidget> files = w.WaitForWindow<QWidget>(QStringLiteral("Labordatei auswählen"));
+    if (list)
+        *list = files;
+    const auto grid = [files] { return gridOf(files, "vLabBatch"); };
+    const auto fileRow = [grid, file] { return rowShowing(grid(), QStringLiteral("BATCH_LABOR"), file); };
+    if (!files || !w.WaitUntil([grid, fileRow] { return grid() && fileRow() >= 0; }, 3000))
+        return nullptr;
+    w.Settle(60);
+    w.Shot(QStringLiteral("samples_lab_list"));
+    if (!w.Click([grid, fileRow] { return gridCell(grid(), fileRow(), QStringLiteral("BATCH_LABOR")); }, true))
+        return nullptr;
+    QPointer<QWidget> ed;
+    w.WaitUntil([&ed] {
+        ed = QApplication::activeWindow();
+        return ed && ed->windowTitle().startsWith(QStringLiteral("Labordatei bearbeiten"));
+    }, 5000);
+    if (!ed || !w.WaitUntil([ed, rows] { return labGrid(ed) && labGrid(ed)->Model()->rowCount() == rows; }, 3000))
+        return nullptr;
+    return ed;
+}
+
 // The mark dialog by keys: its reason's list opened with Alt+Down, the reason reached with the
 // arrows, Return takes it and OK with it; without a reason Return takes the one the dialog offers
 // (the one chosen last).
@@ -414,22 +448,10 @@ TEST_P(SampleWalk, TheLaboratoryFileListOpensItsEditorWhoseMarkIsSaved)
     ASSERT_GT(lab, 0);
     const int s2 = sampleOf("77000002");
     Run([&](Walker &w) {
-        w.Post([] { kvWindowMessages::Call(TEntry::AuswLabBatch, 1, 0); });
-        const QPointer<QWidget> list = w.WaitForWindow<QWidget>(QStringLiteral("Labordatei auswählen"));
-        ASSERT_FALSE(list.isNull()) << "the laboratory-file list opens";
-        const auto grid = [list] { return gridOf(list, "vLabBatch"); };
-        ASSERT_TRUE(w.WaitUntil([grid] { return grid() && rowShowing(grid(), QStringLiteral("BATCH_LABOR"), QStringLiteral("LAB0311.DAT")) >= 0; }, 3000));
-        w.Settle(60);
-        w.Shot(QStringLiteral("samples_lab_list"));
-        ASSERT_TRUE(w.Click([grid] { return gridCell(grid(), rowShowing(grid(), QStringLiteral("BATCH_LABOR"), QStringLiteral("LAB0311.DAT")), QStringLiteral("BATCH_LABOR")); },
-                            true)) << "a double click on the file";
-        QPointer<QWidget> ed;
-        ASSERT_TRUE(w.WaitUntil([&ed] {
-            ed = QApplication::activeWindow();
-            return ed && ed->windowTitle().startsWith(QStringLiteral("Labordatei bearbeiten"));
-        }, 5000)) << "the laboratory-values editor opens";
-        const auto egrid = [ed] { return gridOf(ed, "vLaborwerte") ? gridOf(ed, "vLaborwerte") : ed->findChild<kvui::TkvGrid *>(); };
-        ASSERT_TRUE(w.WaitUntil([egrid] { return egrid() && egrid()->Model()->rowCount() == 4; }, 3000));
+        QPointer<QWidget> list;
+        const QPointer<QWidget> ed = openLabFileEditor(w, QStringLiteral("LAB0311.DAT"), 4, &list);
+        ASSERT_FALSE(ed.isNull()) << "the laboratory-values editor opens from its list with its rows";
+        const auto egrid = [ed] { return labGrid(ed); };
         w.Settle(100);
         w.Shot(QStringLiteral("samples_lab_editor"));
         EXPECT_EQ(w.Gui([egrid] { return focusedRow(egrid()); }), 0)
@@ -672,20 +694,9 @@ TEST_P(SampleWalk, TheSampleGridsTakeReturnAndMarksByKeys)
         EXPECT_TRUE(w.WaitUntil([ed] { return gone(ed); }, 5000)) << "the editor closes";
 
         // the laboratory file: Return deletes nothing, Ctrl+G gives the cancelled fat another reason
-        w.Post([] { kvWindowMessages::Call(TEntry::AuswLabBatch, 1, 0); });
-        const QPointer<QWidget> list = w.WaitForWindow<QWidget>(QStringLiteral("Labordatei auswählen"));
-        ASSERT_FALSE(list.isNull()) << "the laboratory-file list opens";
-        const auto files = [list] { return gridOf(list, "vLabBatch"); };
-        ASSERT_TRUE(w.WaitUntil([files] { return files() && rowShowing(files(), QStringLiteral("BATCH_LABOR"), QStringLiteral("LAB0311.DAT")) >= 0; }, 3000));
-        ASSERT_TRUE(w.Click([files] { return gridCell(files(), rowShowing(files(), QStringLiteral("BATCH_LABOR"), QStringLiteral("LAB0311.DAT")), QStringLiteral("BATCH_LABOR")); },
-                            true)) << "a double click on the file";
-        QPointer<QWidget> led;
-        ASSERT_TRUE(w.WaitUntil([&led] {
-            led = QApplication::activeWindow();
-            return led && led->windowTitle().startsWith(QStringLiteral("Labordatei bearbeiten"));
-        }, 5000)) << "the laboratory-values editor opens";
-        const auto egrid = [led] { return gridOf(led, "vLaborwerte") ? gridOf(led, "vLaborwerte") : led->findChild<kvui::TkvGrid *>(); };
-        ASSERT_TRUE(w.WaitUntil([egrid] { return egrid() && egrid()->Model()->rowCount() == 3; }, 3000));
+        const QPointer<QWidget> led = openLabFileEditor(w, QStringLiteral("LAB0311.DAT"), 3);
+        ASSERT_FALSE(led.isNull()) << "the laboratory-values editor opens from its list with its rows";
+        const auto egrid = [led] { return labGrid(led); };
         const int row = w.Gui([egrid] { return rowShowing(egrid(), QStringLiteral("BARCODE"), QStringLiteral("77000002")); });
         ASSERT_GE(row, 0);
         ASSERT_TRUE(w.Click([&] { return cellInSight(egrid(), row, QStringLiteral("FETT")); })) << "the cancelled fat's cell";
