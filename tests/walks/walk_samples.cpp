@@ -617,6 +617,29 @@ QString rowLayout(kvui::TkvGrid *g)
     return out.join(u' ');
 }
 
+// Return twice in each of the row's cells, clicked first: nothing opens (a question is
+// shown and answered with Escape so the walk goes on), the cursor stays in the cell.
+void returnsInGrid(Walker &w, QWidget *ed, const std::function<kvui::TkvGrid *()> &grid, int row, const QStringList &fields)
+{
+    for (const QString &field : fields) {
+        ASSERT_TRUE(w.Click([&] { return cellInSight(grid(), row, field); })) << field.toStdString();
+        for (int i = 0; i < 2; ++i) {
+            const int before = w.Opened();
+            QString opened;
+            w.Return();
+            EXPECT_TRUE(w.NothingOpens(before, QStringLiteral("Return in the grid"), &opened))
+                << "Return in " << field.toStdString() << " opens " << opened.toStdString();
+            if (w.Gui([] { return ShownBox() != nullptr; })) {
+                w.Shot(QStringLiteral("samples_kit_return_question"));
+                w.Escape();
+                ASSERT_TRUE(w.WaitUntil([ed] { return ShownBox() == nullptr && QApplication::activeWindow() == ed; }, 2000));
+            }
+            EXPECT_EQ(w.Gui([&] { return focusedField(grid()); }), field)
+                << "Return took the cursor from " << field.toStdString() << " to " << w.Gui([] { return focusText(); }).toStdString();
+        }
+    }
+}
+
 // The tour and the laboratory-file editors by keys: Return in the grid confirms the cell and
 // deletes nothing (no delete button is the default), the marks have keys (Ctrl with the sign the
 // mark shows, the sign typed into a mark cell, "Bearbeitungsgrund" Ctrl+G), the grid's context
@@ -646,21 +669,10 @@ TEST_P(SampleWalk, TheSampleGridsTakeReturnAndMarksByKeys)
         EXPECT_EQ(w.Gui([grid] { return rowLayout(grid()); }), rows) << "the rows moved as the cursor went down";
         w.Key(Qt::Key_Up);
 
-        // Return in a value cell, once and again: nothing asks, nothing is deleted, the cursor stays
+        // Return in a value cell and in its mark cell, once and again: nothing asks, nothing is
+        // deleted, the cursor stays
         EXPECT_FALSE(w.Gui([ed] { return DefaultButtons(ed); }).contains(QStringLiteral("Tour löschen"))) << "a delete is the default";
-        int before = 0;
-        QString opened;
-        for (int i = 0; i < 3; ++i) {
-            before = w.Opened();
-            w.Return();
-            EXPECT_TRUE(w.NothingOpens(before, QStringLiteral("Return in the grid"), &opened)) << "Return opens " << opened.toStdString();
-            if (w.Gui([] { return ShownBox() != nullptr; })) {
-                w.Shot(QStringLiteral("samples_kit_return_question"));
-                w.Escape();
-                ASSERT_TRUE(w.WaitUntil([ed] { return ShownBox() == nullptr && QApplication::activeWindow() == ed; }, 2000));
-            }
-            EXPECT_EQ(w.Gui([grid] { return focusedField(grid()); }), QStringLiteral("FETT")) << "Return took the cursor to " << w.Gui([] { return focusText(); }).toStdString();
-        }
+        returnsInGrid(w, ed, grid, first, {QStringLiteral("FETT"), QStringLiteral("FETT_BKZ")});
 
         // Ctrl+6 marks the fat a special sample (the sign "6" the mark shows)
         ASSERT_TRUE(w.Click([&] { return cellInSight(grid(), first, QStringLiteral("FETT")); }));
@@ -699,16 +711,8 @@ TEST_P(SampleWalk, TheSampleGridsTakeReturnAndMarksByKeys)
         const auto egrid = [led] { return labGrid(led); };
         const int row = w.Gui([egrid] { return rowShowing(egrid(), QStringLiteral("BARCODE"), QStringLiteral("77000002")); });
         ASSERT_GE(row, 0);
-        ASSERT_TRUE(w.Click([&] { return cellInSight(egrid(), row, QStringLiteral("FETT")); })) << "the cancelled fat's cell";
         EXPECT_FALSE(w.Gui([led] { return DefaultButtons(led); }).contains(QStringLiteral("Labordatei löschen"))) << "a delete is the default";
-        before = w.Opened();
-        w.Return();
-        EXPECT_TRUE(w.NothingOpens(before, QStringLiteral("Return in the grid"), &opened)) << "Return opens " << opened.toStdString();
-        EXPECT_EQ(w.Gui([egrid] { return focusedField(egrid()); }), QStringLiteral("FETT")) << "Return took the cursor away";
-        if (w.Gui([] { return ShownBox() != nullptr; })) {
-            w.Escape();
-            ASSERT_TRUE(w.WaitUntil([led] { return ShownBox() == nullptr && QApplication::activeWindow() == led; }, 2000));
-        }
+        returnsInGrid(w, led, egrid, row, {QStringLiteral("FETT_BKZ"), QStringLiteral("FETT")});
         w.Key(Qt::Key_G, Qt::ControlModifier, QStringLiteral("g"));
         chooseReasonByKeys(w, QStringLiteral("A - Probenwerte"));
         ASSERT_TRUE(w.WaitUntil([led] { return QApplication::activeWindow() == led; }, 2000));
@@ -718,6 +722,7 @@ TEST_P(SampleWalk, TheSampleGridsTakeReturnAndMarksByKeys)
         EXPECT_TRUE(w.WaitUntil([led] { return gone(led); }, 5000)) << "the editor closes";
     });
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_TOUR where ID=%1").arg(tour4_)), 1) << "the tour is still there";
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_BATCHLAB where ID=%1").arg(lab)), 1) << "the laboratory file is still there";
     EXPECT_EQ(stored(s1, 1, "BKZ").toInt(), 7) << "the special sample set by Ctrl+6";
     EXPECT_EQ(stored(s2, 1, "BKZ").toInt(), 6) << "the cancellation typed as its sign";
     EXPECT_EQ(stored(s2, 1, "BGR").toInt(), 4) << "the reason given with Ctrl+G (the one chosen before in the tour)";
