@@ -393,6 +393,7 @@ void TCustomHvsFIBSearch::TakeKey(TField &field, const QVariant &value, bool isK
 
 void TCustomHvsFIBSearch::Refresh(bool keepBrowser)
 {
+    ++generation_;
     if (!keepBrowser) {
         ClearList();
         Browser.reset();

@@ -77,6 +77,9 @@ public:
 
     // Without keeping the browser the cache goes too; the list is reopened when it was open.
     void Refresh(bool keepBrowser);
+    // Counts the refreshes (a new transaction among them): a list shown since an older one is
+    // read again.
+    int Generation() const { return generation_; }
     void ClearList()
     {
         cache_.clear();
@@ -139,6 +142,7 @@ private:
     bool hasPending_ = false;
     bool prefetched_ = false;
     int lookups_ = 0;
+    int generation_ = 0;
     void prefetch();
 };
 

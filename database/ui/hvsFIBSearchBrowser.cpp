@@ -1,4 +1,6 @@
 #include "database/ui/hvsFIBSearchBrowser.h"
+#include "platform/core/kv_error.h"
+#include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_grid.h"
 
 #include <QApplication>
@@ -9,6 +11,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
 
@@ -100,10 +103,16 @@ TkvSearchPopupEdit::TkvSearchPopupEdit(ThvsFIBSearchItem &item, TDataSource *sou
     : QLineEdit(parent), item_(item)
 {
     link_.FieldName = item.FieldName();
+    // a change of another field keeps what is typed here; another record or a reopened dataset
+    // shows its own value
     link_.OnRecordChanged = [this](TField *) { Reload(); };
-    link_.OnDataSetScrolled = [this](int) { Reload(); };
-    link_.OnDataSetChanged = [this] { Reload(); };
-    link_.OnActiveChanged = [this] { Reload(); };
+    const auto anew = [this] {
+        setModified(false);
+        Reload();
+    };
+    link_.OnDataSetScrolled = [anew](int) { anew(); };
+    link_.OnDataSetChanged = anew;
+    link_.OnActiveChanged = anew;
     link_.SetDataSource(source);
     if (TCustomHvsFIBSearch *s = item.Properties()) {
         setReadOnly(s->ReadOnly);
@@ -113,12 +122,22 @@ TkvSearchPopupEdit::TkvSearchPopupEdit(ThvsFIBSearchItem &item, TDataSource *sou
     Reload();
 }
 
+void TkvSearchPopupEdit::SetInCell()
+{
+    inCell_ = true;
+    setFrame(false);
+    // the plain key while editing, all of it chosen: a key typed replaces it
+    TField *f = link_.Field();
+    setText(f ? f->Text() : QString());
+    selectAll();
+}
+
 void TkvSearchPopupEdit::Reload()
 {
-    if (committing_)
+    if (committing_ || isModified())
         return;
     TField *f = link_.Field();
-    setText(f ? (hasFocus() ? f->Text() : f->DisplayText()) : QString());
+    setText(f ? (hasFocus() || inCell_ ? f->Text() : f->DisplayText()) : QString());
 }
 
 bool TkvSearchPopupEdit::Commit()
@@ -127,7 +146,8 @@ bool TkvSearchPopupEdit::Commit()
     TField *f = link_.Field();
     if (!s || !f || isReadOnly())
         return true;
-    if (!isModified())
+    // a cell's text counts by what it shows (a grid may set it without typing)
+    if (!isModified() && !(inCell_ && text() != f->Text()))
         return true;
     error_.clear();
     const QString typed = text();
@@ -152,6 +172,20 @@ bool TkvSearchPopupEdit::Commit()
     }
     setModified(false);
     return true;
+}
+
+bool TkvSearchPopupEdit::commitOrSay()
+{
+    if (Commit())
+        return true;
+    if (!error_.isEmpty()) {
+        // said once, the text stays to be put right: the window holds on to its record
+        const QScopedValueRollback<bool> saying(saying_, true);
+        kvui::HandleException(std::make_exception_ptr(EDatabaseError(error_)));
+        setFocus(Qt::OtherFocusReason);
+        selectAll();
+    }
+    return false;
 }
 
 void TkvSearchPopupEdit::DropDown()
@@ -196,8 +230,8 @@ void TkvSearchPopupEdit::ClosePopup(bool accepted)
     TCustomHvsFIBSearch *s = item_.Properties();
     if (accepted && s && !isReadOnly()) {
         link_.Edit();
-        s->TakeListRow();
         setModified(false);
+        s->TakeListRow();
     }
     setFocus();
     Reload();
@@ -209,9 +243,10 @@ void TkvSearchPopupEdit::keyPressEvent(QKeyEvent *e)
         DropDown();
         return;
     }
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && isModified()) {
+    // in a cell the grid ends the editing
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && isModified() && !inCell_) {
         // a taken text moves on like the key itself; an unchanged edit lets the key pass
-        if (Commit())
+        if (commitOrSay())
             item_.Box().SendKey(!(e->modifiers() & Qt::ShiftModifier));
         return;
     }
@@ -226,16 +261,24 @@ void TkvSearchPopupEdit::keyPressEvent(QKeyEvent *e)
 void TkvSearchPopupEdit::focusInEvent(QFocusEvent *e)
 {
     QLineEdit::focusInEvent(e);
-    if (!isModified())
+    if (!isModified() && !inCell_)
         Reload();
 }
 
 void TkvSearchPopupEdit::focusOutEvent(QFocusEvent *e)
 {
     QLineEdit::focusOutEvent(e);
-    if (popup_ && popup_->isVisible())
+    if ((popup_ && popup_->isVisible()) || inCell_ || saying_)
         return;
-    Commit();
+    // the cursor going to another field of the window takes the text or says why not; a window
+    // coming in front (a message, another program) leaves it as typed
+    const Qt::FocusReason why = e->reason();
+    const bool within = why == Qt::TabFocusReason || why == Qt::BacktabFocusReason || why == Qt::MouseFocusReason ||
+                        why == Qt::ShortcutFocusReason || why == Qt::OtherFocusReason;
+    if (within && isModified())
+        commitOrSay();
+    else
+        Commit();
     if (!isModified())
         Reload();
 }
@@ -263,6 +306,7 @@ void TkvSearchLookupCombo::FillList()
     if (!s)
         return;
     QScopedValueRollback<bool> guard(loading_, true);
+    const QString shown = currentText();
     clear();
     ThvsFIBQuery &list = s->ListDataSet();
     list.Close();
@@ -276,6 +320,30 @@ void TkvSearchLookupCombo::FillList()
         TField *key = list.FindField(s->KeyFieldName);
         addItem(parts.join(QStringLiteral(" - ")), key ? key->Value() : QVariant());
     }
+    // opened in this generation (the transaction started on the way counts)
+    filled_ = s->Generation();
+    setCurrentIndex(-1);
+    setEditText(shown);
+}
+
+void TkvSearchLookupCombo::fillIfStale()
+{
+    if (TCustomHvsFIBSearch *s = item_.Properties(); s && s->Generation() != filled_)
+        kvui::Guarded([this] { FillList(); });
+}
+
+void TkvSearchLookupCombo::showPopup()
+{
+    fillIfStale();
+    QComboBox::showPopup();
+}
+
+void TkvSearchLookupCombo::focusInEvent(QFocusEvent *e)
+{
+    // after the event: a window being destroyed hands the focus on after its search box is gone,
+    // and takes this box (and the pending read) with it
+    QTimer::singleShot(0, this, [this] { fillIfStale(); });
+    QComboBox::focusInEvent(e);
 }
 
 void TkvSearchLookupCombo::Reload()
@@ -312,58 +380,34 @@ void TkvSearchLookupCombo::choose(int index)
 
 // ---- grid columns ---------------------------------------------------------------------------
 
-TkvSearchDelegate::TkvSearchDelegate(ThvsFIBSearchItem &item, QObject *parent) : QStyledItemDelegate(parent), item_(item) {}
+TkvSearchDelegate::TkvSearchDelegate(ThvsFIBSearchItem &item, kvui::TkvGrid *grid)
+    : QStyledItemDelegate(grid), item_(item), grid_(grid)
+{
+}
 
 QWidget *TkvSearchDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    auto *e = new QLineEdit(parent);
-    e->setFrame(false);
+    auto *e = new TkvSearchPopupEdit(item_, grid_->DataSource(), parent);
+    e->SetInCell();
     return e;
 }
 
-void TkvSearchDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+void TkvSearchDelegate::setEditorData(QWidget *editor, const QModelIndex &) const
 {
-    // the plain key text while editing
-    static_cast<QLineEdit *>(editor)->setText(index.data(Qt::EditRole).toString());
+    // the edit follows its field itself; a typed text stays
+    if (auto *e = qobject_cast<TkvSearchPopupEdit *>(editor); e && !e->isModified())
+        e->SetInCell();
 }
 
-void TkvSearchDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+void TkvSearchDelegate::setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &) const
 {
-    const QString typed = static_cast<QLineEdit *>(editor)->text();
-    TCustomHvsFIBSearch *s = item_.Properties();
-    if (!s) {
-        model->setData(index, typed, Qt::EditRole);
+    auto *e = qobject_cast<TkvSearchPopupEdit *>(editor);
+    if (!e || e->Commit())
         return;
-    }
-    QString error;
-    switch (s->ValidateText(typed, error)) {
-    case TCustomHvsFIBSearch::TValidation::None:
-        throw EDatabaseError(error);
-    case TCustomHvsFIBSearch::TValidation::Several: {
-        s->OpenListMatches(typed);
-        // the choice goes into the field when the browser closes
-        auto *popup = new QFrame(editor->window(), Qt::Popup);
-        popup->setAttribute(Qt::WA_DeleteOnClose);
-        auto *layout = new QVBoxLayout(popup);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto *browser = new TfmHvsSearchBrowser(*s, popup);
-        layout->addWidget(browser);
-        ThvsFIBSearchItem *item = &item_;
-        browser->OnClose = [popup, item](bool accepted) {
-            if (accepted)
-                if (TCustomHvsFIBSearch *sr = item->Properties())
-                    sr->TakeListRow();
-            popup->close();
-        };
-        popup->resize(browser->size());
-        placePopup(popup, editor);
-        popup->show();
-        browser->Grid()->View()->setFocus();
-        return;
-    }
-    default:
-        model->setData(index, typed.trimmed(), Qt::EditRole);
-    }
+    if (!e->LastError().isEmpty())
+        throw EDatabaseError(e->LastError());
+    // the browser is open on the rows the text matches: the choice is made there
+    throw kv::EAbort();
 }
 
 namespace hvsFIBSearchBox_ui {

@@ -35,15 +35,21 @@ private:
 };
 
 // A popup edit of one key field: shows the display text, takes a typed number or name, and
-// opens the browser when several rows match.
+// opens the browser when several rows match. A text that names no row is said at once (Return,
+// leaving the edit for another field of the window): the message, and the edit keeps the text
+// and the cursor, the field its key.
 class TkvSearchPopupEdit : public QLineEdit {
     Q_OBJECT
 public:
     TkvSearchPopupEdit(ThvsFIBSearchItem &item, TDataSource *source, QWidget *parent = nullptr);
-    // The field's text again (display or edit text by focus).
+    // The field's text again (display or edit text by focus); a typed text stays.
     void Reload();
     // Validates the typed text and writes it (Return, leaving the edit). False when it stays.
     bool Commit();
+    // The editor of a grid cell: the grid ends the editing (writing through the delegate), the
+    // edit shows the plain key from the start.
+    void SetInCell();
+    bool InCell() const { return inCell_; }
     // The browser on the whole list (the drop-down button, F4).
     void DropDown();
     QString LastError() const { return error_; }
@@ -58,40 +64,57 @@ protected:
 
 private:
     void showBrowser();
+    // Commit() and, when the text names no row, the message; the edit keeps the cursor.
+    bool commitOrSay();
     ThvsFIBSearchItem &item_;
     TFieldDataLink link_;
     QFrame *popup_ = nullptr;
     TfmHvsSearchBrowser *browser_ = nullptr;
     QString error_;
     bool committing_ = false;
+    bool saying_ = false;
+    bool inCell_ = false;
 };
 
-// A lookup combo box of a key field: the list's short names and texts to choose from.
+// A lookup combo box of a key field: the list's short names and texts to choose from. The list
+// is read again when the search's transaction started anew since it was filled (a key added at
+// another workstation appears).
 class TkvSearchLookupCombo : public QComboBox {
     Q_OBJECT
 public:
     TkvSearchLookupCombo(ThvsFIBSearchItem &item, TDataSource *source, QWidget *parent = nullptr);
     void Reload();
     void FillList();
+    void showPopup() override;
+
+protected:
+    void focusInEvent(QFocusEvent *e) override;
 
 private:
     void choose(int index);
+    void fillIfStale();
     ThvsFIBSearchItem &item_;
     TFieldDataLink link_;
     bool loading_ = false;
+    int filled_ = -1; // the search's generation the list was read in
 };
 
-// The grid columns of the box's items edit with the search's editor.
+// The grid columns of the box's items edit with the search's popup edit: F4 and Alt+Down open
+// the browser on the whole list, a text that several rows match opens it on those (a lookup
+// search's list too: its rows are the ones to choose from).
 class TkvSearchDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    TkvSearchDelegate(ThvsFIBSearchItem &item, QObject *parent = nullptr);
+    TkvSearchDelegate(ThvsFIBSearchItem &item, kvui::TkvGrid *grid);
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    // Raises the field's message for a text that names no row, the silent abort while the
+    // browser is open to choose among several.
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 
 private:
     ThvsFIBSearchItem &item_;
+    kvui::TkvGrid *grid_;
 };
 
 namespace hvsFIBSearchBox_ui {

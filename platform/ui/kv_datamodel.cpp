@@ -37,6 +37,7 @@ protected:
             return model->reset();
         emit model->currentRowChanged(model->CurrentRow());
     }
+    void UpdateData() override { wantPendingEdit(); }
     void RecordChanged(TField *) override
     {
         if (model->rowCount() != lastCount)
@@ -50,6 +51,13 @@ protected:
 public:
     int lastCount = 0;
     bool inserting = false;
+
+private:
+    void wantPendingEdit()
+    {
+        if (!model->writing_)
+            emit model->pendingEditWanted();
+    }
 };
 
 TkvDataSetModel::TkvDataSetModel(QObject *parent) : QAbstractTableModel(parent), link_(new Link(this)) {}
@@ -371,6 +379,7 @@ bool TkvDataSetModel::setData(const QModelIndex &index, const QVariant &value, i
     if (!f || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)))
         return false;
     const TkvColumn &col = columns_[index.column()];
+    const QScopedValueRollback writing(writing_, true);
     SetCurrentRow(index.row());
     if (CurrentRow() != index.row())
         return false;

@@ -94,6 +94,9 @@ signals:
     void rowsRefreshed();
     // The dataset began inserting a record (now the current row).
     void insertStarted(int row);
+    // The dataset is about to post (also before it scrolls or inserts): a cell editor open on
+    // its current record writes its text now (not while the model itself writes a cell).
+    void pendingEditWanted();
 
 private:
     class Link;
@@ -109,6 +112,7 @@ private:
     bool ownColumns_ = false;
     int announced_ = -1;
     bool refreshing_ = false;
+    bool writing_ = false; // setData at work
     QStringList shownCaptions_;
 };
 

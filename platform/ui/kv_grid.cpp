@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPlainTextEdit>
@@ -371,34 +372,23 @@ private:
 // The two table views (fixed and scrolling part)
 
 namespace {
-// Enter in a cell editor commits and goes on to the next cell, like Tab.
+// The cells' delegate: paints the grid's cells (preview line, indicators, plain text laid out once).
+// The keys that end a cell's editing are the view's (TkvGridView::eventFilter), whichever
+// delegate made the editor.
 class EnterDelegate : public QStyledItemDelegate {
 public:
     EnterDelegate(TkvGrid *grid, QObject *parent) : QStyledItemDelegate(parent), grid_(grid) {}
 
-protected:
-    bool eventFilter(QObject *object, QEvent *event) override
+    // A text typed into the editor stays when the record is put into edit by the first key (the
+    // row is told as changed then).
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
-        if (event->type() == QEvent::KeyPress && grid_->EnterAsTab) {
-            auto *ke = static_cast<QKeyEvent *>(event);
-            if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && !(ke->modifiers() & Qt::AltModifier)) {
-                auto *editor = qobject_cast<QWidget *>(object);
-                emit commitData(editor);
-                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
-                // then Enter once more in the view of the editor, now without an editor
-                QPointer<QWidget> view = editor->parentWidget() ? editor->parentWidget()->parentWidget() : nullptr;
-                QTimer::singleShot(0, grid_, Slot([view] {
-                    if (!view)
-                        return;
-                    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-                    QApplication::sendEvent(view, &enter);
-                }));
-                return true;
-            }
-        }
-        return QStyledItemDelegate::eventFilter(object, event);
+        if (auto *line = qobject_cast<QLineEdit *>(editor); line && line->isModified())
+            return;
+        QStyledItemDelegate::setEditorData(editor, index);
     }
 
+protected:
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QStyleOptionViewItem opt(option);
@@ -583,16 +573,39 @@ public:
         horizontalHeader()->setHighlightSections(false);
     }
 
+    // Writes the open editor's text into its field and closes it; raises what the field raises
+    // (the editor then stays).
     void commitOpenEditor()
     {
-        if (state() != EditingState)
+        if (state() != EditingState || !editor_)
             return;
-        const QModelIndex index = currentIndex();
-        QWidget *editor = indexWidget(index);
-        if (!editor)
-            return;
-        itemDelegateForIndex(index)->setModelData(editor, model(), index);
+        QWidget *editor = editor_;
+        commitData(editor);
         closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+
+    // The dataset is about to post: the editor of its current record writes its text first.
+    void writePendingEdit()
+    {
+        if (committing_ || state() != EditingState || !editor_ || !editorIndex_.isValid() ||
+            grid_->group_->SourceRow(editorIndex_.row()) != grid_->model_->CurrentRow())
+            return;
+        commitOpenEditor();
+    }
+
+    bool Committing() const { return committing_; }
+
+    // An editor left open on a record the dataset has gone from (a new row begun by a tool
+    // button, a scroll by the window) closes unwritten: it would write into that record and take
+    // the dataset back there. (What was typed in it was written as the dataset left the record.)
+    void dropStaleEditor()
+    {
+        if (!editor_ || committing_)
+            return;
+        if (state() == EditingState && editorIndex_.isValid() &&
+            grid_->group_->SourceRow(editorIndex_.row()) == grid_->model_->CurrentRow())
+            return;
+        closeEditor(editor_, QAbstractItemDelegate::NoHint);
     }
 
 protected:
@@ -600,17 +613,107 @@ protected:
     {
         if (!QTableView::edit(index, trigger, event))
             return false;
-        // the window hears of the first key typed into the cell, not only of the value left behind
-        if (QWidget *editor = indexWidget(index); editor && !editor->property("kvTypedHeard").toBool()) {
-            editor->setProperty("kvTypedHeard", true);
-            QList<QLineEdit *> lines = editor->findChildren<QLineEdit *>();
-            if (auto *line = qobject_cast<QLineEdit *>(editor))
-                lines << line;
-            for (QLineEdit *line : lines)
-                connect(line, &QLineEdit::textEdited, this, [this] { NotifyTyped(this); });
-            if (auto *combo = qobject_cast<QComboBox *>(editor))
-                connect(combo, &QComboBox::activated, this, [this] { NotifyTyped(this); });
+        QWidget *editor = indexWidget(index);
+        if (!editor || editor == editor_)
+            return true;
+        editor_ = editor;
+        editorIndex_ = index;
+        // the keys that end the editing are the grid's (installed after the delegate's: first)
+        editor->installEventFilter(this);
+        QList<QLineEdit *> lines = editor->findChildren<QLineEdit *>();
+        for (QLineEdit *line : lines)
+            line->installEventFilter(this);
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            lines << line;
+        // the window hears of the first key typed into the cell, not only of the value left
+        // behind, and the record goes into edit with it: a post, a scroll or a new row then
+        // takes the typed text first (it came before the editor was there to be heard)
+        const auto typed = [this] {
+            NotifyTyped(this);
+            Guarded([this] {
+                if (TDataSource *source = grid_->DataSource(); source && source->DataSet() && source->DataSet()->State() == dsBrowse)
+                    source->Edit();
+            });
+        };
+        for (QLineEdit *line : lines)
+            connect(line, &QLineEdit::textEdited, this, typed);
+        if (auto *combo = qobject_cast<QComboBox *>(editor))
+            connect(combo, &QComboBox::activated, this, typed);
+        if (trigger == AnyKeyPressed)
+            typed();
+        return true;
+    }
+
+    // Qt's own commit keeps a mark while the delegate writes: a field that refuses the text
+    // (raising) would leave it set and the view would take no commit any more. The grid writes
+    // without it; what the field raises reaches the caller with the editor still open.
+    void commitData(QWidget *editor) override
+    {
+        if (!editor || editor != editor_ || !editorIndex_.isValid()) {
+            QTableView::commitData(editor);
+            return;
         }
+        if (committing_)
+            return;
+        const QScopedValueRollback busy(committing_, true);
+        const QModelIndex index = editorIndex_;
+        itemDelegateForIndex(index)->setModelData(editor, model(), index);
+    }
+
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override
+    {
+        if (editor == editor_) {
+            editor_ = nullptr;
+            editorIndex_ = QPersistentModelIndex();
+        }
+        QTableView::closeEditor(editor, hint);
+    }
+
+    // Keys that end a cell's editing, whichever delegate made the editor: Return writes the
+    // cell (the grid confirms it; with EnterAsTab it goes on as Return does without an editor);
+    // Tab and Shift+Tab write it and go on as they do without an editor, past the last cell out
+    // of the grid, never round the row.
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (state() != EditingState || !editor_ || (object != editor_ && !editor_->isAncestorOf(qobject_cast<QWidget *>(object))))
+            return QTableView::eventFilter(object, event);
+        // the window giving way to another (a message about this very cell, a pop-up) leaves the
+        // editor open with its text: only the cursor going elsewhere in the window ends it
+        if (event->type() == QEvent::FocusOut) {
+            const Qt::FocusReason why = static_cast<QFocusEvent *>(event)->reason();
+            return why == Qt::ActiveWindowFocusReason || why == Qt::PopupFocusReason;
+        }
+        if (event->type() != QEvent::KeyPress)
+            return QTableView::eventFilter(object, event);
+        auto *ke = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers mods = ke->modifiers() & ~Qt::KeypadModifier;
+        const bool enter = (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && !(mods & Qt::AltModifier);
+        const bool tab = (ke->key() == Qt::Key_Tab || ke->key() == Qt::Key_Backtab) && !(mods & (Qt::ControlModifier | Qt::AltModifier));
+        if (!enter && !tab)
+            return QTableView::eventFilter(object, event);
+        // a text the field refuses raises here (the editor stays, the message is shown); a list
+        // to choose from that the editor opened raises the silent abort
+        QWidget *editor = editor_;
+        commitData(editor);
+        if (editor_ != editor)
+            return true;
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+        if (enter) {
+            if (grid_->EnterAsTab) {
+                // then Enter once more in the view, now without an editor
+                QPointer<QWidget> view = this;
+                const Qt::KeyboardModifiers shift = mods & Qt::ShiftModifier;
+                QTimer::singleShot(0, grid_, Slot([view, shift] {
+                    if (!view)
+                        return;
+                    QKeyEvent again(QEvent::KeyPress, Qt::Key_Return, shift);
+                    QApplication::sendEvent(view, &again);
+                }));
+            }
+            return true;
+        }
+        QKeyEvent again(QEvent::KeyPress, ke->key(), ke->modifiers(), ke->text());
+        QApplication::sendEvent(this, &again);
         return true;
     }
 
@@ -621,6 +724,14 @@ protected:
             grid_->OnKeyDown(grid_, key, e->modifiers());
             if (key == 0)
                 return;
+        }
+        if (e->key() == Qt::Key_Menu || (e->key() == Qt::Key_F10 && (e->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier)) {
+            // the keyboard's context menu: at the current cell, as a right click there opens it
+            const QRect cell = visualRect(currentIndex()).intersected(viewport()->rect());
+            const QPoint at = cell.isEmpty() ? viewport()->rect().center() : cell.center();
+            QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at), e->modifiers());
+            QApplication::sendEvent(viewport(), &menu);
+            return;
         }
         const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
         if (enter && grid_->EnterAsTab && !(e->modifiers() & Qt::AltModifier) && state() != EditingState) {
@@ -835,6 +946,9 @@ protected:
 
 private:
     TkvGrid *grid_;
+    QPointer<QWidget> editor_;
+    QPersistentModelIndex editorIndex_;
+    bool committing_ = false;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -867,6 +981,18 @@ TkvGrid::TkvGrid(QWidget *parent) : QWidget(parent)
         connect(v->horizontalHeader(), &QHeaderView::sectionMoved, bandStrip_, qOverload<>(&QWidget::update));
     }
     connect(model_, &TkvDataSetModel::currentRowChanged, this, [this] { syncFromDataSet(); });
+    // a post (a save button, a new row, a scroll) takes the text still open in a cell
+    connect(model_, &TkvDataSetModel::pendingEditWanted, this, [this] {
+        if (!fixed_->Committing() && !main_->Committing()) {
+            fixed_->writePendingEdit();
+            main_->writePendingEdit();
+        }
+    });
+    // a new row begun outside the grid: no editor of another row stays open
+    connect(model_, &TkvDataSetModel::insertStarted, this, [this] {
+        fixed_->dropStaleEditor();
+        main_->dropStaleEditor();
+    });
     // after the views have the new row
     connect(model_, &TkvDataSetModel::insertStarted, this, [this] { focusNewRow(); }, Qt::QueuedConnection);
     // both views share one selection: the dataset follows its current cell once
@@ -879,6 +1005,11 @@ TkvGrid::TkvGrid(QWidget *parent) : QWidget(parent)
     });
     connect(fixed_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { updatePreviewRow(current.row()); });
+    // the current row's line comes and goes with its text
+    connect(group_, &QAbstractItemModel::dataChanged, this, [this] {
+        if (previewCurrentOnly_)
+            updatePreviewRow(fixed_->selectionModel()->currentIndex().row());
+    });
     connect(model_, &TkvDataSetModel::summariesChanged, footer_, qOverload<>(&QWidget::update));
     connect(group_, &QAbstractItemModel::modelReset, this, [this] {
         previewRow_ = -1;
@@ -1366,17 +1497,22 @@ void TkvGrid::updatePreviewRow(int viewRow)
 {
     if (!previewCurrentOnly_)
         return;
+    // a row without a text to show opens no empty line: the rows below stay where they were
+    const int source = group_->SourceRow(viewRow);
+    if (previewColumn_ < 0 || source < 0 ||
+        model_->RowDisplayText(source, model_->Columns().value(previewColumn_).FieldName).trimmed().isEmpty())
+        viewRow = -1;
     // sizes may survive a reset of the rows: every section is checked, not only the last one
     const int line = main_->fontMetrics().height() + 6;
     for (TkvGridView *v : {fixed_, main_}) {
         QHeaderView *h = v->verticalHeader();
         for (int r = 0; r < h->count(); ++r) {
-            const int want = previewColumn_ >= 0 && r == viewRow ? 2 * line : line;
+            const int want = r == viewRow ? 2 * line : line;
             if (h->sectionSize(r) != want)
                 h->resizeSection(r, want);
         }
     }
-    previewRow_ = previewColumn_ >= 0 ? viewRow : -1;
+    previewRow_ = viewRow;
 }
 
 bool TkvGrid::PreviewOnViewRow(int viewRow) const
@@ -1518,6 +1654,8 @@ void TkvGrid::moveDataSetTo(const QModelIndex &index)
 
 void TkvGrid::syncFromDataSet()
 {
+    fixed_->dropStaleEditor();
+    main_->dropStaleEditor();
     const int row = model_->CurrentRow();
     const int viewRow = group_->RowOfSource(row);
     if (viewRow < 0)

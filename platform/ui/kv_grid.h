@@ -47,7 +47,10 @@ public:
     bool FooterVisible() const;
 
     // Enter (without Alt) moves to the next cell, from the last column to the next row; on the
-    // last row it appends a record when AppendOnEnter is set.
+    // last row it appends a record when AppendOnEnter is set. Without it Return in a cell being
+    // edited only confirms the cell. Tab in a cell being edited goes on as Tab without an editor
+    // (past the last cell out of the grid). The menu key and Shift+F10 open the context menu at
+    // the current cell.
     bool EnterAsTab = true;
     bool AppendOnEnter = false;
     // Set: columns marked read-only are stepped over by the keyboard and a click in one lands on
@@ -56,6 +59,8 @@ public:
     void SetReadOnly(bool on);
     // Writes the text of an open cell editor into its field and closes the editor (a commit of
     // the window must not lose what is typed but not yet left); raises what the field raises.
+    // A post of the grid's dataset does the same first (a save button that takes no focus, a new
+    // row): the first key typed into a cell puts the record into edit.
     void CommitEditor();
 
     void SetCellStyle(std::function<void(int row, const QString &fieldName, TkvCellStyle &style)> fn);
@@ -110,7 +115,8 @@ public:
     // original grids; -1: none).
     void SetPreviewColumn(int column);
     int PreviewColumn() const { return previewColumn_; }
-    // The line only under the current row (the others keep one line's height).
+    // The line only under the current row, and only when it has a text to show (the others keep
+    // one line's height).
     void SetPreviewCurrentRowOnly(bool on);
     int RowHeight(int row) const;
     // Whether the view row shows the preview line below its cells.

@@ -193,6 +193,14 @@ TEST_P(ValueRanges, AValueBeyondItsColumnIsRefusedWhenTypedNamingFieldValueAndRa
             for (const QString &s : boxes().shown)
                 named = named || s.startsWith(expected);
             EXPECT_TRUE(named) << "expected " << expected.toStdString() << "\nshown: " << boxes().shown.join('\n').toStdString();
+            // the refused text stays in its cell (a commit would write it again): taken back
+            QTableView *view = c.grid(window.get())->View();
+            if (QWidget *open = view->indexWidget(view->currentIndex())) {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(open, &escape);
+                QApplication::processEvents();
+            }
+            EXPECT_EQ(view->indexWidget(view->currentIndex()), nullptr) << "Escape takes the refused text back";
             c.commit(window.get());
             QApplication::processEvents();
             for (const QString &s : boxes().shown)

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -174,12 +175,17 @@ TEST_P(MasterDataChoices, ADairySClassWithTwoParametersTypedAndSavedWithOkInOneG
         // the kind's drop-down for a text that fits several
         typeInto(f.grSklArt, QStringLiteral("MMW_VBED"), QStringLiteral("<"));
         f.grSklArt->CommitEditor();
-        typeInto(f.grSklArt, QStringLiteral("AEW_VBED"), QStringLiteral("gr"));
-        f.grSklArt->CommitEditor();
+        QLineEdit *gr = typeInto(f.grSklArt, QStringLiteral("AEW_VBED"), QStringLiteral("gr"));
+        // nothing is taken while the choice is open: the commit stops silently
+        EXPECT_THROW(f.grSklArt->CommitEditor(), kv::EAbort);
         // the drop-down lists what "gr" found by the operators' texts: "größer", "größer gleich"
         EXPECT_EQ(popupRows(), 2);
         keepWithPopup(&f, QStringLiteral("ErfMolkerei_SKlassen_Auswahl"));
         closePopups();
+        // the text is taken back
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        if (gr)
+            QApplication::sendEvent(gr, &escape);
         typeInto(f.grSklArt, QStringLiteral("AMW_VWERT"), QStringLiteral("4,2"));
         f.btnOK->click();
         QApplication::processEvents();
@@ -245,7 +251,7 @@ TEST_P(MasterDataChoices, LetterGridsOfferTheLayoutsAndTheOperators)
     EXPECT_TRUE(offersChoices(s.pgWBrief.Grid, QStringLiteral("LISTE")));
     EXPECT_TRUE(offersChoices(s.pgIBrief.Grid, QStringLiteral("LISTE")));
     typeInto(s.pgWBrief.Grid, QStringLiteral("LISTE"), QStringLiteral("WBrief"));
-    s.pgWBrief.Grid->CommitEditor();
+    EXPECT_THROW(s.pgWBrief.Grid->CommitEditor(), kv::EAbort) << "nothing is taken while the choice is open";
     keepWithPopup(&s, QStringLiteral("ErfLieferant_Warnbriefe_Auswahl"));
     closePopups();
     enter(s.pgWBrief.Grid, QStringLiteral("LISTE"), QStringLiteral("WBrief A"));

@@ -12,11 +12,50 @@
 
 #include <QDialog>
 #include <QEventLoop>
+#include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 
 namespace walk {
+
+namespace {
+
+// Hears every fatal failure while a walk runs, on any thread: the walk's next act stops it.
+class FatalListener : public testing::EmptyTestEventListener {
+public:
+    explicit FatalListener(std::atomic<bool> &fatal) : fatal_(fatal) {}
+    void OnTestPartResult(const testing::TestPartResult &result) override
+    {
+        if (result.fatally_failed())
+            fatal_ = true;
+    }
+
+private:
+    std::atomic<bool> &fatal_;
+};
+
+// Writes down every window shown while a walk runs (not tool tips), before anyone can close it.
+class WindowRecorder : public QObject {
+public:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show && o->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(o);
+            if (w->isWindow() && w->windowType() != Qt::ToolTip) {
+                QString name = w->windowTitle();
+                if (auto *box = qobject_cast<QMessageBox *>(w))
+                    name = box->text();
+                if (name.isEmpty())
+                    name = QString::fromLatin1(w->metaObject()->className());
+                Walker::ShownWindows() << name;
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 void WalkTest::SetUp()
 {
@@ -52,10 +91,22 @@ void WalkTest::TearDown()
 void WalkTest::Run(const std::function<void(Walker &)> &script)
 {
     std::atomic<bool> finished{false};
+    std::atomic<bool> fatal{false};
+    testing::TestEventListeners &listeners = testing::UnitTest::GetInstance()->listeners();
+    auto *listener = new FatalListener(fatal);
+    listeners.Append(listener);
+    Walker::ShownWindows().clear();
+    WindowRecorder recorder;
+    qApp->installEventFilter(&recorder);
     std::thread walker([&] {
         Walker w;
+        w.fatal_ = &fatal;
         try {
             script(w);
+        } catch (const Stop &s) {
+            // a fatal failure that stopped it is reported already
+            if (!s.what.isEmpty())
+                ADD_FAILURE() << s.what.toStdString();
         } catch (const Stuck &s) {
             ADD_FAILURE() << s.what.toStdString();
             // windows that answer nothing cannot be closed either: the walk program ends here
@@ -91,6 +142,8 @@ void WalkTest::Run(const std::function<void(Walker &)> &script)
     tick.start(20);
     loop.exec();
     walker.join();
+    qApp->removeEventFilter(&recorder);
+    delete listeners.Release(listener);
 }
 
 } // namespace walk

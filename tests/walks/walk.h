@@ -20,7 +20,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <thread>
@@ -37,6 +39,23 @@ namespace walk {
 struct Stuck {
     QString what;
 };
+
+// Raised when the walk cannot go on: a look-up found nothing to look at, a key had nowhere to go,
+// a check failed fatally (in a helper too). The walk ends there with the failure (`what`, when
+// it was not reported already) and its windows are closed as after any walk.
+struct Stop {
+    QString what;
+};
+
+// What a look-up on the window thread found, or the walk stops saying what was not shown: a
+// missing window or list fails the walk instead of ending the walk program.
+template <class T>
+T *Need(T *found, const char *what)
+{
+    if (!found)
+        throw Stop{QStringLiteral("%1 is not shown").arg(QString::fromUtf8(what))};
+    return found;
+}
 
 // True when the program draws on a real X screen (DISPLAY set, xcb platform).
 inline bool OnScreen() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
@@ -58,22 +77,30 @@ class Walker {
 public:
     // Runs `f` on the window thread and returns its result; a window thread that does not take
     // it within the time is stuck.
+    // What `f` raises there (a Stop of a look-up) is raised here. After a fatal failure of the
+    // walk (a helper's assertion too) every act stops the walk.
     template <class F>
     auto Gui(F f, int timeoutMs = 20000) -> decltype(f())
     {
+        CheckGoingOn();
         using R = decltype(f());
         struct Slot {
             std::mutex m;
             std::condition_variable cv;
             bool done = false;
+            std::exception_ptr error;
             std::conditional_t<std::is_void_v<R>, int, R> value{};
         };
         auto slot = std::make_shared<Slot>();
         QMetaObject::invokeMethod(qApp, [slot, f]() mutable {
-            if constexpr (std::is_void_v<R>)
-                f();
-            else
-                slot->value = f();
+            try {
+                if constexpr (std::is_void_v<R>)
+                    f();
+                else
+                    slot->value = f();
+            } catch (...) {
+                slot->error = std::current_exception();
+            }
             std::lock_guard<std::mutex> l(slot->m);
             slot->done = true;
             slot->cv.notify_all();
@@ -81,12 +108,62 @@ public:
         std::unique_lock<std::mutex> l(slot->m);
         if (!slot->cv.wait_for(l, std::chrono::milliseconds(timeoutMs), [&] { return slot->done; }))
             throw Stuck{QStringLiteral("the windows did not answer for %1 ms").arg(timeoutMs)};
+        if (slot->error)
+            std::rethrow_exception(slot->error);
         if constexpr (!std::is_void_v<R>)
             return slot->value;
     }
 
+    // Stops the walk when a check failed fatally since it began (a helper's assertion returns
+    // only from the helper).
+    void CheckGoingOn() const
+    {
+        if (fatal_ && *fatal_)
+            throw Stop{};
+    }
+
     // Queues `f` on the window thread without waiting (it may open a modal window).
-    void Post(std::function<void()> f) { QMetaObject::invokeMethod(qApp, std::move(f), Qt::QueuedConnection); }
+    void Post(std::function<void()> f)
+    {
+        CheckGoingOn();
+        checkQuiet();
+        QMetaObject::invokeMethod(qApp, std::move(f), Qt::QueuedConnection);
+    }
+
+    // ---- windows that must not open ----
+    // The number of windows shown so far (message boxes, dialogs, drop-down lists and menus;
+    // however briefly): a mark to check against.
+    int Opened() { return Gui([] { return int(ShownWindows().size()); }); }
+    // The windows shown since the mark, "" when none.
+    QString OpenedSince(int mark)
+    {
+        return Gui([mark] { return QStringList(ShownWindows().mid(mark)).join(QStringLiteral("; ")); });
+    }
+    // Whether no window opens in answer to what the walk did since the mark: watched until the
+    // windows were quiet for `quietMs`, and on until the walk's next act, which fails when one
+    // opened meanwhile (a late window is not passed unseen). `opened` names what did open.
+    bool NothingOpens(int mark, const QString &after, QString *opened = nullptr, int quietMs = 1000)
+    {
+        QElapsedTimer t;
+        t.start();
+        QString seen;
+        while (t.elapsed() < quietMs && (seen = OpenedSince(mark)).isEmpty()) {
+            Settle(25);
+        }
+        if (opened)
+            *opened = seen;
+        if (seen.isEmpty())
+            quiet_ = {Opened(), after};
+        return seen.isEmpty();
+    }
+
+    // The titles (a message box: its text) of the windows shown in the walk, in order; kept by
+    // the walk's recorder on the window thread.
+    static QStringList &ShownWindows()
+    {
+        static QStringList shown;
+        return shown;
+    }
 
     // What the windows do in answer to the last act is done, as a person waits to see it.
     void Settle(int ms = 40)
@@ -124,18 +201,25 @@ public:
         return found;
     }
 
-    // One key with its text, to the widget that has the focus when the key arrives.
+    // One key with its text, to the widget that has the focus when the key arrives (an open
+    // pop-up, a menu, has the keyboard first; else the active window). A key that finds no window
+    // with the keyboard stops the walk.
     void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = QString())
     {
         // a person types once a window has the keyboard (after a box closes, the window manager
         // gives it back a moment later)
         WaitUntil([] { return QApplication::focusWidget() != nullptr; }, 2000);
-        Post([key, mods, text] {
+        auto dropped = std::make_shared<std::atomic<bool>>(false);
+        Post([key, mods, text, dropped] {
             QWidget *w = QApplication::focusWidget();
+            if (QWidget *popup = QApplication::activePopupWidget(); popup && !(w && popup->isAncestorOf(w)))
+                w = popup;
             if (!w)
                 w = QApplication::activeWindow();
-            if (!w)
+            if (!w) {
+                *dropped = true;
                 return;
+            }
             QPointer<QWidget> target(w);
             // the widget may claim the key before the window's shortcuts (a field its letters)
             QKeyEvent over(QEvent::ShortcutOverride, key, mods, text);
@@ -150,6 +234,8 @@ public:
             }
         });
         Settle(15);
+        if (*dropped)
+            throw Stop{QStringLiteral("the key %1 %2 found no window with the keyboard").arg(key, 0, 16).arg(text)};
     }
     void Return() { Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")); }
     void Tab() { Key(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t")); }
@@ -170,6 +256,7 @@ public:
     // A click of the left button at a screen position, to the window the screen shows there.
     void ClickAt(QPoint global, bool doubleClick = false)
     {
+        checkQuiet();
         const bool hit = Gui([global, doubleClick] {
             QWidget *w = QApplication::widgetAt(global);
             if (!w)
@@ -206,6 +293,7 @@ public:
     // menu, as the window system asks for it on the press.
     void ContextClickAt(QPoint global)
     {
+        checkQuiet();
         const bool hit = Gui([global] {
             QWidget *w = QApplication::widgetAt(global);
             QWindow *win = w ? w->window()->windowHandle() : nullptr;
@@ -254,6 +342,26 @@ public:
             img.save(dir + QStringLiteral("/walk_") + name + QStringLiteral(".png"));
         }
     }
+
+private:
+    friend class WalkTest;
+    // A window shown after NothingOpens said none did fails the walk's next act.
+    void checkQuiet()
+    {
+        if (quiet_.after.isEmpty())
+            return;
+        const auto [mark, after] = quiet_;
+        quiet_ = {};
+        if (const QString late = OpenedSince(mark); !late.isEmpty())
+            throw Stop{QStringLiteral("%1 opened late, after %2").arg(late, after)};
+    }
+    struct Quiet {
+        int mark = 0;
+        QString after;
+    };
+    Quiet quiet_;
+    // set by the walk when a check failed fatally
+    const std::atomic<bool> *fatal_ = nullptr;
 };
 
 // ---- what a person sees: positions of shown things, on the window thread -------------------

@@ -39,24 +39,16 @@ protected:
                      .arg(++id)
                      .arg(kind));
     }
-};
-
-// The tab of the window's tab bars with the caption (mnemonic marks ignored).
-QRect tabRect(QWidget *window, const QString &caption)
-{
-    for (QTabBar *bar : window->findChildren<QTabBar *>()) {
-        if (!bar->isVisible())
-            continue;
-        for (int i = 0; i < bar->count(); ++i) {
-            QString t = bar->tabText(i);
-            t.remove(QLatin1Char('&'));
-            const QRect r = bar->tabRect(i);
-            if (t == caption && bar->rect().contains(r.center()))
-                return GlobalRect(bar, r);
-        }
+    // Dairy 7 "Meierei Sieben" with its S-class 1 "Standard" (no parameters yet).
+    int dairySeven()
+    {
+        Reorganise();
+        const int d = make(QStringLiteral("select ID from KVP_FIND_APPEND_MOLKEREI(7, 1, 0)"));
+        exec(QStringLiteral("update KV_ADRESSE set KURZ='Molkerei 7', NAME1='Meierei Sieben' where ID=%1").arg(d));
+        exec(QStringLiteral("insert into KV_MOLK_SKL(ID, MOLKEREI, NUMMER, BEZEICHNUNG, JOB) values (9701, %1, 1, 'Standard', 0)").arg(d));
+        return d;
     }
-    return {};
-}
+};
 
 // The visible table of the window with a column of the caption, and that column.
 QTableView *tableWithColumn(QWidget *window, const QString &caption, int &column)
@@ -99,7 +91,7 @@ TEST_P(DairyWalk, LettersPickedFromTheListAreTakenAndLongMessagesFitTheScreen)
             FrameInsideScreen(ed, &why);
             return why.toStdString();
         });
-        ASSERT_TRUE(w.Click([ed] { return tabRect(ed, QStringLiteral("Warnbriefe")); })) << "the tab Warnbriefe";
+        ASSERT_TRUE(w.Click([ed] { return TabRect(ed, QStringLiteral("Warnbriefe")); })) << "the tab Warnbriefe";
         const bool rows = w.WaitUntil([ed] {
             int col = -1;
             QTableView *v = tableWithColumn(ed, QStringLiteral("Brief"), col);
@@ -129,10 +121,11 @@ TEST_P(DairyWalk, LettersPickedFromTheListAreTakenAndLongMessagesFitTheScreen)
                 out += v->model()->index(r, 0).data().toString() + QLatin1Char('|') + v->model()->index(r, 1).data().toString() + QStringLiteral("; ");
             return out.toStdString();
         });
-        EXPECT_TRUE(w.Gui([] { return FrameInsideScreen(qobject_cast<QTableView *>(OpenList())->window()); })) << "the list lies inside the screen";
+        EXPECT_TRUE(w.Gui([] { return FrameInsideScreen(Need(OpenList(), "the open list")->window()); })) << "the list lies inside the screen";
+        int before = w.Opened();
         ASSERT_TRUE(w.Click([] { return OpenListShows(QStringLiteral("LB003")); }, true));
-        w.Settle(100);
-        EXPECT_EQ(w.Gui([] { return ShownBox() ? ShownBox()->accessibleDescription() : QString(); }), QString()) << "no message";
+        QString opened;
+        EXPECT_TRUE(w.NothingOpens(before, QStringLiteral("the double click on LB003"), &opened)) << "a message: " << opened.toStdString();
         if (w.Gui([] { return ShownBox() != nullptr; })) {
             w.Return();
             w.WaitUntil([ed] { return QApplication::activeWindow() == ed; });
@@ -151,9 +144,9 @@ TEST_P(DairyWalk, LettersPickedFromTheListAreTakenAndLongMessagesFitTheScreen)
                    v->model()->index(v->currentIndex().row(), 0).data().toString() < QStringLiteral("LB002");
         }))
             w.Key(Qt::Key_Down);
+        before = w.Opened();
         w.Return();
-        w.Settle(100);
-        EXPECT_EQ(w.Gui([] { return ShownBox() ? ShownBox()->accessibleDescription() : QString(); }), QString()) << "no message";
+        EXPECT_TRUE(w.NothingOpens(before, QStringLiteral("Return on LB002"), &opened)) << "a message: " << opened.toStdString();
         if (w.Gui([] { return ShownBox() != nullptr; })) {
             w.Return();
             w.WaitUntil([ed] { return QApplication::activeWindow() == ed; });
@@ -172,12 +165,12 @@ TEST_P(DairyWalk, LettersPickedFromTheListAreTakenAndLongMessagesFitTheScreen)
         w.Settle(100);
         w.Shot(QStringLiteral("dairy_long_message"));
         ASSERT_TRUE(boxShown) << "a message";
-        EXPECT_TRUE(w.Gui([] { return ShownBox()->accessibleDescription(); }).contains(QStringLiteral("wurde nicht gefunden")));
+        EXPECT_TRUE(w.Gui([] { return Need(ShownBox(), "a message box")->accessibleDescription(); }).contains(QStringLiteral("wurde nicht gefunden")));
         QString why;
         EXPECT_TRUE(w.Gui([&why] { return FrameInsideScreen(ShownBox(), &why); })) << why.toStdString();
         // every line of the text is shown whole: the label is as wide as its longest unbreakable part
         EXPECT_TRUE(w.Gui([] {
-            for (QLabel *l : ShownBox()->findChildren<QLabel *>())
+            for (QLabel *l : Need(ShownBox(), "a message box")->findChildren<QLabel *>())
                 if (l->isVisible() && l->text().contains(QStringLiteral("gefunden")))
                     return l->width() >= l->minimumSizeHint().width() && l->height() >= l->heightForWidth(l->width());
             return false;
@@ -230,6 +223,208 @@ TEST_P(DairyWalk, LettersPickedFromTheListAreTakenAndLongMessagesFitTheScreen)
                 return count(QStringLiteral("select count(*) from KV_ADRESSE where KURZ='%1'").arg(name)) == 1;
             }, 3000)) << "the new dairy is stored";
         }
+    });
+}
+
+// ---- the window kit under the dairy editor: its search box, its grids' cells and tool bars -----
+
+// The dairy editor on the dairy, once its fields are filled.
+QPointer<TfmErfMolkerei> openDairy(Walker &w, int dairy)
+{
+    w.Post([dairy] { kvWindowMessages::Call(kvWindowMessages::TEntry::ErfMolkerei, 0, dairy); });
+    const QPointer<TfmErfMolkerei> ed = w.WaitForWindow<TfmErfMolkerei>();
+    if (ed)
+        w.WaitUntil([ed] { return ShownText(FieldOf(ed, QStringLiteral("Name"))) == QLatin1String("Meierei Sieben"); }, 3000);
+    w.Settle(60);
+    return ed;
+}
+
+// The grid of the S-class page: 0 the classes, 1 the chosen class's parameters.
+kvui::TkvGrid *sklGrid(TfmErfMolkerei *ed, int which)
+{
+    const QList<kvui::TkvGrid *> grids = ed->tsSKlassen->findChildren<kvui::TkvGrid *>();
+    return which < grids.size() && grids[which]->isVisible() ? grids[which] : nullptr;
+}
+
+// The cursor is in a cell of the grid (its editor or the grid itself).
+bool inGrid(kvui::TkvGrid *g)
+{
+    QWidget *f = QApplication::focusWidget();
+    return g && f && (f == g || g->isAncestorOf(f));
+}
+
+// Typed in the dairy's search box, a number that names no dairy is said at once, with Return as with
+// Tab; the cursor and the typed text stay to be put right, the window keeps the dairy it shows.
+TEST_P(DairyWalk, TheSearchBoxSaysWhatItDoesNotFindAndKeepsTheDairy)
+{
+    const int dairy = dairySeven();
+    Run([&](Walker &w) {
+        const QPointer<TfmErfMolkerei> ed = openDairy(w, dairy);
+        ASSERT_FALSE(ed.isNull()) << "the dairy editor opens";
+        for (const auto &[typed, key] : {std::pair{QStringLiteral("77"), int(Qt::Key_Return)}, std::pair{QStringLiteral("78"), int(Qt::Key_Tab)}}) {
+            SCOPED_TRACE(typed.toStdString());
+            ASSERT_TRUE(w.Click([ed] { return ScreenRect(FieldOf(ed, QStringLiteral("Molkerei"))); })) << "the dairy's search box";
+            w.Key(Qt::Key_A, Qt::ControlModifier);
+            w.Type(typed);
+            w.Key(key);
+            const bool said = w.WaitUntil([] { return ShownBox() != nullptr; }, 2000);
+            w.Settle(60);
+            w.Shot(QStringLiteral("dairy_search_not_found_") + typed);
+            ASSERT_TRUE(said) << "no message; the search box shows " << w.Gui([ed] { return ShownText(FieldOf(ed, QStringLiteral("Molkerei"))); }).toStdString();
+            EXPECT_EQ(w.Gui([] { return Need(ShownBox(), "the message")->text(); }), typed + QStringLiteral(" wurde nicht gefunden"));
+            w.Return();
+            ASSERT_TRUE(w.WaitUntil([ed] { return ShownBox() == nullptr && QApplication::activeWindow() == ed; }, 2000));
+            w.Settle(60);
+            EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Molkerei")) << "the cursor stays in the search box";
+            EXPECT_EQ(w.Gui([ed] { return ShownText(FieldOf(ed, QStringLiteral("Molkerei"))); }), typed) << "the typed text stays";
+            EXPECT_EQ(w.Gui([ed] { return ShownText(FieldOf(ed, QStringLiteral("Name"))); }), QStringLiteral("Meierei Sieben"))
+                << "the window keeps the dairy";
+            // Escape gives the search box back its dairy
+            w.Escape();
+            EXPECT_TRUE(w.Gui([ed] { return ShownText(FieldOf(ed, QStringLiteral("Molkerei"))); }).startsWith(QStringLiteral("0007")));
+        }
+    });
+}
+
+// The S-classes of the dairy typed by a person: a cell of a search column offers its list (F4,
+// Alt+Down), the grid's own "Speichern" takes the text still in a cell, a new row is a new row
+// whatever cell was left open, and Tab past the last cell of a typed row leaves the grid.
+TEST_P(DairyWalk, SClassRowsTypedIntoTheGridsWithTheirToolBars)
+{
+    const int dairy = dairySeven();
+    Run([&](Walker &w) {
+        const QPointer<TfmErfMolkerei> ed = openDairy(w, dairy);
+        ASSERT_FALSE(ed.isNull()) << "the dairy editor opens";
+        ASSERT_TRUE(ClickTab(w, ed, QStringLiteral("S-Klassen"))) << "the tab S-Klassen";
+        const auto classes = [ed] { return sklGrid(ed, 0); };
+        const auto params = [ed] { return sklGrid(ed, 1); };
+        ASSERT_TRUE(w.WaitUntil([classes] { return classes() && classes()->Model()->rowCount() == 1; }, 2000)) << "the S-class";
+        ASSERT_TRUE(w.Click([classes] { return gridCell(classes(), 0, QStringLiteral("BEZEICHNUNG")); }));
+        w.Shot(QStringLiteral("dairy_sklassen"));
+
+        // a parameter row typed cell by cell, the grid's "Speichern", then "Neu": a second row
+        const QStringList zz = {QStringLiteral("ZZ"), QStringLiteral(">"), QStringLiteral("400"), QStringLiteral("und")};
+        const QStringList fett = {QStringLiteral("Fett"), QStringLiteral("<"), QStringLiteral("4,2")};
+        for (const QStringList &cells : {zz, fett}) {
+            SCOPED_TRACE(cells.join(u' ').toStdString());
+            ASSERT_TRUE(w.Click([ed] { return toolRect(ed->tsSKlassen, QStringLiteral("Neu"), 1); })) << "Neu of the parameters";
+            ASSERT_TRUE(w.WaitUntil([params] { return inGrid(params()); }, 2000)) << "the cursor in the new row: " << w.Gui([] { return FocusCaption(); }).toStdString();
+            for (const QString &c : cells) {
+                w.Type(c);
+                w.Tab();
+            }
+            const int before = w.Opened();
+            ASSERT_TRUE(w.Click([ed] { return toolRect(ed->tsSKlassen, QStringLiteral("Speichern"), 1); })) << "Speichern of the parameters";
+            QString opened;
+            EXPECT_TRUE(w.NothingOpens(before, QStringLiteral("Speichern"), &opened)) << "a message: " << opened.toStdString();
+            if (w.Gui([] { return ShownBox() != nullptr; }))
+                w.Return();
+        }
+        w.Shot(QStringLiteral("dairy_sklassen_parameter"));
+        EXPECT_EQ(w.Gui([params] { return columnTexts(params(), QStringLiteral("ART")); }),
+                  (QStringList{QStringLiteral("Zellzahl"), QStringLiteral("Fett")}))
+            << "each parameter in its own row";
+        EXPECT_EQ(w.Gui([params] { return columnTexts(params(), QStringLiteral("AMW_VWERT")); }),
+                  (QStringList{QStringLiteral("400"), QStringLiteral("4,20")}));
+
+        // the kind's cell offers the list of kinds: F4 opens it, a kind is chosen by keys
+        ASSERT_TRUE(w.Click([params] { return gridCell(params(), 1, QStringLiteral("ART")); }));
+        w.Key(Qt::Key_F2);
+        w.Key(Qt::Key_F4);
+        const bool listed = w.WaitUntil([] { return !OpenListCell([](const QString &t) { return t.contains(QStringLiteral("Eiwei")); }).isEmpty(); }, 2000);
+        w.Shot(QStringLiteral("dairy_sklassen_kind_list"));
+        ASSERT_TRUE(listed) << "F4 in the kind's cell opens its list";
+        const auto onProtein = [] {
+            QAbstractItemView *v = OpenList();
+            if (!v || !v->currentIndex().isValid())
+                return false;
+            for (int c = 0; c < v->model()->columnCount(); ++c)
+                if (v->model()->index(v->currentIndex().row(), c).data().toString().contains(QStringLiteral("Eiwei")))
+                    return true;
+            return false;
+        };
+        for (int i = 0; i < 30 && !w.Gui(onProtein); ++i)
+            w.Key(Qt::Key_Down);
+        w.Return();
+        EXPECT_TRUE(w.WaitUntil([params] { return gridText(params(), 1, QStringLiteral("ART")).contains(QStringLiteral("Eiwei")); }, 2000))
+            << "the kind chosen: " << w.Gui([params] { return gridText(params(), 1, QStringLiteral("ART")); }).toStdString();
+        // Alt+Down in the comparison's cell opens the operators
+        ASSERT_TRUE(w.Click([params] { return gridCell(params(), 0, QStringLiteral("AMW_VBED")); }));
+        w.Key(Qt::Key_F2);
+        w.Key(Qt::Key_Down, Qt::AltModifier);
+        EXPECT_TRUE(w.WaitUntil([] { return !OpenListCell([](const QString &t) { return t.contains(QStringLiteral("größer gleich")); }).isEmpty(); }, 2000))
+            << "Alt+Down opens the operators";
+        w.Escape();
+        w.Escape();
+
+        // a new S-class: its name still in the cell when the grid's "Speichern" is clicked
+        ASSERT_TRUE(w.Click([ed] { return toolRect(ed->tsSKlassen, QStringLiteral("Neu"), 0); })) << "Neu of the S-classes";
+        ASSERT_TRUE(w.WaitUntil([classes] { return inGrid(classes()); }, 2000));
+        w.Type(QStringLiteral("2"));
+        w.Tab();
+        w.Type(QStringLiteral("Premium"));
+        const int before = w.Opened();
+        ASSERT_TRUE(w.Click([ed] { return toolRect(ed->tsSKlassen, QStringLiteral("Speichern"), 0); })) << "Speichern of the S-classes";
+        QString opened;
+        EXPECT_TRUE(w.NothingOpens(before, QStringLiteral("Speichern"), &opened)) << "a message: " << opened.toStdString();
+        if (w.Gui([] { return ShownBox() != nullptr; })) {
+            w.Shot(QStringLiteral("dairy_sklassen_save_message"));
+            w.Return();
+        }
+        EXPECT_EQ(w.Gui([classes] { return columnTexts(classes(), QStringLiteral("BEZEICHNUNG")); }),
+                  (QStringList{QStringLiteral("Standard"), QStringLiteral("Premium")}));
+
+        // the next one typed, Tab after its name leaves the grid for the window's next field
+        ASSERT_TRUE(w.Click([ed] { return toolRect(ed->tsSKlassen, QStringLiteral("Neu"), 0); }));
+        ASSERT_TRUE(w.WaitUntil([classes] { return inGrid(classes()); }, 2000));
+        w.Type(QStringLiteral("3"));
+        w.Tab();
+        w.Type(QStringLiteral("Extra"));
+        w.Tab();
+        w.Shot(QStringLiteral("dairy_sklassen_tab_out"));
+        EXPECT_FALSE(w.Gui([classes] { return inGrid(classes()); })) << "Tab past the last cell stays in the grid at "
+                                                                     << w.Gui([classes] { return focusedField(classes()); }).toStdString();
+        EXPECT_EQ(w.Gui([classes] { return columnTexts(classes(), QStringLiteral("BEZEICHNUNG")); }),
+                  (QStringList{QStringLiteral("Standard"), QStringLiteral("Premium"), QStringLiteral("Extra")}));
+
+        ASSERT_TRUE(w.Click([ed] { return ButtonRect(ed, QStringLiteral("OK")); })) << "OK";
+        if (w.WaitUntil([] { return ShownBox() != nullptr; }, 500)) {
+            ADD_FAILURE() << "a message: " << w.Gui([] { return Need(ShownBox(), "a message box")->text(); }).toStdString();
+            w.Return();
+        }
+        EXPECT_TRUE(w.WaitUntil([] { return ShownWindow<TfmErfMolkerei>() == nullptr; }, 3000)) << "OK closes the editor";
+    });
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_MOLK_SKL where MOLKEREI=%1").arg(dairy)), 3);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_MOLK_SKL_ART where MOLK_SKL=9701 and ART in (2, 5)")), 2)
+        << "protein (chosen for fat) and cells, each its own row";
+}
+
+// A key added at another workstation is offered by the address's "Anrede" once the window's
+// transaction starts again ("Übernehmen").
+TEST_P(DairyWalk, TheAnredeListShowsAKeyAddedMeanwhile)
+{
+    const int dairy = dairySeven();
+    Run([&](Walker &w) {
+        const QPointer<TfmErfMolkerei> ed = openDairy(w, dairy);
+        ASSERT_FALSE(ed.isNull()) << "the dairy editor opens";
+        const auto anrede = [ed] { return FieldOf(ed, QStringLiteral("Anrede")); };
+        ASSERT_TRUE(w.Click([anrede] { return ScreenRect(anrede()); }));
+        w.Key(Qt::Key_Down, Qt::AltModifier);
+        const auto firma = [] { return OpenListCell([](const QString &t) { return t.contains(QStringLiteral("Firma")); }); };
+        ASSERT_TRUE(w.WaitUntil([firma] { return !firma().isEmpty(); }, 2000)) << "the list of Anrede";
+        // a release within a double click's time of the opening is the opening's own
+        std::this_thread::sleep_for(std::chrono::milliseconds(w.Gui([] { return QApplication::doubleClickInterval(); }) + 50));
+        ASSERT_TRUE(w.Click(firma)) << "Firma";
+        // another workstation adds "Doktor"
+        w.Gui([this] { exec(QStringLiteral("insert into KV_SCHLUESSEL(ID,GRUPPE,SCHLUESSEL,NAME,TXT,AKTIV,JOB) values(1000110,10,7,'Dr.','Doktor',1,0)")); });
+        ASSERT_TRUE(w.Click([ed] { return ButtonRect(ed, QStringLiteral("Übernehmen")); })) << "Übernehmen";
+        w.Settle(100);
+        ASSERT_TRUE(w.Click([anrede] { return ScreenRect(anrede()); }));
+        w.Key(Qt::Key_Down, Qt::AltModifier);
+        const bool listed = w.WaitUntil([] { return !OpenListCell([](const QString &t) { return t.contains(QStringLiteral("Doktor")); }).isEmpty(); }, 2000);
+        w.Shot(QStringLiteral("dairy_anrede_refilled"));
+        EXPECT_TRUE(listed) << "the key added meanwhile";
+        w.Escape();
     });
 }
 

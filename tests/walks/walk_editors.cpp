@@ -76,14 +76,13 @@ TEST_P(EditorWalk, EmptyEditorsStartInTheirSearchBoxAndKeysReadAsText)
             ASSERT_TRUE(w.Click([ed] { return ScreenRect(FieldOf(ed, QStringLiteral("Molkerei"))); }));
         }
         w.Type(QStringLiteral("815"));
+        const int before = w.Opened();
         w.Return();
         const bool loaded = w.WaitUntil([&] { return enabledFields(ed, lines).size() == lines.size(); }, 3000);
         w.Shot(QStringLiteral("dairy_loaded"));
         ASSERT_TRUE(loaded) << "the dairy is loaded: " << w.Gui([&] { return enabledFields(ed, lines).join(QLatin1Char(',')); }).toStdString();
-        w.Settle(300);
-        EXPECT_EQ(w.Gui([] { return QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle() : QString(); }),
-                  QStringLiteral("Stammdaten Molkerei"))
-            << "Return after the number opens nothing";
+        QString opened;
+        EXPECT_TRUE(w.NothingOpens(before, QStringLiteral("Return after the number"), &opened)) << "Return after the number opens " << opened.toStdString();
         EXPECT_EQ(w.Gui([ed] { return ShownText(FieldOf(ed, QStringLiteral("Anrede"))); }), QStringLiteral("Firma"))
             << "the stored key 3 reads as its text";
 

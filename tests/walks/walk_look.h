@@ -3,8 +3,11 @@
 // field beside a label, the tab bars' shown tabs, the default button, a wizard's counter.
 #include "walk.h"
 
+#include "platform/ui/kv_grid.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -12,6 +15,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
+#include <QToolBar>
 
 namespace walk {
 
@@ -298,6 +302,147 @@ inline void TakeOverKinds(const std::function<void(const QString &)> &exec, cons
                      .arg((id - 1) * 10 + kind).arg(kind));
         exec(QStringLiteral("insert into KV_PUEBERN_ART(ID,PUEBERN,ART,AKTIV,JOB) values(%1,%2,%3,1,0)").arg(id * 10 + kind).arg(id).arg(kind));
     }
+}
+
+// The shown, enabled tool button for the action with the caption, in the window's tool bars (or
+// only in its `bar`-th one, counted as they were made).
+inline QRect toolRect(QWidget *window, const QString &caption, int bar = -1)
+{
+    const QList<QToolBar *> bars = window->findChildren<QToolBar *>();
+    for (int i = 0; i < bars.size(); ++i) {
+        if (bar >= 0 && i != bar)
+            continue;
+        for (QAction *a : bars[i]->actions())
+            if (plain(a->text()) == caption && a->isVisible() && a->isEnabled())
+                if (QWidget *b = bars[i]->widgetForAction(a); b && b->isVisible())
+                    return ScreenRect(b);
+    }
+    return {};
+}
+
+// ---- the program's grids: cells by dataset row and field ------------------------------------
+
+// The shown grid of the window (by object name).
+inline kvui::TkvGrid *gridOf(QWidget *window, const char *name)
+{
+    auto *g = window ? window->findChild<kvui::TkvGrid *>(QString::fromLatin1(name)) : nullptr;
+    return g && g->isVisible() ? g : nullptr;
+}
+
+// The column of the field, -1 when the grid has none.
+inline int columnOf(kvui::TkvGrid *g, const QString &field) { return g ? g->Model()->ColumnOfField(field) : -1; }
+
+// Where the grid shows the cell of the dataset row and field on screen; empty when it is hidden
+// or scrolled away.
+inline QRect gridCell(kvui::TkvGrid *g, int row, const QString &field)
+{
+    const int c = columnOf(g, field);
+    if (c < 0 || row < 0)
+        return {};
+    const QModelIndex i = g->IndexOf(row, c);
+    for (QTableView *v : {g->FixedView(), g->View()}) {
+        if (!v->isVisible() || v->isColumnHidden(c))
+            continue;
+        const QRect r = v->visualRect(i).intersected(v->viewport()->rect());
+        if (r.width() > 4 && r.height() > 4)
+            return GlobalRect(v->viewport(), r);
+    }
+    return {};
+}
+
+// Scrolls the grid's cell into sight first, as a person uses the scroll bar, then its rectangle.
+inline QRect cellInSight(kvui::TkvGrid *g, int row, const QString &field)
+{
+    const int c = columnOf(g, field);
+    if (c < 0 || row < 0)
+        return {};
+    if (gridCell(g, row, field).isEmpty())
+        g->View()->scrollTo(g->IndexOf(row, c));
+    return gridCell(g, row, field);
+}
+
+// The text the grid shows in the cell of the dataset row and field.
+inline QString gridText(kvui::TkvGrid *g, int row, const QString &field)
+{
+    const int c = columnOf(g, field);
+    return c < 0 || row < 0 ? QStringLiteral("<no column>") : g->IndexOf(row, c).data().toString().trimmed();
+}
+
+// The dataset row whose cell of the field shows the text; -1 when none.
+inline int rowShowing(kvui::TkvGrid *g, const QString &field, const QString &text)
+{
+    const int c = columnOf(g, field);
+    if (c < 0)
+        return -1;
+    for (int r = 0; r < g->Model()->rowCount(); ++r)
+        if (g->IndexOf(r, c).data().toString().trimmed() == text)
+            return r;
+    return -1;
+}
+
+// The texts the grid shows in the field's column, top to bottom.
+inline QStringList columnTexts(kvui::TkvGrid *g, const QString &field)
+{
+    QStringList out;
+    const int c = columnOf(g, field);
+    for (int r = 0; g && c >= 0 && r < g->Model()->rowCount(); ++r)
+        out << g->IndexOf(r, c).data().toString().trimmed();
+    return out;
+}
+
+// The field of the cell with the cursor in the grid, and its dataset row.
+inline QString focusedField(kvui::TkvGrid *g)
+{
+    for (QTableView *v : {g->View(), g->FixedView()})
+        if ((v->hasFocus() || v->isAncestorOf(QApplication::focusWidget())) && v->currentIndex().isValid())
+            return g->Model()->Columns().value(v->currentIndex().column()).FieldName.toUpper();
+    return QStringLiteral("<no cell has the cursor>");
+}
+inline int focusedRow(kvui::TkvGrid *g)
+{
+    for (QTableView *v : {g->View(), g->FixedView()})
+        if ((v->hasFocus() || v->isAncestorOf(QApplication::focusWidget())) && v->currentIndex().isValid())
+            return g->GroupModel()->SourceRow(v->currentIndex().row());
+    return -1;
+}
+
+// The shown check box of the window with the caption.
+inline QCheckBox *checkBoxOf(QWidget *window, const QString &caption)
+{
+    for (QCheckBox *b : window->findChildren<QCheckBox *>())
+        if (b->isVisible() && plain(b->text()) == caption)
+            return b;
+    return nullptr;
+}
+
+// The caption of the button with the cursor, else the class of what has it.
+inline QString focusText()
+{
+    QWidget *f = QApplication::focusWidget();
+    if (auto *b = qobject_cast<QAbstractButton *>(f))
+        return plain(b->text());
+    return f ? QString::fromLatin1(f->metaObject()->className()) : QStringLiteral("<no focus>");
+}
+
+// The window's header edit (by object name) as shown.
+inline QString headerText(QWidget *window, const char *name)
+{
+    auto *e = window ? window->findChild<QLineEdit *>(QString::fromLatin1(name)) : nullptr;
+    return e ? e->text() : QStringLiteral("<no %1>").arg(QString::fromLatin1(name));
+}
+
+// The window is closed (or was never there).
+template <class T>
+bool gone(const QPointer<T> &w)
+{
+    return w.isNull() || !w->isVisible();
+}
+
+// No window of the class is shown any more, within the time.
+template <class T>
+bool gone(Walker &w, int ms = 2000)
+{
+    return w.WaitUntil([] { return ShownWindow<T>() == nullptr; }, ms);
 }
 
 } // namespace walk

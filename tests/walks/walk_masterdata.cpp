@@ -74,17 +74,6 @@ QStringList tabRound(Walker &w, int steps)
     return out;
 }
 
-// The tool button of the window's tool bar for the action with the caption.
-QRect toolRect(QWidget *window, const QString &caption)
-{
-    for (QToolBar *bar : window->findChildren<QToolBar *>())
-        for (QAction *a : bar->actions())
-            if (plain(a->text()) == caption && a->isVisible() && a->isEnabled())
-                if (QWidget *b = bar->widgetForAction(a); b && b->isVisible())
-                    return ScreenRect(b);
-    return {};
-}
-
 // Where a person clicks a radio button: its circle and caption, not the empty width beside them.
 QRect radioRect(QWidget *window, const QString &caption)
 {
@@ -95,12 +84,6 @@ QRect radioRect(QWidget *window, const QString &caption)
     opt.initFrom(r);
     opt.text = r->text();
     return GlobalRect(r, r->style()->subElementRect(QStyle::SE_RadioButtonClickRect, &opt, r));
-}
-
-template <class T>
-bool gone(Walker &w, int ms = 2000)
-{
-    return w.WaitUntil([] { return ShownWindow<T>() == nullptr; }, ms);
 }
 
 // ---- the supplier editor's dialogs ----------------------------------------------------------
@@ -153,7 +136,7 @@ TEST_P(MasterDataWalk, SupplierDeregisteredRenumberedAndMovedFromTheEditorsButto
         w.Return();
         w.Settle(100);
         if (w.Gui([] { return ShownBox() != nullptr; })) {
-            ADD_FAILURE() << "a message: " << w.Gui([] { return ShownBox()->text(); }).toStdString();
+            ADD_FAILURE() << "a message: " << w.Gui([] { return Need(ShownBox(), "a message box")->text(); }).toStdString();
             w.Return();
         }
         EXPECT_TRUE(gone<TfmErfAbmeldung>(w)) << "Return takes the date";
@@ -207,7 +190,7 @@ TEST_P(MasterDataWalk, SupplierDeregisteredRenumberedAndMovedFromTheEditorsButto
         w.Return();
         w.Settle(100);
         if (w.Gui([] { return ShownBox() != nullptr; })) {
-            ADD_FAILURE() << "a message: " << w.Gui([] { return ShownBox()->text(); }).toStdString();
+            ADD_FAILURE() << "a message: " << w.Gui([] { return Need(ShownBox(), "a message box")->text(); }).toStdString();
             w.Return();
         }
         EXPECT_TRUE(gone<TfmErfMolkWechsel>(w)) << "Return on OK";
@@ -313,7 +296,7 @@ TEST_P(MasterDataWalk, ArticlesTypedIntoNewRowsSavedAndDeleted)
         ASSERT_TRUE(w.Click([f] { return toolRect(f, QStringLiteral("Speichern")); })) << "the tool button Speichern";
         w.Settle(100);
         if (w.Gui([] { return ShownBox() != nullptr; })) {
-            ADD_FAILURE() << "a message: " << w.Gui([] { return ShownBox()->text(); }).toStdString();
+            ADD_FAILURE() << "a message: " << w.Gui([] { return Need(ShownBox(), "a message box")->text(); }).toStdString();
             w.Return();
         }
         w.Shot(QStringLiteral("md_artikel_saved"));
@@ -326,7 +309,7 @@ TEST_P(MasterDataWalk, ArticlesTypedIntoNewRowsSavedAndDeleted)
         }));
         ASSERT_TRUE(w.Click([f] { return toolRect(f, QStringLiteral("Löschen")); })) << "the tool button Löschen";
         ASSERT_TRUE(w.WaitUntil([] { return ShownBox() != nullptr; }, 2000)) << "the question";
-        EXPECT_EQ(w.Gui([] { return ShownBox()->text(); }), QStringLiteral("Artikel löschen?"));
+        EXPECT_EQ(w.Gui([] { return Need(ShownBox(), "a message box")->text(); }), QStringLiteral("Artikel löschen?"));
         w.Shot(QStringLiteral("md_artikel_loeschen"));
         w.Escape();
         ASSERT_TRUE(w.WaitUntil([f] { return QApplication::activeWindow() == f; }, 2000));

@@ -72,20 +72,6 @@ protected:
 
 // ---- what the walks look at, on the window thread ------------------------------------------
 
-template <class T>
-bool gone(const QPointer<T> &w)
-{
-    return w.isNull() || !w->isVisible();
-}
-
-QString focusText()
-{
-    QWidget *f = QApplication::focusWidget();
-    if (auto *b = qobject_cast<QAbstractButton *>(f))
-        return plain(b->text());
-    return f ? QString::fromLatin1(f->metaObject()->className()) : QStringLiteral("<no focus>");
-}
-
 // The edit of the window by object name (the box's own line edit for a search box).
 QString editText(QWidget *window, const char *name)
 {
@@ -120,28 +106,6 @@ QString tabTo(Walker &w, const QString &caption, int most = 12)
 QRect listCell(const QString &text)
 {
     return OpenListCell([&text](const QString &s) { return s.contains(text); });
-}
-
-// Where the grid shows the cell of the dataset row and field on screen; empty when hidden.
-QRect gridCell(kvui::TkvGrid *g, int row, const QString &field)
-{
-    const int c = g ? g->Model()->ColumnOfField(field) : -1;
-    if (c < 0 || row < 0)
-        return {};
-    for (QTableView *v : {g->FixedView(), g->View()}) {
-        if (!v->isVisible() || v->isColumnHidden(c))
-            continue;
-        const QRect r = v->visualRect(g->IndexOf(row, c)).intersected(v->viewport()->rect());
-        if (r.width() > 4 && r.height() > 4)
-            return GlobalRect(v->viewport(), r);
-    }
-    return {};
-}
-
-QString gridText(kvui::TkvGrid *g, int row, const QString &field)
-{
-    const int c = g ? g->Model()->ColumnOfField(field) : -1;
-    return c < 0 ? QStringLiteral("<no column>") : g->IndexOf(row, c).data().toString().trimmed();
 }
 
 // The field of the grid's cell with the cursor.
@@ -217,7 +181,7 @@ TEST_P(ResultsWalk, ANewResultIsTypedIntoItsFieldsForTheSupplierAndMonthTyped)
                 ASSERT_TRUE(w.WaitUntil([] { return ShownBox() != nullptr; }, 2000)) << "the barcode question: " << whereAmI();
                 w.Settle(60);
                 w.Shot(QStringLiteral("results_barcode_question"));
-                EXPECT_EQ(w.Gui([] { return ShownBox()->text(); }), QStringLiteral("Barcode ist noch nicht vorhanden, soll er angelegt werden?"));
+                EXPECT_EQ(w.Gui([] { return Need(ShownBox(), "a message box")->text(); }), QStringLiteral("Barcode ist noch nicht vorhanden, soll er angelegt werden?"));
                 const QString onOpen = w.Gui([] { return focusText(); });
                 for (int i = 0; i < 3 && w.Gui([] { return focusText(); }) != QLatin1String("Ja"); ++i)
                     w.Tab();
@@ -238,7 +202,7 @@ TEST_P(ResultsWalk, ANewResultIsTypedIntoItsFieldsForTheSupplierAndMonthTyped)
         w.Settle(100);
         if (w.Gui([] { return ShownBox() != nullptr; })) {
             w.Shot(QStringLiteral("results_new_message"));
-            ADD_FAILURE() << "a message: " << w.Gui([] { return ShownBox()->text(); }).toStdString();
+            ADD_FAILURE() << "a message: " << w.Gui([] { return Need(ShownBox(), "a message box")->text(); }).toStdString();
             w.Return();
         }
         EXPECT_TRUE(w.WaitUntil([ed] { return gone(ed); }, 5000)) << "OK closes the editor";
@@ -421,7 +385,7 @@ TEST_P(ResultsWalk, ANotificationStateIsPickedForTheSupplierChosenFromItsList)
         w.Settle(100);
         if (w.Gui([] { return ShownBox() != nullptr; })) {
             w.Shot(QStringLiteral("notification_message"));
-            ADD_FAILURE() << "a message: " << w.Gui([] { return ShownBox()->text(); }).toStdString();
+            ADD_FAILURE() << "a message: " << w.Gui([] { return Need(ShownBox(), "a message box")->text(); }).toStdString();
             w.Return();
         }
         EXPECT_TRUE(w.WaitUntil([f] { return gone(f); }, 3000)) << "OK closes the window";
@@ -477,7 +441,7 @@ TEST_P(ResultsWalk, ButyricAcidIsTypedSampleBySampleIntoTheToursGrid)
         w.Settle(100);
         for (int i = 0; i < 3 && w.WaitUntil([] { return ShownBox() != nullptr; }, 500); ++i) {
             w.Shot(QStringLiteral("group_bs_message"));
-            ADD_FAILURE() << "a message: " << w.Gui([] { return ShownBox()->text(); }).toStdString();
+            ADD_FAILURE() << "a message: " << w.Gui([] { return Need(ShownBox(), "a message box")->text(); }).toStdString();
             w.Return();
             w.WaitUntil([] { return ShownBox() == nullptr; }, 2000);
         }
@@ -520,7 +484,7 @@ TEST_P(ResultsWalk, TheDairyTypedIsRatedFinalForTheMonthTyped)
         ASSERT_TRUE(w.WaitUntil([] { return ShownBox() != nullptr; }, 10000)) << "the rating tells what it did";
         w.Settle(60);
         w.Shot(QStringLiteral("rating_done"));
-        messages << w.Gui([] { return ShownBox()->text(); });
+        messages << w.Gui([] { return Need(ShownBox(), "a message box")->text(); });
         w.Return();
         ASSERT_TRUE(w.WaitUntil([f] { return ShownBox() == nullptr && QApplication::activeWindow() == f; }, 2000));
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Ende")); })) << "Ende";

@@ -122,115 +122,11 @@ protected:
 
 // ---- what the walks look at, on the window thread ------------------------------------------
 
-// The shown grid of the window (by object name).
-kvui::TkvGrid *gridOf(QWidget *window, const char *name)
+// The entry of the open list whose text starts with the text.
+QRect listEntry(const QString &start)
 {
-    auto *g = window ? window->findChild<kvui::TkvGrid *>(QString::fromLatin1(name)) : nullptr;
-    return g && g->isVisible() ? g : nullptr;
+    return OpenListCell([&start](const QString &s) { return s.startsWith(start); }, 0);
 }
-
-// The column of the field, -1 when the grid has none.
-int columnOf(kvui::TkvGrid *g, const QString &field) { return g ? g->Model()->ColumnOfField(field) : -1; }
-
-// Where the grid shows the cell of the dataset row and field on screen; empty when it is hidden
-// or scrolled away.
-QRect gridCell(kvui::TkvGrid *g, int row, const QString &field)
-{
-    const int c = columnOf(g, field);
-    if (c < 0 || row < 0)
-        return {};
-    const QModelIndex i = g->IndexOf(row, c);
-    for (QTableView *v : {g->FixedView(), g->View()}) {
-        if (!v->isVisible() || v->isColumnHidden(c))
-            continue;
-        const QRect r = v->visualRect(i).intersected(v->viewport()->rect());
-        if (r.width() > 4 && r.height() > 4)
-            return GlobalRect(v->viewport(), r);
-    }
-    return {};
-}
-
-// Scrolls the grid's cell into sight first, as a person uses the scroll bar, then its rectangle.
-QRect cellInSight(kvui::TkvGrid *g, int row, const QString &field)
-{
-    const int c = columnOf(g, field);
-    if (c < 0 || row < 0)
-        return {};
-    if (gridCell(g, row, field).isEmpty())
-        g->View()->scrollTo(g->IndexOf(row, c));
-    return gridCell(g, row, field);
-}
-
-// The text the grid shows in the cell of the dataset row and field.
-QString gridText(kvui::TkvGrid *g, int row, const QString &field)
-{
-    const int c = columnOf(g, field);
-    return c < 0 || row < 0 ? QStringLiteral("<no column>") : g->IndexOf(row, c).data().toString().trimmed();
-}
-
-// The dataset row whose cell of the field shows the text; -1 when none.
-int rowShowing(kvui::TkvGrid *g, const QString &field, const QString &text)
-{
-    const int c = columnOf(g, field);
-    if (c < 0)
-        return -1;
-    for (int r = 0; r < g->Model()->rowCount(); ++r)
-        if (g->IndexOf(r, c).data().toString().trimmed() == text)
-            return r;
-    return -1;
-}
-
-// The texts the grid shows in the field's column, top to bottom.
-QStringList columnTexts(kvui::TkvGrid *g, const QString &field)
-{
-    QStringList out;
-    const int c = columnOf(g, field);
-    for (int r = 0; g && c >= 0 && r < g->Model()->rowCount(); ++r)
-        out << g->IndexOf(r, c).data().toString().trimmed();
-    return out;
-}
-
-// The field of the cell with the cursor in the grid, and its dataset row.
-QString focusedField(kvui::TkvGrid *g)
-{
-    for (QTableView *v : {g->View(), g->FixedView()})
-        if (v->hasFocus() && v->currentIndex().isValid())
-            return g->Model()->Columns().value(v->currentIndex().column()).FieldName.toUpper();
-    return QStringLiteral("<no cell has the cursor>");
-}
-int focusedRow(kvui::TkvGrid *g)
-{
-    for (QTableView *v : {g->View(), g->FixedView()})
-        if (v->hasFocus() && v->currentIndex().isValid())
-            return g->GroupModel()->SourceRow(v->currentIndex().row());
-    return -1;
-}
-
-// The shown check box of the window with the caption.
-QCheckBox *checkBoxOf(QWidget *window, const QString &caption)
-{
-    for (QCheckBox *b : window->findChildren<QCheckBox *>())
-        if (b->isVisible() && plain(b->text()) == caption)
-            return b;
-    return nullptr;
-}
-
-QString focusText()
-{
-    QWidget *f = QApplication::focusWidget();
-    if (auto *b = qobject_cast<QAbstractButton *>(f))
-        return plain(b->text());
-    return f ? QString::fromLatin1(f->metaObject()->className()) : QStringLiteral("<no focus>");
-}
-
-// The window's header edit (by object name) as shown.
-QString headerText(QWidget *window, const char *name)
-{
-    auto *e = window ? window->findChild<QLineEdit *>(QString::fromLatin1(name)) : nullptr;
-    return e ? e->text() : QStringLiteral("<no %1>").arg(QString::fromLatin1(name));
-}
-
-bool gone(const QPointer<QWidget> &w) { return w.isNull() || !w->isVisible(); }
 
 // In front and taking input: the list reloads behind a modal wait form once an editor closes,
 // and a click meanwhile is lost, as it would be for a person.
@@ -257,6 +153,90 @@ void chooseReason(Walker &w, const QString &reason)
         w.Shot(QStringLiteral("samples_mark_dialog_open"));
         ASSERT_TRUE(w.Click([dlg] { return dlg ? ButtonRect(dlg, QStringLiteral("OK")) : QRect(); })) << "OK of the mark dialog";
     }
+}
+
+// The tour editor on the tour once it shows its rows; null when it does not.
+QPointer<QWidget> openTourEditor(Walker &w, int tour, int rows)
+{
+    w.Post([tour] { kvWindowMessages::Call(TEntry::TourBearb, tour, 0); });
+    QPointer<QWidget> ed;
+    w.WaitUntil([&ed] {
+        ed = QApplication::activeWindow();
+        return ed && ed->windowTitle().startsWith(QStringLiteral("Tour bearbeiten"));
+    }, 5000);
+    if (!ed || !w.WaitUntil([ed, rows] {
+            kvui::TkvGrid *g = gridOf(ed, "vTour");
+            return g && g->Model()->rowCount() == rows;
+        }, 3000))
+        return nullptr;
+    return ed;
+}
+
+// The grid of the laboratory-values editor.
+kvui::TkvGrid *labGrid(QWidget *ed)
+{
+    if (kvui::TkvGrid *g = gridOf(ed, "vLaborwerte"))
+        return g;
+    return ed ? ed->findChild<kvui::TkvGrid *>() : nullptr;
+}
+
+// The laboratory-values editor of the file, opened from the file list by a double click, once it
+// shows its rows (the list in `list`); null when it does not.
+QPointer<QWidget> openLabFileEditor(Walker &w, const QString &file, int rows, QPointer<QWidget> *list = nullptr)
+{
+    w.Post([] { kvWindowMessages::Call(TEntry::AuswLabBatch, 1, 0); });
+    const QPointer<QWidget> files = w.WaitForWindow<QWidget>(QStringLiteral("Labordatei auswählen"));
+    if (list)
+        *list = files;
+    const auto grid = [files] { return gridOf(files, "vLabBatch"); };
+    const auto fileRow = [grid, file] { return rowShowing(grid(), QStringLiteral("BATCH_LABOR"), file); };
+    if (!files || !w.WaitUntil([grid, fileRow] { return grid() && fileRow() >= 0; }, 3000))
+        return nullptr;
+    w.Settle(60);
+    w.Shot(QStringLiteral("samples_lab_list"));
+    if (!w.Click([grid, fileRow] { return gridCell(grid(), fileRow(), QStringLiteral("BATCH_LABOR")); }, true))
+        return nullptr;
+    QPointer<QWidget> ed;
+    w.WaitUntil([&ed] {
+        ed = QApplication::activeWindow();
+        return ed && ed->windowTitle().startsWith(QStringLiteral("Labordatei bearbeiten"));
+    }, 5000);
+    if (!ed || !w.WaitUntil([ed, rows] { return labGrid(ed) && labGrid(ed)->Model()->rowCount() == rows; }, 3000))
+        return nullptr;
+    return ed;
+}
+
+// The mark dialog by keys: its reason's list opened with Alt+Down, the reason reached with the
+// arrows, Return takes it and OK with it; without a reason Return takes the one the dialog offers
+// (the one chosen last).
+void chooseReasonByKeys(Walker &w, const QString &reason = QString())
+{
+    const QPointer<QWidget> dlg = w.WaitForWindow<QWidget>(QStringLiteral("Bearbeitungskennzeichen setzen"));
+    ASSERT_FALSE(dlg.isNull()) << "the mark dialog";
+    w.Settle(60);
+    ASSERT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Bearbeitungsgrund"));
+    if (reason.isEmpty()) {
+        w.Return();
+        EXPECT_TRUE(w.WaitUntil([dlg] { return gone(dlg); }, 2000)) << "Return takes the reason offered";
+        return;
+    }
+    w.Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(w.WaitUntil([reason] { return !listEntry(reason).isEmpty(); }, 2000)) << "the reasons are listed: " << w.Gui([] {
+        QStringList out;
+        QAbstractItemView *v = OpenList();
+        for (int r = 0; v && r < v->model()->rowCount(); ++r)
+            out << v->model()->index(r, 0).data().toString();
+        return (v ? out.join(QStringLiteral(" | ")) : QStringLiteral("<no list>")).toStdString();
+    });
+    const auto onIt = [reason] {
+        QAbstractItemView *v = OpenList();
+        return v && v->currentIndex().isValid() && v->currentIndex().data().toString().startsWith(reason);
+    };
+    for (int i = 0; i < 15 && !w.Gui(onIt); ++i)
+        w.Key(Qt::Key_Down);
+    ASSERT_TRUE(w.Gui(onIt)) << "the arrows reach " << reason.toStdString();
+    w.Return();
+    EXPECT_TRUE(w.WaitUntil([dlg] { return gone(dlg); }, 2000)) << "Return on the reason takes it and closes the mark dialog";
 }
 
 // ---- the walks -------------------------------------------------------------------------------
@@ -295,7 +275,7 @@ TEST_P(SampleWalk, TheTourListFiltersByItsTabsAndOpensTheTourPickedByKeysOrADoub
         w.Settle(100);
         w.Shot(QStringLiteral("samples_tour_editor_by_keys"));
         EXPECT_EQ(w.Gui([ed] { return headerText(ed, "edTOUR_NR"); }), QStringLiteral("6"));
-        EXPECT_EQ(w.Gui([ed] { return gridOf(ed, "vTour")->Model()->rowCount(); }), 1);
+        EXPECT_EQ(w.Gui([ed] { return Need(gridOf(ed, "vTour"), "the tour grid")->Model()->rowCount(); }), 1);
         ASSERT_TRUE(w.Click([ed] { return ButtonRect(ed, QStringLiteral("Abbrechen")); })) << "Abbrechen of the editor";
         ASSERT_TRUE(w.WaitUntil([list] { return backIn(list); }, 3000)) << "back in the list";
 
@@ -308,7 +288,7 @@ TEST_P(SampleWalk, TheTourListFiltersByItsTabsAndOpensTheTourPickedByKeysOrADoub
         }, 5000)) << "a double click opens the tour editor";
         w.Settle(100);
         EXPECT_EQ(w.Gui([ed] { return headerText(ed, "edTOUR_NR"); }), QStringLiteral("4"));
-        EXPECT_EQ(w.Gui([ed] { return gridOf(ed, "vTour")->Model()->rowCount(); }), 3);
+        EXPECT_EQ(w.Gui([ed] { return Need(gridOf(ed, "vTour"), "the tour grid")->Model()->rowCount(); }), 3);
         ASSERT_TRUE(w.Click([ed] { return ButtonRect(ed, QStringLiteral("Abbrechen")); }));
         ASSERT_TRUE(w.WaitUntil([list] { return backIn(list); }, 3000));
         ASSERT_TRUE(w.Click([list] { return ButtonRect(list, QStringLiteral("Ende")); })) << "Ende of the list";
@@ -325,14 +305,9 @@ TEST_P(SampleWalk, TheTourEditorTakesMarksAndResultsByClicksAndKeysAndSavesThem)
     const int hemm = kvConstPWert::PWertByName(QStringLiteral("HEMM"), -1);
     ASSERT_GT(hemm, 0);
     Run([&](Walker &w) {
-        w.Post([this] { kvWindowMessages::Call(TEntry::TourBearb, tour4_, 0); });
-        QPointer<QWidget> ed;
-        ASSERT_TRUE(w.WaitUntil([&ed] {
-            ed = QApplication::activeWindow();
-            return ed && ed->windowTitle().startsWith(QStringLiteral("Tour bearbeiten"));
-        }, 5000)) << "the tour editor opens";
+        const QPointer<QWidget> ed = openTourEditor(w, tour4_, 3);
+        ASSERT_FALSE(ed.isNull()) << "the tour editor opens with its rows";
         const auto grid = [ed] { return gridOf(ed, "vTour"); };
-        ASSERT_TRUE(w.WaitUntil([grid] { return grid() && grid()->Model()->rowCount() == 3; }, 3000));
         w.Settle(100);
         w.Shot(QStringLiteral("samples_tour_editor"));
         const auto rowOfSupplier = [grid](int lnr) {
@@ -380,18 +355,18 @@ TEST_P(SampleWalk, TheTourEditorTakesMarksAndResultsByClicksAndKeysAndSavesThem)
 
         // the boxes (ticked as the user left them last time): each click turns one over, up to shown
         for (const QString &box : {QStringLiteral("letzter U-Wert"), QStringLiteral("Lieferanten Mehrfachproben")}) {
-            for (int i = 0; i < 2 && !w.Gui([ed, box] { return checkBoxOf(ed, box)->isChecked(); }); ++i) {
-                const bool before = w.Gui([ed, box] { return checkBoxOf(ed, box)->isChecked(); });
+            for (int i = 0; i < 2 && !w.Gui([ed, box] { return Need(checkBoxOf(ed, box), "the check box")->isChecked(); }); ++i) {
+                const bool before = w.Gui([ed, box] { return Need(checkBoxOf(ed, box), "the check box")->isChecked(); });
                 ASSERT_TRUE(w.Click([ed, box] {
                     // its little box at the left
                     QCheckBox *b = checkBoxOf(ed, box);
                     return b ? QRect(ScreenRect(b).left() + 2, ScreenRect(b).center().y() - 4, 10, 8) : QRect();
                 })) << box.toStdString();
-                EXPECT_NE(w.Gui([ed, box] { return checkBoxOf(ed, box)->isChecked(); }), before) << box.toStdString() << " turns over";
+                EXPECT_NE(w.Gui([ed, box] { return Need(checkBoxOf(ed, box), "the check box")->isChecked(); }), before) << box.toStdString() << " turns over";
             }
         }
         w.Shot(QStringLiteral("samples_tour_editor_boxes"));
-        EXPECT_TRUE(w.Gui([ed] { return checkBoxOf(ed, QStringLiteral("letzter U-Wert"))->isChecked(); }));
+        EXPECT_TRUE(w.Gui([ed] { return Need(checkBoxOf(ed, QStringLiteral("letzter U-Wert")), "the check box")->isChecked(); }));
         EXPECT_TRUE(w.Gui([ed] {
             QWidget *p = ed->findChild<QWidget *>(QStringLiteral("pMProbe"));
             return p && p->isVisible() && p->height() > 20;
@@ -418,14 +393,9 @@ TEST_P(SampleWalk, TheTourEditorTakesMarksAndResultsByClicksAndKeysAndSavesThem)
     // again: a result from the context menu's inhibitor menu, then "Abbrechen"; the question is
     // answered by keys, first keeping the window, then throwing the change away
     Run([&](Walker &w) {
-        w.Post([this] { kvWindowMessages::Call(TEntry::TourBearb, tour4_, 0); });
-        QPointer<QWidget> ed;
-        ASSERT_TRUE(w.WaitUntil([&ed] {
-            ed = QApplication::activeWindow();
-            return ed && ed->windowTitle().startsWith(QStringLiteral("Tour bearbeiten"));
-        }, 5000));
+        const QPointer<QWidget> ed = openTourEditor(w, tour4_, 3);
+        ASSERT_FALSE(ed.isNull()) << "the tour editor opens with its rows";
         const auto grid = [ed] { return gridOf(ed, "vTour"); };
-        ASSERT_TRUE(w.WaitUntil([grid] { return grid() && grid()->Model()->rowCount() == 3; }, 3000));
         ASSERT_TRUE(ClickTab(w, ed, QStringLiteral("Keime")));
         const int first = w.Gui([grid] { return rowShowing(grid(), QStringLiteral("LIEFERANT"), QStringLiteral("701")); });
         ASSERT_TRUE(w.Click([&] { return cellInSight(grid(), first, QStringLiteral("HEMM")); }));
@@ -444,7 +414,7 @@ TEST_P(SampleWalk, TheTourEditorTakesMarksAndResultsByClicksAndKeysAndSavesThem)
         ASSERT_TRUE(w.WaitUntil([] { return ShownBox() != nullptr; }, 2000)) << "the close question";
         w.Settle(60);
         w.Shot(QStringLiteral("samples_tour_editor_close_question"));
-        EXPECT_TRUE(w.Gui([] { return ShownBox()->text(); }).contains(QStringLiteral("Änderungen verwerfen")));
+        EXPECT_TRUE(w.Gui([] { return Need(ShownBox(), "a message box")->text(); }).contains(QStringLiteral("Änderungen verwerfen")));
         EXPECT_EQ(w.Gui([] { return focusText(); }), QStringLiteral("Nein")) << "the cursor is on Nein";
         w.Return();
         ASSERT_TRUE(w.WaitUntil([ed] { return ShownBox() == nullptr && QApplication::activeWindow() == ed; }, 2000))
@@ -469,22 +439,10 @@ TEST_P(SampleWalk, TheLaboratoryFileListOpensItsEditorWhoseMarkIsSaved)
     ASSERT_GT(lab, 0);
     const int s2 = sampleOf("77000002");
     Run([&](Walker &w) {
-        w.Post([] { kvWindowMessages::Call(TEntry::AuswLabBatch, 1, 0); });
-        const QPointer<QWidget> list = w.WaitForWindow<QWidget>(QStringLiteral("Labordatei auswählen"));
-        ASSERT_FALSE(list.isNull()) << "the laboratory-file list opens";
-        const auto grid = [list] { return gridOf(list, "vLabBatch"); };
-        ASSERT_TRUE(w.WaitUntil([grid] { return grid() && rowShowing(grid(), QStringLiteral("BATCH_LABOR"), QStringLiteral("LAB0311.DAT")) >= 0; }, 3000));
-        w.Settle(60);
-        w.Shot(QStringLiteral("samples_lab_list"));
-        ASSERT_TRUE(w.Click([grid] { return gridCell(grid(), rowShowing(grid(), QStringLiteral("BATCH_LABOR"), QStringLiteral("LAB0311.DAT")), QStringLiteral("BATCH_LABOR")); },
-                            true)) << "a double click on the file";
-        QPointer<QWidget> ed;
-        ASSERT_TRUE(w.WaitUntil([&ed] {
-            ed = QApplication::activeWindow();
-            return ed && ed->windowTitle().startsWith(QStringLiteral("Labordatei bearbeiten"));
-        }, 5000)) << "the laboratory-values editor opens";
-        const auto egrid = [ed] { return gridOf(ed, "vLaborwerte") ? gridOf(ed, "vLaborwerte") : ed->findChild<kvui::TkvGrid *>(); };
-        ASSERT_TRUE(w.WaitUntil([egrid] { return egrid() && egrid()->Model()->rowCount() == 4; }, 3000));
+        QPointer<QWidget> list;
+        const QPointer<QWidget> ed = openLabFileEditor(w, QStringLiteral("LAB0311.DAT"), 4, &list);
+        ASSERT_FALSE(ed.isNull()) << "the laboratory-values editor opens from its list with its rows";
+        const auto egrid = [ed] { return labGrid(ed); };
         w.Settle(100);
         w.Shot(QStringLiteral("samples_lab_editor"));
         EXPECT_EQ(w.Gui([egrid] { return focusedRow(egrid()); }), 0)
@@ -638,6 +596,127 @@ TEST_P(SampleWalk, TheAdditionalAnalysisImportRunsFromItsTypedFolderToItsPrintPa
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select WERT from KV_UERG_AWERTE where UERGEBNIS=9030 and ART=10")).toDouble(), 250)
         << "the urea value is kept";
     EXPECT_EQ(kvTools::GetVerzeichnis(1, 19), folder + QLatin1Char('/')) << "the typed folder is remembered";
+}
+
+// The heights of the grid's rows as drawn, top to bottom, and where the last one starts.
+QString rowLayout(kvui::TkvGrid *g)
+{
+    QStringList out;
+    QTableView *v = g->View();
+    for (int r = 0; r < v->model()->rowCount(); ++r)
+        out << QStringLiteral("%1@%2").arg(v->rowHeight(r)).arg(v->rowViewportPosition(r));
+    return out.join(u' ');
+}
+
+// Return twice in each of the row's cells, clicked first: nothing opens (a question is
+// shown and answered with Escape so the walk goes on), the cursor stays in the cell.
+void returnsInGrid(Walker &w, QWidget *ed, const std::function<kvui::TkvGrid *()> &grid, int row, const QStringList &fields)
+{
+    for (const QString &field : fields) {
+        ASSERT_TRUE(w.Click([&] { return cellInSight(grid(), row, field); })) << field.toStdString();
+        for (int i = 0; i < 2; ++i) {
+            const int before = w.Opened();
+            QString opened;
+            w.Return();
+            EXPECT_TRUE(w.NothingOpens(before, QStringLiteral("Return in the grid"), &opened))
+                << "Return in " << field.toStdString() << " opens " << opened.toStdString();
+            if (w.Gui([] { return ShownBox() != nullptr; })) {
+                w.Shot(QStringLiteral("samples_kit_return_question"));
+                w.Escape();
+                ASSERT_TRUE(w.WaitUntil([ed] { return ShownBox() == nullptr && QApplication::activeWindow() == ed; }, 2000));
+            }
+            EXPECT_EQ(w.Gui([&] { return focusedField(grid()); }), field)
+                << "Return took the cursor from " << field.toStdString() << " to " << w.Gui([] { return focusText(); }).toStdString();
+        }
+    }
+}
+
+// The tour and the laboratory-file editors by keys: Return in the grid confirms the cell and
+// deletes nothing (no delete button is the default), the marks have keys (Ctrl with the sign the
+// mark shows, the sign typed into a mark cell, "Bearbeitungsgrund" Ctrl+G), the grid's context
+// menu opens with Shift+F10 and the menu key, and the current row opens no empty line.
+TEST_P(SampleWalk, TheSampleGridsTakeReturnAndMarksByKeys)
+{
+    Reorganise();
+    tours();
+    const int lab = analyser(QStringLiteral("LAB0311.DAT"), QDate(2026, 3, 11), {"77000001", "77000002", "77000003"});
+    ASSERT_GT(lab, 0);
+    const int s1 = sampleOf("77000001"), s2 = sampleOf("77000002");
+    Run([&](Walker &w) {
+        const QPointer<QWidget> ed = openTourEditor(w, tour4_, 3);
+        ASSERT_FALSE(ed.isNull()) << "the tour editor opens with its rows";
+        const auto grid = [ed] { return gridOf(ed, "vTour"); };
+        ASSERT_TRUE(ClickTab(w, ed, QStringLiteral("Inh."))) << "the layout tab Inh.";
+        const int first = w.Gui([grid] { return rowShowing(grid(), QStringLiteral("LIEFERANT"), QStringLiteral("701")); });
+        const int second = w.Gui([grid] { return rowShowing(grid(), QStringLiteral("LIEFERANT"), QStringLiteral("702")); });
+        ASSERT_GE(first, 0);
+        ASSERT_GE(second, 0);
+
+        // the rows stay where they are as the cursor moves down them (no empty line opens)
+        ASSERT_TRUE(w.Click([&] { return cellInSight(grid(), first, QStringLiteral("FETT")); })) << "the first fat cell";
+        const QString rows = w.Gui([grid] { return rowLayout(grid()); });
+        w.Shot(QStringLiteral("samples_kit_rows"));
+        w.Key(Qt::Key_Down);
+        EXPECT_EQ(w.Gui([grid] { return rowLayout(grid()); }), rows) << "the rows moved as the cursor went down";
+        w.Key(Qt::Key_Up);
+
+        // Return in a value cell and in its mark cell, once and again: nothing asks, nothing is
+        // deleted, the cursor stays
+        EXPECT_FALSE(w.Gui([ed] { return DefaultButtons(ed); }).contains(QStringLiteral("Tour löschen"))) << "a delete is the default";
+        returnsInGrid(w, ed, grid, first, {QStringLiteral("FETT"), QStringLiteral("FETT_BKZ")});
+
+        // Ctrl+6 marks the fat a special sample (the sign "6" the mark shows)
+        ASSERT_TRUE(w.Click([&] { return cellInSight(grid(), first, QStringLiteral("FETT")); }));
+        w.Key(Qt::Key_6, Qt::ControlModifier, QStringLiteral("6"));
+        chooseReasonByKeys(w, QStringLiteral("T - Tour getauscht"));
+        ASSERT_TRUE(w.WaitUntil([ed] { return QApplication::activeWindow() == ed; }, 2000));
+        EXPECT_EQ(w.Gui([grid, first] { return gridText(grid(), first, QStringLiteral("FETT_BKZ")); }), QStringLiteral("6"));
+
+        // in the second row's mark cell the sign "5" typed cancels the fat (the reason as before)
+        ASSERT_TRUE(w.Click([&] { return cellInSight(grid(), second, QStringLiteral("FETT_BKZ")); })) << "the second fat's mark";
+        EXPECT_FALSE(w.Gui([ed] { return ButtonRect(ed, QStringLiteral("Stornieren")); }).isEmpty()) << "the marks act from a mark cell";
+        w.Type(QStringLiteral("5"));
+        chooseReasonByKeys(w);
+        ASSERT_TRUE(w.WaitUntil([ed] { return QApplication::activeWindow() == ed; }, 2000));
+        EXPECT_EQ(w.Gui([grid, second] { return gridText(grid(), second, QStringLiteral("FETT_BKZ")); }), QStringLiteral("5"));
+
+        // the grid's context menu by keys
+        for (const auto &[key, mods] : {std::pair{int(Qt::Key_F10), Qt::KeyboardModifiers(Qt::ShiftModifier)},
+                                        std::pair{int(Qt::Key_Menu), Qt::KeyboardModifiers(Qt::NoModifier)}}) {
+            w.Key(key, mods);
+            const bool menu = w.WaitUntil([] { return !MenuEntryRect(QStringLiteral("Sonderprobe")).isEmpty(); }, 2000);
+            w.Shot(QStringLiteral("samples_kit_context_menu_by_keys"));
+            EXPECT_TRUE(menu) << "the context menu by the key " << std::hex << key;
+            if (menu) {
+                w.Escape();
+                w.WaitUntil([] { return QApplication::activePopupWidget() == nullptr; }, 2000);
+            }
+        }
+
+        ASSERT_TRUE(w.Click([ed] { return ButtonRect(ed, QStringLiteral("Speichern")); })) << "Speichern";
+        EXPECT_TRUE(w.WaitUntil([ed] { return gone(ed); }, 5000)) << "the editor closes";
+
+        // the laboratory file: Return deletes nothing, Ctrl+G gives the cancelled fat another reason
+        const QPointer<QWidget> led = openLabFileEditor(w, QStringLiteral("LAB0311.DAT"), 3);
+        ASSERT_FALSE(led.isNull()) << "the laboratory-values editor opens from its list with its rows";
+        const auto egrid = [led] { return labGrid(led); };
+        const int row = w.Gui([egrid] { return rowShowing(egrid(), QStringLiteral("BARCODE"), QStringLiteral("77000002")); });
+        ASSERT_GE(row, 0);
+        EXPECT_FALSE(w.Gui([led] { return DefaultButtons(led); }).contains(QStringLiteral("Labordatei löschen"))) << "a delete is the default";
+        returnsInGrid(w, led, egrid, row, {QStringLiteral("FETT_BKZ"), QStringLiteral("FETT")});
+        w.Key(Qt::Key_G, Qt::ControlModifier, QStringLiteral("g"));
+        chooseReasonByKeys(w, QStringLiteral("A - Probenwerte"));
+        ASSERT_TRUE(w.WaitUntil([led] { return QApplication::activeWindow() == led; }, 2000));
+        EXPECT_EQ(w.Gui([&] { return gridText(egrid(), row, QStringLiteral("FETT_BGR")); }), QStringLiteral("A"));
+        w.Shot(QStringLiteral("samples_kit_lab_reason"));
+        ASSERT_TRUE(w.Click([led] { return ButtonRect(led, QStringLiteral("Speichern")); })) << "Speichern";
+        EXPECT_TRUE(w.WaitUntil([led] { return gone(led); }, 5000)) << "the editor closes";
+    });
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_TOUR where ID=%1").arg(tour4_)), 1) << "the tour is still there";
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_BATCHLAB where ID=%1").arg(lab)), 1) << "the laboratory file is still there";
+    EXPECT_EQ(stored(s1, 1, "BKZ").toInt(), 7) << "the special sample set by Ctrl+6";
+    EXPECT_EQ(stored(s2, 1, "BKZ").toInt(), 6) << "the cancellation typed as its sign";
+    EXPECT_EQ(stored(s2, 1, "BGR").toInt(), 4) << "the reason given with Ctrl+G (the one chosen before in the tour)";
 }
 
 INSTANTIATE_TEST_SUITE_P(Embedded, SampleWalk, ::testing::Values(kvtest::FbMode::Embedded), kvtest::fbModeName);

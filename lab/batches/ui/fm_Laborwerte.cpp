@@ -20,6 +20,7 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QKeySequence>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolBar>
@@ -273,6 +274,7 @@ void TfmLaborwerte::BuildActions()
                       ChangeUDatum(day);
               });
     AddAction(acBGR_setzen, QStringLiteral("Bearbeitungsgrund eintragen"), {}, true, [this] { return Markable(); }, [this] { SetMarks(0); });
+    SetActionKey(acBGR_setzen, QKeySequence(Qt::ControlModifier | Qt::Key_G));
     const auto currentRow = [this]() -> bool { return Rows().Active() && !Rows().IsEmpty(); };
     AddAction(acTWTour_Add, QStringLiteral("zuordnen"), QStringLiteral("Zuordnung Tour"), true, [] { return bool(Zuordnung); },
               [this] { Zuordnen(); });

@@ -29,6 +29,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QTableView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -539,6 +542,9 @@ void TkvSampleGridForm::buildUi()
     for (const QString &name : setup_.LeftButtons) {
         auto *b = new QPushButton(this);
         b->setObjectName(name);
+        // the left end holds deleting and cancelling the whole tour or file: Return never runs them
+        b->setAutoDefault(false);
+        b->setDefault(false);
         leftButtons_ << b;
         buttons->addWidget(b);
     }
@@ -648,6 +654,13 @@ void TkvSampleGridForm::AddAction(QAction *&a, const QString &text, const QStrin
     actions_->Add(a, std::move(enabled));
 }
 
+void TkvSampleGridForm::SetActionKey(QAction *a, const QKeySequence &key)
+{
+    a->setShortcut(key);
+    a->setShortcutContext(Qt::WindowShortcut);
+    a->setToolTip(QStringLiteral("%1 (%2)").arg(a->toolTip(), key.toString(QKeySequence::NativeText)));
+}
+
 void TkvSampleGridForm::AddKeyTexts(TkvSearchBox &sb) const
 {
     for (int i = 0; i < rows_.FieldCount(); ++i) {
@@ -673,7 +686,7 @@ bool TkvSampleGridForm::Markable() const
 {
     if (SelectedRows().isEmpty())
         return false;
-    const QString f = FocusedField();
+    const QString f = markTarget(FocusedField());
     return f == QLatin1String("LIEF_MOLK") || f == QLatin1String("LIEFERANT") || dm_Probe::IsPWertColumn(*grid_, grid_->Model()->ColumnOfField(f));
 }
 
@@ -698,6 +711,10 @@ void TkvSampleGridForm::buildActions()
               [this] { SetMarks(6); });
     AddAction(acWert_Del_, QStringLiteral("Löschen"), QStringLiteral("Probe/Einzelwert BKZ-zum Löschen markiert setzen"), true, markable,
               [this] { SetMarks(8); });
+    // the marks by keys, Ctrl with the sign the mark shows (0 for none)
+    for (const auto &[a, key] : {std::pair{acWert_Ruecksetzen_, Qt::Key_0}, {acWert_Storno_, Qt::Key_5}, {acWert_SProbe_, Qt::Key_6},
+                                 {acWert_Del_, Qt::Key_9}})
+        SetActionKey(a, QKeySequence(Qt::ControlModifier | key));
     const auto hemmFocused = [this] { return !SelectedRows().isEmpty() && FocusedField() == QLatin1String("HEMM"); };
     AddAction(acHemmstoff_, QStringLiteral("Hemmstoff"), QStringLiteral("Hemmstoff setzen"), true, hemmFocused, [] {});
     AddAction(acHemm_Neg_, QStringLiteral("negativ"), {}, true, hemmFocused, [this] { SetHemmstoff(0); });
@@ -737,6 +754,8 @@ void TkvSampleGridForm::buildActions()
     connect(tcFilter_, &QTabBar::currentChanged, this, [this](int i) { SetFilterTab(i); });
     connect(tcAWerte_, &QTabBar::currentChanged, this, [this](int) { applyLayout(false); });
     connect(grid_, &kvui::TkvGrid::currentCellChanged, this, [this](int, int) { actions_->UpdateActions(); });
+    for (QTableView *v : {grid_->View(), grid_->FixedView()})
+        v->installEventFilter(this);
     connect(grid_->View(), &QAbstractItemView::doubleClicked, this, [this] {
         if (acProbe_Edit_->isEnabled() && acProbe_Edit_->isVisible())
             acProbe_Edit_->trigger();
@@ -946,7 +965,41 @@ bool TkvSampleGridForm::UnbindRows(const QList<int> &rows, int sumParts, const s
 bool TkvSampleGridForm::SetMarks(int mark)
 {
     const QList<int> rows = SelectedRows();
-    return !rows.isEmpty() && MarkRows(mark, rows, FocusedField());
+    return !rows.isEmpty() && MarkRows(mark, rows, markTarget(FocusedField()));
+}
+
+QString TkvSampleGridForm::markTarget(const QString &focused)
+{
+    if (focused == QLatin1String("P_BKZ") || focused == QLatin1String("P_BGR"))
+        return QStringLiteral("LIEFERANT");
+    if (focused.endsWith(QLatin1String("_BKZ")) || focused.endsWith(QLatin1String("_BGR")))
+        return focused.chopped(4);
+    return focused;
+}
+
+bool TkvSampleGridForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !grid_ || (watched != grid_->View() && watched != grid_->FixedView()))
+        return THvsForm::eventFilter(watched, event);
+    auto *ke = static_cast<QKeyEvent *>(event);
+    const Qt::KeyboardModifiers mods = ke->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && mods == Qt::NoModifier)
+        return true;
+    const QString focused = FocusedField();
+    if (mods != Qt::NoModifier || !(focused == QLatin1String("P_BKZ") || focused.endsWith(QLatin1String("_BKZ"))))
+        return false;
+    // the marks by the signs the column shows: blank (and the keys that clear) resets
+    static const std::pair<QString, int> signs[] = {{QStringLiteral(" "), 1}, {QStringLiteral("5"), 6}, {QStringLiteral("6"), 7}, {QStringLiteral("9"), 8}};
+    const bool clears = ke->key() == Qt::Key_Delete || ke->key() == Qt::Key_Backspace;
+    for (const auto &[sign, mark] : signs)
+        if (ke->text() == sign || (clears && mark == 1)) {
+            QAction *a = mark == 1 ? acWert_Ruecksetzen_ : mark == 6 ? acWert_Storno_ : mark == 7 ? acWert_SProbe_ : acWert_Del_;
+            actions_->UpdateActions();
+            if (a->isVisible() && a->isEnabled())
+                a->trigger();
+            return true;
+        }
+    return false;
 }
 
 bool TkvSampleGridForm::MarkRows(int mark, const QList<int> &rows, const QString &focused)

@@ -26,6 +26,7 @@
 #include <span>
 
 class QAction;
+class QKeySequence;
 class QBoxLayout;
 class QCheckBox;
 class QComboBox;
@@ -232,6 +233,8 @@ protected:
     QToolButton *HeaderButton(const QString &field) const { return kopfButtons_.value(field); }
     void AddAction(QAction *&a, const QString &text, const QString &hint, bool editOnly, std::function<bool()> enabled,
                    std::function<void()> run);
+    // The action's key (in the whole window), named in its hint.
+    static void SetActionKey(QAction *a, const QKeySequence &key);
     // Adds actions to the tool bar; the inhibitor's button opens its menu at once.
     void AddToolActions(const QList<QAction *> &actions);
     // Adds to sb (over the rows) the key texts of the marks, reasons and inhibitor results.
@@ -274,8 +277,14 @@ protected:
     void DoAfterCreate() override;
     void DoCloseQuery(bool &canClose) override;
     void changeEvent(QEvent *e) override;
+    // Return in the grid (nothing to confirm in it: no button is pressed); a mark's sign typed
+    // into a mark cell sets that mark as its action does.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The column the marks act on for the focused one: a value's mark and reason stand for the
+    // value, the sample's for the supplier column.
+    static QString markTarget(const QString &focused);
     void prepareRows();
     // Copies the select's rows into memory and filters them.
     void copyRows(int id);

@@ -1,0 +1,100 @@
+// The walk harness itself: each way a walk could go wrong unseen fails loudly instead. The walks
+// that go wrong on purpose are disabled; the harness walk runs each in a walk program of its own
+// and reads what it says: a failure naming the cause, no step after it, no crash.
+#include "walk_look.h"
+
+#include <QMessageBox>
+#include <QProcess>
+#include <QTimer>
+#include <cstdio>
+
+using namespace walk;
+
+namespace harness_walk {
+
+class LoudWalk : public WalkTest {};
+
+// Says that the walk got past the step that should have ended it.
+void reached(const char *step)
+{
+    std::printf("walk went on after %s\n", step);
+    std::fflush(stdout);
+}
+
+// A helper's own check: its assertion returns from the helper only.
+void needsTwo(int n) { ASSERT_EQ(n, 2) << "the helper's check"; }
+
+TEST_P(LoudWalk, DISABLED_KeyWithNoWindowToTakeIt)
+{
+    Run([](Walker &w) {
+        w.Key(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        reached("the key");
+    });
+}
+
+TEST_P(LoudWalk, DISABLED_HelpersFailedAssertion)
+{
+    Run([](Walker &w) {
+        needsTwo(1);
+        w.Settle();
+        reached("the helper");
+    });
+}
+
+TEST_P(LoudWalk, DISABLED_LookUpOfAWindowNotShown)
+{
+    Run([](Walker &w) {
+        const QString text = w.Gui([] { return Need(ShownBox(), "a message box")->text(); });
+        reached("the look-up");
+    });
+}
+
+TEST_P(LoudWalk, DISABLED_WindowOpeningLate)
+{
+    Run([](Walker &w) {
+        const int before = w.Opened();
+        w.Post([] {
+            QTimer::singleShot(1500, qApp, [] {
+                auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("spät"), QStringLiteral("spät"));
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->show();
+            });
+        });
+        EXPECT_TRUE(w.NothingOpens(before, QStringLiteral("the post")));
+        w.Settle(1000);
+        w.Post([] {});
+        reached("the late window");
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Embedded, LoudWalk, ::testing::Values(kvtest::FbMode::Embedded), kvtest::fbModeName);
+
+TEST(WalkHarness, EveryWeaknessFailsLoudly)
+{
+    WALK_REQUIRE_DISPLAY();
+    struct Case {
+        const char *walk;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"DISABLED_KeyWithNoWindowToTakeIt", "found no window with the keyboard"},
+        {"DISABLED_HelpersFailedAssertion", "the helper's check"},
+        {"DISABLED_LookUpOfAWindowNotShown", "a message box is not shown"},
+        {"DISABLED_WindowOpeningLate", "spät opened late, after the post"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.walk);
+        QProcess walk;
+        walk.setProcessChannelMode(QProcess::MergedChannels);
+        walk.start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=*LoudWalk.%1*").arg(QLatin1String(c.walk))});
+        ASSERT_TRUE(walk.waitForFinished(120000)) << "the walk program does not end";
+        const QString said = QString::fromUtf8(walk.readAll());
+        EXPECT_EQ(walk.exitStatus(), QProcess::NormalExit) << "the walk program crashed:\n" << said.toStdString();
+        EXPECT_EQ(walk.exitCode(), 1) << "the walk passed:\n" << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.says))) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("walk went on after"))) << said.toStdString();
+    }
+}
+
+} // namespace harness_walk
