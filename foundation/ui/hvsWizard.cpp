@@ -334,9 +334,6 @@ void ThvsWizard::ShowPage(ThvsWizardPage *page)
     page->show();
     active_ = page;
     UpdateLayout();
-    // a page that runs at once (an import) keeps the window busy: its number is shown before
-    if (status_->isVisible())
-        status_->repaint();
     QTimer::singleShot(0, this, kvui::Slot([this] { focusFirstControl(); }));
 }
 
