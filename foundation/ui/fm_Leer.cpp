@@ -6,6 +6,7 @@
 #include "platform/ui/kv_boundary.h"
 
 #include <QLayout>
+#include <QVBoxLayout>
 #include <QPushButton>
 
 TfmLeer::TfmLeer(QWidget *owner) : THvsForm(owner)
@@ -22,6 +23,15 @@ TfmLeer::~TfmLeer()
 void TfmLeer::Loaded()
 {
     THvsForm::Loaded();
+    // no narrower than its title: the bar shows the caption in bold beside its icon and buttons
+    if (auto *rows = qobject_cast<QVBoxLayout *>(layout()); rows && !windowTitle().isEmpty()) {
+        QFont bold = font();
+        bold.setBold(true);
+        const QMargins m = rows->contentsMargins();
+        rows->addStrut(QFontMetrics(bold).horizontalAdvance(windowTitle()) + 100 - m.left() - m.right());
+        if (isSizeGripEnabled())
+            resize(size().expandedTo(rows->minimumSize()));
+    }
     // a dialog without a size grip keeps the size of its contents: its frame offers no resizing
     // (and the window manager draws no empty handle below it)
     if (!isSizeGripEnabled() && layout()) {

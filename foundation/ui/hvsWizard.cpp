@@ -4,8 +4,12 @@
 #include "platform/core/kv_format.h"
 #include "platform/ui/kv_boundary.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -435,6 +439,45 @@ void ThvsWizard::showEvent(QShowEvent *e)
 {
     Loaded();
     QWidget::showEvent(e);
+}
+
+namespace {
+// A field a person types into (a choice box or button is none).
+bool typedInto(const QWidget *w)
+{
+    return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QAbstractSpinBox *>(w) ||
+           (qobject_cast<const QComboBox *>(w) && static_cast<const QComboBox *>(w)->isEditable());
+}
+} // namespace
+
+void ThvsWizard::keyPressEvent(QKeyEvent *e)
+{
+    // Return in the page's last field to type into (or on a choice) presses "Weiter >"; in a field
+    // with another one after it, the window moves on to that one as everywhere
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    QWidget *focus = QApplication::focusWidget();
+    if (enter && !(e->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) && active_ && active_->isAncestorOf(focus) &&
+        btnNext_->Button()->isVisible() && btnNext_->Button()->isEnabled()) {
+        bool fieldAfter = false;
+        // the stops Tab would go to next, up to the first outside the page
+        if (typedInto(focus) || typedInto(focus->focusProxy()))
+            for (QWidget *w = focus->nextInFocusChain(); w && w != focus; w = w->nextInFocusChain()) {
+                if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() || !w->isEnabled() || w->focusProxy())
+                    continue;
+                if (!active_->isAncestorOf(w))
+                    break;
+                if (typedInto(w)) {
+                    fieldAfter = true;
+                    break;
+                }
+            }
+        if (!fieldAfter) {
+            e->accept();
+            btnNext_->Button()->click();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void ThvsWizard::paintEvent(QPaintEvent *)

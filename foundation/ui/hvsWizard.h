@@ -133,6 +133,8 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
     void showEvent(QShowEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
+    // Return in a page's field presses "Weiter >", the wizard's default.
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     friend class ThvsWizardPage;

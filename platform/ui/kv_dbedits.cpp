@@ -4,7 +4,10 @@
 
 #include "platform/ui/kv_boundary.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace kvui {
@@ -112,6 +115,9 @@ TkvDBEdit::TkvDBEdit(QWidget *parent)
             [this](TField *f) {
                 setText(f ? (hasFocus() ? f->Text() : f->DisplayText()) : QString());
                 setReadOnly(bind_.ReadOnly());
+                // a field that only ever shows takes no Tab stop; a click still selects its text
+                if (bind_.EditorReadOnly && (focusPolicy() & Qt::TabFocus))
+                    setFocusPolicy(Qt::ClickFocus);
                 if (f && f->Size() > 0 && f->IsStringField())
                     setMaxLength(f->Size());
             },
@@ -174,6 +180,50 @@ TkvDBCheckBox::TkvDBCheckBox(const QString &caption, QWidget *parent)
     }));
 }
 
+namespace {
+// Typed letters choose the entry whose text, or its name after a leading number ("3 - Niedersachsen"),
+// begins with them; the same letter again goes on to the next such entry.
+class TNumberedKeySearch : public QObject {
+public:
+    TNumberedKeySearch(QComboBox *box, std::function<void(int)> chosen) : QObject(box), box_(box), chosen_(std::move(chosen)) {}
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || box_->isEditable())
+            return false;
+        auto *e = static_cast<QKeyEvent *>(event);
+        const QString t = e->text();
+        if (t.isEmpty() || !t.at(0).isLetter() || (e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)))
+            return false;
+        if (!typedAt_.isValid() || typedAt_.elapsed() > QApplication::keyboardInputInterval())
+            typed_.clear();
+        typedAt_.start();
+        const bool again = typed_.isEmpty() || QString::compare(typed_, t, Qt::CaseInsensitive) == 0;
+        typed_ = again ? t : typed_ + t;
+        static const QRegularExpression number(QStringLiteral("^\\s*\\d+\\s*-\\s*"));
+        const int n = box_->count();
+        for (int k = 0; k < n; ++k) {
+            const int i = (box_->currentIndex() + (again ? 1 : 0) + k + n) % n;
+            QString text = box_->itemText(i);
+            if (text.startsWith(typed_, Qt::CaseInsensitive) || text.remove(number).startsWith(typed_, Qt::CaseInsensitive)) {
+                if (i != box_->currentIndex()) {
+                    box_->setCurrentIndex(i);
+                    chosen_(i);
+                }
+                break;
+            }
+        }
+        return true;
+    }
+
+private:
+    QComboBox *box_;
+    std::function<void(int)> chosen_;
+    QString typed_;
+    QElapsedTimer typedAt_;
+};
+} // namespace
+
 TkvDBComboBox::TkvDBComboBox(QWidget *parent)
     : QComboBox(parent),
       TkvDataAware(this,
@@ -191,6 +241,7 @@ TkvDBComboBox::TkvDBComboBox(QWidget *parent)
             [this](TField *f) { f->SetValue(currentData()); })
 {
     connect(this, &QComboBox::activated, this, Slot([this](int i) { choose(i); }));
+    installEventFilter(new TNumberedKeySearch(this, Slot([this](int i) { choose(i); })));
 }
 
 void TkvDBComboBox::choose(int)

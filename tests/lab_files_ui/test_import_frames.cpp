@@ -215,6 +215,11 @@ TEST_F(ImportFrames, AnalyserWizardRefusesKindsNotTicked)
     fr->DoInit();
     dlg.resize(600, 440);
     dlg.show();
+    // every kind starts ticked the first time; unticked, they are refused
+    for (QCheckBox *c : fr->Arten) {
+        EXPECT_TRUE(c->isChecked()) << c->text().toStdString();
+        c->setChecked(false);
+    }
     try {
         fr->Wizard->ButtonClick(1);
         ADD_FAILURE() << "no kind ticked, but the page changed";
@@ -409,6 +414,8 @@ TEST(ImportEntries, TankerThenAnalyserFromTheMainMenu)
             fr->Wizard->ButtonClick(1); // imports, then closes with OK: no file was refused
             endOnErrors(fr, &dlg);
         } else if (auto *fr = qobject_cast<TfrDatenLabor *>(dlg.Frame)) {
+            for (QCheckBox *c : fr->Arten)
+                c->setChecked(false);
             fr->Arten[0]->setChecked(true);
             KeepPicture(&dlg, QStringLiteral("menu_labor_1_arten"));
             fr->Wizard->ButtonClick(1);

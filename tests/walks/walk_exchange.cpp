@@ -198,7 +198,7 @@ void nextPage(Walker &w, const QPointer<TfmBriefe_erstellen> &f, ThvsWizardPage 
     ASSERT_TRUE(w.WaitUntil([f, page] { return f->wzAuswahl->ActivePage() == f->*page; }, timeoutMs)) << boxText(w, 200).toStdString();
 }
 
-// "Datei" > "Export" > "ADIS-Datei": monthly data clicked, Return on; the dairy typed and picked
+// "Datei" > "Export" > "ADIS-Datei": monthly data clicked, Return goes on; the dairy typed and picked
 // from the drop-down by a double click, the month typed; a folder that is not there refused, the
 // file typed anew, "Export": the file lies in the folder typed and holds the supplier's result;
 // the folder is remembered.
@@ -218,9 +218,7 @@ TEST_P(ExchangeWalk, TheAdisExportWritesTheDairysMonthIntoTheFolderTyped)
 
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Monatsdaten  (884411 + 884412)")); }));
         EXPECT_EQ(w.Gui([f] { return f->rgWas->checkedId(); }), 2);
-        // Return leads from the last choice to "Weiter >", the next Return presses it
-        w.Return();
-        EXPECT_EQ(w.Gui([] { return focusedButton(); }), QStringLiteral("Weiter >"));
+        // Return on the choice presses "Weiter >", the wizard's default
         w.Return();
         ASSERT_TRUE(w.WaitUntil([f] { return f->Wizard->ActivePage() == f->wpParameter; }, 2000))
             << "Return goes on to the parameters";

@@ -371,8 +371,6 @@ TEST_P(MasterDataWalk, NewUserTypedWithRightsAndSaved)
         w.Type(QStringLiteral("Anna Mueller"));
         // Tab goes on past the registration date, which only shows, to the rights; chosen by a click
         w.Tab();
-        EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Anmeldung"));
-        w.Tab();
         EXPECT_TRUE(w.Gui([] { return qobject_cast<QRadioButton *>(QApplication::focusWidget()) != nullptr; }))
             << "Tab after the name reaches the rights: " << w.Gui([] { return FocusCaption(); }).toStdString();
         EXPECT_EQ(w.Gui([f] { return f->rgRechte->checkedId(); }), 3) << "a new user starts with full rights";

@@ -531,14 +531,11 @@ TEST_P(SampleWalk, TheAdditionalAnalysisImportRunsFromItsTypedFolderToItsPrintPa
             auto *l = z->findChild<QListWidget *>();
             return l && l->isVisible() ? l : nullptr;
         };
-        // Return moves on as Tab does, past "Clostridien" to "Weiter >", and presses it there
-        w.Return();
-        w.Return();
-        EXPECT_EQ(w.Gui([] { return focusText(); }), QStringLiteral("Weiter >")) << "Return from the last box reaches Weiter >";
+        // Return on the box just ticked presses "Weiter >", the window's default button
         w.Return();
         w.Settle(60);
         ASSERT_TRUE(w.WaitUntil([files] { return files() && files()->count() == 2; }, 3000))
-            << "Return on Weiter > moves on to the files of the typed folder";
+            << "Return moves on to the files of the typed folder";
         w.Settle(60);
         w.Shot(QStringLiteral("samples_zusatz_dateien"));
         // the second file unticked by a click on its box

@@ -1,15 +1,24 @@
-// The wizards' road: a tour taken over ("Seite x von y" while it runs), the reorganisation's
-// counter, the additional-analysis import's folder, the municipality import's folder, the new
-// tour's first field; and the tour list's buttons.
+// The wizards' road: a tour taken over and a tanker file read in ("Seite x von y" as the screen
+// shows it while they run), the reorganisation's counter, the additional-analysis import's folder,
+// the municipality import's folder, the new tour's first field; the tour list's buttons; and
+// Return on "Weiter >" in the wizards and dialogs whose default it is.
 #include "walk_look.h"
 
+#include "database/product/kvTools.h"
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/hvs_tools_ui.h"
+#include "lab_files/files_db.h"
+#include "platform/core/kv_ansi.h"
 #include "shell/ui/fm_About.h"
 #include "shell/ui/fm_Anmeldung.h"
 
 #include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 using namespace walk;
@@ -43,6 +52,55 @@ QString counter(QWidget *window) { return LabelStarting(window, QStringLiteral("
 // The active window with the title, once shown.
 QWidget *windowTitled(Walker &w, const QString &title) { return w.WaitForWindow<QWidget>(title); }
 
+// The texts a label painted on the screen, in turn (each change once): what a person saw of it,
+// also while the window was busy.
+class PaintedTexts : public QObject {
+public:
+    using QObject::QObject;
+    QStringList texts;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            if (auto *l = qobject_cast<QLabel *>(watched); l && (texts.isEmpty() || texts.last() != l->text()))
+                texts << l->text();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Watches the wizard counter of the window.
+PaintedTexts *watchCounter(Walker &w, QWidget *window)
+{
+    return w.Gui([window] {
+        auto *log = new PaintedTexts(qApp);
+        for (QLabel *l : window->findChildren<QLabel *>(QStringLiteral("status"))) {
+            if (l->isVisible())
+                log->texts << l->text();
+            l->installEventFilter(log);
+        }
+        return log;
+    });
+}
+
+// The counter went from page to page without a jump and ended on the last page it counted.
+QString counterFault(const QStringList &painted)
+{
+    static const QRegularExpression re(QStringLiteral("^Seite (\\d+) von (\\d+)$"));
+    int page = 0, total = 0;
+    for (const QString &t : painted) {
+        const QRegularExpressionMatch m = re.match(t);
+        if (!m.hasMatch())
+            continue;
+        const int p = m.captured(1).toInt();
+        if (p != page + 1 && p != page)
+            return QStringLiteral("from page %1 to %2").arg(page).arg(p);
+        page = p;
+        total = m.captured(2).toInt();
+    }
+    if (page != total)
+        return QStringLiteral("ended on page %1 of %2").arg(page).arg(total);
+    return {};
+}
+
 void answerBoxes(Walker &w)
 {
     for (int i = 0; i < 5 && w.Gui([] { return qobject_cast<QMessageBox *>(QApplication::activeModalWidget()) != nullptr; }); ++i) {
@@ -61,6 +119,7 @@ TEST_P(WizardWalk, ATakeoverCountsThePagesItShows)
         w.Settle(100);
         w.Shot(QStringLiteral("takeover_start"));
         const QString first = w.Gui([f] { return counter(f); });
+        PaintedTexts *painted = watchCounter(w, f);
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Weiter >")); }));
         // the takeover runs on its page and ends on the print page
         QStringList seen{first};
@@ -74,10 +133,150 @@ TEST_P(WizardWalk, ATakeoverCountsThePagesItShows)
         }, 10000);
         answerBoxes(w);
         w.Shot(QStringLiteral("takeover_end"));
+        EXPECT_EQ(counterFault(w.Gui([painted] { return painted->texts; })), QString())
+            << "the counter as painted: " << w.Gui([painted] { return painted->texts.join(QStringLiteral(" | ")); }).toStdString();
         EXPECT_EQ(seen.first(), QStringLiteral("Seite 1 von 3")) << "the run's total from its start: " << seen.join(QStringLiteral(" | ")).toStdString();
         EXPECT_EQ(seen.last(), QStringLiteral("Seite 3 von 3")) << seen.join(QStringLiteral(" | ")).toStdString();
         for (const QString &c : seen)
             EXPECT_TRUE(c.endsWith(QStringLiteral(" von 3"))) << "the total stays: " << seen.join(QStringLiteral(" | ")).toStdString();
+    });
+}
+
+// A tanker file of dairy 4711, tour 2 of yesterday, in the folder.
+void tankerFile(const QString &folder)
+{
+    QByteArray b;
+    for (const QString &l : {kvtest::makHeader(2, 1, 1, 4711, QDate::currentDate().addDays(-1), QStringLiteral("0500")),
+                             kvtest::makSample(701, QStringLiteral("0510"), QStringLiteral("47000001"), 40, 1000)})
+        b += kv::toAnsi(l) + "\r\n";
+    QFile f(QDir(folder).filePath(QStringLiteral("AB0310.DAT")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(b);
+}
+
+TEST_P(WizardWalk, ATankerFileCountsThePagesItShows)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString in = dir.filePath(QStringLiteral("tw")), archive = dir.filePath(QStringLiteral("archiv"));
+    QDir().mkpath(in);
+    QDir().mkpath(archive);
+    tankerFile(in);
+    make(QStringLiteral("select ID from KVP_FIND_APPEND_MOLKEREI(4711, 1, 0)"));
+    kvTools::SetVerzeichnis(0, 0, in);
+    kvTools::SetVerzeichnis(1, 5, archive);
+    Run([&](Walker &w) {
+        w.Post([] { kvWindowMessages::Call(kvWindowMessages::TEntry::Tankwagen, 0, 0); });
+        QPointer<QWidget> f = windowTitled(w, QStringLiteral("Tankwagendaten übernehmen"));
+        ASSERT_FALSE(f.isNull()) << "the takeover of tanker files opens";
+        w.Settle(100);
+        PaintedTexts *painted = watchCounter(w, f);
+        ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Weiter >")); })) << "on to the files";
+        ASSERT_TRUE(w.WaitUntil([f] {
+            auto *l = f->findChild<QListWidget *>();
+            return l && l->isVisible() && l->count() == 1;
+        }, 3000)) << "the file listed";
+        w.Shot(QStringLiteral("tankwagen_dateien"));
+        ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Weiter >")); })) << "read in";
+        for (int i = 0; i < 5 && !w.WaitUntil([f] { return f.isNull() || !f->isVisible(); }, 2000); ++i)
+            answerBoxes(w);
+        EXPECT_TRUE(f.isNull() || !w.Gui([f] { return f->isVisible(); })) << "the window closes after a good file";
+        EXPECT_EQ(counterFault(w.Gui([painted] { return painted->texts; })), QString())
+            << "the counter as painted: " << w.Gui([painted] { return painted->texts.join(QStringLiteral(" | ")); }).toStdString();
+    });
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_TWAGEN where BATCH_TW='AB0310.DAT'")), 1) << "the file is read in";
+}
+
+// Gone when its window closed (or was freed).
+bool closedNow(const QPointer<QWidget> &w) { return w.isNull() || !w->isVisible(); }
+
+// Return after what is typed (or ticked) presses "Weiter >" of a wizard: the municipality
+// directory's folder, the tanker folder and its files, the analyser kinds, the barcode searched for.
+TEST_P(WizardWalk, ReturnPressesWeiterWhereItIsTheDefault)
+{
+    tour();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString gv = dir.filePath(QStringLiteral("gv")), tw = dir.filePath(QStringLiteral("tw")), msc = dir.filePath(QStringLiteral("msc"));
+    for (const QString &d : {gv, tw, msc, dir.filePath(QStringLiteral("archiv"))})
+        QDir().mkpath(d);
+    {
+        QFile f(QDir(gv).filePath(QStringLiteral("Gemeindeverzeichnis.csv")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Satzart,Textkennzeichen,Land,RB,Kreis,VB,Gem,Name\r\n10,,01,,,,,Schleswig-Holstein\r\n10,,03,,,,,Niedersachsen\r\n");
+    }
+    tankerFile(tw);
+    make(QStringLiteral("select ID from KVP_FIND_APPEND_MOLKEREI(4711, 1, 0)"));
+    kvTools::SetVerzeichnis(0, 0, tw);
+    for (int kind : {1, 2, 3, 4})
+        kvTools::SetVerzeichnis(1, kind, msc);
+    kvTools::SetVerzeichnis(1, 5, dir.filePath(QStringLiteral("archiv")));
+    exec(QStringLiteral("insert into KV_BARCODE(ID,NUMMER,JOB) values(9301,'00004747',0)"));
+    exec(QStringLiteral("update KV_PROBE set BARCODE=9301 where ID=9201"));
+    Run([&](Walker &w) {
+        auto selectAllAndType = [&](const QString &text) {
+            w.Key(Qt::Key_A, Qt::ControlModifier);
+            w.Type(text);
+        };
+        // the municipality directory: the folder and Return
+        w.Post([] { kvWindowMessages::Call(kvWindowMessages::TEntry::Gemeindeschluessel, 0, 0); });
+        QPointer<QWidget> g = windowTitled(w, QStringLiteral("Gemeindeverzeichnis importieren"));
+        ASSERT_FALSE(g.isNull());
+        w.Settle(100);
+        selectAllAndType(gv);
+        w.Return();
+        answerBoxes(w);
+        EXPECT_TRUE(w.WaitUntil([g] { return closedNow(g); }, 5000)) << "Return takes the folder's directory";
+        EXPECT_EQ(w.Gui([&] { return count(QStringLiteral("select count(*) from KV_GEMEINDESCHL where TYP=1")); }), 2);
+
+        // the tanker files: the folder and Return, the file and Return
+        w.Post([] { kvWindowMessages::Call(kvWindowMessages::TEntry::Tankwagen, 0, 0); });
+        QPointer<QWidget> t = windowTitled(w, QStringLiteral("Tankwagendaten übernehmen"));
+        ASSERT_FALSE(t.isNull());
+        w.Settle(100);
+        selectAllAndType(tw);
+        w.Return();
+        EXPECT_TRUE(w.WaitUntil([t] {
+            auto *l = t ? t->findChild<QListWidget *>() : nullptr;
+            return l && l->isVisible() && l->count() == 1;
+        }, 3000)) << "Return on the folder shows its files";
+        w.Shot(QStringLiteral("return_tankwagen_dateien"));
+        w.Return();
+        for (int i = 0; i < 5 && !w.WaitUntil([t] { return closedNow(t); }, 2000); ++i)
+            answerBoxes(w);
+        EXPECT_TRUE(closedNow(t)) << "Return on the files reads them in";
+        EXPECT_EQ(w.Gui([&] { return count(QStringLiteral("select count(*) from KV_TWAGEN where BATCH_TW='AB0310.DAT'")); }), 1);
+
+        // the analyser files: Return on the kind ticked goes on (and finds no file)
+        w.Post([] { kvWindowMessages::Call(kvWindowMessages::TEntry::Labor, 0, 0); });
+        QPointer<QWidget> l = windowTitled(w, QStringLiteral("Labordaten übernehmen"));
+        ASSERT_FALSE(l.isNull());
+        w.Settle(100);
+        w.Return();
+        EXPECT_TRUE(w.WaitUntil([] { return ShownBox() != nullptr; }, 2000)) << "Return goes on to the files";
+        EXPECT_EQ(w.Gui([] { return ShownBox() ? ShownBox()->text() : QString(); }), QStringLiteral("Verzeichnis ist leer!"));
+        answerBoxes(w);
+        w.Gui([l] {
+            if (auto *d = qobject_cast<QDialog *>(l.data()))
+                d->QDialog::done(QDialog::Rejected);
+        });
+        w.WaitUntil([l] { return closedNow(l); }, 2000);
+
+        // the barcode and Return
+        w.Post([] { kvWindowMessages::Call(kvWindowMessages::TEntry::FindBarcode, 0, 0); });
+        QPointer<QWidget> b = windowTitled(w, QStringLiteral("Barcode suchen"));
+        ASSERT_FALSE(b.isNull());
+        w.Settle(100);
+        w.Type(QStringLiteral("4747"));
+        w.Return();
+        answerBoxes(w);
+        EXPECT_TRUE(w.WaitUntil([b] {
+            auto *page = b ? b->findChild<QWidget *>(QStringLiteral("wpErgebnis")) : nullptr;
+            return page && page->isVisible();
+        }, 3000)) << "Return searches the barcode";
+        w.Shot(QStringLiteral("return_barcode"));
+        w.Escape();
+        w.WaitUntil([b] { return closedNow(b); }, 2000);
     });
 }
 

@@ -25,11 +25,14 @@ TfrDatenLabor::TfrDatenLabor(kv::fb::Database &db, int job, const QString &archi
     auto *g = new QVBoxLayout(gbLabordaten);
     for (const auto &t : kvAnalysisTypes::All()) {
         auto *cb = new QCheckBox(QString::fromUtf8(t.Caption), gbLabordaten);
+        // every kind ticked: Weiter > lists the files of all folders, or names the one missing
+        cb->setChecked(true);
         Arten << cb;
         g->addWidget(cb);
     }
     cbAlleLabordaten = new QCheckBox(QStringLiteral("alle auswählen"), wpVerz);
     cbAlleLabordaten->setObjectName(QStringLiteral("cbAlleLabordaten"));
+    cbAlleLabordaten->setChecked(true);
     auto *l = new QVBoxLayout(wpVerz);
     l->addWidget(gbLabordaten);
     l->addWidget(cbAlleLabordaten);

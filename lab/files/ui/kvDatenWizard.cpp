@@ -144,9 +144,9 @@ void TkvDatenWizard::SetFirstPage(ThvsWizardPage *page)
 {
     for (ThvsWizardPage *p : {page, wpAuswDateien, wpUebernahme, wpFehler})
         p->SetWizard(Wizard);
+    // counted once it shows: a run without refused files closes on its import page, which is then
+    // the last page counted
     wpFehler->SetRuntimeVisible(false);
-    // an import that keeps the window open ends on its result page
-    wpFehler->SetFollowsRun(true);
 }
 
 void TkvDatenWizard::FillFiles(const QStringList &folders)

@@ -180,6 +180,10 @@ TfmErfListe::TfmErfListe(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db)
     connect(btnUebernehmen, &QPushButton::clicked, this, [this] { Apply(); });
     dm_Liste::SetStdVariable(prVorlage, 0, dmDB->LaborAdresse);
     SetKind(2);
+    // nothing to save yet; the first keys go to the list, not into the standard list's name
+    btnOK->setEnabled(false);
+    btnUebernehmen->setEnabled(false);
+    grid->setFocus();
     resize(720, 560);
 }
 
@@ -319,6 +323,7 @@ void TfmErfListe::setEditing(bool on)
     editing_ = on;
     grid->setEnabled(!on);
     tcFilter->setEnabled(!on);
+    btnOK->setEnabled(on);
     btnUebernehmen->setEnabled(on);
     rowChanged();
 }

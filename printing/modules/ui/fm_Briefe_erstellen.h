@@ -27,7 +27,7 @@ public:
         {.FieldName = "ID", .Caption = "Lieferant", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
         {.FieldName = "MOLKEREI", .Caption = "Molkerei", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
         {.FieldName = "VPDATUM", .Caption = "P-Datum", .DataType = ftDate, .Editor = kvui::TkvEditorKind::Date, .Required = true},
-        {.FieldName = "BPDATUM", .Caption = "bis", .DataType = ftDate, .Editor = kvui::TkvEditorKind::Date},
+        {.FieldName = "BPDATUM", .Caption = "P-Datum bis", .DataType = ftDate, .Editor = kvui::TkvEditorKind::Date},
         {.FieldName = "WAS", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
     };
     static inline const kvui::TkvFieldTable WFields = {

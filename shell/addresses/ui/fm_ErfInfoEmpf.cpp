@@ -542,6 +542,7 @@ void TfmErfInfoEmpf::NeuerIEmpf()
         qAdresse().Edit();
     SetModified(true);
     updateButtons();
+    FocusNewRecord();
 }
 
 void TfmErfInfoEmpf::LoeschenIEmpf()

@@ -183,6 +183,7 @@ void TfmErfLieferant::buildHeader(kv::fb::Database &db)
     auto readOnlyEdit = [this](int width) {
         auto *e = new QLineEdit(pnlHeader);
         e->setReadOnly(true);
+        e->setFocusPolicy(Qt::ClickFocus);
         e->setFixedWidth(width);
         if (const TcxStyle *s = dmDB ? dmDB->srGrid.Find(QStringLiteral("syReadOnly")) : nullptr)
             dm_DB_ui::ApplyEditStyle(e, *s);
@@ -789,7 +790,7 @@ void TfmErfLieferant::NeuerLieferant()
         qAdresse().Edit();
     SetModified(!existed);
     updateButtons();
-    edLieferant->setFocus();
+    FocusNewRecord();
 }
 
 void TfmErfLieferant::commitAndReload()

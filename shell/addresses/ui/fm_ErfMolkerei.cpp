@@ -402,6 +402,9 @@ void TfmErfMolkerei::buildTakeoverPage()
         auto *bl = new QVBoxLayout(box);
         kvui::TkvEditorRows rows = kvui::BuildEditorRows(subset(DairyFields, grp.names), &srcEinst, box);
         bl->addLayout(rows.Layout);
+        // the long caption beside it must not squeeze the freezing point to its last digits
+        if (QWidget *e = rows.Editor(QStringLiteral("M_GPKT_FW_GW")))
+            e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("-0,000")) + 16);
         *grp.button = laborstandardButton(grp.key);
         bl->addWidget(*grp.button);
         row->addWidget(box, at / 2, at % 2);
@@ -650,10 +653,7 @@ void TfmErfMolkerei::NeueMolkerei()
         qAdresse().Edit();
     SetModified(true);
     updateButtons();
-    // the new dairy's address is typed next, never a key into "Löschen"
-    pcDetail->setCurrentWidget(tsAdresse);
-    if (!Rows.Editors().isEmpty())
-        Rows.Editors().first()->setFocus();
+    FocusNewRecord();
 }
 
 void TfmErfMolkerei::LoeschenMolkerei()

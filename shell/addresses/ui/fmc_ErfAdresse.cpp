@@ -280,6 +280,13 @@ bool TfmcErfAdresse::HasRecord() const
     return HasTable() && Table().Active() && (CurrentId() > 0 || IsEditState(Table().State()));
 }
 
+void TfmcErfAdresse::FocusNewRecord()
+{
+    pcDetail->setCurrentWidget(tsAdresse);
+    if (QWidget *first = Rows.Editor(QStringLiteral("KURZ")))
+        first->setFocus();
+}
+
 void TfmcErfAdresse::showEvent(QShowEvent *e)
 {
     TkvMasterDataFormOf::showEvent(e);

@@ -101,6 +101,9 @@ protected:
     void ModifiedChanged() override { UpdateButtons(); }
     // An address is loaded or being made.
     bool HasRecord() const;
+    // After "Neu": the address page with the cursor in its first field, wherever it stood before
+    // (a blank typed on a button would press it).
+    void FocusNewRecord();
     void showEvent(QShowEvent *e) override;
 
 private:

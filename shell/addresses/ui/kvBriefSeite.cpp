@@ -230,7 +230,7 @@ const TLetterColumn kLetterColumns[] = {
     {"EW_VBED", nullptr, "Grenzwert", 60, true, 110, false},
     {"EW_VWERT", nullptr, "Wert", 70, true, 60, false},
     {"EW_AKTIV", "AKTIV", "Aktiv", 50, false, 50, false, true},
-    {"VERSAND", "VERSAND", "Versand", 100, true, 60, true},
+    {"VERSAND", "VERSAND", "Versand", 100, true, 110, true},
     {"LISTE", "LISTE", "Brief", 160, false, 160, false},
 };
 

@@ -33,18 +33,18 @@
 
 const kvui::TkvFieldTable TfrEinstLand::Fields = {
     // mean rules
-    {.FieldName = "ART", .Caption = "Probenart", .Width = 80, .Required = true},
-    {.FieldName = "MW", .Caption = "Mittelwertart", .Width = 90},
-    {.FieldName = "ANZ_PROBEN", .Caption = "min. Anzahl Proben pro Monat", .Width = 170},
-    {.FieldName = "ANZ_MON", .Caption = "Anzahl einzubeziehender Monate", .Width = 180},
+    {.FieldName = "ART", .Caption = "Probenart", .Width = 165, .Required = true},
+    {.FieldName = "MW", .Caption = "Mittelwertart", .Width = 110},
+    {.FieldName = "ANZ_PROBEN", .Caption = "min. Anzahl Proben pro Monat", .Width = 215},
+    {.FieldName = "ANZ_MON", .Caption = "Anzahl einzubeziehender Monate", .Width = 235},
     {.FieldName = "BESSERSTELLUNG", .Caption = "Besserstellung Güte", .Editor = kvui::TkvEditorKind::CheckBox,
      .Width = 120, .CheckedValue = 1, .UncheckedValue = 0},
     {.FieldName = "MAA_MIN", .Caption = "min.", .Width = 60, .Band = 1},
     {.FieldName = "MAA_MAX", .Caption = "max.", .Width = 60, .Band = 1},
     // delivery-block plan
     {.FieldName = "BEW_MONAT", .Caption = "Bew.-Monat", .Editor = kvui::TkvEditorKind::Month, .Width = 90,
-     .DisplayFormat = "mm/yy", .ReadOnly = true},
-    {.FieldName = "LIEFERSPERRE", .Caption = "Liefersperrdatum", .Editor = kvui::TkvEditorKind::Date, .Width = 110,
+     .DisplayFormat = "mm'/'yy", .ReadOnly = true},
+    {.FieldName = "LIEFERSPERRE", .Caption = "Liefersperrdatum", .Editor = kvui::TkvEditorKind::Date, .Width = 125,
      .DisplayFormat = "dd.mm.yy", .ReadOnly = true},
 };
 

@@ -24,6 +24,7 @@
 #include "shell/settings/kvEinstSearch.h"
 #include "shell/settings/kvEinstellungen.h"
 
+#include <QApplication>
 #include <QAction>
 #include <QComboBox>
 #include <QStyledItemDelegate>
@@ -580,6 +581,32 @@ void TfrLabor::buildPages()
     pcLabor = new QTabWidget(this);
     kvui::TkvEditorRows headRows = kvui::BuildEditorRows(kvui::FieldSubset(Fields, {"NUMMER#Labornummer"}), &dsLabor, this);
     auto *adrPage = editorPage(kAdresse, &dsAdresse);
+    // "Anrede" is a key of group 10 chosen by its text, as in the address editors
+    if (auto *plain = adrPage->findChild<QWidget *>(QStringLiteral("edANREDE")))
+        if (auto *form = adrPage->findChild<QFormLayout *>()) {
+            auto *anrede = new kvui::TkvDBComboBox(adrPage);
+            anrede->setObjectName(QStringLiteral("edANREDE"));
+            QList<std::pair<QString, QVariant>> keys;
+            kvui::Guarded([this, &keys] {
+                kv::fb::Statement q(dmDB->db, Tr, QStringLiteral("select SCHLUESSEL, TXT from KV_SCHLUESSEL where GRUPPE=10 order by SCHLUESSEL"));
+                q.execute();
+                while (q.next())
+                    keys.append({q.field(1).asString().trimmed(), q.field(0).asInteger()});
+            });
+            anrede->SetItems(keys);
+            anrede->SetDataSource(&dsAdresse);
+            anrede->SetDataField(QStringLiteral("ANREDE"));
+            plain->setObjectName(QString());
+            int row = -1;
+            QFormLayout::ItemRole role;
+            form->getWidgetPosition(plain, &row, &role);
+            if (auto *label = qobject_cast<QLabel *>(form->labelForField(plain)))
+                label->setBuddy(anrede);
+            form->removeWidget(plain);
+            plain->hide();
+            form->setWidget(row, QFormLayout::FieldRole, anrede);
+            kvui::TabOrderByRows(form);
+        }
     pcLabor->addTab(adrPage, QStringLiteral("&Adresse"));
     pcLabor->addTab(editorPage(kOptionen, &dsLabor), QStringLiteral("Einstellungen"));
     pcLabor->addTab(buildTakeoverPage(), QStringLiteral("&Datenübernahme"));
@@ -626,6 +653,8 @@ void TfrLabor::buildPages()
     headRow->addLayout(headRows.Layout, 1);
     headRow->addWidget(lLand);
     headRow->addWidget(cbLand, 1);
+    if (QWidget *nummer = headRows.Editor("NUMMER"))
+        setTabOrder(nummer, cbLand);
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(headRow);
     lay->addWidget(pcLabor, 1);
@@ -869,7 +898,13 @@ QWidget *TfrLabor::gridPage(const QString &key, const QStringList &names, TDataS
     QAction *aSave = tb->addAction(QStringLiteral("Speichern"));
     QAction *aDel = tb->addAction(QStringLiteral("Löschen"));
     actions_.insert(key + QStringLiteral(".Neu"), aNeu);
-    connect(aNeu, &QAction::triggered, this, kvui::Slot([neu] { neu(); }));
+    // a tool button takes no focus: the field that had it is left first (and keeps what was
+    // typed), so that the grid puts the cursor into the new row, not the next keys into that field
+    connect(aNeu, &QAction::triggered, this, kvui::Slot([this, neu] {
+        if (QWidget *f = QApplication::focusWidget(); f && isAncestorOf(f) && !qobject_cast<QAbstractItemView *>(f))
+            f->clearFocus();
+        neu();
+    }));
     connect(aSave, &QAction::triggered, this, kvui::Slot([&ds] { ds.Post(); }));
     connect(aDel, &QAction::triggered, this, kvui::Slot([&ds] { ds.Delete(); }));
     Actions->Add(aNeu, [&ds, neuEnabled] { return ds.Active() && !IsEditState(ds.State()) && neuEnabled(); });

@@ -1,0 +1,329 @@
+// Where the cursor is when a person begins: the list administration opens in its list with
+// nothing to save; after "Neu" the new record's first field has the cursor in the address
+// editors and in the grids of the laboratory page, wherever the cursor stood before; the
+// laboratory's "Anrede" is a key chosen by its text, and a second and third analysis kind are
+// taken; read-only fields take no Tab stop.
+#include "walk_look.h"
+
+#include "foundation/kvWindowMessages.h"
+#include "platform/ui/kv_grid.h"
+#include "printing/lists/ui/fm_ErfListe.h"
+#include "shell/addresses/ui/fm_ErfAdresseNeu.h"
+#include "shell/addresses/ui/fm_ErfInfoEmpf.h"
+#include "shell/addresses/ui/fm_ErfLieferant.h"
+#include "shell/addresses/ui/fm_ErfMolkerei.h"
+#include "shell/admin/ui/fm_ErfNutzer.h"
+#include "shell/settings/ui/fm_Einstellungen.h"
+#include "shell/settings/ui/fr_Labor.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QTableView>
+#include <QToolBar>
+
+using namespace walk;
+using kvWindowMessages::TEntry;
+
+// named: the walks are compiled as one unit
+namespace cursor_walk {
+
+class CursorWalk : public WalkTest {
+protected:
+    int dairy(int number)
+    {
+        const int d = make(QStringLiteral("select ID from KVP_FIND_APPEND_MOLKEREI(%1, 1, 0)").arg(number));
+        exec(QStringLiteral("update KV_ADRESSE set KURZ='Molkerei %1', NAME1='Molkerei %1 eG' where ID=%2").arg(number).arg(d));
+        return d;
+    }
+};
+
+// ---- what the walks look at, on the window thread ------------------------------------------
+
+// The shown, enabled tool button for the action with the caption in the container's tool bars.
+QRect actionRect(QWidget *container, const QString &caption)
+{
+    for (QToolBar *bar : container->findChildren<QToolBar *>())
+        for (QAction *a : bar->actions())
+            if (plain(a->text()) == caption && a->isVisible() && a->isEnabled())
+                if (QWidget *b = bar->widgetForAction(a); b && b->isVisible())
+                    return ScreenRect(b);
+    return {};
+}
+
+// The grid whose view has the cursor, if any.
+kvui::TkvGrid *focusedGrid()
+{
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (auto *g = qobject_cast<kvui::TkvGrid *>(w))
+            return g;
+    return nullptr;
+}
+
+// Where the cursor is, as a person reads it: "<grid column>" in a grid, else the field's caption.
+QString cursorAt()
+{
+    if (kvui::TkvGrid *g = focusedGrid()) {
+        for (QTableView *v : {g->View(), g->FixedView()})
+            if (v->currentIndex().isValid() && (v->hasFocus() || v->isAncestorOf(QApplication::focusWidget())))
+                return QStringLiteral("grid:") + v->model()->headerData(v->currentIndex().column(), Qt::Horizontal).toString();
+        return QStringLiteral("grid:<no cell>");
+    }
+    if (auto *b = qobject_cast<QAbstractButton *>(QApplication::focusWidget()))
+        return QStringLiteral("button:") + plain(b->text());
+    return FocusCaption();
+}
+
+// The text the grid shows in a column of a dataset row.
+QString gridText(kvui::TkvGrid *g, int row, const QString &caption)
+{
+    QTableView *v = g->View();
+    for (int c = 0; c < v->model()->columnCount(); ++c)
+        if (v->model()->headerData(c, Qt::Horizontal).toString() == caption)
+            return g->IndexOf(row, c).data().toString().trimmed();
+    return QStringLiteral("<no column %1>").arg(caption);
+}
+
+template <class T>
+bool gone(Walker &w, int ms = 3000)
+{
+    return w.WaitUntil([] { return ShownWindow<T>() == nullptr; }, ms);
+}
+
+// Answers a message box that shows up, as a failure naming its text.
+void noBox(Walker &w, const char *when)
+{
+    w.Settle(80);
+    if (w.Gui([] { return ShownBox() != nullptr; })) {
+        ADD_FAILURE() << when << ": a message: " << w.Gui([] { return ShownBox()->text(); }).toStdString();
+        w.Return();
+        w.Settle(80);
+    }
+}
+
+// ---- the list administration ----------------------------------------------------------------
+
+TEST_P(CursorWalk, TheListAdministrationOpensInItsListWithNothingToSave)
+{
+    Reorganise();
+    const QString first = scalar(QStringLiteral("select first 1 NAME from KV_LISTE where ART=2 order by NAME")).toString();
+    ASSERT_FALSE(first.isEmpty());
+    Run([&](Walker &w) {
+        w.Post([] { kvWindowMessages::Call(TEntry::ErfListe, 0, 0); });
+        const QPointer<TfmErfListe> f = w.WaitForWindow<TfmErfListe>(QStringLiteral("Listenverwaltung"));
+        ASSERT_FALSE(f.isNull()) << "the list administration opens";
+        w.Settle(150);
+        w.Shot(QStringLiteral("cursor_listen_open"));
+        EXPECT_TRUE(w.Gui([f] { return focusedGrid() == f->grid; })) << "the cursor starts in the list: " << w.Gui(cursorAt).toStdString();
+        EXPECT_TRUE(w.Gui([f] { return ButtonRect(f, QStringLiteral("OK")).isEmpty(); })) << "OK before anything changed";
+        EXPECT_TRUE(w.Gui([f] { return ButtonRect(f, QStringLiteral("Übernehmen")).isEmpty(); })) << "Übernehmen before anything changed";
+        // a key typed at once changes nothing
+        w.Type(QStringLiteral("X"));
+        w.Shot(QStringLiteral("cursor_listen_key"));
+        EXPECT_EQ(w.Gui([f] { return f->Editing(); }), false) << "a key put the list into editing";
+        // a change offers both
+        ASSERT_TRUE(w.Click([f] { return ScreenRect(f->Rows.Editor(QStringLiteral("TXT"))); })) << "Bezeichnung";
+        w.Key(Qt::Key_End);
+        w.Type(QStringLiteral(" neu"));
+        EXPECT_TRUE(w.WaitUntil([f] { return !ButtonRect(f, QStringLiteral("OK")).isEmpty() && !ButtonRect(f, QStringLiteral("Übernehmen")).isEmpty(); }, 1000))
+            << "OK and Übernehmen after a change";
+        w.Shot(QStringLiteral("cursor_listen_changed"));
+        // "Abbrechen" asks before the change is dropped
+        ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Abbrechen")); })) << "Abbrechen";
+        ASSERT_TRUE(w.WaitUntil([] { return ShownBox() != nullptr; }, 5000)) << "the question before the change is dropped";
+        ASSERT_TRUE(w.Click([] { return ButtonRect(ShownBox(), QStringLiteral("Ja")); })) << "Ja, verwerfen";
+        EXPECT_TRUE(gone<TfmErfListe>(w, 5000)) << "Abbrechen closes";
+    });
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_LISTE where ART=2 and NAME='%1'").arg(first)), 1) << first.toStdString() << " keeps its name";
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_LISTE where TXT containing ' neu'")), 0) << "Abbrechen stores nothing";
+}
+
+// ---- "Neu" in the address editors -------------------------------------------------------------
+
+TEST_P(CursorWalk, AfterNeuTheNewPartnersFirstLineHasTheCursor)
+{
+    const int d = dairy(310);
+    Q_UNUSED(d);
+    Run([&](Walker &w) {
+        // "Neu", the number, Return: the short name is typed next, wherever the window's cursor was
+        auto newAddress = [&](QWidget *ed, const QString &title, const QString &number, const QString &name) {
+            SCOPED_TRACE(title.toStdString());
+            ASSERT_TRUE(w.WaitUntil([ed] { return !ButtonRect(ed, QStringLiteral("Neu")).isEmpty(); }, 3000)) << "Neu offered";
+            ASSERT_TRUE(w.Click([ed] { return ButtonRect(ed, QStringLiteral("Neu")); })) << "Neu";
+            const QPointer<TfmErfAdresseNeu> nr = w.WaitForWindow<TfmErfAdresseNeu>(title);
+            ASSERT_FALSE(nr.isNull()) << "the number dialog";
+            w.Type(number);
+            w.Return();
+            ASSERT_TRUE(gone<TfmErfAdresseNeu>(w)) << "Return takes the number";
+            ASSERT_TRUE(w.WaitUntil([ed] { return QApplication::activeWindow() == ed && QApplication::focusWidget(); }, 2000));
+            w.Settle(100);
+            EXPECT_EQ(w.Gui(cursorAt), QStringLiteral("Kurzname")) << "the cursor after Neu";
+            w.Type(name);
+            w.Shot(QStringLiteral("cursor_neu_") + number);
+            noBox(w, "typing the name");
+            EXPECT_EQ(w.Gui([ed] { return ShownText(FieldOf(ed, QStringLiteral("Kurzname"))); }), name) << "the name typed is in Kurzname";
+        };
+
+        w.Post([] { kvWindowMessages::Call(TEntry::ErfIEmpf, 0, 0); });
+        const QPointer<TfmErfInfoEmpf> ie = w.WaitForWindow<TfmErfInfoEmpf>();
+        ASSERT_FALSE(ie.isNull()) << "Stammdaten Informationsempfänger";
+        newAddress(ie, QStringLiteral("neuer Informationsempfänger"), QStringLiteral("501"), QStringLiteral("Kontrollverband Nord"));
+        EXPECT_TRUE(w.Gui([] { return ShownBox() == nullptr; })) << "no question to delete";
+        w.Gui([ie] { ie->QDialog::done(QDialog::Rejected); });
+        ASSERT_TRUE(gone<TfmErfInfoEmpf>(w));
+
+        w.Post([] { kvWindowMessages::Call(TEntry::ErfMolkerei, 0, 0); });
+        const QPointer<TfmErfMolkerei> md = w.WaitForWindow<TfmErfMolkerei>();
+        ASSERT_FALSE(md.isNull()) << "Stammdaten Molkerei";
+        newAddress(md, QStringLiteral("neue Molkerei"), QStringLiteral("902"), QStringLiteral("Meierei Ost"));
+        w.Gui([md] { md->QDialog::done(QDialog::Rejected); });
+        ASSERT_TRUE(gone<TfmErfMolkerei>(w));
+
+        // the supplier: its dairy typed into the header first
+        w.Post([] { kvWindowMessages::Call(TEntry::ErfLieferant, 0, 0); });
+        const QPointer<TfmErfLieferant> lf = w.WaitForWindow<TfmErfLieferant>();
+        ASSERT_FALSE(lf.isNull()) << "Stammdaten Lieferant";
+        ASSERT_TRUE(w.Click([lf] { return ScreenRect(FieldOf(lf, QStringLiteral("Molkerei"))); })) << "the field Molkerei";
+        w.Type(QStringLiteral("310"));
+        w.Return();
+        w.Settle(200);
+        noBox(w, "the dairy");
+        newAddress(lf, QStringLiteral("neuer Lieferant"), QStringLiteral("4711"), QStringLiteral("Hof Brandt"));
+        EXPECT_FALSE(w.Gui([lf] { return ShownText(FieldOf(lf, QStringLiteral("Lieferant"))); }).contains(QStringLiteral("Hof")))
+            << "nothing typed into the supplier's search box";
+        w.Gui([lf] { lf->QDialog::done(QDialog::Rejected); });
+    });
+}
+
+// ---- the laboratory page --------------------------------------------------------------------
+
+QPointer<TfmEinstellungen> openSettings(Walker &w)
+{
+    w.Post([] { kvWindowMessages::Call(TEntry::Einstellungen, 0, 0); });
+    QPointer<TfmEinstellungen> dlg = w.WaitForWindow<TfmEinstellungen>();
+    if (dlg)
+        w.WaitUntil([dlg] { return dlg->PageOf<TfrLabor>() && dlg->PageOf<TfrLabor>()->isVisible(); }, 5000);
+    w.Settle(150);
+    return dlg;
+}
+
+TEST_P(CursorWalk, TheLaboratoryPageTakesKeysWhereTheCursorIs)
+{
+    Reorganise();
+    Run([&](Walker &w) {
+        const QPointer<TfmEinstellungen> dlg = openSettings(w);
+        ASSERT_FALSE(dlg.isNull()) << "Einstellungen";
+        TfrLabor *page = w.Gui([dlg] { return dlg->PageOf<TfrLabor>(); });
+        ASSERT_NE(page, nullptr) << "the page Labor";
+        w.Shot(QStringLiteral("cursor_labor"));
+
+        // Tab from the number reaches the federal state beside it
+        ASSERT_TRUE(w.Click([dlg] { return ScreenRect(FieldOf(dlg, QStringLiteral("Labornummer"))); })) << "Labornummer";
+        w.Tab();
+        EXPECT_EQ(w.Gui(cursorAt), QStringLiteral("Land")) << "Tab after Labornummer";
+
+        // "Anrede" by its text, from "Kurzname" on by Tab: no message, Tab on to the name
+        ASSERT_TRUE(ClickTab(w, dlg, QStringLiteral("Adresse")));
+        ASSERT_TRUE(w.Click([dlg] { return ScreenRect(FieldOf(dlg, QStringLiteral("Kurzname"))); })) << "Kurzname";
+        w.Tab();
+        EXPECT_EQ(w.Gui(cursorAt), QStringLiteral("Anrede")) << "Tab after Kurzname";
+        w.Type(QStringLiteral("Fi"));
+        w.Tab();
+        noBox(w, "Anrede typed");
+        w.Shot(QStringLiteral("cursor_labor_anrede"));
+        EXPECT_EQ(w.Gui(cursorAt), QStringLiteral("Name")) << "Tab after Anrede";
+        EXPECT_EQ(w.Gui([page] {
+            auto *c = page->findChild<QComboBox *>(QStringLiteral("edANREDE"));
+            return c ? c->currentText() : QStringLiteral("<no drop-down>");
+        }), QStringLiteral("Firma"));
+        w.Type(QStringLiteral("Milchlabor Nord"));
+
+        ASSERT_TRUE(ClickTab(w, dlg, QStringLiteral("Datenübernahme")));
+
+        // the analysis kinds: "Neu" with the cursor in a field of the page, each kind typed
+        kvui::TkvGrid *kinds = w.Gui([page] { return page->Grid(QStringLiteral("PUebern_Art")); });
+        ASSERT_NE(kinds, nullptr);
+        const QStringList typed{QStringLiteral("Eiw"), QStringLiteral("Lakt"), QStringLiteral("ZZ")};
+        const QStringList shown{QStringLiteral("Eiw. - Eiweiss"), QStringLiteral("Lakt. - Laktose"), QStringLiteral("ZZ - Zellzahl")};
+        const int before = w.Gui([page] { return page->memPUebern_Art.RecordCount(); });
+        for (int i = 0; i < typed.size(); ++i) {
+            SCOPED_TRACE(typed[i].toStdString());
+            ASSERT_TRUE(w.Click([dlg] { return ScreenRect(FieldOf(dlg, QStringLiteral("max. Alter der Probenahme"))); }));
+            ASSERT_TRUE(w.Click([page] { return actionRect(page->findChild<QGroupBox *>(QStringLiteral("gbAnalysewerte")), QStringLiteral("Neu")); }))
+                << "Neu of Analysewerte";
+            w.Settle(100);
+            EXPECT_EQ(w.Gui(cursorAt), QStringLiteral("grid:Probenart")) << "the cursor after Neu";
+            w.Type(typed[i]);
+            w.Tab();
+            noBox(w, "the kind typed");
+            w.Shot(QStringLiteral("cursor_labor_art_%1").arg(i + 1));
+            EXPECT_EQ(w.Gui([kinds, before, i] { return gridText(kinds, before + i, QStringLiteral("Probenart")); }), shown[i])
+                << "the kind of row " << before + i + 1;
+            // the row is kept with the grid's "Speichern", as a person does before the next one
+            ASSERT_TRUE(w.Click([page] { return actionRect(page->findChild<QGroupBox *>(QStringLiteral("gbAnalysewerte")), QStringLiteral("Speichern")); }))
+                << "Speichern of Analysewerte";
+            noBox(w, "the row kept");
+        }
+        EXPECT_EQ(w.Gui([dlg] { return ShownText(FieldOf(dlg, QStringLiteral("max. Alter der Probenahme"))); }).contains(QStringLiteral("Eiw")), false)
+            << "nothing typed into max. Alter der Probenahme";
+
+        ASSERT_TRUE(w.Click([dlg] { return ScreenRect(dlg->btnSpeichern); })) << "Speichern";
+        noBox(w, "Speichern");
+        EXPECT_TRUE(gone<TfmEinstellungen>(w, 5000)) << "Speichern closes";
+    });
+    EXPECT_EQ(scalar(QStringLiteral("select S.TXT from KV_ADRESSE A join KV_SCHLUESSEL S on S.GRUPPE=10 and S.SCHLUESSEL=A.ANREDE where A.ID=1")).toString(),
+              QStringLiteral("Firma"))
+        << "Anrede stored as the key";
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PUEBERN_ART A join KV_PUEBERN P on P.ID=A.PUEBERN where P.ADRESSE=1 and A.ART in (2,3,5)")), 3)
+        << "the three kinds stored";
+}
+
+// ---- read-only fields -------------------------------------------------------------------------
+
+TEST_P(CursorWalk, ReadOnlyFieldsTakeNoTabStop)
+{
+    const int d = dairy(320);
+    const int m = make(QStringLiteral("select ID from KVP_FIND_APPEND_LIEFMOLK(%1, null, 42, 1, null, 0)").arg(d));
+    exec(QStringLiteral("update KV_LIEF_MOLK set ANMELDUNG='2016-03-15' where ID=%1").arg(m));
+    Run([&](Walker &w) {
+        // the user administration: a new user's name, then on to the rights
+        w.Post([] { kvWindowMessages::Call(TEntry::Nutzer, 0, 0); });
+        const QPointer<TfmErfNutzer> nu = w.WaitForWindow<TfmErfNutzer>(QStringLiteral("Nutzerverwaltung"));
+        ASSERT_FALSE(nu.isNull());
+        ASSERT_TRUE(w.Click([nu] { return ButtonRect(nu, QStringLiteral("neuer Nutzer")); }));
+        ASSERT_FALSE(w.WaitForWindow<TfmErfNutzerNeu>(QStringLiteral("neuer Nutzer")).isNull());
+        w.Type(QStringLiteral("RO"));
+        w.Return();
+        ASSERT_TRUE(w.WaitUntil([nu] { return QApplication::activeWindow() == nu; }, 2000));
+        EXPECT_EQ(w.Gui(cursorAt), QStringLiteral("Name"));
+        w.Type(QStringLiteral("Rita Ohl"));
+        w.Tab();
+        EXPECT_TRUE(w.Gui([] { return qobject_cast<QRadioButton *>(QApplication::focusWidget()) != nullptr; }))
+            << "Tab after the name reaches the rights, not " << w.Gui(cursorAt).toStdString();
+        w.Gui([nu] { nu->QDialog::done(QDialog::Rejected); });
+        ASSERT_TRUE(gone<TfmErfNutzer>(w));
+
+        // the supplier editor's header: the dates only show
+        w.Post([m] { kvWindowMessages::Call(TEntry::ErfLieferant, 0, m); });
+        const QPointer<TfmErfLieferant> lf = w.WaitForWindow<TfmErfLieferant>();
+        ASSERT_FALSE(lf.isNull());
+        ASSERT_TRUE(w.WaitUntil([lf] { return ShownText(lf->edAnmeldung) == QStringLiteral("15.03.16"); }, 3000));
+        ASSERT_TRUE(w.Click([lf] { return ScreenRect(FieldOf(lf, QStringLiteral("Lieferant"))); })) << "Lieferant";
+        QStringList passed;
+        for (int i = 0; i < 12; ++i) {
+            w.Tab();
+            passed << w.Gui([lf] {
+                QWidget *f = QApplication::focusWidget();
+                return f == lf->edAnmeldung ? QStringLiteral("Anmeldung") : f == lf->edAbmeldung ? QStringLiteral("Abmeldung") : cursorAt();
+            });
+        }
+        EXPECT_FALSE(passed.contains(QStringLiteral("Anmeldung")) || passed.contains(QStringLiteral("Abmeldung")))
+            << passed.join(QStringLiteral(" -> ")).toStdString();
+        w.Gui([lf] { lf->QDialog::done(QDialog::Rejected); });
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Embedded, CursorWalk, ::testing::Values(kvtest::FbMode::Embedded), kvtest::fbModeName);
+
+} // namespace cursor_walk

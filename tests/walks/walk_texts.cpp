@@ -1,0 +1,248 @@
+// Texts read whole: the federal-state page's columns and months, the title of the number
+// dialog, the dairy's dispatch texts and freezing point, a message naming its date; the choices a
+// window opens with (every file kind of "Labordaten übernehmen"), and a state picked in a numbered
+// drop-down by the first letter of its name.
+#include "walk_look.h"
+
+#include "database/product/kvTools.h"
+#include "foundation/kvWindowMessages.h"
+#include "lab/files/ui/fr_DatenLabor.h"
+#include "platform/ui/kv_dbedits.h"
+#include "platform/ui/kv_grid.h"
+#include "printing/modules/ui/fm_Briefe_erstellen.h"
+#include "shell/addresses/ui/fm_ErfAdresseNeu.h"
+#include "shell/addresses/ui/fm_ErfLieferant.h"
+#include "shell/addresses/ui/fm_ErfMolkerei.h"
+#include "shell/settings/ui/fm_Einstellungen.h"
+#include "shell/settings/ui/fr_EinstLand.h"
+#include "shell/settings/ui/fr_Labor.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTemporaryDir>
+
+using namespace walk;
+using kvWindowMessages::TEntry;
+
+// named: the walks are compiled as one unit
+namespace texts_walk {
+
+class TextsWalk : public WalkTest {
+protected:
+    void states()
+    {
+        int id = 7100;
+        for (const auto &[nr, name] : {std::pair{1, "Schleswig-Holstein"}, std::pair{3, "Niedersachsen"},
+                                       std::pair{5, "Nordrhein-Westfalen"}, std::pair{9, "Bayern"}})
+            exec(QStringLiteral("insert into KV_GEMEINDESCHL(ID,OWNER,SCHLUESSEL,TYP,NAME) values(%1,0,%2,1,'%3')")
+                     .arg(++id)
+                     .arg(nr)
+                     .arg(QString::fromUtf8(name)));
+    }
+};
+
+// The columns of the grid whose shown texts or captions are cut: "caption (needed > width)".
+QStringList cutColumns(kvui::TkvGrid *g)
+{
+    QStringList out;
+    QTableView *v = g->View();
+    for (int c = 0; c < v->model()->columnCount(); ++c) {
+        if (v->isColumnHidden(c) || g->Model()->Column(c).CheckBox)
+            continue;
+        const int need = std::max(v->horizontalHeader()->sectionSizeHint(c), static_cast<QAbstractItemView *>(v)->sizeHintForColumn(c));
+        if (v->columnWidth(c) < need)
+            out << QStringLiteral("%1 (%2 > %3)").arg(v->model()->headerData(c, Qt::Horizontal).toString()).arg(need).arg(v->columnWidth(c));
+    }
+    return out;
+}
+
+QString cellOf(kvui::TkvGrid *g, int row, const QString &caption)
+{
+    QTableView *v = g->View();
+    for (int c = 0; c < v->model()->columnCount(); ++c)
+        if (v->model()->headerData(c, Qt::Horizontal).toString() == caption)
+            return g->IndexOf(row, c).data().toString();
+    return QStringLiteral("<no column %1>").arg(caption);
+}
+
+// The room a title bar needs: the caption in bold beside the bar's icon and buttons.
+int titleRoom(QWidget *w)
+{
+    QFont bold = w->font();
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(w->windowTitle()) + 100;
+}
+
+// Where a person clicks a check box: its box and caption, not the empty width beside them.
+QRect boxRect(QWidget *window, const QString &caption)
+{
+    QAbstractButton *b = ButtonOf(window, caption);
+    if (!b || !b->isEnabled())
+        return {};
+    const int w = qMin(b->width(), b->height() + 8 + b->fontMetrics().horizontalAdvance(plain(b->text())));
+    return GlobalRect(b, QRect(0, 0, w, b->height()));
+}
+
+template <class T>
+bool gone(Walker &w, int ms = 3000)
+{
+    return w.WaitUntil([] { return ShownWindow<T>() == nullptr; }, ms);
+}
+
+TEST_P(TextsWalk, TheFederalStatePageShowsItsTextsWhole)
+{
+    Reorganise();
+    states();
+    exec(QStringLiteral("update KV_ADRESSE set LAND=1 where ID=1"));
+    exec(QStringLiteral("insert into KV_BLAND(ID,LAND,MW_NACH_SPERRE,JOB) values(910,1,0,0)"));
+    exec(QStringLiteral("insert into KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) values(911,910,5,2,0,3,0,0)"));
+    exec(QStringLiteral("insert into KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) values(912,910,6,2,0,2,0,0)"));
+    exec(QStringLiteral("insert into KV_BLAND_LSPERRE(ID,BLAND,BEW_MONAT,LIEFERSPERRE,JOB) values(913,910,'2026-10-01','2026-10-21',0)"));
+    Run([&](Walker &w) {
+        w.Post([] { kvWindowMessages::Call(TEntry::Einstellungen, 0, 0); });
+        const QPointer<TfmEinstellungen> dlg = w.WaitForWindow<TfmEinstellungen>();
+        ASSERT_FALSE(dlg.isNull());
+        w.Gui([dlg] { dlg->SelectNode(QStringLiteral("Bundesland")); });
+        auto *page = w.Gui([dlg] { return dlg->PageOf<TfrEinstLand>(); });
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(w.WaitUntil([page] { return page->qBL_MW.Active() && page->qBL_MW.RecordCount() == 2; }, 3000));
+        EXPECT_TRUE(w.WaitUntil([page] { return cutColumns(page->gridMW).isEmpty(); }, 2000))
+            << "cut: " << w.Gui([page] { return cutColumns(page->gridMW).join(QStringLiteral(", ")); }).toStdString();
+        w.Shot(QStringLiteral("texts_bundesland_mw"));
+        ASSERT_TRUE(ClickTab(w, dlg, QStringLiteral("Liefersperre")));
+        w.Settle(100);
+        EXPECT_TRUE(w.WaitUntil([page] { return cutColumns(page->gridLSperre).isEmpty(); }, 2000))
+            << "cut: " << w.Gui([page] { return cutColumns(page->gridLSperre).join(QStringLiteral(", ")); }).toStdString();
+        EXPECT_EQ(w.Gui([page] { return cellOf(page->gridLSperre, 0, QStringLiteral("Bew.-Monat")); }), QStringLiteral("10/26"))
+            << "the month as every other month reads";
+        w.Shot(QStringLiteral("texts_bundesland_sperre"));
+
+        // the laboratory's state picked by the first letters of its name
+        w.Gui([dlg] { dlg->SelectNode(QStringLiteral("Labor")); });
+        ASSERT_TRUE(w.WaitUntil([dlg] { return dlg->PageOf<TfrLabor>() && dlg->PageOf<TfrLabor>()->isVisible(); }, 3000));
+        auto *land = w.Gui([dlg] { return dlg->PageOf<TfrLabor>()->cbLand; });
+        ASSERT_TRUE(w.Click([dlg] { return ScreenRect(FieldOf(dlg, QStringLiteral("Labornummer"))); }));
+        w.Tab();
+        ASSERT_EQ(w.Gui([] { return static_cast<QWidget *>(QApplication::focusWidget()); }), land) << "Tab to Land";
+        w.Type(QStringLiteral("N"));
+        EXPECT_EQ(w.Gui([land] { return land->currentText(); }), QStringLiteral("3 - Niedersachsen"));
+        w.Type(QStringLiteral("N"));
+        EXPECT_EQ(w.Gui([land] { return land->currentText(); }), QStringLiteral("5 - Nordrhein-Westfalen")) << "N again: the next";
+        w.Settle(500);
+        w.Type(QStringLiteral("Ba"));
+        EXPECT_EQ(w.Gui([land] { return land->currentText(); }), QStringLiteral("9 - Bayern"));
+        w.Shot(QStringLiteral("texts_land_by_letter"));
+        ASSERT_TRUE(w.Click([dlg] { return ButtonRect(dlg, QStringLiteral("Speichern")); }));
+        EXPECT_TRUE(gone<TfmEinstellungen>(w));
+    });
+    EXPECT_EQ(count(QStringLiteral("select LAND from KV_ADRESSE where ID=1")), 9) << "the state picked is stored";
+}
+
+TEST_P(TextsWalk, TitlesAndTextsOfTheAddressEditorsFit)
+{
+    Reorganise();
+    const int d = make(QStringLiteral("select ID from KVP_FIND_APPEND_MOLKEREI(330, 1, 0)"));
+    exec(QStringLiteral("update KV_ADRESSE set KURZ='Molkerei 330' where ID=%1").arg(d));
+    const int m = make(QStringLiteral("select ID from KVP_FIND_APPEND_LIEFMOLK(%1, null, 88, 1, null, 0)").arg(d));
+    // the laboratory's warning letter, which the dairy shows as its own
+    exec(QStringLiteral("update KV_LABOR set WBRIEF_VERSAND=1 where ID=1"));
+    exec(QStringLiteral("insert into KV_MOLK_WBRIEFE(ID, MOLKEREI, ART, EW_VBED, EW_VWERT, EW_AKTIV, VERSAND, JOB) "
+                        "values (9601, 1, 5, 4, 400, 1, 0, 0)"));
+    Run([&](Walker &w) {
+        // the supplier's "Nummer": the dialog's title bar shows its caption whole
+        w.Post([m] { kvWindowMessages::Call(TEntry::ErfLieferant, 0, m); });
+        const QPointer<TfmErfLieferant> lf = w.WaitForWindow<TfmErfLieferant>();
+        ASSERT_FALSE(lf.isNull());
+        ASSERT_TRUE(w.WaitUntil([lf] { return !ButtonRect(lf, QStringLiteral("Nummer")).isEmpty(); }, 3000));
+        ASSERT_TRUE(w.Click([lf] { return ButtonRect(lf, QStringLiteral("Nummer")); }));
+        const QPointer<TfmErfAdresseNeu> nr = w.WaitForWindow<TfmErfAdresseNeu>(QStringLiteral("Lieferantennummer korrigieren"));
+        ASSERT_FALSE(nr.isNull());
+        w.WaitUntil([nr] { return nr->frameGeometry() != nr->geometry(); }, 2000);
+        w.Settle(150);
+        w.Shot(QStringLiteral("texts_nummer_titel"));
+        EXPECT_GE(w.Gui([nr] { return nr->frameGeometry().width(); }), w.Gui([nr] { return titleRoom(nr); })) << "the title is cut";
+        w.Escape();
+        EXPECT_TRUE(gone<TfmErfAdresseNeu>(w));
+        w.Gui([lf] { lf->QDialog::done(QDialog::Rejected); });
+        ASSERT_TRUE(gone<TfmErfLieferant>(w));
+
+        // the dairy's warning letters: the dispatch text; its takeover: the freezing point
+        w.Post([d] { kvWindowMessages::Call(TEntry::ErfMolkerei, 0, d); });
+        const QPointer<TfmErfMolkerei> md = w.WaitForWindow<TfmErfMolkerei>();
+        ASSERT_FALSE(md.isNull());
+        ASSERT_TRUE(ClickTab(w, md, QStringLiteral("Warnbriefe")));
+        ASSERT_TRUE(w.WaitUntil([md] { return md->grWBrief && md->grWBrief->View()->model()->rowCount() > 0; }, 3000));
+        w.Settle(100);
+        w.Shot(QStringLiteral("texts_molkerei_warnbriefe"));
+        EXPECT_EQ(w.Gui([md] { return cellOf(md->grWBrief, 0, QStringLiteral("Versand")); }), QStringLiteral("wie Einstellung"));
+        EXPECT_EQ(w.Gui([md] { return cutColumns(md->grWBrief).filter(QStringLiteral("Versand")).join(QLatin1Char(',')); }), QString());
+        ASSERT_TRUE(ClickTab(w, md, QStringLiteral("Datenübernahme")));
+        w.Settle(100);
+        w.Shot(QStringLiteral("texts_molkerei_uebernahme"));
+        EXPECT_TRUE(w.Gui([md] {
+            QWidget *e = md->findChild<QWidget *>(QStringLiteral("edM_GPKT_FW_GW"));
+            return e && e->isVisible() && e->width() >= e->fontMetrics().horizontalAdvance(QStringLiteral("-0,520")) + 12;
+        })) << "the freezing point's box is " << w.Gui([md] {
+            QWidget *e = md->findChild<QWidget *>(QStringLiteral("edM_GPKT_FW_GW"));
+            return e ? e->width() : -1;
+        }) << " px";
+        w.Gui([md] { md->QDialog::done(QDialog::Rejected); });
+    });
+}
+
+TEST_P(TextsWalk, WindowsOpenWithWhatAPersonChoosesAndNameTheirDates)
+{
+    Reorganise();
+    QTemporaryDir msc;
+    ASSERT_TRUE(msc.isValid());
+    for (int kind : {1, 2, 3, 4})
+        kvTools::SetVerzeichnis(1, kind, msc.path());
+    Run([&](Walker &w) {
+        // "Labordaten übernehmen": every kind ticked, and "alle auswählen" with them; a click on it
+        // unticks them all
+        const auto ticked = [](QWidget *lab) {
+            QStringList out;
+            if (auto *frame = lab ? lab->findChild<TfrDatenLabor *>() : nullptr)
+                for (QCheckBox *c : frame->Arten)
+                    if (c->isChecked())
+                        out << c->text();
+            return out;
+        };
+        w.Post([] { kvWindowMessages::Call(TEntry::Labor, 0, 0); });
+        QPointer<QWidget> lab = w.WaitForWindow<QWidget>(QStringLiteral("Labordaten übernehmen"));
+        ASSERT_FALSE(lab.isNull());
+        w.Settle(100);
+        w.Shot(QStringLiteral("texts_labordaten"));
+        EXPECT_EQ(w.Gui([&] { return ticked(lab).size(); }), 4) << w.Gui([&] { return ticked(lab).join(QLatin1Char(',')); }).toStdString();
+        ASSERT_TRUE(w.Click([lab] { return boxRect(lab, QStringLiteral("alle auswählen")); })) << "alle auswählen";
+        EXPECT_EQ(w.Gui([&] { return ticked(lab); }), QStringList()) << "alle auswählen unticks them all";
+        ASSERT_TRUE(w.Click([lab] { return boxRect(lab, QStringLiteral("MSC-Dateien")); })) << "MSC";
+        EXPECT_EQ(w.Gui([&] { return ticked(lab); }), QStringList{QStringLiteral("MSC-Dateien")});
+        ASSERT_TRUE(w.Click([lab] { return ButtonRect(lab, QStringLiteral("Weiter >")); }));
+        if (w.WaitUntil([] { return ShownBox() != nullptr; }, 2000))
+            w.Return(); // the folder is empty
+        w.Escape();
+        w.WaitUntil([lab] { return lab.isNull() || !lab->isVisible(); }, 2000);
+        w.Settle(100);
+
+        // the letters: a date after today is refused naming which date
+        const QDate today = QDate::currentDate();
+        w.Post([] { kvWindowMessages::Call(TEntry::BriefeErstellen, 0, 0); });
+        const QPointer<TfmBriefe_erstellen> br = w.WaitForWindow<TfmBriefe_erstellen>();
+        ASSERT_FALSE(br.isNull());
+        ASSERT_TRUE(w.Click([br] { return ScreenRect(FieldOf(br, QStringLiteral("bis"))); })) << "bis";
+        w.Type(QStringLiteral("01.01.") + QString::number(today.year() + 2));
+        ASSERT_TRUE(w.Click([br] { return ButtonRect(br, QStringLiteral("Weiter >")); }));
+        ASSERT_TRUE(w.WaitUntil([] { return ShownBox() != nullptr; }, 2000)) << "the date is refused";
+        w.Shot(QStringLiteral("texts_briefe_bis"));
+        EXPECT_EQ(w.Gui([] { return ShownBox()->text(); }), QStringLiteral("P-Datum bis liegt in der Zukunft!"));
+        w.Return();
+        w.Gui([br] { br->QDialog::done(QDialog::Rejected); });
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Embedded, TextsWalk, ::testing::Values(kvtest::FbMode::Embedded), kvtest::fbModeName);
+
+} // namespace texts_walk
