@@ -55,6 +55,9 @@ struct TkvFieldDef {
     QVariant CheckedValue = true;          // check boxes (editor and column)
     QVariant UncheckedValue = false;
     QList<std::pair<QString, QVariant>> Items;   // fixed items of a combo box or radio group (text, value)
+    // A key of this group: the window's search box shows its text, offers the group's keys in the
+    // column or editor and checks typed ones (hvsFIBSearchBox_ui::AddKeyFields); 0: none.
+    int KeyGroup = 0;
 };
 
 using TkvFieldTable = std::vector<TkvFieldDef>;

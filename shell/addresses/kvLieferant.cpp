@@ -209,17 +209,6 @@ void SaveRecipients(Transaction &tr, int membership, const QList<TEmpfaenger> &s
 
 // ---- letters and dispatch ---------------------------------------------------------------------------
 
-void UpdateLetter(Transaction &tr, bool warnLetters, int membership, int art, const QVariant &aktiv, const QVariant &liste, int job)
-{
-    hvs_FIBTools::ExecuteSQL(tr, QStringLiteral("execute procedure %1(:LM, :A, :F, :L, :J)")
-                                     .arg(warnLetters ? QStringLiteral("KVP_UPD_WBRIEF_LIEF") : QStringLiteral("KVP_UPD_IBRIEF_LIEF")),
-                             {{QStringLiteral("LM"), membership},
-                              {QStringLiteral("A"), art},
-                              {QStringLiteral("F"), aktiv},
-                              {QStringLiteral("L"), liste},
-                              {QStringLiteral("J"), job}});
-}
-
 void ResetLetters(Transaction &tr, bool warnLetters, int membership)
 {
     hvs_FIBTools::ExecuteSQL(tr, QStringLiteral("delete from %1 where LIEF_MOLK=:LM")

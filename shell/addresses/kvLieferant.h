@@ -64,9 +64,6 @@ void SaveRecipients(kv::fb::Transaction &tr, int membership, const QList<TEmpfae
                     const QList<int> &additional, int job);
 
 // ---- letters and dispatch ------------------------------------------------------------------------
-// KVP_UPD_WBRIEF_LIEF / KVP_UPD_IBRIEF_LIEF: a row only where it deviates from the dairy.
-void UpdateLetter(kv::fb::Transaction &tr, bool warnLetters, int membership, int art, const QVariant &aktiv,
-                  const QVariant &liste, int job);
 // "Molkereistandard" of a letter page: the membership's rows go.
 void ResetLetters(kv::fb::Transaction &tr, bool warnLetters, int membership);
 // The value a supplier stores for a shown dispatch kind: NULL where it equals the dairy's.

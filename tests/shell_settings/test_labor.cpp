@@ -1,5 +1,6 @@
 // The laboratory page: rows made on load, test barcodes, web users, the retention check, the
 // freezing-point limits, the one S-class and the plausibility colours.
+#include "database/dm/ui/kvLetterColumns.h"
 #include "database/product/kvInitialData.h"
 #include "foundation/hvs_hash.h"
 #include "platform/ui/kv_actions.h"
@@ -682,6 +683,34 @@ TEST_P(SettingsLabor, LetterRowsShowTextsAndTheLayoutLink)
     page->qIBrief.FieldByName("ART")->SetAsInteger(1);
     page->qIBrief.Post();
     EXPECT_NE(page->Grid("IBrief")->Model()->RowDisplayText(0, "ART"), "1");
+    page->pcLabor->setCurrentIndex(7);
+    QApplication::processEvents();
+    KeepPicture(page, "labor_infobriefe");
+    dlg.done(mrAbort);
+}
+
+// Both letter grids show the letter table's columns (then the layout's link), and their rows read
+// and label exactly those fields: a column added to the table is read and shown without more.
+TEST_P(SettingsLabor, LetterGridsAreTheLetterTable)
+{
+    TfmEinstellungen dlg;
+    TfrLabor *page = open(dlg);
+    ASSERT_NE(page, nullptr);
+    for (bool warn : {true, false}) {
+        const kvui::TkvFieldTable table = kvLetterColumns::Fields(warn, kvLetterColumns::TGrid::Labor);
+        const QList<kvui::TkvColumn> &cols = page->Grid(warn ? "WBrief" : "IBrief")->Model()->Columns();
+        ASSERT_EQ(cols.size(), qsizetype(table.size()) + 1) << "the table's columns and the link";
+        TDataSet &ds = warn ? page->qWBrief : page->qIBrief;
+        ASSERT_TRUE(ds.Active());
+        for (size_t i = 0; i < table.size(); ++i) {
+            const QString name = table[i].FieldName;
+            EXPECT_EQ(cols[i].FieldName, name);
+            EXPECT_EQ(cols[i].Caption, table[i].Caption) << name.toStdString();
+            TField *f = ds.FindField(name);
+            ASSERT_NE(f, nullptr) << name.toStdString() << " is read";
+            EXPECT_EQ(f->DisplayLabel(), table[i].Caption) << name.toStdString();
+        }
+    }
     dlg.done(mrAbort);
 }
 

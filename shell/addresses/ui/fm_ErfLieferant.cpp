@@ -321,9 +321,13 @@ void TfmErfLieferant::buildDataSets(kv::fb::Database &db)
         q.AfterPost = [this, warn](TDataSet &ds) {
             if (Loading() || liefMolk_ <= 0)
                 return;
-            kvLieferant::UpdateLetter(Tr, warn, liefMolk_, ds.FieldByName(QStringLiteral("ART"))->AsInteger(),
-                                      ds.FieldByName(warn ? QStringLiteral("EW_AKTIV") : QStringLiteral("AKTIV"))->Value(),
-                                      ds.FieldByName(QStringLiteral("LISTE"))->Value(), Job());
+            // a row only where it deviates from the dairy (the procedure compares)
+            kvBriefSeite::StoreLetter(Tr, ds, warn, kvLetterColumns::TGrid::Lieferant,
+                                      warn ? QStringLiteral("KVP_UPD_WBRIEF_LIEF") : QStringLiteral("KVP_UPD_IBRIEF_LIEF"),
+                                      QStringLiteral(":LM, :A"),
+                                      {{QStringLiteral("LM"), liefMolk_},
+                                       {QStringLiteral("A"), ds.FieldByName(QStringLiteral("ART"))->AsInteger()},
+                                       {QStringLiteral("J"), Job()}});
         };
     }
     // recipients in memory: standard ones, further ones, the choice of a further one

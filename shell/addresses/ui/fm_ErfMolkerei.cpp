@@ -104,12 +104,6 @@ const kvui::TkvFieldTable TfmErfMolkerei::DairyFields = {
     {.FieldName = "VERGL_EW", .Caption = "und/oder", .Editor = TkvEditorKind::None, .Width = 70},
     {.FieldName = "VEW_VBED", .Caption = "alle Vormonatsw.", .Editor = TkvEditorKind::None, .Width = 110},
     {.FieldName = "VEW_VWERT", .Caption = "Wert", .Editor = TkvEditorKind::None, .Width = 60},
-    // letters
-    {.FieldName = "EW_VBED", .Caption = "Grenzwert", .Editor = TkvEditorKind::None, .Width = 110},
-    {.FieldName = "EW_VWERT", .Caption = "Wert", .Editor = TkvEditorKind::None, .Width = 60},
-    {.FieldName = "EW_AKTIV", .Caption = "Aktiv", .Editor = TkvEditorKind::None, .Width = 50},
-    {.FieldName = "VERSAND", .Caption = "Versand", .Editor = TkvEditorKind::None, .Width = 60, .ReadOnly = true},
-    {.FieldName = "LISTE", .Caption = "Brief", .Editor = TkvEditorKind::None, .Width = 80},
 };
 
 bool TfmErfMolkerei::Execute(int id) { return Execute(dmDB->db, id); }
@@ -355,14 +349,13 @@ void TfmErfMolkerei::buildDataSets(kv::fb::Database &db)
         kvui::ApplyToFields(DairyFields, ds);
         kvBriefSeite::SetupTakeoverFields(ds);
     };
-    memWBrief.AfterOpen = [this](TDataSet &ds) {
-        kvui::ApplyToFields(DairyFields, ds);
-        kvBriefSeite::SetupLetterFields(ds, true, Tr, &sbWBrief);
-    };
-    memIBrief.AfterOpen = [this](TDataSet &ds) {
-        kvui::ApplyToFields(DairyFields, ds);
-        kvBriefSeite::SetupLetterFields(ds, false, Tr, &sbIBrief);
-    };
+    // the letters' labels are their columns' captions (the kind keeps the window's "Probenart")
+    for (bool warn : {true, false})
+        (warn ? memWBrief : memIBrief).AfterOpen = [this, warn](TDataSet &ds) {
+            kvui::ApplyToFields(kvLetterColumns::Fields(warn, kvLetterColumns::TGrid::Molkerei), ds);
+            kvui::ApplyToFields(DairyFields, ds);
+            kvBriefSeite::SetupLetterFields(ds, warn, Tr, warn ? &sbWBrief : &sbIBrief);
+        };
     memIBrief.AfterPost = [this](TDataSet &ds) { postLetter(ds, false); };
 }
 
@@ -830,19 +823,11 @@ void TfmErfMolkerei::postLetter(TDataSet &ds, bool warnLetters)
 {
     if (Loading())
         return;
-    hvs_FIBTools::TParamValues p{{QStringLiteral("M"), molkerei_},
-                                 {QStringLiteral("A"), ds.FieldByName(QStringLiteral("ART"))->Value()},
-                                 {QStringLiteral("L"), ds.FieldByName(QStringLiteral("LISTE"))->Value()},
-                                 {QStringLiteral("J"), Job()}};
-    if (warnLetters) {
-        p[QStringLiteral("VB")] = ds.FieldByName(QStringLiteral("EW_VBED"))->Value();
-        p[QStringLiteral("VW")] = ds.FieldByName(QStringLiteral("EW_VWERT"))->Value();
-        p[QStringLiteral("F")] = ds.FieldByName(QStringLiteral("EW_AKTIV"))->Value();
-        hvs_FIBTools::ExecuteSQL(Tr, QStringLiteral("execute procedure KVP_UPD_WBRIEF_EINST(1, :M, :A, :VB, :VW, :F, :L, :J)"), p);
-    } else {
-        p[QStringLiteral("F")] = ds.FieldByName(QStringLiteral("AKTIV"))->Value();
-        hvs_FIBTools::ExecuteSQL(Tr, QStringLiteral("execute procedure KVP_UPD_IBRIEF_EINST(1, :M, :A, :F, :L, :J)"), p);
-    }
+    kvBriefSeite::StoreLetter(Tr, ds, warnLetters, kvLetterColumns::TGrid::Molkerei,
+                              warnLetters ? QStringLiteral("KVP_UPD_WBRIEF_EINST") : QStringLiteral("KVP_UPD_IBRIEF_EINST"),
+                              QStringLiteral("1, :M, :A"),
+                              {{QStringLiteral("M"), molkerei_}, {QStringLiteral("A"), ds.FieldByName(QStringLiteral("ART"))->Value()},
+                               {QStringLiteral("J"), Job()}});
 }
 
 void TfmErfMolkerei::Validate()

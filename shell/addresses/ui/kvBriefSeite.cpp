@@ -130,6 +130,17 @@ void SetupLetterFields(TDataSet &ds, bool warnLetters, kv::fb::Transaction &tr, 
         };
 }
 
+void StoreLetter(kv::fb::Transaction &tr, const TDataSet &ds, bool warnLetters, kvLetterColumns::TGrid editor,
+                 const QString &procedure, const QString &head, QVariantMap params)
+{
+    QString sql = QStringLiteral("execute procedure %1(%2").arg(procedure, head);
+    for (const QString &f : kvLetterColumns::StoredFields(warnLetters, editor)) {
+        sql += QStringLiteral(", :") + f;
+        params[f] = ds.FieldByName(f)->Value();
+    }
+    hvs_FIBTools::ExecuteSQL(tr, sql + QStringLiteral(", :J)"), params);
+}
+
 QString LinkText(const TDataSet &ds)
 {
     if (!ds.Active() || ds.IsEmpty())
@@ -211,58 +222,6 @@ void BindBit(QCheckBox *box, TDataSet &ds, const QString &field, int bit, std::v
     });
 }
 
-namespace {
-
-// One row per column of both editors' letter grids; the dairy's width and read-only where its
-// grid differs.
-struct TLetterColumn {
-    const char *Field;     // of the warning letters
-    const char *InfoField; // of the information letters; null: warning letters only
-    const char *Caption;
-    int Width;
-    bool ReadOnly;
-    int DairyWidth;
-    bool DairyReadOnly;
-    bool CheckBox = false;
-};
-const TLetterColumn kLetterColumns[] = {
-    {"ART", "ART", nullptr, 0, true, 0, true}, // caption and width by the kind of letters
-    {"EW_VBED", nullptr, "Grenzwert", 60, true, 110, false},
-    {"EW_VWERT", nullptr, "Wert", 70, true, 60, false},
-    {"EW_AKTIV", "AKTIV", "Aktiv", 50, false, 50, false, true},
-    {"VERSAND", "VERSAND", "Versand", 100, true, 110, true},
-    {"LISTE", "LISTE", "Brief", 160, false, 160, false},
-};
-
-} // namespace
-
-QList<kvui::TkvColumn> LetterColumns(bool warnLetters, TEditor editor)
-{
-    const bool dairy = editor == TEditor::Molkerei;
-    QList<kvui::TkvColumn> cols;
-    for (const TLetterColumn &l : kLetterColumns) {
-        const char *field = warnLetters ? l.Field : l.InfoField;
-        if (!field)
-            continue;
-        kvui::TkvColumn c(QString::fromLatin1(field));
-        if (l.Caption) {
-            c.Caption = QString::fromUtf8(l.Caption);
-            c.Width = dairy ? l.DairyWidth : l.Width;
-        } else {
-            c.Caption = warnLetters ? QStringLiteral("Probenart") : QStringLiteral("Ereignis");
-            c.Width = warnLetters ? 150 : 220;
-        }
-        c.ReadOnly = dairy ? l.DairyReadOnly : l.ReadOnly;
-        if (l.CheckBox) {
-            c.CheckBox = true;
-            c.CheckedValue = 1;
-            c.UncheckedValue = 0;
-        }
-        cols << c;
-    }
-    return cols;
-}
-
 TPage Build(QWidget *page, TDataSource *source, bool warnLetters, TEditor editor, TDataSet &settings,
             const QString &dispatchField, std::vector<std::function<void()>> &reloads)
 {
@@ -272,7 +231,7 @@ TPage Build(QWidget *page, TDataSource *source, bool warnLetters, TEditor editor
     TPage p;
     p.Grid = new kvui::TkvGrid(page);
     p.Grid->SetDataSource(source);
-    p.Grid->SetColumns(LetterColumns(warnLetters, editor));
+    p.Grid->SetColumns(kvui::GridColumns(kvLetterColumns::Fields(warnLetters, editor)));
     page->layout()->addWidget(p.Grid);
     auto *bar = new QHBoxLayout;
     p.Bearbeiten = new QPushButton(QStringLiteral("Bearbeiten"), page);

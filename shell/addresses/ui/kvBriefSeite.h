@@ -3,8 +3,11 @@
 // grid of letter settings with kind, comparison, threshold, dispatch and layout shown as texts,
 // the "Bearbeiten" link to the layout (WM_LST_EINZELDRUCK), and the " Versandart " group whose
 // check boxes keep a bit set. Also the key texts of the S-class and takeover grids.
+#include "database/dm/ui/kvLetterColumns.h"
+
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <vector>
 
@@ -34,6 +37,11 @@ constexpr int ListTypeLieferant = 3;
 // text, LISTE as the layout's name.
 // With choices (AddLetterChoices) typed text of the key cells is looked up through them.
 void SetupLetterFields(TDataSet &ds, bool warnLetters, kv::fb::Transaction &tr, TkvSearchBox *choices = nullptr);
+// Stores the current row through the editor's procedure ("KVP_UPD_WBRIEF_EINST"): the leading
+// parameters `head` ("1, :M, :A", their values in params), then the fields the editor's grid lets
+// the user change, in the table's order and named by their fields, then :J.
+void StoreLetter(kv::fb::Transaction &tr, const TDataSet &ds, bool warnLetters, kvLetterColumns::TGrid editor,
+                 const QString &procedure, const QString &head, QVariantMap params);
 // "Bearbeiten" when the current row names a layout, else empty.
 QString LinkText(const TDataSet &ds);
 // Posts WM_LST_EINZELDRUCK for the current row's layout to the main window; false without one.
@@ -55,9 +63,9 @@ void AddLetterChoices(TkvSearchBox &box, bool warnLetters, kv::fb::Database &db,
 // A check box of one bit of an integer field; reload() reads the field again.
 void BindBit(QCheckBox *box, TDataSet &ds, const QString &field, int bit, std::vector<std::function<void()>> &reloads);
 
-// Whose letters a page shows: the dairy sets the comparison and value its suppliers get, and
-// pushes its settings to all of them.
-enum class TEditor { Lieferant, Molkerei };
+// Whose letters a page shows (Lieferant or Molkerei): the dairy sets the comparison and value its
+// suppliers get, and pushes its settings to all of them.
+using TEditor = kvLetterColumns::TGrid;
 
 struct TPage {
     kvui::TkvGrid *Grid = nullptr;
@@ -68,15 +76,13 @@ struct TPage {
     QPushButton *VersandStandard = nullptr;
     QPushButton *VersandPush = nullptr;  // the dairy's "push to all suppliers" of the dispatch
 };
-// A letter page of either editor: the grid (its columns are the one table of letter columns),
+// A letter page of either editor: the grid (its columns from the one table of letter columns),
 // "Bearbeiten", the standard button and for a dairy its push button below the grid, and the
 // " Versandart " group with a check box per bit of the settings' field dispatchField, its
 // standard button and for a dairy its push button. The caller connects the standard and push
 // buttons.
 TPage Build(QWidget *page, TDataSource *source, bool warnLetters, TEditor editor, TDataSet &settings,
             const QString &dispatchField, std::vector<std::function<void()>> &reloads);
-// The columns of a letter grid.
-QList<kvui::TkvColumn> LetterColumns(bool warnLetters, TEditor editor);
 // Enables "Bearbeiten" by the current row.
 void UpdateLink(const TPage &page, const TDataSet &ds);
 

@@ -4,6 +4,7 @@
 #include "database/data/kvMessages.h"
 #include "database/dm/dm_DB.h"
 #include "database/dm/ui/dm_DB_ui.h"
+#include "database/dm/ui/kvLetterColumns.h"
 #include "database/product/kvTools.h"
 #include "foundation/hvs_hash.h"
 #include "foundation/kvException.h"
@@ -119,7 +120,6 @@ const kvui::TkvFieldTable TfrLabor::Fields = {
     {.FieldName = "IBRIEF_DEL_MON", .Caption = "Infobriefe: Aufbewahrungsfrist in Monaten", .Editor = K::Number},
     // grids
     {.FieldName = "ART", .Caption = "Probenart", .DataType = ftInteger, .Editor = K::None, .Width = 120, .Required = true},
-    {.FieldName = "ART", .Caption = "Ereignis", .Editor = K::None, .Width = 120, .Required = true},
     {.FieldName = "AKTIV", .Caption = "Aktiv", .DataType = ftInteger, .Editor = K::None, .Width = 50, .CheckedValue = 1,
      .UncheckedValue = 0},
     {.FieldName = "SCANCODE", .Caption = "Scancode", .DataType = ftInteger, .Editor = K::None, .Width = 70},
@@ -146,14 +146,6 @@ const kvui::TkvFieldTable TfrLabor::Fields = {
     {.FieldName = "VERGL_EW", .Caption = "Verkn.", .Editor = K::None, .Width = 50},
     {.FieldName = "VEW_VBED", .Caption = "alle Vormonatsw.", .Editor = K::None, .Width = 110},
     {.FieldName = "VEW_VWERT", .Caption = "Wert", .Editor = K::None, .Width = 60},
-    {.FieldName = "EW_VBED", .Caption = "Bed.", .Editor = K::None, .Width = 50},
-    {.FieldName = "EW_VWERT", .Caption = "Grenzwert", .Editor = K::None, .Width = 80},
-    {.FieldName = "EW_AKTIV", .Caption = "Aktiv", .Editor = K::None, .Width = 50, .CheckedValue = 1, .UncheckedValue = 0},
-    {.FieldName = "ART_VERSAND_BRIEF", .Caption = "Brief", .Editor = K::None, .Width = 130},
-    {.FieldName = "ART_VERSAND_EMAIL", .Caption = "eMail", .Editor = K::None, .Width = 130},
-    {.FieldName = "ART_VERSAND_FAX", .Caption = "Fax", .Editor = K::None, .Width = 130},
-    {.FieldName = "VERSAND", .Caption = "Versand", .Editor = K::None, .Width = 130},
-    {.FieldName = "LISTE", .Caption = "Brief", .Editor = K::None, .Width = 170},
     {.FieldName = "NUMMER", .Caption = "Test-Barcode", .DataType = ftString, .Size = 8, .Editor = K::None, .Width = 120,
      .Required = true},
     {.FieldName = "NAME", .Caption = "Benutzername", .Editor = K::None, .Width = 200, .Required = true},
@@ -177,10 +169,7 @@ const QStringList kSklArt = {"ART#Probenart", "AMW_VBED", "AMW_VWERT", "VERGL_MW
                              "VERGL_MW_EW", "AEW_VBED", "AEW_VWERT", "VERGL_EW", "VEW_VBED", "VEW_VWERT"};
 const QStringList kPlausiArt = {"ART#Probenart", "NB_VWERT", "NB_BWERT", "NB_AKTIV", "ABWVP_WERT", "ABWVP_PROZ", "ABWVP_AKTIV"};
 const QStringList kSkl = {"NUMMER#Nr.", "BEZEICHNUNG"};
-const QStringList kWBrief = {"ART#Probenart", "EW_VBED", "EW_VWERT", "EW_AKTIV", "ART_VERSAND_BRIEF",
-                             "ART_VERSAND_EMAIL", "ART_VERSAND_FAX", "VERSAND", "LISTE"};
-const QStringList kIBrief = {"ART#Ereignis", "AKTIV", "ART_VERSAND_BRIEF", "ART_VERSAND_EMAIL", "ART_VERSAND_FAX",
-                             "VERSAND", "LISTE"};
+constexpr auto kLetterGrid = kvLetterColumns::TGrid::Labor;
 const QStringList kBarcode = {"NUMMER#Test-Barcode"};
 const QStringList kWeb = {"NAME#Benutzername", "PASSWORT"};
 
@@ -290,6 +279,14 @@ void TfrLabor::buildQueries()
         TkvEditQuery *q;
         const char *sql, *table, *generator;
     };
+    // the letter rows read the columns their grids show
+    const auto lettersOf = [](bool warn) {
+        return QStringLiteral("SELECT ID, MOLKEREI, JOB, %1 FROM %2 WHERE MOLKEREI=:ID order by ART")
+            .arg(kvLetterColumns::FieldNames(warn, kLetterGrid).join(QStringLiteral(", ")),
+                 warn ? QStringLiteral("KV_MOLK_WBRIEFE") : QStringLiteral("KV_MOLK_IBRIEFE"))
+            .toLatin1();
+    };
+    const QByteArray letterSql[2] = {lettersOf(true), lettersOf(false)};
     const QDef defs[] = {
         {&qLabor, "SELECT * FROM KV_LABOR", "KV_LABOR", ""},
         {&qAdresse, "SELECT ID, NUMMER, KURZ, ANREDE, NAME1, NAME2, NAME3, STRASSE, ORTSTEIL, PLZ, ORT, PFACH_PLZ, PFACH_NR, "
@@ -306,12 +303,8 @@ void TfrLabor::buildQueries()
                     "VEW_VBED, VEW_VWERT, VERGL_MW, VERGL_EW, VERGL_MW_EW, JOB FROM KV_MOLK_SKL_ART WHERE MOLK_SKL=:ID ORDER BY ID",
          "KV_MOLK_SKL_ART", "KV_MOLK_SKL_ART"},
         {&qWeb, "SELECT ID, ADRESSE, NAME, PASSWORT FROM KV_WEB WHERE ADRESSE=:ID ORDER by NAME", "KV_WEB", "KV_WEB"},
-        {&qWBrief, "SELECT ID, MOLKEREI, ART, EW_VBED, EW_VWERT, EW_AKTIV, LISTE, JOB, VERSAND, ART_VERSAND_BRIEF, "
-                   "ART_VERSAND_EMAIL, ART_VERSAND_FAX FROM KV_MOLK_WBRIEFE WHERE MOLKEREI=:ID order by ART",
-         "KV_MOLK_WBRIEFE", "KV_MOLK_WBRIEFE"},
-        {&qIBrief, "SELECT ID, MOLKEREI, ART, AKTIV, LISTE, JOB, VERSAND, ART_VERSAND_BRIEF, ART_VERSAND_EMAIL, "
-                   "ART_VERSAND_FAX FROM KV_MOLK_IBRIEFE WHERE MOLKEREI=:ID order by ART",
-         "KV_MOLK_IBRIEFE", "KV_MOLK_IBRIEFE"},
+        {&qWBrief, letterSql[0].constData(), "KV_MOLK_WBRIEFE", "KV_MOLK_WBRIEFE"},
+        {&qIBrief, letterSql[1].constData(), "KV_MOLK_IBRIEFE", "KV_MOLK_IBRIEFE"},
     };
     for (const QDef &d : defs) {
         d.q->SetDatabase(&dmDB->db);
@@ -613,10 +606,10 @@ void TfrLabor::buildPages()
     pcLabor->addTab(editorPage(kBewertung, &dsLabor), QStringLiteral("&Bewertung/Notifizerung"));
     pcLabor->addTab(buildPlausiPage(), QStringLiteral("&Plausibilitätsgrenzen"));
     pcLabor->addTab(buildSklPage(), QStringLiteral("&S-Klassen"));
-    pcLabor->addTab(buildLetterPage(QStringLiteral("WBrief"), kWBrief, &dsWBrief, qWBrief, QStringLiteral("Versandart Warnbriefe"),
+    pcLabor->addTab(buildLetterPage(QStringLiteral("WBrief"), &dsWBrief, qWBrief, QStringLiteral("Versandart Warnbriefe"),
                                     "WBRIEF_VERSAND", kBriefe.mid(0, 3)),
                     QStringLiteral("&Warnbriefe"));
-    pcLabor->addTab(buildLetterPage(QStringLiteral("IBrief"), kIBrief, &dsIBrief, qIBrief, QStringLiteral("Versandart Infobriefe"),
+    pcLabor->addTab(buildLetterPage(QStringLiteral("IBrief"), &dsIBrief, qIBrief, QStringLiteral("Versandart Infobriefe"),
                                     "IBRIEF_VERSAND", kBriefe.mid(3)),
                     QStringLiteral("&Notif.-/Infobriefe"));
     pcLabor->addTab(gridPage(QStringLiteral("Barcode"), kBarcode, &dsTestBCode, memTestBCode,
@@ -822,12 +815,12 @@ QWidget *TfrLabor::buildSklPage()
     return skl;
 }
 
-QWidget *TfrLabor::buildLetterPage(const QString &key, const QStringList &columns, TDataSource *source, TDataSet &letters,
+QWidget *TfrLabor::buildLetterPage(const QString &key, TDataSource *source, TDataSet &letters,
                                    const QString &dispatchCaption, const char *dispatchField, const QStringList &options)
 {
     auto *page = new QWidget(pcLabor);
     auto *lay = new QVBoxLayout(page);
-    lay->addWidget(gridPage(key, columns, source, letters, [&letters] { letters.Append(); }, [this] { return laborId_ > 0; }), 2);
+    lay->addWidget(gridPage(key, {}, source, letters, [&letters] { letters.Append(); }, [this] { return laborId_ > 0; }), 2);
     lay->addWidget(dispatchRow(dispatchCaption, dispatchField, page));
     lay->addWidget(editorPage(options, &dsLabor));
     return page;
@@ -913,9 +906,10 @@ QWidget *TfrLabor::gridPage(const QString &key, const QStringList &names, TDataS
     // the test barcodes are typed one after another: Enter posts the number and goes on to a new row
     auto *grid = &ds == &memTestBCode ? new ThvsDbGrid(w) : new kvui::TkvGrid(w);
     grid->SetDataSource(source);
-    QList<kvui::TkvColumn> cols = kvui::GridColumns(kvui::FieldSubset(Fields, names));
-    markCheckBoxes(cols);
     const bool letters = &ds == &qWBrief || &ds == &qIBrief;
+    QList<kvui::TkvColumn> cols =
+        kvui::GridColumns(letters ? kvLetterColumns::Fields(&ds == &qWBrief, kLetterGrid) : kvui::FieldSubset(Fields, names));
+    markCheckBoxes(cols);
     if (letters) {
         // beside the layout: the link that opens it for editing
         kvui::TkvColumn link(QStringLiteral("LISTE"));
@@ -938,14 +932,8 @@ QWidget *TfrLabor::gridPage(const QString &key, const QStringList &names, TDataS
         {"SKL_ART", "Probenart", {"ART"}},
         {"SKL_ART", "Mittelwerte", {"AMW_VBED", "AMW_VWERT", "VERGL_MW", "MMW_ANZ_MON", "MMW_VBED", "MMW_VWERT", "VERGL_MW_EW"}},
         {"SKL_ART", "Einzelwerte", {"AEW_VBED", "AEW_VWERT", "VERGL_EW", "VEW_VBED", "VEW_VWERT"}},
-        {"WBrief", "Probenart", {"ART"}},
-        {"WBrief", "Grenzwert", {"EW_VBED", "EW_VWERT"}},
-        {"WBrief", "Artikel-Nr. je Versandart", {"ART_VERSAND_BRIEF", "ART_VERSAND_EMAIL", "ART_VERSAND_FAX"}},
-        {"WBrief", "Aktiv", {"EW_AKTIV"}},
-        {"WBrief", "Versand", {"VERSAND"}},
-        {"WBrief", "Brief", {"LISTE"}},
     };
-    QList<kvui::TkvGridBand> bands;
+    QList<kvui::TkvGridBand> bands = letters ? kvLetterColumns::Bands(&ds == &qWBrief, kLetterGrid) : QList<kvui::TkvGridBand>();
     for (const auto &b : kBands) {
         if (key != QLatin1String(b.grid))
             continue;
@@ -1047,10 +1035,10 @@ void TfrLabor::laborOpened()
     for (TkvEditQuery *q : {&qWeb, &qWBrief, &qIBrief})
         hvs_dbtools::OpenFrameDataSet(*q, window());
     kvui::ApplyToFields(kvui::FieldSubset(Fields, kWeb), qWeb);
-    kvui::ApplyToFields(kvui::FieldSubset(Fields, kWBrief), qWBrief);
+    kvui::ApplyToFields(kvLetterColumns::Fields(true, kLetterGrid), qWBrief);
     dm_DB::AttachPWertByKind(qWBrief.FieldByName(QStringLiteral("EW_VWERT")), QStringLiteral("ART"), QStringLiteral("#,##0.0000"),
                              QStringLiteral("0.0000"));
-    kvui::ApplyToFields(kvui::FieldSubset(Fields, kIBrief), qIBrief);
+    kvui::ApplyToFields(kvLetterColumns::Fields(false, kLetterGrid), qIBrief);
     for (TDataSet *ds : std::initializer_list<TDataSet *>{&memPUebern_Art, &qPlausi_Art, &qWBrief, &qIBrief})
         bindSearch(*ds);
     for (TkvEditQuery *q : {&qWBrief, &qIBrief}) {

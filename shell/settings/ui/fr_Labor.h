@@ -88,7 +88,7 @@ private:
     QGroupBox *buildPlausiColours(QWidget *parent);
     QWidget *buildSklPage();
     // a letter kind's rows, its dispatch kind and its options
-    QWidget *buildLetterPage(const QString &key, const QStringList &columns, TDataSource *source, TDataSet &letters,
+    QWidget *buildLetterPage(const QString &key, TDataSource *source, TDataSet &letters,
                              const QString &dispatchCaption, const char *dispatchField, const QStringList &options);
     QWidget *buildWebPage();
     QWidget *dispatchRow(const QString &caption, const char *field, QWidget *parent);
