@@ -85,12 +85,6 @@ QString gridText(kvui::TkvGrid *g, int row, const QString &caption)
     return QStringLiteral("<no column %1>").arg(caption);
 }
 
-template <class T>
-bool gone(Walker &w, int ms = 3000)
-{
-    return w.WaitUntil([] { return ShownWindow<T>() == nullptr; }, ms);
-}
-
 // Answers a message box that shows up, as a failure naming its text.
 void noBox(Walker &w, const char *when)
 {

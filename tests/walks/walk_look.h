@@ -440,7 +440,7 @@ bool gone(const QPointer<T> &w)
 
 // No window of the class is shown any more, within the time.
 template <class T>
-bool gone(Walker &w, int ms = 2000)
+bool gone(Walker &w, int ms = 3000)
 {
     return w.WaitUntil([] { return ShownWindow<T>() == nullptr; }, ms);
 }

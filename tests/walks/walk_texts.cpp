@@ -85,12 +85,6 @@ QRect boxRect(QWidget *window, const QString &caption)
     return GlobalRect(b, QRect(0, 0, w, b->height()));
 }
 
-template <class T>
-bool gone(Walker &w, int ms = 3000)
-{
-    return w.WaitUntil([] { return ShownWindow<T>() == nullptr; }, ms);
-}
-
 TEST_P(TextsWalk, TheFederalStatePageShowsItsTextsWhole)
 {
     Reorganise();
