@@ -10,6 +10,7 @@
 #include "httpserver/hvs_log.h"
 #include "httpserver/kvHTTPServerHTTP.h"
 
+#include "bench_best.h"
 #include "bench_nginx.h"
 #include "tests/platform/net/http_client.h"
 
@@ -35,7 +36,7 @@
 
 namespace {
 
-constexpr int kSlowClients = 1000;
+const int kSlowClients = kvbench::Size(1000, 20);
 
 quint16 freePort()
 {
@@ -180,10 +181,14 @@ int main(int argc, char **argv)
     ours.Start();
     const quint16 nginxPort = freePort();
     kvbench::Nginx nginx(tmp.file("nginx"), tmp.file("www"), nginxPort, 1);
-    if (!nginx.ok() || QStandardPaths::findExecutable("wrk").isEmpty()) {
+    // the smoke run goes without its baselines where they are not installed
+    const bool baseline = nginx.ok() && !QStandardPaths::findExecutable("wrk").isEmpty();
+    if (!baseline) {
         std::printf("wrk or nginx missing (scripts/setup.sh --bench installs nginx-light and wrk)\n");
-        return 1;
+        if (!kvbench::Smoke())
+            return 1;
     }
+    const int sides = baseline ? 2 : 1;
     std::printf("machine: %d CPUs, load average %s\n", int(std::thread::hardware_concurrency()),
                 [] {
                     QFile load("/proc/loadavg");
@@ -196,11 +201,11 @@ int main(int argc, char **argv)
     Latencies best[2];
     int reopened[2] = {0, 0};
     const quint16 ports[2] = {ours.Port(), nginxPort};
-    for (int turn = 0; turn < 2; ++turn) {
-        for (int side = 0; side < 2; ++side) {
+    for (int turn = 0; turn < kvbench::Runs(2); ++turn) {
+        for (int side = 0; side < sides; ++side) {
             SlowClients slow(ports[side], kSlowClients);
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            Latencies l = normalClient(ports[side], page.size(), 10);
+            Latencies l = normalClient(ports[side], page.size(), kvbench::Size(10, 1));
             reopened[side] = std::max(reopened[side], slow.reopened());
             if (turn == 0 || l.percentile(0.99) < best[side].percentile(0.99))
                 best[side] = std::move(l);
@@ -216,10 +221,15 @@ int main(int argc, char **argv)
                 reopened[1], best[1].percentile(0.99) > 0 ? best[0].percentile(0.99) / best[1].percentile(0.99) : 0.0);
     std::fflush(stdout);
 
+    if (!baseline) {
+        ours.Stop();
+        return 0;
+    }
+
     // 2. static files per CPU-second
     double perCpu[2] = {0, 0};
     double perSecond[2] = {0, 0};
-    for (int turn = 0; turn < 3; ++turn) {
+    for (int turn = 0; turn < kvbench::Runs(3); ++turn) {
         for (int side = 0; side < 2; ++side) {
             const double before = side == 0 ? ownCpuSeconds() : nginx.cpuSeconds();
             const qint64 requests = wrkRequests(ports[side]);

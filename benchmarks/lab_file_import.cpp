@@ -1,5 +1,6 @@
 // Importing a generated tanker file and an analyser file of 10,000 samples each into a product
 // database (embedded engine) beside raw prepared inserts of the same rows in one transaction.
+#include "bench_best.h"
 #include "database/product_db.h"
 #include "lab/files/dm_Labordaten.h"
 #include "lab/files/dm_Tankwagen.h"
@@ -15,7 +16,7 @@ using namespace kvtest;
 
 namespace {
 
-constexpr int kSamples = 10000;
+const int kSamples = kvbench::Size(10000, 200);
 
 struct Env {
     FbDatabase fb{FbMode::Embedded};
@@ -227,7 +228,7 @@ BENCHMARK(BM_AnalyserRawInserts)->UseManualTime()->Unit(benchmark::kMillisecond)
 double best(double (*run)())
 {
     double t = 1e99;
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < kvbench::Runs(2); ++i)
         t = std::min(t, run());
     return kSamples / t;
 }
