@@ -22,7 +22,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace kvProgram {
 
@@ -35,6 +43,52 @@ void InitUnit()
         fmt.replace(at, 4, QStringLiteral("yy"));
 }
 
+namespace {
+
+QString ownerName(uid_t uid)
+{
+    const struct passwd *pw = ::getpwuid(uid);
+    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(uid);
+}
+
+QString groupName(gid_t gid)
+{
+    const struct group *g = ::getgrgid(gid);
+    return g ? QString::fromLocal8Bit(g->gr_name) : QString::number(gid);
+}
+
+bool inGroup(gid_t gid)
+{
+    if (::getegid() == gid)
+        return true;
+    const int n = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(size_t(std::max(n, 0)));
+    return n > 0 && ::getgroups(n, groups.data()) == n && std::find(groups.begin(), groups.end(), gid) != groups.end();
+}
+
+// What keeps this user from reading the laboratory's file, as the administrator can mend it.
+QString unreadableText(const QString &file)
+{
+    const QString group = hvsIBConfigFile::LaboratoryGroup();
+    struct stat st{};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return QStringLiteral("Die Verbindungsdatei \"%1\" kann nicht gelesen werden: %2")
+            .arg(file, QString::fromLocal8Bit(std::strerror(errno)));
+    const QString rights = QStringLiteral("Eigentümer %1, Gruppe %2, Rechte %3")
+                               .arg(ownerName(st.st_uid), groupName(st.st_gid))
+                               .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    if (groupName(st.st_gid) == group && (st.st_mode & S_IRGRP) && !inGroup(st.st_gid))
+        return QStringLiteral("Die Verbindungsdatei \"%1\" (%2) kann nicht gelesen werden. Nutzer des Labors gehören "
+                              "der Gruppe \"%3\" an, die sie lesen darf; \"%4\" gehört ihr nicht an.")
+            .arg(file, rights, group, ownerName(::geteuid()));
+    return QStringLiteral("Die Verbindungsdatei \"%1\" (%2) kann von \"%3\" nicht gelesen werden. Die Datei des Labors "
+                          "gehört root und der Gruppe \"%4\" mit den Rechten 0640; so schreibt sie "
+                          "\"sudo Brevikon -i --force\" neu.")
+        .arg(file, rights, ownerName(::geteuid()), group);
+}
+
+} // namespace
+
 QString ConfigFilePath(const QString &ConfigFile, const QString &DataFolder)
 {
     if (QDir::isAbsolutePath(ConfigFile)) {
@@ -44,14 +98,14 @@ QString ConfigFilePath(const QString &ConfigFile, const QString &DataFolder)
     const QString found = hvsIBConfigFile::FindConfigFile(ConfigFile);
     if (!found.isEmpty()) {
         if (!QFileInfo(found).isReadable())
-            throw kv::Exception(QStringLiteral("Die Verbindungsdatei \"%1\" kann nicht gelesen werden. Nutzer des Labors "
-                                               "gehören der Gruppe \"%2\" an, die sie lesen darf.")
-                                    .arg(found, hvsIBConfigFile::LaboratoryGroup()));
+            throw kv::Exception(unreadableText(found));
         return found;
     }
-    // a program folder of the user's own (a build, a copy in his home) takes the file beside it
+    // A program folder of the user's own (a build, a copy in his home) takes the file beside it.
+    // Root's first start does not: the file beside the programs is the laboratory's, which only
+    // Brevikon writes, in the form every member of the laboratory reads.
     const QString laboratory = hvsIBConfigFile::LaboratoryConfigFile(ConfigFile);
-    if (QFileInfo(QFileInfo(laboratory).absolutePath()).isWritable()) {
+    if (::geteuid() != 0 && QFileInfo(QFileInfo(laboratory).absolutePath()).isWritable()) {
         try {
             EnsureConnectionFile(laboratory, DataFolder);
             return laboratory;

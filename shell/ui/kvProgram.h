@@ -22,8 +22,10 @@ void InitUnit();
 
 // The connection file the program reads. An absolute path is taken as it is. For a name: the
 // user's own file, else the laboratory's beside the programs; when neither exists, a new one
-// beside the programs, or the user's own where that folder cannot be written. A laboratory's file
-// that exists but cannot be read raises: it is not passed over for a database of the user's own.
+// beside the programs, or the user's own where that folder cannot be written (and always for
+// root, whose first start must not take the laboratory's place). A laboratory's file that exists
+// but cannot be read raises, naming its owner, group and rights: it is not passed over for a
+// database of the user's own.
 QString ConfigFilePath(const QString &ConfigFile, const QString &DataFolder);
 // When no connection file exists there: writes one that selects the embedded engine with the
 // database "Korvanel.fdb" in DataFolder (created). True when it wrote one.
