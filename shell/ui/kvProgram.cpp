@@ -13,6 +13,7 @@
 #include "platform/core/kv_folders.h"
 #include "platform/core/kv_format.h"
 #include "platform/core/kv_instance_lock.h"
+#include "platform/fb/kv_fb_database.h"
 #include "platform/ui/kv_boundary.h"
 #include "shell/ui/fm_main.h"
 #include "shell/ui/hvsOnlineUpdate.h"
@@ -22,10 +23,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -147,6 +152,69 @@ QString StandardPasswordSetting()
                                          QString::fromLatin1(kvSchema::DefaultStandardPassword));
 }
 
+namespace {
+
+int terminatePipe[2] = {-1, -1};
+
+void wakeUp()
+{
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(terminatePipe[1], &c, 1);
+}
+
+void onTerminate(int)
+{
+    // Once the client library has put its own handler before this one, it ends the engine
+    // itself and says so through wakeUp: a database closed meanwhile from here would wait forever.
+    struct sigaction now{};
+    if (::sigaction(SIGTERM, nullptr, &now) == 0 && now.sa_handler == onTerminate)
+        wakeUp();
+}
+
+std::function<void()> &terminateRelease()
+{
+    static std::function<void()> release;
+    return release;
+}
+
+} // namespace
+
+TEndOnTerminate::TEndOnTerminate(std::function<void()> Release)
+{
+    terminateRelease() = std::move(Release);
+    kv::fb::whenStopSignalEndsTheEngine(wakeUp);
+    if (terminatePipe[0] < 0 && ::pipe2(terminatePipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        // the notifier fires in whichever event loop runs, the one of a modal box included
+        auto *notifier = new QSocketNotifier(terminatePipe[0], QSocketNotifier::Read, qApp);
+        QObject::connect(notifier, &QSocketNotifier::activated, [] {
+            try {
+                if (!kv::fb::stopSignalEndedTheEngine()) {
+                    if (terminateRelease())
+                        terminateRelease()();
+                    kv::fb::shutdownEngine();
+                }
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "Korvanel: %s\n", e.what());
+            }
+            std::fflush(nullptr);
+            // not through the windows' own ends: a box or window that is open would go on with a
+            // database that is gone
+            ::_exit(0);
+        });
+    }
+    struct sigaction action{};
+    action.sa_handler = onTerminate;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, &before_);
+}
+
+TEndOnTerminate::~TEndOnTerminate()
+{
+    ::sigaction(SIGTERM, &before_, nullptr);
+    terminateRelease() = nullptr;
+}
+
 bool StartDetached(const QStringList &Argv)
 {
     return !Argv.isEmpty() && QProcess::startDetached(Argv.first(), Argv.mid(1));
@@ -161,13 +229,20 @@ int Run(const TOptions &Options)
     kv::InstanceLock instance(QStringLiteral("Halvorsted") + QStringLiteral("Korvanel"));
     if (!instance.tryLock())
         return 0;
+    // before the client library is loaded (below), which takes the engine's lock folder once
+    hvsIBConfigFile::PrepareEmbeddedEngine();
+    TdmDB *dataModule = nullptr;
+    const TEndOnTerminate ending([&dataModule] {
+        // what no window has committed goes: every open transaction is rolled back
+        if (dataModule)
+            dataModule->db.Close();
+    });
 
     const QString dataFolder = Options.DataFolder.isEmpty()
                                    ? hvs_SHFolder::GetUserAppDataFolder(QStringLiteral("Korvanel"), Hvs_ini::MakerName())
                                    : Options.DataFolder;
     const QString configPath = ConfigFilePath(Options.ConfigFile, dataFolder);
     EnsureDatabaseFolder(configPath);
-    hvsIBConfigFile::PrepareEmbeddedEngine();
     kvSchema::SetStandardPassword(StandardPasswordSetting());
 
     hvs_dbtools::InstallWaitForm();
@@ -177,6 +252,8 @@ int Run(const TOptions &Options)
     dm_DB_ui::InstallMessageBoxes();
     dm_DB_ui::InstallListStyles();
     TdmDB dm;
+    dataModule = &dm;
+    const auto forget = qScopeGuard([&dataModule] { dataModule = nullptr; });
     dm.SetConfigFile(configPath);
     dm.SetSchemaFiller(kvSchema::Fill);
     if (!dm.DataModuleCreate())
