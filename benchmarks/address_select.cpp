@@ -30,7 +30,7 @@ struct Setup {
         runScript(p.db, tr, {
             "SET TERM ^ ;",
             "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN",
-            " WHILE (I < 10000) DO BEGIN",
+            QStringLiteral(" WHILE (I < %1) DO BEGIN").arg(kvbench::Size(10000, 200)),
             "  INSERT INTO KV_ADRESSE(ID,KURZ,NAME1,ORT,JOB) VALUES (100000 + :I, 'Hof ' || :I, 'Hof Nummer ' || :I, 'Kiel', 0);",
             "  INSERT INTO KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) VALUES (100000 + :I, '2020-01-01', 2012, 0);",
             "  INSERT INTO KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,AKTIV,ANMELDUNG,JOB)",

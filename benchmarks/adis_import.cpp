@@ -1,6 +1,7 @@
 // Direct take-over of an ADIS file of 10,000 result lines with 15 values each for 500 suppliers
 // (embedded engine) beside raw prepared inserts of the same results and values in one
 // transaction.
+#include "bench_best.h"
 #include "database/product_db.h"
 #include "interchange/dm_AdisImport.h"
 
@@ -14,8 +15,8 @@ using namespace kvtest;
 
 namespace {
 
-constexpr int kLines = 10000;
-constexpr int kSuppliers = 500;
+const int kLines = kvbench::Size(10000, 200);
+const int kSuppliers = kvbench::Size(500, 20);
 
 struct BenchItem {
     qint32 nr;
@@ -132,7 +133,7 @@ double rawInserts()
 double best(double (*run)())
 {
     double b = 1e9;
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < (kvbench::Smoke() ? 1 : 2); ++i)
         b = std::min(b, run());
     return b;
 }

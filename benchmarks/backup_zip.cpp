@@ -1,5 +1,6 @@
 // The backup streamed into the day's zip archive beside the plain streamed backup into a file, on
 // a database of 200,000 result rows (embedded engine; the server when one listens).
+#include "bench_best.h"
 #include "support/fb_database.h"
 
 #include "database/tools/Datensicherung.h"
@@ -18,7 +19,7 @@ using kvtest::FbMode;
 
 namespace {
 
-constexpr int kRows = 200000;
+const int kRows = kvbench::Size(200000, 2000);
 
 const QStringList kScript = {
     "CREATE TABLE KV_UERGEBNIS (ID INTEGER NOT NULL PRIMARY KEY, LIEF_MOLK INTEGER NOT NULL, PDATUM DATE,",
@@ -27,7 +28,7 @@ const QStringList kScript = {
     "COMMIT;",
     "SET TERM ^;",
     "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN",
-    "  WHILE (I < 200000) DO BEGIN",
+    QStringLiteral("  WHILE (I < %1) DO BEGIN").arg(kRows),
     "    INSERT INTO KV_UERGEBNIS VALUES (:I, MOD(:I, 3000), DATEADD(MOD(:I, 900) DAY TO DATE '2024-01-01'),",
     "      4 + MOD(:I, 100) / 100.0, 3 + MOD(:I, 70) / 100.0, MOD(:I * 7, 400000), MOD(:I * 13, 100000),",
     "      -520 + MOD(:I, 30), MOD(:I, 4), CURRENT_TIMESTAMP, MOD(:I, 500));",

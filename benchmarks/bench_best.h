@@ -33,13 +33,26 @@ inline void BestInTurns(qint64 (*a)(), qint64 &aRows, double &aMs, qint64 (*b)()
     }
 }
 
+// The smoke run of CI (KV_BENCH_SMOKE=1): every benchmark at a small size, once, so that one that
+// no longer runs fails the build; its figures mean nothing.
+inline bool Smoke()
+{
+    const char *env = std::getenv("KV_BENCH_SMOKE");
+    return env && std::atoi(env) == 1;
+}
+
+// The size of a piece of work: `full` when measuring, `smoke` in the smoke run.
+inline int Size(int full, int smoke) { return Smoke() ? smoke : full; }
+// How often a piece of work runs for its best time: `full`, once in the smoke run.
+inline int Runs(int full) { return Smoke() ? 1 : full; }
+
 // Runs of each side: KV_BENCH_RUNS, else 5 (one run is enough under valgrind, where instructions
-// are counted and the time does not matter).
+// are counted and the time does not matter, and in the smoke run).
 inline int RunsInTurns()
 {
     const char *env = std::getenv("KV_BENCH_RUNS");
     const int n = env ? std::atoi(env) : 0;
-    return n > 0 ? n : 5;
+    return n > 0 ? n : Smoke() ? 1 : 5;
 }
 
 // Times our side and its baseline and prints both with their rows and the ratio against the goal.

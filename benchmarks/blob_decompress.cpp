@@ -27,7 +27,7 @@ const QList<QByteArray> &blobs()
     return all;
 }
 
-constexpr int kRounds = 20;
+const int kRounds = kvbench::Size(20, 1);
 
 qint64 ours()
 {

@@ -3,6 +3,7 @@
 // beside the engine's fastest path: the same insert in EXECUTE BLOCK batches of kBlockRows rows,
 // each batch one execute of one prepared block with its rows as parameters. The layer's own
 // batches (kv::fb::Batch, as imports use it) stand beside that block.
+#include "bench_best.h"
 #include "support/fb_database.h"
 
 #include "platform/fb/kv_fb_batch.h"
@@ -24,7 +25,7 @@ using kvtest::FbMode;
 
 namespace {
 
-constexpr int kRows = 20000;
+const int kRows = kvbench::Size(20000, 500); // a multiple of kBlockRows
 
 const QStringList kTable = {
     "CREATE TABLE B (ID INTEGER NOT NULL PRIMARY KEY, I2 INTEGER, BI BIGINT, N NUMERIC(9,4),",
@@ -163,7 +164,6 @@ QString blockSql()
 
 double blockInsert(kvtest::FbDatabase &fb)
 {
-    static_assert(kRows % kBlockRows == 0);
     const QString sql = blockSql();
     QElapsedTimer t;
     t.start();
@@ -288,10 +288,9 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const char *runs = std::getenv("KV_BENCH_RUNS");
     for (FbMode mode : {FbMode::Embedded, FbMode::Server})
         if (mode == FbMode::Embedded || kvtest::serverListening())
-            batchBesideBlock(mode, runs && std::atoi(runs) > 0 ? std::atoi(runs) : 5);
+            batchBesideBlock(mode, kvbench::RunsInTurns());
     std::printf("\n%d rows of 10 columns, one transaction (best of the runs; layer batch and block in turns):\n", kRows);
     for (const char *mode : {"embedded", "server"}) {
         const auto layer = g_rate.find(std::string(mode) + "/layer");

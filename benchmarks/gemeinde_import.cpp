@@ -1,5 +1,6 @@
 // Importing a 12,000-line municipality directory (read, checked, owners resolved, old rows
 // replaced in one transaction) beside plain prepared inserts of the same rows in one transaction.
+#include "bench_best.h"
 #include "database/product_db.h"
 #include "platform/core/kv_ansi.h"
 #include "platform/core/kv_progress.h"
@@ -15,7 +16,7 @@ using namespace kvtest;
 
 namespace {
 
-constexpr int kGemLines = 12000;
+const int kGemLines = kvbench::Size(12000, 300);
 
 struct GemEnv {
     FbDatabase fb{FbMode::Embedded};
@@ -110,7 +111,7 @@ BENCHMARK(BM_GemeindePlainInserts)->UseManualTime()->Unit(benchmark::kMillisecon
 double bestGem(double (*run)())
 {
     double t = 1e99;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < kvbench::Runs(3); ++i)
         t = std::min(t, run());
     return t;
 }

@@ -10,6 +10,7 @@
 //    system, all threads), servers in turns, best of five turns each, the busy share of the
 //    server's core beside it (1.0: saturated), and the ratio (goal: at least 1.0 in both modes).
 // Needs the Debian packages nginx-light and wrk (scripts/setup.sh --bench installs them).
+#include "bench_best.h"
 #include "bench_nginx.h"
 #include "tests/platform/net/http_client.h"
 
@@ -37,7 +38,7 @@
 
 namespace {
 
-constexpr int kSlowClients = 1000;
+const int kSlowClients = kvbench::Size(1000, 20);
 
 quint16 freePort()
 {
@@ -185,12 +186,17 @@ int main(int argc, char **argv)
     const quint16 ourPort = quint16(ours.readLine().trimmed().toUInt());
     const quint16 nginxPort = freePort();
     kvbench::Nginx nginx(tmp.file("nginx"), tmp.file("www"), nginxPort, 1, 4096, nginxCore);
-    if (!nginx.ok() || QStandardPaths::findExecutable("wrk").isEmpty()) {
+    // the smoke run goes without its baselines where they are not installed
+    const bool baseline = nginx.ok() && !QStandardPaths::findExecutable("wrk").isEmpty();
+    if (!baseline) {
         std::printf("wrk or nginx missing (scripts/setup.sh --bench installs nginx-light and wrk)\n");
-        ours.terminate();
-        ours.waitForFinished(10000);
-        return 1;
+        if (!kvbench::Smoke()) {
+            ours.terminate();
+            ours.waitForFinished(10000);
+            return 1;
+        }
     }
+    const int sides = baseline ? 2 : 1;
     std::printf("machine: %d CPUs, load average %s; kvHTTPServer on core %s, nginx on core %s, clients on cores %s\n",
                 int(std::thread::hardware_concurrency()),
                 [] {
@@ -205,11 +211,11 @@ int main(int argc, char **argv)
     Latencies best[2];
     int reopened[2] = {0, 0};
     const quint16 ports[2] = {ourPort, nginxPort};
-    for (int turn = 0; turn < 2; ++turn) {
-        for (int side = 0; side < 2; ++side) {
+    for (int turn = 0; turn < kvbench::Runs(2); ++turn) {
+        for (int side = 0; side < sides; ++side) {
             SlowClients slow(ports[side], kSlowClients);
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            Latencies l = normalClient(ports[side], page.size(), 10);
+            Latencies l = normalClient(ports[side], page.size(), kvbench::Size(10, 1));
             reopened[side] = std::max(reopened[side], slow.reopened());
             if (turn == 0 || l.percentile(0.99) < best[side].percentile(0.99))
                 best[side] = std::move(l);
@@ -225,6 +231,12 @@ int main(int argc, char **argv)
                 reopened[1], best[1].percentile(0.99) > 0 ? best[0].percentile(0.99) / best[1].percentile(0.99) : 0.0);
     std::fflush(stdout);
 
+    if (!baseline) {
+        ours.terminate();
+        ours.waitForFinished(10000);
+        return 0;
+    }
+
     // 2. static files per CPU-second, with keep-alive and with a connection per request
     const std::function<double()> cpu[2] = {[&ours] { return kvbench::ProcessCpuSeconds(ours.processId()); },
                                             [&nginx] { return nginx.cpuSeconds(); }};
@@ -232,7 +244,7 @@ int main(int argc, char **argv)
         double perCpu[2] = {0, 0};
         double perSecond[2] = {0, 0};
         double busy[2] = {0, 0};
-        for (int turn = 0; turn < 5; ++turn) {
+        for (int turn = 0; turn < kvbench::Runs(5); ++turn) {
             for (int side = 0; side < 2; ++side) {
                 QElapsedTimer wall;
                 wall.start();

@@ -19,6 +19,7 @@
 #include "tests/database/product_db.h"
 #include "tests/platform/net/http_client.h"
 
+#include "bench_best.h"
 #include "bench_nginx.h"
 
 #include <Poco/Net/ServerSocket.h>
@@ -187,7 +188,7 @@ int main(int argc, char **argv)
         kv::fb::Statement adr(p.db, t, "insert into KV_ADRESSE(ID,KURZ,NAME1,ORT,PLZ,JOB) values(?,?,?,'Au','12345',0)");
         kv::fb::Statement lief(p.db, t, "insert into KV_LIEFERANT(ID,MOLKEREI,ANMELDUNG,JOB) values(?,7001,'2020-01-01',0)");
         kv::fb::Statement lm(p.db, t, "insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) values(?,7001,?,?,'2020-01-01',1,0)");
-        for (int i = 1; i <= 10000; ++i) {
+        for (int i = 1; i <= kvbench::Size(10000, 200); ++i) {
             adr.param(0).setInteger(100000 + i);
             adr.param(1).setString(QStringLiteral("Hof%1").arg(i));
             adr.param(2).setString(QStringLiteral("Hof %1 Bauer").arg(i));
@@ -242,7 +243,7 @@ int main(int argc, char **argv)
                         std::this_thread::yield();
                     QElapsedTimer t;
                     t.start();
-                    for (int n = i; t.nsecsElapsed() < qint64(10e9); n += api.SearchConnections) {
+                    for (int n = i; t.nsecsElapsed() < qint64(kvbench::Size(10, 1) * 1e9); n += api.SearchConnections) {
                         QElapsedTimer one;
                         one.start();
                         kv::fb::Transaction tr(db);
@@ -272,8 +273,8 @@ int main(int argc, char **argv)
                 t.join();
             base.seconds = double(wall.nsecsElapsed()) / 1e9;
         }
-        run(http.Port(), 50, 10, login, suche); // warm-up: the first run of each search
-        Load s = run(http.Port(), 50, 10, login, suche);
+        run(http.Port(), 50, kvbench::Size(10, 1), login, suche); // warm-up: the first run of each search
+        Load s = run(http.Port(), 50, kvbench::Size(10, 1), login, suche);
         Load u;
         {
             TSetupRec off = setup;
@@ -281,7 +282,7 @@ int main(int argc, char **argv)
             TdmServer api0(off);
             TdmHTTP http0(off, &api0);
             http0.Start();
-            u = run(http0.Port(), 50, 10, login, suche);
+            u = run(http0.Port(), 50, kvbench::Size(10, 1), login, suche);
             http0.Stop();
         }
         std::printf("suche, 10,000 memberships, 10 s each (9 texts x 5 pages of one dairy)\n"
@@ -297,12 +298,12 @@ int main(int argc, char **argv)
         std::fflush(stdout);
     }
     {
-        const double seconds = qEnvironmentVariableIsSet("KV_SOAK_SECONDS") ? qEnvironmentVariable("KV_SOAK_SECONDS").toDouble() : 60;
+        const double seconds = qEnvironmentVariableIsSet("KV_SOAK_SECONDS") ? qEnvironmentVariable("KV_SOAK_SECONDS").toDouble() : kvbench::Size(60, 1);
         auto mixed = [&body, &suche](int i, kvtest::HttpClient &c) {
             static thread_local int n = 0;
             return ++n % 4 == 0 ? suche(i, c) : c.get("/seite.html").body.size() == body.size();
         };
-        run(http.Port(), 100, 3, login, mixed); // warm-up: sessions, caches, thread pool
+        run(http.Port(), 100, kvbench::Size(3, 1), login, mixed); // warm-up: sessions, caches, thread pool
         malloc_trim(0);
         const long before = residentKb();
         Load soak = run(http.Port(), 100, seconds, login, mixed);

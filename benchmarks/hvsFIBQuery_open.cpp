@@ -14,7 +14,7 @@ using namespace kv::fb;
 
 namespace {
 
-constexpr int kRows = 100000;
+const int kRows = kvbench::Size(100000, 2000);
 const QString kSelect = QStringLiteral("select ID, KLEIN, GROSS, BETRAG, WERT, TAG, ZEIT, NAME, KURZ, NR from T");
 
 kvtest::FbDatabase &database()
@@ -28,7 +28,7 @@ kvtest::FbDatabase &database()
             "COMMIT;",
             "SET TERM ^ ;",
             "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN",
-            " WHILE (I < 100000) DO BEGIN",
+            QStringLiteral(" WHILE (I < %1) DO BEGIN").arg(kRows),
             "  INSERT INTO T VALUES (:I, MOD(:I, 100), :I * 1000, :I / 7.0, :I * 0.5, DATEADD(MOD(:I, 3000) DAY TO DATE '2015-01-01'),",
             "   TIMESTAMP '2020-01-01 10:00:00', 'Lieferant ' || :I, 'K' || MOD(:I, 97), :I);",
             "  I = I + 1; END END^",

@@ -16,7 +16,7 @@ using namespace kv::fb;
 namespace {
 
 constexpr int kBatch = 900000;
-constexpr int kSamples = 5000;
+const int kSamples = kvbench::Size(5000, 100);
 
 struct LabBatchSetup {
     kvtest::FbDatabase fb{kvtest::FbMode::Embedded};
@@ -34,7 +34,7 @@ struct LabBatchSetup {
         runScript(p.db, tr, {
             "SET TERM ^ ;",
             "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN",
-            " WHILE (I < 5000) DO BEGIN",
+            QStringLiteral(" WHILE (I < %1) DO BEGIN").arg(kSamples),
             "  INSERT INTO KV_ADRESSE(ID,KURZ,JOB) VALUES (100000 + :I, 'Hof ' || :I, 0);",
             "  INSERT INTO KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) VALUES (100000 + :I, '2020-01-01', 2012, 0);",
             "  INSERT INTO KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,AKTIV,ANMELDUNG,JOB)",

@@ -4,6 +4,7 @@
 // its supplier number) on a new database beside the same on one grown by years of work (200,000
 // results with their values and tour samples, four times the memberships): the import's time must
 // not grow with the history (goal: at most 1.5 times the new database's).
+#include "bench_best.h"
 #include "database/product_db.h"
 #include "lab/files/dm_Labordaten.h"
 #include "lab/files/dm_Tankwagen.h"
@@ -22,7 +23,7 @@ using namespace kvtest;
 
 namespace {
 
-constexpr int kSamples = 10000;
+const int kSamples = kvbench::Size(10000, 200);
 
 struct Env {
     FbDatabase fb{FbMode::Embedded};
@@ -235,10 +236,10 @@ BENCHMARK(BM_AnalyserRawInserts)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 // ---- the tanker import on a grown database -----------------------------------------------------
 
-constexpr int kGrowSamples = 20000;
-constexpr int kFileMembers = 2500;   // the suppliers the files name, members of both databases
-constexpr int kGrownMembers = 10000; // the grown database's memberships, former suppliers included
-constexpr int kGrownResults = 200000;
+const int kGrowSamples = kvbench::Size(20000, 400);
+const int kFileMembers = kvbench::Size(2500, 50);  // the suppliers the files name, members of both databases
+const int kGrownMembers = kvbench::Size(10000, 200); // the grown database's memberships, former suppliers included
+const int kGrownResults = kvbench::Size(200000, 2000);
 constexpr int kGrowDairy = 5001;
 
 // A database with the memberships the files name; grown: with the history of years besides.
@@ -368,7 +369,7 @@ void grownComparison()
 double best(double (*run)())
 {
     double t = 1e99;
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < kvbench::Runs(2); ++i)
         t = std::min(t, run());
     return kSamples / t;
 }

@@ -2,6 +2,7 @@
 // compressed, PDF, job file), beside rendering the same 1,000 letters straight to PDF files, in
 // one run on the embedded engine. The two are taken in turns and the fastest of each counts; both
 // print letters per second and the ratio (goal: at least 0.7).
+#include "bench_best.h"
 #include "database/product_db.h"
 #include "database_dm/dm_test.h"
 
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr int kLetters = 1000;
+const int kLetters = kvbench::Size(1000, 10);
 
 struct Setup {
     kvtest::TempDir tmp;
@@ -52,7 +53,7 @@ struct Setup {
             "insert into KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) values(2012,12,1,'2020-01-01',0);",
             "SET TERM ^ ;",
             "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN",
-            " WHILE (I < 1000) DO BEGIN",
+            QStringLiteral(" WHILE (I < %1) DO BEGIN").arg(kLetters),
             "  INSERT INTO KV_ADRESSE(ID,KURZ,NAME1,STRASSE,PLZ,ORT,EMAIL,JOB) VALUES (100000 + :I, 'Hof ' || :I, 'Hof Nummer ' || :I, 'Deich 4', '25813', 'Husum', 'hof@janssen.de', 0);",
             "  INSERT INTO KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) VALUES (100000 + :I, '2020-01-01', 2012, 0);",
             "  INSERT INTO KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,AKTIV,ANMELDUNG,JOB) VALUES (200000 + :I, 2012, 100000 + :I, :I + 1, 1, '2020-01-01', 0);",

@@ -1,6 +1,7 @@
 // A collective e-mail run of 100 dairies x 3 lists through the output router (render, PDF into
 // the David folder, job file from the template), beside rendering the same 300 lists straight to
 // PDF files. Both print lists per second and the ratio (goal: at least 0.7).
+#include "bench_best.h"
 #include "database/dm/dm_DB.h"
 #include "database/product/kvTools.h"
 #include "foundation/Hvs_ini.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr int dairies = 100;
+const int dairies = kvbench::Size(100, 3);
 constexpr int listsPerDairy = 3;
 double oursRate = 0, baseRate = 0;
 

@@ -44,7 +44,7 @@ struct Setup {
             runScript(p.db, tr, {
                 "SET TERM ^ ;",
                 "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN",
-                " WHILE (I < 2000) DO BEGIN",
+                QStringLiteral(" WHILE (I < %1) DO BEGIN").arg(kvbench::Size(2000, 20)),
                 "  INSERT INTO KV_ADRESSE(ID,KURZ,NAME1,PLZ,ORT,JOB) VALUES (100000 + :I, 'L' || :I, 'Hof Nummer ' || :I, '26789', 'Leer', 0);",
                 "  INSERT INTO KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) VALUES (100000 + :I, '2020-01-01', 2012, 0);",
                 "  INSERT INTO KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,AKTIV,ANMELDUNG,JOB)",

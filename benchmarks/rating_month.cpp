@@ -1,5 +1,6 @@
 // The monthly rating of one dairy (10,000 memberships × 30 results over the three-month window,
 // embedded engine) beside one plain SQL pass that reads the same results and values.
+#include "bench_best.h"
 #include "support/fb_database.h"
 
 #include "database/product/kvInitialData.h"
@@ -21,7 +22,7 @@ using namespace kv::fb;
 namespace {
 
 // KV_BENCH_MEMBERS makes a smaller dairy for a quick figure.
-const int kMembers = qEnvironmentVariableIntValue("KV_BENCH_MEMBERS") > 0 ? qEnvironmentVariableIntValue("KV_BENCH_MEMBERS") : 10000;
+const int kMembers = qEnvironmentVariableIntValue("KV_BENCH_MEMBERS") > 0 ? qEnvironmentVariableIntValue("KV_BENCH_MEMBERS") : kvbench::Size(10000, 50);
 constexpr int kDairy = 5001;
 const QDate kMonth(2024, 5, 1);
 

@@ -1,6 +1,7 @@
 // A table of 50,000 records x 8 columns (about a thousand A4 pages) rendered through the layout
 // engine and its display list into a PDF, beside a bare QPdfWriter loop that draws the same texts
 // at the same places. Both print pages per second and the ratio (goal: at least 0.5).
+#include "bench_best.h"
 #include "platform/data/kv_memdata.h"
 #include "platform/report/kv_document.h"
 #include "printing/hvsPrint.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr int records = 50000;
+const int records = kvbench::Size(50000, 300);
 constexpr int columns = 8;
 double oursRate = 0, baseRate = 0;
 int oursPages = 0;

@@ -19,7 +19,7 @@ using namespace kv::fb;
 
 namespace {
 
-const int kLines = qEnvironmentVariableIntValue("KV_BENCH_LINES") > 0 ? qEnvironmentVariableIntValue("KV_BENCH_LINES") : 10000;
+const int kLines = qEnvironmentVariableIntValue("KV_BENCH_LINES") > 0 ? qEnvironmentVariableIntValue("KV_BENCH_LINES") : kvbench::Size(10000, 200);
 
 struct ImportDb {
     kvtest::FbDatabase holder{kvtest::FbMode::Embedded};

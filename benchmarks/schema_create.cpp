@@ -2,6 +2,7 @@
 // isql-fb running the same generated script, both on the embedded engine; and what a test pays
 // instead, a copy of a created database that the schema opens as unchanged. Prints the times and
 // their ratios.
+#include "bench_best.h"
 #include "database/schema/hvsFIBDef.h"
 #include "database/product/kvSchema.h"
 #include "platform/fb/kv_fb_database.h"
@@ -89,7 +90,7 @@ double viaIsql(const QString &path, const QString &scriptFile)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : kvbench::Runs(3);
     QTemporaryDir dir;
     double engine = 0, isql = 0, copy = 0;
     for (int i = 0; i < runs; ++i) {

@@ -18,8 +18,8 @@ using namespace kv::fb;
 
 namespace {
 
-constexpr int kRows = 10000;
-constexpr int kSuppliers = 500;
+const int kRows = kvbench::Size(10000, 200);
+const int kSuppliers = kvbench::Size(500, 20);
 
 struct Setup {
     kvtest::FbDatabase fb{kvtest::FbMode::Embedded};
@@ -35,7 +35,7 @@ struct Setup {
         runScript(p.db, tr, {
             "SET TERM ^ ;",
             "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN",
-            " WHILE (I < 500) DO BEGIN",
+            QStringLiteral(" WHILE (I < %1) DO BEGIN").arg(kSuppliers),
             "  INSERT INTO KV_ADRESSE(ID,KURZ,NAME1,ORT,JOB) VALUES (10000 + :I, 'Hof ' || :I, 'Hof Nummer ' || :I, 'Kiel', 0);",
             "  INSERT INTO KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) VALUES (10000 + :I, '2020-01-01', 2012, 0);",
             "  INSERT INTO KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,AKTIV,ANMELDUNG,JOB)",

@@ -1,5 +1,6 @@
 // Writing a long string list to the settings file, beside the bare write of the same lines with
 // QSaveFile: the list costs one pass over the file, so the ratio stays small however long it is.
+#include "bench_best.h"
 #include "foundation/Hvs_ini.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr int kLines = 16000;
+const int kLines = kvbench::Size(16000, 500);
 
 QStringList lines()
 {
@@ -64,7 +65,7 @@ double bestMs(void (*write)(const QString &, const QStringList &))
     QTemporaryDir dir;
     const QStringList l = lines();
     double best = 1e300;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < kvbench::Runs(5); ++run) {
         QElapsedTimer t;
         t.start();
         write(dir.path(), l);

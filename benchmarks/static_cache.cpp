@@ -2,6 +2,7 @@
 // and the memory that a flood of distinct missing paths leaves behind. Before the runs it prints
 // hits per second over 40 cached files against the floor of a bare hash look-up that hands out
 // the same shared buffers (no path checks at all), and the ratio.
+#include "bench_best.h"
 #include "httpserver/hvs_Template.h"
 
 #include <QDir>
@@ -89,7 +90,7 @@ void BM_MissFlood(benchmark::State &state)
         cache->SetMaxMisses(state.range(0) > 0 ? int(state.range(0)) : INT_MAX);
         const size_t before = heapInUse();
         state.ResumeTiming();
-        for (int i = 0; i < 1000000; ++i)
+        for (int i = 0; i < kvbench::Size(1000000, 20000); ++i)
             benchmark::DoNotOptimize(cache->Find(QStringLiteral("/gibt/es/nicht/seite%1.html").arg(i)));
         state.PauseTiming();
         const size_t after = heapInUse();
@@ -97,7 +98,7 @@ void BM_MissFlood(benchmark::State &state)
         state.counters["heap_growth_MB"] = double(after > before ? after - before : 0) / (1024.0 * 1024.0);
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * 1000000);
+    state.SetItemsProcessed(state.iterations() * kvbench::Size(1000000, 20000));
 }
 
 // Distinct missing paths in a folder of 5,000 files: each new miss matches its name against the
@@ -126,9 +127,9 @@ QStringList pagePaths()
 
 template <class Lookup> double bestPerSecond(const QStringList &paths, Lookup lookup)
 {
-    constexpr int kRounds = 20000;
+    const int kRounds = kvbench::Size(20000, 200);
     double best = 0;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < kvbench::Runs(5); ++run) {
         qint64 bytes = 0;
         QElapsedTimer t;
         t.start();

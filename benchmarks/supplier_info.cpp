@@ -25,7 +25,7 @@ using namespace kv::fb;
 
 namespace {
 
-constexpr int kSuppliers = 500;
+const int kSuppliers = kvbench::Size(500, 10);
 const QDate kMonth(2017, 3, 15);
 
 struct Setup {
@@ -52,21 +52,29 @@ struct Setup {
             // The results' insert trigger computes the day's mean (below, once per day that has
             // one); the values' trigger and the cache trigger find nothing to do for new suppliers
             // without means. They sleep during the bulk insert, and so do the indexes that are no
-            // constraint's: built afterwards in one sort each instead of one entry per row.
-            runScript(p.db, tr, {
+            // constraint's (as the schema has them now): built afterwards in one sort each
+            // instead of one entry per row.
+            QStringList indexes, off, on;
+            {
+                Statement q(p.db, tr, QStringLiteral("select trim(RDB$INDEX_NAME) from RDB$INDICES where RDB$RELATION_NAME in "
+                                                     "('KV_UERGEBNIS', 'KV_UERG_AWERTE') and RDB$INDEX_NAME starting with 'IDX_'"));
+                q.execute();
+                while (q.next())
+                    indexes << q.field(0).asString();
+            }
+            for (const QString &ix : indexes) {
+                off << QStringLiteral("ALTER INDEX %1 INACTIVE;").arg(ix);
+                on << QStringLiteral("ALTER INDEX %1 ACTIVE;").arg(ix);
+            }
+            runScript(p.db, tr, QStringList{
                 "ALTER TRIGGER KV_UERGEBNIS_AFT_INS INACTIVE;",
                 "ALTER TRIGGER KV_UERGEBNIS_CACHE INACTIVE;",
-                "ALTER TRIGGER KV_UERG_AWERTE_AFT_INS INACTIVE;",
-                "ALTER INDEX IDX_KV_UERGEBNIS_LIEF_MOLK INACTIVE;",
-                "ALTER INDEX IDX_KV_UERGEBNIS_KORR INACTIVE;",
-                "ALTER INDEX IDX_KV_UERGEBNIS_PDATUM1 INACTIVE;",
-                "ALTER INDEX IDX_KV_UERGEBNIS_UERGEBNIS_MW INACTIVE;",
-                "ALTER INDEX IDX_KV_UERG_AWERTE_UERG_ART INACTIVE;",
+                "ALTER TRIGGER KV_UERG_AWERTE_AFT_INS INACTIVE;"} + off + QStringList{
                 "COMMIT;",
                 "SET TERM ^ ;",
                 "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE M INTEGER; DECLARE D INTEGER; DECLARE U INTEGER;",
                 " DECLARE T TIMESTAMP; BEGIN",
-                (" WHILE (I < " + std::to_string(kSuppliers) + ") DO BEGIN").c_str(),
+                QStringLiteral(" WHILE (I < %1) DO BEGIN").arg(kSuppliers),
                 "  INSERT INTO KV_ADRESSE(ID,KURZ,NAME1,STRASSE,PLZ,ORT,JOB) VALUES (100000 + :I, 'Hof ' || :I, 'Hof Nummer ' || :I,",
                 "   'Deichweg ' || :I, '26789', 'Leer', 0);",
                 "  INSERT INTO KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) VALUES (100000 + :I, '2010-01-01', 2012, 0);",
@@ -90,12 +98,7 @@ struct Setup {
                 "ALTER TRIGGER KV_UERGEBNIS_AFT_INS ACTIVE;",
                 "ALTER TRIGGER KV_UERGEBNIS_CACHE ACTIVE;",
                 "ALTER TRIGGER KV_UERG_AWERTE_AFT_INS ACTIVE;",
-                "COMMIT;",
-                "ALTER INDEX IDX_KV_UERGEBNIS_LIEF_MOLK ACTIVE;",
-                "ALTER INDEX IDX_KV_UERGEBNIS_KORR ACTIVE;",
-                "ALTER INDEX IDX_KV_UERGEBNIS_PDATUM1 ACTIVE;",
-                "ALTER INDEX IDX_KV_UERGEBNIS_UERGEBNIS_MW ACTIVE;",
-                "ALTER INDEX IDX_KV_UERG_AWERTE_UERG_ART ACTIVE;",
+                "COMMIT;"} + on + QStringList{
                 // the plans below are made for the filled tables
                 "SET STATISTICS INDEX FK_KV_UERGEBNIS_LIEF_MOLK;",
                 "SET STATISTICS INDEX FK_KV_UERG_AWERTE_UERGEBNIS;",

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -279,7 +280,15 @@ QString InstancePort(const QString &Instance)
     const QString dir = FirebirdInstanceDir(Instance);
     if (dir.isEmpty() || !QFileInfo::exists(dir + QStringLiteral("firebird.conf")))
         return {};
-    return ListValue(ReadLines(dir + QStringLiteral("firebird.conf")), QStringLiteral("RemoteServicePort"));
+    // As Firebird reads its file: blanks around "=" (Debian writes "RemoteServicePort = 3050"),
+    // "#" starts a comment, also after the value.
+    for (const QString &line : ReadLines(dir + QStringLiteral("firebird.conf"))) {
+        const QString text = line.left(line.indexOf(QLatin1Char('#')));
+        const qsizetype eq = text.indexOf(QLatin1Char('='));
+        if (eq > 0 && text.left(eq).trimmed().compare(QLatin1String("RemoteServicePort"), Qt::CaseInsensitive) == 0)
+            return text.mid(eq + 1).trimmed();
+    }
+    return {};
 }
 
 void FirebirdInstances(QStringList &List)
@@ -403,24 +412,61 @@ void SaveLaboratoryLines(const QString &FileName, const QStringList &L)
                                 .arg(FileName, group, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
+namespace {
+
+bool ownedByMe(const QString &folder)
+{
+    struct stat st{};
+    return !folder.isEmpty() && ::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode)
+           && st.st_uid == ::geteuid();
+}
+
+QString userName(uid_t uid)
+{
+    const struct passwd *pw = ::getpwuid(uid);
+    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(uid);
+}
+
+} // namespace
+
+QString EmbeddedLockFolder()
+{
+    QString folder;
+    if (const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR"); ownedByMe(runtime)) {
+        folder = runtime + QStringLiteral("/firebird");
+    } else {
+        // su, ssh and cron leave no runtime folder: his home is a place nobody else can take
+        QString home = qEnvironmentVariable("HOME");
+        if (!ownedByMe(home)) {
+            const struct passwd *pw = ::getpwuid(::geteuid());
+            home = pw ? QString::fromLocal8Bit(pw->pw_dir) : QString();
+        }
+        if (home.isEmpty())
+            throw kv::Exception(QStringLiteral("Für den Nutzer \"%1\" ist kein Heimatordner bekannt; der eingebettete "
+                                               "Datenbankserver braucht dort seinen Sperrordner.").arg(userName(::geteuid())));
+        QDir().mkpath(home + QStringLiteral("/.cache/Halvorsted"));
+        folder = home + QStringLiteral("/.cache/Halvorsted/firebird");
+    }
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), S_IRWXU) != 0 && errno != EEXIST)
+        throw kv::Exception(QStringLiteral("Der Sperrordner \"%1\" des eingebetteten Datenbankservers kann nicht angelegt "
+                                           "werden: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat st{};
+    if (::lstat(path.constData(), &st) != 0)
+        throw kv::Exception(QStringLiteral("Der Sperrordner \"%1\" des eingebetteten Datenbankservers ist nicht "
+                                           "zugänglich: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        throw kv::Exception(QStringLiteral("Der Sperrordner \"%1\" des eingebetteten Datenbankservers gehört dem Nutzer "
+                                           "\"%2\", nicht \"%3\"; er muss entfernt werden, bevor die Datenbank "
+                                           "geöffnet werden kann.")
+                                .arg(folder, userName(st.st_uid), userName(::geteuid())));
+    return folder;
+}
+
 void PrepareEmbeddedEngine()
 {
-    if (qEnvironmentVariableIsSet("FIREBIRD_LOCK"))
-        return;
-    const QByteArray standard = "/tmp/firebird";
-    struct stat st{};
-    if (::stat(standard.constData(), &st) != 0 || ::access(standard.constData(), R_OK | W_OK | X_OK) == 0)
-        return;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString own = runtime.isEmpty() ? kv::tempFolder() + QStringLiteral("firebird-%1").arg(::getuid())
-                                          : runtime + QStringLiteral("/firebird");
-    const QByteArray path = QFile::encodeName(own);
-    if (::mkdir(path.constData(), S_IRWXU) != 0 && errno != EEXIST)
-        return;
-    // a folder that another user laid there first is not ours to share
-    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-        return;
-    qputenv("FIREBIRD_LOCK", path);
+    if (!qEnvironmentVariableIsSet("FIREBIRD_LOCK"))
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(EmbeddedLockFolder()));
 }
 
 QStringList ReadLines(const QString &FileName) { return kv::splitLines(hvs_XmlObjects::ReadTextFile(FileName)); }

@@ -119,8 +119,13 @@ QString LaboratoryGroup();
 // LaboratoryGroup and by nobody else; raises, writing nothing, when the group does not exist.
 void SaveLaboratoryLines(const QString &FileName, const QStringList &L);
 
-// The embedded engine keeps its lock files in /tmp/firebird, which Debian gives to the group
-// firebird: for a user outside it the engine gets a lock folder of his own (FIREBIRD_LOCK).
+// The embedded engine's lock folder for this user: $XDG_RUNTIME_DIR/firebird when that runtime
+// folder is his, else ~/.cache/Halvorsted/firebird. Never the server's /tmp/firebird: an engine
+// that shares the server's lock files can wait forever beside a running server; the database
+// file's own lock keeps the two off each other's databases. Raises, naming the folder and its
+// owner, when it belongs to another user or cannot be made.
+QString EmbeddedLockFolder();
+// FIREBIRD_LOCK := EmbeddedLockFolder(), unless it is set already.
 void PrepareEmbeddedEngine();
 
 // Writes a connection file: Windows-1252, CR LF after every line, readable by the owner only

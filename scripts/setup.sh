@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Installs the packages of scripts/packages.txt that are missing, with --bench also those of
-# scripts/bench-packages.txt. Quiet and quick when all are there.
+# scripts/bench-packages.txt, with --ci those of scripts/ci-packages.txt. Quiet and quick when all
+# are there.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 lists=("$here/packages.txt")
-[ "${1:-}" = "--bench" ] && lists+=("$here/bench-packages.txt")
+for arg in "$@"; do
+  case "$arg" in
+    --bench) lists+=("$here/bench-packages.txt") ;;
+    --ci) lists+=("$here/ci-packages.txt") ;;
+  esac
+done
 mapfile -t pkgs < <(cat "${lists[@]}" | grep -v '^\s*#' | sed '/^\s*$/d')
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,5 +1,6 @@
 // kvHTTPServer: the web service of the laboratory's database. Runs in the foreground (under its
 // systemd unit) until SIGTERM or SIGINT; INSTALL/UNINSTALL manage the unit and never listen.
+#include "connection/hvsIBConfigFile.h"
 #include "httpserver/kvHTTPServerDB.h"
 #include "httpserver/kvHTTPServerGrants.h"
 #include "httpserver/kvHTTPServerHTTP.h"
@@ -71,6 +72,9 @@ int main(int argc, char **argv)
                                       "nimmt ISC_USER und ISC_PASSWORD aus der Umgebung"), stderr);
         for (const QString &warning : setup.Warnings)
             say(false, warning, stderr);
+        // an embedded database: the engine's lock folder is the service user's own, never the server's
+        if (setup.dbServer.isEmpty())
+            hvsIBConfigFile::PrepareEmbeddedEngine();
         TdmServer server(setup);
         TdmHTTP http(setup, &server);
         // A database of another schema stops the start; one that cannot be reached yet (the

@@ -1,5 +1,7 @@
 #include "database/data/hvsFIBDatabase.h"
 
+#include "platform/core/kv_error.h"
+
 ThvsFIBDatabase::ThvsFIBDatabase(QObject *AOwner) : QObject(AOwner), FConfigFile(this)
 {
     setSqlDialect(3);
@@ -24,7 +26,7 @@ bool ThvsFIBDatabase::Open(bool RaiseExcept)
 {
     try {
         open();
-    } catch (const kv::fb::Error &) {
+    } catch (const kv::Exception &) {
         if (RaiseExcept)
             throw;
         return false;
@@ -47,6 +49,11 @@ void ThvsFIBDatabase::ApplyConfigFile()
         OnChangeDatabaseName(this, name);
         FConfigFile.SetDBName(name);
     }
+    // the engine's own word for an empty name ("I/O error ... open") would not lead to the file
+    if (FConfigFile.DBName().trimmed().isEmpty())
+        throw kv::Exception(QStringLiteral("Die Verbindungsdatei \"%1\" nennt keine Datenbank (die Zeile \"DATABASE=\" "
+                                           "ist leer oder fehlt).")
+                                .arg(FConfigFile.FilePath()));
     setDBName(FConfigFile.DB_URL());
     // UNICODE_FSS and UTF8 share their encoding; connections speak UTF8, which also carries
     // characters beyond the first plane.

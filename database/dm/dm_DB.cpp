@@ -266,7 +266,7 @@ void TdmDB::OpenDatabase()
     const auto unbind = qScopeGuard([this] { def.OnBackupBeforeChange = nullptr; });
     OpenResult = def.Open(ProgramDate.isNull() ? DatumMake::BuildDate() : ProgramDate);
     try {
-        safety.AfterOpen(OpenResult);
+        safetyText_ = safety.AfterOpen(OpenResult);
     } catch (const std::exception &e) {
         // the backup stays where it is; the start goes on
         qWarning().noquote() << "Sicherung vor Anpassung:" << e.what();
@@ -287,6 +287,7 @@ bool TdmDB::DataModuleCreate()
     if (auto &setStyles = OnSetListStyles())
         setStyles(*this);
     Messages.clear();
+    safetyText_.clear();
     openFailed_ = false;
     failCode_ = iboNone;
     failText_.clear();
@@ -333,6 +334,11 @@ bool TdmDB::DataModuleCreate()
         }
         Messages << QStringLiteral("Datenbank wurde angepasst");
         kvMessages::ShowInfo(Messages.last());
+    }
+    if (!safetyText_.isEmpty()) {
+        Messages << safetyText_;
+        qWarning().noquote() << safetyText_;
+        kvMessages::ShowError(safetyText_);
     }
     onTrJob(trJob, [&] {
         Statement q(db, trJob, QStringLiteral("select DATUM from HVS$UPDATE where ID=:ID"));

@@ -221,6 +221,7 @@ private:
     bool openFailed_ = false;
     TibDBOpenResult failCode_ = iboNone;
     QString failText_;
+    QString safetyText_; // what became of the safety backup, when the user must hear it
 };
 
 extern TdmDB *dmDB;

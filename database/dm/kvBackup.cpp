@@ -25,6 +25,7 @@ namespace {
 const QString kSection = QStringLiteral("Datensicherung");
 const QString kKeptFile = QStringLiteral("Datei");
 const QString kKeptDone = QStringLiteral("Angepasst");
+const QString kKeptCheck = QStringLiteral("Pruefen");
 
 // Whether the archive is gone for sure; one in a folder this user cannot look into (another
 // user's documents) still counts as kept.
@@ -136,6 +137,8 @@ TSafetyBackup::TRecord TSafetyBackup::Record() const
                     r.File = line.mid(kKeptFile.size() + 1);
                 else if (line.startsWith(kKeptDone + QLatin1Char('=')))
                     r.Done = line.mid(kKeptDone.size() + 1) == QLatin1String("1");
+                else if (line.startsWith(kKeptCheck + QLatin1Char('=')))
+                    r.Check = line.mid(kKeptCheck.size() + 1) == QLatin1String("1");
             }
         }
     } catch (const kv::fb::Error &) {
@@ -147,7 +150,8 @@ TSafetyBackup::TRecord TSafetyBackup::Record() const
 void TSafetyBackup::writeRecord(const TRecord &record)
 {
     const QString text = kKeptFile + QLatin1Char('=') + record.File + QStringLiteral("\r\n") + kKeptDone
-                         + (record.Done ? QStringLiteral("=1\r\n") : QStringLiteral("=0\r\n"));
+                         + (record.Done ? QStringLiteral("=1\r\n") : QStringLiteral("=0\r\n")) + kKeptCheck
+                         + (record.Check ? QStringLiteral("=1\r\n") : QStringLiteral("=0\r\n"));
     kv::fb::Transaction t(db_);
     kv::fb::Statement st(db_, t, QStringLiteral("update or insert into HVS$UPDATE (ID, DATUM, SQL) values (:ID, :DATUM, :SQL) "
                                                 "matching (ID)"));
@@ -187,8 +191,10 @@ QString TSafetyBackup::BeforeChange()
     const TRecord kept = Record();
     // A try that did not complete may have changed the database: the backup from before it is
     // the way back, not one of what it left; also when it lies where only its maker can look.
-    if (!kept.File.isEmpty() && !kept.Done && !surelyGone(kept.File))
+    if (!kept.File.isEmpty() && !kept.Done && !surelyGone(kept.File)) {
+        resumed_ = true;
         return kept.File;
+    }
     if (!Enabled())
         return {};
     const QString folder = Folder();
@@ -223,17 +229,50 @@ QString TSafetyBackup::BeforeChange()
     return archive;
 }
 
-void TSafetyBackup::AfterOpen(TibDBOpenResult result)
+bool TSafetyBackup::validated(const QString &archive, bool sayWhenImpossible, QString &text)
+{
+    const QString kept = QStringLiteral("Die Sicherung vor der Anpassung bleibt erhalten, bis eine Prüfung die Datenbank "
+                                        "fehlerfrei findet:\n%1").arg(archive);
+    kv::fb::Services::Validation v;
+    db_.close();
+    try {
+        v = kv::fb::Services(ServiceTargetOf(db_)).validate(ServerPathOf(db_));
+    } catch (const std::exception &e) {
+        db_.open();
+        if (sayWhenImpossible)
+            text = QStringLiteral("Die Datenbank wurde nach einer unterbrochenen Anpassung fertig angepasst, konnte aber "
+                                  "nicht geprüft werden:\n%1\n%2").arg(QString::fromUtf8(e.what()), kept);
+        return false;
+    }
+    db_.open();
+    if (v.clean)
+        return true;
+    text = QStringLiteral("Die Prüfung der Datenbank nach einer unterbrochenen Anpassung hat Fehler gefunden:\n%1\n%2\n"
+                          "Eine Sicherung und Rücksicherung mit gbak (gbak -b, dann gbak -c in eine neue Datei, die die "
+                          "alte ersetzt) behebt solche Fehler; die Prüfung beim nächsten Start gibt die Sicherung dann frei.")
+               .arg(v.report, kept);
+    return false;
+}
+
+QString TSafetyBackup::AfterOpen(TibDBOpenResult result)
 {
     const TRecord kept = Record();
     if (kept.File.isEmpty())
-        return;
+        return {};
+    QString text;
     if (result == iboChange || (result == iboNone && !kept.Done)) {
-        writeRecord({kept.File, true});
+        // An earlier start that left the upgrade unfinished may have left a damaged catalog too.
+        const bool check = kept.Check || resumed_ || result == iboNone;
+        writeRecord({kept.File, true, check});
+        if (check && validated(kept.File, true, text))
+            writeRecord({kept.File, true, false});
     } else if (result == iboNone) {
+        if (kept.Check && !validated(kept.File, false, text))
+            return text;
         QFile::remove(kept.File);
         eraseRecord();
     }
+    return text;
 }
 
 } // namespace kvBackup

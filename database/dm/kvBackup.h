@@ -16,8 +16,13 @@
 //
 // The kept backup is recorded in the database itself, so that whoever starts next (another user
 // of a server database, another machine) is told the same backup: a row of HVS$UPDATE of its own
-// (ID -1 - project), "Datei=<archive>" and "Angepasst=0|1" in its text. It is written before the
-// backup is taken, so that a database restored from it still names it.
+// (ID -1 - project), "Datei=<archive>", "Angepasst=0|1" and "Pruefen=0|1" in its text. It is
+// written before the backup is taken, so that a database restored from it still names it.
+//
+// An upgrade that an earlier start left unfinished (killed amid a DDL commit) can leave a damaged
+// catalog behind even when the next start completes it. Such a backup is kept until Firebird's
+// validation finds the database clean ("Pruefen=1" until then); what the validation found is
+// shown, with the backup and the backup-and-restore cycle that mends such a database.
 #include "database/schema/hvsIBDef.h"
 #include "platform/fb/kv_fb_services.h"
 
@@ -64,6 +69,7 @@ public:
     struct TRecord {
         QString File;
         bool Done = false;
+        bool Check = false; // kept until a validation finds the database clean
     };
     TRecord Record() const;
     // Before an upgrade changes anything: the archive that leads back to the database as it was
@@ -71,8 +77,11 @@ public:
     // Raises when the backup fails.
     QString BeforeChange();
     // After a successful open: a completed upgrade keeps its backup, a later start that finds the
-    // database unchanged removes it.
-    void AfterOpen(TibDBOpenResult result);
+    // database unchanged removes it. An upgrade that an earlier start left unfinished is validated
+    // once this start has completed it (the database is detached meanwhile, so it must be alone);
+    // its backup stays until a validation finds the database clean. What the user must be told
+    // (the errors found, or a validation that could not run, with the kept backup); empty: nothing.
+    QString AfterOpen(TibDBOpenResult result);
 
     QString Folder() const;
     bool Enabled() const;
@@ -80,9 +89,13 @@ public:
 private:
     void writeRecord(const TRecord &record);
     void eraseRecord();
+    // Whether the database is clean; the text for the user when not (or when it could not be
+    // validated and that must be said).
+    bool validated(const QString &archive, bool sayWhenImpossible, QString &text);
     kv::fb::Database &db_;
     ThvsIniFile &settings_;
     int recordId_ = -1;
+    bool resumed_ = false; // this start completes an upgrade that an earlier one began
 };
 
 // The row of HVS$UPDATE that records the kept backup of the project's upgrade.

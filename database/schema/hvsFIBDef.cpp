@@ -8,7 +8,13 @@
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using kv::Format;
 namespace fb = kv::fb;
@@ -102,7 +108,42 @@ bool DropIfExists(fb::Transaction &tr, const QString &name, int kind, const QStr
     return dropped;
 }
 
+QString CreationMarker(const QString &file) { return file + QStringLiteral(".unfertig"); }
+
 } // namespace hvsFIBDef
+
+namespace {
+
+// The file of a database this engine opens on this machine; empty for a server's ("host:path").
+QString localFile(const fb::Database &db)
+{
+    const QString name = db.dbName();
+    return name.startsWith(QLatin1Char('/')) ? name : QString();
+}
+
+// The marker, opened (made when missing) and locked; -1 when a living process holds it.
+int lockMarker(const QString &marker)
+{
+    const int fd = ::open(QFile::encodeName(marker).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+THvsFIBDef::THvsFIBDef() = default;
+
+THvsFIBDef::~THvsFIBDef()
+{
+    // a creation that did not end keeps its marker: the next start makes the file anew
+    if (creating_ >= 0)
+        ::close(creating_);
+}
 
 bool THvsFIBDef::IsConnected() const { return Database && Database->connected(); }
 
@@ -120,12 +161,37 @@ void THvsFIBDef::CheckDatabase()
         throw kv::Exception(QStringLiteral("Keine Database zugewiesen"));
 }
 
+bool THvsFIBDef::DiscardUnfinishedCreation()
+{
+    const QString file = localFile(*Database);
+    if (file.isEmpty())
+        return false;
+    const QString marker = hvsFIBDef::CreationMarker(file);
+    const QFileInfo info(file);
+    if (!QFileInfo::exists(marker) && !(info.exists() && info.size() == 0))
+        return false;
+    // a creation that is still running keeps its marker locked
+    const int fd = lockMarker(marker);
+    if (fd < 0)
+        return false;
+    Database->close();
+    const bool gone = !QFileInfo::exists(file) || QFile::remove(file);
+    if (gone)
+        QFile::remove(marker);
+    ::close(fd);
+    return gone;
+}
+
 TibDBOpenResult THvsFIBDef::ConnectOrCreate()
 {
     try {
         Database->open();
-        return iboNone;
     } catch (const fb::Error &e) {
+        // the connection file is applied by now, so the name is the one that failed
+        if (DiscardUnfinishedCreation()) {
+            CreateDatabase();
+            return iboNewFile;
+        }
         switch (fb::connectFailure(e)) {
         case fb::ConnectFailure::MissingFile:
             CreateDatabase();
@@ -138,13 +204,38 @@ TibDBOpenResult THvsFIBDef::ConnectOrCreate()
             throw;
         }
     }
+    // a file whose creation was cut short after its first pages opens, but holds half a script
+    if (DiscardUnfinishedCreation()) {
+        CreateDatabase();
+        return iboNewFile;
+    }
+    return iboNone;
 }
 
 void THvsFIBDef::CreateDatabase()
 {
+    if (const QString file = localFile(*Database); !file.isEmpty()) {
+        creatingMarker_ = hvsFIBDef::CreationMarker(file);
+        creating_ = lockMarker(creatingMarker_);
+        if (creating_ < 0)
+            throw kv::Exception(QStringLiteral("Die Datenbank \"%1\" wird gerade von einem anderen Programm erzeugt "
+                                               "(oder \"%2\" kann nicht angelegt werden)")
+                                    .arg(file, creatingMarker_));
+    }
     TdmTest helper;
     helper.CreateDatabase(*Database, 4096, Charset);
     Database->open();
+}
+
+void THvsFIBDef::CreationDone()
+{
+    if (creating_ < 0)
+        return;
+    // left behind, it would make a later start throw this database away
+    if (!QFile::remove(creatingMarker_) && QFileInfo::exists(creatingMarker_))
+        throw kv::Exception(QStringLiteral("Die Datei \"%1\" kann nicht entfernt werden").arg(creatingMarker_));
+    ::close(creating_);
+    creating_ = -1;
 }
 
 void THvsFIBDef::DropCreatedDatabase()
@@ -154,6 +245,7 @@ void THvsFIBDef::DropCreatedDatabase()
     if (!Database->connected())
         Database->open();
     Database->dropDatabase();
+    CreationDone();
 }
 
 bool THvsFIBDef::ReadStoredScript(const QString &text, kv::TDateTime &date, bool &tableExists)

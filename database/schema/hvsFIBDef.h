@@ -3,13 +3,20 @@
 // script in HVS$UPDATE, upgrade, list the catalog.
 #include "database/schema/hvsIBDef.h"
 
+
 namespace kv::fb {
 class Database;
 class Transaction;
 } // namespace kv::fb
 
+// A database file that this engine creates on this machine carries a marker beside it until its
+// script is stored ("<file>.unfertig", locked while its maker lives): a start killed before the
+// creation ends leaves it, and the next start makes that file anew instead of failing on it or
+// taking half a script for an older database. So does an empty file, which holds no database.
 class THvsFIBDef : public THvsIBDef {
 public:
+    THvsFIBDef();
+    ~THvsFIBDef() override;
     kv::fb::Database *Database = nullptr;
     kv::fb::Transaction *Transaction = nullptr;
 
@@ -23,6 +30,7 @@ public:
     bool TableHasRows(const QString &table) override;
     void BeginUpgrade(kv::TDateTime date) override;
     void DropCreatedDatabase() override;
+    void CreationDone() override;
     void ExecuteScript(const QStringList &lines) override;
     void StoreScript(const QStringList &lines, kv::TDateTime date) override;
     void ExtractDDL(int kind, const QString &name, QStringList &lines) override;
@@ -33,7 +41,19 @@ public:
 
 protected:
     virtual void CreateDatabase();
+
+private:
+    // Removes the file of a creation that never finished (its marker is left by a process that
+    // has ended) or an empty file; true when there was one.
+    bool DiscardUnfinishedCreation();
+    int creating_ = -1; // the locked marker of the creation this object runs
+    QString creatingMarker_;
 };
+
+namespace hvsFIBDef {
+// The marker of a creation in progress beside a database file.
+QString CreationMarker(const QString &file);
+} // namespace hvsFIBDef
 
 namespace hvsFIBDef {
 // The existing objects of a kind (of a table's), upper-cased and trimmed, from the catalog. An

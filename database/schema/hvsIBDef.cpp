@@ -995,6 +995,8 @@ TibDBOpenResult THvsIBDef::Open(kv::TDateTime programDate)
                 BeginUpgrade(programDate);
                 ExecuteScript(run);
                 StoreScript(full, programDate);
+                if (result == iboNewFile)
+                    CreationDone();
             } catch (const std::exception &e) {
                 // A new file is removed, so that the next start creates it again. An upgrade
                 // committed in part stays marked as begun: older programs refuse it and this

@@ -451,6 +451,9 @@ public:
     virtual void BeginUpgrade(kv::TDateTime) {}
     // Removes the database that ConnectOrCreate has just created and whose script failed.
     virtual void DropCreatedDatabase() {}
+    // The database that ConnectOrCreate created holds its whole script now: it is no longer one
+    // that a start began and never finished.
+    virtual void CreationDone() {}
     virtual void ExtractDDL(int, const QString &, QStringList &) {}
     // The upper-cased names of the existing objects of a kind (of a table's).
     virtual void ListObjects(int kind, const QString &table, QStringList &names);

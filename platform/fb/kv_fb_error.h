@@ -19,6 +19,7 @@ constexpr qint64 lockConflict = 335544345;     // isc_lock_conflict
 constexpr qint64 deadlock = 335544336;         // isc_deadlock (also an update conflict)
 constexpr qint64 updateConflict = 335544451;   // isc_update_conflict
 constexpr qint64 exceptionRaised = 335544517;  // isc_except: a PSQL exception was raised
+constexpr qint64 validationSummary = 335740952; // gfix's "Summary of validation errors", the counts after it
 } // namespace code
 
 class Error : public kv::Exception {

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QIODevice>
+#include <QRegularExpression>
 #include <ibase.h>
 #include <vector>
 
@@ -264,6 +265,39 @@ void Services::setForcedWrites(const QString &database, bool on)
         return p + 2 + len;
     })) {
     }
+}
+
+Services::Validation Services::validate(const QString &database)
+{
+    Validation v;
+    try {
+        ServiceHandle h;
+        attach(target_, h);
+        start(h, [&](Firebird::IXpbBuilder *spb, Status &s) {
+            spb->insertTag(s.get(), isc_action_svc_repair);
+            spb->insertString(s.get(), isc_spb_dbname, database.toUtf8().constData());
+            spb->insertInt(s.get(), isc_spb_options, isc_spb_rpr_validate_db | isc_spb_rpr_full | isc_spb_rpr_check_db);
+        });
+        while (poll(h, sendBlock(false, {}), {isc_info_svc_line}, [](unsigned char tag, const unsigned char *p, bool &more) {
+            if (tag != isc_info_svc_line)
+                unexpectedAnswer();
+            const unsigned short len = get16(p);
+            more = more || len > 0;
+            return p + 2 + len;
+        })) {
+        }
+    } catch (const Error &e) {
+        // what it found comes back as the service's failure, a line of counts for each kind
+        if (!e.hasCode(code::validationSummary))
+            throw;
+        v.report = e.message();
+        // warnings (pages lost to no table, left by a killed process) are no damage
+        static const QRegularExpression errors(QStringLiteral("errors\\s*:\\s*(\\d+)"), QRegularExpression::CaseInsensitiveOption);
+        for (auto it = errors.globalMatch(v.report); it.hasNext();)
+            if (it.next().captured(1).toInt() > 0)
+                v.clean = false;
+    }
+    return v;
 }
 
 } // namespace kv::fb

@@ -43,6 +43,16 @@ public:
     // Whether the engine waits for each page write to reach the disk (the database's own setting).
     void setForcedWrites(const QString &database, bool on);
 
+    // Firebird's full validation of the database, reading only (gfix -v -full -n): whether it
+    // found no errors (warnings, such as pages a killed process lost, do not count), and the
+    // engine's summary of what it found ("Number of index page errors : 10"). It needs the
+    // database to itself: a failure to run raises.
+    struct Validation {
+        bool clean = true;
+        QString report;
+    };
+    Validation validate(const QString &database);
+
 private:
     ServiceTarget target_;
 };

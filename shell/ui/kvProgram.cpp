@@ -13,6 +13,7 @@
 #include "platform/core/kv_folders.h"
 #include "platform/core/kv_format.h"
 #include "platform/core/kv_instance_lock.h"
+#include "platform/fb/kv_fb_database.h"
 #include "platform/ui/kv_boundary.h"
 #include "shell/ui/fm_main.h"
 #include "shell/ui/hvsOnlineUpdate.h"
@@ -22,7 +23,19 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSocketNotifier>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace kvProgram {
 
@@ -35,6 +48,52 @@ void InitUnit()
         fmt.replace(at, 4, QStringLiteral("yy"));
 }
 
+namespace {
+
+QString ownerName(uid_t uid)
+{
+    const struct passwd *pw = ::getpwuid(uid);
+    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(uid);
+}
+
+QString groupName(gid_t gid)
+{
+    const struct group *g = ::getgrgid(gid);
+    return g ? QString::fromLocal8Bit(g->gr_name) : QString::number(gid);
+}
+
+bool inGroup(gid_t gid)
+{
+    if (::getegid() == gid)
+        return true;
+    const int n = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(size_t(std::max(n, 0)));
+    return n > 0 && ::getgroups(n, groups.data()) == n && std::find(groups.begin(), groups.end(), gid) != groups.end();
+}
+
+// What keeps this user from reading the laboratory's file, as the administrator can mend it.
+QString unreadableText(const QString &file)
+{
+    const QString group = hvsIBConfigFile::LaboratoryGroup();
+    struct stat st{};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return QStringLiteral("Die Verbindungsdatei \"%1\" kann nicht gelesen werden: %2")
+            .arg(file, QString::fromLocal8Bit(std::strerror(errno)));
+    const QString rights = QStringLiteral("Eigentümer %1, Gruppe %2, Rechte %3")
+                               .arg(ownerName(st.st_uid), groupName(st.st_gid))
+                               .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    if (groupName(st.st_gid) == group && (st.st_mode & S_IRGRP) && !inGroup(st.st_gid))
+        return QStringLiteral("Die Verbindungsdatei \"%1\" (%2) kann nicht gelesen werden. Nutzer des Labors gehören "
+                              "der Gruppe \"%3\" an, die sie lesen darf; \"%4\" gehört ihr nicht an.")
+            .arg(file, rights, group, ownerName(::geteuid()));
+    return QStringLiteral("Die Verbindungsdatei \"%1\" (%2) kann von \"%3\" nicht gelesen werden. Die Datei des Labors "
+                          "gehört root und der Gruppe \"%4\" mit den Rechten 0640; so schreibt sie "
+                          "\"sudo Brevikon -i --force\" neu.")
+        .arg(file, rights, ownerName(::geteuid()), group);
+}
+
+} // namespace
+
 QString ConfigFilePath(const QString &ConfigFile, const QString &DataFolder)
 {
     if (QDir::isAbsolutePath(ConfigFile)) {
@@ -44,14 +103,14 @@ QString ConfigFilePath(const QString &ConfigFile, const QString &DataFolder)
     const QString found = hvsIBConfigFile::FindConfigFile(ConfigFile);
     if (!found.isEmpty()) {
         if (!QFileInfo(found).isReadable())
-            throw kv::Exception(QStringLiteral("Die Verbindungsdatei \"%1\" kann nicht gelesen werden. Nutzer des Labors "
-                                               "gehören der Gruppe \"%2\" an, die sie lesen darf.")
-                                    .arg(found, hvsIBConfigFile::LaboratoryGroup()));
+            throw kv::Exception(unreadableText(found));
         return found;
     }
-    // a program folder of the user's own (a build, a copy in his home) takes the file beside it
+    // A program folder of the user's own (a build, a copy in his home) takes the file beside it.
+    // Root's first start does not: the file beside the programs is the laboratory's, which only
+    // Brevikon writes, in the form every member of the laboratory reads.
     const QString laboratory = hvsIBConfigFile::LaboratoryConfigFile(ConfigFile);
-    if (QFileInfo(QFileInfo(laboratory).absolutePath()).isWritable()) {
+    if (::geteuid() != 0 && QFileInfo(QFileInfo(laboratory).absolutePath()).isWritable()) {
         try {
             EnsureConnectionFile(laboratory, DataFolder);
             return laboratory;
@@ -93,6 +152,69 @@ QString StandardPasswordSetting()
                                          QString::fromLatin1(kvSchema::DefaultStandardPassword));
 }
 
+namespace {
+
+int terminatePipe[2] = {-1, -1};
+
+void wakeUp()
+{
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(terminatePipe[1], &c, 1);
+}
+
+void onTerminate(int)
+{
+    // Once the client library has put its own handler before this one, it ends the engine
+    // itself and says so through wakeUp: a database closed meanwhile from here would wait forever.
+    struct sigaction now{};
+    if (::sigaction(SIGTERM, nullptr, &now) == 0 && now.sa_handler == onTerminate)
+        wakeUp();
+}
+
+std::function<void()> &terminateRelease()
+{
+    static std::function<void()> release;
+    return release;
+}
+
+} // namespace
+
+TEndOnTerminate::TEndOnTerminate(std::function<void()> Release)
+{
+    terminateRelease() = std::move(Release);
+    kv::fb::whenStopSignalEndsTheEngine(wakeUp);
+    if (terminatePipe[0] < 0 && ::pipe2(terminatePipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        // the notifier fires in whichever event loop runs, the one of a modal box included
+        auto *notifier = new QSocketNotifier(terminatePipe[0], QSocketNotifier::Read, qApp);
+        QObject::connect(notifier, &QSocketNotifier::activated, [] {
+            try {
+                if (!kv::fb::stopSignalEndedTheEngine()) {
+                    if (terminateRelease())
+                        terminateRelease()();
+                    kv::fb::shutdownEngine();
+                }
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "Korvanel: %s\n", e.what());
+            }
+            std::fflush(nullptr);
+            // not through the windows' own ends: a box or window that is open would go on with a
+            // database that is gone
+            ::_exit(0);
+        });
+    }
+    struct sigaction action{};
+    action.sa_handler = onTerminate;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, &before_);
+}
+
+TEndOnTerminate::~TEndOnTerminate()
+{
+    ::sigaction(SIGTERM, &before_, nullptr);
+    terminateRelease() = nullptr;
+}
+
 bool StartDetached(const QStringList &Argv)
 {
     return !Argv.isEmpty() && QProcess::startDetached(Argv.first(), Argv.mid(1));
@@ -107,13 +229,20 @@ int Run(const TOptions &Options)
     kv::InstanceLock instance(QStringLiteral("Halvorsted") + QStringLiteral("Korvanel"));
     if (!instance.tryLock())
         return 0;
+    // before the client library is loaded (below), which takes the engine's lock folder once
+    hvsIBConfigFile::PrepareEmbeddedEngine();
+    TdmDB *dataModule = nullptr;
+    const TEndOnTerminate ending([&dataModule] {
+        // what no window has committed goes: every open transaction is rolled back
+        if (dataModule)
+            dataModule->db.Close();
+    });
 
     const QString dataFolder = Options.DataFolder.isEmpty()
                                    ? hvs_SHFolder::GetUserAppDataFolder(QStringLiteral("Korvanel"), Hvs_ini::MakerName())
                                    : Options.DataFolder;
     const QString configPath = ConfigFilePath(Options.ConfigFile, dataFolder);
     EnsureDatabaseFolder(configPath);
-    hvsIBConfigFile::PrepareEmbeddedEngine();
     kvSchema::SetStandardPassword(StandardPasswordSetting());
 
     hvs_dbtools::InstallWaitForm();
@@ -123,6 +252,8 @@ int Run(const TOptions &Options)
     dm_DB_ui::InstallMessageBoxes();
     dm_DB_ui::InstallListStyles();
     TdmDB dm;
+    dataModule = &dm;
+    const auto forget = qScopeGuard([&dataModule] { dataModule = nullptr; });
     dm.SetConfigFile(configPath);
     dm.SetSchemaFiller(kvSchema::Fill);
     if (!dm.DataModuleCreate())

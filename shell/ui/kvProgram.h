@@ -4,6 +4,7 @@
 // the main window has closed the restore program or the downloaded installer.
 #include <QString>
 #include <QStringList>
+#include <csignal>
 #include <functional>
 
 namespace kvProgram {
@@ -22,8 +23,10 @@ void InitUnit();
 
 // The connection file the program reads. An absolute path is taken as it is. For a name: the
 // user's own file, else the laboratory's beside the programs; when neither exists, a new one
-// beside the programs, or the user's own where that folder cannot be written. A laboratory's file
-// that exists but cannot be read raises: it is not passed over for a database of the user's own.
+// beside the programs, or the user's own where that folder cannot be written (and always for
+// root, whose first start must not take the laboratory's place). A laboratory's file that exists
+// but cannot be read raises, naming its owner, group and rights: it is not passed over for a
+// database of the user's own.
 QString ConfigFilePath(const QString &ConfigFile, const QString &DataFolder);
 // When no connection file exists there: writes one that selects the embedded engine with the
 // database "Korvanel.fdb" in DataFolder (created). True when it wrote one.
@@ -35,6 +38,22 @@ void EnsureDatabaseFolder(const QString &Path);
 // The standard password of new users from the settings file, section "Datenbank", key
 // "Standardpasswort" (default "korvanel"); it must be read before the schema is built.
 QString StandardPasswordSetting();
+
+// While it lives, SIGTERM (a logout, a shutdown) ends the program from whatever window or message
+// box is open: Release runs (the open transactions rolled back, the database detached), then the
+// process ends with status 0. The client library, whose own handler would cut the connections of
+// a program that keeps running without them, leaves the signal to this one. Needs the
+// application object; the handler before it is back at its end.
+class TEndOnTerminate {
+public:
+    explicit TEndOnTerminate(std::function<void()> Release);
+    ~TEndOnTerminate();
+    TEndOnTerminate(const TEndOnTerminate &) = delete;
+    TEndOnTerminate &operator=(const TEndOnTerminate &) = delete;
+
+private:
+    struct sigaction before_{};
+};
 
 // The program block; needs the application object. 0 also for a second start, which ends at once.
 int Run(const TOptions &Options = {});

@@ -11,6 +11,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -60,6 +61,7 @@ struct LabUser {
     uid_t uid;
     QString home;
     QProcessEnvironment env;
+    bool member = true; // of the laboratory's group
 
     LabUser(const QString &base, uid_t id) : uid(id), home(base + QStringLiteral("/home%1").arg(id))
     {
@@ -85,7 +87,7 @@ struct LabUser {
     {
         const struct group *g = ::getgrnam(kGroup);
         QStringList line = {QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(uid),
-                            g ? QStringLiteral("--groups=%1").arg(g->gr_gid) : QStringLiteral("--clear-groups"),
+                            g && member ? QStringLiteral("--groups=%1").arg(g->gr_gid) : QStringLiteral("--clear-groups"),
                             QStringLiteral("--"), program};
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(folder);
@@ -162,8 +164,12 @@ protected:
         root_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kv-install-XXXXXX"));
         ::chmod(QFile::encodeName(root_->path()).constData(), 0755);
         QProcess p;
+        // as an administrator whose umask keeps everything he makes to himself
+        const mode_t umask = ::umask(077);
         p.start(QStringLiteral(KV_CMAKE), {QStringLiteral("--install"), QStringLiteral(KV_BUILD_DIR), QStringLiteral("--prefix"),
                                            root_->filePath(QStringLiteral("opt"))});
+        p.waitForStarted();
+        ::umask(umask);
         p.waitForFinished(300000);
         installErr_ = QString::fromLocal8Bit(p.readAllStandardError());
         installed_ = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
@@ -184,14 +190,27 @@ protected:
     static QString bin() { return root_->filePath(QStringLiteral("opt/bin")); }
     static QString conf() { return bin() + QStringLiteral("/Korvanel.ibconf"); }
     static QString base() { return root_->path(); }
+    // The environment of root's programs: a home of the test's own.
+    static QProcessEnvironment rootEnvironment()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("KV_LAB_GROUP"));
+        const QString home = root_->filePath(QStringLiteral("root"));
+        for (const char *sub : {"", "/data", "/config", "/run"})
+            QDir().mkpath(home + QLatin1String(sub));
+        ::chmod(QFile::encodeName(home + QStringLiteral("/run")).constData(), 0700);
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
+        return env;
+    }
     // Runs a program of the installation as root.
     static TRun asRoot(const QString &program, const QStringList &args)
     {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.remove(QStringLiteral("KV_LAB_GROUP"));
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(rootEnvironment());
         p.start(bin() + QLatin1Char('/') + program, args);
         return finish(p, 120000);
     }
@@ -278,6 +297,183 @@ TEST_F(Installation, RootSetsUpUsersStartInAFolderTheyCannotWrite)
     }
     EXPECT_TRUE(QFileInfo::exists(ben.ownFile()));
     EXPECT_FALSE(QFileInfo::exists(conf()));
+}
+
+// Installed under root's umask 077, the folders are still open to every user: no "Permission
+// denied" without a word from the program.
+TEST_F(Installation, FoldersAreOpenToEveryUserWhateverRootsUmask)
+{
+    QStringList folders{root_->filePath(QStringLiteral("opt")), bin()};
+    for (QDirIterator it(bin(), QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories); it.hasNext();)
+        folders << it.next();
+    ASSERT_GT(folders.size(), 2);
+    for (const QString &folder : folders) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0) << folder.toStdString();
+        EXPECT_EQ(st.st_mode & 0777, 0755u) << folder.toStdString();
+    }
+    for (QDirIterator it(bin(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString file = it.next();
+        if (file == conf())
+            continue;
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IROTH, unsigned(S_IROTH)) << file.toStdString();
+    }
+    // a user outside the laboratory's group runs the programs
+    LabUser carl(base(), 61005);
+    carl.member = false;
+    QProcess b;
+    carl.start(b, bin() + QStringLiteral("/Brevikon"), {QStringLiteral("-i")}, bin());
+    const TRun own = finish(b, 60000);
+    EXPECT_EQ(own.status, 0) << own.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(carl.ownFile()));
+}
+
+// Root tries Korvanel before he runs "Brevikon -i": that start writes root's own file, not the
+// laboratory's in a form its members cannot read, so Brevikon writes the laboratory's as the
+// README says and a member then starts. A laboratory's file that a member cannot read names
+// what is wrong: its owner and rights, or the group he is not in.
+TEST_F(Installation, RootsFirstStartLeavesTheLaboratorysFileToBrevikon)
+{
+    const QString rootDatabase = root_->filePath(QStringLiteral("root/data/Halvorsted/Korvanel/Korvanel.fdb"));
+    {
+        QProcess k;
+        k.setProcessEnvironment(rootEnvironment());
+        k.start(bin() + QStringLiteral("/Korvanel"), {});
+        const TIdle r = untilIdle(k, rootDatabase);
+        EXPECT_TRUE(r.opened) << r.err.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(root_->filePath(QStringLiteral("root/config/Halvorsted/Korvanel/Korvanel.ibconf"))));
+    EXPECT_FALSE(QFileInfo::exists(conf())) << "the laboratory's file is Brevikon's to write";
+
+    const TRun setup = asRoot(QStringLiteral("Brevikon"), {QStringLiteral("-i")});
+    ASSERT_EQ(setup.status, 0) << setup.err.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(conf()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(ListValue(hvsIBConfigFile::ReadLines(conf()), QStringLiteral("DATABASE")),
+              QStringLiteral("%LOCALAPPDATA%/Halvorsted/Korvanel/Korvanel.fdb"));
+    const LabUser dora(base(), 61006);
+    {
+        QProcess k;
+        dora.start(k, bin() + QStringLiteral("/Korvanel"), {}, bin());
+        const TIdle r = untilIdle(k, dora.database());
+        EXPECT_TRUE(r.opened) << r.err.toStdString();
+        EXPECT_TRUE(r.running) << r.err.toStdString();
+    }
+
+    // the messages of a file a user cannot read
+    const struct {
+        const char *what;
+        bool rootsOwn; // the file as an older root's start left it
+        bool member;
+        const char *says;
+        const char *saysNot;
+    } cases[] = {{"root's own form", true, true, "Eigentümer root, Gruppe root, Rechte 0600", "gehört ihr nicht an"},
+                 {"outside the group", false, false, "gehört ihr nicht an", "--force"}};
+    const QStringList laboratory = hvsIBConfigFile::ReadLines(conf());
+    uid_t uid = 61007;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.rootsOwn)
+            hvsIBConfigFile::SaveLines(conf(), laboratory);
+        LabUser user(base(), uid++);
+        user.member = c.member;
+        QProcess k;
+        user.start(k, bin() + QStringLiteral("/Korvanel"), {}, bin());
+        const TIdle r = untilIdle(k, QString(), QStringLiteral("Verbindungsdatei"));
+        EXPECT_TRUE(r.err.contains(conf())) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QString::fromUtf8(c.saysNot))) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(user.database()));
+        ASSERT_TRUE(QFile::remove(conf()));
+        ASSERT_EQ(asRoot(QStringLiteral("Brevikon"), {QStringLiteral("-i")}).status, 0);
+    }
+}
+
+// Without a runtime folder (su, ssh, cron) the engine's lock folder is one below the user's home
+// that nobody else can take; a name in /tmp that someone laid first does not stop him. Where the
+// folder is not his, the message names it and its owner.
+TEST_F(Installation, TheEnginesLockFolderIsTheUsersOwn)
+{
+    ASSERT_EQ(asRoot(QStringLiteral("Brevikon"), {QStringLiteral("-i")}).status, 0);
+    LabUser emil(base(), 61010);
+    emil.env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    // a temporary folder of his own stands for the machine's /tmp
+    const QString tmp = emil.home + QStringLiteral("/tmp");
+    QDir().mkpath(tmp);
+    ::chown(QFile::encodeName(tmp).constData(), emil.uid, emil.uid);
+    emil.env.insert(QStringLiteral("TMPDIR"), tmp);
+    // what another user of the machine made there first, under the name a start took before
+    const QString squatted = tmp + QStringLiteral("/firebird-%1").arg(emil.uid);
+    ASSERT_TRUE(QDir().mkpath(squatted));
+    ::chown(QFile::encodeName(squatted).constData(), 61999, 61999);
+    ::chmod(QFile::encodeName(squatted).constData(), 0700);
+    {
+        QProcess k;
+        emil.start(k, bin() + QStringLiteral("/Korvanel"), {}, bin());
+        const TIdle r = untilIdle(k, emil.database());
+        EXPECT_TRUE(r.opened) << r.err.toStdString();
+        EXPECT_TRUE(r.running) << r.err.toStdString();
+    }
+    const QString own = emil.home + QStringLiteral("/.cache/Halvorsted/firebird");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(own).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, emil.uid);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // his own place, taken by someone else: the message names it and whose it is
+    QDir(own).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(own));
+    ::chown(QFile::encodeName(own).constData(), 61999, 61999);
+    QProcess k;
+    emil.start(k, bin() + QStringLiteral("/Korvanel"), {}, bin());
+    const TIdle r = untilIdle(k, QString(), QStringLiteral("Sperrordner"));
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Sperrordner \"%1\"").arg(own))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("61999"))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("operating system directive"))) << r.err.toStdString();
+}
+
+// A first start killed before its database was made leaves an empty file: the next start makes
+// the database anew. An empty DATABASE line of the user's own file is named with that file.
+TEST_F(Installation, AnEmptyDatabaseFileOrNameStrandsNobody)
+{
+    ASSERT_EQ(asRoot(QStringLiteral("Brevikon"), {QStringLiteral("-i")}).status, 0);
+    const LabUser fritz(base(), 61011);
+    QDir().mkpath(QFileInfo(fritz.database()).absolutePath());
+    {
+        QFile empty(fritz.database());
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+    for (QString d = QFileInfo(fritz.database()).absolutePath(); d.startsWith(fritz.home + QStringLiteral("/data"));
+         d = QFileInfo(d).absolutePath())
+        ::chown(QFile::encodeName(d).constData(), fritz.uid, fritz.uid);
+    ::chown(QFile::encodeName(fritz.database()).constData(), fritz.uid, fritz.uid);
+    {
+        QProcess k;
+        fritz.start(k, bin() + QStringLiteral("/Korvanel"), {}, bin());
+        const TIdle r = untilIdle(k, fritz.database());
+        EXPECT_TRUE(r.opened) << r.err.toStdString();
+        EXPECT_TRUE(r.running) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("O_CREAT"))) << r.err.toStdString();
+    }
+    EXPECT_GT(QFileInfo(fritz.database()).size(), 0);
+
+    QProcess b;
+    fritz.start(b, bin() + QStringLiteral("/Brevikon"), {QStringLiteral("-i")}, bin());
+    ASSERT_EQ(finish(b, 60000).status, 0);
+    QStringList lines = hvsIBConfigFile::ReadLines(fritz.ownFile());
+    lines.removeIf([](const QString &l) { return l.startsWith(QLatin1String("DATABASE=")); });
+    {
+        QFile f(fritz.ownFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\nDATABASE=\r\n")).toLatin1());
+    }
+    QProcess k;
+    fritz.start(k, bin() + QStringLiteral("/Korvanel"), {}, bin());
+    const TIdle r = untilIdle(k, QString(), QStringLiteral("nennt keine Datenbank"));
+    EXPECT_TRUE(r.err.contains(fritz.ownFile())) << r.err.toStdString();
 }
 
 // After an upgrade refused on the laboratory's server database, the next user is told the backup

@@ -2,7 +2,10 @@
 // database, login as a user types it, every enabled menu entry, and the single-instance guard.
 #include "connection/hvsIBConfigFile.h"
 #include "foundation/Hvs_ini.h"
+#include "database/dm/dm_DB.h"
 #include "platform/core/kv_instance_lock.h"
+#include "platform/fb/kv_fb_statement.h"
+#include "platform/fb/kv_fb_transaction.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_gui_test.h"
 #include "shell/ui/fm_Anmeldung.h"
@@ -13,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +28,11 @@
 #include <QProcess>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
 
 using namespace kvguitest;
 
@@ -92,6 +101,152 @@ TEST(Program, ASecondProcessEndsAtOnceWithoutAttaching)
         << "not even the settings file is touched before the guard";
 }
 #endif
+
+// The home of a user who starts the program itself, with his own connection file for an embedded
+// database there (so that nothing is written beside the built programs).
+QProcessEnvironment ownHome(const kvtest::TempDir &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *sub : {"data", "config/Halvorsted/Korvanel", "run"})
+        QDir().mkpath(home.file(QString::fromLatin1(sub)));
+    QFile::setPermissions(home.file(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    hvsIBConfigFile::SaveLines(home.file(QStringLiteral("config/Halvorsted/Korvanel/Korvanel.ibconf")),
+                               {QStringLiteral("DATABASE=") + home.file(QStringLiteral("Korvanel.fdb")), QStringLiteral("USER_NAME=SYSDBA")});
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.file(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.file(QStringLiteral("run")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // a child runs one named test, not a share of this shard
+    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+    return env;
+}
+
+// Waits until the process has used no processor time for two seconds (it waits for the user; a
+// start that waits for the disk on a busy machine rests for less).
+bool waitsForTheUser(QProcess &p)
+{
+    int still = 0;
+    for (qint64 last = -2; p.state() == QProcess::Running;) {
+        if (p.waitForFinished(1000))
+            return false;
+        const qint64 now = kvtest::cpuTicks(p.processId());
+        still = now == last ? still + 1 : 0;
+        if (still == 2)
+            return true;
+        last = now;
+    }
+    return false;
+}
+
+#ifdef KV_KORVANEL_EXE
+// A logout or a shutdown sends SIGTERM: the program ends with status 0 from whatever is open, the
+// message box of a new database or the login window.
+TEST(Program, SigtermEndsItFromAnOpenWindow)
+{
+    kvtest::TempDir home;
+    const QProcessEnvironment env = ownHome(home);
+    for (const char *open : {"the box \"Datenbank wurde neu erzeugt\"", "the login window"}) {
+        SCOPED_TRACE(open);
+        QProcess k;
+        k.setProcessEnvironment(env);
+        k.start(QStringLiteral(KV_KORVANEL_EXE), {});
+        ASSERT_TRUE(k.waitForStarted());
+        // the database is made before the box shows, and opened before the login window
+        for (int i = 0; i < 1200 && !QFileInfo::exists(home.file(QStringLiteral("Korvanel.fdb"))); ++i)
+            k.waitForFinished(100);
+        ASSERT_TRUE(waitsForTheUser(k)) << k.readAllStandardError().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(home.file(QStringLiteral("Korvanel.fdb"))));
+        ::kill(pid_t(k.processId()), SIGTERM);
+        const bool ended = k.waitForFinished(30000);
+        if (!ended) {
+            k.kill();
+            k.waitForFinished();
+        }
+        ASSERT_TRUE(ended) << "still running after SIGTERM";
+        EXPECT_EQ(k.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(k.exitCode(), 0) << k.readAllStandardError().toStdString();
+    }
+}
+#endif
+
+// The child: the program logged in, a row inserted and not committed (a window's edit that is
+// still pending), a message box open; then SIGTERM.
+TEST(ProgramChild, DISABLED_EndsOnSigtermWithAnEditPending)
+{
+    const QString dir = qEnvironmentVariable("KV_TERM_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP();
+    kvProgram::TOptions o;
+    o.ConfigFile = dir + QStringLiteral("/Korvanel.ibconf");
+    o.DataFolder = dir;
+    Hvs_ini::IniFile().WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QString());
+    std::unique_ptr<kv::fb::Transaction> pending;
+    bool loggedIn = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(modal); box && box->isVisible() && !pending) {
+            QTimer::singleShot(0, box, [box] { Click(box, QStringLiteral("OK")); });
+            return;
+        }
+        if (auto *login = qobject_cast<TfmAnmeldung *>(modal); login && login->isVisible() && !loggedIn) {
+            loggedIn = true;
+            login->edSignum->setText(QStringLiteral("ADM"));
+            login->edPasswort->setText(QStringLiteral("korvanel"));
+            QTimer::singleShot(0, login, [login] { login->btnOK->click(); });
+            return;
+        }
+        auto *main = qobject_cast<TfmMain *>(kvui::MainForm());
+        if (pending || modal || !main || !main->isVisible() || main->sbPanel[2]->text().isEmpty())
+            return;
+        pending = std::make_unique<kv::fb::Transaction>(dmDB->db);
+        kv::fb::Statement(dmDB->db, *pending, QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(987654,'Offen',0)")).execute();
+        std::printf("PENDING\n");
+        std::fflush(stdout);
+        QTimer::singleShot(0, main, [] {
+            QTimer::singleShot(500, [] { ::kill(::getpid(), SIGTERM); });
+            QMessageBox::information(nullptr, QStringLiteral("Korvanel"), QStringLiteral("Offen"));
+        });
+    });
+    driver.start(50);
+    kvProgram::Run(o);
+    std::printf("RETURNED\n");
+}
+
+TEST(Program, SigtermRollsBackWhatIsPendingAndEndsWithStatusZero)
+{
+    kvtest::TempDir dir;
+    QProcess child;
+    QProcessEnvironment env = ownHome(dir);
+    env.insert(QStringLiteral("KV_TERM_DIR"), dir.path());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=ProgramChild.DISABLED_EndsOnSigtermWithAnEditPending")});
+    ASSERT_TRUE(child.waitForStarted());
+    const bool ended = child.waitForFinished(180000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    const QByteArray out = child.readAllStandardOutput();
+    ASSERT_TRUE(ended) << "still running after SIGTERM: " << out.toStdString();
+    EXPECT_TRUE(out.contains("PENDING")) << out.toStdString();
+    EXPECT_FALSE(out.contains("RETURNED")) << "ended from the box, not through the windows";
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+    // the database is free and holds nothing of the pending edit
+    kv::fb::Database db;
+    db.setDBName(dir.file(QStringLiteral("Korvanel.fdb")));
+    db.setUserName(QStringLiteral("SYSDBA"));
+    db.open();
+    kv::fb::Transaction t(db);
+    EXPECT_EQ(kv::fb::Statement(db, t, QStringLiteral("select count(*) from KV_ADRESSE where ID=987654")).scalar().toInt(), 0);
+    t.commit();
+    db.close();
+}
 
 // Runs the program as a new user would: the first start creates the database, the login as ADM
 // with the standard password, then every enabled menu entry once, each window grabbed and closed.

@@ -137,7 +137,7 @@ protected:
     void SetUp() override
     {
         writeFile(dir_.file(QStringLiteral("fb3051/firebird.conf")), "# port\nRemoteServicePort=3051\n");
-        writeFile(dir_.file(QStringLiteral("blanks/firebird.conf")), "RemoteServicePort = 3050\n");
+        writeFile(dir_.file(QStringLiteral("blanks/firebird.conf")), "RemoteServicePort = 3053  # as Debian writes it\n");
         writeFile(dir_.file(QStringLiteral("hashed/firebird.conf")), "#RemoteServicePort=3052\n");
         instances_ = std::make_unique<EnvGuard>(
             "KV_FB_INSTANCES", QStringLiteral("p3051=%1;blanks=%2; hashed = %3")
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"EmptyServer", "SERVER=\r\nSERVER=later\r\nDATABASE=/d/x.fdb\r\n", "", "/d/x.fdb", ""},
         KeyCase{"ServerWithPort", "server=db1\nInstance=P3051\nDATABASE=D:\\data\\x.fdb\n", "db1", "db1/3051:D:\\data\\x.fdb", ""},
         KeyCase{"ServerWithoutInstance", "SERVER=db1\nDATABASE=D:\\data\\x.fdb\n", "db1", "db1:D:\\data\\x.fdb", ""},
-        KeyCase{"PortLineWithBlanks", "SERVER=db1\nINSTANCE=blanks\nDATABASE=/x.fdb\n", "db1", "db1:/x.fdb", ""},
+        KeyCase{"PortLineWithBlanks", "SERVER=db1\nINSTANCE=blanks\nDATABASE=/x.fdb\n", "db1", "db1/3053:/x.fdb", ""},
         KeyCase{"PortLineCommented", "SERVER=db1\nINSTANCE=hashed\nDATABASE=/x.fdb\n", "db1", "db1:/x.fdb", ""},
         KeyCase{"UnknownInstance", "SERVER=db1\nINSTANCE=none\nDATABASE=/x.fdb\n", "db1", "db1:/x.fdb", ""},
         KeyCase{"DisabledInstance", "SERVER=db1\n#INSTANCE=p3051\nDATABASE=/x.fdb\n", "db1", "db1:/x.fdb", ""},
@@ -317,6 +317,33 @@ TEST(FirebirdInstances, DefaultInstanceIsTheConfigurationFolder)
     EXPECT_EQ(hvsIBConfigFile::FirebirdInstanceDir(QString()), QString());
     hvsIBConfigFile::FirebirdInstances(list);
     EXPECT_EQ(list, QStringList{QStringLiteral("zweite")});
+}
+
+// Debian's own firebird.conf, copied: as shipped it names no port (the line is commented out);
+// an administrator who uncomments it and changes the port moves the programs with the server.
+TEST(FirebirdInstances, PortOfDebiansOwnFile)
+{
+    QFile shipped(QStringLiteral("/etc/firebird/3.0/firebird.conf"));
+    if (!shipped.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no firebird.conf of Debian's package here";
+    const QByteArray text = shipped.readAll();
+    ASSERT_TRUE(text.contains("\n#RemoteServicePort = 3050\n")) << "the form Debian writes";
+    kvtest::TempDir dir;
+    EnvGuard conf("KV_FB_CONF_DIR", dir.path());
+    const struct {
+        const char *line;
+        const char *port;
+    } cases[] = {{"#RemoteServicePort = 3050", ""},
+                 {"RemoteServicePort = 3051", "3051"},
+                 {"  RemoteServicePort\t=\t3052   # moved", "3052"},
+                 {"remoteserviceport=3053", "3053"},
+                 {"RemoteServicePort =", ""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        writeFile(dir.file(QStringLiteral("firebird.conf")),
+                  QByteArray(text).replace("\n#RemoteServicePort = 3050\n", QByteArray("\n") + c.line + "\n"));
+        EXPECT_EQ(hvsIBConfigFile::InstancePort(QStringLiteral("DefaultInstance")), QString::fromLatin1(c.port));
+    }
 }
 
 TEST(FirebirdInstances, ClientLibraryIsTheSystemsFbclient)

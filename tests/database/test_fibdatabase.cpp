@@ -174,6 +174,32 @@ TEST_P(FIBDatabase, FailedConnectsAreRaisedOrReported)
     }
 }
 
+// A file whose DATABASE line is empty (or missing) is named, not left to the engine's open error.
+TEST_P(FIBDatabase, AFileWithoutADatabaseIsNamed)
+{
+    for (const char *line : {"DATABASE=\r\n", "DATABASE=  \r\n", "#DATABASE=/x.fdb\r\n"}) {
+        SCOPED_TRACE(line);
+        const QString path = writeFile({});
+        QStringList lines = hvsIBConfigFile::ReadLines(path);
+        lines.removeIf([](const QString &l) { return l.startsWith(QLatin1String("DATABASE=")); });
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1() + line);
+        f.close();
+        ThvsFIBDatabase c;
+        configure(c, path);
+        try {
+            c.Open();
+            FAIL() << "connected without a database";
+        } catch (const kv::Exception &e) {
+            EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("nennt keine Datenbank"))) << e.message().toStdString();
+        }
+        EXPECT_FALSE(c.Open(false));
+        EXPECT_FALSE(c.Connected());
+    }
+}
+
 } // namespace
 
 KV_FB_INSTANTIATE(FIBDatabase);

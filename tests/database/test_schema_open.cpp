@@ -6,7 +6,13 @@
 #include "platform/fb/kv_fb_transaction.h"
 #include "schema_sample.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <functional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace kvtest;
 namespace fb = kv::fb;
@@ -332,6 +338,62 @@ TEST_P(SchemaOpen, FailedCreationRemovesItsFile)
     }
     Bound b(fb(), 1, path_);
     EXPECT_EQ(b.def.Open(kProgramDate), iboNewFile);
+}
+
+// A creation killed before it ended leaves an empty file (killed before the engine wrote a page)
+// or a half-made one with its marker beside it: the next start makes it anew. A creation still at
+// work keeps its marker locked, and its file is left alone.
+TEST_P(SchemaOpen, AnUnfinishedCreationIsMadeAnew)
+{
+    if (GetParam() == FbMode::Server)
+        GTEST_SKIP() << "the server makes its files itself";
+    const QString marker = hvsFIBDef::CreationMarker(path_);
+    auto emptyFile = [&] {
+        QFile f(path_);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    };
+    {
+        // what is at work: the marker locked by another descriptor
+        emptyFile();
+        const int fd = ::open(QFile::encodeName(marker).constData(), O_RDWR | O_CREAT, 0600);
+        ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+        Bound b(fb(), 1, path_);
+        EXPECT_ANY_THROW(b.def.Open(kProgramDate));
+        EXPECT_EQ(QFileInfo(path_).size(), 0) << "left alone";
+        ::close(fd);
+        QFile::remove(marker);
+    }
+    const struct {
+        const char *what;
+        bool halfMade;
+    } cases[] = {{"an empty file", false}, {"a half-made file with its marker", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path_);
+        if (c.halfMade) {
+            fb::Database d;
+            fb().configure(d, path_);
+            d.createDatabase();
+            fb::Transaction t(d);
+            fb::Statement(d, t, QStringLiteral("create table KV_KUNDE (ID integer)")).execute();
+            t.commit();
+            d.close();
+            QFile m(marker);
+            ASSERT_TRUE(m.open(QIODevice::WriteOnly));
+        } else {
+            emptyFile();
+        }
+        {
+            Bound b(fb(), 1, path_);
+            EXPECT_EQ(b.def.Open(kProgramDate), iboNewFile);
+            b.tr.commitIfActive();
+            b.db.close();
+        }
+        EXPECT_FALSE(QFileInfo::exists(marker));
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from HVS$UPDATE where ID=0")).toInt(), 1);
+        Bound again(fb(), 1, path_);
+        EXPECT_EQ(again.def.Open(kProgramDate), iboNone) << "a finished creation is kept";
+    }
 }
 
 TEST_P(SchemaOpen, DatabaseWithoutScriptTableGetsItFirst)

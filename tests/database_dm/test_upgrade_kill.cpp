@@ -37,6 +37,7 @@ struct Start {
     THvsFIBDef def;
     ThvsIniFile ini;
     kvBackup::TSafetyBackup safety{db, ini};
+    QString said; // what the start tells the user about its safety backup
     Start(const QString &name, const QString &user, const QString &password, const QString &settings, int version)
         : ini(settings)
     {
@@ -51,7 +52,7 @@ struct Start {
     TibDBOpenResult open(kv::TDateTime date)
     {
         const TibDBOpenResult r = def.Open(date);
-        safety.AfterOpen(r);
+        said = safety.AfterOpen(r);
         tr.commitIfActive();
         db.close();
         return r;
@@ -334,6 +335,84 @@ TEST_P(UpgradeKill, TheNextStartCompletesItOrNamesTheBackupThatLeadsBack)
         EXPECT_TRUE(zips().isEmpty());
         EXPECT_EQ(keptBackup(path), QString());
     }
+}
+
+// A first start killed while it creates its database leaves the file with its marker: the next
+// start makes the database anew instead of failing on it or taking it for an older one.
+TEST_P(UpgradeKill, AKilledCreationIsMadeAnewAtTheNextStart)
+{
+    if (GetParam() == FbMode::Server)
+        GTEST_SKIP() << "the server makes its files itself and ends a creation without its client";
+    QFile::remove(settings());
+    ThvsIniFile(settings()).WriteString(QStringLiteral("Datensicherung"), QStringLiteral("Verzeichnis"), backups());
+    for (const char *at : {"s1", "s20", "c2"}) {
+        SCOPED_TRACE(at);
+        const QString path = tmp_.file(QStringLiteral("neu_%1.fdb").arg(QString::fromLatin1(at)));
+        QByteArray out;
+        ASSERT_TRUE(killedUpgrade(path, at, 0, out)) << out.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(path));
+        EXPECT_TRUE(QFileInfo::exists(hvsFIBDef::CreationMarker(path)));
+        auto next = start(path, 2);
+        EXPECT_EQ(next->open(kNew), iboNewFile);
+        EXPECT_FALSE(QFileInfo::exists(hvsFIBDef::CreationMarker(path)));
+        EXPECT_EQ(start(path, 2)->open(kNew), iboNone);
+        EXPECT_TRUE(zips().isEmpty()) << "nothing to back up";
+    }
+}
+
+// A kill amid the upgrade's commits can leave a damaged catalog or index that the next start, which
+// completes the upgrade, does not see. That start validates the database: the backup from before
+// the upgrade stays until a validation finds the database clean, and the start names the errors,
+// the backup and the gbak cycle. After that cycle the next start finds it clean and frees the backup.
+TEST_P(UpgradeKill, AnUnfinishedUpgradeKeepsItsBackupUntilTheDatabaseIsFoundClean)
+{
+    if (GetParam() == FbMode::Server)
+        GTEST_SKIP() << "the server's files are not this process's to damage";
+    const QString path = fb().siblingPath(QStringLiteral("alt"));
+    oldDatabase(path);
+    QByteArray out;
+    ASSERT_TRUE(killedUpgrade(path, "s7", 0, out)) << out.toStdString();
+    const QString backup = keptBackup(path);
+    ASSERT_TRUE(QFileInfo(backup).isFile());
+    // what the kill damaged
+    ASSERT_GT(kvtest::damageIndexPages(path, QStringLiteral("KV_POSTEN")), 0);
+
+    auto completing = start(path, 2);
+    EXPECT_EQ(completing->open(kNew), iboChange);
+    for (const QString &part : {QStringLiteral("Fehler gefunden"), QStringLiteral("index page errors"), backup, QStringLiteral("gbak")})
+        EXPECT_TRUE(completing->said.contains(part)) << part.toStdString() << " in: " << completing->said.toStdString();
+    auto next = start(path, 2);
+    EXPECT_EQ(next->open(kNew), iboNone);
+    EXPECT_TRUE(next->said.contains(backup)) << next->said.toStdString();
+    EXPECT_TRUE(QFileInfo(backup).isFile()) << "kept while the database is damaged";
+
+    // the gbak cycle mends it; the next start finds it clean and the backup has done its work
+    const QString fbk = tmp_.file(QStringLiteral("zyklus.fbk"));
+    fb::Services(fb().serviceTarget()).backupToFile(path, fbk);
+    fb::Services(fb().serviceTarget()).restoreFromFile(fbk, path, true);
+    auto mended = start(path, 2);
+    EXPECT_EQ(mended->open(kNew), iboNone);
+    EXPECT_EQ(mended->said, QString());
+    EXPECT_FALSE(QFileInfo::exists(backup));
+    EXPECT_EQ(keptBackup(path), QString());
+}
+
+// An upgrade an earlier start left unfinished that the next start completes cleanly: the
+// validation finds nothing, nothing is said, and the backup goes as after any upgrade.
+TEST_P(UpgradeKill, ACleanCompletedUpgradeSaysNothing)
+{
+    const QString path = fb().siblingPath(QStringLiteral("alt"));
+    oldDatabase(path);
+    QByteArray out;
+    ASSERT_TRUE(killedUpgrade(path, "s7", 0, out)) << out.toStdString();
+    waitUntilAlone(path);
+    const QString backup = keptBackup(path);
+    auto completing = start(path, 2);
+    EXPECT_EQ(completing->open(kNew), iboChange);
+    EXPECT_EQ(completing->said, QString()) << completing->said.toStdString();
+    EXPECT_TRUE(QFileInfo(backup).isFile());
+    EXPECT_EQ(start(path, 2)->open(kNew), iboNone);
+    EXPECT_FALSE(QFileInfo::exists(backup));
 }
 
 KV_FB_INSTANTIATE(UpgradeKill);

@@ -1,5 +1,8 @@
 #include "fb_database.h"
 
+#include "platform/fb/kv_fb_statement.h"
+#include "platform/fb/kv_fb_transaction.h"
+
 #include <QDir>
 #include <QFile>
 #include <QUuid>
@@ -88,6 +91,41 @@ void FbDatabase::configure(kv::fb::Database &other, const QString &path) const
 kv::fb::ServiceTarget FbDatabase::serviceTarget() const
 {
     return {serverPrefix(), serverUser(), mode_ == FbMode::Server ? serverPassword() : QString()};
+}
+
+int damageIndexPages(const QString &file, const QString &table)
+{
+    int relation = -1;
+    {
+        kv::fb::Database d;
+        d.setDBName(file);
+        d.setUserName(serverUser());
+        d.open();
+        kv::fb::Transaction t(d);
+        kv::fb::Statement st(d, t, QStringLiteral("select RDB$RELATION_ID from RDB$RELATIONS where RDB$RELATION_NAME = :N"));
+        st.param(QStringLiteral("N")).setString(table);
+        relation = st.scalar().toInt();
+        t.commit();
+        d.close();
+    }
+    QFile f(file);
+    if (relation <= 0 || !f.open(QIODevice::ReadWrite))
+        return 0;
+    QByteArray bytes = f.readAll();
+    // the header page gives the page size; a b-tree page has type 7 and its table at byte 28
+    const int pageSize = quint8(bytes[16]) | (quint8(bytes[17]) << 8);
+    int marked = 0;
+    for (qsizetype at = 0; pageSize > 0 && at + pageSize <= bytes.size(); at += pageSize) {
+        const int owner = quint8(bytes[at + 28]) | (quint8(bytes[at + 29]) << 8);
+        if (bytes[at] != 7 || owner != relation)
+            continue;
+        bytes[at + 28] = char((relation + 1) & 0xff);
+        bytes[at + 29] = char(((relation + 1) >> 8) & 0xff);
+        ++marked;
+    }
+    f.seek(0);
+    f.write(bytes);
+    return marked;
 }
 
 void FbTest::SetUp()

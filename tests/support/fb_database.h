@@ -52,6 +52,11 @@ private:
     std::unique_ptr<kv::fb::Database> db_;
 };
 
+// Damages the indexes of a table in a database file nobody has open: their b-tree pages are
+// marked as another table's. The rows stay readable; Firebird's validation counts index page
+// errors. The number of pages marked.
+int damageIndexPages(const QString &file, const QString &table);
+
 // Fixture of suites that run against both engines: instantiate with KV_FB_INSTANTIATE(Suite);
 // the "Server" instance skips (or fails under KV_REQUIRE_SERVER=1) when no server listens.
 class FbTest : public ::testing::TestWithParam<FbMode> {

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kvtest {
@@ -46,6 +49,25 @@ bool serverListening()
                     ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
     ::close(fd);
     return ok;
+}
+
+void IsolateFromMachine()
+{
+    const QString base = QDir::tempPath() + QStringLiteral("/kv-test-%1").arg(::geteuid());
+    QDir().mkpath(base);
+    ::chmod(QFile::encodeName(base).constData(), 0700);
+    for (const QString &pid : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (pid.toInt() > 0 && ::kill(pid.toInt(), 0) != 0 && errno == ESRCH)
+            QDir(base + QLatin1Char('/') + pid).removeRecursively();
+    const QString own = base + QStringLiteral("/%1").arg(::getpid());
+    QDir(own).removeRecursively();
+    QDir().mkpath(own + QStringLiteral("/firebird"));
+    if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(own + QStringLiteral("/firebird")));
+    // a local socket that nothing serves: libcups finds no scheduler and Qt no printer
+    qputenv("CUPS_SERVER", QFile::encodeName(own + QStringLiteral("/cups.sock")));
+    qunsetenv("PRINTER");
+    qunsetenv("LPDEST");
 }
 
 QString dataFile(const QString &relative)

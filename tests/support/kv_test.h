@@ -53,6 +53,13 @@ bool serverListening();
 // Processor time a process has used so far, in clock ticks (-1 when it is gone).
 qint64 cpuTicks(qint64 pid);
 
+// Keeps a test process off what the machine has, before anything else runs: the embedded engine
+// gets a lock folder of this process's own (FIREBIRD_LOCK, unless set: never the server's folder,
+// whose shared memory can hang an engine beside a running server), and the print support sees no
+// printer of the machine (CUPS_SERVER names no scheduler, PRINTER and LPDEST are unset). Folders
+// of processes that have ended are removed.
+void IsolateFromMachine();
+
 // Path of a checked-in test file under tests/data.
 QString dataFile(const QString &relative);
 

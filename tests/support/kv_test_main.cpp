@@ -1,5 +1,7 @@
 // Test entry point: a Qt application object exists for every test (event loop, processes,
 // timers); GUI test programs get a QApplication, the rest a QCoreApplication.
+#include "support/kv_test.h"
+
 #include <gtest/gtest.h>
 
 #ifdef KV_TEST_GUI
@@ -14,6 +16,7 @@ using App = QCoreApplication;
 
 int main(int argc, char **argv)
 {
+    kvtest::IsolateFromMachine();
     testing::InitGoogleTest(&argc, argv);
     // windows are drawn off screen unless a display is asked for explicitly
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -2,11 +2,13 @@
 // .ci/run sets it, the other tests stay off screen) or else DISPLAY; without one the windows go
 // off screen and every walk skips (or fails under KV_REQUIRE_DISPLAY=1).
 #include "platform/ui/kv_boundary.h"
+#include "support/kv_test.h"
 
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
 {
+    kvtest::IsolateFromMachine();
     testing::InitGoogleTest(&argc, argv);
     if (const QByteArray d = qgetenv("KV_WALK_DISPLAY"); !d.isEmpty())
         qputenv("DISPLAY", d);

@@ -2,8 +2,11 @@
 #include "support/fb_database.h"
 
 #include "platform/fb/kv_fb_script.h"
+#include "platform/fb/kv_fb_services.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
+
+#include <QFileInfo>
 
 using namespace kv::fb;
 using kvtest::FbMode;
@@ -173,6 +176,39 @@ TEST_P(FbDatabaseTest, CloseEndsTransactionsAndStatementsSafely)
 TEST_P(FbDatabaseTest, ServerVersionIsReported)
 {
     EXPECT_TRUE(db().serverVersion().contains(QStringLiteral("3.0"))) << db().serverVersion().toStdString();
+}
+
+// The embedded engine of a process keeps its lock files in a folder of its own, never in the
+// server's: what keeps it off a database the server has open is the engine's lock on the database
+// file itself, and that lock holds across lock folders. The server's database stays whole.
+TEST(FbEngineLockOnServer, AnEmbeddedEngineStaysOffADatabaseTheServerHasOpen)
+{
+    KV_REQUIRE_SERVER_OR_SKIP();
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) << "a test process has a lock folder of its own";
+    ASSERT_NE(qEnvironmentVariable("FIREBIRD_LOCK"), QStringLiteral("/tmp/firebird"));
+    kvtest::FbDatabase served(FbMode::Server);
+    {
+        Transaction tr(served.db());
+        runScript(served.db(), tr, {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY);", "COMMIT;", "INSERT INTO T VALUES (1);",
+                                    "COMMIT;"});
+    }
+    if (!QFileInfo(served.path()).isReadable())
+        GTEST_SKIP() << "the server's database file is not this user's to open";
+    Database embedded;
+    embedded.setDBName(served.path());
+    embedded.setUserName(kvtest::serverUser());
+    try {
+        embedded.open();
+        FAIL() << "the embedded engine opened a database the server has open";
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("lock"))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(embedded.connected());
+    Transaction tr(served.db());
+    EXPECT_EQ(Statement(served.db(), tr, QStringLiteral("select count(*) from T")).scalar().toInt(), 1);
+    tr.commit();
+    served.db().close();
+    EXPECT_TRUE(Services(served.serviceTarget()).validate(served.path()).clean);
 }
 
 } // namespace

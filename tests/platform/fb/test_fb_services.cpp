@@ -112,6 +112,42 @@ TEST_P(FbServices, ForcedWritesAreSwitchedOffAndOn)
     EXPECT_THROW(svc.setForcedWrites(fb().siblingPath(QStringLiteral("missing")), false), Error);
 }
 
+// The validation reads a database without changing it: a clean one is clean, one with damaged
+// index pages gives the engine's summary of its errors; one that is attached elsewhere, or
+// missing, is no validation at all but a failure.
+TEST_P(FbServices, ValidationTellsACleanDatabaseFromADamagedOne)
+{
+    const QString path = fb().siblingPath(QStringLiteral("pruefen"));
+    {
+        Database d;
+        fb().configure(d, path);
+        d.createDatabase();
+        Transaction tr(d);
+        runScript(d, tr, {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, TXT VARCHAR(20));", "CREATE INDEX T_TXT ON T (TXT);",
+                          "COMMIT;", "SET TERM ^ ;",
+                          "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 2000) DO BEGIN "
+                          "INSERT INTO T VALUES (:I, 'Zeile ' || :I); I = I + 1; END END^",
+                          "SET TERM ; ^", "COMMIT;"});
+        d.close();
+    }
+    Services svc(fb().serviceTarget());
+    const Services::Validation clean = svc.validate(path);
+    EXPECT_TRUE(clean.clean) << clean.report.toStdString();
+    EXPECT_THROW(svc.validate(fb().siblingPath(QStringLiteral("missing"))), Error);
+    {
+        Database other;
+        fb().configure(other, path);
+        other.open();
+        EXPECT_THROW(svc.validate(path), Error) << "it needs the database to itself";
+    }
+    if (GetParam() == kvtest::FbMode::Server)
+        return; // the server's files are not this process's to damage
+    ASSERT_GT(kvtest::damageIndexPages(path, QStringLiteral("T")), 0);
+    const Services::Validation damaged = svc.validate(path);
+    EXPECT_FALSE(damaged.clean);
+    EXPECT_TRUE(damaged.report.contains(QStringLiteral("index page errors"))) << damaged.report.toStdString();
+}
+
 } // namespace
 
 KV_FB_INSTANTIATE(FbServices);
