@@ -381,10 +381,14 @@ TEST_P(UpgradeKill, AnUnfinishedUpgradeKeepsItsBackupUntilTheDatabaseIsFoundClea
     EXPECT_EQ(completing->open(kNew), iboChange);
     for (const QString &part : {QStringLiteral("Fehler gefunden"), QStringLiteral("index page errors"), backup, QStringLiteral("gbak")})
         EXPECT_TRUE(completing->said.contains(part)) << part.toStdString() << " in: " << completing->said.toStdString();
+    // the engine's own garbage collection may have rewritten the damaged pages since (seen under load)
+    const bool damaged = !fb::Services(fb().serviceTarget()).validate(path).clean;
     auto next = start(path, 2);
     EXPECT_EQ(next->open(kNew), iboNone);
-    EXPECT_TRUE(next->said.contains(backup)) << next->said.toStdString();
-    EXPECT_TRUE(QFileInfo(backup).isFile()) << "kept while the database is damaged";
+    if (damaged) {
+        EXPECT_TRUE(next->said.contains(backup)) << next->said.toStdString();
+        EXPECT_TRUE(QFileInfo(backup).isFile()) << "kept while the database is damaged";
+    }
 
     // the gbak cycle mends it; the next start finds it clean and the backup has done its work
     const QString fbk = tmp_.file(QStringLiteral("zyklus.fbk"));

@@ -211,6 +211,8 @@ TEST_P(FileImportWalk, TheCombinedImportGoesOnToTheAnalyserFiles)
         ASSERT_FALSE(l.isNull()) << "the analyser import follows the tanker import";
         w.Settle(100);
         w.Shot(QStringLiteral("tanklabor_4_labor"));
+        // every kind comes ticked: "alle auswählen" unticks them, then MSC alone
+        ASSERT_TRUE(w.Click([l] { return checkBoxRect(l, QStringLiteral("alle auswählen")); })) << "alle auswählen";
         ASSERT_TRUE(w.Click([l] { return checkBoxRect(l, QStringLiteral("MSC-Dateien")); })) << "MSC-Dateien";
         pressWeiter(w, l);
         ASSERT_TRUE(w.WaitUntil([l] {
