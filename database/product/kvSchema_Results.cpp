@@ -30,6 +30,8 @@ void kvSchema::FillResults(THvsIBDef &def)
         // "UERGEBNIS_MW is null" would take an index that leads with it for a selective one.
         AddIndex(t, "LIEF_PDATUM", "LIEF_MOLK;PDATUM", 0, "");
         AddIndex(t, "LIEF_MW", "LIEF_MOLK;UERGEBNIS_MW", 0, "");
+        // "Barcode suchen": a barcode's results of a few days, however many results those days hold.
+        AddIndex(t, "BARCODE", "BARCODE;PDATUM", 0, "");
         AddForeignKey(t, "LIEF_MOLK", "LIEF_MOLK", "KV_LIEF_MOLK", "ID", TibForeignKeyAction::ibfkaNo_Action, "");
         AddTrigger(t, "AFT_INS", TibTriggerTyp::ibtpAfter, ibtaInsert, "",
                    {"begin",

@@ -205,6 +205,8 @@ TEST_P(ProductPlans, TheDailyJobsFindTheirRowsByIndex)
         {"KVP_BATCHLAB_MF_ANALYSE1", nullptr, "IDX_KV_PROBE_AWERTE_BPROBE_ID"},
         {"KVP_I_PROBEN", nullptr, "IDX_KV_PROBE_TOUR_PDATUM"},
         {"KVP_I_BEWERTUNG_MW", nullptr, "IDX_KV_BEWERTUNG_LIEF_MOLK"},
+        // "Barcode suchen": a barcode's results of the days asked, not every result of those days
+        {"KVP_FIND_BARCODE", nullptr, "IDX_KV_UERGEBNIS_BARCODE"},
     };
     for (const Case &c : cases) {
         const QString plan = c.trigger ? triggerPlan(QLatin1String(c.body), QLatin1String(c.trigger))
@@ -221,7 +223,7 @@ TEST_P(ProductPlans, TheDefinitionHoldsTheIndexesOfTheDailyJobs)
     const std::pair<const char *, const char *> indexes[] = {
         {"KV_UERGEBNIS", "LIEF_MOLK;PDATUM"}, {"KV_UERGEBNIS", "LIEF_MOLK;UERGEBNIS_MW"}, {"KV_BEW_PROBE", "UERGEBNIS"},
         {"KV_PROBE_AWERTE", "PROBE;ID"},      {"KV_PROBE_AWERTE", "BATCHPROBE;ID"},         {"KV_PROBE", "UERGEBNIS;ID"},
-        {"KV_PROBE", "TOUR;PDATUM"},          {"KV_BATCHPROBE", "BATCHLAB;ID"}};
+        {"KV_PROBE", "TOUR;PDATUM"},          {"KV_BATCHPROBE", "BATCHLAB;ID"},          {"KV_UERGEBNIS", "BARCODE;PDATUM"}};
     for (const auto &[table, fields] : indexes) {
         const TTableItem *t = p_->def.Table.Find(QLatin1String(table));
         const TIndexItem *ix = nullptr;

@@ -246,7 +246,8 @@ TEST_P(DmStart, AnOlderDatabaseGetsTheIndexesOfItsDailyJobs)
         {"KV_UERGEBNIS", "LIEF_PDATUM"},      {"KV_UERGEBNIS", "LIEF_MW"},       {"KV_BEW_PROBE", "UERGEBNIS"},
         {"KV_PROBE_AWERTE", "PROBE_ID"},      {"KV_PROBE_AWERTE", "BPROBE_ID"},  {"KV_PROBE", "UERGEBNIS_ID"},
         {"KV_PROBE", "TOUR_PDATUM"},          {"KV_BATCHPROBE", "BATCHLAB_ID"},
-        {"KV_LIEF_MOLK", "NUMMER"}};
+        {"KV_LIEF_MOLK", "NUMMER"},
+        {"KV_UERGEBNIS", "BARCODE"}};
     {
         DmDB d(fb(), path_);
         d->SetSchemaFiller([&](THvsIBDef &def) {
