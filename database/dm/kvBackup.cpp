@@ -195,6 +195,9 @@ QString TSafetyBackup::BeforeChange()
         resumed_ = true;
         return kept.File;
     }
+    // A backup kept until a validation finds the database clean stays through a later upgrade:
+    // the one made now may be of the damage.
+    const bool unchecked = !kept.File.isEmpty() && kept.Done && kept.Check;
     if (!Enabled())
         return {};
     const QString folder = Folder();
@@ -207,7 +210,7 @@ QString TSafetyBackup::BeforeChange()
     // recorded first, so that the backup carries its own name
     bool recorded = false;
     try {
-        writeRecord({archive, false});
+        writeRecord({archive, false, unchecked});
         recorded = true;
     } catch (const kv::fb::Error &) {
         // without HVS$UPDATE there is no record; the message still names the backup
@@ -224,7 +227,7 @@ QString TSafetyBackup::BeforeChange()
         throw;
     }
     // the backup of a completed upgrade has done its work once this one exists
-    if (!kept.File.isEmpty() && kept.Done)
+    if (!kept.File.isEmpty() && kept.Done && !unchecked)
         QFile::remove(kept.File);
     return archive;
 }

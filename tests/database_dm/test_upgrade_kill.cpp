@@ -401,6 +401,32 @@ TEST_P(UpgradeKill, AnUnfinishedUpgradeKeepsItsBackupUntilTheDatabaseIsFoundClea
     EXPECT_EQ(keptBackup(path), QString());
 }
 
+// A later program's upgrade of a database still found damaged after an unfinished upgrade keeps
+// the backup from before that upgrade: the one copy known to be sound, which the new backup,
+// taken of the damaged database, cannot replace.
+TEST_P(UpgradeKill, ALaterUpgradeKeepsTheBackupOfADamagedDatabase)
+{
+    if (GetParam() == FbMode::Server)
+        GTEST_SKIP() << "the server's files are not this process's to damage";
+    const QString path = fb().siblingPath(QStringLiteral("spaeter"));
+    oldDatabase(path);
+    QByteArray out;
+    ASSERT_TRUE(killedUpgrade(path, "s7", 0, out)) << out.toStdString();
+    const QString backup = keptBackup(path);
+    ASSERT_GT(kvtest::damageIndexPages(path, QStringLiteral("KV_POSTEN")), 0);
+    auto completing = start(path, 2);
+    EXPECT_EQ(completing->open(kNew), iboChange);
+    ASSERT_TRUE(completing->said.contains(QStringLiteral("Fehler gefunden"))) << completing->said.toStdString();
+
+    auto later = start(path, 2);
+    later->def.StoredProcedure.Add(QStringLiteral("KVP_DRITT")).Text =
+        QStringList{QStringLiteral("returns (A integer)"), QStringLiteral("as"), QStringLiteral("begin"), QStringLiteral("  A = 3;"),
+                    QStringLiteral("  suspend;"), QStringLiteral("end")};
+    EXPECT_EQ(later->open(kNew.addDays(1)), iboChange);
+    EXPECT_TRUE(QFileInfo(backup).isFile()) << "the backup from before the damage is kept";
+    EXPECT_EQ(zips().size(), 2) << "beside the backup of the later upgrade";
+}
+
 // An upgrade an earlier start left unfinished that the next start completes cleanly: the
 // validation finds nothing, nothing is said, and the backup goes as after any upgrade.
 TEST_P(UpgradeKill, ACleanCompletedUpgradeSaysNothing)
