@@ -159,7 +159,8 @@ TEST(Program, SigtermEndsItFromAnOpenWindow)
         ASSERT_TRUE(waitsForTheUser(k)) << k.readAllStandardError().toStdString();
         EXPECT_TRUE(QFileInfo::exists(home.file(QStringLiteral("Korvanel.fdb"))));
         ::kill(pid_t(k.processId()), SIGTERM);
-        const bool ended = k.waitForFinished(30000);
+        // the engine's end writes its pages first, which a machine busy with the disk delays
+        const bool ended = k.waitForFinished(120000);
         if (!ended) {
             k.kill();
             k.waitForFinished();
