@@ -18,6 +18,7 @@
 //                          (BATCHPROBE, ID), KV_PROBE (UERGEBNIS, ID) and (TOUR, PDATUM),
 //                          KV_BATCHPROBE (BATCHLAB, ID)): the plans they replace
 //   --server               on the server engine (127.0.0.1:3050) instead of the embedded one
+#include "bench_best.h"
 #include "database/plan_of.h"
 #include "database/product_db.h"
 #include "database_dm/dm_test.h"
@@ -72,7 +73,7 @@ constexpr int kBarcodeSearches = 20;
 int runs()
 {
     const int n = qEnvironmentVariableIntValue("KV_BENCH_RUNS");
-    return n > 0 ? n : 3;
+    return n > 0 ? n : kvbench::Runs(3);
 }
 
 QString ts(const QDate &d, const char *time) { return d.toString(QStringLiteral("yyyy-MM-dd ")) + QLatin1String(time); }
@@ -771,7 +772,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    std::vector<int> sizes = {10000, 100000, 1000000};
+    std::vector<int> sizes = kvbench::Smoke() ? std::vector<int>{2000} : std::vector<int>{10000, 100000, 1000000};
     QStringList drop;
     bool forcedWrites = true;
     kvtest::FbMode mode = kvtest::FbMode::Embedded;

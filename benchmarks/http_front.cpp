@@ -231,41 +231,38 @@ int main(int argc, char **argv)
                 reopened[1], best[1].percentile(0.99) > 0 ? best[0].percentile(0.99) / best[1].percentile(0.99) : 0.0);
     std::fflush(stdout);
 
-    if (!baseline) {
-        ours.terminate();
-        ours.waitForFinished(10000);
-        return 0;
-    }
-
-    // 2. static files per CPU-second, with keep-alive and with a connection per request
-    const std::function<double()> cpu[2] = {[&ours] { return kvbench::ProcessCpuSeconds(ours.processId()); },
-                                            [&nginx] { return nginx.cpuSeconds(); }};
-    for (const bool close : {false, true}) {
-        double perCpu[2] = {0, 0};
-        double perSecond[2] = {0, 0};
-        double busy[2] = {0, 0};
-        for (int turn = 0; turn < kvbench::Runs(5); ++turn) {
-            for (int side = 0; side < 2; ++side) {
-                QElapsedTimer wall;
-                wall.start();
-                const double before = cpu[side]();
-                const qint64 requests = wrkRequests(ports[side], clientCores, close);
-                const double used = cpu[side]() - before;
-                const double seconds = double(wall.nsecsElapsed()) / 1e9;
-                if (used > 0 && double(requests) / used > perCpu[side]) {
-                    perCpu[side] = double(requests) / used;
-                    perSecond[side] = double(requests) / 5;
-                    busy[side] = used / std::min(seconds, 5.0);
+    // 2. static files per CPU-second, with keep-alive and with a connection per request (only
+    // beside its baseline)
+    if (baseline) {
+        const std::function<double()> cpu[2] = {[&ours] { return kvbench::ProcessCpuSeconds(ours.processId()); },
+                                                [&nginx] { return nginx.cpuSeconds(); }};
+        for (const bool close : {false, true}) {
+            double perCpu[2] = {0, 0};
+            double perSecond[2] = {0, 0};
+            double busy[2] = {0, 0};
+            for (int turn = 0; turn < kvbench::Runs(5); ++turn) {
+                for (int side = 0; side < 2; ++side) {
+                    QElapsedTimer wall;
+                    wall.start();
+                    const double before = cpu[side]();
+                    const qint64 requests = wrkRequests(ports[side], clientCores, close);
+                    const double used = cpu[side]() - before;
+                    const double seconds = double(wall.nsecsElapsed()) / 1e9;
+                    if (used > 0 && double(requests) / used > perCpu[side]) {
+                        perCpu[side] = double(requests) / used;
+                        perSecond[side] = double(requests) / 5;
+                        busy[side] = used / std::min(seconds, 5.0);
+                    }
                 }
             }
+            std::printf("static 10 KB page, %s, wrk with 4 threads and 64 connections, 5 s, best of 5 turns\n"
+                        "  kvHTTPServer:    %9.0f requests per CPU-second (%8.0f requests/s, its core busy %.2f)\n"
+                        "  nginx, 1 worker: %9.0f requests per CPU-second (%8.0f requests/s, its core busy %.2f)\n"
+                        "  ratio (ours / nginx): %.2f (goal: at least 1.0)\n",
+                        close ? "a new connection per request (Connection: close)" : "keep-alive", perCpu[0], perSecond[0],
+                        busy[0], perCpu[1], perSecond[1], busy[1], perCpu[1] > 0 ? perCpu[0] / perCpu[1] : 0.0);
+            std::fflush(stdout);
         }
-        std::printf("static 10 KB page, %s, wrk with 4 threads and 64 connections, 5 s, best of 5 turns\n"
-                    "  kvHTTPServer:    %9.0f requests per CPU-second (%8.0f requests/s, its core busy %.2f)\n"
-                    "  nginx, 1 worker: %9.0f requests per CPU-second (%8.0f requests/s, its core busy %.2f)\n"
-                    "  ratio (ours / nginx): %.2f (goal: at least 1.0)\n",
-                    close ? "a new connection per request (Connection: close)" : "keep-alive", perCpu[0], perSecond[0],
-                    busy[0], perCpu[1], perSecond[1], busy[1], perCpu[1] > 0 ? perCpu[0] / perCpu[1] : 0.0);
-        std::fflush(stdout);
     }
     ours.terminate();
     ours.waitForFinished(10000);

@@ -147,7 +147,7 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     // runs of each side, taken in turns (KV_BENCH_RUNS, default 3)
-    const int runs = std::max(1, qEnvironmentVariableIntValue("KV_BENCH_RUNS") ? qEnvironmentVariableIntValue("KV_BENCH_RUNS") : 3);
+    const int runs = std::max(1, qEnvironmentVariableIntValue("KV_BENCH_RUNS") ? qEnvironmentVariableIntValue("KV_BENCH_RUNS") : kvbench::Runs(3));
     double ours = 1e18, baseline = 1e18;
     for (int run = 0; run < runs; ++run) {
         ours = std::min(ours, letterRun());

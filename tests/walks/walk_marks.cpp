@@ -51,12 +51,6 @@ protected:
     }
 };
 
-template <class T>
-bool gone(const QPointer<T> &w)
-{
-    return w.isNull() || !w->isVisible();
-}
-
 // The edit of the window by object name, on screen.
 QRect namedRect(QWidget *window, const char *name)
 {
