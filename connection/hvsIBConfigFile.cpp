@@ -421,13 +421,13 @@ bool ownedByMe(const QString &folder)
            && st.st_uid == ::geteuid();
 }
 
-QString userName(uid_t uid)
-{
-    const struct passwd *pw = ::getpwuid(uid);
-    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(uid);
-}
-
 } // namespace
+
+QString UserName(uid_t Uid)
+{
+    const struct passwd *pw = ::getpwuid(Uid);
+    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(Uid);
+}
 
 QString EmbeddedLockFolder()
 {
@@ -443,7 +443,7 @@ QString EmbeddedLockFolder()
         }
         if (home.isEmpty())
             throw kv::Exception(QStringLiteral("Für den Nutzer \"%1\" ist kein Heimatordner bekannt; der eingebettete "
-                                               "Datenbankserver braucht dort seinen Sperrordner.").arg(userName(::geteuid())));
+                                               "Datenbankserver braucht dort seinen Sperrordner.").arg(UserName(::geteuid())));
         QDir().mkpath(home + QStringLiteral("/.cache/Halvorsted"));
         folder = home + QStringLiteral("/.cache/Halvorsted/firebird");
     }
@@ -459,7 +459,7 @@ QString EmbeddedLockFolder()
         throw kv::Exception(QStringLiteral("Der Sperrordner \"%1\" des eingebetteten Datenbankservers gehört dem Nutzer "
                                            "\"%2\", nicht \"%3\"; er muss entfernt werden, bevor die Datenbank "
                                            "geöffnet werden kann.")
-                                .arg(folder, userName(st.st_uid), userName(::geteuid())));
+                                .arg(folder, UserName(st.st_uid), UserName(::geteuid())));
     return folder;
 }
 

@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
+
 enum TConfigFileOption {
     cfoApplicationDir = 1,   // the file lies beside the executable; only ConfigFile's file name counts
     cfoUseUser = 2,          // USER_NAME is taken; without it user and password are cleared
@@ -115,6 +117,8 @@ inline const QString LocalAppDataPlaceholder = QStringLiteral("%LOCALAPPDATA%");
 
 // The group whose members may read the laboratory's file (KV_LAB_GROUP, else the build's choice).
 QString LaboratoryGroup();
+// The login name of a user id, its number when it has none.
+QString UserName(uid_t Uid);
 // Writes the laboratory's connection file like SaveLines, readable by its owner and the group
 // LaboratoryGroup and by nobody else; raises, writing nothing, when the group does not exist.
 void SaveLaboratoryLines(const QString &FileName, const QStringList &L);

@@ -50,12 +50,6 @@ void InitUnit()
 
 namespace {
 
-QString ownerName(uid_t uid)
-{
-    const struct passwd *pw = ::getpwuid(uid);
-    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(uid);
-}
-
 QString groupName(gid_t gid)
 {
     const struct group *g = ::getgrgid(gid);
@@ -80,16 +74,16 @@ QString unreadableText(const QString &file)
         return QStringLiteral("Die Verbindungsdatei \"%1\" kann nicht gelesen werden: %2")
             .arg(file, QString::fromLocal8Bit(std::strerror(errno)));
     const QString rights = QStringLiteral("Eigentümer %1, Gruppe %2, Rechte %3")
-                               .arg(ownerName(st.st_uid), groupName(st.st_gid))
+                               .arg(hvsIBConfigFile::UserName(st.st_uid), groupName(st.st_gid))
                                .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
     if (groupName(st.st_gid) == group && (st.st_mode & S_IRGRP) && !inGroup(st.st_gid))
         return QStringLiteral("Die Verbindungsdatei \"%1\" (%2) kann nicht gelesen werden. Nutzer des Labors gehören "
                               "der Gruppe \"%3\" an, die sie lesen darf; \"%4\" gehört ihr nicht an.")
-            .arg(file, rights, group, ownerName(::geteuid()));
+            .arg(file, rights, group, hvsIBConfigFile::UserName(::geteuid()));
     return QStringLiteral("Die Verbindungsdatei \"%1\" (%2) kann von \"%3\" nicht gelesen werden. Die Datei des Labors "
                           "gehört root und der Gruppe \"%4\" mit den Rechten 0640; so schreibt sie "
                           "\"sudo Brevikon -i --force\" neu.")
-        .arg(file, rights, ownerName(::geteuid()), group);
+        .arg(file, rights, hvsIBConfigFile::UserName(::geteuid()), group);
 }
 
 } // namespace
