@@ -209,7 +209,10 @@ ThvsAdisItem::Field ThvsAdisItem::wholeField(int lineIndex) const
 ThvsAdisItem::Field ThvsAdisItem::textField(int lineIndex) const
 {
     // an item with decimals is a number whatever reads it
-    return field(lineIndex).decimals > 0 ? wholeField(lineIndex) : field(lineIndex);
+    const Field f = field(lineIndex);
+    if (f.cut && f.decimals > 0)
+        fail(lineIndex, f.text); // a shortened number would read as another value
+    return f;
 }
 
 QString ThvsAdisItem::withSeparator(const QString &text, int decimals) const
