@@ -661,11 +661,11 @@ TEST_F(TourEditorEntry, TheSamplingDayOfTheWholeTourKeepsTheDateRange)
     OnNextModal<TfmAuswDatum>([&](QWidget *w) {
         auto *dlg = static_cast<TfmAuswDatum *>(w);
         EXPECT_EQ(dlg->lDatum->text(), QStringLiteral("P-Datum"));
-        for (const char *day : {"16.12.2030", "01.01.1999"}) {
-            dlg->edDatum->setText(QString::fromLatin1(day));
+        for (const QString &day : {QDate::currentDate().addYears(4).toString(QStringLiteral("dd.MM.yyyy")), QStringLiteral("01.01.1999")}) {
+            dlg->edDatum->setText(day);
             emit dlg->edDatum->textEdited(dlg->edDatum->text());
             dlg->btnOK->click();
-            EXPECT_TRUE(dlg->isVisible()) << day;
+            EXPECT_TRUE(dlg->isVisible()) << day.toStdString();
         }
         dlg->edDatum->setText(QStringLiteral("05.03.2026"));
         emit dlg->edDatum->textEdited(dlg->edDatum->text());
