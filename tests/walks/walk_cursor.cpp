@@ -41,17 +41,6 @@ protected:
 
 // ---- what the walks look at, on the window thread ------------------------------------------
 
-// The shown, enabled tool button for the action with the caption in the container's tool bars.
-QRect actionRect(QWidget *container, const QString &caption)
-{
-    for (QToolBar *bar : container->findChildren<QToolBar *>())
-        for (QAction *a : bar->actions())
-            if (plain(a->text()) == caption && a->isVisible() && a->isEnabled())
-                if (QWidget *b = bar->widgetForAction(a); b && b->isVisible())
-                    return ScreenRect(b);
-    return {};
-}
-
 // The grid whose view has the cursor, if any.
 kvui::TkvGrid *focusedGrid()
 {
@@ -244,7 +233,7 @@ TEST_P(CursorWalk, TheLaboratoryPageTakesKeysWhereTheCursorIs)
         for (int i = 0; i < typed.size(); ++i) {
             SCOPED_TRACE(typed[i].toStdString());
             ASSERT_TRUE(w.Click([dlg] { return ScreenRect(FieldOf(dlg, QStringLiteral("max. Alter der Probenahme"))); }));
-            ASSERT_TRUE(w.Click([page] { return actionRect(page->findChild<QGroupBox *>(QStringLiteral("gbAnalysewerte")), QStringLiteral("Neu")); }))
+            ASSERT_TRUE(w.Click([page] { return toolRect(page->findChild<QGroupBox *>(QStringLiteral("gbAnalysewerte")), QStringLiteral("Neu")); }))
                 << "Neu of Analysewerte";
             w.Settle(100);
             EXPECT_EQ(w.Gui(cursorAt), QStringLiteral("grid:Probenart")) << "the cursor after Neu";
@@ -255,7 +244,7 @@ TEST_P(CursorWalk, TheLaboratoryPageTakesKeysWhereTheCursorIs)
             EXPECT_EQ(w.Gui([kinds, before, i] { return gridText(kinds, before + i, QStringLiteral("Probenart")); }), shown[i])
                 << "the kind of row " << before + i + 1;
             // the row is kept with the grid's "Speichern", as a person does before the next one
-            ASSERT_TRUE(w.Click([page] { return actionRect(page->findChild<QGroupBox *>(QStringLiteral("gbAnalysewerte")), QStringLiteral("Speichern")); }))
+            ASSERT_TRUE(w.Click([page] { return toolRect(page->findChild<QGroupBox *>(QStringLiteral("gbAnalysewerte")), QStringLiteral("Speichern")); }))
                 << "Speichern of Analysewerte";
             noBox(w, "the row kept");
         }
