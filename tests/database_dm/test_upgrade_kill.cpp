@@ -381,11 +381,11 @@ TEST_P(UpgradeKill, AnUnfinishedUpgradeKeepsItsBackupUntilTheDatabaseIsFoundClea
     EXPECT_EQ(completing->open(kNew), iboChange);
     for (const QString &part : {QStringLiteral("Fehler gefunden"), QStringLiteral("index page errors"), backup, QStringLiteral("gbak")})
         EXPECT_TRUE(completing->said.contains(part)) << part.toStdString() << " in: " << completing->said.toStdString();
-    // the engine's own garbage collection may have rewritten the damaged pages since (seen under load)
-    const bool damaged = !fb::Services(fb().serviceTarget()).validate(path).clean;
     auto next = start(path, 2);
     EXPECT_EQ(next->open(kNew), iboNone);
-    if (damaged) {
+    // what counts is the database as that start left it: under load the damaged index pages were
+    // seen gone between two validations, and then freeing the backup is right
+    if (!fb::Services(fb().serviceTarget()).validate(path).clean) {
         EXPECT_TRUE(next->said.contains(backup)) << next->said.toStdString();
         EXPECT_TRUE(QFileInfo(backup).isFile()) << "kept while the database is damaged";
     }
