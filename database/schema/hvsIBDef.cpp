@@ -837,6 +837,8 @@ void THvsIBDef::DeriveHistory()
         }
         if (persistent)
             h.Indexes.Add(QStringLiteral("ZEIT")).FieldNames = QStringLiteral("H$_ZEIT");
+        for (auto it = t->HistoryIndexes.cbegin(); it != t->HistoryIndexes.cend(); ++it)
+            h.Indexes.Add(it.key()).FieldNames = it.value();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/core/kv_datetime.h"
 #include "platform/core/kv_error.h"
 
+#include <QMap>
 #include <QScopeGuard>
 #include <QString>
 #include <QStringList>
@@ -367,6 +368,8 @@ public:
     TTableTyp Typ = TTableTyp::ttPersistent;
     bool History = false;
     QString HistoryProcName;
+    // Indexes of the history copy besides those of its key and time: name -> fields (";"-separated)
+    QMap<QString, QString> HistoryIndexes;
     bool NoReadOnly = false;
     QStringList CreateSQL;
 

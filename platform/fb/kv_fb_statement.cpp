@@ -6,10 +6,12 @@
 #include "platform/core/kv_fixed.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <QRegularExpression>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <ibase.h>
 
 namespace kv::fb {
@@ -367,10 +369,58 @@ void Statement::unprepare()
     prep_.reset();
 }
 
+namespace {
+std::mutex recorderMutex;
+PlanRecorder *activeRecorder = nullptr;
+} // namespace
+
+struct PlanRecorder::Impl {
+    std::vector<Entry> entries;
+    QSet<QString> seen;
+};
+
+PlanRecorder::PlanRecorder() : d_(std::make_unique<Impl>())
+{
+    std::lock_guard lock(recorderMutex);
+    if (activeRecorder)
+        throw Error(QStringLiteral("Es zeichnet schon ein PlanRecorder auf"));
+    activeRecorder = this;
+}
+
+PlanRecorder::~PlanRecorder()
+{
+    std::lock_guard lock(recorderMutex);
+    activeRecorder = nullptr;
+}
+
+std::vector<PlanRecorder::Entry> PlanRecorder::entries() const
+{
+    std::lock_guard lock(recorderMutex);
+    return d_->entries;
+}
+
 void Statement::prepare()
 {
     if (prep_)
         return;
+    prepareStatement();
+    std::lock_guard lock(recorderMutex);
+    if (!activeRecorder || activeRecorder->d_->seen.contains(sql_))
+        return;
+    activeRecorder->d_->seen.insert(sql_);
+    Status s;
+    const char *plan = prep_->stmt->getPlan(s.get(), true);
+    QString text = plan ? QString::fromUtf8(plan).trimmed() : QString();
+    try {
+        s.check(sql_);
+    } catch (const std::exception &e) {
+        text = QString::fromUtf8(e.what());
+    }
+    activeRecorder->d_->entries.push_back({sql_, text});
+}
+
+void Statement::prepareStatement()
+{
     if (!db_ || !db_->connected())
         throw Error(QStringLiteral("Keine Verbindung zur Datenbank"));
     const QString key = (paramCheck_ ? QStringLiteral("N") : QStringLiteral("P")) + sql_;

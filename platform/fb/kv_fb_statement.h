@@ -176,6 +176,7 @@ private:
     // Bound values of count positions into another statement's, from toPos on.
     void copyValues(int from, Statement &to, int toPos, int count);
     void unprepare();
+    void prepareStatement();
     void transactionEnded();
     void databaseClosed();
     std::unique_ptr<Impl> d_;
@@ -184,6 +185,27 @@ private:
     QString sql_;
     bool paramCheck_ = true;
     std::shared_ptr<Prepared> prep_;
+};
+
+// While one lives, the plan Firebird makes for every statement a Statement of the process
+// prepares, each text once in the order first prepared: tests see how a job reads its tables.
+// One at a time.
+class PlanRecorder {
+public:
+    struct Entry {
+        QString sql;
+        QString plan; // the detailed form, or the error that getting it gave
+    };
+    PlanRecorder();
+    ~PlanRecorder();
+    PlanRecorder(const PlanRecorder &) = delete;
+    PlanRecorder &operator=(const PlanRecorder &) = delete;
+    std::vector<Entry> entries() const;
+
+private:
+    friend class Statement;
+    struct Impl;
+    std::unique_ptr<Impl> d_;
 };
 
 // "select * from NAME(?, ?, ...)" and "execute procedure NAME ?, ?, ..." for a procedure with
