@@ -125,6 +125,9 @@ void kvSchema::FillLists(THvsIBDef &def)
         AddField(t, "JOB", "KV_ID", NN | HistCopy, nullptr, "ID des Job");
         AddIndex(t, "GR_ART", "GRUPPE;ART", 0, "");
         AddIndex(t, "DRUCKJOB", "DRUCKJOB", 0, "");
+        // A membership's and a print job's letters in order, without walking every letter's key.
+        AddIndex(t, "LIEF_ID", "LIEF_MOLK;ID", 0, "");
+        AddIndex(t, "DJOB_ID", "DRUCKJOB;ID", 0, "");
         AddForeignKey(t, "LIEF_MOLK", "LIEF_MOLK", "KV_LIEF_MOLK", "ID", TibForeignKeyAction::ibfkaCascade, "");
         AddTrigger(t, "BEF_INS", TibTriggerTyp::ibtpBefore, ibtaInsert, "",
                    {"begin",

@@ -32,6 +32,8 @@ void kvSchema::FillResults(THvsIBDef &def)
         AddIndex(t, "LIEF_MW", "LIEF_MOLK;UERGEBNIS_MW", 0, "");
         // "Barcode suchen": a barcode's results of a few days, however many results those days hold.
         AddIndex(t, "BARCODE", "BARCODE;PDATUM", 0, "");
+        // A corrected result's former heads in order, however many corrections the others had.
+        t.HistoryIndexes.insert(QStringLiteral("ID_HID"), QStringLiteral("ID;H$_ID"));
         AddForeignKey(t, "LIEF_MOLK", "LIEF_MOLK", "KV_LIEF_MOLK", "ID", TibForeignKeyAction::ibfkaNo_Action, "");
         AddTrigger(t, "AFT_INS", TibTriggerTyp::ibtpAfter, ibtaInsert, "",
                    {"begin",
@@ -80,6 +82,8 @@ void kvSchema::FillResults(THvsIBDef &def)
         AddField(t, "KORR", "KV_DATUMZEIT", HistCopy, nullptr, "Korrektur- bzw. Erfassungszeit");
         AddField(t, "JOB", "KV_ID", NN | HistCopy, nullptr, "ID des Job");
         AddIndex(t, "UERG_ART", "UERGEBNIS;ART", Unique, "");
+        // A corrected result's former values in order (the day file's corrections).
+        t.HistoryIndexes.insert(QStringLiteral("UERG_HID"), QStringLiteral("UERGEBNIS;H$_ID"));
         AddForeignKey(t, "UERGEBNIS", "UERGEBNIS", "KV_UERGEBNIS", "ID", TibForeignKeyAction::ibfkaCascade, "");
         AddTrigger(t, "AFT_INS", TibTriggerTyp::ibtpAfter, ibtaInsert, "",
                    {"begin",

@@ -55,6 +55,8 @@ void kvSchema::FillUsers(THvsIBDef &def)
         AddField(t, "ID", "KV_ID", PK, nullptr, "");
         AddField(t, "DATUM", "KV_DATUMZEIT", NN, nullptr, "Verarbeitungszeit");
         AddField(t, "JOB", "KV_ID", NN, nullptr, "ID des Job's");
+        // A period's jobs (the ADIS day file) among those of all the years.
+        AddIndex(t, "DATUM", "DATUM", 0, "");
     }
     {
         TTableItem &t = AddTable(def, "KV_TAB_EINST", "Tabelleneinstellung (z.B. Pflichtfeld)");

@@ -5,6 +5,7 @@
 #include "database/schema/hvsIBDef.h"
 #include "platform/fb/kv_fb_database.h"
 #include "platform/fb/kv_fb_internal.h"
+#include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
 
 #include <QRegularExpression>
@@ -140,7 +141,7 @@ inline QStringList namesIn(const QString &plan, const QRegularExpression &re, co
 // The tables of `tables` that a detailed plan reads in full.
 inline QStringList FullScans(const QString &detailedPlan, const QStringList &tables)
 {
-    static const QRegularExpression scan(QStringLiteral("Table \"(\\w+)\"(?: as \"[^\"]*\")* Full Scan"));
+    static const QRegularExpression scan(QStringLiteral("Table \"([\\w$]+)\"(?: as \"[^\"]*\")* Full Scan"));
     return planDetail::namesIn(detailedPlan, scan, tables);
 }
 
@@ -151,6 +152,46 @@ inline QStringList WholeIndexWalks(const QString &detailedPlan, const QStringLis
 {
     static const QRegularExpression walk(QStringLiteral("Index \"([\\w$]+)\" Full Scan"));
     return planDetail::namesIn(detailedPlan, walk, indexes);
+}
+
+// The tables that grow with every day's samples, and the copies of their corrected rows.
+inline const QStringList kHistoryTables = {"KV_UERGEBNIS",     "KV_UERG_AWERTE",     "KV_BEW_PROBE",     "KV_BEWERTUNG",
+                                           "KV_PROBE",         "KV_PROBE_AWERTE",    "KV_BATCHPROBE",    "KV_BRIEF_VERSAND",
+                                           "KV_VERARBJOB",     "H$KV_UERGEBNIS",     "H$KV_UERG_AWERTE", "H$KV_BRIEF_VERSAND"};
+
+// The indexes of the history tables, those of their keys and constraints too.
+inline QStringList HistoryIndexes(kv::fb::Database &db)
+{
+    kv::fb::Transaction tr(db);
+    kv::fb::Statement q(db, tr, QStringLiteral("select trim(RDB$INDEX_NAME) from RDB$INDICES where RDB$RELATION_NAME in ('%1')")
+                                    .arg(kHistoryTables.join(QStringLiteral("','"))));
+    q.execute();
+    QStringList out;
+    while (q.next())
+        out << q.field(0).asString();
+    return out;
+}
+
+// What a detailed plan reads of the history tables whatever the rows wanted: "reads in full: T"
+// and "walks whole: IDX", empty when nothing.
+inline QStringList HistoryReadsInFull(const QString &detailedPlan, const QStringList &historyIndexes)
+{
+    QStringList out;
+    if (const QStringList full = FullScans(detailedPlan, kHistoryTables); !full.isEmpty())
+        out << QStringLiteral("reads in full: ") + full.join(QStringLiteral(", "));
+    if (const QStringList walked = WholeIndexWalks(detailedPlan, historyIndexes); !walked.isEmpty())
+        out << QStringLiteral("walks whole: ") + walked.join(QStringLiteral(", "));
+    return out;
+}
+
+// The statements a recorder saw that read a history table in full, each with its plan.
+inline QStringList HistoryReadsInFull(const kv::fb::PlanRecorder &recorder, const QStringList &historyIndexes)
+{
+    QStringList out;
+    for (const auto &e : recorder.entries())
+        if (const QStringList found = HistoryReadsInFull(e.plan, historyIndexes); !found.isEmpty())
+            out << e.sql + QStringLiteral("\n  ") + found.join(QStringLiteral("; ")) + QStringLiteral("\n") + e.plan;
+    return out;
 }
 
 } // namespace kvtest

@@ -13,9 +13,6 @@ using namespace kvtest;
 
 namespace {
 
-const QStringList kHistoryTables = {"KV_UERGEBNIS", "KV_UERG_AWERTE", "KV_BEW_PROBE", "KV_BEWERTUNG",
-                                    "KV_PROBE",     "KV_PROBE_AWERTE", "KV_BATCHPROBE"};
-
 class ProductPlans : public FbTest {
 protected:
     void SetUp() override
@@ -83,6 +80,22 @@ protected:
             "   IF (MOD(J, 5) = 4) THEN",
             "    INSERT INTO KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) VALUES(GEN_ID(KV_UERGEBNIS, 1), 10000 + :I, DATEADD(:J * 3 DAY TO TIMESTAMP '2024-05-01 18:00'), 1, 0, 1000, 0);",
             "   J = J + 1; END",
+            // letters sent, and every result corrected once: its former head and values
+            "  J = 0;",
+            "  WHILE (J < 5) DO BEGIN",
+            "   INSERT INTO KV_BRIEF_VERSAND(ID,LIEF_MOLK,GRUPPE,ART,BEWERTUNG,VERSAND,JOB) VALUES(GEN_ID(KV_BRIEF_VERSAND, 1), 10000 + :I, 1, :J + 1, :B, 1, 0);",
+            "   J = J + 1; END",
+            "  FOR SELECT U.ID FROM KV_UERGEBNIS U WHERE U.LIEF_MOLK = 10000 + :I INTO :U DO BEGIN",
+            "   INSERT INTO H$KV_UERGEBNIS(H$_ID,H$_TYP,ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,KORR,JOB)",
+            "    SELECT GEN_ID(H$KV_UERGEBNIS, 1), 1, U.ID, U.LIEF_MOLK, U.PDATUM, U.P_BKZ, U.P_BGR, 900, U.PDATUM, 0 FROM KV_UERGEBNIS U WHERE U.ID = :U;",
+            "   INSERT INTO H$KV_UERG_AWERTE(H$_ID,H$_TYP,ID,UERGEBNIS,ART,WERT,BKZ,BGR,KORR,JOB)",
+            "    SELECT GEN_ID(H$KV_UERG_AWERTE, 1), 1, W.ID, W.UERGEBNIS, W.ART, W.WERT + 1, W.BKZ, W.BGR, DATE '2024-05-01', 0 FROM KV_UERG_AWERTE W WHERE W.UERGEBNIS = :U;",
+            "  END",
+            "  I = I + 1; END",
+            // a processing job for every hour of the months of the samples
+            " I = 0;",
+            " WHILE (I < 2000) DO BEGIN",
+            "  INSERT INTO KV_VERARBJOB(ID,DATUM,JOB) VALUES(:I + 1, DATEADD(:I HOUR TO TIMESTAMP '2024-05-01 06:00'), 0);",
             "  I = I + 1; END END^",
             "SET TERM ; ^",
             "COMMIT;"});
@@ -114,18 +127,7 @@ protected:
         kv::fb::Transaction tr(p.db);
         return PlanOf(tr, TriggerAsBlock(*trig, table));
     }
-    // the indexes of the history tables, those of their keys and constraints too
-    static QStringList historyIndexes(ProductDb &p)
-    {
-        kv::fb::Transaction tr(p.db);
-        kv::fb::Statement q(p.db, tr, QStringLiteral("select trim(RDB$INDEX_NAME) from RDB$INDICES where RDB$RELATION_NAME in ('%1')")
-                                          .arg(kHistoryTables.join(QStringLiteral("','"))));
-        q.execute();
-        QStringList out;
-        while (q.next())
-            out << q.field(0).asString();
-        return out;
-    }
+    static QStringList historyIndexes(ProductDb &p) { return HistoryIndexes(p.db); }
     std::unique_ptr<ProductDb> p_;
 };
 
@@ -145,6 +147,12 @@ TEST_P(ProductPlans, NoBodyReadsAHistoryTableInFull)
         EXPECT_EQ(WholeIndexWalks(PlanOf(tr, QStringLiteral("select ID from KV_PROBE_AWERTE where PROBE + 0 = ? order by ID")),
                                   historyIndexes(*p_)),
                   QStringList{"PK_KV_PROBE_AWERTE"});
+        // and so in the copies of corrected rows
+        EXPECT_EQ(FullScans(PlanOf(tr, QStringLiteral("select H$_ID from H$KV_UERG_AWERTE where UERGEBNIS + 0 = ?")), kHistoryTables),
+                  QStringList{"H$KV_UERG_AWERTE"});
+        EXPECT_EQ(WholeIndexWalks(PlanOf(tr, QStringLiteral("select H$_ID from H$KV_UERGEBNIS where ID + 0 = ? order by H$_ID")),
+                                  historyIndexes(*p_)),
+                  QStringList{"PK_H$KV_UERGEBNIS"});
     }
     ProductDb empty(fb(), freshProductDatabase(fb(), QStringLiteral("plans_empty"), ProductContent::SchemaOnly));
     empty.db.open();
@@ -154,13 +162,8 @@ TEST_P(ProductPlans, NoBodyReadsAHistoryTableInFull)
         const QStringList indexes = historyIndexes(*p);
         const auto check = [&](const QString &what, const std::function<QString()> &plan) {
             try {
-                const QString text = plan();
-                const QStringList full = FullScans(text, kHistoryTables);
-                if (!full.isEmpty())
-                    found << what + QStringLiteral(" reads in full: ") + full.join(QStringLiteral(", "));
-                const QStringList walked = WholeIndexWalks(text, indexes);
-                if (!walked.isEmpty())
-                    found << what + QStringLiteral(" walks whole: ") + walked.join(QStringLiteral(", "));
+                for (const QString &f : HistoryReadsInFull(plan(), indexes))
+                    found << what + QLatin1Char(' ') + f;
             } catch (const std::exception &e) {
                 found << what + QStringLiteral(" not planned: ") + QString::fromUtf8(e.what());
             }
@@ -207,6 +210,13 @@ TEST_P(ProductPlans, TheDailyJobsFindTheirRowsByIndex)
         {"KVP_I_BEWERTUNG_MW", nullptr, "IDX_KV_BEWERTUNG_LIEF_MOLK"},
         // "Barcode suchen": a barcode's results of the days asked, not every result of those days
         {"KVP_FIND_BARCODE", nullptr, "IDX_KV_UERGEBNIS_BARCODE"},
+        // a corrected result's former heads and values, a membership's letters, a period's jobs
+        {"KVP_I_UERGEBNIS_KORR", nullptr, "IDX_H$KV_UERGEBNIS_ID_HID"},
+        {"KVP_I_UERGEBNIS_KORR", nullptr, "IDX_H$KV_UERG_AWERTE_UERG_HID"},
+        {"KVP_I_LIEF_BRIEF_VERSAND", nullptr, "IDX_KV_BRIEF_VERSAND_LIEF_ID"},
+        {"KVP_I_DRUCKJOB_LIEF_BRIEFE", nullptr, "IDX_KV_BRIEF_VERSAND_DJOB_ID"},
+        {"KVP_I_VERARB_PROBEN", nullptr, "IDX_KV_VERARBJOB_DATUM"},
+        {"KVP_I_PROBEN_VERARB_ZR", nullptr, "IDX_KV_VERARBJOB_DATUM"},
     };
     for (const Case &c : cases) {
         const QString plan = c.trigger ? triggerPlan(QLatin1String(c.body), QLatin1String(c.trigger))
@@ -223,22 +233,34 @@ TEST_P(ProductPlans, TheDefinitionHoldsTheIndexesOfTheDailyJobs)
     const std::pair<const char *, const char *> indexes[] = {
         {"KV_UERGEBNIS", "LIEF_MOLK;PDATUM"}, {"KV_UERGEBNIS", "LIEF_MOLK;UERGEBNIS_MW"}, {"KV_BEW_PROBE", "UERGEBNIS"},
         {"KV_PROBE_AWERTE", "PROBE;ID"},      {"KV_PROBE_AWERTE", "BATCHPROBE;ID"},         {"KV_PROBE", "UERGEBNIS;ID"},
-        {"KV_PROBE", "TOUR;PDATUM"},          {"KV_BATCHPROBE", "BATCHLAB;ID"},          {"KV_UERGEBNIS", "BARCODE;PDATUM"}};
+        {"KV_PROBE", "TOUR;PDATUM"},          {"KV_BATCHPROBE", "BATCHLAB;ID"},          {"KV_UERGEBNIS", "BARCODE;PDATUM"},
+        {"KV_BRIEF_VERSAND", "LIEF_MOLK;ID"}, {"KV_BRIEF_VERSAND", "DRUCKJOB;ID"}, {"KV_VERARBJOB", "DATUM"},
+        // the copies of corrected rows: declared with the table they copy
+        {"H$KV_UERGEBNIS", "ID;H$_ID"},       {"H$KV_UERG_AWERTE", "UERGEBNIS;H$_ID"}};
     for (const auto &[table, fields] : indexes) {
-        const TTableItem *t = p_->def.Table.Find(QLatin1String(table));
-        const TIndexItem *ix = nullptr;
-        for (int i = 0; i < t->Indexes.Count(); ++i)
-            if (t->Indexes[i]->FieldNames == QLatin1String(fields))
-                ix = t->Indexes[i];
-        ASSERT_NE(ix, nullptr) << table << " (" << fields << ")";
+        const QString name = QLatin1String(table);
+        QString sqlName;
+        if (name.startsWith(QLatin1String("H$"))) {
+            const TTableItem *t = p_->def.Table.Find(name.mid(2));
+            ASSERT_NE(t, nullptr) << table;
+            const QString key = t->HistoryIndexes.key(QLatin1String(fields));
+            if (!key.isEmpty())
+                sqlName = QStringLiteral("IDX_%1_%2").arg(name, key);
+        } else {
+            const TTableItem *t = p_->def.Table.Find(name);
+            for (int i = 0; i < t->Indexes.Count(); ++i)
+                if (t->Indexes[i]->FieldNames == QLatin1String(fields))
+                    sqlName = t->Indexes[i]->GetSQLName();
+        }
+        ASSERT_FALSE(sqlName.isEmpty()) << table << " (" << fields << ")";
         kv::fb::Transaction tr(p_->db);
         kv::fb::Statement q(p_->db, tr, QStringLiteral("select trim(RDB$FIELD_NAME) from RDB$INDEX_SEGMENTS where RDB$INDEX_NAME = "
-                                                       "'%1' order by RDB$FIELD_POSITION").arg(ix->GetSQLName()));
+                                                       "'%1' order by RDB$FIELD_POSITION").arg(sqlName));
         q.execute();
         QStringList segments;
         while (q.next())
             segments << q.field(0).asString();
-        EXPECT_EQ(segments.join(QLatin1Char(';')), QLatin1String(fields)) << ix->GetSQLName().toStdString();
+        EXPECT_EQ(segments.join(QLatin1Char(';')), QLatin1String(fields)) << sqlName.toStdString();
     }
 }
 

@@ -247,7 +247,10 @@ TEST_P(DmStart, AnOlderDatabaseGetsTheIndexesOfItsDailyJobs)
         {"KV_PROBE_AWERTE", "PROBE_ID"},      {"KV_PROBE_AWERTE", "BPROBE_ID"},  {"KV_PROBE", "UERGEBNIS_ID"},
         {"KV_PROBE", "TOUR_PDATUM"},          {"KV_BATCHPROBE", "BATCHLAB_ID"},
         {"KV_LIEF_MOLK", "NUMMER"},
-        {"KV_UERGEBNIS", "BARCODE"}};
+        {"KV_UERGEBNIS", "BARCODE"},          {"KV_BRIEF_VERSAND", "LIEF_ID"},   {"KV_BRIEF_VERSAND", "DJOB_ID"},
+        {"KV_VERARBJOB", "DATUM"}};
+    // those of the copies of corrected rows, declared with the table they copy
+    const std::pair<const char *, const char *> addedToCopies[] = {{"KV_UERGEBNIS", "ID_HID"}, {"KV_UERG_AWERTE", "UERG_HID"}};
     {
         DmDB d(fb(), path_);
         d->SetSchemaFiller([&](THvsIBDef &def) {
@@ -258,17 +261,23 @@ TEST_P(DmStart, AnOlderDatabaseGetsTheIndexesOfItsDailyJobs)
                 ASSERT_GE(i, 0) << table << "." << index << " is not in the definition";
                 indexes.Delete(i);
             }
+            for (const auto &[table, index] : addedToCopies)
+                ASSERT_EQ(def.Table.Find(QLatin1String(table))->HistoryIndexes.remove(QLatin1String(index)), 1)
+                    << table << "." << index << " is not in the definition";
         });
         ASSERT_TRUE(d->DataModuleCreate()) << boxes.shown.join('\n').toStdString();
         EXPECT_EQ(d->OpenResult, iboNewFile);
     }
-    const auto indexed = [&](const char *table, const char *index) {
+    const auto indexed = [&](const QByteArray &table, const char *index) {
         return count(QStringLiteral("select count(*) from RDB$INDICES where RDB$INDEX_NAME = 'IDX_%1_%2' "
                                     "and coalesce(RDB$INDEX_INACTIVE, 0) = 0")
                          .arg(QLatin1String(table), QLatin1String(index)));
     };
+    const auto copyIndexed = [&](const char *table, const char *index) { return indexed(QByteArray("H$") + table, index); };
     for (const auto &[table, index] : added)
         EXPECT_EQ(indexed(table, index), 0) << table << "." << index;
+    for (const auto &[table, index] : addedToCopies)
+        EXPECT_EQ(copyIndexed(table, index), 0) << table << "." << index;
     boxes.shown.clear();
     {
         DmDB d(fb(), path_);
@@ -279,6 +288,8 @@ TEST_P(DmStart, AnOlderDatabaseGetsTheIndexesOfItsDailyJobs)
     EXPECT_EQ(backups().size(), 1);
     for (const auto &[table, index] : added)
         EXPECT_EQ(indexed(table, index), 1) << table << "." << index;
+    for (const auto &[table, index] : addedToCopies)
+        EXPECT_EQ(copyIndexed(table, index), 1) << table << "." << index;
     {
         DmDB d(fb(), path_);
         ASSERT_TRUE(d->DataModuleCreate());

@@ -35,7 +35,8 @@ begin
   delete from KV_TMP_LIEFAUSW X where X.LIEF_MOLK is not null;
   %1
   if (not exists(select 1 from KV_TMP_LIEFAUSW)) then exit;
-  for select J.ID from KV_VERARBJOB J where J.DATUM >= :AVON_VERARB and J.DATUM < :ABIS_VERARB + 1 order by J.ID
+  -- the period's jobs by their time, sorted ("+ 0"): the key's order walks every job
+  for select J.ID from KV_VERARBJOB J where J.DATUM >= :AVON_VERARB and J.DATUM < :ABIS_VERARB + 1 order by J.ID + 0
       into :VJ do begin
     -- the results of the job's tours, or of its laboratory batches
     for select X.LIEF_MOLK, X.MOLKEREI, X.UERGEBNIS from (
@@ -86,7 +87,9 @@ begin
   delete from KV_TMP_LIEFAUSW;
   %1
   if (not exists(select 1 from KV_TMP_LIEFAUSW)) then exit;
-  for select J.ID from KV_VERARBJOB J where J.DATUM between :AVON_VERARB and :ABIS_VERARB order by J.ID into :VJ do begin
+  -- the period's jobs by their time, sorted ("+ 0"): the key's order walks every job
+  for select J.ID from KV_VERARBJOB J where J.DATUM between :AVON_VERARB and :ABIS_VERARB order by J.ID + 0
+      into :VJ do begin
     I = 0;
     while (I < 2) do begin
       -- first the tours of the job, then its laboratory batches, as asked
@@ -233,7 +236,7 @@ begin
   VDATUM = null;
   select J.DATUM from KV_VERARBJOB J where J.ID = :VJ into :VDATUM;
   if (VDATUM is null) then begin
-    select first 1 H.KORR from H$KV_UERGEBNIS H where H.ID = :AUERGEBNIS order by H.H$_ID into :VDATUM;
+    select first 1 H.KORR from H$KV_UERGEBNIS H where H.ID = :AUERGEBNIS order by H.ID, H.H$_ID into :VDATUM;
     VDATUM = coalesce(VDATUM, KDATUM);
   end
   M = null;
@@ -249,7 +252,7 @@ begin
   if (KDATUM is not null and KDATUM is distinct from VDATUM) then begin
     for select H.H$_ID, H.UDATUM, H.ART, H.WERT, H.BKZ, H.BGR, coalesce(H.KORR, :VDATUM) from H$KV_UERG_AWERTE H
         where H.UERGEBNIS = :AUERGEBNIS and not (H.ART = 3 and :LA = 0) and not (H.ART = 4 and :LA = 1)
-        order by H.H$_ID into :HID, :UD, :A, :W, :B, :G, :K do begin
+        order by H.UERGEBNIS, H.H$_ID into :HID, :UD, :A, :W, :B, :G, :K do begin
       OH = null;
       select first 1 X.ID_HIST from KV_TMP_UERG_AWERT X where X.ART = :A and X.KORR = :K into :OH;
       if (OH is null) then

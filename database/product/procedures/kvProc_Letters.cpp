@@ -213,7 +213,7 @@ begin
              V.DRUCKJOB, V.ZIP, V.JOB, coalesce(cast(R.PDATUM as date), B.BDATUM)
       from KV_BRIEF_VERSAND V left join KV_UERGEBNIS R on R.ID = V.UERGEBNIS
         left join KV_BEWERTUNG B on B.ID = V.BEWERTUNG
-      where V.LIEF_MOLK = :ALIEF_MOLK order by V.ID
+      where V.LIEF_MOLK = :ALIEF_MOLK order by V.LIEF_MOLK, V.ID
       into :BRIEF_VERSAND, :LIEF_MOLK, :GRUPPE, :ART, :UERGEBNIS, :BEWERTUNG, :VERSAND, :BRIEF_NAME, :DRUCKFORMAT,
            :DRUCKJOB, :ZIP, :J, :DATUM do begin
     if (VDATUM is null or DATUM between VDATUM and BDATUM) then begin
@@ -306,7 +306,7 @@ begin
              V.DRUCKJOB, coalesce(cast(R.PDATUM as date), B.BDATUM)
       from KV_BRIEF_VERSAND V left join KV_UERGEBNIS R on R.ID = V.UERGEBNIS
         left join KV_BEWERTUNG B on B.ID = V.BEWERTUNG
-      where V.DRUCKJOB = :ADRUCKJOB order by V.ID
+      where V.DRUCKJOB = :ADRUCKJOB order by V.DRUCKJOB, V.ID
       into :BRIEF_VERSAND, :LIEF_MOLK, :GRUPPE, :ART, :UERGEBNIS, :BEWERTUNG, :VERSAND, :BRIEF_NAME, :DRUCKFORMAT,
            :DRUCKJOB, :DATUM do begin
     %1
