@@ -328,9 +328,10 @@ void TdmAdisImport::checkRange(const QString &table, const QString &column, cons
 
 void TdmAdisImport::upsertAwert(int uergebnis, int art, const Fixed4 &wert, TDateTime udatum)
 {
+    // (UERGEBNIS, ART) is unique: an order by the key would walk every value's key
     auto q = sql(QStringLiteral("update or insert into KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,UDATUM,BKZ,BGR,JOB) "
-                                "values(coalesce((select first 1 ID from KV_UERG_AWERTE where UERGEBNIS=:U1 and ART=:A1 "
-                                "order by ID), gen_id(KV_UERG_AWERTE,1)),:U,:ART,:WERT,:UDATUM,1,1,:JOB) matching (ID)"));
+                                "values(coalesce((select ID from KV_UERG_AWERTE where UERGEBNIS=:U1 and ART=:A1), "
+                                "gen_id(KV_UERG_AWERTE,1)),:U,:ART,:WERT,:UDATUM,1,1,:JOB) matching (ID)"));
     q->param(QStringLiteral("U1")).setInteger(uergebnis);
     q->param(QStringLiteral("A1")).setInteger(art);
     q->param(QStringLiteral("U")).setInteger(uergebnis);
@@ -549,8 +550,9 @@ void TdmAdisImport::resultLine(ThvsEntitaet &e, int, int)
     if (id == 0) {
         if (refused.isEmpty())
             return;
-        // the stored results of that day stay as they are, also for the rating of their month
-        auto f = sql(QStringLiteral("select ID from KV_UERGEBNIS where LIEF_MOLK=:LM and cast(PDATUM as DATE)=:D order by ID"));
+        // the stored results of that day stay as they are, also for the rating of their month;
+        // sorted ("+ 0"), as the key's order would walk every result
+        auto f = sql(QStringLiteral("select ID from KV_UERGEBNIS where LIEF_MOLK=:LM and cast(PDATUM as DATE)=:D order by ID + 0"));
         f->param(QStringLiteral("LM")).setInteger(s->ID);
         f->param(QStringLiteral("D")).setDate(pdatum.date());
         f->execute();
@@ -647,9 +649,10 @@ void TdmAdisImport::ratingLine(ThvsEntitaet &e, int fatMode, int proteinMode)
     QStringList params;
     for (int i = 0; i < cols.size(); ++i)
         params << QStringLiteral(":P%1").arg(i);
+    // (LIEF_MOLK, BDATUM) is unique, as (BEWERTUNG, UERGEBNIS) below: no order by the key
     auto q = sql(QStringLiteral("update or insert into KV_BEWERTUNG(ID,LIEF_MOLK,BDATUM,%1,BEW_STATUS,JOB) "
-                                "values(coalesce((select first 1 ID from KV_BEWERTUNG where LIEF_MOLK=:LM1 and BDATUM=:BD1 "
-                                "order by ID), gen_id(KV_BEWERTUNG,1)),:LM,:BD,%2,4,:JOB) matching (ID) returning ID")
+                                "values(coalesce((select ID from KV_BEWERTUNG where LIEF_MOLK=:LM1 and BDATUM=:BD1), "
+                                "gen_id(KV_BEWERTUNG,1)),:LM,:BD,%2,4,:JOB) matching (ID) returning ID")
                      .arg(cols.join(QLatin1Char(',')), params.join(QLatin1Char(','))));
     q->param(QStringLiteral("LM1")).setInteger(s->ID);
     q->param(QStringLiteral("BD1")).setDate(month);
@@ -675,8 +678,8 @@ void TdmAdisImport::ratingLine(ThvsEntitaet &e, int fatMode, int proteinMode)
     std::vector<int> ids;
     for (const TUErg &u : s->Monat(TDateTime::fromDate(month)).UErg) {
         auto p = sql(QStringLiteral("update or insert into KV_BEW_PROBE(ID,BEWERTUNG,UERGEBNIS,AART,JOB) "
-                                    "values(coalesce((select first 1 ID from KV_BEW_PROBE where BEWERTUNG=:B1 and "
-                                    "UERGEBNIS=:U1 order by ID), gen_id(KV_BEW_PROBE,1)),:B,:U,:AART,:JOB) matching (ID)"));
+                                    "values(coalesce((select ID from KV_BEW_PROBE where BEWERTUNG=:B1 and "
+                                    "UERGEBNIS=:U1), gen_id(KV_BEW_PROBE,1)),:B,:U,:AART,:JOB) matching (ID)"));
         p->param(QStringLiteral("B1")).setInteger(bew);
         p->param(QStringLiteral("U1")).setInteger(u.ID);
         p->param(QStringLiteral("B")).setInteger(bew);

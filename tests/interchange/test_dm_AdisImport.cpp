@@ -6,6 +6,7 @@
 #include "interchange/dm_AdisImport.h"
 #include "interchange/kvAdis.h"
 
+#include "database/plan_of.h"
 #include "database/product_db.h"
 #include "foundation/hvs_Zip.h"
 #include "interchange/adis_test_print.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <list>
 #include <map>
@@ -266,6 +268,31 @@ TEST_P(AdisImport, SameDayResultsGpktUnknownInhibitorAndNewSupplier)
     EXPECT_EQ(col("select A.NAME1||'/'||A.ORT from KV_LIEF_MOLK L join KV_ADRESSE A on A.ID=L.LIEFERANT where L.ID=" + lm), "Neuhof/Aue");
     EXPECT_EQ(p_->count("select count(*) from KV_UERGEBNIS where LIEF_MOLK=" + lm), 1);
     EXPECT_EQ(p_->count("select count(*) from KV_LIEF_MOLK where NUMMER=556"), 0);
+}
+
+// The take-over's look-ups of a result, a value, a month's rating and its links find their row
+// through an index that leads with its parent, never by walking a whole table or index of the
+// history: same-day results, a refused value that keeps the day's stored results, ratings.
+TEST_P(AdisImport, NoLookUpReadsTheHistoryInFull)
+{
+    exec("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,JOB) values(4,9001,'2017-03-06 18:00',1,0)");
+    const QByteArray text = adisEntity(884412, kResultItems,
+                                       {{"101", "20170306", "20170308", "0420", "520", ""},
+                                        {"102", "20170310", "", "", "", "7"},
+                                        {"103", "20170312", "", "0410", "", ""}}) +
+                            adisEntity(884411, kRatingItems, {{"101", "201703", "25"}, {"102", "201703", "20"}});
+    kv::fb::PlanRecorder recorder;
+    TdmAdisImport m(p_->db);
+    ASSERT_TRUE(m.LoadFile(7001, file("plaene.ads", text)));
+    m.TakeOver(nullptr, QStringLiteral("884411"));
+    m.TakeOver(nullptr, QStringLiteral("884411"));
+    ASSERT_EQ(m.Meldungen.size(), 1) << m.Meldungen.join('\n').toStdString(); // the refused value
+    const auto seen = recorder.entries();
+    for (const char *table : {"KV_UERG_AWERTE where", "KV_BEWERTUNG where", "KV_BEW_PROBE where"})
+        EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const auto &e) { return e.sql.contains(QLatin1String(table)); }))
+            << table << " was not looked up";
+    const QStringList found = kvtest::HistoryReadsInFull(recorder, kvtest::HistoryIndexes(p_->db));
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
 }
 
 // A take-over made to fail at the third supplier (a trigger refuses its value) leaves every

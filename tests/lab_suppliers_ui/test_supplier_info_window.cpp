@@ -5,6 +5,7 @@
 // writing actions, and the letters' preview and renewed dispatch into a test DAVID folder.
 #include "printing_modules/modules_fixture.h"
 
+#include "database/plan_of.h"
 #include "database/product/kvTools.h"
 #include "foundation/kvWindowMessages.h"
 #include "lab/rating/ui/kvRatingEntries.h"
@@ -37,6 +38,7 @@
 #include <QTabWidget>
 #include <QStandardPaths>
 #include <QTimer>
+#include <algorithm>
 
 using namespace modulestest;
 
@@ -542,6 +544,35 @@ TEST_P(SupplierInfoWindow, LetterPreviewAfterRestAndRenewedDispatch)
     infoWait(50);
     EXPECT_TRUE(boxes.texts.join('\n').contains(QStringLiteral("Der Brief kann nicht mehr erstellt werden, weil der Briefinhalt gelöscht ist.")))
         << boxes.texts.join('\n').toStdString();
+}
+
+// ---- reading the history ------------------------------------------------------------------------------
+
+// Every statement the window prepares, on every page and tab and paging on, finds a membership's
+// rows through an index that leads with it: none reads a table of results, samples, ratings or
+// letters in full, nor walks a whole index of one in its order.
+TEST_P(SupplierInfoWindow, NoStatementReadsTheHistoryInFull)
+{
+    InfoBoxes boxes;
+    kv::fb::PlanRecorder recorder;
+    auto w = open(lm_, QDate(2017, 3, 6));
+    for (int i = 0; i < w->pcMain->count(); ++i) {
+        w->pcMain->setCurrentIndex(i);
+        infoWait(30);
+        for (QTabBar *tabs : {w->tcUErgebnis, w->tcProbe, w->tcBewertung})
+            if (tabs->isVisibleTo(w.get()))
+                for (int k = 0; k < tabs->count(); ++k) {
+                    tabs->setCurrentIndex(k);
+                    infoWait(30);
+                }
+    }
+    w->Paging(kvInfoLieferant::TPaging::Next);
+    infoWait(30);
+    const auto seen = recorder.entries();
+    ASSERT_TRUE(std::any_of(seen.begin(), seen.end(), [](const auto &e) { return e.sql.contains(QStringLiteral("FROM KV_BEWERTUNG")); }))
+        << "the notified months were not read";
+    const QStringList found = kvtest::HistoryReadsInFull(recorder, kvtest::HistoryIndexes(dm().db));
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
 }
 
 // ---- printing ------------------------------------------------------------------------------------------

@@ -341,8 +341,9 @@ TfmInfoLieferant::TfmInfoLieferant(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db
     bindQuery(qBewVerlauf, QStringLiteral("select * from KVP_I_BEWERTUNG_MW(:ID,:MON_VERLAUF,:MON_ANF) ORDER by BDATUM desc"));
     bindQuery(qPostAdr, QStringLiteral("SELECT ID, NAME1, NAME2, NAME3, STRASSE, ORTSTEIL, PLZ, ORT, PFACH_PLZ, PFACH_NR, TEL1, TEL2, FAX, "
                                        "EMAIL, JOB FROM KV_POST_ADR WHERE ID=:LIEFERANT"));
+    // sorted from the membership's months: "order by BDATUM desc" alone walks every rating's month
     bindQuery(qNotif, QStringLiteral("SELECT ID, BDATUM, LIEF_MOLK, MW_ZELLEN, MW_KEIME, N_ZZ, N_KZ, BEW_STATUS FROM KV_BEWERTUNG where "
-                                     "LIEF_MOLK=:ID and ((N_ZZ>1 and N_ZZ<>13) or (N_KZ>1 and N_KZ<>13)) order by BDATUM desc"));
+                                     "LIEF_MOLK=:ID and ((N_ZZ>1 and N_ZZ<>13) or (N_KZ>1 and N_KZ<>13)) order by LIEF_MOLK desc, BDATUM desc"));
     bindQuery(qLiefIEmpf, QStringLiteral("SELECT LIEF_MOLK, IEMPF, NUMMER, TYP, STATUS, AUTO_ZW FROM KVP_I_LIEF_IEMPF(:ID) where STATUS=0 "
                                          "order by NUMMER"));
     bindQuery(qLSperre, QStringLiteral("SELECT ID, LIEF_MOLK, PART, SPERRE, FREIGABE, JOB, BEW_MONAT FROM KV_LIEF_SPERRE WHERE LIEF_MOLK=:ID "
