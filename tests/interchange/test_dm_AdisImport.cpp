@@ -272,7 +272,8 @@ TEST_P(AdisImport, SameDayResultsGpktUnknownInhibitorAndNewSupplier)
 
 // The take-over's look-ups of a result, a value, a month's rating and its links find their row
 // through an index that leads with its parent, never by walking a whole table or index of the
-// history: same-day results, a refused value that keeps the day's stored results, ratings.
+// history: same-day results, a refused value that keeps the day's stored results, ratings; so
+// do the monthly export's.
 TEST_P(AdisImport, NoLookUpReadsTheHistoryInFull)
 {
     exec("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,JOB) values(4,9001,'2017-03-06 18:00',1,0)");
@@ -287,6 +288,8 @@ TEST_P(AdisImport, NoLookUpReadsTheHistoryInFull)
     m.TakeOver(nullptr, QStringLiteral("884411"));
     m.TakeOver(nullptr, QStringLiteral("884411"));
     ASSERT_EQ(m.Meldungen.size(), 1) << m.Meldungen.join('\n').toStdString(); // the refused value
+    // and the monthly export of what came in
+    EXPECT_FALSE(monthlyExport().isEmpty());
     const auto seen = recorder.entries();
     for (const char *table : {"KV_UERG_AWERTE where", "KV_BEWERTUNG where", "KV_BEW_PROBE where"})
         EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const auto &e) { return e.sql.contains(QLatin1String(table)); }))
