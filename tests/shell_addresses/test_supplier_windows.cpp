@@ -359,8 +359,9 @@ TEST_P(SupplierWindows, LetterRowsShowTextsAndTheirLayoutLink)
         TField *art = q.FieldByName(QStringLiteral("ART"));
         EXPECT_EQ(art->DisplayText(), warn ? kvAdressen::PWertText(art->AsInteger(), false) : kvAdressen::SchluesselText(17, art->AsInteger(), false));
         EXPECT_NE(art->DisplayText(), art->AsString()) << "a text, not the bare number";
-        if (warn)
+        if (warn) {
             EXPECT_EQ(q.FieldByName(QStringLiteral("EW_VBED"))->DisplayText(), QStringLiteral("<")) << "the dairy's comparison by its sign";
+        }
         q.Edit();
         q.FieldByName(QStringLiteral("LISTE"))->Clear();
         q.Post();
