@@ -1,5 +1,10 @@
 #include "database/ui/kvKeyFields.h"
 
+#include "database/ui/hvsFIBSearchBrowser.h"
+
+#include <QFormLayout>
+#include <QLabel>
+
 namespace hvsFIBSearchBox_ui {
 
 void AddKeyFields(TkvSearchBox &box, const kvui::TkvFieldTable &table, TKVSchlAnzeige display)
@@ -11,6 +16,38 @@ void AddKeyFields(TkvSearchBox &box, const kvui::TkvFieldTable &table, TKVSchlAn
         k->SetGruppe(d.KeyGroup);
         k->SetAnzeige(display);
     }
+}
+
+QHash<QString, QWidget *> KeyEditors(TkvSearchBox &box, const kvui::TkvFieldTable &table, QFormLayout *layout,
+                                     TDataSource *source)
+{
+    QHash<QString, QWidget *> made;
+    QWidget *parent = layout->parentWidget();
+    for (const kvui::TkvFieldDef &d : table) {
+        ThvsFIBSearchItem *item = d.KeyGroup != 0 ? box.ItemOf(d.FieldName) : nullptr;
+        const QString name = QStringLiteral("ed") + d.FieldName;
+        QWidget *plain = nullptr;
+        int row = -1;
+        for (int r = 0; item && !plain && r < layout->rowCount(); ++r)
+            if (QLayoutItem *li = layout->itemAt(r, QFormLayout::FieldRole); li && li->widget() && li->widget()->objectName() == name) {
+                plain = li->widget();
+                row = r;
+            }
+        if (!plain)
+            continue;
+        QWidget *edit = CreateEdit(*item, source, parent);
+        edit->setObjectName(name);
+        plain->setObjectName(QString());
+        if (auto *label = qobject_cast<QLabel *>(layout->labelForField(plain)))
+            label->setBuddy(edit);
+        layout->removeWidget(plain);
+        plain->hide();
+        layout->setWidget(row, QFormLayout::FieldRole, edit);
+        made.insert(d.FieldName, edit);
+    }
+    if (!made.isEmpty())
+        kvui::TabOrderByRows(layout);
+    return made;
 }
 
 } // namespace hvsFIBSearchBox_ui

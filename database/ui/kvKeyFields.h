@@ -3,10 +3,22 @@
 #include "database/product/kvStdSearch.h"
 #include "platform/ui/kv_fieldtable.h"
 
+#include <QHash>
+
+class QFormLayout;
+class QWidget;
+class TDataSource;
+
 namespace hvsFIBSearchBox_ui {
 
 // A key item per field of the table with a key group, shown as `display`: the field's text, the
 // choices of its column or editor and the check of typed keys all come from that item.
 void AddKeyFields(TkvSearchBox &box, const kvui::TkvFieldTable &table, TKVSchlAnzeige display = TKVSchlAnzeige::saKurzname);
+
+// The plain editors BuildEditorRows made in `layout` for the table's key fields (after
+// AddKeyFields) replaced by the key's own editor, which takes the plain one's name, row and label;
+// the tab order follows the rows. The new editors by field name.
+QHash<QString, QWidget *> KeyEditors(TkvSearchBox &box, const kvui::TkvFieldTable &table, QFormLayout *layout,
+                                     TDataSource *source);
 
 } // namespace hvsFIBSearchBox_ui

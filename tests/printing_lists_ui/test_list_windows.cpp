@@ -526,7 +526,18 @@ TEST_P(ListWindows, SampleOverviewConditionsInAdministrationAndSinglePrint)
         EXPECT_TRUE(f.Editing());
         p.qListe_ART.FieldByName("ART")->SetAsInteger(1);
         p.qListe_ART.FieldByName("ANZAHL")->SetAsInteger(2);
+        // the comparison is a key typed and shown by its sign; a sign that is no key is refused
+        p.qListe_ART.FieldByName("VBED")->SetText(">=");
+        EXPECT_EQ(p.qListe_ART.FieldByName("VBED")->AsInteger(), 5);
+        try {
+            p.qListe_ART.FieldByName("VBED")->SetText("<>");
+            ADD_FAILURE() << "a comparison that is no key taken";
+        } catch (const std::exception &e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), "<> wurde nicht gefunden");
+        }
+        EXPECT_EQ(p.qListe_ART.FieldByName("VBED")->AsInteger(), 5);
         p.Post();
+        EXPECT_EQ(p.grid->Model()->RowDisplayText(0, "VBED"), ">=");
         // the same kind twice is refused and the row stays in editing
         p.New();
         p.qListe_ART.FieldByName("ART")->SetAsInteger(1);

@@ -282,6 +282,9 @@ TEST_P(SupplierWindows, RecipientsProvisionAndDispatchOnTheSettingsPages)
     f->pcDetail->setCurrentWidget(f->tsEinstellungen);
     EXPECT_EQ(f->StandardIds(), QList<int>{a});
     EXPECT_EQ(f->memIEmpf_Stand.FieldByName(QStringLiteral("STATUS"))->AsInteger(), 1) << "switched off";
+    // the recipient's kind by its text, also while its cell is edited
+    EXPECT_EQ(f->memIEmpf_Stand.FieldByName(QStringLiteral("TYP"))->DisplayText(), QStringLiteral("Behörde"));
+    EXPECT_EQ(f->memIEmpf_Stand.FieldByName(QStringLiteral("TYP"))->Text(), QStringLiteral("Behörde"));
     kvui::TkvDBComboBox *provision = nullptr;
     for (auto *c : f->findChildren<kvui::TkvDBComboBox *>())
         if (c->DataField() == QLatin1String("ADIS_BEREITST"))
@@ -356,6 +359,9 @@ TEST_P(SupplierWindows, LetterRowsShowTextsAndTheirLayoutLink)
         TField *art = q.FieldByName(QStringLiteral("ART"));
         EXPECT_EQ(art->DisplayText(), warn ? kvAdressen::PWertText(art->AsInteger(), false) : kvAdressen::SchluesselText(17, art->AsInteger(), false));
         EXPECT_NE(art->DisplayText(), art->AsString()) << "a text, not the bare number";
+        if (warn) {
+            EXPECT_EQ(q.FieldByName(QStringLiteral("EW_VBED"))->DisplayText(), QStringLiteral("<")) << "the dairy's comparison by its sign";
+        }
         q.Edit();
         q.FieldByName(QStringLiteral("LISTE"))->Clear();
         q.Post();
@@ -416,12 +422,14 @@ TEST_P(SupplierWindows, TheDeliveryBlockDialogProposesRefusesAndWrites)
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_LIEF_SPERRE where LIEF_MOLK=%1").arg(m)), 0);
     EXPECT_EQ(scalar(QStringLiteral("select N_ZZ from KV_BEWERTUNG where ID=7101")).toInt(), 14);
 
-    QStringList texts;
+    QStringList texts, levelTexts;
     QVariant proposed, level;
     OnNextModal<TfmErfLiefersperre>([&](QWidget *w) {
         auto *f = static_cast<TfmErfLiefersperre *>(w);
         proposed = f->mem.FieldByName(QStringLiteral("_SPERRE"))->Value();
         level = f->mem.FieldByName(QStringLiteral("_N_ZZ"))->Value();
+        // the levels by their texts, also while an edit has the focus
+        levelTexts = {f->mem.FieldByName(QStringLiteral("_N_ZZ"))->DisplayText(), f->mem.FieldByName(QStringLiteral("_N_KZ"))->Text()};
         shotOf(f, QStringLiteral("ErfLiefersperre"));
         if (!IsEditState(f->mem.State()))
             f->mem.Edit();
@@ -440,6 +448,7 @@ TEST_P(SupplierWindows, TheDeliveryBlockDialogProposesRefusesAndWrites)
     EXPECT_EQ(kvWindowMessages::Call(kvWindowMessages::TEntry::ErfLiefersperre, m, day), 1);
     EXPECT_EQ(proposed.toDate(), QDate(2017, 4, 1));
     EXPECT_EQ(level.toInt(), 11);
+    EXPECT_EQ(levelTexts, (QStringList{QStringLiteral("Liefersperre"), QStringLiteral("1. Notifizierung")}));
     EXPECT_EQ(texts, QStringList{QStringLiteral("Liefersperre muss >= 01.04.17 sein!")});
     EXPECT_EQ(scalar(QStringLiteral("select N_ZZ from KV_BEWERTUNG where ID=7101")).toInt(), 11);
     EXPECT_EQ(scalar(QStringLiteral("select N_KZ from KV_BEWERTUNG where ID=7101")).toInt(), 2);

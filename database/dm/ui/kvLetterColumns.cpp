@@ -18,6 +18,7 @@ struct TLetterColumn {
     bool CheckBox;         // 1 ticked, 0 not
     const char *Band;      // the laboratory's warning-letter grid groups its columns under these
     TIn In[3];             // supplier, dairy, laboratory
+    int KeyGroup = 0;      // a key of this group
 };
 
 // The supplier takes the dairy's kind, comparison and value and sets its own activity and layout;
@@ -25,8 +26,8 @@ struct TLetterColumn {
 // dispatch kind).
 const TLetterColumn kLetterColumns[] = {
     {"ART", nullptr, false, "Probenart", {{"Probenart", 150, true}, {"Probenart", 150, true}, {"Probenart", 120, false, true}}},
-    {nullptr, "ART", false, nullptr, {{"Ereignis", 220, true}, {"Ereignis", 220, true}, {"Ereignis", 120, false, true}}},
-    {"EW_VBED", nullptr, false, "Grenzwert", {{"Grenzwert", 60, true}, {"Grenzwert", 110}, {"Bed.", 50}}},
+    {nullptr, "ART", false, nullptr, {{"Ereignis", 220, true}, {"Ereignis", 220, true}, {"Ereignis", 120, false, true}}, 17},
+    {"EW_VBED", nullptr, false, "Grenzwert", {{"Grenzwert", 60, true}, {"Grenzwert", 110}, {"Bed.", 50}}, 3},
     {"EW_VWERT", nullptr, false, "Grenzwert", {{"Wert", 70, true}, {"Wert", 60}, {"Grenzwert", 80}}},
     {"EW_AKTIV", "AKTIV", true, "Aktiv", {{"Aktiv", 50}, {"Aktiv", 50}, {"Aktiv", 50}}},
     {"ART_VERSAND_BRIEF", "ART_VERSAND_BRIEF", false, "Artikel-Nr. je Versandart", {{}, {}, {"Brief", 130}}},
@@ -54,6 +55,7 @@ kvui::TkvFieldTable Fields(bool warnLetters, TGrid grid)
         d.Width = in.Width;
         d.ReadOnly = in.ReadOnly;
         d.Required = in.Required;
+        d.KeyGroup = l.KeyGroup;
         if (l.CheckBox) {
             d.CheckedValue = 1;
             d.UncheckedValue = 0;

@@ -3,6 +3,7 @@
 #include "database/data/kvMessages.h"
 #include "database/dm/dm_DB.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
+#include "database/ui/kvKeyFields.h"
 #include "platform/core/kv_error.h"
 #include "platform/fb/kv_fb_error.h"
 #include "platform/fb/kv_fb_statement.h"
@@ -23,7 +24,7 @@ TfrListeArt::TfrListeArt(kv::fb::Transaction &tr, QWidget *parent) : QWidget(par
     sbListe_Art.SetDatabase(&dmDB->db, &tr_);
     sbListe_Art.SetDataSet(&qListe_ART);
     static_cast<TkvsProbenart *>(sbListe_Art.AddItem("ART", "TkvsProbenart").Properties())->KurzText = false;
-    static_cast<TkvsSchluessel *>(sbListe_Art.AddItem("VBED", "TkvsSchluessel").Properties())->SetGruppe(3);
+    hvsFIBSearchBox_ui::AddKeyFields(sbListe_Art, Fields);
 
     auto *main = new QVBoxLayout(this);
     main->setContentsMargins(0, 0, 0, 0);

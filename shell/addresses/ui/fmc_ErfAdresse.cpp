@@ -5,6 +5,7 @@
 #include "database/dm/dm_DB.h"
 #include "database/dm/ui/dm_DB_ui.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
+#include "database/ui/kvKeyFields.h"
 #include "foundation/hvs_hash.h"
 #include "foundation/kvException.h"
 #include "foundation/ui/HVS_StrDlg.h"
@@ -63,7 +64,7 @@ bool isBlank(const QVariant &v) { return !v.isValid() || v.isNull() || v.toStrin
 
 const kvui::TkvFieldTable TfmcErfAdresse::Fields = {
     {.FieldName = "KURZ", .Caption = "Kurzname", .Width = 160},
-    {.FieldName = "ANREDE", .Caption = "Anrede", .Width = 80},
+    {.FieldName = "ANREDE", .Caption = "Anrede", .Width = 80, .KeyGroup = 10},
     {.FieldName = "NAME1", .Caption = "Name", .Width = 250},
     {.FieldName = "NAME2", .Caption = " ", .Width = 250},
     {.FieldName = "NAME3", .Caption = "  ", .Width = 250},
@@ -236,24 +237,10 @@ TfmcErfAdresse::TfmcErfAdresse(kv::fb::Database &db, QWidget *owner)
     WatchDataSet(srcPostAdr);
     WatchDataSet(srcWeb);
 
-    // "Anrede" is chosen from key group 10 through the search box, not typed as a number
+    // "Anrede" is chosen from its key group through the search box, not typed as a number
     sbAdresse.SetDatabase(&db, &Tr);
-    auto *anrede = static_cast<TkvsSchluessel *>(sbAdresse.AddItem(QStringLiteral("ANREDE"), QStringLiteral("TkvsSchluessel")).Properties());
-    anrede->SetGruppe(10);
-    anrede->SetAnzeige(TKVSchlAnzeige::saText);
-    if (QWidget *plain = Rows.Editor(QStringLiteral("ANREDE"))) {
-        edAnrede = hvsFIBSearchBox_ui::CreateEdit(*sbAdresse.ItemOf(QStringLiteral("ANREDE")), &Source, RowsPanel);
-        QLabel *label = labelOf(QStringLiteral("ANREDE"));
-        int row = -1;
-        QFormLayout::ItemRole role;
-        Rows.Layout->getWidgetPosition(plain, &row, &role);
-        Rows.Layout->removeWidget(plain);
-        plain->hide();
-        Rows.Layout->setWidget(row, QFormLayout::FieldRole, edAnrede);
-        if (label)
-            label->setBuddy(edAnrede);
-        kvui::TabOrderByRows(Rows.Layout);
-    }
+    hvsFIBSearchBox_ui::AddKeyFields(sbAdresse, Fields, TKVSchlAnzeige::saText);
+    edAnrede = hvsFIBSearchBox_ui::KeyEditors(sbAdresse, Fields, Rows.Layout, &Source).value(QStringLiteral("ANREDE"));
 
     // the commands that need an address or a postal address follow them
     struct StateLink : TDataLink {

@@ -6,6 +6,7 @@
 #include "database/product/kvConstSchluessel.h"
 #include "database/product/kvTools.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
+#include "database/ui/kvKeyFields.h"
 #include "foundation/kvException.h"
 #include "platform/core/kv_format.h"
 #include "platform/fb/kv_fb_statement.h"
@@ -34,7 +35,7 @@
 const kvui::TkvFieldTable TfrEinstLand::Fields = {
     // mean rules
     {.FieldName = "ART", .Caption = "Probenart", .Width = 165, .Required = true},
-    {.FieldName = "MW", .Caption = "Mittelwertart", .Width = 110},
+    {.FieldName = "MW", .Caption = "Mittelwertart", .Width = 110, .KeyGroup = 5},
     {.FieldName = "ANZ_PROBEN", .Caption = "min. Anzahl Proben pro Monat", .Width = 215},
     {.FieldName = "ANZ_MON", .Caption = "Anzahl einzubeziehender Monate", .Width = 235},
     {.FieldName = "BESSERSTELLUNG", .Caption = "Besserstellung Güte", .Editor = kvui::TkvEditorKind::CheckBox,
@@ -161,9 +162,7 @@ TfrEinstLand::TfrEinstLand(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->
     auto *kind = static_cast<TkvsProbenart *>(sbMW.AddItem(QStringLiteral("ART"), QStringLiteral("TkvsProbenart")).Properties());
     kind->KurzText = false;
     kind->SetAnzeige(TKVProbenart::paMittelwert);
-    auto *mw = static_cast<TkvsSchluessel *>(sbMW.AddItem(QStringLiteral("MW"), QStringLiteral("TkvsSchluessel")).Properties());
-    mw->SetGruppe(5);
-    mw->SetAnzeige(TKVSchlAnzeige::saKurznameText);
+    hvsFIBSearchBox_ui::AddKeyFields(sbMW, Fields, TKVSchlAnzeige::saKurznameText);
     hvsFIBSearchBox_ui::AssignEditors(sbMW, gridMW);
     auto *lMW = new QVBoxLayout(pgMW);
     lMW->addWidget(tbMW);

@@ -19,6 +19,7 @@
 #include "foundation/ui/hvsDbGrid.h"
 #include "platform/ui/kv_grid.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
+#include "database/ui/kvKeyFields.h"
 #include "foundation/kvWindowMessages.h"
 #include "platform/ui/kv_messages.h"
 #include "platform/ui/kv_pendingedits.h"
@@ -56,7 +57,7 @@ const kvui::TkvFieldTable TfrLabor::Fields = {
     // laboratory and address
     {.FieldName = "NUMMER", .Caption = "Labornummer", .Editor = K::Number},
     {.FieldName = "KURZ", .Caption = "Kurzname"},
-    {.FieldName = "ANREDE", .Caption = "Anrede", .Editor = K::Number},
+    {.FieldName = "ANREDE", .Caption = "Anrede", .Editor = K::Number, .KeyGroup = 10},
     {.FieldName = "NAME1", .Caption = "Name"},
     {.FieldName = "NAME2", .Caption = "Name 2"},
     {.FieldName = "NAME3", .Caption = "Name 3"},
@@ -134,17 +135,17 @@ const kvui::TkvFieldTable TfrLabor::Fields = {
      .UncheckedValue = 0},
     {.FieldName = "NUMMER", .Caption = "Nr.", .Editor = K::None, .Width = 50, .Required = true},
     {.FieldName = "BEZEICHNUNG", .Caption = "Bezeichnung", .Editor = K::None, .Width = 220, .Required = true},
-    {.FieldName = "AMW_VBED", .Caption = "Monats-MW", .Editor = K::None, .Width = 80},
+    {.FieldName = "AMW_VBED", .Caption = "Monats-MW", .Editor = K::None, .Width = 80, .KeyGroup = 3},
     {.FieldName = "AMW_VWERT", .Caption = "Wert", .Editor = K::None, .Width = 60},
-    {.FieldName = "VERGL_MW", .Caption = "Verkn.", .Editor = K::None, .Width = 50},
+    {.FieldName = "VERGL_MW", .Caption = "Verkn.", .Editor = K::None, .Width = 50, .KeyGroup = 4},
     {.FieldName = "MMW_ANZ_MON", .Caption = "Anz. Monate", .Editor = K::None, .Width = 85},
-    {.FieldName = "MMW_VBED", .Caption = "Mehrmonats-MW", .Editor = K::None, .Width = 105},
+    {.FieldName = "MMW_VBED", .Caption = "Mehrmonats-MW", .Editor = K::None, .Width = 105, .KeyGroup = 3},
     {.FieldName = "MMW_VWERT", .Caption = "Wert", .Editor = K::None, .Width = 60},
-    {.FieldName = "VERGL_MW_EW", .Caption = "Verkn.", .Editor = K::None, .Width = 50},
-    {.FieldName = "AEW_VBED", .Caption = "alle Monatswerte", .Editor = K::None, .Width = 110},
+    {.FieldName = "VERGL_MW_EW", .Caption = "Verkn.", .Editor = K::None, .Width = 50, .KeyGroup = 4},
+    {.FieldName = "AEW_VBED", .Caption = "alle Monatswerte", .Editor = K::None, .Width = 110, .KeyGroup = 3},
     {.FieldName = "AEW_VWERT", .Caption = "Wert", .Editor = K::None, .Width = 60},
-    {.FieldName = "VERGL_EW", .Caption = "Verkn.", .Editor = K::None, .Width = 50},
-    {.FieldName = "VEW_VBED", .Caption = "alle Vormonatsw.", .Editor = K::None, .Width = 110},
+    {.FieldName = "VERGL_EW", .Caption = "Verkn.", .Editor = K::None, .Width = 50, .KeyGroup = 4},
+    {.FieldName = "VEW_VBED", .Caption = "alle Vormonatsw.", .Editor = K::None, .Width = 110, .KeyGroup = 3},
     {.FieldName = "VEW_VWERT", .Caption = "Wert", .Editor = K::None, .Width = 60},
     {.FieldName = "NUMMER", .Caption = "Test-Barcode", .DataType = ftString, .Size = 8, .Editor = K::None, .Width = 120,
      .Required = true},
@@ -528,8 +529,10 @@ void TfrLabor::bindSources()
 
 void TfrLabor::buildSearches()
 {
-    // key columns show their texts: kinds, keys, articles and letter layouts
+    // key columns show their texts: kinds, keys, articles and letter layouts; "Anrede" its text,
+    // chosen from its key group as in the address editors
     kvEinstSearch::Register();
+    hvsFIBSearchBox_ui::AddKeyFields(*searchBox(qAdresse), kvui::FieldSubset(Fields, kAdresse), TKVSchlAnzeige::saText);
     {
         auto kind = [this](TDataSet &ds, TKVProbenart anzeige) {
             auto *k = static_cast<TkvsProbenart *>(searchBox(ds)->AddItem(QStringLiteral("ART"), QStringLiteral("TkvsProbenart")).Properties());
@@ -537,18 +540,10 @@ void TfrLabor::buildSearches()
             k->SetAnzeige(anzeige);
             return k;
         };
-        auto key = [this](TDataSet &ds, const char *field, int gruppe) {
-            auto *k = static_cast<TkvsSchluessel *>(
-                searchBox(ds)->AddItem(QString::fromLatin1(field), QStringLiteral("TkvsSchluessel")).Properties());
-            k->SetGruppe(gruppe);
-        };
         kind(memPUebern_Art, TKVProbenart::paScan);
         kind(qPlausi_Art, TKVProbenart::paMittelwert);
         kind(qSKL_ART, TKVProbenart::paSKlasse);
-        for (const char *f : {"AMW_VBED", "MMW_VBED", "AEW_VBED", "VEW_VBED"})
-            key(qSKL_ART, f, 3);
-        for (const char *f : {"VERGL_MW", "VERGL_EW", "VERGL_MW_EW"})
-            key(qSKL_ART, f, 4);
+        hvsFIBSearchBox_ui::AddKeyFields(*searchBox(qSKL_ART), kvui::FieldSubset(Fields, kSklArt));
         {
             // only the kinds the due-letter query compares: a limit of any other kind never gives a letter
             TkvsProbenart *w = kind(qWBrief, TKVProbenart::paAArt);
@@ -558,8 +553,8 @@ void TfrLabor::buildSearches()
             w->SetFilter(kinds.join(QLatin1Char(',')));
             w->Refresh(false);
         }
-        key(qWBrief, "EW_VBED", 3);
-        key(qIBrief, "ART", 17);
+        hvsFIBSearchBox_ui::AddKeyFields(*searchBox(qWBrief), kvLetterColumns::Fields(true, kLetterGrid));
+        hvsFIBSearchBox_ui::AddKeyFields(*searchBox(qIBrief), kvLetterColumns::Fields(false, kLetterGrid));
         for (TDataSet *ds : std::initializer_list<TDataSet *>{&qWBrief, &qIBrief}) {
             for (const char *f : {"ART_VERSAND_BRIEF", "ART_VERSAND_EMAIL", "ART_VERSAND_FAX"})
                 searchBox(*ds)->AddItem(QString::fromLatin1(f), QStringLiteral("TkvsArtikel"));
@@ -574,32 +569,8 @@ void TfrLabor::buildPages()
     pcLabor = new QTabWidget(this);
     kvui::TkvEditorRows headRows = kvui::BuildEditorRows(kvui::FieldSubset(Fields, {"NUMMER#Labornummer"}), &dsLabor, this);
     auto *adrPage = editorPage(kAdresse, &dsAdresse);
-    // "Anrede" is a key of group 10 chosen by its text, as in the address editors
-    if (auto *plain = adrPage->findChild<QWidget *>(QStringLiteral("edANREDE")))
-        if (auto *form = adrPage->findChild<QFormLayout *>()) {
-            auto *anrede = new kvui::TkvDBComboBox(adrPage);
-            anrede->setObjectName(QStringLiteral("edANREDE"));
-            QList<std::pair<QString, QVariant>> keys;
-            kvui::Guarded([this, &keys] {
-                kv::fb::Statement q(dmDB->db, Tr, QStringLiteral("select SCHLUESSEL, TXT from KV_SCHLUESSEL where GRUPPE=10 order by SCHLUESSEL"));
-                q.execute();
-                while (q.next())
-                    keys.append({q.field(1).asString().trimmed(), q.field(0).asInteger()});
-            });
-            anrede->SetItems(keys);
-            anrede->SetDataSource(&dsAdresse);
-            anrede->SetDataField(QStringLiteral("ANREDE"));
-            plain->setObjectName(QString());
-            int row = -1;
-            QFormLayout::ItemRole role;
-            form->getWidgetPosition(plain, &row, &role);
-            if (auto *label = qobject_cast<QLabel *>(form->labelForField(plain)))
-                label->setBuddy(anrede);
-            form->removeWidget(plain);
-            plain->hide();
-            form->setWidget(row, QFormLayout::FieldRole, anrede);
-            kvui::TabOrderByRows(form);
-        }
+    if (auto *form = adrPage->findChild<QFormLayout *>())
+        hvsFIBSearchBox_ui::KeyEditors(*searchBox(qAdresse), Fields, form, &dsAdresse);
     pcLabor->addTab(adrPage, QStringLiteral("&Adresse"));
     pcLabor->addTab(editorPage(kOptionen, &dsLabor), QStringLiteral("Einstellungen"));
     pcLabor->addTab(buildTakeoverPage(), QStringLiteral("&Datenübernahme"));
@@ -1005,6 +976,7 @@ void TfrLabor::laborOpened()
     }
     hvs_dbtools::OpenFrameDataSet(qAdresse, window());
     kvui::ApplyToFields(kvui::FieldSubset(Fields, kAdresse), qAdresse);
+    bindSearch(qAdresse);
     {
         TField *land = qAdresse.FieldByName(QStringLiteral("LAND"));
         land->SetDisplayLabel(QStringLiteral("Land"));
