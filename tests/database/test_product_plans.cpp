@@ -207,6 +207,9 @@ TEST_P(ProductPlans, TheDailyJobsFindTheirRowsByIndex)
         {"KVP_I_BEWERTUNG_MW", nullptr, "IDX_KV_BEWERTUNG_LIEF_MOLK"},
         // "Barcode suchen": a barcode's results of the days asked, not every result of those days
         {"KVP_FIND_BARCODE", nullptr, "IDX_KV_UERGEBNIS_BARCODE"},
+        // a sample's previous values: the membership's latest results, newest first, read until
+        // enough are found and not sorted from its whole history
+        {"KVP_I_VPROBE_AWERTE", nullptr, "IDX_KV_UERGEBNIS_LIEF_PD_DESC"},
     };
     for (const Case &c : cases) {
         const QString plan = c.trigger ? triggerPlan(QLatin1String(c.body), QLatin1String(c.trigger))
@@ -223,7 +226,8 @@ TEST_P(ProductPlans, TheDefinitionHoldsTheIndexesOfTheDailyJobs)
     const std::pair<const char *, const char *> indexes[] = {
         {"KV_UERGEBNIS", "LIEF_MOLK;PDATUM"}, {"KV_UERGEBNIS", "LIEF_MOLK;UERGEBNIS_MW"}, {"KV_BEW_PROBE", "UERGEBNIS"},
         {"KV_PROBE_AWERTE", "PROBE;ID"},      {"KV_PROBE_AWERTE", "BATCHPROBE;ID"},         {"KV_PROBE", "UERGEBNIS;ID"},
-        {"KV_PROBE", "TOUR;PDATUM"},          {"KV_BATCHPROBE", "BATCHLAB;ID"},          {"KV_UERGEBNIS", "BARCODE;PDATUM"}};
+        {"KV_PROBE", "TOUR;PDATUM"},          {"KV_BATCHPROBE", "BATCHLAB;ID"},          {"KV_UERGEBNIS", "BARCODE;PDATUM"},
+        {"KV_UERGEBNIS", "LIEF_MOLK;PDATUM;ID"}};
     for (const auto &[table, fields] : indexes) {
         const TTableItem *t = p_->def.Table.Find(QLatin1String(table));
         const TIndexItem *ix = nullptr;

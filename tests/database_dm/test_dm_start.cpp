@@ -247,7 +247,7 @@ TEST_P(DmStart, AnOlderDatabaseGetsTheIndexesOfItsDailyJobs)
         {"KV_PROBE_AWERTE", "PROBE_ID"},      {"KV_PROBE_AWERTE", "BPROBE_ID"},  {"KV_PROBE", "UERGEBNIS_ID"},
         {"KV_PROBE", "TOUR_PDATUM"},          {"KV_BATCHPROBE", "BATCHLAB_ID"},
         {"KV_LIEF_MOLK", "NUMMER"},
-        {"KV_UERGEBNIS", "BARCODE"}};
+        {"KV_UERGEBNIS", "BARCODE"},          {"KV_UERGEBNIS", "LIEF_PD_DESC"}};
     {
         DmDB d(fb(), path_);
         d->SetSchemaFiller([&](THvsIBDef &def) {
