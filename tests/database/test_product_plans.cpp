@@ -220,6 +220,15 @@ TEST_P(ProductPlans, TheDailyJobsFindTheirRowsByIndex)
     }
 }
 
+// A sample's previous values come from the ten or so latest results of its membership: read in
+// the index's order and left there, not all of the membership's results sorted first.
+TEST_P(ProductPlans, PreviousValuesReadOnlyTheLatestResults)
+{
+    kv::fb::Transaction tr(p_->db);
+    const QString plan = PlanOf(tr, ProcedureAsBlock(p_->def.StoredProcedure.Find(QStringLiteral("KVP_I_VPROBE_AWERTE"))->Text), false);
+    EXPECT_TRUE(plan.contains(QStringLiteral("PLAN (U ORDER IDX_KV_UERGEBNIS_LIEF_PD_DESC)"))) << plan.toStdString();
+}
+
 // The definition holds the indexes, and a database made from it has them.
 TEST_P(ProductPlans, TheDefinitionHoldsTheIndexesOfTheDailyJobs)
 {

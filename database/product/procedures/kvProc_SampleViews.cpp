@@ -444,8 +444,7 @@ begin
   N = 0;
   for select U.ID, U.PDATUM, U.MMENGE from KV_UERGEBNIS U
       where U.LIEF_MOLK = :ALIEF_MOLK and U.PDATUM < :APDATUM and U.UERGEBNIS_MW is null and U.P_BKZ <= 5
-      -- the membership leads the order, so that its index reads only the results until the leave
-      order by U.LIEF_MOLK desc, U.PDATUM desc, U.ID desc into :U, :UPD, :UMM do begin
+      order by U.PDATUM desc, U.ID desc into :U, :UPD, :UMM do begin
     D = cast(UPD as date);
     N = N + 1;
     if (N = 1) then begin
