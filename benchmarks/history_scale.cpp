@@ -866,27 +866,29 @@ int main(int argc, char **argv)
     }
     for (const QString &box : boxes.shown)
         std::printf("box shown: %s\n", qPrintable(box));
-    std::printf("\n%-66s %-13s", "job", "per");
-    for (int size : sizes)
-        std::printf(" %11d", size);
-    std::printf("  largest/smallest  goal\n");
-    for (int j = 0; j < kJobCount; ++j) {
-        std::printf("%-66s %-13s", kJobs[j].name, kJobs[j].unit);
+    const auto table = [&](const char *title, const char *sizeFormat, const char *ratioTitle,
+                           const std::function<void(int size, int job)> &cell, const std::function<void(int job)> &tail) {
+        std::printf("\n%-66s %-13s", title, "per");
         for (int size : sizes)
-            std::printf(" %8.2f ms", figures[size][size_t(j)]);
-        std::printf("  %16.2f  %s\n", figures[sizes.back()][size_t(j)] / figures[sizes.front()][size_t(j)], kJobs[j].goal);
-    }
+            std::printf(sizeFormat, size);
+        std::printf("%s\n", ratioTitle);
+        for (int j = 0; j < kJobCount; ++j) {
+            std::printf("%-66s %-13s", kJobs[j].name, kJobs[j].unit);
+            for (int size : sizes)
+                cell(size, j);
+            tail(j);
+        }
+    };
+    table("job", " %11d", "  largest/smallest  goal", [&](int size, int j) { std::printf(" %8.2f ms", figures[size][size_t(j)]); },
+          [&](int j) {
+              std::printf("  %16.2f  %s\n", figures[sizes.back()][size_t(j)] / figures[sizes.front()][size_t(j)], kJobs[j].goal);
+          });
     // steadier than the times on a loaded machine: the pages each job fetched and read per unit
-    std::printf("\n%-66s %-13s", "page fetches / reads of the database (all attachments)", "per");
-    for (int size : sizes)
-        std::printf(" %17d", size);
-    std::printf("  fetches largest/smallest\n");
-    for (int j = 0; j < kJobCount; ++j) {
-        std::printf("%-66s %-13s", kJobs[j].name, kJobs[j].unit);
-        for (int size : sizes)
-            std::printf(" %10.1f / %5.1f", jobIo[size][size_t(j)].fetches, jobIo[size][size_t(j)].reads);
-        std::printf("  %23.2f\n", jobIo[sizes.back()][size_t(j)].fetches / std::max(1.0, jobIo[sizes.front()][size_t(j)].fetches));
-    }
+    table("page fetches / reads of the database (all attachments)", " %17d", "  fetches largest/smallest",
+          [&](int size, int j) { std::printf(" %10.1f / %5.1f", jobIo[size][size_t(j)].fetches, jobIo[size][size_t(j)].reads); },
+          [&](int j) {
+              std::printf("  %23.2f\n", jobIo[sizes.back()][size_t(j)].fetches / std::max(1.0, jobIo[sizes.front()][size_t(j)].fetches));
+          });
     std::printf("\nPage work per result inserted (fetches / reads / marks / writes):\n");
     for (int size : sizes)
         for (int k = 0; k < 2; ++k) {

@@ -24,10 +24,11 @@ void kvSchema::FillResults(THvsIBDef &def)
         AddField(t, "JOB", "KV_ID", NN | HistCopy, nullptr, "ID des Job");
         // No index of LIEF_MOLK alone besides the foreign key's: every index that leads with the
         // membership puts a new result on that membership's own leaf page. At 10,000 results the
-        // memberships of a day's results share a few pages; in a grown database each has its own,
-        // so each such index costs a page read and a page written at the commit per result (the
-        // fetches stay the same). That is what the inserts of a day cost more at a million results,
-        // on the server engine too.
+        // memberships of a day's results share a few leaf pages; at a million each has its own, so
+        // each such index costs about a page read and a page written at the commit per result
+        // (first of a day: 0.6 pages written per result at 10,000, 4.7 at 1,000,000, with 114 and
+        // 143 fetches). With forced writes each is a write to the disk: that, not more reading, is
+        // what the inserts of a day cost more in a grown database, on the server engine too.
         AddIndex(t, "KORR", "KORR", 0, "");
         AddIndex(t, "PDATUM1", "PDATUM", 0, "");
         // A membership's day or month, and the inputs of one of its means, without reading the
