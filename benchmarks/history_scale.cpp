@@ -16,8 +16,12 @@
 //   --drop-sample-indexes  the same without the indexes that read the rows of one sample,
 //                          batch, result or tour in order (KV_PROBE_AWERTE (PROBE, ID) and
 //                          (BATCHPROBE, ID), KV_PROBE (UERGEBNIS, ID) and (TOUR, PDATUM),
-//                          KV_BATCHPROBE (BATCHLAB, ID)): the plans they replace
+//                          KV_BATCHPROBE (BATCHLAB, ID), KV_UERGEBNIS (LIEF_MOLK, PDATUM, ID)
+//                          descending): the plans they replace
 //   --server               on the server engine (127.0.0.1:3050) instead of the embedded one
+//   --keep=DIR             keeps each seeded database in DIR and starts from a copy of it when it
+//                          is there (embedded engine): the 1,000,000 seed takes long; a kept
+//                          database gets the schema's changes through the program's upgrade
 #include "bench_best.h"
 #include "database/plan_of.h"
 #include "database/product_db.h"
@@ -42,6 +46,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTabBar>
@@ -85,12 +90,12 @@ struct Job {
 };
 const QStringList kAddedIndexes = {"IDX_KV_UERGEBNIS_LIEF_PDATUM", "IDX_KV_UERGEBNIS_LIEF_MW", "IDX_KV_BEW_PROBE_UERGEBNIS"};
 const QStringList kSampleIndexes = {"IDX_KV_PROBE_AWERTE_PROBE_ID", "IDX_KV_PROBE_AWERTE_BPROBE_ID", "IDX_KV_PROBE_UERGEBNIS_ID",
-                                    "IDX_KV_PROBE_TOUR_PDATUM",     "IDX_KV_BATCHPROBE_BATCHLAB_ID"};
+                                    "IDX_KV_PROBE_TOUR_PDATUM",     "IDX_KV_BATCHPROBE_BATCHLAB_ID", "IDX_KV_UERGEBNIS_LIEF_PD_DESC"};
 // the procedures whose plans read the rows of one sample, batch or result
 const char *const kSampleProcedures[] = {"KVP_I_PROBE1", "KVP_I_PROBE", "KVP_I_PROBE_KOPF", "KVP_I_UERGEBNIS", "KVP_I_UERGEBNIS_KORR",
                                          "KVP_I_PROBEN_VERARB_ZR", "KVP_FIND_BARCODE", "KVP_LIEF_MOLK_CACHE",
                                          "KVP_LIEF_MOLK_CACHE_AKTU", "KVP_TEST_BCODE_DOPP_PROBE", "KVP_PROBE_TO_MF_ANALYSE",
-                                         "KVP_BATCHLAB_MF_ANALYSE1"};
+                                         "KVP_BATCHLAB_MF_ANALYSE1", "KVP_I_VPROBE_AWERTE", "KVP_I_TOUR", "KVP_I_BATCH"};
 
 enum JobIndex {
     jInsertFirst,
@@ -143,15 +148,37 @@ struct IoStats {
 class ScaleDb {
 public:
     IoStats insertIo[2]; // per result, of the first and second of a day in the last round
+    IoStats jobIo[kJobCount]; // per unit, of the round with the best time
 
-    ScaleDb(kvtest::FbDatabase &holder, int results, const QStringList &drop, bool forcedWrites)
+    ScaleDb(kvtest::FbDatabase &holder, int results, const QStringList &drop, bool forcedWrites, const QString &keep)
         : holder_(holder), results_(results), path_(kvtest::freshProductDatabase(holder, QStringLiteral("scale%1").arg(results)))
     {
         QElapsedTimer t;
         t.start();
         Services services(holder_.serviceTarget());
-        services.setForcedWrites(path_, false);
-        seed(drop);
+        const QString kept = keep.isEmpty() ? QString() : QDir(keep).filePath(QStringLiteral("scale%1.fdb").arg(results));
+        QFile bases(kept + QStringLiteral(".tours"));
+        if (!kept.isEmpty() && QFile::exists(kept) && bases.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> ids = bases.readAll().split(' ');
+            tourBase_ = ids.value(0).toInt();
+            batchBase_ = ids.value(1).toInt();
+            if (!QFile::remove(path_) || !QFile::copy(kept, path_)) {
+                std::fprintf(stderr, "%s not copied\n", qPrintable(kept));
+                std::abort();
+            }
+        } else {
+            services.setForcedWrites(path_, false);
+            seed(drop);
+            if (!kept.isEmpty()) {
+                QDir().mkpath(keep);
+                QFile::remove(kept);
+                if (!QFile::copy(path_, kept) || !bases.open(QIODevice::WriteOnly) ||
+                    bases.write(QByteArray::number(tourBase_) + ' ' + QByteArray::number(batchBase_)) < 0) {
+                    std::fprintf(stderr, "%s not kept\n", qPrintable(kept));
+                    std::abort();
+                }
+            }
+        }
         services.setForcedWrites(path_, forcedWrites);
         std::printf("seed of %d results, %d samples, %d sample values: %.1f s\n", count("select count(*) from KV_UERGEBNIS"),
                     count("select count(*) from KV_PROBE"), count("select count(*) from KV_PROBE_AWERTE"), t.elapsed() / 1000.0);
@@ -166,7 +193,12 @@ public:
         std::vector<double> best(kJobCount, 1e18);
         for (int round = 0; round < runs(); ++round) {
             const QDate day = kFirstJobDay.addDays(round);
-            const auto keep = [&](int job, double ms, int units) { best[job] = std::min(best[job], ms / std::max(units, 1)); };
+            const auto keep = [&](int job, double ms, int units) {
+                if (ms / std::max(units, 1) < best[job]) {
+                    best[job] = ms / std::max(units, 1);
+                    jobIo[job] = span_ / std::max(units, 1);
+                }
+            };
             // memberships of this round's inserts, deletes and tours: none has a result on the day
             const int insertFrom = round * kInserts;
             const int tourFrom = 2000 + round * kTourSamples;
@@ -206,8 +238,11 @@ public:
         }
         // once: they take seconds, and their growth is the point, not their noise
         best[jRating] = timeRating() / kMembers;
+        jobIo[jRating] = span_ / kMembers;
         best[jCheck] = timeCheck() / (results_ / 1000.0);
+        jobIo[jCheck] = span_ / (results_ / 1000.0);
         best[jBackup] = timeBackup() / (results_ / 1000.0);
+        jobIo[jBackup] = span_ / (results_ / 1000.0);
         return best;
     }
 
@@ -436,8 +471,7 @@ private:
                                            "values(gen_id(KV_UERGEBNIS,1),:LM,:PD,1,0,1000,1) returning ID"));
         Statement v(db_, t, QStringLiteral("insert into KV_UERG_AWERTE(ID,UERGEBNIS,UDATUM,ART,WERT,BKZ,BGR,JOB) "
                                            "values(gen_id(KV_UERG_AWERTE,1),:U,:UD,:ART,:W,1,0,1)"));
-        QElapsedTimer el;
-        el.start();
+        begin();
         for (int i = 0; i < kInserts; ++i) {
             r.param(QStringLiteral("LM")).setInteger(kFirstMember + from + i);
             r.param(QStringLiteral("PD")).setString(ts(day, time));
@@ -455,7 +489,7 @@ private:
             }
         }
         t.commit();
-        return double(el.nsecsElapsed()) / 1e6;
+        return end();
     }
 
     // Results of a tour taken over by mistake, deleted one by one: each with its values, its
@@ -476,14 +510,13 @@ private:
             std::abort();
         }
         Statement del(db_, t, QStringLiteral("delete from KV_UERGEBNIS where ID=:ID"));
-        QElapsedTimer el;
-        el.start();
+        begin();
         for (int id : ids) {
             del.param(QStringLiteral("ID")).setInteger(id);
             del.execute();
         }
         t.commit();
-        return double(el.nsecsElapsed()) / 1e6;
+        return end();
     }
 
     // A tour of kTourSamples samples of the memberships from `from` on, taken over.
@@ -524,8 +557,7 @@ private:
             }
             t.commit();
         }
-        QElapsedTimer el;
-        el.start();
+        begin();
         TProbenUebernahme take(db_, true, 1);
         std::vector<TProbenUebernahme::TEntry> chosen;
         for (const auto &e : take.FillList())
@@ -537,7 +569,7 @@ private:
         }
         take.LockChosen(chosen);
         take.TakeOver({}, day);
-        const double ms = double(el.nsecsElapsed()) / 1e6;
+        const double ms = end();
         verarbJob = take.VerarbJob();
         tourId = tour;
         if (!take.BewertungsFehler().isEmpty())
@@ -548,8 +580,7 @@ private:
     double timeDayFile(const QDate &day)
     {
         Transaction t(db_);
-        QElapsedTimer el;
-        el.start();
+        begin();
         TdmAdisExport m;
         m.SetTransaction(&t);
         m.Program = QStringLiteral("bench");
@@ -560,7 +591,7 @@ private:
         QBuffer out;
         out.open(QIODevice::WriteOnly);
         m.SaveToStream(out, false);
-        const double ms = double(el.nsecsElapsed()) / 1e6;
+        const double ms = end();
         t.commit();
         if (day == kFirstJobDay)
             std::printf("day file: %lld bytes, %lld lines\n", static_cast<long long>(out.data().size()),
@@ -570,36 +601,54 @@ private:
 
     double timeRating()
     {
-        QElapsedTimer el;
-        el.start();
+        begin();
         dm_Bew::RunBewertung(db_, 0, kDairy, 0, 1, kLastHistoryDay.addDays(1 - kLastHistoryDay.day()), nullptr, false,
                              QDate(2024, 7, 15));
-        return double(el.nsecsElapsed()) / 1e6;
+        return end();
     }
 
     double timeCheck()
     {
         Transaction t(db_);
         kv::SilentProgress progress;
-        QElapsedTimer el;
-        el.start();
+        begin();
         DB_pruefen::Check(def_, t, QDate(2024, 8, 1), progress);
-        return double(el.nsecsElapsed()) / 1e6;
+        return end();
     }
 
     double timeBackup()
     {
         const QString file = holder_.siblingPath(QStringLiteral("scale%1_fbk").arg(results_));
-        QElapsedTimer el;
-        el.start();
+        begin();
         Services(holder_.serviceTarget()).backupToFile(path_, file);
-        const double ms = double(el.nsecsElapsed()) / 1e6;
+        const double ms = end();
         QFile::remove(file);
         return ms;
     }
 
-    IoStats io()
+    // The timed part of a job: its time, and the page work of every attachment in it.
+    void begin()
     {
+        spanStart_ = io(true);
+        timer_.start();
+    }
+    double end()
+    {
+        const double ms = double(timer_.nsecsElapsed()) / 1e6;
+        span_ = io(true) - spanStart_;
+        return ms;
+    }
+
+    IoStats io(bool database = false)
+    {
+        if (database) {
+            Transaction t(db_);
+            Statement q(db_, t, QStringLiteral("select S.MON$PAGE_FETCHES, S.MON$PAGE_READS, S.MON$PAGE_MARKS, S.MON$PAGE_WRITES "
+                                               "from MON$DATABASE D join MON$IO_STATS S on S.MON$STAT_ID = D.MON$STAT_ID"));
+            q.execute();
+            q.next();
+            return {q.field(0).asDouble(), q.field(1).asDouble(), q.field(2).asDouble(), q.field(3).asDouble()};
+        }
         Transaction t(db_);
         Statement q(db_, t, QStringLiteral("select S.MON$PAGE_FETCHES, S.MON$PAGE_READS, S.MON$PAGE_MARKS, S.MON$PAGE_WRITES "
                                            "from MON$ATTACHMENTS A join MON$IO_STATS S on S.MON$STAT_ID = A.MON$STAT_ID "
@@ -640,14 +689,13 @@ private:
     double timeInfoOpen(int member, int &rows)
     {
         TfmInfoLieferant &w = *info_;
-        QElapsedTimer el;
-        el.start();
+        begin();
         w.Init(member, kLastHistoryDay);
         if (!w.isVisible())
             w.show();
         w.tcUErgebnis->setCurrentIndex(1);
         QApplication::processEvents();
-        const double ms = double(el.nsecsElapsed()) / 1e6;
+        const double ms = end();
         rows = w.qUErg.RecordCount();
         return ms;
     }
@@ -657,14 +705,13 @@ private:
     {
         TfmInfoLieferant &w = *info_;
         rows = 0;
-        QElapsedTimer el;
-        el.start();
+        begin();
         for (int i = 0; i < kSupplierSteps; ++i) {
             w.Paging(kvInfoLieferant::TPaging::Next);
             QApplication::processEvents();
             rows += w.qUErg.RecordCount();
         }
-        return double(el.nsecsElapsed()) / 1e6;
+        return end();
     }
 
     // A membership's results of the year before the last history day, every column read.
@@ -678,8 +725,7 @@ private:
         q.param(QStringLiteral("AWAS")).setInteger(awas);
         rows = 0;
         int withBatch = 0;
-        QElapsedTimer el;
-        el.start();
+        begin();
         q.execute();
         while (q.next()) {
             for (int c = 0; c < q.columnCount(); ++c)
@@ -687,7 +733,7 @@ private:
             withBatch += q.field(QStringLiteral("BATCHLAB")).isNull() ? 0 : 1;
             ++rows;
         }
-        const double ms = double(el.nsecsElapsed()) / 1e6;
+        const double ms = end();
         if (rows == 0 || (awas == 2) != (withBatch > 0)) {
             std::fprintf(stderr, "membership %d, AWAS %d: %d results, %d with their batch\n", member, awas, rows, withBatch);
             std::abort();
@@ -699,10 +745,9 @@ private:
     double timeEditor(bool tour, int id, int &rows)
     {
         TkvSampleGridForm &f = tour ? static_cast<TkvSampleGridForm &>(*tourEditor_) : *labEditor_;
-        QElapsedTimer el;
-        el.start();
+        begin();
         f.Load(id, 0, true);
-        const double ms = double(el.nsecsElapsed()) / 1e6;
+        const double ms = end();
         rows = f.Rows().RecordCount();
         if (rows < kTourSamples * 9 / 10) {
             std::fprintf(stderr, "%s %d: %d samples\n", tour ? "tour" : "batch", id, rows);
@@ -733,8 +778,7 @@ private:
                                            "left join KV_MOLKEREI M on M.ID = coalesce(F.MOLKEREI, LM.MOLKEREI) "
                                            "order by F.PDATUM desc"));
         int found = 0;
-        QElapsedTimer el;
-        el.start();
+        begin();
         for (int bc : barcodes) {
             q.param(QStringLiteral("BARCODE")).setInteger(bc);
             q.param(QStringLiteral("VPDATUM")).setDate(kLastHistoryDay.addDays(-2));
@@ -744,7 +788,7 @@ private:
                 found += q.field(QStringLiteral("UERGEBNIS")).isNull() ? 0 : 1;
             q.close();
         }
-        const double ms = double(el.nsecsElapsed()) / 1e6;
+        const double ms = end();
         if (int(barcodes.size()) != kBarcodeSearches || found < kBarcodeSearches) {
             std::fprintf(stderr, "barcode search: %d barcodes, %d results found\n", int(barcodes.size()), found);
             std::abort();
@@ -752,6 +796,8 @@ private:
         return ms;
     }
 
+    QElapsedTimer timer_;
+    IoStats spanStart_, span_;
     kvtest::FbDatabase &holder_;
     int results_;
     QString path_;
@@ -776,6 +822,7 @@ int main(int argc, char **argv)
     QStringList drop;
     bool forcedWrites = true;
     kvtest::FbMode mode = kvtest::FbMode::Embedded;
+    QString keep;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--with-3m"))
             sizes.push_back(3000000);
@@ -787,6 +834,8 @@ int main(int argc, char **argv)
             forcedWrites = false;
         else if (!std::strcmp(argv[i], "--server"))
             mode = kvtest::FbMode::Server;
+        else if (!std::strncmp(argv[i], "--keep=", 7))
+            keep = QString::fromLocal8Bit(argv[i] + 7);
         else if (!std::strncmp(argv[i], "--sizes=", 8)) {
             sizes.clear();
             for (const QString &s : QString::fromLatin1(argv[i] + 8).split(QLatin1Char(',')))
@@ -804,27 +853,42 @@ int main(int argc, char **argv)
                 mode == kvtest::FbMode::Server ? "server" : "embedded", forcedWrites ? "on" : "off", kMembers, runs());
     std::map<int, std::vector<double>> figures;
     std::map<int, std::pair<IoStats, IoStats>> insertIo;
+    std::map<int, std::vector<IoStats>> jobIo;
     for (int size : sizes) {
         kvtest::FbDatabase holder(mode);
-        ScaleDb db(holder, size, drop, forcedWrites);
+        ScaleDb db(holder, size, drop, forcedWrites, mode == kvtest::FbMode::Embedded ? keep : QString());
         figures[size] = db.measure();
         insertIo[size] = {db.insertIo[0], db.insertIo[1]};
+        jobIo[size].assign(std::begin(db.jobIo), std::end(db.jobIo));
         const bool planSize = std::find(sizes.begin(), sizes.end(), 1000000) != sizes.end() ? size == 1000000 : size == sizes.back();
         if (planSize)
             db.printPlans();
     }
     for (const QString &box : boxes.shown)
         std::printf("box shown: %s\n", qPrintable(box));
-    std::printf("\n%-66s %-13s", "job", "per");
-    for (int size : sizes)
-        std::printf(" %11d", size);
-    std::printf("  largest/smallest  goal\n");
-    for (int j = 0; j < kJobCount; ++j) {
-        std::printf("%-66s %-13s", kJobs[j].name, kJobs[j].unit);
+    const auto table = [&](const char *title, const char *sizeFormat, const char *ratioTitle,
+                           const std::function<void(int size, int job)> &cell, const std::function<void(int job)> &tail) {
+        std::printf("\n%-66s %-13s", title, "per");
         for (int size : sizes)
-            std::printf(" %8.2f ms", figures[size][size_t(j)]);
-        std::printf("  %16.2f  %s\n", figures[sizes.back()][size_t(j)] / figures[sizes.front()][size_t(j)], kJobs[j].goal);
-    }
+            std::printf(sizeFormat, size);
+        std::printf("%s\n", ratioTitle);
+        for (int j = 0; j < kJobCount; ++j) {
+            std::printf("%-66s %-13s", kJobs[j].name, kJobs[j].unit);
+            for (int size : sizes)
+                cell(size, j);
+            tail(j);
+        }
+    };
+    table("job", " %11d", "  largest/smallest  goal", [&](int size, int j) { std::printf(" %8.2f ms", figures[size][size_t(j)]); },
+          [&](int j) {
+              std::printf("  %16.2f  %s\n", figures[sizes.back()][size_t(j)] / figures[sizes.front()][size_t(j)], kJobs[j].goal);
+          });
+    // steadier than the times on a loaded machine: the pages each job fetched and read per unit
+    table("page fetches / reads of the database (all attachments)", " %17d", "  fetches largest/smallest",
+          [&](int size, int j) { std::printf(" %10.1f / %5.1f", jobIo[size][size_t(j)].fetches, jobIo[size][size_t(j)].reads); },
+          [&](int j) {
+              std::printf("  %23.2f\n", jobIo[sizes.back()][size_t(j)].fetches / std::max(1.0, jobIo[sizes.front()][size_t(j)].fetches));
+          });
     std::printf("\nPage work per result inserted (fetches / reads / marks / writes):\n");
     for (int size : sizes)
         for (int k = 0; k < 2; ++k) {

@@ -80,6 +80,7 @@ StepFailures DropObsoleteObjects(Transaction &tr)
         {okTable, "table", "KV_BRIEFVERSAND", ""},
         {okGenerator, "generator", "KV_BRIEFVERSAND", ""},
         {okIndex, "index", "IDX_KV_UERGEBNIS_PDATUM", "KV_UERGEBNIS"},
+        {okIndex, "index", "IDX_KV_UERGEBNIS_LIEF_MOLK", "KV_UERGEBNIS"},
         {okProcedure, "procedure", "KVP_BATCHPROBE_MF_ANALYSE", ""},
     };
     StepFailures result;

@@ -22,7 +22,13 @@ void kvSchema::FillResults(THvsIBDef &def)
         AddField(t, "FW", "KV_FW", HistCopy, nullptr, "Fremdwasser");
         AddField(t, "KORR", "KV_DATUMZEIT", HistCopy, nullptr, "Korrektur- bzw. Erfassungszeit");
         AddField(t, "JOB", "KV_ID", NN | HistCopy, nullptr, "ID des Job");
-        AddIndex(t, "LIEF_MOLK", "LIEF_MOLK", 0, "");
+        // No index of LIEF_MOLK alone besides the foreign key's: every index that leads with the
+        // membership puts a new result on that membership's own leaf page. At 10,000 results the
+        // memberships of a day's results share a few leaf pages; at a million each has its own, so
+        // each such index costs about a page read and a page written at the commit per result
+        // (first of a day: 0.6 pages written per result at 10,000, 4.7 at 1,000,000, with 114 and
+        // 143 fetches). With forced writes each is a write to the disk: that, not more reading, is
+        // what the inserts of a day cost more in a grown database, on the server engine too.
         AddIndex(t, "KORR", "KORR", 0, "");
         AddIndex(t, "PDATUM1", "PDATUM", 0, "");
         // A membership's day or month, and the inputs of one of its means, without reading the
@@ -30,6 +36,9 @@ void kvSchema::FillResults(THvsIBDef &def)
         // "UERGEBNIS_MW is null" would take an index that leads with it for a selective one.
         AddIndex(t, "LIEF_PDATUM", "LIEF_MOLK;PDATUM", 0, "");
         AddIndex(t, "LIEF_MW", "LIEF_MOLK;UERGEBNIS_MW", 0, "");
+        // A membership's latest results before a day, newest first, read only as far as needed:
+        // Firebird walks an index forward only, so the ascending one would sort its whole history.
+        AddIndex(t, "LIEF_PD_DESC", "LIEF_MOLK;PDATUM;ID", Descending, "");
         // "Barcode suchen": a barcode's results of a few days, however many results those days hold.
         AddIndex(t, "BARCODE", "BARCODE;PDATUM", 0, "");
         // A corrected result's former heads in order, however many corrections the others had.

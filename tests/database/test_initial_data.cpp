@@ -146,6 +146,7 @@ TEST_P(InitialData, ObsoleteObjectsAreDropped)
     for (const char *sql : {"create index IDX_KV_PROBE_AWERTE_BPROBE_ART on KV_PROBE_AWERTE (BATCHPROBE, ART)",
                             "create table KV_BRIEFVERSAND (ID integer)",
                             "create index IDX_KV_UERGEBNIS_PDATUM on KV_UERGEBNIS (PDATUM)",
+                            "create index IDX_KV_UERGEBNIS_LIEF_MOLK on KV_UERGEBNIS (LIEF_MOLK)",
                             "create procedure KVP_BATCHPROBE_MF_ANALYSE as begin end",
                             "alter table KV_LIEF_MOLK_CACHE add constraint FK_KV_LIEF_MOLK_CACHE_ID foreign key (ID) "
                             "references KV_LIEF_MOLK (ID) on delete cascade"})
@@ -156,7 +157,8 @@ TEST_P(InitialData, ObsoleteObjectsAreDropped)
     struct Row {
         const char *sql;
     } gone[] = {
-        {"select count(*) from RDB$INDICES where RDB$INDEX_NAME in ('IDX_KV_PROBE_AWERTE_BPROBE_ART','IDX_KV_UERGEBNIS_PDATUM')"},
+        {"select count(*) from RDB$INDICES where RDB$INDEX_NAME in ('IDX_KV_PROBE_AWERTE_BPROBE_ART','IDX_KV_UERGEBNIS_PDATUM',"
+         "'IDX_KV_UERGEBNIS_LIEF_MOLK')"},
         {"select count(*) from RDB$RELATIONS where RDB$RELATION_NAME='KV_BRIEFVERSAND'"},
         {"select count(*) from RDB$GENERATORS where RDB$GENERATOR_NAME='KV_BRIEFVERSAND'"},
         {"select count(*) from RDB$PROCEDURES where RDB$PROCEDURE_NAME='KVP_BATCHPROBE_MF_ANALYSE'"},

@@ -217,6 +217,9 @@ TEST_P(ProductPlans, TheDailyJobsFindTheirRowsByIndex)
         {"KVP_I_DRUCKJOB_LIEF_BRIEFE", nullptr, "IDX_KV_BRIEF_VERSAND_DJOB_ID"},
         {"KVP_I_VERARB_PROBEN", nullptr, "IDX_KV_VERARBJOB_DATUM"},
         {"KVP_I_PROBEN_VERARB_ZR", nullptr, "IDX_KV_VERARBJOB_DATUM"},
+        // a sample's previous values: the membership's latest results, newest first, read until
+        // enough are found and not sorted from its whole history
+        {"KVP_I_VPROBE_AWERTE", nullptr, "IDX_KV_UERGEBNIS_LIEF_PD_DESC"},
     };
     for (const Case &c : cases) {
         const QString plan = c.trigger ? triggerPlan(QLatin1String(c.body), QLatin1String(c.trigger))
@@ -227,6 +230,15 @@ TEST_P(ProductPlans, TheDailyJobsFindTheirRowsByIndex)
     }
 }
 
+// A sample's previous values come from the ten or so latest results of its membership: read in
+// the index's order and left there, not all of the membership's results sorted first.
+TEST_P(ProductPlans, PreviousValuesReadOnlyTheLatestResults)
+{
+    kv::fb::Transaction tr(p_->db);
+    const QString plan = PlanOf(tr, ProcedureAsBlock(p_->def.StoredProcedure.Find(QStringLiteral("KVP_I_VPROBE_AWERTE"))->Text), false);
+    EXPECT_TRUE(plan.contains(QStringLiteral("PLAN (U ORDER IDX_KV_UERGEBNIS_LIEF_PD_DESC)"))) << plan.toStdString();
+}
+
 // The definition holds the indexes, and a database made from it has them.
 TEST_P(ProductPlans, TheDefinitionHoldsTheIndexesOfTheDailyJobs)
 {
@@ -235,6 +247,7 @@ TEST_P(ProductPlans, TheDefinitionHoldsTheIndexesOfTheDailyJobs)
         {"KV_PROBE_AWERTE", "PROBE;ID"},      {"KV_PROBE_AWERTE", "BATCHPROBE;ID"},         {"KV_PROBE", "UERGEBNIS;ID"},
         {"KV_PROBE", "TOUR;PDATUM"},          {"KV_BATCHPROBE", "BATCHLAB;ID"},          {"KV_UERGEBNIS", "BARCODE;PDATUM"},
         {"KV_BRIEF_VERSAND", "LIEF_MOLK;ID"}, {"KV_BRIEF_VERSAND", "DRUCKJOB;ID"}, {"KV_VERARBJOB", "DATUM"},
+        {"KV_UERGEBNIS", "LIEF_MOLK;PDATUM;ID"},
         // the copies of corrected rows: declared with the table they copy
         {"H$KV_UERGEBNIS", "ID;H$_ID"},       {"H$KV_UERG_AWERTE", "UERGEBNIS;H$_ID"}};
     for (const auto &[table, fields] : indexes) {
