@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QScreen>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -363,7 +364,15 @@ void THvsForm::keyPressEvent(QKeyEvent *e)
             for (QPushButton *b : findChildren<QPushButton *>())
                 if (b->isDefault() && b->window() == this && b != focusWidget())
                     designated = b;
-            focusNextPrevChild(forward);
+            // Return goes from field to field: the small buttons beside a field ("...", "i") are
+            // for the mouse and Tab
+            QWidget *from = focusWidget();
+            for (int i = 0; i < 32; ++i) {
+                focusNextPrevChild(forward);
+                QWidget *now = focusWidget();
+                if (!qobject_cast<QToolButton *>(now) || now == from)
+                    break;
+            }
             // past the last field lies the default button: the same Return takes what was typed
             // (leaving the field wrote it) and presses it, as a dialog's Return does
             if (auto *b = qobject_cast<QPushButton *>(focusWidget()); forward && b && b == designated && b->isEnabled())

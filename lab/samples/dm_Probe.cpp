@@ -345,6 +345,56 @@ void dm_Probe::UnbindSample(kv::fb::Database &db, kv::fb::Transaction &tr, int p
     q.execute();
 }
 
+namespace {
+
+// Rows of (key, text, day) read by the select with :ID.
+QHash<int, QString> apartHints(kv::fb::Database &db, kv::fb::Transaction &tr, int id, const QString &sql,
+                               const std::function<QString(const QString &, const QDate &)> &hint)
+{
+    QHash<int, QString> out;
+    kv::fb::Statement q(db, tr, sql);
+    q.param(QStringLiteral("ID")).setInteger(id);
+    q.execute();
+    while (q.next())
+        out.insert(q.field(0).asInteger(), hint(q.field(1).isNull() ? QString() : q.field(1).asString().trimmed(), q.field(2).asDate()));
+    q.close();
+    return out;
+}
+
+// A batch sample's values that went to no tour sample.
+const char *const unassigned = "not exists (select 1 from KV_PROBE_AWERTE W where W.BATCHPROBE=BP.ID and W.PROBE is not null)";
+
+} // namespace
+
+QHash<int, QString> dm_Probe::TourApartHints(kv::fb::Database &db, kv::fb::Transaction &tr, int tour)
+{
+    return apartHints(db, tr, tour,
+                      QStringLiteral("select P.ID, min(B.BATCH_LABOR), min(B.UDATUM) from KV_PROBE P "
+                                     "join KV_BATCHPROBE BP on BP.BARCODE=P.BARCODE "
+                                     "join KV_BATCHLAB B on B.ID=BP.BATCHLAB and B.UDATUM=cast(P.PDATUM as date) "
+                                     "where P.TOUR=:ID and not exists (select 1 from KV_PROBE_AWERTE V where V.PROBE=P.ID) and %1 "
+                                     "group by P.ID")
+                          .arg(QLatin1String(unassigned)),
+                      [](const QString &file, const QDate &day) {
+                          return QStringLiteral("Werte der Labordatei %1 nicht zugeordnet: Probenahme nicht vor dem Untersuchungstag %2")
+                              .arg(file, day.toString(QStringLiteral("dd.MM.yy")));
+                      });
+}
+
+QHash<int, QString> dm_Probe::BatchApartHints(kv::fb::Database &db, kv::fb::Transaction &tr, int batch)
+{
+    return apartHints(db, tr, batch,
+                      QStringLiteral("select BP.ID, cast(null as varchar(30)), min(cast(P.PDATUM as date)) from KV_BATCHPROBE BP "
+                                     "join KV_BATCHLAB B on B.ID=BP.BATCHLAB "
+                                     "join KV_PROBE P on P.BARCODE=BP.BARCODE and cast(P.PDATUM as date)=B.UDATUM "
+                                     "where BP.BATCHLAB=:ID and %1 group by BP.ID")
+                          .arg(QLatin1String(unassigned)),
+                      [](const QString &, const QDate &day) {
+                          return QStringLiteral("Tourprobe vom %1 nicht zugeordnet: Probenahme nicht vor dem Untersuchungstag")
+                              .arg(day.toString(QStringLiteral("dd.MM.yy")));
+                      });
+}
+
 void dm_Probe::SampleRemarkText(const TField *orgLnr, int bits, QString &text)
 {
     text = SampleRemarkText(orgLnr ? orgLnr->Value() : QVariant(), orgLnr != nullptr, bits);

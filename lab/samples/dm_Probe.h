@@ -3,6 +3,7 @@
 // values needs, and the routines that judge those values (normal range, notification limits,
 // deviation from the pre-sample, cancellation rules, foreign water), the state bits of a sample
 // with their remark text, and the writing of one edited sample row with its values.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -91,6 +92,12 @@ int SampleStateBits(const QVariant &pStatus, const QVariant &barcodeKZeit, const
 // Analysewerte".
 void SampleRemarkText(const TField *orgLnr, int bits, QString &text);
 QString SampleRemarkText(const QVariant &orgLnr, bool hasField, int bits);
+
+// Why analyser values stay apart from a sample with their barcode: a laboratory file takes only
+// samples taken before its examination day, so a sample of that day itself keeps none. The hints
+// of the tour's samples (by sample) and of the file's samples (by batch sample) where that is so.
+QHash<int, QString> TourApartHints(kv::fb::Database &db, kv::fb::Transaction &tr, int tour);
+QHash<int, QString> BatchApartHints(kv::fb::Database &db, kv::fb::Transaction &tr, int batch);
 
 // The rows a filter tab of the tour and batch editors shows: 0 all rows, 1 multiple samples
 // (MPROBE above 0), 2 faulty rows (FEHLER above 1, unknown supplier or duplicate barcode).

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCalendarWidget>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QRegularExpression>
 #include <algorithm>
 #include <QPainter>
@@ -16,15 +17,27 @@
 
 namespace kvui {
 
+void CommitOrComeBack(QWidget *field, const std::function<void()> &commit)
+{
+    try {
+        commit();
+    } catch (...) {
+        // said while the cursor is on its way; the answered message hands it back here (taking
+        // it back before, while the message opens, would leave the field again and say it twice)
+        QPointer<QWidget> back(field);
+        HandleException(std::current_exception());
+        if (!back)
+            return;
+        back->setFocus(Qt::OtherFocusReason);
+        if (auto *edit = qobject_cast<QLineEdit *>(back.data()))
+            edit->selectAll();
+    }
+}
+
 void TkvCommitEdit::focusOutEvent(QFocusEvent *e)
 {
     QLineEdit::focusOutEvent(e);
-    try {
-        commitText();
-    } catch (...) {
-        QTimer::singleShot(0, this, [this] { setFocus(); });
-        throw;
-    }
+    CommitOrComeBack(this, [this] { commitText(); });
 }
 
 void TkvCommitEdit::keyPressEvent(QKeyEvent *e)

@@ -16,6 +16,11 @@ QDate ParseGermanDate(const QString &text, const QDate &today = QDate::currentDa
 // A two-digit year placed within fifty years back from the current year.
 int ExpandTwoDigitYear(int yy, int currentYear);
 
+// Runs the field's commit as the cursor leaves it; a text the field refuses is said in the error
+// box, and the cursor comes back into the field with the text chosen for the correction, so what
+// is typed after the message lands there and not in the field the cursor was going to.
+void CommitOrComeBack(QWidget *field, const std::function<void()> &commit);
+
 // An edit whose text becomes its value when the focus leaves it or Enter is pressed; a text that
 // is no value raises there and the focus comes back for the correction.
 class TkvCommitEdit : public QLineEdit {

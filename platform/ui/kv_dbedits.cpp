@@ -1,5 +1,6 @@
 #include "platform/ui/kv_dbedits.h"
 
+#include "platform/ui/kv_dateedit.h"
 #include "platform/ui/kv_pendingedits.h"
 
 #include "platform/ui/kv_boundary.h"
@@ -129,7 +130,7 @@ TkvDBEdit::TkvDBEdit(QWidget *parent)
 void TkvDBEdit::focusOutEvent(QFocusEvent *e)
 {
     QLineEdit::focusOutEvent(e);
-    bind_.Commit();
+    CommitOrComeBack(this, [this] { bind_.Commit(); });
 }
 
 void TkvDBEdit::keyPressEvent(QKeyEvent *e)

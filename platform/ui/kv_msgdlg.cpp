@@ -1,8 +1,11 @@
 #include "platform/ui/kv_msgdlg.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 namespace kvui {
 
@@ -69,6 +72,40 @@ QString StripMnemonics(const QString &text)
     return out;
 }
 
+namespace {
+
+// While its box is the top modal window: keys for the windows behind it are dropped, and the
+// box's own only once a person could have read it (a Return or blank typed on would press its
+// default button, and the keys after it would go on into the window's next field).
+class TypedAheadGuard : public QObject {
+public:
+    explicit TypedAheadGuard(QWidget *box) : box_(box)
+    {
+        box->setProperty(TakesKeysProperty, false);
+        QTimer::singleShot(KeysHeldMs, box, [box] { box->setProperty(TakesKeysProperty, true); });
+        qApp->installEventFilter(this);
+    }
+    ~TypedAheadGuard() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        const QEvent::Type t = e->type();
+        if (t != QEvent::KeyPress && t != QEvent::KeyRelease && t != QEvent::ShortcutOverride)
+            return false;
+        auto *w = qobject_cast<QWidget *>(o);
+        if (!w || !box_ || QApplication::activeModalWidget() != box_)
+            return false;
+        if (w->window() != box_)
+            return true;
+        return !box_->property(TakesKeysProperty).toBool();
+    }
+
+private:
+    QPointer<QWidget> box_;
+};
+
+} // namespace
+
 int MessageDlg(const QString &text, TMsgDlgType type, int buttons, int defaultButton)
 {
     QMessageBox box(QApplication::activeWindow());
@@ -104,7 +141,10 @@ int MessageDlg(const QString &text, TMsgDlgType type, int buttons, int defaultBu
         if (d.btn == escapeResult)
             box.setEscapeButton(b);
     }
-    box.exec();
+    {
+        const TypedAheadGuard guard(&box);
+        box.exec();
+    }
     for (const auto &[b, result] : made)
         if (box.clickedButton() == b)
             return result;

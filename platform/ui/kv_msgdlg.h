@@ -7,6 +7,9 @@ class QWidget;
 
 namespace kvui {
 
+inline constexpr int KeysHeldMs = 400;
+inline constexpr char TakesKeysProperty[] = "kvTakesKeys";
+
 enum class TMsgDlgType { Warning, Error, Information, Confirmation };
 
 // Buttons and answers share one set of values.
@@ -14,6 +17,9 @@ enum TMsgDlgBtn { mbNone = 0, mbOK = 1, mbCancel = 2, mbYes = 4, mbNo = 8, mbAbo
 
 // Shows the dialog modally and returns the button pressed; closing the window counts as
 // mbCancel when there is such a button, else as mbNo when the dialog has a No, else mbOK.
+// Keys typed on as the dialog appears were meant for the field it interrupts: the dialog takes
+// keys only after KeysHeldMs, and none go to the windows behind it while it is shown; until it
+// takes keys its property TakesKeysProperty is false.
 int MessageDlg(const QString &text, TMsgDlgType type, int buttons, int defaultButton);
 
 // Standard caption of a dialog type ("Information", "Fehler", "Bestätigen", "Warnung").

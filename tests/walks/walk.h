@@ -4,6 +4,7 @@
 // acts through the main thread's event queue: keys go to the widget that has the focus, clicks to
 // whatever window lies at a screen position, and a walk checks only what the screen shows and
 // what the database holds. Modal windows need no special care: their loops run the queue too.
+#include "platform/ui/kv_msgdlg.h"
 #include "shell_settings/settings_db.h"
 
 #include <QAbstractButton>
@@ -207,35 +208,39 @@ public:
     void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = QString())
     {
         // a person types once a window has the keyboard (after a box closes, the window manager
-        // gives it back a moment later)
-        WaitUntil([] { return QApplication::focusWidget() != nullptr; }, 2000);
+        // gives it back a moment later), and answers a message box once it is read
+        WaitUntil([] {
+            QWidget *box = QApplication::activeModalWidget();
+            const QVariant takes = box ? box->property(kvui::TakesKeysProperty) : QVariant();
+            return QApplication::focusWidget() != nullptr && (!takes.isValid() || takes.toBool());
+        }, 2000);
         auto dropped = std::make_shared<std::atomic<bool>>(false);
-        Post([key, mods, text, dropped] {
-            QWidget *w = QApplication::focusWidget();
-            if (QWidget *popup = QApplication::activePopupWidget(); popup && !(w && popup->isAncestorOf(w)))
-                w = popup;
-            if (!w)
-                w = QApplication::activeWindow();
-            if (!w) {
-                *dropped = true;
-                return;
-            }
-            QPointer<QWidget> target(w);
-            // the widget may claim the key before the window's shortcuts (a field its letters)
-            QKeyEvent over(QEvent::ShortcutOverride, key, mods, text);
-            QApplication::sendEvent(target, &over);
-            if (target) {
-                QKeyEvent press(QEvent::KeyPress, key, mods, text);
-                QApplication::sendEvent(target, &press);
-            }
-            if (target) {
-                QKeyEvent release(QEvent::KeyRelease, key, mods, text);
-                QApplication::sendEvent(target, &release);
-            }
-        });
+        Post([key, mods, text, dropped] { deliver(key, mods, text, *dropped); });
         Settle(15);
         if (*dropped)
             throw Stop{QStringLiteral("the key %1 %2 found no window with the keyboard").arg(key, 0, 16).arg(text)};
+    }
+
+    // Keys typed on without looking at the screen (a tab as "\t", a return as "\r"): queued at
+    // once as a fast typist's keys reach the program, each to what has the focus when it comes
+    // in, whatever opened meanwhile. A key that finds no window with the keyboard stops the walk.
+    void TypeAhead(const QString &text)
+    {
+        auto dropped = std::make_shared<std::atomic<bool>>(false);
+        for (const QChar c : text) {
+            int key = c.toUpper().unicode();
+            Qt::KeyboardModifiers mods = c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
+            if (c == u' ')
+                key = Qt::Key_Space;
+            else if (c == u'\t')
+                key = Qt::Key_Tab;
+            else if (c == u'\r')
+                key = Qt::Key_Return;
+            Post([key, mods, t = QString(c), dropped] { deliver(key, mods, t, *dropped); });
+        }
+        Settle(15);
+        if (*dropped)
+            throw Stop{QStringLiteral("a key of \"%1\" found no window with the keyboard").arg(text)};
     }
     void Return() { Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")); }
     void Tab() { Key(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t")); }
@@ -345,6 +350,31 @@ public:
 
 private:
     friend class WalkTest;
+    // Gives one key to what has the keyboard now, as the window system does.
+    static void deliver(int key, Qt::KeyboardModifiers mods, const QString &text, std::atomic<bool> &dropped)
+    {
+        QWidget *w = QApplication::focusWidget();
+        if (QWidget *popup = QApplication::activePopupWidget(); popup && !(w && popup->isAncestorOf(w)))
+            w = popup;
+        if (!w)
+            w = QApplication::activeWindow();
+        if (!w) {
+            dropped = true;
+            return;
+        }
+        QPointer<QWidget> target(w);
+        // the widget may claim the key before the window's shortcuts (a field its letters)
+        QKeyEvent over(QEvent::ShortcutOverride, key, mods, text);
+        QApplication::sendEvent(target, &over);
+        if (target) {
+            QKeyEvent press(QEvent::KeyPress, key, mods, text);
+            QApplication::sendEvent(target, &press);
+        }
+        if (target) {
+            QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+            QApplication::sendEvent(target, &release);
+        }
+    }
     // A window shown after NothingOpens said none did fails the walk's next act.
     void checkQuiet()
     {

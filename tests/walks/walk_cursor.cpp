@@ -262,6 +262,46 @@ TEST_P(CursorWalk, TheLaboratoryPageTakesKeysWhereTheCursorIs)
         << "the three kinds stored";
 }
 
+// A number refused as the cursor leaves it, with keys typed right behind the Tab: the message
+// takes none of them (a Return would answer it unread), none land in the field the Tab was going
+// to, and once the message is answered the cursor is back in the refused number.
+TEST_P(CursorWalk, KeysTypedOnPastARefusedNumberLandNowhereElse)
+{
+    Reorganise();
+    exec(QStringLiteral("update KV_LABOR set BARCODE_KTAGE=7, DIFF_PROBENAHME=4 where ID=1"));
+    Run([&](Walker &w) {
+        const QPointer<TfmEinstellungen> dlg = openSettings(w);
+        ASSERT_FALSE(dlg.isNull()) << "Einstellungen";
+        ASSERT_TRUE(ClickTab(w, dlg, QStringLiteral("Datenübernahme")));
+        const auto field = [dlg](const char *caption) { return FieldOf(dlg, QString::fromUtf8(caption)); };
+        ASSERT_TRUE(w.Click([field] { return ScreenRect(Need(field("max. Alter der Probenahme"), "max. Alter der Probenahme")); }));
+        w.Key(Qt::Key_A, Qt::ControlModifier);
+        w.Type(QStringLiteral("Fi"));
+        const int mark = w.Opened();
+        w.TypeAhead(QStringLiteral("\t\r12 "));
+        ASSERT_TRUE(w.WaitUntil([] { return ShownBox() != nullptr; }, 3000))
+            << "the number is refused; shown since: " << w.OpenedSince(mark).toStdString();
+        w.Shot(QStringLiteral("cursor_typed_on_box"));
+        EXPECT_EQ(w.Gui([] { return ShownBox()->text(); }), QStringLiteral("'Fi' ist kein gültiger Integerwert"))
+            << "the message is still shown: the keys typed on did not answer it";
+        // the fields after it as they were
+        const auto others = [field] { return ShownText(field("Karenzzeit Barcode")) + u'|' + ShownText(field("max. Probelaufzeit")); };
+        EXPECT_EQ(w.Gui(others), QStringLiteral("7|4")) << "nothing typed on went into the fields after it";
+        w.Return();
+        ASSERT_TRUE(w.WaitUntil([] { return ShownBox() == nullptr; }, 3000)) << "Return answers the message once it is read";
+        w.Settle(100);
+        w.Shot(QStringLiteral("cursor_typed_on_back"));
+        EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("max. Alter der Probenahme")) << "the cursor is back in the number";
+        EXPECT_EQ(w.Gui(others), QStringLiteral("7|4"));
+        // the correction is typed over the refused text
+        w.Type(QStringLiteral("5"));
+        w.Tab();
+        EXPECT_EQ(w.Gui([] { return ShownBox() == nullptr; }), true) << "the correction is taken";
+        EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Karenzzeit Barcode"));
+        w.Gui([dlg] { dlg->QDialog::done(QDialog::Rejected); });
+    });
+}
+
 // ---- read-only fields -------------------------------------------------------------------------
 
 TEST_P(CursorWalk, ReadOnlyFieldsTakeNoTabStop)

@@ -1,12 +1,14 @@
 // Texts read whole: the federal-state page's columns and months, the title of the number
 // dialog, the dairy's dispatch texts and freezing point, a message naming its date; the choices a
-// window opens with (every file kind of "Labordaten übernehmen"), and a state picked in a numbered
-// drop-down by the first letter of its name.
+// window opens with (every file kind of "Labordaten übernehmen", the month of "Notifizierung
+// bearbeiten"), a state picked in a numbered drop-down by the first letter of its name, and the
+// sample editors' word on why a sample's values stay apart.
 #include "walk_look.h"
 
 #include "database/product/kvTools.h"
 #include "foundation/kvWindowMessages.h"
 #include "lab/files/ui/fr_DatenLabor.h"
+#include "lab/rating/ui/fm_ErfBewStatus.h"
 #include "platform/ui/kv_dbedits.h"
 #include "platform/ui/kv_grid.h"
 #include "printing/modules/ui/fm_Briefe_erstellen.h"
@@ -221,8 +223,20 @@ TEST_P(TextsWalk, WindowsOpenWithWhatAPersonChoosesAndNameTheirDates)
         w.WaitUntil([lab] { return lab.isNull() || !lab->isVisible(); }, 2000);
         w.Settle(100);
 
-        // the letters: a date after today is refused naming which date
+        // "Notifizierung bearbeiten" from the menu: the month preset as in the other windows on
+        // a supplier and a month
         const QDate today = QDate::currentDate();
+        w.Post([] { kvWindowMessages::Call(TEntry::BewStatus, 0, 0); });
+        const QPointer<TfmErfBewStatus> bs = w.WaitForWindow<TfmErfBewStatus>();
+        ASSERT_FALSE(bs.isNull());
+        w.Settle(100);
+        w.Shot(QStringLiteral("texts_notifizierung"));
+        EXPECT_EQ(w.Gui([bs] { return bs->Monat(); }), QDate(today.year(), today.month(), 1));
+        EXPECT_EQ(w.Gui([bs] { return ShownText(bs->edMonat); }), today.toString(QStringLiteral("MM/yy")));
+        w.Gui([bs] { bs->QDialog::done(QDialog::Rejected); });
+        ASSERT_TRUE(gone<TfmErfBewStatus>(w));
+
+        // the letters: a date after today is refused naming which date
         w.Post([] { kvWindowMessages::Call(TEntry::BriefeErstellen, 0, 0); });
         const QPointer<TfmBriefe_erstellen> br = w.WaitForWindow<TfmBriefe_erstellen>();
         ASSERT_FALSE(br.isNull());
@@ -234,6 +248,64 @@ TEST_P(TextsWalk, WindowsOpenWithWhatAPersonChoosesAndNameTheirDates)
         EXPECT_EQ(w.Gui([] { return ShownBox()->text(); }), QStringLiteral("P-Datum bis liegt in der Zukunft!"));
         w.Return();
         w.Gui([br] { br->QDialog::done(QDialog::Rejected); });
+    });
+}
+
+// A sample taken on its laboratory file's examination day: the analyser's values stay apart from
+// it, and both editors say why in the row's remark.
+TEST_P(TextsWalk, TheEditorsSayWhyASampleStaysApart)
+{
+    exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,NAME1,ORT,JOB) values(3017,'Molkerei 17','Meierei Nord','Husum',0)"));
+    exec(QStringLiteral("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) values(3017,17,1,'2020-01-01',0)"));
+    exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,NAME1,ORT,JOB) values(4017,'Hof 17','Hof Ahrens','Bredstedt',0)"));
+    exec(QStringLiteral("insert into KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) values(4017,'2020-01-01',3017,0)"));
+    exec(QStringLiteral("insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) values(5017,3017,4017,117,'2020-01-01',1,0)"));
+    exec(QStringLiteral("insert into KV_BARCODE(ID,NUMMER,JOB) values(9317,'00007777',0)"));
+    exec(QStringLiteral("insert into KV_TWAGEN(ID,BATCH_TW,JOB) values(9217,'TW17',0)"));
+    exec(QStringLiteral("insert into KV_TOUR(ID,TWAGEN,TOUR,STATUS,MOLKEREI,FAHRER,FAHRZEUG,JOB) values(9217,9217,17,2,3017,7,3,0)"));
+    exec(QStringLiteral("insert into KV_PROBE(ID,LIEF_MOLK,ORG_LNR,PDATUM,STATUS,TOUR,PNR_TW,MMENGE,BARCODE,JOB) "
+                        "values(9217,5017,0,'2024-05-10 06:30',1,9217,1,1000,9317,0)"));
+    exec(QStringLiteral("insert into KV_BATCHLAB(ID,BATCH_LABOR,UDATUM,STATUS,JOB) values(9417,'LAB0510','2024-05-10',0,0)"));
+    exec(QStringLiteral("insert into KV_BATCHPROBE(ID,BATCHLAB,STATUS,BARCODE,PNR_LAB,JOB) values(9517,9417,0,9317,1,0)"));
+    exec(QStringLiteral("insert into KV_PROBE_AWERTE(ID,BATCHPROBE,ART,WERT,BKZ,BGR,JOB) values(9617,9517,5,250,1,1,0)"));
+    // the remark as the grid shows it
+    const auto remark = [](QWidget *win) {
+        for (kvui::TkvGrid *g : win->findChildren<kvui::TkvGrid *>())
+            if (const int c = g->Model()->ColumnOfField(QStringLiteral("FEHLER")); c >= 0 && g->isVisible() && g->Model()->rowCount() > 0)
+                return g->IndexOf(0, c).data().toString();
+        return QStringLiteral("<no column Fehler>");
+    };
+    Run([&](Walker &w) {
+        const auto editor = [&](TEntry entry, int id, const QString &title) {
+            w.Post([entry, id] { kvWindowMessages::Call(entry, id, 0); });
+            QPointer<QWidget> win;
+            w.WaitUntil([&] {
+                win = QApplication::activeModalWidget();
+                return win && win->windowTitle().startsWith(title) && remark(win) != QStringLiteral("<no column Fehler>");
+            }, 8000);
+            w.Settle(200);
+            return win;
+        };
+        const auto close = [&](QPointer<QWidget> win) {
+            w.Gui([win] {
+                if (auto *d = qobject_cast<QDialog *>(win.data()))
+                    d->QDialog::done(QDialog::Rejected);
+            });
+            w.WaitUntil([win] { return win.isNull() || !win->isVisible(); }, 3000);
+        };
+        const QPointer<QWidget> tour = editor(TEntry::TourBearb, 9217, QStringLiteral("Tour bearbeiten"));
+        w.Shot(QStringLiteral("texts_tour_hinweis"));
+        ASSERT_FALSE(tour.isNull()) << "the tour editor";
+        EXPECT_EQ(w.Gui([&] { return remark(tour); }),
+                  QStringLiteral("keine Analysewerte; Werte der Labordatei LAB0510 nicht zugeordnet: Probenahme nicht vor dem Untersuchungstag 10.05.24"));
+        close(tour);
+
+        const QPointer<QWidget> file = editor(TEntry::Laborwerte, 9417, QStringLiteral("Labordatei bearbeiten"));
+        w.Shot(QStringLiteral("texts_labordatei_hinweis"));
+        ASSERT_FALSE(file.isNull()) << "the laboratory-file editor";
+        EXPECT_EQ(w.Gui([&] { return remark(file); }),
+                  QStringLiteral("Lieferant unbekannt; Tourprobe vom 10.05.24 nicht zugeordnet: Probenahme nicht vor dem Untersuchungstag"));
+        close(file);
     });
 }
 

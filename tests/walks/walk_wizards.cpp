@@ -1,7 +1,7 @@
 // The wizards' road: a tour taken over and a tanker file read in ("Seite x von y" as the screen
 // shows it while they run), the reorganisation's counter, the additional-analysis import's folder,
 // the municipality import's folder, the new tour's first field; the tour list's buttons; and
-// Return on "Weiter >" in the wizards and dialogs whose default it is.
+// Return on "Weiter >" in the wizards and dialogs whose default it is, and on OK after a search box.
 #include "walk_look.h"
 
 #include "database/product/kvTools.h"
@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -277,6 +278,29 @@ TEST_P(WizardWalk, ReturnPressesWeiterWhereItIsTheDefault)
         w.Shot(QStringLiteral("return_barcode"));
         w.Escape();
         w.WaitUntil([b] { return closedNow(b); }, 2000);
+
+        // the supplier and month choice: Return takes the typed supplier, the next one presses OK
+        w.Post([] { kvWindowMessages::Call(kvWindowMessages::TEntry::AuswLieferantMonat, 0, 0); });
+        QPointer<QWidget> s = windowTitled(w, QStringLiteral("Lieferanten auswählen"));
+        ASSERT_FALSE(s.isNull());
+        w.Settle(100);
+        ASSERT_TRUE(w.Click([s] { return ScreenRect(Need(FieldOf(s, QStringLiteral("Lieferant")), "Lieferant")); }));
+        selectAllAndType(QStringLiteral("103"));
+        w.Return();
+        w.Settle(100);
+        EXPECT_TRUE(w.Gui([s] {
+            auto *address = s ? s->findChild<QPlainTextEdit *>() : nullptr;
+            return address && address->toPlainText().contains(QStringLiteral("Hof Ahrens"));
+        })) << "the first Return takes the supplier";
+        w.Shot(QStringLiteral("return_lieferant"));
+        w.Return();
+        EXPECT_TRUE(w.WaitUntil([s] { return closedNow(s); }, 3000)) << "the second Return presses OK";
+        EXPECT_EQ(w.Gui([&] { return count(QStringLiteral("select count(*) from KV_NUTZER where I_LIEF_MOLK_AUSW=5003")); }), 1);
+        if (!closedNow(s))
+            w.Gui([s] {
+                if (auto *d = qobject_cast<QDialog *>(s.data()))
+                    d->QDialog::done(QDialog::Rejected);
+            });
     });
 }
 

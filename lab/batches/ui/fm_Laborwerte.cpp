@@ -7,6 +7,7 @@
 #include "foundation/ui/hvsCxListe.h"
 #include "foundation/ui/hvs_tools_ui.h"
 #include "lab/batches/kvLaborwerte.h"
+#include "lab/samples/dm_Probe.h"
 #include "lab/samples/ui/dm_Probe_grid.h"
 #include "lab/tours/ui/fm_ProbeAuswaehlen.h"
 #include "lab/tours/ui/fm_ProbenZuordnen.h"
@@ -134,6 +135,8 @@ TkvSampleGridSetup laborwerteSetup()
     s.FooterKeime = false;
     s.LeftButtons = {QStringLiteral("btnDel")};
     s.RowsSql = QStringLiteral("SELECT * FROM KVP_I_BATCH(:ID, :Umfang)");
+    s.ApartHints = dm_Probe::BatchApartHints;
+    s.ApartKeyField = QStringLiteral("BATCHPROBE");
     s.StatusField = QStringLiteral("BATCHLAB_S");
     s.RowMolkereiField = QStringLiteral("MOLKEREI_ID");
     s.StatusTexts = {{0, QStringLiteral("neu")}, {1, QStringLiteral("geändert")}, {8, QStringLiteral("fertig")}, {9, QStringLiteral("Ende")}};

@@ -52,7 +52,7 @@ namespace fm_AuswBewertung {
 int Execute()
 {
     return hvs_tools::ShowModalAndFree<TfmAuswBewertung>(
-        [](TfmAuswBewertung &f) { f.SetMonat(dmDB->Today()); }, dmDB->db, nullptr);
+        [](TfmAuswBewertung &f) { f.PresetMonat(); }, dmDB->db, nullptr);
 }
 
 } // namespace fm_AuswBewertung

@@ -1,5 +1,6 @@
 #include "lab/rating/ui/fmc_LieferantMonat.h"
 
+#include "database/dm/dm_DB.h"
 #include "database/product/kvTools.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
 #include "foundation/kvWindowMessages.h"
@@ -186,6 +187,11 @@ void TfmcLieferantMonat::SetMonat(const QDate &anyDay)
     if (edMonat->month() != first)
         edMonat->setMonth(first);
     HeaderChanged();
+}
+
+void TfmcLieferantMonat::PresetMonat()
+{
+    SetMonat(dmDB ? dmDB->Today() : QDate::currentDate());
 }
 
 void TfmcLieferantMonat::StepMonth(int months)

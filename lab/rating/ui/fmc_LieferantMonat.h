@@ -56,6 +56,8 @@ public:
     void SetLieferant(int membership);
     void SetMolkerei(int dairy);
     void SetMonat(const QDate &anyDay);
+    // The month a window opens on when it is given none: the current one.
+    void PresetMonat();
     bool Modified() const { return modified_; }
     void SetModified(bool on);
 

@@ -239,6 +239,9 @@ void TkvSampleGridForm::prepareRows()
         }
     rows_.FieldByName(QStringLiteral("FEHLER"))->OnGetText = [this](TField &f, QString &text, bool) {
         text = dm_Probe::SampleRemarkText(rows_.FieldByName(QStringLiteral("ORG_LNR"))->Value(), true, f.AsInteger());
+        if (const TField *key = setup_.ApartKeyField.isEmpty() ? nullptr : rows_.FindField(setup_.ApartKeyField); key && !key->IsNull())
+            if (const QString hint = apartHints_.value(key->AsInteger()); !hint.isEmpty())
+                text = text.isEmpty() ? hint : text + QStringLiteral("; ") + hint;
     };
     rows_.FieldByName(QStringLiteral("P_STATUS"))->OnGetText = [](TField &f, QString &text, bool) {
         text = f.IsNull() ? QString() : kvConstSchluessel::StatusKurz(f.AsInteger());
@@ -351,6 +354,7 @@ void TkvSampleGridForm::copyRows(int id)
         rows_.Post();
     }
     qRows_.Close();
+    apartHints_ = setup_.ApartHints ? setup_.ApartHints(db_, tr_, id) : QHash<int, QString>();
     applyFilter();
 }
 

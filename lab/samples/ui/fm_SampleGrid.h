@@ -87,6 +87,9 @@ struct TkvSampleGridSetup {
     QMap<int, QString> StatusTexts;          // the StatusField's texts; another state shows its number
     QList<TkvHeaderSlot> HeaderSlots;
     int FirstListKind = 0;                   // the print-list kind of the layout "Alle"; "Inh.", "Keime" follow
+    // why a row's values stay apart, by the row's ApartKeyField, read with the rows by :ID
+    std::function<QHash<int, QString>(kv::fb::Database &, kv::fb::Transaction &, int)> ApartHints;
+    QString ApartKeyField;
 };
 
 class TkvSampleGridForm : public THvsForm {
@@ -316,6 +319,7 @@ private:
     int filterTab_ = 0;
     std::unique_ptr<TdmProbe> probe_;
     const TkvSampleGridSetup setup_;
+    QHash<int, QString> apartHints_;
     int id_ = 0;
     bool modified_ = false;
     // the row rules changed rows (foreign water, a cancellation while loading): written with the

@@ -127,6 +127,8 @@ TkvSampleGridSetup tourBearbSetup()
     s.BarcodeKind = 1;
     s.LeftButtons = {QStringLiteral("btnTourDel"), QStringLiteral("btnTourStorno")};
     s.RowsSql = QStringLiteral("SELECT * FROM KVP_I_TOUR(:ID, null, 1)");
+    s.ApartHints = dm_Probe::TourApartHints;
+    s.ApartKeyField = QStringLiteral("PROBE");
     s.StatusField = QStringLiteral("TOUR_S");
     s.KopfMolkereiField = QStringLiteral("MOLKEREI");
     s.StatusTexts = {{0, QStringLiteral("Tour neu")}, {1, QStringLiteral("Tour geändert")}, {2, QStringLiteral("Tour fertig")},
