@@ -234,6 +234,16 @@ protected:
         }
         d.close();
     }
+    // A database of version 1 whose upgrade a kill stopped before its first drop, alone again;
+    // the backup it names.
+    QString unfinishedUpgrade(const QString &path)
+    {
+        oldDatabase(path);
+        QByteArray out;
+        EXPECT_TRUE(killedUpgrade(path, "s7", 0, out)) << out.toStdString();
+        waitUntilAlone(path);
+        return keptBackup(path);
+    }
     // The backup the database names.
     QString keptBackup(const QString &path)
     {
@@ -371,10 +381,7 @@ TEST_P(UpgradeKill, AnUnfinishedUpgradeKeepsItsBackupUntilTheDatabaseIsFoundClea
     if (GetParam() == FbMode::Server)
         GTEST_SKIP() << "the server's files are not this process's to damage";
     const QString path = fb().siblingPath(QStringLiteral("alt"));
-    oldDatabase(path);
-    QByteArray out;
-    ASSERT_TRUE(killedUpgrade(path, "s7", 0, out)) << out.toStdString();
-    const QString backup = keptBackup(path);
+    const QString backup = unfinishedUpgrade(path);
     ASSERT_TRUE(QFileInfo(backup).isFile());
     // what the kill damaged
     ASSERT_GT(kvtest::damageIndexPages(path, QStringLiteral("RDB$RELATION_FIELDS")), 0);
@@ -412,10 +419,8 @@ TEST_P(UpgradeKill, ALaterUpgradeKeepsTheBackupOfADamagedDatabase)
     if (GetParam() == FbMode::Server)
         GTEST_SKIP() << "the server's files are not this process's to damage";
     const QString path = fb().siblingPath(QStringLiteral("spaeter"));
-    oldDatabase(path);
-    QByteArray out;
-    ASSERT_TRUE(killedUpgrade(path, "s7", 0, out)) << out.toStdString();
-    const QString backup = keptBackup(path);
+    const QString backup = unfinishedUpgrade(path);
+    ASSERT_TRUE(QFileInfo(backup).isFile());
     ASSERT_GT(kvtest::damageIndexPages(path, QStringLiteral("RDB$RELATION_FIELDS")), 0);
     auto completing = start(path, 2);
     EXPECT_EQ(completing->open(kNew), iboChange);
@@ -457,11 +462,7 @@ TEST_P(UpgradeKill, ALaterUpgradeKeepsTheBackupOfADamagedDatabase)
 TEST_P(UpgradeKill, AValidationThatCannotRunKeepsTheBackupAndSaysWhy)
 {
     const QString path = fb().siblingPath(QStringLiteral("geteilt"));
-    oldDatabase(path);
-    QByteArray out;
-    ASSERT_TRUE(killedUpgrade(path, "s7", 0, out)) << out.toStdString();
-    waitUntilAlone(path);
-    const QString backup = keptBackup(path);
+    const QString backup = unfinishedUpgrade(path);
     ASSERT_TRUE(QFileInfo(backup).isFile());
     {
         // another program connects right after the upgrade's end
@@ -495,11 +496,7 @@ TEST_P(UpgradeKill, AValidationThatCannotRunKeepsTheBackupAndSaysWhy)
 TEST_P(UpgradeKill, ACleanCompletedUpgradeSaysNothing)
 {
     const QString path = fb().siblingPath(QStringLiteral("alt"));
-    oldDatabase(path);
-    QByteArray out;
-    ASSERT_TRUE(killedUpgrade(path, "s7", 0, out)) << out.toStdString();
-    waitUntilAlone(path);
-    const QString backup = keptBackup(path);
+    const QString backup = unfinishedUpgrade(path);
     auto completing = start(path, 2);
     EXPECT_EQ(completing->open(kNew), iboChange);
     EXPECT_EQ(completing->said, QString()) << completing->said.toStdString();
