@@ -102,7 +102,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     kvbench::PrintBeside("supplier selection, search \"1\" over 10000 memberships into the grid", windowSearch,
                          "plain select of KVP_AUSW_LIEFERANT", plainSelect, 2);
-    benchmark::RunSpecifiedBenchmarks();
+    kvbench::RunSpecified();
     benchmark::Shutdown();
     delete &setup(); // its temporary folders go with it
     return 0;

@@ -155,7 +155,7 @@ int main(int argc, char **argv)
     std::printf("direct take-over of %d lines x 15 values, %d suppliers: %.2f s\n"
                 "raw prepared inserts of the same rows: %.2f s\nratio %.2f (goal at most 3)\n",
                 kLines, kSuppliers, ours, raw, ours / raw);
-    benchmark::RunSpecifiedBenchmarks();
+    kvbench::RunSpecified();
     benchmark::Shutdown();
     return 0;
 }

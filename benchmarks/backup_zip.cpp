@@ -46,7 +46,7 @@ const char *modeName(FbMode m) { return m == FbMode::Server ? "server" : "embedd
 kvtest::FbDatabase *database(benchmark::State &state, FbMode mode)
 {
     if (mode == FbMode::Server && !kvtest::serverListening()) {
-        state.SkipWithError("no Firebird server listening");
+        kvbench::SkipPart(state, "no Firebird server listening");
         return nullptr;
     }
     auto &db = g_db[mode];
@@ -93,7 +93,7 @@ BENCHMARK(BM_BackupToZip)->Arg(int(FbMode::Embedded))->Arg(int(FbMode::Server))-
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    kvbench::RunSpecified();
     for (FbMode m : {FbMode::Embedded, FbMode::Server}) {
         const std::string n = modeName(m);
         if (g_secs.count(n + "/zip") && g_secs.count(n + "/file"))

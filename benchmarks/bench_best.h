@@ -4,8 +4,11 @@
 #include <QElapsedTimer>
 #include <QtGlobal>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace kvbench {
 
@@ -39,6 +42,34 @@ inline bool Smoke()
 {
     const char *env = std::getenv("KV_BENCH_SMOKE");
     return env && std::atoi(env) == 1;
+}
+
+// A part that cannot run on this machine (no server listening): shown as skipped, and no failure
+// of the smoke run.
+inline void SkipPart(benchmark::State &state, const std::string &why) { state.SkipWithError(("skipped: " + why).c_str()); }
+
+// Runs the registered benchmarks. In the smoke run a part that ended with an error other than a
+// skip ends the program with status 1, so that its test fails.
+inline void RunSpecified()
+{
+    class Reporter : public benchmark::ConsoleReporter {
+    public:
+        std::vector<std::string> failed;
+        void ReportRuns(const std::vector<Run> &runs) override
+        {
+            for (const Run &r : runs)
+                if (r.error_occurred && r.error_message.rfind("skipped: ", 0) != 0)
+                    failed.push_back(r.benchmark_name() + ": " + r.error_message);
+            ConsoleReporter::ReportRuns(runs);
+        }
+    } reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (reporter.failed.empty() || !Smoke())
+        return;
+    for (const std::string &f : reporter.failed)
+        std::fprintf(stderr, "failed: %s\n", f.c_str());
+    std::fflush(stdout);
+    std::exit(1);
 }
 
 // The size of a piece of work: `full` when measuring, `smoke` in the smoke run.

@@ -49,7 +49,7 @@ std::map<std::string, double> g_rate; // rows per second by "<mode>/<tool>"
 bool serverMissing(benchmark::State &state, FbMode mode)
 {
     if (mode == FbMode::Server && !kvtest::serverListening()) {
-        state.SkipWithError("no Firebird server listening");
+        kvbench::SkipPart(state, "no Firebird server listening");
         return true;
     }
     return false;
@@ -286,7 +286,7 @@ BENCHMARK(BM_LayerBatchInsert)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark:
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    kvbench::RunSpecified();
     benchmark::Shutdown();
     for (FbMode mode : {FbMode::Embedded, FbMode::Server})
         if (mode == FbMode::Embedded || kvtest::serverListening())

@@ -125,7 +125,7 @@ int main(int argc, char **argv)
     const double ours = bestGem(importGem), plain = bestGem(rawGem);
     std::printf("municipality import of %d lines: %.3f s, plain prepared inserts: %.3f s, ratio %.2f (goal at most 1.5)\n",
                 kGemLines, ours, plain, ours / plain);
-    benchmark::RunSpecifiedBenchmarks();
+    kvbench::RunSpecified();
     benchmark::Shutdown();
     return 0;
 }

@@ -107,7 +107,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     kvbench::PrintBeside("ThvsFIBQuery open+iterate", queryRun, "plain statement loop", plainRun, 1.1);
-    benchmark::RunSpecifiedBenchmarks();
+    kvbench::RunSpecified();
     benchmark::Shutdown();
     delete &database();
     return 0;

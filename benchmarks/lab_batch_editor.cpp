@@ -153,7 +153,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     kvbench::PrintBeside("batch editor opening 5000 samples", editorOpen, "plain select of KVP_I_BATCH", plainBatchSelect, 2);
     kvbench::PrintBeside("batch editor \"Fertig\" writing 5000 samples", editorFertig, "raw prepared updates", rawUpdates, 3);
-    benchmark::RunSpecifiedBenchmarks();
+    kvbench::RunSpecified();
     benchmark::Shutdown();
     // the window before its database; the temporary folders go with the set-up
     delete &editor();

@@ -395,7 +395,7 @@ int main(int argc, char **argv)
     std::printf("tanker import again: %.0f samples/s, raw inserts: %.0f samples/s, ratio %.2f\n", twAgain, twRawAgain, twAgain / twRawAgain);
     std::printf("analyser import again: %.0f samples/s, raw inserts: %.0f samples/s, ratio %.2f\n", labAgain, labRawAgain,
                 labAgain / labRawAgain);
-    benchmark::RunSpecifiedBenchmarks();
+    kvbench::RunSpecified();
     benchmark::Shutdown();
     return 0;
 }

@@ -106,7 +106,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    kvbench::RunSpecified();
     benchmark::Shutdown();
     if (oursRate > 0 && baseRate > 0)
         std::printf("collective e-mail run %.1f lists/s, straight to PDF %.1f lists/s, ratio %.2f (goal >= 0.7)\n", oursRate,

@@ -166,7 +166,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    kvbench::RunSpecified();
     benchmark::Shutdown();
     // ours counts pages, the baseline rows (memberships and their rating rows)
     kvbench::PrintBeside("list key 6 to PDF (pages)", modulePrint, "plain select loop (rows)", plainLoop, 3.0);

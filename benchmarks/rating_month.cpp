@@ -151,7 +151,7 @@ int main(int argc, char **argv)
     std::printf("first rating run (inserts every row), %d memberships: %.2f s\n"
                 "rating run, %d memberships x 30 results: %.2f s\nplain SQL pass over the same samples: %.2f s\n"
                 "ratio (run / plain): %.2f\n", kMembers, first, kMembers, run, plain, run / plain);
-    benchmark::RunSpecifiedBenchmarks();
+    kvbench::RunSpecified();
     benchmark::Shutdown();
     delete &database();
     return 0;

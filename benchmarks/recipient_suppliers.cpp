@@ -107,7 +107,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     kvbench::PrintBeside("recipient's supplier page, a federal state with 10000 suppliers, into the grid", windowPage,
                          "plain select of KVP_ID_LIEFERANTEN", plainSelect, 2);
-    benchmark::RunSpecifiedBenchmarks();
+    kvbench::RunSpecified();
     benchmark::Shutdown();
     delete &setup(); // its temporary folders go with it
     return 0;

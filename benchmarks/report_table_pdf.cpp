@@ -133,7 +133,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    kvbench::RunSpecified();
     benchmark::Shutdown();
     if (oursRate > 0 && baseRate > 0)
         std::printf("table to PDF: display list %.1f pages/s (%d pages), bare QPdfWriter %.1f pages/s, ratio %.2f (goal >= 0.5)\n",

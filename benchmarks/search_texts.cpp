@@ -135,7 +135,7 @@ int main(int argc, char **argv)
     std::printf("grid column, 10000 display texts over 500 suppliers: %.2f ms\n"
                 "baseline, one select of the 500 texts: %.2f ms\nratio: %.2f (goal: at most 1.5)\n",
                 grid, select, grid / select);
-    benchmark::RunSpecifiedBenchmarks();
+    kvbench::RunSpecified();
     benchmark::Shutdown();
     return 0;
 }

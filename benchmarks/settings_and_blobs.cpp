@@ -1,5 +1,6 @@
 // What a settings read or write costs when every call goes to the file, and what compressing and
 // expanding a stored document costs.
+#include "bench_best.h"
 #include "foundation/Hvs_ini.h"
 #include "foundation/hvs_Zip.h"
 
@@ -81,4 +82,10 @@ BENCHMARK(DecompressDocument);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    kvbench::RunSpecified();
+    benchmark::Shutdown();
+    return 0;
+}

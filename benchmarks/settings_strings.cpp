@@ -84,7 +84,7 @@ int main(int argc, char **argv)
     const double bare = bestMs(bareWrite);
     std::printf("WriteStrings of %d lines: %.1f ms\nbare QSaveFile write:       %.1f ms\nratio:                      %.2f\n",
                 kLines, ini, bare, ini / bare);
-    benchmark::RunSpecifiedBenchmarks();
+    kvbench::RunSpecified();
     benchmark::Shutdown();
     return 0;
 }

@@ -172,7 +172,7 @@ int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
     printHitComparison();
-    benchmark::RunSpecifiedBenchmarks();
+    kvbench::RunSpecified();
     benchmark::Shutdown();
     return 0;
 }

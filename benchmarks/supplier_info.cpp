@@ -259,7 +259,7 @@ int main(int argc, char **argv)
                 kSuppliers, ours / kSuppliers, static_cast<long long>(oursRows), plain / kSuppliers,
                 static_cast<long long>(plainRows), ours / plain);
     std::fflush(stdout);
-    benchmark::RunSpecifiedBenchmarks();
+    kvbench::RunSpecified();
     benchmark::Shutdown();
     delete &setup(); // its temporary folders go with it
     return 0;

@@ -26,6 +26,7 @@ const QString kSection = QStringLiteral("Datensicherung");
 const QString kKeptFile = QStringLiteral("Datei");
 const QString kKeptDone = QStringLiteral("Angepasst");
 const QString kKeptCheck = QStringLiteral("Pruefen");
+const QString kKeptOlder = QStringLiteral("Aelter");
 
 // Whether the archive is gone for sure; one in a folder this user cannot look into (another
 // user's documents) still counts as kept.
@@ -139,6 +140,8 @@ TSafetyBackup::TRecord TSafetyBackup::Record() const
                     r.Done = line.mid(kKeptDone.size() + 1) == QLatin1String("1");
                 else if (line.startsWith(kKeptCheck + QLatin1Char('=')))
                     r.Check = line.mid(kKeptCheck.size() + 1) == QLatin1String("1");
+                else if (line.startsWith(kKeptOlder + QLatin1Char('=')))
+                    r.Older = line.mid(kKeptOlder.size() + 1);
             }
         }
     } catch (const kv::fb::Error &) {
@@ -149,9 +152,11 @@ TSafetyBackup::TRecord TSafetyBackup::Record() const
 
 void TSafetyBackup::writeRecord(const TRecord &record)
 {
-    const QString text = kKeptFile + QLatin1Char('=') + record.File + QStringLiteral("\r\n") + kKeptDone
-                         + (record.Done ? QStringLiteral("=1\r\n") : QStringLiteral("=0\r\n")) + kKeptCheck
-                         + (record.Check ? QStringLiteral("=1\r\n") : QStringLiteral("=0\r\n"));
+    QString text = kKeptFile + QLatin1Char('=') + record.File + QStringLiteral("\r\n") + kKeptDone
+                   + (record.Done ? QStringLiteral("=1\r\n") : QStringLiteral("=0\r\n")) + kKeptCheck
+                   + (record.Check ? QStringLiteral("=1\r\n") : QStringLiteral("=0\r\n"));
+    if (!record.Older.isEmpty())
+        text += kKeptOlder + QLatin1Char('=') + record.Older + QStringLiteral("\r\n");
     kv::fb::Transaction t(db_);
     kv::fb::Statement st(db_, t, QStringLiteral("update or insert into HVS$UPDATE (ID, DATUM, SQL) values (:ID, :DATUM, :SQL) "
                                                 "matching (ID)"));
@@ -207,10 +212,12 @@ QString TSafetyBackup::BeforeChange()
     QString archive = SafetyArchiveName(folder, at);
     for (int n = 2; QFileInfo::exists(archive); ++n)
         archive = SafetyArchiveName(folder, at).replace(QLatin1String(".zip"), QStringLiteral("_%1.zip").arg(n));
-    // recorded first, so that the backup carries its own name
+    // recorded first, so that the backup carries its own name; the backup from before the damage
+    // is named beside it (the first one kept, when upgrades follow one another)
+    const QString older = unchecked ? (kept.Older.isEmpty() ? kept.File : kept.Older) : QString();
     bool recorded = false;
     try {
-        writeRecord({archive, false, unchecked});
+        writeRecord({archive, false, unchecked, older});
         recorded = true;
     } catch (const kv::fb::Error &) {
         // without HVS$UPDATE there is no record; the message still names the backup
@@ -226,26 +233,50 @@ QString TSafetyBackup::BeforeChange()
         }
         throw;
     }
-    // the backup of a completed upgrade has done its work once this one exists
-    if (!kept.File.isEmpty() && kept.Done && !unchecked)
+    // the backup of a completed upgrade has done its work once this one exists, unless it is the
+    // one from before the damage
+    if (!kept.File.isEmpty() && kept.Done && kept.File != older)
         QFile::remove(kept.File);
     return archive;
 }
 
-bool TSafetyBackup::validated(const QString &archive, bool sayWhenImpossible, QString &text)
+int TSafetyBackup::othersAttached() const
 {
-    const QString kept = QStringLiteral("Die Sicherung vor der Anpassung bleibt erhalten, bis eine Prüfung die Datenbank "
-                                        "fehlerfrei findet:\n%1").arg(archive);
+    // a user other than the owner sees only his own attachments: then the validation's own
+    // failure tells
+    kv::fb::Transaction t(db_, kv::fb::TransactionParams::readOnlyCommitted());
+    return kv::fb::Statement(db_, t, QStringLiteral("select count(*) from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0 "
+                                                     "and MON$ATTACHMENT_ID <> CURRENT_CONNECTION"))
+        .scalar()
+        .toInt();
+}
+
+bool TSafetyBackup::validated(const TRecord &kept, QString &text)
+{
+    const QString files = kept.Older.isEmpty() ? kept.File : kept.Older + QLatin1Char('\n') + kept.File;
+    const QString keptText = kept.Older.isEmpty()
+                                 ? QStringLiteral("Die Sicherung vor der Anpassung bleibt erhalten, bis eine Prüfung die Datenbank "
+                                                  "fehlerfrei findet:\n%1").arg(files)
+                                 : QStringLiteral("Die Sicherungen vor den Anpassungen bleiben erhalten, bis eine Prüfung die "
+                                                  "Datenbank fehlerfrei findet (die ältere ist von vor dem Schaden):\n%1").arg(files);
+    // The validation needs the database to itself (other programs, other users of a server
+    // database): it is not tried while others are seen attached, and runs again at a later start.
+    const QString alone = QStringLiteral("Die Prüfung braucht die Datenbank für sich allein; sie läuft bei einem späteren "
+                                         "Start wieder, wenn kein anderes Programm mit der Datenbank verbunden ist.");
+    auto impossible = [&](const QString &why) {
+        text = QStringLiteral("Die Datenbank konnte nach einer unterbrochenen Anpassung nicht geprüft werden:\n%1\n%2\n%3")
+                   .arg(why, alone, keptText);
+        return false;
+    };
+    if (const int others = othersAttached(); others > 0)
+        return impossible(QStringLiteral("Andere Verbindungen mit der Datenbank: %1").arg(others));
     kv::fb::Services::Validation v;
     db_.close();
     try {
         v = kv::fb::Services(ServiceTargetOf(db_)).validate(ServerPathOf(db_));
     } catch (const std::exception &e) {
         db_.open();
-        if (sayWhenImpossible)
-            text = QStringLiteral("Die Datenbank wurde nach einer unterbrochenen Anpassung fertig angepasst, konnte aber "
-                                  "nicht geprüft werden:\n%1\n%2").arg(QString::fromUtf8(e.what()), kept);
-        return false;
+        return impossible(QString::fromUtf8(e.what()));
     }
     db_.open();
     if (v.clean)
@@ -253,7 +284,7 @@ bool TSafetyBackup::validated(const QString &archive, bool sayWhenImpossible, QS
     text = QStringLiteral("Die Prüfung der Datenbank nach einer unterbrochenen Anpassung hat Fehler gefunden:\n%1\n%2\n"
                           "Eine Sicherung und Rücksicherung mit gbak (gbak -b, dann gbak -c in eine neue Datei, die die "
                           "alte ersetzt) behebt solche Fehler; die Prüfung beim nächsten Start gibt die Sicherung dann frei.")
-               .arg(v.report, kept);
+               .arg(v.report, keptText);
     return false;
 }
 
@@ -266,13 +297,20 @@ QString TSafetyBackup::AfterOpen(TibDBOpenResult result)
     if (result == iboChange || (result == iboNone && !kept.Done)) {
         // An earlier start that left the upgrade unfinished may have left a damaged catalog too.
         const bool check = kept.Check || resumed_ || result == iboNone;
-        writeRecord({kept.File, true, check});
-        if (check && validated(kept.File, true, text))
+        TRecord done{kept.File, true, check, kept.Older};
+        writeRecord(done);
+        if (check && validated(done, text)) {
+            // found clean: the backup from before the damage has done its work
+            if (!kept.Older.isEmpty())
+                QFile::remove(kept.Older);
             writeRecord({kept.File, true, false});
+        }
     } else if (result == iboNone) {
-        if (kept.Check && !validated(kept.File, false, text))
+        if (kept.Check && !validated(kept, text))
             return text;
         QFile::remove(kept.File);
+        if (!kept.Older.isEmpty())
+            QFile::remove(kept.Older);
         eraseRecord();
     }
     return text;

@@ -16,7 +16,8 @@
 //
 // The kept backup is recorded in the database itself, so that whoever starts next (another user
 // of a server database, another machine) is told the same backup: a row of HVS$UPDATE of its own
-// (ID -1 - project), "Datei=<archive>", "Angepasst=0|1" and "Pruefen=0|1" in its text. It is
+// (ID -1 - project), "Datei=<archive>", "Angepasst=0|1", "Pruefen=0|1" and, while a later upgrade
+// keeps the backup from before a damage beside its own, "Aelter=<archive>" in its text. It is
 // written before the backup is taken, so that a database restored from it still names it.
 //
 // An upgrade that an earlier start left unfinished (killed amid a DDL commit) can leave a damaged
@@ -70,6 +71,7 @@ public:
         QString File;
         bool Done = false;
         bool Check = false; // kept until a validation finds the database clean
+        QString Older;      // the backup from before a damage that a later upgrade kept beside File
     };
     TRecord Record() const;
     // Before an upgrade changes anything: the archive that leads back to the database as it was
@@ -80,7 +82,8 @@ public:
     // database unchanged removes it. An upgrade that an earlier start left unfinished is validated
     // once this start has completed it (the database is detached meanwhile, so it must be alone);
     // its backup stays until a validation finds the database clean. What the user must be told
-    // (the errors found, or a validation that could not run, with the kept backup); empty: nothing.
+    // at every start until then (the errors found, or why the validation could not run, with the
+    // kept backups); empty: nothing.
     QString AfterOpen(TibDBOpenResult result);
 
     QString Folder() const;
@@ -89,9 +92,10 @@ public:
 private:
     void writeRecord(const TRecord &record);
     void eraseRecord();
-    // Whether the database is clean; the text for the user when not (or when it could not be
-    // validated and that must be said).
-    bool validated(const QString &archive, bool sayWhenImpossible, QString &text);
+    // Whether the database is clean; the text for the user when not, or when it could not be
+    // validated.
+    bool validated(const TRecord &kept, QString &text);
+    int othersAttached() const;
     kv::fb::Database &db_;
     ThvsIniFile &settings_;
     int recordId_ = -1;

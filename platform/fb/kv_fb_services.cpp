@@ -110,6 +110,18 @@ bool poll(ServiceHandle &h, const std::vector<unsigned char> &send, const std::v
     return more;
 }
 
+// Whether the service still works on its task; an answer without the item counts as running.
+bool stillRunning(ServiceHandle &h)
+{
+    Status s;
+    const unsigned char items[] = {isc_info_svc_running};
+    unsigned char buf[64] = {};
+    h.svc->query(s.get(), 0, nullptr, sizeof items, items, sizeof buf, buf);
+    if (s.failed() || buf[0] != isc_info_svc_running)
+        return true;
+    return get32(buf + 1) != 0;
+}
+
 [[noreturn]] void unexpectedAnswer() { throw Error(QStringLiteral("Unerwartete Antwort des Dienstes")); }
 
 } // namespace
@@ -267,37 +279,94 @@ void Services::setForcedWrites(const QString &database, bool on)
     }
 }
 
-Services::Validation Services::validate(const QString &database)
+Services::Validation Services::judgeValidation(const QString &report)
 {
     Validation v;
+    v.report = report;
+    // warnings (pages lost to no table, left by a killed process) are no damage; every counter
+    // of errors and every message of one is
+    static const QRegularExpression counters(QStringLiteral("(errors|warnings)\\s*:\\s*(\\d+)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    bool counted = false;
+    for (auto it = counters.globalMatch(report); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        counted = true;
+        if (m.captured(1).compare(QLatin1String("errors"), Qt::CaseInsensitive) == 0 && m.captured(2).toInt() > 0)
+            v.clean = false;
+    }
+    static const QRegularExpression messages(QStringLiteral("\\berror:|\\berrors found\\b|\\bcorrupt"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    if (messages.match(report).hasMatch())
+        v.clean = false;
+    // the engine sends its summary only when it found something; one without its counters was cut
+    // on its way (it happens now and then) and tells nothing of what it found
+    if (v.clean && !counted && report.contains(QLatin1String("Summary of validation errors"), Qt::CaseInsensitive))
+        v.known = false;
+    return v;
+}
+
+Services::Validation Services::validateOnce(const QString &database)
+{
+    QStringList report;
+    // what it found comes back as the service's failure, a line of counts for each kind
+    auto summary = [&](const Error &e) {
+        if (!e.hasCode(code::validationSummary))
+            throw;
+        report << e.message();
+    };
+    ServiceHandle h;
+    attach(target_, h);
     try {
-        ServiceHandle h;
-        attach(target_, h);
         start(h, [&](Firebird::IXpbBuilder *spb, Status &s) {
             spb->insertTag(s.get(), isc_action_svc_repair);
             spb->insertString(s.get(), isc_spb_dbname, database.toUtf8().constData());
             spb->insertInt(s.get(), isc_spb_options, isc_spb_rpr_validate_db | isc_spb_rpr_full | isc_spb_rpr_check_db);
         });
-        while (poll(h, sendBlock(false, {}), {isc_info_svc_line}, [](unsigned char tag, const unsigned char *p, bool &more) {
+    } catch (const Error &e) {
+        // a service that ends at its start has said all it will
+        summary(e);
+        return judgeValidation(report.join(QLatin1Char('\n')));
+    }
+    bool running = true;
+    try {
+        // an empty line ends the output only once the service has finished; lines between are
+        // part of the report
+        const auto line = [&](unsigned char tag, const unsigned char *p, bool &more) {
             if (tag != isc_info_svc_line)
                 unexpectedAnswer();
             const unsigned short len = get16(p);
+            if (len > 0)
+                report << QString::fromUtf8(reinterpret_cast<const char *>(p + 2), len);
             more = more || len > 0;
             return p + 2 + len;
-        })) {
+        };
+        while (poll(h, sendBlock(false, {}), {isc_info_svc_line}, line)) {
         }
+        running = stillRunning(h);
+        // the service's failure, its summary, may come only with the query after its end
+        if (!running)
+            poll(h, sendBlock(false, {}), {isc_info_svc_line}, line);
     } catch (const Error &e) {
-        // what it found comes back as the service's failure, a line of counts for each kind
-        if (!e.hasCode(code::validationSummary))
-            throw;
-        v.report = e.message();
-        // warnings (pages lost to no table, left by a killed process) are no damage
-        static const QRegularExpression errors(QStringLiteral("errors\\s*:\\s*(\\d+)"), QRegularExpression::CaseInsensitiveOption);
-        for (auto it = errors.globalMatch(v.report); it.hasNext();)
-            if (it.next().captured(1).toInt() > 0)
-                v.clean = false;
+        summary(e);
+        running = stillRunning(h);
     }
+    // a report not read to its end finds no database clean: what was not read may be the damage
+    Validation v = judgeValidation(report.join(QLatin1Char('\n')));
+    if (v.clean && running)
+        v.known = false;
     return v;
+}
+
+Services::Validation Services::validate(const QString &database)
+{
+    // a cut report is asked for again a few times before it counts as no verdict
+    Validation v;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        v = validateOnce(database);
+        if (v.known)
+            return v;
+    }
+    throw Error(QStringLiteral("Der Bericht der Prüfung von %1 kam unvollständig an:\n%2").arg(database, v.report));
 }
 
 } // namespace kv::fb

@@ -45,15 +45,21 @@ public:
 
     // Firebird's full validation of the database, reading only (gfix -v -full -n): whether it
     // found no errors (warnings, such as pages a killed process lost, do not count), and the
-    // engine's summary of what it found ("Number of index page errors : 10"). It needs the
-    // database to itself: a failure to run raises.
+    // engine's report of what it found ("Number of index page errors : 10"). It needs the
+    // database to itself: a failure to run raises, and so does a report that again and again
+    // arrives cut or not read to its end (no verdict: what was not read may be the damage).
     struct Validation {
         bool clean = true;
+        bool known = true; // false: the report was cut, it gives no verdict
         QString report;
     };
     Validation validate(const QString &database);
+    // The verdict on a whole report: damaged when any counter of errors is above zero or any
+    // line tells an error; not known when the summary came without its counters.
+    static Validation judgeValidation(const QString &report);
 
 private:
+    Validation validateOnce(const QString &database);
     ServiceTarget target_;
 };
 

@@ -129,15 +129,34 @@ bool EnsureConnectionFile(const QString &Path, const QString &DataFolder)
     return true;
 }
 
-void EnsureDatabaseFolder(const QString &Path)
+namespace {
+
+// The database the connection file names, empty when it lies on a server ("SERVER=", or
+// "host:path" in DATABASE).
+QString embeddedDatabase(const QString &Path)
 {
     const QStringList lines = hvsIBConfigFile::ReadLines(Path);
     const QString database = hvsIBConfigFile::ExpandUserFolders(hvsIBConfigFile::ListValue(lines, QStringLiteral("DATABASE")));
-    // a server's folders are its own; "host:path" names one too
-    if (!hvsIBConfigFile::ListValue(lines, QStringLiteral("SERVER")).isEmpty() || !QDir::isAbsolutePath(database)
-        || database.contains(QLatin1Char(':')))
+    if (!hvsIBConfigFile::ListValue(lines, QStringLiteral("SERVER")).isEmpty() || database.contains(QLatin1Char(':')))
+        return {};
+    return database;
+}
+
+} // namespace
+
+void EnsureDatabaseFolder(const QString &Path)
+{
+    // a server's folders are its own
+    const QString database = embeddedDatabase(Path);
+    if (!QDir::isAbsolutePath(database))
         return;
     QDir().mkpath(QFileInfo(database).absolutePath());
+}
+
+void PrepareEngineFor(const QString &Path)
+{
+    if (!QFileInfo::exists(Path) || !embeddedDatabase(Path).isEmpty())
+        hvsIBConfigFile::PrepareEmbeddedEngine();
 }
 
 QString StandardPasswordSetting()
@@ -223,8 +242,12 @@ int Run(const TOptions &Options)
     kv::InstanceLock instance(QStringLiteral("Halvorsted") + QStringLiteral("Korvanel"));
     if (!instance.tryLock())
         return 0;
-    // before the client library is loaded (below), which takes the engine's lock folder once
-    hvsIBConfigFile::PrepareEmbeddedEngine();
+    const QString dataFolder = Options.DataFolder.isEmpty()
+                                   ? hvs_SHFolder::GetUserAppDataFolder(QStringLiteral("Korvanel"), Hvs_ini::MakerName())
+                                   : Options.DataFolder;
+    const QString configPath = ConfigFilePath(Options.ConfigFile, dataFolder);
+    // before the client library is used (below), which takes the engine's lock folder once
+    PrepareEngineFor(configPath);
     TdmDB *dataModule = nullptr;
     const TEndOnTerminate ending([&dataModule] {
         // what no window has committed goes: every open transaction is rolled back
@@ -232,10 +255,6 @@ int Run(const TOptions &Options)
             dataModule->db.Close();
     });
 
-    const QString dataFolder = Options.DataFolder.isEmpty()
-                                   ? hvs_SHFolder::GetUserAppDataFolder(QStringLiteral("Korvanel"), Hvs_ini::MakerName())
-                                   : Options.DataFolder;
-    const QString configPath = ConfigFilePath(Options.ConfigFile, dataFolder);
     EnsureDatabaseFolder(configPath);
     kvSchema::SetStandardPassword(StandardPasswordSetting());
 

@@ -34,6 +34,10 @@ bool EnsureConnectionFile(const QString &Path, const QString &DataFolder);
 // The folder of an embedded database the file names (made for the user who starts, as the engine
 // makes the file but not its folder).
 void EnsureDatabaseFolder(const QString &Path);
+// The embedded engine's lock folder (hvsIBConfigFile::PrepareEmbeddedEngine) when the file names an
+// embedded database or is missing; a database on a server needs none, so a lock folder another
+// user took does not stop its start.
+void PrepareEngineFor(const QString &Path);
 
 // The standard password of new users from the settings file, section "Datenbank", key
 // "Standardpasswort" (default "korvanel"); it must be read before the schema is built.

@@ -3,6 +3,7 @@
 #include "connection/hvsIBConfigFile.h"
 #include "foundation/Hvs_ini.h"
 #include "database/dm/dm_DB.h"
+#include "platform/core/kv_error.h"
 #include "platform/core/kv_instance_lock.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
@@ -63,6 +64,40 @@ TEST(Program, WritesAConnectionFileForTheEmbeddedEngineOnlyWhenNoneExists)
     EXPECT_EQ(hvsIBConfigFile::ListValue(hvsIBConfigFile::ReadLines(path), QStringLiteral("DATABASE")),
               data + QStringLiteral("/Korvanel.fdb"));
     EXPECT_EQ(kvProgram::ConfigFilePath(path, dir.file(QStringLiteral("anders"))), path) << "a full path as it is";
+}
+
+// A database on a server needs no lock folder of the embedded engine: one that another user took
+// (here a link laid in its place) stops only the start of an embedded database, or of one whose
+// connection file is still to be written.
+TEST(Program, OnlyAnEmbeddedDatabaseNeedsTheEnginesLockFolder)
+{
+    kvtest::TempDir dir;
+    const QString run = dir.file(QStringLiteral("run"));
+    QDir().mkpath(run);
+    QDir().mkpath(dir.file(QStringLiteral("anderswo")));
+    ASSERT_TRUE(QFile::link(dir.file(QStringLiteral("anderswo")), run + QStringLiteral("/firebird")));
+    const struct {
+        QStringList lines; // none: no file
+        bool prepared;
+    } cases[] = {
+        {{QStringLiteral("SERVER=127.0.0.1"), QStringLiteral("DATABASE=/var/lib/firebird/3.0/data/korvanel.fdb")}, false},
+        {{QStringLiteral("DATABASE=127.0.0.1/3051:/var/lib/firebird/3.0/data/korvanel.fdb")}, false},
+        {{QStringLiteral("DATABASE=") + dir.file(QStringLiteral("Korvanel.fdb"))}, true},
+        {{}, true},
+    };
+    kvtest::EnvGuard env({{"XDG_RUNTIME_DIR", run}, {"FIREBIRD_LOCK", QString()}});
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lines.join(QLatin1Char(' ')).toStdString());
+        const QString file = dir.file(QStringLiteral("Korvanel%1.ibconf").arg(++n));
+        if (!c.lines.isEmpty())
+            hvsIBConfigFile::SaveLines(file, c.lines);
+        if (c.prepared)
+            EXPECT_THROW(kvProgram::PrepareEngineFor(file), kv::Exception);
+        else
+            EXPECT_NO_THROW(kvProgram::PrepareEngineFor(file));
+        EXPECT_TRUE(qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"));
+    }
 }
 
 TEST(Program, ASecondStartEndsBeforeItTouchesTheDatabase)

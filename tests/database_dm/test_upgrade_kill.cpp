@@ -234,6 +234,16 @@ protected:
         }
         d.close();
     }
+    // A database of version 1 whose upgrade a kill stopped before its first drop, alone again;
+    // the backup it names.
+    QString unfinishedUpgrade(const QString &path)
+    {
+        oldDatabase(path);
+        QByteArray out;
+        EXPECT_TRUE(killedUpgrade(path, "s7", 0, out)) << out.toStdString();
+        waitUntilAlone(path);
+        return keptBackup(path);
+    }
     // The backup the database names.
     QString keptBackup(const QString &path)
     {
@@ -360,34 +370,33 @@ TEST_P(UpgradeKill, AKilledCreationIsMadeAnewAtTheNextStart)
     }
 }
 
-// A kill amid the upgrade's commits can leave a damaged catalog or index that the next start, which
+// A kill amid the upgrade's commits can leave a damaged catalog that the next start, which
 // completes the upgrade, does not see. That start validates the database: the backup from before
-// the upgrade stays until a validation finds the database clean, and the start names the errors,
-// the backup and the gbak cycle. After that cycle the next start finds it clean and frees the backup.
+// the upgrade stays until a validation finds the database clean, and every start says so, naming
+// the errors, the backup and the gbak cycle. After that cycle the next start finds it clean and
+// frees the backup. (The damage is one the engine never rewrites: the index pages of a catalog
+// table, as the kill left them.)
 TEST_P(UpgradeKill, AnUnfinishedUpgradeKeepsItsBackupUntilTheDatabaseIsFoundClean)
 {
     if (GetParam() == FbMode::Server)
         GTEST_SKIP() << "the server's files are not this process's to damage";
     const QString path = fb().siblingPath(QStringLiteral("alt"));
-    oldDatabase(path);
-    QByteArray out;
-    ASSERT_TRUE(killedUpgrade(path, "s7", 0, out)) << out.toStdString();
-    const QString backup = keptBackup(path);
+    const QString backup = unfinishedUpgrade(path);
     ASSERT_TRUE(QFileInfo(backup).isFile());
     // what the kill damaged
-    ASSERT_GT(kvtest::damageIndexPages(path, QStringLiteral("KV_POSTEN")), 0);
+    ASSERT_GT(kvtest::damageIndexPages(path, QStringLiteral("RDB$RELATION_FIELDS")), 0);
 
     auto completing = start(path, 2);
     EXPECT_EQ(completing->open(kNew), iboChange);
     for (const QString &part : {QStringLiteral("Fehler gefunden"), QStringLiteral("index page errors"), backup, QStringLiteral("gbak")})
         EXPECT_TRUE(completing->said.contains(part)) << part.toStdString() << " in: " << completing->said.toStdString();
-    auto next = start(path, 2);
-    EXPECT_EQ(next->open(kNew), iboNone);
-    // what counts is the database as that start left it: under load the damaged index pages were
-    // seen gone between two validations, and then freeing the backup is right
-    if (!fb::Services(fb().serviceTarget()).validate(path).clean) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto next = start(path, 2);
+        EXPECT_EQ(next->open(kNew), iboNone);
         EXPECT_TRUE(next->said.contains(backup)) << next->said.toStdString();
         EXPECT_TRUE(QFileInfo(backup).isFile()) << "kept while the database is damaged";
+        EXPECT_EQ(keptBackup(path), backup);
     }
 
     // the gbak cycle mends it; the next start finds it clean and the backup has done its work
@@ -403,28 +412,83 @@ TEST_P(UpgradeKill, AnUnfinishedUpgradeKeepsItsBackupUntilTheDatabaseIsFoundClea
 
 // A later program's upgrade of a database still found damaged after an unfinished upgrade keeps
 // the backup from before that upgrade: the one copy known to be sound, which the new backup,
-// taken of the damaged database, cannot replace.
+// taken of the damaged database, cannot replace. Every start names both until the database is
+// found clean; then both go.
 TEST_P(UpgradeKill, ALaterUpgradeKeepsTheBackupOfADamagedDatabase)
 {
     if (GetParam() == FbMode::Server)
         GTEST_SKIP() << "the server's files are not this process's to damage";
     const QString path = fb().siblingPath(QStringLiteral("spaeter"));
-    oldDatabase(path);
-    QByteArray out;
-    ASSERT_TRUE(killedUpgrade(path, "s7", 0, out)) << out.toStdString();
-    const QString backup = keptBackup(path);
-    ASSERT_GT(kvtest::damageIndexPages(path, QStringLiteral("KV_POSTEN")), 0);
+    const QString backup = unfinishedUpgrade(path);
+    ASSERT_TRUE(QFileInfo(backup).isFile());
+    ASSERT_GT(kvtest::damageIndexPages(path, QStringLiteral("RDB$RELATION_FIELDS")), 0);
     auto completing = start(path, 2);
     EXPECT_EQ(completing->open(kNew), iboChange);
     ASSERT_TRUE(completing->said.contains(QStringLiteral("Fehler gefunden"))) << completing->said.toStdString();
 
-    auto later = start(path, 2);
-    later->def.StoredProcedure.Add(QStringLiteral("KVP_DRITT")).Text =
-        QStringList{QStringLiteral("returns (A integer)"), QStringLiteral("as"), QStringLiteral("begin"), QStringLiteral("  A = 3;"),
-                    QStringLiteral("  suspend;"), QStringLiteral("end")};
+    // a later program: one procedure more
+    auto laterProgram = [&] {
+        auto s = start(path, 2);
+        s->def.StoredProcedure.Add(QStringLiteral("KVP_DRITT")).Text =
+            QStringList{QStringLiteral("returns (A integer)"), QStringLiteral("as"), QStringLiteral("begin"),
+                        QStringLiteral("  A = 3;"), QStringLiteral("  suspend;"), QStringLiteral("end")};
+        return s;
+    };
+    auto later = laterProgram();
     EXPECT_EQ(later->open(kNew.addDays(1)), iboChange);
     EXPECT_TRUE(QFileInfo(backup).isFile()) << "the backup from before the damage is kept";
-    EXPECT_EQ(zips().size(), 2) << "beside the backup of the later upgrade";
+    ASSERT_EQ(zips().size(), 2) << "beside the backup of the later upgrade";
+    const QString newer = keptBackup(path);
+    EXPECT_NE(newer, backup);
+    for (const QString &file : {backup, newer})
+        EXPECT_TRUE(later->said.contains(file)) << file.toStdString() << " in: " << later->said.toStdString();
+    auto next = laterProgram();
+    EXPECT_EQ(next->open(kNew.addDays(1)), iboNone);
+    for (const QString &file : {backup, newer})
+        EXPECT_TRUE(next->said.contains(file)) << file.toStdString() << " in: " << next->said.toStdString();
+
+    const QString fbk = tmp_.file(QStringLiteral("zyklus.fbk"));
+    fb::Services(fb().serviceTarget()).backupToFile(path, fbk);
+    fb::Services(fb().serviceTarget()).restoreFromFile(fbk, path, true);
+    auto mended = laterProgram();
+    EXPECT_EQ(mended->open(kNew.addDays(1)), iboNone);
+    EXPECT_EQ(mended->said, QString());
+    EXPECT_TRUE(zips().isEmpty()) << "both have done their work";
+}
+
+// The validation needs the database to itself: while another program is connected (another user
+// of a server database) it does not run, the backup stays, and every start says why; the first
+// start that has the database alone validates it and frees the backup.
+TEST_P(UpgradeKill, AValidationThatCannotRunKeepsTheBackupAndSaysWhy)
+{
+    const QString path = fb().siblingPath(QStringLiteral("geteilt"));
+    const QString backup = unfinishedUpgrade(path);
+    ASSERT_TRUE(QFileInfo(backup).isFile());
+    {
+        // another program connects right after the upgrade's end
+        fb::Database other;
+        fb().configure(other, path);
+        auto completing = start(path, 2);
+        const TibDBOpenResult r = completing->def.Open(kNew);
+        EXPECT_EQ(r, iboChange);
+        other.open();
+        completing->said = completing->safety.AfterOpen(r);
+        completing->tr.commitIfActive();
+        completing->db.close();
+        auto next = start(path, 2);
+        EXPECT_EQ(next->open(kNew), iboNone);
+        for (Start *s : {completing.get(), next.get()})
+            for (const QString &part : {QStringLiteral("nicht geprüft werden"), QStringLiteral("Andere Verbindungen mit der Datenbank: 1"),
+                                        QStringLiteral("für sich allein"), backup})
+                EXPECT_TRUE(s->said.contains(part)) << part.toStdString() << " in: " << s->said.toStdString();
+        EXPECT_TRUE(QFileInfo(backup).isFile());
+        EXPECT_EQ(keptBackup(path), backup);
+    }
+    auto alone = start(path, 2);
+    EXPECT_EQ(alone->open(kNew), iboNone);
+    EXPECT_EQ(alone->said, QString());
+    EXPECT_FALSE(QFileInfo::exists(backup));
+    EXPECT_EQ(keptBackup(path), QString());
 }
 
 // An upgrade an earlier start left unfinished that the next start completes cleanly: the
@@ -432,11 +496,7 @@ TEST_P(UpgradeKill, ALaterUpgradeKeepsTheBackupOfADamagedDatabase)
 TEST_P(UpgradeKill, ACleanCompletedUpgradeSaysNothing)
 {
     const QString path = fb().siblingPath(QStringLiteral("alt"));
-    oldDatabase(path);
-    QByteArray out;
-    ASSERT_TRUE(killedUpgrade(path, "s7", 0, out)) << out.toStdString();
-    waitUntilAlone(path);
-    const QString backup = keptBackup(path);
+    const QString backup = unfinishedUpgrade(path);
     auto completing = start(path, 2);
     EXPECT_EQ(completing->open(kNew), iboChange);
     EXPECT_EQ(completing->said, QString()) << completing->said.toStdString();

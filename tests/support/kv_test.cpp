@@ -3,6 +3,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -53,9 +54,17 @@ bool serverListening()
 
 void IsolateFromMachine()
 {
+    // a guessable name: one that another user made first (or a link he laid there) would hand
+    // him this user's lock files, so the run stops, naming it
     const QString base = QDir::tempPath() + QStringLiteral("/kv-test-%1").arg(::geteuid());
-    QDir().mkpath(base);
-    ::chmod(QFile::encodeName(base).constData(), 0700);
+    const QByteArray baseName = QFile::encodeName(base);
+    struct stat st{};
+    if ((::mkdir(baseName.constData(), 0700) != 0 && errno != EEXIST) || ::lstat(baseName.constData(), &st) != 0
+        || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || ::chmod(baseName.constData(), 0700) != 0) {
+        std::fprintf(stderr, "The tests' folder %s is not this user's own (%s, owner %u): remove it, or set TMPDIR.\n",
+                     baseName.constData(), S_ISLNK(st.st_mode) ? "a link" : "a folder", unsigned(st.st_uid));
+        std::exit(2);
+    }
     for (const QString &pid : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         if (pid.toInt() > 0 && ::kill(pid.toInt(), 0) != 0 && errno == ESRCH)
             QDir(base + QLatin1Char('/') + pid).removeRecursively();

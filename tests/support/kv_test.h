@@ -57,7 +57,8 @@ qint64 cpuTicks(qint64 pid);
 // gets a lock folder of this process's own (FIREBIRD_LOCK, unless set: never the server's folder,
 // whose shared memory can hang an engine beside a running server), and the print support sees no
 // printer of the machine (CUPS_SERVER names no scheduler, PRINTER and LPDEST are unset). Folders
-// of processes that have ended are removed.
+// of processes that have ended are removed. The folder of them all, kv-test-<euid> in the temporary
+// folder, must be this user's own: the process ends with status 2 when another user has it.
 void IsolateFromMachine();
 
 // Path of a checked-in test file under tests/data.

@@ -6,7 +6,11 @@
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <unistd.h>
 
 using namespace kv::fb;
 using kvtest::FbMode;
@@ -176,6 +180,50 @@ TEST_P(FbDatabaseTest, CloseEndsTransactionsAndStatementsSafely)
 TEST_P(FbDatabaseTest, ServerVersionIsReported)
 {
     EXPECT_TRUE(db().serverVersion().contains(QStringLiteral("3.0"))) << db().serverVersion().toStdString();
+}
+
+// The tests' folder below the temporary one has a name anyone can guess: a test process uses it
+// only when it is this user's own folder, and stops with a word naming it when another user (or a
+// link) took it first.
+TEST(TestLockFolder, IsTheUsersOwnOrTheRunStops)
+{
+    enum Kind { Fresh, Own, Link, OtherUsers };
+    const struct {
+        Kind kind;
+        bool runs;
+    } cases[] = {{Fresh, true}, {Own, true}, {Link, false}, {OtherUsers, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        if (c.kind == OtherUsers && ::geteuid() != 0)
+            continue; // only root can give a folder to another user
+        kvtest::TempDir tmp;
+        const QString base = tmp.file(QStringLiteral("kv-test-%1").arg(::geteuid()));
+        if (c.kind == Own || c.kind == OtherUsers)
+            ASSERT_TRUE(QDir().mkdir(base));
+        if (c.kind == OtherUsers)
+            ASSERT_EQ(::chown(QFile::encodeName(base).constData(), 65534, 65534), 0);
+        if (c.kind == Link) {
+            ASSERT_TRUE(QDir().mkdir(tmp.file(QStringLiteral("elsewhere"))));
+            ASSERT_TRUE(QFile::link(tmp.file(QStringLiteral("elsewhere")), base));
+        }
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), tmp.path());
+        env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+        env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=NoSuchTest.None")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QString said = QString::fromLocal8Bit(child.readAllStandardError());
+        if (c.runs) {
+            EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
+            EXPECT_TRUE(QFileInfo(base).isDir() && !QFileInfo(base).isSymLink());
+            EXPECT_EQ(QFileInfo(base).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0);
+        } else {
+            EXPECT_EQ(child.exitCode(), 2) << said.toStdString();
+            EXPECT_TRUE(said.contains(base)) << said.toStdString();
+        }
+    }
 }
 
 // The embedded engine of a process keeps its lock files in a folder of its own, never in the

@@ -148,6 +148,73 @@ TEST_P(FbServices, ValidationTellsACleanDatabaseFromADamagedOne)
     EXPECT_TRUE(damaged.report.contains(QStringLiteral("index page errors"))) << damaged.report.toStdString();
 }
 
+// A damaged index of the catalog stays damaged whatever the engine does meanwhile: changes of the
+// catalog and repeated validations find it every time, so the verdict rests on the database alone.
+TEST_P(FbServices, ADamagedCatalogIndexIsFoundEveryTime)
+{
+    if (GetParam() == kvtest::FbMode::Server)
+        GTEST_SKIP() << "the server's files are not this process's to damage";
+    const QString path = fb().siblingPath(QStringLiteral("katalog"));
+    auto change = [&](int n) {
+        Database d;
+        fb().configure(d, path);
+        if (n == 0)
+            d.createDatabase();
+        else
+            d.open();
+        Transaction tr(d);
+        runScript(d, tr, {QStringLiteral("CREATE TABLE T%1 (ID INTEGER NOT NULL PRIMARY KEY, TXT VARCHAR(20));").arg(n),
+                          QStringLiteral("COMMIT;")});
+        d.close();
+    };
+    change(0);
+    ASSERT_GT(kvtest::damageIndexPages(path, QStringLiteral("RDB$RELATION_FIELDS")), 0);
+    Services svc(fb().serviceTarget());
+    // the engine now and then sends its summary without the counters; such a report is asked
+    // for again, and one that stays cut is no verdict, never a clean one
+    for (int round = 1; round <= 6; ++round) {
+        SCOPED_TRACE(round);
+        try {
+            const Services::Validation v = svc.validate(path);
+            EXPECT_FALSE(v.clean) << v.report.toStdString();
+            EXPECT_TRUE(v.report.contains(QStringLiteral("index page errors"))) << v.report.toStdString();
+        } catch (const Error &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("unvollständig"))) << e.message().toStdString();
+        }
+        change(round);
+    }
+}
+
+// The verdict rests on the whole report, the engine's counters and its messages alike; warnings
+// alone are no damage.
+TEST(FbValidationReport, DamageIsFoundInCountersAndMessages)
+{
+    const struct {
+        const char *report;
+        bool clean;
+        bool known = true;
+    } cases[] = {
+        {"", true},
+        // the summary, sent only when something was found, without its counters: cut on its way
+        {"Summary of validation errors", true, false},
+        {"Summary of validation errors\n\tNumber of database page warnings\t: 321", true},
+        {"Summary of validation errors\n\tNumber of index page errors\t: 2\n\tNumber of database page warnings\t: 321", false},
+        {"Summary of validation errors\n\tNumber of record level errors\t: 0\n\tNumber of index page errors\t: 0", true},
+        {"Summary of validation errors\n\tNumber of database page warnings\t: 3\n\n\tNumber of data page errors\t: 1", false},
+        {"Validation started\nRelation 128 (T)\nError: Index 1 is corrupt on page 262 level 1 at offset 0\n"
+         "Relation 128 (T) : 2 ERRORS found\nValidation finished",
+         false},
+        {"Relation 128 (T)\nRelation 128 (T) : 1 ERRORS found", false},
+        {"Validation started\nRelation 128 (T) is ok\nValidation finished", true},
+    };
+    for (const auto &c : cases) {
+        const Services::Validation v = Services::judgeValidation(QString::fromLatin1(c.report));
+        EXPECT_EQ(v.clean, c.clean) << c.report;
+        EXPECT_EQ(v.known, c.known) << c.report;
+        EXPECT_EQ(v.report, QString::fromLatin1(c.report));
+    }
+}
+
 } // namespace
 
 KV_FB_INSTANTIATE(FbServices);
