@@ -64,6 +64,15 @@ int seRowOf(TfmTourBearb &f, int probeId)
     return -1;
 }
 
+// The sample editor over a grid of the caller's rows.
+struct SeOnRows {
+    SeOnRows(TMemData &rows, kv::fb::Database &db) : src(&rows), module(db), e(db, 5, &module) { grid.SetDataSource(&src); }
+    TDataSource src;
+    kvui::TkvGrid grid;
+    TdmProbe module;
+    TfmProbeBearb e;
+};
+
 } // namespace
 
 class SampleEditor : public ToursUiDb {
@@ -222,17 +231,13 @@ TEST_P(SampleEditor, RowStatesDecideWhatMayBeChanged)
         rows.Post();
     }
     rows.First();
-    TDataSource src(&rows);
-    kvui::TkvGrid grid;
-    grid.SetDataSource(&src);
-
     TourBoxes boxes;
-    TdmProbe module(db());
-    TfmProbeBearb e(db(), 5, &module);
+    SeOnRows on(rows, db());
+    TfmProbeBearb &e = on.e;
     // a grid without rows to edit is refused
     kvui::TkvGrid unbound;
     EXPECT_THROW(e.Open(&unbound, m), std::exception);
-    e.Open(&grid, m);
+    e.Open(&on.grid, m);
     e.show();
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -307,14 +312,10 @@ TEST_P(SampleEditor, KeyEditorsShowOfferAndCheckTheirGroupsKeys)
         rows.FieldByName(QString::fromLatin1(n))->SetAsInteger(v);
     rows.FieldByName("PDATUM")->SetAsDate(QDate::currentDate().addDays(-2));
     rows.Post();
-    TDataSource src(&rows);
-    kvui::TkvGrid grid;
-    grid.SetDataSource(&src);
-
     TourBoxes boxes;
-    TdmProbe module(db());
-    TfmProbeBearb e(db(), 5, &module);
-    e.Open(&grid, m);
+    SeOnRows on(rows, db());
+    TfmProbeBearb &e = on.e;
+    e.Open(&on.grid, m);
     e.show();
     QApplication::processEvents();
     const struct {
