@@ -5,6 +5,7 @@
 // result highlighted, lactose or fat-free dry matter by the dairy, the tabs' layouts and list
 // kinds, the user's own layouts, and a file printed through the sample print module to PDF.
 #include "database/dm/dm_DB.h"
+#include "database/product/kvConstPWert.h"
 #include "database/product/kvInitialData.h"
 #include "database/product/kvSchema.h"
 #include "database/product/kvTools.h"
@@ -215,6 +216,31 @@ TEST_P(LabBatchProgram, InformationShowsTheFileReadOnlyWithTheResultSampleMarked
     EXPECT_TRUE(h.LaktMode());
     for (int r = 0; r < h.qLabBatch.RecordCount(); ++r)
         EXPECT_FALSE(h.Highlighted(r));
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
+}
+
+// Marks, reasons and the inhibitor's result show their keys' short names; the combined column's
+// marks show their source's.
+TEST_P(LabBatchProgram, InformationShowsMarksReasonsAndTheInhibitorByTheirKeys)
+{
+    TourBoxes boxes;
+    const QString ofSample1 = QStringLiteral("W.BATCHPROBE in (select B.ID from KV_BATCHPROBE B where B.BATCHLAB=%1 and B.PNR_LAB=1)").arg(batch_);
+    // fat a special sample for a double sample, a positive inhibitor cancelled for an empty bottle
+    exec(QStringLiteral("update KV_PROBE_AWERTE W set W.BKZ=7, W.BGR=2 where W.ART=1 and %1").arg(ofSample1));
+    exec(QStringLiteral("insert into KV_PROBE_AWERTE(ID,PROBE,BATCHPROBE,ART,WERT,BKZ,BGR,JOB) "
+                        "select gen_id(KV_PROBE_AWERTE,1), W.PROBE, W.BATCHPROBE, %1, 1, 6, 7, 0 from KV_PROBE_AWERTE W "
+                        "where W.ART=1 and %2")
+             .arg(kvConstPWert::PWertByName(QStringLiteral("HEMM"), -1))
+             .arg(ofSample1));
+    TfmInfoLabBatch f(nullptr, dm_->db);
+    f.Load(batch_, 0);
+    const int r = rowOfPNr(f, 1);
+    ASSERT_GE(r, 0);
+    const struct {
+        const char *field, *text;
+    } cases[] = {{"FETT_BKZ", "6"}, {"FETT_BGR", "D"}, {"HEMM", "P"}, {"HEMM_BKZ", "5"}, {"HEMM_BGR", "L"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(f.vLabBatch->Model()->RowDisplayText(r, QString::fromLatin1(c.field)), QString::fromUtf8(c.text)) << c.field;
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
 }
 

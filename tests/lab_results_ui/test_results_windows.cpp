@@ -787,6 +787,9 @@ TEST_F(ResultsWindows, MeanSampleIsShownReadOnlyAndTheRowsInTheirStyles)
     // a mean sample made of the month's first result
     exec(QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) values(9099,%1,'2024-03-15',5,1,1200,0)").arg(lm));
     exec(QStringLiteral("insert into KV_UERG_AWERTE(ID,UERGEBNIS,UDATUM,ART,WERT,BKZ,BGR,JOB) values(90991,9099,'2024-03-16',1,4.1,5,1,0)"));
+    // and its inhibitor result: positive
+    exec(QStringLiteral("insert into KV_UERG_AWERTE(ID,UERGEBNIS,UDATUM,ART,WERT,BKZ,BGR,JOB) values(90992,9099,'2024-03-16',%1,1,5,1,0)")
+             .arg(kvConstPWert::PWertByName(QStringLiteral("HEMM"), -1)));
     exec(QStringLiteral("update KV_UERGEBNIS set UERGEBNIS_MW=9099 where ID=9090"));
     bool shown = false;
     callWith(kvWindowMessages::TEntry::EditUErgebnis, 0, 0, [&](QWidget *w) {
@@ -811,10 +814,14 @@ TEST_F(ResultsWindows, MeanSampleIsShownReadOnlyAndTheRowsInTheirStyles)
         shot(f, "results_overview_mean");
         ASSERT_TRUE(f->qUErg.Locate(QStringLiteral("ID"), 9099));
         EXPECT_EQ(f->qUErg.FieldByName(QStringLiteral("FETT_BKZ"))->DisplayText(), QStringLiteral("4"));
+        EXPECT_EQ(f->qUErg.FieldByName(QStringLiteral("HEMM"))->DisplayText(), QStringLiteral("P"));
         f->OnEditorShown = [&](TfmUergBearb &e) {
             shown = true;
             EXPECT_EQ(e.gbProbe->title(), QStringLiteral(" Mittelwertsprobe "));
             EXPECT_EQ(e.memUerg.FieldByName(QStringLiteral("P_BKZ"))->DisplayText(), QStringLiteral("4 - Mittelwert für P-Datum"));
+            // a value's mark in its narrow edit by its short name, its reason with the text
+            EXPECT_EQ(e.memUerg.FieldByName(QStringLiteral("FETT_BKZ"))->DisplayText(), QStringLiteral("4"));
+            EXPECT_EQ(e.memUerg.FieldByName(QStringLiteral("FETT_BGR"))->DisplayText(), QStringLiteral("Orginalwert"));
             auto *fett = e.findChild<QWidget *>(QStringLiteral("edFETT"));
             ASSERT_NE(fett, nullptr);
             QList<QLineEdit *> edits = fett->findChildren<QLineEdit *>();
@@ -1195,6 +1202,7 @@ TEST_F(ResultsWindows, GroupCorrectionFocusesTheReasonAfterANewMark)
         QApplication::processEvents();
         EXPECT_FALSE(bgr->isEnabled());
         EXPECT_EQ(form->memErf.FieldByName(QStringLiteral("BGR_NEU"))->AsInteger(), 1);
+        EXPECT_EQ(form->memErf.FieldByName(QStringLiteral("BGR_NEU"))->DisplayText(), QStringLiteral("Orginalwert"));
         EXPECT_TRUE(form->grLiefUErg->View()->hasFocus());
         shot(form, "group_correction");
         form->btnAbbruch->click();

@@ -7,6 +7,7 @@
 #include "database/product/kvConstSchluessel.h"
 #include "database/product/kvSchema.h"
 #include "database/product/kvTools.h"
+#include "database/ui/hvsFIBSearchBrowser.h"
 #include "foundation/Hvs_ini.h"
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/fm_Frage.h"
@@ -62,6 +63,15 @@ int seRowOf(TfmTourBearb &f, int probeId)
             return r;
     return -1;
 }
+
+// The sample editor over a grid of the caller's rows.
+struct SeOnRows {
+    SeOnRows(TMemData &rows, kv::fb::Database &db) : src(&rows), module(db), e(db, 5, &module) { grid.SetDataSource(&src); }
+    TDataSource src;
+    kvui::TkvGrid grid;
+    TdmProbe module;
+    TfmProbeBearb e;
+};
 
 } // namespace
 
@@ -221,17 +231,13 @@ TEST_P(SampleEditor, RowStatesDecideWhatMayBeChanged)
         rows.Post();
     }
     rows.First();
-    TDataSource src(&rows);
-    kvui::TkvGrid grid;
-    grid.SetDataSource(&src);
-
     TourBoxes boxes;
-    TdmProbe module(db());
-    TfmProbeBearb e(db(), 5, &module);
+    SeOnRows on(rows, db());
+    TfmProbeBearb &e = on.e;
     // a grid without rows to edit is refused
     kvui::TkvGrid unbound;
     EXPECT_THROW(e.Open(&unbound, m), std::exception);
-    e.Open(&grid, m);
+    e.Open(&on.grid, m);
     e.show();
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -289,6 +295,61 @@ TEST_P(SampleEditor, RowStatesDecideWhatMayBeChanged)
     e.memProbe.Cancel();
     e.Unbind();
     e.close();
+}
+
+// Marks, reasons and the inhibitor's result are keys of their groups: their editors show the key
+// with its text, offer the group's keys, take a short name typed and refuse a text no key has.
+TEST_P(SampleEditor, KeyEditorsShowOfferAndCheckTheirGroupsKeys)
+{
+    const int m = dairy(85);
+    TMemData rows;
+    for (const char *n : {"PROBE", "MOLKEREI_ID", "PNR_TW", "P_BKZ", "FETT_BKZ", "FETT_BGR", "HEMM"})
+        rows.AddField(QString::fromLatin1(n), ftInteger);
+    rows.AddField(QStringLiteral("PDATUM"), ftDate);
+    rows.Open();
+    rows.Append();
+    for (const auto &[n, v] : {std::pair{"PROBE", 1}, {"MOLKEREI_ID", m}, {"PNR_TW", 1}, {"P_BKZ", 5}, {"FETT_BKZ", 7}, {"FETT_BGR", 2}, {"HEMM", 1}})
+        rows.FieldByName(QString::fromLatin1(n))->SetAsInteger(v);
+    rows.FieldByName("PDATUM")->SetAsDate(QDate::currentDate().addDays(-2));
+    rows.Post();
+    TourBoxes boxes;
+    SeOnRows on(rows, db());
+    TfmProbeBearb &e = on.e;
+    e.Open(&on.grid, m);
+    e.show();
+    QApplication::processEvents();
+    const struct {
+        const char *field, *text;
+    } shown[] = {{"P_BKZ", "4 - Mittelwert für P-Datum"}, {"FETT_BKZ", "6 - Sonderprobe"}, {"FETT_BGR", "D - Doppelprobe"},
+                 {"HEMM", "P - Hemmstoff positiv"}};
+    for (const auto &c : shown)
+        EXPECT_EQ(e.memProbe.FieldByName(QString::fromLatin1(c.field))->DisplayText(), QString::fromUtf8(c.text)) << c.field;
+    // the reason's box offers the reasons, the inhibitor's the inhibitor results
+    const auto offers = [&e](const char *field, const char *text) {
+        auto *box = qobject_cast<QComboBox *>(e.Editor(QString::fromLatin1(field)));
+        if (!box)
+            return false;
+        if (auto *lookup = qobject_cast<TkvSearchLookupCombo *>(box))
+            lookup->FillList();
+        for (int i = 0; i < box->count(); ++i)
+            if (box->itemText(i).contains(QString::fromUtf8(text)))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(offers("FETT_BGR", "Tour getauscht"));
+    EXPECT_FALSE(offers("FETT_BGR", "Hemmstoff negativ"));
+    EXPECT_TRUE(offers("HEMM", "Hemmstoff negativ"));
+    // typed: a short name is taken, a text no reason has is refused and the reason kept
+    e.memProbe.Edit();
+    TField *reason = e.memProbe.FieldByName("FETT_BGR");
+    reason->SetText(QStringLiteral("T"));
+    EXPECT_EQ(reason->AsInteger(), 3);
+    EXPECT_THROW(reason->SetText(QStringLiteral("XQ")), EDatabaseError);
+    EXPECT_EQ(reason->AsInteger(), 3);
+    e.memProbe.Cancel();
+    e.Unbind();
+    e.close();
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_P(SampleEditor, FFTDairiesSeeFFTInTheLactoseRow)

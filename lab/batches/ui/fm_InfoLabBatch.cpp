@@ -6,6 +6,7 @@
 #include "database/product/kvConstSchluessel.h"
 #include "database/product/kvTools.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
+#include "database/ui/kvKeyFields.h"
 #include "foundation/hvs_dbtools_wait.h"
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/hvsCxListe.h"
@@ -37,6 +38,7 @@ namespace {
 struct TInfoLabBatchBand {
     const char *Caption;
     const char *Field;  // value bands: the value field, with _BKZ and _BGR marks where they exist
+    int KeyGroup = 0;   // a value that is a key
 };
 const TInfoLabBatchBand kInfoLabBatchHeadBands[] = {
     {"Nr.", nullptr},         {"Molkerei", nullptr}, {"Tour", nullptr},  {"Probenahme", nullptr},
@@ -45,7 +47,7 @@ const TInfoLabBatchBand kInfoLabBatchHeadBands[] = {
 };
 const TInfoLabBatchBand kInfoLabBatchValueBands[] = {
     {"Fett", "FETT"},     {"Eiw.", "EIW"},       {"Lakt.", "LAKT_FFT"}, {"Zellzahl", "ZELLEN"}, {"Keimzahl", "KEIME_O"},
-    {"korr. Keimz.", "KEIME"}, {"IBC", "IBC"},   {"GPkt.", "GPKT"},     {"Fw", "FW"},           {"Hemm.", "HEMM"},
+    {"korr. Keimz.", "KEIME"}, {"IBC", "IBC"},   {"GPkt.", "GPKT"},     {"Fw", "FW"},           {"Hemm.", "HEMM", 11},
     {"Harn.", "HARN"},    {"BS", "BS"},          {"Strept.", "STK"},    {"ZS", "ZS"},           {"pH", "PH"},
     {"Temp.", "TEMP"},    {"Clost.", "CLOST"},   {"Coli.", "COLI"},     {"FFS", "FFS"},         {"Casein", "CASEIN"},
 };
@@ -65,34 +67,32 @@ kvui::TkvFieldTable infoLabBatchColumns()
         {.FieldName = "UDATUM", .Caption = "U-Datum", .Width = 66, .DisplayFormat = "dd.mm.yy", .Band = 4},
         {.FieldName = "LIEF_MOLK", .Caption = "Lieferant", .Width = 120, .Band = 5},
         {.FieldName = "P_STATUS", .Caption = "St.", .Width = 35, .Band = 6},
-        {.FieldName = "P_BKZ", .Caption = "KZ", .Width = 45, .Band = 6},
-        {.FieldName = "P_BGR", .Caption = "GR", .Width = 45, .Band = 6},
+        {.FieldName = "P_BKZ", .Caption = "KZ", .Width = 45, .Band = 6, .KeyGroup = 1},
+        {.FieldName = "P_BGR", .Caption = "GR", .Width = 45, .Band = 6, .KeyGroup = 2},
         {.FieldName = "MPROBE", .Caption = "MP", .Width = 30, .Band = 6},
         {.FieldName = "BARCODE", .Caption = "Barcode", .Width = 75, .Band = 7},
         {.FieldName = "BATCH_TW", .Caption = "Batch-Tankwagen", .Width = 110, .Band = 8},
         {.FieldName = "PNR_TW", .Caption = "PNr-TW", .Width = 50, .Band = 9},
         {.FieldName = "MMENGE", .Caption = "Wert", .Width = 60, .DisplayFormat = "#,##0.0", .Band = 10},
-        {.FieldName = "MMENGE_BKZ", .Caption = "KZ", .Width = 60, .Band = 10},
-        {.FieldName = "MMENGE_BGR", .Caption = "GR", .Width = 60, .Band = 10},
+        {.FieldName = "MMENGE_BKZ", .Caption = "KZ", .Width = 60, .Band = 10, .KeyGroup = 1},
+        {.FieldName = "MMENGE_BGR", .Caption = "GR", .Width = 60, .Band = 10, .KeyGroup = 2},
         {.FieldName = "PNR_LAB", .Caption = "PNr-Lab", .Width = 50, .Band = 11},
     };
     int band = int(std::size(kInfoLabBatchHeadBands));
     for (const TInfoLabBatchBand &b : kInfoLabBatchValueBands) {
         const QString f = QString::fromLatin1(b.Field);
-        t.push_back({.FieldName = f, .Caption = QStringLiteral("Wert"), .Width = 55, .Band = band});
-        t.push_back({.FieldName = f + QStringLiteral("_BKZ"), .Caption = QStringLiteral("KZ"), .Width = 60, .Band = band});
-        t.push_back({.FieldName = f + QStringLiteral("_BGR"), .Caption = QStringLiteral("GR"), .Width = 60, .Band = band});
+        // the combined column's marks copy their source's texts
+        const bool marks = f != QLatin1String("LAKT_FFT");
+        t.push_back({.FieldName = f, .Caption = QStringLiteral("Wert"), .Width = 55, .Band = band, .KeyGroup = b.KeyGroup});
+        t.push_back({.FieldName = f + QStringLiteral("_BKZ"), .Caption = QStringLiteral("KZ"), .Width = 60, .Band = band,
+                     .KeyGroup = marks ? 1 : 0});
+        t.push_back({.FieldName = f + QStringLiteral("_BGR"), .Caption = QStringLiteral("GR"), .Width = 60, .Band = band,
+                     .KeyGroup = marks ? 2 : 0});
         ++band;
     }
     for (kvui::TkvFieldDef &d : t)
         d.ReadOnly = true;
     return t;
-}
-
-// The value marks and reasons of the key texts; the combined column copies its source's text.
-bool infoLabBatchMarkField(const QString &name, const char *suffix)
-{
-    return name.endsWith(QLatin1String(suffix)) && !name.startsWith(QLatin1String("LAKT_FFT"));
 }
 
 // The visible fields of the built-in layouts.
@@ -158,18 +158,7 @@ TfmInfoLabBatch::TfmInfoLabBatch(QWidget *owner, kv::fb::Database &db) : TfmLeer
     sbLabBatch.SetDatabase(&db_, &Tr);
     sbLabBatch.SetDataSet(&qLabBatch);
     AddAdresse(sbLabBatch, QStringLiteral("LIEF_MOLK"), TKVAdresse::adLieferant);
-    auto keyGroup = [this](const QString &field, int group) {
-        if (auto *s = dynamic_cast<TkvsSchluessel *>(sbLabBatch.AddItem(field, QStringLiteral("TkvsSchluessel")).Properties()))
-            s->SetGruppe(group);
-    };
-    keyGroup(QStringLiteral("HEMM"), 11);
-    keyGroup(QStringLiteral("VHEMM"), 11);
-    for (const kvui::TkvFieldDef &d : Columns) {
-        if (infoLabBatchMarkField(d.FieldName, "_BKZ"))
-            keyGroup(d.FieldName, 1);
-        else if (infoLabBatchMarkField(d.FieldName, "_BGR"))
-            keyGroup(d.FieldName, 2);
-    }
+    hvsFIBSearchBox_ui::AddKeyFields(sbLabBatch, Columns);
 
     // head
     pBatchKopf = new QWidget(this);

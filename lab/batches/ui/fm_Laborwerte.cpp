@@ -2,6 +2,7 @@
 
 #include "database/dm/dm_DB.h"
 #include "database/product/kvTools.h"
+#include "database/ui/kvKeyFields.h"
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/HVS_StrDlg.h"
 #include "foundation/ui/hvsCxListe.h"
@@ -66,8 +67,8 @@ const kvui::TkvFieldTable kLaborwerteFields = TkvSampleGridForm::ValueBandColumn
         {.FieldName = "LIEFERANT", .ReadOnly = true, .InGrid = false, .Band = 5},
         {.FieldName = "AART", .Caption = "AArt", .Width = 34, .ReadOnly = true, .Band = 5},
         {.FieldName = "P_STATUS", .Caption = "St.", .Width = 40, .ReadOnly = true, .Band = 6},
-        {.FieldName = "P_BKZ", .Caption = "KZ", .Width = 28, .Band = 6},
-        {.FieldName = "P_BGR", .Caption = "GR", .Width = 28, .Band = 6},
+        {.FieldName = "P_BKZ", .Caption = "KZ", .Width = 28, .Band = 6, .KeyGroup = 1},
+        {.FieldName = "P_BGR", .Caption = "GR", .Width = 28, .Band = 6, .KeyGroup = 2},
         {.FieldName = "FEHLER", .Caption = "Fehler", .Width = 220, .ReadOnly = true, .Band = 7},
         {.FieldName = "BARCODE_ID", .ReadOnly = true, .InGrid = false, .Band = 8},
         {.FieldName = "BARCODE", .Caption = "Barcode", .Width = 70, .ReadOnly = true, .Band = 8},
@@ -77,8 +78,8 @@ const kvui::TkvFieldTable kLaborwerteFields = TkvSampleGridForm::ValueBandColumn
         {.FieldName = "PNR_TW", .Caption = "PNr-TW", .Width = 50, .ReadOnly = true, .Band = 10},
         {.FieldName = "VMMENGE", .Caption = "V", .Width = 55, .ReadOnly = true, .Band = 11},
         {.FieldName = "MMENGE", .Caption = "M-Menge", .Width = 60, .Band = 11},
-        {.FieldName = "MMENGE_BKZ", .Caption = "KZ", .Width = 28, .Band = 11},
-        {.FieldName = "MMENGE_BGR", .Caption = "GR", .Width = 28, .Band = 11},
+        {.FieldName = "MMENGE_BKZ", .Caption = "KZ", .Width = 28, .Band = 11, .KeyGroup = 1},
+        {.FieldName = "MMENGE_BGR", .Caption = "GR", .Width = 28, .Band = 11, .KeyGroup = 2},
         {.FieldName = "PNR_LAB", .Caption = "PNr-Lab", .Width = 50, .ReadOnly = true, .Band = 12},
     },
     kLaborwerteFirstValueBand, kLaborwerteValueBands, {{"VKEIME_O2", "-3"}, {"VKEIME_O1", "-2"}, {"VKEIME_O", "-1"}});
@@ -239,7 +240,7 @@ void TfmLaborwerte::PrepareFields()
     // marks and reasons show their keys, as the mark dialog names them
     sbLabBatch.SetDatabase(&Db(), &Tr());
     sbLabBatch.SetDataSet(&Rows());
-    AddKeyTexts(sbLabBatch);
+    hvsFIBSearchBox_ui::AddKeyFields(sbLabBatch, kLaborwerteFields);
     sbLabBatch.AssignFields(&Rows());
 }
 

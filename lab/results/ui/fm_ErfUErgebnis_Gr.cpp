@@ -5,6 +5,7 @@
 #include "database/dm/ui/dm_DB_ui.h"
 #include "database/product/kvConstPWert.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
+#include "database/ui/kvKeyFields.h"
 #include "foundation/kvException.h"
 #include "foundation/ui/hvs_tools_ui.h"
 #include "lab/samples/ui/fm_BKZ_setzen.h"
@@ -42,8 +43,8 @@ const kvui::TkvFieldTable TfmUErgBearb_Gr::Fields = {
     {.FieldName = "PDATUM_NEU", .Caption = "korrigiertes P-Datum", .DataType = ftDate, .Editor = TkvEditorKind::Date, .DisplayFormat = "dd.mm.yy"},
     {.FieldName = "BKZ_NEU", .Caption = "Bearbeitungskennzeichen", .DataType = ftInteger, .Editor = TkvEditorKind::Combo,
      .Items = {{"unverändert", 0}, {"Rücksetzen", 1}, {"Sonderproben", 2}, {"Stornieren", 3}}},
-    // the reason: a key of group 2 in its search edit
-    {.FieldName = "BGR_NEU", .Caption = "Bearbeitungsgrund", .DataType = ftInteger, .Editor = TkvEditorKind::None},
+    // the reason: a key in its search edit
+    {.FieldName = "BGR_NEU", .Caption = "Bearbeitungsgrund", .DataType = ftInteger, .Editor = TkvEditorKind::None, .KeyGroup = 2},
     // the rows
     // the rows, under the bands "", "Probenahme", "Lieferant", "Probe", "Barcode", "M-Menge" and the value's
     {.FieldName = "Aktiv", .Caption = "korrigiert", .DataType = ftInteger, .Editor = TkvEditorKind::CheckBox, .Width = 60, .Band = 0, .CheckedValue = 1, .UncheckedValue = 0},
@@ -52,13 +53,13 @@ const kvui::TkvFieldTable TfmUErgBearb_Gr::Fields = {
     {.FieldName = "PZEIT", .Caption = "Zeit", .DataType = ftString, .Size = 5, .Editor = TkvEditorKind::None, .Width = 45, .ReadOnly = true, .Band = 1},
     {.FieldName = "MOLKEREI_ID", .Caption = "Molkerei", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 110, .ReadOnly = true, .Band = 2},
     {.FieldName = "LIEF_MOLK", .Caption = "Lieferant", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 130, .ReadOnly = true, .Band = 2},
-    {.FieldName = "P_BKZ", .Caption = "BKZ", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 90, .ReadOnly = true, .Band = 3},
-    {.FieldName = "P_BGR", .Caption = "BGR", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 90, .ReadOnly = true, .Band = 3},
+    {.FieldName = "P_BKZ", .Caption = "BKZ", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 90, .ReadOnly = true, .Band = 3, .KeyGroup = 1},
+    {.FieldName = "P_BGR", .Caption = "BGR", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 90, .ReadOnly = true, .Band = 3, .KeyGroup = 2},
     {.FieldName = "BARCODE", .Caption = "Barcode", .DataType = ftString, .Size = 8, .Editor = TkvEditorKind::None, .Width = 70, .ReadOnly = true, .Band = 4},
     {.FieldName = "MMENGE", .Caption = "M-Menge", .DataType = ftFloat, .Editor = TkvEditorKind::None, .Width = 60, .DisplayFormat = "#,##0", .ReadOnly = true, .Band = 5},
     {.FieldName = "Wert", .Caption = "Wert", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 110, .Band = 6},
-    {.FieldName = "BKZ", .Caption = "BKZ", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 90, .ReadOnly = true, .Band = 6},
-    {.FieldName = "BGR", .Caption = "BGR", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 90, .ReadOnly = true, .Band = 6},
+    {.FieldName = "BKZ", .Caption = "BKZ", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 90, .ReadOnly = true, .Band = 6, .KeyGroup = 1},
+    {.FieldName = "BGR", .Caption = "BGR", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 90, .ReadOnly = true, .Band = 6, .KeyGroup = 2},
 };
 
 TfmUErgBearb_Gr::TfmUErgBearb_Gr(kv::fb::Database &db, int job, QWidget *owner) : TfmLeer(owner), TrSuche(db), db_(db)
@@ -78,8 +79,7 @@ TfmUErgBearb_Gr::TfmUErgBearb_Gr(kv::fb::Database &db, int job, QWidget *owner) 
     pParameter->setLayout(Parameter.Layout);
     sbErf.SetDatabase(&db, &TrSuche);
     sbErf.SetDataSet(&memErf);
-    static_cast<TkvsSchluessel *>(sbErf.AddItem(QStringLiteral("BGR_NEU"), QStringLiteral("TkvsSchluessel")).Properties())->SetGruppe(2);
-    static_cast<TkvsSchluessel *>(sbErf.ItemOf(QStringLiteral("BGR_NEU"))->Properties())->SetAnzeige(TKVSchlAnzeige::saKurznameText);
+    hvsFIBSearchBox_ui::AddKeyFields(sbErf, head, TKVSchlAnzeige::saKurznameText);
     QWidget *edBGR = hvsFIBSearchBox_ui::CreateEdit(*sbErf.ItemOf(QStringLiteral("BGR_NEU")), &dsErf, pParameter);
     edBGR->setObjectName(QStringLiteral("cbBGR_NEU"));
     Parameter.Layout->addRow(QStringLiteral("Bearbeitungsgrund"), edBGR);
@@ -120,11 +120,7 @@ TfmUErgBearb_Gr::TfmUErgBearb_Gr(kv::fb::Database &db, int job, QWidget *owner) 
     sbLiefUErg.SetDataSet(&memLiefUErg);
     AddAdresse(sbLiefUErg, QStringLiteral("MOLKEREI_ID"), TKVAdresse::adMolkerei);
     AddAdresse(sbLiefUErg, QStringLiteral("LIEF_MOLK"), TKVAdresse::adLieferant);
-    for (const auto &[field, group] : {std::pair{"P_BKZ", 1}, std::pair{"P_BGR", 2}, std::pair{"BKZ", 1}, std::pair{"BGR", 2}}) {
-        auto *k = static_cast<TkvsSchluessel *>(sbLiefUErg.AddItem(QLatin1String(field), QStringLiteral("TkvsSchluessel")).Properties());
-        k->SetGruppe(group);
-        k->SetAnzeige(TKVSchlAnzeige::saKurznameText);
-    }
+    hvsFIBSearchBox_ui::AddKeyFields(sbLiefUErg, rows, TKVSchlAnzeige::saKurznameText);
     grLiefUErg->SetBands({{QString()}, {QStringLiteral("Probenahme")}, {QStringLiteral("Lieferant")}, {QStringLiteral("Probe")},
                           {QStringLiteral("Barcode")}, {QStringLiteral("M-Menge")}, {QStringLiteral("Wert")}});
     grLiefUErg->SetColumns(kvui::GridColumns(rows));

@@ -5,6 +5,7 @@
 #include "database/dm/dm_DB.h"
 #include "database/product/kvConstPWert.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
+#include "database/ui/kvKeyFields.h"
 #include "database/product/kvTools.h"
 #include "foundation/HVS_Str.h"
 #include "foundation/kvException.h"
@@ -50,20 +51,20 @@ kvui::TkvFieldTable uergFields()
         {.FieldName = "UDATUM", .Caption = "U-Datum", .DataType = ftDate, .Editor = TkvEditorKind::Date, .Required = true, .DisplayFormat = "dd.mm.yy"},
         {.FieldName = "BARCODE", .Caption = "Barcode", .DataType = ftString, .Size = 8},
         {.FieldName = "BARCODE_ID", .DataType = ftInteger, .Editor = TkvEditorKind::None},
-        {.FieldName = "P_BKZ", .Caption = "BKZ", .DataType = ftInteger, .ReadOnly = true},
-        {.FieldName = "P_BGR", .Caption = "BGR", .DataType = ftInteger, .ReadOnly = true},
+        {.FieldName = "P_BKZ", .Caption = "BKZ", .DataType = ftInteger, .ReadOnly = true, .KeyGroup = 1},
+        {.FieldName = "P_BGR", .Caption = "BGR", .DataType = ftInteger, .ReadOnly = true, .KeyGroup = 2},
         {.FieldName = "MMENGE", .Caption = "M-Menge", .DataType = ftFloat, .Editor = TkvEditorKind::Number},
-        {.FieldName = "MMENGE_BKZ", .Caption = "M-Menge BKZ", .DataType = ftInteger, .ReadOnly = true},
+        {.FieldName = "MMENGE_BKZ", .Caption = "M-Menge BKZ", .DataType = ftInteger, .ReadOnly = true, .KeyGroup = 1},
         // the reason is chosen by its text, in a search edit of its own
-        {.FieldName = "MMENGE_BGR", .Caption = "M-Menge BGR", .DataType = ftInteger, .Editor = TkvEditorKind::None},
+        {.FieldName = "MMENGE_BGR", .Caption = "M-Menge BGR", .DataType = ftInteger, .Editor = TkvEditorKind::None, .KeyGroup = 2},
         {.FieldName = "TEMP", .Caption = "Temp.", .DataType = ftFloat, .Editor = TkvEditorKind::Number, .ReadOnly = true},
         {.FieldName = "FW", .Caption = "Fw", .DataType = ftFloat, .Editor = TkvEditorKind::Number, .ReadOnly = true},
     };
     for (int k : kvUErgebnis::EditKinds) {
         const QString n = kvConstPWert::PWertName(k);
         t.push_back({.FieldName = n, .Caption = kvConstPWert::PWertText(k, true), .DataType = ftFloat, .Editor = TkvEditorKind::Number});
-        t.push_back({.FieldName = n + QStringLiteral("_BKZ"), .Caption = QStringLiteral("BKZ"), .DataType = ftInteger});
-        t.push_back({.FieldName = n + QStringLiteral("_BGR"), .Caption = QStringLiteral("BGR"), .DataType = ftInteger});
+        t.push_back({.FieldName = n + QStringLiteral("_BKZ"), .Caption = QStringLiteral("BKZ"), .DataType = ftInteger, .KeyGroup = 1});
+        t.push_back({.FieldName = n + QStringLiteral("_BGR"), .Caption = QStringLiteral("BGR"), .DataType = ftInteger, .KeyGroup = 2});
     }
     return t;
 }
@@ -98,20 +99,6 @@ TfmUergBearb::TfmUergBearb(kv::fb::Database &db, int job, TdmProbe *probe, QWidg
     sbUErg.SetDataSet(&memUerg);
     AddAdresse(sbUErg, QStringLiteral("MOLKEREI_ID"), TKVAdresse::adMolkerei);
     AddAdresse(sbUErg, QStringLiteral("LIEF_MOLK"), TKVAdresse::adLieferant);
-    auto addKey = [this](const QString &field, int group, TKVSchlAnzeige anzeige) {
-        auto *k = static_cast<TkvsSchluessel *>(sbUErg.AddItem(field, QStringLiteral("TkvsSchluessel")).Properties());
-        k->SetGruppe(group);
-        k->SetAnzeige(anzeige);
-    };
-    addKey(QStringLiteral("P_BKZ"), 1, TKVSchlAnzeige::saKurznameText);
-    addKey(QStringLiteral("P_BGR"), 2, TKVSchlAnzeige::saKurznameText);
-    addKey(QStringLiteral("MMENGE_BKZ"), 1, TKVSchlAnzeige::saKurznameText);
-    addKey(QStringLiteral("MMENGE_BGR"), 2, TKVSchlAnzeige::saKurznameText);
-    // the values' marks sit in narrow edits: their short names
-    for (int k : kvUErgebnis::EditKinds) {
-        addKey(kvConstPWert::PWertName(k) + QStringLiteral("_BKZ"), 1, TKVSchlAnzeige::saKurzname);
-        addKey(kvConstPWert::PWertName(k) + QStringLiteral("_BGR"), 2, TKVSchlAnzeige::saKurznameText);
-    }
 
     // the sample's data, the values, their marks and their reasons side by side
     kvui::TkvFieldTable head(Fields.begin(), Fields.begin() + kHeadFields), werte, bkz, bgr;
@@ -120,6 +107,10 @@ TfmUergBearb::TfmUergBearb(kv::fb::Database &db, int job, TdmProbe *probe, QWidg
         bkz.push_back(Fields[i + 1]);
         bgr.push_back(Fields[i + 2]);
     }
+    hvsFIBSearchBox_ui::AddKeyFields(sbUErg, head, TKVSchlAnzeige::saKurznameText);
+    hvsFIBSearchBox_ui::AddKeyFields(sbUErg, bgr, TKVSchlAnzeige::saKurznameText);
+    // the values' marks sit in narrow edits: their short names
+    hvsFIBSearchBox_ui::AddKeyFields(sbUErg, bkz, TKVSchlAnzeige::saKurzname);
     Rows = kvui::BuildEditorRows(head, &srcUErg, this);
     const auto rw = kvui::BuildEditorRows(werte, &srcUErg, this);
     const auto rk = kvui::BuildEditorRows(bkz, &srcUErg, this);

@@ -5,6 +5,7 @@
 #include "database/dm/ui/dm_DB_ui.h"
 #include "database/product/kvConstPWert.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
+#include "database/ui/kvKeyFields.h"
 #include "foundation/ui/hvs_tools_ui.h"
 #include "foundation/ui/kvCxTools.h"
 #include "platform/ui/kv_boundary.h"
@@ -17,14 +18,21 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+// the caller's mark, the reason chosen here and the value they are for
+const kvui::TkvFieldTable kFields = {
+    {.FieldName = "BKZ", .DataType = ftSmallint, .KeyGroup = 1},
+    {.FieldName = "BGR", .DataType = ftSmallint, .KeyGroup = 2},
+    {.FieldName = "Spalte", .Caption = "Wert", .DataType = ftString, .Size = 40},
+};
+} // namespace
+
 TfmBKZ_setzen::TfmBKZ_setzen(kv::fb::Database &db, QWidget *owner) : TfmLeer(owner), Tr(db)
 {
     setObjectName(QStringLiteral("fmBKZ_setzen"));
     setWindowTitle(QStringLiteral("Bearbeitungskennzeichen setzen"));
     setProperty("helpKeyword", QStringLiteral("bearbeitungskennzeichen_setzen"));
-    memKZ_GR.AddField(QStringLiteral("BKZ"), ftSmallint);
-    memKZ_GR.AddField(QStringLiteral("BGR"), ftSmallint);
-    memKZ_GR.AddField(QStringLiteral("Spalte"), ftString, 40)->SetDisplayLabel(QStringLiteral("Wert"));
+    kvui::CreateFields(kFields, memKZ_GR);
     memKZ_GR.BeforePost = [this](TDataSet &ds) {
         if (ds.FieldByName(QStringLiteral("BGR"))->IsNull())
             RaiseInputError(QStringLiteral("Eingabe Bearbeitungsgrund fehlt!"));
@@ -35,18 +43,15 @@ TfmBKZ_setzen::TfmBKZ_setzen(kv::fb::Database &db, QWidget *owner) : TfmLeer(own
 
     sbBKZ.SetDatabase(&db, &Tr);
     sbBKZ.SetDataSet(&memKZ_GR);
-    const auto key = [this](const char *field, int group) {
-        ThvsFIBSearchItem &item = sbBKZ.AddItem(QString::fromLatin1(field), QStringLiteral("TkvsSchluessel"));
-        auto *k = static_cast<TkvsSchluessel *>(item.Properties());
-        k->SetGruppe(group);
-        k->SetAnzeige(TKVSchlAnzeige::saKurznameText);
-        QWidget *e = hvsFIBSearchBox_ui::CreateEdit(item, &srcKZ_GR, this);
-        e->setObjectName(QStringLiteral("ed") + QString::fromLatin1(field));
+    hvsFIBSearchBox_ui::AddKeyFields(sbBKZ, kFields, TKVSchlAnzeige::saKurznameText);
+    const auto key = [this](const QString &field) {
+        QWidget *e = hvsFIBSearchBox_ui::CreateEdit(*sbBKZ.ItemOf(field), &srcKZ_GR, this);
+        e->setObjectName(QStringLiteral("ed") + field);
         e->setMinimumWidth(260);
         return e;
     };
-    edBKZ = key("BKZ", 1);
-    edBGR = key("BGR", 2);
+    edBKZ = key(QStringLiteral("BKZ"));
+    edBGR = key(QStringLiteral("BGR"));
     // the mark is the caller's; only the reason is chosen here
     edBKZ->setEnabled(false);
 

@@ -9,6 +9,7 @@
 #include "database/product/kvConstSchluessel.h"
 #include "database/product/kvTools.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
+#include "database/ui/kvKeyFields.h"
 #include "foundation/HVS_Str.h"
 #include "foundation/hvs_dbtools_wait.h"
 #include "foundation/kvWindowMessages.h"
@@ -78,28 +79,35 @@ kvui::TkvFieldTable probeBearbFields()
         {.FieldName = "PNR_LAB", .DataType = ftInteger, .Editor = TkvEditorKind::None},
         {.FieldName = "BARCODE_ID", .DataType = ftInteger, .Editor = TkvEditorKind::None},
         {.FieldName = "BARCODE", .Caption = "Barcode", .DataType = ftString, .Size = 8},
-        {.FieldName = "P_BKZ", .Caption = "BKZ", .DataType = ftSmallint, .Editor = TkvEditorKind::None},
-        {.FieldName = "P_BGR", .Caption = "BGR", .DataType = ftSmallint, .Editor = TkvEditorKind::None},
+        {.FieldName = "P_BKZ", .Caption = "BKZ", .DataType = ftSmallint, .Editor = TkvEditorKind::None, .KeyGroup = 1},
+        {.FieldName = "P_BGR", .Caption = "BGR", .DataType = ftSmallint, .Editor = TkvEditorKind::None, .KeyGroup = 2},
         {.FieldName = "AART", .DataType = ftInteger, .Editor = TkvEditorKind::None},
     };
-    const auto value = [&t](const QString &n, TFieldType type, bool companions) {
+    const auto value = [&t](const QString &n, TFieldType type, bool companions, int keyGroup = 0) {
         const int kind = kvConstPWert::PWertByName(n, -1);
-        t.push_back({.FieldName = n, .Caption = kvConstPWert::PWertText(kind, true), .DataType = type, .Editor = TkvEditorKind::Number});
+        t.push_back({.FieldName = n, .Caption = kvConstPWert::PWertText(kind, true), .DataType = type, .Editor = TkvEditorKind::Number,
+                     .KeyGroup = keyGroup});
         if (companions) {
-            t.push_back({.FieldName = n + QStringLiteral("_BKZ"), .Caption = QStringLiteral("BKZ"), .DataType = ftSmallint, .Editor = TkvEditorKind::None});
-            t.push_back({.FieldName = n + QStringLiteral("_BGR"), .Caption = QStringLiteral("BGR"), .DataType = ftSmallint, .Editor = TkvEditorKind::None});
+            t.push_back({.FieldName = n + QStringLiteral("_BKZ"), .Caption = QStringLiteral("BKZ"), .DataType = ftSmallint,
+                         .Editor = TkvEditorKind::None, .KeyGroup = 1});
+            t.push_back({.FieldName = n + QStringLiteral("_BGR"), .Caption = QStringLiteral("BGR"), .DataType = ftSmallint,
+                         .Editor = TkvEditorKind::None, .KeyGroup = 2});
         }
     };
     value(QStringLiteral("MMENGE"), ftFloat, true);
     value(QStringLiteral("FW"), ftFloat, false);
     value(QStringLiteral("TEMP"), ftFloat, false);
-    const std::pair<const char *, TFieldType> werte[] = {
+    const struct {
+        const char *Name;
+        TFieldType Type;
+        int KeyGroup = 0; // a value that is a key
+    } werte[] = {
         {"FETT", ftFloat}, {"EIW", ftFloat}, {"LAKT", ftFloat}, {"FFT", ftFloat}, {"ZELLEN", ftInteger}, {"KEIME_O", ftInteger},
-        {"GPKT", ftFloat}, {"HEMM", ftSmallint}, {"HARN", ftSmallint}, {"BS", ftSmallint}, {"STK", ftSmallint}, {"PH", ftFloat},
+        {"GPKT", ftFloat}, {"HEMM", ftSmallint, 11}, {"HARN", ftSmallint}, {"BS", ftSmallint}, {"STK", ftSmallint}, {"PH", ftFloat},
         {"CLOST", ftFloat}, {"COLI", ftInteger}, {"FFS", ftFloat}, {"CASEIN", ftFloat}, {"ZS", ftFloat},
     };
-    for (const auto &[n, type] : werte)
-        value(QString::fromLatin1(n), type, true);
+    for (const auto &w : werte)
+        value(QString::fromLatin1(w.Name), w.Type, true, w.KeyGroup);
     t.push_back({.FieldName = "MPROBE", .DataType = ftInteger, .Editor = TkvEditorKind::None, .ReadOnly = true});
     t.push_back({.FieldName = "ORG_LNR", .Caption = "org.  Nr.", .DataType = ftInteger, .Editor = TkvEditorKind::None, .ReadOnly = true});
     // the corrected bacteria count is shown only; its reason is kept so that marking the whole
@@ -129,6 +137,7 @@ TfmProbeBearb::TfmProbeBearb(kv::fb::Database &db, int job, TdmProbe *probeModul
 
     sbProbe.SetDatabase(&db, &Tr);
     sbProbe.SetDataSet(&memProbe);
+    hvsFIBSearchBox_ui::AddKeyFields(sbProbe, Fields, TKVSchlAnzeige::saKurznameText);
     buildUi();
     buildActions();
     installHandlers();
@@ -148,12 +157,8 @@ TfmProbeBearb::~TfmProbeBearb()
 
 void TfmProbeBearb::buildUi()
 {
-    const auto key = [this](const QString &field, int group, QWidget *parent) {
-        ThvsFIBSearchItem &item = sbProbe.AddItem(field, QStringLiteral("TkvsSchluessel"));
-        auto *k = static_cast<TkvsSchluessel *>(item.Properties());
-        k->SetGruppe(group);
-        k->SetAnzeige(TKVSchlAnzeige::saKurznameText);
-        QWidget *e = hvsFIBSearchBox_ui::CreateEdit(item, &srcMemProbe, parent);
+    const auto key = [this](const QString &field, QWidget *parent) {
+        QWidget *e = hvsFIBSearchBox_ui::CreateEdit(*sbProbe.ItemOf(field), &srcMemProbe, parent);
         e->setObjectName(QStringLiteral("cb") + field);
         e->setProperty("kvField", QVariant::fromValue<void *>(memProbe.FieldByName(field)));
         editors_.insert(field.toUpper(), e);
@@ -245,8 +250,8 @@ void TfmProbeBearb::buildUi()
         dg->addWidget(label, row, 0);
         dg->addWidget(e, row, 1);
         if (companions) {
-            QWidget *bgr = key(field + QStringLiteral("_BGR"), 2, pDetail);
-            QWidget *bkz = key(field + QStringLiteral("_BKZ"), 1, pBKZ);
+            QWidget *bgr = key(field + QStringLiteral("_BGR"), pDetail);
+            QWidget *bkz = key(field + QStringLiteral("_BKZ"), pBKZ);
             bgr->setMinimumWidth(200);
             dg->addWidget(bgr, row, 2);
             dg->addWidget(bkz, row, 3);
@@ -264,8 +269,7 @@ void TfmProbeBearb::buildUi()
             lLakt_FFT = labels_.value(e);
             lLakt_FFT->setObjectName(QStringLiteral("lLakt_FFT"));
             for (const char *suffix : {"_BGR", "_BKZ"}) {
-                QWidget *fft = key(QStringLiteral("FFT") + QString::fromLatin1(suffix), suffix[1] == 'K' ? 1 : 2,
-                                   suffix[1] == 'K' ? pBKZ : pDetail);
+                QWidget *fft = key(QStringLiteral("FFT") + QString::fromLatin1(suffix), suffix[1] == 'K' ? pBKZ : pDetail);
                 if (suffix[1] == 'K') {
                     dg->addWidget(fft, row - 1, 3);
                     bkzEditors_ << fft;
@@ -276,11 +280,7 @@ void TfmProbeBearb::buildUi()
         }
         if (f == QLatin1String("KEIME_O")) {
             // the inhibitor is a key of its own group
-            ThvsFIBSearchItem &item = sbProbe.AddItem(QStringLiteral("HEMM"), QStringLiteral("TkvsSchluessel"));
-            auto *k = static_cast<TkvsSchluessel *>(item.Properties());
-            k->SetGruppe(11);
-            k->SetAnzeige(TKVSchlAnzeige::saKurznameText);
-            edHemm = hvsFIBSearchBox_ui::CreateEdit(item, &srcMemProbe, pDetail);
+            edHemm = hvsFIBSearchBox_ui::CreateEdit(*sbProbe.ItemOf(QStringLiteral("HEMM")), &srcMemProbe, pDetail);
             edHemm->setObjectName(QStringLiteral("edHemm"));
             edHemm->setProperty("kvField", QVariant::fromValue<void *>(memProbe.FieldByName(QStringLiteral("HEMM"))));
             auto *l = new QLabel(QStringLiteral("Hemmst.:"), pDetail);
@@ -317,9 +317,9 @@ void TfmProbeBearb::buildUi()
     gbProbe = new QGroupBox(QStringLiteral(" Probe "), this);
     gbProbe->setObjectName(QStringLiteral("gbProbe"));
     auto *pf = new QFormLayout(gbProbe);
-    QWidget *pbkz = key(QStringLiteral("P_BKZ"), 1, gbProbe);
+    QWidget *pbkz = key(QStringLiteral("P_BKZ"), gbProbe);
     pbkz->setObjectName(QStringLiteral("edP_BKZ"));
-    QWidget *pbgr = key(QStringLiteral("P_BGR"), 2, gbProbe);
+    QWidget *pbgr = key(QStringLiteral("P_BGR"), gbProbe);
     pbgr->setObjectName(QStringLiteral("edP_BGR"));
     auto *pstatus = new QLineEdit(gbProbe);
     pstatus->setObjectName(QStringLiteral("edPStatus"));

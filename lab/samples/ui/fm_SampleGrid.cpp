@@ -105,19 +105,21 @@ kvui::TkvFieldTable TkvSampleGridForm::ValueBandColumns(kvui::TkvFieldTable t, i
         }
         const QString f = QString::fromLatin1(b.Field);
         const bool single = f == QLatin1String("FW") || f == QLatin1String("TEMP");
-        const auto add = [&](const QString &field, const QString &caption, int width, bool readOnly) {
-            t.push_back({.FieldName = field, .Caption = caption, .Width = width, .ReadOnly = readOnly, .Band = band});
+        const auto add = [&](const QString &field, const QString &caption, int width, bool readOnly, int keyGroup = 0) {
+            t.push_back({.FieldName = field, .Caption = caption, .Width = width, .ReadOnly = readOnly, .Band = band, .KeyGroup = keyGroup});
         };
+        // the inhibitor's results are keys, now and before
+        const int valueKey = f == QLatin1String("HEMM") ? 11 : 0;
         if (f == QLatin1String("KEIME_O"))
             for (const auto &[field, caption] : keime)
                 add(QString::fromLatin1(field), QString::fromLatin1(caption), 52, true);
         else if (!single && f != QLatin1String("KEIME"))
-            add(QStringLiteral("V") + f, QStringLiteral("V"), 52, true);
-        add(f, QString::fromUtf8(b.Caption), 58, false);
+            add(QStringLiteral("V") + f, QStringLiteral("V"), 52, true, valueKey);
+        add(f, QString::fromUtf8(b.Caption), 58, false, valueKey);
         if (!single) {
-            add(f + QStringLiteral("_BKZ"), QStringLiteral("KZ"), 28, false);
+            add(f + QStringLiteral("_BKZ"), QStringLiteral("KZ"), 28, false, 1);
             if (f != QLatin1String("KEIME"))
-                add(f + QStringLiteral("_BGR"), QStringLiteral("GR"), 28, false);
+                add(f + QStringLiteral("_BGR"), QStringLiteral("GR"), 28, false, 2);
         }
         ++band;
     }
@@ -663,19 +665,6 @@ void TkvSampleGridForm::SetActionKey(QAction *a, const QKeySequence &key)
     a->setShortcut(key);
     a->setShortcutContext(Qt::WindowShortcut);
     a->setToolTip(QStringLiteral("%1 (%2)").arg(a->toolTip(), key.toString(QKeySequence::NativeText)));
-}
-
-void TkvSampleGridForm::AddKeyTexts(TkvSearchBox &sb) const
-{
-    for (int i = 0; i < rows_.FieldCount(); ++i) {
-        const QString n = rows_.Fields(i)->FieldName();
-        const int gruppe = n == QLatin1String("HEMM") || n == QLatin1String("VHEMM") ? 11
-                           : n.endsWith(QLatin1String("_BKZ"))                          ? 1
-                           : n.endsWith(QLatin1String("_BGR"))                          ? 2
-                                                                                        : 0;
-        if (gruppe > 0)
-            static_cast<TkvsSchluessel *>(sb.AddItem(n, QStringLiteral("TkvsSchluessel")).Properties())->SetGruppe(gruppe);
-    }
 }
 
 void TkvSampleGridForm::AddToolActions(const QList<QAction *> &actions)

@@ -100,8 +100,9 @@ public:
     static kvui::TkvFieldTable MProbeColumns(const QStringList &fields);
     // The grid's columns: the head columns, then from band firstBand on per value band its
     // previous value "V" (keime: the previous germ counts with their captions), the value, and
-    // its mark and reason (FW and TEMP have neither, KEIME no reason of its own). Every column
-    // only shows: the actions and the sample editor change the rows.
+    // its mark and reason (FW and TEMP have neither, KEIME no reason of its own), each with its
+    // key group (the inhibitor's value too). Every column only shows: the actions and the sample
+    // editor change the rows.
     static kvui::TkvFieldTable ValueBandColumns(kvui::TkvFieldTable head, int firstBand, std::span<const TkvValueBand> bands,
                                                 const QList<std::pair<const char *, const char *>> &keime);
     // The captions of the head bands and then of the value bands.
@@ -240,8 +241,6 @@ protected:
     static void SetActionKey(QAction *a, const QKeySequence &key);
     // Adds actions to the tool bar; the inhibitor's button opens its menu at once.
     void AddToolActions(const QList<QAction *> &actions);
-    // Adds to sb (over the rows) the key texts of the marks, reasons and inhibitor results.
-    void AddKeyTexts(TkvSearchBox &sb) const;
     // Hides and disables the actions of the edit mode (kvTag 1); for the information modes.
     void ShowOnly(const QString &title);
     // Reads the header row by the statement's columns (bound with :ID = Id()); beforePost completes it.

@@ -3,6 +3,7 @@
 #include "database/dm/dm_DB.h"
 #include "database/product/kvTools.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
+#include "database/ui/kvKeyFields.h"
 #include "foundation/kvException.h"
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/HVS_StrDlg.h"
@@ -59,15 +60,15 @@ const kvui::TkvFieldTable kTourBearbFields = TkvSampleGridForm::ValueBandColumns
         {.FieldName = "PZEIT", .Caption = "P-Zeit", .Width = 48, .DisplayFormat = "hh:nn", .Band = 2},
         {.FieldName = "MPROBE", .Caption = "MP", .Width = 28, .ReadOnly = true, .Band = 2},
         {.FieldName = "P_STATUS", .Caption = "St.", .Width = 40, .Band = 2},
-        {.FieldName = "P_BKZ", .Caption = "KZ", .Width = 28, .Band = 2},
-        {.FieldName = "P_BGR", .Caption = "GR", .Width = 28, .Band = 2},
+        {.FieldName = "P_BKZ", .Caption = "KZ", .Width = 28, .Band = 2, .KeyGroup = 1},
+        {.FieldName = "P_BGR", .Caption = "GR", .Width = 28, .Band = 2, .KeyGroup = 2},
         {.FieldName = "FEHLER", .Caption = "Fehler", .Width = 220, .Band = 3},
         {.FieldName = "BARCODE", .Caption = "Barcode", .Width = 70, .Band = 4},
         {.FieldName = "PNR_TW", .Caption = "PNr-TW", .Width = 50, .Band = 5},
         {.FieldName = "VMMENGE", .Caption = "V", .Width = 55, .ReadOnly = true, .Band = 6},
         {.FieldName = "MMENGE", .Caption = "M-Menge", .Width = 60, .Band = 6},
-        {.FieldName = "MMENGE_BKZ", .Caption = "KZ", .Width = 28, .Band = 6},
-        {.FieldName = "MMENGE_BGR", .Caption = "GR", .Width = 28, .Band = 6},
+        {.FieldName = "MMENGE_BKZ", .Caption = "KZ", .Width = 28, .Band = 6, .KeyGroup = 1},
+        {.FieldName = "MMENGE_BGR", .Caption = "GR", .Width = 28, .Band = 6, .KeyGroup = 2},
         {.FieldName = "BATCH_LABOR", .Caption = "Batch-Labor", .Width = 110, .Band = 7},
         {.FieldName = "PNR_LAB", .Caption = "PNr-Lab", .Width = 50, .Band = 8},
     },
@@ -201,7 +202,7 @@ void TfmTourBearb::PrepareFields()
     sbTour.SetDatabase(&Db(), &Tr());
     sbTour.SetDataSet(&Rows());
     AddAdresse(sbTour, QStringLiteral("LIEF_MOLK"), TKVAdresse::adLieferant);
-    AddKeyTexts(sbTour);
+    hvsFIBSearchBox_ui::AddKeyFields(sbTour, kTourBearbFields);
     sbTour.AssignFields(&Rows());
 }
 
