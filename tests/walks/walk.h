@@ -237,6 +237,17 @@ public:
         if (*dropped)
             throw Stop{QStringLiteral("the key %1 %2 found no window with the keyboard").arg(key, 0, 16).arg(text)};
     }
+    // One key as the keyboard sends it, through the window system to the window that has the
+    // keyboard (an open pop-up first): the window's shortcuts and the mnemonics of its menus and
+    // buttons see it before the widget with the focus. A key with no window to go to stops the walk.
+    void Press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = QString());
+    // Alt and a letter: a menu of the menu bar opens, a button or tab it marks is pressed.
+    void Alt(char letter)
+    {
+        Press(Qt::Key_A + (QChar::fromLatin1(letter).toUpper().unicode() - 'A'), Qt::AltModifier);
+        // a button named so is pressed a moment later, drawn pressed first
+        Settle(250);
+    }
     void Return() { Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")); }
     void Tab() { Key(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t")); }
     void Escape() { Key(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b")); }
