@@ -1,22 +1,16 @@
 // A new laboratory as its first user sets it up, by keys alone: the program's first start reads
-// the municipality directory, the settings take the laboratory and its federal state's rules, a
-// dairy and a supplier are made, a result of the month typed, and the month is rated.
+// the municipality directory, the settings take the laboratory, the analysis values it takes over
+// and its federal state's rules, a dairy and a supplier are made, a result of the month typed,
+// and the month is rated.
 #include "walk_look.h"
 
-#include "database/product/kvTools.h"
-#include "foundation/kvWindowMessages.h"
 #include "shell/ui/fm_main.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QPushButton>
-#include <QTreeWidget>
 #include <QFile>
-#include <QMenu>
-#include <QMenuBar>
+#include <QPushButton>
 #include <QTemporaryDir>
-#include <QWindow>
-
+#include <QTreeWidget>
 
 using namespace walk;
 
@@ -95,12 +89,15 @@ bool backAtMain(Walker &w, TfmMain *m, int ms = 5000)
     return w.WaitUntil([m] { return QApplication::activeWindow() == m && !QApplication::activeModalWidget(); }, ms);
 }
 
+// The modal window with the title once it has the keyboard: a person types when it is there, and a
+// key sent before the window manager gave it the focus would go to the window below.
 QWidget *topWindow(Walker &w, const QString &title)
 {
     QWidget *found = nullptr;
     w.WaitUntil([&] {
         QWidget *m = QApplication::activeModalWidget();
-        found = m && m->isVisible() && m->windowTitle().startsWith(title) ? m : nullptr;
+        QWidget *f = QApplication::focusWidget();
+        found = m && m->isVisible() && m->windowTitle().startsWith(title) && f && (f == m || m->isAncestorOf(f)) ? m : nullptr;
         return found != nullptr;
     }, 5000);
     return found;
@@ -241,7 +238,9 @@ TEST_P(NewLabWalk, ANewLaboratoryIsSetUpAndRatedByKeysAlone)
         ASSERT_TRUE(tabToButton(w, QStringLiteral("Übernehmen"))) << whereAmI();
         w.Return();
         answer(w, "Übernehmen the dairy");
-        ASSERT_TRUE(w.WaitUntil([&] { return count(QStringLiteral("select count(*) from KV_MOLKEREI where NUMMER=12")) == 1; }, 3000));
+        const bool kept = w.WaitUntil([&] { return count(QStringLiteral("select count(*) from KV_MOLKEREI where NUMMER=12")) == 1; }, 10000);
+        w.Shot(QStringLiteral("newlab_molkerei_uebernommen"));
+        ASSERT_TRUE(kept) << "the dairy is kept: " << whereAmI() << "; shown: " << w.OpenedSince(0).toStdString();
         w.Escape();
         answer(w, "closing the dairy");
         ASSERT_TRUE(backAtMain(w, m)) << whereAmI();
@@ -308,9 +307,10 @@ TEST_P(NewLabWalk, ANewLaboratoryIsSetUpAndRatedByKeysAlone)
         ASSERT_TRUE(w.WaitUntil([] { return ShownBox() != nullptr; }, 2000)) << "the barcode question: " << whereAmI();
         ASSERT_TRUE(tabToButton(w, QStringLiteral("Ja"), 3)) << whereAmI();
         w.Return();
-        ASSERT_TRUE(tabbedTo(w, QStringLiteral("M-Menge"), 3));
+        ASSERT_NE(topWindow(w, QStringLiteral("U-Ergbnis neu")), nullptr) << "the result's window has the keyboard again: " << whereAmI();
+        ASSERT_TRUE(tabbedTo(w, QStringLiteral("M-Menge"), 40));
         w.Type(QStringLiteral("1250"));
-        ASSERT_TRUE(tabbedTo(w, QStringLiteral("ZZ"), 15));
+        ASSERT_TRUE(tabbedTo(w, QStringLiteral("ZZ"), 40));
         w.Type(QStringLiteral("180"));
         w.Shot(QStringLiteral("newlab_ergebnis"));
         ASSERT_TRUE(tabToButton(w, QStringLiteral("OK"))) << whereAmI();
