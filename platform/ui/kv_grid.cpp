@@ -756,6 +756,21 @@ protected:
             setCurrentIndex(next);
             return;
         }
+        if (e->key() == Qt::Key_Insert && !(e->modifiers() & ~Qt::KeypadModifier) && editTriggers() != NoEditTriggers) {
+            // Insert makes a new row in a grid that takes typing, its cursor in the row's first
+            // cell; a grid only to read (no edit triggers) or of a dataset that takes no rows
+            // makes none
+            if (TDataSet *ds = grid_->model_->DataSet(); ds && ds->Active() && ds->CanModify()) {
+                if (!Guarded([ds] { ds->Append(); }))
+                    return;
+                int first = 0;
+                while (first < model()->columnCount() - 1 && isColumnHidden(first))
+                    ++first;
+                if (const QModelIndex at = grid_->IndexOf(grid_->model_->CurrentRow(), first); at.isValid())
+                    setCurrentIndex(skipReadOnly(at, MoveNext));
+                return;
+            }
+        }
         if (e->key() == Qt::Key_Escape) {
             if (TDataSet *ds = grid_->model_->DataSet(); ds && IsEditState(ds->State())) {
                 ds->Cancel();

@@ -17,6 +17,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+// Qt's own test keyboard goes in through this.
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow *w, QEvent::Type t, int k, Qt::KeyboardModifiers mods, const QString &text = QString(),
+                                    bool autorep = false, ushort count = 1);
+
 namespace walk {
 
 namespace {
@@ -76,6 +80,28 @@ void WalkTest::Reorganise()
     // the print layouts are installed with the program, not beside the test
     for (const QString &f : r.failures)
         EXPECT_TRUE(f.startsWith(QStringLiteral("Layoutdateien:"))) << f.toStdString();
+}
+
+void Walker::Press(int key, Qt::KeyboardModifiers mods, const QString &text)
+{
+    WaitUntil([] {
+        return (QGuiApplication::focusWindow() != nullptr || QApplication::activePopupWidget() != nullptr) && BoxTakesKeys();
+    }, 2000);
+    auto dropped = std::make_shared<std::atomic<bool>>(false);
+    Post([key, mods, text, dropped] {
+        QWidget *popup = QApplication::activePopupWidget();
+        QPointer<QWindow> target(popup ? popup->windowHandle() : QGuiApplication::focusWindow());
+        if (!target) {
+            *dropped = true;
+            return;
+        }
+        ::qt_handleKeyEvent(target, QEvent::KeyPress, key, mods, text);
+        if (target)
+            ::qt_handleKeyEvent(target, QEvent::KeyRelease, key, mods, text);
+    });
+    Settle(20);
+    if (*dropped)
+        throw Stop{QStringLiteral("the key %1 %2 found no window with the keyboard").arg(key, 0, 16).arg(text)};
 }
 
 void WalkTest::TearDown()

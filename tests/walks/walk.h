@@ -202,6 +202,14 @@ public:
         return found;
     }
 
+    // False while a shown message box does not take keys yet (it drops keys typed before it could be read).
+    static bool BoxTakesKeys()
+    {
+        QWidget *box = QApplication::activeModalWidget();
+        const QVariant takes = box ? box->property(kvui::TakesKeysProperty) : QVariant();
+        return !takes.isValid() || takes.toBool();
+    }
+
     // One key with its text, to the widget that has the focus when the key arrives (an open
     // pop-up, a menu, has the keyboard first; else the active window). A key that finds no window
     // with the keyboard stops the walk.
@@ -209,11 +217,7 @@ public:
     {
         // a person types once a window has the keyboard (after a box closes, the window manager
         // gives it back a moment later), and answers a message box once it is read
-        WaitUntil([] {
-            QWidget *box = QApplication::activeModalWidget();
-            const QVariant takes = box ? box->property(kvui::TakesKeysProperty) : QVariant();
-            return QApplication::focusWidget() != nullptr && (!takes.isValid() || takes.toBool());
-        }, 2000);
+        WaitUntil([] { return QApplication::focusWidget() != nullptr && BoxTakesKeys(); }, 2000);
         auto dropped = std::make_shared<std::atomic<bool>>(false);
         Post([key, mods, text, dropped] { deliver(key, mods, text, *dropped); });
         Settle(15);
@@ -241,6 +245,18 @@ public:
         Settle(15);
         if (*dropped)
             throw Stop{QStringLiteral("a key of \"%1\" found no window with the keyboard").arg(text)};
+    }
+
+    // One key as the keyboard sends it, through the window system to the window that has the
+    // keyboard (an open pop-up first): the window's shortcuts and the mnemonics of its menus and
+    // buttons see it before the widget with the focus. A key with no window to go to stops the walk.
+    void Press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = QString());
+    // Alt and a letter: a menu of the menu bar opens, a button or tab it marks is pressed.
+    void Alt(char letter)
+    {
+        Press(Qt::Key_A + (QChar::fromLatin1(letter).toUpper().unicode() - 'A'), Qt::AltModifier);
+        // a button named so is pressed a moment later, drawn pressed first
+        Settle(250);
     }
     void Return() { Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")); }
     void Tab() { Key(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t")); }

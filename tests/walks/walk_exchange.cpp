@@ -161,13 +161,6 @@ QRect captionRect(QAbstractButton *b)
 // The widget's rectangle when it is shown.
 QRect shownRect(QWidget *w) { return w && w->isVisible() ? ScreenRect(w) : QRect(); }
 
-// Replaces the text of the box the cursor is in, as a person selects it all and types anew.
-void retype(Walker &w, const QString &text)
-{
-    w.Key(Qt::Key_A, Qt::ControlModifier);
-    w.Type(text);
-}
-
 QString pdfText(const QString &file)
 {
     QProcess p;

@@ -165,6 +165,49 @@ inline QString ShownText(QWidget *w)
     return QStringLiteral("<no edit>");
 }
 
+// Where the cursor is: the caption beside it and what it shows (in the window with its title).
+inline std::string whereAmI()
+{
+    QWidget *f = QApplication::focusWidget();
+    QString at = FocusCaption();
+    if (auto *b = qobject_cast<QAbstractButton *>(f))
+        at = QStringLiteral("button ") + plain(b->text());
+    else
+        at += QStringLiteral(" [") + ShownText(f) + QStringLiteral("]");
+    QWidget *win = QApplication::activeWindow();
+    return (at + QStringLiteral(" in ") + (win ? win->windowTitle() : QStringLiteral("<no window>"))).toStdString();
+}
+
+// Tab until the cursor is in the field with the caption; the captions passed, for a failure.
+inline QString tabTo(Walker &w, const QString &caption, int most = 12)
+{
+    QStringList passed;
+    for (int i = 0; i < most && w.Gui([] { return FocusCaption(); }) != caption; ++i) {
+        w.Tab();
+        passed << w.Gui([] { return FocusCaption(); });
+    }
+    return passed.join(QStringLiteral(" -> "));
+}
+
+// Tab until the button with the caption has the cursor; false when it is not reached.
+inline bool tabToButton(Walker &w, const QString &caption, int most = 40)
+{
+    const auto on = [caption] {
+        auto *b = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+        return b && plain(b->text()) == caption;
+    };
+    for (int i = 0; i < most && !w.Gui(on); ++i)
+        w.Tab();
+    return w.Gui(on);
+}
+
+// Replaces the text of the box the cursor is in, as a person selects it all and types anew.
+inline void retype(Walker &w, const QString &text)
+{
+    w.Key(Qt::Key_A, Qt::ControlModifier);
+    w.Type(text);
+}
+
 // The shown buttons of the window drawn as its default button.
 inline QStringList DefaultButtons(QWidget *window)
 {

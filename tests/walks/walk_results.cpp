@@ -85,23 +85,6 @@ QRect fieldRect(QWidget *window, const QString &caption)
     return f ? ScreenRect(f) : QRect();
 }
 
-// Where the cursor is: the caption beside it and what it shows.
-std::string whereAmI()
-{
-    return (FocusCaption() + QStringLiteral(" [") + ShownText(QApplication::focusWidget()) + QStringLiteral("]")).toStdString();
-}
-
-// Tab until the cursor is in the field with the caption; the captions passed, for a failure.
-QString tabTo(Walker &w, const QString &caption, int most = 12)
-{
-    QStringList passed;
-    for (int i = 0; i < most && w.Gui([] { return FocusCaption(); }) != caption; ++i) {
-        w.Tab();
-        passed << w.Gui([] { return FocusCaption(); });
-    }
-    return passed.join(QStringLiteral(" -> "));
-}
-
 // The cell of the open list whose text contains the text (scrolled into sight).
 QRect listCell(const QString &text)
 {

@@ -33,6 +33,24 @@ auto nodeClass()
 {
     return std::make_pair(QString::fromLatin1(F::staticMetaObject.className()), FrameClassOf<F>());
 }
+// A page is made after the dialog's buttons, so its fields came after them in the Tab order: Tab
+// from the tree went to "Speichern". They are put between the tree and the buttons, as they are seen.
+void placeInTabOrder(QWidget *tree, QWidget *page)
+{
+    QList<QWidget *> stops;
+    QWidget *w = tree;
+    do {
+        if (page->isAncestorOf(w) && w->focusPolicy() != Qt::NoFocus)
+            stops << w;
+        w = w->nextInFocusChain();
+    } while (w && w != tree);
+    QWidget *before = tree;
+    for (QWidget *stop : stops) {
+        QWidget::setTabOrder(before, stop);
+        before = stop;
+    }
+}
+
 } // namespace
 
 TfmEinstellungen::TfmEinstellungen(QWidget *owner) : TfmLeer(owner)
@@ -212,6 +230,7 @@ void TfmEinstellungen::showNode(QTreeWidgetItem *item)
         frames_.insert(c.ClassName, frame);
         order_ << frame;
         paFrame->addWidget(frame);
+        placeInTabOrder(tvFrame, frame);
     }
     // a new page is loaded before it is shown, the old one stays painted meanwhile: painting is
     // never switched off, for the wait form of the loading runs an event loop of its own

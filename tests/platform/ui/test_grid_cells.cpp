@@ -137,6 +137,38 @@ TEST(GridCells, UnselectableRowsAreSteppedOverAndCannotBeEdited)
     EXPECT_EQ(t.grid.Model()->CurrentRow(), 0) << "nothing selectable above: the cursor stays";
 }
 
+TEST(GridCells, EinfgAddsARowOnlyWhereTheGridTakesTyping)
+{
+    TourRows t;
+    QTableView *v = t.grid.View();
+    v->setFocus();
+    v->setCurrentIndex(t.grid.IndexOf(2, t.col("WERT")));
+    const auto einfg = [v] {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+        QApplication::sendEvent(v, &key);
+        QApplication::processEvents();
+    };
+    const struct {
+        bool readOnly;
+        int rows;
+    } cases[] = {{true, 6}, {false, 7}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.readOnly ? "read-only" : "takes typing");
+        t.grid.SetReadOnly(c.readOnly);
+        einfg();
+        EXPECT_EQ(t.ds.DisplayCount(), c.rows);
+        EXPECT_EQ(t.ds.State() == dsInsert, !c.readOnly);
+    }
+    EXPECT_EQ(v->currentIndex().column(), t.col("BATCH_TW")) << "the cursor in the new row's first cell";
+    EXPECT_EQ(t.grid.GroupModel()->SourceRow(v->currentIndex().row()), t.grid.Model()->CurrentRow());
+    // the row typed and kept, Einfg makes the next one
+    t.ds.FieldByName("TOUR")->SetAsInteger(7);
+    t.ds.Post();
+    einfg();
+    EXPECT_EQ(t.ds.DisplayCount(), 8);
+    EXPECT_EQ(t.ds.State(), dsInsert);
+}
+
 TEST(GridCells, AnIndicatorIsPaintedAtTheTopLeftOfItsCell)
 {
     TourRows t;
