@@ -130,14 +130,20 @@ QString GroupName(int group)
 
 QString KeyText(const TSchlRec &key) { return QString::fromUtf8(key.Text); }
 
+const TSchlRec *FindKey(int group, int key)
+{
+    for (const TSchlRec &k : Keys)
+        if (k.Gruppe == group && k.Schluessel == key)
+            return &k;
+    return nullptr;
+}
+
 bool MittelwertartRechnet(int mw) { return mw >= 1 && mw <= 3; }
 
 QString MittelwertartText(int mw)
 {
-    for (const TSchlRec &k : Keys)
-        if (k.Gruppe == 5 && k.Schluessel == mw)
-            return KeyText(k).replace(QLatin1Char('|'), QStringLiteral(" - "));
-    return QString::number(mw);
+    const TSchlRec *k = FindKey(5, mw);
+    return k ? KeyText(*k).replace(QLatin1Char('|'), QStringLiteral(" - ")) : QString::number(mw);
 }
 
 QString KeineMittelwertartText(int mw)
@@ -155,10 +161,8 @@ QString StatusText(int flag)
 {
     if (flag < 1 || flag > 5)
         return {};
-    for (const TSchlRec &k : Keys)
-        if (k.Gruppe == StatusGroup && k.Schluessel == flag)
-            return KeyText(k);
-    return {};
+    const TSchlRec *k = FindKey(StatusGroup, flag);
+    return k ? KeyText(*k) : QString();
 }
 
 QString StatusKurz(int bits)

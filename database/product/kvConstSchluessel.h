@@ -19,6 +19,8 @@ extern const TSchlRec Keys[KeyCount];
 
 QString GroupName(int group);
 QString KeyText(const TSchlRec &key);
+// The standard key of the group; none for a key the group does not have.
+const TSchlRec *FindKey(int group, int key);
 
 // Mean kinds (group 5) the rating computes a mean with: 1 "R", 2 "A", 3 "GE". Any other ("GM"
 // among them) gives the rating the mean 0.

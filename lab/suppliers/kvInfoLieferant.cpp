@@ -56,20 +56,16 @@ QString KeyShort(int group, const QVariant &key)
 {
     if (key.isNull() || !key.isValid())
         return {};
-    for (const auto &k : kvConstSchluessel::Keys)
-        if (k.Gruppe == group && k.Schluessel == key.toInt())
-            return kvConstSchluessel::KeyText(k).section(QLatin1Char('|'), 0, 0);
-    return key.toString();
+    const auto *k = kvConstSchluessel::FindKey(group, key.toInt());
+    return k ? kvConstSchluessel::KeyText(*k).section(QLatin1Char('|'), 0, 0) : key.toString();
 }
 
 QString KeyLong(int group, const QVariant &key)
 {
     if (key.isNull() || !key.isValid())
         return {};
-    for (const auto &k : kvConstSchluessel::Keys)
-        if (k.Gruppe == group && k.Schluessel == key.toInt())
-            return kvConstSchluessel::KeyText(k).section(QLatin1Char('|'), 1);
-    return key.toString();
+    const auto *k = kvConstSchluessel::FindKey(group, key.toInt());
+    return k ? kvConstSchluessel::KeyText(*k).section(QLatin1Char('|'), 1) : key.toString();
 }
 
 namespace {

@@ -204,6 +204,15 @@ void TdmPR_Base::PrepareCommon(const TPrParameter &param, ThvsPrint &layout, TDa
     david_ = param.David;
 }
 
+void TdmPR_Base::ResetState()
+{
+    layout_ = nullptr;
+    emptyCheck_ = nullptr;
+    ausgabe_ = 0;
+    david_ = TDavidParameter();
+    liste_ = listKey_ = listKind_ = 0;
+}
+
 void TdmPR_Base::SetListe(int listeID)
 {
     if (listeID == liste_)
@@ -214,9 +223,12 @@ void TdmPR_Base::SetListe(int listeID)
     listKind_ = lm->GetListeArt(listeID);
     if (!layout_)
         return;
+    // one read gives the list's name and text and its layout
+    const TdmListe::TStoredReport stored = lm->ReadReport(listeID, false);
     dm_Liste::SetStdVariable(*layout_, 0, dmDB->LaborAdresse);
-    dm_Liste::SetListVariables(*active_, *layout_, listeID, active_ == &tr);
-    lm->LoadReport(*layout_, listeID, false);
+    dm_Liste::SetListVariables(*layout_, stored.Name, stored.Txt);
+    if (listeID > 0)
+        lm->ApplyReport(*layout_, stored);
     layout_->PrintPaper = true;
 }
 

@@ -43,6 +43,9 @@ public:
     void SetDataModuleTransaction(kv::fb::Transaction *transaction);
     // Removes the first entry of the data set.
     void RemoveDataSet(TDataSet *dataSet);
+    // Forgets the prepared layout, list and output, as a new module has them; the queries and
+    // their transaction stay.
+    void ResetState();
 
     int Liste() const { return liste_; }
     int ListKey() const { return listKey_; }

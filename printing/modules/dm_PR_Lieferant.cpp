@@ -150,21 +150,17 @@ void TdmPR_Lieferant::addEntries()
 void TdmPR_Lieferant::ResetForLetter()
 {
     // what the setters remember, as a new module has it: every setter acts again
+    ResetState();
     adresse_ = molkerei_ = 0;
-    liste_ = listKey_ = listKind_ = 0;
     von_ = bis_ = QDate();
     elektronisch_ = allePositionen_ = false;
     letterId_ = 0;
-    layout_ = nullptr;
-    emptyCheck_ = nullptr;
-    ausgabe_ = 0;
-    david_ = TDavidParameter();
     // the layouts' variables (another dairy's limits) and data-set entries (pruned by the last layout)
+    for (TDataSet *ds : {static_cast<TDataSet *>(&qBewert), static_cast<TDataSet *>(&qBewPos), static_cast<TDataSet *>(&qLieferant),
+                         static_cast<TDataSet *>(&qBewVerlauf), static_cast<TDataSet *>(&qUErg),
+                         static_cast<TDataSet *>(&qLiefBerater), static_cast<TDataSet *>(&qAkt_UErg)})
+        ds->Close();
     for (ThvsPrint *p : {&prLieferant, &prLiefBrief}) {
-        for (TDataSet *ds : {static_cast<TDataSet *>(&qBewert), static_cast<TDataSet *>(&qBewPos), static_cast<TDataSet *>(&qLieferant),
-                             static_cast<TDataSet *>(&qBewVerlauf), static_cast<TDataSet *>(&qUErg),
-                             static_cast<TDataSet *>(&qLiefBerater), static_cast<TDataSet *>(&qAkt_UErg)})
-            ds->Close();
         p->Variables.Clear();
         p->DataSets.Clear();
     }

@@ -35,12 +35,11 @@ QString SchluesselText(int group, const QVariant &key, bool shortText)
     if (!key.isValid() || key.isNull())
         return {};
     const int k = key.toInt();
-    for (const kvConstSchluessel::TSchlRec &r : kvConstSchluessel::Keys)
-        if (r.Gruppe == group && r.Schluessel == k) {
-            const QStringList parts = QString::fromUtf8(r.Text).split(QLatin1Char('|'));
-            return (shortText || parts.size() < 2 ? parts.first() : parts.at(1)).trimmed();
-        }
-    return QString::number(k);
+    const kvConstSchluessel::TSchlRec *r = kvConstSchluessel::FindKey(group, k);
+    if (!r)
+        return QString::number(k);
+    const QStringList parts = kvConstSchluessel::KeyText(*r).split(QLatin1Char('|'));
+    return (shortText || parts.size() < 2 ? parts.first() : parts.at(1)).trimmed();
 }
 
 QString PWertText(const QVariant &kind, bool shortText)

@@ -192,10 +192,8 @@ void TkvDatenWizard::ImportOne(const QString &file, const std::function<bool()> 
             AddError(file, reason());
     } catch (const kv::EAbort &) {
         throw;
-    } catch (const kv::Exception &e) {
-        AddError(file, e.message());
-    } catch (const std::exception &e) {
-        AddError(file, QString::fromUtf8(e.what()));
+    } catch (...) {
+        AddError(file, kvui::ExceptionMessage(std::current_exception()));
     }
 }
 

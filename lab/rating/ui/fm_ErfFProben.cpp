@@ -67,12 +67,11 @@ QString fpLevelText(const std::optional<int> &level)
 {
     if (!level)
         return {};
-    for (const auto &k : kvConstSchluessel::Keys)
-        if (k.Gruppe == 8 && k.Schluessel == *level) {
-            const QString text = QString::fromUtf8(k.Text);
-            return text.section(QLatin1Char('|'), 0, 0) + QStringLiteral(" - ") + text.section(QLatin1Char('|'), 1);
-        }
-    return QString::number(*level);
+    const auto *k = kvConstSchluessel::FindKey(8, *level);
+    if (!k)
+        return QString::number(*level);
+    const QString text = kvConstSchluessel::KeyText(*k);
+    return text.section(QLatin1Char('|'), 0, 0) + QStringLiteral(" - ") + text.section(QLatin1Char('|'), 1);
 }
 
 } // namespace

@@ -172,8 +172,6 @@ TfmInfoTour::TfmInfoTour(QWidget *owner, kv::fb::Database &db) : TfmLeer(owner),
     tcTour = new QTabBar(this);
     tcTour->setObjectName(QStringLiteral("tcTour"));
     tcTour->setExpanding(false);
-    for (const char *t : {"Alle", "Inh.", "Keime"})
-        tcTour->addTab(QString::fromUtf8(t));
     vTour = new kvui::TkvGrid(this);
     vTour->setObjectName(QStringLiteral("vTour"));
     vTour->SetReadOnly(true);
@@ -229,8 +227,6 @@ TfmInfoTour::TfmInfoTour(QWidget *owner, kv::fb::Database &db) : TfmLeer(owner),
         dmDB->LoadListenCont(*lcAnzTour, kListenArt, -1, nullptr);
     {
         const QSignalBlocker block(tcTour);
-        while (tcTour->count() > 0)
-            tcTour->removeTab(0);
         ThvsTabBarTarget tabs(tcTour);
         lcAnzTour->AssignToTabControl(tabs);
         tcTour->setCurrentIndex(0);
