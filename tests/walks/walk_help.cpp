@@ -3,16 +3,24 @@
 #include "walk_look.h"
 
 #include "database/dm/dm_DB.h"
+#include "database/tools/ui/hvsFIBDBInfoFrame.h"
+#include "database/tools/ui/hvsTransactionView.h"
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/hvs_dbtoolsForm.h"
 #include "lab/tours/ui/fm_ProbenZuordnen.h"
 #include "platform/core/kv_datetime.h"
+#include "platform/fb/kv_fb_transaction.h"
 #include "shell/addresses/ui/fm_AuswMolkerei.h"
 #include "shell/addresses/ui/fm_ErfMolkWechsel.h"
 #include "shell/settings/ui/fm_Einstellungen.h"
 #include "shell/ui/kvWebHelp.h"
 
+#include <QComboBox>
+#include <QPlainTextEdit>
 #include <QStackedWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QUrlQuery>
 
 using namespace walk;
@@ -235,6 +243,107 @@ TEST_P(HelpWalk, F1InTheSettingsGivesThePageShown)
     });
 }
 
+// ---- the developer pages --------------------------------------------------------------------
+
+// The two pages as the main window places them, in a window of their own: a table's text field
+// chosen below "Daten", a select of more rows than a grid takes, and the program's transactions
+// by their holders.
+TEST_P(HelpWalk, TheDeveloperPagesShowTextFieldsOwnersAndWhereTheyStop)
+{
+    exec(QStringLiteral("update KV_ADRESSE set NOTIZ='Schlüssel beim Nachbarn' where ID=1"));
+    Run([&](Walker &w) {
+        QPointer<QWidget> host = w.Gui([] {
+            auto *h = new QWidget;
+            h->setAttribute(Qt::WA_DeleteOnClose);
+            h->setWindowTitle(QStringLiteral("Entwickler"));
+            auto *l = new QVBoxLayout(h);
+            QWidget *db = kvWindowMessages::CreateFrame(kvWindowMessages::TDeveloperFrame::Datenbank, h);
+            QWidget *tr = kvWindowMessages::CreateFrame(kvWindowMessages::TDeveloperFrame::Transaktionen, h);
+            if (auto *f = qobject_cast<ThvsFIBDBInfoFrame *>(db))
+                f->SqlAllowed = [] { return true; };
+            l->addWidget(db, 3);
+            l->addWidget(tr, 1);
+            h->resize(1200, 740);
+            h->show();
+            h->activateWindow();
+            return h;
+        });
+        ASSERT_TRUE(w.WaitUntil([host] { return host && QApplication::activeWindow() == host; }, 3000)) << "the pages are shown";
+        auto *frame = Need(w.Gui([host] { return host->findChild<ThvsFIBDBInfoFrame *>(); }), "the page Datenbank");
+        auto *view = Need(w.Gui([host] { return host->findChild<ThvsTransactionView *>(); }), "the page Transaktionen");
+        ASSERT_TRUE(w.WaitUntil([frame] { return frame->lvTabellen->topLevelItemCount() > 0; }, 3000)) << "the tables";
+
+        // "Daten" of the addresses: the note chosen below the grid, shown for the laboratory's row
+        ASSERT_TRUE(w.Click([frame] { return ScreenRect(frame->edSuchen); }));
+        w.Type(QStringLiteral("KV_ADRESSE"));
+        ASSERT_TRUE(w.WaitUntil([frame] { return frame->TableName() == QStringLiteral("KV_ADRESSE"); }, 2000))
+            << frame->TableName().toStdString();
+        ASSERT_TRUE(ClickTab(w, host, QStringLiteral("Daten")));
+        ASSERT_TRUE(w.WaitUntil([frame] { return frame->grDaten->rowCount() > 0; }, 3000));
+        ASSERT_TRUE(w.Gui([frame] { return frame->cbTextfeld->isVisible() && frame->cbTextfeld->findText(QStringLiteral("NOTIZ")) >= 0; }))
+            << "NOTIZ offered below the grid";
+        ASSERT_TRUE(w.Click([frame] { return ScreenRect(frame->cbTextfeld); }));
+        ASSERT_TRUE(w.WaitUntil([] { return OpenList() != nullptr; }, 1000)) << "the choice opens";
+        ASSERT_TRUE(w.Click([] { return OpenListShows(QStringLiteral("NOTIZ")); })) << OpenListTexts().toStdString();
+        // the laboratory's row, by a click on its ID
+        ASSERT_TRUE(w.Click([frame] {
+            QTableWidget *g = frame->grDaten;
+            for (int c = 0; c < g->columnCount(); ++c)
+                if (g->horizontalHeaderItem(c)->text() == QStringLiteral("ID"))
+                    for (int r = 0; r < g->rowCount(); ++r)
+                        if (g->item(r, c) && g->item(r, c)->text() == QStringLiteral("1")) {
+                            g->scrollToItem(g->item(r, c));
+                            return GlobalRect(g->viewport(), g->visualItemRect(g->item(r, c)));
+                        }
+            return QRect();
+        })) << "the row of ID 1";
+        w.Shot(QStringLiteral("dev_textfeld"));
+        EXPECT_EQ(w.Gui([frame] { return frame->mmTextfeld->isVisible() ? frame->mmTextfeld->toPlainText() : QStringLiteral("<no memo>"); }),
+                  QStringLiteral("Schlüssel beim Nachbarn"));
+
+        // a select of more rows than the grid takes says so
+        ASSERT_TRUE(ClickTab(w, host, QStringLiteral("SQL-Editor")));
+        ASSERT_TRUE(w.Click([frame] { return ScreenRect(frame->mmSQL); }));
+        w.Key(Qt::Key_A, Qt::ControlModifier);
+        w.Type(QStringLiteral("select a.RDB$TYPE, b.RDB$TYPE from RDB$TYPES a cross join RDB$TYPES b"));
+        ASSERT_TRUE(w.Click([frame] { return ScreenRect(frame->btnAusfuehren); })) << "Ausführen";
+        ASSERT_TRUE(w.WaitUntil([frame] { return frame->grSQL->rowCount() == hvsFIBDBInfoGrid::MaxRows; }, 10000));
+        w.Settle(100);
+        w.Shot(QStringLiteral("dev_sql_cut"));
+        EXPECT_TRUE(w.Gui([host] {
+            for (QLabel *l : host->findChildren<QLabel *>())
+                if (l->isVisible() && l->text().contains(QStringLiteral("nur die ersten 10000 Zeilen")))
+                    return true;
+            return false;
+        })) << "the grid says it stops at " << hvsFIBDBInfoGrid::MaxRows << " rows";
+
+        // the transactions: the program's own by their holders
+        w.Gui([] { dmDB->trJob.start(); });
+        ASSERT_TRUE(w.Click([view] { return ScreenRect(view->tbRefresh); })) << "Refresh";
+        w.Settle(100);
+        w.Shot(QStringLiteral("dev_transaktionen"));
+        const qint64 own = w.Gui([] { return dmDB->trJob.number(); });
+        EXPECT_EQ(w.Gui([view, own] {
+                      QTableWidget *g = view->grTrans;
+                      int owner = -1, id = -1;
+                      for (int c = 0; c < g->columnCount(); ++c) {
+                          if (g->horizontalHeaderItem(c)->text() == QStringLiteral("Eigentümer"))
+                              owner = c;
+                          if (g->horizontalHeaderItem(c)->text() == QStringLiteral("MON$TRANSACTION_ID"))
+                              id = c;
+                      }
+                      if (owner < 0 || id < 0)
+                          return QStringLiteral("<no column Eigentümer>");
+                      for (int r = 0; r < g->rowCount(); ++r)
+                          if (g->item(r, id) && g->item(r, id)->text().toLongLong() == own)
+                              return g->item(r, owner) ? g->item(r, owner)->text() : QString();
+                      return QStringLiteral("<no row>");
+                  }),
+                  QStringLiteral("dmDB-->trJob"));
+        w.Gui([] { dmDB->trJob.commitIfActive(); });
+        w.Gui([host] { host->close(); });
+    });
+}
 
 INSTANTIATE_TEST_SUITE_P(Embedded, HelpWalk, ::testing::Values(kvtest::FbMode::Embedded), kvtest::fbModeName);
 
