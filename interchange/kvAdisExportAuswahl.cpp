@@ -103,6 +103,11 @@ QString Caption(int art)
     return art == daAbrechnung ? QStringLiteral("Abrechnung Nachrichtenversand") : QStringLiteral("Export ADIS-Datei");
 }
 
+QString HelpKeyword(int art)
+{
+    return Caption(art).toLower().replace(QLatin1Char(' '), QLatin1Char('_'));
+}
+
 void DefaultPeriod(TAuswahl &a, TDateTime marker, TDateTime now)
 {
     const QDateTime n = now.toDateTime();

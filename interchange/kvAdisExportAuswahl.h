@@ -52,6 +52,8 @@ bool EndShown(int ebene, int art);
 bool WithTime(int ebene, int art);
 QString PeriodLabel(int ebene, int art, bool tourModus);
 QString Caption(int art);
+// The caption in lower case with "_" for blanks.
+QString HelpKeyword(int art);
 
 // Default period of a dairy's daily file from its marker (invalid: none). A daily file starts at
 // the marker itself: the marker is the end of the previous file, so the periods meet and work

@@ -179,6 +179,8 @@ TdmDB::TdmDB(QObject *owner) : QObject(owner)
     db.ConfigFile().SetCreateDefaultFile(true);
     def.Database = &db;
     def.Transaction = &tr;
+    tr.setName(QStringLiteral("dmDB"), QStringLiteral("tr"));
+    trJob.setName(QStringLiteral("dmDB"), QStringLiteral("trJob"));
     BuildStyles();
 }
 

@@ -349,6 +349,7 @@ void TfmAdisExport::SetDatenart(int art)
     if (a.ExpDatenart < 3)
         rbWas[a.ExpDatenart]->setChecked(true);
     setWindowTitle(Caption(a.ExpDatenart));
+    setProperty("helpKeyword", HelpKeyword(a.ExpDatenart));
 }
 
 int TfmAdisExport::dirKind() const

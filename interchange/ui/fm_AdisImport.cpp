@@ -139,6 +139,7 @@ TfmAdisImport::TfmAdisImport(kv::fb::Database &db, QWidget *owner)
 {
     setObjectName(QStringLiteral("fmAdisImport"));
     setWindowTitle(QStringLiteral("Import ADIS-Datei"));
+    setProperty("helpKeyword", QStringLiteral("import_Adis_Datei"));
     resize(760, 520);
     Import->Job = dmDB ? dmDB->Job : 0;
     kvui::CreateFields(kvui::FieldSubset(Fields, kImportSetupFields), memSetup);

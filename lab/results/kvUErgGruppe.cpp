@@ -64,6 +64,14 @@ QString TUErgGruppe::Caption() const
     return QStringLiteral("%1 - %2 %3").arg(source, QStringLiteral("Erfassung"), kvConstPWert::PWertText(art_, false));
 }
 
+QString TUErgGruppe::HelpKeyword() const
+{
+    const QString source = Tour() ? QStringLiteral("Tour") : QStringLiteral("Labordatei");
+    if (Korrektur() || art_ == 0)
+        return QStringLiteral("%1_%2").arg(source, QStringLiteral("Korrektur"));
+    return QStringLiteral("%1_%2_%3").arg(source, QStringLiteral("Erfassung"), kvConstPWert::PWertText(art_, false));
+}
+
 void TUErgGruppe::Laden(int id, bool alleAuswaehlen)
 {
     kv::fb::Transaction tr(db_);

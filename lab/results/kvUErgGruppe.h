@@ -57,6 +57,8 @@ public:
     bool Tour() const { return mode_ % 2 == 1; }
     // "Tour - Erfassung Hemmstoff", "Labordatei - Korrektur"
     QString Caption() const;
+    // The caption's parts joined by "_": "Tour_Erfassung_Hemmstoff", "Labordatei_Korrektur"
+    QString HelpKeyword() const;
 
     void Laden(int id, bool alleAuswaehlen = true);
 

@@ -69,6 +69,8 @@ public:
     void setStatementCacheLimit(int limit);
 
     Firebird::IAttachment *handle() const { return att_; }
+    // The transactions made on this attachment and not yet destroyed, active or not.
+    const std::set<Transaction *> &transactions() const { return transactions_; }
 
 protected:
     // Called by open() before connecting; a subclass applies its configuration here.

@@ -35,6 +35,29 @@ Transaction::~Transaction()
         o->TransactionDestroyed();
 }
 
+qint64 Transaction::number() const
+{
+    if (!tra_)
+        return 0;
+    Status s;
+    const unsigned char items[] = {isc_info_tra_id, isc_info_end};
+    unsigned char buf[32] = {};
+    tra_->getInfo(s.get(), sizeof items, items, sizeof buf, buf);
+    s.check();
+    if (buf[0] != isc_info_tra_id)
+        return 0;
+    const int len = buf[1] | (buf[2] << 8);
+    qint64 id = 0;
+    for (int i = len - 1; i >= 0; --i)
+        id = (id << 8) | buf[3 + i];
+    return id;
+}
+
+void Transaction::setName(const QString &owner, const QString &name)
+{
+    name_ = owner.isEmpty() ? name : owner + QStringLiteral("-->") + name;
+}
+
 void Transaction::addObserver(TransactionObserver *observer)
 {
     if (observer && std::find(observers_.begin(), observers_.end(), observer) == observers_.end())

@@ -83,6 +83,12 @@ public:
 
     // The running transaction, started when needed.
     Firebird::ITransaction *handle();
+    // The server's number of the running transaction (MON$TRANSACTION_ID), 0 while inactive.
+    qint64 number() const;
+    // Who holds the transaction, as the developer's view of the transactions shows it
+    // ("<owner>--><name>"); empty unless the holder names it.
+    void setName(const QString &owner, const QString &name);
+    QString name() const { return name_; }
 
     // Observers are told after the change; one added twice is told once.
     void addObserver(TransactionObserver *observer);
@@ -98,6 +104,7 @@ private:
     Database *db_;
     TransactionParams params_;
     Firebird::ITransaction *tra_ = nullptr;
+    QString name_;
     std::set<Statement *> cursors_;
     std::vector<TransactionObserver *> observers_;
 };

@@ -7,6 +7,8 @@
 #include "platform/ui/kv_gui_test.h"
 #include "tools_db.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -131,6 +133,62 @@ TEST_P(DeveloperViews, DatabasePageReadsDeletesOnlyAfterAskingAndNeverFromIdZero
     EXPECT_EQ(refused.texts.size(), 1);
 }
 
+// "Daten": the text fields are offered below the grid and show the current row's text; binary
+// blobs stay out. Every grid says when it holds only the first rows.
+TEST_P(DeveloperViews, DataPageShowsTextFieldsAndGridsSayWhereTheyStop)
+{
+    p().exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,NOTIZ,JOB) values(501,'Hof','Schlüssel beim Nachbarn\nHund',0)"));
+    p().exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(502,'Amt',0)"));
+    ThvsFIBDBInfoFrame frame;
+    frame.resize(1000, 560);
+    frame.SetDef(&p().def, &p().db);
+    frame.show();
+    frame.SelectTable(QStringLiteral("KV_ADRESSE"));
+    frame.pcSeiten->setCurrentIndex(1);
+    ASSERT_TRUE(frame.cbTextfeld->isVisible()) << "a choice of the text fields";
+    EXPECT_GE(frame.cbTextfeld->findText(QStringLiteral("NOTIZ")), 0);
+    frame.cbTextfeld->setCurrentIndex(frame.cbTextfeld->findText(QStringLiteral("NOTIZ")));
+    const QStringList ids = column(frame.grDaten, QStringLiteral("ID"));
+    ASSERT_TRUE(ids.contains(QStringLiteral("501")) && ids.contains(QStringLiteral("502")));
+    frame.grDaten->setCurrentCell(int(ids.indexOf(QStringLiteral("501"))), 0);
+    EXPECT_EQ(frame.mmTextfeld->toPlainText(), QStringLiteral("Schlüssel beim Nachbarn\nHund"));
+    EXPECT_TRUE(frame.mmTextfeld->isVisible() && frame.mmTextfeld->isReadOnly());
+    QApplication::processEvents();
+    EXPECT_GE(frame.mmTextfeld->height(), 60) << "the memo takes room below the grid";
+    frame.grDaten->setCurrentCell(int(ids.indexOf(QStringLiteral("502"))), 0);
+    EXPECT_EQ(frame.mmTextfeld->toPlainText(), QString());
+    // the field's column stays hidden in the grid
+    for (int c = 0; c < frame.grDaten->columnCount(); ++c) {
+        if (frame.grDaten->horizontalHeaderItem(c)->text() == QStringLiteral("NOTIZ"))
+            EXPECT_TRUE(frame.grDaten->isColumnHidden(c));
+    }
+    EXPECT_FALSE(hvsFIBDBInfoGrid::CutNote(frame.grDaten)->isVisible());
+    shot(&frame, "hvsFIBDBInfoFrame_Textfeld");
+
+    // a table without text fields offers none
+    frame.SelectTable(QStringLiteral("KV_JOB"));
+    EXPECT_FALSE(frame.cbTextfeld->isVisible());
+
+    // one row more than a grid takes, and exactly as many
+    struct Case {
+        int rows;
+        bool cut;
+    };
+    for (const Case c : {Case{hvsFIBDBInfoGrid::MaxRows + 1, true}, Case{hvsFIBDBInfoGrid::MaxRows, false}}) {
+        frame.pcSeiten->setCurrentIndex(3);
+        frame.mmSQL->setPlainText(
+            QStringLiteral("select first %1 a.RDB$TYPE, b.RDB$TYPE from RDB$TYPES a cross join RDB$TYPES b").arg(c.rows));
+        frame.btnAusfuehren->click();
+        EXPECT_EQ(frame.grSQL->rowCount(), hvsFIBDBInfoGrid::MaxRows);
+        QLabel *note = hvsFIBDBInfoGrid::CutNote(frame.grSQL);
+        EXPECT_EQ(note->isVisible(), c.cut) << c.rows;
+        if (c.cut) {
+            EXPECT_EQ(note->text(), QStringLiteral("Es werden nur die ersten 10000 Zeilen angezeigt."));
+            shot(&frame, "hvsFIBDBInfoFrame_gekappt");
+        }
+    }
+}
+
 TEST_P(DeveloperViews, HistoryWindowShowsOnlyChangedColumns)
 {
     addRecipient();
@@ -167,6 +225,42 @@ TEST_P(DeveloperViews, TransactionListLeavesOutItsOwn)
     EXPECT_EQ(view.sbStatus->text(), QStringLiteral("Aktuelle Transaktion: %1").arg(view.OwnTransaction()));
     shot(&view, "hvsTransactionView");
     other.rollback();
+}
+
+// The program's own transactions show who holds them; a nameless one and those of other
+// connections show nothing.
+TEST_P(DeveloperViews, TransactionListNamesTheProgramsOwnHolders)
+{
+    kv::fb::Transaction named(p().db), nameless(p().db);
+    named.setName(QStringLiteral("dmDB"), QStringLiteral("trJob"));
+    named.start();
+    nameless.start();
+    kv::fb::Database second;
+    second.setDBName(p().db.dbName());
+    second.setUserName(p().db.userName());
+    second.setPassword(p().db.password());
+    second.open();
+    kv::fb::Transaction foreign(second);
+    foreign.setName(QStringLiteral("fmFremd"), QStringLiteral("tr"));
+    foreign.start();
+    EXPECT_NE(named.number(), 0);
+    EXPECT_NE(named.number(), nameless.number());
+
+    ThvsTransactionView view;
+    view.resize(900, 300);
+    view.SetDatabase(&p().db);
+    view.show();
+    auto ownerOf = [&](qint64 number) {
+        const QStringList ids = column(view.grTrans, QStringLiteral("MON$TRANSACTION_ID"));
+        const qsizetype row = ids.indexOf(QString::number(number));
+        return row < 0 ? QStringLiteral("<no row>") : column(view.grTrans, QStringLiteral("Eigentümer")).value(row);
+    };
+    EXPECT_EQ(ownerOf(named.number()), QStringLiteral("dmDB-->trJob"));
+    EXPECT_EQ(ownerOf(nameless.number()), QString());
+    EXPECT_EQ(ownerOf(foreign.number()), QString());
+    shot(&view, "hvsTransactionView_Eigentuemer");
+    foreign.rollback();
+    second.close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Embedded, DeveloperViews, ::testing::Values(FbMode::Embedded), fbModeName);

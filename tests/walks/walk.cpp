@@ -109,6 +109,8 @@ void WalkTest::TearDown()
     // the list module lives on the database it first served; the program frees it as its main
     // window closes, a walk as its database goes
     dm_Liste::FreeListeModule();
+    // so does "Lieferant - Info", kept hidden for the next call: the next walk's database is another
+    kvWindowMessages::Call(kvWindowMessages::TEntry::FreeInfoLieferant);
     kvWindowMessages::UnregisterAll();
     kv::Services().WaitForm = nullptr;
     SettingsTest::TearDown();

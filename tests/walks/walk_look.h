@@ -16,6 +16,8 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QToolBar>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace walk {
 
@@ -486,6 +488,32 @@ template <class T>
 bool gone(Walker &w, int ms = 3000)
 {
     return w.WaitUntil([] { return ShownWindow<T>() == nullptr; }, ms);
+}
+
+// The item of the window's tree with the text, and where the tree shows it (empty while it is
+// hidden in a closed branch or scrolled away).
+inline QTreeWidgetItem *TreeEntry(QWidget *window, const QString &text, QTreeWidget **in = nullptr)
+{
+    for (QTreeWidget *tree : window ? window->findChildren<QTreeWidget *>() : QList<QTreeWidget *>())
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if ((*it)->text(0) == text) {
+                if (in)
+                    *in = tree;
+                return *it;
+            }
+    return nullptr;
+}
+
+inline QRect TreeEntryRect(QWidget *window, const QString &text)
+{
+    QTreeWidget *tree = nullptr;
+    QTreeWidgetItem *item = TreeEntry(window, text, &tree);
+    if (!item)
+        return {};
+    const QRect r = tree->visualItemRect(item);
+    if (r.isEmpty() || !tree->viewport()->rect().intersects(r))
+        return {};
+    return GlobalRect(tree->viewport(), r);
 }
 
 } // namespace walk

@@ -1,6 +1,6 @@
 // The settings road: Organisation > Einstellungen, through the page tree by mouse and by key, a
 // new row of a page's grid typed into, and out with "Abbrechen".
-#include "walk.h"
+#include "walk_look.h"
 
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/hvs_dbtoolsForm.h"
@@ -19,27 +19,6 @@ namespace {
 class SettingsWalk : public WalkTest {};
 
 QTreeWidget *treeOf(QWidget *dlg) { return dlg ? dlg->findChild<QTreeWidget *>() : nullptr; }
-
-QTreeWidgetItem *entry(QTreeWidget *tree, const QString &text)
-{
-    for (QTreeWidgetItemIterator it(tree); *it; ++it)
-        if ((*it)->text(0) == text)
-            return *it;
-    return nullptr;
-}
-
-// Where the tree shows the entry (empty while it is hidden in a closed branch).
-QRect entryRect(QWidget *dlg, const QString &text)
-{
-    QTreeWidget *tree = treeOf(dlg);
-    QTreeWidgetItem *item = tree ? entry(tree, text) : nullptr;
-    if (!item)
-        return {};
-    const QRect r = tree->visualItemRect(item);
-    if (r.isEmpty() || !tree->viewport()->rect().intersects(r))
-        return {};
-    return GlobalRect(tree->viewport(), r);
-}
 
 // The page the dialog shows for the tree entry starting with `entryText`, painted: the screen
 // shows the dialog as it paints itself now (no old page, no wait form over it).
@@ -62,8 +41,7 @@ QWidget *shownPage(QWidget *dlg, const QString &entryText = QString())
 
 bool branchOpen(QWidget *dlg, const QString &text)
 {
-    QTreeWidget *tree = treeOf(dlg);
-    QTreeWidgetItem *item = tree ? entry(tree, text) : nullptr;
+    QTreeWidgetItem *item = TreeEntry(dlg, text);
     return item && item->isExpanded();
 }
 
@@ -81,8 +59,8 @@ TEST_P(SettingsWalk, EveryPageShowsAtOnceAndTypingAfterNewGoesIntoTheNewRow)
         auto choose = [&](const QString &text, const QStringList &branches) {
             for (const QString &b : branches)
                 if (!w.Gui([dlg, b] { return branchOpen(dlg, b); }))
-                    ASSERT_TRUE(w.Click([dlg, b] { return entryRect(dlg, b); }, true)) << b.toStdString();
-            ASSERT_TRUE(w.Click([dlg, text] { return entryRect(dlg, text); })) << text.toStdString();
+                    ASSERT_TRUE(w.Click([dlg, b] { return TreeEntryRect(dlg, b); }, true)) << b.toStdString();
+            ASSERT_TRUE(w.Click([dlg, text] { return TreeEntryRect(dlg, text); })) << text.toStdString();
             EXPECT_TRUE(w.WaitUntil([dlg, text] { return shownPage(dlg, text) != nullptr; }, 1000))
                 << text.toStdString() << ": the page is shown within a second";
             QString name = text;

@@ -31,6 +31,7 @@ TfmDatensicherung::TfmDatensicherung(QWidget *owner, const kv::fb::ServiceTarget
 {
     setObjectName(QStringLiteral("fmDatensicherung"));
     setWindowTitle(QStringLiteral("Datensicherung"));
+    setProperty("helpKeyword", QStringLiteral("datensicherung"));
     resize(480, 300);
     Wizard = new ThvsWizard(this);
     Wizard->setObjectName(QStringLiteral("Wizard"));

@@ -15,6 +15,7 @@ TfmReorganisation::TfmReorganisation(QWidget *owner, kv::fb::Database &db, int j
 {
     setObjectName(QStringLiteral("fmReorganisation"));
     setWindowTitle(QStringLiteral("Reorganisation"));
+    setProperty("helpKeyword", QStringLiteral("reorganisation"));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     resize(360, 220);
     Wizard = new ThvsWizard(this);

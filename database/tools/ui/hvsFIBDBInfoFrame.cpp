@@ -9,6 +9,7 @@
 #include "platform/ui/kv_boundary.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -34,7 +35,18 @@ QTableWidget *NewGrid(QWidget *parent, const char *name)
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->verticalHeader()->setDefaultSectionSize(20);
     g->verticalHeader()->hide();
+    auto *note = new QLabel(parent);
+    note->setObjectName(QLatin1String(name) + QStringLiteral("Gekappt"));
+    note->setText(QStringLiteral("Es werden nur die ersten %1 Zeilen angezeigt.").arg(MaxRows));
+    note->setStyleSheet(QStringLiteral("color: #a00000;"));
+    note->hide();
+    g->setProperty("cutNote", QVariant::fromValue<QObject *>(note));
     return g;
+}
+
+QLabel *CutNote(QTableWidget *grid)
+{
+    return qobject_cast<QLabel *>(grid->property("cutNote").value<QObject *>());
 }
 
 void Fill(QTableWidget *grid, kv::fb::Statement &st)
@@ -52,7 +64,7 @@ void Fill(QTableWidget *grid, kv::fb::Statement &st)
         grid->insertRow(row);
         for (int c = 0; c < cols; ++c) {
             const kv::fb::Field f = st.field(c);
-            if (f.info().type == kv::fb::FieldType::Blob)
+            if (f.info().type == kv::fb::FieldType::Blob && !f.info().isTextBlob())
                 continue;
             auto *item = new QTableWidgetItem(f.isNull() ? QString() : f.asString());
             item->setData(Qt::UserRole, f.isNull());
@@ -60,16 +72,25 @@ void Fill(QTableWidget *grid, kv::fb::Statement &st)
         }
         ++row;
     }
-    for (int c = 0; c < cols; ++c)
-        grid->setColumnHidden(c, st.column(c).type == kv::fb::FieldType::Blob);
+    const bool cut = row == MaxRows && st.next();
+    if (QLabel *note = CutNote(grid))
+        note->setVisible(cut);
+    int first = -1;
+    for (int c = 0; c < cols; ++c) {
+        const bool blob = st.column(c).type == kv::fb::FieldType::Blob;
+        grid->setColumnHidden(c, blob);
+        if (!blob && first < 0)
+            first = c;
+    }
     grid->resizeColumnsToContents();
-    if (row > 0)
-        grid->setCurrentCell(0, 0);
+    if (row > 0 && first >= 0)
+        grid->setCurrentCell(0, first);
 }
 
 } // namespace hvsFIBDBInfoGrid
 
 using hvsFIBDBInfoGrid::NewGrid;
+using hvsFIBDBInfoGrid::CutNote;
 
 ThvsFIBDBInfoFrame::ThvsFIBDBInfoFrame(QWidget *parent) : QWidget(parent)
 {
@@ -102,11 +123,26 @@ ThvsFIBDBInfoFrame::ThvsFIBDBInfoFrame(QWidget *parent) : QWidget(parent)
 
     auto *daten = new QWidget(pcSeiten);
     grDaten = NewGrid(daten, "grDaten");
+    auto *textPanel = new QWidget(daten);
+    textPanel->setObjectName(QStringLiteral("pTextfeld"));
+    cbTextfeld = new QComboBox(textPanel);
+    cbTextfeld->setObjectName(QStringLiteral("cbTextfeld"));
+    cbTextfeld->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    mmTextfeld = new QPlainTextEdit(textPanel);
+    mmTextfeld->setObjectName(QStringLiteral("mmTextfeld"));
+    mmTextfeld->setReadOnly(true);
+    auto *t = new QVBoxLayout(textPanel);
+    t->setContentsMargins(0, 0, 0, 0);
+    t->addWidget(cbTextfeld, 0, Qt::AlignLeft);
+    t->addWidget(mmTextfeld, 1);
+    textPanel->hide();
     auto *d = new QVBoxLayout(daten);
     d->setContentsMargins(0, 0, 0, 0);
     d->addWidget(navigator(daten, grDaten, [this] { fillData(); }, QStringLiteral("Ab hier alle Daten löschen"),
                            acDatenLoeschen, [this] { DeleteDataFromHere(); }));
-    d->addWidget(grDaten);
+    d->addWidget(grDaten, 3);
+    d->addWidget(CutNote(grDaten));
+    d->addWidget(textPanel, 1);
     pcSeiten->addTab(daten, QStringLiteral("Daten"));
 
     auto *historie = new QWidget(pcSeiten);
@@ -118,6 +154,7 @@ ThvsFIBDBInfoFrame::ThvsFIBDBInfoFrame(QWidget *parent) : QWidget(parent)
     h->addWidget(navigator(hGrid, grHistorie, [this] { fillHistory(); }, QStringLiteral("Ab hier Historie löschen"),
                            acHistorieLoeschen, [this] { DeleteHistoryFromHere(); }));
     h->addWidget(grHistorie);
+    h->addWidget(CutNote(grHistorie));
     laKeineHistorie = new QLabel(QStringLiteral("Für diese Tabelle ist keine Historie vorhanden"), stHistorie);
     laKeineHistorie->setObjectName(QStringLiteral("laKeineHistorie"));
     laKeineHistorie->setAlignment(Qt::AlignCenter);
@@ -142,6 +179,7 @@ ThvsFIBDBInfoFrame::ThvsFIBDBInfoFrame(QWidget *parent) : QWidget(parent)
     s->setContentsMargins(0, 0, 0, 0);
     s->addWidget(btnAusfuehren, 0, Qt::AlignLeft);
     s->addWidget(split);
+    s->addWidget(CutNote(grSQL));
     pcSeiten->addTab(sql, QStringLiteral("SQL-Editor"));
 
     auto *main = new QSplitter(Qt::Horizontal, this);
@@ -165,6 +203,8 @@ ThvsFIBDBInfoFrame::ThvsFIBDBInfoFrame(QWidget *parent) : QWidget(parent)
     connect(pcSeiten, &QTabWidget::currentChanged, this, kvui::Slot([this] { fillPage(); }));
     connect(mmSQL, &QPlainTextEdit::textChanged, this, [this] { btnAusfuehren->setEnabled(!mmSQL->toPlainText().trimmed().isEmpty()); });
     connect(btnAusfuehren, &QPushButton::clicked, this, kvui::Slot([this] { RunSql(); }));
+    connect(grDaten, &QTableWidget::currentCellChanged, this, [this] { showTextField(); });
+    connect(cbTextfeld, &QComboBox::currentIndexChanged, this, [this] { showTextField(); });
     connect(grHistorie, &QTableWidget::cellDoubleClicked, this, kvui::Slot([this](int row, int) { ShowHistoryRow(row); }));
 }
 
@@ -225,11 +265,14 @@ void ThvsFIBDBInfoFrame::SelectTable(const QString &name)
         return;
     // a new table starts every page afresh, in a new transaction
     grDaten->clear();
+    mmTextfeld->clear();
     grHistorie->clear();
     grSQL->clear();
     grDaten->setRowCount(0);
     grHistorie->setRowCount(0);
     grSQL->setRowCount(0);
+    for (QTableWidget *g : {grDaten, grHistorie, grSQL})
+        CutNote(g)->hide();
     mmSQL->clear();
     if (tr_)
         tr_->commitIfActive();
@@ -308,8 +351,33 @@ void ThvsFIBDBInfoFrame::fillData()
     tr_->start();
     kv::fb::Statement q(*db_, *tr_, hvsFIBDBInfo::DataSelect(*table()));
     q.execute();
+    QStringList texts;
+    for (int c = 0; c < q.columnCount(); ++c)
+        if (q.column(c).isTextBlob())
+            texts << q.column(c).name;
     hvsFIBDBInfoGrid::Fill(grDaten, q);
     q.close();
+    // the choice stays while the table offers it, across a refresh
+    const QString chosen = cbTextfeld->currentText();
+    {
+        const QSignalBlocker quiet(cbTextfeld);
+        cbTextfeld->clear();
+        cbTextfeld->addItems(texts);
+        cbTextfeld->setCurrentIndex(qMax(0, texts.indexOf(chosen)));
+    }
+    mmTextfeld->parentWidget()->setVisible(!texts.isEmpty());
+    showTextField();
+}
+
+void ThvsFIBDBInfoFrame::showTextField()
+{
+    QString text;
+    const QString field = cbTextfeld->currentText();
+    for (int c = 0; c < grDaten->columnCount() && !field.isEmpty(); ++c)
+        if (grDaten->horizontalHeaderItem(c) && grDaten->horizontalHeaderItem(c)->text() == field)
+            if (QTableWidgetItem *it = grDaten->item(grDaten->currentRow(), c))
+                text = it->text();
+    mmTextfeld->setPlainText(text);
 }
 
 void ThvsFIBDBInfoFrame::fillHistory()

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QAction;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -25,10 +26,13 @@ class Transaction;
 } // namespace kv::fb
 
 namespace hvsFIBDBInfoGrid {
-// Fills the grid with the rows of the executed statement (at most MaxRows); blob columns hidden.
+// Fills the grid with the rows of the executed statement (at most MaxRows); blob columns hidden,
+// text blobs kept in their hidden cells. The grid's note (NewGrid) says when rows were left out.
 constexpr int MaxRows = 10000;
 void Fill(QTableWidget *grid, kv::fb::Statement &st);
+// The grid, and below it its note on rows left out, hidden until a fill leaves some out.
 QTableWidget *NewGrid(QWidget *parent, const char *name);
+QLabel *CutNote(QTableWidget *grid);
 } // namespace hvsFIBDBInfoGrid
 
 class ThvsFIBDBInfoFrame : public QWidget {
@@ -60,6 +64,9 @@ public:
     QTabWidget *pcSeiten;
     QTableWidget *grTabelle;
     QTableWidget *grDaten;
+    // the text blob of the current row chosen below the data grid
+    QComboBox *cbTextfeld;
+    QPlainTextEdit *mmTextfeld;
     QStackedWidget *stHistorie;
     QTableWidget *grHistorie;
     QLabel *laKeineHistorie;
@@ -77,6 +84,7 @@ private:
     void fillPage();
     void fillFields();
     void fillData();
+    void showTextField();
     void fillHistory();
     void showSql();
     QToolBar *navigator(QWidget *parent, QTableWidget *grid, const std::function<void()> &refresh, const QString &deleteText,

@@ -2,6 +2,7 @@
 
 #include "database/tools/hvsFIBDBInfo.h"
 #include "database/tools/ui/hvsFIBDBInfoFrame.h"
+#include "platform/fb/kv_fb_database.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
 #include "platform/ui/kv_boundary.h"
@@ -10,6 +11,8 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <map>
 
 ThvsTransactionView::ThvsTransactionView(QWidget *parent) : QWidget(parent)
 {
@@ -25,6 +28,7 @@ ThvsTransactionView::ThvsTransactionView(QWidget *parent) : QWidget(parent)
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(tbRefresh, 0, Qt::AlignLeft);
     lay->addWidget(grTrans, 1);
+    lay->addWidget(hvsFIBDBInfoGrid::CutNote(grTrans));
     lay->addWidget(sbStatus);
     connect(tbRefresh, &QToolButton::clicked, this, kvui::Slot([this] { SetDatabase(nullptr); }));
 }
@@ -52,11 +56,46 @@ void ThvsTransactionView::SetDatabase(kv::fb::Database *db)
     kv::fb::Statement id(*db_, tr, QStringLiteral("select current_transaction from rdb$database"));
     own_ = id.scalar().toLongLong();
     id.close();
+    const qint64 attachment = db_->connectionId();
     kv::fb::Statement q(*db_, tr, hvsFIBDBInfo::TransactionsSelect());
     q.param(QStringLiteral("ID")).setBigInt(own_);
     q.execute();
     hvsFIBDBInfoGrid::Fill(grTrans, q);
     q.close();
+    showOwners(attachment);
     sbStatus->setText(QStringLiteral("Aktuelle Transaktion: %1").arg(own_));
     tr.commit();
+}
+
+void ThvsTransactionView::showOwners(qint64 attachment)
+{
+    int idCol = -1, attCol = -1;
+    for (int c = 0; c < grTrans->columnCount(); ++c) {
+        const QString h = grTrans->horizontalHeaderItem(c)->text();
+        if (h == QLatin1String("MON$TRANSACTION_ID"))
+            idCol = c;
+        else if (h == QLatin1String("MON$ATTACHMENT_ID"))
+            attCol = c;
+    }
+    if (idCol < 0 || attCol < 0)
+        return;
+    // the program's own transactions by their server numbers; others' stay empty
+    std::map<qint64, QString> names;
+    for (kv::fb::Transaction *t : db_->transactions())
+        if (t->active())
+            names[t->number()] = t->name();
+    const int owner = 0;
+    grTrans->insertColumn(owner);
+    grTrans->setHorizontalHeaderItem(owner, new QTableWidgetItem(QStringLiteral("Eigentümer")));
+    ++idCol;
+    ++attCol;
+    for (int r = 0; r < grTrans->rowCount(); ++r) {
+        const auto text = [&](int c) { return grTrans->item(r, c) ? grTrans->item(r, c)->text() : QString(); };
+        QString name;
+        if (text(attCol).toLongLong() == attachment)
+            if (const auto it = names.find(text(idCol).toLongLong()); it != names.end())
+                name = it->second;
+        grTrans->setItem(r, owner, new QTableWidgetItem(name));
+    }
+    grTrans->resizeColumnToContents(owner);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The developer page "Transaktionen": the server's transactions except the view's own.
 #include <QWidget>
+#include <QtGlobal>
 #include <functional>
 #include <memory>
 
@@ -31,6 +32,8 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    // The column "Eigentümer": "<owner>--><name>" of the program's transactions on the attachment.
+    void showOwners(qint64 attachment);
     kv::fb::Database *db_ = nullptr;
     qint64 own_ = 0;
 };

@@ -85,6 +85,7 @@ TfmAuswLabBatch::TfmAuswLabBatch(kv::fb::Database &db, bool labBatchMode, QWidge
     OwnQuery().AfterOpen = [this](TDataSet &) { setupFields(); };
     setObjectName(QStringLiteral("fmAuswLabBatch"));
     setWindowTitle(QStringLiteral("Labordatei auswählen"));
+    setProperty("helpKeyword", QStringLiteral("labordatei auswaehlen"));
     Grid->setObjectName(QStringLiteral("vLabBatch"));
     Grid->SetBands({{QStringLiteral("Labor")}, {QStringLiteral("Tankwagen")}});
     Grid->SetColumns(kvui::GridColumns(Fields));

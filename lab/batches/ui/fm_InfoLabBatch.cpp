@@ -118,6 +118,7 @@ TfmInfoLabBatch::TfmInfoLabBatch(QWidget *owner, kv::fb::Database &db) : TfmLeer
 {
     setObjectName(QStringLiteral("fmInfoLabBatch"));
     setWindowTitle(QStringLiteral("Labordatei - Info"));
+    setProperty("helpKeyword", QStringLiteral("Labordatei_Info"));
     MainFormSize = true;
     qBatchKopf.SetDatabase(&db_);
     qBatchKopf.SetTransaction(&Tr);

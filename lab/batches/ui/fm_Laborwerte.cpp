@@ -106,6 +106,7 @@ TkvSampleGridSetup laborwerteSetup()
     TkvSampleGridSetup s;
     s.Name = QStringLiteral("fmLaborwerte");
     s.Title = QStringLiteral("Labordatei bearbeiten");
+    s.HelpKeyword = QStringLiteral("labordatei_bearbeiten");
     s.Section = QString::fromLatin1(kLaborwerteSection);
     s.HeaderName = QStringLiteral("pBatchKopf");
     s.ToolBarName = QStringLiteral("tbLabBatch");

@@ -19,6 +19,7 @@ TfrDatenLabor::TfrDatenLabor(kv::fb::Database &db, int job, const QString &archi
     : TkvDatenWizard(db, job, archiveRoot, QStringLiteral("Einlesen Labordaten"), owner)
 {
     setObjectName(QStringLiteral("frDatenLabor"));
+    setProperty("helpKeyword", QStringLiteral("labordaten_uebernehmen"));
     wpVerz = new ThvsWizardPage;
     wpVerz->setObjectName(QStringLiteral("wpVerz"));
     gbLabordaten = new QGroupBox(QStringLiteral(" Auswahl Labordaten "), wpVerz);

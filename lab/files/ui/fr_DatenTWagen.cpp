@@ -24,6 +24,7 @@ TfrDatenTWagen::TfrDatenTWagen(kv::fb::Database &db, int job, const QString &arc
     : TkvDatenWizard(db, job, archiveRoot, QStringLiteral("Einlesen Tankwagendatei"), owner)
 {
     setObjectName(QStringLiteral("frDatenTWagen"));
+    setProperty("helpKeyword", QStringLiteral("tankwagendaten_uebernehmen"));
     wpVerzTWagen = new ThvsWizardPage;
     wpVerzTWagen->setObjectName(QStringLiteral("wpVerzTWagen"));
     edMolkerei = new QComboBox(wpVerzTWagen);

@@ -43,6 +43,7 @@ const kvui::TkvFieldTable TfmErfBewStatus::BewFields = {
 TfmErfBewStatus::TfmErfBewStatus(kv::fb::Database &db, QWidget *owner) : TfmcLieferantMonat(db, owner)
 {
     setWindowTitle(QStringLiteral("Notifizierung bearbeiten"));
+    setProperty("helpKeyword", QStringLiteral("notifizierung_bearbeiten"));
     kvui::CreateFields(BewFields, qBew);
     qBew.Open();
     // the two states go in their own group, as the form shows them

@@ -28,6 +28,7 @@ TfmProbenUebern::TfmProbenUebern(kv::fb::Database &db, int job, QWidget *owner) 
 {
     setObjectName(QStringLiteral("fmProbenUebern"));
     setWindowTitle(QStringLiteral("Proben übernehmen"));
+    setProperty("helpKeyword", QStringLiteral("proben_uebernehmen"));
     wzProben = new ThvsWizard(this);
     wzProben->setObjectName(QStringLiteral("wzProben"));
 

@@ -127,6 +127,7 @@ TfmErfUErgebnis::TfmErfUErgebnis(kv::fb::Database &db, int job, QWidget *owner)
     : TfmcLieferantMonat(db, owner), TrSuche(db), job_(job)
 {
     setWindowTitle(QStringLiteral("U-Ergebnisse"));
+    setProperty("helpKeyword", QStringLiteral("u_ergebnisse"));
     setMinimumSize(1024, 768);
     Probe = std::make_unique<TdmProbe>(db);
     kvui::CreateFields(Fields, qUErg);

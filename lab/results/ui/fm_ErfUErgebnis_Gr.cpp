@@ -193,6 +193,7 @@ void TfmUErgBearb_Gr::SetMode(int mode)
         return;
     const bool korr = Work->Korrektur();
     setWindowTitle(Work->Caption());
+    setProperty("helpKeyword", Work->HelpKeyword());
     pParameter->setVisible(korr);
     cbUErgebnis_auswaehlen->setVisible(korr);
     pWert->setVisible(!korr && Work->Art() != 0);

@@ -145,6 +145,7 @@ TkvSampleGridForm::TkvSampleGridForm(QWidget *owner, kv::fb::Database &db, int j
 {
     setObjectName(setup_.Name);
     setWindowTitle(setup_.Title);
+    setProperty("helpKeyword", setup_.HelpKeyword);
     resize(1200, 720);
     probe_ = std::make_unique<TdmProbe>(db_);
 }

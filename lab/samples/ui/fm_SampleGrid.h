@@ -64,6 +64,7 @@ struct TkvHeaderSlot {
 // What differs between the editors' windows in their shape and names.
 struct TkvSampleGridSetup {
     QString Name, Title, Section;            // object name, caption, settings section
+    QString HelpKeyword;                     // the page F1 opens
     QString HeaderName, ToolBarName, GridName, FilterTabsName, LayoutTabsName;
     QStringList FilterTabs;                  // the first shows every row
     QString MehrfachText, MehrfachHint, SortHint;

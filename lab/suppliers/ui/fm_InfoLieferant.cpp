@@ -326,6 +326,7 @@ TfmInfoLieferant::TfmInfoLieferant(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db
 {
     setObjectName(QStringLiteral("fmInfoLieferant"));
     setWindowTitle(QStringLiteral("Lieferant - Info"));
+    setProperty("helpKeyword", QStringLiteral("lieferant_info"));
     MainFormSize = true;
     setMinimumSize(1024, 768);
     kvui::CreateFields(AnzeigeFields, memAnzeige);

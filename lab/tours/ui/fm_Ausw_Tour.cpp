@@ -80,6 +80,7 @@ TfmAusw_Tour::TfmAusw_Tour(QWidget *owner, kv::fb::Database &db, int job, bool l
 {
     setObjectName(QStringLiteral("fmAusw_Tour"));
     setWindowTitle(QStringLiteral("Tour auswählen"));
+    setProperty("helpKeyword", QStringLiteral("tour_auswaehlen"));
     OwnQuery().AfterOpen = [this](TDataSet &) { setupFields(); };
 
     // tool row: tabs, filter, sort and view choice

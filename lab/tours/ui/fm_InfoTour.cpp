@@ -130,6 +130,7 @@ TfmInfoTour::TfmInfoTour(QWidget *owner, kv::fb::Database &db) : TfmLeer(owner),
 {
     setObjectName(QStringLiteral("fmInfoTour"));
     setWindowTitle(QStringLiteral("Tour - Info"));
+    setProperty("helpKeyword", QStringLiteral("Tour_Info"));
     MainFormSize = true;
     setMinimumSize(1024, 768);
     qTourKopf.SetDatabase(&db_);

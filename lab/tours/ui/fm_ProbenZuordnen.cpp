@@ -221,6 +221,7 @@ void TfmProbenZuordnen::SetMode(bool twMode)
     btnAuswLabBatch->setVisible(twMode);
     btnAuswTour->setVisible(!twMode);
     setWindowTitle(twMode ? QStringLiteral("Labordatei zuordnen") : QStringLiteral("Tour zuordnen"));
+    setProperty("helpKeyword", QStringLiteral("proben_zuordnen"));
     // the bands and columns of the mode's view
     struct TCol {
         const char *Field;

@@ -32,6 +32,7 @@ TfmTWagen_Labordaten_bereinigen::TfmTWagen_Labordaten_bereinigen(QWidget *owner,
 {
     setObjectName(QStringLiteral("fmTWagen_Labordaten_bereinigen"));
     setWindowTitle(QStringLiteral("Tour- und Labordaten bereinigen"));
+    setProperty("helpKeyword", QStringLiteral("tour_labordaten_bereinigen"));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     resize(440, 260);
     Wizard = new ThvsWizard(this);

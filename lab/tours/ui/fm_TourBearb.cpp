@@ -104,6 +104,7 @@ TkvSampleGridSetup tourBearbSetup()
     TkvSampleGridSetup s;
     s.Name = QStringLiteral("fmTourBearb");
     s.Title = QStringLiteral("Tour bearbeiten");
+    s.HelpKeyword = QStringLiteral("tour_bearbeiten");
     s.Section = QString::fromLatin1(kTourBearbSection);
     s.HeaderName = QStringLiteral("pTourKopf");
     s.ToolBarName = QStringLiteral("tbUErg");

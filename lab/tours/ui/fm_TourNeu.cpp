@@ -62,6 +62,7 @@ TfmTourNeu::TfmTourNeu(QWidget *owner, kv::fb::Database &db, int job, std::funct
 {
     setObjectName(QStringLiteral("fmTourNeu"));
     setWindowTitle(QStringLiteral("Neue Tour"));
+    setProperty("helpKeyword", QStringLiteral("neue_Tour"));
     wzTourNeu = new ThvsWizard(this);
     wzTourNeu->setObjectName(QStringLiteral("wzTourNeu"));
     wzTourNeu->BtnCancel()->SetCaption(QStringLiteral("Schließen"));

@@ -69,6 +69,7 @@ TfmAuswLieferant::TfmAuswLieferant(kv::fb::Database &db, QWidget *owner)
     : TkvSelectListOf(db, kvAdressen::AuswLieferant::SelectSql(QStringLiteral("Nummer")), Fields, QStringLiteral("ID"), owner)
 {
     setWindowTitle(QStringLiteral("Auswahl Lieferant"));
+    setProperty("helpKeyword", QStringLiteral("auswahl_lieferant"));
     Grid->SetBands({{QStringLiteral("Molk."), true}, {QStringLiteral("Nummer"), true}, {QStringLiteral("EU-Nr.")},
                     {QStringLiteral("MLP-Nr.")}, {QStringLiteral("Kurzname")}, {QStringLiteral("Name")},
                     {QStringLiteral("Plz")}, {QStringLiteral("Ort")}, {QStringLiteral("Straße")}});

@@ -19,6 +19,7 @@ TfmAuswMolkerei::TfmAuswMolkerei(kv::fb::Database &db, QWidget *owner)
                       Fields, QStringLiteral("ID"), owner)
 {
     setWindowTitle(QStringLiteral("Auswahl Molkerei"));
+    setProperty("helpKeyword", QStringLiteral("auswahl_molkerei"));
     memAdresse = new QPlainTextEdit(this);
     memAdresse->setEnabled(false);
     memAdresse->setFixedHeight(70);

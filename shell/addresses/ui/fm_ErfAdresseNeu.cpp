@@ -47,6 +47,7 @@ int Execute(int kind, bool isNew, int proposal)
 TfmErfAdresseNeu::TfmErfAdresseNeu(QWidget *owner) : TkvInputDialogOf(Fields, owner)
 {
     setWindowTitle(QStringLiteral("neue Adresse"));
+    setProperty("helpKeyword", QStringLiteral("neue_adresse"));
     resize(300, 110);
 }
 

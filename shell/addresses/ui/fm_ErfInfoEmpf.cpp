@@ -89,6 +89,7 @@ bool TfmErfInfoEmpf::Execute(kv::fb::Database &db, int id)
 TfmErfInfoEmpf::TfmErfInfoEmpf(kv::fb::Database &db, QWidget *owner) : TfmcErfAdresse(db, owner)
 {
     setWindowTitle(QStringLiteral("Stammdaten Informationsempfänger"));
+    setProperty("helpKeyword", QStringLiteral("stammdaten_informationsempfaenger"));
 
     // ---- header ----
     sbErf.SetDatabase(&db, &Tr);

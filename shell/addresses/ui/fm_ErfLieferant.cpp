@@ -126,6 +126,7 @@ void fm_ErfLieferant::Execute(int membership) { TfmErfLieferant::Execute(members
 TfmErfLieferant::TfmErfLieferant(kv::fb::Database &db, QWidget *owner) : TfmcErfAdresse(db, owner)
 {
     setWindowTitle(QStringLiteral("Stammdaten Lieferant"));
+    setProperty("helpKeyword", QStringLiteral("stammdaten_lieferant"));
 
     buildHeader(db);
     buildSupplierRow(db);

@@ -55,6 +55,7 @@ QString TfmErfMolkWechsel::AddressBlock(kv::fb::Transaction &tr, int address)
 TfmErfMolkWechsel::TfmErfMolkWechsel(kv::fb::Transaction &tr, QWidget *owner) : TkvInputDialogOf(Fields, owner), tr_(tr)
 {
     setWindowTitle(QStringLiteral("Molkereiwechsel"));
+    setProperty("helpKeyword", QStringLiteral("molkereiwechsel"));
     mem.FieldByName(QStringLiteral("NUMMER"))->SetDisplayLabel(QStringLiteral("Lieferantennummer"));
     sbMolkerei.SetDatabase(&tr.database(), &tr);
     sbMolkerei.SetDataSet(&mem);

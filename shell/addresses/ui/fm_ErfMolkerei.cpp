@@ -127,6 +127,7 @@ QList<kvui::TkvColumn> TfmErfMolkerei::columns(const QStringList &names) const
 TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAdresse(db, owner)
 {
     setWindowTitle(QStringLiteral("Stammdaten Molkerei"));
+    setProperty("helpKeyword", QStringLiteral("stammdaten_molkerei"));
     buildHeader(db);
     buildDataSets(db);
     // ---- pages ----

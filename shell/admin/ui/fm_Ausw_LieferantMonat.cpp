@@ -31,6 +31,7 @@ TfmAusw_LieferantMonat::TfmAusw_LieferantMonat(kv::fb::Database &db, int user, Q
 {
     setObjectName(QStringLiteral("fmAusw_LieferantMonat"));
     setWindowTitle(QStringLiteral("Lieferanten auswählen"));
+    setProperty("helpKeyword", QStringLiteral("lieferanten_auswaehlen"));
     kvui::CreateFields(Fields, memSuch);
     memSuch.Open();
     memSuch.Append();

@@ -19,6 +19,7 @@ TfmErfArtikel::TfmErfArtikel(kv::fb::Database &db, QWidget *owner)
     openGrid();
     setObjectName(QStringLiteral("fmErfArtikel"));
     setWindowTitle(QStringLiteral("Artikelverwaltung"));
+    setProperty("helpKeyword", QStringLiteral("artikelverwaltung"));
     resize(540, 360);
 }
 

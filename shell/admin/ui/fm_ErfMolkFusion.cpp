@@ -41,6 +41,7 @@ TfmErfMolkFusion::TfmErfMolkFusion(kv::fb::Database &db, QWidget *owner) : THvsF
 {
     setObjectName(QStringLiteral("fmErfMolkFusion"));
     setWindowTitle(QStringLiteral("Molkereifusion"));
+    setProperty("helpKeyword", QStringLiteral("molkereifusion"));
     resize(560, 440);
     kvui::CreateFields(Fields, memErf);
     memErf.Open();

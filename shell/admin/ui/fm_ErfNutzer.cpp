@@ -53,6 +53,7 @@ TfmErfNutzer::TfmErfNutzer(kv::fb::Database &db, QWidget *owner)
     OpenTable();
     setObjectName(QStringLiteral("fmErfNutzer"));
     setWindowTitle(QStringLiteral("Nutzerverwaltung"));
+    setProperty("helpKeyword", QStringLiteral("nutzerverwaltung"));
     setWindowFlag(Qt::Tool);
     ToolBar()->hide();
     SetApplyButton(true);
@@ -294,6 +295,7 @@ TfmErfNutzerNeu::TfmErfNutzerNeu(QWidget *owner) : TkvInputDialogOf(Fields, owne
 {
     setObjectName(QStringLiteral("fmErfNutzerNeu"));
     setWindowTitle(QStringLiteral("neuer Nutzer"));
+    setProperty("helpKeyword", QStringLiteral("neuer_nutzer"));
     resize(260, 100);
 }
 

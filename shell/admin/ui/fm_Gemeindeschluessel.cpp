@@ -18,6 +18,7 @@ TfmGemeindeschluessel::TfmGemeindeschluessel(kv::fb::Database &db, QWidget *owne
 {
     setObjectName(QStringLiteral("fmGemeindeschluessel"));
     setWindowTitle(QStringLiteral("Gemeindeverzeichnis importieren"));
+    setProperty("helpKeyword", QStringLiteral("gemeindeverzeichnis_importieren"));
     resize(480, 220);
     Wizard = new ThvsWizard(this);
     auto *lay = new QVBoxLayout(this);

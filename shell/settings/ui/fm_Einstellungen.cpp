@@ -58,7 +58,7 @@ TfmEinstellungen::TfmEinstellungen(QWidget *owner) : TfmLeer(owner)
     setWindowTitle(QStringLiteral("Einstellungen"));
     setWindowFlag(Qt::Tool);
     setSizeGripEnabled(true);
-    TagString = QStringLiteral("einstellungen");
+    setProperty("helpKeyword", QStringLiteral("einstellungen"));
     tvFrame = new QTreeWidget(this);
     tvFrame->setHeaderHidden(true);
     tvFrame->setMinimumWidth(170);

@@ -41,7 +41,7 @@ void fillPrinters(QComboBox *box, const QString &stored)
 
 TfrEinstDruck::TfrEinstDruck(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
 {
-    TagString = QStringLiteral("einstellungen_druck");
+    setProperty("helpKeyword", QStringLiteral("einstellungen_druck"));
     qNutzer.SetDatabase(&dmDB->db);
     qNutzer.SetTransaction(&Tr);
     // the user row without its password hash: this page has no business with it

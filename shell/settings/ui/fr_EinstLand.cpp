@@ -62,7 +62,7 @@ QToolBar *toolBar(QWidget *parent) {
 
 TfrEinstLand::TfrEinstLand(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
 {
-    TagString = QStringLiteral("einstellungen_land");
+    setProperty("helpKeyword", QStringLiteral("einstellungen_land"));
     for (TkvEditQuery *q : {&qBLand, &qBL_MW, &qBL_LSperre}) {
         q->SetDatabase(&dmDB->db);
         q->SetTransaction(&Tr);

@@ -22,7 +22,7 @@ const kvui::TkvFieldTable TfrPrgSchluessel::Fields = {
 
 TfrPrgSchluessel::TfrPrgSchluessel(QWidget *owner) : TfrcEinstellungenDB(Fields, owner), shown_(Fields)
 {
-    TagString = QStringLiteral("einstellungen_schluessel");
+    setProperty("helpKeyword", QStringLiteral("einstellungen_schluessel"));
     actLoeschen->setText(QStringLiteral("Deaktiv"));
     qEinst.SetSQL(QStringLiteral("SELECT ID, GRUPPE, SCHLUESSEL, NAME, TXT, AKTIV, JOB FROM KV_SCHLUESSEL "
                                  "where GRUPPE=:GRUPPE and SCHLUESSEL<>-1 and NAME<>' ' order by SCHLUESSEL"));

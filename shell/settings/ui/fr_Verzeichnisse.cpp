@@ -28,7 +28,7 @@ int KindOfKey(const QString &key) { return kvTools::VerzeichnisKind(key); }
 
 TfrVerzeichnisse::TfrVerzeichnisse(QWidget *owner) : TfrcEinstellungen(owner)
 {
-    TagString = QStringLiteral("einstellungen_verzeichnisse");
+    setProperty("helpKeyword", QStringLiteral("einstellungen_verzeichnisse"));
     auto *form = new QFormLayout;
     for (const kvui::TkvFieldDef &f : Fields) {
         auto *box = new kvui::TkvFolderBox(this);
