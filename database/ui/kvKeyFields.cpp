@@ -7,10 +7,10 @@
 
 namespace hvsFIBSearchBox_ui {
 
-void AddKeyFields(TkvSearchBox &box, const kvui::TkvFieldTable &table, TKVSchlAnzeige display)
+void AddKeyFields(TkvSearchBox &box, const kvui::TkvFieldTable &table, TKVSchlAnzeige display, int group)
 {
     for (const kvui::TkvFieldDef &d : table) {
-        if (d.KeyGroup == 0)
+        if (d.KeyGroup == 0 || (group != 0 && d.KeyGroup != group))
             continue;
         auto *k = static_cast<TkvsSchluessel *>(box.AddItem(d.FieldName, QStringLiteral("TkvsSchluessel")).Properties());
         k->SetGruppe(d.KeyGroup);

@@ -430,7 +430,7 @@ void TfmErfLieferant::buildLetterPage(kv::fb::Database &db, bool warn)
                             warn ? QStringLiteral("L_WBRIEF_VERSAND") : QStringLiteral("L_IBRIEF_VERSAND"), bitReloads_);
     connect(page.Standard, &QPushButton::clicked, this, kvui::Slot([this, warn] { Molkereistandard(warn); }));
     TkvSearchBox &choices = warn ? sbWBrief : sbIBrief;
-    kvBriefSeite::AddLetterChoices(choices, warn, db, Tr, page.Grid);
+    kvBriefSeite::AddLetterChoices(choices, warn, kvBriefSeite::TEditor::Lieferant, db, Tr, page.Grid);
     connect(page.VersandStandard, &QPushButton::clicked, this, kvui::Slot([this, warn] { VersandMolkereistandard(warn); }));
     (warn ? btnStdWVersand : btnStdIVersand) = page.VersandStandard;
     (warn ? pgWBrief : pgIBrief) = page;
