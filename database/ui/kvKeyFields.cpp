@@ -15,6 +15,11 @@ void AddKeyFields(TkvSearchBox &box, const kvui::TkvFieldTable &table, TKVSchlAn
         auto *k = static_cast<TkvsSchluessel *>(box.AddItem(d.FieldName, QStringLiteral("TkvsSchluessel")).Properties());
         k->SetGruppe(d.KeyGroup);
         k->SetAnzeige(display);
+        // a field only shown gives the same text while an edit has the focus, and offers no choices
+        if (d.ReadOnly) {
+            k->ReadOnly = true;
+            k->KurzText = display == TKVSchlAnzeige::saKurzname;
+        }
     }
 }
 
