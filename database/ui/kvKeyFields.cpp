@@ -7,14 +7,19 @@
 
 namespace hvsFIBSearchBox_ui {
 
-void AddKeyFields(TkvSearchBox &box, const kvui::TkvFieldTable &table, TKVSchlAnzeige display)
+void AddKeyFields(TkvSearchBox &box, const kvui::TkvFieldTable &table, TKVSchlAnzeige display, int group)
 {
     for (const kvui::TkvFieldDef &d : table) {
-        if (d.KeyGroup == 0)
+        if (d.KeyGroup == 0 || (group != 0 && d.KeyGroup != group))
             continue;
         auto *k = static_cast<TkvsSchluessel *>(box.AddItem(d.FieldName, QStringLiteral("TkvsSchluessel")).Properties());
         k->SetGruppe(d.KeyGroup);
         k->SetAnzeige(display);
+        // a field only shown gives the same text while an edit has the focus, and offers no choices
+        if (d.ReadOnly) {
+            k->ReadOnly = true;
+            k->KurzText = display == TKVSchlAnzeige::saKurzname;
+        }
     }
 }
 

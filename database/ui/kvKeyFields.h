@@ -11,9 +11,11 @@ class TDataSource;
 
 namespace hvsFIBSearchBox_ui {
 
-// A key item per field of the table with a key group, shown as `display`: the field's text, the
-// choices of its column or editor and the check of typed keys all come from that item.
-void AddKeyFields(TkvSearchBox &box, const kvui::TkvFieldTable &table, TKVSchlAnzeige display = TKVSchlAnzeige::saKurzname);
+// A key item per field of the table with a key group (only `group`'s fields when not 0), shown as
+// `display`: the field's text, the choices of its column or editor and the check of typed keys all
+// come from that item; a read-only field's item shows its text also as the edit text.
+void AddKeyFields(TkvSearchBox &box, const kvui::TkvFieldTable &table, TKVSchlAnzeige display = TKVSchlAnzeige::saKurzname,
+                  int group = 0);
 
 // The plain editors BuildEditorRows made in `layout` for the table's key fields (after
 // AddKeyFields) replaced by the key's own editor, which takes the plain one's name, row and label;

@@ -126,8 +126,8 @@ protected:
         ToursUiDb::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        // the standard marks and reasons as the set-up writes them
-        standardKeys({1, 2});
+        // the standard marks and reasons as the reorganisation writes them
+        kvtest::writeStandardKeys(db());
     }
     // The dialog as the user meets it: shown modally, driven by `drive` once it is up.
     bool run(TAWertKZRec &rec, const std::function<void(TfmBKZ_setzen &)> &drive)

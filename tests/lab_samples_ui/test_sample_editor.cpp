@@ -84,8 +84,8 @@ protected:
             return;
         // the program's message boxes (the barcode question)
         dm_DB_ui::InstallMessageBoxes();
-        // the standard marks, reasons and inhibitor results as the set-up writes them
-        standardKeys({1, 2, 11});
+        // the standard marks, reasons and inhibitor results as the reorganisation writes them
+        kvtest::writeStandardKeys(db());
     }
     void block(int lm, const QDate &from, const QDate &release)
     {

@@ -40,7 +40,7 @@ TEST_P(InfoTourWindow, HighlightsThePositionAndFollowsTheDairysKinds)
     ASSERT_EQ(t.size(), 1);
 
     // the keys of marks and reasons as the reorganisation writes them
-    standardKeys({1, 2});
+    kvtest::writeStandardKeys(db());
     TfmInfoTour f(nullptr, db());
     f.LoadTour(t[0], 2);
     f.show();

@@ -3,7 +3,7 @@
 // suppliers and tanker and analyser files imported as the laboratory imports them, and a
 // message-box answerer.
 #include "database/product/kvConstPWert.h"
-#include "database/product/kvConstSchluessel.h"
+#include "database/standard_keys.h"
 #include "lab/files/dm_Labordaten.h"
 #include "lab/files/dm_Tankwagen.h"
 #include "lab_files/files_db.h"
@@ -11,7 +11,6 @@
 #include "platform/core/kv_ansi.h"
 #include "platform/ui/kv_gui_test.h"
 
-#include <algorithm>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -76,17 +75,6 @@ protected:
         return tours;
     }
 
-    // The standard keys of the groups (marks 1, reasons 2, ...) as the set-up writes them.
-    void standardKeys(std::initializer_list<int> groups)
-    {
-        for (const kvConstSchluessel::TSchlRec &k : kvConstSchluessel::Keys)
-            if (std::find(groups.begin(), groups.end(), int(k.Gruppe)) != groups.end()) {
-                const QStringList t = QString::fromUtf8(k.Text).split(QLatin1Char('|'));
-                exec(QStringLiteral("update or insert into KV_SCHLUESSEL(ID,GRUPPE,SCHLUESSEL,NAME,TXT,AKTIV,JOB) values(%1,%2,%3,'%4','%5',1,0) "
-                                    "matching(GRUPPE,SCHLUESSEL)")
-                         .arg(900000 + k.Gruppe * 100 + k.Schluessel).arg(k.Gruppe).arg(k.Schluessel).arg(t.value(0), t.value(1)));
-            }
-    }
     // The analyser codes of the sample-value kinds, as the laboratory sets them up.
     void configureKinds()
     {

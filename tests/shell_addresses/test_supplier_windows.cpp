@@ -2,6 +2,7 @@
 // screen on real product databases, opened through the main window's registry like the menu
 // does; the letter pages' texts and links of the dairy editor. KV_UI_SHOTS keeps the pictures.
 #include "addresses_db.h"
+#include "database/standard_keys.h"
 #include "foundation/Hvs_ini.h"
 #include "foundation/kvException.h"
 #include "foundation/kvWindowMessages.h"
@@ -76,6 +77,8 @@ protected:
     void SetUp() override
     {
         AddressDb::SetUp();
+        // the key texts the windows show come from the database, as in every real one
+        kvtest::writeStandardKeys(db());
         main_ = std::make_unique<RecordingMain>();
         kvui::SetMainForm(main_.get());
         kvLieferSperre::Register(dm_Bew::UpdateLieferSperre);

@@ -204,6 +204,7 @@ TEST_P(MasterDataWalk, SupplierDeregisteredRenumberedAndMovedFromTheEditorsButto
 
 TEST_P(MasterDataWalk, DeliveryBlockTypedOrCancelled)
 {
+    Reorganise();
     const int m = member(dairy(305), 70);
     exec(QStringLiteral("update KV_LIEF_MOLK set ANMELDUNG='2016-01-01' where ID=%1").arg(m));
     exec(QStringLiteral("insert into KV_BEWERTUNG(ID, BDATUM, LIEF_MOLK, N_ZZ, N_KZ, BEW_STATUS, JOB) values (7101, '2017-04-01', %1, 14, 2, 1, 0)").arg(m));

@@ -3,6 +3,7 @@
 #include "database/dm/dm_DB.h"
 #include "database/dm/ui/dm_DB_ui.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
+#include "database/ui/kvKeyFields.h"
 #include "foundation/Hvs_ini.h"
 #include "foundation/kvException.h"
 #include "foundation/kvWindowMessages.h"
@@ -89,7 +90,8 @@ const kvui::TkvFieldTable TfmErfLieferant::SupplierFields = {
     {.FieldName = "IEMPF", .Caption = "Info-Empf.", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 70, .ReadOnly = true},
     {.FieldName = "KURZ", .Caption = "Kurzname", .DataType = ftString, .Size = 30, .Editor = TkvEditorKind::None, .Width = 150,
      .ReadOnly = true},
-    {.FieldName = "TYP", .Caption = "Typ", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 90, .ReadOnly = true},
+    {.FieldName = "TYP", .Caption = "Typ", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 90, .ReadOnly = true,
+     .KeyGroup = 12},
     {.FieldName = "STATUS", .Caption = "Aktiv", .DataType = ftInteger, .Editor = TkvEditorKind::CheckBox, .Width = 50,
      .CheckedValue = 0, .UncheckedValue = 1},
     {.FieldName = "NUMMER", .Caption = "Nummer", .DataType = ftInteger, .Editor = TkvEditorKind::None},
@@ -342,10 +344,12 @@ void TfmErfLieferant::buildDataSets(kv::fb::Database &db)
     memIEmpf_Add.Open();
     memIEmpf_Add.Append();
     srcIEmpf_Add.SetDataSet(&memIEmpf_Add);
+    // the recipients' kinds by their texts
+    sbIEmpfTyp.SetDatabase(&db, &Tr);
+    sbIEmpfTyp.SetDataSet(&memIEmpf_Stand);
+    hvsFIBSearchBox_ui::AddKeyFields(sbIEmpfTyp, SupplierFields, TKVSchlAnzeige::saText);
+    sbIEmpfTyp.AssignFields(&memIEmpf_Lief);
     for (ThvsMemTable *m : {&memIEmpf_Stand, &memIEmpf_Lief}) {
-        m->FieldByName(QStringLiteral("TYP"))->OnGetText = [](TField &f, QString &text, bool) {
-            text = kvAdressen::SchluesselText(12, f.IsNull() ? QVariant() : QVariant(f.AsInteger()), false);
-        };
         m->FieldByName(QStringLiteral("IEMPF"))->OnGetText = [m](TField &f, QString &text, bool) {
             TField *n = m->FieldByName(QStringLiteral("NUMMER"));
             text = f.IsNull() ? QString() : QStringLiteral("%1").arg(n->AsInteger(), 5, 10, QLatin1Char('0'));
@@ -431,7 +435,7 @@ void TfmErfLieferant::buildLetterPage(kv::fb::Database &db, bool warn)
                             warn ? QStringLiteral("L_WBRIEF_VERSAND") : QStringLiteral("L_IBRIEF_VERSAND"), bitReloads_);
     connect(page.Standard, &QPushButton::clicked, this, kvui::Slot([this, warn] { Molkereistandard(warn); }));
     TkvSearchBox &choices = warn ? sbWBrief : sbIBrief;
-    kvBriefSeite::AddLetterChoices(choices, warn, db, Tr, page.Grid);
+    kvBriefSeite::AddLetterChoices(choices, warn, kvBriefSeite::TEditor::Lieferant, db, Tr, page.Grid);
     connect(page.VersandStandard, &QPushButton::clicked, this, kvui::Slot([this, warn] { VersandMolkereistandard(warn); }));
     (warn ? btnStdWVersand : btnStdIVersand) = page.VersandStandard;
     (warn ? pgWBrief : pgIBrief) = page;

@@ -31,6 +31,8 @@ public:
     ThvsMemTable memIEmpf_Stand, memIEmpf_Lief, memIEmpf_Add;
     TDataSource srcIEmpf_Stand, srcIEmpf_Lief, srcIEmpf_Add;
     TkvSearchBox sbErf, sbLieferant, sbIEmpf;
+    // the kinds of both recipient lists
+    TkvSearchBox sbIEmpfTyp;
     // the choices of the letter grids' key cells
     TkvSearchBox sbWBrief, sbIBrief;
 

@@ -3,9 +3,9 @@
 #include "database/data/hvs_FIBTools.h"
 #include "database/dm/dm_DB.h"
 #include "database/dm/ui/dm_DB_ui.h"
+#include "database/ui/kvKeyFields.h"
 #include "foundation/ui/hvs_tools_ui.h"
 #include "platform/fb/kv_fb_statement.h"
-#include "shell/addresses/kvAdressen.h"
 #include "shell/addresses/ui/fmc_ErfAdresse.h"
 
 #include <QFormLayout>
@@ -27,8 +27,8 @@ const kvui::TkvFieldTable TfmErfLiefersperre::Fields = {
     {.FieldName = "BEW_MONAT", .Caption = "Monat", .DataType = ftDate, .DisplayFormat = "mm'/'yy", .ReadOnly = true},
     {.FieldName = "SPERRE", .Caption = "letzte Liefersperre", .DataType = ftDate, .DisplayFormat = "dd.mm.yy", .ReadOnly = true},
     {.FieldName = "FREIGABE", .Caption = "Freigabe", .DataType = ftDate, .DisplayFormat = "dd.mm.yy", .ReadOnly = true},
-    {.FieldName = "_N_ZZ", .Caption = "Zellen", .DataType = ftInteger, .ReadOnly = true},
-    {.FieldName = "_N_KZ", .Caption = "Keime", .DataType = ftInteger, .ReadOnly = true},
+    {.FieldName = "_N_ZZ", .Caption = "Zellen", .DataType = ftInteger, .ReadOnly = true, .KeyGroup = 8},
+    {.FieldName = "_N_KZ", .Caption = "Keime", .DataType = ftInteger, .ReadOnly = true, .KeyGroup = 8},
     {.FieldName = "_SPERRE", .Caption = "Liefersperre ab", .DataType = ftDate, .Editor = TkvEditorKind::Date},
 };
 
@@ -53,10 +53,10 @@ TfmErfLiefersperre::TfmErfLiefersperre(kv::fb::Database &db, QWidget *owner) : T
         if (ro)
             dm_DB_ui::ApplyEditStyle(e, *ro);
     }
-    for (const char *n : {"_N_ZZ", "_N_KZ"})
-        mem.FieldByName(QString::fromLatin1(n))->OnGetText = [](TField &f, QString &text, bool) {
-            text = kvAdressen::SchluesselText(8, f.IsNull() ? QVariant() : QVariant(f.AsInteger()), false);
-        };
+    // the notification levels by their texts
+    sbSperre.SetDatabase(&db, &Tr);
+    sbSperre.SetDataSet(&mem);
+    hvsFIBSearchBox_ui::AddKeyFields(sbSperre, Fields, TKVSchlAnzeige::saText);
     resize(420, 380);
 }
 

@@ -3,6 +3,7 @@
 // "Überschreiter nach Widerzulassung" (14) into "Liefersperre" (11). Its own transaction: OK
 // commits everything, any other close rolls it back.
 #include "database/data/hvs_MemData.h"
+#include "database/product/kvStdSearch.h"
 #include "foundation/ui/kvInputDialog.h"
 #include "platform/fb/kv_fb_transaction.h"
 #include "platform/ui/kv_fieldtable.h"
@@ -18,6 +19,7 @@ public:
     void Init(int membership, const QDate &date);
 
     kv::fb::Transaction Tr;
+    TkvSearchBox sbSperre;
     const kvLiefersperre::TSperre &Sperre() const { return sperre_; }
 
 protected:

@@ -92,17 +92,17 @@ const kvui::TkvFieldTable TfmErfMolkerei::DairyFields = {
     // S-classes and their parameters
     {.FieldName = "NUMMER", .Caption = "Nr.", .Editor = TkvEditorKind::None, .Width = 40, .Required = true},
     {.FieldName = "BEZEICHNUNG", .Caption = "Bezeichnung", .Editor = TkvEditorKind::None, .Width = 180, .Required = true},
-    {.FieldName = "AMW_VBED", .Caption = "Monats-MW", .Editor = TkvEditorKind::None, .Width = 110},
+    {.FieldName = "AMW_VBED", .Caption = "Monats-MW", .Editor = TkvEditorKind::None, .Width = 110, .KeyGroup = 3},
     {.FieldName = "AMW_VWERT", .Caption = "Wert", .Editor = TkvEditorKind::None, .Width = 60},
-    {.FieldName = "VERGL_MW", .Caption = "und/oder", .Editor = TkvEditorKind::None, .Width = 70},
-    {.FieldName = "MMW_VBED", .Caption = "Mehrmonats-MW", .Editor = TkvEditorKind::None, .Width = 110},
+    {.FieldName = "VERGL_MW", .Caption = "und/oder", .Editor = TkvEditorKind::None, .Width = 70, .KeyGroup = 4},
+    {.FieldName = "MMW_VBED", .Caption = "Mehrmonats-MW", .Editor = TkvEditorKind::None, .Width = 110, .KeyGroup = 3},
     {.FieldName = "MMW_VWERT", .Caption = "Wert", .Editor = TkvEditorKind::None, .Width = 60},
     {.FieldName = "MMW_ANZ_MON", .Caption = "Anz. Monate", .Editor = TkvEditorKind::None, .Width = 80},
-    {.FieldName = "VERGL_MW_EW", .Caption = "und/oder", .Editor = TkvEditorKind::None, .Width = 70},
-    {.FieldName = "AEW_VBED", .Caption = "alle Monatswerte", .Editor = TkvEditorKind::None, .Width = 110},
+    {.FieldName = "VERGL_MW_EW", .Caption = "und/oder", .Editor = TkvEditorKind::None, .Width = 70, .KeyGroup = 4},
+    {.FieldName = "AEW_VBED", .Caption = "alle Monatswerte", .Editor = TkvEditorKind::None, .Width = 110, .KeyGroup = 3},
     {.FieldName = "AEW_VWERT", .Caption = "Wert", .Editor = TkvEditorKind::None, .Width = 60},
-    {.FieldName = "VERGL_EW", .Caption = "und/oder", .Editor = TkvEditorKind::None, .Width = 70},
-    {.FieldName = "VEW_VBED", .Caption = "alle Vormonatsw.", .Editor = TkvEditorKind::None, .Width = 110},
+    {.FieldName = "VERGL_EW", .Caption = "und/oder", .Editor = TkvEditorKind::None, .Width = 70, .KeyGroup = 4},
+    {.FieldName = "VEW_VBED", .Caption = "alle Vormonatsw.", .Editor = TkvEditorKind::None, .Width = 110, .KeyGroup = 3},
     {.FieldName = "VEW_VWERT", .Caption = "Wert", .Editor = TkvEditorKind::None, .Width = 60},
 };
 
@@ -471,7 +471,7 @@ void TfmErfMolkerei::buildSKlassenPage(kv::fb::Database &db)
     pc[0].ReadOnly = false;
     pc[0].Width = 140;
     grSklArt->SetColumns(pc);
-    kvBriefSeite::AddSKlasseChoices(sbSklArt, db, Tr, grSklArt);
+    kvBriefSeite::AddSKlasseChoices(sbSklArt, DairyFields, db, Tr, grSklArt);
 }
 
 // "Warnbriefe" or "Notif.-/Infobriefe": the letters per kind and their dispatch.
@@ -482,7 +482,7 @@ void TfmErfMolkerei::buildLetterPage(kv::fb::Database &db, bool warn)
         kvBriefSeite::Build(p, warn ? &srcWBrief : &srcIBrief, warn, kvBriefSeite::TEditor::Molkerei, memEinst,
                             warn ? QStringLiteral("M_WBRIEF_VERSAND") : QStringLiteral("M_IBRIEF_VERSAND"), bitReloads_);
     TkvSearchBox &choices = warn ? sbWBrief : sbIBrief;
-    kvBriefSeite::AddLetterChoices(choices, warn, db, Tr, page.Grid);
+    kvBriefSeite::AddLetterChoices(choices, warn, kvBriefSeite::TEditor::Molkerei, db, Tr, page.Grid);
     const QString group = warn ? QStringLiteral("WBRIEF") : QStringLiteral("IBRIEF");
     connect(page.Standard, &QPushButton::clicked, this, kvui::Slot([this, warn] { ResetLetters(warn); }));
     connect(page.Push, &QPushButton::clicked, this, kvui::Slot([this, warn] { PushLetters(warn); }));

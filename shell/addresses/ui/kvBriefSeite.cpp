@@ -4,6 +4,7 @@
 #include "database/dm/dm_DB.h"
 #include "database/product/kvStdSearch.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
+#include "database/ui/kvKeyFields.h"
 #include "foundation/kvException.h"
 #include "database/product/kvConstPWert.h"
 #include "foundation/kvWindowMessages.h"
@@ -40,14 +41,6 @@ QString valueText(TField &f, const QString &kindField, bool display)
     if (k >= 1 && k <= kvConstPWert::KindCount)
         return kv::FormatFloat(kvConstPWert::PWertFormat(k, !display), f.AsFloat());
     return kv::FormatFloat(QStringLiteral("#0.###"), f.AsFloat());
-}
-
-void keyText(TDataSet &ds, const QString &field, int group, bool shortText)
-{
-    if (TField *f = ds.FindField(field))
-        f->OnGetText = [group, shortText](TField &fld, QString &text, bool display) {
-            text = !display ? fld.AsString() : kvAdressen::SchluesselText(group, fld.IsNull() ? QVariant() : QVariant(fld.AsInteger()), shortText);
-        };
 }
 
 void kindText(TDataSet &ds, const QString &field)
@@ -87,24 +80,15 @@ void valueFormat(TDataSet &ds, const QString &field, const QString &kindField)
     };
 }
 
-void keyChoice(TkvSearchBox &box, const char *field, int group)
-{
-    auto *k = static_cast<TkvsSchluessel *>(box.AddItem(QString::fromLatin1(field), QStringLiteral("TkvsSchluessel")).Properties());
-    k->SetGruppe(group);
-}
-
 } // namespace
 
 void SetupLetterFields(TDataSet &ds, bool warnLetters, kv::fb::Transaction &tr, TkvSearchBox *choices)
 {
-    // the choices read typed text; the texts below are what the cells show
+    // the choices give the keys' texts and read typed text; the texts below are what the other cells show
     if (choices)
         choices->SetDataSet(&ds);
     if (warnLetters)
         kindText(ds, QStringLiteral("ART"));
-    else
-        keyText(ds, QStringLiteral("ART"), 17, false);
-    keyText(ds, QStringLiteral("EW_VBED"), 3, true);
     valueFormat(ds, QStringLiteral("EW_VWERT"), QStringLiteral("ART"));
     if (TField *f = ds.FindField(QStringLiteral("VERSAND")))
         f->OnGetText = [](TField &fld, QString &text, bool) {
@@ -163,32 +147,30 @@ void SetupSKlasseFields(TDataSet &ds, TkvSearchBox *choices)
     if (choices)
         choices->SetDataSet(&ds);
     kindText(ds, QStringLiteral("ART"));
-    for (const char *f : {"AMW_VBED", "MMW_VBED", "AEW_VBED", "VEW_VBED"})
-        keyText(ds, QString::fromLatin1(f), 3, true);
-    for (const char *f : {"VERGL_MW", "VERGL_EW", "VERGL_MW_EW"})
-        keyText(ds, QString::fromLatin1(f), 4, false);
     for (const char *f : {"AMW_VWERT", "MMW_VWERT", "AEW_VWERT", "VEW_VWERT"})
         valueFormat(ds, QString::fromLatin1(f), QStringLiteral("ART"));
 }
 
-void AddSKlasseChoices(TkvSearchBox &box, kv::fb::Database &db, kv::fb::Transaction &tr, kvui::TkvGrid *grid)
+void AddSKlasseChoices(TkvSearchBox &box, const kvui::TkvFieldTable &fields, kv::fb::Database &db, kv::fb::Transaction &tr,
+                       kvui::TkvGrid *grid)
 {
     box.SetDatabase(&db, &tr);
     auto *kind = static_cast<TkvsProbenart *>(box.AddItem(QStringLiteral("ART"), QStringLiteral("TkvsProbenart")).Properties());
     kind->KurzText = false;
     kind->SetAnzeige(TKVProbenart::paSKlasse);
-    for (const char *f : {"AMW_VBED", "MMW_VBED", "AEW_VBED", "VEW_VBED"})
-        keyChoice(box, f, 3);
-    for (const char *f : {"VERGL_MW", "VERGL_EW", "VERGL_MW_EW"})
-        keyChoice(box, f, 4);
+    // comparisons by their signs, links by their words
+    hvsFIBSearchBox_ui::AddKeyFields(box, fields, TKVSchlAnzeige::saKurzname, 3);
+    hvsFIBSearchBox_ui::AddKeyFields(box, fields, TKVSchlAnzeige::saText, 4);
     hvsFIBSearchBox_ui::AssignEditors(box, grid);
 }
 
-void AddLetterChoices(TkvSearchBox &box, bool warnLetters, kv::fb::Database &db, kv::fb::Transaction &tr, kvui::TkvGrid *grid)
+void AddLetterChoices(TkvSearchBox &box, bool warnLetters, TEditor editor, kv::fb::Database &db, kv::fb::Transaction &tr,
+                      kvui::TkvGrid *grid)
 {
     box.SetDatabase(&db, &tr);
-    if (warnLetters)
-        keyChoice(box, "EW_VBED", 3);
+    // the comparison by its sign, the event by its text
+    hvsFIBSearchBox_ui::AddKeyFields(box, kvLetterColumns::Fields(warnLetters, editor),
+                                     warnLetters ? TKVSchlAnzeige::saKurzname : TKVSchlAnzeige::saText);
     box.AddItem(QStringLiteral("LISTE"), QStringLiteral("TkvsBriefLayout"));
     hvsFIBSearchBox_ui::AssignEditors(box, grid);
 }

@@ -32,10 +32,9 @@ namespace kvBriefSeite {
 // List type of the suppliers' letters for the single print.
 constexpr int ListTypeLieferant = 3;
 
-// Texts of the letter fields (after each open): ART as the sample-value kind (warning letters) or
-// the event of key group 17, EW_VBED as comparison, EW_VWERT in the kind's format, VERSAND as its
-// text, LISTE as the layout's name.
-// With choices (AddLetterChoices) typed text of the key cells is looked up through them.
+// Texts of the letter fields (after each open): ART as the sample-value kind (warning letters),
+// EW_VWERT in the kind's format, VERSAND as its text, LISTE as the layout's name; the key fields
+// (the event, the comparison) and typed text of the key cells through the choices (AddLetterChoices).
 void SetupLetterFields(TDataSet &ds, bool warnLetters, kv::fb::Transaction &tr, TkvSearchBox *choices = nullptr);
 // Stores the current row through the editor's procedure ("KVP_UPD_WBRIEF_EINST"): the leading
 // parameters `head` ("1, :M, :A", their values in params), then the fields the editor's grid lets
@@ -47,18 +46,21 @@ QString LinkText(const TDataSet &ds);
 // Posts WM_LST_EINZELDRUCK for the current row's layout to the main window; false without one.
 bool OpenLayout(const TDataSet &ds);
 
-// Texts of S-class parameter fields (kinds, comparisons, links, values shown and typed in the
-// kind's format) and of takeover kinds (kind, scan code).
+// Texts of S-class parameter fields (kinds, values shown and typed in the kind's format; the
+// comparisons and links through the choices) and of takeover kinds (kind, scan code).
 void SetupSKlasseFields(TDataSet &ds, TkvSearchBox *choices = nullptr);
 void SetupTakeoverFields(TDataSet &ds);
 
 // The choices offered in the key cells (typed text is looked up as the search boxes do): the
-// S-class parameters' kinds usable for S-classes, comparisons (key group 3) and links (group 4);
-// the letters' comparison (warning letters) and layout (KV_LISTE of kind 3).
+// S-class parameters' kinds usable for S-classes and the key fields of `fields` (comparisons of
+// key group 3 by their signs, links of group 4 by their words); the letters' key fields of the
+// letter table (the comparison, the event) and layout (KV_LISTE of kind 3).
 // The box's items become the editors of the grid's columns (after SetColumns); the Setup
 // functions bind the box to the dataset after each open.
-void AddSKlasseChoices(TkvSearchBox &box, kv::fb::Database &db, kv::fb::Transaction &tr, kvui::TkvGrid *grid);
-void AddLetterChoices(TkvSearchBox &box, bool warnLetters, kv::fb::Database &db, kv::fb::Transaction &tr, kvui::TkvGrid *grid);
+void AddSKlasseChoices(TkvSearchBox &box, const kvui::TkvFieldTable &fields, kv::fb::Database &db, kv::fb::Transaction &tr,
+                       kvui::TkvGrid *grid);
+void AddLetterChoices(TkvSearchBox &box, bool warnLetters, kvLetterColumns::TGrid editor, kv::fb::Database &db,
+                      kv::fb::Transaction &tr, kvui::TkvGrid *grid);
 
 // A check box of one bit of an integer field; reload() reads the field again.
 void BindBit(QCheckBox *box, TDataSet &ds, const QString &field, int bit, std::vector<std::function<void()>> &reloads);
