@@ -1,7 +1,6 @@
 #include "shell/addresses/kvAdressen.h"
 
 #include "database/product/kvConstPWert.h"
-#include "database/product/kvConstSchluessel.h"
 #include "foundation/kvException.h"
 #include "platform/core/kv_error.h"
 #include "platform/fb/kv_fb_statement.h"
@@ -28,18 +27,6 @@ bool SameValue(const QVariant &a, const QVariant &b)
     if (okA && okB)
         return std::abs(da - db) < 1e-9;
     return a.toString() == b.toString();
-}
-
-QString SchluesselText(int group, const QVariant &key, bool shortText)
-{
-    if (!key.isValid() || key.isNull())
-        return {};
-    const int k = key.toInt();
-    const kvConstSchluessel::TSchlRec *r = kvConstSchluessel::FindKey(group, k);
-    if (!r)
-        return QString::number(k);
-    const QStringList parts = kvConstSchluessel::KeyText(*r).split(QLatin1Char('|'));
-    return (shortText || parts.size() < 2 ? parts.first() : parts.at(1)).trimmed();
 }
 
 QString PWertText(const QVariant &kind, bool shortText)

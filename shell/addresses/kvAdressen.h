@@ -20,9 +20,6 @@ namespace kvAdressen {
 
 // The same value, a NULL equal to another NULL (numbers compared by value).
 bool SameValue(const QVariant &a, const QVariant &b);
-// The short sign or long text of a standard key; the bare number when the group lacks it, empty
-// for NULL.
-QString SchluesselText(int group, const QVariant &key, bool shortText);
 // The text of a sample-value kind (short or long); the bare number for an unknown kind.
 QString PWertText(const QVariant &kind, bool shortText);
 // An analyser scan code: "#" and two hexadecimal digits; empty for NULL.

@@ -261,10 +261,6 @@ TEST_P(SupplierOps, RecipientAreasNumbersAndDeletion)
 
 TEST_P(SupplierOps, KeyTextsOfTheGrids)
 {
-    EXPECT_EQ(kvAdressen::SchluesselText(3, 2, true), QStringLiteral("<="));
-    EXPECT_EQ(kvAdressen::SchluesselText(17, 1, false), QStringLiteral("1. Notifizierung Zellzahl"));
-    EXPECT_EQ(kvAdressen::SchluesselText(3, 99, true), QStringLiteral("99"));
-    EXPECT_EQ(kvAdressen::SchluesselText(3, QVariant(), true), QString());
     EXPECT_FALSE(kvAdressen::PWertText(8, false).isEmpty());
     EXPECT_EQ(kvAdressen::PWertText(99, false), QStringLiteral("99"));
     EXPECT_EQ(kvAdressen::ScanCodeText(10), QStringLiteral("#0A"));

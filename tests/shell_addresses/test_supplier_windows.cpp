@@ -2,6 +2,7 @@
 // screen on real product databases, opened through the main window's registry like the menu
 // does; the letter pages' texts and links of the dairy editor. KV_UI_SHOTS keeps the pictures.
 #include "addresses_db.h"
+#include "database/product/kvConstSchluessel.h"
 #include "database/standard_keys.h"
 #include "foundation/Hvs_ini.h"
 #include "foundation/kvException.h"
@@ -360,7 +361,7 @@ TEST_P(SupplierWindows, LetterRowsShowTextsAndTheirLayoutLink)
         ASSERT_FALSE(q.IsEmpty()) << "the laboratory's letter rows";
         q.First();
         TField *art = q.FieldByName(QStringLiteral("ART"));
-        EXPECT_EQ(art->DisplayText(), warn ? kvAdressen::PWertText(art->AsInteger(), false) : kvAdressen::SchluesselText(17, art->AsInteger(), false));
+        EXPECT_EQ(art->DisplayText(), warn ? kvAdressen::PWertText(art->AsInteger(), false) : kvConstSchluessel::KeyText(*kvConstSchluessel::FindKey(17, art->AsInteger())).section(QLatin1Char('|'), 1));
         EXPECT_NE(art->DisplayText(), art->AsString()) << "a text, not the bare number";
         if (warn) {
             EXPECT_EQ(q.FieldByName(QStringLiteral("EW_VBED"))->DisplayText(), QStringLiteral("<")) << "the dairy's comparison by its sign";
