@@ -15,8 +15,9 @@ void AddKeyFields(TkvSearchBox &box, const kvui::TkvFieldTable &table, TKVSchlAn
         auto *k = static_cast<TkvsSchluessel *>(box.AddItem(d.FieldName, QStringLiteral("TkvsSchluessel")).Properties());
         k->SetGruppe(d.KeyGroup);
         k->SetAnzeige(display);
-        // a field only shown gives the same text while an edit has the focus, and offers no choices
-        if (d.ReadOnly) {
+        // a field only shown with one of its texts gives that text while an edit has the focus
+        // too, and offers no choices (the read-only item knows no "short - long" form)
+        if (d.ReadOnly && display != TKVSchlAnzeige::saKurznameText) {
             k->ReadOnly = true;
             k->KurzText = display == TKVSchlAnzeige::saKurzname;
         }
