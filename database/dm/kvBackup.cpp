@@ -201,8 +201,9 @@ QString TSafetyBackup::BeforeChange()
         return kept.File;
     }
     // A backup kept until a validation finds the database clean stays through a later upgrade:
-    // the one made now may be of the damage.
-    const bool unchecked = !kept.File.isEmpty() && kept.Done && kept.Check;
+    // the one made now may be of the damage. So does the check of a record whose own upgrade
+    // ended before its backup was made (the database untouched by it).
+    const bool unchecked = !kept.File.isEmpty() && kept.Check;
     if (!Enabled())
         return {};
     const QString folder = Folder();
@@ -214,7 +215,7 @@ QString TSafetyBackup::BeforeChange()
         archive = SafetyArchiveName(folder, at).replace(QLatin1String(".zip"), QStringLiteral("_%1.zip").arg(n));
     // recorded first, so that the backup carries its own name; the backup from before the damage
     // is named beside it (the first one kept, when upgrades follow one another)
-    const QString older = unchecked ? (kept.Older.isEmpty() ? kept.File : kept.Older) : QString();
+    const QString older = unchecked ? (kept.Older.isEmpty() && kept.Done ? kept.File : kept.Older) : QString();
     bool recorded = false;
     try {
         writeRecord({archive, false, unchecked, older});

@@ -168,6 +168,15 @@ protected:
         fb().configure(d, path);
         return std::make_unique<Start>(d.dbName(), user_, password_, settings(), version);
     }
+    // A later program: version 2 and one procedure more.
+    std::unique_ptr<Start> laterProgram(const QString &path)
+    {
+        auto s = start(path, 2);
+        s->def.StoredProcedure.Add(QStringLiteral("KVP_DRITT")).Text =
+            QStringList{QStringLiteral("returns (A integer)"), QStringLiteral("as"), QStringLiteral("begin"),
+                        QStringLiteral("  A = 3;"), QStringLiteral("  suspend;"), QStringLiteral("end")};
+        return s;
+    }
     // A database of version 1 with a row, and fresh settings that put the backups in their folder.
     void oldDatabase(const QString &path)
     {
@@ -426,15 +435,7 @@ TEST_P(UpgradeKill, ALaterUpgradeKeepsTheBackupOfADamagedDatabase)
     EXPECT_EQ(completing->open(kNew), iboChange);
     ASSERT_TRUE(completing->said.contains(QStringLiteral("Fehler gefunden"))) << completing->said.toStdString();
 
-    // a later program: one procedure more
-    auto laterProgram = [&] {
-        auto s = start(path, 2);
-        s->def.StoredProcedure.Add(QStringLiteral("KVP_DRITT")).Text =
-            QStringList{QStringLiteral("returns (A integer)"), QStringLiteral("as"), QStringLiteral("begin"),
-                        QStringLiteral("  A = 3;"), QStringLiteral("  suspend;"), QStringLiteral("end")};
-        return s;
-    };
-    auto later = laterProgram();
+    auto later = laterProgram(path);
     EXPECT_EQ(later->open(kNew.addDays(1)), iboChange);
     EXPECT_TRUE(QFileInfo(backup).isFile()) << "the backup from before the damage is kept";
     ASSERT_EQ(zips().size(), 2) << "beside the backup of the later upgrade";
@@ -442,7 +443,7 @@ TEST_P(UpgradeKill, ALaterUpgradeKeepsTheBackupOfADamagedDatabase)
     EXPECT_NE(newer, backup);
     for (const QString &file : {backup, newer})
         EXPECT_TRUE(later->said.contains(file)) << file.toStdString() << " in: " << later->said.toStdString();
-    auto next = laterProgram();
+    auto next = laterProgram(path);
     EXPECT_EQ(next->open(kNew.addDays(1)), iboNone);
     for (const QString &file : {backup, newer})
         EXPECT_TRUE(next->said.contains(file)) << file.toStdString() << " in: " << next->said.toStdString();
@@ -450,10 +451,49 @@ TEST_P(UpgradeKill, ALaterUpgradeKeepsTheBackupOfADamagedDatabase)
     const QString fbk = tmp_.file(QStringLiteral("zyklus.fbk"));
     fb::Services(fb().serviceTarget()).backupToFile(path, fbk);
     fb::Services(fb().serviceTarget()).restoreFromFile(fbk, path, true);
-    auto mended = laterProgram();
+    auto mended = laterProgram(path);
     EXPECT_EQ(mended->open(kNew.addDays(1)), iboNone);
     EXPECT_EQ(mended->said, QString());
     EXPECT_TRUE(zips().isEmpty()) << "both have done their work";
+}
+
+// A later program's upgrade of a database still found damaged that ended before its own backup
+// was written (the backup a temporary file, the database untouched) leaves its record unfinished:
+// the next upgrade still validates, and still names the backup from before the damage.
+TEST_P(UpgradeKill, ALaterUpgradeEndedBeforeItsBackupKeepsTheCheckAndTheBackupBeforeTheDamage)
+{
+    if (GetParam() == FbMode::Server)
+        GTEST_SKIP() << "the server's files are not this process's to damage";
+    const QString path = fb().siblingPath(QStringLiteral("abgebrochen"));
+    const QString backup = unfinishedUpgrade(path);
+    ASSERT_GT(kvtest::damageIndexPages(path, QStringLiteral("RDB$RELATION_FIELDS")), 0);
+    auto completing = start(path, 2);
+    EXPECT_EQ(completing->open(kNew), iboChange);
+    ASSERT_TRUE(completing->said.contains(QStringLiteral("Fehler gefunden"))) << completing->said.toStdString();
+    {
+        // what the later upgrade recorded before its end: its backup, never finished, and the
+        // one from before the damage
+        fb::Database d;
+        fb().configure(d, path);
+        d.open();
+        fb::Transaction t(d);
+        const QString never = QDir(backups()).filePath(QStringLiteral("Korvanel_vor_Anpassung_nie.zip"));
+        fb::Statement st(d, t, QStringLiteral("update HVS$UPDATE set SQL = :SQL where SQL starting with 'Datei='"));
+        st.param(QStringLiteral("SQL")).setString(QStringLiteral("Datei=%1\r\nAngepasst=0\r\nPruefen=1\r\nAelter=%2\r\n").arg(never, backup));
+        st.execute();
+        EXPECT_EQ(st.rowsAffected(), 1);
+        t.commit();
+        d.close();
+    }
+    auto later = laterProgram(path);
+    EXPECT_EQ(later->open(kNew.addDays(1)), iboChange);
+    EXPECT_TRUE(QFileInfo(backup).isFile()) << "the backup from before the damage is kept";
+    for (const QString &part : {QStringLiteral("Fehler gefunden"), backup})
+        EXPECT_TRUE(later->said.contains(part)) << part.toStdString() << " in: " << later->said.toStdString();
+    auto next = laterProgram(path);
+    EXPECT_EQ(next->open(kNew.addDays(1)), iboNone);
+    EXPECT_TRUE(next->said.contains(backup)) << next->said.toStdString();
+    EXPECT_TRUE(QFileInfo(backup).isFile());
 }
 
 // The validation needs the database to itself: while another program is connected (another user
