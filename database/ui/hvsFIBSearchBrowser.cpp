@@ -36,6 +36,16 @@ void placePopup(QWidget *popup, QWidget *anchor)
     popup->move(at);
 }
 
+// A text the search refuses is said once and stays in the box to be put right: the window holds
+// on to its record.
+void sayRefused(QWidget *box, QLineEdit *line, const QString &error)
+{
+    kvui::HandleException(std::make_exception_ptr(EDatabaseError(error)));
+    box->setFocus(Qt::OtherFocusReason);
+    if (line)
+        line->selectAll();
+}
+
 } // namespace
 
 // ---- browser --------------------------------------------------------------------------------
@@ -179,11 +189,8 @@ bool TkvSearchPopupEdit::commitOrSay()
     if (Commit())
         return true;
     if (!error_.isEmpty()) {
-        // said once, the text stays to be put right: the window holds on to its record
         const QScopedValueRollback<bool> saying(saying_, true);
-        kvui::HandleException(std::make_exception_ptr(EDatabaseError(error_)));
-        setFocus(Qt::OtherFocusReason);
-        selectAll();
+        sayRefused(this, this, error_);
     }
     return false;
 }
@@ -336,6 +343,53 @@ void TkvSearchLookupCombo::showPopup()
 {
     fillIfStale();
     QComboBox::showPopup();
+}
+
+bool TkvSearchLookupCombo::event(QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress && !view()->isVisible()) {
+        const auto *ke = static_cast<QKeyEvent *>(e);
+        const int key = ke->key();
+        const bool leaving = key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Return || key == Qt::Key_Enter;
+        if (leaving && !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && !takeTyped())
+            return true;
+    }
+    return QComboBox::event(e);
+}
+
+bool TkvSearchLookupCombo::takeTyped()
+{
+    TCustomHvsFIBSearch *s = item_.Properties();
+    TField *f = link_.Field();
+    if (loading_ || !s || !f || s->ReadOnly)
+        return true;
+    const QString typed = currentText().trimmed();
+    // the entry shown or one of the list's own texts: the combo's own way chooses it
+    if (typed.isEmpty() || typed == f->DisplayText().trimmed() || findText(typed, Qt::MatchFixedString) >= 0)
+        return true;
+    QString error;
+    switch (s->ValidateText(typed, error)) {
+    case TCustomHvsFIBSearch::TValidation::None:
+        if (!error.isEmpty())
+            sayRefused(this, lineEdit(), error);
+        return false;
+    case TCustomHvsFIBSearch::TValidation::Several:
+        showPopup();
+        return false;
+    case TCustomHvsFIBSearch::TValidation::One:
+        if (!link_.Edit())
+            return false;
+        try {
+            f->SetText(typed);
+        } catch (const EDatabaseError &x) {
+            sayRefused(this, lineEdit(), x.Message());
+            return false;
+        }
+        Reload();
+        return true;
+    default:
+        return true;
+    }
 }
 
 void TkvSearchLookupCombo::focusInEvent(QFocusEvent *e)

@@ -88,9 +88,12 @@ public:
     void showPopup() override;
 
 protected:
+    // Return and Tab take a typed text: one that names no entry is said and the cursor stays.
+    bool event(QEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
 
 private:
+    bool takeTyped();
     void choose(int index);
     void fillIfStale();
     ThvsFIBSearchItem &item_;

@@ -733,6 +733,20 @@ protected:
             QApplication::sendEvent(viewport(), &menu);
             return;
         }
+        const Qt::KeyboardModifiers plain = e->modifiers() & ~Qt::KeypadModifier;
+        const bool dropKey = (e->key() == Qt::Key_F4 && !plain) || (e->key() == Qt::Key_Down && plain == Qt::AltModifier);
+        if (dropKey && state() != EditingState && currentIndex().isValid() && itemDelegateForColumn(currentIndex().column())) {
+            // a cell with an editor of its own (a search, a list) opens it and its list, as the
+            // field outside a grid does; the view alone would move on a row or do nothing
+            const QModelIndex at = currentIndex();
+            if ((at.flags() & Qt::ItemIsEditable) && edit(at, EditKeyPressed, nullptr) && editor_) {
+                QWidget *focus = QApplication::focusWidget();
+                QWidget *to = focus && (focus == editor_ || editor_->isAncestorOf(focus)) ? focus : editor_.data();
+                QKeyEvent again(QEvent::KeyPress, e->key(), e->modifiers());
+                QApplication::sendEvent(to, &again);
+            }
+            return;
+        }
         const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
         if (enter && grid_->EnterAsTab && !(e->modifiers() & Qt::AltModifier) && state() != EditingState) {
             const QModelIndex next = moveCursor(e->modifiers() & Qt::ShiftModifier ? MovePrevious : MoveNext, Qt::NoModifier);

@@ -211,6 +211,22 @@ TEST_P(CursorWalk, TheLaboratoryPageTakesKeysWhereTheCursorIs)
         ASSERT_TRUE(w.Click([dlg] { return ScreenRect(FieldOf(dlg, QStringLiteral("Kurzname"))); })) << "Kurzname";
         w.Tab();
         EXPECT_EQ(w.Gui(cursorAt), QStringLiteral("Anrede")) << "Tab after Kurzname";
+        // a text naming no entry, left by Tab or by Return: said, the cursor stays in the box
+        for (const Qt::Key leave : {Qt::Key_Tab, Qt::Key_Return}) {
+            SCOPED_TRACE(leave == Qt::Key_Tab ? "Tab" : "Return");
+            w.Type(QStringLiteral("Xy"));
+            if (leave == Qt::Key_Tab)
+                w.Tab();
+            else
+                w.Return();
+            ASSERT_TRUE(w.WaitUntil([] { return ShownBox() != nullptr; }, 2000)) << "no message for Xy";
+            EXPECT_EQ(w.Gui([] { return Need(ShownBox(), "a message box")->text(); }), QStringLiteral("Xy wurde nicht gefunden"));
+            w.Shot(QStringLiteral("cursor_labor_anrede_unknown"));
+            w.Return();
+            EXPECT_TRUE(w.WaitUntil([] { return ShownBox() == nullptr; }, 2000));
+            EXPECT_EQ(w.Gui(cursorAt), QStringLiteral("Anrede")) << "the cursor after the message";
+            EXPECT_TRUE(w.Gui([dlg] { return dlg->isVisible(); })) << "Einstellungen still open";
+        }
         w.Type(QStringLiteral("Fi"));
         w.Tab();
         noBox(w, "Anrede typed");

@@ -327,33 +327,21 @@ TEST_P(DairyWalk, SClassRowsTypedIntoTheGridsWithTheirToolBars)
         EXPECT_EQ(w.Gui([params] { return columnTexts(params(), QStringLiteral("AMW_VWERT")); }),
                   (QStringList{QStringLiteral("400"), QStringLiteral("4,20")}));
 
-        // the kind's cell offers the list of kinds: F4 opens it, a kind is chosen by keys
+        // the kind's cell, not being edited, offers the list of kinds: Alt+Down opens it, a kind
+        // is chosen by keys
         ASSERT_TRUE(w.Click([params] { return gridCell(params(), 1, QStringLiteral("ART")); }));
-        w.Key(Qt::Key_F2);
-        w.Key(Qt::Key_F4);
+        w.Key(Qt::Key_Down, Qt::AltModifier);
         const bool listed = w.WaitUntil([] { return !OpenListCell([](const QString &t) { return t.contains(QStringLiteral("Eiwei")); }).isEmpty(); }, 2000);
         w.Shot(QStringLiteral("dairy_sklassen_kind_list"));
-        ASSERT_TRUE(listed) << "F4 in the kind's cell opens its list";
-        const auto onProtein = [] {
-            QAbstractItemView *v = OpenList();
-            if (!v || !v->currentIndex().isValid())
-                return false;
-            for (int c = 0; c < v->model()->columnCount(); ++c)
-                if (v->model()->index(v->currentIndex().row(), c).data().toString().contains(QStringLiteral("Eiwei")))
-                    return true;
-            return false;
-        };
-        for (int i = 0; i < 30 && !w.Gui(onProtein); ++i)
-            w.Key(Qt::Key_Down);
-        w.Return();
+        ASSERT_TRUE(listed) << "Alt+Down in the kind's cell opens its list";
+        EXPECT_TRUE(ChooseInOpenListByKeys(w, [](const QString &t) { return t.contains(QStringLiteral("Eiwei")); }));
         EXPECT_TRUE(w.WaitUntil([params] { return gridText(params(), 1, QStringLiteral("ART")).contains(QStringLiteral("Eiwei")); }, 2000))
             << "the kind chosen: " << w.Gui([params] { return gridText(params(), 1, QStringLiteral("ART")); }).toStdString();
-        // Alt+Down in the comparison's cell opens the operators
+        // F4 in the comparison's cell opens the operators
         ASSERT_TRUE(w.Click([params] { return gridCell(params(), 0, QStringLiteral("AMW_VBED")); }));
-        w.Key(Qt::Key_F2);
-        w.Key(Qt::Key_Down, Qt::AltModifier);
+        w.Key(Qt::Key_F4);
         EXPECT_TRUE(w.WaitUntil([] { return !OpenListCell([](const QString &t) { return t.contains(QStringLiteral("größer gleich")); }).isEmpty(); }, 2000))
-            << "Alt+Down opens the operators";
+            << "F4 opens the operators";
         w.Escape();
         w.Escape();
 

@@ -313,6 +313,26 @@ inline QString OpenListTexts()
     return v ? out.join(QStringLiteral("; ")) : QStringLiteral("<no list>");
 }
 
+// In the open list the cursor goes down by keys to the first row with a cell that fits, and
+// Return takes that row; false when no row fits.
+inline bool ChooseInOpenListByKeys(Walker &w, const std::function<bool(const QString &)> &fits)
+{
+    const auto onIt = [&fits] {
+        QAbstractItemView *v = OpenList();
+        if (!v || !v->currentIndex().isValid())
+            return false;
+        for (int c = 0; c < v->model()->columnCount(); ++c)
+            if (fits(v->model()->index(v->currentIndex().row(), c).data().toString()))
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 40 && !w.Gui(onIt); ++i)
+        w.Key(Qt::Key_Down);
+    const bool found = w.Gui(onIt);
+    w.Return();
+    return found;
+}
+
 // A drop-down box opened by the arrow at its right end (`box`: the box on the screen) and the
 // entry starting with `entry` clicked in its list; `shot` pictures the open list.
 inline void PickFromList(Walker &w, const std::function<QRect()> &box, const QString &entry, const QString &shot)

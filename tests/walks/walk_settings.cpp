@@ -5,6 +5,7 @@
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/hvs_dbtoolsForm.h"
 #include "shell/settings/ui/fm_Einstellungen.h"
+#include "shell/settings/ui/fr_EinstLand.h"
 
 #include <QAbstractItemView>
 #include <QLineEdit>
@@ -105,6 +106,43 @@ TEST_P(SettingsWalk, EveryPageShowsAtOnceAndTypingAfterNewGoesIntoTheNewRow)
         }, 3000)) << "Abbrechen closes";
     });
     EXPECT_EQ(count("select count(*) from KV_SCHLUESSEL where NAME containing 'iw'"), 0) << "nothing renamed";
+}
+
+// The kind of a state's mean rule chosen from its list: F4 in the cell, not being edited, opens
+// the list, a kind is chosen by keys and kept with "Speichern".
+TEST_P(SettingsWalk, TheStatesMeanKindIsChosenFromItsListByF4)
+{
+    Reorganise();
+    exec(QStringLiteral("update KV_ADRESSE set LAND=1 where ID=1"));
+    exec(QStringLiteral("insert into KV_GEMEINDESCHL(ID,OWNER,SCHLUESSEL,TYP,NAME) values(7201,0,1,1,'Schleswig-Holstein')"));
+    exec(QStringLiteral("insert into KV_BLAND(ID,LAND,MW_NACH_SPERRE,JOB) values(910,1,0,0)"));
+    exec(QStringLiteral("insert into KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) values(911,910,5,2,0,3,0,0)"));
+    Run([&](Walker &w) {
+        w.Post([] { kvWindowMessages::Call(kvWindowMessages::TEntry::Einstellungen); });
+        const QPointer<TfmEinstellungen> dlg = w.WaitForWindow<TfmEinstellungen>();
+        ASSERT_FALSE(dlg.isNull());
+        w.Gui([dlg] { dlg->SelectNode(QStringLiteral("Bundesland")); });
+        auto *page = w.Gui([dlg] { return dlg->PageOf<TfrEinstLand>(); });
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(w.WaitUntil([page] { return page->qBL_MW.Active() && page->qBL_MW.RecordCount() == 1; }, 3000));
+        ASSERT_TRUE(w.Click([page] { return gridCell(page->gridMW, 0, QStringLiteral("ART")); }));
+        w.Key(Qt::Key_F4);
+        const bool listed = w.WaitUntil([] { return !OpenListCell([](const QString &t) { return t.contains(QStringLiteral("Eiwei")); }).isEmpty(); }, 2000);
+        w.Shot(QStringLiteral("settings_bundesland_kind_list"));
+        ASSERT_TRUE(listed) << "F4 in the kind's cell opens its list: " << w.Gui([] { return OpenListTexts(); }).toStdString();
+        EXPECT_TRUE(ChooseInOpenListByKeys(w, [](const QString &t) { return t.contains(QStringLiteral("Eiwei")); }));
+        EXPECT_TRUE(w.WaitUntil([page] { return gridText(page->gridMW, 0, QStringLiteral("ART")).contains(QStringLiteral("Eiw")); }, 2000))
+            << "the kind chosen: " << w.Gui([page] { return gridText(page->gridMW, 0, QStringLiteral("ART")); }).toStdString();
+        w.Shot(QStringLiteral("settings_bundesland_kind_chosen"));
+        ASSERT_TRUE(w.Click([page] { return toolRect(page->gridMW->parentWidget(), QStringLiteral("Speichern")); })) << "Speichern of the rule";
+        ASSERT_TRUE(w.Click([dlg] { return ScreenRect(dlg->btnSpeichern); })) << "Speichern";
+        if (w.WaitUntil([] { return ShownBox() != nullptr; }, 500)) {
+            ADD_FAILURE() << "a message: " << w.Gui([] { return Need(ShownBox(), "a message box")->text(); }).toStdString();
+            w.Return();
+        }
+        EXPECT_TRUE(w.WaitUntil([dlg] { return dlg.isNull() || !dlg->isVisible(); }, 3000)) << "Speichern closes";
+    });
+    EXPECT_EQ(count(QStringLiteral("select ART from KV_BLAND_MW where ID=911")), 2) << "protein kept as the state's mean kind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Embedded, SettingsWalk, ::testing::Values(kvtest::FbMode::Embedded), kvtest::fbModeName);
