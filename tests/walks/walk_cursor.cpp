@@ -338,7 +338,6 @@ TEST_P(CursorWalk, TypingRightAfterNeuLandsInTheNewRowsFirstCell)
         })) << "a cell of the first key";
         SCOPED_TRACE("Bearbeitungsgrund");
         neuAndType(keys, QStringLiteral("Q9"));
-
     });
 }
 
