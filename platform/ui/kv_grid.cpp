@@ -1023,7 +1023,15 @@ TkvGrid::TkvGrid(QWidget *parent) : QWidget(parent)
         main_->dropStaleEditor();
     });
     // after the views have the new row
-    connect(model_, &TkvDataSetModel::insertStarted, this, [this] { focusNewRow(); }, Qt::QueuedConnection);
+    // a window that puts the cursor into a field of its own after the insert keeps it there
+    connect(model_, &TkvDataSetModel::insertStarted, this, [this] {
+        const QPointer<QWidget> atInsert = QApplication::focusWidget();
+        QMetaObject::invokeMethod(this, [this, atInsert] {
+            QWidget *focus = QApplication::focusWidget();
+            if (!focus || focus == this || isAncestorOf(focus) || focus == atInsert.data())
+                focusNewRow();
+        }, Qt::QueuedConnection);
+    });
     // both views share one selection: the dataset follows its current cell once
     connect(fixed_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
         if (!current.isValid())
@@ -1623,15 +1631,11 @@ void TkvGrid::focusNewRow()
     TDataSet *ds = model_->DataSet();
     if (!ds || ds->State() != dsInsert || !isVisible() || !window()->isActiveWindow())
         return;
-    // a tool button takes no focus: without this the next key goes wherever the focus was (a
-    // tree, another grid); a user already typing in a field of the window keeps it
+    // a tool button takes no focus: the next keys would go wherever the focus was, into a field
+    // beside the grid too ("5Fett"); from a cell of another row the cursor goes along to the
+    // first cell, an editor opened in the new row stays
     QWidget *focus = QApplication::focusWidget();
-    if (focus && (focus == this || isAncestorOf(focus)))
-        return;
-    auto *edit = qobject_cast<QLineEdit *>(focus);
-    auto *combo = qobject_cast<QComboBox *>(focus);
-    if ((edit && !edit->isReadOnly()) || qobject_cast<QAbstractSpinBox *>(focus) || qobject_cast<QTextEdit *>(focus) ||
-        qobject_cast<QPlainTextEdit *>(focus) || (combo && combo->isEditable()))
+    if (focus && isAncestorOf(focus) && !qobject_cast<QAbstractItemView *>(focus))
         return;
     const int row = model_->CurrentRow();
     for (QTableView *v : {static_cast<QTableView *>(fixed_), static_cast<QTableView *>(main_)}) {

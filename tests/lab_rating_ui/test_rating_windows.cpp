@@ -231,7 +231,7 @@ TEST_F(RatingWindows, SupplierSearchOverEveryDairy)
         auto *f = qobject_cast<TfmAuswBewertung *>(w);
         ASSERT_NE(f, nullptr);
         f->SetMolkerei(m1);
-        auto *search = f->findChild<QPushButton *>(QStringLiteral("btnAuswLieferant"));
+        auto *search = f->findChild<QAbstractButton *>(QStringLiteral("btnAuswLieferant"));
         ASSERT_NE(search, nullptr);
         EXPECT_EQ(search->toolTip(), QStringLiteral("Lieferant suchen"));
         search->click();

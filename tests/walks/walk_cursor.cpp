@@ -20,6 +20,10 @@
 #include <QGroupBox>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTreeWidget>
 #include <QTableView>
 #include <QToolBar>
 
@@ -276,6 +280,81 @@ TEST_P(CursorWalk, TheLaboratoryPageTakesKeysWhereTheCursorIs)
         << "Anrede stored as the key";
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PUEBERN_ART A join KV_PUEBERN P on P.ID=A.PUEBERN where P.ADRESSE=1 and A.ART in (2,3,5)")), 3)
         << "the three kinds stored";
+}
+
+// "Neu" of a key page's grid with the cursor in a cell of an old row: the keys typed right after
+// it land in the new row's first editable cell (a field beside a grid: the laboratory page above).
+TEST_P(CursorWalk, TypingRightAfterNeuLandsInTheNewRowsFirstCell)
+{
+    Reorganise();
+    // the new row's first editable cell and the cursor's cell, both as "row:column"
+    const auto cells = [] {
+        kvui::TkvGrid *g = focusedGrid();
+        if (!g)
+            return std::pair{QStringLiteral("<no grid>"), cursorAt()};
+        QTableView *v = g->View();
+        for (QTableView *view : {g->FixedView(), g->View()})
+            if (view->hasFocus() || view->isAncestorOf(QApplication::focusWidget()))
+                v = view;
+        const QModelIndex at = v->currentIndex();
+        QString first = QStringLiteral("<none>");
+        for (QTableView *view : {g->FixedView(), g->View()}) {
+            if (!view->isVisible() || first != QStringLiteral("<none>"))
+                continue;
+            for (int visual = 0; visual < view->horizontalHeader()->count(); ++visual) {
+                const int c = view->horizontalHeader()->logicalIndex(visual);
+                if (view->isColumnHidden(c))
+                    continue;
+                if (view->model()->index(at.row(), c).flags() & Qt::ItemIsEditable) {
+                    first = QStringLiteral("%1:%2").arg(at.row()).arg(view->model()->headerData(c, Qt::Horizontal).toString());
+                    break;
+                }
+            }
+        }
+        return std::pair{first, QStringLiteral("%1:%2").arg(at.row()).arg(v->model()->headerData(at.column(), Qt::Horizontal).toString())};
+    };
+    const auto typedInCell = [] {
+        auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        return edit && focusedGrid() ? edit->text() : QStringLiteral("<not in a grid's cell: %1>").arg(cursorAt());
+    };
+    Run([&](Walker &w) {
+        const QPointer<TfmEinstellungen> dlg = openSettings(w);
+        ASSERT_FALSE(dlg.isNull()) << "Einstellungen";
+        const auto page = [&](const QString &entry, const QStringList &branches) {
+            for (const QString &b : branches)
+                if (w.Gui([dlg, b] { QTreeWidgetItem *i = TreeEntry(dlg, b); return i && !i->isExpanded(); }))
+                    EXPECT_TRUE(w.Click([dlg, b] { return TreeEntryRect(dlg, b); }, true)) << b.toStdString();
+            EXPECT_TRUE(w.Click([dlg, entry] { return TreeEntryRect(dlg, entry); })) << entry.toStdString();
+            w.Settle(300);
+        };
+        const auto neuAndType = [&](QWidget *in, const QString &text) {
+            ASSERT_TRUE(w.Click([in] { return toolRect(in, QStringLiteral("Neu")); })) << "Neu";
+            w.Type(text);
+            w.Settle(60);
+            const auto [first, at] = w.Gui(cells);
+            EXPECT_EQ(at, first) << "the cursor after Neu";
+            EXPECT_EQ(w.Gui(typedInCell), text) << "typed into the new row's cell";
+            w.Escape();
+            w.Settle(60);
+        };
+
+        // a key page: the cursor in the last cell of an old row
+        page(QStringLiteral("Bearbeitungsgrund"), {QStringLiteral("Schlüssel"), QStringLiteral("Programm")});
+        QWidget *keys = w.Gui([dlg] { return dlg->findChild<QStackedWidget *>()->currentWidget(); });
+        ASSERT_TRUE(w.Click([keys] {
+            auto *g = keys->findChild<kvui::TkvGrid *>();
+            QTableView *v = g ? g->View() : nullptr;
+            if (!v || v->model()->rowCount() == 0)
+                return QRect();
+            int last = -1;
+            for (int c = 0; c < v->model()->columnCount(); ++c)
+                if (!v->isColumnHidden(c))
+                    last = c;
+            return GlobalRect(v->viewport(), v->visualRect(v->model()->index(0, last)));
+        })) << "a cell of the first key";
+        SCOPED_TRACE("Bearbeitungsgrund");
+        neuAndType(keys, QStringLiteral("Q9"));
+    });
 }
 
 // A number refused as the cursor leaves it, with keys typed right behind the Tab: the message

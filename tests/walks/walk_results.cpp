@@ -437,6 +437,57 @@ TEST_P(ResultsWalk, ButyricAcidIsTypedSampleBySampleIntoTheToursGrid)
         << "nothing landed in another kind";
 }
 
+// Return goes from field to field: the small "..." and "i" beside "Lieferant" are passed over, the
+// second Return goes on in the window and opens no supplier search.
+TEST_P(ResultsWalk, ReturnAfterTheSupplierTypedGoesOnToTheNextField)
+{
+    ratingSettings();
+    member(5);
+    struct Case {
+        TEntry entry;
+        QString title, next;
+    };
+    const Case cases[] = {
+        {TEntry::EditUErgebnis, QStringLiteral("U-Ergebnisse"), QStringLiteral("Monat")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        Run([&](Walker &w) {
+            const TEntry entry = c.entry;
+            w.Post([entry] { kvWindowMessages::Call(entry, 0, 0); });
+            const QPointer<QWidget> f = w.WaitForWindow<QWidget>(c.title);
+            ASSERT_FALSE(f.isNull()) << "the window opens";
+            w.Settle(100);
+            const auto others = [f] {
+                QStringList titles;
+                for (QWidget *t : QApplication::topLevelWidgets())
+                    if (t != f && t->isVisible() && t->isWindow() && !qobject_cast<QMessageBox *>(t))
+                        titles << t->windowTitle();
+                return titles;
+            };
+            const QStringList before = w.Gui([others] { return others(); });
+            ASSERT_TRUE(w.Click([f] { return fieldRect(f, QStringLiteral("Lieferant")); })) << "the field Lieferant";
+            w.Type(QStringLiteral("105"));
+            w.Return();
+            w.Settle(100);
+            w.Shot(QStringLiteral("supplier_return_") + QString::number(int(entry)));
+            EXPECT_EQ(w.Gui([f] {
+                if (auto *m = qobject_cast<TfmcLieferantMonat *>(f.data()))
+                    return int(m->Lieferant());
+                return int(Need(qobject_cast<TfmErfFProben *>(f.data()), "the release window")->Lieferant());
+            }), 5005) << "the supplier typed is taken";
+            EXPECT_FALSE(w.Gui([] { return qobject_cast<QAbstractButton *>(QApplication::focusWidget()) != nullptr; }))
+                << "Return lands on a field, not on a button: " << whereAmI();
+            if (!c.next.isEmpty())
+                EXPECT_EQ(w.Gui([] { return FocusCaption(); }), c.next) << whereAmI();
+            w.Return();
+            w.Settle(300);
+            const QStringList after = w.Gui([others] { return others(); });
+            EXPECT_EQ(after, before) << "no supplier search opens: " << whereAmI();
+        });
+    }
+}
+
 TEST_P(ResultsWalk, TheDairyTypedIsRatedFinalForTheMonthTyped)
 {
     ratingSettings();

@@ -27,6 +27,7 @@
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -153,14 +154,20 @@ TfmErfFProben::TfmErfFProben(kv::fb::Database &db, QWidget *owner) : TfmLeer(own
     head->addRow(QStringLiteral("Molkerei"), edMolkerei);
     auto *supplierRow = new QHBoxLayout;
     supplierRow->addWidget(edLieferant, 1);
-    QPushButton *search = button(acAuswLieferant, "btnAuswLieferant");
-    search->setText(QStringLiteral("..."));
-    search->setToolTip(acAuswLieferant->text());
-    search->setFixedWidth(28);
-    QPushButton *info = button(acInfoLieferant, "btnInfoLieferant");
-    info->setText(QStringLiteral("i"));
-    info->setToolTip(acInfoLieferant->text());
-    info->setFixedWidth(28);
+    // tool buttons as beside every field: Return passes over them
+    auto companion = [this](QAction *a, const char *name, const QString &text) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(QLatin1String(name));
+        b->setText(text);
+        b->setToolTip(a->text());
+        b->setFixedWidth(28);
+        connect(b, &QToolButton::clicked, a, &QAction::trigger);
+        connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
+        b->setEnabled(a->isEnabled());
+        return b;
+    };
+    QToolButton *search = companion(acAuswLieferant, "btnAuswLieferant", QStringLiteral("..."));
+    QToolButton *info = companion(acInfoLieferant, "btnInfoLieferant", QStringLiteral("i"));
     supplierRow->addWidget(search);
     supplierRow->addWidget(info);
     head->addRow(QStringLiteral("Lieferant"), supplierRow);

@@ -18,6 +18,7 @@
 #include <QKeySequence>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 const kvui::TkvFieldTable TfmcLieferantMonat::Fields = {
@@ -65,20 +66,23 @@ TfmcLieferantMonat::TfmcLieferantMonat(kv::fb::Database &db, QWidget *owner) : T
 
     acInfoLieferant = new QAction(QStringLiteral("Info Lieferant"), this);
     connect(acInfoLieferant, &QAction::triggered, this, [this] { InfoLieferant(); });
-    auto *info = new QPushButton(QStringLiteral("i"), this);
+    // tool buttons as beside every field: Return passes over them
+    auto *info = new QToolButton(this);
+    info->setText(QStringLiteral("i"));
     info->setObjectName(QStringLiteral("btnInfoLieferant"));
     info->setToolTip(acInfoLieferant->text());
     info->setFixedWidth(28);
-    connect(info, &QPushButton::clicked, acInfoLieferant, &QAction::trigger);
+    connect(info, &QToolButton::clicked, acInfoLieferant, &QAction::trigger);
     connect(acInfoLieferant, &QAction::changed, info, [info, this] { info->setEnabled(acInfoLieferant->isEnabled()); });
     // the supplier search of the shell over every dairy; its choice brings its dairy along
     acAuswLieferant = new QAction(QStringLiteral("Lieferant suchen"), this);
     connect(acAuswLieferant, &QAction::triggered, this, kvui::Slot([this] { AuswLieferant(); }));
-    auto *search = new QPushButton(QStringLiteral("..."), this);
+    auto *search = new QToolButton(this);
+    search->setText(QStringLiteral("..."));
     search->setObjectName(QStringLiteral("btnAuswLieferant"));
     search->setToolTip(acAuswLieferant->text());
     search->setFixedWidth(28);
-    connect(search, &QPushButton::clicked, acAuswLieferant, &QAction::trigger);
+    connect(search, &QToolButton::clicked, acAuswLieferant, &QAction::trigger);
     auto *supplierRow = new QHBoxLayout;
     supplierRow->addWidget(edLieferant, 1);
     supplierRow->addWidget(search);

@@ -26,7 +26,6 @@
 #include "shell/settings/kvEinstSearch.h"
 #include "shell/settings/kvEinstellungen.h"
 
-#include <QApplication>
 #include <QAction>
 #include <QComboBox>
 #include <QStyledItemDelegate>
@@ -862,13 +861,7 @@ QWidget *TfrLabor::gridPage(const QString &key, const QStringList &names, TDataS
     QAction *aSave = tb->addAction(QStringLiteral("Speichern"));
     QAction *aDel = tb->addAction(QStringLiteral("Löschen"));
     actions_.insert(key + QStringLiteral(".Neu"), aNeu);
-    // a tool button takes no focus: the field that had it is left first (and keeps what was
-    // typed), so that the grid puts the cursor into the new row, not the next keys into that field
-    connect(aNeu, &QAction::triggered, this, kvui::Slot([this, neu] {
-        if (QWidget *f = QApplication::focusWidget(); f && isAncestorOf(f) && !qobject_cast<QAbstractItemView *>(f))
-            f->clearFocus();
-        neu();
-    }));
+    connect(aNeu, &QAction::triggered, this, kvui::Slot([neu] { neu(); }));
     connect(aSave, &QAction::triggered, this, kvui::Slot([&ds] { ds.Post(); }));
     connect(aDel, &QAction::triggered, this, kvui::Slot([&ds] { ds.Delete(); }));
     Actions->Add(aNeu, [&ds, neuEnabled] { return ds.Active() && !IsEditState(ds.State()) && neuEnabled(); });
