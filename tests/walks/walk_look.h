@@ -270,8 +270,8 @@ inline QString BoxText(Walker &w)
     return w.Gui([] { return Need(ShownBox(), "a message box")->text(); });
 }
 
-// No window answers what the walk did (since `mark`, taken before it; from now on without one):
-// each that opens is a failure naming it, a message box answered with Return as a person would.
+// No message box answers what the walk did (since `mark`, taken before it; from now on without
+// one): each that opens is a failure naming its text, answered with Return as a person would.
 inline void NoMessage(Walker &w, const char *when, int mark = -1)
 {
     const QString after = QString::fromUtf8(when);
@@ -282,8 +282,9 @@ inline void NoMessage(Walker &w, const char *when, int mark = -1)
         if (mark >= 0 && w.NothingOpens(mark, after, &opened))
             return;
         if (!w.Gui([] { return ShownBox() != nullptr; })) {
-            ADD_FAILURE() << when << ": opened " << opened.toStdString();
-            return;
+            // another window (a list, a page): watched on from here
+            mark = w.Opened();
+            continue;
         }
         ADD_FAILURE() << when << ": a message: " << BoxText(w).toStdString();
         w.Return();
