@@ -68,27 +68,6 @@ QString cursorAt()
     return FocusCaption();
 }
 
-// The text the grid shows in a column of a dataset row.
-QString gridText(kvui::TkvGrid *g, int row, const QString &caption)
-{
-    QTableView *v = g->View();
-    for (int c = 0; c < v->model()->columnCount(); ++c)
-        if (v->model()->headerData(c, Qt::Horizontal).toString() == caption)
-            return g->IndexOf(row, c).data().toString().trimmed();
-    return QStringLiteral("<no column %1>").arg(caption);
-}
-
-// Answers a message box that shows up, as a failure naming its text.
-void noBox(Walker &w, const char *when)
-{
-    w.Settle(80);
-    if (w.Gui([] { return ShownBox() != nullptr; })) {
-        ADD_FAILURE() << when << ": a message: " << w.Gui([] { return ShownBox()->text(); }).toStdString();
-        w.Return();
-        w.Settle(80);
-    }
-}
-
 // ---- the list administration ----------------------------------------------------------------
 
 TEST_P(CursorWalk, TheListAdministrationOpensInItsListWithNothingToSave)
@@ -148,7 +127,7 @@ TEST_P(CursorWalk, AfterNeuTheNewPartnersFirstLineHasTheCursor)
             EXPECT_EQ(w.Gui(cursorAt), QStringLiteral("Kurzname")) << "the cursor after Neu";
             w.Type(name);
             w.Shot(QStringLiteral("cursor_neu_") + number);
-            noBox(w, "typing the name");
+            NoMessage(w, "typing the name");
             EXPECT_EQ(w.Gui([ed] { return ShownText(FieldOf(ed, QStringLiteral("Kurzname"))); }), name) << "the name typed is in Kurzname";
         };
 
@@ -175,7 +154,7 @@ TEST_P(CursorWalk, AfterNeuTheNewPartnersFirstLineHasTheCursor)
         w.Type(QStringLiteral("310"));
         w.Return();
         w.Settle(200);
-        noBox(w, "the dairy");
+        NoMessage(w, "the dairy");
         newAddress(lf, QStringLiteral("neuer Lieferant"), QStringLiteral("4711"), QStringLiteral("Hof Brandt"));
         EXPECT_FALSE(w.Gui([lf] { return ShownText(FieldOf(lf, QStringLiteral("Lieferant"))); }).contains(QStringLiteral("Hof")))
             << "nothing typed into the supplier's search box";
@@ -233,7 +212,7 @@ TEST_P(CursorWalk, TheLaboratoryPageTakesKeysWhereTheCursorIs)
         }
         w.Type(QStringLiteral("Fi"));
         w.Tab();
-        noBox(w, "Anrede typed");
+        NoMessage(w, "Anrede typed");
         w.Shot(QStringLiteral("cursor_labor_anrede"));
         EXPECT_EQ(w.Gui(cursorAt), QStringLiteral("Name")) << "Tab after Anrede";
         EXPECT_EQ(w.Gui([page] {
@@ -259,20 +238,20 @@ TEST_P(CursorWalk, TheLaboratoryPageTakesKeysWhereTheCursorIs)
             EXPECT_EQ(w.Gui(cursorAt), QStringLiteral("grid:Probenart")) << "the cursor after Neu";
             w.Type(typed[i]);
             w.Tab();
-            noBox(w, "the kind typed");
+            NoMessage(w, "the kind typed");
             w.Shot(QStringLiteral("cursor_labor_art_%1").arg(i + 1));
-            EXPECT_EQ(w.Gui([kinds, before, i] { return gridText(kinds, before + i, QStringLiteral("Probenart")); }), shown[i])
+            EXPECT_EQ(w.Gui([kinds, before, i] { return captionText(kinds, before + i, QStringLiteral("Probenart")); }), shown[i])
                 << "the kind of row " << before + i + 1;
             // the row is kept with the grid's "Speichern", as a person does before the next one
             ASSERT_TRUE(w.Click([page] { return toolRect(page->findChild<QGroupBox *>(QStringLiteral("gbAnalysewerte")), QStringLiteral("Speichern")); }))
                 << "Speichern of Analysewerte";
-            noBox(w, "the row kept");
+            NoMessage(w, "the row kept");
         }
         EXPECT_EQ(w.Gui([dlg] { return ShownText(FieldOf(dlg, QStringLiteral("max. Alter der Probenahme"))); }).contains(QStringLiteral("Eiw")), false)
             << "nothing typed into max. Alter der Probenahme";
 
         ASSERT_TRUE(w.Click([dlg] { return ScreenRect(dlg->btnSpeichern); })) << "Speichern";
-        noBox(w, "Speichern");
+        NoMessage(w, "Speichern");
         EXPECT_TRUE(gone<TfmEinstellungen>(w, 5000)) << "Speichern closes";
     });
     EXPECT_EQ(scalar(QStringLiteral("select S.TXT from KV_ADRESSE A join KV_SCHLUESSEL S on S.GRUPPE=10 and S.SCHLUESSEL=A.ANREDE where A.ID=1")).toString(),
@@ -377,7 +356,7 @@ TEST_P(CursorWalk, KeysTypedOnPastARefusedNumberLandNowhereElse)
         ASSERT_TRUE(w.WaitUntil([] { return ShownBox() != nullptr; }, 3000))
             << "the number is refused; shown since: " << w.OpenedSince(mark).toStdString();
         w.Shot(QStringLiteral("cursor_typed_on_box"));
-        EXPECT_EQ(w.Gui([] { return ShownBox()->text(); }), QStringLiteral("'Fi' ist kein gültiger Integerwert"))
+        EXPECT_EQ(BoxText(w), QStringLiteral("'Fi' ist kein gültiger Integerwert"))
             << "the message is still shown: the keys typed on did not answer it";
         // the fields after it as they were
         const auto others = [field] { return ShownText(field("Karenzzeit Barcode")) + u'|' + ShownText(field("max. Probelaufzeit")); };

@@ -50,12 +50,6 @@ QStringList enabledFields(QWidget *window, const QStringList &captions)
     return out;
 }
 
-void closeWindow(Walker &w, QWidget *window)
-{
-    w.Click([window] { return ButtonRect(window, QStringLiteral("Abbrechen")); });
-    w.Settle(100);
-}
-
 TEST_P(EditorWalk, EmptyEditorsStartInTheirSearchBoxAndKeysReadAsText)
 {
     const int d = dairy(815);

@@ -310,7 +310,7 @@ TEST_P(FileImportWalk, AnAdisFileWithOverLongAddressTextsEndsOnTheListOfWhatWasC
         pressWeiter(w, f);
         // the take-over's message, then the list stays
         ASSERT_TRUE(w.WaitUntil([] { return ShownBox() != nullptr; }, 10000)) << "the take-over ends";
-        EXPECT_EQ(w.Gui([] { return ShownBox()->text(); }), QStringLiteral("ADIS-Datei wurde eingelesen."));
+        EXPECT_EQ(BoxText(w), QStringLiteral("ADIS-Datei wurde eingelesen."));
         // clicked once the screen shows the box in front
         ASSERT_TRUE(w.WaitUntil([] { return ShownBox() && QApplication::activeWindow() == ShownBox() && Painted(ShownBox()); }, 3000));
         ASSERT_TRUE(w.Click([] { return ButtonRect(ShownBox(), QStringLiteral("OK")); })) << "the box's OK";

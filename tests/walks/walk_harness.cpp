@@ -67,6 +67,28 @@ TEST_P(LoudWalk, DISABLED_WindowOpeningLate)
     });
 }
 
+TEST_P(LoudWalk, DISABLED_MessageAfterAPause)
+{
+    Run([](Walker &w) {
+        w.Post([] {
+            QTimer::singleShot(400, qApp, [] {
+                auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("spät"), QStringLiteral("spät"));
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->show();
+            });
+        });
+        NoMessage(w, "the post");
+    });
+}
+
+TEST_P(LoudWalk, DISABLED_TextOfABoxNotShown)
+{
+    Run([](Walker &w) {
+        const QString text = BoxText(w);
+        reached("the box's text");
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Embedded, LoudWalk, ::testing::Values(kvtest::FbMode::Embedded), kvtest::fbModeName);
 
 TEST(WalkHarness, EveryWeaknessFailsLoudly)
@@ -81,6 +103,8 @@ TEST(WalkHarness, EveryWeaknessFailsLoudly)
         {"DISABLED_HelpersFailedAssertion", "the helper's check"},
         {"DISABLED_LookUpOfAWindowNotShown", "a message box is not shown"},
         {"DISABLED_WindowOpeningLate", "spät opened late, after the post"},
+        {"DISABLED_MessageAfterAPause", "the post: a message: spät"},
+        {"DISABLED_TextOfABoxNotShown", "a message box is not shown"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.walk);

@@ -90,25 +90,6 @@ QPointer<QWidget> opened(Walker &w, QWidget *before)
     return win != before ? win : QPointer<QWidget>();
 }
 
-// Closes the window as "Abbrechen" or Escape would, and the questions it asks on closing.
-void closeWindow(Walker &w, QPointer<QWidget> win)
-{
-    if (win.isNull())
-        return;
-    w.Gui([win] {
-        if (win.isNull())
-            return;
-        if (auto *d = qobject_cast<QDialog *>(win.data()); d && d->isModal())
-            d->QDialog::done(QDialog::Rejected);
-        else
-            win->close();
-    });
-    w.WaitUntil([win] { return win.isNull() || !win->isVisible(); }, 3000);
-    for (int i = 0; i < 3 && w.Gui([] { return ShownBox() != nullptr; }); ++i)
-        w.Escape();
-    w.Settle(60);
-}
-
 TEST_P(HelpWalk, F1OpensTheHelpPageOfEveryWindow)
 {
     tourAndFile();

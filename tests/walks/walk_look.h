@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QDialog>
 #include <QMessageBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -262,6 +263,55 @@ inline QMessageBox *ShownBox()
     return box && box->isVisible() ? box : nullptr;
 }
 
+// The text of the message box shown now; the walk stops saying so when none is (it closed
+// meanwhile), instead of ending the walk program.
+inline QString BoxText(Walker &w)
+{
+    return w.Gui([] { return Need(ShownBox(), "a message box")->text(); });
+}
+
+// No message box answers what the walk did (since `mark`, taken before it; from now on without
+// one): each that opens is a failure naming its text, answered with Return as a person would.
+inline void NoMessage(Walker &w, const char *when, int mark = -1)
+{
+    const QString after = QString::fromUtf8(when);
+    for (int i = 0; i < 4; ++i) {
+        QString opened;
+        if (mark < 0 && !w.Gui([] { return ShownBox() != nullptr; }))
+            mark = w.Opened();
+        if (mark >= 0 && w.NothingOpens(mark, after, &opened))
+            return;
+        if (!w.Gui([] { return ShownBox() != nullptr; })) {
+            // another window (a list, a page): watched on from here
+            mark = w.Opened();
+            continue;
+        }
+        ADD_FAILURE() << when << ": a message: " << BoxText(w).toStdString();
+        w.Return();
+        w.WaitUntil([] { return ShownBox() == nullptr; }, 2000);
+        mark = -1;
+    }
+}
+
+// Closes the window as "Abbrechen" or Escape would, and the questions it asks on closing.
+inline void closeWindow(Walker &w, QPointer<QWidget> win)
+{
+    if (win.isNull())
+        return;
+    w.Gui([win] {
+        if (win.isNull())
+            return;
+        if (auto *d = qobject_cast<QDialog *>(win.data()); d && d->isModal())
+            d->QDialog::done(QDialog::Rejected);
+        else
+            win->close();
+    });
+    w.WaitUntil([win] { return win.isNull() || !win->isVisible(); }, 3000);
+    for (int i = 0; i < 3 && w.Gui([] { return ShownBox() != nullptr; }); ++i)
+        w.Escape();
+    w.Settle(60);
+}
+
 // The open pop-up list (a search box's list or a drop-down box's), as a person sees it.
 inline QAbstractItemView *OpenList()
 {
@@ -431,6 +481,16 @@ inline QString gridText(kvui::TkvGrid *g, int row, const QString &field)
 {
     const int c = columnOf(g, field);
     return c < 0 || row < 0 ? QStringLiteral("<no column>") : g->IndexOf(row, c).data().toString().trimmed();
+}
+
+// The text the grid shows in the cell of the dataset row under the column's caption.
+inline QString captionText(kvui::TkvGrid *g, int row, const QString &caption)
+{
+    QTableView *v = g->View();
+    for (int c = 0; c < v->model()->columnCount(); ++c)
+        if (v->model()->headerData(c, Qt::Horizontal).toString() == caption)
+            return g->IndexOf(row, c).data().toString().trimmed();
+    return QStringLiteral("<no column %1>").arg(caption);
 }
 
 // The dataset row whose cell of the field shows the text; -1 when none.

@@ -55,16 +55,6 @@ bool tabbedToGrid(Walker &w, const char *box = nullptr, int most = 40)
     return w.Gui(inGrid);
 }
 
-// Answers a message as a person does (Return), as a failure unless it is expected.
-void answer(Walker &w, const char *when)
-{
-    for (int i = 0; i < 4 && w.WaitUntil([] { return ShownBox() != nullptr; }, 300); ++i) {
-        ADD_FAILURE() << when << ": " << w.Gui([] { return ShownBox()->text(); }).toStdString();
-        w.Return();
-        w.Settle(100);
-    }
-}
-
 // Alt+S on the settings: "&Speichern", but on the laboratory's page also its tab "&S-Klassen": there
 // the key puts the cursor on the button (taking turns), and Return presses it.
 void saveSettings(Walker &w)
@@ -81,7 +71,7 @@ void saveSettings(Walker &w)
         w.Alt('s');
     if (w.Gui(open) && w.Gui(onButton))
         w.Return();
-    answer(w, "Speichern");
+    NoMessage(w, "Speichern");
 }
 
 bool backAtMain(Walker &w, TfmMain *m, int ms = 5000)
@@ -126,7 +116,7 @@ TEST_P(NewLabWalk, ANewLaboratoryIsSetUpAndRatedByKeysAlone)
         w.Settle(100);
         retype(w, dir.path());
         w.Return();
-        answer(w, "the directory");
+        NoMessage(w, "the directory");
         ASSERT_TRUE(w.WaitUntil([m] { return QApplication::activeWindow() == m && !QApplication::activeModalWidget(); }, 5000))
             << "the directory is read: " << whereAmI();
         EXPECT_EQ(w.Gui([&] { return count(QStringLiteral("select count(*) from KV_GEMEINDESCHL where TYP=1")); }), 3);
@@ -156,10 +146,10 @@ TEST_P(NewLabWalk, ANewLaboratoryIsSetUpAndRatedByKeysAlone)
         w.Key(Qt::Key_Insert);
         w.Type(QStringLiteral("ZZ"));
         w.Tab();
-        answer(w, "the kind taken over");
+        NoMessage(w, "the kind taken over");
         // "Aktiv": ticked by the space key
         w.Key(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-        answer(w, "the kind ticked");
+        NoMessage(w, "the kind ticked");
         w.Shot(QStringLiteral("newlab_analysewerte"));
         saveSettings(w);
         ASSERT_TRUE(backAtMain(w, m)) << whereAmI();
@@ -179,7 +169,7 @@ TEST_P(NewLabWalk, ANewLaboratoryIsSetUpAndRatedByKeysAlone)
         w.Settle(200);
         EXPECT_TRUE(w.Gui([] { return qobject_cast<QTreeWidget *>(QApplication::focusWidget()) != nullptr; })) << "the cursor in the pages' tree: " << whereAmI();
         w.Key(Qt::Key_Down);
-        answer(w, "the page Bundesland");
+        NoMessage(w, "the page Bundesland");
         w.Settle(200);
         w.Shot(QStringLiteral("newlab_bundesland"));
         w.Tab();
@@ -198,11 +188,11 @@ TEST_P(NewLabWalk, ANewLaboratoryIsSetUpAndRatedByKeysAlone)
         w.Tab();
         w.Type(QStringLiteral("1"));
         w.Tab();
-        answer(w, "the mean rule");
+        NoMessage(w, "the mean rule");
         w.Shot(QStringLiteral("newlab_mittelwert"));
         // "&Liefersperre": this month's stop, on the 21st of the next
         w.Alt('l');
-        answer(w, "the mean rule kept");
+        NoMessage(w, "the mean rule kept");
         ASSERT_TRUE(tabbedTo(w, QStringLiteral("Bewertungsmonat")));
         w.Type(today.toString(QStringLiteral("MM/yy")));
         w.Tab();
@@ -210,7 +200,7 @@ TEST_P(NewLabWalk, ANewLaboratoryIsSetUpAndRatedByKeysAlone)
         w.Type(QDate(next.year(), next.month(), 21).toString(QStringLiteral("dd.MM.yy")));
         ASSERT_TRUE(tabToButton(w, QStringLiteral("Hinzufügen"), 4)) << whereAmI();
         w.Key(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-        answer(w, "the delivery stop");
+        NoMessage(w, "the delivery stop");
         saveSettings(w);
         ASSERT_TRUE(backAtMain(w, m)) << whereAmI();
         EXPECT_EQ(w.Gui([&] { return count(QStringLiteral("select count(*) from KV_BLAND_MW M join KV_BLAND B on B.ID=M.BLAND "
@@ -229,7 +219,7 @@ TEST_P(NewLabWalk, ANewLaboratoryIsSetUpAndRatedByKeysAlone)
         ASSERT_NE(topWindow(w, QStringLiteral("neue Molkerei")), nullptr) << whereAmI();
         w.Type(QStringLiteral("12"));
         w.Return();
-        answer(w, "the dairy's number");
+        NoMessage(w, "the dairy's number");
         ASSERT_TRUE(w.WaitUntil([] { return FocusCaption() == QStringLiteral("Kurzname"); }, 2000)) << whereAmI();
         w.Type(QStringLiteral("Meierei Nord"));
         ASSERT_TRUE(tabbedTo(w, QStringLiteral("Name"), 3));
@@ -237,12 +227,12 @@ TEST_P(NewLabWalk, ANewLaboratoryIsSetUpAndRatedByKeysAlone)
         w.Shot(QStringLiteral("newlab_molkerei"));
         ASSERT_TRUE(tabToButton(w, QStringLiteral("Übernehmen"))) << whereAmI();
         w.Return();
-        answer(w, "Übernehmen the dairy");
+        NoMessage(w, "Übernehmen the dairy");
         const bool kept = w.WaitUntil([&] { return count(QStringLiteral("select count(*) from KV_MOLKEREI where NUMMER=12")) == 1; }, 10000);
         w.Shot(QStringLiteral("newlab_molkerei_uebernommen"));
         ASSERT_TRUE(kept) << "the dairy is kept: " << whereAmI() << "; shown: " << w.OpenedSince(0).toStdString();
         w.Escape();
-        answer(w, "closing the dairy");
+        NoMessage(w, "closing the dairy");
         ASSERT_TRUE(backAtMain(w, m)) << whereAmI();
         EXPECT_EQ(w.Gui([&] { return count(QStringLiteral("select count(*) from KV_MOLKEREI M join KV_ADRESSE A on A.ID=M.ID "
                                                              "where M.NUMMER=12 and A.KURZ='Meierei Nord'")); }),
@@ -257,13 +247,13 @@ TEST_P(NewLabWalk, ANewLaboratoryIsSetUpAndRatedByKeysAlone)
         EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Molkerei")) << whereAmI();
         w.Type(QStringLiteral("12"));
         w.Return();
-        answer(w, "the supplier's dairy");
+        NoMessage(w, "the supplier's dairy");
         ASSERT_TRUE(tabToButton(w, QStringLiteral("Neu"))) << whereAmI();
         w.Key(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
         ASSERT_NE(topWindow(w, QStringLiteral("neuer Lieferant")), nullptr) << whereAmI();
         w.Type(QStringLiteral("345"));
         w.Return();
-        answer(w, "the supplier's number");
+        NoMessage(w, "the supplier's number");
         ASSERT_TRUE(w.WaitUntil([] { return FocusCaption() == QStringLiteral("Kurzname"); }, 2000)) << whereAmI();
         w.Type(QStringLiteral("Hof Janssen"));
         ASSERT_TRUE(tabbedTo(w, QStringLiteral("Name"), 3));
@@ -271,9 +261,9 @@ TEST_P(NewLabWalk, ANewLaboratoryIsSetUpAndRatedByKeysAlone)
         w.Shot(QStringLiteral("newlab_lieferant"));
         ASSERT_TRUE(tabToButton(w, QStringLiteral("Übernehmen"))) << whereAmI();
         w.Return();
-        answer(w, "Übernehmen the supplier");
+        NoMessage(w, "Übernehmen the supplier");
         w.Escape();
-        answer(w, "closing the supplier");
+        NoMessage(w, "closing the supplier");
         ASSERT_TRUE(backAtMain(w, m)) << whereAmI();
         const int member = w.Gui([&] { return count(QStringLiteral("select LM.ID from KV_LIEF_MOLK LM join KV_MOLKEREI M on M.ID=LM.MOLKEREI "
                                                                    "where M.NUMMER=12 and LM.NUMMER=345")); });
@@ -289,7 +279,7 @@ TEST_P(NewLabWalk, ANewLaboratoryIsSetUpAndRatedByKeysAlone)
         ASSERT_TRUE(tabbedTo(w, QStringLiteral("Monat")));
         retype(w, today.toString(QStringLiteral("MM/yy")));
         w.Return();
-        answer(w, "the month");
+        NoMessage(w, "the month");
         ASSERT_TRUE(tabToButton(w, QStringLiteral("neues U-Ergebnis"))) << whereAmI();
         w.Key(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
         ASSERT_NE(topWindow(w, QStringLiteral("U-Ergbnis neu")), nullptr) << whereAmI();
@@ -315,12 +305,12 @@ TEST_P(NewLabWalk, ANewLaboratoryIsSetUpAndRatedByKeysAlone)
         w.Shot(QStringLiteral("newlab_ergebnis"));
         ASSERT_TRUE(tabToButton(w, QStringLiteral("OK"))) << whereAmI();
         w.Return();
-        answer(w, "the result");
+        NoMessage(w, "the result");
         ASSERT_TRUE(w.WaitUntil([] { return QApplication::activeModalWidget() &&
                                             QApplication::activeModalWidget()->windowTitle() == QStringLiteral("U-Ergebnisse"); }, 5000))
             << whereAmI();
         w.Escape();
-        answer(w, "closing the results");
+        NoMessage(w, "closing the results");
         ASSERT_TRUE(backAtMain(w, m)) << whereAmI();
         EXPECT_EQ(w.Gui([&] { return count(QStringLiteral("select count(*) from KV_UERGEBNIS where LIEF_MOLK=%1").arg(member)); }), 1);
 
@@ -338,7 +328,7 @@ TEST_P(NewLabWalk, ANewLaboratoryIsSetUpAndRatedByKeysAlone)
         w.Key(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
         ASSERT_TRUE(w.WaitUntil([] { return ShownBox() != nullptr; }, 10000)) << "the rating tells what it did: " << whereAmI();
         w.Shot(QStringLiteral("newlab_bewertet"));
-        const QString said = w.Gui([] { return ShownBox()->text(); });
+        const QString said = BoxText(w);
         EXPECT_TRUE(QString(said).replace(QStringLiteral("&nbsp;"), QStringLiteral(" ")).contains(QStringLiteral("Bewertung für 1 Lieferanten")))
             << said.toStdString();
         w.Return();

@@ -60,15 +60,6 @@ QStringList cutColumns(kvui::TkvGrid *g)
     return out;
 }
 
-QString cellOf(kvui::TkvGrid *g, int row, const QString &caption)
-{
-    QTableView *v = g->View();
-    for (int c = 0; c < v->model()->columnCount(); ++c)
-        if (v->model()->headerData(c, Qt::Horizontal).toString() == caption)
-            return g->IndexOf(row, c).data().toString();
-    return QStringLiteral("<no column %1>").arg(caption);
-}
-
 // The room a title bar needs: the caption in bold beside the bar's icon and buttons.
 int titleRoom(QWidget *w)
 {
@@ -111,7 +102,7 @@ TEST_P(TextsWalk, TheFederalStatePageShowsItsTextsWhole)
         w.Settle(100);
         EXPECT_TRUE(w.WaitUntil([page] { return cutColumns(page->gridLSperre).isEmpty(); }, 2000))
             << "cut: " << w.Gui([page] { return cutColumns(page->gridLSperre).join(QStringLiteral(", ")); }).toStdString();
-        EXPECT_EQ(w.Gui([page] { return cellOf(page->gridLSperre, 0, QStringLiteral("Bew.-Monat")); }), QStringLiteral("10/26"))
+        EXPECT_EQ(w.Gui([page] { return captionText(page->gridLSperre, 0, QStringLiteral("Bew.-Monat")); }), QStringLiteral("10/26"))
             << "the month as every other month reads";
         w.Shot(QStringLiteral("texts_bundesland_sperre"));
 
@@ -172,7 +163,7 @@ TEST_P(TextsWalk, TitlesAndTextsOfTheAddressEditorsFit)
         ASSERT_TRUE(w.WaitUntil([md] { return md->grWBrief && md->grWBrief->View()->model()->rowCount() > 0; }, 3000));
         w.Settle(100);
         w.Shot(QStringLiteral("texts_molkerei_warnbriefe"));
-        EXPECT_EQ(w.Gui([md] { return cellOf(md->grWBrief, 0, QStringLiteral("Versand")); }), QStringLiteral("wie Einstellung"));
+        EXPECT_EQ(w.Gui([md] { return captionText(md->grWBrief, 0, QStringLiteral("Versand")); }), QStringLiteral("wie Einstellung"));
         EXPECT_EQ(w.Gui([md] { return cutColumns(md->grWBrief).filter(QStringLiteral("Versand")).join(QLatin1Char(',')); }), QString());
         ASSERT_TRUE(ClickTab(w, md, QStringLiteral("Datenübernahme")));
         w.Settle(100);
@@ -245,7 +236,7 @@ TEST_P(TextsWalk, WindowsOpenWithWhatAPersonChoosesAndNameTheirDates)
         ASSERT_TRUE(w.Click([br] { return ButtonRect(br, QStringLiteral("Weiter >")); }));
         ASSERT_TRUE(w.WaitUntil([] { return ShownBox() != nullptr; }, 2000)) << "the date is refused";
         w.Shot(QStringLiteral("texts_briefe_bis"));
-        EXPECT_EQ(w.Gui([] { return ShownBox()->text(); }), QStringLiteral("P-Datum bis liegt in der Zukunft!"));
+        EXPECT_EQ(BoxText(w), QStringLiteral("P-Datum bis liegt in der Zukunft!"));
         w.Return();
         w.Gui([br] { br->QDialog::done(QDialog::Rejected); });
     });
