@@ -8,7 +8,6 @@
 #include "database/product/kvTools.h"
 #include "foundation/kvWindowMessages.h"
 #include "lab/files/ui/fr_DatenLabor.h"
-#include "lab/rating/ui/fm_ErfBewStatus.h"
 #include "platform/ui/kv_dbedits.h"
 #include "platform/ui/kv_grid.h"
 #include "printing/modules/ui/fm_Briefe_erstellen.h"
@@ -214,20 +213,8 @@ TEST_P(TextsWalk, WindowsOpenWithWhatAPersonChoosesAndNameTheirDates)
         w.WaitUntil([lab] { return lab.isNull() || !lab->isVisible(); }, 2000);
         w.Settle(100);
 
-        // "Notifizierung bearbeiten" from the menu: the month preset as in the other windows on
-        // a supplier and a month
-        const QDate today = QDate::currentDate();
-        w.Post([] { kvWindowMessages::Call(TEntry::BewStatus, 0, 0); });
-        const QPointer<TfmErfBewStatus> bs = w.WaitForWindow<TfmErfBewStatus>();
-        ASSERT_FALSE(bs.isNull());
-        w.Settle(100);
-        w.Shot(QStringLiteral("texts_notifizierung"));
-        EXPECT_EQ(w.Gui([bs] { return bs->Monat(); }), QDate(today.year(), today.month(), 1));
-        EXPECT_EQ(w.Gui([bs] { return ShownText(bs->edMonat); }), today.toString(QStringLiteral("MM/yy")));
-        w.Gui([bs] { bs->QDialog::done(QDialog::Rejected); });
-        ASSERT_TRUE(gone<TfmErfBewStatus>(w));
-
         // the letters: a date after today is refused naming which date
+        const QDate today = QDate::currentDate();
         w.Post([] { kvWindowMessages::Call(TEntry::BriefeErstellen, 0, 0); });
         const QPointer<TfmBriefe_erstellen> br = w.WaitForWindow<TfmBriefe_erstellen>();
         ASSERT_FALSE(br.isNull());

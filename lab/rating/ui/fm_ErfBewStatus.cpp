@@ -151,9 +151,6 @@ int Execute(int membership, const QDate &month)
                 f.SetLieferant(membership);
                 if (month.isValid())
                     f.SetMonat(month);
-            } else {
-                // from the menu: on the current month as the rating start, the supplier to choose
-                f.PresetMonat();
             }
             QObject::connect(&f, &QDialog::finished, &f, [&f, &saved] { saved = f.Saved ? 1 : 0; });
         },
