@@ -8,6 +8,7 @@
 #include "foundation/kvWindowMessages.h"
 #include "platform/ui/kv_grid.h"
 #include "printing/lists/ui/fm_ErfListe.h"
+#include "shell/admin/ui/fm_ErfArtikel.h"
 #include "shell/addresses/ui/fm_ErfAdresseNeu.h"
 #include "shell/addresses/ui/fm_ErfInfoEmpf.h"
 #include "shell/addresses/ui/fm_ErfLieferant.h"
@@ -261,41 +262,47 @@ TEST_P(CursorWalk, TheLaboratoryPageTakesKeysWhereTheCursorIs)
         << "the three kinds stored";
 }
 
+// The first editable cell of the cursor's row and the cursor's cell in the grid that has it, both
+// as "row:column".
+std::pair<QString, QString> newRowCells()
+{
+    kvui::TkvGrid *g = focusedGrid();
+    if (!g)
+        return std::pair{QStringLiteral("<no grid>"), cursorAt()};
+    QTableView *v = g->View();
+    for (QTableView *view : {g->FixedView(), g->View()})
+        if (view->hasFocus() || view->isAncestorOf(QApplication::focusWidget()))
+            v = view;
+    const QModelIndex at = v->currentIndex();
+    QString first = QStringLiteral("<none>");
+    for (QTableView *view : {g->FixedView(), g->View()}) {
+        if (!view->isVisible() || first != QStringLiteral("<none>"))
+            continue;
+        for (int visual = 0; visual < view->horizontalHeader()->count(); ++visual) {
+            const int c = view->horizontalHeader()->logicalIndex(visual);
+            if (view->isColumnHidden(c))
+                continue;
+            if (view->model()->index(at.row(), c).flags() & Qt::ItemIsEditable) {
+                first = QStringLiteral("%1:%2").arg(at.row()).arg(view->model()->headerData(c, Qt::Horizontal).toString());
+                break;
+            }
+        }
+    }
+    return std::pair{first, QStringLiteral("%1:%2").arg(at.row()).arg(v->model()->headerData(at.column(), Qt::Horizontal).toString())};
+}
+
+// The text open in the grid cell that has the cursor.
+QString typedInCell()
+{
+    auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    return edit && focusedGrid() ? edit->text() : QStringLiteral("<not in a grid's cell: %1>").arg(cursorAt());
+}
+
 // "Neu" of a key page's grid with the cursor in a cell of an old row: the keys typed right after
 // it land in the new row's first editable cell (a field beside a grid: the laboratory page above).
 TEST_P(CursorWalk, TypingRightAfterNeuLandsInTheNewRowsFirstCell)
 {
     Reorganise();
-    // the new row's first editable cell and the cursor's cell, both as "row:column"
-    const auto cells = [] {
-        kvui::TkvGrid *g = focusedGrid();
-        if (!g)
-            return std::pair{QStringLiteral("<no grid>"), cursorAt()};
-        QTableView *v = g->View();
-        for (QTableView *view : {g->FixedView(), g->View()})
-            if (view->hasFocus() || view->isAncestorOf(QApplication::focusWidget()))
-                v = view;
-        const QModelIndex at = v->currentIndex();
-        QString first = QStringLiteral("<none>");
-        for (QTableView *view : {g->FixedView(), g->View()}) {
-            if (!view->isVisible() || first != QStringLiteral("<none>"))
-                continue;
-            for (int visual = 0; visual < view->horizontalHeader()->count(); ++visual) {
-                const int c = view->horizontalHeader()->logicalIndex(visual);
-                if (view->isColumnHidden(c))
-                    continue;
-                if (view->model()->index(at.row(), c).flags() & Qt::ItemIsEditable) {
-                    first = QStringLiteral("%1:%2").arg(at.row()).arg(view->model()->headerData(c, Qt::Horizontal).toString());
-                    break;
-                }
-            }
-        }
-        return std::pair{first, QStringLiteral("%1:%2").arg(at.row()).arg(v->model()->headerData(at.column(), Qt::Horizontal).toString())};
-    };
-    const auto typedInCell = [] {
-        auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-        return edit && focusedGrid() ? edit->text() : QStringLiteral("<not in a grid's cell: %1>").arg(cursorAt());
-    };
     Run([&](Walker &w) {
         const QPointer<TfmEinstellungen> dlg = openSettings(w);
         ASSERT_FALSE(dlg.isNull()) << "Einstellungen";
@@ -310,7 +317,7 @@ TEST_P(CursorWalk, TypingRightAfterNeuLandsInTheNewRowsFirstCell)
             ASSERT_TRUE(w.Click([in] { return toolRect(in, QStringLiteral("Neu")); })) << "Neu";
             w.Type(text);
             w.Settle(60);
-            const auto [first, at] = w.Gui(cells);
+            const auto [first, at] = w.Gui(newRowCells);
             EXPECT_EQ(at, first) << "the cursor after Neu";
             EXPECT_EQ(w.Gui(typedInCell), text) << "typed into the new row's cell";
             w.Escape();
@@ -334,6 +341,143 @@ TEST_P(CursorWalk, TypingRightAfterNeuLandsInTheNewRowsFirstCell)
         SCOPED_TRACE("Bearbeitungsgrund");
         neuAndType(keys, QStringLiteral("Q9"));
     });
+}
+
+// "Neu" in the windows with a new row that the walks above leave out: the state's mean rules on
+// the settings page "Bundesland", the articles, the list administration's paper templates and a
+// dairy's web users. The cursor stood in a cell of an old record; the keys typed at once land in
+// the new record's first field, it is stored, and the old record is as it was.
+TEST_P(CursorWalk, NeuInEveryOtherWindowTakesTheKeysIntoTheNewRecord)
+{
+    Reorganise();
+    exec(QStringLiteral("update KV_ADRESSE set LAND=1 where ID=1"));
+    exec(QStringLiteral("insert into KV_BLAND(ID,LAND,MW_NACH_SPERRE,JOB) values(900,1,0,0)"));
+    exec(QStringLiteral("insert into KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) values(901,900,5,2,0,3,0,0)"));
+    exec(QStringLiteral("insert into KV_ARTIKEL(ID,NUMMER,BEZEICHNUNG,PREIS,MWST,JOB) values(gen_id(KV_ARTIKEL,1),'A100','Porto',0.85,19,0)"));
+    const int d = dairy(330);
+    exec(QStringLiteral("insert into KV_WEB(ID,ADRESSE,NAME,PASSWORT) values(gen_id(KV_WEB,1),%1,'meierei330',4711)").arg(d));
+    const QString listsSql = QStringLiteral("select list(R, ';') from (select NAME||'|'||coalesce(TXT,'') as R from KV_LISTE where NAME<>'P77' order by ID)");
+    const QString lists = scalar(listsSql).toString();
+    // Neu clicked, the text typed at once: it stands in the new row's first cell
+    const auto neuAndType = [](Walker &w, QWidget *in, const QString &text) {
+        ASSERT_TRUE(w.Click([in] { return toolRect(in, QStringLiteral("Neu")); })) << "Neu";
+        w.TypeAhead(text);
+        w.Settle(60);
+        const auto [first, at] = w.Gui(newRowCells);
+        EXPECT_EQ(at, first) << "the cursor after Neu";
+        EXPECT_EQ(w.Gui(typedInCell), text) << "typed into the new row's cell";
+    };
+    Run([&](Walker &w) {
+        {
+            SCOPED_TRACE("Bundesland");
+            const QPointer<TfmEinstellungen> dlg = openSettings(w);
+            ASSERT_FALSE(dlg.isNull()) << "Einstellungen";
+            ASSERT_TRUE(w.Click([dlg] { return TreeEntryRect(dlg, QStringLiteral("Bundesland")); }));
+            w.Settle(300);
+            QWidget *land = w.Gui([dlg] { return dlg->findChild<QStackedWidget *>()->currentWidget(); });
+            const auto rules = [land] {
+                for (kvui::TkvGrid *g : land->findChildren<kvui::TkvGrid *>())
+                    if (g->isVisible() && columnOf(g, QStringLiteral("MW")) >= 0)
+                        return g;
+                return static_cast<kvui::TkvGrid *>(nullptr);
+            };
+            ASSERT_TRUE(w.WaitUntil([rules] { return rules() && rules()->Model()->rowCount() == 1; }, 3000)) << "the state's rule";
+            ASSERT_TRUE(w.Click([rules] { return cellInSight(rules(), 0, QStringLiteral("ANZ_MON")); })) << "a cell of the old rule";
+            neuAndType(w, land, QStringLiteral("Fett"));
+            w.Tab();
+            w.Type(QStringLiteral("GE"));
+            w.Tab();
+            w.Tab();
+            w.Type(QStringLiteral("1"));
+            w.Tab();
+            NoMessage(w, "the new rule typed");
+            w.Shot(QStringLiteral("cursor_neu_bundesland"));
+            ASSERT_TRUE(w.Click([land] { return toolRect(land, QStringLiteral("Speichern")); })) << "the rules' Speichern";
+            NoMessage(w, "the rule saved");
+            // the dialog's button, not the tool of the same name above the rules
+            ASSERT_TRUE(w.Click([dlg] {
+                for (QPushButton *b : dlg->findChildren<QPushButton *>())
+                    if (b->isVisible() && b->isEnabled() && plain(b->text()) == QStringLiteral("Speichern"))
+                        return ScreenRect(b);
+                return QRect();
+            })) << "the dialog's Speichern";
+            NoMessage(w, "the settings saved");
+            EXPECT_TRUE(gone<TfmEinstellungen>(w)) << "Speichern closes the settings";
+        }
+        {
+            SCOPED_TRACE("Artikelverwaltung");
+            w.Post([] { kvWindowMessages::Call(TEntry::ErfArtikel, 0, 0); });
+            const QPointer<TfmErfArtikel> f = w.WaitForWindow<TfmErfArtikel>(QStringLiteral("Artikelverwaltung"));
+            ASSERT_FALSE(f.isNull()) << "the articles open";
+            w.Settle(60);
+            ASSERT_TRUE(w.Click([f] { return cellInSight(f->Grid, 0, QStringLiteral("BEZEICHNUNG")); })) << "the old article's Bezeichnung";
+            neuAndType(w, f, QStringLiteral("B200"));
+            for (const QString &cell : {QStringLiteral("Einschreiben"), QStringLiteral("2,65"), QStringLiteral("7")}) {
+                w.Tab();
+                w.Type(cell);
+            }
+            w.Shot(QStringLiteral("cursor_neu_artikel"));
+            ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("OK")); })) << "OK";
+            NoMessage(w, "the articles stored");
+            EXPECT_TRUE(gone<TfmErfArtikel>(w)) << "OK closes";
+        }
+        {
+            SCOPED_TRACE("Listenverwaltung");
+            w.Post([] { kvWindowMessages::Call(TEntry::ErfListe, 0, 0); });
+            const QPointer<TfmErfListe> f = w.WaitForWindow<TfmErfListe>(QStringLiteral("Listenverwaltung"));
+            ASSERT_FALSE(f.isNull()) << "the list administration opens";
+            ASSERT_TRUE(ClickTab(w, f, QStringLiteral("Papier"))) << "the tab Papier";
+            ASSERT_TRUE(w.WaitUntil([f] { return !ButtonRect(f, QStringLiteral("Neu")).isEmpty(); }, 3000)) << "Neu offered";
+            if (w.Gui([f] { return f->grid->Model()->rowCount() > 0; }))
+                ASSERT_TRUE(w.Click([f] { return cellInSight(f->grid, 0, QStringLiteral("NAME")); })) << "an old template";
+            ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Neu")); })) << "Neu";
+            // the new template's name first, in its own dialog
+            ASSERT_NE(TopWindow(w, QStringLiteral("neue Vorlage")), nullptr) << "the name's dialog: " << whereAmI();
+            EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Name")) << "the cursor in the dialog";
+            w.TypeAhead(QStringLiteral("P77\r"));
+            ASSERT_TRUE(w.WaitUntil([f] { return QApplication::activeWindow() == f; }, 3000)) << "Return takes the name: " << whereAmI();
+            w.Settle(100);
+            EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Bezeichnung")) << "the cursor after the name";
+            w.TypeAhead(QStringLiteral("Papier Nord"));
+            w.Shot(QStringLiteral("cursor_neu_liste"));
+            EXPECT_EQ(w.Gui([f] { return ShownText(f->Rows.Editor("TXT")); }), QStringLiteral("Papier Nord"));
+            ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("OK")); })) << "OK";
+            NoMessage(w, "the template stored");
+            EXPECT_TRUE(gone<TfmErfListe>(w)) << "OK closes";
+        }
+        {
+            SCOPED_TRACE("Web-Nutzer");
+            w.Post([d] { kvWindowMessages::Call(TEntry::ErfMolkerei, 0, d); });
+            const QPointer<TfmErfMolkerei> ed = w.WaitForWindow<TfmErfMolkerei>();
+            ASSERT_FALSE(ed.isNull()) << "the dairy editor opens";
+            ASSERT_TRUE(w.WaitUntil([ed] { return ShownText(FieldOf(ed, QStringLiteral("Name"))) == QLatin1String("Molkerei 330 eG"); }, 3000));
+            ASSERT_TRUE(ClickTab(w, ed, QStringLiteral("Web-Nutzer"))) << "the page Web-Nutzer";
+            ASSERT_TRUE(w.WaitUntil([ed] { return ed->grWeb->isVisible() && ed->grWeb->Model()->rowCount() == 1; }, 3000)) << "the dairy's web user";
+            ASSERT_TRUE(w.Click([ed] { return cellInSight(ed->grWeb, 0, QStringLiteral("PASSWORT")); })) << "the old user's password";
+            neuAndType(w, ed->tsWeb, QStringLiteral("meierei331"));
+            w.Tab();
+            w.Type(QStringLiteral("geheim99"));
+            w.Tab();
+            w.Shot(QStringLiteral("cursor_neu_web"));
+            ASSERT_TRUE(w.Click([ed] { return toolRect(ed->tsWeb, QStringLiteral("Speichern")); })) << "the web users' Speichern";
+            NoMessage(w, "the web user saved");
+            ASSERT_TRUE(w.Click([ed] { return ButtonRect(ed, QStringLiteral("OK")); })) << "OK";
+            NoMessage(w, "the dairy stored");
+            EXPECT_TRUE(gone<TfmErfMolkerei>(w)) << "OK closes";
+        }
+    });
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_BLAND_MW where BLAND=900 and ART=1 and MW is not null and ANZ_MON=1")), 1)
+        << "the new rule";
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_BLAND_MW where ID=901 and ART=5 and MW=2 and ANZ_MON=3")), 1) << "the old rule";
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_BLAND_MW")), 2);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_ARTIKEL where NUMMER='B200' and BEZEICHNUNG='Einschreiben' and PREIS=2.65 and MWST=7")), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_ARTIKEL where NUMMER='A100' and BEZEICHNUNG='Porto' and PREIS=0.85 and MWST=19")), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_ARTIKEL")), 2);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_LISTE where NAME='P77' and TXT='Papier Nord' and ART=1")), 1) << "the new template";
+    EXPECT_EQ(scalar(listsSql).toString(), lists) << "the other lists as they were";
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_WEB where ADRESSE=%1 and NAME='meierei331'").arg(d)), 1) << "the new web user";
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_WEB where ADRESSE=%1 and NAME='meierei330' and PASSWORT=4711").arg(d)), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_WEB")), 2);
 }
 
 // A number refused as the cursor leaves it, with keys typed right behind the Tab: the message

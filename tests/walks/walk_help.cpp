@@ -5,6 +5,7 @@
 #include "database/dm/dm_DB.h"
 #include "database/tools/ui/hvsFIBDBInfoFrame.h"
 #include "database/tools/ui/hvsTransactionView.h"
+#include "foundation/Hvs_ini.h"
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/hvs_dbtoolsForm.h"
 #include "lab/tours/ui/fm_ProbenZuordnen.h"
@@ -13,6 +14,7 @@
 #include "shell/addresses/ui/fm_AuswMolkerei.h"
 #include "shell/addresses/ui/fm_ErfMolkWechsel.h"
 #include "shell/settings/ui/fm_Einstellungen.h"
+#include "shell/ui/fm_main.h"
 #include "shell/ui/kvWebHelp.h"
 
 #include <QComboBox>
@@ -108,6 +110,7 @@ TEST_P(HelpWalk, F1OpensTheHelpPageOfEveryWindow)
         {entry(TEntry::AuswTour, 1), "tour_auswaehlen"},
         {entry(TEntry::AuswLabBatch, 1), "labordatei auswaehlen"},
         {entry(TEntry::TourBearb, 9213, 1), "tour_bearbeiten"},
+        {entry(TEntry::TourBearb, 9213, 0), "tour_bearbeiten"},
         {entry(TEntry::InfoTour, 9213), "Tour_Info"},
         {entry(TEntry::Laborwerte, 9313, 1), "labordatei_bearbeiten"},
         {entry(TEntry::InfoLabBatch, 9313, 1), "Labordatei_Info"},
@@ -152,29 +155,107 @@ TEST_P(HelpWalk, F1OpensTheHelpPageOfEveryWindow)
             if (const QString page = f1(w); page != keyword)
                 missed << QStringLiteral("%1 in \"%2\": \"%3\"").arg(keyword, w.Gui([win] { return win ? win->windowTitle() : QString(); }), page);
 
-            // the dialogs these windows open
-            auto dialog = [&](const QString &button, const QString &expected) {
-                if (!w.Click([win, button] { return ButtonRect(win, button); })) {
-                    missed << QStringLiteral("%1: no button \"%2\"").arg(expected, button);
+            // the dialogs these windows open, by what a person does there (false: nothing to do it on)
+            const auto title = [&w](QPointer<QWidget> of) { return w.Gui([of] { return of ? of->windowTitle() : QString(); }); };
+            auto dialog = [&](const QString &expected, const std::function<bool()> &act) {
+                if (!act()) {
+                    missed << QStringLiteral("%1: nothing in \"%2\" opens it").arg(expected, title(win));
                     return;
                 }
                 const QPointer<QWidget> d = opened(w, win);
                 if (d.isNull()) {
-                    missed << QStringLiteral("%1: no window").arg(expected);
+                    missed << QStringLiteral("%1: no window (%2)").arg(expected, w.Gui([] {
+                        return ShownBox() ? ShownBox()->text() : QStringLiteral("nothing shown");
+                    }));
+                    for (int i = 0; i < 3 && w.Gui([] { return ShownBox() != nullptr; }); ++i)
+                        w.Escape();
                     return;
                 }
                 if (const QString page = f1(w); page != expected)
-                    missed << QStringLiteral("%1 in \"%2\": \"%3\"").arg(expected, w.Gui([d] { return d ? d->windowTitle() : QString(); }), page);
+                    missed << QStringLiteral("%1 in \"%2\": \"%3\"").arg(expected, title(d), page);
                 closeWindow(w, d);
             };
+            const auto button = [&](const QString &caption) {
+                return [&w, win, caption] { return w.Click([win, caption] { return ButtonRect(win, caption); }); };
+            };
             if (keyword == QLatin1String("stammdaten_molkerei"))
-                dialog(QStringLiteral("Neu"), QStringLiteral("neue_adresse"));
+                dialog(QStringLiteral("neue_adresse"), button(QStringLiteral("Neu")));
             if (keyword == QLatin1String("nutzerverwaltung"))
-                dialog(QStringLiteral("neuer Nutzer"), QStringLiteral("neuer_nutzer"));
+                dialog(QStringLiteral("neuer_nutzer"), button(QStringLiteral("neuer Nutzer")));
+            if (keyword == QLatin1String("tour_bearbeiten") && title(win).startsWith(QStringLiteral("Tour bearbeiten"))) {
+                // the sample from the tool bar, the tour's sampling day from the "..." beside it, a
+                // mark by its key with the cursor on the sample's supplier
+                dialog(QStringLiteral("probe_bearbeiten"), [&w, win] { return w.Click([win] { return toolRect(win, QStringLiteral("Probe bearbeiten")); }); });
+                dialog(QStringLiteral("auswahl_datum"), [&w, win] {
+                    return w.Click([win] { return hintRect(win, QStringLiteral("Auswahl P-Datum für gesamte Tour")); });
+                });
+                dialog(QStringLiteral("bearbeitungskennzeichen_setzen"), [&w, win] {
+                    if (!w.Click([win] { return cellInSight(Need(gridOf(win, "vTour"), "the tour grid"), 0, QStringLiteral("LIEFERANT")); }))
+                        return false;
+                    w.Key(Qt::Key_6, Qt::ControlModifier, QStringLiteral("6"));
+                    return true;
+                });
+            }
+            if (keyword == QLatin1String("u_ergebnisse"))
+                dialog(QStringLiteral("u_ergebnis_bearbeiten"), [&w, win] {
+                    // the supplier and month typed, then a new result
+                    for (const auto &[field, text] : {std::pair{QStringLiteral("Lieferant"), QStringLiteral("113")},
+                                                      std::pair{QStringLiteral("Monat"), QStringLiteral("05/24")}}) {
+                        if (!w.Click([win, field] { QWidget *f = FieldOf(win, field); return f ? ScreenRect(f) : QRect(); }))
+                            return false;
+                        retype(w, text);
+                        w.Tab();
+                    }
+                    return w.WaitUntil([win] { return !ButtonRect(win, QStringLiteral("neues U-Ergebnis")).isEmpty(); }, 3000) &&
+                           w.Click([win] { return ButtonRect(win, QStringLiteral("neues U-Ergebnis")); });
+                });
             closeWindow(w, win);
         }
     });
     EXPECT_TRUE(missed.isEmpty()) << "F1 without the window's page:\n" << missed.join(QLatin1Char('\n')).toStdString();
+}
+
+// The program as it starts: the login's page, the main window's once logged in, and the dialogs
+// its menus open by keys ("Organisation" > "Paßwort ändern", "Über...").
+TEST_P(HelpWalk, F1FromTheLoginOnGivesTheMainWindowsPages)
+{
+    // the first start: no user remembered
+    ThvsIniFile &ini = Hvs_ini::IniFile();
+    const QString signum = ini.ReadString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QString());
+    const int hash = ini.ReadInteger(QStringLiteral("Nutzer"), QStringLiteral("Passwort"), 0);
+    ini.WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QString());
+    ini.WriteInteger(QStringLiteral("Nutzer"), QStringLiteral("Passwort"), 0);
+    auto main = std::make_unique<TfmMain>();
+    main->show();
+    TfmMain *m = main.get();
+    Run([&](Walker &w) {
+        ASSERT_NE(TopWindow(w, QStringLiteral("Anmeldung"), 10000), nullptr) << "the login at the start: " << whereAmI();
+        EXPECT_EQ(f1(w), QStringLiteral("anmeldung"));
+        ASSERT_TRUE(LogInByKeys(w, QStringLiteral("ADM"), QStringLiteral("korvanel")));
+        // the first start asks for the municipality directory: not now
+        if (TopWindow(w, QStringLiteral("Gemeindeverzeichnis importieren"), 3000))
+            w.Escape();
+        ASSERT_TRUE(w.WaitUntil([m] { return QApplication::activeWindow() == m && !QApplication::activeModalWidget(); }, 5000))
+            << "logged in: " << whereAmI();
+        EXPECT_EQ(f1(w), QStringLiteral("korvanel"));
+
+        w.Alt('o');
+        w.Press(Qt::Key_P, Qt::NoModifier, QStringLiteral("p"));
+        ASSERT_NE(TopWindow(w, QStringLiteral("Paßwort ändern")), nullptr) << whereAmI();
+        EXPECT_EQ(f1(w), QStringLiteral("passwort_aendern"));
+        w.Escape();
+        ASSERT_TRUE(w.WaitUntil([m] { return QApplication::activeWindow() == m && !QApplication::activeModalWidget(); }, 3000)) << whereAmI();
+
+        w.Press(Qt::Key_Udiaeresis, Qt::AltModifier, QStringLiteral("ü"));
+        ASSERT_NE(TopWindow(w, QStringLiteral("Über ...")), nullptr) << whereAmI();
+        EXPECT_EQ(f1(w), QStringLiteral("ueber"));
+        w.Return();
+        EXPECT_TRUE(w.WaitUntil([m] { return QApplication::activeWindow() == m && !QApplication::activeModalWidget(); }, 3000)) << whereAmI();
+        w.Gui([m] { m->hide(); });
+    });
+    main.reset();
+    ini.WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), signum);
+    ini.WriteInteger(QStringLiteral("Nutzer"), QStringLiteral("Passwort"), hash);
 }
 
 // The settings dialog: its own page while the tree has the keyboard, a page's own once the

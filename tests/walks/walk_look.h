@@ -192,16 +192,49 @@ inline QString tabTo(Walker &w, const QString &caption, int most = 12)
     return passed.join(QStringLiteral(" -> "));
 }
 
-// Tab until the button with the caption has the cursor; false when it is not reached.
-inline bool tabToButton(Walker &w, const QString &caption, int most = 40)
+// Tab (or Shift+Tab, `back`) until the button with the caption has the cursor; false when it is
+// not reached.
+inline bool tabToButton(Walker &w, const QString &caption, int most = 40, bool back = false)
 {
     const auto on = [caption] {
         auto *b = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
         return b && plain(b->text()) == caption;
     };
-    for (int i = 0; i < most && !w.Gui(on); ++i)
-        w.Tab();
+    for (int i = 0; i < most && !w.Gui(on); ++i) {
+        if (back)
+            w.Key(Qt::Key_Backtab, Qt::ShiftModifier);
+        else
+            w.Tab();
+    }
     return w.Gui(on);
+}
+
+// The modal window whose title starts with the text, once it has the keyboard: a person types when
+// it is there, and a key sent before the window manager gave it the focus would go to the window
+// below. Null when none came.
+inline QWidget *TopWindow(Walker &w, const QString &title, int timeoutMs = 5000)
+{
+    QWidget *found = nullptr;
+    w.WaitUntil([&] {
+        QWidget *m = QApplication::activeModalWidget();
+        QWidget *f = QApplication::focusWidget();
+        found = m && m->isVisible() && m->windowTitle().startsWith(title) && f && (f == m || m->isAncestorOf(f)) ? m : nullptr;
+        return found != nullptr;
+    }, timeoutMs);
+    return found;
+}
+
+// The program's login as a person meets it at the first start: nothing remembered, the signum
+// typed, Tab, the password, Return. False when the login did not open.
+inline bool LogInByKeys(Walker &w, const QString &signum, const QString &password)
+{
+    if (!TopWindow(w, QStringLiteral("Anmeldung"), 10000))
+        return false;
+    w.Type(signum);
+    w.Tab();
+    w.Type(password);
+    w.Return();
+    return true;
 }
 
 // Replaces the text of the box the cursor is in, as a person selects it all and types anew.
@@ -432,6 +465,16 @@ inline QRect toolRect(QWidget *window, const QString &caption, int bar = -1)
                 if (QWidget *b = bars[i]->widgetForAction(a); b && b->isVisible())
                     return ScreenRect(b);
     }
+    return {};
+}
+
+// The shown, enabled small button of the window whose hint (shown as the mouse rests on it)
+// starts with the text: the "..." buttons beside fields.
+inline QRect hintRect(QWidget *window, const QString &hint)
+{
+    for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
+        if (b->isVisible() && b->isEnabled() && b->window() == window && b->toolTip().startsWith(hint))
+            return ScreenRect(b);
     return {};
 }
 
