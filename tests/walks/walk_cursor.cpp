@@ -356,6 +356,7 @@ TEST_P(CursorWalk, NeuInEveryOtherWindowTakesTheKeysIntoTheNewRecord)
     exec(QStringLiteral("insert into KV_ARTIKEL(ID,NUMMER,BEZEICHNUNG,PREIS,MWST,JOB) values(gen_id(KV_ARTIKEL,1),'A100','Porto',0.85,19,0)"));
     const int d = dairy(330);
     exec(QStringLiteral("insert into KV_WEB(ID,ADRESSE,NAME,PASSWORT) values(gen_id(KV_WEB,1),%1,'meierei330',4711)").arg(d));
+    exec(QStringLiteral("insert into KV_LISTE(ID,NAME,TXT,ART,TYP,SDRUCK,JOB) values(5001,'P10','Briefbogen',1,1,1,0)"));
     const QString listsSql = QStringLiteral("select list(R, ';') from (select NAME||'|'||coalesce(TXT,'') as R from KV_LISTE where NAME<>'P77' order by ID)");
     const QString lists = scalar(listsSql).toString();
     // Neu clicked, the text typed at once: it stands in the new row's first cell
@@ -385,11 +386,7 @@ TEST_P(CursorWalk, NeuInEveryOtherWindowTakesTheKeysIntoTheNewRecord)
             ASSERT_TRUE(w.Click([rules] { return cellInSight(rules(), 0, QStringLiteral("ANZ_MON")); })) << "a cell of the old rule";
             neuAndType(w, land, QStringLiteral("Fett"));
             w.Tab();
-            w.Type(QStringLiteral("GE"));
-            w.Tab();
-            w.Tab();
-            w.Type(QStringLiteral("1"));
-            w.Tab();
+            typeRow(w, {QStringLiteral("GE"), QString(), QStringLiteral("1")});
             NoMessage(w, "the new rule typed");
             w.Shot(QStringLiteral("cursor_neu_bundesland"));
             ASSERT_TRUE(w.Click([land] { return toolRect(land, QStringLiteral("Speichern")); })) << "the rules' Speichern";
@@ -428,8 +425,7 @@ TEST_P(CursorWalk, NeuInEveryOtherWindowTakesTheKeysIntoTheNewRecord)
             ASSERT_FALSE(f.isNull()) << "the list administration opens";
             ASSERT_TRUE(ClickTab(w, f, QStringLiteral("Papier"))) << "the tab Papier";
             ASSERT_TRUE(w.WaitUntil([f] { return !ButtonRect(f, QStringLiteral("Neu")).isEmpty(); }, 3000)) << "Neu offered";
-            if (w.Gui([f] { return f->grid->Model()->rowCount() > 0; }))
-                ASSERT_TRUE(w.Click([f] { return cellInSight(f->grid, 0, QStringLiteral("NAME")); })) << "an old template";
+            ASSERT_TRUE(w.Click([f] { return cellInSight(f->grid, 0, QStringLiteral("NAME")); })) << "the old template";
             ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Neu")); })) << "Neu";
             // the new template's name first, in its own dialog
             ASSERT_NE(TopWindow(w, QStringLiteral("neue Vorlage")), nullptr) << "the name's dialog: " << whereAmI();

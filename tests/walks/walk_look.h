@@ -244,6 +244,17 @@ inline void retype(Walker &w, const QString &text)
     w.Type(text);
 }
 
+// Types a grid row from the cursor's cell on: each text, then Tab to the next cell (an empty text
+// passes a cell by).
+inline void typeRow(Walker &w, const QStringList &cells)
+{
+    for (const QString &c : cells) {
+        if (!c.isEmpty())
+            w.Type(c);
+        w.Tab();
+    }
+}
+
 // The shown buttons of the window drawn as its default button.
 inline QStringList DefaultButtons(QWidget *window)
 {

@@ -166,6 +166,11 @@ TEST_P(NewLabWalk, ANewLaboratoryIsSetUpAndRatedByKeysAlone)
         const char *name;
         int cells;
     } suppliers[] = {{345, "Hof Janssen", 180}, {346, "Hof Petersen", 420}};
+    // each supplier's cell count as the select of its membership (%1) finds it
+    const auto expectCells = [&](Walker &w, const QString &select, const char *what) {
+        for (const auto &s : suppliers)
+            EXPECT_EQ(w.Gui([&] { return count(select.arg(member(s.number))); }), s.cells) << s.name << ": " << what;
+    };
     // the program's first start on this workstation: nobody remembered
     ThvsIniFile &ini = Hvs_ini::IniFile();
     const QString signum = ini.ReadString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QString());
@@ -252,13 +257,7 @@ TEST_P(NewLabWalk, ANewLaboratoryIsSetUpAndRatedByKeysAlone)
             // into the grid of the mean rules: Einfg makes a row
             ASSERT_TRUE(tabbedToGrid(w, nullptr, 8)) << whereAmI();
             w.Key(Qt::Key_Insert);
-            w.Type(QStringLiteral("ZZ"));
-            w.Tab();
-            w.Type(QStringLiteral("GE"));
-            w.Tab();
-            w.Tab();
-            w.Type(QStringLiteral("1"));
-            w.Tab();
+            typeRow(w, {QStringLiteral("ZZ"), QStringLiteral("GE"), QString(), QStringLiteral("1")});
             NoMessage(w, "the mean rule");
             w.Shot(QStringLiteral("newlab_mittelwert"));
             // "&Liefersperre": this month's stop, on the 21st of the next
@@ -397,13 +396,8 @@ TEST_P(NewLabWalk, ANewLaboratoryIsSetUpAndRatedByKeysAlone)
             w.Return();
             const QStringList labSaid = answerBoxes(w, 1000);
             ASSERT_TRUE(backAtMain(w, m, 20000)) << "every file taken over: " << whereAmI() << "; said: " << labSaid.join(QStringLiteral(" | ")).toStdString();
-            for (const auto &s : suppliers)
-                EXPECT_EQ(w.Gui([&] {
-                              return count(QStringLiteral("select W.WERT from KV_PROBE_AWERTE W join KV_PROBE P on P.ID=W.PROBE "
-                                                          "where W.ART=5 and P.LIEF_MOLK=%1").arg(member(s.number)));
-                          }),
-                          s.cells)
-                    << s.name << ": the cell count of the file goes with the tour's sample";
+            expectCells(w, QStringLiteral("select W.WERT from KV_PROBE_AWERTE W join KV_PROBE P on P.ID=W.PROBE where W.ART=5 and P.LIEF_MOLK=%1"),
+                        "the cell count of the file goes with the tour's sample");
         }
         {
             SCOPED_TRACE("7: the tour finished and taken over");
@@ -440,13 +434,8 @@ TEST_P(NewLabWalk, ANewLaboratoryIsSetUpAndRatedByKeysAlone)
             w.Shot(QStringLiteral("newlab_uebernommen"));
             w.Alt('e');
             ASSERT_TRUE(backAtMain(w, m)) << whereAmI();
-            for (const auto &s : suppliers)
-                EXPECT_EQ(w.Gui([&] {
-                              return count(QStringLiteral("select W.WERT from KV_UERG_AWERTE W join KV_UERGEBNIS R on R.ID=W.UERGEBNIS "
-                                                          "where W.ART=5 and R.LIEF_MOLK=%1").arg(member(s.number)));
-                          }),
-                          s.cells)
-                    << s.name << ": the result of the month";
+            expectCells(w, QStringLiteral("select W.WERT from KV_UERG_AWERTE W join KV_UERGEBNIS R on R.ID=W.UERGEBNIS where W.ART=5 and R.LIEF_MOLK=%1"),
+                        "the result of the month");
         }
         {
             SCOPED_TRACE("8: the month rated");
@@ -470,13 +459,12 @@ TEST_P(NewLabWalk, ANewLaboratoryIsSetUpAndRatedByKeysAlone)
             w.Return();
             w.Escape();
             EXPECT_TRUE(backAtMain(w, m)) << whereAmI();
-            const QString first = QDate(day.year(), day.month(), 1).toString(Qt::ISODate);
-            for (const auto &s : suppliers) {
-                const QString rated = QStringLiteral("from KV_BEWERTUNG where LIEF_MOLK=%1 and BDATUM='%2'").arg(member(s.number)).arg(first);
-                EXPECT_EQ(w.Gui([&] { return count(QStringLiteral("select count(*) ") + rated); }), 1) << s.name << ": the month is rated";
-                EXPECT_EQ(w.Gui([&] { return count(QStringLiteral("select MW_ZELLEN ") + rated); }), s.cells)
-                    << s.name << ": the month's mean of cells is its one cell count";
-            }
+            const QString rated = QStringLiteral(" from KV_BEWERTUNG where LIEF_MOLK=%1 and BDATUM='%2'")
+                                      .arg(QStringLiteral("%1"), QDate(day.year(), day.month(), 1).toString(Qt::ISODate));
+            for (const auto &s : suppliers)
+                EXPECT_EQ(w.Gui([&] { return count(QStringLiteral("select count(*)") + rated.arg(member(s.number))); }), 1)
+                    << s.name << ": the month is rated";
+            expectCells(w, QStringLiteral("select MW_ZELLEN") + rated, "the month's mean of cells is its one cell count");
         }
         w.Gui([m] { m->hide(); });
     });
