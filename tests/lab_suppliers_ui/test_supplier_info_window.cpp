@@ -490,6 +490,24 @@ TEST_P(SupplierInfoWindow, KeysShowTheTextsOfTheirGroups)
     w->pcMain->setCurrentWidget(w->tsAdresse);
     infoWait(50);
     EXPECT_EQ(texts(w->qNotif, "N_ZZ"), levels);
+    // each group's texts are read once: paging to the next supplier and back reads none again
+    const auto lookups = [&w] {
+        int n = 0;
+        for (TkvSearchBox *box : {&w->sbUErg, &w->sbBewert, &w->sbBewPos, &w->sbBewVerlauf, &w->sbNotif, &w->sbLiefIEmpf})
+            for (int i = 0; i < box->Count(); ++i)
+                n += box->GetItem(i).Properties()->LookupCount();
+        return n;
+    };
+    w->pcMain->setCurrentIndex(0);
+    infoWait(50);
+    const int read = lookups();
+    for (auto step : {kvInfoLieferant::TPaging::Next, kvInfoLieferant::TPaging::Previous}) {
+        w->Paging(step);
+        infoWait(50);
+        (void)texts(w->qUErg, "P_BKZ");
+    }
+    EXPECT_EQ(w->Membership(), lm_);
+    EXPECT_EQ(lookups(), read);
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('\n').toStdString();
 }
 
