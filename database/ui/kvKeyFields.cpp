@@ -1,6 +1,8 @@
 #include "database/ui/kvKeyFields.h"
 
+#include "database/data/hvsFIBQuery.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
+#include "platform/ui/kv_dbedits.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -24,10 +26,31 @@ void AddKeyFields(TkvSearchBox &box, const kvui::TkvFieldTable &table, TKVSchlAn
     }
 }
 
+namespace {
+
+// The keys the item offers, each with its text as the field shows it (the list's first column is
+// the key).
+QList<std::pair<QString, QVariant>> keyItems(TCustomHvsFIBSearch &s)
+{
+    QList<std::pair<QString, QVariant>> items;
+    s.CloseList();
+    ThvsFIBQuery &list = s.ListDataSet();
+    list.Open();
+    for (list.First(); !list.Eof(); list.Next()) {
+        const QVariant key = list.Fields(0)->Value();
+        items.append({s.GetKeyText(key.toInt(), true), key});
+    }
+    list.Close();
+    return items;
+}
+
+} // namespace
+
 QHash<QString, QWidget *> KeyEditors(TkvSearchBox &box, const kvui::TkvFieldTable &table, QFormLayout *layout,
                                      TDataSource *source)
 {
     QHash<QString, QWidget *> made;
+    bool replaced = false;
     QWidget *parent = layout->parentWidget();
     for (const kvui::TkvFieldDef &d : table) {
         ThvsFIBSearchItem *item = d.KeyGroup != 0 ? box.ItemOf(d.FieldName) : nullptr;
@@ -41,6 +64,13 @@ QHash<QString, QWidget *> KeyEditors(TkvSearchBox &box, const kvui::TkvFieldTabl
             }
         if (!plain)
             continue;
+        // a fixed drop-down keeps its face: the group's keys become its entries
+        if (auto *combo = qobject_cast<kvui::TkvDBComboBox *>(plain); combo && item->Properties()) {
+            combo->SetItems(keyItems(*item->Properties()));
+            made.insert(d.FieldName, combo);
+            continue;
+        }
+        replaced = true;
         QWidget *edit = CreateEdit(*item, source, parent);
         edit->setObjectName(name);
         plain->setObjectName(QString());
@@ -51,7 +81,7 @@ QHash<QString, QWidget *> KeyEditors(TkvSearchBox &box, const kvui::TkvFieldTabl
         layout->setWidget(row, QFormLayout::FieldRole, edit);
         made.insert(d.FieldName, edit);
     }
-    if (!made.isEmpty())
+    if (replaced)
         kvui::TabOrderByRows(layout);
     return made;
 }

@@ -19,7 +19,8 @@ void AddKeyFields(TkvSearchBox &box, const kvui::TkvFieldTable &table, TKVSchlAn
 
 // The plain editors BuildEditorRows made in `layout` for the table's key fields (after
 // AddKeyFields) replaced by the key's own editor, which takes the plain one's name, row and label;
-// the tab order follows the rows. The new editors by field name.
+// the tab order follows the rows. A field whose editor is a fixed drop-down (Editor Combo) keeps
+// it, its entries the group's keys with their texts. The key editors by field name.
 QHash<QString, QWidget *> KeyEditors(TkvSearchBox &box, const kvui::TkvFieldTable &table, QFormLayout *layout,
                                      TDataSource *source);
 

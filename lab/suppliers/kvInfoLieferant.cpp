@@ -52,14 +52,6 @@ int PrintSlot(TPage page, int tab)
     }
 }
 
-QString KeyShort(int group, const QVariant &key)
-{
-    if (key.isNull() || !key.isValid())
-        return {};
-    const auto *k = kvConstSchluessel::FindKey(group, key.toInt());
-    return k ? kvConstSchluessel::KeyText(*k).section(QLatin1Char('|'), 0, 0) : key.toString();
-}
-
 QString KeyLong(int group, const QVariant &key)
 {
     if (key.isNull() || !key.isValid())

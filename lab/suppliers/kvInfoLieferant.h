@@ -36,8 +36,7 @@ int PrintSlot(TPage page, int tab);
 QVariant KMilch(const QVariant &bewProben, const QVariant &nzz, const QVariant &nkz);
 // "<label>:<text> / <label>:<text>" of both notification keys; empty when both are empty.
 QString NotifInfo(const QVariant &nzz, const QVariant &nkz);
-// The short and long text of a standard key ("" for none).
-QString KeyShort(int group, const QVariant &key);
+// The long text of a standard key ("" for none).
 QString KeyLong(int group, const QVariant &key);
 
 // Resetting a corrected (3) or imported (4) rating overwrites it: level 2 only.

@@ -205,6 +205,9 @@ TEST_P(LabBatchProgram, InformationShowsTheFileReadOnlyWithTheResultSampleMarked
         EXPECT_FALSE(g.vLabBatch->Model()->RowDisplayText(r, QStringLiteral("LAKT_FFT_BKZ")).isEmpty());
         EXPECT_EQ(g.vLabBatch->Model()->RowDisplayText(r, QStringLiteral("LAKT_FFT_BGR")),
                   g.vLabBatch->Model()->RowDisplayText(r, QStringLiteral("FFT_BGR")));
+        // the marks by their keys' short names, not their numbers
+        EXPECT_EQ(g.vLabBatch->Model()->RowDisplayText(r, QStringLiteral("LAKT_FFT_BKZ")), QStringLiteral("5"));
+        EXPECT_EQ(g.vLabBatch->Model()->RowDisplayText(r, QStringLiteral("LAKT_FFT_BGR")), QStringLiteral("V"));
         g.setWindowState(Qt::WindowNoState);
         g.resize(1280, 800);
         QApplication::processEvents();
@@ -220,13 +223,21 @@ TEST_P(LabBatchProgram, InformationShowsTheFileReadOnlyWithTheResultSampleMarked
 }
 
 // Marks, reasons and the inhibitor's result show their keys' short names; the combined column's
-// marks show their source's.
+// marks show their source's short names too.
 TEST_P(LabBatchProgram, InformationShowsMarksReasonsAndTheInhibitorByTheirKeys)
 {
     TourBoxes boxes;
     const QString ofSample1 = QStringLiteral("W.BATCHPROBE in (select B.ID from KV_BATCHPROBE B where B.BATCHLAB=%1 and B.PNR_LAB=1)").arg(batch_);
     // fat a special sample for a double sample, a positive inhibitor cancelled for an empty bottle
     exec(QStringLiteral("update KV_PROBE_AWERTE W set W.BKZ=7, W.BGR=2 where W.ART=1 and %1").arg(ofSample1));
+    // lactose a value cancelled for a sample too young; the combined column shows it
+    const int lakt = kvConstPWert::PWertByName(QStringLiteral("LAKT"), -1);
+    exec(QStringLiteral("delete from KV_PROBE_AWERTE W where W.ART=%1 and %2").arg(lakt).arg(ofSample1));
+    exec(QStringLiteral("insert into KV_PROBE_AWERTE(ID,PROBE,BATCHPROBE,ART,WERT,BKZ,BGR,JOB) "
+                        "select gen_id(KV_PROBE_AWERTE,1), W.PROBE, W.BATCHPROBE, %1, 4.8, 6, 5, 0 from KV_PROBE_AWERTE W "
+                        "where W.ART=1 and %2")
+             .arg(lakt)
+             .arg(ofSample1));
     exec(QStringLiteral("insert into KV_PROBE_AWERTE(ID,PROBE,BATCHPROBE,ART,WERT,BKZ,BGR,JOB) "
                         "select gen_id(KV_PROBE_AWERTE,1), W.PROBE, W.BATCHPROBE, %1, 1, 6, 7, 0 from KV_PROBE_AWERTE W "
                         "where W.ART=1 and %2")
@@ -238,7 +249,8 @@ TEST_P(LabBatchProgram, InformationShowsMarksReasonsAndTheInhibitorByTheirKeys)
     ASSERT_GE(r, 0);
     const struct {
         const char *field, *text;
-    } cases[] = {{"FETT_BKZ", "6"}, {"FETT_BGR", "D"}, {"HEMM", "P"}, {"HEMM_BKZ", "5"}, {"HEMM_BGR", "L"}};
+    } cases[] = {{"FETT_BKZ", "6"},     {"FETT_BGR", "D"},     {"HEMM", "P"}, {"HEMM_BKZ", "5"}, {"HEMM_BGR", "L"},
+                 {"LAKT_FFT_BKZ", "5"}, {"LAKT_FFT_BGR", "V"}};
     for (const auto &c : cases)
         EXPECT_EQ(f.vLabBatch->Model()->RowDisplayText(r, QString::fromLatin1(c.field)), QString::fromUtf8(c.text)) << c.field;
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();

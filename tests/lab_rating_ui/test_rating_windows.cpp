@@ -1,6 +1,7 @@
 // The rating windows opened through their registered entry routines, driven as a user would, on
 // a product database behind the central data module; KV_UI_SHOTS keeps their pictures.
 #include "database/dm/dm_DB.h"
+#include "database/standard_keys.h"
 #include "database_dm/dm_test.h"
 #include "foundation/kvWindowMessages.h"
 #include "lab/rating/ui/fm_AuswBewertung.h"
@@ -91,6 +92,8 @@ protected:
     {
         dm_ = std::make_unique<DmDB>(*fb_, *path_);
         ASSERT_TRUE((*dm_)->DataModuleCreate()) << boxes_.shown.join('\n').toStdString();
+        // the key texts the windows show come from the database, as in every real one
+        kvtest::writeStandardKeys((*dm_)->db);
         kvRatingEntries::RegisterEntries();
     }
     void TearDown() override
@@ -255,6 +258,21 @@ TEST_F(RatingWindows, NotificationEditorSavesACorrection)
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->windowTitle(), QStringLiteral("Notifizierung bearbeiten"));
         ASSERT_TRUE(f->HasRow());
+        // the classes by their keys' texts, the states as "short - long", every state offered
+        const struct {
+            const char *field, *text;
+        } shown[] = {{"BEW_STATUS", "endgültig"},
+                     {"GT_KLASSE", "Güteklasse 1"},
+                     {"BEZ_KLASSE", "Besserstellung aufgrund der Einzelwerte"},
+                     {"N_ZZ", "3 - 3. Notifizierung"},
+                     {"N_KZ", "K - Konsumqualität"}};
+        for (const auto &c : shown) {
+            const QString field = QString::fromLatin1(c.field);
+            auto *box = qobject_cast<QComboBox *>(f->Rows.Editor(field) ? f->Rows.Editor(field) : f->findChild<QWidget *>(QStringLiteral("ed") + field));
+            ASSERT_NE(box, nullptr) << c.field;
+            EXPECT_EQ(box->currentText(), QString::fromUtf8(c.text)) << c.field;
+        }
+        EXPECT_EQ(f->findChild<QComboBox *>(QStringLiteral("edN_ZZ"))->count(), 15) << "no state and the fourteen states";
         EXPECT_FALSE(f->btnOK->isEnabled());
         f->qBew.Edit();
         f->qBew.FieldByName(QStringLiteral("N_ZZ"))->SetAsInteger(11);

@@ -2,6 +2,7 @@
 // window's menu), driven as a user would, on a product database behind the central data module,
 // embedded and on the server; KV_UI_SHOTS keeps its pictures.
 #include "database/dm/dm_DB.h"
+#include "database/standard_keys.h"
 #include "database_dm/dm_test.h"
 #include "foundation/Hvs_ini.h"
 #include "foundation/kvWindowMessages.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -74,6 +76,8 @@ protected:
         Hvs_ini::IniFile().WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
         dm_ = std::make_unique<DmDB>(*fb_, path_);
         ASSERT_TRUE((*dm_)->DataModuleCreate()) << recorded_.shown.join('\n').toStdString();
+        // the key texts the windows show come from the database, as in every real one
+        kvtest::writeStandardKeys((*dm_)->db);
         kvRatingEntries::RegisterEntries();
         // the rating's settings: cell and germ means of three months
         exec(QStringLiteral("update KV_ADRESSE set LAND=9 where ID=1"));
@@ -214,6 +218,9 @@ TEST_P(ReleaseSamples, LevelElevenNeedsTwoValidSamplesMoreThanFourDaysApart)
         ReleaseBoxes boxes;
         open(lm, [&](TfmErfFProben &f) {
             EXPECT_FALSE(f.Sperre().EineProbeReicht());
+            // the levels as "short - long"
+            EXPECT_EQ(f.edNZZ->text(), QStringLiteral("S - Liefersperre"));
+            EXPECT_EQ(f.edNKZ->text(), QStringLiteral("K - Konsumqualität"));
             add(f, QDate(2017, 3, 7), QDate(2017, 3, 8));
             // the first valid sample alone releases nothing
             EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.all().toStdString();

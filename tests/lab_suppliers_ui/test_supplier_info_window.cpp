@@ -465,6 +465,52 @@ TEST_P(SupplierInfoWindow, RatingNotificationAndWritingActionsByRights)
     EXPECT_EQ(val(QStringLiteral("select BEW_STATUS from KV_BEWERTUNG where ID=%1").arg(rating_)).toInt(), 4);
 }
 
+// Marks by their short signs; classes and notification levels by their texts, as the key groups
+// named on their fields give them.
+TEST_P(SupplierInfoWindow, KeysShowTheTextsOfTheirGroups)
+{
+    InfoBoxes boxes;
+    auto w = open(lm_, QDate(2017, 3, 6));
+    const auto texts = [](TDataSet &ds, const char *field) {
+        QStringList out;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            out << ds.FieldByName(QString::fromLatin1(field))->DisplayText();
+        ds.First();
+        return out;
+    };
+    EXPECT_TRUE(texts(w->qUErg, "P_BKZ").contains(QStringLiteral("4"))) << texts(w->qUErg, "P_BKZ").join('|').toStdString();
+    w->pcMain->setCurrentWidget(w->tsBewertung);
+    infoWait(50);
+    EXPECT_EQ(w->Edits.value(QStringLiteral("GT_KLASSE"))->text(), QStringLiteral("Güteklasse 1"));
+    w->tcBewertung->setCurrentIndex(2);
+    infoWait(50);
+    const QStringList levels = {QStringLiteral("Überschreiter nach Widerzulassung"), QStringLiteral("1. Notifizierung")};
+    EXPECT_EQ(texts(w->qBewVerlauf, "GT_KLASSE"), (QStringList{QStringLiteral("Güteklasse 1"), QString()}));
+    EXPECT_EQ(texts(w->qBewVerlauf, "N_ZZ"), levels);
+    w->pcMain->setCurrentWidget(w->tsAdresse);
+    infoWait(50);
+    EXPECT_EQ(texts(w->qNotif, "N_ZZ"), levels);
+    // each group's texts are read once: paging to the next supplier and back reads none again
+    const auto lookups = [&w] {
+        int n = 0;
+        for (TkvSearchBox *box : {&w->sbUErg, &w->sbBewert, &w->sbBewPos, &w->sbBewVerlauf, &w->sbNotif, &w->sbLiefIEmpf})
+            for (int i = 0; i < box->Count(); ++i)
+                n += box->GetItem(i).Properties()->LookupCount();
+        return n;
+    };
+    w->pcMain->setCurrentIndex(0);
+    infoWait(50);
+    const int read = lookups();
+    for (auto step : {kvInfoLieferant::TPaging::Next, kvInfoLieferant::TPaging::Previous}) {
+        w->Paging(step);
+        infoWait(50);
+        (void)texts(w->qUErg, "P_BKZ");
+    }
+    EXPECT_EQ(w->Membership(), lm_);
+    EXPECT_EQ(lookups(), read);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('\n').toStdString();
+}
+
 // ---- letters -------------------------------------------------------------------------------------------
 
 TEST_P(SupplierInfoWindow, LetterPreviewAfterRestAndRenewedDispatch)

@@ -239,6 +239,8 @@ TEST_P(ResultsWalk, ANewResultIsTypedIntoItsFieldsForTheSupplierAndMonthTyped)
 TEST_P(ResultsWalk, AReleaseSampleTypedForTheStoppedSupplierReleasesItsStop)
 {
     ratingSettings();
+    // the levels' texts are the database's keys
+    Reorganise();
     const int lm = member(4);
     // a stop of cells and germs (levels 12 and 1) from 6 March 2017, rated in February
     exec(QStringLiteral("insert into KV_BEWERTUNG(ID,BDATUM,LIEF_MOLK,N_ZZ,N_KZ,BEW_STATUS,JOB) values(7004,'2017-02-01',%1,12,1,2,0)").arg(lm));
@@ -260,6 +262,8 @@ TEST_P(ResultsWalk, AReleaseSampleTypedForTheStoppedSupplierReleasesItsStop)
         ASSERT_TRUE(stop) << "the stop is shown: " << w.Gui([f] { return f->pLiefersperre->text(); }).toStdString() << " " << whereAmI();
         EXPECT_EQ(w.Gui([f] { return f->pLiefersperre->text(); }), QStringLiteral("- Liefersperre ZZ/KZ ab 06.03.17 -"));
         EXPECT_EQ(w.Gui([f] { return f->Lieferant(); }), lm);
+        EXPECT_EQ(w.Gui([f] { return f->edNZZ->text() + QLatin1Char('|') + f->edNKZ->text(); }),
+                  QStringLiteral("SB - Liefersperre mit Besserstellung|K - Konsumqualität"));
 
         // Tab goes on past the levels, which are only shown and stay readable from their start, to
         // the new sample
@@ -311,6 +315,8 @@ TEST_P(ResultsWalk, AReleaseSampleTypedForTheStoppedSupplierReleasesItsStop)
 TEST_P(ResultsWalk, ANotificationStateIsPickedForTheSupplierChosenFromItsList)
 {
     ratingSettings();
+    // the states offered are the database's keys
+    Reorganise();
     exec(QStringLiteral("insert into KV_BLAND_LSPERRE(ID,BLAND,BEW_MONAT,LIEFERSPERRE,JOB) values(905,900,'2024-05-01','2024-05-21',0)"));
     const int lm5 = member(5), lm6 = member(6);
     for (const auto &[id, lm] : {std::pair{9105, lm5}, std::pair{9106, lm6}})

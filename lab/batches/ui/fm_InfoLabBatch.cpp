@@ -52,6 +52,12 @@ const TInfoLabBatchBand kInfoLabBatchValueBands[] = {
     {"Temp.", "TEMP"},    {"Clost.", "CLOST"},   {"Coli.", "COLI"},     {"FFS", "FFS"},         {"Casein", "CASEIN"},
 };
 constexpr int kInfoLabBatchFixedBands = 8; // "Nr." to "Barcode"
+// The sources of the combined lactose / fat-free column's marks: no columns of their own, but
+// their texts are the combined column's.
+const kvui::TkvFieldTable kInfoLabBatchLaktFFTMarks = {
+    {.FieldName = "LAKT_BKZ", .ReadOnly = true, .KeyGroup = 1}, {.FieldName = "LAKT_BGR", .ReadOnly = true, .KeyGroup = 2},
+    {.FieldName = "FFT_BKZ", .ReadOnly = true, .KeyGroup = 1},  {.FieldName = "FFT_BGR", .ReadOnly = true, .KeyGroup = 2},
+};
 constexpr int kInfoLabBatchLaktBand = int(std::size(kInfoLabBatchHeadBands)) + 2;
 
 kvui::TkvFieldTable infoLabBatchColumns()
@@ -160,6 +166,7 @@ TfmInfoLabBatch::TfmInfoLabBatch(QWidget *owner, kv::fb::Database &db) : TfmLeer
     sbLabBatch.SetDataSet(&qLabBatch);
     AddAdresse(sbLabBatch, QStringLiteral("LIEF_MOLK"), TKVAdresse::adLieferant);
     hvsFIBSearchBox_ui::AddKeyFields(sbLabBatch, Columns);
+    hvsFIBSearchBox_ui::AddKeyFields(sbLabBatch, kInfoLabBatchLaktFFTMarks);
 
     // head
     pBatchKopf = new QWidget(this);

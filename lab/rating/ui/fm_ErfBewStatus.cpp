@@ -2,7 +2,7 @@
 
 #include "database/dm/dm_DB.h"
 #include "database/dm/ui/dm_DB_ui.h"
-#include "database/product/kvConstSchluessel.h"
+#include "database/ui/kvKeyFields.h"
 #include "foundation/ui/hvs_tools_ui.h"
 
 #include <QFormLayout>
@@ -11,33 +11,18 @@
 
 namespace {
 
-// Items of a key group: its long texts (or "short - long" for the states).
-QList<std::pair<QString, QVariant>> groupItems(int group, bool withShort)
-{
-    QList<std::pair<QString, QVariant>> items;
-    for (const auto &k : kvConstSchluessel::Keys) {
-        if (k.Gruppe != group)
-            continue;
-        const QString text = QString::fromUtf8(k.Text);
-        const QString shortText = text.section(QLatin1Char('|'), 0, 0);
-        const QString longText = text.section(QLatin1Char('|'), 1);
-        items << std::pair<QString, QVariant>(withShort ? shortText + QStringLiteral(" - ") + longText : longText, k.Schluessel);
-    }
-    return items;
-}
-
 const QList<std::pair<QString, QVariant>> jaNein = {{QStringLiteral("ja"), 1}, {QStringLiteral("nein"), 0}};
 
 } // namespace
 
 const kvui::TkvFieldTable TfmErfBewStatus::BewFields = {
-    {.FieldName = "BEW_STATUS", .Caption = "Bewertungsstatus", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::Combo, .ReadOnly = true, .Items = groupItems(9, false)},
-    {.FieldName = "GT_KLASSE", .Caption = "Güteklasse", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::Combo, .ReadOnly = true, .Items = groupItems(6, false)},
-    {.FieldName = "BEZ_KLASSE", .Caption = "Bezahlungsklasse", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::Combo, .ReadOnly = true, .Items = groupItems(7, false)},
+    {.FieldName = "BEW_STATUS", .Caption = "Bewertungsstatus", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::Combo, .ReadOnly = true, .KeyGroup = 9},
+    {.FieldName = "GT_KLASSE", .Caption = "Güteklasse", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::Combo, .ReadOnly = true, .KeyGroup = 6},
+    {.FieldName = "BEZ_KLASSE", .Caption = "Bezahlungsklasse", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::Combo, .ReadOnly = true, .KeyGroup = 7},
     {.FieldName = "S_KLASSE", .Caption = "S-Klasse", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::Combo, .ReadOnly = true, .Items = jaNein},
     {.FieldName = "ZZ_ABZUG", .Caption = "Zellzahlabzug", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::Combo, .ReadOnly = true, .Items = jaNein},
-    {.FieldName = "N_ZZ", .Caption = "Zellen", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::Combo, .Items = groupItems(8, true)},
-    {.FieldName = "N_KZ", .Caption = "Keime", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::Combo, .Items = groupItems(8, true)},
+    {.FieldName = "N_ZZ", .Caption = "Zellen", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::Combo, .KeyGroup = 8},
+    {.FieldName = "N_KZ", .Caption = "Keime", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::Combo, .KeyGroup = 8},
 };
 
 TfmErfBewStatus::TfmErfBewStatus(kv::fb::Database &db, QWidget *owner) : TfmcLieferantMonat(db, owner)
@@ -51,6 +36,13 @@ TfmErfBewStatus::TfmErfBewStatus(kv::fb::Database &db, QWidget *owner) : TfmcLie
     kvui::TkvFieldTable states(BewFields.begin() + 5, BewFields.end());
     Rows = kvui::BuildEditorRows(classes, &dsBew, this);
     kvui::TkvEditorRows stateRows = kvui::BuildEditorRows(states, &dsBew, this);
+    // the classes by their texts, the states as "short - long"
+    sbBew.SetDatabase(&db, &Tr);
+    sbBew.SetDataSet(&qBew);
+    hvsFIBSearchBox_ui::AddKeyFields(sbBew, classes, TKVSchlAnzeige::saText);
+    hvsFIBSearchBox_ui::AddKeyFields(sbBew, states, TKVSchlAnzeige::saKurznameText);
+    hvsFIBSearchBox_ui::KeyEditors(sbBew, classes, Rows.Layout, &dsBew);
+    hvsFIBSearchBox_ui::KeyEditors(sbBew, states, stateRows.Layout, &dsBew);
     for (QWidget *e : stateRows.Editors())
         e->setObjectName(QStringLiteral("ed") + e->property("DataField").toString());
     auto *group = new QGroupBox(QStringLiteral(" Notifizierung "), this);

@@ -1,6 +1,7 @@
 #pragma once
 // "Notifizierung bearbeiten": the cell and germ notification states of one monthly rating,
 // corrected by hand.
+#include "database/product/kvStdSearch.h"
 #include "lab/rating/kvBewStatus.h"
 #include "lab/rating/ui/fmc_LieferantMonat.h"
 
@@ -15,6 +16,7 @@ public:
     explicit TfmErfBewStatus(kv::fb::Database &db, QWidget *owner = nullptr);
     TMemData qBew;
     TDataSource dsBew{&qBew};
+    TkvSearchBox sbBew;
     kvui::TkvEditorRows Rows;
     QWidget *edBewStatus = nullptr;
     bool Saved = false;

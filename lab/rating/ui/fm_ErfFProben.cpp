@@ -2,9 +2,9 @@
 
 #include "database/dm/dm_DB.h"
 #include "database/dm/ui/dm_DB_ui.h"
-#include "database/product/kvConstSchluessel.h"
 #include "database/product/kvTools.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
+#include "database/ui/kvKeyFields.h"
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/HVS_StrDlg.h"
 #include "foundation/ui/hvs_tools_ui.h"
@@ -39,8 +39,8 @@ const kvui::TkvFieldTable TfmErfFProben::AuswFields = {
     {.FieldName = "ID_SPERRE", .DataType = ftInteger, .Editor = TkvEditorKind::None},
     {.FieldName = "Sperre", .Caption = "Liefersperre ab", .DataType = ftDate, .Editor = TkvEditorKind::None},
     {.FieldName = "Bew_Monat", .DataType = ftDate, .Editor = TkvEditorKind::None},
-    {.FieldName = "N_ZZ", .Caption = "ZZ", .DataType = ftInteger},
-    {.FieldName = "N_KZ", .Caption = "KZ", .DataType = ftInteger},
+    {.FieldName = "N_ZZ", .Caption = "ZZ", .DataType = ftInteger, .KeyGroup = 8},
+    {.FieldName = "N_KZ", .Caption = "KZ", .DataType = ftInteger, .KeyGroup = 8},
     {.FieldName = "AART", .DataType = ftLargeint, .Editor = TkvEditorKind::None},
     {.FieldName = "FREIGABE", .DataType = ftDate, .Editor = TkvEditorKind::None},
     {.FieldName = "FREIGABE_DEL", .DataType = ftInteger, .Editor = TkvEditorKind::None},
@@ -63,18 +63,6 @@ std::optional<qint64> fpOptValue(const TField *f)
     return f->IsNull() ? std::nullopt : std::optional<qint64>(f->AsLargeInt());
 }
 
-// "short - long" of a notification level
-QString fpLevelText(const std::optional<int> &level)
-{
-    if (!level)
-        return {};
-    const auto *k = kvConstSchluessel::FindKey(8, *level);
-    if (!k)
-        return QString::number(*level);
-    const QString text = kvConstSchluessel::KeyText(*k);
-    return text.section(QLatin1Char('|'), 0, 0) + QStringLiteral(" - ") + text.section(QLatin1Char('|'), 1);
-}
-
 } // namespace
 
 TfmErfFProben::TfmErfFProben(kv::fb::Database &db, QWidget *owner) : TfmLeer(owner), Db(db), Tr(db)
@@ -87,6 +75,8 @@ TfmErfFProben::TfmErfFProben(kv::fb::Database &db, QWidget *owner) : TfmLeer(own
     sbMemAusw.SetDataSet(&memAusw);
     AddAdresse(sbMemAusw, QStringLiteral("MOLKEREI"), TKVAdresse::adMolkerei);
     AddAdresse(sbMemAusw, QStringLiteral("ID"), TKVAdresse::adLieferant);
+    // the stop's levels as "short - long"
+    hvsFIBSearchBox_ui::AddKeyFields(sbMemAusw, AuswFields, TKVSchlAnzeige::saKurznameText);
 
     edMolkerei = hvsFIBSearchBox_ui::CreateEdit(*sbMemAusw.ItemOf(QStringLiteral("MOLKEREI")), &dsAusw, this);
     edMolkerei->setObjectName(QStringLiteral("edMolkerei"));
@@ -398,6 +388,11 @@ void TfmErfFProben::ValidateLieferant()
         set("FREIGABE", date(sperre_.Freigabe));
         set("FREIGABE_DEL", sperre_.Id ? QVariant(sperre_.FreigabeDel ? 1 : 0) : QVariant());
         set("LFreigabe", date(sperre_.LFreigabe));
+    } else {
+        // no levels shown from the membership before
+        QScopedValueRollback<bool> guard(internal_, true);
+        memAusw.FieldByName(QStringLiteral("N_ZZ"))->Clear();
+        memAusw.FieldByName(QStringLiteral("N_KZ"))->Clear();
     }
     ShowSperre();
     if (id != current_) {
@@ -412,12 +407,17 @@ void TfmErfFProben::ValidateLieferant()
     UpdateActions();
 }
 
+void TfmErfFProben::showLevels()
+{
+    for (auto [e, field] : {std::pair{edNZZ, "N_ZZ"}, std::pair{edNKZ, "N_KZ"}}) {
+        e->setText(memAusw.FieldByName(QLatin1String(field))->DisplayText());
+        e->setCursorPosition(0);
+    }
+}
+
 void TfmErfFProben::ShowSperre()
 {
-    edNZZ->setText(fpLevelText(sperre_.NZZ));
-    edNZZ->setCursorPosition(0);
-    edNKZ->setText(fpLevelText(sperre_.NKZ));
-    edNKZ->setCursorPosition(0);
+    showLevels();
     if (!sperre_.Sperre.isValid()) {
         pLiefersperre->clear();
         pcFreigabe->setVisible(false);
@@ -433,10 +433,6 @@ void TfmErfFProben::ShowSperre()
     pcFreigabe->setTabVisible(0, !sperre_.Freigabe.isValid());
     pcFreigabe->setTabVisible(1, sperre_.Freigabe.isValid());
     pcFreigabe->setCurrentIndex(sperre_.Freigabe.isValid() ? 1 : 0);
-    edNZZ->setText(fpLevelText(sperre_.NZZ));
-    edNZZ->setCursorPosition(0);
-    edNKZ->setText(fpLevelText(sperre_.NKZ));
-    edNKZ->setCursorPosition(0);
     SetRequiredStyle(QStringLiteral("ZELLEN"), sperre_.HatZellen());
     SetRequiredStyle(QStringLiteral("KEIME"), sperre_.HatKeime());
     pcFreigabe->setVisible(true);

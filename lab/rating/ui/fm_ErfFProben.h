@@ -87,6 +87,8 @@ private:
     void ValidateLieferant();
     void ValidateMolkerei();
     void ShowSperre();
+    // The stop's levels by their fields' texts.
+    void showLevels();
     void CheckSperre();
     void OpenFProben();
     void OpenEntry();

@@ -192,6 +192,8 @@ void TfmUErgBearb_Gr::SetMode(int mode)
     if (!Work->SetMode(mode))
         return;
     const bool korr = Work->Korrektur();
+    // an inhibitor's value is a key
+    const bool hemm = Work->Art() == 9 || Work->Art() == 29;
     setWindowTitle(Work->Caption());
     setProperty("helpKeyword", Work->HelpKeyword());
     pParameter->setVisible(korr);
@@ -199,15 +201,9 @@ void TfmUErgBearb_Gr::SetMode(int mode)
     pWert->setVisible(!korr && Work->Art() != 0);
     for (QPushButton *b : pWert->findChildren<QPushButton *>())
         if (b->objectName().startsWith(QLatin1String("acHemm_")))
-            b->setVisible(Work->Art() == 9 || Work->Art() == 29);
+            b->setVisible(hemm);
     for (const char *f : {"Wert", "BKZ", "BGR"})
         memLiefUErg.FieldByName(QLatin1String(f))->Visible = !korr;
-    // inhibitor values show their key texts (group 11)
-    if ((Work->Art() == 9 || Work->Art() == 29) && !sbLiefUErg.ItemOf(QStringLiteral("Wert"))) {
-        auto *k = static_cast<TkvsSchluessel *>(sbLiefUErg.AddItem(QStringLiteral("Wert"), QStringLiteral("TkvsSchluessel")).Properties());
-        k->SetGruppe(11);
-        k->SetAnzeige(TKVSchlAnzeige::saText);
-    }
     // the value's band is captioned with the kind's short label and shown only in the value modes
     QList<kvui::TkvGridBand> bands = grLiefUErg->Bands();
     bands[6].Caption = korr ? QStringLiteral("Wert") : kvConstPWert::PWertText(Work->Art(), true);
@@ -215,9 +211,14 @@ void TfmUErgBearb_Gr::SetMode(int mode)
     grLiefUErg->SetBands(bands);
     // "korrigiert" is ticked by hand in the correction only
     kvui::TkvFieldTable rows(Fields.begin() + kHeaderFields, Fields.end());
-    for (kvui::TkvFieldDef &d : rows)
+    for (kvui::TkvFieldDef &d : rows) {
         if (d.FieldName == QLatin1String("Aktiv"))
             d.ReadOnly = !korr;
+        if (d.FieldName == QLatin1String("Wert") && hemm)
+            d.KeyGroup = 11;
+    }
+    if (hemm && !sbLiefUErg.ItemOf(QStringLiteral("Wert")))
+        hvsFIBSearchBox_ui::AddKeyFields(sbLiefUErg, rows, TKVSchlAnzeige::saText, 11);
     grLiefUErg->SetColumns(kvui::GridColumns(rows));
 }
 

@@ -6,6 +6,7 @@
 #include "database/product/kvConstPWert.h"
 #include "database/product/kvConstSchluessel.h"
 #include "database/product/kvTools.h"
+#include "database/ui/kvKeyFields.h"
 #include "foundation/hvs_Zip.h"
 #include "foundation/hvs_dbtools_wait.h"
 #include "foundation/kvWindowMessages.h"
@@ -60,11 +61,12 @@ QString qs(const char *s) { return QString::fromUtf8(s); }
 struct TInfoBand {
     const char *Field;
     const char *Caption;
+    int KeyGroup = 0; // a value that is a key
 };
 const TInfoBand kInfoLiefBands[] = {
     {"MMENGE", "M-Menge"}, {"FETT", "Fett"},     {"EIW", "Eiw."},       {"LAKT_FFT", "Lakt."}, {"ZELLEN", "ZZ"},
-    {"KEIME", "KZ"},       {"IBC", "IBC"},       {"GPKT", "GPkt."},     {"FW", "Fw"},          {"HEMM", "Hemm."},
-    {"HEMM_D", "Hemm. D"}, {"HARN", "Harn."},    {"BS", "BS"},          {"STK", "Strept."},    {"ZS", "ZS"},
+    {"KEIME", "KZ"},       {"IBC", "IBC"},       {"GPKT", "GPkt."},     {"FW", "Fw"},          {"HEMM", "Hemm.", 11},
+    {"HEMM_D", "Hemm. D", 11}, {"HARN", "Harn."},    {"BS", "BS"},          {"STK", "Strept."},    {"ZS", "ZS"},
     {"PH", "pH"},          {"TEMP", "Temp."},    {"CLOST", "Clost."},   {"COLI", "Coli."},     {"FFS", "FFS"},
     {"CASEIN", "Casein"},  {"CHCL3", "CHCL3"},
 };
@@ -95,17 +97,18 @@ kvui::TkvFieldTable uergColumns()
         {.FieldName = "UDATUM", .Caption = "U-Datum", .Width = 62, .DisplayFormat = "dd.mm.yy", .Band = 1},
         {.FieldName = "TOUR", .Caption = "Tour", .Width = 40, .Band = 2},
         {.FieldName = "PNR_TW", .Caption = "PNr", .Width = 40, .Band = 2},
-        {.FieldName = "P_BKZ", .Caption = "KZ", .Width = 30, .Band = 3},
-        {.FieldName = "P_BGR", .Caption = "GR", .Width = 30, .Band = 3},
+        {.FieldName = "P_BKZ", .Caption = "KZ", .Width = 30, .Band = 3, .KeyGroup = 1},
+        {.FieldName = "P_BGR", .Caption = "GR", .Width = 30, .Band = 3, .KeyGroup = 2},
         {.FieldName = "BARCODE", .Caption = "Barcode", .Width = 70, .Band = 4},
         {.FieldName = "PMONAT", .Caption = "Monat", .DisplayFormat = "mmmm yyyy", .InGrid = false},
     };
     int band = kInfoLiefFirstValueBand;
     for (const TInfoBand &b : kInfoLiefBands) {
         const QString f = qs(b.Field);
-        t.push_back({.FieldName = f, .Caption = "Wert", .Width = 55, .DisplayFormat = valueFormat(f), .Band = band});
-        t.push_back({.FieldName = f + "_BKZ", .Caption = "KZ", .Width = 28, .Band = band});
-        t.push_back({.FieldName = f + "_BGR", .Caption = "GR", .Width = 28, .Band = band});
+        t.push_back({.FieldName = f, .Caption = "Wert", .Width = 55, .DisplayFormat = valueFormat(f), .Band = band,
+                     .KeyGroup = b.KeyGroup});
+        t.push_back({.FieldName = f + "_BKZ", .Caption = "KZ", .Width = 28, .Band = band, .KeyGroup = 1});
+        t.push_back({.FieldName = f + "_BGR", .Caption = "GR", .Width = 28, .Band = band, .KeyGroup = 2});
         ++band;
     }
     return t;
@@ -139,16 +142,6 @@ QString dateText(TField *f, const char *format = "dd.mm.yy")
     if (!f || f->IsNull())
         return {};
     return kv::FormatDateTime(qs(format), f->AsDateTime());
-}
-
-// Key fields shown as text of their group.
-void keyText(ThvsFIBQuery &q, const char *field, int group, bool longText = true)
-{
-    if (TField *f = q.FindField(qs(field)))
-        f->OnGetText = [group, longText](TField &s, QString &text, bool) {
-            text = s.IsNull() ? QString()
-                              : longText ? kvInfoLieferant::KeyLong(group, s.Value()) : kvInfoLieferant::KeyShort(group, s.Value());
-        };
 }
 
 void jaNein(ThvsFIBQuery &q, const char *field)
@@ -217,8 +210,8 @@ const kvui::TkvFieldTable TfmInfoLieferant::KopfFields = {
 };
 
 const kvui::TkvFieldTable TfmInfoLieferant::BewertFields = {
-    {.FieldName = "GT_KLASSE", .Caption = "Güteklasse"},
-    {.FieldName = "BEZ_KLASSE", .Caption = "Bezahlungsklasse"},
+    {.FieldName = "GT_KLASSE", .Caption = "Güteklasse", .KeyGroup = 6},
+    {.FieldName = "BEZ_KLASSE", .Caption = "Bezahlungsklasse", .KeyGroup = 7},
     {.FieldName = "S_KLASSE", .Caption = "S-Klasse"},
     {.FieldName = "ZZ_ABZUG", .Caption = "Zellzahlabzug"},
     {.FieldName = "KMilch", .Caption = "Konsummilchqual."},
@@ -260,14 +253,14 @@ const kvui::TkvFieldTable TfmInfoLieferant::ProbeColumns = {
 const kvui::TkvFieldTable TfmInfoLieferant::BewPosColumns = {
     {.FieldName = "ATYP", .Caption = "Art", .Width = 90},
     {.FieldName = "PDATUM", .Caption = "P-Datum", .Width = 62},
-    {.FieldName = "P_BKZ", .Caption = "KZ", .Width = 30},
+    {.FieldName = "P_BKZ", .Caption = "KZ", .Width = 30, .KeyGroup = 1},
     {.FieldName = "FETT", .Caption = "Fett", .Width = 55, .DisplayFormat = "#,##0.00"},
     {.FieldName = "EIW", .Caption = "Eiw.", .Width = 55, .DisplayFormat = "#,##0.00"},
     {.FieldName = "LAKT_FFT", .Caption = "Lakt.", .Width = 55, .DisplayFormat = "#,##0.00"},
     {.FieldName = "ZELLEN", .Caption = "ZZ", .Width = 60},
     {.FieldName = "KEIME", .Caption = "KZ", .Width = 60},
     {.FieldName = "GPKT", .Caption = "GPkt.", .Width = 60, .DisplayFormat = "#,##0.000"},
-    {.FieldName = "HEMM", .Caption = "Hemm.", .Width = 45},
+    {.FieldName = "HEMM", .Caption = "Hemm.", .Width = 45, .KeyGroup = 11},
     {.FieldName = "PH", .Caption = "pH", .Width = 45, .DisplayFormat = "#,##0.00"},
 };
 
@@ -282,24 +275,24 @@ const kvui::TkvFieldTable TfmInfoLieferant::BewVerlColumns = {
     {.FieldName = "MW_KEIME", .Caption = "KZ", .Width = 60},
     {.FieldName = "MW_GPKT", .Caption = "GPkt.", .Width = 60, .DisplayFormat = "#,##0.000"},
     {.FieldName = "HEMM_ANZ", .Caption = "Hemm.", .Width = 45},
-    {.FieldName = "GT_KLASSE", .Caption = "Güteklasse", .Width = 80},
-    {.FieldName = "N_ZZ", .Caption = "Notif. ZZ", .Width = 110},
-    {.FieldName = "N_KZ", .Caption = "Notif. KZ", .Width = 110},
+    {.FieldName = "GT_KLASSE", .Caption = "Güteklasse", .Width = 80, .KeyGroup = 6},
+    {.FieldName = "N_ZZ", .Caption = "Notif. ZZ", .Width = 110, .KeyGroup = 8},
+    {.FieldName = "N_KZ", .Caption = "Notif. KZ", .Width = 110, .KeyGroup = 8},
 };
 
 const kvui::TkvFieldTable TfmInfoLieferant::NotifColumns = {
     {.FieldName = "BDATUM", .Caption = "Monat", .Width = 60, .DisplayFormat = "mm/yyyy"},
     {.FieldName = "MW_ZELLEN", .Caption = "ZZ", .Width = 60},
     {.FieldName = "MW_KEIME", .Caption = "KZ", .Width = 60},
-    {.FieldName = "N_ZZ", .Caption = "Notif. ZZ", .Width = 110},
-    {.FieldName = "N_KZ", .Caption = "Notif. KZ", .Width = 110},
+    {.FieldName = "N_ZZ", .Caption = "Notif. ZZ", .Width = 110, .KeyGroup = 8},
+    {.FieldName = "N_KZ", .Caption = "Notif. KZ", .Width = 110, .KeyGroup = 8},
     {.FieldName = "BEW_STATUS", .Caption = "Status", .Width = 80},
 };
 
 const kvui::TkvFieldTable TfmInfoLieferant::IEmpfColumns = {
     {.FieldName = "NUMMER", .Caption = "Nr.", .Width = 50},
     {.FieldName = "IEMPF", .Caption = "Informationsempfänger", .Width = 160},
-    {.FieldName = "TYP", .Caption = "Typ", .Width = 110},
+    {.FieldName = "TYP", .Caption = "Typ", .Width = 110, .KeyGroup = 12},
 };
 
 const kvui::TkvFieldTable TfmInfoLieferant::LSperreColumns = {
@@ -355,17 +348,21 @@ TfmInfoLieferant::TfmInfoLieferant(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db
                                       "FROM KVP_I_LIEF_BRIEF_VERSAND(:ID, null, null, 0) A order by A.ERSTELLUNG desc, A.BRIEF_VERSAND desc"));
     bindQuery(qBriefVorschau, QStringLiteral("SELECT ID, DRUCK, DRUCK_E FROM KV_BRIEF_VERSAND where ID=:BRIEF_VERSAND order by ID"));
 
+    // the key texts the tables name: the marks short, the classes, levels and kinds long; each
+    // query makes its fields anew at every opening, where they bind again
+    for (auto [box, q, table, display] : {std::tuple{&sbUErg, &qUErg, &UErgColumns, TKVSchlAnzeige::saKurzname},
+                                          std::tuple{&sbBewert, &qBewert, &BewertFields, TKVSchlAnzeige::saText},
+                                          std::tuple{&sbBewPos, &qBewPos, &BewPosColumns, TKVSchlAnzeige::saKurzname},
+                                          std::tuple{&sbBewVerlauf, &qBewVerlauf, &BewVerlColumns, TKVSchlAnzeige::saText},
+                                          std::tuple{&sbNotif, &qNotif, &NotifColumns, TKVSchlAnzeige::saText},
+                                          std::tuple{&sbLiefIEmpf, &qLiefIEmpf, &IEmpfColumns, TKVSchlAnzeige::saText}}) {
+        box->SetDatabase(&dmDB->db, &Tr);
+        box->SetDataSet(q);
+        hvsFIBSearchBox_ui::AddKeyFields(*box, *table, display);
+    }
     qUErg.AfterOpen = [this](TDataSet &) {
         kvui::ApplyToFields(UErgColumns, qUErg);
-        for (const char *k : {"P_BKZ"})
-            keyText(qUErg, k, 1, false);
-        keyText(qUErg, "P_BGR", 2, false);
-        for (const TInfoBand &b : kInfoLiefBands) {
-            keyText(qUErg, (QByteArray(b.Field) + "_BKZ").constData(), 1, false);
-            keyText(qUErg, (QByteArray(b.Field) + "_BGR").constData(), 2, false);
-        }
-        keyText(qUErg, "HEMM", 11, false);
-        keyText(qUErg, "HEMM_D", 11, false);
+        sbUErg.SetDataSet(&qUErg);
         if (TField *f = qUErg.FindField(QStringLiteral("PZEIT")))
             f->OnGetText = [](TField &s, QString &text, bool) {
                 const QVariant v = s.Value();
@@ -385,17 +382,13 @@ TfmInfoLieferant::TfmInfoLieferant(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db
             f->OnGetText = [](TField &s, QString &text, bool) { text = s.IsNull() ? QString() : kvConstSchluessel::StatusKurz(s.AsInteger()); };
     };
     qBewert.AfterOpen = [this](TDataSet &) {
-        keyText(qBewert, "GT_KLASSE", 6);
-        keyText(qBewert, "BEZ_KLASSE", 7);
-        keyText(qBewert, "N_ZZ", 8);
-        keyText(qBewert, "N_KZ", 8);
+        sbBewert.SetDataSet(&qBewert);
         jaNein(qBewert, "S_KLASSE");
         jaNein(qBewert, "ZZ_ABZUG");
     };
     qBewPos.AfterOpen = [this](TDataSet &) {
         kvui::ApplyToFields(BewPosColumns, qBewPos);
-        keyText(qBewPos, "P_BKZ", 1, false);
-        keyText(qBewPos, "HEMM", 11, false);
+        sbBewPos.SetDataSet(&qBewPos);
         if (TField *f = qBewPos.FindField(QStringLiteral("ATYP")))
             f->OnGetText = [](TField &s, QString &text, bool) {
                 static const QStringList names = {QString(), QStringLiteral("Monatswerte"), QStringLiteral("Mittelwerte"), QStringLiteral("Vormonatswerte")};
@@ -415,14 +408,11 @@ TfmInfoLieferant::TfmInfoLieferant(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db
     };
     qBewVerlauf.AfterOpen = [this](TDataSet &) {
         kvui::ApplyToFields(BewVerlColumns, qBewVerlauf);
-        keyText(qBewVerlauf, "GT_KLASSE", 6);
-        keyText(qBewVerlauf, "N_ZZ", 8);
-        keyText(qBewVerlauf, "N_KZ", 8);
+        sbBewVerlauf.SetDataSet(&qBewVerlauf);
     };
     qNotif.AfterOpen = [this](TDataSet &) {
         kvui::ApplyToFields(NotifColumns, qNotif);
-        keyText(qNotif, "N_ZZ", 8);
-        keyText(qNotif, "N_KZ", 8);
+        sbNotif.SetDataSet(&qNotif);
         // Bew_Statusanzeige: nothing for the final rating
         if (TField *f = qNotif.FindField(QStringLiteral("BEW_STATUS")))
             f->OnGetText = [](TField &s, QString &text, bool) {
@@ -431,7 +421,7 @@ TfmInfoLieferant::TfmInfoLieferant(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db
     };
     qLiefIEmpf.AfterOpen = [this](TDataSet &) {
         kvui::ApplyToFields(IEmpfColumns, qLiefIEmpf);
-        keyText(qLiefIEmpf, "TYP", 12);
+        sbLiefIEmpf.SetDataSet(&qLiefIEmpf);
         if (TField *f = qLiefIEmpf.FindField(QStringLiteral("IEMPF")))
             f->OnGetText = [this](TField &s, QString &text, bool) {
                 text.clear();

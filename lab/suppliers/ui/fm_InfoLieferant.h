@@ -6,6 +6,7 @@
 // reached through the main window's messages. The window stays alive once it showed a
 // membership, so that the next call finds it as it was left.
 #include "database/data/hvsFIBQuery.h"
+#include "database/product/kvStdSearch.h"
 #include "foundation/ui/fm_Leer.h"
 #include "lab/suppliers/kvInfoLieferant.h"
 #include "platform/data/kv_datasource.h"
@@ -88,6 +89,8 @@ public:
     TDataSource srcWer{&memAnzeige};
     ThvsFIBQuery qLieferant, qUErg, qProbe, qFindBProbe, qBewert, qBewPos, qNotifVerl, qBewVerlauf, qPostAdr, qNotif,
         qLiefIEmpf, qLSperre, qBriefe, qBriefVorschau;
+    // the key texts of the queries' fields
+    TkvSearchBox sbUErg, sbBewert, sbBewPos, sbBewVerlauf, sbNotif, sbLiefIEmpf;
     TDataSource dsUErg{&qUErg}, dsProbe{&qProbe}, dsBewPos{&qBewPos}, dsBewVerlauf{&qBewVerlauf}, dsNotif{&qNotif},
         dsLiefIEmpf{&qLiefIEmpf}, dsLSperre{&qLSperre}, dsBriefe{&qBriefe};
 

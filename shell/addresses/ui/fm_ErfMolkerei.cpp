@@ -2,6 +2,7 @@
 
 #include "database/product/kvTools.h"
 #include "database/dm/dm_DB.h"
+#include "database/dm/ui/kvSKlasseColumns.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
 #include "foundation/kvException.h"
 #include "foundation/ui/HVS_StrDlg.h"
@@ -51,6 +52,7 @@ const QHash<QString, QStringList> kGroups = {
 };
 
 constexpr auto subset = &kvui::FieldSubset;
+constexpr auto kSKlasseGrid = kvSKlasseColumns::TGrid::Molkerei;
 
 // A framed group with a column layout at the end of the parent's layout.
 QGroupBox *addGroup(const QString &caption, QWidget *parent)
@@ -63,48 +65,39 @@ QGroupBox *addGroup(const QString &caption, QWidget *parent)
 
 } // namespace
 
-const kvui::TkvFieldTable TfmErfMolkerei::DairyFields = {
-    // takeover kinds
-    {.FieldName = "ART", .Caption = "Probenart", .Editor = TkvEditorKind::None, .Width = 90, .ReadOnly = true},
-    {.FieldName = "AKTIV", .Caption = "Aktiv", .Editor = TkvEditorKind::None, .Width = 50, .CheckedValue = 1, .UncheckedValue = 0},
-    {.FieldName = "SCANCODE", .Caption = "Scancode", .Editor = TkvEditorKind::None, .Width = 70, .ReadOnly = true},
-    // cancellations, foreign water, supplier numbers
-    {.FieldName = "M_GPKT_STORNO", .Caption = "Storno Aktiv", .Editor = TkvEditorKind::CheckBox, .CheckedValue = 1, .UncheckedValue = 0},
-    {.FieldName = "M_GPKT_STORNO_GW", .Caption = "Storno, wenn Gefrierpunkt <", .Width = 70, .DisplayFormat = "0.000"},
-    {.FieldName = "M_FP_STORNO", .Caption = "Probe wird storniert, wenn der Abstand", .Editor = TkvEditorKind::CheckBox,
-     .CheckedValue = 1, .UncheckedValue = 0},
-    {.FieldName = "M_FP_STORNO_INH", .Caption = "Inhaltsstoffe < (Tage)", .Editor = TkvEditorKind::Number, .Width = 50},
-    {.FieldName = "M_FP_STORNO_KZ", .Caption = "Keimzahlen < (Tage)", .Editor = TkvEditorKind::Number, .Width = 50},
-    {.FieldName = "M_GPKT_FW_GW", .Caption = "Basiswert Gefrierpunkt, ab dem Fremdwasser berechnet wird", .Width = 70,
-     .DisplayFormat = "0.000"},
-    {.FieldName = "M_TW_TYP_LNR", .Caption = "Molk-Nr.  vorangestellt (Lief-Nr. <=9999) ", .Editor = TkvEditorKind::CheckBox,
-     .CheckedValue = 1, .UncheckedValue = 2},
-    // options
-    {.FieldName = "SKLASSE", .Caption = "Standard S-Klasse", .Editor = TkvEditorKind::None},
-    {.FieldName = "MMENGE_VERBERGEN", .Caption = "M-Menge für Lieferanten verbergen", .Editor = TkvEditorKind::CheckBox,
-     .CheckedValue = 1, .UncheckedValue = 0},
-    {.FieldName = "BKLASSE_BESSERST_EWERTE", .Caption = "Besserstellung aufgrund der Einzelwerte",
-     .Editor = TkvEditorKind::CheckBox, .CheckedValue = 1, .UncheckedValue = 0},
-    {.FieldName = "NOTIF_MOLKEREI", .Caption = "Notifizierung erfolgt durch Molkerei", .Editor = TkvEditorKind::CheckBox,
-     .CheckedValue = 1, .UncheckedValue = 0},
-    {.FieldName = "STATISTIK_OHNE_BEWIMP", .Caption = "Statistik ohne importierte Bewertung", .Editor = TkvEditorKind::CheckBox,
-     .CheckedValue = 1, .UncheckedValue = 0},
-    // S-classes and their parameters
-    {.FieldName = "NUMMER", .Caption = "Nr.", .Editor = TkvEditorKind::None, .Width = 40, .Required = true},
-    {.FieldName = "BEZEICHNUNG", .Caption = "Bezeichnung", .Editor = TkvEditorKind::None, .Width = 180, .Required = true},
-    {.FieldName = "AMW_VBED", .Caption = "Monats-MW", .Editor = TkvEditorKind::None, .Width = 110, .KeyGroup = 3},
-    {.FieldName = "AMW_VWERT", .Caption = "Wert", .Editor = TkvEditorKind::None, .Width = 60},
-    {.FieldName = "VERGL_MW", .Caption = "und/oder", .Editor = TkvEditorKind::None, .Width = 70, .KeyGroup = 4},
-    {.FieldName = "MMW_VBED", .Caption = "Mehrmonats-MW", .Editor = TkvEditorKind::None, .Width = 110, .KeyGroup = 3},
-    {.FieldName = "MMW_VWERT", .Caption = "Wert", .Editor = TkvEditorKind::None, .Width = 60},
-    {.FieldName = "MMW_ANZ_MON", .Caption = "Anz. Monate", .Editor = TkvEditorKind::None, .Width = 80},
-    {.FieldName = "VERGL_MW_EW", .Caption = "und/oder", .Editor = TkvEditorKind::None, .Width = 70, .KeyGroup = 4},
-    {.FieldName = "AEW_VBED", .Caption = "alle Monatswerte", .Editor = TkvEditorKind::None, .Width = 110, .KeyGroup = 3},
-    {.FieldName = "AEW_VWERT", .Caption = "Wert", .Editor = TkvEditorKind::None, .Width = 60},
-    {.FieldName = "VERGL_EW", .Caption = "und/oder", .Editor = TkvEditorKind::None, .Width = 70, .KeyGroup = 4},
-    {.FieldName = "VEW_VBED", .Caption = "alle Vormonatsw.", .Editor = TkvEditorKind::None, .Width = 110, .KeyGroup = 3},
-    {.FieldName = "VEW_VWERT", .Caption = "Wert", .Editor = TkvEditorKind::None, .Width = 60},
-};
+const kvui::TkvFieldTable TfmErfMolkerei::DairyFields = [] {
+    kvui::TkvFieldTable t = {
+        // takeover kinds
+        {.FieldName = "ART", .Caption = "Probenart", .Editor = TkvEditorKind::None, .Width = 90, .ReadOnly = true},
+        {.FieldName = "AKTIV", .Caption = "Aktiv", .Editor = TkvEditorKind::None, .Width = 50, .CheckedValue = 1, .UncheckedValue = 0},
+        {.FieldName = "SCANCODE", .Caption = "Scancode", .Editor = TkvEditorKind::None, .Width = 70, .ReadOnly = true},
+        // cancellations, foreign water, supplier numbers
+        {.FieldName = "M_GPKT_STORNO", .Caption = "Storno Aktiv", .Editor = TkvEditorKind::CheckBox, .CheckedValue = 1, .UncheckedValue = 0},
+        {.FieldName = "M_GPKT_STORNO_GW", .Caption = "Storno, wenn Gefrierpunkt <", .Width = 70, .DisplayFormat = "0.000"},
+        {.FieldName = "M_FP_STORNO", .Caption = "Probe wird storniert, wenn der Abstand", .Editor = TkvEditorKind::CheckBox,
+         .CheckedValue = 1, .UncheckedValue = 0},
+        {.FieldName = "M_FP_STORNO_INH", .Caption = "Inhaltsstoffe < (Tage)", .Editor = TkvEditorKind::Number, .Width = 50},
+        {.FieldName = "M_FP_STORNO_KZ", .Caption = "Keimzahlen < (Tage)", .Editor = TkvEditorKind::Number, .Width = 50},
+        {.FieldName = "M_GPKT_FW_GW", .Caption = "Basiswert Gefrierpunkt, ab dem Fremdwasser berechnet wird", .Width = 70,
+         .DisplayFormat = "0.000"},
+        {.FieldName = "M_TW_TYP_LNR", .Caption = "Molk-Nr.  vorangestellt (Lief-Nr. <=9999) ", .Editor = TkvEditorKind::CheckBox,
+         .CheckedValue = 1, .UncheckedValue = 2},
+        // options
+        {.FieldName = "SKLASSE", .Caption = "Standard S-Klasse", .Editor = TkvEditorKind::None},
+        {.FieldName = "MMENGE_VERBERGEN", .Caption = "M-Menge für Lieferanten verbergen", .Editor = TkvEditorKind::CheckBox,
+         .CheckedValue = 1, .UncheckedValue = 0},
+        {.FieldName = "BKLASSE_BESSERST_EWERTE", .Caption = "Besserstellung aufgrund der Einzelwerte",
+         .Editor = TkvEditorKind::CheckBox, .CheckedValue = 1, .UncheckedValue = 0},
+        {.FieldName = "NOTIF_MOLKEREI", .Caption = "Notifizierung erfolgt durch Molkerei", .Editor = TkvEditorKind::CheckBox,
+         .CheckedValue = 1, .UncheckedValue = 0},
+        {.FieldName = "STATISTIK_OHNE_BEWIMP", .Caption = "Statistik ohne importierte Bewertung", .Editor = TkvEditorKind::CheckBox,
+         .CheckedValue = 1, .UncheckedValue = 0},
+    };
+    // the S-classes and their parameters
+    for (const kvui::TkvFieldTable &part : {kvSKlasseColumns::Klassen(kSKlasseGrid), kvSKlasseColumns::Parameter(kSKlasseGrid)})
+        t.insert(t.end(), part.begin(), part.end());
+    return t;
+}();
 
 bool TfmErfMolkerei::Execute(int id) { return Execute(dmDB->db, id); }
 
@@ -435,14 +428,14 @@ void TfmErfMolkerei::buildOptionsPage(kv::fb::Database &db)
 // "S-Klassen": the classes and the parameters of the chosen one.
 void TfmErfMolkerei::buildSKlassenPage(kv::fb::Database &db)
 {
-    auto makeGrid = [this](QWidget *parent, TDataSource *src, ThvsFIBQuery *q, const QStringList &cols) -> std::pair<kvui::TkvGrid *, QAction *> {
+    auto makeGrid = [this](QWidget *parent, TDataSource *src, ThvsFIBQuery *q, const kvui::TkvFieldTable &cols) -> std::pair<kvui::TkvGrid *, QAction *> {
         auto *bar = new QToolBar(parent);
         QAction *neu = bar->addAction(QStringLiteral("Neu"));
         QAction *save = bar->addAction(QStringLiteral("Speichern"));
         QAction *del = bar->addAction(QStringLiteral("Löschen"));
         auto *grid = new kvui::TkvGrid(parent);
         grid->SetDataSource(src);
-        grid->SetColumns(columns(cols));
+        grid->SetColumns(kvui::GridColumns(cols));
         parent->layout()->addWidget(bar);
         parent->layout()->addWidget(grid);
         connect(neu, &QAction::triggered, this, kvui::Slot([this, q, grid] {
@@ -461,17 +454,11 @@ void TfmErfMolkerei::buildSKlassenPage(kv::fb::Database &db)
                 }));
         return {grid, neu};
     };
-    makeGrid(tsSKlassen, &srcMolk_Skl, &qMolk_Skl, {"NUMMER", "BEZEICHNUNG"}).first->setObjectName(QStringLiteral("grSkl"));
+    makeGrid(tsSKlassen, &srcMolk_Skl, &qMolk_Skl, kvSKlasseColumns::Klassen(kSKlasseGrid)).first->setObjectName(QStringLiteral("grSkl"));
     QGroupBox *g = addGroup(QStringLiteral(" Parameter S-Klasse "), tsSKlassen);
-    const QStringList paramCols = {"ART",      "AMW_VBED", "AMW_VWERT", "VERGL_MW", "MMW_VBED", "MMW_VWERT", "MMW_ANZ_MON",
-                                   "VERGL_MW_EW", "AEW_VBED", "AEW_VWERT", "VERGL_EW", "VEW_VBED", "VEW_VWERT"};
-    std::tie(grSklArt, acSklArtNeu) = makeGrid(g, &srcMolk_SKL_ART, &qMolk_SKL_ART, paramCols);
-    // a parameter's kind is chosen (the takeover kinds share the field's entry, read-only)
-    QList<kvui::TkvColumn> pc = columns(paramCols);
-    pc[0].ReadOnly = false;
-    pc[0].Width = 140;
-    grSklArt->SetColumns(pc);
-    kvBriefSeite::AddSKlasseChoices(sbSklArt, DairyFields, db, Tr, grSklArt);
+    const kvui::TkvFieldTable parameter = kvSKlasseColumns::Parameter(kSKlasseGrid);
+    std::tie(grSklArt, acSklArtNeu) = makeGrid(g, &srcMolk_SKL_ART, &qMolk_SKL_ART, parameter);
+    kvBriefSeite::AddSKlasseChoices(sbSklArt, parameter, db, Tr, grSklArt);
 }
 
 // "Warnbriefe" or "Notif.-/Infobriefe": the letters per kind and their dispatch.
@@ -732,7 +719,7 @@ void TfmErfMolkerei::PushDispatch(bool warnLetters)
 
 void TfmErfMolkerei::postSKlasse(TDataSet &ds)
 {
-    kvui::CheckRequired(subset(DairyFields, {"NUMMER", "BEZEICHNUNG"}), ds);
+    kvui::CheckRequired(kvSKlasseColumns::Klassen(kSKlasseGrid), ds);
     ds.FieldByName(QStringLiteral("MOLKEREI"))->SetAsInteger(molkerei_);
     ds.FieldByName(QStringLiteral("JOB"))->SetAsInteger(Job());
     TField *id = ds.FieldByName(QStringLiteral("ID"));

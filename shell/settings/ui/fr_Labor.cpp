@@ -5,6 +5,7 @@
 #include "database/dm/dm_DB.h"
 #include "database/dm/ui/dm_DB_ui.h"
 #include "database/dm/ui/kvLetterColumns.h"
+#include "database/dm/ui/kvSKlasseColumns.h"
 #include "database/product/kvTools.h"
 #include "foundation/hvs_hash.h"
 #include "foundation/kvException.h"
@@ -132,20 +133,6 @@ const kvui::TkvFieldTable TfrLabor::Fields = {
     {.FieldName = "ABWVP_PROZ", .Caption = "in %", .Editor = K::None, .Width = 50, .CheckedValue = 1, .UncheckedValue = 0},
     {.FieldName = "ABWVP_AKTIV", .Caption = "Aktiv", .Editor = K::None, .Width = 50, .CheckedValue = 1,
      .UncheckedValue = 0},
-    {.FieldName = "NUMMER", .Caption = "Nr.", .Editor = K::None, .Width = 50, .Required = true},
-    {.FieldName = "BEZEICHNUNG", .Caption = "Bezeichnung", .Editor = K::None, .Width = 220, .Required = true},
-    {.FieldName = "AMW_VBED", .Caption = "Monats-MW", .Editor = K::None, .Width = 80, .KeyGroup = 3},
-    {.FieldName = "AMW_VWERT", .Caption = "Wert", .Editor = K::None, .Width = 60},
-    {.FieldName = "VERGL_MW", .Caption = "Verkn.", .Editor = K::None, .Width = 50, .KeyGroup = 4},
-    {.FieldName = "MMW_ANZ_MON", .Caption = "Anz. Monate", .Editor = K::None, .Width = 85},
-    {.FieldName = "MMW_VBED", .Caption = "Mehrmonats-MW", .Editor = K::None, .Width = 105, .KeyGroup = 3},
-    {.FieldName = "MMW_VWERT", .Caption = "Wert", .Editor = K::None, .Width = 60},
-    {.FieldName = "VERGL_MW_EW", .Caption = "Verkn.", .Editor = K::None, .Width = 50, .KeyGroup = 4},
-    {.FieldName = "AEW_VBED", .Caption = "alle Monatswerte", .Editor = K::None, .Width = 110, .KeyGroup = 3},
-    {.FieldName = "AEW_VWERT", .Caption = "Wert", .Editor = K::None, .Width = 60},
-    {.FieldName = "VERGL_EW", .Caption = "Verkn.", .Editor = K::None, .Width = 50, .KeyGroup = 4},
-    {.FieldName = "VEW_VBED", .Caption = "alle Vormonatsw.", .Editor = K::None, .Width = 110, .KeyGroup = 3},
-    {.FieldName = "VEW_VWERT", .Caption = "Wert", .Editor = K::None, .Width = 60},
     {.FieldName = "NUMMER", .Caption = "Test-Barcode", .DataType = ftString, .Size = 8, .Editor = K::None, .Width = 120,
      .Required = true},
     {.FieldName = "NAME", .Caption = "Benutzername", .Editor = K::None, .Width = 200, .Required = true},
@@ -165,11 +152,9 @@ const QStringList kBriefe = {"WBRIEF_VERSAND", "WBRIEF_DEL_AKTIV", "WBRIEF_DEL_M
                              "IBRIEF_VERSAND", "IBRIEF_DEL_AKTIV", "IBRIEF_DEL_MON"};
 const QStringList kPUebernArt = {"ART#Probenart", "AKTIV", "SCANCODE"};
 const QStringList kPUebernArtMem = {"ART#Probenart", "AKTIV", "SCANCODE", "ID", "PUEBERN"};
-const QStringList kSklArt = {"ART#Probenart", "AMW_VBED", "AMW_VWERT", "VERGL_MW", "MMW_ANZ_MON", "MMW_VBED", "MMW_VWERT",
-                             "VERGL_MW_EW", "AEW_VBED", "AEW_VWERT", "VERGL_EW", "VEW_VBED", "VEW_VWERT"};
 const QStringList kPlausiArt = {"ART#Probenart", "NB_VWERT", "NB_BWERT", "NB_AKTIV", "ABWVP_WERT", "ABWVP_PROZ", "ABWVP_AKTIV"};
-const QStringList kSkl = {"NUMMER#Nr.", "BEZEICHNUNG"};
 constexpr auto kLetterGrid = kvLetterColumns::TGrid::Labor;
+constexpr auto kSKlasseGrid = kvSKlasseColumns::TGrid::Labor;
 const QStringList kBarcode = {"NUMMER#Test-Barcode"};
 const QStringList kWeb = {"NAME#Benutzername", "PASSWORT"};
 
@@ -542,7 +527,7 @@ void TfrLabor::buildSearches()
         kind(memPUebern_Art, TKVProbenart::paScan);
         kind(qPlausi_Art, TKVProbenart::paMittelwert);
         kind(qSKL_ART, TKVProbenart::paSKlasse);
-        hvsFIBSearchBox_ui::AddKeyFields(*searchBox(qSKL_ART), kvui::FieldSubset(Fields, kSklArt));
+        hvsFIBSearchBox_ui::AddKeyFields(*searchBox(qSKL_ART), kvSKlasseColumns::Parameter(kSKlasseGrid));
         {
             // only the kinds the due-letter query compares: a limit of any other kind never gives a letter
             TkvsProbenart *w = kind(qWBrief, TKVProbenart::paAArt);
@@ -582,7 +567,7 @@ void TfrLabor::buildPages()
     pcLabor->addTab(buildLetterPage(QStringLiteral("IBrief"), &dsIBrief, qIBrief, QStringLiteral("Versandart Infobriefe"),
                                     "IBRIEF_VERSAND", kBriefe.mid(3)),
                     QStringLiteral("&Notif.-/Infobriefe"));
-    pcLabor->addTab(gridPage(QStringLiteral("Barcode"), kBarcode, &dsTestBCode, memTestBCode,
+    pcLabor->addTab(gridPage(QStringLiteral("Barcode"), kvui::FieldSubset(Fields, kBarcode), &dsTestBCode, memTestBCode,
                              [this] { memTestBCode.Append(); }, [] { return true; }),
                     QStringLiteral("&Barcode"));
     pcLabor->addTab(buildWebPage(), QStringLiteral("&Web"));
@@ -718,7 +703,7 @@ QWidget *TfrLabor::buildTakeoverPage()
     gbAnalyse->setObjectName(QStringLiteral("gbAnalysewerte"));
     auto *gal = new QVBoxLayout(gbAnalyse);
     gal->setContentsMargins(4, 2, 4, 4);
-    QWidget *kinds = gridPage(QStringLiteral("PUebern_Art"), kPUebernArt, &dsPUebern_Art, memPUebern_Art,
+    QWidget *kinds = gridPage(QStringLiteral("PUebern_Art"), kvui::FieldSubset(Fields, kPUebernArt), &dsPUebern_Art, memPUebern_Art,
                               [this] { memPUebern_Art.Append(); }, [this] { return qPUebern.Active() && !qPUebern.IsEmpty(); });
     kinds->layout()->setContentsMargins(0, 0, 0, 0);
     kinds->layout()->setSpacing(2);
@@ -735,7 +720,7 @@ QWidget *TfrLabor::buildPlausiPage()
 {
     auto *plausi = new QWidget(pcLabor);
     auto *pl = new QVBoxLayout(plausi);
-    pl->addWidget(gridPage(QStringLiteral("Plausi_Art"), kPlausiArt, &dsPlausi_Art, qPlausi_Art,
+    pl->addWidget(gridPage(QStringLiteral("Plausi_Art"), kvui::FieldSubset(Fields, kPlausiArt), &dsPlausi_Art, qPlausi_Art,
                            [this] { qPlausi_Art.Append(); }, [this] { return qPlausi.Active() && !qPlausi.IsEmpty(); }),
                   2);
     QGroupBox *gbFarbe = buildPlausiColours(plausi);
@@ -774,12 +759,12 @@ QWidget *TfrLabor::buildSklPage()
 {
     auto *skl = new QWidget(pcLabor);
     auto *sl = new QVBoxLayout(skl);
-    sl->addWidget(gridPage(QStringLiteral("Skl"), kSkl, &dsSkl, qSkl, [this] { qSkl.Append(); },
+    sl->addWidget(gridPage(QStringLiteral("Skl"), kvSKlasseColumns::Klassen(kSKlasseGrid), &dsSkl, qSkl, [this] { qSkl.Append(); },
                            [this] { return laborId_ > 0 && qSkl.Active() && qSkl.IsEmpty(); }),
                   1);
     auto *gbSklArt = new QGroupBox(QStringLiteral(" Parameter "), skl);
     auto *gsa = new QVBoxLayout(gbSklArt);
-    gsa->addWidget(gridPage(QStringLiteral("SKL_ART"), kSklArt, &dsSKL_ART, qSKL_ART, [this] { qSKL_ART.Append(); },
+    gsa->addWidget(gridPage(QStringLiteral("SKL_ART"), kvSKlasseColumns::Parameter(kSKlasseGrid), &dsSKL_ART, qSKL_ART, [this] { qSKL_ART.Append(); },
                             [this] { return qSkl.Active() && !qSkl.IsEmpty(); }));
     sl->addWidget(gbSklArt, 2);
     return skl;
@@ -800,7 +785,7 @@ QWidget *TfrLabor::buildWebPage()
 {
     auto *web = new QWidget(pcLabor);
     auto *webl = new QVBoxLayout(web);
-    webl->addWidget(gridPage(QStringLiteral("Web"), kWeb, &dsWeb, qWeb, [this] { qWeb.Append(); },
+    webl->addWidget(gridPage(QStringLiteral("Web"), kvui::FieldSubset(Fields, kWeb), &dsWeb, qWeb, [this] { qWeb.Append(); },
                              [this] { return laborId_ > 0; }));
     btnStandPasswort = new QPushButton(QStringLiteral("Standardpaßwort Web-Erstanmeldung ändern"), web);
     webl->addWidget(btnStandPasswort, 0, Qt::AlignLeft);
@@ -851,7 +836,7 @@ QWidget *TfrLabor::editorPage(const QStringList &names, TDataSource *source)
     return w;
 }
 
-QWidget *TfrLabor::gridPage(const QString &key, const QStringList &names, TDataSource *source, TDataSet &ds,
+QWidget *TfrLabor::gridPage(const QString &key, const kvui::TkvFieldTable &fields, TDataSource *source, TDataSet &ds,
                             std::function<void()> neu, std::function<bool()> neuEnabled)
 {
     auto *w = new QWidget(this);
@@ -872,7 +857,7 @@ QWidget *TfrLabor::gridPage(const QString &key, const QStringList &names, TDataS
     grid->SetDataSource(source);
     const bool letters = &ds == &qWBrief || &ds == &qIBrief;
     QList<kvui::TkvColumn> cols =
-        kvui::GridColumns(letters ? kvLetterColumns::Fields(&ds == &qWBrief, kLetterGrid) : kvui::FieldSubset(Fields, names));
+        kvui::GridColumns(letters ? kvLetterColumns::Fields(&ds == &qWBrief, kLetterGrid) : fields);
     markCheckBoxes(cols);
     if (letters) {
         // beside the layout: the link that opens it for editing
@@ -893,11 +878,10 @@ QWidget *TfrLabor::gridPage(const QString &key, const QStringList &names, TDataS
         {"Plausi_Art", "Probenart", {"ART"}},
         {"Plausi_Art", "Normbereich", {"NB_VWERT", "NB_BWERT", "NB_AKTIV"}},
         {"Plausi_Art", "Abweichung Vorprobe", {"ABWVP_WERT", "ABWVP_PROZ", "ABWVP_AKTIV"}},
-        {"SKL_ART", "Probenart", {"ART"}},
-        {"SKL_ART", "Mittelwerte", {"AMW_VBED", "AMW_VWERT", "VERGL_MW", "MMW_ANZ_MON", "MMW_VBED", "MMW_VWERT", "VERGL_MW_EW"}},
-        {"SKL_ART", "Einzelwerte", {"AEW_VBED", "AEW_VWERT", "VERGL_EW", "VEW_VBED", "VEW_VWERT"}},
     };
-    QList<kvui::TkvGridBand> bands = letters ? kvLetterColumns::Bands(&ds == &qWBrief, kLetterGrid) : QList<kvui::TkvGridBand>();
+    QList<kvui::TkvGridBand> bands = letters            ? kvLetterColumns::Bands(&ds == &qWBrief, kLetterGrid)
+                                     : &ds == &qSKL_ART ? kvSKlasseColumns::Bands(kSKlasseGrid)
+                                                        : QList<kvui::TkvGridBand>();
     for (const auto &b : kBands) {
         if (key != QLatin1String(b.grid))
             continue;
@@ -993,7 +977,7 @@ void TfrLabor::laborOpened()
         dm_DB::AttachPWertByKind(qPlausi_Art.FieldByName(QString::fromLatin1(f)), QStringLiteral("ART"), QStringLiteral("#0.###"));
     dm_DB::AttachPWertByKind(qPlausi_Art.FieldByName(QStringLiteral("ABWVP_WERT")), QStringLiteral("ART"), QStringLiteral("#0.###"),
                              {}, false);
-    kvui::ApplyToFields(kvui::FieldSubset(Fields, kSkl), qSkl);
+    kvui::ApplyToFields(kvSKlasseColumns::Klassen(kSKlasseGrid), qSkl);
     reopenSklArt();
     loadPUebernArt();
     loadTestBarcodes();
@@ -1033,7 +1017,7 @@ void TfrLabor::reopenSklArt()
     qSKL_ART.Params().ParamByName(QStringLiteral("ID")).SetAsInteger(
         qSkl.Active() && !qSkl.IsEmpty() ? qSkl.FieldByName(QStringLiteral("ID"))->AsInteger() : -1);
     hvs_dbtools::OpenFrameDataSet(qSKL_ART, window());
-    kvui::ApplyToFields(kvui::FieldSubset(Fields, kSklArt), qSKL_ART);
+    kvui::ApplyToFields(kvSKlasseColumns::Parameter(kSKlasseGrid), qSKL_ART);
     for (const char *f : {"AMW_VWERT", "MMW_VWERT", "AEW_VWERT", "VEW_VWERT"})
         dm_DB::AttachPWertByKind(qSKL_ART.FieldByName(QString::fromLatin1(f)), QStringLiteral("ART"), QStringLiteral("#0.###"));
     bindSearch(qSKL_ART);

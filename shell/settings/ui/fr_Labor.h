@@ -93,7 +93,7 @@ private:
     QWidget *buildWebPage();
     QWidget *dispatchRow(const QString &caption, const char *field, QWidget *parent);
     QWidget *editorPage(const QStringList &names, TDataSource *source);
-    QWidget *gridPage(const QString &key, const QStringList &names, TDataSource *source, TDataSet &ds,
+    QWidget *gridPage(const QString &key, const kvui::TkvFieldTable &fields, TDataSource *source, TDataSet &ds,
                       std::function<void()> neu, std::function<bool()> neuEnabled);
     void laborOpened();
     void loadPUebernArt();
