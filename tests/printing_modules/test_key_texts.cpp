@@ -23,12 +23,13 @@ protected:
         ModulesTest::SetUp();
         if (!fb_ || HasFatalFailure())
             return;
-        dairy_ = dairy(4711, QStringLiteral("Molkerei Nordmark"));
-        janssen_ = supplier(dairy_, 101, QStringLiteral("Hof Janssen"));
-        // March: notified for cells (11 "S"), germs of consumer quality (1 "K"), quality class 2,
-        // payment class 3 ("S"), status 2 ("B|endgültig")
-        rating_ = rating(janssen_, QStringLiteral("2026-03-01"), QStringLiteral("N_ZZ,N_KZ,GT_KLASSE,BEZ_KLASSE"),
-                         QStringLiteral("11,1,2,3"));
+        const March m = seedMarch(false);
+        dairy_ = m.dairy;
+        janssen_ = m.janssen;
+        rating_ = m.ratingJanssen;
+        // Janssen's March: notified for cells (11 "S"), germs of consumer quality (1 "K"), quality
+        // class 2, payment class 3 ("S"), status 2 ("B|endgültig")
+        run(QStringLiteral("update KV_BEWERTUNG set N_ZZ=11, N_KZ=1, GT_KLASSE=2, BEZ_KLASSE=3 where ID=%1").arg(rating_));
         // a result changed by the user ("3"), reason "A", with fat marked "4" for reason "D" and an inhibitor "P"
         result_ = result(janssen_, QStringLiteral("2026-03-04"), 1250.5);
         run(QStringLiteral("update KV_UERGEBNIS set P_BKZ=4, P_BGR=4 where ID=%1").arg(result_));
@@ -41,7 +42,7 @@ protected:
     }
 
     // The first row's texts; on a difference every whole-number field of the row is named.
-    static void expectTexts(TDataSet &ds, std::initializer_list<Printed> rows)
+    static void expectTexts(TDataSet &ds, const std::vector<Printed> &rows)
     {
         SCOPED_TRACE(ds.Name.toStdString());
         ASSERT_FALSE(ds.IsEmpty());
@@ -65,6 +66,16 @@ protected:
     }
 
     QString number(int id) const { return QString::number(id); }
+    // Janssen's rating and its positions, as the dairy's and the supplier's lists print them
+    static std::vector<Printed> ratingKeys(std::vector<Printed> more)
+    {
+        more.insert(more.begin(), {{"N_ZZ", QStringLiteral("S")},
+                                   {"N_KZ", QStringLiteral("K")},
+                                   {"GT_KLASSE", QStringLiteral("2")},
+                                   {"BEZ_KLASSE", QStringLiteral("S")}});
+        return more;
+    }
+    static std::vector<Printed> positionKeys() { return {{"P_BKZ", QStringLiteral("3")}, {"HEMM", QStringLiteral("P")}}; }
 
     int dairy_ = 0, janssen_ = 0, rating_ = 0, result_ = 0;
 };
@@ -75,16 +86,12 @@ TEST_P(KeyTexts, DairyModule)
         TdmPR_Molkerei m;
         m.Prepare(request(13, dairy_, QDate(2026, 3, 1), QStringLiteral("x")), m.prAdresse, nullptr);
         m.qLieferant.Open();
-        expectTexts(m.qLieferant, {{"N_ZZ", QStringLiteral("S")},
-                                   {"N_KZ", QStringLiteral("K")},
-                                   {"GT_KLASSE", QStringLiteral("2")},
-                                   {"BEZ_KLASSE", QStringLiteral("S")},
-                                   {"BEW_STATUS", QStringLiteral("2")},
-                                   {"LIEF_MOLK", number(janssen_)},
-                                   {"MOLKEREI", number(dairy_)}});
+        expectTexts(m.qLieferant, ratingKeys({{"BEW_STATUS", QStringLiteral("2")},
+                                              {"LIEF_MOLK", number(janssen_)},
+                                              {"MOLKEREI", number(dairy_)}}));
         m.qBewPos.Params().ParamByName(QStringLiteral("LIEF_MOLK")).SetAsInteger(janssen_);
         m.qBewPos.Open();
-        expectTexts(m.qBewPos, {{"P_BKZ", QStringLiteral("3")}, {"HEMM", QStringLiteral("P")}});
+        expectTexts(m.qBewPos, positionKeys());
 
         // the list's conditions: fat at least 3
         run(QStringLiteral("insert into KV_LISTE_ART(ID,LISTE,ART,VBED,ANZAHL,JOB) values(gen_id(KV_ID,1),%1,1,5,3,0)").arg(m.Liste()));
@@ -112,14 +119,9 @@ TEST_P(KeyTexts, SupplierModule)
     p.BisDatum = QDate(2026, 3, 31);
     m.Prepare(p, m.prLieferant, nullptr);
     m.qBewert.Open();
-    expectTexts(m.qBewert, {{"N_ZZ", QStringLiteral("S")},
-                            {"N_KZ", QStringLiteral("K")},
-                            {"BEW_STATUS", QStringLiteral("endgültig")},
-                            {"GT_KLASSE", QStringLiteral("2")},
-                            {"BEZ_KLASSE", QStringLiteral("S")},
-                            {"LIEF_MOLK", number(janssen_)}});
+    expectTexts(m.qBewert, ratingKeys({{"BEW_STATUS", QStringLiteral("endgültig")}, {"LIEF_MOLK", number(janssen_)}}));
     m.qBewPos.Open();
-    expectTexts(m.qBewPos, {{"P_BKZ", QStringLiteral("3")}, {"HEMM", QStringLiteral("P")}});
+    expectTexts(m.qBewPos, positionKeys());
 }
 
 TEST_P(KeyTexts, SampleModule)
