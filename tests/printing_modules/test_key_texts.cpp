@@ -53,7 +53,7 @@ protected:
             EXPECT_NE(f, nullptr) << p.field;
             if (!f)
                 continue;
-            EXPECT_EQ(f->DisplayText(), p.text) << p.field;
+            EXPECT_EQ(f->DisplayText().toStdString(), p.text.toStdString()) << p.field;
             differs |= f->DisplayText() != p.text;
         }
         if (!differs)
