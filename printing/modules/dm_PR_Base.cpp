@@ -1,6 +1,7 @@
 #include "printing/modules/dm_PR_Base.h"
 
 #include "database/dm/dm_DB.h"
+#include "database/product/kvFieldKeys.h"
 #include "database/product/kvStdSearch.h"
 #include "database/product/kvTools.h"
 
@@ -8,7 +9,7 @@ using namespace kv;
 
 struct TdmPR_Base::KeyTextBox {
     TDataSet *dataSet = nullptr;
-    TKeyTextRule rule;
+    QStringList fields;
     TkvSearchBox box;
 };
 
@@ -144,11 +145,11 @@ void TdmPR_Base::BindLayoutEvents(ThvsPrint &layout)
     layout.OnAfterEditor = [this](ThvsPrint &p) { dm_Liste::GetListeModule()->StoreReport(p, liste_, dmDB->GetAnmeldung(1)); };
 }
 
-void TdmPR_Base::BindKeyTexts(TDataSet &dataSet, TKeyTextRule rule)
+void TdmPR_Base::BindKeyTexts(TDataSet &dataSet, const QStringList &fields)
 {
     auto k = std::make_unique<KeyTextBox>();
     k->dataSet = &dataSet;
-    k->rule = std::move(rule);
+    k->fields = fields;
     keyTexts_.push_back(std::move(k));
     auto previous = dataSet.AfterOpen;
     dataSet.AfterOpen = [this, previous](TDataSet &ds) {
@@ -169,14 +170,14 @@ void TdmPR_Base::AssignKeyTexts(TDataSet &dataSet)
             const QString name = dataSet.Fields(i)->FieldName().toUpper();
             if (k->box.ItemOf(name))
                 continue;
-            const TKeyText t = k->rule(name);
-            if (t.ClassName.isEmpty())
+            const kvFieldKeys::TFieldKey *key = kvFieldKeys::Named(name, k->fields) ? kvFieldKeys::Find(name) : nullptr;
+            if (!key)
                 continue;
-            ThvsFIBSearchItem &item = k->box.AddItem(name, t.ClassName);
+            ThvsFIBSearchItem &item = k->box.AddItem(name, QString::fromLatin1(key->ClassName));
             if (auto *s = dynamic_cast<TkvsSchluessel *>(item.Properties()))
-                s->SetGruppe(t.Gruppe);
+                s->SetGruppe(key->Gruppe);
             else if (auto *a = dynamic_cast<TkvsAdresse *>(item.Properties()))
-                a->SetUmfang(t.Umfang == 1 ? TKVAdresse::adLieferant : TKVAdresse::adMolkerei);
+                a->SetUmfang(key->Umfang);
         }
         k->box.AssignFields(&dataSet);
     }
@@ -320,17 +321,10 @@ void IntegerMeanSum(TField *field, ThvsPrintColResult kind, const QVariant &sum,
     text = kvTools::MeanText(count, sum.canConvert<kv::Fixed4>() && sum.userType() == qMetaTypeId<kv::Fixed4>() ? sum.value<kv::Fixed4>() : kv::Fixed4::fromDouble(sum.toDouble()));
 }
 
-TdmPR_Base::TKeyText ValueKeyText(const QString &fieldName)
+const QStringList &ValueKeyFields()
 {
-    const QString n = fieldName.toUpper();
-    const QString key = QStringLiteral("TkvsSchluessel");
-    if (n == QStringLiteral("HEMM") || n == QStringLiteral("VHEMM"))
-        return {key, 11};
-    if (n.endsWith(QStringLiteral("_BKZ")))
-        return {key, 1};
-    if (n.endsWith(QStringLiteral("_BGR")))
-        return {key, 2};
-    return {};
+    static const QStringList fields{QStringLiteral("*_BKZ"), QStringLiteral("*_BGR"), QStringLiteral("HEMM"), QStringLiteral("VHEMM")};
+    return fields;
 }
 
 } // namespace dm_PR_Base

@@ -17,15 +17,6 @@ class TkvSearchBox;
 
 class TdmPR_Base {
 public:
-    // The search of a key field: "TkvsSchluessel" with its key group, "TkvsAdresse" (0 dairy,
-    // 1 supplier), "TkvsProbenart"; no class name for a plain field.
-    struct TKeyText {
-        QString ClassName;
-        int Gruppe = 0;
-        int Umfang = 0;
-    };
-    using TKeyTextRule = std::function<TKeyText(const QString &fieldName)>;
-
     TdmPR_Base();
     virtual ~TdmPR_Base();
     TdmPR_Base(const TdmPR_Base &) = delete;
@@ -64,8 +55,9 @@ protected:
                                           TDataSet *master = nullptr, bool single = false, const QStringList &hidden = {});
     // Grid titles, layout stored after the editor.
     void BindLayoutEvents(ThvsPrint &layout);
-    // Key fields printed as their texts: after every open the rule names the search of each field.
-    void BindKeyTexts(TDataSet &dataSet, TKeyTextRule rule);
+    // Key fields printed as their texts: after every open each field of the names given ("*_BKZ":
+    // any name ending so) gets the search the key table (kvFieldKeys) declares for its name.
+    void BindKeyTexts(TDataSet &dataSet, const QStringList &fields);
     // Binds them now (a data set whose after-open handler is set later calls this itself).
     void AssignKeyTexts(TDataSet &dataSet);
 
@@ -92,6 +84,6 @@ void ApplyStandardFormats(TDataSet &dataSet);
 void RatingPositionTexts(TDataSet &dataSet);
 // The mean of an integer column as a rounded whole number (halves to even).
 void IntegerMeanSum(TField *field, ThvsPrintColResult kind, const QVariant &sum, int count, QString &text);
-// The key groups of the value fields: key marks (1), reasons (2), inhibitors (11).
-TdmPR_Base::TKeyText ValueKeyText(const QString &fieldName);
+// The key fields of the values: their marks and reasons, the inhibitor and the previous sample's.
+const QStringList &ValueKeyFields();
 } // namespace dm_PR_Base

@@ -2,6 +2,7 @@
 
 #include "database/dm/dm_DB.h"
 #include "database/product/kvConstPWert.h"
+#include "database/product/kvFieldKeys.h"
 #include "foundation/hvs_dbtools_wait.h"
 #include "platform/core/kv_format.h"
 #include "platform/data/kv_memdata.h"
@@ -173,8 +174,13 @@ TdmPR_Lieferant::~TdmPR_Lieferant()
         currentSupplierModule() = nullptr;
 }
 
-QString TdmPR_Lieferant::keyText(int group, int key, bool text)
+QString TdmPR_Lieferant::keyText(const QString &field, int key, bool text)
 {
+    const kvFieldKeys::TFieldKey *k = kvFieldKeys::Find(field);
+    if (!k)
+        return {};
+    // the sample-value kinds are kept as group 0
+    const int group = QLatin1String(k->ClassName) == QLatin1String("TkvsProbenart") ? 0 : k->Gruppe;
     auto &keys = cache_.Keys;
     auto it = keys.find(group);
     if (it == keys.end()) {
@@ -195,17 +201,12 @@ QString TdmPR_Lieferant::keyText(int group, int key, bool text)
 
 void TdmPR_Lieferant::bindEvents()
 {
-    // key fields print their texts: (field, key group, long text)
-    struct TKeyField {
-        const char *field;
-        int group;
-        bool text;
-    };
-    auto keyTexts = [this](TDataSet &ds, std::initializer_list<TKeyField> fields) {
-        for (const TKeyField &k : fields)
-            if (TField *f = ds.FindField(QString::fromLatin1(k.field)))
-                f->OnGetText = [this, k](TField &s, QString &text, bool) {
-                    text = s.IsNull() ? QString() : keyText(k.group, s.AsInteger(), k.text);
+    // the key fields of the names given print their short names, or their long texts
+    auto keyTexts = [this](TDataSet &ds, const QStringList &names, bool longText) {
+        for (int i = 0; i < ds.FieldCount(); ++i)
+            if (TField *f = ds.Fields(i); kvFieldKeys::Named(f->FieldName(), names))
+                f->OnGetText = [this, longText](TField &s, QString &text, bool) {
+                    text = s.IsNull() ? QString() : keyText(s.FieldName(), s.AsInteger(), longText);
                 };
     };
     auto yesNo = [](TDataSet &ds) {
@@ -217,7 +218,8 @@ void TdmPR_Lieferant::bindEvents()
     };
     auto rating = [keyTexts, yesNo](TDataSet &ds) {
         dm_PR_Base::ApplyStandardFormats(ds);
-        keyTexts(ds, {{"N_ZZ", 8, false}, {"N_KZ", 8, false}, {"BEW_STATUS", 9, true}, {"GT_KLASSE", 6, false}, {"BEZ_KLASSE", 7, false}});
+        keyTexts(ds, {QStringLiteral("N_ZZ"), QStringLiteral("N_KZ"), QStringLiteral("GT_KLASSE"), QStringLiteral("BEZ_KLASSE")}, false);
+        keyTexts(ds, {QStringLiteral("BEW_STATUS")}, true);
         yesNo(ds);
         for (const char *n : {"N_ZZ_SPERRE", "N_KZ_SPERRE"})
             if (TField *f = ds.FindField(QString::fromLatin1(n)))
@@ -235,18 +237,9 @@ void TdmPR_Lieferant::bindEvents()
         p.ParamByName(QStringLiteral("ID")).SetAsInteger(adresse_);
         p.ParamByName(QStringLiteral("MONAT")).SetAsDate(monthStart(bis_));
     };
-    auto positions = [this](TDataSet &ds) {
+    auto positions = [keyTexts](TDataSet &ds) {
         dm_PR_Base::ApplyStandardFormats(ds);
-        for (int i = 0; i < ds.FieldCount(); ++i) {
-            TField *f = ds.Fields(i);
-            const QString n = f->FieldName().toUpper();
-            if (n == QStringLiteral("P_BKZ") || (n.endsWith(QStringLiteral("_BKZ"))))
-                f->OnGetText = [this](TField &s, QString &text, bool) { text = s.IsNull() ? QString() : keyText(1, s.AsInteger(), false); };
-            else if (n == QStringLiteral("P_BGR") || n.endsWith(QStringLiteral("_BGR")))
-                f->OnGetText = [this](TField &s, QString &text, bool) { text = s.IsNull() ? QString() : keyText(2, s.AsInteger(), false); };
-            else if (n == QStringLiteral("HEMM"))
-                f->OnGetText = [this](TField &s, QString &text, bool) { text = s.IsNull() ? QString() : keyText(11, s.AsInteger(), false); };
-        }
+        keyTexts(ds, dm_PR_Base::ValueKeyFields(), false);
     };
     qBewPos.AfterOpen = [positions](TDataSet &ds) {
         positions(ds);
@@ -365,11 +358,11 @@ void TdmPR_Lieferant::setWarningLetterVariables()
             const TField *art = qWBrief_Einst.FieldByName(QStringLiteral("ART"));
             if (art->IsNull())
                 continue;
-            const QString kind = keyText(0, art->AsInteger(), false);
+            const QString kind = keyText(QStringLiteral("ART"), art->AsInteger(), false);
             const TField *vbed = qWBrief_Einst.FieldByName(QStringLiteral("EW_VBED"));
             const TField *vwert = qWBrief_Einst.FieldByName(QStringLiteral("EW_VWERT"));
             vars << QStringList{QStringLiteral("WBrief GWVergl_") + kind, QStringLiteral("WBrief->GW-Vergl.") + kind,
-                                vbed->IsNull() ? QString() : keyText(3, vbed->AsInteger(), false)};
+                                vbed->IsNull() ? QString() : keyText(QStringLiteral("EW_VBED"), vbed->AsInteger(), false)};
             vars << QStringList{QStringLiteral("WBrief GW_") + kind, QStringLiteral("WBrief->GW-") + kind,
                                 vwert->IsNull() ? QString()
                                                 : kv::FormatFloat(kvConstPWert::PWertFormat(art->AsInteger(), false), vwert->AsFloat())};

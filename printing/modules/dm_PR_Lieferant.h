@@ -62,7 +62,8 @@ private:
     void setWarningLetterVariables();
     void openDataSets();
     bool electronicTemplateDiffers();
-    QString keyText(int group, int key, bool text);
+    // The short name or long text of a key of the field (kvFieldKeys), read once per key group.
+    QString keyText(const QString &field, int key, bool text);
     int listKeyOf(int listeID);
     void loadReport();
     const TdmListe::TStoredReport &storedReport();

@@ -534,32 +534,13 @@ void TdmPR_Molkerei::bindEvents()
 
 void TdmPR_Molkerei::bindKeyTexts()
 {
-    const QString key = QStringLiteral("TkvsSchluessel");
-    BindKeyTexts(qUErg, dm_PR_Base::ValueKeyText);
-    BindKeyTexts(qBewPos, [key](const QString &n) -> TKeyText {
-        if (n == QStringLiteral("HEMM"))
-            return {key, 11};
-        return n == QStringLiteral("P_BKZ") ? TKeyText{key, 1} : TKeyText{};
-    });
-    BindKeyTexts(qLieferant, [key](const QString &n) -> TKeyText {
-        if (n == QStringLiteral("N_ZZ") || n == QStringLiteral("N_KZ"))
-            return {key, 8};
-        if (n == QStringLiteral("GT_KLASSE"))
-            return {key, 6};
-        return n == QStringLiteral("BEZ_KLASSE") ? TKeyText{key, 7} : TKeyText{};
-    });
-    BindKeyTexts(qListe_Art, [key](const QString &n) -> TKeyText {
-        if (n == QStringLiteral("ART"))
-            return {QStringLiteral("TkvsProbenart")};
-        return n == QStringLiteral("VBED") ? TKeyText{key, 3} : TKeyText{};
-    });
-    BindKeyTexts(qImpZuAnalyseEW, [](const QString &n) -> TKeyText {
-        if (n == QStringLiteral("MOLKEREI"))
-            return {QStringLiteral("TkvsAdresse"), 0, 0};
-        if (n == QStringLiteral("LIEF_MOLK"))
-            return {QStringLiteral("TkvsAdresse"), 0, 1};
-        return n == QStringLiteral("ART") ? TKeyText{QStringLiteral("TkvsProbenart")} : TKeyText{};
-    });
+    BindKeyTexts(qUErg, dm_PR_Base::ValueKeyFields());
+    BindKeyTexts(qBewPos, dm_PR_Base::ValueKeyFields());
+    // the rating's status and the supplier and dairy print their numbers here
+    BindKeyTexts(qLieferant, {QStringLiteral("N_ZZ"), QStringLiteral("N_KZ"), QStringLiteral("GT_KLASSE"), QStringLiteral("BEZ_KLASSE")});
+    BindKeyTexts(qListe_Art, {QStringLiteral("ART"), QStringLiteral("VBED")});
+    // the marks of the urea and clostridia values print their numbers
+    BindKeyTexts(qImpZuAnalyseEW, {QStringLiteral("MOLKEREI"), QStringLiteral("LIEF_MOLK"), QStringLiteral("ART")});
 }
 
 bool TdmPR_Molkerei::Highlighted(const TField *field) const

@@ -90,21 +90,10 @@ TdmPR_Proben::TdmPR_Proben()
     };
     qLabBatch.AfterOpen = qTour.AfterOpen;
     qProben.BeforeOpen = [this](TDataSet &) { fillProben(); };
-    const QString key = QStringLiteral("TkvsSchluessel");
-    BindKeyTexts(qTour, [key](const QString &n) -> TKeyText {
-        if (n == QStringLiteral("MOLKEREI"))
-            return {QStringLiteral("TkvsAdresse"), 0, 0};
-        return n == QStringLiteral("TOUR_S") ? TKeyText{key, 13} : TKeyText{};
-    });
-    BindKeyTexts(qLabBatch, [key](const QString &n) { return n == QStringLiteral("BATCHLAB_S") ? TKeyText{key, 15} : TKeyText{}; });
+    BindKeyTexts(qTour, {QStringLiteral("MOLKEREI"), QStringLiteral("TOUR_S")});
+    BindKeyTexts(qLabBatch, {QStringLiteral("BATCHLAB_S")});
     // the memory rows set their after-open handler when their fields are built: it binds the texts itself
-    BindKeyTexts(qProben, [](const QString &n) -> TKeyText {
-        if (n == QStringLiteral("MOLKEREI_ID"))
-            return {QStringLiteral("TkvsAdresse"), 0, 0};
-        if (n == QStringLiteral("LIEF_MOLK"))
-            return {QStringLiteral("TkvsAdresse"), 0, 1};
-        return dm_PR_Base::ValueKeyText(n);
-    });
+    BindKeyTexts(qProben, QStringList{QStringLiteral("MOLKEREI_ID"), QStringLiteral("LIEF_MOLK")} + dm_PR_Base::ValueKeyFields());
 }
 
 TdmPR_Proben::~TdmPR_Proben() { qProben.Close(); }

@@ -122,11 +122,9 @@ TEST(Program, ASecondProcessEndsAtOnceWithoutAttaching)
     ASSERT_TRUE(first.tryLock());
     kvtest::TempDir home;
     QProcess second;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.file(QStringLiteral("data")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    second.setProcessEnvironment(env); // the same runtime folder, so the same lock
+    // the same runtime folder, so the same lock
+    second.setProcessEnvironment(kvtest::childEnvironment(
+        {{"HOME", home.path()}, {"XDG_DATA_HOME", home.file(QStringLiteral("data"))}, {"QT_QPA_PLATFORM", QStringLiteral("offscreen")}}));
     second.start(QStringLiteral(KV_KORVANEL_EXE), {});
     ASSERT_TRUE(second.waitForFinished(60000)) << "a second copy must not wait for anything";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
@@ -141,21 +139,16 @@ TEST(Program, ASecondProcessEndsAtOnceWithoutAttaching)
 // database there (so that nothing is written beside the built programs).
 QProcessEnvironment ownHome(const kvtest::TempDir &home)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *sub : {"data", "config/Halvorsted/Korvanel", "run"})
         QDir().mkpath(home.file(QString::fromLatin1(sub)));
     QFile::setPermissions(home.file(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     hvsIBConfigFile::SaveLines(home.file(QStringLiteral("config/Halvorsted/Korvanel/Korvanel.ibconf")),
                                {QStringLiteral("DATABASE=") + home.file(QStringLiteral("Korvanel.fdb")), QStringLiteral("USER_NAME=SYSDBA")});
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.file(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.file(QStringLiteral("run")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // a child runs one named test, not a share of this shard
-    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
-    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
-    return env;
+    return kvtest::childEnvironment({{"HOME", home.path()},
+                                     {"XDG_DATA_HOME", home.file(QStringLiteral("data"))},
+                                     {"XDG_CONFIG_HOME", home.file(QStringLiteral("config"))},
+                                     {"XDG_RUNTIME_DIR", home.file(QStringLiteral("run"))},
+                                     {"QT_QPA_PLATFORM", QStringLiteral("offscreen")}});
 }
 
 // Waits until the process has used no processor time for two seconds (it waits for the user; a
@@ -257,10 +250,7 @@ TEST(Program, SigtermRollsBackWhatIsPendingAndEndsWithStatusZero)
     QProcess child;
     QProcessEnvironment env = ownHome(dir);
     env.insert(QStringLiteral("KV_TERM_DIR"), dir.path());
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=ProgramChild.DISABLED_EndsOnSigtermWithAnEditPending")});
+    kvtest::startTestChild(child, QStringLiteral("ProgramChild.DISABLED_EndsOnSigtermWithAnEditPending"), env);
     ASSERT_TRUE(child.waitForStarted());
     const bool ended = child.waitForFinished(180000);
     if (!ended) {

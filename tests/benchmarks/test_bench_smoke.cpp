@@ -2,8 +2,8 @@
 // skipped because the machine lacks what it needs (no server listening) passes, and so does a
 // measuring run, whose other figures still count.
 #include "benchmarks/bench_best.h"
+#include "support/kv_test.h"
 
-#include <QCoreApplication>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -47,15 +47,10 @@ TEST(BenchSmoke, APartThatFailsFailsTheSmokeRunAndASkippedOneDoesNot)
     for (const auto &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.part << " smoke=" << c.smoke);
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KV_PART"), QString::fromLatin1(c.part));
-        env.insert(QStringLiteral("KV_BENCH_SMOKE"), QString::fromLatin1(c.smoke));
-        env.insert(QStringLiteral("BENCHMARK_MIN_TIME"), QStringLiteral("0.01"));
-        env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
-        env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=BenchSmokeChild.DISABLED_RunsThePart")});
+        kvtest::startTestChild(child, QStringLiteral("BenchSmokeChild.DISABLED_RunsThePart"),
+                               kvtest::childEnvironment({{"KV_PART", QString::fromLatin1(c.part)},
+                                                         {"KV_BENCH_SMOKE", QString::fromLatin1(c.smoke)},
+                                                         {"BENCHMARK_MIN_TIME", QStringLiteral("0.01")}}));
         ASSERT_TRUE(child.waitForFinished(120000));
         const QByteArray err = child.readAllStandardError();
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);

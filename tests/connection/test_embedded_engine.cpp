@@ -7,7 +7,6 @@
 #include "support/fb_database.h"
 #include "support/kv_test.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -146,15 +145,10 @@ TEST(EmbeddedBesideServerOnServer, DISABLED_ManyStartsWithoutAHang)
     total.start();
     for (int round = 0; round < rounds; ++round) {
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KV_STRESS_FILE"), dir.file(QStringLiteral("r%1.fdb").arg(round)));
-        env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
-        env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
-        child.setProcessEnvironment(env);
+        const QProcessEnvironment env = kvtest::childEnvironment({{"KV_STRESS_FILE", dir.file(QStringLiteral("r%1.fdb").arg(round))}});
         QElapsedTimer one;
         one.start();
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_also_run_disabled_tests"),
-                                                               QStringLiteral("--gtest_filter=EmbeddedChild.DISABLED_MakesAndOpensADatabase")});
+        kvtest::startTestChild(child, QStringLiteral("EmbeddedChild.DISABLED_MakesAndOpensADatabase"), env);
         if (!child.waitForFinished(60000)) {
             ++hung;
             child.kill();

@@ -3,7 +3,6 @@
 #include "database/product/kvInitialData.h"
 #include "product_db.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
@@ -57,18 +56,11 @@ TEST_P(KilledLockHolder, LockOfAKilledProgramDoesNotBlockTheTour)
     kv::fb::Database settings;
     fb().configure(settings, path);
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KV_LOCK_CHILD_DB"), settings.dbName());
-    env.insert(QStringLiteral("KV_LOCK_CHILD_USER"), settings.userName());
-    env.insert(QStringLiteral("KV_LOCK_CHILD_PASSWORD"), settings.password());
-    env.insert(QStringLiteral("KV_LOCK_CHILD_TOUR"), QString::number(tourId));
-    // the child runs one named test, not a share of this shard
-    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
-    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=LockChild.DISABLED_HoldsATourLockUntilKilled")});
+    startTestChild(child, QStringLiteral("LockChild.DISABLED_HoldsATourLockUntilKilled"),
+                   childEnvironment({{"KV_LOCK_CHILD_DB", settings.dbName()},
+                                     {"KV_LOCK_CHILD_USER", settings.userName()},
+                                     {"KV_LOCK_CHILD_PASSWORD", settings.password()},
+                                     {"KV_LOCK_CHILD_TOUR", QString::number(tourId)}}));
     ASSERT_TRUE(child.waitForStarted());
     QByteArray out;
     int holder = 0;

@@ -2,6 +2,7 @@
 #include "database/product/kvConstPWert.h"
 #include "platform/data/kv_memdata.h"
 #include "database/product/kvConstSchluessel.h"
+#include "database/product/kvFieldKeys.h"
 #include "database/product/kvListe.h"
 #include "foundation/Hvs_ini.h"
 #include "support/kv_test.h"
@@ -29,6 +30,54 @@ TEST(ProductConstants, KeysKindsAndListsAreComplete)
     EXPECT_EQ(*ids.rbegin(), 54);
     for (const kvListe::TPrgListenRec &p : kvListe::ProgramLists)
         EXPECT_TRUE(ids.count(p.Liste)) << p.Caption;
+}
+
+TEST(ProductConstants, KeyOfAFieldByItsName)
+{
+    using A = TKVAdresse;
+    const struct {
+        const char *field;
+        const char *className; // none: a field without key
+        int group;
+        A scope;
+    } cases[] = {
+        {"P_BKZ", "TkvsSchluessel", 1, A::adMolkerei},
+        {"fett_bkz", "TkvsSchluessel", 1, A::adMolkerei},
+        {"MMENGE_BGR", "TkvsSchluessel", 2, A::adMolkerei},
+        {"VBED", "TkvsSchluessel", 3, A::adMolkerei},
+        {"EW_VBED", "TkvsSchluessel", 3, A::adMolkerei},
+        {"GT_KLASSE", "TkvsSchluessel", 6, A::adMolkerei},
+        {"BEZ_KLASSE", "TkvsSchluessel", 7, A::adMolkerei},
+        {"N_KZ", "TkvsSchluessel", 8, A::adMolkerei},
+        {"BEW_STATUS", "TkvsSchluessel", 9, A::adMolkerei},
+        {"VHEMM", "TkvsSchluessel", 11, A::adMolkerei},
+        {"TOUR_S", "TkvsSchluessel", 13, A::adMolkerei},
+        {"BATCHLAB_S", "TkvsSchluessel", 15, A::adMolkerei},
+        {"ART", "TkvsProbenart", 0, A::adMolkerei},
+        {"MOLKEREI_ID", "TkvsAdresse", 0, A::adMolkerei},
+        {"LIEF_MOLK", "TkvsAdresse", 0, A::adLieferant},
+        {"BKZ", nullptr, 0, A::adMolkerei},
+        {"P_BKZ_ALT", nullptr, 0, A::adMolkerei},
+        {"LIEFERANT", nullptr, 0, A::adMolkerei},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        const kvFieldKeys::TFieldKey *k = kvFieldKeys::Find(QString::fromLatin1(c.field));
+        ASSERT_EQ(k != nullptr, c.className != nullptr);
+        if (!k)
+            continue;
+        EXPECT_STREQ(k->ClassName, c.className);
+        EXPECT_EQ(k->Gruppe, c.group);
+        if (c.group != 0) {
+            EXPECT_FALSE(kvConstSchluessel::GroupName(c.group).isEmpty());
+        }
+        EXPECT_EQ(k->Umfang, c.scope);
+    }
+    const QStringList values{QStringLiteral("*_BKZ"), QStringLiteral("HEMM")};
+    EXPECT_TRUE(kvFieldKeys::Named(QStringLiteral("mmenge_bkz"), values));
+    EXPECT_TRUE(kvFieldKeys::Named(QStringLiteral("HEMM"), values));
+    EXPECT_FALSE(kvFieldKeys::Named(QStringLiteral("BKZ"), values));
+    EXPECT_FALSE(kvFieldKeys::Named(QStringLiteral("VHEMM"), values));
 }
 
 TEST(ProductConstants, StatusFlags)

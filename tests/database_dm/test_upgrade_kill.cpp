@@ -202,20 +202,13 @@ protected:
         fb::Database d;
         fb().configure(d, path);
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KV_KILL_DB"), d.dbName());
-        env.insert(QStringLiteral("KV_KILL_USER"), user_);
-        env.insert(QStringLiteral("KV_KILL_PASSWORD"), password_);
-        env.insert(QStringLiteral("KV_KILL_SETTINGS"), settings());
-        env.insert(QStringLiteral("KV_KILL_AT"), QString::fromLatin1(at));
-        env.insert(QStringLiteral("KV_KILL_AFTER_US"), QString::number(afterUs));
-        // the child runs one named test, not a share of this shard
-        env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
-        env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_also_run_disabled_tests"),
-                     QStringLiteral("--gtest_filter=UpgradeKillChild.DISABLED_UpgradesUntilKilled")});
+        kvtest::startTestChild(child, QStringLiteral("UpgradeKillChild.DISABLED_UpgradesUntilKilled"),
+                               kvtest::childEnvironment({{"KV_KILL_DB", d.dbName()},
+                                                         {"KV_KILL_USER", user_},
+                                                         {"KV_KILL_PASSWORD", password_},
+                                                         {"KV_KILL_SETTINGS", settings()},
+                                                         {"KV_KILL_AT", QString::fromLatin1(at)},
+                                                         {"KV_KILL_AFTER_US", QString::number(afterUs)}}));
         if (!child.waitForStarted() || !child.waitForFinished(120000))
             return false;
         out = child.readAllStandardOutput();

@@ -3,6 +3,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QProcess>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -120,6 +122,27 @@ EnvGuard::~EnvGuard()
         else
             qunsetenv(s->name);
     }
+}
+
+QProcessEnvironment childEnvironment(const QList<QPair<const char *, QString>> &values)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+    for (const auto &v : values) {
+        if (v.second.isNull())
+            env.remove(QString::fromLatin1(v.first));
+        else
+            env.insert(QString::fromLatin1(v.first), v.second);
+    }
+    return env;
+}
+
+void startTestChild(QProcess &child, const QString &filter, const QProcessEnvironment &env)
+{
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + filter});
 }
 
 qint64 cpuTicks(qint64 pid)

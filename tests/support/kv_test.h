@@ -3,8 +3,11 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
+
+class QProcess;
 
 namespace kvtest {
 
@@ -49,6 +52,15 @@ QString serverDataDir();
 bool serverRequired();
 // True when something accepts connections on the server's port.
 bool serverListening();
+
+// The environment of a child process a test starts: this process's, with the given variables set
+// (a null value removes one), without gtest's shard variables, so that a child that is a test
+// program runs what it is told, not a share of this shard.
+QProcessEnvironment childEnvironment(const QList<QPair<const char *, QString>> &values = {});
+
+// Starts this test program again in `child` (not waiting for it), running only the tests the
+// filter names, disabled ones included, in the environment.
+void startTestChild(QProcess &child, const QString &filter, const QProcessEnvironment &env = childEnvironment());
 
 // Processor time a process has used so far, in clock ticks (-1 when it is gone).
 qint64 cpuTicks(qint64 pid);

@@ -3,6 +3,8 @@
 // and reads what it says: a failure naming the cause, no step after it, no crash.
 #include "walk_look.h"
 
+#include "support/kv_test.h"
+
 #include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
@@ -110,8 +112,7 @@ TEST(WalkHarness, EveryWeaknessFailsLoudly)
         SCOPED_TRACE(c.walk);
         QProcess walk;
         walk.setProcessChannelMode(QProcess::MergedChannels);
-        walk.start(QCoreApplication::applicationFilePath(),
-                   {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=*LoudWalk.%1*").arg(QLatin1String(c.walk))});
+        kvtest::startTestChild(walk, QStringLiteral("*LoudWalk.%1*").arg(QLatin1String(c.walk)));
         ASSERT_TRUE(walk.waitForFinished(120000)) << "the walk program does not end";
         const QString said = QString::fromUtf8(walk.readAll());
         EXPECT_EQ(walk.exitStatus(), QProcess::NormalExit) << "the walk program crashed:\n" << said.toStdString();

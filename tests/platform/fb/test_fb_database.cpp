@@ -207,11 +207,7 @@ TEST(TestLockFolder, IsTheUsersOwnOrTheRunStops)
             ASSERT_TRUE(QFile::link(tmp.file(QStringLiteral("elsewhere")), base));
         }
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TMPDIR"), tmp.path());
-        env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
-        env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
-        child.setProcessEnvironment(env);
+        child.setProcessEnvironment(kvtest::childEnvironment({{"TMPDIR", tmp.path()}}));
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=NoSuchTest.None")});
         ASSERT_TRUE(child.waitForFinished(60000));
         const QString said = QString::fromLocal8Bit(child.readAllStandardError());
