@@ -1,8 +1,10 @@
 // The daily work on databases of 10,000, 100,000 and 1,000,000 examination results (3,000,000
-// with --with-3m): one dairy of 10,000 memberships sampled every third day, three values per
-// result, every result linked to its month's rating, a day's mean now and then. Every result came
-// from a sample of a tour of about 100 with its barcode, its batch sample in the tour's laboratory
-// batch and ten values: the sample history a grown database holds. Each job is timed per unit
+// with --with-3m): one dairy whose memberships are sampled every third day, each with the same
+// history at every size (30 results, 90 days: the depth the jobs read), so that a larger database
+// has more memberships, not a deeper history per membership; three values per result, every result
+// linked to its month's rating, a day's mean now and then. Every result came from a sample of a
+// tour of up to 100 with its barcode, its batch sample in the tour's laboratory batch and ten
+// values: the sample history a grown database holds. Each job is timed per unit
 // (best of KV_BENCH_RUNS rounds, else 3) and printed beside the ratio of the largest size to the
 // smallest, which stays near 1 for a job whose cost does not grow with the history. The plans of
 // the statements these jobs run are printed at 1,000,000 (else at the largest size).
@@ -19,6 +21,8 @@
 //                          KV_BATCHPROBE (BATCHLAB, ID), KV_UERGEBNIS (LIEF_MOLK, PDATUM, ID)
 //                          descending): the plans they replace
 //   --server               on the server engine (127.0.0.1:3050) instead of the embedded one
+//   --statements           prints the page fetches per sample of each statement of the first
+//                          round's takeovers, the tour editor and the laboratory-file editor
 //   --keep=DIR             keeps each seeded database in DIR and starts from a copy of it when it
 //                          is there (embedded engine): the 1,000,000 seed takes long; a kept
 //                          database gets the schema's changes through the program's upgrade
@@ -39,6 +43,7 @@
 #include "lab/suppliers/ui/fm_InfoLieferant.h"
 #include "lab/tours/ui/fm_TourBearb.h"
 #include "platform/core/kv_progress.h"
+#include "platform/fb/kv_fb_fetches.h"
 #include "platform/fb/kv_fb_script.h"
 #include "platform/fb/kv_fb_services.h"
 #include "platform/fb/kv_fb_statement.h"
@@ -61,19 +66,28 @@ using namespace kv::fb;
 
 namespace {
 
-constexpr int kMembers = 10000;
+constexpr int kDepth = 30;       // results per membership at every size (fewer only below 9,000)
+constexpr int kMinMembers = 300; // the jobs' memberships and a full tour of each third
 constexpr int kDairy = 5001;
 constexpr int kFirstMember = 100000; // address and membership ids
 const QDate kLastHistoryDay(2024, 6, 27);
 const QDate kFirstJobDay(2024, 7, 1);
 constexpr int kInserts = 50;    // results inserted (and deleted) per round
 constexpr int kTourSamples = 100;
-// History tours of a day: 34 morning tours of 100 samples per third of the memberships (those
-// sampled on the same day), and one evening tour per third for the second samples of a day.
-constexpr int kToursPerRound = 105;
+// History tours of a three-day slot: morning tours of up to 100 samples per third of the
+// memberships (those sampled on the same day), from 300 memberships each, and evening tours for the
+// second samples of a day (one in 25), from 7,500 memberships each.
+constexpr int kMorningChunk = 300;
+constexpr int kEveningChunk = 7500;
+// The jobs' memberships, the same in every round (each round is another day): inserts [0, 50),
+// tours [50, 150), the supplier information, its F8 steps and the barcode searches from 150 on.
+constexpr int kTourMembers = kInserts;
+constexpr int kInfoMembers = kTourMembers + kTourSamples;
 constexpr int kValuesPerSample = 10;
 constexpr int kSupplierSteps = 10; // F8 steps through the supplier information
 constexpr int kBarcodeSearches = 20;
+
+bool gStatements = false; // --statements
 
 int runs()
 {
@@ -180,8 +194,9 @@ public:
             }
         }
         services.setForcedWrites(path_, forcedWrites);
-        std::printf("seed of %d results, %d samples, %d sample values: %.1f s\n", count("select count(*) from KV_UERGEBNIS"),
-                    count("select count(*) from KV_PROBE"), count("select count(*) from KV_PROBE_AWERTE"), t.elapsed() / 1000.0);
+        std::printf("seed of %d memberships with %d results each (tours of a slot: %d): %d results, %d samples, %d sample values: %.1f s\n",
+                    members(), depth(), toursPerSlot(), count("select count(*) from KV_UERGEBNIS"), count("select count(*) from KV_PROBE"),
+                    count("select count(*) from KV_PROBE_AWERTE"), t.elapsed() / 1000.0);
         kvSchema::Fill(def_);
         attach();
     }
@@ -200,8 +215,8 @@ public:
                 }
             };
             // memberships of this round's inserts, deletes and tours: none has a result on the day
-            const int insertFrom = round * kInserts;
-            const int tourFrom = 2000 + round * kTourSamples;
+            const int insertFrom = 0;
+            const int tourFrom = kTourMembers;
             const IoStats io0 = io();
             keep(jInsertFirst, timeInserts(insertFrom, day, "06:30:00"), kInserts);
             const IoStats io1 = io();
@@ -210,15 +225,20 @@ public:
             insertIo[0] = (io1 - io0) / kInserts;
             insertIo[1] = (io2 - io1) / kInserts;
             int jobs[2], tours[2];
-            keep(jTakeoverFirst, timeTakeover(tourFrom, day, "05:00:00", jobs[0], tours[0]), kTourSamples);
-            keep(jTakeoverSecond, timeTakeover(tourFrom, day, "16:00:00", jobs[1], tours[1]), kTourSamples);
+            {
+                const Statements st(round, "takeover of a tour, first of the day", kTourSamples);
+                keep(jTakeoverFirst, timeTakeover(tourFrom, day, "05:00:00", jobs[0], tours[0]), kTourSamples);
+            }
+            {
+                const Statements st(round, "takeover of a tour, second of the day", kTourSamples);
+                keep(jTakeoverSecond, timeTakeover(tourFrom, day, "16:00:00", jobs[1], tours[1]), kTourSamples);
+            }
             // the day file reads the processing jobs of the day: both tours belong to this round's
             exec(QStringLiteral("update KV_VERARBJOB set DATUM='%1' where ID in (%2,%3)")
                      .arg(ts(day, "10:00:00")).arg(jobs[0]).arg(jobs[1]));
             keep(jDayFile, timeDayFile(day), 1);
             keep(jDelete, timeDeletes(tours[1]), kInserts);
-            // the history's memberships and tours: another set in every round
-            const int member = kFirstMember + 5000 + round * (kSupplierSteps + 1);
+            const int member = kFirstMember + kInfoMembers;
             int rows = 0;
             double ms = timeInfoOpen(member, rows);
             keep(jInfoOpen, ms, rows);
@@ -228,17 +248,23 @@ public:
                 ms = timeUErgebnis(member + 1 + awas, awas, rows);
                 keep(jUErg0 + awas, ms, rows);
             }
-            // a morning tour of the latest history day and its batch
-            const int tourOffset = (round + 1) * 3;
-            ms = timeEditor(true, tourBase_ + tourOffset, rows);
+            // a full morning tour of the latest history slots and its batch: another in every round
+            const int tourOffset = round * toursPerSlot();
+            {
+                const Statements st(round, "tour editor", kTourSamples);
+                ms = timeEditor(true, tourBase_ + tourOffset, rows);
+            }
             keep(jTourEditor, ms, rows);
-            ms = timeEditor(false, batchBase_ + tourOffset, rows);
+            {
+                const Statements st(round, "laboratory-file editor", kTourSamples);
+                ms = timeEditor(false, batchBase_ + tourOffset, rows);
+            }
             keep(jLabEditor, ms, rows);
             keep(jBarcode, timeBarcodeSearches(member), kBarcodeSearches);
         }
         // once: they take seconds, and their growth is the point, not their noise
-        best[jRating] = timeRating() / kMembers;
-        jobIo[jRating] = span_ / kMembers;
+        best[jRating] = timeRating() / members();
+        jobIo[jRating] = span_ / members();
         best[jCheck] = timeCheck() / (results_ / 1000.0);
         jobIo[jCheck] = span_ / (results_ / 1000.0);
         best[jBackup] = timeBackup() / (results_ / 1000.0);
@@ -266,6 +292,39 @@ public:
     }
 
 private:
+    // With --statements, in the first round: the page fetches per unit of each statement the job
+    // ran, the largest first.
+    class Statements {
+    public:
+        Statements(int round, const char *job, int units) : job_(job), units_(units)
+        {
+            if (gStatements && round == 0)
+                recorder_ = std::make_unique<PlanRecorder>();
+        }
+        ~Statements()
+        {
+            if (!recorder_)
+                return;
+            std::vector<StatementFetches> seen = recordedFetches();
+            std::sort(seen.begin(), seen.end(), [](const auto &a, const auto &b) { return a.fetches > b.fetches; });
+            std::printf("\nstatements of the %s, fetches / executions per unit:\n", job_);
+            for (size_t i = 0; i < seen.size() && i < 15; ++i)
+                std::printf("%10.1f %7.2f  %s\n", double(seen[i].fetches) / units_, double(seen[i].executions) / units_,
+                            qPrintable(seen[i].sql.simplified().left(220)));
+        }
+
+    private:
+        const char *job_;
+        int units_;
+        std::unique_ptr<PlanRecorder> recorder_;
+    };
+
+    // the seed's shape: results per membership, memberships, tours of a three-day slot
+    int depth() const { return results_ >= kMinMembers * kDepth ? kDepth : std::max(1, results_ / kMinMembers); }
+    int members() const { return std::max(kMinMembers, results_ / depth()); }
+    int chunks(int per) const { return (members() + per - 1) / per; }
+    int toursPerSlot() const { return 3 * chunks(kMorningChunk) + 3 * chunks(kEveningChunk); }
+
     int count(const QString &sql)
     {
         Database d;
@@ -289,7 +348,9 @@ private:
         Database d;
         holder_.configure(d, path_);
         d.open();
-        const int perMember = std::max(1, results_ / kMembers);
+        const int perMember = depth();
+        const int memberCount = members();
+        const int toursPerRound = toursPerSlot();
         {
             Transaction t(d);
             runScript(d, t, {
@@ -333,7 +394,7 @@ private:
         }
         // The history's tours, their tanker files and laboratory batches, with ids of their own
         // generators kept from the rounds' tours.
-        const int tours = perMember * kToursPerRound;
+        const int tours = perMember * toursPerRound;
         {
             Transaction t(d);
             const auto reserve = [&](const char *generator, int n) {
@@ -349,12 +410,12 @@ private:
                 QStringLiteral(" WHILE (J < %1) DO BEGIN").arg(perMember),
                 QStringLiteral("  INSERT INTO KV_TWAGEN(ID,BATCH_TW,JOB) VALUES(%1 + :J, 'TW' || :J, 1);").arg(tanker),
                 "  K = 0;",
-                QStringLiteral("  WHILE (K < %1) DO BEGIN").arg(kToursPerRound),
+                QStringLiteral("  WHILE (K < %1) DO BEGIN").arg(toursPerRound),
                 QStringLiteral("   D = DATEADD(-(:J * 3 + MOD(:K, 3)) DAY TO DATE '%1');").arg(kLastHistoryDay.toString(Qt::ISODate)),
                 QStringLiteral("   INSERT INTO KV_TOUR(ID,TWAGEN,TOUR,STATUS,MOLKEREI,JOB) VALUES(%1 + :J * %2 + :K, %3 + :J, :K + 1, 3, %4, 1);")
-                    .arg(tourBase_).arg(kToursPerRound).arg(tanker).arg(kDairy),
+                    .arg(tourBase_).arg(toursPerRound).arg(tanker).arg(kDairy),
                 QStringLiteral("   INSERT INTO KV_BATCHLAB(ID,BATCH_LABOR,UDATUM,STATUS,JOB) VALUES(%1 + :J * %2 + :K, 'L' || :J || '.' || :K, :D + 1, 9, 1);")
-                    .arg(batchBase_).arg(kToursPerRound),
+                    .arg(batchBase_).arg(toursPerRound),
                 "   K = K + 1; END",
                 "  J = J + 1; END END^",
                 "SET TERM ; ^",
@@ -362,7 +423,7 @@ private:
         }
         // in blocks with a commit after each, so that no undo log grows without end
         constexpr int block = 250;
-        for (int from = 0; from < kMembers; from += block) {
+        for (int from = 0; from < memberCount; from += block) {
             Transaction t(d);
             runScript(d, t, {
                 "SET TERM ^ ;",
@@ -371,7 +432,7 @@ private:
                 " DECLARE S INTEGER; DECLARE SU INTEGER; DECLARE T INTEGER; DECLARE P INTEGER; DECLARE BP INTEGER; DECLARE BC INTEGER;",
                 " DECLARE BC2 INTEGER; DECLARE PNR INTEGER; DECLARE K INTEGER; DECLARE PT TIME;",
                 " BEGIN",
-                QStringLiteral(" WHILE (I < %1) DO BEGIN").arg(std::min(from + block, kMembers)),
+                QStringLiteral(" WHILE (I < %1) DO BEGIN").arg(std::min(from + block, memberCount)),
                 QStringLiteral("  LM = %1 + I;").arg(kFirstMember),
                 "  INSERT INTO KV_ADRESSE(ID,KURZ,JOB) VALUES(:LM, 'L', 0);",
                 QStringLiteral("  INSERT INTO KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) VALUES(:LM, '2010-01-01', %1, 0);").arg(kDairy),
@@ -410,11 +471,12 @@ private:
                 "   S = 0;",
                 "   WHILE (S < 2) DO BEGIN",
                 "    IF (S = 0) THEN BEGIN",
-                QStringLiteral("     SU = U; T = :J * %1 + (:I / 300) * 3 + MOD(:I, 3); PT = TIME '06:15:00'; PNR = MOD(:I, 300) / 3 + 1;")
-                    .arg(kToursPerRound),
+                QStringLiteral("     SU = U; T = :J * %1 + (:I / %2) * 3 + MOD(:I, 3); PT = TIME '06:15:00'; PNR = MOD(:I, %2) / 3 + 1;")
+                    .arg(toursPerRound).arg(kMorningChunk),
                 "    END ELSE BEGIN",
-                QStringLiteral("     SU = U2; BC = BC2; T = :J * %1 + 102 + MOD(:I, 3); PT = TIME '17:45:00'; PNR = :I / 3 + 1;")
-                    .arg(kToursPerRound),
+                QStringLiteral("     SU = U2; BC = BC2; T = :J * %1 + %2 + (:I / %3) * 3 + MOD(:I, 3); PT = TIME '17:45:00'; "
+                               "PNR = MOD(:I, %3) / 3 + 1;")
+                    .arg(toursPerRound).arg(3 * chunks(kMorningChunk)).arg(kEveningChunk),
                 "    END",
                 "    IF (SU IS NOT NULL) THEN BEGIN",
                 "     P = GEN_ID(KV_PROBE, 1);",
@@ -834,6 +896,8 @@ int main(int argc, char **argv)
             forcedWrites = false;
         else if (!std::strcmp(argv[i], "--server"))
             mode = kvtest::FbMode::Server;
+        else if (!std::strcmp(argv[i], "--statements"))
+            gStatements = true;
         else if (!std::strncmp(argv[i], "--keep=", 7))
             keep = QString::fromLocal8Bit(argv[i] + 7);
         else if (!std::strncmp(argv[i], "--sizes=", 8)) {
@@ -848,9 +912,9 @@ int main(int argc, char **argv)
     settings.ini.WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
     Hvs_ini::IniFile().WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
     kvtest::RecordedBoxes boxes;
-    std::printf("%s, %s engine, forced writes %s, %d memberships, best of %d rounds\n",
+    std::printf("%s, %s engine, forced writes %s, %d results per membership, best of %d rounds\n",
                 drop.isEmpty() ? "product schema" : qPrintable(QStringLiteral("without ") + drop.join(QStringLiteral(", "))),
-                mode == kvtest::FbMode::Server ? "server" : "embedded", forcedWrites ? "on" : "off", kMembers, runs());
+                mode == kvtest::FbMode::Server ? "server" : "embedded", forcedWrites ? "on" : "off", kDepth, runs());
     std::map<int, std::vector<double>> figures;
     std::map<int, std::pair<IoStats, IoStats>> insertIo;
     std::map<int, std::vector<IoStats>> jobIo;
