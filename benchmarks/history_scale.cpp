@@ -21,8 +21,8 @@
 //                          KV_BATCHPROBE (BATCHLAB, ID), KV_UERGEBNIS (LIEF_MOLK, PDATUM, ID)
 //                          descending): the plans they replace
 //   --server               on the server engine (127.0.0.1:3050) instead of the embedded one
-//   --statements           prints the page fetches per sample of each statement of the first
-//                          round's takeovers, the tour editor and the laboratory-file editor
+//   --statements           prints the page fetches per unit of each statement of the first
+//                          round's takeovers, day file, tour editor and laboratory-file editor
 //   --keep=DIR             keeps each seeded database in DIR and starts from a copy of it when it
 //                          is there (embedded engine): the 1,000,000 seed takes long; a kept
 //                          database gets the schema's changes through the program's upgrade
@@ -236,7 +236,10 @@ public:
             // the day file reads the processing jobs of the day: both tours belong to this round's
             exec(QStringLiteral("update KV_VERARBJOB set DATUM='%1' where ID in (%2,%3)")
                      .arg(ts(day, "10:00:00")).arg(jobs[0]).arg(jobs[1]));
-            keep(jDayFile, timeDayFile(day), 1);
+            {
+                const Statements st(round, "ADIS day file", 1);
+                keep(jDayFile, timeDayFile(day), 1);
+            }
             keep(jDelete, timeDeletes(tours[1]), kInserts);
             const int member = kFirstMember + kInfoMembers;
             int rows = 0;
@@ -722,14 +725,15 @@ private:
 
     void attach()
     {
-        holder_.configure(db_, path_);
-        db_.open();
-        // the supplier information runs on the program's data module
+        // the supplier information runs on the program's data module; first, as the program's
+        // upgrade of a kept database wants no other attachment
         dm_ = std::make_unique<kvtest::DmDB>(holder_, path_);
         if (!(*dm_)->DataModuleCreate()) {
             std::fprintf(stderr, "%s\n", qPrintable((*dm_)->Messages.join('\n')));
             std::abort();
         }
+        holder_.configure(db_, path_);
+        db_.open();
         info_ = std::make_unique<TfmInfoLieferant>();
         tourEditor_ = std::make_unique<TfmTourBearb>(nullptr, db_, 1, true);
         labEditor_ = std::make_unique<TfmLaborwerte>(nullptr, db_, 1, true);
