@@ -1,13 +1,14 @@
 // The daily work on databases of 10,000, 100,000 and 1,000,000 examination results (3,000,000
-// with --with-3m): one dairy whose memberships are sampled every third day, each with the same
-// history at every size (30 results, 90 days: the depth the jobs read), so that a larger database
-// has more memberships, not a deeper history per membership; three values per result, every result
-// linked to its month's rating, a day's mean now and then. Every result came from a sample of a
-// tour of up to 100 with its barcode, its batch sample in the tour's laboratory batch and ten
-// values: the sample history a grown database holds. Each job is timed per unit
-// (best of KV_BENCH_RUNS rounds, else 3) and printed beside the ratio of the largest size to the
-// smallest, which stays near 1 for a job whose cost does not grow with the history. The plans of
-// the statements these jobs run are printed at 1,000,000 (else at the largest size).
+// with --with-3m): dairies of 300 memberships sampled every third day, each membership with the
+// same history at every size (30 results, 90 days: the depth the jobs read), so that a larger
+// database has more dairies, not a deeper history per membership nor larger dairies (the jobs work
+// in the first); three values per result, every result linked to its month's rating, a day's mean
+// now and then. Every result came from a sample of a tour of up to 100 with its barcode, its batch
+// sample in the tour's laboratory batch and ten values: the sample history a grown database holds.
+// Each job is timed per unit (best of KV_BENCH_RUNS rounds, else 3; its pages those of the first
+// round) and printed beside the ratio of the largest size to the smallest, which stays near 1 for a
+// job whose cost does not grow with the history. The plans of the statements these jobs run are
+// printed at 1,000,000 (else at the largest size).
 //   --sizes=10000,100000   other sizes
 //   --with-3m              adds 3,000,000
 //   --forced-writes-off    measures without waiting for the disk at each commit, as a database
@@ -67,18 +68,17 @@ using namespace kv::fb;
 namespace {
 
 constexpr int kDepth = 30;       // results per membership at every size (fewer only below 9,000)
-constexpr int kMinMembers = 300; // the jobs' memberships and a full tour of each third
-constexpr int kDairy = 5001;
+constexpr int kDairyMembers = 300;
+constexpr int kMinMembers = kDairyMembers; // the jobs' memberships and a full tour of each third
+constexpr int kDairy = 5001;               // the first dairy, the jobs'; the others follow
 constexpr int kFirstMember = 100000; // address and membership ids
 const QDate kLastHistoryDay(2024, 6, 27);
 const QDate kFirstJobDay(2024, 7, 1);
 constexpr int kInserts = 50;    // results inserted (and deleted) per round
 constexpr int kTourSamples = 100;
-// History tours of a three-day slot: morning tours of up to 100 samples per third of the
-// memberships (those sampled on the same day), from 300 memberships each, and evening tours for the
-// second samples of a day (one in 25), from 7,500 memberships each.
-constexpr int kMorningChunk = 300;
-constexpr int kEveningChunk = 7500;
+// History tours of a three-day slot, each dairy's own: a morning tour of 100 samples per third of
+// its memberships (those sampled on the same day), and an evening tour per third for the second
+// samples of a day (one in 25).
 // The jobs' memberships, the same in every round (each round is another day): inserts [0, 50),
 // tours [50, 150), the supplier information, its F8 steps and the barcode searches from 150 on.
 constexpr int kTourMembers = kInserts;
@@ -162,7 +162,7 @@ struct IoStats {
 class ScaleDb {
 public:
     IoStats insertIo[2]; // per result, of the first and second of a day in the last round
-    IoStats jobIo[kJobCount]; // per unit, of the round with the best time
+    IoStats jobIo[kJobCount]; // per unit, of the first round: the same work at every size
 
     ScaleDb(kvtest::FbDatabase &holder, int results, const QStringList &drop, bool forcedWrites, const QString &keep)
         : holder_(holder), results_(results), path_(kvtest::freshProductDatabase(holder, QStringLiteral("scale%1").arg(results)))
@@ -194,8 +194,9 @@ public:
             }
         }
         services.setForcedWrites(path_, forcedWrites);
-        std::printf("seed of %d memberships with %d results each (tours of a slot: %d): %d results, %d samples, %d sample values: %.1f s\n",
-                    members(), depth(), toursPerSlot(), count("select count(*) from KV_UERGEBNIS"), count("select count(*) from KV_PROBE"),
+        std::printf("seed of %d memberships in %d dairies with %d results each (tours of a slot: %d): %d results, %d samples, "
+                    "%d sample values: %.1f s\n",
+                    members(), dairies(), depth(), toursPerSlot(), count("select count(*) from KV_UERGEBNIS"), count("select count(*) from KV_PROBE"),
                     count("select count(*) from KV_PROBE_AWERTE"), t.elapsed() / 1000.0);
         kvSchema::Fill(def_);
         attach();
@@ -208,11 +209,11 @@ public:
         std::vector<double> best(kJobCount, 1e18);
         for (int round = 0; round < runs(); ++round) {
             const QDate day = kFirstJobDay.addDays(round);
+            // later rounds find the results of the earlier ones in the months they rate
             const auto keep = [&](int job, double ms, int units) {
-                if (ms / std::max(units, 1) < best[job]) {
-                    best[job] = ms / std::max(units, 1);
+                best[job] = std::min(best[job], ms / std::max(units, 1));
+                if (round == 0)
                     jobIo[job] = span_ / std::max(units, 1);
-                }
             };
             // memberships of this round's inserts, deletes and tours: none has a result on the day
             const int insertFrom = 0;
@@ -266,8 +267,8 @@ public:
             keep(jBarcode, timeBarcodeSearches(member), kBarcodeSearches);
         }
         // once: they take seconds, and their growth is the point, not their noise
-        best[jRating] = timeRating() / members();
-        jobIo[jRating] = span_ / members();
+        best[jRating] = timeRating() / kDairyMembers;
+        jobIo[jRating] = span_ / kDairyMembers;
         best[jCheck] = timeCheck() / (results_ / 1000.0);
         jobIo[jCheck] = span_ / (results_ / 1000.0);
         best[jBackup] = timeBackup() / (results_ / 1000.0);
@@ -325,8 +326,8 @@ private:
     // the seed's shape: results per membership, memberships, tours of a three-day slot
     int depth() const { return results_ >= kMinMembers * kDepth ? kDepth : std::max(1, results_ / kMinMembers); }
     int members() const { return std::max(kMinMembers, results_ / depth()); }
-    int chunks(int per) const { return (members() + per - 1) / per; }
-    int toursPerSlot() const { return 3 * chunks(kMorningChunk) + 3 * chunks(kEveningChunk); }
+    int dairies() const { return (members() + kDairyMembers - 1) / kDairyMembers; }
+    int toursPerSlot() const { return 6 * dairies(); }
 
     int count(const QString &sql)
     {
@@ -363,8 +364,12 @@ private:
                 "INSERT INTO KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) VALUES(901,900,1,1,3,1,0,0);",
                 "INSERT INTO KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) VALUES(902,900,5,3,0,3,0,0);",
                 "INSERT INTO KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) VALUES(903,900,6,3,0,3,0,0);",
-                QStringLiteral("INSERT INTO KV_ADRESSE(ID,KURZ,JOB) VALUES(%1,'Molkerei',0);").arg(kDairy),
-                QStringLiteral("INSERT INTO KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) VALUES(%1,1,1,'2010-01-01',0);").arg(kDairy),
+                "SET TERM ^ ;",
+                QStringLiteral("EXECUTE BLOCK AS DECLARE D INTEGER = 0; BEGIN WHILE (D < %1) DO BEGIN").arg(dairies()),
+                QStringLiteral(" INSERT INTO KV_ADRESSE(ID,KURZ,JOB) VALUES(%1 + :D,'Molkerei',0);").arg(kDairy),
+                QStringLiteral(" INSERT INTO KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) VALUES(%1 + :D,:D + 1,1,'2010-01-01',0);").arg(kDairy),
+                " D = D + 1; END END^",
+                "SET TERM ; ^",
                 "COMMIT;"});
         }
         // The bulk insert runs without the triggers (they find nothing to do for a history whose
@@ -415,8 +420,9 @@ private:
                 "  K = 0;",
                 QStringLiteral("  WHILE (K < %1) DO BEGIN").arg(toursPerRound),
                 QStringLiteral("   D = DATEADD(-(:J * 3 + MOD(:K, 3)) DAY TO DATE '%1');").arg(kLastHistoryDay.toString(Qt::ISODate)),
-                QStringLiteral("   INSERT INTO KV_TOUR(ID,TWAGEN,TOUR,STATUS,MOLKEREI,JOB) VALUES(%1 + :J * %2 + :K, %3 + :J, :K + 1, 3, %4, 1);")
-                    .arg(tourBase_).arg(toursPerRound).arg(tanker).arg(kDairy),
+                QStringLiteral("   INSERT INTO KV_TOUR(ID,TWAGEN,TOUR,STATUS,MOLKEREI,JOB) VALUES(%1 + :J * %2 + :K, %3 + :J, :K + 1, 3, "
+                               "%4 + MOD(:K, %5) / 3, 1);")
+                    .arg(tourBase_).arg(toursPerRound).arg(tanker).arg(kDairy).arg(3 * dairies()),
                 QStringLiteral("   INSERT INTO KV_BATCHLAB(ID,BATCH_LABOR,UDATUM,STATUS,JOB) VALUES(%1 + :J * %2 + :K, 'L' || :J || '.' || :K, :D + 1, 9, 1);")
                     .arg(batchBase_).arg(toursPerRound),
                 "   K = K + 1; END",
@@ -438,9 +444,10 @@ private:
                 QStringLiteral(" WHILE (I < %1) DO BEGIN").arg(std::min(from + block, memberCount)),
                 QStringLiteral("  LM = %1 + I;").arg(kFirstMember),
                 "  INSERT INTO KV_ADRESSE(ID,KURZ,JOB) VALUES(:LM, 'L', 0);",
-                QStringLiteral("  INSERT INTO KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) VALUES(:LM, '2010-01-01', %1, 0);").arg(kDairy),
+                QStringLiteral("  INSERT INTO KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) VALUES(:LM, '2010-01-01', %1 + :I / %2, 0);")
+                    .arg(kDairy).arg(kDairyMembers),
                 QStringLiteral("  INSERT INTO KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) "
-                               "VALUES(:LM, %1, :LM, :I + 1, '2010-01-01', 1, 0);").arg(kDairy),
+                               "VALUES(:LM, %1 + :I / %2, :LM, :I + 1, '2010-01-01', 1, 0);").arg(kDairy).arg(kDairyMembers),
                 "  J = 0; LASTM = NULL;",
                 QStringLiteral("  WHILE (J < %1) DO BEGIN").arg(perMember),
                 QStringLiteral("   D = DATEADD(-(:J * 3 + MOD(:I, 3)) DAY TO DATE '%1');").arg(kLastHistoryDay.toString(Qt::ISODate)),
@@ -475,11 +482,11 @@ private:
                 "   WHILE (S < 2) DO BEGIN",
                 "    IF (S = 0) THEN BEGIN",
                 QStringLiteral("     SU = U; T = :J * %1 + (:I / %2) * 3 + MOD(:I, 3); PT = TIME '06:15:00'; PNR = MOD(:I, %2) / 3 + 1;")
-                    .arg(toursPerRound).arg(kMorningChunk),
+                    .arg(toursPerRound).arg(kDairyMembers),
                 "    END ELSE BEGIN",
                 QStringLiteral("     SU = U2; BC = BC2; T = :J * %1 + %2 + (:I / %3) * 3 + MOD(:I, 3); PT = TIME '17:45:00'; "
                                "PNR = MOD(:I, %3) / 3 + 1;")
-                    .arg(toursPerRound).arg(3 * chunks(kMorningChunk)).arg(kEveningChunk),
+                    .arg(toursPerRound).arg(3 * dairies()).arg(kDairyMembers),
                 "    END",
                 "    IF (SU IS NOT NULL) THEN BEGIN",
                 "     P = GEN_ID(KV_PROBE, 1);",
@@ -952,7 +959,7 @@ int main(int argc, char **argv)
               std::printf("  %16.2f  %s\n", figures[sizes.back()][size_t(j)] / figures[sizes.front()][size_t(j)], kJobs[j].goal);
           });
     // steadier than the times on a loaded machine: the pages each job fetched and read per unit
-    table("page fetches / reads of the database (all attachments)", " %17d", "  fetches largest/smallest",
+    table("page fetches / reads of the database (all attachments), first round", " %17d", "  fetches largest/smallest",
           [&](int size, int j) { std::printf(" %10.1f / %5.1f", jobIo[size][size_t(j)].fetches, jobIo[size][size_t(j)].reads); },
           [&](int j) {
               std::printf("  %23.2f\n", jobIo[sizes.back()][size_t(j)].fetches / std::max(1.0, jobIo[sizes.front()][size_t(j)].fetches));
