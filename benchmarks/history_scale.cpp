@@ -23,7 +23,8 @@
 //                          descending): the plans they replace
 //   --server               on the server engine (127.0.0.1:3050) instead of the embedded one
 //   --statements           prints the page fetches per unit of each statement of the first
-//                          round's takeovers, day file, tour editor and laboratory-file editor
+//                          round's takeovers, day file, tour editor and laboratory-file editor,
+//                          and of the monthly rating
 //   --keep=DIR             keeps each seeded database in DIR and starts from a copy of it when it
 //                          is there (embedded engine): the 1,000,000 seed takes long; a kept
 //                          database gets the schema's changes through the program's upgrade
@@ -267,7 +268,10 @@ public:
             keep(jBarcode, timeBarcodeSearches(member), kBarcodeSearches);
         }
         // once: they take seconds, and their growth is the point, not their noise
-        best[jRating] = timeRating() / kDairyMembers;
+        {
+            const Statements st(0, "monthly rating of the dairy", kDairyMembers);
+            best[jRating] = timeRating() / kDairyMembers;
+        }
         jobIo[jRating] = span_ / kDairyMembers;
         best[jCheck] = timeCheck() / (results_ / 1000.0);
         jobIo[jCheck] = span_ / (results_ / 1000.0);

@@ -723,9 +723,10 @@ int TdmBew::Bewerten(int dairy, int membership, bool force, kv::Progress *progre
         for (int p = 1; p <= PosCount; ++p)
             if (kindDecimals_[PWertAtPos(p)] >= 0)
                 kinds << QString::number(PWertAtPos(p));
-        // "ART + 0": one look-up of a result's values, not one per kind in the index of result and kind
+        // "ART + 0": one look-up of a result's values, not one per kind in the index of result and kind;
+        // an outer join: the memberships lead, not the months' results of every dairy
         Statement u(db_, *tr_, QStringLiteral("select L.ID, U.ID, cast(U.PDATUM as date), W.ART, W.WERT from KV_LIEF_MOLK L "
-                                              "join KV_UERGEBNIS U on U.LIEF_MOLK=L.ID "
+                                              "left join KV_UERGEBNIS U on U.LIEF_MOLK=L.ID "
                                               "left join KV_UERG_AWERTE W on W.UERGEBNIS=U.ID and W.BKZ<=5 and W.ART + 0 in (%2) "
                                               "where %1 and U.PDATUM >= :VON and U.PDATUM < :BIS and U.P_BKZ <= 5 "
                                               "and U.UERGEBNIS_MW is null order by 1, U.PDATUM desc, 2 desc")
