@@ -1,11 +1,14 @@
 // The daily work on databases of 10,000, 100,000 and 1,000,000 examination results (3,000,000
-// with --with-3m): one dairy of 10,000 memberships sampled every third day, three values per
-// result, every result linked to its month's rating, a day's mean now and then. Every result came
-// from a sample of a tour of about 100 with its barcode, its batch sample in the tour's laboratory
-// batch and ten values: the sample history a grown database holds. Each job is timed per unit
-// (best of KV_BENCH_RUNS rounds, else 3) and printed beside the ratio of the largest size to the
-// smallest, which stays near 1 for a job whose cost does not grow with the history. The plans of
-// the statements these jobs run are printed at 1,000,000 (else at the largest size).
+// with --with-3m): dairies of 300 memberships sampled every third day, each membership with the
+// same history at every size (30 results, 90 days: the depth the jobs read), so that a larger
+// database has more dairies, not a deeper history per membership nor larger dairies (the jobs work
+// in the first); three values per result, every result linked to its month's rating, a day's mean
+// now and then. Every result came from a sample of a tour of up to 100 with its barcode, its batch
+// sample in the tour's laboratory batch and ten values: the sample history a grown database holds.
+// Each job is timed per unit (best of KV_BENCH_RUNS rounds, else 3; its pages those of the first
+// round) and printed beside the ratio of the largest size to the smallest, which stays near 1 for a
+// job whose cost does not grow with the history. The plans of the statements these jobs run are
+// printed at 1,000,000 (else at the largest size).
 //   --sizes=10000,100000   other sizes
 //   --with-3m              adds 3,000,000
 //   --forced-writes-off    measures without waiting for the disk at each commit, as a database
@@ -19,6 +22,9 @@
 //                          KV_BATCHPROBE (BATCHLAB, ID), KV_UERGEBNIS (LIEF_MOLK, PDATUM, ID)
 //                          descending): the plans they replace
 //   --server               on the server engine (127.0.0.1:3050) instead of the embedded one
+//   --statements           prints the page fetches per unit of each statement of the first
+//                          round's takeovers, day file, tour editor and laboratory-file editor,
+//                          and of the monthly rating
 //   --keep=DIR             keeps each seeded database in DIR and starts from a copy of it when it
 //                          is there (embedded engine): the 1,000,000 seed takes long; a kept
 //                          database gets the schema's changes through the program's upgrade
@@ -39,6 +45,7 @@
 #include "lab/suppliers/ui/fm_InfoLieferant.h"
 #include "lab/tours/ui/fm_TourBearb.h"
 #include "platform/core/kv_progress.h"
+#include "platform/fb/kv_fb_fetches.h"
 #include "platform/fb/kv_fb_script.h"
 #include "platform/fb/kv_fb_services.h"
 #include "platform/fb/kv_fb_statement.h"
@@ -61,19 +68,27 @@ using namespace kv::fb;
 
 namespace {
 
-constexpr int kMembers = 10000;
-constexpr int kDairy = 5001;
+constexpr int kDepth = 30;       // results per membership at every size (fewer only below 9,000)
+constexpr int kDairyMembers = 300;
+constexpr int kMinMembers = kDairyMembers; // the jobs' memberships and a full tour of each third
+constexpr int kDairy = 5001;               // the first dairy, the jobs'; the others follow
 constexpr int kFirstMember = 100000; // address and membership ids
 const QDate kLastHistoryDay(2024, 6, 27);
 const QDate kFirstJobDay(2024, 7, 1);
 constexpr int kInserts = 50;    // results inserted (and deleted) per round
 constexpr int kTourSamples = 100;
-// History tours of a day: 34 morning tours of 100 samples per third of the memberships (those
-// sampled on the same day), and one evening tour per third for the second samples of a day.
-constexpr int kToursPerRound = 105;
+// History tours of a three-day slot, each dairy's own: a morning tour of 100 samples per third of
+// its memberships (those sampled on the same day), and an evening tour per third for the second
+// samples of a day (one in 25).
+// The jobs' memberships, the same in every round (each round is another day): inserts [0, 50),
+// tours [50, 150), the supplier information, its F8 steps and the barcode searches from 150 on.
+constexpr int kTourMembers = kInserts;
+constexpr int kInfoMembers = kTourMembers + kTourSamples;
 constexpr int kValuesPerSample = 10;
 constexpr int kSupplierSteps = 10; // F8 steps through the supplier information
 constexpr int kBarcodeSearches = 20;
+
+bool gStatements = false; // --statements
 
 int runs()
 {
@@ -148,7 +163,7 @@ struct IoStats {
 class ScaleDb {
 public:
     IoStats insertIo[2]; // per result, of the first and second of a day in the last round
-    IoStats jobIo[kJobCount]; // per unit, of the round with the best time
+    IoStats jobIo[kJobCount]; // per unit, of the first round: the same work at every size
 
     ScaleDb(kvtest::FbDatabase &holder, int results, const QStringList &drop, bool forcedWrites, const QString &keep)
         : holder_(holder), results_(results), path_(kvtest::freshProductDatabase(holder, QStringLiteral("scale%1").arg(results)))
@@ -180,8 +195,10 @@ public:
             }
         }
         services.setForcedWrites(path_, forcedWrites);
-        std::printf("seed of %d results, %d samples, %d sample values: %.1f s\n", count("select count(*) from KV_UERGEBNIS"),
-                    count("select count(*) from KV_PROBE"), count("select count(*) from KV_PROBE_AWERTE"), t.elapsed() / 1000.0);
+        std::printf("seed of %d memberships in %d dairies with %d results each (tours of a slot: %d): %d results, %d samples, "
+                    "%d sample values: %.1f s\n",
+                    members(), dairies(), depth(), toursPerSlot(), count("select count(*) from KV_UERGEBNIS"), count("select count(*) from KV_PROBE"),
+                    count("select count(*) from KV_PROBE_AWERTE"), t.elapsed() / 1000.0);
         kvSchema::Fill(def_);
         attach();
     }
@@ -193,15 +210,15 @@ public:
         std::vector<double> best(kJobCount, 1e18);
         for (int round = 0; round < runs(); ++round) {
             const QDate day = kFirstJobDay.addDays(round);
+            // later rounds find the results of the earlier ones in the months they rate
             const auto keep = [&](int job, double ms, int units) {
-                if (ms / std::max(units, 1) < best[job]) {
-                    best[job] = ms / std::max(units, 1);
+                best[job] = std::min(best[job], ms / std::max(units, 1));
+                if (round == 0)
                     jobIo[job] = span_ / std::max(units, 1);
-                }
             };
             // memberships of this round's inserts, deletes and tours: none has a result on the day
-            const int insertFrom = round * kInserts;
-            const int tourFrom = 2000 + round * kTourSamples;
+            const int insertFrom = 0;
+            const int tourFrom = kTourMembers;
             const IoStats io0 = io();
             keep(jInsertFirst, timeInserts(insertFrom, day, "06:30:00"), kInserts);
             const IoStats io1 = io();
@@ -210,15 +227,23 @@ public:
             insertIo[0] = (io1 - io0) / kInserts;
             insertIo[1] = (io2 - io1) / kInserts;
             int jobs[2], tours[2];
-            keep(jTakeoverFirst, timeTakeover(tourFrom, day, "05:00:00", jobs[0], tours[0]), kTourSamples);
-            keep(jTakeoverSecond, timeTakeover(tourFrom, day, "16:00:00", jobs[1], tours[1]), kTourSamples);
+            {
+                const Statements st(round, "takeover of a tour, first of the day", kTourSamples);
+                keep(jTakeoverFirst, timeTakeover(tourFrom, day, "05:00:00", jobs[0], tours[0]), kTourSamples);
+            }
+            {
+                const Statements st(round, "takeover of a tour, second of the day", kTourSamples);
+                keep(jTakeoverSecond, timeTakeover(tourFrom, day, "16:00:00", jobs[1], tours[1]), kTourSamples);
+            }
             // the day file reads the processing jobs of the day: both tours belong to this round's
             exec(QStringLiteral("update KV_VERARBJOB set DATUM='%1' where ID in (%2,%3)")
                      .arg(ts(day, "10:00:00")).arg(jobs[0]).arg(jobs[1]));
-            keep(jDayFile, timeDayFile(day), 1);
+            {
+                const Statements st(round, "ADIS day file", 1);
+                keep(jDayFile, timeDayFile(day), 1);
+            }
             keep(jDelete, timeDeletes(tours[1]), kInserts);
-            // the history's memberships and tours: another set in every round
-            const int member = kFirstMember + 5000 + round * (kSupplierSteps + 1);
+            const int member = kFirstMember + kInfoMembers;
             int rows = 0;
             double ms = timeInfoOpen(member, rows);
             keep(jInfoOpen, ms, rows);
@@ -228,17 +253,26 @@ public:
                 ms = timeUErgebnis(member + 1 + awas, awas, rows);
                 keep(jUErg0 + awas, ms, rows);
             }
-            // a morning tour of the latest history day and its batch
-            const int tourOffset = (round + 1) * 3;
-            ms = timeEditor(true, tourBase_ + tourOffset, rows);
+            // a full morning tour of the latest history slots and its batch: another in every round
+            const int tourOffset = round * toursPerSlot();
+            {
+                const Statements st(round, "tour editor", kTourSamples);
+                ms = timeEditor(true, tourBase_ + tourOffset, rows);
+            }
             keep(jTourEditor, ms, rows);
-            ms = timeEditor(false, batchBase_ + tourOffset, rows);
+            {
+                const Statements st(round, "laboratory-file editor", kTourSamples);
+                ms = timeEditor(false, batchBase_ + tourOffset, rows);
+            }
             keep(jLabEditor, ms, rows);
             keep(jBarcode, timeBarcodeSearches(member), kBarcodeSearches);
         }
         // once: they take seconds, and their growth is the point, not their noise
-        best[jRating] = timeRating() / kMembers;
-        jobIo[jRating] = span_ / kMembers;
+        {
+            const Statements st(0, "monthly rating of the dairy", kDairyMembers);
+            best[jRating] = timeRating() / kDairyMembers;
+        }
+        jobIo[jRating] = span_ / kDairyMembers;
         best[jCheck] = timeCheck() / (results_ / 1000.0);
         jobIo[jCheck] = span_ / (results_ / 1000.0);
         best[jBackup] = timeBackup() / (results_ / 1000.0);
@@ -266,6 +300,39 @@ public:
     }
 
 private:
+    // With --statements, in the first round: the page fetches per unit of each statement the job
+    // ran, the largest first.
+    class Statements {
+    public:
+        Statements(int round, const char *job, int units) : job_(job), units_(units)
+        {
+            if (gStatements && round == 0)
+                recorder_ = std::make_unique<PlanRecorder>();
+        }
+        ~Statements()
+        {
+            if (!recorder_)
+                return;
+            std::vector<StatementFetches> seen = recordedFetches();
+            std::sort(seen.begin(), seen.end(), [](const auto &a, const auto &b) { return a.fetches > b.fetches; });
+            std::printf("\nstatements of the %s, fetches / executions per unit:\n", job_);
+            for (size_t i = 0; i < seen.size() && i < 15; ++i)
+                std::printf("%10.1f %7.2f  %s\n", double(seen[i].fetches) / units_, double(seen[i].executions) / units_,
+                            qPrintable(seen[i].sql.simplified().left(220)));
+        }
+
+    private:
+        const char *job_;
+        int units_;
+        std::unique_ptr<PlanRecorder> recorder_;
+    };
+
+    // the seed's shape: results per membership, memberships, tours of a three-day slot
+    int depth() const { return results_ >= kMinMembers * kDepth ? kDepth : std::max(1, results_ / kMinMembers); }
+    int members() const { return std::max(kMinMembers, results_ / depth()); }
+    int dairies() const { return (members() + kDairyMembers - 1) / kDairyMembers; }
+    int toursPerSlot() const { return 6 * dairies(); }
+
     int count(const QString &sql)
     {
         Database d;
@@ -289,7 +356,9 @@ private:
         Database d;
         holder_.configure(d, path_);
         d.open();
-        const int perMember = std::max(1, results_ / kMembers);
+        const int perMember = depth();
+        const int memberCount = members();
+        const int toursPerRound = toursPerSlot();
         {
             Transaction t(d);
             runScript(d, t, {
@@ -299,8 +368,12 @@ private:
                 "INSERT INTO KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) VALUES(901,900,1,1,3,1,0,0);",
                 "INSERT INTO KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) VALUES(902,900,5,3,0,3,0,0);",
                 "INSERT INTO KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) VALUES(903,900,6,3,0,3,0,0);",
-                QStringLiteral("INSERT INTO KV_ADRESSE(ID,KURZ,JOB) VALUES(%1,'Molkerei',0);").arg(kDairy),
-                QStringLiteral("INSERT INTO KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) VALUES(%1,1,1,'2010-01-01',0);").arg(kDairy),
+                "SET TERM ^ ;",
+                QStringLiteral("EXECUTE BLOCK AS DECLARE D INTEGER = 0; BEGIN WHILE (D < %1) DO BEGIN").arg(dairies()),
+                QStringLiteral(" INSERT INTO KV_ADRESSE(ID,KURZ,JOB) VALUES(%1 + :D,'Molkerei',0);").arg(kDairy),
+                QStringLiteral(" INSERT INTO KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) VALUES(%1 + :D,:D + 1,1,'2010-01-01',0);").arg(kDairy),
+                " D = D + 1; END END^",
+                "SET TERM ; ^",
                 "COMMIT;"});
         }
         // The bulk insert runs without the triggers (they find nothing to do for a history whose
@@ -333,7 +406,7 @@ private:
         }
         // The history's tours, their tanker files and laboratory batches, with ids of their own
         // generators kept from the rounds' tours.
-        const int tours = perMember * kToursPerRound;
+        const int tours = perMember * toursPerRound;
         {
             Transaction t(d);
             const auto reserve = [&](const char *generator, int n) {
@@ -349,12 +422,13 @@ private:
                 QStringLiteral(" WHILE (J < %1) DO BEGIN").arg(perMember),
                 QStringLiteral("  INSERT INTO KV_TWAGEN(ID,BATCH_TW,JOB) VALUES(%1 + :J, 'TW' || :J, 1);").arg(tanker),
                 "  K = 0;",
-                QStringLiteral("  WHILE (K < %1) DO BEGIN").arg(kToursPerRound),
+                QStringLiteral("  WHILE (K < %1) DO BEGIN").arg(toursPerRound),
                 QStringLiteral("   D = DATEADD(-(:J * 3 + MOD(:K, 3)) DAY TO DATE '%1');").arg(kLastHistoryDay.toString(Qt::ISODate)),
-                QStringLiteral("   INSERT INTO KV_TOUR(ID,TWAGEN,TOUR,STATUS,MOLKEREI,JOB) VALUES(%1 + :J * %2 + :K, %3 + :J, :K + 1, 3, %4, 1);")
-                    .arg(tourBase_).arg(kToursPerRound).arg(tanker).arg(kDairy),
+                QStringLiteral("   INSERT INTO KV_TOUR(ID,TWAGEN,TOUR,STATUS,MOLKEREI,JOB) VALUES(%1 + :J * %2 + :K, %3 + :J, :K + 1, 3, "
+                               "%4 + MOD(:K, %5) / 3, 1);")
+                    .arg(tourBase_).arg(toursPerRound).arg(tanker).arg(kDairy).arg(3 * dairies()),
                 QStringLiteral("   INSERT INTO KV_BATCHLAB(ID,BATCH_LABOR,UDATUM,STATUS,JOB) VALUES(%1 + :J * %2 + :K, 'L' || :J || '.' || :K, :D + 1, 9, 1);")
-                    .arg(batchBase_).arg(kToursPerRound),
+                    .arg(batchBase_).arg(toursPerRound),
                 "   K = K + 1; END",
                 "  J = J + 1; END END^",
                 "SET TERM ; ^",
@@ -362,7 +436,7 @@ private:
         }
         // in blocks with a commit after each, so that no undo log grows without end
         constexpr int block = 250;
-        for (int from = 0; from < kMembers; from += block) {
+        for (int from = 0; from < memberCount; from += block) {
             Transaction t(d);
             runScript(d, t, {
                 "SET TERM ^ ;",
@@ -371,12 +445,13 @@ private:
                 " DECLARE S INTEGER; DECLARE SU INTEGER; DECLARE T INTEGER; DECLARE P INTEGER; DECLARE BP INTEGER; DECLARE BC INTEGER;",
                 " DECLARE BC2 INTEGER; DECLARE PNR INTEGER; DECLARE K INTEGER; DECLARE PT TIME;",
                 " BEGIN",
-                QStringLiteral(" WHILE (I < %1) DO BEGIN").arg(std::min(from + block, kMembers)),
+                QStringLiteral(" WHILE (I < %1) DO BEGIN").arg(std::min(from + block, memberCount)),
                 QStringLiteral("  LM = %1 + I;").arg(kFirstMember),
                 "  INSERT INTO KV_ADRESSE(ID,KURZ,JOB) VALUES(:LM, 'L', 0);",
-                QStringLiteral("  INSERT INTO KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) VALUES(:LM, '2010-01-01', %1, 0);").arg(kDairy),
+                QStringLiteral("  INSERT INTO KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) VALUES(:LM, '2010-01-01', %1 + :I / %2, 0);")
+                    .arg(kDairy).arg(kDairyMembers),
                 QStringLiteral("  INSERT INTO KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) "
-                               "VALUES(:LM, %1, :LM, :I + 1, '2010-01-01', 1, 0);").arg(kDairy),
+                               "VALUES(:LM, %1 + :I / %2, :LM, :I + 1, '2010-01-01', 1, 0);").arg(kDairy).arg(kDairyMembers),
                 "  J = 0; LASTM = NULL;",
                 QStringLiteral("  WHILE (J < %1) DO BEGIN").arg(perMember),
                 QStringLiteral("   D = DATEADD(-(:J * 3 + MOD(:I, 3)) DAY TO DATE '%1');").arg(kLastHistoryDay.toString(Qt::ISODate)),
@@ -410,11 +485,12 @@ private:
                 "   S = 0;",
                 "   WHILE (S < 2) DO BEGIN",
                 "    IF (S = 0) THEN BEGIN",
-                QStringLiteral("     SU = U; T = :J * %1 + (:I / 300) * 3 + MOD(:I, 3); PT = TIME '06:15:00'; PNR = MOD(:I, 300) / 3 + 1;")
-                    .arg(kToursPerRound),
+                QStringLiteral("     SU = U; T = :J * %1 + (:I / %2) * 3 + MOD(:I, 3); PT = TIME '06:15:00'; PNR = MOD(:I, %2) / 3 + 1;")
+                    .arg(toursPerRound).arg(kDairyMembers),
                 "    END ELSE BEGIN",
-                QStringLiteral("     SU = U2; BC = BC2; T = :J * %1 + 102 + MOD(:I, 3); PT = TIME '17:45:00'; PNR = :I / 3 + 1;")
-                    .arg(kToursPerRound),
+                QStringLiteral("     SU = U2; BC = BC2; T = :J * %1 + %2 + (:I / %3) * 3 + MOD(:I, 3); PT = TIME '17:45:00'; "
+                               "PNR = MOD(:I, %3) / 3 + 1;")
+                    .arg(toursPerRound).arg(3 * dairies()).arg(kDairyMembers),
                 "    END",
                 "    IF (SU IS NOT NULL) THEN BEGIN",
                 "     P = GEN_ID(KV_PROBE, 1);",
@@ -660,14 +736,15 @@ private:
 
     void attach()
     {
-        holder_.configure(db_, path_);
-        db_.open();
-        // the supplier information runs on the program's data module
+        // the supplier information runs on the program's data module; first, as the program's
+        // upgrade of a kept database wants no other attachment
         dm_ = std::make_unique<kvtest::DmDB>(holder_, path_);
         if (!(*dm_)->DataModuleCreate()) {
             std::fprintf(stderr, "%s\n", qPrintable((*dm_)->Messages.join('\n')));
             std::abort();
         }
+        holder_.configure(db_, path_);
+        db_.open();
         info_ = std::make_unique<TfmInfoLieferant>();
         tourEditor_ = std::make_unique<TfmTourBearb>(nullptr, db_, 1, true);
         labEditor_ = std::make_unique<TfmLaborwerte>(nullptr, db_, 1, true);
@@ -834,6 +911,8 @@ int main(int argc, char **argv)
             forcedWrites = false;
         else if (!std::strcmp(argv[i], "--server"))
             mode = kvtest::FbMode::Server;
+        else if (!std::strcmp(argv[i], "--statements"))
+            gStatements = true;
         else if (!std::strncmp(argv[i], "--keep=", 7))
             keep = QString::fromLocal8Bit(argv[i] + 7);
         else if (!std::strncmp(argv[i], "--sizes=", 8)) {
@@ -848,9 +927,9 @@ int main(int argc, char **argv)
     settings.ini.WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
     Hvs_ini::IniFile().WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
     kvtest::RecordedBoxes boxes;
-    std::printf("%s, %s engine, forced writes %s, %d memberships, best of %d rounds\n",
+    std::printf("%s, %s engine, forced writes %s, %d results per membership, best of %d rounds\n",
                 drop.isEmpty() ? "product schema" : qPrintable(QStringLiteral("without ") + drop.join(QStringLiteral(", "))),
-                mode == kvtest::FbMode::Server ? "server" : "embedded", forcedWrites ? "on" : "off", kMembers, runs());
+                mode == kvtest::FbMode::Server ? "server" : "embedded", forcedWrites ? "on" : "off", kDepth, runs());
     std::map<int, std::vector<double>> figures;
     std::map<int, std::pair<IoStats, IoStats>> insertIo;
     std::map<int, std::vector<IoStats>> jobIo;
@@ -884,7 +963,7 @@ int main(int argc, char **argv)
               std::printf("  %16.2f  %s\n", figures[sizes.back()][size_t(j)] / figures[sizes.front()][size_t(j)], kJobs[j].goal);
           });
     // steadier than the times on a loaded machine: the pages each job fetched and read per unit
-    table("page fetches / reads of the database (all attachments)", " %17d", "  fetches largest/smallest",
+    table("page fetches / reads of the database (all attachments), first round", " %17d", "  fetches largest/smallest",
           [&](int size, int j) { std::printf(" %10.1f / %5.1f", jobIo[size][size_t(j)].fetches, jobIo[size][size_t(j)].reads); },
           [&](int j) {
               std::printf("  %23.2f\n", jobIo[sizes.back()][size_t(j)].fetches / std::max(1.0, jobIo[sizes.front()][size_t(j)].fetches));

@@ -27,6 +27,9 @@ void kvSchema::FillSamples(THvsIBDef &def)
         AddField(t, "JOB", "KV_ID", NN, nullptr, "ID des Jobs");
         AddIndex(t, "MOLKEREI", "MOLKEREI", 0, "");
         AddIndex(t, "TOUR", "TOUR", 0, "");
+        // the tours still to take over and a tanker's tours, without reading every tour of the years
+        AddIndex(t, "STATUS", "STATUS", 0, "");
+        AddIndex(t, "TWAGEN", "TWAGEN", 0, "");
         AddForeignKey(t, "VERARBJOB", "VERARBJOB", "KV_VERARBJOB", "ID", TibForeignKeyAction::ibfkaSet_Null, "");
         AddTrigger(t, "AFT_DEL", TibTriggerTyp::ibtpAfter, ibtaDelete, "",
                    {"declare variable n integer;",
@@ -49,6 +52,8 @@ void kvSchema::FillSamples(THvsIBDef &def)
         AddField(t, "JOB", "KV_ID", NN, nullptr, "ID des Jobs");
         AddIndex(t, "ID_HAUPT", "ID_HAUPT", 0, "");
         AddIndex(t, "UDATUM", "UDATUM", 0, "");
+        // the files still to take over, without reading every file of the years
+        AddIndex(t, "STATUS", "STATUS", 0, "");
         AddForeignKey(t, "VERARBJOB", "VERARBJOB", "KV_VERARBJOB", "ID", TibForeignKeyAction::ibfkaSet_Default, "");
     }
     {

@@ -356,9 +356,11 @@ void TdmBew::LoadRunRows(const QString &scope, int scopeId)
         }
     }
     {
-        Statement q(db_, *tr_, QStringLiteral("select P.BEWERTUNG, P.UERGEBNIS, P.ID, P.AART from KV_BEW_PROBE P "
-                                              "join KV_BEWERTUNG B on B.ID=P.BEWERTUNG join KV_LIEF_MOLK L on L.ID=B.LIEF_MOLK "
-                                              "where %1 and B.BDATUM=:D1").arg(scope));
+        // outer joins: the memberships and their month lead, whatever the statistics; else the
+        // links of every month may be read to find this month's
+        Statement q(db_, *tr_, QStringLiteral("select P.BEWERTUNG, P.UERGEBNIS, P.ID, P.AART from KV_LIEF_MOLK L "
+                                              "join KV_BEWERTUNG B on B.LIEF_MOLK=L.ID left join KV_BEW_PROBE P on P.BEWERTUNG=B.ID "
+                                              "where %1 and B.BDATUM=:D1 and P.ID is not null").arg(scope));
         q.param(QStringLiteral("SCOPE")).setInteger(scopeId);
         q.param(QStringLiteral("D1")).setDate(monat_);
         q.execute();
@@ -721,9 +723,11 @@ int TdmBew::Bewerten(int dairy, int membership, bool force, kv::Progress *progre
         for (int p = 1; p <= PosCount; ++p)
             if (kindDecimals_[PWertAtPos(p)] >= 0)
                 kinds << QString::number(PWertAtPos(p));
+        // "ART + 0": one look-up of a result's values, not one per kind in the index of result and kind;
+        // an outer join: the memberships lead, not the months' results of every dairy
         Statement u(db_, *tr_, QStringLiteral("select L.ID, U.ID, cast(U.PDATUM as date), W.ART, W.WERT from KV_LIEF_MOLK L "
-                                              "join KV_UERGEBNIS U on U.LIEF_MOLK=L.ID "
-                                              "left join KV_UERG_AWERTE W on W.UERGEBNIS=U.ID and W.BKZ<=5 and W.ART in (%2) "
+                                              "left join KV_UERGEBNIS U on U.LIEF_MOLK=L.ID "
+                                              "left join KV_UERG_AWERTE W on W.UERGEBNIS=U.ID and W.BKZ<=5 and W.ART + 0 in (%2) "
                                               "where %1 and U.PDATUM >= :VON and U.PDATUM < :BIS and U.P_BKZ <= 5 "
                                               "and U.UERGEBNIS_MW is null order by 1, U.PDATUM desc, 2 desc")
                                    .arg(scope, kinds.join(QLatin1Char(','))));

@@ -368,12 +368,15 @@ const char *const unassigned = "not exists (select 1 from KV_PROBE_AWERTE W wher
 
 QHash<int, QString> dm_Probe::TourApartHints(kv::fb::Database &db, kv::fb::Transaction &tr, int tour)
 {
+    // outer joins: the tour's samples lead, whatever the statistics, and not every file of the years;
+    // grouped by "ID + 0": the tour's samples sorted, not every sample walked in key order
     return apartHints(db, tr, tour,
-                      QStringLiteral("select P.ID, min(B.BATCH_LABOR), min(B.UDATUM) from KV_PROBE P "
-                                     "join KV_BATCHPROBE BP on BP.BARCODE=P.BARCODE "
-                                     "join KV_BATCHLAB B on B.ID=BP.BATCHLAB and B.UDATUM=cast(P.PDATUM as date) "
-                                     "where P.TOUR=:ID and not exists (select 1 from KV_PROBE_AWERTE V where V.PROBE=P.ID) and %1 "
-                                     "group by P.ID")
+                      QStringLiteral("select P.ID + 0, min(B.BATCH_LABOR), min(B.UDATUM) from KV_PROBE P "
+                                     "left join KV_BATCHPROBE BP on BP.BARCODE=P.BARCODE "
+                                     "left join KV_BATCHLAB B on B.ID=BP.BATCHLAB and B.UDATUM=cast(P.PDATUM as date) "
+                                     "where P.TOUR=:ID and B.ID is not null "
+                                     "and not exists (select 1 from KV_PROBE_AWERTE V where V.PROBE=P.ID) and %1 "
+                                     "group by 1")
                           .arg(QLatin1String(unassigned)),
                       [](const QString &file, const QDate &day) {
                           return QStringLiteral("Werte der Labordatei %1 nicht zugeordnet: Probenahme nicht vor dem Untersuchungstag %2")

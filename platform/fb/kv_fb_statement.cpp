@@ -1,4 +1,5 @@
 #include "platform/fb/kv_fb_statement.h"
+#include "platform/fb/kv_fb_fetches.h"
 
 #include "platform/fb/kv_fb_database.h"
 #include "platform/fb/kv_fb_prepared.h"
@@ -372,6 +373,62 @@ void Statement::unprepare()
 namespace {
 std::mutex recorderMutex;
 PlanRecorder *activeRecorder = nullptr;
+// the pages of each text, while activeRecorder lives
+std::vector<StatementFetches> recordedPages;
+QHash<QString, size_t> recordedPagesOf;
+
+// The pages this attachment has fetched so far.
+qint64 attachmentFetches(Firebird::IAttachment *att)
+{
+    Status s;
+    const unsigned char items[] = {isc_info_fetches, isc_info_end};
+    unsigned char buf[32] = {};
+    att->getInfo(s.get(), sizeof items, items, sizeof buf, buf);
+    if (s.failed() || buf[0] != isc_info_fetches)
+        return 0;
+    const int len = std::min(buf[1] | (buf[2] << 8), 8);
+    qint64 v = 0;
+    for (int i = 0; i < len; ++i)
+        v |= qint64(buf[3 + i]) << (8 * i);
+    return v;
+}
+
+// Adds the pages fetched in its lifetime to those of `sql`, while a recorder lives.
+class CountedFetches {
+public:
+    CountedFetches(const Database *db, const QString &sql, bool execution) : sql_(sql), execution_(execution)
+    {
+        std::lock_guard lock(recorderMutex);
+        if (activeRecorder && db && db->connected()) {
+            att_ = db->handle();
+            start_ = attachmentFetches(att_);
+        }
+    }
+    ~CountedFetches()
+    {
+        if (!att_)
+            return;
+        const qint64 end = attachmentFetches(att_);
+        std::lock_guard lock(recorderMutex);
+        if (!activeRecorder)
+            return;
+        auto it = recordedPagesOf.constFind(sql_);
+        if (it == recordedPagesOf.constEnd()) {
+            it = recordedPagesOf.insert(sql_, recordedPages.size());
+            recordedPages.push_back({sql_, 0, 0});
+        }
+        StatementFetches &e = recordedPages[*it];
+        e.fetches += end - start_;
+        e.executions += execution_ ? 1 : 0;
+    }
+
+private:
+    const QString &sql_;
+    bool execution_;
+    Firebird::IAttachment *att_ = nullptr;
+    qint64 start_ = 0;
+};
+
 } // namespace
 
 struct PlanRecorder::Impl {
@@ -385,6 +442,8 @@ PlanRecorder::PlanRecorder() : d_(std::make_unique<Impl>())
     if (activeRecorder)
         throw Error(QStringLiteral("Es zeichnet schon ein PlanRecorder auf"));
     activeRecorder = this;
+    recordedPages.clear();
+    recordedPagesOf.clear();
 }
 
 PlanRecorder::~PlanRecorder()
@@ -397,6 +456,12 @@ std::vector<PlanRecorder::Entry> PlanRecorder::entries() const
 {
     std::lock_guard lock(recorderMutex);
     return d_->entries;
+}
+
+std::vector<StatementFetches> recordedFetches()
+{
+    std::lock_guard lock(recorderMutex);
+    return activeRecorder ? recordedPages : std::vector<StatementFetches>{};
 }
 
 void Statement::prepare()
@@ -560,6 +625,7 @@ void Statement::clearParams()
 
 void Statement::execute()
 {
+    const CountedFetches counted(db_, sql_, true);
     prepare();
     close();
     Firebird::ITransaction *tra = tr_->handle();
@@ -710,6 +776,7 @@ bool Statement::next()
         d_->rowValid = false;
         return false;
     }
+    const CountedFetches counted(db_, sql_, false);
     Status s;
     const int r = d_->rs->fetchNext(s.get(), d_->outBuf.data());
     s.check(sql_);

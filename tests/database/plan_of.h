@@ -154,10 +154,11 @@ inline QStringList WholeIndexWalks(const QString &detailedPlan, const QStringLis
     return planDetail::namesIn(detailedPlan, walk, indexes);
 }
 
-// The tables that grow with every day's samples, and the copies of their corrected rows.
+// The tables that grow with every day's samples and tours, and the copies of their corrected rows.
 inline const QStringList kHistoryTables = {"KV_UERGEBNIS",     "KV_UERG_AWERTE",     "KV_BEW_PROBE",     "KV_BEWERTUNG",
                                            "KV_PROBE",         "KV_PROBE_AWERTE",    "KV_BATCHPROBE",    "KV_BRIEF_VERSAND",
-                                           "KV_VERARBJOB",     "H$KV_UERGEBNIS",     "H$KV_UERG_AWERTE", "H$KV_BRIEF_VERSAND"};
+                                           "KV_VERARBJOB",     "KV_TOUR",            "KV_BATCHLAB",      "H$KV_UERGEBNIS",
+                                           "H$KV_UERG_AWERTE", "H$KV_BRIEF_VERSAND"};
 
 // The indexes of the history tables, those of their keys and constraints too.
 inline QStringList HistoryIndexes(kv::fb::Database &db)

@@ -248,7 +248,8 @@ TEST_P(DmStart, AnOlderDatabaseGetsTheIndexesOfItsDailyJobs)
         {"KV_PROBE", "TOUR_PDATUM"},          {"KV_BATCHPROBE", "BATCHLAB_ID"},
         {"KV_LIEF_MOLK", "NUMMER"},
         {"KV_UERGEBNIS", "BARCODE"},          {"KV_BRIEF_VERSAND", "LIEF_ID"},   {"KV_BRIEF_VERSAND", "DJOB_ID"},
-        {"KV_VERARBJOB", "DATUM"},            {"KV_UERGEBNIS", "LIEF_PD_DESC"}};
+        {"KV_VERARBJOB", "DATUM"},            {"KV_UERGEBNIS", "LIEF_PD_DESC"},
+        {"KV_TOUR", "STATUS"},                {"KV_TOUR", "TWAGEN"},             {"KV_BATCHLAB", "STATUS"}};
     // those of the copies of corrected rows, declared with the table they copy
     const std::pair<const char *, const char *> addedToCopies[] = {{"KV_UERGEBNIS", "ID_HID"}, {"KV_UERG_AWERTE", "UERG_HID"}};
     {

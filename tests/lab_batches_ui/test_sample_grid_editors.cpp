@@ -6,6 +6,7 @@
 // selected samples' values whatever the layout shows, with reason 0 written as no reason, the
 // cancel marks of the load rules are saved without other changes, and an information view keeps
 // its caption.
+#include "database/plan_of.h"
 #include "foundation/Hvs_ini.h"
 #include "lab/batches/ui/fm_Laborwerte.h"
 #include "lab/tours/ui/fm_TourBearb.h"
@@ -284,6 +285,36 @@ TEST_P(SampleGridEditors, CancelMarksOfTheLoadRulesAreSavedWithoutOtherChanges)
         exec(QStringLiteral("update KV_PROBE set P_BKZ=1, P_BGR=1 where ID=%1").arg(p));
         exec(QStringLiteral("update KV_PROBE_AWERTE set BKZ=1, BGR=1 where PROBE=%1").arg(p));
     });
+}
+
+// Every statement either editor prepares while it opens, shows the supplier's other samples,
+// steps through the rows and saves a mark finds its rows through an index that leads with the
+// tour, batch, sample or membership: none reads a table of samples, values or results in full,
+// nor walks a whole index of one in its order.
+TEST_P(SampleGridEditors, NoStatementReadsTheHistoryInFull)
+{
+    TkvSampleGridForm::MarkDialog = [](QWidget *, TAWertKZRec &) { return true; };
+    TourBoxes boxes;
+    kv::fb::PlanRecorder recorder;
+    inBoth([&](auto &f, auto) {
+        f.ShowMehrfachproben(true);
+        kvui::TkvGrid &g = *f.Grid();
+        for (int r = 0; r < g.Model()->rowCount(); ++r) {
+            g.View()->setCurrentIndex(g.IndexOf(r, g.Model()->ColumnOfField(QStringLiteral("FETT"))));
+            QApplication::processEvents();
+        }
+        g.View()->selectionModel()->select(g.IndexOf(0, g.Model()->ColumnOfField(QStringLiteral("FETT"))),
+                                           QItemSelectionModel::ClearAndSelect);
+        f.Actions()->UpdateActions();
+        f.acWert_Del()->trigger();
+        named<QPushButton>(f, "btnFertig")->click();
+    });
+    const auto seen = recorder.entries();
+    for (const char *read : {"KVP_I_TOUR", "KVP_I_BATCH"})
+        EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const auto &e) { return e.sql.contains(QLatin1String(read)); }))
+            << read << " was not run";
+    const QStringList found = HistoryReadsInFull(recorder, HistoryIndexes(db()));
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_P(SampleGridEditors, AnInformationViewKeepsItsCaptionAfterLoading)

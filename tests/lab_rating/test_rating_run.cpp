@@ -1,6 +1,8 @@
 // The monthly rating run on a real product database, embedded and on the server.
 #include "rating_db.h"
 
+#include "database/plan_of.h"
+
 #include "platform/core/kv_error.h"
 #include "platform/core/kv_eventpump.h"
 #include "platform/core/kv_progress.h"
@@ -49,6 +51,33 @@ TEST_P(RatingRun, MeansClassesAndSampleLinksOfAMonth)
     EXPECT_EQ(links[2]["UERGEBNIS"].toInt(), r3);
     EXPECT_EQ(links[2]["AART"].toLongLong(), (1 << 1) | (1 << 5) | (1 << 6)); // fill-up fat and the cell window
     (void)r4;
+}
+
+// Every statement of the monthly rating of a dairy finds a membership's results, links and
+// months through an index that leads with it: none reads a table of results, values, ratings or
+// links in full, nor walks a whole index of one in its order.
+TEST_P(RatingRun, NoStatementOfTheDairysMonthReadsTheHistoryInFull)
+{
+    const int m = newDairy();
+    for (int i = 0; i < 3; ++i) {
+        const int lm = newSupplier(m);
+        sampleResult(lm, "2024-04-20", {{1, 3.9}, {5, 400}, {6, 40}});
+        sampleResult(lm, "2024-05-02", {{1, 4.2}, {5, 800}, {6, 20}});
+        sampleResult(lm, "2024-05-02 18:00", {{5, 600}});
+    }
+    tr_->commit();
+    std::vector<kv::fb::PlanRecorder::Entry> seen;
+    QStringList found;
+    {
+        kv::fb::PlanRecorder recorder;
+        EXPECT_EQ(dm_Bew::RunBewertung(p_->db, 1, m, 0, 1, QDate(2024, 5, 1), nullptr, false, QDate(2024, 5, 17)), 3);
+        seen = recorder.entries();
+        found = HistoryReadsInFull(recorder, HistoryIndexes(p_->db));
+    }
+    tr_->start();
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const auto &e) { return e.sql.contains(QStringLiteral("KV_BEWERTUNG")); }))
+        << "the months were not read";
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_P(RatingRun, FinalOnTheFifteenthWritesProvisionalAndKeepsOldLetters)

@@ -1,4 +1,5 @@
 // The sample takeover and the notification status editor on a real product database.
+#include "database/plan_of.h"
 #include "foundation/kvException.h"
 #include "lab/rating/kvBewStatus.h"
 #include "lab/rating/kvProbenUebernahme.h"
@@ -77,6 +78,42 @@ TEST_P(Takeover, TourSamplesBecomeResultsAndRatedMonths)
                                      "where U.LIEF_MOLK=%1 and W.ART=5").arg(a));
     EXPECT_EQ(v["N"].toInt(), 3);
     EXPECT_DOUBLE_EQ(v["S"].toDouble(), 900);
+}
+
+// Every statement of the takeover of a tour (its list, lock, samples, results, the day's mean and
+// the months rated again) finds its rows through an index that leads with the tour, sample,
+// result or membership: none reads a table of samples, values, results or ratings in full, nor
+// walks a whole index of one in its order. A first and a second sample of a day, the second
+// after an earlier result of the month.
+TEST_P(Takeover, NoStatementReadsTheHistoryInFull)
+{
+    const int m = newDairy();
+    const int a = newSupplier(m);
+    const int b = newSupplier(m);
+    sampleResult(a, "2024-05-02", {{1, 4.0}, {5, 200}});
+    sampleResult(b, "2024-05-03 06:00", {{5, 300}});
+    const int t = tour(m, 2, 8);
+    for (const auto &[lm, day] : {std::pair{a, "2024-05-03 06:30"}, std::pair{b, "2024-05-03 17:30"}}) {
+        const int s = sample(t, lm, QLatin1String(day));
+        value(s, 0, 1, 4.1);
+        value(s, 0, 5, 250);
+    }
+    commit();
+    kv::fb::PlanRecorder recorder;
+    TProbenUebernahme take(p_->db, true, 1);
+    const auto chosen = entries(take, {t});
+    ASSERT_EQ(chosen.size(), 1u);
+    take.LockChosen(chosen);
+    EXPECT_EQ(take.TakeOver({}, QDate(2025, 1, 1)), 0);
+    commit();
+    EXPECT_EQ(results(a), 2);
+    EXPECT_TRUE(take.BewertungsFehler().isEmpty());
+    const auto seen = recorder.entries();
+    for (const char *read : {"KVP_I_TOUR", "insert into KV_UERGEBNIS", "KV_BEWERTUNG"})
+        EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const auto &e) { return e.sql.contains(QLatin1String(read)); }))
+            << read << " was not run";
+    const QStringList found = HistoryReadsInFull(recorder, HistoryIndexes(p_->db));
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_P(Takeover, ATourLockedByAnotherConnectionIsRefused)

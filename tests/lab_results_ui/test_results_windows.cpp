@@ -2,6 +2,7 @@
 // message 1446), driven as a user would, on a product database behind the central data module;
 // KV_UI_SHOTS keeps their pictures.
 #include "database/dm/dm_DB.h"
+#include "database/plan_of.h"
 #include "database_dm/dm_test.h"
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/hvsCheckTreeView.h"
@@ -401,6 +402,40 @@ TEST_F(ResultsWindows, ResultEditorRecomputesForeignWaterBeforeSaving)
     e.memUerg.FieldByName(QStringLiteral("GPKT"))->Clear();
     e.btnUebernehmen->click();
     EXPECT_TRUE(scalar(QStringLiteral("select FW from KV_UERGEBNIS where ID=9231")).isNull());
+}
+
+// Every statement of the results overview and the result editor, a value changed and saved and
+// the month rated again, finds a membership's results, values and months through an index that
+// leads with it: none reads a table of results, values or ratings in full, nor walks a whole
+// index of one in its order.
+TEST_F(ResultsWindows, NoStatementOfTheOverviewOrTheEditorReadsTheHistoryInFull)
+{
+    ratingSettings();
+    const auto [m, lm] = dairyWithResults(24);
+    (void)m;
+    kv::fb::PlanRecorder recorder;
+    bool edited = false;
+    callWith(kvWindowMessages::TEntry::EditUErgebnis, 0, 0, [&](QWidget *w) {
+        auto *f = qobject_cast<TfmErfUErgebnis *>(w);
+        ASSERT_NE(f, nullptr);
+        f->SetLieferant(lm);
+        f->SetMonat(QDate(2024, 3, 15));
+        ASSERT_EQ(f->qUErg.RecordCount(), 2);
+        f->qUErg.First();
+        f->OnEditorShown = [&](TfmUergBearb &e) {
+            e.memUerg.Edit();
+            e.memUerg.FieldByName(QStringLiteral("FETT"))->SetAsFloat(4.3);
+            e.btnOK->click();
+            edited = true;
+        };
+        f->EditUErgebnis(false);
+    });
+    EXPECT_TRUE(edited);
+    const auto seen = recorder.entries();
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const auto &e) { return e.sql.contains(QStringLiteral("KV_BEWERTUNG")); }))
+        << "the month was not rated again";
+    const QStringList found = HistoryReadsInFull(recorder, HistoryIndexes(dmDB->db));
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ResultsWindows, NewResultKeepsItsIdAndOutOfMonthDateIsRefused)

@@ -413,7 +413,7 @@ begin
   if (AUDATUMBIS is null) then AUDATUMBIS = AUDATUM;
   if (AVERARBJOB is not null or ADRUCKJOB is not null) then begin
     for select T.ID, T.TWAGEN, TW.BATCH_TW from KV_TOUR T left join KV_TWAGEN TW on TW.ID = T.TWAGEN
-        where T.MOLKEREI = :AADRESSE and (T.VERARBJOB = :AVERARBJOB or T.DRUCKJOB = :ADRUCKJOB) order by T.ID
+        where T.MOLKEREI = :AADRESSE and (T.VERARBJOB = :AVERARBJOB or T.DRUCKJOB = :ADRUCKJOB) order by T.ID + 0
         into :TID, :XTW, :XBTW do
       for select P.UERGEBNIS from KV_PROBE P where P.TOUR = :TID and P.UERGEBNIS is not null
           order by P.PNR_TW, P.ID into :XU do

@@ -551,7 +551,7 @@ begin
   LFDNR = 0;
   for select T.ID, (select cast(min(P.PDATUM) as date) from KV_PROBE P where P.TOUR = T.ID),
              (select cast(max(P.PDATUM) as date) from KV_PROBE P where P.TOUR = T.ID)
-      from KV_TOUR T where T.STATUS <= 2 and (:AMOLKEREI is null or T.MOLKEREI = :AMOLKEREI) order by T.ID
+      from KV_TOUR T where T.STATUS <= 2 and (:AMOLKEREI is null or T.MOLKEREI = :AMOLKEREI) order by T.ID + 0
       into :TID, :VP, :BP do begin
     if ((AVPDATUM is null and ABPDATUM is null)
         or ((VP >= coalesce(AVPDATUM, VP) and VP <= coalesce(ABPDATUM, VP))

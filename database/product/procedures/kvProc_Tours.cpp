@@ -70,8 +70,9 @@ begin
                    and not exists(select 1 from KV_PROBE_AWERTE W where W.PROBE = P.ID))
         and not exists(select 1 from KV_PROBE P join KV_PROBE_AWERTE W on W.PROBE = P.ID
                        where P.TOUR = :AID and W.BATCHPROBE is null)) then begin
-      if (exists(select 1 from KV_PROBE P join KV_PROBE_AWERTE W on W.PROBE = P.ID
-                 join KV_BATCHPROBE BP on BP.ID = W.BATCHPROBE join KV_BATCHLAB B on B.ID = BP.BATCHLAB
+      -- outer joins: the tour's samples lead, whatever the statistics
+      if (exists(select 1 from KV_PROBE P left join KV_PROBE_AWERTE W on W.PROBE = P.ID
+                 left join KV_BATCHPROBE BP on BP.ID = W.BATCHPROBE left join KV_BATCHLAB B on B.ID = BP.BATCHLAB
                  where P.TOUR = :AID and B.STATUS < 9)) then begin
         if (STATUS = 0) then
           update KV_TOUR set STATUS = 1, JOB = :AJOB where ID = :AID;
@@ -97,8 +98,9 @@ begin
     select count(*) from KV_BATCHPROBE BP where BP.BATCHLAB = :AID
       and not exists(select 1 from KV_PROBE_AWERTE W where W.BATCHPROBE = BP.ID and W.PROBE is not null) into :N;
     if (N = 0) then begin
-      select count(distinct P.TOUR) from KV_BATCHPROBE BP join KV_PROBE_AWERTE W on W.BATCHPROBE = BP.ID
-        join KV_PROBE P on P.ID = W.PROBE join KV_TOUR T on T.ID = P.TOUR
+      -- outer joins: the batch's samples lead, whatever the statistics
+      select count(distinct P.TOUR) from KV_BATCHPROBE BP left join KV_PROBE_AWERTE W on W.BATCHPROBE = BP.ID
+        left join KV_PROBE P on P.ID = W.PROBE left join KV_TOUR T on T.ID = P.TOUR
         where BP.BATCHLAB = :AID and T.STATUS < 3 into :N;
       if (N = 0) then
         update KV_BATCHLAB set STATUS = 9, JOB = :AJOB where ID = :AID;
@@ -180,7 +182,8 @@ begin
   if (AID = 0) then AID = null;
   if (WAS is null) then WAS = 0;
   if (AID is null) then begin
-    for select B.ID from KV_BATCHLAB B where B.STATUS < 9 and %1 order by B.ID into :B do
+    -- "+ 0": the open files by their status, not every file of the years walked in key order
+    for select B.ID from KV_BATCHLAB B where B.STATUS < 9 and %1 order by B.ID + 0 into :B do
       for select BATCHLAB, BATCHLAB_HAUPT, BATCHLAB_S, BATCHLAB_AS, BATCH_LABOR, UDATUM, AART, PROBEN_LAB,
                  OHNE_TW_PROBE, OHNE_AWERTE, PROBE_VERARBEITET from KVP_I_BATCH_KOPF(:B, :WAS)
           into :BATCHLAB, :BATCHLAB_HAUPT, :BATCHLAB_S, :BATCHLAB_AS, :BATCH_LABOR, :UDATUM, :AART, :PROBEN_LAB,
@@ -240,7 +243,8 @@ begin
   if (AID = 0) then AID = null;
   if (WAS is null) then WAS = 0;
   if (AID is null) then begin
-    for select T.ID from KV_TOUR T where T.STATUS <= 2 and %1 order by T.ID into :T do
+    -- "+ 0": the open tours by their status, not every tour of the years walked in key order
+    for select T.ID from KV_TOUR T where T.STATUS <= 2 and %1 order by T.ID + 0 into :T do
       for select TWAGEN, TWAGEN_W, BATCH_TW, TOUR, TOUR_S, TOUR_NR, TOUR_AART, FAHRER, FAHRZEUG, MOLKEREI,
                  MOLKEREI_NR, VPDATUM, BPDATUM, PROBEN_TW, PROBEN_TW_AWERTE, BATCHLAB, BATCHLAB_W, BATCHLAB_S,
                  BATCHLAB_AS, BATCH_LABOR, UDATUM, PROBEN_LAB, OHNE_TW_PROBE, PROBE_VERARBEITET, AART
@@ -310,7 +314,7 @@ begin
   if (WAS is null) then WAS = 0;
   TWAGEN_W = 0;
   BATCHLAB_W = 0;
-  for select B.ID, B.ID_HAUPT, B.STATUS, B.BATCH_LABOR, B.UDATUM from KV_BATCHLAB B where B.STATUS < 9 order by B.ID
+  for select B.ID, B.ID_HAUPT, B.STATUS, B.BATCH_LABOR, B.UDATUM from KV_BATCHLAB B where B.STATUS < 9 order by B.ID + 0
       into :B, :BATCHLAB_HAUPT, :BATCHLAB_S, :BATCH_LABOR, :UDATUM do begin
     TYP = 1;
     BATCHLAB = B;
