@@ -188,7 +188,9 @@ void ThvsIBConfigFile::LoadFromList(const QStringList &L)
     FDBServer = ListValue(L, kKeyServer);
     FDBName = hvsIBConfigFile::ExpandUserFolders(ListValue(L, kKeyDatabase));
     const QString instance = ListValue(L, kKeyInstance);
-    FDBPort = hvsIBConfigFile::InstancePort(instance);
+    // without an instance the server is the system's own Firebird, whose port its administrator
+    // may have moved in its firebird.conf
+    FDBPort = hvsIBConfigFile::InstancePort(instance.isEmpty() ? kDefaultInstance : instance);
     if (FOptions.testFlag(cfoUseUser)) {
         FUserName = ListValue(L, kKeyUser);
         if (FOptions.testFlag(cfoUsePassword)) {

@@ -270,8 +270,10 @@ void TdmDB::OpenDatabase()
     try {
         safetyText_ = safety.AfterOpen(OpenResult);
     } catch (const std::exception &e) {
-        // the backup stays where it is; the start goes on
-        qWarning().noquote() << "Sicherung vor Anpassung:" << e.what();
+        // the backup stays where it is and the start goes on, but whoever starts must hear of it
+        safetyText_ = QStringLiteral("Der Vermerk der Sicherung vor der Anpassung konnte nicht gelesen oder geschrieben "
+                                     "werden; keine Sicherung wird entfernt:\n%1")
+                          .arg(QString::fromUtf8(e.what()));
     }
     RunStartSteps();
 }

@@ -7,6 +7,7 @@
 #include "platform/fb/kv_fb_database.h"
 
 #include "platform/fb/kv_fb_error.h"
+#include "platform/fb/kv_fb_name.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
 
@@ -27,6 +28,29 @@ const QString kKeptFile = QStringLiteral("Datei");
 const QString kKeptDone = QStringLiteral("Angepasst");
 const QString kKeptCheck = QStringLiteral("Pruefen");
 const QString kKeptOlder = QStringLiteral("Aelter");
+const QString kKeptUnsaved = QStringLiteral("Ohne");
+// isc_dsql_relation_err: the table is unknown
+constexpr qint64 kTableUnknown = 335544580;
+
+// What BeforeChange hands to a failed upgrade's message: the backup from right before it (an
+// empty line: none), then the older ones that stay.
+QString wayBack(const QString &backup, const QStringList &older)
+{
+    QStringList lines{backup};
+    for (const QString &file : older)
+        if (!file.isEmpty() && file != backup)
+            lines << file;
+    return lines.join(QLatin1Char('\n'));
+}
+
+QStringList keptFiles(const TSafetyBackup::TRecord &r)
+{
+    QStringList files;
+    for (const QString &file : {r.Older, r.File})
+        if (!file.isEmpty())
+            files << file;
+    return files;
+}
 
 // Whether the archive is gone for sure; one in a folder this user cannot look into (another
 // user's documents) still counts as kept.
@@ -73,15 +97,6 @@ private:
     qint64 nextReport_ = kStep;
 };
 
-// "host[/port]" and the path of "host[/port]:path"; an empty host for a plain path.
-std::pair<QString, QString> splitName(const QString &name)
-{
-    const qsizetype colon = name.indexOf(QLatin1Char(':'));
-    if (colon > 0 && !name.startsWith(QLatin1Char('/')))
-        return {name.left(colon), name.mid(colon + 1)};
-    return {QString(), name};
-}
-
 } // namespace
 
 qint64 BackupToArchive(const kv::fb::ServiceTarget &target, const QString &database, const QString &archive,
@@ -100,13 +115,13 @@ qint64 BackupToArchive(const kv::fb::ServiceTarget &target, const QString &datab
 kv::fb::ServiceTarget ServiceTargetOf(const kv::fb::Database &db)
 {
     kv::fb::ServiceTarget t;
-    t.server = splitName(db.dbName()).first;
+    t.server = kv::fb::splitDatabaseName(db.dbName()).server;
     t.user = db.userName();
     t.password = db.password();
     return t;
 }
 
-QString ServerPathOf(const kv::fb::Database &db) { return splitName(db.dbName()).second; }
+QString ServerPathOf(const kv::fb::Database &db) { return kv::fb::splitDatabaseName(db.dbName()).path; }
 
 QString SafetyArchiveName(const QString &folder, const QDateTime &at)
 {
@@ -132,6 +147,7 @@ TSafetyBackup::TRecord TSafetyBackup::Record() const
         st.param(QStringLiteral("ID")).setInteger(recordId_);
         st.execute();
         if (st.next()) {
+            r.Exists = true;
             const QStringList lines = st.field(0).asString().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
             for (const QString &line : lines) {
                 if (line.startsWith(kKeptFile + QLatin1Char('=')))
@@ -142,10 +158,14 @@ TSafetyBackup::TRecord TSafetyBackup::Record() const
                     r.Check = line.mid(kKeptCheck.size() + 1) == QLatin1String("1");
                 else if (line.startsWith(kKeptOlder + QLatin1Char('=')))
                     r.Older = line.mid(kKeptOlder.size() + 1);
+                else if (line.startsWith(kKeptUnsaved + QLatin1Char('=')))
+                    r.Unsaved = line.mid(kKeptUnsaved.size() + 1) == QLatin1String("1");
             }
         }
-    } catch (const kv::fb::Error &) {
-        // a database without the table records nothing
+    } catch (const kv::fb::Error &e) {
+        // a database without the table records nothing; any other failure may hide a kept backup
+        if (!e.hasCode(kTableUnknown))
+            throw;
     }
     return r;
 }
@@ -157,6 +177,8 @@ void TSafetyBackup::writeRecord(const TRecord &record)
                    + (record.Check ? QStringLiteral("=1\r\n") : QStringLiteral("=0\r\n"));
     if (!record.Older.isEmpty())
         text += kKeptOlder + QLatin1Char('=') + record.Older + QStringLiteral("\r\n");
+    if (record.Unsaved)
+        text += kKeptUnsaved + QStringLiteral("=1\r\n");
     kv::fb::Transaction t(db_);
     kv::fb::Statement st(db_, t, QStringLiteral("update or insert into HVS$UPDATE (ID, DATUM, SQL) values (:ID, :DATUM, :SQL) "
                                                 "matching (ID)"));
@@ -174,6 +196,14 @@ void TSafetyBackup::eraseRecord()
     st.param(QStringLiteral("ID")).setInteger(recordId_);
     st.execute();
     t.commit();
+}
+
+void TSafetyBackup::keepOnly(const TRecord &record)
+{
+    if (record.File.isEmpty() && record.Older.isEmpty() && !record.Check)
+        eraseRecord();
+    else
+        writeRecord(record);
 }
 
 bool TSafetyBackup::Enabled() const { return settings_.ReadBool(kSection, QStringLiteral("Vor Anpassung"), true); }
@@ -196,16 +226,32 @@ QString TSafetyBackup::BeforeChange()
     const TRecord kept = Record();
     // A try that did not complete may have changed the database: the backup from before it is
     // the way back, not one of what it left; also when it lies where only its maker can look.
-    if (!kept.File.isEmpty() && !kept.Done && !surelyGone(kept.File)) {
+    // One begun without a backup has none, but it must still be checked once completed.
+    if (kept.Exists && !kept.Done && (kept.Unsaved || !surelyGone(kept.File))) {
         resumed_ = true;
-        return kept.File;
+        return wayBack(kept.Unsaved ? QString() : kept.File, {kept.Unsaved ? kept.File : QString(), kept.Older});
     }
     // A backup kept until a validation finds the database clean stays through a later upgrade:
     // the one made now may be of the damage. So does the check of a record whose own upgrade
     // ended before its backup was made (the database untouched by it).
-    const bool unchecked = !kept.File.isEmpty() && kept.Check;
-    if (!Enabled())
-        return {};
+    const bool unchecked = kept.Exists && kept.Check;
+    // without HVS$UPDATE (an upgrade makes it) there is no record; the message still names the
+    // backup. Any other failure refuses the upgrade: unrecorded, a kill in it would go unseen.
+    auto record = [&](const TRecord &r) {
+        try {
+            writeRecord(r);
+            return true;
+        } catch (const kv::fb::Error &e) {
+            if (!e.hasCode(kTableUnknown))
+                throw;
+            return false;
+        }
+    };
+    if (!Enabled()) {
+        // no way back, but an upgrade that a kill leaves unfinished is still seen and checked
+        record({kept.File, false, unchecked, kept.Older, true, true});
+        return wayBack(QString(), {kept.File, kept.Older});
+    }
     const QString folder = Folder();
     if (!QFileInfo(folder).isDir())
         throw kv::Exception(QStringLiteral("Das Verzeichnis %1 ist nicht vorhanden").arg(folder));
@@ -216,21 +262,15 @@ QString TSafetyBackup::BeforeChange()
     // recorded first, so that the backup carries its own name; the backup from before the damage
     // is named beside it (the first one kept, when upgrades follow one another)
     const QString older = unchecked ? (kept.Older.isEmpty() && kept.Done ? kept.File : kept.Older) : QString();
-    bool recorded = false;
-    try {
-        writeRecord({archive, false, unchecked, older});
-        recorded = true;
-    } catch (const kv::fb::Error &) {
-        // without HVS$UPDATE there is no record; the message still names the backup
-    }
+    const bool recorded = record({archive, false, unchecked, older});
     try {
         BackupToArchive(ServiceTargetOf(db_), ServerPathOf(db_), archive);
     } catch (...) {
         if (recorded) {
-            if (kept.File.isEmpty())
-                eraseRecord();
-            else
+            if (kept.Exists)
                 writeRecord(kept);
+            else
+                eraseRecord();
         }
         throw;
     }
@@ -238,7 +278,7 @@ QString TSafetyBackup::BeforeChange()
     // one from before the damage
     if (!kept.File.isEmpty() && kept.Done && kept.File != older)
         QFile::remove(kept.File);
-    return archive;
+    return wayBack(archive, {older});
 }
 
 int TSafetyBackup::othersAttached() const
@@ -254,12 +294,20 @@ int TSafetyBackup::othersAttached() const
 
 bool TSafetyBackup::validated(const TRecord &kept, QString &text)
 {
-    const QString files = kept.Older.isEmpty() ? kept.File : kept.Older + QLatin1Char('\n') + kept.File;
-    const QString keptText = kept.Older.isEmpty()
-                                 ? QStringLiteral("Die Sicherung vor der Anpassung bleibt erhalten, bis eine Prüfung die Datenbank "
-                                                  "fehlerfrei findet:\n%1").arg(files)
-                                 : QStringLiteral("Die Sicherungen vor den Anpassungen bleiben erhalten, bis eine Prüfung die "
-                                                  "Datenbank fehlerfrei findet (die ältere ist von vor dem Schaden):\n%1").arg(files);
+    const QString files = keptFiles(kept).join(QLatin1Char('\n'));
+    QString keptText;
+    if (kept.Unsaved)
+        keptText = QStringLiteral("Vor der Anpassung wurde keine Sicherung angelegt (Datensicherung \"Vor Anpassung\" ist "
+                                  "ausgeschaltet), es gibt keine Sicherung von vor der Anpassung.")
+                   + (files.isEmpty() ? QString()
+                                      : QStringLiteral("\nErhalten bleiben, bis eine Prüfung die Datenbank fehlerfrei findet, "
+                                                       "die Sicherungen vor früheren Anpassungen:\n%1").arg(files));
+    else if (kept.Older.isEmpty())
+        keptText = QStringLiteral("Die Sicherung vor der Anpassung bleibt erhalten, bis eine Prüfung die Datenbank "
+                                  "fehlerfrei findet:\n%1").arg(files);
+    else
+        keptText = QStringLiteral("Die Sicherungen vor den Anpassungen bleiben erhalten, bis eine Prüfung die "
+                                  "Datenbank fehlerfrei findet (die ältere ist von vor dem Schaden):\n%1").arg(files);
     // The validation needs the database to itself (other programs, other users of a server
     // database): it is not tried while others are seen attached, and runs again at a later start.
     const QString alone = QStringLiteral("Die Prüfung braucht die Datenbank für sich allein; sie läuft bei einem späteren "
@@ -292,27 +340,34 @@ bool TSafetyBackup::validated(const TRecord &kept, QString &text)
 QString TSafetyBackup::AfterOpen(TibDBOpenResult result)
 {
     const TRecord kept = Record();
-    if (kept.File.isEmpty())
+    if (!kept.Exists)
         return {};
     QString text;
-    if (result == iboChange || (result == iboNone && !kept.Done)) {
-        // An earlier start that left the upgrade unfinished may have left a damaged catalog too.
-        const bool check = kept.Check || resumed_ || result == iboNone;
-        TRecord done{kept.File, true, check, kept.Older};
-        writeRecord(done);
-        if (check && validated(done, text)) {
-            // found clean: the backup from before the damage has done its work
-            if (!kept.Older.isEmpty())
-                QFile::remove(kept.Older);
-            writeRecord({kept.File, true, false});
+    try {
+        if (result == iboChange || (result == iboNone && !kept.Done)) {
+            // An earlier start that left the upgrade unfinished may have left a damaged catalog too.
+            const bool check = kept.Check || resumed_ || result == iboNone;
+            const TRecord done{kept.File, true, check, kept.Older, true, kept.Unsaved};
+            keepOnly(done);
+            if (check && validated(done, text)) {
+                // found clean: the backup from before the damage has done its work
+                keepOnly({kept.File, true, false});
+                if (!kept.Older.isEmpty())
+                    QFile::remove(kept.Older);
+            }
+        } else if (result == iboNone) {
+            if (kept.Check && !validated(kept, text))
+                return text;
+            // the record goes first: one that names a removed backup would be a lie
+            eraseRecord();
+            for (const QString &file : keptFiles(kept))
+                QFile::remove(file);
         }
-    } else if (result == iboNone) {
-        if (kept.Check && !validated(kept, text))
-            return text;
-        QFile::remove(kept.File);
-        if (!kept.Older.isEmpty())
-            QFile::remove(kept.Older);
-        eraseRecord();
+    } catch (const std::exception &e) {
+        const QStringList files = keptFiles(kept);
+        throw kv::Exception(QString::fromUtf8(e.what())
+                            + (files.isEmpty() ? QString()
+                                               : QStringLiteral("\nErhalten bleibt:\n") + files.join(QLatin1Char('\n'))));
     }
     return text;
 }

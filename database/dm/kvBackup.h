@@ -17,8 +17,9 @@
 // The kept backup is recorded in the database itself, so that whoever starts next (another user
 // of a server database, another machine) is told the same backup: a row of HVS$UPDATE of its own
 // (ID -1 - project), "Datei=<archive>", "Angepasst=0|1", "Pruefen=0|1" and, while a later upgrade
-// keeps the backup from before a damage beside its own, "Aelter=<archive>" in its text. It is
-// written before the backup is taken, so that a database restored from it still names it.
+// keeps the backup from before a damage beside its own, "Aelter=<archive>" in its text; "Ohne=1"
+// for an upgrade begun with the safety backup switched off. It is written before the backup is
+// taken, so that a database restored from it still names it.
 //
 // An upgrade that an earlier start left unfinished (killed amid a DDL commit) can leave a damaged
 // catalog behind even when the next start completes it. Such a backup is kept until Firebird's
@@ -72,18 +73,24 @@ public:
         bool Done = false;
         bool Check = false; // kept until a validation finds the database clean
         QString Older;      // the backup from before a damage that a later upgrade kept beside File
+        bool Exists = false; // the database holds the record
+        bool Unsaved = false; // the upgrade began without a backup of its own (switched off)
     };
+    // Raises on every failure but a database without the table, which records nothing: a
+    // failure read as "none" would forget a kept backup.
     TRecord Record() const;
     // Before an upgrade changes anything: the archive that leads back to the database as it was
-    // before the first try (kept from a failed try, or made now); empty when switched off.
-    // Raises when the backup fails.
+    // before the first try (kept from a failed try, or made now; an empty line when switched
+    // off), then one a line the older backups that stay. Switched off, the upgrade is still
+    // recorded as begun, so that a start after a kill checks it. Raises when the backup fails.
     QString BeforeChange();
     // After a successful open: a completed upgrade keeps its backup, a later start that finds the
     // database unchanged removes it. An upgrade that an earlier start left unfinished is validated
     // once this start has completed it (the database is detached meanwhile, so it must be alone);
     // its backup stays until a validation finds the database clean. What the user must be told
     // at every start until then (the errors found, or why the validation could not run, with the
-    // kept backups); empty: nothing.
+    // kept backups); empty: nothing. Raises, naming the kept backups, when the record cannot be
+    // read or written; no backup goes then.
     QString AfterOpen(TibDBOpenResult result);
 
     QString Folder() const;
@@ -92,6 +99,8 @@ public:
 private:
     void writeRecord(const TRecord &record);
     void eraseRecord();
+    // Writes the record, or erases it when it keeps nothing.
+    void keepOnly(const TRecord &record);
     // Whether the database is clean; the text for the user when not, or when it could not be
     // validated.
     bool validated(const TRecord &kept, QString &text);

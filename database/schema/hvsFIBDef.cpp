@@ -4,6 +4,7 @@
 #include "database/schema/hvsIBConst.h"
 #include "platform/core/kv_format.h"
 #include "platform/fb/kv_fb_database.h"
+#include "platform/fb/kv_fb_name.h"
 #include "platform/fb/kv_fb_script.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
@@ -115,11 +116,7 @@ QString CreationMarker(const QString &file) { return file + QStringLiteral(".unf
 namespace {
 
 // The file of a database this engine opens on this machine; empty for a server's ("host:path").
-QString localFile(const fb::Database &db)
-{
-    const QString name = db.dbName();
-    return name.startsWith(QLatin1Char('/')) ? name : QString();
-}
+QString localFile(const fb::Database &db) { return fb::splitDatabaseName(db.dbName()).localFile(); }
 
 // The marker, opened (made when missing) and locked; -1 when a living process holds it.
 int lockMarker(const QString &marker)

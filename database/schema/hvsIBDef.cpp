@@ -27,15 +27,23 @@ QString OpenResultMessage(TibDBOpenResult code)
     return QString();
 }
 
-QString WayBackMessage(const QString &backup)
+QString WayBackMessage(const QString &backups)
 {
-    if (backup.isEmpty())
-        return {};
-    return QStringLiteral("\n\nVor der Anpassung wurde die Datenbank gesichert:\n%1\n"
-                          "Stellen Sie diese Sicherung mit der Rücksicherung wieder her (oder entpackt mit "
-                          "\"gbak -c -rep Korvanel.fbk <Datenbank>\") und starten Sie das Programm dann erneut: "
-                          "die Anpassung wird vollständig ausgeführt.")
-        .arg(backup);
+    // the backup from right before the upgrade, then the older ones that are kept
+    const QStringList lines = backups.split(QLatin1Char('\n'));
+    QString text;
+    if (!lines.first().isEmpty())
+        text = QStringLiteral("\n\nVor der Anpassung wurde die Datenbank gesichert:\n%1\n"
+                              "Stellen Sie diese Sicherung mit der Rücksicherung wieder her (oder entpackt mit "
+                              "\"gbak -c -rep Korvanel.fbk <Datenbank>\") und starten Sie das Programm dann erneut: "
+                              "die Anpassung wird vollständig ausgeführt.")
+                   .arg(lines.first());
+    if (lines.size() == 2)
+        text += QStringLiteral("\n\nErhalten bleibt auch die Sicherung vor einer früheren Anpassung:\n%1").arg(lines[1]);
+    else if (lines.size() > 2)
+        text += QStringLiteral("\n\nErhalten bleiben auch die Sicherungen vor früheren Anpassungen:\n%1")
+                    .arg(lines.mid(1).join(QLatin1Char('\n')));
+    return text;
 }
 
 namespace hvsIBDef {

@@ -426,8 +426,9 @@ public:
     std::function<void(THvsIBDef *, TibDBOpenResult)> OnAfterOpenDatabase;
     std::function<void(THvsIBDef *)> OnBeforeChangeDatabase;
     // Runs once an upgrade is certain, before it changes anything: the name of the backup that
-    // leads back to the database as it was (empty: none), named by the message of a failed
-    // upgrade. An exception refuses the upgrade, the database unchanged.
+    // leads back to the database as it was (empty: none), then one a line the older backups that
+    // are kept, all named by the message of a failed upgrade. An exception refuses the upgrade,
+    // the database unchanged.
     std::function<QString(THvsIBDef *)> OnBackupBeforeChange;
 
     // Full: the creation script of every object; otherwise the upgrade script against the

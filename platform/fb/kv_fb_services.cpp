@@ -1,4 +1,5 @@
 #include "platform/fb/kv_fb_services.h"
+#include "platform/fb/kv_fb_validation.h"
 #include "platform/core/kv_syserror.h"
 
 #include "platform/fb/kv_fb_internal.h"
@@ -353,6 +354,84 @@ Services::Validation Services::validateOnce(const QString &database)
     // a report not read to its end finds no database clean: what was not read may be the damage
     Validation v = judgeValidation(report.join(QLatin1Char('\n')));
     if (v.clean && running)
+        v.known = false;
+    // nothing at all comes both from a clean database and from a summary lost on its way
+    if (v.clean && v.known && report.isEmpty())
+        return validateOnAttach(target_, database);
+    return v;
+}
+
+Services::Validation validateOnAttach(const ServiceTarget &target, const QString &database)
+{
+    Status s;
+    Firebird::IXpbBuilder *dpb = detail::util()->getXpbBuilder(s.get(), Firebird::IXpbBuilder::DPB, nullptr, 0);
+    s.check();
+    dpb->insertTag(s.get(), isc_dpb_utf8_filename);
+    if (!target.user.isEmpty())
+        dpb->insertString(s.get(), isc_dpb_user_name, target.user.toUtf8().constData());
+    if (!target.password.isEmpty())
+        dpb->insertString(s.get(), isc_dpb_password, target.password.toUtf8().constData());
+    // gfix -v -full -n: pages and records, nothing mended
+    dpb->insertInt(s.get(), isc_dpb_verify, isc_dpb_pages | isc_dpb_records | isc_dpb_no_update);
+    s.check();
+    const QByteArray params = detail::xpbBytes(dpb, s);
+    dpb->dispose();
+    const QByteArray name = (target.server.isEmpty() ? database : target.server + QLatin1Char(':') + database).toUtf8();
+    Firebird::IProvider *prov = detail::master()->getDispatcher();
+    Firebird::IAttachment *att = prov->attachDatabase(s.get(), name.constData(), static_cast<unsigned>(params.size()),
+                                                      reinterpret_cast<const unsigned char *>(params.constData()));
+    prov->release();
+    s.check();
+    static const struct {
+        unsigned char item;
+        const char *text;
+    } counters[] = {
+        {isc_info_page_errors, "database page errors"},   {isc_info_record_errors, "record level errors"},
+        {isc_info_bpage_errors, "blob page errors"},      {isc_info_dpage_errors, "data page errors"},
+        {isc_info_ipage_errors, "index page errors"},     {isc_info_ppage_errors, "pointer page errors"},
+        {isc_info_tpage_errors, "transaction page errors"}, {fb_info_pip_errors, "inventory page errors"},
+        {fb_info_page_warns, "database page warnings"},   {fb_info_record_warns, "record level warnings"},
+        {fb_info_bpage_warns, "blob page warnings"},      {fb_info_dpage_warns, "data page warnings"},
+        {fb_info_ipage_warns, "index page warnings"},     {fb_info_ppage_warns, "pointer page warnings"},
+        {fb_info_tpage_warns, "transaction page warnings"}, {fb_info_pip_warns, "inventory page warnings"},
+    };
+    std::vector<unsigned char> items;
+    for (const auto &c : counters)
+        items.push_back(c.item);
+    items.push_back(isc_info_end);
+    unsigned char buf[512] = {};
+    att->getInfo(s.get(), static_cast<unsigned>(items.size()), items.data(), sizeof buf, buf);
+    const bool failed = s.failed();
+    Status d;
+    att->detach(d.get());
+    if (d.failed())
+        att->release();
+    if (failed)
+        s.check();
+    // the summary as the engine writes it, of what was found; every counter must have come
+    QStringList summary;
+    int answered = 0;
+    for (const unsigned char *p = buf, *end = buf + sizeof buf; p + 3 <= end && *p != isc_info_end;) {
+        const unsigned char item = *p;
+        const unsigned short len = get16(p + 1);
+        p += 3;
+        if (p + len > end)
+            break;
+        for (const auto &c : counters)
+            if (c.item == item) {
+                ++answered;
+                qint64 n = 0;
+                for (unsigned short i = len; i > 0; --i)
+                    n = (n << 8) | p[i - 1];
+                if (n != 0)
+                    summary << QStringLiteral("\tNumber of %1\t: %2").arg(QLatin1String(c.text)).arg(n);
+            }
+        p += len;
+    }
+    if (!summary.isEmpty())
+        summary.prepend(QStringLiteral("Summary of validation errors"));
+    Services::Validation v = Services::judgeValidation(summary.join(QLatin1Char('\n')));
+    if (answered != int(std::size(counters)))
         v.known = false;
     return v;
 }

@@ -47,7 +47,9 @@ public:
     // found no errors (warnings, such as pages a killed process lost, do not count), and the
     // engine's report of what it found ("Number of index page errors : 10"). It needs the
     // database to itself: a failure to run raises, and so does a report that again and again
-    // arrives cut or not read to its end (no verdict: what was not read may be the damage).
+    // arrives cut or not read to its end (no verdict: what was not read may be the damage). An
+    // empty report is no verdict either (the summary may be lost whole): the engine's own
+    // counters decide then (validateOnAttach).
     struct Validation {
         bool clean = true;
         bool known = true; // false: the report was cut, it gives no verdict

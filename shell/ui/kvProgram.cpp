@@ -14,6 +14,7 @@
 #include "platform/core/kv_format.h"
 #include "platform/core/kv_instance_lock.h"
 #include "platform/fb/kv_fb_database.h"
+#include "platform/fb/kv_fb_name.h"
 #include "platform/ui/kv_boundary.h"
 #include "shell/ui/fm_main.h"
 #include "shell/ui/hvsOnlineUpdate.h"
@@ -137,7 +138,8 @@ QString embeddedDatabase(const QString &Path)
 {
     const QStringList lines = hvsIBConfigFile::ReadLines(Path);
     const QString database = hvsIBConfigFile::ExpandUserFolders(hvsIBConfigFile::ListValue(lines, QStringLiteral("DATABASE")));
-    if (!hvsIBConfigFile::ListValue(lines, QStringLiteral("SERVER")).isEmpty() || database.contains(QLatin1Char(':')))
+    if (!hvsIBConfigFile::ListValue(lines, QStringLiteral("SERVER")).isEmpty()
+        || !kv::fb::splitDatabaseName(database).server.isEmpty())
         return {};
     return database;
 }

@@ -143,9 +143,13 @@ protected:
             "KV_FB_INSTANCES", QStringLiteral("p3051=%1;blanks=%2; hashed = %3")
                                    .arg(dir_.file(QStringLiteral("fb3051")), dir_.file(QStringLiteral("blanks")),
                                         dir_.file(QStringLiteral("hashed"))));
+        // the system's own Firebird as Debian ships it: no port (the line commented out)
+        writeFile(dir_.file(QStringLiteral("system/firebird.conf")), "#RemoteServicePort = 3050\n");
+        system_ = std::make_unique<EnvGuard>("KV_FB_CONF_DIR", dir_.file(QStringLiteral("system")));
     }
     kvtest::TempDir dir_;
     std::unique_ptr<EnvGuard> instances_;
+    std::unique_ptr<EnvGuard> system_;
 };
 
 TEST_P(IBConfigKeys, Apply)
@@ -178,6 +182,38 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"PlainPassword", "PASSWORD=klar\nisKey=yes\n", "", "", "klar"},
         KeyCase{"FirstKeyWins", "PASSWORD=eins\npassword=zwei\n", "", "", "eins"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A file that names no instance (a hand-written one, or the default file with its disabled
+// "#Instance=hvs") talks to the system's own Firebird: the port its administrator set in that
+// firebird.conf, in the form Debian writes, is the port; a named instance keeps its own.
+TEST(IBConfigFile, WithoutInstanceThePortOfTheSystemsFirebird)
+{
+    kvtest::TempDir dir;
+    writeFile(dir.file(QStringLiteral("zweite/firebird.conf")), "RemoteServicePort=3052\n");
+    EnvGuard conf("KV_FB_CONF_DIR", dir.file(QStringLiteral("system")));
+    EnvGuard instances("KV_FB_INSTANCES", QStringLiteral("zweite=%1").arg(dir.file(QStringLiteral("zweite"))));
+    const struct {
+        const char *conf;
+        const char *file;
+        const char *url;
+    } cases[] = {
+        {"RemoteServicePort = 3051\n", "SERVER=db1\nDATABASE=/x.fdb\n", "db1/3051:/x.fdb"},
+        {"RemoteServicePort = 3051\n", "SERVER=127.0.0.1\n#Instance=hvs\nDATABASE=/x.fdb\n", "127.0.0.1/3051:/x.fdb"},
+        {"RemoteServicePort = 3051\n", "SERVER=db1\nINSTANCE=\nDATABASE=/x.fdb\n", "db1/3051:/x.fdb"},
+        {"#RemoteServicePort = 3050\n", "SERVER=db1\nDATABASE=/x.fdb\n", "db1:/x.fdb"},
+        {"RemoteServicePort = 3051\n", "SERVER=db1\nINSTANCE=zweite\nDATABASE=/x.fdb\n", "db1/3052:/x.fdb"},
+        {"RemoteServicePort = 3051\n", "DATABASE=/x.fdb\n", "/x.fdb"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.conf) + c.file);
+        writeFile(dir.file(QStringLiteral("system/firebird.conf")), c.conf);
+        const QString path = dir.file(QStringLiteral("k.ibconf"));
+        writeFile(path, c.file);
+        ThvsIBConfigFile f = desktopConfig(path, false);
+        ASSERT_TRUE(f.LoadFromFile());
+        EXPECT_EQ(f.DB_URL(), QString::fromLatin1(c.url));
+    }
+}
 
 TEST(IBConfigFile, UserOptions)
 {

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <thread>
 
 using namespace kvtest;
 namespace fb = kv::fb;
@@ -235,6 +237,64 @@ TEST_P(DmStart, ARefusedUpgradeNamesTheFirstBackupToWhoeverStartsNext)
         EXPECT_EQ(d->OpenResult, iboNone);
     }
     EXPECT_TRUE(backups().isEmpty());
+}
+
+// A record of the safety backup that cannot be written (another program's change of its row wins)
+// does not end the start, but whoever starts is told, with the backup, which stays.
+TEST_P(DmStart, ARecordOfTheBackupThatCannotBeWrittenIsTold)
+{
+    RecordedBoxes boxes;
+    {
+        DmDB d(fb(), path_);
+        ASSERT_TRUE(d->DataModuleCreate());
+    }
+    {
+        DmDB d(fb(), path_);
+        d->SetSchemaFiller(withGenerators(1));
+        ASSERT_TRUE(d->DataModuleCreate()) << boxes.shown.join('\n').toStdString();
+        ASSERT_EQ(d->OpenResult, iboChange);
+    }
+    ASSERT_EQ(backups().size(), 1);
+    const QString backup = QDir(backups_.path()).filePath(backups().first());
+    boxes.shown.clear();
+
+    fb::Database other;
+    fb().configure(other, path_);
+    other.open();
+    fb::Transaction held(other);
+    fb::Statement(other, held, QStringLiteral("update HVS$UPDATE set DATUM = DATUM where SQL starting with 'Datei='")).execute();
+    // committed once the start waits for the row, so that its own change conflicts
+    std::thread committer([&] {
+        fb::Database watch;
+        fb().configure(watch, path_);
+        watch.open();
+        for (int i = 0; i < 1200; ++i) {
+            fb::Transaction t(watch);
+            const int waiting = fb::Statement(watch, t, QStringLiteral("select count(*) from MON$STATEMENTS where MON$STATE = 1 "
+                                                                       "and MON$SQL_TEXT starting with 'delete from HVS$UPDATE'"))
+                                    .scalar()
+                                    .toInt();
+            t.commit();
+            if (waiting > 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        watch.close();
+        held.commit();
+    });
+    {
+        DmDB d(fb(), path_);
+        d->SetSchemaFiller(withGenerators(1));
+        const bool started = d->DataModuleCreate();
+        committer.join();
+        ASSERT_TRUE(started) << boxes.shown.join('\n').toStdString();
+        EXPECT_EQ(d->OpenResult, iboNone);
+    }
+    other.close();
+    ASSERT_EQ(boxes.shown.size(), 1) << boxes.shown.join('\n').toStdString();
+    EXPECT_TRUE(boxes.shown.first().startsWith(QStringLiteral("E: Der Vermerk der Sicherung vor der Anpassung"))) << boxes.shown.first().toStdString();
+    EXPECT_TRUE(boxes.shown.first().contains(backup)) << boxes.shown.first().toStdString();
+    EXPECT_TRUE(QFileInfo(backup).isFile()) << "kept while its record names it";
 }
 
 // A database of a program before the indexes that keep the daily jobs independent of the history

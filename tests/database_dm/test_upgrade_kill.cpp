@@ -538,6 +538,122 @@ TEST_P(UpgradeKill, ACleanCompletedUpgradeSaysNothing)
     EXPECT_FALSE(QFileInfo::exists(backup));
 }
 
+// Only a database without the table records no backup. Any other failure to read the record
+// (here the attachment ended by an administrator) raises, and the start that meets it names the
+// kept backup instead of taking it for none.
+TEST_P(UpgradeKill, OnlyAMissingTableMeansNoRecord)
+{
+    const QString bare = fb().siblingPath(QStringLiteral("ohne_tabelle"));
+    {
+        fb::Database d;
+        fb().configure(d, bare);
+        d.createDatabase();
+        ThvsIniFile ini(settings());
+        EXPECT_EQ(kvBackup::TSafetyBackup(d, ini).Record().File, QString());
+        d.dropDatabase();
+    }
+    const QString path = fb().siblingPath(QStringLiteral("gelesen"));
+    oldDatabase(path);
+    ASSERT_EQ(start(path, 2)->open(kNew), iboChange);
+    const QString backup = keptBackup(path);
+    ASSERT_TRUE(QFileInfo(backup).isFile()) << "kept until a start finds the database unchanged";
+
+    auto next = start(path, 2);
+    ASSERT_EQ(next->def.Open(kNew), iboNone);
+    next->tr.commitIfActive();
+    {
+        fb::Database admin;
+        fb().configure(admin, path);
+        admin.open();
+        fb::Transaction t(admin);
+        fb::Statement st(admin, t, QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = :ID"));
+        st.param(QStringLiteral("ID")).setBigInt(next->db.connectionId());
+        st.execute();
+        t.commit();
+        admin.close();
+    }
+    EXPECT_THROW(next->safety.Record(), kv::Exception);
+    try {
+        const QString said = next->safety.AfterOpen(iboNone);
+        ADD_FAILURE() << "taken for no record, said: " << said.toStdString();
+    } catch (const kv::Exception &e) {
+        EXPECT_FALSE(e.message().isEmpty());
+    }
+    EXPECT_TRUE(QFileInfo(backup).isFile());
+    EXPECT_EQ(keptBackup(path), backup);
+}
+
+// Switched off, an upgrade makes no backup, but it is recorded as begun: the start after a kill
+// in it validates the database it completes and, while damage is found, says so at every start,
+// naming that no backup exists. After the gbak cycle nothing is said and nothing is recorded.
+TEST_P(UpgradeKill, AnUnfinishedUpgradeWithoutBackupIsStillValidated)
+{
+    if (GetParam() == FbMode::Server)
+        GTEST_SKIP() << "the server's files are not this process's to damage";
+    const QString path = fb().siblingPath(QStringLiteral("ohne"));
+    oldDatabase(path);
+    ThvsIniFile(settings()).WriteBool(QStringLiteral("Datensicherung"), QStringLiteral("Vor Anpassung"), false);
+    QByteArray out;
+    ASSERT_TRUE(killedUpgrade(path, "s7", 0, out)) << out.toStdString();
+    EXPECT_TRUE(zips().isEmpty());
+    ASSERT_GT(kvtest::damageIndexPages(path, QStringLiteral("RDB$RELATION_FIELDS")), 0);
+
+    auto completing = start(path, 2);
+    EXPECT_EQ(completing->open(kNew), iboChange);
+    auto next = start(path, 2);
+    EXPECT_EQ(next->open(kNew), iboNone);
+    for (Start *s : {completing.get(), next.get()})
+        for (const QString &part : {QStringLiteral("Fehler gefunden"), QStringLiteral("index page errors"),
+                                    QStringLiteral("keine Sicherung"), QStringLiteral("gbak")})
+            EXPECT_TRUE(s->said.contains(part)) << part.toStdString() << " in: " << s->said.toStdString();
+
+    const QString fbk = tmp_.file(QStringLiteral("zyklus.fbk"));
+    fb::Services(fb().serviceTarget()).backupToFile(path, fbk);
+    fb::Services(fb().serviceTarget()).restoreFromFile(fbk, path, true);
+    auto mended = start(path, 2);
+    EXPECT_EQ(mended->open(kNew), iboNone);
+    EXPECT_EQ(mended->said, QString());
+    fb::Database d;
+    fb().configure(d, path);
+    d.open();
+    fb::Transaction t(d);
+    EXPECT_EQ(fb::Statement(d, t, QStringLiteral("select count(*) from HVS$UPDATE where SQL starting with 'Datei='")).scalar().toInt(), 0)
+        << "nothing left recorded";
+    t.commit();
+    d.close();
+}
+
+// A later upgrade of a database still found damaged that fails names every kept backup: its own,
+// which leads back to the database as it was right before it, and the one from before the damage.
+TEST_P(UpgradeKill, AFailedLaterUpgradeNamesEveryKeptBackup)
+{
+    if (GetParam() == FbMode::Server)
+        GTEST_SKIP() << "the server's files are not this process's to damage";
+    const QString path = fb().siblingPath(QStringLiteral("gescheitert"));
+    const QString backup = unfinishedUpgrade(path);
+    ASSERT_GT(kvtest::damageIndexPages(path, QStringLiteral("RDB$RELATION_FIELDS")), 0);
+    auto completing = start(path, 2);
+    EXPECT_EQ(completing->open(kNew), iboChange);
+    ASSERT_TRUE(completing->said.contains(QStringLiteral("Fehler gefunden"))) << completing->said.toStdString();
+
+    auto later = laterProgram(path);
+    later->def.StoredProcedure.Add(QStringLiteral("KVP_KAPUTT")).Text =
+        QStringList{QStringLiteral("returns (A integer)"), QStringLiteral("as"), QStringLiteral("begin"),
+                    QStringLiteral("  A = ;"), QStringLiteral("end")};
+    QString message;
+    try {
+        later->open(kNew.addDays(1));
+        ADD_FAILURE() << "the broken procedure was accepted";
+    } catch (const EhvsIBDefException &e) {
+        message = e.message();
+    }
+    const QString newer = keptBackup(path);
+    EXPECT_NE(newer, backup);
+    ASSERT_EQ(zips().size(), 2);
+    for (const QString &file : {newer, backup})
+        EXPECT_TRUE(message.contains(file)) << file.toStdString() << " in: " << message.toStdString();
+}
+
 KV_FB_INSTANTIATE(UpgradeKill);
 
 } // namespace

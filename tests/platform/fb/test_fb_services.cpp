@@ -3,6 +3,7 @@
 
 #include "platform/fb/kv_fb_script.h"
 #include "platform/fb/kv_fb_services.h"
+#include "platform/fb/kv_fb_validation.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
 
@@ -182,6 +183,42 @@ TEST_P(FbServices, ADamagedCatalogIndexIsFoundEveryTime)
             EXPECT_TRUE(e.message().contains(QStringLiteral("unvollständig"))) << e.message().toStdString();
         }
         change(round);
+    }
+}
+
+// An empty report from the service is no verdict (its summary can be lost whole): the engine's own
+// counters decide. They come whole with the answer of an attachment that validates, so a damaged
+// catalog is found every time, a clean database is clean, and one attached elsewhere is no
+// verdict but a failure.
+TEST_P(FbServices, TheEnginesCountersGiveAVerdictEveryTime)
+{
+    const QString path = fb().siblingPath(QStringLiteral("zaehler"));
+    {
+        Database d;
+        fb().configure(d, path);
+        d.createDatabase();
+        Transaction tr(d);
+        runScript(d, tr, {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, TXT VARCHAR(20));", "COMMIT;"});
+        d.close();
+    }
+    const Services::Validation clean = validateOnAttach(fb().serviceTarget(), path);
+    EXPECT_TRUE(clean.clean) << clean.report.toStdString();
+    EXPECT_TRUE(clean.known);
+    {
+        Database other;
+        fb().configure(other, path);
+        other.open();
+        EXPECT_THROW(validateOnAttach(fb().serviceTarget(), path), Error) << "it needs the database to itself";
+    }
+    if (GetParam() == kvtest::FbMode::Server)
+        return; // the server's files are not this process's to damage
+    ASSERT_GT(kvtest::damageIndexPages(path, QStringLiteral("RDB$RELATION_FIELDS")), 0);
+    for (int round = 1; round <= 6; ++round) {
+        SCOPED_TRACE(round);
+        const Services::Validation v = validateOnAttach(fb().serviceTarget(), path);
+        EXPECT_FALSE(v.clean) << v.report.toStdString();
+        EXPECT_TRUE(v.known);
+        EXPECT_TRUE(v.report.contains(QStringLiteral("index page errors"))) << v.report.toStdString();
     }
 }
 
