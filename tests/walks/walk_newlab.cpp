@@ -55,22 +55,11 @@ bool tabbedToGrid(Walker &w, const char *box = nullptr, int most = 40)
     return w.Gui(inGrid);
 }
 
-// Alt+S on the settings: "&Speichern", but on the laboratory's page also its tab "&S-Klassen": there
-// the key puts the cursor on the button (taking turns), and Return presses it.
+// Alt+S presses "&Speichern" of the settings at once, on whatever page and tab: no tab or field
+// of a page takes the same letter.
 void saveSettings(Walker &w)
 {
-    const auto open = [] {
-        QWidget *m = QApplication::activeModalWidget();
-        return m && m->windowTitle() == QStringLiteral("Einstellungen");
-    };
-    const auto onButton = [] {
-        auto *b = qobject_cast<QPushButton *>(QApplication::focusWidget());
-        return b && plain(b->text()) == QStringLiteral("Speichern");
-    };
-    for (int i = 0; i < 3 && w.Gui(open) && !w.Gui(onButton); ++i)
-        w.Alt('s');
-    if (w.Gui(open) && w.Gui(onButton))
-        w.Return();
+    w.Alt('s');
     NoMessage(w, "Speichern");
 }
 
