@@ -1,7 +1,8 @@
 // The whole desktop program as a new laboratory meets it: every window the main window can open
 // (its menu and its window messages, with every subsystem registered) on a fresh database, on a
 // screen of 1366×768. Each window must fit that screen, show a picture on every action of its
-// tool bars and menus, and close on Escape as its Cancel does.
+// tool bars and menus, give each access key it shows to one control, and close on Escape as its
+// Cancel does.
 #include "apps/entries/kvAllEntries.h"
 #include "foundation/Hvs_ini.h"
 #include "foundation/kvWindowMessages.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/kv_bilder.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_gui_test.h"
+#include "platform/ui/kv_mnemonics.h"
 #include "shell/shell_env.h"
 #include "shell/ui/fm_Anmeldung.h"
 #include "shell/ui/fm_main.h"
@@ -70,7 +72,7 @@ void duplicateMnemonics(const QList<QAction *> &actions, const QString &where, Q
 }
 
 struct Findings {
-    QStringList windows, tooBig, withoutBild, escapeIgnored, boxes;
+    QStringList windows, tooBig, withoutBild, escapeIgnored, boxes, accessKeys;
 };
 
 // Checks a window that has just appeared, then presses Escape on it.
@@ -83,6 +85,8 @@ void inspect(QWidget *w, Findings &f)
         f.tooBig << big;
     for (const QString &a : kvui::ActionsWithoutBild(w))
         f.withoutBild << name + QStringLiteral(": ") + a;
+    for (const QString &c : kvui::AccessKeyClashes(w))
+        f.accessKeys << name + QStringLiteral(": ") + c;
     shelltest::shot(w, QStringLiteral("every_window_%1").arg(name));
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(w->focusWidget() ? w->focusWidget() : w, &esc);
@@ -217,6 +221,7 @@ TEST(EveryWindow, FitsTheScreenShowsPicturesAndClosesOnEscape)
     EXPECT_TRUE(found.withoutBild.isEmpty()) << found.withoutBild.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(found.escapeIgnored.isEmpty()) << found.escapeIgnored.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(mnemonics.isEmpty()) << mnemonics.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(found.accessKeys.isEmpty()) << found.accessKeys.join(QLatin1Char('\n')).toStdString();
     std::cout << "windows: " << found.windows.join(QStringLiteral(", ")).toStdString() << "\nboxes: "
               << found.boxes.join(QStringLiteral(" | ")).toStdString() << std::endl;
 }

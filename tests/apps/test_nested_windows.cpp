@@ -23,6 +23,7 @@
 #include "platform/ui/kv_bilder.h"
 #include "platform/ui/kv_grid.h"
 #include "platform/ui/kv_gui_test.h"
+#include "platform/ui/kv_mnemonics.h"
 #include "printing/lists/ui/fm_NeueListe.h"
 #include "printing/ui/hvsPrintEdit.h"
 #include "printing/ui/hvsfrVorschau.h"
@@ -151,6 +152,8 @@ TEST_P(NestedWindows, FitTheSmallScreenAndShowPictures)
         EXPECT_EQ(TooBigForSmallScreen(w.get()), QString());
         const QStringList without = kvui::ActionsWithoutBild(w.get());
         EXPECT_TRUE(without.isEmpty()) << without.join(QLatin1Char('\n')).toStdString();
+        const QStringList clashes = kvui::AccessKeyClashes(w.get());
+        EXPECT_TRUE(clashes.isEmpty()) << clashes.join(QLatin1Char('\n')).toStdString();
         // a value shown read-only is never cut: nobody can scroll it
         for (QLineEdit *e : w->findChildren<QLineEdit *>())
             if (e->isVisible() && e->isReadOnly() && !e->text().isEmpty())

@@ -147,6 +147,9 @@ protected:
     std::pair<int, int> dairyWithResults(int nr)
     {
         const int m = 3000 + nr, l = 4000 + nr, lm = 5000 + nr;
+        // the suite shares one database: a number is one test's alone, whatever runs before it
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from KV_MOLKEREI where ID=%1").arg(m)).toInt(), 0)
+            << "dairy " << nr << " is another test's: each test takes a number of its own";
         exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,NAME1,ORT,JOB) values(%1,'Molkerei %2','Meierei Nord','Husum',0)").arg(m).arg(nr));
         exec(QStringLiteral("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) values(%1,%2,1,'2020-01-01',0)").arg(m).arg(nr));
         exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,NAME1,STRASSE,PLZ,ORT,JOB) values(%1,'Hof %2','Hof Ahrens','Dorfstr. 4','25821','Bredstedt',0)").arg(l).arg(nr));
@@ -1335,7 +1338,8 @@ TEST_F(ResultsWindows, ExportWritesTheChosenOrders)
 // (kind 0) the form opens only when an autoanalyzer supplier's sample is among the rows.
 TEST_F(ResultsWindows, ExportOnTheRowsAndTransactionOfTheEditor)
 {
-    dairyWithResults(14);
+    const int nr = 19;
+    dairyWithResults(nr);
     dmDB->AutoAnalyzer = true;
     QTemporaryDir dir;
     kvTools::SetVerzeichnis(1, 18, dir.path());
@@ -1361,15 +1365,15 @@ TEST_F(ResultsWindows, ExportOnTheRowsAndTransactionOfTheEditor)
             rows.FieldByName(QStringLiteral("LIEFERANT_ID"))->SetAsInteger(lieferant);
         rows.FieldByName(QStringLiteral("PNR_LAB"))->SetAsInteger(pnr);
         rows.FieldByName(QStringLiteral("BATCHLAB"))->SetAsInteger(9502);
-        rows.FieldByName(QStringLiteral("LIEF_MOLK"))->SetAsString(lieferant ? QStringLiteral("114") : QString());
+        rows.FieldByName(QStringLiteral("LIEF_MOLK"))->SetAsString(lieferant ? QString::number(100 + nr) : QString());
         rows.FieldByName(QStringLiteral("BARCODE"))->SetAsString(QLatin1String(barcode));
-        rows.FieldByName(QStringLiteral("MOLKEREI"))->SetAsString(lieferant ? QStringLiteral("14") : QString());
+        rows.FieldByName(QStringLiteral("MOLKEREI"))->SetAsString(lieferant ? QString::number(nr) : QString());
         rows.FieldByName(QStringLiteral("PDATUM"))->SetAsDateTime(kv::TDateTime::encode(2024, 3, 10));
         rows.FieldByName(QStringLiteral("UDATUM"))->SetAsDateTime(kv::TDateTime::encode(2024, 3, 11));
         rows.Post();
     };
     row(0, 0, 1, "77999999");
-    row(6, 4014, 7, "12345"); // cancelled in the editor
+    row(6, 4000 + nr, 7, "12345"); // cancelled in the editor
     kvWindowMessages::TRowsRequest request{nullptr, &tr, &rows};
     const qintptr w = reinterpret_cast<qintptr>(&request);
     bool shown = false;
@@ -1394,7 +1398,7 @@ TEST_F(ResultsWindows, ExportOnTheRowsAndTransactionOfTheEditor)
         EXPECT_EQ(form->memAuswahl.FieldByName(QStringLiteral("HARNSTOFF"))->AsInteger(), 1);
         form->btnWeiter->click();
     });
-    QFile f(dir.path() + QStringLiteral("/9502_14.ar0"));
+    QFile f(dir.path() + QStringLiteral("/9502_%1.ar0").arg(nr));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().split('\n');
     ASSERT_GE(lines.size(), 2);

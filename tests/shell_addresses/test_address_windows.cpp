@@ -207,8 +207,8 @@ TEST_P(AddressWindows, TheDairyEditorShowsItsPagesInOrderWithoutHistory)
             shown << f->pcDetail->tabText(i);
     EXPECT_EQ(shown, (QStringList{QStringLiteral("&Adresse"), QStringLiteral("&Datenübernahme"), QStringLiteral("&Einstellung"),
                                   QStringLiteral("&S-Klassen"), QStringLiteral("&Warnbriefe"), QStringLiteral("&Notif.-/Infobriefe"),
-                                  QStringLiteral("&Listen"), QStringLiteral("&Postanschrift"), QStringLiteral("&Web-Nutzer"),
-                                  QStringLiteral("&Notiz")}));
+                                  QStringLiteral("&Listen"), QStringLiteral("&Postanschrift"), QStringLiteral("Web-N&utzer"),
+                                  QStringLiteral("N&otiz")}));
     EXPECT_FALSE(f->pcDetail->isTabVisible(f->pcDetail->indexOf(f->tsHistorie)));
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/ui/hvsCxListe.h"
 #include "platform/ui/kv_actions.h"
 #include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_mnemonics.h"
 #include "settings_db.h"
 #include "shell/settings/ui/fm_Einstellungen.h"
 #include "shell/settings/ui/kvSettingsEntries.h"
@@ -16,6 +17,7 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QScopeGuard>
+#include <QTabWidget>
 #include <QTableView>
 #include <QPushButton>
 #include <QTimer>
@@ -218,6 +220,38 @@ TEST_P(SettingsDialog, OkCommitsEveryGroupTogetherAndCancelRollsAllBack)
         EXPECT_EQ(scalar("select NAME from KV_SCHLUESSEL where ID=5000002").toString(), ok ? "AA" : "A");
         EXPECT_EQ(scalar("select NAME from KV_SCHLUESSEL where ID=5000011").toString(), ok ? "xx" : "x1");
     }
+}
+
+// Alt and a letter reaches one control on every page and every tab of a page: "&Speichern" is not
+// shared with a tab or a field of the page shown.
+TEST_P(SettingsDialog, NoTwoAccessKeysShownAtOnceClash)
+{
+    keys();
+    loginLevel(3);
+    TfmEinstellungen dlg;
+    dlg.show();
+    QApplication::processEvents();
+    QStringList clashes;
+    auto look = [&](const QString &where) {
+        QApplication::processEvents();
+        for (const QString &c : kvui::AccessKeyClashes(&dlg))
+            clashes << where + QStringLiteral(": ") + c;
+    };
+    for (const QString &p : dlg.NodePaths()) {
+        ASSERT_TRUE(dlg.SelectNode(p)) << p.toStdString() << boxes_.shown.join('|').toStdString();
+        look(p);
+        QWidget *page = dlg.Current();
+        for (QTabWidget *tabs : page ? page->findChildren<QTabWidget *>() : QList<QTabWidget *>()) {
+            if (!tabs->isVisible())
+                continue;
+            for (int i = 0; i < tabs->count(); ++i) {
+                tabs->setCurrentIndex(i);
+                look(p + QLatin1Char('/') + tabs->tabText(i));
+            }
+            tabs->setCurrentIndex(0);
+        }
+    }
+    EXPECT_TRUE(clashes.isEmpty()) << clashes.join('\n').toStdString();
 }
 
 } // namespace

@@ -83,7 +83,7 @@ TEST_P(SettingsLabor, RowsMadeOnLoadAreRolledBackByCancel)
     }
 }
 
-// The test barcodes typed as a person types them on "&Barcode": a number, Enter, the next number,
+// The test barcodes typed as a person types them on "Ba&rcode": a number, Enter, the next number,
 // Enter. Each number is posted and the next one goes into a new row, in an empty list as in one
 // with stored numbers.
 TEST_P(SettingsLabor, TestBarcodesTypedWithEnterAreEachPosted)
@@ -102,7 +102,7 @@ TEST_P(SettingsLabor, TestBarcodesTypedWithEnterAreEachPosted)
         auto *tabs = page->findChild<QTabWidget *>();
         ASSERT_NE(tabs, nullptr);
         for (int i = 0; i < tabs->count(); ++i)
-            if (tabs->tabText(i) == QStringLiteral("&Barcode"))
+            if (tabs->tabText(i) == QStringLiteral("Ba&rcode"))
                 tabs->setCurrentIndex(i);
         kvui::TkvGrid *grid = nullptr;
         for (auto *g : page->findChildren<kvui::TkvGrid *>())

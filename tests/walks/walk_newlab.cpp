@@ -68,25 +68,16 @@ bool tabbedToGrid(Walker &w, const char *box = nullptr, int most = 40)
     return w.Gui(inGrid);
 }
 
-// Alt+S on the settings: "&Speichern", but on the laboratory's page also its tab "&S-Klassen": there
-// the key puts the cursor on the button (taking turns), and Return presses it.
+// Alt+S presses "&Speichern" of the settings at once, on whatever page and tab: no tab or field
+// of a page takes the same letter.
 void saveSettings(Walker &w)
 {
-    const auto open = [] {
+    w.Alt('s');
+    // the dialog closes a moment later: no key meanwhile (a box that stops it is caught below)
+    w.WaitUntil([] {
         QWidget *m = QApplication::activeModalWidget();
-        return m && m->windowTitle() == QStringLiteral("Einstellungen");
-    };
-    const auto onButton = [] {
-        auto *b = qobject_cast<QPushButton *>(QApplication::focusWidget());
-        return b && plain(b->text()) == QStringLiteral("Speichern");
-    };
-    for (int i = 0; i < 3 && w.Gui(open) && !w.Gui(onButton); ++i) {
-        w.Alt('s');
-        // a pressed "Speichern" closes the dialog a moment later: no second key meanwhile
-        w.WaitUntil([&] { return !open() || onButton(); }, 3000);
-    }
-    if (w.Gui(open) && w.Gui(onButton))
-        w.Return();
+        return !m || m->windowTitle() != QStringLiteral("Einstellungen");
+    }, 3000);
     NoMessage(w, "Speichern");
 }
 

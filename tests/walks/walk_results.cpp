@@ -448,13 +448,18 @@ TEST_P(ResultsWalk, ButyricAcidIsTypedSampleBySampleIntoTheToursGrid)
 TEST_P(ResultsWalk, ReturnAfterTheSupplierTypedGoesOnToTheNextField)
 {
     ratingSettings();
-    member(5);
+    const int lm = member(5);
+    exec(QStringLiteral("insert into KV_BEWERTUNG(ID,BDATUM,LIEF_MOLK,MW_ZELLEN,GT_KLASSE,BEZ_KLASSE,S_KLASSE,ZZ_ABZUG,N_ZZ,N_KZ,BEW_STATUS,JOB) "
+                        "values(9105,'2024-05-01',%1,520,1,4,0,1,4,1,2,0)").arg(lm));
     struct Case {
         TEntry entry;
         QString title, next;
+        // a month typed then with Return, and the field the cursor goes on to
+        QString month, afterMonth;
     };
     const Case cases[] = {
         {TEntry::EditUErgebnis, QStringLiteral("U-Ergebnisse"), QStringLiteral("Monat")},
+        {TEntry::BewStatus, QStringLiteral("Notifizierung bearbeiten"), QStringLiteral("Monat"), QStringLiteral("05/24"), QStringLiteral("Zellen")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title.toStdString());
@@ -490,6 +495,18 @@ TEST_P(ResultsWalk, ReturnAfterTheSupplierTypedGoesOnToTheNextField)
             w.Settle(300);
             const QStringList after = w.Gui([others] { return others(); });
             EXPECT_EQ(after, before) << "no supplier search opens: " << whereAmI();
+            if (c.month.isEmpty())
+                return;
+            ASSERT_TRUE(w.Click([f] { return fieldRect(f, QStringLiteral("Monat")); })) << "the field Monat";
+            w.Key(Qt::Key_A, Qt::ControlModifier);
+            w.Type(c.month);
+            w.Return();
+            NoMessage(w, "the month typed");
+            w.Shot(QStringLiteral("month_return_") + QString::number(int(entry)));
+            EXPECT_EQ(w.Gui([] { return FocusCaption(); }), c.afterMonth) << whereAmI();
+            w.Return();
+            w.Settle(300);
+            EXPECT_EQ(w.Gui([others] { return others(); }), before) << "no window opens: " << whereAmI();
         });
     }
 }

@@ -17,7 +17,17 @@ using namespace walk;
 
 namespace {
 
-class SettingsWalk : public WalkTest {};
+class SettingsWalk : public WalkTest {
+protected:
+    // The laboratory in Schleswig-Holstein (910), whose one mean rule is of the cells (911).
+    void stateWithOneRule()
+    {
+        exec(QStringLiteral("update KV_ADRESSE set LAND=1 where ID=1"));
+        exec(QStringLiteral("insert into KV_GEMEINDESCHL(ID,OWNER,SCHLUESSEL,TYP,NAME) values(7201,0,1,1,'Schleswig-Holstein')"));
+        exec(QStringLiteral("insert into KV_BLAND(ID,LAND,MW_NACH_SPERRE,JOB) values(910,1,0,0)"));
+        exec(QStringLiteral("insert into KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) values(911,910,5,2,0,3,0,0)"));
+    }
+};
 
 QTreeWidget *treeOf(QWidget *dlg) { return dlg ? dlg->findChild<QTreeWidget *>() : nullptr; }
 
@@ -113,10 +123,7 @@ TEST_P(SettingsWalk, EveryPageShowsAtOnceAndTypingAfterNewGoesIntoTheNewRow)
 TEST_P(SettingsWalk, TheStatesMeanKindIsChosenFromItsListByF4)
 {
     Reorganise();
-    exec(QStringLiteral("update KV_ADRESSE set LAND=1 where ID=1"));
-    exec(QStringLiteral("insert into KV_GEMEINDESCHL(ID,OWNER,SCHLUESSEL,TYP,NAME) values(7201,0,1,1,'Schleswig-Holstein')"));
-    exec(QStringLiteral("insert into KV_BLAND(ID,LAND,MW_NACH_SPERRE,JOB) values(910,1,0,0)"));
-    exec(QStringLiteral("insert into KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) values(911,910,5,2,0,3,0,0)"));
+    stateWithOneRule();
     Run([&](Walker &w) {
         w.Post([] { kvWindowMessages::Call(kvWindowMessages::TEntry::Einstellungen); });
         const QPointer<TfmEinstellungen> dlg = w.WaitForWindow<TfmEinstellungen>();
@@ -143,6 +150,103 @@ TEST_P(SettingsWalk, TheStatesMeanKindIsChosenFromItsListByF4)
         EXPECT_TRUE(w.WaitUntil([dlg] { return dlg.isNull() || !dlg->isVisible(); }, 3000)) << "Speichern closes";
     });
     EXPECT_EQ(count(QStringLiteral("select ART from KV_BLAND_MW where ID=911")), 2) << "protein kept as the state's mean kind";
+}
+
+// "Speichern" of the dialog, by a click and by its Alt key, with the cursor still in the cell of
+// a new row being typed: the row is stored as typed, on a page of program keys, on the page of the
+// federal state and on the laboratory's.
+TEST_P(SettingsWalk, SpeichernStoresTheRowStillBeingTyped)
+{
+    Reorganise();
+    stateWithOneRule();
+    struct Case {
+        QString page;
+        QStringList branches;
+        // the new row made and typed into, the cursor left in its last cell
+        std::function<void(Walker &, TfmEinstellungen *)> type;
+        QString stored;
+    };
+    const auto newKey = [](const QString &name) {
+        return [name](Walker &w, TfmEinstellungen *dlg) {
+            ASSERT_TRUE(w.Click([dlg] { return ButtonRect(dlg, QStringLiteral("Neu")); })) << "Neu";
+            w.Type(name);
+            w.Tab();
+            w.Type(QStringLiteral("Eiweiss zu hoch"));
+        };
+    };
+    const auto newRule = [](const QString &months) {
+        return [months](Walker &w, TfmEinstellungen *dlg) {
+            auto *page = w.Gui([dlg] { return dlg->PageOf<TfrEinstLand>(); });
+            ASSERT_NE(page, nullptr);
+            ASSERT_TRUE(w.WaitUntil([page] { return page->qBL_MW.Active() && page->qBL_MW.RecordCount() >= 1; }, 3000));
+            ASSERT_TRUE(w.Click([page] { return gridCell(page->gridMW, 0, QStringLiteral("MW")); }));
+            w.Key(Qt::Key_Insert);
+            w.Type(QStringLiteral("KZ"));
+            w.Tab();
+            w.Type(QStringLiteral("GE"));
+            w.Tab();
+            w.Tab();
+            w.Type(months);
+        };
+    };
+    // the laboratory's values taken over: "&Datenübernahme", a click into their grid, Einfg, the kind
+    const auto newKind = [](Walker &w, TfmEinstellungen *dlg) {
+        w.Alt('d');
+        ASSERT_TRUE(w.Click([dlg] {
+            QWidget *box = dlg->findChild<QWidget *>(QStringLiteral("gbAnalysewerte"));
+            auto *g = box ? box->findChild<kvui::TkvGrid *>() : nullptr;
+            return g && g->isVisible() ? ScreenRect(g->View()->viewport()) : QRect();
+        })) << "the grid of the values taken over";
+        w.Key(Qt::Key_Insert);
+        w.Type(QStringLiteral("ZZ"));
+    };
+    const QStringList keys{QStringLiteral("Schlüssel"), QStringLiteral("Programm")};
+    const QString typedKey = QStringLiteral("select count(*) from KV_SCHLUESSEL where GRUPPE=2 and NAME='%1' and TXT='Eiweiss zu hoch'");
+    const QString typedRule = QStringLiteral("select count(*) from KV_BLAND_MW where BLAND=910 and ART<>5 and ANZ_MON=%1");
+    const Case cases[] = {
+        {QStringLiteral("Bearbeitungsgrund"), keys, newKey(QStringLiteral("Eklk")), typedKey.arg(QStringLiteral("Eklk"))},
+        {QStringLiteral("Bundesland"), {}, newRule(QStringLiteral("7")), typedRule.arg(7)},
+        {QStringLiteral("Labor"), {}, newKind,
+         QStringLiteral("select count(*) from KV_PUEBERN_ART A join KV_PUEBERN P on P.ID=A.PUEBERN where P.ADRESSE=1 and A.ART=5")},
+    };
+    for (const Case &c : cases) {
+        for (const bool byAlt : {false, true}) {
+            SCOPED_TRACE(c.page.toStdString() + (byAlt ? ", Alt+S" : ", click"));
+            // the second round of a page: its row of the first round taken away
+            exec(QStringLiteral("delete from KV_SCHLUESSEL where GRUPPE=2 and NAME='Eklk'"));
+            exec(QStringLiteral("delete from KV_BLAND_MW where BLAND=910 and ART<>5"));
+            exec(QStringLiteral("delete from KV_PUEBERN_ART where ART=5 and PUEBERN in (select ID from KV_PUEBERN where ADRESSE=1)"));
+            Run([&](Walker &w) {
+                w.Post([] { kvWindowMessages::Call(kvWindowMessages::TEntry::Einstellungen); });
+                const QPointer<TfmEinstellungen> dlg = w.WaitForWindow<TfmEinstellungen>();
+                ASSERT_FALSE(dlg.isNull()) << "the settings dialog opens";
+                for (const QString &b : c.branches)
+                    if (!w.Gui([dlg, b] { return branchOpen(dlg, b); }))
+                        ASSERT_TRUE(w.Click([dlg, b] { return TreeEntryRect(dlg, b); }, true)) << b.toStdString();
+                const QString page = c.page;
+                ASSERT_TRUE(w.Click([dlg, page] { return TreeEntryRect(dlg, page); }));
+                ASSERT_TRUE(w.WaitUntil([dlg, page] { return shownPage(dlg, page) != nullptr; }, 2000));
+                c.type(w, dlg);
+                w.Shot(QStringLiteral("settings_row_typed_") + c.page + (byAlt ? QStringLiteral("_alt") : QString()));
+                ASSERT_TRUE(w.Gui([] {
+                    QWidget *f = QApplication::focusWidget();
+                    if (!f || qobject_cast<QAbstractItemView *>(f))
+                        return false;
+                    for (QWidget *p = f->parentWidget(); p; p = p->parentWidget())
+                        if (qobject_cast<QAbstractItemView *>(p))
+                            return true;
+                    return false;
+                })) << "the cell is still being typed: " << whereAmI();
+                if (byAlt)
+                    w.Alt('s');
+                else
+                    ASSERT_TRUE(w.Click([dlg] { return ScreenRect(dlg->btnSpeichern); })) << "Speichern";
+                NoMessage(w, "Speichern");
+                EXPECT_TRUE(w.WaitUntil([dlg] { return dlg.isNull() || !dlg->isVisible(); }, 3000)) << "Speichern closes";
+            });
+            EXPECT_EQ(count(c.stored), 1) << "the row typed is stored";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Embedded, SettingsWalk, ::testing::Values(kvtest::FbMode::Embedded), kvtest::fbModeName);

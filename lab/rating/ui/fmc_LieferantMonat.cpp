@@ -45,6 +45,8 @@ TfmcLieferantMonat::TfmcLieferantMonat(kv::fb::Database &db, QWidget *owner) : T
     edMonat->setObjectName(QStringLiteral("edMonat"));
     mAnschrift = new QPlainTextEdit(this);
     mAnschrift->setReadOnly(true);
+    // it only shows: no Tab stop
+    mAnschrift->setFocusPolicy(Qt::NoFocus);
     mAnschrift->setMaximumHeight(90);
 
     memAusw.FieldByName(QStringLiteral("ID"))->OnChange = [this](TField &) { ValidateLieferant(); };
@@ -92,14 +94,17 @@ TfmcLieferantMonat::TfmcLieferantMonat(kv::fb::Database &db, QWidget *owner) : T
     head->addRow(QStringLiteral("Molkerei"), edMolkerei);
     head->addRow(QStringLiteral("Lieferant"), supplierRow);
     auto *monthRow = new QHBoxLayout;
-    auto *dec = new QPushButton(QStringLiteral("<"), this);
+    // tool buttons too, as the two beside "Lieferant"
+    auto *dec = new QToolButton(this);
+    dec->setText(QStringLiteral("<"));
     dec->setToolTip(acMonat_Dec->text());
-    auto *inc = new QPushButton(QStringLiteral(">"), this);
+    auto *inc = new QToolButton(this);
+    inc->setText(QStringLiteral(">"));
     inc->setToolTip(acMonat_Inc->text());
-    for (QPushButton *b : {dec, inc})
+    for (QToolButton *b : {dec, inc})
         b->setFixedWidth(28);
-    connect(dec, &QPushButton::clicked, acMonat_Dec, &QAction::trigger);
-    connect(inc, &QPushButton::clicked, acMonat_Inc, &QAction::trigger);
+    connect(dec, &QToolButton::clicked, acMonat_Dec, &QAction::trigger);
+    connect(inc, &QToolButton::clicked, acMonat_Inc, &QAction::trigger);
     monthRow->addWidget(dec);
     monthRow->addWidget(edMonat, 1);
     monthRow->addWidget(inc);
@@ -135,6 +140,24 @@ TfmcLieferantMonat::~TfmcLieferantMonat()
 {
     if (Tr.active())
         Tr.rollback();
+}
+
+// The descendants make their fields after the buttons below them: Tab and Return go from the
+// header into those fields, the buttons last.
+void TfmcLieferantMonat::Loaded()
+{
+    TfmLeer::Loaded();
+    const QList<QWidget *> buttons{btnUebernehmen, btnOK, btnAbbrechen};
+    QWidget *last = nullptr;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && !buttons.contains(w))
+            last = w;
+    if (!last)
+        return;
+    for (QWidget *b : buttons) {
+        setTabOrder(last, b);
+        last = b;
+    }
 }
 
 void TfmcLieferantMonat::AuswLieferant()

@@ -77,6 +77,7 @@ protected:
     virtual void UpdateActions();
 
     void DoCloseQuery(bool &canClose) override;
+    void Loaded() override;
 
 private:
     void StepMonth(int months);

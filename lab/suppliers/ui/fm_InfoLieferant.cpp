@@ -1174,7 +1174,8 @@ void TfmInfoLieferant::buildBriefePage()
     pVorschau->layout()->setContentsMargins(0, 0, 0, 0);
     pVorschau->setVisible(false);
     lay->addWidget(pVorschau, 3);
-    pcMain->addTab(tsBriefe, QStringLiteral("&Briefe"));
+    // Alt+B is "&Bewertung"
+    pcMain->addTab(tsBriefe, QStringLiteral("B&riefe"));
 }
 
 // ---- state ---------------------------------------------------------------------------------------

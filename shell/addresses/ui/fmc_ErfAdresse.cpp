@@ -123,8 +123,9 @@ TfmcErfAdresse::TfmcErfAdresse(kv::fb::Database &db, QWidget *owner)
     adrScroll->setWidget(RowsPanel);
     tsAdresse->layout()->addWidget(adrScroll);
     tsPostAdr = AddPage(QStringLiteral("&Postanschrift"));
-    tsWeb = AddPage(QStringLiteral("&Web-Nutzer"));
-    tsNotiz = AddPage(QStringLiteral("&Notiz"));
+    // Alt+W and Alt+N are "&Warnbriefe" and "&Notif.-/Infobriefe" of the dairy and the supplier
+    tsWeb = AddPage(QStringLiteral("Web-N&utzer"));
+    tsNotiz = AddPage(QStringLiteral("N&otiz"));
     tsHistorie = AddPage(QStringLiteral("&Historie"));
     AddHeader(pnlHeader);
     SetRowsArea(pcDetail);

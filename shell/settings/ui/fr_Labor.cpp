@@ -560,7 +560,8 @@ void TfrLabor::buildPages()
     pcLabor->addTab(buildTakeoverPage(), QStringLiteral("&Datenübernahme"));
     pcLabor->addTab(editorPage(kBewertung, &dsLabor), QStringLiteral("&Bewertung/Notifizerung"));
     pcLabor->addTab(buildPlausiPage(), QStringLiteral("&Plausibilitätsgrenzen"));
-    pcLabor->addTab(buildSklPage(), QStringLiteral("&S-Klassen"));
+    // Alt+S is the dialog's "&Speichern", Alt+B "&Bewertung/Notifizerung", Alt+W "&Warnbriefe"
+    pcLabor->addTab(buildSklPage(), QStringLiteral("S-&Klassen"));
     pcLabor->addTab(buildLetterPage(QStringLiteral("WBrief"), &dsWBrief, qWBrief, QStringLiteral("Versandart Warnbriefe"),
                                     "WBRIEF_VERSAND", kBriefe.mid(0, 3)),
                     QStringLiteral("&Warnbriefe"));
@@ -569,8 +570,8 @@ void TfrLabor::buildPages()
                     QStringLiteral("&Notif.-/Infobriefe"));
     pcLabor->addTab(gridPage(QStringLiteral("Barcode"), kvui::FieldSubset(Fields, kBarcode), &dsTestBCode, memTestBCode,
                              [this] { memTestBCode.Append(); }, [] { return true; }),
-                    QStringLiteral("&Barcode"));
-    pcLabor->addTab(buildWebPage(), QStringLiteral("&Web"));
+                    QStringLiteral("Ba&rcode"));
+    pcLabor->addTab(buildWebPage(), QStringLiteral("W&eb"));
 
     // leaving a page posts its pending rows
     connect(pcLabor, &QTabWidget::currentChanged, this, kvui::Slot([this] {

@@ -8,6 +8,7 @@
 #include "platform/ui/kv_dateedit.h"
 #include "platform/ui/kv_folderbox.h"
 #include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_mnemonics.h"
 #include "platform/ui/kv_gui_test.h"
 #include "platform/ui/kv_msgdlg.h"
 
@@ -16,7 +17,10 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTabWidget>
+#include <QVBoxLayout>
 #include <QPushButton>
 #include <QToolButton>
 #include <QCalendarWidget>
@@ -349,4 +353,51 @@ TEST_F(MemGrid, GroupsFollowEditsOfTheGroupField)
         EXPECT_EQ(gm->rowCount(), expectedRows);
         grid.View()->setCurrentIndex(gm->index(0, 0));
     }
+}
+
+// Alt and a letter shared by two controls shown at once reaches neither reliably: the controls that
+// answer now (shown, enabled; a label only with a buddy) are looked at, the clash named.
+TEST(AccessKeys, TwoShownControlsSharingALetterClash)
+{
+    QWidget window;
+    auto *lay = new QVBoxLayout(&window);
+    auto *tabs = new QTabWidget(&window);
+    auto *page = new QWidget;
+    auto *hidden = new QWidget;
+    tabs->addTab(page, QStringLiteral("&Adresse"));
+    tabs->addTab(hidden, QStringLiteral("&S-Klassen"));
+    auto *onHidden = new QPushButton(QStringLiteral("&Zurück"), hidden);
+    (void)onHidden;
+    auto *name = new QLabel(QStringLiteral("&Name"), page);
+    name->setBuddy(new QLineEdit(page));
+    auto *pageLay = new QHBoxLayout(page);
+    pageLay->addWidget(name);
+    pageLay->addWidget(name->buddy());
+    pageLay->addWidget(new QLabel(QStringLiteral("&Ort ohne Feld"), page));
+    pageLay->addWidget(new QPushButton(QStringLiteral("&Zeigen"), page));
+    auto *off = new QPushButton(QStringLiteral("&Neu"), page);
+    off->setEnabled(false);
+    pageLay->addWidget(off);
+    lay->addWidget(tabs);
+    auto *save = new QPushButton(QStringLiteral("&Speichern"), &window);
+    lay->addWidget(save);
+    lay->addWidget(new QPushButton(QStringLiteral("A && B"), &window));
+    window.show();
+    QApplication::processEvents();
+
+    QStringList letters;
+    for (const kvui::TAccessKey &k : kvui::ShownAccessKeys(&window))
+        letters << k.Letter;
+    letters.sort();
+    EXPECT_EQ(letters, (QStringList{"A", "N", "S", "S", "Z"})) << "the hidden page's button, the disabled one, a label without a field and a written ampersand take none";
+    EXPECT_EQ(kvui::AccessKeyClashes(&window).join(QLatin1Char('|')), QStringLiteral("Alt+S: &S-Klassen, &Speichern"));
+
+    tabs->setTabText(1, QStringLiteral("S-&Klassen"));
+    EXPECT_TRUE(kvui::AccessKeyClashes(&window).isEmpty()) << kvui::AccessKeyClashes(&window).join(QLatin1Char('|')).toStdString();
+    // the other page shown: its button takes Z beside the first page's, which is hidden now
+    tabs->setCurrentIndex(1);
+    QApplication::processEvents();
+    EXPECT_TRUE(kvui::AccessKeyClashes(&window).isEmpty()) << kvui::AccessKeyClashes(&window).join(QLatin1Char('|')).toStdString();
+    save->setText(QStringLiteral("&Zurück"));
+    EXPECT_EQ(kvui::AccessKeyClashes(&window).join(QLatin1Char('|')), QStringLiteral("Alt+Z: &Zurück, &Zurück"));
 }
