@@ -251,13 +251,14 @@ TEST_P(NewLabWalk, ANewLaboratoryIsSetUpAndRatedByKeysAlone)
             typeRow(w, {QStringLiteral("ZZ"), QStringLiteral("GE"), QString(), QStringLiteral("1")});
             NoMessage(w, "the mean rule");
             w.Shot(QStringLiteral("newlab_mittelwert"));
-            // "&Liefersperre": this month's stop, on the 21st of the next
+            // "&Liefersperre": the stop of the month rated (yesterday's: on the 1st not this one), on the
+            // 21st of the next
             w.Alt('l');
             NoMessage(w, "the mean rule kept");
             ASSERT_TRUE(tabbedTo(w, QStringLiteral("Bewertungsmonat")));
-            w.Type(today.toString(QStringLiteral("MM/yy")));
+            w.Type(day.toString(QStringLiteral("MM/yy")));
             w.Tab();
-            const QDate next = today.addMonths(1);
+            const QDate next = day.addMonths(1);
             w.Type(QDate(next.year(), next.month(), 21).toString(QStringLiteral("dd.MM.yy")));
             ASSERT_TRUE(tabToButton(w, QStringLiteral("Hinzufügen"), 4)) << whereAmI();
             w.Key(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));

@@ -1,7 +1,6 @@
 // Texts read whole: the federal-state page's columns and months, the title of the number
 // dialog, the dairy's dispatch texts and freezing point, a message naming its date; the choices a
-// window opens with (every file kind of "Labordaten übernehmen", the month of "Notifizierung
-// bearbeiten"), a state picked in a numbered drop-down by the first letter of its name, and the
+// window opens with (every file kind of "Labordaten übernehmen"), a state picked in a numbered drop-down by the first letter of its name, and the
 // sample editors' word on why a sample's values stay apart.
 #include "walk_look.h"
 
