@@ -386,11 +386,12 @@ QHash<int, QString> dm_Probe::TourApartHints(kv::fb::Database &db, kv::fb::Trans
 
 QHash<int, QString> dm_Probe::BatchApartHints(kv::fb::Database &db, kv::fb::Transaction &tr, int batch)
 {
+    // grouped by the file's own index (BATCHLAB, ID), not by walking every laboratory sample in key order
     return apartHints(db, tr, batch,
                       QStringLiteral("select BP.ID, cast(null as varchar(30)), min(cast(P.PDATUM as date)) from KV_BATCHPROBE BP "
                                      "join KV_BATCHLAB B on B.ID=BP.BATCHLAB "
                                      "join KV_PROBE P on P.BARCODE=BP.BARCODE and cast(P.PDATUM as date)=B.UDATUM "
-                                     "where BP.BATCHLAB=:ID and %1 group by BP.ID")
+                                     "where BP.BATCHLAB=:ID and %1 group by BP.BATCHLAB, BP.ID")
                           .arg(QLatin1String(unassigned)),
                       [](const QString &, const QDate &day) {
                           return QStringLiteral("Tourprobe vom %1 nicht zugeordnet: Probenahme nicht vor dem Untersuchungstag")

@@ -32,10 +32,11 @@ int deleteWhere(kv::fb::Database &db, kv::fb::Transaction &tr, const char *colum
 {
     if (ids.isEmpty())
         return 0;
+    // "ID + 0": the named tours are read by their own index and sorted, not every tour walked in key order
     Statement q(db, tr,
                 QStringLiteral("delete from KV_TOUR A where (A.%1 in (%2)) and A.Status<%3 and A.SPERRE is null "
                                "and (not exists(select B.ID from KV_PROBE B where B.TOUR=A.ID and B.UERGEBNIS is not null)) "
-                               "order by A.ID")
+                               "order by A.ID + 0")
                     .arg(QString::fromLatin1(column), idList(ids))
                     .arg(belowStatus));
     q.execute();

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <atomic>
 #include <QRegularExpression>
 #include <cmath>
 #include <cstring>
@@ -373,6 +374,8 @@ void Statement::unprepare()
 namespace {
 std::mutex recorderMutex;
 PlanRecorder *activeRecorder = nullptr;
+// looked at before the mutex: while no recorder lives, statements of every thread lock nothing
+std::atomic<bool> recorderLives{false};
 // the pages of each text, while activeRecorder lives
 std::vector<StatementFetches> recordedPages;
 QHash<QString, size_t> recordedPagesOf;
@@ -398,6 +401,8 @@ class CountedFetches {
 public:
     CountedFetches(const Database *db, const QString &sql, bool execution) : sql_(sql), execution_(execution)
     {
+        if (!recorderLives.load(std::memory_order_acquire))
+            return;
         std::lock_guard lock(recorderMutex);
         if (activeRecorder && db && db->connected()) {
             att_ = db->handle();
@@ -444,12 +449,14 @@ PlanRecorder::PlanRecorder() : d_(std::make_unique<Impl>())
     activeRecorder = this;
     recordedPages.clear();
     recordedPagesOf.clear();
+    recorderLives.store(true, std::memory_order_release);
 }
 
 PlanRecorder::~PlanRecorder()
 {
     std::lock_guard lock(recorderMutex);
     activeRecorder = nullptr;
+    recorderLives.store(false, std::memory_order_release);
 }
 
 std::vector<PlanRecorder::Entry> PlanRecorder::entries() const
@@ -469,6 +476,8 @@ void Statement::prepare()
     if (prep_)
         return;
     prepareStatement();
+    if (!recorderLives.load(std::memory_order_acquire))
+        return;
     std::lock_guard lock(recorderMutex);
     if (!activeRecorder || activeRecorder->d_->seen.contains(sql_))
         return;

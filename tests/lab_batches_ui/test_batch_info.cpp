@@ -5,6 +5,7 @@
 // result highlighted, lactose or fat-free dry matter by the dairy, the tabs' layouts and list
 // kinds, the user's own layouts, and a file printed through the sample print module to PDF.
 #include "database/dm/dm_DB.h"
+#include "database/plan_of.h"
 #include "database/product/kvConstPWert.h"
 #include "database/product/kvInitialData.h"
 #include "database/product/kvSchema.h"
@@ -224,6 +225,19 @@ TEST_P(LabBatchProgram, InformationShowsTheFileReadOnlyWithTheResultSampleMarked
 
 // Marks, reasons and the inhibitor's result show their keys' short names; the combined column's
 // marks show their source's short names too.
+// The information with a marked sample finds that sample's dairy through the file's own samples,
+// not by walking every laboratory sample of the years in key order.
+TEST_P(LabBatchProgram, InformationReadsNoHistoryInFull)
+{
+    TourBoxes boxes;
+    kv::fb::PlanRecorder recorder;
+    TfmInfoLabBatch f(nullptr, dm_->db);
+    f.Load(batch_, 2);
+    ASSERT_EQ(f.qLabBatch.RecordCount(), 3);
+    const QStringList found = HistoryReadsInFull(recorder, HistoryIndexes(dm_->db));
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_P(LabBatchProgram, InformationShowsMarksReasonsAndTheInhibitorByTheirKeys)
 {
     TourBoxes boxes;

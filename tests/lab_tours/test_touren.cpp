@@ -1,5 +1,6 @@
 // The tour work on real databases: deleting tours and tanker files, the list filters, the
 // editor's status write against a takeover, re-dating, barcode presets and the clean-up.
+#include "database/plan_of.h"
 #include "foundation/kvException.h"
 #include "lab/tours/kvTouren.h"
 #include "tours_db.h"
@@ -57,6 +58,25 @@ TEST_P(Touren, DeletingKeepsProcessedLockedAndResultedToursAndTheFileGoesWithIts
     }
     EXPECT_FALSE(exists("KV_TWAGEN", tw2));
     EXPECT_TRUE(exists("KV_TWAGEN", tw)) << "the first file still has tours";
+}
+
+// A delete of tours or of a tanker file's tours reads the tours it names, not every tour of the
+// years in key order.
+TEST_P(Touren, DeletingReadsNoHistoryInFull)
+{
+    const int tw = twagen(QStringLiteral("TW1.DAT"));
+    const int a = tour(tw, 1, 0), b = tour(tw, 2, 1);
+    probe(a, at(2026, 3, 10));
+    kv::fb::PlanRecorder recorder;
+    {
+        kv::fb::Transaction tr(db());
+        EXPECT_EQ(kvTouren::DeleteTours(db(), tr, {a}), 1);
+        EXPECT_EQ(kvTouren::DeleteTankerFile(db(), tr, tw), 1);
+        tr.commit();
+    }
+    EXPECT_FALSE(exists("KV_TOUR", b));
+    const QStringList found = HistoryReadsInFull(recorder, HistoryIndexes(db()));
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(TourFilter, TabsAndTheAdditionalFilter)

@@ -3,6 +3,7 @@
 // last two barcodes, whose third sample was separated again. Both directions, driven as a user
 // would: the partner states, "Alle deaktivieren", the refusal without ticked rows and the join,
 // all in the caller's transaction.
+#include "database/plan_of.h"
 #include "foundation/ui/hvsWizard.h"
 #include "lab/samples/dm_Probe.h"
 #include "lab/tours/kvProbenZuordnen.h"
@@ -190,6 +191,27 @@ TEST_P(SampleAssignment, LaboratoryModeListsTheFileAndTakesOverThePartnersData)
                         .arg(probe_[2]).arg(batchProbe(lab2_, "70000003"))), 2);
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PROBE_AWERTE where PROBE=%1 and ART=1").arg(probe_[1])), 1);
     EXPECT_TRUE(boxes.texts.size() == 1) << boxes.texts.join('\n').toStdString();
+}
+
+// Looking up each row's partner, in either direction, reads the partners of the file or tour at
+// hand, not every sample of the years in key order.
+TEST_P(SampleAssignment, NoStatementReadsTheHistoryInFull)
+{
+    TourBoxes boxes;
+    kv::fb::PlanRecorder recorder;
+    for (const bool twMode : {true, false}) {
+        kv::fb::Transaction tr(db());
+        TfmProbenZuordnen f(nullptr, db(), 5, &tr);
+        f.SetMode(twMode);
+        f.SetTour(tour_);
+        f.SetBatchLab(lab2_);
+        f.show();
+        f.wzLabordaten->ButtonClick(1);
+        ASSERT_EQ(f.wzLabordaten->ActivePage(), f.wpZuordnen) << twMode;
+        EXPECT_FALSE(states(f).isEmpty()) << twMode;
+    }
+    const QStringList found = HistoryReadsInFull(recorder, HistoryIndexes(db()));
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Embedded, SampleAssignment, ::testing::Values(FbMode::Embedded), fbModeName);

@@ -337,7 +337,7 @@ void TfmInfoLabBatch::Load(int batchId, int markedPNr)
             kv::fb::Statement q(db_, Tr,
                                 QStringLiteral("select first 1 (D.MOLKEREI) from KV_BATCHPROBE A left join KV_PROBE_AWERTE B on A.ID=B.BATCHPROBE "
                                                "left join KV_PROBE C on B.PROBE=C.ID left join KV_TOUR D on C.TOUR=D.ID "
-                                               "where A.BATCHLAB=:BATCHLAB and A.PNR_LAB=:PNR order by A.ID"));
+                                               "where A.BATCHLAB=:BATCHLAB and A.PNR_LAB=:PNR order by A.BATCHLAB, A.ID"));
             q.param(QStringLiteral("BATCHLAB")).setInteger(batchId_);
             q.param(QStringLiteral("PNR")).setInteger(markedPNr_);
             q.execute();
