@@ -105,9 +105,11 @@ public:
     {
         if (e->type() != QEvent::ReadOnlyChange)
             return false;
+        // plain line edits only: the edit of a spin or combo box leaves the Tab stop to its box, a
+        // search box read-only for typing is still chosen from by keys, a bound edit has its own rule
         auto *edit = qobject_cast<QLineEdit *>(o);
-        // the edit inside a spin or combo box: its box carries the Tab stop
-        if (!edit || qobject_cast<QAbstractSpinBox *>(edit->parentWidget()) || qobject_cast<QComboBox *>(edit->parentWidget()))
+        if (!edit || edit->metaObject() != &QLineEdit::staticMetaObject || qobject_cast<QAbstractSpinBox *>(edit->parentWidget())
+            || qobject_cast<QComboBox *>(edit->parentWidget()))
             return false;
         static const char *const kTabPolicy = "kvTabPolicy";
         if (edit->isReadOnly()) {

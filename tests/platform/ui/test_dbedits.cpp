@@ -102,9 +102,9 @@ TEST_F(Bound, ReadOnlyFieldRefusesTyping)
     EXPECT_EQ(ed.text(), QStringLiteral("1"));
 }
 
-// A line edit set read-only anywhere (a window's header, a result page, a bound field) leaves the
-// Tab order and takes it back once it can be typed in again; a click still reaches it. The edit
-// of a spin box keeps its box's own rule.
+// A line edit set read-only anywhere (a window's header, a result page) leaves the Tab order and
+// takes it back once it can be typed in again; a click still reaches it. The edit of a spin box
+// keeps its box's own rule.
 TEST_F(Bound, ReadOnlyLineEditsTakeNoTabStop)
 {
     QLineEdit plain;
@@ -113,17 +113,6 @@ TEST_F(Bound, ReadOnlyLineEditsTakeNoTabStop)
     EXPECT_TRUE(plain.focusPolicy() & Qt::ClickFocus);
     plain.setReadOnly(false);
     EXPECT_EQ(plain.focusPolicy(), Qt::StrongFocus);
-
-    kvui::TkvDBEdit ed;
-    ed.SetDataField(QStringLiteral("ART"));
-    ed.SetDataSource(&src);
-    EXPECT_TRUE(ed.focusPolicy() & Qt::TabFocus);
-    ds.FieldByName(QStringLiteral("ART"))->ReadOnly = true;
-    ed.Binding().Reload();
-    EXPECT_FALSE(ed.focusPolicy() & Qt::TabFocus) << "a field read-only for now";
-    ds.FieldByName(QStringLiteral("ART"))->ReadOnly = false;
-    ed.Binding().Reload();
-    EXPECT_EQ(ed.focusPolicy(), Qt::StrongFocus);
 
     QSpinBox spin;
     spin.setReadOnly(true);
