@@ -7,7 +7,10 @@
 #include "platform/ui/kv_msgdlg.h"
 #include "platform/ui/kv_progressdlg.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QTranslator>
 
 #include <QPointer>
@@ -89,10 +92,53 @@ bool InstallGermanQt()
     return true;
 }
 
+namespace {
+
+// A line edit that only shows leaves the Tab order, whoever made it read-only (a bound field, a
+// window's header or result page); a click still selects its text to copy. The policy it had
+// comes back once it can be typed in again.
+class TReadOnlyTabRule : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() != QEvent::ReadOnlyChange)
+            return false;
+        // plain line edits only: the edit of a spin or combo box leaves the Tab stop to its box, a
+        // search box read-only for typing is still chosen from by keys, a bound edit has its own rule
+        auto *edit = qobject_cast<QLineEdit *>(o);
+        if (!edit || edit->metaObject() != &QLineEdit::staticMetaObject || qobject_cast<QAbstractSpinBox *>(edit->parentWidget())
+            || qobject_cast<QComboBox *>(edit->parentWidget()))
+            return false;
+        static const char *const kTabPolicy = "kvTabPolicy";
+        if (edit->isReadOnly()) {
+            if (edit->focusPolicy() & Qt::TabFocus) {
+                edit->setProperty(kTabPolicy, static_cast<int>(edit->focusPolicy()));
+                edit->setFocusPolicy(Qt::ClickFocus);
+            }
+        } else if (const QVariant was = edit->property(kTabPolicy); was.isValid()) {
+            edit->setProperty(kTabPolicy, QVariant());
+            if (edit->focusPolicy() == Qt::ClickFocus)
+                edit->setFocusPolicy(static_cast<Qt::FocusPolicy>(was.toInt()));
+        }
+        return false;
+    }
+};
+
+void installReadOnlyTabRule()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(new TReadOnlyTabRule(app));
+}
+
+} // namespace
+
 TkvApplication::TkvApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     InstallBilder();
     InstallGermanQt();
+    installReadOnlyTabRule();
     // the code below the windows reports, waits and shows progress through the window kit; what
     // a program installed before keeps
     kv::TServices services = kv::Services();

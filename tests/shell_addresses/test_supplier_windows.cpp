@@ -25,8 +25,10 @@
 #include "shell/addresses/ui/kvAddressesEntries.h"
 #include "shell/addresses/ui/kvBriefSeite.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -435,6 +437,12 @@ TEST_P(SupplierWindows, TheDeliveryBlockDialogProposesRefusesAndWrites)
         // the levels by their texts, also while an edit has the focus
         levelTexts = {f->mem.FieldByName(QStringLiteral("_N_ZZ"))->DisplayText(), f->mem.FieldByName(QStringLiteral("_N_KZ"))->Text()};
         shotOf(f, QStringLiteral("ErfLiefersperre"));
+        // only the block date is typed in: every other edit only shows and takes no Tab stop
+        QStringList tabStops;
+        for (QLineEdit *e : f->findChildren<QLineEdit *>())
+            if (e->isVisible() && (e->focusPolicy() & Qt::TabFocus) && !qobject_cast<QAbstractSpinBox *>(e->parentWidget()))
+                tabStops << (e->isReadOnly() ? QStringLiteral("read-only ") : QString()) + e->objectName();
+        EXPECT_FALSE(tabStops.join(u' ').contains(QStringLiteral("read-only"))) << tabStops.join(u' ').toStdString();
         if (!IsEditState(f->mem.State()))
             f->mem.Edit();
         f->mem.FieldByName(QStringLiteral("_SPERRE"))->SetAsDate(QDate(2017, 3, 31));

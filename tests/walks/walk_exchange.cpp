@@ -134,28 +134,11 @@ void chooseMenu(Walker &w, TfmMain *m, const QString &title, const QStringList &
     }
 }
 
-// The text of the message box once one shows ("" when none comes).
-QString boxText(Walker &w, int timeoutMs = 5000)
-{
-    w.WaitUntil([] { return ShownBox() != nullptr; }, timeoutMs);
-    return w.Gui([] { return ShownBox() ? ShownBox()->text() : QString(); });
-}
-
 // The caption of the button with the cursor.
 QString focusedButton()
 {
     auto *b = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
     return b ? plain(b->text()) : QStringLiteral("<%1>").arg(FocusCaption());
-}
-
-// Where a person clicks a check box: its box and caption at the left, not the empty width the
-// layout gives it beyond.
-QRect captionRect(QAbstractButton *b)
-{
-    if (!b || !b->isVisible())
-        return {};
-    const int w = qMin(b->width(), b->height() + 8 + b->fontMetrics().horizontalAdvance(plain(b->text())));
-    return GlobalRect(b, QRect(0, 0, w, b->height()));
 }
 
 // The widget's rectangle when it is shown.
@@ -179,7 +162,7 @@ void chooseMarchWarningLetters(Walker &w, const QPointer<TfmBriefe_erstellen> &f
     EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("bis")) << "Tab after P-Datum";
     retype(w, QStringLiteral("31.03.2026"));
     w.Tab();
-    ASSERT_TRUE(w.Click([f] { return captionRect(f->cbInfo); }));
+    ASSERT_TRUE(w.Click([f] { return CheckBoxRect(f->cbInfo); }));
     EXPECT_FALSE(w.Gui([f] { return f->cbInfo->isChecked(); }));
     EXPECT_TRUE(w.Gui([f] { return f->cbWarn->isChecked(); }));
 }
@@ -188,7 +171,7 @@ void chooseMarchWarningLetters(Walker &w, const QPointer<TfmBriefe_erstellen> &f
 void nextPage(Walker &w, const QPointer<TfmBriefe_erstellen> &f, ThvsWizardPage *TfmBriefe_erstellen::*page, int timeoutMs = 5000)
 {
     ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Weiter >")); }));
-    ASSERT_TRUE(w.WaitUntil([f, page] { return f->wzAuswahl->ActivePage() == f->*page; }, timeoutMs)) << boxText(w, 200).toStdString();
+    ASSERT_TRUE(w.WaitUntil([f, page] { return f->wzAuswahl->ActivePage() == f->*page; }, timeoutMs)) << whereAmI();
 }
 
 // "Datei" > "Export" > "ADIS-Datei": monthly data clicked, Return goes on; the dairy typed and picked
@@ -245,7 +228,7 @@ TEST_P(ExchangeWalk, TheAdisExportWritesTheDairysMonthIntoTheFolderTyped)
         ASSERT_TRUE(w.Click([f] { return shownRect(f->edDatei); }));
         retype(w, QDir(dir_.path()).filePath(QStringLiteral("fehlt/Guete.ads")));
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Export")); }));
-        EXPECT_EQ(boxText(w), QStringLiteral("Eingabe Verzeichnis oder Dateiname ist ungültig!"));
+        EXPECT_EQ(BoxText(w, 5000), QStringLiteral("Eingabe Verzeichnis oder Dateiname ist ungültig!"));
         w.Shot(QStringLiteral("adis_export_missing_folder"));
         if (w.Gui([] { return ShownBox() != nullptr; }))
             w.Return();
@@ -261,7 +244,7 @@ TEST_P(ExchangeWalk, TheAdisExportWritesTheDairysMonthIntoTheFolderTyped)
         retype(w, file);
         w.Shot(QStringLiteral("adis_export_typed"));
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Export")); })) << "the button Export";
-        EXPECT_EQ(boxText(w), QStringLiteral("Ausgabedatei wurde erstellt."));
+        EXPECT_EQ(BoxText(w, 5000), QStringLiteral("Ausgabedatei wurde erstellt."));
         w.Shot(QStringLiteral("adis_export_done"));
         if (w.Gui([] { return ShownBox() != nullptr; }))
             w.Return();
@@ -340,7 +323,7 @@ TEST_P(ExchangeWalk, TheSupplierLettersOfAMonthArePrintedAndRecorded)
         EXPECT_EQ(w.Gui([f] { return f->grBriefe->Model()->RowDisplayText(0, "TYP"); }), QStringLiteral("Warnbrief"));
 
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Weiter >")); }));
-        EXPECT_EQ(boxText(w, 10000), QStringLiteral("1 Lieferantenbriefe wurden erstellt."));
+        EXPECT_EQ(BoxText(w, 10000), QStringLiteral("1 Lieferantenbriefe wurden erstellt."));
         w.Shot(QStringLiteral("briefe_erstellt"));
         if (w.Gui([] { return ShownBox() != nullptr; }))
             w.Return();
@@ -387,7 +370,7 @@ TEST_P(ExchangeWalk, TheWarningLettersOfTwoDairiesEachNameTheirOwnLimit)
         w.Shot(QStringLiteral("warnbriefe_zwei_molkereien"));
         EXPECT_EQ(w.Gui([f] { return f->memLiefBriefe.RecordCount(); }), 2);
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Weiter >")); }));
-        EXPECT_EQ(boxText(w, 20000), QStringLiteral("2 Lieferantenbriefe wurden erstellt."));
+        EXPECT_EQ(BoxText(w, 20000), QStringLiteral("2 Lieferantenbriefe wurden erstellt."));
         if (w.Gui([] { return ShownBox() != nullptr; }))
             w.Return();
         EXPECT_TRUE(w.WaitUntil([] { return ShownWindow<TfmBriefe_erstellen>() == nullptr; }, 3000)) << "the run ends its window";
@@ -463,7 +446,7 @@ TEST_P(ExchangeWalk, TheAdisImportRegistersTheFilesNewSuppliersAtTheDairyPicked)
         w.Shot(QStringLiteral("adis_import_typed"));
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Weiter >")); }));
         ASSERT_TRUE(w.WaitUntil([f] { return f->Wizard->ActivePage() == f->wpDateiInfo; }, 5000))
-            << "Weiter > reads the file: " << boxText(w, 200).toStdString();
+            << "Weiter > reads the file: " << whereAmI();
         w.Settle(100);
         w.Shot(QStringLiteral("adis_import_info"));
         EXPECT_EQ(w.Gui([f] { return f->memLief_Neu.RecordCount(); }), 2);
@@ -488,7 +471,7 @@ TEST_P(ExchangeWalk, TheAdisImportRegistersTheFilesNewSuppliersAtTheDairyPicked)
         w.Shot(QStringLiteral("adis_import_anmelden"));
 
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Weiter >")); }));
-        EXPECT_EQ(boxText(w, 10000), QStringLiteral("ADIS-Datei wurde eingelesen."));
+        EXPECT_EQ(BoxText(w, 10000), QStringLiteral("ADIS-Datei wurde eingelesen."));
         w.Shot(QStringLiteral("adis_import_done"));
         if (w.Gui([] { return ShownBox() != nullptr; }))
             w.Return();
@@ -530,7 +513,7 @@ TEST_P(ExchangeWalk, TheToolBarsDataProvisionFillsTheSuppliersMailboxes)
         EXPECT_FALSE(w.Gui([f] { return LabelStarting(f, QStringLiteral("Datenbereitstellung für 2 Lieferanten")); }).isEmpty());
         EXPECT_EQ(w.Gui([] { return focusedButton(); }), QStringLiteral("Weiter >"));
         w.Return();
-        EXPECT_EQ(boxText(w, 10000), QStringLiteral("Daten wurden bereitgestellt!"));
+        EXPECT_EQ(BoxText(w, 10000), QStringLiteral("Daten wurden bereitgestellt!"));
         w.Shot(QStringLiteral("bereitstellung_done"));
         if (w.Gui([] { return ShownBox() != nullptr; }))
             w.Return();

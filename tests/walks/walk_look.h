@@ -314,6 +314,36 @@ inline QString BoxText(Walker &w)
     return w.Gui([] { return Need(ShownBox(), "a message box")->text(); });
 }
 
+// The same once a box shows, waiting for it up to timeoutMs.
+inline QString BoxText(Walker &w, int timeoutMs)
+{
+    w.WaitUntil([] { return ShownBox() != nullptr; }, timeoutMs);
+    return BoxText(w);
+}
+
+// Answers the message boxes the windows show on the way with Return, as a person who reads them:
+// their texts, for a failure's message.
+inline QStringList answerBoxes(Walker &w, int ms = 300)
+{
+    QStringList said;
+    for (int i = 0; i < 6 && w.WaitUntil([] { return ShownBox() != nullptr; }, ms); ++i) {
+        said << BoxText(w);
+        w.Return();
+        w.WaitUntil([] { return ShownBox() == nullptr; }, 2000);
+    }
+    return said;
+}
+
+// Where a person clicks a check box: its box and caption at the left, not the empty width the
+// layout gives it beyond; none while it can't be clicked.
+inline QRect CheckBoxRect(QAbstractButton *b)
+{
+    if (!b || !b->isVisible() || !b->isEnabled())
+        return {};
+    const int w = qMin(b->width(), b->height() + 8 + b->fontMetrics().horizontalAdvance(plain(b->text())));
+    return GlobalRect(b, QRect(0, 0, w, b->height()));
+}
+
 // No message box answers what the walk did (since `mark`, taken before it; from now on without
 // one): each that opens is a failure naming its text, answered with Return as a person would.
 inline void NoMessage(Walker &w, const char *when, int mark = -1)

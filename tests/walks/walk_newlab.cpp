@@ -86,19 +86,6 @@ bool backAtMain(Walker &w, TfmMain *m, int ms = 5000)
     return w.WaitUntil([m] { return QApplication::activeWindow() == m && !QApplication::activeModalWidget(); }, ms);
 }
 
-// Answers the message boxes the windows show on the way with Return, as a person who reads them:
-// their texts, for a failure's message.
-QStringList answerBoxes(Walker &w, int ms = 300)
-{
-    QStringList said;
-    for (int i = 0; i < 6 && w.WaitUntil([] { return ShownBox() != nullptr; }, ms); ++i) {
-        said << BoxText(w);
-        w.Return();
-        w.WaitUntil([] { return ShownBox() == nullptr; }, 2000);
-    }
-    return said;
-}
-
 // A menu entry by keys: Alt and the menu's letter, the arrows to a sub-menu, the entry's letter.
 void menu(Walker &w, char letter, std::initializer_list<int> keys)
 {

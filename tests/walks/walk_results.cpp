@@ -335,7 +335,7 @@ TEST_P(ResultsWalk, ANotificationStateIsPickedForTheSupplierChosenFromItsList)
         w.Settle(60);
         w.Shot(QStringLiteral("notification_supplier_list"));
         ASSERT_TRUE(listed) << "the suppliers are listed: " << w.Gui([] { return OpenListTexts(); }).toStdString();
-        EXPECT_TRUE(w.Gui([] { return FrameInsideScreen(OpenList()->window()); })) << "the list lies inside the screen";
+        EXPECT_TRUE(w.Gui([] { return FrameInsideScreen(Need(OpenList(), "the list")->window()); })) << "the list lies inside the screen";
         ASSERT_TRUE(w.Click([] { return listCell(QStringLiteral("Hof 6")); }, true));
         EXPECT_TRUE(w.WaitUntil([f] { return f->Lieferant() == 5006; }, 2000)) << "the supplier picked is taken: " << whereAmI();
         EXPECT_TRUE(w.Gui([f] { return f->mAnschrift->toPlainText(); }).contains(QStringLiteral("Hof Ahrens 6")));

@@ -66,16 +66,6 @@ int titleRoom(QWidget *w)
     return QFontMetrics(bold).horizontalAdvance(w->windowTitle()) + 100;
 }
 
-// Where a person clicks a check box: its box and caption, not the empty width beside them.
-QRect boxRect(QWidget *window, const QString &caption)
-{
-    QAbstractButton *b = ButtonOf(window, caption);
-    if (!b || !b->isEnabled())
-        return {};
-    const int w = qMin(b->width(), b->height() + 8 + b->fontMetrics().horizontalAdvance(plain(b->text())));
-    return GlobalRect(b, QRect(0, 0, w, b->height()));
-}
-
 TEST_P(TextsWalk, TheFederalStatePageShowsItsTextsWhole)
 {
     Reorganise();
@@ -201,9 +191,9 @@ TEST_P(TextsWalk, WindowsOpenWithWhatAPersonChoosesAndNameTheirDates)
         w.Settle(100);
         w.Shot(QStringLiteral("texts_labordaten"));
         EXPECT_EQ(w.Gui([&] { return ticked(lab).size(); }), 4) << w.Gui([&] { return ticked(lab).join(QLatin1Char(',')); }).toStdString();
-        ASSERT_TRUE(w.Click([lab] { return boxRect(lab, QStringLiteral("alle auswählen")); })) << "alle auswählen";
+        ASSERT_TRUE(w.Click([lab] { return CheckBoxRect(ButtonOf(lab, QStringLiteral("alle auswählen"))); })) << "alle auswählen";
         EXPECT_EQ(w.Gui([&] { return ticked(lab); }), QStringList()) << "alle auswählen unticks them all";
-        ASSERT_TRUE(w.Click([lab] { return boxRect(lab, QStringLiteral("MSC-Dateien")); })) << "MSC";
+        ASSERT_TRUE(w.Click([lab] { return CheckBoxRect(ButtonOf(lab, QStringLiteral("MSC-Dateien"))); })) << "MSC";
         EXPECT_EQ(w.Gui([&] { return ticked(lab); }), QStringList{QStringLiteral("MSC-Dateien")});
         ASSERT_TRUE(w.Click([lab] { return ButtonRect(lab, QStringLiteral("Weiter >")); }));
         if (w.WaitUntil([] { return ShownBox() != nullptr; }, 2000))

@@ -102,14 +102,6 @@ QString counterFault(const QStringList &painted)
     return {};
 }
 
-void answerBoxes(Walker &w)
-{
-    for (int i = 0; i < 5 && w.Gui([] { return qobject_cast<QMessageBox *>(QApplication::activeModalWidget()) != nullptr; }); ++i) {
-        w.Return();
-        w.Settle(100);
-    }
-}
-
 TEST_P(WizardWalk, ATakeoverCountsThePagesItShows)
 {
     tour();

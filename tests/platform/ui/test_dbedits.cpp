@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QSpinBox>
 #include <gtest/gtest.h>
 
 namespace {
@@ -99,6 +100,25 @@ TEST_F(Bound, ReadOnlyFieldRefusesTyping)
     emit ed.textEdited(ed.text());
     EXPECT_EQ(ds.State(), dsBrowse);
     EXPECT_EQ(ed.text(), QStringLiteral("1"));
+}
+
+// A line edit set read-only anywhere (a window's header, a result page) leaves the Tab order and
+// takes it back once it can be typed in again; a click still reaches it. The edit of a spin box
+// keeps its box's own rule.
+TEST_F(Bound, ReadOnlyLineEditsTakeNoTabStop)
+{
+    QLineEdit plain;
+    plain.setReadOnly(true);
+    EXPECT_FALSE(plain.focusPolicy() & Qt::TabFocus);
+    EXPECT_TRUE(plain.focusPolicy() & Qt::ClickFocus);
+    plain.setReadOnly(false);
+    EXPECT_EQ(plain.focusPolicy(), Qt::StrongFocus);
+
+    QSpinBox spin;
+    spin.setReadOnly(true);
+    QLineEdit *inner = spin.findChild<QLineEdit *>();
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->focusPolicy(), Qt::StrongFocus);
 }
 
 // Escape in a bound edit takes back only what was typed, and keeps the record being entered (a
