@@ -179,7 +179,7 @@ void wakeUp()
 
 void onTerminate(int)
 {
-    // Should the client library's handler still come before this one (SIGINT), it ends the engine
+    // Once the client library has put its own handler before this one, it ends the engine
     // itself and says so through wakeUp: a database closed meanwhile from here would wait forever.
     struct sigaction now{};
     if (::sigaction(SIGTERM, nullptr, &now) == 0 && now.sa_handler == onTerminate)
@@ -217,10 +217,6 @@ TEndOnTerminate::TEndOnTerminate(std::function<void()> Release)
             ::_exit(0);
         });
     }
-    // SIGTERM is ours alone: the library's own end on the signal can be lost under load (its
-    // handler runs, its shutdown thread ends, the engine and the pending transaction stay and the
-    // program waits for an end that never comes); ours rolls back, detaches and ends the engine.
-    kv::fb::placeTheLibrarysSignalHandlers();
     struct sigaction action{};
     action.sa_handler = onTerminate;
     sigemptyset(&action.sa_mask);
