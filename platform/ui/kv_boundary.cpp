@@ -94,9 +94,9 @@ bool InstallGermanQt()
 
 namespace {
 
-// A line edit that only shows leaves the Tab order, whoever made it read-only (a bound field, a
-// window's header or result page); a click still selects its text to copy. The policy it had
-// comes back once it can be typed in again.
+// A plain line edit that only shows (a window's header or result page) leaves the Tab order; a
+// click still selects its text to copy. The policy it had comes back once it can be typed in
+// again. Bound edits keep the rule of their field table.
 class TReadOnlyTabRule : public QObject {
 public:
     using QObject::QObject;
