@@ -260,13 +260,14 @@ TEST(Layering, ThePagesNameOnlyPathsThatExist)
 // docs/BEHAVIOUR.md stays findable: every entry stands under the heading of its subsystem (each heading
 // once), holds at most kMaxEntry characters and opens, in its bold words, with where a user meets it:
 // the name of a program, or texts in double quotes the program shows (a window's caption, a menu
-// entry, a file name), each found in the sources ("&" of an access key left out).
+// entry, a file name), each found in the sources ("&" of an access key left out). A colon ends the
+// opening, after at most one parenthesis.
 const QRegularExpression kProgram(QStringLiteral(R"(\b(Korvanel|kvHTTPServer|Brevikon)\b)"));
 constexpr qsizetype kMaxEntry = 500;
 
 QStringList behaviourFaults(const QString &page, const QString &sources)
 {
-    static const QRegularExpression opening(QStringLiteral(R"(^- \*\*(.+?)\*\*)"));
+    static const QRegularExpression opening(QStringLiteral(R"(^- \*\*(.+?)\*\*(?: (?<p>\((?:[^()]|(?&p))*\)))?: )"));
     static const QRegularExpression quoted(QStringLiteral(R"re("([^"]+)")re"));
     struct Entry {
         int line;
@@ -302,7 +303,7 @@ QStringList behaviourFaults(const QString &page, const QString &sources)
             faults << at + QStringLiteral("%1 characters, more than %2").arg(e.text.size() - 2).arg(kMaxEntry);
         const QRegularExpressionMatch m = opening.match(e.text);
         if (!m.hasMatch()) {
-            faults << at + QStringLiteral("no bold opening");
+            faults << at + QStringLiteral("no bold opening ended by a colon");
             continue;
         }
         const QString open = m.captured(1);
@@ -363,6 +364,9 @@ TEST(BehaviourPage, EntriesOutOfFormAreFound)
         {QStringLiteral("## Tours\n\n- **Tour editor**: keeps each sample's time.\n"), true},
         {QStringLiteral("## Tours\n\n- **Korvanelbox**: five.\n"), true},
         {QStringLiteral("## Tours\n\n- The tour editor keeps each sample's time.\n"), true},
+        {QStringLiteral("## Tours\n\n- **Korvanel** keeps each sample's time.\n"), true},
+        {QStringLiteral("## Tours\n\n- **Korvanel** (`f(x)`, rights 3): keeps each sample's time.\n"), false},
+        {QStringLiteral("## Tours\n\n- **Korvanel** (rights 3) (menu): keeps each sample's time.\n"), true},
         {QStringLiteral("- **\"Tour bearbeiten\"**: above every heading.\n\n## Tours\n\n- **Korvanel**: six.\n"), true},
         {QStringLiteral("## Tours\n\n- **Korvanel**: seven.\n\n## Tours\n\n- **Korvanel**: eight.\n"), true},
         {QStringLiteral("## Tours\n\n## Files\n\n- **Korvanel**: nine.\n"), true},
