@@ -1,7 +1,7 @@
 // The layers run downward only: every #include "..." of the source tree names a header of its own
 // folder or of a folder below it. The include paths of the targets do not stop an upward
 // include (every target sees the whole tree), so this test does. ARCHITECTURE.md draws the same
-// table, and the pages name only folders and files the tree holds.
+// table, the pages name only folders and files the tree holds, and docs/BEHAVIOUR.md keeps its form.
 #include "support/kv_test.h"
 
 #include <QDir>
@@ -255,6 +255,126 @@ TEST(Layering, ThePagesNameOnlyPathsThatExist)
             EXPECT_TRUE(QFileInfo::exists(root.filePath(p))) << name.toStdString() << " names " << p.toStdString();
         }
     }
+}
+
+// docs/BEHAVIOUR.md stays findable: every entry stands under the heading of its subsystem (each heading
+// once), holds at most kMaxEntry characters and opens, in its bold words, with where a user meets it:
+// the name of a program, or texts in double quotes the program shows (a window's caption, a menu
+// entry, a file name), each found in the sources ("&" of an access key left out). A colon ends the
+// opening, after at most one parenthesis.
+const QRegularExpression kProgram(QStringLiteral(R"(\b(Korvanel|kvHTTPServer|Brevikon)\b)"));
+constexpr qsizetype kMaxEntry = 500;
+
+QStringList behaviourFaults(const QString &page, const QString &sources)
+{
+    static const QRegularExpression opening(QStringLiteral(R"(^- \*\*(.+?)\*\*(?: (?<p>\((?:[^()]|(?&p))*\)))?: )"));
+    static const QRegularExpression quoted(QStringLiteral(R"re("([^"]+)")re"));
+    struct Entry {
+        int line;
+        QString heading, text;
+    };
+    std::vector<Entry> entries;
+    QStringList faults, headings;
+    QString heading;
+    bool inEntry = false;
+    const QStringList lines = page.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString &l = lines[i];
+        if (l.startsWith(QLatin1String("## "))) {
+            heading = l.mid(3).trimmed();
+            if (headings.contains(heading))
+                faults << QStringLiteral("line %1: the heading \"%2\" again").arg(i + 1).arg(heading);
+            headings << heading;
+            inEntry = false;
+        } else if (l.startsWith(QLatin1String("- "))) {
+            entries.push_back({i + 1, heading, l});
+            inEntry = true;
+        } else if (inEntry && l.startsWith(QLatin1String("  "))) {
+            entries.back().text += QLatin1Char(' ') + l.trimmed();
+        } else {
+            inEntry = false;
+        }
+    }
+    for (const Entry &e : entries) {
+        const QString at = QStringLiteral("line %1: ").arg(e.line);
+        if (e.heading.isEmpty())
+            faults << at + QStringLiteral("an entry above the first heading");
+        if (e.text.size() - 2 > kMaxEntry)
+            faults << at + QStringLiteral("%1 characters, more than %2").arg(e.text.size() - 2).arg(kMaxEntry);
+        const QRegularExpressionMatch m = opening.match(e.text);
+        if (!m.hasMatch()) {
+            faults << at + QStringLiteral("no bold opening ended by a colon");
+            continue;
+        }
+        const QString open = m.captured(1);
+        bool names = kProgram.match(open).hasMatch();
+        for (auto it = quoted.globalMatch(open); it.hasNext();) {
+            const QString text = it.next().captured(1).remove(QLatin1Char('&'));
+            names = true;
+            if (!sources.contains(text))
+                faults << at + QStringLiteral("\"%1\" is nowhere in the sources").arg(text);
+        }
+        if (!names)
+            faults << at + QStringLiteral("\"%1\" names no program and no window, list or file").arg(open);
+    }
+    for (const QString &h : headings)
+        if (std::none_of(entries.begin(), entries.end(), [&](const Entry &e) { return e.heading == h; }))
+            faults << QStringLiteral("the heading \"%1\" has no entry").arg(h);
+    return faults;
+}
+
+// The texts of the programs' own sources, "&" left out.
+QString programTexts(const QString &root)
+{
+    QString out;
+    QDirIterator it(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString top = QDir(root).relativeFilePath(file).section(QLatin1Char('/'), 0, 0);
+        if (top.startsWith(QLatin1String("build")) || top.startsWith(QLatin1Char('.')) || kOutside.contains(top))
+            continue;
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly))
+            out += QString::fromUtf8(f.readAll()).remove(QLatin1Char('&')) + QLatin1Char('\n');
+    }
+    return out;
+}
+
+TEST(BehaviourPage, EveryEntryIsShortUnderItsSubsystemAndOpensWithWhereAUserMeetsIt)
+{
+    const QString path = QDir(sourceRoot()).filePath(QStringLiteral("docs/BEHAVIOUR.md"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QStringList faults = behaviourFaults(QString::fromUtf8(f.readAll()), programTexts(sourceRoot()));
+    EXPECT_TRUE(faults.isEmpty()) << "docs/BEHAVIOUR.md:\n" << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(BehaviourPage, EntriesOutOfFormAreFound)
+{
+    const QString sources = QStringLiteral(R"(setWindowTitle(QStringLiteral("Tour bearbeiten")); {"acAuswTour", "&Tour ", 2})");
+    const QString longText = QString(kMaxEntry, QLatin1Char('x'));
+    struct Case {
+        QString page;
+        bool fault;
+    };
+    const Case cases[] = {
+        {QStringLiteral("## Tours\n\n- **\"Tour bearbeiten\"**: keeps each sample's time.\n"), false},
+        {QStringLiteral("## Tours\n\n- **Korvanel, every tour**: one\n  two.\n- **Brevikon's window**: three.\n"), false},
+        {QStringLiteral("## Tours\n\n- **\"Tour\" > \"Neu\"**: four.\n"), true},  // "Neu" is not shown
+        {QStringLiteral("## Tours\n\n- **Tour editor**: keeps each sample's time.\n"), true},
+        {QStringLiteral("## Tours\n\n- **Korvanelbox**: five.\n"), true},
+        {QStringLiteral("## Tours\n\n- The tour editor keeps each sample's time.\n"), true},
+        {QStringLiteral("## Tours\n\n- **Korvanel** keeps each sample's time.\n"), true},
+        {QStringLiteral("## Tours\n\n- **Korvanel** (`f(x)`, rights 3): keeps each sample's time.\n"), false},
+        {QStringLiteral("## Tours\n\n- **Korvanel** (rights 3) (menu): keeps each sample's time.\n"), true},
+        {QStringLiteral("- **\"Tour bearbeiten\"**: above every heading.\n\n## Tours\n\n- **Korvanel**: six.\n"), true},
+        {QStringLiteral("## Tours\n\n- **Korvanel**: seven.\n\n## Tours\n\n- **Korvanel**: eight.\n"), true},
+        {QStringLiteral("## Tours\n\n## Files\n\n- **Korvanel**: nine.\n"), true},
+        {QStringLiteral("## Tours\n\n- **Korvanel**: ") + longText.left(kMaxEntry - 15) + QStringLiteral("\n"), false},
+        {QStringLiteral("## Tours\n\n- **Korvanel**: ") + longText.left(kMaxEntry - 15) + QStringLiteral("\n  y\n"), true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(!behaviourFaults(c.page, sources).isEmpty(), c.fault) << c.page.toStdString();
 }
 
 // A window folder registers its entry routines in one pair <folder>/kv<Name>Entries.h/.cpp (Name:
