@@ -581,7 +581,7 @@ void TdmServer::countFailure(const QString &key, int threshold)
     ++f.count;
     f.last = Clock::now();
     if (f.count >= threshold) {
-        const int seconds = DelaySeconds(f.count - threshold);
+        const int seconds = std::max(LeastDelaySeconds, DelaySeconds(f.count - threshold));
         f.until = f.last + std::chrono::seconds(seconds);
         f.refusalLogged = false;
         if (Log)

@@ -129,6 +129,8 @@ public:
     int MaxFailureEntries = 100000;
     // The delay after the limit and `beyond` further failures: 1 s, doubling up to five minutes.
     static int DelaySeconds(int beyond);
+    // No delay is shorter than this many seconds.
+    int LeastDelaySeconds = 1;
     // Rows of one page and the highest page served.
     static constexpr int PageRows = 10;
     static constexpr int MaxPage = 100000;

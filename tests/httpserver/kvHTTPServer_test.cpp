@@ -193,6 +193,8 @@ protected:
     void start()
     {
         api = std::make_unique<TdmServer>(setup);
+        // a slowed client stays slowed however long a busy machine takes over the next request
+        api->LeastDelaySeconds = 120;
         http = std::make_unique<TdmHTTP>(setup, api.get());
         http->Start();
     }

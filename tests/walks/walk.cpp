@@ -82,6 +82,34 @@ void WalkTest::Reorganise()
         EXPECT_TRUE(f.startsWith(QStringLiteral("Layoutdateien:"))) << f.toStdString();
 }
 
+// The waiting of Gui, once for all its call sites.
+void Walker::RunOnGui(std::function<void()> f, int timeoutMs)
+{
+    CheckGoingOn();
+    struct Slot {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        std::exception_ptr error;
+    };
+    auto slot = std::make_shared<Slot>();
+    QMetaObject::invokeMethod(qApp, [slot, f = std::move(f)] {
+        try {
+            f();
+        } catch (...) {
+            slot->error = std::current_exception();
+        }
+        std::lock_guard<std::mutex> l(slot->m);
+        slot->done = true;
+        slot->cv.notify_all();
+    }, Qt::QueuedConnection);
+    std::unique_lock<std::mutex> l(slot->m);
+    if (!slot->cv.wait_for(l, std::chrono::milliseconds(timeoutMs), [&] { return slot->done; }))
+        throw Stuck{QStringLiteral("the windows did not answer for %1 ms").arg(timeoutMs)};
+    if (slot->error)
+        std::rethrow_exception(slot->error);
+}
+
 void Walker::Press(int key, Qt::KeyboardModifiers mods, const QString &text)
 {
     WaitUntil([] {

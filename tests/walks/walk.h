@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -83,37 +84,19 @@ public:
     template <class F>
     auto Gui(F f, int timeoutMs = 20000) -> decltype(f())
     {
-        CheckGoingOn();
+        // one waiting routine for every call: a template of it per call site cost the walks
+        // most of their compile time
         using R = decltype(f());
-        struct Slot {
-            std::mutex m;
-            std::condition_variable cv;
-            bool done = false;
-            std::exception_ptr error;
-            std::conditional_t<std::is_void_v<R>, int, R> value{};
-        };
-        auto slot = std::make_shared<Slot>();
-        QMetaObject::invokeMethod(qApp, [slot, f]() mutable {
-            try {
-                if constexpr (std::is_void_v<R>)
-                    f();
-                else
-                    slot->value = f();
-            } catch (...) {
-                slot->error = std::current_exception();
-            }
-            std::lock_guard<std::mutex> l(slot->m);
-            slot->done = true;
-            slot->cv.notify_all();
-        }, Qt::QueuedConnection);
-        std::unique_lock<std::mutex> l(slot->m);
-        if (!slot->cv.wait_for(l, std::chrono::milliseconds(timeoutMs), [&] { return slot->done; }))
-            throw Stuck{QStringLiteral("the windows did not answer for %1 ms").arg(timeoutMs)};
-        if (slot->error)
-            std::rethrow_exception(slot->error);
-        if constexpr (!std::is_void_v<R>)
-            return slot->value;
+        if constexpr (std::is_void_v<R>) {
+            RunOnGui(std::move(f), timeoutMs);
+        } else {
+            // on the heap: a window thread that answers after the time writes into it
+            auto value = std::make_shared<std::optional<R>>();
+            RunOnGui([value, f = std::move(f)]() mutable { value->emplace(f()); }, timeoutMs);
+            return std::move(**value);
+        }
     }
+    void RunOnGui(std::function<void()> f, int timeoutMs);
 
     // Stops the walk when a check failed fatally since it began (a helper's assertion returns
     // only from the helper).
