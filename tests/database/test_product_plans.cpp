@@ -220,6 +220,9 @@ TEST_P(ProductPlans, TheDailyJobsFindTheirRowsByIndex)
         // a sample's previous values: the membership's latest results, newest first, read until
         // enough are found and not sorted from its whole history
         {"KVP_I_VPROBE_AWERTE", nullptr, "IDX_KV_UERGEBNIS_LIEF_PD_DESC"},
+        // a dairy's memberships, now and once (the day file's suppliers): through the dairy
+        {"KVP_I_MOLK_LIEFERANTEN", nullptr, "FK_KV_LIEF_MOLK_MOLKEREI"},
+        {"KVP_I_MOLK_LIEFERANTEN", nullptr, "IDX_H$KV_LIEF_MOLK_MOLKEREI"},
     };
     for (const Case &c : cases) {
         const QString plan = c.trigger ? triggerPlan(QLatin1String(c.body), QLatin1String(c.trigger))
@@ -228,6 +231,10 @@ TEST_P(ProductPlans, TheDailyJobsFindTheirRowsByIndex)
         EXPECT_EQ(FullScans(plan, kHistoryTables), QStringList{}) << c.body << "\n" << plan.toStdString();
         EXPECT_EQ(WholeIndexWalks(plan, historyIndexes(*p_)), QStringList{}) << c.body << "\n" << plan.toStdString();
     }
+    // nor the memberships of every dairy, which grow with the laboratory's dairies
+    const QString plan = procedurePlan(QStringLiteral("KVP_I_MOLK_LIEFERANTEN"));
+    EXPECT_EQ(FullScans(plan, {"KV_LIEF_MOLK", "H$KV_LIEF_MOLK"}), QStringList{}) << plan.toStdString();
+    EXPECT_EQ(WholeIndexWalks(plan, {"PK_KV_LIEF_MOLK", "PK_H$KV_LIEF_MOLK"}), QStringList{}) << plan.toStdString();
 }
 
 // A sample's previous values come from the ten or so latest results of its membership: read in
@@ -249,7 +256,7 @@ TEST_P(ProductPlans, TheDefinitionHoldsTheIndexesOfTheDailyJobs)
         {"KV_BRIEF_VERSAND", "LIEF_MOLK;ID"}, {"KV_BRIEF_VERSAND", "DRUCKJOB;ID"}, {"KV_VERARBJOB", "DATUM"},
         {"KV_UERGEBNIS", "LIEF_MOLK;PDATUM;ID"}, {"KV_TOUR", "STATUS"}, {"KV_TOUR", "TWAGEN"}, {"KV_BATCHLAB", "STATUS"},
         // the copies of corrected rows: declared with the table they copy
-        {"H$KV_UERGEBNIS", "ID;H$_ID"},       {"H$KV_UERG_AWERTE", "UERGEBNIS;H$_ID"}};
+        {"H$KV_UERGEBNIS", "ID;H$_ID"},       {"H$KV_UERG_AWERTE", "UERGEBNIS;H$_ID"}, {"H$KV_LIEF_MOLK", "MOLKEREI"}};
     for (const auto &[table, fields] : indexes) {
         const QString name = QLatin1String(table);
         QString sqlName;
