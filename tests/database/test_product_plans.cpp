@@ -246,6 +246,24 @@ TEST_P(ProductPlans, PreviousValuesReadOnlyTheLatestResults)
     EXPECT_TRUE(plan.contains(QStringLiteral("PLAN (U ORDER IDX_KV_UERGEBNIS_LIEF_PD_DESC)"))) << plan.toStdString();
 }
 
+// The day file asks for the corrected versions of every result it lists, in one transaction. The
+// rows each call wrote to its work tables stay there, deleted, until the transaction ends: each
+// call reads only its result's rows, through indexes that lead with the result, never the work
+// tables in full nor the entries of the results before it.
+TEST_P(ProductPlans, ACorrectedResultsVersionsReadOnlyItsOwnWorkRows)
+{
+    const QString plan = procedurePlan(QStringLiteral("KVP_I_UERGEBNIS_KORR"));
+    EXPECT_EQ(FullScans(plan, {"KV_TMP_UERG_AWERT", "KV_TMP_UERGEBNIS"}), QStringList{}) << plan.toStdString();
+    const std::pair<const char *, const char *> workTables[] = {{"KV_TMP_UERG_AWERT", "UERGEBNIS"}, {"KV_TMP_UERGEBNIS", "ID"}};
+    for (const auto &[table, result] : workTables) {
+        const TTableItem *t = p_->def.Table.Find(QLatin1String(table));
+        ASSERT_NE(t, nullptr) << table;
+        for (int i = 0; i < t->Indexes.Count(); ++i)
+            EXPECT_EQ(t->Indexes[i]->FieldNames.section(QLatin1Char(';'), 0, 0), QLatin1String(result))
+                << table << " (" << t->Indexes[i]->FieldNames.toStdString() << ")";
+    }
+}
+
 // The definition holds the indexes, and a database made from it has them.
 TEST_P(ProductPlans, TheDefinitionHoldsTheIndexesOfTheDailyJobs)
 {
