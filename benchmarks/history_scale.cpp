@@ -23,11 +23,12 @@
 //                          descending): the plans they replace
 //   --server               on the server engine (127.0.0.1:3050) instead of the embedded one
 //   --statements           prints the page fetches per unit of each statement of the first
-//                          round's takeovers, day file, tour editor and laboratory-file editor,
-//                          and of the monthly rating
+//                          round's takeovers, day file, supplier information (per open, per F8
+//                          step), tour editor and laboratory-file editor, and of the monthly rating
 //   --keep=DIR             keeps each seeded database in DIR and starts from a copy of it when it
-//                          is there (embedded engine): the 1,000,000 seed takes long; a kept
-//                          database gets the schema's changes through the program's upgrade
+//                          is there (on the server too: a copy in the server's folder): the
+//                          1,000,000 seed takes long; a kept database gets the schema's changes
+//                          through the program's upgrade
 #include "bench_best.h"
 #include "database/plan_of.h"
 #include "database/product_db.h"
@@ -56,12 +57,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTabBar>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace kv::fb;
@@ -177,7 +181,7 @@ public:
             const QList<QByteArray> ids = bases.readAll().split(' ');
             tourBase_ = ids.value(0).toInt();
             batchBase_ = ids.value(1).toInt();
-            if (!QFile::remove(path_) || !QFile::copy(kept, path_)) {
+            if (!QFile::remove(path_) || !QFile::copy(kept, path_) || !ownedAsItsFolder(path_)) {
                 std::fprintf(stderr, "%s not copied\n", qPrintable(kept));
                 std::abort();
             }
@@ -245,9 +249,16 @@ public:
             keep(jDelete, timeDeletes(tours[1]), kInserts);
             const int member = kFirstMember + kInfoMembers;
             int rows = 0;
-            double ms = timeInfoOpen(member, rows);
+            double ms;
+            {
+                const Statements st(round, "supplier information open", 1);
+                ms = timeInfoOpen(member, rows);
+            }
             keep(jInfoOpen, ms, rows);
-            ms = timeInfoSteps(rows);
+            {
+                const Statements st(round, "supplier information, F8", kSupplierSteps);
+                ms = timeInfoSteps(rows);
+            }
             keep(jInfoF8, ms, rows);
             for (int awas = 0; awas <= 2; ++awas) {
                 ms = timeUErgebnis(member + 1 + awas, awas, rows);
@@ -326,6 +337,15 @@ private:
         int units_;
         std::unique_ptr<PlanRecorder> recorder_;
     };
+
+    // A copy in the server's folder belongs to the server's user, as the server's own files.
+    static bool ownedAsItsFolder(const QString &file)
+    {
+        struct stat folder;
+        const QByteArray name = QFile::encodeName(file);
+        return ::stat(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &folder) == 0 &&
+               (::geteuid() != 0 || ::chown(name.constData(), folder.st_uid, folder.st_gid) == 0);
+    }
 
     // the seed's shape: results per membership, memberships, tours of a three-day slot
     int depth() const { return results_ >= kMinMembers * kDepth ? kDepth : std::max(1, results_ / kMinMembers); }
@@ -935,7 +955,7 @@ int main(int argc, char **argv)
     std::map<int, std::vector<IoStats>> jobIo;
     for (int size : sizes) {
         kvtest::FbDatabase holder(mode);
-        ScaleDb db(holder, size, drop, forcedWrites, mode == kvtest::FbMode::Embedded ? keep : QString());
+        ScaleDb db(holder, size, drop, forcedWrites, keep);
         figures[size] = db.measure();
         insertIo[size] = {db.insertIo[0], db.insertIo[1]};
         jobIo[size].assign(std::begin(db.jobIo), std::end(db.jobIo));
