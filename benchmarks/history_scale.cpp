@@ -9,6 +9,12 @@
 // round) and printed beside the ratio of the largest size to the smallest, which stays near 1 for a
 // job whose cost does not grow with the history. The plans of the statements these jobs run are
 // printed at 1,000,000 (else at the largest size).
+// On the server a day's second result costs a few per cent more at 1,000,000 than at 10,000 when
+// both run back to back (2.0-2.1 ms against 2.1 ms, best of 8): every index of the results and
+// their values is one level deeper (depth 2 to 3), which is the 23 % more fetches, and the commit
+// writes a few more pages (1.84 to 1.92 per result). Nothing is read: the 2,048 pages of the
+// cache hold what the inserts touch of a 2 GB database. Runs far apart on a loaded machine differ
+// by more than that.
 //   --sizes=10000,100000   other sizes
 //   --with-3m              adds 3,000,000
 //   --forced-writes-off    measures without waiting for the disk at each commit, as a database
@@ -22,12 +28,15 @@
 //                          KV_BATCHPROBE (BATCHLAB, ID), KV_UERGEBNIS (LIEF_MOLK, PDATUM, ID)
 //                          descending): the plans they replace
 //   --server               on the server engine (127.0.0.1:3050) instead of the embedded one
+//   --inserts-only         measures only the inserts of a day's first and second results (with
+//                          KV_BENCH_RUNS rounds, one day each): their growth on the server
 //   --statements           prints the page fetches per unit of each statement of the first
-//                          round's takeovers, day file, tour editor and laboratory-file editor,
-//                          and of the monthly rating
+//                          round's takeovers, day file, supplier information (per open, per F8
+//                          step), tour editor and laboratory-file editor, and of the monthly rating
 //   --keep=DIR             keeps each seeded database in DIR and starts from a copy of it when it
-//                          is there (embedded engine): the 1,000,000 seed takes long; a kept
-//                          database gets the schema's changes through the program's upgrade
+//                          is there (on the server too: a copy in the server's folder): the
+//                          1,000,000 seed takes long; a kept database gets the schema's changes
+//                          through the program's upgrade
 #include "bench_best.h"
 #include "database/plan_of.h"
 #include "database/product_db.h"
@@ -56,12 +65,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTabBar>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace kv::fb;
@@ -89,6 +101,7 @@ constexpr int kSupplierSteps = 10; // F8 steps through the supplier information
 constexpr int kBarcodeSearches = 20;
 
 bool gStatements = false; // --statements
+bool gInsertsOnly = false; // --inserts-only
 
 int runs()
 {
@@ -163,6 +176,7 @@ struct IoStats {
 class ScaleDb {
 public:
     IoStats insertIo[2]; // per result, of the first and second of a day in the last round
+    double commitMs[2] = {1e18, 1e18}; // of the 50 inserts' commit, first and second of a day, best round
     IoStats jobIo[kJobCount]; // per unit, of the first round: the same work at every size
 
     ScaleDb(kvtest::FbDatabase &holder, int results, const QStringList &drop, bool forcedWrites, const QString &keep)
@@ -177,7 +191,7 @@ public:
             const QList<QByteArray> ids = bases.readAll().split(' ');
             tourBase_ = ids.value(0).toInt();
             batchBase_ = ids.value(1).toInt();
-            if (!QFile::remove(path_) || !QFile::copy(kept, path_)) {
+            if (!QFile::remove(path_) || !QFile::copy(kept, path_) || !ownedAsItsFolder(path_)) {
                 std::fprintf(stderr, "%s not copied\n", qPrintable(kept));
                 std::abort();
             }
@@ -220,12 +234,14 @@ public:
             const int insertFrom = 0;
             const int tourFrom = kTourMembers;
             const IoStats io0 = io();
-            keep(jInsertFirst, timeInserts(insertFrom, day, "06:30:00"), kInserts);
+            keep(jInsertFirst, timeInserts(insertFrom, day, "06:30:00", commitMs[0]), kInserts);
             const IoStats io1 = io();
-            keep(jInsertSecond, timeInserts(insertFrom, day, "17:30:00"), kInserts);
+            keep(jInsertSecond, timeInserts(insertFrom, day, "17:30:00", commitMs[1]), kInserts);
             const IoStats io2 = io();
             insertIo[0] = (io1 - io0) / kInserts;
             insertIo[1] = (io2 - io1) / kInserts;
+            if (gInsertsOnly)
+                continue;
             int jobs[2], tours[2];
             {
                 const Statements st(round, "takeover of a tour, first of the day", kTourSamples);
@@ -245,9 +261,16 @@ public:
             keep(jDelete, timeDeletes(tours[1]), kInserts);
             const int member = kFirstMember + kInfoMembers;
             int rows = 0;
-            double ms = timeInfoOpen(member, rows);
+            double ms;
+            {
+                const Statements st(round, "supplier information open", 1);
+                ms = timeInfoOpen(member, rows);
+            }
             keep(jInfoOpen, ms, rows);
-            ms = timeInfoSteps(rows);
+            {
+                const Statements st(round, "supplier information, F8", kSupplierSteps);
+                ms = timeInfoSteps(rows);
+            }
             keep(jInfoF8, ms, rows);
             for (int awas = 0; awas <= 2; ++awas) {
                 ms = timeUErgebnis(member + 1 + awas, awas, rows);
@@ -267,6 +290,8 @@ public:
             keep(jLabEditor, ms, rows);
             keep(jBarcode, timeBarcodeSearches(member), kBarcodeSearches);
         }
+        if (gInsertsOnly)
+            return best;
         // once: they take seconds, and their growth is the point, not their noise
         {
             const Statements st(0, "monthly rating of the dairy", kDairyMembers);
@@ -326,6 +351,15 @@ private:
         int units_;
         std::unique_ptr<PlanRecorder> recorder_;
     };
+
+    // A copy in the server's folder belongs to the server's user, as the server's own files.
+    static bool ownedAsItsFolder(const QString &file)
+    {
+        struct stat folder;
+        const QByteArray name = QFile::encodeName(file);
+        return ::stat(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &folder) == 0 &&
+               (::geteuid() != 0 || ::chown(name.constData(), folder.st_uid, folder.st_gid) == 0);
+    }
 
     // the seed's shape: results per membership, memberships, tours of a three-day slot
     int depth() const { return results_ >= kMinMembers * kDepth ? kDepth : std::max(1, results_ / kMinMembers); }
@@ -540,7 +574,7 @@ private:
     }
 
     // Results of the memberships [from, from + kInserts) on the day, each with three values.
-    double timeInserts(int from, const QDate &day, const char *time)
+    double timeInserts(int from, const QDate &day, const char *time, double &bestCommitMs)
     {
         Transaction t(db_);
         Statement r(db_, t, QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) "
@@ -564,8 +598,11 @@ private:
                 v.execute();
             }
         }
+        const qint64 beforeCommit = timer_.nsecsElapsed();
         t.commit();
-        return end();
+        const double ms = end();
+        bestCommitMs = std::min(bestCommitMs, ms - double(beforeCommit) / 1e6);
+        return ms;
     }
 
     // Results of a tour taken over by mistake, deleted one by one: each with its values, its
@@ -913,6 +950,8 @@ int main(int argc, char **argv)
             mode = kvtest::FbMode::Server;
         else if (!std::strcmp(argv[i], "--statements"))
             gStatements = true;
+        else if (!std::strcmp(argv[i], "--inserts-only"))
+            gInsertsOnly = true;
         else if (!std::strncmp(argv[i], "--keep=", 7))
             keep = QString::fromLocal8Bit(argv[i] + 7);
         else if (!std::strncmp(argv[i], "--sizes=", 8)) {
@@ -932,15 +971,17 @@ int main(int argc, char **argv)
                 mode == kvtest::FbMode::Server ? "server" : "embedded", forcedWrites ? "on" : "off", kDepth, runs());
     std::map<int, std::vector<double>> figures;
     std::map<int, std::pair<IoStats, IoStats>> insertIo;
+    std::map<int, std::pair<double, double>> commitMs;
     std::map<int, std::vector<IoStats>> jobIo;
     for (int size : sizes) {
         kvtest::FbDatabase holder(mode);
-        ScaleDb db(holder, size, drop, forcedWrites, mode == kvtest::FbMode::Embedded ? keep : QString());
+        ScaleDb db(holder, size, drop, forcedWrites, keep);
         figures[size] = db.measure();
         insertIo[size] = {db.insertIo[0], db.insertIo[1]};
+        commitMs[size] = {db.commitMs[0], db.commitMs[1]};
         jobIo[size].assign(std::begin(db.jobIo), std::end(db.jobIo));
         const bool planSize = std::find(sizes.begin(), sizes.end(), 1000000) != sizes.end() ? size == 1000000 : size == sizes.back();
-        if (planSize)
+        if (planSize && !gInsertsOnly)
             db.printPlans();
     }
     for (const QString &box : boxes.shown)
@@ -952,6 +993,8 @@ int main(int argc, char **argv)
             std::printf(sizeFormat, size);
         std::printf("%s\n", ratioTitle);
         for (int j = 0; j < kJobCount; ++j) {
+            if (gInsertsOnly && j != jInsertFirst && j != jInsertSecond)
+                continue;
             std::printf("%-66s %-13s", kJobs[j].name, kJobs[j].unit);
             for (int size : sizes)
                 cell(size, j);
@@ -968,11 +1011,12 @@ int main(int argc, char **argv)
           [&](int j) {
               std::printf("  %23.2f\n", jobIo[sizes.back()][size_t(j)].fetches / std::max(1.0, jobIo[sizes.front()][size_t(j)].fetches));
           });
-    std::printf("\nPage work per result inserted (fetches / reads / marks / writes):\n");
+    std::printf("\nPage work per result inserted (fetches / reads / marks / writes), and the commit of the 50:\n");
     for (int size : sizes)
         for (int k = 0; k < 2; ++k) {
             const IoStats &s = k ? insertIo[size].second : insertIo[size].first;
-            std::printf("%9d  %-7s  %7.1f / %5.2f / %5.2f / %5.2f\n", size, k ? "second" : "first", s.fetches, s.reads, s.marks, s.writes);
+            std::printf("%9d  %-7s  %7.1f / %5.2f / %5.2f / %5.2f   commit %6.2f ms\n", size, k ? "second" : "first", s.fetches, s.reads,
+                        s.marks, s.writes, k ? commitMs[size].second : commitMs[size].first);
         }
     return 0;
 }

@@ -39,6 +39,8 @@ void kvSchema::FillSuppliers(THvsIBDef &def)
         AddIndex(t, "MOLK_LIEF", "MOLKEREI;LIEFERANT", Unique, "ID-Molkerei + ID-Lieferant");
         AddIndex(t, "MOLK_LIEFNR", "MOLKEREI;NUMMER", Unique, "ID-Molkerei + Lieferanten-Nr.");
         AddIndex(t, "NUMMER", "NUMMER", 0, "Lieferanten-Nr. (Tankwagendatei ohne Molkerei)");
+        // the memberships a dairy once had, without reading every copy
+        t.HistoryIndexes.insert(QStringLiteral("MOLKEREI"), QStringLiteral("MOLKEREI"));
         AddForeignKey(t, "MOLKEREI", "MOLKEREI", "KV_MOLKEREI", "ID", TibForeignKeyAction::ibfkaNo_Action, "");
         AddForeignKey(t, "LIEFERANT", "LIEFERANT", "KV_LIEFERANT", "ID", TibForeignKeyAction::ibfkaCascade, "");
         // The cache row is written in transactions of its own, so a deleting transaction may not

@@ -177,8 +177,9 @@ void kvSchema::FillWorkTables(THvsIBDef &def)
         AddField(t, "FW", "KV_FW", 0, nullptr, "Fremdwasser");
         AddField(t, "ID_KORR", "KV_ID", 0, nullptr, "Korrektur-Nr. letzte Korr.=1");
         AddField(t, "KORR", "KV_DATUMZEIT", 0, nullptr, "Korrektur- bzw. Erfassungszeit");
-        AddIndex(t, "KORR", "KORR", 0, "");
-        AddIndex(t, "ID_KORR", "ID_KORR", 0, "");
+        // each lead with the result: a transaction's earlier results stay as deleted rows
+        AddIndex(t, "KORR", "ID;KORR", 0, "");
+        AddIndex(t, "ID_KORR", "ID;ID_KORR", 0, "");
     }
     {
         TTableItem &t = AddTable(def, "KV_TMP_UERG_AWERT", "Temp. Analysewert der Untersuchungsprobe + History", TTableTyp::ttGlobalTemporyTableTransaction);
@@ -191,9 +192,9 @@ void kvSchema::FillWorkTables(THvsIBDef &def)
         AddField(t, "BGR", "KV_SCHLUESSEL", NN, "0", "Bearbeitungsgrund");
         AddField(t, "ID_KORR", "KV_ID", 0, nullptr, "Korrektur-Nr. letzte Korr.=1");
         AddField(t, "KORR", "KV_DATUMZEIT", 0, nullptr, "Korrektur- bzw. Erfassungszeit");
-        AddIndex(t, "KORR", "KORR", 0, "");
-        AddIndex(t, "ART", "ART", 0, "");
-        AddIndex(t, "ID_KORR", "ID_KORR", 0, "");
-        AddIndex(t, "ID_HIST", "ID_HIST", 0, "");
+        AddIndex(t, "KORR", "UERGEBNIS;KORR", 0, "");
+        AddIndex(t, "ART", "UERGEBNIS;ART", 0, "");
+        AddIndex(t, "ID_KORR", "UERGEBNIS;ID_KORR", 0, "");
+        AddIndex(t, "ID_HIST", "UERGEBNIS;ID_HIST", 0, "");
     }
 }

@@ -55,6 +55,15 @@ TEST_P(InterchangeProc, CorrectionsAreReportedInTheirPeriodOnly)
             EXPECT_EQ(r[0].value(QStringLiteral("VDATUM")).toDateTime(), QDateTime(QDate(2026, 3, 5), QTime(12, 0)));
         }
     }
+    // asked again in the same transaction, as the day file asks for each result: the same answer
+    const auto twice = rows(QStringLiteral("select K.WERT, K.KORR from (select 1 as N from RDB$DATABASE union all select 2 from "
+                                           "RDB$DATABASE) cross join KVP_I_UERGEBNIS_KORR(%1, '2026-03-20 00:00', '2026-03-20 23:59') K")
+                                .arg(t.result));
+    ASSERT_EQ(twice.size(), 2u);
+    for (const auto &r : twice) {
+        EXPECT_DOUBLE_EQ(r.value(QStringLiteral("WERT")).toDouble(), 4.20);
+        EXPECT_EQ(r.value(QStringLiteral("KORR")).toInt(), 1);
+    }
     // the daily file lists the corrected result in the correction's period only
     auto zr = [&](const char *von, const char *bis) {
         return rows(QStringLiteral("select * from KVP_I_PROBEN_VERARB_ZR(%1, 1, 0, '%2', '%3')").arg(m).arg(QLatin1String(von), QLatin1String(bis)));

@@ -220,6 +220,9 @@ TEST_P(ProductPlans, TheDailyJobsFindTheirRowsByIndex)
         // a sample's previous values: the membership's latest results, newest first, read until
         // enough are found and not sorted from its whole history
         {"KVP_I_VPROBE_AWERTE", nullptr, "IDX_KV_UERGEBNIS_LIEF_PD_DESC"},
+        // a dairy's memberships, now and once (the day file's suppliers): through the dairy
+        {"KVP_I_MOLK_LIEFERANTEN", nullptr, "FK_KV_LIEF_MOLK_MOLKEREI"},
+        {"KVP_I_MOLK_LIEFERANTEN", nullptr, "IDX_H$KV_LIEF_MOLK_MOLKEREI"},
     };
     for (const Case &c : cases) {
         const QString plan = c.trigger ? triggerPlan(QLatin1String(c.body), QLatin1String(c.trigger))
@@ -228,6 +231,10 @@ TEST_P(ProductPlans, TheDailyJobsFindTheirRowsByIndex)
         EXPECT_EQ(FullScans(plan, kHistoryTables), QStringList{}) << c.body << "\n" << plan.toStdString();
         EXPECT_EQ(WholeIndexWalks(plan, historyIndexes(*p_)), QStringList{}) << c.body << "\n" << plan.toStdString();
     }
+    // nor the memberships of every dairy, which grow with the laboratory's dairies
+    const QString plan = procedurePlan(QStringLiteral("KVP_I_MOLK_LIEFERANTEN"));
+    EXPECT_EQ(FullScans(plan, {"KV_LIEF_MOLK", "H$KV_LIEF_MOLK"}), QStringList{}) << plan.toStdString();
+    EXPECT_EQ(WholeIndexWalks(plan, {"PK_KV_LIEF_MOLK", "PK_H$KV_LIEF_MOLK"}), QStringList{}) << plan.toStdString();
 }
 
 // A sample's previous values come from the ten or so latest results of its membership: read in
@@ -237,6 +244,24 @@ TEST_P(ProductPlans, PreviousValuesReadOnlyTheLatestResults)
     kv::fb::Transaction tr(p_->db);
     const QString plan = PlanOf(tr, ProcedureAsBlock(p_->def.StoredProcedure.Find(QStringLiteral("KVP_I_VPROBE_AWERTE"))->Text), false);
     EXPECT_TRUE(plan.contains(QStringLiteral("PLAN (U ORDER IDX_KV_UERGEBNIS_LIEF_PD_DESC)"))) << plan.toStdString();
+}
+
+// The day file asks for the corrected versions of every result it lists, in one transaction. The
+// rows each call wrote to its work tables stay there, deleted, until the transaction ends: each
+// call reads only its result's rows, through indexes that lead with the result, never the work
+// tables in full nor the entries of the results before it.
+TEST_P(ProductPlans, ACorrectedResultsVersionsReadOnlyItsOwnWorkRows)
+{
+    const QString plan = procedurePlan(QStringLiteral("KVP_I_UERGEBNIS_KORR"));
+    EXPECT_EQ(FullScans(plan, {"KV_TMP_UERG_AWERT", "KV_TMP_UERGEBNIS"}), QStringList{}) << plan.toStdString();
+    const std::pair<const char *, const char *> workTables[] = {{"KV_TMP_UERG_AWERT", "UERGEBNIS"}, {"KV_TMP_UERGEBNIS", "ID"}};
+    for (const auto &[table, result] : workTables) {
+        const TTableItem *t = p_->def.Table.Find(QLatin1String(table));
+        ASSERT_NE(t, nullptr) << table;
+        for (int i = 0; i < t->Indexes.Count(); ++i)
+            EXPECT_EQ(t->Indexes[i]->FieldNames.section(QLatin1Char(';'), 0, 0), QLatin1String(result))
+                << table << " (" << t->Indexes[i]->FieldNames.toStdString() << ")";
+    }
 }
 
 // The definition holds the indexes, and a database made from it has them.
@@ -249,7 +274,7 @@ TEST_P(ProductPlans, TheDefinitionHoldsTheIndexesOfTheDailyJobs)
         {"KV_BRIEF_VERSAND", "LIEF_MOLK;ID"}, {"KV_BRIEF_VERSAND", "DRUCKJOB;ID"}, {"KV_VERARBJOB", "DATUM"},
         {"KV_UERGEBNIS", "LIEF_MOLK;PDATUM;ID"}, {"KV_TOUR", "STATUS"}, {"KV_TOUR", "TWAGEN"}, {"KV_BATCHLAB", "STATUS"},
         // the copies of corrected rows: declared with the table they copy
-        {"H$KV_UERGEBNIS", "ID;H$_ID"},       {"H$KV_UERG_AWERTE", "UERGEBNIS;H$_ID"}};
+        {"H$KV_UERGEBNIS", "ID;H$_ID"},       {"H$KV_UERG_AWERTE", "UERGEBNIS;H$_ID"}, {"H$KV_LIEF_MOLK", "MOLKEREI"}};
     for (const auto &[table, fields] : indexes) {
         const QString name = QLatin1String(table);
         QString sqlName;

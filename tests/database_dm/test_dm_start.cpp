@@ -311,7 +311,8 @@ TEST_P(DmStart, AnOlderDatabaseGetsTheIndexesOfItsDailyJobs)
         {"KV_VERARBJOB", "DATUM"},            {"KV_UERGEBNIS", "LIEF_PD_DESC"},
         {"KV_TOUR", "STATUS"},                {"KV_TOUR", "TWAGEN"},             {"KV_BATCHLAB", "STATUS"}};
     // those of the copies of corrected rows, declared with the table they copy
-    const std::pair<const char *, const char *> addedToCopies[] = {{"KV_UERGEBNIS", "ID_HID"}, {"KV_UERG_AWERTE", "UERG_HID"}};
+    const std::pair<const char *, const char *> addedToCopies[] = {{"KV_UERGEBNIS", "ID_HID"}, {"KV_UERG_AWERTE", "UERG_HID"},
+                                                                     {"KV_LIEF_MOLK", "MOLKEREI"}};
     {
         DmDB d(fb(), path_);
         d->SetSchemaFiller([&](THvsIBDef &def) {

@@ -208,8 +208,10 @@ declare variable HV integer;
 declare variable X99 integer;
 declare variable VV integer;
 begin
-  delete from KV_TMP_UERG_AWERT;
-  delete from KV_TMP_UERGEBNIS;
+  -- every statement on the work tables names the result: the rows of the results before it in
+  -- the same transaction stay there, deleted, until its end, and would be read again by each
+  delete from KV_TMP_UERG_AWERT X where X.UERGEBNIS = :AUERGEBNIS;
+  delete from KV_TMP_UERGEBNIS H where H.ID = :AUERGEBNIS;
   LIEF_MOLK = null;
   select R.LIEF_MOLK, R.UERGEBNIS_MW, R.PDATUM, R.BARCODE, R.P_BKZ, R.P_BGR, R.MMENGE, R.KORR
     from KV_UERGEBNIS R where R.ID = :AUERGEBNIS into :LIEF_MOLK, :MW, :PD, :BC, :PB, :PG, :MM, :KDATUM;
@@ -254,13 +256,14 @@ begin
         where H.UERGEBNIS = :AUERGEBNIS and not (H.ART = 3 and :LA = 0) and not (H.ART = 4 and :LA = 1)
         order by H.UERGEBNIS, H.H$_ID into :HID, :UD, :A, :W, :B, :G, :K do begin
       OH = null;
-      select first 1 X.ID_HIST from KV_TMP_UERG_AWERT X where X.ART = :A and X.KORR = :K into :OH;
+      select first 1 X.ID_HIST from KV_TMP_UERG_AWERT X where X.UERGEBNIS = :AUERGEBNIS and X.ART = :A and X.KORR = :K
+        into :OH;
       if (OH is null) then
         insert into KV_TMP_UERG_AWERT (UERGEBNIS, ID_HIST, UDATUM, ART, WERT, BKZ, BGR, KORR)
           values (:AUERGEBNIS, :HID, :UD, :A, :W, coalesce(:B, 0), coalesce(:G, 0), :K);
       else if (OH > 0) then
         update KV_TMP_UERG_AWERT X set X.WERT = :W, X.BKZ = coalesce(:B, 0), X.BGR = coalesce(:G, 0), X.UDATUM = :UD,
-          X.ID_HIST = :HID where X.ART = :A and X.KORR = :K and X.ID_HIST > 0;
+          X.ID_HIST = :HID where X.UERGEBNIS = :AUERGEBNIS and X.ART = :A and X.KORR = :K and X.ID_HIST > 0;
     end
     -- older heads, newest first, each new correction time a version; a changed head a kind-99 row
     V = 1;
@@ -274,7 +277,8 @@ begin
         if (PD is distinct from NPD or BC is distinct from NBC or PB is distinct from NPB or MM is distinct from NMM) then begin
           UD = null;
           select max(X.UDATUM) from KV_TMP_UERG_AWERT X
-            where X.KORR = (select max(Y.KORR) from KV_TMP_UERG_AWERT Y where Y.KORR <= :NK) into :UD;
+            where X.UERGEBNIS = :AUERGEBNIS and X.KORR = (select max(Y.KORR) from KV_TMP_UERG_AWERT Y
+              where Y.UERGEBNIS = :AUERGEBNIS and Y.KORR <= :NK) into :UD;
           insert into KV_TMP_UERG_AWERT (UERGEBNIS, ID_HIST, UDATUM, ART, WERT, BKZ, BGR, KORR)
             values (:AUERGEBNIS, -1, coalesce(:UD, cast(:NPD as date)), 99, null, coalesce(:NPB, 0), coalesce(:NPG, 0), :NK);
         end
@@ -284,25 +288,31 @@ begin
   end
   -- value rows without a head version of their time take one of the same second
   for select distinct X.KORR from KV_TMP_UERG_AWERT X
-      where not exists(select 1 from KV_TMP_UERGEBNIS H where H.KORR = X.KORR) into :K do begin
+      where X.UERGEBNIS = :AUERGEBNIS and not exists(select 1 from KV_TMP_UERGEBNIS H
+        where H.ID = :AUERGEBNIS and H.KORR = X.KORR) into :K do begin
     LK = null;
     select first 1 H.KORR from KV_TMP_UERGEBNIS H
-      where cast(H.KORR as date) = cast(:K as date) and extract(hour from H.KORR) = extract(hour from :K)
+      where H.ID = :AUERGEBNIS and cast(H.KORR as date) = cast(:K as date) and extract(hour from H.KORR) = extract(hour from :K)
         and extract(minute from H.KORR) = extract(minute from :K)
         and trunc(extract(second from H.KORR)) = trunc(extract(second from :K)) into :LK;
-    if (LK is not null) then update KV_TMP_UERG_AWERT X set X.KORR = :LK where X.KORR = :K;
+    if (LK is not null) then
+      update KV_TMP_UERG_AWERT X set X.KORR = :LK where X.UERGEBNIS = :AUERGEBNIS and X.KORR = :K;
   end
-  update KV_TMP_UERG_AWERT X set X.ID_KORR = (select first 1 H.ID_KORR from KV_TMP_UERGEBNIS H where H.KORR = X.KORR);
+  update KV_TMP_UERG_AWERT X
+    set X.ID_KORR = (select first 1 H.ID_KORR from KV_TMP_UERGEBNIS H where H.ID = :AUERGEBNIS and H.KORR = X.KORR)
+    where X.UERGEBNIS = :AUERGEBNIS;
   -- what the period reports: the newest head change and the newest value of each kind
   R99 = null;
   X99 = null;
-  select first 1 X.ID_KORR from KV_TMP_UERG_AWERT X join KV_TMP_UERGEBNIS H on H.ID_KORR = X.ID_KORR
-    where X.ART = 99 and H.KORR between :AVON_VERARB and :ABIS_VERARB order by X.ID_KORR into :X99;
+  select first 1 X.ID_KORR from KV_TMP_UERG_AWERT X join KV_TMP_UERGEBNIS H on H.ID = X.UERGEBNIS and H.ID_KORR = X.ID_KORR
+    where X.UERGEBNIS = :AUERGEBNIS and X.ART = 99 and H.KORR between :AVON_VERARB and :ABIS_VERARB order by X.ID_KORR
+    into :X99;
   if (X99 is not null) then begin
-    if (not exists(select 1 from KV_TMP_UERG_AWERT X where X.ID_KORR = :X99 and X.ART <> 99)) then R99 = X99;
+    if (not exists(select 1 from KV_TMP_UERG_AWERT X where X.UERGEBNIS = :AUERGEBNIS and X.ID_KORR = :X99 and X.ART <> 99))
+    then R99 = X99;
     select H.PDATUM, H.BARCODE, H.P_BKZ, H.P_BGR, H.MMENGE, H.KORR, X.UDATUM, X.BKZ, X.BGR
-      from KV_TMP_UERGEBNIS H join KV_TMP_UERG_AWERT X on X.ID_KORR = H.ID_KORR and X.ART = 99
-      where H.ID_KORR = :X99 into :PDATUM, :BC, :P_BKZ, :P_BGR, :MMENGE, :KDATUM, :UDATUM, :BKZ, :BGR;
+      from KV_TMP_UERGEBNIS H join KV_TMP_UERG_AWERT X on X.UERGEBNIS = H.ID and X.ID_KORR = H.ID_KORR and X.ART = 99
+      where H.ID = :AUERGEBNIS and H.ID_KORR = :X99 into :PDATUM, :BC, :P_BKZ, :P_BGR, :MMENGE, :KDATUM, :UDATUM, :BKZ, :BGR;
     ART = 99;
     WERT = null;
     ID_KORR = X99;
@@ -313,15 +323,16 @@ begin
     select S.NAME, S.TXT from KV_SCHLUESSEL S where S.GRUPPE = 2 and S.SCHLUESSEL = :BGR into :BGR_NAME, :BGR_TXT;
     suspend;
   end
-  for select distinct X.ART from KV_TMP_UERG_AWERT X join KV_TMP_UERGEBNIS H on H.ID_KORR = X.ID_KORR
-      where X.ART <> 99 and H.KORR between :AVON_VERARB and :ABIS_VERARB order by X.ART into :A do begin
+  for select distinct X.ART from KV_TMP_UERG_AWERT X join KV_TMP_UERGEBNIS H on H.ID = X.UERGEBNIS and H.ID_KORR = X.ID_KORR
+      where X.UERGEBNIS = :AUERGEBNIS and X.ART <> 99 and H.KORR between :AVON_VERARB and :ABIS_VERARB order by X.ART
+      into :A do begin
     select first 1 X.ID_KORR, X.WERT, X.BKZ, X.BGR, X.UDATUM, X.KORR from KV_TMP_UERG_AWERT X
-      join KV_TMP_UERGEBNIS H on H.ID_KORR = X.ID_KORR
-      where X.ART = :A and H.KORR between :AVON_VERARB and :ABIS_VERARB order by X.ID_KORR
+      join KV_TMP_UERGEBNIS H on H.ID = X.UERGEBNIS and H.ID_KORR = X.ID_KORR
+      where X.UERGEBNIS = :AUERGEBNIS and X.ART = :A and H.KORR between :AVON_VERARB and :ABIS_VERARB order by X.ID_KORR
       into :VV, :WERT, :BKZ, :BGR, :UDATUM, :KDATUM;
     HV = VV;
     if (R99 is not null and R99 < VV) then HV = R99;
-    select H.PDATUM, H.BARCODE, H.P_BKZ, H.P_BGR, H.MMENGE from KV_TMP_UERGEBNIS H where H.ID_KORR = :HV
+    select H.PDATUM, H.BARCODE, H.P_BKZ, H.P_BGR, H.MMENGE from KV_TMP_UERGEBNIS H where H.ID = :AUERGEBNIS and H.ID_KORR = :HV
       into :PDATUM, :BC, :P_BKZ, :P_BGR, :MMENGE;
     if (BKZ <= 5 and P_BKZ > 5) then begin
       BKZ = P_BKZ;

@@ -230,10 +230,15 @@ declare variable HF integer;
 declare variable HL integer;
 declare variable D date;
 begin
+  -- the dairy's memberships and those it once had, each through its index and once: one
+  -- condition with "or" would walk every membership of every dairy
   for select LM.ID, LM.MOLKEREI, LM.LIEFERANT, LM.NUMMER, LM.ANMELDUNG, LM.ABMELDUNG from KV_LIEF_MOLK LM
     where LM.MOLKEREI = :AMOLKEREI
-       or exists(select 1 from H$KV_LIEF_MOLK H where H.ID = LM.ID and H.MOLKEREI = :AMOLKEREI)
-    order by LM.ID
+    union
+    select LM.ID, LM.MOLKEREI, LM.LIEFERANT, LM.NUMMER, LM.ANMELDUNG, LM.ABMELDUNG
+      from H$KV_LIEF_MOLK H join KV_LIEF_MOLK LM on LM.ID = H.ID
+      where H.MOLKEREI = :AMOLKEREI
+    order by 1
     into :ID, :CM, :CL, :CN, :CAN, :CAB do
   begin
     MOLKEREI = null;
