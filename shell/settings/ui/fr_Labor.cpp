@@ -272,6 +272,8 @@ void TfrLabor::buildQueries()
             .toLatin1();
     };
     const QByteArray letterSql[2] = {lettersOf(true), lettersOf(false)};
+    const QByteArray sklSql[2] = {kvSKlasseColumns::SelectSQL(false).toLatin1(), kvSKlasseColumns::SelectSQL(true).toLatin1()};
+    const QByteArray sklTable[2] = {kvSKlasseColumns::Table(false).toLatin1(), kvSKlasseColumns::Table(true).toLatin1()};
     const QDef defs[] = {
         {&qLabor, "SELECT * FROM KV_LABOR", "KV_LABOR", ""},
         {&qAdresse, "SELECT ID, NUMMER, KURZ, ANREDE, NAME1, NAME2, NAME3, STRASSE, ORTSTEIL, PLZ, ORT, PFACH_PLZ, PFACH_NR, "
@@ -282,11 +284,8 @@ void TfrLabor::buildQueries()
         {&qPlausi_Art, "SELECT ID, PGRENZE, ART, NB_VWERT, NB_BWERT, NB_AKTIV, ABWVP_WERT, ABWVP_PROZ, ABWVP_AKTIV, JOB "
                        "FROM KV_PGRENZE_ART WHERE PGRENZE=:ID order by ID",
          "KV_PGRENZE_ART", "KV_PGRENZE_ART"},
-        {&qSkl, "SELECT ID, MOLKEREI, NUMMER, BEZEICHNUNG, JOB FROM KV_MOLK_SKL WHERE MOLKEREI=:ID ORDER BY NUMMER",
-         "KV_MOLK_SKL", "KV_MOLK_SKL"},
-        {&qSKL_ART, "SELECT ID, MOLK_SKL, ART, AMW_VBED, AMW_VWERT, MMW_VBED, MMW_VWERT, MMW_ANZ_MON, AEW_VBED, AEW_VWERT, "
-                    "VEW_VBED, VEW_VWERT, VERGL_MW, VERGL_EW, VERGL_MW_EW, JOB FROM KV_MOLK_SKL_ART WHERE MOLK_SKL=:ID ORDER BY ID",
-         "KV_MOLK_SKL_ART", "KV_MOLK_SKL_ART"},
+        {&qSkl, sklSql[0].constData(), sklTable[0].constData(), sklTable[0].constData()},
+        {&qSKL_ART, sklSql[1].constData(), sklTable[1].constData(), sklTable[1].constData()},
         {&qWeb, "SELECT ID, ADRESSE, NAME, PASSWORT FROM KV_WEB WHERE ADRESSE=:ID ORDER by NAME", "KV_WEB", "KV_WEB"},
         {&qWBrief, letterSql[0].constData(), "KV_MOLK_WBRIEFE", "KV_MOLK_WBRIEFE"},
         {&qIBrief, letterSql[1].constData(), "KV_MOLK_IBRIEFE", "KV_MOLK_IBRIEFE"},
