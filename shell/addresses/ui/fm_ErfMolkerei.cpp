@@ -346,7 +346,7 @@ void TfmErfMolkerei::buildDataSets(kv::fb::Database &db)
         (warn ? memWBrief : memIBrief).AfterOpen = [this, warn](TDataSet &ds) {
             kvui::ApplyToFields(kvLetterColumns::Fields(warn, kvLetterColumns::TGrid::Molkerei), ds);
             kvui::ApplyToFields(DairyFields, ds);
-            kvBriefSeite::SetupLetterFields(ds, warn, Tr, warn ? &sbWBrief : &sbIBrief);
+            kvBriefSeite::SetupLetterFields(ds, warn, kvLetterColumns::TGrid::Molkerei, Tr, warn ? &sbWBrief : &sbIBrief);
         };
     memIBrief.AfterPost = [this](TDataSet &ds) { postLetter(ds, false); };
 }
@@ -574,8 +574,8 @@ void TfmErfMolkerei::updateButtons()
     btnStdIBrief->setEnabled(i);
     btnPushIBrief->setEnabled(i);
     btnPushWVersand->setEnabled(chosen);
-    btnWBriefEdit->setEnabled(!kvBriefSeite::LinkText(memWBrief).isEmpty());
-    btnIBriefEdit->setEnabled(!kvBriefSeite::LinkText(memIBrief).isEmpty());
+    btnWBriefEdit->setEnabled(!kvLetterColumns::LinkText(memWBrief).isEmpty());
+    btnIBriefEdit->setEnabled(!kvLetterColumns::LinkText(memIBrief).isEmpty());
     btnPushIVersand->setEnabled(chosen);
     // the freezing-point limit only with its cancellation, the day counts only with theirs
     if (memEinst.Active() && !memEinst.IsEmpty()) {
