@@ -482,14 +482,6 @@ QString MeanText(int count, Fixed4 sum)
     return QString::number(kv::roundDiv(sum.raw(), int64_t(count) * 10000, kv::RoundMode::HalfEven));
 }
 
-void FillVersandEinstList(TStringItems &list, bool plain)
-{
-    static const char *const texts[] = {"wie Einstellung", "Brief", "Einst.& Brief"};
-    list.Clear();
-    for (int i = 0; i < 3; ++i)
-        list.Add(plain ? u(texts[i]) : kv::Format(QStringLiteral("%d - %s"), {i, u(texts[i])}), i);
-}
-
 QString JaNeinText(bool value) { return value ? QStringLiteral("ja") : QStringLiteral("nein"); }
 
 // ---- dates ----------------------------------------------------------------------------------

@@ -86,7 +86,6 @@ int LaktFFTArt(bool laktose);
 QString LaktFFTCaption(bool laktose);
 QString LaktFFTName(bool laktose);
 QString MeanText(int count, kv::Fixed4 sum);
-void FillVersandEinstList(TStringItems &list, bool plain);
 QString JaNeinText(bool value);
 
 // ---- dates ----------------------------------------------------------------------------------

@@ -221,18 +221,6 @@ QVariant DispatchToStore(const QVariant &shown, const QVariant &dairy)
     return kvAdressen::SameValue(shown, dairy) ? QVariant() : shown;
 }
 
-QString VersandText(const QVariant &value)
-{
-    if (!value.isValid() || value.isNull())
-        return {};
-    switch (value.toInt()) {
-    case 0: return QStringLiteral("wie Einstellung");
-    case 1: return QStringLiteral("Brief");
-    case 2: return QStringLiteral("Einst.& Brief");
-    default: return value.toString();
-    }
-}
-
 } // namespace kvLieferant
 
 // ---- delivery block ---------------------------------------------------------------------------------

@@ -68,8 +68,6 @@ void SaveRecipients(kv::fb::Transaction &tr, int membership, const QList<TEmpfae
 void ResetLetters(kv::fb::Transaction &tr, bool warnLetters, int membership);
 // The value a supplier stores for a shown dispatch kind: NULL where it equals the dairy's.
 QVariant DispatchToStore(const QVariant &shown, const QVariant &dairy);
-// The text of a letter's VERSAND value.
-QString VersandText(const QVariant &value);
 
 } // namespace kvLieferant
 

@@ -60,9 +60,6 @@ TEST(kvTools, NumbersAndTexts)
     EXPECT_FALSE(kvTools::AllDigits("12a"));
     EXPECT_EQ(kvTools::LaktFFTCaption(false), "FFT");
     EXPECT_EQ(kvTools::LaktFFTArt(true), 3);
-    hvs_FIBTools::TStringItems list;
-    kvTools::FillVersandEinstList(list, false);
-    EXPECT_EQ(list.Strings, (QStringList{"0 - wie Einstellung", "1 - Brief", "2 - Einst.& Brief"}));
     EXPECT_EQ(kvTools::JaNeinText(true), "ja");
 }
 

@@ -2,6 +2,7 @@
 // edit cycle through the dairy editor, the dairy's own pages, the selection dialogs, the
 // change-of-dairy and deregistration dialogs. KV_UI_SHOTS keeps a picture of each window.
 #include "addresses_db.h"
+#include "database/dm/ui/kvLetterColumns.h"
 #include "foundation/Hvs_ini.h"
 #include "foundation/hvs_hash.h"
 #include "foundation/kvException.h"
@@ -320,6 +321,60 @@ TEST_P(AddressWindows, DairySettingsSClassesAndLists)
     f->ApplyRecord();
     EXPECT_FALSE(scalar(QStringLiteral("select SKLASSE from KV_MOLKEREI where ID=%1").arg(d)).isValid());
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_MOLK_SKL where MOLKEREI=%1").arg(d)), 0);
+}
+
+// The dairy stores the letter columns its grid lets the user change through the generated
+// procedure, whose parameters are taken by position: they follow the letter table's order, and
+// each value typed lands in its own column.
+TEST_P(AddressWindows, TheDairysLetterColumnsReachTheProcedureInTheTablesOrder)
+{
+    exec(QStringLiteral("insert into KV_LISTE(ID, NAME, TXT, ART, TYP, SDRUCK, JOB) values (9401, 'WB Zellen', 'Warnbrief Zellen', 3, 3, 0, 0)"));
+    exec(QStringLiteral("insert into KV_MOLK_WBRIEFE(ID, MOLKEREI, ART, EW_VBED, EW_VWERT, EW_AKTIV, VERSAND, JOB) values (9501, 1, 5, 1, 400, 1, 0, 0)"));
+    exec(QStringLiteral("insert into KV_MOLK_IBRIEFE(ID, MOLKEREI, ART, AKTIV, VERSAND, JOB) values (9502, 1, 1, 1, 0, 0)"));
+    // each differs from the laboratory's, so that the dairy keeps a row of its own
+    const QVariantMap typed = {{QStringLiteral("EW_VBED"), 4}, {QStringLiteral("EW_VWERT"), 300}, {QStringLiteral("EW_AKTIV"), 0},
+                               {QStringLiteral("AKTIV"), 0}, {QStringLiteral("LISTE"), 9401}};
+    const int d = filledDairy(206);
+    auto f = editor(d);
+    for (bool warn : {true, false}) {
+        const QString procedure = warn ? QStringLiteral("KVP_UPD_WBRIEF_EINST") : QStringLiteral("KVP_UPD_IBRIEF_EINST");
+        const QStringList stored = kvLetterColumns::StoredFields(warn, kvLetterColumns::TGrid::Molkerei);
+        // the laboratory, the dairy and the kind, the stored columns, the job
+        QStringList parameters;
+        {
+            kv::fb::Transaction t(db());
+            kv::fb::Statement q(db(), t, QStringLiteral("select trim(RDB$PARAMETER_NAME) from RDB$PROCEDURE_PARAMETERS "
+                                                        "where RDB$PROCEDURE_NAME=:P and RDB$PARAMETER_TYPE=0 order by RDB$PARAMETER_NUMBER"));
+            q.param(QStringLiteral("P")).setString(procedure);
+            q.execute();
+            while (q.next())
+                parameters << q.field(0).asString();
+            q.close();
+        }
+        QStringList expected{QStringLiteral("ALABOR"), QStringLiteral("AMOLKEREI"), QStringLiteral("AART")};
+        for (const QString &c : stored)
+            expected << QStringLiteral("A") + c;
+        EXPECT_EQ(parameters, expected << QStringLiteral("AJOB")) << procedure.toStdString();
+
+        ThvsFIBQuery &q = warn ? f->memWBrief : f->memIBrief;
+        ASSERT_FALSE(q.IsEmpty());
+        q.First();
+        q.Edit();
+        for (const QString &c : stored) {
+            ASSERT_TRUE(typed.contains(c)) << c.toStdString() << ": a value for every stored column";
+            q.FieldByName(c)->SetValue(typed.value(c));
+        }
+        q.Post();
+    }
+    f->ApplyRecord();
+    for (bool warn : {true, false})
+        for (const QString &c : kvLetterColumns::StoredFields(warn, kvLetterColumns::TGrid::Molkerei))
+            EXPECT_EQ(scalar(QStringLiteral("select %1 from %2 where MOLKEREI=%3")
+                                 .arg(c, warn ? QStringLiteral("KV_MOLK_WBRIEFE") : QStringLiteral("KV_MOLK_IBRIEFE"))
+                                 .arg(d))
+                          .toDouble(),
+                      typed.value(c).toDouble())
+                << c.toStdString();
 }
 
 TEST_P(AddressWindows, DeletingADairyWithActiveSuppliersAsksForTheDeregistration)

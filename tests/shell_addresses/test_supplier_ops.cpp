@@ -1,6 +1,7 @@
 // The database work of the supplier editor, the delivery-block dialog and the information-
 // recipient editor on real product databases.
 #include "addresses_db.h"
+#include "database/dm/ui/kvLetterColumns.h"
 #include "foundation/kvException.h"
 #include "lab/rating/dm_Bew.h"
 #include "shell/addresses/kvAdressen.h"
@@ -172,9 +173,17 @@ TEST_P(SupplierOps, RecipientsFollowTheCountyAndOnlyDeviationsAreStored)
                                    DispatchCase{0, QVariant(), 0}})
         EXPECT_TRUE(kvAdressen::SameValue(kvLieferant::DispatchToStore(dc.shown, dc.dairy), dc.stored))
             << dc.shown.toString().toStdString() << " / " << dc.dairy.toString().toStdString();
-    EXPECT_EQ(kvLieferant::VersandText(0), QStringLiteral("wie Einstellung"));
-    EXPECT_EQ(kvLieferant::VersandText(2), QStringLiteral("Einst.& Brief"));
-    EXPECT_EQ(kvLieferant::VersandText(7), QStringLiteral("7"));
+    // the letters' dispatch: plain where it is shown, numbered where it is chosen
+    struct DispatchTextCase {
+        QVariant value;
+        const char *plain, *numbered;
+    };
+    for (const DispatchTextCase &t : {DispatchTextCase{0, "wie Einstellung", "0 - wie Einstellung"}, DispatchTextCase{1, "Brief", "1 - Brief"},
+                                      DispatchTextCase{2, "Einst.& Brief", "2 - Einst.& Brief"}, DispatchTextCase{7, "7", "7"},
+                                      DispatchTextCase{QVariant(), "", ""}}) {
+        EXPECT_EQ(kvLetterColumns::DispatchText(t.value, false), QString::fromUtf8(t.plain)) << t.plain;
+        EXPECT_EQ(kvLetterColumns::DispatchText(t.value, true), QString::fromUtf8(t.numbered)) << t.numbered;
+    }
 }
 
 TEST_P(SupplierOps, TheDeliveryBlockTakesTheEarliestDateAndKeepsNullLevels)

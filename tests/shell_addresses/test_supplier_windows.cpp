@@ -371,12 +371,12 @@ TEST_P(SupplierWindows, LetterRowsShowTextsAndTheirLayoutLink)
         q.Edit();
         q.FieldByName(QStringLiteral("LISTE"))->Clear();
         q.Post();
-        EXPECT_EQ(kvBriefSeite::LinkText(q), QString()) << "no layout, no link";
-        EXPECT_FALSE(kvBriefSeite::OpenLayout(q));
+        EXPECT_EQ(kvLetterColumns::LinkText(q), QString()) << "no layout, no link";
+        EXPECT_FALSE(kvLetterColumns::OpenLayout(q));
         q.Edit();
         q.FieldByName(QStringLiteral("LISTE"))->SetAsInteger(9401);
         q.Post();
-        EXPECT_EQ(kvBriefSeite::LinkText(q), QStringLiteral("Bearbeiten"));
+        EXPECT_EQ(kvLetterColumns::LinkText(q), QStringLiteral("Bearbeiten"));
         EXPECT_EQ(q.FieldByName(QStringLiteral("LISTE"))->DisplayText(), QStringLiteral("WB Zellen"));
         f->pcDetail->setCurrentWidget(warn ? f->tsWarnbriefe : f->tsInfobriefe);
         shotOf(f.get(), warn ? QStringLiteral("ErfLieferant_Warnbriefe_Link") : QStringLiteral("ErfLieferant_Infobriefe_Link"));
@@ -387,7 +387,7 @@ TEST_P(SupplierWindows, LetterRowsShowTextsAndTheirLayoutLink)
         ASSERT_FALSE(mainForm().posted.isEmpty());
         EXPECT_EQ(mainForm().posted.last().Msg, kvWindowMessages::WM_LST_EINZELDRUCK);
         EXPECT_EQ(mainForm().posted.last().WParam, 9401);
-        EXPECT_EQ(mainForm().posted.last().LParam, kvBriefSeite::ListTypeLieferant);
+        EXPECT_EQ(mainForm().posted.last().LParam, kvLetterColumns::LayoutListType);
         mainForm().posted.clear();
     }
     f->ApplyRecord();

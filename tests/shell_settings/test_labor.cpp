@@ -28,6 +28,7 @@
 #include <QTableView>
 #include <QToolBar>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace kvtest;
 
@@ -710,6 +711,23 @@ TEST_P(SettingsLabor, LetterGridsAreTheLetterTable)
             ASSERT_NE(f, nullptr) << name.toStdString() << " is read";
             EXPECT_EQ(f->DisplayLabel(), table[i].Caption) << name.toStdString();
         }
+        // the dispatch is chosen from the table's texts
+        kvui::TkvGrid *grid = page->Grid(warn ? "WBrief" : "IBrief");
+        const kvui::TkvFieldDef *versand = kvui::FindFieldDef(table, QStringLiteral("VERSAND"));
+        ASSERT_NE(versand, nullptr);
+        ASSERT_FALSE(versand->Items.isEmpty());
+        const int col = grid->Model()->ColumnOfField(QStringLiteral("VERSAND"));
+        std::unique_ptr<QWidget> editor(grid->View()->itemDelegateForColumn(col)->createEditor(grid->View()->viewport(), {}, {}));
+        auto *box = qobject_cast<QComboBox *>(editor.get());
+        ASSERT_NE(box, nullptr);
+        QStringList texts;
+        for (int i = 0; i < box->count(); ++i)
+            texts << box->itemText(i);
+        QStringList items;
+        for (const auto &item : versand->Items)
+            items << item.first;
+        EXPECT_EQ(texts, items);
+        EXPECT_EQ(items.first(), QStringLiteral("0 - wie Einstellung"));
     }
     dlg.done(mrAbort);
 }

@@ -1,5 +1,19 @@
 #include "database/dm/ui/kvLetterColumns.h"
 
+#include "database/product/kvConstPWert.h"
+#include "database/product/kvStdSearch.h"
+#include "database/product/kvTools.h"
+#include "database/ui/hvsFIBSearchBrowser.h"
+#include "database/ui/kvKeyFields.h"
+#include "foundation/kvWindowMessages.h"
+#include "platform/core/kv_format.h"
+#include "platform/data/kv_dataset.h"
+#include "platform/ui/kv_boundary.h"
+#include "platform/ui/kv_messages.h"
+
+#include <QComboBox>
+#include <QStyledItemDelegate>
+
 namespace kvLetterColumns {
 
 namespace {
@@ -10,6 +24,8 @@ struct TIn {
     int Width = 0;
     bool ReadOnly = false;
     bool Required = false;
+    bool KeyText = false; // a key shown by its text, not its short name
+    int LinkWidth = 0;    // the layout's link in a column of this width beside it; 0: none
 };
 
 struct TLetterColumn {
@@ -19,25 +35,100 @@ struct TLetterColumn {
     const char *Band;      // the laboratory's warning-letter grid groups its columns under these
     TIn In[3];             // supplier, dairy, laboratory
     int KeyGroup = 0;      // a key of this group
+    const char *Search = nullptr; // chosen from this search's list where the user changes it
+    bool Dispatch = false; // chosen from the dispatch texts
+    bool NotNull = false;  // a new row starts at 0
 };
+
+const char *const kKind = "TkvsProbenart";
+const char *const kLayout = "TkvsBriefLayout";
 
 // The supplier takes the dairy's kind, comparison and value and sets its own activity and layout;
 // the dispatch of a row comes from the settings (the laboratory chooses it, with an article per
 // dispatch kind).
 const TLetterColumn kLetterColumns[] = {
-    {"ART", nullptr, false, "Probenart", {{"Probenart", 150, true}, {"Probenart", 150, true}, {"Probenart", 120, false, true}}},
-    {nullptr, "ART", false, nullptr, {{"Ereignis", 220, true}, {"Ereignis", 220, true}, {"Ereignis", 120, false, true}}, 17},
+    {"ART", nullptr, false, "Probenart", {{"Probenart", 150, true}, {"Probenart", 150, true}, {"Probenart", 120, false, true}}, 0, kKind},
+    {nullptr, "ART", false, nullptr, {{"Ereignis", 220, true, false, true}, {"Ereignis", 220, true, false, true}, {"Ereignis", 120, false, true}}, 17},
     {"EW_VBED", nullptr, false, "Grenzwert", {{"Grenzwert", 60, true}, {"Grenzwert", 110}, {"Bed.", 50}}, 3},
     {"EW_VWERT", nullptr, false, "Grenzwert", {{"Wert", 70, true}, {"Wert", 60}, {"Grenzwert", 80}}},
-    {"EW_AKTIV", "AKTIV", true, "Aktiv", {{"Aktiv", 50}, {"Aktiv", 50}, {"Aktiv", 50}}},
-    {"ART_VERSAND_BRIEF", "ART_VERSAND_BRIEF", false, "Artikel-Nr. je Versandart", {{}, {}, {"Brief", 130}}},
-    {"ART_VERSAND_EMAIL", "ART_VERSAND_EMAIL", false, "Artikel-Nr. je Versandart", {{}, {}, {"eMail", 130}}},
-    {"ART_VERSAND_FAX", "ART_VERSAND_FAX", false, "Artikel-Nr. je Versandart", {{}, {}, {"Fax", 130}}},
-    {"VERSAND", "VERSAND", false, "Versand", {{"Versand", 100, true}, {"Versand", 110, true}, {"Versand", 130}}},
-    {"LISTE", "LISTE", false, "Brief", {{"Brief", 160}, {"Brief", 160}, {"Brief", 170}}},
+    {"EW_AKTIV", "AKTIV", true, "Aktiv", {{"Aktiv", 50}, {"Aktiv", 50}, {"Aktiv", 50}}, 0, nullptr, false, true},
+    {"ART_VERSAND_BRIEF", "ART_VERSAND_BRIEF", false, "Artikel-Nr. je Versandart", {{}, {}, {"Brief", 130}}, 0, "TkvsArtikel"},
+    {"ART_VERSAND_EMAIL", "ART_VERSAND_EMAIL", false, "Artikel-Nr. je Versandart", {{}, {}, {"eMail", 130}}, 0, "TkvsArtikel"},
+    {"ART_VERSAND_FAX", "ART_VERSAND_FAX", false, "Artikel-Nr. je Versandart", {{}, {}, {"Fax", 130}}, 0, "TkvsArtikel"},
+    {"VERSAND", "VERSAND", false, "Versand", {{"Versand", 100, true}, {"Versand", 110, true}, {"Versand", 130}}, 0, nullptr, true, true},
+    {"LISTE", "LISTE", false, "Brief", {{"Brief", 160}, {"Brief", 160}, {"Brief", 170, false, false, false, 70}}, 0, kLayout},
 };
 
+// The dispatch of a row, by its number.
+const char *const kDispatchTexts[] = {"wie Einstellung", "Brief", "Einst.& Brief"};
+
 bool banded(bool warnLetters, TGrid grid) { return warnLetters && grid == TGrid::Labor; }
+
+const char *fieldOf(const TLetterColumn &l, bool warnLetters) { return warnLetters ? l.Field : l.InfoField; }
+
+// The rows the grid shows.
+QList<const TLetterColumn *> shown(bool warnLetters, TGrid grid)
+{
+    QList<const TLetterColumn *> rows;
+    for (const TLetterColumn &l : kLetterColumns)
+        if (fieldOf(l, warnLetters) && l.In[int(grid)].Caption)
+            rows << &l;
+    return rows;
+}
+
+QList<std::pair<QString, QVariant>> dispatchItems(bool numbered)
+{
+    QList<std::pair<QString, QVariant>> items;
+    for (int i = 0; i < int(std::size(kDispatchTexts)); ++i)
+        items.append({DispatchText(i, numbered), i});
+    return items;
+}
+
+const hvs_FIBTools::TStringItems &dispatchList()
+{
+    static const hvs_FIBTools::TStringItems list = [] {
+        hvs_FIBTools::TStringItems l;
+        for (const auto &[text, value] : dispatchItems(true))
+            l.Add(text, value);
+        return l;
+    }();
+    return list;
+}
+
+int layoutOf(const TField *f) { return f && !f->IsNull() && f->AsInteger() > 0 ? f->AsInteger() : 0; }
+
+QString layoutField()
+{
+    for (const TLetterColumn &l : kLetterColumns)
+        if (l.Search == kLayout)
+            return QString::fromLatin1(l.Field);
+    return {};
+}
+
+// A column chosen from its fixed items (the field table's), written as the chosen item's text.
+class TItemsDelegate : public QStyledItemDelegate {
+public:
+    TItemsDelegate(const QList<std::pair<QString, QVariant>> &items, QObject *parent) : QStyledItemDelegate(parent), items_(items) {}
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *c = new QComboBox(parent);
+        for (const auto &item : items_)
+            c->addItem(item.first);
+        return c;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        auto *c = static_cast<QComboBox *>(editor);
+        c->setCurrentIndex(c->findText(index.data(Qt::DisplayRole).toString()));
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        model->setData(index, static_cast<QComboBox *>(editor)->currentText(), Qt::EditRole);
+    }
+
+private:
+    QList<std::pair<QString, QVariant>> items_;
+};
 
 } // namespace
 
@@ -45,28 +136,44 @@ kvui::TkvFieldTable Fields(bool warnLetters, TGrid grid)
 {
     const QList<kvui::TkvGridBand> bands = Bands(warnLetters, grid);
     kvui::TkvFieldTable table;
-    for (const TLetterColumn &l : kLetterColumns) {
-        const char *field = warnLetters ? l.Field : l.InfoField;
-        const TIn &in = l.In[int(grid)];
-        if (!field || !in.Caption)
-            continue;
-        kvui::TkvFieldDef d{.FieldName = QString::fromLatin1(field), .Caption = QString::fromUtf8(in.Caption)};
-        d.Editor = l.CheckBox ? kvui::TkvEditorKind::CheckBox : kvui::TkvEditorKind::None;
+    for (const TLetterColumn *l : shown(warnLetters, grid)) {
+        const TIn &in = l->In[int(grid)];
+        kvui::TkvFieldDef d{.FieldName = QString::fromLatin1(fieldOf(*l, warnLetters)), .Caption = QString::fromUtf8(in.Caption)};
+        d.Editor = l->CheckBox ? kvui::TkvEditorKind::CheckBox : kvui::TkvEditorKind::None;
         d.Width = in.Width;
         d.ReadOnly = in.ReadOnly;
         d.Required = in.Required;
-        d.KeyGroup = l.KeyGroup;
-        if (l.CheckBox) {
+        d.KeyGroup = l->KeyGroup;
+        if (l->CheckBox) {
             d.CheckedValue = 1;
             d.UncheckedValue = 0;
         }
+        // numbered where the user chooses the dispatch
+        if (l->Dispatch)
+            d.Items = dispatchItems(!in.ReadOnly);
         if (banded(warnLetters, grid))
             for (int b = 0; b < bands.size(); ++b)
-                if (bands[b].Caption == QString::fromUtf8(l.Band))
+                if (bands[b].Caption == QString::fromUtf8(l->Band))
                     d.Band = b;
         table.push_back(d);
     }
     return table;
+}
+
+QList<kvui::TkvColumn> Columns(bool warnLetters, TGrid grid)
+{
+    QList<kvui::TkvColumn> cols = kvui::GridColumns(Fields(warnLetters, grid));
+    for (const TLetterColumn *l : shown(warnLetters, grid))
+        if (const int width = l->In[int(grid)].LinkWidth) {
+            kvui::TkvColumn link(QString::fromLatin1(fieldOf(*l, warnLetters)));
+            link.Caption = QStringLiteral(" ");
+            link.Width = width;
+            link.ReadOnly = true;
+            link.ContentStyle.Foreground = QColor(0, 0, 255);
+            link.DisplayText = [](TField &f) { return layoutOf(&f) ? QStringLiteral("Bearbeiten") : QString(); };
+            cols << link;
+        }
+    return cols;
 }
 
 QList<kvui::TkvGridBand> Bands(bool warnLetters, TGrid grid)
@@ -75,9 +182,9 @@ QList<kvui::TkvGridBand> Bands(bool warnLetters, TGrid grid)
     if (!banded(warnLetters, grid))
         return bands;
     QStringList seen;
-    for (const TLetterColumn &l : kLetterColumns)
-        if (l.Field && l.In[int(grid)].Caption && !seen.contains(QString::fromUtf8(l.Band))) {
-            seen << QString::fromUtf8(l.Band);
+    for (const TLetterColumn *l : shown(warnLetters, grid))
+        if (!seen.contains(QString::fromUtf8(l->Band))) {
+            seen << QString::fromUtf8(l->Band);
             bands.append({.Caption = seen.last()});
         }
     return bands;
@@ -98,6 +205,102 @@ QStringList StoredFields(bool warnLetters, TGrid grid)
         if (!d.ReadOnly)
             names << d.FieldName;
     return names;
+}
+
+void AddChoices(TkvSearchBox &box, bool warnLetters, TGrid grid)
+{
+    for (const TLetterColumn *l : shown(warnLetters, grid)) {
+        const TIn &in = l->In[int(grid)];
+        const QString field = QString::fromLatin1(fieldOf(*l, warnLetters));
+        if (l->KeyGroup) {
+            kvui::TkvFieldDef d{.FieldName = field, .ReadOnly = in.ReadOnly, .KeyGroup = l->KeyGroup};
+            hvsFIBSearchBox_ui::AddKeyFields(box, {d}, in.KeyText ? TKVSchlAnzeige::saText : TKVSchlAnzeige::saKurzname);
+        } else if (l->Search && l->Search == kKind && !in.ReadOnly) {
+            // only the kinds the due-letter query compares: a limit of any other kind never gives a letter
+            auto *k = static_cast<TkvsProbenart *>(box.AddItem(field, QString::fromLatin1(kKind)).Properties());
+            k->KurzText = false;
+            k->SetAnzeige(TKVProbenart::paAArt);
+            QStringList kinds;
+            for (int kind : kvConstPWert::WarnLetterKinds)
+                kinds << QString::number(kind);
+            k->SetFilter(kinds.join(QLatin1Char(',')));
+            k->Refresh(false);
+        } else if (l->Search && l->Search != kKind && !in.ReadOnly) {
+            box.AddItem(field, QString::fromLatin1(l->Search));
+        }
+    }
+}
+
+void AssignEditors(TkvSearchBox &box, kvui::TkvGrid *view, bool warnLetters, TGrid grid)
+{
+    hvsFIBSearchBox_ui::AssignEditors(box, view);
+    for (const kvui::TkvFieldDef &d : Fields(warnLetters, grid))
+        if (!d.Items.isEmpty() && !d.ReadOnly)
+            if (const int col = view->Model()->ColumnOfField(d.FieldName); col >= 0)
+                view->View()->setItemDelegateForColumn(col, new TItemsDelegate(d.Items, view));
+}
+
+void SetupFields(TDataSet &ds, bool warnLetters, TGrid grid)
+{
+    for (const kvui::TkvFieldDef &d : Fields(warnLetters, grid)) {
+        TField *f = d.Items.isEmpty() ? nullptr : ds.FindField(d.FieldName);
+        if (!f)
+            continue;
+        const bool numbered = !d.ReadOnly;
+        f->OnGetText = [numbered](TField &fld, QString &text, bool) {
+            text = DispatchText(fld.IsNull() ? QVariant() : QVariant(fld.AsInteger()), numbered);
+        };
+        if (d.ReadOnly)
+            continue;
+        // the list's text, or its number alone
+        f->OnSetText = [](TField &fld, const QString &text) {
+            bool number = false;
+            const int n = text.trimmed().toInt(&number);
+            if (text.trimmed().isEmpty())
+                fld.Clear();
+            else if (number && n >= 0 && n < dispatchList().Count())
+                fld.SetAsInteger(n);
+            else
+                kvTools::TextToListFieldOrError(fld, dispatchList(), text, false);
+        };
+    }
+}
+
+void NewRow(TDataSet &ds, bool warnLetters)
+{
+    for (const TLetterColumn &l : kLetterColumns)
+        if (l.NotNull && fieldOf(l, warnLetters))
+            if (TField *f = ds.FindField(QString::fromLatin1(fieldOf(l, warnLetters))))
+                f->SetAsInteger(0);
+}
+
+QString DispatchText(const QVariant &value, bool numbered)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    const int v = value.toInt();
+    if (v < 0 || v >= int(std::size(kDispatchTexts)))
+        return value.toString();
+    const QString text = QString::fromUtf8(kDispatchTexts[v]);
+    return numbered ? kv::Format(QStringLiteral("%d - %s"), {v, text}) : text;
+}
+
+int Layout(const TDataSet &ds)
+{
+    if (!ds.Active() || ds.IsEmpty())
+        return 0;
+    return layoutOf(ds.FindField(layoutField()));
+}
+
+QString LinkText(const TDataSet &ds) { return Layout(ds) ? QStringLiteral("Bearbeiten") : QString(); }
+
+bool OpenLayout(const TDataSet &ds)
+{
+    const int layout = Layout(ds);
+    if (!layout)
+        return false;
+    kvui::PostMessage(kvui::MainForm(), kvWindowMessages::WM_LST_EINZELDRUCK, layout, LayoutListType);
+    return true;
 }
 
 } // namespace kvLetterColumns

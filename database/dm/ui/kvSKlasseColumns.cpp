@@ -1,5 +1,8 @@
 #include "database/dm/ui/kvSKlasseColumns.h"
 
+#include "database/data/hvs_FIBTools.h"
+#include "platform/data/kv_dataset.h"
+
 namespace kvSKlasseColumns {
 
 namespace {
@@ -81,6 +84,52 @@ QList<kvui::TkvGridBand> Bands(TGrid grid)
             bands.append({.Caption = seen.last()});
         }
     return bands;
+}
+
+QString Table(bool parameter) { return parameter ? QStringLiteral("KV_MOLK_SKL_ART") : QStringLiteral("KV_MOLK_SKL"); }
+
+QStringList StoredFields(bool parameter)
+{
+    QStringList names{parameter ? QStringLiteral("MOLK_SKL") : QStringLiteral("MOLKEREI")};
+    // a field the table names twice (where the two grids place it) is stored once
+    for (const TSKlasseColumn &c : kSKlasseColumns)
+        if (c.Parameter == parameter && !names.contains(QString::fromLatin1(c.Field)))
+            names << QString::fromLatin1(c.Field);
+    return names << QStringLiteral("JOB");
+}
+
+QString SelectSQL(bool parameter)
+{
+    const QStringList fields = StoredFields(parameter);
+    return QStringLiteral("SELECT ID, %1 FROM %2 WHERE %3=:ID ORDER BY %4")
+        .arg(fields.join(QStringLiteral(", ")), Table(parameter), fields.first(),
+             parameter ? QStringLiteral("ID") : QStringLiteral("NUMMER"));
+}
+
+void Store(kv::fb::Transaction &tr, TDataSet &ds, bool parameter)
+{
+    const QString table = Table(parameter);
+    const QStringList columns = StoredFields(parameter);
+    hvs_FIBTools::TParamValues p;
+    QStringList sets, values;
+    for (const QString &c : columns) {
+        TField *f = ds.FieldByName(c);
+        p[c] = f->IsStringField() ? QVariant(f->AsString().trimmed()) : f->Value();
+        sets << QStringLiteral("%1=:%1").arg(c);
+        values << QLatin1Char(':') + c;
+    }
+    TField *id = ds.FieldByName(QStringLiteral("ID"));
+    if (!id->IsNull()) {
+        p[QStringLiteral("ID")] = id->AsInteger();
+        hvs_FIBTools::ExecuteSQL(tr, QStringLiteral("update %1 set %2 where ID=:ID").arg(table, sets.join(QStringLiteral(", "))), p);
+        return;
+    }
+    const int newId = hvs_FIBTools::QueryInteger(tr, QStringLiteral("select gen_id(%1, 1) from RDB$DATABASE").arg(table), 0);
+    p[QStringLiteral("ID")] = newId;
+    hvs_FIBTools::ExecuteSQL(tr, QStringLiteral("insert into %1 (ID, %2) values (:ID, %3)")
+                                     .arg(table, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))),
+                             p);
+    id->SetAsInteger(newId);
 }
 
 } // namespace kvSKlasseColumns

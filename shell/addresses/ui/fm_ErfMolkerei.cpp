@@ -233,22 +233,20 @@ void TfmErfMolkerei::buildDataSets(kv::fb::Database &db)
     struct DetailQuery {
         ThvsFIBQuery *q;
         TDataSource *src;
-        const char *sql;
+        QString sql;
     };
     for (const DetailQuery &s : {
-             DetailQuery{&qMolk_Skl, &srcMolk_Skl, "SELECT ID, MOLKEREI, NUMMER, BEZEICHNUNG, JOB FROM KV_MOLK_SKL WHERE MOLKEREI=:ID ORDER BY NUMMER"},
-             DetailQuery{&qMolk_SKL_ART, &srcMolk_SKL_ART,
-                       "SELECT ID, MOLK_SKL, ART, AMW_VBED, AMW_VWERT, MMW_VBED, MMW_VWERT, MMW_ANZ_MON, AEW_VBED, AEW_VWERT, "
-                       "VEW_VBED, VEW_VWERT, VERGL_MW, VERGL_EW, VERGL_MW_EW, JOB FROM KV_MOLK_SKL_ART WHERE MOLK_SKL=:ID ORDER BY ID"},
-             DetailQuery{&memPUebern_Art, &srcPUebern_Art, "SELECT ID, PUEBERN, ART, AKTIV, SCANCODE FROM KVP_I_PUEBERN_ART(1, :ID)"},
-             DetailQuery{&memEinst, &srcEinst, "select * from KVP_I_LABOR_MOLK_EINST(1, :ID, null)"},
-             DetailQuery{&memWBrief, &srcWBrief, "select * from KVP_I_WBRIEF_EINST(1, :ID, null) order by ART"},
-             DetailQuery{&memIBrief, &srcIBrief, "select * from KVP_I_IBRIEF_EINST(1, :ID, null) order by ART"},
+             DetailQuery{&qMolk_Skl, &srcMolk_Skl, kvSKlasseColumns::SelectSQL(false)},
+             DetailQuery{&qMolk_SKL_ART, &srcMolk_SKL_ART, kvSKlasseColumns::SelectSQL(true)},
+             DetailQuery{&memPUebern_Art, &srcPUebern_Art, QStringLiteral("SELECT ID, PUEBERN, ART, AKTIV, SCANCODE FROM KVP_I_PUEBERN_ART(1, :ID)")},
+             DetailQuery{&memEinst, &srcEinst, QStringLiteral("select * from KVP_I_LABOR_MOLK_EINST(1, :ID, null)")},
+             DetailQuery{&memWBrief, &srcWBrief, QStringLiteral("select * from KVP_I_WBRIEF_EINST(1, :ID, null) order by ART")},
+             DetailQuery{&memIBrief, &srcIBrief, QStringLiteral("select * from KVP_I_IBRIEF_EINST(1, :ID, null) order by ART")},
          }) {
         s.q->ReadOnly = false;
         s.q->SetDatabase(&db);
         s.q->SetTransaction(&Tr);
-        s.q->SetSQL(QString::fromLatin1(s.sql));
+        s.q->SetSQL(s.sql);
         s.src->SetDataSet(s.q);
         WatchDataSet(*s.src);
         s.q->AfterOpen = [this](TDataSet &ds) { kvui::ApplyToFields(DairyFields, ds); };
@@ -300,7 +298,7 @@ void TfmErfMolkerei::buildDataSets(kv::fb::Database &db)
         if (!HVS_Str::YesNoQuestion(QStringLiteral("Parameter für S-Klassen löschen?"), true))
             throw kv::EAbort();
         if (!ds.FieldByName(QStringLiteral("ID"))->IsNull())
-            hvs_FIBTools::DeleteByID(QStringLiteral("KV_MOLK_SKL_ART"), ds.FieldByName(QStringLiteral("ID"))->AsInteger(), Tr);
+            hvs_FIBTools::DeleteByID(kvSKlasseColumns::Table(true), ds.FieldByName(QStringLiteral("ID"))->AsInteger(), Tr);
     };
     qMolk_SKL_ART.AfterOpen = [this](TDataSet &ds) {
         kvui::ApplyToFields(DairyFields, ds);
@@ -348,7 +346,7 @@ void TfmErfMolkerei::buildDataSets(kv::fb::Database &db)
         (warn ? memWBrief : memIBrief).AfterOpen = [this, warn](TDataSet &ds) {
             kvui::ApplyToFields(kvLetterColumns::Fields(warn, kvLetterColumns::TGrid::Molkerei), ds);
             kvui::ApplyToFields(DairyFields, ds);
-            kvBriefSeite::SetupLetterFields(ds, warn, Tr, warn ? &sbWBrief : &sbIBrief);
+            kvBriefSeite::SetupLetterFields(ds, warn, kvLetterColumns::TGrid::Molkerei, Tr, warn ? &sbWBrief : &sbIBrief);
         };
     memIBrief.AfterPost = [this](TDataSet &ds) { postLetter(ds, false); };
 }
@@ -576,8 +574,8 @@ void TfmErfMolkerei::updateButtons()
     btnStdIBrief->setEnabled(i);
     btnPushIBrief->setEnabled(i);
     btnPushWVersand->setEnabled(chosen);
-    btnWBriefEdit->setEnabled(!kvBriefSeite::LinkText(memWBrief).isEmpty());
-    btnIBriefEdit->setEnabled(!kvBriefSeite::LinkText(memIBrief).isEmpty());
+    btnWBriefEdit->setEnabled(!kvLetterColumns::LinkText(memWBrief).isEmpty());
+    btnIBriefEdit->setEnabled(!kvLetterColumns::LinkText(memIBrief).isEmpty());
     btnPushIVersand->setEnabled(chosen);
     // the freezing-point limit only with its cancellation, the day counts only with theirs
     if (memEinst.Active() && !memEinst.IsEmpty()) {
@@ -722,23 +720,8 @@ void TfmErfMolkerei::postSKlasse(TDataSet &ds)
     kvui::CheckRequired(kvSKlasseColumns::Klassen(kSKlasseGrid), ds);
     ds.FieldByName(QStringLiteral("MOLKEREI"))->SetAsInteger(molkerei_);
     ds.FieldByName(QStringLiteral("JOB"))->SetAsInteger(Job());
-    TField *id = ds.FieldByName(QStringLiteral("ID"));
-    hvs_FIBTools::TParamValues p{{QStringLiteral("M"), molkerei_},
-                                 {QStringLiteral("N"), ds.FieldByName(QStringLiteral("NUMMER"))->Value()},
-                                 {QStringLiteral("B"), ds.FieldByName(QStringLiteral("BEZEICHNUNG"))->AsString().trimmed()},
-                                 {QStringLiteral("J"), Job()}};
     try {
-        if (id->IsNull()) {
-            const int newId = hvs_FIBTools::QueryInteger(Tr, QStringLiteral("select gen_id(KV_MOLK_SKL, 1) from RDB$DATABASE"), 0);
-            p[QStringLiteral("ID")] = newId;
-            hvs_FIBTools::ExecuteSQL(Tr, QStringLiteral("insert into KV_MOLK_SKL (ID, MOLKEREI, NUMMER, BEZEICHNUNG, JOB) "
-                                                        "values (:ID, :M, :N, :B, :J)"),
-                                     p);
-            id->SetAsInteger(newId);
-        } else {
-            p[QStringLiteral("ID")] = id->AsInteger();
-            hvs_FIBTools::ExecuteSQL(Tr, QStringLiteral("update KV_MOLK_SKL set MOLKEREI=:M, NUMMER=:N, BEZEICHNUNG=:B, JOB=:J where ID=:ID"), p);
-        }
+        kvSKlasseColumns::Store(Tr, ds, false);
     } catch (const kv::fb::Error &e) {
         if (!kv::fb::isUniqueViolation(e))
             throw;
@@ -762,7 +745,7 @@ void TfmErfMolkerei::deleteSKlasse(TDataSet &ds)
         std->Clear();
         qMolkerei.Post();
     }
-    hvs_FIBTools::DeleteByID(QStringLiteral("KV_MOLK_SKL"), id->AsInteger(), Tr);
+    hvs_FIBTools::DeleteByID(kvSKlasseColumns::Table(false), id->AsInteger(), Tr);
 }
 
 void TfmErfMolkerei::postParameter(TDataSet &ds)
@@ -777,28 +760,8 @@ void TfmErfMolkerei::postParameter(TDataSet &ds)
             kvTools::ScaleFloatField(*ds.FieldByName(QString::fromLatin1(f)), 3, true);
     ds.FieldByName(QStringLiteral("MOLK_SKL"))->SetValue(qMolk_Skl.FieldByName(QStringLiteral("ID"))->Value());
     ds.FieldByName(QStringLiteral("JOB"))->SetAsInteger(Job());
-    static const QStringList cols = {"MOLK_SKL", "ART", "AMW_VBED", "AMW_VWERT", "MMW_VBED", "MMW_VWERT", "MMW_ANZ_MON",
-                                     "AEW_VBED", "AEW_VWERT", "VEW_VBED", "VEW_VWERT", "VERGL_MW", "VERGL_EW", "VERGL_MW_EW", "JOB"};
-    hvs_FIBTools::TParamValues p;
-    QStringList sets, vals;
-    for (const QString &c : cols) {
-        p[c] = ds.FieldByName(c)->Value();
-        sets << QStringLiteral("%1=:%1").arg(c);
-        vals << QLatin1Char(':') + c;
-    }
-    TField *id = ds.FieldByName(QStringLiteral("ID"));
     try {
-        if (id->IsNull()) {
-            const int newId = hvs_FIBTools::QueryInteger(Tr, QStringLiteral("select gen_id(KV_MOLK_SKL_ART, 1) from RDB$DATABASE"), 0);
-            p[QStringLiteral("ID")] = newId;
-            hvs_FIBTools::ExecuteSQL(Tr, QStringLiteral("insert into KV_MOLK_SKL_ART (ID, %1) values (:ID, %2)")
-                                             .arg(cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", "))),
-                                     p);
-            id->SetAsInteger(newId);
-        } else {
-            p[QStringLiteral("ID")] = id->AsInteger();
-            hvs_FIBTools::ExecuteSQL(Tr, QStringLiteral("update KV_MOLK_SKL_ART set %1 where ID=:ID").arg(sets.join(QStringLiteral(", "))), p);
-        }
+        kvSKlasseColumns::Store(Tr, ds, true);
     } catch (const kv::fb::Error &e) {
         if (!kv::fb::isUniqueViolation(e))
             throw;

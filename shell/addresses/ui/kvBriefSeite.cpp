@@ -7,7 +7,6 @@
 #include "database/ui/kvKeyFields.h"
 #include "foundation/kvException.h"
 #include "database/product/kvConstPWert.h"
-#include "foundation/kvWindowMessages.h"
 #include "platform/core/kv_format.h"
 #include "platform/data/kv_dataset.h"
 #include "platform/fb/kv_fb_statement.h"
@@ -15,7 +14,6 @@
 #include "platform/ui/kv_grid.h"
 #include "platform/ui/kv_messages.h"
 #include "shell/addresses/kvAdressen.h"
-#include "shell/addresses/kvLieferant.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -82,7 +80,7 @@ void valueFormat(TDataSet &ds, const QString &field, const QString &kindField)
 
 } // namespace
 
-void SetupLetterFields(TDataSet &ds, bool warnLetters, kv::fb::Transaction &tr, TkvSearchBox *choices)
+void SetupLetterFields(TDataSet &ds, bool warnLetters, kvLetterColumns::TGrid editor, kv::fb::Transaction &tr, TkvSearchBox *choices)
 {
     // the choices give the keys' texts and read typed text; the texts below are what the other cells show
     if (choices)
@@ -90,10 +88,7 @@ void SetupLetterFields(TDataSet &ds, bool warnLetters, kv::fb::Transaction &tr, 
     if (warnLetters)
         kindText(ds, QStringLiteral("ART"));
     valueFormat(ds, QStringLiteral("EW_VWERT"), QStringLiteral("ART"));
-    if (TField *f = ds.FindField(QStringLiteral("VERSAND")))
-        f->OnGetText = [](TField &fld, QString &text, bool) {
-            text = kvLieferant::VersandText(fld.IsNull() ? QVariant() : QVariant(fld.AsInteger()));
-        };
+    kvLetterColumns::SetupFields(ds, warnLetters, editor);
     // the layouts' names, read once per open
     auto names = std::make_shared<QHash<int, QString>>();
     {
@@ -125,23 +120,6 @@ void StoreLetter(kv::fb::Transaction &tr, const TDataSet &ds, bool warnLetters, 
     hvs_FIBTools::ExecuteSQL(tr, sql + QStringLiteral(", :J)"), params);
 }
 
-QString LinkText(const TDataSet &ds)
-{
-    if (!ds.Active() || ds.IsEmpty())
-        return {};
-    TField *l = ds.FindField(QStringLiteral("LISTE"));
-    return l && !l->IsNull() ? QStringLiteral("Bearbeiten") : QString();
-}
-
-bool OpenLayout(const TDataSet &ds)
-{
-    if (LinkText(ds).isEmpty())
-        return false;
-    kvui::PostMessage(kvui::MainForm(), kvWindowMessages::WM_LST_EINZELDRUCK, ds.FindField(QStringLiteral("LISTE"))->AsInteger(),
-                      ListTypeLieferant);
-    return true;
-}
-
 void SetupSKlasseFields(TDataSet &ds, TkvSearchBox *choices)
 {
     if (choices)
@@ -168,11 +146,8 @@ void AddLetterChoices(TkvSearchBox &box, bool warnLetters, TEditor editor, kv::f
                       kvui::TkvGrid *grid)
 {
     box.SetDatabase(&db, &tr);
-    // the comparison by its sign, the event by its text
-    hvsFIBSearchBox_ui::AddKeyFields(box, kvLetterColumns::Fields(warnLetters, editor),
-                                     warnLetters ? TKVSchlAnzeige::saKurzname : TKVSchlAnzeige::saText);
-    box.AddItem(QStringLiteral("LISTE"), QStringLiteral("TkvsBriefLayout"));
-    hvsFIBSearchBox_ui::AssignEditors(box, grid);
+    kvLetterColumns::AddChoices(box, warnLetters, editor);
+    kvLetterColumns::AssignEditors(box, grid, warnLetters, editor);
 }
 
 void SetupTakeoverFields(TDataSet &ds)
@@ -213,7 +188,7 @@ TPage Build(QWidget *page, TDataSource *source, bool warnLetters, TEditor editor
     TPage p;
     p.Grid = new kvui::TkvGrid(page);
     p.Grid->SetDataSource(source);
-    p.Grid->SetColumns(kvui::GridColumns(kvLetterColumns::Fields(warnLetters, editor)));
+    p.Grid->SetColumns(kvLetterColumns::Columns(warnLetters, editor));
     page->layout()->addWidget(p.Grid);
     auto *bar = new QHBoxLayout;
     p.Bearbeiten = new QPushButton(QStringLiteral("Bearbeiten"), page);
@@ -248,14 +223,14 @@ TPage Build(QWidget *page, TDataSource *source, bool warnLetters, TEditor editor
     TDataSource *src = source;
     QObject::connect(p.Bearbeiten, &QPushButton::clicked, page, kvui::Slot([src] {
                          if (src->DataSet())
-                             OpenLayout(*src->DataSet());
+                             kvLetterColumns::OpenLayout(*src->DataSet());
                      }));
     return p;
 }
 
 void UpdateLink(const TPage &page, const TDataSet &ds)
 {
-    page.Bearbeiten->setEnabled(!LinkText(ds).isEmpty());
+    page.Bearbeiten->setEnabled(!kvLetterColumns::LinkText(ds).isEmpty());
 }
 
 } // namespace kvBriefSeite

@@ -29,22 +29,16 @@ struct TkvColumn;
 
 namespace kvBriefSeite {
 
-// List type of the suppliers' letters for the single print.
-constexpr int ListTypeLieferant = 3;
-
 // Texts of the letter fields (after each open): ART as the sample-value kind (warning letters),
-// EW_VWERT in the kind's format, VERSAND as its text, LISTE as the layout's name; the key fields
+// EW_VWERT in the kind's format, LISTE as the layout's name, VERSAND by the letter table; the key fields
 // (the event, the comparison) and typed text of the key cells through the choices (AddLetterChoices).
-void SetupLetterFields(TDataSet &ds, bool warnLetters, kv::fb::Transaction &tr, TkvSearchBox *choices = nullptr);
+void SetupLetterFields(TDataSet &ds, bool warnLetters, kvLetterColumns::TGrid editor, kv::fb::Transaction &tr,
+                       TkvSearchBox *choices = nullptr);
 // Stores the current row through the editor's procedure ("KVP_UPD_WBRIEF_EINST"): the leading
 // parameters `head` ("1, :M, :A", their values in params), then the fields the editor's grid lets
 // the user change, in the table's order and named by their fields, then :J.
 void StoreLetter(kv::fb::Transaction &tr, const TDataSet &ds, bool warnLetters, kvLetterColumns::TGrid editor,
                  const QString &procedure, const QString &head, QVariantMap params);
-// "Bearbeiten" when the current row names a layout, else empty.
-QString LinkText(const TDataSet &ds);
-// Posts WM_LST_EINZELDRUCK for the current row's layout to the main window; false without one.
-bool OpenLayout(const TDataSet &ds);
 
 // Texts of S-class parameter fields (kinds, values shown and typed in the kind's format; the
 // comparisons and links through the choices) and of takeover kinds (kind, scan code).
@@ -53,8 +47,8 @@ void SetupTakeoverFields(TDataSet &ds);
 
 // The choices offered in the key cells (typed text is looked up as the search boxes do): the
 // S-class parameters' kinds usable for S-classes and the key fields of `fields` (comparisons of
-// key group 3 by their signs, links of group 4 by their words); the letters' key fields of the
-// letter table (the comparison, the event) and layout (KV_LISTE of kind 3).
+// key group 3 by their signs, links of group 4 by their words); the letters' editors by the letter
+// table (kvLetterColumns::AddChoices).
 // The box's items become the editors of the grid's columns (after SetColumns); the Setup
 // functions bind the box to the dataset after each open.
 void AddSKlasseChoices(TkvSearchBox &box, const kvui::TkvFieldTable &fields, kv::fb::Database &db, kv::fb::Transaction &tr,

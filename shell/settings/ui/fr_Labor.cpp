@@ -28,8 +28,6 @@
 #include "shell/settings/kvEinstellungen.h"
 
 #include <QAction>
-#include <QComboBox>
-#include <QStyledItemDelegate>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -171,39 +169,6 @@ void markCheckBoxes(QList<kvui::TkvColumn> &cols)
 
 const char *const kPlausiFields[4] = {"NB_VFARBE", "NB_VFONTFARBE", "NB_BFARBE", "NB_BFONTFARBE"};
 
-// "0 - wie Einstellung", "1 - Brief", "2 - Einst.& Brief"
-const hvs_FIBTools::TStringItems &versandList()
-{
-    static const hvs_FIBTools::TStringItems list = [] {
-        hvs_FIBTools::TStringItems l;
-        kvTools::FillVersandEinstList(l, false);
-        return l;
-    }();
-    return list;
-}
-
-// The dispatch column is chosen from the numbered list.
-class TVersandDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
-    {
-        auto *c = new QComboBox(parent);
-        for (int i = 0; i < versandList().Count(); ++i)
-            c->addItem(versandList().Strings.at(i));
-        return c;
-    }
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        auto *c = static_cast<QComboBox *>(editor);
-        c->setCurrentIndex(c->findText(index.data(Qt::DisplayRole).toString()));
-    }
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
-    {
-        model->setData(index, static_cast<QComboBox *>(editor)->currentText(), Qt::EditRole);
-    }
-};
-
 // The dispatch kinds of a letter group as three tick boxes over the field's bits (1 letter,
 // 2 e-mail, 4 fax).
 class TDispatchBoxes : public QWidget, public kvui::TkvDataAware {
@@ -272,6 +237,8 @@ void TfrLabor::buildQueries()
             .toLatin1();
     };
     const QByteArray letterSql[2] = {lettersOf(true), lettersOf(false)};
+    const QByteArray sklSql[2] = {kvSKlasseColumns::SelectSQL(false).toLatin1(), kvSKlasseColumns::SelectSQL(true).toLatin1()};
+    const QByteArray sklTable[2] = {kvSKlasseColumns::Table(false).toLatin1(), kvSKlasseColumns::Table(true).toLatin1()};
     const QDef defs[] = {
         {&qLabor, "SELECT * FROM KV_LABOR", "KV_LABOR", ""},
         {&qAdresse, "SELECT ID, NUMMER, KURZ, ANREDE, NAME1, NAME2, NAME3, STRASSE, ORTSTEIL, PLZ, ORT, PFACH_PLZ, PFACH_NR, "
@@ -282,11 +249,8 @@ void TfrLabor::buildQueries()
         {&qPlausi_Art, "SELECT ID, PGRENZE, ART, NB_VWERT, NB_BWERT, NB_AKTIV, ABWVP_WERT, ABWVP_PROZ, ABWVP_AKTIV, JOB "
                        "FROM KV_PGRENZE_ART WHERE PGRENZE=:ID order by ID",
          "KV_PGRENZE_ART", "KV_PGRENZE_ART"},
-        {&qSkl, "SELECT ID, MOLKEREI, NUMMER, BEZEICHNUNG, JOB FROM KV_MOLK_SKL WHERE MOLKEREI=:ID ORDER BY NUMMER",
-         "KV_MOLK_SKL", "KV_MOLK_SKL"},
-        {&qSKL_ART, "SELECT ID, MOLK_SKL, ART, AMW_VBED, AMW_VWERT, MMW_VBED, MMW_VWERT, MMW_ANZ_MON, AEW_VBED, AEW_VWERT, "
-                    "VEW_VBED, VEW_VWERT, VERGL_MW, VERGL_EW, VERGL_MW_EW, JOB FROM KV_MOLK_SKL_ART WHERE MOLK_SKL=:ID ORDER BY ID",
-         "KV_MOLK_SKL_ART", "KV_MOLK_SKL_ART"},
+        {&qSkl, sklSql[0].constData(), sklTable[0].constData(), sklTable[0].constData()},
+        {&qSKL_ART, sklSql[1].constData(), sklTable[1].constData(), sklTable[1].constData()},
         {&qWeb, "SELECT ID, ADRESSE, NAME, PASSWORT FROM KV_WEB WHERE ADRESSE=:ID ORDER by NAME", "KV_WEB", "KV_WEB"},
         {&qWBrief, letterSql[0].constData(), "KV_MOLK_WBRIEFE", "KV_MOLK_WBRIEFE"},
         {&qIBrief, letterSql[1].constData(), "KV_MOLK_IBRIEFE", "KV_MOLK_IBRIEFE"},
@@ -410,11 +374,8 @@ void TfrLabor::buildLetterRows()
         dm_DB::SetJobField(ds.FindField(QStringLiteral("JOB")));
     };
     // new letter rows start with the table's defaults (the columns refuse NULL)
-    for (auto [q, aktiv] : {std::pair{&qWBrief, "EW_AKTIV"}, std::pair{&qIBrief, "AKTIV"}})
-        q->OnNewRecord = [aktiv](TDataSet &ds) {
-            ds.FieldByName(QString::fromLatin1(aktiv))->SetAsInteger(0);
-            ds.FieldByName(QStringLiteral("VERSAND"))->SetAsInteger(0);
-        };
+    for (bool warn : {true, false})
+        (warn ? qWBrief : qIBrief).OnNewRecord = [warn](TDataSet &ds) { kvLetterColumns::NewRow(ds, warn); };
     qSkl.BeforePost = molkerei;
     qWBrief.BeforePost = [this, molkerei](TDataSet &ds) {
         // an active setting of a kind the due-letter query does not compare would wait for letters that never come
@@ -528,22 +489,8 @@ void TfrLabor::buildSearches()
         kind(qPlausi_Art, TKVProbenart::paMittelwert);
         kind(qSKL_ART, TKVProbenart::paSKlasse);
         hvsFIBSearchBox_ui::AddKeyFields(*searchBox(qSKL_ART), kvSKlasseColumns::Parameter(kSKlasseGrid));
-        {
-            // only the kinds the due-letter query compares: a limit of any other kind never gives a letter
-            TkvsProbenart *w = kind(qWBrief, TKVProbenart::paAArt);
-            QStringList kinds;
-            for (int k : kvConstPWert::WarnLetterKinds)
-                kinds << QString::number(k);
-            w->SetFilter(kinds.join(QLatin1Char(',')));
-            w->Refresh(false);
-        }
-        hvsFIBSearchBox_ui::AddKeyFields(*searchBox(qWBrief), kvLetterColumns::Fields(true, kLetterGrid));
-        hvsFIBSearchBox_ui::AddKeyFields(*searchBox(qIBrief), kvLetterColumns::Fields(false, kLetterGrid));
-        for (TDataSet *ds : std::initializer_list<TDataSet *>{&qWBrief, &qIBrief}) {
-            for (const char *f : {"ART_VERSAND_BRIEF", "ART_VERSAND_EMAIL", "ART_VERSAND_FAX"})
-                searchBox(*ds)->AddItem(QString::fromLatin1(f), QStringLiteral("TkvsArtikel"));
-            searchBox(*ds)->AddItem(QStringLiteral("LISTE"), QStringLiteral("TkvsBriefLayout"));
-        }
+        kvLetterColumns::AddChoices(*searchBox(qWBrief), true, kLetterGrid);
+        kvLetterColumns::AddChoices(*searchBox(qIBrief), false, kLetterGrid);
     }
 }
 
@@ -857,19 +804,8 @@ QWidget *TfrLabor::gridPage(const QString &key, const kvui::TkvFieldTable &field
     auto *grid = &ds == &memTestBCode ? new ThvsDbGrid(w) : new kvui::TkvGrid(w);
     grid->SetDataSource(source);
     const bool letters = &ds == &qWBrief || &ds == &qIBrief;
-    QList<kvui::TkvColumn> cols =
-        kvui::GridColumns(letters ? kvLetterColumns::Fields(&ds == &qWBrief, kLetterGrid) : fields);
+    QList<kvui::TkvColumn> cols = letters ? kvLetterColumns::Columns(&ds == &qWBrief, kLetterGrid) : kvui::GridColumns(fields);
     markCheckBoxes(cols);
-    if (letters) {
-        // beside the layout: the link that opens it for editing
-        kvui::TkvColumn link(QStringLiteral("LISTE"));
-        link.Caption = QStringLiteral(" ");
-        link.Width = 70;
-        link.ReadOnly = true;
-        link.ContentStyle.Foreground = QColor(0, 0, 255);
-        link.DisplayText = [](TField &f) { return f.IsNull() || f.AsInteger() <= 0 ? QString() : QStringLiteral("Bearbeiten"); };
-        cols << link;
-    }
     // band captions above the columns: (grid, band, its fields)
     static const struct {
         const char *grid;
@@ -900,7 +836,9 @@ QWidget *TfrLabor::gridPage(const QString &key, const kvui::TkvFieldTable &field
     }
     grid->SetColumns(cols);
     grids_.insert(key, grid);
-    if (TkvSearchBox *box = boxes_.value(&ds))
+    if (TkvSearchBox *box = boxes_.value(&ds); box && letters)
+        kvLetterColumns::AssignEditors(*box, grid, &ds == &qWBrief, kLetterGrid);
+    else if (box)
         hvsFIBSearchBox_ui::AssignEditors(*box, grid);
     if (letters) {
         const int linkColumn = int(cols.size()) - 1;
@@ -908,9 +846,6 @@ QWidget *TfrLabor::gridPage(const QString &key, const kvui::TkvFieldTable &field
             if (index.column() == linkColumn && grid->GroupModel()->SourceRow(index.row()) == ds.ActiveIndex())
                 EditLayout(ds);
         }));
-        const int versand = grid->Model()->ColumnOfField(QStringLiteral("VERSAND"));
-        if (versand >= 0)
-            grid->View()->setItemDelegateForColumn(versand, new TVersandDelegate(grid));
     }
     auto *lay = new QVBoxLayout(w);
     lay->addWidget(tb);
@@ -991,24 +926,8 @@ void TfrLabor::laborOpened()
     kvui::ApplyToFields(kvLetterColumns::Fields(false, kLetterGrid), qIBrief);
     for (TDataSet *ds : std::initializer_list<TDataSet *>{&memPUebern_Art, &qPlausi_Art, &qWBrief, &qIBrief})
         bindSearch(*ds);
-    for (TkvEditQuery *q : {&qWBrief, &qIBrief}) {
-        TField *v = q->FieldByName(QStringLiteral("VERSAND"));
-        v->OnGetText = [](TField &f, QString &text, bool) {
-            text.clear();
-            kvTools::ListFieldToText(f, versandList(), text, true);
-        };
-        // the list's text, or its number alone
-        v->OnSetText = [](TField &f, const QString &text) {
-            bool number = false;
-            const int n = text.trimmed().toInt(&number);
-            if (text.trimmed().isEmpty())
-                f.Clear();
-            else if (number && n >= 0 && n < versandList().Count())
-                f.SetAsInteger(n);
-            else
-                kvTools::TextToListFieldOrError(f, versandList(), text, false);
-        };
-    }
+    for (bool warn : {true, false})
+        kvLetterColumns::SetupFields(warn ? qWBrief : qIBrief, warn, kLetterGrid);
     updateEnabled();
 }
 
@@ -1099,16 +1018,7 @@ void TfrLabor::postPUebernArt(TDataSet &ds)
     ds.FieldByName(QStringLiteral("PUEBERN"))->SetAsInteger(row.PUebern);
 }
 
-bool TfrLabor::EditLayout(TDataSet &letters)
-{
-    if (!letters.Active() || letters.IsEmpty())
-        return false;
-    TField *liste = letters.FieldByName(QStringLiteral("LISTE"));
-    if (liste->IsNull() || liste->AsInteger() <= 0)
-        return false;
-    kvui::PostMessage(kvui::MainForm(), kvWindowMessages::WM_LST_EINZELDRUCK, liste->AsInteger(), 3);
-    return true;
-}
+bool TfrLabor::EditLayout(TDataSet &letters) { return kvLetterColumns::OpenLayout(letters); }
 
 void TfrLabor::updateEnabled()
 {
