@@ -203,8 +203,9 @@ TEndOnTerminate::TEndOnTerminate(std::function<void()> Release)
         QObject::connect(notifier, &QSocketNotifier::activated, [] {
             try {
                 if (!kv::fb::stopSignalEndedTheEngine()) {
-                    // from a thread of its own, as the library's own end does: on the thread that
-                    // made the database (its box still open) the engine's release spins for ever
+                    // from a thread of its own, as the library's own end does: on this thread, with
+                    // the box of a new database open, the engine's release spun in its monitoring
+                    // memory and never ended
                     std::exception_ptr failed;
                     std::thread([&failed] {
                         try {
