@@ -54,6 +54,18 @@ void whenStopSignalEndsTheEngine(void (*notify)())
 
 bool stopSignalEndedTheEngine() { return engineEnded; }
 
+void placeTheLibrarysSignalHandlers()
+{
+    // The library puts its handlers in place on the first call into it; an attach without a
+    // name is such a call, refused before anything is opened.
+    Status s;
+    Firebird::IProvider *prov = detail::master()->getDispatcher();
+    Firebird::IAttachment *att = prov->attachDatabase(s.get(), nullptr, 0, nullptr);
+    if (att)
+        att->release();
+    prov->release();
+}
+
 void shutdownEngine()
 {
     Status s;

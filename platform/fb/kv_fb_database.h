@@ -104,5 +104,9 @@ void shutdownEngine();
 // (from the library's thread) when it has done so; from then on no database may be touched.
 void whenStopSignalEndsTheEngine(void (*notify)());
 bool stopSignalEndedTheEngine();
+// Makes the client library put its SIGINT and SIGTERM handlers in place now rather than on the
+// first attach, so that a handler set after this call replaces the library's instead of being
+// chained behind it.
+void placeTheLibrarysSignalHandlers();
 
 } // namespace kv::fb

@@ -36,6 +36,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <thread>
 #include <vector>
 
 namespace kvProgram {
@@ -179,11 +180,9 @@ void wakeUp()
 
 void onTerminate(int)
 {
-    // Once the client library has put its own handler before this one, it ends the engine
-    // itself and says so through wakeUp: a database closed meanwhile from here would wait forever.
-    struct sigaction now{};
-    if (::sigaction(SIGTERM, nullptr, &now) == 0 && now.sa_handler == onTerminate)
-        wakeUp();
+    // Always: the library's own SIGTERM handler was replaced by this one; a dispatcher of the
+    // library or the engine put in front later (their in-process tools) calls this one behind it.
+    wakeUp();
 }
 
 std::function<void()> &terminateRelease()
@@ -204,9 +203,21 @@ TEndOnTerminate::TEndOnTerminate(std::function<void()> Release)
         QObject::connect(notifier, &QSocketNotifier::activated, [] {
             try {
                 if (!kv::fb::stopSignalEndedTheEngine()) {
-                    if (terminateRelease())
-                        terminateRelease()();
-                    kv::fb::shutdownEngine();
+                    // from a thread of its own, as the library's own end does: on this thread, with
+                    // the box of a new database open, the engine's release spun in its monitoring
+                    // memory and never ended
+                    std::exception_ptr failed;
+                    std::thread([&failed] {
+                        try {
+                            if (terminateRelease())
+                                terminateRelease()();
+                            kv::fb::shutdownEngine();
+                        } catch (...) {
+                            failed = std::current_exception();
+                        }
+                    }).join();
+                    if (failed)
+                        std::rethrow_exception(failed);
                 }
             } catch (const std::exception &e) {
                 std::fprintf(stderr, "Korvanel: %s\n", e.what());
@@ -217,6 +228,10 @@ TEndOnTerminate::TEndOnTerminate(std::function<void()> Release)
             ::_exit(0);
         });
     }
+    // SIGTERM is ours alone: the library's own end on the signal can be lost under load (its
+    // handler runs, its shutdown thread ends, the engine and the pending transaction stay and the
+    // program waits for an end that never comes); ours rolls back, detaches and ends the engine.
+    kv::fb::placeTheLibrarysSignalHandlers();
     struct sigaction action{};
     action.sa_handler = onTerminate;
     sigemptyset(&action.sa_mask);

@@ -246,6 +246,17 @@ protected:
         waitUntilAlone(path);
         return keptBackup(path);
     }
+    // As unfinishedUpgrade, with the damage the kill left in the catalog, and the start that
+    // completed the upgrade and found it; the backup from before the upgrade.
+    void damagedAndCompleted(const QString &path, QString &backup)
+    {
+        backup = unfinishedUpgrade(path);
+        ASSERT_TRUE(QFileInfo(backup).isFile());
+        ASSERT_GT(kvtest::damageIndexPages(path, QStringLiteral("RDB$RELATION_FIELDS")), 0);
+        auto completing = start(path, 2);
+        EXPECT_EQ(completing->open(kNew), iboChange);
+        ASSERT_TRUE(completing->said.contains(QStringLiteral("Fehler gefunden"))) << completing->said.toStdString();
+    }
     // The backup the database names.
     QString keptBackup(const QString &path)
     {
@@ -421,12 +432,8 @@ TEST_P(UpgradeKill, ALaterUpgradeKeepsTheBackupOfADamagedDatabase)
     if (GetParam() == FbMode::Server)
         GTEST_SKIP() << "the server's files are not this process's to damage";
     const QString path = fb().siblingPath(QStringLiteral("spaeter"));
-    const QString backup = unfinishedUpgrade(path);
-    ASSERT_TRUE(QFileInfo(backup).isFile());
-    ASSERT_GT(kvtest::damageIndexPages(path, QStringLiteral("RDB$RELATION_FIELDS")), 0);
-    auto completing = start(path, 2);
-    EXPECT_EQ(completing->open(kNew), iboChange);
-    ASSERT_TRUE(completing->said.contains(QStringLiteral("Fehler gefunden"))) << completing->said.toStdString();
+    QString backup;
+    ASSERT_NO_FATAL_FAILURE(damagedAndCompleted(path, backup));
 
     auto later = laterProgram(path);
     EXPECT_EQ(later->open(kNew.addDays(1)), iboChange);
@@ -458,11 +465,8 @@ TEST_P(UpgradeKill, ALaterUpgradeEndedBeforeItsBackupKeepsTheCheckAndTheBackupBe
     if (GetParam() == FbMode::Server)
         GTEST_SKIP() << "the server's files are not this process's to damage";
     const QString path = fb().siblingPath(QStringLiteral("abgebrochen"));
-    const QString backup = unfinishedUpgrade(path);
-    ASSERT_GT(kvtest::damageIndexPages(path, QStringLiteral("RDB$RELATION_FIELDS")), 0);
-    auto completing = start(path, 2);
-    EXPECT_EQ(completing->open(kNew), iboChange);
-    ASSERT_TRUE(completing->said.contains(QStringLiteral("Fehler gefunden"))) << completing->said.toStdString();
+    QString backup;
+    ASSERT_NO_FATAL_FAILURE(damagedAndCompleted(path, backup));
     {
         // what the later upgrade recorded before its end: its backup, never finished, and the
         // one from before the damage
@@ -630,11 +634,8 @@ TEST_P(UpgradeKill, AFailedLaterUpgradeNamesEveryKeptBackup)
     if (GetParam() == FbMode::Server)
         GTEST_SKIP() << "the server's files are not this process's to damage";
     const QString path = fb().siblingPath(QStringLiteral("gescheitert"));
-    const QString backup = unfinishedUpgrade(path);
-    ASSERT_GT(kvtest::damageIndexPages(path, QStringLiteral("RDB$RELATION_FIELDS")), 0);
-    auto completing = start(path, 2);
-    EXPECT_EQ(completing->open(kNew), iboChange);
-    ASSERT_TRUE(completing->said.contains(QStringLiteral("Fehler gefunden"))) << completing->said.toStdString();
+    QString backup;
+    ASSERT_NO_FATAL_FAILURE(damagedAndCompleted(path, backup));
 
     auto later = laterProgram(path);
     later->def.StoredProcedure.Add(QStringLiteral("KVP_KAPUTT")).Text =
