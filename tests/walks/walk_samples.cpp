@@ -716,6 +716,63 @@ TEST_P(SampleWalk, TheSampleGridsTakeReturnAndMarksByKeys)
     EXPECT_EQ(stored(s2, 1, "BGR").toInt(), 4) << "the reason given with Ctrl+G (the one chosen before in the tour)";
 }
 
+// Tab through the headers of the tour and laboratory-file editors and through "Tour- und
+// Labordaten bereinigen": the cursor stops only at what a person can change (the tour's dairy,
+// buttons, the grid, the clean-up's settings), never at a value that only shows.
+TEST_P(SampleWalk, TabStopsOnlyWhereAPersonCanChangeSomething)
+{
+    Reorganise();
+    tours();
+    ASSERT_GT(analyser(QStringLiteral("LAB0311.DAT"), QDate(2026, 3, 11), {"77000001", "77000002", "77000003"}), 0);
+    exec(QStringLiteral("update KV_LABOR set PROBEN_BEREINIGEN=3650, PROBEN_BEREINIGEN_WAS=1 where ID=1"));
+    const auto readOnly = [](const QStringList &stops) { return stops.filter(QStringLiteral("(read-only)")); };
+    Run([&](Walker &w) {
+        // the tour editor: from its dairy, once round the header
+        {
+            const QPointer<QWidget> ed = openTourEditor(w, tour4_, 3);
+            ASSERT_FALSE(ed.isNull()) << "the tour editor opens with its rows";
+            ASSERT_TRUE(w.Click([ed] { return ScreenRect(Need(ed->findChild<QWidget *>(QStringLiteral("edMolkerei")), "the dairy")); }));
+            const QStringList stops = tabStops(w, 14);
+            EXPECT_TRUE(readOnly(stops).isEmpty()) << stops.join(QStringLiteral(" -> ")).toStdString();
+            closeWindow(w, ed);
+        }
+        // the laboratory-file editor: from its file name, a click still reaches it
+        {
+            QPointer<QWidget> list;
+            const QPointer<QWidget> ed = openLabFileEditor(w, QStringLiteral("LAB0311.DAT"), 3, &list);
+            ASSERT_FALSE(ed.isNull()) << "the laboratory-values editor opens";
+            ASSERT_TRUE(w.Click([ed] { return ScreenRect(Need(ed->findChild<QWidget *>(QStringLiteral("edBatchLabor")), "the file name")); }));
+            EXPECT_EQ(w.Gui([] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); }),
+                      QStringLiteral("edBatchLabor"))
+                << "a click reaches a value that only shows";
+            const QStringList stops = tabStops(w, 14);
+            EXPECT_TRUE(readOnly(stops).isEmpty()) << stops.join(QStringLiteral(" -> ")).toStdString();
+            closeWindow(w, ed);
+            ASSERT_TRUE(w.WaitUntil([list] { return backIn(list); }, 3000)) << "back in the list";
+            closeWindow(w, list);
+        }
+        // the clean-up: its settings, then its result page
+        w.Post([] { kvWindowMessages::Call(TEntry::ProbenBereinigen, 0, 0); });
+        const QPointer<QWidget> clean = w.WaitForWindow<QWidget>(QStringLiteral("Tour- und Labordaten bereinigen"));
+        ASSERT_FALSE(clean.isNull()) << "the clean-up opens";
+        w.Settle(60);
+        QStringList stops = tabStops(w, 6);
+        EXPECT_TRUE(readOnly(stops).isEmpty()) << stops.join(QStringLiteral(" -> ")).toStdString();
+        EXPECT_TRUE(stops.contains(QStringLiteral("Mindestalter der Probe [3650]"))) << stops.join(QStringLiteral(" -> ")).toStdString();
+        ASSERT_TRUE(w.Click([clean] { return ButtonRect(clean, QStringLiteral("Weiter >")); })) << "Weiter >";
+        ASSERT_TRUE(w.WaitUntil([] { return ShownBox() != nullptr; }, 3000)) << "the question";
+        ASSERT_TRUE(w.Click([] { return ButtonRect(Need(ShownBox(), "the question"), QStringLiteral("Ja")); })) << "Ja";
+        ASSERT_TRUE(w.WaitUntil([clean] { return !ButtonRect(clean, QStringLiteral("Ende")).isEmpty(); }, 5000)) << "the result page";
+        ASSERT_TRUE(w.WaitUntil([clean] { return QApplication::activeWindow() == clean; }, 3000));
+        w.Settle(60);
+        w.Shot(QStringLiteral("samples_clean_up_result"));
+        stops = tabStops(w, 6);
+        EXPECT_TRUE(readOnly(stops).isEmpty()) << stops.join(QStringLiteral(" -> ")).toStdString();
+        ASSERT_TRUE(w.Click([clean] { return ButtonRect(clean, QStringLiteral("Ende")); }));
+        EXPECT_TRUE(w.WaitUntil([clean] { return gone(clean); }, 3000));
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Embedded, SampleWalk, ::testing::Values(kvtest::FbMode::Embedded), kvtest::fbModeName);
 
 } // namespace
