@@ -716,6 +716,59 @@ TEST_P(SampleWalk, TheSampleGridsTakeReturnAndMarksByKeys)
     EXPECT_EQ(stored(s2, 1, "BGR").toInt(), 4) << "the reason given with Ctrl+G (the one chosen before in the tour)";
 }
 
+// "Neue Tour" for a laboratory file of samples no tour holds: page 1 typed, then the supplier's
+// cell of the sample offers the dairy's suppliers on F4, the one reached by the arrows lands in the
+// cell, and the tour written holds it.
+TEST_P(SampleWalk, NeueToursSupplierCellOpensItsListOnF4)
+{
+    Reorganise();
+    tours();
+    const int lab = analyser(QStringLiteral("LAB0312.DAT"), QDate(2026, 3, 12), {"77000091"});
+    ASSERT_GT(lab, 0);
+    const int member = scalar(QStringLiteral("select L.ID from KV_LIEF_MOLK L join KV_MOLKEREI M on M.ID=L.MOLKEREI "
+                                             "where M.NUMMER=77 and L.NUMMER=702")).toInt();
+    const auto samplesOf702 = [this, member] { return count(QStringLiteral("select count(*) from KV_PROBE where LIEF_MOLK=%1").arg(member)); };
+    const int before = samplesOf702();
+    Run([&](Walker &w) {
+        w.Post([] { kvWindowMessages::Call(TEntry::TourNeue, 0, 0); });
+        const QPointer<QWidget> t = w.WaitForWindow<QWidget>(QStringLiteral("Neue Tour"));
+        ASSERT_FALSE(t.isNull()) << "Neue Tour opens";
+        w.Settle(100);
+        ASSERT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Molkerei"));
+        w.Type(QStringLiteral("77"));
+        for (const auto &[field, typed] : {std::pair{QStringLiteral("Tour-Nr."), QStringLiteral("9")},
+                                           std::pair{QStringLiteral("P-Datum"), QStringLiteral("11.03.26")},
+                                           std::pair{QStringLiteral("Auswahl Batch-Labor"), QString::number(lab)}}) {
+            const QString passed = tabTo(w, field);
+            ASSERT_EQ(w.Gui([] { return FocusCaption(); }), field) << passed.toStdString();
+            w.Type(typed);
+        }
+        w.Tab();
+        ASSERT_TRUE(w.Click([t] { return ButtonRect(t, QStringLiteral("Weiter >")); })) << "Weiter >";
+        const auto grid = [t] { return gridOf(t, "vProben"); };
+        const bool rows = w.WaitUntil([grid] { return grid() && grid()->isVisible() && grid()->Model()->rowCount() == 1; }, 3000);
+        if (!rows)
+            ADD_FAILURE() << "the file's sample on page 2: " << answerBoxes(w).join(QStringLiteral(" | ")).toStdString();
+        ASSERT_TRUE(rows);
+        ASSERT_TRUE(w.Click([grid] { return gridCell(grid(), 0, QStringLiteral("LIEF_MOLK")); })) << "the supplier's cell";
+        w.Key(Qt::Key_F4);
+        const bool listed = w.WaitUntil([] { return !OpenListCell([](const QString &x) { return x.contains(QStringLiteral("702")); }).isEmpty(); }, 2000);
+        w.Shot(QStringLiteral("samples_neue_tour_supplier_list"));
+        ASSERT_TRUE(listed) << "F4 opens the dairy's suppliers: " << w.Gui([] { return OpenListTexts(); }).toStdString();
+        for (int i = 0; i < 3; ++i)
+            w.Key(Qt::Key_PageUp);
+        EXPECT_TRUE(ChooseInOpenListByKeys(w, [](const QString &x) { return x.trimmed() == QStringLiteral("702") || x.contains(QStringLiteral("Hof 702")); }));
+        EXPECT_TRUE(w.WaitUntil([grid] { return gridText(grid(), 0, QStringLiteral("LIEF_MOLK")).contains(QStringLiteral("702")); }, 2000))
+            << "the supplier chosen: " << w.Gui([grid] { return gridText(grid(), 0, QStringLiteral("LIEF_MOLK")); }).toStdString();
+        w.Shot(QStringLiteral("samples_neue_tour_supplier_chosen"));
+        ASSERT_TRUE(w.Click([t] { return ButtonRect(t, QStringLiteral("Übernehmen")); })) << "Übernehmen writes the tour";
+        const QStringList said = answerBoxes(w, 1000);
+        EXPECT_TRUE(w.WaitUntil([&] { return samplesOf702() == before + 1; }, 5000))
+            << "the tour written holds the supplier; said: " << said.join(QStringLiteral(" | ")).toStdString();
+        closeWindow(w, t);
+    });
+}
+
 // Tab through the headers of the tour and laboratory-file editors and through "Tour- und
 // Labordaten bereinigen": the cursor stops only at what a person can change (the tour's dairy,
 // buttons, the grid, the clean-up's settings), never at a value that only shows.
