@@ -124,6 +124,8 @@ TkvSearchPopupEdit::TkvSearchPopupEdit(ThvsFIBSearchItem &item, TDataSource *sou
     link_.OnDataSetChanged = anew;
     link_.OnActiveChanged = anew;
     link_.SetDataSource(source);
+    // chosen from by keys: keeps its Tab stop while read-only for typing
+    setProperty(kvui::ChosenByKeysProperty, true);
     if (TCustomHvsFIBSearch *s = item.Properties()) {
         setReadOnly(s->ReadOnly);
         setAlignment(s->Alignment == TSearchAlignment::Right ? Qt::AlignRight

@@ -94,9 +94,9 @@ bool InstallGermanQt()
 
 namespace {
 
-// A plain line edit that only shows (a window's header or result page) leaves the Tab order; a
-// click still selects its text to copy. The policy it had comes back once it can be typed in
-// again. Bound edits keep the rule of their field table.
+// A line edit that only shows leaves the Tab order, whoever made it read-only: a window (a
+// header, a result page) or its binding (the field, the data set or the field table); a click
+// still selects its text to copy. The policy it had comes back once it can be typed in again.
 class TReadOnlyTabRule : public QObject {
 public:
     using QObject::QObject;
@@ -105,10 +105,10 @@ public:
     {
         if (e->type() != QEvent::ReadOnlyChange)
             return false;
-        // plain line edits only: the edit of a spin or combo box leaves the Tab stop to its box, a
-        // search box read-only for typing is still chosen from by keys, a bound edit has its own rule
+        // the edit of a spin or combo box leaves the Tab stop to its box; a search box read-only
+        // for typing is still chosen from by keys
         auto *edit = qobject_cast<QLineEdit *>(o);
-        if (!edit || edit->metaObject() != &QLineEdit::staticMetaObject || qobject_cast<QAbstractSpinBox *>(edit->parentWidget())
+        if (!edit || edit->property(ChosenByKeysProperty).toBool() || qobject_cast<QAbstractSpinBox *>(edit->parentWidget())
             || qobject_cast<QComboBox *>(edit->parentWidget()))
             return false;
         static const char *const kTabPolicy = "kvTabPolicy";

@@ -37,8 +37,13 @@ auto Slot(F fn)
 // Loads Qt's German translations (Debian's qt6-translations-l10n); false when they are missing.
 bool InstallGermanQt();
 
+// A line edit with this property true is chosen from by keys while it is read-only for typing
+// (a search box's list): it keeps its Tab stop where every other read-only line edit leaves it.
+inline constexpr char ChosenByKeysProperty[] = "kvChosenByKeys";
+
 // Every program's application object: the icon theme and Qt's German texts are set up, and exceptions that leave an event handler are caught in
-// notify() and handled as above.
+// notify() and handled as above. A line edit that only shows (set read-only by its window, or
+// bound to a field or data set that cannot be changed) takes no Tab stop while it is.
 class TkvApplication : public QApplication {
 public:
     TkvApplication(int &argc, char **argv);

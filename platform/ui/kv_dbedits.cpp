@@ -115,10 +115,7 @@ TkvDBEdit::TkvDBEdit(QWidget *parent)
       TkvDataAware(this,
             [this](TField *f) {
                 setText(f ? (hasFocus() ? f->Text() : f->DisplayText()) : QString());
-                setReadOnly(bind_.ReadOnly());
-                // a field that only ever shows takes no Tab stop; a click still selects its text
-                if (bind_.EditorReadOnly && (focusPolicy() & Qt::TabFocus))
-                    setFocusPolicy(Qt::ClickFocus);
+                setReadOnly(bind_.ReadOnly()); // and out of the Tab order while it is (TkvApplication)
                 if (f && f->Size() > 0 && f->IsStringField())
                     setMaxLength(f->Size());
             },

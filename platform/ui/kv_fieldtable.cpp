@@ -146,7 +146,7 @@ protected:
         QWidget *prev = nullptr;
         for (int i = 0; i < layout()->count(); ++i) {
             QWidget *w = layout()->itemAt(i)->widget();
-            if (!w || !(w->focusPolicy() & Qt::TabFocus))
+            if (!w || w->focusPolicy() == Qt::NoFocus)
                 continue;
             if (prev)
                 QWidget::setTabOrder(prev, w);
@@ -219,15 +219,17 @@ void CheckRequired(const TkvFieldTable &table, TDataSet &dataSet)
 
 void TabOrderByRows(QFormLayout *layout)
 {
+    // a field read-only for now (its data set not yet open or in edit) keeps its place: it
+    // takes its Tab stop back once it can be typed in
     QList<QWidget *> chain;
     auto take = [&chain](QWidget *w) {
-        if (w->focusPolicy() & Qt::TabFocus) {
+        if (w->focusPolicy() != Qt::NoFocus) {
             chain << w;
             return;
         }
         // a row of several widgets: its focusable ones in their order
         for (QWidget *c : w->findChildren<QWidget *>())
-            if ((c->focusPolicy() & Qt::TabFocus) && !c->focusProxy())
+            if (c->focusPolicy() != Qt::NoFocus && !c->focusProxy())
                 chain << c;
     };
     for (int row = 0; row < layout->rowCount(); ++row)

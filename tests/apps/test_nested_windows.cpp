@@ -1,12 +1,33 @@
 // The windows the main menu does not open itself but other windows do (the tour, batch and
 // sample editors, the information and assignment windows, the supplier information, the new
-// list, the layout editor, the preview, the small dialogs), each built on a database with a tour
+// list, the layout editor and its dialogs, the preview, the result editors, the small dialogs of
+// the address, user, list, tour and print windows, the dairy and supplier choosers), each built on a database with a tour
 // and a laboratory batch and shown on the smallest screen: each must fit it and show a picture on
 // every action of its tool bars, as the walk over the menu's windows demands. The windows that
 // reach the database through the program's one data module find it opened on the same database.
 #include "database/dm/ui/dm_DB_ui.h"
 #include "database_dm/dm_test.h"
 #include "foundation/ui/hvsCxListe.h"
+#include "foundation/ui/fm_AuswDatum.h"
+#include "foundation/ui/fm_Frage.h"
+#include "foundation/ui/hvsListeEditor.h"
+#include "lab/results/ui/fm_ErfUErgebnis_Gr.h"
+#include "lab/results/ui/fm_UErgBearb.h"
+#include "lab/tours/ui/fm_AuswTour_Filter.h"
+#include "platform/fb/kv_fb_transaction.h"
+#include "printing/lists/ui/fm_ErfListeNeu.h"
+#include "printing/ui/hvsPrintEdit1.h"
+#include "printing/ui/hvsPrintEdit2.h"
+#include "printing/ui/hvsPrintEdit3.h"
+#include "shell/addresses/ui/fm_ErfAbmeldung.h"
+#include "shell/addresses/ui/fm_AuswLieferant.h"
+#include "shell/addresses/ui/fm_AuswMolkerei.h"
+#include "shell/addresses/ui/fm_ErfAdresseNeu.h"
+#include "shell/addresses/ui/fm_ErfLiefersperre.h"
+#include "shell/addresses/ui/fm_ErfMolkWechsel.h"
+#include "shell/admin/ui/fm_DelMolkUErgebnisse.h"
+#include "shell/admin/ui/fm_ErfNutzer.h"
+#include "shell/month/ui/fm_AuswMonat.h"
 #include "lab/batches/ui/fm_InfoLabBatch.h"
 #include "lab/batches/ui/fm_Laborwerte.h"
 #include "lab/rating/ui/fm_ErfBewStatus.h"
@@ -85,6 +106,7 @@ TEST_P(NestedWindows, FitTheSmallScreenAndShowPictures)
     const int sample = scalar(QStringLiteral("select min(ID) from KV_PROBE where TOUR=%1").arg(tours[0])).toInt();
     const int membership = scalar(QStringLiteral("select ID from KV_LIEF_MOLK where NUMMER=911")).toInt();
     const int list = scalar(QStringLiteral("select min(ID) from KV_LISTE")).toInt();
+    kv::fb::Transaction dairyChange(db());
 
     using Make = std::function<std::unique_ptr<QWidget>()>;
     const QList<QPair<const char *, Make>> windows{
@@ -141,6 +163,40 @@ TEST_P(NestedWindows, FitTheSmallScreenAndShowPictures)
         {"TfmPasswort", []() -> std::unique_ptr<QWidget> { return std::make_unique<TfmPasswort>(); }},
         {"ThvsPrintEditor", []() -> std::unique_ptr<QWidget> { return std::make_unique<ThvsPrintEditor>(); }},
         {"TfrVorschau", []() -> std::unique_ptr<QWidget> { return std::make_unique<TfrVorschau>(); }},
+        // the windows of other windows' buttons: a new address's number, a new user, a new list,
+        // a supplier's leave, delivery block and change of dairy, a day, a tour filter, a month,
+        // a question, the layout editor's text, pen and grid, a list's fields, the result
+        // editors, the dairy results' deletion, the dairy and supplier choosers
+        {"TfmErfAdresseNeu", []() -> std::unique_ptr<QWidget> { return std::make_unique<TfmErfAdresseNeu>(); }},
+        {"TfmErfNutzerNeu", []() -> std::unique_ptr<QWidget> { return std::make_unique<TfmErfNutzerNeu>(); }},
+        {"TfmErfListeNeu", []() -> std::unique_ptr<QWidget> { return std::make_unique<TfmErfListeNeu>(); }},
+        {"TfmErfAbmeldung", []() -> std::unique_ptr<QWidget> { return std::make_unique<TfmErfAbmeldung>(); }},
+        {"TfmErfLiefersperre", [&]() -> std::unique_ptr<QWidget> { return std::make_unique<TfmErfLiefersperre>(db()); }},
+        {"TfmErfMolkWechsel", [&]() -> std::unique_ptr<QWidget> {
+             auto f = std::make_unique<TfmErfMolkWechsel>(dairyChange);
+             f->Load(membership);
+             return f;
+         }},
+        {"TfmAuswDatum", []() -> std::unique_ptr<QWidget> { return std::make_unique<TfmAuswDatum>(); }},
+        {"TfmAuswTour_Filter", [&]() -> std::unique_ptr<QWidget> { return std::make_unique<TfmAuswTour_Filter>(db()); }},
+        {"TfmAusw_Monat", []() -> std::unique_ptr<QWidget> { return std::make_unique<TfmAusw_Monat>(); }},
+        {"TfmFrage", []() -> std::unique_ptr<QWidget> { return std::make_unique<TfmFrage>(); }},
+        {"TfmHvsDruckMemoEdit", []() -> std::unique_ptr<QWidget> { return std::make_unique<TfmHvsDruckMemoEdit>(); }},
+        {"TfmHvsDruckPenEdit", []() -> std::unique_ptr<QWidget> { return std::make_unique<TfmHvsDruckPenEdit>(); }},
+        {"TfmEditGrid", []() -> std::unique_ptr<QWidget> { return std::make_unique<TfmEditGrid>(); }},
+        {"TfmListeAuswahlFelder", []() -> std::unique_ptr<QWidget> {
+             return std::make_unique<TfmListeAuswahlFelder>(QStringList{QStringLiteral("Fett"), QStringLiteral("Eiweiß")},
+                                                            QStringList{QStringLiteral("Fett")});
+         }},
+        {"TfmUErgBearb_Gr", [&]() -> std::unique_ptr<QWidget> { return std::make_unique<TfmUErgBearb_Gr>(db(), 5); }},
+        {"TfmUergBearb", [&]() -> std::unique_ptr<QWidget> { return std::make_unique<TfmUergBearb>(db(), 5, &sampleModule); }},
+        {"TfmDelMolkUErgebnisse", [&]() -> std::unique_ptr<QWidget> { return std::make_unique<TfmDelMolkUErgebnisse>(db()); }},
+        {"TfmAuswMolkerei", [&]() -> std::unique_ptr<QWidget> { return std::make_unique<TfmAuswMolkerei>(db()); }},
+        {"TfmAuswLieferant", [&]() -> std::unique_ptr<QWidget> {
+             auto f = std::make_unique<TfmAuswLieferant>(db());
+             f->Init(m);
+             return f;
+         }},
     };
     for (const auto &[name, make] : windows) {
         SCOPED_TRACE(name);

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 #include <atomic>
 #include <chrono>
@@ -193,18 +194,26 @@ public:
         return !takes.isValid() || takes.toBool();
     }
 
+    // How long a person waits for a window to take the keyboard (after a box closes, the window
+    // manager gives it back a moment later; on a loaded machine many moments later).
+    static constexpr int KeyboardWaitMs = 10000;
+
     // One key with its text, to the widget that has the focus when the key arrives (an open
     // pop-up, a menu, has the keyboard first; else the active window). A key that finds no window
-    // with the keyboard stops the walk.
+    // with the keyboard within KeyboardWaitMs stops the walk.
     void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = QString())
     {
-        // a person types once a window has the keyboard (after a box closes, the window manager
-        // gives it back a moment later), and answers a message box once it is read
+        // a person types once a window has the keyboard, and answers a message box once it is read
         WaitUntil([] { return QApplication::focusWidget() != nullptr && BoxTakesKeys(); }, 2000);
-        auto dropped = std::make_shared<std::atomic<bool>>(false);
-        Post([key, mods, text, dropped] { deliver(key, mods, text, *dropped); });
+        // 0 on its way, 1 taken, 2 dropped; the key waits on the window thread for a window with
+        // the keyboard, as the window system keeps it until one takes it
+        auto state = std::make_shared<std::atomic<int>>(0);
+        QElapsedTimer since;
+        since.start();
+        Post([key, mods, text, state, since] { deliverWhenTaken(key, mods, text, since, state); });
+        WaitUntil([state] { return *state != 0; }, KeyboardWaitMs + 5000);
         Settle(15);
-        if (*dropped)
+        if (*state != 1)
             throw Stop{QStringLiteral("the key %1 %2 found no window with the keyboard").arg(key, 0, 16).arg(text)};
     }
 
@@ -349,14 +358,33 @@ public:
 
 private:
     friend class WalkTest;
-    // Gives one key to what has the keyboard now, as the window system does.
-    static void deliver(int key, Qt::KeyboardModifiers mods, const QString &text, std::atomic<bool> &dropped)
+    // What has the keyboard now, as the window system gives a key: an open pop-up first, then
+    // the focus widget, then the active window; none between two windows.
+    static QWidget *keyboardTarget()
     {
         QWidget *w = QApplication::focusWidget();
         if (QWidget *popup = QApplication::activePopupWidget(); popup && !(w && popup->isAncestorOf(w)))
             w = popup;
-        if (!w)
-            w = QApplication::activeWindow();
+        return w ? w : QApplication::activeWindow();
+    }
+    // Gives the key once a window has the keyboard (checked again on the window thread, where
+    // the keyboard moves), dropped after KeyboardWaitMs.
+    static void deliverWhenTaken(int key, Qt::KeyboardModifiers mods, const QString &text, QElapsedTimer since,
+                                 std::shared_ptr<std::atomic<int>> state)
+    {
+        if (!keyboardTarget() && since.elapsed() < KeyboardWaitMs) {
+            QTimer::singleShot(20, qApp, [=] { deliverWhenTaken(key, mods, text, since, state); });
+            return;
+        }
+        // said before the key goes in: a key that opens a modal window returns only once it closes
+        *state = keyboardTarget() ? 1 : 2;
+        std::atomic<bool> dropped = false;
+        deliver(key, mods, text, dropped);
+    }
+    // Gives one key to what has the keyboard now, as the window system does.
+    static void deliver(int key, Qt::KeyboardModifiers mods, const QString &text, std::atomic<bool> &dropped)
+    {
+        QWidget *w = keyboardTarget();
         if (!w) {
             dropped = true;
             return;

@@ -226,6 +226,62 @@ TEST_P(DairyWalk, LettersPickedFromTheListAreTakenAndLongMessagesFitTheScreen)
     });
 }
 
+// A letter cell not being edited offers the whole list: F4 and Alt+Down open it, the arrows reach
+// a letter, Return takes it into the cell, "Übernehmen" stores it.
+TEST_P(DairyWalk, ALetterCellOpensItsListOnF4AndTakesTheLetterChosenByKeys)
+{
+    const int dairy = make(QStringLiteral("select ID from KVP_FIND_APPEND_MOLKEREI(816, 1, 0)"));
+    warningLetters();
+    Run([&](Walker &w) {
+        w.Post([dairy] { kvWindowMessages::Call(kvWindowMessages::TEntry::ErfMolkerei, 0, dairy); });
+        const QPointer<TfmErfMolkerei> ed = w.WaitForWindow<TfmErfMolkerei>();
+        ASSERT_FALSE(ed.isNull()) << "the dairy editor opens";
+        ASSERT_TRUE(w.Click([ed] { return TabRect(ed, QStringLiteral("Warnbriefe")); })) << "the tab Warnbriefe";
+        ASSERT_TRUE(w.WaitUntil([ed] {
+            int col = -1;
+            QTableView *v = tableWithColumn(ed, QStringLiteral("Brief"), col);
+            return v && v->model()->rowCount() >= 3;
+        }, 2000)) << "the letters of the dairy";
+        const auto cell = [ed](int row) {
+            return [ed, row] {
+                int col = -1;
+                QTableView *v = tableWithColumn(ed, QStringLiteral("Brief"), col);
+                return v ? cellRect(v, row, col) : QRect();
+            };
+        };
+        struct Choice {
+            int row;
+            int key;
+            Qt::KeyboardModifiers mods;
+            const char *letter;
+        };
+        for (const Choice &c : {Choice{0, Qt::Key_F4, Qt::NoModifier, "LT001"}, Choice{1, Qt::Key_Down, Qt::AltModifier, "LB002"}}) {
+            SCOPED_TRACE(c.letter);
+            ASSERT_TRUE(w.Click(cell(c.row)));
+            w.Key(c.key, c.mods);
+            const bool listed = w.WaitUntil([] { return OpenList() != nullptr && !OpenListShows(QStringLiteral("LT008")).isEmpty(); }, 2000);
+            w.Shot(QStringLiteral("dairy_letter_f4_list"));
+            ASSERT_TRUE(listed) << "the whole list opens: " << w.Gui([] { return OpenListTexts(); }).toStdString();
+            // from the top of the list down to the letter
+            for (int i = 0; i < 3; ++i)
+                w.Key(Qt::Key_PageUp);
+            const QString letter = QString::fromLatin1(c.letter);
+            EXPECT_TRUE(ChooseInOpenListByKeys(w, [letter](const QString &t) { return t.trimmed() == letter; }));
+            if (w.Gui([] { return ShownBox() != nullptr; })) {
+                ADD_FAILURE() << "a message: " << BoxText(w).toStdString();
+                w.Return();
+            }
+            EXPECT_TRUE(w.WaitUntil([ed, c, letter] { return cellText(ed, QStringLiteral("Brief"), c.row).startsWith(letter); }, 2000))
+                << w.Gui([ed, c] { return cellText(ed, QStringLiteral("Brief"), c.row); }).toStdString();
+        }
+        ASSERT_TRUE(w.Click([ed] { return ButtonRect(ed, QStringLiteral("Übernehmen")); })) << "Übernehmen";
+        EXPECT_TRUE(w.WaitUntil([&] {
+            return count(QStringLiteral("select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=%1 and ART=1 and LISTE=15").arg(dairy)) == 1 &&
+                   count(QStringLiteral("select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=%1 and ART=2 and LISTE=2").arg(dairy)) == 1;
+        }, 3000)) << "the letters chosen are stored";
+    });
+}
+
 // ---- the window kit under the dairy editor: its search box, its grids' cells and tool bars -----
 
 // The dairy editor on the dairy, once its fields are filled.

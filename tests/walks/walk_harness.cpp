@@ -5,6 +5,7 @@
 
 #include "support/kv_test.h"
 
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
@@ -88,6 +89,32 @@ TEST_P(LoudWalk, DISABLED_TextOfABoxNotShown)
     Run([](Walker &w) {
         const QString text = BoxText(w);
         reached("the box's text");
+    });
+}
+
+// A key typed while no window has the keyboard for longer than a moment (a loaded machine's
+// window manager gives it back late) goes to the window that takes it, as the window system
+// keeps a key until then.
+TEST_P(LoudWalk, AKeyWaitsForTheWindowThatTakesTheKeyboard)
+{
+    WALK_REQUIRE_DISPLAY();
+    Run([](Walker &w) {
+        const QPointer<QLineEdit> edit = w.Gui([] {
+            auto *e = new QLineEdit;
+            e->setAttribute(Qt::WA_DeleteOnClose);
+            QTimer::singleShot(3000, e, [e] {
+                e->show();
+                e->activateWindow();
+                e->setFocus();
+            });
+            return e;
+        });
+        w.Key(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        EXPECT_EQ(w.Gui([edit] { return edit ? edit->text() : QStringLiteral("<gone>"); }), QStringLiteral("a"));
+        w.Gui([edit] {
+            if (edit)
+                edit->close();
+        });
     });
 }
 

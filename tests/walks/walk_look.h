@@ -3,6 +3,7 @@
 // field beside a label, the tab bars' shown tabs, the default button, a wizard's counter.
 #include "walk.h"
 
+#include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_grid.h"
 
 #include <QAbstractButton>
@@ -190,6 +191,29 @@ inline QString tabTo(Walker &w, const QString &caption, int most = 12)
         passed << w.Gui([] { return FocusCaption(); });
     }
     return passed.join(QStringLiteral(" -> "));
+}
+
+// Tab `tabs` times from where the cursor is: the stops passed ("caption [text]"), each marked
+// "(read-only)" where it is a field nobody can type into or choose from.
+inline QStringList tabStops(Walker &w, int tabs)
+{
+    QStringList stops;
+    for (int i = 0; i < tabs; ++i) {
+        w.Tab();
+        stops << w.Gui([] {
+            QWidget *f = QApplication::focusWidget();
+            QString at = FocusCaption();
+            if (auto *b = qobject_cast<QAbstractButton *>(f))
+                return QStringLiteral("button ") + plain(b->text());
+            auto *e = qobject_cast<QLineEdit *>(f);
+            if (e && !qobject_cast<QAbstractItemView *>(e->parentWidget() ? e->parentWidget()->parentWidget() : nullptr))
+                at += QStringLiteral(" [") + e->text() + QStringLiteral("]");
+            if (e && e->isReadOnly() && !e->property(kvui::ChosenByKeysProperty).toBool())
+                at += QStringLiteral(" (read-only)");
+            return at;
+        });
+    }
+    return stops;
 }
 
 // Tab (or Shift+Tab, `back`) until the button with the caption has the cursor; false when it is

@@ -716,6 +716,116 @@ TEST_P(SampleWalk, TheSampleGridsTakeReturnAndMarksByKeys)
     EXPECT_EQ(stored(s2, 1, "BGR").toInt(), 4) << "the reason given with Ctrl+G (the one chosen before in the tour)";
 }
 
+// "Neue Tour" for a laboratory file of samples no tour holds: page 1 typed, then the supplier's
+// cell of the sample offers the dairy's suppliers on F4, the one reached by the arrows lands in the
+// cell, and the tour written holds it.
+TEST_P(SampleWalk, NeueToursSupplierCellOpensItsListOnF4)
+{
+    Reorganise();
+    tours();
+    const int lab = analyser(QStringLiteral("LAB0312.DAT"), QDate(2026, 3, 12), {"77000091"});
+    ASSERT_GT(lab, 0);
+    const int member = scalar(QStringLiteral("select L.ID from KV_LIEF_MOLK L join KV_MOLKEREI M on M.ID=L.MOLKEREI "
+                                             "where M.NUMMER=77 and L.NUMMER=702")).toInt();
+    const auto samplesOf702 = [this, member] { return count(QStringLiteral("select count(*) from KV_PROBE where LIEF_MOLK=%1").arg(member)); };
+    const int before = samplesOf702();
+    Run([&](Walker &w) {
+        w.Post([] { kvWindowMessages::Call(TEntry::TourNeue, 0, 0); });
+        const QPointer<QWidget> t = w.WaitForWindow<QWidget>(QStringLiteral("Neue Tour"));
+        ASSERT_FALSE(t.isNull()) << "Neue Tour opens";
+        w.Settle(100);
+        ASSERT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Molkerei"));
+        w.Type(QStringLiteral("77"));
+        for (const auto &[field, typed] : {std::pair{QStringLiteral("Tour-Nr."), QStringLiteral("9")},
+                                           std::pair{QStringLiteral("P-Datum"), QStringLiteral("11.03.26")},
+                                           std::pair{QStringLiteral("Auswahl Batch-Labor"), QString::number(lab)}}) {
+            const QString passed = tabTo(w, field);
+            ASSERT_EQ(w.Gui([] { return FocusCaption(); }), field) << passed.toStdString();
+            w.Type(typed);
+        }
+        w.Tab();
+        ASSERT_TRUE(w.Click([t] { return ButtonRect(t, QStringLiteral("Weiter >")); })) << "Weiter >";
+        const auto grid = [t] { return gridOf(t, "vProben"); };
+        const bool rows = w.WaitUntil([grid] { return grid() && grid()->isVisible() && grid()->Model()->rowCount() == 1; }, 3000);
+        if (!rows)
+            ADD_FAILURE() << "the file's sample on page 2: " << answerBoxes(w).join(QStringLiteral(" | ")).toStdString();
+        ASSERT_TRUE(rows);
+        ASSERT_TRUE(w.Click([grid] { return gridCell(grid(), 0, QStringLiteral("LIEF_MOLK")); })) << "the supplier's cell";
+        w.Key(Qt::Key_F4);
+        const bool listed = w.WaitUntil([] { return !OpenListCell([](const QString &x) { return x.contains(QStringLiteral("702")); }).isEmpty(); }, 2000);
+        w.Shot(QStringLiteral("samples_neue_tour_supplier_list"));
+        ASSERT_TRUE(listed) << "F4 opens the dairy's suppliers: " << w.Gui([] { return OpenListTexts(); }).toStdString();
+        for (int i = 0; i < 3; ++i)
+            w.Key(Qt::Key_PageUp);
+        EXPECT_TRUE(ChooseInOpenListByKeys(w, [](const QString &x) { return x.trimmed() == QStringLiteral("702") || x.contains(QStringLiteral("Hof 702")); }));
+        EXPECT_TRUE(w.WaitUntil([grid] { return gridText(grid(), 0, QStringLiteral("LIEF_MOLK")).contains(QStringLiteral("702")); }, 2000))
+            << "the supplier chosen: " << w.Gui([grid] { return gridText(grid(), 0, QStringLiteral("LIEF_MOLK")); }).toStdString();
+        w.Shot(QStringLiteral("samples_neue_tour_supplier_chosen"));
+        ASSERT_TRUE(w.Click([t] { return ButtonRect(t, QStringLiteral("Übernehmen")); })) << "Übernehmen writes the tour";
+        const QStringList said = answerBoxes(w, 1000);
+        EXPECT_TRUE(w.WaitUntil([&] { return samplesOf702() == before + 1; }, 5000))
+            << "the tour written holds the supplier; said: " << said.join(QStringLiteral(" | ")).toStdString();
+        closeWindow(w, t);
+    });
+}
+
+// Tab through the headers of the tour and laboratory-file editors and through "Tour- und
+// Labordaten bereinigen": the cursor stops only at what a person can change (the tour's dairy,
+// buttons, the grid, the clean-up's settings), never at a value that only shows.
+TEST_P(SampleWalk, TabStopsOnlyWhereAPersonCanChangeSomething)
+{
+    Reorganise();
+    tours();
+    ASSERT_GT(analyser(QStringLiteral("LAB0311.DAT"), QDate(2026, 3, 11), {"77000001", "77000002", "77000003"}), 0);
+    exec(QStringLiteral("update KV_LABOR set PROBEN_BEREINIGEN=3650, PROBEN_BEREINIGEN_WAS=1 where ID=1"));
+    const auto readOnly = [](const QStringList &stops) { return stops.filter(QStringLiteral("(read-only)")); };
+    Run([&](Walker &w) {
+        // the tour editor: from its dairy, once round the header
+        {
+            const QPointer<QWidget> ed = openTourEditor(w, tour4_, 3);
+            ASSERT_FALSE(ed.isNull()) << "the tour editor opens with its rows";
+            ASSERT_TRUE(w.Click([ed] { return ScreenRect(Need(ed->findChild<QWidget *>(QStringLiteral("edMolkerei")), "the dairy")); }));
+            const QStringList stops = tabStops(w, 14);
+            EXPECT_TRUE(readOnly(stops).isEmpty()) << stops.join(QStringLiteral(" -> ")).toStdString();
+            closeWindow(w, ed);
+        }
+        // the laboratory-file editor: from its file name, a click still reaches it
+        {
+            QPointer<QWidget> list;
+            const QPointer<QWidget> ed = openLabFileEditor(w, QStringLiteral("LAB0311.DAT"), 3, &list);
+            ASSERT_FALSE(ed.isNull()) << "the laboratory-values editor opens";
+            ASSERT_TRUE(w.Click([ed] { return ScreenRect(Need(ed->findChild<QWidget *>(QStringLiteral("edBatchLabor")), "the file name")); }));
+            EXPECT_EQ(w.Gui([] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); }),
+                      QStringLiteral("edBatchLabor"))
+                << "a click reaches a value that only shows";
+            const QStringList stops = tabStops(w, 14);
+            EXPECT_TRUE(readOnly(stops).isEmpty()) << stops.join(QStringLiteral(" -> ")).toStdString();
+            closeWindow(w, ed);
+            ASSERT_TRUE(w.WaitUntil([list] { return backIn(list); }, 3000)) << "back in the list";
+            closeWindow(w, list);
+        }
+        // the clean-up: its settings, then its result page
+        w.Post([] { kvWindowMessages::Call(TEntry::ProbenBereinigen, 0, 0); });
+        const QPointer<QWidget> clean = w.WaitForWindow<QWidget>(QStringLiteral("Tour- und Labordaten bereinigen"));
+        ASSERT_FALSE(clean.isNull()) << "the clean-up opens";
+        w.Settle(60);
+        QStringList stops = tabStops(w, 6);
+        EXPECT_TRUE(readOnly(stops).isEmpty()) << stops.join(QStringLiteral(" -> ")).toStdString();
+        EXPECT_TRUE(stops.contains(QStringLiteral("Mindestalter der Probe [3650]"))) << stops.join(QStringLiteral(" -> ")).toStdString();
+        ASSERT_TRUE(w.Click([clean] { return ButtonRect(clean, QStringLiteral("Weiter >")); })) << "Weiter >";
+        ASSERT_TRUE(w.WaitUntil([] { return ShownBox() != nullptr; }, 3000)) << "the question";
+        ASSERT_TRUE(w.Click([] { return ButtonRect(Need(ShownBox(), "the question"), QStringLiteral("Ja")); })) << "Ja";
+        ASSERT_TRUE(w.WaitUntil([clean] { return !ButtonRect(clean, QStringLiteral("Ende")).isEmpty(); }, 5000)) << "the result page";
+        ASSERT_TRUE(w.WaitUntil([clean] { return QApplication::activeWindow() == clean; }, 3000));
+        w.Settle(60);
+        w.Shot(QStringLiteral("samples_clean_up_result"));
+        stops = tabStops(w, 6);
+        EXPECT_TRUE(readOnly(stops).isEmpty()) << stops.join(QStringLiteral(" -> ")).toStdString();
+        ASSERT_TRUE(w.Click([clean] { return ButtonRect(clean, QStringLiteral("Ende")); }));
+        EXPECT_TRUE(w.WaitUntil([clean] { return gone(clean); }, 3000));
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Embedded, SampleWalk, ::testing::Values(kvtest::FbMode::Embedded), kvtest::fbModeName);
 
 } // namespace

@@ -21,6 +21,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QPointer>
+#include <QTimer>
+#include <QScreen>
 
 using namespace walk;
 
@@ -54,17 +57,40 @@ QString counter(QWidget *window) { return LabelStarting(window, QStringLiteral("
 QWidget *windowTitled(Walker &w, const QString &title) { return w.WaitForWindow<QWidget>(title); }
 
 // The texts a label painted on the screen, in turn (each change once): what a person saw of it,
-// also while the window was busy.
+// also while the window was busy; with `shots` the screen's picture of its window right after
+// each change is kept too (a window that closes at its end leaves no picture otherwise).
 class PaintedTexts : public QObject {
 public:
     using QObject::QObject;
     QStringList texts;
+    QList<QImage> pictures;
+    bool shots = false;
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint)
-            if (auto *l = qobject_cast<QLabel *>(watched); l && (texts.isEmpty() || texts.last() != l->text()))
+            if (auto *l = qobject_cast<QLabel *>(watched); l && (texts.isEmpty() || texts.last() != l->text())) {
                 texts << l->text();
+                if (shots)
+                    // after the paint: a picture taken within it would paint again
+                    QTimer::singleShot(0, this, [this, win = QPointer<QWidget>(l->window())] {
+                        if (win && win->isVisible())
+                            if (QScreen *s = win->screen()) {
+                                const QRect f = win->frameGeometry();
+                                pictures << s->grabWindow(0, f.x(), f.y(), f.width(), f.height()).toImage();
+                            }
+                    });
+            }
         return QObject::eventFilter(watched, event);
+    }
+    // The pictures under KV_UI_SHOTS as walk_<name>_<n>.png.
+    void Save(const QString &name) const
+    {
+        const QString dir = qEnvironmentVariable("KV_UI_SHOTS");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        for (qsizetype i = 0; i < pictures.size(); ++i)
+            pictures[i].save(QStringLiteral("%1/walk_%2_%3.png").arg(dir, name).arg(i + 1));
     }
 };
 
@@ -164,6 +190,8 @@ TEST_P(WizardWalk, ATankerFileCountsThePagesItShows)
         ASSERT_FALSE(f.isNull()) << "the takeover of tanker files opens";
         w.Settle(100);
         PaintedTexts *painted = watchCounter(w, f);
+        w.Gui([painted] { painted->shots = true; });
+        w.Shot(QStringLiteral("tankwagen_start"));
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Weiter >")); })) << "on to the files";
         ASSERT_TRUE(w.WaitUntil([f] {
             auto *l = f->findChild<QListWidget *>();
@@ -174,6 +202,7 @@ TEST_P(WizardWalk, ATankerFileCountsThePagesItShows)
         for (int i = 0; i < 5 && !w.WaitUntil([f] { return f.isNull() || !f->isVisible(); }, 2000); ++i)
             answerBoxes(w);
         EXPECT_TRUE(f.isNull() || !w.Gui([f] { return f->isVisible(); })) << "the window closes after a good file";
+        w.Gui([painted] { painted->Save(QStringLiteral("tankwagen_counter")); });
         EXPECT_EQ(counterFault(w.Gui([painted] { return painted->texts; })), QString())
             << "the counter as painted: " << w.Gui([painted] { return painted->texts.join(QStringLiteral(" | ")); }).toStdString();
     });

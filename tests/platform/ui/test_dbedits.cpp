@@ -1,6 +1,7 @@
 // Bound editors over a memory table: what they show follows the cursor, what the user changes
 // goes into the field through edit state.
 #include "platform/data/kv_memdata.h"
+#include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_dbedits.h"
 
 #include <QApplication>
@@ -102,9 +103,10 @@ TEST_F(Bound, ReadOnlyFieldRefusesTyping)
     EXPECT_EQ(ed.text(), QStringLiteral("1"));
 }
 
-// A line edit set read-only anywhere (a window's header, a result page) leaves the Tab order and
-// takes it back once it can be typed in again; a click still reaches it. The edit of a spin box
-// keeps its box's own rule.
+// A line edit set read-only anywhere (a window's header, a result page, a bound field or data set
+// that cannot be changed, a field table's column) leaves the Tab order and takes it back once it
+// can be typed in again; a click still reaches it. The edit of a spin box keeps its box's own
+// rule, a search box chosen from by keys keeps its stop.
 TEST_F(Bound, ReadOnlyLineEditsTakeNoTabStop)
 {
     QLineEdit plain;
@@ -113,6 +115,37 @@ TEST_F(Bound, ReadOnlyLineEditsTakeNoTabStop)
     EXPECT_TRUE(plain.focusPolicy() & Qt::ClickFocus);
     plain.setReadOnly(false);
     EXPECT_EQ(plain.focusPolicy(), Qt::StrongFocus);
+
+    kvui::TkvDBEdit ed;
+    ed.SetDataField(QStringLiteral("ART"));
+    ed.SetDataSource(&src);
+    EXPECT_TRUE(ed.focusPolicy() & Qt::TabFocus);
+    ds.FieldByName(QStringLiteral("ART"))->ReadOnly = true;
+    ed.Binding().Reload();
+    EXPECT_FALSE(ed.focusPolicy() & Qt::TabFocus) << "a field read-only for now";
+    ds.FieldByName(QStringLiteral("ART"))->ReadOnly = false;
+    ed.Binding().Reload();
+    EXPECT_EQ(ed.focusPolicy(), Qt::StrongFocus) << "the field can be changed again";
+
+    kvui::TkvDBEdit shown;
+    shown.Binding().EditorReadOnly = true;
+    shown.SetDataField(QStringLiteral("ART"));
+    shown.SetDataSource(&src);
+    EXPECT_FALSE(shown.focusPolicy() & Qt::TabFocus) << "a column of the field table that only shows";
+
+    kvui::TkvDBDateEdit day;
+    day.SetDataField(QStringLiteral("MONAT"));
+    day.SetDataSource(&src);
+    EXPECT_TRUE(day.focusPolicy() & Qt::TabFocus);
+    ds.FieldByName(QStringLiteral("MONAT"))->ReadOnly = true;
+    day.Binding().Reload();
+    EXPECT_FALSE(day.focusPolicy() & Qt::TabFocus) << "a date that cannot be changed";
+    ds.FieldByName(QStringLiteral("MONAT"))->ReadOnly = false;
+
+    QLineEdit search;
+    search.setProperty(kvui::ChosenByKeysProperty, true);
+    search.setReadOnly(true);
+    EXPECT_TRUE(search.focusPolicy() & Qt::TabFocus) << "a search box read-only for typing is chosen from by keys";
 
     QSpinBox spin;
     spin.setReadOnly(true);
