@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <stdexcept>
+
 namespace kvFieldKeys {
 
 namespace {
@@ -10,22 +12,37 @@ constexpr const char *Schluessel = "TkvsSchluessel";
 
 const TFieldKey Keys[] = {
     {"*_BKZ", Schluessel, 1},
+    {"BKZ", Schluessel, 1},
     {"*_BGR", Schluessel, 2},
+    {"BGR", Schluessel, 2},
+    {"BGR_NEU", Schluessel, 2},
     {"VBED", Schluessel, 3},
     {"*_VBED", Schluessel, 3},
+    {"VERGL_MW", Schluessel, 4},
+    {"VERGL_EW", Schluessel, 4},
+    {"VERGL_MW_EW", Schluessel, 4},
+    {"MW", Schluessel, 5},
     {"GT_KLASSE", Schluessel, 6},
     {"BEZ_KLASSE", Schluessel, 7},
     {"N_ZZ", Schluessel, 8},
     {"N_KZ", Schluessel, 8},
+    {"_N_ZZ", Schluessel, 8}, // the delivery block's copies of the rating's notification
+    {"_N_KZ", Schluessel, 8},
     {"BEW_STATUS", Schluessel, 9},
+    {"ANREDE", Schluessel, 10},
     {"HEMM", Schluessel, 11},
     {"VHEMM", Schluessel, 11},
+    {"HEMM_D", Schluessel, 11},
     {"TOUR_S", Schluessel, 13},
     {"BATCHLAB_S", Schluessel, 15},
     {"ART", "TkvsProbenart"},
     {"MOLKEREI", "TkvsAdresse", 0, TKVAdresse::adMolkerei},
     {"MOLKEREI_ID", "TkvsAdresse", 0, TKVAdresse::adMolkerei},
     {"LIEF_MOLK", "TkvsAdresse", 0, TKVAdresse::adLieferant},
+    // names that hold other keys in these sets of fields
+    {"TYP", Schluessel, 12, TKVAdresse::adMolkerei, "IEMPF"},     // an information recipient's kind
+    {"ART", Schluessel, 17, TKVAdresse::adMolkerei, "IBRIEFE"},   // the event of an information letter
+    {"WERT", Schluessel, 11, TKVAdresse::adMolkerei, "HEMM"},     // the value of an inhibitor result
 };
 
 bool matches(const QString &upper, const char *name)
@@ -37,17 +54,33 @@ bool matches(const QString &upper, const char *name)
 
 } // namespace
 
-const TFieldKey *Find(const QString &fieldName)
+const TFieldKey *Find(const QString &fieldName, const QString &set)
 {
     const QString n = fieldName.toUpper();
+    if (!set.isEmpty())
+        for (const TFieldKey &k : Keys)
+            if (k.Set && set.compare(QLatin1String(k.Set), Qt::CaseInsensitive) == 0 && matches(n, k.Field))
+                return &k;
     const TFieldKey *ending = nullptr;
     for (const TFieldKey &k : Keys) {
+        if (k.Set)
+            continue;
         if (k.Field[0] != '*' && matches(n, k.Field))
             return &k;
         if (!ending && k.Field[0] == '*' && matches(n, k.Field))
             ending = &k;
     }
     return ending;
+}
+
+int Group(const QString &fieldName, const QString &set)
+{
+    const TFieldKey *k = Find(fieldName, set);
+    if (!k || QLatin1String(k->ClassName) != QLatin1String(Schluessel))
+        throw std::logic_error(QStringLiteral("no key group for the field %1%2")
+                                   .arg(set.isEmpty() ? QString() : set + QLatin1Char('.'), fieldName)
+                                   .toStdString());
+    return k->Gruppe;
 }
 
 bool Named(const QString &fieldName, const QStringList &names)

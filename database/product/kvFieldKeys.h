@@ -1,7 +1,9 @@
 #pragma once
 // The fields that carry a key, each declared once by its name with the search that gives a key's
 // text: the class, the key group or the kind of address. The print modules print such fields as
-// these texts (TdmPR_Base::BindKeyTexts); the same name means the same key in every data set.
+// these texts (TdmPR_Base::BindKeyTexts), and the windows' key fields (TkvFieldDef::Key) take
+// their group from here. The same name means the same key in every data set, except for the few
+// names declared for one set of fields too (Set).
 #include "database/product/kvStdSearch.h"
 
 #include <QString>
@@ -13,11 +15,16 @@ struct TFieldKey {
     const char *ClassName; // "TkvsSchluessel", "TkvsAdresse" or "TkvsProbenart"
     int Gruppe = 0;        // TkvsSchluessel: the key group
     TKVAdresse Umfang = TKVAdresse::adMolkerei; // TkvsAdresse: whose addresses
+    const char *Set = nullptr; // only for the fields of this set (TkvFieldDef::KeySet)
 };
 
 // The key of a field (its name in any case); null for a field without one. An exact name goes
-// before an ending.
-const TFieldKey *Find(const QString &fieldName);
+// before an ending; the key declared for the field's set, when one is named, before both.
+const TFieldKey *Find(const QString &fieldName, const QString &set = {});
+
+// The key group of a key field (TkvsSchluessel). Raises std::logic_error when the table declares
+// no key group for it: a window names a key the table does not know.
+int Group(const QString &fieldName, const QString &set = {});
 
 // Whether the field's name is one of the names given ("*_BKZ": any name ending so), in any case.
 bool Named(const QString &fieldName, const QStringList &names);

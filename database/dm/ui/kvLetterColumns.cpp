@@ -55,7 +55,8 @@ kvui::TkvFieldTable Fields(bool warnLetters, TGrid grid)
         d.Width = in.Width;
         d.ReadOnly = in.ReadOnly;
         d.Required = in.Required;
-        d.KeyGroup = l.KeyGroup;
+        d.Key = l.KeyGroup != 0; // the group is the key table's (kvFieldKeys)
+        d.KeySet = warnLetters ? QString() : QStringLiteral("IBRIEFE");
         if (l.CheckBox) {
             d.CheckedValue = 1;
             d.UncheckedValue = 0;

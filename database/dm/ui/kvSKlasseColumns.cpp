@@ -54,7 +54,7 @@ kvui::TkvFieldTable fields(bool parameter, TGrid grid)
         d.Editor = kvui::TkvEditorKind::None;
         d.Width = in.Width;
         d.Required = in.Required;
-        d.KeyGroup = c.KeyGroup;
+        d.Key = c.KeyGroup != 0; // the group itself is the key table's (kvFieldKeys)
         for (int b = 0; b < bands.size(); ++b)
             if (bands[b].Caption == QString::fromUtf8(c.Band))
                 d.Band = b;

@@ -105,11 +105,11 @@ kvui::TkvFieldTable TkvSampleGridForm::ValueBandColumns(kvui::TkvFieldTable t, i
         }
         const QString f = QString::fromLatin1(b.Field);
         const bool single = f == QLatin1String("FW") || f == QLatin1String("TEMP");
-        const auto add = [&](const QString &field, const QString &caption, int width, bool readOnly, int keyGroup = 0) {
-            t.push_back({.FieldName = field, .Caption = caption, .Width = width, .ReadOnly = readOnly, .Band = band, .KeyGroup = keyGroup});
+        const auto add = [&](const QString &field, const QString &caption, int width, bool readOnly, bool key = false) {
+            t.push_back({.FieldName = field, .Caption = caption, .Width = width, .ReadOnly = readOnly, .Band = band, .Key = key});
         };
         // the inhibitor's results are keys, now and before
-        const int valueKey = f == QLatin1String("HEMM") ? 11 : 0;
+        const bool valueKey = f == QLatin1String("HEMM");
         if (f == QLatin1String("KEIME_O"))
             for (const auto &[field, caption] : keime)
                 add(QString::fromLatin1(field), QString::fromLatin1(caption), 52, true);
@@ -117,9 +117,9 @@ kvui::TkvFieldTable TkvSampleGridForm::ValueBandColumns(kvui::TkvFieldTable t, i
             add(QStringLiteral("V") + f, QStringLiteral("V"), 52, true, valueKey);
         add(f, QString::fromUtf8(b.Caption), 58, false, valueKey);
         if (!single) {
-            add(f + QStringLiteral("_BKZ"), QStringLiteral("KZ"), 28, false, 1);
+            add(f + QStringLiteral("_BKZ"), QStringLiteral("KZ"), 28, false, true);
             if (f != QLatin1String("KEIME"))
-                add(f + QStringLiteral("_BGR"), QStringLiteral("GR"), 28, false, 2);
+                add(f + QStringLiteral("_BGR"), QStringLiteral("GR"), 28, false, true);
         }
         ++band;
     }
