@@ -1,5 +1,7 @@
 #include "database/product/kvFieldKeys.h"
 
+#include "platform/fb/kv_fb_statement.h"
+
 #include <QStringList>
 
 #include <stdexcept>
@@ -81,6 +83,21 @@ int Group(const QString &fieldName, const QString &set)
                                    .arg(set.isEmpty() ? QString() : set + QLatin1Char('.'), fieldName)
                                    .toStdString());
     return k->Gruppe;
+}
+
+QHash<int, QString> Texts(kv::fb::Database &db, kv::fb::Transaction &tr, const QString &fieldName, const QString &set, bool longTexts)
+{
+    TkvSearchBox box;
+    box.SetDatabase(&db, &tr);
+    auto *search = static_cast<TkvsSchluessel *>(box.AddItem(fieldName, QLatin1String(Schluessel)).Properties());
+    search->SetGruppe(Group(fieldName, set));
+    // the key, its short name, its text, the key
+    kv::fb::Statement q(db, tr, search->AllTextsSQL());
+    q.execute();
+    QHash<int, QString> texts;
+    while (q.next())
+        texts.insert(q.field(0).asInteger(), q.field(longTexts ? 2 : 1).asString());
+    return texts;
 }
 
 bool Named(const QString &fieldName, const QStringList &names)

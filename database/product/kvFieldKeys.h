@@ -6,7 +6,13 @@
 // names declared for one set of fields too (Set).
 #include "database/product/kvStdSearch.h"
 
+#include <QHash>
 #include <QString>
+
+namespace kv::fb {
+class Database;
+class Transaction;
+} // namespace kv::fb
 
 namespace kvFieldKeys {
 
@@ -25,6 +31,11 @@ const TFieldKey *Find(const QString &fieldName, const QString &set = {});
 // The key group of a key field (TkvsSchluessel). Raises std::logic_error when the table declares
 // no key group for it: a window names a key the table does not know.
 int Group(const QString &fieldName, const QString &set = {});
+
+// The short names (or long texts) of every key of a key field's group by key, read at once as the
+// key search reads them (code that shows keys without a search box of its own).
+QHash<int, QString> Texts(kv::fb::Database &db, kv::fb::Transaction &tr, const QString &fieldName, const QString &set = {},
+                          bool longTexts = false);
 
 // Whether the field's name is one of the names given ("*_BKZ": any name ending so), in any case.
 bool Named(const QString &fieldName, const QStringList &names);

@@ -5,6 +5,7 @@
 #include "database/dm/ui/dm_DB_ui.h"
 #include "database/product/kvConstPWert.h"
 #include "database/product/kvConstSchluessel.h"
+#include "database/product/kvFieldKeys.h"
 #include "database/product/kvTools.h"
 #include "database/ui/kvKeyFields.h"
 #include "foundation/hvs_Zip.h"
@@ -56,6 +57,9 @@ using kvInfoLieferant::TPaging;
 namespace {
 
 QString qs(const char *s) { return QString::fromUtf8(s); }
+
+// The rating states' long texts as the database holds them.
+QHash<int, QString> statusTexts(kv::fb::Transaction &tr) { return kvFieldKeys::Texts(dmDB->db, tr, QStringLiteral("BEW_STATUS"), {}, true); }
 
 // The analysis bands of the result grid: field, caption; each shows value, mark and reason.
 struct TInfoBand {
@@ -415,8 +419,8 @@ TfmInfoLieferant::TfmInfoLieferant(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db
         sbNotif.SetDataSet(&qNotif);
         // Bew_Statusanzeige: nothing for the final rating
         if (TField *f = qNotif.FindField(QStringLiteral("BEW_STATUS")))
-            f->OnGetText = [](TField &s, QString &text, bool) {
-                text = s.IsNull() || s.AsInteger() == 2 ? QString() : kvInfoLieferant::KeyLong(9, s.Value());
+            f->OnGetText = [texts = statusTexts(Tr)](TField &s, QString &text, bool) {
+                text = s.IsNull() || s.AsInteger() == 2 ? QString() : kvInfoLieferant::KeyLong(texts, s.Value());
             };
     };
     qLiefIEmpf.AfterOpen = [this](TDataSet &) {
@@ -1429,7 +1433,7 @@ void TfmInfoLieferant::showBewert()
     const QVariant nkz = f("N_KZ")->IsNull() ? QVariant() : f("N_KZ")->Value();
     const QVariant km = kvInfoLieferant::KMilch(f("BEW_PROBEN")->IsNull() ? QVariant() : f("BEW_PROBEN")->Value(), nzz, nkz);
     Edits[QStringLiteral("KMilch")]->setText(km.isValid() ? (km.toInt() == 1 ? QStringLiteral("ja") : QStringLiteral("nein")) : QString());
-    lNotifInfo->setText(kvInfoLieferant::NotifInfo(nzz, nkz));
+    lNotifInfo->setText(kvInfoLieferant::NotifInfo(nzz, nkz, kvFieldKeys::Texts(dmDB->db, Tr, QStringLiteral("N_ZZ"), {}, true)));
     QColor korrektur;
     if (const TcxStyle *s = dmDB->srGrid.Find(QStringLiteral("syNN_Korrektur")))
         korrektur = dm_DB_ui::ToQColor(s->Color);
@@ -1437,10 +1441,11 @@ void TfmInfoLieferant::showBewert()
                                   ? QStringLiteral("color: %1;").arg(korrektur.name())
                                   : QString());
     const int status = f("BEW_STATUS")->AsInteger();
+    const QHash<int, QString> statusText = status > 0 && status != 2 ? statusTexts(Tr) : QHash<int, QString>();
     if (status > 0 && status != 2)
-        lBewStatus->setText(QStringLiteral("(%1)").arg(kvInfoLieferant::KeyLong(9, status)));
+        lBewStatus->setText(QStringLiteral("(%1)").arg(kvInfoLieferant::KeyLong(statusText, status)));
     if (status == 4)
-        lImport->setText(QStringLiteral("(%1)").arg(kvInfoLieferant::KeyLong(9, status)));
+        lImport->setText(QStringLiteral("(%1)").arg(kvInfoLieferant::KeyLong(statusText, status)));
     if ((status == 3 || status == 4) && korrektur.isValid()) {
         QPalette p = lBewStatus->palette();
         p.setColor(QPalette::Window, korrektur);
