@@ -1,5 +1,7 @@
 #include "database/product/kvFieldKeys.h"
 
+#include "database/product/kvConstSchluessel.h"
+#include "platform/data/kv_dataset.h"
 #include "platform/fb/kv_fb_statement.h"
 
 #include <QStringList>
@@ -98,6 +100,15 @@ QHash<int, QString> Texts(kv::fb::Database &db, kv::fb::Transaction &tr, const Q
     while (q.next())
         texts.insert(q.field(0).asInteger(), q.field(longTexts ? 2 : 1).asString());
     return texts;
+}
+
+void ShowStatusTexts(TField *field, bool longTexts)
+{
+    if (!field)
+        return;
+    field->OnGetText = [longTexts](TField &f, QString &text, bool) {
+        text = f.IsNull() ? QString() : longTexts ? kvConstSchluessel::StatusLang(f.AsInteger()) : kvConstSchluessel::StatusKurz(f.AsInteger());
+    };
 }
 
 bool Named(const QString &fieldName, const QStringList &names)

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QString>
 
+class TField;
 namespace kv::fb {
 class Database;
 class Transaction;
@@ -36,6 +37,10 @@ int Group(const QString &fieldName, const QString &set = {});
 // key search reads them (code that shows keys without a search box of its own).
 QHash<int, QString> Texts(kv::fb::Database &db, kv::fb::Transaction &tr, const QString &fieldName, const QString &set = {},
                           bool longTexts = false);
+
+// A sample's state field (P_STATUS: the bits of several states) shows the short names of its states
+// ("U/§"), or their long texts; a null field is left alone.
+void ShowStatusTexts(TField *field, bool longTexts = false);
 
 // Whether the field's name is one of the names given ("*_BKZ": any name ending so), in any case.
 bool Named(const QString &fieldName, const QStringList &names);

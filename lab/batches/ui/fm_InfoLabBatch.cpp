@@ -3,7 +3,7 @@
 #include "database/dm/dm_DB.h"
 #include "database/dm/ui/dm_DB_ui.h"
 #include "database/product/kvConstPWert.h"
-#include "database/product/kvConstSchluessel.h"
+#include "database/product/kvFieldKeys.h"
 #include "database/product/kvTools.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
 #include "database/ui/kvKeyFields.h"
@@ -150,8 +150,7 @@ TfmInfoLabBatch::TfmInfoLabBatch(QWidget *owner, kv::fb::Database &db) : TfmLeer
                 };
         if (TField *f = qLabBatch.FindField(QStringLiteral("MOLKEREI")))
             f->OnGetText = [](TField &s, QString &text, bool) { text = s.IsNull() ? QString() : kvTools::NummerText(s.AsInteger(), 0); };
-        if (TField *f = qLabBatch.FindField(QStringLiteral("P_STATUS")))
-            f->OnGetText = [](TField &s, QString &text, bool) { text = s.IsNull() ? QString() : kvConstSchluessel::StatusKurz(s.AsInteger()); };
+        kvFieldKeys::ShowStatusTexts(qLabBatch.FindField(QStringLiteral("P_STATUS")));
         // the query makes its fields anew at every opening: the key texts bind to them again
         sbLabBatch.SetDataSet(&qLabBatch);
         // columns of values the sample view does not deliver would stay in every layout

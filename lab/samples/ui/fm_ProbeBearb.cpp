@@ -6,7 +6,7 @@
 #include "database/dm/dm_DB.h"
 #include "database/dm/ui/dm_DB_ui.h"
 #include "database/product/kvConstPWert.h"
-#include "database/product/kvConstSchluessel.h"
+#include "database/product/kvFieldKeys.h"
 #include "database/product/kvTools.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
 #include "database/ui/kvKeyFields.h"
@@ -582,9 +582,7 @@ void TfmProbeBearb::installHandlers()
         }
         mAnschrift->setPlainText(lines.join(QLatin1Char('\n')));
     };
-    field("P_STATUS")->OnGetText = [](TField &f, QString &text, bool) {
-        text = f.IsNull() ? QString() : kvConstSchluessel::StatusLang(f.AsInteger());
-    };
+    kvFieldKeys::ShowStatusTexts(field("P_STATUS"), true);
     field("P_STATUS")->OnChange = [this](TField &f) {
         if (auto *e = qobject_cast<QLineEdit *>(Editor(QStringLiteral("P_STATUS"))))
             e->setText(f.DisplayText());

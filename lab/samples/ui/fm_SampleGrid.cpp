@@ -3,7 +3,7 @@
 #include "database/dm/dm_DB.h"
 #include "database/dm/ui/dm_DB_ui.h"
 #include "database/product/kvConstPWert.h"
-#include "database/product/kvConstSchluessel.h"
+#include "database/product/kvFieldKeys.h"
 #include "database/product/kvStdSearch.h"
 #include "database/product/kvTools.h"
 #include "foundation/Hvs_ini.h"
@@ -246,9 +246,7 @@ void TkvSampleGridForm::prepareRows()
             if (const QString hint = apartHints_.value(key->AsInteger()); !hint.isEmpty())
                 text = text.isEmpty() ? hint : text + QStringLiteral("; ") + hint;
     };
-    rows_.FieldByName(QStringLiteral("P_STATUS"))->OnGetText = [](TField &f, QString &text, bool) {
-        text = f.IsNull() ? QString() : kvConstSchluessel::StatusKurz(f.AsInteger());
-    };
+    kvFieldKeys::ShowStatusTexts(rows_.FieldByName(QStringLiteral("P_STATUS")));
     rows_.FieldByName(QStringLiteral("MPROBE"))->OnGetText = [](TField &f, QString &text, bool) { kvTools::MarkerText(f, text, true); };
     if (!setup_.StatusTexts.isEmpty())
         kopf_.FieldByName(setup_.StatusField)->OnGetText = [this](TField &f, QString &text, bool) {

@@ -382,8 +382,7 @@ TfmInfoLieferant::TfmInfoLieferant(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db
         kvui::ApplyToFields(ProbeColumns, qProbe);
         for (int k = 1; k <= 30; ++k)
             dm_DB::SetupPWertFieldOf(qProbe, k);
-        if (TField *f = qProbe.FindField(QStringLiteral("P_STATUS")))
-            f->OnGetText = [](TField &s, QString &text, bool) { text = s.IsNull() ? QString() : kvConstSchluessel::StatusKurz(s.AsInteger()); };
+        kvFieldKeys::ShowStatusTexts(qProbe.FindField(QStringLiteral("P_STATUS")));
     };
     qBewert.AfterOpen = [this](TDataSet &) {
         sbBewert.SetDataSet(&qBewert);

@@ -2,7 +2,7 @@
 
 #include "database/dm/dm_DB.h"
 #include "database/dm/ui/dm_DB_ui.h"
-#include "database/product/kvConstSchluessel.h"
+#include "database/product/kvFieldKeys.h"
 #include "database/product/kvTools.h"
 #include "database/ui/kvKeyFields.h"
 #include "foundation/hvs_dbtools_wait.h"
@@ -145,8 +145,7 @@ TfmInfoTour::TfmInfoTour(QWidget *owner, kv::fb::Database &db) : TfmLeer(owner),
         kvui::ApplyToFields(Columns, qTour);
         for (int k = 1; k <= 30; ++k)
             dm_DB::SetupPWertFieldOf(qTour, k);
-        if (TField *f = qTour.FindField(QStringLiteral("P_STATUS")))
-            f->OnGetText = [](TField &s, QString &text, bool) { text = s.IsNull() ? QString() : kvConstSchluessel::StatusKurz(s.AsInteger()); };
+        kvFieldKeys::ShowStatusTexts(qTour.FindField(QStringLiteral("P_STATUS")));
         if (TField *f = qTour.FindField(QStringLiteral("LIEFERANT")))
             f->OnGetText = [](TField &s, QString &text, bool) { text = s.IsNull() ? QString() : kvTools::NummerText(s.AsInteger(), 1); };
         // the fields are made as the query opens: the key texts bind to them then
