@@ -1,6 +1,7 @@
 #include "database/ui/kvKeyFields.h"
 
 #include "database/data/hvsFIBQuery.h"
+#include "database/product/kvFieldKeys.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
 #include "platform/ui/kv_dbedits.h"
 
@@ -12,10 +13,13 @@ namespace hvsFIBSearchBox_ui {
 void AddKeyFields(TkvSearchBox &box, const kvui::TkvFieldTable &table, TKVSchlAnzeige display, int group)
 {
     for (const kvui::TkvFieldDef &d : table) {
-        if (d.KeyGroup == 0 || (group != 0 && d.KeyGroup != group))
+        if (!d.Key)
+            continue;
+        const int keyGroup = kvFieldKeys::Group(d.FieldName, d.KeySet);
+        if (group != 0 && keyGroup != group)
             continue;
         auto *k = static_cast<TkvsSchluessel *>(box.AddItem(d.FieldName, QStringLiteral("TkvsSchluessel")).Properties());
-        k->SetGruppe(d.KeyGroup);
+        k->SetGruppe(keyGroup);
         k->SetAnzeige(display);
         // a field only shown with one of its texts gives that text while an edit has the focus
         // too, and offers no choices (the read-only item knows no "short - long" form)
@@ -53,7 +57,7 @@ QHash<QString, QWidget *> KeyEditors(TkvSearchBox &box, const kvui::TkvFieldTabl
     bool replaced = false;
     QWidget *parent = layout->parentWidget();
     for (const kvui::TkvFieldDef &d : table) {
-        ThvsFIBSearchItem *item = d.KeyGroup != 0 ? box.ItemOf(d.FieldName) : nullptr;
+        ThvsFIBSearchItem *item = d.Key ? box.ItemOf(d.FieldName) : nullptr;
         const QString name = QStringLiteral("ed") + d.FieldName;
         QWidget *plain = nullptr;
         int row = -1;

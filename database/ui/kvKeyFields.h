@@ -1,5 +1,6 @@
 #pragma once
-// The key look-ups a window's field table names (TkvFieldDef::KeyGroup) made in its search box.
+// The key look-ups a window's field table names (TkvFieldDef::Key) made in its search box, each
+// with the key group the key table (kvFieldKeys) declares for the field.
 #include "database/product/kvStdSearch.h"
 #include "platform/ui/kv_fieldtable.h"
 
@@ -11,7 +12,7 @@ class TDataSource;
 
 namespace hvsFIBSearchBox_ui {
 
-// A key item per field of the table with a key group (only `group`'s fields when not 0), shown as
+// A key item per key field of the table (only `group`'s fields when not 0), shown as
 // `display`: the field's text, the choices of its column or editor and the check of typed keys all
 // come from that item; a read-only field's item shows its text also as the edit text.
 void AddKeyFields(TkvSearchBox &box, const kvui::TkvFieldTable &table, TKVSchlAnzeige display = TKVSchlAnzeige::saKurzname,

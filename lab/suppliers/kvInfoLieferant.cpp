@@ -52,12 +52,11 @@ int PrintSlot(TPage page, int tab)
     }
 }
 
-QString KeyLong(int group, const QVariant &key)
+QString KeyLong(const QHash<int, QString> &texts, const QVariant &key)
 {
     if (key.isNull() || !key.isValid())
         return {};
-    const auto *k = kvConstSchluessel::FindKey(group, key.toInt());
-    return k ? kvConstSchluessel::KeyText(*k).section(QLatin1Char('|'), 1) : key.toString();
+    return texts.value(key.toInt(), key.toString());
 }
 
 namespace {
@@ -71,11 +70,11 @@ QVariant KMilch(const QVariant &bewProben, const QVariant &nzz, const QVariant &
     return kvConstSchluessel::IsKonsumqualitaet(nzz.toInt()) && kvConstSchluessel::IsKonsumqualitaet(nkz.toInt()) ? 1 : 0;
 }
 
-QString NotifInfo(const QVariant &nzz, const QVariant &nkz)
+QString NotifInfo(const QVariant &nzz, const QVariant &nkz, const QHash<int, QString> &texts)
 {
     if (isNull(nzz) && isNull(nkz))
         return {};
-    return kv::Format(QStringLiteral("%s:%s / %s:%s"), {QStringLiteral("ZZ"), KeyLong(8, nzz), QStringLiteral("KZ"), KeyLong(8, nkz)});
+    return kv::Format(QStringLiteral("%s:%s / %s:%s"), {QStringLiteral("ZZ"), KeyLong(texts, nzz), QStringLiteral("KZ"), KeyLong(texts, nkz)});
 }
 
 bool StatusResetAllowed(int status, int rightsLevel) { return (status == 3 || status == 4) && rightsLevel >= 2; }

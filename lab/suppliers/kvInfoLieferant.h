@@ -3,6 +3,7 @@
 // paging through a dairy's suppliers, the print slot of a page and tab, the rating's derived
 // texts and the enable rules of its writing actions.
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -34,10 +35,11 @@ int PrintSlot(TPage page, int tab);
 // "Konsummilchqual.": 1 when both keys are consumption quality, 0 otherwise; empty unless one
 // sample row rated the month (bewProben 1) or when both keys are empty.
 QVariant KMilch(const QVariant &bewProben, const QVariant &nzz, const QVariant &nkz);
-// "<label>:<text> / <label>:<text>" of both notification keys; empty when both are empty.
-QString NotifInfo(const QVariant &nzz, const QVariant &nkz);
-// The long text of a standard key ("" for none).
-QString KeyLong(int group, const QVariant &key);
+// "<label>:<text> / <label>:<text>" of both notification keys (texts: the long texts of their
+// group by key); empty when both are empty.
+QString NotifInfo(const QVariant &nzz, const QVariant &nkz, const QHash<int, QString> &texts);
+// The long text of a key among its group's texts ("" for none, the key itself when it has none).
+QString KeyLong(const QHash<int, QString> &texts, const QVariant &key);
 
 // Resetting a corrected (3) or imported (4) rating overwrites it: level 2 only.
 bool StatusResetAllowed(int status, int rightsLevel);

@@ -55,9 +55,13 @@ struct TkvFieldDef {
     QVariant CheckedValue = true;          // check boxes (editor and column)
     QVariant UncheckedValue = false;
     QList<std::pair<QString, QVariant>> Items;   // fixed items of a combo box or radio group (text, value)
-    // A key of this group: the window's search box shows its text, offers the group's keys in the
-    // column or editor and checks typed ones (hvsFIBSearchBox_ui::AddKeyFields); 0: none.
-    int KeyGroup = 0;
+    // A key: the window's search box shows its text, offers its group's keys in the column or
+    // editor and checks typed ones (hvsFIBSearchBox_ui::AddKeyFields). The group is the one the
+    // key table (kvFieldKeys) declares for the field's name, never written here.
+    bool Key = false;
+    // For a name that holds another key in this set of fields than elsewhere (a recipient's "TYP"):
+    // the set the key table declares it for.
+    QString KeySet;
 };
 
 using TkvFieldTable = std::vector<TkvFieldDef>;

@@ -2,7 +2,7 @@
 
 #include "database/dm/dm_DB.h"
 #include "database/product/kvConstPWert.h"
-#include "database/product/kvConstSchluessel.h"
+#include "database/product/kvFieldKeys.h"
 #include "database/product/kvTools.h"
 #include "foundation/hvs_dbtools_wait.h"
 
@@ -220,8 +220,7 @@ void TdmPR_Proben::fillProben()
             };
         if (TField *f = qProben.FindField(QStringLiteral("MPROBE")))
             f->OnGetText = [](TField &s, QString &text, bool show) { kvTools::MarkerText(s, text, show); };
-        if (TField *f = qProben.FindField(QStringLiteral("P_STATUS")))
-            f->OnGetText = [](TField &s, QString &text, bool) { text = s.IsNull() ? QString() : kvConstSchluessel::StatusKurz(s.AsInteger()); };
+        kvFieldKeys::ShowStatusTexts(qProben.FindField(QStringLiteral("P_STATUS")));
         AssignKeyTexts(qProben);
     };
 }

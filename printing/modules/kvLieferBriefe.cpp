@@ -1,6 +1,7 @@
 #include "printing/modules/kvLieferBriefe.h"
 
 #include "database/dm/dm_DB.h"
+#include "database/product/kvFieldKeys.h"
 #include "database/product/kvListe.h"
 #include "database/product/kvTools.h"
 #include "platform/core/kv_datetime.h"
@@ -90,7 +91,7 @@ void SetChosenKinds(fb::Transaction &tr, const std::vector<std::pair<int, int>> 
 }
 
 namespace {
-// Names of sample kinds (group 1) and events (group 2) for the letter lines.
+// Names of the sample kinds of the letter lines (group 1).
 QHash<int, QString> names(fb::Transaction &tr, const QString &sql)
 {
     QHash<int, QString> r;
@@ -104,8 +105,8 @@ QHash<int, QString> names(fb::Transaction &tr, const QString &sql)
 
 std::vector<TDueLetter> LoadDueLetters(fb::Transaction &tr, int address, bool isSupplier, const QDate &von, const QDate &bis)
 {
-    const QHash<int, QString> events =
-        names(tr, QStringLiteral("select SCHLUESSEL, NAME from KV_SCHLUESSEL where GRUPPE=17 and SCHLUESSEL>-1 order by SCHLUESSEL"));
+    // the events of the information and notification letters (group 2)
+    const QHash<int, QString> events = kvFieldKeys::Texts(dmDB->db, tr, QStringLiteral("ART"), QStringLiteral("IBRIEFE"));
     const QHash<int, QString> kinds = names(tr, QStringLiteral("select ID, NAME from KV_SCHL_PWERT where MITTELWERT=1 order by ID"));
     fb::Statement q(dmDB->db, tr,
                     QStringLiteral("select * from KVP_I_OFFENE_LIEF_BRIEFE(:A, :S, :VON, :BIS, 1) "

@@ -56,7 +56,7 @@ TEST(ProductConstants, KeyOfAFieldByItsName)
         {"ART", "TkvsProbenart", 0, A::adMolkerei},
         {"MOLKEREI_ID", "TkvsAdresse", 0, A::adMolkerei},
         {"LIEF_MOLK", "TkvsAdresse", 0, A::adLieferant},
-        {"BKZ", nullptr, 0, A::adMolkerei},
+        {"BKZ", "TkvsSchluessel", 1, A::adMolkerei},
         {"P_BKZ_ALT", nullptr, 0, A::adMolkerei},
         {"LIEFERANT", nullptr, 0, A::adMolkerei},
     };

@@ -1,7 +1,11 @@
 // A window with every product search class in grid columns and edits, on a product database.
+#include "database/dm/ui/kvLetterColumns.h"
+#include "database/dm/ui/kvSKlasseColumns.h"
+#include "database/product/kvFieldKeys.h"
 #include "database/product/kvInitialData.h"
 #include "database/product/kvStdSearch.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
+#include "database/ui/kvKeyFields.h"
 #include "platform/data/kv_memdata.h"
 #include "platform/ui/kv_grid.h"
 #include "database/product_db.h"
@@ -154,6 +158,59 @@ TEST_F(SearchDemo, KeysShowTheirTexts)
     const int before = win->search("MOLKEREI").LookupCount();
     cell(0, "MOLKEREI");
     EXPECT_EQ(win->search("MOLKEREI").LookupCount(), before);
+}
+
+// A window's key fields name no group: each takes the one the key table declares for its name, or
+// for its set where the name holds another key there.
+TEST_F(SearchDemo, KeyFieldsTakeTheirGroupsFromTheKeyTable)
+{
+    const kvui::TkvFieldTable table = {
+        {.FieldName = "N_ZZ", .Key = true},
+        {.FieldName = "MMENGE_BGR", .Key = true},
+        {.FieldName = "BKZ", .Key = true},
+        {.FieldName = "ANREDE", .Key = true},
+        {.FieldName = "TYP", .Key = true, .KeySet = "IEMPF"},
+        {.FieldName = "ART", .Key = true, .KeySet = "IBRIEFE"},
+        {.FieldName = "Wert", .Key = true, .KeySet = "HEMM"},
+        {.FieldName = "HEMM"},
+    };
+    TkvSearchBox box;
+    box.SetDatabase(&p_->db, &win->tr);
+    hvsFIBSearchBox_ui::AddKeyFields(box, table);
+    const std::pair<const char *, int> groups[] = {{"N_ZZ", 8}, {"MMENGE_BGR", 2}, {"BKZ", 1}, {"ANREDE", 10},
+                                                   {"TYP", 12}, {"ART", 17}, {"Wert", 11}};
+    ASSERT_EQ(box.Count(), int(std::size(groups)));
+    for (auto [field, group] : groups) {
+        auto *s = dynamic_cast<TkvsSchluessel *>(box.ItemOf(QString::fromLatin1(field))->Properties());
+        ASSERT_TRUE(s) << field;
+        EXPECT_EQ(s->Gruppe(), group) << field;
+    }
+    // the same names elsewhere hold other things: the sample kind, the recipient's kind of another set
+    EXPECT_STREQ(kvFieldKeys::Find(QStringLiteral("ART"))->ClassName, "TkvsProbenart");
+    EXPECT_EQ(kvFieldKeys::Find(QStringLiteral("TYP")), nullptr);
+
+    // the letter and S-class grids' key columns are all known to the key table; the information
+    // letters' event is a key of its own group
+    for (bool warn : {true, false})
+        for (auto grid : {kvLetterColumns::TGrid::Lieferant, kvLetterColumns::TGrid::Molkerei, kvLetterColumns::TGrid::Labor})
+            for (const kvui::TkvFieldDef &d : kvLetterColumns::Fields(warn, grid))
+                if (d.Key)
+                    EXPECT_NO_THROW(kvFieldKeys::Group(d.FieldName, d.KeySet)) << d.FieldName.toStdString();
+    const kvui::TkvFieldTable info = kvLetterColumns::Fields(false, kvLetterColumns::TGrid::Labor);
+    const kvui::TkvFieldDef *event = kvui::FindFieldDef(info, QStringLiteral("ART"));
+    ASSERT_TRUE(event && event->Key);
+    EXPECT_EQ(kvFieldKeys::Group(event->FieldName, event->KeySet), 17);
+    for (auto grid : {kvSKlasseColumns::TGrid::Molkerei, kvSKlasseColumns::TGrid::Labor})
+        for (const kvui::TkvFieldDef &d : kvSKlasseColumns::Parameter(grid))
+            if (d.Key)
+                EXPECT_NO_THROW(kvFieldKeys::Group(d.FieldName, d.KeySet)) << d.FieldName.toStdString();
+
+    // a key field the table does not know, or whose key is no key group, is the window's fault
+    for (const char *field : {"LIEFERANT", "MOLKEREI", "ART"}) {
+        TkvSearchBox other;
+        other.SetDatabase(&p_->db, &win->tr);
+        EXPECT_THROW(hvsFIBSearchBox_ui::AddKeyFields(other, {{.FieldName = field, .Key = true}}), std::logic_error) << field;
+    }
 }
 
 TEST_F(SearchDemo, TypedTextOneMatchSeveralOrNone)

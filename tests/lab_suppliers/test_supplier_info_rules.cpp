@@ -142,8 +142,10 @@ TEST(SupplierInfoTables, RatingTextsAndEnableRules)
     EXPECT_FALSE(KMilch(2, 1, 1).isValid());
     EXPECT_FALSE(KMilch(none, 1, 1).isValid());
     EXPECT_FALSE(KMilch(1, none, none).isValid());
-    EXPECT_EQ(NotifInfo(14, none), QStringLiteral("ZZ:Überschreiter nach Widerzulassung / KZ:"));
-    EXPECT_EQ(NotifInfo(none, none), QString());
+    const QHash<int, QString> texts{{14, QStringLiteral("Überschreiter nach Widerzulassung")}};
+    EXPECT_EQ(NotifInfo(14, none, texts), QStringLiteral("ZZ:Überschreiter nach Widerzulassung / KZ:"));
+    EXPECT_EQ(NotifInfo(none, 15, texts), QStringLiteral("ZZ: / KZ:15")); // a key without a text shows itself
+    EXPECT_EQ(NotifInfo(none, none, texts), QString());
     // status reset: level 2 for the corrected and the imported rating, never for others
     struct Reset {
         int status, level;

@@ -465,6 +465,27 @@ TEST_P(SupplierInfoWindow, RatingNotificationAndWritingActionsByRights)
     EXPECT_EQ(val(QStringLiteral("select BEW_STATUS from KV_BEWERTUNG where ID=%1").arg(rating_)).toInt(), 4);
 }
 
+// The rating's notification and state texts are the database's keys, as every key text is.
+TEST_P(SupplierInfoWindow, RatingTextsAreTheDatabasesKeyTexts)
+{
+    InfoBoxes boxes;
+    run(QStringLiteral("update KV_SCHLUESSEL set TXT='Überschreiter laut Datenbank' where GRUPPE=8 and SCHLUESSEL=14"));
+    run(QStringLiteral("update KV_SCHLUESSEL set TXT='von Hand korrigiert' where GRUPPE=9 and SCHLUESSEL=3"));
+    commit();
+    auto w = open(lm_, QDate(2017, 3, 6));
+    w->pcMain->setCurrentWidget(w->tsBewertung);
+    infoWait(50);
+    EXPECT_EQ(w->lNotifInfo->text(), QStringLiteral("ZZ:Überschreiter laut Datenbank / KZ:"));
+    EXPECT_EQ(w->lBewStatus->text(), QStringLiteral("(von Hand korrigiert)"));
+    // the notified months: the state of the corrected rating
+    w->pcMain->setCurrentWidget(w->tsAdresse);
+    infoWait(50);
+    QStringList states;
+    for (w->qNotif.First(); !w->qNotif.Eof(); w->qNotif.Next())
+        states << w->qNotif.FieldByName(QStringLiteral("BEW_STATUS"))->DisplayText();
+    EXPECT_TRUE(states.contains(QStringLiteral("von Hand korrigiert"))) << states.join('|').toStdString();
+}
+
 // Marks by their short signs; classes and notification levels by their texts, as the key groups
 // named on their fields give them.
 TEST_P(SupplierInfoWindow, KeysShowTheTextsOfTheirGroups)

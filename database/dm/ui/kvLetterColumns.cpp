@@ -34,7 +34,7 @@ struct TLetterColumn {
     bool CheckBox;         // 1 ticked, 0 not
     const char *Band;      // the laboratory's warning-letter grid groups its columns under these
     TIn In[3];             // supplier, dairy, laboratory
-    int KeyGroup = 0;      // a key of this group
+    bool Key = false;      // a key: its group is the key table's (kvFieldKeys)
     const char *Search = nullptr; // chosen from this search's list where the user changes it
     bool Dispatch = false; // chosen from the dispatch texts
     bool NotNull = false;  // a new row starts at 0
@@ -47,16 +47,16 @@ const char *const kLayout = "TkvsBriefLayout";
 // the dispatch of a row comes from the settings (the laboratory chooses it, with an article per
 // dispatch kind).
 const TLetterColumn kLetterColumns[] = {
-    {"ART", nullptr, false, "Probenart", {{"Probenart", 150, true}, {"Probenart", 150, true}, {"Probenart", 120, false, true}}, 0, kKind},
-    {nullptr, "ART", false, nullptr, {{"Ereignis", 220, true, false, true}, {"Ereignis", 220, true, false, true}, {"Ereignis", 120, false, true}}, 17},
-    {"EW_VBED", nullptr, false, "Grenzwert", {{"Grenzwert", 60, true}, {"Grenzwert", 110}, {"Bed.", 50}}, 3},
+    {"ART", nullptr, false, "Probenart", {{"Probenart", 150, true}, {"Probenart", 150, true}, {"Probenart", 120, false, true}}, false, kKind},
+    {nullptr, "ART", false, nullptr, {{"Ereignis", 220, true, false, true}, {"Ereignis", 220, true, false, true}, {"Ereignis", 120, false, true}}, true},
+    {"EW_VBED", nullptr, false, "Grenzwert", {{"Grenzwert", 60, true}, {"Grenzwert", 110}, {"Bed.", 50}}, true},
     {"EW_VWERT", nullptr, false, "Grenzwert", {{"Wert", 70, true}, {"Wert", 60}, {"Grenzwert", 80}}},
-    {"EW_AKTIV", "AKTIV", true, "Aktiv", {{"Aktiv", 50}, {"Aktiv", 50}, {"Aktiv", 50}}, 0, nullptr, false, true},
-    {"ART_VERSAND_BRIEF", "ART_VERSAND_BRIEF", false, "Artikel-Nr. je Versandart", {{}, {}, {"Brief", 130}}, 0, "TkvsArtikel"},
-    {"ART_VERSAND_EMAIL", "ART_VERSAND_EMAIL", false, "Artikel-Nr. je Versandart", {{}, {}, {"eMail", 130}}, 0, "TkvsArtikel"},
-    {"ART_VERSAND_FAX", "ART_VERSAND_FAX", false, "Artikel-Nr. je Versandart", {{}, {}, {"Fax", 130}}, 0, "TkvsArtikel"},
-    {"VERSAND", "VERSAND", false, "Versand", {{"Versand", 100, true}, {"Versand", 110, true}, {"Versand", 130}}, 0, nullptr, true, true},
-    {"LISTE", "LISTE", false, "Brief", {{"Brief", 160}, {"Brief", 160}, {"Brief", 170, false, false, false, 70}}, 0, kLayout},
+    {"EW_AKTIV", "AKTIV", true, "Aktiv", {{"Aktiv", 50}, {"Aktiv", 50}, {"Aktiv", 50}}, false, nullptr, false, true},
+    {"ART_VERSAND_BRIEF", "ART_VERSAND_BRIEF", false, "Artikel-Nr. je Versandart", {{}, {}, {"Brief", 130}}, false, "TkvsArtikel"},
+    {"ART_VERSAND_EMAIL", "ART_VERSAND_EMAIL", false, "Artikel-Nr. je Versandart", {{}, {}, {"eMail", 130}}, false, "TkvsArtikel"},
+    {"ART_VERSAND_FAX", "ART_VERSAND_FAX", false, "Artikel-Nr. je Versandart", {{}, {}, {"Fax", 130}}, false, "TkvsArtikel"},
+    {"VERSAND", "VERSAND", false, "Versand", {{"Versand", 100, true}, {"Versand", 110, true}, {"Versand", 130}}, false, nullptr, true, true},
+    {"LISTE", "LISTE", false, "Brief", {{"Brief", 160}, {"Brief", 160}, {"Brief", 170, false, false, false, 70}}, false, kLayout},
 };
 
 // The dispatch of a row, by its number.
@@ -143,7 +143,8 @@ kvui::TkvFieldTable Fields(bool warnLetters, TGrid grid)
         d.Width = in.Width;
         d.ReadOnly = in.ReadOnly;
         d.Required = in.Required;
-        d.KeyGroup = l->KeyGroup;
+        d.Key = l->Key;
+        d.KeySet = warnLetters ? QString() : QStringLiteral("IBRIEFE");
         if (l->CheckBox) {
             d.CheckedValue = 1;
             d.UncheckedValue = 0;
@@ -212,8 +213,9 @@ void AddChoices(TkvSearchBox &box, bool warnLetters, TGrid grid)
     for (const TLetterColumn *l : shown(warnLetters, grid)) {
         const TIn &in = l->In[int(grid)];
         const QString field = QString::fromLatin1(fieldOf(*l, warnLetters));
-        if (l->KeyGroup) {
-            kvui::TkvFieldDef d{.FieldName = field, .ReadOnly = in.ReadOnly, .KeyGroup = l->KeyGroup};
+        if (l->Key) {
+            kvui::TkvFieldDef d{.FieldName = field, .ReadOnly = in.ReadOnly, .Key = true,
+                                .KeySet = warnLetters ? QString() : QStringLiteral("IBRIEFE")};
             hvsFIBSearchBox_ui::AddKeyFields(box, {d}, in.KeyText ? TKVSchlAnzeige::saText : TKVSchlAnzeige::saKurzname);
         } else if (l->Search && l->Search == kKind && !in.ReadOnly) {
             // only the kinds the due-letter query compares: a limit of any other kind never gives a letter

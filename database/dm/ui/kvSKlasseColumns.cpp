@@ -19,7 +19,7 @@ struct TSKlasseColumn {
     bool Parameter;   // of the parameters; else of the S-classes
     const char *Band; // the laboratory's parameter grid groups its columns under these
     TIn In[2];        // dairy, laboratory
-    int KeyGroup = 0; // a key of this group
+    bool Key = false; // a key: its group is the key table's (kvFieldKeys)
 };
 
 // The number of months of the multi-month mean stands after its condition in the dairy editor,
@@ -28,18 +28,18 @@ const TSKlasseColumn kSKlasseColumns[] = {
     {"NUMMER", false, nullptr, {{"Nr.", 40, true}, {"Nr.", 50, true}}},
     {"BEZEICHNUNG", false, nullptr, {{"Bezeichnung", 180, true}, {"Bezeichnung", 220, true}}},
     {"ART", true, "Probenart", {{"Probenart", 140}, {"Probenart", 120, true}}},
-    {"AMW_VBED", true, "Mittelwerte", {{"Monats-MW", 110}, {"Monats-MW", 80}}, 3},
+    {"AMW_VBED", true, "Mittelwerte", {{"Monats-MW", 110}, {"Monats-MW", 80}}, true},
     {"AMW_VWERT", true, "Mittelwerte", {{"Wert", 60}, {"Wert", 60}}},
-    {"VERGL_MW", true, "Mittelwerte", {{"und/oder", 70}, {"Verkn.", 50}}, 4},
+    {"VERGL_MW", true, "Mittelwerte", {{"und/oder", 70}, {"Verkn.", 50}}, true},
     {"MMW_ANZ_MON", true, "Mittelwerte", {{}, {"Anz. Monate", 85}}},
-    {"MMW_VBED", true, "Mittelwerte", {{"Mehrmonats-MW", 110}, {"Mehrmonats-MW", 105}}, 3},
+    {"MMW_VBED", true, "Mittelwerte", {{"Mehrmonats-MW", 110}, {"Mehrmonats-MW", 105}}, true},
     {"MMW_VWERT", true, "Mittelwerte", {{"Wert", 60}, {"Wert", 60}}},
     {"MMW_ANZ_MON", true, "Mittelwerte", {{"Anz. Monate", 80}, {}}},
-    {"VERGL_MW_EW", true, "Mittelwerte", {{"und/oder", 70}, {"Verkn.", 50}}, 4},
-    {"AEW_VBED", true, "Einzelwerte", {{"alle Monatswerte", 110}, {"alle Monatswerte", 110}}, 3},
+    {"VERGL_MW_EW", true, "Mittelwerte", {{"und/oder", 70}, {"Verkn.", 50}}, true},
+    {"AEW_VBED", true, "Einzelwerte", {{"alle Monatswerte", 110}, {"alle Monatswerte", 110}}, true},
     {"AEW_VWERT", true, "Einzelwerte", {{"Wert", 60}, {"Wert", 60}}},
-    {"VERGL_EW", true, "Einzelwerte", {{"und/oder", 70}, {"Verkn.", 50}}, 4},
-    {"VEW_VBED", true, "Einzelwerte", {{"alle Vormonatsw.", 110}, {"alle Vormonatsw.", 110}}, 3},
+    {"VERGL_EW", true, "Einzelwerte", {{"und/oder", 70}, {"Verkn.", 50}}, true},
+    {"VEW_VBED", true, "Einzelwerte", {{"alle Vormonatsw.", 110}, {"alle Vormonatsw.", 110}}, true},
     {"VEW_VWERT", true, "Einzelwerte", {{"Wert", 60}, {"Wert", 60}}},
 };
 
@@ -57,7 +57,7 @@ kvui::TkvFieldTable fields(bool parameter, TGrid grid)
         d.Editor = kvui::TkvEditorKind::None;
         d.Width = in.Width;
         d.Required = in.Required;
-        d.KeyGroup = c.KeyGroup;
+        d.Key = c.Key;
         for (int b = 0; b < bands.size(); ++b)
             if (bands[b].Caption == QString::fromUtf8(c.Band))
                 d.Band = b;

@@ -3,7 +3,7 @@
 #include "database/dm/dm_DB.h"
 #include "database/dm/ui/dm_DB_ui.h"
 #include "database/product/kvConstPWert.h"
-#include "database/product/kvConstSchluessel.h"
+#include "database/product/kvFieldKeys.h"
 #include "database/product/kvTools.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
 #include "database/ui/kvKeyFields.h"
@@ -38,7 +38,7 @@ namespace {
 struct TInfoLabBatchBand {
     const char *Caption;
     const char *Field;  // value bands: the value field, with _BKZ and _BGR marks where they exist
-    int KeyGroup = 0;   // a value that is a key
+    bool Key = false;   // a value that is a key
 };
 const TInfoLabBatchBand kInfoLabBatchHeadBands[] = {
     {"Nr.", nullptr},         {"Molkerei", nullptr}, {"Tour", nullptr},  {"Probenahme", nullptr},
@@ -47,7 +47,7 @@ const TInfoLabBatchBand kInfoLabBatchHeadBands[] = {
 };
 const TInfoLabBatchBand kInfoLabBatchValueBands[] = {
     {"Fett", "FETT"},     {"Eiw.", "EIW"},       {"Lakt.", "LAKT_FFT"}, {"Zellzahl", "ZELLEN"}, {"Keimzahl", "KEIME_O"},
-    {"korr. Keimz.", "KEIME"}, {"IBC", "IBC"},   {"GPkt.", "GPKT"},     {"Fw", "FW"},           {"Hemm.", "HEMM", 11},
+    {"korr. Keimz.", "KEIME"}, {"IBC", "IBC"},   {"GPkt.", "GPKT"},     {"Fw", "FW"},           {"Hemm.", "HEMM", true},
     {"Harn.", "HARN"},    {"BS", "BS"},          {"Strept.", "STK"},    {"ZS", "ZS"},           {"pH", "PH"},
     {"Temp.", "TEMP"},    {"Clost.", "CLOST"},   {"Coli.", "COLI"},     {"FFS", "FFS"},         {"Casein", "CASEIN"},
 };
@@ -55,8 +55,8 @@ constexpr int kInfoLabBatchFixedBands = 8; // "Nr." to "Barcode"
 // The sources of the combined lactose / fat-free column's marks: no columns of their own, but
 // their texts are the combined column's.
 const kvui::TkvFieldTable kInfoLabBatchLaktFFTMarks = {
-    {.FieldName = "LAKT_BKZ", .ReadOnly = true, .KeyGroup = 1}, {.FieldName = "LAKT_BGR", .ReadOnly = true, .KeyGroup = 2},
-    {.FieldName = "FFT_BKZ", .ReadOnly = true, .KeyGroup = 1},  {.FieldName = "FFT_BGR", .ReadOnly = true, .KeyGroup = 2},
+    {.FieldName = "LAKT_BKZ", .ReadOnly = true, .Key = true}, {.FieldName = "LAKT_BGR", .ReadOnly = true, .Key = true},
+    {.FieldName = "FFT_BKZ", .ReadOnly = true, .Key = true},  {.FieldName = "FFT_BGR", .ReadOnly = true, .Key = true},
 };
 constexpr int kInfoLabBatchLaktBand = int(std::size(kInfoLabBatchHeadBands)) + 2;
 
@@ -73,15 +73,15 @@ kvui::TkvFieldTable infoLabBatchColumns()
         {.FieldName = "UDATUM", .Caption = "U-Datum", .Width = 66, .DisplayFormat = "dd.mm.yy", .Band = 4},
         {.FieldName = "LIEF_MOLK", .Caption = "Lieferant", .Width = 120, .Band = 5},
         {.FieldName = "P_STATUS", .Caption = "St.", .Width = 35, .Band = 6},
-        {.FieldName = "P_BKZ", .Caption = "KZ", .Width = 45, .Band = 6, .KeyGroup = 1},
-        {.FieldName = "P_BGR", .Caption = "GR", .Width = 45, .Band = 6, .KeyGroup = 2},
+        {.FieldName = "P_BKZ", .Caption = "KZ", .Width = 45, .Band = 6, .Key = true},
+        {.FieldName = "P_BGR", .Caption = "GR", .Width = 45, .Band = 6, .Key = true},
         {.FieldName = "MPROBE", .Caption = "MP", .Width = 30, .Band = 6},
         {.FieldName = "BARCODE", .Caption = "Barcode", .Width = 75, .Band = 7},
         {.FieldName = "BATCH_TW", .Caption = "Batch-Tankwagen", .Width = 110, .Band = 8},
         {.FieldName = "PNR_TW", .Caption = "PNr-TW", .Width = 50, .Band = 9},
         {.FieldName = "MMENGE", .Caption = "Wert", .Width = 60, .DisplayFormat = "#,##0.0", .Band = 10},
-        {.FieldName = "MMENGE_BKZ", .Caption = "KZ", .Width = 60, .Band = 10, .KeyGroup = 1},
-        {.FieldName = "MMENGE_BGR", .Caption = "GR", .Width = 60, .Band = 10, .KeyGroup = 2},
+        {.FieldName = "MMENGE_BKZ", .Caption = "KZ", .Width = 60, .Band = 10, .Key = true},
+        {.FieldName = "MMENGE_BGR", .Caption = "GR", .Width = 60, .Band = 10, .Key = true},
         {.FieldName = "PNR_LAB", .Caption = "PNr-Lab", .Width = 50, .Band = 11},
     };
     int band = int(std::size(kInfoLabBatchHeadBands));
@@ -89,11 +89,11 @@ kvui::TkvFieldTable infoLabBatchColumns()
         const QString f = QString::fromLatin1(b.Field);
         // the combined column's marks copy their source's texts
         const bool marks = f != QLatin1String("LAKT_FFT");
-        t.push_back({.FieldName = f, .Caption = QStringLiteral("Wert"), .Width = 55, .Band = band, .KeyGroup = b.KeyGroup});
+        t.push_back({.FieldName = f, .Caption = QStringLiteral("Wert"), .Width = 55, .Band = band, .Key = b.Key});
         t.push_back({.FieldName = f + QStringLiteral("_BKZ"), .Caption = QStringLiteral("KZ"), .Width = 60, .Band = band,
-                     .KeyGroup = marks ? 1 : 0});
+                     .Key = marks});
         t.push_back({.FieldName = f + QStringLiteral("_BGR"), .Caption = QStringLiteral("GR"), .Width = 60, .Band = band,
-                     .KeyGroup = marks ? 2 : 0});
+                     .Key = marks});
         ++band;
     }
     for (kvui::TkvFieldDef &d : t)
@@ -150,8 +150,7 @@ TfmInfoLabBatch::TfmInfoLabBatch(QWidget *owner, kv::fb::Database &db) : TfmLeer
                 };
         if (TField *f = qLabBatch.FindField(QStringLiteral("MOLKEREI")))
             f->OnGetText = [](TField &s, QString &text, bool) { text = s.IsNull() ? QString() : kvTools::NummerText(s.AsInteger(), 0); };
-        if (TField *f = qLabBatch.FindField(QStringLiteral("P_STATUS")))
-            f->OnGetText = [](TField &s, QString &text, bool) { text = s.IsNull() ? QString() : kvConstSchluessel::StatusKurz(s.AsInteger()); };
+        kvFieldKeys::ShowStatusTexts(qLabBatch.FindField(QStringLiteral("P_STATUS")));
         // the query makes its fields anew at every opening: the key texts bind to them again
         sbLabBatch.SetDataSet(&qLabBatch);
         // columns of values the sample view does not deliver would stay in every layout

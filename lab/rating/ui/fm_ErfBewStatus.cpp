@@ -16,13 +16,13 @@ const QList<std::pair<QString, QVariant>> jaNein = {{QStringLiteral("ja"), 1}, {
 } // namespace
 
 const kvui::TkvFieldTable TfmErfBewStatus::BewFields = {
-    {.FieldName = "BEW_STATUS", .Caption = "Bewertungsstatus", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::Combo, .ReadOnly = true, .KeyGroup = 9},
-    {.FieldName = "GT_KLASSE", .Caption = "Güteklasse", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::Combo, .ReadOnly = true, .KeyGroup = 6},
-    {.FieldName = "BEZ_KLASSE", .Caption = "Bezahlungsklasse", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::Combo, .ReadOnly = true, .KeyGroup = 7},
+    {.FieldName = "BEW_STATUS", .Caption = "Bewertungsstatus", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::Combo, .ReadOnly = true, .Key = true},
+    {.FieldName = "GT_KLASSE", .Caption = "Güteklasse", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::Combo, .ReadOnly = true, .Key = true},
+    {.FieldName = "BEZ_KLASSE", .Caption = "Bezahlungsklasse", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::Combo, .ReadOnly = true, .Key = true},
     {.FieldName = "S_KLASSE", .Caption = "S-Klasse", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::Combo, .ReadOnly = true, .Items = jaNein},
     {.FieldName = "ZZ_ABZUG", .Caption = "Zellzahlabzug", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::Combo, .ReadOnly = true, .Items = jaNein},
-    {.FieldName = "N_ZZ", .Caption = "Zellen", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::Combo, .KeyGroup = 8},
-    {.FieldName = "N_KZ", .Caption = "Keime", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::Combo, .KeyGroup = 8},
+    {.FieldName = "N_ZZ", .Caption = "Zellen", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::Combo, .Key = true},
+    {.FieldName = "N_KZ", .Caption = "Keime", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::Combo, .Key = true},
 };
 
 TfmErfBewStatus::TfmErfBewStatus(kv::fb::Database &db, QWidget *owner) : TfmcLieferantMonat(db, owner)

@@ -36,14 +36,14 @@ struct TWertSpalte {
     TFieldType Type;
     const char *Format;
     bool Marks;
-    int KeyGroup = 0; // a value that is a key
+    bool Key = false; // a value that is a key
 };
 const TWertSpalte kWerte[] = {
     {"MMENGE", "M-Menge", ftFloat, "#,##0", true},   {"FETT", "Fett", ftFloat, "0.00", true},
     {"EIW", "Eiw.", ftFloat, "0.00", true},          {"LAKT_FFT", "Lakt.", ftFloat, "0.00", true},
     {"ZELLEN", "ZZ", ftInteger, "", true},           {"KEIME", "KZ", ftInteger, "", true},
     {"GPKT", "GPkt.", ftFloat, "0.000", true},       {"FW", "Fw", ftFloat, "0.00", false},
-    {"HEMM", "Hemm.", ftInteger, "", true, 11},          {"HARN", "Harn.", ftInteger, "", true},
+    {"HEMM", "Hemm.", ftInteger, "", true, true},        {"HARN", "Harn.", ftInteger, "", true},
     {"BS", "BS", ftInteger, "", true},               {"STK", "Strept.", ftInteger, "", true},
     {"ZS", "ZS", ftFloat, "0.00", true},             {"PH", "pH", ftFloat, "0.00", true},
     {"TEMP", "Temp.", ftFloat, "0.0", false},        {"CLOST", "Clost.", ftFloat, "0.0", true},
@@ -65,20 +65,20 @@ kvui::TkvFieldTable overviewFields()
         {.FieldName = "UDATUM", .Caption = "Datum", .DataType = ftDate, .Editor = TkvEditorKind::None, .Width = 70, .DisplayFormat = "dd.mm.yy", .Band = 1},
         {.FieldName = "TOUR", .Caption = "Nr.", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 40, .Band = 2},
         {.FieldName = "PNR_TW", .Caption = "Nr.", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 40, .Band = 3},
-        {.FieldName = "P_BKZ", .Caption = "BKZ", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 60, .Band = 3, .KeyGroup = 1},
-        {.FieldName = "P_BGR", .Caption = "BGR", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 60, .Band = 3, .KeyGroup = 2},
+        {.FieldName = "P_BKZ", .Caption = "BKZ", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 60, .Band = 3, .Key = true},
+        {.FieldName = "P_BGR", .Caption = "BGR", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 60, .Band = 3, .Key = true},
         {.FieldName = "BARCODE", .Caption = "Nummer", .DataType = ftString, .Size = 8, .Editor = TkvEditorKind::None, .Width = 70, .Band = 4},
     };
     int band = kFirstWertBand;
     for (const TWertSpalte &w : kWerte) {
         const QString n = QLatin1String(w.Name);
         t.push_back({.FieldName = n, .Caption = QStringLiteral("Wert"), .DataType = w.Type, .Editor = TkvEditorKind::None, .Width = 55,
-                     .DisplayFormat = QLatin1String(w.Format), .Band = band, .KeyGroup = w.KeyGroup});
+                     .DisplayFormat = QLatin1String(w.Format), .Band = band, .Key = w.Key});
         if (w.Marks) {
             t.push_back({.FieldName = n + QStringLiteral("_BKZ"), .Caption = QStringLiteral("BKZ"), .DataType = ftInteger,
-                         .Editor = TkvEditorKind::None, .Width = 40, .Band = band, .KeyGroup = 1});
+                         .Editor = TkvEditorKind::None, .Width = 40, .Band = band, .Key = true});
             t.push_back({.FieldName = n + QStringLiteral("_BGR"), .Caption = QStringLiteral("BGR"), .DataType = ftInteger,
-                         .Editor = TkvEditorKind::None, .Width = 40, .Band = band, .KeyGroup = 2});
+                         .Editor = TkvEditorKind::None, .Width = 40, .Band = band, .Key = true});
         }
         ++band;
     }

@@ -44,7 +44,7 @@ const kvui::TkvFieldTable TfmUErgBearb_Gr::Fields = {
     {.FieldName = "BKZ_NEU", .Caption = "Bearbeitungskennzeichen", .DataType = ftInteger, .Editor = TkvEditorKind::Combo,
      .Items = {{"unverändert", 0}, {"Rücksetzen", 1}, {"Sonderproben", 2}, {"Stornieren", 3}}},
     // the reason: a key in its search edit
-    {.FieldName = "BGR_NEU", .Caption = "Bearbeitungsgrund", .DataType = ftInteger, .Editor = TkvEditorKind::None, .KeyGroup = 2},
+    {.FieldName = "BGR_NEU", .Caption = "Bearbeitungsgrund", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Key = true},
     // the rows
     // the rows, under the bands "", "Probenahme", "Lieferant", "Probe", "Barcode", "M-Menge" and the value's
     {.FieldName = "Aktiv", .Caption = "korrigiert", .DataType = ftInteger, .Editor = TkvEditorKind::CheckBox, .Width = 60, .Band = 0, .CheckedValue = 1, .UncheckedValue = 0},
@@ -53,13 +53,13 @@ const kvui::TkvFieldTable TfmUErgBearb_Gr::Fields = {
     {.FieldName = "PZEIT", .Caption = "Zeit", .DataType = ftString, .Size = 5, .Editor = TkvEditorKind::None, .Width = 45, .ReadOnly = true, .Band = 1},
     {.FieldName = "MOLKEREI_ID", .Caption = "Molkerei", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 110, .ReadOnly = true, .Band = 2},
     {.FieldName = "LIEF_MOLK", .Caption = "Lieferant", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 130, .ReadOnly = true, .Band = 2},
-    {.FieldName = "P_BKZ", .Caption = "BKZ", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 90, .ReadOnly = true, .Band = 3, .KeyGroup = 1},
-    {.FieldName = "P_BGR", .Caption = "BGR", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 90, .ReadOnly = true, .Band = 3, .KeyGroup = 2},
+    {.FieldName = "P_BKZ", .Caption = "BKZ", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 90, .ReadOnly = true, .Band = 3, .Key = true},
+    {.FieldName = "P_BGR", .Caption = "BGR", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 90, .ReadOnly = true, .Band = 3, .Key = true},
     {.FieldName = "BARCODE", .Caption = "Barcode", .DataType = ftString, .Size = 8, .Editor = TkvEditorKind::None, .Width = 70, .ReadOnly = true, .Band = 4},
     {.FieldName = "MMENGE", .Caption = "M-Menge", .DataType = ftFloat, .Editor = TkvEditorKind::None, .Width = 60, .DisplayFormat = "#,##0", .ReadOnly = true, .Band = 5},
     {.FieldName = "Wert", .Caption = "Wert", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 110, .Band = 6},
-    {.FieldName = "BKZ", .Caption = "BKZ", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 90, .ReadOnly = true, .Band = 6, .KeyGroup = 1},
-    {.FieldName = "BGR", .Caption = "BGR", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 90, .ReadOnly = true, .Band = 6, .KeyGroup = 2},
+    {.FieldName = "BKZ", .Caption = "BKZ", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 90, .ReadOnly = true, .Band = 6, .Key = true},
+    {.FieldName = "BGR", .Caption = "BGR", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 90, .ReadOnly = true, .Band = 6, .Key = true},
 };
 
 TfmUErgBearb_Gr::TfmUErgBearb_Gr(kv::fb::Database &db, int job, QWidget *owner) : TfmLeer(owner), TrSuche(db), db_(db)
@@ -214,8 +214,10 @@ void TfmUErgBearb_Gr::SetMode(int mode)
     for (kvui::TkvFieldDef &d : rows) {
         if (d.FieldName == QLatin1String("Aktiv"))
             d.ReadOnly = !korr;
-        if (d.FieldName == QLatin1String("Wert") && hemm)
-            d.KeyGroup = 11;
+        if (d.FieldName == QLatin1String("Wert") && hemm) {
+            d.Key = true;
+            d.KeySet = QStringLiteral("HEMM");
+        }
     }
     if (hemm && !sbLiefUErg.ItemOf(QStringLiteral("Wert")))
         hvsFIBSearchBox_ui::AddKeyFields(sbLiefUErg, rows, TKVSchlAnzeige::saText, 11);

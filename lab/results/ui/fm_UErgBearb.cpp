@@ -51,20 +51,20 @@ kvui::TkvFieldTable uergFields()
         {.FieldName = "UDATUM", .Caption = "U-Datum", .DataType = ftDate, .Editor = TkvEditorKind::Date, .Required = true, .DisplayFormat = "dd.mm.yy"},
         {.FieldName = "BARCODE", .Caption = "Barcode", .DataType = ftString, .Size = 8},
         {.FieldName = "BARCODE_ID", .DataType = ftInteger, .Editor = TkvEditorKind::None},
-        {.FieldName = "P_BKZ", .Caption = "BKZ", .DataType = ftInteger, .ReadOnly = true, .KeyGroup = 1},
-        {.FieldName = "P_BGR", .Caption = "BGR", .DataType = ftInteger, .ReadOnly = true, .KeyGroup = 2},
+        {.FieldName = "P_BKZ", .Caption = "BKZ", .DataType = ftInteger, .ReadOnly = true, .Key = true},
+        {.FieldName = "P_BGR", .Caption = "BGR", .DataType = ftInteger, .ReadOnly = true, .Key = true},
         {.FieldName = "MMENGE", .Caption = "M-Menge", .DataType = ftFloat, .Editor = TkvEditorKind::Number},
-        {.FieldName = "MMENGE_BKZ", .Caption = "M-Menge BKZ", .DataType = ftInteger, .ReadOnly = true, .KeyGroup = 1},
+        {.FieldName = "MMENGE_BKZ", .Caption = "M-Menge BKZ", .DataType = ftInteger, .ReadOnly = true, .Key = true},
         // the reason is chosen by its text, in a search edit of its own
-        {.FieldName = "MMENGE_BGR", .Caption = "M-Menge BGR", .DataType = ftInteger, .Editor = TkvEditorKind::None, .KeyGroup = 2},
+        {.FieldName = "MMENGE_BGR", .Caption = "M-Menge BGR", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Key = true},
         {.FieldName = "TEMP", .Caption = "Temp.", .DataType = ftFloat, .Editor = TkvEditorKind::Number, .ReadOnly = true},
         {.FieldName = "FW", .Caption = "Fw", .DataType = ftFloat, .Editor = TkvEditorKind::Number, .ReadOnly = true},
     };
     for (int k : kvUErgebnis::EditKinds) {
         const QString n = kvConstPWert::PWertName(k);
         t.push_back({.FieldName = n, .Caption = kvConstPWert::PWertText(k, true), .DataType = ftFloat, .Editor = TkvEditorKind::Number});
-        t.push_back({.FieldName = n + QStringLiteral("_BKZ"), .Caption = QStringLiteral("BKZ"), .DataType = ftInteger, .KeyGroup = 1});
-        t.push_back({.FieldName = n + QStringLiteral("_BGR"), .Caption = QStringLiteral("BGR"), .DataType = ftInteger, .KeyGroup = 2});
+        t.push_back({.FieldName = n + QStringLiteral("_BKZ"), .Caption = QStringLiteral("BKZ"), .DataType = ftInteger, .Key = true});
+        t.push_back({.FieldName = n + QStringLiteral("_BGR"), .Caption = QStringLiteral("BGR"), .DataType = ftInteger, .Key = true});
     }
     return t;
 }

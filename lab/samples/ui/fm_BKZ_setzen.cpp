@@ -21,8 +21,8 @@
 namespace {
 // the caller's mark, the reason chosen here and the value they are for
 const kvui::TkvFieldTable kFields = {
-    {.FieldName = "BKZ", .DataType = ftSmallint, .KeyGroup = 1},
-    {.FieldName = "BGR", .DataType = ftSmallint, .KeyGroup = 2},
+    {.FieldName = "BKZ", .DataType = ftSmallint, .Key = true},
+    {.FieldName = "BGR", .DataType = ftSmallint, .Key = true},
     {.FieldName = "Spalte", .Caption = "Wert", .DataType = ftString, .Size = 40},
 };
 } // namespace

@@ -6,7 +6,7 @@
 #include "database/dm/dm_DB.h"
 #include "database/dm/ui/dm_DB_ui.h"
 #include "database/product/kvConstPWert.h"
-#include "database/product/kvConstSchluessel.h"
+#include "database/product/kvFieldKeys.h"
 #include "database/product/kvTools.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
 #include "database/ui/kvKeyFields.h"
@@ -79,19 +79,19 @@ kvui::TkvFieldTable probeBearbFields()
         {.FieldName = "PNR_LAB", .DataType = ftInteger, .Editor = TkvEditorKind::None},
         {.FieldName = "BARCODE_ID", .DataType = ftInteger, .Editor = TkvEditorKind::None},
         {.FieldName = "BARCODE", .Caption = "Barcode", .DataType = ftString, .Size = 8},
-        {.FieldName = "P_BKZ", .Caption = "BKZ", .DataType = ftSmallint, .Editor = TkvEditorKind::None, .KeyGroup = 1},
-        {.FieldName = "P_BGR", .Caption = "BGR", .DataType = ftSmallint, .Editor = TkvEditorKind::None, .KeyGroup = 2},
+        {.FieldName = "P_BKZ", .Caption = "BKZ", .DataType = ftSmallint, .Editor = TkvEditorKind::None, .Key = true},
+        {.FieldName = "P_BGR", .Caption = "BGR", .DataType = ftSmallint, .Editor = TkvEditorKind::None, .Key = true},
         {.FieldName = "AART", .DataType = ftInteger, .Editor = TkvEditorKind::None},
     };
-    const auto value = [&t](const QString &n, TFieldType type, bool companions, int keyGroup = 0) {
+    const auto value = [&t](const QString &n, TFieldType type, bool companions, bool key = false) {
         const int kind = kvConstPWert::PWertByName(n, -1);
         t.push_back({.FieldName = n, .Caption = kvConstPWert::PWertText(kind, true), .DataType = type, .Editor = TkvEditorKind::Number,
-                     .KeyGroup = keyGroup});
+                     .Key = key});
         if (companions) {
             t.push_back({.FieldName = n + QStringLiteral("_BKZ"), .Caption = QStringLiteral("BKZ"), .DataType = ftSmallint,
-                         .Editor = TkvEditorKind::None, .KeyGroup = 1});
+                         .Editor = TkvEditorKind::None, .Key = true});
             t.push_back({.FieldName = n + QStringLiteral("_BGR"), .Caption = QStringLiteral("BGR"), .DataType = ftSmallint,
-                         .Editor = TkvEditorKind::None, .KeyGroup = 2});
+                         .Editor = TkvEditorKind::None, .Key = true});
         }
     };
     value(QStringLiteral("MMENGE"), ftFloat, true);
@@ -100,14 +100,14 @@ kvui::TkvFieldTable probeBearbFields()
     const struct {
         const char *Name;
         TFieldType Type;
-        int KeyGroup = 0; // a value that is a key
+        bool Key = false; // a value that is a key
     } werte[] = {
         {"FETT", ftFloat}, {"EIW", ftFloat}, {"LAKT", ftFloat}, {"FFT", ftFloat}, {"ZELLEN", ftInteger}, {"KEIME_O", ftInteger},
-        {"GPKT", ftFloat}, {"HEMM", ftSmallint, 11}, {"HARN", ftSmallint}, {"BS", ftSmallint}, {"STK", ftSmallint}, {"PH", ftFloat},
+        {"GPKT", ftFloat}, {"HEMM", ftSmallint, true}, {"HARN", ftSmallint}, {"BS", ftSmallint}, {"STK", ftSmallint}, {"PH", ftFloat},
         {"CLOST", ftFloat}, {"COLI", ftInteger}, {"FFS", ftFloat}, {"CASEIN", ftFloat}, {"ZS", ftFloat},
     };
     for (const auto &w : werte)
-        value(QString::fromLatin1(w.Name), w.Type, true, w.KeyGroup);
+        value(QString::fromLatin1(w.Name), w.Type, true, w.Key);
     t.push_back({.FieldName = "MPROBE", .DataType = ftInteger, .Editor = TkvEditorKind::None, .ReadOnly = true});
     t.push_back({.FieldName = "ORG_LNR", .Caption = "org.  Nr.", .DataType = ftInteger, .Editor = TkvEditorKind::None, .ReadOnly = true});
     // the corrected bacteria count is shown only; its reason is kept so that marking the whole
@@ -582,9 +582,7 @@ void TfmProbeBearb::installHandlers()
         }
         mAnschrift->setPlainText(lines.join(QLatin1Char('\n')));
     };
-    field("P_STATUS")->OnGetText = [](TField &f, QString &text, bool) {
-        text = f.IsNull() ? QString() : kvConstSchluessel::StatusLang(f.AsInteger());
-    };
+    kvFieldKeys::ShowStatusTexts(field("P_STATUS"), true);
     field("P_STATUS")->OnChange = [this](TField &f) {
         if (auto *e = qobject_cast<QLineEdit *>(Editor(QStringLiteral("P_STATUS"))))
             e->setText(f.DisplayText());

@@ -3,7 +3,7 @@
 #include "database/dm/dm_DB.h"
 #include "database/dm/ui/dm_DB_ui.h"
 #include "database/product/kvConstPWert.h"
-#include "database/product/kvConstSchluessel.h"
+#include "database/product/kvFieldKeys.h"
 #include "database/product/kvStdSearch.h"
 #include "database/product/kvTools.h"
 #include "foundation/Hvs_ini.h"
@@ -105,11 +105,11 @@ kvui::TkvFieldTable TkvSampleGridForm::ValueBandColumns(kvui::TkvFieldTable t, i
         }
         const QString f = QString::fromLatin1(b.Field);
         const bool single = f == QLatin1String("FW") || f == QLatin1String("TEMP");
-        const auto add = [&](const QString &field, const QString &caption, int width, bool readOnly, int keyGroup = 0) {
-            t.push_back({.FieldName = field, .Caption = caption, .Width = width, .ReadOnly = readOnly, .Band = band, .KeyGroup = keyGroup});
+        const auto add = [&](const QString &field, const QString &caption, int width, bool readOnly, bool key = false) {
+            t.push_back({.FieldName = field, .Caption = caption, .Width = width, .ReadOnly = readOnly, .Band = band, .Key = key});
         };
         // the inhibitor's results are keys, now and before
-        const int valueKey = f == QLatin1String("HEMM") ? 11 : 0;
+        const bool valueKey = f == QLatin1String("HEMM");
         if (f == QLatin1String("KEIME_O"))
             for (const auto &[field, caption] : keime)
                 add(QString::fromLatin1(field), QString::fromLatin1(caption), 52, true);
@@ -117,9 +117,9 @@ kvui::TkvFieldTable TkvSampleGridForm::ValueBandColumns(kvui::TkvFieldTable t, i
             add(QStringLiteral("V") + f, QStringLiteral("V"), 52, true, valueKey);
         add(f, QString::fromUtf8(b.Caption), 58, false, valueKey);
         if (!single) {
-            add(f + QStringLiteral("_BKZ"), QStringLiteral("KZ"), 28, false, 1);
+            add(f + QStringLiteral("_BKZ"), QStringLiteral("KZ"), 28, false, true);
             if (f != QLatin1String("KEIME"))
-                add(f + QStringLiteral("_BGR"), QStringLiteral("GR"), 28, false, 2);
+                add(f + QStringLiteral("_BGR"), QStringLiteral("GR"), 28, false, true);
         }
         ++band;
     }
@@ -246,9 +246,7 @@ void TkvSampleGridForm::prepareRows()
             if (const QString hint = apartHints_.value(key->AsInteger()); !hint.isEmpty())
                 text = text.isEmpty() ? hint : text + QStringLiteral("; ") + hint;
     };
-    rows_.FieldByName(QStringLiteral("P_STATUS"))->OnGetText = [](TField &f, QString &text, bool) {
-        text = f.IsNull() ? QString() : kvConstSchluessel::StatusKurz(f.AsInteger());
-    };
+    kvFieldKeys::ShowStatusTexts(rows_.FieldByName(QStringLiteral("P_STATUS")));
     rows_.FieldByName(QStringLiteral("MPROBE"))->OnGetText = [](TField &f, QString &text, bool) { kvTools::MarkerText(f, text, true); };
     if (!setup_.StatusTexts.isEmpty())
         kopf_.FieldByName(setup_.StatusField)->OnGetText = [this](TField &f, QString &text, bool) {

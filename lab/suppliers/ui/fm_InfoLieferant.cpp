@@ -5,6 +5,7 @@
 #include "database/dm/ui/dm_DB_ui.h"
 #include "database/product/kvConstPWert.h"
 #include "database/product/kvConstSchluessel.h"
+#include "database/product/kvFieldKeys.h"
 #include "database/product/kvTools.h"
 #include "database/ui/kvKeyFields.h"
 #include "foundation/hvs_Zip.h"
@@ -57,16 +58,19 @@ namespace {
 
 QString qs(const char *s) { return QString::fromUtf8(s); }
 
+// The rating states' long texts as the database holds them.
+QHash<int, QString> statusTexts(kv::fb::Transaction &tr) { return kvFieldKeys::Texts(dmDB->db, tr, QStringLiteral("BEW_STATUS"), {}, true); }
+
 // The analysis bands of the result grid: field, caption; each shows value, mark and reason.
 struct TInfoBand {
     const char *Field;
     const char *Caption;
-    int KeyGroup = 0; // a value that is a key
+    bool Key = false; // a value that is a key
 };
 const TInfoBand kInfoLiefBands[] = {
     {"MMENGE", "M-Menge"}, {"FETT", "Fett"},     {"EIW", "Eiw."},       {"LAKT_FFT", "Lakt."}, {"ZELLEN", "ZZ"},
-    {"KEIME", "KZ"},       {"IBC", "IBC"},       {"GPKT", "GPkt."},     {"FW", "Fw"},          {"HEMM", "Hemm.", 11},
-    {"HEMM_D", "Hemm. D", 11}, {"HARN", "Harn."},    {"BS", "BS"},          {"STK", "Strept."},    {"ZS", "ZS"},
+    {"KEIME", "KZ"},       {"IBC", "IBC"},       {"GPKT", "GPkt."},     {"FW", "Fw"},          {"HEMM", "Hemm.", true},
+    {"HEMM_D", "Hemm. D", true}, {"HARN", "Harn."},    {"BS", "BS"},          {"STK", "Strept."},    {"ZS", "ZS"},
     {"PH", "pH"},          {"TEMP", "Temp."},    {"CLOST", "Clost."},   {"COLI", "Coli."},     {"FFS", "FFS"},
     {"CASEIN", "Casein"},  {"CHCL3", "CHCL3"},
 };
@@ -97,8 +101,8 @@ kvui::TkvFieldTable uergColumns()
         {.FieldName = "UDATUM", .Caption = "U-Datum", .Width = 62, .DisplayFormat = "dd.mm.yy", .Band = 1},
         {.FieldName = "TOUR", .Caption = "Tour", .Width = 40, .Band = 2},
         {.FieldName = "PNR_TW", .Caption = "PNr", .Width = 40, .Band = 2},
-        {.FieldName = "P_BKZ", .Caption = "KZ", .Width = 30, .Band = 3, .KeyGroup = 1},
-        {.FieldName = "P_BGR", .Caption = "GR", .Width = 30, .Band = 3, .KeyGroup = 2},
+        {.FieldName = "P_BKZ", .Caption = "KZ", .Width = 30, .Band = 3, .Key = true},
+        {.FieldName = "P_BGR", .Caption = "GR", .Width = 30, .Band = 3, .Key = true},
         {.FieldName = "BARCODE", .Caption = "Barcode", .Width = 70, .Band = 4},
         {.FieldName = "PMONAT", .Caption = "Monat", .DisplayFormat = "mmmm yyyy", .InGrid = false},
     };
@@ -106,9 +110,9 @@ kvui::TkvFieldTable uergColumns()
     for (const TInfoBand &b : kInfoLiefBands) {
         const QString f = qs(b.Field);
         t.push_back({.FieldName = f, .Caption = "Wert", .Width = 55, .DisplayFormat = valueFormat(f), .Band = band,
-                     .KeyGroup = b.KeyGroup});
-        t.push_back({.FieldName = f + "_BKZ", .Caption = "KZ", .Width = 28, .Band = band, .KeyGroup = 1});
-        t.push_back({.FieldName = f + "_BGR", .Caption = "GR", .Width = 28, .Band = band, .KeyGroup = 2});
+                     .Key = b.Key});
+        t.push_back({.FieldName = f + "_BKZ", .Caption = "KZ", .Width = 28, .Band = band, .Key = true});
+        t.push_back({.FieldName = f + "_BGR", .Caption = "GR", .Width = 28, .Band = band, .Key = true});
         ++band;
     }
     return t;
@@ -210,8 +214,8 @@ const kvui::TkvFieldTable TfmInfoLieferant::KopfFields = {
 };
 
 const kvui::TkvFieldTable TfmInfoLieferant::BewertFields = {
-    {.FieldName = "GT_KLASSE", .Caption = "Güteklasse", .KeyGroup = 6},
-    {.FieldName = "BEZ_KLASSE", .Caption = "Bezahlungsklasse", .KeyGroup = 7},
+    {.FieldName = "GT_KLASSE", .Caption = "Güteklasse", .Key = true},
+    {.FieldName = "BEZ_KLASSE", .Caption = "Bezahlungsklasse", .Key = true},
     {.FieldName = "S_KLASSE", .Caption = "S-Klasse"},
     {.FieldName = "ZZ_ABZUG", .Caption = "Zellzahlabzug"},
     {.FieldName = "KMilch", .Caption = "Konsummilchqual."},
@@ -253,14 +257,14 @@ const kvui::TkvFieldTable TfmInfoLieferant::ProbeColumns = {
 const kvui::TkvFieldTable TfmInfoLieferant::BewPosColumns = {
     {.FieldName = "ATYP", .Caption = "Art", .Width = 90},
     {.FieldName = "PDATUM", .Caption = "P-Datum", .Width = 62},
-    {.FieldName = "P_BKZ", .Caption = "KZ", .Width = 30, .KeyGroup = 1},
+    {.FieldName = "P_BKZ", .Caption = "KZ", .Width = 30, .Key = true},
     {.FieldName = "FETT", .Caption = "Fett", .Width = 55, .DisplayFormat = "#,##0.00"},
     {.FieldName = "EIW", .Caption = "Eiw.", .Width = 55, .DisplayFormat = "#,##0.00"},
     {.FieldName = "LAKT_FFT", .Caption = "Lakt.", .Width = 55, .DisplayFormat = "#,##0.00"},
     {.FieldName = "ZELLEN", .Caption = "ZZ", .Width = 60},
     {.FieldName = "KEIME", .Caption = "KZ", .Width = 60},
     {.FieldName = "GPKT", .Caption = "GPkt.", .Width = 60, .DisplayFormat = "#,##0.000"},
-    {.FieldName = "HEMM", .Caption = "Hemm.", .Width = 45, .KeyGroup = 11},
+    {.FieldName = "HEMM", .Caption = "Hemm.", .Width = 45, .Key = true},
     {.FieldName = "PH", .Caption = "pH", .Width = 45, .DisplayFormat = "#,##0.00"},
 };
 
@@ -275,24 +279,24 @@ const kvui::TkvFieldTable TfmInfoLieferant::BewVerlColumns = {
     {.FieldName = "MW_KEIME", .Caption = "KZ", .Width = 60},
     {.FieldName = "MW_GPKT", .Caption = "GPkt.", .Width = 60, .DisplayFormat = "#,##0.000"},
     {.FieldName = "HEMM_ANZ", .Caption = "Hemm.", .Width = 45},
-    {.FieldName = "GT_KLASSE", .Caption = "Güteklasse", .Width = 80, .KeyGroup = 6},
-    {.FieldName = "N_ZZ", .Caption = "Notif. ZZ", .Width = 110, .KeyGroup = 8},
-    {.FieldName = "N_KZ", .Caption = "Notif. KZ", .Width = 110, .KeyGroup = 8},
+    {.FieldName = "GT_KLASSE", .Caption = "Güteklasse", .Width = 80, .Key = true},
+    {.FieldName = "N_ZZ", .Caption = "Notif. ZZ", .Width = 110, .Key = true},
+    {.FieldName = "N_KZ", .Caption = "Notif. KZ", .Width = 110, .Key = true},
 };
 
 const kvui::TkvFieldTable TfmInfoLieferant::NotifColumns = {
     {.FieldName = "BDATUM", .Caption = "Monat", .Width = 60, .DisplayFormat = "mm/yyyy"},
     {.FieldName = "MW_ZELLEN", .Caption = "ZZ", .Width = 60},
     {.FieldName = "MW_KEIME", .Caption = "KZ", .Width = 60},
-    {.FieldName = "N_ZZ", .Caption = "Notif. ZZ", .Width = 110, .KeyGroup = 8},
-    {.FieldName = "N_KZ", .Caption = "Notif. KZ", .Width = 110, .KeyGroup = 8},
+    {.FieldName = "N_ZZ", .Caption = "Notif. ZZ", .Width = 110, .Key = true},
+    {.FieldName = "N_KZ", .Caption = "Notif. KZ", .Width = 110, .Key = true},
     {.FieldName = "BEW_STATUS", .Caption = "Status", .Width = 80},
 };
 
 const kvui::TkvFieldTable TfmInfoLieferant::IEmpfColumns = {
     {.FieldName = "NUMMER", .Caption = "Nr.", .Width = 50},
     {.FieldName = "IEMPF", .Caption = "Informationsempfänger", .Width = 160},
-    {.FieldName = "TYP", .Caption = "Typ", .Width = 110, .KeyGroup = 12},
+    {.FieldName = "TYP", .Caption = "Typ", .Width = 110, .Key = true, .KeySet = "IEMPF"},
 };
 
 const kvui::TkvFieldTable TfmInfoLieferant::LSperreColumns = {
@@ -378,8 +382,7 @@ TfmInfoLieferant::TfmInfoLieferant(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db
         kvui::ApplyToFields(ProbeColumns, qProbe);
         for (int k = 1; k <= 30; ++k)
             dm_DB::SetupPWertFieldOf(qProbe, k);
-        if (TField *f = qProbe.FindField(QStringLiteral("P_STATUS")))
-            f->OnGetText = [](TField &s, QString &text, bool) { text = s.IsNull() ? QString() : kvConstSchluessel::StatusKurz(s.AsInteger()); };
+        kvFieldKeys::ShowStatusTexts(qProbe.FindField(QStringLiteral("P_STATUS")));
     };
     qBewert.AfterOpen = [this](TDataSet &) {
         sbBewert.SetDataSet(&qBewert);
@@ -415,8 +418,8 @@ TfmInfoLieferant::TfmInfoLieferant(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db
         sbNotif.SetDataSet(&qNotif);
         // Bew_Statusanzeige: nothing for the final rating
         if (TField *f = qNotif.FindField(QStringLiteral("BEW_STATUS")))
-            f->OnGetText = [](TField &s, QString &text, bool) {
-                text = s.IsNull() || s.AsInteger() == 2 ? QString() : kvInfoLieferant::KeyLong(9, s.Value());
+            f->OnGetText = [texts = statusTexts(Tr)](TField &s, QString &text, bool) {
+                text = s.IsNull() || s.AsInteger() == 2 ? QString() : kvInfoLieferant::KeyLong(texts, s.Value());
             };
     };
     qLiefIEmpf.AfterOpen = [this](TDataSet &) {
@@ -1429,7 +1432,7 @@ void TfmInfoLieferant::showBewert()
     const QVariant nkz = f("N_KZ")->IsNull() ? QVariant() : f("N_KZ")->Value();
     const QVariant km = kvInfoLieferant::KMilch(f("BEW_PROBEN")->IsNull() ? QVariant() : f("BEW_PROBEN")->Value(), nzz, nkz);
     Edits[QStringLiteral("KMilch")]->setText(km.isValid() ? (km.toInt() == 1 ? QStringLiteral("ja") : QStringLiteral("nein")) : QString());
-    lNotifInfo->setText(kvInfoLieferant::NotifInfo(nzz, nkz));
+    lNotifInfo->setText(kvInfoLieferant::NotifInfo(nzz, nkz, kvFieldKeys::Texts(dmDB->db, Tr, QStringLiteral("N_ZZ"), {}, true)));
     QColor korrektur;
     if (const TcxStyle *s = dmDB->srGrid.Find(QStringLiteral("syNN_Korrektur")))
         korrektur = dm_DB_ui::ToQColor(s->Color);
@@ -1437,10 +1440,11 @@ void TfmInfoLieferant::showBewert()
                                   ? QStringLiteral("color: %1;").arg(korrektur.name())
                                   : QString());
     const int status = f("BEW_STATUS")->AsInteger();
+    const QHash<int, QString> statusText = status > 0 && status != 2 ? statusTexts(Tr) : QHash<int, QString>();
     if (status > 0 && status != 2)
-        lBewStatus->setText(QStringLiteral("(%1)").arg(kvInfoLieferant::KeyLong(9, status)));
+        lBewStatus->setText(QStringLiteral("(%1)").arg(kvInfoLieferant::KeyLong(statusText, status)));
     if (status == 4)
-        lImport->setText(QStringLiteral("(%1)").arg(kvInfoLieferant::KeyLong(9, status)));
+        lImport->setText(QStringLiteral("(%1)").arg(kvInfoLieferant::KeyLong(statusText, status)));
     if ((status == 3 || status == 4) && korrektur.isValid()) {
         QPalette p = lBewStatus->palette();
         p.setColor(QPalette::Window, korrektur);

@@ -2,7 +2,7 @@
 
 #include "database/dm/dm_DB.h"
 #include "database/dm/ui/dm_DB_ui.h"
-#include "database/product/kvConstSchluessel.h"
+#include "database/product/kvFieldKeys.h"
 #include "database/product/kvTools.h"
 #include "database/ui/kvKeyFields.h"
 #include "foundation/hvs_dbtools_wait.h"
@@ -37,13 +37,13 @@ struct TInfoWert {
     const char *Band;
     int Width;
     bool Marks;
-    int KeyGroup = 0; // a value that is a key
+    bool Key = false; // a value that is a key
 };
 const TInfoWert kInfoWerte[] = {
     {"MMENGE", "M-Menge", 65, true}, {"FETT", "Fett", 50, true},     {"EIW", "Eiw.", 50, true},
     {"LAKT", "Lakt.", 50, true},     {"FFT", "FFT", 50, true},       {"ZELLEN", "ZZ", 55, true},
     {"KEIME_O", "KZ", 55, true},     {"KEIME", "KZ korr.", 55, true}, {"GPKT", "GPkt.", 55, true},
-    {"FW", "Fw", 45, false},         {"HEMM", "Hemm.", 45, true, 11},    {"HARN", "Harn.", 45, true},
+    {"FW", "Fw", 45, false},         {"HEMM", "Hemm.", 45, true, true},  {"HARN", "Harn.", 45, true},
     {"BS", "BS", 40, true},          {"STK", "Strept.", 45, true},   {"PH", "pH", 45, true},
     {"CLOST", "Clost.", 45, true},   {"COLI", "Coli.", 45, true},    {"FFS", "FFS", 50, true},
     {"CASEIN", "Casein", 50, true},  {"ZS", "ZS", 45, true},         {"IBC", "IBC", 50, true},
@@ -61,17 +61,17 @@ kvui::TkvFieldTable infoColumns()
         {.FieldName = "PDATUM", .Caption = "P-Datum", .Width = 70, .DisplayFormat = "dd.mm.yy", .Band = 0},
         {.FieldName = "PZEIT", .Caption = "P-Zeit", .Width = 50, .DisplayFormat = "hh:nn", .Band = 0},
         {.FieldName = "P_STATUS", .Caption = "Status", .Width = 50, .Band = 0},
-        {.FieldName = "P_BKZ", .Caption = "BKZ", .Width = 45, .Band = 0, .KeyGroup = 1},
-        {.FieldName = "P_BGR", .Caption = "BGR", .Width = 45, .Band = 0, .KeyGroup = 2},
+        {.FieldName = "P_BKZ", .Caption = "BKZ", .Width = 45, .Band = 0, .Key = true},
+        {.FieldName = "P_BGR", .Caption = "BGR", .Width = 45, .Band = 0, .Key = true},
         {.FieldName = "PNR_LAB", .Caption = "PNr-Lab", .Width = 50, .Band = 0},
     };
     int band = kFirstWertBand;
     for (const TInfoWert &w : kInfoWerte) {
         const QString n = QLatin1String(w.Name);
-        t.push_back({.FieldName = n, .Caption = QStringLiteral("Wert"), .Width = w.Width, .Band = band, .KeyGroup = w.KeyGroup});
+        t.push_back({.FieldName = n, .Caption = QStringLiteral("Wert"), .Width = w.Width, .Band = band, .Key = w.Key});
         if (w.Marks) {
-            t.push_back({.FieldName = n + QStringLiteral("_BKZ"), .Caption = QStringLiteral("BKZ"), .Width = 35, .Band = band, .KeyGroup = 1});
-            t.push_back({.FieldName = n + QStringLiteral("_BGR"), .Caption = QStringLiteral("BGR"), .Width = 35, .Band = band, .KeyGroup = 2});
+            t.push_back({.FieldName = n + QStringLiteral("_BKZ"), .Caption = QStringLiteral("BKZ"), .Width = 35, .Band = band, .Key = true});
+            t.push_back({.FieldName = n + QStringLiteral("_BGR"), .Caption = QStringLiteral("BGR"), .Width = 35, .Band = band, .Key = true});
         }
         ++band;
     }
@@ -145,8 +145,7 @@ TfmInfoTour::TfmInfoTour(QWidget *owner, kv::fb::Database &db) : TfmLeer(owner),
         kvui::ApplyToFields(Columns, qTour);
         for (int k = 1; k <= 30; ++k)
             dm_DB::SetupPWertFieldOf(qTour, k);
-        if (TField *f = qTour.FindField(QStringLiteral("P_STATUS")))
-            f->OnGetText = [](TField &s, QString &text, bool) { text = s.IsNull() ? QString() : kvConstSchluessel::StatusKurz(s.AsInteger()); };
+        kvFieldKeys::ShowStatusTexts(qTour.FindField(QStringLiteral("P_STATUS")));
         if (TField *f = qTour.FindField(QStringLiteral("LIEFERANT")))
             f->OnGetText = [](TField &s, QString &text, bool) { text = s.IsNull() ? QString() : kvTools::NummerText(s.AsInteger(), 1); };
         // the fields are made as the query opens: the key texts bind to them then

@@ -3,7 +3,7 @@
 #include "database/dm/dm_DB.h"
 #include "database/dm/ui/dm_DB_ui.h"
 #include "database/product/kvConstPWert.h"
-#include "database/product/kvConstSchluessel.h"
+#include "database/product/kvFieldKeys.h"
 #include "foundation/hvs_dbtools_wait.h"
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/hvsWizard.h"
@@ -372,9 +372,7 @@ void TfmProbenZuordnen::FillList()
     memProben.FieldByName(QStringLiteral("Z_Status"))->OnGetText = [](TField &f, QString &text, bool) {
         text = f.IsNull() ? QString() : kvProbenZuordnen::ZStatusText(f.AsInteger());
     };
-    memProben.FieldByName(QStringLiteral("P_STATUS"))->OnGetText = [](TField &f, QString &text, bool) {
-        text = f.IsNull() ? QString() : kvConstSchluessel::StatusKurz(f.AsInteger());
-    };
+    kvFieldKeys::ShowStatusTexts(memProben.FieldByName(QStringLiteral("P_STATUS")));
     memProben.FieldByName(QStringLiteral("AART"))->OnGetText = [](TField &f, QString &text, bool) {
         text = f.IsNull() ? QString() : kvConstPWert::MaskText(f.AsLargeInt());
     };

@@ -25,7 +25,7 @@ public:
         {.FieldName = "ID", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
         {.FieldName = "LISTE", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
         {.FieldName = "ART", .Caption = "Probenart", .DataType = ftInteger, .Width = 160, .Required = true},
-        {.FieldName = "VBED", .Caption = "Bedingung", .DataType = ftInteger, .Width = 90, .KeyGroup = 3},
+        {.FieldName = "VBED", .Caption = "Bedingung", .DataType = ftInteger, .Width = 90, .Key = true},
         {.FieldName = "ANZAHL", .Caption = "Anzahl", .DataType = ftSmallint, .Width = 70},
         {.FieldName = "JOB", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
     };

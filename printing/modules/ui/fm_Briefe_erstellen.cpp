@@ -2,6 +2,7 @@
 
 #include "database/data/kvMessages.h"
 #include "database/dm/dm_DB.h"
+#include "database/product/kvFieldKeys.h"
 #include "database/product/kvTools.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
 #include "foundation/hvs_dbtools_wait.h"
@@ -60,7 +61,9 @@ TfmBriefe_erstellen::TfmBriefe_erstellen(QWidget *owner) : TfmLeer(owner), Tr(dm
     kvui::CreateFields(BriefFields, memLiefBriefe);
     memLiefBriefe.Open();
     dsLiefBriefe.SetDataSet(&memLiefBriefe);
-    events_ = nameList(Tr, QStringLiteral("select SCHLUESSEL, NAME from KV_SCHLUESSEL where GRUPPE=17 and SCHLUESSEL>-1 order by SCHLUESSEL"));
+    events_ = kvFieldKeys::Texts(dmDB->db, Tr, QStringLiteral("ART"), QStringLiteral("IBRIEFE"));
+    for (QString &name : events_)
+        name = name.trimmed();
     kinds_ = nameList(Tr, QStringLiteral("select ID, NAME from KV_SCHL_PWERT where MITTELWERT=1 order by ID"));
     Tr.commitIfActive();
     memWBriefe.FieldByName(QStringLiteral("ART"))->OnGetText = [this](TField &f, QString &t, bool) { t = kinds_.value(f.AsInteger()); };

@@ -91,7 +91,7 @@ const kvui::TkvFieldTable TfmErfLieferant::SupplierFields = {
     {.FieldName = "KURZ", .Caption = "Kurzname", .DataType = ftString, .Size = 30, .Editor = TkvEditorKind::None, .Width = 150,
      .ReadOnly = true},
     {.FieldName = "TYP", .Caption = "Typ", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 90, .ReadOnly = true,
-     .KeyGroup = 12},
+     .Key = true, .KeySet = "IEMPF"},
     {.FieldName = "STATUS", .Caption = "Aktiv", .DataType = ftInteger, .Editor = TkvEditorKind::CheckBox, .Width = 50,
      .CheckedValue = 0, .UncheckedValue = 1},
     {.FieldName = "NUMMER", .Caption = "Nummer", .DataType = ftInteger, .Editor = TkvEditorKind::None},

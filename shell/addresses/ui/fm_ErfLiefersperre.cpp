@@ -27,8 +27,8 @@ const kvui::TkvFieldTable TfmErfLiefersperre::Fields = {
     {.FieldName = "BEW_MONAT", .Caption = "Monat", .DataType = ftDate, .DisplayFormat = "mm'/'yy", .ReadOnly = true},
     {.FieldName = "SPERRE", .Caption = "letzte Liefersperre", .DataType = ftDate, .DisplayFormat = "dd.mm.yy", .ReadOnly = true},
     {.FieldName = "FREIGABE", .Caption = "Freigabe", .DataType = ftDate, .DisplayFormat = "dd.mm.yy", .ReadOnly = true},
-    {.FieldName = "_N_ZZ", .Caption = "Zellen", .DataType = ftInteger, .ReadOnly = true, .KeyGroup = 8},
-    {.FieldName = "_N_KZ", .Caption = "Keime", .DataType = ftInteger, .ReadOnly = true, .KeyGroup = 8},
+    {.FieldName = "_N_ZZ", .Caption = "Zellen", .DataType = ftInteger, .ReadOnly = true, .Key = true},
+    {.FieldName = "_N_KZ", .Caption = "Keime", .DataType = ftInteger, .ReadOnly = true, .Key = true},
     {.FieldName = "_SPERRE", .Caption = "Liefersperre ab", .DataType = ftDate, .Editor = TkvEditorKind::Date},
 };
 

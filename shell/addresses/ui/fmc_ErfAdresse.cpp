@@ -64,7 +64,7 @@ bool isBlank(const QVariant &v) { return !v.isValid() || v.isNull() || v.toStrin
 
 const kvui::TkvFieldTable TfmcErfAdresse::Fields = {
     {.FieldName = "KURZ", .Caption = "Kurzname", .Width = 160},
-    {.FieldName = "ANREDE", .Caption = "Anrede", .Width = 80, .KeyGroup = 10},
+    {.FieldName = "ANREDE", .Caption = "Anrede", .Width = 80, .Key = true},
     {.FieldName = "NAME1", .Caption = "Name", .Width = 250},
     {.FieldName = "NAME2", .Caption = " ", .Width = 250},
     {.FieldName = "NAME3", .Caption = "  ", .Width = 250},

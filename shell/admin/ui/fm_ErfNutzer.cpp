@@ -57,14 +57,6 @@ TfmErfNutzer::TfmErfNutzer(kv::fb::Database &db, QWidget *owner)
     setWindowFlag(Qt::Tool);
     ToolBar()->hide();
     SetApplyButton(true);
-    static const kvui::TkvFieldTable memErfFields = {
-        {.FieldName = "ID", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
-        {.FieldName = "SIGNUM", .DataType = ftString, .Size = 3, .Editor = kvui::TkvEditorKind::None},
-    };
-    kvui::CreateFields(memErfFields, memErf);
-    memErf.Open();
-    memErf.Append();
-
     // no user is chosen yet
     Table().Close();
     Table().AfterOpen = [](TDataSet &ds) { kvui::ApplyToFields(Fields, ds); };
@@ -182,15 +174,6 @@ void TfmErfNutzer::ChooseSignum(const QString &text)
 void TfmErfNutzer::showUser(int id, const QString &signum)
 {
     id_ = id;
-    memErf.Edit();
-    if (id >= 0) {
-        memErf.FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
-        memErf.FieldByName(QStringLiteral("SIGNUM"))->SetAsString(signum);
-    } else {
-        memErf.FieldByName(QStringLiteral("ID"))->Clear();
-        memErf.FieldByName(QStringLiteral("SIGNUM"))->Clear();
-    }
-    memErf.Post();
     cbSignum->setEditText(signum);
     openUser();
 }
@@ -278,9 +261,6 @@ void TfmErfNutzer::RecordDeleted()
     SetModified(false);
     cbSignum->clear();
     cbSignum->setEditText(QString());
-    memErf.Close();
-    memErf.Open();
-    memErf.Append();
     openUser();
     cbSignum->setFocus();
 }

@@ -20,7 +20,6 @@ public:
     explicit TfmErfNutzer(kv::fb::Database &db, QWidget *owner = nullptr);
     ~TfmErfNutzer() override;
 
-    ThvsMemTable memErf;
     QComboBox *cbSignum = nullptr;
     QButtonGroup *rgRechte = nullptr;
     QPushButton *btnNeu = nullptr;

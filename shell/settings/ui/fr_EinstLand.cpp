@@ -35,7 +35,7 @@
 const kvui::TkvFieldTable TfrEinstLand::Fields = {
     // mean rules
     {.FieldName = "ART", .Caption = "Probenart", .Width = 165, .Required = true},
-    {.FieldName = "MW", .Caption = "Mittelwertart", .Width = 110, .KeyGroup = 5},
+    {.FieldName = "MW", .Caption = "Mittelwertart", .Width = 110, .Key = true},
     {.FieldName = "ANZ_PROBEN", .Caption = "min. Anzahl Proben pro Monat", .Width = 215},
     {.FieldName = "ANZ_MON", .Caption = "Anzahl einzubeziehender Monate", .Width = 235},
     {.FieldName = "BESSERSTELLUNG", .Caption = "Besserstellung Güte", .Editor = kvui::TkvEditorKind::CheckBox,

@@ -55,7 +55,7 @@ const kvui::TkvFieldTable TfrLabor::Fields = {
     // laboratory and address
     {.FieldName = "NUMMER", .Caption = "Labornummer", .Editor = K::Number},
     {.FieldName = "KURZ", .Caption = "Kurzname"},
-    {.FieldName = "ANREDE", .Caption = "Anrede", .Editor = K::Number, .KeyGroup = 10},
+    {.FieldName = "ANREDE", .Caption = "Anrede", .Editor = K::Number, .Key = true},
     {.FieldName = "NAME1", .Caption = "Name"},
     {.FieldName = "NAME2", .Caption = "Name 2"},
     {.FieldName = "NAME3", .Caption = "Name 3"},
