@@ -30,6 +30,9 @@ void kvSchema::FillSamples(THvsIBDef &def)
         // the tours still to take over and a tanker's tours, without reading every tour of the years
         AddIndex(t, "STATUS", "STATUS", 0, "");
         AddIndex(t, "TWAGEN", "TWAGEN", 0, "");
+        // the locks a connection leaves, released as it ends (KV_ENDE); nearly every row has none,
+        // so the other statements test "SPERRE + 0 is null", never this index's null entries
+        AddIndex(t, "SPERRE", "SPERRE", 0, "");
         AddForeignKey(t, "VERARBJOB", "VERARBJOB", "KV_VERARBJOB", "ID", TibForeignKeyAction::ibfkaSet_Null, "");
         AddTrigger(t, "AFT_DEL", TibTriggerTyp::ibtpAfter, ibtaDelete, "",
                    {"declare variable n integer;",
@@ -54,6 +57,7 @@ void kvSchema::FillSamples(THvsIBDef &def)
         AddIndex(t, "UDATUM", "UDATUM", 0, "");
         // the files still to take over, without reading every file of the years
         AddIndex(t, "STATUS", "STATUS", 0, "");
+        AddIndex(t, "SPERRE", "SPERRE", 0, "");
         AddForeignKey(t, "VERARBJOB", "VERARBJOB", "KV_VERARBJOB", "ID", TibForeignKeyAction::ibfkaSet_Default, "");
     }
     {
@@ -73,7 +77,7 @@ void kvSchema::FillSamples(THvsIBDef &def)
         AddTrigger(t, "AFT_DEL", TibTriggerTyp::ibtpAfter, ibtaDelete, "KV_PROBE_AWERT bereinigen",
                    {"declare variable n integer;",
                     "begin",
-                    "  delete from KV_PROBE_AWERTE where BATCHPROBE = old.ID and (ART > 0 or PROBE is null);",
+                    "  delete from KV_PROBE_AWERTE where BATCHPROBE = old.ID and (ART > 0 or PROBE + 0 is null);",
                     "  update KV_PROBE_AWERTE set BATCHPROBE = null where BATCHPROBE = old.ID;",
                     "  select count(*) from KV_BATCHPROBE where BATCHLAB = old.BATCHLAB into :n;",
                     "  if (n = 0) then",
@@ -120,7 +124,7 @@ void kvSchema::FillSamples(THvsIBDef &def)
         AddTrigger(t, "AFT_DEL", TibTriggerTyp::ibtpAfter, ibtaDelete, "KV_PROBE_AWERT bereinigen",
                    {"declare variable n integer;",
                     "begin",
-                    "  delete from KV_PROBE_AWERTE where PROBE = old.ID and BATCHPROBE is null;",
+                    "  delete from KV_PROBE_AWERTE where PROBE = old.ID and BATCHPROBE + 0 is null;",
                     "  update KV_PROBE_AWERTE set PROBE = null where PROBE = old.ID;",
                     "  select count(*) from KV_PROBE where TOUR = old.TOUR into :n;",
                     "  if (n = 0) then",

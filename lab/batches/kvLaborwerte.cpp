@@ -50,7 +50,7 @@ QString laborwerteBatchName(kv::fb::Database &db, kv::fb::Transaction &tr, int b
 // Only a batch below 9 and without takeover lock takes a state; the number of rows written.
 int laborwerteStatus(kv::fb::Database &db, kv::fb::Transaction &tr, int batch, int status, int job)
 {
-    Statement q(db, tr, QStringLiteral("update KV_BATCHLAB set STATUS=:STATUS, JOB=:JOB where ID=:ID and STATUS<9 and SPERRE is null"));
+    Statement q(db, tr, QStringLiteral("update KV_BATCHLAB set STATUS=:STATUS, JOB=:JOB where ID=:ID and STATUS<9 and SPERRE + 0 is null"));
     q.param(QStringLiteral("STATUS")).setInteger(status);
     q.param(QStringLiteral("JOB")).setInteger(job);
     q.param(QStringLiteral("ID")).setInteger(batch);
@@ -127,7 +127,7 @@ QStringList WriteBatch(kv::fb::Database &db, kv::fb::Transaction &tr, TDataSet &
             found << f.field(0).asInteger();
         f.close();
         Statement linked(db, tr, QStringLiteral("SELECT A.BATCHLAB_W FROM KVP_BATCHLAB_MF_ANALYSE(:ID) A where (exists(select ID from "
-                                                "KV_BATCHLAB B where B.ID=A.BATCHLAB_W and B.STATUS<=8 and B.SPERRE is null))"));
+                                                "KV_BATCHLAB B where B.ID=A.BATCHLAB_W and B.STATUS<=8 and B.SPERRE + 0 is null))"));
         for (int b : found) {
             if (!batches.contains(b))
                 batches << b;
@@ -180,7 +180,7 @@ void WriteUDatum(kv::fb::Database &db, kv::fb::Transaction &tr, int batch, const
 void DeleteBatch(kv::fb::Database &db, kv::fb::Transaction &tr, int batch)
 {
     // a batch that a takeover locked or closed meanwhile stays with its samples
-    Statement q(db, tr, QStringLiteral("delete from KV_BATCHLAB where ID=:ID and STATUS<9 and SPERRE is null"));
+    Statement q(db, tr, QStringLiteral("delete from KV_BATCHLAB where ID=:ID and STATUS<9 and SPERRE + 0 is null"));
     q.param(QStringLiteral("ID")).setInteger(batch);
     q.execute();
     if (q.rowsAffected() != 1)

@@ -92,11 +92,11 @@ std::vector<TProbenUebernahme::TEntry> TProbenUebernahme::FillList()
         ? QStringLiteral("select A.ID, A.TOUR, A.STATUS, A.FAHRER, A.FAHRZEUG, A.MOLKEREI, min(B.PDATUM) as VPDATUM, "
                          "max(B.PDATUM) as BPDATUM, M.NUMMER as MNUMMER from KV_TOUR A left join KV_PROBE B on A.ID=B.TOUR "
                          "left join KV_MOLKEREI M on M.ID=A.MOLKEREI "
-                         "where A.STATUS in (2) and (A.SPERRE is null) "
+                         "where A.STATUS in (2) and (A.SPERRE + 0 is null) "
                          "group by A.ID, A.TOUR, A.STATUS, A.FAHRER, A.FAHRZEUG, A.MOLKEREI, M.NUMMER order by A.ID")
         : QStringLiteral("SELECT A.ID, A.BATCH_LABOR, A.UDATUM, B.BATCHLAB_W, iif(B.BATCHLAB_W is null, null, 'ja') as MF_ANALYSE "
                          "FROM KV_BATCHLAB A left join KVP_BATCHLAB_MF_ANALYSE(A.ID) B on A.ID=B.BATCHLAB "
-                         "where (A.STATUS=8) and (A.SPERRE is null) order by A.BATCH_LABOR, A.UDATUM"));
+                         "where (A.STATUS=8) and (A.SPERRE + 0 is null) order by A.BATCH_LABOR, A.UDATUM"));
     q.execute();
     const auto &cols = Columns(tourMode_);
     while (q.next()) {

@@ -129,13 +129,14 @@ void FindPartners(kv::fb::Database &db, kv::fb::Transaction &tr, TDataSet &rows,
 {
     if (!tr.active())
         tr.start();
-    // ordered by the file's own index, or sorted: once per row, never a walk of every sample in key order
+    // ordered by the file's own index, or sorted: once per row, never a walk of every sample in key order;
+    // "UERGEBNIS + 0": the tour's rows, not the null entries of the result's key (every result-less sample)
     Statement find(db, tr,
                    twMode ? QStringLiteral("SELECT A.ID, A.BARCODE, A.PNR_LAB as PNR FROM KV_BATCHPROBE A "
                                            "where (A.BATCHLAB=:ID) and (A.BARCODE=:BARCODE) order by A.BATCHLAB, A.ID")
                           : QStringLiteral("SELECT ID, LIEF_MOLK, BARCODE, PNR_TW as PNR, STATUS, P_BKZ, P_BGR,"
                                            "cast(PDATUM as DATE) as PDATUM, cast(PDATUM as Time) as PZEIT, MMENGE FROM KV_PROBE "
-                                           "where (TOUR=:ID) and (BARCODE=:BARCODE) and (UERGEBNIS is null) order by ID + 0"));
+                                           "where (TOUR=:ID) and (BARCODE=:BARCODE) and (UERGEBNIS + 0 is null) order by ID + 0"));
     Statement count(db, tr, QStringLiteral("select COUNT(BATCHPROBE) from KV_PROBE_AWERTE where PROBE=:P and BATCHPROBE=:BP"));
     const auto joined = [&](int probe, int batchProbe) {
         count.param(QStringLiteral("P")).setInteger(probe);

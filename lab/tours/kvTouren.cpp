@@ -34,7 +34,7 @@ int deleteWhere(kv::fb::Database &db, kv::fb::Transaction &tr, const char *colum
         return 0;
     // "ID + 0": the named tours are read by their own index and sorted, not every tour walked in key order
     Statement q(db, tr,
-                QStringLiteral("delete from KV_TOUR A where (A.%1 in (%2)) and A.Status<%3 and A.SPERRE is null "
+                QStringLiteral("delete from KV_TOUR A where (A.%1 in (%2)) and A.Status<%3 and A.SPERRE + 0 is null "
                                "and (not exists(select B.ID from KV_PROBE B where B.TOUR=A.ID and B.UERGEBNIS is not null)) "
                                "order by A.ID + 0")
                     .arg(QString::fromLatin1(column), idList(ids))
@@ -90,7 +90,7 @@ int DeleteTankerFile(kv::fb::Database &db, kv::fb::Transaction &tr, int twagen)
 
 bool TourEditable(kv::fb::Database &db, kv::fb::Transaction &tr, int tour)
 {
-    Statement q(db, tr, QStringLiteral("select count(ID) from KV_TOUR where (ID=:TOUR) and (STATUS<3) and (SPERRE is null)"));
+    Statement q(db, tr, QStringLiteral("select count(ID) from KV_TOUR where (ID=:TOUR) and (STATUS<3) and (SPERRE + 0 is null)"));
     q.param(QStringLiteral("TOUR")).setInteger(tour);
     q.execute();
     return q.next() && q.field(0).asInteger() == 1;
@@ -104,7 +104,7 @@ QString NotEditableText(const QString &tourNr)
 void WriteTourStatus(kv::fb::Database &db, kv::fb::Transaction &tr, int tour, int status, int job)
 {
     // A takeover that locked or processed the tour meanwhile must not be undone by this save.
-    Statement q(db, tr, QStringLiteral("update KV_TOUR set STATUS=:STATUS, JOB=:JOB where ID=:ID and STATUS<3 and SPERRE is null"));
+    Statement q(db, tr, QStringLiteral("update KV_TOUR set STATUS=:STATUS, JOB=:JOB where ID=:ID and STATUS<3 and SPERRE + 0 is null"));
     q.param(QStringLiteral("STATUS")).setInteger(status);
     q.param(QStringLiteral("JOB")).setInteger(job);
     q.param(QStringLiteral("ID")).setInteger(tour);

@@ -8,6 +8,7 @@
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
 
+#include <QMultiHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
@@ -185,12 +186,82 @@ inline QStringList HistoryReadsInFull(const QString &detailedPlan, const QString
     return out;
 }
 
+// An index of a history table and its first column.
+struct IndexHead {
+    QString index, table, column;
+};
+
+inline QList<IndexHead> HistoryIndexHeads(kv::fb::Database &db)
+{
+    kv::fb::Transaction tr(db);
+    kv::fb::Statement q(db, tr, QStringLiteral("select trim(I.RDB$INDEX_NAME), trim(I.RDB$RELATION_NAME), trim(S.RDB$FIELD_NAME) "
+                                               "from RDB$INDICES I join RDB$INDEX_SEGMENTS S on S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
+                                               "and S.RDB$FIELD_POSITION = 0 where I.RDB$RELATION_NAME in ('%1')")
+                                    .arg(kHistoryTables.join(QStringLiteral("','"))));
+    q.execute();
+    QList<IndexHead> out;
+    while (q.next())
+        out.append({q.field(0).asString(), q.field(1).asString(), q.field(2).asString()});
+    return out;
+}
+
+// The history indexes a statement (or body) searches for their null entries: it tests "C is null"
+// on a history table whose index leads with C, and its plan takes that index. Those entries are
+// the rows of every year that lack C (samples without a result, values without a sample), however
+// few rows are wanted; "C + 0 is null" keeps the optimizer off them. bareColumns: an unqualified
+// C names the statement's unaliased table (in a body it may be a variable, so only "A.C" counts).
+inline QStringList NullEntryLookups(const QString &sql, const QString &detailedPlan, const QList<IndexHead> &heads,
+                                    bool bareColumns = false)
+{
+    static const QRegularExpression source(QStringLiteral("\\b(?:from|join|update)\\s+([\\w$]+)(?:\\s+(?:as\\s+)?([\\w$]+))?"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QSet<QString> notAlias = {"WHERE", "JOIN", "LEFT", "RIGHT", "FULL", "INNER", "NATURAL", "SET", "ORDER",
+                                           "GROUP", "ON", "UNION", "INTO", "PLAN", "ROWS", "AS", "DO"};
+    QMultiHash<QString, QString> tablesOf; // alias or table name -> table; "" -> the unaliased tables
+    for (auto it = source.globalMatch(sql); it.hasNext();) {
+        const auto m = it.next();
+        const QString table = m.captured(1).toUpper(), alias = m.captured(2).toUpper();
+        tablesOf.insert(table, table);
+        if (alias.isEmpty() || notAlias.contains(alias))
+            tablesOf.insert(QString(), table);
+        else
+            tablesOf.insert(alias, table);
+    }
+    static const QRegularExpression nullTest(QStringLiteral("(?<![\\w.:$])(?:([\\w$]+)\\.)?([\\w$]+)\\s+is\\s+null"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QStringList out;
+    for (auto it = nullTest.globalMatch(sql); it.hasNext();) {
+        const auto m = it.next();
+        const QString alias = m.captured(1).toUpper(), column = m.captured(2).toUpper();
+        if (alias == QLatin1String("OLD") || alias == QLatin1String("NEW") || (alias.isEmpty() && !bareColumns))
+            continue;
+        const QList<QString> tables = tablesOf.values(alias);
+        for (const IndexHead &h : heads)
+            if (h.column == column && tables.contains(h.table) && detailedPlan.contains(QStringLiteral("Index \"%1\"").arg(h.index))) {
+                const QString found = QStringLiteral("null entries of %1 (%2.%3 is null)").arg(h.index, h.table, h.column);
+                if (!out.contains(found))
+                    out << found;
+            }
+    }
+    return out;
+}
+
 // The statements a recorder saw that read a history table in full, each with its plan.
 inline QStringList HistoryReadsInFull(const kv::fb::PlanRecorder &recorder, const QStringList &historyIndexes)
 {
     QStringList out;
     for (const auto &e : recorder.entries())
         if (const QStringList found = HistoryReadsInFull(e.plan, historyIndexes); !found.isEmpty())
+            out << e.sql + QStringLiteral("\n  ") + found.join(QStringLiteral("; ")) + QStringLiteral("\n") + e.plan;
+    return out;
+}
+
+// The statements a recorder saw that search a history index for its null entries, each with its plan.
+inline QStringList NullEntryLookups(const kv::fb::PlanRecorder &recorder, const QList<IndexHead> &heads)
+{
+    QStringList out;
+    for (const auto &e : recorder.entries())
+        if (const QStringList found = NullEntryLookups(e.sql, e.plan, heads, true); !found.isEmpty())
             out << e.sql + QStringLiteral("\n  ") + found.join(QStringLiteral("; ")) + QStringLiteral("\n") + e.plan;
     return out;
 }

@@ -33,7 +33,8 @@ protected:
     }
     // A dairy of 200 memberships with ten results each (three values, a rating link) and two
     // means, so that the optimizer weighs tables of results and values that are not empty. Every
-    // result came from a sample of a tour of 100 with its barcode, its batch sample and ten values.
+    // result came from a sample of a tour of 100 with its barcode, its batch sample and ten values;
+    // a share of samples never got a result, and some values never found their sample.
     void seed(const QString &path)
     {
         ProductDb p(fb(), path);
@@ -76,6 +77,16 @@ protected:
             "   WHILE (K <= 10) DO BEGIN",
             "    INSERT INTO KV_PROBE_AWERTE(ID,PROBE,ART,WERT,BKZ,BGR,BATCHPROBE,JOB) VALUES(GEN_ID(KV_PROBE_AWERTE, 1), :U, :K, 4.1, 1, 0, :U, 0);",
             "    K = K + 1; END",
+            // every fifth day a sample that never got a result (marked 8), its barcode read once
+            // more in a laboratory batch whose two values found no sample
+            "   IF (MOD(J, 5) = 2) THEN BEGIN",
+            "    INSERT INTO KV_BARCODE(ID,NUMMER,STATUS,JOB) VALUES(1000000 + :U, 30000000 + :U, 1, 0);",
+            "    INSERT INTO KV_PROBE(ID,LIEF_MOLK,ORG_LNR,PDATUM,STATUS,BARCODE,TOUR,PNR_TW,P_BKZ,P_BGR,MMENGE,JOB)",
+            "     VALUES(1000000 + :U, 10000 + :I, :I, DATEADD(:J * 3 DAY TO TIMESTAMP '2024-05-01 07:00'), 8, 1000000 + :U, :T, MOD(:I, 100) + 1, 8, 10, 1000, 0);",
+            "    INSERT INTO KV_BATCHPROBE(ID,BATCHLAB,STATUS,BARCODE,PNR_LAB,JOB) VALUES(1000000 + :U, :T, 9, 1000000 + :U, MOD(:I, 100) + 1, 0);",
+            "    INSERT INTO KV_PROBE_AWERTE(ID,PROBE,ART,WERT,BKZ,BGR,BATCHPROBE,JOB) VALUES(GEN_ID(KV_PROBE_AWERTE, 1), NULL, 1, 4.1, 1, 0, 1000000 + :U, 0);",
+            "    INSERT INTO KV_PROBE_AWERTE(ID,PROBE,ART,WERT,BKZ,BGR,BATCHPROBE,JOB) VALUES(GEN_ID(KV_PROBE_AWERTE, 1), NULL, 2, 4.1, 1, 0, 1000000 + :U, 0);",
+            "   END",
             // every fifth day a second sample: the trigger makes the day's mean
             "   IF (MOD(J, 5) = 4) THEN",
             "    INSERT INTO KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) VALUES(GEN_ID(KV_UERGEBNIS, 1), 10000 + :I, DATEADD(:J * 3 DAY TO TIMESTAMP '2024-05-01 18:00'), 1, 0, 1000, 0);",
@@ -160,28 +171,33 @@ TEST_P(ProductPlans, NoBodyReadsAHistoryTableInFull)
         const char *state = p == &empty ? " (empty tables)" : " (filled tables)";
         QStringList found;
         const QStringList indexes = historyIndexes(*p);
-        const auto check = [&](const QString &what, const std::function<QString()> &plan) {
+        const QList<IndexHead> heads = HistoryIndexHeads(p->db);
+        const auto check = [&](const QString &what, const QString &block) {
             try {
-                for (const QString &f : HistoryReadsInFull(plan(), indexes))
+                kv::fb::Transaction tr(p->db);
+                const QString plan = PlanOf(tr, block);
+                for (const QString &f : HistoryReadsInFull(plan, indexes) + NullEntryLookups(block, plan, heads))
                     found << what + QLatin1Char(' ') + f;
             } catch (const std::exception &e) {
                 found << what + QStringLiteral(" not planned: ") + QString::fromUtf8(e.what());
             }
         };
         for (int i = 0; i < p->def.StoredProcedure.Count(); ++i) {
-            const QString name = p->def.StoredProcedure[i]->Name();
-            check(name, [&] { return procedurePlan(*p, name); });
+            const TProcedureItem &proc = *p->def.StoredProcedure[i];
+            check(proc.Name(), ProcedureAsBlock(proc.Text));
         }
         int triggers = 0;
         for (int t = 0; t < p->def.Table.Count(); ++t) {
             const TTableItem &table = *p->def.Table[t];
-            for (int i = 0; i < table.Triggers.Count(); ++i, ++triggers) {
-                const QString name = table.Triggers[i]->Name();
-                check(table.Name() + QLatin1Char('_') + name, [&] { return triggerPlan(*p, table.Name(), name); });
-            }
+            for (int i = 0; i < table.Triggers.Count(); ++i, ++triggers)
+                check(table.Name() + QLatin1Char('_') + table.Triggers[i]->Name(), TriggerAsBlock(*table.Triggers[i], table.Name()));
         }
+        // and those of the database, which run on every connect or disconnect
+        for (int i = 0; i < p->def.DBTrigger.Count(); ++i)
+            check(p->def.DBTrigger[i]->Name(), QStringLiteral("execute block as\n") + p->def.DBTrigger[i]->Text.join(QLatin1Char('\n')));
         EXPECT_GT(p->def.StoredProcedure.Count(), 100);
         EXPECT_GT(triggers, 15);
+        EXPECT_GT(p->def.DBTrigger.Count(), 0);
         EXPECT_TRUE(found.isEmpty()) << state << "\n" << found.join(QLatin1Char('\n')).toStdString();
     }
     empty.db.close();
@@ -273,6 +289,7 @@ TEST_P(ProductPlans, TheDefinitionHoldsTheIndexesOfTheDailyJobs)
         {"KV_PROBE", "TOUR;PDATUM"},          {"KV_BATCHPROBE", "BATCHLAB;ID"},          {"KV_UERGEBNIS", "BARCODE;PDATUM"},
         {"KV_BRIEF_VERSAND", "LIEF_MOLK;ID"}, {"KV_BRIEF_VERSAND", "DRUCKJOB;ID"}, {"KV_VERARBJOB", "DATUM"},
         {"KV_UERGEBNIS", "LIEF_MOLK;PDATUM;ID"}, {"KV_TOUR", "STATUS"}, {"KV_TOUR", "TWAGEN"}, {"KV_BATCHLAB", "STATUS"},
+        {"KV_TOUR", "SPERRE"},                {"KV_BATCHLAB", "SPERRE"},
         // the copies of corrected rows: declared with the table they copy
         {"H$KV_UERGEBNIS", "ID;H$_ID"},       {"H$KV_UERG_AWERTE", "UERGEBNIS;H$_ID"}, {"H$KV_LIEF_MOLK", "MOLKEREI"}};
     for (const auto &[table, fields] : indexes) {

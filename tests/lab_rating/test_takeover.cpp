@@ -112,7 +112,8 @@ TEST_P(Takeover, NoStatementReadsTheHistoryInFull)
     for (const char *read : {"KVP_I_TOUR", "insert into KV_UERGEBNIS", "KV_BEWERTUNG"})
         EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const auto &e) { return e.sql.contains(QLatin1String(read)); }))
             << read << " was not run";
-    const QStringList found = HistoryReadsInFull(recorder, HistoryIndexes(p_->db));
+    // nor the tours that no connection locks, which are nearly all of them
+    const QStringList found = HistoryReadsInFull(recorder, HistoryIndexes(p_->db)) + NullEntryLookups(recorder, HistoryIndexHeads(p_->db));
     EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -194,7 +194,7 @@ TEST_P(SampleAssignment, LaboratoryModeListsTheFileAndTakesOverThePartnersData)
 }
 
 // Looking up each row's partner, in either direction, reads the partners of the file or tour at
-// hand, not every sample of the years in key order.
+// hand, not every sample of the years in key order, nor every sample that never got a result.
 TEST_P(SampleAssignment, NoStatementReadsTheHistoryInFull)
 {
     TourBoxes boxes;
@@ -210,7 +210,7 @@ TEST_P(SampleAssignment, NoStatementReadsTheHistoryInFull)
         ASSERT_EQ(f.wzLabordaten->ActivePage(), f.wpZuordnen) << twMode;
         EXPECT_FALSE(states(f).isEmpty()) << twMode;
     }
-    const QStringList found = HistoryReadsInFull(recorder, HistoryIndexes(db()));
+    const QStringList found = HistoryReadsInFull(recorder, HistoryIndexes(db())) + NullEntryLookups(recorder, HistoryIndexHeads(db()));
     EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -62,7 +62,7 @@ begin
       for select X.ID from KV_TMP_PROBE_BCODE_DOPP X join KV_TOUR R on R.ID = X.TOUR
           where X.ID <> :PID and X.UERGEBNIS is null and R.STATUS < 3 into :XID do
         update KV_PROBE P set P.STATUS = P.STATUS + 4, P.P_BKZ = 8, P.P_BGR = 10
-          where P.ID = :XID and bin_and(P.STATUS, 4) = 0 and P.UERGEBNIS is null;
+          where P.ID = :XID and bin_and(P.STATUS, 4) = 0 and P.UERGEBNIS + 0 is null;
     end
   end
   suspend;
@@ -117,7 +117,7 @@ begin
     -- first the other open tour samples; the results only when they found none
     for select X.PDATUM, X.K from (
           select P.PDATUM, 0 as K from KV_PROBE P where P.LIEF_MOLK = :ALIEF_MOLK and P.ID is distinct from :APROBE
-            and P.UERGEBNIS is null and P.PDATUM between :VON and :BIS
+            and P.UERGEBNIS + 0 is null and P.PDATUM between :VON and :BIS
           union all
           select U.PDATUM, 1 from KV_UERGEBNIS U where U.LIEF_MOLK = :ALIEF_MOLK and U.PDATUM between :VON and :BIS) X
         order by X.K into :T, :K do begin
@@ -188,7 +188,7 @@ begin
     else B3 = BPID;
   end
   if (AMB = 0 and N > 0) then
-    update KV_PROBE_AWERTE W set W.PROBE = :APROBE where W.PROBE is null and W.BATCHPROBE in (:B1, :B2, :B3);
+    update KV_PROBE_AWERTE W set W.PROBE = :APROBE where W.PROBE + 0 is null and W.BATCHPROBE in (:B1, :B2, :B3);
 end)"));
 
     // Each kind is added to the set as soon as it is attached, so that a batch sample with two
@@ -223,7 +223,7 @@ begin
         where BP.BARCODE = :BC and BP.STATUS = 0 and BP.ID <> :ABATCHPROBE and B.STATUS <= 8 and B.UDATUM = :UD
         -- sorted from the barcode's few rows, as below
         order by B.ID + 0, BP.ID + 0 into :XBP do
-      for select W.ID, W.ART from KV_PROBE_AWERTE W where W.BATCHPROBE = :XBP and W.PROBE is null
+      for select W.ID, W.ART from KV_PROBE_AWERTE W where W.BATCHPROBE = :XBP and W.PROBE + 0 is null
           order by W.BATCHPROBE, W.ID into :WID, :A do
         if (bin_and(KINDS, bin_shl(cast(1 as bigint), A)) = 0) then begin
           update KV_PROBE_AWERTE W set W.PROBE = :APROBE, W.JOB = :AJOB where W.ID = :WID;
@@ -279,7 +279,9 @@ begin
     for select P.ID, P.LIEF_MOLK, LM.MOLKEREI, T.TWAGEN, TW.BATCH_TW, T.ID, T.TOUR, P.PNR_TW, P.PDATUM
         from KV_TOUR T join KV_PROBE P on P.TOUR = T.ID left join KV_LIEF_MOLK LM on LM.ID = P.LIEF_MOLK
           left join KV_TWAGEN TW on TW.ID = T.TWAGEN
-        where T.STATUS < 3 and P.UERGEBNIS is null and P.BARCODE = :ABARCODE order by T.ID, P.ID
+        -- "+ 0": through the barcode, not the null entries of the result's key (every sample of
+        -- the years that never got a result)
+        where T.STATUS < 3 and P.UERGEBNIS + 0 is null and P.BARCODE = :ABARCODE order by T.ID, P.ID
         into :PROBE, :LIEF_MOLK, :MOLKEREI, :TWAGEN, :BATCH_TW, :TOUR_ID, :TOUR, :PNR_TW, :PD do begin
       PDATUM = cast(PD as date);
       PZEIT = cast(PD as time);

@@ -656,7 +656,7 @@ begin
   BIS = dateadd(hour, H, PD);
   if (BIS < dateadd(second, 86399, cast(D as timestamp))) then BIS = dateadd(second, 86399, cast(D as timestamp));
   for select P.ID, iif(T.TWAGEN = :TW0, 0, 1) from KV_PROBE P join KV_TOUR T on T.ID = P.TOUR
-      where P.LIEF_MOLK = :LM and P.ID <> :APROBE and P.UERGEBNIS is null and T.STATUS < 4
+      where P.LIEF_MOLK = :LM and P.ID <> :APROBE and P.UERGEBNIS + 0 is null and T.STATUS < 4
         and P.PDATUM between :VON and :BIS
       order by 2, T.ID, P.ID into :XP, :K do begin
     select X.PROBE, X.PDATUM, X.PZEIT, X.UDATUM, X.TWAGEN, X.BATCH_TW, X.TOUR_ID, X.TOUR, X.PNR_TW, X.BARCODE_ID,

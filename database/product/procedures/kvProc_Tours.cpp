@@ -68,8 +68,9 @@ begin
   if (ID is not null and STATUS < 3) then begin
     if (not exists(select 1 from KV_PROBE P where P.TOUR = :AID
                    and not exists(select 1 from KV_PROBE_AWERTE W where W.PROBE = P.ID))
-        and not exists(select 1 from KV_PROBE P join KV_PROBE_AWERTE W on W.PROBE = P.ID
-                       where P.TOUR = :AID and W.BATCHPROBE is null)) then begin
+        -- the tour's samples lead, never the values without a batch sample of all years
+        and not exists(select 1 from KV_PROBE P where P.TOUR = :AID
+                       and exists(select 1 from KV_PROBE_AWERTE W where W.PROBE = P.ID and W.BATCHPROBE + 0 is null))) then begin
       -- outer joins: the tour's samples lead, whatever the statistics
       if (exists(select 1 from KV_PROBE P left join KV_PROBE_AWERTE W on W.PROBE = P.ID
                  left join KV_BATCHPROBE BP on BP.ID = W.BATCHPROBE left join KV_BATCHLAB B on B.ID = BP.BATCHLAB
@@ -214,7 +215,7 @@ begin
   end
   select count(*) from KV_BATCHPROBE BP where BP.BATCHLAB = :AID
     and (not exists(select 1 from KV_PROBE_AWERTE W where W.BATCHPROBE = BP.ID)
-         or exists(select 1 from KV_PROBE_AWERTE W where W.BATCHPROBE = BP.ID and W.PROBE is null)) into :N;
+         or exists(select 1 from KV_PROBE_AWERTE W where W.BATCHPROBE = BP.ID and W.PROBE + 0 is null)) into :N;
   OHNE_TW_PROBE = N + OHNE_AWERTE;
   if (BATCHLAB_S = 8) then
     BATCHLAB_AS = 3;

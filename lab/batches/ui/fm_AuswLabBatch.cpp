@@ -355,7 +355,7 @@ void TfmAuswLabBatch::AuswLaborbatch(bool anzeigen)
     bool editable = false;
     {
         kv::fb::Transaction t(Db());
-        kv::fb::Statement q(Db(), t, QStringLiteral("select count(ID) from KV_BATCHLAB where (ID=:BATCHLAB) and (STATUS<9) and (SPERRE is null)"));
+        kv::fb::Statement q(Db(), t, QStringLiteral("select count(ID) from KV_BATCHLAB where (ID=:BATCHLAB) and (STATUS<9) and (SPERRE + 0 is null)"));
         q.param(QStringLiteral("BATCHLAB")).setInteger(batch);
         q.execute();
         editable = q.next() && q.field(0).asInteger() == 1;
