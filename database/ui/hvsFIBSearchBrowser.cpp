@@ -124,9 +124,11 @@ TkvSearchPopupEdit::TkvSearchPopupEdit(ThvsFIBSearchItem &item, TDataSource *sou
     link_.OnDataSetChanged = anew;
     link_.OnActiveChanged = anew;
     link_.SetDataSource(source);
-    // chosen from by keys: keeps its Tab stop while read-only for typing
-    setProperty(kvui::ChosenByKeysProperty, true);
     if (TCustomHvsFIBSearch *s = item.Properties()) {
+        // chosen from by keys, it keeps its Tab stop while read-only for typing; a search that
+        // only shows opens no list and leaves the Tab order as any field that only shows
+        if (!s->ReadOnly)
+            setProperty(kvui::ChosenByKeysProperty, true);
         setReadOnly(s->ReadOnly);
         setAlignment(s->Alignment == TSearchAlignment::Right ? Qt::AlignRight
                      : s->Alignment == TSearchAlignment::Center ? Qt::AlignHCenter : Qt::AlignLeft);

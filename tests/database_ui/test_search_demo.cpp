@@ -397,6 +397,25 @@ TEST_F(SearchDemo, BrowserFromAGridCell)
     win->ds.Cancel();
 }
 
+// A search box is chosen from by keys and keeps its Tab stop; one whose search only shows opens
+// no list, so it leaves the Tab order like any other field that only shows.
+TEST_F(SearchDemo, OnlyASearchBoxThatChoosesKeepsItsTabStop)
+{
+    TkvSearchPopupEdit *chooses = win->popup("MOLKEREI");
+    EXPECT_TRUE(chooses->focusPolicy() & Qt::TabFocus);
+    TCustomHvsFIBSearch &molk = win->search("MOLKEREI");
+    molk.ReadOnly = true;
+    std::unique_ptr<QWidget> shown(hvsFIBSearchBox_ui::CreateEdit(*win->box.ItemOf("MOLKEREI"), &win->src, win.get()));
+    molk.ReadOnly = false;
+    auto *e = qobject_cast<TkvSearchPopupEdit *>(shown.get());
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->isReadOnly());
+    EXPECT_FALSE(e->focusPolicy() & Qt::TabFocus) << "a search that only shows";
+    EXPECT_TRUE(e->focusPolicy() & Qt::ClickFocus) << "a click still selects its text";
+    keyClick(e, Qt::Key_F4);
+    EXPECT_EQ(e->Popup(), nullptr) << "it opens no list";
+}
+
 TEST_F(SearchDemo, CachedTextsAfterTheTransactionStarts)
 {
     EXPECT_EQ(cell(0, "MOLKEREI"), "0007 - Kurz");

@@ -178,6 +178,7 @@ QPointer<TfmEinstellungen> openSettings(Walker &w)
 TEST_P(CursorWalk, TheLaboratoryPageTakesKeysWhereTheCursorIs)
 {
     Reorganise();
+    int before = 0;
     Run([&](Walker &w) {
         const QPointer<TfmEinstellungen> dlg = openSettings(w);
         ASSERT_FALSE(dlg.isNull()) << "Einstellungen";
@@ -229,7 +230,7 @@ TEST_P(CursorWalk, TheLaboratoryPageTakesKeysWhereTheCursorIs)
         ASSERT_NE(kinds, nullptr);
         const QStringList typed{QStringLiteral("Eiw"), QStringLiteral("Lakt"), QStringLiteral("ZZ")};
         const QStringList shown{QStringLiteral("Eiw. - Eiweiss"), QStringLiteral("Lakt. - Laktose"), QStringLiteral("ZZ - Zellzahl")};
-        const int before = w.Gui([page] { return page->memPUebern_Art.RecordCount(); });
+        before = w.Gui([page] { return page->memPUebern_Art.RecordCount(); });
         for (int i = 0; i < typed.size(); ++i) {
             SCOPED_TRACE(typed[i].toStdString());
             ASSERT_TRUE(w.Click([dlg] { return ScreenRect(FieldOf(dlg, QStringLiteral("max. Alter der Probenahme"))); }));
@@ -251,6 +252,48 @@ TEST_P(CursorWalk, TheLaboratoryPageTakesKeysWhereTheCursorIs)
         EXPECT_EQ(w.Gui([dlg] { return ShownText(FieldOf(dlg, QStringLiteral("max. Alter der Probenahme"))); }).contains(QStringLiteral("Eiw")), false)
             << "nothing typed into max. Alter der Probenahme";
 
+        // a kind naming none: said, the cursor stays in its cell, no row kept
+        const int kept = before + typed.size();
+        const auto rows = [page] { return page->memPUebern_Art.RecordCount(); };
+        const auto clickNeu = [&w, page] {
+            const bool clicked = w.Click([page] { return toolRect(page->findChild<QGroupBox *>(QStringLiteral("gbAnalysewerte")), QStringLiteral("Neu")); });
+            w.Settle(100);
+            return clicked;
+        };
+        ASSERT_TRUE(w.Click([dlg] { return ScreenRect(FieldOf(dlg, QStringLiteral("max. Alter der Probenahme"))); }));
+        ASSERT_TRUE(clickNeu()) << "Neu of Analysewerte";
+        EXPECT_EQ(w.Gui(cursorAt), QStringLiteral("grid:Probenart")) << "the cursor after Neu";
+        w.Type(QStringLiteral("Xyz"));
+        w.Tab();
+        ASSERT_TRUE(w.WaitUntil([] { return ShownBox() != nullptr; }, 2000)) << "no message for Xyz";
+        EXPECT_EQ(w.Gui([] { return Need(ShownBox(), "a message box")->text(); }), QStringLiteral("Xyz wurde nicht gefunden"));
+        w.Shot(QStringLiteral("cursor_labor_art_unknown"));
+        w.Return();
+        EXPECT_TRUE(w.WaitUntil([] { return ShownBox() == nullptr; }, 2000));
+        EXPECT_EQ(w.Gui(cursorAt), QStringLiteral("grid:Probenart")) << "the cursor after the message";
+        EXPECT_EQ(w.Gui([kinds, kept] { return captionText(kinds, kept, QStringLiteral("Probenart")); }), QString()) << "no kind taken";
+        EXPECT_EQ(w.Gui([page] { return page->memPUebern_Art.State(); }), dsInsert) << "the row is not kept";
+        // the right kind over it, and "Neu" straight after Tab: the row is kept, a new one begins
+        w.Key(Qt::Key_A, Qt::ControlModifier);
+        w.Type(QStringLiteral("GPkt"));
+        w.Tab();
+        NoMessage(w, "GPkt typed");
+        ASSERT_TRUE(clickNeu()) << "Neu of Analysewerte straight after Tab";
+        EXPECT_EQ(w.Gui(cursorAt), QStringLiteral("grid:Probenart")) << "the cursor in the new row";
+        NoMessage(w, "Neu after Tab");
+        EXPECT_EQ(w.Gui(rows), kept + 1) << "the row typed is kept";
+        EXPECT_EQ(w.Gui([page] { return page->memPUebern_Art.State(); }), dsInsert) << "a new row begins";
+        EXPECT_EQ(w.Gui([kinds, kept] { return captionText(kinds, kept, QStringLiteral("Probenart")); }), QStringLiteral("GPkt. - Gefrierpunkt"));
+        w.Type(QStringLiteral("Harn"));
+        w.Tab();
+        NoMessage(w, "Harn typed");
+        w.Shot(QStringLiteral("cursor_labor_art_after_neu"));
+        ASSERT_TRUE(w.Click([page] { return toolRect(page->findChild<QGroupBox *>(QStringLiteral("gbAnalysewerte")), QStringLiteral("Speichern")); }))
+            << "Speichern of Analysewerte";
+        NoMessage(w, "the last row kept");
+        EXPECT_EQ(w.Gui(rows), kept + 2);
+        EXPECT_EQ(w.Gui([kinds, kept] { return captionText(kinds, kept + 1, QStringLiteral("Probenart")); }), QStringLiteral("Harn. - Harnstoff"));
+
         ASSERT_TRUE(w.Click([dlg] { return ScreenRect(dlg->btnSpeichern); })) << "Speichern";
         NoMessage(w, "Speichern");
         EXPECT_TRUE(gone<TfmEinstellungen>(w, 5000)) << "Speichern closes";
@@ -260,6 +303,8 @@ TEST_P(CursorWalk, TheLaboratoryPageTakesKeysWhereTheCursorIs)
         << "Anrede stored as the key";
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PUEBERN_ART A join KV_PUEBERN P on P.ID=A.PUEBERN where P.ADRESSE=1 and A.ART in (2,3,5)")), 3)
         << "the three kinds stored";
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PUEBERN_ART A join KV_PUEBERN P on P.ID=A.PUEBERN where P.ADRESSE=1")), before + 5)
+        << "the kind naming none is not stored, the rows before and after Neu are";
 }
 
 // The first editable cell of the cursor's row and the cursor's cell in the grid that has it, both

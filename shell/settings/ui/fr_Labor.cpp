@@ -797,7 +797,8 @@ QWidget *TfrLabor::gridPage(const QString &key, const kvui::TkvFieldTable &field
     connect(aNeu, &QAction::triggered, this, kvui::Slot([neu] { neu(); }));
     connect(aSave, &QAction::triggered, this, kvui::Slot([&ds] { ds.Post(); }));
     connect(aDel, &QAction::triggered, this, kvui::Slot([&ds] { ds.Delete(); }));
-    Actions->Add(aNeu, [&ds, neuEnabled] { return ds.Active() && !IsEditState(ds.State()) && neuEnabled(); });
+    // "Neu" on a row being typed keeps that row first (the append posts it), as a navigator does
+    Actions->Add(aNeu, [&ds, neuEnabled] { return ds.Active() && neuEnabled(); });
     Actions->Add(aSave, [&ds] { return IsEditState(ds.State()); });
     Actions->Add(aDel, [&ds] { return ds.Active() && !ds.IsEmpty() && !IsEditState(ds.State()); });
     // the test barcodes are typed one after another: Enter posts the number and goes on to a new row
