@@ -12,6 +12,7 @@ struct TIn {
     const char *Caption = nullptr;
     int Width = 0;
     bool Required = false;
+    bool KeyText = false; // a key shown by its text, not its short name
 };
 
 struct TSKlasseColumn {
@@ -30,15 +31,15 @@ const TSKlasseColumn kSKlasseColumns[] = {
     {"ART", true, "Probenart", {{"Probenart", 140}, {"Probenart", 120, true}}},
     {"AMW_VBED", true, "Mittelwerte", {{"Monats-MW", 110}, {"Monats-MW", 80}}, true},
     {"AMW_VWERT", true, "Mittelwerte", {{"Wert", 60}, {"Wert", 60}}},
-    {"VERGL_MW", true, "Mittelwerte", {{"und/oder", 70}, {"Verkn.", 50}}, true},
+    {"VERGL_MW", true, "Mittelwerte", {{"und/oder", 70, false, true}, {"Verkn.", 50}}, true},
     {"MMW_ANZ_MON", true, "Mittelwerte", {{}, {"Anz. Monate", 85}}},
     {"MMW_VBED", true, "Mittelwerte", {{"Mehrmonats-MW", 110}, {"Mehrmonats-MW", 105}}, true},
     {"MMW_VWERT", true, "Mittelwerte", {{"Wert", 60}, {"Wert", 60}}},
     {"MMW_ANZ_MON", true, "Mittelwerte", {{"Anz. Monate", 80}, {}}},
-    {"VERGL_MW_EW", true, "Mittelwerte", {{"und/oder", 70}, {"Verkn.", 50}}, true},
+    {"VERGL_MW_EW", true, "Mittelwerte", {{"und/oder", 70, false, true}, {"Verkn.", 50}}, true},
     {"AEW_VBED", true, "Einzelwerte", {{"alle Monatswerte", 110}, {"alle Monatswerte", 110}}, true},
     {"AEW_VWERT", true, "Einzelwerte", {{"Wert", 60}, {"Wert", 60}}},
-    {"VERGL_EW", true, "Einzelwerte", {{"und/oder", 70}, {"Verkn.", 50}}, true},
+    {"VERGL_EW", true, "Einzelwerte", {{"und/oder", 70, false, true}, {"Verkn.", 50}}, true},
     {"VEW_VBED", true, "Einzelwerte", {{"alle Vormonatsw.", 110}, {"alle Vormonatsw.", 110}}, true},
     {"VEW_VWERT", true, "Einzelwerte", {{"Wert", 60}, {"Wert", 60}}},
 };
@@ -84,6 +85,14 @@ QList<kvui::TkvGridBand> Bands(TGrid grid)
             bands.append({.Caption = seen.last()});
         }
     return bands;
+}
+
+bool KeyShownAsText(TGrid grid, const QString &field)
+{
+    for (const TSKlasseColumn &c : kSKlasseColumns)
+        if (c.Key && field.compare(QLatin1String(c.Field), Qt::CaseInsensitive) == 0)
+            return c.In[int(grid)].KeyText;
+    return false;
 }
 
 QString Table(bool parameter) { return parameter ? QStringLiteral("KV_MOLK_SKL_ART") : QStringLiteral("KV_MOLK_SKL"); }

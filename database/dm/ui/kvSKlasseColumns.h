@@ -23,6 +23,10 @@ kvui::TkvFieldTable Parameter(TGrid grid);
 // The bands over the parameters' columns (the Band of Parameter indexes them); none for a grid without.
 QList<kvui::TkvGridBand> Bands(TGrid grid);
 
+// True for a key column the grid shows by its text (the links' words), false for one it shows by
+// its short name (the comparisons' signs).
+bool KeyShownAsText(TGrid grid, const QString &field);
+
 // The table a grid's rows live in (also its generator): KV_MOLK_SKL_ART for the parameters, else KV_MOLK_SKL.
 QString Table(bool parameter);
 // The columns a row is stored with, in the table's order: the owner (the dairy, the S-class), the

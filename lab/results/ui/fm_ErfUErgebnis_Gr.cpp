@@ -220,7 +220,7 @@ void TfmUErgBearb_Gr::SetMode(int mode)
         }
     }
     if (hemm && !sbLiefUErg.ItemOf(QStringLiteral("Wert")))
-        hvsFIBSearchBox_ui::AddKeyFields(sbLiefUErg, rows, TKVSchlAnzeige::saText, 11);
+        hvsFIBSearchBox_ui::AddKeyFields(sbLiefUErg, kvui::FieldSubset(rows, {QStringLiteral("Wert")}), TKVSchlAnzeige::saText);
     grLiefUErg->SetColumns(kvui::GridColumns(rows));
 }
 

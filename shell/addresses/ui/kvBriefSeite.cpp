@@ -2,6 +2,7 @@
 
 #include "database/data/hvs_FIBTools.h"
 #include "database/dm/dm_DB.h"
+#include "database/dm/ui/kvSKlasseColumns.h"
 #include "database/product/kvStdSearch.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
 #include "database/ui/kvKeyFields.h"
@@ -137,8 +138,11 @@ void AddSKlasseChoices(TkvSearchBox &box, const kvui::TkvFieldTable &fields, kv:
     kind->KurzText = false;
     kind->SetAnzeige(TKVProbenart::paSKlasse);
     // comparisons by their signs, links by their words
-    hvsFIBSearchBox_ui::AddKeyFields(box, fields, TKVSchlAnzeige::saKurzname, 3);
-    hvsFIBSearchBox_ui::AddKeyFields(box, fields, TKVSchlAnzeige::saText, 4);
+    for (const kvui::TkvFieldDef &d : fields)
+        if (d.Key)
+            hvsFIBSearchBox_ui::AddKeyFields(box, {d}, kvSKlasseColumns::KeyShownAsText(kvSKlasseColumns::TGrid::Molkerei, d.FieldName)
+                                                           ? TKVSchlAnzeige::saText
+                                                           : TKVSchlAnzeige::saKurzname);
     hvsFIBSearchBox_ui::AssignEditors(box, grid);
 }
 
