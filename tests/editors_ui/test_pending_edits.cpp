@@ -1,5 +1,6 @@
 // Every editor window with detail grids, swept by one table: a value typed into the last row of a
-// detail grid and followed at once by the window's commit button is stored.
+// detail grid and followed at once by the window's commit button is stored. KV_UI_SHOTS keeps a
+// picture of each window as it is opened again.
 #include "shell_settings/settings_db.h"
 
 #include "platform/fb/kv_fb_statement.h"
@@ -330,6 +331,7 @@ TEST_P(PendingEdits, ATypedGridValueIsStoredByTheCommitButtonAtOnce)
         }
         EXPECT_EQ(scalar(QString::fromLatin1(c.stored).arg(key)).toString().toStdString(), c.expected);
         std::shared_ptr<QWidget> reopened = c.open(id);
+        KeepPicture(reopened.get(), PictureName("pending", c.name));
         EXPECT_EQ(c.shown(reopened.get(), field).toStdString(), c.expectedShown);
         reopened->close();
         boxes_.shown.clear();

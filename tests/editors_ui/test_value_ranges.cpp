@@ -1,7 +1,7 @@
 // Every numeric field of an editor checks the range its column holds when a value is typed: a
 // value beyond it is refused at once with a German message naming the field, the value, the range
 // and (where the row's kind names it) the unit; it never reaches the database's raw overflow
-// error, and the stored value stays.
+// error, and the stored value stays. KV_UI_SHOTS keeps the pictures.
 #include "shell_settings/settings_db.h"
 
 #include "database/product/kvInitialData.h"
@@ -201,6 +201,7 @@ TEST_P(ValueRanges, AValueBeyondItsColumnIsRefusedWhenTypedNamingFieldValueAndRa
                 QApplication::processEvents();
             }
             EXPECT_EQ(view->indexWidget(view->currentIndex()), nullptr) << "Escape takes the refused text back";
+            KeepPicture(window.get(), PictureName("range", c.name));
             c.commit(window.get());
             QApplication::processEvents();
             for (const QString &s : boxes().shown)
@@ -252,6 +253,8 @@ TEST_P(ValueRanges, DairyEditorKindsFocusAndListChoice)
         p.FieldByName(QStringLiteral("ART"))->SetAsInteger(8);
         p.FieldByName(QStringLiteral("AMW_VBED"))->SetAsInteger(4);
         p.Post();
+        QApplication::processEvents();
+        KeepPicture(&f, QStringLiteral("dairy_sclasses_freezing_point"));
         f.btnOK->click();
         QApplication::processEvents();
     }
@@ -296,6 +299,8 @@ TEST_P(ValueRanges, ANewLaboratorySetsUpItsRatingAndWarningLetterOnThePages)
         for (QCheckBox *b : versand->findChildren<QCheckBox *>())
             if (b->text() == QStringLiteral("Brief"))
                 b->setChecked(true);
+        QApplication::processEvents();
+        KeepPicture(&dlg, QStringLiteral("laboratory_warning_letter"));
         dlg.btnSpeichern->click();
         QApplication::processEvents();
         EXPECT_FALSE(dlg.isVisible()) << boxes().shown.join('\n').toStdString();
@@ -311,6 +316,8 @@ TEST_P(ValueRanges, ANewLaboratorySetsUpItsRatingAndWarningLetterOnThePages)
         page->qBL_MW.FieldByName(QStringLiteral("MW"))->SetText(QStringLiteral("A"));
         page->qBL_MW.FieldByName(QStringLiteral("ANZ_PROBEN"))->SetText(QStringLiteral("1"));
         page->qBL_MW.FieldByName(QStringLiteral("ANZ_MON"))->SetText(QStringLiteral("1"));
+        QApplication::processEvents();
+        KeepPicture(&dlg, QStringLiteral("federal_state_mean_rule"));
         dlg.btnSpeichern->click();
         QApplication::processEvents();
         EXPECT_FALSE(dlg.isVisible()) << boxes().shown.join('\n').toStdString();

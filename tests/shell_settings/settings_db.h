@@ -111,4 +111,14 @@ inline void KeepPicture(QWidget *w, const QString &name)
         img.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
+// A picture's name from a table case's name: its letters and digits, the rest as '_'.
+inline QString PictureName(const char *prefix, const char *caseName)
+{
+    QString name = QString::fromUtf8(caseName);
+    for (QChar &c : name)
+        if (!c.isLetterOrNumber() || c.unicode() > 127)
+            c = QLatin1Char('_');
+    return QString::fromLatin1(prefix) + QLatin1Char('_') + name;
+}
+
 } // namespace kvtest
