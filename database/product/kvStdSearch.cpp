@@ -429,7 +429,8 @@ TkvsBriefLayout::TkvsBriefLayout(ThvsFIBSearchItem &item) : TkvsCustom(item)
 void TkvsBriefLayout::GetSQLTemplates()
 {
     ListSQL = QStringLiteral("select ID, NAME, TXT from KV_LISTE where ART=3 order by NAME");
-    KeyToTextSQL = QStringLiteral("select NAME, TXT from KV_LISTE where ID=:ID");
+    // a cell shows the layout by its name, the list to choose from name and text
+    KeyToTextSQL = QStringLiteral("select NAME from KV_LISTE where ID=:ID");
     TextToIdSQL = QStringLiteral("select ID from KV_LISTE where ART=3 and NAME='%s'");
     // not the exact name: the start of the name or the text in any case ("wbrief b" finds "WBrief B")
     TextToIdFallbackSQL = {QStringLiteral("select ID from KV_LISTE, (select cast('%s' as varchar(100)) as SU from RDB$DATABASE) X "
@@ -439,5 +440,5 @@ void TkvsBriefLayout::GetSQLTemplates()
     Alignment = A::Left;
 }
 
-QString TkvsBriefLayout::AllTextsSQL() const { return QStringLiteral("select NAME, TXT, ID from KV_LISTE where ART=3"); }
+QString TkvsBriefLayout::AllTextsSQL() const { return QStringLiteral("select NAME, ID from KV_LISTE where ART=3"); }
 

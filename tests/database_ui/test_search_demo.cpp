@@ -567,3 +567,45 @@ TEST_F(SearchDemo, PicturesOfTheWindowAndTheBrowser)
 }
 
 } // namespace
+
+// The warning letters' threshold is set up by the letter table in every grid: in its row's kind's
+// format and typed by the kind's rule; without a kind the laboratory shows four decimals and the
+// supplier's and dairy's editors a plain number.
+TEST(LetterColumns, TheThresholdFollowsItsKindAndWithoutOneItsGridsPlainFormat)
+{
+    using G = kvLetterColumns::TGrid;
+    struct Case {
+        G grid;
+        QVariant kind;
+        double value;
+        const char *shown, *edited;
+    } cases[] = {
+        {G::Labor, QVariant(), 1234.5, "1.234,5000", "1234,5000"},
+        {G::Molkerei, QVariant(), 1234.5, "1234,5", "1234,5"},
+        {G::Lieferant, QVariant(), 1234.5, "1234,5", "1234,5"},
+        {G::Labor, 8, -0.52, "-0,520", "-0,520"},
+        {G::Molkerei, 8, -0.52, "-0,520", "-0,520"},
+        {G::Lieferant, 8, -0.52, "-0,520", "-0,520"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shown);
+        TMemData ds;
+        ds.AddField(QStringLiteral("ART"), ftInteger);
+        ds.AddField(QStringLiteral("EW_VWERT"), ftFloat);
+        ds.Open();
+        kvLetterColumns::SetupFields(ds, true, c.grid);
+        ds.Append();
+        if (c.kind.isValid())
+            ds.FieldByName(QStringLiteral("ART"))->SetAsInteger(c.kind.toInt());
+        TField *value = ds.FieldByName(QStringLiteral("EW_VWERT"));
+        value->SetAsFloat(c.value);
+        EXPECT_EQ(value->DisplayText().toStdString(), c.shown);
+        EXPECT_EQ(value->Text().toStdString(), c.edited);
+        // a freezing point typed in thousandths
+        if (c.kind.isValid()) {
+            value->SetText(QStringLiteral("515"));
+            EXPECT_NEAR(value->AsFloat(), -0.515, 1e-9);
+        }
+        ds.Cancel();
+    }
+}

@@ -670,7 +670,7 @@ TEST_P(SettingsLabor, LetterRowsShowTextsAndTheLayoutLink)
     w.Edit();
     w.FieldByName("LISTE")->SetText("WB-Std");
     w.Post();
-    EXPECT_EQ(g->Model()->RowDisplayText(0, "LISTE"), "WB-Std - Warnbrief Standard");
+    EXPECT_EQ(g->Model()->RowDisplayText(0, "LISTE"), "WB-Std");
     EXPECT_EQ(g->Model()->index(0, link).data().toString(), "Bearbeiten");
     KeepPicture(page, "labor_warnbriefe");
     EXPECT_TRUE(page->EditLayout(w));

@@ -1,5 +1,6 @@
 #include "database/dm/ui/kvLetterColumns.h"
 
+#include "database/dm/dm_DB.h"
 #include "database/product/kvConstPWert.h"
 #include "database/product/kvStdSearch.h"
 #include "database/product/kvTools.h"
@@ -26,6 +27,9 @@ struct TIn {
     bool Required = false;
     bool KeyText = false; // a key shown by its text, not its short name
     int LinkWidth = 0;    // the layout's link in a column of this width beside it; 0: none
+    // a value whose row has no kind (yet): shown, and edited, in these formats
+    const char *PlainFormat = nullptr;
+    const char *PlainEditFormat = nullptr;
 };
 
 struct TLetterColumn {
@@ -38,10 +42,12 @@ struct TLetterColumn {
     const char *Search = nullptr; // chosen from this search's list where the user changes it
     bool Dispatch = false; // chosen from the dispatch texts
     bool NotNull = false;  // a new row starts at 0
+    bool ByKind = false;   // a value shown in its row's kind's format and typed by the kind's rule
 };
 
 const char *const kKind = "TkvsProbenart";
 const char *const kLayout = "TkvsBriefLayout";
+const char *const kPlainNumber = "#0.###";
 
 // The supplier takes the dairy's kind, comparison and value and sets its own activity and layout;
 // the dispatch of a row comes from the settings (the laboratory chooses it, with an article per
@@ -50,7 +56,12 @@ const TLetterColumn kLetterColumns[] = {
     {"ART", nullptr, false, "Probenart", {{"Probenart", 150, true}, {"Probenart", 150, true}, {"Probenart", 120, false, true}}, false, kKind},
     {nullptr, "ART", false, nullptr, {{"Ereignis", 220, true, false, true}, {"Ereignis", 220, true, false, true}, {"Ereignis", 120, false, true}}, true},
     {"EW_VBED", nullptr, false, "Grenzwert", {{"Grenzwert", 60, true}, {"Grenzwert", 110}, {"Bed.", 50}}, true},
-    {"EW_VWERT", nullptr, false, "Grenzwert", {{"Wert", 70, true}, {"Wert", 60}, {"Grenzwert", 80}}},
+    // without a kind the laboratory shows four decimals, the supplier and the dairy a plain number
+    {.Field = "EW_VWERT", .InfoField = nullptr, .CheckBox = false, .Band = "Grenzwert",
+     .In = {{.Caption = "Wert", .Width = 70, .ReadOnly = true, .PlainFormat = kPlainNumber},
+            {.Caption = "Wert", .Width = 60, .PlainFormat = kPlainNumber},
+            {.Caption = "Grenzwert", .Width = 80, .PlainFormat = "#,##0.0000", .PlainEditFormat = "0.0000"}},
+     .ByKind = true},
     {"EW_AKTIV", "AKTIV", true, "Aktiv", {{"Aktiv", 50}, {"Aktiv", 50}, {"Aktiv", 50}}, false, nullptr, false, true},
     {"ART_VERSAND_BRIEF", "ART_VERSAND_BRIEF", false, "Artikel-Nr. je Versandart", {{}, {}, {"Brief", 130}}, false, "TkvsArtikel"},
     {"ART_VERSAND_EMAIL", "ART_VERSAND_EMAIL", false, "Artikel-Nr. je Versandart", {{}, {}, {"eMail", 130}}, false, "TkvsArtikel"},
@@ -97,13 +108,16 @@ const hvs_FIBTools::TStringItems &dispatchList()
 
 int layoutOf(const TField *f) { return f && !f->IsNull() && f->AsInteger() > 0 ? f->AsInteger() : 0; }
 
-QString layoutField()
+// The warning letters' field chosen from the search.
+QString fieldOfSearch(const char *search)
 {
     for (const TLetterColumn &l : kLetterColumns)
-        if (l.Search == kLayout)
+        if (l.Search == search)
             return QString::fromLatin1(l.Field);
     return {};
 }
+
+QString layoutField() { return fieldOfSearch(kLayout); }
 
 // A column chosen from its fixed items (the field table's), written as the chosen item's text.
 class TItemsDelegate : public QStyledItemDelegate {
@@ -244,6 +258,14 @@ void AssignEditors(TkvSearchBox &box, kvui::TkvGrid *view, bool warnLetters, TGr
 
 void SetupFields(TDataSet &ds, bool warnLetters, TGrid grid)
 {
+    // labelled as the columns are headed: messages name a field by its label
+    kvui::ApplyToFields(Fields(warnLetters, grid), ds);
+    for (const TLetterColumn *l : shown(warnLetters, grid))
+        if (l->ByKind) {
+            const TIn &in = l->In[int(grid)];
+            dm_DB::AttachPWertByKind(ds.FindField(QString::fromLatin1(fieldOf(*l, warnLetters))), fieldOfSearch(kKind),
+                                     QString::fromLatin1(in.PlainFormat), QString::fromLatin1(in.PlainEditFormat));
+        }
     for (const kvui::TkvFieldDef &d : Fields(warnLetters, grid)) {
         TField *f = d.Items.isEmpty() ? nullptr : ds.FindField(d.FieldName);
         if (!f)

@@ -33,8 +33,9 @@ void AddChoices(TkvSearchBox &box, bool warnLetters, TGrid grid);
 // The box's editors into the grid's columns, and the dispatch chosen from its texts where the user
 // changes it (after SetColumns).
 void AssignEditors(TkvSearchBox &box, kvui::TkvGrid *view, bool warnLetters, TGrid grid);
-// After each open: the dispatch as its text, numbered where it is chosen, which also takes its
-// number typed alone.
+// After each open: the fields' labels and required from the table; the threshold in its row's
+// kind's format and typed by the kind's rule (without a kind in the grid's plain format); the
+// dispatch as its text, numbered where it is chosen, which also takes its number typed alone.
 void SetupFields(TDataSet &ds, bool warnLetters, TGrid grid);
 // A new row: the columns that refuse NULL start at 0.
 void NewRow(TDataSet &ds, bool warnLetters);

@@ -317,8 +317,8 @@ void TfmErfLieferant::buildDataSets(kv::fb::Database &db)
         if (TField *n = ds.FindField(QStringLiteral("NUMMER")))
             n->SetDisplayLabel(QStringLiteral("Lieferant"));
     };
-    memWBrief.AfterOpen = [this](TDataSet &ds) { kvBriefSeite::SetupLetterFields(ds, true, kvLetterColumns::TGrid::Lieferant, Tr, &sbWBrief); };
-    memIBrief.AfterOpen = [this](TDataSet &ds) { kvBriefSeite::SetupLetterFields(ds, false, kvLetterColumns::TGrid::Lieferant, Tr, &sbIBrief); };
+    memWBrief.AfterOpen = [this](TDataSet &ds) { kvBriefSeite::SetupLetterFields(ds, true, kvLetterColumns::TGrid::Lieferant, &sbWBrief); };
+    memIBrief.AfterOpen = [this](TDataSet &ds) { kvBriefSeite::SetupLetterFields(ds, false, kvLetterColumns::TGrid::Lieferant, &sbIBrief); };
     for (bool warn : {true, false}) {
         ThvsFIBQuery &q = warn ? memWBrief : memIBrief;
         q.AfterPost = [this, warn](TDataSet &ds) {

@@ -341,12 +341,9 @@ void TfmErfMolkerei::buildDataSets(kv::fb::Database &db)
         kvui::ApplyToFields(DairyFields, ds);
         kvBriefSeite::SetupTakeoverFields(ds);
     };
-    // the letters' labels are their columns' captions (the kind keeps the window's "Probenart")
     for (bool warn : {true, false})
         (warn ? memWBrief : memIBrief).AfterOpen = [this, warn](TDataSet &ds) {
-            kvui::ApplyToFields(kvLetterColumns::Fields(warn, kvLetterColumns::TGrid::Molkerei), ds);
-            kvui::ApplyToFields(DairyFields, ds);
-            kvBriefSeite::SetupLetterFields(ds, warn, kvLetterColumns::TGrid::Molkerei, Tr, warn ? &sbWBrief : &sbIBrief);
+            kvBriefSeite::SetupLetterFields(ds, warn, kvLetterColumns::TGrid::Molkerei, warn ? &sbWBrief : &sbIBrief);
         };
     memIBrief.AfterPost = [this](TDataSet &ds) { postLetter(ds, false); };
 }

@@ -19,9 +19,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
 #include <memory>
@@ -81,33 +79,15 @@ void valueFormat(TDataSet &ds, const QString &field, const QString &kindField)
 
 } // namespace
 
-void SetupLetterFields(TDataSet &ds, bool warnLetters, kvLetterColumns::TGrid editor, kv::fb::Transaction &tr, TkvSearchBox *choices)
+void SetupLetterFields(TDataSet &ds, bool warnLetters, kvLetterColumns::TGrid editor, TkvSearchBox *choices)
 {
-    // the choices give the keys' texts and read typed text; the texts below are what the other cells show
+    // the choices give the keys' and the layout's texts and read typed text; the texts below are
+    // what the other cells show
     if (choices)
         choices->SetDataSet(&ds);
     if (warnLetters)
         kindText(ds, QStringLiteral("ART"));
-    valueFormat(ds, QStringLiteral("EW_VWERT"), QStringLiteral("ART"));
     kvLetterColumns::SetupFields(ds, warnLetters, editor);
-    // the layouts' names, read once per open
-    auto names = std::make_shared<QHash<int, QString>>();
-    {
-        auto q = hvs_FIBTools::CreateQuery(tr, QStringLiteral("select ID, NAME from KV_LISTE"));
-        const auto close = qScopeGuard([&] { q->close(); });
-        q->execute();
-        while (q->next())
-            names->insert(q->field(0).asInteger(), q->field(1).asString());
-    }
-    if (TField *f = ds.FindField(QStringLiteral("LISTE")))
-        f->OnGetText = [names](TField &fld, QString &text, bool display) {
-            if (fld.IsNull())
-                text.clear();
-            else if (!display)
-                text = fld.AsString();
-            else
-                text = names->value(fld.AsInteger(), fld.AsString());
-        };
 }
 
 void StoreLetter(kv::fb::Transaction &tr, const TDataSet &ds, bool warnLetters, kvLetterColumns::TGrid editor,

@@ -30,10 +30,9 @@ struct TkvColumn;
 namespace kvBriefSeite {
 
 // Texts of the letter fields (after each open): ART as the sample-value kind (warning letters),
-// EW_VWERT in the kind's format, LISTE as the layout's name, VERSAND by the letter table; the key fields
-// (the event, the comparison) and typed text of the key cells through the choices (AddLetterChoices).
-void SetupLetterFields(TDataSet &ds, bool warnLetters, kvLetterColumns::TGrid editor, kv::fb::Transaction &tr,
-                       TkvSearchBox *choices = nullptr);
+// EW_VWERT and VERSAND by the letter table; the key fields (the event, the comparison), the layout
+// and typed text of the key cells through the choices (AddLetterChoices).
+void SetupLetterFields(TDataSet &ds, bool warnLetters, kvLetterColumns::TGrid editor, TkvSearchBox *choices = nullptr);
 // Stores the current row through the editor's procedure ("KVP_UPD_WBRIEF_EINST"): the leading
 // parameters `head` ("1, :M, :A", their values in params), then the fields the editor's grid lets
 // the user change, in the table's order and named by their fields, then :J.

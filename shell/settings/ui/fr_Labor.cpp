@@ -921,10 +921,6 @@ void TfrLabor::laborOpened()
     for (TkvEditQuery *q : {&qWeb, &qWBrief, &qIBrief})
         hvs_dbtools::OpenFrameDataSet(*q, window());
     kvui::ApplyToFields(kvui::FieldSubset(Fields, kWeb), qWeb);
-    kvui::ApplyToFields(kvLetterColumns::Fields(true, kLetterGrid), qWBrief);
-    dm_DB::AttachPWertByKind(qWBrief.FieldByName(QStringLiteral("EW_VWERT")), QStringLiteral("ART"), QStringLiteral("#,##0.0000"),
-                             QStringLiteral("0.0000"));
-    kvui::ApplyToFields(kvLetterColumns::Fields(false, kLetterGrid), qIBrief);
     for (TDataSet *ds : std::initializer_list<TDataSet *>{&memPUebern_Art, &qPlausi_Art, &qWBrief, &qIBrief})
         bindSearch(*ds);
     for (bool warn : {true, false})
