@@ -286,7 +286,7 @@ const SweepCase kCases[] = {
      [](QWidget *w, const QString &field, const QString &text) {
          return typeIntoEditor(as<TfmErfMolkerei>(w)->Rows.Editor(field), text);
      },
-     [](QWidget *w, const QString &field) { return as<TfmErfMolkerei>(w)->qAdresse().FieldByName(field)->AsString(); },
+     [](QWidget *w, const QString &field) { return as<TfmErfMolkerei>(w)->Table().FieldByName(field)->AsString(); },
      "NAME1", "Meierei am Deich", clickOk, "select NAME1 from KV_ADRESSE where ID=%1", "Meierei am Deich",
      "Meierei am Deich"},
     {"user name field, OK",

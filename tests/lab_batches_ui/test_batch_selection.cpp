@@ -322,7 +322,7 @@ TEST_P(AuswLabBatchWindow, OpensRefusesTakenOverFilesAndPicks)
         QApplication::processEvents();
         EXPECT_EQ(batchesShown(f), c.shown);
         EXPECT_TRUE(f.btnAnzeigen->isVisible());
-        EXPECT_EQ(f.btnEnde->text(), QStringLiteral("Abbrechen"));
+        EXPECT_EQ(f.btnAbbrechen->text(), QStringLiteral("Abbrechen"));
         if (c.shown.isEmpty())
             continue;
         f.SelectRow(0);

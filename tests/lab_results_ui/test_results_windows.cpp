@@ -201,6 +201,9 @@ protected:
         EXPECT_TRUE(driven);
         return r;
     }
+    // The import wizard's "&Weiter >" and its "Abbrechen" ("&Ende" after an import).
+    static QPushButton *weiter(const TfmZuAnalyseImport &f) { return f.Import->Wizard->BtnNext()->Button(); }
+    static QPushButton *ende(const TfmZuAnalyseImport &f) { return f.Import->Wizard->BtnCancel()->Button(); }
     // The urea import opened from the menu on the folder, urea ticked, driven from its selection
     // page; the window's modal result.
     int ureaImport(const QString &folder, const std::function<void(TfmZuAnalyseImport &)> &drive)
@@ -943,35 +946,35 @@ TEST_F(ResultsWindows, AdditionalAnalysisImportFromItsFolderPrintsItsProtocol)
         form->Import->memAuswahl.FieldByName(QStringLiteral("HARNSTOFF"))->SetAsInteger(1);
         form->Import->memAuswahl.Post();
         shot(form, "zusatzanalyse_auswahl");
-        form->btnWeiter->click();
+        weiter(*form)->click();
         ASSERT_EQ(form->Page(), TfmZuAnalyseImport::wpDateien);
-        ASSERT_EQ(form->lbDaten->count(), 1);
+        ASSERT_EQ(form->Import->lbDaten->count(), 1);
         shot(form, "zusatzanalyse_dateien");
-        form->btnWeiter->click();
+        weiter(*form)->click();
         EXPECT_EQ(form->Page(), TfmZuAnalyseImport::wpImpProtokoll);
-        EXPECT_TRUE(form->cbDruckHarnstoff->isEnabled());
-        EXPECT_FALSE(form->cbDruckClost->isEnabled());
-        EXPECT_TRUE(form->acDruckvorlageZU_HARNST->isEnabled());
-        EXPECT_FALSE(form->acDruckvorlageZU_CLOST->isEnabled());
-        EXPECT_EQ(form->btnDruck->defaultAction(), form->acDruck);
+        EXPECT_TRUE(form->Import->cbDruckHarnstoff->isEnabled());
+        EXPECT_FALSE(form->Import->cbDruckClost->isEnabled());
+        EXPECT_TRUE(form->Import->acDruckvorlageZU_HARNST->isEnabled());
+        EXPECT_FALSE(form->Import->acDruckvorlageZU_CLOST->isEnabled());
+        EXPECT_EQ(form->Import->btnDruck->defaultAction(), form->Import->acDruck);
 
         // the layout of list 53 opens with the file's protocol
-        form->acDruckvorlageZU_HARNST->trigger();
+        form->Import->acDruckvorlageZU_HARNST->trigger();
         EXPECT_EQ(printing.editors, 1);
 
         // a PDF folder that cannot be made: the dairy not printed is named, no success
-        form->cbPDF_Datei->setChecked(true);
-        EXPECT_EQ(form->btnDruck->defaultAction(), form->acPDF_Datei);
+        form->Import->cbPDF_Datei->setChecked(true);
+        EXPECT_EQ(form->Import->btnDruck->defaultAction(), form->Import->acPDF_Datei);
         kvTools::SetVerzeichnis(1, 10, QStringLiteral("/proc/kv_no_folder/pdf"));
         boxes_.shown.clear();
-        form->btnDruck->click();
+        form->Import->btnDruck->click();
         ASSERT_EQ(boxes_.shown.size(), 1);
         EXPECT_TRUE(boxes_.shown[0].startsWith(QStringLiteral("E: Listen von Import Zusatzanalysen wurden für diese Molkereien nicht erstellt:\n3 (7_M.ar0)")))
             << boxes_.shown[0].toStdString();
 
         kvTools::SetVerzeichnis(1, 10, printing.pdfDir());
         boxes_.shown.clear();
-        form->btnDruck->click();
+        form->Import->btnDruck->click();
         EXPECT_EQ(boxes_.shown, QStringList{QStringLiteral("I: Listen von Import Zusatzanalysen wurden erstellt.")});
         shot(form, "zusatzanalyse_protokoll");
         // the protocol reads the stored value while the import is not yet committed
@@ -980,7 +983,7 @@ TEST_F(ResultsWindows, AdditionalAnalysisImportFromItsFolderPrintsItsProtocol)
         // the urea file names no supplier: the protocol names the one its sample was found for
         EXPECT_TRUE(text.contains(QStringLiteral("40009030 10.03.24 103"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("250"))) << text.toStdString();
-        form->btnEnde->click();
+        ende(*form)->click();
     });
     EXPECT_EQ(closedWith, int(mrOk));
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select WERT from KV_UERG_AWERTE where UERGEBNIS=9030 and ART=10")).toDouble(), 250);
@@ -1009,22 +1012,22 @@ TEST_F(ResultsWindows, AdditionalAnalysisImportListsItsErrorLinesAndKeepsItsValu
     // the second line's barcode has no sample
     writeUreaFile(dir.filePath(QStringLiteral("16_M.ar0")), {{40009160, "100324", 260}, {40009169, "100324", 300}});
     const int closedWith = ureaImport(dir.path(), [&](TfmZuAnalyseImport &form) {
-        form.btnWeiter->click();
-        form.btnWeiter->click();
+        weiter(form)->click();
+        weiter(form)->click();
         ASSERT_EQ(form.Page(), TfmZuAnalyseImport::wpFehler);
         EXPECT_EQ(form.Import->mFehler->toPlainText().split(QLatin1Char('\n')),
                   QStringList({QStringLiteral("- 16_M.ar0 -"), QStringLiteral("1 von 2 Harnstoffuntersuchungen konnten übernommen werden."),
                                QStringLiteral("  16_M.ar0, Zeile 3: keine Probe zu Barcode \"40009169\" vom 10.03.24")}));
         EXPECT_FALSE(form.Import->Grid->isVisibleTo(&form));
-        EXPECT_EQ(form.btnEnde->text(), QStringLiteral("&Ende"));
+        EXPECT_EQ(ende(form)->text(), QStringLiteral("&Ende"));
         shot(&form, "zusatzanalyse_fehler");
         // the protocol of the value stored follows the errors
-        ASSERT_TRUE(form.btnWeiter->isEnabled());
-        form.btnWeiter->click();
+        ASSERT_TRUE(weiter(form)->isEnabled());
+        weiter(form)->click();
         ASSERT_EQ(form.Page(), TfmZuAnalyseImport::wpImpProtokoll);
-        EXPECT_FALSE(form.btnWeiter->isEnabled());
+        EXPECT_FALSE(weiter(form)->isEnabled());
         EXPECT_FALSE(form.Import->Wizard->BtnBack()->Button()->isEnabled());
-        EXPECT_TRUE(form.cbDruckHarnstoff->isChecked());
+        EXPECT_TRUE(form.Import->cbDruckHarnstoff->isChecked());
         form.close();
     });
     EXPECT_EQ(closedWith, int(mrCancel));
@@ -1052,20 +1055,20 @@ TEST_F(ResultsWindows, AdditionalAnalysisImportThatFailsKeepsNothingAndBeginsAga
         writeUreaFile(dir.filePath(QStringLiteral("A.ar0")), {{40000000 + first, "100324", 270}});
         writeUreaFile(dir.filePath(QStringLiteral("B.ar0")), {{40000000 + second, "200324", 280}});
         const int closedWith = ureaImport(dir.path(), [&](TfmZuAnalyseImport &form) {
-            form.btnWeiter->click();
-            ASSERT_EQ(form.lbDaten->count(), 2);
+            weiter(form)->click();
+            ASSERT_EQ(form.Import->lbDaten->count(), 2);
             if (c.stop == TStop::FileGone) {
                 ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("B.ar0"))));
             } else if (c.stop == TStop::Escape) {
                 QApplication::postEvent(&form, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
             } else {
                 // the click reaches the button once the run lets events through
-                QPushButton *b = form.btnEnde;
+                QPushButton *b = ende(form);
                 const QPointF at = QRectF(b->rect()).center();
                 QApplication::postEvent(b, new QMouseEvent(QEvent::MouseButtonPress, at, b->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
                 QApplication::postEvent(b, new QMouseEvent(QEvent::MouseButtonRelease, at, b->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
             }
-            form.btnWeiter->click();
+            weiter(form)->click();
             if (c.stop == TStop::FileGone) {
                 // the standard error box names the file
                 ASSERT_EQ(unexpected_.texts.size(), 1);
@@ -1074,18 +1077,18 @@ TEST_F(ResultsWindows, AdditionalAnalysisImportThatFailsKeepsNothingAndBeginsAga
                 unexpected_.texts.clear();
             }
             EXPECT_EQ(form.Page(), TfmZuAnalyseImport::wpAuswahl);
-            EXPECT_EQ(form.btnEnde->text(), QStringLiteral("Abbrechen"));
+            EXPECT_EQ(ende(form)->text(), QStringLiteral("Abbrechen"));
             EXPECT_EQ(scalar(stored).toInt(), 0);
-            ASSERT_TRUE(form.btnWeiter->isEnabled());
+            ASSERT_TRUE(weiter(form)->isEnabled());
             if (c.okAtOnce) {
-                form.cbPDF_Datei->setChecked(!pdfBefore);
+                form.Import->cbPDF_Datei->setChecked(!pdfBefore);
                 form.SetModalResult(mrOk);
                 return;
             }
-            form.btnWeiter->click();
-            form.btnWeiter->click();
+            weiter(form)->click();
+            weiter(form)->click();
             ASSERT_EQ(form.Page(), TfmZuAnalyseImport::wpImpProtokoll);
-            form.btnEnde->click();
+            ende(form)->click();
         });
         EXPECT_EQ(closedWith, int(mrOk));
         EXPECT_EQ(scalar(stored).toInt(), c.okAtOnce ? 0 : c.stop == TStop::FileGone ? 1 : 2);
@@ -1101,16 +1104,16 @@ TEST_F(ResultsWindows, AdditionalAnalysisImportOfNothingStaysOpenWithoutItsPrint
     QTemporaryDir dir;
     writeUreaFile(dir.filePath(QStringLiteral("leer.ar0")), {});
     const int closedWith = ureaImport(dir.path(), [&](TfmZuAnalyseImport &form) {
-        form.btnWeiter->click();
-        ASSERT_EQ(form.lbDaten->count(), 1);
-        form.btnWeiter->click();
+        weiter(form)->click();
+        ASSERT_EQ(form.Import->lbDaten->count(), 1);
+        weiter(form)->click();
         EXPECT_EQ(form.Page(), TfmZuAnalyseImport::wpImport);
-        EXPECT_EQ(form.btnEnde->text(), QStringLiteral("&Ende"));
+        EXPECT_EQ(ende(form)->text(), QStringLiteral("&Ende"));
         EXPECT_TRUE(form.Import->mFehler->toPlainText().isEmpty());
-        EXPECT_FALSE(form.btnWeiter->isEnabled());
+        EXPECT_FALSE(weiter(form)->isEnabled());
         EXPECT_FALSE(form.Import->Wizard->BtnBack()->Button()->isEnabled());
         shot(&form, "zusatzanalyse_leer");
-        form.btnEnde->click();
+        ende(form)->click();
     });
     EXPECT_EQ(closedWith, int(mrOk));
 }

@@ -108,7 +108,7 @@ TEST_P(AddressWindows, TheBaseFormEditsTheAddressInOneTransaction)
     EXPECT_TRUE(f->ReviewMarked()) << "TEST_ADR 0 colours the region labels";
     EXPECT_FALSE(f->btnOK->isEnabled());
 
-    TField *land = f->qAdresse().FieldByName(QStringLiteral("LAND"));
+    TField *land = f->Table().FieldByName(QStringLiteral("LAND"));
     try {
         land->SetText(QStringLiteral("99"));
         ADD_FAILURE() << "an unknown country was taken";
@@ -118,8 +118,8 @@ TEST_P(AddressWindows, TheBaseFormEditsTheAddressInOneTransaction)
     // a new country clears district and county, which its lists lack
     land->SetText(QStringLiteral("6"));
     EXPECT_EQ(land->AsInteger(), 6);
-    EXPECT_TRUE(f->qAdresse().FieldByName(QStringLiteral("RBEZ"))->IsNull());
-    EXPECT_TRUE(f->qAdresse().FieldByName(QStringLiteral("KREIS"))->IsNull());
+    EXPECT_TRUE(f->Table().FieldByName(QStringLiteral("RBEZ"))->IsNull());
+    EXPECT_TRUE(f->Table().FieldByName(QStringLiteral("KREIS"))->IsNull());
     EXPECT_TRUE(f->Modified());
     EXPECT_TRUE(f->btnOK->isEnabled());
     keep(f.get(), QStringLiteral("ErfMolkerei_Adresse_Pruefung"));
@@ -156,7 +156,7 @@ TEST_P(AddressWindows, AFailingCommitKeepsTheWindowAndItsData)
     QStringList okTexts, applyTexts;
     OnNextModal<TfmErfMolkerei>([&](QWidget *w) {
         auto *f = static_cast<TfmErfMolkerei *>(w);
-        f->qAdresse().FieldByName(QStringLiteral("KURZ"))->SetAsString(QStringLiteral("abgelehnt"));
+        f->Table().FieldByName(QStringLiteral("KURZ"))->SetAsString(QStringLiteral("abgelehnt"));
         {
             BoxRecorder boxes;
             Click(f, QStringLiteral("Ü&bernehmen"));
@@ -170,14 +170,14 @@ TEST_P(AddressWindows, AFailingCommitKeepsTheWindowAndItsData)
         }
         visibleAfterOk = f->isVisible();
         modifiedAfterOk = f->Modified();
-        kurzAfterOk = f->qAdresse().FieldByName(QStringLiteral("KURZ"))->AsString();
+        kurzAfterOk = f->Table().FieldByName(QStringLiteral("KURZ"))->AsString();
         for (auto *e : f->findChildren<QLineEdit *>())
             if (e->text() == QLatin1String("abgelehnt"))
                 kurzShown = e->text();
         keep(f, QStringLiteral("ErfMolkerei_Festschreiben_abgelehnt"));
-        if (!IsEditState(f->qAdresse().State()))
-            f->qAdresse().Edit();
-        f->qAdresse().FieldByName(QStringLiteral("KURZ"))->SetAsString(QStringLiteral("angenommen"));
+        if (!IsEditState(f->Table().State()))
+            f->Table().Edit();
+        f->Table().FieldByName(QStringLiteral("KURZ"))->SetAsString(QStringLiteral("angenommen"));
         Click(f, QStringLiteral("OK"));
         if (f->isVisible()) {
             ADD_FAILURE() << "the mended record was not saved";

@@ -268,11 +268,11 @@ TEST_P(MasterDataChoices, TheSalutationIsChosenByItsText)
     f.show();
     QApplication::processEvents();
     ASSERT_NE(f.edAnrede, nullptr);
-    f.qAdresse().FieldByName(QStringLiteral("ANREDE"))->SetText(QStringLiteral("Firma"));
-    EXPECT_EQ(f.qAdresse().FieldByName(QStringLiteral("ANREDE"))->AsInteger(), 3);
+    f.Table().FieldByName(QStringLiteral("ANREDE"))->SetText(QStringLiteral("Firma"));
+    EXPECT_EQ(f.Table().FieldByName(QStringLiteral("ANREDE"))->AsInteger(), 3);
     f.ApplyRecord();
     EXPECT_EQ(count(QStringLiteral("select ANREDE from KV_ADRESSE where ID=%1").arg(d)), 3);
-    EXPECT_EQ(f.qAdresse().FieldByName(QStringLiteral("ANREDE"))->DisplayText(), QStringLiteral("Firma"));
+    EXPECT_EQ(f.Table().FieldByName(QStringLiteral("ANREDE"))->DisplayText(), QStringLiteral("Firma"));
 }
 
 // "Postanschrift leeren" and the web users' "Neu" need what they work on; the review marker
@@ -385,9 +385,9 @@ TEST_P(MasterDataChoices, NewIsOfferedAgainAfterApplyAndAfterDiscarding)
         f.SelectAddress(id);
         EXPECT_TRUE(neu->isEnabled());
         auto type = [&f](const QString &name) {
-            if (!IsEditState(f.qAdresse().State()))
-                f.qAdresse().Edit();
-            f.qAdresse().FieldByName(QStringLiteral("NAME1"))->SetAsString(name);
+            if (!IsEditState(f.Table().State()))
+                f.Table().Edit();
+            f.Table().FieldByName(QStringLiteral("NAME1"))->SetAsString(name);
         };
         type(QStringLiteral("Übernommen"));
         EXPECT_FALSE(neu->isEnabled()) << "no new record over waiting changes";

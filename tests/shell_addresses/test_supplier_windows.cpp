@@ -222,7 +222,7 @@ TEST_P(SupplierWindows, ANewSupplierReachesTheSampleWindowOnlyOnceCommitted)
             OnNextModal<TfmErfLieferant>([&, save](QWidget *e) {
                 auto *f = static_cast<TfmErfLieferant *>(e);
                 shown = f->LiefMolk();
-                f->qAdresse().FieldByName(QStringLiteral("KURZ"))->SetAsString(QStringLiteral("Neuhof"));
+                f->Table().FieldByName(QStringLiteral("KURZ"))->SetAsString(QStringLiteral("Neuhof"));
                 if (save) {
                     shotOf(f, QStringLiteral("ErfLieferant_Neu"));
                     Click(f, QStringLiteral("OK"));
@@ -307,8 +307,8 @@ TEST_P(SupplierWindows, RecipientsProvisionAndDispatchOnTheSettingsPages)
         EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Informationsempfänger für Lieferant schon angemeldet!")});
     }
     // another county: its standard recipients at once, all active; the old switch-off goes
-    f->qAdresse().FieldByName(QStringLiteral("LAND"))->SetAsInteger(6);
-    f->qAdresse().FieldByName(QStringLiteral("KREIS"))->SetAsInteger(11);
+    f->Table().FieldByName(QStringLiteral("LAND"))->SetAsInteger(6);
+    f->Table().FieldByName(QStringLiteral("KREIS"))->SetAsInteger(11);
     EXPECT_EQ(f->StandardIds(), QList<int>{b});
     EXPECT_EQ(f->memIEmpf_Stand.FieldByName(QStringLiteral("STATUS"))->AsInteger(), 0);
     // data provision by mailbox needs the mailbox
@@ -640,8 +640,8 @@ TEST_P(SupplierWindows, EditorsExistOnceNewDairiesGoWithCancelAndRequiredFieldsA
     // a required address field is marked and refused empty
     auto g = std::make_unique<TfmErfMolkerei>(db());
     g->SelectAddress(d);
-    EXPECT_TRUE(g->qAdresse().FieldByName(QStringLiteral("ORT"))->Required);
-    g->qAdresse().FieldByName(QStringLiteral("ORT"))->Clear();
+    EXPECT_TRUE(g->Table().FieldByName(QStringLiteral("ORT"))->Required);
+    g->Table().FieldByName(QStringLiteral("ORT"))->Clear();
     EXPECT_THROW(g->ApplyRecord(), EDatabaseError);
     shotOf(g.get(), QStringLiteral("ErfMolkerei_Pflichtfeld"));
 }
@@ -692,8 +692,8 @@ TEST_P(SupplierWindows, DataChangedFollowsACommittedSaveAndTheInformationIsAsked
         activate(f.get());
         EXPECT_TRUE(f->btnInfo->isEnabled());
 
-        f->qAdresse().Edit();
-        f->qAdresse().FieldByName(QStringLiteral("NAME1"))->SetAsString(QStringLiteral("Hof Lindner-Kamp"));
+        f->Table().Edit();
+        f->Table().FieldByName(QStringLiteral("NAME1"))->SetAsString(QStringLiteral("Hof Lindner-Kamp"));
         f->btnUebernehmen->click();
         EXPECT_EQ(refreshes(), 0) << "the window is still open";
         BoxRecorder boxes(QStringLiteral("&Ja"));

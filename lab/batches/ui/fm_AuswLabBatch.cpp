@@ -134,8 +134,7 @@ TfmAuswLabBatch::TfmAuswLabBatch(kv::fb::Database &db, bool labBatchMode, QWidge
     btnAnzeigen->setObjectName(QStringLiteral("btnAnzeigen"));
     btnLaborBatchDel = new QPushButton(QStringLiteral("Labordatei löschen"), this);
     btnLaborBatchDel->setObjectName(QStringLiteral("btnLaborBatchDel"));
-    btnEnde = btnAbbrechen;
-    btnEnde->setText(QStringLiteral("Ende"));
+    btnAbbrechen->setText(QStringLiteral("Ende"));
     AddButtonLeft(btnLaborBatchDel);
     AddButton(btnAnzeigen);
     resize(1000, 560);
@@ -157,7 +156,7 @@ void TfmAuswLabBatch::SetArt(int art)
     btnLaborBatchDel->setVisible(art < 2 || art > 4);
     const bool pick = art == 3 || art == 4;
     btnAnzeigen->setVisible(pick);
-    btnEnde->setText(pick ? QStringLiteral("Abbrechen") : QStringLiteral("Ende"));
+    btnAbbrechen->setText(pick ? QStringLiteral("Abbrechen") : QStringLiteral("Ende"));
 }
 
 void TfmAuswLabBatch::Init(int art, int value)

@@ -53,7 +53,7 @@ public:
 
     QWidget *pAnzeigeLaborwerte = nullptr;
     QComboBox *cbSchnellansicht = nullptr;
-    QPushButton *btnAnzeigen = nullptr, *btnLaborBatchDel = nullptr, *btnEnde = nullptr;
+    QPushButton *btnAnzeigen = nullptr, *btnLaborBatchDel = nullptr;
 
 protected:
     void Accept() override { AuswLaborbatch(false); }

@@ -69,7 +69,7 @@ TfrDatenLabor::TfrDatenLabor(kv::fb::Database &db, int job, const QString &archi
 
 void TfrDatenLabor::ImportFiles()
 {
-    TdmLabordaten m(db_, job_, archiveRoot_);
+    TdmLabordaten m(Db(), job_, archiveRoot_);
     m.SetProgress(progress_.get());
     kvui::ShowBar(pbAlle, 0, int(Chosen().size()));
     int i = 0;

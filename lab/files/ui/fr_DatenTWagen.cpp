@@ -87,7 +87,7 @@ void TfrDatenTWagen::DairyChanged()
 
 void TfrDatenTWagen::ImportFiles()
 {
-    TdmTankwagen m(db_, job_, archiveRoot_);
+    TdmTankwagen m(Db(), job_, archiveRoot_);
     m.SetProgressBar(progress_.get());
     m.AskOld = [](const QString &q) { return kvMessages::YesNo(q); };
     kvui::ShowBar(pbAlle, 0, int(Chosen().size()) + 1);

@@ -46,7 +46,7 @@ const kvui::TkvFieldTable TkvDatenWizard::Fields = {
 
 TkvDatenWizard::TkvDatenWizard(kv::fb::Database &db, int job, const QString &archiveRoot, const QString &section,
                                QWidget *owner)
-    : TkvImportFrame(db, Fields, owner), db_(db), job_(job), archiveRoot_(archiveRoot), section_(section)
+    : TkvImportFrame(db, Fields, owner), job_(job), archiveRoot_(archiveRoot), section_(section)
 {
     // the import frame's single file gives way to the wizard
     auto *pages = new TDatenPages(this);

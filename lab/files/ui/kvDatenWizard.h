@@ -76,7 +76,6 @@ protected:
     virtual void End();
     void Import(const QString &, TMemData &, kv::Progress &) override {}
 
-    kv::fb::Database &db_;
     int job_;
     QString archiveRoot_;
     std::unique_ptr<kvui::TkvBarProgress> progress_;

@@ -350,11 +350,7 @@ TfrZuAnalyseImport *placeWizard(TfmLeer *dlg, kv::fb::Database &db, int job, boo
 } // namespace
 
 TfmZuAnalyseImport::TfmZuAnalyseImport(kv::fb::Database &db, int job, bool autoAnalyzer, QWidget *owner)
-    : TfmLeer(owner), Import(placeWizard(this, db, job, autoAnalyzer)),
-      lbDaten(Import->lbDaten), cbDruckHarnstoff(Import->cbDruckHarnstoff), cbDruckClost(Import->cbDruckClost),
-      cbPDF_Datei(Import->cbPDF_Datei), acDruck(Import->acDruck), acPDF_Datei(Import->acPDF_Datei),
-      acDruckvorlageZU_HARNST(Import->acDruckvorlageZU_HARNST), acDruckvorlageZU_CLOST(Import->acDruckvorlageZU_CLOST),
-      btnDruck(Import->btnDruck), btnWeiter(Import->Wizard->BtnNext()->Button()), btnEnde(Import->Wizard->BtnCancel()->Button())
+    : TfmLeer(owner), Import(placeWizard(this, db, job, autoAnalyzer))
 {
     setWindowTitle(QStringLiteral("Import Zusatzanalysedatei"));
     setObjectName(QStringLiteral("fmZuAnalyseImport"));

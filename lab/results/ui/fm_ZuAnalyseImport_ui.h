@@ -15,7 +15,6 @@
 
 class QAction;
 class QPlainTextEdit;
-class QPushButton;
 class QToolButton;
 
 class TfrZuAnalyseImport : public TkvDatenWizard {
@@ -69,7 +68,7 @@ private:
     bool imported_ = false; // an import ran through and is kept
 };
 
-// The window of the main menu around the wizard; its parts keep the window's names.
+// The window of the main menu around the wizard; its widgets are the wizard's (Import).
 class TfmZuAnalyseImport : public TfmLeer {
     Q_OBJECT
 public:
@@ -80,11 +79,6 @@ public:
     int Page() const;
 
     TfrZuAnalyseImport *Import;
-    QListWidget *lbDaten;
-    QCheckBox *cbDruckHarnstoff, *cbDruckClost, *cbPDF_Datei;
-    QAction *acDruck, *acPDF_Datei, *acDruckvorlageZU_HARNST, *acDruckvorlageZU_CLOST;
-    QToolButton *btnDruck;
-    QPushButton *btnWeiter, *btnEnde;
 };
 
 namespace fm_ZuAnalyseImport {

@@ -66,7 +66,7 @@ int fm_AuswLieferant::Execute(kv::fb::Database &db, int molkerei)
 int fm_AuswLieferant::Execute(int molkerei) { return Execute(dmDB->db, molkerei); }
 
 TfmAuswLieferant::TfmAuswLieferant(kv::fb::Database &db, QWidget *owner)
-    : TkvSelectListOf(db, kvAdressen::AuswLieferant::SelectSql(QStringLiteral("Nummer")), Fields, QStringLiteral("ID"), owner)
+    : TkvSelectListOf(db, std::make_unique<ThvsFIBQuery>(), Fields, QStringLiteral("ID"), owner)
 {
     setWindowTitle(QStringLiteral("Auswahl Lieferant"));
     setProperty("helpKeyword", QStringLiteral("auswahl_lieferant"));
@@ -119,6 +119,9 @@ TfmAuswLieferant::TfmAuswLieferant(kv::fb::Database &db, QWidget *owner)
         f.SetValue(kvAdressen::RegionTextToKey(countries_, QStringLiteral("Land"), text));
     };
 
+    // a refresh before "&Weiter >" runs the preset search
+    applySearch(OwnQuery());
+
     // the list base's grid becomes the second page
     pages = new QStackedWidget(this);
     SetGridArea(pages);
@@ -154,16 +157,6 @@ void TfmAuswLieferant::Init(int molkerei)
     if (auto *e = qobject_cast<QLineEdit *>(SearchRows.Layout->itemAt(0, QFormLayout::FieldRole)->widget()))
         e->setReadOnly(true);
     postFocus();
-}
-
-std::unique_ptr<TDataSet> TfmAuswLieferant::CreateQuery()
-{
-    auto q = std::make_unique<ThvsFIBQuery>();
-    q->SetDatabase(&Db());
-    q->SetTransaction(&Tr);
-    applySearch(*q);
-    query_ = q.get();
-    return q;
 }
 
 void TfmAuswLieferant::applySearch(ThvsFIBQuery &q) const
@@ -204,8 +197,7 @@ void TfmAuswLieferant::ShowResults()
     const kvAdressen::AuswLieferant::TSuche s = Suche();
     if (!kvAdressen::AuswLieferant::HasParameter(s))
         RaiseInputError(QStringLiteral("Es muss mindestens ein Auswahlparameter eingegeben werden!"));
-    if (query_)
-        applySearch(*query_);
+    applySearch(OwnQuery());
     Refresh();
     if (Query().IsEmpty())
         RaiseInputError(QStringLiteral("Für diese Auswahl ist kein Lieferant vorhanden!"));

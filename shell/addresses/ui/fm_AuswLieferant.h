@@ -37,7 +37,6 @@ public:
     kvAdressen::AuswLieferant::TSuche Suche() const;
 
 protected:
-    std::unique_ptr<TDataSet> CreateQuery() override;
     void DoClose() override;
     bool event(QEvent *e) override;
 
@@ -45,7 +44,6 @@ private:
     void postFocus();
     // The sort's select and the search's parameters onto the query.
     void applySearch(ThvsFIBQuery &q) const;
-    ThvsFIBQuery *query_ = nullptr;
     hvs_FIBTools::TStringItems countries_;
 };
 

@@ -539,8 +539,8 @@ void TfmErfInfoEmpf::NeuerIEmpf()
         return;
     SelectAddress(id);
     SetNewRecord(true);
-    if (!IsEditState(qAdresse().State()))
-        qAdresse().Edit();
+    if (!IsEditState(Table().State()))
+        Table().Edit();
     SetModified(true);
     updateButtons();
     FocusNewRecord();
@@ -579,7 +579,7 @@ void TfmErfInfoEmpf::NummerKorrigieren()
 
 void TfmErfInfoEmpf::Validate()
 {
-    TField *id = qAdresse().FieldByName(QStringLiteral("ID"));
+    TField *id = Table().FieldByName(QStringLiteral("ID"));
     if (iempf_ > 0 && (id->IsNull() || id->AsInteger() != iempf_))
         id->SetAsInteger(iempf_);
     TfmcErfAdresse::Validate();

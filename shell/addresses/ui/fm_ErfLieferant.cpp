@@ -536,7 +536,7 @@ void TfmErfLieferant::loadMembership(int id)
     sbLieferant.SetMolkerei(molkerei_);
     LoadAddress(lieferant_);
     // a changed county shows its standard recipients at once
-    if (TField *k = qAdresse().FindField(QStringLiteral("KREIS"))) {
+    if (TField *k = Table().FindField(QStringLiteral("KREIS"))) {
         auto previous = k->OnChange;
         k->OnChange = [this, previous](TField &f) {
             if (previous)
@@ -795,8 +795,8 @@ void TfmErfLieferant::NeuerLieferant()
         pendingLiefMolk_ = id;
     selectMembership(id);
     SetNewRecord(!existed);
-    if (!IsEditState(qAdresse().State()))
-        qAdresse().Edit();
+    if (!IsEditState(Table().State()))
+        Table().Edit();
     SetModified(!existed);
     updateButtons();
     FocusNewRecord();
@@ -1051,7 +1051,7 @@ void TfmErfLieferant::CancelEdit()
 
 void TfmErfLieferant::Validate()
 {
-    TField *id = qAdresse().FieldByName(QStringLiteral("ID"));
+    TField *id = Table().FieldByName(QStringLiteral("ID"));
     if (lieferant_ > 0 && (id->IsNull() || id->AsInteger() != lieferant_))
         id->SetAsInteger(lieferant_);
     TfmcErfAdresse::Validate();

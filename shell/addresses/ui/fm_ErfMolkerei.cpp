@@ -625,8 +625,8 @@ void TfmErfMolkerei::NeueMolkerei()
         return;
     SelectAddress(id);
     SetNewRecord(true);
-    if (!IsEditState(qAdresse().State()))
-        qAdresse().Edit();
+    if (!IsEditState(Table().State()))
+        Table().Edit();
     SetModified(true);
     updateButtons();
     FocusNewRecord();
@@ -782,7 +782,7 @@ void TfmErfMolkerei::Validate()
 {
     // the address row belongs to the dairy chosen in the header
     // (set only when it differs: a new key reads the stored row into the buffer)
-    TField *id = qAdresse().FieldByName(QStringLiteral("ID"));
+    TField *id = Table().FieldByName(QStringLiteral("ID"));
     if (molkerei_ > 0 && (id->IsNull() || id->AsInteger() != molkerei_))
         id->SetAsInteger(molkerei_);
     TfmcErfAdresse::Validate();

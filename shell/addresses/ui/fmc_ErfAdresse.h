@@ -41,7 +41,6 @@ public:
     // and its changes, Yes drops them (CancelEdit) first.
     ThvsMemTable memErf;
     TDataSource srcErf;
-    TDataSet &qAdresse() const { return Table(); }
     ThvsFIBQuery qWeb;
     TDataSource srcWeb;
     ThvsMemTable memPostAdr;
