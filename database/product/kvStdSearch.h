@@ -102,6 +102,8 @@ public:
     TKVProbenart Anzeige() const { return anzeige_; }
     void SetAnzeige(TKVProbenart v);
     QString FormatRow(kv::fb::Statement &q, int mode) const override;
+    // The condition on KV_SCHL_PWERT that picks the kinds of one family ("AART=1", ...).
+    static QString FamilyCondition(TKVProbenart family);
 
 protected:
     void GetSQLTemplates() override;
