@@ -11,12 +11,19 @@
 //   q.BeforePost = [](TDataSet &ds) { dm_DB::SetJobField(ds.FindField("JOB")); };
 //
 //   // key fields shown and typed as text: one search box, one item per key field
-//   // (the box follows tr: its start drops cached texts, its end closes the popup lists)
+//   // (the box follows tr: its start drops cached texts, its end closes the popup lists).
+//   // A key field says only that it is one (.Key) in the window's field table; its group comes
+//   // from the key table by the field's name (kvFieldKeys), never written in the window.
+//   static const kvui::TkvFieldTable Fields = {
+//       {.FieldName = "N_ZZ", .Caption = "Zellen", .DataType = ftInteger, .Key = true}, ...};
 //   TkvSearchBox box;  box.SetDatabase(&dmDB->db, &tr);  box.SetDataSet(&q);
-//   box.AddItem("MOLKEREI", "TkvsAdresse");
-//   static_cast<TkvsSchluessel *>(box.AddItem("N_ZZ", "TkvsSchluessel").Properties())->SetGruppe(8);
+//   hvsFIBSearchBox_ui::AddKeyFields(box, Fields);                    // an item per .Key row
+//   kvui::TkvEditorRows rows = kvui::BuildEditorRows(Fields, &source, this);
+//   hvsFIBSearchBox_ui::KeyEditors(box, Fields, rows.Layout, &source);   // the keys' own editors
+//   AddAdresse(box, "MOLKEREI", TKVAdresse::adMolkerei);             // addresses by their kind
 //   hvsFIBSearchBox_ui::AssignEditors(box, grid);                     // grid columns
 //   QWidget *e = hvsFIBSearchBox_ui::CreateEdit(*box.ItemOf("MOLKEREI"), &source, this);
+//   // code without a box reads a key field's texts at once: kvFieldKeys::Texts(db, tr, "N_ZZ")
 //
 //   // the grid's views (tabs) with the user's own layouts, stored in KV_LISTENCONT
 //   TcxListenContainer lc(this);  lc.GridView = grid;

@@ -49,6 +49,17 @@ const TFieldKey Keys[] = {
     {"WERT", Schluessel, 11, TKVAdresse::adMolkerei, "HEMM"},     // the value of an inhibitor result
 };
 
+// The first column as key, the second (short name) or third (long text) as its text.
+QHash<int, QString> readTexts(kv::fb::Database &db, kv::fb::Transaction &tr, const QString &sql, bool longTexts)
+{
+    kv::fb::Statement q(db, tr, sql);
+    q.execute();
+    QHash<int, QString> texts;
+    while (q.next())
+        texts.insert(q.field(0).asInteger(), q.field(longTexts ? 2 : 1).asString());
+    return texts;
+}
+
 bool matches(const QString &upper, const char *name)
 {
     if (name[0] == '*')
@@ -89,17 +100,22 @@ int Group(const QString &fieldName, const QString &set)
 
 QHash<int, QString> Texts(kv::fb::Database &db, kv::fb::Transaction &tr, const QString &fieldName, const QString &set, bool longTexts)
 {
+    if (const TFieldKey *k = Find(fieldName, set); k && QLatin1String(k->ClassName) == QLatin1String("TkvsProbenart"))
+        return SampleKindTexts(db, tr, {}, longTexts);
     TkvSearchBox box;
     box.SetDatabase(&db, &tr);
     auto *search = static_cast<TkvsSchluessel *>(box.AddItem(fieldName, QLatin1String(Schluessel)).Properties());
     search->SetGruppe(Group(fieldName, set));
     // the key, its short name, its text, the key
-    kv::fb::Statement q(db, tr, search->AllTextsSQL());
-    q.execute();
-    QHash<int, QString> texts;
-    while (q.next())
-        texts.insert(q.field(0).asInteger(), q.field(longTexts ? 2 : 1).asString());
-    return texts;
+    return readTexts(db, tr, search->AllTextsSQL(), longTexts);
+}
+
+QHash<int, QString> SampleKindTexts(kv::fb::Database &db, kv::fb::Transaction &tr, std::optional<TKVProbenart> family, bool longTexts)
+{
+    QString sql = QStringLiteral("select ID, NAME, TXT from KV_SCHL_PWERT");
+    if (family)
+        sql += QStringLiteral(" where ") + TkvsProbenart::FamilyCondition(*family);
+    return readTexts(db, tr, sql, longTexts);
 }
 
 void ShowStatusTexts(TField *field, bool longTexts)

@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QString>
 
+#include <optional>
+
 class TField;
 namespace kv::fb {
 class Database;
@@ -34,9 +36,15 @@ const TFieldKey *Find(const QString &fieldName, const QString &set = {});
 int Group(const QString &fieldName, const QString &set = {});
 
 // The short names (or long texts) of every key of a key field's group by key, read at once as the
-// key search reads them (code that shows keys without a search box of its own).
+// key search reads them (code that shows keys without a search box of its own). A sample-value
+// kind's field (ART) gives every kind's, as SampleKindTexts.
 QHash<int, QString> Texts(kv::fb::Database &db, kv::fb::Transaction &tr, const QString &fieldName, const QString &set = {},
                           bool longTexts = false);
+
+// The short names (or long texts) of the sample-value kinds by id, active or not (a stored row
+// keeps its kind's name): every kind, or only those of one family.
+QHash<int, QString> SampleKindTexts(kv::fb::Database &db, kv::fb::Transaction &tr, std::optional<TKVProbenart> family = {},
+                                    bool longTexts = false);
 
 // A sample's state field (P_STATUS: the bits of several states) shows the short names of its states
 // ("U/§"), or their long texts; a null field is left alone.

@@ -339,10 +339,15 @@ void TkvsProbenart::SetAnzeige(TKVProbenart v)
     Refresh(false);
 }
 
+QString TkvsProbenart::FamilyCondition(TKVProbenart family)
+{
+    static const char *const flags[] = {"AART=1", "SKLASSE=1", "MITTELWERT=1", "SCAN=2"};
+    return QString::fromLatin1(flags[int(family)]);
+}
+
 void TkvsProbenart::GetSQLTemplates()
 {
-    static const char *const flags[] = {"and AART=1", "and SKLASSE=1", "and MITTELWERT=1", "and SCAN=2"};
-    SchluesselTemplates(kv::Format(QStringLiteral(" and AKTIV=1 %s order by ID"), {QString::fromLatin1(flags[int(anzeige_)])}));
+    SchluesselTemplates(kv::Format(QStringLiteral(" and AKTIV=1 and %s order by ID"), {FamilyCondition(anzeige_)}));
     Alignment = A::Left;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The product's search box and its four search classes: addresses (dairy, supplier, information
 // recipient) by number or name, keys of a key group, sample-value kinds, and the S-classes of a
-// dairy. Windows name the class of each key field (AddItem(field, "TkvsSchluessel")) and set its
-// properties (Gruppe 8 for "N_ZZ", ...).
+// dairy. Which class and key group a field takes is the key table's (kvFieldKeys): windows make
+// their key items from it (hvsFIBSearchBox_ui::AddKeyFields) and set only how a key is shown.
 #include "database/data/hvsFIBSearch.h"
 
 enum class TKVAdresse { adMolkerei, adLieferant, adInfoEmpf };
@@ -102,6 +102,8 @@ public:
     TKVProbenart Anzeige() const { return anzeige_; }
     void SetAnzeige(TKVProbenart v);
     QString FormatRow(kv::fb::Statement &q, int mode) const override;
+    // The condition on KV_SCHL_PWERT that picks the kinds of one family ("AART=1", ...).
+    static QString FamilyCondition(TKVProbenart family);
 
 protected:
     void GetSQLTemplates() override;

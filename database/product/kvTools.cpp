@@ -2,6 +2,7 @@
 #include "database/data/kvMessages.h"
 #include "database/product/kvAnalysisTypes.h"
 #include "database/product/kvConstPWert.h"
+#include "database/product/kvFieldKeys.h"
 #include "foundation/HVS_Str.h"
 #include "foundation/Hvs_ini.h"
 #include "foundation/hvs_SHFolder.h"
@@ -54,6 +55,7 @@ void loadAddressLines(Transaction &tr, const QString &sql, int id, QStringList &
     lines.clear();
     auto q = hvs_FIBTools::CreateQuery(tr, sql);
     q->param(QStringLiteral("ID")).setInteger(id);
+    q->param(QStringLiteral("ANREDE_GRUPPE")).setInteger(kvFieldKeys::Group(QStringLiteral("ANREDE")));
     q->execute();
     if (q->next()) {
         for (int i = 0; i < q->columnCount(); ++i) {
@@ -78,7 +80,7 @@ QString adressSql(const char *table, const char *join)
     return kv::Format(
         QStringLiteral("select C.NAME as L_ANREDE, B.NAME1 as L_NAME1, B.NAME2 as L_NAME2, B.NAME3 as L_NAME3, "
                        "B.STRASSE as L_STRASSE, B.ORTSTEIL as L_ORTSTEIL, B.PLZ||' '||B.ORT as L_ORT from %s A "
-                       "left join KV_ADRESSE B on A.%s=B.ID left join KV_SCHLUESSEL C on C.GRUPPE=10 and "
+                       "left join KV_ADRESSE B on A.%s=B.ID left join KV_SCHLUESSEL C on C.GRUPPE=:ANREDE_GRUPPE and "
                        "SCHLUESSEL=B.ANREDE where A.ID=:ID"),
         {u(table), u(join)});
 }

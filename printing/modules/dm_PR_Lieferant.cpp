@@ -182,21 +182,10 @@ QString TdmPR_Lieferant::keyText(const QString &field, int key, bool text)
     // the sample-value kinds are kept as group 0
     const int group = QLatin1String(k->ClassName) == QLatin1String("TkvsProbenart") ? 0 : k->Gruppe;
     auto &keys = cache_.Keys;
-    auto it = keys.find(group);
-    if (it == keys.end()) {
-        QHash<int, QPair<QString, QString>> rows;
-        kv::fb::Statement q(dmDB->db, Trans(),
-                            group == 0 ? QStringLiteral("select ID, NAME, TXT from KV_SCHL_PWERT")
-                                       : QStringLiteral("select SCHLUESSEL, NAME, TXT from KV_SCHLUESSEL where GRUPPE=:G"));
-        if (group != 0)
-            q.param(QStringLiteral("G")).setInteger(group);
-        q.execute();
-        while (q.next())
-            rows.insert(q.field(0).asInteger(), {q.field(1).asString(), q.field(2).asString()});
-        it = keys.insert(group, rows);
-    }
-    const auto row = it->value(key);
-    return text ? row.second : row.first;
+    auto it = keys.find({group, text});
+    if (it == keys.end())
+        it = keys.insert({group, text}, kvFieldKeys::Texts(dmDB->db, Trans(), field, {}, text));
+    return it->value(key);
 }
 
 void TdmPR_Lieferant::bindEvents()

@@ -79,7 +79,7 @@ private:
     struct TCache {
         QHash<int, QPair<int, int>> Lists;                        // list id -> key, kind
         QHash<QPair<int, bool>, TdmListe::TStoredReport> Reports; // (list id, electronic)
-        QHash<int, QHash<int, QPair<QString, QString>>> Keys;     // key group -> key -> name, text
+        QHash<QPair<int, bool>, QHash<int, QString>> Keys;        // (key group, long texts) -> key -> text
         QHash<int, QList<QStringList>> Warnings;                  // dairy -> its warning-letter variables (name, description, value)
         QHash<const ThvsPrint *, QPair<int, bool>> Parsed;        // the report a layout holds the items of
     } cache_;

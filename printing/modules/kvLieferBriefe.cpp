@@ -90,24 +90,12 @@ void SetChosenKinds(fb::Transaction &tr, const std::vector<std::pair<int, int>> 
     }
 }
 
-namespace {
-// Names of the sample kinds of the letter lines (group 1).
-QHash<int, QString> names(fb::Transaction &tr, const QString &sql)
-{
-    QHash<int, QString> r;
-    fb::Statement q(dmDB->db, tr, sql);
-    q.execute();
-    while (q.next())
-        r.insert(q.field(0).asInteger(), q.field(1).asString());
-    return r;
-}
-} // namespace
-
 std::vector<TDueLetter> LoadDueLetters(fb::Transaction &tr, int address, bool isSupplier, const QDate &von, const QDate &bis)
 {
     // the events of the information and notification letters (group 2)
     const QHash<int, QString> events = kvFieldKeys::Texts(dmDB->db, tr, QStringLiteral("ART"), QStringLiteral("IBRIEFE"));
-    const QHash<int, QString> kinds = names(tr, QStringLiteral("select ID, NAME from KV_SCHL_PWERT where MITTELWERT=1 order by ID"));
+    // the sample kinds of the warning letters (group 1), the mean-value kinds
+    const QHash<int, QString> kinds = kvFieldKeys::SampleKindTexts(dmDB->db, tr, TKVProbenart::paMittelwert);
     fb::Statement q(dmDB->db, tr,
                     QStringLiteral("select * from KVP_I_OFFENE_LIEF_BRIEFE(:A, :S, :VON, :BIS, 1) "
                                    "order by GRUPPE, ART, M_NUMMER_S, NUMMER_S, DATUM"));

@@ -1,5 +1,6 @@
 // The product tools: numbers, dates, folders, value fields, barcodes and address blocks.
 #include "dm_test.h"
+#include "database/product/dm_Reorganisation.h"
 #include "database/product/kvInitialData.h"
 #include "foundation/hvs_SHFolder.h"
 #include "platform/core/kv_format.h"
@@ -290,6 +291,13 @@ TEST_P(kvToolsDb, BarcodesAddressBlocksAndTheCallersTransaction)
     p.exec("update KV_ADRESSE set NAME3=null where ID=2000");
     kvTools::LoadAdressBlock(tr, 2000, 0, lines);
     EXPECT_EQ(lines, (QStringList{" Hof Ahrens", " Inh. J. Ahrens", " Dorfstr. 4", " Oberdorf", "", " 24103 Kiel"}));
+    // the salutation is the salutations' key of that number (every key group has a key 2), as
+    // the database names it
+    ASSERT_TRUE(TdmReorganisation(p.db, 0).ReorganiseKeys().ok());
+    p.exec("update KV_ADRESSE set ANREDE=2 where ID=2000");
+    p.exec("update KV_SCHLUESSEL set NAME='Frau Dr.' where GRUPPE=10 and SCHLUESSEL=2");
+    kvTools::LoadAdressBlock(tr, 2000, 0, lines);
+    EXPECT_EQ(lines, (QStringList{" Frau Dr.", " Hof Ahrens", " Inh. J. Ahrens", " Dorfstr. 4", "", " 24103 Kiel"}));
     kvTools::LoadLaborAdressBlock(tr, 1, lines);
     EXPECT_EQ(lines, (QStringList{" Milchlabor Nord", " Am Deich 1", "", " 25813 Husum"}));
     kvTools::LoadAdressBlock(tr, 2000, 7, lines);

@@ -484,6 +484,27 @@ TEST_P(SupplierInfoWindow, RatingTextsAreTheDatabasesKeyTexts)
     for (w->qNotif.First(); !w->qNotif.Eof(); w->qNotif.Next())
         states << w->qNotif.FieldByName(QStringLiteral("BEW_STATUS"))->DisplayText();
     EXPECT_TRUE(states.contains(QStringLiteral("von Hand korrigiert"))) << states.join('|').toStdString();
+    // read once per opening, as the window's search boxes read theirs: paging keeps them, the
+    // next opening of the window shows texts changed meanwhile
+    run(QStringLiteral("update KV_SCHLUESSEL set TXT='Überschreiter, neu benannt' where GRUPPE=8 and SCHLUESSEL=14"));
+    run(QStringLiteral("update KV_SCHLUESSEL set TXT='korrigiert (neu)' where GRUPPE=9 and SCHLUESSEL=3"));
+    commit();
+    w->pcMain->setCurrentWidget(w->tsBewertung);
+    infoWait(50);
+    for (auto step : {kvInfoLieferant::TPaging::Next, kvInfoLieferant::TPaging::Previous}) {
+        w->Paging(step);
+        infoWait(50);
+    }
+    EXPECT_EQ(w->lNotifInfo->text(), QStringLiteral("ZZ:Überschreiter laut Datenbank / KZ:"));
+    EXPECT_EQ(w->lBewStatus->text(), QStringLiteral("(von Hand korrigiert)"));
+    // opened again as the entry routine opens it
+    if (w->Tr.active())
+        w->Tr.commit();
+    w->Init(lm_, QDate(2017, 3, 6));
+    w->pcMain->setCurrentWidget(w->tsBewertung);
+    infoWait(50);
+    EXPECT_EQ(w->lNotifInfo->text(), QStringLiteral("ZZ:Überschreiter, neu benannt / KZ:"));
+    EXPECT_EQ(w->lBewStatus->text(), QStringLiteral("(korrigiert (neu))"));
 }
 
 // Marks by their short signs; classes and notification levels by their texts, as the key groups

@@ -7,6 +7,8 @@
 #include "printing/modules/dm_PR_Molkerei.h"
 #include "printing/modules/dm_PR_Proben.h"
 
+#include <tuple>
+
 using namespace modulestest;
 
 namespace {
@@ -122,6 +124,32 @@ TEST_P(KeyTexts, SupplierModule)
     expectTexts(m.qBewert, ratingKeys({{"BEW_STATUS", QStringLiteral("endgültig")}, {"LIEF_MOLK", number(janssen_)}}));
     m.qBewPos.Open();
     expectTexts(m.qBewPos, positionKeys());
+}
+
+// A warning letter's variables from its dairy's settings: named by the sample kind's short name,
+// the comparison shown by its sign, both as the database names them when the module is made.
+TEST_P(KeyTexts, WarningLetterVariablesNameTheKindAndTheComparison)
+{
+    // cells above 400 (comparison 4), germs from 100 on (comparison 5)
+    for (const auto &[art, vbed, wert] : {std::tuple{5, 4, 400}, std::tuple{6, 5, 100}})
+        run(QStringLiteral("insert into KV_MOLK_WBRIEFE (ID, MOLKEREI, ART, EW_VBED, EW_VWERT, EW_AKTIV, VERSAND, LISTE, JOB) "
+                           "values (%1, 1, %2, %3, %4, 1, 1, 15, 0)").arg(gen("KV_ID")).arg(art).arg(vbed).arg(wert));
+    commit();
+    auto variables = [&] {
+        TdmPR_Lieferant m;
+        m.Prepare(request(15, janssen_, QDate(2026, 3, 6), QStringLiteral("x")), m.prLiefBrief, nullptr);
+        QStringList v;
+        for (int i = 0; i < m.prLiefBrief.Variables.Count(); ++i)
+            if (const ThvsPrintVariableItem *item = m.prLiefBrief.Variables.GetItem(i); item->Name.startsWith(QStringLiteral("WBrief")))
+                v << item->Name + QLatin1Char('=') + item->Value;
+        v.sort();
+        return v;
+    };
+    EXPECT_EQ(variables(), (QStringList{"WBrief GWVergl_KZ=>=", "WBrief GWVergl_ZZ=>", "WBrief GW_KZ=100", "WBrief GW_ZZ=400"}));
+    run(QStringLiteral("update KV_SCHL_PWERT set NAME='Zellen' where ID=5"));
+    run(QStringLiteral("update KV_SCHLUESSEL set NAME='über' where GRUPPE=3 and SCHLUESSEL=4"));
+    commit();
+    EXPECT_EQ(variables(), (QStringList{"WBrief GWVergl_KZ=>=", "WBrief GWVergl_Zellen=über", "WBrief GW_KZ=100", "WBrief GW_Zellen=400"}));
 }
 
 TEST_P(KeyTexts, SampleModule)

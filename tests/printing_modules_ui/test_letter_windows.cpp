@@ -100,6 +100,9 @@ private:
 
 TEST_P(LetterWindows, WarningLetterIsFoundCreatedAndRepeated)
 {
+    // the kinds are named as the database names them
+    run(QStringLiteral("update KV_SCHL_PWERT set NAME='Zellen' where ID=5"));
+    commit();
     {
         TfmBriefe_erstellen f;
         f.show();
@@ -115,6 +118,7 @@ TEST_P(LetterWindows, WarningLetterIsFoundCreatedAndRepeated)
         ASSERT_EQ(f.wzAuswahl->ActivePage(), f.wpAusw_Briefe) << boxes_.shown.join('\n').toStdString();
         ASSERT_EQ(f.memWBriefe.RecordCount(), 1);
         EXPECT_EQ(f.memWBriefe.FieldByName("EW_AKTIV")->AsInteger(), 1);
+        EXPECT_EQ(f.grWBriefe->Model()->RowDisplayText(0, "ART"), "Zellen");
         EXPECT_EQ(f.cbAlleW->text(), "Alle abwählen");
         EXPECT_TRUE(f.memIBriefe.IsEmpty());
         shot(f, "Briefe_Auswahl");
@@ -122,6 +126,8 @@ TEST_P(LetterWindows, WarningLetterIsFoundCreatedAndRepeated)
         ASSERT_EQ(f.wzAuswahl->ActivePage(), f.wpBriefe) << boxes_.shown.join('\n').toStdString();
         ASSERT_EQ(f.DueLetters().size(), 1u);
         EXPECT_EQ(f.DueLetters()[0].Versand, 1);
+        EXPECT_EQ(f.DueLetters()[0].ArtName, "Zellen");
+        EXPECT_EQ(f.grBriefe->Model()->RowDisplayText(0, "ART"), "Zellen");
         EXPECT_EQ(f.grBriefe->Model()->RowDisplayText(0, "TYP"), "Warnbrief");
         shot(f, "Briefe_Liste");
         next(f.wzAuswahl);

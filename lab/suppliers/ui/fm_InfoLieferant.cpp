@@ -58,9 +58,6 @@ namespace {
 
 QString qs(const char *s) { return QString::fromUtf8(s); }
 
-// The rating states' long texts as the database holds them.
-QHash<int, QString> statusTexts(kv::fb::Transaction &tr) { return kvFieldKeys::Texts(dmDB->db, tr, QStringLiteral("BEW_STATUS"), {}, true); }
-
 // The analysis bands of the result grid: field, caption; each shows value, mark and reason.
 struct TInfoBand {
     const char *Field;
@@ -326,6 +323,7 @@ TfmInfoLieferant::TfmInfoLieferant(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db
     setProperty("helpKeyword", QStringLiteral("lieferant_info"));
     MainFormSize = true;
     setMinimumSize(1024, 768);
+    Tr.addObserver(&keyTexts_);
     kvui::CreateFields(AnzeigeFields, memAnzeige);
 
     bindQuery(qLieferant, QStringLiteral("SELECT * FROM KVP_I_LIEFERANT(:MOLKEREI,:ID,null, null,1)"));
@@ -418,7 +416,7 @@ TfmInfoLieferant::TfmInfoLieferant(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db
         sbNotif.SetDataSet(&qNotif);
         // Bew_Statusanzeige: nothing for the final rating
         if (TField *f = qNotif.FindField(QStringLiteral("BEW_STATUS")))
-            f->OnGetText = [texts = statusTexts(Tr)](TField &s, QString &text, bool) {
+            f->OnGetText = [texts = keyTexts(QStringLiteral("BEW_STATUS"))](TField &s, QString &text, bool) {
                 text = s.IsNull() || s.AsInteger() == 2 ? QString() : kvInfoLieferant::KeyLong(texts, s.Value());
             };
     };
@@ -549,6 +547,7 @@ TfmInfoLieferant::~TfmInfoLieferant()
     closeAll();
     probe_.reset();
     Tr.rollbackIfActive();
+    Tr.removeObserver(&keyTexts_);
 }
 
 void TfmInfoLieferant::bindQuery(ThvsFIBQuery &q, const QString &sql)
@@ -1410,6 +1409,17 @@ void TfmInfoLieferant::openBewertung()
     showBewert();
 }
 
+QHash<int, QString> TfmInfoLieferant::keyTexts(const QString &field)
+{
+    auto it = keyTexts_.Texts.constFind(field);
+    if (it != keyTexts_.Texts.constEnd())
+        return *it;
+    // read first: its statement may start the transaction, which empties the cache
+    const QHash<int, QString> texts = kvFieldKeys::Texts(dmDB->db, Tr, field, {}, true);
+    keyTexts_.Texts.insert(field, texts);
+    return texts;
+}
+
 void TfmInfoLieferant::showBewert()
 {
     for (const kvui::TkvFieldDef &d : BewertFields)
@@ -1432,7 +1442,7 @@ void TfmInfoLieferant::showBewert()
     const QVariant nkz = f("N_KZ")->IsNull() ? QVariant() : f("N_KZ")->Value();
     const QVariant km = kvInfoLieferant::KMilch(f("BEW_PROBEN")->IsNull() ? QVariant() : f("BEW_PROBEN")->Value(), nzz, nkz);
     Edits[QStringLiteral("KMilch")]->setText(km.isValid() ? (km.toInt() == 1 ? QStringLiteral("ja") : QStringLiteral("nein")) : QString());
-    lNotifInfo->setText(kvInfoLieferant::NotifInfo(nzz, nkz, kvFieldKeys::Texts(dmDB->db, Tr, QStringLiteral("N_ZZ"), {}, true)));
+    lNotifInfo->setText(kvInfoLieferant::NotifInfo(nzz, nkz, keyTexts(QStringLiteral("N_ZZ"))));
     QColor korrektur;
     if (const TcxStyle *s = dmDB->srGrid.Find(QStringLiteral("syNN_Korrektur")))
         korrektur = dm_DB_ui::ToQColor(s->Color);
@@ -1440,7 +1450,7 @@ void TfmInfoLieferant::showBewert()
                                   ? QStringLiteral("color: %1;").arg(korrektur.name())
                                   : QString());
     const int status = f("BEW_STATUS")->AsInteger();
-    const QHash<int, QString> statusText = status > 0 && status != 2 ? statusTexts(Tr) : QHash<int, QString>();
+    const QHash<int, QString> statusText = status > 0 && status != 2 ? keyTexts(QStringLiteral("BEW_STATUS")) : QHash<int, QString>();
     if (status > 0 && status != 2)
         lBewStatus->setText(QStringLiteral("(%1)").arg(kvInfoLieferant::KeyLong(statusText, status)));
     if (status == 4)

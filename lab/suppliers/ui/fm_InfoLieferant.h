@@ -141,6 +141,15 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
+    struct TKeyTexts : kv::fb::TransactionObserver {
+        QHash<QString, QHash<int, QString>> Texts;
+        void TransactionStarted() override { Texts.clear(); }
+        void TransactionEnded(bool retaining) override
+        {
+            if (!retaining)
+                Texts.clear();
+        }
+    } keyTexts_;
     void buildHeader(QWidget *parent, class QVBoxLayout *lay);
     void buildUErgPage();
     void buildProbePage();
@@ -156,6 +165,9 @@ private:
     void afterUErgOpen();
     void openBewertung();
     void showBewert();
+    // The long texts of a key field, read once per transaction as the search boxes read theirs:
+    // paging keeps them, an opening or "Aktualisieren" reads them anew.
+    QHash<int, QString> keyTexts(const QString &field);
     void openAdresse();
     void adjustPages(bool forceLetters);
     void applyBewTab();

@@ -31,18 +31,6 @@
 
 namespace fb = kv::fb;
 
-namespace {
-QHash<int, QString> nameList(fb::Transaction &tr, const QString &sql)
-{
-    QHash<int, QString> r;
-    fb::Statement q(dmDB->db, tr, sql);
-    q.execute();
-    while (q.next())
-        r.insert(q.field(0).asInteger(), q.field(1).asString().trimmed());
-    return r;
-}
-} // namespace
-
 TfmBriefe_erstellen::TfmBriefe_erstellen(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db)
 {
     setWindowTitle(QStringLiteral("Lieferantenbriefe erstellen"));
@@ -64,7 +52,10 @@ TfmBriefe_erstellen::TfmBriefe_erstellen(QWidget *owner) : TfmLeer(owner), Tr(dm
     events_ = kvFieldKeys::Texts(dmDB->db, Tr, QStringLiteral("ART"), QStringLiteral("IBRIEFE"));
     for (QString &name : events_)
         name = name.trimmed();
-    kinds_ = nameList(Tr, QStringLiteral("select ID, NAME from KV_SCHL_PWERT where MITTELWERT=1 order by ID"));
+    // the warning letters' sample kinds are the mean-value kinds
+    kinds_ = kvFieldKeys::SampleKindTexts(dmDB->db, Tr, TKVProbenart::paMittelwert);
+    for (QString &name : kinds_)
+        name = name.trimmed();
     Tr.commitIfActive();
     memWBriefe.FieldByName(QStringLiteral("ART"))->OnGetText = [this](TField &f, QString &t, bool) { t = kinds_.value(f.AsInteger()); };
     memIBriefe.FieldByName(QStringLiteral("ART"))->OnGetText = [this](TField &f, QString &t, bool) { t = events_.value(f.AsInteger()); };
