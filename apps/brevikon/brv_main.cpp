@@ -7,6 +7,7 @@
 #include "foundation/ui/HVS_StrDlg.h"
 #include "platform/ui/kv_boundary.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cstdio>
 #include <type_traits>
 
 using namespace brv_main;
@@ -371,5 +373,27 @@ void TfmMain::edPasswortPropertiesButtonClick(int Index)
     } else {
         edPasswort->setEchoMode(QLineEdit::Password);
         btnPasswortShow->setText(label("btnPasswortShow"));
+    }
+}
+
+int brv_main::Run()
+{
+    try {
+        QApplication::setApplicationName(QStringLiteral("Brevikon"));
+        QApplication::setApplicationDisplayName(QStringLiteral("Datenbank-Setup"));
+        // the database test of a user's own embedded database
+        hvsIBConfigFile::PrepareEmbeddedEngine();
+        TfmMain form;
+        kvui::SetMainForm(&form);
+        form.ShowModal();
+        kvui::SetMainForm(nullptr);
+        return 0;
+    } catch (...) {
+        kvui::SetMainForm(nullptr);
+        const QString text = kvui::ExceptionMessage(std::current_exception());
+        std::fprintf(stderr, "Brevikon: %s\n", text.toLocal8Bit().constData());
+        std::fflush(stderr);
+        kvui::HandleException(std::current_exception());
+        return 1;
     }
 }
