@@ -5,6 +5,7 @@
 #include "connection/hvsIBConfigFile.h"
 #include "connection/hvs_XMLFile.h"
 #include "foundation/ui/HVS_StrDlg.h"
+#include "platform/fb/kv_fb_stop.h"
 #include "platform/ui/kv_boundary.h"
 
 #include <QApplication>
@@ -383,6 +384,10 @@ int brv_main::Run()
         QApplication::setApplicationDisplayName(QStringLiteral("Datenbank-Setup"));
         // the database test of a user's own embedded database
         hvsIBConfigFile::PrepareEmbeddedEngine();
+        // after the lock folder, which the client library takes once: a logout or Ctrl+C ends the
+        // program also after a test, whose attach put the library's own ends in place, and those
+        // let the window run on
+        const kv::fb::EndOnStopSignals ending;
         TfmMain form;
         kvui::SetMainForm(&form);
         form.ShowModal();
