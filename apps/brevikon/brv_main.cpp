@@ -5,8 +5,10 @@
 #include "connection/hvsIBConfigFile.h"
 #include "connection/hvs_XMLFile.h"
 #include "foundation/ui/HVS_StrDlg.h"
+#include "platform/fb/kv_fb_stop.h"
 #include "platform/ui/kv_boundary.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -19,6 +21,7 @@
 #include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cstdio>
 #include <type_traits>
 
 using namespace brv_main;
@@ -371,5 +374,31 @@ void TfmMain::edPasswortPropertiesButtonClick(int Index)
     } else {
         edPasswort->setEchoMode(QLineEdit::Password);
         btnPasswortShow->setText(label("btnPasswortShow"));
+    }
+}
+
+int brv_main::Run()
+{
+    try {
+        QApplication::setApplicationName(QStringLiteral("Brevikon"));
+        QApplication::setApplicationDisplayName(QStringLiteral("Datenbank-Setup"));
+        // the database test of a user's own embedded database
+        hvsIBConfigFile::PrepareEmbeddedEngine();
+        // after the lock folder, which the client library takes once: a logout or Ctrl+C ends the
+        // program also after a test, whose attach put the library's own ends in place, and those
+        // let the window run on
+        const kv::fb::EndOnStopSignals ending;
+        TfmMain form;
+        kvui::SetMainForm(&form);
+        form.ShowModal();
+        kvui::SetMainForm(nullptr);
+        return 0;
+    } catch (...) {
+        kvui::SetMainForm(nullptr);
+        const QString text = kvui::ExceptionMessage(std::current_exception());
+        std::fprintf(stderr, "Brevikon: %s\n", text.toLocal8Bit().constData());
+        std::fflush(stderr);
+        kvui::HandleException(std::current_exception());
+        return 1;
     }
 }

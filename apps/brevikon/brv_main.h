@@ -80,3 +80,11 @@ private:
     std::unique_ptr<ThvsXMLFile> FXML;
     bool xmlLoaded_ = false;
 };
+
+namespace brv_main {
+
+// The program with its window: the window runs until it closes. Needs the application object.
+// Status 0, or 1 when something escaped (written to stderr and shown in a box).
+int Run();
+
+} // namespace brv_main

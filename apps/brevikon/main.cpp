@@ -4,7 +4,6 @@
 // 1 failed, 3 kept (so that an install script can tell a kept file from a new one).
 // Run by root it edits the laboratory's file beside the programs, run by a user his own.
 #include "apps/brevikon/brv_main.h"
-#include "connection/hvsIBConfigFile.h"
 #include "platform/core/kv_error.h"
 #include "platform/ui/kv_boundary.h"
 
@@ -57,22 +56,5 @@ int main(int argc, char **argv)
         return unattended(argc, argv, force);
 
     kvui::TkvApplication app(argc, argv);
-    try {
-        QApplication::setApplicationName(QStringLiteral("Brevikon"));
-        QApplication::setApplicationDisplayName(QStringLiteral("Datenbank-Setup"));
-        // the database test of a user's own embedded database
-        hvsIBConfigFile::PrepareEmbeddedEngine();
-        TfmMain form;
-        kvui::SetMainForm(&form);
-        form.ShowModal();
-        kvui::SetMainForm(nullptr);
-        return 0;
-    } catch (...) {
-        kvui::SetMainForm(nullptr);
-        const QString text = kvui::ExceptionMessage(std::current_exception());
-        std::fprintf(stderr, "Brevikon: %s\n", text.toLocal8Bit().constData());
-        std::fflush(stderr);
-        kvui::HandleException(std::current_exception());
-        return kFailed;
-    }
+    return brv_main::Run();
 }

@@ -5,7 +5,6 @@
 #include "platform/fb/kv_fb_transaction.h"
 
 #include <QRegularExpression>
-#include <atomic>
 #include <ibase.h>
 
 namespace kv::fb {
@@ -23,47 +22,6 @@ QString checkedIdentifier(const QString &name)
     if (!isPlainIdentifier(name))
         throw Error(QStringLiteral("Ungültiger Name: \"%1\"").arg(name));
     return name.toUpper();
-}
-
-namespace {
-std::atomic<bool> engineEnded{false};
-std::atomic<void (*)()> onEngineEnded{nullptr};
-
-int engineFinished(const int reason, const int, void *)
-{
-    if (reason == fb_shutrsn_signal) {
-        engineEnded = true;
-        if (auto notify = onEngineEnded.load())
-            notify();
-    }
-    return 0;
-}
-} // namespace
-
-void whenStopSignalEndsTheEngine(void (*notify)())
-{
-    onEngineEnded = notify;
-    static const bool registered = [] {
-        ISC_STATUS_ARRAY status{};
-        fb_shutdown_callback(status, engineFinished, fb_shut_finish, nullptr);
-        return status[1] == 0;
-    }();
-    if (!registered)
-        throw Error(QStringLiteral("Die Firebird-Bibliothek meldet das Ende ihrer Verbindungen nicht"));
-}
-
-bool stopSignalEndedTheEngine() { return engineEnded; }
-
-void placeTheLibrarysSignalHandlers()
-{
-    // The library puts its handlers in place on the first call into it; an attach without a
-    // name is such a call, refused before anything is opened.
-    Status s;
-    Firebird::IProvider *prov = detail::master()->getDispatcher();
-    Firebird::IAttachment *att = prov->attachDatabase(s.get(), nullptr, 0, nullptr);
-    if (att)
-        att->release();
-    prov->release();
 }
 
 void shutdownEngine()

@@ -99,14 +99,5 @@ QString checkedIdentifier(const QString &name);
 // Ends the work of the client library and the embedded engine (their threads, the files they
 // hold) for a process that ends without its normal exit; every attachment must be closed first.
 void shutdownEngine();
-// The client library ends the engine itself on SIGINT and SIGTERM once it has attached (every
-// transaction rolled back, every attachment gone) and lets the program run on: notify is called
-// (from the library's thread) when it has done so; from then on no database may be touched.
-void whenStopSignalEndsTheEngine(void (*notify)());
-bool stopSignalEndedTheEngine();
-// Makes the client library put its SIGINT and SIGTERM handlers in place now rather than on the
-// first attach, so that a handler set after this call replaces the library's instead of being
-// chained behind it.
-void placeTheLibrarysSignalHandlers();
 
 } // namespace kv::fb

@@ -15,6 +15,7 @@
 #include "platform/core/kv_instance_lock.h"
 #include "platform/fb/kv_fb_database.h"
 #include "platform/fb/kv_fb_name.h"
+#include "platform/fb/kv_fb_stop.h"
 #include "platform/ui/kv_boundary.h"
 #include "shell/ui/fm_main.h"
 #include "shell/ui/hvsOnlineUpdate.h"
@@ -25,18 +26,14 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <thread>
 #include <vector>
 
 namespace kvProgram {
@@ -168,83 +165,6 @@ QString StandardPasswordSetting()
                                          QString::fromLatin1(kvSchema::DefaultStandardPassword));
 }
 
-namespace {
-
-int terminatePipe[2] = {-1, -1};
-
-void wakeUp()
-{
-    const char c = 1;
-    [[maybe_unused]] const ssize_t n = ::write(terminatePipe[1], &c, 1);
-}
-
-void onTerminate(int)
-{
-    // Always: the library's own SIGTERM handler was replaced by this one; a dispatcher of the
-    // library or the engine put in front later (their in-process tools) calls this one behind it.
-    wakeUp();
-}
-
-std::function<void()> &terminateRelease()
-{
-    static std::function<void()> release;
-    return release;
-}
-
-} // namespace
-
-TEndOnTerminate::TEndOnTerminate(std::function<void()> Release)
-{
-    terminateRelease() = std::move(Release);
-    kv::fb::whenStopSignalEndsTheEngine(wakeUp);
-    if (terminatePipe[0] < 0 && ::pipe2(terminatePipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-        // the notifier fires in whichever event loop runs, the one of a modal box included
-        auto *notifier = new QSocketNotifier(terminatePipe[0], QSocketNotifier::Read, qApp);
-        QObject::connect(notifier, &QSocketNotifier::activated, [] {
-            try {
-                if (!kv::fb::stopSignalEndedTheEngine()) {
-                    // from a thread of its own, as the library's own end does: on this thread, with
-                    // the box of a new database open, the engine's release spun in its monitoring
-                    // memory and never ended
-                    std::exception_ptr failed;
-                    std::thread([&failed] {
-                        try {
-                            if (terminateRelease())
-                                terminateRelease()();
-                            kv::fb::shutdownEngine();
-                        } catch (...) {
-                            failed = std::current_exception();
-                        }
-                    }).join();
-                    if (failed)
-                        std::rethrow_exception(failed);
-                }
-            } catch (const std::exception &e) {
-                std::fprintf(stderr, "Korvanel: %s\n", e.what());
-            }
-            std::fflush(nullptr);
-            // not through the windows' own ends: a box or window that is open would go on with a
-            // database that is gone
-            ::_exit(0);
-        });
-    }
-    // SIGTERM is ours alone: the library's own end on the signal can be lost under load (its
-    // handler runs, its shutdown thread ends, the engine and the pending transaction stay and the
-    // program waits for an end that never comes); ours rolls back, detaches and ends the engine.
-    kv::fb::placeTheLibrarysSignalHandlers();
-    struct sigaction action{};
-    action.sa_handler = onTerminate;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, &before_);
-}
-
-TEndOnTerminate::~TEndOnTerminate()
-{
-    ::sigaction(SIGTERM, &before_, nullptr);
-    terminateRelease() = nullptr;
-}
-
 bool StartDetached(const QStringList &Argv)
 {
     return !Argv.isEmpty() && QProcess::startDetached(Argv.first(), Argv.mid(1));
@@ -266,7 +186,7 @@ int Run(const TOptions &Options)
     // before the client library is used (below), which takes the engine's lock folder once
     PrepareEngineFor(configPath);
     TdmDB *dataModule = nullptr;
-    const TEndOnTerminate ending([&dataModule] {
+    const kv::fb::EndOnStopSignals ending([&dataModule] {
         // what no window has committed goes: every open transaction is rolled back
         if (dataModule)
             dataModule->db.Close();

@@ -4,7 +4,6 @@
 // the main window has closed the restore program or the downloaded installer.
 #include <QString>
 #include <QStringList>
-#include <csignal>
 #include <functional>
 
 namespace kvProgram {
@@ -42,22 +41,6 @@ void PrepareEngineFor(const QString &Path);
 // The standard password of new users from the settings file, section "Datenbank", key
 // "Standardpasswort" (default "korvanel"); it must be read before the schema is built.
 QString StandardPasswordSetting();
-
-// While it lives, SIGTERM (a logout, a shutdown) ends the program from whatever window or message
-// box is open: Release runs (the open transactions rolled back, the database detached), then the
-// process ends with status 0. The client library, whose own handler would cut the connections of
-// a program that keeps running without them, leaves the signal to this one. Needs the
-// application object; the handler before it is back at its end.
-class TEndOnTerminate {
-public:
-    explicit TEndOnTerminate(std::function<void()> Release);
-    ~TEndOnTerminate();
-    TEndOnTerminate(const TEndOnTerminate &) = delete;
-    TEndOnTerminate &operator=(const TEndOnTerminate &) = delete;
-
-private:
-    struct sigaction before_{};
-};
 
 // The program block; needs the application object. 0 also for a second start, which ends at once.
 int Run(const TOptions &Options = {});

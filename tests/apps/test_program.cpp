@@ -14,6 +14,7 @@
 #include "shell/ui/kvProgram.h"
 #include "shell/shell_env.h"
 #include "support/kv_test.h"
+#include "support/stop_signals.h"
 
 #include <QAction>
 #include <QApplication>
@@ -169,44 +170,40 @@ bool waitsForTheUser(QProcess &p)
 }
 
 #ifdef KV_KORVANEL_EXE
-// A logout or a shutdown sends SIGTERM: the program ends with status 0 from whatever is open, the
-// message box of a new database or the login window.
-TEST(Program, SigtermEndsItFromAnOpenWindow)
+// The program ends on a stop signal from whatever is open, the message box of a new database or
+// the login window.
+TEST(Program, AStopSignalEndsItFromAnOpenWindow)
 {
-    kvtest::TempDir home;
-    const QProcessEnvironment env = ownHome(home);
-    for (const char *open : {"the box \"Datenbank wurde neu erzeugt\"", "the login window"}) {
-        SCOPED_TRACE(open);
-        QProcess k;
-        k.setProcessEnvironment(env);
-        k.start(QStringLiteral(KV_KORVANEL_EXE), {});
-        ASSERT_TRUE(k.waitForStarted());
-        // the database is made before the box shows, and opened before the login window
-        for (int i = 0; i < 1200 && !QFileInfo::exists(home.file(QStringLiteral("Korvanel.fdb"))); ++i)
-            k.waitForFinished(100);
-        ASSERT_TRUE(waitsForTheUser(k)) << k.readAllStandardError().toStdString();
-        EXPECT_TRUE(QFileInfo::exists(home.file(QStringLiteral("Korvanel.fdb"))));
-        ::kill(pid_t(k.processId()), SIGTERM);
-        // the engine's end writes its pages first, which a machine busy with the disk delays
-        const bool ended = k.waitForFinished(120000);
-        if (!ended) {
-            k.kill();
-            k.waitForFinished();
+    for (const kvtest::StopSignal &s : kvtest::stopSignals) {
+        kvtest::TempDir home;
+        const QProcessEnvironment env = ownHome(home);
+        for (const char *open : {"the box \"Datenbank wurde neu erzeugt\"", "the login window"}) {
+            SCOPED_TRACE(std::string(s.name) + ", " + open);
+            QProcess k;
+            k.setProcessEnvironment(env);
+            k.start(QStringLiteral(KV_KORVANEL_EXE), {});
+            ASSERT_TRUE(k.waitForStarted());
+            // the database is made before the box shows, and opened before the login window
+            for (int i = 0; i < 1200 && !QFileInfo::exists(home.file(QStringLiteral("Korvanel.fdb"))); ++i)
+                k.waitForFinished(100);
+            ASSERT_TRUE(waitsForTheUser(k)) << k.readAllStandardError().toStdString();
+            EXPECT_TRUE(QFileInfo::exists(home.file(QStringLiteral("Korvanel.fdb"))));
+            ::kill(pid_t(k.processId()), s.number);
+            ASSERT_TRUE(kvtest::endsAfterTheSignal(k)) << "still running after " << s.name;
+            kvtest::expectEndedBy(k, s);
         }
-        ASSERT_TRUE(ended) << "still running after SIGTERM";
-        EXPECT_EQ(k.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(k.exitCode(), 0) << k.readAllStandardError().toStdString();
     }
 }
 #endif
 
 // The child: the program logged in, a row inserted and not committed (a window's edit that is
-// still pending), a message box open; then SIGTERM.
-TEST(ProgramChild, DISABLED_EndsOnSigtermWithAnEditPending)
+// still pending), a message box open; then the signal KV_TERM_SIGNAL names.
+TEST(ProgramChild, DISABLED_EndsOnAStopSignalWithAnEditPending)
 {
     const QString dir = qEnvironmentVariable("KV_TERM_DIR");
     if (dir.isEmpty())
         GTEST_SKIP();
+    const int signal = qEnvironmentVariableIntValue("KV_TERM_SIGNAL");
     kvProgram::TOptions o;
     o.ConfigFile = dir + QStringLiteral("/Korvanel.ibconf");
     o.DataFolder = dir;
@@ -234,8 +231,8 @@ TEST(ProgramChild, DISABLED_EndsOnSigtermWithAnEditPending)
         kv::fb::Statement(dmDB->db, *pending, QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(987654,'Offen',0)")).execute();
         std::printf("PENDING\n");
         std::fflush(stdout);
-        QTimer::singleShot(0, main, [] {
-            QTimer::singleShot(500, [] { ::kill(::getpid(), SIGTERM); });
+        QTimer::singleShot(0, main, [signal] {
+            QTimer::singleShot(500, [signal] { ::kill(::getpid(), signal); });
             QMessageBox::information(nullptr, QStringLiteral("Korvanel"), QStringLiteral("Offen"));
         });
     });
@@ -244,34 +241,33 @@ TEST(ProgramChild, DISABLED_EndsOnSigtermWithAnEditPending)
     std::printf("RETURNED\n");
 }
 
-TEST(Program, SigtermRollsBackWhatIsPendingAndEndsWithStatusZero)
+TEST(Program, AStopSignalRollsBackWhatIsPending)
 {
-    kvtest::TempDir dir;
-    QProcess child;
-    QProcessEnvironment env = ownHome(dir);
-    env.insert(QStringLiteral("KV_TERM_DIR"), dir.path());
-    kvtest::startTestChild(child, QStringLiteral("ProgramChild.DISABLED_EndsOnSigtermWithAnEditPending"), env);
-    ASSERT_TRUE(child.waitForStarted());
-    const bool ended = child.waitForFinished(180000);
-    if (!ended) {
-        child.kill();
-        child.waitForFinished();
+    for (const kvtest::StopSignal &s : kvtest::stopSignals) {
+        SCOPED_TRACE(s.name);
+        kvtest::TempDir dir;
+        QProcess child;
+        QProcessEnvironment env = ownHome(dir);
+        env.insert(QStringLiteral("KV_TERM_DIR"), dir.path());
+        env.insert(QStringLiteral("KV_TERM_SIGNAL"), QString::number(s.number));
+        kvtest::startTestChild(child, QStringLiteral("ProgramChild.DISABLED_EndsOnAStopSignalWithAnEditPending"), env);
+        ASSERT_TRUE(child.waitForStarted());
+        const bool ended = kvtest::endsAfterTheSignal(child, 180000); // the start included
+        const QByteArray out = child.readAllStandardOutput();
+        ASSERT_TRUE(ended) << "still running after " << s.name << ": " << out.toStdString();
+        EXPECT_TRUE(out.contains("PENDING")) << out.toStdString();
+        EXPECT_FALSE(out.contains("RETURNED")) << "ended from the box, not through the windows";
+        kvtest::expectEndedBy(child, s);
+        // the database is free and holds nothing of the pending edit
+        kv::fb::Database db;
+        db.setDBName(dir.file(QStringLiteral("Korvanel.fdb")));
+        db.setUserName(QStringLiteral("SYSDBA"));
+        db.open();
+        kv::fb::Transaction t(db);
+        EXPECT_EQ(kv::fb::Statement(db, t, QStringLiteral("select count(*) from KV_ADRESSE where ID=987654")).scalar().toInt(), 0);
+        t.commit();
+        db.close();
     }
-    const QByteArray out = child.readAllStandardOutput();
-    ASSERT_TRUE(ended) << "still running after SIGTERM: " << out.toStdString();
-    EXPECT_TRUE(out.contains("PENDING")) << out.toStdString();
-    EXPECT_FALSE(out.contains("RETURNED")) << "ended from the box, not through the windows";
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
-    // the database is free and holds nothing of the pending edit
-    kv::fb::Database db;
-    db.setDBName(dir.file(QStringLiteral("Korvanel.fdb")));
-    db.setUserName(QStringLiteral("SYSDBA"));
-    db.open();
-    kv::fb::Transaction t(db);
-    EXPECT_EQ(kv::fb::Statement(db, t, QStringLiteral("select count(*) from KV_ADRESSE where ID=987654")).scalar().toInt(), 0);
-    t.commit();
-    db.close();
 }
 
 // Runs the program as a new user would: the first start creates the database, the login as ADM
