@@ -126,6 +126,12 @@ function(kv_tests dir)
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
     endforeach()
   endforeach()
+  # A machine without a server must skip the server tests, not crash in them: port 1 of 127.0.0.1
+  # (only root may listen there) stands for it, and CI's KV_REQUIRE_SERVER is taken away.
+  add_test(NAME ${name}_offline COMMAND ${tgt} "--gtest_filter=Server/*:*OnServer.*-*DISABLED_*")
+  set_tests_properties(${name}_offline PROPERTIES LABELS offline TIMEOUT 600
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KV_FB_PORT=1"
+    ENVIRONMENT_MODIFICATION "KV_REQUIRE_SERVER=unset:")
 endfunction()
 
 # moc only for the targets whose sources declare a meta-object: every other target would still

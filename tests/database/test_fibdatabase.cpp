@@ -16,9 +16,7 @@ class FIBDatabase : public kvtest::FbTest {
 protected:
     void SetUp() override
     {
-        kvtest::FbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
+        KV_SET_UP_BASE(kvtest::FbTest);
         db().close(); // the component connects on its own
     }
 

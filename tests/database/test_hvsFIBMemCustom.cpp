@@ -17,7 +17,7 @@ class TableDataSetTest : public kvtest::FbTest {
 protected:
     void SetUp() override
     {
-        FbTest::SetUp();
+        KV_SET_UP_BASE(FbTest);
         Transaction ddl(db());
         runScript(db(), ddl, {
             "CREATE TABLE KV_SCHLUESSEL (ID INTEGER NOT NULL PRIMARY KEY, GRUPPE INTEGER NOT NULL,"

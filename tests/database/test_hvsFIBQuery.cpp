@@ -16,7 +16,7 @@ class QueryDataSetTest : public kvtest::FbTest {
 protected:
     void SetUp() override
     {
-        FbTest::SetUp();
+        KV_SET_UP_BASE(FbTest);
         Transaction ddl(db());
         runScript(db(), ddl, {
             "CREATE TABLE KOPF (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(30));",
@@ -238,7 +238,7 @@ protected:
     struct Row { QString name; QVariant menge; QByteArray bild; QVariant notiz; };
     void SetUp() override
     {
-        FbTest::SetUp();
+        KV_SET_UP_BASE(FbTest);
         Transaction ddl(db());
         runScript(db(), ddl, {
             "CREATE TABLE R (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), MENGE NUMERIC(15,4),"

@@ -70,7 +70,7 @@ class FIBToolsTest : public kvtest::FbTest {
 protected:
     void SetUp() override
     {
-        FbTest::SetUp();
+        KV_SET_UP_BASE(FbTest);
         Transaction ddl(db());
         runScript(db(), ddl, {
             "CREATE TABLE ART (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), PREIS NUMERIC(15,4),"

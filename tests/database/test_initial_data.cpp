@@ -16,9 +16,7 @@ class InitialData : public FbTest {
 protected:
     void SetUp() override
     {
-        FbTest::SetUp();
-        if (!fb_)
-            return;
+        KV_SET_UP_BASE(FbTest);
         p_ = std::make_unique<ProductDb>(fb(), freshProductDatabase(fb(), QStringLiteral("product"), ProductContent::SchemaOnly));
         ASSERT_EQ(p_->open(), iboNone);
     }

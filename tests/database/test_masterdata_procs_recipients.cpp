@@ -12,9 +12,7 @@ class RecipientsProc : public MasterDataProcTest {
 protected:
     void SetUp() override
     {
-        MasterDataProcTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
+        KV_SET_UP_BASE(MasterDataProcTest);
         addDairy(7001, 4701, "Eins");
         addDairy(7002, 4702, "Zwei");
         // supplier 7011 in district 9/1/54 delivers to both dairies

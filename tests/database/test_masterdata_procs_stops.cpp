@@ -10,9 +10,7 @@ class StopsProc : public MasterDataProcTest {
 protected:
     void SetUp() override
     {
-        MasterDataProcTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
+        KV_SET_UP_BASE(MasterDataProcTest);
         addDairy(6001, 601);
     }
     void stop(int lm, const QDate &month, const QVariant &sperre, int art = 32)

@@ -17,9 +17,7 @@ class ProductPlans : public FbTest {
 protected:
     void SetUp() override
     {
-        FbTest::SetUp();
-        if (!fb_)
-            return;
+        KV_SET_UP_BASE(FbTest);
         const QString path = freshProductDatabase(fb(), QStringLiteral("plans"));
         seed(path);
         // a new attachment, which reads the statistics of the filled tables

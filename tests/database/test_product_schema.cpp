@@ -15,9 +15,8 @@ class ProductSchema : public FbTest {
 protected:
     void SetUp() override
     {
-        FbTest::SetUp();
-        if (fb_)
-            path_ = fb().siblingPath(QStringLiteral("product"));
+        KV_SET_UP_BASE(FbTest);
+        path_ = fb().siblingPath(QStringLiteral("product"));
     }
     QString path_;
 };
@@ -113,9 +112,7 @@ class ProductTriggers : public ProductSchema {
 protected:
     void SetUp() override
     {
-        ProductSchema::SetUp();
-        if (!fb_)
-            return;
+        KV_SET_UP_BASE(ProductSchema);
         path_ = freshProductDatabase(fb(), QStringLiteral("triggers"));
         p_ = std::make_unique<ProductDb>(fb(), path_);
         ASSERT_EQ(p_->open(), iboNone);
@@ -279,9 +276,7 @@ class ProductMeanTriggers : public ProductSchema {
 protected:
     void SetUp() override
     {
-        ProductSchema::SetUp();
-        if (!fb_)
-            return;
+        KV_SET_UP_BASE(ProductSchema);
         p_ = std::make_unique<ProductDb>(fb(), path_);
         using namespace kvSchema::build;
         TTableItem &calls = AddTable(p_->def, "KV_TEST_AUFRUF", "");

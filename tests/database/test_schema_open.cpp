@@ -48,9 +48,8 @@ class SchemaOpen : public FbTest {
 protected:
     void SetUp() override
     {
-        FbTest::SetUp();
-        if (fb_)
-            path_ = fb().siblingPath(QStringLiteral("schema"));
+        KV_SET_UP_BASE(FbTest);
+        path_ = fb().siblingPath(QStringLiteral("schema"));
     }
     QString path_;
 

@@ -20,9 +20,8 @@ class DmStart : public FbTest {
 protected:
     void SetUp() override
     {
-        FbTest::SetUp();
-        if (fb_)
-            path_ = fb().siblingPath(QStringLiteral("korvanel"));
+        KV_SET_UP_BASE(FbTest);
+        path_ = fb().siblingPath(QStringLiteral("korvanel"));
         settings_.ini.WriteString(QStringLiteral("Datensicherung"), QStringLiteral("Verzeichnis"), backups_.path());
     }
     QStringList backups(const QString &folder = {}) const

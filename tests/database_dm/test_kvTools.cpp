@@ -241,9 +241,7 @@ class kvToolsDb : public FbTest {
 protected:
     void SetUp() override
     {
-        FbTest::SetUp();
-        if (!fb_)
-            return;
+        KV_SET_UP_BASE(FbTest);
         p_ = std::make_unique<ProductDb>(fb(), fb().siblingPath(QStringLiteral("product")));
         ASSERT_EQ(p_->open(), iboNewFile);
         kvInitialData::CreateInitialData(p_->tr);

@@ -150,9 +150,7 @@ class UpgradeKill : public FbTest {
 protected:
     void SetUp() override
     {
-        FbTest::SetUp();
-        if (!fb_)
-            return;
+        KV_SET_UP_BASE(FbTest);
         fb::Database d;
         fb().configure(d, fb().path());
         name_ = d.dbName();

@@ -11,9 +11,7 @@ class ToolsDbTest : public FbTest {
 protected:
     void SetUp() override
     {
-        FbTest::SetUp();
-        if (!fb_)
-            return;
+        KV_SET_UP_BASE(FbTest);
         path_ = freshProductDatabase(fb(), QStringLiteral("product"));
         p_ = std::make_unique<ProductDb>(fb(), path_);
         ASSERT_EQ(p_->open(), iboNone);

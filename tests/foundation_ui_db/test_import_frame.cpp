@@ -19,7 +19,7 @@ class ImportFrameTest : public WindowsDbTest {
 protected:
     void SetUp() override
     {
-        WindowsDbTest::SetUp();
+        KV_SET_UP_BASE(WindowsDbTest);
         before_ = kv::InstallServices(kvui::WindowServices());
     }
     void TearDown() override { kv::InstallServices(std::move(before_)); }

@@ -15,9 +15,7 @@ class SelectListTest : public WindowsDbTest {
 protected:
     void SetUp() override
     {
-        WindowsDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
+        KV_SET_UP_BASE(WindowsDbTest);
         if (countArtikel(QStringLiteral("SL-100")) == 0) {
             addArtikel(QStringLiteral("SL-100"), QStringLiteral("Brief"), QStringLiteral("0.70"));
             addArtikel(QStringLiteral("SL-210"), QStringLiteral("Fax"), QStringLiteral("0.30"));

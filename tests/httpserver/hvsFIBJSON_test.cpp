@@ -14,9 +14,7 @@ class FibJson : public kvtest::FbTest {
 protected:
     void SetUp() override
     {
-        FbTest::SetUp();
-        if (!fb_)
-            return;
+        KV_SET_UP_BASE(FbTest);
         tr_ = std::make_unique<fb::Transaction>(db());
         fb::runScript(db(), *tr_,
                       {"create table T (ID integer, N smallint, B bigint, W numeric(9,4), P numeric(4,2), "

@@ -165,9 +165,7 @@ class AdisExportRun : public kvtest::FbTest {
 protected:
     void SetUp() override
     {
-        FbTest::SetUp();
-        if (!fb_)
-            return;
+        KV_SET_UP_BASE(FbTest);
         path_ = kvtest::freshProductDatabase(fb(), QStringLiteral("adisrun"));
         p_ = std::make_unique<kvtest::ProductDb>(fb(), path_);
         ASSERT_EQ(p_->open(), iboNone);

@@ -98,9 +98,7 @@ class AdisWindows : public kvtest::FbTest {
 protected:
     void SetUp() override
     {
-        FbTest::SetUp();
-        if (!fb_)
-            return;
+        KV_SET_UP_BASE(FbTest);
         path_ = kvtest::freshProductDatabase(fb(), QStringLiteral("adiswin"));
         dm_ = std::make_unique<kvtest::DmDB>(fb(), path_);
         settings_.ini.WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));

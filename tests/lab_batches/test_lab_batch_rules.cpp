@@ -116,9 +116,7 @@ class LabBatchWrite : public ToursDb {
 protected:
     void SetUp() override
     {
-        ToursDb::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
+        KV_SET_UP_BASE(ToursDb);
         for (const char *n : {"BATCHPROBE", "TOUR_ID", "UERGEBNIS", "FETT_BP", "EIW_BP"})
             rows_.AddField(QString::fromLatin1(n), ftInteger);
         for (const char *n : {"FETT", "EIW"})

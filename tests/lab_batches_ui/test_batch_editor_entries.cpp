@@ -42,9 +42,7 @@ protected:
     BatchEditorEntries() : ProgramOn(true) {}
     void SetUp() override
     {
-        ProgramOn::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
+        KV_SET_UP_BASE(ProgramOn);
         dm_Liste::Hooks().Preview = [this](ThvsPrint &p, QPrinter &) { document_ = p.RenderDocument(); ++previews_; };
         kvBatchesEntries::RegisterEntries();
     }

@@ -52,9 +52,7 @@ protected:
     LabBatchProgram() : ProgramOn(true) {}
     void SetUp() override
     {
-        ProgramOn::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
+        KV_SET_UP_BASE(ProgramOn);
         for (const char *s : {"Auswahl Laborbatch", "TfmAuswLabBatch_1", "TfmAuswLabBatch_Grid"})
             Hvs_ini::IniFile().EraseSection(QString::fromLatin1(s));
         kvBatchesEntries::RegisterEntries();

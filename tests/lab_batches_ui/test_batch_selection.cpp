@@ -33,9 +33,7 @@ class AuswLabBatchWindow : public ToursUiDb {
 protected:
     void SetUp() override
     {
-        ToursUiDb::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
+        KV_SET_UP_BASE(ToursUiDb);
         // every test starts from the window's defaults
         for (const char *s : {"Auswahl Laborbatch", "TfmAuswLabBatch_1", "TfmAuswLabBatch_2", "TfmAuswLabBatch_3",
                               "TfmAuswLabBatch_4", "TfmAuswLabBatch_Grid"})

@@ -38,9 +38,7 @@ class SampleGridEditors : public ToursUiDb {
 protected:
     void SetUp() override
     {
-        ToursUiDb::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
+        KV_SET_UP_BASE(ToursUiDb);
         // samples of one supplier within four hours are a multiple sample
         exec(QStringLiteral("update KV_LABOR set ABSTAND_MPROBE = 4 where ID = 1"));
         const QDate d(2026, 3, 10);

@@ -54,9 +54,7 @@ class SelectionLists : public ToursUiDb {
 protected:
     void SetUp() override
     {
-        ToursUiDb::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
+        KV_SET_UP_BASE(ToursUiDb);
         for (const char *s : {"Auswahl Laborbatch", "TfmAuswLabBatch_1", "TfmAuswLabBatch_Grid", "Auswahl Tour",
                               "Auswahl Tour_1", "TfmAusw_Tour_Grid"})
             Hvs_ini::IniFile().EraseSection(QString::fromLatin1(s));

@@ -46,9 +46,7 @@ class Labordaten : public FilesDb {
 protected:
     void SetUp() override
     {
-        FilesDb::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
+        KV_SET_UP_BASE(FilesDb);
         // the analyser codes of the sample-value kinds
         for (int k = 1; k <= kvConstPWert::KindCount; ++k)
             if (kvConstPWert::Kinds[k - 1].Scan > 0 && kvConstPWert::DefaultScanCode(k) > 0)

@@ -11,9 +11,7 @@ class Probe : public FilesDb {
 protected:
     void SetUp() override
     {
-        FilesDb::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
+        KV_SET_UP_BASE(FilesDb);
         exec(QStringLiteral("update KV_LABOR set ZZ_NOTI=400, KZ_NOTI=100, DIFF_PROBENAHME=null where ID=1"));
         // an older limit set that must not count, then the newest
         limitSet({{1, "1.0", "2.0", 1, nullptr, 0, 0}});

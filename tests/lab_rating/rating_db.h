@@ -13,9 +13,7 @@ class RatingTest : public LabProcTest {
 protected:
     void SetUp() override
     {
-        LabProcTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
+        KV_SET_UP_BASE(LabProcTest);
         if (val(QStringLiteral("select count(*) from KV_BLAND where LAND=9")).toInt() == 0) {
             run(QStringLiteral("update KV_ADRESSE set LAND=9 where ID=1"));
             run(QStringLiteral("update KV_LABOR set GK1_KZ=100, GK2_KZ=0, ZZ_NOTI=400, KZ_NOTI=100 where ID=1"));

@@ -123,9 +123,7 @@ class MarkDialog : public ToursUiDb {
 protected:
     void SetUp() override
     {
-        ToursUiDb::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
+        KV_SET_UP_BASE(ToursUiDb);
         // the standard marks and reasons as the reorganisation writes them
         kvtest::writeStandardKeys(db());
     }

@@ -79,9 +79,7 @@ class SampleEditor : public ToursUiDb {
 protected:
     void SetUp() override
     {
-        ToursUiDb::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
+        KV_SET_UP_BASE(ToursUiDb);
         // the program's message boxes (the barcode question)
         dm_DB_ui::InstallMessageBoxes();
         // the standard marks, reasons and inhibitor results as the reorganisation writes them
@@ -388,9 +386,7 @@ class SampleEditorEntries : public ProgramOn<SampleEditor> {
 protected:
     void SetUp() override
     {
-        ProgramOn::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
+        KV_SET_UP_BASE(ProgramOn);
         kvToursEntries::RegisterEntries();
     }
     void TearDown() override

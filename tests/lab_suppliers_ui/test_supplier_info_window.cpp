@@ -66,9 +66,7 @@ class SupplierInfoWindow : public ModulesTest {
 protected:
     void SetUp() override
     {
-        ModulesTest::SetUp();
-        if (!fb_ || HasFatalFailure())
-            return;
+        KV_SET_UP_BASE(ModulesTest);
         kvSuppliersEntries::RegisterEntries();
         kvAddressesEntries::RegisterEntries();
         kvRatingEntries::RegisterEntries();

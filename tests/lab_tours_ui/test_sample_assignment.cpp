@@ -23,9 +23,7 @@ class SampleAssignment : public ToursUiDb {
 protected:
     void SetUp() override
     {
-        ToursUiDb::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
+        KV_SET_UP_BASE(ToursUiDb);
         const QDate d(2026, 3, 9);
         const int m = dairy(55);
         for (int l : {551, 552, 553})

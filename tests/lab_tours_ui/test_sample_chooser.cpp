@@ -17,9 +17,7 @@ class SampleChooser : public ToursUiDb {
 protected:
     void SetUp() override
     {
-        ToursUiDb::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
+        KV_SET_UP_BASE(ToursUiDb);
         const QDate d(2026, 3, 9);
         const int m = dairy(56);
         for (int l : {561, 562, 563, 564})

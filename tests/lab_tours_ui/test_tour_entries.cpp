@@ -23,9 +23,7 @@ class TourEntries : public ProgramOn<ToursUiDb> {
 protected:
     void SetUp() override
     {
-        ProgramOn::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
+        KV_SET_UP_BASE(ProgramOn);
         kvToursEntries::RegisterEntries();
     }
     void TearDown() override

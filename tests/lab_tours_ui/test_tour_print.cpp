@@ -56,9 +56,7 @@ protected:
     TourWindowsFromMenu() : ProgramOn(true) {}
     void SetUp() override
     {
-        ProgramOn::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
+        KV_SET_UP_BASE(ProgramOn);
         kvToursEntries::RegisterEntries();
         auto &h = dm_Liste::Hooks();
         h.Preview = [this](ThvsPrint &p, QPrinter &) { printed_ << p.RenderDocument(); };

@@ -24,9 +24,7 @@ protected:
     explicit ProgramOn(bool withLists = false) : withLists_(withLists) {}
     void SetUp() override
     {
-        Base::SetUp();
-        if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
-            return;
+        KV_SET_UP_BASE(Base);
         kvTools::SetSettings(&ini_);
         ini_.WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
         Hvs_ini::IniFile().WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));

@@ -30,9 +30,7 @@ class ToursUiDb : public ToursDb {
 protected:
     void SetUp() override
     {
-        ToursDb::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
+        KV_SET_UP_BASE(ToursDb);
         ASSERT_TRUE(QDir().mkpath(in()));
     }
 

@@ -16,7 +16,7 @@ class ReportOnQueryTest : public kvtest::FbTest {
 protected:
     void SetUp() override
     {
-        FbTest::SetUp();
+        KV_SET_UP_BASE(FbTest);
         Transaction ddl(db());
         runScript(db(), ddl, {
             "CREATE TABLE LIEF (ID INTEGER NOT NULL PRIMARY KEY, ORT VARCHAR(30), MENGE NUMERIC(15,4), DATUM DATE);",

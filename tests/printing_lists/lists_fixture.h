@@ -68,9 +68,7 @@ class ListsTest : public FbTest {
 protected:
     void SetUp() override
     {
-        FbTest::SetUp();
-        if (!fb_)
-            return;
+        KV_SET_UP_BASE(FbTest);
         qputenv("XDG_DATA_HOME", tmp_.file(QStringLiteral("xdg")).toUtf8());
         QDir().mkpath(pdfDir());
         QDir().mkpath(davidDir());

@@ -102,9 +102,7 @@ class ListWindows : public ListsTest {
 protected:
     void SetUp() override
     {
-        ListsTest::SetUp();
-        if (!fb_)
-            return;
+        KV_SET_UP_BASE(ListsTest);
         const char *rows[] = {
             "insert into KV_ADRESSE(ID,KURZ,NAME1,ORT,FAX,EMAIL,JOB) values(2012,'Nordmilch Ost','Nordmilch eG','Husum','04841 1','ost@nordmilch.de',0)",
             "insert into KV_MOLKEREI(ID,NUMMER,AKTIV,JOB) values(2012,12,1,0)",

@@ -23,9 +23,7 @@ class PrinterPath : public ListsTest {
 protected:
     void SetUp() override
     {
-        ListsTest::SetUp();
-        if (!fb_)
-            return;
+        KV_SET_UP_BASE(ListsTest);
         dm_Liste_ui::InstallPrinterDialog();
         kvListe::Printers().AvailablePrinters = [] { return QStringList{QStringLiteral("Labor-Laser"), QStringLiteral("Briefdrucker")}; };
         kvListe::Printers().SelectPrinter(QString());

@@ -34,9 +34,7 @@ class ModulesTest : public FbTest {
 protected:
     void SetUp() override
     {
-        FbTest::SetUp();
-        if (!fb_)
-            return;
+        KV_SET_UP_BASE(FbTest);
         qputenv("XDG_DATA_HOME", tmp_.file(QStringLiteral("xdg")).toUtf8());
         QDir().mkpath(pdfDir());
         settings_.ini.WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));

@@ -77,9 +77,7 @@ class AllLayouts : public ModulesTest {
 protected:
     void SetUp() override
     {
-        ModulesTest::SetUp();
-        if (!fb_ || HasFatalFailure())
-            return;
+        KV_SET_UP_BASE(ModulesTest);
         const March m = seedMarch(false);
         dairy_ = m.dairy;
         janssen_ = m.janssen;

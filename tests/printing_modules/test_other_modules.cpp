@@ -22,9 +22,7 @@ class OtherModules : public ModulesTest {
 protected:
     void SetUp() override
     {
-        ModulesTest::SetUp();
-        if (!fb_ || HasFatalFailure())
-            return;
+        KV_SET_UP_BASE(ModulesTest);
         dairy_ = dairy(4711, QStringLiteral("Molkerei Nordmark"));
         janssen_ = supplier(dairy_, 101, QStringLiteral("Hof Janssen"));
         meyer_ = supplier(dairy_, 102, QStringLiteral("Hof Meyer"));

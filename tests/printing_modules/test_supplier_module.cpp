@@ -31,9 +31,7 @@ class SupplierModule : public ModulesTest {
 protected:
     void SetUp() override
     {
-        ModulesTest::SetUp();
-        if (!fb_ || HasFatalFailure())
-            return;
+        KV_SET_UP_BASE(ModulesTest);
         QDir().mkpath(davidDir());
         QFile mail(davidDir() + QStringLiteral("/david_mail.txt"));
         mail.open(QIODevice::WriteOnly);

@@ -47,9 +47,7 @@ class LetterWindows : public ModulesTest {
 protected:
     void SetUp() override
     {
-        ModulesTest::SetUp();
-        if (!fb_ || HasFatalFailure())
-            return;
+        KV_SET_UP_BASE(ModulesTest);
         dm_Liste::Hooks().PreparePrinter = [this](QPrinter &p) {
             p.setOutputFormat(QPrinter::PdfFormat);
             p.setOutputFileName(tmp_.file(QStringLiteral("printer_%1.pdf").arg(++printed_)));

@@ -16,7 +16,7 @@ class SupplierOps : public AddressDb {
 protected:
     void SetUp() override
     {
-        AddressDb::SetUp();
+        KV_SET_UP_BASE(AddressDb);
         kvLieferSperre::Register(dm_Bew::UpdateLieferSperre);
     }
     void TearDown() override

@@ -79,7 +79,7 @@ protected:
     }
     void SetUp() override
     {
-        AddressDb::SetUp();
+        KV_SET_UP_BASE(AddressDb);
         // the key texts the windows show come from the database, as in every real one
         kvtest::writeStandardKeys(db());
         main_ = std::make_unique<RecordingMain>();

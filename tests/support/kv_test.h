@@ -93,3 +93,12 @@ void expectGolden(const QString &text, const QString &relative);
             GTEST_SKIP() << "no Firebird server listening";                                \
         }                                                                                  \
     } while (0)
+
+// In a derived fixture's SetUp: runs the base's SetUp and returns when the base skipped (no
+// server) or failed, since gtest goes on with the caller and the base's database is not there.
+#define KV_SET_UP_BASE(Base)                                                                      \
+    do {                                                                                          \
+        Base::SetUp();                                                                            \
+        if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())                   \
+            return;                                                                               \
+    } while (0)

@@ -64,9 +64,7 @@ public:
 void WalkTest::SetUp()
 {
     WALK_REQUIRE_DISPLAY();
-    SettingsTest::SetUp();
-    if (HasFatalFailure())
-        return;
+    KV_SET_UP_BASE(SettingsTest);
     // the program's own message boxes and wait form, not the recorders of the window tests
     dm_DB_ui::InstallMessageBoxes();
     kv::Services().ShowError = kvui::WindowServices().ShowError;

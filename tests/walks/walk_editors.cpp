@@ -22,9 +22,7 @@ class EditorWalk : public WalkTest {
 protected:
     void SetUp() override
     {
-        WalkTest::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
+        KV_SET_UP_BASE(WalkTest);
         // the key groups ("Anrede": Herr 1, Frau 2, Firma 3)
         kvInitialData::RunReorganisation(other_->db, 0);
         ASSERT_EQ(count(QStringLiteral("select count(*) from KV_SCHLUESSEL where GRUPPE=10 and SCHLUESSEL in (1, 3)")), 2);

@@ -38,9 +38,7 @@ class ExchangeWalk : public WalkTest {
 protected:
     void SetUp() override
     {
-        WalkTest::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
+        KV_SET_UP_BASE(WalkTest);
         ASSERT_TRUE(dir_.isValid());
     }
     void TearDown() override

@@ -27,9 +27,7 @@ class FileImportWalk : public WalkTest {
 protected:
     void SetUp() override
     {
-        WalkTest::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
+        KV_SET_UP_BASE(WalkTest);
         ASSERT_TRUE(dir_.isValid());
         for (const char *sub : {"tw", "lab", "archiv"})
             ASSERT_TRUE(QDir().mkpath(folder(sub)));

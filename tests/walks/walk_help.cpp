@@ -35,9 +35,7 @@ class HelpWalk : public WalkTest {
 protected:
     void SetUp() override
     {
-        WalkTest::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
+        KV_SET_UP_BASE(WalkTest);
         kvWebHelp::Install();
         kvWebHelp::SetOpener([this](const QUrl &url) { pages_ << QUrlQuery(url).queryItemValue(QStringLiteral("seite")); });
     }

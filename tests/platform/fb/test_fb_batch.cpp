@@ -29,9 +29,7 @@ class FbBatch : public kvtest::FbTest {
 protected:
     void SetUp() override
     {
-        kvtest::FbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
+        KV_SET_UP_BASE(kvtest::FbTest);
         Transaction tr(db());
         runScript(db(), tr,
                   {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, TXT VARCHAR(40), CH CHAR(5), N94 NUMERIC(9,4),",

@@ -5,6 +5,7 @@
 #include "platform/fb/kv_fb_transaction.h"
 
 #include <QFileInfo>
+#include <QProcess>
 
 using namespace kv::fb;
 using kvtest::FbDatabase;
@@ -47,3 +48,45 @@ TEST_P(FbFixture, CreatesAFreshDatabaseAndDropsItAfterwards)
 }
 
 KV_FB_INSTANTIATE(FbFixture);
+
+// A fixture built on FbTest that works on the base's database in its own SetUp, as most do.
+class FbFixtureOnTop : public kvtest::FbTest {
+protected:
+    void SetUp() override
+    {
+        KV_SET_UP_BASE(FbTest);
+        Transaction tr(db());
+        Statement st(db(), tr, QStringLiteral("select count(*) from rdb$database"));
+        rows_ = st.scalar().toInt();
+        tr.commit();
+    }
+    int rows_ = 0;
+};
+
+// The child: the server instance, started with the server's address on a closed port.
+TEST_P(FbFixtureOnTop, DISABLED_SetsUpOnTheBasesDatabase) { EXPECT_EQ(rows_, 1); }
+
+KV_FB_INSTANTIATE(FbFixtureOnTop);
+
+TEST(FbFixtureWithoutServer, ADerivedFixtureSkipsOrFailsWithItsBaseAndDoesNotCrash)
+{
+    const struct {
+        const char *required;
+        int status;
+        const char *says;
+    } cases[] = {{nullptr, 0, "[  SKIPPED ]"}, {"1", 1, "no Firebird server on"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.required ? "KV_REQUIRE_SERVER=1" : "no KV_REQUIRE_SERVER");
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        // only root may listen on port 1
+        kvtest::startTestChild(child, QStringLiteral("Server/FbFixtureOnTop.DISABLED_SetsUpOnTheBasesDatabase/*"),
+                               kvtest::childEnvironment({{"KV_FB_PORT", QStringLiteral("1")},
+                                                         {"KV_REQUIRE_SERVER", c.required ? QString::fromLatin1(c.required) : QString()}}));
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QByteArray out = child.readAll();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
+        EXPECT_EQ(child.exitCode(), c.status) << out.toStdString();
+        EXPECT_TRUE(out.contains(c.says)) << out.toStdString();
+    }
+}

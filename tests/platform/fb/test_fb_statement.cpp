@@ -13,9 +13,7 @@ class FbStatement : public kvtest::FbTest {
 protected:
     void SetUp() override
     {
-        kvtest::FbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
+        KV_SET_UP_BASE(kvtest::FbTest);
         Transaction tr(db());
         runScript(db(), tr,
                   {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, TXT VARCHAR(200), CH CHAR(5),",

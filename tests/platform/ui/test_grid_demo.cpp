@@ -40,9 +40,7 @@ class DemoWindowTest : public kvtest::FbTest {
 protected:
     void SetUp() override
     {
-        FbTest::SetUp();
-        if (IsSkipped())
-            return;
+        KV_SET_UP_BASE(FbTest);
         kvdemo::CreateDemoTable(db());
         boxes = std::make_unique<BoxRecorder>();
         win = std::make_unique<kvdemo::DemoWindow>(db());
