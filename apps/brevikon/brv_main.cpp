@@ -399,6 +399,6 @@ int brv_main::Run()
         std::fprintf(stderr, "Brevikon: %s\n", text.toLocal8Bit().constData());
         std::fflush(stderr);
         kvui::HandleException(std::current_exception());
-        return 1;
+        return kFailed;
     }
 }

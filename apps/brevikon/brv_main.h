@@ -83,8 +83,11 @@ private:
 
 namespace brv_main {
 
+// The exit status of a run that failed.
+constexpr int kFailed = 1;
+
 // The program with its window: the window runs until it closes. Needs the application object.
-// Status 0, or 1 when something escaped (written to stderr and shown in a box).
+// Status 0, or kFailed when something escaped (written to stderr and shown in a box).
 int Run();
 
 } // namespace brv_main

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kFailed = 1;
 constexpr int kKept = 3;
 
 int unattended(int argc, char **argv, bool force)
@@ -37,7 +36,7 @@ int unattended(int argc, char **argv, bool force)
     } catch (...) {
         std::fprintf(stderr, "Brevikon: unbekannter Fehler\n");
     }
-    return kFailed;
+    return brv_main::kFailed;
 }
 
 } // namespace

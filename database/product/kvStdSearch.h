@@ -1,8 +1,9 @@
 #pragma once
 // The product's search box and its four search classes: addresses (dairy, supplier, information
 // recipient) by number or name, keys of a key group, sample-value kinds, and the S-classes of a
-// dairy. Which class and key group a field takes is the key table's (kvFieldKeys): windows make
-// their key items from it (hvsFIBSearchBox_ui::AddKeyFields) and set only how a key is shown.
+// dairy. Which key group a key field takes is the key table's (kvFieldKeys): windows make their
+// key items from it (hvsFIBSearchBox_ui::AddKeyFields) and set only how a key is shown; address and
+// sample-kind items are still added by the window, naming their class.
 #include "database/data/hvsFIBSearch.h"
 
 enum class TKVAdresse { adMolkerei, adLieferant, adInfoEmpf };

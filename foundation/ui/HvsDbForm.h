@@ -5,6 +5,6 @@ class THvsDBForm : public THvsForm {
     Q_OBJECT
 public:
     using THvsForm::THvsForm;
-    // Kept for windows that bind it; nothing fires it.
+    // Nothing fires it; no window binds it.
     TNotifyEvent OnCloseAllDB;
 };

@@ -123,7 +123,10 @@ EndOnStopSignals::EndOnStopSignals(std::function<void()> Release)
     }();
     if (!registered)
         throw Error(QStringLiteral("Die Firebird-Bibliothek meldet das Ende ihrer Verbindungen nicht"));
-    if (wakePipe[0] < 0 && ::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+    if (wakePipe[0] < 0) {
+        // without the pipe our handlers would take the signals and wake nothing
+        if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            throw Error(QStringLiteral("Das Programm kann sein Ende auf ein Signal nicht vorbereiten"));
         // the notifier fires in whichever event loop runs, the one of a modal box included
         auto *notifier = new QSocketNotifier(wakePipe[0], QSocketNotifier::Read, QCoreApplication::instance());
         QObject::connect(notifier, &QSocketNotifier::activated, [] { end(); });

@@ -202,8 +202,8 @@ protected:
         return r;
     }
     // The import wizard's "&Weiter >" and its "Abbrechen" ("&Ende" after an import).
-    static QPushButton *weiter(const TfmZuAnalyseImport &f) { return f.Import->Wizard->BtnNext()->Button(); }
-    static QPushButton *ende(const TfmZuAnalyseImport &f) { return f.Import->Wizard->BtnCancel()->Button(); }
+    static QPushButton *weiter(const TfmZuAnalyseImport &f) { return f.Import()->Wizard->BtnNext()->Button(); }
+    static QPushButton *ende(const TfmZuAnalyseImport &f) { return f.Import()->Wizard->BtnCancel()->Button(); }
     // The urea import opened from the menu on the folder, urea ticked, driven from its selection
     // page; the window's modal result.
     int ureaImport(const QString &folder, const std::function<void(TfmZuAnalyseImport &)> &drive)
@@ -215,9 +215,9 @@ protected:
             auto *form = qobject_cast<TfmZuAnalyseImport *>(w);
             ASSERT_NE(form, nullptr);
             QObject::connect(form, &QDialog::finished, [&](int result) { closedWith = result; });
-            form->Import->memAuswahl.Edit();
-            form->Import->memAuswahl.FieldByName(QStringLiteral("HARNSTOFF"))->SetAsInteger(1);
-            form->Import->memAuswahl.Post();
+            form->Import()->memAuswahl.Edit();
+            form->Import()->memAuswahl.FieldByName(QStringLiteral("HARNSTOFF"))->SetAsInteger(1);
+            form->Import()->memAuswahl.Post();
             drive(*form);
         });
         return closedWith;
@@ -942,39 +942,39 @@ TEST_F(ResultsWindows, AdditionalAnalysisImportFromItsFolderPrintsItsProtocol)
         ASSERT_NE(form, nullptr);
         QObject::connect(form, &QDialog::finished, [&](int result) { closedWith = result; });
         EXPECT_EQ(form->windowTitle(), QStringLiteral("Import Zusatzanalysedatei"));
-        form->Import->memAuswahl.Edit();
-        form->Import->memAuswahl.FieldByName(QStringLiteral("HARNSTOFF"))->SetAsInteger(1);
-        form->Import->memAuswahl.Post();
+        form->Import()->memAuswahl.Edit();
+        form->Import()->memAuswahl.FieldByName(QStringLiteral("HARNSTOFF"))->SetAsInteger(1);
+        form->Import()->memAuswahl.Post();
         shot(form, "zusatzanalyse_auswahl");
         weiter(*form)->click();
         ASSERT_EQ(form->Page(), TfmZuAnalyseImport::wpDateien);
-        ASSERT_EQ(form->Import->lbDaten->count(), 1);
+        ASSERT_EQ(form->Import()->lbDaten->count(), 1);
         shot(form, "zusatzanalyse_dateien");
         weiter(*form)->click();
         EXPECT_EQ(form->Page(), TfmZuAnalyseImport::wpImpProtokoll);
-        EXPECT_TRUE(form->Import->cbDruckHarnstoff->isEnabled());
-        EXPECT_FALSE(form->Import->cbDruckClost->isEnabled());
-        EXPECT_TRUE(form->Import->acDruckvorlageZU_HARNST->isEnabled());
-        EXPECT_FALSE(form->Import->acDruckvorlageZU_CLOST->isEnabled());
-        EXPECT_EQ(form->Import->btnDruck->defaultAction(), form->Import->acDruck);
+        EXPECT_TRUE(form->Import()->cbDruckHarnstoff->isEnabled());
+        EXPECT_FALSE(form->Import()->cbDruckClost->isEnabled());
+        EXPECT_TRUE(form->Import()->acDruckvorlageZU_HARNST->isEnabled());
+        EXPECT_FALSE(form->Import()->acDruckvorlageZU_CLOST->isEnabled());
+        EXPECT_EQ(form->Import()->btnDruck->defaultAction(), form->Import()->acDruck);
 
         // the layout of list 53 opens with the file's protocol
-        form->Import->acDruckvorlageZU_HARNST->trigger();
+        form->Import()->acDruckvorlageZU_HARNST->trigger();
         EXPECT_EQ(printing.editors, 1);
 
         // a PDF folder that cannot be made: the dairy not printed is named, no success
-        form->Import->cbPDF_Datei->setChecked(true);
-        EXPECT_EQ(form->Import->btnDruck->defaultAction(), form->Import->acPDF_Datei);
+        form->Import()->cbPDF_Datei->setChecked(true);
+        EXPECT_EQ(form->Import()->btnDruck->defaultAction(), form->Import()->acPDF_Datei);
         kvTools::SetVerzeichnis(1, 10, QStringLiteral("/proc/kv_no_folder/pdf"));
         boxes_.shown.clear();
-        form->Import->btnDruck->click();
+        form->Import()->btnDruck->click();
         ASSERT_EQ(boxes_.shown.size(), 1);
         EXPECT_TRUE(boxes_.shown[0].startsWith(QStringLiteral("E: Listen von Import Zusatzanalysen wurden für diese Molkereien nicht erstellt:\n3 (7_M.ar0)")))
             << boxes_.shown[0].toStdString();
 
         kvTools::SetVerzeichnis(1, 10, printing.pdfDir());
         boxes_.shown.clear();
-        form->Import->btnDruck->click();
+        form->Import()->btnDruck->click();
         EXPECT_EQ(boxes_.shown, QStringList{QStringLiteral("I: Listen von Import Zusatzanalysen wurden erstellt.")});
         shot(form, "zusatzanalyse_protokoll");
         // the protocol reads the stored value while the import is not yet committed
@@ -1015,10 +1015,10 @@ TEST_F(ResultsWindows, AdditionalAnalysisImportListsItsErrorLinesAndKeepsItsValu
         weiter(form)->click();
         weiter(form)->click();
         ASSERT_EQ(form.Page(), TfmZuAnalyseImport::wpFehler);
-        EXPECT_EQ(form.Import->mFehler->toPlainText().split(QLatin1Char('\n')),
+        EXPECT_EQ(form.Import()->mFehler->toPlainText().split(QLatin1Char('\n')),
                   QStringList({QStringLiteral("- 16_M.ar0 -"), QStringLiteral("1 von 2 Harnstoffuntersuchungen konnten übernommen werden."),
                                QStringLiteral("  16_M.ar0, Zeile 3: keine Probe zu Barcode \"40009169\" vom 10.03.24")}));
-        EXPECT_FALSE(form.Import->Grid->isVisibleTo(&form));
+        EXPECT_FALSE(form.Import()->Grid->isVisibleTo(&form));
         EXPECT_EQ(ende(form)->text(), QStringLiteral("&Ende"));
         shot(&form, "zusatzanalyse_fehler");
         // the protocol of the value stored follows the errors
@@ -1026,8 +1026,8 @@ TEST_F(ResultsWindows, AdditionalAnalysisImportListsItsErrorLinesAndKeepsItsValu
         weiter(form)->click();
         ASSERT_EQ(form.Page(), TfmZuAnalyseImport::wpImpProtokoll);
         EXPECT_FALSE(weiter(form)->isEnabled());
-        EXPECT_FALSE(form.Import->Wizard->BtnBack()->Button()->isEnabled());
-        EXPECT_TRUE(form.Import->cbDruckHarnstoff->isChecked());
+        EXPECT_FALSE(form.Import()->Wizard->BtnBack()->Button()->isEnabled());
+        EXPECT_TRUE(form.Import()->cbDruckHarnstoff->isChecked());
         form.close();
     });
     EXPECT_EQ(closedWith, int(mrCancel));
@@ -1056,7 +1056,7 @@ TEST_F(ResultsWindows, AdditionalAnalysisImportThatFailsKeepsNothingAndBeginsAga
         writeUreaFile(dir.filePath(QStringLiteral("B.ar0")), {{40000000 + second, "200324", 280}});
         const int closedWith = ureaImport(dir.path(), [&](TfmZuAnalyseImport &form) {
             weiter(form)->click();
-            ASSERT_EQ(form.Import->lbDaten->count(), 2);
+            ASSERT_EQ(form.Import()->lbDaten->count(), 2);
             if (c.stop == TStop::FileGone) {
                 ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("B.ar0"))));
             } else if (c.stop == TStop::Escape) {
@@ -1081,7 +1081,7 @@ TEST_F(ResultsWindows, AdditionalAnalysisImportThatFailsKeepsNothingAndBeginsAga
             EXPECT_EQ(scalar(stored).toInt(), 0);
             ASSERT_TRUE(weiter(form)->isEnabled());
             if (c.okAtOnce) {
-                form.Import->cbPDF_Datei->setChecked(!pdfBefore);
+                form.Import()->cbPDF_Datei->setChecked(!pdfBefore);
                 form.SetModalResult(mrOk);
                 return;
             }
@@ -1105,13 +1105,13 @@ TEST_F(ResultsWindows, AdditionalAnalysisImportOfNothingStaysOpenWithoutItsPrint
     writeUreaFile(dir.filePath(QStringLiteral("leer.ar0")), {});
     const int closedWith = ureaImport(dir.path(), [&](TfmZuAnalyseImport &form) {
         weiter(form)->click();
-        ASSERT_EQ(form.Import->lbDaten->count(), 1);
+        ASSERT_EQ(form.Import()->lbDaten->count(), 1);
         weiter(form)->click();
         EXPECT_EQ(form.Page(), TfmZuAnalyseImport::wpImport);
         EXPECT_EQ(ende(form)->text(), QStringLiteral("&Ende"));
-        EXPECT_TRUE(form.Import->mFehler->toPlainText().isEmpty());
+        EXPECT_TRUE(form.Import()->mFehler->toPlainText().isEmpty());
         EXPECT_FALSE(weiter(form)->isEnabled());
-        EXPECT_FALSE(form.Import->Wizard->BtnBack()->Button()->isEnabled());
+        EXPECT_FALSE(form.Import()->Wizard->BtnBack()->Button()->isEnabled());
         shot(&form, "zusatzanalyse_leer");
         ende(form)->click();
     });

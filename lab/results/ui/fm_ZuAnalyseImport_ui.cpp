@@ -339,32 +339,32 @@ void TfrZuAnalyseImport::DoCancel()
 
 namespace {
 
-TfrZuAnalyseImport *placeWizard(TfmLeer *dlg, kv::fb::Database &db, int job, bool autoAnalyzer)
+void placeWizard(TfmLeer *dlg, kv::fb::Database &db, int job, bool autoAnalyzer)
 {
     auto *fr = new TfrZuAnalyseImport(db, job, autoAnalyzer, dlg);
     kvFrame::PlaceFrame([fr](QWidget *) -> ThvsFrame * { return fr; }, dlg);
     dlg->Frame = fr;
-    return fr;
 }
 
 } // namespace
 
 TfmZuAnalyseImport::TfmZuAnalyseImport(kv::fb::Database &db, int job, bool autoAnalyzer, QWidget *owner)
-    : TfmLeer(owner), Import(placeWizard(this, db, job, autoAnalyzer))
+    : TfmLeer(owner)
 {
+    placeWizard(this, db, job, autoAnalyzer);
     setWindowTitle(QStringLiteral("Import Zusatzanalysedatei"));
     setObjectName(QStringLiteral("fmZuAnalyseImport"));
 }
 
 void TfmZuAnalyseImport::Init()
 {
-    Import->DoInit();
+    Import()->DoInit();
 }
 
 int TfmZuAnalyseImport::Page() const
 {
-    const ThvsWizardPage *active = Import->Wizard->ActivePage();
-    const ThvsWizardPage *pages[] = {Import->wpAuswahl, Import->wpAuswDateien, Import->wpUebernahme, Import->wpFehler, Import->wpDruck};
+    const ThvsWizardPage *active = Import()->Wizard->ActivePage();
+    const ThvsWizardPage *pages[] = {Import()->wpAuswahl, Import()->wpAuswDateien, Import()->wpUebernahme, Import()->wpFehler, Import()->wpDruck};
     return int(std::find(std::begin(pages), std::end(pages), active) - std::begin(pages));
 }
 

@@ -68,7 +68,7 @@ private:
     bool imported_ = false; // an import ran through and is kept
 };
 
-// The window of the main menu around the wizard; its widgets are the wizard's (Import).
+// The window of the main menu around the wizard; its widgets are the wizard's (Import()).
 class TfmZuAnalyseImport : public TfmLeer {
     Q_OBJECT
 public:
@@ -78,7 +78,8 @@ public:
     void Init();
     int Page() const;
 
-    TfrZuAnalyseImport *Import;
+    // the base's frame, as the wizard it is
+    TfrZuAnalyseImport *Import() const { return static_cast<TfrZuAnalyseImport *>(Frame); }
 };
 
 namespace fm_ZuAnalyseImport {
