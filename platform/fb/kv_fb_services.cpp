@@ -8,6 +8,9 @@
 #include <QIODevice>
 #include <QRegularExpression>
 #include <ibase.h>
+#include <chrono>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace kv::fb {
@@ -112,16 +115,20 @@ bool poll(ServiceHandle &h, const std::vector<unsigned char> &send, const std::v
 }
 
 // Whether the service still works on its task; an answer without the item counts as running.
-bool stillRunning(ServiceHandle &h)
+// Whether the service still runs; nullopt when the service gave no answer.
+std::optional<bool> runningState(ServiceHandle &h)
 {
     Status s;
     const unsigned char items[] = {isc_info_svc_running};
     unsigned char buf[64] = {};
     h.svc->query(s.get(), 0, nullptr, sizeof items, items, sizeof buf, buf);
     if (s.failed() || buf[0] != isc_info_svc_running)
-        return true;
+        return std::nullopt;
     return get32(buf + 1) != 0;
 }
+
+// An unanswered question counts as running: nothing is taken as ended that may not be.
+bool stillRunning(ServiceHandle &h) { return runningState(h).value_or(true); }
 
 [[noreturn]] void unexpectedAnswer() { throw Error(QStringLiteral("Unerwartete Antwort des Dienstes")); }
 
@@ -341,9 +348,17 @@ Services::Validation Services::validateOnce(const QString &database)
             more = more || len > 0;
             return p + 2 + len;
         };
-        while (poll(h, sendBlock(false, {}), {isc_info_svc_line}, line)) {
+        // an empty line while the service still runs (a slow engine under load) is not its end: its
+        // counts come after it, so the report is read until the service has ended
+        for (;;) {
+            while (poll(h, sendBlock(false, {}), {isc_info_svc_line}, line)) {
+            }
+            const std::optional<bool> state = runningState(h);
+            running = state.value_or(true);
+            if (!state || !running)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        running = stillRunning(h);
         // the service's failure, its summary, may come only with the query after its end
         if (!running)
             poll(h, sendBlock(false, {}), {isc_info_svc_line}, line);
