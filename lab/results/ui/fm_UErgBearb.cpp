@@ -248,6 +248,11 @@ TfmUergBearb::TfmUergBearb(kv::fb::Database &db, int job, TdmProbe *probe, QWidg
         }
         memUerg.FieldByName(QStringLiteral("PZEIT"))->Clear();
     };
+    // a sample not yet taken, or examined in the future, would enter the month's rating
+    memUerg.BeforePost = [this](TDataSet &ds) {
+        if (!loading_)
+            kvTools::CheckDateFields(ds);
+    };
     // the supplier's address block follows the membership
     memUerg.FieldByName(QStringLiteral("LIEF_MOLK"))->OnChange = [this](TField &f) {
         QStringList lines;
