@@ -625,14 +625,18 @@ TEST_P(SettingsLabor, TheTakeoverKindsHaveRoomForTheirRowsAndButtons)
     // the buttons of the grid are on its tool bar, none behind the overflow arrow
     auto *tb = g->parentWidget()->findChild<QToolBar *>();
     ASSERT_NE(tb, nullptr);
-    for (QAction *a : tb->actions())
-        if (QWidget *b = tb->widgetForAction(a))
+    for (QAction *a : tb->actions()) {
+        if (QWidget *b = tb->widgetForAction(a)) {
             EXPECT_TRUE(b->isVisible()) << a->text().toStdString();
+        }
+    }
     // one header row: the column captions name themselves
     EXPECT_TRUE(g->Bands().isEmpty()) << "no band row over the columns";
-    for (QCheckBox *b : page->pcLabor->widget(2)->findChildren<QCheckBox *>())
-        if (b->isVisible())
+    for (QCheckBox *b : page->pcLabor->widget(2)->findChildren<QCheckBox *>()) {
+        if (b->isVisible()) {
             EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+        }
+    }
     dlg.done(mrAbort);
 }
 
