@@ -23,7 +23,7 @@ namespace {
 
 class DairyWalk : public WalkTest {
 protected:
-    // The laboratory's warning letters, which a dairy inherits: one per sample kind.
+    // The laboratory's warning letters, which a dairy inherits: one per sample kind that gives letters.
     void warningLetters()
     {
         Reorganise();
@@ -33,7 +33,7 @@ protected:
                      .arg(QString::fromUtf8(row)));
         exec(QStringLiteral("update KV_LABOR set WBRIEF_VERSAND=1 where ID=1"));
         int id = 9500;
-        for (int kind : {1, 2, 8})
+        for (int kind : {5, 6, 8})
             exec(QStringLiteral("insert into KV_MOLK_WBRIEFE(ID, MOLKEREI, ART, EW_VBED, EW_VWERT, EW_AKTIV, VERSAND, JOB) "
                                 "values (%1, 1, %2, 4, 1, 1, 0, 0)")
                      .arg(++id)
