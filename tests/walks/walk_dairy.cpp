@@ -185,8 +185,8 @@ TEST_P(DairyWalk, LettersPickedFromTheListAreTakenAndLongMessagesFitTheScreen)
         // "Übernehmen" stores the picked letters
         ASSERT_TRUE(w.Click([ed] { return ButtonRect(ed, QStringLiteral("Übernehmen")); })) << "Übernehmen";
         EXPECT_TRUE(w.WaitUntil([&] {
-            return count(QStringLiteral("select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=%1 and ART=1 and LISTE=3").arg(dairy)) == 1 &&
-                   count(QStringLiteral("select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=%1 and ART=2 and LISTE=2").arg(dairy)) == 1 &&
+            return count(QStringLiteral("select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=%1 and ART=5 and LISTE=3").arg(dairy)) == 1 &&
+                   count(QStringLiteral("select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=%1 and ART=6 and LISTE=2").arg(dairy)) == 1 &&
                    count(QStringLiteral("select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=%1 and ART=8 and LISTE=15").arg(dairy)) == 1;
         }, 3000)) << "the letters picked are stored";
         w.Shot(QStringLiteral("dairy_applied"));
@@ -276,8 +276,8 @@ TEST_P(DairyWalk, ALetterCellOpensItsListOnF4AndTakesTheLetterChosenByKeys)
         }
         ASSERT_TRUE(w.Click([ed] { return ButtonRect(ed, QStringLiteral("Übernehmen")); })) << "Übernehmen";
         EXPECT_TRUE(w.WaitUntil([&] {
-            return count(QStringLiteral("select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=%1 and ART=1 and LISTE=15").arg(dairy)) == 1 &&
-                   count(QStringLiteral("select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=%1 and ART=2 and LISTE=2").arg(dairy)) == 1;
+            return count(QStringLiteral("select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=%1 and ART=5 and LISTE=15").arg(dairy)) == 1 &&
+                   count(QStringLiteral("select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=%1 and ART=6 and LISTE=2").arg(dairy)) == 1;
         }, 3000)) << "the letters chosen are stored";
     });
 }
