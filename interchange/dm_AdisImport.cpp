@@ -183,6 +183,7 @@ bool TdmAdisImport::LoadFile(int Molkerei, const QString &FileName, kv::Progress
     VPDatum = VBewMon = BPDatum = BBewMon = TDateTime();
     NeueLieferanten.clear();
     Meldungen.clear();
+    loadMeldungen_.clear();
     reader_.Clear();
     if (QFileInfo(FileName).suffix().toUpper() == QLatin1String("ZIP")) {
         // the extract lives in a folder of our own that goes with every way out of this block
@@ -244,6 +245,7 @@ void TdmAdisImport::RemoveLiefMolk(qint64 nummer)
 void TdmAdisImport::ReadEntities()
 {
     suppliers_.clear();
+    loadMeldungen_.clear();
     for (qint32 nr : {880021, 884412, 884411}) {
         ThvsEntitaet *e = reader_.FindEntitaet(nr);
         if (!e)
@@ -254,7 +256,15 @@ void TdmAdisImport::ReadEntities()
                 if (!it->HasValue())
                     continue;
                 if (it->Nummer == 804014) {
-                    FindLiefMolk(it->AsInteger(), true);
+                    // a number beyond the column names no membership, nor can it be registered
+                    const qint64 nummer = it->AsInteger();
+                    const QString why = notFitting(QStringLiteral("KV_LIEF_MOLK"), QStringLiteral("NUMMER"), {},
+                                                   QStringLiteral("Lieferantennummer"), QVariant(nummer));
+                    if (!why.isEmpty()) {
+                        loadMeldungen_ << QStringLiteral("%1: %2, die Zeile wurde nicht übernommen.").arg(place(*e, nummer), why);
+                        break;
+                    }
+                    FindLiefMolk(nummer, true);
                 } else if (it->Nummer == 804611) {
                     const TDateTime m = TDateTime::fromDate(firstOfMonth(it->AsDate().date()));
                     if (VBewMon.isNull() || m < VBewMon)
@@ -782,7 +792,7 @@ void TdmAdisImport::takeOverAddresses(kv::Progress *progress)
 
 void TdmAdisImport::TakeOver(kv::Progress *progress, const QString &Selection)
 {
-    Meldungen.clear();
+    Meldungen = loadMeldungen_;
     inTransaction([&] {
         RegisterSuppliers(progress);
         const int fat = kvAdis::LabMeanMode(tr_, 1);
@@ -937,7 +947,7 @@ void TdmAdisImport::AlleSetzen(int neu, int vorhanden)
 
 void TdmAdisImport::TakeOverReview(kv::Progress *progress, const QString &Selection)
 {
-    Meldungen.clear();
+    Meldungen = loadMeldungen_;
     // the review rows are in this transaction: it ends with the take-over
     inTransaction([&] {
         RegisterSuppliers(progress);

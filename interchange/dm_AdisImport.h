@@ -152,6 +152,8 @@ private:
     QHash<QString, QHash<QString, kv::TValueRange>> ranges_;
     QHash<QString, QHash<QString, int>> widths_;
     QString fileName_;
+    // lines left out while the file was read (a supplier number beyond its column): said by every take-over
+    QStringList loadMeldungen_;
     // by review row, what its line left out: said when the row is taken over
     QHash<int, QStringList> reviewMeldungen_;
 };

@@ -458,7 +458,8 @@ TEST_P(AdisImport, OverLongAddressTextsAreCutToTheirColumnsAndListed)
 }
 
 // Items the file makes wider than their columns (files of other programs do): each refuses only
-// what it is about, said in German with file, line and supplier, on the direct and the review
+// what it is about (the barcode, the address, the value, the lines of a supplier number no
+// membership can have), said in German with file, line and supplier, on the direct and the review
 // path alike; the rest of the file goes in, and no text of the database reaches the user.
 TEST_P(AdisImport, ItemsWiderThanTheirColumnsRefuseOnlyTheirPartOnBothPaths)
 {
@@ -466,6 +467,9 @@ TEST_P(AdisImport, ItemsWiderThanTheirColumnsRefuseOnlyTheirPartOnBothPaths)
     const std::vector<ImpItem> resultItems = {{804014, 12, 0}, {804638, 8, 0}, {804396, 12, 0}, {900077, 4, 2}, {804650, 1, 0}};
     const QString adr = QStringLiteral("Datei \"breit.ads\", Lieferantenadressen, Zeile 2, Lieferant 101: ");
     const QString res = QStringLiteral("Datei \"breit.ads\", Güteproben, Zeile 5, Lieferant 101, Probenahme 11.03.2017: ");
+    const QString wide = QStringLiteral("Datei \"breit.ads\", %1, Lieferant 123456789012: Der Wert 123456789012 für "
+                                        "\"Lieferantennummer\" liegt außerhalb des zulässigen Bereichs von -2147483648 bis "
+                                        "2147483647, die Zeile wurde nicht übernommen.");
     const struct {
         const char *name;
         std::vector<QString> address; // of supplier 101: 139, LAND, KREIS
@@ -473,6 +477,8 @@ TEST_P(AdisImport, ItemsWiderThanTheirColumnsRefuseOnlyTheirPartOnBothPaths)
         QStringList listed;           // the messages, in full
         bool addressTaken;
         const char *barcode; // of 101's result, "-" for none
+        QString supplier = QStringLiteral("101");
+        bool resultTaken = true;
     } cases[] = {
         {"barcode of 12 digits", {"", "", ""}, {"123456789012", ""},
          {res + QStringLiteral("Der Barcode \"123456789012\" ist länger als 10 Zeichen und wurde nicht übernommen.")}, true, "-"},
@@ -489,6 +495,9 @@ TEST_P(AdisImport, ItemsWiderThanTheirColumnsRefuseOnlyTheirPartOnBothPaths)
          {adr + QStringLiteral("Die Kunden-Nr. \"1234567890123456\" ist länger als 15 Zeichen, die Anschrift wurde nicht übernommen.")},
          false, "-"},
         {"unknown inhibitor code", {"", "", ""}, {"", "7"}, {res + QStringLiteral("Wert nicht übernommen: 804650 \"7\"")}, true, "-"},
+        {"supplier number beyond an INTEGER", {"", "", ""}, {"", ""},
+         {wide.arg(QStringLiteral("Lieferantenadressen, Zeile 2")), wide.arg(QStringLiteral("Güteproben, Zeile 5"))}, false, "",
+         QStringLiteral("123456789012"), false},
     };
     for (const bool review : {false, true}) {
         for (const auto &c : cases) {
@@ -498,9 +507,9 @@ TEST_P(AdisImport, ItemsWiderThanTheirColumnsRefuseOnlyTheirPartOnBothPaths)
             exec("update KV_ADRESSE set NAME1='Hof '||(ID-8000), NUMMER=null, LAND=null, KREIS=null where ID in (8001,8002)");
             const QByteArray text =
                 adisEntity(880021, addressItems,
-                           {{"101", c.address[0], c.address[1], c.address[2], "Neuhof 1"}, {"102", "77", "9", "162", "Neuhof 2"}}) +
+                           {{c.supplier, c.address[0], c.address[1], c.address[2], "Neuhof 1"}, {"102", "77", "9", "162", "Neuhof 2"}}) +
                 adisEntity(884412, resultItems,
-                           {{"101", "20170311", c.result[0], "0420", c.result[1]}, {"102", "20170312", "", "0390", "1"}});
+                           {{c.supplier, "20170311", c.result[0], "0420", c.result[1]}, {"102", "20170312", "", "0390", "1"}});
             TdmAdisImport m(p_->db);
             ASSERT_TRUE(m.LoadFile(7001, file("breit.ads", text)));
             try {
@@ -527,7 +536,7 @@ TEST_P(AdisImport, ItemsWiderThanTheirColumnsRefuseOnlyTheirPartOnBothPaths)
             EXPECT_EQ(col("select list(ART||'='||cast(WERT as numeric(9,2))) from (select W.ART, W.WERT from KV_UERGEBNIS R "
                           "join KV_UERG_AWERTE W on W.UERGEBNIS=R.ID where R.LIEF_MOLK=9001 and cast(R.PDATUM as date)='2017-03-11' "
                           "order by W.ART)"),
-                      "1=4.20");
+                      c.resultTaken ? "1=4.20" : "");
             EXPECT_EQ(col("select coalesce(B.NUMMER,'-') from KV_UERGEBNIS R left join KV_BARCODE B on B.ID=R.BARCODE "
                           "where R.LIEF_MOLK=9001 and cast(R.PDATUM as date)='2017-03-11'"),
                       c.barcode);
