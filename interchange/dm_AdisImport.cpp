@@ -340,7 +340,8 @@ void TdmAdisImport::checkRange(const QString &table, const QString &column, cons
 QString TdmAdisImport::place(const ThvsEntitaet &e, qint64 supplier, const QDate &sample) const
 {
     const QString entity = e.Nummer() == 880021 ? QStringLiteral("Lieferantenadressen") : kvAdis::EntityTitle(e.Nummer());
-    QString t = QStringLiteral("Datei \"%1\", %2, %3, Lieferant %4").arg(fileName_, entity, lineText(e)).arg(supplier);
+    // one pass: a file name may hold "%1"
+    QString t = QStringLiteral("Datei \"%1\", %2, %3, Lieferant %4").arg(fileName_, entity, lineText(e), QString::number(supplier));
     if (sample.isValid())
         t += QStringLiteral(", Probenahme %1").arg(sample.toString(QStringLiteral("dd.MM.yyyy")));
     return t;
