@@ -6,6 +6,7 @@
 #include "database/product/kvTools.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
 #include "database/ui/kvKeyFields.h"
+#include "foundation/kvException.h"
 #include "foundation/kvWindowMessages.h"
 #include "platform/core/kv_format.h"
 #include "platform/data/kv_dataset.h"
@@ -296,6 +297,14 @@ void NewRow(TDataSet &ds, bool warnLetters)
         if (l.NotNull && fieldOf(l, warnLetters))
             if (TField *f = ds.FindField(QString::fromLatin1(fieldOf(l, warnLetters))))
                 f->SetAsInteger(0);
+}
+
+void CheckWarnRow(const TDataSet &ds, QObject *owner)
+{
+    const TField *art = ds.FieldByName(QStringLiteral("ART"));
+    if (!art->IsNull() && !kvConstPWert::GivesWarnLetter(art->AsInteger()) && ds.FieldByName(QStringLiteral("EW_AKTIV"))->AsInteger() == 1)
+        throw EkvExceptionEingabe(owner, kv::Format(QStringLiteral("Für die Probenart \"%s\" werden keine Warnbriefe erstellt."),
+                                                    {art->DisplayText()}));
 }
 
 QString DispatchText(const QVariant &value, bool numbered)

@@ -1800,8 +1800,9 @@ QString TfmInfoLieferant::VersandBrief(int kind)
         d.Fax = qLieferant.FieldByName(QStringLiteral("FAX"))->AsString();
         hvs_dbtools::RunWithWaitForm([&] { lm->SendBlob(druckE->IsNull() ? *druck : *druckE, d); });
         if (kind == 4 && !lm->NoFaxJobsPending()) {
-            kvMessages::ShowError(QStringLiteral("Faxe konnten nicht bereitgestellt werden!"));
-            return QStringLiteral("Faxe konnten nicht bereitgestellt werden!");
+            const QString failure = dm_Liste::FaxFailureText();
+            kvMessages::ShowError(failure);
+            return failure;
         }
         message = QStringLiteral("Liste wurde bereitgestellt.");
     }
