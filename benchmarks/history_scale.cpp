@@ -58,6 +58,7 @@
 #include "platform/fb/kv_fb_script.h"
 #include "platform/fb/kv_fb_services.h"
 #include "platform/fb/kv_fb_statement.h"
+#include "platform/ui/kv_grid.h"
 #include "printing/lists/dm_Liste.h"
 
 #include <QApplication>

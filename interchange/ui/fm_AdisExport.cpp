@@ -72,6 +72,7 @@ const kvui::TkvFieldTable TfmAdisExport::Fields = {
 
 TfmAdisExport::TfmAdisExport(kv::fb::Database &db, int mode, QWidget *owner) : THvsForm(owner), Db(db), Tr(db), mode_(mode)
 {
+    Tr.setOwner(this, QStringLiteral("Tr"));
     setObjectName(QStringLiteral("fmAdisExport"));
     resize(680, 470);
     kvui::CreateFields(Fields, memAusw);

@@ -33,6 +33,7 @@ namespace fb = kv::fb;
 
 TfmBriefe_erstellen::TfmBriefe_erstellen(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db)
 {
+    Tr.setOwner(this, QStringLiteral("Tr"));
     setWindowTitle(QStringLiteral("Lieferantenbriefe erstellen"));
     kvui::CreateFields(AuswFields, memAusw);
     memAusw.Open();
