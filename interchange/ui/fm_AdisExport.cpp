@@ -495,7 +495,7 @@ int TfmAdisExport::Export()
     kvui::TkvBarProgress progress(pbFortschritt, lFortschritt);
     int count = 0;
     try {
-        count = Run(Tr, a, file, lauf, &progress, &Written);
+        count = Run(Tr, a, file, lauf, &progress, &written_);
         Tr.commitIfActive();
     } catch (...) {
         // files and markers of earlier addresses stay: each was committed with its file

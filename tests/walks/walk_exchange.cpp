@@ -20,6 +20,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -33,6 +34,14 @@ using namespace walk;
 
 // named: the walks are compiled as one unit, beside other walks' helpers of the same names
 namespace exchange_walk {
+
+// A part of a window by the name it was built with (on the window thread); the walk stops when the
+// window has none.
+template <class T>
+T *part(QWidget *window, const char *name)
+{
+    return Need(window->findChild<T *>(QString::fromLatin1(name)), name);
+}
 
 class ExchangeWalk : public WalkTest {
 protected:
@@ -191,17 +200,17 @@ TEST_P(ExchangeWalk, TheAdisExportWritesTheDairysMonthIntoTheFolderTyped)
         EXPECT_TRUE(w.Gui([f] { return FrameInsideScreen(f); }));
 
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Monatsdaten  (884411 + 884412)")); }));
-        EXPECT_EQ(w.Gui([f] { return f->rgWas->checkedId(); }), 2);
+        EXPECT_TRUE(w.Gui([f] { return ButtonOf(f, QStringLiteral("Monatsdaten  (884411 + 884412)"))->isChecked(); }));
         // Return on the choice presses "Weiter >", the wizard's default
         w.Return();
-        ASSERT_TRUE(w.WaitUntil([f] { return f->Wizard->ActivePage() == f->wpParameter; }, 2000))
+        ASSERT_TRUE(w.WaitUntil([f] { return part<QWidget>(f, "wpParameter")->isVisible(); }, 2000))
             << "Return goes on to the parameters";
         w.Settle(100);
         w.Shot(QStringLiteral("adis_export_parameter"));
 
         // the dairy: its name typed finds both, the drop-down's row of 12 taken by a double click
-        if (w.Gui([f] { return QApplication::focusWidget() != f->edAdresse; })) {
-            ASSERT_TRUE(w.Click([f] { return shownRect(f->edAdresse); }));
+        if (w.Gui([f] { return QApplication::focusWidget() != part<QWidget>(f, "edAdresse"); })) {
+            ASSERT_TRUE(w.Click([f] { return shownRect(part<QWidget>(f, "edAdresse")); }));
         }
         EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Molkerei"));
         w.Type(QStringLiteral("Molkerei"));
@@ -212,18 +221,18 @@ TEST_P(ExchangeWalk, TheAdisExportWritesTheDairysMonthIntoTheFolderTyped)
         EXPECT_FALSE(w.Gui([] { return OpenListShows(QStringLiteral("Molkerei 4701")); }).isEmpty());
         ASSERT_TRUE(w.Click([] { return OpenListShows(QStringLiteral("Molkerei 12")); }, true));
         ASSERT_TRUE(w.WaitUntil([f] { return f->Auswahl().Adresse == 7012; }, 2000)) << "the dairy picked";
-        EXPECT_TRUE(w.Gui([f] { return f->mAdresse->toPlainText(); }).contains(QStringLiteral("Meierei Nord")));
+        EXPECT_TRUE(w.Gui([f] { return part<QPlainTextEdit>(f, "mAdresse")->toPlainText(); }).contains(QStringLiteral("Meierei Nord")));
 
         // the month typed, the file name follows it
-        ASSERT_TRUE(w.Click([f] { return shownRect(f->edvMonat); }));
+        ASSERT_TRUE(w.Click([f] { return shownRect(part<QWidget>(f, "edvMonat")); }));
         retype(w, QStringLiteral("0317"));
         w.Tab();
         EXPECT_EQ(w.Gui([f] { return f->Auswahl().vDatum; }), QDate(2017, 3, 1));
-        EXPECT_TRUE(w.Gui([f] { return f->edDatei->text(); }).endsWith(QStringLiteral("Guete0012_201703.ads")))
-            << w.Gui([f] { return f->edDatei->text(); }).toStdString();
+        EXPECT_TRUE(w.Gui([f] { return part<QLineEdit>(f, "edDatei")->text(); }).endsWith(QStringLiteral("Guete0012_201703.ads")))
+            << w.Gui([f] { return part<QLineEdit>(f, "edDatei")->text(); }).toStdString();
 
         // a folder that is not there: the message, then the cursor back in the file's box
-        ASSERT_TRUE(w.Click([f] { return shownRect(f->edDatei); }));
+        ASSERT_TRUE(w.Click([f] { return shownRect(part<QLineEdit>(f, "edDatei")); }));
         retype(w, QDir(dir_.path()).filePath(QStringLiteral("fehlt/Guete.ads")));
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Export")); }));
         EXPECT_EQ(BoxText(w, 5000), QStringLiteral("Eingabe Verzeichnis oder Dateiname ist ungültig!"));
@@ -236,8 +245,8 @@ TEST_P(ExchangeWalk, TheAdisExportWritesTheDairysMonthIntoTheFolderTyped)
         EXPECT_FALSE(QDir(QDir(dir_.path()).filePath(QStringLiteral("fehlt"))).exists());
 
         // the folder typed before the name
-        if (w.Gui([f] { return QApplication::focusWidget() != f->edDatei; })) {
-            ASSERT_TRUE(w.Click([f] { return shownRect(f->edDatei); }));
+        if (w.Gui([f] { return QApplication::focusWidget() != part<QLineEdit>(f, "edDatei"); })) {
+            ASSERT_TRUE(w.Click([f] { return shownRect(part<QLineEdit>(f, "edDatei")); }));
         }
         retype(w, file);
         w.Shot(QStringLiteral("adis_export_typed"));
@@ -247,7 +256,7 @@ TEST_P(ExchangeWalk, TheAdisExportWritesTheDairysMonthIntoTheFolderTyped)
         if (w.Gui([] { return ShownBox() != nullptr; }))
             w.Return();
         w.WaitUntil([] { return ShownBox() == nullptr; }, 2000);
-        EXPECT_EQ(w.Gui([f] { return f->Written; }), QStringList{file});
+        EXPECT_EQ(w.Gui([f] { return f->Written(); }), QStringList{file});
         w.Escape();
         w.WaitUntil([] { return ShownWindow<TfmAdisExport>() == nullptr; }, 2000);
     });
