@@ -7,6 +7,7 @@
 #include "database/product/kvTools.h"
 #include "foundation/ui/hvsWizard.h"
 #include "platform/ui/kv_dateedit.h"
+#include "platform/ui/kv_dbedits.h"
 #include "interchange/ui/fm_AdisExport.h"
 #include "interchange/ui/fm_AdisImport.h"
 #include "printing/hvsPrint.h"
@@ -169,16 +170,22 @@ void chooseMarchWarningLetters(Walker &w, const QPointer<TfmBriefe_erstellen> &f
     EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("bis")) << "Tab after P-Datum";
     retype(w, QStringLiteral("31.03.2026"));
     w.Tab();
-    ASSERT_TRUE(w.Click([f] { return CheckBoxRect(f->cbInfo); }));
-    EXPECT_FALSE(w.Gui([f] { return f->cbInfo->isChecked(); }));
-    EXPECT_TRUE(w.Gui([f] { return f->cbWarn->isChecked(); }));
+    ASSERT_TRUE(w.Click([f] { return CheckBoxRect(Need(ButtonOf(f, QStringLiteral("Infobriefe")), "Infobriefe")); }));
+    EXPECT_FALSE(w.Gui([f] { return Need(ButtonOf(f, QStringLiteral("Infobriefe")), "Infobriefe")->isChecked(); }));
+    EXPECT_TRUE(w.Gui([f] { return Need(ButtonOf(f, QStringLiteral("Warnbriefe")), "Warnbriefe")->isChecked(); }));
 }
 
 // "Weiter >" clicked: the wizard shows the page, or the message that keeps it back is named.
-void nextPage(Walker &w, const QPointer<TfmBriefe_erstellen> &f, ThvsWizardPage *TfmBriefe_erstellen::*page, int timeoutMs = 5000)
+void nextPage(Walker &w, const QPointer<TfmBriefe_erstellen> &f, const char *page, int timeoutMs = 5000)
 {
     ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Weiter >")); }));
-    ASSERT_TRUE(w.WaitUntil([f, page] { return f->wzAuswahl->ActivePage() == f->*page; }, timeoutMs)) << whereAmI();
+    ASSERT_TRUE(w.WaitUntil([f, page] { return part<QWidget>(f, page)->isVisible(); }, timeoutMs)) << whereAmI();
+}
+
+// The letter run's selection, as its "P-Datum" editor shows it (on the window thread).
+TDataSet &selectionOf(QWidget *f)
+{
+    return *Need(dynamic_cast<kvui::TkvDataAware *>(part<QWidget>(f, "edVPDATUM")), "the P-Datum editor")->DataSource()->DataSet();
 }
 
 // "Datei" > "Export" > "ADIS-Datei": monthly data clicked, Return goes on; the dairy typed and picked
@@ -307,27 +314,27 @@ TEST_P(ExchangeWalk, TheSupplierLettersOfAMonthArePrintedAndRecorded)
         EXPECT_TRUE(w.Gui([f] { return FrameInsideScreen(f); }));
 
         // the supplier by its number: the dairy and the address follow
-        ASSERT_TRUE(w.Click([f] { return shownRect(f->edLieferant); }));
+        ASSERT_TRUE(w.Click([f] { return shownRect(part<QWidget>(f, "edLieferant")); }));
         w.Type(QStringLiteral("345"));
         w.Return();
-        ASSERT_TRUE(w.WaitUntil([f] { return f->memAusw.FieldByName(QStringLiteral("ID"))->AsInteger() == 9345; }, 2000))
-            << "the supplier taken: " << w.Gui([f] { return ShownText(f->edLieferant); }).toStdString();
-        EXPECT_EQ(w.Gui([f] { return f->memAusw.FieldByName(QStringLiteral("MOLKEREI"))->AsInteger(); }), 7012);
-        EXPECT_TRUE(w.Gui([f] { return f->mAnschrift->toPlainText(); }).contains(QStringLiteral("Hof Janssen")));
+        ASSERT_TRUE(w.WaitUntil([f] { return selectionOf(f).FieldByName(QStringLiteral("ID"))->AsInteger() == 9345; }, 2000))
+            << "the supplier taken: " << w.Gui([f] { return ShownText(part<QWidget>(f, "edLieferant")); }).toStdString();
+        EXPECT_EQ(w.Gui([f] { return selectionOf(f).FieldByName(QStringLiteral("MOLKEREI"))->AsInteger(); }), 7012);
+        EXPECT_TRUE(w.Gui([f] { return part<QPlainTextEdit>(f, "mAnschrift")->toPlainText(); }).contains(QStringLiteral("Hof Janssen")));
 
         // the month typed into "P-Datum" and "bis", warning letters only
         chooseMarchWarningLetters(w, f);
         w.Shot(QStringLiteral("briefe_vorauswahl"));
-        nextPage(w, f, &TfmBriefe_erstellen::wpAusw_Briefe, 3000);
+        nextPage(w, f, "wpAusw_Briefe", 3000);
         w.Settle(100);
         w.Shot(QStringLiteral("briefe_arten"));
-        EXPECT_EQ(w.Gui([f] { return f->memWBriefe.RecordCount(); }), 1);
-        EXPECT_EQ(w.Gui([f] { return f->cbAlleW->text(); }), QStringLiteral("Alle abwählen"));
+        EXPECT_EQ(w.Gui([f] { return part<kvui::TkvGrid>(f, "grWBriefe")->DataSource()->DataSet()->RecordCount(); }), 1);
+        EXPECT_EQ(w.Gui([f] { return part<QCheckBox>(f, "cbAlleW")->text(); }), QStringLiteral("Alle abwählen"));
 
-        nextPage(w, f, &TfmBriefe_erstellen::wpBriefe);
+        nextPage(w, f, "wpBriefe");
         w.Settle(100);
         w.Shot(QStringLiteral("briefe_liste"));
-        EXPECT_EQ(w.Gui([f] { return f->grBriefe->Model()->RowDisplayText(0, "TYP"); }), QStringLiteral("Warnbrief"));
+        EXPECT_EQ(w.Gui([f] { return part<kvui::TkvGrid>(f, "grBriefe")->Model()->RowDisplayText(0, "TYP"); }), QStringLiteral("Warnbrief"));
 
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Weiter >")); }));
         EXPECT_EQ(BoxText(w, 10000), QStringLiteral("1 Lieferantenbriefe wurden erstellt."));
@@ -371,11 +378,11 @@ TEST_P(ExchangeWalk, TheWarningLettersOfTwoDairiesEachNameTheirOwnLimit)
         w.Settle(100);
         // no supplier, no dairy: every supplier of the laboratory
         chooseMarchWarningLetters(w, f);
-        nextPage(w, f, &TfmBriefe_erstellen::wpAusw_Briefe, 3000);
-        nextPage(w, f, &TfmBriefe_erstellen::wpBriefe);
+        nextPage(w, f, "wpAusw_Briefe", 3000);
+        nextPage(w, f, "wpBriefe");
         w.Settle(100);
         w.Shot(QStringLiteral("warnbriefe_zwei_molkereien"));
-        EXPECT_EQ(w.Gui([f] { return f->memLiefBriefe.RecordCount(); }), 2);
+        EXPECT_EQ(w.Gui([f] { return part<kvui::TkvGrid>(f, "grBriefe")->DataSource()->DataSet()->RecordCount(); }), 2);
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Weiter >")); }));
         EXPECT_EQ(BoxText(w, 20000), QStringLiteral("2 Lieferantenbriefe wurden erstellt."));
         if (w.Gui([] { return ShownBox() != nullptr; }))
