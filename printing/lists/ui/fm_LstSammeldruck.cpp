@@ -129,6 +129,7 @@ void Execute(int level)
 
 TfmLstSammeldruck::TfmLstSammeldruck(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db)
 {
+    Tr.setOwner(this, QStringLiteral("Tr"));
     setWindowTitle(QStringLiteral("Sammeldruck"));
     Fields = {
         {.FieldName = "TYP", .Caption = "Ausw.-Ebene", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::Combo,

@@ -211,6 +211,7 @@ private:
 
 TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
 {
+    Tr.setOwner(this, QStringLiteral("Tr"));
     buildQueries();
     buildLaborRules();
     buildTakeoverKinds();
