@@ -3,7 +3,6 @@
 // codes and texts, the check for a file taken over already, the archive), its wizard's check
 // boxes, the folder settings and the page "Verzeichnisse" all read this table: a new kind is a row
 // here and, when its files have a format of their own, a reader in lab/files.
-#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -54,17 +53,6 @@ inline constexpr bool Distinct(std::span<const TAnalysisType> table = kTypes)
     return true;
 }
 static_assert(Distinct(), "two analysis types share a type, result code, key kind, folder kind or name");
-
-// The type of a file that holds values of `kinds` (bit 1 << kind): the first row, in the table's
-// order, whose key kind is among them. A file of one type often also holds the key kind of a row
-// further down (an MSC file its cell count), and stays of its own type whatever value comes first.
-inline constexpr const TAnalysisType *OfKinds(std::uint64_t kinds, std::span<const TAnalysisType> table = kTypes)
-{
-    for (const TAnalysisType &t : table)
-        if (t.KeyKind >= 0 && t.KeyKind < 64 && (kinds >> t.KeyKind) & 1)
-            return &t;
-    return nullptr;
-}
 
 inline constexpr const TAnalysisType *OfType(int type)
 {

@@ -110,27 +110,16 @@ void TCAD_MSC_BSC::Einlesen(const QByteArray &data)
     if (head.size() < 128)
         return;
     const QString headText = text(head);
-    std::uint64_t inHead = 0;
-    for (auto it = codes.cbegin(); it != codes.cend(); ++it)
-        if (it.value() > 0 && headText.contains(it.key()))
-            inHead |= std::uint64_t(1) << it.value();
-    if (const auto *t = kvAnalysisTypes::OfKinds(inHead))
-        SetType(t->Type);
+    for (const auto &t : kvAnalysisTypes::All()) {
+        if (type_ != 0)
+            break;
+        for (auto it = codes.cbegin(); it != codes.cend(); ++it)
+            if (it.value() == t.KeyKind && headText.contains(it.key())) {
+                SetType(t.Type);
+                break;
+            }
+    }
     const bool secondStyle = type_ == 0;
-    // In the second style the values tell the type, by the table's order and not by which comes
-    // first, however the reading ends.
-    std::uint64_t inValues = 0;
-    struct TypeOfValues {
-        TCAD_MSC_BSC &reader;
-        bool secondStyle;
-        const std::uint64_t &kinds;
-        ~TypeOfValues()
-        {
-            if (secondStyle)
-                if (const auto *t = kvAnalysisTypes::OfKinds(kinds))
-                    reader.SetType(t->Type);
-        }
-    } typeOfValues{*this, secondStyle, inValues};
     if (!secondStyle) {
         h = 252;
     } else {
@@ -206,8 +195,10 @@ void TCAD_MSC_BSC::Einlesen(const QByteArray &data)
         }
         if (!open_ || value.isEmpty() || kind == 0)
             continue;
-        if (kind > 0 && kind < 64)
-            inValues |= std::uint64_t(1) << kind;
+        if (secondStyle && type_ == 0)
+            for (const auto &t : kvAnalysisTypes::All())
+                if (t.KeyKind == kind)
+                    SetType(t.Type);
         TLabRecord &r = records_.back();
         switch (kind) {
         case 1: case 2: case 3: case 4: case 8: case 13: case 16: case 18: {

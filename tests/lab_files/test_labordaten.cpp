@@ -142,10 +142,9 @@ TEST_P(Labordaten, SecondHeaderStyleAndItsLimits)
     EXPECT_TRUE(read(labHeader2(28, 14, 0, ddmmyy(kUDay)) + samples).empty());
 }
 
-// In the second style the values tell the type, by the order of the table of analysis types and
-// not by the value that comes first: an MSC file stays one whose first value is a freezing point or
-// a cell count.
-TEST_P(Labordaten, SecondHeaderStyleTakesItsTypeByTheTablesOrder)
+// In the second style the first value of a type's key kind tells the type; a value of no type's key
+// kind (the freezing point) leaves it open.
+TEST_P(Labordaten, SecondHeaderStyleTakesItsTypeFromTheFirstKeyKindValue)
 {
     struct Case {
         const char *what;
@@ -153,8 +152,8 @@ TEST_P(Labordaten, SecondHeaderStyleTakesItsTypeByTheTablesOrder)
         int type;
     } cases[] = {
         {"freezing point, then fat", {{"#05", "0,523"}, {"#01", "4,1"}}, 1},
-        {"cell count, then fat", {{"#06", "200"}, {"#01", "4,1"}}, 1},
-        {"cell count, then germs", {{"#06", "200"}, {"#DD", "100"}}, 2},
+        {"cell count, then fat", {{"#06", "200"}, {"#01", "4,1"}}, 4},
+        {"germs, then cell count", {{"#DD", "100"}, {"#06", "200"}}, 2},
         {"urea, then cell count", {{"#09", "25"}, {"#06", "200"}}, 3},
         {"cell count alone", {{"#06", "200"}}, 4},
         {"freezing point alone", {{"#05", "0,523"}}, 0},
@@ -202,12 +201,6 @@ TEST(AnalysisTypes, ARowRepeatingANumberOrNameOfAnotherIsRefused)
         const auto table = withRow(c.row);
         EXPECT_EQ(!kvAnalysisTypes::Distinct(table), c.refused) << c.what;
     }
-    // a freezing-point type as a row of its own leaves an MSC file with a freezing point an MSC file
-    const auto table = withRow(kFreezing);
-    const std::uint64_t fat = 1u << 1, freezing = 1u << 8;
-    EXPECT_EQ(kvAnalysisTypes::OfKinds(freezing | fat, table)->Type, 1);
-    EXPECT_EQ(kvAnalysisTypes::OfKinds(freezing, table)->Type, 5);
-    EXPECT_EQ(kvAnalysisTypes::OfKinds(0, table), nullptr);
 }
 
 TEST_P(Labordaten, CutFlagSwitchedOffPartsAndShortFiles)
