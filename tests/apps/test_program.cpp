@@ -213,8 +213,9 @@ bool waitFor(QProcess &p, const std::function<bool()> &holds, int ms = 180000)
     return true;
 }
 
-// The database of a home, as the program leaves it: its script row, empty while an upgrade is
-// unfinished, and whether the creation's marker is gone.
+// The database of a home, as the program leaves it: whether it holds this program's whole script
+// (not while an upgrade is unfinished, nor the older script the test makes), and whether the
+// creation's marker is still there.
 struct Left {
     bool script = false;
     bool marker = false;
@@ -229,7 +230,8 @@ Left whatIsLeft(const kvtest::TempDir &home)
     db.setUserName(QStringLiteral("SYSDBA"));
     db.open();
     kv::fb::Transaction t(db);
-    l.script = kv::fb::Statement(db, t, QStringLiteral("select count(*) from HVS$UPDATE where ID = 0 and char_length(SQL) > 1000"))
+    l.script = kv::fb::Statement(db, t, QStringLiteral("select count(*) from HVS$UPDATE where ID = 0 and char_length(SQL) > 1000 "
+                                                          "and SQL not like '% '"))
                    .scalar()
                    .toInt() == 1;
     t.commit();
@@ -288,7 +290,7 @@ TEST(Program, AStopSignalEndsTheCreationAndTheUpgradeAtOnce)
             db.setUserName(QStringLiteral("SYSDBA"));
             db.open();
             kv::fb::Transaction t(db);
-            kv::fb::Statement(db, t, QStringLiteral("update HVS$UPDATE set SQL = SQL || ' ', DATUM = DATUM - 1 where ID = 0")).execute();
+            kv::fb::Statement(db, t, QStringLiteral("update HVS$UPDATE set SQL = SQL || ' ' where ID = 0")).execute();
             t.commit();
             db.close();
         }
@@ -308,7 +310,7 @@ TEST(Program, AStopSignalEndsTheCreationAndTheUpgradeAtOnce)
             EXPECT_LT(t.elapsed(), 2000) << "the upgrade ran on after " << s.name;
             kvtest::expectEndedBy(k, s);
         }
-        EXPECT_FALSE(whatIsLeft(home).script) << "ended amid the upgrade, which stays recorded as begun";
+        EXPECT_FALSE(whatIsLeft(home).script) << "ended amid the upgrade";
         // the next start completes it
         ASSERT_NO_FATAL_FAILURE(startAndEnd(env));
         EXPECT_TRUE(whatIsLeft(home).script);
