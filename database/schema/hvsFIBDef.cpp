@@ -155,7 +155,11 @@ QString whyNoDatabase(const QString &file)
     const int pageSize = head[16] | (head[17] << 8);
     if (pageSize >= 1024 && (info.size() % pageSize != 0 || info.size() < 4 * pageSize))
         return QStringLiteral("ist unvollständig (abgeschnitten: %1 Bytes bei Seiten von %2 Bytes)").arg(info.size()).arg(pageSize);
-    return QStringLiteral("ist beschädigt oder keine Datenbank, die diese Firebird-Version öffnet");
+    // the on-disk structure's major version, flagged as Firebird's: 12 for Firebird 3
+    const int ods = head[18] | (head[19] << 8);
+    if (ods != (0x8000 | 12))
+        return QStringLiteral("hat das Format einer anderen Firebird-Version (ODS %1)").arg(ods & 0x7fff);
+    return QStringLiteral("kann nicht geöffnet werden");
 }
 
 } // namespace
