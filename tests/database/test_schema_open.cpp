@@ -378,21 +378,24 @@ TEST_P(SchemaOpen, AnUpgradeMakesAnewOnlyTheTemporaryTablesThatChanged)
 // opens and a missing one is still made.
 TEST_P(SchemaOpen, AFileThatIsNoDatabaseIsNamedAndLeftAlone)
 {
-    if (GetParam() == FbMode::Server)
-        GTEST_SKIP() << "the server's files are its own to look at";
     QByteArray good;
     {
         Bound b(fb(), 1, path_);
         ASSERT_EQ(b.def.Open(kProgramDate), iboNewFile) << "no file: made";
         b.tr.commitIfActive();
         b.db.close();
-        QFile f(path_);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        good = f.readAll();
     }
     {
         Bound b(fb(), 1, path_);
         EXPECT_EQ(b.def.Open(kProgramDate), iboNone) << "a sound database opens";
+    }
+    // the server's files are its own to look at
+    if (GetParam() == FbMode::Server)
+        return;
+    {
+        QFile f(path_);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        good = f.readAll();
     }
     const QString other = fb().siblingPath(QStringLiteral("keine"));
     const auto lay = [&](const QByteArray &bytes) {
