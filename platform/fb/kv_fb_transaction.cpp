@@ -2,6 +2,7 @@
 
 #include "platform/fb/kv_fb_database.h"
 #include "platform/fb/kv_fb_internal.h"
+#include "platform/fb/kv_fb_stop.h"
 #include "platform/fb/kv_fb_statement.h"
 
 #include <ibase.h>
@@ -176,6 +177,7 @@ static void requireActive(Firebird::ITransaction *t)
 
 void Transaction::commit()
 {
+    EndIfStopSignalled();
     requireActive(tra_);
     endCursors();
     Status s;
@@ -204,6 +206,7 @@ void Transaction::rollback()
 
 void Transaction::commitRetaining()
 {
+    EndIfStopSignalled();
     requireActive(tra_);
     Status s;
     tra_->commitRetaining(s.get());
