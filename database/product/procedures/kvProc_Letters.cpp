@@ -88,7 +88,7 @@ begin
       into :LIEF_MOLK, :NUMMER_S, :M_NUMMER_S, :FAX, :EMAIL, :L_TOUR, :L_PNR_TW, :L_PROBE_TOUR do begin
     execute procedure KVP_FILL_TMP_BRIEFEINST(:LIEF_MOLK, :MIT_BRIEFAUSW);
     -- notification letters on ratings
-    if (exists(select 1 from KV_TMP_BRIEFEINST E where E.GRUPPE = 2 and E.ART between 1 and 8)) then
+    if (exists(select 1 from KV_TMP_BRIEFEINST E where E.LIEF_MOLK = :LIEF_MOLK and E.GRUPPE = 2 and E.ART between 1 and 8)) then
       for select R.ID, R.BDATUM, R.N_ZZ, R.N_KZ from KV_BEWERTUNG R
           where R.LIEF_MOLK = :LIEF_MOLK and R.BDATUM between :VM and :BISPDATUM and R.BEW_STATUS in (2, 3)
           order by R.ID + 0 into :BEW, :BD, :NZ, :NK do begin
@@ -111,7 +111,7 @@ begin
             if (B is not null) then begin
               L = null;
               VS = null;
-              select E.LISTE, E.VERSAND from KV_TMP_BRIEFEINST E where E.GRUPPE = 2 and E.ART = :B into :L, :VS;
+              select E.LISTE, E.VERSAND from KV_TMP_BRIEFEINST E where E.LIEF_MOLK = :LIEF_MOLK and E.GRUPPE = 2 and E.ART = :B into :L, :VS;
               if (L is not null and not exists(select 1 from KV_BRIEF_VERSAND V where V.LIEF_MOLK = :LIEF_MOLK
                                                and V.GRUPPE = 2 and V.ART = :B and V.BEWERTUNG = :BEW)) then begin
                 TYP = 3; GRUPPE = 2; ART = B; DATUM = BD; UERGEBNIS = null; BEWERTUNG = BEW; LISTE = L; VERSAND = VS;
@@ -125,8 +125,8 @@ begin
     -- warning letters and the letter on a new sample
     NEU_L = null;
     NEU_VS = null;
-    select E.LISTE, E.VERSAND from KV_TMP_BRIEFEINST E where E.GRUPPE = 2 and E.ART = 9 into :NEU_L, :NEU_VS;
-    if (NEU_L is not null or exists(select 1 from KV_TMP_BRIEFEINST E where E.GRUPPE = 1)) then begin
+    select E.LISTE, E.VERSAND from KV_TMP_BRIEFEINST E where E.LIEF_MOLK = :LIEF_MOLK and E.GRUPPE = 2 and E.ART = 9 into :NEU_L, :NEU_VS;
+    if (NEU_L is not null or exists(select 1 from KV_TMP_BRIEFEINST E where E.LIEF_MOLK = :LIEF_MOLK and E.GRUPPE = 1)) then begin
       LASTMN = null;
       for select X.ID, X.PDATUM, X.ZELLEN, X.KEIME, X.GPKT, X.HEMM
           from KVP_I_UERGEBNIS(null, :LIEF_MOLK, :VONPDATUM, :BISPDATUM, 3, 0) X
@@ -145,7 +145,7 @@ begin
         end
         LASTMN = MN;
         for select E.ART, E.VBED, E.VWERT, E.LISTE, E.VERSAND from KV_TMP_BRIEFEINST E
-            where E.GRUPPE = 1 and E.ART between 1 and 18 and E.LISTE is not null and E.VBED is not null
+            where E.LIEF_MOLK = :LIEF_MOLK and E.GRUPPE = 1 and E.ART between 1 and 18 and E.LISTE is not null and E.VBED is not null
               and E.VWERT is not null order by E.ART into :A, :VB, :VWT, :L, :VS do begin
           W = case A when 5 then ZZ when 6 then KZ when 8 then GP when 9 then HM else null end;
           if (W is not null and ((VB = 1 and W < VWT) or (VB = 2 and W <= VWT) or (VB = 3 and W = VWT)
