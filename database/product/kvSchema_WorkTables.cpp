@@ -46,7 +46,7 @@ void kvSchema::FillWorkTables(THvsIBDef &def)
         AddField(t, "LISTE", "KV_ID", 0, nullptr, "ID der Liste");
         // Each membership keeps its own rows for the transaction: removing the last membership's rows
         // would leave deleted versions that every later membership of a letter run reads again.
-        AddIndex(t, "LIEF_GR_ART", "LIEF_MOLK;GRUPPE;ART", Unique, "");
+        AddIndex(t, "LIEF_ART", "LIEF_MOLK;GRUPPE;ART", Unique, "");
     }
     {
         TTableItem &t = AddTable(def, "KV_TMP_LIEF_IEMPF", "", TTableTyp::ttGlobalTemporyTableTransaction);

@@ -79,6 +79,7 @@ declare variable A smallint;
 declare variable VB smallint;
 declare variable VWT numeric(9,4);
 declare variable W numeric(18,4);
+declare variable MA date;
 begin
   if (VONPDATUM is null) then exit;
   if (BISPDATUM is null) then BISPDATUM = VONPDATUM;
@@ -135,9 +136,11 @@ begin
         MN = extract(year from PD) * 12 + extract(month from PD);
         if (NEU_L is not null and (LASTMN is null or MN <> LASTMN)) then begin
           MAXU = null;
-          select max(V.UERGEBNIS) from KV_BRIEF_VERSAND V join KV_UERGEBNIS R on R.ID = V.UERGEBNIS
-            where V.LIEF_MOLK = :LIEF_MOLK and V.GRUPPE = 2 and V.ART = 9
-              and extract(year from R.PDATUM) * 12 + extract(month from R.PDATUM) = :MN into :MAXU;
+          -- through the month's results: the membership's letters of all its years stay unread
+          MA = dateadd(1 - extract(day from PD) day to PD);
+          select max(V.UERGEBNIS) from KV_UERGEBNIS R join KV_BRIEF_VERSAND V on V.UERGEBNIS = R.ID
+            where R.LIEF_MOLK = :LIEF_MOLK and R.PDATUM >= :MA and R.PDATUM < dateadd(1 month to :MA)
+              and V.LIEF_MOLK = :LIEF_MOLK and V.GRUPPE = 2 and V.ART = 9 into :MAXU;
           if (MAXU is null or MAXU < U) then begin
             TYP = 2; GRUPPE = 2; ART = 9; DATUM = PD; UERGEBNIS = U; BEWERTUNG = null; LISTE = NEU_L; VERSAND = NEU_VS;
             suspend;
@@ -194,29 +197,8 @@ begin
   end
 end)"));
 
-    kvProc_Text::Set(def, "KVP_I_LIEF_BRIEF_VERSAND", QStringLiteral(R"(
-(ALIEF_MOLK INTEGER, VDATUM KV_DATUM, BDATUM KV_DATUM, AWAS SMALLINT)
-returns (LIEF_MOLK INTEGER, BRIEF_VERSAND INTEGER, TYP SMALLINT, GRUPPE SMALLINT, ART SMALLINT, ART_NAME VARCHAR(10),
-         DATUM DATE, UERGEBNIS INTEGER, BEWERTUNG INTEGER, VERSAND SMALLINT, VERSAND_BRIEF SMALLINT,
-         ART_VERSAND_BRIEF INTEGER, NPREIS_VERSAND_BRIEF KV_ART_PREIS, BPREIS_VERSAND_BRIEF KV_ART_PREIS,
-         VERSAND_FAX SMALLINT, ART_VERSAND_FAX INTEGER, NPREIS_VERSAND_FAX KV_ART_PREIS, BPREIS_VERSAND_FAX KV_ART_PREIS,
-         VERSAND_EMAIL SMALLINT, ART_VERSAND_EMAIL INTEGER, NPREIS_VERSAND_EMAIL KV_ART_PREIS,
-         BPREIS_VERSAND_EMAIL KV_ART_PREIS, BRIEF_NAME VARCHAR(22), DRUCKFORMAT SMALLINT, ERSTELLUNG TIMESTAMP,
-         DRUCKJOB INTEGER, ZIP SMALLINT)
-as
-declare variable J integer;
-begin
-  if (AWAS is null) then AWAS = 0;
-  if (BDATUM is null) then BDATUM = VDATUM;
-  execute procedure KVP_FILL_TMP_BRIEFARTIKEL;
-  for select V.ID, V.LIEF_MOLK, V.GRUPPE, V.ART, V.UERGEBNIS, V.BEWERTUNG, V.VERSAND, V.NAME, V.DRUCKFORMAT,
-             V.DRUCKJOB, V.ZIP, V.JOB, coalesce(cast(R.PDATUM as date), B.BDATUM)
-      from KV_BRIEF_VERSAND V left join KV_UERGEBNIS R on R.ID = V.UERGEBNIS
-        left join KV_BEWERTUNG B on B.ID = V.BEWERTUNG
-      where V.LIEF_MOLK = :ALIEF_MOLK order by V.LIEF_MOLK, V.ID
-      into :BRIEF_VERSAND, :LIEF_MOLK, :GRUPPE, :ART, :UERGEBNIS, :BEWERTUNG, :VERSAND, :BRIEF_NAME, :DRUCKFORMAT,
-           :DRUCKJOB, :ZIP, :J, :DATUM do begin
-    if (VDATUM is null or DATUM between VDATUM and BDATUM) then begin
+    // a letter with its articles, prices and job date, emitted when it is asked for
+    const QString dispatchedLetter = QStringLiteral(R"(begin
       ART_VERSAND_BRIEF = null; NPREIS_VERSAND_BRIEF = null; BPREIS_VERSAND_BRIEF = null;
       ART_VERSAND_EMAIL = null; NPREIS_VERSAND_EMAIL = null; BPREIS_VERSAND_EMAIL = null;
       ART_VERSAND_FAX = null; NPREIS_VERSAND_FAX = null; BPREIS_VERSAND_FAX = null;
@@ -232,9 +214,53 @@ begin
       ERSTELLUNG = null;
       select JB.DATUM from KV_JOB JB where JB.ID = :J into :ERSTELLUNG;
       if (AWAS = 0 or VERSAND_BRIEF = 1 or VERSAND_EMAIL = 1 or VERSAND_FAX = 1) then suspend;
-    end
-  end
-end)").arg(dispatchWay("BRIEF", 1), dispatchWay("EMAIL", 2), dispatchWay("FAX", 4), QLatin1String(letterKind)));
+    end)").arg(dispatchWay("BRIEF", 1), dispatchWay("EMAIL", 2), dispatchWay("FAX", 4), QLatin1String(letterKind));
+
+    // A period's letters are found through the membership's results and ratings of the period, so
+    // that its older letters stay unread; a letter's date is its result's sampling day, else its
+    // rating's month.
+    kvProc_Text::Set(def, "KVP_I_LIEF_BRIEF_VERSAND", QStringLiteral(R"(
+(ALIEF_MOLK INTEGER, VDATUM KV_DATUM, BDATUM KV_DATUM, AWAS SMALLINT)
+returns (LIEF_MOLK INTEGER, BRIEF_VERSAND INTEGER, TYP SMALLINT, GRUPPE SMALLINT, ART SMALLINT, ART_NAME VARCHAR(10),
+         DATUM DATE, UERGEBNIS INTEGER, BEWERTUNG INTEGER, VERSAND SMALLINT, VERSAND_BRIEF SMALLINT,
+         ART_VERSAND_BRIEF INTEGER, NPREIS_VERSAND_BRIEF KV_ART_PREIS, BPREIS_VERSAND_BRIEF KV_ART_PREIS,
+         VERSAND_FAX SMALLINT, ART_VERSAND_FAX INTEGER, NPREIS_VERSAND_FAX KV_ART_PREIS, BPREIS_VERSAND_FAX KV_ART_PREIS,
+         VERSAND_EMAIL SMALLINT, ART_VERSAND_EMAIL INTEGER, NPREIS_VERSAND_EMAIL KV_ART_PREIS,
+         BPREIS_VERSAND_EMAIL KV_ART_PREIS, BRIEF_NAME VARCHAR(22), DRUCKFORMAT SMALLINT, ERSTELLUNG TIMESTAMP,
+         DRUCKJOB INTEGER, ZIP SMALLINT)
+as
+declare variable J integer;
+begin
+  if (AWAS is null) then AWAS = 0;
+  if (BDATUM is null) then BDATUM = VDATUM;
+  execute procedure KVP_FILL_TMP_BRIEFARTIKEL;
+  if (VDATUM is null) then
+    for select V.ID, V.LIEF_MOLK, V.GRUPPE, V.ART, V.UERGEBNIS, V.BEWERTUNG, V.VERSAND, V.NAME, V.DRUCKFORMAT,
+               V.DRUCKJOB, V.ZIP, V.JOB, coalesce(cast(R.PDATUM as date), B.BDATUM)
+        from KV_BRIEF_VERSAND V left join KV_UERGEBNIS R on R.ID = V.UERGEBNIS
+          left join KV_BEWERTUNG B on B.ID = V.BEWERTUNG
+        where V.LIEF_MOLK = :ALIEF_MOLK order by V.LIEF_MOLK, V.ID
+        into :BRIEF_VERSAND, :LIEF_MOLK, :GRUPPE, :ART, :UERGEBNIS, :BEWERTUNG, :VERSAND, :BRIEF_NAME, :DRUCKFORMAT,
+             :DRUCKJOB, :ZIP, :J, :DATUM do
+    %1
+  else
+    for select V.ID, V.LIEF_MOLK, V.GRUPPE, V.ART, V.UERGEBNIS, V.BEWERTUNG, V.VERSAND, V.NAME, V.DRUCKFORMAT,
+               V.DRUCKJOB, V.ZIP, V.JOB, X.DATUM
+        from (select V.ID, cast(R.PDATUM as date) as DATUM
+                from KV_UERGEBNIS R join KV_BRIEF_VERSAND V on V.UERGEBNIS = R.ID
+                where R.LIEF_MOLK = :ALIEF_MOLK and R.PDATUM >= :VDATUM and R.PDATUM < dateadd(1 day to :BDATUM)
+                  and V.LIEF_MOLK = :ALIEF_MOLK
+              union all
+              select V.ID, B.BDATUM
+                from KV_BEWERTUNG B join KV_BRIEF_VERSAND V on V.BEWERTUNG = B.ID
+                where B.LIEF_MOLK = :ALIEF_MOLK and B.BDATUM between :VDATUM and :BDATUM and V.LIEF_MOLK = :ALIEF_MOLK
+                  and (V.UERGEBNIS is null or not exists(select 1 from KV_UERGEBNIS R where R.ID = V.UERGEBNIS))) X
+          join KV_BRIEF_VERSAND V on V.ID = X.ID
+        order by V.ID
+        into :BRIEF_VERSAND, :LIEF_MOLK, :GRUPPE, :ART, :UERGEBNIS, :BEWERTUNG, :VERSAND, :BRIEF_NAME, :DRUCKFORMAT,
+             :DRUCKJOB, :ZIP, :J, :DATUM do
+    %1
+end)").arg(dispatchedLetter));
 
     kvProc_Text::Set(def, "KVP_I_ABRECHN_BRIEF_VERSAND", QStringLiteral(R"(
 (AADRESSE INTEGER, ADATUM DATE)
