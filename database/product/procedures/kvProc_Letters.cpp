@@ -254,7 +254,7 @@ begin
               select V.ID, B.BDATUM
                 from KV_BEWERTUNG B join KV_BRIEF_VERSAND V on V.BEWERTUNG = B.ID
                 where B.LIEF_MOLK = :ALIEF_MOLK and B.BDATUM between :VDATUM and :BDATUM and V.LIEF_MOLK = :ALIEF_MOLK
-                  and (V.UERGEBNIS is null or not exists(select 1 from KV_UERGEBNIS R where R.ID = V.UERGEBNIS))) X
+                  and not exists(select 1 from KV_UERGEBNIS R where R.ID = V.UERGEBNIS)) X
           join KV_BRIEF_VERSAND V on V.ID = X.ID
         order by V.ID
         into :BRIEF_VERSAND, :LIEF_MOLK, :GRUPPE, :ART, :UERGEBNIS, :BEWERTUNG, :VERSAND, :BRIEF_NAME, :DRUCKFORMAT,
