@@ -45,18 +45,23 @@ int runs()
 
 QString lit(const QDate &d) { return QStringLiteral("'%1'").arg(d.toString(Qt::ISODate)); }
 
-// the page fetches of this attachment so far; the monitoring tables are read in a transaction of
-// their own, so that they show the present
-qint64 fetches(fb::Database &db)
+// the pages this attachment fetched, read from the file and wrote so far; the monitoring tables
+// are read in a transaction of their own, so that they show the present
+struct Pages {
+    qint64 fetches = 0, reads = 0, writes = 0;
+};
+Pages pages(fb::Database &db)
 {
     fb::Transaction t(db);
-    fb::Statement q(db, t, QStringLiteral("select S.MON$PAGE_FETCHES from MON$ATTACHMENTS A join MON$IO_STATS S "
-                                          "on S.MON$STAT_ID = A.MON$STAT_ID where A.MON$ATTACHMENT_ID = current_connection"));
-    return q.scalar().toLongLong();
+    fb::Statement q(db, t, QStringLiteral("select S.MON$PAGE_FETCHES, S.MON$PAGE_READS, S.MON$PAGE_WRITES from MON$ATTACHMENTS A "
+                                          "join MON$IO_STATS S on S.MON$STAT_ID = A.MON$STAT_ID where A.MON$ATTACHMENT_ID = current_connection"));
+    q.execute();
+    q.next();
+    return {q.field(0).value().toLongLong(), q.field(1).value().toLongLong(), q.field(2).value().toLongLong()};
 }
 
 struct Cost {
-    double fetches = 0, ms = 1e18; // per unit: fetches of the last round, time of the best
+    double fetches = 0, reads = 0, writes = 0, ms = 1e18; // per unit: pages of the last round, time of the best
     qint64 rows = 0;
 };
 
@@ -66,12 +71,15 @@ Cost measure(fb::Database &db, int units, const std::function<qint64()> &work)
     Cost c;
     work();
     for (int r = 0; r < runs(); ++r) {
-        const qint64 f0 = fetches(db);
+        const Pages p0 = pages(db);
         QElapsedTimer t;
         t.start();
         c.rows = work();
         c.ms = std::min(c.ms, double(t.nsecsElapsed()) / 1e6 / units);
-        c.fetches = double(fetches(db) - f0) / units;
+        const Pages p1 = pages(db);
+        c.fetches = double(p1.fetches - p0.fetches) / units;
+        c.reads = double(p1.reads - p0.reads) / units;
+        c.writes = double(p1.writes - p0.writes) / units;
     }
     return c;
 }
@@ -335,16 +343,16 @@ int main(int argc, char **argv)
     const std::vector<int> oldLms = lab.members(oldDairy), newLms = lab.members(newDairy);
     std::printf("2. Per unit of work: a membership with %d results over %d years against a new one, the same rows in %s\n",
                 depth, (depth * 10 + 364) / 365, qPrintable(kMonth.toString(QStringLiteral("MM/yyyy"))));
-    std::printf("%-62s %10s %10s %7s %10s %10s %7s %8s\n", "work (per unit)", "old fetch", "new fetch", "ratio", "old ms", "new ms",
-                "ratio", "rows");
+    std::printf("%-62s %10s %10s %7s %10s %10s %7s %8s  %s\n", "work (per unit)", "old fetch", "new fetch", "ratio", "old ms", "new ms",
+                "ratio", "rows", "reads/writes old, new");
     for (const Work &w : work) {
         int round = 0;
         const Cost o = measure(db, int(oldLms.size()), [&] { return w.run(oldDairy, oldLms, round++); });
         round = 0;
         const Cost n = measure(db, int(newLms.size()), [&] { return w.run(newDairy, newLms, round++); });
-        std::printf("%-62s %10.1f %10.1f %7.2f %10.4f %10.4f %7.2f %4lld/%lld\n", w.name, o.fetches, n.fetches,
+        std::printf("%-62s %10.1f %10.1f %7.2f %10.4f %10.4f %7.2f %4lld/%lld  %.2f/%.2f, %.2f/%.2f\n", w.name, o.fetches, n.fetches,
                     o.fetches / std::max(1.0, n.fetches), o.ms, n.ms, o.ms / n.ms, static_cast<long long>(o.rows),
-                    static_cast<long long>(n.rows));
+                    static_cast<long long>(n.rows), o.reads, o.writes, n.reads, n.writes);
         std::fflush(stdout);
     }
     std::printf("(goal of each ratio: at most 1.5; per %s)\n", "membership or result");
