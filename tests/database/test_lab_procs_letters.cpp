@@ -316,6 +316,9 @@ TEST_P(PeriodProc, APeriodsResultsAndLettersAtItsEdges)
          "ID", QStringLiteral("%1,%2").arg(last).arg(first)},
         {"all results without a period", QStringLiteral("select * from KVP_I_UERGEBNIS(null, %1, null, null, 0, 0)").arg(lm), "ID",
          QStringLiteral("%1,%2,%3,%4").arg(after).arg(last).arg(first).arg(before)},
+        {"a month's rating", QStringLiteral("select * from KVP_I_BEWERTUNG_MW(%1, '2026-03-15', null)").arg(lm), "ID", n(march)},
+        {"all ratings without a month", QStringLiteral("select * from KVP_I_BEWERTUNG_MW(%1, null, null)").arg(lm), "ID",
+         QStringLiteral("%1,%2").arg(april).arg(march)},
         {"a month's letters", QStringLiteral("select * from KVP_I_LIEF_BRIEF_VERSAND(%1, '2026-03-01', '2026-03-31', 0)").arg(lm),
          "BRIEF_VERSAND", QStringList({n(letters[1]), n(letters[2]), n(letters[4]), n(letters[7])}).join(QLatin1Char(','))},
         {"their days", QStringLiteral("select * from KVP_I_LIEF_BRIEF_VERSAND(%1, '2026-03-01', '2026-03-31', 0)").arg(lm), "DATUM",
@@ -353,6 +356,7 @@ TEST_P(PeriodProc, APeriodReadsOnlyItsOwnRows)
     } const cases[] = {
         {"a month of results", "select * from KVP_I_UERGEBNIS(null, %1, '2026-03-01', '2026-03-31', 0, 1)", false},
         {"a month of values counted", "select * from KVP_I_LIEFERANT_PROBENANZ(%1, '2026-03-01', '2026-03-31')", false},
+        {"a month's rating with its means", "select * from KVP_I_BEWERTUNG_MW(%1, '2026-03-01', '2026-03-31')", false},
         {"the letters due in a month", "select * from KVP_I_OFFENE_LIEF_BRIEFE(%1, 1, '2026-03-01', '2026-03-31', 0)", false},
         {"a month's paid letters", "select * from KVP_I_LIEF_BRIEF_VERSAND(%1, '2026-03-01', '2026-03-31', 1)", false},
         {"a month's billing of letters", "select * from KVP_I_ABRECHN_BRIEF_VERSAND(%1, '2026-03-15')", true},

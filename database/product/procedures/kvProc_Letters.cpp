@@ -113,8 +113,9 @@ begin
               L = null;
               VS = null;
               select E.LISTE, E.VERSAND from KV_TMP_BRIEFEINST E where E.LIEF_MOLK = :LIEF_MOLK and E.GRUPPE = 2 and E.ART = :B into :L, :VS;
-              if (L is not null and not exists(select 1 from KV_BRIEF_VERSAND V where V.LIEF_MOLK = :LIEF_MOLK
-                                               and V.GRUPPE = 2 and V.ART = :B and V.BEWERTUNG = :BEW)) then begin
+              -- through the rating alone ("+ 0"): the membership's or the kind's letters are many
+              if (L is not null and not exists(select 1 from KV_BRIEF_VERSAND V where V.BEWERTUNG = :BEW
+                                               and V.LIEF_MOLK + 0 = :LIEF_MOLK and V.GRUPPE + 0 = 2 and V.ART + 0 = :B)) then begin
                 TYP = 3; GRUPPE = 2; ART = B; DATUM = BD; UERGEBNIS = null; BEWERTUNG = BEW; LISTE = L; VERSAND = VS;
                 suspend;
               end
@@ -136,11 +137,13 @@ begin
         MN = extract(year from PD) * 12 + extract(month from PD);
         if (NEU_L is not null and (LASTMN is null or MN <> LASTMN)) then begin
           MAXU = null;
-          -- through the month's results: the membership's letters of all its years stay unread
+          -- from the month's results (they lead the outer join), so that the membership's letters of
+          -- all its years stay unread
           MA = dateadd(1 - extract(day from PD) day to PD);
-          select max(V.UERGEBNIS) from KV_UERGEBNIS R join KV_BRIEF_VERSAND V on V.UERGEBNIS = R.ID
-            where R.LIEF_MOLK = :LIEF_MOLK and R.PDATUM >= :MA and R.PDATUM < dateadd(1 month to :MA)
-              and V.LIEF_MOLK = :LIEF_MOLK and V.GRUPPE = 2 and V.ART = 9 into :MAXU;
+          select max(V.UERGEBNIS) from KV_UERGEBNIS R
+              left join KV_BRIEF_VERSAND V on V.UERGEBNIS = R.ID and V.LIEF_MOLK + 0 = :LIEF_MOLK and V.GRUPPE + 0 = 2
+                and V.ART + 0 = 9
+            where R.LIEF_MOLK = :LIEF_MOLK and R.PDATUM >= :MA and R.PDATUM < dateadd(1 month to :MA) into :MAXU;
           if (MAXU is null or MAXU < U) then begin
             TYP = 2; GRUPPE = 2; ART = 9; DATUM = PD; UERGEBNIS = U; BEWERTUNG = null; LISTE = NEU_L; VERSAND = NEU_VS;
             suspend;
@@ -153,8 +156,8 @@ begin
           W = case A when 5 then ZZ when 6 then KZ when 8 then GP when 9 then HM else null end;
           if (W is not null and ((VB = 1 and W < VWT) or (VB = 2 and W <= VWT) or (VB = 3 and W = VWT)
                                  or (VB = 4 and W > VWT) or (VB = 5 and W >= VWT))
-              and not exists(select 1 from KV_BRIEF_VERSAND V where V.LIEF_MOLK = :LIEF_MOLK and V.GRUPPE = 1
-                             and V.ART = :A and V.UERGEBNIS = :U)) then begin
+              and not exists(select 1 from KV_BRIEF_VERSAND V where V.UERGEBNIS = :U and V.LIEF_MOLK + 0 = :LIEF_MOLK
+                             and V.GRUPPE + 0 = 1 and V.ART + 0 = :A)) then begin
             TYP = 1; GRUPPE = 1; ART = A; DATUM = PD; UERGEBNIS = U; BEWERTUNG = null; LISTE = L; VERSAND = VS;
             suspend;
           end
@@ -216,9 +219,9 @@ end)"));
       if (AWAS = 0 or VERSAND_BRIEF = 1 or VERSAND_EMAIL = 1 or VERSAND_FAX = 1) then suspend;
     end)").arg(dispatchWay("BRIEF", 1), dispatchWay("EMAIL", 2), dispatchWay("FAX", 4), QLatin1String(letterKind));
 
-    // A period's letters are found through the membership's results and ratings of the period, so
-    // that its older letters stay unread; a letter's date is its result's sampling day, else its
-    // rating's month.
+    // A period's letters are found through the membership's results and ratings of the period (they
+    // lead the outer joins; "+ 0": not through the membership's letters), so that its older letters
+    // stay unread; a letter's date is its result's sampling day, else its rating's month.
     kvProc_Text::Set(def, "KVP_I_LIEF_BRIEF_VERSAND", QStringLiteral(R"(
 (ALIEF_MOLK INTEGER, VDATUM KV_DATUM, BDATUM KV_DATUM, AWAS SMALLINT)
 returns (LIEF_MOLK INTEGER, BRIEF_VERSAND INTEGER, TYP SMALLINT, GRUPPE SMALLINT, ART SMALLINT, ART_NAME VARCHAR(10),
@@ -244,19 +247,20 @@ begin
              :DRUCKJOB, :ZIP, :J, :DATUM do
     %1
   else
-    for select V.ID, V.LIEF_MOLK, V.GRUPPE, V.ART, V.UERGEBNIS, V.BEWERTUNG, V.VERSAND, V.NAME, V.DRUCKFORMAT,
-               V.DRUCKJOB, V.ZIP, V.JOB, X.DATUM
-        from (select V.ID, cast(R.PDATUM as date) as DATUM
-                from KV_UERGEBNIS R join KV_BRIEF_VERSAND V on V.UERGEBNIS = R.ID
+    for select X.ID, X.LIEF_MOLK, X.GRUPPE, X.ART, X.UERGEBNIS, X.BEWERTUNG, X.VERSAND, X.NAME, X.DRUCKFORMAT,
+               X.DRUCKJOB, X.ZIP, X.JOB, X.DATUM
+        from (select V.ID, V.LIEF_MOLK, V.GRUPPE, V.ART, V.UERGEBNIS, V.BEWERTUNG, V.VERSAND, V.NAME, V.DRUCKFORMAT,
+                     V.DRUCKJOB, V.ZIP, V.JOB, cast(R.PDATUM as date) as DATUM
+                from KV_UERGEBNIS R left join KV_BRIEF_VERSAND V on V.UERGEBNIS = R.ID and V.LIEF_MOLK + 0 = :ALIEF_MOLK
                 where R.LIEF_MOLK = :ALIEF_MOLK and R.PDATUM >= :VDATUM and R.PDATUM < dateadd(1 day to :BDATUM)
-                  and V.LIEF_MOLK = :ALIEF_MOLK
+                  and V.ID is not null
               union all
-              select V.ID, B.BDATUM
-                from KV_BEWERTUNG B join KV_BRIEF_VERSAND V on V.BEWERTUNG = B.ID
-                where B.LIEF_MOLK = :ALIEF_MOLK and B.BDATUM between :VDATUM and :BDATUM and V.LIEF_MOLK = :ALIEF_MOLK
+              select V.ID, V.LIEF_MOLK, V.GRUPPE, V.ART, V.UERGEBNIS, V.BEWERTUNG, V.VERSAND, V.NAME, V.DRUCKFORMAT,
+                     V.DRUCKJOB, V.ZIP, V.JOB, B.BDATUM
+                from KV_BEWERTUNG B left join KV_BRIEF_VERSAND V on V.BEWERTUNG = B.ID and V.LIEF_MOLK + 0 = :ALIEF_MOLK
+                where B.LIEF_MOLK = :ALIEF_MOLK and B.BDATUM between :VDATUM and :BDATUM and V.ID is not null
                   and not exists(select 1 from KV_UERGEBNIS R where R.ID = V.UERGEBNIS)) X
-          join KV_BRIEF_VERSAND V on V.ID = X.ID
-        order by V.ID
+        order by X.ID
         into :BRIEF_VERSAND, :LIEF_MOLK, :GRUPPE, :ART, :UERGEBNIS, :BEWERTUNG, :VERSAND, :BRIEF_NAME, :DRUCKFORMAT,
              :DRUCKJOB, :ZIP, :J, :DATUM do
     %1
