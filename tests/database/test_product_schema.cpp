@@ -97,7 +97,8 @@ TEST_P(ProductSchema, DatabaseOfAnOlderSchemaIsUpgraded)
                 drops << sql.trimmed();
         };
         ASSERT_EQ(p.open(), iboChange);
-        EXPECT_EQ(drops, QStringList()) << "no work table changed, none is made anew";
+        EXPECT_EQ(drops, QStringList({QStringLiteral("DROP TABLE KV_TMP_BRIEFEINST")}))
+            << "only the work table that changed is made anew";
         struct Count {
             const char *sql;
             int expected;
