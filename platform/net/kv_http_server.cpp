@@ -115,10 +115,24 @@ std::array<quint8, 16> addressBytes(const sockaddr_storage &address)
     return out;
 }
 
-// The same as a key that compares as two integers.
-using AddressKey = std::pair<quint64, quint64>;
-AddressKey addressKey(const std::array<quint8, 16> &bytes)
+bool isMappedV4(const std::array<quint8, 16> &bytes)
 {
+    return bytes[10] == 0xff && bytes[11] == 0xff && std::all_of(bytes.begin(), bytes.begin() + 10, [](quint8 b) { return b == 0; });
+}
+
+// The client of an address as 16 bytes: an IPv6 host owns its /64, so the rest is dropped.
+std::array<quint8, 16> clientBytes(std::array<quint8, 16> bytes)
+{
+    if (!isMappedV4(bytes))
+        std::fill(bytes.begin() + 8, bytes.end(), quint8(0));
+    return bytes;
+}
+
+// The client as a key that compares as two integers.
+using AddressKey = std::pair<quint64, quint64>;
+AddressKey addressKey(const std::array<quint8, 16> &address)
+{
+    const std::array<quint8, 16> bytes = clientBytes(address);
     AddressKey key;
     std::memcpy(&key.first, bytes.data(), 8);
     std::memcpy(&key.second, bytes.data() + 8, 8);
@@ -210,7 +224,8 @@ struct Connection {
     quint64 id = 0;
     SSL *ssl = nullptr;
     QString peer;
-    AddressKey address; // the peer's, for its address's limit
+    QString client; // the peer's, see clientOf
+    AddressKey address; // the peer's client, for its address's limit
     bool fromProxy = false; // a trusted proxy: its forwarding headers count, no address limit
     bool limited = false;   // counts towards its address's limit
     QByteArray in;
@@ -249,6 +264,7 @@ struct Connection {
     qint64 bodyLeft = 0; // bytes still to come of a Content-Length body
     bool continueSent = false;
     int chunkStage = 0; // 0 size line, 1 data, 2 line end after the data, 3 trailers
+    bool lineEndedWithCr = false; // the chunk line taken last
 
     ~Connection()
     {
@@ -388,6 +404,29 @@ bool isAddressOrRange(const QString &text)
 {
     AddressRange range;
     return parseRange(text, range);
+}
+
+QString clientOf(const QString &address)
+{
+    std::array<quint8, 16> bytes{};
+    bool v4 = false;
+    if (!parseAddress(address.trimmed().toLatin1(), bytes, v4))
+        return QString();
+    char text[INET6_ADDRSTRLEN] = {};
+    if (v4 || isMappedV4(bytes)) {
+        inet_ntop(AF_INET, bytes.data() + 12, text, sizeof text);
+        return QString::fromLatin1(text);
+    }
+    const std::array<quint8, 16> net = clientBytes(bytes);
+    inet_ntop(AF_INET6, net.data(), text, sizeof text);
+    return QString::fromLatin1(text) + QStringLiteral("/64");
+}
+
+bool isStrictAddress(const QString &text)
+{
+    std::array<quint8, 16> bytes{};
+    bool v4 = false;
+    return parseAddress(text.toLatin1(), bytes, v4);
 }
 
 bool isEveryAddress(const QString &text)
@@ -685,6 +724,7 @@ void HttpServer::Impl::acceptAll()
         c->fd = fd;
         c->id = nextId++;
         c->peer = addressText(address);
+        c->client = clientOf(c->peer);
         c->address = key;
         c->fromProxy = proxy;
         c->deadline = now + requestTime();
@@ -1147,6 +1187,7 @@ Parsed HttpServer::Impl::parseHead(Connection *c, int &status)
     req = HttpRequest();
     req.secure = tls != nullptr;
     req.peer = c->peer;
+    req.client = c->client;
     qsizetype pos = 0;
     auto nextLine = [&](QByteArrayView &line) {
         const qsizetype nl = head.indexOf('\n', pos);
@@ -1201,6 +1242,7 @@ Parsed HttpServer::Impl::parseHead(Connection *c, int &status)
     bool close = false;
     bool keepAliveAsked = false;
     c->chunked = false;
+    int hosts = 0;
     while (pos < head.size()) {
         if (!nextLine(line))
             return Parsed::Error;
@@ -1212,14 +1254,17 @@ Parsed HttpServer::Impl::parseHead(Connection *c, int &status)
         if (colon <= 0 || !isToken(line.first(colon)))
             return Parsed::Error; // also a folded line, which starts with a blank
         const QByteArrayView name = line.first(colon);
-        // A CR or NUL in a value, also at its ends (which trimming would drop), is read one way
-        // here and another by a proxy in front.
+        // A control character in a value (CR, NUL, DEL ...; a tab is a blank), also at its ends
+        // (which trimming would drop), is read one way here and another by a proxy in front.
         const QByteArrayView raw = line.sliced(colon + 1);
-        if (raw.contains('\r') || raw.contains('\0'))
+        if (std::any_of(raw.begin(), raw.end(), [](char ch) { return (uchar(ch) < ' ' && ch != '\t') || ch == 127; }))
             return Parsed::Error;
         const QByteArrayView value = raw.trimmed();
         req.headers.append({name.toByteArray(), value.toByteArray()});
-        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
+        if (name.compare("Host", Qt::CaseInsensitive) == 0) {
+            if (++hosts > 1)
+                return Parsed::Error; // which one names the site is read otherwise by others
+        } else if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
             bool ok = value.size() <= 18;
             for (const char ch : value)
                 ok = ok && std::isdigit(uchar(ch));
@@ -1244,14 +1289,18 @@ Parsed HttpServer::Impl::parseHead(Connection *c, int &status)
                 req.secure = true;
         } else if (name.compare("X-Forwarded-For", Qt::CaseInsensitive) == 0 && c->fromProxy) {
             // The proxy appends the address it saw last.
-            const QByteArray last = value.toByteArray().split(',').last().trimmed();
-            in6_addr probe;
-            if (inet_pton(AF_INET, last.constData(), &probe) == 1 || inet_pton(AF_INET6, last.constData(), &probe) == 1)
-                req.peer = QString::fromLatin1(last);
+            const QString last = QString::fromLatin1(value.toByteArray().split(',').last().trimmed());
+            const QString client = clientOf(last);
+            if (!client.isEmpty()) {
+                req.peer = last;
+                req.client = client;
+            }
         }
     }
     if (c->chunked && contentLength >= 0)
         return Parsed::Error; // two framings: a smuggling attempt
+    if (!c->http10 && hosts == 0)
+        return Parsed::Error; // HTTP/1.1 names its host
     c->keepAlive = !close && (!c->http10 || keepAliveAsked);
     c->continueSent = false;
     if (contentLength > options.maxBodyBytes) {
@@ -1272,7 +1321,8 @@ Parsed HttpServer::Impl::parseChunks(Connection *c, int &status)
         if (nl < 0)
             return false;
         line = in.left(nl);
-        if (line.endsWith('\r'))
+        c->lineEndedWithCr = line.endsWith('\r');
+        if (c->lineEndedWithCr)
             line.chop(1);
         in.remove(0, nl + 1);
         return true;
@@ -1284,10 +1334,14 @@ Parsed HttpServer::Impl::parseChunks(Connection *c, int &status)
             if (!takeLine(line))
                 return in.size() > 1024 ? Parsed::Error : Parsed::NeedMore;
             const qsizetype semicolon = line.indexOf(';');
-            const QByteArray digits = (semicolon < 0 ? line : line.left(semicolon)).trimmed();
-            // Hex digits only: "0x3" or "+3" would be read as 3 here and otherwise elsewhere.
-            bool ok = !digits.isEmpty() && digits.size() <= 15 && !line.contains('\r') && !line.contains('\0') &&
-                      std::all_of(digits.begin(), digits.end(), [](char ch) { return hexValue(ch) >= 0; });
+            QByteArray digits = semicolon < 0 ? line : line.left(semicolon);
+            // Blanks only between the size and an extension's ";".
+            if (semicolon >= 0)
+                while (digits.endsWith(' ') || digits.endsWith('\t'))
+                    digits.chop(1);
+            // Hex digits only: "0x3", "+3" or " 3" would be read as 3 here and otherwise elsewhere.
+            bool ok = !digits.isEmpty() && digits.size() <= 15 && c->lineEndedWithCr && !line.contains('\r') &&
+                      !line.contains('\0') && std::all_of(digits.begin(), digits.end(), [](char ch) { return hexValue(ch) >= 0; });
             const qint64 size = ok ? digits.toLongLong(&ok, 16) : 0;
             if (!ok || size < 0)
                 return Parsed::Error;
@@ -1309,18 +1363,18 @@ Parsed HttpServer::Impl::parseChunks(Connection *c, int &status)
             c->chunkStage = 2;
             break;
         }
-        case 2: // the line end after the data
+        case 2: // the line end after the data: CR LF, as a bare LF is read otherwise elsewhere
             if (in.startsWith("\r\n"))
                 in.remove(0, 2);
-            else if (in.startsWith('\n'))
-                in.remove(0, 1);
             else
-                return in.size() < 2 ? Parsed::NeedMore : Parsed::Error;
+                return in.size() < 2 && (in.isEmpty() || in[0] == '\r') ? Parsed::NeedMore : Parsed::Error;
             c->chunkStage = 0;
             break;
         default: // trailer lines, dropped, up to the empty line
             if (!takeLine(line))
                 return in.size() > kMaxLineBytes ? Parsed::Error : Parsed::NeedMore;
+            if (!c->lineEndedWithCr)
+                return Parsed::Error;
             if (line.isEmpty())
                 return Parsed::Complete;
             if (line.size() > kMaxLineBytes || line.contains('\r') || line.contains('\0'))
@@ -1501,8 +1555,12 @@ void HttpServer::start()
     QByteArray host = o.address.trimmed().toUtf8();
     if (host.startsWith('[') && host.endsWith(']'))
         host = host.mid(1, host.size() - 2);
-    if (getaddrinfo(host.isEmpty() ? nullptr : host.constData(), portText.toLatin1().constData(), &hints, &found) != 0 || !found)
-        throw kv::Exception(QStringLiteral("Die Adresse %1 kann nicht aufgelöst werden: der Server startet nicht").arg(o.address));
+    // An address written out in full only: "0", "127.1" or a name would open what nobody read there.
+    hints.ai_flags |= AI_NUMERICHOST;
+    if (!isStrictAddress(QString::fromLatin1(host)) ||
+        getaddrinfo(host.constData(), portText.toLatin1().constData(), &hints, &found) != 0 || !found)
+        throw kv::Exception(QStringLiteral("Die Adresse \"%1\" ist keine ganz ausgeschriebene IP-Adresse (etwa 127.0.0.1, 0.0.0.0 oder ::): "
+                                           "der Server startet nicht").arg(o.address));
     const int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     const int one = 1;
     const int zero = 0;
