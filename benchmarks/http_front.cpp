@@ -1,7 +1,9 @@
 // kvHTTPServer's front beside a one-worker nginx with its own file cache and deferred accept
 // (open_file_cache, listen ... deferred: as our front keeps files in memory and defers accepting),
 // serving the same folder, both on 127.0.0.1, each in a process of its own, both pinned to the
-// same core (the last; the clients get the others but one) and measured in turns:
+// same core and measured in turns: the core that has taken the fewest device interrupts (a
+// virtual machine's disk interrupts all go to one core, and their time is charged to whatever
+// runs there); the clients get the others:
 // 1. slow clients: 1,000 connections that sent part of a request and add one header line every
 //    5 s (reopened when the server drops them), while a normal client opens a connection, asks
 //    for a static page and reads it, again and again for 10 s: p50 and p99 of its requests on
@@ -31,6 +33,7 @@
 #include <functional>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -177,12 +180,30 @@ int main(int argc, char **argv)
     const QByteArray page = kvbench::WriteTestPage(tmp);
 
     // Both servers on one core, in turns: neither gains by its core's sibling or its neighbours'
-    // load. The core before it is left free, so that the clients never share the servers' cache.
+    // load, nor loses by the machine's interrupts.
     const int cores = std::max(3, int(std::thread::hardware_concurrency()));
-    const QString ourCore = QString::number(cores - 1);
+    const int serverCore = [cores] {
+        std::vector<qint64> interrupts(size_t(cores), 0);
+        QFile table(QStringLiteral("/proc/interrupts"));
+        if (table.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : table.readAll().split('\n')) {
+                const QList<QByteArray> fields = line.simplified().split(' ');
+                // the numbered lines are the devices' (the others are the kernel's own, alike on every core)
+                if (fields.size() <= cores || !fields[0].endsWith(':') || !std::isdigit(uchar(fields[0][0])))
+                    continue;
+                for (int i = 0; i < cores; ++i)
+                    interrupts[size_t(i)] += fields[i + 1].toLongLong();
+            }
+        return int(std::min_element(interrupts.begin(), interrupts.end()) - interrupts.begin());
+    }();
+    const QString ourCore = QString::number(serverCore);
     const QString nginxCore = ourCore;
-    const QString clientCores = QStringLiteral("0-%1").arg(cores - 3);
-    const int clientThreads = std::max(1, cores - 2);
+    QStringList others;
+    for (int i = 0; i < cores; ++i)
+        if (i != serverCore)
+            others << QString::number(i);
+    const QString clientCores = others.join(QLatin1Char(','));
+    const int clientThreads = std::min(6, cores - 1);
     QProcess ours;
     ours.start(QStringLiteral("taskset"), {"-c", ourCore, QCoreApplication::applicationFilePath(), "--serve", tmp.path() + "/"});
     if (!ours.waitForReadyRead(30000)) {
