@@ -568,6 +568,8 @@ struct HttpServer::Impl {
     bool trusted(const std::array<quint8, 16> &address) const;
     static int rankOf(const Connection *c);
     void rerank(Connection *c);
+    // Puts a connection whose place is too early at its place; true when it was right already.
+    bool settled(Connection *c);
     void unrank(Connection *c);
     void close(Connection *c);
     void evict(Connection *c);
@@ -793,8 +795,11 @@ void HttpServer::Impl::unrank(Connection *c)
 
 void HttpServer::Impl::rerank(Connection *c)
 {
+    // A connection whose time alone moved on (a keep-alive connection served again) keeps its
+    // place, which is then too early, never too late, as the time only moves forward; the one that
+    // comes first is put right before it gives way (settled). So a request costs no reordering.
     const int rank = rankOf(c);
-    if (rank == c->rank && (rank < 0 || c->since == c->rankSince))
+    if (rank == c->rank)
         return;
     unrank(c);
     if (rank < 0)
@@ -850,10 +855,27 @@ void HttpServer::Impl::evict(Connection *c)
     close(c);
 }
 
+bool HttpServer::Impl::settled(Connection *c)
+{
+    if (c->since == c->rankSince)
+        return true;
+    const int rank = c->rank;
+    unrank(c);
+    c->rank = rank;
+    c->rankSince = c->since;
+    const Clock::rep since = c->since.time_since_epoch().count();
+    candidates.emplace(rank, since, c->id);
+    if (c->limited)
+        candidatesOfAddress.emplace(c->address, rank, since, c->id);
+    return false;
+}
+
 bool HttpServer::Impl::makeRoom()
 {
     while (!candidates.empty()) {
         Connection *c = connections.at(std::get<2>(*candidates.begin())).get();
+        if (!settled(c))
+            continue;
         if (c->rank == 3) {
             // Its request may have come since it was accepted: read before it counts as idle.
             const quint64 id = c->id;
@@ -873,11 +895,16 @@ bool HttpServer::Impl::makeRoom()
 // The connection of that address that loses least; false when all of them are at work.
 bool HttpServer::Impl::makeRoomFrom(const AddressKey &address)
 {
-    const auto it = candidatesOfAddress.lower_bound({address, -1, std::numeric_limits<Clock::rep>::min(), 0});
-    if (it == candidatesOfAddress.end() || std::get<0>(*it) != address)
-        return false;
-    evict(connections.at(std::get<3>(*it)).get());
-    return true;
+    for (;;) {
+        const auto it = candidatesOfAddress.lower_bound({address, -1, std::numeric_limits<Clock::rep>::min(), 0});
+        if (it == candidatesOfAddress.end() || std::get<0>(*it) != address)
+            return false;
+        Connection *c = connections.at(std::get<3>(*it)).get();
+        if (settled(c)) {
+            evict(c);
+            return true;
+        }
+    }
 }
 
 void HttpServer::Impl::expire()
