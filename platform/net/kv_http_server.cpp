@@ -15,6 +15,7 @@
 
 #include <arpa/inet.h>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <netdb.h>
@@ -491,20 +492,6 @@ const QByteArray &currentHttpDate()
     return text;
 }
 
-// Header values go out on one line whatever the handler put in them.
-void appendHeaderLine(QByteArray &head, QByteArrayView name, QByteArrayView value)
-{
-    head += name;
-    head += ": ";
-    const qsizetype start = head.size();
-    head += value;
-    if (value.contains('\r') || value.contains('\n'))
-        for (qsizetype i = start; i < head.size(); ++i)
-            if (head[i] == '\r' || head[i] == '\n')
-                head[i] = ' ';
-    head += "\r\n";
-}
-
 } // namespace
 
 struct HttpServer::Impl {
@@ -594,26 +581,53 @@ struct HttpServer::Impl {
 
 HttpServer::Impl::Reply HttpServer::Impl::serialise(const HttpResponse &res, bool head, bool keepAlive, bool http10) const
 {
-    QByteArray text;
-    text.reserve(256);
-    text += "HTTP/1.1 ";
-    text += QByteArray::number(res.status);
-    text += ' ';
-    text += reasonPhrase(res.status);
-    text += "\r\n";
-    appendHeaderLine(text, "Date", currentHttpDate());
-    if (!options.serverName.isEmpty())
-        appendHeaderLine(text, "Server", options.serverName);
-    if (!res.contentType.isEmpty())
-        appendHeaderLine(text, "Content-Type", res.contentType);
-    for (const auto &[name, value] : res.headers)
-        appendHeaderLine(text, name, value);
-    appendHeaderLine(text, "Content-Length", QByteArray::number(res.body.size()));
-    if (!keepAlive)
-        text += "Connection: close\r\n";
-    else if (http10)
-        text += "Connection: Keep-Alive\r\n";
-    text += "\r\n";
+    // Measured first, then written into one buffer of that size: a head costs one allocation.
+    char status[16];
+    const int statusLength = std::snprintf(status, sizeof status, "%d", res.status);
+    char length[24];
+    const int lengthLength = std::snprintf(length, sizeof length, "%lld", static_cast<long long>(res.body.size()));
+    const QByteArrayView connection = !keepAlive ? QByteArrayView("Connection: close\r\n")
+                                      : http10   ? QByteArrayView("Connection: Keep-Alive\r\n")
+                                                 : QByteArrayView();
+    auto lines = [&](auto &&put, auto &&line) {
+        put("HTTP/1.1 ");
+        put(QByteArrayView(status, statusLength));
+        put(" ");
+        put(reasonPhrase(res.status));
+        put("\r\n");
+        line("Date", currentHttpDate());
+        if (!options.serverName.isEmpty())
+            line("Server", options.serverName);
+        if (!res.contentType.isEmpty())
+            line("Content-Type", res.contentType);
+        for (const auto &[name, value] : res.headers)
+            line(name, value);
+        line("Content-Length", QByteArrayView(length, lengthLength));
+        put(connection);
+        put("\r\n");
+    };
+    qsizetype size = 0;
+    lines([&](QByteArrayView v) { size += v.size(); },
+          [&](QByteArrayView name, QByteArrayView value) { size += name.size() + value.size() + 4; });
+    QByteArray text(size, Qt::Uninitialized);
+    char *out = text.data();
+    auto put = [&](QByteArrayView v) {
+        if (v.isEmpty())
+            return;
+        std::memcpy(out, v.data(), size_t(v.size()));
+        out += v.size();
+    };
+    lines(put, [&](QByteArrayView name, QByteArrayView value) {
+        put(name);
+        put(": ");
+        char *start = out;
+        put(value);
+        // header values go out on one line whatever the handler put in them
+        for (char *ch = start; ch < out; ++ch)
+            if (*ch == '\r' || *ch == '\n')
+                *ch = ' ';
+        put("\r\n");
+    });
     if (head || res.body.isEmpty())
         return {{text}, nullptr};
     // Small bodies go in one piece; larger ones stay shared with whoever holds them, and large ones
