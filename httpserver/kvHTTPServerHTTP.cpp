@@ -164,6 +164,7 @@ void busy(kv::net::HttpResponse &Response)
 
 void TdmHTTP::httpServerCommandGet(const kv::net::HttpRequest &Request, kv::net::HttpResponse &Response)
 {
+    Response.headers.reserve(4);
     Response.setHeader("X-Content-Type-Options", "nosniff");
     const QString path = Request.path.toLower();
     try {
@@ -207,7 +208,7 @@ void TdmHTTP::SendFile(kv::net::HttpResponse &Response, ThvsFileCache *Entry)
     }
     Response.status = 200;
     Response.setHeader("Last-Modified", Entry->LastModified());
-    Response.contentType = Entry->MimeType().toLatin1();
+    Response.contentType = Entry->MimeTypeHeader();
     Response.body = Entry->GetStream();
     Response.file = Entry->FileBody();
 }
