@@ -500,11 +500,22 @@ QString keyText(const QString &key)
     return nl < 0 ? QStringLiteral("Adresse %1").arg(key) : QStringLiteral("%1 von %2").arg(key.left(nl), key.mid(nl + 1));
 }
 
+// A name as the database tells users apart: it compares names with the blanks at their end left
+// out, so "molkerei  " is "molkerei" there and must be one name here too, or each blank would open
+// a count of its own.
+QString nameKey(const QString &user)
+{
+    qsizetype end = user.size();
+    while (end > 0 && user.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return user.left(end).toLower();
+}
+
 } // namespace
 
 QByteArray TdmServer::userTag(const QString &client, const QString &User) const
 {
-    return QMessageAuthenticationCode::hash("user\n" + client.toLatin1() + '\n' + User.toLower().toUtf8(), clientKey_,
+    return QMessageAuthenticationCode::hash("user\n" + client.toLatin1() + '\n' + nameKey(User).toUtf8(), clientKey_,
                                            QCryptographicHash::Sha256)
         .left(8)
         .toHex();
@@ -530,8 +541,8 @@ TdmServer::Attempt TdmServer::AttemptOf(const QString &User, const HttpRequest &
 {
     Attempt a;
     a.address = Request.client.isEmpty() ? Request.peer : Request.client;
-    a.user = User.toLower() + QLatin1Char('\n') + a.address;
-    a.name = QLatin1Char('@') + User.toLower();
+    a.user = nameKey(User) + QLatin1Char('\n') + a.address;
+    a.name = QLatin1Char('@') + nameKey(User);
     a.client = clientOf(Request);
     // The browser carries the users it logged in as, signed with the server's key, so that it is
     // known across restarts and no other account's logins push it out of a table.
@@ -566,7 +577,7 @@ bool TdmServer::throttledKey(const QString &key, int threshold)
     if (!it->refusalLogged && Log) {
         it->refusalLogged = true;
         const qint64 seconds = std::chrono::ceil<std::chrono::seconds>(it->until - Clock::now()).count();
-        Log(QStringLiteral("Anmeldung abgewiesen, gesperrt für %1 s: %2").arg(seconds).arg(keyText(key)));
+        logFailureLine(QStringLiteral("Anmeldung abgewiesen, gesperrt für %1 s: %2").arg(seconds).arg(keyText(key)));
     }
     return true;
 }
@@ -664,7 +675,7 @@ void TdmServer::countFailure(const QString &key, int threshold)
         f.until = f.last + std::chrono::seconds(seconds);
         f.refusalLogged = false;
         if (Log)
-            Log(QStringLiteral("Anmeldungen gesperrt für %1 s: %2").arg(seconds).arg(keyText(key)));
+            logFailureLine(QStringLiteral("Anmeldungen gesperrt für %1 s: %2").arg(seconds).arg(keyText(key)));
     }
 }
 
@@ -722,7 +733,7 @@ TkvSession *TdmServer::Login(const HttpRequest &Request, HttpResponse &Response,
     if (!found) {
         NoteFailure(attempt);
         if (Log)
-            Log(QStringLiteral("Anmeldung fehlgeschlagen: %1 von %2").arg(name, Request.peer));
+            logFailureLine(QStringLiteral("Anmeldung fehlgeschlagen: %1 von %2").arg(name, Request.peer));
         return nullptr;
     }
     if (hash == StandardHash()) {
@@ -1372,18 +1383,32 @@ void TdmServer::HandleRequest(const HttpRequest &Request, HttpResponse &Response
 
 void TdmServer::LogLogin(const QString &User, const QString &Text)
 {
+    logCounted(nameKey(User), LoginLinesPerMinute, Text,
+               QStringLiteral("%1 weitere Zeilen zu Anmeldungen von %2 in einer Minute ausgelassen").arg(QStringLiteral("%1"), User));
+}
+
+void TdmServer::logFailureLine(const QString &Text)
+{
+    // Failures of many names from many addresses: one share for all of them, so that a flood
+    // cannot push the other lines out of the rotated files. The key is no user's (names are not
+    // empty).
+    logCounted(QString(), FailureLinesPerMinute, Text,
+               QStringLiteral("%1 weitere Zeilen zu fehlgeschlagenen Anmeldungen in einer Minute ausgelassen"));
+}
+
+void TdmServer::logCounted(const QString &key, int perMinute, const QString &Text, const QString &leftOutText)
+{
     if (!Log)
         return;
-    // One user logging in again and again must not push the other lines out of the rotated
-    // files: past his share of a minute his lines are counted in one.
+    // Past a key's share of a minute its lines are counted in one.
     const auto now = Clock::now();
-    LoginLines &lines = loginLines_[User.toLower()];
+    LoginLines &lines = loginLines_[key];
     if (lines.written + lines.leftOut == 0 || now - lines.since >= std::chrono::minutes(1)) {
         if (lines.leftOut > 0)
-            Log(QStringLiteral("%1 weitere Zeilen zu Anmeldungen von %2 in einer Minute ausgelassen").arg(lines.leftOut).arg(lines.user));
-        lines = LoginLines{now, 0, 0, User};
+            Log(lines.leftOutText.arg(lines.leftOut));
+        lines = LoginLines{now, 0, 0, leftOutText};
     }
-    if (lines.written < LoginLinesPerMinute) {
+    if (lines.written < perMinute) {
         ++lines.written;
         Log(Text);
     } else {
@@ -1407,7 +1432,7 @@ void TdmServer::flushLoginLines(bool all)
             continue;
         }
         if (it->leftOut > 0 && Log)
-            Log(QStringLiteral("%1 weitere Zeilen zu Anmeldungen von %2 in einer Minute ausgelassen").arg(it->leftOut).arg(it->user));
+            Log(it->leftOutText.arg(it->leftOut));
         it = loginLines_.erase(it);
     }
 }

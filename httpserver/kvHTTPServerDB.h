@@ -145,6 +145,8 @@ public:
     int LeastDelaySeconds = 1;
     // Lines about the logins and sessions of one user a minute; the rest are counted in one line.
     int LoginLinesPerMinute = 10;
+    // Lines about failed and refused logins a minute, of all names and addresses together.
+    int FailureLinesPerMinute = 120;
     // Rows of one page and the highest page served.
     static constexpr int PageRows = 10;
     static constexpr int MaxPage = 100000;
@@ -223,6 +225,9 @@ private:
     void loadClientKey();
     // A line about a user's logins and sessions, at most LoginLinesPerMinute a minute of each user.
     void LogLogin(const QString &User, const QString &Text);
+    // A line about a failed or refused login, at most FailureLinesPerMinute a minute of them all.
+    void logFailureLine(const QString &Text);
+    void logCounted(const QString &key, int perMinute, const QString &Text, const QString &leftOutText);
     void flushLoginLines(bool all);
     // Ends sessions so that one more of that web user fits: his oldest beyond his share, or in a
     // full table the oldest of the user holding most.
@@ -240,9 +245,9 @@ private:
         Clock::time_point since;
         int written = 0;
         int leftOut = 0;
-        QString user; // as the log names it
+        QString leftOutText; // the line that counts the rest, "%1" their number
     };
-    QHash<QString, LoginLines> loginLines_; // lower-case name -> this minute's lines
+    QHash<QString, LoginLines> loginLines_; // name as the database compares it, or "" for failures -> this minute's lines
     std::timed_mutex lock_;
     mutable std::mutex poolMutex_;
     std::condition_variable_any poolFree_;

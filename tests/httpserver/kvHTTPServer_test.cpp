@@ -586,9 +586,11 @@ TEST_P(WebServer, OneNameIsNotGuessedFromManyAddresses)
     ASSERT_TRUE(in(owner, "molkerei"));
 
     const int limit = api->NameFailuresBeforeDelay;
+    // the database takes a name with blanks at its end for the name itself: so does the count
     for (int i = 0; i < 3 * limit; ++i) {
         HttpClient guesser(http->Port(), QByteArray("127.0.4." + QByteArray::number(i + 1)).constData());
-        EXPECT_FALSE(in(guesser, "molkerei", "falsch" + QString::number(i)));
+        const QByteArray name = "molkerei" + QByteArray(i % 4, ' ');
+        EXPECT_FALSE(in(guesser, name.constData(), "falsch" + QString::number(i)));
     }
     for (int i = 0; i < limit; ++i) {
         auto guesser = std::make_unique<HttpClient>(http->Port());
@@ -596,7 +598,7 @@ TEST_P(WebServer, OneNameIsNotGuessedFromManyAddresses)
         EXPECT_FALSE(in(*guesser, "molkerei", "falsch" + QString::number(i)));
     }
     const QByteArray log = logText();
-    EXPECT_EQ(log.count("Anmeldung fehlgeschlagen: molkerei"), limit) << "guesses that reached the database";
+    EXPECT_EQ(log.count("Anmeldung fehlgeschlagen: molkerei"), limit) << "guesses that reached the database\n" << log.constData();
     EXPECT_EQ(log.count("Anmeldungen gesperrt f\xfcr 120 s: Name molkerei"), 1) << log.constData();
     EXPECT_EQ(log.count("Anmeldung abgewiesen, gesperrt f\xfcr"), 1) << "the refusals were not said once";
     // The right password of a browser never seen logged in waits like the guessers.
@@ -748,6 +750,30 @@ TEST_P(WebServer, TheLogNamesClientsAndKeepsErrorsAndBoundsLogins)
     EXPECT_TRUE(log.contains(QByteArray::number(lines - api->LoginLinesPerMinute) + " weitere Zeilen zu Anmeldungen von hof"))
         << log.constData();
     EXPECT_TRUE(log.contains(QByteArray::number(errorLines) + " weitere Fehler von 203.0.113.70")) << log.constData();
+}
+
+// Failed logins of many names from many addresses share one budget of lines a minute, so that a
+// flood of them cannot push the other lines out of the rotated files; the rest is counted.
+TEST_P(WebServer, AFloodOfFailedLoginsIsCountedNotWritten)
+{
+    setup.TrustedProxies = {"127.0.0.1"};
+    start();
+    api->FailureLinesPerMinute = 20;
+    const int names = 40;
+    for (int i = 0; i < names; ++i) {
+        HttpClient c(http->Port());
+        c.headers_ = {{"X-Forwarded-For", "2001:db8:" + QByteArray::number(i + 1, 16) + "::1"}};
+        login(c, QByteArray("name" + QByteArray::number(i)).constData(), "falsch1");
+    }
+    HttpClient other(http->Port());
+    other.headers_ = {{"X-Forwarded-For", "198.51.100.9"}};
+    ASSERT_TRUE(parse(login(other, "molkerei"))["Status"].toObject()["Angemeldet"].toBool());
+    http.reset();
+    api->FlushLogLines();
+    const QByteArray log = logText();
+    EXPECT_EQ(log.count("Anmeldung fehlgeschlagen: "), 20) << log.constData();
+    EXPECT_TRUE(log.contains("20 weitere Zeilen zu fehlgeschlagenen Anmeldungen in einer Minute ausgelassen")) << log.constData();
+    EXPECT_TRUE(log.contains(": molkerei von 198.51.100.9")) << "another user's login was hidden";
 }
 
 // One account logging in again and again ends its own oldest sessions and never fills the table;
