@@ -765,6 +765,35 @@ TEST_F(ResultsWindows, NavigatingWithChangesAsksFirst)
             EXPECT_DOUBLE_EQ(buffered(), 4.6);
             e.btnFirst->click();
             EXPECT_EQ(current(), 9130);
+
+            // a date after today is asked about first: keeping it stops at the date check on the
+            // row, discarding it moves on; neither saves anything
+            auto stored = [this] {
+                return scalar(QStringLiteral("select list(ID || ':' || UDATUM || ':' || WERT, ' ') from KV_UERG_AWERTE "
+                                             "where UERGEBNIS in (9130, 9131)"))
+                    .toString();
+            };
+            const QString before = stored();
+            const QDate tomorrow = QDate::currentDate().addDays(1);
+            e.memUerg.Edit();
+            e.memUerg.FieldByName(QStringLiteral("UDATUM"))->SetAsDate(tomorrow);
+            answer(&TfmFrage::btnNein);
+            e.btnNext->click();
+            // the error box the exception reaches, answered by the fixture
+            EXPECT_EQ(unexpected_.texts, QStringList{QStringLiteral("U-Datum liegt in der Zukunft!")});
+            unexpected_.texts.clear();
+            EXPECT_EQ(current(), 9130);
+            EXPECT_EQ(e.memUerg.FieldByName(QStringLiteral("UDATUM"))->AsDate(), tomorrow);
+            EXPECT_TRUE(e.Modified());
+            EXPECT_EQ(stored(), before);
+
+            answer(&TfmFrage::btnJa);
+            e.btnNext->click();
+            EXPECT_EQ(unexpected_.texts, QStringList());
+            EXPECT_EQ(current(), 9131);
+            EXPECT_FALSE(e.Modified());
+            EXPECT_NE(e.memUerg.FieldByName(QStringLiteral("UDATUM"))->AsDate(), tomorrow);
+            EXPECT_EQ(stored(), before);
             e.btnAbbrechen->click();
         };
         f->EditUErgebnis(false);

@@ -518,13 +518,16 @@ void TfmUergBearb::Laden()
 
 void TfmUergBearb::Speichern(bool ask)
 {
+    // the edits write what was typed, but the buffer is posted (and its dates checked) only when
+    // the changes are kept: discarding them must not stop at a date that is thrown away anyway
     if (IsEditState(memUerg.State()))
-        memUerg.Post();
+        memUerg.UpdateRecord();
     if (!dirty_)
         return;
     if (ask) {
         const int answer = fm_Frage::Ask(QStringLiteral("Änderungen verwerfen!"));
         if (answer == 1) {
+            memUerg.Cancel();
             Show(loaded_);
             dirty_ = false;
             UpdateActions();
@@ -533,6 +536,8 @@ void TfmUergBearb::Speichern(bool ask)
         if (answer != 2)
             throw kv::EAbort();
     }
+    if (IsEditState(memUerg.State()))
+        memUerg.Post();
     kvui::CheckRequired(Fields, memUerg);
     kvUErgebnis::TUErgDaten d = Buffer();
     if (d.P_BKZ == 5)
