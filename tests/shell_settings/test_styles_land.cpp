@@ -1,6 +1,7 @@
 // The display-style page and the federal-state page.
 #include "platform/ui/kv_actions.h"
 #include "database/product/kvInitialData.h"
+#include "foundation/kvException.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
 #include "platform/ui/kv_grid.h"
 #include "settings_db.h"
@@ -302,6 +303,57 @@ TEST_P(SettingsLand, AMeanRuleTypedWithTabsKeepsEveryValue)
     EXPECT_EQ(count("select MW from KV_BLAND_MW"), 3);
     EXPECT_EQ(count("select ANZ_PROBEN from KV_BLAND_MW"), 1);
     EXPECT_EQ(count("select ANZ_MON from KV_BLAND_MW"), 3);
+}
+
+// A stored rule without mean kind, empty or 0, saves as it is (its kind goes unrated); one whose
+// mean kind computes no mean is refused when its row is saved.
+TEST_P(SettingsLand, AStoredRuleWithoutMeanKindSavesAndGMIsRefused)
+{
+    ASSERT_TRUE(kvInitialData::RunReorganisation(other_->db, 0).ok());
+    setLand(1);
+    exec("insert into KV_BLAND(ID,LAND,MW_NACH_SPERRE,JOB) values(7001,1,0,0)");
+    const struct {
+        int art;
+        const char *mw; // as stored
+        bool saved;
+    } cases[] = {
+        {5, "null", true},
+        {6, "0", true},
+        {7, "4", false}, // GM
+        {8, "2", true},
+    };
+    for (const auto &c : cases)
+        exec(QStringLiteral("insert into KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,JOB) values(%1,7001,%2,%3,1,3,0)")
+                 .arg(7100 + c.art)
+                 .arg(c.art)
+                 .arg(QString::fromLatin1(c.mw)));
+    TfmEinstellungen dlg;
+    ASSERT_TRUE(dlg.SelectNode("Bundesland"));
+    auto *page = dlg.PageOf<TfrEinstLand>();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mw);
+        ASSERT_TRUE(page->qBL_MW.Locate("ART", c.art));
+        page->qBL_MW.Edit();
+        page->qBL_MW.FieldByName("ANZ_PROBEN")->SetAsInteger(4);
+        QString refused;
+        try {
+            page->qBL_MW.Post();
+        } catch (const EkvExceptionEingabe &e) {
+            refused = e.message();
+            page->qBL_MW.Cancel();
+        }
+        const QString says = c.saved ? QString()
+                                     : QStringLiteral("Die Mittelwertart \"GM - geometrischer MW\" ergibt keinen Mittelwert!\n"
+                                                      "Bitte \"R\", \"A\" oder \"GE\" wählen.");
+        EXPECT_EQ(refused.toStdString(), says.toStdString());
+    }
+    dlg.done(mrOk);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mw);
+        EXPECT_EQ(count(QStringLiteral("select ANZ_PROBEN from KV_BLAND_MW where ART=%1").arg(c.art)), c.saved ? 4 : 1);
+        EXPECT_EQ(count(QStringLiteral("select coalesce(MW, -1) from KV_BLAND_MW where ART=%1").arg(c.art)),
+                  QString::fromLatin1(c.mw) == QLatin1String("null") ? -1 : QString::fromLatin1(c.mw).toInt());
+    }
 }
 
 TEST_P(SettingsLand, WithoutStateNewIsDisabledAndCancelRollsBack)

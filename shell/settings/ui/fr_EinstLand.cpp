@@ -82,8 +82,10 @@ TfrEinstLand::TfrEinstLand(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->
     qBL_MW.Generator = QStringLiteral("KV_BLAND_MW");
     qBL_MW.BeforeInsert = [this](TDataSet &) { ensureBLand(); };
     qBL_MW.BeforePost = [this](TDataSet &ds) {
-        // the rating would rate every supplier with a mean of 0
-        if (const TField *mw = ds.FieldByName(QStringLiteral("MW")); !mw->IsNull() && !kvConstSchluessel::MittelwertartRechnet(mw->AsInteger()))
+        // the rating would rate every supplier with a mean of 0; without mean kind (empty or 0) the
+        // kind goes unrated instead
+        if (const TField *mw = ds.FieldByName(QStringLiteral("MW"));
+            !mw->IsNull() && mw->AsInteger() != 0 && !kvConstSchluessel::MittelwertartRechnet(mw->AsInteger()))
             throw EkvExceptionEingabe(this, kvConstSchluessel::KeineMittelwertartText(mw->AsInteger()));
         ds.FieldByName(QStringLiteral("BLAND"))->SetAsInteger(ensureBLand());
         // the distance limits belong to kinds 1 and 2 only
