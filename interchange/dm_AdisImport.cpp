@@ -371,16 +371,34 @@ QString TdmAdisImport::notFitting(const QString &table, const QString &column, c
 }
 
 std::optional<QString> TdmAdisImport::barcodeText(const StreamItem &item, const ThvsEntitaet &e, qint64 supplier,
-                                                  const QDate &sample, bool withoutZeros, QStringList &out)
+                                                  const QDate &sample, QStringList &out)
 {
-    QString b = item.AsNumberText().trimmed();
+    const QString text = item.AsNumberText().trimmed();
+    // The item is a number: a field filled with zeros holds the same barcode as one filled with
+    // blanks (as our export writes it). Read with its zeros, 10 characters would be taken for a
+    // barcode with check digits and fail their check or name another barcode.
+    QString b = text;
+    while (b.startsWith(QLatin1Char('0')))
+        b.remove(0, 1);
     // one column tells the width: the look-up procedure takes a barcode of the review column's domain
-    const QString table = QStringLiteral("KV_TMP_IMP_ADIS"), column = QStringLiteral("BARCODE10");
-    // the procedure reads a barcode without its leading zeros as the same one
-    if (withoutZeros || !notFitting(table, column, {}, {}, b).isEmpty())
-        while (b.startsWith(QLatin1Char('0')))
-            b.remove(0, 1);
-    const QString why = notFitting(table, column, QStringLiteral("Der"), QStringLiteral("Barcode"), b);
+    QString why = notFitting(QStringLiteral("KV_TMP_IMP_ADIS"), QStringLiteral("BARCODE10"), QStringLiteral("Der"),
+                             QStringLiteral("Barcode"), b);
+    if (why.isEmpty()) {
+        const auto digits = [](const QString &t) {
+            return std::all_of(t.begin(), t.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+        };
+        if (b.isEmpty())
+            why = QStringLiteral("Der Barcode \"%1\" ist 0").arg(text);
+        else if (!digits(b))
+            why = QStringLiteral("Der Barcode \"%1\" enthält nicht nur Ziffern").arg(text);
+        else {
+            // the check the look-up makes, here already, so that the review path lists it as well
+            auto q = sql(QStringLiteral("select PZ_OK from KVP_BARCODE_PZ(:NUMMER)"));
+            q->param(QStringLiteral("NUMMER")).setString(b);
+            if (q->scalar().toInt() != 1)
+                why = QStringLiteral("Der Barcode \"%1\" hat eine falsche Prüfziffer").arg(text);
+        }
+    }
     if (why.isEmpty())
         return b;
     out << QStringLiteral("%1: %2 und wurde nicht übernommen.").arg(place(e, supplier, sample), why);
@@ -573,7 +591,7 @@ void TdmAdisImport::resultLine(ThvsEntitaet &e, int, int)
             const StreamItem *bc = e.FindItem(804396);
             int barcode = 0;
             if (bc && bc->HasValue()) {
-                if (const std::optional<QString> b = barcodeText(*bc, e, s->Nummer, pdatum.date(), false, Meldungen)) {
+                if (const std::optional<QString> b = barcodeText(*bc, e, s->Nummer, pdatum.date(), Meldungen)) {
                     barcode = barcodeId(*b);
                 } else if (updated) {
                     // the line did not say the stored barcode is gone
@@ -851,7 +869,7 @@ int TdmAdisImport::FillReview(qint64 DairyNumber)
             if (!it->HasValue())
                 continue;
             if (it->Nummer == 804396) {
-                if (const std::optional<QString> b = barcodeText(*it, *e, s->Nummer, pdatum, true, said)) {
+                if (const std::optional<QString> b = barcodeText(*it, *e, s->Nummer, pdatum, said)) {
                     cols << QStringLiteral("BARCODE10");
                     vals << *b;
                 }

@@ -136,10 +136,10 @@ private:
     // empty when it can; `article` goes in front of the caption in the text's case.
     QString notFitting(const QString &table, const QString &column, const QString &article, const QString &caption,
                        const QVariant &value);
-    // The barcode of a result line as both take-overs store it; none, and the line listed, when
-    // it is wider than a barcode even without its leading zeros.
+    // The barcode of a result line as both take-overs look it up: the item's number without its
+    // leading zeros; none, and the line listed, when that is no barcode the look-up takes.
     std::optional<QString> barcodeText(const hvs_AdisStream::ThvsAdisItem &item, const hvs_AdisStream::ThvsEntitaet &e,
-                                       qint64 supplier, const QDate &sample, bool withoutZeros, QStringList &out);
+                                       qint64 supplier, const QDate &sample, QStringList &out);
     QString refusedText(const hvs_AdisStream::ThvsEntitaet &e, qint64 supplier, const QDate &sample,
                         const QStringList &refused) const;
     template <class F> void inTransaction(F &&work);

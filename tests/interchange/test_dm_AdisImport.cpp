@@ -544,6 +544,56 @@ TEST_P(AdisImport, ItemsWiderThanTheirColumnsRefuseOnlyTheirPartOnBothPaths)
     }
 }
 
+// The barcode item is a number of 10 characters: filled with zeros (files of other programs) it
+// holds the barcode it holds filled with blanks (our export). Each line gives the same barcode on
+// both paths, and a line whose barcode cannot be taken is listed, never dropped quietly.
+TEST_P(AdisImport, BarcodesOfTheTenCharacterItemGoInAlikeOnBothPaths)
+{
+    const std::vector<ImpItem> resultItems = {{804014, 12, 0}, {804638, 8, 0}, {804396, 10, 0}, {900077, 4, 2}};
+    const QString res = QStringLiteral("Datei \"bc.ads\", Güteproben, Zeile 2, Lieferant 101, Probenahme 11.03.2017: ");
+    const struct {
+        const char *inFile;
+        const char *stored; // "-" for none
+        QStringList listed;
+    } cases[] = {
+        {"0000004711", "00004711", {}},
+        {"4711", "00004711", {}},
+        {"0012345678", "12345678", {}},
+        // read with its zeros it would be 00001234 with check digits 46
+        {"0000123446", "00123446", {}},
+        {"123446", "00123446", {}},
+        {"12345678", "12345678", {}},
+        {"1234567880", "12345678", {}},
+        {"0234567870", "02345678", {}},
+        {"1234567881", "-", {res + QStringLiteral("Der Barcode \"1234567881\" hat eine falsche Prüfziffer und wurde nicht übernommen.")}},
+        {"0000000000", "-", {res + QStringLiteral("Der Barcode \"0000000000\" ist 0 und wurde nicht übernommen.")}},
+        {"00047A11", "-", {res + QStringLiteral("Der Barcode \"00047A11\" enthält nicht nur Ziffern und wurde nicht übernommen.")}},
+    };
+    for (const auto &c : cases) {
+        for (const bool review : {false, true}) {
+            SCOPED_TRACE(std::string(c.inFile) + (review ? " (review)" : " (direct)"));
+            exec("delete from KV_UERG_AWERTE where UERGEBNIS in (select ID from KV_UERGEBNIS where PDATUM >= '2017-03-11')");
+            exec("delete from KV_UERGEBNIS where PDATUM >= '2017-03-11'");
+            TdmAdisImport m(p_->db);
+            ASSERT_TRUE(m.LoadFile(7001, file("bc.ads", adisEntity(884412, resultItems, {{"101", "20170311", c.inFile, "0420"}}))));
+            if (review) {
+                m.FillReview(4701);
+                m.TakeOverReview(nullptr, QString());
+            } else {
+                m.TakeOver(nullptr, QString());
+            }
+            EXPECT_EQ(m.Meldungen, c.listed) << m.Meldungen.join('\n').toStdString();
+            EXPECT_EQ(col("select coalesce(B.NUMMER,'-') from KV_UERGEBNIS R left join KV_BARCODE B on B.ID=R.BARCODE "
+                          "where R.LIEF_MOLK=9001 and cast(R.PDATUM as date)='2017-03-11'"),
+                      c.stored);
+            // the rest of the line went in either way
+            EXPECT_EQ(col("select list(ART||'='||cast(WERT as numeric(9,2))) from KV_UERGEBNIS R join KV_UERG_AWERTE W "
+                          "on W.UERGEBNIS=R.ID where R.LIEF_MOLK=9001 and cast(R.PDATUM as date)='2017-03-11'"),
+                      "1=4.20");
+        }
+    }
+}
+
 // An address line within the columns: every item in its column, the name's first part put in
 // front of its last one, four-digit postcodes with their leading zero.
 TEST_P(AdisImport, EveryAddressItemGoesToItsColumn)
@@ -571,7 +621,8 @@ TEST_P(AdisImport, EveryAddressItemGoesToItsColumn)
 }
 
 // Our own export read back by our import, directly and through the review: every kind the export
-// writes comes back with its value.
+// writes comes back with its value, and the barcode with it (one whose number, zero-filled, would
+// also pass for a barcode with check digits).
 TEST_P(AdisImport, EveryKindTheExportWritesTheImportReadsBack)
 {
     exec("delete from KV_UERG_AWERTE where UERGEBNIS=2");
@@ -585,6 +636,8 @@ TEST_P(AdisImport, EveryKindTheExportWritesTheImportReadsBack)
     for (const auto &[art, wert] : values)
         exec("insert into KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,UDATUM,JOB) values(?,2,?,?,0,0,'2017-03-22',0)",
              {++id, art, wert});
+    exec("insert into KV_BARCODE(ID,NUMMER,STATUS,JOB) values(5001,'00123446',1,0)");
+    exec("update KV_UERGEBNIS set BARCODE=5001 where ID=2");
     const QByteArray text = monthlyExport();
     // both take-overs write the kinds of the one table
     for (const bool review : {false, true}) {
@@ -602,6 +655,9 @@ TEST_P(AdisImport, EveryKindTheExportWritesTheImportReadsBack)
         }
         const QString back = col("select ID from KV_UERGEBNIS where LIEF_MOLK=9001 and cast(PDATUM as date)='2017-03-20'");
         ASSERT_FALSE(back.isEmpty());
+        EXPECT_EQ(col(QStringLiteral("select B.NUMMER from KV_UERGEBNIS R join KV_BARCODE B on B.ID=R.BARCODE where R.ID=%1").arg(back)),
+                  "00123446");
+        EXPECT_TRUE(m.Meldungen.isEmpty()) << m.Meldungen.join('\n').toStdString();
         for (const auto &[art, wert] : values) {
             SCOPED_TRACE(art);
             EXPECT_EQ(p_->count(QStringLiteral("select count(*) from KV_UERG_AWERTE where UERGEBNIS=%1 and ART=%2 and "
