@@ -614,13 +614,15 @@ TEST_P(SettingsLabor, TheTakeoverKindsHaveRoomForTheirRowsAndButtons)
     auto *tb = g->parentWidget()->findChild<QToolBar *>();
     ASSERT_NE(tb, nullptr);
     for (QAction *a : tb->actions())
-        if (QWidget *b = tb->widgetForAction(a))
+        if (QWidget *b = tb->widgetForAction(a)) {
             EXPECT_TRUE(b->isVisible()) << a->text().toStdString();
+        }
     // one header row: the column captions name themselves
     EXPECT_TRUE(g->Bands().isEmpty()) << "no band row over the columns";
     for (QCheckBox *b : page->pcLabor->widget(2)->findChildren<QCheckBox *>())
-        if (b->isVisible())
+        if (b->isVisible()) {
             EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+        }
     dlg.done(mrAbort);
 }
 

@@ -748,8 +748,9 @@ TEST(HttpServerTest, OneAddressHoldsAtMostItsShareOfTheConnections)
     for (size_t i = 0; i < mine.size(); ++i) {
         const bool closed = closedByServer(mine[i]);
         mineOpen += closed ? 0 : 1;
-        if (i >= mine.size() - 5)
+        if (i >= mine.size() - 5) {
             EXPECT_FALSE(closed) << "the newest of the address's connections was closed: " << i;
+        }
     }
     EXPECT_EQ(mineOpen, 5);
     for (const int fd : others)
