@@ -52,12 +52,18 @@ void infoShot(QWidget *w, const QString &name)
     }
 }
 
-void infoWait(int ms)
+// Until the window has done what follows its events: the posted events handled and, when given,
+// the letter preview, which loads once the cursor rests, loaded (a condition, not a time).
+void infoSettle(TfmInfoLieferant *w = nullptr)
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms)
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
+    while (w && w->BriefVorschauPending() && t.elapsed() < 60000)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
 }
 
 using InfoBoxes = kvguitest::BoxRecorder;
@@ -179,7 +185,7 @@ protected:
         auto w = std::make_unique<TfmInfoLieferant>();
         w->Init(lm, month);
         w->show();
-        infoWait(50);
+        infoSettle(w.get());
         return w;
     }
     int rows(TDataSet &ds) { return ds.Active() ? ds.RecordCount() : -1; }
@@ -247,9 +253,9 @@ TEST_P(SupplierInfoWindow, OpensFromTheMenuKeepsItsStateAndClosesQuietlyWithoutC
     const auto waitFor = [&](const QString &cls) {
         QElapsedTimer w;
         w.start();
-        while (!seen.contains(cls) && w.elapsed() < 30000)
+        while ((!seen.contains(cls) || busy) && w.elapsed() < 30000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
-        infoWait(400);
+        infoSettle();
     };
 
     // no stored choice: the search is cancelled and the new window closes by itself
@@ -271,12 +277,12 @@ TEST_P(SupplierInfoWindow, OpensFromTheMenuKeepsItsStateAndClosesQuietlyWithoutC
         const char *names[] = {"info_uergebnisse", "info_proben", "info_bewertung", "info_adresse", "info_notiz", "info_briefe"};
         for (int i = 0; i < f->pcMain->count(); ++i) {
             f->pcMain->setCurrentIndex(i);
-            infoWait(200);
+            infoSettle(f);
             infoShot(f, QString::fromLatin1(names[i]));
         }
         f->pcMain->setCurrentWidget(f->tsUErgebnis);
         f->tcUErgebnis->setCurrentIndex(1);
-        infoWait(150);
+        infoSettle(f);
         infoShot(f, QStringLiteral("info_uergebnisse_verlauf"));
         f->pcMain->setCurrentWidget(f->tsBewertung);
     };
@@ -353,7 +359,7 @@ TEST_P(SupplierInfoWindow, MonthPagingResultsAndSamples)
     // "1399" is no month
     w->edMonat->setText(QStringLiteral("1399"));
     EXPECT_FALSE(kvui::Guarded([&] { w->edMonat->commitText(); }));
-    infoWait(100);
+    infoSettle(w.get());
     EXPECT_EQ(w->Monat(), QDate(2017, 3, 1));
     EXPECT_TRUE((boxes.texts + boxes_.shown).join('\n').contains(QStringLiteral("Eingabe Monat/Jahr ist ungültig!")))
         << (boxes.texts + boxes_.shown).join('\n').toStdString();
@@ -410,7 +416,7 @@ TEST_P(SupplierInfoWindow, RatingNotificationAndWritingActionsByRights)
     InfoBoxes boxes;
     auto w = open(lm_, QDate(2017, 3, 6));
     w->pcMain->setCurrentWidget(w->tsBewertung);
-    infoWait(50);
+    infoSettle(w.get());
     EXPECT_EQ(w->lMonatBar->text(), QStringLiteral("- März/2017 -"));
     EXPECT_EQ(w->lBewStatus->text(), QStringLiteral("(korrigiert)"));
     EXPECT_TRUE(w->lNotifInfo->text().startsWith(QStringLiteral("ZZ:Überschreiter nach Widerzulassung")));
@@ -458,7 +464,7 @@ TEST_P(SupplierInfoWindow, RatingNotificationAndWritingActionsByRights)
     EXPECT_FALSE(w->acLieferSperre->isEnabled());
     w->acStatus_zuruecksetzen->setEnabled(true);
     w->acStatus_zuruecksetzen->trigger();
-    infoWait(50);
+    infoSettle(w.get());
     EXPECT_TRUE(boxes.texts.isEmpty() && boxes_.shown.isEmpty()) << boxes.texts.join('\n').toStdString();
     EXPECT_EQ(val(QStringLiteral("select BEW_STATUS from KV_BEWERTUNG where ID=%1").arg(rating_)).toInt(), 4);
 }
@@ -472,12 +478,12 @@ TEST_P(SupplierInfoWindow, RatingTextsAreTheDatabasesKeyTexts)
     commit();
     auto w = open(lm_, QDate(2017, 3, 6));
     w->pcMain->setCurrentWidget(w->tsBewertung);
-    infoWait(50);
+    infoSettle(w.get());
     EXPECT_EQ(w->lNotifInfo->text(), QStringLiteral("ZZ:Überschreiter laut Datenbank / KZ:"));
     EXPECT_EQ(w->lBewStatus->text(), QStringLiteral("(von Hand korrigiert)"));
     // the notified months: the state of the corrected rating
     w->pcMain->setCurrentWidget(w->tsAdresse);
-    infoWait(50);
+    infoSettle(w.get());
     QStringList states;
     for (w->qNotif.First(); !w->qNotif.Eof(); w->qNotif.Next())
         states << w->qNotif.FieldByName(QStringLiteral("BEW_STATUS"))->DisplayText();
@@ -488,10 +494,10 @@ TEST_P(SupplierInfoWindow, RatingTextsAreTheDatabasesKeyTexts)
     run(QStringLiteral("update KV_SCHLUESSEL set TXT='korrigiert (neu)' where GRUPPE=9 and SCHLUESSEL=3"));
     commit();
     w->pcMain->setCurrentWidget(w->tsBewertung);
-    infoWait(50);
+    infoSettle(w.get());
     for (auto step : {kvInfoLieferant::TPaging::Next, kvInfoLieferant::TPaging::Previous}) {
         w->Paging(step);
-        infoWait(50);
+        infoSettle(w.get());
     }
     EXPECT_EQ(w->lNotifInfo->text(), QStringLiteral("ZZ:Überschreiter laut Datenbank / KZ:"));
     EXPECT_EQ(w->lBewStatus->text(), QStringLiteral("(von Hand korrigiert)"));
@@ -500,7 +506,7 @@ TEST_P(SupplierInfoWindow, RatingTextsAreTheDatabasesKeyTexts)
         w->Tr.commit();
     w->Init(lm_, QDate(2017, 3, 6));
     w->pcMain->setCurrentWidget(w->tsBewertung);
-    infoWait(50);
+    infoSettle(w.get());
     EXPECT_EQ(w->lNotifInfo->text(), QStringLiteral("ZZ:Überschreiter, neu benannt / KZ:"));
     EXPECT_EQ(w->lBewStatus->text(), QStringLiteral("(korrigiert (neu))"));
 }
@@ -520,15 +526,15 @@ TEST_P(SupplierInfoWindow, KeysShowTheTextsOfTheirGroups)
     };
     EXPECT_TRUE(texts(w->qUErg, "P_BKZ").contains(QStringLiteral("4"))) << texts(w->qUErg, "P_BKZ").join('|').toStdString();
     w->pcMain->setCurrentWidget(w->tsBewertung);
-    infoWait(50);
+    infoSettle(w.get());
     EXPECT_EQ(w->Edits.value(QStringLiteral("GT_KLASSE"))->text(), QStringLiteral("Güteklasse 1"));
     w->tcBewertung->setCurrentIndex(2);
-    infoWait(50);
+    infoSettle(w.get());
     const QStringList levels = {QStringLiteral("Überschreiter nach Widerzulassung"), QStringLiteral("1. Notifizierung")};
     EXPECT_EQ(texts(w->qBewVerlauf, "GT_KLASSE"), (QStringList{QStringLiteral("Güteklasse 1"), QString()}));
     EXPECT_EQ(texts(w->qBewVerlauf, "N_ZZ"), levels);
     w->pcMain->setCurrentWidget(w->tsAdresse);
-    infoWait(50);
+    infoSettle(w.get());
     EXPECT_EQ(texts(w->qNotif, "N_ZZ"), levels);
     // each group's texts are read once: paging to the next supplier and back reads none again
     const auto lookups = [&w] {
@@ -539,11 +545,11 @@ TEST_P(SupplierInfoWindow, KeysShowTheTextsOfTheirGroups)
         return n;
     };
     w->pcMain->setCurrentIndex(0);
-    infoWait(50);
+    infoSettle(w.get());
     const int read = lookups();
     for (auto step : {kvInfoLieferant::TPaging::Next, kvInfoLieferant::TPaging::Previous}) {
         w->Paging(step);
-        infoWait(50);
+        infoSettle(w.get());
         (void)texts(w->qUErg, "P_BKZ");
     }
     EXPECT_EQ(w->Membership(), lm_);
@@ -570,7 +576,7 @@ TEST_P(SupplierInfoWindow, LetterPreviewAfterRestAndRenewedDispatch)
     kvTools::SetVerzeichnis(1, 12, QFileInfo(QStandardPaths::findExecutable(QStringLiteral("gs"))).absolutePath());
     auto w = open(lm_, QDate(2017, 3, 6));
     w->pcMain->setCurrentWidget(w->tsBriefe);
-    infoWait(100);
+    infoSettle(w.get());
     ASSERT_EQ(rows(w->qBriefe), 3);
     // scrolling quickly: only the letter the cursor rests on is loaded
     const int loads = w->BriefVorschauLoads();
@@ -580,7 +586,7 @@ TEST_P(SupplierInfoWindow, LetterPreviewAfterRestAndRenewedDispatch)
     }
     w->qBriefe.First();
     w->qBriefe.Next(); // the second newest: a rendering
-    infoWait(200);
+    infoSettle(w.get());
     EXPECT_EQ(w->BriefVorschauLoads(), loads + 1);
     EXPECT_TRUE(w->VorschauVisible());
     EXPECT_TRUE(w->acVersandEMail->isEnabled());
@@ -605,13 +611,13 @@ TEST_P(SupplierInfoWindow, LetterPreviewAfterRestAndRenewedDispatch)
     boxes.texts.clear();
     boxes_.shown.clear();
     EXPECT_EQ(w->VersandBrief(2), QString());
-    infoWait(50);
+    infoSettle(w.get());
     EXPECT_FALSE((boxes.texts + boxes_.shown).join('\n').contains(QStringLiteral("Liste wurde bereitgestellt.")));
     EXPECT_TRUE(boxes_.shown.join('\n').contains(QStringLiteral("DAVID"))) << boxes_.shown.join('\n').toStdString();
 
     // the newest letter has no rendering any more: no preview, no dispatch
     w->qBriefe.First();
-    infoWait(200);
+    infoSettle(w.get());
     EXPECT_FALSE(w->VorschauVisible());
     EXPECT_FALSE(w->acVersandBrief->isEnabled());
     EXPECT_FALSE(w->acVersandEMail->isEnabled());
@@ -627,7 +633,7 @@ TEST_P(SupplierInfoWindow, LetterPreviewAfterRestAndRenewedDispatch)
     w->LoadBriefVorschau();
     boxes.texts.clear();
     EXPECT_FALSE(kvui::Guarded([&] { w->VersandBrief(1); }));
-    infoWait(50);
+    infoSettle(w.get());
     EXPECT_TRUE(boxes.texts.join('\n').contains(QStringLiteral("Der Brief kann nicht mehr erstellt werden, weil der Briefinhalt gelöscht ist.")))
         << boxes.texts.join('\n').toStdString();
 }
@@ -644,16 +650,16 @@ TEST_P(SupplierInfoWindow, NoStatementReadsTheHistoryInFull)
     auto w = open(lm_, QDate(2017, 3, 6));
     for (int i = 0; i < w->pcMain->count(); ++i) {
         w->pcMain->setCurrentIndex(i);
-        infoWait(30);
+        infoSettle(w.get());
         for (QTabBar *tabs : {w->tcUErgebnis, w->tcProbe, w->tcBewertung})
             if (tabs->isVisibleTo(w.get()))
                 for (int k = 0; k < tabs->count(); ++k) {
                     tabs->setCurrentIndex(k);
-                    infoWait(30);
+                    infoSettle(w.get());
                 }
     }
     w->Paging(kvInfoLieferant::TPaging::Next);
-    infoWait(30);
+    infoSettle(w.get());
     const auto seen = recorder.entries();
     ASSERT_TRUE(std::any_of(seen.begin(), seen.end(), [](const auto &e) { return e.sql.contains(QStringLiteral("FROM KV_BEWERTUNG")); }))
         << "the notified months were not read";
@@ -690,7 +696,7 @@ TEST_P(SupplierInfoWindow, PrintsTheResultPageListIntoAPdf)
                  {1, 5, "info_liste_verlauf", "von 03/2016 bis 03/2017", {"02.03.17", "250", "10.04.16", "4,10", "4,21"}, {}}};
     for (const auto &c : cases) {
         w->tcUErgebnis->setCurrentIndex(c.tab);
-        infoWait(50);
+        infoSettle(w.get());
         ASSERT_EQ(w->PrintSlot(), c.slot);
         QAction *entry = nullptr;
         for (QAction *a : w->pmListeAuswaehlen->actions())
@@ -700,7 +706,7 @@ TEST_P(SupplierInfoWindow, PrintsTheResultPageListIntoAPdf)
         pdf = tmp_.file(QString::fromLatin1(c.file) + QStringLiteral(".pdf"));
         const int before = previews_;
         entry->trigger();
-        infoWait(50);
+        infoSettle(w.get());
         EXPECT_EQ(previews_, before + 1) << c.slot;
         EXPECT_EQ(w->CurrentListe(), entry->data().toInt()) << c.slot;
         ASSERT_TRUE(QFileInfo::exists(pdf)) << c.slot;

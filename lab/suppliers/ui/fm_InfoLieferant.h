@@ -82,6 +82,8 @@ public:
     int MenuDairy() const { return menuDairy_; }
     QString PreviewFolder() const;
     int BriefVorschauLoads() const { return vorschauLoads_; }
+    // the cursor moved in the letters and their preview follows once it rests
+    bool BriefVorschauPending() const;
     bool VorschauVisible() const;
 
     kv::fb::Transaction Tr;
