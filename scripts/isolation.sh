@@ -53,11 +53,16 @@ one() {
 export -f one
 export out
 
-{
+# the first order of every program, the window tests alone, then the other orders
+shuffled() {
   for p in "${programs[@]}"; do
-    for s in $seeds; do
-      printf '%s\0%s\0%s\0%s\0' "$p" "shuffle-$s" --gtest_shuffle "--gtest_random_seed=$s"
-    done
+    printf '%s\0%s\0%s\0%s\0' "$p" "shuffle-$1" --gtest_shuffle "--gtest_random_seed=$1"
+  done
+}
+set -- $seeds
+{
+  shuffled "$1"
+  for p in "${programs[@]}"; do
     case "$gui" in
       *" $(basename "$p") "*)
         # every test alone: the listing's suites end in '.', their tests are indented
@@ -69,6 +74,8 @@ export out
         ;;
     esac
   done
+  shift
+  for s in "$@"; do shuffled "$s"; done
 } | xargs -0 -n 4 -P "$jobs" bash -c 'one "$@"' _ | tee "$out/summary.txt"
 
 failed=$(grep -c '^FAILED' "$out/summary.txt")
