@@ -16,7 +16,7 @@ build=${KV_BUILD_DIR:-$root/build}
 jobs=${KV_JOBS:-2}
 seeds=${KV_SEEDS:-1 2 3}
 out=${KV_ISOLATION_OUT:-$(mktemp -d /tmp/kv-isolation-XXXXXX)}
-mkdir -p "$out"
+mkdir -p "$out/times"
 
 # the window programs: those the tests' CMakeLists builds as GUI programs
 gui=" $(sed -n 's/^kv_tests(\([^ ]*\) *GUI.*/\1/p' "$root/tests/CMakeLists.txt" | tr '/' '_' | sed 's/^/test_/' | tr '\n' ' ') "
@@ -40,8 +40,10 @@ one() {
   home=$(mktemp -d /tmp/kv-isolation-home-XXXXXX)
   mkdir -m 0700 "$home/run"
   local log="$out/$(basename "$program").$what.log"
+  # each test's time, for the slowest ones (gtest's JSON report)
   if env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME \
        HOME="$home" XDG_RUNTIME_DIR="$home/run" QT_QPA_PLATFORM=offscreen \
+       GTEST_OUTPUT="json:$out/times/$(basename "$program").$what.json" \
        "$program" "$@" >"$log" 2>&1; then
     rm -f "$log"
     echo "ok     $(basename "$program") $what"
