@@ -5,7 +5,7 @@
 #
 #   scripts/isolation.sh [program ...]     (default: every built test program)
 #
-# KV_BUILD_DIR (default build), KV_JOBS processes at once (default 2: the tests wait for the disk
+# KV_BUILD_DIR (default build), KV_ALONE=0 leaves out the tests alone, KV_JOBS processes at once (default 2: the tests wait for the disk
 # and the engine, and the machine may be shared), KV_SEEDS (default "1 2 3"), KV_ISOLATION_OUT
 # for the logs of failures (default a new folder under /tmp). KV_REQUIRE_SERVER=1 with a server
 # listening (scripts/fbserver.sh start) runs the server tests too, as CI does. The walks are
@@ -65,6 +65,7 @@ set -- $seeds
 {
   shuffled "$1"
   for p in "${programs[@]}"; do
+    [ "${KV_ALONE:-1}" = 1 ] || break
     case "$gui" in
       *" $(basename "$p") "*)
         # every test alone: the listing's suites end in '.', their tests are indented
