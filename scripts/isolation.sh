@@ -5,11 +5,12 @@
 #
 #   scripts/isolation.sh [program ...]     (default: every built test program)
 #
-# KV_BUILD_DIR (default build), KV_ALONE=0 leaves out the tests alone, KV_JOBS processes at once (default 2: the tests wait for the disk
-# and the engine, and the machine may be shared), KV_SEEDS (default "1 2 3"), KV_ISOLATION_OUT
-# for the logs of failures (default a new folder under /tmp). KV_REQUIRE_SERVER=1 with a server
-# listening (scripts/fbserver.sh start) runs the server tests too, as CI does. The walks are
-# left out: they need a screen and run alone anyway. Ends with status 1 when anything failed.
+# KV_BUILD_DIR (default build), KV_JOBS processes at once (default 2: the tests wait for the disk
+# and the engine, and the machine may be shared), KV_SEEDS (default "1 2 3"), KV_ALONE=0 leaves
+# out the tests alone, KV_ISOLATION_OUT for the logs of failures and each test's time (default a
+# new folder under /tmp). KV_REQUIRE_SERVER=1 with a server listening (scripts/fbserver.sh start)
+# runs the server tests too, as CI does. The walks are left out: they need a screen and run alone
+# anyway. Ends with status 1 when anything failed.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KV_BUILD_DIR:-$root/build}
