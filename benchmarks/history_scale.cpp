@@ -58,6 +58,7 @@
 #include "platform/fb/kv_fb_script.h"
 #include "platform/fb/kv_fb_services.h"
 #include "platform/fb/kv_fb_statement.h"
+#include "platform/ui/kv_grid.h"
 #include "printing/lists/dm_Liste.h"
 
 #include <QApplication>
@@ -807,12 +808,15 @@ private:
         w.Init(member, kLastHistoryDay);
         if (!w.isVisible())
             w.show();
-        w.tcUErgebnis->setCurrentIndex(1);
+        w.findChild<QTabBar *>(QStringLiteral("tcUErgebnis"))->setCurrentIndex(1);
         QApplication::processEvents();
         const double ms = end();
-        rows = w.qUErg.RecordCount();
+        rows = infoRows();
         return ms;
     }
+
+    // The result rows the supplier information's grid shows.
+    int infoRows() const { return info_->findChild<kvui::TkvGrid *>(QStringLiteral("vUErg"))->DataSource()->DataSet()->RecordCount(); }
 
     // F8 from the supplier shown to the next ones, each drawn.
     double timeInfoSteps(int &rows)
@@ -823,7 +827,7 @@ private:
         for (int i = 0; i < kSupplierSteps; ++i) {
             w.Paging(kvInfoLieferant::TPaging::Next);
             QApplication::processEvents();
-            rows += w.qUErg.RecordCount();
+            rows += infoRows();
         }
         return end();
     }

@@ -43,32 +43,42 @@ TEST_P(LettersProc, DeviationsAreStoredOnlyWhileTheyDiffer)
 {
     const int m = dairy(1101), lm = supplier(m, 1);
     labWarning(5, 4, 400, 77);
+    // the generated procedures are called by their parameters' names, so that a letter column
+    // added to them leaves these calls as they are
+    const Row dairyRow = {{"LABOR", 1}, {"MOLKEREI", m}, {"JOB", 1}};
+    auto with = [](Row row, const Row &more) {
+        row.insert(more);
+        return row;
+    };
     struct Step {
-        const char *sql;
-        const char *check; // count query
+        const char *what;
+        const char *procedure;
+        Row args;
+        QString check; // count query
         int expected;
     } steps[] = {
-        // equal to the laboratory: nothing stored
-        {"execute procedure KVP_UPD_WBRIEF_EINST(1, M, 5, 4, 400, 1, 77, 1)", "select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=M", 0},
-        {"execute procedure KVP_UPD_WBRIEF_EINST(1, M, 5, 4, 300, 1, 77, 1)", "select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=M and EW_VWERT=300", 1},
-        // an empty layout inherits the laboratory's: no deviation of its own
-        {"execute procedure KVP_UPD_WBRIEF_EINST(1, M, 5, 4, 400, 1, 0, 1)", "select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=M", 0},
-        // a kind the laboratory does not define
-        {"execute procedure KVP_UPD_WBRIEF_EINST(1, M, 6, 4, 100, 1, 77, 1)", "select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=M", 0},
-        // the supplier switches the letter off, then back on
-        {"execute procedure KVP_UPD_WBRIEF_LIEF(L, 5, 0, null, 1)", "select count(*) from KV_LIEF_WBRIEFE where LIEF_MOLK=L and AKTIV=0 and LISTE is null", 1},
-        {"execute procedure KVP_UPD_WBRIEF_LIEF(L, 5, 1, null, 1)", "select count(*) from KV_LIEF_WBRIEFE where LIEF_MOLK=L", 0},
+        {"equal to the laboratory: nothing stored", "KVP_UPD_WBRIEF_EINST",
+         with(dairyRow, {{"ART", 5}, {"EW_VBED", 4}, {"EW_VWERT", 400}, {"EW_AKTIV", 1}, {"LISTE", 77}}),
+         QStringLiteral("select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=%1").arg(m), 0},
+        {"another value", "KVP_UPD_WBRIEF_EINST",
+         with(dairyRow, {{"ART", 5}, {"EW_VBED", 4}, {"EW_VWERT", 300}, {"EW_AKTIV", 1}, {"LISTE", 77}}),
+         QStringLiteral("select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=%1 and EW_VWERT=300").arg(m), 1},
+        {"an empty layout inherits the laboratory's: no deviation of its own", "KVP_UPD_WBRIEF_EINST",
+         with(dairyRow, {{"ART", 5}, {"EW_VBED", 4}, {"EW_VWERT", 400}, {"EW_AKTIV", 1}, {"LISTE", 0}}),
+         QStringLiteral("select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=%1").arg(m), 0},
+        {"a kind the laboratory does not define", "KVP_UPD_WBRIEF_EINST",
+         with(dairyRow, {{"ART", 6}, {"EW_VBED", 4}, {"EW_VWERT", 100}, {"EW_AKTIV", 1}, {"LISTE", 77}}),
+         QStringLiteral("select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=%1").arg(m), 0},
+        {"the supplier switches the letter off", "KVP_UPD_WBRIEF_LIEF", {{"LIEF_MOLK", lm}, {"ART", 5}, {"AKTIV", 0}, {"JOB", 1}},
+         QStringLiteral("select count(*) from KV_LIEF_WBRIEFE where LIEF_MOLK=%1 and AKTIV=0 and LISTE is null").arg(lm), 1},
+        {"and back on", "KVP_UPD_WBRIEF_LIEF", {{"LIEF_MOLK", lm}, {"ART", 5}, {"AKTIV", 1}, {"JOB", 1}},
+         QStringLiteral("select count(*) from KV_LIEF_WBRIEFE where LIEF_MOLK=%1").arg(lm), 0},
     };
     for (const Step &s : steps) {
-        auto fill = [&](const char *t) {
-            return QString::fromLatin1(t).replace(QLatin1String(" M,"), QStringLiteral(" %1,").arg(m))
-                .replace(QLatin1String("=M"), QStringLiteral("=%1").arg(m)).replace(QLatin1String("(L,"), QStringLiteral("(%1,").arg(lm))
-                .replace(QLatin1String("=L"), QStringLiteral("=%1").arg(lm));
-        };
-        run(fill(s.sql));
-        EXPECT_EQ(val(fill(s.check)).toInt(), s.expected) << s.sql;
+        call(s.procedure, s.args);
+        EXPECT_EQ(val(s.check).toInt(), s.expected) << s.what;
     }
-    run(QStringLiteral("execute procedure KVP_UPD_WBRIEF_LIEF(%1, 5, 0, null, 1)").arg(lm));
+    call("KVP_UPD_WBRIEF_LIEF", {{"LIEF_MOLK", lm}, {"ART", 5}, {"AKTIV", 0}, {"JOB", 1}});
     Row eff = one(QStringLiteral("select * from KVP_I_WBRIEF_EINST(1, %1, %2)").arg(m).arg(lm));
     EXPECT_EQ(eff.value(QStringLiteral("EW_AKTIV")).toInt(), 0);
     EXPECT_EQ(eff.value(QStringLiteral("LISTE")).toInt(), 77);
@@ -76,9 +86,9 @@ TEST_P(LettersProc, DeviationsAreStoredOnlyWhileTheyDiffer)
     EXPECT_EQ(one(QStringLiteral("select * from KVP_I_WBRIEF_EINST(1, %1)").arg(m)).value(QStringLiteral("EW_AKTIV")).toInt(), 1);
 
     labInfo(1, 88);
-    run(QStringLiteral("execute procedure KVP_UPD_IBRIEF_EINST(1, %1, 1, 0, 88, 1)").arg(m));
+    call("KVP_UPD_IBRIEF_EINST", with(dairyRow, {{"ART", 1}, {"AKTIV", 0}, {"LISTE", 88}}));
     EXPECT_EQ(one(QStringLiteral("select AKTIV from KVP_I_IBRIEF_EINST(1, %1)").arg(m)).value(QStringLiteral("AKTIV")).toInt(), 0);
-    run(QStringLiteral("execute procedure KVP_UPD_IBRIEF_LIEF(%1, 1, 1, 99, 1)").arg(lm));
+    call("KVP_UPD_IBRIEF_LIEF", {{"LIEF_MOLK", lm}, {"ART", 1}, {"AKTIV", 1}, {"LISTE", 99}, {"JOB", 1}});
     Row ib = one(QStringLiteral("select * from KVP_I_IBRIEF_EINST(1, %1, %2)").arg(m).arg(lm));
     EXPECT_EQ(ib.value(QStringLiteral("AKTIV")).toInt(), 1);
     EXPECT_EQ(ib.value(QStringLiteral("LISTE")).toInt(), 99);

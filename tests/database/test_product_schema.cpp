@@ -87,7 +87,13 @@ TEST_P(ProductSchema, DatabaseOfAnOlderSchemaIsUpgraded)
     }
     {
         ProductDb p(fb(), path_);
+        QStringList drops;
+        p.def.OnExecuteStatement = [&drops](const QString &sql) {
+            if (sql.trimmed().startsWith(QLatin1String("DROP TABLE"), Qt::CaseInsensitive))
+                drops << sql.trimmed();
+        };
         ASSERT_EQ(p.open(), iboChange);
+        EXPECT_EQ(drops, QStringList()) << "no work table changed, none is made anew";
         struct Count {
             const char *sql;
             int expected;

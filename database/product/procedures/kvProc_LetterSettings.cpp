@@ -53,19 +53,17 @@ end)")
 
 
 // The two letter groups differ in their tables, the name of the active flag and the condition
-// columns that only warning letters have.
+// columns that only warning letters have. A condition column is one entry here: the effective
+// settings return it after the kind, the dairy's update takes it as "A" + name after the kind
+// (its callers name their arguments).
 struct LetterGroup {
-    const char *dairyTable, *supplierTable, *active, *output;
-    // condition columns (name, type), with the parameters of the dairy update named "A" + name
+    const char *dairyTable, *supplierTable, *active;
+    // condition columns (name, type)
     QList<QPair<const char *, const char *>> conditions;
 };
 
-const LetterGroup warning = {"KV_MOLK_WBRIEFE", "KV_LIEF_WBRIEFE", "EW_AKTIV",
-                             "ART SMALLINT, EW_VBED SMALLINT, EW_VWERT NUMERIC(9,4), EW_AKTIV SMALLINT, "
-                             "VERSAND SMALLINT, LISTE INTEGER",
-                             {{"EW_VBED", "SMALLINT"}, {"EW_VWERT", "NUMERIC(9,4)"}}};
-const LetterGroup information = {"KV_MOLK_IBRIEFE", "KV_LIEF_IBRIEFE", "AKTIV",
-                                 "ART SMALLINT, AKTIV SMALLINT, VERSAND SMALLINT, LISTE INTEGER", {}};
+const LetterGroup warning = {"KV_MOLK_WBRIEFE", "KV_LIEF_WBRIEFE", "EW_AKTIV", {{"EW_VBED", "SMALLINT"}, {"EW_VWERT", "NUMERIC(9,4)"}}};
+const LetterGroup information = {"KV_MOLK_IBRIEFE", "KV_LIEF_IBRIEFE", "AKTIV", {}};
 
 // Each condition column through the pattern: %1 its name, %2 (where used) its type.
 QString list(const LetterGroup &g, const QString &pattern)
@@ -116,7 +114,8 @@ begin
     suspend;
   end
 end)")
-        .arg(QLatin1String(g.output), QLatin1String(g.dairyTable), QLatin1String(g.active),
+        .arg(QStringLiteral("ART SMALLINT, %1%2 SMALLINT, VERSAND SMALLINT, LISTE INTEGER").arg(list(g, QStringLiteral("%1 %2, ")), QLatin1String(g.active)),
+             QLatin1String(g.dairyTable), QLatin1String(g.active),
              list(g, QStringLiteral("declare variable D_%1 %2;\n")), list(g, QStringLiteral("%1, ")),
              list(g, QStringLiteral(":%1, ")), list(g, QStringLiteral(":D_%1, ")), list(g, QStringLiteral("%1 = D_%1; ")),
              QLatin1String(g.supplierTable));
