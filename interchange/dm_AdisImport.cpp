@@ -553,19 +553,19 @@ void TdmAdisImport::resultLine(ThvsEntitaet &e, int, int)
             if (const StreamItem *mm = e.FindItem(804475); mm && mm->HasValue())
                 checkRange(QStringLiteral("KV_UERGEBNIS"), QStringLiteral("MMENGE"), QStringLiteral("Milchmenge"),
                            mm->AsCurrency().toDouble(), {}, e);
-            auto c = sql(QStringLiteral("select count(ID) from KV_UERGEBNIS where LIEF_MOLK=:LM and cast(PDATUM as DATE)=:D"));
+            auto c = sql(QStringLiteral("select count(ID) from KV_UERGEBNIS where LIEF_MOLK=:LM and PDATUM>=cast(:D as DATE) and PDATUM<dateadd(1 day to cast(:D as DATE))"));
             c->param(QStringLiteral("LM")).setInteger(s->ID);
             c->param(QStringLiteral("D")).setDate(pdatum.date());
             const int n = c->scalar().toInt();
             if (n == 1) {
-                auto f = sql(QStringLiteral("select ID from KV_UERGEBNIS where LIEF_MOLK=:LM and cast(PDATUM as DATE)=:D "
+                auto f = sql(QStringLiteral("select ID from KV_UERGEBNIS where LIEF_MOLK=:LM and PDATUM>=cast(:D as DATE) and PDATUM<dateadd(1 day to cast(:D as DATE)) "
                                             "order by LIEF_MOLK, PDATUM"));
                 f->param(QStringLiteral("LM")).setInteger(s->ID);
                 f->param(QStringLiteral("D")).setDate(pdatum.date());
                 id = f->scalar().toInt();
                 updated = true;
             } else if (n > 1) {
-                auto d = sql(QStringLiteral("delete from KV_UERGEBNIS where LIEF_MOLK=:LM and cast(PDATUM as DATE)=:D"));
+                auto d = sql(QStringLiteral("delete from KV_UERGEBNIS where LIEF_MOLK=:LM and PDATUM>=cast(:D as DATE) and PDATUM<dateadd(1 day to cast(:D as DATE))"));
                 d->param(QStringLiteral("LM")).setInteger(s->ID);
                 d->param(QStringLiteral("D")).setDate(pdatum.date());
                 d->execute();
@@ -624,7 +624,7 @@ void TdmAdisImport::resultLine(ThvsEntitaet &e, int, int)
             return;
         // the stored results of that day stay as they are, also for the rating of their month;
         // sorted ("+ 0"), as the key's order would walk every result
-        auto f = sql(QStringLiteral("select ID from KV_UERGEBNIS where LIEF_MOLK=:LM and cast(PDATUM as DATE)=:D order by ID + 0"));
+        auto f = sql(QStringLiteral("select ID from KV_UERGEBNIS where LIEF_MOLK=:LM and PDATUM>=cast(:D as DATE) and PDATUM<dateadd(1 day to cast(:D as DATE)) order by ID + 0"));
         f->param(QStringLiteral("LM")).setInteger(s->ID);
         f->param(QStringLiteral("D")).setDate(pdatum.date());
         f->execute();
@@ -766,8 +766,8 @@ void TdmAdisImport::ratingLine(ThvsEntitaet &e, int fatMode, int proteinMode)
     d1->param(QStringLiteral("B")).setInteger(bew);
     d1->execute();
     const QString notIn2 = ids.empty() ? QString() : QStringLiteral(" and (ID not in (%1))").arg(idList(ids));
-    auto d2 = sql(QStringLiteral("delete from KV_UERGEBNIS where LIEF_MOLK=:LM and cast(PDATUM as Date)>=:V and "
-                                 "cast(PDATUM as Date)<=:B%1")
+    auto d2 = sql(QStringLiteral("delete from KV_UERGEBNIS where LIEF_MOLK=:LM and PDATUM>=cast(:V as DATE) and "
+                                 "PDATUM<dateadd(1 day to cast(:B as DATE))%1")
                       .arg(notIn2));
     d2->param(QStringLiteral("LM")).setInteger(s->ID);
     d2->param(QStringLiteral("V")).setDate(month);

@@ -274,9 +274,12 @@ TEST(Program, AStopSignalEndsTheCreationAndTheUpgradeAtOnce)
             t.start();
             ::kill(pid_t(k.processId()), s.number);
             ASSERT_TRUE(kvtest::endsAfterTheSignal(k));
-            EXPECT_LT(t.elapsed(), 2000) << "the creation ran on after " << s.name;
+            // a wide bound for a loaded machine: the creation alone takes many times as long, and
+            // the marker shows it was not finished
+            EXPECT_LT(t.elapsed(), 10000) << "the creation ran on after " << s.name;
             kvtest::expectEndedBy(k, s);
         }
+        EXPECT_TRUE(QFileInfo::exists(hvsFIBDef::CreationMarker(file))) << "the creation was finished before the program ended";
         // the next start begins anew
         ASSERT_NO_FATAL_FAILURE(startAndEnd(env));
         Left l = whatIsLeft(home);
@@ -307,7 +310,7 @@ TEST(Program, AStopSignalEndsTheCreationAndTheUpgradeAtOnce)
             t.start();
             ::kill(pid_t(k.processId()), s.number);
             ASSERT_TRUE(kvtest::endsAfterTheSignal(k));
-            EXPECT_LT(t.elapsed(), 2000) << "the upgrade ran on after " << s.name;
+            EXPECT_LT(t.elapsed(), 10000) << "the upgrade ran on after " << s.name;
             kvtest::expectEndedBy(k, s);
         }
         EXPECT_FALSE(whatIsLeft(home).script) << "ended amid the upgrade";

@@ -183,7 +183,6 @@ declare variable L integer;
 declare variable CH smallint;
 begin
   if (MIT_BRIEFAUSW is null) then MIT_BRIEFAUSW = 0;
-  delete from KV_TMP_BRIEFEINST E where E.LIEF_MOLK is distinct from :ALIEF_MOLK;
   M = null;
   select LM.MOLKEREI from KV_LIEF_MOLK LM where LM.ID = :ALIEF_MOLK into :M;
   WV = null;
@@ -206,11 +205,11 @@ begin
       if (MIT_BRIEFAUSW = 1) then
         if (not exists(select 1 from KV_TMP_BRIEFAUSW B where B.GRUPPE = 1 and B.ART = :A)) then CH = 0;
       if (CH = 1) then begin
-        if (not exists(select 1 from KV_TMP_BRIEFEINST E where E.GRUPPE = 1 and E.ART = :A)) then
+        if (not exists(select 1 from KV_TMP_BRIEFEINST E where E.LIEF_MOLK = :ALIEF_MOLK and E.GRUPPE = 1 and E.ART = :A)) then
           insert into KV_TMP_BRIEFEINST (LIEF_MOLK, GRUPPE, ART, AKTIV, VBED, VWERT, VERSAND, LISTE)
             values (:ALIEF_MOLK, 1, :A, 1, :V, :VW, :VS, :L);
       end else
-        delete from KV_TMP_BRIEFEINST E where E.GRUPPE = 1 and E.ART = :A;
+        delete from KV_TMP_BRIEFEINST E where E.LIEF_MOLK = :ALIEF_MOLK and E.GRUPPE = 1 and E.ART = :A;
     end
   end
   for select X.ART, X.VERSAND, X.LISTE from KVP_I_IBRIEF_EINST(1, :M, :ALIEF_MOLK) X
@@ -222,11 +221,11 @@ begin
       if (MIT_BRIEFAUSW = 1) then
         if (not exists(select 1 from KV_TMP_BRIEFAUSW B where B.GRUPPE = 2 and B.ART = :A)) then CH = 0;
       if (CH = 1) then begin
-        if (not exists(select 1 from KV_TMP_BRIEFEINST E where E.GRUPPE = 2 and E.ART = :A)) then
+        if (not exists(select 1 from KV_TMP_BRIEFEINST E where E.LIEF_MOLK = :ALIEF_MOLK and E.GRUPPE = 2 and E.ART = :A)) then
           insert into KV_TMP_BRIEFEINST (LIEF_MOLK, GRUPPE, ART, AKTIV, VERSAND, LISTE)
             values (:ALIEF_MOLK, 2, :A, 1, :VS, :L);
       end else
-        delete from KV_TMP_BRIEFEINST E where E.GRUPPE = 2 and E.ART = :A;
+        delete from KV_TMP_BRIEFEINST E where E.LIEF_MOLK = :ALIEF_MOLK and E.GRUPPE = 2 and E.ART = :A;
     end
   end
 end)"));
