@@ -45,11 +45,17 @@ inline bool Smoke()
 }
 
 // A part that cannot run on this machine (no server listening): shown as skipped, and no failure
-// of the smoke run.
+// of the smoke run, unless the machine must have what it needs (KV_REQUIRE_SERVER=1, as in CI).
 inline void SkipPart(benchmark::State &state, const std::string &why) { state.SkipWithError(("skipped: " + why).c_str()); }
 
-// Runs the registered benchmarks. In the smoke run a part that ended with an error other than a
-// skip ends the program with status 1, so that its test fails.
+inline bool SkipFails()
+{
+    const char *env = std::getenv("KV_REQUIRE_SERVER");
+    return env && std::string(env) == "1";
+}
+
+// Runs the registered benchmarks. In the smoke run a part that ended with an error ends the
+// program with status 1, so that its test fails; a skipped part only where SkipFails().
 inline void RunSpecified()
 {
     class Reporter : public benchmark::ConsoleReporter {
@@ -58,7 +64,7 @@ inline void RunSpecified()
         void ReportRuns(const std::vector<Run> &runs) override
         {
             for (const Run &r : runs)
-                if (r.error_occurred && r.error_message.rfind("skipped: ", 0) != 0)
+                if (r.error_occurred && (SkipFails() || r.error_message.rfind("skipped: ", 0) != 0))
                     failed.push_back(r.benchmark_name() + ": " + r.error_message);
             ConsoleReporter::ReportRuns(runs);
         }

@@ -42,6 +42,12 @@ function(kv_module dir)
   file(GLOB cpp CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   if(cpp)
     add_library(${tgt} STATIC ${src})
+    # a single source is compiled as itself: batched, its unnamed namespace would count as a
+    # header's, and a class of the file holding one of its types is warned about
+    list(LENGTH cpp ncpp)
+    if(ncpp EQUAL 1)
+      set_target_properties(${tgt} PROPERTIES UNITY_BUILD OFF)
+    endif()
     target_include_directories(${tgt} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
     target_link_libraries(${tgt} PUBLIC Qt6::Core ${A_DEPS} ${A_LIBS})
     target_link_libraries(${tgt} PRIVATE ${A_PRIVATE_LIBS})

@@ -457,7 +457,17 @@ QString EmbeddedLockFolder()
     if (::lstat(path.constData(), &st) != 0)
         throw kv::Exception(QStringLiteral("Der Sperrordner \"%1\" des eingebetteten Datenbankservers ist nicht "
                                            "zugänglich: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+    // a link is refused whoever laid it: the engine would keep its locks where it points
+    if (S_ISLNK(st.st_mode))
+        throw kv::Exception(QStringLiteral("Der Sperrordner \"%1\" des eingebetteten Datenbankservers ist kein Ordner, "
+                                           "sondern ein Verweis auf \"%2\"; er muss entfernt werden, bevor die "
+                                           "Datenbank geöffnet werden kann.")
+                                .arg(folder, QFile::symLinkTarget(folder)));
+    if (!S_ISDIR(st.st_mode))
+        throw kv::Exception(QStringLiteral("Der Sperrordner \"%1\" des eingebetteten Datenbankservers ist kein Ordner, "
+                                           "sondern eine Datei; sie muss entfernt werden, bevor die Datenbank geöffnet "
+                                           "werden kann.").arg(folder));
+    if (st.st_uid != ::geteuid())
         throw kv::Exception(QStringLiteral("Der Sperrordner \"%1\" des eingebetteten Datenbankservers gehört dem Nutzer "
                                            "\"%2\", nicht \"%3\"; er muss entfernt werden, bevor die Datenbank "
                                            "geöffnet werden kann.")

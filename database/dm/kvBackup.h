@@ -81,7 +81,7 @@ public:
         QString File;
         bool Done = false;
         bool Check = false; // kept until a validation finds the database clean
-        QString Older;      // the backup from before a damage that a later upgrade kept beside File
+        QString Older{};    // the backup from before a damage that a later upgrade kept beside File
         bool Exists = false; // the database holds the record
         bool Unsaved = false; // the upgrade began without a backup of its own (switched off)
     };

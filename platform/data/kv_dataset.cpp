@@ -180,7 +180,7 @@ void TDataSet::CreateFieldsFrom(const TDataSet &source, bool calculatedAsData)
             f->LookupResultField = sf->LookupResultField;
             f->KeyFields = sf->KeyFields;
         }
-        fieldDefs_.push_back({sf->FieldName(), sf->DataType(), sf->Size(), false, false});
+        fieldDefs_.push_back({sf->FieldName(), sf->DataType(), sf->Size(), false, false, {}});
     }
 }
 

@@ -41,9 +41,16 @@
 
 using namespace kvWindowMessages;
 
+// named, not in the unnamed namespace: TfmMain::TActionDef holds one, and a batched build
+// compiles this file together with others
+namespace fm_main {
+enum TDo { doPost, doEntry, doOwn };
+} // namespace fm_main
+
 namespace {
 
-enum TDo { doPost, doEntry, doOwn };
+using fm_main::TDo;
+using enum fm_main::TDo;
 constexpr int lvAlways = 0;
 constexpr int lvNever = 99;
 constexpr TEntry noEntry = TEntry::Count;

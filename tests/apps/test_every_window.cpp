@@ -241,8 +241,9 @@ TEST(EveryWindow, MainWindowAndPreviewActionsShowPicturesWithUniqueMnemonics)
     duplicateMnemonics(main.mmMain->actions(), QStringLiteral("Menüleiste"), mnemonics);
     EXPECT_TRUE(mnemonics.isEmpty()) << mnemonics.join('\n').toStdString();
     for (QAction *a : main.tbMain->actions())
-        if (!a->isSeparator() && !qobject_cast<QWidgetAction *>(a))
+        if (!a->isSeparator() && !qobject_cast<QWidgetAction *>(a)) {
             EXPECT_FALSE(a->toolTip().isEmpty()) << a->objectName().toStdString() << ": a picture needs its hint";
+        }
 
     TfrVorschau preview(nullptr);
     EXPECT_TRUE(kvui::ActionsWithoutBild(&preview).isEmpty()) << kvui::ActionsWithoutBild(&preview).join('\n').toStdString();

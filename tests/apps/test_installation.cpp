@@ -163,16 +163,21 @@ protected:
             return;
         root_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kv-install-XXXXXX"));
         ::chmod(QFile::encodeName(root_->path()).constData(), 0755);
+        installed_ = install(root_->filePath(QStringLiteral("opt")), installErr_);
+    }
+    // "cmake --install" into the prefix, as an administrator whose umask keeps everything he makes
+    // to himself; what it printed
+    static bool install(const QString &prefix, QString &out)
+    {
         QProcess p;
-        // as an administrator whose umask keeps everything he makes to himself
+        p.setProcessChannelMode(QProcess::MergedChannels);
         const mode_t umask = ::umask(077);
-        p.start(QStringLiteral(KV_CMAKE), {QStringLiteral("--install"), QStringLiteral(KV_BUILD_DIR), QStringLiteral("--prefix"),
-                                           root_->filePath(QStringLiteral("opt"))});
+        p.start(QStringLiteral(KV_CMAKE), {QStringLiteral("--install"), QStringLiteral(KV_BUILD_DIR), QStringLiteral("--prefix"), prefix});
         p.waitForStarted();
         ::umask(umask);
         p.waitForFinished(300000);
-        installErr_ = QString::fromLocal8Bit(p.readAllStandardError());
-        installed_ = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        out = QString::fromLocal8Bit(p.readAll());
+        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
     static void TearDownTestSuite() {}
     void SetUp() override
@@ -328,6 +333,37 @@ TEST_F(Installation, FoldersAreOpenToEveryUserWhateverRootsUmask)
     const TRun own = finish(b, 60000);
     EXPECT_EQ(own.status, 0) << own.err.toStdString();
     EXPECT_TRUE(QFileInfo::exists(carl.ownFile()));
+}
+
+// A nested prefix that does not exist yet: every folder the installation makes on its way is
+// opened, so that a user outside the laboratory's group runs the programs. Under a folder that was
+// there already and is closed to others, the installation names that folder.
+TEST_F(Installation, ANestedPrefixIsOpenedAllTheWay)
+{
+    QTemporaryDir top(QDir::tempPath() + QStringLiteral("/kv-install-XXXXXX"));
+    ::chmod(QFile::encodeName(top.path()).constData(), 0755);
+    const QString prefix = top.filePath(QStringLiteral("srv/lab/korvanel"));
+    QString out;
+    ASSERT_TRUE(install(prefix, out)) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("closed to other users"))) << out.toStdString();
+    for (const char *folder : {"srv", "srv/lab", "srv/lab/korvanel", "srv/lab/korvanel/bin"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(top.filePath(QLatin1String(folder))).constData(), &st), 0) << folder;
+        EXPECT_EQ(st.st_mode & 0777, 0755u) << folder;
+    }
+    LabUser carl(base(), 61006);
+    carl.member = false;
+    QProcess b;
+    carl.start(b, prefix + QStringLiteral("/bin/Brevikon"), {QStringLiteral("-i")}, prefix + QStringLiteral("/bin"));
+    const TRun own = finish(b, 60000);
+    EXPECT_EQ(own.status, 0) << own.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(carl.ownFile()));
+
+    const QString closed = top.filePath(QStringLiteral("closed"));
+    ASSERT_TRUE(QDir().mkpath(closed));
+    ::chmod(QFile::encodeName(closed).constData(), 0700);
+    ASSERT_TRUE(install(closed + QStringLiteral("/lab/korvanel"), out)) << out.toStdString();
+    EXPECT_TRUE(out.simplified().contains(QStringLiteral("The folder %1 is closed to other users").arg(closed))) << out.toStdString();
 }
 
 // Root tries Korvanel before he runs "Brevikon -i": that start writes root's own file, not the

@@ -212,9 +212,10 @@ TEST_P(NestedWindows, FitTheSmallScreenAndShowPictures)
         EXPECT_TRUE(clashes.isEmpty()) << clashes.join(QLatin1Char('\n')).toStdString();
         // a value shown read-only is never cut: nobody can scroll it
         for (QLineEdit *e : w->findChildren<QLineEdit *>())
-            if (e->isVisible() && e->isReadOnly() && !e->text().isEmpty())
+            if (e->isVisible() && e->isReadOnly() && !e->text().isEmpty()) {
                 EXPECT_GE(e->contentsRect().width(), e->fontMetrics().horizontalAdvance(e->text()))
                     << e->objectName().toStdString() << ": " << e->text().toStdString();
+            }
         tourShot(w.get(), QStringLiteral("nested_%1").arg(QLatin1String(name)));
         if (auto *f = qobject_cast<TfmProbeBearb *>(w.get()))
             f->Unbind();

@@ -40,23 +40,32 @@ TEST(BenchSmokeChild, DISABLED_RunsThePart)
 
 TEST(BenchSmoke, APartThatFailsFailsTheSmokeRunAndASkippedOneDoesNot)
 {
+    // a skip is a failure where the machine must have what the part needs (CI: KV_REQUIRE_SERVER=1)
     const struct {
-        const char *part, *smoke;
+        const char *part, *smoke, *required;
         int status;
-    } cases[] = {{"ok", "1", 0}, {"skip", "1", 0}, {"error", "1", 1}, {"error", "0", 0}};
+        const char *said;
+    } cases[] = {{"ok", "1", "1", 0, nullptr},
+                 {"skip", "1", nullptr, 0, nullptr},
+                 {"skip", "1", "0", 0, nullptr},
+                 {"skip", "1", "1", 1, "failed: BM_Part: skipped: no Firebird server listening"},
+                 {"error", "1", nullptr, 1, "failed: BM_Part: the work failed"},
+                 {"error", "1", "1", 1, "failed: BM_Part: the work failed"},
+                 {"error", "0", nullptr, 0, nullptr}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.part << " smoke=" << c.smoke);
+        SCOPED_TRACE(::testing::Message() << c.part << " smoke=" << c.smoke << " required=" << (c.required ? c.required : "-"));
         QProcess child;
         kvtest::startTestChild(child, QStringLiteral("BenchSmokeChild.DISABLED_RunsThePart"),
                                kvtest::childEnvironment({{"KV_PART", QString::fromLatin1(c.part)},
                                                          {"KV_BENCH_SMOKE", QString::fromLatin1(c.smoke)},
+                                                         {"KV_REQUIRE_SERVER", c.required ? QString::fromLatin1(c.required) : QString()},
                                                          {"BENCHMARK_MIN_TIME", QStringLiteral("0.01")}}));
         ASSERT_TRUE(child.waitForFinished(120000));
         const QByteArray err = child.readAllStandardError();
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(child.exitCode(), c.status) << err.toStdString();
-        if (c.status != 0) {
-            EXPECT_TRUE(err.contains("failed: BM_Part: the work failed")) << err.toStdString();
+        if (c.said) {
+            EXPECT_TRUE(err.contains(c.said)) << err.toStdString();
         }
     }
 }

@@ -54,7 +54,6 @@ protected:
     }
 };
 
-} // namespace
 
 TEST_F(BrevikonWindow, OpensWithTheDefaultsAndOffersTheFirewall)
 {
@@ -302,3 +301,5 @@ TEST_F(BrevikonWindowOnServer, ServerAndDatabaseTestsShowTheirBoxes)
     EXPECT_EQ(press(form.btnTestDB), QStringLiteral("Einstellungen ok"));
     shot(form, QStringLiteral("brevikon_main_tested.png"));
 }
+
+} // namespace

@@ -179,8 +179,9 @@ TEST(ProgramFolder, InstalledSetupThenKorvanelOnTheDatabaseItNames)
     const QString database = tmp.filePath(QStringLiteral("home/data/Halvorsted/Korvanel/Korvanel.fdb"));
     const QString named = root ? QStringLiteral("%LOCALAPPDATA%/Halvorsted/Korvanel/Korvanel.fdb") : database;
     EXPECT_EQ(ListValue(written, QStringLiteral("DATABASE")), named);
-    if (!root)
+    if (!root) {
         EXPECT_TRUE(QFileInfo(database).absoluteDir().exists()) << "the embedded engine needs the folder";
+    }
     EXPECT_TRUE(korvanelOpens(bin, database, user.env).contains(database));
     EXPECT_TRUE(QFileInfo::exists(database));
 

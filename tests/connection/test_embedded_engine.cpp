@@ -83,6 +83,44 @@ TEST(EmbeddedLockFolder, IsTheUsersOwnAndNamedWhenTaken)
     EXPECT_TRUE(qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) << "the engine is not sent there";
 }
 
+// A lock folder that is no folder of the user's own kind, a link he laid himself or a file, is
+// refused saying what it is, and the engine is not sent there.
+TEST(EmbeddedLockFolder, ALinkOrAFileIsNamedForWhatItIs)
+{
+    const struct {
+        const char *kind, *expected;
+    } cases[] = {{"link", "ist kein Ordner, sondern ein Verweis auf"}, {"file", "ist kein Ordner, sondern eine Datei"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        kvtest::TempDir dir;
+        const QString home = dir.file(QStringLiteral("home"));
+        const QString elsewhere = dir.file(QStringLiteral("elsewhere"));
+        const QString lock = home + QStringLiteral("/.cache/Halvorsted/firebird");
+        ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/.cache/Halvorsted")));
+        ASSERT_TRUE(QDir().mkpath(elsewhere));
+        if (qstrcmp(c.kind, "link") == 0) {
+            ASSERT_TRUE(QFile::link(elsewhere, lock));
+        } else {
+            QFile file(lock);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        EnvGuard env({{"HOME", home}, {"XDG_RUNTIME_DIR", QString()}, {"FIREBIRD_LOCK", QString()}});
+        try {
+            hvsIBConfigFile::EmbeddedLockFolder();
+            ADD_FAILURE() << "the lock folder was taken";
+        } catch (const kv::Exception &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Sperrordner \"%1\"").arg(lock))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.expected))) << e.message().toStdString();
+            if (qstrcmp(c.kind, "link") == 0) {
+                EXPECT_TRUE(e.message().contains(elsewhere)) << e.message().toStdString();
+            }
+            EXPECT_FALSE(e.message().contains(QStringLiteral("gehört dem Nutzer"))) << e.message().toStdString();
+        }
+        EXPECT_THROW(hvsIBConfigFile::PrepareEmbeddedEngine(), kv::Exception);
+        EXPECT_TRUE(qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) << "the engine is not sent there";
+    }
+}
+
 // The child of the stress check: a process of the program's kind (the lock folder by the
 // program's rule) that makes an embedded database, writes, reads, closes, opens it again and
 // drops it.

@@ -68,10 +68,11 @@ TEST_P(FieldKeyTexts, EachFieldReadsItsOwnGroupsKeys)
         ASSERT_FALSE(own.isEmpty());
         // the case tells the groups apart: no other group holds the same texts
         for (int other = 1; other <= 17; ++other)
-            if (other != c.group)
+            if (other != c.group) {
                 EXPECT_NE(rows(QStringLiteral("select SCHLUESSEL, %1 from KV_SCHLUESSEL where GRUPPE=:G and SCHLUESSEL<>-1").arg(column), other),
                           own)
                     << other;
+            }
         EXPECT_EQ(kvFieldKeys::Texts(p.db, tr, QString::fromLatin1(c.field), QString::fromLatin1(c.set), c.longTexts), own);
     }
     EXPECT_EQ(kvFieldKeys::Texts(p.db, tr, QStringLiteral("ANREDE")).value(3), QStringLiteral("Firma"));

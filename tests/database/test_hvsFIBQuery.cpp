@@ -289,8 +289,9 @@ protected:
             ASSERT_EQ(id->AsInteger(), k) << "row " << i;
             EXPECT_EQ(name->AsString(), r.name) << k;
             EXPECT_EQ(menge->IsNull(), !r.menge.isValid()) << k;
-            if (r.menge.isValid())
+            if (r.menge.isValid()) {
                 EXPECT_EQ(menge->AsFixed().raw(), r.menge.toLongLong()) << k;
+            }
             EXPECT_EQ(bild->IsNull(), r.bild.isNull()) << k;
             EXPECT_EQ(bild->AsBytes(), r.bild) << k;
             EXPECT_EQ(notiz->Value(), r.notiz) << k;

@@ -90,8 +90,9 @@ TEST_P(KilledLockHolder, LockOfAKilledProgramDoesNotBlockTheTour)
     std::cout << "[ lock after kill ] " << (GetParam() == FbMode::Server ? "server" : "embedded")
               << ": disconnect trigger " << (left.isNull() ? "ran (lock cleared)" : "did not run (lock left behind)")
               << std::endl;
-    if (GetParam() == FbMode::Embedded)
-        EXPECT_EQ(left.toInt(), holder); // nothing ran in the killed process
+    if (GetParam() == FbMode::Embedded) {
+        EXPECT_EQ(left.toInt(), holder);
+    } // nothing ran in the killed process
     // either way the tour can be taken again
     EXPECT_TRUE(failure(p, QStringLiteral("execute procedure KVP_TOUR_SPERRE(%1, 1)").arg(tourId)).isEmpty());
     EXPECT_NE(p.scalar(QStringLiteral("select SPERRE from KV_TOUR where ID=%1").arg(tourId)).toInt(), holder);

@@ -268,10 +268,12 @@ TEST_P(AddressesProc, LaboratoryDairyAndSupplierOptions)
     EXPECT_EQ(all.size(), size_t(count("select count(*) from KV_MOLKEREI")));
     for (const ProcRow &r : all) {
         const int id = r.at(QStringLiteral("ID")).toInt();
-        if (id == 3401)
+        if (id == 3401) {
             EXPECT_DOUBLE_EQ(r.at(QStringLiteral("M_GPKT_STORNO_GW")).toDouble(), -0.52);
-        if (id == 3402)
+        }
+        if (id == 3402) {
             EXPECT_DOUBLE_EQ(r.at(QStringLiteral("M_GPKT_STORNO_GW")).toDouble(), -0.5);
+        }
     }
     const ProcRow s = one("select * from KVP_I_LABOR_MOLK_EINST(1, 3421, 1)");
     EXPECT_EQ(s.at(QStringLiteral("ID")).toInt(), 3421);

@@ -47,8 +47,9 @@ TEST_P(LoginProc, SessionStartCleansUpAndNamesTheConnectionsJob)
     exec("execute procedure KVP_SYNC_START(?)", {job});
     for (const Case &c : cases) {
         EXPECT_EQ(count("select AKTIV from KV_LIEF_MOLK where ID = ?", {c.id}), c.aktivAfter) << c.id;
-        if (c.aktivAfter == 0)
+        if (c.aktivAfter == 0) {
             EXPECT_EQ(count("select JOB from KV_LIEF_MOLK where ID = ?", {c.id}), job);
+        }
     }
     EXPECT_EQ(count("select STATUS from KV_BATCHLAB where ID = 2001"), 9);
     EXPECT_EQ(count("select STATUS from KV_BATCHLAB where ID = 2002"), 1);

@@ -76,8 +76,9 @@ TEST_P(MembershipsProc, MembershipsAreFoundReactivatedOrCreated)
         const ProcRow r = one("select * from KVP_FIND_APPEND_LIEFMOLK(?, ?, ?, ?, ?, 6)", {c.dairy, c.dairyNumber, c.number, c.aktiv, c.from});
         EXPECT_EQ(r.at(QStringLiteral("NEU")).toInt(), c.neu) << c.number.toInt();
         EXPECT_EQ(r.at(QStringLiteral("MOLKEREI")), c.expectedDairy);
-        if (c.expectedDairy.isValid())
+        if (c.expectedDairy.isValid()) {
             EXPECT_EQ(r.at(QStringLiteral("ANMELDUNG")).toDate(), c.expectedFrom) << c.number.toInt();
+        }
     }
     const ProcRow re = one("select AKTIV, ABMELDUNG, ANMELDUNG, JOB from KV_LIEF_MOLK where ID = 4121");
     EXPECT_EQ(re.at(QStringLiteral("AKTIV")).toInt(), 1);

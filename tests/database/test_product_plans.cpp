@@ -335,8 +335,9 @@ TEST_P(ProductPlans, ResultsWithoutAMeanAreFoundByTheirMembership)
         kv::fb::Transaction tr(p_->db);
         const QString plan = PlanOf(tr, QLatin1String(sql));
         for (int i = 0; i < t->Indexes.Count(); ++i)
-            if (t->Indexes[i]->FieldNames.startsWith(QLatin1String("UERGEBNIS_MW")))
+            if (t->Indexes[i]->FieldNames.startsWith(QLatin1String("UERGEBNIS_MW"))) {
                 EXPECT_FALSE(plan.contains(t->Indexes[i]->GetSQLName())) << sql << "\n" << plan.toStdString();
+            }
         EXPECT_TRUE(plan.contains(QStringLiteral("IDX_KV_UERGEBNIS_LIEF_"))) << sql << "\n" << plan.toStdString();
     }
 }

@@ -162,9 +162,9 @@ TEST(ProductConstants, SampleValueFieldFormats)
 {
     using namespace kvConstPWert;
     TMemData t;
-    t.FieldDefs().push_back({QStringLiteral("B_FETT"), ftFixed});
-    t.FieldDefs().push_back({QStringLiteral("ZELLEN"), ftInteger});
-    t.FieldDefs().push_back({QStringLiteral("B_EIW"), ftString, 10});
+    t.FieldDefs().push_back({QStringLiteral("B_FETT"), ftFixed, 0, false, false, {}});
+    t.FieldDefs().push_back({QStringLiteral("ZELLEN"), ftInteger, 0, false, false, {}});
+    t.FieldDefs().push_back({QStringLiteral("B_EIW"), ftString, 10, false, false, {}});
     t.Open();
     ASSERT_EQ(FindPWertField(t, 1, QStringLiteral("B_")), t.FindField(QStringLiteral("B_FETT")));
     EXPECT_EQ(FindPWertField(t, 1), nullptr);

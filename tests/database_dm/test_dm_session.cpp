@@ -99,8 +99,9 @@ TEST_F(DmSession, TheSessionFollowsTheSignumOfTheSettings)
         login(QString::fromUtf8(l.signum));
         EXPECT_EQ(dm().GetAnmeldung(2), l.user) << l.signum;
         EXPECT_EQ(dm().GetAnmeldung(3), l.rights) << l.signum;
-        if (l.user)
+        if (l.user) {
             EXPECT_EQ(dm().GetNutzerText(true), QString::fromUtf8(l.signum));
+        }
     }
     // without a session a user's password is not changed, and no change is reported
     login("");

@@ -161,8 +161,9 @@ TEST_P(DeveloperViews, DataPageShowsTextFieldsAndGridsSayWhereTheyStop)
     EXPECT_EQ(frame.mmTextfeld->toPlainText(), QString());
     // the field's column stays hidden in the grid
     for (int c = 0; c < frame.grDaten->columnCount(); ++c) {
-        if (frame.grDaten->horizontalHeaderItem(c)->text() == QStringLiteral("NOTIZ"))
+        if (frame.grDaten->horizontalHeaderItem(c)->text() == QStringLiteral("NOTIZ")) {
             EXPECT_TRUE(frame.grDaten->isColumnHidden(c));
+        }
     }
     EXPECT_FALSE(hvsFIBDBInfoGrid::CutNote(frame.grDaten)->isVisible());
     shot(&frame, "hvsFIBDBInfoFrame_Textfeld");

@@ -195,16 +195,18 @@ TEST_F(SearchDemo, KeyFieldsTakeTheirGroupsFromTheKeyTable)
     for (bool warn : {true, false})
         for (auto grid : {kvLetterColumns::TGrid::Lieferant, kvLetterColumns::TGrid::Molkerei, kvLetterColumns::TGrid::Labor})
             for (const kvui::TkvFieldDef &d : kvLetterColumns::Fields(warn, grid))
-                if (d.Key)
+                if (d.Key) {
                     EXPECT_NO_THROW(kvFieldKeys::Group(d.FieldName, d.KeySet)) << d.FieldName.toStdString();
+                }
     const kvui::TkvFieldTable info = kvLetterColumns::Fields(false, kvLetterColumns::TGrid::Labor);
     const kvui::TkvFieldDef *event = kvui::FindFieldDef(info, QStringLiteral("ART"));
     ASSERT_TRUE(event && event->Key);
     EXPECT_EQ(kvFieldKeys::Group(event->FieldName, event->KeySet), 17);
     for (auto grid : {kvSKlasseColumns::TGrid::Molkerei, kvSKlasseColumns::TGrid::Labor})
         for (const kvui::TkvFieldDef &d : kvSKlasseColumns::Parameter(grid))
-            if (d.Key)
+            if (d.Key) {
                 EXPECT_NO_THROW(kvFieldKeys::Group(d.FieldName, d.KeySet)) << d.FieldName.toStdString();
+            }
 
     // a key field the table does not know, or whose key is no key group, is the window's fault
     for (const char *field : {"LIEFERANT", "MOLKEREI", "ART"}) {
@@ -535,8 +537,9 @@ TEST_F(SearchDemo, TextsLongerThanTheShortNameAreMatchedOrNotFound)
             message = QString::fromUtf8(x.what());
         }
         EXPECT_TRUE(plain(message)) << what << ": " << message.toStdString();
-        if (message.isEmpty())
+        if (message.isEmpty()) {
             EXPECT_EQ(win->search(c.field).ListDataSet().RecordCount(), c.key ? 1 : 0) << what;
+        }
         win->search(c.field).CloseList();
     }
     win->ds.Cancel();

@@ -40,7 +40,6 @@ struct WizardFixture : ::testing::Test {
     QPushButton *next() const { return wiz->BtnNext()->Button(); }
     QPushButton *back() const { return wiz->BtnBack()->Button(); }
 };
-} // namespace
 
 TEST_F(WizardFixture, HiddenPagesAreSkippedAndNotCounted)
 {
@@ -222,3 +221,5 @@ TEST_F(WizardFixture, PictureOfTheWizard)
     if (const QString dir = qEnvironmentVariable("KV_UI_SHOTS"); !dir.isEmpty())
         img.save(dir + QStringLiteral("/wizard.png"));
 }
+
+} // namespace

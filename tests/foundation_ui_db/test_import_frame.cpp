@@ -57,7 +57,6 @@ protected:
     kv::TServices before_;
     TempDir dir_;
 };
-} // namespace
 
 TEST_P(ImportFrameTest, ImportWithProgressThenOkCommits)
 {
@@ -124,3 +123,5 @@ TEST_P(ImportFrameTest, AMissingFileIsRefusedAndCancelRollsBack)
 }
 
 KV_FB_INSTANTIATE(ImportFrameTest);
+
+} // namespace

@@ -27,7 +27,6 @@ TkvSelectList *list(QWidget *w)
 {
     return static_cast<TkvSelectList *>(w);
 }
-} // namespace
 
 TEST_P(SelectListTest, SearchChooseAndCancel)
 {
@@ -71,3 +70,5 @@ TEST_P(SelectListTest, ColumnLayoutIsKeptPerWindowClass)
 }
 
 KV_FB_INSTANTIATE(SelectListTest);
+
+} // namespace

@@ -17,7 +17,7 @@ struct ResultRow {
     ResultRow()
     {
         for (const char *name : {"HEMM", "HEMM_D", "GT_KLASSE", "BEZ_KLASSE", "N_ZZ"})
-            t.FieldDefs().push_back({QString::fromLatin1(name), ftInteger});
+            t.FieldDefs().push_back({QString::fromLatin1(name), ftInteger, 0, false, false, {}});
         t.Open();
         t.Append();
     }

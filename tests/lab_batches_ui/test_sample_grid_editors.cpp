@@ -216,8 +216,9 @@ TEST_P(SampleGridEditors, AMarkReachesTheSelectedSamplesValuesShownOrNot)
             f.SetLayoutTab(c.Layout);
             reason = c.Reason;
             ASSERT_EQ(g.Model()->rowCount(), 3);
-            if (c.Layout == 2)
+            if (c.Layout == 2) {
                 ASSERT_FALSE(g.ColumnVisible(g.Model()->ColumnOfField(QStringLiteral("FETT"))));
+            }
             // the rows as loaded: what the mark must leave alone keeps its value
             QList<QHash<QString, QVariant>> want(3);
             for (int r = 0; r < 3; ++r) {

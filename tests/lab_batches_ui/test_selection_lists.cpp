@@ -164,7 +164,6 @@ protected:
     int lab1_ = 0, lab2_ = 0;
 };
 
-} // namespace
 
 TEST_P(SelectionLists, TabsSortAndViewAsAPersonChoosesThem)
 {
@@ -256,3 +255,5 @@ TEST_P(SelectionLists, TheNextOpeningKeepsSortAndView)
 }
 
 INSTANTIATE_TEST_SUITE_P(Embedded, SelectionLists, ::testing::Values(FbMode::Embedded), fbModeName);
+
+} // namespace

@@ -99,7 +99,6 @@ protected:
     kvui::TkvGrid grid;
 };
 
-} // namespace
 
 TEST_P(ProbeGrid, PreSampleColumnsFollowTheSwitchAndTakeTheirMeansAlong)
 {
@@ -189,3 +188,5 @@ TEST_P(ProbeGrid, RemarkAsLineOrColumnAndReadOnlyColumns)
 
 INSTANTIATE_TEST_SUITE_P(Embedded, ProbeGrid, ::testing::Values(FbMode::Embedded), fbModeName);
 INSTANTIATE_TEST_SUITE_P(Server, ProbeGrid, ::testing::Values(FbMode::Server), fbModeName);
+
+} // namespace

@@ -53,12 +53,18 @@ void infoShot(QWidget *w, const QString &name)
     }
 }
 
-void infoWait(int ms)
+// Until the window has done what follows its events: the posted events handled and, when given,
+// the letter preview, which loads once the cursor rests, loaded (a condition, not a time).
+void infoSettle(TfmInfoLieferant *w = nullptr)
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms)
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
+    while (w && w->BriefVorschauPending() && t.elapsed() < 60000)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
 }
 
 using InfoBoxes = kvguitest::BoxRecorder;
@@ -186,7 +192,7 @@ protected:
         auto w = std::make_unique<TfmInfoLieferant>();
         w->Init(lm, month);
         w->show();
-        infoWait(50);
+        infoSettle(w.get());
         return w;
     }
     // A part of the window by the name it was built with; the test stops when the window has none.
@@ -275,9 +281,9 @@ TEST_P(SupplierInfoWindow, OpensFromTheMenuKeepsItsStateAndClosesQuietlyWithoutC
     const auto waitFor = [&](const QString &cls) {
         QElapsedTimer w;
         w.start();
-        while (!seen.contains(cls) && w.elapsed() < 30000)
+        while ((!seen.contains(cls) || busy) && w.elapsed() < 30000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
-        infoWait(400);
+        infoSettle();
     };
 
     // no stored choice: the search is cancelled and the new window closes by itself
@@ -298,12 +304,12 @@ TEST_P(SupplierInfoWindow, OpensFromTheMenuKeepsItsStateAndClosesQuietlyWithoutC
         // every page once, grabbed
         for (const auto &[page, shot] : kPages) {
             EXPECT_TRUE(kvguitest::SelectTab(f, page)) << page.toStdString();
-            infoWait(200);
+            infoSettle(f);
             infoShot(f, QString::fromLatin1(shot));
         }
         kvguitest::SelectTab(f, QStringLiteral("&U-Ergebnisse"));
         child<QTabBar>(f, "tcUErgebnis")->setCurrentIndex(1);
-        infoWait(150);
+        infoSettle(f);
         infoShot(f, QStringLiteral("info_uergebnisse_verlauf"));
         kvguitest::SelectTab(f, QStringLiteral("&Bewertung"));
     };
@@ -380,7 +386,7 @@ TEST_P(SupplierInfoWindow, MonthPagingResultsAndSamples)
     // "1399" is no month
     child<kvui::TkvMonthEdit>(w.get(), "edMonat")->setText(QStringLiteral("1399"));
     EXPECT_FALSE(kvui::Guarded([&] { child<kvui::TkvMonthEdit>(w.get(), "edMonat")->commitText(); }));
-    infoWait(100);
+    infoSettle(w.get());
     EXPECT_EQ(w->Monat(), QDate(2017, 3, 1));
     EXPECT_TRUE((boxes.texts + boxes_.shown).join('\n').contains(QStringLiteral("Eingabe Monat/Jahr ist ungültig!")))
         << (boxes.texts + boxes_.shown).join('\n').toStdString();
@@ -437,7 +443,7 @@ TEST_P(SupplierInfoWindow, RatingNotificationAndWritingActionsByRights)
     InfoBoxes boxes;
     auto w = open(lm_, QDate(2017, 3, 6));
     kvguitest::SelectTab(w.get(), QStringLiteral("&Bewertung"));
-    infoWait(50);
+    infoSettle(w.get());
     EXPECT_TRUE(kvguitest::ShownLabels(w.get()).contains(QStringLiteral("- März/2017 -"))) << kvguitest::ShownLabels(w.get()).join('|').toStdString();
     EXPECT_TRUE(kvguitest::ShownLabels(w.get()).contains(QStringLiteral("(korrigiert)")));
     EXPECT_FALSE(kvguitest::ShownLabelStarting(w.get(), QStringLiteral("ZZ:Überschreiter nach Widerzulassung")).isEmpty());
@@ -485,7 +491,7 @@ TEST_P(SupplierInfoWindow, RatingNotificationAndWritingActionsByRights)
     EXPECT_FALSE(action(w.get(), QStringLiteral("Überschreiter in Liefersperre umwandeln"))->isEnabled());
     action(w.get(), QStringLiteral("Status zurücksetzen"))->setEnabled(true);
     action(w.get(), QStringLiteral("Status zurücksetzen"))->trigger();
-    infoWait(50);
+    infoSettle(w.get());
     EXPECT_TRUE(boxes.texts.isEmpty() && boxes_.shown.isEmpty()) << boxes.texts.join('\n').toStdString();
     EXPECT_EQ(val(QStringLiteral("select BEW_STATUS from KV_BEWERTUNG where ID=%1").arg(rating_)).toInt(), 4);
 }
@@ -499,12 +505,12 @@ TEST_P(SupplierInfoWindow, RatingTextsAreTheDatabasesKeyTexts)
     commit();
     auto w = open(lm_, QDate(2017, 3, 6));
     kvguitest::SelectTab(w.get(), QStringLiteral("&Bewertung"));
-    infoWait(50);
+    infoSettle(w.get());
     EXPECT_TRUE(kvguitest::ShownLabels(w.get()).contains(QStringLiteral("ZZ:Überschreiter laut Datenbank / KZ:"))) << kvguitest::ShownLabels(w.get()).join('|').toStdString();
     EXPECT_TRUE(kvguitest::ShownLabels(w.get()).contains(QStringLiteral("(von Hand korrigiert)")));
     // the notified months: the state of the corrected rating
     kvguitest::SelectTab(w.get(), QStringLiteral("&Adresse"));
-    infoWait(50);
+    infoSettle(w.get());
     QStringList states;
     for (shown(w.get(), "vNotif").First(); !shown(w.get(), "vNotif").Eof(); shown(w.get(), "vNotif").Next())
         states << shown(w.get(), "vNotif").FieldByName(QStringLiteral("BEW_STATUS"))->DisplayText();
@@ -515,10 +521,10 @@ TEST_P(SupplierInfoWindow, RatingTextsAreTheDatabasesKeyTexts)
     run(QStringLiteral("update KV_SCHLUESSEL set TXT='korrigiert (neu)' where GRUPPE=9 and SCHLUESSEL=3"));
     commit();
     kvguitest::SelectTab(w.get(), QStringLiteral("&Bewertung"));
-    infoWait(50);
+    infoSettle(w.get());
     for (auto step : {kvInfoLieferant::TPaging::Next, kvInfoLieferant::TPaging::Previous}) {
         w->Paging(step);
-        infoWait(50);
+        infoSettle(w.get());
     }
     EXPECT_TRUE(kvguitest::ShownLabels(w.get()).contains(QStringLiteral("ZZ:Überschreiter laut Datenbank / KZ:"))) << kvguitest::ShownLabels(w.get()).join('|').toStdString();
     EXPECT_TRUE(kvguitest::ShownLabels(w.get()).contains(QStringLiteral("(von Hand korrigiert)")));
@@ -527,7 +533,7 @@ TEST_P(SupplierInfoWindow, RatingTextsAreTheDatabasesKeyTexts)
     w->Init(lm_, QDate(2017, 3, 6));
     w->show();
     kvguitest::SelectTab(w.get(), QStringLiteral("&Bewertung"));
-    infoWait(50);
+    infoSettle(w.get());
     EXPECT_TRUE(kvguitest::ShownLabels(w.get()).contains(QStringLiteral("ZZ:Überschreiter, neu benannt / KZ:"))) << kvguitest::ShownLabels(w.get()).join('|').toStdString();
     EXPECT_TRUE(kvguitest::ShownLabels(w.get()).contains(QStringLiteral("(korrigiert (neu))")));
 }
@@ -547,24 +553,24 @@ TEST_P(SupplierInfoWindow, KeysShowTheTextsOfTheirGroups)
     };
     EXPECT_TRUE(texts(shown(w.get(), "vUErg"), "P_BKZ").contains(QStringLiteral("4"))) << texts(shown(w.get(), "vUErg"), "P_BKZ").join('|').toStdString();
     kvguitest::SelectTab(w.get(), QStringLiteral("&Bewertung"));
-    infoWait(50);
+    infoSettle(w.get());
     EXPECT_EQ(edit(w.get(), QStringLiteral("GT_KLASSE")), QStringLiteral("Güteklasse 1"));
     child<QTabBar>(w.get(), "tcBewertung")->setCurrentIndex(2);
-    infoWait(50);
+    infoSettle(w.get());
     const QStringList levels = {QStringLiteral("Überschreiter nach Widerzulassung"), QStringLiteral("1. Notifizierung")};
     EXPECT_EQ(texts(shown(w.get(), "vBewVerl"), "GT_KLASSE"), (QStringList{QStringLiteral("Güteklasse 1"), QString()}));
     EXPECT_EQ(texts(shown(w.get(), "vBewVerl"), "N_ZZ"), levels);
     kvguitest::SelectTab(w.get(), QStringLiteral("&Adresse"));
-    infoWait(50);
+    infoSettle(w.get());
     EXPECT_EQ(texts(shown(w.get(), "vNotif"), "N_ZZ"), levels);
     // each group's texts are read once: paging to the next supplier and back reads none again
     const auto lookups = [&w] { return w->KeyTextLookups(); };
     kvguitest::SelectTab(w.get(), QStringLiteral("&U-Ergebnisse"));
-    infoWait(50);
+    infoSettle(w.get());
     const int read = lookups();
     for (auto step : {kvInfoLieferant::TPaging::Next, kvInfoLieferant::TPaging::Previous}) {
         w->Paging(step);
-        infoWait(50);
+        infoSettle(w.get());
         (void)texts(shown(w.get(), "vUErg"), "P_BKZ");
     }
     EXPECT_EQ(w->Membership(), lm_);
@@ -591,7 +597,7 @@ TEST_P(SupplierInfoWindow, LetterPreviewAfterRestAndRenewedDispatch)
     kvTools::SetVerzeichnis(1, 12, QFileInfo(QStandardPaths::findExecutable(QStringLiteral("gs"))).absolutePath());
     auto w = open(lm_, QDate(2017, 3, 6));
     kvguitest::SelectTab(w.get(), QStringLiteral("B&riefe"));
-    infoWait(100);
+    infoSettle(w.get());
     ASSERT_EQ(rows(shown(w.get(), "vBriefe")), 3);
     // scrolling quickly: only the letter the cursor rests on is loaded
     const int loads = w->BriefVorschauLoads();
@@ -601,7 +607,7 @@ TEST_P(SupplierInfoWindow, LetterPreviewAfterRestAndRenewedDispatch)
     }
     shown(w.get(), "vBriefe").First();
     shown(w.get(), "vBriefe").Next(); // the second newest: a rendering
-    infoWait(200);
+    infoSettle(w.get());
     EXPECT_EQ(w->BriefVorschauLoads(), loads + 1);
     EXPECT_TRUE(w->VorschauVisible());
     EXPECT_TRUE(action(w.get(), QStringLiteral("Versand als &eMail"))->isEnabled());
@@ -626,13 +632,13 @@ TEST_P(SupplierInfoWindow, LetterPreviewAfterRestAndRenewedDispatch)
     boxes.texts.clear();
     boxes_.shown.clear();
     EXPECT_EQ(w->VersandBrief(2), QString());
-    infoWait(50);
+    infoSettle(w.get());
     EXPECT_FALSE((boxes.texts + boxes_.shown).join('\n').contains(QStringLiteral("Liste wurde bereitgestellt.")));
     EXPECT_TRUE(boxes_.shown.join('\n').contains(QStringLiteral("DAVID"))) << boxes_.shown.join('\n').toStdString();
 
     // the newest letter has no rendering any more: no preview, no dispatch
     shown(w.get(), "vBriefe").First();
-    infoWait(200);
+    infoSettle(w.get());
     EXPECT_FALSE(w->VorschauVisible());
     EXPECT_FALSE(action(w.get(), QStringLiteral("Versand als &Brief"))->isEnabled());
     EXPECT_FALSE(action(w.get(), QStringLiteral("Versand als &eMail"))->isEnabled());
@@ -649,7 +655,7 @@ TEST_P(SupplierInfoWindow, LetterPreviewAfterRestAndRenewedDispatch)
     w->LoadBriefVorschau();
     boxes.texts.clear();
     EXPECT_FALSE(kvui::Guarded([&] { w->VersandBrief(1); }));
-    infoWait(50);
+    infoSettle(w.get());
     EXPECT_TRUE(boxes.texts.join('\n').contains(QStringLiteral("Der Brief kann nicht mehr erstellt werden, weil der Briefinhalt gelöscht ist.")))
         << boxes.texts.join('\n').toStdString();
 }
@@ -666,16 +672,16 @@ TEST_P(SupplierInfoWindow, NoStatementReadsTheHistoryInFull)
     auto w = open(lm_, QDate(2017, 3, 6));
     for (const auto &[page, shot] : kPages) {
         ASSERT_TRUE(kvguitest::SelectTab(w.get(), page)) << page.toStdString();
-        infoWait(30);
+        infoSettle(w.get());
         for (QTabBar *tabs : {child<QTabBar>(w.get(), "tcUErgebnis"), child<QTabBar>(w.get(), "tcProbe"), child<QTabBar>(w.get(), "tcBewertung")})
             if (tabs->isVisibleTo(w.get()))
                 for (int k = 0; k < tabs->count(); ++k) {
                     tabs->setCurrentIndex(k);
-                    infoWait(30);
+                    infoSettle(w.get());
                 }
     }
     w->Paging(kvInfoLieferant::TPaging::Next);
-    infoWait(30);
+    infoSettle(w.get());
     const auto seen = recorder.entries();
     ASSERT_TRUE(std::any_of(seen.begin(), seen.end(), [](const auto &e) { return e.sql.contains(QStringLiteral("FROM KV_BEWERTUNG")); }))
         << "the notified months were not read";
@@ -712,7 +718,7 @@ TEST_P(SupplierInfoWindow, PrintsTheResultPageListIntoAPdf)
                  {1, 5, "info_liste_verlauf", "von 03/2016 bis 03/2017", {"02.03.17", "250", "10.04.16", "4,10", "4,21"}, {}}};
     for (const auto &c : cases) {
         child<QTabBar>(w.get(), "tcUErgebnis")->setCurrentIndex(c.tab);
-        infoWait(50);
+        infoSettle(w.get());
         ASSERT_EQ(w->PrintSlot(), c.slot);
         QAction *entry = nullptr;
         for (QAction *a : child<QMenu>(w.get(), "pmListeAuswaehlen")->actions())
@@ -722,7 +728,7 @@ TEST_P(SupplierInfoWindow, PrintsTheResultPageListIntoAPdf)
         pdf = tmp_.file(QString::fromLatin1(c.file) + QStringLiteral(".pdf"));
         const int before = previews_;
         entry->trigger();
-        infoWait(50);
+        infoSettle(w.get());
         EXPECT_EQ(previews_, before + 1) << c.slot;
         EXPECT_EQ(w->CurrentListe(), entry->data().toInt()) << c.slot;
         ASSERT_TRUE(QFileInfo::exists(pdf)) << c.slot;

@@ -18,7 +18,6 @@ QDateTime at(int y, int m, int d, int h = 8, int mi = 0)
 
 class Touren : public ToursDb {};
 
-} // namespace
 
 TEST_P(Touren, DeletingKeepsProcessedLockedAndResultedToursAndTheFileGoesWithItsLastTour)
 {
@@ -336,3 +335,5 @@ TEST(CleanUp, TheDayLimitText)
 
 INSTANTIATE_TEST_SUITE_P(Embedded, Touren, ::testing::Values(FbMode::Embedded), fbModeName);
 INSTANTIATE_TEST_SUITE_P(Server, Touren, ::testing::Values(FbMode::Server), fbModeName);
+
+} // namespace

@@ -621,12 +621,14 @@ TEST_P(TourEditorWindow, AnotherDairyMovesTheSamplesToItsMemberships)
 INSTANTIATE_TEST_SUITE_P(Embedded, TourEditorWindow, ::testing::Values(FbMode::Embedded), fbModeName);
 INSTANTIATE_TEST_SUITE_P(Server, TourEditorWindow, ::testing::Values(FbMode::Server), fbModeName);
 
-// The tour windows behind the program's central data module, on a product database of their own;
+// The tour windows behind the program's central data module, on a product database of their own,
+// user "ADM" logged in by a settings file of their own (a layout is stored per user);
 // run() writes one statement in a transaction of its own.
 class TourEditorEntry : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        settings_.ini.WriteString(QStringLiteral("Nutzer"), QStringLiteral("Signum"), QStringLiteral("ADM"));
         path_ = freshProductDatabase(fb_, QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()).toLower());
         dm_ = std::make_unique<DmDB>(fb_, path_);
         ASSERT_TRUE((*dm_)->DataModuleCreate()) << recorded_.shown.join('\n').toStdString();
@@ -641,6 +643,7 @@ protected:
     FbDatabase fb_{FbMode::Embedded};
     QString path_;
     RecordedBoxes recorded_;
+    OwnSettings settings_;
     std::unique_ptr<DmDB> dm_;
 };
 

@@ -209,8 +209,9 @@ TEST_P(TourWindowsFromMenu, TheListMenuFollowsTheLayoutAndStoresTheChoice)
     EXPECT_EQ(printed_.size(), 2);
     EXPECT_EQ(scalar(QStringLiteral("select max(LISTE) from KV_NUTZER_PRGLST where PRGLST=8")).toInt(), 11);
     for (QAction *a : f.Druck->mAuswListe->actions())
-        if (a->isCheckable())
+        if (a->isCheckable()) {
             EXPECT_EQ(a->isChecked(), a->data().toInt() == 11) << a->text().toStdString();
+        }
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('\n').toStdString();
 }
 

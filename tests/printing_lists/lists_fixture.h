@@ -69,6 +69,7 @@ protected:
     void SetUp() override
     {
         KV_SET_UP_BASE(FbTest);
+        dataHome_ = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", tmp_.file(QStringLiteral("xdg")).toUtf8());
         QDir().mkpath(pdfDir());
         QDir().mkpath(davidDir());
@@ -107,7 +108,7 @@ protected:
         dm_Liste::FreeListeModule();
         dm_Liste::Hooks() = {};
         dm_.reset();
-        qunsetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", dataHome_);
         FbTest::TearDown();
     }
     TdmDB &dm() { return *dm_->dm; }
@@ -146,6 +147,7 @@ protected:
     OwnSettings settings_;
     RecordedBoxes boxes_;
     QString path_;
+    QByteArray dataHome_;
     std::unique_ptr<DmDB> dm_;
     int printed_ = 0, previews_ = 0, editors_ = 0, dialogs_ = 0;
     bool dialogAnswer_ = true;

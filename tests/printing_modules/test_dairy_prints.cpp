@@ -119,8 +119,9 @@ TEST_P(DairyPrints, VariablesByKey)
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(v->Value, QLatin1String(c.value));
         for (const char *other : {"U-Datum", "P-Datum", "Monat"}) {
-            if (qstrcmp(other, c.variable) != 0 && c.key != 34)
+            if (qstrcmp(other, c.variable) != 0 && c.key != 34) {
                 EXPECT_EQ(layout.Variables.Find(QLatin1String(other)), nullptr) << other;
+            }
         }
     }
 }

@@ -93,7 +93,6 @@ struct EditorFixture : ::testing::Test {
     void clickNode(ThvsPrintItem *item) { click(editor->tvDruck->viewport(), inNode(item, 0.3, 0.5)); }
 };
 
-} // namespace
 
 // A value typed into a row belongs to the item it was typed for: a click on another item of the
 // tree applies it to its own item first, and "Ende" (a tool button, which takes no focus) applies
@@ -480,3 +479,5 @@ TEST_F(EditorFixture, FontDialogCarriesTheColour)
         EXPECT_EQ(title->Font.Size, 12);
     }
 }
+
+} // namespace

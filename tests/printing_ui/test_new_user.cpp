@@ -109,7 +109,7 @@ TEST(NewUser, BuildsALetterSavesReopensAndPrintsIt)
         EXPECT_TRUE(f->acDruckEditor->isEnabled());
         letter::shot(w, QStringLiteral("new_user_preview"));
         OnNextModal<QFileDialog>([&](QWidget *d) {
-            static_cast<QFileDialog *>(d)->selectFile(dir.file(QStringLiteral("anlieferung")));
+            EnterFileName(static_cast<QFileDialog *>(d), dir.file(QStringLiteral("anlieferung")));
             static_cast<QDialog *>(d)->accept();
         });
         f->acPDF->trigger();

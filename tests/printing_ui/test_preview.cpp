@@ -182,10 +182,10 @@ TEST(Preview, PdfExportForcesTheExtensionAndAsksBeforeReplacing)
         auto *dlg = static_cast<QFileDialog *>(w);
         title = dlg->windowTitle();
         startedIn = dlg->directory().canonicalPath();
-        dlg->selectFile(QString());
+        EnterFileName(dlg, QString());
         static_cast<QDialog *>(dlg)->accept();
         stayedOpen = dlg->isVisible();
-        dlg->selectFile(dir.file(QStringLiteral("abrechnung")));
+        EnterFileName(dlg, dir.file(QStringLiteral("abrechnung")));
         static_cast<QDialog *>(dlg)->accept();
     });
     f->acPDF->trigger();

@@ -30,7 +30,6 @@ struct TableFixture : ::testing::Test {
     }
 };
 
-} // namespace
 
 TEST_F(TableFixture, ANewTableStartsWithOneColumnPerLabelledField)
 {
@@ -219,3 +218,5 @@ TEST(PenDialog, EveryStyleSurvivesOk)
         }
     }
 }
+
+} // namespace

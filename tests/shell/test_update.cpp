@@ -398,7 +398,8 @@ TEST_F(UpdateWizard, AGoodDownloadRunsTheConfiguredInstallerAtTheEnd)
     const QString out = dir.file(QStringLiteral("args.txt"));
     QFile f(script);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n").arg(out).toUtf8());
+    // written aside and moved in place: the file appears whole
+    f.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.tmp' && mv '%1.tmp' '%1'\n").arg(out).toUtf8());
     f.close();
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     Hvs_ini::IniFile().WriteString(QStringLiteral("Online-Update"), QStringLiteral("Installationsprogramm"), script);
@@ -407,7 +408,6 @@ TEST_F(UpdateWizard, AGoodDownloadRunsTheConfiguredInstallerAtTheEnd)
     t.restart();
     while (!QFileInfo::exists(out) && t.elapsed() < 10000)
         QThread::msleep(20);
-    QThread::msleep(100);
     QFile args(out);
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(args.readAll()).trimmed(), kept);

@@ -161,8 +161,8 @@ TEST_P(MasterDataChoices, ADairySClassWithTwoParametersTypedAndSavedWithOkInOneG
         enter(classes, QStringLiteral("NUMMER"), QStringLiteral("1"));
         enter(classes, QStringLiteral("BEZEICHNUNG"), QStringLiteral("Standard"));
         EXPECT_TRUE(f.acSklArtNeu->isEnabled());
-        for (const QString &field : {"ART", "AMW_VBED", "VERGL_MW", "MMW_VBED", "AEW_VBED", "VERGL_EW", "VEW_VBED", "VERGL_MW_EW"})
-            EXPECT_TRUE(offersChoices(f.grSklArt, field)) << field.toStdString();
+        for (const char *field : {"ART", "AMW_VBED", "VERGL_MW", "MMW_VBED", "AEW_VBED", "VERGL_EW", "VEW_VBED", "VERGL_MW_EW"})
+            EXPECT_TRUE(offersChoices(f.grSklArt, QString::fromLatin1(field))) << field;
         f.acSklArtNeu->trigger();
         enter(f.grSklArt, QStringLiteral("ART"), QStringLiteral("Gefrier"));
         enter(f.grSklArt, QStringLiteral("AMW_VBED"), QStringLiteral(">"));

@@ -75,6 +75,16 @@ void IsolateFromMachine()
     QDir().mkpath(own + QStringLiteral("/firebird"));
     if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
         qputenv("FIREBIRD_LOCK", QFile::encodeName(own + QStringLiteral("/firebird")));
+    // the user's data and settings folders of this process alone: what a test writes there (the
+    // program's settings file) never reaches another run, and the machine's home never a test
+    // (a program that gave itself temporary ones before main keeps them)
+    for (const char *xdg : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+        if (qEnvironmentVariable(xdg).startsWith(QDir::tempPath() + QLatin1Char('/')))
+            continue;
+        const QString folder = own + QLatin1Char('/') + QString::fromLatin1(xdg).toLower();
+        QDir().mkpath(folder);
+        qputenv(xdg, QFile::encodeName(folder));
+    }
     // a local socket that nothing serves: libcups finds no scheduler and Qt no printer
     qputenv("CUPS_SERVER", QFile::encodeName(own + QStringLiteral("/cups.sock")));
     qunsetenv("PRINTER");

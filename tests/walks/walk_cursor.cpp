@@ -353,8 +353,9 @@ TEST_P(CursorWalk, TypingRightAfterNeuLandsInTheNewRowsFirstCell)
         ASSERT_FALSE(dlg.isNull()) << "Einstellungen";
         const auto page = [&](const QString &entry, const QStringList &branches) {
             for (const QString &b : branches)
-                if (w.Gui([dlg, b] { QTreeWidgetItem *i = TreeEntry(dlg, b); return i && !i->isExpanded(); }))
+                if (w.Gui([dlg, b] { QTreeWidgetItem *i = TreeEntry(dlg, b); return i && !i->isExpanded(); })) {
                     EXPECT_TRUE(w.Click([dlg, b] { return TreeEntryRect(dlg, b); }, true)) << b.toStdString();
+                }
             EXPECT_TRUE(w.Click([dlg, entry] { return TreeEntryRect(dlg, entry); })) << entry.toStdString();
             w.Settle(300);
         };

@@ -281,8 +281,9 @@ TEST_P(HelpWalk, F1InTheSettingsGivesThePageShown)
         for (const Page &p : pages) {
             const QString text = QString::fromUtf8(p.entry);
             for (const QString &b : p.branches)
-                if (!w.Gui([dlg, b] { QTreeWidgetItem *i = TreeEntry(dlg, b); return i && i->isExpanded(); }))
+                if (!w.Gui([dlg, b] { QTreeWidgetItem *i = TreeEntry(dlg, b); return i && i->isExpanded(); })) {
                     ASSERT_TRUE(w.Click([dlg, b] { return TreeEntryRect(dlg, b); }, true)) << b.toStdString();
+                }
             ASSERT_TRUE(w.Click([dlg, text] { return TreeEntryRect(dlg, text); })) << p.entry;
             ASSERT_TRUE(w.WaitUntil([dlg] {
                 auto *stack = dlg->findChild<QStackedWidget *>();

@@ -499,8 +499,9 @@ TEST_P(ResultsWalk, ReturnAfterTheSupplierTypedGoesOnToTheNextField)
             }), 5005) << "the supplier typed is taken";
             EXPECT_FALSE(w.Gui([] { return qobject_cast<QAbstractButton *>(QApplication::focusWidget()) != nullptr; }))
                 << "Return lands on a field, not on a button: " << whereAmI();
-            if (!c.next.isEmpty())
+            if (!c.next.isEmpty()) {
                 EXPECT_EQ(w.Gui([] { return FocusCaption(); }), c.next) << whereAmI();
+            }
             w.Return();
             w.Settle(300);
             const QStringList after = w.Gui([others] { return others(); });

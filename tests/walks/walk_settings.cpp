@@ -71,8 +71,9 @@ TEST_P(SettingsWalk, EveryPageShowsAtOnceAndTypingAfterNewGoesIntoTheNewRow)
         // a page by a click on its entry, closed branches opened as a person opens them
         auto choose = [&](const QString &text, const QStringList &branches) {
             for (const QString &b : branches)
-                if (!w.Gui([dlg, b] { return branchOpen(dlg, b); }))
+                if (!w.Gui([dlg, b] { return branchOpen(dlg, b); })) {
                     ASSERT_TRUE(w.Click([dlg, b] { return TreeEntryRect(dlg, b); }, true)) << b.toStdString();
+                }
             ASSERT_TRUE(w.Click([dlg, text] { return TreeEntryRect(dlg, text); })) << text.toStdString();
             EXPECT_TRUE(w.WaitUntil([dlg, text] { return shownPage(dlg, text) != nullptr; }, 1000))
                 << text.toStdString() << ": the page is shown within a second";
@@ -223,8 +224,9 @@ TEST_P(SettingsWalk, SpeichernStoresTheRowStillBeingTyped)
                 const QPointer<TfmEinstellungen> dlg = w.WaitForWindow<TfmEinstellungen>();
                 ASSERT_FALSE(dlg.isNull()) << "the settings dialog opens";
                 for (const QString &b : c.branches)
-                    if (!w.Gui([dlg, b] { return branchOpen(dlg, b); }))
+                    if (!w.Gui([dlg, b] { return branchOpen(dlg, b); })) {
                         ASSERT_TRUE(w.Click([dlg, b] { return TreeEntryRect(dlg, b); }, true)) << b.toStdString();
+                    }
                 const QString page = c.page;
                 ASSERT_TRUE(w.Click([dlg, page] { return TreeEntryRect(dlg, page); }));
                 ASSERT_TRUE(w.WaitUntil([dlg, page] { return shownPage(dlg, page) != nullptr; }, 2000));

@@ -1759,6 +1759,8 @@ void TfmInfoLieferant::briefeScrolled()
     TimerBriefe->start();
 }
 
+bool TfmInfoLieferant::BriefVorschauPending() const { return TimerBriefe->isActive(); }
+
 bool TfmInfoLieferant::VorschauVisible() const { return pVorschau && !pVorschau->isHidden(); }
 
 QString TfmInfoLieferant::PreviewFolder() const { return previewDir_ ? previewDir_->path() : QString(); }

@@ -67,6 +67,8 @@ public:
     int MenuDairy() const { return menuDairy_; }
     QString PreviewFolder() const;
     int BriefVorschauLoads() const { return vorschauLoads_; }
+    // the cursor moved in the letters and their preview follows once it rests
+    bool BriefVorschauPending() const;
     bool VorschauVisible() const;
 
     // Rights level and editor flags as asked at activation (tests may set them).

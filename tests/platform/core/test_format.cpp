@@ -154,8 +154,9 @@ TEST(Parse, Dates)
         TDateTime d;
         const bool ok = TryStrToDate(QString::fromUtf8(c.text), d);
         EXPECT_EQ(ok, c.expected.isValid()) << c.text;
-        if (ok)
+        if (ok) {
             EXPECT_EQ(d.date(), c.expected) << c.text;
+        }
     }
     EXPECT_THROW(StrToDate(QStringLiteral("32.01.2024")), EConvertError);
     EXPECT_EQ(StrToDateTime(QStringLiteral("05.03.2024 14:07")).toDateTime(),

@@ -80,8 +80,9 @@ TEST(Fixed, ScaleParseAndPrint)
     for (const auto &p : parses) {
         const auto f = Fixed4::parse(QString::fromUtf8(p.text), QLatin1Char(','));
         ASSERT_EQ(f.has_value(), p.raw.has_value()) << p.text;
-        if (f)
+        if (f) {
             EXPECT_EQ(f->raw(), *p.raw) << p.text;
+        }
     }
     EXPECT_EQ(Fixed4::fromRaw(-5000).toString(1, QLatin1Char(',')), QStringLiteral("-0,5"));
     EXPECT_EQ(Fixed4::fromRaw(123456).toString(2), QStringLiteral("12.35"));

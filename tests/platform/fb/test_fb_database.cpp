@@ -198,10 +198,12 @@ TEST(TestLockFolder, IsTheUsersOwnOrTheRunStops)
             continue; // only root can give a folder to another user
         kvtest::TempDir tmp;
         const QString base = tmp.file(QStringLiteral("kv-test-%1").arg(::geteuid()));
-        if (c.kind == Own || c.kind == OtherUsers)
+        if (c.kind == Own || c.kind == OtherUsers) {
             ASSERT_TRUE(QDir().mkdir(base));
-        if (c.kind == OtherUsers)
+        }
+        if (c.kind == OtherUsers) {
             ASSERT_EQ(::chown(QFile::encodeName(base).constData(), 65534, 65534), 0);
+        }
         if (c.kind == Link) {
             ASSERT_TRUE(QDir().mkdir(tmp.file(QStringLiteral("elsewhere"))));
             ASSERT_TRUE(QFile::link(tmp.file(QStringLiteral("elsewhere")), base));

@@ -76,25 +76,29 @@ int openFrom(const char *source, quint16 port)
 }
 
 // A connection that has sent nothing is taken by the server only when its deferral ends (about a
-// second): waits until none to `port` is still held back by the kernel (state SYN_RECV).
+// second): waits until none to `port` is still held back by the kernel (state SYN_RECV) and the
+// loop has accepted every one (the listening socket's queue, its rx_queue, is empty).
 void waitUntilTaken(quint16 port)
 {
     const QByteArray local = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0') + ' ';
-    for (int i = 0; i < 100; ++i) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 30000) {
         bool waiting = false;
         for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
             QFile f(QString::fromLatin1(table));
             if (f.open(QIODevice::ReadOnly))
                 for (const QByteArray &line : f.readAll().split('\n')) {
                     const QList<QByteArray> fields = line.simplified().split(' ');
-                    waiting = waiting || (fields.size() > 3 && (fields[1] + ' ').endsWith(local) && fields[3] == "03");
+                    if (fields.size() <= 4 || !(fields[1] + ' ').endsWith(local))
+                        continue;
+                    waiting = waiting || fields[3] == "03" || (fields[3] == "0A" && !fields[4].endsWith(":00000000"));
                 }
         }
         if (!waiting)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // and the loop has accepted it
 }
 
 // What the server sends on fd until it closes (or `seconds` pass without a byte).
@@ -109,11 +113,11 @@ QByteArray readToEnd(int fd, int seconds)
     return answer;
 }
 
-// The server has closed it: readable with nothing (or a reset) to read.
-bool closedByServer(int fd)
+// The server has closed it: readable with nothing (or a reset) to read; waits up to `ms` for it.
+bool closedByServer(int fd, int ms = 0)
 {
     pollfd p{fd, POLLIN, 0};
-    while (::poll(&p, 1, 0) > 0) {
+    while (::poll(&p, 1, ms) > 0) {
         char buffer[512];
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
@@ -457,10 +461,10 @@ TEST(HttpServerTest, ANormalRequestIsAnsweredAmongManySlowAndIdleConnections)
         return s;
     };
     // Closed by the server: readable with nothing (or a reset) to read.
-    auto closedByServer = [](Poco::Net::StreamSocket &s) {
+    auto closedByServer = [](Poco::Net::StreamSocket &s, int seconds = 0) {
         try {
             char buffer[512];
-            while (s.poll(Poco::Timespan(0), Poco::Net::Socket::SELECT_READ))
+            while (s.poll(Poco::Timespan(seconds, 0), Poco::Net::Socket::SELECT_READ))
                 if (s.receiveBytes(buffer, sizeof buffer) <= 0)
                     return true;
             return false;
@@ -492,8 +496,7 @@ TEST(HttpServerTest, ANormalRequestIsAnsweredAmongManySlowAndIdleConnections)
     EXPECT_EQ(client.get("/normal").status, 200) << "a normal client waited for the slow and idle ones";
     // The oldest unfinished request has cost most and given nothing: it gives way to the new
     // connection, before any served keep-alive connection.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_TRUE(closedByServer(*slow.front())) << "the oldest unfinished request did not give way to the new one";
+    EXPECT_TRUE(closedByServer(*slow.front(), 30)) << "the oldest unfinished request did not give way to the new one";
     int idleClosed = 0;
     for (auto &s : idle)
         idleClosed += closedByServer(*s) ? 1 : 0;
@@ -668,6 +671,8 @@ TEST(HttpServerTest, AReconnectingFloodPastTheCapLeavesNormalClientsTheirAnswers
         HttpServer server(o, echo);
         server.start();
         Flood flood(server.port(), 36, f.opening);
+        // time for the flood to build up (it reconnects for ever, so there is no moment it is done);
+        // on a slow machine it is only less of a flood
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         int answered = 0;
         constexpr int kRequests = 40;
@@ -760,9 +765,8 @@ TEST(HttpServerTest, AServedKeepAliveConnectionGivesWayBeforeANewOne)
     }
     EXPECT_EQ(kvtest::rawExchange(server.port(), "GET /neu HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 5).left(15),
               "HTTP/1.1 200 OK");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(closedByServer(served.front(), 30000)) << "the served connection idle longest did not give way";
     EXPECT_FALSE(closedByServer(fresh)) << "the new connection gave way before a served one";
-    EXPECT_TRUE(closedByServer(served.front())) << "the served connection idle longest did not give way";
     for (size_t i = 1; i < served.size(); ++i)
         EXPECT_FALSE(closedByServer(served[i])) << i;
     ::close(fresh);
@@ -792,13 +796,16 @@ TEST(HttpServerTest, OneAddressHoldsAtMostItsShareOfTheConnections)
         ::send(mine.back(), partial.constData(), size_t(partial.size()), MSG_NOSIGNAL);
         std::this_thread::sleep_for(std::chrono::milliseconds(20)); // in the order they were opened
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // the oldest seven give way
+    for (size_t i = 0; i + 5 < mine.size(); ++i)
+        EXPECT_TRUE(closedByServer(mine[i], 30000)) << i;
     int mineOpen = 0;
     for (size_t i = 0; i < mine.size(); ++i) {
         const bool closed = closedByServer(mine[i]);
         mineOpen += closed ? 0 : 1;
-        if (i >= mine.size() - 5)
+        if (i >= mine.size() - 5) {
             EXPECT_FALSE(closed) << "the newest of the address's connections was closed: " << i;
+        }
     }
     EXPECT_EQ(mineOpen, 5);
     for (const int fd : others)

@@ -4,7 +4,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
@@ -42,6 +44,17 @@ inline void OnNextModal(std::function<void(QWidget *)> action, int timeoutMs = 5
         }
     });
     timer->start(5);
+}
+
+// Enters `path` (empty: nothing) as the file name of a file dialog on screen, as a person types it:
+// QFileDialog::selectFile leaves the name field alone while it has the focus, and whether it has
+// depends on the windows that were active before.
+inline void EnterFileName(QFileDialog *dlg, const QString &path)
+{
+    if (!path.isEmpty())
+        dlg->selectFile(path);
+    if (auto *name = dlg->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        name->setText(path);
 }
 
 // The button of the window whose text (accelerator marks removed) is `text`.

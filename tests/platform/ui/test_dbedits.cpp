@@ -39,7 +39,6 @@ struct Bound : ::testing::Test {
         ds.First();
     }
 };
-} // namespace
 
 TEST_F(Bound, LookupComboShowsTheListAndStoresTheKey)
 {
@@ -209,3 +208,5 @@ TEST_F(Bound, AnEditTheWindowDisabledStaysDisabledAsRecordsChange)
     missing.SetDataField(QStringLiteral("ART"));
     EXPECT_TRUE(missing.isEnabled()) << "its field found";
 }
+
+} // namespace

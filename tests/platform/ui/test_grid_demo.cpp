@@ -58,7 +58,6 @@ protected:
     std::unique_ptr<kvdemo::DemoWindow> win;
 };
 
-} // namespace
 
 TEST_P(DemoWindowTest, AnEditInTheGridPostsToTheDatabaseAndTheFooterFollows)
 {
@@ -152,3 +151,5 @@ TEST_P(DemoWindowTest, PictureOfTheWindow)
     if (const QString dir = qEnvironmentVariable("KV_UI_SHOTS"); !dir.isEmpty())
         img.save(dir + QStringLiteral("/demo_window.png"));
 }
+
+} // namespace

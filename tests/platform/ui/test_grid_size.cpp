@@ -232,8 +232,9 @@ TEST(GridSize, FixedBandsLeaveTheScrollingPartRoom)
                 EXPECT_NE(inFixed, !grid.View()->isColumnHidden(i)) << "column " << i;
                 EXPECT_EQ(grid.ColumnWidth(i), widths[i]) << "column " << i;
                 n += inFixed;
-                if (inFixed)
+                if (inFixed) {
                     EXPECT_EQ(i, n - 1) << "the fixed part is the leftmost bands";
+                }
             }
             return n;
         };
@@ -253,8 +254,9 @@ TEST(GridSize, FixedBandsLeaveTheScrollingPartRoom)
             view->scrollTo(cell);
             const QRect r = view->visualRect(cell);
             EXPECT_TRUE(view->viewport()->rect().intersects(r)) << "column " << i << " out of reach";
-            if (widths[i] <= view->viewport()->width())
+            if (widths[i] <= view->viewport()->width()) {
                 EXPECT_TRUE(view->viewport()->rect().contains(r)) << "column " << i << " not seen whole";
+            }
         }
 
         window.resize(kWide, 300);

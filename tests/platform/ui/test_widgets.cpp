@@ -242,7 +242,6 @@ struct MemGrid : ::testing::Test {
         grid.show();
     }
 };
-} // namespace
 
 TEST_F(MemGrid, SummariesOfEveryKind)
 {
@@ -401,3 +400,5 @@ TEST(AccessKeys, TwoShownControlsSharingALetterClash)
     save->setText(QStringLiteral("&Zurück"));
     EXPECT_EQ(kvui::AccessKeyClashes(&window).join(QLatin1Char('|')), QStringLiteral("Alt+Z: &Zurück, &Zurück"));
 }
+
+} // namespace
