@@ -128,8 +128,8 @@ void kvSchema::FillLists(THvsIBDef &def)
         // A membership's and a print job's letters in order, without walking every letter's key.
         AddIndex(t, "LIEF_ID", "LIEF_MOLK;ID", 0, "");
         AddIndex(t, "DJOB_ID", "DRUCKJOB;ID", 0, "");
-        // The letters of one result or rating: whether one is sent already, and a period's letters
-        // found through the period's results and ratings, however many letters the membership had.
+        // The letters of one result or rating: whether a warning or notification is sent already,
+        // however many letters the membership had.
         AddIndex(t, "UERGEBNIS", "UERGEBNIS", 0, "");
         AddIndex(t, "BEWERTUNG", "BEWERTUNG", 0, "");
         AddForeignKey(t, "LIEF_MOLK", "LIEF_MOLK", "KV_LIEF_MOLK", "ID", TibForeignKeyAction::ibfkaCascade, "");

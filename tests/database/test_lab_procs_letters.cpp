@@ -353,6 +353,51 @@ TEST_P(PeriodProc, APeriodsResultsAndLettersAtItsEdges)
     }
 }
 
+// A letter stays with the membership it was sent for when its result moves to another one (the
+// ADIS import corrects a sample's supplier): still listed and billed in its month, and no second
+// letter on a new sample becomes due for that month; the new membership's month has no letter yet.
+TEST_P(PeriodProc, ALetterStaysWithItsMembershipWhenItsResultMoves)
+{
+    letterSettings();
+    const int m = dairy(1204), a = supplier(m, 1), b = supplier(m, 2);
+    const int older = result(a, QStringLiteral("2026-03-05 06:00"), 1000), moved = result(a, QStringLiteral("2026-03-20 06:00"), 1000);
+    for (int u : {older, moved})
+        rvalue(u, 5, 200);
+    const int sent = letter(a, 2, 9, QString::number(moved), QStringLiteral("null"), 1);
+    run(QStringLiteral("update KV_UERGEBNIS set LIEF_MOLK=%1 where ID=%2").arg(b).arg(moved));
+
+    auto n = [](int id) { return QString::number(id); };
+    auto letters = [](int lm, const char *von, const char *bis) {
+        return QStringLiteral("select * from KVP_I_LIEF_BRIEF_VERSAND(%1, %2, %3, 1)").arg(lm).arg(QLatin1String(von), QLatin1String(bis));
+    };
+    auto due = [](int lm) {
+        return QStringLiteral("select * from KVP_I_OFFENE_LIEF_BRIEFE(%1, 1, '2026-03-01', '2026-03-31', 0) where GRUPPE = 2 and ART = 9").arg(lm);
+    };
+    struct Case {
+        const char *what;
+        QString sql;
+        const char *column;
+        QString expected;
+    } const cases[] = {
+        {"the first membership's March", letters(a, "'2026-03-01'", "'2026-03-31'"), "BRIEF_VERSAND", n(sent)},
+        {"dated by its result", letters(a, "'2026-03-01'", "'2026-03-31'"), "DATUM", QStringLiteral("2026-03-20")},
+        {"only on the result's day", letters(a, "'2026-03-21'", "'2026-03-31'"), "BRIEF_VERSAND", QString()},
+        {"the first membership's letters", letters(a, "null", "null"), "BRIEF_VERSAND", n(sent)},
+        {"the new membership's March", letters(b, "'2026-03-01'", "'2026-03-31'"), "BRIEF_VERSAND", QString()},
+        {"billed to the first membership", QStringLiteral("select * from KVP_I_ABRECHN_BRIEF_VERSAND(%1, '2026-03-15')").arg(m), "LIEF_MOLK",
+         n(a)},
+        {"once", QStringLiteral("select * from KVP_I_ABRECHN_BRIEF_VERSAND(%1, '2026-03-15')").arg(m), "ANZAHL", QStringLiteral("1")},
+        {"no second letter for the first membership's March", due(a), "UERGEBNIS", QString()},
+        {"the new membership's first letter", due(b), "UERGEBNIS", n(moved)},
+    };
+    for (const Case &c : cases) {
+        QString got = ids(rows(c.sql), c.column);
+        if (QLatin1String(c.column) == QLatin1String("DATUM"))
+            got.replace(QStringLiteral("T00:00:00"), QString());
+        EXPECT_EQ(got.toStdString(), c.expected.toStdString()) << c.what;
+    }
+}
+
 // An old membership and a new one hold the same rows in March; each statement given March reads
 // about as many pages for either.
 TEST_P(PeriodProc, APeriodReadsOnlyItsOwnRows)
@@ -367,9 +412,9 @@ TEST_P(PeriodProc, APeriodReadsOnlyItsOwnRows)
         {"a month of results", "select * from KVP_I_UERGEBNIS(null, %1, '2026-03-01', '2026-03-31', 0, 1)", false},
         {"a month of values counted", "select * from KVP_I_LIEFERANT_PROBENANZ(%1, '2026-03-01', '2026-03-31')", false},
         {"a month's rating with its means", "select * from KVP_I_BEWERTUNG_MW(%1, '2026-03-01', '2026-03-31')", false},
-        {"the letters due in a month", "select * from KVP_I_OFFENE_LIEF_BRIEFE(%1, 1, '2026-03-01', '2026-03-31', 0)", false},
-        {"a month's paid letters", "select * from KVP_I_LIEF_BRIEF_VERSAND(%1, '2026-03-01', '2026-03-31', 1)", false},
-        {"a month's billing of letters", "select * from KVP_I_ABRECHN_BRIEF_VERSAND(%1, '2026-03-15')", true},
+        // not a month's letters, nor the letters due (whether a letter on a new sample is sent): a
+        // letter stays with the membership it was sent for when its result moves, so a membership's
+        // letters are found by membership, all its years of them
     };
     for (const Case &c : cases) {
         auto sql = [&c](const Member &x) { return QString::fromLatin1(c.sql).arg(c.dairy ? x.dairy : x.lm); };

@@ -222,11 +222,9 @@ TEST_P(ProductPlans, TheDailyJobsFindTheirRowsByIndex)
         {"KVP_BATCHLAB_MF_ANALYSE1", nullptr, "IDX_KV_PROBE_AWERTE_BPROBE_ID"},
         {"KVP_I_PROBEN", nullptr, "IDX_KV_PROBE_TOUR_PDATUM"},
         {"KVP_I_BEWERTUNG_MW", nullptr, "IDX_KV_BEWERTUNG_LIEF_BDATUM"},
-        // a membership's results of a period, and its letters of a period through the period's
-        // results and ratings, whatever its age
+        // a membership's results of a period, whatever its age; whether a warning or notification is
+        // sent, through its result or rating
         {"KVP_I_UERGEBNIS1", nullptr, "IDX_KV_UERGEBNIS_LIEF_PD_DESC"},
-        {"KVP_I_LIEF_BRIEF_VERSAND", nullptr, "IDX_KV_BRIEF_VERSAND_UERGEBNIS"},
-        {"KVP_I_LIEF_BRIEF_VERSAND", nullptr, "IDX_KV_BRIEF_VERSAND_BEWERTUNG"},
         {"KVP_I_OFFENE_LIEF_BRIEFE", nullptr, "IDX_KV_BRIEF_VERSAND_UERGEBNIS"},
         {"KVP_I_OFFENE_LIEF_BRIEFE", nullptr, "IDX_KV_BRIEF_VERSAND_BEWERTUNG"},
         // "Barcode suchen": a barcode's results of the days asked, not every result of those days

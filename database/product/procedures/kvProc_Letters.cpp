@@ -79,7 +79,6 @@ declare variable A smallint;
 declare variable VB smallint;
 declare variable VWT numeric(9,4);
 declare variable W numeric(18,4);
-declare variable MA date;
 begin
   if (VONPDATUM is null) then exit;
   if (BISPDATUM is null) then BISPDATUM = VONPDATUM;
@@ -137,13 +136,13 @@ begin
         MN = extract(year from PD) * 12 + extract(month from PD);
         if (NEU_L is not null and (LASTMN is null or MN <> LASTMN)) then begin
           MAXU = null;
-          -- from the month's results (they lead the outer join), so that the membership's letters of
-          -- all its years stay unread
-          MA = dateadd(1 - extract(day from PD) day to PD);
-          select max(V.UERGEBNIS) from KV_UERGEBNIS R
-              left join KV_BRIEF_VERSAND V on V.UERGEBNIS = R.ID and V.LIEF_MOLK + 0 = :LIEF_MOLK and V.GRUPPE + 0 = 2
-                and V.ART + 0 = 9
-            where R.LIEF_MOLK = :LIEF_MOLK and R.PDATUM >= :MA and R.PDATUM < dateadd(1 month to :MA) into :MAXU;
+          -- the membership's own letters, whoever their result belongs to now: a letter stays with the
+          -- membership it was sent for when its result moves ("+ 0": not through every kind-9 letter;
+          -- the result by its key only, never all results first)
+          select max(V.UERGEBNIS) from KV_BRIEF_VERSAND V
+            where V.LIEF_MOLK = :LIEF_MOLK and V.GRUPPE + 0 = 2 and V.ART + 0 = 9
+              and exists(select 1 from KV_UERGEBNIS R where R.ID = V.UERGEBNIS
+                           and extract(year from R.PDATUM) * 12 + extract(month from R.PDATUM) = :MN) into :MAXU;
           if (MAXU is null or MAXU < U) then begin
             TYP = 2; GRUPPE = 2; ART = 9; DATUM = PD; UERGEBNIS = U; BEWERTUNG = null; LISTE = NEU_L; VERSAND = NEU_VS;
             suspend;
@@ -219,9 +218,10 @@ end)"));
       if (AWAS = 0 or VERSAND_BRIEF = 1 or VERSAND_EMAIL = 1 or VERSAND_FAX = 1) then suspend;
     end)").arg(dispatchWay("BRIEF", 1), dispatchWay("EMAIL", 2), dispatchWay("FAX", 4), QLatin1String(letterKind));
 
-    // A period's letters are found through the membership's results and ratings of the period (they
-    // lead the outer joins; "+ 0": not through the membership's letters), so that its older letters
-    // stay unread; a letter's date is its result's sampling day, else its rating's month.
+    // A membership's letters, of a period or all: a letter stays with the membership it was sent for
+    // when its result moves to another one, so they are found by membership, not through the
+    // period's results; a letter's date is its result's sampling day (the result always has one),
+    // else its rating's month.
     kvProc_Text::Set(def, "KVP_I_LIEF_BRIEF_VERSAND", QStringLiteral(R"(
 (ALIEF_MOLK INTEGER, VDATUM KV_DATUM, BDATUM KV_DATUM, AWAS SMALLINT)
 returns (LIEF_MOLK INTEGER, BRIEF_VERSAND INTEGER, TYP SMALLINT, GRUPPE SMALLINT, ART SMALLINT, ART_NAME VARCHAR(10),
@@ -237,32 +237,14 @@ begin
   if (AWAS is null) then AWAS = 0;
   if (BDATUM is null) then BDATUM = VDATUM;
   execute procedure KVP_FILL_TMP_BRIEFARTIKEL;
-  if (VDATUM is null) then
-    for select V.ID, V.LIEF_MOLK, V.GRUPPE, V.ART, V.UERGEBNIS, V.BEWERTUNG, V.VERSAND, V.NAME, V.DRUCKFORMAT,
-               V.DRUCKJOB, V.ZIP, V.JOB, coalesce(cast(R.PDATUM as date), B.BDATUM)
-        from KV_BRIEF_VERSAND V left join KV_UERGEBNIS R on R.ID = V.UERGEBNIS
-          left join KV_BEWERTUNG B on B.ID = V.BEWERTUNG
-        where V.LIEF_MOLK = :ALIEF_MOLK order by V.LIEF_MOLK, V.ID
-        into :BRIEF_VERSAND, :LIEF_MOLK, :GRUPPE, :ART, :UERGEBNIS, :BEWERTUNG, :VERSAND, :BRIEF_NAME, :DRUCKFORMAT,
-             :DRUCKJOB, :ZIP, :J, :DATUM do
-    %1
-  else
-    for select X.ID, X.LIEF_MOLK, X.GRUPPE, X.ART, X.UERGEBNIS, X.BEWERTUNG, X.VERSAND, X.NAME, X.DRUCKFORMAT,
-               X.DRUCKJOB, X.ZIP, X.JOB, X.DATUM
-        from (select V.ID, V.LIEF_MOLK, V.GRUPPE, V.ART, V.UERGEBNIS, V.BEWERTUNG, V.VERSAND, V.NAME, V.DRUCKFORMAT,
-                     V.DRUCKJOB, V.ZIP, V.JOB, cast(R.PDATUM as date) as DATUM
-                from KV_UERGEBNIS R left join KV_BRIEF_VERSAND V on V.UERGEBNIS = R.ID and V.LIEF_MOLK + 0 = :ALIEF_MOLK
-                where R.LIEF_MOLK = :ALIEF_MOLK and R.PDATUM >= :VDATUM and R.PDATUM < dateadd(1 day to :BDATUM)
-                  and V.ID is not null
-              union all
-              select V.ID, V.LIEF_MOLK, V.GRUPPE, V.ART, V.UERGEBNIS, V.BEWERTUNG, V.VERSAND, V.NAME, V.DRUCKFORMAT,
-                     V.DRUCKJOB, V.ZIP, V.JOB, B.BDATUM
-                from KV_BEWERTUNG B left join KV_BRIEF_VERSAND V on V.BEWERTUNG = B.ID and V.LIEF_MOLK + 0 = :ALIEF_MOLK
-                where B.LIEF_MOLK = :ALIEF_MOLK and B.BDATUM between :VDATUM and :BDATUM and V.ID is not null
-                  and not exists(select 1 from KV_UERGEBNIS R where R.ID = V.UERGEBNIS)) X
-        order by X.ID
-        into :BRIEF_VERSAND, :LIEF_MOLK, :GRUPPE, :ART, :UERGEBNIS, :BEWERTUNG, :VERSAND, :BRIEF_NAME, :DRUCKFORMAT,
-             :DRUCKJOB, :ZIP, :J, :DATUM do
+  for select V.ID, V.LIEF_MOLK, V.GRUPPE, V.ART, V.UERGEBNIS, V.BEWERTUNG, V.VERSAND, V.NAME, V.DRUCKFORMAT,
+             V.DRUCKJOB, V.ZIP, V.JOB, coalesce(cast(R.PDATUM as date), B.BDATUM)
+      from KV_BRIEF_VERSAND V left join KV_UERGEBNIS R on R.ID = V.UERGEBNIS
+        left join KV_BEWERTUNG B on B.ID = V.BEWERTUNG
+      where V.LIEF_MOLK = :ALIEF_MOLK order by V.LIEF_MOLK, V.ID
+      into :BRIEF_VERSAND, :LIEF_MOLK, :GRUPPE, :ART, :UERGEBNIS, :BEWERTUNG, :VERSAND, :BRIEF_NAME, :DRUCKFORMAT,
+           :DRUCKJOB, :ZIP, :J, :DATUM do
+    if (VDATUM is null or DATUM between VDATUM and BDATUM) then
     %1
 end)").arg(dispatchedLetter));
 
