@@ -354,6 +354,23 @@ protected:
                 left << n;
         return left;
     }
+    // Whether the database is marked as being upgraded: begun, its script not yet stored.
+    bool markedBegun(const QString &path)
+    {
+        const int projekt = start(path, 2)->def.ProjektID;
+        fb::Database d;
+        fb().configure(d, path);
+        d.open();
+        fb::Transaction t(d);
+        fb::Statement st(d, t, QStringLiteral("select SQL from HVS$UPDATE where ID = :ID"));
+        st.param(QStringLiteral("ID")).setInteger(projekt);
+        st.execute();
+        const bool begun = st.next() && st.field(0).asString().trimmed().isEmpty();
+        st.close();
+        t.commit();
+        d.close();
+        return begun;
+    }
     int rowsOf(const QString &path)
     {
         fb::Database d;
@@ -418,6 +435,7 @@ TEST_P(UpgradeKill, TheNextStartCompletesItOrNamesTheBackupThatLeadsBack)
         EXPECT_EQ(zips().size(), 1);
 
         // the next start: it completes the upgrade, or its message shows the way back
+        const bool begun = markedBegun(path);
         QString outcome;
         try {
             // unchanged when the kill came only after the upgrade's end
@@ -432,7 +450,9 @@ TEST_P(UpgradeKill, TheNextStartCompletesItOrNamesTheBackupThatLeadsBack)
         } catch (const EhvsIBDefException &e) {
             EXPECT_TRUE(e.message().contains(backup)) << e.message().toStdString();
             // a local database the engine refuses is restored from its backup by the start itself
-            EXPECT_EQ(GetParam(), FbMode::Server) << e.message().toStdString();
+            // while it is marked as being upgraded; a kill amid the first commit can take that
+            // mark with it, and then older programs may have worked in it since
+            EXPECT_TRUE(GetParam() == FbMode::Server || !begun) << e.message().toStdString();
             outcome = QStringLiteral("refused, naming the backup: ") + e.message().section(QLatin1Char('\n'), 1, 1);
         }
         std::cout << "[ killed upgrade ] statement " << p.at << " +" << p.afterUs << " us: " << outcome.toStdString() << std::endl;
