@@ -15,9 +15,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,11 +141,11 @@ void TSafetyBackup::Bind(THvsIBDef &def)
     recordId_ = RecordId(def.ProjektID);
     def.OnBackupBeforeChange = [this](THvsIBDef *) { return BeforeChange(); };
     // read before the upgrade script is built: a damaged catalog may refuse that already
-    def.OnBeforeChangeDatabase = [this](THvsIBDef *) {
+    def.OnBeforeChangeDatabase = [this](THvsIBDef *def) {
         unfinishedBackup_.clear();
         try {
             const TRecord r = Record();
-            if (r.Exists && !r.Done && !r.Unsaved && QFileInfo(r.File).isFile())
+            if (r.Exists && !r.Done && !r.Unsaved && QFileInfo(r.File).isFile() && begunUnstored(def->ProjektID))
                 unfinishedBackup_ = r.File;
         } catch (const std::exception &) {
             // unread, nothing is restored; the backup itself meets the failure and says it
@@ -187,37 +189,83 @@ TibDBOpenResult TSafetyBackup::Open(THvsIBDef &def, kv::TDateTime programDate)
     }
 }
 
+bool TSafetyBackup::begunUnstored(int projekt) const
+{
+    // the upgrade marks its beginning with an empty script and stores the script once it ran:
+    // from then on the database is complete and other programs may have written to it
+    kv::fb::Transaction t(db_, kv::fb::TransactionParams::readOnlyCommitted());
+    kv::fb::Statement st(db_, t, QStringLiteral("select SQL from HVS$UPDATE where ID=:ID"));
+    st.param(QStringLiteral("ID")).setInteger(projekt);
+    st.execute();
+    const bool begun = st.next() && st.field(0).asString().trimmed().isEmpty();
+    st.close();
+    t.commit();
+    return begun;
+}
+
+namespace {
+
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat sa{}, sb{};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+} // namespace
+
 QString TSafetyBackup::restoreFrom(const QString &archive)
 {
     const QString path = ServerPathOf(db_);
     const QFileInfo info(path);
     if (!QDir::isAbsolutePath(path) || !info.isFile())
         throw kv::Exception(QStringLiteral("Die Datenbank \"%1\" ist keine Datei dieses Rechners").arg(path));
+    const QDir folder = info.dir();
+    const QString base = QRegularExpression::escape(info.completeBaseName());
+    // names compared literally: a database's name may hold what a wildcard would read
+    const QRegularExpression asideName(QStringLiteral("^%1_beschaedigt_\\d{8}_\\d{6}%2$")
+                                           .arg(base, info.suffix().isEmpty() ? QString()
+                                                                             : QStringLiteral("\\.") + QRegularExpression::escape(info.suffix())));
+    const QRegularExpression workName(QStringLiteral("^\\.%1_Ruecksicherung_[A-Za-z0-9]{6}$").arg(base));
     // once only: a damaged file set aside after this backup was made means a restore from it was
     // tried, and its upgrade failed again; the next try would only fill the disk
     const QDateTime made = QFileInfo(archive).lastModified();
-    for (const QFileInfo &aside : info.dir().entryInfoList({info.completeBaseName() + QStringLiteral("_beschaedigt_*")}, QDir::Files))
-        if (aside.lastModified() >= made)
-            throw kv::Exception(QStringLiteral("Sie wurde schon einmal daraus wiederhergestellt; die damals beschädigte Datei liegt "
-                                               "unter \"%1\"").arg(aside.filePath()));
+    for (const QFileInfo &f : folder.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (f.isDir() && workName.match(f.fileName()).hasMatch()) {
+            // what a try cut off left
+            QDir(f.filePath()).removeRecursively();
+        } else if (f.isFile() && asideName.match(f.fileName()).hasMatch()) {
+            // a try cut off between the damaged file's second name and the restored copy's move
+            if (sameFile(f.filePath(), path))
+                QFile::remove(f.filePath());
+            else if (f.lastModified() >= made)
+                throw kv::Exception(QStringLiteral("Sie wurde schon einmal daraus wiederhergestellt; die damals beschädigte Datei "
+                                                   "liegt unter \"%1\"").arg(f.filePath()));
+        }
+    }
     db_.close();
-    // unpacked first: a backup that cannot be read leaves the database where it is
-    QTemporaryDir unpacked(info.dir().filePath(QStringLiteral(".Korvanel_Ruecksicherung_XXXXXX")));
-    if (!unpacked.isValid())
-        throw kv::Exception(QStringLiteral("Im Ordner \"%1\" kann nichts entpackt werden: %2").arg(info.absolutePath(), unpacked.errorString()));
+    // unpacked and restored beside the database, which keeps its name and file until the restored
+    // copy is complete: a try cut off leaves it for the next start
+    QTemporaryDir work(folder.filePath(QStringLiteral(".%1_Ruecksicherung_XXXXXX").arg(info.completeBaseName())));
+    if (!work.isValid())
+        throw kv::Exception(QStringLiteral("Im Ordner \"%1\" kann nichts entpackt werden: %2").arg(info.absolutePath(), work.errorString()));
     QString fbk;
-    hvs_Zip::UnzipFirstNoPassword(archive, unpacked.path(), fbk);
-    const QString damaged = info.dir().filePath(QStringLiteral("%1_beschaedigt_%2.%3")
-                                                    .arg(info.completeBaseName(), Now().toString(QStringLiteral("yyyyMMdd_HHmmss")), info.suffix()));
-    if (QFileInfo::exists(damaged) || !QFile::rename(path, damaged))
+    hvs_Zip::UnzipFirstNoPassword(archive, work.path(), fbk);
+    const QString restored = QDir(work.path()).filePath(info.fileName());
+    kv::fb::Services(ServiceTargetOf(db_)).restoreFromFile(fbk, restored, false);
+    QFile::remove(fbk);
+    QFile::setPermissions(restored, info.permissions());
+    const QString damaged = folder.filePath(QStringLiteral("%1_beschaedigt_%2%3")
+                                                .arg(info.completeBaseName(), Now().toString(QStringLiteral("yyyyMMdd_HHmmss")),
+                                                     info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix()));
+    // the damaged file takes its second name first, then the restored copy replaces the first in
+    // one step: the database's name never lacks a whole database
+    if (QFileInfo::exists(damaged) || ::link(QFile::encodeName(path).constData(), QFile::encodeName(damaged).constData()) != 0)
         throw kv::Exception(QStringLiteral("Die beschädigte Datenbank kann nicht nach \"%1\" beiseitegelegt werden").arg(damaged));
-    try {
-        kv::fb::Services(ServiceTargetOf(db_)).restoreFromFile(fbk, path, false);
-        QFile::setPermissions(path, QFileInfo(damaged).permissions());
-    } catch (...) {
-        QFile::remove(path);
-        QFile::rename(damaged, path);
-        throw;
+    if (::rename(QFile::encodeName(restored).constData(), QFile::encodeName(path).constData()) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(damaged);
+        throw kv::Exception(QStringLiteral("Die wiederhergestellte Datenbank kann nicht nach \"%1\" gebracht werden: %2").arg(path, why));
     }
     return damaged;
 }

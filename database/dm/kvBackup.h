@@ -68,10 +68,11 @@ public:
     void Bind(THvsIBDef &def);
     // Opens the database through the bound definition, as a start does. When the engine refuses
     // the completion of an upgrade that an earlier start left unfinished, the database has not
-    // been used since its backup (no start got past that upgrade, its record says so): a local
-    // database is then restored from that backup, the damaged file kept beside it under a name
-    // that says so, and the upgrade completed; Restored() tells the user. Any other refusal, and
-    // one that the restored database meets again, raises as before.
+    // been used since its backup (no start got past that upgrade: its record says so, and the
+    // database holds it begun, its script not stored): a local database is then restored from
+    // that backup beside it, and only the complete copy takes its name, the damaged file kept
+    // beside it under a name that says so; the upgrade is completed; Restored() tells the user.
+    // Any other refusal, and one that the restored database meets again, raises as before.
     TibDBOpenResult Open(THvsIBDef &def, kv::TDateTime programDate);
     // What the user must be told of a restore by the last Open; empty: none.
     QString Restored() const { return restored_; }
@@ -116,6 +117,8 @@ private:
     int othersAttached() const;
     // Restores the local database from the archive, the damaged file set aside; its new name.
     QString restoreFrom(const QString &archive);
+    // Whether the project's upgrade is marked begun and its script not yet stored.
+    bool begunUnstored(int projekt) const;
     kv::fb::Database &db_;
     ThvsIniFile &settings_;
     int recordId_ = -1;

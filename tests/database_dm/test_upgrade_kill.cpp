@@ -11,14 +11,17 @@
 #include "support/fb_database.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QDir>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <csignal>
 #include <iostream>
 #include <thread>
 #include <vector>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace kvtest;
@@ -98,6 +101,51 @@ TEST(UpgradeKillChild, DISABLED_UpgradesUntilKilled)
         ::sleep(5);
 }
 
+// The child: the start that restores the database KV_KILL_FILE from its safety backup, killed as
+// soon as the restore writes a database file of its own (one that was not there before, or a new
+// file under the database's name).
+TEST(UpgradeKillChild, DISABLED_RestoresUntilKilled)
+{
+    const QByteArray name = qgetenv("KV_KILL_DB");
+    if (name.isEmpty())
+        GTEST_SKIP();
+    const QString file = qEnvironmentVariable("KV_KILL_FILE");
+    const QString folder = QFileInfo(file).absolutePath();
+    auto files = [&] {
+        QStringList all;
+        for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+            all << it.next();
+        return all;
+    };
+    auto inode = [](const QString &f) {
+        struct stat st{};
+        return ::stat(QFile::encodeName(f).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const QStringList before = files();
+    const ino_t original = inode(file);
+    std::atomic<bool> done{false};
+    std::thread([&] {
+        while (!done) {
+            const ino_t now = inode(file);
+            bool restoring = now != 0 && now != original && QFileInfo(file).size() > 0;
+            for (const QString &f : files())
+                restoring = restoring || (!before.contains(f) && f.endsWith(QLatin1String(".fdb")) &&
+                                          !f.contains(QLatin1String("_beschaedigt_")) && QFileInfo(f).size() > 0);
+            if (restoring)
+                ::kill(::getpid(), SIGKILL);
+            ::usleep(500);
+        }
+    }).detach();
+    Start s(QString::fromLocal8Bit(name), qEnvironmentVariable("KV_KILL_USER"), qEnvironmentVariable("KV_KILL_PASSWORD"),
+            qEnvironmentVariable("KV_KILL_SETTINGS"), 2);
+    try {
+        std::cout << "RESULT " << int(s.open(kNew)) << std::endl;
+    } catch (const std::exception &e) {
+        std::cout << "FAILED " << e.what() << std::endl;
+    }
+    done = true;
+}
+
 // The user objects of a database's catalog as sorted lines; the names the engine makes up itself
 // (RDB$..., INTEG_...) are left out, a column is described by its type, not its position.
 QStringList catalog(fb::Database &db)
@@ -147,6 +195,8 @@ QStringList catalog(fb::Database &db)
     lines.sort();
     return lines;
 }
+
+void damageIndexRoot(const QString &file, const QString &table);
 
 class UpgradeKill : public FbTest {
 protected:
@@ -276,6 +326,62 @@ protected:
         fb::Services(fb().serviceTarget()).restoreFromFile(fbk, path, true);
         QFile::remove(fbk);
     }
+    // An unfinished upgrade whose completion the engine refuses (the damage a kill amid a DDL
+    // commit can leave); the backup it names.
+    QString refusedUpgrade(const QString &path, int *rows = nullptr)
+    {
+        const QString backup = unfinishedUpgrade(path);
+        EXPECT_TRUE(QFileInfo(backup).isFile());
+        if (rows)
+            *rows = rowsOf(path);
+        damageIndexRoot(path, QStringLiteral("RDB$PROCEDURES"));
+        return backup;
+    }
+    // Which file a name holds (an attachment, even a refused one, writes to the file itself).
+    static quint64 fileOf(const QString &name)
+    {
+        struct stat st{};
+        return ::stat(QFile::encodeName(name).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+    }
+    // The files beside the database that its restores leave: set aside, or at work.
+    static QStringList leftBeside(const QString &path)
+    {
+        const QFileInfo info(path);
+        QStringList left;
+        for (const QString &n : info.dir().entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+            if (n.startsWith(info.completeBaseName() + QStringLiteral("_beschaedigt_")) ||
+                n.startsWith(QLatin1Char('.') + info.completeBaseName() + QStringLiteral("_Ruecksicherung_")))
+                left << n;
+        return left;
+    }
+    // Whether the database is marked as being upgraded: begun, its script not yet stored.
+    bool markedBegun(const QString &path)
+    {
+        const int projekt = start(path, 2)->def.ProjektID;
+        fb::Database d;
+        fb().configure(d, path);
+        d.open();
+        fb::Transaction t(d);
+        fb::Statement st(d, t, QStringLiteral("select SQL from HVS$UPDATE where ID = :ID"));
+        st.param(QStringLiteral("ID")).setInteger(projekt);
+        st.execute();
+        const bool begun = st.next() && st.field(0).asString().trimmed().isEmpty();
+        st.close();
+        t.commit();
+        d.close();
+        return begun;
+    }
+    int rowsOf(const QString &path)
+    {
+        fb::Database d;
+        fb().configure(d, path);
+        d.open();
+        fb::Transaction t(d);
+        const int n = fb::Statement(d, t, QStringLiteral("select count(*) from KV_POSTEN")).scalar().toInt();
+        t.commit();
+        d.close();
+        return n;
+    }
     QStringList zips() const { return QDir(backups()).entryList({QStringLiteral("*.zip")}, QDir::Files); }
 
     TempDir tmp_;
@@ -329,6 +435,7 @@ TEST_P(UpgradeKill, TheNextStartCompletesItOrNamesTheBackupThatLeadsBack)
         EXPECT_EQ(zips().size(), 1);
 
         // the next start: it completes the upgrade, or its message shows the way back
+        const bool begun = markedBegun(path);
         QString outcome;
         try {
             // unchanged when the kill came only after the upgrade's end
@@ -343,7 +450,9 @@ TEST_P(UpgradeKill, TheNextStartCompletesItOrNamesTheBackupThatLeadsBack)
         } catch (const EhvsIBDefException &e) {
             EXPECT_TRUE(e.message().contains(backup)) << e.message().toStdString();
             // a local database the engine refuses is restored from its backup by the start itself
-            EXPECT_EQ(GetParam(), FbMode::Server) << e.message().toStdString();
+            // while it is marked as being upgraded; a kill amid the first commit can take that
+            // mark with it, and then older programs may have worked in it since
+            EXPECT_TRUE(GetParam() == FbMode::Server || !begun) << e.message().toStdString();
             outcome = QStringLiteral("refused, naming the backup: ") + e.message().section(QLatin1Char('\n'), 1, 1);
         }
         std::cout << "[ killed upgrade ] statement " << p.at << " +" << p.afterUs << " us: " << outcome.toStdString() << std::endl;
@@ -767,6 +876,148 @@ TEST_P(UpgradeKill, ARefusedCompletionIsRestoredFromTheBackupAndCompleted)
     EXPECT_EQ(after->restored, QString());
     EXPECT_FALSE(QFileInfo::exists(backup));
     QFile::remove(damaged);
+}
+
+// A restore cut off midway (the program killed, after a logout's grace time) leaves the database
+// under its name as it was: the next start restores it again, and nothing of the try stays.
+TEST_P(UpgradeKill, ARestoreCutOffLeavesTheDatabaseForTheNextStart)
+{
+    if (GetParam() == FbMode::Server)
+        GTEST_SKIP() << "the server's files are not this process's to damage";
+    const QString path = fb().siblingPath(QStringLiteral("abgebrochen"));
+    int rows = 0;
+    const QString backup = refusedUpgrade(path, &rows);
+    ASSERT_GT(rows, 0);
+    const quint64 original = fileOf(path);
+    ASSERT_NE(original, 0u);
+
+    fb::Database d;
+    fb().configure(d, path);
+    QProcess child;
+    kvtest::startTestChild(child, QStringLiteral("UpgradeKillChild.DISABLED_RestoresUntilKilled"),
+                           kvtest::childEnvironment({{"KV_KILL_DB", d.dbName()},
+                                                     {"KV_KILL_FILE", path},
+                                                     {"KV_KILL_USER", user_},
+                                                     {"KV_KILL_PASSWORD", password_},
+                                                     {"KV_KILL_SETTINGS", settings()}}));
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "not killed in the restore: " << child.readAllStandardOutput().toStdString();
+    EXPECT_EQ(fileOf(path), original) << "the database's own name holds what the restore began";
+    for (const QString &n : leftBeside(path))
+        EXPECT_FALSE(n.contains(QLatin1String("_beschaedigt_"))) << n.toStdString();
+
+    auto next = start(path, 2);
+    TibDBOpenResult r = iboNone;
+    try {
+        r = next->open(kNew);
+    } catch (const EhvsIBDefException &e) {
+        FAIL() << "refused: " << e.message().toStdString();
+    }
+    EXPECT_EQ(r, iboChange);
+    EXPECT_TRUE(next->restored.contains(backup)) << next->restored.toStdString();
+    EXPECT_EQ(rowsOf(path), rows);
+    const QStringList left = leftBeside(path);
+    ASSERT_EQ(left.size(), 1) << left.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(left.first().contains(QLatin1String("_beschaedigt_")));
+    EXPECT_EQ(fileOf(QFileInfo(path).dir().filePath(left.first())), original);
+}
+
+// After the upgrade stored its script the database is complete, and other programs may have
+// written to it before the record said done: a later refusal restores nothing.
+TEST_P(UpgradeKill, ARefusalAfterTheStoredScriptIsNotRestored)
+{
+    if (GetParam() == FbMode::Server)
+        GTEST_SKIP() << "the server's files are not this process's to damage";
+    const QString path = fb().siblingPath(QStringLiteral("gespeichert"));
+    oldDatabase(path);
+    int projekt = 0;
+    {
+        auto upgrade = start(path, 2);
+        projekt = upgrade->def.ProjektID;
+        ASSERT_EQ(upgrade->open(kNew), iboChange);
+    }
+    const QString backup = keptBackup(path);
+    ASSERT_TRUE(QFileInfo(backup).isFile());
+    {
+        // the record as it stood between the stored script and "done"
+        fb::Database d;
+        fb().configure(d, path);
+        d.open();
+        fb::Transaction t(d);
+        fb::Statement st(d, t, QStringLiteral("update HVS$UPDATE set SQL = replace(SQL, 'Angepasst=1', 'Angepasst=0') where ID = :ID"));
+        st.param(QStringLiteral("ID")).setInteger(kvBackup::RecordId(projekt));
+        st.execute();
+        t.commit();
+        d.close();
+    }
+    ThvsIniFile ini(settings());
+    {
+        fb::Database d;
+        fb().configure(d, path);
+        d.open();
+        const auto r = kvBackup::TSafetyBackup(d, ini).Record();
+        d.close();
+        ASSERT_TRUE(r.Exists && !r.Done && r.File == backup);
+    }
+    ASSERT_NO_FATAL_FAILURE(damageIndexRoot(path, QStringLiteral("RDB$PROCEDURES")));
+    const quint64 damaged = fileOf(path);
+
+    auto later = laterProgram(path);
+    try {
+        later->open(kNew.addDays(1));
+        ADD_FAILURE() << "the damaged database was upgraded";
+    } catch (const EhvsIBDefException &e) {
+        EXPECT_EQ(e.code(), iboScriptError);
+        EXPECT_TRUE(e.message().startsWith(OpenResultMessage(iboScriptError))) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QLatin1String("Sicherung \""))) << e.message().toStdString();
+    }
+    EXPECT_EQ(later->restored, QString());
+    EXPECT_EQ(fileOf(path), damaged);
+    EXPECT_EQ(leftBeside(path), QStringList());
+}
+
+// The damaged file a restore set aside is found by its name as it is, whatever a wildcard would
+// make of it: once restored, a database is not restored again; another database's file is not its.
+TEST_P(UpgradeKill, TheFileSetAsideIsFoundByItsVerbatimName)
+{
+    if (GetParam() == FbMode::Server)
+        GTEST_SKIP() << "the server's files are not this process's to damage";
+    const struct {
+        const char *database;
+        const char *aside; // whose damaged file lies beside it
+        bool restoredBefore;
+    } cases[] = {
+        {"Labor [1]", "Labor [1]", true},
+        {"Labor*", "Labor_alt", false},
+        {"Probe?", "ProbeX", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.database);
+        const QString path = fb().siblingPath(QString::fromUtf8(c.database));
+        refusedUpgrade(path);
+        const QString aside = QFileInfo(path).dir().filePath(QString::fromUtf8(c.aside) + QStringLiteral("_beschaedigt_20260601_120000.fdb"));
+        {
+            QFile f(aside);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("damaged");
+        }
+        const quint64 before = fileOf(path);
+        auto next = start(path, 2);
+        try {
+            EXPECT_EQ(next->open(kNew), iboChange);
+            EXPECT_FALSE(c.restoredBefore) << "restored again";
+            EXPECT_NE(next->restored, QString());
+        } catch (const EhvsIBDefException &e) {
+            EXPECT_TRUE(c.restoredBefore) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QLatin1String("schon einmal"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(aside)) << e.message().toStdString();
+            EXPECT_EQ(fileOf(path), before);
+        }
+        QFile::remove(aside);
+        for (const QString &n : leftBeside(path))
+            QFile::remove(QFileInfo(path).dir().filePath(n));
+    }
 }
 
 KV_FB_INSTANTIATE(UpgradeKill);
