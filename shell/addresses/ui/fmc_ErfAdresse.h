@@ -12,12 +12,12 @@
 #include "database/data/hvs_MemData.h"
 #include "database/product/kvStdSearch.h"
 #include "foundation/ui/kvMasterDataForm.h"
+#include "platform/ui/kv_pages.h"
 
 #include <QColor>
 
 class QCheckBox;
 class QLabel;
-class QTabWidget;
 class QTreeWidget;
 class QVBoxLayout;
 class QWidget;
@@ -47,7 +47,7 @@ public:
     TDataSource srcPostAdr;
 
     QWidget *pnlHeader;
-    QTabWidget *pcDetail;
+    kvui::TkvPageControl *pcDetail;
     QWidget *tsAdresse, *tsPostAdr, *tsWeb, *tsNotiz, *tsHistorie;
     kvui::TkvGrid *grWeb;
     QAction *acWebNutzer_Add, *acWebNutzer_Save, *acWebNutzer_Del, *acPostAdr_leer;

@@ -14,6 +14,7 @@
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_dateedit.h"
 #include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_pages.h"
 #include "shell/month/ui/kvMonatEingabe.h"
 #include "shell/settings/kvEinstSearch.h"
 #include "shell/settings/kvEinstellungen.h"
@@ -140,7 +141,7 @@ TfrEinstLand::TfrEinstLand(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->
     connect(rbMitVormonat, &QRadioButton::clicked, this, kvui::Slot([this] { setMwNachSperre(0); }));
     connect(rbNeuanfang, &QRadioButton::clicked, this, kvui::Slot([this] { setMwNachSperre(1); }));
 
-    auto *tabs = new QTabWidget(this);
+    auto *tabs = new kvui::TkvPageControl(this);
     auto *pgMW = new QWidget(tabs);
     auto *tbMW = toolBar(pgMW);
     actNeu = tbMW->addAction(QStringLiteral("Neu"));

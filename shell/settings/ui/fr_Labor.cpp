@@ -23,6 +23,7 @@
 #include "database/ui/kvKeyFields.h"
 #include "foundation/kvWindowMessages.h"
 #include "platform/ui/kv_messages.h"
+#include "platform/ui/kv_pages.h"
 #include "platform/ui/kv_pendingedits.h"
 #include "shell/settings/kvEinstSearch.h"
 #include "shell/settings/kvEinstellungen.h"
@@ -497,7 +498,7 @@ void TfrLabor::buildSearches()
 void TfrLabor::buildPages()
 {
     Actions = new kvui::TkvActionList(this);
-    pcLabor = new QTabWidget(this);
+    pcLabor = new kvui::TkvPageControl(this);
     kvui::TkvEditorRows headRows = kvui::BuildEditorRows(kvui::FieldSubset(Fields, {"NUMMER#Labornummer"}), &dsLabor, this);
     auto *adrPage = editorPage(kAdresse, &dsAdresse);
     if (auto *form = adrPage->findChild<QFormLayout *>())

@@ -1,0 +1,40 @@
+#pragma once
+// The window kit's page control: every window with pages takes it. A page chosen by the user (its
+// access key, a click on its tab) gives the cursor to the tab row, and the first Tab (or Enter)
+// from there goes into that page: to the field or grid where its work starts, the first in Tab
+// order unless the window names another (`SetFirstField`). A grid without rows is such a place
+// too: it takes the keyboard, and Insert makes its row. Without this the cursor stayed where it
+// was, and the next Tab followed the order the controls were made in, out to the header's or the
+// button row's buttons.
+#include <QHash>
+#include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace kvui {
+
+class TkvPageBar : public QTabBar {
+public:
+    explicit TkvPageBar(QWidget *parent = nullptr);
+    // Puts the cursor on the first field or grid of the shown page; false when it has none.
+    bool EnterPage();
+
+protected:
+    bool event(QEvent *e) override;
+    bool focusNextPrevChild(bool next) override;
+};
+
+class TkvPageControl : public QTabWidget {
+public:
+    explicit TkvPageControl(QWidget *parent = nullptr);
+    // Where the work of the page starts: the first Tab after the page was chosen goes there.
+    void SetFirstField(QWidget *page, QWidget *field);
+    // The field or grid the first Tab goes to on the page: the one the window named while it
+    // takes the cursor, else the page's first in Tab order that takes it; none when none does.
+    QWidget *FirstField(QWidget *page) const;
+
+private:
+    QHash<QWidget *, QPointer<QWidget>> first_;
+};
+
+} // namespace kvui
