@@ -154,6 +154,13 @@ void TkvSearchPopupEdit::Reload()
     setText(f ? (hasFocus() || inCell_ ? f->Text() : f->DisplayText()) : QString());
 }
 
+void TkvSearchPopupEdit::Discard()
+{
+    setModified(false);
+    error_.clear();
+    Reload();
+}
+
 bool TkvSearchPopupEdit::Commit()
 {
     TCustomHvsFIBSearch *s = item_.Properties();

@@ -91,4 +91,13 @@ QWidget *TkvPageControl::FirstField(QWidget *page) const
     return button;
 }
 
+QStringList PagesNotOfTheKit(QWidget *window)
+{
+    QStringList out;
+    for (QTabWidget *t : window->findChildren<QTabWidget *>())
+        if (!dynamic_cast<TkvPageControl *>(t))
+            out << (t->objectName().isEmpty() ? QString::fromLatin1(t->metaObject()->className()) : t->objectName());
+    return out;
+}
+
 } // namespace kvui

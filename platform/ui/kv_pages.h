@@ -8,6 +8,7 @@
 // button row's buttons.
 #include <QHash>
 #include <QPointer>
+#include <QStringList>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -36,5 +37,9 @@ public:
 private:
     QHash<QWidget *, QPointer<QWidget>> first_;
 };
+
+// The page controls of the window that are not the kit's (their object names or classes): a
+// window whose pages miss the rules above.
+QStringList PagesNotOfTheKit(QWidget *window);
 
 } // namespace kvui

@@ -213,7 +213,7 @@ void TfmErfMolkerei::buildHeader(kv::fb::Database &db)
     hl->addWidget(lAnzLieferanten);
     hl->addWidget(btnNeu);
     hl->addWidget(btnLoeschen);
-    connect(btnNeu, &QPushButton::clicked, this, kvui::Slot([this] { NeueMolkerei(); }));
+    NewRecordButton(btnNeu, [this] { NeueMolkerei(); });
     connect(btnLoeschen, &QPushButton::clicked, this, kvui::Slot([this] { LoeschenMolkerei(); }));
     memErf.FieldByName(QStringLiteral("ID"))->OnChange = [this](TField &f) {
         const int id = f.IsNull() ? 0 : f.AsInteger();

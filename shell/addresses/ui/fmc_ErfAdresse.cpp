@@ -307,6 +307,17 @@ TfmcErfAdresse::~TfmcErfAdresse()
     srcErf.SetDataSet(nullptr);
 }
 
+void TfmcErfAdresse::NewRecordButton(QPushButton *button, std::function<void()> run)
+{
+    button->setFocusPolicy(Qt::TabFocus);
+    connect(button, &QPushButton::clicked, this, kvui::Slot([this, run = std::move(run)] {
+                for (auto *edit : pnlHeader->findChildren<TkvSearchPopupEdit *>())
+                    if (edit->isModified())
+                        edit->Discard();
+                run();
+            }));
+}
+
 QWidget *TfmcErfAdresse::AddPage(const QString &caption, int index)
 {
     auto *page = new QWidget(pcDetail);
