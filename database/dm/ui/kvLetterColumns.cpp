@@ -67,7 +67,9 @@ const TLetterColumn kLetterColumns[] = {
     {"ART_VERSAND_EMAIL", "ART_VERSAND_EMAIL", false, "Artikel-Nr. je Versandart", {{}, {}, {"eMail", 130}}, false, "TkvsArtikel"},
     {"ART_VERSAND_FAX", "ART_VERSAND_FAX", false, "Artikel-Nr. je Versandart", {{}, {}, {"Fax", 130}}, false, "TkvsArtikel"},
     {"VERSAND", "VERSAND", false, "Versand", {{"Versand", 100, true}, {"Versand", 110, true}, {"Versand", 130}}, false, nullptr, true, true},
-    {"LISTE", "LISTE", false, "Brief", {{"Brief", 160}, {"Brief", 160}, {"Brief", 170, false, false, false, 70}}, false, kLayout},
+    // the laboratory's grid heads the article of the letter dispatch "Brief" too: its layout
+    // column is the "Vorlage" under the band "Brief"
+    {"LISTE", "LISTE", false, "Brief", {{"Brief", 160}, {"Brief", 160}, {"Vorlage", 170, false, false, false, 70}}, false, kLayout},
 };
 
 // The dispatch of a row, by its number.
