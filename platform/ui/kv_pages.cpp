@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -21,16 +22,36 @@ TkvPageBar::TkvPageBar(QWidget *parent) : QTabBar(parent)
 {
     // a click on a tab takes the cursor as the access key does
     setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QTabBar::currentChanged, this, [this] {
+        if (hasFocus())
+            chosen_ = true;
+    });
 }
 
 bool TkvPageBar::EnterPage()
 {
     auto *pages = dynamic_cast<TkvPageControl *>(parentWidget());
-    QWidget *first = pages ? pages->FirstField(pages->currentWidget()) : nullptr;
+    QWidget *first = chosen_ && pages ? pages->FirstField(pages->currentWidget()) : nullptr;
     if (!first)
         return false;
     first->setFocus(Qt::TabFocusReason);
     return true;
+}
+
+void TkvPageBar::mousePressEvent(QMouseEvent *e)
+{
+    QTabBar::mousePressEvent(e);
+    if (tabAt(e->position().toPoint()) >= 0 && hasFocus())
+        chosen_ = true;
+}
+
+void TkvPageBar::focusOutEvent(QFocusEvent *e)
+{
+    // a window coming in front (the wait form a page loads in, a message) gives the cursor back
+    // with the page still chosen
+    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason)
+        chosen_ = false;
+    QTabBar::focusOutEvent(e);
 }
 
 bool TkvPageBar::event(QEvent *e)
@@ -44,8 +65,10 @@ bool TkvPageBar::event(QEvent *e)
     if (isEnabled())
         setFocus(Qt::ShortcutFocusReason);
     const bool chosen = QTabBar::event(e);
-    if (chosen)
+    if (chosen) {
         setFocus(Qt::ShortcutFocusReason);
+        chosen_ = true;
+    }
     else if (before)
         before->setFocus(Qt::OtherFocusReason);
     return chosen;

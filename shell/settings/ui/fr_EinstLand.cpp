@@ -4,7 +4,6 @@
 #include "database/data/kvMessages.h"
 #include "database/dm/dm_DB.h"
 #include "database/product/kvConstSchluessel.h"
-#include "database/product/kvStdSearch.h"
 #include "database/product/kvTools.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
 #include "database/ui/kvKeyFields.h"
@@ -165,15 +164,16 @@ TfrEinstLand::TfrEinstLand(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->
     kind->KurzText = false;
     kind->SetAnzeige(TKVProbenart::paMittelwert);
     hvsFIBSearchBox_ui::AddKeyFields(sbMW, Fields, TKVSchlAnzeige::saKurznameText);
-    // only the mean kinds the rating computes are offered: saving refuses the others ("GM")
+    // the list offers only the mean kinds the rating computes; one typed by name ("GM") is
+    // refused on saving with the kinds that do
     if (ThvsFIBSearchItem *mw = sbMW.ItemOf(QStringLiteral("MW")))
-        if (auto *keys = dynamic_cast<TkvsSchluessel *>(mw->Properties())) {
-            QStringList computed;
-            for (int k = 1; k <= 9; ++k)
-                if (kvConstSchluessel::FindKey(5, k) && kvConstSchluessel::MittelwertartRechnet(k))
-                    computed << QString::number(k);
-            keys->SetFilter(computed.join(QLatin1Char(',')));
-            keys->Refresh(false);
+        if (TCustomHvsFIBSearch *keys = mw->Properties()) {
+            ThvsFIBQuery &list = keys->ListDataSet();
+            list.OnFilterRecord = [](TDataSet &ds, bool &accept) {
+                const TField *k = ds.FindField(QStringLiteral("SCHLUESSEL"));
+                accept = !k || kvConstSchluessel::MittelwertartRechnet(k->AsInteger());
+            };
+            list.SetFiltered(true);
         }
     hvsFIBSearchBox_ui::AssignEditors(sbMW, gridMW);
     auto *lMW = new QVBoxLayout(pgMW);
