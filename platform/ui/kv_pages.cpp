@@ -68,9 +68,9 @@ bool TkvPageBar::event(QEvent *e)
     if (chosen) {
         setFocus(Qt::ShortcutFocusReason);
         chosen_ = true;
-    }
-    else if (before)
+    } else if (before) {
         before->setFocus(Qt::OtherFocusReason);
+    }
     return chosen;
 }
 
