@@ -86,10 +86,13 @@ public:
             text += QStringLiteral("user root;\n");
         text += QStringLiteral("pid %1/nginx.pid; error_log %1/error.log;\n"
                                "events { worker_connections %4; }\n"
+                               // its own file cache and deferred accept, as our front keeps its files in memory
+                               // and defers accepting: the baseline at its best
                                "http { access_log off; sendfile on; keepalive_requests 100000; types { text/html html; }\n"
+                               "  open_file_cache max=1000 inactive=60s; open_file_cache_valid 60s; open_file_cache_errors on;\n"
                                "  client_body_temp_path %1/body; proxy_temp_path %1/proxy; fastcgi_temp_path %1/fcgi;\n"
                                "  uwsgi_temp_path %1/uwsgi; scgi_temp_path %1/scgi;\n"
-                               "  server { listen 127.0.0.1:%2; root %3; } }\n")
+                               "  server { listen 127.0.0.1:%2 deferred; root %3; } }\n")
                     .arg(dir)
                     .arg(port)
                     .arg(root)

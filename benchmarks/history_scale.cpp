@@ -8,7 +8,8 @@
 // Each job is timed per unit (best of KV_BENCH_RUNS rounds, else 3; its pages those of the first
 // round) and printed beside the ratio of the largest size to the smallest, which stays near 1 for a
 // job whose cost does not grow with the history. The plans of the statements these jobs run are
-// printed at 1,000,000 (else at the largest size).
+// printed at 1,000,000 (else at the largest size). Memberships of different ages side by side, and
+// a laboratory's letter search at 1,000 and 10,000 memberships: bench_grown_lab.
 // On the server a day's second result costs a few per cent more at 1,000,000 than at 10,000 when
 // both run back to back (2.0-2.1 ms against 2.1 ms, best of 8): every index of the results and
 // their values is one level deeper (depth 2 to 3), which is the 23 % more fetches, and the commit
@@ -58,6 +59,7 @@
 #include "platform/fb/kv_fb_script.h"
 #include "platform/fb/kv_fb_services.h"
 #include "platform/fb/kv_fb_statement.h"
+#include "platform/ui/kv_grid.h"
 #include "printing/lists/dm_Liste.h"
 
 #include <QApplication>
@@ -807,12 +809,15 @@ private:
         w.Init(member, kLastHistoryDay);
         if (!w.isVisible())
             w.show();
-        w.tcUErgebnis->setCurrentIndex(1);
+        w.findChild<QTabBar *>(QStringLiteral("tcUErgebnis"))->setCurrentIndex(1);
         QApplication::processEvents();
         const double ms = end();
-        rows = w.qUErg.RecordCount();
+        rows = infoRows();
         return ms;
     }
+
+    // The result rows the supplier information's grid shows.
+    int infoRows() const { return info_->findChild<kvui::TkvGrid *>(QStringLiteral("vUErg"))->DataSource()->DataSet()->RecordCount(); }
 
     // F8 from the supplier shown to the next ones, each drawn.
     double timeInfoSteps(int &rows)
@@ -823,7 +828,7 @@ private:
         for (int i = 0; i < kSupplierSteps; ++i) {
             w.Paging(kvInfoLieferant::TPaging::Next);
             QApplication::processEvents();
-            rows += w.qUErg.RecordCount();
+            rows += infoRows();
         }
         return end();
     }

@@ -1,14 +1,19 @@
-// kvHTTPServer's front beside a one-worker nginx serving the same folder, both on 127.0.0.1, each
-// in a process of its own pinned to a core of its own (the last two; the clients get the others):
+// kvHTTPServer's front beside a one-worker nginx with its own file cache and deferred accept
+// (open_file_cache, listen ... deferred: as our front keeps files in memory and defers accepting),
+// serving the same folder, both on 127.0.0.1, each in a process of its own, both pinned to the
+// same core and measured in turns: the core that has taken the fewest device interrupts (a
+// virtual machine's disk interrupts all go to one core, and their time is charged to whatever
+// runs there); the clients get the others:
 // 1. slow clients: 1,000 connections that sent part of a request and add one header line every
 //    5 s (reopened when the server drops them), while a normal client opens a connection, asks
 //    for a static page and reads it, again and again for 10 s: p50 and p99 of its requests on
 //    both servers, taken in turns, and the ratio of the p99s (goal: ours under 100 ms);
 // 2. static files per CPU-second, with keep-alive and with "Connection: close" (a new connection
-//    per request): wrk with 4 threads and 64 connections for 5 s, so that the server's core is
-//    kept busy; the requests divided by the server process's CPU time (/proc/pid/stat: user and
-//    system, all threads), servers in turns, best of five turns each, the busy share of the
-//    server's core beside it (1.0: saturated), and the ratio (goal: at least 1.0 in both modes).
+//    per request): wrk with a thread per client core and 256 connections for 5 s, so that the
+//    server's core is saturated; the requests divided by the server process's CPU time
+//    (/proc/pid/stat: user and system, all threads), servers in turns, best of three turns each,
+//    each one's share of its core beside it (1.0: saturated; a turn below 0.9 is named as not
+//    saturated), and the ratio (goal: at least 1.0 in both modes).
 // Needs the Debian packages nginx-light and wrk (scripts/setup.sh --bench installs them).
 #include "bench_best.h"
 #include "bench_nginx.h"
@@ -28,6 +33,7 @@
 #include <functional>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -145,11 +151,11 @@ Latencies normalClient(quint16 port, qsizetype pageSize, double seconds)
     return l;
 }
 
-// Requests wrk made in 5 s, 0 when it could not run.
-qint64 wrkRequests(quint16 port, const QString &cpus, bool close)
+// Requests wrk made in 5 s with `threads` threads, 0 when it could not run.
+qint64 wrkRequests(quint16 port, const QString &cpus, int threads, bool close)
 {
     QProcess wrk;
-    QStringList arguments{"-c", cpus, "wrk", "-t4", "-c64", "-d5s"};
+    QStringList arguments{"-c", cpus, "wrk", QStringLiteral("-t%1").arg(threads), "-c256", "-d5s"};
     if (close)
         arguments << "-H" << "Connection: close";
     wrk.start(QStringLiteral("taskset"), arguments << QStringLiteral("http://127.0.0.1:%1/seite.html").arg(port));
@@ -173,10 +179,31 @@ int main(int argc, char **argv)
     kvtest::TempDir tmp;
     const QByteArray page = kvbench::WriteTestPage(tmp);
 
+    // Both servers on one core, in turns: neither gains by its core's sibling or its neighbours'
+    // load, nor loses by the machine's interrupts.
     const int cores = std::max(3, int(std::thread::hardware_concurrency()));
-    const QString ourCore = QString::number(cores - 1);
-    const QString nginxCore = QString::number(cores - 2);
-    const QString clientCores = QStringLiteral("0-%1").arg(cores - 3);
+    const int serverCore = [cores] {
+        std::vector<qint64> interrupts(size_t(cores), 0);
+        QFile table(QStringLiteral("/proc/interrupts"));
+        if (table.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : table.readAll().split('\n')) {
+                const QList<QByteArray> fields = line.simplified().split(' ');
+                // the numbered lines are the devices' (the others are the kernel's own, alike on every core)
+                if (fields.size() <= cores || !fields[0].endsWith(':') || !std::isdigit(uchar(fields[0][0])))
+                    continue;
+                for (int i = 0; i < cores; ++i)
+                    interrupts[size_t(i)] += fields[i + 1].toLongLong();
+            }
+        return int(std::min_element(interrupts.begin(), interrupts.end()) - interrupts.begin());
+    }();
+    const QString ourCore = QString::number(serverCore);
+    const QString nginxCore = ourCore;
+    QStringList others;
+    for (int i = 0; i < cores; ++i)
+        if (i != serverCore)
+            others << QString::number(i);
+    const QString clientCores = others.join(QLatin1Char(','));
+    const int clientThreads = std::min(6, cores - 1);
     QProcess ours;
     ours.start(QStringLiteral("taskset"), {"-c", ourCore, QCoreApplication::applicationFilePath(), "--serve", tmp.path() + "/"});
     if (!ours.waitForReadyRead(30000)) {
@@ -240,14 +267,16 @@ int main(int argc, char **argv)
             double perCpu[2] = {0, 0};
             double perSecond[2] = {0, 0};
             double busy[2] = {0, 0};
-            for (int turn = 0; turn < kvbench::Runs(5); ++turn) {
+            double leastBusy[2] = {9, 9};
+            for (int turn = 0; turn < kvbench::Runs(3); ++turn) {
                 for (int side = 0; side < 2; ++side) {
                     QElapsedTimer wall;
                     wall.start();
                     const double before = cpu[side]();
-                    const qint64 requests = wrkRequests(ports[side], clientCores, close);
+                    const qint64 requests = wrkRequests(ports[side], clientCores, clientThreads, close);
                     const double used = cpu[side]() - before;
                     const double seconds = double(wall.nsecsElapsed()) / 1e9;
+                    leastBusy[side] = std::min(leastBusy[side], used / std::min(seconds, 5.0));
                     if (used > 0 && double(requests) / used > perCpu[side]) {
                         perCpu[side] = double(requests) / used;
                         perSecond[side] = double(requests) / 5;
@@ -255,12 +284,14 @@ int main(int argc, char **argv)
                     }
                 }
             }
-            std::printf("static 10 KB page, %s, wrk with 4 threads and 64 connections, 5 s, best of 5 turns\n"
-                        "  kvHTTPServer:    %9.0f requests per CPU-second (%8.0f requests/s, its core busy %.2f)\n"
-                        "  nginx, 1 worker: %9.0f requests per CPU-second (%8.0f requests/s, its core busy %.2f)\n"
+            auto saturated = [&](int side) { return leastBusy[side] >= 0.9 ? "" : " NOT SATURATED in a turn"; };
+            std::printf("static 10 KB page, %s, wrk with %d threads and 256 connections, 5 s, best of %d turns, both on core %s\n"
+                        "  kvHTTPServer:    %9.0f requests per CPU-second (%8.0f requests/s, CPU share of its core %.2f, least %.2f%s)\n"
+                        "  nginx, 1 worker: %9.0f requests per CPU-second (%8.0f requests/s, CPU share of its core %.2f, least %.2f%s)\n"
                         "  ratio (ours / nginx): %.2f (goal: at least 1.0)\n",
-                        close ? "a new connection per request (Connection: close)" : "keep-alive", perCpu[0], perSecond[0],
-                        busy[0], perCpu[1], perSecond[1], busy[1], perCpu[1] > 0 ? perCpu[0] / perCpu[1] : 0.0);
+                        close ? "a new connection per request (Connection: close)" : "keep-alive", clientThreads, kvbench::Runs(3),
+                        qPrintable(ourCore), perCpu[0], perSecond[0], busy[0], leastBusy[0], saturated(0), perCpu[1],
+                        perSecond[1], busy[1], leastBusy[1], saturated(1), perCpu[1] > 0 ? perCpu[0] / perCpu[1] : 0.0);
             std::fflush(stdout);
         }
     }

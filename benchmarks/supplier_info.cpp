@@ -13,6 +13,7 @@
 #include "platform/fb/kv_fb_script.h"
 #include "platform/fb/kv_fb_services.h"
 #include "platform/fb/kv_fb_statement.h"
+#include "platform/ui/kv_grid.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -136,7 +137,7 @@ struct Setup {
         window = std::make_unique<TfmInfoLieferant>();
         window->Init(200000, kMonth);
         window->show();
-        window->tcUErgebnis->setCurrentIndex(1); // "Verlauf"
+        window->findChild<QTabBar *>(QStringLiteral("tcUErgebnis"))->setCurrentIndex(1); // "Verlauf"
         QApplication::processEvents();
     }
 };
@@ -151,13 +152,15 @@ Setup &setup()
 qint64 windowWalk()
 {
     TfmInfoLieferant &w = *setup().window;
+    // the rows of the result grid, as it reads them
+    TDataSet &shown = *w.findChild<kvui::TkvGrid *>(QStringLiteral("vUErg"))->DataSource()->DataSet();
     qint64 rows = 0;
     w.Paging(kvInfoLieferant::TPaging::First);
     for (int i = 0; i < kSuppliers; ++i) {
         if (i > 0)
             w.Paging(kvInfoLieferant::TPaging::Next);
         QApplication::processEvents();
-        rows += w.qUErg.RecordCount();
+        rows += shown.RecordCount();
     }
     return rows;
 }

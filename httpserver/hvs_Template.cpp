@@ -598,6 +598,7 @@ ThvsFileCache *ThvsTemplateCache::Find(const QString &Path)
             auto created = hvs_Template::CacheClassFor(relative)(this, key);
             created->FileName = fileName;
             created->mimeType_ = hvs_Template::MimeTypeFor(relative);
+            created->mimeTypeHeader_ = created->mimeType_.toLatin1();
             created->FileTimeNs = mtimeNs;
             // A file that cannot be read is not kept.
             created->LoadFromBytes(readAll(file.fd.get(), file.st.st_size, key));

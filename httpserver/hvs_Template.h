@@ -48,6 +48,8 @@ public:
     // Content type by the requested name with the default extension, so that /kontakt served
     // from kontakt.html is text/html (a link's target does not change it).
     QString MimeType() const { return mimeType_; }
+    // The same as the Content-Type header sends it.
+    const QByteArray &MimeTypeHeader() const { return mimeTypeHeader_; }
 
     QString Key;
     int Tag = 0;
@@ -58,6 +60,7 @@ private:
     friend class ThvsTemplateCache;
     ThvsTemplateCache *owner_;
     QString mimeType_;
+    QByteArray mimeTypeHeader_;
     mutable QByteArray bodyOf_; // the stream FileBody was made of
     mutable std::shared_ptr<const kv::net::HttpFileBody> body_;
     mutable qint64 lastModifiedOf_ = -1;

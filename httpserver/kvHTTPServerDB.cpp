@@ -11,6 +11,7 @@
 #include "interchange/dm_AdisExport.h"
 #include "platform/core/kv_error.h"
 #include "platform/core/kv_format.h"
+#include "platform/core/kv_syserror.h"
 #include "platform/fb/kv_fb_database.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
@@ -18,6 +19,9 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QSet>
@@ -26,6 +30,11 @@
 #include <vector>
 #include <QCoreApplication>
 #include <QRegularExpression>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using kv::fb::Statement;
 using kv::net::HttpRequest;
@@ -151,11 +160,67 @@ QString versionText()
 TdmServer::TdmServer(const TSetupRec &setup)
     : setup_(setup), db_(std::make_unique<kv::fb::Database>()), sessions_(ThvsHTTPSessions::ClassOf<TkvSession>())
 {
-    clientKey_.resize(32);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(clientKey_.data()), 8);
+    loadClientKey();
     kv::fb::TransactionParams params = kv::fb::TransactionParams::noWait();
     tr_ = std::make_unique<kv::fb::Transaction>(*db_, params);
     configure(*db_);
+}
+
+void TdmServer::loadClientKey()
+{
+    constexpr int kKeyBytes = 32;
+    clientKey_.resize(kKeyBytes);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(clientKey_.data()), kKeyBytes / 4);
+    const QString name = setup_.ClientKeyFile;
+    if (name.isEmpty())
+        return;
+    // Without a folder of its own (a run by hand as a user without one) the key lives for the
+    // run, as every browser is then new after a restart; a key file that others may read, or that
+    // is not the service's, stops the start: it makes a browser known for any user.
+    auto runOnly = [&](int error) {
+        Warnings << QStringLiteral("Warnung: der Schlüssel der Browser-Cookies %1 kann nicht angelegt oder gelesen werden (%2): "
+                                   "nach einem Neustart gilt jeder Browser als neu").arg(name, kv::ErrnoText(error));
+    };
+    auto refuse = [&](const QString &why) {
+        return kv::Exception(QStringLiteral("Der Schlüssel der Browser-Cookies %1 %2: der Server startet nicht").arg(name, why));
+    };
+    const QByteArray path = QFile::encodeName(name);
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0) {
+        if (errno != ENOENT)
+            return runOnly(errno);
+        // Made whole under another name and then linked: a second start at the same moment, or
+        // one that breaks off, never leaves half a key behind.
+        QDir().mkpath(QFileInfo(name).absolutePath());
+        const QByteArray temporary = path + ".neu";
+        ::unlink(temporary.constData());
+        const int out = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (out < 0)
+            return runOnly(errno);
+        const bool written = ::write(out, clientKey_.constData(), size_t(kKeyBytes)) == kKeyBytes && ::fsync(out) == 0;
+        const int writeError = errno;
+        ::close(out);
+        const int linked = written ? ::link(temporary.constData(), path.constData()) : -1;
+        const int error = written ? errno : writeError;
+        ::unlink(temporary.constData());
+        if (!written || (linked != 0 && error != EEXIST))
+            return runOnly(error);
+        if (::lstat(path.constData(), &info) != 0)
+            return runOnly(errno);
+    }
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+        throw refuse(QStringLiteral("ist keine Datei des Dienstes (eine Datei, die dem Benutzer des Dienstes gehört)"));
+    if ((info.st_mode & 077) != 0)
+        throw refuse(QStringLiteral("ist auch für andere les- oder schreibbar (chmod 600)"));
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        throw refuse(QStringLiteral("kann nicht gelesen werden: %1").arg(kv::ErrnoText(errno)));
+    QByteArray key(kKeyBytes + 1, '\0');
+    const ssize_t read = ::read(fd, key.data(), size_t(key.size()));
+    ::close(fd);
+    if (read != kKeyBytes)
+        throw refuse(QStringLiteral("hat nicht %1 Bytes (löschen Sie ihn, der Server legt einen neuen an)").arg(kKeyBytes));
+    clientKey_ = key.left(kKeyBytes);
 }
 
 void TdmServer::configure(kv::fb::Database &db) const
@@ -406,9 +471,12 @@ void TdmServer::SetCookie(HttpResponse &Response, const QString &id, bool secure
 QString TdmServer::clientOf(const HttpRequest &Request) const
 {
     // Ours only: a value the client made up names nobody.
-    const QByteArray value = Request.cookie(ClientCookie.toLatin1());
+    const QByteArray whole = Request.cookie(ClientCookie.toLatin1());
+    if (whole.size() < 65 || (whole.size() - 65) % 17 != 0 || (whole.size() > 65 && whole[65] != '.'))
+        return QString();
+    const QByteArray value = whole.left(65);
     const qsizetype dot = value.indexOf('.');
-    if (dot != 32 || value.size() != 65)
+    if (dot != 32)
         return QString();
     const QByteArray mac = QMessageAuthenticationCode::hash(value.left(dot), clientKey_, QCryptographicHash::Sha256).left(16).toHex();
     // compared in constant time: how far a guess matched must not show in the answer's time
@@ -426,11 +494,40 @@ QString keyText(const QString &key)
 {
     if (key.startsWith(QLatin1Char('#')))
         return QStringLiteral("Browser %1").arg(hvs_HTTPTools::SessionLogLabel(key));
+    if (key.startsWith(QLatin1Char('@')))
+        return QStringLiteral("Name %1").arg(key.mid(1));
     const qsizetype nl = key.indexOf(QLatin1Char('\n'));
     return nl < 0 ? QStringLiteral("Adresse %1").arg(key) : QStringLiteral("%1 von %2").arg(key.left(nl), key.mid(nl + 1));
 }
 
+// A name as the database tells users apart: it compares names with the blanks at their end left
+// out, so "molkerei  " is "molkerei" there and must be one name here too, or each blank would open
+// a count of its own.
+QString nameKey(const QString &user)
+{
+    qsizetype end = user.size();
+    while (end > 0 && user.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return user.left(end).toLower();
+}
+
 } // namespace
+
+QByteArray TdmServer::userTag(const QString &client, const QString &User) const
+{
+    return QMessageAuthenticationCode::hash("user\n" + client.toLatin1() + '\n' + nameKey(User).toUtf8(), clientKey_,
+                                           QCryptographicHash::Sha256)
+        .left(8)
+        .toHex();
+}
+
+QList<QByteArray> TdmServer::userTags(const HttpRequest &Request) const
+{
+    const QByteArray whole = Request.cookie(ClientCookie.toLatin1());
+    QList<QByteArray> tags = whole.mid(66).split('.');
+    tags.removeAll(QByteArray());
+    return tags;
+}
 
 QString TdmServer::newClient() const
 {
@@ -443,13 +540,21 @@ QString TdmServer::newClient() const
 TdmServer::Attempt TdmServer::AttemptOf(const QString &User, const HttpRequest &Request) const
 {
     Attempt a;
-    a.user = User.toLower() + QLatin1Char('\n') + Request.peer;
-    a.address = Request.peer;
+    a.address = Request.client.isEmpty() ? Request.peer : Request.client;
+    a.user = nameKey(User) + QLatin1Char('\n') + a.address;
+    a.name = QLatin1Char('@') + nameKey(User);
     a.client = clientOf(Request);
+    // The browser carries the users it logged in as, signed with the server's key, so that it is
+    // known across restarts and no other account's logins push it out of a table.
     if (!a.client.isEmpty()) {
-        const auto mine = knownClients_.constFind(User.toLower());
-        a.known = mine != knownClients_.cend() &&
-                  std::any_of(mine->cbegin(), mine->cend(), [&](const KnownClient &k) { return k.client == a.client; });
+        const QByteArray tag = userTag(a.client, User);
+        const QList<QByteArray> tags = userTags(Request);
+        a.known = std::any_of(tags.cbegin(), tags.cend(), [&](const QByteArray &t) {
+            char differs = t.size() == tag.size() ? 0 : 1;
+            for (qsizetype i = 0; i < t.size() && i < tag.size(); ++i)
+                differs |= char(t[i] ^ tag[i]);
+            return differs == 0;
+        });
     }
     return a;
 }
@@ -458,6 +563,8 @@ int TdmServer::thresholdOf(const QString &key) const
 {
     if (key.startsWith(QLatin1Char('#')))
         return ClientFailuresBeforeDelay;
+    if (key.startsWith(QLatin1Char('@')))
+        return NameFailuresBeforeDelay;
     return key.contains(QLatin1Char('\n')) ? FailuresBeforeDelay : AddressFailuresBeforeDelay;
 }
 
@@ -470,7 +577,7 @@ bool TdmServer::throttledKey(const QString &key, int threshold)
     if (!it->refusalLogged && Log) {
         it->refusalLogged = true;
         const qint64 seconds = std::chrono::ceil<std::chrono::seconds>(it->until - Clock::now()).count();
-        Log(QStringLiteral("Anmeldung abgewiesen, gesperrt für %1 s: %2").arg(seconds).arg(keyText(key)));
+        logFailureLine(QStringLiteral("Anmeldung abgewiesen, gesperrt für %1 s: %2").arg(seconds).arg(keyText(key)));
     }
     return true;
 }
@@ -483,13 +590,14 @@ bool TdmServer::Throttled(const Attempt &a)
     if (a.known)
         return client;
     return client || throttledKey(a.user, FailuresBeforeDelay) ||
-           (!a.inSession && throttledKey(a.address, AddressFailuresBeforeDelay));
+           (!a.inSession && (throttledKey(a.name, NameFailuresBeforeDelay) || throttledKey(a.address, AddressFailuresBeforeDelay)));
 }
 
-// The counts of addresses and clients fall by one every AddressFailureDecay; a user's does not.
+// The counts of addresses and clients fall by one every AddressFailureDecay; a user's and a
+// name's do not (they are dropped after ten quiet minutes).
 void TdmServer::decay(const QString &key)
 {
-    if (key.contains(QLatin1Char('\n')) || AddressFailureDecay.count() <= 0)
+    if (key.contains(QLatin1Char('\n')) || key.startsWith(QLatin1Char('@')) || AddressFailureDecay.count() <= 0)
         return;
     const auto it = failures_.find(key);
     if (it == failures_.end())
@@ -515,55 +623,37 @@ void TdmServer::Forgive(const Attempt &a)
         return;
     const int own = failures_.value(a.user).count;
     failures_.remove(a.user);
-    decay(a.address);
-    const auto it = failures_.find(a.address);
-    if (it == failures_.end())
-        return;
-    it->count = std::max(0, it->count - own);
-    if (it->count == 0)
-        failures_.erase(it);
+    // From the address's count and the name's: what others tried for the name elsewhere stays.
+    for (const QString &key : {a.address, a.name}) {
+        decay(key);
+        const auto it = failures_.find(key);
+        if (it == failures_.end())
+            continue;
+        it->count = std::max(0, it->count - own);
+        if (it->count == 0)
+            failures_.erase(it);
+    }
 }
 
-void TdmServer::Remember(const Attempt &a, const QString &User, HttpResponse &Response, bool secure)
+void TdmServer::Remember(const Attempt &a, const HttpRequest &Request, const QString &User, HttpResponse &Response, bool secure)
 {
     QString client = a.client;
-    if (client.isEmpty()) {
-        const QString id = newClient();
-        client = QLatin1Char('#') + id;
-        QByteArray cookie = ClientCookie.toLatin1() + '=' + id.toLatin1() + "; Path=/q/; Max-Age=31536000; HttpOnly; SameSite=Strict";
-        if (secure || setup_.SecureCookie)
-            cookie += "; Secure";
-        Response.headers.append({"Set-Cookie", cookie});
-    }
-    // Each user's browsers apart: another account's logins never push them out, his own only
-    // beyond his share.
-    std::vector<KnownClient> &mine = knownClients_[User.toLower()];
-    const auto same = std::find_if(mine.begin(), mine.end(), [&](const KnownClient &k) { return k.client == client; });
-    if (same != mine.end()) {
-        mine.erase(same);
-        --knownCount_;
-    } else {
-        for (; !mine.empty() && int(mine.size()) >= ClientsPerUser; --knownCount_)
-            mine.erase(mine.begin());
-    }
-    mine.push_back({client, Clock::now()});
-    ++knownCount_;
-    if (knownCount_ <= MaxFailureEntries)
-        return;
-    // Very many users: the oldest logins are forgotten first, down to three quarters.
-    std::vector<std::tuple<Clock::time_point, QString, QString>> order;
-    order.reserve(size_t(knownCount_));
-    for (auto it = knownClients_.cbegin(); it != knownClients_.cend(); ++it)
-        for (const KnownClient &k : it.value())
-            order.emplace_back(k.last, it.key(), k.client);
-    std::sort(order.begin(), order.end());
-    for (size_t i = 0; i < order.size() && knownCount_ > MaxFailureEntries * 3 / 4; ++i) {
-        const auto user = knownClients_.find(std::get<1>(order[i]));
-        std::erase_if(*user, [&](const KnownClient &k) { return k.client == std::get<2>(order[i]); });
-        --knownCount_;
-        if (user->empty())
-            knownClients_.erase(user);
-    }
+    QList<QByteArray> tags = client.isEmpty() ? QList<QByteArray>() : userTags(Request);
+    if (client.isEmpty())
+        client = QLatin1Char('#') + newClient();
+    // This user last; the one logged in as least recently gives way beyond the browser's share.
+    const QByteArray tag = userTag(client, User);
+    tags.removeAll(tag);
+    tags.append(tag);
+    while (tags.size() > UsersPerClient)
+        tags.removeFirst();
+    QByteArray value = client.mid(1).toLatin1();
+    for (const QByteArray &t : std::as_const(tags))
+        value += '.' + t;
+    QByteArray cookie = ClientCookie.toLatin1() + '=' + value + "; Path=/q/; Max-Age=31536000; HttpOnly; SameSite=Strict";
+    if (secure || setup_.SecureCookie)
+        cookie += "; Secure";
+    Response.headers.append({"Set-Cookie", cookie});
 }
 
 int TdmServer::DelaySeconds(int beyond)
@@ -585,7 +675,7 @@ void TdmServer::countFailure(const QString &key, int threshold)
         f.until = f.last + std::chrono::seconds(seconds);
         f.refusalLogged = false;
         if (Log)
-            Log(QStringLiteral("Anmeldungen gesperrt für %1 s: %2").arg(seconds).arg(keyText(key)));
+            logFailureLine(QStringLiteral("Anmeldungen gesperrt für %1 s: %2").arg(seconds).arg(keyText(key)));
     }
 }
 
@@ -604,6 +694,7 @@ void TdmServer::NoteFailure(const Attempt &a)
             failures_.remove(std::get<2>(order[i]));
     }
     countFailure(a.user, FailuresBeforeDelay);
+    countFailure(a.name, NameFailuresBeforeDelay);
     countFailure(a.address, AddressFailuresBeforeDelay);
     if (!a.client.isEmpty())
         countFailure(a.client, ClientFailuresBeforeDelay);
@@ -642,7 +733,7 @@ TkvSession *TdmServer::Login(const HttpRequest &Request, HttpResponse &Response,
     if (!found) {
         NoteFailure(attempt);
         if (Log)
-            Log(QStringLiteral("Anmeldung fehlgeschlagen: %1 von %2").arg(name, Request.peer));
+            logFailureLine(QStringLiteral("Anmeldung fehlgeschlagen: %1 von %2").arg(name, Request.peer));
         return nullptr;
     }
     if (hash == StandardHash()) {
@@ -656,7 +747,7 @@ TkvSession *TdmServer::Login(const HttpRequest &Request, HttpResponse &Response,
     if (session) {
         Forgive(attempt);
         if (RememberClient)
-            Remember(attempt, name, Response, Request.secure);
+            Remember(attempt, Request, name, Response, Request.secure);
     }
     return session;
 }
@@ -682,10 +773,11 @@ TkvSession *TdmServer::CreateSession(const HttpRequest &Request, HttpResponse &R
     session->Info.Typ = q->field(QStringLiteral("TYP")).asInteger();
     session->Info.Anzahl = q->field(QStringLiteral("ANZAHL")).asInteger();
     session->Info.MMENGE_VERBERGEN = q->field(QStringLiteral("MMENGE_VERBERGEN")).asInteger() == 1;
+    session->Peer = Request.peer;
     q->close();
     SetCookie(Response, session->SessionID, Request.secure);
-    if (Log)
-        Log(QStringLiteral("Start Session %1").arg(hvs_HTTPTools::SessionLogLabel(session->SessionID)));
+    LogLogin(session->UserName, QStringLiteral("Start Session %1: %2 von %3")
+                                    .arg(hvs_HTTPTools::SessionLogLabel(session->SessionID), session->UserName, session->Peer));
     return session;
 }
 
@@ -697,8 +789,8 @@ void TdmServer::MakeRoomFor(int WebId)
             const auto *s = static_cast<const TkvSession *>(sessions_.Items(i));
             if (s->Info.WEB_ID != web)
                 continue;
-            if (Log)
-                Log(QStringLiteral("Ende Session %1 (%2)").arg(hvs_HTTPTools::SessionLogLabel(s->SessionID), QString::fromUtf8(why)));
+            LogLogin(s->UserName, QStringLiteral("Ende Session %1: %2 von %3 (%4)")
+                                      .arg(hvs_HTTPTools::SessionLogLabel(s->SessionID), s->UserName, s->Peer, QString::fromUtf8(why)));
             sessions_.Remove(QString(s->SessionID));
             return;
         }
@@ -727,8 +819,8 @@ void TdmServer::MakeRoomFor(int WebId)
 
 void TdmServer::EndSession(TkvSession *Session, HttpResponse &Response)
 {
-    if (Log)
-        Log(QStringLiteral("Ende Session %1").arg(hvs_HTTPTools::SessionLogLabel(Session->SessionID)));
+    LogLogin(Session->UserName, QStringLiteral("Ende Session %1: %2 von %3")
+                                    .arg(hvs_HTTPTools::SessionLogLabel(Session->SessionID), Session->UserName, Session->Peer));
     sessions_.Remove(Session->SessionID);
     SetCookie(Response, QString(), false);
 }
@@ -797,19 +889,19 @@ TkvSession *TdmServer::ChangePassword(ThvsJSONObject &Root, const HttpRequest &R
     tr_->start();
     Forgive(attempt);
     if (loggingIn)
-        Remember(attempt, user, Response, Request.secure);
+        Remember(attempt, Request, user, Response, Request.secure);
     // Whoever else was logged in with the old password is so no longer.
     QStringList others;
     for (int i = 0; i < sessions_.Count(); ++i) {
         const auto *other = static_cast<const TkvSession *>(sessions_.Items(i));
-        if (other != Session && other->Info.WEB_ID == Session->Info.WEB_ID)
+        if (other != Session && other->Info.WEB_ID == Session->Info.WEB_ID) {
             others << other->SessionID;
+            LogLogin(other->UserName, QStringLiteral("Ende Session %1: %2 von %3 (Paßwort geändert)")
+                                          .arg(hvs_HTTPTools::SessionLogLabel(other->SessionID), other->UserName, other->Peer));
+        }
     }
-    for (const QString &id : std::as_const(others)) {
-        if (Log)
-            Log(QStringLiteral("Ende Session %1 (Paßwort geändert)").arg(hvs_HTTPTools::SessionLogLabel(id)));
+    for (const QString &id : std::as_const(others))
         sessions_.Remove(id);
-    }
     return Session;
 }
 
@@ -1289,15 +1381,75 @@ void TdmServer::HandleRequest(const HttpRequest &Request, HttpResponse &Response
     tr_->commitIfActive();
 }
 
+void TdmServer::LogLogin(const QString &User, const QString &Text)
+{
+    logCounted(nameKey(User), LoginLinesPerMinute, Text,
+               QStringLiteral("%1 weitere Zeilen zu Anmeldungen von %2 in einer Minute ausgelassen").arg(QStringLiteral("%1"), User));
+}
+
+void TdmServer::logFailureLine(const QString &Text)
+{
+    // Failures of many names from many addresses: one share for all of them, so that a flood
+    // cannot push the other lines out of the rotated files. The key is no user's (names are not
+    // empty).
+    logCounted(QString(), FailureLinesPerMinute, Text,
+               QStringLiteral("%1 weitere Zeilen zu fehlgeschlagenen Anmeldungen in einer Minute ausgelassen"));
+}
+
+void TdmServer::logCounted(const QString &key, int perMinute, const QString &Text, const QString &leftOutText)
+{
+    if (!Log)
+        return;
+    // Past a key's share of a minute its lines are counted in one.
+    const auto now = Clock::now();
+    LoginLines &lines = loginLines_[key];
+    if (lines.written + lines.leftOut == 0 || now - lines.since >= std::chrono::minutes(1)) {
+        if (lines.leftOut > 0)
+            Log(lines.leftOutText.arg(lines.leftOut));
+        lines = LoginLines{now, 0, 0, leftOutText};
+    }
+    if (lines.written < perMinute) {
+        ++lines.written;
+        Log(Text);
+    } else {
+        ++lines.leftOut;
+    }
+}
+
+void TdmServer::FlushLogLines()
+{
+    std::unique_lock lock(lock_, std::defer_lock);
+    if (lock.try_lock_for(LockTimeout))
+        flushLoginLines(true);
+}
+
+void TdmServer::flushLoginLines(bool all)
+{
+    const auto now = Clock::now();
+    for (auto it = loginLines_.begin(); it != loginLines_.end();) {
+        if (!all && now - it->since < std::chrono::minutes(1)) {
+            ++it;
+            continue;
+        }
+        if (it->leftOut > 0 && Log)
+            Log(it->leftOutText.arg(it->leftOut));
+        it = loginLines_.erase(it);
+    }
+}
+
 void TdmServer::tmSessionTimer()
 {
     std::unique_lock lock(lock_, std::defer_lock);
     if (!lock.try_lock_for(LockTimeout))
         return; // the next tick comes in a second
     for (int i = 0; i < sessions_.Count(); ++i)
-        if (sessions_.Items(i)->IdleCount >= setup_.SessionLimit && Log)
-            Log(QStringLiteral("Ende Session %1").arg(hvs_HTTPTools::SessionLogLabel(sessions_.Items(i)->SessionID)));
+        if (sessions_.Items(i)->IdleCount >= setup_.SessionLimit) {
+            const auto *s = static_cast<const TkvSession *>(sessions_.Items(i));
+            LogLogin(s->UserName, QStringLiteral("Ende Session %1: %2 von %3")
+                                      .arg(hvs_HTTPTools::SessionLogLabel(s->SessionID), s->UserName, s->Peer));
+        }
     sessions_.Tick(setup_.SessionLimit);
+    flushLoginLines(false);
     ++idleCount_;
     if (sessions_.Count() == 0 && idleCount_ > 100 && db_->connected()) {
         idleCount_ = 0;

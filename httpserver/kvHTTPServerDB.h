@@ -16,6 +16,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -52,6 +53,7 @@ class TkvSession : public ThvsHTTPSession {
 public:
     QString UserName;
     TAnmeldeInfo Info;
+    QString Peer; // the address it logged in from, for the log
 };
 
 namespace kvHTTPServerDB {
@@ -102,8 +104,12 @@ public:
     TkvSession *FindSession(const kv::net::HttpRequest &Request);
     static bool IsSupplier(const TkvSession *Session) { return Session && Session->Info.Typ == 3; }
     bool Connected() const;
+    // Says the login lines left out so far (the tick does so a minute after each user's first).
+    void FlushLogLines();
     int SessionCount() const { return sessions_.Count(); }
 
+    // What the administrator should hear of at the start (a key that lives for this run only).
+    QStringList Warnings;
     // Writes one event line ("Start Session ...", failures); set by the HTTP front.
     std::function<void(const QString &)> Log;
     // Failed logins (and old passwords) of one user from one address before further attempts are
@@ -115,6 +121,11 @@ public:
     // successful login takes back only that user's own failures from the address. The count per
     // user and address does not fall.
     int AddressFailuresBeforeDelay = 20;
+    // The failures for one name whatever the addresses (an IPv6 client counts by its /64), so that
+    // a password is not guessed from many addresses at once. Only a browser that logged in as
+    // that user before passes by it, so the owner is never shut out; any other waits like the
+    // guesser. The count falls when no failure came for ten minutes.
+    int NameFailuresBeforeDelay = 10;
     std::chrono::milliseconds AddressFailureDecay{60000};
     // The failures of one browser (its client cookie, given with a successful login) whatever the
     // names, falling like the address's count. A browser that logged in as a user before is
@@ -122,15 +133,20 @@ public:
     // behind its address or of others tried for its name: one client spraying names behind a NAT
     // does not shut out the users who logged in there before.
     int ClientFailuresBeforeDelay = 10;
-    // Browsers remembered per user (the least recently logged in is forgotten first), so that
-    // the logins of another account, however many, never push a user's browsers out.
-    int ClientsPerUser = 20;
+    // Users a browser is known for: it carries them in its client cookie, signed with the key of
+    // setup ClientKeyFile, so that it stays known across restarts and no other browser's logins
+    // push it out. Beyond this many the one it logged in as least recently is forgotten.
+    int UsersPerClient = 8;
     // Entries of the failure table above which the oldest below their limit are dropped.
     int MaxFailureEntries = 100000;
     // The delay after the limit and `beyond` further failures: 1 s, doubling up to five minutes.
     static int DelaySeconds(int beyond);
     // No delay is shorter than this many seconds.
     int LeastDelaySeconds = 1;
+    // Lines about the logins and sessions of one user a minute; the rest are counted in one line.
+    int LoginLinesPerMinute = 10;
+    // Lines about failed and refused logins a minute, of all names and addresses together.
+    int FailureLinesPerMinute = 120;
     // Rows of one page and the highest page served.
     static constexpr int PageRows = 10;
     static constexpr int MaxPage = 100000;
@@ -180,8 +196,9 @@ private:
     qint32 StandardHash();
     // Who a login attempt comes from, and what slows it.
     struct Attempt {
-        QString user;    // name and address (names never hold a line feed)
-        QString address; // the address alone
+        QString user;    // name and client (names never hold a line feed)
+        QString address; // the client alone: an address, or the /64 of an IPv6 address
+        QString name;    // "@" and the name in lower case
         QString client;  // "#" and the client cookie when it is one of ours; empty without
         bool known = false; // that client logged in as that user before
         bool inSession = false; // the old password of a logged-in session
@@ -192,13 +209,26 @@ private:
     void Forgive(const Attempt &attempt);
     // A successful login: the client is known for the user from now on (a new client cookie when
     // the request brought none).
-    void Remember(const Attempt &attempt, const QString &User, kv::net::HttpResponse &Response, bool secure);
+    void Remember(const Attempt &attempt, const kv::net::HttpRequest &Request, const QString &User,
+                  kv::net::HttpResponse &Response, bool secure);
     void decay(const QString &key);
     bool throttledKey(const QString &key, int threshold);
     void countFailure(const QString &key, int threshold);
     int thresholdOf(const QString &key) const;
     QString clientOf(const kv::net::HttpRequest &Request) const;
     QString newClient() const;
+    // A user's mark in the client cookie of that client ("#..."), and the marks a request brings.
+    QByteArray userTag(const QString &client, const QString &User) const;
+    QList<QByteArray> userTags(const kv::net::HttpRequest &Request) const;
+    // The key that signs the client cookies: read from setup ClientKeyFile, made there on the first
+    // start; a key of this run alone without a file.
+    void loadClientKey();
+    // A line about a user's logins and sessions, at most LoginLinesPerMinute a minute of each user.
+    void LogLogin(const QString &User, const QString &Text);
+    // A line about a failed or refused login, at most FailureLinesPerMinute a minute of them all.
+    void logFailureLine(const QString &Text);
+    void logCounted(const QString &key, int perMinute, const QString &Text, const QString &leftOutText);
+    void flushLoginLines(bool all);
     // Ends sessions so that one more of that web user fits: his oldest beyond his share, or in a
     // full table the oldest of the user holding most.
     void MakeRoomFor(int WebId);
@@ -210,13 +240,14 @@ private:
     ThvsHTTPSessions sessions_;
     int idleCount_ = 0;
     QHash<QString, Failures> failures_;
-    QByteArray clientKey_; // signs the client cookies of this run
-    struct KnownClient {
-        QString client;
-        Clock::time_point last; // login
+    QByteArray clientKey_; // signs the client cookies
+    struct LoginLines {
+        Clock::time_point since;
+        int written = 0;
+        int leftOut = 0;
+        QString leftOutText; // the line that counts the rest, "%1" their number
     };
-    QHash<QString, std::vector<KnownClient>> knownClients_; // lower-case name -> its browsers, the latest last
-    int knownCount_ = 0;
+    QHash<QString, LoginLines> loginLines_; // name as the database compares it, or "" for failures -> this minute's lines
     std::timed_mutex lock_;
     mutable std::mutex poolMutex_;
     std::condition_variable_any poolFree_;

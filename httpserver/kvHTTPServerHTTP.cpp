@@ -22,8 +22,8 @@ TdmHTTP::TdmHTTP(const TSetupRec &Setup, TdmServer *Server) : setup_(Setup), ser
                                                  QStringLiteral(".html"));
     kv::net::HttpServerOptions options;
     options.port = quint16(Setup.Port);
-    if (!Setup.ListenAddress.isEmpty())
-        options.address = Setup.ListenAddress;
+    // Every interface only when named so: an empty value is this machine alone.
+    options.address = Setup.ListenAddress.trimmed().isEmpty() ? QStringLiteral("127.0.0.1") : Setup.ListenAddress;
     options.trustedProxies = Setup.TrustedProxies;
     options.maxConnections = Setup.MaxConnections;
     options.maxConnectionsPerAddress = Setup.MaxConnectionsPerAddress;
@@ -55,6 +55,9 @@ void TdmHTTP::Start()
     Log(QStringLiteral("Server gestartet auf Port %1").arg(http_->port()));
     for (const QString &warning : setup_.Warnings)
         Log(warning);
+    if (server_)
+        for (const QString &warning : std::as_const(server_->Warnings))
+            Log(warning);
 }
 
 void TdmHTTP::Stop()
@@ -62,6 +65,9 @@ void TdmHTTP::Stop()
     if (!http_->running())
         return;
     http_->stop();
+    flushRequestLog(true);
+    if (server_)
+        server_->FlushLogLines();
     Log(QStringLiteral("Server beendet"));
 }
 
@@ -69,39 +75,70 @@ quint16 TdmHTTP::Port() const { return http_->port(); }
 
 void TdmHTTP::Log(const QString &Text) { hvs_log::WriteLog(QStringLiteral("wwsHTTP.log"), Text, false); }
 
-void TdmHTTP::LogRequest(const QString &Text)
+void TdmHTTP::LogRequest(const kv::net::HttpRequest &Request, const QString &Text, bool ServerError)
 {
-    // Lines any client can cause by the thousand (paths not found, failed requests) are bounded,
-    // each and per minute, so that they never push the logins and refusals out of the rotated
-    // files.
+    // Lines any client can cause by the thousand are bounded, each and per minute, so that they
+    // never push the logins and refusals out of the rotated files; an error of the server has a
+    // budget per client, which nobody else's lines use up.
     constexpr qsizetype kMaxChars = 200;
     QString line = Text.size() > kMaxChars ? Text.left(kMaxChars) + QStringLiteral("…") : Text;
-    QString summary;
+    line += QStringLiteral(" (von %1)").arg(Request.peer);
+    flushRequestLog(false);
     {
         std::lock_guard lock(requestLogMutex_);
-        const auto now = std::chrono::steady_clock::now();
-        if (now - requestLogSince_ >= std::chrono::minutes(1)) {
-            if (requestLinesLeftOut_ > 0)
-                summary = QStringLiteral("%1 weitere Zeilen zu Anfragen in einer Minute ausgelassen").arg(requestLinesLeftOut_);
-            requestLogSince_ = now;
-            requestLines_ = 0;
-            requestLinesLeftOut_ = 0;
-        }
-        if (requestLines_ >= RequestLinesPerMinute) {
+        if (ServerError) {
+            const QString client = Request.client.isEmpty() ? Request.peer : Request.client;
+            auto it = errorLines_.find(client);
+            if (it == errorLines_.end() && errorLines_.size() < ErrorClientsPerMinute)
+                it = errorLines_.insert(client, ClientErrors{});
+            if (it == errorLines_.end()) {
+                ++errorLinesLeftOut_;
+                line.clear();
+            } else if (it->written >= ErrorLinesPerClient) {
+                ++it->leftOut;
+                line.clear();
+            } else {
+                ++it->written;
+            }
+        } else if (requestLines_ >= RequestLinesPerMinute) {
             ++requestLinesLeftOut_;
             line.clear();
         } else {
             ++requestLines_;
         }
     }
-    if (!summary.isEmpty())
-        Log(summary);
     if (!line.isEmpty())
         Log(line);
 }
 
+void TdmHTTP::flushRequestLog(bool force)
+{
+    QStringList summary;
+    {
+        std::lock_guard lock(requestLogMutex_);
+        const auto now = std::chrono::steady_clock::now();
+        if (!force && now - requestLogSince_ < std::chrono::minutes(1))
+            return;
+        if (requestLinesLeftOut_ > 0)
+            summary << QStringLiteral("%1 weitere Zeilen zu Anfragen in einer Minute ausgelassen").arg(requestLinesLeftOut_);
+        for (auto it = errorLines_.cbegin(); it != errorLines_.cend(); ++it)
+            if (it->leftOut > 0)
+                summary << QStringLiteral("%1 weitere Fehler von %2 in einer Minute ausgelassen").arg(it->leftOut).arg(it.key());
+        if (errorLinesLeftOut_ > 0)
+            summary << QStringLiteral("%1 weitere Fehler weiterer Adressen in einer Minute ausgelassen").arg(errorLinesLeftOut_);
+        requestLogSince_ = now;
+        requestLines_ = 0;
+        requestLinesLeftOut_ = 0;
+        errorLines_.clear();
+        errorLinesLeftOut_ = 0;
+    }
+    for (const QString &text : std::as_const(summary))
+        Log(text);
+}
+
 void TdmHTTP::Tick()
 {
+    flushRequestLog(false);
     if (!server_)
         return;
     try {
@@ -127,6 +164,7 @@ void busy(kv::net::HttpResponse &Response)
 
 void TdmHTTP::httpServerCommandGet(const kv::net::HttpRequest &Request, kv::net::HttpResponse &Response)
 {
+    Response.headers.reserve(4);
     Response.setHeader("X-Content-Type-Options", "nosniff");
     const QString path = Request.path.toLower();
     try {
@@ -143,14 +181,14 @@ void TdmHTTP::httpServerCommandGet(const kv::net::HttpRequest &Request, kv::net:
             }
             ThvsFileCache *entry = cache_->Find(path);
             if (!entry)
-                LogRequest(QStringLiteral("Seite nicht gefunden: %1").arg(path));
+                LogRequest(Request, QStringLiteral("Seite nicht gefunden: %1").arg(path));
             SendFile(Response, entry);
         }
     } catch (const EServerBusy &) {
         busy(Response);
     } catch (const std::exception &e) {
         // The details go to the log only; the client gets a short generic text.
-        LogRequest(QStringLiteral("Fehler bei %1: %2").arg(path.left(200), QString::fromUtf8(e.what())));
+        LogRequest(Request, QStringLiteral("Fehler bei %1: %2").arg(path.left(200), QString::fromUtf8(e.what())), true);
         Response.status = 500;
         Response.headers.clear();
         Response.setHeader("X-Content-Type-Options", "nosniff");
@@ -170,7 +208,7 @@ void TdmHTTP::SendFile(kv::net::HttpResponse &Response, ThvsFileCache *Entry)
     }
     Response.status = 200;
     Response.setHeader("Last-Modified", Entry->LastModified());
-    Response.contentType = Entry->MimeType().toLatin1();
+    Response.contentType = Entry->MimeTypeHeader();
     Response.body = Entry->GetStream();
     Response.file = Entry->FileBody();
 }

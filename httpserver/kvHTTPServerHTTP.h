@@ -6,6 +6,7 @@
 // client holds nobody up.
 #include "httpserver/kvHTTPServerTools.h"
 
+#include <QHash>
 #include <QString>
 #include <chrono>
 #include <memory>
@@ -40,10 +41,16 @@ public:
     void Tick();
 
     void Log(const QString &Text);
-    // A line about one request: cut to 200 characters, and at most RequestLinesPerMinute of them
-    // a minute (the rest are counted in one line).
-    void LogRequest(const QString &Text);
+    // A line about one request, naming its client's address and cut to 200 characters. Lines any
+    // client can cause by the thousand (paths not found) are at most RequestLinesPerMinute a
+    // minute; server errors have a budget of their own per client (ErrorLinesPerClient a minute),
+    // so that one client's cheap lines or errors never hide another's error. The rest are counted
+    // in one line.
+    void LogRequest(const kv::net::HttpRequest &Request, const QString &Text, bool ServerError = false);
     int RequestLinesPerMinute = 60;
+    int ErrorLinesPerClient = 10;
+    // Clients whose errors are counted apart in one minute; the errors of further ones together.
+    int ErrorClientsPerMinute = 1000;
 
     // How long a request waits for the lock before it is answered 503.
     std::chrono::milliseconds LockTimeout{10000};
@@ -53,10 +60,18 @@ private:
     std::unique_ptr<ThvsTemplateCache> cache_;
     QString startDir_;
     std::timed_mutex lock_;
+    // The lines left out of the last minute, said once it is over.
+    void flushRequestLog(bool force);
     std::mutex requestLogMutex_;
     std::chrono::steady_clock::time_point requestLogSince_{};
     int requestLines_ = 0;
     int requestLinesLeftOut_ = 0;
+    struct ClientErrors {
+        int written = 0;
+        int leftOut = 0;
+    };
+    QHash<QString, ClientErrors> errorLines_; // client -> this minute's error lines
+    int errorLinesLeftOut_ = 0; // of clients beyond ErrorClientsPerMinute
     TdmServer *server_;
     std::unique_ptr<kv::net::HttpServer> http_;
 };

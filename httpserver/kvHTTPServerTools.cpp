@@ -5,6 +5,7 @@
 #include "platform/net/kv_http_server.h"
 
 #include <QFile>
+#include <QSet>
 #include <QSettings>
 
 #include <cerrno>
@@ -49,6 +50,27 @@ TSetupRec ReadSetup(const QString &FileName, bool Required)
                                 .arg(FileName, S_ISREG(info.st_mode) ? kv::FileErrorText(file) : QStringLiteral("keine Datei")));
     const QByteArray raw = file.readAll();
     file.close();
+    // The INI reader takes UTF-8: a file saved as UTF-16 would be read as names with NULs in them.
+    if (raw.startsWith("\xff\xfe") || raw.startsWith("\xfe\xff") || raw.contains('\0'))
+        throw kv::Exception(QStringLiteral("Die Einstellungen %1 sind in UTF-16 (oder binär) gespeichert: speichern Sie sie bitte "
+                                           "als UTF-8: der Server startet nicht").arg(FileName));
+    // The INI reader takes the last of two lines of one name in silence; which one was meant is
+    // not for the server to guess.
+    {
+        QSet<QString> seen;
+        for (QByteArray line : raw.split('\n')) {
+            line = line.trimmed();
+            if (line.startsWith("\xef\xbb\xbf"))
+                line = line.mid(3).trimmed();
+            const qsizetype eq = line.indexOf('=');
+            if (eq <= 0 || line.startsWith(';') || line.startsWith('['))
+                continue;
+            const QString key = QString::fromUtf8(line.left(eq).trimmed());
+            if (seen.contains(key))
+                throw kv::Exception(QStringLiteral("Der Eintrag %1 steht zweimal in %2: der Server startet nicht").arg(key, FileName));
+            seen.insert(key);
+        }
+    }
     const QSettings ini(FileName, QSettings::IniFormat);
     if (ini.status() != QSettings::NoError)
         throw kv::Exception(QStringLiteral("Die Einstellungen %1 können nicht gelesen werden").arg(FileName));
@@ -77,6 +99,12 @@ TSetupRec ReadSetup(const QString &FileName, bool Required)
     };
     setup.Port = strictInt(ini, QStringLiteral("Port"), setup.Port, 0, 65535);
     setup.ListenAddress = text(QStringLiteral("ListenAddress"), setup.ListenAddress).trimmed();
+    // Empty, "0" or "127.1" would each open something nobody wrote out: every interface, or a
+    // guess of the system's address parser.
+    if (ini.contains(QStringLiteral("ListenAddress")) && !kv::net::isStrictAddress(setup.ListenAddress))
+        throw kv::Exception(QStringLiteral("Der Wert ListenAddress in %1 ist keine ganz ausgeschriebene IP-Adresse (etwa "
+                                           "127.0.0.1, oder 0.0.0.0 und :: für alle Schnittstellen): der Server startet nicht")
+                                .arg(FileName));
     // The INI reader ends a value at ";" (a comment): the rest of the list would be dropped.
     for (const QByteArray &line : raw.split('\n')) {
         const qsizetype eq = line.indexOf('=');

@@ -43,6 +43,10 @@ struct TSetupRec {
     // Seconds for which a page of a search is answered again from memory (for the same address,
     // text, field, order and page); 0 runs every search anew.
     int SearchCache = 10;
+    // The key that signs the browsers' client cookies, so that a browser stays known across
+    // restarts; made on the first start, readable by the service alone. Not read from the file:
+    // the program block puts it into the service's data folder. Empty: a key of the run alone.
+    QString ClientKeyFile;
     // No file was read: the built-in defaults, reachable from this machine only.
     bool FromDefaults = false;
     // What the administrator should hear of at the start (a proxy range that trusts everyone).

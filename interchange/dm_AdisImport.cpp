@@ -116,7 +116,8 @@ QString addressCaption(const QString &column)
         {QStringLiteral("TEL1"), QStringLiteral("Telefon1")},      {QStringLiteral("TEL2"), QStringLiteral("Telefon2")},
         {QStringLiteral("FAX"), QStringLiteral("Fax")},            {QStringLiteral("EMAIL"), QStringLiteral("eMail-Adresse")},
         {QStringLiteral("MLPNR"), QStringLiteral("MLP-Nummer")},   {QStringLiteral("TSKNR"), QStringLiteral("TSK-Nummer")},
-        {QStringLiteral("EUNR"), QStringLiteral("EU-Nummer")}};
+        {QStringLiteral("EUNR"), QStringLiteral("EU-Nummer")},     {QStringLiteral("NUMMER"), QStringLiteral("Kunden-Nr.")},
+        {QStringLiteral("LAND"), QStringLiteral("Land")},          {QStringLiteral("KREIS"), QStringLiteral("Kreis")}};
     return captions.value(column, column);
 }
 
@@ -131,7 +132,7 @@ TBewUErg &TLief_Molk::Monat(TDateTime month)
     return Monate.back();
 }
 
-TdmAdisImport::TdmAdisImport(kv::fb::Database &db) : db_(db), tr_(db) {}
+TdmAdisImport::TdmAdisImport(kv::fb::Database &db) : db_(db), tr_(db) { tr_.setOwner(this, QStringLiteral("tr")); }
 
 TdmAdisImport::~TdmAdisImport()
 {
@@ -182,6 +183,7 @@ bool TdmAdisImport::LoadFile(int Molkerei, const QString &FileName, kv::Progress
     VPDatum = VBewMon = BPDatum = BBewMon = TDateTime();
     NeueLieferanten.clear();
     Meldungen.clear();
+    loadMeldungen_.clear();
     reader_.Clear();
     if (QFileInfo(FileName).suffix().toUpper() == QLatin1String("ZIP")) {
         // the extract lives in a folder of our own that goes with every way out of this block
@@ -243,6 +245,7 @@ void TdmAdisImport::RemoveLiefMolk(qint64 nummer)
 void TdmAdisImport::ReadEntities()
 {
     suppliers_.clear();
+    loadMeldungen_.clear();
     for (qint32 nr : {880021, 884412, 884411}) {
         ThvsEntitaet *e = reader_.FindEntitaet(nr);
         if (!e)
@@ -253,7 +256,15 @@ void TdmAdisImport::ReadEntities()
                 if (!it->HasValue())
                     continue;
                 if (it->Nummer == 804014) {
-                    FindLiefMolk(it->AsInteger(), true);
+                    // a number beyond the column names no membership, nor can it be registered
+                    const qint64 nummer = it->AsInteger();
+                    const QString why = notFitting(QStringLiteral("KV_LIEF_MOLK"), QStringLiteral("NUMMER"), {},
+                                                   QStringLiteral("Lieferantennummer"), QVariant(nummer));
+                    if (!why.isEmpty()) {
+                        loadMeldungen_ << QStringLiteral("%1: %2, die Zeile wurde nicht übernommen.").arg(place(*e, nummer), why);
+                        break;
+                    }
+                    FindLiefMolk(nummer, true);
                 } else if (it->Nummer == 804611) {
                     const TDateTime m = TDateTime::fromDate(firstOfMonth(it->AsDate().date()));
                     if (VBewMon.isNull() || m < VBewMon)
@@ -326,6 +337,61 @@ void TdmAdisImport::checkRange(const QString &table, const QString &column, cons
     kv::CheckRange(caption, value, it->value(column), unit, QStringLiteral("%1, %2").arg(kvAdis::EntityTitle(e.Nummer()), lineText(e)));
 }
 
+QString TdmAdisImport::place(const ThvsEntitaet &e, qint64 supplier, const QDate &sample) const
+{
+    const QString entity = e.Nummer() == 880021 ? QStringLiteral("Lieferantenadressen") : kvAdis::EntityTitle(e.Nummer());
+    // one pass: a file name may hold "%1"
+    QString t = QStringLiteral("Datei \"%1\", %2, %3, Lieferant %4").arg(fileName_, entity, lineText(e), QString::number(supplier));
+    if (sample.isValid())
+        t += QStringLiteral(", Probenahme %1").arg(sample.toString(QStringLiteral("dd.MM.yyyy")));
+    return t;
+}
+
+QString TdmAdisImport::notFitting(const QString &table, const QString &column, const QString &article, const QString &caption,
+                                  const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QString) {
+        auto w = widths_.find(table);
+        if (w == widths_.end())
+            w = widths_.insert(table, kv::fb::ColumnWidths(tr_, table));
+        const int width = w->value(column);
+        if (width <= 0 || value.toString().size() <= width)
+            return {};
+        return QStringLiteral("%1 %2 \"%3\" ist länger als %4 Zeichen").arg(article, caption, value.toString()).arg(width);
+    }
+    auto r = ranges_.find(table);
+    if (r == ranges_.end())
+        r = ranges_.insert(table, kv::fb::ColumnRanges(tr_, table));
+    const kv::TValueRange range = r->value(column);
+    if (range.Contains(value.toDouble()))
+        return {};
+    QString t = kv::ERangeError::Text(caption, value.toString(), range);
+    t.chop(1); // its full stop: the caller goes on
+    return t;
+}
+
+std::optional<QString> TdmAdisImport::barcodeText(const StreamItem &item, const ThvsEntitaet &e, qint64 supplier,
+                                                  const QDate &sample, bool withoutZeros, QStringList &out)
+{
+    QString b = item.AsNumberText().trimmed();
+    // one column tells the width: the look-up procedure takes a barcode of the review column's domain
+    const QString table = QStringLiteral("KV_TMP_IMP_ADIS"), column = QStringLiteral("BARCODE10");
+    // the procedure reads a barcode without its leading zeros as the same one
+    if (withoutZeros || !notFitting(table, column, {}, {}, b).isEmpty())
+        while (b.startsWith(QLatin1Char('0')))
+            b.remove(0, 1);
+    const QString why = notFitting(table, column, QStringLiteral("Der"), QStringLiteral("Barcode"), b);
+    if (why.isEmpty())
+        return b;
+    out << QStringLiteral("%1: %2 und wurde nicht übernommen.").arg(place(e, supplier, sample), why);
+    return std::nullopt;
+}
+
+QString TdmAdisImport::refusedText(const ThvsEntitaet &e, qint64 supplier, const QDate &sample, const QStringList &refused) const
+{
+    return QStringLiteral("%1: Wert nicht übernommen: %2").arg(place(e, supplier, sample), refused.join(QStringLiteral(", ")));
+}
+
 void TdmAdisImport::upsertAwert(int uergebnis, int art, const Fixed4 &wert, TDateTime udatum)
 {
     // (UERGEBNIS, ART) is unique: an order by the key would walk every value's key
@@ -367,7 +433,7 @@ void TdmAdisImport::addressLine(ThvsEntitaet &e)
             continue;
         const QString t = it->AsString().trimmed();
         switch (it->Nummer) {
-        case 139: adr << qMakePair(QStringLiteral("NUMMER"), QVariant(it->AsInteger())); break;
+        case 139: adr << qMakePair(QStringLiteral("NUMMER"), QVariant(QString::number(it->AsInteger()))); break;
         case 800004: lief << qMakePair(QStringLiteral("MLPNR"), QVariant(t)); break;
         case 800602: name = name.isEmpty() ? t : t + QLatin1Char(' ') + name; break;
         case 800603: name = name.isEmpty() ? t : name + QLatin1Char(' ') + t; break;
@@ -395,29 +461,28 @@ void TdmAdisImport::addressLine(ThvsEntitaet &e)
         const qsizetype blank = name.indexOf(QLatin1Char(' '));
         adr << qMakePair(QStringLiteral("KURZ"), QVariant(name.size() > 30 && blank >= 0 ? name.mid(blank + 1) : name));
     }
-    // A text longer than its column is cut to it and listed; a number that names the farm cut
-    // short would name another one: the line's address is not taken over then.
-    const QString where = QStringLiteral("Lieferantenadressen, %1, Lieferant %2").arg(lineText(e)).arg(s->Nummer);
+    // A text longer than its column is cut to it and listed; a number that names the farm or the
+    // customer cut short would name another one, and a key beyond its column is none: the line's
+    // address is not taken over then.
+    const QString where = place(e, s->Nummer);
+    const QString cutWhere = QStringLiteral("Lieferantenadressen, %1, Lieferant %2").arg(lineText(e)).arg(s->Nummer);
     QStringList cut;
     auto fit = [&](const QString &table, QList<QPair<QString, QVariant>> &cols) {
-        auto w = widths_.find(table);
-        if (w == widths_.end())
-            w = widths_.insert(table, kv::fb::ColumnWidths(tr_, table));
         for (auto &[column, value] : cols) {
-            const int width = w->value(column);
-            if (value.typeId() != QMetaType::QString || width <= 0 || value.toString().size() <= width)
+            const bool isText = value.typeId() == QMetaType::QString;
+            const QString why = notFitting(table, column, QStringLiteral("Die"), addressCaption(column), value);
+            if (why.isEmpty())
                 continue;
-            const QString full = value.toString();
-            if (column == QLatin1String("MLPNR") || column == QLatin1String("TSKNR") || column == QLatin1String("EUNR")) {
-                Meldungen << QStringLiteral("Datei \"%1\", %2: Die %3 \"%4\" ist länger als %5 Zeichen, die Anschrift wurde "
-                                            "nicht übernommen.")
-                                 .arg(fileName_, where, addressCaption(column), full)
-                                 .arg(width);
+            if (!isText || column == QLatin1String("MLPNR") || column == QLatin1String("TSKNR") || column == QLatin1String("EUNR") ||
+                column == QLatin1String("NUMMER")) {
+                Meldungen << QStringLiteral("%1: %2, die Anschrift wurde nicht übernommen.").arg(where, why);
                 return false;
             }
+            const QString full = value.toString();
+            const int width = widths_.value(table).value(column);
             value = full.left(width);
             cut << QStringLiteral("%1: %2 auf %3 Zeichen gekürzt, vollständig: \"%4\"")
-                       .arg(where, addressCaption(column))
+                       .arg(cutWhere, addressCaption(column))
                        .arg(width)
                        .arg(full);
         }
@@ -488,25 +553,35 @@ void TdmAdisImport::resultLine(ThvsEntitaet &e, int, int)
             if (const StreamItem *mm = e.FindItem(804475); mm && mm->HasValue())
                 checkRange(QStringLiteral("KV_UERGEBNIS"), QStringLiteral("MMENGE"), QStringLiteral("Milchmenge"),
                            mm->AsCurrency().toDouble(), {}, e);
-            auto c = sql(QStringLiteral("select count(ID) from KV_UERGEBNIS where LIEF_MOLK=:LM and cast(PDATUM as DATE)=:D"));
+            auto c = sql(QStringLiteral("select count(ID) from KV_UERGEBNIS where LIEF_MOLK=:LM and PDATUM>=cast(:D as DATE) and PDATUM<dateadd(1 day to cast(:D as DATE))"));
             c->param(QStringLiteral("LM")).setInteger(s->ID);
             c->param(QStringLiteral("D")).setDate(pdatum.date());
             const int n = c->scalar().toInt();
             if (n == 1) {
-                auto f = sql(QStringLiteral("select ID from KV_UERGEBNIS where LIEF_MOLK=:LM and cast(PDATUM as DATE)=:D "
+                auto f = sql(QStringLiteral("select ID from KV_UERGEBNIS where LIEF_MOLK=:LM and PDATUM>=cast(:D as DATE) and PDATUM<dateadd(1 day to cast(:D as DATE)) "
                                             "order by LIEF_MOLK, PDATUM"));
                 f->param(QStringLiteral("LM")).setInteger(s->ID);
                 f->param(QStringLiteral("D")).setDate(pdatum.date());
                 id = f->scalar().toInt();
                 updated = true;
             } else if (n > 1) {
-                auto d = sql(QStringLiteral("delete from KV_UERGEBNIS where LIEF_MOLK=:LM and cast(PDATUM as DATE)=:D"));
+                auto d = sql(QStringLiteral("delete from KV_UERGEBNIS where LIEF_MOLK=:LM and PDATUM>=cast(:D as DATE) and PDATUM<dateadd(1 day to cast(:D as DATE))"));
                 d->param(QStringLiteral("LM")).setInteger(s->ID);
                 d->param(QStringLiteral("D")).setDate(pdatum.date());
                 d->execute();
             }
             const StreamItem *bc = e.FindItem(804396);
-            const int barcode = bc && bc->HasValue() ? barcodeId(bc->AsNumberText()) : 0;
+            int barcode = 0;
+            if (bc && bc->HasValue()) {
+                if (const std::optional<QString> b = barcodeText(*bc, e, s->Nummer, pdatum.date(), false, Meldungen)) {
+                    barcode = barcodeId(*b);
+                } else if (updated) {
+                    // the line did not say the stored barcode is gone
+                    auto k = sql(QStringLiteral("select BARCODE from KV_UERGEBNIS where ID=:ID"));
+                    k->param(QStringLiteral("ID")).setInteger(id);
+                    barcode = k->scalar().toInt();
+                }
+            }
             const StreamItem *mm = e.FindItem(804475);
             std::optional<Fixed4> mmenge;
             if (mm && mm->HasValue())
@@ -543,16 +618,13 @@ void TdmAdisImport::resultLine(ThvsEntitaet &e, int, int)
         kinds.push_back(k->Art);
     }
     if (!refused.isEmpty())
-        Meldungen << QStringLiteral("Güteproben %1, Lieferant %2, Probenahme %3: Wert nicht übernommen: %4")
-                         .arg(lineText(e))
-                         .arg(s->Nummer)
-                         .arg(pdatum.date().toString(QStringLiteral("dd.MM.yyyy")), refused.join(QStringLiteral(", ")));
+        Meldungen << refusedText(e, s->Nummer, pdatum.date(), refused);
     if (id == 0) {
         if (refused.isEmpty())
             return;
         // the stored results of that day stay as they are, also for the rating of their month;
         // sorted ("+ 0"), as the key's order would walk every result
-        auto f = sql(QStringLiteral("select ID from KV_UERGEBNIS where LIEF_MOLK=:LM and cast(PDATUM as DATE)=:D order by ID + 0"));
+        auto f = sql(QStringLiteral("select ID from KV_UERGEBNIS where LIEF_MOLK=:LM and PDATUM>=cast(:D as DATE) and PDATUM<dateadd(1 day to cast(:D as DATE)) order by ID + 0"));
         f->param(QStringLiteral("LM")).setInteger(s->ID);
         f->param(QStringLiteral("D")).setDate(pdatum.date());
         f->execute();
@@ -694,8 +766,8 @@ void TdmAdisImport::ratingLine(ThvsEntitaet &e, int fatMode, int proteinMode)
     d1->param(QStringLiteral("B")).setInteger(bew);
     d1->execute();
     const QString notIn2 = ids.empty() ? QString() : QStringLiteral(" and (ID not in (%1))").arg(idList(ids));
-    auto d2 = sql(QStringLiteral("delete from KV_UERGEBNIS where LIEF_MOLK=:LM and cast(PDATUM as Date)>=:V and "
-                                 "cast(PDATUM as Date)<=:B%1")
+    auto d2 = sql(QStringLiteral("delete from KV_UERGEBNIS where LIEF_MOLK=:LM and PDATUM>=cast(:V as DATE) and "
+                                 "PDATUM<dateadd(1 day to cast(:B as DATE))%1")
                       .arg(notIn2));
     d2->param(QStringLiteral("LM")).setInteger(s->ID);
     d2->param(QStringLiteral("V")).setDate(month);
@@ -721,7 +793,7 @@ void TdmAdisImport::takeOverAddresses(kv::Progress *progress)
 
 void TdmAdisImport::TakeOver(kv::Progress *progress, const QString &Selection)
 {
-    Meldungen.clear();
+    Meldungen = loadMeldungen_;
     inTransaction([&] {
         RegisterSuppliers(progress);
         const int fat = kvAdis::LabMeanMode(tr_, 1);
@@ -753,6 +825,7 @@ void TdmAdisImport::TakeOver(kv::Progress *progress, const QString &Selection)
 int TdmAdisImport::FillReview(qint64 DairyNumber)
 {
     tr_.rollbackIfActive();
+    reviewMeldungen_.clear();
     ExecSQL(QStringLiteral("delete from KV_TMP_IMP_ADIS"));
     ThvsEntitaet *e = reader_.FindEntitaet(884412);
     if (!e)
@@ -769,18 +842,19 @@ int TdmAdisImport::FillReview(qint64 DairyNumber)
         QStringList cols = {QStringLiteral("ID"), QStringLiteral("LIEF_MOLK"), QStringLiteral("M_NUMMER"),
                             QStringLiteral("L_NUMMER"), QStringLiteral("PDATUM"), QStringLiteral("STATUS"),
                             QStringLiteral("AKTION")};
+        const QDate pdatum = dateItem->AsDate().date();
         QVariantList vals = {++id, s->ID > 0 ? QVariant(s->ID) : QVariant(), DairyNumber, s->Nummer,
                              dateItem->AsDate().toDateTime(), 0, 2};
+        QStringList said, refused;
         for (int i = 0; i < e->ItemCount(); ++i) {
             const StreamItem *it = e->GetItem(i);
             if (!it->HasValue())
                 continue;
             if (it->Nummer == 804396) {
-                QString b = it->AsNumberText().trimmed();
-                while (b.startsWith(QLatin1Char('0')))
-                    b.remove(0, 1);
-                cols << QStringLiteral("BARCODE10");
-                vals << b;
+                if (const std::optional<QString> b = barcodeText(*it, *e, s->Nummer, pdatum, true, said)) {
+                    cols << QStringLiteral("BARCODE10");
+                    vals << *b;
+                }
             } else if (it->Nummer == 804475) {
                 cols << QStringLiteral("MMENGE");
                 vals << it->AsCurrency().toDouble();
@@ -795,9 +869,15 @@ int TdmAdisImport::FillReview(qint64 DairyNumber)
                     vals << w->toDouble();
                     const auto [caption, unit] = kindCaption(k->Art);
                     checkRange(QStringLiteral("KV_TMP_IMP_ADIS"), cols.last(), caption, w->toDouble(), unit, *e);
+                } else {
+                    refused << QStringLiteral("%1 \"%2\"").arg(it->Nummer).arg(it->AsString());
                 }
             }
         }
+        if (!refused.isEmpty())
+            said << refusedText(*e, s->Nummer, pdatum, refused);
+        if (!said.isEmpty())
+            reviewMeldungen_.insert(id, said);
         QStringList marks;
         for (int i = 0; i < cols.size(); ++i)
             marks << QStringLiteral("?");
@@ -868,7 +948,7 @@ void TdmAdisImport::AlleSetzen(int neu, int vorhanden)
 
 void TdmAdisImport::TakeOverReview(kv::Progress *progress, const QString &Selection)
 {
-    Meldungen.clear();
+    Meldungen = loadMeldungen_;
     // the review rows are in this transaction: it ends with the take-over
     inTransaction([&] {
         RegisterSuppliers(progress);
@@ -877,7 +957,6 @@ void TdmAdisImport::TakeOverReview(kv::Progress *progress, const QString &Select
         const std::vector<TImpUErg> rows = ReviewRows(true);
         if (progress)
             progress->Start(int(rows.size()), kvAdis::EntityTitle(884412));
-        static const int kOrder[] = {1, 2, 4, 3, 10, 9, 13, 6, 5, 8, 12, 11, 15, 14, 16, 30};
         for (const TImpUErg &r : rows) {
             if (progress) {
                 progress->Cancelled();
@@ -912,9 +991,10 @@ void TdmAdisImport::TakeOverReview(kv::Progress *progress, const QString &Select
                 q->next();
                 const int id = q->field(0).asInteger();
                 q->close();
-                for (int art : kOrder)
-                    if (r.Wert[art])
-                        upsertAwert(id, art, *r.Wert[art], r.UDATUM);
+                for (const TArtItem &a : kvAdis::ArtItems())
+                    if (r.Wert[a.Art])
+                        upsertAwert(id, a.Art, *r.Wert[a.Art], r.UDATUM);
+                Meldungen << reviewMeldungen_.value(r.ID);
             } else if (existing && r.AKTION == 4) {
                 auto d = sql(QStringLiteral("delete from KV_UERGEBNIS where ID=:ID"));
                 d->param(QStringLiteral("ID")).setInteger(*r.UERGEBNIS);

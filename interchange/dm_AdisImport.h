@@ -130,6 +130,18 @@ private:
     void checkRange(const QString &table, const QString &column, const QString &caption, double value,
                     const QString &unit, const hvs_AdisStream::ThvsEntitaet &e);
     void takeOverAddresses(kv::Progress *progress);
+    // File, entity, line and supplier (and the sample date of a result) that a message is about.
+    QString place(const hvs_AdisStream::ThvsEntitaet &e, qint64 supplier, const QDate &sample = {}) const;
+    // Why the column cannot hold the value (a text beyond its width, a number beyond its range),
+    // empty when it can; `article` goes in front of the caption in the text's case.
+    QString notFitting(const QString &table, const QString &column, const QString &article, const QString &caption,
+                       const QVariant &value);
+    // The barcode of a result line as both take-overs store it; none, and the line listed, when
+    // it is wider than a barcode even without its leading zeros.
+    std::optional<QString> barcodeText(const hvs_AdisStream::ThvsAdisItem &item, const hvs_AdisStream::ThvsEntitaet &e,
+                                       qint64 supplier, const QDate &sample, bool withoutZeros, QStringList &out);
+    QString refusedText(const hvs_AdisStream::ThvsEntitaet &e, qint64 supplier, const QDate &sample,
+                        const QStringList &refused) const;
     template <class F> void inTransaction(F &&work);
 
     kv::fb::Database &db_;
@@ -140,6 +152,10 @@ private:
     QHash<QString, QHash<QString, kv::TValueRange>> ranges_;
     QHash<QString, QHash<QString, int>> widths_;
     QString fileName_;
+    // lines left out while the file was read (a supplier number beyond its column): said by every take-over
+    QStringList loadMeldungen_;
+    // by review row, what its line left out: said when the row is taken over
+    QHash<int, QStringList> reviewMeldungen_;
 };
 
 namespace dm_AdisImport {

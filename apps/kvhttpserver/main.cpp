@@ -1,6 +1,7 @@
 // kvHTTPServer: the web service of the laboratory's database. Runs in the foreground (under its
 // systemd unit) until SIGTERM or SIGINT; INSTALL/UNINSTALL manage the unit and never listen.
 #include "connection/hvsIBConfigFile.h"
+#include "httpserver/hvs_log.h"
 #include "httpserver/kvHTTPServerDB.h"
 #include "httpserver/kvHTTPServerGrants.h"
 #include "httpserver/kvHTTPServerHTTP.h"
@@ -62,8 +63,10 @@ int main(int argc, char **argv)
             return 0;
         }
         // A file named on the command line must be read; the default one may be missing.
-        const TSetupRec setup = kvHTTPServerTools::ReadSetup(
+        TSetupRec setup = kvHTTPServerTools::ReadSetup(
             line.ConfigFile.isEmpty() ? kvHTTPServerTools::DefaultSetupFile : line.ConfigFile, !line.ConfigFile.isEmpty());
+        // beside the event log, in the service's own data folder
+        setup.ClientKeyFile = hvs_log::DefaultFolders().Maker + QStringLiteral("kvclient.key");
         if (setup.FromDefaults)
             say(false, QStringLiteral("Keine Einstellungen in %1: der Server hört nur auf 127.0.0.1 und kennt kein Datenbankpaßwort")
                            .arg(kvHTTPServerTools::DefaultSetupFile), stderr);
@@ -76,6 +79,8 @@ int main(int argc, char **argv)
         if (setup.dbServer.isEmpty())
             hvsIBConfigFile::PrepareEmbeddedEngine();
         TdmServer server(setup);
+        for (const QString &warning : std::as_const(server.Warnings))
+            say(false, warning, stderr);
         TdmHTTP http(setup, &server);
         // A database of another schema stops the start; one that cannot be reached yet (the
         // database server starting after us) is tried again by the first request.

@@ -2,6 +2,8 @@
 
 #include "platform/core/kv_error.h"
 
+#include <QFileInfo>
+
 ThvsFIBDatabase::ThvsFIBDatabase(QObject *AOwner) : QObject(AOwner), FConfigFile(this)
 {
     setSqlDialect(3);
@@ -34,6 +36,13 @@ bool ThvsFIBDatabase::Open(bool RaiseExcept)
     return true;
 }
 
+QString ThvsFIBDatabase::nameSource() const
+{
+    return FConfigFile.Options().testFlag(cfoNotConfigFile) || FConfigFile.ConfigFile().trimmed().isEmpty()
+               ? QString()
+               : FConfigFile.FilePath();
+}
+
 void ThvsFIBDatabase::beforeConnect()
 {
     ApplyConfigFile();
@@ -41,8 +50,16 @@ void ThvsFIBDatabase::beforeConnect()
 
 void ThvsFIBDatabase::ApplyConfigFile()
 {
-    if (FConfigFile.Options().testFlag(cfoNotConfigFile) || !FConfigFile.LoadFromFile())
+    if (FConfigFile.Options().testFlag(cfoNotConfigFile))
         return;
+    if (!FConfigFile.LoadFromFile()) {
+        // a file there that names nothing must not leave the engine an empty name to open
+        if (!FConfigFile.ConfigFile().trimmed().isEmpty() && QFileInfo::exists(FConfigFile.FilePath()))
+            throw kv::Exception(QStringLiteral("Die Verbindungsdatei \"%1\" ist leer: sie nennt keine Datenbank. "
+                                               "Brevikon schreibt sie, oder löschen Sie sie, damit Korvanel eine neue anlegt.")
+                                    .arg(FConfigFile.FilePath()));
+        return;
+    }
     setLibraryName(FConfigFile.LibraryName());
     if (OnChangeDatabaseName) {
         QString name = FConfigFile.DBName();

@@ -17,6 +17,7 @@ public:
     ~ThvsFIBDatabase() override;
 
     ThvsIBConfigFile &ConfigFile() { return FConfigFile; }
+    QString nameSource() const override;
     const ThvsIBConfigFile &ConfigFile() const { return FConfigFile; }
     // Copies the values into the owned connection file object.
     void SetConfigFile(const ThvsIBConfigFile &Value);

@@ -265,8 +265,12 @@ void TdmDB::OpenDatabase()
     }
     kvBackup::TSafetyBackup safety(db, kvTools::Settings());
     safety.Bind(def);
-    const auto unbind = qScopeGuard([this] { def.OnBackupBeforeChange = nullptr; });
-    OpenResult = def.Open(ProgramDate.isNull() ? DatumMake::BuildDate() : ProgramDate);
+    const auto unbind = qScopeGuard([this] {
+        def.OnBackupBeforeChange = nullptr;
+        def.OnBeforeChangeDatabase = nullptr;
+    });
+    OpenResult = safety.Open(def, ProgramDate.isNull() ? DatumMake::BuildDate() : ProgramDate);
+    restoredText_ = safety.Restored();
     try {
         safetyText_ = safety.AfterOpen(OpenResult);
     } catch (const std::exception &e) {
@@ -292,6 +296,7 @@ bool TdmDB::DataModuleCreate()
         setStyles(*this);
     Messages.clear();
     safetyText_.clear();
+    restoredText_.clear();
     openFailed_ = false;
     failCode_ = iboNone;
     failText_.clear();
@@ -335,6 +340,11 @@ bool TdmDB::DataModuleCreate()
             RollbackIfActive(tr);
             reportFailures(QStringLiteral("Veraltete Datenbankobjekte konnten nicht entfernt werden:"),
                            {QString::fromUtf8(e.what())});
+        }
+        if (!restoredText_.isEmpty()) {
+            Messages << restoredText_;
+            qWarning().noquote() << restoredText_;
+            kvMessages::ShowInfo(restoredText_);
         }
         Messages << QStringLiteral("Datenbank wurde angepasst");
         kvMessages::ShowInfo(Messages.last());

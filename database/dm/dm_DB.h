@@ -229,6 +229,7 @@ private:
     TibDBOpenResult failCode_ = iboNone;
     QString failText_;
     QString safetyText_; // what became of the safety backup, when the user must hear it
+    QString restoredText_; // a database restored from its backup to complete an upgrade
 };
 
 extern TdmDB *dmDB;

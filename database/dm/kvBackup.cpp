@@ -3,6 +3,7 @@
 
 #include "foundation/Hvs_ini.h"
 #include "foundation/hvs_SHFolder.h"
+#include "foundation/hvs_Zip.h"
 #include "foundation/hvs_ZipStream.h"
 #include "platform/fb/kv_fb_database.h"
 
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -136,6 +138,88 @@ void TSafetyBackup::Bind(THvsIBDef &def)
 {
     recordId_ = RecordId(def.ProjektID);
     def.OnBackupBeforeChange = [this](THvsIBDef *) { return BeforeChange(); };
+    // read before the upgrade script is built: a damaged catalog may refuse that already
+    def.OnBeforeChangeDatabase = [this](THvsIBDef *) {
+        unfinishedBackup_.clear();
+        try {
+            const TRecord r = Record();
+            if (r.Exists && !r.Done && !r.Unsaved && QFileInfo(r.File).isFile())
+                unfinishedBackup_ = r.File;
+        } catch (const std::exception &) {
+            // unread, nothing is restored; the backup itself meets the failure and says it
+        }
+    };
+}
+
+TibDBOpenResult TSafetyBackup::Open(THvsIBDef &def, kv::TDateTime programDate)
+{
+    restored_.clear();
+    unfinishedBackup_.clear();
+    try {
+        return def.Open(programDate);
+    } catch (const EhvsIBDefException &e) {
+        const QString archive = unfinishedBackup_;
+        if (e.code() != iboScriptError || archive.isEmpty() || !ServiceTargetOf(db_).server.isEmpty())
+            throw;
+        const QString refused = e.message();
+        QString damaged;
+        try {
+            damaged = restoreFrom(archive);
+        } catch (const std::exception &r) {
+            throw EhvsIBDefException(refused + QStringLiteral("\n\nDie Sicherung \"%1\" konnte nicht zurückgespielt werden:\n%2")
+                                                   .arg(archive, QString::fromUtf8(r.what())),
+                                     iboScriptError);
+        }
+        const QString told = QStringLiteral("Die Anpassung der Datenbank, die ein früherer Start nicht beendet hatte, wies Firebird "
+                                            "ab:\n%1\n\nSeit der Sicherung vor der Anpassung war die Datenbank nicht benutzt worden: "
+                                            "sie wurde aus \"%2\" wiederhergestellt. Die beschädigte Datei liegt unter \"%3\".")
+                                 .arg(refused.section(QLatin1Char('\n'), 0, 2), archive, damaged);
+        TibDBOpenResult result;
+        try {
+            result = def.Open(programDate);
+        } catch (const EhvsIBDefException &again) {
+            throw EhvsIBDefException(told + QStringLiteral("\n\nAuch die wiederhergestellte Datenbank ließ sich nicht anpassen:\n") +
+                                         again.message(),
+                                     again.code());
+        }
+        restored_ = told + QStringLiteral("\nDie Anpassung ist abgeschlossen.");
+        return result;
+    }
+}
+
+QString TSafetyBackup::restoreFrom(const QString &archive)
+{
+    const QString path = ServerPathOf(db_);
+    const QFileInfo info(path);
+    if (!QDir::isAbsolutePath(path) || !info.isFile())
+        throw kv::Exception(QStringLiteral("Die Datenbank \"%1\" ist keine Datei dieses Rechners").arg(path));
+    // once only: a damaged file set aside after this backup was made means a restore from it was
+    // tried, and its upgrade failed again; the next try would only fill the disk
+    const QDateTime made = QFileInfo(archive).lastModified();
+    for (const QFileInfo &aside : info.dir().entryInfoList({info.completeBaseName() + QStringLiteral("_beschaedigt_*")}, QDir::Files))
+        if (aside.lastModified() >= made)
+            throw kv::Exception(QStringLiteral("Sie wurde schon einmal daraus wiederhergestellt; die damals beschädigte Datei liegt "
+                                               "unter \"%1\"").arg(aside.filePath()));
+    db_.close();
+    // unpacked first: a backup that cannot be read leaves the database where it is
+    QTemporaryDir unpacked(info.dir().filePath(QStringLiteral(".Korvanel_Ruecksicherung_XXXXXX")));
+    if (!unpacked.isValid())
+        throw kv::Exception(QStringLiteral("Im Ordner \"%1\" kann nichts entpackt werden: %2").arg(info.absolutePath(), unpacked.errorString()));
+    QString fbk;
+    hvs_Zip::UnzipFirstNoPassword(archive, unpacked.path(), fbk);
+    const QString damaged = info.dir().filePath(QStringLiteral("%1_beschaedigt_%2.%3")
+                                                    .arg(info.completeBaseName(), Now().toString(QStringLiteral("yyyyMMdd_HHmmss")), info.suffix()));
+    if (QFileInfo::exists(damaged) || !QFile::rename(path, damaged))
+        throw kv::Exception(QStringLiteral("Die beschädigte Datenbank kann nicht nach \"%1\" beiseitegelegt werden").arg(damaged));
+    try {
+        kv::fb::Services(ServiceTargetOf(db_)).restoreFromFile(fbk, path, false);
+        QFile::setPermissions(path, QFileInfo(damaged).permissions());
+    } catch (...) {
+        QFile::remove(path);
+        QFile::rename(damaged, path);
+        throw;
+    }
+    return damaged;
 }
 
 TSafetyBackup::TRecord TSafetyBackup::Record() const

@@ -66,6 +66,15 @@ public:
 
     // Hands the backup to the definition: it runs once an upgrade is certain.
     void Bind(THvsIBDef &def);
+    // Opens the database through the bound definition, as a start does. When the engine refuses
+    // the completion of an upgrade that an earlier start left unfinished, the database has not
+    // been used since its backup (no start got past that upgrade, its record says so): a local
+    // database is then restored from that backup, the damaged file kept beside it under a name
+    // that says so, and the upgrade completed; Restored() tells the user. Any other refusal, and
+    // one that the restored database meets again, raises as before.
+    TibDBOpenResult Open(THvsIBDef &def, kv::TDateTime programDate);
+    // What the user must be told of a restore by the last Open; empty: none.
+    QString Restored() const { return restored_; }
 
     // The backup the database names (empty: none) and whether its upgrade has completed.
     struct TRecord {
@@ -105,10 +114,14 @@ private:
     // validated.
     bool validated(const TRecord &kept, QString &text);
     int othersAttached() const;
+    // Restores the local database from the archive, the damaged file set aside; its new name.
+    QString restoreFrom(const QString &archive);
     kv::fb::Database &db_;
     ThvsIniFile &settings_;
     int recordId_ = -1;
     bool resumed_ = false; // this start completes an upgrade that an earlier one began
+    QString unfinishedBackup_; // the backup of an earlier start's unfinished upgrade, found by this one
+    QString restored_;
 };
 
 // The row of HVS$UPDATE that records the kept backup of the project's upgrade.

@@ -84,7 +84,7 @@ void RunStep(StepFailures &result, kv::fb::Transaction &tr, const QString &step,
 
 using dm_Reorganisation::StepFailures;
 
-TdmReorganisation::TdmReorganisation(kv::fb::Database &db, int job) : tr(db), job_(job) {}
+TdmReorganisation::TdmReorganisation(kv::fb::Database &db, int job) : tr(db), job_(job) { tr.setOwner(this, QStringLiteral("tr")); }
 
 void TdmReorganisation::runStep(StepFailures &result, const QString &step, const std::function<void()> &work)
 {

@@ -4,6 +4,7 @@
 // boxes, the folder settings and the page "Verzeichnisse" all read this table: a new kind is a row
 // here and, when its files have a format of their own, a reader in lab/files.
 #include <span>
+#include <string_view>
 
 namespace kvAnalysisTypes {
 
@@ -33,20 +34,25 @@ inline constexpr const char *kUnknownArchiveFolder = "Fremd";
 
 inline constexpr std::span<const TAnalysisType> All() { return kTypes; }
 
-// A new row must not reuse a number of another: the import, the wizard and the settings tell the
-// types apart by them.
-inline constexpr bool Distinct()
+// A new row must not reuse a number or a name of another: the import, the reader, the wizard and
+// the settings tell the types apart by each of them.
+inline constexpr bool Distinct(std::span<const TAnalysisType> table = kTypes)
 {
-    for (const TAnalysisType &a : kTypes) {
-        if (a.Type < 1 || a.Type > 30 || a.RefusedCode == kUnknownCode)
+    auto same = [](const char *a, const char *b) { return std::string_view(a) == std::string_view(b); };
+    for (const TAnalysisType &a : table) {
+        if (a.Type < 1 || a.Type > 30 || a.KeyKind < 1 || a.KeyKind > 30 || a.RefusedCode == kUnknownCode ||
+            same(a.ArchiveFolder, kUnknownArchiveFolder))
             return false;
-        for (const TAnalysisType &b : kTypes)
-            if (&a != &b && (a.Type == b.Type || a.RefusedCode == b.RefusedCode || a.FolderKind == b.FolderKind))
+        for (const TAnalysisType &b : table)
+            if (&a != &b &&
+                (a.Type == b.Type || a.RefusedCode == b.RefusedCode || a.KeyKind == b.KeyKind || a.FolderKind == b.FolderKind ||
+                 same(a.RefusedText, b.RefusedText) || same(a.ArchiveFolder, b.ArchiveFolder) || same(a.Caption, b.Caption) ||
+                 same(a.FolderKey, b.FolderKey) || same(a.FolderStandard, b.FolderStandard)))
                 return false;
     }
     return true;
 }
-static_assert(Distinct(), "two analysis types share a type, result code or folder kind");
+static_assert(Distinct(), "two analysis types share a type, result code, key kind, folder kind or name");
 
 inline constexpr const TAnalysisType *OfType(int type)
 {

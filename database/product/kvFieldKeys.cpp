@@ -1,12 +1,12 @@
 #include "database/product/kvFieldKeys.h"
 
 #include "database/product/kvConstSchluessel.h"
+#include "platform/core/kv_error.h"
 #include "platform/data/kv_dataset.h"
 #include "platform/fb/kv_fb_statement.h"
 
 #include <QStringList>
 
-#include <stdexcept>
 
 namespace kvFieldKeys {
 
@@ -92,9 +92,8 @@ int Group(const QString &fieldName, const QString &set)
 {
     const TFieldKey *k = Find(fieldName, set);
     if (!k || QLatin1String(k->ClassName) != QLatin1String(Schluessel))
-        throw std::logic_error(QStringLiteral("no key group for the field %1%2")
-                                   .arg(set.isEmpty() ? QString() : set + QLatin1Char('.'), fieldName)
-                                   .toStdString());
+        throw kv::Exception(QStringLiteral("no key group for the field %1%2")
+                                .arg(set.isEmpty() ? QString() : set + QLatin1Char('.'), fieldName));
     return k->Gruppe;
 }
 

@@ -128,6 +128,10 @@ void kvSchema::FillLists(THvsIBDef &def)
         // A membership's and a print job's letters in order, without walking every letter's key.
         AddIndex(t, "LIEF_ID", "LIEF_MOLK;ID", 0, "");
         AddIndex(t, "DJOB_ID", "DRUCKJOB;ID", 0, "");
+        // The letters of one result or rating: whether one is sent already, and a period's letters
+        // found through the period's results and ratings, however many letters the membership had.
+        AddIndex(t, "UERGEBNIS", "UERGEBNIS", 0, "");
+        AddIndex(t, "BEWERTUNG", "BEWERTUNG", 0, "");
         AddForeignKey(t, "LIEF_MOLK", "LIEF_MOLK", "KV_LIEF_MOLK", "ID", TibForeignKeyAction::ibfkaCascade, "");
         AddTrigger(t, "BEF_INS", TibTriggerTyp::ibtpBefore, ibtaInsert, "",
                    {"begin",

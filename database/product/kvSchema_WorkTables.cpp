@@ -44,8 +44,9 @@ void kvSchema::FillWorkTables(THvsIBDef &def)
         AddField(t, "VWERT", "KV_AWERT", 0, nullptr, "Vergleichswert EW");
         AddField(t, "VERSAND", "KV_INT16", 0, nullptr, "Versandart");
         AddField(t, "LISTE", "KV_ID", 0, nullptr, "ID der Liste");
-        AddIndex(t, "LIEF", "LIEF_MOLK", 0, "");
-        AddIndex(t, "GR_ART", "GRUPPE;ART", Unique, "");
+        // Each membership keeps its own rows for the transaction: removing the last membership's rows
+        // would leave deleted versions that every later membership of a letter run reads again.
+        AddIndex(t, "LIEF_ART", "LIEF_MOLK;GRUPPE;ART", Unique, "");
     }
     {
         TTableItem &t = AddTable(def, "KV_TMP_LIEF_IEMPF", "", TTableTyp::ttGlobalTemporyTableTransaction);

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <algorithm>
+#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -111,6 +113,68 @@ bool DropIfExists(fb::Transaction &tr, const QString &name, int kind, const QStr
 
 QString CreationMarker(const QString &file) { return file + QStringLiteral(".unfertig"); }
 
+namespace {
+
+QString whyNoDatabase(const QString &file)
+{
+    const QFileInfo info(file);
+    if (info.isDir())
+        return QStringLiteral("ist ein Ordner, keine Datenbankdatei");
+    const QByteArray path = QFile::encodeName(file);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QStringLiteral("darf von diesem Nutzer nicht gelesen werden (Eigentümer \"%1\")").arg(info.owner());
+    const auto closeIt = qScopeGuard([fd] { ::close(fd); });
+    if (::access(path.constData(), W_OK) != 0)
+        return QStringLiteral("darf von diesem Nutzer nicht geschrieben werden (Eigentümer \"%1\")").arg(info.owner());
+    // the engine that has it open holds the file's lock; only the same user's engine can have
+    // opened a file only that user may write
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        if (info.ownerId() == ::geteuid())
+            return QStringLiteral("ist in einem anderen Korvanel dieses Nutzers geöffnet (einer anderen Anmeldung, über "
+                                  "ssh oder su): beenden Sie es dort oder arbeiten Sie darin weiter");
+        return QStringLiteral("ist in einem anderen Programm geöffnet");
+    }
+    ::flock(fd, LOCK_UN);
+    unsigned char head[1024] = {};
+    const ssize_t n = ::pread(fd, head, sizeof head, 0);
+    if (n >= 4 && head[0] == 'P' && head[1] == 'K' && head[2] == 3 && head[3] == 4)
+        return QStringLiteral("ist ein Zip-Archiv, keine Datenbank (eine Datensicherung wird mit der Rücksicherung "
+                              "eingespielt)");
+    if (n <= 0)
+        return QStringLiteral("ist leer");
+    if (std::all_of(head, head + n, [](unsigned char c) { return c == 0; }))
+        return QStringLiteral("hat einen leeren (genullten) Kopf: die Datei ist beschädigt");
+    // the header page: its type (1), then its page size
+    if (head[0] != 1) {
+        const bool text = std::all_of(head, head + n, [](unsigned char c) { return c >= 0x20 || c == '\n' || c == '\r' || c == '\t'; });
+        return text ? QStringLiteral("ist eine Textdatei, keine Datenbank") : QStringLiteral("ist keine Firebird-Datenbank");
+    }
+    if (n < 20)
+        return QStringLiteral("ist zu kurz für eine Datenbank (%1 Bytes)").arg(info.size());
+    const int pageSize = head[16] | (head[17] << 8);
+    if (pageSize >= 1024 && (info.size() % pageSize != 0 || info.size() < 4 * pageSize))
+        return QStringLiteral("ist unvollständig (abgeschnitten: %1 Bytes bei Seiten von %2 Bytes)").arg(info.size()).arg(pageSize);
+    // the on-disk structure's major version, flagged as Firebird's: 12 for Firebird 3
+    const int ods = head[18] | (head[19] << 8);
+    if (ods != (0x8000 | 12))
+        return QStringLiteral("hat das Format einer anderen Firebird-Version (ODS %1)").arg(ods & 0x7fff);
+    return QStringLiteral("kann nicht geöffnet werden");
+}
+
+} // namespace
+
+QString ExistingFileRefused(const QString &file, const QString &connectionFile, const QString &engineText)
+{
+    QString text = QStringLiteral("Die Datenbank \"%1\" %2.").arg(file, whyNoDatabase(file));
+    if (!connectionFile.isEmpty())
+        text += QStringLiteral("\nSie ist in der Verbindungsdatei \"%1\" eingetragen.").arg(connectionFile);
+    text += QStringLiteral("\nDie Datei bleibt unverändert; eine neue Datenbank wird nur angelegt, wo keine Datei liegt.");
+    if (!engineText.isEmpty())
+        text += QStringLiteral("\n\nFirebird meldet: ") + engineText;
+    return text;
+}
+
 } // namespace hvsFIBDef
 
 namespace {
@@ -189,7 +253,12 @@ TibDBOpenResult THvsFIBDef::ConnectOrCreate()
             CreateDatabase();
             return iboNewFile;
         }
-        switch (fb::connectFailure(e)) {
+        const fb::ConnectFailure failure = fb::connectFailure(e);
+        // a database is made only where no file lies: whatever lies there is not overwritten
+        if (const QString file = localFile(*Database); !file.isEmpty() && failure != fb::ConnectFailure::Login
+            && (QFileInfo::exists(file) || QFileInfo(file).isSymLink()))
+            throw EhvsIBDefException(hvsFIBDef::ExistingFileRefused(file, Database->nameSource(), e.message()), iboConfigError);
+        switch (failure) {
         case fb::ConnectFailure::MissingFile:
             CreateDatabase();
             return iboNewFile;
@@ -327,6 +396,94 @@ bool THvsFIBDef::TableHasRows(const QString &table)
             rows = st.next();
     });
     return rows;
+}
+
+bool THvsFIBDef::IsTableCurrent(const TTableItem &t)
+{
+    CheckDatabase();
+    // what the definition writes, in the catalog's words; anything it cannot say so is taken as
+    // changed (the table is made anew, as always before)
+    for (const QString &l : t.CreateSQL)
+        if (!l.trimmed().isEmpty())
+            return false;
+    for (int i = 0; i < t.ForeignKeys.Count(); ++i)
+        if (t.ForeignKeys[i]->Complete())
+            return false;
+    const QString name = t.Name();
+    QStringList want;
+    want << QStringLiteral("R %1").arg(t.Typ == TTableTyp::ttGlobalTemporyTableConnection   ? 4
+                                       : t.Typ == TTableTyp::ttGlobalTemporyTableTransaction ? 5
+                                                                                             : 0);
+    QStringList pk;
+    for (int i = 0; i < t.Fields.Count(); ++i) {
+        const TFieldItem *f = t.Fields[i];
+        const TDomainItem *d = f->Domain();
+        if (!f->ComputedBy.isEmpty() || !d)
+            return false;
+        want << QStringLiteral("F %1 %2 %3 %4 %5")
+                    .arg(i)
+                    .arg(f->Name(), d->Name())
+                    .arg(f->notNull || f->PrimaryIndex() ? 1 : 0)
+                    .arg(f->Default.trimmed());
+        if (f->PrimaryIndex())
+            pk << f->Name();
+        else if (f->Unique)
+            want << QStringLiteral("C UNIQUE UQ_%1_%2 %2").arg(name, f->Name());
+    }
+    if (!pk.isEmpty())
+        want << QStringLiteral("C PRIMARY KEY PK_%1 %2").arg(name, pk.join(QLatin1Char(',')));
+    for (int i = 0; i < t.Indexes.Count(); ++i) {
+        const TIndexItem *x = t.Indexes[i];
+        QStringList fields;
+        for (const QString &f : x->FieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            fields << f.trimmed().toUpper();
+        want << QStringLiteral("I %1 %2 %3 %4").arg(x->GetSQLName()).arg(x->Unique ? 1 : 0).arg(x->Descending ? 1 : 0).arg(fields.join(QLatin1Char(',')));
+    }
+
+    QStringList have;
+    inBorrowed(*Transaction, [&] {
+        auto rows = [&](const QString &sql, const std::function<void(fb::Statement &)> &row) {
+            fb::Statement st(*Database, *Transaction, sql);
+            st.param(QStringLiteral("T")).setString(name);
+            st.execute();
+            while (st.next())
+                row(st);
+        };
+        rows(QStringLiteral("select coalesce(RDB$RELATION_TYPE, 0) from RDB$RELATIONS where RDB$RELATION_NAME = :T"),
+             [&](fb::Statement &st) { have << QStringLiteral("R %1").arg(st.field(0).asInteger()); });
+        int position = 0;
+        rows(QStringLiteral("select trim(RDB$FIELD_NAME), trim(RDB$FIELD_SOURCE), coalesce(RDB$NULL_FLAG, 0), "
+                            "cast(coalesce(RDB$DEFAULT_SOURCE, '') as varchar(2000)) from RDB$RELATION_FIELDS "
+                            "where RDB$RELATION_NAME = :T order by RDB$FIELD_POSITION"),
+             [&](fb::Statement &st) {
+                 QString def = st.field(3).asString().trimmed();
+                 if (def.startsWith(QLatin1String("DEFAULT"), Qt::CaseInsensitive))
+                     def = def.mid(7).trimmed();
+                 have << QStringLiteral("F %1 %2 %3 %4 %5")
+                             .arg(position++)
+                             .arg(st.field(0).asString(), st.field(1).asString())
+                             .arg(st.field(2).asInteger() ? 1 : 0)
+                             .arg(def);
+             });
+        QMap<QString, QStringList> keys, indexes;
+        rows(QStringLiteral("select trim(c.RDB$CONSTRAINT_TYPE) || ' ' || trim(c.RDB$CONSTRAINT_NAME), trim(s.RDB$FIELD_NAME) "
+                            "from RDB$RELATION_CONSTRAINTS c join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = c.RDB$INDEX_NAME "
+                            "where c.RDB$RELATION_NAME = :T order by c.RDB$CONSTRAINT_NAME, s.RDB$FIELD_POSITION"),
+             [&](fb::Statement &st) { keys[st.field(0).asString()] << st.field(1).asString(); });
+        rows(QStringLiteral("select trim(i.RDB$INDEX_NAME) || ' ' || coalesce(i.RDB$UNIQUE_FLAG, 0) || ' ' || "
+                            "coalesce(i.RDB$INDEX_TYPE, 0), trim(s.RDB$FIELD_NAME) from RDB$INDICES i "
+                            "join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = i.RDB$INDEX_NAME where i.RDB$RELATION_NAME = :T "
+                            "and not exists (select 1 from RDB$RELATION_CONSTRAINTS c where c.RDB$INDEX_NAME = i.RDB$INDEX_NAME) "
+                            "order by i.RDB$INDEX_NAME, s.RDB$FIELD_POSITION"),
+             [&](fb::Statement &st) { indexes[st.field(0).asString()] << st.field(1).asString(); });
+        for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+            have << QStringLiteral("C %1 %2").arg(it.key(), it.value().join(QLatin1Char(',')));
+        for (auto it = indexes.cbegin(); it != indexes.cend(); ++it)
+            have << QStringLiteral("I %1 %2").arg(it.key(), it.value().join(QLatin1Char(',')));
+    });
+    want.sort();
+    have.sort();
+    return want == have;
 }
 
 void THvsFIBDef::BeginUpgrade(kv::TDateTime date)

@@ -28,6 +28,7 @@ public:
     bool IsExclusive() override;
     bool IsItemCurrent(const ThvsIBDefItem &item) override;
     bool TableHasRows(const QString &table) override;
+    bool IsTableCurrent(const TTableItem &table) override;
     void BeginUpgrade(kv::TDateTime date) override;
     void DropCreatedDatabase() override;
     void CreationDone() override;
@@ -53,6 +54,9 @@ private:
 namespace hvsFIBDef {
 // The marker of a creation in progress beside a database file.
 QString CreationMarker(const QString &file);
+// Why the existing file the engine would not open is no database to use, in German, naming it
+// and the connection file that names it (when known), above the engine's own words.
+QString ExistingFileRefused(const QString &file, const QString &connectionFile, const QString &engineText);
 } // namespace hvsFIBDef
 
 namespace hvsFIBDef {

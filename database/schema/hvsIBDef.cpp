@@ -638,7 +638,7 @@ void TTableItem::SetGenerator(bool on)
         gens.Delete(i);
 }
 
-bool TTableItem::ReCreated() const { return Def()->ReCreateTempTable && IsTemporary(); }
+bool TTableItem::ReCreated() const { return Def()->ReCreateTempTable && IsTemporary() && changed; }
 
 void TTableItem::WriteCreateSQL(QStringList &sl)
 {
@@ -907,6 +907,11 @@ void THvsIBDef::BuildScript(QStringList &sl, bool full)
         Table.WriteCreateOrAlterSQL(sl, QString(), true);
         HistoryTables.WriteCreateOrAlterSQL(sl, QString(), true);
     } else {
+        // Only a temporary table that changed is dropped and made anew: each drop and creation
+        // is a window in which a kill can leave the catalog damaged.
+        for (int i = 0; i < Table.Count(); ++i)
+            if (Table[i]->IsTemporary() && ReCreateTempTable)
+                Table[i]->changed = !IsTableCurrent(*Table[i]);
         // The tables go first, before anything is dropped: a failure in them leaves every
         // procedure and trigger in place.
         Table.WriteTables(sl, false, TTableSelection::Kept);

@@ -374,6 +374,7 @@ public:
     QStringList CreateSQL;
 
     bool createdInScript = false; // run-time: created by the script being generated
+    bool changed = true;          // run-time: the upgrade being generated re-creates it, when temporary
 };
 
 // Which tables a table phase writes: all, those that stay, or the temporary tables that the
@@ -447,6 +448,9 @@ public:
     // upgrade cannot change into the definition.
     virtual bool IsItemCurrent(const ThvsIBDefItem &) { return true; }
     virtual bool TableHasRows(const QString &) { return false; }
+    // Whether the database holds the table just as the definition writes it (its kind, columns,
+    // keys and indexes), so that an upgrade that re-creates temporary tables can leave it.
+    virtual bool IsTableCurrent(const TTableItem &) { return false; }
     virtual void ExecuteScript(const QStringList &) {}
     virtual void StoreScript(const QStringList &, kv::TDateTime) {}
     // Records the upgrade as begun (the program date with an empty script) in the transaction

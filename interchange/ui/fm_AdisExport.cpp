@@ -72,6 +72,7 @@ const kvui::TkvFieldTable TfmAdisExport::Fields = {
 
 TfmAdisExport::TfmAdisExport(kv::fb::Database &db, int mode, QWidget *owner) : THvsForm(owner), Db(db), Tr(db), mode_(mode)
 {
+    Tr.setOwner(this, QStringLiteral("Tr"));
     setObjectName(QStringLiteral("fmAdisExport"));
     resize(680, 470);
     kvui::CreateFields(Fields, memAusw);
@@ -494,7 +495,7 @@ int TfmAdisExport::Export()
     kvui::TkvBarProgress progress(pbFortschritt, lFortschritt);
     int count = 0;
     try {
-        count = Run(Tr, a, file, lauf, &progress, &Written);
+        count = Run(Tr, a, file, lauf, &progress, &written_);
         Tr.commitIfActive();
     } catch (...) {
         // files and markers of earlier addresses stay: each was committed with its file

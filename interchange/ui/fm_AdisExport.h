@@ -31,11 +31,24 @@ class TkvMonthEdit;
 class TfmAdisExport : public THvsForm {
     Q_OBJECT
 public:
-    static const kvui::TkvFieldTable Fields;
     // mode 0: ADIS files; 3: the dispatch billing (the first page is hidden).
     TfmAdisExport(kv::fb::Database &db, int mode, QWidget *owner = nullptr);
     ~TfmAdisExport() override;
 
+    // The selection record as the rules see it, and back (the change handlers stay quiet).
+    kvAdisExportAuswahl::TAuswahl Auswahl() const;
+    void SetAuswahl(const kvAdisExportAuswahl::TAuswahl &a);
+    void SetEbene(int ebene);
+    void SetDatenart(int art);
+    // Leaving page 1: editors, labels, folder and default file name of page 2.
+    void PrepareParameter();
+    // The "&Export" of page 2: checks, the run, the result message; the count of written files.
+    int Export();
+    // The files the last export wrote.
+    const QStringList &Written() const { return written_; }
+
+private:
+    static const kvui::TkvFieldTable Fields;
     kv::fb::Database &Db;
     kv::fb::Transaction Tr;
     ThvsMemTable memAusw;
@@ -70,23 +83,12 @@ public:
     QLabel *lFortschritt = nullptr;
     QProgressBar *pbFortschritt = nullptr;
 
-    // The selection record as the rules see it, and back (the change handlers stay quiet).
-    kvAdisExportAuswahl::TAuswahl Auswahl() const;
-    void SetAuswahl(const kvAdisExportAuswahl::TAuswahl &a);
-    void SetEbene(int ebene);
-    void SetDatenart(int art);
-    // Leaving page 1: editors, labels, folder and default file name of page 2.
-    void PrepareParameter();
-    // The "&Export" of page 2: checks, the run, the result message; the count of written files.
-    int Export();
-    QStringList Written;
-
-private:
     void adresseChanged();
     void lieferantChanged();
     void renewFileName();
     void monthToRecord();
     int dirKind() const;
+    QStringList written_;
     bool updating_ = false;
     int mode_ = 0;
 };

@@ -18,6 +18,7 @@
 TfmLiefer_Datenbereitstellung::TfmLiefer_Datenbereitstellung(QWidget *owner, kv::fb::Database &db, const QString &root)
     : THvsForm(owner), tr_(db), root_(root)
 {
+    tr_.setOwner(this, QStringLiteral("tr"));
     setObjectName(QStringLiteral("fmLiefer_Datenbereitstellung"));
     setWindowTitle(QStringLiteral("Datenbereitstellung Lieferant"));
     resize(480, 320);

@@ -74,7 +74,9 @@ QString FehlendeBewertungsregeln(kv::fb::Transaction &tr)
         return QStringLiteral("Für das Bundesland des Labors sind keine Bewertungsregeln (Mittelwerte) eingestellt: "
                               "es wird nicht bewertet.\nDie Regeln werden unter Organisation > Einstellungen, Seite "
                               "\"Bundesland\", eingetragen.");
-    // a mean kind that computes nothing would rate every supplier with the mean 0
+    // A mean kind that names a mean the rating cannot compute would rate every supplier with the
+    // mean 0. None at all (empty or 0) leaves that kind unrated, as a kind without rule does: a
+    // laboratory that measures lactose leaves the fat-free dry matter without mean kind.
     Statement kinds(tr.database(), tr,
                     QStringLiteral("select M.ART, M.MW from KV_BLAND B join KV_BLAND_MW M on M.BLAND=B.ID "
                                    "where B.LAND=:LAND order by M.ART"));
@@ -83,7 +85,7 @@ QString FehlendeBewertungsregeln(kv::fb::Transaction &tr)
     while (kinds.next()) {
         const int art = kinds.field(0).asInteger();
         const int mw = kinds.field(1).isNull() ? 0 : kinds.field(1).asInteger();
-        if (!kvBewEngine::KindHasMean(art) || kvConstSchluessel::MittelwertartRechnet(mw))
+        if (!kvBewEngine::KindHasMean(art) || mw == 0 || kvConstSchluessel::MittelwertartRechnet(mw))
             continue;
         Statement name(tr.database(), tr,
                        QStringLiteral("select NAME from KVP_I_GEMEINDESCHL(1, null, null, null, null, null, null, null, null) "
@@ -94,7 +96,7 @@ QString FehlendeBewertungsregeln(kv::fb::Transaction &tr)
                               "Mittelwert, es wird nicht bewertet.\nDie Mittelwertart (\"R\", \"A\" oder \"GE\") wird "
                               "unter Organisation > Einstellungen, Seite \"Bundesland\", gewählt.")
             .arg(land.isEmpty() ? QString::number(l.toInt()) : QStringLiteral("%1 (%2)").arg(land).arg(l.toInt()),
-                 kvConstPWert::PWertText(art, false), mw == 0 ? QStringLiteral("keine") : kvConstSchluessel::MittelwertartText(mw));
+                 kvConstPWert::PWertText(art, false), kvConstSchluessel::MittelwertartText(mw));
     }
     return {};
 }
@@ -189,6 +191,7 @@ struct TdmBew::TStatements {
 TdmBew::TdmBew(kv::fb::Database &db, int job, const QDate &today)
     : db_(db), tr_(std::make_unique<kv::fb::Transaction>(db)), job_(job), today_(today)
 {
+    tr_->setOwner(this, QStringLiteral("tr"));
 }
 
 TdmBew::~TdmBew()

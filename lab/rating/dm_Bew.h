@@ -34,8 +34,9 @@ int RunBewertung(kv::fb::Database &db, int job, int dairy, int membership, int s
 int RunBewertung(int dairy, int membership, int status, const QDate &month, kv::Progress *progress, bool force);
 
 // What keeps the rating from rating anything: the laboratory without a federal state, or its
-// state without rating rules, or a rule whose mean kind computes no mean; the message says where
-// to set it. Empty when nothing is missing.
+// state without rating rules, or a rule whose mean kind names a mean the rating cannot compute
+// ("GM"); the message says where to set it. A rule without mean kind leaves its kind unrated and
+// stops nothing. Empty when nothing is missing.
 QString FehlendeBewertungsregeln(kv::fb::Transaction &tr);
 // The final rating of a month without stop date in the plan: "Für Bewertungsmonat MM/yy fehlt im
 // Liefersperrplan das Sperrdatum!" and where it is set.

@@ -55,6 +55,8 @@ TProbenUebernahme::TProbenUebernahme(kv::fb::Database &db, bool tourMode, int jo
     : db_(db), tourMode_(tourMode), job_(job), tr_(std::make_unique<kv::fb::Transaction>(db)),
       trJob_(std::make_unique<kv::fb::Transaction>(db))
 {
+    tr_->setOwner(this, QStringLiteral("tr"));
+    trJob_->setOwner(this, QStringLiteral("trJob"));
 }
 
 TProbenUebernahme::~TProbenUebernahme()

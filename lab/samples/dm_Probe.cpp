@@ -40,6 +40,7 @@ qint64 absRaw(qint64 v)
 
 TdmProbe::TdmProbe(kv::fb::Database &db) : db_(db), tr_(std::make_unique<kv::fb::Transaction>(db))
 {
+    tr_->setOwner(this, QStringLiteral("tr"));
     LoadSettings();
 }
 

@@ -46,6 +46,8 @@ public:
 
     // Connects with the values above; nothing when already connected.
     virtual void open();
+    // Where the name came from, for messages (a subclass's connection file); empty: set in code.
+    virtual QString nameSource() const { return {}; }
     // Rolls back the transactions still active, frees the statements and detaches.
     void close();
     bool connected() const { return att_ != nullptr; }

@@ -2,6 +2,7 @@
 
 #include "platform/fb/kv_fb_database.h"
 #include "platform/fb/kv_fb_internal.h"
+#include "platform/fb/kv_fb_stop.h"
 #include "platform/fb/kv_fb_transaction.h"
 
 #include <QRegularExpression>
@@ -63,6 +64,7 @@ QStringList splitScript(const QStringList &lines)
 
 void executeImmediate(Transaction &tr, const QString &sql)
 {
+    EndIfStopSignalled();
     detail::Status s;
     const QByteArray text = sql.toUtf8();
     Firebird::ITransaction *t = tr.handle();

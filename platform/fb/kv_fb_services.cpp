@@ -3,6 +3,7 @@
 #include "platform/core/kv_syserror.h"
 
 #include "platform/fb/kv_fb_internal.h"
+#include "platform/fb/kv_fb_stop.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -92,6 +93,7 @@ std::vector<unsigned char> sendBlock(bool withInput, const QByteArray &input)
 bool poll(ServiceHandle &h, const std::vector<unsigned char> &send, const std::vector<unsigned char> &items,
           const std::function<const unsigned char *(unsigned char, const unsigned char *, bool &)> &item)
 {
+    EndIfStopSignalled();
     std::vector<unsigned char> buf(65000);
     Status s;
     h.svc->query(s.get(), static_cast<unsigned>(send.size()), send.data(), static_cast<unsigned>(items.size()),

@@ -3,6 +3,7 @@
 
 #include "platform/fb/kv_fb_database.h"
 #include "platform/fb/kv_fb_prepared.h"
+#include "platform/fb/kv_fb_stop.h"
 #include "platform/fb/kv_fb_transaction.h"
 #include "platform/core/kv_fixed.h"
 
@@ -634,6 +635,7 @@ void Statement::clearParams()
 
 void Statement::execute()
 {
+    EndIfStopSignalled();
     const CountedFetches counted(db_, sql_, true);
     prepare();
     close();

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QThread>
 #include <atomic>
 #include <cstdio>
 #include <exception>
@@ -112,6 +113,18 @@ void end()
 }
 
 } // namespace
+
+void EndIfStopSignalled()
+{
+    if (caught == 0)
+        return;
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return;
+    // What this statement's caller had not committed is rolled back by the engine's end: a
+    // creation leaves its marker, an upgrade its record, for the next start.
+    end();
+}
 
 EndOnStopSignals::EndOnStopSignals(std::function<void()> Release)
 {

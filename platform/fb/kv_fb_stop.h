@@ -24,4 +24,11 @@ private:
     struct sigaction beforeInt_{};
 };
 
+// Work that blocks the event loop (the first start's creation, an upgrade, a backup) calls this
+// before each statement: a stop signal caught meanwhile ends the program here, as the event loop
+// would have ended it. Nothing on another thread than the application's, nor without the
+// handlers in place.
+void EndIfStopSignalled();
+
+
 } // namespace kv::fb

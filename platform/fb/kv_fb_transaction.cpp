@@ -2,11 +2,14 @@
 
 #include "platform/fb/kv_fb_database.h"
 #include "platform/fb/kv_fb_internal.h"
+#include "platform/fb/kv_fb_stop.h"
 #include "platform/fb/kv_fb_statement.h"
 
 #include <ibase.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cxxabi.h>
 
 namespace kv::fb {
 
@@ -56,6 +59,28 @@ qint64 Transaction::number() const
 void Transaction::setName(const QString &owner, const QString &name)
 {
     name_ = owner.isEmpty() ? name : owner + QStringLiteral("-->") + name;
+    ownerClass_ = nullptr;
+}
+
+QString Transaction::name() const
+{
+    return ownerClass_ ? ownerClass_() + QStringLiteral("-->") + member_ : name_;
+}
+
+QString Transaction::ClassName(const std::type_info &type)
+{
+    int status = 0;
+    char *plain = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    QString name = QString::fromLatin1(status == 0 && plain ? plain : type.name());
+    std::free(plain);
+    // a template's arguments may hold "::" themselves
+    const qsizetype args = name.indexOf(QLatin1Char('<'));
+    const qsizetype scope = (args < 0 ? name : name.left(args)).lastIndexOf(QStringLiteral("::"));
+    if (scope >= 0)
+        name = name.mid(scope + 2);
+    if (name.size() > 1 && name.at(0) == QLatin1Char('T') && name.at(1).isLower())
+        name.remove(0, 1);
+    return name;
 }
 
 void Transaction::addObserver(TransactionObserver *observer)
@@ -152,6 +177,7 @@ static void requireActive(Firebird::ITransaction *t)
 
 void Transaction::commit()
 {
+    EndIfStopSignalled();
     requireActive(tra_);
     endCursors();
     Status s;
@@ -180,6 +206,7 @@ void Transaction::rollback()
 
 void Transaction::commitRetaining()
 {
+    EndIfStopSignalled();
     requireActive(tra_);
     Status s;
     tra_->commitRetaining(s.get());

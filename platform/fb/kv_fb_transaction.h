@@ -3,7 +3,10 @@
 // helpers may start it freely; the owner decides about commit or rollback.
 #include "platform/fb/kv_fb_error.h"
 
+#include <QString>
+#include <functional>
 #include <set>
+#include <typeinfo>
 #include <vector>
 
 namespace Firebird {
@@ -88,7 +91,18 @@ public:
     // Who holds the transaction, as the developer's view of the transactions shows it
     // ("<owner>--><name>"); empty unless the holder names it.
     void setName(const QString &owner, const QString &name);
-    QString name() const { return name_; }
+    // The holder named by its class (TfmInfoLieferant shows as "fmInfoLieferant"), read when the
+    // name is asked for: a window's base names its transaction while the window's own class is
+    // not built yet. The owner holds the transaction, so it outlives it.
+    template <class Owner>
+    void setOwner(const Owner *owner, const QString &member)
+    {
+        member_ = member;
+        ownerClass_ = [owner] { return ClassName(typeid(*owner)); };
+    }
+    QString name() const;
+    // A class's name as its holder is named: without namespace and the leading "T".
+    static QString ClassName(const std::type_info &type);
 
     // Observers are told after the change; one added twice is told once.
     void addObserver(TransactionObserver *observer);
@@ -104,7 +118,8 @@ private:
     Database *db_;
     TransactionParams params_;
     Firebird::ITransaction *tra_ = nullptr;
-    QString name_;
+    QString name_, member_;
+    std::function<QString()> ownerClass_;
     std::set<Statement *> cursors_;
     std::vector<TransactionObserver *> observers_;
 };

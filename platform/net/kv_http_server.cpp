@@ -15,6 +15,7 @@
 
 #include <arpa/inet.h>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <netdb.h>
@@ -115,10 +116,24 @@ std::array<quint8, 16> addressBytes(const sockaddr_storage &address)
     return out;
 }
 
-// The same as a key that compares as two integers.
-using AddressKey = std::pair<quint64, quint64>;
-AddressKey addressKey(const std::array<quint8, 16> &bytes)
+bool isMappedV4(const std::array<quint8, 16> &bytes)
 {
+    return bytes[10] == 0xff && bytes[11] == 0xff && std::all_of(bytes.begin(), bytes.begin() + 10, [](quint8 b) { return b == 0; });
+}
+
+// The client of an address as 16 bytes: an IPv6 host owns its /64, so the rest is dropped.
+std::array<quint8, 16> clientBytes(std::array<quint8, 16> bytes)
+{
+    if (!isMappedV4(bytes))
+        std::fill(bytes.begin() + 8, bytes.end(), quint8(0));
+    return bytes;
+}
+
+// The client as a key that compares as two integers.
+using AddressKey = std::pair<quint64, quint64>;
+AddressKey addressKey(const std::array<quint8, 16> &address)
+{
+    const std::array<quint8, 16> bytes = clientBytes(address);
     AddressKey key;
     std::memcpy(&key.first, bytes.data(), 8);
     std::memcpy(&key.second, bytes.data() + 8, 8);
@@ -210,7 +225,8 @@ struct Connection {
     quint64 id = 0;
     SSL *ssl = nullptr;
     QString peer;
-    AddressKey address; // the peer's, for its address's limit
+    QString client; // the peer's, see clientOf
+    AddressKey address; // the peer's client, for its address's limit
     bool fromProxy = false; // a trusted proxy: its forwarding headers count, no address limit
     bool limited = false;   // counts towards its address's limit
     QByteArray in;
@@ -249,6 +265,7 @@ struct Connection {
     qint64 bodyLeft = 0; // bytes still to come of a Content-Length body
     bool continueSent = false;
     int chunkStage = 0; // 0 size line, 1 data, 2 line end after the data, 3 trailers
+    bool lineEndedWithCr = false; // the chunk line taken last
 
     ~Connection()
     {
@@ -390,6 +407,29 @@ bool isAddressOrRange(const QString &text)
     return parseRange(text, range);
 }
 
+QString clientOf(const QString &address)
+{
+    std::array<quint8, 16> bytes{};
+    bool v4 = false;
+    if (!parseAddress(address.trimmed().toLatin1(), bytes, v4))
+        return QString();
+    char text[INET6_ADDRSTRLEN] = {};
+    if (v4 || isMappedV4(bytes)) {
+        inet_ntop(AF_INET, bytes.data() + 12, text, sizeof text);
+        return QString::fromLatin1(text);
+    }
+    const std::array<quint8, 16> net = clientBytes(bytes);
+    inet_ntop(AF_INET6, net.data(), text, sizeof text);
+    return QString::fromLatin1(text) + QStringLiteral("/64");
+}
+
+bool isStrictAddress(const QString &text)
+{
+    std::array<quint8, 16> bytes{};
+    bool v4 = false;
+    return parseAddress(text.toLatin1(), bytes, v4);
+}
+
 bool isEveryAddress(const QString &text)
 {
     AddressRange range;
@@ -450,20 +490,6 @@ const QByteArray &currentHttpDate()
         text = httpDate(now);
     }
     return text;
-}
-
-// Header values go out on one line whatever the handler put in them.
-void appendHeaderLine(QByteArray &head, QByteArrayView name, QByteArrayView value)
-{
-    head += name;
-    head += ": ";
-    const qsizetype start = head.size();
-    head += value;
-    if (value.contains('\r') || value.contains('\n'))
-        for (qsizetype i = start; i < head.size(); ++i)
-            if (head[i] == '\r' || head[i] == '\n')
-                head[i] = ' ';
-    head += "\r\n";
 }
 
 } // namespace
@@ -529,6 +555,8 @@ struct HttpServer::Impl {
     bool trusted(const std::array<quint8, 16> &address) const;
     static int rankOf(const Connection *c);
     void rerank(Connection *c);
+    // Puts a connection whose place is too early at its place; true when it was right already.
+    bool settled(Connection *c);
     void unrank(Connection *c);
     void close(Connection *c);
     void evict(Connection *c);
@@ -553,26 +581,53 @@ struct HttpServer::Impl {
 
 HttpServer::Impl::Reply HttpServer::Impl::serialise(const HttpResponse &res, bool head, bool keepAlive, bool http10) const
 {
-    QByteArray text;
-    text.reserve(256);
-    text += "HTTP/1.1 ";
-    text += QByteArray::number(res.status);
-    text += ' ';
-    text += reasonPhrase(res.status);
-    text += "\r\n";
-    appendHeaderLine(text, "Date", currentHttpDate());
-    if (!options.serverName.isEmpty())
-        appendHeaderLine(text, "Server", options.serverName);
-    if (!res.contentType.isEmpty())
-        appendHeaderLine(text, "Content-Type", res.contentType);
-    for (const auto &[name, value] : res.headers)
-        appendHeaderLine(text, name, value);
-    appendHeaderLine(text, "Content-Length", QByteArray::number(res.body.size()));
-    if (!keepAlive)
-        text += "Connection: close\r\n";
-    else if (http10)
-        text += "Connection: Keep-Alive\r\n";
-    text += "\r\n";
+    // Measured first, then written into one buffer of that size: a head costs one allocation.
+    char status[16];
+    const int statusLength = std::snprintf(status, sizeof status, "%d", res.status);
+    char length[24];
+    const int lengthLength = std::snprintf(length, sizeof length, "%lld", static_cast<long long>(res.body.size()));
+    const QByteArrayView connection = !keepAlive ? QByteArrayView("Connection: close\r\n")
+                                      : http10   ? QByteArrayView("Connection: Keep-Alive\r\n")
+                                                 : QByteArrayView();
+    auto lines = [&](auto &&put, auto &&line) {
+        put("HTTP/1.1 ");
+        put(QByteArrayView(status, statusLength));
+        put(" ");
+        put(reasonPhrase(res.status));
+        put("\r\n");
+        line("Date", currentHttpDate());
+        if (!options.serverName.isEmpty())
+            line("Server", options.serverName);
+        if (!res.contentType.isEmpty())
+            line("Content-Type", res.contentType);
+        for (const auto &[name, value] : res.headers)
+            line(name, value);
+        line("Content-Length", QByteArrayView(length, lengthLength));
+        put(connection);
+        put("\r\n");
+    };
+    qsizetype size = 0;
+    lines([&](QByteArrayView v) { size += v.size(); },
+          [&](QByteArrayView name, QByteArrayView value) { size += name.size() + value.size() + 4; });
+    QByteArray text(size, Qt::Uninitialized);
+    char *out = text.data();
+    auto put = [&](QByteArrayView v) {
+        if (v.isEmpty())
+            return;
+        std::memcpy(out, v.data(), size_t(v.size()));
+        out += v.size();
+    };
+    lines(put, [&](QByteArrayView name, QByteArrayView value) {
+        put(name);
+        put(": ");
+        char *start = out;
+        put(value);
+        // header values go out on one line whatever the handler put in them
+        for (char *ch = start; ch < out; ++ch)
+            if (*ch == '\r' || *ch == '\n')
+                *ch = ' ';
+        put("\r\n");
+    });
     if (head || res.body.isEmpty())
         return {{text}, nullptr};
     // Small bodies go in one piece; larger ones stay shared with whoever holds them, and large ones
@@ -685,6 +740,7 @@ void HttpServer::Impl::acceptAll()
         c->fd = fd;
         c->id = nextId++;
         c->peer = addressText(address);
+        c->client = clientOf(c->peer);
         c->address = key;
         c->fromProxy = proxy;
         c->deadline = now + requestTime();
@@ -753,8 +809,11 @@ void HttpServer::Impl::unrank(Connection *c)
 
 void HttpServer::Impl::rerank(Connection *c)
 {
+    // A connection whose time alone moved on (a keep-alive connection served again) keeps its
+    // place, which is then too early, never too late, as the time only moves forward; the one that
+    // comes first is put right before it gives way (settled). So a request costs no reordering.
     const int rank = rankOf(c);
-    if (rank == c->rank && (rank < 0 || c->since == c->rankSince))
+    if (rank == c->rank)
         return;
     unrank(c);
     if (rank < 0)
@@ -810,10 +869,27 @@ void HttpServer::Impl::evict(Connection *c)
     close(c);
 }
 
+bool HttpServer::Impl::settled(Connection *c)
+{
+    if (c->since == c->rankSince)
+        return true;
+    const int rank = c->rank;
+    unrank(c);
+    c->rank = rank;
+    c->rankSince = c->since;
+    const Clock::rep since = c->since.time_since_epoch().count();
+    candidates.emplace(rank, since, c->id);
+    if (c->limited)
+        candidatesOfAddress.emplace(c->address, rank, since, c->id);
+    return false;
+}
+
 bool HttpServer::Impl::makeRoom()
 {
     while (!candidates.empty()) {
         Connection *c = connections.at(std::get<2>(*candidates.begin())).get();
+        if (!settled(c))
+            continue;
         if (c->rank == 3) {
             // Its request may have come since it was accepted: read before it counts as idle.
             const quint64 id = c->id;
@@ -833,11 +909,16 @@ bool HttpServer::Impl::makeRoom()
 // The connection of that address that loses least; false when all of them are at work.
 bool HttpServer::Impl::makeRoomFrom(const AddressKey &address)
 {
-    const auto it = candidatesOfAddress.lower_bound({address, -1, std::numeric_limits<Clock::rep>::min(), 0});
-    if (it == candidatesOfAddress.end() || std::get<0>(*it) != address)
-        return false;
-    evict(connections.at(std::get<3>(*it)).get());
-    return true;
+    for (;;) {
+        const auto it = candidatesOfAddress.lower_bound({address, -1, std::numeric_limits<Clock::rep>::min(), 0});
+        if (it == candidatesOfAddress.end() || std::get<0>(*it) != address)
+            return false;
+        Connection *c = connections.at(std::get<3>(*it)).get();
+        if (settled(c)) {
+            evict(c);
+            return true;
+        }
+    }
 }
 
 void HttpServer::Impl::expire()
@@ -1147,6 +1228,7 @@ Parsed HttpServer::Impl::parseHead(Connection *c, int &status)
     req = HttpRequest();
     req.secure = tls != nullptr;
     req.peer = c->peer;
+    req.client = c->client;
     qsizetype pos = 0;
     auto nextLine = [&](QByteArrayView &line) {
         const qsizetype nl = head.indexOf('\n', pos);
@@ -1201,6 +1283,7 @@ Parsed HttpServer::Impl::parseHead(Connection *c, int &status)
     bool close = false;
     bool keepAliveAsked = false;
     c->chunked = false;
+    int hosts = 0;
     while (pos < head.size()) {
         if (!nextLine(line))
             return Parsed::Error;
@@ -1212,14 +1295,17 @@ Parsed HttpServer::Impl::parseHead(Connection *c, int &status)
         if (colon <= 0 || !isToken(line.first(colon)))
             return Parsed::Error; // also a folded line, which starts with a blank
         const QByteArrayView name = line.first(colon);
-        // A CR or NUL in a value, also at its ends (which trimming would drop), is read one way
-        // here and another by a proxy in front.
+        // A control character in a value (CR, NUL, DEL ...; a tab is a blank), also at its ends
+        // (which trimming would drop), is read one way here and another by a proxy in front.
         const QByteArrayView raw = line.sliced(colon + 1);
-        if (raw.contains('\r') || raw.contains('\0'))
+        if (std::any_of(raw.begin(), raw.end(), [](char ch) { return (uchar(ch) < ' ' && ch != '\t') || ch == 127; }))
             return Parsed::Error;
         const QByteArrayView value = raw.trimmed();
         req.headers.append({name.toByteArray(), value.toByteArray()});
-        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
+        if (name.compare("Host", Qt::CaseInsensitive) == 0) {
+            if (++hosts > 1)
+                return Parsed::Error; // which one names the site is read otherwise by others
+        } else if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
             bool ok = value.size() <= 18;
             for (const char ch : value)
                 ok = ok && std::isdigit(uchar(ch));
@@ -1244,14 +1330,18 @@ Parsed HttpServer::Impl::parseHead(Connection *c, int &status)
                 req.secure = true;
         } else if (name.compare("X-Forwarded-For", Qt::CaseInsensitive) == 0 && c->fromProxy) {
             // The proxy appends the address it saw last.
-            const QByteArray last = value.toByteArray().split(',').last().trimmed();
-            in6_addr probe;
-            if (inet_pton(AF_INET, last.constData(), &probe) == 1 || inet_pton(AF_INET6, last.constData(), &probe) == 1)
-                req.peer = QString::fromLatin1(last);
+            const QString last = QString::fromLatin1(value.toByteArray().split(',').last().trimmed());
+            const QString client = clientOf(last);
+            if (!client.isEmpty()) {
+                req.peer = last;
+                req.client = client;
+            }
         }
     }
     if (c->chunked && contentLength >= 0)
         return Parsed::Error; // two framings: a smuggling attempt
+    if (!c->http10 && hosts == 0)
+        return Parsed::Error; // HTTP/1.1 names its host
     c->keepAlive = !close && (!c->http10 || keepAliveAsked);
     c->continueSent = false;
     if (contentLength > options.maxBodyBytes) {
@@ -1272,7 +1362,8 @@ Parsed HttpServer::Impl::parseChunks(Connection *c, int &status)
         if (nl < 0)
             return false;
         line = in.left(nl);
-        if (line.endsWith('\r'))
+        c->lineEndedWithCr = line.endsWith('\r');
+        if (c->lineEndedWithCr)
             line.chop(1);
         in.remove(0, nl + 1);
         return true;
@@ -1284,10 +1375,14 @@ Parsed HttpServer::Impl::parseChunks(Connection *c, int &status)
             if (!takeLine(line))
                 return in.size() > 1024 ? Parsed::Error : Parsed::NeedMore;
             const qsizetype semicolon = line.indexOf(';');
-            const QByteArray digits = (semicolon < 0 ? line : line.left(semicolon)).trimmed();
-            // Hex digits only: "0x3" or "+3" would be read as 3 here and otherwise elsewhere.
-            bool ok = !digits.isEmpty() && digits.size() <= 15 && !line.contains('\r') && !line.contains('\0') &&
-                      std::all_of(digits.begin(), digits.end(), [](char ch) { return hexValue(ch) >= 0; });
+            QByteArray digits = semicolon < 0 ? line : line.left(semicolon);
+            // Blanks only between the size and an extension's ";".
+            if (semicolon >= 0)
+                while (digits.endsWith(' ') || digits.endsWith('\t'))
+                    digits.chop(1);
+            // Hex digits only: "0x3", "+3" or " 3" would be read as 3 here and otherwise elsewhere.
+            bool ok = !digits.isEmpty() && digits.size() <= 15 && c->lineEndedWithCr && !line.contains('\r') &&
+                      !line.contains('\0') && std::all_of(digits.begin(), digits.end(), [](char ch) { return hexValue(ch) >= 0; });
             const qint64 size = ok ? digits.toLongLong(&ok, 16) : 0;
             if (!ok || size < 0)
                 return Parsed::Error;
@@ -1309,18 +1404,18 @@ Parsed HttpServer::Impl::parseChunks(Connection *c, int &status)
             c->chunkStage = 2;
             break;
         }
-        case 2: // the line end after the data
+        case 2: // the line end after the data: CR LF, as a bare LF is read otherwise elsewhere
             if (in.startsWith("\r\n"))
                 in.remove(0, 2);
-            else if (in.startsWith('\n'))
-                in.remove(0, 1);
             else
-                return in.size() < 2 ? Parsed::NeedMore : Parsed::Error;
+                return in.size() < 2 && (in.isEmpty() || in[0] == '\r') ? Parsed::NeedMore : Parsed::Error;
             c->chunkStage = 0;
             break;
         default: // trailer lines, dropped, up to the empty line
             if (!takeLine(line))
                 return in.size() > kMaxLineBytes ? Parsed::Error : Parsed::NeedMore;
+            if (!c->lineEndedWithCr)
+                return Parsed::Error;
             if (line.isEmpty())
                 return Parsed::Complete;
             if (line.size() > kMaxLineBytes || line.contains('\r') || line.contains('\0'))
@@ -1501,8 +1596,12 @@ void HttpServer::start()
     QByteArray host = o.address.trimmed().toUtf8();
     if (host.startsWith('[') && host.endsWith(']'))
         host = host.mid(1, host.size() - 2);
-    if (getaddrinfo(host.isEmpty() ? nullptr : host.constData(), portText.toLatin1().constData(), &hints, &found) != 0 || !found)
-        throw kv::Exception(QStringLiteral("Die Adresse %1 kann nicht aufgelöst werden: der Server startet nicht").arg(o.address));
+    // An address written out in full only: "0", "127.1" or a name would open what nobody read there.
+    hints.ai_flags |= AI_NUMERICHOST;
+    if (!isStrictAddress(QString::fromLatin1(host)) ||
+        getaddrinfo(host.constData(), portText.toLatin1().constData(), &hints, &found) != 0 || !found)
+        throw kv::Exception(QStringLiteral("Die Adresse \"%1\" ist keine ganz ausgeschriebene IP-Adresse (etwa 127.0.0.1, 0.0.0.0 oder ::): "
+                                           "der Server startet nicht").arg(o.address));
     const int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     const int one = 1;
     const int zero = 0;

@@ -27,6 +27,9 @@ struct HttpRequest {
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
     QString peer; // the client's address without port (the proxy's forwarded one, see trustedProxies)
+    // What counts as one client: the peer's IPv4 address, or the /64 of its IPv6 address (a host
+    // owns a /64 and may use any address of it), see clientOf.
+    QString client;
     // The server's own TLS, or a trusted proxy's X-Forwarded-Proto: https.
     bool secure = false;
 
@@ -127,6 +130,12 @@ QList<QPair<QString, QString>> parseForm(QByteArrayView text);
 QByteArray httpDate(qint64 secsSinceEpoch);
 // An address or range of trustedProxies; false for anything else (a host name among them).
 bool isAddressOrRange(const QString &text);
+// The client an address belongs to: an IPv4 address itself, an IPv6 address its /64
+// ("2001:db8:1:2::/64"), an IPv4 address mapped into IPv6 as that IPv4 address; empty for a text
+// that is no address.
+QString clientOf(const QString &address);
+// A full address: four decimal numbers with dots, or IPv6 (no "0", "127.1" or host name).
+bool isStrictAddress(const QString &text);
 // A range that holds every IPv4 or every IPv6 address ("0.0.0.0/0", "::/0").
 bool isEveryAddress(const QString &text);
 // The reason phrase of a status code ("Not Found"); "Unknown" for one not in the table.

@@ -95,6 +95,22 @@ void PostPendingEdits(QWidget *window)
 {
     CommitOpenEditors(window);
     const QList<TDataSet *> sets = BoundDataSets(window);
+    // A grid row nothing was typed into (the one Enter opens after the last, a "Neu" left empty)
+    // goes as it goes when the cursor leaves it: dropped, not posted and refused. A record that
+    // field editors show is posted as ever.
+    QList<TDataSet *> inGrids, inEditors;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        TDataSource *source = nullptr;
+        if (auto *grid = qobject_cast<TkvGrid *>(w))
+            source = grid->DataSource();
+        else if (auto *editor = dynamic_cast<TkvDataAware *>(w))
+            source = editor->DataSource();
+        if (TDataSet *ds = source ? source->DataSet() : nullptr)
+            (qobject_cast<TkvGrid *>(w) ? inGrids : inEditors) << ds;
+    }
+    for (TDataSet *ds : sets)
+        if (ds->Active() && ds->State() == dsInsert && !ds->Modified() && inGrids.contains(ds) && !inEditors.contains(ds))
+            ds->Cancel();
     // a post may put another dataset into edit (a master's after-post edits its detail): a few
     // rounds until nothing is pending
     for (int round = 0; round < 4; ++round) {

@@ -23,7 +23,8 @@ void DeclareDetail(QWidget *window, TDataSet &detail, TDataSet &master);
 void LeaveUnposted(QWidget *window, TDataSet &dataSet);
 // The datasets the window's commit posts, in their order (masters first).
 QList<TDataSet *> BoundDataSets(QWidget *window);
-// Open cell editors first, then every bound dataset in edit or insert state is posted.
+// Open cell editors first, then every bound dataset in edit or insert state is posted; a new row
+// of a grid that nothing was typed into is dropped instead.
 void PostPendingEdits(QWidget *window);
 
 // Text typed into an editor is a change before it reaches its field: the window hears of it at

@@ -165,7 +165,7 @@ QString &programFolderOverride()
 
 // ---- the module -------------------------------------------------------------------------------
 
-TdmListe::TdmListe(QObject *owner) : QObject(owner), tr(dmDB->db) {}
+TdmListe::TdmListe(QObject *owner) : QObject(owner), tr(dmDB->db) { tr.setOwner(this, QStringLiteral("tr")); }
 
 TdmListe::~TdmListe()
 {
@@ -613,7 +613,7 @@ bool OutputReport(ThvsPrint &print, quint8 listKind, quint8 ausgabe, TDavidParam
     TdmListe *m = GetListeModule();
     m->SendDavid(doc, david);
     if (ausgabe != 3 && ausgabe != 4 && david.Versand == 4 && !m->NoFaxJobsPending()) {
-        kvMessages::ShowError(QStringLiteral("Faxe konnten nicht bereitgestellt werden!"));
+        kvMessages::ShowError(dm_Liste::FaxFailureText());
         // told already: the print ends here, and no caller reports the list as provided
         throw kv::EAbort();
     }
@@ -910,6 +910,14 @@ void convertFolder(bool landscape, const QString &gs, const QString &david)
 }
 
 } // namespace
+
+QString FaxFailureText()
+{
+    QString t = QStringLiteral("Faxe konnten nicht bereitgestellt werden!");
+    if (kvTools::GhostscriptProgram(kvTools::GetVerzeichnis(1, 12)).isEmpty() && kvTools::GhostscriptProgram(QString()).isEmpty())
+        t += QStringLiteral(" Programm \"gs\" ist nicht vorhanden!");
+    return t;
+}
 
 void ConvertFaxPages(TdmListe & /*module*/)
 {

@@ -177,6 +177,8 @@ bool RenderToBlob(ThvsPrint &print, quint8 listKind, TField &blobField, TField &
 QString DispatchName(const QString &listName, const TField &dairyNumber, const TField &supplierNumber);
 // The page conversion of both staging folders; true when it ran without failure.
 void ConvertFaxPages(TdmListe &module);
+// Said when staged faxes stay without pages; names the page converter when there is none.
+QString FaxFailureText();
 // Ghostscript's time limit per PDF (milliseconds).
 int &FaxTimeout();
 // The 1-bit fax image of one rendered page picture: long side 2285, 200 dpi, landscape turned left.

@@ -14,6 +14,7 @@
 #include "platform/report/kv_document.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QHash>
 #include <algorithm>
 #include <memory>
@@ -264,7 +265,7 @@ TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, b
         throw kv::Exception(kv::Format(QStringLiteral("%s\n\n%d Lieferantenbriefe wurden erstellt."), {QString::fromUtf8(e.what()), r.Created}));
     }
     if (!convertFaxes(faxes))
-        r.Errors.prepend(QStringLiteral("Faxe konnten nicht bereitgestellt werden!"));
+        r.Errors.prepend(dm_Liste::FaxFailureText());
     return r;
 }
 
@@ -285,6 +286,8 @@ TRunResult RepeatJob(fb::Transaction &tr, int druckJob, int kinds, kv::Progress 
     doc.AddField(QStringLiteral("DRUCK_E"), ftBlob);
     doc.Open();
     TdmListe *lm = dm_Liste::GetListeModule();
+    // a faxed letter is sent once its pages are made: its line and its staged page template
+    std::vector<std::pair<QString, QString>> faxed;
     while (q.next()) {
         // each letter is printed and sent whole, so a cancel leaves nothing half-sent
         if (cancelled(progress)) {
@@ -330,11 +333,17 @@ TRunResult RepeatJob(fb::Transaction &tr, int druckJob, int kinds, kv::Progress 
             if (d.Versand & 1)
                 lm->PrintBlob(*doc.FieldByName(QStringLiteral("DRUCK")), 3);
             // the fax or e-mail sent again is the one sent first: the electronic rendering where there is one
+            QString pageTemplate;
             if (d.Versand & 6) {
                 const TField *e = doc.FieldByName(QStringLiteral("DRUCK_E"));
-                lm->SendBlob(e->IsNull() ? *doc.FieldByName(QStringLiteral("DRUCK")) : *e, d);
+                for (const QString &f : lm->SendBlob(e->IsNull() ? *doc.FieldByName(QStringLiteral("DRUCK")) : *e, d))
+                    if (f.endsWith(QStringLiteral("_0000.qelfax")))
+                        pageTemplate = f;
             }
-            ++r.Created;
+            if (pageTemplate.isEmpty())
+                ++r.Created;
+            else
+                faxed.emplace_back(line, pageTemplate);
         } catch (const kv::EAbort &) {
             throw;
         } catch (const std::exception &e) {
@@ -343,8 +352,17 @@ TRunResult RepeatJob(fb::Transaction &tr, int druckJob, int kinds, kv::Progress 
         }
         doc.Delete();
     }
-    if (kinds & 4)
-        convertFaxes(true);
+    if (kinds & 4) {
+        const bool converted = convertFaxes(!faxed.empty());
+        for (const auto &[line, pageTemplate] : faxed) {
+            if (QFileInfo::exists(pageTemplate))
+                r.Errors << kv::Format(QStringLiteral("%s (Fax nicht bereitgestellt)"), {line});
+            else
+                ++r.Created;
+        }
+        if (!converted && !faxed.empty())
+            r.Errors.prepend(dm_Liste::FaxFailureText());
+    }
     return r;
 }
 

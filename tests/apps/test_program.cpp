@@ -1,6 +1,7 @@
 // The desktop program's own start routine on a fresh machine: connection file, new embedded
 // database, login as a user types it, every enabled menu entry, and the single-instance guard.
 #include "connection/hvsIBConfigFile.h"
+#include "database/schema/hvsFIBDef.h"
 #include "foundation/Hvs_ini.h"
 #include "database/dm/dm_DB.h"
 #include "platform/core/kv_error.h"
@@ -19,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +35,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -193,6 +196,228 @@ TEST(Program, AStopSignalEndsItFromAnOpenWindow)
             kvtest::expectEndedBy(k, s);
         }
     }
+}
+#endif
+
+#ifdef KV_KORVANEL_EXE
+// Polls until the condition holds or the process ends; whether it holds.
+bool waitFor(QProcess &p, const std::function<bool()> &holds, int ms = 180000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!holds()) {
+        if (p.state() != QProcess::Running || t.elapsed() > ms)
+            return false;
+        p.waitForFinished(10);
+    }
+    return true;
+}
+
+// The database of a home, as the program leaves it: whether it holds this program's whole script
+// (not while an upgrade is unfinished, nor the older script the test makes), and whether the
+// creation's marker is still there.
+struct Left {
+    bool script = false;
+    bool marker = false;
+};
+Left whatIsLeft(const kvtest::TempDir &home)
+{
+    const QString file = home.file(QStringLiteral("Korvanel.fdb"));
+    Left l;
+    l.marker = QFileInfo::exists(hvsFIBDef::CreationMarker(file));
+    kv::fb::Database db;
+    db.setDBName(file);
+    db.setUserName(QStringLiteral("SYSDBA"));
+    db.open();
+    kv::fb::Transaction t(db);
+    l.script = kv::fb::Statement(db, t, QStringLiteral("select count(*) from HVS$UPDATE where ID = 0 and char_length(SQL) > 1000 "
+                                                          "and SQL not like '% '"))
+                   .scalar()
+                   .toInt() == 1;
+    t.commit();
+    db.close();
+    return l;
+}
+
+// Starts the program in the home and lets it rest where it waits for the user (a box, the login);
+// then ends it with SIGTERM.
+void startAndEnd(const QProcessEnvironment &env)
+{
+    QProcess k;
+    k.setProcessEnvironment(env);
+    k.start(QStringLiteral(KV_KORVANEL_EXE), {});
+    ASSERT_TRUE(k.waitForStarted());
+    ASSERT_TRUE(waitsForTheUser(k)) << k.readAllStandardError().toStdString();
+    ::kill(pid_t(k.processId()), SIGTERM);
+    ASSERT_TRUE(kvtest::endsAfterTheSignal(k));
+}
+
+// The first start's creation and an upgrade block the event loop inside the wait form: a stop
+// signal (a logout, a shutdown) still ends the program at its next statement, not minutes later
+// when the work is done. The creation's marker makes the next start begin anew, the upgrade's
+// record lets the next start complete it.
+TEST(Program, AStopSignalEndsTheCreationAndTheUpgradeAtOnce)
+{
+    for (const kvtest::StopSignal &s : kvtest::stopSignals) {
+        SCOPED_TRACE(s.name);
+        kvtest::TempDir home;
+        const QProcessEnvironment env = ownHome(home);
+        const QString file = home.file(QStringLiteral("Korvanel.fdb"));
+        {
+            QProcess k;
+            k.setProcessEnvironment(env);
+            k.start(QStringLiteral(KV_KORVANEL_EXE), {});
+            ASSERT_TRUE(k.waitForStarted());
+            ASSERT_TRUE(waitFor(k, [&] { return QFileInfo::exists(hvsFIBDef::CreationMarker(file)); }))
+                << k.readAllStandardError().toStdString();
+            QElapsedTimer t;
+            t.start();
+            ::kill(pid_t(k.processId()), s.number);
+            ASSERT_TRUE(kvtest::endsAfterTheSignal(k));
+            // a wide bound for a loaded machine: the creation alone takes many times as long, and
+            // the marker shows it was not finished
+            EXPECT_LT(t.elapsed(), 10000) << "the creation ran on after " << s.name;
+            kvtest::expectEndedBy(k, s);
+        }
+        EXPECT_TRUE(QFileInfo::exists(hvsFIBDef::CreationMarker(file))) << "the creation was finished before the program ended";
+        // the next start begins anew
+        ASSERT_NO_FATAL_FAILURE(startAndEnd(env));
+        Left l = whatIsLeft(home);
+        EXPECT_TRUE(l.script);
+        EXPECT_FALSE(l.marker);
+
+        // an older database: its stored script differs, so the next start upgrades it
+        {
+            kv::fb::Database db;
+            db.setDBName(file);
+            db.setUserName(QStringLiteral("SYSDBA"));
+            db.open();
+            kv::fb::Transaction t(db);
+            kv::fb::Statement(db, t, QStringLiteral("update HVS$UPDATE set SQL = SQL || ' ' where ID = 0")).execute();
+            t.commit();
+            db.close();
+        }
+        {
+            QProcess k;
+            k.setProcessEnvironment(env);
+            k.start(QStringLiteral(KV_KORVANEL_EXE), {});
+            ASSERT_TRUE(k.waitForStarted());
+            // the upgrade begins once its backup lies beside the database
+            ASSERT_TRUE(waitFor(k, [&] {
+                return !QDir(home.path()).entryList({QStringLiteral("Korvanel_vor_Anpassung_*.zip")}, QDir::Files).isEmpty();
+            })) << k.readAllStandardError().toStdString();
+            QElapsedTimer t;
+            t.start();
+            ::kill(pid_t(k.processId()), s.number);
+            ASSERT_TRUE(kvtest::endsAfterTheSignal(k));
+            EXPECT_LT(t.elapsed(), 10000) << "the upgrade ran on after " << s.name;
+            kvtest::expectEndedBy(k, s);
+        }
+        EXPECT_FALSE(whatIsLeft(home).script) << "ended amid the upgrade";
+        // the next start completes it
+        ASSERT_NO_FATAL_FAILURE(startAndEnd(env));
+        EXPECT_TRUE(whatIsLeft(home).script);
+    }
+}
+
+// Whatever lies where the connection file names the database and is none is named, with the
+// connection file, in German, and left as it is: nothing is created over it. The commonest case,
+// the same user's second Korvanel from another login (its own runtime folder, so its own
+// single-instance guard and engine lock folder), says where the database is open.
+TEST(Program, ABadConnectionFileOrDatabaseIsNamedAndLeftAlone)
+{
+    kvtest::TempDir home;
+    const QProcessEnvironment env = ownHome(home);
+    const QString conf = home.file(QStringLiteral("config/Halvorsted/Korvanel/Korvanel.ibconf"));
+    const QString file = home.file(QStringLiteral("Korvanel.fdb"));
+    // a database made by a first start, for the cut and zeroed copies
+    ASSERT_NO_FATAL_FAILURE(startAndEnd(env));
+    QByteArray good;
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        good = f.readAll();
+    }
+    const auto writeFile = [](const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    };
+    const QString other = home.file(QStringLiteral("anders.fdb"));
+    const struct {
+        const char *what;
+        std::function<void()> lay;
+        QString named; // the file the message names, besides the connection file
+        const char *says;
+    } cases[] = {
+        {"an empty connection file", [&] { writeFile(conf, {}); }, conf, "ist leer"},
+        {"a text file", [&] { writeFile(other, "Nur eine Notiz\n"); }, other, "ist eine Textdatei"},
+        {"a truncated database", [&] { writeFile(other, good.left(good.size() / 2 + 1000)); }, other, "ist unvollständig"},
+        {"a folder", [&] { QDir().mkpath(other); }, other, "ist ein Ordner"},
+        {"a zeroed header", [&] { writeFile(other, QByteArray(4096, '\0') + good.mid(4096)); }, other, "genullten"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(other);
+        QDir(other).removeRecursively();
+        hvsIBConfigFile::SaveLines(conf, {QStringLiteral("DATABASE=") + other, QStringLiteral("USER_NAME=SYSDBA")});
+        c.lay();
+        const QFileInfo before(c.named);
+        const QByteArray bytes = before.isFile() ? [&] { QFile f(c.named); f.open(QIODevice::ReadOnly); return f.readAll(); }() : QByteArray();
+        QProcess k;
+        k.setProcessEnvironment(env);
+        k.start(QStringLiteral(KV_KORVANEL_EXE), {});
+        ASSERT_TRUE(k.waitForStarted());
+        QString err;
+        waitFor(k, [&] {
+            err += QString::fromLocal8Bit(k.readAllStandardError());
+            return err.contains(QString::fromUtf8(c.says));
+        }, 60000);
+        ::kill(pid_t(k.processId()), SIGTERM);
+        kvtest::endsAfterTheSignal(k);
+        err += QString::fromLocal8Bit(k.readAllStandardError());
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.says))) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.named)) << err.toStdString();
+        EXPECT_TRUE(err.contains(conf)) << err.toStdString();
+        const QFileInfo after(c.named);
+        EXPECT_EQ(after.isDir(), before.isDir());
+        if (before.isFile()) {
+            QFile f(c.named);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), bytes) << "left as it was";
+        }
+        EXPECT_FALSE(QFileInfo::exists(hvsFIBDef::CreationMarker(other)));
+    }
+
+    // the same user's second Korvanel from another login while the first runs
+    hvsIBConfigFile::SaveLines(conf, {QStringLiteral("DATABASE=") + file, QStringLiteral("USER_NAME=SYSDBA")});
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(KV_KORVANEL_EXE), {});
+    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(waitsForTheUser(first)) << first.readAllStandardError().toStdString();
+    QProcessEnvironment secondEnv = env;
+    const QString run2 = home.file(QStringLiteral("run2"));
+    QDir().mkpath(run2);
+    QFile::setPermissions(run2, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    secondEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), run2);
+    QProcess second;
+    second.setProcessEnvironment(secondEnv);
+    second.start(QStringLiteral(KV_KORVANEL_EXE), {});
+    ASSERT_TRUE(second.waitForStarted());
+    QString err;
+    waitFor(second, [&] {
+        err += QString::fromLocal8Bit(second.readAllStandardError());
+        return err.contains(QStringLiteral("anderen Korvanel dieses Nutzers"));
+    }, 60000);
+    for (QProcess *p : {&second, &first}) {
+        ::kill(pid_t(p->processId()), SIGTERM);
+        kvtest::endsAfterTheSignal(*p);
+    }
+    err += QString::fromLocal8Bit(second.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("anderen Korvanel dieses Nutzers"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(file)) << err.toStdString();
+    EXPECT_TRUE(err.contains(conf)) << err.toStdString();
+    EXPECT_TRUE(whatIsLeft(home).script) << "the database is as the first start left it";
 }
 #endif
 

@@ -84,6 +84,38 @@ protected:
         EXPECT_EQ(r.size(), 1u) << sql.toStdString();
         return r.empty() ? Row{} : r.front();
     }
+    // Executes a procedure with its arguments named (without the leading "A" of the parameters:
+    // {"LIEF_MOLK", lm} for ALIEF_MOLK, or the full name): what the procedure takes and the call
+    // does not name is passed as NULL, so that a parameter added to a generated procedure (a new
+    // letter column) leaves the calls as they were. A name the procedure does not take fails.
+    void call(const char *procedure, const Row &args)
+    {
+        QStringList params;
+        {
+            kv::fb::Statement st(p_->db, *tr_,
+                                 QStringLiteral("select trim(RDB$PARAMETER_NAME) from RDB$PROCEDURE_PARAMETERS "
+                                                "where RDB$PROCEDURE_NAME = :P and RDB$PARAMETER_TYPE = 0 order by RDB$PARAMETER_NUMBER"));
+            st.param(QStringLiteral("P")).setString(QLatin1String(procedure));
+            st.execute();
+            while (st.next())
+                params << st.field(0).value().toString();
+        }
+        auto parameterOf = [&](const QString &name) {
+            return params.contains(name) ? name : QStringLiteral("A") + name;
+        };
+        for (auto it = args.cbegin(); it != args.cend(); ++it)
+            if (!params.contains(parameterOf(it.key())))
+                ADD_FAILURE() << procedure << " takes no parameter " << it.key().toStdString();
+        QStringList placeholders;
+        for (const QString &p : params)
+            placeholders << QLatin1Char(':') + p;
+        kv::fb::Statement st(p_->db, *tr_,
+                             QStringLiteral("execute procedure %1(%2)").arg(QLatin1String(procedure), placeholders.join(QLatin1Char(','))));
+        for (auto it = args.cbegin(); it != args.cend(); ++it)
+            if (params.contains(parameterOf(it.key())))
+                st.param(parameterOf(it.key())).setValue(it.value());
+        st.execute();
+    }
     // The error text of a statement that must fail, empty when it ran.
     QString fails(const QString &sql)
     {

@@ -6,6 +6,7 @@
 #include "platform/fb/kv_fb_transaction.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 using namespace kv::fb;
 using kvtest::FbMode;
@@ -196,6 +197,31 @@ TEST_P(FIBDatabase, AFileWithoutADatabaseIsNamed)
         EXPECT_FALSE(c.Open(false));
         EXPECT_FALSE(c.Connected());
     }
+}
+
+// An empty file (the user's own or the laboratory's: whichever the component reads) names no
+// database: said so, naming the file, instead of the engine's words for an empty name.
+TEST_P(FIBDatabase, AnEmptyFileIsNamed)
+{
+    const QString path = dir_.file(QStringLiteral("Leer.ibconf"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    }
+    ThvsFIBDatabase c;
+    configure(c, path);
+    try {
+        c.Open();
+        FAIL() << "connected without a database";
+    } catch (const kv::Exception &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Die Verbindungsdatei \"%1\" ist leer").arg(path))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(c.Connected());
+    EXPECT_EQ(QFileInfo(path).size(), 0) << "left as it is";
+    // a file that names the database still connects
+    configure(c, writeFile({}));
+    EXPECT_TRUE(c.Open(false));
+    c.close();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Letter settings of laboratory, dairy and supplier; open letters, dispatched letters, billing,
-// print jobs and the removal of old print images.
+// print jobs and the removal of old print images. Statements given a period: the rows at the
+// period's edges, and that they read the period's rows only, an old membership as cheap as a new one.
 #include "lab_procs_db.h"
 
 using namespace kvtest;
@@ -43,32 +44,42 @@ TEST_P(LettersProc, DeviationsAreStoredOnlyWhileTheyDiffer)
 {
     const int m = dairy(1101), lm = supplier(m, 1);
     labWarning(5, 4, 400, 77);
+    // the generated procedures are called by their parameters' names, so that a letter column
+    // added to them leaves these calls as they are
+    const Row dairyRow = {{"LABOR", 1}, {"MOLKEREI", m}, {"JOB", 1}};
+    auto with = [](Row row, const Row &more) {
+        row.insert(more);
+        return row;
+    };
     struct Step {
-        const char *sql;
-        const char *check; // count query
+        const char *what;
+        const char *procedure;
+        Row args;
+        QString check; // count query
         int expected;
     } steps[] = {
-        // equal to the laboratory: nothing stored
-        {"execute procedure KVP_UPD_WBRIEF_EINST(1, M, 5, 4, 400, 1, 77, 1)", "select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=M", 0},
-        {"execute procedure KVP_UPD_WBRIEF_EINST(1, M, 5, 4, 300, 1, 77, 1)", "select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=M and EW_VWERT=300", 1},
-        // an empty layout inherits the laboratory's: no deviation of its own
-        {"execute procedure KVP_UPD_WBRIEF_EINST(1, M, 5, 4, 400, 1, 0, 1)", "select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=M", 0},
-        // a kind the laboratory does not define
-        {"execute procedure KVP_UPD_WBRIEF_EINST(1, M, 6, 4, 100, 1, 77, 1)", "select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=M", 0},
-        // the supplier switches the letter off, then back on
-        {"execute procedure KVP_UPD_WBRIEF_LIEF(L, 5, 0, null, 1)", "select count(*) from KV_LIEF_WBRIEFE where LIEF_MOLK=L and AKTIV=0 and LISTE is null", 1},
-        {"execute procedure KVP_UPD_WBRIEF_LIEF(L, 5, 1, null, 1)", "select count(*) from KV_LIEF_WBRIEFE where LIEF_MOLK=L", 0},
+        {"equal to the laboratory: nothing stored", "KVP_UPD_WBRIEF_EINST",
+         with(dairyRow, {{"ART", 5}, {"EW_VBED", 4}, {"EW_VWERT", 400}, {"EW_AKTIV", 1}, {"LISTE", 77}}),
+         QStringLiteral("select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=%1").arg(m), 0},
+        {"another value", "KVP_UPD_WBRIEF_EINST",
+         with(dairyRow, {{"ART", 5}, {"EW_VBED", 4}, {"EW_VWERT", 300}, {"EW_AKTIV", 1}, {"LISTE", 77}}),
+         QStringLiteral("select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=%1 and EW_VWERT=300").arg(m), 1},
+        {"an empty layout inherits the laboratory's: no deviation of its own", "KVP_UPD_WBRIEF_EINST",
+         with(dairyRow, {{"ART", 5}, {"EW_VBED", 4}, {"EW_VWERT", 400}, {"EW_AKTIV", 1}, {"LISTE", 0}}),
+         QStringLiteral("select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=%1").arg(m), 0},
+        {"a kind the laboratory does not define", "KVP_UPD_WBRIEF_EINST",
+         with(dairyRow, {{"ART", 6}, {"EW_VBED", 4}, {"EW_VWERT", 100}, {"EW_AKTIV", 1}, {"LISTE", 77}}),
+         QStringLiteral("select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=%1").arg(m), 0},
+        {"the supplier switches the letter off", "KVP_UPD_WBRIEF_LIEF", {{"LIEF_MOLK", lm}, {"ART", 5}, {"AKTIV", 0}, {"JOB", 1}},
+         QStringLiteral("select count(*) from KV_LIEF_WBRIEFE where LIEF_MOLK=%1 and AKTIV=0 and LISTE is null").arg(lm), 1},
+        {"and back on", "KVP_UPD_WBRIEF_LIEF", {{"LIEF_MOLK", lm}, {"ART", 5}, {"AKTIV", 1}, {"JOB", 1}},
+         QStringLiteral("select count(*) from KV_LIEF_WBRIEFE where LIEF_MOLK=%1").arg(lm), 0},
     };
     for (const Step &s : steps) {
-        auto fill = [&](const char *t) {
-            return QString::fromLatin1(t).replace(QLatin1String(" M,"), QStringLiteral(" %1,").arg(m))
-                .replace(QLatin1String("=M"), QStringLiteral("=%1").arg(m)).replace(QLatin1String("(L,"), QStringLiteral("(%1,").arg(lm))
-                .replace(QLatin1String("=L"), QStringLiteral("=%1").arg(lm));
-        };
-        run(fill(s.sql));
-        EXPECT_EQ(val(fill(s.check)).toInt(), s.expected) << s.sql;
+        call(s.procedure, s.args);
+        EXPECT_EQ(val(s.check).toInt(), s.expected) << s.what;
     }
-    run(QStringLiteral("execute procedure KVP_UPD_WBRIEF_LIEF(%1, 5, 0, null, 1)").arg(lm));
+    call("KVP_UPD_WBRIEF_LIEF", {{"LIEF_MOLK", lm}, {"ART", 5}, {"AKTIV", 0}, {"JOB", 1}});
     Row eff = one(QStringLiteral("select * from KVP_I_WBRIEF_EINST(1, %1, %2)").arg(m).arg(lm));
     EXPECT_EQ(eff.value(QStringLiteral("EW_AKTIV")).toInt(), 0);
     EXPECT_EQ(eff.value(QStringLiteral("LISTE")).toInt(), 77);
@@ -76,9 +87,9 @@ TEST_P(LettersProc, DeviationsAreStoredOnlyWhileTheyDiffer)
     EXPECT_EQ(one(QStringLiteral("select * from KVP_I_WBRIEF_EINST(1, %1)").arg(m)).value(QStringLiteral("EW_AKTIV")).toInt(), 1);
 
     labInfo(1, 88);
-    run(QStringLiteral("execute procedure KVP_UPD_IBRIEF_EINST(1, %1, 1, 0, 88, 1)").arg(m));
+    call("KVP_UPD_IBRIEF_EINST", with(dairyRow, {{"ART", 1}, {"AKTIV", 0}, {"LISTE", 88}}));
     EXPECT_EQ(one(QStringLiteral("select AKTIV from KVP_I_IBRIEF_EINST(1, %1)").arg(m)).value(QStringLiteral("AKTIV")).toInt(), 0);
-    run(QStringLiteral("execute procedure KVP_UPD_IBRIEF_LIEF(%1, 1, 1, 99, 1)").arg(lm));
+    call("KVP_UPD_IBRIEF_LIEF", {{"LIEF_MOLK", lm}, {"ART", 1}, {"AKTIV", 1}, {"LISTE", 99}, {"JOB", 1}});
     Row ib = one(QStringLiteral("select * from KVP_I_IBRIEF_EINST(1, %1, %2)").arg(m).arg(lm));
     EXPECT_EQ(ib.value(QStringLiteral("AKTIV")).toInt(), 1);
     EXPECT_EQ(ib.value(QStringLiteral("LISTE")).toInt(), 99);
@@ -199,5 +210,183 @@ TEST_P(LettersProc, DispatchedLettersBillingAndPrintJobs)
 }
 
 KV_FB_INSTANTIATE(LettersProc);
+
+// Statements given a period.
+class PeriodProc : public LabProcTest {
+protected:
+    // the pages this attachment fetched so far; the monitoring tables show the present in a
+    // transaction of their own
+    qint64 fetches()
+    {
+        kv::fb::Transaction t(p_->db);
+        kv::fb::Statement q(p_->db, t, QStringLiteral("select S.MON$PAGE_FETCHES from MON$ATTACHMENTS A join MON$IO_STATS S "
+                                                      "on S.MON$STAT_ID = A.MON$STAT_ID where A.MON$ATTACHMENT_ID = current_connection"));
+        return q.scalar().toLongLong();
+    }
+    void letterSettings()
+    {
+        run(QStringLiteral("insert into KV_ARTIKEL(ID,NUMMER,BEZEICHNUNG,PREIS,MWST,JOB) values(gen_id(KV_ARTIKEL,1),'B1','Brief',1.00,19.0,1)"));
+        const int art = val(QStringLiteral("select gen_id(KV_ARTIKEL,0) from RDB$DATABASE")).toInt();
+        run(QStringLiteral("insert into KV_MOLK_WBRIEFE(ID,MOLKEREI,ART,EW_VBED,EW_VWERT,EW_AKTIV,VERSAND,LISTE,ART_VERSAND_BRIEF,JOB) "
+                           "values(gen_id(KV_MOLK_WBRIEFE,1),1,5,4,400,1,1,77,%1,1)").arg(art));
+        for (int kind : {1, 2, 9})
+            run(QStringLiteral("insert into KV_MOLK_IBRIEFE(ID,MOLKEREI,ART,AKTIV,VERSAND,LISTE,ART_VERSAND_BRIEF,JOB) "
+                               "values(gen_id(KV_MOLK_IBRIEFE,1),1,%1,1,1,88,%2,1)").arg(kind).arg(art));
+    }
+    int letter(int lm, int gruppe, int art, const QString &uerg, const QString &bew, int versand = 1)
+    {
+        const int id = gen("KV_BRIEF_VERSAND");
+        run(QStringLiteral("insert into KV_BRIEF_VERSAND(ID,LIEF_MOLK,GRUPPE,ART,UERGEBNIS,BEWERTUNG,VERSAND,JOB) values(%1,%2,%3,%4,%5,%6,%7,0)")
+                .arg(id).arg(lm).arg(gruppe).arg(art).arg(uerg, bew).arg(versand));
+        return id;
+    }
+    QString ids(const std::vector<Row> &r, const char *column)
+    {
+        QStringList out;
+        for (const Row &x : r)
+            out << (x.value(QLatin1String(column)).isNull() ? QStringLiteral("-") : x.value(QLatin1String(column)).toString());
+        return out.join(QLatin1Char(','));
+    }
+    // A membership of a dairy of its own with a result every tenth day, the last on 25 March 2026,
+    // with a cell count (above the warning limit on the 15th) and a germ count, a rating for every
+    // month, and the letters of every month: on its newest sample and on each warning before March.
+    struct Member {
+        int dairy, lm;
+    };
+    Member member(int nr, int results)
+    {
+        const int m = dairy(nr), lm = supplier(m, 1);
+        run(QStringLiteral(R"(EXECUTE BLOCK AS
+DECLARE K INTEGER; DECLARE U INTEGER; DECLARE D DATE; DECLARE W INTEGER;
+BEGIN
+  K = %2 - 1;
+  WHILE (K >= 0) DO BEGIN
+    D = dateadd(-10 * K day to date '2026-03-25');
+    W = iif(extract(day from D) = 15, 450, 200);
+    U = gen_id(KV_UERGEBNIS, 1);
+    INSERT INTO KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) VALUES (:U, %1, dateadd(6 hour to cast(:D as timestamp)), 1, 0, 1000, 1);
+    INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,UDATUM,ART,WERT,BKZ,BGR,JOB) VALUES (gen_id(KV_UERG_AWERTE,1), :U, :D, 5, :W, 1, 0, 1);
+    INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,UDATUM,ART,WERT,BKZ,BGR,JOB) VALUES (gen_id(KV_UERG_AWERTE,1), :U, :D, 6, 50, 1, 0, 1);
+    IF (W > 400 and D < date '2026-03-01') THEN
+      INSERT INTO KV_BRIEF_VERSAND(ID,LIEF_MOLK,GRUPPE,ART,UERGEBNIS,VERSAND,JOB) VALUES (gen_id(KV_BRIEF_VERSAND,1), %1, 1, 5, :U, 1, 0);
+    IF (K = 0 or extract(month from dateadd(10 day to D)) <> extract(month from D)) THEN BEGIN
+      INSERT INTO KV_BEWERTUNG(ID,BDATUM,LIEF_MOLK,BEW_STATUS,N_ZZ,N_KZ,JOB)
+        VALUES (gen_id(KV_BEWERTUNG,1), dateadd(1 - extract(day from :D) day to :D), %1, 2, 1, 1, 1);
+      INSERT INTO KV_BRIEF_VERSAND(ID,LIEF_MOLK,GRUPPE,ART,UERGEBNIS,VERSAND,JOB) VALUES (gen_id(KV_BRIEF_VERSAND,1), %1, 2, 9, :U, 1, 0);
+    END
+    K = K - 1;
+  END
+END)")
+                .arg(lm)
+                .arg(results));
+        return {m, lm};
+    }
+};
+
+// The rows at the edges of a period, the same as a membership's whole history gives them.
+TEST_P(PeriodProc, APeriodsResultsAndLettersAtItsEdges)
+{
+    letterSettings();
+    const int m = dairy(1201), lm = supplier(m, 1);
+    const int before = result(lm, QStringLiteral("2026-02-28 23:59"), 1000), first = result(lm, QStringLiteral("2026-03-01 00:00"), 1000),
+              last = result(lm, QStringLiteral("2026-03-31 23:59"), 1000), after = result(lm, QStringLiteral("2026-04-01 00:00"), 1000);
+    for (int u : {before, first, last, after})
+        rvalue(u, 5, u == last ? 450 : 200);
+    const int march = rating(lm, QStringLiteral("2026-03-01"), 2), april = rating(lm, QStringLiteral("2026-04-01"), 2);
+    auto n = [](int id) { return QString::number(id); };
+    const QString none = QStringLiteral("null");
+    struct Sent {
+        int gruppe, art;
+        QString uerg, bew;
+        int versand;
+    } const sent[] = {
+        {2, 9, n(before), none, 1},     // before the period
+        {2, 9, n(first), none, 1},      // its first moment
+        {1, 5, n(last), none, 2},       // its last minute, by e-mail
+        {1, 5, n(after), none, 1},      // after it
+        {2, 1, none, n(march), 1},      // on the period's rating
+        {2, 1, none, n(april), 1},      // on the next month's
+        {2, 2, n(after), n(march), 1},  // the result's day counts before the rating's month
+        {2, 2, n(999999), n(march), 1}, // a result gone: the rating's month
+        {2, 2, none, none, 1},          // on nothing: no day
+    };
+    std::vector<int> letters;
+    for (const Sent &s : sent)
+        letters.push_back(letter(lm, s.gruppe, s.art, s.uerg, s.bew, s.versand));
+
+    const QString all = QStringList({n(letters[0]), n(letters[1]), n(letters[2]), n(letters[3]), n(letters[4]), n(letters[5]),
+                                     n(letters[6]), n(letters[7]), n(letters[8])}).join(QLatin1Char(','));
+    struct Case {
+        const char *what;
+        QString sql;
+        const char *column;
+        QString expected;
+    } const cases[] = {
+        {"a month's results, newest first", QStringLiteral("select * from KVP_I_UERGEBNIS(null, %1, '2026-03-01', '2026-03-31', 0, 0)").arg(lm),
+         "ID", QStringLiteral("%1,%2").arg(last).arg(first)},
+        {"all results without a period", QStringLiteral("select * from KVP_I_UERGEBNIS(null, %1, null, null, 0, 0)").arg(lm), "ID",
+         QStringLiteral("%1,%2,%3,%4").arg(after).arg(last).arg(first).arg(before)},
+        {"a month's rating", QStringLiteral("select * from KVP_I_BEWERTUNG_MW(%1, '2026-03-15', null)").arg(lm), "ID", n(march)},
+        {"all ratings without a month", QStringLiteral("select * from KVP_I_BEWERTUNG_MW(%1, null, null)").arg(lm), "ID",
+         QStringLiteral("%1,%2").arg(april).arg(march)},
+        {"a month's letters", QStringLiteral("select * from KVP_I_LIEF_BRIEF_VERSAND(%1, '2026-03-01', '2026-03-31', 0)").arg(lm),
+         "BRIEF_VERSAND", QStringList({n(letters[1]), n(letters[2]), n(letters[4]), n(letters[7])}).join(QLatin1Char(','))},
+        {"their days", QStringLiteral("select * from KVP_I_LIEF_BRIEF_VERSAND(%1, '2026-03-01', '2026-03-31', 0)").arg(lm), "DATUM",
+         QStringLiteral("2026-03-01,2026-03-31,2026-03-01,2026-03-01")},
+        {"a month's paid letters", QStringLiteral("select * from KVP_I_LIEF_BRIEF_VERSAND(%1, '2026-03-01', '2026-03-31', 1)").arg(lm),
+         "BRIEF_VERSAND", QStringList({n(letters[1]), n(letters[4]), n(letters[7])}).join(QLatin1Char(','))},
+        {"all letters without a period", QStringLiteral("select * from KVP_I_LIEF_BRIEF_VERSAND(%1, null, null, 0)").arg(lm),
+         "BRIEF_VERSAND", all},
+        {"the month's billing", QStringLiteral("select * from KVP_I_ABRECHN_BRIEF_VERSAND(%1, '2026-03-15')").arg(m), "ANZAHL",
+         QStringLiteral("1,1,1")}, // one row for each kind
+        // the newest sample of March is newer than the one its letter is on; the warning on it is sent
+        {"the letters due in March", QStringLiteral("select * from KVP_I_OFFENE_LIEF_BRIEFE(%1, 1, '2026-03-01', '2026-03-31', 0)").arg(lm),
+         "UERGEBNIS", n(last)},
+        {"the letters due on the 1st of March",
+         QStringLiteral("select * from KVP_I_OFFENE_LIEF_BRIEFE(%1, 1, '2026-03-01', '2026-03-01', 0)").arg(lm), "UERGEBNIS", QString()},
+    };
+    for (const Case &c : cases) {
+        QString got = ids(rows(c.sql), c.column);
+        if (QLatin1String(c.column) == QLatin1String("DATUM"))
+            got.replace(QStringLiteral("T00:00:00"), QString());
+        EXPECT_EQ(got, c.expected) << c.what;
+    }
+}
+
+// An old membership and a new one hold the same rows in March; each statement given March reads
+// about as many pages for either.
+TEST_P(PeriodProc, APeriodReadsOnlyItsOwnRows)
+{
+    letterSettings();
+    const Member old = member(1202, 110), young = member(1203, 3); // three years against March alone
+    struct Case {
+        const char *what;
+        const char *sql; // %1 the membership, or its dairy
+        bool dairy;
+    } const cases[] = {
+        {"a month of results", "select * from KVP_I_UERGEBNIS(null, %1, '2026-03-01', '2026-03-31', 0, 1)", false},
+        {"a month of values counted", "select * from KVP_I_LIEFERANT_PROBENANZ(%1, '2026-03-01', '2026-03-31')", false},
+        {"a month's rating with its means", "select * from KVP_I_BEWERTUNG_MW(%1, '2026-03-01', '2026-03-31')", false},
+        {"the letters due in a month", "select * from KVP_I_OFFENE_LIEF_BRIEFE(%1, 1, '2026-03-01', '2026-03-31', 0)", false},
+        {"a month's paid letters", "select * from KVP_I_LIEF_BRIEF_VERSAND(%1, '2026-03-01', '2026-03-31', 1)", false},
+        {"a month's billing of letters", "select * from KVP_I_ABRECHN_BRIEF_VERSAND(%1, '2026-03-15')", true},
+    };
+    for (const Case &c : cases) {
+        auto sql = [&c](const Member &x) { return QString::fromLatin1(c.sql).arg(c.dairy ? x.dairy : x.lm); };
+        // the first call of each compiles the procedures and fills the transaction's work tables
+        const size_t oldRows = rows(sql(old)).size(), youngRows = rows(sql(young)).size();
+        ASSERT_EQ(oldRows, youngRows) << c.what;
+        qint64 cost[2];
+        for (int i = 0; i < 2; ++i) {
+            const qint64 f0 = fetches();
+            rows(sql(i ? young : old));
+            cost[i] = fetches() - f0;
+        }
+        EXPECT_LE(double(cost[0]), 1.5 * double(cost[1])) << c.what << ": " << cost[0] << " pages for three years, " << cost[1]
+                                                          << " for one month";
+    }
+}
+
+KV_FB_INSTANTIATE(PeriodProc);
 
 } // namespace

@@ -10,10 +10,23 @@ namespace {
 
 struct Signature {
     const char *name;
-    const char *inputs;  // in order
-    const char *outputs; // the first result columns in order ("" for none)
+    const char *inputs;  // in order; "*" stands for the letter columns, which the callers name
+    const char *outputs; // the first result columns in order ("" for none), or all of them with a "*"
     const char *last;    // the last result column, or nullptr
 };
+
+// The names against a list written as above: with a "*", the names before it begin the list and
+// those after it end it.
+bool fits(const QStringList &names, const QString &written, bool whole)
+{
+    const QStringList w = written.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const qsizetype star = w.indexOf(QStringLiteral("*"));
+    if (star < 0)
+        return whole ? names == w : names.mid(0, w.size()) == w;
+    const QStringList head = w.mid(0, star), tail = w.mid(star + 1);
+    return names.size() >= head.size() + tail.size() && names.mid(0, head.size()) == head &&
+           names.mid(names.size() - tail.size()) == tail;
+}
 
 const Signature signatures[] = {
     {"KVP_TOUR_SPERRE", "TOUR,SPERRE", "", nullptr},
@@ -59,12 +72,12 @@ const Signature signatures[] = {
     {"KVP_I_LIEF_ZZ_KZ", "ALIEF_MOLK,ADATUM", "LIEF_MOLK,BDATUM,LPDATUM_ZZ,ZZ,ZZ_1,ZZ_2,ZZ_3,ZZ_4,ZZ_5,ZZ_6,ZZ_7,ZZ_AMW,ZZ_AMW_1,ZZ_AMW_2,ZZ_AMW_3,ZZ_AMW_4,ZZ_AMW_5,ZZ_MMW,LPDATUM_KZ", "GPKT_MMW"},
     {"KVP_I_MOLK_UERG", "AADRESSE,AVERARBJOB,ADRUCKJOB,AUDATUM,AUDATUMBIS", "LIEF_MOLK,LIEFERANT,L_NUMMER,L_NAME1,L_PLZ,L_ORT,U_ID,UERGEBNIS_MW,PMONAT,PDATUM,PZEIT,UDATUM,BARCODE_ID,BARCODE,TWAGEN,BATCH_TW,TOUR_ID", "TYP"},
     {"KVP_I_MOLK_GMW", "AMOLKEREI,AVERARBJOB,ADRUCKJOB,APDATUM", "LIEF_MOLK,LIEFERANT,L_NUMMER,L_NAME1,L_PLZ,L_ORT,U_ID,UERGEBNIS_MW", "TYP"},
-    {"KVP_UPD_WBRIEF_EINST", "ALABOR,AMOLKEREI,AART,AEW_VBED,AEW_VWERT,AEW_AKTIV,ALISTE,AJOB", "", nullptr},
-    {"KVP_UPD_IBRIEF_EINST", "ALABOR,AMOLKEREI,AART,AAKTIV,ALISTE,AJOB", "", nullptr},
+    {"KVP_UPD_WBRIEF_EINST", "ALABOR,AMOLKEREI,AART,*,AEW_AKTIV,ALISTE,AJOB", "", nullptr},
+    {"KVP_UPD_IBRIEF_EINST", "ALABOR,AMOLKEREI,AART,*,AAKTIV,ALISTE,AJOB", "", nullptr},
     {"KVP_UPD_WBRIEF_LIEF", "ALIEF_MOLK,AART,AAKTIV,ALISTE,AJOB", "", nullptr},
     {"KVP_UPD_IBRIEF_LIEF", "ALIEF_MOLK,AART,AAKTIV,ALISTE,AJOB", "", nullptr},
-    {"KVP_I_WBRIEF_EINST", "ALABOR,AMOLKEREI,ALIEF_MOLK", "ART,EW_VBED,EW_VWERT,EW_AKTIV,VERSAND,LISTE", "LISTE"},
-    {"KVP_I_IBRIEF_EINST", "ALABOR,AMOLKEREI,ALIEF_MOLK", "ART,AKTIV,VERSAND,LISTE", "LISTE"},
+    {"KVP_I_WBRIEF_EINST", "ALABOR,AMOLKEREI,ALIEF_MOLK", "ART,*,EW_AKTIV,VERSAND,LISTE", "LISTE"},
+    {"KVP_I_IBRIEF_EINST", "ALABOR,AMOLKEREI,ALIEF_MOLK", "ART,*,AKTIV,VERSAND,LISTE", "LISTE"},
     {"KVP_FILL_TMP_BRIEFEINST", "ALIEF_MOLK,MIT_BRIEFAUSW", "", nullptr},
     {"KVP_I_OFFENE_LIEF_BRIEFE", "AADRESSE,AIS_LIEFERANT,VONPDATUM,BISPDATUM,MIT_BRIEFAUSW", "LIEF_MOLK,NUMMER_S,M_NUMMER_S,TYP,GRUPPE,ART,DATUM,UERGEBNIS,BEWERTUNG,LISTE,VERSAND,FAX,EMAIL,L_TOUR,L_PNR_TW,L_PROBE_TOUR", "L_PROBE_TOUR"},
     {"KVP_FILL_TMP_BRIEFARTIKEL", "", "", nullptr},
@@ -100,10 +113,10 @@ TEST_P(ProcSignatures, ParametersResultsAndBodies)
 {
     for (const Signature &s : signatures) {
         const QString name = QString::fromLatin1(s.name);
-        EXPECT_EQ(params(s.name, 0).join(QLatin1Char(',')), QString::fromLatin1(s.inputs)) << s.name;
+        EXPECT_TRUE(fits(params(s.name, 0), QString::fromLatin1(s.inputs), true))
+            << s.name << ": " << params(s.name, 0).join(QLatin1Char(',')).toStdString();
         const QStringList out = params(s.name, 1);
-        const QStringList first = QString::fromLatin1(s.outputs).split(QLatin1Char(','), Qt::SkipEmptyParts);
-        EXPECT_EQ(out.mid(0, first.size()), first) << s.name;
+        EXPECT_TRUE(fits(out, QString::fromLatin1(s.outputs), false)) << s.name << ": " << out.join(QLatin1Char(',')).toStdString();
         if (s.last)
             EXPECT_EQ(out.isEmpty() ? QString() : out.last(), QString::fromLatin1(s.last)) << s.name;
         else

@@ -26,7 +26,7 @@ const std::map<QString, std::set<QString>> kDirect = {
     {"platform/net", {"platform/core"}},
     {"platform/report", {"platform/core"}},
     {"platform/ui", {"platform/core", "platform/data", "platform/report"}},
-    {"foundation", {"platform/core", "platform/fb", "platform/data", "platform/net"}},
+    {"foundation", {"platform/core", "platform/fb", "platform/data"}},
     {"foundation/ui", {"foundation", "platform/ui"}},
     {"connection", {"foundation"}},
     {"database/schema", {"platform/core", "platform/fb"}},
@@ -70,7 +70,8 @@ const std::map<QString, std::set<QString>> kDirect = {
     {"shell/month/ui", {"database/dm/ui"}},
     {"shell/admin", {"database/dm"}},
     {"shell/admin/ui", {"shell/admin", "shell/month/ui", "shell/addresses/ui"}},
-    {"httpserver", {"foundation", "connection", "database/dm", "interchange", "platform/net"}},
+    // the procedure bodies: the server builds the whole schema (kvSchema::Fill) to check its database
+    {"httpserver", {"foundation", "connection", "database/dm", "database/product/procedures", "interchange", "platform/net"}},
 };
 // The programs put the layers together and may include any of them.
 const QString kPrograms = QStringLiteral("apps");
@@ -194,6 +195,108 @@ QString drawing()
         }
     }
     return out;
+}
+
+// The link lists of CMakeLists.txt (kv_module: DEPS of kv_<folder>, UI_DEPS of kv_<folder>_ui)
+// against the order: a library links only what its folder may include, and links every folder
+// that the order names below it, so that the link graph and kDirect are one graph. A module
+// without sources of its own (database, lab, shell/month) stands for what it links.
+QStringList linkViolations(const QString &cmake)
+{
+    struct Module {
+        QStringList deps, uiDeps;
+    };
+    std::map<QString, Module> modules; // by folder
+    std::map<QString, QString> folderOfTarget;
+    static const QRegularExpression comment(QStringLiteral("#[^\n]*"));
+    static const QRegularExpression call(QStringLiteral(R"(\bkv_module\(([^)]*)\))"));
+    QString text = cmake;
+    text.remove(comment);
+    for (auto it = call.globalMatch(text); it.hasNext();) {
+        const QStringList words = it.next().captured(1).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        if (words.isEmpty())
+            continue;
+        Module m;
+        QStringList *into = nullptr;
+        for (qsizetype i = 1; i < words.size(); ++i) {
+            const QString &w = words[i];
+            if (w == QLatin1String("DEPS"))
+                into = &m.deps;
+            else if (w == QLatin1String("UI_DEPS"))
+                into = &m.uiDeps;
+            else if (w == QLatin1String("LIBS") || w == QLatin1String("PRIVATE_LIBS") || w == QLatin1String("UI_LIBS") ||
+                     w == QLatin1String("GUI") || w == QLatin1String("PCH"))
+                into = nullptr;
+            else if (into && w.startsWith(QLatin1String("kv_")))
+                *into << w;
+        }
+        QString name = words[0];
+        name.replace(QLatin1Char('/'), QLatin1Char('_'));
+        folderOfTarget[QStringLiteral("kv_") + name] = words[0];
+        folderOfTarget[QStringLiteral("kv_") + name + QStringLiteral("_ui")] = words[0] + QStringLiteral("/ui");
+        modules[words[0]] = m;
+    }
+    QStringList found;
+    // What a target's own link list names; a window target also links its headless module.
+    auto ownLinks = [&](const QString &target) {
+        const QString folder = folderOfTarget.count(target) ? folderOfTarget.at(target) : QString();
+        QStringList links;
+        if (modules.count(folder))
+            links = modules.at(folder).deps;
+        else if (folder.endsWith(QLatin1String("/ui")) && modules.count(folder.chopped(3))) {
+            QString headless = folder.chopped(3);
+            links = modules.at(headless).uiDeps;
+            links << QStringLiteral("kv_") + headless.replace(QLatin1Char('/'), QLatin1Char('_'));
+        }
+        return links;
+    };
+    // The folders of the order a target stands for: its own, or for a module without sources
+    // those of what it links.
+    const std::function<std::set<QString>(const QString &)> folders = [&](const QString &target) {
+        std::set<QString> out;
+        if (!folderOfTarget.count(target))
+            return out;
+        const QString folder = folderOfTarget.at(target);
+        if (kDirect.count(folder))
+            return std::set<QString>{folder};
+        for (const QString &l : ownLinks(target))
+            out.merge(folders(l));
+        return out;
+    };
+    // Everything a target reaches through its links.
+    auto reached = [&](const QString &target) {
+        std::set<QString> out, seen;
+        QStringList todo = ownLinks(target);
+        while (!todo.isEmpty()) {
+            const QString t = todo.takeLast();
+            if (!seen.insert(t).second)
+                continue;
+            out.merge(folders(t));
+            todo << ownLinks(t);
+        }
+        return out;
+    };
+    for (const auto &[name, folder] : folderOfTarget) {
+        if (!kDirect.count(folder))
+            continue;
+        const std::set<QString> ok = allowed(folder);
+        for (const QString &link : ownLinks(name))
+            for (const QString &f : folders(link))
+                if (f != folder && (!ok.count(f) || (isWindowFolder(folder) && f == kProcedures)))
+                    found << QStringLiteral("%1 links %2 (%3), which %4 may not include").arg(name, link, f, folder);
+        const std::set<QString> linked = reached(name);
+        for (const QString &d : kDirect.at(folder))
+            if (!linked.count(d))
+                found << QStringLiteral("%1 does not link %2, which the order puts below %3").arg(name, d, folder);
+    }
+    for (const auto &[folder, deps] : kDirect) {
+        bool built = false;
+        for (const auto &[name, f] : folderOfTarget)
+            built = built || f == folder;
+        if (!built)
+            found << QStringLiteral("%1 has no library in CMakeLists.txt").arg(folder);
+    }
+    return found;
 }
 
 // The lines between which ARCHITECTURE.md holds the drawing.
@@ -408,6 +511,48 @@ TEST(Layering, EntriesAreRegisteredInOneForm)
         }
     }
     EXPECT_EQ(table.count(QStringLiteral("::RegisterEntries(")), registering) << "apps/entries/kvAllEntries.cpp calls other routines";
+}
+
+TEST(Layering, TheLinkListsFollowTheOrder)
+{
+    QFile f(QDir(sourceRoot()).filePath(QStringLiteral("CMakeLists.txt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList v = linkViolations(QString::fromUtf8(f.readAll()));
+    EXPECT_TRUE(v.isEmpty()) << v.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(Layering, LinksAgainstTheOrderAreFound)
+{
+    QFile f(QDir(sourceRoot()).filePath(QStringLiteral("CMakeLists.txt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString tree = QString::fromUtf8(f.readAll());
+    struct Case {
+        const char *what, *from, *to; // the tree's line from, replaced by to
+        const char *found;            // a part of the violation; nullptr: none
+    };
+    const Case cases[] = {
+        {"a headless library linking the laboratory", "kv_module(shell             PCH net DEPS kv_foundation",
+         "kv_module(shell             PCH net DEPS kv_foundation kv_lab_samples", "kv_shell links kv_lab_samples (lab/samples)"},
+        {"through a module without sources", "kv_module(connection        DEPS kv_foundation",
+         "kv_module(connection        DEPS kv_foundation kv_database", "kv_connection links kv_database (database/data)"},
+        {"a window linking the procedure bodies", "kv_module(shell/month       DEPS kv_database kv_database_dm",
+         "kv_module(shell/month       DEPS kv_database kv_database_dm UI_DEPS kv_database_product_procedures",
+         "kv_shell_month_ui links kv_database_product_procedures"},
+        {"a folder below not linked", "kv_module(connection        DEPS kv_foundation", "kv_module(connection        DEPS kv_platform_core",
+         "kv_connection does not link foundation"},
+        {"a comment is no link", "kv_module(connection        DEPS kv_foundation", "# kv_module(connection DEPS kv_lab_samples)\nkv_module(connection        DEPS kv_foundation", nullptr},
+    };
+    ASSERT_TRUE(linkViolations(tree).isEmpty());
+    for (const Case &c : cases) {
+        ASSERT_TRUE(tree.contains(QLatin1String(c.from))) << c.what;
+        QString changed = tree;
+        changed.replace(QLatin1String(c.from), QLatin1String(c.to));
+        const QString v = linkViolations(changed).join(QLatin1Char('\n'));
+        if (c.found)
+            EXPECT_TRUE(v.contains(QLatin1String(c.found))) << c.what << ": " << v.toStdString();
+        else
+            EXPECT_TRUE(v.isEmpty()) << c.what << ": " << v.toStdString();
+    }
 }
 
 TEST(Layering, UpwardIncludesAndUnknownFoldersAreFound)

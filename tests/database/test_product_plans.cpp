@@ -221,7 +221,14 @@ TEST_P(ProductPlans, TheDailyJobsFindTheirRowsByIndex)
         {"KVP_BATCHLAB_MF_ANALYSE1", nullptr, "IDX_KV_BATCHPROBE_BATCHLAB_ID"},
         {"KVP_BATCHLAB_MF_ANALYSE1", nullptr, "IDX_KV_PROBE_AWERTE_BPROBE_ID"},
         {"KVP_I_PROBEN", nullptr, "IDX_KV_PROBE_TOUR_PDATUM"},
-        {"KVP_I_BEWERTUNG_MW", nullptr, "IDX_KV_BEWERTUNG_LIEF_MOLK"},
+        {"KVP_I_BEWERTUNG_MW", nullptr, "IDX_KV_BEWERTUNG_LIEF_BDATUM"},
+        // a membership's results of a period, and its letters of a period through the period's
+        // results and ratings, whatever its age
+        {"KVP_I_UERGEBNIS1", nullptr, "IDX_KV_UERGEBNIS_LIEF_PD_DESC"},
+        {"KVP_I_LIEF_BRIEF_VERSAND", nullptr, "IDX_KV_BRIEF_VERSAND_UERGEBNIS"},
+        {"KVP_I_LIEF_BRIEF_VERSAND", nullptr, "IDX_KV_BRIEF_VERSAND_BEWERTUNG"},
+        {"KVP_I_OFFENE_LIEF_BRIEFE", nullptr, "IDX_KV_BRIEF_VERSAND_UERGEBNIS"},
+        {"KVP_I_OFFENE_LIEF_BRIEFE", nullptr, "IDX_KV_BRIEF_VERSAND_BEWERTUNG"},
         // "Barcode suchen": a barcode's results of the days asked, not every result of those days
         {"KVP_FIND_BARCODE", nullptr, "IDX_KV_UERGEBNIS_BARCODE"},
         // a corrected result's former heads and values, a membership's letters, a period's jobs

@@ -82,12 +82,23 @@ TEST_P(ProductSchema, DatabaseOfAnOlderSchemaIsUpgraded)
         TTableItem *probe = old.def.Table.Find(QStringLiteral("KV_PROBE"));
         probe->Indexes.Delete(probe->Indexes.IndexOf(QStringLiteral("PDATUM")));
         old.def.StoredProcedure.Delete(old.def.StoredProcedure.IndexOf(QStringLiteral("KVP_I_DLG")));
+        // a work table whose key was another: the rows of one membership at a time
+        TTableItem *work = old.def.Table.Find(QStringLiteral("KV_TMP_BRIEFEINST"));
+        work->Indexes.Delete(work->Indexes.IndexOf(QStringLiteral("LIEF_ART")));
+        kvSchema::build::AddIndex(*work, "GR_ART", "GRUPPE;ART", kvSchema::build::Unique, "");
         ASSERT_EQ(old.def.Open(kv::TDateTime::encode(2026, 1, 1)), iboNewFile);
         kvInitialData::CreateInitialData(old.tr);
     }
     {
         ProductDb p(fb(), path_);
+        QStringList drops;
+        p.def.OnExecuteStatement = [&drops](const QString &sql) {
+            if (sql.trimmed().startsWith(QLatin1String("DROP TABLE"), Qt::CaseInsensitive))
+                drops << sql.trimmed();
+        };
         ASSERT_EQ(p.open(), iboChange);
+        EXPECT_EQ(drops, QStringList({QStringLiteral("DROP TABLE KV_TMP_BRIEFEINST")}))
+            << "only the work table that changed is made anew";
         struct Count {
             const char *sql;
             int expected;
@@ -95,6 +106,8 @@ TEST_P(ProductSchema, DatabaseOfAnOlderSchemaIsUpgraded)
             {"select count(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME='KV_LABOR' and RDB$FIELD_NAME='LISTENDRUCK_LEER_TXT'", 1},
             {"select count(*) from RDB$RELATIONS where RDB$RELATION_NAME='KV_TAB_EINST'", 1},
             {"select count(*) from RDB$INDICES where RDB$INDEX_NAME='IDX_KV_PROBE_PDATUM'", 1},
+            {"select count(*) from RDB$INDICES where RDB$INDEX_NAME='IDX_KV_TMP_BRIEFEINST_LIEF_ART'", 1},
+            {"select count(*) from RDB$INDICES where RDB$INDEX_NAME='IDX_KV_TMP_BRIEFEINST_GR_ART'", 0},
             {"select count(*) from RDB$PROCEDURES where coalesce(RDB$SYSTEM_FLAG,0)=0", 127},
             {"select count(*) from RDB$FUNCTIONS where coalesce(RDB$SYSTEM_FLAG,0)=0", 2},
             {"select count(*) from RDB$TRIGGERS where RDB$SYSTEM_FLAG=0", 21},

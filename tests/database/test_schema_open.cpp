@@ -7,6 +7,7 @@
 #include "schema_sample.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <functional>
 
@@ -312,6 +313,153 @@ TEST_P(SchemaOpen, RefusesChangesFirebirdCannotMake)
 
 // A creation whose script fails removes its file, so that the next start creates it anew
 // instead of upgrading a half-built database.
+// An upgrade of a definition that re-creates its temporary tables drops and makes anew only those
+// whose kind, columns, keys or indexes changed: each drop and creation is a window in which a kill
+// can leave the catalog damaged.
+TEST_P(SchemaOpen, AnUpgradeMakesAnewOnlyTheTemporaryTablesThatChanged)
+{
+    const struct {
+        const char *what;
+        std::function<void(THvsIBDef &)> change;
+        QStringList dropped;
+    } cases[] = {
+        {"none changed", [](THvsIBDef &) {}, {}},
+        {"a column more",
+         [](THvsIBDef &d) { d.Table.Find(QStringLiteral("KV_TEMP_TR"))->Fields.Add(QStringLiteral("NAME")).SetDomainName(QStringLiteral("KV_NAME")); },
+         {QStringLiteral("DROP TABLE KV_TEMP_TR")}},
+        {"rows kept for the connection instead of the transaction",
+         [](THvsIBDef &d) { d.Table.Find(QStringLiteral("KV_TEMP_TR"))->Typ = TTableTyp::ttGlobalTemporyTableConnection; },
+         {QStringLiteral("DROP TABLE KV_TEMP_TR")}},
+        {"an index more",
+         [](THvsIBDef &d) {
+             TIndexItem &x = d.Table.Find(QStringLiteral("KV_TEMP_LISTE"))->Indexes.Add(QStringLiteral("NAME"));
+             x.FieldNames = QStringLiteral("NAME");
+         },
+         {QStringLiteral("DROP TABLE KV_TEMP_LISTE")}},
+        {"a column no longer null",
+         [](THvsIBDef &d) { d.Table.Find(QStringLiteral("KV_TEMP_LISTE"))->Fields.Find(QStringLiteral("NAME"))->notNull = true; },
+         {QStringLiteral("DROP TABLE KV_TEMP_LISTE")}},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        path_ = fb().siblingPath(QStringLiteral("temp%1").arg(++n));
+        {
+            Bound b(fb(), 1, path_);
+            b.def.ReCreateTempTable = true;
+            ASSERT_EQ(b.def.Open(kProgramDate), iboNewFile);
+        }
+        {
+            Bound b(fb(), 2, path_);
+            b.def.ReCreateTempTable = true;
+            c.change(b.def);
+            ASSERT_EQ(b.def.Open(kProgramDate.addDays(1)), iboChange);
+            QStringList drops;
+            for (const QString &s : b.executed)
+                if (s.trimmed().startsWith(QLatin1String("DROP TABLE")))
+                    drops << s.trimmed();
+            EXPECT_EQ(drops, c.dropped);
+        }
+        Bound again(fb(), 2, path_);
+        again.def.ReCreateTempTable = true;
+        c.change(again.def);
+        EXPECT_EQ(again.def.Open(kProgramDate.addDays(1)), iboNone);
+        again.tr.commitIfActive();
+        again.db.close();
+        if (c.dropped.isEmpty())
+            EXPECT_EQ(scalar(QStringLiteral("select count(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'KV_TEMP_TR'")).toInt(), 1);
+        else
+            EXPECT_GE(scalar(QStringLiteral("select count(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME in ('KV_TEMP_TR', 'KV_TEMP_LISTE')")).toInt(), 3);
+    }
+}
+
+// A database is made only where no file lies. Whatever else lies there is named in German with
+// what is wrong with it, above the engine's own words, and left as it is; a sound database still
+// opens and a missing one is still made.
+TEST_P(SchemaOpen, AFileThatIsNoDatabaseIsNamedAndLeftAlone)
+{
+    QByteArray good;
+    {
+        Bound b(fb(), 1, path_);
+        ASSERT_EQ(b.def.Open(kProgramDate), iboNewFile) << "no file: made";
+        b.tr.commitIfActive();
+        b.db.close();
+    }
+    {
+        Bound b(fb(), 1, path_);
+        EXPECT_EQ(b.def.Open(kProgramDate), iboNone) << "a sound database opens";
+    }
+    // the server's files are its own to look at
+    if (GetParam() == FbMode::Server)
+        return;
+    {
+        QFile f(path_);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        good = f.readAll();
+    }
+    const QString other = fb().siblingPath(QStringLiteral("keine"));
+    const auto lay = [&](const QByteArray &bytes) {
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    QByteArray zeroed = good;
+    zeroed.fill('\0', 4096);
+    zeroed.append(good.mid(4096));
+    const struct {
+        const char *what;
+        std::function<void()> make;
+        const char *says;
+    } cases[] = {
+        {"a text file", [&] { lay("DATABASE=/nirgends\n"); }, "ist eine Textdatei"},
+        {"a truncated database", [&] { lay(good.left(good.size() / 2 + 100)); }, "ist unvollständig"},
+        {"a folder", [&] { QDir().mkpath(other); }, "ist ein Ordner"},
+        {"a zeroed header", [&] { lay(zeroed); }, "genullten"},
+        {"a zip archive", [&] { lay(QByteArray("PK\x03\x04", 4) + QByteArray(2000, 'x')); }, "Zip-Archiv"},
+        {"a database the user may not write",
+         [&] {
+             lay(good);
+             QFile::setPermissions(other, QFileDevice::ReadOwner);
+         },
+         "nicht geschrieben"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::setPermissions(other, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::remove(other);
+        QDir(other).removeRecursively();
+        c.make();
+        const bool folder = QFileInfo(other).isDir();
+        QByteArray before;
+        if (!folder) {
+            QFile f(other);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            before = f.readAll();
+        }
+        Bound b(fb(), 1, other);
+        if (::geteuid() == 0 && QString::fromLatin1(c.what).contains(QLatin1String("not write")))
+            continue; // root writes anything
+        try {
+            b.def.Open(kProgramDate);
+            ADD_FAILURE() << "opened";
+        } catch (const EhvsIBDefException &e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Die Datenbank \"%1\"").arg(other))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QLatin1String("Firebird meldet: "))) << "the engine's words below";
+        }
+        EXPECT_FALSE(b.def.IsConnected());
+        EXPECT_EQ(QFileInfo(other).isDir(), folder);
+        if (!folder) {
+            QFile f(other);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), before) << "left as it was";
+        }
+        EXPECT_FALSE(QFileInfo::exists(hvsFIBDef::CreationMarker(other)));
+    }
+    QFile::setPermissions(other, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::remove(other);
+}
+
 TEST_P(SchemaOpen, FailedCreationRemovesItsFile)
 {
     {

@@ -37,7 +37,8 @@ struct Start {
     THvsFIBDef def;
     ThvsIniFile ini;
     kvBackup::TSafetyBackup safety{db, ini};
-    QString said; // what the start tells the user about its safety backup
+    QString said;     // what the start tells the user about its safety backup
+    QString restored; // what it tells of a restore from it
     Start(const QString &name, const QString &user, const QString &password, const QString &settings, int version)
         : ini(settings)
     {
@@ -51,7 +52,8 @@ struct Start {
     }
     TibDBOpenResult open(kv::TDateTime date)
     {
-        const TibDBOpenResult r = def.Open(date);
+        const TibDBOpenResult r = safety.Open(def, date);
+        restored = safety.Restored();
         said = safety.AfterOpen(r);
         tr.commitIfActive();
         db.close();
@@ -293,13 +295,15 @@ TEST_P(UpgradeKill, TheNextStartCompletesItOrNamesTheBackupThatLeadsBack)
     ASSERT_GT(fresh.size(), 40);
 
     // the first change; the first commit (of the new table with its index, the new fields and the
-    // widened domain) before it runs and while it runs; the first drop after it; the last commit
+    // widened domain) before it runs and while it runs; the first drop after it; the third commit
+    // (the procedures and triggers dropped) and the last, before and while they run
     struct Point {
         const char *at;
         int afterUs;
     };
     const std::vector<Point> points = GetParam() == FbMode::Embedded
-                                          ? std::vector<Point>{{"s1", 0}, {"c1", 0}, {"c1", 2000}, {"c1", 20000}, {"s7", 0}, {"c4", 0}}
+                                          ? std::vector<Point>{{"s1", 0}, {"c1", 0}, {"c1", 2000}, {"c1", 20000}, {"s7", 0},
+                                                               {"c3", 0}, {"c3", 2000}, {"c4", 0}, {"c4", 2000}}
                                           // a killed client does not stop the server's commit
                                           : std::vector<Point>{{"s1", 0}, {"c1", 0}, {"s7", 0}};
     const QString path = fb().siblingPath(QStringLiteral("alt"));
@@ -328,14 +332,28 @@ TEST_P(UpgradeKill, TheNextStartCompletesItOrNamesTheBackupThatLeadsBack)
         QString outcome;
         try {
             // unchanged when the kill came only after the upgrade's end
-            const TibDBOpenResult r = start(path, 2)->open(kNew);
+            auto next = start(path, 2);
+            const TibDBOpenResult r = next->open(kNew);
             EXPECT_TRUE(r == iboChange || r == iboNone) << r;
             outcome = r == iboChange ? QStringLiteral("completed") : QStringLiteral("found complete");
+            if (!next->restored.isEmpty()) {
+                EXPECT_TRUE(next->restored.contains(backup)) << next->restored.toStdString();
+                outcome = QStringLiteral("restored from the backup and completed");
+            }
         } catch (const EhvsIBDefException &e) {
             EXPECT_TRUE(e.message().contains(backup)) << e.message().toStdString();
+            // a local database the engine refuses is restored from its backup by the start itself
+            EXPECT_EQ(GetParam(), FbMode::Server) << e.message().toStdString();
             outcome = QStringLiteral("refused, naming the backup: ") + e.message().section(QLatin1Char('\n'), 1, 1);
         }
         std::cout << "[ killed upgrade ] statement " << p.at << " +" << p.afterUs << " us: " << outcome.toStdString() << std::endl;
+        if (outcome == QLatin1String("found complete")) {
+            // the kill came after the upgrade's end: its backup has done its work
+            fb::Database d;
+            fb().configure(d, path);
+            EXPECT_EQ(catalog(d), fresh);
+            continue;
+        }
         EXPECT_EQ(zips().size(), 1) << "no second backup of what the killed upgrade left";
 
         // the way back: restore the backup and start again
@@ -651,6 +669,104 @@ TEST_P(UpgradeKill, AFailedLaterUpgradeNamesEveryKeptBackup)
     ASSERT_EQ(zips().size(), 2);
     for (const QString &file : {newer, backup})
         EXPECT_TRUE(message.contains(file)) << file.toStdString() << " in: " << message.toStdString();
+}
+
+// Damage a kill amid a DDL commit can leave, and that no start gets past: the index root page of a
+// catalog table no longer one (every statement that needs its indexes is refused).
+void damageIndexRoot(const QString &file, const QString &table)
+{
+    int relation = -1;
+    {
+        fb::Database d;
+        d.setDBName(file);
+        d.setUserName(kvtest::serverUser());
+        d.open();
+        fb::Transaction t(d);
+        fb::Statement st(d, t, QStringLiteral("select RDB$RELATION_ID from RDB$RELATIONS where RDB$RELATION_NAME = :N"));
+        st.param(QStringLiteral("N")).setString(table);
+        relation = st.scalar().toInt();
+        t.commit();
+        d.close();
+    }
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const int pageSize = quint8(bytes[16]) | (quint8(bytes[17]) << 8);
+    int marked = 0;
+    // an index root page has type 6 and its table at byte 16
+    for (qsizetype at = 0; pageSize > 0 && at + pageSize <= bytes.size(); at += pageSize) {
+        if (bytes[at] == 6 && (quint8(bytes[at + 16]) | (quint8(bytes[at + 17]) << 8)) == relation) {
+            bytes[at] = 5;
+            ++marked;
+        }
+    }
+    ASSERT_EQ(marked, 1);
+    f.seek(0);
+    f.write(bytes);
+}
+
+// An upgrade an earlier start left unfinished whose completion the engine refuses: the database
+// has not been used since its backup (no start got past the upgrade), so the next start restores
+// it from that backup itself, keeps the damaged file aside under a name that says so, completes
+// the upgrade and tells the user. Nothing of the rows is lost; the catalog is a fresh one's.
+TEST_P(UpgradeKill, ARefusedCompletionIsRestoredFromTheBackupAndCompleted)
+{
+    if (GetParam() == FbMode::Server)
+        GTEST_SKIP() << "the server's files are not this process's to damage";
+    const QString freshPath = fb().siblingPath(QStringLiteral("frisch"));
+    ASSERT_EQ(start(freshPath, 2)->open(kNew), iboNewFile);
+    const QStringList fresh = [&] {
+        fb::Database d;
+        fb().configure(d, freshPath);
+        return catalog(d);
+    }();
+    const QString path = fb().siblingPath(QStringLiteral("verweigert"));
+    const QString backup = unfinishedUpgrade(path);
+    ASSERT_TRUE(QFileInfo(backup).isFile());
+    const int rows = [&] {
+        fb::Database d;
+        fb().configure(d, path);
+        d.open();
+        fb::Transaction t(d);
+        const int n = fb::Statement(d, t, QStringLiteral("select count(*) from KV_POSTEN")).scalar().toInt();
+        t.commit();
+        d.close();
+        return n;
+    }();
+    ASSERT_GT(rows, 0);
+    ASSERT_NO_FATAL_FAILURE(damageIndexRoot(path, QStringLiteral("RDB$PROCEDURES")));
+    const qint64 size = QFileInfo(path).size();
+
+    auto next = start(path, 2);
+    TibDBOpenResult r = iboNone;
+    try {
+        r = next->open(kNew);
+    } catch (const EhvsIBDefException &e) {
+        FAIL() << "refused: " << e.message().toStdString();
+    }
+    EXPECT_EQ(r, iboChange);
+    const QStringList aside = QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("verweigert_beschaedigt_*.fdb")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1) << "the damaged file kept aside";
+    const QString damaged = QFileInfo(path).dir().filePath(aside.first());
+    EXPECT_EQ(QFileInfo(damaged).size(), size);
+    for (const QString &part : {QStringLiteral("wiederhergestellt"), backup, damaged, QStringLiteral("abgeschlossen")})
+        EXPECT_TRUE(next->restored.contains(part)) << part.toStdString() << " in: " << next->restored.toStdString();
+
+    fb::Database d;
+    fb().configure(d, path);
+    EXPECT_EQ(catalog(d), fresh);
+    d.open();
+    fb::Transaction t(d);
+    EXPECT_EQ(fb::Statement(d, t, QStringLiteral("select NAME from KV_KUNDE where ID = 1")).scalar().toString(), QStringLiteral("Hof Brandt"));
+    EXPECT_EQ(fb::Statement(d, t, QStringLiteral("select count(*) from KV_POSTEN")).scalar().toInt(), rows);
+    t.commit();
+    d.close();
+    // an upgrade completed as any other: the next start finds it unchanged and the backup goes
+    auto after = start(path, 2);
+    EXPECT_EQ(after->open(kNew), iboNone);
+    EXPECT_EQ(after->restored, QString());
+    EXPECT_FALSE(QFileInfo::exists(backup));
+    QFile::remove(damaged);
 }
 
 KV_FB_INSTANTIATE(UpgradeKill);

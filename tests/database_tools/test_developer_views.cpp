@@ -1,9 +1,11 @@
 // The developer pages "Datenbank" and "Transaktionen" and the window "Änderungen" on a product
 // database. KV_UI_SHOTS keeps their pictures.
+#include "database/data/hvsFIBQuery.h"
 #include "database/tools/hvsFIBDBInfo.h"
 #include "database/tools/ui/fm_hvsFIBDBInfoHistory.h"
 #include "database/tools/ui/hvsFIBDBInfoFrame.h"
 #include "database/tools/ui/hvsTransactionView.h"
+#include "foundation/ui/kvSelectList.h"
 #include "platform/ui/kv_gui_test.h"
 #include "tools_db.h"
 
@@ -227,14 +229,23 @@ TEST_P(DeveloperViews, TransactionListLeavesOutItsOwn)
     other.rollback();
 }
 
-// The program's own transactions show who holds them; a nameless one and those of other
-// connections show nothing.
+// A window on one of the kit's bases, whose transaction the base names.
+class TfmArtikelListe : public TkvSelectListOf<ThvsFIBQuery> {
+public:
+    static inline const kvui::TkvFieldTable Fields = {{.FieldName = "NUMMER", .Caption = "Nummer", .Width = 80, .Search = true}};
+    explicit TfmArtikelListe(kv::fb::Database &db) : TkvSelectListOf(db, "select ID, NUMMER from KV_ARTIKEL order by NUMMER", Fields) {}
+};
+
+// The program's own transactions show who holds them, a window's by the window's class; a nameless
+// one and those of other connections show nothing.
 TEST_P(DeveloperViews, TransactionListNamesTheProgramsOwnHolders)
 {
     kv::fb::Transaction named(p().db), nameless(p().db);
     named.setName(QStringLiteral("dmDB"), QStringLiteral("trJob"));
     named.start();
     nameless.start();
+    TfmArtikelListe window(p().db);
+    window.Tr.start();
     kv::fb::Database second;
     second.setDBName(p().db.dbName());
     second.setUserName(p().db.userName());
@@ -256,6 +267,7 @@ TEST_P(DeveloperViews, TransactionListNamesTheProgramsOwnHolders)
         return row < 0 ? QStringLiteral("<no row>") : column(view.grTrans, QStringLiteral("Eigentümer")).value(row);
     };
     EXPECT_EQ(ownerOf(named.number()), QStringLiteral("dmDB-->trJob"));
+    EXPECT_EQ(ownerOf(window.Tr.number()), QStringLiteral("fmArtikelListe-->Tr"));
     EXPECT_EQ(ownerOf(nameless.number()), QString());
     EXPECT_EQ(ownerOf(foreign.number()), QString());
     shot(&view, "hvsTransactionView_Eigentuemer");

@@ -6,6 +6,7 @@
 #include "database/product/kvStdSearch.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
 #include "database/ui/kvKeyFields.h"
+#include "platform/core/kv_error.h"
 #include "platform/data/kv_memdata.h"
 #include "platform/ui/kv_grid.h"
 #include "database/product_db.h"
@@ -209,7 +210,7 @@ TEST_F(SearchDemo, KeyFieldsTakeTheirGroupsFromTheKeyTable)
     for (const char *field : {"LIEFERANT", "MOLKEREI", "ART"}) {
         TkvSearchBox other;
         other.SetDatabase(&p_->db, &win->tr);
-        EXPECT_THROW(hvsFIBSearchBox_ui::AddKeyFields(other, {{.FieldName = field, .Key = true}}), std::logic_error) << field;
+        EXPECT_THROW(hvsFIBSearchBox_ui::AddKeyFields(other, {{.FieldName = field, .Key = true}}), kv::Exception) << field;
     }
 }
 

@@ -22,6 +22,7 @@
 
 #include <QBuffer>
 #include <functional>
+#include <optional>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -168,6 +169,7 @@ protected:
         setup.dbPassword = account.password();
         setup.Port = 0;
         setup.StartDir = tmp.path() + "/";
+        setup.ClientKeyFile = tmp.file("logs/kvclient.key");
         QDir(tmp.path()).mkpath("www/info");
         QDir(tmp.path()).mkpath("logs");
         write("www/index.html", "<p>Start</p>\n");
@@ -561,6 +563,217 @@ TEST_P(WebServer, ABrowserStaysKnownWhateverOthersLogInAndDownload)
         login(*other, QByteArray("name" + QByteArray::number(i)).constData(), "falsch1");
     EXPECT_FALSE(parse(login(*other, "hof"))["Status"].toObject()["Angemeldet"].toBool()) << "the address was not slowed";
     EXPECT_TRUE(parse(login(*labor, "labor"))["Status"].toObject()["Angemeldet"].toBool()) << "the user's browser was forgotten";
+}
+
+// One name guessed from many addresses, each of which tries only once or twice (real clients of
+// 127/8, and IPv6 clients through the proxy): after a few failures each further guess waits,
+// which the log says once with the name, and the right password of a browser never seen logged
+// in waits too; the owner's browser that logged in before gets in at once. An IPv6 client is
+// its /64: many names from one /64 slow that /64 as one address, and another /64 not at all.
+TEST_P(WebServer, OneNameIsNotGuessedFromManyAddresses)
+{
+    setup.TrustedProxies = {"127.0.0.1"};
+    start();
+    api->AddressFailureDecay = std::chrono::hours(1);
+    auto in = [this](HttpClient &c, const char *user, const QString &password = kPassword) {
+        const bool ok = parse(login(c, user, password))["Status"].toObject()["Angemeldet"].toBool();
+        if (ok)
+            c.get("/q/logout");
+        return ok;
+    };
+    HttpClient owner(http->Port(), "127.0.3.1");
+    owner.jar_ = true;
+    ASSERT_TRUE(in(owner, "molkerei"));
+
+    const int limit = api->NameFailuresBeforeDelay;
+    // the database takes a name with blanks at its end for the name itself: so does the count
+    for (int i = 0; i < 3 * limit; ++i) {
+        HttpClient guesser(http->Port(), QByteArray("127.0.4." + QByteArray::number(i + 1)).constData());
+        const QByteArray name = "molkerei" + QByteArray(i % 4, ' ');
+        EXPECT_FALSE(in(guesser, name.constData(), "falsch" + QString::number(i)));
+    }
+    for (int i = 0; i < limit; ++i) {
+        auto guesser = std::make_unique<HttpClient>(http->Port());
+        guesser->headers_ = {{"X-Forwarded-For", "2001:db8:7:1::" + QByteArray::number(i + 1, 16)}};
+        EXPECT_FALSE(in(*guesser, "molkerei", "falsch" + QString::number(i)));
+    }
+    const QByteArray log = logText();
+    EXPECT_EQ(log.count("Anmeldung fehlgeschlagen: molkerei"), limit) << "guesses that reached the database\n" << log.constData();
+    EXPECT_EQ(log.count("Anmeldungen gesperrt f\xfcr 120 s: Name molkerei"), 1) << log.constData();
+    EXPECT_EQ(log.count("Anmeldung abgewiesen, gesperrt f\xfcr"), 1) << "the refusals were not said once";
+    // The right password of a browser never seen logged in waits like the guessers.
+    HttpClient stranger(http->Port(), "127.0.4.200");
+    EXPECT_FALSE(in(stranger, "molkerei")) << "the right password was taken during the guessing";
+    EXPECT_TRUE(in(owner, "molkerei")) << "the owner's own browser was shut out";
+
+    // Twenty names from twenty addresses of one /64: that /64 is slowed, another is not.
+    for (int i = 0; i < api->AddressFailuresBeforeDelay; ++i) {
+        HttpClient c(http->Port());
+        c.headers_ = {{"X-Forwarded-For", "2001:db8:5:6::" + QByteArray::number(i + 1, 16)}};
+        login(c, QByteArray("name" + QByteArray::number(i)).constData(), "falsch1");
+    }
+    HttpClient sameNet(http->Port()), otherNet(http->Port());
+    sameNet.headers_ = {{"X-Forwarded-For", "2001:db8:5:6:ffff::1"}};
+    otherNet.headers_ = {{"X-Forwarded-For", "2001:db8:5:7::1"}};
+    EXPECT_FALSE(in(sameNet, "labor")) << "the addresses of one /64 counted apart";
+    EXPECT_TRUE(in(otherNet, "labor")) << "another /64 was slowed";
+    EXPECT_TRUE(logText().contains("Adresse 2001:db8:5:6::/64")) << logText().constData();
+}
+
+// The wait for a name grows with each guess after it, and ends: a browser of the owner never seen
+// logged in gets in once it is over, so nobody can shut the owner out for good.
+TEST_P(WebServer, TheWaitForANameGrowsAndEnds)
+{
+    setup.TrustedProxies = {"127.0.0.1"};
+    start();
+    api->LeastDelaySeconds = 1;
+    int next = 0;
+    auto guess = [&] {
+        HttpClient c(http->Port());
+        c.headers_ = {{"X-Forwarded-For", "203.0.113." + QByteArray::number(++next % 250 + 1)}};
+        login(c, "obrien", "falsch1");
+    };
+    auto reached = [&] { return int(logText().count("Anmeldung fehlgeschlagen: obrien")); };
+    for (int i = 0; i < api->NameFailuresBeforeDelay; ++i)
+        guess();
+    ASSERT_TRUE(logText().contains("Anmeldungen gesperrt f\xfcr 1 s: Name obrien")) << logText().constData();
+    // Guessing on: the next guess reaches the database only when the wait is over, and waits
+    // twice as long after it.
+    const int before = reached();
+    int tries = 0;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         reached() == before && std::chrono::steady_clock::now() < until; ++tries)
+        guess();
+    EXPECT_EQ(reached(), before + 1);
+    EXPECT_GT(tries, 1) << "a guess during the wait reached the database";
+    EXPECT_TRUE(logText().contains("Anmeldungen gesperrt f\xfcr 2 s: Name obrien")) << logText().constData();
+    // The owner from a new browser: refused while the wait lasts, in once it is over.
+    HttpClient owner(http->Port());
+    owner.headers_ = {{"X-Forwarded-For", "198.51.100.7"}};
+    bool loggedIn = false;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         !loggedIn && std::chrono::steady_clock::now() < until;)
+        loggedIn = parse(login(owner, "obrien"))["Status"].toObject()["Angemeldet"].toBool();
+    EXPECT_TRUE(loggedIn) << "the owner was shut out after the wait";
+    EXPECT_EQ(reached(), before + 1) << "the owner's tries during the wait reached the database";
+}
+
+// The key that signs the browsers' cookies is kept in a file of the service's alone: a browser
+// that logged in before a restart is still known after it, so a sprayer behind its address does
+// not shut it out. A key file that others may read, or half a key, stops the start.
+TEST_P(WebServer, ABrowserStaysKnownAcrossARestart)
+{
+    setup.TrustedProxies = {"127.0.0.1"};
+    start();
+    auto browser = [this](bool keeps) {
+        auto c = std::make_unique<HttpClient>(http->Port());
+        c->jar_ = keeps;
+        c->headers_ = {{"X-Forwarded-For", "203.0.113.90"}};
+        return c;
+    };
+    QMap<QByteArray, QByteArray> cookies;
+    {
+        const auto labor = browser(true);
+        ASSERT_TRUE(parse(login(*labor, "labor"))["Status"].toObject()["Angemeldet"].toBool());
+        labor->get("/q/logout");
+        cookies = labor->cookies_;
+    }
+    ASSERT_TRUE(cookies.contains("KVCLIENT"));
+    struct stat key {};
+    ASSERT_EQ(::stat(QFile::encodeName(setup.ClientKeyFile).constData(), &key), 0);
+    EXPECT_EQ(key.st_mode & 0777, 0600u);
+
+    http.reset();
+    api.reset();
+    start();
+    api->AddressFailureDecay = std::chrono::hours(1);
+    const auto sprayer = browser(false);
+    for (int i = 0; i < 2 * api->AddressFailuresBeforeDelay + 2; ++i)
+        login(*sprayer, QByteArray("name" + QByteArray::number(i)).constData(), "falsch1");
+    EXPECT_FALSE(parse(login(*browser(false), "labor"))["Status"].toObject()["Angemeldet"].toBool()) << "the address was not slowed";
+    const auto again = browser(true);
+    again->cookies_ = cookies;
+    EXPECT_TRUE(parse(login(*again, "labor"))["Status"].toObject()["Angemeldet"].toBool()) << "the browser was forgotten at the restart";
+
+    http.reset();
+    api.reset();
+    const QByteArray path = QFile::encodeName(setup.ClientKeyFile);
+    ASSERT_EQ(::chmod(path.constData(), 0640), 0);
+    EXPECT_THROW(TdmServer{setup}, kv::Exception) << "a key others may read was taken";
+    ASSERT_EQ(::chmod(path.constData(), 0600), 0);
+    ASSERT_EQ(::truncate(path.constData(), 5), 0);
+    EXPECT_THROW(TdmServer{setup}, kv::Exception) << "half a key was taken";
+}
+
+// Every request line names its client; an error of the server is written whatever others cause
+// (missing pages, or errors of their own); the logins and sessions of one user are written a
+// few a minute, naming user and address, and the rest counted in one line.
+TEST_P(WebServer, TheLogNamesClientsAndKeepsErrorsAndBoundsLogins)
+{
+    setup.TrustedProxies = {"127.0.0.1"};
+    start();
+    auto from = [this](const char *address) {
+        auto c = std::make_unique<HttpClient>(http->Port());
+        c->headers_ = {{"X-Forwarded-For", address}};
+        return c;
+    };
+    const auto noisy = from("203.0.113.70");
+    for (int i = 0; i < http->RequestLinesPerMinute; ++i)
+        ASSERT_EQ(noisy->get("/fehlt" + QByteArray::number(i)).status, 404);
+    ASSERT_TRUE(parse(login(*noisy, "labor"))["Status"].toObject()["Angemeldet"].toBool());
+    for (int i = 0; i < 2 * http->ErrorLinesPerClient; ++i)
+        ASSERT_EQ(noisy->post("/q/details", "ID=9001&monat=5&jahr=abc").status, 500);
+    const auto other = from("203.0.113.71");
+    ASSERT_TRUE(parse(login(*other, "molkerei"))["Status"].toObject()["Angemeldet"].toBool());
+    ASSERT_EQ(other->post("/q/details", "ID=9001&monat=5&jahr=abc").status, 500);
+    EXPECT_TRUE(logText().contains("Seite nicht gefunden: /fehlt0 (von 203.0.113.70)")) << logText().constData();
+    EXPECT_TRUE(logText().contains("Fehler bei /q/details")) << logText().constData();
+    EXPECT_EQ(logText().count("(von 203.0.113.71)"), 1) << "the other client's error was hidden";
+    EXPECT_EQ(logText().count("Fehler bei /q/details"), http->ErrorLinesPerClient + 1);
+
+    // One account logging in again and again, without cookies, beside another's one login.
+    const int logins = 30;
+    for (int i = 0; i < logins; ++i) {
+        const auto c = from("203.0.113.72");
+        ASSERT_TRUE(parse(login(*c, "hof"))["Status"].toObject()["Angemeldet"].toBool()) << i;
+    }
+    ASSERT_TRUE(parse(login(*from("203.0.113.73"), "obrien"))["Status"].toObject()["Angemeldet"].toBool());
+    const int errorLines = http->ErrorLinesPerClient;
+    http.reset();
+    const QByteArray log = logText();
+    EXPECT_TRUE(log.contains(": hof von 203.0.113.72")) << log.constData();
+    EXPECT_TRUE(log.contains(": obrien von 203.0.113.73")) << "another user's login was hidden";
+    EXPECT_TRUE(log.contains(": labor von 203.0.113.70"));
+    EXPECT_EQ(log.count("hof von 203.0.113.72"), api->LoginLinesPerMinute);
+    // each login past the user's share of sessions also ended his oldest
+    const int lines = logins + (logins - setup.MaxSessionsPerUser);
+    EXPECT_TRUE(log.contains(QByteArray::number(lines - api->LoginLinesPerMinute) + " weitere Zeilen zu Anmeldungen von hof"))
+        << log.constData();
+    EXPECT_TRUE(log.contains(QByteArray::number(errorLines) + " weitere Fehler von 203.0.113.70")) << log.constData();
+}
+
+// Failed logins of many names from many addresses share one budget of lines a minute, so that a
+// flood of them cannot push the other lines out of the rotated files; the rest is counted.
+TEST_P(WebServer, AFloodOfFailedLoginsIsCountedNotWritten)
+{
+    setup.TrustedProxies = {"127.0.0.1"};
+    start();
+    api->FailureLinesPerMinute = 20;
+    const int names = 40;
+    for (int i = 0; i < names; ++i) {
+        HttpClient c(http->Port());
+        c.headers_ = {{"X-Forwarded-For", "2001:db8:" + QByteArray::number(i + 1, 16) + "::1"}};
+        login(c, QByteArray("name" + QByteArray::number(i)).constData(), "falsch1");
+    }
+    HttpClient other(http->Port());
+    other.headers_ = {{"X-Forwarded-For", "198.51.100.9"}};
+    ASSERT_TRUE(parse(login(other, "molkerei"))["Status"].toObject()["Angemeldet"].toBool());
+    http.reset();
+    api->FlushLogLines();
+    const QByteArray log = logText();
+    EXPECT_EQ(log.count("Anmeldung fehlgeschlagen: "), 20) << log.constData();
+    EXPECT_TRUE(log.contains("20 weitere Zeilen zu fehlgeschlagenen Anmeldungen in einer Minute ausgelassen")) << log.constData();
+    EXPECT_TRUE(log.contains(": molkerei von 198.51.100.9")) << "another user's login was hidden";
 }
 
 // One account logging in again and again ends its own oldest sessions and never fills the table;
@@ -1278,12 +1491,12 @@ TEST(WebSetupTest, ASettingsFileThatCannotBeReadStopsTheStart)
     ASSERT_TRUE(QFile::link(tmp.file("schleife1.ini"), tmp.file("schleife2.ini")));
     const struct {
         QString file;
-        const char *text; // written unless null
+        std::optional<QByteArray> text; // written when given
         const char *message;
     } cases[] = {
-        {tmp.file("kv.ini.fehlt"), nullptr, "können nicht gelesen werden"},
-        {tmp.file("ordner"), nullptr, "können nicht gelesen werden"},
-        {tmp.file("schleife1.ini"), nullptr, "Zu viele symbolische Verknüpfungen"},
+        {tmp.file("kv.ini.fehlt"), std::nullopt, "können nicht gelesen werden"},
+        {tmp.file("ordner"), std::nullopt, "können nicht gelesen werden"},
+        {tmp.file("schleife1.ini"), std::nullopt, "Zu viele symbolische Verknüpfungen"},
         {tmp.file("proxy.ini"), "TrustedProxies=127.0.0.1, proxy.example\n", "proxy.example"},
         {tmp.file("zahl.ini"), "MaxConnectionsPerAddress=viele\n", "MaxConnectionsPerAddress"},
         {tmp.file("cookie.ini"), "SecureCookie=2\n", "SecureCookie"},
@@ -1295,12 +1508,20 @@ TEST(WebSetupTest, ASettingsFileThatCannotBeReadStopsTheStart)
         {tmp.file("tippfehler.ini"), "Prot=8081\n", "Der Eintrag Prot in"},
         {tmp.file("abschnitt.ini"), "[Server]\nPort=8081\n", "Der Eintrag Server/Port in"},
         {tmp.file("semikolon.ini"), "TrustedProxies=127.0.0.1; 10.0.0.0/8\n", "Semikolon"},
+        // An empty or short listen address would open every interface or what the parser guesses.
+        {tmp.file("leeradresse.ini"), "Port=8080\nListenAddress=\n", "ListenAddress in"},
+        {tmp.file("nulladresse.ini"), "ListenAddress=0\n", "ListenAddress in"},
+        {tmp.file("kurzadresse.ini"), "ListenAddress=127.1\n", "ListenAddress in"},
+        {tmp.file("nameadresse.ini"), "ListenAddress=localhost\n", "ListenAddress in"},
+        {tmp.file("zweimal.ini"), "Port=8080\ndbName=/var/kv.fdb\nPort=8081\n", "Der Eintrag Port steht zweimal in"},
+        {tmp.file("utf16.ini"), QByteArray("\xff\xfeP\0o\0r\0t\0=\0\x38\0\x30\0\n\0", 20), "in UTF-16"},
+        {tmp.file("utf16ohne.ini"), QByteArray("P\0o\0r\0t\0=\0\x38\0\x30\0\n\0", 18), "in UTF-16"},
     };
     for (const auto &c : cases) {
         if (c.text) {
             QFile f(c.file);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(c.text);
+            f.write(*c.text);
         }
         try {
             kvHTTPServerTools::ReadSetup(c.file, true);
@@ -1343,10 +1564,10 @@ TEST(WebSetupTest, ASettingsFileThatCannotBeReadStopsTheStart)
 
     // Every interface only when said; a proxy range that holds every address is warned of.
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("ListenAddress=\nTrustedProxies=0.0.0.0/0, ::/0, 127.0.0.1\n");
+    f.write("ListenAddress=0.0.0.0\nTrustedProxies=0.0.0.0/0, ::/0, 127.0.0.1\n");
     f.close();
     const TSetupRec open = kvHTTPServerTools::ReadSetup(f.fileName(), true);
-    EXPECT_TRUE(open.ListenAddress.isEmpty());
+    EXPECT_EQ(open.ListenAddress, "0.0.0.0");
     ASSERT_EQ(open.Warnings.size(), 2);
     EXPECT_TRUE(open.Warnings[0].contains("0.0.0.0/0")) << open.Warnings[0].toStdString();
     EXPECT_TRUE(open.Warnings[1].contains("::/0")) << open.Warnings[1].toStdString();
@@ -1363,7 +1584,7 @@ TEST(WebSetupTest, IniValuesAndDefaults)
     EXPECT_EQ(defaults.SearchCache, 10);
     QFile f(tmp.file("kv.ini"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("Port=8443\nSSL-KEY=/etc/k.pem\nSSL-CERT=/etc/c.pem\ndbServer=db1\ndbName=/var/kv.fdb\n"
+    f.write("\xef\xbb\xbfPort=8443\nSSL-KEY=/etc/k.pem\nSSL-CERT=/etc/c.pem\ndbServer=db1\ndbName=/var/kv.fdb\n"
             "dbUser=kvweb\ndbPassword=\"quill,fern\"\nStartDir=/srv/kv/\nSearchCache=0\n"
             "ListenAddress=127.0.0.1\nTrustedProxies=127.0.0.1, ::1\n");
     f.close();
@@ -1458,18 +1679,38 @@ TEST(WebProgramTest, InstallWritesTheUnitAndARunEndsOnSigterm)
     EXPECT_TRUE(QString::fromUtf8(uninstall.readAllStandardOutput()).contains("entfernt"));
     EXPECT_FALSE(QFile::exists(unit.fileName()));
 
-    QProcess run;
-    run.start(exe, {"--config", tmp.file("kv.ini")});
-    ASSERT_TRUE(run.waitForReadyRead(30000));
-    const QString started = QString::fromUtf8(run.readLine()).trimmed();
-    const quint16 port = quint16(started.section(' ', -1).toUInt());
-    ASSERT_NE(port, 0) << started.toStdString();
-    HttpClient c(port);
-    EXPECT_BODY(c.get("/").body, "hallo\r\n");
-    ::kill(pid_t(run.processId()), SIGTERM);
-    ASSERT_TRUE(run.waitForFinished(30000));
-    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(run.exitCode(), 0);
+    // The key of the browsers' cookies is made in the data folder at the first start, readable by
+    // the service alone, and the same at the next.
+    QProcessEnvironment data = QProcessEnvironment::systemEnvironment();
+    data.insert("XDG_DATA_HOME", tmp.file("daten"));
+    const QByteArray keyFile = QFile::encodeName(tmp.file("daten/Halvorsted/kvclient.key"));
+    QByteArray firstKey;
+    for (int start = 0; start < 2; ++start) {
+        QProcess run;
+        run.setProcessEnvironment(data);
+        run.start(exe, {"--config", tmp.file("kv.ini")});
+        ASSERT_TRUE(run.waitForReadyRead(30000)) << run.readAllStandardError().constData();
+        const QString started = QString::fromUtf8(run.readLine()).trimmed();
+        const quint16 port = quint16(started.section(' ', -1).toUInt());
+        ASSERT_NE(port, 0) << started.toStdString();
+        HttpClient c(port);
+        EXPECT_BODY(c.get("/").body, "hallo\r\n");
+        ::kill(pid_t(run.processId()), SIGTERM);
+        ASSERT_TRUE(run.waitForFinished(30000));
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode(), 0);
+        struct stat key {};
+        ASSERT_EQ(::stat(keyFile.constData(), &key), 0) << "no key file";
+        EXPECT_EQ(key.st_mode & 0777, 0600u);
+        QFile k(QString::fromUtf8(keyFile));
+        ASSERT_TRUE(k.open(QIODevice::ReadOnly));
+        const QByteArray bytes = k.readAll();
+        EXPECT_EQ(bytes.size(), 32);
+        if (start == 0)
+            firstKey = bytes;
+        else
+            EXPECT_EQ(bytes, firstKey) << "a new key at the second start";
+    }
 
     // As the service runs: a user without rights of root reads its settings file of mode 0600;
     // the same file owned by root stops the start with a message.

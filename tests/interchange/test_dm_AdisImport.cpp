@@ -457,6 +457,93 @@ TEST_P(AdisImport, OverLongAddressTextsAreCutToTheirColumnsAndListed)
     }
 }
 
+// Items the file makes wider than their columns (files of other programs do): each refuses only
+// what it is about (the barcode, the address, the value, the lines of a supplier number no
+// membership can have), said in German with file, line and supplier, on the direct and the review
+// path alike; the rest of the file goes in, and no text of the database reaches the user.
+TEST_P(AdisImport, ItemsWiderThanTheirColumnsRefuseOnlyTheirPartOnBothPaths)
+{
+    const std::vector<ImpItem> addressItems = {{804014, 12, 0}, {139, 18, 0}, {800613, 6, 0}, {800614, 6, 0}, {800603, 30, 0}};
+    const std::vector<ImpItem> resultItems = {{804014, 12, 0}, {804638, 8, 0}, {804396, 12, 0}, {900077, 4, 2}, {804650, 1, 0}};
+    const QString adr = QStringLiteral("Datei \"breit.ads\", Lieferantenadressen, Zeile 2, Lieferant 101: ");
+    const QString res = QStringLiteral("Datei \"breit.ads\", Güteproben, Zeile 5, Lieferant 101, Probenahme 11.03.2017: ");
+    const QString wide = QStringLiteral("Datei \"breit.ads\", %1, Lieferant 123456789012: Der Wert 123456789012 für "
+                                        "\"Lieferantennummer\" liegt außerhalb des zulässigen Bereichs von -2147483648 bis "
+                                        "2147483647, die Zeile wurde nicht übernommen.");
+    const struct {
+        const char *name;
+        std::vector<QString> address; // of supplier 101: 139, LAND, KREIS
+        std::vector<QString> result;  // of supplier 101: barcode, inhibitor
+        QStringList listed;           // the messages, in full
+        bool addressTaken;
+        const char *barcode; // of 101's result, "-" for none
+        QString supplier = QStringLiteral("101");
+        bool resultTaken = true;
+    } cases[] = {
+        {"barcode of 12 digits", {"", "", ""}, {"123456789012", ""},
+         {res + QStringLiteral("Der Barcode \"123456789012\" ist länger als 10 Zeichen und wurde nicht übernommen.")}, true, "-"},
+        {"barcode of 12 with its leading zeros", {"", "", ""}, {"000012345678", ""}, {}, true, "12345678"},
+        {"LAND beyond a SMALLINT", {"", "123456", ""}, {"", ""},
+         {adr + QStringLiteral("Der Wert 123456 für \"Land\" liegt außerhalb des zulässigen Bereichs von -32768 bis 32767, "
+                               "die Anschrift wurde nicht übernommen.")},
+         false, "-"},
+        {"KREIS beyond a SMALLINT", {"", "", "99999"}, {"", ""},
+         {adr + QStringLiteral("Der Wert 99999 für \"Kreis\" liegt außerhalb des zulässigen Bereichs von -32768 bis 32767, "
+                               "die Anschrift wurde nicht übernommen.")},
+         false, "-"},
+        {"customer number of 16 in 15", {"1234567890123456", "", ""}, {"", ""},
+         {adr + QStringLiteral("Die Kunden-Nr. \"1234567890123456\" ist länger als 15 Zeichen, die Anschrift wurde nicht übernommen.")},
+         false, "-"},
+        {"unknown inhibitor code", {"", "", ""}, {"", "7"}, {res + QStringLiteral("Wert nicht übernommen: 804650 \"7\"")}, true, "-"},
+        {"supplier number beyond an INTEGER", {"", "", ""}, {"", ""},
+         {wide.arg(QStringLiteral("Lieferantenadressen, Zeile 2")), wide.arg(QStringLiteral("Güteproben, Zeile 5"))}, false, "",
+         QStringLiteral("123456789012"), false},
+    };
+    for (const bool review : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (review ? " (review)" : " (direct)"));
+            exec("delete from KV_UERG_AWERTE where UERGEBNIS in (select ID from KV_UERGEBNIS where PDATUM >= '2017-03-11')");
+            exec("delete from KV_UERGEBNIS where PDATUM >= '2017-03-11'");
+            exec("update KV_ADRESSE set NAME1='Hof '||(ID-8000), NUMMER=null, LAND=null, KREIS=null where ID in (8001,8002)");
+            const QByteArray text =
+                adisEntity(880021, addressItems,
+                           {{c.supplier, c.address[0], c.address[1], c.address[2], "Neuhof 1"}, {"102", "77", "9", "162", "Neuhof 2"}}) +
+                adisEntity(884412, resultItems,
+                           {{c.supplier, "20170311", c.result[0], "0420", c.result[1]}, {"102", "20170312", "", "0390", "1"}});
+            TdmAdisImport m(p_->db);
+            ASSERT_TRUE(m.LoadFile(7001, file("breit.ads", text)));
+            try {
+                if (review) {
+                    m.FillReview(4701);
+                    m.TakeOverReview(nullptr, QStringLiteral("880021"));
+                } else {
+                    m.TakeOver(nullptr, QStringLiteral("880021"));
+                }
+            } catch (const std::exception &e) {
+                ADD_FAILURE() << "the file was refused: " << e.what();
+            }
+            EXPECT_EQ(m.Meldungen, c.listed) << m.Meldungen.join('\n').toStdString();
+            for (const QString &l : m.Meldungen)
+                for (const char *raw : {"SQL", "truncation", "overflow", "out of range", "arithmetic", "Firebird", "ISC"})
+                    EXPECT_FALSE(l.contains(QLatin1String(raw), Qt::CaseInsensitive)) << l.toStdString();
+            EXPECT_EQ(col("select NAME1 from KV_ADRESSE where ID=8001"), c.addressTaken ? "Neuhof 1" : "Hof 1");
+            // the rest of the file went in
+            EXPECT_EQ(col("select NAME1||'/'||NUMMER||'/'||LAND||'/'||KREIS from KV_ADRESSE where ID=8002"), "Neuhof 2/77/9/162");
+            EXPECT_EQ(col("select list(ART||'='||cast(WERT as numeric(9,2))) from (select W.ART, W.WERT from KV_UERGEBNIS R "
+                          "join KV_UERG_AWERTE W on W.UERGEBNIS=R.ID where R.LIEF_MOLK=9002 and cast(R.PDATUM as date)='2017-03-12' "
+                          "order by W.ART)"),
+                      "1=3.90,9=0.00");
+            EXPECT_EQ(col("select list(ART||'='||cast(WERT as numeric(9,2))) from (select W.ART, W.WERT from KV_UERGEBNIS R "
+                          "join KV_UERG_AWERTE W on W.UERGEBNIS=R.ID where R.LIEF_MOLK=9001 and cast(R.PDATUM as date)='2017-03-11' "
+                          "order by W.ART)"),
+                      c.resultTaken ? "1=4.20" : "");
+            EXPECT_EQ(col("select coalesce(B.NUMMER,'-') from KV_UERGEBNIS R left join KV_BARCODE B on B.ID=R.BARCODE "
+                          "where R.LIEF_MOLK=9001 and cast(R.PDATUM as date)='2017-03-11'"),
+                      c.barcode);
+        }
+    }
+}
+
 // An address line within the columns: every item in its column, the name's first part put in
 // front of its last one, four-digit postcodes with their leading zero.
 TEST_P(AdisImport, EveryAddressItemGoesToItsColumn)
@@ -483,7 +570,8 @@ TEST_P(AdisImport, EveryAddressItemGoesToItsColumn)
     EXPECT_TRUE(m.Meldungen.isEmpty()) << m.Meldungen.join('\n').toStdString();
 }
 
-// Our own export read back by our import: every kind the export writes comes back with its value.
+// Our own export read back by our import, directly and through the review: every kind the export
+// writes comes back with its value.
 TEST_P(AdisImport, EveryKindTheExportWritesTheImportReadsBack)
 {
     exec("delete from KV_UERG_AWERTE where UERGEBNIS=2");
@@ -498,17 +586,28 @@ TEST_P(AdisImport, EveryKindTheExportWritesTheImportReadsBack)
         exec("insert into KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,UDATUM,JOB) values(?,2,?,?,0,0,'2017-03-22',0)",
              {++id, art, wert});
     const QByteArray text = monthlyExport();
-    exec("delete from KV_UERGEBNIS where ID=2");
-    TdmAdisImport m(p_->db);
-    ASSERT_TRUE(m.LoadFile(7001, file("rund.ads", withoutEntity(text, "884411"))));
-    m.TakeOver(nullptr, QString());
-    const QString back = col("select ID from KV_UERGEBNIS where LIEF_MOLK=9001 and cast(PDATUM as date)='2017-03-20'");
-    ASSERT_FALSE(back.isEmpty());
-    for (const auto &[art, wert] : values) {
-        SCOPED_TRACE(art);
-        EXPECT_EQ(p_->count(QStringLiteral("select count(*) from KV_UERG_AWERTE where UERGEBNIS=%1 and ART=%2 and "
-                                           "WERT=cast('%3' as numeric(9,4))").arg(back).arg(art).arg(wert)),
-                  1) << col(QStringLiteral("select WERT from KV_UERG_AWERTE where UERGEBNIS=%1 and ART=%2").arg(back).arg(art)).toStdString();
+    // both take-overs write the kinds of the one table
+    for (const bool review : {false, true}) {
+        SCOPED_TRACE(review ? "review" : "direct");
+        exec("delete from KV_UERG_AWERTE where UERGEBNIS in (select ID from KV_UERGEBNIS where LIEF_MOLK=9001 and "
+             "cast(PDATUM as date)='2017-03-20')");
+        exec("delete from KV_UERGEBNIS where LIEF_MOLK=9001 and cast(PDATUM as date)='2017-03-20'");
+        TdmAdisImport m(p_->db);
+        ASSERT_TRUE(m.LoadFile(7001, file("rund.ads", withoutEntity(text, "884411"))));
+        if (review) {
+            m.FillReview(4701);
+            m.TakeOverReview(nullptr, QString());
+        } else {
+            m.TakeOver(nullptr, QString());
+        }
+        const QString back = col("select ID from KV_UERGEBNIS where LIEF_MOLK=9001 and cast(PDATUM as date)='2017-03-20'");
+        ASSERT_FALSE(back.isEmpty());
+        for (const auto &[art, wert] : values) {
+            SCOPED_TRACE(art);
+            EXPECT_EQ(p_->count(QStringLiteral("select count(*) from KV_UERG_AWERTE where UERGEBNIS=%1 and ART=%2 and "
+                                               "WERT=cast('%3' as numeric(9,4))").arg(back).arg(art).arg(wert)),
+                      1) << col(QStringLiteral("select WERT from KV_UERG_AWERTE where UERGEBNIS=%1 and ART=%2").arg(back).arg(art)).toStdString();
+        }
     }
 }
 

@@ -200,6 +200,27 @@ protected:
         a->trigger();
         EXPECT_TRUE(driven) << action;
     }
+    // A part of the window by the name it was built with; the test stops when the window has none.
+    template <class T>
+    static T *child(QWidget *w, const char *name)
+    {
+        T *c = w->findChild<T *>(QString::fromLatin1(name));
+        if (!c)
+            throw std::runtime_error(std::string("the window shows no ") + name);
+        return c;
+    }
+    // A button the window shows, by its caption.
+    static QAbstractButton *button(QWidget *w, const char *caption)
+    {
+        QAbstractButton *b = kvguitest::ButtonByText(w, QString::fromUtf8(caption));
+        if (!b)
+            throw std::runtime_error(std::string("the window shows no button ") + caption);
+        return b;
+    }
+    // The wizard page the export window shows.
+    static QString shownPage(QWidget *w) { return child<ThvsWizard>(w, "Wizard")->ActivePage()->objectName(); }
+    // The export's selection record, as its editors show it.
+    static TDataSet &shownRecord(QWidget *w) { return *child<kvui::TkvDBDateEdit>(w, "edvDatum")->DataSource()->DataSet(); }
     static void setField(TDataSet &ds, const char *field, const QVariant &v)
     {
         if (!IsEditState(ds.State()))
@@ -231,40 +252,40 @@ TEST_P(AdisWindows, ExportWindowWritesTheMonthlyFileOfADairy)
         auto *f = qobject_cast<TfmAdisExport *>(w);
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->windowTitle(), "Export ADIS-Datei");
-        EXPECT_EQ(f->Wizard->ActivePage(), f->wpAuswEbene);
+        EXPECT_EQ(shownPage(f), QStringLiteral("wpAuswEbene"));
         // daily V1 is for dairies only: the information recipient turns it back to daily
-        f->rbWas[1]->click();
-        f->rgTyp->button(2)->click();
-        EXPECT_FALSE(f->rbWas[1]->isEnabled());
-        EXPECT_EQ(f->rgWas->checkedId(), 0);
+        ASSERT_TRUE(kvguitest::Click(f, QStringLiteral("Tagesdaten V1  (884412)")));
+        ASSERT_TRUE(kvguitest::Click(f, QStringLiteral("&Informationsempfänger")));
+        EXPECT_FALSE(button(f, "Tagesdaten V1  (884412)")->isEnabled());
+        EXPECT_TRUE(button(f, "Tagesdaten  (884412 + 884413)")->isChecked());
         EXPECT_EQ(f->Auswahl().ExpDatenart, 0);
-        f->rgTyp->button(0)->click();
-        f->rbWas[2]->click();
+        ASSERT_TRUE(kvguitest::Click(f, QStringLiteral("&Molkerei")));
+        ASSERT_TRUE(kvguitest::Click(f, QStringLiteral("Monatsdaten  (884411 + 884412)")));
         KeepAdisPicture(f, QStringLiteral("adis_export_1_auswahl"));
-        f->Wizard->GoPage(true);
-        ASSERT_EQ(f->Wizard->ActivePage(), f->wpParameter);
-        EXPECT_EQ(f->lZeitraum->text(), "Monat");
-        EXPECT_TRUE(f->edvMonat->isVisible());
-        EXPECT_FALSE(f->edbMonat->isVisible());
-        EXPECT_FALSE(f->edvDatum->isVisible());
-        EXPECT_TRUE(f->cgAdisausgabe->isVisible());
-        EXPECT_FALSE(f->edLieferant->isVisible());
-        setField(f->memAusw, "Adresse", 7012);
+        ASSERT_TRUE(kvguitest::Click(f, QStringLiteral("&Weiter >")));
+        ASSERT_EQ(shownPage(f), QStringLiteral("wpParameter"));
+        EXPECT_TRUE(kvguitest::ShownLabels(f).contains(QStringLiteral("Monat"))) << kvguitest::ShownLabels(f).join('|').toStdString();
+        EXPECT_TRUE(child<kvui::TkvMonthEdit>(f, "edvMonat")->isVisible());
+        EXPECT_FALSE(child<kvui::TkvMonthEdit>(f, "edbMonat")->isVisible());
+        EXPECT_FALSE(child<QWidget>(f, "edvDatum")->isVisible());
+        EXPECT_TRUE(child<QGroupBox>(f, "cgAdisausgabe")->isVisible());
+        EXPECT_FALSE(child<QWidget>(f, "edLieferant")->isVisible());
+        setField(shownRecord(f), "Adresse", 7012);
         EXPECT_EQ(f->Auswahl().A_NUMMER, 12);
-        EXPECT_TRUE(f->mAdresse->toPlainText().contains("Meierei Nord")) << f->mAdresse->toPlainText().toStdString();
-        f->edvMonat->setText(QStringLiteral("0317"));
-        f->edvMonat->commitText();
+        EXPECT_TRUE(child<QPlainTextEdit>(f, "mAdresse")->toPlainText().contains("Meierei Nord")) << child<QPlainTextEdit>(f, "mAdresse")->toPlainText().toStdString();
+        child<kvui::TkvMonthEdit>(f, "edvMonat")->setText(QStringLiteral("0317"));
+        child<kvui::TkvMonthEdit>(f, "edvMonat")->commitText();
         EXPECT_EQ(f->Auswahl().vDatum, QDate(2017, 3, 1));
-        EXPECT_TRUE(f->edDatei->text().endsWith("Guete0012_201703.ads")) << f->edDatei->text().toStdString();
+        EXPECT_TRUE(child<QLineEdit>(f, "edDatei")->text().endsWith("Guete0012_201703.ads")) << child<QLineEdit>(f, "edDatei")->text().toStdString();
 
         // a folder that does not exist stops on the page
-        f->edDatei->setText(dir_.filePath("fehlt/Guete.ads"));
+        child<QLineEdit>(f, "edDatei")->setText(dir_.filePath("fehlt/Guete.ads"));
         EXPECT_EQ(AdisInputError([&] { f->Export(); }), "Eingabe Verzeichnis oder Dateiname ist ungültig!");
-        f->edDatei->setText(dir_.filePath("Guete0012_201703.ads"));
+        child<QLineEdit>(f, "edDatei")->setText(dir_.filePath("Guete0012_201703.ads"));
         KeepAdisPicture(f, QStringLiteral("adis_export_2_parameter"));
-        f->Wizard->ButtonClick(1); // "&Export"
-        EXPECT_EQ(f->Wizard->ActivePage(), f->wpParameter);
-        EXPECT_EQ(f->Written, QStringList{dir_.filePath("Guete0012_201703.ads")});
+        ASSERT_TRUE(kvguitest::Click(f, QStringLiteral("&Export")));
+        EXPECT_EQ(shownPage(f), QStringLiteral("wpParameter"));
+        EXPECT_EQ(f->Written(), QStringList{dir_.filePath("Guete0012_201703.ads")});
     });
     EXPECT_EQ(boxes.texts, QStringList{"Ausgabedatei wurde erstellt."});
     QFile out(dir_.filePath("Guete0012_201703.ads"));
@@ -277,24 +298,24 @@ TEST_P(AdisWindows, ExportWindowWritesTheMonthlyFileOfADairy)
     fromMenu("acAdisExport", [&](QWidget *w) {
         auto *f = qobject_cast<TfmAdisExport *>(w);
         ASSERT_NE(f, nullptr);
-        f->rgTyp->button(1)->click();
-        f->rbWas[2]->click();
-        f->Wizard->GoPage(true);
-        EXPECT_TRUE(f->edLieferant->isVisible());
-        EXPECT_TRUE(f->edbMonat->isVisible()) << "the supplier's period has an end";
-        f->edvMonat->setText(QStringLiteral("0317"));
-        f->edvMonat->commitText();
+        ASSERT_TRUE(kvguitest::Click(f, QStringLiteral("&Lieferant")));
+        ASSERT_TRUE(kvguitest::Click(f, QStringLiteral("Monatsdaten  (884411 + 884412)")));
+        ASSERT_TRUE(kvguitest::Click(f, QStringLiteral("&Weiter >")));
+        EXPECT_TRUE(child<QWidget>(f, "edLieferant")->isVisible());
+        EXPECT_TRUE(child<kvui::TkvMonthEdit>(f, "edbMonat")->isVisible()) << "the supplier's period has an end";
+        child<kvui::TkvMonthEdit>(f, "edvMonat")->setText(QStringLiteral("0317"));
+        child<kvui::TkvMonthEdit>(f, "edvMonat")->commitText();
         EXPECT_EQ(AdisInputError([&] { f->Export(); }), "Eingabe Lieferant fehlt.");
         // "Auswahl Lieferant" takes the supplier search's choice
-        EXPECT_TRUE(f->btnAuswLieferant->isVisible());
+        EXPECT_TRUE(button(f, "Auswahl Lieferant")->isVisible());
         kvWindowMessages::Register(kvWindowMessages::TEntry::AuswLieferant, [](qintptr, qintptr) -> qintptr { return 9345; });
-        f->btnAuswLieferant->click();
+        ASSERT_TRUE(kvguitest::Click(f, QStringLiteral("Auswahl Lieferant")));
         kvWindowMessages::Unregister(kvWindowMessages::TEntry::AuswLieferant);
         EXPECT_EQ(f->Auswahl().L_NUMMER, 345);
         EXPECT_EQ(f->Auswahl().Adresse, 7012);
-        f->edbMonat->setText(QStringLiteral("0317"));
-        f->edbMonat->commitText();
-        EXPECT_TRUE(f->edDatei->text().endsWith("Guete0012_000345_201703_201703.ads")) << f->edDatei->text().toStdString();
+        child<kvui::TkvMonthEdit>(f, "edbMonat")->setText(QStringLiteral("0317"));
+        child<kvui::TkvMonthEdit>(f, "edbMonat")->commitText();
+        EXPECT_TRUE(child<QLineEdit>(f, "edDatei")->text().endsWith("Guete0012_000345_201703_201703.ads")) << child<QLineEdit>(f, "edDatei")->text().toStdString();
         KeepAdisPicture(f, QStringLiteral("adis_export_4_lieferant"));
     });
 }
@@ -306,20 +327,20 @@ TEST_P(AdisWindows, DailyFileOfADairyStartsAtItsMarker)
     fromMenu("acAdisExport", [&](QWidget *w) {
         auto *f = qobject_cast<TfmAdisExport *>(w);
         ASSERT_NE(f, nullptr);
-        EXPECT_EQ(f->rgWas->checkedId(), 0);
-        f->Wizard->GoPage(true);
-        EXPECT_EQ(f->lZeitraum->text(), "Tourenübernahme u. Korrektur");
-        for (QWidget *e : std::initializer_list<QWidget *>{f->edvDatum, f->edvZeit, f->edbDatum, f->edbZeit})
+        EXPECT_TRUE(button(f, "Tagesdaten  (884412 + 884413)")->isChecked());
+        ASSERT_TRUE(kvguitest::Click(f, QStringLiteral("&Weiter >")));
+        EXPECT_TRUE(kvguitest::ShownLabels(f).contains(QStringLiteral("Tourenübernahme u. Korrektur"))) << kvguitest::ShownLabels(f).join('|').toStdString();
+        for (QWidget *e : std::initializer_list<QWidget *>{child<QWidget>(f, "edvDatum"), child<QWidget>(f, "edvZeit"), child<QWidget>(f, "edbDatum"), child<QWidget>(f, "edbZeit")})
             EXPECT_TRUE(e->isVisible()) << e->objectName().toStdString();
-        EXPECT_FALSE(f->edvMonat->isVisible());
-        EXPECT_FALSE(f->cgAdisausgabe->isVisible());
-        setField(f->memAusw, "Adresse", 7012);
+        EXPECT_FALSE(child<kvui::TkvMonthEdit>(f, "edvMonat")->isVisible());
+        EXPECT_FALSE(child<QGroupBox>(f, "cgAdisausgabe")->isVisible());
+        setField(shownRecord(f), "Adresse", 7012);
         const kvAdisExportAuswahl::TAuswahl a = f->Auswahl();
         EXPECT_EQ(a.vDatum, QDate(2024, 3, 1));
         EXPECT_EQ(a.vZeit, QTime(0, 0, 1));
         EXPECT_EQ(a.bDatum, QDate::currentDate());
         EXPECT_TRUE(a.bZeit.isValid());
-        const QString name = QFileInfo(f->edDatei->text()).fileName();
+        const QString name = QFileInfo(child<QLineEdit>(f, "edDatei")->text()).fileName();
         EXPECT_TRUE(name.startsWith("Tagesdatei0012_20240301_000001_" + QDate::currentDate().toString("yyyyMMdd") + "_"))
             << name.toStdString();
         KeepAdisPicture(f, QStringLiteral("adis_export_6_tagesdatei"));
@@ -336,21 +357,21 @@ TEST_P(AdisWindows, ExportOfAllDairiesShowsItsProgress)
     fromMenu("acAdisExport", [&](QWidget *w) {
         auto *f = qobject_cast<TfmAdisExport *>(w);
         ASSERT_NE(f, nullptr);
-        f->rbWas[2]->click();
-        f->Wizard->GoPage(true);
-        f->edvMonat->setText(QStringLiteral("0317"));
-        f->edvMonat->commitText();
-        f->edDatei->setText(dir_.filePath("Guete_201703.ads"));
-        QObject::connect(f->pbFortschritt, &QProgressBar::valueChanged, f, [&, f](int v) {
+        ASSERT_TRUE(kvguitest::Click(f, QStringLiteral("Monatsdaten  (884411 + 884412)")));
+        ASSERT_TRUE(kvguitest::Click(f, QStringLiteral("&Weiter >")));
+        child<kvui::TkvMonthEdit>(f, "edvMonat")->setText(QStringLiteral("0317"));
+        child<kvui::TkvMonthEdit>(f, "edvMonat")->commitText();
+        child<QLineEdit>(f, "edDatei")->setText(dir_.filePath("Guete_201703.ads"));
+        QObject::connect(f->findChild<QProgressBar *>(), &QProgressBar::valueChanged, f, [&, f](int v) {
             if (v > 0)
                 steps << v;
             if (v == 1)
                 KeepAdisPicture(f, QStringLiteral("adis_export_3_fortschritt"));
         });
-        f->Wizard->ButtonClick(1);
-        EXPECT_EQ(f->pbFortschritt->maximum(), dairies);
-        EXPECT_TRUE(f->pbFortschritt->isVisible());
-        EXPECT_EQ(f->Written.size(), 2) << f->Written.join(',').toStdString();
+        ASSERT_TRUE(kvguitest::Click(f, QStringLiteral("&Export")));
+        EXPECT_EQ(f->findChild<QProgressBar *>()->maximum(), dairies);
+        EXPECT_TRUE(f->findChild<QProgressBar *>()->isVisible());
+        EXPECT_EQ(f->Written().size(), 2) << f->Written().join(',').toStdString();
     });
     EXPECT_EQ(steps.size(), dairies);
     EXPECT_EQ(boxes.texts, QStringList{"2 Ausgabedatei(en) wurde erstellt."});
@@ -366,17 +387,17 @@ TEST_P(AdisWindows, BillingFromTheMenuWritesTheDairysMonth)
         auto *f = qobject_cast<TfmAdisExport *>(w);
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->windowTitle(), "Abrechnung Nachrichtenversand");
-        EXPECT_EQ(f->Wizard->ActivePage(), f->wpParameter);
-        EXPECT_FALSE(f->wpAuswEbene->RuntimeVisible());
-        EXPECT_FALSE(f->cgAdisausgabe->isVisible());
-        EXPECT_TRUE(f->edvMonat->isVisible());
-        setField(f->memAusw, "Adresse", 7012);
-        f->edvMonat->setText(QStringLiteral("0317"));
-        f->edvMonat->commitText();
-        EXPECT_TRUE(f->edDatei->text().endsWith("Abrechnung0012_20170301.csv")) << f->edDatei->text().toStdString();
-        f->edDatei->setText(dir_.filePath("Abrechnung0012_20170301.csv"));
+        EXPECT_EQ(shownPage(f), QStringLiteral("wpParameter"));
+        EXPECT_FALSE(child<ThvsWizardPage>(f, "wpAuswEbene")->RuntimeVisible());
+        EXPECT_FALSE(child<QGroupBox>(f, "cgAdisausgabe")->isVisible());
+        EXPECT_TRUE(child<kvui::TkvMonthEdit>(f, "edvMonat")->isVisible());
+        setField(shownRecord(f), "Adresse", 7012);
+        child<kvui::TkvMonthEdit>(f, "edvMonat")->setText(QStringLiteral("0317"));
+        child<kvui::TkvMonthEdit>(f, "edvMonat")->commitText();
+        EXPECT_TRUE(child<QLineEdit>(f, "edDatei")->text().endsWith("Abrechnung0012_20170301.csv")) << child<QLineEdit>(f, "edDatei")->text().toStdString();
+        child<QLineEdit>(f, "edDatei")->setText(dir_.filePath("Abrechnung0012_20170301.csv"));
         KeepAdisPicture(f, QStringLiteral("adis_export_5_abrechnung"));
-        f->Wizard->ButtonClick(1);
+        ASSERT_TRUE(kvguitest::Click(f, QStringLiteral("&Export")));
     });
     EXPECT_EQ(boxes.texts, QStringList{"Ausgabedatei wurde erstellt."});
     QFile out(dir_.filePath("Abrechnung0012_20170301.csv"));

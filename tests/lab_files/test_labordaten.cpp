@@ -1,11 +1,14 @@
 // Analyser result files: the reader on bytes the tests write, and the import into real product
 // databases with its result codes, matching and values.
+#include "database/product/kvAnalysisTypes.h"
 #include "database/product/kvConstPWert.h"
 #include "files_db.h"
 #include "lab/files/dm_Labordaten.h"
 #include "lab/files/kvAD_MSC_BSC.h"
 #include "lab/samples/dm_Probe.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 using namespace kvtest;
@@ -137,6 +140,67 @@ TEST_P(Labordaten, SecondHeaderStyleAndItsLimits)
     EXPECT_TRUE(read(labHeader2(266, 14, 3, ddmmyy(kUDay)) + samples).empty());
     EXPECT_TRUE(read(labHeader2(27, 14, 3, ddmmyy(kUDay)) + samples).empty());
     EXPECT_TRUE(read(labHeader2(28, 14, 0, ddmmyy(kUDay)) + samples).empty());
+}
+
+// In the second style the first value of a type's key kind tells the type; a value of no type's key
+// kind (the freezing point) leaves it open.
+TEST_P(Labordaten, SecondHeaderStyleTakesItsTypeFromTheFirstKeyKindValue)
+{
+    struct Case {
+        const char *what;
+        std::initializer_list<std::pair<const char *, QByteArray>> values;
+        int type;
+    } cases[] = {
+        {"freezing point, then fat", {{"#05", "0,523"}, {"#01", "4,1"}}, 1},
+        {"cell count, then fat", {{"#06", "200"}, {"#01", "4,1"}}, 4},
+        {"germs, then cell count", {{"#DD", "100"}, {"#06", "200"}}, 2},
+        {"urea, then cell count", {{"#09", "25"}, {"#06", "200"}}, 3},
+        {"cell count alone", {{"#06", "200"}}, 4},
+        {"freezing point alone", {{"#05", "0,523"}}, 0},
+    };
+    for (const Case &c : cases) {
+        int type = -1;
+        read(labHeader2(28, 14, 1, ddmmyy(kUDay)) + sample(1, "11111111", c.values), false, &type);
+        EXPECT_EQ(type, c.type) << c.what;
+    }
+}
+
+// Every number and name of an analysis type tells it apart somewhere (the reader by its key kind,
+// the import by its result code, the settings by the folder's kind and key), so a row that repeats
+// any of them is refused where the table is compiled.
+TEST(AnalysisTypes, ARowRepeatingANumberOrNameOfAnotherIsRefused)
+{
+    using kvAnalysisTypes::TAnalysisType;
+    static constexpr TAnalysisType kFreezing = {5, 9, "GP-Datei", 8, "GP", "GP-Dateien", 6, "GP", "Import/GP"};
+    struct Case {
+        const char *what;
+        TAnalysisType row;
+        bool refused;
+    };
+    static constexpr Case cases[] = {
+        {"a freezing-point type of its own", kFreezing, false},
+        {"the key kind of MSC", {5, 9, "GP-Datei", 1, "GP", "GP-Dateien", 6, "GP", "Import/GP"}, true},
+        {"the type of BSC", {2, 9, "GP-Datei", 8, "GP", "GP-Dateien", 6, "GP", "Import/GP"}, true},
+        {"the result code of urea", {5, 5, "GP-Datei", 8, "GP", "GP-Dateien", 6, "GP", "Import/GP"}, true},
+        {"the result code of an unknown file", {5, 8, "GP-Datei", 8, "GP", "GP-Dateien", 6, "GP", "Import/GP"}, true},
+        {"the folder kind of ZZ", {5, 9, "GP-Datei", 8, "GP", "GP-Dateien", 4, "GP", "Import/GP"}, true},
+        {"the archive folder of ZZ", {5, 9, "GP-Datei", 8, "ZZ", "GP-Dateien", 6, "GP", "Import/GP"}, true},
+        {"the archive folder of unknown files", {5, 9, "GP-Datei", 8, "Fremd", "GP-Dateien", 6, "GP", "Import/GP"}, true},
+        {"the caption of MSC", {5, 9, "GP-Datei", 8, "GP", "MSC-Dateien", 6, "GP", "Import/GP"}, true},
+        {"the settings key of BSC", {5, 9, "GP-Datei", 8, "GP", "GP-Dateien", 6, "BSC", "Import/GP"}, true},
+        {"a key kind that is no kind", {5, 9, "GP-Datei", 0, "GP", "GP-Dateien", 6, "GP", "Import/GP"}, true},
+    };
+    auto withRow = [](const TAnalysisType &row) {
+        std::array<TAnalysisType, std::size(kvAnalysisTypes::kTypes) + 1> table{};
+        std::copy(std::begin(kvAnalysisTypes::kTypes), std::end(kvAnalysisTypes::kTypes), table.begin());
+        table.back() = row;
+        return table;
+    };
+    static_assert(!kvAnalysisTypes::Distinct(withRow(cases[1].row)), "a key kind taken twice");
+    for (const Case &c : cases) {
+        const auto table = withRow(c.row);
+        EXPECT_EQ(!kvAnalysisTypes::Distinct(table), c.refused) << c.what;
+    }
 }
 
 TEST_P(Labordaten, CutFlagSwitchedOffPartsAndShortFiles)

@@ -2,6 +2,7 @@
 #include "rating_db.h"
 
 #include "database/plan_of.h"
+#include "database/product/kvConstPWert.h"
 
 #include "platform/core/kv_error.h"
 #include "platform/core/kv_eventpump.h"
@@ -499,8 +500,6 @@ TEST_P(RatingRun, WithoutTheStatesRulesTheRunSaysWhatIsMissing)
         // a mean kind without mean would rate the cells with a mean of 0
         {"update KV_BLAND_MW set MW=4 where BLAND=900 and ART=5", "update KV_BLAND_MW set MW=3 where BLAND=900 and ART=5 and %1=%1",
          "Für das Bundesland 9 ist für Zellzahl die Mittelwertart \"GM - geometrischer MW\" eingestellt: sie ergibt keinen Mittelwert"},
-        {"update KV_BLAND_MW set MW=null where BLAND=900 and ART=6", "update KV_BLAND_MW set MW=3 where BLAND=900 and ART=6 and %1=%1",
-         "Für das Bundesland 9 ist für korrigierte Keimzahl die Mittelwertart \"keine\" eingestellt"},
     };
     // the inhibitor's rule has no mean and needs no mean kind
     run(QStringLiteral("update KV_BLAND_MW set MW=4 where BLAND=900 and ART=9"));
@@ -517,6 +516,154 @@ TEST_P(RatingRun, WithoutTheStatesRulesTheRunSaysWhatIsMissing)
     EXPECT_FALSE(bew(lm, "2024-05-01").isEmpty());
     run(QStringLiteral("update KV_BLAND_MW set MW=0 where BLAND=900 and ART=9"));
     commit();
+}
+
+// A state may leave an averaged kind without mean kind (a laboratory that measures lactose leaves
+// the fat-free dry matter so): that kind goes unrated, exactly as when it has no rule row at all,
+// and the final monthly run of the dairy rates every supplier, writes the classes, moves the
+// notifications on, enters the delivery stop and clears the old letters as ever. "GM" names a
+// mean the rating cannot compute and still stops the run.
+TEST_P(RatingRun, AKindWithoutMeanKindIsUnratedAsWithoutItsRule)
+{
+    struct Supplier {
+        QStringList means; // "COLUMN=value" as worked out from the rules; a column not named is empty
+        int bezKlasse, gtKlasse, zzAbzug, nzz, nkz;
+        bool stop;
+        qint64 mayMask;
+    };
+    const struct {
+        const char *name;
+        int kind;
+        Supplier a, b;
+    } cases[] = {
+        // A: fat 4.0, 4.2 in May filled up with April's 3.9 (robust, three samples): 4.03; protein
+        // 3.5, lactose 4.85; cells geometric over three months (800 · 500 · 400)^(1/3) = 542.9, May
+        // alone (800 · 500)^(1/2) = 632.5, above 400 after the 3rd notification with single values
+        // above it: stop (11); germs (20 · 50 · 40)^(1/3) = 34.2, May 31.6: class 1, payment 1.
+        // B: germs (300 · 200)^(1/2) = 244.9 above 100: class 2, 1st notification; cells 122.5.
+        {"fettfreie Trockenmasse",
+         4,
+         {{"MW_FETT=4.03", "MW_EIW=3.5", "MW_LAKT=4.85", "MW_ZELLEN=543", "GMW_ZELLEN=543", "MW_ZELLEN_A=632",
+           "GMW_ZELLEN_A=632", "MW_KEIME=34", "GMW_KEIME=34", "MW_KEIME_A=32", "GMW_KEIME_A=32"},
+          1, 1, 1, 11, 1, true, (1 << 1) | (1 << 2) | (1 << 3) | (1 << 5) | (1 << 6)},
+         {{"MW_ZELLEN=122", "GMW_ZELLEN=122", "MW_ZELLEN_A=122", "GMW_ZELLEN_A=122", "MW_KEIME=245", "GMW_KEIME=245",
+           "MW_KEIME_A=245", "GMW_KEIME_A=245"},
+          2, 2, 0, 1, 2, false, (1 << 5) | (1 << 6)}},
+        // without cell means the cell state reads the mean 0: back to consumption quality, no stop
+        {"Zellzahl",
+         5,
+         {{"MW_FETT=4.03", "MW_EIW=3.5", "MW_LAKT=4.85", "MW_FFT=8.7", "MW_KEIME=34", "GMW_KEIME=34", "MW_KEIME_A=32",
+           "GMW_KEIME_A=32"},
+          1, 1, 0, 1, 1, false, (1 << 1) | (1 << 2) | (1 << 3) | (1 << 4) | (1 << 6)},
+         {{"MW_FFT=9.1", "MW_KEIME=245", "GMW_KEIME=245", "MW_KEIME_A=245", "GMW_KEIME_A=245"},
+          2, 2, 0, 1, 2, false, (1 << 4) | (1 << 6)}},
+    };
+    const QStringList meanColumns = {"MW_FETT", "MW_EIW", "MW_LAKT", "MW_FFT", "MW_ZELLEN", "MW_ZELLEN_A", "GMW_ZELLEN",
+                                     "GMW_ZELLEN_A", "MW_KEIME", "MW_KEIME_A", "GMW_KEIME", "GMW_KEIME_A", "MW_GPKT",
+                                     "MW_GPKT_A", "GMW_GPKT", "GMW_GPKT_A", "MW_HARN"};
+    run(QStringLiteral("update KV_LABOR set WBRIEF_DEL_AKTIV=1, WBRIEF_DEL_MON=2 where ID=1"));
+    commit();
+    const auto letters = qScopeGuard([this] {
+        run(QStringLiteral("update KV_LABOR set WBRIEF_DEL_AKTIV=0 where ID=1"));
+        commit();
+    });
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Row rule = one(QStringLiteral("select * from KV_BLAND_MW where BLAND=900 and ART=%1").arg(c.kind));
+        const auto restore = qScopeGuard([&] {
+            run(QStringLiteral("update or insert into KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) "
+                               "values(%1,900,%2,%3,%4,%5,0,0) matching(ID)")
+                    .arg(rule["ID"].toInt()).arg(c.kind).arg(rule["MW"].toInt()).arg(rule["ANZ_PROBEN"].toInt())
+                    .arg(rule["ANZ_MON"].toInt()));
+            commit();
+        });
+        // what one supplier's May row, its sample links and its stop hold, keys left out
+        const auto snapshot = [&](int lm) {
+            QStringList out;
+            const Row b = bew(lm, QStringLiteral("2024-05-01"));
+            for (auto it = b.begin(); it != b.end(); ++it)
+                if (it.key() != QLatin1String("ID") && it.key() != QLatin1String("LIEF_MOLK") && it.key() != QLatin1String("JOB"))
+                    out << it.key() + QLatin1Char('=') + it.value().toString();
+            for (const Row &l : rows(QStringLiteral("select U.PDATUM, P.AART from KV_BEW_PROBE P join KV_UERGEBNIS U on U.ID=P.UERGEBNIS "
+                                                    "where P.BEWERTUNG=%1 order by U.PDATUM")
+                                         .arg(b["ID"].toInt())))
+                out << l["PDATUM"].toString() + QStringLiteral(" AART=") + l["AART"].toString();
+            for (const Row &s : rows(QStringLiteral("select BEW_MONAT, PART, SPERRE, FREIGABE from KV_LIEF_SPERRE where LIEF_MOLK=%1")
+                                         .arg(lm)))
+                out << QStringLiteral("Sperre %1 %2 %3 %4")
+                           .arg(s["BEW_MONAT"].toString(), s["PART"].toString(), s["SPERRE"].toString(), s["FREIGABE"].toString());
+            return out;
+        };
+        // the same dairy of two suppliers, rated final for May once the month is over
+        const auto rateDairy = [&] {
+            const int m = newDairy();
+            const int a = newSupplier(m);
+            const int b = newSupplier(m);
+            rating(a, "2024-04-01", 1, "N_ZZ,N_KZ", "4,1");
+            sampleResult(a, "2024-05-17", {{1, 4.2}, {2, 3.6}, {3, 4.9}, {4, 8.8}, {5, 800}, {6, 20}});
+            sampleResult(a, "2024-05-03", {{1, 4.0}, {2, 3.4}, {3, 4.8}, {4, 8.6}, {5, 500}, {6, 50}});
+            sampleResult(a, "2024-04-20", {{1, 3.9}, {4, 8.0}, {5, 400}, {6, 40}});
+            sampleResult(b, "2024-05-25", {{4, 9.2}, {5, 150}, {6, 200}});
+            sampleResult(b, "2024-05-05", {{4, 9.0}, {5, 100}, {6, 300}});
+            const int old = sampleResult(a, "2023-01-05", {});
+            run(QStringLiteral("insert into KV_BRIEF_VERSAND(ID,LIEF_MOLK,GRUPPE,ART,UERGEBNIS,DRUCK,JOB) "
+                               "values(gen_id(KV_BRIEF_VERSAND,1),%1,1,1,%2,'x',0)")
+                    .arg(a).arg(old));
+            EXPECT_EQ(rate(m, 0, 2, QDate(2024, 5, 1), false, QDate(2024, 6, 2)), 2);
+            EXPECT_EQ(val(QStringLiteral("select count(*) from KV_BRIEF_VERSAND where LIEF_MOLK=%1 and DRUCK is not null").arg(a)).toInt(), 0)
+                << "the dairy's old letters are cleared";
+            return std::pair{a, b};
+        };
+
+        run(QStringLiteral("delete from KV_BLAND_MW where BLAND=900 and ART=%1").arg(c.kind));
+        const auto [noRuleA, noRuleB] = rateDairy();
+        for (const char *mw : {"null", "0"}) {
+            SCOPED_TRACE(mw);
+            run(QStringLiteral("update or insert into KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) "
+                               "values(%1,900,%2,%3,%4,%5,0,0) matching(ID)")
+                    .arg(rule["ID"].toInt()).arg(c.kind).arg(QLatin1String(mw)).arg(rule["ANZ_PROBEN"].toInt())
+                    .arg(rule["ANZ_MON"].toInt()));
+            const auto [a, b] = rateDairy();
+            EXPECT_EQ(snapshot(a), snapshot(noRuleA));
+            EXPECT_EQ(snapshot(b), snapshot(noRuleB));
+            for (const auto &[lm, want] : {std::pair{a, c.a}, std::pair{b, c.b}}) {
+                const Row r = bew(lm, QStringLiteral("2024-05-01"));
+                ASSERT_FALSE(r.isEmpty()) << "every supplier is rated";
+                QStringList means;
+                for (const QString &col : meanColumns)
+                    if (!r[col].isNull())
+                        means << col + QLatin1Char('=') + QString::number(r[col].toDouble());
+                QStringList wanted = want.means;
+                std::sort(wanted.begin(), wanted.end(),
+                          [&](const QString &x, const QString &y) { return meanColumns.indexOf(x.section('=', 0, 0)) < meanColumns.indexOf(y.section('=', 0, 0)); });
+                EXPECT_EQ(means, wanted);
+                EXPECT_EQ(r["GT_KLASSE"].toInt(), want.gtKlasse);
+                EXPECT_EQ(r["BEZ_KLASSE"].toInt(), want.bezKlasse);
+                EXPECT_TRUE(r["S_KLASSE"].isNull());
+                EXPECT_EQ(r["ZZ_ABZUG"].toInt(), want.zzAbzug);
+                EXPECT_EQ(r["N_ZZ"].toInt(), want.nzz);
+                EXPECT_EQ(r["N_KZ"].toInt(), want.nkz);
+                EXPECT_EQ(r["BEW_STATUS"].toInt(), 2);
+                EXPECT_EQ(val(QStringLiteral("select count(*) from KV_LIEF_SPERRE where LIEF_MOLK=%1 and SPERRE='2024-05-21'").arg(lm)).toInt(),
+                          want.stop ? 1 : 0);
+                // the kind left unrated is in no sample's link
+                for (const Row &l : rows(QStringLiteral("select P.AART from KV_BEW_PROBE P join KV_UERGEBNIS U on U.ID=P.UERGEBNIS "
+                                                        "where P.BEWERTUNG=%1 and U.PDATUM>='2024-05-01'").arg(r["ID"].toInt())))
+                    EXPECT_EQ(l["AART"].toLongLong(), want.mayMask);
+            }
+        }
+        // "GM" names a mean the rating cannot compute: the run stops with the message, writes nothing
+        run(QStringLiteral("update KV_BLAND_MW set MW=4 where ID=%1").arg(rule["ID"].toInt()));
+        const int m = newDairy();
+        const int lm = newSupplier(m);
+        sampleResult(lm, "2024-05-03", {{4, 8.6}, {5, 200}});
+        EXPECT_TRUE(rateError(m, 0, 1, QDate(2024, 5, 1))
+                        .startsWith(QStringLiteral("Für das Bundesland 9 ist für %1 die Mittelwertart \"GM - geometrischer MW\" "
+                                                   "eingestellt: sie ergibt keinen Mittelwert, es wird nicht bewertet.\n")
+                                        .arg(kvConstPWert::PWertText(c.kind, false))));
+        EXPECT_TRUE(bew(lm, "2024-05-01").isEmpty());
+    }
 }
 
 KV_FB_INSTANTIATE(RatingRun);

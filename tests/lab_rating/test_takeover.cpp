@@ -5,6 +5,8 @@
 #include "lab/rating/kvProbenUebernahme.h"
 #include "rating_db.h"
 
+#include <QScopeGuard>
+
 using namespace kvtest;
 
 namespace {
@@ -78,6 +80,70 @@ TEST_P(Takeover, TourSamplesBecomeResultsAndRatedMonths)
                                      "where U.LIEF_MOLK=%1 and W.ART=5").arg(a));
     EXPECT_EQ(v["N"].toInt(), 3);
     EXPECT_DOUBLE_EQ(v["S"].toDouble(), 900);
+}
+
+// A laboratory that measures lactose leaves the fat-free dry matter without mean kind: the
+// takeover rates every supplier it touched, that kind unrated, the rest as when the kind has no
+// rule row at all.
+TEST_P(Takeover, AKindWithoutMeanKindLeavesItUnratedAndRatesEverySupplier)
+{
+    const Row rule = one(QStringLiteral("select * from KV_BLAND_MW where BLAND=900 and ART=4"));
+    const auto restore = qScopeGuard([&] {
+        run(QStringLiteral("update or insert into KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) "
+                           "values(%1,900,4,%2,%3,%4,0,0) matching(ID)")
+                .arg(rule["ID"].toInt()).arg(rule["MW"].toInt()).arg(rule["ANZ_PROBEN"].toInt()).arg(rule["ANZ_MON"].toInt()));
+        commit();
+    });
+    const QStringList columns = {"MW_FETT", "MW_LAKT", "MW_FFT", "MW_ZELLEN", "MW_ZELLEN_A", "MW_KEIME", "GT_KLASSE",
+                                 "BEZ_KLASSE", "ZZ_ABZUG", "N_ZZ", "N_KZ", "BEW_STATUS"};
+    std::vector<QStringList> rated;
+    for (const char *change : {"delete from KV_BLAND_MW where ID=%1",
+                               "update or insert into KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) "
+                               "values(%1,900,4,null,0,1,0,0) matching(ID)"}) {
+        SCOPED_TRACE(change);
+        run(QString::fromLatin1(change).arg(rule["ID"].toInt()));
+        const int m = newDairy();
+        const int a = newSupplier(m);
+        const int b = newSupplier(m);
+        const int t = tour(m, 2, 40);
+        const int s1 = sample(t, a, "2024-05-03 06:30");
+        value(s1, 0, 1, 4.1);
+        value(s1, 0, 3, 4.8);
+        value(s1, 0, 4, 8.7);
+        value(s1, 0, 5, 250);
+        const int s2 = sample(t, a, "2024-05-20 06:30");
+        value(s2, 0, 4, 8.9);
+        value(s2, 0, 5, 350);
+        const int s3 = sample(t, b, "2024-05-04 06:40");
+        value(s3, 0, 4, 9.0);
+        value(s3, 0, 5, 150);
+        commit();
+
+        TProbenUebernahme take(p_->db, true, 1);
+        take.LockChosen(entries(take, {t}));
+        EXPECT_EQ(take.TakeOver({}, QDate(2025, 1, 1)), 0);
+        commit();
+        EXPECT_TRUE(take.BewertungsFehler().isEmpty()) << take.BewertungsFehler().join('\n').toStdString();
+        EXPECT_EQ(take.Bewertungen().size(), 2u);
+        QStringList both;
+        for (const int lm : {a, b}) {
+            const Row r = bew(lm, "2024-05-01");
+            ASSERT_FALSE(r.isEmpty()) << "every supplier is rated";
+            for (const QString &c : columns)
+                both << c + QLatin1Char('=') + r[c].toString();
+        }
+        rated.push_back(both);
+        // fat 4.1 alone (no April sample to fill up with), lactose 4.8, cells (250 · 350)^(1/2) = 295.8
+        const Row r = bew(a, "2024-05-01");
+        EXPECT_DOUBLE_EQ(r["MW_FETT"].toDouble(), 4.1);
+        EXPECT_DOUBLE_EQ(r["MW_LAKT"].toDouble(), 4.8);
+        EXPECT_TRUE(r["MW_FFT"].isNull());
+        EXPECT_EQ(r["MW_ZELLEN"].toInt(), 296);
+        EXPECT_EQ(bew(b, "2024-05-01")["MW_ZELLEN"].toInt(), 150);
+        EXPECT_TRUE(bew(b, "2024-05-01")["MW_FFT"].isNull());
+    }
+    ASSERT_EQ(rated.size(), 2u);
+    EXPECT_EQ(rated[1], rated[0]) << "as without the rule";
 }
 
 // Every statement of the takeover of a tour (its list, lock, samples, results, the day's mean and

@@ -8,6 +8,7 @@
 #include "foundation/kvWindowMessages.h"
 #include "lab/rating/ui/fm_ErfFProben.h"
 #include "lab/rating/ui/kvRatingEntries.h"
+#include "platform/ui/kv_dbedits.h"
 #include "platform/ui/kv_grid.h"
 #include "platform/ui/kv_gui_test.h"
 #include "shell/ui/fm_main.h"
@@ -147,13 +148,38 @@ protected:
         EXPECT_EQ(kvWindowMessages::Call(kvWindowMessages::TEntry::Freigabeproben, lm, 0), 0);
         EXPECT_TRUE(driven);
     }
+    // A part of the window by the name it was built with; the test stops when the window has none.
+    template <class T>
+    static T *child(QWidget *w, const char *name)
+    {
+        T *c = w->findChild<T *>(QString::fromLatin1(name));
+        if (!c)
+            throw std::runtime_error(std::string("the window shows no ") + name);
+        return c;
+    }
+    // An action of the window by its caption.
+    static QAction *action(QWidget *w, const char *caption)
+    {
+        QAction *a = kvguitest::ActionOf(w, QString::fromUtf8(caption));
+        if (!a)
+            throw std::runtime_error(std::string("the window has no action ") + caption);
+        return a;
+    }
+    // The entry's record, as its editors show it.
+    static TDataSet &entry(TfmErfFProben &f)
+    {
+        auto *edit = dynamic_cast<kvui::TkvDataAware *>(child<QWidget>(&f, "edZELLEN"));
+        if (!edit)
+            throw std::runtime_error("the entry's cell count is no field editor");
+        return *edit->DataSource()->DataSet();
+    }
     // Enters a sample as typed and presses "Hinzufügen".
     void add(TfmErfFProben &f, const QDate &p, const QDate &u, std::optional<qint64> zellen = 250, std::optional<qint64> keime = 40)
     {
         f.SetEntry(p, u, zellen, keime);
         f.UpdateActions();
-        ASSERT_TRUE(f.acFProbe_Add->isEnabled());
-        f.acFProbe_Add->trigger();
+        ASSERT_TRUE(action(&f, "Hinzufügen")->isEnabled());
+        action(&f, "Hinzufügen")->trigger();
         QApplication::processEvents();
     }
 
@@ -171,10 +197,10 @@ TEST_P(ReleaseSamples, SupplierWithoutStopIsRefused)
     open(lm, [&](TfmErfFProben &f) {
         EXPECT_EQ(f.windowTitle(), QStringLiteral("Freigabeproben"));
         EXPECT_EQ(f.Lieferant(), lm);
-        EXPECT_FALSE(f.pcFreigabe->isVisible());
-        EXPECT_TRUE(f.pLiefersperre->text().isEmpty());
-        EXPECT_TRUE(f.mAnschrift->toPlainText().contains(QStringLiteral("Hof Ahrens 1")));
-        EXPECT_FALSE(f.acOK->isEnabled());
+        EXPECT_FALSE(child<QTabWidget>(&f, "pcFreigabe")->isVisible());
+        EXPECT_TRUE(child<QLabel>(&f, "pLiefersperre")->text().isEmpty());
+        EXPECT_TRUE(child<QPlainTextEdit>(&f, "mAnschrift")->toPlainText().contains(QStringLiteral("Hof Ahrens 1")));
+        EXPECT_FALSE(action(&f, "&Ende")->isEnabled());
     });
     EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Der Lieferant ist nicht gesperrt!")});
 }
@@ -184,14 +210,14 @@ TEST_P(ReleaseSamples, SampleBeforeTheStopMovesItOrIsRefused)
     const int lm = member(2, QDate(2017, 3, 6));
     ReleaseBoxes boxes;
     open(lm, [&](TfmErfFProben &f) {
-        EXPECT_EQ(f.pLiefersperre->text(), QStringLiteral("- Liefersperre ZZ ab 06.03.17 -"));
-        EXPECT_TRUE(f.pcFreigabe->isVisible());
-        EXPECT_EQ(f.pcFreigabe->currentWidget(), f.tsFreigabeprobe);
+        EXPECT_EQ(child<QLabel>(&f, "pLiefersperre")->text(), QStringLiteral("- Liefersperre ZZ ab 06.03.17 -"));
+        EXPECT_TRUE(child<QTabWidget>(&f, "pcFreigabe")->isVisible());
+        EXPECT_TRUE(kvguitest::TabSelected(&f, QStringLiteral("Freigabeprobe")));
         // another month: refused, the entry emptied
         add(f, QDate(2017, 2, 27), QDate(2017, 2, 28));
         EXPECT_EQ(boxes.all(), QStringLiteral("P-Datum der Freigabeprobe muss >= Liefersperre sein!"));
         EXPECT_EQ(samplesOf(lm), 0);
-        EXPECT_TRUE(f.memFProbe_Add.IsEmpty());
+        EXPECT_TRUE(entry(f).IsEmpty());
         releaseShot(&f, QStringLiteral("release_samples_stop"));
         // the same month: asked, Yes moves the stop and releases at once (level 12)
         boxes.texts.clear();
@@ -219,13 +245,13 @@ TEST_P(ReleaseSamples, LevelElevenNeedsTwoValidSamplesMoreThanFourDaysApart)
         open(lm, [&](TfmErfFProben &f) {
             EXPECT_FALSE(f.Sperre().EineProbeReicht());
             // the levels as "short - long"
-            EXPECT_EQ(f.edNZZ->text(), QStringLiteral("S - Liefersperre"));
-            EXPECT_EQ(f.edNKZ->text(), QStringLiteral("K - Konsumqualität"));
+            EXPECT_EQ(child<QLineEdit>(&f, "edN_ZZ")->text(), QStringLiteral("S - Liefersperre"));
+            EXPECT_EQ(child<QLineEdit>(&f, "edN_KZ")->text(), QStringLiteral("K - Konsumqualität"));
             add(f, QDate(2017, 3, 7), QDate(2017, 3, 8));
             // the first valid sample alone releases nothing
             EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.all().toStdString();
             EXPECT_TRUE(freigabeOf(lm).isNull());
-            ASSERT_EQ(f.qFProben.RecordCount(), 1);
+            ASSERT_EQ(child<kvui::TkvGrid>(&f, "vFProben")->View()->model()->rowCount(), 1);
             boxes.answers = {QStringLiteral("&Nein")};
             add(f, QDate(2017, 3, 7).addDays(c.days), QDate(2017, 3, 8).addDays(c.days));
             if (!c.released)
@@ -250,11 +276,11 @@ TEST_P(ReleaseSamples, OtherLevelsReleaseAtOnceReRateAndRevoke)
     result(lm, 9401, QDate(2017, 3, 3));
     ReleaseBoxes boxes;
     open(lm, [&](TfmErfFProben &f) {
-        EXPECT_EQ(f.pLiefersperre->text(), QStringLiteral("- Liefersperre ZZ/KZ ab 06.03.17 -"));
+        EXPECT_EQ(child<QLabel>(&f, "pLiefersperre")->text(), QStringLiteral("- Liefersperre ZZ/KZ ab 06.03.17 -"));
         EXPECT_TRUE(f.Sperre().EineProbeReicht());
         // both kinds caused the stop: both counts are required
         f.SetEntry(QDate(2017, 3, 8), QDate(2017, 3, 9), 250, std::nullopt);
-        f.acFProbe_Add->trigger();
+        action(&f, "Hinzufügen")->trigger();
         QApplication::processEvents();
         EXPECT_EQ(boxes.all(), QStringLiteral("Feld 'Keimzahl' muss einen Wert haben"));
         EXPECT_EQ(samplesOf(lm), 0);
@@ -263,7 +289,7 @@ TEST_P(ReleaseSamples, OtherLevelsReleaseAtOnceReRateAndRevoke)
         EXPECT_EQ(boxes.all(), QStringLiteral("Für den Lieferant wurde die Liefersperre aufgehoben."));
         // released: the dialog starts over
         EXPECT_EQ(f.Lieferant(), 0);
-        EXPECT_FALSE(f.pcFreigabe->isVisible());
+        EXPECT_FALSE(child<QTabWidget>(&f, "pcFreigabe")->isVisible());
     });
     EXPECT_EQ(freigabeOf(lm).toDate(), QDate(2017, 3, 8));
     // the month of the sample rated again, provisionally
@@ -273,24 +299,24 @@ TEST_P(ReleaseSamples, OtherLevelsReleaseAtOnceReRateAndRevoke)
     boxes.texts.clear();
     open(lm, [&](TfmErfFProben &f) {
         EXPECT_EQ(boxes.all(), QStringLiteral("Der Lieferant ist nicht mehr gesperrt."));
-        EXPECT_EQ(f.pLiefersperre->text(), QStringLiteral("- Liefersperre ZZ/KZ ab 06.03.17 / Freigabe 08.03.17 -"));
-        EXPECT_EQ(f.pcFreigabe->currentWidget(), f.tsFreigabe_aufheben);
-        EXPECT_FALSE(f.acFProbe_Add->isEnabled());
-        ASSERT_TRUE(f.acFreigabe_Del->isEnabled());
+        EXPECT_EQ(child<QLabel>(&f, "pLiefersperre")->text(), QStringLiteral("- Liefersperre ZZ/KZ ab 06.03.17 / Freigabe 08.03.17 -"));
+        EXPECT_TRUE(kvguitest::TabSelected(&f, QStringLiteral("Freigabe aufheben")));
+        EXPECT_FALSE(action(&f, "Hinzufügen")->isEnabled());
+        ASSERT_TRUE(action(&f, "Freigabe aufheben")->isEnabled());
         releaseShot(&f, QStringLiteral("release_samples_released"));
         boxes.texts.clear();
         boxes.answers = {QStringLiteral("&Nein")};
-        f.acFreigabe_Del->trigger();
+        action(&f, "Freigabe aufheben")->trigger();
         QApplication::processEvents();
         EXPECT_FALSE(freigabeOf(lm).isNull());
         boxes.answers = {QStringLiteral("&Ja")};
-        f.acFreigabe_Del->trigger();
+        action(&f, "Freigabe aufheben")->trigger();
         QApplication::processEvents();
         EXPECT_EQ(boxes.texts.last(), QStringLiteral("Freigabe und Freigabeprobe wirklich löschen?"));
         // selected again: the stop without release, ready for a new sample
         EXPECT_EQ(f.Lieferant(), lm);
-        EXPECT_EQ(f.pLiefersperre->text(), QStringLiteral("- Liefersperre ZZ/KZ ab 06.03.17 -"));
-        EXPECT_EQ(f.qFProben.RecordCount(), 0);
+        EXPECT_EQ(child<QLabel>(&f, "pLiefersperre")->text(), QStringLiteral("- Liefersperre ZZ/KZ ab 06.03.17 -"));
+        EXPECT_EQ(child<kvui::TkvGrid>(&f, "vFProben")->View()->model()->rowCount(), 0);
     });
     EXPECT_TRUE(freigabeOf(lm).isNull());
     EXPECT_EQ(samplesOf(lm), 0);
@@ -303,7 +329,7 @@ TEST_P(ReleaseSamples, InvalidSampleAnsweredNoLeavesNothing)
     boxes.answers = {QStringLiteral("&Nein")};
     open(lm, [&](TfmErfFProben &f) {
         add(f, QDate(2017, 3, 8), QDate(2017, 3, 9), 520, 40);
-        EXPECT_EQ(f.qFProben.RecordCount(), 0);
+        EXPECT_EQ(child<kvui::TkvGrid>(&f, "vFProben")->View()->model()->rowCount(), 0);
     });
     EXPECT_EQ(boxes.all(), QStringLiteral("Es ist keine gültige Freigabeprobe. Freigabeprobe trotzdem speichern?"));
     EXPECT_EQ(samplesOf(lm), 0);
@@ -329,8 +355,8 @@ TEST_P(ReleaseSamples, EndAnsweredNoKeepsTheDialogAndTheEntry)
         ende->click();
         QApplication::processEvents();
         open_ = f.isVisible() && f.ModalResult() == mrNone;
-        EXPECT_EQ(f.memFProbe_Add.FieldByName(QStringLiteral("PDATUM"))->AsDate(), QDate(2017, 3, 8)) << "the entry as typed";
-        EXPECT_EQ(f.memFProbe_Add.FieldByName(QStringLiteral("ZELLEN"))->AsInteger(), 520);
+        EXPECT_EQ(entry(f).FieldByName(QStringLiteral("PDATUM"))->AsDate(), QDate(2017, 3, 8)) << "the entry as typed";
+        EXPECT_EQ(entry(f).FieldByName(QStringLiteral("ZELLEN"))->AsInteger(), 520);
     });
     EXPECT_TRUE(open_) << "the dialog stays open";
     EXPECT_EQ(boxes.all(), QStringLiteral("Es ist keine gültige Freigabeprobe. Freigabeprobe trotzdem speichern?"));
@@ -383,7 +409,7 @@ TEST_P(ReleaseSamples, SampleColumnsFitTheirContents)
              .arg(lm));
     ReleaseBoxes boxes;
     open(lm, [&](TfmErfFProben &f) {
-        QTableView *v = f.vFProben->View();
+        QTableView *v = child<kvui::TkvGrid>(&f, "vFProben")->View();
         ASSERT_EQ(v->model()->rowCount(), 1);
         int shown = 0;
         for (int c = 0; c < v->model()->columnCount(); ++c) {

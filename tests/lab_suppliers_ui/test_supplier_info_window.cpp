@@ -38,6 +38,7 @@
 #include <QTabWidget>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 
 using namespace modulestest;
@@ -61,6 +62,12 @@ void infoWait(int ms)
 }
 
 using InfoBoxes = kvguitest::BoxRecorder;
+
+// The window's pages by their tabs' captions, and the pictures taken of them.
+const std::pair<QString, const char *> kPages[] = {
+    {QStringLiteral("&U-Ergebnisse"), "info_uergebnisse"}, {QStringLiteral("&Proben"), "info_proben"},
+    {QStringLiteral("&Bewertung"), "info_bewertung"},      {QStringLiteral("&Adresse"), "info_adresse"},
+    {QStringLiteral("&Notiz"), "info_notiz"},              {QStringLiteral("B&riefe"), "info_briefe"}};
 
 class SupplierInfoWindow : public ModulesTest {
 protected:
@@ -182,6 +189,27 @@ protected:
         infoWait(50);
         return w;
     }
+    // A part of the window by the name it was built with; the test stops when the window has none.
+    template <class T>
+    static T *child(QWidget *w, const char *name)
+    {
+        T *c = w->findChild<T *>(QString::fromLatin1(name));
+        if (!c)
+            throw std::runtime_error(std::string("the window shows no ") + name);
+        return c;
+    }
+    // An action of the window by its caption; the test stops when the window has none.
+    static QAction *action(QWidget *w, const QString &caption)
+    {
+        QAction *a = kvguitest::ActionOf(w, caption);
+        if (!a)
+            throw std::runtime_error("the window has no action " + caption.toStdString());
+        return a;
+    }
+    // The rows of a grid of the window, as the grid reads them.
+    static TDataSet &shown(QWidget *w, const char *grid) { return *child<kvui::TkvGrid>(w, grid)->DataSource()->DataSet(); }
+    // The text of a field's edit in the header and on the pages.
+    static QString edit(QWidget *w, const QString &field) { return child<QLineEdit>(w, ("ed" + field).toLatin1().constData())->text(); }
     int rows(TDataSet &ds) { return ds.Active() ? ds.RecordCount() : -1; }
     QStringList dates(TDataSet &ds, const char *field = "PDATUM")
     {
@@ -266,19 +294,18 @@ TEST_P(SupplierInfoWindow, OpensFromTheMenuKeepsItsStateAndClosesQuietlyWithoutC
         first = f;
         EXPECT_EQ(f->Membership(), lm_);
         EXPECT_EQ(f->Monat(), QDate(2017, 3, 1));
-        EXPECT_EQ(f->Edits.value(QStringLiteral("NUMMER"))->text(), QStringLiteral("000345"));
+        EXPECT_EQ(edit(f, QStringLiteral("NUMMER")), QStringLiteral("000345"));
         // every page once, grabbed
-        const char *names[] = {"info_uergebnisse", "info_proben", "info_bewertung", "info_adresse", "info_notiz", "info_briefe"};
-        for (int i = 0; i < f->pcMain->count(); ++i) {
-            f->pcMain->setCurrentIndex(i);
+        for (const auto &[page, shot] : kPages) {
+            EXPECT_TRUE(kvguitest::SelectTab(f, page)) << page.toStdString();
             infoWait(200);
-            infoShot(f, QString::fromLatin1(names[i]));
+            infoShot(f, QString::fromLatin1(shot));
         }
-        f->pcMain->setCurrentWidget(f->tsUErgebnis);
-        f->tcUErgebnis->setCurrentIndex(1);
+        kvguitest::SelectTab(f, QStringLiteral("&U-Ergebnisse"));
+        child<QTabBar>(f, "tcUErgebnis")->setCurrentIndex(1);
         infoWait(150);
         infoShot(f, QStringLiteral("info_uergebnisse_verlauf"));
-        f->pcMain->setCurrentWidget(f->tsBewertung);
+        kvguitest::SelectTab(f, QStringLiteral("&Bewertung"));
     };
     seen.clear();
     menu->trigger();
@@ -292,8 +319,8 @@ TEST_P(SupplierInfoWindow, OpensFromTheMenuKeepsItsStateAndClosesQuietlyWithoutC
         EXPECT_EQ(f, first.data());
         EXPECT_EQ(f->Membership(), lm_);
         EXPECT_EQ(f->Monat(), QDate(2017, 3, 1));
-        EXPECT_EQ(f->pcMain->currentWidget(), f->tsBewertung);
-        EXPECT_EQ(f->tcUErgebnis->currentIndex(), 1);
+        EXPECT_TRUE(kvguitest::TabSelected(f, QStringLiteral("&Bewertung")));
+        EXPECT_EQ(child<QTabBar>(f, "tcUErgebnis")->currentIndex(), 1);
         infoShot(f, QStringLiteral("info_reused"));
     };
     seen.clear();
@@ -304,7 +331,7 @@ TEST_P(SupplierInfoWindow, OpensFromTheMenuKeepsItsStateAndClosesQuietlyWithoutC
     onInfo = [&](TfmInfoLieferant *f) {
         EXPECT_EQ(f->Membership(), lm2_);
         EXPECT_EQ(f->Monat(), QDate(2017, 3, 1));
-        EXPECT_EQ(f->Edits.value(QStringLiteral("NUMMER"))->text(), QStringLiteral("000350"));
+        EXPECT_EQ(edit(f, QStringLiteral("NUMMER")), QStringLiteral("000350"));
     };
     seen.clear();
     kvui::PostMessage(&main, kvWindowMessages::WM_INFO_LIEFERANT, lm2_, 0);
@@ -321,18 +348,18 @@ TEST_P(SupplierInfoWindow, MonthPagingResultsAndSamples)
     InfoBoxes boxes;
     auto w = open(lm_, QDate(2017, 3, 6));
     int opens = 0;
-    const auto prev = w->qUErg.AfterOpen;
-    w->qUErg.AfterOpen = [&](TDataSet &d) {
+    const auto prev = shown(w.get(), "vUErg").AfterOpen;
+    shown(w.get(), "vUErg").AfterOpen = [&](TDataSet &d) {
         ++opens;
         prev(d);
     };
     // the month's results; the mean's input values only while asked for
-    const int all = rows(w->qUErg);
-    w->acUErgEW->trigger(); // on
-    const int withInputs = rows(w->qUErg);
+    const int all = rows(shown(w.get(), "vUErg"));
+    action(w.get(), QStringLiteral("Anzeige Ausgangsdaten für Mittelwert"))->trigger(); // on
+    const int withInputs = rows(shown(w.get(), "vUErg"));
     EXPECT_EQ(withInputs, all + 2);
-    w->acUErgEW->trigger(); // off again
-    EXPECT_EQ(rows(w->qUErg), all);
+    action(w.get(), QStringLiteral("Anzeige Ausgangsdaten für Mittelwert"))->trigger(); // off again
+    EXPECT_EQ(rows(shown(w.get(), "vUErg")), all);
     // another day of the same month reloads nothing; Ctrl with "+" (main key and keypad) and "-"
     w->SetMonat(QDate(2017, 3, 28));
     EXPECT_EQ(opens, 0);
@@ -351,36 +378,36 @@ TEST_P(SupplierInfoWindow, MonthPagingResultsAndSamples)
     }
     EXPECT_EQ(opens, 4);
     // "1399" is no month
-    w->edMonat->setText(QStringLiteral("1399"));
-    EXPECT_FALSE(kvui::Guarded([&] { w->edMonat->commitText(); }));
+    child<kvui::TkvMonthEdit>(w.get(), "edMonat")->setText(QStringLiteral("1399"));
+    EXPECT_FALSE(kvui::Guarded([&] { child<kvui::TkvMonthEdit>(w.get(), "edMonat")->commitText(); }));
     infoWait(100);
     EXPECT_EQ(w->Monat(), QDate(2017, 3, 1));
     EXPECT_TRUE((boxes.texts + boxes_.shown).join('\n').contains(QStringLiteral("Eingabe Monat/Jahr ist ungültig!")))
         << (boxes.texts + boxes_.shown).join('\n').toStdString();
 
     // "Verlauf": results of twelve months grouped by month, samples of twelve months newest first
-    w->tcUErgebnis->setCurrentIndex(1);
-    EXPECT_EQ(w->vUErg->GroupModel()->GroupField(), QStringLiteral("PMONAT"));
-    const QStringList months = dates(w->qUErg);
+    child<QTabBar>(w.get(), "tcUErgebnis")->setCurrentIndex(1);
+    EXPECT_EQ(child<kvui::TkvGrid>(w.get(), "vUErg")->GroupModel()->GroupField(), QStringLiteral("PMONAT"));
+    const QStringList months = dates(shown(w.get(), "vUErg"));
     EXPECT_EQ(months.first(), QStringLiteral("2017-03"));
     EXPECT_EQ(months.last(), QStringLiteral("2016-04"));
-    w->pcMain->setCurrentWidget(w->tsProbe);
-    w->tcProbe->setCurrentIndex(0); // the sample page's tab chooses only the columns
-    ASSERT_EQ(rows(w->qProbe), 12);
-    const QStringList samples = dates(w->qProbe);
+    kvguitest::SelectTab(w.get(), QStringLiteral("&Proben"));
+    child<QTabBar>(w.get(), "tcProbe")->setCurrentIndex(0); // the sample page's tab chooses only the columns
+    ASSERT_EQ(rows(shown(w.get(), "vProbe")), 12);
+    const QStringList samples = dates(shown(w.get(), "vProbe"));
     EXPECT_EQ(samples.first(), QStringLiteral("2017-03"));
     EXPECT_EQ(samples.last(), QStringLiteral("2016-04"));
     infoShot(w.get(), QStringLiteral("info_probenverlauf"));
-    w->tcUErgebnis->setCurrentIndex(0);
-    EXPECT_EQ(dates(w->qProbe), QStringList{QStringLiteral("2017-03")});
+    child<QTabBar>(w.get(), "tcUErgebnis")->setCurrentIndex(0);
+    EXPECT_EQ(dates(shown(w.get(), "vProbe")), QStringList{QStringLiteral("2017-03")});
     // a result with a tour enables its actions; the menus follow the dairy's takeover settings
-    w->pcMain->setCurrentWidget(w->tsUErgebnis);
-    ASSERT_TRUE(w->qUErg.Locate(QStringLiteral("ID"), marchResult_));
-    EXPECT_TRUE(w->acInfo->isEnabled());
+    kvguitest::SelectTab(w.get(), QStringLiteral("&U-Ergebnisse"));
+    ASSERT_TRUE(shown(w.get(), "vUErg").Locate(QStringLiteral("ID"), marchResult_));
+    EXPECT_TRUE(action(w.get(), QStringLiteral("Tour zeigen"))->isEnabled());
     EXPECT_EQ(w->MenuDairy(), dairy_);
     EXPECT_EQ(w->MenuKinds(), QStringList{QStringLiteral("Hemmstoff")});
     QStringList entries;
-    for (QAction *a : w->pmProbenzeigen->actions())
+    for (QAction *a : child<QToolButton>(w.get(), "btnProbenzeigen")->menu()->actions())
         entries << (a->menu() ? QStringLiteral("menu:") + a->text() : a->text());
     EXPECT_TRUE(entries.contains(QStringLiteral("Hemmstoff")));
     EXPECT_FALSE(entries.contains(QStringLiteral("menu:Erfassung"))) << entries.join(',').toStdString();
@@ -390,9 +417,9 @@ TEST_P(SupplierInfoWindow, MonthPagingResultsAndSamples)
     EXPECT_EQ(w->Membership(), lm2_);
     EXPECT_EQ(w->Monat(), QDate(2017, 3, 1));
     // header and actions are those of the supplier paged to (no result with a tour there)
-    EXPECT_EQ(w->Edits.value(QStringLiteral("NUMMER"))->text(), w->qLieferant.FieldByName(QStringLiteral("NUMMER"))->AsString().rightJustified(6, QLatin1Char('0')));
-    ASSERT_TRUE(w->qUErg.IsEmpty() || w->qUErg.FieldByName(QStringLiteral("TOUR_ID"))->IsNull());
-    EXPECT_FALSE(w->acInfo->isEnabled());
+    EXPECT_EQ(edit(w.get(), QStringLiteral("NUMMER")), QStringLiteral("000350"));
+    ASSERT_TRUE(shown(w.get(), "vUErg").IsEmpty() || shown(w.get(), "vUErg").FieldByName(QStringLiteral("TOUR_ID"))->IsNull());
+    EXPECT_FALSE(action(w.get(), QStringLiteral("Tour zeigen"))->isEnabled());
     w->Paging(kvInfoLieferant::TPaging::Next);
     EXPECT_EQ(w->Membership(), lm2_);
     w->Paging(kvInfoLieferant::TPaging::Previous);
@@ -409,42 +436,42 @@ TEST_P(SupplierInfoWindow, RatingNotificationAndWritingActionsByRights)
 {
     InfoBoxes boxes;
     auto w = open(lm_, QDate(2017, 3, 6));
-    w->pcMain->setCurrentWidget(w->tsBewertung);
+    kvguitest::SelectTab(w.get(), QStringLiteral("&Bewertung"));
     infoWait(50);
-    EXPECT_EQ(w->lMonatBar->text(), QStringLiteral("- März/2017 -"));
-    EXPECT_EQ(w->lBewStatus->text(), QStringLiteral("(korrigiert)"));
-    EXPECT_TRUE(w->lNotifInfo->text().startsWith(QStringLiteral("ZZ:Überschreiter nach Widerzulassung")));
+    EXPECT_TRUE(kvguitest::ShownLabels(w.get()).contains(QStringLiteral("- März/2017 -"))) << kvguitest::ShownLabels(w.get()).join('|').toStdString();
+    EXPECT_TRUE(kvguitest::ShownLabels(w.get()).contains(QStringLiteral("(korrigiert)")));
+    EXPECT_FALSE(kvguitest::ShownLabelStarting(w.get(), QStringLiteral("ZZ:Überschreiter nach Widerzulassung")).isEmpty());
     // 14 is no notification: the group stays hidden
-    EXPECT_FALSE(w->gbNotifizierung->isVisibleTo(w.get()));
-    EXPECT_TRUE(w->Edits.value(QStringLiteral("KMilch"))->text().isEmpty()); // BEW_PROBEN is not 1
+    EXPECT_FALSE(child<QGroupBox>(w.get(), "gbNotifizierung")->isVisibleTo(w.get()));
+    EXPECT_TRUE(edit(w.get(), QStringLiteral("KMilch")).isEmpty()); // BEW_PROBEN is not 1
     // N_ZZ 14, N_KZ empty, level 2, no block: the block action shows and is enabled
     ASSERT_GE(w->RightsLevel(), 2);
-    EXPECT_TRUE(w->acLieferSperre->isVisible());
-    EXPECT_TRUE(w->acLieferSperre->isEnabled());
-    EXPECT_TRUE(w->acStatus_zuruecksetzen->isVisible());
-    EXPECT_TRUE(w->acStatus_zuruecksetzen->isEnabled());
+    EXPECT_TRUE(action(w.get(), QStringLiteral("Überschreiter in Liefersperre umwandeln"))->isVisible());
+    EXPECT_TRUE(action(w.get(), QStringLiteral("Überschreiter in Liefersperre umwandeln"))->isEnabled());
+    EXPECT_TRUE(action(w.get(), QStringLiteral("Status zurücksetzen"))->isVisible());
+    EXPECT_TRUE(action(w.get(), QStringLiteral("Status zurücksetzen"))->isEnabled());
     infoShot(w.get(), QStringLiteral("info_bewertung_status3"));
     // February's first notification for cells: the group with its cell line only
     w->SetMonat(QDate(2017, 2, 1));
-    EXPECT_TRUE(w->gbNotifizierung->isVisibleTo(w.get()));
-    EXPECT_TRUE(w->pNotifZZ->isVisibleTo(w.get()));
-    EXPECT_FALSE(w->pNotifKZ->isVisibleTo(w.get()));
-    EXPECT_FALSE(w->acLieferSperre->isVisible());
+    EXPECT_TRUE(child<QGroupBox>(w.get(), "gbNotifizierung")->isVisibleTo(w.get()));
+    EXPECT_TRUE(kvguitest::ShownLabels(child<QGroupBox>(w.get(), "gbNotifizierung")).contains(QStringLiteral("Zellzahl")));
+    EXPECT_FALSE(kvguitest::ShownLabels(child<QGroupBox>(w.get(), "gbNotifizierung")).contains(QStringLiteral("Keimzahl")));
+    EXPECT_FALSE(action(w.get(), QStringLiteral("Überschreiter in Liefersperre umwandeln"))->isVisible());
     infoShot(w.get(), QStringLiteral("info_bewertung_notifiziert"));
     w->SetMonat(QDate(2017, 3, 1));
     // the notified months on the address page; no post address: its group is disabled
-    w->pcMain->setCurrentWidget(w->tsAdresse);
-    EXPECT_EQ(rows(w->qNotif), 2);
-    EXPECT_FALSE(w->gbPostAdr->isEnabled());
-    EXPECT_TRUE(w->acNotif_Edit->isEnabled());
+    kvguitest::SelectTab(w.get(), QStringLiteral("&Adresse"));
+    EXPECT_EQ(rows(shown(w.get(), "vNotif")), 2);
+    EXPECT_FALSE(child<QGroupBox>(w.get(), "gbPostAdr")->isEnabled());
+    EXPECT_TRUE(action(w.get(), QStringLiteral("Notifizierung bearbeiten"))->isEnabled());
 
     // the rating history tab
-    w->pcMain->setCurrentWidget(w->tsBewertung);
-    w->tcBewertung->setCurrentIndex(2);
-    EXPECT_TRUE(w->vBewVerl->isVisibleTo(w.get()));
-    EXPECT_EQ(rows(w->qBewVerlauf), 2);
+    kvguitest::SelectTab(w.get(), QStringLiteral("&Bewertung"));
+    child<QTabBar>(w.get(), "tcBewertung")->setCurrentIndex(2);
+    EXPECT_TRUE(child<kvui::TkvGrid>(w.get(), "vBewVerl")->isVisibleTo(w.get()));
+    EXPECT_EQ(rows(shown(w.get(), "vBewVerl")), 2);
     EXPECT_EQ(w->PrintSlot(), 3);
-    w->tcBewertung->setCurrentIndex(0);
+    child<QTabBar>(w.get(), "tcBewertung")->setCurrentIndex(0);
     EXPECT_EQ(w->PrintSlot(), 1);
 
     // a user of level 1: reset and block disabled, also when the action is run anyway
@@ -453,11 +480,11 @@ TEST_P(SupplierInfoWindow, RatingNotificationAndWritingActionsByRights)
     commit();
     w->Aktualisieren();
     ASSERT_EQ(w->RightsLevel(), 1);
-    EXPECT_EQ(w->lImport->text(), QStringLiteral("(importiert)"));
-    EXPECT_FALSE(w->acStatus_zuruecksetzen->isEnabled());
-    EXPECT_FALSE(w->acLieferSperre->isEnabled());
-    w->acStatus_zuruecksetzen->setEnabled(true);
-    w->acStatus_zuruecksetzen->trigger();
+    EXPECT_TRUE(kvguitest::ShownLabels(w.get()).contains(QStringLiteral("(importiert)")));
+    EXPECT_FALSE(action(w.get(), QStringLiteral("Status zurücksetzen"))->isEnabled());
+    EXPECT_FALSE(action(w.get(), QStringLiteral("Überschreiter in Liefersperre umwandeln"))->isEnabled());
+    action(w.get(), QStringLiteral("Status zurücksetzen"))->setEnabled(true);
+    action(w.get(), QStringLiteral("Status zurücksetzen"))->trigger();
     infoWait(50);
     EXPECT_TRUE(boxes.texts.isEmpty() && boxes_.shown.isEmpty()) << boxes.texts.join('\n').toStdString();
     EXPECT_EQ(val(QStringLiteral("select BEW_STATUS from KV_BEWERTUNG where ID=%1").arg(rating_)).toInt(), 4);
@@ -471,38 +498,38 @@ TEST_P(SupplierInfoWindow, RatingTextsAreTheDatabasesKeyTexts)
     run(QStringLiteral("update KV_SCHLUESSEL set TXT='von Hand korrigiert' where GRUPPE=9 and SCHLUESSEL=3"));
     commit();
     auto w = open(lm_, QDate(2017, 3, 6));
-    w->pcMain->setCurrentWidget(w->tsBewertung);
+    kvguitest::SelectTab(w.get(), QStringLiteral("&Bewertung"));
     infoWait(50);
-    EXPECT_EQ(w->lNotifInfo->text(), QStringLiteral("ZZ:Überschreiter laut Datenbank / KZ:"));
-    EXPECT_EQ(w->lBewStatus->text(), QStringLiteral("(von Hand korrigiert)"));
+    EXPECT_TRUE(kvguitest::ShownLabels(w.get()).contains(QStringLiteral("ZZ:Überschreiter laut Datenbank / KZ:"))) << kvguitest::ShownLabels(w.get()).join('|').toStdString();
+    EXPECT_TRUE(kvguitest::ShownLabels(w.get()).contains(QStringLiteral("(von Hand korrigiert)")));
     // the notified months: the state of the corrected rating
-    w->pcMain->setCurrentWidget(w->tsAdresse);
+    kvguitest::SelectTab(w.get(), QStringLiteral("&Adresse"));
     infoWait(50);
     QStringList states;
-    for (w->qNotif.First(); !w->qNotif.Eof(); w->qNotif.Next())
-        states << w->qNotif.FieldByName(QStringLiteral("BEW_STATUS"))->DisplayText();
+    for (shown(w.get(), "vNotif").First(); !shown(w.get(), "vNotif").Eof(); shown(w.get(), "vNotif").Next())
+        states << shown(w.get(), "vNotif").FieldByName(QStringLiteral("BEW_STATUS"))->DisplayText();
     EXPECT_TRUE(states.contains(QStringLiteral("von Hand korrigiert"))) << states.join('|').toStdString();
     // read once per opening, as the window's search boxes read theirs: paging keeps them, the
     // next opening of the window shows texts changed meanwhile
     run(QStringLiteral("update KV_SCHLUESSEL set TXT='Überschreiter, neu benannt' where GRUPPE=8 and SCHLUESSEL=14"));
     run(QStringLiteral("update KV_SCHLUESSEL set TXT='korrigiert (neu)' where GRUPPE=9 and SCHLUESSEL=3"));
     commit();
-    w->pcMain->setCurrentWidget(w->tsBewertung);
+    kvguitest::SelectTab(w.get(), QStringLiteral("&Bewertung"));
     infoWait(50);
     for (auto step : {kvInfoLieferant::TPaging::Next, kvInfoLieferant::TPaging::Previous}) {
         w->Paging(step);
         infoWait(50);
     }
-    EXPECT_EQ(w->lNotifInfo->text(), QStringLiteral("ZZ:Überschreiter laut Datenbank / KZ:"));
-    EXPECT_EQ(w->lBewStatus->text(), QStringLiteral("(von Hand korrigiert)"));
-    // opened again as the entry routine opens it
-    if (w->Tr.active())
-        w->Tr.commit();
+    EXPECT_TRUE(kvguitest::ShownLabels(w.get()).contains(QStringLiteral("ZZ:Überschreiter laut Datenbank / KZ:"))) << kvguitest::ShownLabels(w.get()).join('|').toStdString();
+    EXPECT_TRUE(kvguitest::ShownLabels(w.get()).contains(QStringLiteral("(von Hand korrigiert)")));
+    // closed and opened again as the entry routine opens it
+    w->close();
     w->Init(lm_, QDate(2017, 3, 6));
-    w->pcMain->setCurrentWidget(w->tsBewertung);
+    w->show();
+    kvguitest::SelectTab(w.get(), QStringLiteral("&Bewertung"));
     infoWait(50);
-    EXPECT_EQ(w->lNotifInfo->text(), QStringLiteral("ZZ:Überschreiter, neu benannt / KZ:"));
-    EXPECT_EQ(w->lBewStatus->text(), QStringLiteral("(korrigiert (neu))"));
+    EXPECT_TRUE(kvguitest::ShownLabels(w.get()).contains(QStringLiteral("ZZ:Überschreiter, neu benannt / KZ:"))) << kvguitest::ShownLabels(w.get()).join('|').toStdString();
+    EXPECT_TRUE(kvguitest::ShownLabels(w.get()).contains(QStringLiteral("(korrigiert (neu))")));
 }
 
 // Marks by their short signs; classes and notification levels by their texts, as the key groups
@@ -518,33 +545,27 @@ TEST_P(SupplierInfoWindow, KeysShowTheTextsOfTheirGroups)
         ds.First();
         return out;
     };
-    EXPECT_TRUE(texts(w->qUErg, "P_BKZ").contains(QStringLiteral("4"))) << texts(w->qUErg, "P_BKZ").join('|').toStdString();
-    w->pcMain->setCurrentWidget(w->tsBewertung);
+    EXPECT_TRUE(texts(shown(w.get(), "vUErg"), "P_BKZ").contains(QStringLiteral("4"))) << texts(shown(w.get(), "vUErg"), "P_BKZ").join('|').toStdString();
+    kvguitest::SelectTab(w.get(), QStringLiteral("&Bewertung"));
     infoWait(50);
-    EXPECT_EQ(w->Edits.value(QStringLiteral("GT_KLASSE"))->text(), QStringLiteral("Güteklasse 1"));
-    w->tcBewertung->setCurrentIndex(2);
+    EXPECT_EQ(edit(w.get(), QStringLiteral("GT_KLASSE")), QStringLiteral("Güteklasse 1"));
+    child<QTabBar>(w.get(), "tcBewertung")->setCurrentIndex(2);
     infoWait(50);
     const QStringList levels = {QStringLiteral("Überschreiter nach Widerzulassung"), QStringLiteral("1. Notifizierung")};
-    EXPECT_EQ(texts(w->qBewVerlauf, "GT_KLASSE"), (QStringList{QStringLiteral("Güteklasse 1"), QString()}));
-    EXPECT_EQ(texts(w->qBewVerlauf, "N_ZZ"), levels);
-    w->pcMain->setCurrentWidget(w->tsAdresse);
+    EXPECT_EQ(texts(shown(w.get(), "vBewVerl"), "GT_KLASSE"), (QStringList{QStringLiteral("Güteklasse 1"), QString()}));
+    EXPECT_EQ(texts(shown(w.get(), "vBewVerl"), "N_ZZ"), levels);
+    kvguitest::SelectTab(w.get(), QStringLiteral("&Adresse"));
     infoWait(50);
-    EXPECT_EQ(texts(w->qNotif, "N_ZZ"), levels);
+    EXPECT_EQ(texts(shown(w.get(), "vNotif"), "N_ZZ"), levels);
     // each group's texts are read once: paging to the next supplier and back reads none again
-    const auto lookups = [&w] {
-        int n = 0;
-        for (TkvSearchBox *box : {&w->sbUErg, &w->sbBewert, &w->sbBewPos, &w->sbBewVerlauf, &w->sbNotif, &w->sbLiefIEmpf})
-            for (int i = 0; i < box->Count(); ++i)
-                n += box->GetItem(i).Properties()->LookupCount();
-        return n;
-    };
-    w->pcMain->setCurrentIndex(0);
+    const auto lookups = [&w] { return w->KeyTextLookups(); };
+    kvguitest::SelectTab(w.get(), QStringLiteral("&U-Ergebnisse"));
     infoWait(50);
     const int read = lookups();
     for (auto step : {kvInfoLieferant::TPaging::Next, kvInfoLieferant::TPaging::Previous}) {
         w->Paging(step);
         infoWait(50);
-        (void)texts(w->qUErg, "P_BKZ");
+        (void)texts(shown(w.get(), "vUErg"), "P_BKZ");
     }
     EXPECT_EQ(w->Membership(), lm_);
     EXPECT_EQ(lookups(), read);
@@ -569,21 +590,21 @@ TEST_P(SupplierInfoWindow, LetterPreviewAfterRestAndRenewedDispatch)
     // the fax pages' Ghostscript from the system's search path
     kvTools::SetVerzeichnis(1, 12, QFileInfo(QStandardPaths::findExecutable(QStringLiteral("gs"))).absolutePath());
     auto w = open(lm_, QDate(2017, 3, 6));
-    w->pcMain->setCurrentWidget(w->tsBriefe);
+    kvguitest::SelectTab(w.get(), QStringLiteral("B&riefe"));
     infoWait(100);
-    ASSERT_EQ(rows(w->qBriefe), 3);
+    ASSERT_EQ(rows(shown(w.get(), "vBriefe")), 3);
     // scrolling quickly: only the letter the cursor rests on is loaded
     const int loads = w->BriefVorschauLoads();
     for (int i = 0; i < 4; ++i) {
-        w->qBriefe.Next();
-        w->qBriefe.Prior();
+        shown(w.get(), "vBriefe").Next();
+        shown(w.get(), "vBriefe").Prior();
     }
-    w->qBriefe.First();
-    w->qBriefe.Next(); // the second newest: a rendering
+    shown(w.get(), "vBriefe").First();
+    shown(w.get(), "vBriefe").Next(); // the second newest: a rendering
     infoWait(200);
     EXPECT_EQ(w->BriefVorschauLoads(), loads + 1);
     EXPECT_TRUE(w->VorschauVisible());
-    EXPECT_TRUE(w->acVersandEMail->isEnabled());
+    EXPECT_TRUE(action(w.get(), QStringLiteral("Versand als &eMail"))->isEnabled());
     // the preview file lies in a folder of this window's own, not in the shared temporary folder
     EXPECT_FALSE(w->PreviewFolder().isEmpty());
     EXPECT_NE(QDir(w->PreviewFolder()).canonicalPath(), QDir(QDir::tempPath()).canonicalPath());
@@ -591,7 +612,7 @@ TEST_P(SupplierInfoWindow, LetterPreviewAfterRestAndRenewedDispatch)
     infoShot(w.get(), QStringLiteral("info_briefe_vorschau"));
 
     // an e-mail once more: its job in the DAVID folder under "<name>_<id>"
-    const int id = w->qBriefe.FieldByName(QStringLiteral("BRIEF_VERSAND"))->AsInteger();
+    const int id = shown(w.get(), "vBriefe").FieldByName(QStringLiteral("BRIEF_VERSAND"))->AsInteger();
     EXPECT_EQ(w->VersandBrief(2), QStringLiteral("Liste wurde bereitgestellt."));
     EXPECT_TRUE(boxes_.shown.contains(QStringLiteral("I: Liste wurde bereitgestellt."))) << boxes_.shown.join('\n').toStdString();
     QStringList written;
@@ -610,20 +631,21 @@ TEST_P(SupplierInfoWindow, LetterPreviewAfterRestAndRenewedDispatch)
     EXPECT_TRUE(boxes_.shown.join('\n').contains(QStringLiteral("DAVID"))) << boxes_.shown.join('\n').toStdString();
 
     // the newest letter has no rendering any more: no preview, no dispatch
-    w->qBriefe.First();
+    shown(w.get(), "vBriefe").First();
     infoWait(200);
     EXPECT_FALSE(w->VorschauVisible());
-    EXPECT_FALSE(w->acVersandBrief->isEnabled());
-    EXPECT_FALSE(w->acVersandEMail->isEnabled());
-    EXPECT_FALSE(w->acVersandFax->isEnabled());
+    EXPECT_FALSE(action(w.get(), QStringLiteral("Versand als &Brief"))->isEnabled());
+    EXPECT_FALSE(action(w.get(), QStringLiteral("Versand als &eMail"))->isEnabled());
+    EXPECT_FALSE(action(w.get(), QStringLiteral("Versand als &Fax"))->isEnabled());
     // the text when both renderings are gone but the dispatch is asked for
     run(QStringLiteral("update KV_BRIEF_VERSAND set DRUCK=null where ID=%1").arg(id));
     commit();
-    w->Tr.commit();
-    w->qBriefe.Close();
-    w->pcMain->setCurrentWidget(w->tsAdresse);
-    w->pcMain->setCurrentWidget(w->tsBriefe);
-    ASSERT_TRUE(w->qBriefe.Locate(QStringLiteral("BRIEF_VERSAND"), id));
+    // closed and opened again
+    w->close();
+    w->Init(lm_, QDate(2017, 3, 6));
+    w->show();
+    kvguitest::SelectTab(w.get(), QStringLiteral("B&riefe"));
+    ASSERT_TRUE(shown(w.get(), "vBriefe").Locate(QStringLiteral("BRIEF_VERSAND"), id));
     w->LoadBriefVorschau();
     boxes.texts.clear();
     EXPECT_FALSE(kvui::Guarded([&] { w->VersandBrief(1); }));
@@ -642,10 +664,10 @@ TEST_P(SupplierInfoWindow, NoStatementReadsTheHistoryInFull)
     InfoBoxes boxes;
     kv::fb::PlanRecorder recorder;
     auto w = open(lm_, QDate(2017, 3, 6));
-    for (int i = 0; i < w->pcMain->count(); ++i) {
-        w->pcMain->setCurrentIndex(i);
+    for (const auto &[page, shot] : kPages) {
+        ASSERT_TRUE(kvguitest::SelectTab(w.get(), page)) << page.toStdString();
         infoWait(30);
-        for (QTabBar *tabs : {w->tcUErgebnis, w->tcProbe, w->tcBewertung})
+        for (QTabBar *tabs : {child<QTabBar>(w.get(), "tcUErgebnis"), child<QTabBar>(w.get(), "tcProbe"), child<QTabBar>(w.get(), "tcBewertung")})
             if (tabs->isVisibleTo(w.get()))
                 for (int k = 0; k < tabs->count(); ++k) {
                     tabs->setCurrentIndex(k);
@@ -680,7 +702,7 @@ TEST_P(SupplierInfoWindow, PrintsTheResultPageListIntoAPdf)
         kv::report::printDocument(p.RenderDocument(), printer);
     };
     auto w = open(lm_, QDate(2017, 3, 6));
-    w->pcMain->setCurrentWidget(w->tsUErgebnis);
+    kvguitest::SelectTab(w.get(), QStringLiteral("&U-Ergebnisse"));
     // the month: March's cells and fat; the history: April 2016's fat as well
     const struct {
         int tab, slot;
@@ -689,11 +711,11 @@ TEST_P(SupplierInfoWindow, PrintsTheResultPageListIntoAPdf)
     } cases[] = {{0, 4, "info_liste_monat", "von 03/2017 bis 03/2017", {"02.03.17", "250", "4,21"}, {"4,10", "10.04.16"}},
                  {1, 5, "info_liste_verlauf", "von 03/2016 bis 03/2017", {"02.03.17", "250", "10.04.16", "4,10", "4,21"}, {}}};
     for (const auto &c : cases) {
-        w->tcUErgebnis->setCurrentIndex(c.tab);
+        child<QTabBar>(w.get(), "tcUErgebnis")->setCurrentIndex(c.tab);
         infoWait(50);
         ASSERT_EQ(w->PrintSlot(), c.slot);
         QAction *entry = nullptr;
-        for (QAction *a : w->pmListeAuswaehlen->actions())
+        for (QAction *a : child<QMenu>(w.get(), "pmListeAuswaehlen")->actions())
             if (a->isCheckable() && !entry)
                 entry = a;
         ASSERT_NE(entry, nullptr) << c.slot;

@@ -422,6 +422,35 @@ TEST_P(SupplierLetterRuns, FailedOutputIsListedForRepetition)
     EXPECT_EQ(val(QStringLiteral("select count(*) from KV_BRIEF_VERSAND where DRUCKJOB=%1").arg(run.DruckJob)).toInt(), 1);
 }
 
+// A fax repetition whose pages cannot be made (no page converter anywhere) says so, naming the
+// converter, and lists the letter instead of counting it; with the converter the same repetition
+// sends it and counts it.
+TEST_P(SupplierLetterRuns, FaxRepetitionWithoutThePageConverterSaysSoAndCountsNothing)
+{
+    run(QStringLiteral("update KV_ADRESSE set FAX='0431 1234' where ID=(select LIEFERANT from KV_LIEF_MOLK where ID=%1)").arg(lm_));
+    commit();
+    auto l = due(4);
+    l.Fax = QStringLiteral("0431 1234");
+    kv::fb::Transaction tr(dm().db);
+    const auto created = kvLieferBriefe::CreateLetters(tr, {l}, false);
+    ASSERT_EQ(created.Created, 1) << created.Errors.join('\n').toStdString();
+    ASSERT_TRUE(created.Errors.isEmpty()) << created.Errors.join('\n').toStdString();
+    commit();
+    kv::fb::Transaction rt(dm().db);
+    {
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", tmp_.file(QStringLiteral("leer")).toUtf8());
+        const auto r = kvLieferBriefe::RepeatJob(rt, created.DruckJob, 4);
+        qputenv("PATH", path);
+        EXPECT_EQ(r.Created, 0);
+        EXPECT_EQ(r.Errors, (QStringList{QStringLiteral("Faxe konnten nicht bereitgestellt werden! Programm \"gs\" ist nicht vorhanden!"),
+                                         QStringLiteral("Lieferant 0012/000345, Warnbrief:ZZ-06.03.2026 (Fax nicht bereitgestellt)")}));
+    }
+    const auto again = kvLieferBriefe::RepeatJob(rt, created.DruckJob, 4);
+    EXPECT_EQ(again.Created, 1);
+    EXPECT_TRUE(again.Errors.isEmpty()) << again.Errors.join('\n').toStdString();
+}
+
 TEST_P(SupplierLetterRuns, LettersOfSeveralGroupsGoOutAfterTheirCommitAndFailuresStayPerLetter)
 {
     // more letters than one commit holds; two of them (one per group) cannot be sent

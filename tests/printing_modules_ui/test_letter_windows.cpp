@@ -5,6 +5,7 @@
 
 #include "database/product/kvTools.h"
 #include "foundation/ui/hvsWizard.h"
+#include "platform/ui/kv_dbedits.h"
 #include "platform/ui/kv_grid.h"
 #include "platform/ui/kv_gui_test.h"
 #include "printing/hvsPrintStd.h"
@@ -70,6 +71,33 @@ protected:
         commit();
     }
     void next(ThvsWizard *w) { w->BtnNext()->Button()->click(); }
+    // A part of a window by the name it was built with; the test stops when the window has none.
+    template <class T>
+    static T *child(QWidget *w, const char *name)
+    {
+        T *c = w->findChild<T *>(QString::fromLatin1(name));
+        if (!c)
+            throw std::runtime_error(std::string("the window shows no ") + name);
+        return c;
+    }
+    // The rows a grid of the letter run shows.
+    static TDataSet &rows(TfmBriefe_erstellen &f, const char *grid) { return *child<kvui::TkvGrid>(&f, grid)->DataSource()->DataSet(); }
+    // The letter run's selection, as its "P-Datum" editor shows it.
+    static TDataSet &selected(TfmBriefe_erstellen &f)
+    {
+        auto *edit = dynamic_cast<kvui::TkvDataAware *>(child<QWidget>(&f, "edVPDATUM"));
+        if (!edit)
+            throw std::runtime_error("the run's P-Datum is no field editor");
+        return *edit->DataSource()->DataSet();
+    }
+    // The same, ready to be typed into.
+    static TDataSet &selection(TfmBriefe_erstellen &f)
+    {
+        TDataSet &ds = selected(f);
+        if (!IsEditState(ds.State()))
+            ds.Edit();
+        return ds;
+    }
     int dairy_ = 0, lm_ = 0, printed_ = 0;
 };
 
@@ -104,32 +132,31 @@ TEST_P(LetterWindows, WarningLetterIsFoundCreatedAndRepeated)
     {
         TfmBriefe_erstellen f;
         f.show();
-        f.memAusw.Edit();
-        f.memAusw.FieldByName("VPDATUM")->SetAsDate(QDate(2026, 3, 1));
-        f.memAusw.FieldByName("BPDATUM")->SetAsDate(QDate(2026, 3, 31));
-        f.cbInfo->setChecked(false);
+        selection(f).FieldByName("VPDATUM")->SetAsDate(QDate(2026, 3, 1));
+        selection(f).FieldByName("BPDATUM")->SetAsDate(QDate(2026, 3, 31));
+        kvguitest::ButtonByText(&f, QStringLiteral("Infobriefe"))->setChecked(false);
         f.SetLieferant(lm_);
-        EXPECT_EQ(f.memAusw.FieldByName("MOLKEREI")->AsInteger(), dairy_);
-        EXPECT_TRUE(f.mAnschrift->toPlainText().contains("Hof Janssen"));
+        EXPECT_EQ(selected(f).FieldByName("MOLKEREI")->AsInteger(), dairy_);
+        EXPECT_TRUE(child<QPlainTextEdit>(&f, "mAnschrift")->toPlainText().contains("Hof Janssen"));
         shot(f, "Briefe_Vorauswahl");
-        next(f.wzAuswahl);
-        ASSERT_EQ(f.wzAuswahl->ActivePage(), f.wpAusw_Briefe) << boxes_.shown.join('\n').toStdString();
-        ASSERT_EQ(f.memWBriefe.RecordCount(), 1);
-        EXPECT_EQ(f.memWBriefe.FieldByName("EW_AKTIV")->AsInteger(), 1);
-        EXPECT_EQ(f.grWBriefe->Model()->RowDisplayText(0, "ART"), "Zellen");
-        EXPECT_EQ(f.cbAlleW->text(), "Alle abwählen");
-        EXPECT_TRUE(f.memIBriefe.IsEmpty());
+        next(child<ThvsWizard>(&f, "wzAuswahl"));
+        ASSERT_EQ(child<ThvsWizard>(&f, "wzAuswahl")->ActivePage()->objectName(), QStringLiteral("wpAusw_Briefe")) << boxes_.shown.join('\n').toStdString();
+        ASSERT_EQ(rows(f, "grWBriefe").RecordCount(), 1);
+        EXPECT_EQ(rows(f, "grWBriefe").FieldByName("EW_AKTIV")->AsInteger(), 1);
+        EXPECT_EQ(child<kvui::TkvGrid>(&f, "grWBriefe")->Model()->RowDisplayText(0, "ART"), "Zellen");
+        EXPECT_EQ(child<QCheckBox>(&f, "cbAlleW")->text(), "Alle abwählen");
+        EXPECT_TRUE(rows(f, "grIBriefe").IsEmpty());
         shot(f, "Briefe_Auswahl");
-        next(f.wzAuswahl);
-        ASSERT_EQ(f.wzAuswahl->ActivePage(), f.wpBriefe) << boxes_.shown.join('\n').toStdString();
+        next(child<ThvsWizard>(&f, "wzAuswahl"));
+        ASSERT_EQ(child<ThvsWizard>(&f, "wzAuswahl")->ActivePage()->objectName(), QStringLiteral("wpBriefe")) << boxes_.shown.join('\n').toStdString();
         ASSERT_EQ(f.DueLetters().size(), 1u);
         EXPECT_EQ(f.DueLetters()[0].Versand, 1);
         EXPECT_EQ(f.DueLetters()[0].ArtName, "Zellen");
-        EXPECT_EQ(f.grBriefe->Model()->RowDisplayText(0, "ART"), "Zellen");
-        EXPECT_EQ(f.grBriefe->Model()->RowDisplayText(0, "TYP"), "Warnbrief");
+        EXPECT_EQ(child<kvui::TkvGrid>(&f, "grBriefe")->Model()->RowDisplayText(0, "ART"), "Zellen");
+        EXPECT_EQ(child<kvui::TkvGrid>(&f, "grBriefe")->Model()->RowDisplayText(0, "TYP"), "Warnbrief");
         shot(f, "Briefe_Liste");
-        next(f.wzAuswahl);
-        EXPECT_EQ(f.Created(), 1) << f.mFehler->toPlainText().toStdString();
+        next(child<ThvsWizard>(&f, "wzAuswahl"));
+        EXPECT_EQ(f.Created(), 1) << child<QPlainTextEdit>(&f, "mFehler")->toPlainText().toStdString();
         EXPECT_EQ(boxes_.shown, QStringList{"I: 1 Lieferantenbriefe wurden erstellt."});
     }
     ASSERT_EQ(printed_, 1);
@@ -140,15 +167,14 @@ TEST_P(LetterWindows, WarningLetterIsFoundCreatedAndRepeated)
     {
         TfmBriefe_erstellen f;
         f.show();
-        f.memAusw.Edit();
-        f.memAusw.FieldByName("VPDATUM")->SetAsDate(QDate(2026, 3, 1));
-        f.memAusw.FieldByName("BPDATUM")->SetAsDate(QDate(2026, 3, 31));
-        f.cbInfo->setChecked(false);
-        next(f.wzAuswahl);
-        ASSERT_EQ(f.wzAuswahl->ActivePage(), f.wpAusw_Briefe);
+        selection(f).FieldByName("VPDATUM")->SetAsDate(QDate(2026, 3, 1));
+        selection(f).FieldByName("BPDATUM")->SetAsDate(QDate(2026, 3, 31));
+        kvguitest::ButtonByText(&f, QStringLiteral("Infobriefe"))->setChecked(false);
+        next(child<ThvsWizard>(&f, "wzAuswahl"));
+        ASSERT_EQ(child<ThvsWizard>(&f, "wzAuswahl")->ActivePage()->objectName(), QStringLiteral("wpAusw_Briefe"));
         BoxRecorder boxes;
-        next(f.wzAuswahl);
-        EXPECT_EQ(f.wzAuswahl->ActivePage(), f.wpAusw_Briefe);
+        next(child<ThvsWizard>(&f, "wzAuswahl"));
+        EXPECT_EQ(child<ThvsWizard>(&f, "wzAuswahl")->ActivePage()->objectName(), QStringLiteral("wpAusw_Briefe"));
         EXPECT_EQ(boxes.texts, QStringList{"Es gibt für diese Auswahl keine neuen Briefe!"});
     }
     // the repetition: the job lists the letter; e-mail was not its kind, paper was
@@ -188,20 +214,19 @@ TEST_P(LetterWindows, CancelledRunsStopAfterTheLetterBeingMade)
     commit();
     auto open = [&](TfmBriefe_erstellen &f) {
         f.show();
-        f.memAusw.Edit();
-        f.memAusw.FieldByName("VPDATUM")->SetAsDate(QDate(2026, 3, 1));
-        f.memAusw.FieldByName("BPDATUM")->SetAsDate(QDate(2026, 3, 31));
-        f.cbInfo->setChecked(false);
-        next(f.wzAuswahl);
-        next(f.wzAuswahl);
+        selection(f).FieldByName("VPDATUM")->SetAsDate(QDate(2026, 3, 1));
+        selection(f).FieldByName("BPDATUM")->SetAsDate(QDate(2026, 3, 31));
+        kvguitest::ButtonByText(&f, QStringLiteral("Infobriefe"))->setChecked(false);
+        next(child<ThvsWizard>(&f, "wzAuswahl"));
+        next(child<ThvsWizard>(&f, "wzAuswahl"));
     };
     auto letters = [&](const QString &where) { return val(QStringLiteral("select count(*) from KV_BRIEF_VERSAND where ") + where).toInt(); };
     {
         TfmBriefe_erstellen f;
         open(f);
         ASSERT_EQ(f.DueLetters().size(), 3u) << boxes_.shown.join('\n').toStdString();
-        CancelAfterFirstLetter cancel(f.pbBrief, f.wzAuswahl);
-        next(f.wzAuswahl);
+        CancelAfterFirstLetter cancel(child<QProgressBar>(&f, "pbBrief"), child<ThvsWizard>(&f, "wzAuswahl"));
+        next(child<ThvsWizard>(&f, "wzAuswahl"));
         EXPECT_EQ(f.Created(), 1);
         EXPECT_EQ(f.ModalResult(), mrOk) << "the window's own Abbrechen did not run";
         EXPECT_EQ(boxes_.shown, QStringList{"I: 1 Lieferantenbriefe wurden erstellt."});
@@ -217,7 +242,7 @@ TEST_P(LetterWindows, CancelledRunsStopAfterTheLetterBeingMade)
         TfmBriefe_erstellen f;
         open(f);
         ASSERT_EQ(f.DueLetters().size(), 2u) << boxes_.shown.join('\n').toStdString();
-        next(f.wzAuswahl);
+        next(child<ThvsWizard>(&f, "wzAuswahl"));
         EXPECT_EQ(f.Created(), 2);
     }
     EXPECT_EQ(printed_, 3);

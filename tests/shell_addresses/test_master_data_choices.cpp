@@ -4,6 +4,7 @@
 #include "addresses_db.h"
 #include "database/product/kvInitialData.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
+#include "foundation/kvException.h"
 #include "foundation/kvWindowMessages.h"
 #include "platform/core/kv_error.h"
 #include "platform/fb/kv_fb_transaction.h"
@@ -368,6 +369,49 @@ TEST_P(MasterDataChoices, ChoosingAnotherRecordAsksBeforeChangesAreDropped)
     check(supplierEditor, m, "supplier");
     TfmErfInfoEmpf recipientEditor(db());
     check(recipientEditor, r, "recipient");
+}
+
+// A warning-letter row of a kind that never gives a letter (a laboratory row of "Fett" from
+// before the laboratory grid refused it) cannot be switched on in the dairy or the supplier
+// editor, as on the laboratory page; a kind that gives letters is switched on as before.
+TEST_P(MasterDataChoices, AWarningRowThatNeverGivesALetterIsNotSwitchedOn)
+{
+    keysAndKinds();
+    exec("insert into KV_MOLK_WBRIEFE(ID, MOLKEREI, ART, EW_VBED, EW_VWERT, EW_AKTIV, VERSAND, JOB) values (9511, 1, 1, 4, 5, 0, 0, 0)");
+    exec("insert into KV_MOLK_WBRIEFE(ID, MOLKEREI, ART, EW_VBED, EW_VWERT, EW_AKTIV, VERSAND, JOB) values (9512, 1, 8, 4, -0.52, 0, 0, 0)");
+    const int d = dairy(509);
+    const int m = member(d, 73);
+    auto check = [](TfmcErfAdresse &f, ThvsFIBQuery &q, int id, const char *editor) {
+        f.SelectAddress(id);
+        const struct {
+            int art;
+            bool refused;
+        } cases[] = {{1, true}, {8, false}};
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(editor) + ", kind " + std::to_string(c.art));
+            ASSERT_TRUE(q.Locate(QStringLiteral("ART"), c.art));
+            q.Edit();
+            q.FieldByName(QStringLiteral("EW_AKTIV"))->SetAsInteger(1);
+            QString said;
+            try {
+                q.Post();
+            } catch (const EkvExceptionEingabe &e) {
+                said = e.message();
+                q.Cancel();
+            }
+            EXPECT_EQ(said, c.refused ? QStringLiteral("Für die Probenart \"%1\" werden keine Warnbriefe erstellt.")
+                                            .arg(q.FieldByName(QStringLiteral("ART"))->DisplayText())
+                                      : QString());
+            EXPECT_EQ(q.FieldByName(QStringLiteral("EW_AKTIV"))->AsInteger(), c.refused ? 0 : 1);
+        }
+        f.ApplyRecord();
+    };
+    TfmErfMolkerei dairyEditor(db());
+    check(dairyEditor, dairyEditor.memWBrief, d, "dairy");
+    EXPECT_EQ(scalar(QStringLiteral("select list(ART) from KV_MOLK_WBRIEFE where MOLKEREI=%1 and EW_AKTIV=1").arg(d)).toString(), "8");
+    TfmErfLieferant supplierEditor(db());
+    check(supplierEditor, supplierEditor.memWBrief, m, "supplier");
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from KV_LIEF_WBRIEFE where LIEF_MOLK=%1 and ART=1 and AKTIV=1").arg(m)).toInt(), 0);
 }
 
 // "Neu" waits while typed changes wait and is offered again once "Ü&bernehmen" stored them or they

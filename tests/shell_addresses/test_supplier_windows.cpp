@@ -352,8 +352,8 @@ TEST_P(SupplierWindows, RecipientsProvisionAndDispatchOnTheSettingsPages)
 TEST_P(SupplierWindows, LetterRowsShowTextsAndTheirLayoutLink)
 {
     exec(QStringLiteral("insert into KV_LISTE(ID, NAME, TXT, ART, TYP, SDRUCK, JOB) values (9401, 'WB Zellen', 'Warnbrief Zellen', 3, 3, 0, 0)"));
-    // the laboratory's letters, which dairies and suppliers inherit
-    exec(QStringLiteral("insert into KV_MOLK_WBRIEFE(ID, MOLKEREI, ART, EW_VBED, EW_VWERT, EW_AKTIV, VERSAND, JOB) values (9501, 1, 1, 1, 400, 1, 0, 0)"));
+    // the laboratory's letters, which dairies and suppliers inherit (the cell count gives letters)
+    exec(QStringLiteral("insert into KV_MOLK_WBRIEFE(ID, MOLKEREI, ART, EW_VBED, EW_VWERT, EW_AKTIV, VERSAND, JOB) values (9501, 1, 5, 1, 400, 1, 0, 0)"));
     exec(QStringLiteral("insert into KV_MOLK_IBRIEFE(ID, MOLKEREI, ART, AKTIV, VERSAND, JOB) values (9502, 1, 1, 1, 0, 0)"));
     const int d = namedDairy(304);
     const int m = namedMember(d, 60);

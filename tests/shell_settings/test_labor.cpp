@@ -86,7 +86,8 @@ TEST_P(SettingsLabor, RowsMadeOnLoadAreRolledBackByCancel)
 
 // The test barcodes typed as a person types them on "Ba&rcode": a number, Enter, the next number,
 // Enter. Each number is posted and the next one goes into a new row, in an empty list as in one
-// with stored numbers.
+// with stored numbers; "Speichern" then stores them, the empty row the last Enter opened dropped
+// without a word.
 TEST_P(SettingsLabor, TestBarcodesTypedWithEnterAreEachPosted)
 {
     for (const bool stored : {false, true}) {
@@ -114,24 +115,35 @@ TEST_P(SettingsLabor, TestBarcodesTypedWithEnterAreEachPosted)
         page->memTestBCode.Last();
         page->memTestBCode.Append();
         QApplication::processEvents();
-        for (const char *code : {"4711", "4712"}) {
-            const QModelIndex cell = grid->IndexOf(grid->Model()->CurrentRow(), grid->Model()->ColumnOfField("NUMMER"));
-            grid->View()->setCurrentIndex(cell);
-            grid->View()->edit(cell);
-            QLineEdit *editor = grid->View()->viewport()->findChild<QLineEdit *>();
-            ASSERT_NE(editor, nullptr);
-            editor->setText(QString::fromLatin1(code));
-            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-            QApplication::sendEvent(editor, &enter);
+        grid->View()->setCurrentIndex(grid->IndexOf(grid->Model()->CurrentRow(), grid->Model()->ColumnOfField("NUMMER")));
+        // each key to the open cell editor, else to the grid, which opens one with the first digit
+        const auto key = [&](int k, const QString &text) {
+            QWidget *target = grid->View();
+            for (QLineEdit *e : grid->View()->viewport()->findChildren<QLineEdit *>())
+                if (e->isVisible())
+                    target = e;
+            QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+            QApplication::sendEvent(target, &press);
+            QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
+            QApplication::sendEvent(target, &release);
             QApplication::processEvents();
+        };
+        for (const char *code : {"4711", "4712"}) {
+            for (const char *d = code; *d; ++d)
+                key(Qt::Key_0 + (*d - '0'), QString(QLatin1Char(*d)));
+            key(Qt::Key_Return, QStringLiteral("\r"));
         }
-        QStringList numbers;
-        for (int r = 0; r < grid->Model()->rowCount(); ++r)
-            numbers << grid->Model()->RowValue(r, QStringLiteral("NUMMER")).toString();
-        EXPECT_EQ(page->memTestBCode.RecordCount(), stored ? 4 : 2) << numbers.join(' ').toStdString();
-        EXPECT_TRUE(page->memTestBCode.Locate("NUMMER", "00004711")) << numbers.join(' ').toStdString();
-        EXPECT_TRUE(page->memTestBCode.Locate("NUMMER", "00004712")) << numbers.join(' ').toStdString();
-        dlg.done(mrAbort);
+        EXPECT_EQ(page->memTestBCode.RecordCount(), stored ? 4 : 2);
+        // the last Enter opened a row for the next number, nothing typed into it
+        EXPECT_EQ(page->memTestBCode.State(), dsInsert);
+        boxes_.shown.clear();
+        dlg.btnSpeichern->click();
+        QApplication::processEvents();
+        EXPECT_TRUE(boxes_.shown.isEmpty()) << boxes_.shown.join('|').toStdString();
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(count("select count(*) from KV_BARCODE where STATUS=2 and NUMMER in ('00004711','00004712')"), 2);
+        EXPECT_EQ(count("select count(*) from KV_BARCODE where STATUS=2"), stored ? 4 : 2);
+        EXPECT_EQ(count("select count(*) from KV_BARCODE"), stored ? 4 : 2) << "no empty barcode";
     }
 }
 
@@ -613,14 +625,18 @@ TEST_P(SettingsLabor, TheTakeoverKindsHaveRoomForTheirRowsAndButtons)
     // the buttons of the grid are on its tool bar, none behind the overflow arrow
     auto *tb = g->parentWidget()->findChild<QToolBar *>();
     ASSERT_NE(tb, nullptr);
-    for (QAction *a : tb->actions())
-        if (QWidget *b = tb->widgetForAction(a))
+    for (QAction *a : tb->actions()) {
+        if (QWidget *b = tb->widgetForAction(a)) {
             EXPECT_TRUE(b->isVisible()) << a->text().toStdString();
+        }
+    }
     // one header row: the column captions name themselves
     EXPECT_TRUE(g->Bands().isEmpty()) << "no band row over the columns";
-    for (QCheckBox *b : page->pcLabor->widget(2)->findChildren<QCheckBox *>())
-        if (b->isVisible())
+    for (QCheckBox *b : page->pcLabor->widget(2)->findChildren<QCheckBox *>()) {
+        if (b->isVisible()) {
             EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+        }
+    }
     dlg.done(mrAbort);
 }
 

@@ -23,7 +23,7 @@ namespace {
 
 class DairyWalk : public WalkTest {
 protected:
-    // The laboratory's warning letters, which a dairy inherits: one per sample kind.
+    // The laboratory's warning letters, which a dairy inherits: one per sample kind that gives letters.
     void warningLetters()
     {
         Reorganise();
@@ -33,7 +33,7 @@ protected:
                      .arg(QString::fromUtf8(row)));
         exec(QStringLiteral("update KV_LABOR set WBRIEF_VERSAND=1 where ID=1"));
         int id = 9500;
-        for (int kind : {1, 2, 8})
+        for (int kind : {5, 6, 8})
             exec(QStringLiteral("insert into KV_MOLK_WBRIEFE(ID, MOLKEREI, ART, EW_VBED, EW_VWERT, EW_AKTIV, VERSAND, JOB) "
                                 "values (%1, 1, %2, 4, 1, 1, 0, 0)")
                      .arg(++id)
@@ -185,8 +185,8 @@ TEST_P(DairyWalk, LettersPickedFromTheListAreTakenAndLongMessagesFitTheScreen)
         // "Übernehmen" stores the picked letters
         ASSERT_TRUE(w.Click([ed] { return ButtonRect(ed, QStringLiteral("Übernehmen")); })) << "Übernehmen";
         EXPECT_TRUE(w.WaitUntil([&] {
-            return count(QStringLiteral("select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=%1 and ART=1 and LISTE=3").arg(dairy)) == 1 &&
-                   count(QStringLiteral("select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=%1 and ART=2 and LISTE=2").arg(dairy)) == 1 &&
+            return count(QStringLiteral("select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=%1 and ART=5 and LISTE=3").arg(dairy)) == 1 &&
+                   count(QStringLiteral("select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=%1 and ART=6 and LISTE=2").arg(dairy)) == 1 &&
                    count(QStringLiteral("select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=%1 and ART=8 and LISTE=15").arg(dairy)) == 1;
         }, 3000)) << "the letters picked are stored";
         w.Shot(QStringLiteral("dairy_applied"));
@@ -276,8 +276,8 @@ TEST_P(DairyWalk, ALetterCellOpensItsListOnF4AndTakesTheLetterChosenByKeys)
         }
         ASSERT_TRUE(w.Click([ed] { return ButtonRect(ed, QStringLiteral("Übernehmen")); })) << "Übernehmen";
         EXPECT_TRUE(w.WaitUntil([&] {
-            return count(QStringLiteral("select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=%1 and ART=1 and LISTE=15").arg(dairy)) == 1 &&
-                   count(QStringLiteral("select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=%1 and ART=2 and LISTE=2").arg(dairy)) == 1;
+            return count(QStringLiteral("select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=%1 and ART=5 and LISTE=15").arg(dairy)) == 1 &&
+                   count(QStringLiteral("select count(*) from KV_MOLK_WBRIEFE where MOLKEREI=%1 and ART=6 and LISTE=2").arg(dairy)) == 1;
         }, 3000)) << "the letters chosen are stored";
     });
 }

@@ -7,6 +7,7 @@
 #include "database/product/kvTools.h"
 #include "foundation/ui/hvsWizard.h"
 #include "platform/ui/kv_dateedit.h"
+#include "platform/ui/kv_dbedits.h"
 #include "interchange/ui/fm_AdisExport.h"
 #include "interchange/ui/fm_AdisImport.h"
 #include "printing/hvsPrint.h"
@@ -20,6 +21,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -33,6 +35,14 @@ using namespace walk;
 
 // named: the walks are compiled as one unit, beside other walks' helpers of the same names
 namespace exchange_walk {
+
+// A part of a window by the name it was built with (on the window thread); the walk stops when the
+// window has none.
+template <class T>
+T *part(QWidget *window, const char *name)
+{
+    return Need(window->findChild<T *>(QString::fromLatin1(name)), name);
+}
 
 class ExchangeWalk : public WalkTest {
 protected:
@@ -160,16 +170,22 @@ void chooseMarchWarningLetters(Walker &w, const QPointer<TfmBriefe_erstellen> &f
     EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("bis")) << "Tab after P-Datum";
     retype(w, QStringLiteral("31.03.2026"));
     w.Tab();
-    ASSERT_TRUE(w.Click([f] { return CheckBoxRect(f->cbInfo); }));
-    EXPECT_FALSE(w.Gui([f] { return f->cbInfo->isChecked(); }));
-    EXPECT_TRUE(w.Gui([f] { return f->cbWarn->isChecked(); }));
+    ASSERT_TRUE(w.Click([f] { return CheckBoxRect(Need(ButtonOf(f, QStringLiteral("Infobriefe")), "Infobriefe")); }));
+    EXPECT_FALSE(w.Gui([f] { return Need(ButtonOf(f, QStringLiteral("Infobriefe")), "Infobriefe")->isChecked(); }));
+    EXPECT_TRUE(w.Gui([f] { return Need(ButtonOf(f, QStringLiteral("Warnbriefe")), "Warnbriefe")->isChecked(); }));
 }
 
 // "Weiter >" clicked: the wizard shows the page, or the message that keeps it back is named.
-void nextPage(Walker &w, const QPointer<TfmBriefe_erstellen> &f, ThvsWizardPage *TfmBriefe_erstellen::*page, int timeoutMs = 5000)
+void nextPage(Walker &w, const QPointer<TfmBriefe_erstellen> &f, const char *page, int timeoutMs = 5000)
 {
     ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Weiter >")); }));
-    ASSERT_TRUE(w.WaitUntil([f, page] { return f->wzAuswahl->ActivePage() == f->*page; }, timeoutMs)) << whereAmI();
+    ASSERT_TRUE(w.WaitUntil([f, page] { return part<QWidget>(f, page)->isVisible(); }, timeoutMs)) << whereAmI();
+}
+
+// The letter run's selection, as its "P-Datum" editor shows it (on the window thread).
+TDataSet &selectionOf(QWidget *f)
+{
+    return *Need(dynamic_cast<kvui::TkvDataAware *>(part<QWidget>(f, "edVPDATUM")), "the P-Datum editor")->DataSource()->DataSet();
 }
 
 // "Datei" > "Export" > "ADIS-Datei": monthly data clicked, Return goes on; the dairy typed and picked
@@ -191,17 +207,17 @@ TEST_P(ExchangeWalk, TheAdisExportWritesTheDairysMonthIntoTheFolderTyped)
         EXPECT_TRUE(w.Gui([f] { return FrameInsideScreen(f); }));
 
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Monatsdaten  (884411 + 884412)")); }));
-        EXPECT_EQ(w.Gui([f] { return f->rgWas->checkedId(); }), 2);
+        EXPECT_TRUE(w.Gui([f] { return ButtonOf(f, QStringLiteral("Monatsdaten  (884411 + 884412)"))->isChecked(); }));
         // Return on the choice presses "Weiter >", the wizard's default
         w.Return();
-        ASSERT_TRUE(w.WaitUntil([f] { return f->Wizard->ActivePage() == f->wpParameter; }, 2000))
+        ASSERT_TRUE(w.WaitUntil([f] { return part<QWidget>(f, "wpParameter")->isVisible(); }, 2000))
             << "Return goes on to the parameters";
         w.Settle(100);
         w.Shot(QStringLiteral("adis_export_parameter"));
 
         // the dairy: its name typed finds both, the drop-down's row of 12 taken by a double click
-        if (w.Gui([f] { return QApplication::focusWidget() != f->edAdresse; })) {
-            ASSERT_TRUE(w.Click([f] { return shownRect(f->edAdresse); }));
+        if (w.Gui([f] { return QApplication::focusWidget() != part<QWidget>(f, "edAdresse"); })) {
+            ASSERT_TRUE(w.Click([f] { return shownRect(part<QWidget>(f, "edAdresse")); }));
         }
         EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Molkerei"));
         w.Type(QStringLiteral("Molkerei"));
@@ -212,18 +228,18 @@ TEST_P(ExchangeWalk, TheAdisExportWritesTheDairysMonthIntoTheFolderTyped)
         EXPECT_FALSE(w.Gui([] { return OpenListShows(QStringLiteral("Molkerei 4701")); }).isEmpty());
         ASSERT_TRUE(w.Click([] { return OpenListShows(QStringLiteral("Molkerei 12")); }, true));
         ASSERT_TRUE(w.WaitUntil([f] { return f->Auswahl().Adresse == 7012; }, 2000)) << "the dairy picked";
-        EXPECT_TRUE(w.Gui([f] { return f->mAdresse->toPlainText(); }).contains(QStringLiteral("Meierei Nord")));
+        EXPECT_TRUE(w.Gui([f] { return part<QPlainTextEdit>(f, "mAdresse")->toPlainText(); }).contains(QStringLiteral("Meierei Nord")));
 
         // the month typed, the file name follows it
-        ASSERT_TRUE(w.Click([f] { return shownRect(f->edvMonat); }));
+        ASSERT_TRUE(w.Click([f] { return shownRect(part<QWidget>(f, "edvMonat")); }));
         retype(w, QStringLiteral("0317"));
         w.Tab();
         EXPECT_EQ(w.Gui([f] { return f->Auswahl().vDatum; }), QDate(2017, 3, 1));
-        EXPECT_TRUE(w.Gui([f] { return f->edDatei->text(); }).endsWith(QStringLiteral("Guete0012_201703.ads")))
-            << w.Gui([f] { return f->edDatei->text(); }).toStdString();
+        EXPECT_TRUE(w.Gui([f] { return part<QLineEdit>(f, "edDatei")->text(); }).endsWith(QStringLiteral("Guete0012_201703.ads")))
+            << w.Gui([f] { return part<QLineEdit>(f, "edDatei")->text(); }).toStdString();
 
         // a folder that is not there: the message, then the cursor back in the file's box
-        ASSERT_TRUE(w.Click([f] { return shownRect(f->edDatei); }));
+        ASSERT_TRUE(w.Click([f] { return shownRect(part<QLineEdit>(f, "edDatei")); }));
         retype(w, QDir(dir_.path()).filePath(QStringLiteral("fehlt/Guete.ads")));
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Export")); }));
         EXPECT_EQ(BoxText(w, 5000), QStringLiteral("Eingabe Verzeichnis oder Dateiname ist ungültig!"));
@@ -236,8 +252,8 @@ TEST_P(ExchangeWalk, TheAdisExportWritesTheDairysMonthIntoTheFolderTyped)
         EXPECT_FALSE(QDir(QDir(dir_.path()).filePath(QStringLiteral("fehlt"))).exists());
 
         // the folder typed before the name
-        if (w.Gui([f] { return QApplication::focusWidget() != f->edDatei; })) {
-            ASSERT_TRUE(w.Click([f] { return shownRect(f->edDatei); }));
+        if (w.Gui([f] { return QApplication::focusWidget() != part<QLineEdit>(f, "edDatei"); })) {
+            ASSERT_TRUE(w.Click([f] { return shownRect(part<QLineEdit>(f, "edDatei")); }));
         }
         retype(w, file);
         w.Shot(QStringLiteral("adis_export_typed"));
@@ -247,7 +263,7 @@ TEST_P(ExchangeWalk, TheAdisExportWritesTheDairysMonthIntoTheFolderTyped)
         if (w.Gui([] { return ShownBox() != nullptr; }))
             w.Return();
         w.WaitUntil([] { return ShownBox() == nullptr; }, 2000);
-        EXPECT_EQ(w.Gui([f] { return f->Written; }), QStringList{file});
+        EXPECT_EQ(w.Gui([f] { return f->Written(); }), QStringList{file});
         w.Escape();
         w.WaitUntil([] { return ShownWindow<TfmAdisExport>() == nullptr; }, 2000);
     });
@@ -298,27 +314,27 @@ TEST_P(ExchangeWalk, TheSupplierLettersOfAMonthArePrintedAndRecorded)
         EXPECT_TRUE(w.Gui([f] { return FrameInsideScreen(f); }));
 
         // the supplier by its number: the dairy and the address follow
-        ASSERT_TRUE(w.Click([f] { return shownRect(f->edLieferant); }));
+        ASSERT_TRUE(w.Click([f] { return shownRect(part<QWidget>(f, "edLieferant")); }));
         w.Type(QStringLiteral("345"));
         w.Return();
-        ASSERT_TRUE(w.WaitUntil([f] { return f->memAusw.FieldByName(QStringLiteral("ID"))->AsInteger() == 9345; }, 2000))
-            << "the supplier taken: " << w.Gui([f] { return ShownText(f->edLieferant); }).toStdString();
-        EXPECT_EQ(w.Gui([f] { return f->memAusw.FieldByName(QStringLiteral("MOLKEREI"))->AsInteger(); }), 7012);
-        EXPECT_TRUE(w.Gui([f] { return f->mAnschrift->toPlainText(); }).contains(QStringLiteral("Hof Janssen")));
+        ASSERT_TRUE(w.WaitUntil([f] { return selectionOf(f).FieldByName(QStringLiteral("ID"))->AsInteger() == 9345; }, 2000))
+            << "the supplier taken: " << w.Gui([f] { return ShownText(part<QWidget>(f, "edLieferant")); }).toStdString();
+        EXPECT_EQ(w.Gui([f] { return selectionOf(f).FieldByName(QStringLiteral("MOLKEREI"))->AsInteger(); }), 7012);
+        EXPECT_TRUE(w.Gui([f] { return part<QPlainTextEdit>(f, "mAnschrift")->toPlainText(); }).contains(QStringLiteral("Hof Janssen")));
 
         // the month typed into "P-Datum" and "bis", warning letters only
         chooseMarchWarningLetters(w, f);
         w.Shot(QStringLiteral("briefe_vorauswahl"));
-        nextPage(w, f, &TfmBriefe_erstellen::wpAusw_Briefe, 3000);
+        nextPage(w, f, "wpAusw_Briefe", 3000);
         w.Settle(100);
         w.Shot(QStringLiteral("briefe_arten"));
-        EXPECT_EQ(w.Gui([f] { return f->memWBriefe.RecordCount(); }), 1);
-        EXPECT_EQ(w.Gui([f] { return f->cbAlleW->text(); }), QStringLiteral("Alle abwählen"));
+        EXPECT_EQ(w.Gui([f] { return part<kvui::TkvGrid>(f, "grWBriefe")->DataSource()->DataSet()->RecordCount(); }), 1);
+        EXPECT_EQ(w.Gui([f] { return part<QCheckBox>(f, "cbAlleW")->text(); }), QStringLiteral("Alle abwählen"));
 
-        nextPage(w, f, &TfmBriefe_erstellen::wpBriefe);
+        nextPage(w, f, "wpBriefe");
         w.Settle(100);
         w.Shot(QStringLiteral("briefe_liste"));
-        EXPECT_EQ(w.Gui([f] { return f->grBriefe->Model()->RowDisplayText(0, "TYP"); }), QStringLiteral("Warnbrief"));
+        EXPECT_EQ(w.Gui([f] { return part<kvui::TkvGrid>(f, "grBriefe")->Model()->RowDisplayText(0, "TYP"); }), QStringLiteral("Warnbrief"));
 
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Weiter >")); }));
         EXPECT_EQ(BoxText(w, 10000), QStringLiteral("1 Lieferantenbriefe wurden erstellt."));
@@ -362,11 +378,11 @@ TEST_P(ExchangeWalk, TheWarningLettersOfTwoDairiesEachNameTheirOwnLimit)
         w.Settle(100);
         // no supplier, no dairy: every supplier of the laboratory
         chooseMarchWarningLetters(w, f);
-        nextPage(w, f, &TfmBriefe_erstellen::wpAusw_Briefe, 3000);
-        nextPage(w, f, &TfmBriefe_erstellen::wpBriefe);
+        nextPage(w, f, "wpAusw_Briefe", 3000);
+        nextPage(w, f, "wpBriefe");
         w.Settle(100);
         w.Shot(QStringLiteral("warnbriefe_zwei_molkereien"));
-        EXPECT_EQ(w.Gui([f] { return f->memLiefBriefe.RecordCount(); }), 2);
+        EXPECT_EQ(w.Gui([f] { return part<kvui::TkvGrid>(f, "grBriefe")->DataSource()->DataSet()->RecordCount(); }), 2);
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Weiter >")); }));
         EXPECT_EQ(BoxText(w, 20000), QStringLiteral("2 Lieferantenbriefe wurden erstellt."));
         if (w.Gui([] { return ShownBox() != nullptr; }))

@@ -18,6 +18,8 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 
@@ -25,6 +27,14 @@ using namespace walk;
 using kvWindowMessages::TEntry;
 
 namespace results_walk {
+
+// A part of a window by the name it was built with (on the window thread); the walk stops when the
+// window has none.
+template <class T>
+T *part(QWidget *window, const char *name)
+{
+    return Need(window->findChild<T *>(QString::fromLatin1(name)), name);
+}
 
 class ResultsWalk : public WalkTest {
 protected:
@@ -256,13 +266,13 @@ TEST_P(ResultsWalk, AReleaseSampleTypedForTheStoppedSupplierReleasesItsStop)
         ASSERT_TRUE(w.Click([f] { return fieldRect(f, QStringLiteral("Lieferant")); })) << "the field Lieferant";
         w.Type(QStringLiteral("104"));
         w.Tab();
-        const bool stop = w.WaitUntil([f] { return f->pLiefersperre->isVisible() && f->pLiefersperre->text().contains(QStringLiteral("06.03.17")); }, 3000);
+        const bool stop = w.WaitUntil([f] { return part<QLabel>(f, "pLiefersperre")->isVisible() && part<QLabel>(f, "pLiefersperre")->text().contains(QStringLiteral("06.03.17")); }, 3000);
         w.Settle(60);
         w.Shot(QStringLiteral("release_supplier_typed"));
-        ASSERT_TRUE(stop) << "the stop is shown: " << w.Gui([f] { return f->pLiefersperre->text(); }).toStdString() << " " << whereAmI();
-        EXPECT_EQ(w.Gui([f] { return f->pLiefersperre->text(); }), QStringLiteral("- Liefersperre ZZ/KZ ab 06.03.17 -"));
+        ASSERT_TRUE(stop) << "the stop is shown: " << w.Gui([f] { return part<QLabel>(f, "pLiefersperre")->text(); }).toStdString() << " " << whereAmI();
+        EXPECT_EQ(w.Gui([f] { return part<QLabel>(f, "pLiefersperre")->text(); }), QStringLiteral("- Liefersperre ZZ/KZ ab 06.03.17 -"));
         EXPECT_EQ(w.Gui([f] { return f->Lieferant(); }), lm);
-        EXPECT_EQ(w.Gui([f] { return f->edNZZ->text() + QLatin1Char('|') + f->edNKZ->text(); }),
+        EXPECT_EQ(w.Gui([f] { return part<QLineEdit>(f, "edN_ZZ")->text() + QLatin1Char('|') + part<QLineEdit>(f, "edN_KZ")->text(); }),
                   QStringLiteral("SB - Liefersperre mit Besserstellung|K - Konsumqualität"));
 
         // Tab goes on past the levels, which are only shown and stay readable from their start, to
@@ -270,7 +280,7 @@ TEST_P(ResultsWalk, AReleaseSampleTypedForTheStoppedSupplierReleasesItsStop)
         const QString toEntry = tabTo(w, QStringLiteral("P-Datum"), 6);
         w.Shot(QStringLiteral("release_tabbed"));
         EXPECT_FALSE(toEntry.contains(QStringLiteral("ZZ")) || toEntry.contains(QStringLiteral("KZ"))) << toEntry.toStdString();
-        EXPECT_EQ(w.Gui([f] { return f->edNZZ->selectedText() + QString::number(f->edNZZ->cursorPosition()); }), QStringLiteral("0"))
+        EXPECT_EQ(w.Gui([f] { return part<QLineEdit>(f, "edN_ZZ")->selectedText() + QString::number(part<QLineEdit>(f, "edN_ZZ")->cursorPosition()); }), QStringLiteral("0"))
             << "the level ZZ is shown from its start";
         ASSERT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("P-Datum")) << toEntry.toStdString();
         // the sample: its dates and counts typed, Tab from field to field

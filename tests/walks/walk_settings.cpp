@@ -6,6 +6,8 @@
 #include "foundation/ui/hvs_dbtoolsForm.h"
 #include "shell/settings/ui/fm_Einstellungen.h"
 #include "shell/settings/ui/fr_EinstLand.h"
+#include "shell/settings/ui/fr_Labor.h"
+#include "platform/ui/kv_grid.h"
 
 #include <QAbstractItemView>
 #include <QLineEdit>
@@ -309,6 +311,44 @@ TEST_P(SettingsWalk, TheLettersLayoutIsHeadedApartFromTheArticleAndListedWhole)
             << gridText(grid(), 0, QStringLiteral("LISTE")).toStdString();
         closeWindow(w, dlg.data());
     });
+}
+
+// The test barcodes typed as a person types them on the laboratory's page "Ba&rcode": Einfg in the
+// grid, a number, Return, the next number, Return; "Speichern" stores both without a word, the
+// empty row the last Return opened dropped.
+TEST_P(SettingsWalk, TestBarcodesTypedWithReturnAreStoredBySpeichern)
+{
+    Reorganise();
+    Run([&](Walker &w) {
+        w.Post([] { kvWindowMessages::Call(kvWindowMessages::TEntry::Einstellungen); });
+        const QPointer<TfmEinstellungen> dlg = w.WaitForWindow<TfmEinstellungen>();
+        ASSERT_FALSE(dlg.isNull()) << "the settings dialog opens";
+        ASSERT_TRUE(w.Click([dlg] { return TreeEntryRect(dlg, QStringLiteral("Labor")); }));
+        ASSERT_TRUE(w.WaitUntil([dlg] { return shownPage(dlg, QStringLiteral("Labor")) != nullptr; }, 2000));
+        TfrLabor *page = w.Gui([dlg] { return dlg->PageOf<TfrLabor>(); });
+        ASSERT_NE(page, nullptr);
+        w.Alt('r');
+        const auto grid = [page]() -> kvui::TkvGrid * {
+            for (auto *g : page->findChildren<kvui::TkvGrid *>())
+                if (g->DataSource() == &page->dsTestBCode && g->isVisible())
+                    return g;
+            return nullptr;
+        };
+        ASSERT_TRUE(w.WaitUntil([grid] { return grid() != nullptr; }, 2000)) << "the page Barcode";
+        ASSERT_TRUE(w.Click([grid] { return ScreenRect(grid()->View()->viewport()); })) << "the grid of the test barcodes";
+        w.Key(Qt::Key_Insert);
+        for (const QString &code : {QStringLiteral("4711"), QStringLiteral("4712")}) {
+            w.Type(code);
+            w.Return();
+        }
+        w.Settle(100);
+        w.Shot(QStringLiteral("settings_test_barcodes_typed"));
+        ASSERT_TRUE(w.Click([dlg] { return ScreenRect(dlg->btnSpeichern); })) << "Speichern";
+        NoMessage(w, "Speichern");
+        EXPECT_TRUE(w.WaitUntil([dlg] { return dlg.isNull() || !dlg->isVisible(); }, 3000)) << "Speichern closes";
+    });
+    EXPECT_EQ(count("select count(*) from KV_BARCODE where STATUS=2 and NUMMER in ('00004711','00004712')"), 2);
+    EXPECT_EQ(count("select count(*) from KV_BARCODE"), 2) << "no empty barcode";
 }
 
 INSTANTIATE_TEST_SUITE_P(Embedded, SettingsWalk, ::testing::Values(kvtest::FbMode::Embedded), kvtest::fbModeName);

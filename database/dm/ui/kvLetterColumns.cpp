@@ -6,6 +6,7 @@
 #include "database/product/kvTools.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
 #include "database/ui/kvKeyFields.h"
+#include "foundation/kvException.h"
 #include "foundation/kvWindowMessages.h"
 #include "platform/core/kv_format.h"
 #include "platform/data/kv_dataset.h"
@@ -53,23 +54,49 @@ const char *const kPlainNumber = "#0.###";
 // the dispatch of a row comes from the settings (the laboratory chooses it, with an article per
 // dispatch kind).
 const TLetterColumn kLetterColumns[] = {
-    {"ART", nullptr, false, "Probenart", {{"Probenart", 150, true}, {"Probenart", 150, true}, {"Probenart", 120, false, true}}, false, kKind},
-    {nullptr, "ART", false, nullptr, {{"Ereignis", 220, true, false, true}, {"Ereignis", 220, true, false, true}, {"Ereignis", 120, false, true}}, true},
-    {"EW_VBED", nullptr, false, "Grenzwert", {{"Grenzwert", 60, true}, {"Grenzwert", 110}, {"Bed.", 50}}, true},
+    {.Field = "ART", .InfoField = nullptr, .CheckBox = false, .Band = "Probenart",
+     .In = {{.Caption = "Probenart", .Width = 150, .ReadOnly = true},
+            {.Caption = "Probenart", .Width = 150, .ReadOnly = true},
+            {.Caption = "Probenart", .Width = 120, .Required = true}},
+     .Search = kKind},
+    {.Field = nullptr, .InfoField = "ART", .CheckBox = false, .Band = nullptr,
+     .In = {{.Caption = "Ereignis", .Width = 220, .ReadOnly = true, .KeyText = true},
+            {.Caption = "Ereignis", .Width = 220, .ReadOnly = true, .KeyText = true},
+            {.Caption = "Ereignis", .Width = 120, .Required = true}},
+     .Key = true},
+    {.Field = "EW_VBED", .InfoField = nullptr, .CheckBox = false, .Band = "Grenzwert",
+     .In = {{.Caption = "Grenzwert", .Width = 60, .ReadOnly = true},
+            {.Caption = "Grenzwert", .Width = 110},
+            {.Caption = "Bed.", .Width = 50}},
+     .Key = true},
     // without a kind the laboratory shows four decimals, the supplier and the dairy a plain number
     {.Field = "EW_VWERT", .InfoField = nullptr, .CheckBox = false, .Band = "Grenzwert",
      .In = {{.Caption = "Wert", .Width = 70, .ReadOnly = true, .PlainFormat = kPlainNumber},
             {.Caption = "Wert", .Width = 60, .PlainFormat = kPlainNumber},
             {.Caption = "Grenzwert", .Width = 80, .PlainFormat = "#,##0.0000", .PlainEditFormat = "0.0000"}},
      .ByKind = true},
-    {"EW_AKTIV", "AKTIV", true, "Aktiv", {{"Aktiv", 50}, {"Aktiv", 50}, {"Aktiv", 50}}, false, nullptr, false, true},
-    {"ART_VERSAND_BRIEF", "ART_VERSAND_BRIEF", false, "Artikel-Nr. je Versandart", {{}, {}, {"Brief", 130}}, false, "TkvsArtikel"},
-    {"ART_VERSAND_EMAIL", "ART_VERSAND_EMAIL", false, "Artikel-Nr. je Versandart", {{}, {}, {"eMail", 130}}, false, "TkvsArtikel"},
-    {"ART_VERSAND_FAX", "ART_VERSAND_FAX", false, "Artikel-Nr. je Versandart", {{}, {}, {"Fax", 130}}, false, "TkvsArtikel"},
-    {"VERSAND", "VERSAND", false, "Versand", {{"Versand", 100, true}, {"Versand", 110, true}, {"Versand", 130}}, false, nullptr, true, true},
+    {.Field = "EW_AKTIV", .InfoField = "AKTIV", .CheckBox = true, .Band = "Aktiv",
+     .In = {{.Caption = "Aktiv", .Width = 50}, {.Caption = "Aktiv", .Width = 50}, {.Caption = "Aktiv", .Width = 50}},
+     .NotNull = true},
+    {.Field = "ART_VERSAND_BRIEF", .InfoField = "ART_VERSAND_BRIEF", .CheckBox = false, .Band = "Artikel-Nr. je Versandart",
+     .In = {{}, {}, {.Caption = "Brief", .Width = 130}},
+     .Search = "TkvsArtikel"},
+    {.Field = "ART_VERSAND_EMAIL", .InfoField = "ART_VERSAND_EMAIL", .CheckBox = false, .Band = "Artikel-Nr. je Versandart",
+     .In = {{}, {}, {.Caption = "eMail", .Width = 130}},
+     .Search = "TkvsArtikel"},
+    {.Field = "ART_VERSAND_FAX", .InfoField = "ART_VERSAND_FAX", .CheckBox = false, .Band = "Artikel-Nr. je Versandart",
+     .In = {{}, {}, {.Caption = "Fax", .Width = 130}},
+     .Search = "TkvsArtikel"},
+    {.Field = "VERSAND", .InfoField = "VERSAND", .CheckBox = false, .Band = "Versand",
+     .In = {{.Caption = "Versand", .Width = 100, .ReadOnly = true},
+            {.Caption = "Versand", .Width = 110, .ReadOnly = true},
+            {.Caption = "Versand", .Width = 130}},
+     .Dispatch = true, .NotNull = true},
     // the laboratory's grid heads the article of the letter dispatch "Brief" too: its layout
     // column is the "Vorlage" under the band "Brief"
-    {"LISTE", "LISTE", false, "Brief", {{"Brief", 160}, {"Brief", 160}, {"Vorlage", 170, false, false, false, 70}}, false, kLayout},
+    {.Field = "LISTE", .InfoField = "LISTE", .CheckBox = false, .Band = "Brief",
+     .In = {{.Caption = "Brief", .Width = 160}, {.Caption = "Brief", .Width = 160}, {.Caption = "Vorlage", .Width = 170, .LinkWidth = 70}},
+     .Search = kLayout},
 };
 
 // The dispatch of a row, by its number.
@@ -298,6 +325,14 @@ void NewRow(TDataSet &ds, bool warnLetters)
         if (l.NotNull && fieldOf(l, warnLetters))
             if (TField *f = ds.FindField(QString::fromLatin1(fieldOf(l, warnLetters))))
                 f->SetAsInteger(0);
+}
+
+void CheckWarnRow(const TDataSet &ds, QObject *owner)
+{
+    const TField *art = ds.FieldByName(QStringLiteral("ART"));
+    if (!art->IsNull() && !kvConstPWert::GivesWarnLetter(art->AsInteger()) && ds.FieldByName(QStringLiteral("EW_AKTIV"))->AsInteger() == 1)
+        throw EkvExceptionEingabe(owner, kv::Format(QStringLiteral("Für die Probenart \"%s\" werden keine Warnbriefe erstellt."),
+                                                    {art->DisplayText()}));
 }
 
 QString DispatchText(const QVariant &value, bool numbered)

@@ -39,6 +39,10 @@ void AssignEditors(TkvSearchBox &box, kvui::TkvGrid *view, bool warnLetters, TGr
 void SetupFields(TDataSet &ds, bool warnLetters, TGrid grid);
 // A new row: the columns that refuse NULL start at 0.
 void NewRow(TDataSet &ds, bool warnLetters);
+// Before a warning-letter row is posted on any grid that can switch one on: an active setting of
+// a kind the due-letter query does not compare would wait for letters that never come, and is
+// refused as an input error of `owner` with the reason.
+void CheckWarnRow(const TDataSet &ds, QObject *owner);
 
 // The dispatch as its text ("wie Einstellung", numbered "0 - wie Einstellung"); a value without a
 // text as its number.

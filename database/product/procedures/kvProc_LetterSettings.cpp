@@ -53,19 +53,17 @@ end)")
 
 
 // The two letter groups differ in their tables, the name of the active flag and the condition
-// columns that only warning letters have.
+// columns that only warning letters have. A condition column is one entry here: the effective
+// settings return it after the kind, the dairy's update takes it as "A" + name after the kind
+// (its callers name their arguments).
 struct LetterGroup {
-    const char *dairyTable, *supplierTable, *active, *output;
-    // condition columns (name, type), with the parameters of the dairy update named "A" + name
+    const char *dairyTable, *supplierTable, *active;
+    // condition columns (name, type)
     QList<QPair<const char *, const char *>> conditions;
 };
 
-const LetterGroup warning = {"KV_MOLK_WBRIEFE", "KV_LIEF_WBRIEFE", "EW_AKTIV",
-                             "ART SMALLINT, EW_VBED SMALLINT, EW_VWERT NUMERIC(9,4), EW_AKTIV SMALLINT, "
-                             "VERSAND SMALLINT, LISTE INTEGER",
-                             {{"EW_VBED", "SMALLINT"}, {"EW_VWERT", "NUMERIC(9,4)"}}};
-const LetterGroup information = {"KV_MOLK_IBRIEFE", "KV_LIEF_IBRIEFE", "AKTIV",
-                                 "ART SMALLINT, AKTIV SMALLINT, VERSAND SMALLINT, LISTE INTEGER", {}};
+const LetterGroup warning = {"KV_MOLK_WBRIEFE", "KV_LIEF_WBRIEFE", "EW_AKTIV", {{"EW_VBED", "SMALLINT"}, {"EW_VWERT", "NUMERIC(9,4)"}}};
+const LetterGroup information = {"KV_MOLK_IBRIEFE", "KV_LIEF_IBRIEFE", "AKTIV", {}};
 
 // Each condition column through the pattern: %1 its name, %2 (where used) its type.
 QString list(const LetterGroup &g, const QString &pattern)
@@ -116,7 +114,8 @@ begin
     suspend;
   end
 end)")
-        .arg(QLatin1String(g.output), QLatin1String(g.dairyTable), QLatin1String(g.active),
+        .arg(QStringLiteral("ART SMALLINT, %1%2 SMALLINT, VERSAND SMALLINT, LISTE INTEGER").arg(list(g, QStringLiteral("%1 %2, ")), QLatin1String(g.active)),
+             QLatin1String(g.dairyTable), QLatin1String(g.active),
              list(g, QStringLiteral("declare variable D_%1 %2;\n")), list(g, QStringLiteral("%1, ")),
              list(g, QStringLiteral(":%1, ")), list(g, QStringLiteral(":D_%1, ")), list(g, QStringLiteral("%1 = D_%1; ")),
              QLatin1String(g.supplierTable));
@@ -184,7 +183,6 @@ declare variable L integer;
 declare variable CH smallint;
 begin
   if (MIT_BRIEFAUSW is null) then MIT_BRIEFAUSW = 0;
-  delete from KV_TMP_BRIEFEINST E where E.LIEF_MOLK is distinct from :ALIEF_MOLK;
   M = null;
   select LM.MOLKEREI from KV_LIEF_MOLK LM where LM.ID = :ALIEF_MOLK into :M;
   WV = null;
@@ -207,11 +205,11 @@ begin
       if (MIT_BRIEFAUSW = 1) then
         if (not exists(select 1 from KV_TMP_BRIEFAUSW B where B.GRUPPE = 1 and B.ART = :A)) then CH = 0;
       if (CH = 1) then begin
-        if (not exists(select 1 from KV_TMP_BRIEFEINST E where E.GRUPPE = 1 and E.ART = :A)) then
+        if (not exists(select 1 from KV_TMP_BRIEFEINST E where E.LIEF_MOLK = :ALIEF_MOLK and E.GRUPPE = 1 and E.ART = :A)) then
           insert into KV_TMP_BRIEFEINST (LIEF_MOLK, GRUPPE, ART, AKTIV, VBED, VWERT, VERSAND, LISTE)
             values (:ALIEF_MOLK, 1, :A, 1, :V, :VW, :VS, :L);
       end else
-        delete from KV_TMP_BRIEFEINST E where E.GRUPPE = 1 and E.ART = :A;
+        delete from KV_TMP_BRIEFEINST E where E.LIEF_MOLK = :ALIEF_MOLK and E.GRUPPE = 1 and E.ART = :A;
     end
   end
   for select X.ART, X.VERSAND, X.LISTE from KVP_I_IBRIEF_EINST(1, :M, :ALIEF_MOLK) X
@@ -223,11 +221,11 @@ begin
       if (MIT_BRIEFAUSW = 1) then
         if (not exists(select 1 from KV_TMP_BRIEFAUSW B where B.GRUPPE = 2 and B.ART = :A)) then CH = 0;
       if (CH = 1) then begin
-        if (not exists(select 1 from KV_TMP_BRIEFEINST E where E.GRUPPE = 2 and E.ART = :A)) then
+        if (not exists(select 1 from KV_TMP_BRIEFEINST E where E.LIEF_MOLK = :ALIEF_MOLK and E.GRUPPE = 2 and E.ART = :A)) then
           insert into KV_TMP_BRIEFEINST (LIEF_MOLK, GRUPPE, ART, AKTIV, VERSAND, LISTE)
             values (:ALIEF_MOLK, 2, :A, 1, :VS, :L);
       end else
-        delete from KV_TMP_BRIEFEINST E where E.GRUPPE = 2 and E.ART = :A;
+        delete from KV_TMP_BRIEFEINST E where E.LIEF_MOLK = :ALIEF_MOLK and E.GRUPPE = 2 and E.ART = :A;
     end
   end
 end)"));

@@ -79,6 +79,7 @@ declare variable A smallint;
 declare variable VB smallint;
 declare variable VWT numeric(9,4);
 declare variable W numeric(18,4);
+declare variable MA date;
 begin
   if (VONPDATUM is null) then exit;
   if (BISPDATUM is null) then BISPDATUM = VONPDATUM;
@@ -88,7 +89,7 @@ begin
       into :LIEF_MOLK, :NUMMER_S, :M_NUMMER_S, :FAX, :EMAIL, :L_TOUR, :L_PNR_TW, :L_PROBE_TOUR do begin
     execute procedure KVP_FILL_TMP_BRIEFEINST(:LIEF_MOLK, :MIT_BRIEFAUSW);
     -- notification letters on ratings
-    if (exists(select 1 from KV_TMP_BRIEFEINST E where E.GRUPPE = 2 and E.ART between 1 and 8)) then
+    if (exists(select 1 from KV_TMP_BRIEFEINST E where E.LIEF_MOLK = :LIEF_MOLK and E.GRUPPE = 2 and E.ART between 1 and 8)) then
       for select R.ID, R.BDATUM, R.N_ZZ, R.N_KZ from KV_BEWERTUNG R
           where R.LIEF_MOLK = :LIEF_MOLK and R.BDATUM between :VM and :BISPDATUM and R.BEW_STATUS in (2, 3)
           order by R.ID + 0 into :BEW, :BD, :NZ, :NK do begin
@@ -111,9 +112,10 @@ begin
             if (B is not null) then begin
               L = null;
               VS = null;
-              select E.LISTE, E.VERSAND from KV_TMP_BRIEFEINST E where E.GRUPPE = 2 and E.ART = :B into :L, :VS;
-              if (L is not null and not exists(select 1 from KV_BRIEF_VERSAND V where V.LIEF_MOLK = :LIEF_MOLK
-                                               and V.GRUPPE = 2 and V.ART = :B and V.BEWERTUNG = :BEW)) then begin
+              select E.LISTE, E.VERSAND from KV_TMP_BRIEFEINST E where E.LIEF_MOLK = :LIEF_MOLK and E.GRUPPE = 2 and E.ART = :B into :L, :VS;
+              -- through the rating alone ("+ 0"): the membership's or the kind's letters are many
+              if (L is not null and not exists(select 1 from KV_BRIEF_VERSAND V where V.BEWERTUNG = :BEW
+                                               and V.LIEF_MOLK + 0 = :LIEF_MOLK and V.GRUPPE + 0 = 2 and V.ART + 0 = :B)) then begin
                 TYP = 3; GRUPPE = 2; ART = B; DATUM = BD; UERGEBNIS = null; BEWERTUNG = BEW; LISTE = L; VERSAND = VS;
                 suspend;
               end
@@ -125,8 +127,8 @@ begin
     -- warning letters and the letter on a new sample
     NEU_L = null;
     NEU_VS = null;
-    select E.LISTE, E.VERSAND from KV_TMP_BRIEFEINST E where E.GRUPPE = 2 and E.ART = 9 into :NEU_L, :NEU_VS;
-    if (NEU_L is not null or exists(select 1 from KV_TMP_BRIEFEINST E where E.GRUPPE = 1)) then begin
+    select E.LISTE, E.VERSAND from KV_TMP_BRIEFEINST E where E.LIEF_MOLK = :LIEF_MOLK and E.GRUPPE = 2 and E.ART = 9 into :NEU_L, :NEU_VS;
+    if (NEU_L is not null or exists(select 1 from KV_TMP_BRIEFEINST E where E.LIEF_MOLK = :LIEF_MOLK and E.GRUPPE = 1)) then begin
       LASTMN = null;
       for select X.ID, X.PDATUM, X.ZELLEN, X.KEIME, X.GPKT, X.HEMM
           from KVP_I_UERGEBNIS(null, :LIEF_MOLK, :VONPDATUM, :BISPDATUM, 3, 0) X
@@ -135,9 +137,13 @@ begin
         MN = extract(year from PD) * 12 + extract(month from PD);
         if (NEU_L is not null and (LASTMN is null or MN <> LASTMN)) then begin
           MAXU = null;
-          select max(V.UERGEBNIS) from KV_BRIEF_VERSAND V join KV_UERGEBNIS R on R.ID = V.UERGEBNIS
-            where V.LIEF_MOLK = :LIEF_MOLK and V.GRUPPE = 2 and V.ART = 9
-              and extract(year from R.PDATUM) * 12 + extract(month from R.PDATUM) = :MN into :MAXU;
+          -- from the month's results (they lead the outer join), so that the membership's letters of
+          -- all its years stay unread
+          MA = dateadd(1 - extract(day from PD) day to PD);
+          select max(V.UERGEBNIS) from KV_UERGEBNIS R
+              left join KV_BRIEF_VERSAND V on V.UERGEBNIS = R.ID and V.LIEF_MOLK + 0 = :LIEF_MOLK and V.GRUPPE + 0 = 2
+                and V.ART + 0 = 9
+            where R.LIEF_MOLK = :LIEF_MOLK and R.PDATUM >= :MA and R.PDATUM < dateadd(1 month to :MA) into :MAXU;
           if (MAXU is null or MAXU < U) then begin
             TYP = 2; GRUPPE = 2; ART = 9; DATUM = PD; UERGEBNIS = U; BEWERTUNG = null; LISTE = NEU_L; VERSAND = NEU_VS;
             suspend;
@@ -145,13 +151,13 @@ begin
         end
         LASTMN = MN;
         for select E.ART, E.VBED, E.VWERT, E.LISTE, E.VERSAND from KV_TMP_BRIEFEINST E
-            where E.GRUPPE = 1 and E.ART between 1 and 18 and E.LISTE is not null and E.VBED is not null
+            where E.LIEF_MOLK = :LIEF_MOLK and E.GRUPPE = 1 and E.ART between 1 and 18 and E.LISTE is not null and E.VBED is not null
               and E.VWERT is not null order by E.ART into :A, :VB, :VWT, :L, :VS do begin
           W = case A when 5 then ZZ when 6 then KZ when 8 then GP when 9 then HM else null end;
           if (W is not null and ((VB = 1 and W < VWT) or (VB = 2 and W <= VWT) or (VB = 3 and W = VWT)
                                  or (VB = 4 and W > VWT) or (VB = 5 and W >= VWT))
-              and not exists(select 1 from KV_BRIEF_VERSAND V where V.LIEF_MOLK = :LIEF_MOLK and V.GRUPPE = 1
-                             and V.ART = :A and V.UERGEBNIS = :U)) then begin
+              and not exists(select 1 from KV_BRIEF_VERSAND V where V.UERGEBNIS = :U and V.LIEF_MOLK + 0 = :LIEF_MOLK
+                             and V.GRUPPE + 0 = 1 and V.ART + 0 = :A)) then begin
             TYP = 1; GRUPPE = 1; ART = A; DATUM = PD; UERGEBNIS = U; BEWERTUNG = null; LISTE = L; VERSAND = VS;
             suspend;
           end
@@ -194,29 +200,8 @@ begin
   end
 end)"));
 
-    kvProc_Text::Set(def, "KVP_I_LIEF_BRIEF_VERSAND", QStringLiteral(R"(
-(ALIEF_MOLK INTEGER, VDATUM KV_DATUM, BDATUM KV_DATUM, AWAS SMALLINT)
-returns (LIEF_MOLK INTEGER, BRIEF_VERSAND INTEGER, TYP SMALLINT, GRUPPE SMALLINT, ART SMALLINT, ART_NAME VARCHAR(10),
-         DATUM DATE, UERGEBNIS INTEGER, BEWERTUNG INTEGER, VERSAND SMALLINT, VERSAND_BRIEF SMALLINT,
-         ART_VERSAND_BRIEF INTEGER, NPREIS_VERSAND_BRIEF KV_ART_PREIS, BPREIS_VERSAND_BRIEF KV_ART_PREIS,
-         VERSAND_FAX SMALLINT, ART_VERSAND_FAX INTEGER, NPREIS_VERSAND_FAX KV_ART_PREIS, BPREIS_VERSAND_FAX KV_ART_PREIS,
-         VERSAND_EMAIL SMALLINT, ART_VERSAND_EMAIL INTEGER, NPREIS_VERSAND_EMAIL KV_ART_PREIS,
-         BPREIS_VERSAND_EMAIL KV_ART_PREIS, BRIEF_NAME VARCHAR(22), DRUCKFORMAT SMALLINT, ERSTELLUNG TIMESTAMP,
-         DRUCKJOB INTEGER, ZIP SMALLINT)
-as
-declare variable J integer;
-begin
-  if (AWAS is null) then AWAS = 0;
-  if (BDATUM is null) then BDATUM = VDATUM;
-  execute procedure KVP_FILL_TMP_BRIEFARTIKEL;
-  for select V.ID, V.LIEF_MOLK, V.GRUPPE, V.ART, V.UERGEBNIS, V.BEWERTUNG, V.VERSAND, V.NAME, V.DRUCKFORMAT,
-             V.DRUCKJOB, V.ZIP, V.JOB, coalesce(cast(R.PDATUM as date), B.BDATUM)
-      from KV_BRIEF_VERSAND V left join KV_UERGEBNIS R on R.ID = V.UERGEBNIS
-        left join KV_BEWERTUNG B on B.ID = V.BEWERTUNG
-      where V.LIEF_MOLK = :ALIEF_MOLK order by V.LIEF_MOLK, V.ID
-      into :BRIEF_VERSAND, :LIEF_MOLK, :GRUPPE, :ART, :UERGEBNIS, :BEWERTUNG, :VERSAND, :BRIEF_NAME, :DRUCKFORMAT,
-           :DRUCKJOB, :ZIP, :J, :DATUM do begin
-    if (VDATUM is null or DATUM between VDATUM and BDATUM) then begin
+    // a letter with its articles, prices and job date, emitted when it is asked for
+    const QString dispatchedLetter = QStringLiteral(R"(begin
       ART_VERSAND_BRIEF = null; NPREIS_VERSAND_BRIEF = null; BPREIS_VERSAND_BRIEF = null;
       ART_VERSAND_EMAIL = null; NPREIS_VERSAND_EMAIL = null; BPREIS_VERSAND_EMAIL = null;
       ART_VERSAND_FAX = null; NPREIS_VERSAND_FAX = null; BPREIS_VERSAND_FAX = null;
@@ -232,9 +217,54 @@ begin
       ERSTELLUNG = null;
       select JB.DATUM from KV_JOB JB where JB.ID = :J into :ERSTELLUNG;
       if (AWAS = 0 or VERSAND_BRIEF = 1 or VERSAND_EMAIL = 1 or VERSAND_FAX = 1) then suspend;
-    end
-  end
-end)").arg(dispatchWay("BRIEF", 1), dispatchWay("EMAIL", 2), dispatchWay("FAX", 4), QLatin1String(letterKind)));
+    end)").arg(dispatchWay("BRIEF", 1), dispatchWay("EMAIL", 2), dispatchWay("FAX", 4), QLatin1String(letterKind));
+
+    // A period's letters are found through the membership's results and ratings of the period (they
+    // lead the outer joins; "+ 0": not through the membership's letters), so that its older letters
+    // stay unread; a letter's date is its result's sampling day, else its rating's month.
+    kvProc_Text::Set(def, "KVP_I_LIEF_BRIEF_VERSAND", QStringLiteral(R"(
+(ALIEF_MOLK INTEGER, VDATUM KV_DATUM, BDATUM KV_DATUM, AWAS SMALLINT)
+returns (LIEF_MOLK INTEGER, BRIEF_VERSAND INTEGER, TYP SMALLINT, GRUPPE SMALLINT, ART SMALLINT, ART_NAME VARCHAR(10),
+         DATUM DATE, UERGEBNIS INTEGER, BEWERTUNG INTEGER, VERSAND SMALLINT, VERSAND_BRIEF SMALLINT,
+         ART_VERSAND_BRIEF INTEGER, NPREIS_VERSAND_BRIEF KV_ART_PREIS, BPREIS_VERSAND_BRIEF KV_ART_PREIS,
+         VERSAND_FAX SMALLINT, ART_VERSAND_FAX INTEGER, NPREIS_VERSAND_FAX KV_ART_PREIS, BPREIS_VERSAND_FAX KV_ART_PREIS,
+         VERSAND_EMAIL SMALLINT, ART_VERSAND_EMAIL INTEGER, NPREIS_VERSAND_EMAIL KV_ART_PREIS,
+         BPREIS_VERSAND_EMAIL KV_ART_PREIS, BRIEF_NAME VARCHAR(22), DRUCKFORMAT SMALLINT, ERSTELLUNG TIMESTAMP,
+         DRUCKJOB INTEGER, ZIP SMALLINT)
+as
+declare variable J integer;
+begin
+  if (AWAS is null) then AWAS = 0;
+  if (BDATUM is null) then BDATUM = VDATUM;
+  execute procedure KVP_FILL_TMP_BRIEFARTIKEL;
+  if (VDATUM is null) then
+    for select V.ID, V.LIEF_MOLK, V.GRUPPE, V.ART, V.UERGEBNIS, V.BEWERTUNG, V.VERSAND, V.NAME, V.DRUCKFORMAT,
+               V.DRUCKJOB, V.ZIP, V.JOB, coalesce(cast(R.PDATUM as date), B.BDATUM)
+        from KV_BRIEF_VERSAND V left join KV_UERGEBNIS R on R.ID = V.UERGEBNIS
+          left join KV_BEWERTUNG B on B.ID = V.BEWERTUNG
+        where V.LIEF_MOLK = :ALIEF_MOLK order by V.LIEF_MOLK, V.ID
+        into :BRIEF_VERSAND, :LIEF_MOLK, :GRUPPE, :ART, :UERGEBNIS, :BEWERTUNG, :VERSAND, :BRIEF_NAME, :DRUCKFORMAT,
+             :DRUCKJOB, :ZIP, :J, :DATUM do
+    %1
+  else
+    for select X.ID, X.LIEF_MOLK, X.GRUPPE, X.ART, X.UERGEBNIS, X.BEWERTUNG, X.VERSAND, X.NAME, X.DRUCKFORMAT,
+               X.DRUCKJOB, X.ZIP, X.JOB, X.DATUM
+        from (select V.ID, V.LIEF_MOLK, V.GRUPPE, V.ART, V.UERGEBNIS, V.BEWERTUNG, V.VERSAND, V.NAME, V.DRUCKFORMAT,
+                     V.DRUCKJOB, V.ZIP, V.JOB, cast(R.PDATUM as date) as DATUM
+                from KV_UERGEBNIS R left join KV_BRIEF_VERSAND V on V.UERGEBNIS = R.ID and V.LIEF_MOLK + 0 = :ALIEF_MOLK
+                where R.LIEF_MOLK = :ALIEF_MOLK and R.PDATUM >= :VDATUM and R.PDATUM < dateadd(1 day to :BDATUM)
+                  and V.ID is not null
+              union all
+              select V.ID, V.LIEF_MOLK, V.GRUPPE, V.ART, V.UERGEBNIS, V.BEWERTUNG, V.VERSAND, V.NAME, V.DRUCKFORMAT,
+                     V.DRUCKJOB, V.ZIP, V.JOB, B.BDATUM
+                from KV_BEWERTUNG B left join KV_BRIEF_VERSAND V on V.BEWERTUNG = B.ID and V.LIEF_MOLK + 0 = :ALIEF_MOLK
+                where B.LIEF_MOLK = :ALIEF_MOLK and B.BDATUM between :VDATUM and :BDATUM and V.ID is not null
+                  and not exists(select 1 from KV_UERGEBNIS R where R.ID = V.UERGEBNIS)) X
+        order by X.ID
+        into :BRIEF_VERSAND, :LIEF_MOLK, :GRUPPE, :ART, :UERGEBNIS, :BEWERTUNG, :VERSAND, :BRIEF_NAME, :DRUCKFORMAT,
+             :DRUCKJOB, :ZIP, :J, :DATUM do
+    %1
+end)").arg(dispatchedLetter));
 
     kvProc_Text::Set(def, "KVP_I_ABRECHN_BRIEF_VERSAND", QStringLiteral(R"(
 (AADRESSE INTEGER, ADATUM DATE)

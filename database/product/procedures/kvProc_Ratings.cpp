@@ -238,7 +238,9 @@ begin
              B.GMW_ZELLEN_A, B.GMW_ZELLEN, B.MW_ZELLEN_A, B.MW_ZELLEN, B.GMW_KEIME_A, B.GMW_KEIME, B.MW_KEIME_A,
              B.MW_KEIME, B.MW_GPKT_A, B.MW_GPKT, B.GMW_GPKT_A, B.GMW_GPKT, B.GT_KLASSE, B.BEZ_KLASSE, B.S_KLASSE,
              B.ZZ_ABZUG, B.N_ZZ, B.N_KZ
-      from KV_BEWERTUNG B where B.LIEF_MOLK = :ALIEF_MOLK and (:VON is null or B.BDATUM between :VON and :BIS)
+      from KV_BEWERTUNG B where B.LIEF_MOLK = :ALIEF_MOLK
+        and B.BDATUM between coalesce(:VON, date '0001-01-01') and coalesce(:BIS, date '9999-12-31')
+      -- the months bound the index whether given or not ("or" with a missing month reads every rating);
       -- sorted from the membership's months: "order by BDATUM desc" alone walks every rating's month
       order by B.LIEF_MOLK desc, B.BDATUM desc
       into :ID, :BEW_STATUS, :LIEF_MOLK, :BDATUM, :MW_FETT, :MW_EIW, :MW_LAKT, :MW_FFT, :MW_HARN,

@@ -33,13 +33,24 @@ begin
         into :ID, :LIEF_MOLK, :UERGEBNIS_MW, :PDATUM, :PZEIT, :BARCODE_ID, :P_BKZ, :P_BGR, :MMENGE, :MMENGE_BKZ,
              :MMENGE_BGR, :FW, :TEMP, :JOB do
       suspend;
-  else
+  else if (ADATUMVON is null) then
     for select U.ID, U.LIEF_MOLK, U.UERGEBNIS_MW, cast(U.PDATUM as date), cast(U.PDATUM as time), U.BARCODE,
                U.P_BKZ, U.P_BGR, U.MMENGE, U.MMENGE_BKZ, U.MMENGE_BGR, U.FW, U.TEMP, U.JOB
         from KV_UERGEBNIS U where U.LIEF_MOLK = :ALIEF_MOLK
-          and (:ADATUMVON is null or (U.PDATUM >= :ADATUMVON and U.PDATUM < dateadd(1 day to :ADATUMBIS)))
           and (:ATYP = 0 or (:ATYP = 1 and U.P_BKZ <= :ABKZ) or (U.P_BKZ <= :ABKZ and U.UERGEBNIS_MW is null))
-        order by U.PDATUM desc, U.ID desc
+        order by U.LIEF_MOLK desc, U.PDATUM desc, U.ID desc
+        into :ID, :LIEF_MOLK, :UERGEBNIS_MW, :PDATUM, :PZEIT, :BARCODE_ID, :P_BKZ, :P_BGR, :MMENGE, :MMENGE_BKZ,
+             :MMENGE_BGR, :FW, :TEMP, :JOB do
+      suspend;
+  else
+    -- the period alone bounds the index (an "or" with a missing period reads the whole history);
+    -- the membership named first in the order, so that its descending index serves both
+    for select U.ID, U.LIEF_MOLK, U.UERGEBNIS_MW, cast(U.PDATUM as date), cast(U.PDATUM as time), U.BARCODE,
+               U.P_BKZ, U.P_BGR, U.MMENGE, U.MMENGE_BKZ, U.MMENGE_BGR, U.FW, U.TEMP, U.JOB
+        from KV_UERGEBNIS U where U.LIEF_MOLK = :ALIEF_MOLK
+          and U.PDATUM >= :ADATUMVON and U.PDATUM < dateadd(1 day to :ADATUMBIS)
+          and (:ATYP = 0 or (:ATYP = 1 and U.P_BKZ <= :ABKZ) or (U.P_BKZ <= :ABKZ and U.UERGEBNIS_MW is null))
+        order by U.LIEF_MOLK desc, U.PDATUM desc, U.ID desc
         into :ID, :LIEF_MOLK, :UERGEBNIS_MW, :PDATUM, :PZEIT, :BARCODE_ID, :P_BKZ, :P_BGR, :MMENGE, :MMENGE_BKZ,
              :MMENGE_BGR, :FW, :TEMP, :JOB do
       suspend;

@@ -21,6 +21,7 @@ TfmDB_pruefen::TfmDB_pruefen(QWidget *owner, const THvsIBDef &def, kv::fb::Datab
                              const QString &folder)
     : TfmLeer(owner), tr(db), def_(def), today_(std::move(today)), folder_(folder)
 {
+    tr.setOwner(this, QStringLiteral("tr"));
     setObjectName(QStringLiteral("fmDB_pruefen"));
     setWindowTitle(QStringLiteral("Datenbank prüfen"));
     resize(420, 150);

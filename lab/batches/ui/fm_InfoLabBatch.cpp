@@ -122,6 +122,7 @@ const kvui::TkvFieldTable TfmInfoLabBatch::Columns = infoLabBatchColumns();
 
 TfmInfoLabBatch::TfmInfoLabBatch(QWidget *owner, kv::fb::Database &db) : TfmLeer(owner), Tr(db), db_(db)
 {
+    Tr.setOwner(this, QStringLiteral("Tr"));
     setObjectName(QStringLiteral("fmInfoLabBatch"));
     setWindowTitle(QStringLiteral("Labordatei - Info"));
     setProperty("helpKeyword", QStringLiteral("Labordatei_Info"));

@@ -68,6 +68,7 @@ std::optional<qint64> fpOptValue(const TField *f)
 
 TfmErfFProben::TfmErfFProben(kv::fb::Database &db, QWidget *owner) : TfmLeer(owner), Db(db), Tr(db)
 {
+    Tr.setOwner(this, QStringLiteral("Tr"));
     setWindowTitle(QStringLiteral("Freigabeproben"));
     kvui::CreateFields(AuswFields, memAusw);
     kvui::CreateFields(ProbenFields, memFProbe_Add);

@@ -26,12 +26,33 @@ class TkvGrid;
 class TfmErfFProben : public TfmLeer {
     Q_OBJECT
 public:
+    explicit TfmErfFProben(kv::fb::Database &db, QWidget *owner = nullptr);
+    ~TfmErfFProben() override;
+
+    int Lieferant() const;
+    // Selects the membership as a user would (0 clears it).
+    void SetLieferant(int membership);
+    const kvFreigabe::TSperre &Sperre() const { return sperre_; }
+    const kvFreigabe::TGrenzwerte &Grenzwerte() const { return gw_; }
+    bool Changed() const { return changed_; }
+    // Puts the values into the entry, as typed (invalid date or null number: left empty).
+    void SetEntry(const QDate &pdatum, const QDate &udatum, std::optional<qint64> zellen, std::optional<qint64> keime);
+    void UpdateActions();
+
+    // Saves the entry; false when it was answered "Nein" (the entry keeps its text).
+    bool FProbeAdd();
+    void FProbeDel();
+    void FreigabeDel();
+    void AuswLieferant();
+    void InfoLieferant();
+
+protected:
+    void DoCloseQuery(bool &canClose) override;
+
+private:
     // memAusw, the samples' grid, and the entry (memFProbe_Add)
     static const kvui::TkvFieldTable AuswFields;
     static const kvui::TkvFieldTable ProbenFields;
-
-    explicit TfmErfFProben(kv::fb::Database &db, QWidget *owner = nullptr);
-    ~TfmErfFProben() override;
 
     kv::fb::Database &Db;
     kv::fb::Transaction Tr;
@@ -62,27 +83,6 @@ public:
     QAction *acOK = nullptr;
     QAction *acAbbrechen = nullptr;
 
-    int Lieferant() const;
-    // Selects the membership as a user would (0 clears it).
-    void SetLieferant(int membership);
-    const kvFreigabe::TSperre &Sperre() const { return sperre_; }
-    const kvFreigabe::TGrenzwerte &Grenzwerte() const { return gw_; }
-    bool Changed() const { return changed_; }
-    // Puts the values into the entry, as typed (invalid date or null number: left empty).
-    void SetEntry(const QDate &pdatum, const QDate &udatum, std::optional<qint64> zellen, std::optional<qint64> keime);
-    void UpdateActions();
-
-    // Saves the entry; false when it was answered "Nein" (the entry keeps its text).
-    bool FProbeAdd();
-    void FProbeDel();
-    void FreigabeDel();
-    void AuswLieferant();
-    void InfoLieferant();
-
-protected:
-    void DoCloseQuery(bool &canClose) override;
-
-private:
     void Reset();
     void ValidateLieferant();
     void ValidateMolkerei();

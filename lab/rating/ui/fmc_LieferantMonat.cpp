@@ -29,6 +29,7 @@ const kvui::TkvFieldTable TfmcLieferantMonat::Fields = {
 
 TfmcLieferantMonat::TfmcLieferantMonat(kv::fb::Database &db, QWidget *owner) : TfmLeer(owner), Db(db), Tr(db)
 {
+    Tr.setOwner(this, QStringLiteral("Tr"));
     kvui::CreateFields(Fields, memAusw);
     memAusw.Open();
     memAusw.Append();

@@ -64,6 +64,7 @@ const kvui::TkvFieldTable TfmUErgBearb_Gr::Fields = {
 
 TfmUErgBearb_Gr::TfmUErgBearb_Gr(kv::fb::Database &db, int job, QWidget *owner) : TfmLeer(owner), TrSuche(db), db_(db)
 {
+    TrSuche.setOwner(this, QStringLiteral("TrSuche"));
     Work = std::make_unique<TUErgGruppe>(db, job);
     const kvui::TkvFieldTable head(Fields.begin(), Fields.begin() + kHeaderFields);
     const kvui::TkvFieldTable rows(Fields.begin() + kHeaderFields, Fields.end());

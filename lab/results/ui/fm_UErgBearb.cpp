@@ -87,6 +87,10 @@ const kvui::TkvFieldTable TfmUergBearb::Fields = uergFields();
 TfmUergBearb::TfmUergBearb(kv::fb::Database &db, int job, TdmProbe *probe, QWidget *owner)
     : TfmLeer(owner), Tr(db), TrSuche(db), db_(db), job_(job), probe_(probe)
 {
+    TrSuche.setOwner(this, QStringLiteral("TrSuche"));
+    Tr.setOwner(this, QStringLiteral("Tr"));
+    TrSuche.setOwner(this, QStringLiteral("TrSuche"));
+    Tr.setOwner(this, QStringLiteral("Tr"));
     setWindowTitle(QStringLiteral("U-Ergebnis bearbeiten"));
     setProperty("helpKeyword", QStringLiteral("u_ergebnis_bearbeiten"));
     kvui::CreateFields(Fields, memUerg);
@@ -247,6 +251,11 @@ TfmUergBearb::TfmUergBearb(kv::fb::Database &db, int job, TdmProbe *probe, QWidg
             RaiseInputError(e.message());
         }
         memUerg.FieldByName(QStringLiteral("PZEIT"))->Clear();
+    };
+    // a sample not yet taken, or examined in the future, would enter the month's rating
+    memUerg.BeforePost = [this](TDataSet &ds) {
+        if (!loading_)
+            kvTools::CheckDateFields(ds);
     };
     // the supplier's address block follows the membership
     memUerg.FieldByName(QStringLiteral("LIEF_MOLK"))->OnChange = [this](TField &f) {

@@ -27,6 +27,7 @@ TfmZuAnalyseExport::TfmZuAnalyseExport(kv::fb::Database &db, std::vector<ex::TPr
                                        kv::fb::Transaction *callerTr)
     : TfmLeer(owner), ownTr_(db), Tr(callerTr ? *callerTr : ownTr_), rows_(std::move(rows))
 {
+    ownTr_.setOwner(this, QStringLiteral("ownTr"));
     setWindowTitle(QStringLiteral("Export Zusatzanalysedatei"));
     kvui::CreateFields(Fields, memAuswahl);
     memAuswahl.Open();

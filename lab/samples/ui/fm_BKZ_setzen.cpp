@@ -29,6 +29,7 @@ const kvui::TkvFieldTable kFields = {
 
 TfmBKZ_setzen::TfmBKZ_setzen(kv::fb::Database &db, QWidget *owner) : TfmLeer(owner), Tr(db)
 {
+    Tr.setOwner(this, QStringLiteral("Tr"));
     setObjectName(QStringLiteral("fmBKZ_setzen"));
     setWindowTitle(QStringLiteral("Bearbeitungskennzeichen setzen"));
     setProperty("helpKeyword", QStringLiteral("bearbeitungskennzeichen_setzen"));

@@ -124,6 +124,7 @@ const kvui::TkvFieldTable TfmProbeBearb::Fields = probeBearbFields();
 TfmProbeBearb::TfmProbeBearb(kv::fb::Database &db, int job, TdmProbe *probeModule, QWidget *owner)
     : TfmLeer(owner), ProbeModule(probeModule), Tr(db), db_(db), job_(job)
 {
+    Tr.setOwner(this, QStringLiteral("Tr"));
     setObjectName(QStringLiteral("fmProbeBearb"));
     setWindowTitle(QStringLiteral("Probe bearbeiten"));
     setProperty("helpKeyword", QStringLiteral("probe_bearbeiten"));

@@ -324,6 +324,7 @@ TfmInfoLieferant::TfmInfoLieferant(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db
     setProperty("helpKeyword", QStringLiteral("lieferant_info"));
     MainFormSize = true;
     setMinimumSize(1024, 768);
+    Tr.setOwner(this, QStringLiteral("Tr"));
     Tr.addObserver(&keyTexts_);
     kvui::CreateFields(AnzeigeFields, memAnzeige);
 
@@ -1190,10 +1191,22 @@ int TfmInfoLieferant::Molkerei() const
 
 int TfmInfoLieferant::RightsLevel() const { return dmDB ? dmDB->GetAnmeldung(3) : 0; }
 
+int TfmInfoLieferant::KeyTextLookups() const
+{
+    int n = 0;
+    for (const TkvSearchBox *box : {&sbUErg, &sbBewert, &sbBewPos, &sbBewVerlauf, &sbNotif, &sbLiefIEmpf})
+        for (int i = 0; i < box->Count(); ++i)
+            n += box->GetItem(i).Properties()->LookupCount();
+    return n;
+}
+
 void TfmInfoLieferant::Init(int membership, const QDate &date)
 {
     if (membership <= 0 && membership_ == 0)
         return;
+    // what the other windows saved since the window was shown last
+    if (Tr.active())
+        Tr.commit();
     closeAll();
     if (membership == 0)
         membership = membership_;
@@ -1801,8 +1814,9 @@ QString TfmInfoLieferant::VersandBrief(int kind)
         d.Fax = qLieferant.FieldByName(QStringLiteral("FAX"))->AsString();
         hvs_dbtools::RunWithWaitForm([&] { lm->SendBlob(druckE->IsNull() ? *druck : *druckE, d); });
         if (kind == 4 && !lm->NoFaxJobsPending()) {
-            kvMessages::ShowError(QStringLiteral("Faxe konnten nicht bereitgestellt werden!"));
-            return QStringLiteral("Faxe konnten nicht bereitgestellt werden!");
+            const QString failure = dm_Liste::FaxFailureText();
+            kvMessages::ShowError(failure);
+            return failure;
         }
         message = QStringLiteral("Liste wurde bereitgestellt.");
     }
@@ -1889,8 +1903,6 @@ void Execute(int membership, const QDate &date)
         return;
     TfmInfoLieferant *f = THvsForm::AutoCreate<TfmInfoLieferant>();
     gInfoLieferant = f;
-    if (f->Tr.active())
-        f->Tr.commit();
     f->Init(membership, date);
     f->ShowModal();
     if (f->Membership() == 0) {

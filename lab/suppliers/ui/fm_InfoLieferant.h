@@ -40,21 +40,6 @@ class TkvMonthEdit;
 class TfmInfoLieferant : public TfmLeer {
     Q_OBJECT
 public:
-    // memAnzeige, the master of every statement of the window
-    static const kvui::TkvFieldTable AnzeigeFields;
-    // the header and address edits (qLieferant, qPostAdr) and the rating summary (qBewert)
-    static const kvui::TkvFieldTable KopfFields;
-    static const kvui::TkvFieldTable BewertFields;
-    // grid columns
-    static const kvui::TkvFieldTable UErgColumns;
-    static const kvui::TkvFieldTable ProbeColumns;
-    static const kvui::TkvFieldTable BewPosColumns;
-    static const kvui::TkvFieldTable BewVerlColumns;
-    static const kvui::TkvFieldTable NotifColumns;
-    static const kvui::TkvFieldTable IEmpfColumns;
-    static const kvui::TkvFieldTable LSperreColumns;
-    static const kvui::TkvFieldTable BriefColumns;
-
     explicit TfmInfoLieferant(QWidget *owner = nullptr);
     ~TfmInfoLieferant() override;
 
@@ -83,6 +68,34 @@ public:
     QString PreviewFolder() const;
     int BriefVorschauLoads() const { return vorschauLoads_; }
     bool VorschauVisible() const;
+
+    // Rights level and editor flags as asked at activation (tests may set them).
+    int RightsLevel() const;
+    // How often the window's key fields looked up a text in the database (each group once per
+    // opening: paging keeps what was read).
+    int KeyTextLookups() const;
+
+protected:
+    void DoAfterCreate() override;
+    void DoCloseQuery(bool &canClose) override;
+    // Ctrl alone with "+" or "-" (main keys and keypad) where no shortcut took the key
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    // memAnzeige, the master of every statement of the window
+    static const kvui::TkvFieldTable AnzeigeFields;
+    // the header and address edits (qLieferant, qPostAdr) and the rating summary (qBewert)
+    static const kvui::TkvFieldTable KopfFields;
+    static const kvui::TkvFieldTable BewertFields;
+    // grid columns
+    static const kvui::TkvFieldTable UErgColumns;
+    static const kvui::TkvFieldTable ProbeColumns;
+    static const kvui::TkvFieldTable BewPosColumns;
+    static const kvui::TkvFieldTable BewVerlColumns;
+    static const kvui::TkvFieldTable NotifColumns;
+    static const kvui::TkvFieldTable IEmpfColumns;
+    static const kvui::TkvFieldTable LSperreColumns;
+    static const kvui::TkvFieldTable BriefColumns;
 
     kv::fb::Transaction Tr;
     TMemData memAnzeige;
@@ -131,16 +144,6 @@ public:
             *acVersandBrief = nullptr, *acVersandEMail = nullptr, *acVersandFax = nullptr, *acDruck = nullptr,
             *acDesign = nullptr, *acNeueListe = nullptr, *acListeWaehlen = nullptr, *acEnde = nullptr;
 
-    // Rights level and editor flags as asked at activation (tests may set them).
-    int RightsLevel() const;
-
-protected:
-    void DoAfterCreate() override;
-    void DoCloseQuery(bool &canClose) override;
-    // Ctrl alone with "+" or "-" (main keys and keypad) where no shortcut took the key
-    void keyPressEvent(QKeyEvent *e) override;
-
-private:
     struct TKeyTexts : kv::fb::TransactionObserver {
         QHash<QString, QHash<int, QString>> Texts;
         void TransactionStarted() override { Texts.clear(); }

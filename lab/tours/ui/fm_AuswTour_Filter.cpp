@@ -21,6 +21,7 @@ const kvui::TkvFieldTable TfmAuswTour_Filter::Fields = {
 
 TfmAuswTour_Filter::TfmAuswTour_Filter(kv::fb::Database &db, QWidget *owner) : TkvInputDialogOf(Fields, owner), tr_(db)
 {
+    tr_.setOwner(this, QStringLiteral("tr"));
     setObjectName(QStringLiteral("fmAuswTour_Filter"));
     setWindowTitle(QStringLiteral("Auswahl"));
     sbSetup.SetDatabase(&db, &tr_);

@@ -55,6 +55,7 @@ QString TfmFindBarcode::TypText(int typ)
 
 TfmFindBarcode::TfmFindBarcode(QWidget *owner, kv::fb::Database &db, int job) : THvsForm(owner), db_(db), tr_(db), job_(job)
 {
+    tr_.setOwner(this, QStringLiteral("tr"));
     setObjectName(QStringLiteral("fmFindBarcode"));
     setWindowTitle(QStringLiteral("Barcode suchen"));
     resize(760, 380);

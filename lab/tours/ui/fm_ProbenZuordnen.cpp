@@ -111,6 +111,7 @@ const kvui::TkvFieldTable TfmProbenZuordnen::ProbenFields = {
 TfmProbenZuordnen::TfmProbenZuordnen(QWidget *owner, kv::fb::Database &db, int job, kv::fb::Transaction *transaction)
     : TfmLeer(owner), Tr(db), db_(db), job_(job)
 {
+    Tr.setOwner(this, QStringLiteral("Tr"));
     setObjectName(QStringLiteral("fmProbenZuordnen"));
     Transaction = transaction ? transaction : &Tr;
     kvui::CreateFields(Fields, memSetup);

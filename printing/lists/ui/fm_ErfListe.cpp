@@ -34,6 +34,7 @@ const char *const kColumns = "ID, NAME, TXT, ART, TYP, AUSW_EBENE, VORLAGE, VORL
 
 TfmErfListe::TfmErfListe(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db)
 {
+    Tr.setOwner(this, QStringLiteral("Tr"));
     setWindowTitle(QStringLiteral("Listenverwaltung"));
     kvui::CreateFields(Fields, qListe);
     qListe.Open();

@@ -82,6 +82,7 @@ void Execute(int listeID, int typ)
 
 TfmLstEinzeldruck::TfmLstEinzeldruck(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db)
 {
+    Tr.setOwner(this, QStringLiteral("Tr"));
     setWindowTitle(QStringLiteral("Liste für Einzeldruck"));
     Fields = {
         {.FieldName = "LISTE", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},

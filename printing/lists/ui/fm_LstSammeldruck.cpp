@@ -114,7 +114,7 @@ TRunResult Run(fb::Transaction &tr, int level, const QDate &monat, const QList<i
         }
     }
     if (versand == 4 && !m->NoFaxJobsPending())
-        r.Fehler << QStringLiteral("Faxe konnten nicht bereitgestellt werden!");
+        r.Fehler << dm_Liste::FaxFailureText();
     if (r.Failed && !r.Sent.isEmpty())
         r.Fehler << QString() << QStringLiteral("bereits bereitgestellt:") << r.Sent;
     return r;
@@ -129,6 +129,7 @@ void Execute(int level)
 
 TfmLstSammeldruck::TfmLstSammeldruck(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db)
 {
+    Tr.setOwner(this, QStringLiteral("Tr"));
     setWindowTitle(QStringLiteral("Sammeldruck"));
     Fields = {
         {.FieldName = "TYP", .Caption = "Ausw.-Ebene", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::Combo,

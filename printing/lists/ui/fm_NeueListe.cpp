@@ -16,6 +16,7 @@ namespace fb = kv::fb;
 
 TfmNeueListe::TfmNeueListe(QWidget *owner) : TkvInputDialogOf(Fields, owner), Tr(dmDB->db)
 {
+    Tr.setOwner(this, QStringLiteral("Tr"));
     setWindowTitle(QStringLiteral("neue Liste"));
     resize(420, 130);
 }

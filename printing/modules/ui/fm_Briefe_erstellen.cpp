@@ -33,6 +33,7 @@ namespace fb = kv::fb;
 
 TfmBriefe_erstellen::TfmBriefe_erstellen(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db)
 {
+    Tr.setOwner(this, QStringLiteral("Tr"));
     setWindowTitle(QStringLiteral("Lieferantenbriefe erstellen"));
     kvui::CreateFields(AuswFields, memAusw);
     memAusw.Open();
@@ -196,6 +197,23 @@ TfmBriefe_erstellen::TfmBriefe_erstellen(QWidget *owner) : TfmLeer(owner), Tr(dm
     kvLetterWindows::BuildProgressPage(wpAusgabe, lBrief, pbBrief);
     wpFehler = new ThvsWizardPage(wzAuswahl);
     mFehler = kvLetterWindows::BuildErrorPage(wpFehler);
+    // the parts by name, as the tests and walks find them
+    wzAuswahl->setObjectName(QStringLiteral("wzAuswahl"));
+    gbVorauswahl->setObjectName(QStringLiteral("gbVorauswahl"));
+    wpAusw_Briefe->setObjectName(QStringLiteral("wpAusw_Briefe"));
+    wpBriefe->setObjectName(QStringLiteral("wpBriefe"));
+    wpAusgabe->setObjectName(QStringLiteral("wpAusgabe"));
+    wpFehler->setObjectName(QStringLiteral("wpFehler"));
+    edMolkerei->setObjectName(QStringLiteral("edMolkerei"));
+    edLieferant->setObjectName(QStringLiteral("edLieferant"));
+    mAnschrift->setObjectName(QStringLiteral("mAnschrift"));
+    grWBriefe->setObjectName(QStringLiteral("grWBriefe"));
+    grIBriefe->setObjectName(QStringLiteral("grIBriefe"));
+    cbAlleW->setObjectName(QStringLiteral("cbAlleW"));
+    cbAlleI->setObjectName(QStringLiteral("cbAlleI"));
+    grBriefe->setObjectName(QStringLiteral("grBriefe"));
+    pbBrief->setObjectName(QStringLiteral("pbBrief"));
+    mFehler->setObjectName(QStringLiteral("mFehler"));
     gbVorauswahl->OnChanging = [this](QObject *, bool &allow) {
         if (memAusw.State() != dsBrowse) {
             kvui::CheckRequired(AuswFields, memAusw);

@@ -23,6 +23,15 @@ class TkvGrid;
 class TfmBriefe_erstellen : public TfmLeer {
     Q_OBJECT
 public:
+    explicit TfmBriefe_erstellen(QWidget *owner = nullptr);
+    ~TfmBriefe_erstellen() override;
+
+    void SetMolkerei(int id);
+    void SetLieferant(int liefMolk);
+    const std::vector<kvLieferBriefe::TDueLetter> &DueLetters() const { return due_; }
+    int Created() const { return created_; }
+
+private:
     static inline const kvui::TkvFieldTable AuswFields = {
         {.FieldName = "ID", .Caption = "Lieferant", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
         {.FieldName = "MOLKEREI", .Caption = "Molkerei", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
@@ -58,9 +67,6 @@ public:
          .Summary = kvui::TkvColumn::skSum, .SummaryFormat = "0"},
         {.FieldName = "INDEX", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
     };
-    explicit TfmBriefe_erstellen(QWidget *owner = nullptr);
-    ~TfmBriefe_erstellen() override;
-
     kv::fb::Transaction Tr;
     TMemData memAusw, memWBriefe, memIBriefe, memLiefBriefe;
     TDataSource dsAusw, dsWBriefe, dsIBriefe, dsLiefBriefe;
@@ -75,12 +81,6 @@ public:
     QLabel *lBrief;
     QProgressBar *pbBrief;
 
-    void SetMolkerei(int id);
-    void SetLieferant(int liefMolk);
-    const std::vector<kvLieferBriefe::TDueLetter> &DueLetters() const { return due_; }
-    int Created() const { return created_; }
-
-private:
     void loadSettings();
     bool loadDueLetters();
     void createLetters();

@@ -23,6 +23,7 @@
 
 TfmDrJob_Wiederholung::TfmDrJob_Wiederholung(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db)
 {
+    Tr.setOwner(this, QStringLiteral("Tr"));
     setWindowTitle(QStringLiteral("Wiederholung Lieferantenbriefe"));
     kvui::CreateFields(Fields, qDrJob);
     qDrJob.Open();

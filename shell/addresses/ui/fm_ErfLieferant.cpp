@@ -319,6 +319,10 @@ void TfmErfLieferant::buildDataSets(kv::fb::Database &db)
     };
     memWBrief.AfterOpen = [this](TDataSet &ds) { kvBriefSeite::SetupLetterFields(ds, true, kvLetterColumns::TGrid::Lieferant, &sbWBrief); };
     memIBrief.AfterOpen = [this](TDataSet &ds) { kvBriefSeite::SetupLetterFields(ds, false, kvLetterColumns::TGrid::Lieferant, &sbIBrief); };
+    memWBrief.BeforePost = [this](TDataSet &ds) {
+        if (!Loading())
+            kvLetterColumns::CheckWarnRow(ds, this);
+    };
     for (bool warn : {true, false}) {
         ThvsFIBQuery &q = warn ? memWBrief : memIBrief;
         q.AfterPost = [this, warn](TDataSet &ds) {

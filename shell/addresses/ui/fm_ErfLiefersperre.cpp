@@ -41,6 +41,7 @@ bool fm_ErfLiefersperre::Execute(kv::fb::Database &db, int membership, const QDa
 
 TfmErfLiefersperre::TfmErfLiefersperre(kv::fb::Database &db, QWidget *owner) : TkvInputDialogOf(Fields, owner), Tr(db)
 {
+    Tr.setOwner(this, QStringLiteral("Tr"));
     setWindowTitle(QStringLiteral("Liefersperre setzen"));
     // every edit but the block date is read-only
     const TcxStyle *ro = dmDB ? dmDB->srGrid.Find(QStringLiteral("syReadOnly")) : nullptr;

@@ -341,6 +341,10 @@ void TfmErfMolkerei::buildDataSets(kv::fb::Database &db)
         }
         kvAdressen::Molkerei::SaveSettings(Tr, molkerei_, Job(), dairy, labor);
     };
+    memWBrief.BeforePost = [this](TDataSet &ds) {
+        if (!Loading())
+            kvLetterColumns::CheckWarnRow(ds, this);
+    };
     memWBrief.AfterPost = [this](TDataSet &ds) { postLetter(ds, true); };
     memPUebern_Art.AfterOpen = [](TDataSet &ds) {
         kvui::ApplyToFields(DairyFields, ds);

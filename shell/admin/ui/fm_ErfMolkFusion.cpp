@@ -39,6 +39,7 @@ const kvui::TkvFieldTable TfmErfMolkFusion::Fields = {
 
 TfmErfMolkFusion::TfmErfMolkFusion(kv::fb::Database &db, QWidget *owner) : THvsForm(owner), Db(db), Tr(db)
 {
+    Tr.setOwner(this, QStringLiteral("Tr"));
     setObjectName(QStringLiteral("fmErfMolkFusion"));
     setWindowTitle(QStringLiteral("Molkereifusion"));
     setProperty("helpKeyword", QStringLiteral("molkereifusion"));

@@ -23,6 +23,7 @@ const kvui::TkvFieldTable TfmcMolkereiMonat::Fields = {
 
 TfmcMolkereiMonat::TfmcMolkereiMonat(kv::fb::Database &db, QWidget *owner) : TfmLeer(owner), Db(db), Tr(db)
 {
+    Tr.setOwner(this, QStringLiteral("Tr"));
     kvui::CreateFields(Fields, memAusw);
     memAusw.Open();
     memAusw.Append();

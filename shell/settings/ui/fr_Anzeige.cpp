@@ -34,6 +34,7 @@ const kvui::TkvFieldTable TfrAnzeige::Fields = {
 
 TfrAnzeige::TfrAnzeige(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
 {
+    Tr.setOwner(this, QStringLiteral("Tr"));
     kvui::CreateFields(Fields, memEinst);
     memEinst.Open();
     dsEinst.SetDataSet(&memEinst);

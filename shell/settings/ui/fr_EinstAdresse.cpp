@@ -20,6 +20,7 @@ const kvui::TkvFieldTable TfrEinstAdresse::Fields = {
 
 TfrEinstAdresse::TfrEinstAdresse(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
 {
+    Tr.setOwner(this, QStringLiteral("Tr"));
     auto *gb = new QGroupBox(QStringLiteral("Pflichtfelder Adresse"), this);
     lvFelder = new QListWidget(gb);
     auto *gl = new QVBoxLayout(gb);

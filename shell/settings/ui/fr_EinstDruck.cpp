@@ -41,6 +41,7 @@ void fillPrinters(QComboBox *box, const QString &stored)
 
 TfrEinstDruck::TfrEinstDruck(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
 {
+    Tr.setOwner(this, QStringLiteral("Tr"));
     setProperty("helpKeyword", QStringLiteral("einstellungen_druck"));
     qNutzer.SetDatabase(&dmDB->db);
     qNutzer.SetTransaction(&Tr);

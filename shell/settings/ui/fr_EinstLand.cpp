@@ -63,6 +63,7 @@ QToolBar *toolBar(QWidget *parent) {
 
 TfrEinstLand::TfrEinstLand(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
 {
+    Tr.setOwner(this, QStringLiteral("Tr"));
     setProperty("helpKeyword", QStringLiteral("einstellungen_land"));
     for (TkvEditQuery *q : {&qBLand, &qBL_MW, &qBL_LSperre}) {
         q->SetDatabase(&dmDB->db);

@@ -212,6 +212,7 @@ private:
 
 TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
 {
+    Tr.setOwner(this, QStringLiteral("Tr"));
     buildQueries();
     buildLaborRules();
     buildTakeoverKinds();
@@ -379,11 +380,7 @@ void TfrLabor::buildLetterRows()
         (warn ? qWBrief : qIBrief).OnNewRecord = [warn](TDataSet &ds) { kvLetterColumns::NewRow(ds, warn); };
     qSkl.BeforePost = molkerei;
     qWBrief.BeforePost = [this, molkerei](TDataSet &ds) {
-        // an active setting of a kind the due-letter query does not compare would wait for letters that never come
-        if (TField *art = ds.FieldByName(QStringLiteral("ART"));
-            !art->IsNull() && !kvConstPWert::GivesWarnLetter(art->AsInteger()) && ds.FieldByName(QStringLiteral("EW_AKTIV"))->AsInteger() == 1)
-            throw EkvExceptionEingabe(this, kv::Format(QStringLiteral("Für die Probenart \"%s\" werden keine Warnbriefe erstellt."),
-                                                       {art->DisplayText()}));
+        kvLetterColumns::CheckWarnRow(ds, this);
         if (ds.FieldByName(QStringLiteral("ART"))->AsInteger() == 8)
             kvTools::ScaleFloatField(*ds.FieldByName(QStringLiteral("EW_VWERT")), 3, true);
         molkerei(ds);

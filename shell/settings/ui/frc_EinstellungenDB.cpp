@@ -20,6 +20,7 @@
 TfrcEinstellungenDB::TfrcEinstellungenDB(const kvui::TkvFieldTable &fields, QWidget *owner)
     : TfrcEinstellungen(owner), Tr(dmDB->db), fields_(fields)
 {
+    Tr.setOwner(this, QStringLiteral("Tr"));
     qEinst.SetDatabase(&dmDB->db);
     qEinst.SetTransaction(&Tr);
     dsEinst.SetDataSet(&qEinst);

@@ -255,6 +255,33 @@ TEST(FbEngineLockOnServer, AnEmbeddedEngineStaysOffADatabaseTheServerHasOpen)
     EXPECT_TRUE(Services(served.serviceTarget()).validate(served.path()).clean);
 }
 
+// Holders of a transaction, as the developer's view of the transactions names them.
+struct TfmHolder {
+    explicit TfmHolder(Database &db) : tr(db) { tr.setOwner(this, QStringLiteral("tr")); }
+    virtual ~TfmHolder() = default;
+    Transaction tr;
+};
+struct TfmDerived : TfmHolder {
+    using TfmHolder::TfmHolder;
+};
+struct TProbenHolder : TfmHolder {
+    using TfmHolder::TfmHolder;
+};
+
+// A holder names its transaction by its class, the most derived one, read when the name is asked
+// for (a base names the transaction before the derived class is built); a name set by hand wins.
+TEST(TransactionNames, AHolderIsNamedByItsClassWithoutTheLeadingT)
+{
+    Database db;
+    EXPECT_EQ(TfmHolder(db).tr.name(), QStringLiteral("fmHolder-->tr"));
+    EXPECT_EQ(TfmDerived(db).tr.name(), QStringLiteral("fmDerived-->tr"));
+    EXPECT_EQ(TProbenHolder(db).tr.name(), QStringLiteral("TProbenHolder-->tr"));
+    TfmDerived named(db);
+    named.tr.setName(QStringLiteral("dmDB"), QStringLiteral("trJob"));
+    EXPECT_EQ(named.tr.name(), QStringLiteral("dmDB-->trJob"));
+    EXPECT_EQ(Transaction(db).name(), QString());
+}
+
 } // namespace
 
 KV_FB_INSTANTIATE(FbDatabaseTest);

@@ -59,6 +59,19 @@ public:
         session_->setTimeout(Poco::Timespan(30, 0));
     }
 
+    // A plain client whose connection comes from `source`, an address of 127/8: one of many
+    // clients on this machine (a connection the server closed is not opened again).
+    HttpClient(quint16 port, const char *source)
+    {
+        Poco::Net::StreamSocket socket(Poco::Net::SocketAddress::IPv4);
+        socket.impl()->bind(Poco::Net::SocketAddress(source, 0), true);
+        socket.connect(Poco::Net::SocketAddress("127.0.0.1", port));
+        session_ = std::make_unique<Poco::Net::HTTPClientSession>(socket);
+        session_->setKeepAlive(true);
+        session_->setTimeout(Poco::Timespan(30, 0));
+        headers_ = {{"Host", "127.0.0.1"}};
+    }
+
     // Sends the cookie of the last Set-Cookie with that name when there was one.
     HttpReply request(const QByteArray &method, const QByteArray &target, const QByteArray &body = {},
                       const QByteArray &contentType = "application/x-www-form-urlencoded")

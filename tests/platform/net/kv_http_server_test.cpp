@@ -36,7 +36,7 @@ void echo(const HttpRequest &req, HttpResponse &res)
     QByteArray out = req.method + ' ' + req.path.toUtf8() + '\n';
     for (const auto &[name, value] : req.params)
         out += name.toUtf8() + '=' + value.toUtf8() + '\n';
-    out += "peer=" + req.peer.toUtf8() + " secure=" + (req.secure ? "1" : "0") + '\n';
+    out += "peer=" + req.peer.toUtf8() + " client=" + req.client.toUtf8() + " secure=" + (req.secure ? "1" : "0") + '\n';
     out += "cookie=" + req.cookie("ID") + '\n';
     if (req.path == "/fehler")
         throw kv::Exception("Geheimnis aus dem Inneren");
@@ -184,13 +184,13 @@ TEST(HttpServerTest, RequestsReachTheHandlerDecodedAndAnswersGoBackWhole)
 
     const kvtest::HttpReply get = client.get("/Pfad%20mit/%C3%BC?a=1&B=zwei+Worte&c=%C3%A4%26&leer");
     EXPECT_EQ(get.status, 200);
-    EXPECT_EQ(get.body, "GET /Pfad mit/\xC3\xBC\na=1\nB=zwei Worte\nc=\xC3\xA4&\nleer=\npeer=127.0.0.1 secure=0\ncookie=abc\n");
+    EXPECT_EQ(get.body, "GET /Pfad mit/\xC3\xBC\na=1\nB=zwei Worte\nc=\xC3\xA4&\nleer=\npeer=127.0.0.1 client=127.0.0.1 secure=0\ncookie=abc\n");
     EXPECT_EQ(get.header("Server"), "Korvanel Server Version 1");
     EXPECT_EQ(get.header("Content-Type"), "text/plain; charset=utf-8");
     EXPECT_EQ(get.header("X-Test"), "1");
 
     const kvtest::HttpReply post = client.post("/q/login?x=1", "Benutzer=m%C3%BCller&Passwort=a%2Bb+c");
-    EXPECT_EQ(post.body, "POST /q/login\nx=1\nBenutzer=m\xC3\xBCller\nPasswort=a+b c\npeer=127.0.0.1 secure=0\ncookie=abc\n");
+    EXPECT_EQ(post.body, "POST /q/login\nx=1\nBenutzer=m\xC3\xBCller\nPasswort=a+b c\npeer=127.0.0.1 client=127.0.0.1 secure=0\ncookie=abc\n");
 
     const kvtest::HttpReply head = client.request("HEAD", "/x");
     EXPECT_EQ(head.status, 200);
@@ -214,7 +214,7 @@ TEST(HttpServerTest, TlsSpeaksHttpsOnlyWithKeyAndCertificateAndAtLeastTls12)
     kvtest::HttpClient client(server.port(), true);
     const kvtest::HttpReply reply = client.get("/sicher?a=1");
     EXPECT_EQ(reply.status, 200);
-    EXPECT_EQ(reply.body, "GET /sicher\na=1\npeer=127.0.0.1 secure=1\ncookie=\n");
+    EXPECT_EQ(reply.body, "GET /sicher\na=1\npeer=127.0.0.1 client=127.0.0.1 secure=1\ncookie=\n");
 
     EXPECT_FALSE(kvtest::rawExchange(server.port(), "GET / HTTP/1.1\r\nHost: x\r\n\r\n", 5).startsWith("HTTP/"))
         << "plain HTTP on the TLS port";
@@ -313,38 +313,52 @@ TEST(HttpServerTest, OversizedAndMalformedRequestsAreRefusedNotServed)
         QByteArray status;
     } cases[] = {
         {"huge request line", "GET /" + QByteArray(100000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 400"},
-        {"2048 header lines", "GET / HTTP/1.1\r\nConnection: close\r\n" + QByteArray("X-A: b\r\n").repeated(2047) + "\r\n", "HTTP/1.1 200 OK\r\n"},
-        {"2049 header lines", "GET / HTTP/1.1\r\n" + QByteArray("X-A: b\r\n").repeated(2049) + "\r\n", "HTTP/1.1 400 Bad Request\r\n"},
-        {"a folded header line", "GET / HTTP/1.1\r\nX-A: b\r\n c\r\n\r\n", "HTTP/1.1 400"},
+        {"2048 header lines", "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + QByteArray("X-A: b\r\n").repeated(2046) + "\r\n", "HTTP/1.1 200 OK\r\n"},
+        {"2049 header lines", "GET / HTTP/1.1\r\nHost: x\r\n" + QByteArray("X-A: b\r\n").repeated(2049) + "\r\n", "HTTP/1.1 400 Bad Request\r\n"},
+        {"a folded header line", "GET / HTTP/1.1\r\nHost: x\r\nX-A: b\r\n c\r\n\r\n", "HTTP/1.1 400"},
         {"unknown HTTP version", "GET / HTTP/2.0\r\nHost: x\r\n\r\n", "HTTP/1.1 505 HTTP Version Not Supported\r\n"},
         {"no HTTP version", "GET / HTTX/1.1<script>\r\n\r\n", "HTTP/1.1 400 Bad Request\r\n"},
         {"length and chunks at once",
-         "POST / HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n3\r\na=1\r\n0\r\n\r\n", "HTTP/1.1 400"},
+         "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n3\r\na=1\r\n0\r\n\r\n", "HTTP/1.1 400"},
         {"chunked body within the bound",
-         "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Type: application/x-www-form-urlencoded\r\nConnection: close\r\n\r\n"
+         "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nContent-Type: application/x-www-form-urlencoded\r\nConnection: close\r\n\r\n"
          "2\r\na=\r\n1;x=y\r\n7\r\n0\r\nX-Trailer: 1\r\n\r\n",
          "HTTP/1.1 200 OK\r\n"},
-        {"huge header", "GET / HTTP/1.1\r\nX-A: " + QByteArray(100000, 'b') + "\r\n\r\n", "HTTP/1.1 400"},
+        {"huge header", "GET / HTTP/1.1\r\nHost: x\r\nX-A: " + QByteArray(100000, 'b') + "\r\n\r\n", "HTTP/1.1 400"},
         // 1.2 MiB of head in lines within their bound, sent at once: the head's bound holds
         // although the end of the head came with the same read.
         {"head over 256 KB in one burst",
-         "GET / HTTP/1.1\r\n" + ("X-A: " + QByteArray(8000, 'c') + "\r\n").repeated(160) + "\r\n",
+         "GET / HTTP/1.1\r\nHost: x\r\n" + ("X-A: " + QByteArray(8000, 'c') + "\r\n").repeated(160) + "\r\n",
          "HTTP/1.1 431 Request Header Fields Too Large\r\n"},
-        {"body over the bound", "POST / HTTP/1.1\r\nContent-Length: 5000\r\n\r\n" + QByteArray(5000, 'x'), "HTTP/1.1 413"},
+        {"body over the bound", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 5000\r\n\r\n" + QByteArray(5000, 'x'), "HTTP/1.1 413"},
         {"chunked body over the bound",
-         "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + QByteArray("100\r\n" + QByteArray(256, 'x') + "\r\n").repeated(8) + "0\r\n\r\n",
+         "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" + QByteArray("100\r\n" + QByteArray(256, 'x') + "\r\n").repeated(8) + "0\r\n\r\n",
          "HTTP/1.1 413"},
-        {"body within the bound", "POST / HTTP/1.1\r\nContent-Length: 3\r\nConnection: close\r\n\r\na=1", "HTTP/1.1 200"},
+        {"body within the bound", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nConnection: close\r\n\r\na=1", "HTTP/1.1 200"},
         // What a proxy in front refuses, the server alone refuses too: read otherwise on either side,
         // it would smuggle a request past the proxy.
-        {"chunk size with 0x", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0x3\r\na=1\r\n0\r\n\r\n", "HTTP/1.1 400"},
-        {"chunk size with a sign", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n+3\r\na=1\r\n0\r\n\r\n", "HTTP/1.1 400"},
-        {"chunk size with a bare CR", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r;x\r\na=1\r\n0\r\n\r\n", "HTTP/1.1 400"},
-        {"a bare CR in a header value", "GET / HTTP/1.1\r\nX-A: b\rc\r\nConnection: close\r\n\r\n", "HTTP/1.1 400"},
-        {"a bare CR ending a header value", "GET / HTTP/1.1\r\nX-A: b\r\r\nConnection: close\r\n\r\n", "HTTP/1.1 400"},
-        {"a bare CR opening a header value", "GET / HTTP/1.1\r\nX-A:\rb\r\nConnection: close\r\n\r\n", "HTTP/1.1 400"},
-        {"a NUL in a header value", QByteArray("GET / HTTP/1.1\r\nX-A: b\0c\r\nConnection: close\r\n\r\n", 47), "HTTP/1.1 400"},
-        {"hex digits in either case", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\na\r\n0123456789\r\nB\r\n0123456789a\r\n0\r\n\r\n",
+        {"chunk size with 0x", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0x3\r\na=1\r\n0\r\n\r\n", "HTTP/1.1 400"},
+        {"chunk size with a sign", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n+3\r\na=1\r\n0\r\n\r\n", "HTTP/1.1 400"},
+        {"chunk size with a bare CR", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n3\r;x\r\na=1\r\n0\r\n\r\n", "HTTP/1.1 400"},
+        {"a bare CR in a header value", "GET / HTTP/1.1\r\nHost: x\r\nX-A: b\rc\r\nConnection: close\r\n\r\n", "HTTP/1.1 400"},
+        {"a bare CR ending a header value", "GET / HTTP/1.1\r\nHost: x\r\nX-A: b\r\r\nConnection: close\r\n\r\n", "HTTP/1.1 400"},
+        {"a bare CR opening a header value", "GET / HTTP/1.1\r\nHost: x\r\nX-A:\rb\r\nConnection: close\r\n\r\n", "HTTP/1.1 400"},
+        {"a NUL in a header value", QByteArray("GET / HTTP/1.1\r\nHost: x\r\nX-A: b\0c\r\nConnection: close\r\n\r\n", 56), "HTTP/1.1 400"},
+        // RFC 9112: the chunk size and its line ends as written there, no control character in a
+        // value, and one Host for every HTTP/1.1 request.
+        {"chunk size with blanks around it", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n 3 \r\na=1\r\n0\r\n\r\n", "HTTP/1.1 400"},
+        {"chunk size with a blank after it", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n3 \r\na=1\r\n0\r\n\r\n", "HTTP/1.1 400"},
+        {"a bare LF after chunk data", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n3\r\na=1\n0\r\n\r\n", "HTTP/1.1 400"},
+        {"a chunk size line ending in a bare LF", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n3\na=1\r\n0\r\n\r\n", "HTTP/1.1 400"},
+        {"a DEL in a header value", "GET / HTTP/1.1\r\nHost: x\r\nX-A: b\x7f" "c\r\nConnection: close\r\n\r\n", "HTTP/1.1 400"},
+        {"an escape in a header value", "GET / HTTP/1.1\r\nHost: x\r\nX-A: b\x1b" "c\r\nConnection: close\r\n\r\n", "HTTP/1.1 400"},
+        {"HTTP/1.1 without Host", "GET / HTTP/1.1\r\nConnection: close\r\n\r\n", "HTTP/1.1 400"},
+        {"two Host lines", "GET / HTTP/1.1\r\nHost: x\r\nHost: y\r\nConnection: close\r\n\r\n", "HTTP/1.1 400"},
+        {"HTTP/1.0 without Host", "GET / HTTP/1.0\r\n\r\n", "HTTP/1.1 200"},
+        {"a tab in a header value", "GET / HTTP/1.1\r\nHost: x\r\nX-A: b\tc\r\nConnection: close\r\n\r\n", "HTTP/1.1 200"},
+        {"a blank before a chunk extension",
+         "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n3 ;x=y\r\na=1\r\n0\r\n\r\n", "HTTP/1.1 200"},
+        {"hex digits in either case", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\na\r\n0123456789\r\nB\r\n0123456789a\r\n0\r\n\r\n",
          "HTTP/1.1 200"},
     };
     for (const auto &c : cases) {
@@ -352,7 +366,7 @@ TEST(HttpServerTest, OversizedAndMalformedRequestsAreRefusedNotServed)
         EXPECT_TRUE(answer.startsWith(c.status)) << c.what << ": " << answer.left(80).toStdString();
         EXPECT_FALSE(answer.contains("HTTX") || answer.contains("HTTP/2.0")) << c.what << ": the version was echoed";
     }
-    EXPECT_TRUE(kvtest::rawExchange(server.port(), "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n"
+    EXPECT_TRUE(kvtest::rawExchange(server.port(), "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n"
                                                    "Content-Type: application/x-www-form-urlencoded\r\nConnection: close\r\n\r\n"
                                                    "2\r\na=\r\n1;x=y\r\n7\r\n0\r\n\r\n")
                     .contains("\na=7\n"))
@@ -368,11 +382,11 @@ TEST(HttpServerTest, StatusLinesCarryTheirReasonPhrase)
         QByteArray request;
         QByteArray statusLine;
     } cases[] = {
-        {"GET /status/200 HTTP/1.1\r\nConnection: close\r\n\r\n", "HTTP/1.1 200 OK\r\n"},
-        {"GET /status/401 HTTP/1.1\r\nConnection: close\r\n\r\n", "HTTP/1.1 401 Unauthorized\r\n"},
+        {"GET /status/200 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", "HTTP/1.1 200 OK\r\n"},
+        {"GET /status/401 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", "HTTP/1.1 401 Unauthorized\r\n"},
         {"GET /status/404 HTTP/1.0\r\n\r\n", "HTTP/1.1 404 Not Found\r\n"},
-        {"HEAD /status/503 HTTP/1.1\r\nConnection: close\r\n\r\n", "HTTP/1.1 503 Service Unavailable\r\n"},
-        {"GET /fehler HTTP/1.1\r\nConnection: close\r\n\r\n", "HTTP/1.1 500 Internal Server Error\r\n"},
+        {"HEAD /status/503 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", "HTTP/1.1 503 Service Unavailable\r\n"},
+        {"GET /fehler HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", "HTTP/1.1 500 Internal Server Error\r\n"},
     };
     for (const auto &c : cases) {
         const QByteArray answer = kvtest::rawExchange(server.port(), c.request);
@@ -462,7 +476,7 @@ TEST(HttpServerTest, ANormalRequestIsAnsweredAmongManySlowAndIdleConnections)
     }
     for (int i = 0; i < 200; ++i) {
         idle.push_back(open());
-        const QByteArray request = "GET /idle HTTP/1.1\r\n\r\n";
+        const QByteArray request = "GET /idle HTTP/1.1\r\nHost: x\r\n\r\n";
         idle.back()->sendBytes(request.constData(), int(request.size()));
     }
     for (auto &s : idle) {
@@ -525,6 +539,11 @@ TEST(HttpServerTest, ForwardedClientOnlyFromTrustedProxiesAndTheListenAddressHol
         {{"10.0.0.0/8", " 127.0.0.0/30 "}, "203.0.113.7", "peer=203.0.113.7 "},
         {{"127.0.0.2/31"}, "203.0.113.7", "peer=127.0.0.1 "},
         {{"::1", "::ffff:127.0.0.1/128"}, "203.0.113.7", "peer=203.0.113.7 "},
+        // An IPv6 host owns its /64: that is the client.
+        {{"127.0.0.1"}, "2001:db8:1:2:aaaa::5", "peer=2001:db8:1:2:aaaa::5 client=2001:db8:1:2::/64 "},
+        {{"127.0.0.1"}, "2001:DB8:1:2:FFFF:FFFF:FFFF:FFFF", "peer=2001:DB8:1:2:FFFF:FFFF:FFFF:FFFF client=2001:db8:1:2::/64 "},
+        {{"127.0.0.1"}, "::ffff:203.0.113.9", "peer=::ffff:203.0.113.9 client=203.0.113.9 "},
+        {{"127.0.0.1"}, "203.0.113.7", "client=203.0.113.7 "},
     };
     for (const auto &c : cases) {
         HttpServerOptions o = localOptions();
@@ -532,7 +551,7 @@ TEST(HttpServerTest, ForwardedClientOnlyFromTrustedProxiesAndTheListenAddressHol
         HttpServer server(o, echo);
         server.start();
         const QByteArray answer = kvtest::rawExchange(
-            server.port(), "GET / HTTP/1.1\r\nX-Forwarded-For: " + c.forwarded + "\r\nConnection: close\r\n\r\n");
+            server.port(), "GET / HTTP/1.1\r\nHost: x\r\nX-Forwarded-For: " + c.forwarded + "\r\nConnection: close\r\n\r\n");
         EXPECT_TRUE(answer.contains(c.peer)) << c.trusted.join(',').toStdString() << " " << c.forwarded.toStdString() << ": "
                                              << answer.toStdString();
     }
@@ -556,7 +575,7 @@ TEST(HttpServerTest, ForwardedClientOnlyFromTrustedProxiesAndTheListenAddressHol
         HttpServer server(o, echo);
         server.start();
         const QByteArray answer = kvtest::rawExchange(
-            server.port(), "GET / HTTP/1.1\r\nX-Forwarded-Proto: " + c.proto + "\r\nConnection: close\r\n\r\n");
+            server.port(), "GET / HTTP/1.1\r\nHost: x\r\nX-Forwarded-Proto: " + c.proto + "\r\nConnection: close\r\n\r\n");
         EXPECT_TRUE(answer.contains(c.secure)) << c.trusted.join(',').toStdString() << " " << c.proto.toStdString();
     }
 
@@ -592,10 +611,40 @@ TEST(HttpServerTest, ForwardedClientOnlyFromTrustedProxiesAndTheListenAddressHol
     };
     EXPECT_TRUE(reachable(open.port()));
     EXPECT_FALSE(reachable(closed.port()));
-    HttpServerOptions nowhere = localOptions();
-    nowhere.address = "kein.host.invalid";
-    HttpServer bad(nowhere, echo);
-    EXPECT_THROW(bad.start(), kv::Exception);
+    // Only an address written out in full: a name, "0" (0.0.0.0) or "127.1" would open what
+    // nobody read in the settings.
+    for (const char *bad : {"kein.host.invalid", "localhost", "0", "127.1", "0x7f.0.0.1", "", " "}) {
+        HttpServerOptions nowhere = localOptions();
+        nowhere.address = QString::fromLatin1(bad);
+        HttpServer refused(nowhere, echo);
+        EXPECT_THROW(refused.start(), kv::Exception) << "\"" << bad << "\"";
+    }
+    for (const char *good : {"127.0.0.1", "::1", "[::1]"}) {
+        HttpServerOptions here = localOptions();
+        here.address = QString::fromLatin1(good);
+        HttpServer fine(here, echo);
+        EXPECT_NO_THROW(fine.start()) << good;
+    }
+}
+
+// The client of an address, for the limits that count clients: an IPv6 host owns its /64.
+TEST(HttpFormTest, TheClientOfAnAddress)
+{
+    const struct {
+        const char *address;
+        const char *client;
+    } cases[] = {
+        {"203.0.113.7", "203.0.113.7"},
+        {"2001:db8:1:2::1", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2:ffff:ffff:ffff:ffff", "2001:db8:1:2::/64"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+        {"::1", "::/64"},
+        {"::ffff:127.0.0.5", "127.0.0.5"},
+        {"127.1", ""},
+        {"kein-name", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(kv::net::clientOf(QString::fromLatin1(c.address)).toStdString(), std::string(c.client)) << c.address;
 }
 
 // Past a small cap, connections that are opened again as soon as the server closes them, some
@@ -623,7 +672,7 @@ TEST(HttpServerTest, AReconnectingFloodPastTheCapLeavesNormalClientsTheirAnswers
         int answered = 0;
         constexpr int kRequests = 40;
         for (int i = 0; i < kRequests; ++i)
-            answered += kvtest::rawExchange(server.port(), "GET /normal HTTP/1.1\r\nConnection: close\r\n\r\n", 2)
+            answered += kvtest::rawExchange(server.port(), "GET /normal HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 2)
                             .startsWith("HTTP/1.1 200 OK") ? 1 : 0;
         EXPECT_GE(answered, kRequests * 9 / 10) << f.what << " flood: answered " << answered << " of " << kRequests
                                                 << " (the flood reconnected " << flood.reopened() << " times)";
@@ -653,7 +702,7 @@ TEST(HttpServerTest, ARequestWaitingBehindAFullServerIsNotGivenUpForIdleConnecti
     o.requestTimeoutSeconds = 30;
     HttpServer server(o, handler);
     server.start();
-    const QByteArray blocking = "GET /warte HTTP/1.1\r\nConnection: close\r\n\r\n";
+    const QByteArray blocking = "GET /warte HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
     std::vector<int> busy;
     for (int i = 0; i < o.maxConnections; ++i) {
         busy.push_back(openFrom("127.0.0.1", server.port()));
@@ -665,7 +714,7 @@ TEST(HttpServerTest, ARequestWaitingBehindAFullServerIsNotGivenUpForIdleConnecti
     }
     // Every place is at work: what comes now waits in the listen queue, the request first.
     const int client = openFrom("127.0.0.1", server.port());
-    const QByteArray request = "GET /wartend HTTP/1.1\r\nConnection: close\r\n\r\n";
+    const QByteArray request = "GET /wartend HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
     ::send(client, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
     std::vector<int> idle;
     for (int i = 0; i < 3 * o.maxConnections; ++i)
@@ -698,7 +747,7 @@ TEST(HttpServerTest, AServedKeepAliveConnectionGivesWayBeforeANewOne)
     std::vector<int> served;
     for (int i = 0; i < 15; ++i) {
         served.push_back(openFrom("127.0.0.1", server.port()));
-        const QByteArray request = "GET /erste HTTP/1.1\r\n\r\n";
+        const QByteArray request = "GET /erste HTTP/1.1\r\nHost: x\r\n\r\n";
         ::send(served.back(), request.constData(), size_t(request.size()), MSG_NOSIGNAL);
         QByteArray reply;
         char buffer[1024];
@@ -709,7 +758,7 @@ TEST(HttpServerTest, AServedKeepAliveConnectionGivesWayBeforeANewOne)
         ASSERT_TRUE(reply.startsWith("HTTP/1.1 200 OK")) << reply.toStdString();
         std::this_thread::sleep_for(std::chrono::milliseconds(10)); // idle since, in this order
     }
-    EXPECT_EQ(kvtest::rawExchange(server.port(), "GET /neu HTTP/1.1\r\nConnection: close\r\n\r\n", 5).left(15),
+    EXPECT_EQ(kvtest::rawExchange(server.port(), "GET /neu HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 5).left(15),
               "HTTP/1.1 200 OK");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(closedByServer(fresh)) << "the new connection gave way before a served one";
@@ -756,7 +805,7 @@ TEST(HttpServerTest, OneAddressHoldsAtMostItsShareOfTheConnections)
         EXPECT_FALSE(closedByServer(fd)) << "another address's connection gave way";
     // The address itself is still served.
     const int fd = openFrom("127.0.0.3", server.port());
-    const QByteArray request = "GET /x HTTP/1.1\r\nConnection: close\r\n\r\n";
+    const QByteArray request = "GET /x HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
     ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
     const QByteArray answer = readToEnd(fd, 5);
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK")) << answer.toStdString();

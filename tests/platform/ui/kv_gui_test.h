@@ -1,12 +1,14 @@
 #pragma once
 // Driving windows from GUI tests: act on the next modal window when it appears, press buttons by
-// their text.
+// their text, choose tabs and actions by their captions and read the labels shown.
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTabBar>
 #include <QTimer>
 #include <functional>
 
@@ -115,5 +117,81 @@ struct BoxRecorder {
         timer.start(5);
     }
 };
+
+// ---- what a person sees of a window, found as a person finds it --------------------------------
+// (the off-screen side of the walks' look-ups: captions with their mnemonic marks ignored,
+// only what the window shows)
+
+inline QString Caption(QString text)
+{
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+
+// The tab bar the window shows with a tab of the caption, and that tab's index.
+inline QTabBar *ShownTabBar(QWidget *window, const QString &caption, int *index = nullptr)
+{
+    for (QTabBar *bar : window->findChildren<QTabBar *>()) {
+        if (!bar->isVisibleTo(window))
+            continue;
+        for (int i = 0; i < bar->count(); ++i)
+            if (Caption(bar->tabText(i)) == Caption(caption)) {
+                if (index)
+                    *index = i;
+                return bar;
+            }
+    }
+    return nullptr;
+}
+
+// Clicks the shown tab with the caption; false when the window shows none.
+inline bool SelectTab(QWidget *window, const QString &caption)
+{
+    int i = -1;
+    QTabBar *bar = ShownTabBar(window, caption, &i);
+    if (!bar)
+        return false;
+    bar->setCurrentIndex(i);
+    QApplication::processEvents();
+    return true;
+}
+
+// Whether the shown tab with the caption is the current one of its bar.
+inline bool TabSelected(QWidget *window, const QString &caption)
+{
+    int i = -1;
+    QTabBar *bar = ShownTabBar(window, caption, &i);
+    return bar && bar->currentIndex() == i;
+}
+
+// The window's action with the caption (its first, where several share one).
+inline QAction *ActionOf(QWidget *window, const QString &caption)
+{
+    for (QAction *a : window->findChildren<QAction *>())
+        if (Caption(a->text()) == Caption(caption))
+            return a;
+    return nullptr;
+}
+
+// The texts of the labels the window shows.
+inline QStringList ShownLabels(QWidget *window)
+{
+    QStringList texts;
+    for (QLabel *l : window->findChildren<QLabel *>())
+        if (l->isVisibleTo(window) && !l->text().isEmpty())
+            texts << l->text();
+    return texts;
+}
+
+// The shown label whose text begins with `start`, empty when none.
+inline QString ShownLabelStarting(QWidget *window, const QString &start)
+{
+    for (const QString &t : ShownLabels(window))
+        if (t.startsWith(start))
+            return t;
+    return QString();
+}
 
 } // namespace kvguitest
