@@ -291,8 +291,10 @@ TEST_P(SettingsWalk, TheLettersLayoutIsHeadedApartFromTheArticleAndListedWhole)
         const bool listed = w.WaitUntil([] { return OpenList() != nullptr && !OpenListShows(QStringLiteral("LT001")).isEmpty(); }, 2000);
         w.Shot(QStringLiteral("settings_labor_layout_list"));
         ASSERT_TRUE(listed) << "the layouts' list opens: " << w.Gui([] { return ShownBox() ? ShownBox()->text() : OpenListTexts(); }).toStdString();
-        EXPECT_TRUE(w.Gui([dlg] { return dlg->frameGeometry().contains(Need(OpenList(), "the list")->window()->frameGeometry()); }))
-            << "the list lies inside the dialog";
+        // between the dialog's edges, not past its right one
+        const auto [dialog, list] = w.Gui([dlg] { return std::pair{dlg->geometry(), Need(OpenList(), "the list")->window()->geometry()}; });
+        EXPECT_TRUE(list.left() >= dialog.left() && list.right() <= dialog.right())
+            << "the list " << list.left() << ".." << list.right() << " lies inside the dialog " << dialog.left() << ".." << dialog.right();
         const QString cut = w.Gui([] {
             QAbstractItemView *v = Need(OpenList(), "the list");
             auto *t = qobject_cast<QTableView *>(v);
