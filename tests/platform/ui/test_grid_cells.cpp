@@ -362,7 +362,7 @@ TEST(GridCells, NumbersRightTextsOfKeysLeft)
     TMemData ds;
     ds.AddField("ART", ftInteger);
     ds.Open();
-    for (const Case &c : cases) {
+    for (size_t i = 0; i < std::size(cases); ++i) {
         ds.Append();
         ds.FieldByName("ART")->SetAsInteger(1);
         ds.Post();
