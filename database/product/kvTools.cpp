@@ -97,7 +97,7 @@ Fixed4 wholeTextScaled(const QString &text, int decimals)
 {
     int64_t n = 0;
     if (!kv::TryStrToInt(text, n))
-        throw kv::EConvertError(QStringLiteral("'%1' ist kein gültiger Gleitkommawert").arg(text));
+        throw kv::EConvertError(QStringLiteral("'%1' ist keine gültige Zahl").arg(text));
     return Fixed4::fromScaled(n, decimals);
 }
 

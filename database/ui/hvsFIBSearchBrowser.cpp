@@ -32,7 +32,14 @@ void placePopup(QWidget *popup, QWidget *anchor)
         const int above = anchor->mapToGlobal(QPoint(0, 0)).y() - size.height();
         at.setY(above >= area.top() ? above : area.bottom() + 1 - size.height());
     }
-    at.setX(qBound(area.left(), at.x(), area.right() + 1 - size.width()));
+    // inside the window of the box where it fits there: a list running past the window's edge
+    // looks cut off
+    int left = area.left(), right = area.right() + 1;
+    if (const QRect window = anchor->window()->geometry(); size.width() <= window.width()) {
+        left = qMax(left, window.left());
+        right = qMin(right, window.right() + 1);
+    }
+    at.setX(qMax(left, qMin(at.x(), right - size.width())));
     popup->move(at);
 }
 
@@ -152,6 +159,13 @@ void TkvSearchPopupEdit::Reload()
         return;
     TField *f = link_.Field();
     setText(f ? (hasFocus() || inCell_ ? f->Text() : f->DisplayText()) : QString());
+}
+
+void TkvSearchPopupEdit::Discard()
+{
+    setModified(false);
+    error_.clear();
+    Reload();
 }
 
 bool TkvSearchPopupEdit::Commit()

@@ -46,6 +46,8 @@ public:
     void Reload();
     // Validates the typed text and writes it (Return, leaving the edit). False when it stays.
     bool Commit();
+    // Lets a typed text go unsaid and unwritten: the field's text again.
+    void Discard();
     // The editor of a grid cell: the grid ends the editing (writing through the delegate), the
     // edit shows the plain key from the start.
     void SetInCell();

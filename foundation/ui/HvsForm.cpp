@@ -3,6 +3,7 @@
 #include "foundation/Hvs_ini.h"
 #include "platform/core/kv_services.h"
 #include "platform/ui/kv_boundary.h"
+#include "platform/ui/kv_pages.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -364,6 +365,9 @@ void THvsForm::keyPressEvent(QKeyEvent *e)
             for (QPushButton *b : findChildren<QPushButton *>())
                 if (b->isDefault() && b->window() == this && b != focusWidget())
                     designated = b;
+            // from the tabs of a page control Return goes into the page shown, as Tab does
+            if (auto *bar = dynamic_cast<kvui::TkvPageBar *>(focusWidget()); bar && forward && bar->EnterPage())
+                return;
             // Return goes from field to field: the small buttons beside a field ("...", "i") are
             // for the mouse and Tab
             QWidget *from = focusWidget();

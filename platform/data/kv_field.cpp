@@ -92,19 +92,19 @@ QVariant TField::Coerce(const QVariant &v) const
         case ftSmallint: case ftInteger: case ftLargeint: case ftAutoInc: {
             int64_t i;
             if (!kv::TryStrToInt(s, i))
-                throw EDatabaseError(errText("'%1' ist kein gültiger Integerwert", s));
+                throw EDatabaseError(errText("'%1' ist keine ganze Zahl", s));
             return Coerce(QVariant::fromValue(qint64(i)));
         }
         case ftFloat: {
             double d;
             if (!kv::TryStrToFloat(s, d))
-                throw EDatabaseError(errText("'%1' ist kein gültiger Gleitkommawert", s));
+                throw EDatabaseError(errText("'%1' ist keine gültige Zahl", s));
             return d;
         }
         case ftFixed: {
             auto f = kv::Fixed4::parse(QStringView(s).trimmed(), kv::germanSettings().decimalSeparator);
             if (!f)
-                throw EDatabaseError(errText("'%1' ist kein gültiger Gleitkommawert", s));
+                throw EDatabaseError(errText("'%1' ist keine gültige Zahl", s));
             return QVariant::fromValue(*f);
         }
         case ftBoolean: {

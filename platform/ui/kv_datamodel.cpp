@@ -285,13 +285,21 @@ namespace {
 // Empty, or a number as shown ("-0,520", "1.200", ".5").
 bool showsNumber(const QString &text)
 {
+    // a number, formatted ("-1.234,5", "12 %"): a key's text that starts with a digit
+    // ("1.Notif.ZZ", "0 - wie Einstellung") reads as text
     const QString t = text.trimmed();
     qsizetype i = 0;
     if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
         ++i;
-    if (i < t.size() && (t[i] == QLatin1Char(',') || t[i] == QLatin1Char('.')))
-        ++i;
-    return t.isEmpty() || (i < t.size() && t[i].isDigit());
+    bool digit = false;
+    for (; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c.isDigit())
+            digit = true;
+        else if (c != QLatin1Char(',') && c != QLatin1Char('.') && c != QLatin1Char(' ') && c != QChar(0x00A0) && c != QLatin1Char('%'))
+            return false;
+    }
+    return t.isEmpty() || digit;
 }
 
 } // namespace

@@ -260,6 +260,11 @@ void TkvMonthEdit::setDayShown(bool on)
     setText(shownText());
 }
 
+QString TkvMonthEdit::InvalidMonthText()
+{
+    return QStringLiteral("Eingabe Monat/Jahr ist ungültig! Bitte als MM/JJ eingeben, z. B. 12/26.");
+}
+
 QDate TkvMonthEdit::ParseMonth(const QString &input, const QDate &today)
 {
     const QString text = input.trimmed();
@@ -270,7 +275,7 @@ QDate TkvMonthEdit::ParseMonth(const QString &input, const QDate &today)
     kv::TDateTime d;
     if (!ddmmyy.match(completed).hasMatch()
         || !kv::TryStrToDate(completed.left(2) + u'.' + completed.mid(2, 2) + u'.' + completed.mid(4), d))
-        throw kv::EConvertError(QStringLiteral("Eingabe Monat/Jahr ist ungültig!"));
+        throw kv::EConvertError(InvalidMonthText());
     const QDate day = d.date();
     return QDate(day.year(), day.month(), 1);
 }

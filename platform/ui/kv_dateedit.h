@@ -98,6 +98,8 @@ public:
 
     // The first day of the typed month, null for an empty text.
     static QDate ParseMonth(const QString &text, const QDate &today = QDate::currentDate());
+    // The refusal of a month typed in a form not taken; it names the form to type.
+    static QString InvalidMonthText();
 
     // Opens the calendar below the edit on the month shown (today when none); a chosen day takes
     // its month.

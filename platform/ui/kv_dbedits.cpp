@@ -4,6 +4,7 @@
 #include "platform/ui/kv_pendingedits.h"
 
 #include "platform/ui/kv_boundary.h"
+#include "platform/data/kv_dataset.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -116,10 +117,14 @@ TkvDBEdit::TkvDBEdit(QWidget *parent)
             [this](TField *f) {
                 setText(f ? (hasFocus() ? f->Text() : f->DisplayText()) : QString());
                 setReadOnly(bind_.ReadOnly()); // and out of the Tab order while it is (TkvApplication)
-                if (f && f->Size() > 0 && f->IsStringField())
-                    setMaxLength(f->Size());
             },
-            [this](TField *f) { f->SetText(text()); })
+            [this](TField *f) {
+                // a text longer than its field is refused, not cut: the edit let it be typed whole
+                // ("Flensburg" into "Plz" was stored as "Flensbur" without a word)
+                if (f->IsStringField() && f->Size() > 0 && text().trimmed().size() > f->Size())
+                    throw EDatabaseError(QStringLiteral("'%1' ist zu lang: höchstens %2 Zeichen").arg(text().trimmed()).arg(f->Size()));
+                f->SetText(text());
+            })
 {
     connect(this, &QLineEdit::textEdited, this, [this] { bind_.BeginChange(); });
 }

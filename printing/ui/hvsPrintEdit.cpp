@@ -5,6 +5,7 @@
 #include "platform/core/kv_format.h"
 #include "platform/ui/kv_colorbutton.h"
 #include "platform/ui/kv_msgdlg.h"
+#include "platform/ui/kv_pages.h"
 #include "printing/hvsPrintGrid.h"
 #include "printing/hvsPrintStd.h"
 #include "printing/hvsPrintTools.h"
@@ -183,7 +184,7 @@ ThvsPrintEditor::ThvsPrintEditor(QWidget *parent) : QDialog(parent)
     resize(1150, 760);
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(4, 4, 4, 4);
-    paMain = new QTabWidget(this);
+    paMain = new kvui::TkvPageControl(this);
     paMain->setObjectName(QStringLiteral("paMain"));
     lay->addWidget(paMain);
     tsEditor = new QWidget;

@@ -2,6 +2,7 @@
 
 #include "foundation/HVS_Str.h"
 #include "platform/core/kv_format.h"
+#include "platform/ui/kv_pages.h"
 #include "printing/hvsPrintEditTools.h"
 #include "printing/ui/hvsPrintEdit1.h"
 
@@ -353,7 +354,7 @@ TfmEditGrid::TfmEditGrid(QWidget *parent) : QDialog(parent)
     auto *body = new QHBoxLayout;
     View = new TGridView(this);
     body->addWidget(View, 3);
-    pcSeiten = new QTabWidget(this);
+    pcSeiten = new kvui::TkvPageControl(this);
     pcSeiten->setObjectName(QStringLiteral("pcSeiten"));
     pcSeiten->setMinimumWidth(330);
     body->addWidget(pcSeiten, 2);

@@ -312,7 +312,7 @@ double FreezingPointValue(const QString &text)
     bool ok = false;
     double v = t.toDouble(&ok);
     if (!ok)
-        throw EkvExceptionEingabe(nullptr, QStringLiteral("'%1' ist kein gültiger Gleitkommawert").arg(text.trimmed()));
+        throw EkvExceptionEingabe(nullptr, QStringLiteral("'%1' ist keine gültige Zahl").arg(text.trimmed()));
     if (!hasSeparator)
         v /= 1000.0;
     if (v > 0)

@@ -13,6 +13,7 @@
 #include "platform/ui/kv_boundary.h"
 #include "database/dm/dm_DB.h"
 #include "database/product/kvTools.h"
+#include "platform/ui/kv_pages.h"
 #include "printing/hvsPrint.h"
 #include "shell/ui/fm_About.h"
 #include "shell/ui/fm_Anmeldung.h"
@@ -330,7 +331,7 @@ void TfmMain::CreateMenu()
 
 void TfmMain::CreateDeveloperPages()
 {
-    pcEntwickler = new QTabWidget(this);
+    pcEntwickler = new kvui::TkvPageControl(this);
     pcEntwickler->setObjectName(QStringLiteral("pcEntwickler"));
     pcEntwickler->setVisible(false); // administrators only, after the login
     auto framePage = [this](TDeveloperFrame kind, const QString &caption) {

@@ -11,6 +11,7 @@
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_gui_test.h"
 #include "platform/ui/kv_mnemonics.h"
+#include "platform/ui/kv_pages.h"
 #include "shell/shell_env.h"
 #include "shell/ui/fm_Anmeldung.h"
 #include "shell/ui/fm_main.h"
@@ -72,7 +73,7 @@ void duplicateMnemonics(const QList<QAction *> &actions, const QString &where, Q
 }
 
 struct Findings {
-    QStringList windows, tooBig, withoutBild, escapeIgnored, boxes, accessKeys;
+    QStringList windows, tooBig, withoutBild, escapeIgnored, boxes, accessKeys, pages;
 };
 
 // Checks a window that has just appeared, then presses Escape on it.
@@ -87,6 +88,8 @@ void inspect(QWidget *w, Findings &f)
         f.withoutBild << name + QStringLiteral(": ") + a;
     for (const QString &c : kvui::AccessKeyClashes(w))
         f.accessKeys << name + QStringLiteral(": ") + c;
+    for (const QString &p : kvui::PagesNotOfTheKit(w))
+        f.pages << name + QStringLiteral(": ") + p;
     shelltest::shot(w, QStringLiteral("every_window_%1").arg(name));
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(w->focusWidget() ? w->focusWidget() : w, &esc);
@@ -222,6 +225,8 @@ TEST(EveryWindow, FitsTheScreenShowsPicturesAndClosesOnEscape)
     EXPECT_TRUE(found.escapeIgnored.isEmpty()) << found.escapeIgnored.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(mnemonics.isEmpty()) << mnemonics.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(found.accessKeys.isEmpty()) << found.accessKeys.join(QLatin1Char('\n')).toStdString();
+    // pages chosen by key take the cursor into them only on the kit's page control
+    EXPECT_TRUE(found.pages.isEmpty()) << found.pages.join(QLatin1Char('\n')).toStdString();
     std::cout << "windows: " << found.windows.join(QStringLiteral(", ")).toStdString() << "\nboxes: "
               << found.boxes.join(QStringLiteral(" | ")).toStdString() << std::endl;
 }

@@ -45,6 +45,7 @@
 #include "platform/ui/kv_grid.h"
 #include "platform/ui/kv_gui_test.h"
 #include "platform/ui/kv_mnemonics.h"
+#include "platform/ui/kv_pages.h"
 #include "printing/lists/ui/fm_NeueListe.h"
 #include "printing/ui/hvsPrintEdit.h"
 #include "printing/ui/hvsfrVorschau.h"
@@ -210,6 +211,7 @@ TEST_P(NestedWindows, FitTheSmallScreenAndShowPictures)
         EXPECT_TRUE(without.isEmpty()) << without.join(QLatin1Char('\n')).toStdString();
         const QStringList clashes = kvui::AccessKeyClashes(w.get());
         EXPECT_TRUE(clashes.isEmpty()) << clashes.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(kvui::PagesNotOfTheKit(w.get()), QStringList());
         // a value shown read-only is never cut: nobody can scroll it
         for (QLineEdit *e : w->findChildren<QLineEdit *>())
             if (e->isVisible() && e->isReadOnly() && !e->text().isEmpty()) {

@@ -323,6 +323,11 @@ TEST_F(RatingWindows, TakeoverWizardTakesTheTourOverAndPrintsItsLists)
         EXPECT_EQ(f->windowTitle(), QStringLiteral("Tourenproben übernehmen"));
         ASSERT_EQ(f->lvAuswahl->topLevelItemCount(), 1);
         EXPECT_EQ(f->lvAuswahl->topLevelItem(0)->text(1), QStringLiteral("12"));
+        // each value stands under its heading: heading and values aligned alike
+        for (int c = 0; c < f->lvAuswahl->columnCount(); ++c)
+            EXPECT_EQ(Qt::Alignment(f->lvAuswahl->headerItem()->textAlignment(c)) & Qt::AlignHorizontal_Mask,
+                      Qt::Alignment(f->lvAuswahl->topLevelItem(0)->textAlignment(c)) & Qt::AlignHorizontal_Mask)
+                << f->lvAuswahl->headerItem()->text(c).toStdString();
         EXPECT_EQ(f->DruckAuswahl(), 1); // the laboratory's stored choice
         shot(f, "takeover_choice");
         f->wzProben->BtnNext()->Button()->click();

@@ -505,7 +505,7 @@ TEST_P(ListWindows, DayListsTakeDaysAndMonthListsMonths)
         f.edMonat->commitText();
         ADD_FAILURE() << "no error";
     } catch (const kv::Exception &e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()), "Eingabe Monat/Jahr ist ungültig!");
+        EXPECT_EQ(QString::fromUtf8(e.what()), kvui::TkvMonthEdit::InvalidMonthText());
     }
 }
 

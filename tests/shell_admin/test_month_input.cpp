@@ -75,7 +75,7 @@ TEST(MonatEingabe, TheEditShowsTypedMonthsAndStepsWithButtonsAndKeys)
         in->Edit->commitText();
         ADD_FAILURE() << "1399 was taken";
     } catch (const kv::EConvertError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Eingabe Monat/Jahr ist ungültig!"));
+        EXPECT_EQ(e.message(), kvui::TkvMonthEdit::InvalidMonthText());
     }
     EXPECT_EQ(in->Monat(), QDate(2017, 3, 1));
 

@@ -542,7 +542,7 @@ TEST_P(CursorWalk, KeysTypedOnPastARefusedNumberLandNowhereElse)
         ASSERT_TRUE(w.WaitUntil([] { return ShownBox() != nullptr; }, 3000))
             << "the number is refused; shown since: " << w.OpenedSince(mark).toStdString();
         w.Shot(QStringLiteral("cursor_typed_on_box"));
-        EXPECT_EQ(BoxText(w), QStringLiteral("'Fi' ist kein gültiger Integerwert"))
+        EXPECT_EQ(BoxText(w), QStringLiteral("'Fi' ist keine ganze Zahl"))
             << "the message is still shown: the keys typed on did not answer it";
         // the fields after it as they were
         const auto others = [field] { return ShownText(field("Karenzzeit Barcode")) + u'|' + ShownText(field("max. Probelaufzeit")); };

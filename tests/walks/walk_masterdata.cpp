@@ -519,6 +519,55 @@ TEST_P(MasterDataWalk, ListCopiedUnderATypedName)
     });
 }
 
+// "Neu" clicked while the header's search box still holds a number found nowhere: the number
+// dialog of the new record opens, in each address editor, and no message repeats the search's.
+TEST_P(MasterDataWalk, NewAfterAFailedSearchOpensTheNumberDialog)
+{
+    const int dairy = make(QStringLiteral("select ID from KVP_FIND_APPEND_MOLKEREI(819, 1, 0)"));
+    const int member = make(QStringLiteral("select ID from KVP_FIND_APPEND_LIEFMOLK(%1, null, 4711, 1, null, 0)").arg(dairy));
+    const int recipient = make(QStringLiteral("select ID from KVP_FIND_APPEND_INFOEMPF(820, 1, 0)"));
+    struct Case {
+        kvWindowMessages::TEntry entry;
+        int id;
+        const char *window, *search;
+    };
+    const Case cases[] = {
+        {kvWindowMessages::TEntry::ErfMolkerei, dairy, "TfmErfMolkerei", "Molkerei"},
+        {kvWindowMessages::TEntry::ErfLieferant, member, "TfmErfLieferant", "Lieferant"},
+        {kvWindowMessages::TEntry::ErfIEmpf, recipient, "TfmErfInfoEmpf", "Info-Empf."},
+    };
+    Run([&](Walker &w) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.window);
+            w.Post([c] { kvWindowMessages::Call(c.entry, 0, c.id); });
+            QPointer<QWidget> ed;
+            w.WaitUntil([&] {
+                QWidget *a = QApplication::activeWindow();
+                ed = a && a->inherits(c.window) ? a : nullptr;
+                return !ed.isNull();
+            });
+            ASSERT_FALSE(ed.isNull()) << "the editor opens";
+            const QString search = QString::fromLatin1(c.search);
+            ASSERT_TRUE(w.Click([ed, search] { QWidget *f = FieldOf(ed, search); return f ? ScreenRect(f) : QRect(); })) << c.search;
+            retype(w, QStringLiteral("2"));
+            for (int click = 0; click < 2; ++click) {
+                const int mark = w.Opened();
+                ASSERT_TRUE(w.Click([ed] { return ButtonRect(ed, QStringLiteral("Neu")); })) << "Neu";
+                const QPointer<TfmErfAdresseNeu> number = w.WaitForWindow<TfmErfAdresseNeu>();
+                w.Shot(QStringLiteral("neu_after_failed_search_") + QString::fromLatin1(c.window));
+                EXPECT_FALSE(number.isNull()) << "the number dialog opens; shown: " << w.OpenedSince(mark).toStdString();
+                EXPECT_FALSE(w.OpenedSince(mark).contains(QStringLiteral("nicht gefunden"))) << w.OpenedSince(mark).toStdString();
+                if (number.isNull())
+                    answerBoxes(w);
+                else
+                    closeWindow(w, number.data());
+                w.WaitUntil([ed] { return QApplication::activeWindow() == ed; });
+            }
+            closeWindow(w, ed);
+        }
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Embedded, MasterDataWalk, ::testing::Values(kvtest::FbMode::Embedded), kvtest::fbModeName);
 
 } // namespace masterdata_walk

@@ -12,6 +12,7 @@
 #include <QAbstractItemView>
 #include <QLineEdit>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -251,6 +252,69 @@ TEST_P(SettingsWalk, SpeichernStoresTheRowStillBeingTyped)
             EXPECT_EQ(count(c.stored), 1) << "the row typed is stored";
         }
     }
+}
+
+// The laboratory's warning letters: the article of the letter dispatch and the letter's layout
+// are headed apart, the layout is typed into its own column, and the layouts' list opens inside
+// the dialog with every name whole.
+TEST_P(SettingsWalk, TheLettersLayoutIsHeadedApartFromTheArticleAndListedWhole)
+{
+    Reorganise();
+    exec(QStringLiteral("update or insert into KV_SCHL_PWERT(ID,NAME,TXT,SCAN,SCANCODE,AART,SKLASSE,MITTELWERT,AKTIV,JOB) "
+                        "values(8,'GPkt.','Gefrierpunkt',2,null,1,1,1,1,0) matching(ID)"));
+    exec(QStringLiteral("insert into KV_MOLK_WBRIEFE(ID, MOLKEREI, ART, EW_VBED, EW_VWERT, EW_AKTIV, VERSAND, JOB) values (9601, 1, 8, 4, 1, 1, 0, 0)"));
+    Run([&](Walker &w) {
+        w.Post([] { kvWindowMessages::Call(kvWindowMessages::TEntry::Einstellungen); });
+        const QPointer<TfmEinstellungen> dlg = w.WaitForWindow<TfmEinstellungen>();
+        ASSERT_FALSE(dlg.isNull());
+        w.Gui([dlg] { dlg->SelectNode(QStringLiteral("Labor")); });
+        ASSERT_TRUE(w.WaitUntil([dlg] { return !TabRect(dlg, QStringLiteral("Warnbriefe")).isEmpty(); }, 3000));
+        ASSERT_TRUE(ClickTab(w, dlg, QStringLiteral("Warnbriefe")));
+        auto grid = [dlg] {
+            for (kvui::TkvGrid *g : dlg->findChildren<kvui::TkvGrid *>())
+                if (g->isVisible() && columnOf(g, QStringLiteral("LISTE")) >= 0 && columnOf(g, QStringLiteral("ART_VERSAND_BRIEF")) >= 0)
+                    return g;
+            return static_cast<kvui::TkvGrid *>(nullptr);
+        };
+        ASSERT_TRUE(w.WaitUntil([grid] { return grid() && grid()->Model()->rowCount() == 1; }, 3000)) << "the letter row";
+        w.Shot(QStringLiteral("settings_labor_warnbriefe"));
+        // the two columns a person tells apart by their headings
+        const auto [article, layout] = w.Gui([grid] {
+            QAbstractItemModel *m = grid()->View()->model();
+            return std::pair{m->headerData(columnOf(grid(), QStringLiteral("ART_VERSAND_BRIEF")), Qt::Horizontal).toString(),
+                             m->headerData(columnOf(grid(), QStringLiteral("LISTE")), Qt::Horizontal).toString()};
+        });
+        EXPECT_NE(article, layout);
+
+        // the layout typed into its column, its list inside the dialog with the names whole
+        ASSERT_TRUE(w.Click([grid] { return cellInSight(grid(), 0, QStringLiteral("LISTE")); }));
+        w.Type(QStringLiteral("LT"));
+        w.Return();
+        const bool listed = w.WaitUntil([] { return OpenList() != nullptr && !OpenListShows(QStringLiteral("LT001")).isEmpty(); }, 2000);
+        w.Shot(QStringLiteral("settings_labor_layout_list"));
+        ASSERT_TRUE(listed) << "the layouts' list opens: " << w.Gui([] { return ShownBox() ? ShownBox()->text() : OpenListTexts(); }).toStdString();
+        // between the dialog's edges, not past its right one
+        const auto [dialog, list] = w.Gui([dlg] { return std::pair{dlg->geometry(), Need(OpenList(), "the list")->window()->geometry()}; });
+        EXPECT_TRUE(list.left() >= dialog.left() && list.right() <= dialog.right())
+            << "the list " << list.left() << ".." << list.right() << " lies inside the dialog " << dialog.left() << ".." << dialog.right();
+        const QString cut = w.Gui([] {
+            QAbstractItemView *v = Need(OpenList(), "the list");
+            auto *t = qobject_cast<QTableView *>(v);
+            QStringList out;
+            for (int r = 0; t && r < t->model()->rowCount(); ++r)
+                for (int c = 0; c < t->model()->columnCount(); ++c) {
+                    const QString text = t->model()->index(r, c).data().toString();
+                    if (!t->isColumnHidden(c) && !text.isEmpty() && t->columnWidth(c) < t->fontMetrics().horizontalAdvance(text) + 6)
+                        out << text;
+                }
+            return out.join(QStringLiteral(", "));
+        });
+        EXPECT_EQ(cut, QString()) << "names cut in the list";
+        EXPECT_TRUE(ChooseInOpenListByKeys(w, [](const QString &t) { return t.startsWith(QStringLiteral("LT001")); }));
+        EXPECT_TRUE(w.WaitUntil([grid] { return gridText(grid(), 0, QStringLiteral("LISTE")).startsWith(QStringLiteral("LT001")); }, 2000))
+            << gridText(grid(), 0, QStringLiteral("LISTE")).toStdString();
+        closeWindow(w, dlg.data());
+    });
 }
 
 // The test barcodes typed as a person types them on the laboratory's page "Ba&rcode": Einfg in the

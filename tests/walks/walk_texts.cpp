@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -273,6 +274,109 @@ TEST_P(TextsWalk, TheEditorsSayWhyASampleStaysApart)
         EXPECT_EQ(w.Gui([&] { return remark(file); }),
                   QStringLiteral("Lieferant unbekannt; Tourprobe vom 10.05.24 nicht zugeordnet: Probenahme nicht vor dem Untersuchungstag"));
         close(file);
+    });
+}
+
+// Texts a person types where a field wants something else: each is refused with a message that
+// says what the field wants, the text staying to be put right; and what the fields show and offer.
+TEST_P(TextsWalk, RefusalsSayWhatTheFieldWants)
+{
+    Reorganise();
+    states();
+    exec(QStringLiteral("update KV_ADRESSE set LAND=1 where ID=1"));
+    exec(QStringLiteral("insert into KV_BLAND(ID,LAND,MW_NACH_SPERRE,JOB) values(910,1,0,0)"));
+    exec(QStringLiteral("insert into KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) values(911,910,5,2,0,3,0,0)"));
+    exec(QStringLiteral("update KV_LABOR set GPKT_FW_GW=-0.52 where ID=1"));
+    const int d = make(QStringLiteral("select ID from KVP_FIND_APPEND_MOLKEREI(331, 1, 0)"));
+    struct Case {
+        const char *where;   // "Molkerei" or a settings page
+        const char *tab;     // the page of the window
+        const char *field;   // the caption beside the field
+        const char *typed;
+        const char *says;    // the message, in part
+    };
+    const Case cases[] = {
+        {"Molkerei", "Adresse", "Plz", "Flensburg", "'Flensburg' ist zu lang: höchstens 8 Zeichen"},
+        {"Labor", "Warnbriefe", "Warnbriefe: Aufbewahrungsfrist in Monaten", "LT", "'LT' ist keine ganze Zahl"},
+        {"Bundesland", "Liefersperre", "Bewertungsmonat", "12.2026", "Bitte als MM/JJ eingeben, z. B. 12/26."},
+    };
+    Run([&](Walker &w) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.typed);
+            QPointer<QWidget> win;
+            if (QLatin1String(c.where) == QLatin1String("Molkerei")) {
+                w.Post([d] { kvWindowMessages::Call(TEntry::ErfMolkerei, 0, d); });
+                win = w.WaitForWindow<TfmErfMolkerei>().data();
+            } else {
+                w.Post([] { kvWindowMessages::Call(TEntry::Einstellungen, 0, 0); });
+                const QPointer<TfmEinstellungen> dlg = w.WaitForWindow<TfmEinstellungen>();
+                win = dlg.data();
+                if (dlg)
+                    w.Gui([dlg, c] { dlg->SelectNode(QString::fromUtf8(c.where)); });
+            }
+            ASSERT_FALSE(win.isNull()) << c.where;
+            ASSERT_TRUE(w.WaitUntil([win, c] { return !TabRect(win, QString::fromUtf8(c.tab)).isEmpty(); }, 3000)) << c.tab;
+            ASSERT_TRUE(ClickTab(w, win, QString::fromUtf8(c.tab)));
+            const QString field = QString::fromUtf8(c.field);
+            ASSERT_TRUE(w.Click([win, field] {
+                QWidget *f = FieldOf(win, field);
+                if (f && !qobject_cast<QLineEdit *>(f))
+                    if (auto *line = f->findChild<QLineEdit *>())
+                        f = line;
+                return f && f->isEnabled() ? ScreenRect(f) : QRect();
+            })) << c.field;
+            retype(w, QString::fromUtf8(c.typed));
+            w.Tab();
+            const bool said = w.WaitUntil([] { return ShownBox() != nullptr; }, 3000);
+            w.Shot(QStringLiteral("texts_refused_") + QString::fromUtf8(c.where));
+            ASSERT_TRUE(said) << c.typed << " taken without a word into " << c.field;
+            EXPECT_TRUE(BoxText(w).contains(QString::fromUtf8(c.says))) << BoxText(w).toStdString();
+            w.Return();
+            w.WaitUntil([win] { return QApplication::activeWindow() == win; });
+            EXPECT_EQ(w.Gui([] { return ShownText(QApplication::focusWidget()); }), QString::fromUtf8(c.typed)) << "the text stays";
+            // put right (emptied), so that the window closes without the message again
+            w.Key(Qt::Key_A, Qt::ControlModifier);
+            w.Key(Qt::Key_Backspace);
+            closeWindow(w, win);
+        }
+
+        // the laboratory's freezing point as the dairy's shows it; the mean kinds the rating
+        // computes, and only those
+        w.Post([] { kvWindowMessages::Call(TEntry::Einstellungen, 0, 0); });
+        const QPointer<TfmEinstellungen> dlg = w.WaitForWindow<TfmEinstellungen>();
+        ASSERT_FALSE(dlg.isNull());
+        w.Gui([dlg] { dlg->SelectNode(QStringLiteral("Labor")); });
+        ASSERT_TRUE(w.WaitUntil([dlg] { return !TabRect(dlg, QStringLiteral("Datenübernahme")).isEmpty(); }, 3000));
+        ASSERT_TRUE(ClickTab(w, dlg, QStringLiteral("Datenübernahme")));
+        EXPECT_EQ(w.Gui([dlg] { return ShownText(FieldOf(dlg, QStringLiteral("Basiswert Gefrierpunkt, ab dem Fremdwasser berechnet wird"))); }),
+                  QStringLiteral("-0,520"));
+        w.Gui([dlg] { dlg->SelectNode(QStringLiteral("Bundesland")); });
+        auto *page = w.Gui([dlg] { return dlg->PageOf<TfrEinstLand>(); });
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(w.WaitUntil([page] { return page->qBL_MW.Active() && page->qBL_MW.RecordCount() == 1; }, 3000));
+        ASSERT_TRUE(w.Click([page] { return gridCell(page->gridMW, 0, QStringLiteral("MW")); }));
+        w.Key(Qt::Key_F4);
+        const bool listed = w.WaitUntil([] { return OpenList() != nullptr && !OpenListTexts().isEmpty(); }, 2000);
+        w.Shot(QStringLiteral("texts_mean_kinds"));
+        ASSERT_TRUE(listed) << "F4 opens the mean kinds";
+        const QString offered = w.Gui([] { return OpenListTexts(); });
+        EXPECT_TRUE(offered.contains(QStringLiteral("arithmetisch"))) << offered.toStdString();
+        EXPECT_FALSE(offered.contains(QStringLiteral("GM"))) << offered.toStdString();
+        // every entry whole ("GE - geometrisch", not "GE - …")
+        EXPECT_EQ(w.Gui([] {
+            QAbstractItemView *v = Need(OpenList(), "the list");
+            QStringList cut;
+            for (int r = 0; r < v->model()->rowCount(); ++r)
+                for (int c = 0; c < v->model()->columnCount(); ++c) {
+                    const QModelIndex i = v->model()->index(r, c);
+                    const QString text = i.data().toString();
+                    if (!text.isEmpty() && v->visualRect(i).width() < v->fontMetrics().horizontalAdvance(text) + 6)
+                        cut << text;
+                }
+            return cut.join(QStringLiteral(", "));
+        }), QString()) << "entries cut";
+        w.Escape();
+        closeWindow(w, dlg.data());
     });
 }
 

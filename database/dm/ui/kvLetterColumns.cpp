@@ -92,8 +92,10 @@ const TLetterColumn kLetterColumns[] = {
             {.Caption = "Versand", .Width = 110, .ReadOnly = true},
             {.Caption = "Versand", .Width = 130}},
      .Dispatch = true, .NotNull = true},
+    // the laboratory's grid heads the article of the letter dispatch "Brief" too: its layout
+    // column is the "Vorlage" under the band "Brief"
     {.Field = "LISTE", .InfoField = "LISTE", .CheckBox = false, .Band = "Brief",
-     .In = {{.Caption = "Brief", .Width = 160}, {.Caption = "Brief", .Width = 160}, {.Caption = "Brief", .Width = 170, .LinkWidth = 70}},
+     .In = {{.Caption = "Brief", .Width = 160}, {.Caption = "Brief", .Width = 160}, {.Caption = "Vorlage", .Width = 170, .LinkWidth = 70}},
      .Search = kLayout},
 };
 

@@ -7,6 +7,7 @@
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
 #include "platform/ui/kv_boundary.h"
+#include "platform/ui/kv_pages.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -116,7 +117,7 @@ ThvsFIBDBInfoFrame::ThvsFIBDBInfoFrame(QWidget *parent) : QWidget(parent)
     l->addWidget(lvTabellen);
 
     // right: the four pages
-    pcSeiten = new QTabWidget(this);
+    pcSeiten = new kvui::TkvPageControl(this);
     pcSeiten->setObjectName(QStringLiteral("pcSeiten"));
     grTabelle = NewGrid(pcSeiten, "grTabelle");
     pcSeiten->addTab(grTabelle, QStringLiteral("Tabelle"));

@@ -16,6 +16,7 @@
 #include "foundation/ui/kvCxTools.h"
 #include "platform/ui/kv_grid.h"
 #include "platform/ui/kv_messages.h"
+#include "platform/ui/kv_pages.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -187,7 +188,7 @@ TfmErfFProben::TfmErfFProben(kv::fb::Database &db, QWidget *owner) : TfmLeer(own
     sizing->SetRuntimeSizing(TcxhvsRuntimeSize::rsAuto);
 
     // entry page and revoke page
-    pcFreigabe = new QTabWidget(this);
+    pcFreigabe = new kvui::TkvPageControl(this);
     pcFreigabe->setObjectName(QStringLiteral("pcFreigabe"));
     tsFreigabeprobe = new QWidget;
     tsFreigabeprobe->setObjectName(QStringLiteral("tsFreigabeprobe"));

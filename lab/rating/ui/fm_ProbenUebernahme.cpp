@@ -128,6 +128,16 @@ TfmProbenUebern::TfmProbenUebern(kv::fb::Database &db, int job, QWidget *owner) 
 
 TfmProbenUebern::~TfmProbenUebern() = default;
 
+namespace {
+
+// A column's alignment of the takeover (1 right, 2 centred, else left).
+Qt::Alignment alignmentOf(int alignment)
+{
+    return alignment == 1 ? Qt::AlignRight : alignment == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
+}
+
+} // namespace
+
 void TfmProbenUebern::SetMode(bool tourMode)
 {
     work_ = std::make_unique<TProbenUebernahme>(db_, tourMode, job_);
@@ -142,8 +152,11 @@ void TfmProbenUebern::SetMode(bool tourMode)
     lvAuswahl->setHeaderLabels(headers);
     int i = 0;
     for (const auto &c : cols)
-        if (c.Width > 0)
+        if (c.Width > 0) {
+            // the heading stands where the column's values stand (a number at the right)
+            lvAuswahl->headerItem()->setTextAlignment(i, alignmentOf(c.Alignment) | Qt::AlignVCenter);
             lvAuswahl->setColumnWidth(i++, c.Width + 20);
+        }
     // the laboratory's stored choice of lists and output
     const auto [choice, pdf] = work_->LoadListChoice();
     storedChoice_ = choice;
@@ -179,7 +192,7 @@ void TfmProbenUebern::FillList()
             if (cols[k].Width <= 0)
                 continue;
             item->setText(c, e.Columns[k]);
-            item->setTextAlignment(c, cols[k].Alignment == 1 ? Qt::AlignRight : cols[k].Alignment == 2 ? Qt::AlignHCenter : Qt::AlignLeft);
+            item->setTextAlignment(c, alignmentOf(cols[k].Alignment));
             ++c;
         }
         item->setCheckState(0, Qt::Checked);

@@ -23,6 +23,7 @@
 #include "platform/ui/kv_dateedit.h"
 #include "platform/ui/kv_grid.h"
 #include "platform/ui/kv_messages.h"
+#include "platform/ui/kv_pages.h"
 #include "printing/lists/dm_Liste.h"
 #include "printing/lists/ui/dm_Liste_ui.h"
 #include "printing/lists/ui/fm_NeueListe.h"
@@ -488,7 +489,7 @@ TfmInfoLieferant::TfmInfoLieferant(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db
     auto *lay = new QVBoxLayout(this);
     buildActions();
     buildHeader(this, lay);
-    pcMain = new QTabWidget(this);
+    pcMain = new kvui::TkvPageControl(this);
     pcMain->setObjectName(QStringLiteral("pcMain"));
     lay->addWidget(pcMain, 1);
     buildUErgPage();

@@ -8,6 +8,7 @@
 #include "platform/fb/kv_fb_error.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_pages.h"
 #include "printing/lists/dm_Liste.h"
 #include "printing/lists/ui/fm_ErfListeNeu.h"
 #include "printing/lists/ui/fr_ListeArt.h"
@@ -113,7 +114,7 @@ TfmErfListe::TfmErfListe(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db)
     settings->addWidget(gbPapier);
     settings->addWidget(gbElektr);
     settings->addWidget(gbEbene);
-    pcDetail = new QTabWidget(this);
+    pcDetail = new kvui::TkvPageControl(this);
     auto *einstellungen = new QWidget(pcDetail);
     auto *el = new QVBoxLayout(einstellungen);
     el->addLayout(settings);

@@ -112,7 +112,7 @@ TfmErfInfoEmpf::TfmErfInfoEmpf(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
     hl->addWidget(edIEmpf, 1);
     for (QPushButton *b : {btnNeu, btnLoeschen, btnNummer})
         hl->addWidget(b);
-    connect(btnNeu, &QPushButton::clicked, this, kvui::Slot([this] { NeuerIEmpf(); }));
+    NewRecordButton(btnNeu, [this] { NeuerIEmpf(); });
     connect(btnLoeschen, &QPushButton::clicked, this, kvui::Slot([this] { LoeschenIEmpf(); }));
     connect(btnNummer, &QPushButton::clicked, this, kvui::Slot([this] { NummerKorrigieren(); }));
     memErf.FieldByName(QStringLiteral("ID"))->OnChange = [this](TField &f) {

@@ -232,7 +232,7 @@ void TfmErfLieferant::buildHeader(kv::fb::Database &db)
     hl->addLayout(grid, 1);
     memErf.FieldByName(QStringLiteral("MOLKEREI"))->OnChange = [this](TField &) { dairyChanged(); };
     memErf.FieldByName(QStringLiteral("ID"))->OnChange = [this](TField &) { headerChanged(); };
-    connect(btnNeu, &QPushButton::clicked, this, kvui::Slot([this] { NeuerLieferant(); }));
+    NewRecordButton(btnNeu, [this] { NeuerLieferant(); });
     connect(btnAbmelden, &QPushButton::clicked, this, kvui::Slot([this] { Abmelden(); }));
     connect(btnNummer, &QPushButton::clicked, this, kvui::Slot([this] { NummerKorrigieren(); }));
     connect(btnMolkWechsel, &QPushButton::clicked, this, kvui::Slot([this] { Molkereiwechsel(); }));

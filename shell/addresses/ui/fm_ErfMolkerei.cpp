@@ -159,6 +159,11 @@ TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
                         w->setFocus();
                 }
             }));
+    // a page chosen by its key starts at the same place with the first Tab
+    for (const auto &[page, first] : {std::pair{tsDatenuebernahme, "edM_GPKT_STORNO"}, std::pair{tsEinstellung, "edSKLASSE"},
+                                      std::pair{tsSKlassen, "grSkl"}})
+        if (QWidget *w = page->findChild<QWidget *>(QLatin1String(first)))
+            pcDetail->SetFirstField(page, w);
     struct ButtonLink : TDataLink {
         TfmErfMolkerei *form;
         void EditingChanged() override { form->updateButtons(); }
@@ -208,7 +213,7 @@ void TfmErfMolkerei::buildHeader(kv::fb::Database &db)
     hl->addWidget(lAnzLieferanten);
     hl->addWidget(btnNeu);
     hl->addWidget(btnLoeschen);
-    connect(btnNeu, &QPushButton::clicked, this, kvui::Slot([this] { NeueMolkerei(); }));
+    NewRecordButton(btnNeu, [this] { NeueMolkerei(); });
     connect(btnLoeschen, &QPushButton::clicked, this, kvui::Slot([this] { LoeschenMolkerei(); }));
     memErf.FieldByName(QStringLiteral("ID"))->OnChange = [this](TField &f) {
         const int id = f.IsNull() ? 0 : f.AsInteger();

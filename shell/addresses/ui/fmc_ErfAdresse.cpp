@@ -15,6 +15,7 @@
 #include "platform/ui/kv_dbedits.h"
 #include "foundation/ui/kvCxTools.h"
 #include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_pages.h"
 #include "shell/addresses/kvAdressen.h"
 
 #include <QAction>
@@ -112,7 +113,7 @@ TfmcErfAdresse::TfmcErfAdresse(kv::fb::Database &db, QWidget *owner)
     pnlHeader->setLayout(new QHBoxLayout);
     pnlHeader->layout()->setContentsMargins(0, 0, 0, 0);
 
-    pcDetail = new QTabWidget(this);
+    pcDetail = new kvui::TkvPageControl(this);
     tsAdresse = AddPage(QStringLiteral("&Adresse"));
     // the address lines scroll: with the editor's own lines below them they are taller than a
     // small screen
@@ -304,6 +305,17 @@ TfmcErfAdresse::~TfmcErfAdresse()
     srcWeb.SetDataSet(nullptr);
     srcPostAdr.SetDataSet(nullptr);
     srcErf.SetDataSet(nullptr);
+}
+
+void TfmcErfAdresse::NewRecordButton(QPushButton *button, std::function<void()> run)
+{
+    button->setFocusPolicy(Qt::TabFocus);
+    connect(button, &QPushButton::clicked, this, kvui::Slot([this, run = std::move(run)] {
+                for (auto *edit : pnlHeader->findChildren<TkvSearchPopupEdit *>())
+                    if (edit->isModified())
+                        edit->Discard();
+                run();
+            }));
 }
 
 QWidget *TfmcErfAdresse::AddPage(const QString &caption, int index)

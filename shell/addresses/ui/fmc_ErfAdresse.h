@@ -12,12 +12,14 @@
 #include "database/data/hvs_MemData.h"
 #include "database/product/kvStdSearch.h"
 #include "foundation/ui/kvMasterDataForm.h"
+#include "platform/ui/kv_pages.h"
 
 #include <QColor>
+#include <functional>
 
+class QPushButton;
 class QCheckBox;
 class QLabel;
-class QTabWidget;
 class QTreeWidget;
 class QVBoxLayout;
 class QWidget;
@@ -47,7 +49,7 @@ public:
     TDataSource srcPostAdr;
 
     QWidget *pnlHeader;
-    QTabWidget *pcDetail;
+    kvui::TkvPageControl *pcDetail;
     QWidget *tsAdresse, *tsPostAdr, *tsWeb, *tsNotiz, *tsHistorie;
     kvui::TkvGrid *grWeb;
     QAction *acWebNutzer_Add, *acWebNutzer_Save, *acWebNutzer_Del, *acPostAdr_leer;
@@ -103,6 +105,10 @@ protected:
     // After "Neu": the address page with the cursor in its first field, wherever it stood before
     // (a blank typed on a button would press it).
     void FocusNewRecord();
+    // The header's "Neu": a click leaves the cursor in the header, and a number or name typed
+    // into a search box of the header and found nowhere is let go unsaid before `run` makes the
+    // new record (it would else be said on every click, and no new record made).
+    void NewRecordButton(QPushButton *button, std::function<void()> run);
     void showEvent(QShowEvent *e) override;
 
 private:

@@ -72,7 +72,7 @@ void valueFormat(TDataSet &ds, const QString &field, const QString &kindField)
         bool ok = false;
         const double v = t.toDouble(&ok);
         if (!ok)
-            throw EkvExceptionEingabe(nullptr, QStringLiteral("'%1' ist kein gültiger Gleitkommawert").arg(text.trimmed()));
+            throw EkvExceptionEingabe(nullptr, QStringLiteral("'%1' ist keine gültige Zahl").arg(text.trimmed()));
         fld.SetAsFloat(v);
     };
 }

@@ -102,7 +102,7 @@ void TfmAusw_Monat::DoClose()
         memAnzeige.Post();
     if (!edMonat->Monat().isValid()) {
         edMonat->setFocus();
-        RaiseInputError(QStringLiteral("Eingabe Monat/Jahr ist ungültig!"));
+        RaiseInputError(kvui::TkvMonthEdit::InvalidMonthText());
     }
     if (Ergebnis)
         *Ergebnis = edMonat->Monat();

@@ -14,6 +14,7 @@
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_dateedit.h"
 #include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_pages.h"
 #include "shell/month/ui/kvMonatEingabe.h"
 #include "shell/settings/kvEinstSearch.h"
 #include "shell/settings/kvEinstellungen.h"
@@ -143,7 +144,7 @@ TfrEinstLand::TfrEinstLand(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->
     connect(rbMitVormonat, &QRadioButton::clicked, this, kvui::Slot([this] { setMwNachSperre(0); }));
     connect(rbNeuanfang, &QRadioButton::clicked, this, kvui::Slot([this] { setMwNachSperre(1); }));
 
-    auto *tabs = new QTabWidget(this);
+    auto *tabs = new kvui::TkvPageControl(this);
     auto *pgMW = new QWidget(tabs);
     auto *tbMW = toolBar(pgMW);
     actNeu = tbMW->addAction(QStringLiteral("Neu"));
@@ -166,6 +167,17 @@ TfrEinstLand::TfrEinstLand(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->
     kind->KurzText = false;
     kind->SetAnzeige(TKVProbenart::paMittelwert);
     hvsFIBSearchBox_ui::AddKeyFields(sbMW, Fields, TKVSchlAnzeige::saKurznameText);
+    // the list offers only the mean kinds the rating computes; one typed by name ("GM") is
+    // refused on saving with the kinds that do
+    if (ThvsFIBSearchItem *mw = sbMW.ItemOf(QStringLiteral("MW")))
+        if (TCustomHvsFIBSearch *keys = mw->Properties()) {
+            ThvsFIBQuery &list = keys->ListDataSet();
+            list.OnFilterRecord = [](TDataSet &ds, bool &accept) {
+                const TField *k = ds.FindField(QStringLiteral("SCHLUESSEL"));
+                accept = !k || kvConstSchluessel::MittelwertartRechnet(k->AsInteger());
+            };
+            list.SetFiltered(true);
+        }
     hvsFIBSearchBox_ui::AssignEditors(sbMW, gridMW);
     auto *lMW = new QVBoxLayout(pgMW);
     lMW->addWidget(tbMW);

@@ -23,6 +23,7 @@
 #include "database/ui/kvKeyFields.h"
 #include "foundation/kvWindowMessages.h"
 #include "platform/ui/kv_messages.h"
+#include "platform/ui/kv_pages.h"
 #include "platform/ui/kv_pendingedits.h"
 #include "shell/settings/kvEinstSearch.h"
 #include "shell/settings/kvEinstellungen.h"
@@ -80,9 +81,9 @@ const kvui::TkvFieldTable TfrLabor::Fields = {
     {.FieldName = "BARCODE_KTAGE", .Caption = "Karenzzeit Barcode (Tage)", .Editor = K::Number},
     {.FieldName = "DIFF_PROBENAHME", .Caption = "max. Probelaufzeit (Tage)", .Editor = K::Number},
     {.FieldName = "ABSTAND_MPROBE", .Caption = "max. Abstand Mehrfachprobe (Stunden)", .Editor = K::Number},
-    {.FieldName = "GPKT_FW_GW", .Caption = "Basiswert Gefrierpunkt, ab dem Fremdwasser berechnet wird", .Editor = K::Number},
+    {.FieldName = "GPKT_FW_GW", .Caption = "Basiswert Gefrierpunkt, ab dem Fremdwasser berechnet wird", .Editor = K::Number, .DisplayFormat = "0.000"},
     {.FieldName = "GPKT_STORNO", .Caption = "Storno Aktiv", .Editor = K::CheckBox, .CheckedValue = 1, .UncheckedValue = 0},
-    {.FieldName = "GPKT_STORNO_GW", .Caption = "Storno, wenn Gefrierpunkt <", .Editor = K::Number},
+    {.FieldName = "GPKT_STORNO_GW", .Caption = "Storno, wenn Gefrierpunkt <", .Editor = K::Number, .DisplayFormat = "0.000"},
     {.FieldName = "FP_STORNO", .Caption = "Probe wird storniert, wenn der Abstand",
      .Editor = K::CheckBox, .CheckedValue = 1, .UncheckedValue = 0},
     {.FieldName = "FP_STORNO_INH", .Caption = "Inhaltsstoffe < (Tage)", .Editor = K::Number},
@@ -494,7 +495,7 @@ void TfrLabor::buildSearches()
 void TfrLabor::buildPages()
 {
     Actions = new kvui::TkvActionList(this);
-    pcLabor = new QTabWidget(this);
+    pcLabor = new kvui::TkvPageControl(this);
     kvui::TkvEditorRows headRows = kvui::BuildEditorRows(kvui::FieldSubset(Fields, {"NUMMER#Labornummer"}), &dsLabor, this);
     auto *adrPage = editorPage(kAdresse, &dsAdresse);
     if (auto *form = adrPage->findChild<QFormLayout *>())
@@ -869,6 +870,9 @@ void TfrLabor::LoadSettings()
     hvs_dbtools::ReopenFrameDataSet(qLabor, window());
     kvui::ApplyToFields(kvui::FieldSubset(Fields, kOptionen + kUebernahme + kBewertung + kKzk + kBriefe + QStringList{"NUMMER#Labornummer"}),
                         qLabor);
+    // the fields show in the formats just given ("-0,520" as the dairy editor shows it)
+    qLabor.DisableControls();
+    qLabor.EnableControls();
     laborOpened();
     rememberedKl_ = plausiStyle(0);
     rememberedGr_ = plausiStyle(2);

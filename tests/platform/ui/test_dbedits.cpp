@@ -210,3 +210,51 @@ TEST_F(Bound, AnEditTheWindowDisabledStaysDisabledAsRecordsChange)
 }
 
 } // namespace
+
+// What is typed into a bound edit is written whole or refused with a message that says what the
+// field wants; nothing is cut without a word.
+TEST(BoundTexts, TypedTextsAreWrittenWholeOrRefusedSayingWhy)
+{
+    struct Case {
+        const char *field;
+        const char *typed;
+        const char *stored;  // null: refused
+        const char *says;
+    };
+    const Case cases[] = {
+        {"PLZ", "24937", "24937", nullptr},
+        {"PLZ", "DK-6330", "DK-6330", nullptr},
+        {"PLZ", "Flensburg", nullptr, "'Flensburg' ist zu lang: höchstens 8 Zeichen"},
+        {"MONATE", "12", "12", nullptr},
+        {"MONATE", "LT", nullptr, "'LT' ist keine ganze Zahl"},
+        {"WERT", "LT", nullptr, "'LT' ist keine gültige Zahl"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        TMemData ds;
+        ds.AddField(QStringLiteral("PLZ"), ftString, 8);
+        ds.AddField(QStringLiteral("MONATE"), ftInteger);
+        ds.AddField(QStringLiteral("WERT"), ftFloat);
+        ds.Open();
+        ds.Append();
+        TDataSource src{&ds};
+        kvui::TkvDBEdit ed;
+        ed.SetDataField(QString::fromLatin1(c.field));
+        ed.SetDataSource(&src);
+        ed.setText(QString::fromUtf8(c.typed));
+        emit ed.textEdited(ed.text());
+        QString said;
+        try {
+            ds.Post();
+        } catch (const kv::Exception &e) {
+            said = e.message();
+        }
+        if (c.stored) {
+            EXPECT_EQ(said, QString());
+            EXPECT_EQ(ds.FieldByName(QString::fromLatin1(c.field))->AsString(), QString::fromUtf8(c.stored));
+        } else {
+            EXPECT_EQ(said, QString::fromUtf8(c.says));
+            EXPECT_EQ(ed.text(), QString::fromUtf8(c.typed)) << "the text stays to be put right";
+        }
+    }
+}

@@ -346,3 +346,37 @@ TEST(GridCells, ADoubleClickActsOnTheRowUnderTheMouseWhenTheCurrentRowMovedBetwe
     EXPECT_EQ(chosen, 5) << "the double click acted on the current row, not the row clicked";
     EXPECT_EQ(t.ds.FieldByName("TOUR")->AsInteger(), 5);
 }
+
+// A number field reads right-aligned while it shows a number, left-aligned while it shows the
+// text of its key, also one that starts with a digit.
+TEST(GridCells, NumbersRightTextsOfKeysLeft)
+{
+    struct Case {
+        const char *shown;
+        bool right;
+    };
+    const Case cases[] = {
+        {"42", true}, {"-0,520", true}, {"1.234,5", true}, {"12 %", true}, {"", true},
+        {"1.Notif.ZZ", false}, {"0 - wie Einstellung", false}, {"Gefrierpunkt", false}, {">=", false},
+    };
+    TMemData ds;
+    ds.AddField("ART", ftInteger);
+    ds.Open();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        ds.Append();
+        ds.FieldByName("ART")->SetAsInteger(1);
+        ds.Post();
+    }
+    int row = 0;
+    ds.FieldByName("ART")->OnGetText = [&](TField &, QString &text, bool) { text = QString::fromUtf8(cases[row].shown); };
+    TDataSource src;
+    src.SetDataSet(&ds);
+    kvui::TkvGrid grid;
+    grid.SetDataSource(&src);
+    grid.SetColumns({kvui::TkvColumn(QStringLiteral("ART"))});
+    for (row = 0; row < int(std::size(cases)); ++row) {
+        const QModelIndex at = grid.IndexOf(row, grid.Model()->ColumnOfField(QStringLiteral("ART")));
+        const auto align = Qt::Alignment(at.data(Qt::TextAlignmentRole).toInt());
+        EXPECT_EQ(bool(align & Qt::AlignRight), cases[row].right) << cases[row].shown;
+    }
+}

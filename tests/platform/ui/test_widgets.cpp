@@ -149,7 +149,7 @@ TEST(MonthInput, TypedTextIsCompletedFromItsDigitsAndReadAsDayMonthYear)
             ed.commitText();
             ADD_FAILURE() << bad << " was taken as " << ed.month().toString().toStdString();
         } catch (const kv::EConvertError &e) {
-            EXPECT_EQ(e.message(), QStringLiteral("Eingabe Monat/Jahr ist ungültig!")) << bad;
+            EXPECT_EQ(e.message(), kvui::TkvMonthEdit::InvalidMonthText()) << bad;
         }
         EXPECT_EQ(ed.month(), QDate(2001, 1, 1)) << bad;
         EXPECT_EQ(ed.text(), QString::fromUtf8(bad)) << "the typed text stays for the correction";
