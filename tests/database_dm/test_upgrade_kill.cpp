@@ -832,16 +832,7 @@ TEST_P(UpgradeKill, ARefusedCompletionIsRestoredFromTheBackupAndCompleted)
     const QString path = fb().siblingPath(QStringLiteral("verweigert"));
     const QString backup = unfinishedUpgrade(path);
     ASSERT_TRUE(QFileInfo(backup).isFile());
-    const int rows = [&] {
-        fb::Database d;
-        fb().configure(d, path);
-        d.open();
-        fb::Transaction t(d);
-        const int n = fb::Statement(d, t, QStringLiteral("select count(*) from KV_POSTEN")).scalar().toInt();
-        t.commit();
-        d.close();
-        return n;
-    }();
+    const int rows = rowsOf(path);
     ASSERT_GT(rows, 0);
     ASSERT_NO_FATAL_FAILURE(damageIndexRoot(path, QStringLiteral("RDB$PROCEDURES")));
     const qint64 size = QFileInfo(path).size();

@@ -200,15 +200,8 @@ protected:
         a->trigger();
         EXPECT_TRUE(driven) << action;
     }
-    // A part of the window by the name it was built with; the test stops when the window has none.
     template <class T>
-    static T *child(QWidget *w, const char *name)
-    {
-        T *c = w->findChild<T *>(QString::fromLatin1(name));
-        if (!c)
-            throw std::runtime_error(std::string("the window shows no ") + name);
-        return c;
-    }
+    static T *child(QWidget *w, const char *name) { return kvguitest::ChildNamed<T>(w, name); }
     // A button the window shows, by its caption.
     static QAbstractButton *button(QWidget *w, const char *caption)
     {

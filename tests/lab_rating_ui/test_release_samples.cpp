@@ -148,15 +148,8 @@ protected:
         EXPECT_EQ(kvWindowMessages::Call(kvWindowMessages::TEntry::Freigabeproben, lm, 0), 0);
         EXPECT_TRUE(driven);
     }
-    // A part of the window by the name it was built with; the test stops when the window has none.
     template <class T>
-    static T *child(QWidget *w, const char *name)
-    {
-        T *c = w->findChild<T *>(QString::fromLatin1(name));
-        if (!c)
-            throw std::runtime_error(std::string("the window shows no ") + name);
-        return c;
-    }
+    static T *child(QWidget *w, const char *name) { return kvguitest::ChildNamed<T>(w, name); }
     // An action of the window by its caption.
     static QAction *action(QWidget *w, const char *caption)
     {

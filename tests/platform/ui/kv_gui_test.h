@@ -15,6 +15,8 @@
 #include <functional>
 
 #include <ostream>
+#include <stdexcept>
+#include <string>
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString &s, std::ostream *os)
@@ -186,6 +188,16 @@ inline QAction *ActionOf(QWidget *window, const QString &caption)
         if (Caption(a->text()) == Caption(caption))
             return a;
     return nullptr;
+}
+
+// A part of the window by the name it was built with; the test stops when the window has none.
+template <class T>
+T *ChildNamed(QWidget *window, const char *name)
+{
+    T *c = window->findChild<T *>(QString::fromLatin1(name));
+    if (!c)
+        throw std::runtime_error(std::string("the window shows no ") + name);
+    return c;
 }
 
 // The texts of the labels the window shows.
