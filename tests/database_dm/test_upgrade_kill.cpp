@@ -409,7 +409,8 @@ TEST_P(UpgradeKill, TheNextStartCompletesItOrNamesTheBackupThatLeadsBack)
     };
     const std::vector<Point> points = GetParam() == FbMode::Embedded
                                           ? std::vector<Point>{{"s1", 0}, {"c1", 0}, {"c1", 2000}, {"c1", 20000}, {"s7", 0},
-                                                               {"c3", 0}, {"c3", 2000}, {"c4", 0}, {"c4", 2000}}
+                                                               {"c3", 0}, {"c3", 2000}, {"c3", 50000}, {"c4", 0}, {"c4", 2000},
+                                                               {"c4", 30000}}
                                           // a killed client does not stop the server's commit
                                           : std::vector<Point>{{"s1", 0}, {"c1", 0}, {"s7", 0}};
     const QString path = fb().siblingPath(QStringLiteral("alt"));
