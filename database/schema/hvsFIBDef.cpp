@@ -490,9 +490,6 @@ void THvsFIBDef::BeginUpgrade(kv::TDateTime date)
 {
     CheckDatabase();
     TdmTest::PostUpdateRow(*Database, *Transaction, ProjektID, date.date(), QString());
-    // The mark is committed before the first change: a kill in the script's first commit then
-    // still finds the upgrade begun, which is what lets the next start restore a refused one.
-    Transaction->commitRetaining();
 }
 
 void THvsFIBDef::ExecuteScript(const QStringList &lines)
