@@ -558,6 +558,7 @@ struct HttpServer::Impl {
     // Puts a connection whose place is too early at its place; true when it was right already.
     bool settled(Connection *c);
     void unrank(Connection *c);
+    void enter(Connection *c, int rank);
     void close(Connection *c);
     void evict(Connection *c);
     void service(Connection *c, uint32_t events);
@@ -816,8 +817,13 @@ void HttpServer::Impl::rerank(Connection *c)
     if (rank == c->rank)
         return;
     unrank(c);
-    if (rank < 0)
-        return;
+    if (rank >= 0)
+        enter(c, rank);
+}
+
+// Puts the connection among those that can give way, at its rank and present time.
+void HttpServer::Impl::enter(Connection *c, int rank)
+{
     c->rank = rank;
     c->rankSince = c->since;
     const Clock::rep since = c->since.time_since_epoch().count();
@@ -875,12 +881,7 @@ bool HttpServer::Impl::settled(Connection *c)
         return true;
     const int rank = c->rank;
     unrank(c);
-    c->rank = rank;
-    c->rankSince = c->since;
-    const Clock::rep since = c->since.time_since_epoch().count();
-    candidates.emplace(rank, since, c->id);
-    if (c->limited)
-        candidatesOfAddress.emplace(c->address, rank, since, c->id);
+    enter(c, rank);
     return false;
 }
 
