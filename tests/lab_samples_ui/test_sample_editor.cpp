@@ -64,6 +64,23 @@ int seRowOf(TfmTourBearb &f, int probeId)
     return -1;
 }
 
+// The row the sample editor shows, as its barcode editor reads it.
+TDataSet &seShown(TfmProbeBearb &e)
+{
+    auto *edit = dynamic_cast<kvui::TkvDataAware *>(e.Editor(QStringLiteral("BARCODE")));
+    if (!edit)
+        throw std::runtime_error("the barcode editor is no field editor");
+    return *edit->DataSource()->DataSet();
+}
+
+// The editor's navigator button with the caption, clicked.
+void seNavigate(TfmProbeBearb &e, const char *caption)
+{
+    if (!Click(&e, QString::fromLatin1(caption)))
+        throw std::runtime_error(std::string("the editor shows no navigator button ") + caption);
+    QApplication::processEvents();
+}
+
 // The sample editor over a grid of the caller's rows.
 struct SeOnRows {
     SeOnRows(TMemData &rows, kv::fb::Database &db) : src(&rows), module(db), e(db, 5, &module) { grid.SetDataSource(&src); }
@@ -128,20 +145,20 @@ TEST_P(SampleEditor, EditsARowOfAnImportedTourAndTheTourEditorSavesIt)
     e.show();
     QApplication::processEvents();
     EXPECT_TRUE(e.IsRowState(TfmProbeBearb::rsTourProbe));
-    EXPECT_EQ(e.memProbe.FieldByName("LIEF_MOLK")->AsInteger(), a);
-    EXPECT_EQ(e.memProbe.FieldByName("MOLKEREI_ID")->AsInteger(), m);
-    EXPECT_EQ(e.memProbe.FieldByName("LIEFERANT")->AsInteger(), 811);
-    EXPECT_GT(e.memProbe.FieldByName("LIEFERANT_ID")->AsInteger(), 0);
-    EXPECT_FALSE(e.Modified);
-    for (QWidget *w : {e.edLief_Molk, e.edPDatum, e.edMMenge, e.edBarcode})
-        EXPECT_TRUE(seWritable(w)) << w->objectName().toStdString();
+    EXPECT_EQ(seShown(e).FieldByName("LIEF_MOLK")->AsInteger(), a);
+    EXPECT_EQ(seShown(e).FieldByName("MOLKEREI_ID")->AsInteger(), m);
+    EXPECT_EQ(seShown(e).FieldByName("LIEFERANT")->AsInteger(), 811);
+    EXPECT_GT(seShown(e).FieldByName("LIEFERANT_ID")->AsInteger(), 0);
+    EXPECT_FALSE(e.Modified());
+    for (const char *field : {"LIEF_MOLK", "PDATUM", "MMENGE", "BARCODE"})
+        EXPECT_TRUE(seWritable(e.Editor(QString::fromLatin1(field)))) << field;
 
     // "123" becomes "00000123", created on the question
-    e.memProbe.Edit();
-    e.memProbe.FieldByName("BARCODE")->SetText(QStringLiteral("123"));
-    EXPECT_EQ(e.memProbe.FieldByName("BARCODE")->AsString(), QStringLiteral("00000123"));
-    EXPECT_GT(e.memProbe.FieldByName("BARCODE_ID")->AsInteger(), 0);
-    EXPECT_TRUE(e.Modified);
+    seShown(e).Edit();
+    seShown(e).FieldByName("BARCODE")->SetText(QStringLiteral("123"));
+    EXPECT_EQ(seShown(e).FieldByName("BARCODE")->AsString(), QStringLiteral("00000123"));
+    EXPECT_GT(seShown(e).FieldByName("BARCODE_ID")->AsInteger(), 0);
+    EXPECT_TRUE(e.Modified());
 
     // a supplier blocked from the sampling day on sets bit 3; one released before it clears it
     struct Step {
@@ -150,31 +167,33 @@ TEST_P(SampleEditor, EditsARowOfAnImportedTourAndTheTourEditorSavesIt)
     } steps[] = {{b, 812, true}, {c, 813, false}, {b, 812, true}};
     for (const Step &s : steps) {
         SCOPED_TRACE(s.lnr);
-        e.memProbe.FieldByName("LIEF_MOLK")->SetAsInteger(s.lm);
-        EXPECT_EQ(e.memProbe.FieldByName("LIEFERANT")->AsInteger(), s.lnr);
-        EXPECT_EQ((e.memProbe.FieldByName("P_STATUS")->AsInteger() >> 3) & 1, s.blocked ? 1 : 0);
-        EXPECT_EQ((e.memProbe.FieldByName("P_STATUS")->AsInteger() >> 4) & 1, 0);
+        seShown(e).FieldByName("LIEF_MOLK")->SetAsInteger(s.lm);
+        EXPECT_EQ(seShown(e).FieldByName("LIEFERANT")->AsInteger(), s.lnr);
+        EXPECT_EQ((seShown(e).FieldByName("P_STATUS")->AsInteger() >> 3) & 1, s.blocked ? 1 : 0);
+        EXPECT_EQ((seShown(e).FieldByName("P_STATUS")->AsInteger() >> 4) & 1, 0);
     }
-    EXPECT_FALSE(e.memProbe.FieldByName("P_STATUS")->DisplayText().isEmpty()) << "the state's long text";
+    EXPECT_FALSE(seShown(e).FieldByName("P_STATUS")->DisplayText().isEmpty()) << "the state's long text";
 
     // a value mark from the focused value editor, without the dialog and without its reason
     e.activateWindow();
-    e.edMMenge->setFocus();
+    e.Editor(QStringLiteral("MMENGE"))->setFocus();
     QApplication::processEvents();
-    ASSERT_TRUE(e.acWert_Del->isEnabled());
-    e.acWert_Del->trigger();
-    EXPECT_EQ(e.memProbe.FieldByName("MMENGE_BKZ")->AsInteger(), 8);
+    QAction *valueDeleted = ChildNamed<QAction>(&e, "acWert_Del");
+    ASSERT_TRUE(valueDeleted->isEnabled());
+    valueDeleted->trigger();
+    EXPECT_EQ(seShown(e).FieldByName("MMENGE_BKZ")->AsInteger(), 8);
     const QVariant reason = f.Rows().FieldByName("MMENGE_BGR")->Value();
-    EXPECT_EQ(e.memProbe.FieldByName("MMENGE_BGR")->Value(), reason);
+    EXPECT_EQ(seShown(e).FieldByName("MMENGE_BGR")->Value(), reason);
     tourShot(&e, QStringLiteral("fm_ProbeBearb"));
 
     // OK writes into the tour editor's row
-    e.Actions->UpdateActions();
-    ASSERT_TRUE(e.btnOK->isEnabled());
-    e.btnOK->click();
+    QAbstractButton *ok = ButtonByText(&e, QStringLiteral("OK"));
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(WaitUntil([ok] { return ok->isEnabled(); }));
+    ok->click();
     QApplication::processEvents();
     EXPECT_FALSE(e.isVisible());
-    EXPECT_FALSE(e.Modified);
+    EXPECT_FALSE(e.Modified());
     e.Unbind();
     ASSERT_EQ(f.Rows().FieldByName("PROBE")->AsInteger(), probe);
     EXPECT_EQ(f.Rows().FieldByName("BARCODE")->AsString(), QStringLiteral("00000123"));
@@ -241,56 +260,53 @@ TEST_P(SampleEditor, RowStatesDecideWhatMayBeChanged)
         SCOPED_TRACE(i);
         const Row &r = cases[i];
         if (i > 0)
-            e.navNext->click();
+            seNavigate(e, ">");
         QApplication::processEvents();
-        ASSERT_EQ(e.memProbe.FieldByName("PNR_TW")->AsInteger(), int(i) + 1);
-        EXPECT_EQ(seWritable(e.edLief_Molk), r.lief);
-        EXPECT_EQ(seWritable(e.edPDatum), r.lief);
-        EXPECT_EQ(seWritable(e.edMMenge), r.lief);
-        EXPECT_EQ(seWritable(e.edUDatum), r.udatum);
+        ASSERT_EQ(seShown(e).FieldByName("PNR_TW")->AsInteger(), int(i) + 1);
+        EXPECT_EQ(seWritable(e.Editor(QStringLiteral("LIEF_MOLK"))), r.lief);
+        EXPECT_EQ(seWritable(e.Editor(QStringLiteral("PDATUM"))), r.lief);
+        EXPECT_EQ(seWritable(e.Editor(QStringLiteral("MMENGE"))), r.lief);
+        EXPECT_EQ(seWritable(e.Editor(QStringLiteral("UDATUM"))), r.udatum);
         EXPECT_EQ(seWritable(e.Editor(QStringLiteral("FETT"))), r.fett);
         EXPECT_EQ(seWritable(e.Editor(QStringLiteral("FETT_BGR"))), r.fett);
-        EXPECT_EQ(seWritable(e.edBarcode), r.uerg.isNull());
-        for (QAction *a : {e.acProbe_Ruecksetzen, e.acProbe_SProbe, e.acProbe_Storno, e.acProbe_Del, e.acWert_Ruecksetzen,
-                           e.acWert_SProbe, e.acWert_Storno, e.acWert_Del})
-            EXPECT_EQ(a->isEnabled(), r.marks) << a->text().toStdString();
+        EXPECT_EQ(seWritable(e.Editor(QStringLiteral("BARCODE"))), r.uerg.isNull());
+        for (const char *mark : {"acProbe_Ruecksetzen", "acProbe_SProbe", "acProbe_Storno", "acProbe_Del", "acWert_Ruecksetzen",
+                                 "acWert_SProbe", "acWert_Storno", "acWert_Del"})
+            EXPECT_EQ(ChildNamed<QAction>(&e, mark)->isEnabled(), r.marks) << mark;
         if (!r.marks) {
             // the row taken over cannot even be put into editing
             try {
-                e.memProbe.Edit();
+                seShown(e).Edit();
             } catch (const std::exception &) {
             }
-            EXPECT_EQ(e.memProbe.State(), dsBrowse);
+            EXPECT_EQ(seShown(e).State(), dsBrowse);
             tourShot(&e, QStringLiteral("fm_ProbeBearb_uebernommen"));
         }
     }
     // a change on the second row: moving on asks, "Nein" writes it back
-    e.navPrior->click();
-    QApplication::processEvents();
-    ASSERT_EQ(e.memProbe.FieldByName("PNR_TW")->AsInteger(), 2);
-    e.memProbe.Edit();
-    e.memProbe.FieldByName("FETT")->SetAsFloat(3.95);
-    e.memProbe.FieldByName("UDATUM")->SetAsDate(QDate::currentDate().addDays(-1));
+    seNavigate(e, "<");
+    ASSERT_EQ(seShown(e).FieldByName("PNR_TW")->AsInteger(), 2);
+    seShown(e).Edit();
+    seShown(e).FieldByName("FETT")->SetAsFloat(3.95);
+    seShown(e).FieldByName("UDATUM")->SetAsDate(QDate::currentDate().addDays(-1));
     QString question;
     OnNextModal<TfmFrage>([&question](QWidget *w) {
         auto *q = static_cast<TfmFrage *>(w);
         question = q->lFrage->text();
         q->btnNein->click();
     }, 20000);
-    e.navNext->click();
-    QApplication::processEvents();
+    seNavigate(e, ">");
     EXPECT_EQ(question, QStringLiteral("Änderungen verwerfen!"));
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
     ASSERT_TRUE(rows.Locate("PNR_TW", 2));
     EXPECT_DOUBLE_EQ(rows.FieldByName("FETT")->AsFloat(), 3.95);
     // "P-Datum muss <= U-Datum sein!" keeps the row in editing
-    e.navPrior->click();
-    QApplication::processEvents();
-    e.memProbe.Edit();
-    e.memProbe.FieldByName("UDATUM")->SetAsDate(QDate::currentDate().addDays(-5));
-    EXPECT_THROW(e.memProbe.Post(), std::exception);
-    EXPECT_TRUE(IsEditState(e.memProbe.State()));
-    e.memProbe.Cancel();
+    seNavigate(e, "<");
+    seShown(e).Edit();
+    seShown(e).FieldByName("UDATUM")->SetAsDate(QDate::currentDate().addDays(-5));
+    EXPECT_THROW(seShown(e).Post(), std::exception);
+    EXPECT_TRUE(IsEditState(seShown(e).State()));
+    seShown(e).Cancel();
     e.Unbind();
     e.close();
 }
@@ -321,7 +337,7 @@ TEST_P(SampleEditor, KeyEditorsShowOfferAndCheckTheirGroupsKeys)
     } shown[] = {{"P_BKZ", "4 - Mittelwert für P-Datum"}, {"FETT_BKZ", "6 - Sonderprobe"}, {"FETT_BGR", "D - Doppelprobe"},
                  {"HEMM", "P - Hemmstoff positiv"}};
     for (const auto &c : shown)
-        EXPECT_EQ(e.memProbe.FieldByName(QString::fromLatin1(c.field))->DisplayText(), QString::fromUtf8(c.text)) << c.field;
+        EXPECT_EQ(seShown(e).FieldByName(QString::fromLatin1(c.field))->DisplayText(), QString::fromUtf8(c.text)) << c.field;
     // the reason's box offers the reasons, the inhibitor's the inhibitor results
     const auto offers = [&e](const char *field, const char *text) {
         auto *box = qobject_cast<QComboBox *>(e.Editor(QString::fromLatin1(field)));
@@ -338,13 +354,13 @@ TEST_P(SampleEditor, KeyEditorsShowOfferAndCheckTheirGroupsKeys)
     EXPECT_FALSE(offers("FETT_BGR", "Hemmstoff negativ"));
     EXPECT_TRUE(offers("HEMM", "Hemmstoff negativ"));
     // typed: a short name is taken, a text no reason has is refused and the reason kept
-    e.memProbe.Edit();
-    TField *reason = e.memProbe.FieldByName("FETT_BGR");
+    seShown(e).Edit();
+    TField *reason = seShown(e).FieldByName("FETT_BGR");
     reason->SetText(QStringLiteral("T"));
     EXPECT_EQ(reason->AsInteger(), 3);
     EXPECT_THROW(reason->SetText(QStringLiteral("XQ")), EDatabaseError);
     EXPECT_EQ(reason->AsInteger(), 3);
-    e.memProbe.Cancel();
+    seShown(e).Cancel();
     e.Unbind();
     e.close();
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
@@ -368,9 +384,10 @@ TEST_P(SampleEditor, FFTDairiesSeeFFTInTheLactoseRow)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         e.SetDairy(c.dairy);
-        EXPECT_EQ(e.lLakt_FFT->text(), QString::fromLatin1(c.label));
-        EXPECT_EQ(dynamic_cast<kvui::TkvDataAware *>(e.edLakt)->DataField(), QString::fromLatin1(c.field));
-        EXPECT_EQ(e.Editor(QString::fromLatin1(c.field)), e.edLakt);
+        QWidget *lactose = ChildNamed<QWidget>(&e, "edLakt");
+        EXPECT_EQ(ChildNamed<QLabel>(&e, "lLakt_FFT")->text(), QString::fromLatin1(c.label));
+        EXPECT_EQ(dynamic_cast<kvui::TkvDataAware *>(lactose)->DataField(), QString::fromLatin1(c.field));
+        EXPECT_EQ(e.Editor(QString::fromLatin1(c.field)), lactose);
     }
     // the dairy's own takeover kinds decide which values are edited
     e.SetDairy(fft);
@@ -439,7 +456,7 @@ TEST_P(SampleEditorEntries, MarkDialogAndSampleEditorOpenFromTheTourEditor)
             } else if (cls == QLatin1String("TfmProbeBearb")) {
                 sampleEditorShown = true;
                 tourShot(modal, QStringLiteral("entry_TfmProbeBearb"));
-                static_cast<TfmProbeBearb *>(modal)->btnAbbrechen->click();
+                Click(modal, QStringLiteral("Abbrechen"));
             } else {
                 modal->close();
             }

@@ -419,7 +419,7 @@ void TfmProbeBearb::buildActions()
         Actions->Add(a, std::move(enabled));
     };
     const auto open = [this] { return !IsRowState(rsUebernommen); };
-    const auto editing = [this] { return IsEditState(memProbe.State()) || Modified; };
+    const auto editing = [this] { return IsEditState(memProbe.State()) || modified_; };
     act(acProbe_Ruecksetzen, QStringLiteral("Rücksetzen"), QStringLiteral("Probe BKZ-zurücksetzen"), open, [this] { markControl(1, true); });
     act(acProbe_SProbe, QStringLiteral("Sonderprobe"), QStringLiteral("Probe BKZ-Sonderprobe"), open, [this] { markControl(7, true); });
     act(acProbe_Storno, QStringLiteral("Stornieren"), QStringLiteral("Probe BKZ-storniert setzen"), open, [this] { markControl(6, true); });
@@ -456,6 +456,14 @@ void TfmProbeBearb::buildActions()
                               memProbe.FieldByName(QStringLiteral("LIEF_MOLK"))->AsInteger(),
                               qintptr(pd->IsNull() ? 0 : kv::TDateTime::fromDate(pd->AsDate()).days()));
         });
+
+    // the sample's and the value's marks share their captions: the parts by name, as the tests find them
+    const std::pair<QAction *, const char *> names[] = {
+        {acProbe_Ruecksetzen, "acProbe_Ruecksetzen"}, {acProbe_SProbe, "acProbe_SProbe"}, {acProbe_Storno, "acProbe_Storno"},
+        {acProbe_Del, "acProbe_Del"}, {acWert_Ruecksetzen, "acWert_Ruecksetzen"}, {acWert_SProbe, "acWert_SProbe"},
+        {acWert_Storno, "acWert_Storno"}, {acWert_Del, "acWert_Del"}};
+    for (const auto &[a, name] : names)
+        a->setObjectName(QString::fromLatin1(name));
 
     auto *tb = new QToolBar(this);
     tb->setObjectName(QStringLiteral("tbProbe"));
@@ -533,14 +541,14 @@ void TfmProbeBearb::installHandlers()
     const auto field = [this](const char *n) { return memProbe.FieldByName(QString::fromLatin1(n)); };
     srcMemProbe.OnStateChange = [this](TDataSource &) {
         if (!Loading)
-            Modified = IsEditState(memProbe.State()) || Modified;
+            modified_ = IsEditState(memProbe.State()) || modified_;
         if (Actions)
             Actions->UpdateActions();
     };
     // a cancelled edit leaves the row as it was loaded
     memProbe.AfterCancel = [this](TDataSet &) {
         if (!Loading)
-            Modified = false;
+            modified_ = false;
     };
     memProbe.BeforeEdit = [this](TDataSet &) {
         if (!Loading && IsRowState(rsUebernommen))
@@ -770,7 +778,7 @@ void TfmProbeBearb::LoadRow()
     Loading = true;
     const auto done = qScopeGuard([this] {
         Loading = false;
-        Modified = false;
+        modified_ = false;
         Actions->UpdateActions();
     });
     const auto intOf = [ds](const char *n) { return kvdata::IntOf(*ds, n); };
@@ -819,14 +827,14 @@ void TfmProbeBearb::PrepareEditors(const TDataSet &ds)
 
 void TfmProbeBearb::SaveChanges(bool ask)
 {
-    if (!Modified && !IsEditState(memProbe.State()))
+    if (!modified_ && !IsEditState(memProbe.State()))
         return;
     int answer = 2;
     if (ask)
         answer = fm_Frage::Ask(QStringLiteral("Änderungen verwerfen!"));
     if (answer == 1) {
         hvs_dbtools::CancelIfEditing(memProbe);
-        Modified = false;
+        modified_ = false;
         return;
     }
     if (answer != 2)
@@ -859,7 +867,7 @@ void TfmProbeBearb::WriteBack()
             ds->Cancel();
         throw;
     }
-    Modified = false;
+    modified_ = false;
 }
 
 void TfmProbeBearb::Navigate(int to)
@@ -882,10 +890,10 @@ void TfmProbeBearb::DoCloseQuery(bool &canClose)
     if (ModalResult() == mrOk) {
         SaveChanges(false);
     } else if (ModalResult() == mrCancel || ModalResult() == mrNone) {
-        if (Modified || IsEditState(memProbe.State()))
+        if (modified_ || IsEditState(memProbe.State()))
             ConfirmOrAbort(QStringLiteral("Änderungen verwerfen!"));
         hvs_dbtools::CancelIfEditing(memProbe);
-        Modified = false;
+        modified_ = false;
         Tr.rollbackIfActive();
     }
     canClose = true;
@@ -900,7 +908,7 @@ void TfmProbeBearb::hideEvent(QHideEvent *e)
     hvs_dbtools::ReopenAndAppend(memProbe);
     memProbe.Post();
     Loading = false;
-    Modified = false;
+    modified_ = false;
 }
 
 namespace fm_ProbeBearb {

@@ -33,9 +33,6 @@ class TkvGrid;
 class TfmProbeBearb : public TfmLeer {
     Q_OBJECT
 public:
-    // The buffer's fields (memProbe), in order.
-    static const kvui::TkvFieldTable Fields;
-
     // Flags of the loaded row.
     enum TRowFlag { rfProbe = 1, rfBatchProbe = 2, rfUebernommen = 4 };
     enum TRowState { rsTourProbe, rsLaborProbe, rsUebernommen };
@@ -59,10 +56,23 @@ public:
     // The navigator: 0 first, 1 prior, 2 next, 3 last row of the caller.
     void Navigate(int to);
 
+    // The editor of a field of the buffer (values, reasons, marks, head).
+    QWidget *Editor(const QString &fieldName) const { return editors_.value(fieldName.toUpper()); }
+    // The loaded row was changed since it was loaded or last written back.
+    bool Modified() const { return modified_; }
+
+protected:
+    void DoCloseQuery(bool &canClose) override;
+    void hideEvent(QHideEvent *e) override;
+
+private:
+    // The buffer's fields (memProbe), in order.
+    static const kvui::TkvFieldTable Fields;
+
     TdmProbe *ProbeModule;
     int Molkerei = -1;
     bool Loading = false;
-    bool Modified = false;
+    bool modified_ = false;
     int RowState = 0;
     QStringList ActiveValues;
     QColor NormColor, CurColor;
@@ -86,14 +96,7 @@ public:
         *acWert_Storno, *acWert_Del, *acOK, *acUebernehmen, *acAbbrechen, *acLieferant_Ausw, *acLieferant_Edit,
         *acLieferant_Info;
     kvui::TkvActionList *Actions = nullptr;
-    // The editor of a field of the buffer (values, reasons, marks, head).
-    QWidget *Editor(const QString &fieldName) const { return editors_.value(fieldName.toUpper()); }
 
-protected:
-    void DoCloseQuery(bool &canClose) override;
-    void hideEvent(QHideEvent *e) override;
-
-private:
     void buildUi();
     void buildActions();
     void installHandlers();

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -198,6 +199,20 @@ T *ChildNamed(QWidget *window, const char *name)
     if (!c)
         throw std::runtime_error(std::string("the window shows no ") + name);
     return c;
+}
+
+// Lets the events run until `holds` is true, as a person waits for the window to show it (an
+// action's idle update, a queued load); false when it is not after timeoutMs.
+inline bool WaitUntil(const std::function<bool()> &holds, int timeoutMs = 5000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!holds()) {
+        if (waited.elapsed() > timeoutMs)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
 }
 
 // The texts of the labels the window shows.
