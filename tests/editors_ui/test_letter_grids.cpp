@@ -5,6 +5,7 @@
 
 #include "platform/ui/kv_datamodel.h"
 #include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_gui_test.h"
 #include "shell/addresses/ui/fm_ErfLieferant.h"
 #include "shell/addresses/ui/fm_ErfMolkerei.h"
 #include "shell/settings/ui/fm_Einstellungen.h"
@@ -54,14 +55,16 @@ void withTheThreeGrids(int member, int dairy, Check check)
     TfmErfMolkerei d(dmDB->db);
     d.SelectAddress(dairy);
     d.show();
-    d.pcDetail->setCurrentWidget(d.tsWarnbriefe);
+    ASSERT_TRUE(kvguitest::SelectTab(&d, QStringLiteral("Warnbriefe")));
+    auto *dWarn = kvguitest::ChildNamed<kvui::TkvGrid>(&d, "grWBrief");
+    auto *dInfo = kvguitest::ChildNamed<kvui::TkvGrid>(&d, "grIBrief");
     TfmErfLieferant s(dmDB->db);
     s.SelectAddress(member);
     s.show();
     s.pcDetail->setCurrentWidget(s.tsWarnbriefe);
     QApplication::processEvents();
     check({{"Labor", lab->Grid(QStringLiteral("WBrief")), lab->Grid(QStringLiteral("IBrief")), &lab->qWBrief, &lab->qIBrief},
-           {"Molkerei", d.grWBrief, d.grIBrief, &d.memWBrief, &d.memIBrief},
+           {"Molkerei", dWarn, dInfo, dWarn->DataSource()->DataSet(), dInfo->DataSource()->DataSet()},
            {"Lieferant", s.pgWBrief.Grid, s.pgIBrief.Grid, &s.memWBrief, &s.memIBrief}});
     dlg.done(mrAbort);
 }

@@ -7,6 +7,7 @@
 #include "shell/admin/ui/fm_ErfNutzer.h"
 #include "platform/fb/kv_fb_transaction.h"
 #include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_gui_test.h"
 #include "platform/ui/kv_pendingedits.h"
 #include "shell/addresses/ui/fm_ErfInfoEmpf.h"
 #include "shell/addresses/ui/fm_ErfLieferant.h"
@@ -162,7 +163,7 @@ std::shared_ptr<QWidget> dairyEditor(int id, bool sklassen)
     auto f = std::make_unique<TfmErfMolkerei>(dmDB->db);
     f->SelectAddress(id);
     return show<TfmErfMolkerei>(std::move(f), [sklassen](TfmErfMolkerei &e) {
-        e.pcDetail->setCurrentWidget(sklassen ? e.tsSKlassen : e.tsWeb);
+        kvguitest::SelectTab(&e, sklassen ? QStringLiteral("S-Klassen") : QStringLiteral("Web-Nutzer"));
     });
 }
 
@@ -183,6 +184,18 @@ QString gridShows(QWidget *w, const QString &field)
     return lastRowText(detailGrid<W, Source>(w), field);
 }
 
+// The same for a grid of the window found by the name it was built with.
+auto typeIntoNamedGrid(const char *grid)
+{
+    return [grid](QWidget *w, const QString &field, const QString &text) {
+        return typeIntoLastRow(kvguitest::ChildNamed<kvui::TkvGrid>(w, grid), field, text);
+    };
+}
+auto namedGridShows(const char *grid)
+{
+    return [grid](QWidget *w, const QString &field) { return lastRowText(kvguitest::ChildNamed<kvui::TkvGrid>(w, grid), field); };
+}
+
 QWidget *typeIntoLaboratory(QWidget *w, const QString &field, const QString &text)
 {
     return typeIntoLastRow(as<TfmEinstellungen>(w)->PageOf<TfrLabor>()->Grid(QStringLiteral("SKL_ART")), field, text);
@@ -199,8 +212,8 @@ const SweepCase kCases[] = {
          key = t.sklasse(d);
          return d;
      },
-     [](int id) { return dairyEditor(id, true); }, typeIntoGrid<TfmErfMolkerei, &TfmErfMolkerei::srcMolk_SKL_ART>,
-     gridShows<TfmErfMolkerei, &TfmErfMolkerei::srcMolk_SKL_ART>, "AMW_VWERT", "4,1", clickOk,
+     [](int id) { return dairyEditor(id, true); }, typeIntoNamedGrid("grSklArt"),
+     namedGridShows("grSklArt"), "AMW_VWERT", "4,1", clickOk,
      "select cast(AMW_VWERT * 10 as integer) from KV_MOLK_SKL_ART where MOLK_SKL=%1", "41", "4,10"},
     {"dairy S-class parameter, apply then cancel",
      [](PendingEdits &t, int &key) {
@@ -208,8 +221,8 @@ const SweepCase kCases[] = {
          key = t.sklasse(d);
          return d;
      },
-     [](int id) { return dairyEditor(id, true); }, typeIntoGrid<TfmErfMolkerei, &TfmErfMolkerei::srcMolk_SKL_ART>,
-     gridShows<TfmErfMolkerei, &TfmErfMolkerei::srcMolk_SKL_ART>, "MMW_ANZ_MON", "3", applyThenCancel,
+     [](int id) { return dairyEditor(id, true); }, typeIntoNamedGrid("grSklArt"),
+     namedGridShows("grSklArt"), "MMW_ANZ_MON", "3", applyThenCancel,
      "select MMW_ANZ_MON from KV_MOLK_SKL_ART where MOLK_SKL=%1", "3", "3"},
     {"dairy S-class, OK",
      [](PendingEdits &t, int &key) {
@@ -217,8 +230,8 @@ const SweepCase kCases[] = {
          t.sklasse(key);
          return key;
      },
-     [](int id) { return dairyEditor(id, true); }, typeIntoGrid<TfmErfMolkerei, &TfmErfMolkerei::srcMolk_Skl>,
-     gridShows<TfmErfMolkerei, &TfmErfMolkerei::srcMolk_Skl>, "BEZEICHNUNG", "Premium", clickOk,
+     [](int id) { return dairyEditor(id, true); }, typeIntoNamedGrid("grSkl"),
+     namedGridShows("grSkl"), "BEZEICHNUNG", "Premium", clickOk,
      "select BEZEICHNUNG from KV_MOLK_SKL where MOLKEREI=%1", "Premium", "Premium"},
     {"dairy web users, OK",
      [](PendingEdits &t, int &key) {

@@ -9,6 +9,7 @@
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
 #include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_gui_test.h"
 #include "shell/addresses/ui/fm_ErfMolkerei.h"
 #include "shell/settings/ui/fm_Einstellungen.h"
 #include "shell/settings/ui/fr_EinstLand.h"
@@ -88,7 +89,7 @@ std::shared_ptr<QWidget> dairySClasses(ValueRanges &t, int key)
     auto f = std::make_shared<TfmErfMolkerei>(dmDB->db);
     f->SelectAddress(t.scalar(QStringLiteral("select MOLKEREI from KV_MOLK_SKL where ID=%1").arg(key)).toInt());
     f->show();
-    f->pcDetail->setCurrentWidget(f->tsSKlassen);
+    EXPECT_TRUE(kvguitest::SelectTab(f.get(), QStringLiteral("S-Klassen")));
     QApplication::processEvents();
     return f;
 }
@@ -120,16 +121,16 @@ const RangeCase kRangeCases[] = {
     {"dairy S-class parameter, cell count typed whole",
      [](ValueRanges &t, int &key) { key = t.sklasse(t.make(QStringLiteral("select ID from KVP_FIND_APPEND_MOLKEREI(401, 1, 0)")), 5); },
      dairySClasses,
-     [](QWidget *w) { return static_cast<TfmErfMolkerei *>(w)->grSklArt; },
-     [](QWidget *w) -> TDataSet & { return static_cast<TfmErfMolkerei *>(w)->qMolk_SKL_ART; }, "AMW_VWERT", "400000", "400000",
-     "-214748,3648 bis 214748,3647 Tsd./ml", [](QWidget *w) { static_cast<TfmErfMolkerei *>(w)->btnOK->click(); },
+     [](QWidget *w) { return kvguitest::ChildNamed<kvui::TkvGrid>(w, "grSklArt"); },
+     [](QWidget *w) -> TDataSet & { return *kvguitest::ChildNamed<kvui::TkvGrid>(w, "grSklArt")->DataSource()->DataSet(); }, "AMW_VWERT", "400000", "400000",
+     "-214748,3648 bis 214748,3647 Tsd./ml", [](QWidget *w) { kvguitest::Click(w, QStringLiteral("OK")); },
      "select cast(AMW_VWERT as integer) from KV_MOLK_SKL_ART where MOLK_SKL=%1", "4"},
     {"dairy S-class parameter, months",
      [](ValueRanges &t, int &key) { key = t.sklasse(t.make(QStringLiteral("select ID from KVP_FIND_APPEND_MOLKEREI(402, 1, 0)")), 1); },
      dairySClasses,
-     [](QWidget *w) { return static_cast<TfmErfMolkerei *>(w)->grSklArt; },
-     [](QWidget *w) -> TDataSet & { return static_cast<TfmErfMolkerei *>(w)->qMolk_SKL_ART; }, "MMW_ANZ_MON", "70000", "70000",
-     "-32768 bis 32767.", [](QWidget *w) { static_cast<TfmErfMolkerei *>(w)->btnOK->click(); },
+     [](QWidget *w) { return kvguitest::ChildNamed<kvui::TkvGrid>(w, "grSklArt"); },
+     [](QWidget *w) -> TDataSet & { return *kvguitest::ChildNamed<kvui::TkvGrid>(w, "grSklArt")->DataSource()->DataSet(); }, "MMW_ANZ_MON", "70000", "70000",
+     "-32768 bis 32767.", [](QWidget *w) { kvguitest::Click(w, QStringLiteral("OK")); },
      "select MMW_ANZ_MON from KV_MOLK_SKL_ART where MOLK_SKL=%1", "2"},
     {"laboratory warning letter threshold of fat",
      [](ValueRanges &t, int &key) {
@@ -226,28 +227,29 @@ TEST_P(ValueRanges, DairyEditorKindsFocusAndListChoice)
         f.activateWindow();
         QApplication::setActiveWindow(&f);
         QApplication::processEvents();
-        EXPECT_FALSE(f.cbAlleListen->isEnabled()) << "no dairy chosen";
+        auto *all = kvguitest::ChildNamed<QCheckBox>(&f, "cbAlleListen");
+        EXPECT_FALSE(all->isEnabled()) << "no dairy chosen";
         f.SelectAddress(d);
         QApplication::processEvents();
-        EXPECT_TRUE(f.cbAlleListen->isEnabled());
+        EXPECT_TRUE(all->isEnabled());
         auto focusedIn = [](QWidget *w) {
             for (QWidget *x = QApplication::focusWidget(); x; x = x->parentWidget())
                 if (x == w)
                     return true;
             return false;
         };
-        for (auto [page, name] : {std::pair{f.tsDatenuebernahme, "edM_GPKT_STORNO"}, std::pair{f.tsEinstellung, "edSKLASSE"},
-                                  std::pair{f.tsSKlassen, "grSkl"}}) {
-            f.pcDetail->setCurrentWidget(f.tsAdresse);
-            QApplication::processEvents();
-            f.pcDetail->setCurrentWidget(page);
-            QApplication::processEvents();
+        for (auto [tab, name] : {std::pair{"Datenübernahme", "edM_GPKT_STORNO"}, std::pair{"Einstellung", "edSKLASSE"},
+                                 std::pair{"S-Klassen", "grSkl"}}) {
+            ASSERT_TRUE(kvguitest::SelectTab(&f, QStringLiteral("Adresse")));
+            ASSERT_TRUE(kvguitest::SelectTab(&f, QString::fromUtf8(tab)));
+            QWidget *page = kvguitest::TabPage(&f, QString::fromUtf8(tab));
+            ASSERT_NE(page, nullptr) << tab;
             QWidget *first = page->findChild<QWidget *>(QLatin1String(name));
             ASSERT_NE(first, nullptr) << name;
             EXPECT_TRUE(focusedIn(first)) << name << ": focus in "
                                           << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "-");
         }
-        TDataSet &p = f.qMolk_SKL_ART;
+        TDataSet &p = *kvguitest::ChildNamed<kvui::TkvGrid>(&f, "grSklArt")->DataSource()->DataSet();
         p.Append();
         p.FieldByName(QStringLiteral("AMW_VWERT"))->SetText(QStringLiteral("520"));
         p.FieldByName(QStringLiteral("ART"))->SetAsInteger(8);
@@ -255,7 +257,7 @@ TEST_P(ValueRanges, DairyEditorKindsFocusAndListChoice)
         p.Post();
         QApplication::processEvents();
         KeepPicture(&f, QStringLiteral("dairy_sclasses_freezing_point"));
-        f.btnOK->click();
+        kvguitest::Click(&f, QStringLiteral("OK"));
         QApplication::processEvents();
     }
     EXPECT_EQ(scalar(QStringLiteral("select cast(AMW_VWERT * 10000 as integer) from KV_MOLK_SKL_ART where MOLK_SKL=%1 and ART=8").arg(skl)).toInt(),

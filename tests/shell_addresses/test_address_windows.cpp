@@ -7,6 +7,7 @@
 #include "foundation/hvs_hash.h"
 #include "foundation/kvException.h"
 #include "foundation/kvWindowMessages.h"
+#include "platform/ui/kv_dbedits.h"
 #include "platform/ui/kv_grid.h"
 #include "platform/ui/kv_gui_test.h"
 #include "shell/addresses/ui/fm_AuswLieferant.h"
@@ -36,6 +37,21 @@ void keep(QWidget *w, const QString &name)
     EXPECT_FALSE(img.isNull());
     if (const QString dir = qEnvironmentVariable("KV_UI_SHOTS"); !dir.isEmpty())
         img.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// The rows a grid of the window shows (the grid by the name it was built with).
+TDataSet &rowsOf(QWidget *window, const char *grid)
+{
+    return *ChildNamed<kvui::TkvGrid>(window, grid)->DataSource()->DataSet();
+}
+
+// The rows the window's field editor of the field shows.
+TDataSet &rowsOfField(QWidget *window, const QString &field)
+{
+    for (QWidget *w : window->findChildren<QWidget *>())
+        if (auto *edit = dynamic_cast<kvui::TkvDataAware *>(w); edit && edit->DataField() == field && edit->DataSource())
+            return *edit->DataSource()->DataSet();
+    throw std::runtime_error("the window shows no editor of " + field.toStdString());
 }
 
 class AddressWindows : public AddressDb {
@@ -77,14 +93,13 @@ TEST_P(AddressWindows, TheDairyEditorOpensFromTheMenuAndCancelsWithoutQuestion)
     OnNextModal<TfmErfMolkerei>([&](QWidget *w) {
         auto *f = static_cast<TfmErfMolkerei *>(w);
         caption = f->windowTitle();
-        count = f->lAnzLieferanten->text();
+        count = ChildNamed<QLabel>(f, "lAnzLieferanten")->text();
         keep(f, QStringLiteral("ErfMolkerei"));
-        f->pcDetail->setCurrentWidget(f->tsDatenuebernahme);
-        keep(f, QStringLiteral("ErfMolkerei_Datenuebernahme"));
-        f->pcDetail->setCurrentWidget(f->tsSKlassen);
-        keep(f, QStringLiteral("ErfMolkerei_SKlassen"));
-        f->pcDetail->setCurrentWidget(f->tsWarnbriefe);
-        keep(f, QStringLiteral("ErfMolkerei_Warnbriefe"));
+        for (const auto &[tab, shot] : {std::pair{"Datenübernahme", "ErfMolkerei_Datenuebernahme"}, std::pair{"S-Klassen", "ErfMolkerei_SKlassen"},
+                                        std::pair{"Warnbriefe", "ErfMolkerei_Warnbriefe"}}) {
+            EXPECT_TRUE(SelectTab(f, QString::fromUtf8(tab))) << tab;
+            keep(f, QString::fromLatin1(shot));
+        }
         f->pcDetail->setCurrentIndex(0);
         Click(f, QStringLiteral("Abbrechen"));
     });
@@ -226,7 +241,7 @@ TEST_P(AddressWindows, TheDairyEditorFitsALaptopScreenOnEveryPage)
         EXPECT_LE(min.width(), 1366) << f->pcDetail->tabText(i).toStdString();
         EXPECT_LE(min.height(), 768) << f->pcDetail->tabText(i).toStdString();
     }
-    f->pcDetail->setCurrentWidget(f->tsDatenuebernahme);
+    ASSERT_TRUE(SelectTab(f.get(), QStringLiteral("Datenübernahme")));
     f->resize(f->minimumSizeHint());
     f->show();
     QApplication::processEvents();
@@ -274,8 +289,9 @@ TEST_P(AddressWindows, DairySettingsSClassesAndLists)
     exec(QStringLiteral("update KV_MOLKEREI set GPKT_STORNO=0, GPKT_STORNO_GW=-0.510 where ID=%1").arg(d));
     exec(QStringLiteral("insert into KV_LISTE_SDRUCK(ID, ADRESSE, LISTE, STATUS, JOB) values (gen_id(KV_LISTE_SDRUCK, 1), %1, 9301, 1, 0)").arg(d));
     auto f = editor(d);
-    ASSERT_EQ(f->lvListen->topLevelItemCount(), 2);
-    EXPECT_EQ(f->lvListen->topLevelItem(0)->checkState(0), Qt::Checked);
+    auto *lists = ChildNamed<QTreeWidget>(f.get(), "lvListen");
+    ASSERT_EQ(lists->topLevelItemCount(), 2);
+    EXPECT_EQ(lists->topLevelItem(0)->checkState(0), Qt::Checked);
 
     // a cancellation equal to the laboratory's is stored as NULL
     EXPECT_TRUE(f->DiffersFromStandard(QStringLiteral("GPKT")));
@@ -283,24 +299,26 @@ TEST_P(AddressWindows, DairySettingsSClassesAndLists)
     EXPECT_FALSE(f->DiffersFromStandard(QStringLiteral("GPKT")));
 
     // an S-class with a freezing-point parameter typed in thousandths, as the standard class
-    f->qMolk_Skl.Append();
-    f->qMolk_Skl.FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(1);
-    f->qMolk_Skl.FieldByName(QStringLiteral("BEZEICHNUNG"))->SetAsString(QStringLiteral("Standard"));
-    f->qMolk_Skl.Post();
-    const int skl = f->qMolk_Skl.FieldByName(QStringLiteral("ID"))->AsInteger();
-    f->qMolk_SKL_ART.Close();
-    f->qMolk_SKL_ART.Params().ParamByName(QStringLiteral("ID")).Value = skl;
-    f->qMolk_SKL_ART.Open();
-    f->qMolk_SKL_ART.Append();
-    f->qMolk_SKL_ART.FieldByName(QStringLiteral("ART"))->SetAsInteger(8);
-    f->qMolk_SKL_ART.FieldByName(QStringLiteral("AMW_VWERT"))->SetText(QStringLiteral("520"));
-    f->qMolk_SKL_ART.FieldByName(QStringLiteral("MMW_VWERT"))->SetText(QStringLiteral("0,52"));
-    f->qMolk_SKL_ART.Post();
-    f->qMolkerei.FieldByName(QStringLiteral("SKLASSE"))->SetAsInteger(skl);
+    TDataSet &classes = rowsOf(f.get(), "grSkl");
+    classes.Append();
+    classes.FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(1);
+    classes.FieldByName(QStringLiteral("BEZEICHNUNG"))->SetAsString(QStringLiteral("Standard"));
+    classes.Post();
+    const int skl = classes.FieldByName(QStringLiteral("ID"))->AsInteger();
+    // the class's row chosen: the parameter grid shows its parameters
+    classes.First();
+    TDataSet &parameters = rowsOf(f.get(), "grSklArt");
+    parameters.Append();
+    parameters.FieldByName(QStringLiteral("ART"))->SetAsInteger(8);
+    parameters.FieldByName(QStringLiteral("AMW_VWERT"))->SetText(QStringLiteral("520"));
+    parameters.FieldByName(QStringLiteral("MMW_VWERT"))->SetText(QStringLiteral("0,52"));
+    parameters.Post();
+    TDataSet &dairy = rowsOfField(f.get(), QStringLiteral("MMENGE_VERBERGEN"));
+    dairy.FieldByName(QStringLiteral("SKLASSE"))->SetAsInteger(skl);
     // uncheck all lists
-    for (int i = 0; i < f->lvListen->topLevelItemCount(); ++i)
-        f->lvListen->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
-    f->pcDetail->setCurrentWidget(f->tsSKlassen);
+    for (int i = 0; i < lists->topLevelItemCount(); ++i)
+        lists->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+    ASSERT_TRUE(SelectTab(f.get(), QStringLiteral("S-Klassen")));
     keep(f.get(), QStringLiteral("ErfMolkerei_SKlassen_Parameter"));
     f->ApplyRecord();
 
@@ -314,10 +332,10 @@ TEST_P(AddressWindows, DairySettingsSClassesAndLists)
     // deleting the standard S-class clears "Standard S-Klasse"
     {
         BoxRecorder yes(QStringLiteral("&Ja"));
-        f->qMolk_Skl.First();
-        f->qMolk_Skl.Delete();
+        classes.First();
+        classes.Delete();
     }
-    EXPECT_TRUE(f->qMolkerei.FieldByName(QStringLiteral("SKLASSE"))->IsNull());
+    EXPECT_TRUE(dairy.FieldByName(QStringLiteral("SKLASSE"))->IsNull());
     f->ApplyRecord();
     EXPECT_FALSE(scalar(QStringLiteral("select SKLASSE from KV_MOLKEREI where ID=%1").arg(d)).isValid());
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_MOLK_SKL where MOLKEREI=%1").arg(d)), 0);
@@ -356,7 +374,7 @@ TEST_P(AddressWindows, TheDairysLetterColumnsReachTheProcedureInTheTablesOrder)
             expected << QStringLiteral("A") + c;
         EXPECT_EQ(parameters, expected << QStringLiteral("AJOB")) << procedure.toStdString();
 
-        ThvsFIBQuery &q = warn ? f->memWBrief : f->memIBrief;
+        TDataSet &q = rowsOf(f.get(), warn ? "grWBrief" : "grIBrief");
         ASSERT_FALSE(q.IsEmpty());
         q.First();
         q.Edit();

@@ -153,32 +153,35 @@ TEST_P(MasterDataChoices, ADairySClassWithTwoParametersTypedAndSavedWithOkInOneG
         TfmErfMolkerei f(db());
         f.SelectAddress(d);
         f.show();
-        f.pcDetail->setCurrentWidget(f.tsSKlassen);
-        QApplication::processEvents();
-        EXPECT_FALSE(f.acSklArtNeu->isEnabled()) << "parameters need an S-class";
-        kvui::TkvGrid *classes = addrtest::gridOf(&f, &f.srcMolk_Skl);
-        toolAction(f.tsSKlassen, 0, QStringLiteral("Neu"))->trigger();
+        ASSERT_TRUE(SelectTab(&f, QStringLiteral("S-Klassen")));
+        QWidget *page = TabPage(&f, QStringLiteral("S-Klassen"));
+        QAction *parameterNeu = toolAction(page, 1, QStringLiteral("Neu"));
+        ASSERT_NE(parameterNeu, nullptr);
+        EXPECT_FALSE(parameterNeu->isEnabled()) << "parameters need an S-class";
+        kvui::TkvGrid *classes = ChildNamed<kvui::TkvGrid>(&f, "grSkl");
+        kvui::TkvGrid *parameters = ChildNamed<kvui::TkvGrid>(&f, "grSklArt");
+        toolAction(page, 0, QStringLiteral("Neu"))->trigger();
         enter(classes, QStringLiteral("NUMMER"), QStringLiteral("1"));
         enter(classes, QStringLiteral("BEZEICHNUNG"), QStringLiteral("Standard"));
-        EXPECT_TRUE(f.acSklArtNeu->isEnabled());
+        EXPECT_TRUE(parameterNeu->isEnabled());
         for (const char *field : {"ART", "AMW_VBED", "VERGL_MW", "MMW_VBED", "AEW_VBED", "VERGL_EW", "VEW_VBED", "VERGL_MW_EW"})
-            EXPECT_TRUE(offersChoices(f.grSklArt, QString::fromLatin1(field))) << field;
-        f.acSklArtNeu->trigger();
-        enter(f.grSklArt, QStringLiteral("ART"), QStringLiteral("Gefrier"));
-        enter(f.grSklArt, QStringLiteral("AMW_VBED"), QStringLiteral(">"));
-        enter(f.grSklArt, QStringLiteral("AMW_VWERT"), QStringLiteral("520"));
-        enter(f.grSklArt, QStringLiteral("VERGL_MW"), QStringLiteral("oder"));
-        f.acSklArtNeu->trigger();
-        enter(f.grSklArt, QStringLiteral("ART"), QStringLiteral("fett"));
-        enter(f.grSklArt, QStringLiteral("AMW_VBED"), QStringLiteral("<="));
-        typeInto(f.grSklArt, QStringLiteral("AMW_VWERT"), QStringLiteral("4,2"));
-        EXPECT_EQ(f.grSklArt->Model()->RowDisplayText(0, QStringLiteral("ART")).contains(QStringLiteral("Gefrierpunkt")), true);
+            EXPECT_TRUE(offersChoices(parameters, QString::fromLatin1(field))) << field;
+        parameterNeu->trigger();
+        enter(parameters, QStringLiteral("ART"), QStringLiteral("Gefrier"));
+        enter(parameters, QStringLiteral("AMW_VBED"), QStringLiteral(">"));
+        enter(parameters, QStringLiteral("AMW_VWERT"), QStringLiteral("520"));
+        enter(parameters, QStringLiteral("VERGL_MW"), QStringLiteral("oder"));
+        parameterNeu->trigger();
+        enter(parameters, QStringLiteral("ART"), QStringLiteral("fett"));
+        enter(parameters, QStringLiteral("AMW_VBED"), QStringLiteral("<="));
+        typeInto(parameters, QStringLiteral("AMW_VWERT"), QStringLiteral("4,2"));
+        EXPECT_EQ(parameters->Model()->RowDisplayText(0, QStringLiteral("ART")).contains(QStringLiteral("Gefrierpunkt")), true);
         // the kind's drop-down for a text that fits several
-        typeInto(f.grSklArt, QStringLiteral("MMW_VBED"), QStringLiteral("<"));
-        f.grSklArt->CommitEditor();
-        QLineEdit *gr = typeInto(f.grSklArt, QStringLiteral("AEW_VBED"), QStringLiteral("gr"));
+        typeInto(parameters, QStringLiteral("MMW_VBED"), QStringLiteral("<"));
+        parameters->CommitEditor();
+        QLineEdit *gr = typeInto(parameters, QStringLiteral("AEW_VBED"), QStringLiteral("gr"));
         // nothing is taken while the choice is open: the commit stops silently
-        EXPECT_THROW(f.grSklArt->CommitEditor(), kv::EAbort);
+        EXPECT_THROW(parameters->CommitEditor(), kv::EAbort);
         // the drop-down lists what "gr" found by the operators' texts: "größer", "größer gleich"
         EXPECT_EQ(popupRows(), 2);
         keepWithPopup(&f, QStringLiteral("ErfMolkerei_SKlassen_Auswahl"));
@@ -187,8 +190,8 @@ TEST_P(MasterDataChoices, ADairySClassWithTwoParametersTypedAndSavedWithOkInOneG
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         if (gr)
             QApplication::sendEvent(gr, &escape);
-        typeInto(f.grSklArt, QStringLiteral("AMW_VWERT"), QStringLiteral("4,2"));
-        f.btnOK->click();
+        typeInto(parameters, QStringLiteral("AMW_VWERT"), QStringLiteral("4,2"));
+        Click(&f, QStringLiteral("OK"));
         QApplication::processEvents();
         EXPECT_FALSE(f.isVisible()) << boxes.texts.join('\n').toStdString();
     }
@@ -204,10 +207,11 @@ TEST_P(MasterDataChoices, ADairySClassWithTwoParametersTypedAndSavedWithOkInOneG
     // reopened, the grid shows texts, not numbers
     TfmErfMolkerei again(db());
     again.SelectAddress(d);
-    ASSERT_EQ(again.qMolk_SKL_ART.RecordCount(), 2);
-    again.qMolk_SKL_ART.First();
-    EXPECT_EQ(again.qMolk_SKL_ART.FieldByName(QStringLiteral("AMW_VWERT"))->DisplayText(), QStringLiteral("-0,520"));
-    EXPECT_NE(again.qMolk_SKL_ART.FieldByName(QStringLiteral("AMW_VBED"))->DisplayText(), QStringLiteral("4"));
+    TDataSet &shown = *ChildNamed<kvui::TkvGrid>(&again, "grSklArt")->DataSource()->DataSet();
+    ASSERT_EQ(shown.RecordCount(), 2);
+    shown.First();
+    EXPECT_EQ(shown.FieldByName(QStringLiteral("AMW_VWERT"))->DisplayText(), QStringLiteral("-0,520"));
+    EXPECT_NE(shown.FieldByName(QStringLiteral("AMW_VBED"))->DisplayText(), QStringLiteral("4"));
 }
 
 // The letter column "Brief" of the dairy's and the supplier's letter grids offers the letter
@@ -226,19 +230,20 @@ TEST_P(MasterDataChoices, LetterGridsOfferTheLayoutsAndTheOperators)
         TfmErfMolkerei f(db());
         f.SelectAddress(d);
         f.show();
-        f.pcDetail->setCurrentWidget(f.tsWarnbriefe);
-        QApplication::processEvents();
-        ASSERT_GT(f.memWBrief.RecordCount(), 0);
-        EXPECT_TRUE(offersChoices(f.grWBrief, QStringLiteral("LISTE")));
-        EXPECT_TRUE(offersChoices(f.grWBrief, QStringLiteral("EW_VBED")));
-        EXPECT_TRUE(offersChoices(f.grIBrief, QStringLiteral("LISTE")));
-        ASSERT_TRUE(f.memWBrief.Locate(QStringLiteral("ART"), 8));
-        enter(f.grWBrief, QStringLiteral("LISTE"), QStringLiteral("wbrief b"));
-        enter(f.grWBrief, QStringLiteral("EW_VBED"), QStringLiteral(">"));
-        enter(f.grWBrief, QStringLiteral("EW_VWERT"), QStringLiteral("515"));
-        EXPECT_EQ(f.memWBrief.FieldByName(QStringLiteral("LISTE"))->AsInteger(), 9402);
-        EXPECT_EQ(f.memWBrief.FieldByName(QStringLiteral("LISTE"))->DisplayText(), QStringLiteral("WBrief B"));
-        EXPECT_NEAR(f.memWBrief.FieldByName(QStringLiteral("EW_VWERT"))->AsFloat(), -0.515, 1e-9);
+        ASSERT_TRUE(SelectTab(&f, QStringLiteral("Warnbriefe")));
+        kvui::TkvGrid *warn = ChildNamed<kvui::TkvGrid>(&f, "grWBrief");
+        TDataSet &letters = *warn->DataSource()->DataSet();
+        ASSERT_GT(letters.RecordCount(), 0);
+        EXPECT_TRUE(offersChoices(warn, QStringLiteral("LISTE")));
+        EXPECT_TRUE(offersChoices(warn, QStringLiteral("EW_VBED")));
+        EXPECT_TRUE(offersChoices(ChildNamed<kvui::TkvGrid>(&f, "grIBrief"), QStringLiteral("LISTE")));
+        ASSERT_TRUE(letters.Locate(QStringLiteral("ART"), 8));
+        enter(warn, QStringLiteral("LISTE"), QStringLiteral("wbrief b"));
+        enter(warn, QStringLiteral("EW_VBED"), QStringLiteral(">"));
+        enter(warn, QStringLiteral("EW_VWERT"), QStringLiteral("515"));
+        EXPECT_EQ(letters.FieldByName(QStringLiteral("LISTE"))->AsInteger(), 9402);
+        EXPECT_EQ(letters.FieldByName(QStringLiteral("LISTE"))->DisplayText(), QStringLiteral("WBrief B"));
+        EXPECT_NEAR(letters.FieldByName(QStringLiteral("EW_VWERT"))->AsFloat(), -0.515, 1e-9);
         f.ApplyRecord();
         EXPECT_EQ(count(QStringLiteral("select LISTE from KV_MOLK_WBRIEFE where MOLKEREI=%1 and ART=8").arg(d)), 9402);
     }
@@ -381,7 +386,7 @@ TEST_P(MasterDataChoices, AWarningRowThatNeverGivesALetterIsNotSwitchedOn)
     exec("insert into KV_MOLK_WBRIEFE(ID, MOLKEREI, ART, EW_VBED, EW_VWERT, EW_AKTIV, VERSAND, JOB) values (9512, 1, 8, 4, -0.52, 0, 0, 0)");
     const int d = dairy(509);
     const int m = member(d, 73);
-    auto check = [](TfmcErfAdresse &f, ThvsFIBQuery &q, int id, const char *editor) {
+    auto check = [](TfmcErfAdresse &f, TDataSet &q, int id, const char *editor) {
         f.SelectAddress(id);
         const struct {
             int art;
@@ -407,7 +412,7 @@ TEST_P(MasterDataChoices, AWarningRowThatNeverGivesALetterIsNotSwitchedOn)
         f.ApplyRecord();
     };
     TfmErfMolkerei dairyEditor(db());
-    check(dairyEditor, dairyEditor.memWBrief, d, "dairy");
+    check(dairyEditor, *ChildNamed<kvui::TkvGrid>(&dairyEditor, "grWBrief")->DataSource()->DataSet(), d, "dairy");
     EXPECT_EQ(scalar(QStringLiteral("select list(ART) from KV_MOLK_WBRIEFE where MOLKEREI=%1 and EW_AKTIV=1").arg(d)).toString(), "8");
     TfmErfLieferant supplierEditor(db());
     check(supplierEditor, supplierEditor.memWBrief, m, "supplier");
@@ -424,7 +429,7 @@ TEST_P(MasterDataChoices, NewIsOfferedAgainAfterApplyAndAfterDiscarding)
     bool created = false;
     const int r = kvInfoEmpf::FindAppend(t, 404, 0, created);
     t.commit();
-    auto check = [this](TfmcErfAdresse &f, QPushButton *neu, int id, const char *editor) {
+    auto check = [this](TfmcErfAdresse &f, QAbstractButton *neu, int id, const char *editor) {
         SCOPED_TRACE(editor);
         f.SelectAddress(id);
         EXPECT_TRUE(neu->isEnabled());
@@ -453,7 +458,7 @@ TEST_P(MasterDataChoices, NewIsOfferedAgainAfterApplyAndAfterDiscarding)
         EXPECT_TRUE(neu->isEnabled()) << "after discarding";
     };
     TfmErfMolkerei dairyEditor(db());
-    check(dairyEditor, dairyEditor.btnNeu, d, "dairy");
+    check(dairyEditor, ChildNamed<QPushButton>(&dairyEditor, "btnNeu"), d, "dairy");
     TfmErfLieferant supplierEditor(db());
     check(supplierEditor, supplierEditor.btnNeu, m, "supplier");
     TfmErfInfoEmpf recipientEditor(db());
@@ -474,12 +479,12 @@ TEST_P(MasterDataChoices, NewDairyPutsTheFocusIntoItsFirstField)
         n->mem.FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(506);
         Click(w, QStringLiteral("OK"));
     });
-    f.btnNeu->click();
+    ChildNamed<QPushButton>(&f, "btnNeu")->click();
     QApplication::processEvents();
     ASSERT_GT(f.Molkerei(), 0);
     EXPECT_EQ(f.pcDetail->currentWidget(), f.tsAdresse);
     EXPECT_EQ(f.focusWidget(), f.Rows.Editors().first());
-    EXPECT_NE(f.focusWidget(), f.btnLoeschen);
+    EXPECT_NE(f.focusWidget(), ChildNamed<QPushButton>(&f, "btnLoeschen"));
 }
 
 } // namespace

@@ -398,18 +398,22 @@ TEST_P(SupplierWindows, LetterRowsShowTextsAndTheirLayoutLink)
     // the dairy editor shows the same texts and link
     auto dairyEditor = std::make_unique<TfmErfMolkerei>(db());
     dairyEditor->SelectAddress(d);
-    ASSERT_FALSE(dairyEditor->memWBrief.IsEmpty());
+    TDataSet &dairyLetters = *ChildNamed<kvui::TkvGrid>(dairyEditor.get(), "grWBrief")->DataSource()->DataSet();
+    ASSERT_FALSE(dairyLetters.IsEmpty());
     {
-        TField *art = dairyEditor->memWBrief.FieldByName(QStringLiteral("ART"));
+        TField *art = dairyLetters.FieldByName(QStringLiteral("ART"));
         EXPECT_EQ(art->DisplayText(), kvAdressen::PWertText(art->AsInteger(), false));
     }
-    if (!dairyEditor->memPUebern_Art.IsEmpty()) {
-        TField *art = dairyEditor->memPUebern_Art.FieldByName(QStringLiteral("ART"));
+    // the kinds taken over: the grid of the page "Datenübernahme"
+    auto *kindsGrid = TabPage(dairyEditor.get(), QStringLiteral("Datenübernahme"))->findChild<kvui::TkvGrid *>();
+    ASSERT_NE(kindsGrid, nullptr);
+    if (TDataSet &kinds = *kindsGrid->DataSource()->DataSet(); !kinds.IsEmpty()) {
+        TField *art = kinds.FieldByName(QStringLiteral("ART"));
         EXPECT_EQ(art->DisplayText(), kvAdressen::PWertText(art->AsInteger(), false));
     }
-    dairyEditor->pcDetail->setCurrentWidget(dairyEditor->tsWarnbriefe);
+    ASSERT_TRUE(SelectTab(dairyEditor.get(), QStringLiteral("Warnbriefe")));
     shotOf(dairyEditor.get(), QStringLiteral("ErfMolkerei_Warnbriefe_Texte"));
-    dairyEditor->pcDetail->setCurrentWidget(dairyEditor->tsDatenuebernahme);
+    ASSERT_TRUE(SelectTab(dairyEditor.get(), QStringLiteral("Datenübernahme")));
     shotOf(dairyEditor.get(), QStringLiteral("ErfMolkerei_Datenuebernahme_Texte"));
 }
 
@@ -630,7 +634,7 @@ TEST_P(SupplierWindows, EditorsExistOnceNewDairiesGoWithCancelAndRequiredFieldsA
     f->NeueMolkerei();
     EXPECT_GT(f->Molkerei(), 0);
     EXPECT_TRUE(f->Modified());
-    EXPECT_FALSE(f->btnNeu->isEnabled());
+    EXPECT_FALSE(ChildNamed<QPushButton>(f.get(), "btnNeu")->isEnabled());
     {
         BoxRecorder yes(QStringLiteral("&Ja"));
         f->SetModalResult(mrCancel);

@@ -295,10 +295,13 @@ QPointer<TfmErfMolkerei> openDairy(Walker &w, int dairy)
     return ed;
 }
 
+// The page "S-Klassen" of the dairy editor; the walk stops when it has none.
+QWidget *sklPage(QWidget *ed) { return Need(TabPage(ed, QStringLiteral("S-Klassen")), "the page S-Klassen"); }
+
 // The grid of the S-class page: 0 the classes, 1 the chosen class's parameters.
-kvui::TkvGrid *sklGrid(TfmErfMolkerei *ed, int which)
+kvui::TkvGrid *sklGrid(QWidget *ed, int which)
 {
-    const QList<kvui::TkvGrid *> grids = ed->tsSKlassen->findChildren<kvui::TkvGrid *>();
+    const QList<kvui::TkvGrid *> grids = sklPage(ed)->findChildren<kvui::TkvGrid *>();
     return which < grids.size() && grids[which]->isVisible() ? grids[which] : nullptr;
 }
 
@@ -363,14 +366,14 @@ TEST_P(DairyWalk, SClassRowsTypedIntoTheGridsWithTheirToolBars)
         const QStringList fett = {QStringLiteral("Fett"), QStringLiteral("<"), QStringLiteral("4,2")};
         for (const QStringList &cells : {zz, fett}) {
             SCOPED_TRACE(cells.join(u' ').toStdString());
-            ASSERT_TRUE(w.Click([ed] { return toolRect(ed->tsSKlassen, QStringLiteral("Neu"), 1); })) << "Neu of the parameters";
+            ASSERT_TRUE(w.Click([ed] { return toolRect(sklPage(ed), QStringLiteral("Neu"), 1); })) << "Neu of the parameters";
             ASSERT_TRUE(w.WaitUntil([params] { return inGrid(params()); }, 2000)) << "the cursor in the new row: " << w.Gui([] { return FocusCaption(); }).toStdString();
             for (const QString &c : cells) {
                 w.Type(c);
                 w.Tab();
             }
             const int before = w.Opened();
-            ASSERT_TRUE(w.Click([ed] { return toolRect(ed->tsSKlassen, QStringLiteral("Speichern"), 1); })) << "Speichern of the parameters";
+            ASSERT_TRUE(w.Click([ed] { return toolRect(sklPage(ed), QStringLiteral("Speichern"), 1); })) << "Speichern of the parameters";
             QString opened;
             EXPECT_TRUE(w.NothingOpens(before, QStringLiteral("Speichern"), &opened)) << "a message: " << opened.toStdString();
             if (w.Gui([] { return ShownBox() != nullptr; }))
@@ -402,13 +405,13 @@ TEST_P(DairyWalk, SClassRowsTypedIntoTheGridsWithTheirToolBars)
         w.Escape();
 
         // a new S-class: its name still in the cell when the grid's "Speichern" is clicked
-        ASSERT_TRUE(w.Click([ed] { return toolRect(ed->tsSKlassen, QStringLiteral("Neu"), 0); })) << "Neu of the S-classes";
+        ASSERT_TRUE(w.Click([ed] { return toolRect(sklPage(ed), QStringLiteral("Neu"), 0); })) << "Neu of the S-classes";
         ASSERT_TRUE(w.WaitUntil([classes] { return inGrid(classes()); }, 2000));
         w.Type(QStringLiteral("2"));
         w.Tab();
         w.Type(QStringLiteral("Premium"));
         const int before = w.Opened();
-        ASSERT_TRUE(w.Click([ed] { return toolRect(ed->tsSKlassen, QStringLiteral("Speichern"), 0); })) << "Speichern of the S-classes";
+        ASSERT_TRUE(w.Click([ed] { return toolRect(sklPage(ed), QStringLiteral("Speichern"), 0); })) << "Speichern of the S-classes";
         QString opened;
         EXPECT_TRUE(w.NothingOpens(before, QStringLiteral("Speichern"), &opened)) << "a message: " << opened.toStdString();
         if (w.Gui([] { return ShownBox() != nullptr; })) {
@@ -419,7 +422,7 @@ TEST_P(DairyWalk, SClassRowsTypedIntoTheGridsWithTheirToolBars)
                   (QStringList{QStringLiteral("Standard"), QStringLiteral("Premium")}));
 
         // the next one typed, Tab after its name leaves the grid for the window's next field
-        ASSERT_TRUE(w.Click([ed] { return toolRect(ed->tsSKlassen, QStringLiteral("Neu"), 0); }));
+        ASSERT_TRUE(w.Click([ed] { return toolRect(sklPage(ed), QStringLiteral("Neu"), 0); }));
         ASSERT_TRUE(w.WaitUntil([classes] { return inGrid(classes()); }, 2000));
         w.Type(QStringLiteral("3"));
         w.Tab();

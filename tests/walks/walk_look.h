@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -46,6 +47,16 @@ inline QRect TabRect(QWidget *window, const QString &caption)
         }
     }
     return {};
+}
+
+// The page under the window's tab with the caption, shown or not; nullptr when it has none.
+inline QWidget *TabPage(QWidget *window, const QString &caption)
+{
+    for (QTabWidget *tabs : window->findChildren<QTabWidget *>())
+        for (int i = 0; i < tabs->count(); ++i)
+            if (plain(tabs->tabText(i)) == caption)
+                return tabs->widget(i);
+    return nullptr;
 }
 
 // Clicks the tab with the caption; a tab scrolled out of sight is brought in with the bar's

@@ -149,11 +149,12 @@ TEST_P(TextsWalk, TitlesAndTextsOfTheAddressEditorsFit)
         const QPointer<TfmErfMolkerei> md = w.WaitForWindow<TfmErfMolkerei>();
         ASSERT_FALSE(md.isNull());
         ASSERT_TRUE(ClickTab(w, md, QStringLiteral("Warnbriefe")));
-        ASSERT_TRUE(w.WaitUntil([md] { return md->grWBrief && md->grWBrief->View()->model()->rowCount() > 0; }, 3000));
+        const auto letters = [md] { return gridOf(md, "grWBrief"); };
+        ASSERT_TRUE(w.WaitUntil([letters] { return letters() && letters()->View()->model()->rowCount() > 0; }, 3000));
         w.Settle(100);
         w.Shot(QStringLiteral("texts_molkerei_warnbriefe"));
-        EXPECT_EQ(w.Gui([md] { return captionText(md->grWBrief, 0, QStringLiteral("Versand")); }), QStringLiteral("wie Einstellung"));
-        EXPECT_EQ(w.Gui([md] { return cutColumns(md->grWBrief).filter(QStringLiteral("Versand")).join(QLatin1Char(',')); }), QString());
+        EXPECT_EQ(w.Gui([letters] { return captionText(Need(letters(), "the warning letters' grid"), 0, QStringLiteral("Versand")); }), QStringLiteral("wie Einstellung"));
+        EXPECT_EQ(w.Gui([letters] { return cutColumns(Need(letters(), "the warning letters' grid")).filter(QStringLiteral("Versand")).join(QLatin1Char(',')); }), QString());
         ASSERT_TRUE(ClickTab(w, md, QStringLiteral("Datenübernahme")));
         w.Settle(100);
         w.Shot(QStringLiteral("texts_molkerei_uebernahme"));

@@ -140,6 +140,13 @@ TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
     buildLetterPage(db, true);
     buildLetterPage(db, false);
     buildListsPage();
+    // the parts by name, as the tests and walks find them
+    const std::pair<QObject *, const char *> parts[] = {
+        {lAnzLieferanten, "lAnzLieferanten"}, {btnNeu, "btnNeu"},     {btnLoeschen, "btnLoeschen"}, {grSklArt, "grSklArt"},
+        {acSklArtNeu, "acSklArtNeu"},         {grWBrief, "grWBrief"}, {grIBrief, "grIBrief"},       {lvListen, "lvListen"},
+        {cbAlleListen, "cbAlleListen"}};
+    for (const auto &[part, name] : parts)
+        part->setObjectName(QString::fromLatin1(name));
     connect(pcDetail, &QTabWidget::currentChanged, this, kvui::Slot([this](int) {
                 if (pcDetail->currentWidget() != tsDatenuebernahme && memPUebern_Art.Active() && IsEditState(memPUebern_Art.State()))
                     memPUebern_Art.Post();

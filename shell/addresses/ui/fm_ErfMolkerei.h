@@ -14,31 +14,8 @@ class QPushButton;
 class TfmErfMolkerei : public TfmcErfAdresse {
     Q_OBJECT
 public:
-    static const kvui::TkvFieldTable DairyFields;
     explicit TfmErfMolkerei(kv::fb::Database &db, QWidget *owner = nullptr);
     ~TfmErfMolkerei() override;
-
-    ThvsFIBExTable qMolkerei;
-    TDataSource srcMolkerei;
-    ThvsFIBQuery qMolk_Skl, qMolk_SKL_ART, memPUebern_Art, memEinst, memWBrief, memIBrief;
-    TDataSource srcMolk_Skl, srcMolk_SKL_ART, srcPUebern_Art, srcEinst, srcWBrief, srcIBrief;
-    TkvSearchBox sbErf;
-    TkvSearchBox sbMolkerei;
-    // the choices of the key cells of the parameter and letter grids
-    TkvSearchBox sbSklArt, sbWBrief, sbIBrief;
-    kvui::TkvGrid *grSklArt = nullptr, *grWBrief = nullptr, *grIBrief = nullptr;
-    QAction *acSklArtNeu = nullptr;
-
-    QWidget *edMolkerei;
-    QLabel *lAnzLieferanten;
-    QPushButton *btnNeu, *btnLoeschen;
-    QWidget *tsDatenuebernahme, *tsEinstellung, *tsSKlassen, *tsWarnbriefe, *tsInfobriefe, *tsListen;
-    QTreeWidget *lvListen;
-    QCheckBox *cbAlleListen;
-    QPushButton *btnStdPUebern, *btnStdGpkt, *btnStdFP, *btnStdFW, *btnStdLNr, *btnStdWBrief, *btnStdIBrief,
-        *btnStdWVersand, *btnStdIVersand, *btnPushWBrief, *btnPushIBrief, *btnPushWVersand, *btnPushIVersand;
-    // "Bearbeiten": the letter layout of the current row in the single print (WM_LST_EINZELDRUCK)
-    QPushButton *btnWBriefEdit, *btnIBriefEdit;
 
     int Molkerei() const { return molkerei_; }
     int AnzLieferanten() const { return anzLieferanten_; }
@@ -66,6 +43,30 @@ protected:
     void UpdateButtons() override { updateButtons(); }
 
 private:
+    static const kvui::TkvFieldTable DairyFields;
+
+    ThvsFIBExTable qMolkerei;
+    TDataSource srcMolkerei;
+    ThvsFIBQuery qMolk_Skl, qMolk_SKL_ART, memPUebern_Art, memEinst, memWBrief, memIBrief;
+    TDataSource srcMolk_Skl, srcMolk_SKL_ART, srcPUebern_Art, srcEinst, srcWBrief, srcIBrief;
+    TkvSearchBox sbErf;
+    TkvSearchBox sbMolkerei;
+    // the choices of the key cells of the parameter and letter grids
+    TkvSearchBox sbSklArt, sbWBrief, sbIBrief;
+    kvui::TkvGrid *grSklArt = nullptr, *grWBrief = nullptr, *grIBrief = nullptr;
+    QAction *acSklArtNeu = nullptr;
+
+    QWidget *edMolkerei;
+    QLabel *lAnzLieferanten;
+    QPushButton *btnNeu, *btnLoeschen;
+    QWidget *tsDatenuebernahme, *tsEinstellung, *tsSKlassen, *tsWarnbriefe, *tsInfobriefe, *tsListen;
+    QTreeWidget *lvListen;
+    QCheckBox *cbAlleListen;
+    QPushButton *btnStdPUebern, *btnStdGpkt, *btnStdFP, *btnStdFW, *btnStdLNr, *btnStdWBrief, *btnStdIBrief,
+        *btnStdWVersand, *btnStdIVersand, *btnPushWBrief, *btnPushIBrief, *btnPushWVersand, *btnPushIVersand;
+    // "Bearbeiten": the letter layout of the current row in the single print (WM_LST_EINZELDRUCK)
+    QPushButton *btnWBriefEdit, *btnIBriefEdit;
+
     // one builder per part of the window, in the order of the pages
     void buildHeader(kv::fb::Database &db);
     void buildDataSets(kv::fb::Database &db);

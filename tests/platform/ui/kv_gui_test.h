@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <functional>
 
@@ -180,6 +181,16 @@ inline bool TabSelected(QWidget *window, const QString &caption)
     int i = -1;
     QTabBar *bar = ShownTabBar(window, caption, &i);
     return bar && bar->currentIndex() == i;
+}
+
+// The page under the window's tab with the caption, shown or not; nullptr when it has none.
+inline QWidget *TabPage(QWidget *window, const QString &caption)
+{
+    for (QTabWidget *tabs : window->findChildren<QTabWidget *>())
+        for (int i = 0; i < tabs->count(); ++i)
+            if (Caption(tabs->tabText(i)) == Caption(caption))
+                return tabs->widget(i);
+    return nullptr;
 }
 
 // The window's action with the caption (its first, where several share one).
