@@ -61,11 +61,13 @@ void withTheThreeGrids(int member, int dairy, Check check)
     TfmErfLieferant s(dmDB->db);
     s.SelectAddress(member);
     s.show();
-    s.pcDetail->setCurrentWidget(s.tsWarnbriefe);
+    ASSERT_TRUE(kvguitest::SelectTab(&s, QStringLiteral("Warnbriefe")));
+    auto *sWarn = kvguitest::ChildNamed<kvui::TkvGrid>(&s, "grWBrief");
+    auto *sInfo = kvguitest::ChildNamed<kvui::TkvGrid>(&s, "grIBrief");
     QApplication::processEvents();
     check({{"Labor", lab->Grid(QStringLiteral("WBrief")), lab->Grid(QStringLiteral("IBrief")), &lab->qWBrief, &lab->qIBrief},
            {"Molkerei", dWarn, dInfo, dWarn->DataSource()->DataSet(), dInfo->DataSource()->DataSet()},
-           {"Lieferant", s.pgWBrief.Grid, s.pgIBrief.Grid, &s.memWBrief, &s.memIBrief}});
+           {"Lieferant", sWarn, sInfo, sWarn->DataSource()->DataSet(), sInfo->DataSource()->DataSet()}});
     dlg.done(mrAbort);
 }
 

@@ -4,11 +4,14 @@
 #include "database/product_db.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
+#include "platform/ui/kv_dbedits.h"
 #include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_gui_test.h"
 
 #include <QDate>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
 
 namespace addrtest {
 
@@ -99,6 +102,21 @@ inline kvui::TkvGrid *gridOf(QWidget *window, TDataSource *source)
         if (g->DataSource() == source)
             return g;
     return nullptr;
+}
+
+// The rows a grid of the window shows (the grid by the name it was built with).
+inline TDataSet &rowsOf(QWidget *window, const char *grid)
+{
+    return *kvguitest::ChildNamed<kvui::TkvGrid>(window, grid)->DataSource()->DataSet();
+}
+
+// The rows the window's field editor of the field shows.
+inline TDataSet &rowsOfField(QWidget *window, const QString &field)
+{
+    for (QWidget *w : window->findChildren<QWidget *>())
+        if (auto *edit = dynamic_cast<kvui::TkvDataAware *>(w); edit && edit->DataField() == field && edit->DataSource())
+            return *edit->DataSource()->DataSet();
+    throw std::runtime_error("the window shows no editor of " + field.toStdString());
 }
 
 } // namespace addrtest

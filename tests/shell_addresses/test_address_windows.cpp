@@ -7,7 +7,6 @@
 #include "foundation/hvs_hash.h"
 #include "foundation/kvException.h"
 #include "foundation/kvWindowMessages.h"
-#include "platform/ui/kv_dbedits.h"
 #include "platform/ui/kv_grid.h"
 #include "platform/ui/kv_gui_test.h"
 #include "shell/addresses/ui/fm_AuswLieferant.h"
@@ -27,6 +26,8 @@
 #include <QTreeWidget>
 
 using addrtest::AddressDb;
+using addrtest::rowsOf;
+using addrtest::rowsOfField;
 using namespace kvguitest;
 
 namespace {
@@ -37,21 +38,6 @@ void keep(QWidget *w, const QString &name)
     EXPECT_FALSE(img.isNull());
     if (const QString dir = qEnvironmentVariable("KV_UI_SHOTS"); !dir.isEmpty())
         img.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-// The rows a grid of the window shows (the grid by the name it was built with).
-TDataSet &rowsOf(QWidget *window, const char *grid)
-{
-    return *ChildNamed<kvui::TkvGrid>(window, grid)->DataSource()->DataSet();
-}
-
-// The rows the window's field editor of the field shows.
-TDataSet &rowsOfField(QWidget *window, const QString &field)
-{
-    for (QWidget *w : window->findChildren<QWidget *>())
-        if (auto *edit = dynamic_cast<kvui::TkvDataAware *>(w); edit && edit->DataField() == field && edit->DataSource())
-            return *edit->DataSource()->DataSet();
-    throw std::runtime_error("the window shows no editor of " + field.toStdString());
 }
 
 class AddressWindows : public AddressDb {

@@ -251,17 +251,18 @@ TEST_P(MasterDataChoices, LetterGridsOfferTheLayoutsAndTheOperators)
     TfmErfLieferant s(db());
     s.SelectAddress(m);
     s.show();
-    s.pcDetail->setCurrentWidget(s.tsWarnbriefe);
-    QApplication::processEvents();
-    ASSERT_GT(s.memWBrief.RecordCount(), 0);
-    EXPECT_TRUE(offersChoices(s.pgWBrief.Grid, QStringLiteral("LISTE")));
-    EXPECT_TRUE(offersChoices(s.pgIBrief.Grid, QStringLiteral("LISTE")));
-    typeInto(s.pgWBrief.Grid, QStringLiteral("LISTE"), QStringLiteral("WBrief"));
-    EXPECT_THROW(s.pgWBrief.Grid->CommitEditor(), kv::EAbort) << "nothing is taken while the choice is open";
+    ASSERT_TRUE(SelectTab(&s, QStringLiteral("Warnbriefe")));
+    kvui::TkvGrid *supplierWarn = ChildNamed<kvui::TkvGrid>(&s, "grWBrief");
+    TDataSet &supplierLetters = *supplierWarn->DataSource()->DataSet();
+    ASSERT_GT(supplierLetters.RecordCount(), 0);
+    EXPECT_TRUE(offersChoices(supplierWarn, QStringLiteral("LISTE")));
+    EXPECT_TRUE(offersChoices(ChildNamed<kvui::TkvGrid>(&s, "grIBrief"), QStringLiteral("LISTE")));
+    typeInto(supplierWarn, QStringLiteral("LISTE"), QStringLiteral("WBrief"));
+    EXPECT_THROW(supplierWarn->CommitEditor(), kv::EAbort) << "nothing is taken while the choice is open";
     keepWithPopup(&s, QStringLiteral("ErfLieferant_Warnbriefe_Auswahl"));
     closePopups();
-    enter(s.pgWBrief.Grid, QStringLiteral("LISTE"), QStringLiteral("WBrief A"));
-    EXPECT_EQ(s.memWBrief.FieldByName(QStringLiteral("LISTE"))->AsInteger(), 9401);
+    enter(supplierWarn, QStringLiteral("LISTE"), QStringLiteral("WBrief A"));
+    EXPECT_EQ(supplierLetters.FieldByName(QStringLiteral("LISTE"))->AsInteger(), 9401);
 }
 
 // "Anrede" is a choice of key group 10; typed text is looked up, not read as a number.
@@ -415,7 +416,7 @@ TEST_P(MasterDataChoices, AWarningRowThatNeverGivesALetterIsNotSwitchedOn)
     check(dairyEditor, *ChildNamed<kvui::TkvGrid>(&dairyEditor, "grWBrief")->DataSource()->DataSet(), d, "dairy");
     EXPECT_EQ(scalar(QStringLiteral("select list(ART) from KV_MOLK_WBRIEFE where MOLKEREI=%1 and EW_AKTIV=1").arg(d)).toString(), "8");
     TfmErfLieferant supplierEditor(db());
-    check(supplierEditor, supplierEditor.memWBrief, m, "supplier");
+    check(supplierEditor, *ChildNamed<kvui::TkvGrid>(&supplierEditor, "grWBrief")->DataSource()->DataSet(), m, "supplier");
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from KV_LIEF_WBRIEFE where LIEF_MOLK=%1 and ART=1 and AKTIV=1").arg(m)).toInt(), 0);
 }
 
@@ -460,7 +461,7 @@ TEST_P(MasterDataChoices, NewIsOfferedAgainAfterApplyAndAfterDiscarding)
     TfmErfMolkerei dairyEditor(db());
     check(dairyEditor, ChildNamed<QPushButton>(&dairyEditor, "btnNeu"), d, "dairy");
     TfmErfLieferant supplierEditor(db());
-    check(supplierEditor, supplierEditor.btnNeu, m, "supplier");
+    check(supplierEditor, ChildNamed<QPushButton>(&supplierEditor, "btnNeu"), m, "supplier");
     TfmErfInfoEmpf recipientEditor(db());
     check(recipientEditor, recipientEditor.btnNeu, r, "recipient");
 }

@@ -4,6 +4,7 @@
 #include "addresses_db.h"
 #include "database/product/kvConstSchluessel.h"
 #include "database/standard_keys.h"
+#include "database/ui/hvsFIBSearchBrowser.h"
 #include "foundation/Hvs_ini.h"
 #include "foundation/kvException.h"
 #include "foundation/kvWindowMessages.h"
@@ -27,6 +28,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -149,8 +151,8 @@ TEST_P(SupplierWindows, TheSupplierEditorOpensFromTheMenuWithEveryPage)
     OnNextModal<TfmErfLieferant>([&](QWidget *w) {
         auto *f = static_cast<TfmErfLieferant *>(w);
         caption = f->windowTitle();
-        anmeldung = f->edAnmeldung->text();
-        anmeldungEnabled = f->btnAnmeldung->isEnabled();
+        anmeldung = ChildNamed<QLineEdit>(f, "edAnmeldung")->text();
+        anmeldungEnabled = ChildNamed<QPushButton>(f, "btnAnmeldung")->isEnabled();
         okEnabled = f->btnOK->isEnabled();
         shotPages(f->pcDetail, f, QStringLiteral("ErfLieferant"));
         Click(f, QStringLiteral("Abbrechen"));
@@ -172,11 +174,11 @@ TEST_P(SupplierWindows, TheSupplierEditorOpensFromTheMenuWithEveryPage)
     chosenMonth = QDate(2016, 1, 1);
     f->AnmeldungKorrigieren();
     EXPECT_EQ(scalar(QStringLiteral("select ANMELDUNG from KV_LIEF_MOLK where ID=%1").arg(m)).toDate(), QDate(2016, 1, 1));
-    EXPECT_EQ(f->edAnmeldung->text(), QStringLiteral("01.01.16"));
+    EXPECT_EQ(ChildNamed<QLineEdit>(f.get(), "edAnmeldung")->text(), QStringLiteral("01.01.16"));
     // the correction is the membership's first history row: "Anmeldedatum korrigieren" is off from now on
-    EXPECT_FALSE(f->qHistorie.IsEmpty());
-    EXPECT_FALSE(f->btnAnmeldung->isEnabled());
-    EXPECT_TRUE(f->btnHistLoeschen->isEnabled());
+    EXPECT_FALSE(addrtest::rowsOf(f.get(), "grHistorie").IsEmpty());
+    EXPECT_FALSE(ChildNamed<QPushButton>(f.get(), "btnAnmeldung")->isEnabled());
+    EXPECT_TRUE(ChildNamed<QPushButton>(f.get(), "btnHistLoeschen")->isEnabled());
     f->pcDetail->setCurrentWidget(f->tsHistorie);
     shotOf(f.get(), QStringLiteral("ErfLieferant_Historie_Zeile"));
     // a taken number is refused
@@ -285,12 +287,13 @@ TEST_P(SupplierWindows, RecipientsProvisionAndDispatchOnTheSettingsPages)
     exec(QStringLiteral("insert into KV_LIEF_IEMPF(LIEF_MOLK, IEMPF, STATUS, JOB) values (%1, %2, 1, 0)").arg(m).arg(a));
     exec(QStringLiteral("update KV_LIEFERANT set ADIS_BEREITST=2 where ID=%1").arg(supplierOf(m)));
     auto f = supplierEditor(m);
-    f->pcDetail->setCurrentWidget(f->tsEinstellungen);
+    ASSERT_TRUE(SelectTab(f.get(), QStringLiteral("Einstellungen")));
+    TDataSet &standard = addrtest::rowsOf(f.get(), "grIEmpf_Stand");
     EXPECT_EQ(f->StandardIds(), QList<int>{a});
-    EXPECT_EQ(f->memIEmpf_Stand.FieldByName(QStringLiteral("STATUS"))->AsInteger(), 1) << "switched off";
+    EXPECT_EQ(standard.FieldByName(QStringLiteral("STATUS"))->AsInteger(), 1) << "switched off";
     // the recipient's kind by its text, also while its cell is edited
-    EXPECT_EQ(f->memIEmpf_Stand.FieldByName(QStringLiteral("TYP"))->DisplayText(), QStringLiteral("Behörde"));
-    EXPECT_EQ(f->memIEmpf_Stand.FieldByName(QStringLiteral("TYP"))->Text(), QStringLiteral("Behörde"));
+    EXPECT_EQ(standard.FieldByName(QStringLiteral("TYP"))->DisplayText(), QStringLiteral("Behörde"));
+    EXPECT_EQ(standard.FieldByName(QStringLiteral("TYP"))->Text(), QStringLiteral("Behörde"));
     kvui::TkvDBComboBox *provision = nullptr;
     for (auto *c : f->findChildren<kvui::TkvDBComboBox *>())
         if (c->DataField() == QLatin1String("ADIS_BEREITST"))
@@ -302,7 +305,11 @@ TEST_P(SupplierWindows, RecipientsProvisionAndDispatchOnTheSettingsPages)
     // a recipient already listed is refused
     {
         BoxRecorder boxes;
-        f->memIEmpf_Add.FieldByName(QStringLiteral("IEMPF"))->SetAsInteger(a);
+        // its number typed into "Auswahl Informationsempfänger", then "Hinzufügen"
+        auto *choice = ChildNamed<TkvSearchPopupEdit>(f.get(), "edIEmpfAdd");
+        choice->selectAll();
+        choice->insert(QString::number(31));
+        ASSERT_TRUE(choice->Commit()) << choice->LastError().toStdString();
         f->IEmpfHinzufuegen();
         EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Informationsempfänger für Lieferant schon angemeldet!")});
     }
@@ -310,21 +317,29 @@ TEST_P(SupplierWindows, RecipientsProvisionAndDispatchOnTheSettingsPages)
     f->Table().FieldByName(QStringLiteral("LAND"))->SetAsInteger(6);
     f->Table().FieldByName(QStringLiteral("KREIS"))->SetAsInteger(11);
     EXPECT_EQ(f->StandardIds(), QList<int>{b});
-    EXPECT_EQ(f->memIEmpf_Stand.FieldByName(QStringLiteral("STATUS"))->AsInteger(), 0);
+    EXPECT_EQ(standard.FieldByName(QStringLiteral("STATUS"))->AsInteger(), 0);
     // data provision by mailbox needs the mailbox
-    f->qLieferant.FieldByName(QStringLiteral("ADIS_BEREITST"))->SetAsInteger(1);
+    TDataSet &supplier = addrtest::rowsOfField(f.get(), QStringLiteral("MAILBOXFACH"));
+    supplier.FieldByName(QStringLiteral("ADIS_BEREITST"))->SetAsInteger(1);
     try {
         f->ApplyRecord();
         ADD_FAILURE() << "saved without mailbox";
     } catch (const EkvExceptionEingabe &e) {
         EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Eingabe Mailboxfach fehlt."));
     }
-    f->qLieferant.FieldByName(QStringLiteral("MAILBOXFACH"))->SetAsString(QStringLiteral("MB-50"));
-    // the dispatch kind equal to the dairy's is stored as NULL
-    const QVariant dairyValue = f->memEinst.FieldByName(QStringLiteral("M_WBRIEF_VERSAND"))->Value();
-    if (!IsEditState(f->memEinst.State()))
-        f->memEinst.Edit();
-    f->memEinst.FieldByName(QStringLiteral("L_WBRIEF_VERSAND"))->SetAsInteger(4);
+    supplier.FieldByName(QStringLiteral("MAILBOXFACH"))->SetAsString(QStringLiteral("MB-50"));
+    // the dispatch kind equal to the dairy's is stored as NULL; fax alone ticked under "Versandart"
+    const QVariant dairyValue = scalar(QStringLiteral("select M_WBRIEF_VERSAND from KVP_I_LABOR_MOLK_EINST(1, %1, 1)").arg(m));
+    QWidget *warnPage = TabPage(f.get(), QStringLiteral("Warnbriefe"));
+    ASSERT_NE(warnPage, nullptr);
+    for (const auto &[kind, on] : {std::pair{"Brief", false}, std::pair{"eMail", false}, std::pair{"Fax", true}}) {
+        QCheckBox *box = nullptr;
+        for (QCheckBox *c : warnPage->findChildren<QCheckBox *>())
+            if (c->text() == QLatin1String(kind))
+                box = c;
+        ASSERT_NE(box, nullptr) << kind;
+        box->setChecked(on);
+    }
     f->ApplyRecord();
     EXPECT_EQ(scalar(QStringLiteral("select WBRIEF_VERSAND from KV_LIEFERANT where ID=%1").arg(supplierOf(m))).toInt(),
               kvAdressen::SameValue(dairyValue, 4) ? 0 : 4);
@@ -335,16 +350,16 @@ TEST_P(SupplierWindows, RecipientsProvisionAndDispatchOnTheSettingsPages)
     EXPECT_FALSE(scalar(QStringLiteral("select WBRIEF_VERSAND from KV_LIEFERANT where ID=%1").arg(supplierOf(m))).isValid());
 
     // switching the standard one off writes a row with STATUS 1; on again removes it
-    f->memIEmpf_Stand.First();
-    f->memIEmpf_Stand.Edit();
-    f->memIEmpf_Stand.FieldByName(QStringLiteral("STATUS"))->SetAsInteger(1);
-    f->memIEmpf_Stand.Post();
+    standard.First();
+    standard.Edit();
+    standard.FieldByName(QStringLiteral("STATUS"))->SetAsInteger(1);
+    standard.Post();
     EXPECT_TRUE(f->Modified());
     f->ApplyRecord();
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_LIEF_IEMPF where LIEF_MOLK=%1 and IEMPF=%2 and STATUS=1").arg(m).arg(b)), 1);
-    f->memIEmpf_Stand.Edit();
-    f->memIEmpf_Stand.FieldByName(QStringLiteral("STATUS"))->SetAsInteger(0);
-    f->memIEmpf_Stand.Post();
+    standard.Edit();
+    standard.FieldByName(QStringLiteral("STATUS"))->SetAsInteger(0);
+    standard.Post();
     f->ApplyRecord();
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_LIEF_IEMPF where LIEF_MOLK=%1").arg(m)), 0);
 }
@@ -359,7 +374,7 @@ TEST_P(SupplierWindows, LetterRowsShowTextsAndTheirLayoutLink)
     const int m = namedMember(d, 60);
     auto f = supplierEditor(m);
     for (bool warn : {true, false}) {
-        ThvsFIBQuery &q = warn ? f->memWBrief : f->memIBrief;
+        TDataSet &q = addrtest::rowsOf(f.get(), warn ? "grWBrief" : "grIBrief");
         ASSERT_FALSE(q.IsEmpty()) << "the laboratory's letter rows";
         q.First();
         TField *art = q.FieldByName(QStringLiteral("ART"));
@@ -378,11 +393,11 @@ TEST_P(SupplierWindows, LetterRowsShowTextsAndTheirLayoutLink)
         q.Post();
         EXPECT_EQ(kvLetterColumns::LinkText(q), QStringLiteral("Bearbeiten"));
         EXPECT_EQ(q.FieldByName(QStringLiteral("LISTE"))->DisplayText(), QStringLiteral("WB Zellen"));
-        f->pcDetail->setCurrentWidget(warn ? f->tsWarnbriefe : f->tsInfobriefe);
+        ASSERT_TRUE(SelectTab(f.get(), warn ? QStringLiteral("Warnbriefe") : QStringLiteral("Notif.-/Infobriefe")));
         shotOf(f.get(), warn ? QStringLiteral("ErfLieferant_Warnbriefe_Link") : QStringLiteral("ErfLieferant_Infobriefe_Link"));
-        const kvBriefSeite::TPage &page = warn ? f->pgWBrief : f->pgIBrief;
-        ASSERT_TRUE(page.Bearbeiten->isEnabled());
-        page.Bearbeiten->click();
+        auto *edit = ChildNamed<QPushButton>(f.get(), warn ? "btnWBriefEdit" : "btnIBriefEdit");
+        ASSERT_TRUE(edit->isEnabled());
+        edit->click();
         QApplication::processEvents();
         ASSERT_FALSE(mainForm().posted.isEmpty());
         EXPECT_EQ(mainForm().posted.last().Msg, kvWindowMessages::WM_LST_EINZELDRUCK);
@@ -687,14 +702,14 @@ TEST_P(SupplierWindows, DataChangedFollowsACommittedSaveAndTheInformationIsAsked
         const int before = asked;
         activate(f.get());
         EXPECT_EQ(asked, before + 1);
-        EXPECT_TRUE(f->btnInfo->isEnabled());
+        EXPECT_TRUE(ChildNamed<QPushButton>(f.get(), "btnInfo")->isEnabled());
         infoOpen = true;
         activate(f.get());
         EXPECT_EQ(asked, before + 2);
-        EXPECT_FALSE(f->btnInfo->isEnabled()) << "the information is open already";
+        EXPECT_FALSE(ChildNamed<QPushButton>(f.get(), "btnInfo")->isEnabled()) << "the information is open already";
         infoOpen = false;
         activate(f.get());
-        EXPECT_TRUE(f->btnInfo->isEnabled());
+        EXPECT_TRUE(ChildNamed<QPushButton>(f.get(), "btnInfo")->isEnabled());
 
         f->Table().Edit();
         f->Table().FieldByName(QStringLiteral("NAME1"))->SetAsString(QStringLiteral("Hof Lindner-Kamp"));

@@ -591,14 +591,15 @@ TEST_P(CursorWalk, ReadOnlyFieldsTakeNoTabStop)
         w.Post([m] { kvWindowMessages::Call(TEntry::ErfLieferant, 0, m); });
         const QPointer<TfmErfLieferant> lf = w.WaitForWindow<TfmErfLieferant>();
         ASSERT_FALSE(lf.isNull());
-        ASSERT_TRUE(w.WaitUntil([lf] { return ShownText(lf->edAnmeldung) == QStringLiteral("15.03.16"); }, 3000));
+        const auto dateField = [lf](const char *name) { return Need(lf->findChild<QLineEdit *>(QString::fromLatin1(name)), name); };
+        ASSERT_TRUE(w.WaitUntil([dateField] { return ShownText(dateField("edAnmeldung")) == QStringLiteral("15.03.16"); }, 3000));
         ASSERT_TRUE(w.Click([lf] { return ScreenRect(FieldOf(lf, QStringLiteral("Lieferant"))); })) << "Lieferant";
         QStringList passed;
         for (int i = 0; i < 12; ++i) {
             w.Tab();
-            passed << w.Gui([lf] {
+            passed << w.Gui([dateField] {
                 QWidget *f = QApplication::focusWidget();
-                return f == lf->edAnmeldung ? QStringLiteral("Anmeldung") : f == lf->edAbmeldung ? QStringLiteral("Abmeldung") : cursorAt();
+                return f == dateField("edAnmeldung") ? QStringLiteral("Anmeldung") : f == dateField("edAbmeldung") ? QStringLiteral("Abmeldung") : cursorAt();
             });
         }
         EXPECT_FALSE(passed.contains(QStringLiteral("Anmeldung")) || passed.contains(QStringLiteral("Abmeldung")))

@@ -143,8 +143,9 @@ TEST_P(MasterDataWalk, SupplierDeregisteredRenumberedAndMovedFromTheEditorsButto
         EXPECT_TRUE(w.WaitUntil([&] {
             return scalar(QStringLiteral("select ABMELDUNG from KV_LIEF_MOLK where ID=%1").arg(m)).toDate() == QDate(2017, 6, 30);
         }, 3000)) << "the deregistration is stored";
-        EXPECT_TRUE(w.WaitUntil([ed] { return ed->edAbmeldung->text() == QStringLiteral("30.06.17"); }, 2000))
-            << "the editor shows it: " << w.Gui([ed] { return ed->edAbmeldung->text(); }).toStdString();
+        const auto abmeldung = [ed] { return Need(ed->findChild<QLineEdit *>(QStringLiteral("edAbmeldung")), "Abmeldung")->text(); };
+        EXPECT_TRUE(w.WaitUntil([abmeldung] { return abmeldung() == QStringLiteral("30.06.17"); }, 2000))
+            << "the editor shows it: " << w.Gui(abmeldung).toStdString();
 
         // "Abm. löschen" takes it back, and the supplier is open for the other buttons again
         ASSERT_TRUE(w.Click([ed] { return ButtonRect(ed, QStringLiteral("Abm. löschen")); }));

@@ -140,6 +140,14 @@ TfmErfLieferant::TfmErfLieferant(kv::fb::Database &db, QWidget *owner) : TfmcErf
     buildLetterPage(db, true);
     buildLetterPage(db, false);
     buildHistoryPage();
+    // the parts by name, as the tests and walks find them
+    const std::pair<QObject *, const char *> parts[] = {
+        {edAnmeldung, "edAnmeldung"},         {edAbmeldung, "edAbmeldung"},   {edIEmpfAdd, "edIEmpfAdd"},
+        {btnNeu, "btnNeu"},                   {btnAnmeldung, "btnAnmeldung"}, {btnInfo, "btnInfo"},
+        {btnHistLoeschen, "btnHistLoeschen"}, {pgWBrief.Grid, "grWBrief"},    {pgIBrief.Grid, "grIBrief"},
+        {pgWBrief.Bearbeiten, "btnWBriefEdit"}, {pgIBrief.Bearbeiten, "btnIBriefEdit"}};
+    for (const auto &[part, name] : parts)
+        part->setObjectName(QString::fromLatin1(name));
 
     struct ButtonLink : TDataLink {
         TfmErfLieferant *form;
@@ -380,6 +388,7 @@ void TfmErfLieferant::buildSettingsPage(kv::fb::Database &db)
     auto *gl = new QVBoxLayout(g);
     gl->addWidget(new QLabel(QStringLiteral("- Standard"), g));
     auto *gridStand = new kvui::TkvGrid(g);
+    gridStand->setObjectName(QStringLiteral("grIEmpf_Stand"));
     gridStand->SetDataSource(&srcIEmpf_Stand);
     QList<kvui::TkvColumn> cols = kvui::GridColumns(pick(SupplierFields, {"IEMPF", "KURZ", "TYP", "STATUS"}));
     gridStand->SetColumns(cols);
@@ -449,6 +458,7 @@ void TfmErfLieferant::buildLetterPage(kv::fb::Database &db, bool warn)
 void TfmErfLieferant::buildHistoryPage()
 {
     auto *grid = new kvui::TkvGrid(tsHistorie);
+    grid->setObjectName(QStringLiteral("grHistorie"));
     grid->SetDataSource(&srcHistorie);
     grid->SetColumns(kvui::GridColumns(pick(SupplierFields, {"H$_ZEIT", "M_NUMMER", "NUMMER", "ANMELDUNG", "ABMELDUNG", "SIGNUM"})));
     grid->SetReadOnly(true);

@@ -20,28 +20,8 @@ class QPushButton;
 class TfmErfLieferant : public TfmcErfAdresse {
     Q_OBJECT
 public:
-    static const kvui::TkvFieldTable SupplierFields;
     explicit TfmErfLieferant(kv::fb::Database &db, QWidget *owner = nullptr);
     ~TfmErfLieferant() override;
-
-    ThvsFIBExTable qLieferant;
-    TDataSource srcLieferant;
-    ThvsFIBQuery qHistorie, memEinst, memWBrief, memIBrief;
-    TDataSource srcHistorie, srcEinst, srcWBrief, srcIBrief;
-    ThvsMemTable memIEmpf_Stand, memIEmpf_Lief, memIEmpf_Add;
-    TDataSource srcIEmpf_Stand, srcIEmpf_Lief, srcIEmpf_Add;
-    TkvSearchBox sbErf, sbLieferant, sbIEmpf;
-    // the kinds of both recipient lists
-    TkvSearchBox sbIEmpfTyp;
-    // the choices of the letter grids' key cells
-    TkvSearchBox sbWBrief, sbIBrief;
-
-    QWidget *edMolkerei, *edLieferant, *edSKlasse, *edIEmpfAdd;
-    QLineEdit *edAnmeldung, *edAbmeldung, *edLProbe;
-    QPushButton *btnNeu, *btnAbmelden, *btnNummer, *btnMolkWechsel, *btnAnmeldung, *btnAbmLoeschen, *btnAuswahl, *btnInfo,
-        *btnMolkerei, *btnHistLoeschen, *btnIEmpfAdd, *btnIEmpfDel, *btnStdWVersand, *btnStdIVersand;
-    QWidget *tsEinstellungen, *tsWarnbriefe, *tsInfobriefe;
-    kvBriefSeite::TPage pgWBrief, pgIBrief;
 
     // The loaded membership, its dairy and supplier (0: none).
     int LiefMolk() const { return liefMolk_; }
@@ -90,6 +70,27 @@ protected:
     void UpdateButtons() override { updateButtons(); }
 
 private:
+    static const kvui::TkvFieldTable SupplierFields;
+
+    ThvsFIBExTable qLieferant;
+    TDataSource srcLieferant;
+    ThvsFIBQuery qHistorie, memEinst, memWBrief, memIBrief;
+    TDataSource srcHistorie, srcEinst, srcWBrief, srcIBrief;
+    ThvsMemTable memIEmpf_Stand, memIEmpf_Lief, memIEmpf_Add;
+    TDataSource srcIEmpf_Stand, srcIEmpf_Lief, srcIEmpf_Add;
+    TkvSearchBox sbErf, sbLieferant, sbIEmpf;
+    // the kinds of both recipient lists
+    TkvSearchBox sbIEmpfTyp;
+    // the choices of the letter grids' key cells
+    TkvSearchBox sbWBrief, sbIBrief;
+
+    QWidget *edMolkerei, *edLieferant, *edSKlasse, *edIEmpfAdd;
+    QLineEdit *edAnmeldung, *edAbmeldung, *edLProbe;
+    QPushButton *btnNeu, *btnAbmelden, *btnNummer, *btnMolkWechsel, *btnAnmeldung, *btnAbmLoeschen, *btnAuswahl, *btnInfo,
+        *btnMolkerei, *btnHistLoeschen, *btnIEmpfAdd, *btnIEmpfDel, *btnStdWVersand, *btnStdIVersand;
+    QWidget *tsEinstellungen, *tsWarnbriefe, *tsInfobriefe;
+    kvBriefSeite::TPage pgWBrief, pgIBrief;
+
     // one builder per part of the window, in the order of the pages
     void buildHeader(kv::fb::Database &db);
     void buildSupplierRow(kv::fb::Database &db);
