@@ -47,6 +47,21 @@ void shot(QWidget &w, const QString &name)
     }
 }
 
+// The single print as a person meets it: its wizard's page shown, "Weiter >" and "< Zurück", the
+// selection its date editors show, the conditions' frame and the buttons of the page shown.
+QString spPage(QWidget &f) { return ChildNamed<ThvsWizard>(&f, "wzAuswahl")->ActivePage()->objectName(); }
+void spNext(QWidget &f) { ChildNamed<ThvsWizard>(&f, "wzAuswahl")->BtnNext()->Button()->click(); }
+void spBack(QWidget &f) { ChildNamed<ThvsWizard>(&f, "wzAuswahl")->BtnBack()->Button()->click(); }
+TDataSet &spSelection(QWidget &f) { return *ChildNamed<kvui::TkvDBMonthEdit>(&f, "edMonat")->DataSource()->DataSet(); }
+TfrListeArt &spConditions(QWidget &f) { return *ChildNamed<TfrListeArt>(&f, "frListeArt"); }
+QAbstractButton *spButton(QWidget &f, const char *caption)
+{
+    QAbstractButton *b = ButtonByText(&f, QString::fromUtf8(caption));
+    if (!b)
+        throw std::runtime_error(std::string("the single print shows no button ") + caption);
+    return b;
+}
+
 TEST(SammeldruckSql, RowSelectAsBuilt)
 {
     EXPECT_EQ(fm_LstSammeldruck::SDruckSQL(2, {6, 13}, 0, false),
@@ -212,23 +227,23 @@ TEST_P(ListWindows, SinglePrintOfASupplierFaxGetsItsDispatchName)
     TfmLstEinzeldruck f;
     f.Preselect(3, 3);
     f.show();
-    EXPECT_EQ(f.wzAuswahl->ActivePage(), f.wpAdresse);
+    EXPECT_EQ(spPage(f), "wpAdresse");
     EXPECT_EQ(f.Key(), 3);
-    EXPECT_TRUE(f.edLieferant->isVisible());
-    EXPECT_TRUE(f.edBisDatum->isVisible());
+    EXPECT_TRUE(ChildNamed<QWidget>(&f, "edLieferant")->isVisible());
+    EXPECT_TRUE(ChildNamed<QWidget>(&f, "edBisDatum")->isVisible());
     EXPECT_TRUE(f.MonthEntry());
     f.SetAdresse(2012);
-    EXPECT_EQ(f.memAusw.FieldByName("ADRESSE_NR")->AsInteger(), 12);
+    EXPECT_EQ(spSelection(f).FieldByName("ADRESSE_NR")->AsInteger(), 12);
     // without supplier the page stays
-    f.memAusw.FieldByName("VDATUM")->SetAsDate(QDate(2026, 1, 1));
-    EXPECT_EQ(f.edMonat->text(), "01/26");
-    EXPECT_FALSE(f.btnInfoLief->isEnabled());
+    spSelection(f).FieldByName("VDATUM")->SetAsDate(QDate(2026, 1, 1));
+    EXPECT_EQ(ChildNamed<kvui::TkvDBMonthEdit>(&f, "edMonat")->text(), "01/26");
+    EXPECT_FALSE(spButton(f, "Info")->isEnabled());
     {
         BoxRecorder boxes;
-        f.wzAuswahl->BtnNext()->Button()->click();
+        spNext(f);
         EXPECT_EQ(boxes.texts, QStringList{"Eingabe Lieferant fehlt."});
     }
-    EXPECT_EQ(f.wzAuswahl->ActivePage(), f.wpAdresse);
+    EXPECT_EQ(spPage(f), "wpAdresse");
     // the supplier search's choice brings its dairy and address
     kvWindowMessages::Register(kvWindowMessages::TEntry::AuswLieferant, [](qintptr molkerei, qintptr) -> qintptr {
         return molkerei == 0 ? 3100 : 0;
@@ -236,21 +251,22 @@ TEST_P(ListWindows, SinglePrintOfASupplierFaxGetsItsDispatchName)
     f.SetAdresse(2013);
     f.SearchSupplier();
     kvWindowMessages::Unregister(kvWindowMessages::TEntry::AuswLieferant);
-    EXPECT_EQ(f.memAusw.FieldByName("LIEF_MOLK")->AsInteger(), 3100);
-    EXPECT_EQ(f.memAusw.FieldByName("ADRESSE")->AsInteger(), 2012);
-    EXPECT_TRUE(f.mAnschrift->toPlainText().contains("Hof Ahrens")) << f.mAnschrift->toPlainText().toStdString();
-    EXPECT_TRUE(f.btnInfoLief->isEnabled());
+    EXPECT_EQ(spSelection(f).FieldByName("LIEF_MOLK")->AsInteger(), 3100);
+    EXPECT_EQ(spSelection(f).FieldByName("ADRESSE")->AsInteger(), 2012);
+    EXPECT_TRUE(ChildNamed<QPlainTextEdit>(&f, "mAnschrift")->toPlainText().contains("Hof Ahrens")) << ChildNamed<QPlainTextEdit>(&f, "mAnschrift")->toPlainText().toStdString();
+    EXPECT_TRUE(spButton(f, "Info")->isEnabled());
     shot(f, "Einzeldruck_Adresse");
-    f.wzAuswahl->BtnNext()->Button()->click();
-    ASSERT_EQ(f.wzAuswahl->ActivePage(), f.wpDruck);
-    EXPECT_TRUE(f.BaseName.startsWith("LB003_0012_")) << f.BaseName.toStdString();
-    EXPECT_TRUE(f.lWerAdresse->text().startsWith("Lieferant: 0012/"));
-    EXPECT_TRUE(f.btnFax->isEnabled());
-    EXPECT_FALSE(f.btnEMail->isEnabled());
+    spNext(f);
+    ASSERT_EQ(spPage(f), "wpDruck");
+    EXPECT_FALSE(ShownLabelStarting(&f, "Lieferant: 0012/").isEmpty()) << ShownLabels(&f).join('|').toStdString();
+    EXPECT_TRUE(spButton(f, "&Fax")->isEnabled());
+    EXPECT_FALSE(spButton(f, "&eMail")->isEnabled());
     shot(f, "Einzeldruck_Druck");
-    f.btnFax->click();
+    spButton(f, "&Fax")->click();
     EXPECT_EQ(calls_, QStringList{"L3/3100/3/4"});
-    EXPECT_TRUE(names_[0].startsWith(f.BaseName + "_"));
+    // the dispatch name: the list, the supplier's number, then the supplier's address and the time
+    ASSERT_EQ(names_.size(), 1);
+    EXPECT_TRUE(names_[0].startsWith("LB003_0012_")) << names_[0].toStdString();
     EXPECT_EQ(boxes_.shown, QStringList{"I: Liste wurde bereitgestellt."});
     // through the output router, with a fax of another print whose pages cannot be made: the
     // failure is told, and the list is not reported as provided
@@ -266,9 +282,9 @@ TEST_P(ListWindows, SinglePrintOfASupplierFaxGetsItsDispatchName)
     writeFile(hoch() + "/X_50.pdf", "kein PDF");
     writeFile(hoch() + "/X_50_0000.qelfax", "Fax: 1\r\nPage: [seite]\r\n");
     boxes_.shown.clear();
-    f.btnFax->click();
+    spButton(f, "&Fax")->click();
     EXPECT_EQ(boxes_.shown, QStringList{"E: Faxe konnten nicht bereitgestellt werden!"});
-    EXPECT_TRUE(f.btnFax->isEnabled());
+    EXPECT_TRUE(spButton(f, "&Fax")->isEnabled());
 }
 
 TEST_P(ListWindows, SinglePrintOfMasterDataNeedsNoAddress)
@@ -280,13 +296,13 @@ TEST_P(ListWindows, SinglePrintOfMasterDataNeedsNoAddress)
     TfmLstEinzeldruck f;
     f.Preselect(17, 0);
     f.show();
-    EXPECT_EQ(f.wzAuswahl->ActivePage(), f.wpListe);
-    f.wzAuswahl->BtnNext()->Button()->click();
-    ASSERT_EQ(f.wzAuswahl->ActivePage(), f.wpAdresse);
-    EXPECT_FALSE(f.edDatum->isVisible());
-    f.wzAuswahl->BtnNext()->Button()->click();
-    ASSERT_EQ(f.wzAuswahl->ActivePage(), f.wpDruck);
-    f.btnDruck->click();
+    EXPECT_EQ(spPage(f), "wpListe");
+    spNext(f);
+    ASSERT_EQ(spPage(f), "wpAdresse");
+    EXPECT_FALSE(ChildNamed<QWidget>(&f, "edDatum")->isVisible());
+    spNext(f);
+    ASSERT_EQ(spPage(f), "wpDruck");
+    spButton(f, "&Druck")->click();
     EXPECT_EQ(calls_, QStringList{"S17/0"});
     EXPECT_TRUE(boxes_.shown.isEmpty());
 }
@@ -301,23 +317,23 @@ TEST_P(ListWindows, SinglePrintCommandsCarryTheProgramKeys)
     TfmLstEinzeldruck f;
     f.Preselect(17, 0);
     f.show();
-    f.wzAuswahl->BtnNext()->Button()->click();
-    f.wzAuswahl->BtnNext()->Button()->click();
-    ASSERT_EQ(f.wzAuswahl->ActivePage(), f.wpDruck);
+    spNext(f);
+    spNext(f);
+    ASSERT_EQ(spPage(f), "wpDruck");
     const struct {
         QAction *action;
-        QPushButton *button;
+        QAbstractButton *button;
         QKeySequence key;
         const char *hint, *call;
-    } cases[] = {{f.acDruck, f.btnDruck, QKeySequence(Qt::CTRL | Qt::Key_P), "Druckvorschau", "S17/0/0"},
-                 {f.acDesign, f.btnDesign, QKeySequence(Qt::CTRL | Qt::Key_V), "Druckvorlage bearbeiten", "S17/0/1"}};
+    } cases[] = {{ActionOf(&f, "&Druck"), spButton(f, "&Druck"), QKeySequence(Qt::CTRL | Qt::Key_P), "Druckvorschau", "S17/0/0"},
+                 {ActionOf(&f, "Druck&vorlage"), spButton(f, "Druck&vorlage"), QKeySequence(Qt::CTRL | Qt::Key_V), "Druckvorlage bearbeiten", "S17/0/1"}};
     for (const auto &c : cases) {
         calls_.clear();
         EXPECT_EQ(c.action->shortcut(), c.key);
         EXPECT_EQ(c.action->toolTip(), QString::fromUtf8(c.hint));
         EXPECT_TRUE(c.button->toolTip().startsWith(QString::fromUtf8(c.hint))) << c.button->toolTip().toStdString();
         EXPECT_TRUE(c.button->toolTip().contains(c.key.toString(QKeySequence::NativeText)));
-        EXPECT_TRUE(f.wpDruck->actions().contains(c.action));
+        EXPECT_TRUE(ChildNamed<QWidget>(&f, "wpDruck")->actions().contains(c.action));
         c.action->trigger();
         c.button->click();
         EXPECT_EQ(calls_, (QStringList{c.call, c.call}));
@@ -336,10 +352,10 @@ TEST_P(ListWindows, SinglePrintKeysPressedRunTheirCommands)
     f.show();
     f.activateWindow();
     QApplication::setActiveWindow(&f);
-    f.wzAuswahl->BtnNext()->Button()->click();
-    f.wzAuswahl->BtnNext()->Button()->click();
-    ASSERT_EQ(f.wzAuswahl->ActivePage(), f.wpDruck);
-    f.btnDruck->setFocus();
+    spNext(f);
+    spNext(f);
+    ASSERT_EQ(spPage(f), "wpDruck");
+    spButton(f, "&Druck")->setFocus();
     QApplication::processEvents();
     for (auto [key, call] : {std::pair{Qt::Key_P, "S17/0/0"}, std::pair{Qt::Key_V, "S17/0/1"}}) {
         calls_.clear();
@@ -488,21 +504,21 @@ TEST_P(ListWindows, DayListsTakeDaysAndMonthListsMonths)
     f.Preselect(4, 2);
     f.show();
     EXPECT_FALSE(f.MonthEntry());
-    EXPECT_EQ(f.lDatum->text(), "U-Datum");
-    f.memAusw.FieldByName("VDATUM")->SetAsDate(QDate(2026, 3, 5));
-    EXPECT_EQ(f.edTag->text(), "05.03.26");
-    EXPECT_TRUE(f.edTag->isVisible());
-    EXPECT_FALSE(f.edMonat->isVisible());
+    EXPECT_EQ(ChildNamed<QLabel>(&f, "lDatum")->text(), "U-Datum");
+    spSelection(f).FieldByName("VDATUM")->SetAsDate(QDate(2026, 3, 5));
+    EXPECT_EQ(ChildNamed<kvui::TkvDBDateEdit>(&f, "edTag")->text(), "05.03.26");
+    EXPECT_TRUE(ChildNamed<kvui::TkvDBDateEdit>(&f, "edTag")->isVisible());
+    EXPECT_FALSE(ChildNamed<kvui::TkvDBMonthEdit>(&f, "edMonat")->isVisible());
     // typed months are completed: "3" is March of this year, "0317" March 2017
     f.Preselect(6, 2);
     EXPECT_TRUE(f.MonthEntry());
-    EXPECT_EQ(f.edMonat->text(), "03/26");
-    f.edMonat->setText("0317");
-    f.edMonat->commitText();
-    EXPECT_EQ(f.memAusw.FieldByName("VDATUM")->AsDate(), QDate(2017, 3, 1));
-    f.edMonat->setText("1399");
+    EXPECT_EQ(ChildNamed<kvui::TkvDBMonthEdit>(&f, "edMonat")->text(), "03/26");
+    ChildNamed<kvui::TkvDBMonthEdit>(&f, "edMonat")->setText("0317");
+    ChildNamed<kvui::TkvDBMonthEdit>(&f, "edMonat")->commitText();
+    EXPECT_EQ(spSelection(f).FieldByName("VDATUM")->AsDate(), QDate(2017, 3, 1));
+    ChildNamed<kvui::TkvDBMonthEdit>(&f, "edMonat")->setText("1399");
     try {
-        f.edMonat->commitText();
+        ChildNamed<kvui::TkvDBMonthEdit>(&f, "edMonat")->commitText();
         ADD_FAILURE() << "no error";
     } catch (const kv::Exception &e) {
         EXPECT_EQ(QString::fromUtf8(e.what()), kvui::TkvMonthEdit::InvalidMonthText());
@@ -578,38 +594,38 @@ TEST_P(ListWindows, SampleOverviewConditionsInAdministrationAndSinglePrint)
     TfmLstEinzeldruck s;
     s.Preselect(41, 0);
     s.show();
-    s.wzAuswahl->BtnNext()->Button()->click();
-    ASSERT_EQ(s.wzAuswahl->ActivePage(), s.wpParameter);
-    EXPECT_EQ(s.frListeArt->qListe_ART.RecordCount(), 2);
-    s.frListeArt->New();
-    s.frListeArt->qListe_ART.FieldByName("ART")->SetAsInteger(3);
+    spNext(s);
+    ASSERT_EQ(spPage(s), "wpParameter");
+    EXPECT_EQ(spConditions(s).qListe_ART.RecordCount(), 2);
+    spConditions(s).New();
+    spConditions(s).qListe_ART.FieldByName("ART")->SetAsInteger(3);
     shot(s, "Einzeldruck_Parameter");
-    s.wzAuswahl->BtnNext()->Button()->click();
-    ASSERT_EQ(s.wzAuswahl->ActivePage(), s.wpAdresse);
+    spNext(s);
+    ASSERT_EQ(spPage(s), "wpAdresse");
     EXPECT_EQ(scalar("select count(*) from KV_LISTE_ART where LISTE=41").toInt(), 3);
     // other lists skip the page
     TfmLstEinzeldruck o;
     o.Preselect(6, 0);
     o.show();
-    o.wzAuswahl->BtnNext()->Button()->click();
-    EXPECT_EQ(o.wzAuswahl->ActivePage(), o.wpAdresse);
+    spNext(o);
+    EXPECT_EQ(spPage(o), "wpAdresse");
     // opened from the list administration (list and level given, no list page) the window starts on
     // the address page; the conditions are read only when the list page is passed, so their page
     // behind "Zurück" shows an empty grid that takes no new row, and leads on to the address again
     TfmLstEinzeldruck a;
     a.Preselect(41, 2);
     a.show();
-    ASSERT_EQ(a.wzAuswahl->ActivePage(), a.wpAdresse);
+    ASSERT_EQ(spPage(a), "wpAdresse");
     boxes_.shown.clear();
-    a.wzAuswahl->BtnBack()->Button()->click();
-    ASSERT_EQ(a.wzAuswahl->ActivePage(), a.wpParameter);
-    EXPECT_EQ(a.frListeArt->qListe_ART.RecordCount(), 0);
-    EXPECT_FALSE(a.frListeArt->btnNeu->isEnabled());
-    EXPECT_FALSE(a.frListeArt->btnLoeschen->isEnabled());
-    a.frListeArt->New();
-    EXPECT_FALSE(a.frListeArt->Editing());
-    a.wzAuswahl->BtnNext()->Button()->click();
-    EXPECT_EQ(a.wzAuswahl->ActivePage(), a.wpAdresse);
+    spBack(a);
+    ASSERT_EQ(spPage(a), "wpParameter");
+    EXPECT_EQ(spConditions(a).qListe_ART.RecordCount(), 0);
+    EXPECT_FALSE(spConditions(a).btnNeu->isEnabled());
+    EXPECT_FALSE(spConditions(a).btnLoeschen->isEnabled());
+    spConditions(a).New();
+    EXPECT_FALSE(spConditions(a).Editing());
+    spNext(a);
+    EXPECT_EQ(spPage(a), "wpAdresse");
     EXPECT_TRUE(boxes_.shown.isEmpty()) << boxes_.shown.join('\n').toStdString();
     EXPECT_EQ(scalar("select count(*) from KV_LISTE_ART where LISTE=41").toInt(), 3);
 }

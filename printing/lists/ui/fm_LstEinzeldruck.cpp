@@ -247,6 +247,14 @@ TfmLstEinzeldruck::TfmLstEinzeldruck(QWidget *owner) : TfmLeer(owner), Tr(dmDB->
         btnDesign->setEnabled(dmDB->HatRechte(2));
         acDesign->setEnabled(btnDesign->isEnabled());
     }
+    // the parts by name, as the tests find them
+    const std::pair<QObject *, const char *> parts[] = {
+        {wzAuswahl, "wzAuswahl"},     {wpListe, "wpListe"},         {wpParameter, "wpParameter"}, {wpAdresse, "wpAdresse"},
+        {wpDruck, "wpDruck"},         {edLieferant, "edLieferant"}, {edDatum, "edDatum"},         {edBisDatum, "edBisDatum"},
+        {edMonat, "edMonat"},         {edTag, "edTag"},             {edBisMonat, "edBisMonat"},   {edBisTag, "edBisTag"},
+        {lDatum, "lDatum"},           {mAnschrift, "mAnschrift"},   {frListeArt, "frListeArt"}};
+    for (const auto &[part, name] : parts)
+        part->setObjectName(QString::fromLatin1(name));
     wpListe->OnChanging = [this](QObject *, bool &allow) {
         hvsWizard::CheckPage(memAusw.FieldByName("LISTE")->AsInteger() > 0 && typ() > 0, allow,
                              QStringLiteral("Es wurde keine Liste ausgewählt."), cbListe);

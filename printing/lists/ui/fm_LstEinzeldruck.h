@@ -48,6 +48,16 @@ public:
     explicit TfmLstEinzeldruck(QWidget *owner = nullptr);
     ~TfmLstEinzeldruck() override;
 
+    void Preselect(int listeID, int typ);
+    void Print(int versand, bool design);
+    int Key() const { return key_; }
+    bool MonthEntry() const { return monthEntry_; }
+    void SetAdresse(int id);
+    void SetLieferant(int liefMolk);
+    void SearchSupplier(); // the supplier search button
+    void ShowSupplierInfo();
+
+private:
     kvui::TkvFieldTable Fields;
     kv::fb::Transaction Tr;
     TMemData memAusw;
@@ -70,16 +80,6 @@ public:
     QAction *acDruck, *acDesign;
     QString BaseName; // the dispatch base name, made when the address page is left
 
-    void Preselect(int listeID, int typ);
-    void Print(int versand, bool design);
-    int Key() const { return key_; }
-    bool MonthEntry() const { return monthEntry_; }
-    void SetAdresse(int id);
-    void SetLieferant(int liefMolk);
-    void SearchSupplier(); // the supplier search button
-    void ShowSupplierInfo();
-
-private:
     void listChanged();
     void levelChanged();
     void addressChanged();
