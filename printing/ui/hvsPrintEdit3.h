@@ -76,6 +76,9 @@ public:
     void Init(ThvsPrintGrid &table, double availableWidth);
     void WriteBack(ThvsPrintGrid &table) const;
 
+    void UpdateActions();
+
+private:
     TGridView *View;
     QAction *acUp, *acDown, *acLeft, *acRight, *acNewBand, *acNewDetailSum, *acNewSum, *acNewCol, *acDel;
     QAction *acVariableUp, *acVariableDown, *acVariableDel;
@@ -96,9 +99,6 @@ public:
     QComboBox *edSumTyp, *edSumField;
     QLabel *lbSumField;
     QButtonGroup *sumJustifyGroup;
-    void UpdateActions();
-
-private:
     void ShowSelected();
     void Changed();
     void NewRow(TGridCell::Kind kind);

@@ -1,5 +1,8 @@
 #include "letter_fixture.h"
 
+#include "platform/ui/kv_gui_test.h"
+#include "printing/ui/hvsPrintEdit3.h"
+
 #include <QDate>
 #include <QDir>
 #include <QProcess>
@@ -140,6 +143,16 @@ void shot(QWidget *w, const QString &name)
         return;
     QDir().mkpath(dir);
     w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+TGridView *tableView(QWidget *editor) { return kvguitest::ChildNamed<TGridView>(editor, "GridView"); }
+
+QAction *tableCommand(QWidget *editor, const QString &caption)
+{
+    QAction *a = kvguitest::ActionOf(editor, caption);
+    if (!a)
+        throw std::runtime_error("the table editor has no command " + caption.toStdString());
+    return a;
 }
 
 } // namespace letter

@@ -10,7 +10,9 @@
 #include <QString>
 #include <memory>
 
+class QAction;
 class QWidget;
+class TGridView;
 
 namespace letter {
 
@@ -38,5 +40,10 @@ void build(ThvsPrint &p, Data &d);
 QStringList pdfText(const QString &file);
 // Keeps a picture of the widget under KV_UI_SHOTS.
 void shot(QWidget *w, const QString &name);
+
+// The table editor as a person meets it: its miniature (by the name it was built with) and its
+// commands by their captions; the test stops when it shows none.
+TGridView *tableView(QWidget *editor);
+QAction *tableCommand(QWidget *editor, const QString &caption);
 
 } // namespace letter

@@ -53,12 +53,12 @@ TEST(NewUser, BuildsALetterSavesReopensAndPrintsIt)
         ed->SetPropertyText(QStringLiteral("Gruppieren nach"), QStringLiteral("Milch->Tour"));
         OnNextModal<TfmEditGrid>([](QWidget *f) {
             auto *form = static_cast<TfmEditGrid *>(f);
-            EXPECT_EQ(form->View->Columns.Count(), 4);
-            form->View->Select({TGridCell::Column, -1, 0});
-            form->acDel->trigger(); // no record numbers
-            form->acNewDetailSum->trigger();
-            form->edSumTyp->setCurrentIndex(int(crSum));
-            form->edSumField->setCurrentIndex(form->edSumField->findText(QStringLiteral("Milch->Menge")));
+            EXPECT_EQ(letter::tableView(form)->Columns.Count(), 4);
+            letter::tableView(form)->Select({TGridCell::Column, -1, 0});
+            letter::tableCommand(form, QStringLiteral("Spalte löschen"))->trigger(); // no record numbers
+            letter::tableCommand(form, QStringLiteral("Zwischensumme"))->trigger();
+            ChildNamed<QComboBox>(form, "edSumTyp")->setCurrentIndex(int(crSum));
+            ChildNamed<QComboBox>(form, "edSumField")->setCurrentIndex(ChildNamed<QComboBox>(form, "edSumField")->findText(QStringLiteral("Milch->Menge")));
             Click(form, QStringLiteral("OK"));
         });
         ed->EditButtonClick(QStringLiteral("Aufbau"));

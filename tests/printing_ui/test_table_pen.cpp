@@ -37,12 +37,12 @@ TEST_F(TableFixture, ANewTableStartsWithOneColumnPerLabelledField)
     fresh->SetTable(QStringLiteral("qMilch"));
     TfmEditGrid form;
     form.Init(*fresh, 17);
-    ASSERT_EQ(form.View->Columns.Count(), 4) << "record number and the three visible labelled fields";
+    ASSERT_EQ(letter::tableView(&form)->Columns.Count(), 4) << "record number and the three visible labelled fields";
     const QStringList titles = {"Satznummer", "Tour", "Datum", "Menge"};
     for (int k = 0; k < 4; ++k) {
-        EXPECT_EQ(form.View->Columns.Items(k)->Titel, titles[k]);
-        EXPECT_DOUBLE_EQ(form.View->Columns.Items(k)->Width, 2.0);
-        EXPECT_EQ(form.View->Columns.Items(k)->Fields.Items(0)->FieldName, QStringLiteral("Milch->") + titles[k]);
+        EXPECT_EQ(letter::tableView(&form)->Columns.Items(k)->Titel, titles[k]);
+        EXPECT_DOUBLE_EQ(letter::tableView(&form)->Columns.Items(k)->Width, 2.0);
+        EXPECT_EQ(letter::tableView(&form)->Columns.Items(k)->Fields.Items(0)->FieldName, QStringLiteral("Milch->") + titles[k]);
     }
     form.WriteBack(*fresh);
     EXPECT_EQ(fresh->Columns.Items(0)->Fields.Items(0)->FieldName, QStringLiteral("qMilch|RecNo"));
@@ -54,40 +54,40 @@ TEST_F(TableFixture, StructureActionsKeepTheTableWhole)
     TfmEditGrid form;
     form.Init(*grid, 17);
     form.show();
-    form.View->Select({TGridCell::Column, -1, 0});
+    letter::tableView(&form)->Select({TGridCell::Column, -1, 0});
     // the last remaining column stays
-    while (form.acDel->isEnabled())
-        form.acDel->trigger();
-    EXPECT_EQ(form.View->Columns.Count(), 1);
-    form.View->Select({TGridCell::Column, -1, 0});
-    form.acDel->trigger();
-    EXPECT_EQ(form.View->Columns.Count(), 1);
-    form.acNewCol->trigger();
-    EXPECT_EQ(form.View->Columns.Count(), 2);
-    EXPECT_EQ(form.View->Selected(), (TGridCell{TGridCell::Column, -1, 1}));
+    while (letter::tableCommand(&form, QStringLiteral("Spalte löschen"))->isEnabled())
+        letter::tableCommand(&form, QStringLiteral("Spalte löschen"))->trigger();
+    EXPECT_EQ(letter::tableView(&form)->Columns.Count(), 1);
+    letter::tableView(&form)->Select({TGridCell::Column, -1, 0});
+    letter::tableCommand(&form, QStringLiteral("Spalte löschen"))->trigger();
+    EXPECT_EQ(letter::tableView(&form)->Columns.Count(), 1);
+    letter::tableCommand(&form, QStringLiteral("neue Spalte"))->trigger();
+    EXPECT_EQ(letter::tableView(&form)->Columns.Count(), 2);
+    EXPECT_EQ(letter::tableView(&form)->Selected(), (TGridCell{TGridCell::Column, -1, 1}));
 
     // a sum row goes with its last cell
-    const int sums = form.View->Sum.Count();
-    form.acNewSum->trigger();
-    ASSERT_EQ(form.View->Sum.Count(), sums + 1);
-    EXPECT_EQ(form.View->Selected().kind, TGridCell::Sum);
-    EXPECT_EQ(form.View->SelectedSumCell()->Justify, pjCenter);
-    EXPECT_DOUBLE_EQ(form.View->SelectedSumCell()->Width, form.View->ColumnsWidth());
-    EXPECT_EQ(form.pcSeiten->currentWidget(), form.tsSummen);
-    form.acDel->trigger();
-    EXPECT_EQ(form.View->Sum.Count(), sums);
-    EXPECT_EQ(form.View->Selected().kind, TGridCell::None);
+    const int sums = letter::tableView(&form)->Sum.Count();
+    letter::tableCommand(&form, QStringLiteral("Summe"))->trigger();
+    ASSERT_EQ(letter::tableView(&form)->Sum.Count(), sums + 1);
+    EXPECT_EQ(letter::tableView(&form)->Selected().kind, TGridCell::Sum);
+    EXPECT_EQ(letter::tableView(&form)->SelectedSumCell()->Justify, pjCenter);
+    EXPECT_DOUBLE_EQ(letter::tableView(&form)->SelectedSumCell()->Width, letter::tableView(&form)->ColumnsWidth());
+    EXPECT_TRUE(kvguitest::TabSelected(&form, QStringLiteral("Summen")));
+    letter::tableCommand(&form, QStringLiteral("Spalte löschen"))->trigger();
+    EXPECT_EQ(letter::tableView(&form)->Sum.Count(), sums);
+    EXPECT_EQ(letter::tableView(&form)->Selected().kind, TGridCell::None);
 
     // a band row inserted before the chosen one
-    form.acNewBand->trigger();
-    form.edCaption->setPlainText(QStringLiteral("erste"));
-    form.acNewBand->trigger();
-    EXPECT_EQ(form.View->Bands.Count(), 2);
-    EXPECT_EQ(form.View->Selected().row, 0);
-    EXPECT_EQ(form.View->Bands.Items(1)->Columns.Items(0)->Titel, QStringLiteral("erste"));
-    EXPECT_FALSE(form.acUp->isEnabled());
-    form.acDown->trigger();
-    EXPECT_EQ(form.View->Bands.Items(0)->Columns.Items(0)->Titel, QStringLiteral("erste"));
+    letter::tableCommand(&form, QStringLiteral("Überschrift"))->trigger();
+    kvguitest::ChildNamed<TkvCompletionEdit>(&form, "edCaption")->setPlainText(QStringLiteral("erste"));
+    letter::tableCommand(&form, QStringLiteral("Überschrift"))->trigger();
+    EXPECT_EQ(letter::tableView(&form)->Bands.Count(), 2);
+    EXPECT_EQ(letter::tableView(&form)->Selected().row, 0);
+    EXPECT_EQ(letter::tableView(&form)->Bands.Items(1)->Columns.Items(0)->Titel, QStringLiteral("erste"));
+    EXPECT_FALSE(letter::tableCommand(&form, QStringLiteral("nach oben verschieben"))->isEnabled());
+    letter::tableCommand(&form, QStringLiteral("nach unten verschieben"))->trigger();
+    EXPECT_EQ(letter::tableView(&form)->Bands.Items(0)->Columns.Items(0)->Titel, QStringLiteral("erste"));
 }
 
 TEST_F(TableFixture, GroupFootersOnlyWithGroupBy)
@@ -95,16 +95,16 @@ TEST_F(TableFixture, GroupFootersOnlyWithGroupBy)
     {
         TfmEditGrid form;
         form.Init(*grid, 17);
-        EXPECT_TRUE(form.acNewDetailSum->isEnabled());
-        form.acNewDetailSum->trigger();
-        EXPECT_EQ(form.View->DetailSum.Count(), 1);
+        EXPECT_TRUE(letter::tableCommand(&form, QStringLiteral("Zwischensumme"))->isEnabled());
+        letter::tableCommand(&form, QStringLiteral("Zwischensumme"))->trigger();
+        EXPECT_EQ(letter::tableView(&form)->DetailSum.Count(), 1);
     }
     grid->GroupBy.clear();
     TfmEditGrid form;
     form.Init(*grid, 17);
-    EXPECT_FALSE(form.acNewDetailSum->isEnabled());
-    form.acNewDetailSum->trigger();
-    EXPECT_EQ(form.View->DetailSum.Count(), 0);
+    EXPECT_FALSE(letter::tableCommand(&form, QStringLiteral("Zwischensumme"))->isEnabled());
+    letter::tableCommand(&form, QStringLiteral("Zwischensumme"))->trigger();
+    EXPECT_EQ(letter::tableView(&form)->DetailSum.Count(), 0);
 }
 
 TEST_F(TableFixture, TitlesWidthsAndFieldsAreEditedOnCopies)
@@ -112,8 +112,8 @@ TEST_F(TableFixture, TitlesWidthsAndFieldsAreEditedOnCopies)
     const QByteArray before = layout.SaveToStream();
     OnNextModal<TfmEditGrid>([&](QWidget *w) {
         auto *form = static_cast<TfmEditGrid *>(w);
-        form->View->Select({TGridCell::Column, -1, 0});
-        form->edCaption->setPlainText(QStringLiteral("geändert"));
+        letter::tableView(form)->Select({TGridCell::Column, -1, 0});
+        kvguitest::ChildNamed<TkvCompletionEdit>(form, "edCaption")->setPlainText(QStringLiteral("geändert"));
         Click(form, QStringLiteral("Abbrechen"));
     });
     EXPECT_FALSE(hvsPrintEdit3::EditTable(*grid, hvsPrintEditTools::AvailableWidth(layout, *grid)));
@@ -121,30 +121,30 @@ TEST_F(TableFixture, TitlesWidthsAndFieldsAreEditedOnCopies)
 
     OnNextModal<TfmEditGrid>([&](QWidget *w) {
         auto *form = static_cast<TfmEditGrid *>(w);
-        EXPECT_DOUBLE_EQ(form->View->AvailableWidth, 21.0 - 1.5);
-        form->View->Select({TGridCell::Column, -1, 1});
-        EXPECT_EQ(form->edCaption->toPlainText(), QStringLiteral("Datum"));
-        form->edCaption->setPlainText(QStringLiteral("Datum\nder Lieferung\n\n"));
-        form->edWeite->setText(QStringLiteral("2,5"));
-        emit form->edWeite->textEdited(form->edWeite->text());
-        form->edWeite->setText(QStringLiteral("0,05"));
-        emit form->edWeite->textEdited(form->edWeite->text()); // too small: ignored
-        form->edVariablen->setCurrentIndex(form->edVariablen->findText(QStringLiteral("Milch->Tour")));
-        EXPECT_TRUE(form->btnAddVariable->isEnabled());
-        form->btnAddVariable->click();
+        EXPECT_DOUBLE_EQ(letter::tableView(form)->AvailableWidth, 21.0 - 1.5);
+        letter::tableView(form)->Select({TGridCell::Column, -1, 1});
+        EXPECT_EQ(kvguitest::ChildNamed<TkvCompletionEdit>(form, "edCaption")->toPlainText(), QStringLiteral("Datum"));
+        kvguitest::ChildNamed<TkvCompletionEdit>(form, "edCaption")->setPlainText(QStringLiteral("Datum\nder Lieferung\n\n"));
+        kvguitest::ChildNamed<QLineEdit>(form, "edWeite")->setText(QStringLiteral("2,5"));
+        emit kvguitest::ChildNamed<QLineEdit>(form, "edWeite")->textEdited(kvguitest::ChildNamed<QLineEdit>(form, "edWeite")->text());
+        kvguitest::ChildNamed<QLineEdit>(form, "edWeite")->setText(QStringLiteral("0,05"));
+        emit kvguitest::ChildNamed<QLineEdit>(form, "edWeite")->textEdited(kvguitest::ChildNamed<QLineEdit>(form, "edWeite")->text()); // too small: ignored
+        kvguitest::ChildNamed<QComboBox>(form, "edVariablen")->setCurrentIndex(kvguitest::ChildNamed<QComboBox>(form, "edVariablen")->findText(QStringLiteral("Milch->Tour")));
+        EXPECT_TRUE(kvguitest::ChildNamed<QPushButton>(form, "btnAddVariable")->isEnabled());
+        kvguitest::ChildNamed<QPushButton>(form, "btnAddVariable")->click();
         // a click into the miniature selects the cell under the pointer
         form->resize(900, 520);
-        form->View->update();
+        letter::tableView(form)->update();
         QApplication::processEvents();
-        form->View->repaint();
-        const QRect r = form->View->CellRect({TGridCell::Sum, 0, 0});
+        letter::tableView(form)->repaint();
+        const QRect r = letter::tableView(form)->CellRect({TGridCell::Sum, 0, 0});
         EXPECT_TRUE(r.isValid());
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(r.center()), form->View->mapToGlobal(QPointF(r.center())), Qt::LeftButton,
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(r.center()), letter::tableView(form)->mapToGlobal(QPointF(r.center())), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(form->View, &press);
-        EXPECT_EQ(form->View->Selected(), (TGridCell{TGridCell::Sum, 0, 0}));
-        EXPECT_EQ(form->View->SumCellText(*form->View->SelectedSumCell()), QStringLiteral("Summe(Menge)"));
-        form->View->Select({TGridCell::Column, -1, 1});
+        QApplication::sendEvent(letter::tableView(form), &press);
+        EXPECT_EQ(letter::tableView(form)->Selected(), (TGridCell{TGridCell::Sum, 0, 0}));
+        EXPECT_EQ(letter::tableView(form)->SumCellText(*letter::tableView(form)->SelectedSumCell()), QStringLiteral("Summe(Menge)"));
+        letter::tableView(form)->Select({TGridCell::Column, -1, 1});
         letter::shot(form, QStringLiteral("table_editor"));
         Click(form, QStringLiteral("OK"));
     });
