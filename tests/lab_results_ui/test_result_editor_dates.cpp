@@ -5,6 +5,7 @@
 
 #include "database/product/kvInitialData.h"
 #include "lab/results/ui/fm_UErgBearb.h"
+#include "lab_results_ui/result_editor_parts.h"
 #include "platform/core/kv_datetime.h"
 #include "platform/core/kv_format.h"
 
@@ -45,18 +46,18 @@ TEST_P(ResultEditorDates, ADateAfterTodayOrBefore2011IsRefusedAndTodayIsSaved)
         TfmUergBearb e(dm_->db, 1, nullptr, nullptr);
         e.Init(nullptr, m, lm, c.pdatum, true);
         e.show();
-        e.memUerg.Edit();
-        e.memUerg.FieldByName(QStringLiteral("PDATUM"))->SetAsDate(c.pdatum);
-        e.memUerg.FieldByName(QStringLiteral("UDATUM"))->SetAsDate(c.udatum);
-        e.memUerg.FieldByName(QStringLiteral("FETT"))->SetAsFloat(4.1);
+        resulttest::Shown(e).Edit();
+        resulttest::Shown(e).FieldByName(QStringLiteral("PDATUM"))->SetAsDate(c.pdatum);
+        resulttest::Shown(e).FieldByName(QStringLiteral("UDATUM"))->SetAsDate(c.udatum);
+        resulttest::Shown(e).FieldByName(QStringLiteral("FETT"))->SetAsFloat(4.1);
         boxes_.shown.clear();
-        ASSERT_TRUE(e.btnUebernehmen->isEnabled());
-        e.btnUebernehmen->click();
+        ASSERT_TRUE(resulttest::Button(e, QStringLiteral("Übernehmen"))->isEnabled());
+        resulttest::Button(e, QStringLiteral("Übernehmen"))->click();
         QApplication::processEvents();
         const QString &says = c.says;
         EXPECT_EQ(boxes_.shown, says.isEmpty() ? QStringList() : QStringList{QStringLiteral("E: ") + says});
         EXPECT_EQ(count(QStringLiteral("select count(*) from KV_UERGEBNIS where LIEF_MOLK=%1").arg(lm)), says.isEmpty() ? 1 : 0);
-        EXPECT_EQ(e.Changed, says.isEmpty());
+        EXPECT_EQ(e.Changed(), says.isEmpty());
         if (says.isEmpty()) {
             EXPECT_EQ(count(QStringLiteral("select count(*) from KV_UERGEBNIS where LIEF_MOLK=%1 and cast(PDATUM as date)='%2'")
                                 .arg(lm)
@@ -64,7 +65,7 @@ TEST_P(ResultEditorDates, ADateAfterTodayOrBefore2011IsRefusedAndTodayIsSaved)
                       1);
         } else {
             // the editor keeps what was typed
-            EXPECT_EQ(e.memUerg.FieldByName(QStringLiteral("UDATUM"))->AsDate(), c.udatum);
+            EXPECT_EQ(resulttest::Shown(e).FieldByName(QStringLiteral("UDATUM"))->AsDate(), c.udatum);
             EXPECT_TRUE(e.Modified());
         }
     }

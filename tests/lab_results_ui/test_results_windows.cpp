@@ -14,6 +14,7 @@
 #include "lab/results/ui/fm_ErfUErgebnis.h"
 #include "lab/results/ui/fm_ErfUErgebnis_Gr.h"
 #include "lab/results/ui/fm_UErgBearb.h"
+#include "lab_results_ui/result_editor_parts.h"
 #include "lab/samples/dm_Probe.h"
 #include "lab/results/ui/fm_ZuAnalyseExport_ui.h"
 #include "lab/results/ui/fm_ZuAnalyseImport_ui.h"
@@ -262,31 +263,31 @@ TEST_F(ResultsWindows, OverviewAndEditorSaveAndRateTheMonth)
         f->qUErg.First();
         f->OnEditorShown = [&](TfmUergBearb &e) {
             EXPECT_EQ(e.windowTitle(), QStringLiteral("U-Ergbnis bearbeiten"));
-            EXPECT_FALSE(e.btnOK->isEnabled());
-            e.memUerg.Edit();
-            e.memUerg.FieldByName(QStringLiteral("FETT"))->SetAsFloat(4.25);
-            e.memUerg.FieldByName(QStringLiteral("ZELLEN"))->Clear();
+            EXPECT_FALSE(resulttest::Button(e, QStringLiteral("OK"))->isEnabled());
+            resulttest::Shown(e).Edit();
+            resulttest::Shown(e).FieldByName(QStringLiteral("FETT"))->SetAsFloat(4.25);
+            resulttest::Shown(e).FieldByName(QStringLiteral("ZELLEN"))->Clear();
             // the milk quantity belongs to the sample itself: its change is historised
-            e.memUerg.FieldByName(QStringLiteral("MMENGE"))->SetAsFloat(1250);
-            EXPECT_TRUE(e.btnOK->isEnabled());
+            resulttest::Shown(e).FieldByName(QStringLiteral("MMENGE"))->SetAsFloat(1250);
+            EXPECT_TRUE(resulttest::Button(e, QStringLiteral("OK"))->isEnabled());
             // "Info Lieferant" asks the main window for the supplier on the sampling day (message 1426)
             std::pair<qintptr, qintptr> info{0, 0};
             kvWindowMessages::Register(kvWindowMessages::TEntry::InfoLieferant, [&](qintptr w, qintptr l) -> qintptr {
                 info = {w, l};
                 return 0;
             });
-            e.btnInfoLieferant->click();
+            resulttest::Button(e, QStringLiteral("Info Lieferant"))->click();
             QApplication::processEvents();
             kvWindowMessages::Unregister(kvWindowMessages::TEntry::InfoLieferant);
             EXPECT_EQ(info.first, lm);
             EXPECT_EQ(info.second, qintptr(kv::TDateTime::fromDate(QDate(2024, 3, 10)).days()));
             shot(&e, "results_editor");
-            e.btnOK->click();
+            resulttest::Button(e, QStringLiteral("OK"))->click();
             edited = true;
         };
         f->EditUErgebnis(false);
         EXPECT_TRUE(edited);
-        EXPECT_TRUE(f->Editor->Changed);
+        EXPECT_TRUE(f->Editor->Changed());
     });
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select WERT from KV_UERG_AWERTE where UERGEBNIS=9010 and ART=1")).toDouble(), 4.25);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from KV_UERG_AWERTE where UERGEBNIS=9010 and ART=5")).toInt(), 0);
@@ -332,7 +333,7 @@ TEST_F(ResultsWindows, ResultEditorMarksSingleValuesAndWholeSamples)
                             dlg.memKZ_GR.FieldByName(QStringLiteral("BGR"))->SetAsInteger(reason);
                         dlg.btnOK->click();
                     }, 5000);
-                    (mark == 1 ? e.acProbe_Ruecksetzen : mark == 7 ? e.acProbe_SProbe : e.acProbe_Storno)->trigger();
+                    kvguitest::ChildNamed<QAction>(&e, mark == 1 ? "acProbe_Ruecksetzen" : mark == 7 ? "acProbe_SProbe" : "acProbe_Storno")->trigger();
                     EXPECT_TRUE(asked) << "the reason is asked";
                 } else {
                     QWidget *fett = e.findChild<QWidget *>(QStringLiteral("edFETT"));
@@ -341,20 +342,20 @@ TEST_F(ResultsWindows, ResultEditorMarksSingleValuesAndWholeSamples)
                     ASSERT_NE(line, nullptr);
                     // the pop-up menu on the value edit, its entry chosen
                     QTimer::singleShot(100, [&] {
-                        if (!e.pmWert->isVisible())
+                        if (!kvguitest::ChildNamed<QMenu>(&e, "pmWert")->isVisible())
                             return;
                         const QString text = mark == 1 ? QStringLiteral("Rücksetzen") : mark == 7 ? QStringLiteral("Sonderprobe") : QStringLiteral("Stornieren");
-                        for (QAction *a : e.pmWert->actions())
+                        for (QAction *a : kvguitest::ChildNamed<QMenu>(&e, "pmWert")->actions())
                             if (a->text() == text) {
                                 asked = a->isEnabled();
-                                e.pmWert->hide();
+                                kvguitest::ChildNamed<QMenu>(&e, "pmWert")->hide();
                                 a->trigger();
                             }
                     });
                     emit line->customContextMenuRequested(QPoint(2, 2));
                     EXPECT_TRUE(asked) << "the menu offered the mark";
                 }
-                e.btnUebernehmen->click();
+                resulttest::Button(e, QStringLiteral("Übernehmen"))->click();
                 const auto stored = [&](const char *column, const QString &where) {
                     return scalar(QStringLiteral("select %1 from %2").arg(QLatin1String(column), where)).toInt();
                 };
@@ -369,7 +370,7 @@ TEST_F(ResultsWindows, ResultEditorMarksSingleValuesAndWholeSamples)
                 EXPECT_EQ(stored("BGR", fat), whole ? reason : 1);
                 EXPECT_EQ(stored("BKZ", cells), whole ? mark : 1);
                 EXPECT_EQ(stored("BGR", cells), whole ? reason : 1);
-                e.btnAbbrechen->click();
+                resulttest::Button(e, QStringLiteral("Abbrechen"))->click();
             }
 }
 
@@ -393,20 +394,20 @@ TEST_F(ResultsWindows, ResultEditorRecomputesForeignWaterBeforeSaving)
     TfmUergBearb e(dmDB->db, dmDB->GetAnmeldung(1), &probe, nullptr);
     e.Init(&overview, m, lm, QDate(2024, 3, 1), false);
     // the head shows the dairy, the supplier's address, the tour and the sample's number
-    EXPECT_EQ(e.memUerg.FieldByName(QStringLiteral("MOLKEREI_ID"))->AsInteger(), m);
-    EXPECT_EQ(e.memUerg.FieldByName(QStringLiteral("TOUR"))->AsInteger(), 19);
-    EXPECT_EQ(e.memUerg.FieldByName(QStringLiteral("PNR_TW"))->AsInteger(), 3);
-    EXPECT_TRUE(e.mAnschrift->toPlainText().contains(QStringLiteral("Hof Ahrens"))) << e.mAnschrift->toPlainText().toStdString();
-    e.memUerg.Edit();
-    e.memUerg.FieldByName(QStringLiteral("GPKT"))->SetAsFloat(-0.5);
-    e.btnUebernehmen->click();
+    EXPECT_EQ(resulttest::Shown(e).FieldByName(QStringLiteral("MOLKEREI_ID"))->AsInteger(), m);
+    EXPECT_EQ(resulttest::Shown(e).FieldByName(QStringLiteral("TOUR"))->AsInteger(), 19);
+    EXPECT_EQ(resulttest::Shown(e).FieldByName(QStringLiteral("PNR_TW"))->AsInteger(), 3);
+    EXPECT_TRUE(kvguitest::ChildNamed<QPlainTextEdit>(&e, "mAnschrift")->toPlainText().contains(QStringLiteral("Hof Ahrens"))) << kvguitest::ChildNamed<QPlainTextEdit>(&e, "mAnschrift")->toPlainText().toStdString();
+    resulttest::Shown(e).Edit();
+    resulttest::Shown(e).FieldByName(QStringLiteral("GPKT"))->SetAsFloat(-0.5);
+    resulttest::Button(e, QStringLiteral("Übernehmen"))->click();
     // 100 - 0.500 / 0.520 · 100
     EXPECT_NEAR(scalar(QStringLiteral("select FW from KV_UERGEBNIS where ID=9231")).toDouble(), 3.85, 0.001);
-    EXPECT_NEAR(e.memUerg.FieldByName(QStringLiteral("FW"))->AsFloat(), 3.85, 0.001);
+    EXPECT_NEAR(resulttest::Shown(e).FieldByName(QStringLiteral("FW"))->AsFloat(), 3.85, 0.001);
     // the freezing point taken away takes the foreign water with it
-    e.memUerg.Edit();
-    e.memUerg.FieldByName(QStringLiteral("GPKT"))->Clear();
-    e.btnUebernehmen->click();
+    resulttest::Shown(e).Edit();
+    resulttest::Shown(e).FieldByName(QStringLiteral("GPKT"))->Clear();
+    resulttest::Button(e, QStringLiteral("Übernehmen"))->click();
     EXPECT_TRUE(scalar(QStringLiteral("select FW from KV_UERGEBNIS where ID=9231")).isNull());
 }
 
@@ -429,9 +430,9 @@ TEST_F(ResultsWindows, NoStatementOfTheOverviewOrTheEditorReadsTheHistoryInFull)
         ASSERT_EQ(f->qUErg.RecordCount(), 2);
         f->qUErg.First();
         f->OnEditorShown = [&](TfmUergBearb &e) {
-            e.memUerg.Edit();
-            e.memUerg.FieldByName(QStringLiteral("FETT"))->SetAsFloat(4.3);
-            e.btnOK->click();
+            resulttest::Shown(e).Edit();
+            resulttest::Shown(e).FieldByName(QStringLiteral("FETT"))->SetAsFloat(4.3);
+            resulttest::Button(e, QStringLiteral("OK"))->click();
             edited = true;
         };
         f->EditUErgebnis(false);
@@ -457,23 +458,23 @@ TEST_F(ResultsWindows, NewResultKeepsItsIdAndOutOfMonthDateIsRefused)
         f->SetMonat(QDate(2024, 3, 1));
         f->OnEditorShown = [&](TfmUergBearb &e) {
             EXPECT_EQ(e.windowTitle(), QStringLiteral("U-Ergbnis neu"));
-            e.memUerg.Edit();
+            resulttest::Shown(e).Edit();
             bool refused = false;
             try {
-                e.memUerg.FieldByName(QStringLiteral("PDATUM"))->SetAsDate(QDate(2024, 4, 1));
+                resulttest::Shown(e).FieldByName(QStringLiteral("PDATUM"))->SetAsDate(QDate(2024, 4, 1));
             } catch (const kv::Exception &x) {
                 refused = x.message() == QStringLiteral("P-Datum muss im Zeitraum vom 01.03.24 - 31.03.24 liegen!");
             }
             EXPECT_TRUE(refused);
-            e.memUerg.FieldByName(QStringLiteral("PDATUM"))->SetAsDate(QDate(2024, 3, 25));
-            e.memUerg.FieldByName(QStringLiteral("UDATUM"))->SetAsDate(QDate(2024, 3, 26));
-            e.memUerg.FieldByName(QStringLiteral("FETT"))->SetAsFloat(3.9);
-            e.btnUebernehmen->click();
-            EXPECT_FALSE(e.memUerg.FieldByName(QStringLiteral("ID"))->IsNull()) << "the new ID stays in the buffer";
+            resulttest::Shown(e).FieldByName(QStringLiteral("PDATUM"))->SetAsDate(QDate(2024, 3, 25));
+            resulttest::Shown(e).FieldByName(QStringLiteral("UDATUM"))->SetAsDate(QDate(2024, 3, 26));
+            resulttest::Shown(e).FieldByName(QStringLiteral("FETT"))->SetAsFloat(3.9);
+            resulttest::Button(e, QStringLiteral("Übernehmen"))->click();
+            EXPECT_FALSE(resulttest::Shown(e).FieldByName(QStringLiteral("ID"))->IsNull()) << "the new ID stays in the buffer";
             // a further change updates the same result
-            e.memUerg.Edit();
-            e.memUerg.FieldByName(QStringLiteral("FETT"))->SetAsFloat(3.8);
-            e.btnOK->click();
+            resulttest::Shown(e).Edit();
+            resulttest::Shown(e).FieldByName(QStringLiteral("FETT"))->SetAsFloat(3.8);
+            resulttest::Button(e, QStringLiteral("OK"))->click();
         };
         f->btnNeu->click();
         EXPECT_EQ(f->qUErg.RecordCount(), 3);
@@ -575,18 +576,18 @@ TEST_F(ResultsWindows, OverviewListsTheirChooserAndPlausibilityColours)
             };
             EXPECT_EQ(e.ValueState(QStringLiteral("FETT")), 1);
             EXPECT_EQ(base("edFETT"), QColor(119, 187, 187));
-            e.memUerg.Edit();
-            e.memUerg.FieldByName(QStringLiteral("ZELLEN"))->SetAsFloat(300);
+            resulttest::Shown(e).Edit();
+            resulttest::Shown(e).FieldByName(QStringLiteral("ZELLEN"))->SetAsFloat(300);
             EXPECT_EQ(base("edZELLEN"), QColor(185, 115, 115));
-            e.memUerg.FieldByName(QStringLiteral("FETT"))->SetAsFloat(4.2);
+            resulttest::Shown(e).FieldByName(QStringLiteral("FETT"))->SetAsFloat(4.2);
             EXPECT_EQ(e.ValueState(QStringLiteral("FETT")), -1);
             EXPECT_NE(base("edFETT"), QColor(119, 187, 187));
             shot(&e, "results_editor_plausi");
-            e.btnAbbrechen->click();
+            resulttest::Button(e, QStringLiteral("Abbrechen"))->click();
         };
         f->EditUErgebnis(false);
         EXPECT_TRUE(edited);
-        EXPECT_FALSE(f->Editor->Changed);
+        EXPECT_FALSE(f->Editor->Changed());
         // closing with changes asks first (answered Ja)
         EXPECT_EQ(unexpected_.texts, QStringList{QStringLiteral("Änderungen verwerfen!")});
         unexpected_.texts.clear();
@@ -656,18 +657,18 @@ TEST_F(ResultsWindows, DeletingTheMonthsResultsClosesTheEditorAndRatesTheMonth)
         ASSERT_EQ(f->qUErg.RecordCount(), 2);
         f->qUErg.First();
         f->OnEditorShown = [&](TfmUergBearb &e) {
-            ASSERT_TRUE(e.btnLoeschen->isEnabled());
-            e.btnLoeschen->click();
+            ASSERT_TRUE(resulttest::Button(e, QStringLiteral("Löschen"))->isEnabled());
+            resulttest::Button(e, QStringLiteral("Löschen"))->click();
             ++deleted;
             // the other result is loaded, the editor stays
             EXPECT_TRUE(e.isVisible());
             EXPECT_EQ(f->qUErg.RecordCount(), 1);
-            e.btnLoeschen->click();
+            resulttest::Button(e, QStringLiteral("Löschen"))->click();
             ++deleted;
         };
         f->EditUErgebnis(false);
         EXPECT_FALSE(f->Editor->isVisible());
-        EXPECT_TRUE(f->Editor->Changed);
+        EXPECT_TRUE(f->Editor->Changed());
         EXPECT_EQ(f->qUErg.RecordCount(), 0);
         EXPECT_FALSE(f->btnBearb->isEnabled());
         EXPECT_TRUE(f->btnNeu->isEnabled());
@@ -697,9 +698,9 @@ TEST_F(ResultsWindows, ASampleOfTheStopDayIsSavedWithMarkTenAndItsMessage)
         f->SetMonat(QDate(2024, 3, 1));
         ASSERT_TRUE(f->qUErg.Locate(QStringLiteral("ID"), 9121));
         f->OnEditorShown = [&](TfmUergBearb &e) {
-            e.memUerg.Edit();
-            e.memUerg.FieldByName(QStringLiteral("FETT"))->SetAsFloat(4.3);
-            e.btnOK->click();
+            resulttest::Shown(e).Edit();
+            resulttest::Shown(e).FieldByName(QStringLiteral("FETT"))->SetAsFloat(4.3);
+            resulttest::Button(e, QStringLiteral("OK"))->click();
         };
         f->EditUErgebnis(false);
     });
@@ -736,34 +737,34 @@ TEST_F(ResultsWindows, NavigatingWithChangesAsksFirst)
         ASSERT_TRUE(f->qUErg.Locate(QStringLiteral("ID"), 9130));
         auto current = [f] { return f->qUErg.FieldByName(QStringLiteral("ID"))->AsInteger(); };
         f->OnEditorShown = [&](TfmUergBearb &e) {
-            auto buffered = [&e] { return e.memUerg.FieldByName(QStringLiteral("FETT"))->AsFloat(); };
-            e.memUerg.Edit();
-            e.memUerg.FieldByName(QStringLiteral("FETT"))->SetAsFloat(4.5);
+            auto buffered = [&e] { return resulttest::Shown(e).FieldByName(QStringLiteral("FETT"))->AsFloat(); };
+            resulttest::Shown(e).Edit();
+            resulttest::Shown(e).FieldByName(QStringLiteral("FETT"))->SetAsFloat(4.5);
             answer(&TfmFrage::btnAbbrechen);
-            e.btnNext->click();
+            resulttest::Button(e, QStringLiteral(">"))->click();
             EXPECT_EQ(current(), 9130);
             EXPECT_DOUBLE_EQ(buffered(), 4.5);
             EXPECT_TRUE(e.Modified());
 
             answer(&TfmFrage::btnJa);
-            e.btnNext->click();
+            resulttest::Button(e, QStringLiteral(">"))->click();
             EXPECT_EQ(current(), 9131);
             EXPECT_DOUBLE_EQ(buffered(), 4.1);
             EXPECT_DOUBLE_EQ(fett(9130), 4.0);
 
-            e.memUerg.Edit();
-            e.memUerg.FieldByName(QStringLiteral("FETT"))->SetAsFloat(4.6);
+            resulttest::Shown(e).Edit();
+            resulttest::Shown(e).FieldByName(QStringLiteral("FETT"))->SetAsFloat(4.6);
             answer(&TfmFrage::btnNein);
-            e.btnPrior->click();
+            resulttest::Button(e, QStringLiteral("<"))->click();
             EXPECT_EQ(current(), 9130);
             EXPECT_DOUBLE_EQ(buffered(), 4.0);
             EXPECT_DOUBLE_EQ(fett(9131), 4.6);
             EXPECT_FALSE(e.Modified());
             // without changes the navigator moves at once
-            e.btnLast->click();
+            resulttest::Button(e, QStringLiteral(">|"))->click();
             EXPECT_EQ(current(), 9131);
             EXPECT_DOUBLE_EQ(buffered(), 4.6);
-            e.btnFirst->click();
+            resulttest::Button(e, QStringLiteral("|<"))->click();
             EXPECT_EQ(current(), 9130);
 
             // a date after today is asked about first: keeping it stops at the date check on the
@@ -775,29 +776,29 @@ TEST_F(ResultsWindows, NavigatingWithChangesAsksFirst)
             };
             const QString before = stored();
             const QDate tomorrow = QDate::currentDate().addDays(1);
-            e.memUerg.Edit();
-            e.memUerg.FieldByName(QStringLiteral("UDATUM"))->SetAsDate(tomorrow);
+            resulttest::Shown(e).Edit();
+            resulttest::Shown(e).FieldByName(QStringLiteral("UDATUM"))->SetAsDate(tomorrow);
             answer(&TfmFrage::btnNein);
-            e.btnNext->click();
+            resulttest::Button(e, QStringLiteral(">"))->click();
             // the error box the exception reaches, answered by the fixture
             EXPECT_EQ(unexpected_.texts, QStringList{QStringLiteral("U-Datum liegt in der Zukunft!")});
             unexpected_.texts.clear();
             EXPECT_EQ(current(), 9130);
-            EXPECT_EQ(e.memUerg.FieldByName(QStringLiteral("UDATUM"))->AsDate(), tomorrow);
+            EXPECT_EQ(resulttest::Shown(e).FieldByName(QStringLiteral("UDATUM"))->AsDate(), tomorrow);
             EXPECT_TRUE(e.Modified());
             EXPECT_EQ(stored(), before);
 
             answer(&TfmFrage::btnJa);
-            e.btnNext->click();
+            resulttest::Button(e, QStringLiteral(">"))->click();
             EXPECT_EQ(unexpected_.texts, QStringList());
             EXPECT_EQ(current(), 9131);
             EXPECT_FALSE(e.Modified());
-            EXPECT_NE(e.memUerg.FieldByName(QStringLiteral("UDATUM"))->AsDate(), tomorrow);
+            EXPECT_NE(resulttest::Shown(e).FieldByName(QStringLiteral("UDATUM"))->AsDate(), tomorrow);
             EXPECT_EQ(stored(), before);
-            e.btnAbbrechen->click();
+            resulttest::Button(e, QStringLiteral("Abbrechen"))->click();
         };
         f->EditUErgebnis(false);
-        EXPECT_TRUE(f->Editor->Changed);
+        EXPECT_TRUE(f->Editor->Changed());
     });
     EXPECT_EQ(scalar(QStringLiteral("select BEW_STATUS from KV_BEWERTUNG where LIEF_MOLK=%1 and BDATUM='2024-03-01'").arg(lm)).toInt(), 1);
 }
@@ -821,32 +822,32 @@ TEST_F(ResultsWindows, TheNavigatorsPageStepsMoveByTheOverviewsPageAndStopAtItsE
         ASSERT_GE(rows, 30);
         f->qUErg.First();
         f->OnEditorShown = [&](TfmUergBearb &e) {
-            const int page = e.PageRows;
+            const int page = e.PageRows();
             ASSERT_GT(page, 1) << "a page of the grid";
             ASSERT_LT(page, rows - 2) << "fewer than the rows";
             const auto at = [f] { return f->qUErg.RecNo(); };
             const auto shown = [&e, f] {
-                return e.memUerg.FieldByName(QStringLiteral("ID"))->AsInteger() == f->qUErg.FieldByName(QStringLiteral("ID"))->AsInteger();
+                return resulttest::Shown(e).FieldByName(QStringLiteral("ID"))->AsInteger() == f->qUErg.FieldByName(QStringLiteral("ID"))->AsInteger();
             };
-            e.btnNextPage->click();
+            resulttest::Button(e, QStringLiteral(">>"))->click();
             EXPECT_EQ(at(), 1 + page);
             EXPECT_TRUE(shown());
             for (int i = 0; i < rows / page + 1; ++i)
-                e.btnNextPage->click();
+                resulttest::Button(e, QStringLiteral(">>"))->click();
             EXPECT_EQ(at(), rows) << "the last step stops at the last row";
             EXPECT_TRUE(shown());
-            e.btnPriorPage->click();
+            resulttest::Button(e, QStringLiteral("<<"))->click();
             EXPECT_EQ(at(), rows - page);
             for (int i = 0; i < rows / page + 1; ++i)
-                e.btnPriorPage->click();
+                resulttest::Button(e, QStringLiteral("<<"))->click();
             EXPECT_EQ(at(), 1) << "and at the first";
             EXPECT_TRUE(shown());
-            e.btnPrior->click();
+            resulttest::Button(e, QStringLiteral("<"))->click();
             EXPECT_EQ(at(), 1);
-            e.btnAbbrechen->click();
+            resulttest::Button(e, QStringLiteral("Abbrechen"))->click();
         };
         f->EditUErgebnis(false);
-        EXPECT_FALSE(f->Editor->Changed);
+        EXPECT_FALSE(f->Editor->Changed());
     });
 }
 
@@ -887,11 +888,11 @@ TEST_F(ResultsWindows, MeanSampleIsShownReadOnlyAndTheRowsInTheirStyles)
         EXPECT_EQ(f->qUErg.FieldByName(QStringLiteral("HEMM"))->DisplayText(), QStringLiteral("P"));
         f->OnEditorShown = [&](TfmUergBearb &e) {
             shown = true;
-            EXPECT_EQ(e.gbProbe->title(), QStringLiteral(" Mittelwertsprobe "));
-            EXPECT_EQ(e.memUerg.FieldByName(QStringLiteral("P_BKZ"))->DisplayText(), QStringLiteral("4 - Mittelwert für P-Datum"));
+            EXPECT_EQ(kvguitest::ChildNamed<QGroupBox>(&e, "gbProbe")->title(), QStringLiteral(" Mittelwertsprobe "));
+            EXPECT_EQ(resulttest::Shown(e).FieldByName(QStringLiteral("P_BKZ"))->DisplayText(), QStringLiteral("4 - Mittelwert für P-Datum"));
             // a value's mark in its narrow edit by its short name, its reason with the text
-            EXPECT_EQ(e.memUerg.FieldByName(QStringLiteral("FETT_BKZ"))->DisplayText(), QStringLiteral("4"));
-            EXPECT_EQ(e.memUerg.FieldByName(QStringLiteral("FETT_BGR"))->DisplayText(), QStringLiteral("Orginalwert"));
+            EXPECT_EQ(resulttest::Shown(e).FieldByName(QStringLiteral("FETT_BKZ"))->DisplayText(), QStringLiteral("4"));
+            EXPECT_EQ(resulttest::Shown(e).FieldByName(QStringLiteral("FETT_BGR"))->DisplayText(), QStringLiteral("Orginalwert"));
             auto *fett = e.findChild<QWidget *>(QStringLiteral("edFETT"));
             ASSERT_NE(fett, nullptr);
             QList<QLineEdit *> edits = fett->findChildren<QLineEdit *>();
@@ -899,13 +900,13 @@ TEST_F(ResultsWindows, MeanSampleIsShownReadOnlyAndTheRowsInTheirStyles)
                 edits << le;
             ASSERT_FALSE(edits.isEmpty());
             EXPECT_TRUE(edits[0]->isReadOnly());
-            EXPECT_FALSE(e.btnLoeschen->isEnabled());
+            EXPECT_FALSE(resulttest::Button(e, QStringLiteral("Löschen"))->isEnabled());
             EXPECT_THROW(e.SetProbeKZ(7), kv::Exception);
             shot(&e, "results_editor_mean");
-            e.btnAbbrechen->click();
+            resulttest::Button(e, QStringLiteral("Abbrechen"))->click();
         };
         f->EditUErgebnis(false);
-        EXPECT_FALSE(f->Editor->Changed);
+        EXPECT_FALSE(f->Editor->Changed());
     });
     EXPECT_TRUE(shown);
 }

@@ -91,7 +91,7 @@ TEST_P(MarksWalk, AResultIsMarkedWholeAndOneValueCancelledWithTheReasonsPicked)
         // the sample's head as the laboratory knows it: dairy, the supplier's address
         EXPECT_TRUE(w.Gui([ed] { return namedText(ed, "edMOLKEREI_ID"); }).contains(QStringLiteral("Molkerei 78")))
             << w.Gui([ed] { return namedText(ed, "edMOLKEREI_ID"); }).toStdString();
-        EXPECT_TRUE(w.Gui([ed] { return ed->mAnschrift->toPlainText(); }).contains(QStringLiteral("Hof Brandt")));
+        EXPECT_TRUE(w.Gui([ed] { return Need(ed->findChild<QPlainTextEdit *>(QStringLiteral("mAnschrift")), "the address")->toPlainText(); }).contains(QStringLiteral("Hof Brandt")));
 
         // the whole sample a special sample: the mark dialog asks for the reason
         ASSERT_TRUE(w.Click([ed] { return ButtonRect(ed, QStringLiteral("Sonderprobe")); })) << "Sonderprobe";

@@ -357,16 +357,16 @@ void TfmErfUErgebnis::EditUErgebnis(bool isNew)
 {
     if (!Editor) {
         Editor = std::make_unique<TfmUergBearb>(Db, job_, Probe.get(), this);
-        Editor->ReloadOverview = [this] { Reload(); };
+        Editor->SetReloadOverview([this] { Reload(); });
     }
     // a page of the navigator is a page of the grid
     if (QTableView *v = grUErg->View(); v->rowHeight(0) > 0)
-        Editor->PageRows = std::max(1, v->viewport()->height() / v->rowHeight(0));
+        Editor->SetPageRows(std::max(1, v->viewport()->height() / v->rowHeight(0)));
     Editor->Init(&qUErg, Molkerei(), Lieferant(), Monat(), isNew);
     if (OnEditorShown)
         QMetaObject::invokeMethod(this, [this] { OnEditorShown(*Editor); }, Qt::QueuedConnection);
     Editor->exec();
-    const bool changed = Editor->Changed;
+    const bool changed = Editor->Changed();
     Reload();
     UpdateActions();
     // a hand-made change makes the month provisional again, whatever it was rated before

@@ -155,6 +155,7 @@ TfmUergBearb::TfmUergBearb(kv::fb::Database &db, int job, TdmProbe *probe, QWidg
         }
     }
     gbProbe = new QGroupBox(QStringLiteral(" Probe "), this);
+    gbProbe->setObjectName(QStringLiteral("gbProbe"));
     gbProbe->setLayout(Rows.Layout);
     auto *values = gbWerte = new QGroupBox(QStringLiteral(" Analysewerte "), this);
     auto *vl = new QHBoxLayout(values);
@@ -197,8 +198,8 @@ TfmUergBearb::TfmUergBearb(kv::fb::Database &db, int job, TdmProbe *probe, QWidg
     connect(btnLoeschen, &QPushButton::clicked, this, kvui::Slot([this] { Loeschen(); }));
     connect(btnPrior, &QPushButton::clicked, this, kvui::Slot([this] { Move(-1); }));
     connect(btnNext, &QPushButton::clicked, this, kvui::Slot([this] { Move(1); }));
-    connect(btnPriorPage, &QPushButton::clicked, this, kvui::Slot([this] { Move(-std::max(1, PageRows)); }));
-    connect(btnNextPage, &QPushButton::clicked, this, kvui::Slot([this] { Move(std::max(1, PageRows)); }));
+    connect(btnPriorPage, &QPushButton::clicked, this, kvui::Slot([this] { Move(-std::max(1, pageRows_)); }));
+    connect(btnNextPage, &QPushButton::clicked, this, kvui::Slot([this] { Move(std::max(1, pageRows_)); }));
     connect(btnFirst, &QPushButton::clicked, this, kvui::Slot([this] { MoveTo(1); }));
     connect(btnLast, &QPushButton::clicked, this, kvui::Slot([this] { MoveTo(overview_ ? overview_->RecordCount() : 0); }));
     auto *buttons = new QHBoxLayout;
@@ -394,7 +395,7 @@ void TfmUergBearb::UpdateActions()
 void TfmUergBearb::Init(TDataSet *overview, int dairy, int membership, const QDate &month, bool isNew)
 {
     overview_ = overview;
-    Changed = false;
+    changed_ = false;
     new_ = isNew;
     // the captions as the laboratory knows them
     setWindowTitle(isNew ? QStringLiteral("U-Ergbnis neu") : QStringLiteral("U-Ergbnis bearbeiten"));
@@ -570,9 +571,9 @@ void TfmUergBearb::Speichern(bool ask)
     loaded_ = d;
     Show(d);
     dirty_ = false;
-    Changed = true;
-    if (ReloadOverview)
-        ReloadOverview();
+    changed_ = true;
+    if (reloadOverview_)
+        reloadOverview_();
     if (overview_)
         overview_->Locate(QStringLiteral("ID"), *d.ID);
     UpdateActions();
@@ -593,10 +594,10 @@ void TfmUergBearb::Loeschen()
             Tr.rollback();
         throw;
     }
-    Changed = true;
+    changed_ = true;
     dirty_ = false;
-    if (ReloadOverview)
-        ReloadOverview();
+    if (reloadOverview_)
+        reloadOverview_();
     if (!overview_ || overview_->RecordCount() == 0) {
         SetModalResult(mrCancel);
         return;

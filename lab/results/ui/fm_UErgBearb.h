@@ -28,9 +28,6 @@ class TkvActionList;
 class TfmUergBearb : public TfmLeer {
     Q_OBJECT
 public:
-    // The buffer's fields (memUerg): the sample's data, then every value with mark and reason.
-    static const kvui::TkvFieldTable Fields;
-
     TfmUergBearb(kv::fb::Database &db, int job, TdmProbe *probe, QWidget *owner = nullptr);
     ~TfmUergBearb() override;
 
@@ -49,13 +46,24 @@ public:
     // The supplier information window of the main window on the sampling day.
     void InfoLieferant();
 
-    bool Changed = false;
+    // Something was saved or deleted while the editor was open.
+    bool Changed() const { return changed_; }
     // Rereads the overview's rows after a save or delete.
-    std::function<void()> ReloadOverview;
+    void SetReloadOverview(std::function<void()> reload) { reloadOverview_ = std::move(reload); }
+    // The rows a page step of the navigator moves (the overview's visible rows).
+    int PageRows() const { return pageRows_; }
+    void SetPageRows(int rows) { pageRows_ = rows; }
     bool Modified() const;
     bool IsNew() const { return new_; }
     // The plausibility state of a value of the buffer (-1: none); its edit is coloured by it.
     int ValueState(const QString &field) const;
+
+protected:
+    void DoCloseQuery(bool &canClose) override;
+
+private:
+    // The buffer's fields (memUerg): the sample's data, then every value with mark and reason.
+    static const kvui::TkvFieldTable Fields;
 
     TMemData memUerg;
     TDataSource srcUErg{&memUerg};
@@ -71,8 +79,6 @@ public:
     QPushButton *btnFirst = nullptr, *btnPriorPage = nullptr, *btnPrior = nullptr, *btnNext = nullptr, *btnNextPage = nullptr,
                 *btnLast = nullptr;
     QPushButton *btnInfoLieferant = nullptr;
-    // the rows a page step of the navigator moves (the overview's visible rows)
-    int PageRows = 10;
     // the supplier membership's address block
     QPlainTextEdit *mAnschrift = nullptr;
     kvui::TkvActionList *Actions = nullptr;
@@ -80,11 +86,10 @@ public:
             *acWert_Ruecksetzen = nullptr, *acWert_SProbe = nullptr, *acWert_Storno = nullptr;
     // the value marks on every value edit
     QMenu *pmWert = nullptr;
+    bool changed_ = false;
+    std::function<void()> reloadOverview_;
+    int pageRows_ = 10;
 
-protected:
-    void DoCloseQuery(bool &canClose) override;
-
-private:
     void buildActions(const QList<QWidget *> &valueEdits);
     kvUErgebnis::TUErgDaten Buffer() const;
     void Show(const kvUErgebnis::TUErgDaten &d);

@@ -193,6 +193,16 @@ inline QWidget *TabPage(QWidget *window, const QString &caption)
     return nullptr;
 }
 
+// The window's button with the caption (mnemonic marks ignored) that it shows, or would show once
+// it is on screen; nullptr when it has none.
+inline QAbstractButton *ShownButton(QWidget *window, const QString &caption)
+{
+    for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
+        if (b->isVisibleTo(window) && Caption(b->text()) == Caption(caption))
+            return b;
+    return nullptr;
+}
+
 // The window's action with the caption (its first, where several share one).
 inline QAction *ActionOf(QWidget *window, const QString &caption)
 {
