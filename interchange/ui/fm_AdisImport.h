@@ -29,10 +29,27 @@ class TkvGrid;
 class TfmAdisImport : public THvsForm {
     Q_OBJECT
 public:
-    // memSetup, memLief_Neu and the review rows, each by its part of the table.
-    static const kvui::TkvFieldTable Fields;
     explicit TfmAdisImport(kv::fb::Database &db, QWidget *owner = nullptr);
     ~TfmAdisImport() override;
+
+    QWidget *Editor(const QString &field) const;
+
+    bool ReviewMode() const { return review_; }
+    // The steps of the pages (tests call them as the buttons do).
+    void LeaveAuswahl();
+    void LeaveDateiInfo();
+    void AlleAnmelden(bool on);
+    void AlleSetzen();
+    void TakeOver();
+    // The review rows anew from the module (current row kept by ID).
+    void LoadReview();
+    // The names the action editor offers in a row of that status.
+    static QStringList AktionNames(int status);
+    void done(int r) override;
+
+private:
+    // memSetup, memLief_Neu and the review rows, each by its part of the table.
+    static const kvui::TkvFieldTable Fields;
 
     kv::fb::Database &Db;
     kv::fb::Transaction Tr; // the dairy search and address block
@@ -64,22 +81,6 @@ public:
     QLabel *lUebernahme = nullptr;
     QProgressBar *pbUebernahme = nullptr;
     QPlainTextEdit *mMeldungen = nullptr;
-    QWidget *Editor(const QString &field) const;
-
-    bool ReviewMode() const { return review_; }
-    // The steps of the pages (tests call them as the buttons do).
-    void LeaveAuswahl();
-    void LeaveDateiInfo();
-    void AlleAnmelden(bool on);
-    void AlleSetzen();
-    void TakeOver();
-    // The review rows anew from the module (current row kept by ID).
-    void LoadReview();
-    // The names the action editor offers in a row of that status.
-    static QStringList AktionNames(int status);
-    void done(int r) override;
-
-private:
     void molkereiChanged();
     void showFileInfo();
     void reviewPossible();

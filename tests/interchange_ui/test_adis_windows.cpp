@@ -214,6 +214,17 @@ protected:
     static QString shownPage(QWidget *w) { return child<ThvsWizard>(w, "Wizard")->ActivePage()->objectName(); }
     // The export's selection record, as its editors show it.
     static TDataSet &shownRecord(QWidget *w) { return *child<kvui::TkvDBDateEdit>(w, "edvDatum")->DataSource()->DataSet(); }
+    // The import's choices, as its editors show them ("Anzahl Lieferanten" reads them).
+    static TDataSet &setupOf(TfmAdisImport *fm)
+    {
+        auto *count = dynamic_cast<kvui::TkvDataAware *>(fm->Editor(QStringLiteral("AnzLieferanten")));
+        if (!count)
+            throw std::runtime_error("the import shows no supplier count");
+        return *count->DataSource()->DataSet();
+    }
+    // The rows a grid of the window shows.
+    static TDataSet &rowsOf(QWidget *w, const char *grid) { return *child<kvui::TkvGrid>(w, grid)->DataSource()->DataSet(); }
+    static ThvsWizard *wizardOf(QWidget *w) { return child<ThvsWizard>(w, "Wizard"); }
     static void setField(TDataSet &ds, const char *field, const QVariant &v)
     {
         if (!IsEditState(ds.State()))
@@ -223,10 +234,10 @@ protected:
     // Page 1 for dairy 4701 and the file, "Weiter >": whether the file's information shows.
     static bool fileInfoOf(TfmAdisImport *fm, const QString &file)
     {
-        setField(fm->memSetup, "MOLKEREI", 7001);
-        fm->edDatei->setText(file);
-        fm->Wizard->GoPage(true);
-        return fm->Wizard->ActivePage() == fm->wpDateiInfo;
+        setField(setupOf(fm), "MOLKEREI", 7001);
+        child<QLineEdit>(fm, "edDatei")->setText(file);
+        wizardOf(fm)->GoPage(true);
+        return shownPage(fm) == QStringLiteral("wpDateiInfo");
     }
 
     QTemporaryDir dir_;
@@ -408,23 +419,23 @@ TEST_P(AdisWindows, ImportOfOurOwnMonthlyFileGoesOverDirectly)
         auto *fm = qobject_cast<TfmAdisImport *>(w);
         ASSERT_NE(fm, nullptr);
         EXPECT_EQ(fm->windowTitle(), "Import ADIS-Datei");
-        setField(fm->memSetup, "MOLKEREI", 7001);
-        EXPECT_TRUE(fm->mMolkerei->toPlainText().contains("Meierei Süd")) << fm->mMolkerei->toPlainText().toStdString();
-        fm->edDatei->setText(f);
+        setField(setupOf(fm), "MOLKEREI", 7001);
+        EXPECT_TRUE(child<QPlainTextEdit>(fm, "mMolkerei")->toPlainText().contains("Meierei Süd")) << child<QPlainTextEdit>(fm, "mMolkerei")->toPlainText().toStdString();
+        child<QLineEdit>(fm, "edDatei")->setText(f);
         KeepAdisPicture(fm, QStringLiteral("adis_import_1_auswahl"));
-        fm->Wizard->GoPage(true);
-        ASSERT_EQ(fm->Wizard->ActivePage(), fm->wpDateiInfo);
-        EXPECT_EQ(fm->memSetup.FieldByName("AnzLieferanten")->AsInteger(), 3);
+        wizardOf(fm)->GoPage(true);
+        ASSERT_EQ(shownPage(fm), QStringLiteral("wpDateiInfo"));
+        EXPECT_EQ(setupOf(fm).FieldByName("AnzLieferanten")->AsInteger(), 3);
         for (const char *e : {"entBetriebsanschrift", "entBewertung", "entUErg"})
-            EXPECT_TRUE(fm->memSetup.FieldByName(QLatin1String(e))->AsBoolean()) << e;
-        EXPECT_EQ(fm->memSetup.FieldByName("VPDatum")->AsDate(), QDate(2017, 3, 6));
-        EXPECT_EQ(fm->memSetup.FieldByName("BPDatum")->AsDate(), QDate(2017, 3, 20));
-        EXPECT_EQ(fm->memLief_Neu.RecordCount(), 0);
-        EXPECT_FALSE(fm->cbAlleAnmelden->isEnabled());
+            EXPECT_TRUE(setupOf(fm).FieldByName(QLatin1String(e))->AsBoolean()) << e;
+        EXPECT_EQ(setupOf(fm).FieldByName("VPDatum")->AsDate(), QDate(2017, 3, 6));
+        EXPECT_EQ(setupOf(fm).FieldByName("BPDatum")->AsDate(), QDate(2017, 3, 20));
+        EXPECT_EQ(rowsOf(fm, "grLief_Neu").RecordCount(), 0);
+        EXPECT_FALSE(child<QCheckBox>(fm, "cbAlleAnmelden")->isEnabled());
         KeepAdisPicture(fm, QStringLiteral("adis_import_2_dateiinfo"));
-        fm->Wizard->GoPage(true);
+        wizardOf(fm)->GoPage(true);
         EXPECT_FALSE(fm->ReviewMode());
-        EXPECT_EQ(fm->Wizard->ActivePage(), fm->wpUebernahme);
+        EXPECT_EQ(shownPage(fm), QStringLiteral("wpUebernahme"));
         EXPECT_EQ(fm->ModalResult(), int(mrOk));
         KeepAdisPicture(fm, QStringLiteral("adis_import_4_uebernahme"));
     });
@@ -449,20 +460,20 @@ TEST_P(AdisWindows, ResultsOnlyGoThroughTheReviewPage)
         ASSERT_TRUE(fileInfoOf(fm, f));
         EXPECT_FALSE(fm->Editor("entBewertung")->isEnabled());
         EXPECT_FALSE(fm->Editor("VBewMon")->isVisible());
-        fm->Wizard->GoPage(true);
+        wizardOf(fm)->GoPage(true);
         EXPECT_TRUE(fm->ReviewMode());
-        ASSERT_EQ(fm->Wizard->ActivePage(), fm->wpUErgebnis);
-        ASSERT_EQ(fm->memImp.RecordCount(), 6);
+        ASSERT_EQ(shownPage(fm), QStringLiteral("wpUErgebnis"));
+        ASSERT_EQ(rowsOf(fm, "grUErg").RecordCount(), 6);
         // the file's and the stored result of one supplier and day share their dairy, supplier and date cells
-        EXPECT_EQ(fm->grUErg->MergedRowSpan(0, 0), 2);
-        EXPECT_EQ(fm->grUErg->MergedRowSpan(1, 0), 0);
+        EXPECT_EQ(child<kvui::TkvGrid>(fm, "grUErg")->MergedRowSpan(0, 0), 2);
+        EXPECT_EQ(child<kvui::TkvGrid>(fm, "grUErg")->MergedRowSpan(1, 0), 0);
         EXPECT_EQ(TfmAdisImport::AktionNames(2), (QStringList{"behalten", "löschen"}));
         EXPECT_EQ(TfmAdisImport::AktionNames(1), (QStringList{"ignorieren", "hinzufügen"}));
         KeepAdisPicture(fm, QStringLiteral("adis_import_3_pruefung"));
         // the editor of a stored result offers its two actions
         int aktionCol = -1, statusCol = -1;
-        for (int c = 0; c < fm->grUErg->Model()->columnCount(); ++c) {
-            const QString h = fm->grUErg->Model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        for (int c = 0; c < child<kvui::TkvGrid>(fm, "grUErg")->Model()->columnCount(); ++c) {
+            const QString h = child<kvui::TkvGrid>(fm, "grUErg")->Model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
             if (h == "Aktion")
                 aktionCol = c;
             if (h == "U-Ergebnis")
@@ -470,34 +481,37 @@ TEST_P(AdisWindows, ResultsOnlyGoThroughTheReviewPage)
         }
         ASSERT_GE(aktionCol, 0);
         int stored = -1;
-        for (int r = 0; r < fm->memImp.RecordCount() && stored < 0; ++r)
-            if (fm->grUErg->Model()->index(r, statusCol).data().toString() == "vorhanden")
+        for (int r = 0; r < rowsOf(fm, "grUErg").RecordCount() && stored < 0; ++r)
+            if (child<kvui::TkvGrid>(fm, "grUErg")->Model()->index(r, statusCol).data().toString() == "vorhanden")
                 stored = r;
         ASSERT_GE(stored, 0);
-        const QModelIndex idx = fm->grUErg->Model()->index(stored, aktionCol);
-        std::unique_ptr<QWidget> editor(fm->AktionEditor->createEditor(fm, {}, idx));
+        const QModelIndex idx = child<kvui::TkvGrid>(fm, "grUErg")->Model()->index(stored, aktionCol);
+        QAbstractItemDelegate *aktion = child<kvui::TkvGrid>(fm, "grUErg")->View()->itemDelegateForColumn(aktionCol);
+        ASSERT_NE(aktion, nullptr);
+        std::unique_ptr<QWidget> editor(aktion->createEditor(fm, {}, idx));
         auto *cb = qobject_cast<QComboBox *>(editor.get());
         ASSERT_NE(cb, nullptr);
         ASSERT_EQ(cb->count(), 2);
         EXPECT_EQ(cb->itemText(1), "löschen");
         cb->setCurrentIndex(1);
-        fm->AktionEditor->setModelData(cb, fm->grUErg->Model(), idx);
+        aktion->setModelData(cb, child<kvui::TkvGrid>(fm, "grUErg")->Model(), idx);
         QStringList seen;
-        for (const TImpUErg &r : fm->Import->ReviewRows())
-            seen << QString::number(r.AKTION);
+        TDataSet &review = rowsOf(fm, "grUErg");
+        for (review.First(); !review.Eof(); review.Next())
+            seen << QString::number(review.FieldByName("AKTION")->AsInteger());
         EXPECT_EQ(seen.count("4"), 1) << seen.join(',').toStdString();
 
-        fm->cbUErgNeu->setCurrentIndex(0);
-        fm->cbUErgVorhanden->setCurrentIndex(2);
-        EXPECT_TRUE(fm->btnAlleSetzen->isEnabled());
-        fm->btnAlleSetzen->click();
+        child<QComboBox>(fm, "cbUErgNeu")->setCurrentIndex(0);
+        child<QComboBox>(fm, "cbUErgVorhanden")->setCurrentIndex(2);
+        EXPECT_TRUE(child<QPushButton>(fm, "btnAlleSetzen")->isEnabled());
+        child<QPushButton>(fm, "btnAlleSetzen")->click();
         seen.clear();
-        for (fm->memImp.First(); !fm->memImp.Eof(); fm->memImp.Next())
-            seen << fm->memImp.FieldByName("StatusText")->AsString() + "/" + fm->memImp.FieldByName("AktionText")->AsString();
+        for (rowsOf(fm, "grUErg").First(); !rowsOf(fm, "grUErg").Eof(); rowsOf(fm, "grUErg").Next())
+            seen << rowsOf(fm, "grUErg").FieldByName("StatusText")->AsString() + "/" + rowsOf(fm, "grUErg").FieldByName("AktionText")->AsString();
         EXPECT_EQ(seen.count("vorhanden/löschen"), 3) << seen.join(',').toStdString();
         EXPECT_EQ(seen.count("neu/hinzufügen"), 3) << seen.join(',').toStdString();
         KeepAdisPicture(fm, QStringLiteral("adis_import_3_alle_setzen"));
-        fm->Wizard->GoPage(true);
+        wizardOf(fm)->GoPage(true);
         EXPECT_EQ(fm->ModalResult(), int(mrOk));
     });
     EXPECT_EQ(boxes.texts, QStringList{"ADIS-Datei wurde eingelesen."});
@@ -515,35 +529,35 @@ TEST_P(AdisWindows, BrokenFileAndUnknownSuppliers)
     fromMenu("acAdisImport", [&](QWidget *w) {
         auto *fm = qobject_cast<TfmAdisImport *>(w);
         ASSERT_NE(fm, nullptr);
-        const QString missing = AdisInputError([&] { fm->Wizard->GoPage(true); });
+        const QString missing = AdisInputError([&] { wizardOf(fm)->GoPage(true); });
         EXPECT_TRUE(missing.contains("Molkerei")) << missing.toStdString();
-        setField(fm->memSetup, "MOLKEREI", 7001);
-        fm->edDatei->setText(broken);
-        const QString error = AdisInputError([&] { fm->Wizard->GoPage(true); });
+        setField(setupOf(fm), "MOLKEREI", 7001);
+        child<QLineEdit>(fm, "edDatei")->setText(broken);
+        const QString error = AdisInputError([&] { wizardOf(fm)->GoPage(true); });
         EXPECT_TRUE(error.contains("Zeile 3")) << error.toStdString();
-        EXPECT_EQ(fm->Wizard->ActivePage(), fm->wpAuswahl);
+        EXPECT_EQ(shownPage(fm), QStringLiteral("wpAuswahl"));
         KeepAdisPicture(fm, QStringLiteral("adis_import_1_kaputt"));
 
-        fm->edDatei->setText(unknown);
-        fm->Wizard->GoPage(true);
-        ASSERT_EQ(fm->Wizard->ActivePage(), fm->wpDateiInfo);
-        ASSERT_EQ(fm->memLief_Neu.RecordCount(), 2);
-        EXPECT_TRUE(fm->cbAlleAnmelden->isEnabled());
-        EXPECT_EQ(AdisInputError([&] { fm->Wizard->GoPage(true); }), "Für den ADIS-Import sind keine Daten vorhanden bzw. ausgewählt");
-        fm->cbAlleAnmelden->click();
-        EXPECT_EQ(fm->cbAlleAnmelden->text(), "Alle nicht anmelden");
-        for (fm->memLief_Neu.First(); !fm->memLief_Neu.Eof(); fm->memLief_Neu.Next())
-            EXPECT_TRUE(fm->memLief_Neu.FieldByName("AKTIV")->AsBoolean());
+        child<QLineEdit>(fm, "edDatei")->setText(unknown);
+        wizardOf(fm)->GoPage(true);
+        ASSERT_EQ(shownPage(fm), QStringLiteral("wpDateiInfo"));
+        ASSERT_EQ(rowsOf(fm, "grLief_Neu").RecordCount(), 2);
+        EXPECT_TRUE(child<QCheckBox>(fm, "cbAlleAnmelden")->isEnabled());
+        EXPECT_EQ(AdisInputError([&] { wizardOf(fm)->GoPage(true); }), "Für den ADIS-Import sind keine Daten vorhanden bzw. ausgewählt");
+        child<QCheckBox>(fm, "cbAlleAnmelden")->click();
+        EXPECT_EQ(child<QCheckBox>(fm, "cbAlleAnmelden")->text(), "Alle nicht anmelden");
+        for (rowsOf(fm, "grLief_Neu").First(); !rowsOf(fm, "grLief_Neu").Eof(); rowsOf(fm, "grLief_Neu").Next())
+            EXPECT_TRUE(rowsOf(fm, "grLief_Neu").FieldByName("AKTIV")->AsBoolean());
         KeepAdisPicture(fm, QStringLiteral("adis_import_2_neue_lieferanten"));
-        fm->Wizard->GoPage(false);
-        EXPECT_FALSE(fm->cbAlleAnmelden->isChecked());
-        EXPECT_EQ(fm->cbAlleAnmelden->text(), "Alle anmelden");
-        fm->Wizard->GoPage(true);
-        fm->cbAlleAnmelden->click();
-        fm->Wizard->GoPage(true);
+        wizardOf(fm)->GoPage(false);
+        EXPECT_FALSE(child<QCheckBox>(fm, "cbAlleAnmelden")->isChecked());
+        EXPECT_EQ(child<QCheckBox>(fm, "cbAlleAnmelden")->text(), "Alle anmelden");
+        wizardOf(fm)->GoPage(true);
+        child<QCheckBox>(fm, "cbAlleAnmelden")->click();
+        wizardOf(fm)->GoPage(true);
         // nothing stored to review: the review page passes itself on
         QApplication::processEvents();
-        EXPECT_EQ(fm->Wizard->ActivePage(), fm->wpUebernahme);
+        EXPECT_EQ(shownPage(fm), QStringLiteral("wpUebernahme"));
         KeepAdisPicture(fm, QStringLiteral("adis_import_4_neue_lieferanten"));
         EXPECT_EQ(fm->ModalResult(), int(mrOk));
     });
@@ -567,21 +581,21 @@ TEST_P(AdisWindows, CutAddressTextsStayListedUntilEnde)
         auto *fm = qobject_cast<TfmAdisImport *>(w);
         ASSERT_NE(fm, nullptr);
         ASSERT_TRUE(fileInfoOf(fm, f));
-        EXPECT_TRUE(fm->memSetup.FieldByName("entBetriebsanschrift")->AsBoolean());
-        fm->Wizard->GoPage(true);
+        EXPECT_TRUE(setupOf(fm).FieldByName("entBetriebsanschrift")->AsBoolean());
+        wizardOf(fm)->GoPage(true);
         QApplication::processEvents();
-        ASSERT_EQ(fm->Wizard->ActivePage(), fm->wpUebernahme);
+        ASSERT_EQ(shownPage(fm), QStringLiteral("wpUebernahme"));
         EXPECT_TRUE(fm->isVisible());
         EXPECT_NE(fm->ModalResult(), int(mrOk)) << "the window stays with the list";
-        EXPECT_EQ(fm->lUebernahme->text(), "folgende Angaben wurden gekürzt bzw. nicht übernommen");
-        EXPECT_EQ(fm->mMeldungen->toPlainText(),
+        EXPECT_EQ(child<QLabel>(fm, "lUebernahme")->text(), "folgende Angaben wurden gekürzt bzw. nicht übernommen");
+        EXPECT_EQ(child<QPlainTextEdit>(fm, "mMeldungen")->toPlainText(),
                   QStringLiteral("Lieferantenadressen, Zeile 2, Lieferant 101: Kurzname auf 30 Zeichen gekürzt, vollständig: "
                                  "\"und Hofkäserei Sonnenberg-Oberalm\"\n"
                                  "Datei \"anschriften.ads\", Lieferantenadressen, Zeile 3, Lieferant 102: Die MLP-Nummer "
                                  "\"123456789012345\" ist länger als 8 Zeichen, die Anschrift wurde nicht übernommen."));
-        EXPECT_EQ(fm->Wizard->BtnCancel()->Caption(), "&Ende");
+        EXPECT_EQ(wizardOf(fm)->BtnCancel()->Caption(), "&Ende");
         KeepAdisPicture(fm, QStringLiteral("adis_import_4_gekuerzt"));
-        fm->Wizard->BtnCancel()->Button()->click();
+        wizardOf(fm)->BtnCancel()->Button()->click();
         EXPECT_FALSE(fm->isVisible());
         EXPECT_EQ(fm->result(), int(mrOk)) << "the take-over is kept";
     });

@@ -44,6 +44,13 @@ T *part(QWidget *window, const char *name)
     return Need(window->findChild<T *>(QString::fromLatin1(name)), name);
 }
 
+// The ADIS import's choices as its editors show them (on the window thread).
+TDataSet &importSetup(TfmAdisImport *f)
+{
+    auto *count = Need(dynamic_cast<kvui::TkvDataAware *>(f->Editor(QStringLiteral("AnzLieferanten"))), "the supplier count");
+    return *count->DataSource()->DataSet();
+}
+
 class ExchangeWalk : public WalkTest {
 protected:
     void SetUp() override
@@ -430,8 +437,8 @@ TEST_P(ExchangeWalk, TheAdisImportRegistersTheFilesNewSuppliersAtTheDairyPicked)
         w.Shot(QStringLiteral("adis_import_start"));
         EXPECT_TRUE(w.Gui([f] { return FrameInsideScreen(f); }));
         EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Molkerei")) << "the cursor starts in the dairy";
-        if (w.Gui([f] { return QApplication::focusWidget() != f->edMolkerei; })) {
-            ASSERT_TRUE(w.Click([f] { return shownRect(f->edMolkerei); }));
+        if (w.Gui([f] { return QApplication::focusWidget() != part<QWidget>(f, "edMolkerei"); })) {
+            ASSERT_TRUE(w.Click([f] { return shownRect(part<QWidget>(f, "edMolkerei")); }));
         }
 
         // F4 opens the dairies; down to 4701, Return takes it
@@ -450,25 +457,25 @@ TEST_P(ExchangeWalk, TheAdisImportRegistersTheFilesNewSuppliersAtTheDairyPicked)
              ++i)
             w.Key(Qt::Key_Down);
         w.Return();
-        ASSERT_TRUE(w.WaitUntil([f] { return f->memSetup.FieldByName(QStringLiteral("MOLKEREI"))->AsInteger() == 7001; }, 2000))
-            << "the dairy taken: " << w.Gui([f] { return ShownText(f->edMolkerei); }).toStdString();
-        EXPECT_TRUE(w.Gui([f] { return f->mMolkerei->toPlainText(); }).contains(QStringLiteral("Meierei Süd")));
+        ASSERT_TRUE(w.WaitUntil([f] { return importSetup(f).FieldByName(QStringLiteral("MOLKEREI"))->AsInteger() == 7001; }, 2000))
+            << "the dairy taken: " << w.Gui([f] { return ShownText(part<QWidget>(f, "edMolkerei")); }).toStdString();
+        EXPECT_TRUE(w.Gui([f] { return part<QPlainTextEdit>(f, "mMolkerei")->toPlainText(); }).contains(QStringLiteral("Meierei Süd")));
 
         // the file typed
-        ASSERT_TRUE(w.Click([f] { return shownRect(f->edDatei); }));
+        ASSERT_TRUE(w.Click([f] { return shownRect(part<QWidget>(f, "edDatei")); }));
         retype(w, file);
         w.Shot(QStringLiteral("adis_import_typed"));
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Weiter >")); }));
-        ASSERT_TRUE(w.WaitUntil([f] { return f->Wizard->ActivePage() == f->wpDateiInfo; }, 5000))
+        ASSERT_TRUE(w.WaitUntil([f] { return part<QWidget>(f, "wpDateiInfo")->isVisible(); }, 5000))
             << "Weiter > reads the file: " << whereAmI();
         w.Settle(100);
         w.Shot(QStringLiteral("adis_import_info"));
-        EXPECT_EQ(w.Gui([f] { return f->memLief_Neu.RecordCount(); }), 2);
+        EXPECT_EQ(w.Gui([f] { return part<kvui::TkvGrid>(f, "grLief_Neu")->DataSource()->DataSet()->RecordCount(); }), 2);
 
         // "Alle anmelden" by the keyboard
-        ASSERT_TRUE(w.Click([f] { return shownRect(f->grLief_Neu); }));
+        ASSERT_TRUE(w.Click([f] { return shownRect(part<QWidget>(f, "grLief_Neu")); }));
         QStringList passed;
-        for (int i = 0; i < 12 && w.Gui([f] { return QApplication::focusWidget() != f->cbAlleAnmelden; }); ++i) {
+        for (int i = 0; i < 12 && w.Gui([f] { return QApplication::focusWidget() != part<QCheckBox>(f, "cbAlleAnmelden"); }); ++i) {
             w.Tab();
             passed << w.Gui([] {
                 QWidget *fw = QApplication::focusWidget();
@@ -477,11 +484,11 @@ TEST_P(ExchangeWalk, TheAdisImportRegistersTheFilesNewSuppliersAtTheDairyPicked)
             });
         }
         w.Shot(QStringLiteral("adis_import_tab"));
-        ASSERT_TRUE(w.Gui([f] { return QApplication::focusWidget() == f->cbAlleAnmelden; }))
+        ASSERT_TRUE(w.Gui([f] { return QApplication::focusWidget() == part<QCheckBox>(f, "cbAlleAnmelden"); }))
             << "Tab reaches \"Alle anmelden\": " << passed.join(QStringLiteral(" -> ")).toStdString();
         w.Key(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-        EXPECT_TRUE(w.Gui([f] { return f->cbAlleAnmelden->isChecked(); }));
-        EXPECT_EQ(w.Gui([f] { return f->cbAlleAnmelden->text(); }), QStringLiteral("Alle nicht anmelden"));
+        EXPECT_TRUE(w.Gui([f] { return part<QCheckBox>(f, "cbAlleAnmelden")->isChecked(); }));
+        EXPECT_EQ(w.Gui([f] { return part<QCheckBox>(f, "cbAlleAnmelden")->text(); }), QStringLiteral("Alle nicht anmelden"));
         w.Shot(QStringLiteral("adis_import_anmelden"));
 
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Weiter >")); }));

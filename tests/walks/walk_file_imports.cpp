@@ -7,6 +7,7 @@
 #include "database/product/kvTools.h"
 #include "foundation/kvWindowMessages.h"
 #include "interchange/ui/fm_AdisImport.h"
+#include "platform/ui/kv_dbedits.h"
 #include "lab_files/files_db.h"
 #include "platform/core/kv_ansi.h"
 
@@ -123,6 +124,19 @@ QRect checkBoxRect(QWidget *window, const QString &caption)
 }
 
 // Clicks "Weiter >" of the window.
+// The ADIS import's part by the name it was built with, and its choices as its editors show them
+// (on the window thread); the walk stops when the window has none.
+template <class T>
+T *adisPart(QWidget *window, const char *name)
+{
+    return Need(window->findChild<T *>(QString::fromLatin1(name)), name);
+}
+TDataSet &adisSetup(TfmAdisImport *f)
+{
+    auto *count = Need(dynamic_cast<kvui::TkvDataAware *>(f->Editor(QStringLiteral("AnzLieferanten"))), "the supplier count");
+    return *count->DataSource()->DataSet();
+}
+
 void pressWeiter(Walker &w, QWidget *window)
 {
     ASSERT_TRUE(w.Click([window] { return ButtonRect(window, QStringLiteral("Weiter >")); })) << "Weiter >";
@@ -279,19 +293,19 @@ TEST_P(FileImportWalk, AnAdisFileWithOverLongAddressTextsEndsOnTheListOfWhatWasC
         const QPointer<TfmAdisImport> f = w.WaitForWindow<TfmAdisImport>();
         ASSERT_FALSE(f.isNull()) << "the import opens";
         w.Settle(100);
-        if (w.Gui([f] { return QApplication::focusWidget() != f->edMolkerei; })) {
-            ASSERT_TRUE(w.Click([f] { return ScreenRect(f->edMolkerei); }));
+        if (w.Gui([f] { return QApplication::focusWidget() != adisPart<QWidget>(f, "edMolkerei"); })) {
+            ASSERT_TRUE(w.Click([f] { return ScreenRect(adisPart<QWidget>(f, "edMolkerei")); }));
         }
         w.Type(QStringLiteral("4701"));
         w.Return();
-        ASSERT_TRUE(w.WaitUntil([f] { return f->memSetup.FieldByName(QStringLiteral("MOLKEREI"))->AsInteger() == 7001; }, 2000))
-            << "the dairy by its number: " << w.Gui([f] { return ShownText(f->edMolkerei); }).toStdString();
-        ASSERT_TRUE(w.Click([f] { return ScreenRect(f->edDatei); }));
+        ASSERT_TRUE(w.WaitUntil([f] { return adisSetup(f).FieldByName(QStringLiteral("MOLKEREI"))->AsInteger() == 7001; }, 2000))
+            << "the dairy by its number: " << w.Gui([f] { return ShownText(adisPart<QWidget>(f, "edMolkerei")); }).toStdString();
+        ASSERT_TRUE(w.Click([f] { return ScreenRect(adisPart<QWidget>(f, "edDatei")); }));
         w.Key(Qt::Key_A, Qt::ControlModifier);
         w.Type(file);
         w.Shot(QStringLiteral("adis_lang_1_auswahl"));
         pressWeiter(w, f);
-        ASSERT_TRUE(w.WaitUntil([f] { return f->Wizard->ActivePage() == f->wpDateiInfo; }, 5000))
+        ASSERT_TRUE(w.WaitUntil([f] { return adisPart<QWidget>(f, "wpDateiInfo")->isVisible(); }, 5000))
             << "Weiter > reads the file: " << w.Gui([] { return ShownBox() ? ShownBox()->text() : QString(); }).toStdString();
         w.Settle(100);
         const QString addresses = QStringLiteral("Lieferantenadressen (880021)");
@@ -303,7 +317,7 @@ TEST_P(FileImportWalk, AnAdisFileWithOverLongAddressTextsEndsOnTheListOfWhatWasC
             })) {
             ASSERT_TRUE(w.Click([f, addresses] { return checkBoxRect(f, addresses); })) << addresses.toStdString();
         }
-        EXPECT_TRUE(w.Gui([f] { return f->memSetup.FieldByName(QStringLiteral("entBetriebsanschrift"))->AsBoolean(); }));
+        EXPECT_TRUE(w.Gui([f] { return adisSetup(f).FieldByName(QStringLiteral("entBetriebsanschrift"))->AsBoolean(); }));
         w.Shot(QStringLiteral("adis_lang_2_info"));
         pressWeiter(w, f);
         // the take-over's message, then the list stays
@@ -318,13 +332,16 @@ TEST_P(FileImportWalk, AnAdisFileWithOverLongAddressTextsEndsOnTheListOfWhatWasC
                            << w.Gui([f] {
                                   return ShownBox()    ? QStringLiteral("the box is still shown")
                                          : f.isNull()  ? QStringLiteral("gone")
-                                         : f->isVisible() ? f->mMeldungen->toPlainText()
+                                         : f->isVisible() ? adisPart<QPlainTextEdit>(f, "mMeldungen")->toPlainText()
                                                           : QStringLiteral("hidden");
                               }).toStdString();
         w.Settle(150);
         w.Shot(QStringLiteral("adis_lang_4_liste"));
         EXPECT_FALSE(w.Gui([f] { return LabelStarting(f, QStringLiteral("folgende Angaben wurden gekürzt bzw. nicht übernommen")); }).isEmpty());
-        const QString listed = w.Gui([f] { return f->mMeldungen->isVisible() ? f->mMeldungen->toPlainText() : QString(); });
+        const QString listed = w.Gui([f] {
+            auto *messages = adisPart<QPlainTextEdit>(f, "mMeldungen");
+            return messages->isVisible() ? messages->toPlainText() : QString();
+        });
         const QString where = QStringLiteral("Lieferantenadressen, Zeile 2, Lieferant 101: ");
         for (const QString &l : {where + QStringLiteral("Name1 auf 50 Zeichen gekürzt, vollständig: \"%1 %2\"").arg(kFirst, kLast),
                                  where + QStringLiteral("Kurzname auf 30 Zeichen gekürzt, vollständig: \"%1 %2\"")
