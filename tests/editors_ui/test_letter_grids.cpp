@@ -51,7 +51,7 @@ void withTheThreeGrids(int member, int dairy, Check check)
     dlg.show();
     ASSERT_TRUE(dlg.SelectNode(QStringLiteral("Labor")));
     TfrLabor *lab = dlg.PageOf<TfrLabor>();
-    lab->pcLabor->setCurrentIndex(6);
+    ASSERT_TRUE(kvguitest::SelectTab(lab, QStringLiteral("Warnbriefe")));
     TfmErfMolkerei d(dmDB->db);
     d.SelectAddress(dairy);
     d.show();
@@ -65,7 +65,8 @@ void withTheThreeGrids(int member, int dairy, Check check)
     auto *sWarn = kvguitest::ChildNamed<kvui::TkvGrid>(&s, "grWBrief");
     auto *sInfo = kvguitest::ChildNamed<kvui::TkvGrid>(&s, "grIBrief");
     QApplication::processEvents();
-    check({{"Labor", lab->Grid(QStringLiteral("WBrief")), lab->Grid(QStringLiteral("IBrief")), &lab->qWBrief, &lab->qIBrief},
+    check({{"Labor", lab->Grid(QStringLiteral("WBrief")), lab->Grid(QStringLiteral("IBrief")), lab->Grid(QStringLiteral("WBrief"))->DataSource()->DataSet(),
+            lab->Grid(QStringLiteral("IBrief"))->DataSource()->DataSet()},
            {"Molkerei", dWarn, dInfo, dWarn->DataSource()->DataSet(), dInfo->DataSource()->DataSet()},
            {"Lieferant", sWarn, sInfo, sWarn->DataSource()->DataSet(), sInfo->DataSource()->DataSet()}});
     dlg.done(mrAbort);

@@ -279,7 +279,7 @@ const SweepCase kCases[] = {
          dlg->show();
          EXPECT_TRUE(dlg->SelectNode(QStringLiteral("Labor")));
          TfrLabor *page = dlg->PageOf<TfrLabor>();
-         page->pcLabor->setCurrentIndex(5);
+         EXPECT_TRUE(kvguitest::SelectTab(page, QStringLiteral("S-Klassen")));
          QApplication::processEvents();
          return std::shared_ptr<QWidget>(dlg.release());
      },

@@ -73,12 +73,12 @@ void typeIntoCell(kvui::TkvGrid *grid, const QString &field, const QString &text
 TfmEinstellungen *settingsOf(QWidget *w) { return qobject_cast<TfmEinstellungen *>(w); }
 
 // The laboratory page on its tab.
-std::shared_ptr<QWidget> laboratory(int tab)
+std::shared_ptr<QWidget> laboratory(const char *tab)
 {
     auto dlg = std::make_shared<TfmEinstellungen>();
     dlg->show();
     EXPECT_TRUE(dlg->SelectNode(QStringLiteral("Labor")));
-    dlg->PageOf<TfrLabor>()->pcLabor->setCurrentIndex(tab);
+    EXPECT_TRUE(kvguitest::SelectTab(dlg->PageOf<TfrLabor>(), QString::fromUtf8(tab))) << tab;
     QApplication::processEvents();
     return dlg;
 }
@@ -113,9 +113,9 @@ struct RangeCase {
 const RangeCase kRangeCases[] = {
     {"laboratory S-class parameter, cell count typed whole",
      [](ValueRanges &t, int &key) { key = t.sklasse(1, 5); },
-     [](ValueRanges &, int) { return laboratory(5); },
+     [](ValueRanges &, int) { return laboratory("S-Klassen"); },
      [](QWidget *w) { return settingsOf(w)->PageOf<TfrLabor>()->Grid(QStringLiteral("SKL_ART")); },
-     [](QWidget *w) -> TDataSet & { return settingsOf(w)->PageOf<TfrLabor>()->qSKL_ART; }, "AMW_VWERT", "400000", "400000",
+     [](QWidget *w) -> TDataSet & { return *settingsOf(w)->PageOf<TfrLabor>()->Grid(QStringLiteral("SKL_ART"))->DataSource()->DataSet(); }, "AMW_VWERT", "400000", "400000",
      "-214748,3648 bis 214748,3647 Tsd./ml", [](QWidget *w) { settingsOf(w)->btnSpeichern->click(); },
      "select cast(AMW_VWERT as integer) from KV_MOLK_SKL_ART where MOLK_SKL=%1", "4"},
     {"dairy S-class parameter, cell count typed whole",
@@ -138,9 +138,9 @@ const RangeCase kRangeCases[] = {
          t.exec(QStringLiteral("insert into KV_MOLK_WBRIEFE(ID,MOLKEREI,ART,EW_VBED,EW_VWERT,EW_AKTIV,VERSAND,JOB) "
                                "values(%1,1,1,4,5,1,0,0)").arg(key));
      },
-     [](ValueRanges &, int) { return laboratory(6); },
+     [](ValueRanges &, int) { return laboratory("Warnbriefe"); },
      [](QWidget *w) { return settingsOf(w)->PageOf<TfrLabor>()->Grid(QStringLiteral("WBrief")); },
-     [](QWidget *w) -> TDataSet & { return settingsOf(w)->PageOf<TfrLabor>()->qWBrief; }, "EW_VWERT", "99999999", "999999,99",
+     [](QWidget *w) -> TDataSet & { return *settingsOf(w)->PageOf<TfrLabor>()->Grid(QStringLiteral("WBrief"))->DataSource()->DataSet(); }, "EW_VWERT", "99999999", "999999,99",
      "-214748,3648 bis 214748,3647 %", [](QWidget *w) { settingsOf(w)->btnSpeichern->click(); },
      "select cast(EW_VWERT as integer) from KV_MOLK_WBRIEFE where ID=%1", "5"},
     {"laboratory plausibility limit of fat",
@@ -150,9 +150,9 @@ const RangeCase kRangeCases[] = {
          t.exec(QStringLiteral("insert into KV_PGRENZE_ART(ID,PGRENZE,ART,NB_VWERT,JOB) "
                                "values(gen_id(KV_PGRENZE_ART,1),(select ID from KV_PGRENZE where ADRESSE=1),1,3,0)"));
      },
-     [](ValueRanges &, int) { return laboratory(4); },
+     [](ValueRanges &, int) { return laboratory("Plausibilitätsgrenzen"); },
      [](QWidget *w) { return settingsOf(w)->PageOf<TfrLabor>()->Grid(QStringLiteral("Plausi_Art")); },
-     [](QWidget *w) -> TDataSet & { return settingsOf(w)->PageOf<TfrLabor>()->qPlausi_Art; }, "NB_VWERT", "99999999", "999999,99",
+     [](QWidget *w) -> TDataSet & { return *settingsOf(w)->PageOf<TfrLabor>()->Grid(QStringLiteral("Plausi_Art"))->DataSource()->DataSet(); }, "NB_VWERT", "99999999", "999999,99",
      "-214748,3648 bis 214748,3647 %", [](QWidget *w) { settingsOf(w)->btnSpeichern->click(); },
      "select cast(NB_VWERT as integer) from KV_PGRENZE_ART where ART=1 and %1=%1", "3"},
     {"federal-state mean rule, samples per month",
@@ -282,13 +282,14 @@ TEST_P(ValueRanges, ANewLaboratorySetsUpItsRatingAndWarningLetterOnThePages)
         dlg.show();
         ASSERT_TRUE(dlg.SelectNode(QStringLiteral("Labor")));
         TfrLabor *page = dlg.PageOf<TfrLabor>();
-        const int land = page->cbLand->findText(QStringLiteral("3 - Niedersachsen"));
-        page->cbLand->setCurrentIndex(land);
-        emit page->cbLand->activated(land);
-        page->pcLabor->setCurrentIndex(6);
+        auto *state = kvguitest::ChildNamed<kvui::TkvDBComboBox>(page, "edLAND");
+        const int land = state->findText(QStringLiteral("3 - Niedersachsen"));
+        state->setCurrentIndex(land);
+        emit state->activated(land);
+        ASSERT_TRUE(kvguitest::SelectTab(page, QStringLiteral("Warnbriefe")));
         QApplication::processEvents();
         page->Action(QStringLiteral("WBrief.Neu"))->trigger();
-        TDataSet &w = page->qWBrief;
+        TDataSet &w = *page->Grid(QStringLiteral("WBrief"))->DataSource()->DataSet();
         w.FieldByName(QStringLiteral("ART"))->SetText(QStringLiteral("GPkt."));
         w.FieldByName(QStringLiteral("EW_VBED"))->SetText(QStringLiteral(">"));
         w.FieldByName(QStringLiteral("EW_VWERT"))->SetText(QStringLiteral("520"));

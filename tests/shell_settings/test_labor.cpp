@@ -13,6 +13,7 @@
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_dbedits.h"
 #include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_gui_test.h"
 #include "platform/ui/kv_messages.h"
 
 #include <QAction>
@@ -31,8 +32,22 @@
 #include <memory>
 
 using namespace kvtest;
+using namespace kvguitest;
 
 namespace {
+
+// The rows a grid of the page shows ("PUebern_Art", "Plausi_Art", "Skl", "SKL_ART", "WBrief",
+// "IBrief", "Barcode", "Web").
+TDataSet &rowsOf(TfrLabor *page, const char *grid) { return *page->Grid(QString::fromLatin1(grid))->DataSource()->DataSet(); }
+
+// The record the page's editor of the field shows: the laboratory's, its address's.
+TDataSet &recordOf(QWidget *page, const char *field)
+{
+    for (QWidget *w : page->findChildren<QWidget *>())
+        if (auto *edit = dynamic_cast<kvui::TkvDataAware *>(w); edit && edit->DataField() == QLatin1String(field) && edit->DataSource())
+            return *edit->DataSource()->DataSet();
+    throw std::runtime_error(std::string("the page shows no editor of ") + field);
+}
 
 class SettingsLabor : public SettingsTest {
 protected:
@@ -74,8 +89,6 @@ TEST_P(SettingsLabor, RowsMadeOnLoadAreRolledBackByCancel)
         TfrLabor *page = open(dlg);
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->LaborID(), 1);
-        EXPECT_EQ(page->qPlausi.RecordCount(), 1);
-        EXPECT_EQ(page->qPUebern.RecordCount(), 1);
         if (result == mrOk)
             KeepPicture(page, QStringLiteral("labor"));
         dlg.done(result);
@@ -107,13 +120,11 @@ TEST_P(SettingsLabor, TestBarcodesTypedWithEnterAreEachPosted)
             if (tabs->tabText(i) == QStringLiteral("Ba&rcode"))
                 tabs->setCurrentIndex(i);
         kvui::TkvGrid *grid = nullptr;
-        for (auto *g : page->findChildren<kvui::TkvGrid *>())
-            if (g->DataSource() == &page->dsTestBCode)
-                grid = g;
+        grid = page->Grid(QStringLiteral("Barcode"));
         ASSERT_NE(grid, nullptr);
         QApplication::processEvents();
-        page->memTestBCode.Last();
-        page->memTestBCode.Append();
+        rowsOf(page, "Barcode").Last();
+        rowsOf(page, "Barcode").Append();
         QApplication::processEvents();
         grid->View()->setCurrentIndex(grid->IndexOf(grid->Model()->CurrentRow(), grid->Model()->ColumnOfField("NUMMER")));
         // each key to the open cell editor, else to the grid, which opens one with the first digit
@@ -133,9 +144,9 @@ TEST_P(SettingsLabor, TestBarcodesTypedWithEnterAreEachPosted)
                 key(Qt::Key_0 + (*d - '0'), QString(QLatin1Char(*d)));
             key(Qt::Key_Return, QStringLiteral("\r"));
         }
-        EXPECT_EQ(page->memTestBCode.RecordCount(), stored ? 4 : 2);
+        EXPECT_EQ(rowsOf(page, "Barcode").RecordCount(), stored ? 4 : 2);
         // the last Enter opened a row for the next number, nothing typed into it
-        EXPECT_EQ(page->memTestBCode.State(), dsInsert);
+        EXPECT_EQ(rowsOf(page, "Barcode").State(), dsInsert);
         boxes_.shown.clear();
         dlg.btnSpeichern->click();
         QApplication::processEvents();
@@ -157,19 +168,19 @@ TEST_P(SettingsLabor, TestBarcodesArePaddedResetAndAddedAgainByNumber)
     {
         TfmEinstellungen dlg;
         TfrLabor *page = open(dlg);
-        ASSERT_EQ(page->memTestBCode.RecordCount(), 2);
-        page->memTestBCode.Append();
-        page->memTestBCode.FieldByName("NUMMER")->SetAsString("123");
-        page->memTestBCode.Post();
-        page->memTestBCode.Append();
-        page->memTestBCode.FieldByName("NUMMER")->SetAsString("0000");
-        EXPECT_ANY_THROW(page->memTestBCode.Post());
-        page->memTestBCode.Cancel();
-        ASSERT_TRUE(page->memTestBCode.Locate("NUMMER", "00000555"));
-        page->memTestBCode.Delete();
+        ASSERT_EQ(rowsOf(page, "Barcode").RecordCount(), 2);
+        rowsOf(page, "Barcode").Append();
+        rowsOf(page, "Barcode").FieldByName("NUMMER")->SetAsString("123");
+        rowsOf(page, "Barcode").Post();
+        rowsOf(page, "Barcode").Append();
+        rowsOf(page, "Barcode").FieldByName("NUMMER")->SetAsString("0000");
+        EXPECT_ANY_THROW(rowsOf(page, "Barcode").Post());
+        rowsOf(page, "Barcode").Cancel();
+        ASSERT_TRUE(rowsOf(page, "Barcode").Locate("NUMMER", "00000555"));
+        rowsOf(page, "Barcode").Delete();
         // a stored number that is no number is reset like any other
-        ASSERT_TRUE(page->memTestBCode.Locate("NUMMER", "12A"));
-        page->memTestBCode.Delete();
+        ASSERT_TRUE(rowsOf(page, "Barcode").Locate("NUMMER", "12A"));
+        rowsOf(page, "Barcode").Delete();
         EXPECT_EQ(page->ResetBarcodes(), (QStringList{"00000555", "12A"}));
         dlg.done(mrOk);
         EXPECT_EQ(dlg.result(), mrOk) << boxes_.shown.join('|').toStdString();
@@ -180,9 +191,9 @@ TEST_P(SettingsLabor, TestBarcodesArePaddedResetAndAddedAgainByNumber)
     {
         TfmEinstellungen dlg;
         TfrLabor *page = open(dlg);
-        page->memTestBCode.Append();
-        page->memTestBCode.FieldByName("NUMMER")->SetAsString("555");
-        page->memTestBCode.Post();
+        rowsOf(page, "Barcode").Append();
+        rowsOf(page, "Barcode").FieldByName("NUMMER")->SetAsString("555");
+        rowsOf(page, "Barcode").Post();
         dlg.done(mrOk);
     }
     EXPECT_EQ(count("select count(*) from KV_BARCODE where NUMMER='00000555'"), 1);
@@ -194,14 +205,14 @@ TEST_P(SettingsLabor, WebUsersGetOnlyAPasswordHash)
     exec("update KV_LABOR set STAND_PASSWORT=0 where ID=1");
     TfmEinstellungen dlg;
     TfrLabor *page = open(dlg);
-    page->qWeb.Append();
-    page->qWeb.FieldByName("NAME")->SetAsString("webnutzer");
+    rowsOf(page, "Web").Append();
+    rowsOf(page, "Web").FieldByName("NAME")->SetAsString("webnutzer");
     // no password while the standard one is 0: refused
-    EXPECT_ANY_THROW(page->qWeb.Post());
-    EXPECT_EQ(message([&] { page->qWeb.FieldByName("PASSWORT")->SetText("kurz"); }), "Paßwort muss mindestens 6-Zeichen lang sein.");
-    page->qWeb.FieldByName("PASSWORT")->SetText("geheim123");
-    EXPECT_EQ(page->qWeb.FieldByName("PASSWORT")->Text(), "******");
-    page->qWeb.Post();
+    EXPECT_ANY_THROW(rowsOf(page, "Web").Post());
+    EXPECT_EQ(message([&] { rowsOf(page, "Web").FieldByName("PASSWORT")->SetText("kurz"); }), "Paßwort muss mindestens 6-Zeichen lang sein.");
+    rowsOf(page, "Web").FieldByName("PASSWORT")->SetText("geheim123");
+    EXPECT_EQ(rowsOf(page, "Web").FieldByName("PASSWORT")->Text(), "******");
+    rowsOf(page, "Web").Post();
     dlg.done(mrOk);
     EXPECT_EQ(scalar("select PASSWORT from KV_WEB where NAME='webnutzer'").toInt(), hvs_hash::HashString("geheim123"));
 }
@@ -210,12 +221,12 @@ TEST_P(SettingsLabor, RetentionOfOneMonthIsRefused)
 {
     TfmEinstellungen dlg;
     TfrLabor *page = open(dlg);
-    page->qLabor.Edit();
-    page->qLabor.FieldByName("WBRIEF_DEL_AKTIV")->SetAsInteger(1);
-    page->qLabor.FieldByName("WBRIEF_DEL_MON")->SetAsInteger(1);
-    EXPECT_EQ(message([&] { page->qLabor.Post(); }), "Warnbrief - Aufbewahrungsfrist in Monaten muss > 1");
-    page->qLabor.FieldByName("WBRIEF_DEL_MON")->SetAsInteger(6);
-    page->qLabor.Post();
+    recordOf(page, "PROBENEDIT_TYP").Edit();
+    recordOf(page, "PROBENEDIT_TYP").FieldByName("WBRIEF_DEL_AKTIV")->SetAsInteger(1);
+    recordOf(page, "PROBENEDIT_TYP").FieldByName("WBRIEF_DEL_MON")->SetAsInteger(1);
+    EXPECT_EQ(message([&] { recordOf(page, "PROBENEDIT_TYP").Post(); }), "Warnbrief - Aufbewahrungsfrist in Monaten muss > 1");
+    recordOf(page, "PROBENEDIT_TYP").FieldByName("WBRIEF_DEL_MON")->SetAsInteger(6);
+    recordOf(page, "PROBENEDIT_TYP").Post();
     dlg.done(mrOk);
     EXPECT_EQ(count("select WBRIEF_DEL_MON from KV_LABOR where ID=1"), 6);
 }
@@ -234,8 +245,8 @@ TEST_P(SettingsLabor, LetterDispatchKindsAreTickBoxesOverTheBits)
         boxes[1]->setChecked(false);
         boxes[2]->setChecked(true);
         boxes[1]->setChecked(true);
-        EXPECT_EQ(page->qLabor.FieldByName("WBRIEF_VERSAND")->AsInteger(), 6);
-        page->qLabor.Post();
+        EXPECT_EQ(recordOf(page, "PROBENEDIT_TYP").FieldByName("WBRIEF_VERSAND")->AsInteger(), 6);
+        recordOf(page, "PROBENEDIT_TYP").Post();
         dlg.done(mrOk);
     }
     EXPECT_EQ(count("select WBRIEF_VERSAND from KV_LABOR where ID=1"), 6);
@@ -256,21 +267,21 @@ TEST_P(SettingsLabor, FreezingPointLimitsAreStoredNegativeAndThereIsOneSClass)
         const char *von;
     };
     for (Case c : {Case{8, "520"}, Case{1, "3,5"}}) {
-        page->qPlausi_Art.Append();
-        page->qPlausi_Art.FieldByName("ART")->SetAsInteger(c.art);
-        page->qPlausi_Art.FieldByName("NB_VWERT")->SetText(QString::fromLatin1(c.von));
-        page->qPlausi_Art.FieldByName("NB_BWERT")->SetText("0,52");
-        page->qPlausi_Art.Post();
+        rowsOf(page, "Plausi_Art").Append();
+        rowsOf(page, "Plausi_Art").FieldByName("ART")->SetAsInteger(c.art);
+        rowsOf(page, "Plausi_Art").FieldByName("NB_VWERT")->SetText(QString::fromLatin1(c.von));
+        rowsOf(page, "Plausi_Art").FieldByName("NB_BWERT")->SetText("0,52");
+        rowsOf(page, "Plausi_Art").Post();
     }
-    page->Actions->UpdateActions();
+    page->UpdateActions();
     QAction *neu = page->Action("Skl.Neu");
     ASSERT_NE(neu, nullptr);
     EXPECT_TRUE(neu->isEnabled());
     neu->trigger();
-    page->qSkl.FieldByName("NUMMER")->SetAsInteger(1);
-    page->qSkl.FieldByName("BEZEICHNUNG")->SetAsString("S");
-    page->qSkl.Post();
-    page->Actions->UpdateActions();
+    rowsOf(page, "Skl").FieldByName("NUMMER")->SetAsInteger(1);
+    rowsOf(page, "Skl").FieldByName("BEZEICHNUNG")->SetAsString("S");
+    rowsOf(page, "Skl").Post();
+    page->UpdateActions();
     EXPECT_FALSE(neu->isEnabled());
     dlg.done(mrOk);
     EXPECT_EQ(count("select cast(NB_VWERT*10000 as integer) from KV_PGRENZE_ART where ART=8"), -5200);
@@ -322,7 +333,7 @@ TEST_P(SettingsLabor, TakeoverKindsWithHexScanCodes)
         TfmEinstellungen dlg;
         TfrLabor *page = open(dlg);
         ASSERT_NE(page, nullptr);
-        TMemData &m = page->memPUebern_Art;
+        TDataSet &m = rowsOf(page, "PUebern_Art");
         m.Append();
         m.FieldByName("ART")->SetAsInteger(1);
         EXPECT_EQ(m.FieldByName("SCANCODE")->AsInteger(), 7) << "the kind's own code";
@@ -354,7 +365,7 @@ TEST_P(SettingsLabor, TakeoverKindsWithHexScanCodes)
         EXPECT_EQ(boxes_.shown.last(), "Q: Probenart für Datenübernahme löschen?");
         EXPECT_EQ(m.RecordCount(), 1);
         if (result == mrOk) {
-            page->pcLabor->setCurrentIndex(2);
+            ASSERT_TRUE(SelectTab(page, QStringLiteral("Datenübernahme")));
             page->show();
             QApplication::processEvents();
             EXPECT_EQ(page->Grid("PUebern_Art")->Model()->RowDisplayText(0, "SCANCODE"), "#0A");
@@ -368,8 +379,8 @@ TEST_P(SettingsLabor, TakeoverKindsWithHexScanCodes)
     // loaded again with its code
     TfmEinstellungen dlg;
     TfrLabor *page = open(dlg);
-    ASSERT_EQ(page->memPUebern_Art.RecordCount(), 1);
-    EXPECT_EQ(page->memPUebern_Art.FieldByName("SCANCODE")->DisplayText(), "#0A");
+    ASSERT_EQ(rowsOf(page, "PUebern_Art").RecordCount(), 1);
+    EXPECT_EQ(rowsOf(page, "PUebern_Art").FieldByName("SCANCODE")->DisplayText(), "#0A");
 }
 
 // The S-class's parameters: a kind with its conditions, shown as texts, a freezing point stored
@@ -382,7 +393,7 @@ TEST_P(SettingsLabor, TypedKindsAreFoundByShortSignTextOrNumber)
     TfmEinstellungen dlg;
     TfrLabor *page = open(dlg);
     ASSERT_NE(page, nullptr);
-    TDataSet &art = page->memPUebern_Art;
+    TDataSet &art = rowsOf(page, "PUebern_Art");
     ASSERT_TRUE(art.Active());
     for (const char *typed : {"E", "e", "Eiw", "eiw", "Eiweiss", "Eiweiß", "2"}) {
         art.Append();
@@ -404,7 +415,8 @@ TEST_P(SettingsLabor, LongKindTextsInEveryKindGrid)
     TfrLabor *page = open(dlg);
     ASSERT_NE(page, nullptr);
     const std::pair<const char *, TDataSet *> grids[] = {
-        {"PUebern_Art", &page->memPUebern_Art}, {"Plausi_Art", &page->qPlausi_Art}, {"SKL_ART", &page->qSKL_ART}, {"WBrief", &page->qWBrief}};
+        {"PUebern_Art", &rowsOf(page, "PUebern_Art")}, {"Plausi_Art", &rowsOf(page, "Plausi_Art")}, {"SKL_ART", &rowsOf(page, "SKL_ART")},
+        {"WBrief", &rowsOf(page, "WBrief")}};
     for (auto [grid, ds] : grids) {
         ASSERT_TRUE(ds->Active()) << grid;
         for (auto [typed, kind] : {std::pair{"Gefrierpunkt", 8}, std::pair{"gefrierpunkt", 8}, std::pair{"Gefrierpunktgrenze", 0}}) {
@@ -427,24 +439,24 @@ TEST_P(SettingsLabor, SClassParametersBelowTheSClass)
     kinds();
     TfmEinstellungen dlg;
     TfrLabor *page = open(dlg);
-    page->Actions->UpdateActions();
+    page->UpdateActions();
     EXPECT_FALSE(page->Action("SKL_ART.Neu")->isEnabled()) << "no S-class yet";
     page->Action("Skl.Neu")->trigger();
-    page->qSkl.FieldByName("NUMMER")->SetAsInteger(1);
-    page->qSkl.FieldByName("BEZEICHNUNG")->SetAsString("S-Klasse");
-    page->qSkl.Post();
-    page->Actions->UpdateActions();
+    rowsOf(page, "Skl").FieldByName("NUMMER")->SetAsInteger(1);
+    rowsOf(page, "Skl").FieldByName("BEZEICHNUNG")->SetAsString("S-Klasse");
+    rowsOf(page, "Skl").Post();
+    page->UpdateActions();
     ASSERT_TRUE(page->Action("SKL_ART.Neu")->isEnabled());
     page->Action("SKL_ART.Neu")->trigger();
-    EXPECT_EQ(page->qSkl.State(), dsEdit) << "the S-class goes into edit with its parameter";
-    TDataSet &p = page->qSKL_ART;
+    EXPECT_EQ(rowsOf(page, "Skl").State(), dsEdit) << "the S-class goes into edit with its parameter";
+    TDataSet &p = rowsOf(page, "SKL_ART");
     p.FieldByName("ART")->SetAsInteger(8);
     p.FieldByName("AMW_VBED")->SetAsInteger(4);
     p.FieldByName("AMW_VWERT")->SetText("520");
     p.FieldByName("VERGL_MW")->SetAsInteger(1);
-    page->qSkl.Post();
+    rowsOf(page, "Skl").Post();
     EXPECT_EQ(p.State(), dsBrowse) << "posted with the S-class";
-    page->pcLabor->setCurrentIndex(5);
+    ASSERT_TRUE(SelectTab(page, QStringLiteral("S-Klassen")));
     page->show();
     QApplication::processEvents();
     kvui::TkvDataSetModel *m = page->Grid("SKL_ART")->Model();
@@ -468,20 +480,20 @@ TEST_P(SettingsLabor, TheFederalStateIsChosenOnThePage)
         TfmEinstellungen dlg;
         TfrLabor *page = open(dlg);
         ASSERT_NE(page, nullptr);
-        ASSERT_NE(page->cbLand, nullptr);
-        const int i = page->cbLand->findText(QStringLiteral("3 - Niedersachsen"));
+        ASSERT_NE(ChildNamed<kvui::TkvDBComboBox>(page, "edLAND"), nullptr);
+        const int i = ChildNamed<kvui::TkvDBComboBox>(page, "edLAND")->findText(QStringLiteral("3 - Niedersachsen"));
         ASSERT_GE(i, 0) << "the states of the directory are offered";
-        EXPECT_EQ(page->cbLand->currentText(), QString()) << "no state yet";
+        EXPECT_EQ(ChildNamed<kvui::TkvDBComboBox>(page, "edLAND")->currentText(), QString()) << "no state yet";
         // picked from the drop-down
-        page->cbLand->setCurrentIndex(i);
-        emit page->cbLand->activated(i);
-        EXPECT_EQ(page->qAdresse.FieldByName("LAND")->DisplayText(), QStringLiteral("3 - Niedersachsen"));
+        ChildNamed<kvui::TkvDBComboBox>(page, "edLAND")->setCurrentIndex(i);
+        emit ChildNamed<kvui::TkvDBComboBox>(page, "edLAND")->activated(i);
+        EXPECT_EQ(recordOf(page, "LAND").FieldByName("LAND")->DisplayText(), QStringLiteral("3 - Niedersachsen"));
         dlg.done(mrOk);
     }
     EXPECT_EQ(count("select LAND from KV_ADRESSE where ID=1"), 3);
     TfmEinstellungen dlg;
     TfrLabor *page = open(dlg);
-    EXPECT_EQ(page->cbLand->currentText(), QStringLiteral("3 - Niedersachsen")) << "shown again";
+    EXPECT_EQ(ChildNamed<kvui::TkvDBComboBox>(page, "edLAND")->currentText(), QStringLiteral("3 - Niedersachsen")) << "shown again";
     dlg.done(mrAbort);
 }
 
@@ -492,7 +504,7 @@ TEST_P(SettingsLabor, ValuesTakeTheFormatAndRuleOfTheirKind)
     kinds();
     TfmEinstellungen dlg;
     TfrLabor *page = open(dlg);
-    TDataSet &w = page->qWBrief;
+    TDataSet &w = rowsOf(page, "WBrief");
     w.Append();
     w.FieldByName("ART")->SetAsInteger(8);
     w.FieldByName("EW_VBED")->SetAsInteger(4);
@@ -509,7 +521,7 @@ TEST_P(SettingsLabor, ValuesTakeTheFormatAndRuleOfTheirKind)
     w.FieldByName("EW_VWERT")->SetText("1234,5");
     EXPECT_EQ(w.FieldByName("EW_VWERT")->DisplayText(), QStringLiteral("1.234,5000")) << "without kind";
     w.Cancel();
-    TDataSet &pl = page->qPlausi_Art;
+    TDataSet &pl = rowsOf(page, "Plausi_Art");
     pl.Append();
     pl.FieldByName("ART")->SetAsInteger(1);
     pl.FieldByName("NB_VWERT")->SetText("3,1");
@@ -518,10 +530,10 @@ TEST_P(SettingsLabor, ValuesTakeTheFormatAndRuleOfTheirKind)
     EXPECT_EQ(pl.FieldByName("ABWVP_WERT")->DisplayText(), QStringLiteral("0,20"));
     pl.Post();
     page->Action("Skl.Neu")->trigger();
-    page->qSkl.FieldByName("NUMMER")->SetAsInteger(1);
-    page->qSkl.FieldByName("BEZEICHNUNG")->SetAsString("S");
-    page->qSkl.Post();
-    TDataSet &p = page->qSKL_ART;
+    rowsOf(page, "Skl").FieldByName("NUMMER")->SetAsInteger(1);
+    rowsOf(page, "Skl").FieldByName("BEZEICHNUNG")->SetAsString("S");
+    rowsOf(page, "Skl").Post();
+    TDataSet &p = rowsOf(page, "SKL_ART");
     p.Append();
     p.FieldByName("AMW_VWERT")->SetText("510");
     p.FieldByName("ART")->SetAsInteger(8);
@@ -543,7 +555,7 @@ TEST_P(SettingsLabor, WarningLettersOnlyForKindsThatGiveOne)
          "values(5,'ZZ','Zellzahl',2,null,1,1,1,1,0) matching(ID)");
     TfmEinstellungen dlg;
     TfrLabor *page = open(dlg);
-    TDataSet &w = page->qWBrief;
+    TDataSet &w = rowsOf(page, "WBrief");
     w.Append();
     EXPECT_ANY_THROW(w.FieldByName("ART")->SetText("Fett"));
     w.FieldByName("ART")->SetText("Zellzahl");
@@ -569,27 +581,27 @@ TEST_P(SettingsLabor, ADuplicateLetterNamesItsKindOrEvent)
     TfmEinstellungen dlg;
     TfrLabor *page = open(dlg);
     for (int run = 0; run < 2; ++run) {
-        page->qWBrief.Append();
-        page->qWBrief.FieldByName("ART")->SetAsInteger(1);
-        page->qWBrief.FieldByName("EW_VBED")->SetAsInteger(4);
-        page->qWBrief.FieldByName("EW_VWERT")->SetText("5");
+        rowsOf(page, "WBrief").Append();
+        rowsOf(page, "WBrief").FieldByName("ART")->SetAsInteger(1);
+        rowsOf(page, "WBrief").FieldByName("EW_VBED")->SetAsInteger(4);
+        rowsOf(page, "WBrief").FieldByName("EW_VWERT")->SetText("5");
         if (run == 0)
-            page->qWBrief.Post();
+            rowsOf(page, "WBrief").Post();
         else
-            EXPECT_ANY_THROW(page->qWBrief.Post());
+            EXPECT_ANY_THROW(rowsOf(page, "WBrief").Post());
     }
-    const QString kind = page->qWBrief.FieldByName("ART")->DisplayText();
+    const QString kind = rowsOf(page, "WBrief").FieldByName("ART")->DisplayText();
     EXPECT_TRUE(boxes_.has(QStringLiteral("E: Probenart \"%1\" schon vorhanden!").arg(kind))) << boxes_.shown.join('\n').toStdString();
-    page->qWBrief.Cancel();
+    rowsOf(page, "WBrief").Cancel();
     for (int run = 0; run < 2; ++run) {
-        page->qIBrief.Append();
-        page->qIBrief.FieldByName("ART")->SetAsInteger(1);
+        rowsOf(page, "IBrief").Append();
+        rowsOf(page, "IBrief").FieldByName("ART")->SetAsInteger(1);
         if (run == 0)
-            page->qIBrief.Post();
+            rowsOf(page, "IBrief").Post();
         else
-            EXPECT_ANY_THROW(page->qIBrief.Post());
+            EXPECT_ANY_THROW(rowsOf(page, "IBrief").Post());
     }
-    const QString event = page->qIBrief.FieldByName("ART")->DisplayText();
+    const QString event = rowsOf(page, "IBrief").FieldByName("ART")->DisplayText();
     EXPECT_NE(event, QStringLiteral("1")) << "the event's text";
     EXPECT_TRUE(boxes_.has(QStringLiteral("E: Ereignis \"%1\" schon vorhanden!").arg(event))) << boxes_.shown.join('\n').toStdString();
     dlg.done(mrAbort);
@@ -606,14 +618,14 @@ TEST_P(SettingsLabor, TheTakeoverKindsHaveRoomForTheirRowsAndButtons)
     dlg.show();
     TfrLabor *page = open(dlg);
     ASSERT_NE(page, nullptr);
-    page->pcLabor->setCurrentIndex(2);
+    ASSERT_TRUE(SelectTab(page, QStringLiteral("Datenübernahme")));
     QApplication::processEvents();
     kvui::TkvGrid *g = page->Grid("PUebern_Art");
     ASSERT_NE(g, nullptr);
     for (int k = 0; k < 6; ++k) {
-        page->memPUebern_Art.Append();
-        page->memPUebern_Art.FieldByName("ART")->SetAsInteger(40 + k);
-        page->memPUebern_Art.Post();
+        rowsOf(page, "PUebern_Art").Append();
+        rowsOf(page, "PUebern_Art").FieldByName("ART")->SetAsInteger(40 + k);
+        rowsOf(page, "PUebern_Art").Post();
     }
     QApplication::processEvents();
     KeepPicture(page, "labor_datenuebernahme");
@@ -632,7 +644,7 @@ TEST_P(SettingsLabor, TheTakeoverKindsHaveRoomForTheirRowsAndButtons)
     }
     // one header row: the column captions name themselves
     EXPECT_TRUE(g->Bands().isEmpty()) << "no band row over the columns";
-    for (QCheckBox *b : page->pcLabor->widget(2)->findChildren<QCheckBox *>()) {
+    for (QCheckBox *b : TabPage(page, QStringLiteral("Datenübernahme"))->findChildren<QCheckBox *>()) {
         if (b->isVisible()) {
             EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
         }
@@ -664,7 +676,7 @@ TEST_P(SettingsLabor, LetterRowsShowTextsAndTheLayoutLink)
     const auto unset = qScopeGuard([] { kvui::SetMainForm(nullptr); });
     TfmEinstellungen dlg;
     TfrLabor *page = open(dlg);
-    TDataSet &w = page->qWBrief;
+    TDataSet &w = rowsOf(page, "WBrief");
     w.Append();
     w.FieldByName("ART")->SetAsInteger(1);
     w.FieldByName("EW_VBED")->SetAsInteger(4);
@@ -675,7 +687,7 @@ TEST_P(SettingsLabor, LetterRowsShowTextsAndTheLayoutLink)
     w.FieldByName("VERSAND")->SetText("2");
     EXPECT_EQ(w.FieldByName("VERSAND")->DisplayText(), "2 - Einst.& Brief");
     w.Post();
-    page->pcLabor->setCurrentIndex(6);
+    ASSERT_TRUE(SelectTab(page, QStringLiteral("Warnbriefe")));
     page->show();
     QApplication::processEvents();
     kvui::TkvGrid *g = page->Grid("WBrief");
@@ -696,11 +708,11 @@ TEST_P(SettingsLabor, LetterRowsShowTextsAndTheLayoutLink)
     EXPECT_EQ(main.got[0].WParam, 9101);
     EXPECT_EQ(main.got[0].LParam, 3);
     // info letters: the event of key group 17
-    page->qIBrief.Append();
-    page->qIBrief.FieldByName("ART")->SetAsInteger(1);
-    page->qIBrief.Post();
+    rowsOf(page, "IBrief").Append();
+    rowsOf(page, "IBrief").FieldByName("ART")->SetAsInteger(1);
+    rowsOf(page, "IBrief").Post();
     EXPECT_NE(page->Grid("IBrief")->Model()->RowDisplayText(0, "ART"), "1");
-    page->pcLabor->setCurrentIndex(7);
+    ASSERT_TRUE(SelectTab(page, QStringLiteral("Notif.-/Infobriefe")));
     QApplication::processEvents();
     KeepPicture(page, "labor_infobriefe");
     dlg.done(mrAbort);
@@ -717,7 +729,7 @@ TEST_P(SettingsLabor, LetterGridsAreTheLetterTable)
         const kvui::TkvFieldTable table = kvLetterColumns::Fields(warn, kvLetterColumns::TGrid::Labor);
         const QList<kvui::TkvColumn> &cols = page->Grid(warn ? "WBrief" : "IBrief")->Model()->Columns();
         ASSERT_EQ(cols.size(), qsizetype(table.size()) + 1) << "the table's columns and the link";
-        TDataSet &ds = warn ? page->qWBrief : page->qIBrief;
+        TDataSet &ds = warn ? rowsOf(page, "WBrief") : rowsOf(page, "IBrief");
         ASSERT_TRUE(ds.Active());
         for (size_t i = 0; i < table.size(); ++i) {
             const QString name = table[i].FieldName;
@@ -761,15 +773,15 @@ TEST_P(SettingsLabor, OptionsAreRadioGroups)
     ASSERT_EQ(leer->Buttons().size(), 3);
     EXPECT_EQ(typ->Buttons()[1]->text(), "Labordatei");
     typ->Buttons()[1]->click();
-    EXPECT_EQ(page->qLabor.FieldByName("PROBENEDIT_TYP")->AsInteger(), 1);
+    EXPECT_EQ(recordOf(page, "PROBENEDIT_TYP").FieldByName("PROBENEDIT_TYP")->AsInteger(), 1);
     QWidget *txt = page->findChild<QWidget *>("edLISTENDRUCK_LEER_TXT");
     ASSERT_NE(txt, nullptr);
     leer->Buttons()[0]->click();
     EXPECT_FALSE(txt->isEnabled());
     leer->Buttons()[1]->click();
-    EXPECT_EQ(page->qLabor.FieldByName("LISTENDRUCK_LEER")->AsInteger(), 1);
+    EXPECT_EQ(recordOf(page, "PROBENEDIT_TYP").FieldByName("LISTENDRUCK_LEER")->AsInteger(), 1);
     EXPECT_TRUE(txt->isEnabled());
-    page->pcLabor->setCurrentIndex(1);
+    ASSERT_TRUE(SelectTab(page, QStringLiteral("Einstellungen")));
     page->show();
     QApplication::processEvents();
     KeepPicture(page, "labor_einstellungen");

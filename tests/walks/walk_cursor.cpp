@@ -230,7 +230,7 @@ TEST_P(CursorWalk, TheLaboratoryPageTakesKeysWhereTheCursorIs)
         ASSERT_NE(kinds, nullptr);
         const QStringList typed{QStringLiteral("Eiw"), QStringLiteral("Lakt"), QStringLiteral("ZZ")};
         const QStringList shown{QStringLiteral("Eiw. - Eiweiss"), QStringLiteral("Lakt. - Laktose"), QStringLiteral("ZZ - Zellzahl")};
-        before = w.Gui([page] { return page->memPUebern_Art.RecordCount(); });
+        before = w.Gui([kinds] { return kinds->DataSource()->DataSet()->RecordCount(); });
         for (int i = 0; i < typed.size(); ++i) {
             SCOPED_TRACE(typed[i].toStdString());
             ASSERT_TRUE(w.Click([dlg] { return ScreenRect(FieldOf(dlg, QStringLiteral("max. Alter der Probenahme"))); }));
@@ -254,7 +254,7 @@ TEST_P(CursorWalk, TheLaboratoryPageTakesKeysWhereTheCursorIs)
 
         // a kind naming none: said, the cursor stays in its cell, no row kept
         const int kept = before + typed.size();
-        const auto rows = [page] { return page->memPUebern_Art.RecordCount(); };
+        const auto rows = [kinds] { return kinds->DataSource()->DataSet()->RecordCount(); };
         const auto clickNeu = [&w, page] {
             const bool clicked = w.Click([page] { return toolRect(page->findChild<QGroupBox *>(QStringLiteral("gbAnalysewerte")), QStringLiteral("Neu")); });
             w.Settle(100);
@@ -272,7 +272,7 @@ TEST_P(CursorWalk, TheLaboratoryPageTakesKeysWhereTheCursorIs)
         EXPECT_TRUE(w.WaitUntil([] { return ShownBox() == nullptr; }, 2000));
         EXPECT_EQ(w.Gui(cursorAt), QStringLiteral("grid:Probenart")) << "the cursor after the message";
         EXPECT_EQ(w.Gui([kinds, kept] { return captionText(kinds, kept, QStringLiteral("Probenart")); }), QString()) << "no kind taken";
-        EXPECT_EQ(w.Gui([page] { return page->memPUebern_Art.State(); }), dsInsert) << "the row is not kept";
+        EXPECT_EQ(w.Gui([kinds] { return kinds->DataSource()->DataSet()->State(); }), dsInsert) << "the row is not kept";
         // the right kind over it, and "Neu" straight after Tab: the row is kept, a new one begins
         w.Key(Qt::Key_A, Qt::ControlModifier);
         w.Type(QStringLiteral("GPkt"));
@@ -282,7 +282,7 @@ TEST_P(CursorWalk, TheLaboratoryPageTakesKeysWhereTheCursorIs)
         EXPECT_EQ(w.Gui(cursorAt), QStringLiteral("grid:Probenart")) << "the cursor in the new row";
         NoMessage(w, "Neu after Tab");
         EXPECT_EQ(w.Gui(rows), kept + 1) << "the row typed is kept";
-        EXPECT_EQ(w.Gui([page] { return page->memPUebern_Art.State(); }), dsInsert) << "a new row begins";
+        EXPECT_EQ(w.Gui([kinds] { return kinds->DataSource()->DataSet()->State(); }), dsInsert) << "a new row begins";
         EXPECT_EQ(w.Gui([kinds, kept] { return captionText(kinds, kept, QStringLiteral("Probenart")); }), QStringLiteral("GPkt. - Gefrierpunkt"));
         w.Type(QStringLiteral("Harn"));
         w.Tab();

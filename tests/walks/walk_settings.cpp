@@ -333,10 +333,8 @@ TEST_P(SettingsWalk, TestBarcodesTypedWithReturnAreStoredBySpeichern)
         ASSERT_NE(page, nullptr);
         w.Alt('r');
         const auto grid = [page]() -> kvui::TkvGrid * {
-            for (auto *g : page->findChildren<kvui::TkvGrid *>())
-                if (g->DataSource() == &page->dsTestBCode && g->isVisible())
-                    return g;
-            return nullptr;
+            kvui::TkvGrid *g = page->Grid(QStringLiteral("Barcode"));
+            return g && g->isVisible() ? g : nullptr;
         };
         ASSERT_TRUE(w.WaitUntil([grid] { return grid() != nullptr; }, 2000)) << "the page Barcode";
         ASSERT_TRUE(w.Click([grid] { return ScreenRect(grid()->View()->viewport()); })) << "the grid of the test barcodes";

@@ -98,7 +98,7 @@ TEST_P(TextsWalk, TheFederalStatePageShowsItsTextsWhole)
         // the laboratory's state picked by the first letters of its name
         w.Gui([dlg] { dlg->SelectNode(QStringLiteral("Labor")); });
         ASSERT_TRUE(w.WaitUntil([dlg] { return dlg->PageOf<TfrLabor>() && dlg->PageOf<TfrLabor>()->isVisible(); }, 3000));
-        auto *land = w.Gui([dlg] { return dlg->PageOf<TfrLabor>()->cbLand; });
+        auto *land = w.Gui([dlg] { return Need(dlg->PageOf<TfrLabor>()->findChild<QComboBox *>(QStringLiteral("edLAND")), "Land"); });
         ASSERT_TRUE(w.Click([dlg] { return ScreenRect(FieldOf(dlg, QStringLiteral("Labornummer"))); }));
         w.Tab();
         ASSERT_EQ(w.Gui([] { return static_cast<QWidget *>(QApplication::focusWidget()); }), land) << "Tab to Land";

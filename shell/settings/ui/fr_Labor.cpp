@@ -492,6 +492,8 @@ void TfrLabor::buildSearches()
     }
 }
 
+void TfrLabor::UpdateActions() { Actions->UpdateActions(); }
+
 void TfrLabor::buildPages()
 {
     Actions = new kvui::TkvActionList(this);

@@ -35,23 +35,8 @@ extern std::function<bool(bool forUser)> PasswortDialog;
 class TfrLabor : public TfrcEinstellungen {
     Q_OBJECT
 public:
-    // Every field of every part of the page; grids and editor groups take their part by name.
-    static const kvui::TkvFieldTable Fields;
-
     explicit TfrLabor(QWidget *owner = nullptr);
     ~TfrLabor() override;
-
-    kv::fb::Transaction Tr;
-    TkvEditQuery qLabor, qAdresse, qPUebern, qPlausi, qPlausi_Art, qSkl, qSKL_ART, qWeb, qWBrief, qIBrief;
-    // the takeover kinds with their analyser scan codes, each row written when it is posted
-    TMemData memPUebern_Art, memTestBCode;
-    TDataSource dsLabor, dsAdresse, dsPUebern_Art, dsPlausi_Art, dsSkl, dsSKL_ART, dsWeb, dsWBrief, dsIBrief, dsTestBCode;
-    QTabWidget *pcLabor;
-    kvui::TkvColorButton *cbVFarbe, *cbVFontFarbe, *cbBFarbe, *cbBFontFarbe;
-    QPushButton *btnStandPasswort;
-    // "Land": the laboratory's federal state (KV_ADRESSE.LAND)
-    kvui::TkvDBComboBox *cbLand;
-    kvui::TkvActionList *Actions;
 
     void LoadSettings() override;
     void SaveSettings() override;
@@ -70,8 +55,25 @@ public:
     TkvSearchBox *SearchBox(TDataSet *ds) const { return boxes_.value(ds); }
     // The letter row's layout opened for editing (the "Bearbeiten" link): false without layout.
     bool EditLayout(TDataSet &letters);
+    // The commands' enabled states asked now, as the next key or click asks them.
+    void UpdateActions();
 
 private:
+    // Every field of every part of the page; grids and editor groups take their part by name.
+    static const kvui::TkvFieldTable Fields;
+
+    kv::fb::Transaction Tr;
+    TkvEditQuery qLabor, qAdresse, qPUebern, qPlausi, qPlausi_Art, qSkl, qSKL_ART, qWeb, qWBrief, qIBrief;
+    // the takeover kinds with their analyser scan codes, each row written when it is posted
+    TMemData memPUebern_Art, memTestBCode;
+    TDataSource dsLabor, dsAdresse, dsPUebern_Art, dsPlausi_Art, dsSkl, dsSKL_ART, dsWeb, dsWBrief, dsIBrief, dsTestBCode;
+    QTabWidget *pcLabor;
+    kvui::TkvColorButton *cbVFarbe, *cbVFontFarbe, *cbBFarbe, *cbBFontFarbe;
+    QPushButton *btnStandPasswort;
+    // "Land": the laboratory's federal state (KV_ADRESSE.LAND)
+    kvui::TkvDBComboBox *cbLand;
+    kvui::TkvActionList *Actions;
+
     // the constructor's parts, in their order: datasets and their rules, then the pages
     void buildQueries();
     void buildLaborRules();
