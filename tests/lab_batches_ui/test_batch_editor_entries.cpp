@@ -98,9 +98,9 @@ TEST_P(BatchEditorEntries, TheMainWindowOpensTheBatchOnEachTabAndForInformation)
             for (int tab = 0; tab < 3; ++tab) {
                 f->findChild<QTabBar *>("tcFilter")->setCurrentIndex(tab);
                 QApplication::processEvents();
-                const QString name = QStringLiteral("entry_TfmLaborwerte_m%1_t%2").arg(f->Mode).arg(tab);
+                const QString name = QStringLiteral("entry_TfmLaborwerte_m%1_t%2").arg(f->Mode()).arg(tab);
                 tourShot(f, name);
-                seen << QStringLiteral("%1:%2:%3").arg(f->Mode).arg(tab).arg(f->Rows().RecordCount());
+                seen << QStringLiteral("%1:%2:%3").arg(f->Mode()).arg(tab).arg(f->Rows().RecordCount());
             }
             f->findChild<QTabBar *>("tcFilter")->setCurrentIndex(0);
             f->close();
@@ -133,10 +133,10 @@ TEST_P(BatchEditorEntries, TheBatchPrintsThroughItsList)
     f.Load(lab, 0, true);
     f.show();
     QApplication::processEvents();
-    ASSERT_GT(f.ListeID, 0) << "the user's list of kind 9";
-    EXPECT_EQ(f.PrintListKind, 9);
-    ASSERT_TRUE(f.acDruck->isEnabled());
-    f.acDruck->trigger();
+    ASSERT_GT(f.ListeID(), 0) << "the user's list of kind 9";
+    EXPECT_EQ(f.PrintListKind(), 9);
+    ASSERT_TRUE(kvguitest::ChildNamed<QAction>(&f, "acDruck")->isEnabled());
+    kvguitest::ChildNamed<QAction>(&f, "acDruck")->trigger();
     EXPECT_EQ(previews_, 1);
     const QString text = pdfText();
     EXPECT_TRUE(text.contains(QStringLiteral("LAB88.DAT"))) << text.toStdString();
@@ -144,16 +144,16 @@ TEST_P(BatchEditorEntries, TheBatchPrintsThroughItsList)
         EXPECT_TRUE(text.contains(QLatin1String(bc))) << bc << "\n" << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("4,10"))) << text.toStdString();
     // the list menu ends with "&neue Liste"; cancelled, it prints nothing
-    const QList<QAction *> items = f.mAuswListe->actions();
+    const QList<QAction *> items = kvguitest::ChildNamed<QMenu>(&f, "mAuswListe")->actions();
     ASSERT_FALSE(items.isEmpty());
-    EXPECT_EQ(items.last(), f.acDruckNeu);
-    EXPECT_EQ(f.acDruckNeu->text(), QStringLiteral("&neue Liste"));
+    EXPECT_EQ(items.last(), kvguitest::ChildNamed<QAction>(&f, "acDruckNeu"));
+    EXPECT_EQ(kvguitest::ChildNamed<QAction>(&f, "acDruckNeu")->text(), QStringLiteral("&neue Liste"));
     QString dialog;
     kvguitest::OnNextModal([&dialog](QWidget *w) {
         dialog = QString::fromLatin1(w->metaObject()->className());
         w->close();
     });
-    f.acDruckNeu->trigger();
+    kvguitest::ChildNamed<QAction>(&f, "acDruckNeu")->trigger();
     EXPECT_EQ(dialog, QStringLiteral("TfmNeueListe"));
     EXPECT_EQ(previews_, 1);
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
@@ -187,7 +187,7 @@ TEST_P(BatchEditorEntries, TheExaminationDayOfTheWholeFileKeepsTheDateRange)
         dlg->btnOK->click();
         driven = true;
     });
-    f.acAuswUDatum->trigger();
+    kvguitest::ChildNamed<QAction>(&f, "acAuswUDatum")->trigger();
     EXPECT_TRUE(driven);
     EXPECT_EQ(boxes.texts, (QStringList{QStringLiteral("U-Datum liegt in der Zukunft!"), QStringLiteral("U-Datum muss >= \"01.01.11\" !")}));
     EXPECT_EQ(f.Kopf().FieldByName(QStringLiteral("UDATUM"))->AsDate(), day);

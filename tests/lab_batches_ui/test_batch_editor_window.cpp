@@ -104,9 +104,9 @@ TEST_P(BatchEditorWindow, LoadsWithFootersAndTabsThenStornoOnThreeRowsIsSaved)
     ASSERT_EQ(f.Rows().RecordCount(), 4);
     EXPECT_EQ(f.Kopf().FieldByName(QStringLiteral("BATCH_LABOR"))->AsString(), QStringLiteral("LAB0311.DAT"));
     EXPECT_FALSE(f.Modified());
-    EXPECT_FALSE(f.SeparatedPart);
-    EXPECT_FALSE(f.lGetrennterDatenteil->isVisibleTo(&f));
-    EXPECT_TRUE(f.acLaborBatchDel->isEnabled());
+    EXPECT_FALSE(f.SeparatedPart());
+    EXPECT_FALSE(kvguitest::ChildNamed<QLabel>(&f, "lGetrennterDatenteil")->isVisibleTo(&f));
+    EXPECT_TRUE(kvguitest::ChildNamed<QAction>(&f, "acLaborBatchDel")->isEnabled());
     EXPECT_EQ(f.findChild<QPushButton *>("btnFertig")->text(), QStringLiteral("Fertig"));
     // fat 4.1 and protein 3.4 in every row; no cell count in the file
     EXPECT_EQ(f.FooterText(QStringLiteral("FETT")), QStringLiteral("4,10"));
@@ -170,7 +170,7 @@ TEST_P(BatchEditorWindow, TheTourDialogsOpenInTheirLaboratoryDirection)
     const int row = rowWithoutTour(f);
     ASSERT_GE(row, 0);
     select(f, {row}, "LIEF_MOLK");
-    ASSERT_TRUE(f.acTWTour_AuswProbe->isEnabled());
+    ASSERT_TRUE(kvguitest::ChildNamed<QAction>(&f, "acTWTour_AuswProbe")->isEnabled());
     QStringList titles;
     const auto closeNext = [&titles] {
         kvguitest::OnNextModal([&titles](QWidget *w) {
@@ -180,9 +180,9 @@ TEST_P(BatchEditorWindow, TheTourDialogsOpenInTheirLaboratoryDirection)
         });
     };
     closeNext();
-    f.acTWTour_AuswProbe->trigger();
+    kvguitest::ChildNamed<QAction>(&f, "acTWTour_AuswProbe")->trigger();
     closeNext();
-    f.acTWTour_Add->trigger();
+    kvguitest::ChildNamed<QAction>(&f, "acTWTour_Add")->trigger();
     // a tour sample is chosen for the batch sample, and the tour is joined to this batch's samples
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Tourenprobe auswählen"), QStringLiteral("Tour zuordnen")}));
     EXPECT_FALSE(f.Modified());
@@ -217,11 +217,11 @@ TEST_P(BatchEditorWindow, FertigSeparatesTheSamplesWithoutTourAndThePartStays)
     f.Load(part, 0, true);
     f.show();
     QApplication::processEvents();
-    EXPECT_TRUE(f.SeparatedPart);
-    EXPECT_TRUE(f.lGetrennterDatenteil->isVisibleTo(&f));
-    EXPECT_EQ(f.lGetrennterDatenteil->text(), QStringLiteral("zurückgestellte Labordaten"));
-    EXPECT_FALSE(f.acLaborBatchDel->isEnabled());
-    EXPECT_FALSE(f.btnDel->isEnabled());
+    EXPECT_TRUE(f.SeparatedPart());
+    EXPECT_TRUE(kvguitest::ChildNamed<QLabel>(&f, "lGetrennterDatenteil")->isVisibleTo(&f));
+    EXPECT_EQ(kvguitest::ChildNamed<QLabel>(&f, "lGetrennterDatenteil")->text(), QStringLiteral("zurückgestellte Labordaten"));
+    EXPECT_FALSE(kvguitest::ChildNamed<QAction>(&f, "acLaborBatchDel")->isEnabled());
+    EXPECT_FALSE(kvguitest::ChildNamed<QPushButton>(&f, "btnDel")->isEnabled());
     ASSERT_EQ(f.Rows().RecordCount(), 1);
     tourShot(&f, QStringLiteral("fm_Laborwerte_getrennt"));
     f.findChild<QPushButton *>("btnFertig")->click();
@@ -279,8 +279,8 @@ TEST_P(BatchEditorWindow, TrennenDetachesTheValuesOfASecondFile)
     const int r1 = rowOf(f, "PROBE", p1);
     ASSERT_GE(r1, 0);
     select(f, {r1}, "FETT");
-    ASSERT_TRUE(f.acTWTour_Del->isEnabled());
-    f.acTWTour_Del->trigger();
+    ASSERT_TRUE(kvguitest::ChildNamed<QAction>(&f, "acTWTour_Del")->isEnabled());
+    kvguitest::ChildNamed<QAction>(&f, "acTWTour_Del")->trigger();
     EXPECT_TRUE(f.Modified());
     ASSERT_TRUE(f.Rows().Locate(QStringLiteral("LFDNR"), f.Grid()->Model()->RowValue(r1, QStringLiteral("LFDNR"))));
     EXPECT_TRUE(f.Rows().FieldByName(QStringLiteral("PROBE"))->IsNull());
@@ -361,8 +361,8 @@ TEST_P(BatchEditorWindow, BatchAbschliessenWritesTheRowsAndTheSeparationInOneCom
         ASSERT_TRUE(f.findChild<QPushButton *>("btnFertig")->isEnabled());
         // "trennen" on the first supplier's row, then the fat of the second typed in, not posted
         select(f, {rowOf(f, "PROBE", p1)}, "FETT");
-        ASSERT_TRUE(f.acTWTour_Del->isEnabled());
-        f.acTWTour_Del->trigger();
+        ASSERT_TRUE(kvguitest::ChildNamed<QAction>(&f, "acTWTour_Del")->isEnabled());
+        kvguitest::ChildNamed<QAction>(&f, "acTWTour_Del")->trigger();
         ASSERT_TRUE(f.Rows().Locate(QStringLiteral("PROBE"), p2));
         f.Rows().Edit();
         f.Rows().FieldByName(QStringLiteral("FETT"))->SetAsFloat(4.55);
@@ -422,12 +422,12 @@ TEST_P(BatchEditorWindow, TheInformationModeOnlyShows)
     const int lab = importBatch();
     TfmLaborwerte f(nullptr, db(), 5, true);
     f.SetMode(7);
-    EXPECT_EQ(f.Mode, 1);
+    EXPECT_EQ(f.Mode(), 1);
     f.Load(lab, 0, true);
     f.show();
     QApplication::processEvents();
     EXPECT_EQ(f.Rows().RecordCount(), 4);
-    for (QAction *a : {f.acSpeichern(), f.acLabBatchFertig, f.acLaborBatchDel, f.acWert_Storno(), f.acTWTour_Del, f.acAbbrechen()})
+    for (QAction *a : {f.acSpeichern(), kvguitest::ChildNamed<QAction>(&f, "acLabBatchFertig"), kvguitest::ChildNamed<QAction>(&f, "acLaborBatchDel"), f.acWert_Storno(), kvguitest::ChildNamed<QAction>(&f, "acTWTour_Del"), f.acAbbrechen()})
         EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
     EXPECT_FALSE(f.findChild<QPushButton *>("btnOK")->isVisible());
     EXPECT_FALSE(f.findChild<QPushButton *>("btnFertig")->isVisible());
@@ -527,11 +527,11 @@ TEST_P(BatchEditorWindow, TheAdditionalAnalysisExportGetsTheEditorsRowsAndTransa
     f.show();
     QApplication::processEvents();
     select(f, {rowOf(f, "PROBE", p1)}, "FETT");
-    ASSERT_TRUE(f.acTWTour_Del->isEnabled());
-    f.acTWTour_Del->trigger();
+    ASSERT_TRUE(kvguitest::ChildNamed<QAction>(&f, "acTWTour_Del")->isEnabled());
+    kvguitest::ChildNamed<QAction>(&f, "acTWTour_Del")->trigger();
     f.Actions()->UpdateActions();
-    ASSERT_TRUE(f.acZusatzanzeige->isEnabled());
-    f.acZusatzanzeige->trigger();
+    ASSERT_TRUE(kvguitest::ChildNamed<QAction>(&f, "acZusatzanzeige")->isEnabled());
+    kvguitest::ChildNamed<QAction>(&f, "acZusatzanzeige")->trigger();
     f.findChild<QPushButton *>("btnFertig")->click();
     EXPECT_EQ(f.ModalResult(), mrOk) << boxes.texts.join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(seen.size(), 2);

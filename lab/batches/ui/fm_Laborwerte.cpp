@@ -175,7 +175,7 @@ TfmLaborwerte::~TfmLaborwerte() = default;
 
 void TfmLaborwerte::BindRows(ThvsFIBQuery &q, bool shape) const
 {
-    q.Params().ParamByName(QStringLiteral("Umfang")).Value = shape ? 3 : Mode == 2 ? 2 : Mode == 4 ? 4 : 3;
+    q.Params().ParamByName(QStringLiteral("Umfang")).Value = shape ? 3 : mode_ == 2 ? 2 : mode_ == 4 ? 4 : 3;
 }
 
 std::array<QStringList, 3> TfmLaborwerte::LayoutFields() const
@@ -221,12 +221,12 @@ void TfmLaborwerte::LayoutChosen(int listKind)
 
 void TfmLaborwerte::SetPrintListKind(int kind)
 {
-    if (kind == PrintListKind && ListeID > 0)
+    if (kind == printListKind_ && listeId_ > 0)
         return;
-    PrintListKind = kind;
+    printListKind_ = kind;
     // the user's lists of the kind; none without the central module
     if (dmDB)
-        kvui::Guarded([&] { ListeID = dm_Liste_ui::FillProgramListMenu(*mAuswListe, kind, acDruckAuswahl, acDruckNeu); });
+        kvui::Guarded([&] { listeId_ = dm_Liste_ui::FillProgramListMenu(*mAuswListe, kind, acDruckAuswahl, acDruckNeu); });
 }
 
 void TfmLaborwerte::PrepareFields()
@@ -271,7 +271,7 @@ void TfmLaborwerte::BuildActions()
     AddAction(acLabBatchFertig, QStringLiteral("Fertig"), QStringLiteral("Labordatei Fertig"), true,
               [this] { return Modified() || CurrentStatus() != 8; }, [this] { Fertig(); });
     AddAction(acLabBatchEnde, QStringLiteral("Batch abschließen"), {}, true, [this] { return AllToursDone; }, [this] { BatchEnde(); });
-    AddAction(acLaborBatchDel, QStringLiteral("Labordatei löschen"), {}, true, [this] { return NoneTakenOver() && !SeparatedPart; },
+    AddAction(acLaborBatchDel, QStringLiteral("Labordatei löschen"), {}, true, [this] { return NoneTakenOver() && !separatedPart_; },
               [this] { BatchDel(); });
     AddAction(acAuswUDatum, QStringLiteral("..."), QStringLiteral("Auswahl U-Datum für gesamte Labordatei"), true,
               [this] { return NoneTakenOver(); }, [this] {
@@ -293,32 +293,32 @@ void TfmLaborwerte::BuildActions()
     AddAction(acZusatzanzeige, QStringLiteral("Zusatzanalysedatei"), QStringLiteral("Export Zusatzanalysedatei"), false,
               [] { return ZusatzExport && kvWindowMessages::IsRegistered(kvWindowMessages::TEntry::ZuAnalyseExportRows); },
               [this] { kvui::Guarded([this] { ZusatzExport(this, Tr(), Rows(), -1); }); });
-    AddAction(acDruck, QStringLiteral("Druck"), {}, false, [this] { return ListeID > 0; }, [this] { Print(false, false); });
+    AddAction(acDruck, QStringLiteral("Druck"), {}, false, [this] { return listeId_ > 0; }, [this] { Print(false, false); });
     AddAction(acDruckSelect, QStringLiteral("Druck ausgewählter Proben"), {}, false,
-              [this] { return ListeID > 0 && !SelectedRows().isEmpty(); }, [this] { Print(false, true); });
-    AddAction(acDruckVorlage, QStringLiteral("Druck&vorlage bearbeiten"), {}, false, [this] { return ListeID > 0; },
+              [this] { return listeId_ > 0 && !SelectedRows().isEmpty(); }, [this] { Print(false, true); });
+    AddAction(acDruckVorlage, QStringLiteral("Druck&vorlage bearbeiten"), {}, false, [this] { return listeId_ > 0; },
               [this] { Print(true, false); });
     AddAction(acDruckAuswahl, QStringLiteral("Liste auswählen"), {}, false, [] { return true; }, [this] {
         const int liste = acDruckAuswahl->data().toInt();
         if (liste <= 0)
             return;
-        ListeID = liste;
+        listeId_ = liste;
         for (QAction *a : mAuswListe->actions())
             if (a->isCheckable())
                 a->setChecked(a->data().toInt() == liste);
         if (dmDB)
-            dm_Liste::GetListeModule()->SetUserProgramList(PrintListKind, liste, Job());
+            dm_Liste::GetListeModule()->SetUserProgramList(printListKind_, liste, Job());
         Print(false, false);
     });
     // a new list of the kind is chosen and opens in the layout editor
     AddAction(acDruckNeu, QStringLiteral("&neue Liste"), {}, false, [] { return dmDB != nullptr; }, [this] {
-        const int neu = fm_NeueListe::Execute(PrintListKind, ListeID);
+        const int neu = fm_NeueListe::Execute(printListKind_, listeId_);
         if (neu < 1)
             return;
-        const int kind = PrintListKind;
-        PrintListKind = 0;
+        const int kind = printListKind_;
+        printListKind_ = 0;
         SetPrintListKind(kind);
-        ListeID = neu;
+        listeId_ = neu;
         for (QAction *a : mAuswListe->actions())
             if (a->isCheckable())
                 a->setChecked(a->data().toInt() == neu);
@@ -327,6 +327,15 @@ void TfmLaborwerte::BuildActions()
 
     AddToolActions({acProbe_Edit(), acBGR_setzen, acWert_Ruecksetzen(), acWert_SProbe(), acWert_Storno(), acWert_Del(), acHemmstoff()});
     mAuswListe = new QMenu(QStringLiteral("Liste auswählen"), this);
+    // the parts by name, as the tests find them
+    const std::pair<QObject *, const char *> parts[] = {
+        {acLabBatchFertig, "acLabBatchFertig"},   {acLabBatchEnde, "acLabBatchEnde"},     {acLaborBatchDel, "acLaborBatchDel"},
+        {acAuswUDatum, "acAuswUDatum"},           {acBGR_setzen, "acBGR_setzen"},         {acTWTour_Add, "acTWTour_Add"},
+        {acTWTour_AuswProbe, "acTWTour_AuswProbe"}, {acTWTour_Del, "acTWTour_Del"},       {acZusatzanzeige, "acZusatzanzeige"},
+        {acDruck, "acDruck"},                     {acDruckSelect, "acDruckSelect"},       {acDruckVorlage, "acDruckVorlage"},
+        {acDruckAuswahl, "acDruckAuswahl"},       {acDruckNeu, "acDruckNeu"},             {mAuswListe, "mAuswListe"}};
+    for (const auto &[part, name] : parts)
+        part->setObjectName(QString::fromLatin1(name));
     auto *druck = new QMenu(QStringLiteral("Druck"), this);
     druck->addActions({acDruck, acDruckSelect, acDruckVorlage});
     druck->addMenu(mAuswListe);
@@ -351,9 +360,9 @@ void TfmLaborwerte::SetMode(int mode)
 {
     if (mode > 4 || mode < 0)
         mode = 1;
-    if (mode == Mode)
+    if (mode == mode_)
         return;
-    Mode = mode;
+    mode_ = mode;
     if (mode != 1)
         return;
     ShowOnly(QStringLiteral("Labordatei - Info"));
@@ -369,8 +378,8 @@ void TfmLaborwerte::LoadHeader()
 {
     LoadKopf(QStringLiteral("select BATCHLAB_HAUPT as ID_HAUPT, BATCHLAB_S, BATCH_LABOR, UDATUM,AART, PROBEN_LAB, OHNE_TW_PROBE, "
                             "OHNE_AWERTE, PROBE_VERARBEITET from KVP_I_BATCH_KOPF(:ID,0)"));
-    SeparatedPart = !Kopf().FieldByName(QStringLiteral("ID_HAUPT"))->IsNull();
-    lGetrennterDatenteil->setVisible(SeparatedPart);
+    separatedPart_ = !Kopf().FieldByName(QStringLiteral("ID_HAUPT"))->IsNull();
+    lGetrennterDatenteil->setVisible(separatedPart_);
 }
 
 void TfmLaborwerte::RecalcBegin()
@@ -398,7 +407,7 @@ void TfmLaborwerte::BeforeSave(int targetStatus)
 {
     separate_ = false;
     added_.clear();
-    if (targetStatus == 8 && !SeparatedPart) {
+    if (targetStatus == 8 && !separatedPart_) {
         bool ohneTour = false;
         ForEachRow([&](TDataSet &row) { ohneTour = ohneTour || row.FieldByName(QStringLiteral("TOUR_ID"))->IsNull(); });
         if (ohneTour)
@@ -445,7 +454,7 @@ bool TfmLaborwerte::BatchEnde()
 
 bool TfmLaborwerte::BatchDel()
 {
-    if (!NoneTakenOver() || SeparatedPart ||
+    if (!NoneTakenOver() || separatedPart_ ||
         !HVS_Str::YesNoQuestion(QStringLiteral("Labordatei \"%1\" wirklich löschen?").arg(batchName()), true))
         return false;
     return CommitAndClose([&] { kvLaborwerte::DeleteBatch(Db(), Tr(), Id()); });
@@ -525,7 +534,7 @@ bool TfmLaborwerte::Print(bool editLayout, bool selectedOnly)
             ids = l;
         }
         SavePending();
-        dm_PR_Proben::PrintLabBatch(Id(), FilterTab(), ListeID, quint8(PrintAusgabe), &Tr(), ids, Mode == 3, editLayout);
+        dm_PR_Proben::PrintLabBatch(Id(), FilterTab(), listeId_, quint8(PrintAusgabe), &Tr(), ids, mode_ == 3, editLayout);
     });
 }
 

@@ -37,32 +37,12 @@ public:
     bool Print(bool editLayout, bool selectedOnly);
     void SetPrintListKind(int kind);
 
-    // Assignment (tour, batch, tour mode, transaction) and chooser (batch sample, tour, tour mode,
-    // transaction): true / above 0 when they changed something.
-    static std::function<bool(int tour, int batch, bool tourMode, kv::fb::Transaction &tr)> Zuordnung;
-    static std::function<int(int batchProbe, int tour, bool tourMode, kv::fb::Transaction &tr)> ProbeAuswahl;
-    // The export of additional analyses for the rows (how: 0 on "Fertig", which asks only when an
-    // autoanalyzer supplier's sample is there; -1 from its button).
-    static std::function<void(QWidget *owner, kv::fb::Transaction &tr, TDataSet &rows, int how)> ZusatzExport;
-    // The print output (1 screen); tests print to a file.
-    static int PrintAusgabe;
-
-    int Mode = -1;
-    bool AllToursDone = true;
-    bool SeparatedPart = false;
-    int ListeID = 0;
-    int PrintListKind = 9;
-
-
-    QLabel *lGetrennterDatenteil = nullptr;
-    QPushButton *btnDel = nullptr;
-    QToolButton *btnUDatum = nullptr;
-    QAction *acLabBatchFertig, *acLabBatchEnde, *acLaborBatchDel, *acAuswUDatum;
-    QAction *acBGR_setzen, *acTWTour_Add, *acTWTour_AuswProbe, *acTWTour_Del, *acZusatzanzeige, *acDruck, *acDruckSelect,
-        *acDruckVorlage, *acDruckAuswahl, *acDruckNeu;
-    QMenu *mAuswListe = nullptr;
-    // the texts of the grid's marks, reasons and inhibitor results (after the datasets: they go first)
-    TkvSearchBox sbLabBatch;
+    // The shape shown (SetMode), the print list chosen and its kind, and whether the batch is the
+    // part separated from another.
+    int Mode() const { return mode_; }
+    int ListeID() const { return listeId_; }
+    int PrintListKind() const { return printListKind_; }
+    bool SeparatedPart() const { return separatedPart_; }
 
 protected:
     void BindRows(ThvsFIBQuery &q, bool shape) const override;
@@ -80,6 +60,32 @@ protected:
     void RecalcRow(const TDataSet &row) override;
 
 private:
+    // Assignment (tour, batch, tour mode, transaction) and chooser (batch sample, tour, tour mode,
+    // transaction): true / above 0 when they changed something.
+    static std::function<bool(int tour, int batch, bool tourMode, kv::fb::Transaction &tr)> Zuordnung;
+    static std::function<int(int batchProbe, int tour, bool tourMode, kv::fb::Transaction &tr)> ProbeAuswahl;
+    // The export of additional analyses for the rows (how: 0 on "Fertig", which asks only when an
+    // autoanalyzer supplier's sample is there; -1 from its button).
+    static std::function<void(QWidget *owner, kv::fb::Transaction &tr, TDataSet &rows, int how)> ZusatzExport;
+    // The print output (1 screen); tests print to a file.
+    static int PrintAusgabe;
+
+    int mode_ = -1;
+    bool AllToursDone = true;
+    bool separatedPart_ = false;
+    int listeId_ = 0;
+    int printListKind_ = 9;
+
+    QLabel *lGetrennterDatenteil = nullptr;
+    QPushButton *btnDel = nullptr;
+    QToolButton *btnUDatum = nullptr;
+    QAction *acLabBatchFertig, *acLabBatchEnde, *acLaborBatchDel, *acAuswUDatum;
+    QAction *acBGR_setzen, *acTWTour_Add, *acTWTour_AuswProbe, *acTWTour_Del, *acZusatzanzeige, *acDruck, *acDruckSelect,
+        *acDruckVorlage, *acDruckAuswahl, *acDruckNeu;
+    QMenu *mAuswListe = nullptr;
+    // the texts of the grid's marks, reasons and inhibitor results (after the datasets: they go first)
+    TkvSearchBox sbLabBatch;
+
     QString batchName() const;
     int tourForAssignment() const;
 
