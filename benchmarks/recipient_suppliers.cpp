@@ -61,13 +61,15 @@ qint64 windowPage()
     static TfmErfInfoEmpf *f = [&] {
         auto *w = new TfmErfInfoEmpf(s.p.db);
         w->SelectAddress(kRecipient);
-        w->pcDetail->setCurrentWidget(w->tsLieferanten);
+        // the page "&Lieferanten", where the suppliers' grid stands
+        w->pcDetail->setCurrentWidget(w->findChild<kvui::TkvGrid *>(QStringLiteral("grIEmpf_Lief"))->parentWidget());
         QApplication::processEvents();
         return w;
     }();
     kvui::SendMessage(f, TfmErfInfoEmpf::WM_IEMPF_LIEFERANTEN, 1, 0);
-    f->tsLieferanten->grab();
-    return f->qIEmpf_Lief.RecordCount();
+    auto *suppliers = f->findChild<kvui::TkvGrid *>(QStringLiteral("grIEmpf_Lief"));
+    suppliers->parentWidget()->grab();
+    return suppliers->DataSource()->DataSet()->RecordCount();
 }
 
 // The plain select of the procedure, every row read.

@@ -463,7 +463,7 @@ TEST_P(MasterDataChoices, NewIsOfferedAgainAfterApplyAndAfterDiscarding)
     TfmErfLieferant supplierEditor(db());
     check(supplierEditor, ChildNamed<QPushButton>(&supplierEditor, "btnNeu"), m, "supplier");
     TfmErfInfoEmpf recipientEditor(db());
-    check(recipientEditor, recipientEditor.btnNeu, r, "recipient");
+    check(recipientEditor, ChildNamed<QPushButton>(&recipientEditor, "btnNeu"), r, "recipient");
 }
 
 // After "Neu" the focus is in the new dairy's first field, never on a button that deletes.

@@ -527,32 +527,33 @@ TEST_P(SupplierWindows, TheRecipientEditorKeepsAreasAndComputesItsSuppliersOnceP
     }
     f.SetNewArea(5, 3, {});
     f.BereichHinzufuegen();
-    EXPECT_EQ(f.memIEmpf_Kreise.RecordCount(), 2);
-    f.memIEmpf_Kreise.Last();
-    EXPECT_TRUE(f.memIEmpf_Kreise.FieldByName(QStringLiteral("LAND_S"))->AsString().endsWith(QStringLiteral("Nordrhein")));
-    EXPECT_TRUE(f.memIEmpf_Kreise.FieldByName(QStringLiteral("RBEZ_S"))->AsString().endsWith(QStringLiteral("Köln")));
+    EXPECT_EQ(addrtest::rowsOf(&f, "grIEmpf_Kreise").RecordCount(), 2);
+    addrtest::rowsOf(&f, "grIEmpf_Kreise").Last();
+    EXPECT_TRUE(addrtest::rowsOf(&f, "grIEmpf_Kreise").FieldByName(QStringLiteral("LAND_S"))->AsString().endsWith(QStringLiteral("Nordrhein")));
+    EXPECT_TRUE(addrtest::rowsOf(&f, "grIEmpf_Kreise").FieldByName(QStringLiteral("RBEZ_S"))->AsString().endsWith(QStringLiteral("Köln")));
     EXPECT_TRUE(f.Modified()) << "the areas are written in the window's transaction";
 
     // the supplier page computes its list only while shown, with the pending switch posted first
-    f.pcDetail->setCurrentWidget(f.tsLieferanten);
+    ASSERT_TRUE(SelectTab(&f, QStringLiteral("Lieferanten")));
     QApplication::processEvents();
     const int loads = f.SupplierLoads();
     EXPECT_GE(loads, 1);
-    EXPECT_EQ(f.qIEmpf_Lief.RecordCount(), 1) << "the areas name the supplier's district";
+    EXPECT_EQ(addrtest::rowsOf(&f, "grIEmpf_Lief").RecordCount(), 1) << "the areas name the supplier's district";
     f.pcDetail->setCurrentWidget(f.tsAdresse);
     QApplication::processEvents();
     // as the check box does: the row goes into edit state first
-    if (!IsEditState(f.qIEmpf.State()))
-        f.qIEmpf.Edit();
-    f.qIEmpf.FieldByName(QStringLiteral("KREIS_AKTIV"))->SetAsInteger(1);
+    TDataSet &recipient = addrtest::rowsOfField(&f, QStringLiteral("TYP"));
+    if (!IsEditState(recipient.State()))
+        recipient.Edit();
+    recipient.FieldByName(QStringLiteral("KREIS_AKTIV"))->SetAsInteger(1);
     QApplication::processEvents();
     EXPECT_EQ(f.SupplierLoads(), loads) << "not computed while hidden";
-    f.pcDetail->setCurrentWidget(f.tsLieferanten);
+    ASSERT_TRUE(SelectTab(&f, QStringLiteral("Lieferanten")));
     QApplication::processEvents();
     EXPECT_EQ(f.SupplierLoads(), loads + 1);
-    EXPECT_EQ(f.qIEmpf_Lief.RecordCount(), 1);
+    EXPECT_EQ(addrtest::rowsOf(&f, "grIEmpf_Lief").RecordCount(), 1);
     // the supplier's area, each part under its band, by name
-    kvui::TkvGrid *suppliers = addrtest::gridOf(&f, &f.srcIEmpf_Lief);
+    kvui::TkvGrid *suppliers = ChildNamed<kvui::TkvGrid>(&f, "grIEmpf_Lief");
     ASSERT_NE(suppliers, nullptr);
     for (const auto &[field, band] : {std::pair{"LAND", "Land"}, std::pair{"RBEZ", "Bezirk"}, std::pair{"KREIS", "Kreis"}}) {
         const int c = suppliers->Model()->ColumnOfField(QString::fromLatin1(field));
@@ -564,16 +565,16 @@ TEST_P(SupplierWindows, TheRecipientEditorKeepsAreasAndComputesItsSuppliersOnceP
     EXPECT_TRUE(suppliers->Model()->RowDisplayText(0, QStringLiteral("RBEZ")).endsWith(QStringLiteral("Köln")))
         << suppliers->Model()->RowDisplayText(0, QStringLiteral("RBEZ")).toStdString();
     shotOf(&f, QStringLiteral("ErfInfoEmpf_Lieferanten"));
-    f.pcDetail->setCurrentWidget(f.tsEinstellungen);
+    ASSERT_TRUE(SelectTab(&f, QStringLiteral("Einstellungen")));
     shotOf(&f, QStringLiteral("ErfInfoEmpf_Bereiche"));
     // the history's band "ADIS-Ausgabe": the two bits of the output option, a row per saved change
-    if (!IsEditState(f.qIEmpf.State()))
-        f.qIEmpf.Edit();
-    f.qIEmpf.FieldByName(QStringLiteral("ADIS_AUSG_BEW"))->SetAsInteger(2);
+    if (!IsEditState(recipient.State()))
+        recipient.Edit();
+    recipient.FieldByName(QStringLiteral("ADIS_AUSG_BEW"))->SetAsInteger(2);
     f.ApplyRecord();
     // the history keeps the version a save replaced
-    f.qIEmpf.Edit();
-    f.qIEmpf.FieldByName(QStringLiteral("ADIS_AUSG_BEW"))->SetAsInteger(1);
+    recipient.Edit();
+    recipient.FieldByName(QStringLiteral("ADIS_AUSG_BEW"))->SetAsInteger(1);
     f.ApplyRecord();
     {
         // reopened, the history holds the version with only the supplier addresses
@@ -582,7 +583,7 @@ TEST_P(SupplierWindows, TheRecipientEditorKeepsAreasAndComputesItsSuppliersOnceP
         g.show();
         g.pcDetail->setCurrentWidget(g.tsHistorie);
         QApplication::processEvents();
-        kvui::TkvGrid *history = addrtest::gridOf(&g, &g.srcHistorie);
+        kvui::TkvGrid *history = ChildNamed<kvui::TkvGrid>(&g, "grHistorie");
         ASSERT_NE(history, nullptr);
         QStringList versions;
         for (int row = 0; row < history->Model()->rowCount(); ++row) {

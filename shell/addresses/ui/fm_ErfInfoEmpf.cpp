@@ -102,6 +102,7 @@ TfmErfInfoEmpf::TfmErfInfoEmpf(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
     edIEmpf = hvsFIBSearchBox_ui::CreateEdit(item, &srcErf, pnlHeader);
     SearchEdit = edIEmpf;
     btnNeu = new QPushButton(QStringLiteral("Neu"), pnlHeader);
+    btnNeu->setObjectName(QStringLiteral("btnNeu"));
     btnNeu->setToolTip(QStringLiteral("neuer Informationsempfänger"));
     btnLoeschen = new QPushButton(QStringLiteral("Löschen"), pnlHeader);
     btnLoeschen->setToolTip(QStringLiteral("Informationsempfänger löschen"));
@@ -147,6 +148,7 @@ TfmErfInfoEmpf::TfmErfInfoEmpf(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
         memIEmpf_Kreise.Open();
         srcIEmpf_Kreise.SetDataSet(&memIEmpf_Kreise);
         auto *grid = new kvui::TkvGrid(g);
+        grid->setObjectName(QStringLiteral("grIEmpf_Kreise"));
         grid->SetDataSource(&srcIEmpf_Kreise);
         grid->SetColumns(gridColumns(RecipientFields, {"LAND_S", "RBEZ_S", "KREIS_S"}));
         grid->SetReadOnly(true);
@@ -226,6 +228,7 @@ TfmErfInfoEmpf::TfmErfInfoEmpf(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
                 };
         };
         auto *grid = new kvui::TkvGrid(tsLieferanten);
+        grid->setObjectName(QStringLiteral("grIEmpf_Lief"));
         grid->SetDataSource(&srcIEmpf_Lief);
         QList<kvui::TkvColumn> cols =
             gridColumns(RecipientFields, {"M_NUMMER", "NUMMER_S", "L_PROBE", "L_TOUR", "NAME1", "PLZ", "ORT", "LAND", "RBEZ", "KREIS"});
@@ -275,6 +278,7 @@ TfmErfInfoEmpf::TfmErfInfoEmpf(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
                 };
         };
         auto *grid = new kvui::TkvGrid(tsHistorie);
+        grid->setObjectName(QStringLiteral("grHistorie"));
         grid->SetDataSource(&srcHistorie);
         QList<kvui::TkvColumn> cols = gridColumns(RecipientFields, {"H$_ZEIT", "NUMMER", "KREIS_AKTIV", "SIGNUM"});
         cols[2].Caption = QStringLiteral("Zust. für Liefer. aus seinem Kreis");

@@ -14,26 +14,9 @@ class QPushButton;
 class TfmErfInfoEmpf : public TfmcErfAdresse {
     Q_OBJECT
 public:
-    static const kvui::TkvFieldTable RecipientFields;
     static constexpr int WM_IEMPF_LIEFERANTEN = 1445;
     explicit TfmErfInfoEmpf(kv::fb::Database &db, QWidget *owner = nullptr);
     ~TfmErfInfoEmpf() override;
-
-    ThvsFIBExTable qIEmpf;
-    TDataSource srcIEmpf;
-    ThvsMemTable memIEmpf_Kreise;
-    TDataSource srcIEmpf_Kreise;
-    ThvsFIBQuery qIEmpf_Lief, qHistorie;
-    TDataSource srcIEmpf_Lief, srcHistorie;
-    TkvSearchBox sbErf;
-
-    QWidget *edIEmpf;
-    QPushButton *btnNeu, *btnLoeschen, *btnNummer, *btnAreaAdd, *btnAreaDel, *btnInfo;
-    QComboBox *cbLand, *cbBezirk, *cbKreis;
-    QWidget *tsEinstellungen, *tsLieferanten, *tsListen;
-    QTreeWidget *lvListen;
-    QCheckBox *cbAlleListen;
-    class QLabel *lAnzLieferanten;
 
     int IEmpf() const { return iempf_; }
     // How often the supplier list was computed (tests).
@@ -59,6 +42,24 @@ protected:
     void UpdateButtons() override { updateButtons(); }
 
 private:
+    static const kvui::TkvFieldTable RecipientFields;
+
+    ThvsFIBExTable qIEmpf;
+    TDataSource srcIEmpf;
+    ThvsMemTable memIEmpf_Kreise;
+    TDataSource srcIEmpf_Kreise;
+    ThvsFIBQuery qIEmpf_Lief, qHistorie;
+    TDataSource srcIEmpf_Lief, srcHistorie;
+    TkvSearchBox sbErf;
+
+    QWidget *edIEmpf;
+    QPushButton *btnNeu, *btnLoeschen, *btnNummer, *btnAreaAdd, *btnAreaDel, *btnInfo;
+    QComboBox *cbLand, *cbBezirk, *cbKreis;
+    QWidget *tsEinstellungen, *tsLieferanten, *tsListen;
+    QTreeWidget *lvListen;
+    QCheckBox *cbAlleListen;
+    class QLabel *lAnzLieferanten;
+
     void loadRecipient(int id);
     void openRecipientRow();
     void loadAreas();
