@@ -54,6 +54,8 @@ void spNext(QWidget &f) { ChildNamed<ThvsWizard>(&f, "wzAuswahl")->BtnNext()->Bu
 void spBack(QWidget &f) { ChildNamed<ThvsWizard>(&f, "wzAuswahl")->BtnBack()->Button()->click(); }
 TDataSet &spSelection(QWidget &f) { return *ChildNamed<kvui::TkvDBMonthEdit>(&f, "edMonat")->DataSource()->DataSet(); }
 TfrListeArt &spConditions(QWidget &f) { return *ChildNamed<TfrListeArt>(&f, "frListeArt"); }
+// The list administration's rows, as its grid shows them.
+TDataSet &spListRows(QWidget &f) { return *ChildNamed<kvui::TkvGrid>(&f, "grListe")->DataSource()->DataSet(); }
 QAbstractButton *spButton(QWidget &f, const char *caption)
 {
     QAbstractButton *b = ButtonByText(&f, QString::fromUtf8(caption));
@@ -375,10 +377,10 @@ TEST_P(ListWindows, ListAdministrationCopiesDeletesAndRestores)
     TfmErfListe f;
     f.show();
     EXPECT_EQ(f.Kind(), 2);
-    EXPECT_FALSE(f.btnNeu->isEnabled());
+    EXPECT_FALSE(ChildNamed<QPushButton>(&f, "btnNeu")->isEnabled());
     ASSERT_TRUE(f.Locate(6));
-    EXPECT_FALSE(f.btnLoeschen->isEnabled());
-    EXPECT_TRUE(f.btnVorgabe->isEnabled());
+    EXPECT_FALSE(ChildNamed<QPushButton>(&f, "btnLoeschen")->isEnabled());
+    EXPECT_TRUE(ChildNamed<QPushButton>(&f, "btnVorgabe")->isEnabled());
     // a copy under a name with an apostrophe
     OnNextModal([](QWidget *w) {
         auto *d = qobject_cast<TfmErfListeNeu *>(w);
@@ -386,17 +388,17 @@ TEST_P(ListWindows, ListAdministrationCopiesDeletesAndRestores)
         Click(d, "OK");
     });
     f.CopyList();
-    const int copy = f.qListe.FieldByName("ID")->AsInteger();
+    const int copy = spListRows(f).FieldByName("ID")->AsInteger();
     EXPECT_GT(copy, 1000);
-    EXPECT_EQ(f.qListe.FieldByName("NAME")->AsString(), "O'Neil");
+    EXPECT_EQ(spListRows(f).FieldByName("NAME")->AsString(), "O'Neil");
     EXPECT_TRUE(f.Editing());
-    EXPECT_FALSE(f.grid->isEnabled());
+    EXPECT_FALSE(ChildNamed<kvui::TkvGrid>(&f, "grListe")->isEnabled());
     f.Apply();
     EXPECT_FALSE(f.Editing());
     EXPECT_EQ(scalar(QString("select GUID from KV_LISTE where ID=%1").arg(copy)), scalar("select GUID from KV_LISTE where ID=6"));
     EXPECT_EQ(dm_Liste::GetListeModule()->GetListenSchluessel(copy), 6);
-    EXPECT_TRUE(f.btnLoeschen->isEnabled());
-    EXPECT_FALSE(f.btnVorgabe->isEnabled());
+    EXPECT_TRUE(ChildNamed<QPushButton>(&f, "btnLoeschen")->isEnabled());
+    EXPECT_FALSE(ChildNamed<QPushButton>(&f, "btnVorgabe")->isEnabled());
     shot(f, "Listenverwaltung");
     // the same name again moves to the existing list
     f.Locate(6);
@@ -406,7 +408,7 @@ TEST_P(ListWindows, ListAdministrationCopiesDeletesAndRestores)
         Click(d, "OK");
     });
     f.CopyList();
-    EXPECT_EQ(f.qListe.FieldByName("ID")->AsInteger(), copy);
+    EXPECT_EQ(spListRows(f).FieldByName("ID")->AsInteger(), copy);
     EXPECT_EQ(scalar("select count(*) from KV_LISTE where NAME='O''Neil'").toInt(), 1);
     // delete after the question
     {
@@ -416,11 +418,11 @@ TEST_P(ListWindows, ListAdministrationCopiesDeletesAndRestores)
     }
     EXPECT_EQ(scalar(QString("select count(*) from KV_LISTE where ID=%1").arg(copy)).toInt(), 0);
     // the paper tab
-    f.tcFilter->setCurrentIndex(2);
+    ASSERT_TRUE(SelectTab(&f, "Papier"));
     EXPECT_EQ(f.Kind(), 1);
-    EXPECT_TRUE(f.btnNeu->isEnabled());
-    EXPECT_FALSE(f.btnVorgabe->isVisible());
-    EXPECT_FALSE(f.gbEbene->isVisible());
+    EXPECT_TRUE(ChildNamed<QPushButton>(&f, "btnNeu")->isEnabled());
+    EXPECT_FALSE(ChildNamed<QPushButton>(&f, "btnVorgabe")->isVisible());
+    EXPECT_FALSE(ChildNamed<QGroupBox>(&f, "gbEbene")->isVisible());
 }
 
 // A paper template edited twice before "Übernehmen": the second edit starts from the first one's
@@ -430,7 +432,7 @@ TEST_P(ListWindows, PaperTemplateEditedTwiceKeepsBothEdits)
     exec("insert into KV_LISTE (ID, NAME, TXT, ART, TYP, SDRUCK, AUSRICHTUNG, JOB) values (900, 'PAPIER', 'Briefpapier', 1, 1, 1, 0, 0)");
     TfmErfListe f;
     f.show();
-    f.tcFilter->setCurrentIndex(2);
+    ASSERT_TRUE(SelectTab(&f, "Papier"));
     ASSERT_TRUE(f.Locate(900));
     QStringList seen;
     auto addText = [](ThvsPrintItemContainer &c, const QString &text) {
@@ -531,11 +533,11 @@ TEST_P(ListWindows, SampleOverviewConditionsInAdministrationAndSinglePrint)
         TfmErfListe f;
         f.show();
         ASSERT_TRUE(f.Locate(6));
-        EXPECT_FALSE(f.pcDetail->isTabVisible(1));
+        EXPECT_FALSE(ChildNamed<QTabWidget>(&f, "pcDetail")->isTabVisible(1));
         ASSERT_TRUE(f.Locate(41));
-        ASSERT_TRUE(f.pcDetail->isTabVisible(1));
-        f.pcDetail->setCurrentIndex(1);
-        TfrListeArt &p = *f.frListeArt;
+        ASSERT_TRUE(ChildNamed<QTabWidget>(&f, "pcDetail")->isTabVisible(1));
+        ChildNamed<QTabWidget>(&f, "pcDetail")->setCurrentIndex(1);
+        TfrListeArt &p = spConditions(f);
         p.New();
         EXPECT_TRUE(f.Editing());
         p.qListe_ART.FieldByName("ART")->SetAsInteger(1);
@@ -576,15 +578,15 @@ TEST_P(ListWindows, SampleOverviewConditionsInAdministrationAndSinglePrint)
             Click(d, "OK");
         });
         f.CopyList();
-        EXPECT_GT(f.qListe.FieldByName("ID")->AsInteger(), 1000);
-        EXPECT_TRUE(f.pcDetail->isTabVisible(1));
+        EXPECT_GT(spListRows(f).FieldByName("ID")->AsInteger(), 1000);
+        EXPECT_TRUE(ChildNamed<QTabWidget>(&f, "pcDetail")->isTabVisible(1));
         f.Apply();
         // deleting asks, and a window closed without OK keeps what was committed before
         ASSERT_TRUE(f.Locate(41));
         boxes_.shown.clear();
-        f.frListeArt->Delete();
+        spConditions(f).Delete();
         EXPECT_EQ(boxes_.shown, QStringList{"Q: Probenart für Parameterauswahl löschen?"});
-        EXPECT_EQ(f.frListeArt->qListe_ART.RecordCount(), 1);
+        EXPECT_EQ(spConditions(f).qListe_ART.RecordCount(), 1);
         EXPECT_TRUE(f.Editing());
         Click(&f, "Abbrechen");
         EXPECT_EQ(boxes_.shown.last(), "Q: Änderungen verwerfen!");

@@ -5,6 +5,7 @@
 #include "platform/data/kv_memdata.h"
 #include "platform/report/kv_document.h"
 #include "foundation/kvWindowMessages.h"
+#include "platform/ui/kv_grid.h"
 #include "printing/lists/ui/fm_ErfListe.h"
 #include "printing/modules/dm_PR_Modules.h"
 #include "printing/modules/dm_PR_Organisation.h"
@@ -278,7 +279,10 @@ TEST_P(OtherModules, ListAdministrationOpensTheEditorOfTheOwningModule)
         const int before = editors_;
         w.EditLayout();
         EXPECT_EQ(editors_, before + 1);
-        EXPECT_EQ(w.qListe.FieldByName(QStringLiteral("ID"))->AsInteger(), 5);
+        // the list shown in the administration's grid stays the one edited
+        auto *lists = w.findChild<kvui::TkvGrid *>(QStringLiteral("grListe"));
+        ASSERT_NE(lists, nullptr);
+        EXPECT_EQ(lists->DataSource()->DataSet()->FieldByName(QStringLiteral("ID"))->AsInteger(), 5);
     }
     kvWindowMessages::Unregister(TEntry::ListLayoutEditor);
     dm_Liste::UnregisterPrintRoutines();

@@ -82,7 +82,8 @@ TEST_P(CursorWalk, TheListAdministrationOpensInItsListWithNothingToSave)
         ASSERT_FALSE(f.isNull()) << "the list administration opens";
         w.Settle(150);
         w.Shot(QStringLiteral("cursor_listen_open"));
-        EXPECT_TRUE(w.Gui([f] { return focusedGrid() == f->grid; })) << "the cursor starts in the list: " << w.Gui(cursorAt).toStdString();
+        EXPECT_TRUE(w.Gui([f] { return focusedGrid() == f->findChild<kvui::TkvGrid *>(QStringLiteral("grListe")); }))
+            << "the cursor starts in the list: " << w.Gui(cursorAt).toStdString();
         EXPECT_TRUE(w.Gui([f] { return ButtonRect(f, QStringLiteral("OK")).isEmpty(); })) << "OK before anything changed";
         EXPECT_TRUE(w.Gui([f] { return ButtonRect(f, QStringLiteral("Übernehmen")).isEmpty(); })) << "Übernehmen before anything changed";
         // a key typed at once changes nothing
@@ -90,7 +91,7 @@ TEST_P(CursorWalk, TheListAdministrationOpensInItsListWithNothingToSave)
         w.Shot(QStringLiteral("cursor_listen_key"));
         EXPECT_EQ(w.Gui([f] { return f->Editing(); }), false) << "a key put the list into editing";
         // a change offers both
-        ASSERT_TRUE(w.Click([f] { return ScreenRect(f->Rows.Editor(QStringLiteral("TXT"))); })) << "Bezeichnung";
+        ASSERT_TRUE(w.Click([f] { return ScreenRect(Need(FieldOf(f, QStringLiteral("Bezeichnung")), "Bezeichnung")); })) << "Bezeichnung";
         w.Key(Qt::Key_End);
         w.Type(QStringLiteral(" neu"));
         EXPECT_TRUE(w.WaitUntil([f] { return !ButtonRect(f, QStringLiteral("OK")).isEmpty() && !ButtonRect(f, QStringLiteral("Übernehmen")).isEmpty(); }, 1000))
@@ -471,7 +472,7 @@ TEST_P(CursorWalk, NeuInEveryOtherWindowTakesTheKeysIntoTheNewRecord)
             ASSERT_FALSE(f.isNull()) << "the list administration opens";
             ASSERT_TRUE(ClickTab(w, f, QStringLiteral("Papier"))) << "the tab Papier";
             ASSERT_TRUE(w.WaitUntil([f] { return !ButtonRect(f, QStringLiteral("Neu")).isEmpty(); }, 3000)) << "Neu offered";
-            ASSERT_TRUE(w.Click([f] { return cellInSight(f->grid, 0, QStringLiteral("NAME")); })) << "the old template";
+            ASSERT_TRUE(w.Click([f] { return cellInSight(gridOf(f, "grListe"), 0, QStringLiteral("NAME")); })) << "the old template";
             ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Neu")); })) << "Neu";
             // the new template's name first, in its own dialog
             ASSERT_NE(TopWindow(w, QStringLiteral("neue Vorlage")), nullptr) << "the name's dialog: " << whereAmI();
@@ -482,7 +483,7 @@ TEST_P(CursorWalk, NeuInEveryOtherWindowTakesTheKeysIntoTheNewRecord)
             EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Bezeichnung")) << "the cursor after the name";
             w.TypeAhead(QStringLiteral("Papier Nord"));
             w.Shot(QStringLiteral("cursor_neu_liste"));
-            EXPECT_EQ(w.Gui([f] { return ShownText(f->Rows.Editor("TXT")); }), QStringLiteral("Papier Nord"));
+            EXPECT_EQ(w.Gui([f] { return ShownText(Need(FieldOf(f, QStringLiteral("Bezeichnung")), "Bezeichnung")); }), QStringLiteral("Papier Nord"));
             ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("OK")); })) << "OK";
             NoMessage(w, "the template stored");
             EXPECT_TRUE(gone<TfmErfListe>(w)) << "OK closes";

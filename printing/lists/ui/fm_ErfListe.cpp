@@ -126,6 +126,12 @@ TfmErfListe::TfmErfListe(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db)
     pcDetail->addTab(frListeArt, QStringLiteral("Parameter"));
     frListeArt->OnChange = [this] { setEditing(true); };
     main->addWidget(pcDetail);
+    // the parts by name, as the tests and walks find them
+    const std::pair<QObject *, const char *> parts[] = {
+        {btnNeu, "btnNeu"},     {btnLoeschen, "btnLoeschen"}, {btnVorgabe, "btnVorgabe"}, {tcFilter, "tcFilter"},
+        {grid, "grListe"},      {gbEbene, "gbEbene"},         {pcDetail, "pcDetail"},     {frListeArt, "frListeArt"}};
+    for (const auto &[part, name] : parts)
+        part->setObjectName(QString::fromLatin1(name));
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -25,40 +25,8 @@ class TkvGrid;
 class TfmErfListe : public TfmLeer {
     Q_OBJECT
 public:
-    static inline const kvui::TkvFieldTable Fields = {
-        {.FieldName = "ID", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
-        {.FieldName = "NAME", .Caption = "Name", .DataType = ftString, .Size = 10, .Width = 90, .Required = true},
-        {.FieldName = "TXT", .Caption = "Bezeichnung", .DataType = ftString, .Size = 100, .Width = 260},
-        {.FieldName = "ART", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
-        {.FieldName = "TYP", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
-        {.FieldName = "AUSW_EBENE", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
-        {.FieldName = "VORLAGE", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
-        {.FieldName = "VORLAGE_AKTIV", .Caption = "verwenden", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::CheckBox,
-         .InGrid = false, .CheckedValue = 1, .UncheckedValue = 0},
-        {.FieldName = "VORLAGE_E", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
-        {.FieldName = "VORLAGE_E_AKTIV", .Caption = "verwenden", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::CheckBox,
-         .InGrid = false, .CheckedValue = 1, .UncheckedValue = 0},
-        {.FieldName = "SDRUCK", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
-        {.FieldName = "AUSRICHTUNG", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
-        {.FieldName = "GUID", .DataType = ftString, .Size = 38, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
-    };
     explicit TfmErfListe(QWidget *owner = nullptr);
     ~TfmErfListe() override;
-
-    kv::fb::Transaction Tr;
-    TMemData qListe;
-    TDataSource dsListe;
-    kvui::TkvEditorRows Rows;
-    ThvsPrint prVorlage;
-    QTabBar *tcFilter;
-    kvui::TkvGrid *grid;
-    QGroupBox *gbPapier, *gbElektr, *gbEbene;
-    QComboBox *cbVorlage, *cbVorlageE;
-    QRadioButton *rbMolkerei, *rbLieferant, *rbInfoEmpf;
-    QCheckBox *cbSammeldruck;
-    QTabWidget *pcDetail;
-    TfrListeArt *frListeArt; // page "Parameter": the sample overview's conditions
-    QPushButton *btnNeu, *btnKopie, *btnLoeschen, *btnVorgabe, *btnDrVorlage, *btnOK, *btnAbbrechen, *btnUebernehmen;
 
     int Kind() const { return kind_; }
     void SetKind(int kind);           // 1 Papier, 2 Listen, 3 Briefe
@@ -77,6 +45,39 @@ protected:
     void DoClose() override;
 
 private:
+    static inline const kvui::TkvFieldTable Fields = {
+        {.FieldName = "ID", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
+        {.FieldName = "NAME", .Caption = "Name", .DataType = ftString, .Size = 10, .Width = 90, .Required = true},
+        {.FieldName = "TXT", .Caption = "Bezeichnung", .DataType = ftString, .Size = 100, .Width = 260},
+        {.FieldName = "ART", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
+        {.FieldName = "TYP", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
+        {.FieldName = "AUSW_EBENE", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
+        {.FieldName = "VORLAGE", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
+        {.FieldName = "VORLAGE_AKTIV", .Caption = "verwenden", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::CheckBox,
+         .InGrid = false, .CheckedValue = 1, .UncheckedValue = 0},
+        {.FieldName = "VORLAGE_E", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
+        {.FieldName = "VORLAGE_E_AKTIV", .Caption = "verwenden", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::CheckBox,
+         .InGrid = false, .CheckedValue = 1, .UncheckedValue = 0},
+        {.FieldName = "SDRUCK", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
+        {.FieldName = "AUSRICHTUNG", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
+        {.FieldName = "GUID", .DataType = ftString, .Size = 38, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
+    };
+
+    kv::fb::Transaction Tr;
+    TMemData qListe;
+    TDataSource dsListe;
+    kvui::TkvEditorRows Rows;
+    ThvsPrint prVorlage;
+    QTabBar *tcFilter;
+    kvui::TkvGrid *grid;
+    QGroupBox *gbPapier, *gbElektr, *gbEbene;
+    QComboBox *cbVorlage, *cbVorlageE;
+    QRadioButton *rbMolkerei, *rbLieferant, *rbInfoEmpf;
+    QCheckBox *cbSammeldruck;
+    QTabWidget *pcDetail;
+    TfrListeArt *frListeArt; // page "Parameter": the sample overview's conditions
+    QPushButton *btnNeu, *btnKopie, *btnLoeschen, *btnVorgabe, *btnDrVorlage, *btnOK, *btnAbbrechen, *btnUebernehmen;
+
     void reload(int locateId = 0);
     void rowChanged();
     void setEditing(bool on);
