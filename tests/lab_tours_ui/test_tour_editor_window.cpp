@@ -187,10 +187,10 @@ TEST_P(TourEditorWindow, LoadsWithItsRulesFootersAndTabsThenFinishes)
 
     // the built-in layouts decide the value columns and the list kind of the print
     const auto shown = [&f](const char *field) { return f.Grid()->ColumnVisible(f.Grid()->Model()->ColumnOfField(QString::fromLatin1(field))); };
-    EXPECT_EQ(f.ListenArt, 6);
+    EXPECT_EQ(f.ListenArt(), 6);
     EXPECT_TRUE(shown("ZELLEN"));
     f.SetLayoutTab(1);
-    EXPECT_EQ(f.ListenArt, 7);
+    EXPECT_EQ(f.ListenArt(), 7);
     EXPECT_TRUE(shown("FETT"));
     EXPECT_TRUE(shown("VFETT"));
     EXPECT_FALSE(shown("ZELLEN"));
@@ -199,7 +199,7 @@ TEST_P(TourEditorWindow, LoadsWithItsRulesFootersAndTabsThenFinishes)
     EXPECT_EQ(f.findChild<QTabBar *>("tcTourAWerte")->currentIndex(), 1) << "the tab index stays where the layout exists";
     f.SetFilterTab(0);
     f.SetLayoutTab(2);
-    EXPECT_EQ(f.ListenArt, 8);
+    EXPECT_EQ(f.ListenArt(), 8);
     EXPECT_TRUE(shown("ZELLEN"));
     EXPECT_FALSE(shown("FETT"));
     f.ShowVorprobe(false);
@@ -267,10 +267,10 @@ TEST_P(TourEditorWindow, ATourWithAResultCannotBeDeletedCancelledOrRedated)
     QApplication::processEvents();
     f.Actions()->UpdateActions();
     EXPECT_FALSE(f.NoneTakenOver());
-    EXPECT_FALSE(f.acTourDel->isEnabled());
-    EXPECT_FALSE(f.acTourStorno->isEnabled());
-    EXPECT_FALSE(f.acAuswPDatum->isEnabled());
-    EXPECT_FALSE(f.btnTourDel->isEnabled());
+    EXPECT_FALSE(kvguitest::ChildNamed<QAction>(&f, "acTourDel")->isEnabled());
+    EXPECT_FALSE(kvguitest::ChildNamed<QAction>(&f, "acTourStorno")->isEnabled());
+    EXPECT_FALSE(kvguitest::ChildNamed<QAction>(&f, "acAuswPDatum")->isEnabled());
+    EXPECT_FALSE(kvguitest::ChildNamed<QPushButton>(&f, "btnTourDel")->isEnabled());
     EXPECT_FALSE(f.TourDel());
     EXPECT_FALSE(f.TourStorno());
     EXPECT_FALSE(f.ChangePDatum(QDate(2026, 3, 5)));
@@ -449,8 +449,8 @@ TEST_P(TourEditorWindow, UnbindingFailingPartWayFlagsTheWindowAtTheFirstChange)
     QApplication::processEvents();
     EXPECT_EQ(footer(f, "FETT"), QStringLiteral("4,20"));
     select(f, {rowOf(f, a), rowOf(f, b)}, "FETT");
-    ASSERT_TRUE(f.acBatchLabor_Del->isEnabled());
-    f.acBatchLabor_Del->trigger();
+    ASSERT_TRUE(kvguitest::ChildNamed<QAction>(&f, "acBatchLabor_Del")->isEnabled());
+    kvguitest::ChildNamed<QAction>(&f, "acBatchLabor_Del")->trigger();
     QApplication::processEvents();
     ASSERT_FALSE(boxes.texts.isEmpty());
     EXPECT_TRUE(boxes.texts.last().contains(QStringLiteral("gesperrt"))) << boxes.texts.last().toStdString();
@@ -486,7 +486,7 @@ TEST_P(TourEditorWindow, InformationModeOnlyShows)
     EXPECT_EQ(f.findChild<QPushButton *>("btnAbbrechen")->text(), QStringLiteral("Ende"));
     EXPECT_FALSE(f.findChild<QPushButton *>("btnOK")->isVisible());
     EXPECT_FALSE(f.findChild<QPushButton *>("btnFertig")->isVisible());
-    EXPECT_FALSE(f.btnTourDel->isVisible());
+    EXPECT_FALSE(kvguitest::ChildNamed<QPushButton>(&f, "btnTourDel")->isVisible());
     EXPECT_FALSE(f.acWert_Storno()->isVisible());
     tourEditorShot(f, "fm_TourBearb_info");
     f.findChild<QPushButton *>("btnAbbrechen")->click();
@@ -512,8 +512,8 @@ TEST_P(TourEditorWindow, CancellingTheTourMarksEveryRowAndFinishesIt)
     f.show();
     QApplication::processEvents();
     f.Actions()->UpdateActions();
-    ASSERT_TRUE(f.btnTourStorno->isEnabled());
-    f.btnTourStorno->click();
+    ASSERT_TRUE(kvguitest::ChildNamed<QPushButton>(&f, "btnTourStorno")->isEnabled());
+    kvguitest::ChildNamed<QPushButton>(&f, "btnTourStorno")->click();
     QApplication::processEvents();
     ASSERT_FALSE(boxes.texts.isEmpty());
     EXPECT_EQ(boxes.texts.first(), QStringLiteral("Tour \"14\" wirklich stornieren?"));
@@ -541,14 +541,14 @@ TEST_P(TourEditorWindow, BatchModeClosesOnlyWhenNoLaboratoryFileIsOpen)
     f.show();
     QApplication::processEvents();
     EXPECT_EQ(f.findChild<QPushButton *>("btnFertig")->text(), QStringLiteral("Tour abschließen"));
-    EXPECT_FALSE(f.Abschliessbar) << "its laboratory file is still at status 8";
+    EXPECT_FALSE(f.Abschliessbar()) << "its laboratory file is still at status 8";
     EXPECT_FALSE(f.findChild<QPushButton *>("btnFertig")->isEnabled());
     EXPECT_FALSE(f.TourEnde());
 
     exec(QStringLiteral("update KV_BATCHLAB set STATUS=9 where ID=%1").arg(lab));
     f.Load(t, 0, true);
     f.Actions()->UpdateActions();
-    EXPECT_TRUE(f.Abschliessbar);
+    EXPECT_TRUE(f.Abschliessbar());
     EXPECT_TRUE(f.findChild<QPushButton *>("btnFertig")->isEnabled());
     f.findChild<QPushButton *>("btnFertig")->click();
     QApplication::processEvents();
@@ -675,7 +675,7 @@ TEST_F(TourEditorEntry, TheSamplingDayOfTheWholeTourKeepsTheDateRange)
         dlg->btnOK->click();
         driven = true;
     });
-    f.acAuswPDatum->trigger();
+    kvguitest::ChildNamed<QAction>(&f, "acAuswPDatum")->trigger();
     EXPECT_TRUE(driven);
     EXPECT_EQ(boxes.texts, (QStringList{QStringLiteral("P-Datum liegt in der Zukunft!"), QStringLiteral("P-Datum muss >= \"01.01.11\" !")}));
     EXPECT_EQ(f.Kopf().FieldByName("PDATUM")->AsString(), QStringLiteral("05.03.26"));

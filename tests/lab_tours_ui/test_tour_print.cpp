@@ -16,6 +16,7 @@
 #include "lab/tours/ui/fm_ProbenZuordnen.h"
 #include "lab/tours/ui/fm_TourBearb.h"
 #include "lab/tours/ui/kvTourDruck.h"
+#include "platform/ui/kv_gui_test.h"
 #include "lab/tours/ui/kvToursEntries.h"
 #include "platform/report/kv_document.h"
 #include "platform/ui/kv_actions.h"
@@ -114,15 +115,15 @@ TEST_P(TourWindowsFromMenu, EditorOpensChooserAndAssignmentAndPrints)
             } else if (auto *ed = qobject_cast<TfmTourBearb *>(modal)) {
                 ed->Rows().Locate(QStringLiteral("PROBE"), ohneWerte);
                 ed->Actions()->UpdateActions();
-                EXPECT_TRUE(ed->acBatchLabor_AuswProbe->isEnabled());
-                ed->acBatchLabor_AuswProbe->trigger();
-                EXPECT_TRUE(ed->acBatchLabor_Add->isEnabled());
-                ed->acBatchLabor_Add->trigger();
+                EXPECT_TRUE(kvguitest::ChildNamed<QAction>(ed, "acBatchLabor_AuswProbe")->isEnabled());
+                kvguitest::ChildNamed<QAction>(ed, "acBatchLabor_AuswProbe")->trigger();
+                EXPECT_TRUE(kvguitest::ChildNamed<QAction>(ed, "acBatchLabor_Add")->isEnabled());
+                kvguitest::ChildNamed<QAction>(ed, "acBatchLabor_Add")->trigger();
                 ed->Print(false);
                 editorPrint = lastPrintText(QStringLiteral("editor"));
                 // the menu of the layout's list kind: the tour lists
-                ed->Druck->mAuswListe->popup(QPoint(0, 0));
-                QTimer::singleShot(50, ed, [ed] { ed->Druck->mAuswListe->close(); });
+                kvguitest::ChildNamed<TkvTourDruck>(ed, "Druck")->mAuswListe->popup(QPoint(0, 0));
+                QTimer::singleShot(50, ed, [ed] { kvguitest::ChildNamed<TkvTourDruck>(ed, "Druck")->mAuswListe->close(); });
                 ed->acAbbrechen()->trigger();
             } else if (auto *z = qobject_cast<TfmProbenZuordnen *>(modal)) {
                 z->wzLabordaten->ButtonClick(1);
@@ -188,27 +189,27 @@ TEST_P(TourWindowsFromMenu, TheListMenuFollowsTheLayoutAndStoresTheChoice)
     f.Load(t[0], 0, true);
     f.show();
     // layout "Alle": the tour lists of program list 6, the standard one active
-    EXPECT_EQ(f.ListenArt, 6);
-    EXPECT_EQ(f.Druck->Liste(), 9);
+    EXPECT_EQ(f.ListenArt(), 6);
+    EXPECT_EQ(kvguitest::ChildNamed<TkvTourDruck>(&f, "Druck")->Liste(), 9);
     QStringList items;
-    for (QAction *a : f.Druck->mAuswListe->actions())
+    for (QAction *a : kvguitest::ChildNamed<TkvTourDruck>(&f, "Druck")->mAuswListe->actions())
         if (!a->isSeparator())
             items << a->text();
     EXPECT_EQ(items.value(0), QStringLiteral("T001 - Tour"));
     EXPECT_EQ(items.last(), QStringLiteral("&neue Liste"));
     // layout "Keime": list kind 8 and its list
     f.SetLayoutTab(2);
-    EXPECT_EQ(f.ListenArt, 8);
-    EXPECT_EQ(f.Druck->Liste(), 11);
+    EXPECT_EQ(f.ListenArt(), 8);
+    EXPECT_EQ(kvguitest::ChildNamed<TkvTourDruck>(&f, "Druck")->Liste(), 11);
     f.Print(true);
     EXPECT_EQ(editors_, 1);
     const QString t11 = lastPrintText(QStringLiteral("keime"));
     EXPECT_TRUE(t11.contains(QStringLiteral("73000001"))) << t11.toStdString();
     // choosing a list stores it for the user and prints it
-    f.Druck->ChooseListe(11);
+    kvguitest::ChildNamed<TkvTourDruck>(&f, "Druck")->ChooseListe(11);
     EXPECT_EQ(printed_.size(), 2);
     EXPECT_EQ(scalar(QStringLiteral("select max(LISTE) from KV_NUTZER_PRGLST where PRGLST=8")).toInt(), 11);
-    for (QAction *a : f.Druck->mAuswListe->actions())
+    for (QAction *a : kvguitest::ChildNamed<TkvTourDruck>(&f, "Druck")->mAuswListe->actions())
         if (a->isCheckable()) {
             EXPECT_EQ(a->isChecked(), a->data().toInt() == 11) << a->text().toStdString();
         }

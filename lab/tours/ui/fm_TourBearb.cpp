@@ -181,9 +181,9 @@ std::array<QStringList, 3> TfmTourBearb::LayoutFields() const
 
 void TfmTourBearb::LayoutChosen(int listKind)
 {
-    ListenArt = listKind;
+    listenArt_ = listKind;
     if (Druck)
-        Druck->SetListenArt(ListenArt);
+        Druck->SetListenArt(listenArt_);
 }
 
 void TfmTourBearb::PrepareFields()
@@ -259,7 +259,7 @@ void TfmTourBearb::BuildActions()
     const auto always = [] { return true; };
     AddAction(acTourFertig, QStringLiteral("Fertig"), QStringLiteral("Tour Fertig"), true,
               [this] { return Modified() || CurrentStatus() != 2; }, [this] { TourFertig(); });
-    AddAction(acTourEnde, QStringLiteral("Tour abschließen"), {}, true, [this] { return Abschliessbar; }, [this] { TourEnde(); });
+    AddAction(acTourEnde, QStringLiteral("Tour abschließen"), {}, true, [this] { return abschliessbar_; }, [this] { TourEnde(); });
     AddAction(acTourStorno, QStringLiteral("Tour stornieren"), QStringLiteral("Tour stornieren und fertig setzen"), true,
               [this] { return NoneTakenOver(); }, [this] { TourStorno(); });
     AddAction(acTourDel, QStringLiteral("Tour löschen"), {}, true, [this] { return NoneTakenOver(); }, [this] { TourDel(); });
@@ -310,6 +310,13 @@ void TfmTourBearb::BuildActions()
     ToolBar()->addAction(labMenu->menuAction());
     ToolBar()->addActions({acInfoLieferant(), acFindBarcode()});
     ToolBar()->addWidget(Druck->CreateButton(ToolBar()));
+    // the parts by name, as the tests find them
+    const std::pair<QObject *, const char *> parts[] = {
+        {acTourFertig, "acTourFertig"},     {acTourEnde, "acTourEnde"},   {acTourStorno, "acTourStorno"},
+        {acTourDel, "acTourDel"},           {acAuswPDatum, "acAuswPDatum"}, {acBatchLabor_Add, "acBatchLabor_Add"},
+        {acBatchLabor_AuswProbe, "acBatchLabor_AuswProbe"}, {acBatchLabor_Del, "acBatchLabor_Del"}, {Druck, "Druck"}};
+    for (const auto &[part, name] : parts)
+        part->setObjectName(QString::fromLatin1(name));
     Grid()->View()->addActions({acProbe_Edit(), acWert_Ruecksetzen(), acWert_SProbe(), acWert_Storno(), acWert_Del(), acHemmstoff(),
                                labMenu->menuAction(), acInfoLieferant(), acFindBarcode()});
 
@@ -349,19 +356,19 @@ void TfmTourBearb::LoadHeader()
 
 void TfmTourBearb::RecalcBegin()
 {
-    Abschliessbar = true;
+    abschliessbar_ = true;
 }
 
 void TfmTourBearb::RecalcRow(const TDataSet &row)
 {
     const TField *s = row.FieldByName(QStringLiteral("BATCHLAB_S"));
     if (!s->IsNull() && s->AsInteger() <= 8)
-        Abschliessbar = false;
+        abschliessbar_ = false;
 }
 
 void TfmTourBearb::SetInfomodus(bool on)
 {
-    Infomodus = on;
+    infomodus_ = on;
     if (on) {
         ShowOnly(QStringLiteral("Tour - Info"));
     } else {
@@ -409,7 +416,7 @@ bool TfmTourBearb::tourNrConfirm(const QString &question)
 
 bool TfmTourBearb::TourEnde()
 {
-    if (!Abschliessbar || !tourNrConfirm(QStringLiteral("Tour \"%1\" wirklich abschließen?")))
+    if (!abschliessbar_ || !tourNrConfirm(QStringLiteral("Tour \"%1\" wirklich abschließen?")))
         return false;
     // the pending marks go with the state in one commit, as the batch editor closes its batch
     return CommitAndClose([&] {
@@ -500,7 +507,7 @@ bool TfmTourBearb::BatchLaborAuswProbe()
 
 void TfmTourBearb::Print(bool design)
 {
-    Druck->SetListenArt(ListenArt);
+    Druck->SetListenArt(listenArt_);
     Druck->Print(design);
 }
 

@@ -36,25 +36,9 @@ public:
     // Prints the tour with the chosen list of the layout's list kind (design: the layout editor).
     void Print(bool design);
 
-    // The dairy choice (-1: none chosen).
-    static std::function<int(QWidget *owner)> ChooseMolkerei;
-
-    bool Abschliessbar = true;
-    bool Infomodus = false;
-    int ListenArt = 6;
-
-    QWidget *edMolkerei = nullptr;
-    // the header's dairy (the dairy search, also the choice of another dairy) and the grid's
-    // texts of suppliers, inhibitor results, marks and reasons (after the datasets: they go first)
-    TkvSearchBox sbKopf;
-    TkvSearchBox sbTour;
-
-    QLabel *lStatus = nullptr;
-    QPushButton *btnTourDel = nullptr, *btnTourStorno = nullptr;
-    QToolButton *btnMolkerei = nullptr, *btnPDatum = nullptr, *btnLabor = nullptr, *btnAuswLabor = nullptr;
-    QAction *acTourFertig, *acTourEnde, *acTourStorno, *acTourDel, *acAuswMolkerei, *acAuswPDatum, *acBatchLab, *acAuswBatchLab;
-    QAction *acBatchLabor_Add, *acBatchLabor_AuswProbe, *acBatchLabor_Del;
-    TkvTourDruck *Druck = nullptr;
+    // Whether the tour may be closed ("Tour abschließen"), and the kind of its print lists.
+    bool Abschliessbar() const { return abschliessbar_; }
+    int ListenArt() const { return listenArt_; }
 
 protected:
     QWidget *HeaderWidget(const TkvHeaderSlot &slot) override;
@@ -70,6 +54,26 @@ protected:
     void RecalcRow(const TDataSet &row) override;
 
 private:
+    // The dairy choice (-1: none chosen).
+    static std::function<int(QWidget *owner)> ChooseMolkerei;
+
+    bool abschliessbar_ = true;
+    bool infomodus_ = false;
+    int listenArt_ = 6;
+
+    QWidget *edMolkerei = nullptr;
+    // the header's dairy (the dairy search, also the choice of another dairy) and the grid's
+    // texts of suppliers, inhibitor results, marks and reasons (after the datasets: they go first)
+    TkvSearchBox sbKopf;
+    TkvSearchBox sbTour;
+
+    QLabel *lStatus = nullptr;
+    QPushButton *btnTourDel = nullptr, *btnTourStorno = nullptr;
+    QToolButton *btnMolkerei = nullptr, *btnPDatum = nullptr, *btnLabor = nullptr, *btnAuswLabor = nullptr;
+    QAction *acTourFertig, *acTourEnde, *acTourStorno, *acTourDel, *acAuswMolkerei, *acAuswPDatum, *acBatchLab, *acAuswBatchLab;
+    QAction *acBatchLabor_Add, *acBatchLabor_AuswProbe, *acBatchLabor_Del;
+    TkvTourDruck *Druck = nullptr;
+
     bool tourNrConfirm(const QString &question);
     QString tourNr() const;
     void chooseMolkerei();
