@@ -47,6 +47,9 @@ QString batchInfoPdfText(const QString &file)
     return QString::fromUtf8(p.readAllStandardOutput()).simplified();
 }
 
+// The laboratory file's rows, as its grid shows them.
+TDataSet &batchRows(QWidget &f) { return *kvguitest::ChildNamed<kvui::TkvGrid>(&f, "vLabBatch")->DataSource()->DataSet(); }
+
 class LabBatchProgram : public ProgramOn<ToursUiDb> {
 protected:
     LabBatchProgram() : ProgramOn(true) {}
@@ -85,8 +88,8 @@ protected:
     QString pdf() const { return tmp_.file(QStringLiteral("batch.pdf")); }
     int rowOfPNr(TfmInfoLabBatch &f, int pnr)
     {
-        for (int r = 0; r < f.qLabBatch.RecordCount(); ++r)
-            if (f.vLabBatch->Model()->RowValue(r, QStringLiteral("PNR_LAB")).toInt() == pnr)
+        for (int r = 0; r < batchRows(f).RecordCount(); ++r)
+            if (kvguitest::ChildNamed<kvui::TkvGrid>(&f, "vLabBatch")->Model()->RowValue(r, QStringLiteral("PNR_LAB")).toInt() == pnr)
                 return r;
         return -1;
     }
@@ -156,23 +159,24 @@ TEST_P(LabBatchProgram, InformationShowsTheFileReadOnlyWithTheResultSampleMarked
     f.show();
     QApplication::processEvents();
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Labordatei - Info"));
-    EXPECT_EQ(f.KopfEdits[QStringLiteral("BATCH_LABOR")]->text(), QStringLiteral("INFOLAB.DAT"));
-    EXPECT_EQ(f.KopfEdits[QStringLiteral("UDATUM")]->text(), d_.addDays(1).toString(QStringLiteral("dd.MM.yy")));
-    EXPECT_EQ(f.KopfEdits[QStringLiteral("PROBEN_LAB")]->text(), QStringLiteral("3"));
-    for (QLineEdit *e : std::as_const(f.KopfEdits))
-        EXPECT_TRUE(e->isReadOnly());
-    ASSERT_EQ(f.qLabBatch.RecordCount(), 3);
+    EXPECT_EQ(kvguitest::ChildNamed<QLineEdit>(&f, "edBATCH_LABOR")->text(), QStringLiteral("INFOLAB.DAT"));
+    EXPECT_EQ(kvguitest::ChildNamed<QLineEdit>(&f, "edUDATUM")->text(), d_.addDays(1).toString(QStringLiteral("dd.MM.yy")));
+    EXPECT_EQ(kvguitest::ChildNamed<QLineEdit>(&f, "edPROBEN_LAB")->text(), QStringLiteral("3"));
+    // the head's fields only show
+    for (QLineEdit *e : kvguitest::ChildNamed<QWidget>(&f, "pBatchKopf")->findChildren<QLineEdit *>())
+        EXPECT_TRUE(e->isReadOnly()) << e->objectName().toStdString();
+    ASSERT_EQ(batchRows(f).RecordCount(), 3);
     const int marked = rowOfPNr(f, 2);
     ASSERT_GE(marked, 0);
     for (int r = 0; r < 3; ++r)
         EXPECT_EQ(f.Highlighted(r), r == marked) << r;
-    EXPECT_EQ(f.vLabBatch->Model()->RowDisplayText(marked, QStringLiteral("MOLKEREI")), QStringLiteral("0071"));
-    EXPECT_EQ(f.vLabBatch->Model()->RowDisplayText(marked, QStringLiteral("LIEF_MOLK")).left(6), QStringLiteral("000712"));
-    EXPECT_FALSE(f.vLabBatch->Model()->RowDisplayText(marked, QStringLiteral("FETT")).isEmpty());
+    EXPECT_EQ(kvguitest::ChildNamed<kvui::TkvGrid>(&f, "vLabBatch")->Model()->RowDisplayText(marked, QStringLiteral("MOLKEREI")), QStringLiteral("0071"));
+    EXPECT_EQ(kvguitest::ChildNamed<kvui::TkvGrid>(&f, "vLabBatch")->Model()->RowDisplayText(marked, QStringLiteral("LIEF_MOLK")).left(6), QStringLiteral("000712"));
+    EXPECT_FALSE(kvguitest::ChildNamed<kvui::TkvGrid>(&f, "vLabBatch")->Model()->RowDisplayText(marked, QStringLiteral("FETT")).isEmpty());
     EXPECT_TRUE(f.LaktMode());
-    EXPECT_EQ(f.vLabBatch->Bands()[14].Caption, QStringLiteral("Lakt."));
+    EXPECT_EQ(kvguitest::ChildNamed<kvui::TkvGrid>(&f, "vLabBatch")->Bands()[14].Caption, QStringLiteral("Lakt."));
     // nothing can be edited
-    EXPECT_FALSE(f.vLabBatch->Model()->flags(f.vLabBatch->Model()->index(marked, 0)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(kvguitest::ChildNamed<kvui::TkvGrid>(&f, "vLabBatch")->Model()->flags(kvguitest::ChildNamed<kvui::TkvGrid>(&f, "vLabBatch")->Model()->index(marked, 0)) & Qt::ItemIsEditable);
     f.setWindowState(Qt::WindowNoState);
     f.resize(1280, 800);
     QApplication::processEvents();
@@ -193,20 +197,20 @@ TEST_P(LabBatchProgram, InformationShowsTheFileReadOnlyWithTheResultSampleMarked
         g.show();
         QApplication::processEvents();
         EXPECT_FALSE(g.LaktMode());
-        EXPECT_EQ(g.vLabBatch->Bands()[14].Caption, QStringLiteral("FFT"));
+        EXPECT_EQ(kvguitest::ChildNamed<kvui::TkvGrid>(&g, "vLabBatch")->Bands()[14].Caption, QStringLiteral("FFT"));
         const int r = rowOfPNr(g, 1);
         ASSERT_GE(r, 0);
-        const QString fft = g.vLabBatch->Model()->RowDisplayText(r, QStringLiteral("FFT"));
+        const QString fft = kvguitest::ChildNamed<kvui::TkvGrid>(&g, "vLabBatch")->Model()->RowDisplayText(r, QStringLiteral("FFT"));
         EXPECT_TRUE(fft.startsWith(QStringLiteral("8,6"))) << fft.toStdString();
-        EXPECT_EQ(g.vLabBatch->Model()->RowDisplayText(r, QStringLiteral("LAKT_FFT")), fft);
-        EXPECT_EQ(g.vLabBatch->Model()->RowDisplayText(r, QStringLiteral("LAKT_FFT_BKZ")),
-                  g.vLabBatch->Model()->RowDisplayText(r, QStringLiteral("FFT_BKZ")));
-        EXPECT_FALSE(g.vLabBatch->Model()->RowDisplayText(r, QStringLiteral("LAKT_FFT_BKZ")).isEmpty());
-        EXPECT_EQ(g.vLabBatch->Model()->RowDisplayText(r, QStringLiteral("LAKT_FFT_BGR")),
-                  g.vLabBatch->Model()->RowDisplayText(r, QStringLiteral("FFT_BGR")));
+        EXPECT_EQ(kvguitest::ChildNamed<kvui::TkvGrid>(&g, "vLabBatch")->Model()->RowDisplayText(r, QStringLiteral("LAKT_FFT")), fft);
+        EXPECT_EQ(kvguitest::ChildNamed<kvui::TkvGrid>(&g, "vLabBatch")->Model()->RowDisplayText(r, QStringLiteral("LAKT_FFT_BKZ")),
+                  kvguitest::ChildNamed<kvui::TkvGrid>(&g, "vLabBatch")->Model()->RowDisplayText(r, QStringLiteral("FFT_BKZ")));
+        EXPECT_FALSE(kvguitest::ChildNamed<kvui::TkvGrid>(&g, "vLabBatch")->Model()->RowDisplayText(r, QStringLiteral("LAKT_FFT_BKZ")).isEmpty());
+        EXPECT_EQ(kvguitest::ChildNamed<kvui::TkvGrid>(&g, "vLabBatch")->Model()->RowDisplayText(r, QStringLiteral("LAKT_FFT_BGR")),
+                  kvguitest::ChildNamed<kvui::TkvGrid>(&g, "vLabBatch")->Model()->RowDisplayText(r, QStringLiteral("FFT_BGR")));
         // the marks by their keys' short names, not their numbers
-        EXPECT_EQ(g.vLabBatch->Model()->RowDisplayText(r, QStringLiteral("LAKT_FFT_BKZ")), QStringLiteral("5"));
-        EXPECT_EQ(g.vLabBatch->Model()->RowDisplayText(r, QStringLiteral("LAKT_FFT_BGR")), QStringLiteral("V"));
+        EXPECT_EQ(kvguitest::ChildNamed<kvui::TkvGrid>(&g, "vLabBatch")->Model()->RowDisplayText(r, QStringLiteral("LAKT_FFT_BKZ")), QStringLiteral("5"));
+        EXPECT_EQ(kvguitest::ChildNamed<kvui::TkvGrid>(&g, "vLabBatch")->Model()->RowDisplayText(r, QStringLiteral("LAKT_FFT_BGR")), QStringLiteral("V"));
         g.setWindowState(Qt::WindowNoState);
         g.resize(1280, 800);
         QApplication::processEvents();
@@ -216,7 +220,7 @@ TEST_P(LabBatchProgram, InformationShowsTheFileReadOnlyWithTheResultSampleMarked
     TfmInfoLabBatch h(nullptr, dm_->db);
     h.Load(batch_, 0);
     EXPECT_TRUE(h.LaktMode());
-    for (int r = 0; r < h.qLabBatch.RecordCount(); ++r)
+    for (int r = 0; r < batchRows(h).RecordCount(); ++r)
         EXPECT_FALSE(h.Highlighted(r));
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
 }
@@ -231,7 +235,7 @@ TEST_P(LabBatchProgram, InformationReadsNoHistoryInFull)
     kv::fb::PlanRecorder recorder;
     TfmInfoLabBatch f(nullptr, dm_->db);
     f.Load(batch_, 2);
-    ASSERT_EQ(f.qLabBatch.RecordCount(), 3);
+    ASSERT_EQ(batchRows(f).RecordCount(), 3);
     const QStringList found = HistoryReadsInFull(recorder, HistoryIndexes(dm_->db));
     EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
 }
@@ -264,7 +268,7 @@ TEST_P(LabBatchProgram, InformationShowsMarksReasonsAndTheInhibitorByTheirKeys)
     } cases[] = {{"FETT_BKZ", "6"},     {"FETT_BGR", "D"},     {"HEMM", "P"}, {"HEMM_BKZ", "5"}, {"HEMM_BGR", "L"},
                  {"LAKT_FFT_BKZ", "5"}, {"LAKT_FFT_BGR", "V"}};
     for (const auto &c : cases)
-        EXPECT_EQ(f.vLabBatch->Model()->RowDisplayText(r, QString::fromLatin1(c.field)), QString::fromUtf8(c.text)) << c.field;
+        EXPECT_EQ(kvguitest::ChildNamed<kvui::TkvGrid>(&f, "vLabBatch")->Model()->RowDisplayText(r, QString::fromLatin1(c.field)), QString::fromUtf8(c.text)) << c.field;
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -281,11 +285,11 @@ TEST_P(LabBatchProgram, TabsChooseLayoutsAndListKindsAndPrintToPdf)
     f.setWindowState(Qt::WindowNoState);
     f.resize(1280, 800);
     QApplication::processEvents();
-    ASSERT_EQ(f.tcAWerte->count(), 4);
-    EXPECT_EQ(f.tcAWerte->tabText(3), QStringLiteral("Meine"));
+    ASSERT_EQ(kvguitest::ChildNamed<QTabBar>(&f, "tcAWerte")->count(), 4);
+    EXPECT_EQ(kvguitest::ChildNamed<QTabBar>(&f, "tcAWerte")->tabText(3), QStringLiteral("Meine"));
     auto visible = [&f](const char *field) {
-        const int c = f.vLabBatch->Model()->ColumnOfField(QString::fromLatin1(field));
-        return c >= 0 && f.vLabBatch->ColumnVisible(c);
+        const int c = kvguitest::ChildNamed<kvui::TkvGrid>(&f, "vLabBatch")->Model()->ColumnOfField(QString::fromLatin1(field));
+        return c >= 0 && kvguitest::ChildNamed<kvui::TkvGrid>(&f, "vLabBatch")->ColumnVisible(c);
     };
     struct TabCase {
         int tab;
@@ -294,7 +298,7 @@ TEST_P(LabBatchProgram, TabsChooseLayoutsAndListKindsAndPrintToPdf)
     } tabs[] = {{0, 15, true, false, true}, {1, 16, false, true, true}, {2, 17, true, true, false}, {3, 17, false, false, true}};
     for (const TabCase &c : tabs) {
         SCOPED_TRACE(c.tab);
-        f.tcAWerte->setCurrentIndex(c.tab);
+        kvguitest::ChildNamed<QTabBar>(&f, "tcAWerte")->setCurrentIndex(c.tab);
         EXPECT_EQ(f.ListenArt(), c.kind);
         EXPECT_EQ(visible("KEIME_O"), c.keime);
         EXPECT_EQ(visible("PNR_LAB"), c.pnrLab);
@@ -302,15 +306,15 @@ TEST_P(LabBatchProgram, TabsChooseLayoutsAndListKindsAndPrintToPdf)
         EXPECT_TRUE(visible("LFDNR")) << "always shown";
         EXPECT_FALSE(visible("FW_BKZ")) << "no such value in the view";
         EXPECT_FALSE(visible("BATCHPROBE"));
-        EXPECT_FALSE(f.mAuswListe->actions().isEmpty()) << "the lists of the kind and \"&neue Liste\"";
+        EXPECT_FALSE(kvguitest::ChildNamed<QMenu>(&f, "mAuswListe")->actions().isEmpty()) << "the lists of the kind and \"&neue Liste\"";
         QApplication::processEvents(); // the grid lays out its pinned part
         tourShot(&f, QStringLiteral("fm_InfoLabBatch_Tab%1").arg(c.tab));
     }
 
     // the first tab's list printed to the screen: read back from its PDF
-    f.tcAWerte->setCurrentIndex(0);
+    kvguitest::ChildNamed<QTabBar>(&f, "tcAWerte")->setCurrentIndex(0);
     int liste = 0;
-    for (QAction *a : f.mAuswListe->actions())
+    for (QAction *a : kvguitest::ChildNamed<QMenu>(&f, "mAuswListe")->actions())
         if (a->isCheckable() && !liste)
             liste = a->data().toInt();
     ASSERT_GT(liste, 0);
@@ -326,14 +330,14 @@ TEST_P(LabBatchProgram, TabsChooseLayoutsAndListKindsAndPrintToPdf)
         EXPECT_TRUE(text.contains(QLatin1String(bc))) << bc << "\n" << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Anzahl Proben 3"))) << text.toStdString();
     // "Druck" prints the same list again, the layout editor on request
-    f.acDruck->trigger();
+    kvguitest::ChildNamed<QAction>(&f, "acDruck")->trigger();
     EXPECT_EQ(previews_, 2);
-    f.acDruckVorlage->trigger();
+    kvguitest::ChildNamed<QAction>(&f, "acDruckVorlage")->trigger();
     EXPECT_EQ(editors_, 1);
 
     // "Zusatzanalyse" hands the rows the window shows (both parts of a separated file) with its
     // transaction to the export of additional analyses, no kind chosen
-    EXPECT_FALSE(f.acZusatzanalyse->isEnabled()) << "no export registered";
+    EXPECT_FALSE(kvguitest::ChildNamed<QAction>(&f, "acZusatzanalyse")->isEnabled()) << "no export registered";
     QList<int> exported;
     TDataSet *rows = nullptr;
     kv::fb::Transaction *rowsTr = nullptr;
@@ -347,16 +351,20 @@ TEST_P(LabBatchProgram, TabsChooseLayoutsAndListKindsAndPrintToPdf)
     {
         TfmInfoLabBatch g(nullptr, dm_->db);
         g.Load(batch_, 0);
-        ASSERT_TRUE(g.acZusatzanalyse->isEnabled());
-        g.acZusatzanalyse->trigger();
-        EXPECT_EQ(exported, (QList<int>{g.qLabBatch.RecordCount(), -1}));
-        EXPECT_EQ(rows, &g.qLabBatch);
-        EXPECT_EQ(rowsTr, &g.Tr);
+        QAction *zusatz = kvguitest::ChildNamed<QAction>(&g, "acZusatzanalyse");
+        ASSERT_TRUE(zusatz->isEnabled());
+        zusatz->trigger();
+        EXPECT_EQ(exported, (QList<int>{batchRows(g).RecordCount(), -1}));
+        // the rows the grid shows, with the transaction they were read in
+        EXPECT_EQ(rows, &batchRows(g));
+        auto *shown = dynamic_cast<ThvsFIBQuery *>(&batchRows(g));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(rowsTr, shown->Transaction());
     }
     kvWindowMessages::Unregister(kvWindowMessages::TEntry::ZuAnalyseExportRows);
 
     // "Anzeige einstellen" on the user's tab stores the changed layout for the user
-    f.tcAWerte->setCurrentIndex(3);
+    kvguitest::ChildNamed<QTabBar>(&f, "tcAWerte")->setCurrentIndex(3);
     TcxListenContainer::OnChooserShown() = [](TfmCxListenEditor &e) {
         e.Save();
         e.accept();

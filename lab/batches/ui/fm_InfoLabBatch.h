@@ -25,8 +25,6 @@ class TkvGrid;
 class TfmInfoLabBatch : public TfmLeer {
     Q_OBJECT
 public:
-    static const kvui::TkvFieldTable Fields;   // head (qBatchKopf)
-    static const kvui::TkvFieldTable Columns;  // grid (qLabBatch)
     static constexpr int LayoutKind = 18;
 
     TfmInfoLabBatch(QWidget *owner, kv::fb::Database &db);
@@ -47,6 +45,10 @@ public:
     // "Anzeige einstellen" on the current tab's layout.
     void SetupAnzeige();
 
+private:
+    static const kvui::TkvFieldTable Fields;   // head (qBatchKopf)
+    static const kvui::TkvFieldTable Columns;  // grid (qLabBatch)
+
     kv::fb::Transaction Tr;
     ThvsFIBQuery qBatchKopf;
     ThvsFIBQuery qLabBatch;
@@ -62,7 +64,6 @@ public:
     QAction *acBeenden = nullptr, *acDruck = nullptr, *acDruckVorlage = nullptr, *acDruckNeu = nullptr,
             *acDruckAuswahl = nullptr, *acZusatzanalyse = nullptr, *acSetupAnzeige = nullptr;
 
-private:
     void buildLayouts();
     void showKopf();
     void fillListMenu();
