@@ -6,12 +6,21 @@
 #include "lab/tours/ui/fm_ProbeAuswaehlen.h"
 #include "platform/fb/kv_fb_transaction.h"
 #include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_gui_test.h"
 #include "tours_ui_db.h"
 
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
 using namespace kvtest;
+
+namespace {
+
+// The sample chooser as a person meets it: the wizard's page shown, the samples its grid offers.
+QString chooserPage(QWidget &f) { return kvguitest::ChildNamed<ThvsWizard>(&f, "wzAuswahl")->ActivePage()->objectName(); }
+TDataSet &chooserRows(QWidget &f) { return *kvguitest::ChildNamed<kvui::TkvGrid>(&f, "grProben")->DataSource()->DataSet(); }
+
+} // namespace
 
 class SampleChooser : public ToursUiDb {
 protected:
@@ -73,14 +82,14 @@ TEST_P(SampleChooser, ATourSampleTakesABatchSampleAndIsRefusedASecondFat)
         f.show();
         EXPECT_EQ(f.windowTitle(), QStringLiteral("Laborprobe auswählen"));
         // the preselected file opens the samples page at once
-        ASSERT_EQ(f.wzAuswahl->ActivePage(), f.wpProben);
-        EXPECT_EQ(f.qProben.RecordCount(), 3);
-        EXPECT_EQ(f.Edits.value(QStringLiteral("BATCH_LABOR"))->text(), QStringLiteral("LAB3.DAT"));
+        ASSERT_EQ(chooserPage(f), QStringLiteral("wpProben"));
+        EXPECT_EQ(chooserRows(f).RecordCount(), 3);
+        EXPECT_EQ(kvguitest::ChildNamed<QLineEdit>(&f, "edBATCH_LABOR")->text(), QStringLiteral("LAB3.DAT"));
         tourShot(&f, QStringLiteral("chooser_labor"));
-        f.qProben.Last();
-        const int chosen = f.qProben.FieldByName(QStringLiteral("BATCHPROBE"))->AsInteger();
+        chooserRows(f).Last();
+        const int chosen = chooserRows(f).FieldByName(QStringLiteral("BATCHPROBE"))->AsInteger();
         ASSERT_TRUE(f.Choose());
-        EXPECT_EQ(f.ChosenId, chosen);
+        EXPECT_EQ(f.ChosenId(), chosen);
         EXPECT_EQ(f.ModalResult(), mrOk);
         tr.commit();
         EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PROBE_AWERTE where PROBE=%1 and BATCHPROBE=%2").arg(probe_[2]).arg(chosen)), 2);
@@ -92,7 +101,7 @@ TEST_P(SampleChooser, ATourSampleTakesABatchSampleAndIsRefusedASecondFat)
         TfmprobeAuswaehlen f(nullptr, db(), 5, &tr);
         f.Init(probe_[1], lab3_, true);
         f.show();
-        EXPECT_EQ(f.qProben.RecordCount(), 2) << "the sample that has a barcode now is no longer offered";
+        EXPECT_EQ(chooserRows(f).RecordCount(), 2) << "the sample that has a barcode now is no longer offered";
         EXPECT_FALSE(f.Choose());
         EXPECT_NE(f.ModalResult(), mrOk);
         EXPECT_EQ(boxes.texts.value(0), QStringLiteral("Die Tourenprobe hat schon Analysewerte dieser Analysearten: Fett, Eiw."));
@@ -111,25 +120,25 @@ TEST_P(SampleChooser, ABatchSampleTakesATourSampleWithoutBarcode)
     f.Init(bp, 0, false);
     f.show();
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Tourenprobe auswählen"));
-    EXPECT_EQ(f.wzAuswahl->ActivePage(), f.wpTour);
+    EXPECT_EQ(chooserPage(f), QStringLiteral("wpTour"));
     // without a tour the page stays
-    f.wzAuswahl->ButtonClick(1);
-    EXPECT_EQ(f.wzAuswahl->ActivePage(), f.wpTour);
+    kvguitest::ChildNamed<ThvsWizard>(&f, "wzAuswahl")->ButtonClick(1);
+    EXPECT_EQ(chooserPage(f), QStringLiteral("wpTour"));
     EXPECT_EQ(boxes.texts.value(0), QStringLiteral("Feld 'Auswahl Tour' muss einen Wert haben"));
     f.SetTour(tour2_);
-    EXPECT_EQ(f.Edits.value(QStringLiteral("TOUR_NR"))->text(), QStringLiteral("9"));
-    EXPECT_EQ(f.Edits.value(QStringLiteral("VPDATUM"))->text(), QStringLiteral("09.03.26"));
-    EXPECT_TRUE(f.Edits.value(QStringLiteral("MOLKEREI"))->text().contains(QStringLiteral("Molkerei 56")))
-        << f.Edits.value(QStringLiteral("MOLKEREI"))->text().toStdString();
+    EXPECT_EQ(kvguitest::ChildNamed<QLineEdit>(&f, "edTOUR_NR")->text(), QStringLiteral("9"));
+    EXPECT_EQ(kvguitest::ChildNamed<QLineEdit>(&f, "edVPDATUM")->text(), QStringLiteral("09.03.26"));
+    EXPECT_TRUE(kvguitest::ChildNamed<QLineEdit>(&f, "edMOLKEREI")->text().contains(QStringLiteral("Molkerei 56")))
+        << kvguitest::ChildNamed<QLineEdit>(&f, "edMOLKEREI")->text().toStdString();
     tourShot(&f, QStringLiteral("chooser_tour_page1"));
-    f.wzAuswahl->ButtonClick(1);
-    ASSERT_EQ(f.wzAuswahl->ActivePage(), f.wpProben);
-    ASSERT_EQ(f.qProben.RecordCount(), 1);
-    EXPECT_EQ(f.qProben.FieldByName(QStringLiteral("PROBE"))->AsInteger(), ohne);
+    kvguitest::ChildNamed<ThvsWizard>(&f, "wzAuswahl")->ButtonClick(1);
+    ASSERT_EQ(chooserPage(f), QStringLiteral("wpProben"));
+    ASSERT_EQ(chooserRows(f).RecordCount(), 1);
+    EXPECT_EQ(chooserRows(f).FieldByName(QStringLiteral("PROBE"))->AsInteger(), ohne);
     tourShot(&f, QStringLiteral("chooser_tour_page2"));
-    f.wzAuswahl->ButtonClick(1);
+    kvguitest::ChildNamed<ThvsWizard>(&f, "wzAuswahl")->ButtonClick(1);
     EXPECT_EQ(f.ModalResult(), mrOk);
-    EXPECT_EQ(f.ChosenId, ohne);
+    EXPECT_EQ(f.ChosenId(), ohne);
     tr.commit();
     // the batch sample has no barcode to pass on: only the values move
     EXPECT_TRUE(scalar(QStringLiteral("select BARCODE from KV_PROBE where ID=%1").arg(ohne)).isNull());

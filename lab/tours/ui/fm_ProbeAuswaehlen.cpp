@@ -54,21 +54,21 @@ TfmprobeAuswaehlen::TfmprobeAuswaehlen(QWidget *owner, kv::fb::Database &db, int
     Tr.setOwner(this, QStringLiteral("Tr"));
     setObjectName(QStringLiteral("fmprobeAuswaehlen"));
     // the pairing belongs to the caller's unit of work when it gives one
-    Transaction = transaction ? transaction : &Tr;
+    transaction_ = transaction ? transaction : &Tr;
     kvui::CreateFields(Fields, memSetup);
     memSetup.FieldByName(QStringLiteral("VPDATUM"))->OnGetText = [this](TField &f, QString &text, bool display) {
         text = display ? kvTourBearb::PDatumText(f.Value(), memSetup.FieldByName(QStringLiteral("BPDATUM"))->Value()) : f.AsString();
     };
     dsSetup.SetDataSet(&memSetup);
-    sbSetup.SetDatabase(&db_, Transaction);
+    sbSetup.SetDatabase(&db_, transaction_);
     sbSetup.SetDataSet(&memSetup);
     AddAdresse(sbSetup, QStringLiteral("MOLKEREI"), TKVAdresse::adMolkerei);
     sbSetup.AssignFields(&memSetup);
 
     qProben.SetDatabase(&db_);
-    qProben.SetTransaction(Transaction);
+    qProben.SetTransaction(transaction_);
     qProben.SetSQL(QStringLiteral("select * from KVP_I_BATCH(:ID, null) order by LFDNR"));
-    qProben.BeforeOpen = [this](TDataSet &) { qProben.SetSQL(kvProbenZuordnen::ChooserListSQL(LaborMode, ListId)); };
+    qProben.BeforeOpen = [this](TDataSet &) { qProben.SetSQL(kvProbenZuordnen::ChooserListSQL(laborMode_, listId_)); };
     qProben.AfterOpen = [this](TDataSet &) {
         kvui::ApplyToFields(ProbenFields, qProben);
         sbProben.AssignFields(&qProben);
@@ -76,7 +76,7 @@ TfmprobeAuswaehlen::TfmprobeAuswaehlen(QWidget *owner, kv::fb::Database &db, int
             f->OnGetText = [](TField &s, QString &text, bool) { text = s.IsNull() ? QString() : kvConstPWert::MaskText(s.AsLargeInt()); };
     };
     dsProben.SetDataSet(&qProben);
-    sbProben.SetDatabase(&db_, Transaction);
+    sbProben.SetDatabase(&db_, transaction_);
     sbProben.SetDataSet(&qProben);
     AddAdresse(sbProben, QStringLiteral("LIEF_MOLK"), TKVAdresse::adLieferant);
     AddAdresse(sbProben, QStringLiteral("MOLKEREI_ID"), TKVAdresse::adMolkerei);
@@ -122,7 +122,7 @@ TfmprobeAuswaehlen::TfmprobeAuswaehlen(QWidget *owner, kv::fb::Database &db, int
         allow = kvui::Guarded([this] {
             if (IsEditState(memSetup.State()))
                 memSetup.Post();
-            const char *key = LaborMode ? "BATCHLAB" : "TOUR";
+            const char *key = laborMode_ ? "BATCHLAB" : "TOUR";
             const TField *f = memSetup.FieldByName(QString::fromLatin1(key));
             if (f->IsNull() || f->AsInteger() <= 0)
                 RaiseInputError(QStringLiteral("Feld '%1' muss einen Wert haben").arg(kvui::FindFieldDef(Fields, QString::fromLatin1(key))->Caption));
@@ -145,14 +145,14 @@ TfmprobeAuswaehlen::~TfmprobeAuswaehlen()
     qProben.Close();
     memSetup.Close();
     // the window's own transaction holds nothing worth keeping after a cancel
-    if (Transaction == &Tr)
+    if (transaction_ == &Tr)
         Tr.rollbackIfActive();
 }
 
 void TfmprobeAuswaehlen::Init(int sampleId, int preselectId, bool laborMode)
 {
-    SampleId = sampleId;
-    LaborMode = laborMode;
+    sampleId_ = sampleId;
+    laborMode_ = laborMode;
     wpBatchLab->SetRuntimeVisible(laborMode);
     wpTour->SetRuntimeVisible(!laborMode);
     // the mode's first page now, so that a preselection can move on from it
@@ -165,11 +165,11 @@ void TfmprobeAuswaehlen::Init(int sampleId, int preselectId, bool laborMode)
         if ((laborMode ? labCols : tourCols).contains(c.FieldName))
             cols << c;
     grProben->SetColumns(cols);
-    if (!Transaction->active())
-        Transaction->start();
+    if (!transaction_->active())
+        transaction_->start();
     int tour = 0, batchLab = 0;
     {
-        Statement q(db_, *Transaction, QStringLiteral("select TOUR_ID as TOUR, BATCHLAB from KVP_I_PROBE(:P, :BP, 0)"));
+        Statement q(db_, *transaction_, QStringLiteral("select TOUR_ID as TOUR, BATCHLAB from KVP_I_PROBE(:P, :BP, 0)"));
         if (laborMode) {
             q.param(QStringLiteral("P")).setInteger(sampleId);
             q.param(QStringLiteral("BP")).setNull();
@@ -229,7 +229,7 @@ void TfmprobeAuswaehlen::fillBatchLab()
     const int id = memSetup.FieldByName(QStringLiteral("BATCHLAB"))->AsInteger();
     QVariant name, udatum;
     if (id >= 1) {
-        Statement q(db_, *Transaction, QStringLiteral("select BATCH_LABOR, UDATUM from KV_BATCHLAB where ID=:ID"));
+        Statement q(db_, *transaction_, QStringLiteral("select BATCH_LABOR, UDATUM from KV_BATCHLAB where ID=:ID"));
         q.param(QStringLiteral("ID")).setInteger(id);
         q.execute();
         if (q.next()) {
@@ -246,7 +246,7 @@ void TfmprobeAuswaehlen::fillTour()
     const int id = memSetup.FieldByName(QStringLiteral("TOUR"))->AsInteger();
     QVariant molkerei, nr, batchTw, von, bis;
     if (id >= 1) {
-        Statement q(db_, *Transaction, QStringLiteral("select A.MOLKEREI, A.TOUR as TOUR_NR, B.BATCH_TW from KV_TOUR A "
+        Statement q(db_, *transaction_, QStringLiteral("select A.MOLKEREI, A.TOUR as TOUR_NR, B.BATCH_TW from KV_TOUR A "
                                                       "left join KV_TWAGEN B on A.TWAGEN=B.ID where A.ID=:ID"));
         q.param(QStringLiteral("ID")).setInteger(id);
         q.execute();
@@ -255,7 +255,7 @@ void TfmprobeAuswaehlen::fillTour()
             nr = q.field(1).value();
             batchTw = q.field(2).value();
         }
-        Statement d(db_, *Transaction, QStringLiteral("select min(cast(B.PDATUM as DATE)) as VPDATUM, max(cast(B.PDATUM as DATE)) as BPDATUM "
+        Statement d(db_, *transaction_, QStringLiteral("select min(cast(B.PDATUM as DATE)) as VPDATUM, max(cast(B.PDATUM as DATE)) as BPDATUM "
                                                       "from KV_TOUR A left join KV_PROBE B on A.ID=B.TOUR where A.ID=:ID"));
         d.param(QStringLiteral("ID")).setInteger(id);
         d.execute();
@@ -295,9 +295,9 @@ void TfmprobeAuswaehlen::AuswTour()
 
 void TfmprobeAuswaehlen::SetListId(int id)
 {
-    if (id == ListId && qProben.Active())
+    if (id == listId_ && qProben.Active())
         return;
-    ListId = id;
+    listId_ = id;
     qProben.Close();
     qProben.Open();
 }
@@ -306,7 +306,7 @@ bool TfmprobeAuswaehlen::rowHasSample() const
 {
     if (!qProben.Active() || qProben.IsEmpty())
         return false;
-    const TField *f = qProben.FindField(LaborMode ? QStringLiteral("BATCHPROBE") : QStringLiteral("PROBE"));
+    const TField *f = qProben.FindField(laborMode_ ? QStringLiteral("BATCHPROBE") : QStringLiteral("PROBE"));
     return f && !f->IsNull() && f->AsInteger() > 0;
 }
 
@@ -314,11 +314,11 @@ bool TfmprobeAuswaehlen::Choose()
 {
     if (!rowHasSample())
         return false;
-    const int chosen = qProben.FieldByName(LaborMode ? QStringLiteral("BATCHPROBE") : QStringLiteral("PROBE"))->AsInteger();
-    const bool ok = kvui::Guarded([&] { kvProbenZuordnen::Choose(db_, *Transaction, SampleId, chosen, LaborMode, job_); });
+    const int chosen = qProben.FieldByName(laborMode_ ? QStringLiteral("BATCHPROBE") : QStringLiteral("PROBE"))->AsInteger();
+    const bool ok = kvui::Guarded([&] { kvProbenZuordnen::Choose(db_, *transaction_, sampleId_, chosen, laborMode_, job_); });
     if (!ok)
         return false;
-    ChosenId = chosen;
+    chosenId_ = chosen;
     SetModalResult(mrOk);
     return true;
 }
@@ -333,7 +333,7 @@ int Execute(int sampleId, int preselectId, bool laborMode, kv::fb::Transaction *
     int chosen = 0;
     hvs_tools::ShowModalAndFree<TfmprobeAuswaehlen>(
         [&](TfmprobeAuswaehlen &f) { f.Init(sampleId, preselectId, laborMode); },
-        hvs_tools::AfterShow([&](TfmprobeAuswaehlen &f, int result) { chosen = result == mrOk ? f.ChosenId : 0; }), nullptr, db,
+        hvs_tools::AfterShow([&](TfmprobeAuswaehlen &f, int result) { chosen = result == mrOk ? f.ChosenId() : 0; }), nullptr, db,
         dmDB ? dmDB->GetAnmeldung(1) : 0, transaction);
     return chosen;
 }

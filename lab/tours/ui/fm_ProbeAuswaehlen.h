@@ -22,8 +22,6 @@ class TkvGrid;
 class TfmprobeAuswaehlen : public TfmLeer {
     Q_OBJECT
 public:
-    static const kvui::TkvFieldTable Fields;       // memSetup
-    static const kvui::TkvFieldTable ProbenFields; // qProben (the columns of both modes)
     // transaction: the caller's, or none for the window's own.
     TfmprobeAuswaehlen(QWidget *owner, kv::fb::Database &db, int job, kv::fb::Transaction *transaction);
     ~TfmprobeAuswaehlen() override;
@@ -40,11 +38,18 @@ public:
     void SetBatchLab(int id);
     void SetTour(int id);
 
-    bool LaborMode = true;
-    int SampleId = 0;
-    int ListId = 0;
-    int ChosenId = 0;
-    kv::fb::Transaction *Transaction = nullptr;
+    // The sample the current row was joined with by "Auswählen" (0: none).
+    int ChosenId() const { return chosenId_; }
+
+private:
+    static const kvui::TkvFieldTable Fields;       // memSetup
+    static const kvui::TkvFieldTable ProbenFields; // qProben (the columns of both modes)
+
+    bool laborMode_ = true;
+    int sampleId_ = 0;
+    int listId_ = 0;
+    int chosenId_ = 0;
+    kv::fb::Transaction *transaction_ = nullptr;
 
     kv::fb::Transaction Tr; // the window's own
     TMemData memSetup;
@@ -59,7 +64,6 @@ public:
     QHash<QString, QLineEdit *> Edits;
     kvui::TkvGrid *grProben = nullptr;
 
-private:
     void fillBatchLab();
     void fillTour();
     void showSetup();
