@@ -169,8 +169,8 @@ const RangeCase kRangeCases[] = {
          QApplication::processEvents();
          return std::shared_ptr<QWidget>(dlg);
      },
-     [](QWidget *w) { return settingsOf(w)->PageOf<TfrEinstLand>()->gridMW; },
-     [](QWidget *w) -> TDataSet & { return settingsOf(w)->PageOf<TfrEinstLand>()->qBL_MW; }, "ANZ_PROBEN", "70000", "70000",
+     [](QWidget *w) { return kvguitest::ChildNamed<kvui::TkvGrid>(settingsOf(w)->PageOf<TfrEinstLand>(), "gridMW"); },
+     [](QWidget *w) -> TDataSet & { return *kvguitest::ChildNamed<kvui::TkvGrid>(settingsOf(w)->PageOf<TfrEinstLand>(), "gridMW")->DataSource()->DataSet(); }, "ANZ_PROBEN", "70000", "70000",
      "-32768 bis 32767.", [](QWidget *w) { settingsOf(w)->btnSpeichern->click(); },
      "select ANZ_PROBEN from KV_BLAND_MW where ART=5 and %1=%1", "2"},
 };
@@ -314,11 +314,11 @@ TEST_P(ValueRanges, ANewLaboratorySetsUpItsRatingAndWarningLetterOnThePages)
         ASSERT_TRUE(dlg.SelectNode(QStringLiteral("Bundesland")));
         auto *page = dlg.PageOf<TfrEinstLand>();
         EXPECT_EQ(page->Land(), 3) << "the state chosen on the laboratory page";
-        page->actNeu->trigger();
-        page->qBL_MW.FieldByName(QStringLiteral("ART"))->SetText(QStringLiteral("GPkt."));
-        page->qBL_MW.FieldByName(QStringLiteral("MW"))->SetText(QStringLiteral("A"));
-        page->qBL_MW.FieldByName(QStringLiteral("ANZ_PROBEN"))->SetText(QStringLiteral("1"));
-        page->qBL_MW.FieldByName(QStringLiteral("ANZ_MON"))->SetText(QStringLiteral("1"));
+        kvguitest::ChildNamed<QAction>(page, "actNeu")->trigger();
+        kvguitest::ChildNamed<kvui::TkvGrid>(page, "gridMW")->DataSource()->DataSet()->FieldByName(QStringLiteral("ART"))->SetText(QStringLiteral("GPkt."));
+        kvguitest::ChildNamed<kvui::TkvGrid>(page, "gridMW")->DataSource()->DataSet()->FieldByName(QStringLiteral("MW"))->SetText(QStringLiteral("A"));
+        kvguitest::ChildNamed<kvui::TkvGrid>(page, "gridMW")->DataSource()->DataSet()->FieldByName(QStringLiteral("ANZ_PROBEN"))->SetText(QStringLiteral("1"));
+        kvguitest::ChildNamed<kvui::TkvGrid>(page, "gridMW")->DataSource()->DataSet()->FieldByName(QStringLiteral("ANZ_MON"))->SetText(QStringLiteral("1"));
         QApplication::processEvents();
         KeepPicture(&dlg, QStringLiteral("federal_state_mean_rule"));
         dlg.btnSpeichern->click();

@@ -4,6 +4,7 @@
 #include "foundation/kvException.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
 #include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_gui_test.h"
 #include "settings_db.h"
 #include "shell/settings/ui/fm_Einstellungen.h"
 #include "shell/settings/ui/fr_Anzeige.h"
@@ -102,6 +103,9 @@ TEST_P(SettingsStyles, AFailedSaveLeavesTheStylesAsTheyWere)
     EXPECT_EQ(entry(2).Style->Color, before);
 }
 
+// The rows a grid of the federal-state page shows (the grid by the name it was built with).
+TDataSet &landRows(QWidget *page, const char *grid) { return *kvguitest::ChildNamed<kvui::TkvGrid>(page, grid)->DataSource()->DataSet(); }
+
 class SettingsLand : public SettingsTest {
 protected:
     void setLand(int land) { exec(QStringLiteral("update KV_ADRESSE set LAND=%1 where ID=1").arg(land)); }
@@ -123,18 +127,18 @@ TEST_P(SettingsLand, TheDeliveryBlockPlanRefusesEarlyAndDoubleDates)
     EXPECT_TRUE(page->AddLiefersperre(QDate(2017, 2, 1), QDate(2017, 2, 28)));
     EXPECT_FALSE(page->AddLiefersperre(QDate(2017, 2, 1), QDate(2017, 3, 5)));
     EXPECT_TRUE(boxes_.has("E: Liefersperrdatum für Bewertungsmonat schon vorhanden!"));
-    EXPECT_EQ(page->qBL_LSperre.RecordCount(), 1);
+    EXPECT_EQ(landRows(page, "gridLSperre").RecordCount(), 1);
     // mean rules: the distance limits only for kinds 1 and 2
     page->NeuMW();
-    page->qBL_MW.FieldByName("ART")->SetAsInteger(5);
-    EXPECT_TRUE(page->qBL_MW.FieldByName("MAA_MIN")->ReadOnly);
-    EXPECT_ANY_THROW(page->qBL_MW.FieldByName("MAA_MIN")->SetAsInteger(3));
-    page->qBL_MW.Post();
+    landRows(page, "gridMW").FieldByName("ART")->SetAsInteger(5);
+    EXPECT_TRUE(landRows(page, "gridMW").FieldByName("MAA_MIN")->ReadOnly);
+    EXPECT_ANY_THROW(landRows(page, "gridMW").FieldByName("MAA_MIN")->SetAsInteger(3));
+    landRows(page, "gridMW").Post();
     page->NeuMW();
-    page->qBL_MW.FieldByName("ART")->SetAsInteger(1);
-    EXPECT_FALSE(page->qBL_MW.FieldByName("MAA_MIN")->ReadOnly);
-    page->qBL_MW.FieldByName("MAA_MIN")->SetAsInteger(3);
-    page->qBL_MW.Post();
+    landRows(page, "gridMW").FieldByName("ART")->SetAsInteger(1);
+    EXPECT_FALSE(landRows(page, "gridMW").FieldByName("MAA_MIN")->ReadOnly);
+    landRows(page, "gridMW").FieldByName("MAA_MIN")->SetAsInteger(3);
+    landRows(page, "gridMW").Post();
     KeepPicture(page, QStringLiteral("bundesland"));
     dlg.done(mrOk);
     EXPECT_EQ(count("select count(*) from KV_BLAND_LSPERRE P join KV_BLAND B on B.ID=P.BLAND "
@@ -154,19 +158,19 @@ TEST_P(SettingsLand, MeanRulesChooseKindsByTextAndNameADuplicate)
     ASSERT_TRUE(dlg.SelectNode("Bundesland"));
     auto *page = dlg.PageOf<TfrEinstLand>();
     for (const char *f : {"ART", "MW"}) {
-        const int col = page->gridMW->Model()->ColumnOfField(f);
+        const int col = kvguitest::ChildNamed<kvui::TkvGrid>(page, "gridMW")->Model()->ColumnOfField(f);
         ASSERT_GE(col, 0);
-        EXPECT_NE(dynamic_cast<TkvSearchDelegate *>(page->gridMW->View()->itemDelegateForColumn(col)), nullptr) << f;
+        EXPECT_NE(dynamic_cast<TkvSearchDelegate *>(kvguitest::ChildNamed<kvui::TkvGrid>(page, "gridMW")->View()->itemDelegateForColumn(col)), nullptr) << f;
     }
     page->NeuMW();
-    page->qBL_MW.FieldByName("ART")->SetText("fett");
-    page->qBL_MW.FieldByName("MW")->SetText("robust");
-    EXPECT_EQ(page->qBL_MW.FieldByName("ART")->AsInteger(), 1);
-    EXPECT_EQ(page->qBL_MW.FieldByName("MW")->AsInteger(), 1);
-    page->qBL_MW.Post();
+    landRows(page, "gridMW").FieldByName("ART")->SetText("fett");
+    landRows(page, "gridMW").FieldByName("MW")->SetText("robust");
+    EXPECT_EQ(landRows(page, "gridMW").FieldByName("ART")->AsInteger(), 1);
+    EXPECT_EQ(landRows(page, "gridMW").FieldByName("MW")->AsInteger(), 1);
+    landRows(page, "gridMW").Post();
     page->NeuMW();
-    page->qBL_MW.FieldByName("ART")->SetText("F");
-    EXPECT_ANY_THROW(page->qBL_MW.Post());
+    landRows(page, "gridMW").FieldByName("ART")->SetText("F");
+    EXPECT_ANY_THROW(landRows(page, "gridMW").Post());
     // named as the cell shows the kind, not by its number
     EXPECT_TRUE(boxes_.has(QStringLiteral("E: Probenart \"F - Fett\" schon vorhanden!"))) << boxes_.shown.join('\n').toStdString();
 }
@@ -184,9 +188,9 @@ TEST_P(SettingsLand, TheRatingMonthFromTheCalendar)
     if (auto *tabs = page->findChild<QTabWidget *>())
         tabs->setCurrentIndex(tabs->count() - 1);
     QApplication::processEvents();
-    page->edBewMonat->SetMonat(QDate(2017, 5, 1));
-    page->edBewMonat->ShowKalender();
-    QCalendarWidget *cal = page->edBewMonat->Kalender();
+    kvguitest::ChildNamed<TkvMonatEingabe>(page, "edBewMonat")->SetMonat(QDate(2017, 5, 1));
+    kvguitest::ChildNamed<TkvMonatEingabe>(page, "edBewMonat")->ShowKalender();
+    QCalendarWidget *cal = kvguitest::ChildNamed<TkvMonatEingabe>(page, "edBewMonat")->Kalender();
     ASSERT_NE(cal, nullptr);
     EXPECT_EQ(cal->selectedDate().month(), 5) << "opens on the set month";
     QApplication::processEvents();
@@ -198,11 +202,11 @@ TEST_P(SettingsLand, TheRatingMonthFromTheCalendar)
         shot.save(dir + "/bundesland_kalender.png");
     }
     emit cal->activated(QDate(2017, 2, 17)); // a double click on 17 February
-    EXPECT_EQ(page->edBewMonat->Monat(), QDate(2017, 2, 1));
-    page->edLiefersperre->setDate(QDate(2017, 2, 28));
-    page->btnHinzufuegen->click();
-    EXPECT_EQ(page->qBL_LSperre.RecordCount(), 1);
-    EXPECT_TRUE(page->edBewMonat->Monat().isNull()) << "emptied after adding";
+    EXPECT_EQ(kvguitest::ChildNamed<TkvMonatEingabe>(page, "edBewMonat")->Monat(), QDate(2017, 2, 1));
+    kvguitest::ChildNamed<kvui::TkvDateEdit>(page, "edLiefersperre")->setDate(QDate(2017, 2, 28));
+    kvguitest::ChildNamed<QPushButton>(page, "btnHinzufuegen")->click();
+    EXPECT_EQ(landRows(page, "gridLSperre").RecordCount(), 1);
+    EXPECT_TRUE(kvguitest::ChildNamed<TkvMonatEingabe>(page, "edBewMonat")->Monat().isNull()) << "emptied after adding";
     dlg.done(mrOk);
     EXPECT_EQ(count("select count(*) from KV_BLAND_LSPERRE where BEW_MONAT='2017-02-01' and LIEFERSPERRE='2017-02-28'"), 1);
 }
@@ -219,25 +223,25 @@ TEST_P(SettingsLand, AddingIsOfferedForAnInputAndARefusedDateEmptiesIt)
     if (auto *tabs = page->findChild<QTabWidget *>())
         tabs->setCurrentIndex(tabs->count() - 1);
     QApplication::processEvents();
-    page->Actions->UpdateActions();
-    EXPECT_FALSE(page->btnHinzufuegen->isEnabled()) << "nothing typed";
-    page->edBewMonat->SetMonat(QDate(2017, 2, 1));
+    page->UpdateActions();
+    EXPECT_FALSE(kvguitest::ChildNamed<QPushButton>(page, "btnHinzufuegen")->isEnabled()) << "nothing typed";
+    kvguitest::ChildNamed<TkvMonatEingabe>(page, "edBewMonat")->SetMonat(QDate(2017, 2, 1));
     QApplication::processEvents();
-    EXPECT_TRUE(page->btnHinzufuegen->isEnabled()) << "the input row is being edited";
+    EXPECT_TRUE(kvguitest::ChildNamed<QPushButton>(page, "btnHinzufuegen")->isEnabled()) << "the input row is being edited";
     // the date missing: the month stays for completing
-    page->btnHinzufuegen->click();
+    kvguitest::ChildNamed<QPushButton>(page, "btnHinzufuegen")->click();
     QApplication::processEvents();
     EXPECT_TRUE(boxes_.has(QStringLiteral("E: Eingabe Bewertungsmonat oder Liefersperrdatum fehlt!"))) << boxes_.shown.join('\n').toStdString();
-    EXPECT_EQ(page->edBewMonat->Monat(), QDate(2017, 2, 1));
+    EXPECT_EQ(kvguitest::ChildNamed<TkvMonatEingabe>(page, "edBewMonat")->Monat(), QDate(2017, 2, 1));
     // a date before the end of the rating month: refused, and the input emptied
-    page->edLiefersperre->setDate(QDate(2017, 2, 27));
-    page->btnHinzufuegen->click();
+    kvguitest::ChildNamed<kvui::TkvDateEdit>(page, "edLiefersperre")->setDate(QDate(2017, 2, 27));
+    kvguitest::ChildNamed<QPushButton>(page, "btnHinzufuegen")->click();
     QApplication::processEvents();
     EXPECT_TRUE(boxes_.has(QStringLiteral("E: Liefersperre liegt vor der Bewertung!"))) << boxes_.shown.join('\n').toStdString();
-    EXPECT_TRUE(page->edBewMonat->Monat().isNull());
-    EXPECT_TRUE(page->edLiefersperre->date().isNull());
-    EXPECT_FALSE(page->btnHinzufuegen->isEnabled());
-    EXPECT_EQ(page->qBL_LSperre.RecordCount(), 0);
+    EXPECT_TRUE(kvguitest::ChildNamed<TkvMonatEingabe>(page, "edBewMonat")->Monat().isNull());
+    EXPECT_TRUE(kvguitest::ChildNamed<kvui::TkvDateEdit>(page, "edLiefersperre")->date().isNull());
+    EXPECT_FALSE(kvguitest::ChildNamed<QPushButton>(page, "btnHinzufuegen")->isEnabled());
+    EXPECT_EQ(landRows(page, "gridLSperre").RecordCount(), 0);
     dlg.done(mrAbort);
 }
 
@@ -255,13 +259,13 @@ TEST_P(SettingsLand, AMeanRuleTypedWithTabsKeepsEveryValue)
     dlg.activateWindow();
     QApplication::setActiveWindow(&dlg);
     QApplication::processEvents();
-    page->Actions->UpdateActions();
-    ASSERT_TRUE(page->actNeu->isEnabled());
-    page->actNeu->trigger();
+    page->UpdateActions();
+    ASSERT_TRUE(kvguitest::ChildNamed<QAction>(page, "actNeu")->isEnabled());
+    kvguitest::ChildNamed<QAction>(page, "actNeu")->trigger();
     QApplication::processEvents();
-    QTableView *view = page->gridMW->View();
+    QTableView *view = kvguitest::ChildNamed<kvui::TkvGrid>(page, "gridMW")->View();
     view->setFocus();
-    view->setCurrentIndex(page->gridMW->IndexOf(page->gridMW->Model()->CurrentRow(), page->gridMW->Model()->ColumnOfField("ART")));
+    view->setCurrentIndex(kvguitest::ChildNamed<kvui::TkvGrid>(page, "gridMW")->IndexOf(kvguitest::ChildNamed<kvui::TkvGrid>(page, "gridMW")->Model()->CurrentRow(), kvguitest::ChildNamed<kvui::TkvGrid>(page, "gridMW")->Model()->ColumnOfField("ART")));
     QApplication::processEvents();
     auto type = [](const QString &text) {
         for (QChar ch : text) {
@@ -287,7 +291,7 @@ TEST_P(SettingsLand, AMeanRuleTypedWithTabsKeepsEveryValue)
     tab();
     type(QStringLiteral("3"));
     tab();
-    EXPECT_EQ(page->qBL_MW.FieldByName("MW")->AsInteger(), 4) << "GM, not GE";
+    EXPECT_EQ(landRows(page, "gridMW").FieldByName("MW")->AsInteger(), 4) << "GM, not GE";
     // "GM" computes no mean: the rule is refused, naming the kinds that do
     dlg.btnSpeichern->click();
     QApplication::processEvents();
@@ -296,7 +300,7 @@ TEST_P(SettingsLand, AMeanRuleTypedWithTabsKeepsEveryValue)
         << boxes_.shown.join('\n').toStdString();
     EXPECT_EQ(count("select count(*) from KV_BLAND_MW"), 0);
     ASSERT_TRUE(dlg.isVisible());
-    page->qBL_MW.FieldByName("MW")->SetText("GE");
+    landRows(page, "gridMW").FieldByName("MW")->SetText("GE");
     dlg.btnSpeichern->click();
     QApplication::processEvents();
     EXPECT_EQ(count("select ART from KV_BLAND_MW"), 5) << boxes_.shown.join('\n').toStdString();
@@ -332,15 +336,15 @@ TEST_P(SettingsLand, AStoredRuleWithoutMeanKindSavesAndGMIsRefused)
     auto *page = dlg.PageOf<TfrEinstLand>();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.mw);
-        ASSERT_TRUE(page->qBL_MW.Locate("ART", c.art));
-        page->qBL_MW.Edit();
-        page->qBL_MW.FieldByName("ANZ_PROBEN")->SetAsInteger(4);
+        ASSERT_TRUE(landRows(page, "gridMW").Locate("ART", c.art));
+        landRows(page, "gridMW").Edit();
+        landRows(page, "gridMW").FieldByName("ANZ_PROBEN")->SetAsInteger(4);
         QString refused;
         try {
-            page->qBL_MW.Post();
+            landRows(page, "gridMW").Post();
         } catch (const EkvExceptionEingabe &e) {
             refused = e.message();
-            page->qBL_MW.Cancel();
+            landRows(page, "gridMW").Cancel();
         }
         const QString says = c.saved ? QString()
                                      : QStringLiteral("Die Mittelwertart \"GM - geometrischer MW\" ergibt keinen Mittelwert!\n"
@@ -363,16 +367,16 @@ TEST_P(SettingsLand, WithoutStateNewIsDisabledAndCancelRollsBack)
         TfmEinstellungen dlg;
         ASSERT_TRUE(dlg.SelectNode("Bundesland"));
         auto *page = dlg.PageOf<TfrEinstLand>();
-        page->Actions->UpdateActions();
+        page->UpdateActions();
         EXPECT_EQ(page->Land(), 0);
-        EXPECT_FALSE(page->actNeu->isEnabled());
+        EXPECT_FALSE(kvguitest::ChildNamed<QAction>(page, "actNeu")->isEnabled());
     }
     setLand(1);
     TfmEinstellungen dlg;
     ASSERT_TRUE(dlg.SelectNode("Bundesland"));
     auto *page = dlg.PageOf<TfrEinstLand>();
-    page->Actions->UpdateActions();
-    EXPECT_TRUE(page->actNeu->isEnabled());
+    page->UpdateActions();
+    EXPECT_TRUE(kvguitest::ChildNamed<QAction>(page, "actNeu")->isEnabled());
     EXPECT_TRUE(page->AddLiefersperre(QDate(2017, 3, 1), QDate(2017, 4, 2)));
     dlg.done(mrAbort);
     EXPECT_EQ(count("select count(*) from KV_BLAND_LSPERRE"), 0);

@@ -20,6 +20,15 @@ using namespace walk;
 
 namespace {
 
+// A grid of the federal-state page by the name it was built with, and how many rows its open
+// rules show (on the window thread); the walk stops when the page has none.
+kvui::TkvGrid *landGrid(QWidget *page, const char *name) { return Need(page->findChild<kvui::TkvGrid *>(QString::fromLatin1(name)), name); }
+int landRowsShown(QWidget *page, const char *name)
+{
+    TDataSet *rows = landGrid(page, name)->DataSource()->DataSet();
+    return rows && rows->Active() ? rows->RecordCount() : -1;
+}
+
 class SettingsWalk : public WalkTest {
 protected:
     // The laboratory in Schleswig-Holstein (910), whose one mean rule is of the cells (911).
@@ -135,17 +144,17 @@ TEST_P(SettingsWalk, TheStatesMeanKindIsChosenFromItsListByF4)
         w.Gui([dlg] { dlg->SelectNode(QStringLiteral("Bundesland")); });
         auto *page = w.Gui([dlg] { return dlg->PageOf<TfrEinstLand>(); });
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(w.WaitUntil([page] { return page->qBL_MW.Active() && page->qBL_MW.RecordCount() == 1; }, 3000));
-        ASSERT_TRUE(w.Click([page] { return gridCell(page->gridMW, 0, QStringLiteral("ART")); }));
+        ASSERT_TRUE(w.WaitUntil([page] { return landRowsShown(page, "gridMW") == 1; }, 3000));
+        ASSERT_TRUE(w.Click([page] { return gridCell(landGrid(page, "gridMW"), 0, QStringLiteral("ART")); }));
         w.Key(Qt::Key_F4);
         const bool listed = w.WaitUntil([] { return !OpenListCell([](const QString &t) { return t.contains(QStringLiteral("Eiwei")); }).isEmpty(); }, 2000);
         w.Shot(QStringLiteral("settings_bundesland_kind_list"));
         ASSERT_TRUE(listed) << "F4 in the kind's cell opens its list: " << w.Gui([] { return OpenListTexts(); }).toStdString();
         EXPECT_TRUE(ChooseInOpenListByKeys(w, [](const QString &t) { return t.contains(QStringLiteral("Eiwei")); }));
-        EXPECT_TRUE(w.WaitUntil([page] { return gridText(page->gridMW, 0, QStringLiteral("ART")).contains(QStringLiteral("Eiw")); }, 2000))
-            << "the kind chosen: " << w.Gui([page] { return gridText(page->gridMW, 0, QStringLiteral("ART")); }).toStdString();
+        EXPECT_TRUE(w.WaitUntil([page] { return gridText(landGrid(page, "gridMW"), 0, QStringLiteral("ART")).contains(QStringLiteral("Eiw")); }, 2000))
+            << "the kind chosen: " << w.Gui([page] { return gridText(landGrid(page, "gridMW"), 0, QStringLiteral("ART")); }).toStdString();
         w.Shot(QStringLiteral("settings_bundesland_kind_chosen"));
-        ASSERT_TRUE(w.Click([page] { return toolRect(page->gridMW->parentWidget(), QStringLiteral("Speichern")); })) << "Speichern of the rule";
+        ASSERT_TRUE(w.Click([page] { return toolRect(landGrid(page, "gridMW")->parentWidget(), QStringLiteral("Speichern")); })) << "Speichern of the rule";
         ASSERT_TRUE(w.Click([dlg] { return ScreenRect(dlg->btnSpeichern); })) << "Speichern";
         if (w.WaitUntil([] { return ShownBox() != nullptr; }, 500)) {
             ADD_FAILURE() << "a message: " << w.Gui([] { return Need(ShownBox(), "a message box")->text(); }).toStdString();
@@ -182,8 +191,8 @@ TEST_P(SettingsWalk, SpeichernStoresTheRowStillBeingTyped)
         return [months](Walker &w, TfmEinstellungen *dlg) {
             auto *page = w.Gui([dlg] { return dlg->PageOf<TfrEinstLand>(); });
             ASSERT_NE(page, nullptr);
-            ASSERT_TRUE(w.WaitUntil([page] { return page->qBL_MW.Active() && page->qBL_MW.RecordCount() >= 1; }, 3000));
-            ASSERT_TRUE(w.Click([page] { return gridCell(page->gridMW, 0, QStringLiteral("MW")); }));
+            ASSERT_TRUE(w.WaitUntil([page] { return landRowsShown(page, "gridMW") >= 1; }, 3000));
+            ASSERT_TRUE(w.Click([page] { return gridCell(landGrid(page, "gridMW"), 0, QStringLiteral("MW")); }));
             w.Key(Qt::Key_Insert);
             w.Type(QStringLiteral("KZ"));
             w.Tab();

@@ -30,6 +30,13 @@ using kvWindowMessages::TEntry;
 // named: the walks are compiled as one unit
 namespace texts_walk {
 
+// How many mean rules the federal-state page's open grid shows (-1 while closed).
+int textsLandRows(QWidget *page)
+{
+    TDataSet *rows = Need(page->findChild<kvui::TkvGrid *>(QStringLiteral("gridMW")), "gridMW")->DataSource()->DataSet();
+    return rows && rows->Active() ? rows->RecordCount() : -1;
+}
+
 class TextsWalk : public WalkTest {
 protected:
     void states()
@@ -83,15 +90,15 @@ TEST_P(TextsWalk, TheFederalStatePageShowsItsTextsWhole)
         w.Gui([dlg] { dlg->SelectNode(QStringLiteral("Bundesland")); });
         auto *page = w.Gui([dlg] { return dlg->PageOf<TfrEinstLand>(); });
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(w.WaitUntil([page] { return page->qBL_MW.Active() && page->qBL_MW.RecordCount() == 2; }, 3000));
-        EXPECT_TRUE(w.WaitUntil([page] { return cutColumns(page->gridMW).isEmpty(); }, 2000))
-            << "cut: " << w.Gui([page] { return cutColumns(page->gridMW).join(QStringLiteral(", ")); }).toStdString();
+        ASSERT_TRUE(w.WaitUntil([page] { return textsLandRows(page) == 2; }, 3000));
+        EXPECT_TRUE(w.WaitUntil([page] { return cutColumns(Need(page->findChild<kvui::TkvGrid *>(QStringLiteral("gridMW")), "gridMW")).isEmpty(); }, 2000))
+            << "cut: " << w.Gui([page] { return cutColumns(Need(page->findChild<kvui::TkvGrid *>(QStringLiteral("gridMW")), "gridMW")).join(QStringLiteral(", ")); }).toStdString();
         w.Shot(QStringLiteral("texts_bundesland_mw"));
         ASSERT_TRUE(ClickTab(w, dlg, QStringLiteral("Liefersperre")));
         w.Settle(100);
-        EXPECT_TRUE(w.WaitUntil([page] { return cutColumns(page->gridLSperre).isEmpty(); }, 2000))
-            << "cut: " << w.Gui([page] { return cutColumns(page->gridLSperre).join(QStringLiteral(", ")); }).toStdString();
-        EXPECT_EQ(w.Gui([page] { return captionText(page->gridLSperre, 0, QStringLiteral("Bew.-Monat")); }), QStringLiteral("10/26"))
+        EXPECT_TRUE(w.WaitUntil([page] { return cutColumns(Need(page->findChild<kvui::TkvGrid *>(QStringLiteral("gridLSperre")), "gridLSperre")).isEmpty(); }, 2000))
+            << "cut: " << w.Gui([page] { return cutColumns(Need(page->findChild<kvui::TkvGrid *>(QStringLiteral("gridLSperre")), "gridLSperre")).join(QStringLiteral(", ")); }).toStdString();
+        EXPECT_EQ(w.Gui([page] { return captionText(Need(page->findChild<kvui::TkvGrid *>(QStringLiteral("gridLSperre")), "gridLSperre"), 0, QStringLiteral("Bew.-Monat")); }), QStringLiteral("10/26"))
             << "the month as every other month reads";
         w.Shot(QStringLiteral("texts_bundesland_sperre"));
 
@@ -354,8 +361,8 @@ TEST_P(TextsWalk, RefusalsSayWhatTheFieldWants)
         w.Gui([dlg] { dlg->SelectNode(QStringLiteral("Bundesland")); });
         auto *page = w.Gui([dlg] { return dlg->PageOf<TfrEinstLand>(); });
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(w.WaitUntil([page] { return page->qBL_MW.Active() && page->qBL_MW.RecordCount() == 1; }, 3000));
-        ASSERT_TRUE(w.Click([page] { return gridCell(page->gridMW, 0, QStringLiteral("MW")); }));
+        ASSERT_TRUE(w.WaitUntil([page] { return textsLandRows(page) == 1; }, 3000));
+        ASSERT_TRUE(w.Click([page] { return gridCell(Need(page->findChild<kvui::TkvGrid *>(QStringLiteral("gridMW")), "gridMW"), 0, QStringLiteral("MW")); }));
         w.Key(Qt::Key_F4);
         const bool listed = w.WaitUntil([] { return OpenList() != nullptr && !OpenListTexts().isEmpty(); }, 2000);
         w.Shot(QStringLiteral("texts_mean_kinds"));

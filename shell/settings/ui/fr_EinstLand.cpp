@@ -211,6 +211,13 @@ TfrEinstLand::TfrEinstLand(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->
     tabs->addTab(pgPlan, QStringLiteral("&Liefersperre"));
     connect(tabs, &QTabWidget::currentChanged, this, kvui::Slot([this] { hvs_dbtools::PostIfEditing(qBL_MW); }));
 
+    // the parts by name, as the tests and walks find them
+    const std::pair<QObject *, const char *> parts[] = {
+        {gridMW, "gridMW"},         {gridLSperre, "gridLSperre"},       {edBewMonat, "edBewMonat"},
+        {edLiefersperre, "edLiefersperre"}, {btnHinzufuegen, "btnHinzufuegen"}, {actNeu, "actNeu"}};
+    for (const auto &[part, name] : parts)
+        part->setObjectName(QString::fromLatin1(name));
+
     Actions = new kvui::TkvActionList(this);
     Actions->Add(actNeu, [this] { return land_ > 0 && !IsEditState(qBL_MW.State()); });
     Actions->Add(actSpeichern, [this] { return IsEditState(qBL_MW.State()); });
@@ -363,3 +370,5 @@ void TfrEinstLand::CancelSettings()
         hvs_dbtools::CancelIfEditing(*q);
     Tr.rollbackIfActive();
 }
+
+void TfrEinstLand::UpdateActions() { Actions->UpdateActions(); }

@@ -24,10 +24,25 @@ class TkvMonthEdit;
 class TfrEinstLand : public TfrcEinstellungen {
     Q_OBJECT
 public:
-    static const kvui::TkvFieldTable Fields;
-
     explicit TfrEinstLand(QWidget *owner = nullptr);
     ~TfrEinstLand() override;
+
+    void LoadSettings() override;
+    void SaveSettings() override;
+    void CancelSettings() override;
+
+    int Land() const { return land_; }
+    // Chooses the state (posting a pending edit first).
+    void ChooseLand(int land);
+    // The delivery-block plan's "Hinzufügen": false when the date was refused or already planned.
+    bool AddLiefersperre(const QDate &bewMonat, const QDate &liefersperre);
+    // "Neu" of the mean rules: creates the state row when missing.
+    void NeuMW();
+    // The commands' enabled states asked now, as the next key or click asks them.
+    void UpdateActions();
+
+private:
+    static const kvui::TkvFieldTable Fields;
 
     kv::fb::Transaction Tr;
     TkvEditQuery qBLand, qBL_MW, qBL_LSperre;
@@ -45,19 +60,6 @@ public:
     QAction *actHinzufuegen;
     kvui::TkvActionList *Actions;
 
-    void LoadSettings() override;
-    void SaveSettings() override;
-    void CancelSettings() override;
-
-    int Land() const { return land_; }
-    // Chooses the state (posting a pending edit first).
-    void ChooseLand(int land);
-    // The delivery-block plan's "Hinzufügen": false when the date was refused or already planned.
-    bool AddLiefersperre(const QDate &bewMonat, const QDate &liefersperre);
-    // "Neu" of the mean rules: creates the state row when missing.
-    void NeuMW();
-
-private:
     int ensureBLand();
     void reopenDetails();
     void setMwNachSperre(int value);
