@@ -54,13 +54,23 @@ void spNext(QWidget &f) { ChildNamed<ThvsWizard>(&f, "wzAuswahl")->BtnNext()->Bu
 void spBack(QWidget &f) { ChildNamed<ThvsWizard>(&f, "wzAuswahl")->BtnBack()->Button()->click(); }
 TDataSet &spSelection(QWidget &f) { return *ChildNamed<kvui::TkvDBMonthEdit>(&f, "edMonat")->DataSource()->DataSet(); }
 TfrListeArt &spConditions(QWidget &f) { return *ChildNamed<TfrListeArt>(&f, "frListeArt"); }
+// The collective print as a person meets it: its wizard's page shown, its selection as its "Monat"
+// editor shows it.
+QString cpPage(QWidget &f) { return ChildNamed<ThvsWizard>(&f, "wzSammeldruck")->ActivePage()->objectName(); }
+TDataSet &cpSelection(QWidget &f)
+{
+    auto *month = dynamic_cast<kvui::TkvDataAware *>(ChildNamed<QWidget>(&f, "edMONAT"));
+    if (!month)
+        throw std::runtime_error("the collective print's month is no field editor");
+    return *month->DataSource()->DataSet();
+}
 // The list administration's rows, as its grid shows them.
 TDataSet &spListRows(QWidget &f) { return *ChildNamed<kvui::TkvGrid>(&f, "grListe")->DataSource()->DataSet(); }
 QAbstractButton *spButton(QWidget &f, const char *caption)
 {
     QAbstractButton *b = ButtonByText(&f, QString::fromUtf8(caption));
     if (!b)
-        throw std::runtime_error(std::string("the single print shows no button ") + caption);
+        throw std::runtime_error(std::string("the window shows no button ") + caption);
     return b;
 }
 
@@ -191,22 +201,22 @@ TEST_P(ListWindows, CollectivePrintWindowShowsTheErrorPage)
     TfmLstSammeldruck f;
     f.SetLevel(2);
     f.show();
-    EXPECT_FALSE(f.wpAuswEben->RuntimeVisible());
-    EXPECT_EQ(f.wzSammeldruck->ActivePage(), f.wpAdresse);
-    f.memAusw.FieldByName("MONAT")->SetAsDate(QDate(2026, 1, 1));
-    f.wzSammeldruck->BtnNext()->Button()->click();
-    ASSERT_EQ(f.wzSammeldruck->ActivePage(), f.wpListen);
-    ASSERT_EQ(f.lvListen->topLevelItemCount(), 3);
-    EXPECT_EQ(f.lvListen->topLevelItem(0)->text(0), "MMA001");
-    f.lvListen->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(ChildNamed<ThvsWizardPage>(&f, "wpAuswEben")->RuntimeVisible());
+    EXPECT_EQ(cpPage(f), QStringLiteral("wpAdresse"));
+    cpSelection(f).FieldByName("MONAT")->SetAsDate(QDate(2026, 1, 1));
+    ChildNamed<ThvsWizard>(&f, "wzSammeldruck")->BtnNext()->Button()->click();
+    ASSERT_EQ(cpPage(f), QStringLiteral("wpListen"));
+    ASSERT_EQ(ChildNamed<QTreeWidget>(&f, "lvListen")->topLevelItemCount(), 3);
+    EXPECT_EQ(ChildNamed<QTreeWidget>(&f, "lvListen")->topLevelItem(0)->text(0), "MMA001");
+    ChildNamed<QTreeWidget>(&f, "lvListen")->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
     shot(f, "Sammeldruck_Listen");
-    f.wzSammeldruck->BtnNext()->Button()->click();
-    ASSERT_EQ(f.wzSammeldruck->ActivePage(), f.wpDruck);
+    ChildNamed<ThvsWizard>(&f, "wzSammeldruck")->BtnNext()->Button()->click();
+    ASSERT_EQ(cpPage(f), QStringLiteral("wpDruck"));
     EXPECT_EQ(f.ChosenLists(), (QList<int>{6, 41}));
-    EXPECT_EQ(f.mListe->toPlainText().count('\n'), 1);
-    f.btnFax->click();
-    EXPECT_EQ(f.wzSammeldruck->ActivePage(), f.wpFehler);
-    EXPECT_TRUE(f.mFehler->toPlainText().contains("Molkerei: 0013 / Liste: MMA001 (Angabe Fax-Nr. fehlt)"));
+    EXPECT_EQ(ChildNamed<QPlainTextEdit>(&f, "mListe")->toPlainText().count('\n'), 1);
+    spButton(f, "&Fax")->click();
+    EXPECT_EQ(cpPage(f), QStringLiteral("wpFehler"));
+    EXPECT_TRUE(ChildNamed<QPlainTextEdit>(&f, "mFehler")->toPlainText().contains("Molkerei: 0013 / Liste: MMA001 (Angabe Fax-Nr. fehlt)"));
     EXPECT_EQ(calls_, QStringList{"6/2012/3/4"});
     shot(f, "Sammeldruck_Fehler");
 }
@@ -217,10 +227,10 @@ TEST_P(ListWindows, CollectivePrintWithoutSubscriptionsStays)
     TfmLstSammeldruck f;
     f.SetLevel(4);
     f.show();
-    f.memAusw.FieldByName("MONAT")->SetAsDate(QDate(2026, 1, 1));
+    cpSelection(f).FieldByName("MONAT")->SetAsDate(QDate(2026, 1, 1));
     BoxRecorder boxes;
-    f.wzSammeldruck->BtnNext()->Button()->click();
-    EXPECT_EQ(f.wzSammeldruck->ActivePage(), f.wpAdresse);
+    ChildNamed<ThvsWizard>(&f, "wzSammeldruck")->BtnNext()->Button()->click();
+    EXPECT_EQ(cpPage(f), QStringLiteral("wpAdresse"));
     EXPECT_EQ(boxes.texts, QStringList{"Es wurde keine Liste für den Sammeldruck angemeldet!"});
 }
 
@@ -229,7 +239,7 @@ TEST_P(ListWindows, SinglePrintOfASupplierFaxGetsItsDispatchName)
     TfmLstEinzeldruck f;
     f.Preselect(3, 3);
     f.show();
-    EXPECT_EQ(spPage(f), "wpAdresse");
+    EXPECT_EQ(spPage(f), QStringLiteral("wpAdresse"));
     EXPECT_EQ(f.Key(), 3);
     EXPECT_TRUE(ChildNamed<QWidget>(&f, "edLieferant")->isVisible());
     EXPECT_TRUE(ChildNamed<QWidget>(&f, "edBisDatum")->isVisible());
@@ -245,7 +255,7 @@ TEST_P(ListWindows, SinglePrintOfASupplierFaxGetsItsDispatchName)
         spNext(f);
         EXPECT_EQ(boxes.texts, QStringList{"Eingabe Lieferant fehlt."});
     }
-    EXPECT_EQ(spPage(f), "wpAdresse");
+    EXPECT_EQ(spPage(f), QStringLiteral("wpAdresse"));
     // the supplier search's choice brings its dairy and address
     kvWindowMessages::Register(kvWindowMessages::TEntry::AuswLieferant, [](qintptr molkerei, qintptr) -> qintptr {
         return molkerei == 0 ? 3100 : 0;
@@ -259,7 +269,7 @@ TEST_P(ListWindows, SinglePrintOfASupplierFaxGetsItsDispatchName)
     EXPECT_TRUE(spButton(f, "Info")->isEnabled());
     shot(f, "Einzeldruck_Adresse");
     spNext(f);
-    ASSERT_EQ(spPage(f), "wpDruck");
+    ASSERT_EQ(spPage(f), QStringLiteral("wpDruck"));
     EXPECT_FALSE(ShownLabelStarting(&f, "Lieferant: 0012/").isEmpty()) << ShownLabels(&f).join('|').toStdString();
     EXPECT_TRUE(spButton(f, "&Fax")->isEnabled());
     EXPECT_FALSE(spButton(f, "&eMail")->isEnabled());
@@ -298,12 +308,12 @@ TEST_P(ListWindows, SinglePrintOfMasterDataNeedsNoAddress)
     TfmLstEinzeldruck f;
     f.Preselect(17, 0);
     f.show();
-    EXPECT_EQ(spPage(f), "wpListe");
+    EXPECT_EQ(spPage(f), QStringLiteral("wpListe"));
     spNext(f);
-    ASSERT_EQ(spPage(f), "wpAdresse");
+    ASSERT_EQ(spPage(f), QStringLiteral("wpAdresse"));
     EXPECT_FALSE(ChildNamed<QWidget>(&f, "edDatum")->isVisible());
     spNext(f);
-    ASSERT_EQ(spPage(f), "wpDruck");
+    ASSERT_EQ(spPage(f), QStringLiteral("wpDruck"));
     spButton(f, "&Druck")->click();
     EXPECT_EQ(calls_, QStringList{"S17/0"});
     EXPECT_TRUE(boxes_.shown.isEmpty());
@@ -321,7 +331,7 @@ TEST_P(ListWindows, SinglePrintCommandsCarryTheProgramKeys)
     f.show();
     spNext(f);
     spNext(f);
-    ASSERT_EQ(spPage(f), "wpDruck");
+    ASSERT_EQ(spPage(f), QStringLiteral("wpDruck"));
     const struct {
         QAction *action;
         QAbstractButton *button;
@@ -356,7 +366,7 @@ TEST_P(ListWindows, SinglePrintKeysPressedRunTheirCommands)
     QApplication::setActiveWindow(&f);
     spNext(f);
     spNext(f);
-    ASSERT_EQ(spPage(f), "wpDruck");
+    ASSERT_EQ(spPage(f), QStringLiteral("wpDruck"));
     spButton(f, "&Druck")->setFocus();
     QApplication::processEvents();
     for (auto [key, call] : {std::pair{Qt::Key_P, "S17/0/0"}, std::pair{Qt::Key_V, "S17/0/1"}}) {
@@ -597,37 +607,37 @@ TEST_P(ListWindows, SampleOverviewConditionsInAdministrationAndSinglePrint)
     s.Preselect(41, 0);
     s.show();
     spNext(s);
-    ASSERT_EQ(spPage(s), "wpParameter");
+    ASSERT_EQ(spPage(s), QStringLiteral("wpParameter"));
     EXPECT_EQ(spConditions(s).qListe_ART.RecordCount(), 2);
     spConditions(s).New();
     spConditions(s).qListe_ART.FieldByName("ART")->SetAsInteger(3);
     shot(s, "Einzeldruck_Parameter");
     spNext(s);
-    ASSERT_EQ(spPage(s), "wpAdresse");
+    ASSERT_EQ(spPage(s), QStringLiteral("wpAdresse"));
     EXPECT_EQ(scalar("select count(*) from KV_LISTE_ART where LISTE=41").toInt(), 3);
     // other lists skip the page
     TfmLstEinzeldruck o;
     o.Preselect(6, 0);
     o.show();
     spNext(o);
-    EXPECT_EQ(spPage(o), "wpAdresse");
+    EXPECT_EQ(spPage(o), QStringLiteral("wpAdresse"));
     // opened from the list administration (list and level given, no list page) the window starts on
     // the address page; the conditions are read only when the list page is passed, so their page
     // behind "Zurück" shows an empty grid that takes no new row, and leads on to the address again
     TfmLstEinzeldruck a;
     a.Preselect(41, 2);
     a.show();
-    ASSERT_EQ(spPage(a), "wpAdresse");
+    ASSERT_EQ(spPage(a), QStringLiteral("wpAdresse"));
     boxes_.shown.clear();
     spBack(a);
-    ASSERT_EQ(spPage(a), "wpParameter");
+    ASSERT_EQ(spPage(a), QStringLiteral("wpParameter"));
     EXPECT_EQ(spConditions(a).qListe_ART.RecordCount(), 0);
     EXPECT_FALSE(spConditions(a).btnNeu->isEnabled());
     EXPECT_FALSE(spConditions(a).btnLoeschen->isEnabled());
     spConditions(a).New();
     EXPECT_FALSE(spConditions(a).Editing());
     spNext(a);
-    EXPECT_EQ(spPage(a), "wpAdresse");
+    EXPECT_EQ(spPage(a), QStringLiteral("wpAdresse"));
     EXPECT_TRUE(boxes_.shown.isEmpty()) << boxes_.shown.join('\n').toStdString();
     EXPECT_EQ(scalar("select count(*) from KV_LISTE_ART where LISTE=41").toInt(), 3);
 }

@@ -226,6 +226,14 @@ TfmLstSammeldruck::TfmLstSammeldruck(QWidget *owner) : TfmLeer(owner), Tr(dmDB->
         wpFehler->SetEnableBack(false);
     }
 
+    // the parts by name, as the tests find them
+    const std::pair<QObject *, const char *> parts[] = {
+        {wzSammeldruck, "wzSammeldruck"}, {wpAuswEben, "wpAuswEben"}, {wpAdresse, "wpAdresse"}, {wpListen, "wpListen"},
+        {wpDruck, "wpDruck"},             {wpFehler, "wpFehler"},     {mAnschrift, "mAnschrift"}, {lvListen, "lvListen"},
+        {mListe, "mListe"},               {mFehler, "mFehler"}};
+    for (const auto &[part, name] : parts)
+        part->setObjectName(QString::fromLatin1(name));
+
     dsAusw.OnDataChange = [this](TDataSource &, TField *f) {
         if (f && f->FieldName().compare(QStringLiteral("TYP"), Qt::CaseInsensitive) == 0)
             levelChanged();

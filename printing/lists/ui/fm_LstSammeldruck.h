@@ -49,6 +49,11 @@ public:
     explicit TfmLstSammeldruck(QWidget *owner = nullptr);
     ~TfmLstSammeldruck() override;
 
+    void SetLevel(int level);
+    void Print(int versand);
+    QList<int> ChosenLists() const;
+
+private:
     kvui::TkvFieldTable Fields;
     kv::fb::Transaction Tr;
     TMemData memAusw;
@@ -62,11 +67,6 @@ public:
     QRadioButton *rbEmpfaenger, *rbListen;
     QPushButton *btnDruck, *btnEMail, *btnFax;
 
-    void SetLevel(int level);
-    void Print(int versand);
-    QList<int> ChosenLists() const;
-
-private:
     void levelChanged();
     void addressChanged();
     void fillLists();
