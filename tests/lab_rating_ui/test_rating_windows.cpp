@@ -11,6 +11,7 @@
 #include "foundation/ui/hvsWizard.h"
 #include "platform/core/kv_datetime.h"
 #include "platform/ui/kv_boundary.h"
+#include "platform/ui/kv_gui_test.h"
 #include "platform/ui/kv_messages.h"
 #include "printing/lists/dm_Liste.h"
 
@@ -321,36 +322,36 @@ TEST_F(RatingWindows, TakeoverWizardTakesTheTourOverAndPrintsItsLists)
         auto *f = qobject_cast<TfmProbenUebern *>(w);
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->windowTitle(), QStringLiteral("Tourenproben übernehmen"));
-        ASSERT_EQ(f->lvAuswahl->topLevelItemCount(), 1);
-        EXPECT_EQ(f->lvAuswahl->topLevelItem(0)->text(1), QStringLiteral("12"));
+        ASSERT_EQ(kvguitest::ChildNamed<QTreeWidget>(f, "lvAuswahl")->topLevelItemCount(), 1);
+        EXPECT_EQ(kvguitest::ChildNamed<QTreeWidget>(f, "lvAuswahl")->topLevelItem(0)->text(1), QStringLiteral("12"));
         // each value stands under its heading: heading and values aligned alike
-        for (int c = 0; c < f->lvAuswahl->columnCount(); ++c)
-            EXPECT_EQ(Qt::Alignment(f->lvAuswahl->headerItem()->textAlignment(c)) & Qt::AlignHorizontal_Mask,
-                      Qt::Alignment(f->lvAuswahl->topLevelItem(0)->textAlignment(c)) & Qt::AlignHorizontal_Mask)
-                << f->lvAuswahl->headerItem()->text(c).toStdString();
+        for (int c = 0; c < kvguitest::ChildNamed<QTreeWidget>(f, "lvAuswahl")->columnCount(); ++c)
+            EXPECT_EQ(Qt::Alignment(kvguitest::ChildNamed<QTreeWidget>(f, "lvAuswahl")->headerItem()->textAlignment(c)) & Qt::AlignHorizontal_Mask,
+                      Qt::Alignment(kvguitest::ChildNamed<QTreeWidget>(f, "lvAuswahl")->topLevelItem(0)->textAlignment(c)) & Qt::AlignHorizontal_Mask)
+                << kvguitest::ChildNamed<QTreeWidget>(f, "lvAuswahl")->headerItem()->text(c).toStdString();
         EXPECT_EQ(f->DruckAuswahl(), 1); // the laboratory's stored choice
         shot(f, "takeover_choice");
-        f->wzProben->BtnNext()->Button()->click();
-        ASSERT_EQ(f->wzProben->ActivePage(), f->wpDruck) << boxes.texts.join('\n').toStdString();
-        EXPECT_FALSE(f->wzProben->BtnBack()->Button()->isEnabled());
-        EXPECT_EQ(f->wzProben->BtnCancel()->Button()->text(), QStringLiteral("&Ende"));
+        kvguitest::ChildNamed<ThvsWizard>(f, "wzProben")->BtnNext()->Button()->click();
+        ASSERT_EQ(kvguitest::ChildNamed<ThvsWizard>(f, "wzProben")->ActivePage()->objectName(), QStringLiteral("wpDruck")) << boxes.texts.join('\n').toStdString();
+        EXPECT_FALSE(kvguitest::ChildNamed<ThvsWizard>(f, "wzProben")->BtnBack()->Button()->isEnabled());
+        EXPECT_EQ(kvguitest::ChildNamed<ThvsWizard>(f, "wzProben")->BtnCancel()->Button()->text(), QStringLiteral("&Ende"));
         job = f->Work().VerarbJob();
-        EXPECT_EQ(f->pVerarbJob->text(), QStringLiteral("Verarbeitungsjob - %1 -").arg(job));
-        EXPECT_EQ(f->btnDruck_erstellen->defaultAction(), f->acDruck);
-        f->cbDruck_GewMW->setChecked(true);
-        f->cbPDF_Datei->setChecked(true);
-        EXPECT_EQ(f->btnDruck_erstellen->defaultAction(), f->acPDF_Datei);
+        EXPECT_EQ(kvguitest::ShownLabelStarting(f, QStringLiteral("Verarbeitungsjob")), QStringLiteral("Verarbeitungsjob - %1 -").arg(job));
+        EXPECT_EQ(kvguitest::ChildNamed<QToolButton>(f, "btnDruck_erstellen")->defaultAction(), kvguitest::ActionOf(f, QStringLiteral("Druck erstellen")));
+        kvguitest::ShownButton(f, QStringLiteral("Gewogene MW"))->setChecked(true);
+        kvguitest::ShownButton(f, QStringLiteral("Ausgabe als PDF-Datei"))->setChecked(true);
+        EXPECT_EQ(kvguitest::ChildNamed<QToolButton>(f, "btnDruck_erstellen")->defaultAction(), kvguitest::ActionOf(f, QStringLiteral("PDF-Datei erstellen")));
         shot(f, "takeover_lists");
 
         // the layout of the takeover list opens with the run's dairy
-        f->acDruckvorlageUErg->trigger();
+        kvguitest::ChildNamed<QAction>(f, "acDruckvorlageUErg")->trigger();
         ASSERT_EQ(printed.size(), 1u);
         EXPECT_TRUE(printed[0].AllowDesign);
         EXPECT_EQ(printed[0].Ausgabe, 2);
         EXPECT_EQ(printed[0].Liste, 5);
         printed.clear();
 
-        f->btnDruck_erstellen->click();
+        kvguitest::ChildNamed<QToolButton>(f, "btnDruck_erstellen")->click();
         // the takeover list as a PDF; no weighted means in this job
         ASSERT_EQ(printed.size(), 1u);
         EXPECT_EQ(printed[0].Liste, 5);
@@ -363,7 +364,7 @@ TEST_F(RatingWindows, TakeoverWizardTakesTheTourOverAndPrintsItsLists)
         const QVariant printJob = scalar(QStringLiteral("select DRUCKJOB from KV_TOUR where ID=9201"));
         EXPECT_FALSE(printJob.isNull());
         // printed again: no second print job
-        f->btnDruck_erstellen->click();
+        kvguitest::ChildNamed<QToolButton>(f, "btnDruck_erstellen")->click();
         EXPECT_EQ(printed.size(), 2u);
         EXPECT_EQ(scalar(QStringLiteral("select DRUCKJOB from KV_TOUR where ID=9201")), printJob);
     });
@@ -388,14 +389,14 @@ TEST_F(RatingWindows, ClosingWithoutTheTakeoverListAsksFirst)
     callWith(kvWindowMessages::TEntry::ProbenUebernehmen, 1, 0, [&](QWidget *w) {
         auto *f = qobject_cast<TfmProbenUebern *>(w);
         ASSERT_NE(f, nullptr);
-        f->wzProben->BtnNext()->Button()->click();
-        ASSERT_EQ(f->wzProben->ActivePage(), f->wpDruck);
+        kvguitest::ChildNamed<ThvsWizard>(f, "wzProben")->BtnNext()->Button()->click();
+        ASSERT_EQ(kvguitest::ChildNamed<ThvsWizard>(f, "wzProben")->ActivePage()->objectName(), QStringLiteral("wpDruck"));
         boxes.answers = {false};
-        f->wzProben->BtnCancel()->Button()->click();
+        kvguitest::ChildNamed<ThvsWizard>(f, "wzProben")->BtnCancel()->Button()->click();
         EXPECT_TRUE(f->isVisible()); // No keeps the form
         ASSERT_EQ(boxes.texts.size(), 1);
         EXPECT_EQ(boxes.texts[0], QStringLiteral("Tourenliste wurde nicht erstellt. Übernahmen wirklich beenden?"));
-        f->wzProben->BtnCancel()->Button()->click();
+        kvguitest::ChildNamed<ThvsWizard>(f, "wzProben")->BtnCancel()->Button()->click();
         EXPECT_FALSE(f->isVisible());
     });
     // the unchanged choice writes nothing

@@ -1310,18 +1310,18 @@ TEST_F(ResultsWindows, TakeoverListsOnePdfPerDairyOnePrintJob)
     callWith(kvWindowMessages::TEntry::ProbenUebernehmen, 1, 0, [&](QWidget *w) {
         auto *f = qobject_cast<TfmProbenUebern *>(w);
         ASSERT_NE(f, nullptr);
-        ASSERT_EQ(f->lvAuswahl->topLevelItemCount(), 2);
-        f->wzProben->BtnNext()->Button()->click();
-        ASSERT_EQ(f->wzProben->ActivePage(), f->wpDruck) << boxes_.shown.join('\n').toStdString();
+        ASSERT_EQ(kvguitest::ChildNamed<QTreeWidget>(f, "lvAuswahl")->topLevelItemCount(), 2);
+        kvguitest::ChildNamed<ThvsWizard>(f, "wzProben")->BtnNext()->Button()->click();
+        ASSERT_EQ(kvguitest::ChildNamed<ThvsWizard>(f, "wzProben")->ActivePage()->objectName(), QStringLiteral("wpDruck")) << boxes_.shown.join('\n').toStdString();
         job = f->Work().VerarbJob();
-        EXPECT_TRUE(f->cbPDF_Datei->isChecked());
-        f->btnDruck_erstellen->click();
+        EXPECT_TRUE(kvguitest::ShownButton(f, QStringLiteral("Ausgabe als PDF-Datei"))->isChecked());
+        kvguitest::ChildNamed<QToolButton>(f, "btnDruck_erstellen")->click();
         EXPECT_TRUE(f->ListsPrinted());
         // one PDF per dairy of the run
         EXPECT_EQ(pdfs(), (QStringList{QStringLiteral("%1_0007_%2_%3.pdf").arg(list5, today).arg(job),
                                        QStringLiteral("%1_0008_%2_%3.pdf").arg(list5, today).arg(job)}));
         // printed again: two more files beside them, still one print job
-        f->btnDruck_erstellen->click();
+        kvguitest::ChildNamed<QToolButton>(f, "btnDruck_erstellen")->click();
         EXPECT_EQ(pdfs().size(), 4);
         shot(f, "takeover_lists_printed");
     });

@@ -105,6 +105,10 @@ TfmProbenUebern::TfmProbenUebern(kv::fb::Database &db, int job, QWidget *owner) 
     layout->addWidget(wzProben, 1);
     resize(560, 420);
 
+    // the parts by name, as the tests find them ("..." twice)
+    acDruckvorlageUErg->setObjectName(QStringLiteral("acDruckvorlageUErg"));
+    acDruckvorlageUErg_GMW->setObjectName(QStringLiteral("acDruckvorlageUErg_GMW"));
+
     connect(cbAlle, &QCheckBox::toggled, this, [this](bool on) {
         if (busy_)
             return;

@@ -29,6 +29,21 @@ public:
     void FillList();
     TProbenUebernahme &Work() { return *work_; }
 
+    // The check group's value: 1 the takeover list, 2 the weighted means.
+    int DruckAuswahl() const;
+    void SetDruckAuswahl(int value);
+    bool ListsPrinted() const { return listsPrinted_; }
+
+    // Prints the chosen lists; the dairies whose print failed ("0012: message").
+    QStringList PrintChosen();
+    // One list for the job's dairies (design: the layout editor, for the first dairy); the
+    // failures of a print run are collected in `failed` when given, else passed on.
+    void PrintList(int listId, bool design, bool pdf, QStringList *failed = nullptr);
+
+protected:
+    void DoCloseQuery(bool &canClose) override;
+
+private:
     ThvsWizard *wzProben = nullptr;
     ThvsWizardPage *wpAuswahl = nullptr;
     ThvsWizardPage *wpUebernahme = nullptr;
@@ -52,21 +67,6 @@ public:
     QAction *acDruckvorlageUErg = nullptr;
     QAction *acDruckvorlageUErg_GMW = nullptr;
 
-    // The check group's value: 1 the takeover list, 2 the weighted means.
-    int DruckAuswahl() const;
-    void SetDruckAuswahl(int value);
-    bool ListsPrinted() const { return listsPrinted_; }
-
-    // Prints the chosen lists; the dairies whose print failed ("0012: message").
-    QStringList PrintChosen();
-    // One list for the job's dairies (design: the layout editor, for the first dairy); the
-    // failures of a print run are collected in `failed` when given, else passed on.
-    void PrintList(int listId, bool design, bool pdf, QStringList *failed = nullptr);
-
-protected:
-    void DoCloseQuery(bool &canClose) override;
-
-private:
     void wpAuswahlChanging(bool &allow);
     void wzProbenChangePage();
     bool TakeOver();
