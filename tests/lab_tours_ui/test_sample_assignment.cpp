@@ -56,12 +56,12 @@ protected:
     static QStringList states(TfmProbenZuordnen &f)
     {
         QStringList s;
-        for (f.memProben.First(); !f.memProben.Eof(); f.memProben.Next()) {
-            const TField *st = f.memProben.FieldByName(QStringLiteral("Z_Status"));
-            const TField *ak = f.memProben.FieldByName(QStringLiteral("Z_Aktiv"));
+        for (zuordnenRows(&f).First(); !zuordnenRows(&f).Eof(); zuordnenRows(&f).Next()) {
+            const TField *st = zuordnenRows(&f).FieldByName(QStringLiteral("Z_Status"));
+            const TField *ak = zuordnenRows(&f).FieldByName(QStringLiteral("Z_Aktiv"));
             s << (st->IsNull() ? QStringLiteral("-") : st->AsString()) + QLatin1Char('/') + (ak->IsNull() ? QStringLiteral("-") : ak->AsString());
         }
-        f.memProben.First();
+        zuordnenRows(&f).First();
         return s;
     }
     int tour_ = 0, lab1_ = 0, lab2_ = 0;
@@ -78,36 +78,36 @@ TEST_P(SampleAssignment, TourModeShowsThePartnerStatesAndJoinsTheTickedRows)
     f.SetTour(tour_);
     f.show();
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Labordatei zuordnen"));
-    EXPECT_TRUE(f.btnAuswLabBatch->isVisible());
-    EXPECT_FALSE(f.btnAuswTour->isVisible());
+    EXPECT_TRUE(kvguitest::ChildNamed<QPushButton>(&f, "btnAuswLabBatch")->isVisible());
+    EXPECT_FALSE(kvguitest::ChildNamed<QPushButton>(&f, "btnAuswTour")->isVisible());
     // without a laboratory file the first page stays
-    f.wzLabordaten->ButtonClick(1);
-    EXPECT_EQ(f.wzLabordaten->ActivePage(), f.wpAuswahl);
+    kvguitest::ChildNamed<ThvsWizard>(&f, "wzLabordaten")->ButtonClick(1);
+    EXPECT_EQ(kvguitest::ChildNamed<ThvsWizard>(&f, "wzLabordaten")->ActivePage()->objectName(), QStringLiteral("wpAuswahl"));
     EXPECT_EQ(boxes.texts.value(0), QStringLiteral("Es wurde keine Labordatei ausgewählt."));
     f.SetBatchLab(lab2_);
-    EXPECT_EQ(f.Edits.value(QStringLiteral("BATCH_LABOR"))->text(), QStringLiteral("LAB2.DAT"));
-    EXPECT_EQ(f.Edits.value(QStringLiteral("TOUR_NR"))->text(), QStringLiteral("7"));
-    EXPECT_EQ(f.Edits.value(QStringLiteral("PDATUM"))->text(), QStringLiteral("09.03.26"));
+    EXPECT_EQ(kvguitest::ChildNamed<QLineEdit>(&f, "edBATCH_LABOR")->text(), QStringLiteral("LAB2.DAT"));
+    EXPECT_EQ(kvguitest::ChildNamed<QLineEdit>(&f, "edTOUR_NR")->text(), QStringLiteral("7"));
+    EXPECT_EQ(kvguitest::ChildNamed<QLineEdit>(&f, "edPDATUM")->text(), QStringLiteral("09.03.26"));
     tourShot(&f, QStringLiteral("assignment_tour_page1"));
-    f.wzLabordaten->ButtonClick(1);
-    ASSERT_EQ(f.wzLabordaten->ActivePage(), f.wpZuordnen);
+    kvguitest::ChildNamed<ThvsWizard>(&f, "wzLabordaten")->ButtonClick(1);
+    ASSERT_EQ(kvguitest::ChildNamed<ThvsWizard>(&f, "wzLabordaten")->ActivePage()->objectName(), QStringLiteral("wpZuordnen"));
     // no partner / fat from the other file / separated: joinable and ticked
     EXPECT_EQ(states(f), (QStringList{"0/-", "3/-", "1/1"}));
-    EXPECT_EQ(f.grProben->Model()->RowDisplayText(1, QStringLiteral("Z_Status")), QStringLiteral("anderen Labordaten zugeordnet"));
-    EXPECT_EQ(f.grProben->Model()->RowDisplayText(0, QStringLiteral("Z_Status")), QStringLiteral("Barcode nicht vorhanden"));
-    EXPECT_EQ(f.cbZuordnen->text(), QStringLiteral("Alle deaktivieren"));
+    EXPECT_EQ(kvguitest::ChildNamed<kvui::TkvGrid>(&f, "grProben")->Model()->RowDisplayText(1, QStringLiteral("Z_Status")), QStringLiteral("anderen Labordaten zugeordnet"));
+    EXPECT_EQ(kvguitest::ChildNamed<kvui::TkvGrid>(&f, "grProben")->Model()->RowDisplayText(0, QStringLiteral("Z_Status")), QStringLiteral("Barcode nicht vorhanden"));
+    EXPECT_EQ(kvguitest::ChildNamed<QCheckBox>(&f, "cbZuordnen")->text(), QStringLiteral("Alle deaktivieren"));
     tourShot(&f, QStringLiteral("assignment_tour_page2"));
 
     // "Alle deaktivieren" unticks the state-1 row only; finishing is then refused
-    f.cbZuordnen->click();
-    EXPECT_EQ(f.cbZuordnen->text(), QStringLiteral("Alle aktivieren"));
+    kvguitest::ChildNamed<QCheckBox>(&f, "cbZuordnen")->click();
+    EXPECT_EQ(kvguitest::ChildNamed<QCheckBox>(&f, "cbZuordnen")->text(), QStringLiteral("Alle aktivieren"));
     EXPECT_EQ(states(f), (QStringList{"0/-", "3/-", "1/0"}));
-    f.wzLabordaten->ButtonClick(1);
+    kvguitest::ChildNamed<ThvsWizard>(&f, "wzLabordaten")->ButtonClick(1);
     EXPECT_EQ(boxes.texts.value(1), QStringLiteral("Es wurden keine Labordaten zugeordnet."));
     EXPECT_NE(f.ModalResult(), mrOk);
-    f.cbZuordnen->click();
+    kvguitest::ChildNamed<QCheckBox>(&f, "cbZuordnen")->click();
     EXPECT_EQ(states(f), (QStringList{"0/-", "3/-", "1/1"}));
-    f.wzLabordaten->ButtonClick(1);
+    kvguitest::ChildNamed<ThvsWizard>(&f, "wzLabordaten")->ButtonClick(1);
     EXPECT_EQ(f.ModalResult(), mrOk);
     // joined in the caller's transaction only
     const int bp3 = batchProbe(lab2_, "70000003");
@@ -128,9 +128,9 @@ TEST_P(SampleAssignment, TourModeShowsThePartnerStatesAndJoinsTheTickedRows)
     g.SetTour(tour_);
     g.SetBatchLab(lab1_);
     g.show();
-    g.wzLabordaten->ButtonClick(1);
+    kvguitest::ChildNamed<ThvsWizard>(&g, "wzLabordaten")->ButtonClick(1);
     EXPECT_EQ(states(g), (QStringList{"2/-", "2/-", "0/-"}));
-    EXPECT_EQ(g.grProben->Model()->RowDisplayText(0, QStringLiteral("Z_Status")), QStringLiteral("Labordatei zugeordnet"));
+    EXPECT_EQ(kvguitest::ChildNamed<kvui::TkvGrid>(&g, "grProben")->Model()->RowDisplayText(0, QStringLiteral("Z_Status")), QStringLiteral("Labordatei zugeordnet"));
 }
 
 // A tour sample whose fat was typed in by hand (its value has no batch sample) is joinable; a
@@ -146,10 +146,10 @@ TEST_P(SampleAssignment, AJoinThatWouldGiveASecondValueOfAKindIsRefused)
     f.SetTour(tour_);
     f.SetBatchLab(lab2_);
     f.show();
-    f.wzLabordaten->ButtonClick(1);
-    ASSERT_EQ(f.wzLabordaten->ActivePage(), f.wpZuordnen);
+    kvguitest::ChildNamed<ThvsWizard>(&f, "wzLabordaten")->ButtonClick(1);
+    ASSERT_EQ(kvguitest::ChildNamed<ThvsWizard>(&f, "wzLabordaten")->ActivePage()->objectName(), QStringLiteral("wpZuordnen"));
     EXPECT_EQ(states(f), (QStringList{"0/-", "3/-", "1/1"}));
-    f.wzLabordaten->ButtonClick(1);
+    kvguitest::ChildNamed<ThvsWizard>(&f, "wzLabordaten")->ButtonClick(1);
     EXPECT_NE(f.ModalResult(), mrOk);
     EXPECT_EQ(boxes.texts.value(0), QStringLiteral("Die Tourenprobe hat schon Analysewerte dieser Analysearten: Fett"));
     tr.commit();
@@ -167,21 +167,21 @@ TEST_P(SampleAssignment, LaboratoryModeListsTheFileAndTakesOverThePartnersData)
     f.SetBatchLab(lab2_);
     f.show();
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Tour zuordnen"));
-    EXPECT_FALSE(f.btnAuswLabBatch->isVisible());
-    f.wzLabordaten->ButtonClick(1);
+    EXPECT_FALSE(kvguitest::ChildNamed<QPushButton>(&f, "btnAuswLabBatch")->isVisible());
+    kvguitest::ChildNamed<ThvsWizard>(&f, "wzLabordaten")->ButtonClick(1);
     EXPECT_EQ(boxes.texts.value(0), QStringLiteral("Es wurde keine Tour ausgewählt."));
     f.SetTour(tour_);
-    f.wzLabordaten->ButtonClick(1);
-    ASSERT_EQ(f.wzLabordaten->ActivePage(), f.wpZuordnen);
+    kvguitest::ChildNamed<ThvsWizard>(&f, "wzLabordaten")->ButtonClick(1);
+    ASSERT_EQ(kvguitest::ChildNamed<ThvsWizard>(&f, "wzLabordaten")->ActivePage()->objectName(), QStringLiteral("wpZuordnen"));
     // both samples of the second file are unjoined and find their tour sample
     EXPECT_EQ(states(f), (QStringList{"1/1", "1/1"}));
     // the rows take over their partner's supplier, sampling and quantity
-    f.memProben.Last();
-    EXPECT_EQ(f.memProben.FieldByName(QStringLiteral("MMENGE"))->AsFloat(), 300.0);
-    EXPECT_EQ(f.memProben.FieldByName(QStringLiteral("PZEIT"))->AsDateTime().time(), QTime(5, 30));
-    EXPECT_EQ(f.memProben.FieldByName(QStringLiteral("Z_PROBE"))->AsInteger(), probe_[2]);
+    zuordnenRows(&f).Last();
+    EXPECT_EQ(zuordnenRows(&f).FieldByName(QStringLiteral("MMENGE"))->AsFloat(), 300.0);
+    EXPECT_EQ(zuordnenRows(&f).FieldByName(QStringLiteral("PZEIT"))->AsDateTime().time(), QTime(5, 30));
+    EXPECT_EQ(zuordnenRows(&f).FieldByName(QStringLiteral("Z_PROBE"))->AsInteger(), probe_[2]);
     tourShot(&f, QStringLiteral("assignment_lab_page2"));
-    f.wzLabordaten->ButtonClick(1);
+    kvguitest::ChildNamed<ThvsWizard>(&f, "wzLabordaten")->ButtonClick(1);
     EXPECT_EQ(f.ModalResult(), mrOk);
     tr.commit();
     // the separated sample gets the file's values; the second keeps the first file's kinds
@@ -204,8 +204,8 @@ TEST_P(SampleAssignment, NoStatementReadsTheHistoryInFull)
         f.SetTour(tour_);
         f.SetBatchLab(lab2_);
         f.show();
-        f.wzLabordaten->ButtonClick(1);
-        ASSERT_EQ(f.wzLabordaten->ActivePage(), f.wpZuordnen) << twMode;
+        kvguitest::ChildNamed<ThvsWizard>(&f, "wzLabordaten")->ButtonClick(1);
+        ASSERT_EQ(kvguitest::ChildNamed<ThvsWizard>(&f, "wzLabordaten")->ActivePage()->objectName(), QStringLiteral("wpZuordnen")) << twMode;
         EXPECT_FALSE(states(f).isEmpty()) << twMode;
     }
     const QStringList found = HistoryReadsInFull(recorder, HistoryIndexes(db())) + NullEntryLookups(recorder, HistoryIndexHeads(db()));

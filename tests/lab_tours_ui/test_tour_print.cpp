@@ -126,10 +126,10 @@ TEST_P(TourWindowsFromMenu, EditorOpensChooserAndAssignmentAndPrints)
                 QTimer::singleShot(50, ed, [ed] { kvguitest::ChildNamed<TkvTourDruck>(ed, "Druck")->mAuswListe->close(); });
                 ed->acAbbrechen()->trigger();
             } else if (auto *z = qobject_cast<TfmProbenZuordnen *>(modal)) {
-                z->wzLabordaten->ButtonClick(1);
+                kvguitest::ChildNamed<ThvsWizard>(z, "wzLabordaten")->ButtonClick(1);
                 tourShot(modal, QStringLiteral("menu_TfmProbenZuordnen_page2"));
-                for (z->memProben.First(); !z->memProben.Eof(); z->memProben.Next())
-                    assignmentStates += z->memProben.FieldByName(QStringLiteral("Z_Status"))->AsString();
+                for (zuordnenRows(z).First(); !zuordnenRows(z).Eof(); zuordnenRows(z).Next())
+                    assignmentStates += zuordnenRows(z).FieldByName(QStringLiteral("Z_Status"))->AsString();
                 modal->close();
             } else if (auto *info = qobject_cast<TfmInfoTour *>(modal)) {
                 info->Print(false);

@@ -9,6 +9,7 @@
 #include "lab_files/files_db.h"
 #include "lab_tours/tours_db.h"
 #include "platform/core/kv_ansi.h"
+#include "platform/ui/kv_grid.h"
 #include "platform/ui/kv_gui_test.h"
 
 #include <QApplication>
@@ -25,6 +26,9 @@ inline void tourShot(QWidget *w, const QString &name)
     if (const QString dir = qEnvironmentVariable("KV_UI_SHOTS"); !dir.isEmpty())
         w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
+
+// The sample assignment's rows, as its grid shows them.
+inline TDataSet &zuordnenRows(QWidget *f) { return *kvguitest::ChildNamed<kvui::TkvGrid>(f, "grProben")->DataSource()->DataSet(); }
 
 class ToursUiDb : public ToursDb {
 protected:

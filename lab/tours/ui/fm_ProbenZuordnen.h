@@ -25,8 +25,6 @@ class TkvGrid;
 class TfmProbenZuordnen : public TfmLeer {
     Q_OBJECT
 public:
-    static const kvui::TkvFieldTable Fields;       // memSetup
-    static const kvui::TkvFieldTable ProbenFields; // memProben
     TfmProbenZuordnen(QWidget *owner, kv::fb::Database &db, int job, kv::fb::Transaction *transaction);
     ~TfmProbenZuordnen() override;
 
@@ -41,6 +39,10 @@ public:
     void Assign();
     void AuswLabBatch();
     void AuswTour();
+
+private:
+    static const kvui::TkvFieldTable Fields;       // memSetup
+    static const kvui::TkvFieldTable ProbenFields; // memProben
 
     bool TWMode = true;
     int Aktiv = 0; // ticked rows at the last count
@@ -60,7 +62,6 @@ public:
     kvui::TkvGrid *grProben = nullptr;
     QHash<QString, QLineEdit *> Edits;
 
-private:
     void auswahlChanging(bool &allow);
     void zuordnenChanging(bool &allow);
     void showSetup();
