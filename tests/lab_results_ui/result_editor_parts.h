@@ -3,6 +3,7 @@
 // editors show, its parts by the names they were built with.
 #include "platform/data/kv_datasource.h"
 #include "platform/ui/kv_dbedits.h"
+#include "platform/ui/kv_grid.h"
 #include "platform/ui/kv_gui_test.h"
 
 #include <stdexcept>
@@ -26,6 +27,16 @@ inline TDataSet &Shown(QWidget &editor)
     if (!fat || !fat->DataSource() || !fat->DataSource()->DataSet())
         throw std::runtime_error("the result editor's fat editor shows no result");
     return *fat->DataSource()->DataSet();
+}
+
+// The group entry's rows, as its grid shows them, and its header as its editors show it.
+inline TDataSet &GroupRows(QWidget *entry) { return *kvguitest::ChildNamed<kvui::TkvGrid>(entry, "grLiefUErg")->DataSource()->DataSet(); }
+inline TDataSet &GroupHead(QWidget *entry)
+{
+    for (QWidget *w : entry->findChildren<QWidget *>())
+        if (auto *e = dynamic_cast<kvui::TkvDataAware *>(w); e && e->DataField() == QLatin1String("BKZ_NEU") && e->DataSource())
+            return *e->DataSource()->DataSet();
+    throw std::runtime_error("the group entry shows no mark editor");
 }
 
 } // namespace resulttest

@@ -1162,25 +1162,25 @@ TEST_F(ResultsWindows, GroupEntryOnItsMessageSetsAnInhibitor)
         auto *form = qobject_cast<TfmUErgBearb_Gr *>(w);
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->windowTitle(), QStringLiteral("Tour - Erfassung Hemmstoff"));
-        ASSERT_EQ(form->memLiefUErg.RecordCount(), 2);
+        ASSERT_EQ(resulttest::GroupRows(form).RecordCount(), 2);
         // the value's band carries the kind's label; keys and suppliers show as texts
-        ASSERT_EQ(form->grLiefUErg->Bands().size(), 7);
-        EXPECT_EQ(form->grLiefUErg->Bands()[6].Caption, kvConstPWert::PWertText(9, true));
-        EXPECT_TRUE(form->grLiefUErg->Bands()[6].Visible);
-        form->memLiefUErg.First();
-        EXPECT_TRUE(form->memLiefUErg.FieldByName(QStringLiteral("LIEF_MOLK"))->DisplayText().contains(QStringLiteral("Hof")))
-            << form->memLiefUErg.FieldByName(QStringLiteral("LIEF_MOLK"))->DisplayText().toStdString();
-        EXPECT_EQ(form->memLiefUErg.FieldByName(QStringLiteral("P_BKZ"))->DisplayText(), QStringLiteral("unveränderter Wert"));
-        EXPECT_EQ(form->memLiefUErg.FieldByName(QStringLiteral("P_BGR"))->DisplayText(), QStringLiteral("Orginalwert"));
+        ASSERT_EQ(kvguitest::ChildNamed<kvui::TkvGrid>(form, "grLiefUErg")->Bands().size(), 7);
+        EXPECT_EQ(kvguitest::ChildNamed<kvui::TkvGrid>(form, "grLiefUErg")->Bands()[6].Caption, kvConstPWert::PWertText(9, true));
+        EXPECT_TRUE(kvguitest::ChildNamed<kvui::TkvGrid>(form, "grLiefUErg")->Bands()[6].Visible);
+        resulttest::GroupRows(form).First();
+        EXPECT_TRUE(resulttest::GroupRows(form).FieldByName(QStringLiteral("LIEF_MOLK"))->DisplayText().contains(QStringLiteral("Hof")))
+            << resulttest::GroupRows(form).FieldByName(QStringLiteral("LIEF_MOLK"))->DisplayText().toStdString();
+        EXPECT_EQ(resulttest::GroupRows(form).FieldByName(QStringLiteral("P_BKZ"))->DisplayText(), QStringLiteral("unveränderter Wert"));
+        EXPECT_EQ(resulttest::GroupRows(form).FieldByName(QStringLiteral("P_BGR"))->DisplayText(), QStringLiteral("Orginalwert"));
         // read-only cells in the read-only colour, the value's cells not
-        const QModelIndex mm = form->grLiefUErg->IndexOf(0, 8), wert = form->grLiefUErg->IndexOf(0, 9);
+        const QModelIndex mm = kvguitest::ChildNamed<kvui::TkvGrid>(form, "grLiefUErg")->IndexOf(0, 8), wert = kvguitest::ChildNamed<kvui::TkvGrid>(form, "grLiefUErg")->IndexOf(0, 9);
         EXPECT_EQ(mm.data(Qt::BackgroundRole).value<QColor>(), QColor(241, 239, 226));
         EXPECT_NE(wert.data(Qt::BackgroundRole).value<QColor>(), QColor(241, 239, 226));
         form->SelectRows({1});
         form->findChild<QPushButton *>(QStringLiteral("acHemm_1"))->click();
-        EXPECT_EQ(form->Work->Zeilen[1].BKZ, 2);
+        EXPECT_EQ(kvguitest::ChildNamed<kvui::TkvGrid>(form, "grLiefUErg")->Model()->RowValue(1, QStringLiteral("BKZ")).toInt(), 2);
         shot(form, "group_entry");
-        form->btnOK->click();
+        resulttest::Button(*form, QStringLiteral("&Speichern"))->click();
     });
     EXPECT_EQ(r, 1);
     EXPECT_EQ(scalar(QStringLiteral("select WERT from KV_UERG_AWERTE where UERGEBNIS=9041 and ART=9")).toInt(), 1);
@@ -1234,11 +1234,11 @@ TEST_F(ResultsWindows, GroupEntryMarksTakeTheReasonChosenInTheDialog)
             }, 5000);
             ButtonByText(form, QString::fromUtf8(c.button))->click();
             EXPECT_TRUE(asked);
-            EXPECT_EQ(form->Work->Zeilen[0].BKZ, c.bkz);
-            EXPECT_EQ(form->Work->Zeilen[0].BGR, c.bgr);
+            EXPECT_EQ(kvguitest::ChildNamed<kvui::TkvGrid>(form, "grLiefUErg")->Model()->RowValue(0, QStringLiteral("BKZ")).toInt(), c.bkz);
+            EXPECT_EQ(kvguitest::ChildNamed<kvui::TkvGrid>(form, "grLiefUErg")->Model()->RowValue(0, QStringLiteral("BGR")).toInt(), c.bgr);
         }
-        EXPECT_EQ(form->Work->Zeilen[1].BGR, 1) << "the row not selected keeps its reason";
-        form->btnOK->click();
+        EXPECT_EQ(kvguitest::ChildNamed<kvui::TkvGrid>(form, "grLiefUErg")->Model()->RowValue(1, QStringLiteral("BGR")).toInt(), 1) << "the row not selected keeps its reason";
+        resulttest::Button(*form, QStringLiteral("&Speichern"))->click();
     });
     EXPECT_EQ(r, 1);
     const auto stored = [&](const char *column) {
@@ -1258,25 +1258,25 @@ TEST_F(ResultsWindows, GroupCorrectionFocusesTheReasonAfterANewMark)
         auto *form = qobject_cast<TfmUErgBearb_Gr *>(w);
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->windowTitle(), QStringLiteral("Tour - Korrektur"));
-        EXPECT_FALSE(form->grLiefUErg->Bands()[6].Visible);
+        EXPECT_FALSE(kvguitest::ChildNamed<kvui::TkvGrid>(form, "grLiefUErg")->Bands()[6].Visible);
         QWidget *bgr = form->findChild<QWidget *>(QStringLiteral("cbBGR_NEU"));
         ASSERT_NE(bgr, nullptr);
         form->activateWindow();
         // a special sample: the reason is asked for next
-        form->memErf.Edit();
-        form->memErf.FieldByName(QStringLiteral("BKZ_NEU"))->SetAsInteger(2);
+        resulttest::GroupHead(form).Edit();
+        resulttest::GroupHead(form).FieldByName(QStringLiteral("BKZ_NEU"))->SetAsInteger(2);
         QApplication::processEvents();
         EXPECT_TRUE(bgr->isEnabled());
         EXPECT_TRUE(bgr->hasFocus() || bgr->isAncestorOf(QApplication::focusWidget()));
         // a reset takes reason 1 itself: the grid comes next
-        form->memErf.FieldByName(QStringLiteral("BKZ_NEU"))->SetAsInteger(1);
+        resulttest::GroupHead(form).FieldByName(QStringLiteral("BKZ_NEU"))->SetAsInteger(1);
         QApplication::processEvents();
         EXPECT_FALSE(bgr->isEnabled());
-        EXPECT_EQ(form->memErf.FieldByName(QStringLiteral("BGR_NEU"))->AsInteger(), 1);
-        EXPECT_EQ(form->memErf.FieldByName(QStringLiteral("BGR_NEU"))->DisplayText(), QStringLiteral("Orginalwert"));
-        EXPECT_TRUE(form->grLiefUErg->View()->hasFocus());
+        EXPECT_EQ(resulttest::GroupHead(form).FieldByName(QStringLiteral("BGR_NEU"))->AsInteger(), 1);
+        EXPECT_EQ(resulttest::GroupHead(form).FieldByName(QStringLiteral("BGR_NEU"))->DisplayText(), QStringLiteral("Orginalwert"));
+        EXPECT_TRUE(kvguitest::ChildNamed<kvui::TkvGrid>(form, "grLiefUErg")->View()->hasFocus());
         shot(form, "group_correction");
-        form->btnAbbruch->click();
+        resulttest::Button(*form, QStringLiteral("Abbrechen"))->click();
     });
     EXPECT_EQ(r, 0);
 }

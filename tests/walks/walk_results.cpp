@@ -415,7 +415,7 @@ TEST_P(ResultsWalk, ButyricAcidIsTypedSampleBySampleIntoTheToursGrid)
         w.Post([] { kvWindowMessages::Call(TEntry::ErfUErgebnisGr, 9701, 3); });
         const QPointer<TfmUErgBearb_Gr> f = w.WaitForWindow<TfmUErgBearb_Gr>();
         ASSERT_FALSE(f.isNull()) << "the group entry opens";
-        const auto grid = [f] { return f->grLiefUErg; };
+        const auto grid = [f] { return part<kvui::TkvGrid>(f, "grLiefUErg"); };
         ASSERT_TRUE(w.WaitUntil([grid] { return grid()->Model()->rowCount() == 3; }, 3000));
         w.Settle(100);
         w.Shot(QStringLiteral("group_bs"));

@@ -25,9 +25,6 @@ class Database;
 class TfmUErgBearb_Gr : public TfmLeer {
     Q_OBJECT
 public:
-    // Header (memErf) first, then the rows (memLiefUErg) from "Aktiv" on.
-    static const kvui::TkvFieldTable Fields;
-
     TfmUErgBearb_Gr(kv::fb::Database &db, int job, QWidget *owner = nullptr);
     ~TfmUErgBearb_Gr() override;
 
@@ -39,6 +36,14 @@ public:
     void SetKZSelected(int mark);
     void SelectRows(const std::vector<int> &rows);
     void Save();
+
+    // The message 1447 the window posts itself after a new mark: the reason, or the grid.
+    static constexpr int WM_FOCUS_BGR = 1447;
+    bool event(QEvent *e) override;
+
+private:
+    // Header (memErf) first, then the rows (memLiefUErg) from "Aktiv" on.
+    static const kvui::TkvFieldTable Fields;
 
     std::unique_ptr<TUErgGruppe> Work;
     TMemData memErf;
@@ -59,11 +64,6 @@ public:
     // Key and address texts of the rows (sbLiefUErg) and the correction's reason (sbErf).
     kv::fb::Transaction TrSuche;
     TkvSearchBox sbLiefUErg, sbErf;
-    // The message 1447 the window posts itself after a new mark: the reason, or the grid.
-    static constexpr int WM_FOCUS_BGR = 1447;
-    bool event(QEvent *e) override;
-
-private:
     void ShowRows();
     void RowChanged(int row);
     std::vector<int> SelectedRows() const;
