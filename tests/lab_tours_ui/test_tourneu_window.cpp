@@ -8,6 +8,7 @@
 #include "platform/ui/kv_messages.h"
 #include "foundation/ui/hvsWizard.h"
 #include "lab/tours/ui/fm_TourNeu.h"
+#include "platform/ui/kv_dbedits.h"
 #include "platform/ui/kv_grid.h"
 #include "tours_ui_db.h"
 
@@ -20,11 +21,26 @@
 
 using namespace kvtest;
 
+namespace {
+
+// The new tour as a person meets it: its tour data as the first page's editors show them, the
+// samples as its grid shows them.
+TDataSet &tourSetup(QWidget &f)
+{
+    for (QWidget *w : kvguitest::ChildNamed<QWidget>(&f, "wpTourdaten")->findChildren<QWidget *>())
+        if (auto *e = dynamic_cast<kvui::TkvDataAware *>(w); e && e->DataSource() && e->DataSource()->DataSet())
+            return *e->DataSource()->DataSet();
+    throw std::runtime_error("the new tour shows no tour data");
+}
+TDataSet &tourRows(QWidget &f) { return *kvguitest::ChildNamed<kvui::TkvGrid>(&f, "vProben")->DataSource()->DataSet(); }
+
+} // namespace
+
 class TourNeuWindow : public ToursUiDb {
 protected:
     void fillPage1(TfmTourNeu &f, int molkerei, int tourNr, const QDate &pdatum, int batch)
     {
-        TDataSet &s = f.memSetup;
+        TDataSet &s = tourSetup(f);
         if (!IsEditState(s.State()))
             s.Edit();
         s.FieldByName(QStringLiteral("MOLKEREI"))->SetAsInteger(molkerei);
@@ -38,16 +54,16 @@ protected:
     // The supplier (and milk quantity) of the row with that laboratory number, posted.
     void assign(TfmTourNeu &f, int pnrLab, int liefMolk, const QVariant &mmenge = {})
     {
-        ASSERT_TRUE(f.memProben.Locate(QStringLiteral("PNR_LAB"), pnrLab));
-        f.memProben.Edit();
+        ASSERT_TRUE(tourRows(f).Locate(QStringLiteral("PNR_LAB"), pnrLab));
+        tourRows(f).Edit();
         if (liefMolk > 0)
-            f.memProben.FieldByName(QStringLiteral("LIEF_MOLK"))->SetAsInteger(liefMolk);
-        f.memProben.FieldByName(QStringLiteral("MMENGE"))->SetValue(mmenge);
-        f.memProben.Post();
+            tourRows(f).FieldByName(QStringLiteral("LIEF_MOLK"))->SetAsInteger(liefMolk);
+        tourRows(f).FieldByName(QStringLiteral("MMENGE"))->SetValue(mmenge);
+        tourRows(f).Post();
     }
     void next(TfmTourNeu &f)
     {
-        f.wzTourNeu->ButtonClick(1);
+        kvguitest::ChildNamed<ThvsWizard>(&f, "wzTourNeu")->ButtonClick(1);
         QApplication::processEvents();
     }
     int tours() { return count(QStringLiteral("select count(*) from KV_TOUR")); }
@@ -66,7 +82,7 @@ TEST_P(TourNeuWindow, TwoToursFromOneFileAndTheChecksOnTheWay)
     TfmTourNeu f(nullptr, db(), 5);
     f.show();
     QApplication::processEvents();
-    EXPECT_EQ(f.memSetup.FieldByName(QStringLiteral("BATCH_TW"))->AsString(), QStringLiteral("manuelle Erfassung"));
+    EXPECT_EQ(tourSetup(f).FieldByName(QStringLiteral("BATCH_TW"))->AsString(), QStringLiteral("manuelle Erfassung"));
 
     struct Page1Case {
         const char *what;
@@ -81,49 +97,49 @@ TEST_P(TourNeuWindow, TwoToursFromOneFileAndTheChecksOnTheWay)
         SCOPED_TRACE(c.what);
         fillPage1(f, m, 7, c.pdatum, c.batch);
         next(f);
-        EXPECT_EQ(f.wzTourNeu->ActivePageIndex(), 0);
+        EXPECT_EQ(kvguitest::ChildNamed<ThvsWizard>(&f, "wzTourNeu")->ActivePageIndex(), 0);
         ASSERT_FALSE(boxes.texts.isEmpty());
         EXPECT_EQ(boxes.texts.last(), c.message);
     }
     fillPage1(f, m, 7, u.addDays(-1), lab);
-    EXPECT_EQ(f.memSetup.FieldByName(QStringLiteral("BATCH_LABOR"))->AsString(), QStringLiteral("L0312.DAT"));
-    EXPECT_EQ(f.memSetup.FieldByName(QStringLiteral("UDATUM"))->AsDate(), u);
+    EXPECT_EQ(tourSetup(f).FieldByName(QStringLiteral("BATCH_LABOR"))->AsString(), QStringLiteral("L0312.DAT"));
+    EXPECT_EQ(tourSetup(f).FieldByName(QStringLiteral("UDATUM"))->AsDate(), u);
     next(f);
-    ASSERT_EQ(f.wzTourNeu->ActivePageIndex(), 1);
-    ASSERT_EQ(f.memProben.RecordCount(), 3);
+    ASSERT_EQ(kvguitest::ChildNamed<ThvsWizard>(&f, "wzTourNeu")->ActivePageIndex(), 1);
+    ASSERT_EQ(tourRows(f).RecordCount(), 3);
 
     next(f);
     EXPECT_EQ(boxes.texts.last(), QStringLiteral("Es wurden keine Lieferanten zugeordnet."));
-    EXPECT_EQ(f.wzTourNeu->ActivePageIndex(), 1);
+    EXPECT_EQ(kvguitest::ChildNamed<ThvsWizard>(&f, "wzTourNeu")->ActivePageIndex(), 1);
     EXPECT_EQ(tours(), 0);
 
     // a milk quantity needs a supplier
-    ASSERT_TRUE(f.memProben.Locate(QStringLiteral("PNR_LAB"), 2));
-    f.memProben.Edit();
-    f.memProben.FieldByName(QStringLiteral("MMENGE"))->SetAsInteger(1200);
-    EXPECT_THROW(f.memProben.Post(), EkvExceptionEingabe);
-    f.memProben.Cancel();
+    ASSERT_TRUE(tourRows(f).Locate(QStringLiteral("PNR_LAB"), 2));
+    tourRows(f).Edit();
+    tourRows(f).FieldByName(QStringLiteral("MMENGE"))->SetAsInteger(1200);
+    EXPECT_THROW(tourRows(f).Post(), EkvExceptionEingabe);
+    tourRows(f).Cancel();
 
     // the keyboard and the mouse pass the file's read-only columns by
     {
-        QTableView *v = f.vProben->View();
-        const auto *model = f.vProben->Model();
+        QTableView *v = kvguitest::ChildNamed<kvui::TkvGrid>(&f, "vProben")->View();
+        const auto *model = kvguitest::ChildNamed<kvui::TkvGrid>(&f, "vProben")->Model();
         const int lief = model->ColumnOfField(QStringLiteral("LIEF_MOLK")), menge = model->ColumnOfField(QStringLiteral("MMENGE")),
                   barcode = model->ColumnOfField(QStringLiteral("BARCODE"));
         v->setFocus();
-        v->setCurrentIndex(f.vProben->IndexOf(0, menge));
+        v->setCurrentIndex(kvguitest::ChildNamed<kvui::TkvGrid>(&f, "vProben")->IndexOf(0, menge));
         QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
         QApplication::sendEvent(v, &tab);
         EXPECT_EQ(v->currentIndex().row(), 1);
         EXPECT_EQ(v->currentIndex().column(), lief);
-        const QPointF at = v->visualRect(f.vProben->IndexOf(0, barcode)).center();
+        const QPointF at = v->visualRect(kvguitest::ChildNamed<kvui::TkvGrid>(&f, "vProben")->IndexOf(0, barcode)).center();
         QMouseEvent press(QEvent::MouseButtonPress, at, v->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(v->viewport(), &press);
         QMouseEvent release(QEvent::MouseButtonRelease, at, v->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(v->viewport(), &release);
         EXPECT_EQ(v->currentIndex().row(), 0);
         EXPECT_EQ(v->currentIndex().column(), menge);
-        f.memProben.Cancel();
+        tourRows(f).Cancel();
     }
     assign(f, 3, l3);
     assign(f, 1, l1, 1500);
@@ -133,11 +149,11 @@ TEST_P(TourNeuWindow, TwoToursFromOneFileAndTheChecksOnTheWay)
     next(f);
     const int first = f.NeueTour();
     ASSERT_GT(first, 0) << boxes.texts.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(f.wzTourNeu->ActivePageIndex(), 0) << "one row is left for the next tour";
+    EXPECT_EQ(kvguitest::ChildNamed<ThvsWizard>(&f, "wzTourNeu")->ActivePageIndex(), 0) << "one row is left for the next tour";
     for (const char *n : {"TOUR_NR", "FAHRER", "FAHRZEUG"})
-        EXPECT_TRUE(f.memSetup.FieldByName(QString::fromLatin1(n))->IsNull()) << n;
-    EXPECT_EQ(f.memSetup.FieldByName(QStringLiteral("BATCHLAB"))->AsInteger(), lab);
-    EXPECT_EQ(f.memProben.RecordCount(), 1);
+        EXPECT_TRUE(tourSetup(f).FieldByName(QString::fromLatin1(n))->IsNull()) << n;
+    EXPECT_EQ(tourSetup(f).FieldByName(QStringLiteral("BATCHLAB"))->AsInteger(), lab);
+    EXPECT_EQ(tourRows(f).RecordCount(), 1);
     EXPECT_EQ(scalar(QStringLiteral("select TOUR from KV_TOUR where ID=%1").arg(first)).toInt(), 7);
     EXPECT_EQ(scalar(QStringLiteral("select FAHRZEUG from KV_TOUR where ID=%1").arg(first)).toInt(), 77);
     EXPECT_EQ(scalar(QStringLiteral("select W.BATCH_TW from KV_TOUR T join KV_TWAGEN W on W.ID=T.TWAGEN where T.ID=%1").arg(first)).toString(),
@@ -154,7 +170,7 @@ TEST_P(TourNeuWindow, TwoToursFromOneFileAndTheChecksOnTheWay)
     // the leftover forms a second tour; with nothing left the dialog ends with OK
     fillPage1(f, m, 8, u.addDays(-1), 0);
     next(f);
-    ASSERT_EQ(f.wzTourNeu->ActivePageIndex(), 1);
+    ASSERT_EQ(kvguitest::ChildNamed<ThvsWizard>(&f, "wzTourNeu")->ActivePageIndex(), 1);
     // "Lieferant bearbeiten" on a row without supplier: a new supplier through the main window's
     // master-data window, which hands its membership back in the settings section
     {
@@ -171,11 +187,11 @@ TEST_P(TourNeuWindow, TwoToursFromOneFileAndTheChecksOnTheWay)
         QWidget *before = kvui::MainForm();
         kvui::SetMainForm(&host);
         auto restore = qScopeGuard([before] { kvui::SetMainForm(before); });
-        ASSERT_TRUE(f.memProben.Locate(QStringLiteral("PNR_LAB"), 2));
+        ASSERT_TRUE(tourRows(f).Locate(QStringLiteral("PNR_LAB"), 2));
         f.LieferantAdd();
         EXPECT_EQ(sent, (QList<qintptr>{1, -1, m, 0})) << "the section was cleared and filled first";
-        EXPECT_EQ(f.memProben.FieldByName(QStringLiteral("LIEF_MOLK"))->AsInteger(), l2);
-        f.memProben.Post();
+        EXPECT_EQ(tourRows(f).FieldByName(QStringLiteral("LIEF_MOLK"))->AsInteger(), l2);
+        tourRows(f).Post();
     }
     // "Auswahl Lieferant": the supplier search of the tour's dairy; its choice becomes the supplier,
     // no choice keeps it
@@ -187,14 +203,14 @@ TEST_P(TourNeuWindow, TwoToursFromOneFileAndTheChecksOnTheWay)
             return answer;
         });
         auto unregister = qScopeGuard([] { kvWindowMessages::Unregister(kvWindowMessages::TEntry::AuswLieferant); });
-        ASSERT_TRUE(f.memProben.Locate(QStringLiteral("PNR_LAB"), 2));
-        f.btnLieferant_Ausw->click();
+        ASSERT_TRUE(tourRows(f).Locate(QStringLiteral("PNR_LAB"), 2));
+        kvguitest::ChildNamed<QPushButton>(&f, "btnLieferant_Ausw")->click();
         EXPECT_EQ(asked, QList<qintptr>{m});
-        EXPECT_EQ(f.memProben.FieldByName(QStringLiteral("LIEF_MOLK"))->AsInteger(), l3);
+        EXPECT_EQ(tourRows(f).FieldByName(QStringLiteral("LIEF_MOLK"))->AsInteger(), l3);
         answer = 0;
-        f.btnLieferant_Ausw->click();
-        EXPECT_EQ(f.memProben.FieldByName(QStringLiteral("LIEF_MOLK"))->AsInteger(), l3);
-        f.memProben.Post();
+        kvguitest::ChildNamed<QPushButton>(&f, "btnLieferant_Ausw")->click();
+        EXPECT_EQ(tourRows(f).FieldByName(QStringLiteral("LIEF_MOLK"))->AsInteger(), l3);
+        tourRows(f).Post();
     }
     next(f);
     EXPECT_EQ(f.ModalResult(), mrOk);
@@ -221,15 +237,15 @@ TEST_P(TourNeuWindow, AFailureWritesNoPartOfTheTourAndAnEmptyListIsRefused)
         f.show();
         fillPage1(f, m, 9, u, lab);
         next(f);
-        ASSERT_EQ(f.wzTourNeu->ActivePageIndex(), 1);
+        ASSERT_EQ(kvguitest::ChildNamed<ThvsWizard>(&f, "wzTourNeu")->ActivePageIndex(), 1);
         assign(f, 1, l1);
         assign(f, 2, l2);
         next(f);
         ASSERT_FALSE(boxes.texts.isEmpty());
         EXPECT_TRUE(boxes.texts.last().contains(QStringLiteral("zweite Probe abgelehnt"))) << boxes.texts.last().toStdString();
-        EXPECT_EQ(f.wzTourNeu->ActivePageIndex(), 1);
+        EXPECT_EQ(kvguitest::ChildNamed<ThvsWizard>(&f, "wzTourNeu")->ActivePageIndex(), 1);
         EXPECT_EQ(f.NeueTour(), 0);
-        EXPECT_EQ(f.memProben.RecordCount(), 2) << "the rows are still there";
+        EXPECT_EQ(tourRows(f).RecordCount(), 2) << "the rows are still there";
         EXPECT_EQ(count(QStringLiteral("select (select count(*) from KV_TWAGEN)+(select count(*) from KV_TOUR)+"
                                        "(select count(*) from KV_PROBE) from RDB$DATABASE")),
                   before);
@@ -252,8 +268,8 @@ TEST_P(TourNeuWindow, AFailureWritesNoPartOfTheTourAndAnEmptyListIsRefused)
     g.show();
     fillPage1(g, m, 10, u, lab);
     next(g);
-    ASSERT_EQ(g.wzTourNeu->ActivePageIndex(), 1);
-    EXPECT_EQ(g.memProben.RecordCount(), 0);
+    ASSERT_EQ(kvguitest::ChildNamed<ThvsWizard>(&g, "wzTourNeu")->ActivePageIndex(), 1);
+    EXPECT_EQ(tourRows(g).RecordCount(), 0);
     next(g);
     EXPECT_EQ(boxes.texts.last(), QStringLiteral("Es wurden keine Lieferanten zugeordnet."));
     tourShot(&g, QStringLiteral("fm_TourNeu_leer"));

@@ -24,8 +24,6 @@ class TkvGrid;
 class TfmTourNeu : public TfmLeer {
     Q_OBJECT
 public:
-    static const kvui::TkvFieldTable Fields;       // memSetup
-    static const kvui::TkvFieldTable ProbenFields; // memProben
     TfmTourNeu(QWidget *owner, kv::fb::Database &db, int job, std::function<QDate()> today = {});
     ~TfmTourNeu() override;
 
@@ -46,6 +44,13 @@ public:
     void LieferantAusw();
     void SetSortierung(int index);
 
+protected:
+    void DoCloseQuery(bool &canClose) override;
+
+private:
+    static const kvui::TkvFieldTable Fields;       // memSetup
+    static const kvui::TkvFieldTable ProbenFields; // memProben
+
     kv::fb::Transaction Tr;
     TMemData memSetup;
     TDataSource dsSetup;
@@ -65,10 +70,6 @@ public:
     QPushButton *btnLieferant_Add = nullptr;
     QPushButton *btnLieferant_Ausw = nullptr;
 
-protected:
-    void DoCloseQuery(bool &canClose) override;
-
-private:
     void batchLabChanged();
     void setupBeforePost();
     void tourdatenChanging(bool &allow);
