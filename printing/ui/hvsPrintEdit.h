@@ -82,14 +82,6 @@ public:
     int RefreshCount() const { return refreshCount_; }
     void ShowFullPreview();
 
-    QTabWidget *paMain;
-    QWidget *tsEditor, *tsVorschau, *paMitte;
-    TkvPrintTree *tvDruck;
-    QTableWidget *edEigenschaften;
-    QToolBar *tbKomponenten, *ToolBar1, *ToolBar2;
-    QCheckBox *cbPaper;
-    QAction *acSpeichern, *acVerwerfen, *acDelete, *acRead, *acSave, *acNewReport;
-    QAction *acFixedKomponente, *acFloatKomponente, *acGridKomponente;
     TfrVorschau *LivePreview() const;
     TfrVorschau *FullPreview() const;
 
@@ -98,6 +90,14 @@ protected:
     void reject() override;
 
 private:
+    QTabWidget *paMain;
+    QWidget *tsEditor, *tsVorschau, *paMitte;
+    TkvPrintTree *tvDruck;
+    QTableWidget *edEigenschaften;
+    QToolBar *tbKomponenten, *ToolBar1, *ToolBar2;
+    QCheckBox *cbPaper;
+    QAction *acSpeichern, *acVerwerfen, *acDelete, *acRead, *acSave, *acNewReport;
+    QAction *acFixedKomponente, *acFloatKomponente, *acGridKomponente;
     void BuildButtons();
     void NodeSelected();
     void ShowValues();

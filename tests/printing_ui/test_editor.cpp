@@ -59,14 +59,14 @@ struct EditorFixture : ::testing::Test {
     bool buttonEnabled(const char *cls) { return editor->ItemAction(QString::fromLatin1(cls))->isEnabled(); }
     QPoint inNode(ThvsPrintItem *item, double xPart, double yPart)
     {
-        const QRect r = editor->tvDruck->visualItemRect(editor->NodeOf(item));
+        const QRect r = ChildNamed<QTreeWidget>(editor.get(), "tvDruck")->visualItemRect(editor->NodeOf(item));
         return {r.left() + int(r.width() * xPart), r.top() + int(r.height() * yPart)};
     }
     // The line edit of a property row, as the user sees it.
     QLineEdit *row(const QString &caption)
     {
-        for (int r = 0; r < editor->edEigenschaften->rowCount(); ++r)
-            if (QWidget *w = editor->edEigenschaften->cellWidget(r, 1); w && w->property("kvCaption").toString() == caption)
+        for (int r = 0; r < ChildNamed<QTableWidget>(editor.get(), "edEigenschaften")->rowCount(); ++r)
+            if (QWidget *w = ChildNamed<QTableWidget>(editor.get(), "edEigenschaften")->cellWidget(r, 1); w && w->property("kvCaption").toString() == caption)
                 return qobject_cast<QLineEdit *>(w);
         return nullptr;
     }
@@ -90,7 +90,7 @@ struct EditorFixture : ::testing::Test {
         QMouseEvent release(QEvent::MouseButtonRelease, QPointF(pos), w->mapToGlobal(QPointF(pos)), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(w, &release);
     }
-    void clickNode(ThvsPrintItem *item) { click(editor->tvDruck->viewport(), inNode(item, 0.3, 0.5)); }
+    void clickNode(ThvsPrintItem *item) { click(ChildNamed<QTreeWidget>(editor.get(), "tvDruck")->viewport(), inNode(item, 0.3, 0.5)); }
 };
 
 
@@ -117,7 +117,7 @@ TEST_F(EditorFixture, TypedValueBelongsToItsItemBeforeATreeClickOrEnde)
     EXPECT_EQ(row("Text")->text(), "Abrechnung");
     // typed, then "Ende" at once
     type(row("Text"), "Abrechnung 03/2026");
-    QWidget *ende = editor->ToolBar1->widgetForAction(editor->acSpeichern);
+    QWidget *ende = ChildNamed<QToolBar>(editor.get(), "ToolBar1")->widgetForAction(ChildNamed<QAction>(editor.get(), "acSpeichern"));
     ASSERT_TRUE(ende);
     click(ende, ende->rect().center());
     QApplication::processEvents();
@@ -159,22 +159,22 @@ TEST_F(EditorFixture, ItemButtonsFollowWhatTheChosenItemAccepts)
     ASSERT_EQ(box->Count(), 2);
     EXPECT_EQ(box->Items(1)->ClassName(), QStringLiteral("ThvsPrintVariable"));
     EXPECT_EQ(editor->SelectedItem(), box->Items(1));
-    EXPECT_EQ(editor->tvDruck->currentItem()->parent(), editor->NodeOf(box));
+    EXPECT_EQ(ChildNamed<QTreeWidget>(editor.get(), "tvDruck")->currentItem()->parent(), editor->NodeOf(box));
 
     // delete the chosen item; lists cannot be deleted
-    EXPECT_TRUE(editor->acDelete->isEnabled());
-    editor->acDelete->trigger();
+    EXPECT_TRUE(ChildNamed<QAction>(editor.get(), "acDelete")->isEnabled());
+    ChildNamed<QAction>(editor.get(), "acDelete")->trigger();
     EXPECT_EQ(box->Count(), 1);
     EXPECT_EQ(editor->NodeOf(box)->childCount(), 1);
     editor->SelectItem(&layout.Page.Content);
-    EXPECT_FALSE(editor->acDelete->isEnabled());
+    EXPECT_FALSE(ChildNamed<QAction>(editor.get(), "acDelete")->isEnabled());
     // "Vorlage nutzen" and "neue Liste"
     EXPECT_FALSE(layout.PrintPaper);
-    editor->cbPaper->click();
+    ChildNamed<QCheckBox>(editor.get(), "cbPaper")->click();
     EXPECT_TRUE(layout.PrintPaper);
-    editor->acNewReport->trigger();
+    ChildNamed<QAction>(editor.get(), "acNewReport")->trigger();
     EXPECT_EQ(layout.Page.Content.Count(), 0);
-    EXPECT_EQ(editor->tvDruck->topLevelItem(0)->child(1)->childCount(), 0);
+    EXPECT_EQ(ChildNamed<QTreeWidget>(editor.get(), "tvDruck")->topLevelItem(0)->child(1)->childCount(), 0);
 }
 
 TEST_F(EditorFixture, DragAndDropFollowsAcceptedKinds)
@@ -188,8 +188,8 @@ TEST_F(EditorFixture, DragAndDropFollowsAcceptedKinds)
     EXPECT_EQ(editor->DropModeAt(editor->NodeOf(dbbox), editor->NodeOf(box), inNode(box, 0.01, 0.2)), ThvsPrintEditor::dmNone);
     // a text: right of the middle of the box's text -> child; left: before (upper) or after (lower half)
     QTreeWidgetItem *boxNode = editor->NodeOf(box);
-    const QRect r = editor->tvDruck->visualItemRect(boxNode);
-    const int textWidth = editor->tvDruck->fontMetrics().horizontalAdvance(boxNode->text(0));
+    const QRect r = ChildNamed<QTreeWidget>(editor.get(), "tvDruck")->visualItemRect(boxNode);
+    const int textWidth = ChildNamed<QTreeWidget>(editor.get(), "tvDruck")->fontMetrics().horizontalAdvance(boxNode->text(0));
     const QPoint right(r.left() + textWidth * 3 / 4, r.center().y());
     EXPECT_EQ(editor->DropModeAt(editor->NodeOf(title), boxNode, QPoint(r.left() + 2, r.top() + 2)), ThvsPrintEditor::dmBefore);
     EXPECT_EQ(editor->DropModeAt(editor->NodeOf(title), boxNode, QPoint(r.left() + 2, r.bottom() - 1)), ThvsPrintEditor::dmAfter);
@@ -198,7 +198,7 @@ TEST_F(EditorFixture, DragAndDropFollowsAcceptedKinds)
     ASSERT_EQ(box->Count(), 2);
     EXPECT_EQ(box->Items(1), title) << "the box's last child";
     EXPECT_EQ(editor->SelectedItem(), title);
-    EXPECT_EQ(editor->tvDruck->currentItem()->parent(), editor->NodeOf(box));
+    EXPECT_EQ(ChildNamed<QTreeWidget>(editor.get(), "tvDruck")->currentItem()->parent(), editor->NodeOf(box));
     // a section root cannot be dragged
     EXPECT_EQ(editor->DropModeAt(editor->NodeOf(&layout.Page.Head), editor->NodeOf(box), right), ThvsPrintEditor::dmNone);
 }
@@ -236,13 +236,13 @@ TEST_F(EditorFixture, PaperEditModeShowsOnlyTheTemplates)
 {
     layout.SetPaperEditMode(true);
     open();
-    QTreeWidgetItem *root = editor->tvDruck->topLevelItem(0);
+    QTreeWidgetItem *root = ChildNamed<QTreeWidget>(editor.get(), "tvDruck")->topLevelItem(0);
     ASSERT_EQ(root->childCount(), 2);
     EXPECT_EQ(root->text(0), QStringLiteral("Seite"));
     EXPECT_EQ(root->child(0)->text(0), QStringLiteral("Kopftext"));
     EXPECT_EQ(root->child(1)->text(0), QStringLiteral("Fußtext"));
     EXPECT_EQ(editor->ItemOf(root->child(0)), &layout.HeadPaper);
-    EXPECT_FALSE(editor->cbPaper->isEnabled());
+    EXPECT_FALSE(ChildNamed<QCheckBox>(editor.get(), "cbPaper")->isEnabled());
     EXPECT_EQ(editor->DefaultExt(), QStringLiteral(".hvspap"));
     editor->SelectItem(&layout.HeadPaper);
     EXPECT_EQ(editor->PropertyChoices(QStringLiteral("Drucken")),
@@ -265,7 +265,7 @@ TEST_F(EditorFixture, FilesOfAnotherLayoutAreRefusedAndSaveAsAddsTheExtension)
         EXPECT_EQ(boxes.texts[0], QStringLiteral("%1 ist keine Druckliste").arg(foreign));
     }
     EXPECT_EQ(layout.SaveToStream(), before);
-    EXPECT_EQ(editor->tvDruck->topLevelItem(0)->child(1)->childCount(), 2) << "the tree shows the layout as it was";
+    EXPECT_EQ(ChildNamed<QTreeWidget>(editor.get(), "tvDruck")->topLevelItem(0)->child(1)->childCount(), 2) << "the tree shows the layout as it was";
 
     editor->SaveFileAs(dir.file(QStringLiteral("brief")));
     const QString saved = dir.file(QStringLiteral("brief.hvsrpt"));
@@ -342,7 +342,7 @@ TEST_F(EditorFixture, PropertyRowsCheckPickListsAndTranslateNames)
     editor->SetPropertyText(QStringLiteral("Drucken"), QStringLiteral("nur 1. Seite"));
     EXPECT_EQ(title->Visible, pvFirstLast);
     editor->SetPropertyText(QStringLiteral("Beschreibung"), QStringLiteral("Kopf"));
-    EXPECT_EQ(editor->tvDruck->currentItem()->text(0), QStringLiteral("Kopf (Text)"));
+    EXPECT_EQ(ChildNamed<QTreeWidget>(editor.get(), "tvDruck")->currentItem()->text(0), QStringLiteral("Kopf (Text)"));
 
     // content items print "Ja" or "Nein" and have their gap above
     editor->SelectItem(find<ThvsPrintMemo>(layout.Page.Content));
@@ -360,7 +360,7 @@ TEST_F(EditorFixture, PropertyRowsCheckPickListsAndTranslateNames)
     EXPECT_FALSE(pick.contains(QStringLiteral("Milch->Menge"))) << "only one-record sets without master at the top";
     editor->SetPropertyText(QStringLiteral("Variable"), QStringLiteral("Lieferant->Ort"));
     EXPECT_EQ(var->Variable, QStringLiteral("qLieferant|ORT"));
-    EXPECT_EQ(editor->tvDruck->currentItem()->text(0), QStringLiteral("Lieferant->Ort (Variable)"));
+    EXPECT_EQ(ChildNamed<QTreeWidget>(editor.get(), "tvDruck")->currentItem()->text(0), QStringLiteral("Lieferant->Ort (Variable)"));
     EXPECT_THROW(editor->SetPropertyText(QStringLiteral("Variable"), QStringLiteral("Milch->Menge")), EkvExceptionEingabe);
     EXPECT_THROW(editor->SetPropertyText(QStringLiteral("Links"), QStringLiteral("zwei")), kv::Exception);
 
@@ -368,7 +368,7 @@ TEST_F(EditorFixture, PropertyRowsCheckPickListsAndTranslateNames)
     editor->SelectItem(&layout.Page);
     EXPECT_EQ(editor->PropertyText(QStringLiteral("Papierformat")), QStringLiteral("A4"));
     EXPECT_EQ(editor->PropertyText(QStringLiteral("Papierausrichtung")), QStringLiteral("Hochformat"));
-    EXPECT_FALSE(editor->acDelete->isEnabled());
+    EXPECT_FALSE(ChildNamed<QAction>(editor.get(), "acDelete")->isEnabled());
 }
 
 TEST_F(EditorFixture, ManyChangesRenderOnceAndTheSelectionIsFramed)
@@ -393,7 +393,7 @@ TEST_F(EditorFixture, ManyChangesRenderOnceAndTheSelectionIsFramed)
     QApplication::processEvents();
     letter::shot(editor.get(), QStringLiteral("editor_selection"));
 
-    editor->paMain->setCurrentWidget(editor->tsVorschau);
+    ASSERT_TRUE(SelectTab(editor.get(), QStringLiteral("Vorschau")));
     QApplication::processEvents();
     ASSERT_TRUE(editor->FullPreview());
     EXPECT_FALSE(editor->FullPreview()->RulerMode());

@@ -76,7 +76,7 @@ TEST(NewUser, BuildsALetterSavesReopensAndPrintsIt)
             Click(dlg, QStringLiteral("OK"));
         });
         ed->EditButtonClick(QStringLiteral("Text"));
-        const auto mode = ed->DropModeAt(ed->NodeOf(memo), ed->NodeOf(grid), ed->tvDruck->visualItemRect(ed->NodeOf(grid)).topLeft() + QPoint(2, 2));
+        const auto mode = ed->DropModeAt(ed->NodeOf(memo), ed->NodeOf(grid), ChildNamed<QTreeWidget>(ed, "tvDruck")->visualItemRect(ed->NodeOf(grid)).topLeft() + QPoint(2, 2));
         EXPECT_EQ(mode, ThvsPrintEditor::dmBefore);
         ed->DropNode(ed->NodeOf(memo), ed->NodeOf(grid), mode);
         // page number in the foot
@@ -88,7 +88,7 @@ TEST(NewUser, BuildsALetterSavesReopensAndPrintsIt)
         QApplication::processEvents();
         letter::shot(ed, QStringLiteral("new_user_editor"));
         ed->SaveFileAs(dir.file(QStringLiteral("anlieferung")));
-        ed->acSpeichern->trigger();
+        ChildNamed<QAction>(ed, "acSpeichern")->trigger();
     });
     ASSERT_TRUE(hvsPrintEdit::ShowEditor(layout));
     EXPECT_TRUE(afterEditor);
