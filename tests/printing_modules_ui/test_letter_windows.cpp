@@ -81,7 +81,7 @@ protected:
         return c;
     }
     // The rows a grid of the letter run shows.
-    static TDataSet &rows(TfmBriefe_erstellen &f, const char *grid) { return *child<kvui::TkvGrid>(&f, grid)->DataSource()->DataSet(); }
+    static TDataSet &rows(QWidget &f, const char *grid) { return *child<kvui::TkvGrid>(&f, grid)->DataSource()->DataSet(); }
     // The letter run's selection, as its "P-Datum" editor shows it.
     static TDataSet &selected(TfmBriefe_erstellen &f)
     {
@@ -180,23 +180,23 @@ TEST_P(LetterWindows, WarningLetterIsFoundCreatedAndRepeated)
     // the repetition: the job lists the letter; e-mail was not its kind, paper was
     TfmDrJob_Wiederholung r;
     r.show();
-    ASSERT_EQ(r.qDrJob.RecordCount(), 1);
-    EXPECT_EQ(r.qDrJob.FieldByName("ANZ_BRIEFE")->AsInteger(), 1);
+    ASSERT_EQ(rows(r, "grDrJob").RecordCount(), 1);
+    EXPECT_EQ(rows(r, "grDrJob").FieldByName("ANZ_BRIEFE")->AsInteger(), 1);
     shot(r, "Wiederholung");
     {
         BoxRecorder boxes;
-        next(r.wzAuswahl);
+        next(child<ThvsWizard>(&r, "wzAuswahl"));
         EXPECT_EQ(boxes.texts, QStringList{"Versandart bitte auswählen!"});
     }
-    r.cbEMail->setChecked(true);
+    kvguitest::ButtonByText(&r, QStringLiteral("eMail"))->setChecked(true);
     boxes_.shown.clear();
-    next(r.wzAuswahl);
+    next(child<ThvsWizard>(&r, "wzAuswahl"));
     EXPECT_EQ(boxes_.shown, QStringList{"I: Für gewählte Versandart liegt kein Lieferantenbrief vor."});
     EXPECT_EQ(printed_, 1);
     TfmDrJob_Wiederholung paper;
     paper.show();
-    paper.cbBrief->setChecked(true);
-    next(paper.wzAuswahl);
+    kvguitest::ButtonByText(&paper, QStringLiteral("Brief"))->setChecked(true);
+    next(child<ThvsWizard>(&paper, "wzAuswahl"));
     EXPECT_EQ(paper.Created(), 1);
     ASSERT_EQ(printed_, 2);
     EXPECT_EQ(pdfFileText(tmp_.file("printer_2.pdf")), pdfFileText(tmp_.file("printer_1.pdf")));
@@ -251,11 +251,11 @@ TEST_P(LetterWindows, CancelledRunsStopAfterTheLetterBeingMade)
     // the repetition of that run (the newest job, two letters) cancelled after its first letter
     TfmDrJob_Wiederholung r;
     r.show();
-    ASSERT_EQ(r.qDrJob.RecordCount(), 2);
-    ASSERT_EQ(r.qDrJob.FieldByName("ANZ_BRIEFE")->AsInteger(), 2);
-    r.cbBrief->setChecked(true);
-    CancelAfterFirstLetter cancel(r.pbBrief, r.wzAuswahl);
-    next(r.wzAuswahl);
+    ASSERT_EQ(rows(r, "grDrJob").RecordCount(), 2);
+    ASSERT_EQ(rows(r, "grDrJob").FieldByName("ANZ_BRIEFE")->AsInteger(), 2);
+    kvguitest::ButtonByText(&r, QStringLiteral("Brief"))->setChecked(true);
+    CancelAfterFirstLetter cancel(child<QProgressBar>(&r, "pbBrief"), child<ThvsWizard>(&r, "wzAuswahl"));
+    next(child<ThvsWizard>(&r, "wzAuswahl"));
     EXPECT_EQ(r.Created(), 1);
     EXPECT_EQ(printed_, 4);
 }

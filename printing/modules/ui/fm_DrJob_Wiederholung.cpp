@@ -64,6 +64,11 @@ TfmDrJob_Wiederholung::TfmDrJob_Wiederholung(QWidget *owner) : TfmLeer(owner), T
     kvLetterWindows::BuildProgressPage(wpDruckwiederholung, lBrief, pbBrief);
     wpFehler = new ThvsWizardPage(wzAuswahl);
     mFehler = kvLetterWindows::BuildErrorPage(wpFehler);
+    // the parts by name, as the tests find them
+    const std::pair<QObject *, const char *> parts[] = {
+        {wzAuswahl, "wzAuswahl"}, {grid, "grDrJob"}, {pbBrief, "pbBrief"}, {mFehler, "mFehler"}};
+    for (const auto &[part, name] : parts)
+        part->setObjectName(QString::fromLatin1(name));
     wpAuswDatum->OnChanging = [this](QObject *, bool &allow) {
         kinds_ = Kinds();
         hvsWizard::CheckPage(kinds_ != 0, allow, QStringLiteral("Versandart bitte auswählen!"), cbBrief);

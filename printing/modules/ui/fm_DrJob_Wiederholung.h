@@ -20,6 +20,14 @@ class TkvGrid;
 class TfmDrJob_Wiederholung : public TfmLeer {
     Q_OBJECT
 public:
+    explicit TfmDrJob_Wiederholung(QWidget *owner = nullptr);
+    ~TfmDrJob_Wiederholung() override;
+
+    void LoadJobs();
+    int Kinds() const;
+    int Created() const { return created_; }
+
+private:
     static inline const kvui::TkvFieldTable Fields = {
         {.FieldName = "DRUCKJOB", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
         {.FieldName = "ERSTELLUNG", .Caption = "Erstellung", .DataType = ftDateTime, .Editor = kvui::TkvEditorKind::None,
@@ -32,8 +40,6 @@ public:
         {.FieldName = "SIGNUM", .Caption = "Signum", .DataType = ftString, .Size = 3, .Editor = kvui::TkvEditorKind::None, .Width = 60,
          .Band = 3},
     };
-    explicit TfmDrJob_Wiederholung(QWidget *owner = nullptr);
-    ~TfmDrJob_Wiederholung() override;
 
     kv::fb::Transaction Tr;
     TMemData qDrJob;
@@ -46,11 +52,6 @@ public:
     QProgressBar *pbBrief;
     QPlainTextEdit *mFehler;
 
-    void LoadJobs();
-    int Kinds() const;
-    int Created() const { return created_; }
-
-private:
     void repeat();
     int job_ = 0;
     int letters_ = 0;
