@@ -29,6 +29,9 @@ inline TDataSet &Shown(QWidget &editor)
     return *fat->DataSource()->DataSet();
 }
 
+// The results overview's rows, as its grid shows them.
+inline TDataSet &ResultRows(QWidget *overview) { return *kvguitest::ChildNamed<kvui::TkvGrid>(overview, "grUErg")->DataSource()->DataSet(); }
+
 // The group entry's rows, as its grid shows them, and its header as its editors show it.
 inline TDataSet &GroupRows(QWidget *entry) { return *kvguitest::ChildNamed<kvui::TkvGrid>(entry, "grLiefUErg")->DataSource()->DataSet(); }
 inline TDataSet &GroupHead(QWidget *entry)

@@ -254,14 +254,14 @@ TEST_F(ResultsWindows, OverviewAndEditorSaveAndRateTheMonth)
         auto *f = qobject_cast<TfmErfUErgebnis *>(w);
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->windowTitle(), QStringLiteral("U-Ergebnisse"));
-        EXPECT_FALSE(f->btnNeu->isEnabled());
+        EXPECT_FALSE(kvguitest::ChildNamed<QPushButton>(f, "btnNeu")->isEnabled());
         f->SetLieferant(lm);
         f->SetMonat(QDate(2024, 3, 15));
-        ASSERT_EQ(f->qUErg.RecordCount(), 2);
-        EXPECT_TRUE(f->btnBearb->isEnabled());
+        ASSERT_EQ(resulttest::ResultRows(f).RecordCount(), 2);
+        EXPECT_TRUE(kvguitest::ChildNamed<QPushButton>(f, "btnBearb")->isEnabled());
         shot(f, "results_overview");
-        f->qUErg.First();
-        f->OnEditorShown = [&](TfmUergBearb &e) {
+        resulttest::ResultRows(f).First();
+        f->SetOnEditorShown([&](TfmUergBearb &e) {
             EXPECT_EQ(e.windowTitle(), QStringLiteral("U-Ergbnis bearbeiten"));
             EXPECT_FALSE(resulttest::Button(e, QStringLiteral("OK"))->isEnabled());
             resulttest::Shown(e).Edit();
@@ -284,10 +284,10 @@ TEST_F(ResultsWindows, OverviewAndEditorSaveAndRateTheMonth)
             shot(&e, "results_editor");
             resulttest::Button(e, QStringLiteral("OK"))->click();
             edited = true;
-        };
+        });
         f->EditUErgebnis(false);
         EXPECT_TRUE(edited);
-        EXPECT_TRUE(f->Editor->Changed());
+        EXPECT_TRUE(f->Editor()->Changed());
     });
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select WERT from KV_UERG_AWERTE where UERGEBNIS=9010 and ART=1")).toDouble(), 4.25);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from KV_UERG_AWERTE where UERGEBNIS=9010 and ART=5")).toInt(), 0);
@@ -427,14 +427,14 @@ TEST_F(ResultsWindows, NoStatementOfTheOverviewOrTheEditorReadsTheHistoryInFull)
         ASSERT_NE(f, nullptr);
         f->SetLieferant(lm);
         f->SetMonat(QDate(2024, 3, 15));
-        ASSERT_EQ(f->qUErg.RecordCount(), 2);
-        f->qUErg.First();
-        f->OnEditorShown = [&](TfmUergBearb &e) {
+        ASSERT_EQ(resulttest::ResultRows(f).RecordCount(), 2);
+        resulttest::ResultRows(f).First();
+        f->SetOnEditorShown([&](TfmUergBearb &e) {
             resulttest::Shown(e).Edit();
             resulttest::Shown(e).FieldByName(QStringLiteral("FETT"))->SetAsFloat(4.3);
             resulttest::Button(e, QStringLiteral("OK"))->click();
             edited = true;
-        };
+        });
         f->EditUErgebnis(false);
     });
     EXPECT_TRUE(edited);
@@ -456,7 +456,7 @@ TEST_F(ResultsWindows, NewResultKeepsItsIdAndOutOfMonthDateIsRefused)
         ASSERT_NE(f, nullptr);
         f->SetLieferant(lm);
         f->SetMonat(QDate(2024, 3, 1));
-        f->OnEditorShown = [&](TfmUergBearb &e) {
+        f->SetOnEditorShown([&](TfmUergBearb &e) {
             EXPECT_EQ(e.windowTitle(), QStringLiteral("U-Ergbnis neu"));
             resulttest::Shown(e).Edit();
             bool refused = false;
@@ -475,9 +475,9 @@ TEST_F(ResultsWindows, NewResultKeepsItsIdAndOutOfMonthDateIsRefused)
             resulttest::Shown(e).Edit();
             resulttest::Shown(e).FieldByName(QStringLiteral("FETT"))->SetAsFloat(3.8);
             resulttest::Button(e, QStringLiteral("OK"))->click();
-        };
-        f->btnNeu->click();
-        EXPECT_EQ(f->qUErg.RecordCount(), 3);
+        });
+        kvguitest::ChildNamed<QPushButton>(f, "btnNeu")->click();
+        EXPECT_EQ(resulttest::ResultRows(f).RecordCount(), 3);
     });
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from KV_UERGEBNIS where LIEF_MOLK=%1").arg(lm)).toInt(), 3);
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select W.WERT from KV_UERG_AWERTE W join KV_UERGEBNIS U on U.ID=W.UERGEBNIS "
@@ -500,11 +500,11 @@ TEST_F(ResultsWindows, OverviewListsTheirChooserAndPlausibilityColours)
     });
     const auto noHook = qScopeGuard([] { TcxListenContainer::OnChooserShown() = nullptr; });
     auto shownColumn = [](TfmErfUErgebnis *f, const char *field) {
-        const int c = f->grUErg->Model()->ColumnOfField(QLatin1String(field));
-        return c >= 0 && f->grUErg->Model()->Columns()[c].Visible;
+        const int c = kvguitest::ChildNamed<kvui::TkvGrid>(f, "grUErg")->Model()->ColumnOfField(QLatin1String(field));
+        return c >= 0 && kvguitest::ChildNamed<kvui::TkvGrid>(f, "grUErg")->Model()->Columns()[c].Visible;
     };
     auto bandShown = [](TfmErfUErgebnis *f, const char *caption) {
-        for (const kvui::TkvGridBand &b : f->grUErg->Bands())
+        for (const kvui::TkvGridBand &b : kvguitest::ChildNamed<kvui::TkvGrid>(f, "grUErg")->Bands())
             if (b.Caption == QLatin1String(caption))
                 return b.Visible;
         return false;
@@ -514,13 +514,13 @@ TEST_F(ResultsWindows, OverviewListsTheirChooserAndPlausibilityColours)
         ASSERT_NE(f, nullptr);
         f->SetLieferant(lm);
         f->SetMonat(QDate(2024, 3, 1));
-        ASSERT_EQ(f->qUErg.RecordCount(), 2);
-        ASSERT_EQ(f->tcUErgebnis->count(), 3);
-        EXPECT_EQ(f->tcUErgebnis->tabText(0), QStringLiteral("Alle"));
-        EXPECT_EQ(f->tcUErgebnis->tabText(1), QStringLiteral("Inh."));
-        EXPECT_EQ(f->tcUErgebnis->tabText(2), QStringLiteral("Keime"));
-        EXPECT_EQ(f->tcUErgebnis->shape(), QTabBar::RoundedEast);
-        EXPECT_EQ(f->btnSetup->text(), QStringLiteral("Anzeige einstellen"));
+        ASSERT_EQ(resulttest::ResultRows(f).RecordCount(), 2);
+        ASSERT_EQ(kvguitest::ChildNamed<QTabBar>(f, "tcUErgebnis")->count(), 3);
+        EXPECT_EQ(kvguitest::ChildNamed<QTabBar>(f, "tcUErgebnis")->tabText(0), QStringLiteral("Alle"));
+        EXPECT_EQ(kvguitest::ChildNamed<QTabBar>(f, "tcUErgebnis")->tabText(1), QStringLiteral("Inh."));
+        EXPECT_EQ(kvguitest::ChildNamed<QTabBar>(f, "tcUErgebnis")->tabText(2), QStringLiteral("Keime"));
+        EXPECT_EQ(kvguitest::ChildNamed<QTabBar>(f, "tcUErgebnis")->shape(), QTabBar::RoundedEast);
+        EXPECT_EQ(kvguitest::ChildNamed<QPushButton>(f, "acSetup")->text(), QStringLiteral("Anzeige einstellen"));
         struct {
             int tab;
             std::vector<const char *> shown, hidden;
@@ -532,7 +532,7 @@ TEST_F(ResultsWindows, OverviewListsTheirChooserAndPlausibilityColours)
         };
         for (const auto &l : lists) {
             SCOPED_TRACE(l.tab);
-            f->tcUErgebnis->setCurrentIndex(l.tab);
+            kvguitest::ChildNamed<QTabBar>(f, "tcUErgebnis")->setCurrentIndex(l.tab);
             for (const char *c : l.shown)
                 EXPECT_TRUE(shownColumn(f, c)) << c;
             for (const char *c : l.hidden)
@@ -540,7 +540,7 @@ TEST_F(ResultsWindows, OverviewListsTheirChooserAndPlausibilityColours)
         }
         EXPECT_TRUE(bandShown(f, "KZ"));
         EXPECT_FALSE(bandShown(f, "Fett"));
-        f->tcUErgebnis->setCurrentIndex(1);
+        kvguitest::ChildNamed<QTabBar>(f, "tcUErgebnis")->setCurrentIndex(1);
         EXPECT_FALSE(bandShown(f, "KZ"));
         EXPECT_TRUE(bandShown(f, "Fett"));
         EXPECT_FALSE(bandShown(f, "Fw"));
@@ -548,9 +548,9 @@ TEST_F(ResultsWindows, OverviewListsTheirChooserAndPlausibilityColours)
 
         // the plausibility state of a value: below the range light, above it dark
         auto background = [&](int id, const char *field) {
-            EXPECT_TRUE(f->qUErg.Locate(QStringLiteral("ID"), id));
-            const int c = f->grUErg->Model()->ColumnOfField(QLatin1String(field));
-            return f->grUErg->IndexOf(f->qUErg.RecNo() - 1, c).data(Qt::BackgroundRole).value<QColor>();
+            EXPECT_TRUE(resulttest::ResultRows(f).Locate(QStringLiteral("ID"), id));
+            const int c = kvguitest::ChildNamed<kvui::TkvGrid>(f, "grUErg")->Model()->ColumnOfField(QLatin1String(field));
+            return kvguitest::ChildNamed<kvui::TkvGrid>(f, "grUErg")->IndexOf(resulttest::ResultRows(f).RecNo() - 1, c).data(Qt::BackgroundRole).value<QColor>();
         };
         EXPECT_EQ(f->PlausiState(0, QStringLiteral("FETT")), 1);
         EXPECT_EQ(background(9100, "FETT"), QColor(119, 187, 187));
@@ -562,9 +562,9 @@ TEST_F(ResultsWindows, OverviewListsTheirChooserAndPlausibilityColours)
         EXPECT_EQ(f->PlausiState(1, QStringLiteral("ZELLEN_BKZ")), -1);
 
         // the editor colours its value edits alike, following what is typed
-        ASSERT_TRUE(f->qUErg.Locate(QStringLiteral("ID"), 9100));
+        ASSERT_TRUE(resulttest::ResultRows(f).Locate(QStringLiteral("ID"), 9100));
         bool edited = false;
-        f->OnEditorShown = [&](TfmUergBearb &e) {
+        f->SetOnEditorShown([&](TfmUergBearb &e) {
             edited = true;
             auto base = [&](const char *name) {
                 QWidget *w = e.findChild<QWidget *>(QLatin1String(name));
@@ -584,10 +584,10 @@ TEST_F(ResultsWindows, OverviewListsTheirChooserAndPlausibilityColours)
             EXPECT_NE(base("edFETT"), QColor(119, 187, 187));
             shot(&e, "results_editor_plausi");
             resulttest::Button(e, QStringLiteral("Abbrechen"))->click();
-        };
+        });
         f->EditUErgebnis(false);
         EXPECT_TRUE(edited);
-        EXPECT_FALSE(f->Editor->Changed());
+        EXPECT_FALSE(f->Editor()->Changed());
         // closing with changes asks first (answered Ja)
         EXPECT_EQ(unexpected_.texts, QStringList{QStringLiteral("Änderungen verwerfen!")});
         unexpected_.texts.clear();
@@ -618,7 +618,7 @@ TEST_F(ResultsWindows, OverviewListsTheirChooserAndPlausibilityColours)
             dlg.Save();
             dlg.accept();
         };
-        f->btnSetup->click();
+        kvguitest::ChildNamed<QPushButton>(f, "acSetup")->click();
         EXPECT_TRUE(chooser);
         EXPECT_FALSE(shownColumn(f, "FETT"));
         EXPECT_TRUE(shownColumn(f, "FETT_BKZ"));
@@ -632,9 +632,9 @@ TEST_F(ResultsWindows, OverviewListsTheirChooserAndPlausibilityColours)
     callWith(kvWindowMessages::TEntry::EditUErgebnis, 0, 0, [&](QWidget *w) {
         auto *f = qobject_cast<TfmErfUErgebnis *>(w);
         ASSERT_NE(f, nullptr);
-        f->tcUErgebnis->setCurrentIndex(1);
+        kvguitest::ChildNamed<QTabBar>(f, "tcUErgebnis")->setCurrentIndex(1);
         EXPECT_FALSE(shownColumn(f, "FETT"));
-        f->tcUErgebnis->setCurrentIndex(0);
+        kvguitest::ChildNamed<QTabBar>(f, "tcUErgebnis")->setCurrentIndex(0);
         EXPECT_TRUE(shownColumn(f, "FETT"));
     });
     exec(QStringLiteral("delete from KV_LISTENCONT where TYP=4"));
@@ -654,24 +654,24 @@ TEST_F(ResultsWindows, DeletingTheMonthsResultsClosesTheEditorAndRatesTheMonth)
         ASSERT_NE(f, nullptr);
         f->SetLieferant(lm);
         f->SetMonat(QDate(2024, 3, 1));
-        ASSERT_EQ(f->qUErg.RecordCount(), 2);
-        f->qUErg.First();
-        f->OnEditorShown = [&](TfmUergBearb &e) {
+        ASSERT_EQ(resulttest::ResultRows(f).RecordCount(), 2);
+        resulttest::ResultRows(f).First();
+        f->SetOnEditorShown([&](TfmUergBearb &e) {
             ASSERT_TRUE(resulttest::Button(e, QStringLiteral("Löschen"))->isEnabled());
             resulttest::Button(e, QStringLiteral("Löschen"))->click();
             ++deleted;
             // the other result is loaded, the editor stays
             EXPECT_TRUE(e.isVisible());
-            EXPECT_EQ(f->qUErg.RecordCount(), 1);
+            EXPECT_EQ(resulttest::ResultRows(f).RecordCount(), 1);
             resulttest::Button(e, QStringLiteral("Löschen"))->click();
             ++deleted;
-        };
+        });
         f->EditUErgebnis(false);
-        EXPECT_FALSE(f->Editor->isVisible());
-        EXPECT_TRUE(f->Editor->Changed());
-        EXPECT_EQ(f->qUErg.RecordCount(), 0);
-        EXPECT_FALSE(f->btnBearb->isEnabled());
-        EXPECT_TRUE(f->btnNeu->isEnabled());
+        EXPECT_FALSE(f->Editor()->isVisible());
+        EXPECT_TRUE(f->Editor()->Changed());
+        EXPECT_EQ(resulttest::ResultRows(f).RecordCount(), 0);
+        EXPECT_FALSE(kvguitest::ChildNamed<QPushButton>(f, "btnBearb")->isEnabled());
+        EXPECT_TRUE(kvguitest::ChildNamed<QPushButton>(f, "btnNeu")->isEnabled());
     });
     EXPECT_EQ(deleted, 2);
     // each delete was confirmed (answered Ja)
@@ -696,12 +696,12 @@ TEST_F(ResultsWindows, ASampleOfTheStopDayIsSavedWithMarkTenAndItsMessage)
         ASSERT_NE(f, nullptr);
         f->SetLieferant(lm);
         f->SetMonat(QDate(2024, 3, 1));
-        ASSERT_TRUE(f->qUErg.Locate(QStringLiteral("ID"), 9121));
-        f->OnEditorShown = [&](TfmUergBearb &e) {
+        ASSERT_TRUE(resulttest::ResultRows(f).Locate(QStringLiteral("ID"), 9121));
+        f->SetOnEditorShown([&](TfmUergBearb &e) {
             resulttest::Shown(e).Edit();
             resulttest::Shown(e).FieldByName(QStringLiteral("FETT"))->SetAsFloat(4.3);
             resulttest::Button(e, QStringLiteral("OK"))->click();
-        };
+        });
         f->EditUErgebnis(false);
     });
     EXPECT_TRUE(boxes_.shown.contains(QStringLiteral("I: Probe ist ungültig! Lieferant hat während der Liefersperre geliefert.")))
@@ -734,9 +734,9 @@ TEST_F(ResultsWindows, NavigatingWithChangesAsksFirst)
         ASSERT_NE(f, nullptr);
         f->SetLieferant(lm);
         f->SetMonat(QDate(2024, 3, 1));
-        ASSERT_TRUE(f->qUErg.Locate(QStringLiteral("ID"), 9130));
-        auto current = [f] { return f->qUErg.FieldByName(QStringLiteral("ID"))->AsInteger(); };
-        f->OnEditorShown = [&](TfmUergBearb &e) {
+        ASSERT_TRUE(resulttest::ResultRows(f).Locate(QStringLiteral("ID"), 9130));
+        auto current = [f] { return resulttest::ResultRows(f).FieldByName(QStringLiteral("ID"))->AsInteger(); };
+        f->SetOnEditorShown([&](TfmUergBearb &e) {
             auto buffered = [&e] { return resulttest::Shown(e).FieldByName(QStringLiteral("FETT"))->AsFloat(); };
             resulttest::Shown(e).Edit();
             resulttest::Shown(e).FieldByName(QStringLiteral("FETT"))->SetAsFloat(4.5);
@@ -796,9 +796,9 @@ TEST_F(ResultsWindows, NavigatingWithChangesAsksFirst)
             EXPECT_NE(resulttest::Shown(e).FieldByName(QStringLiteral("UDATUM"))->AsDate(), tomorrow);
             EXPECT_EQ(stored(), before);
             resulttest::Button(e, QStringLiteral("Abbrechen"))->click();
-        };
+        });
         f->EditUErgebnis(false);
-        EXPECT_TRUE(f->Editor->Changed());
+        EXPECT_TRUE(f->Editor()->Changed());
     });
     EXPECT_EQ(scalar(QStringLiteral("select BEW_STATUS from KV_BEWERTUNG where LIEF_MOLK=%1 and BDATUM='2024-03-01'").arg(lm)).toInt(), 1);
 }
@@ -818,16 +818,16 @@ TEST_F(ResultsWindows, TheNavigatorsPageStepsMoveByTheOverviewsPageAndStopAtItsE
         ASSERT_NE(f, nullptr);
         f->SetLieferant(lm);
         f->SetMonat(QDate(2024, 3, 1));
-        const int rows = f->qUErg.RecordCount();
+        const int rows = resulttest::ResultRows(f).RecordCount();
         ASSERT_GE(rows, 30);
-        f->qUErg.First();
-        f->OnEditorShown = [&](TfmUergBearb &e) {
+        resulttest::ResultRows(f).First();
+        f->SetOnEditorShown([&](TfmUergBearb &e) {
             const int page = e.PageRows();
             ASSERT_GT(page, 1) << "a page of the grid";
             ASSERT_LT(page, rows - 2) << "fewer than the rows";
-            const auto at = [f] { return f->qUErg.RecNo(); };
+            const auto at = [f] { return resulttest::ResultRows(f).RecNo(); };
             const auto shown = [&e, f] {
-                return resulttest::Shown(e).FieldByName(QStringLiteral("ID"))->AsInteger() == f->qUErg.FieldByName(QStringLiteral("ID"))->AsInteger();
+                return resulttest::Shown(e).FieldByName(QStringLiteral("ID"))->AsInteger() == resulttest::ResultRows(f).FieldByName(QStringLiteral("ID"))->AsInteger();
             };
             resulttest::Button(e, QStringLiteral(">>"))->click();
             EXPECT_EQ(at(), 1 + page);
@@ -845,9 +845,9 @@ TEST_F(ResultsWindows, TheNavigatorsPageStepsMoveByTheOverviewsPageAndStopAtItsE
             resulttest::Button(e, QStringLiteral("<"))->click();
             EXPECT_EQ(at(), 1);
             resulttest::Button(e, QStringLiteral("Abbrechen"))->click();
-        };
+        });
         f->EditUErgebnis(false);
-        EXPECT_FALSE(f->Editor->Changed());
+        EXPECT_FALSE(f->Editor()->Changed());
     });
 }
 
@@ -868,25 +868,25 @@ TEST_F(ResultsWindows, MeanSampleIsShownReadOnlyAndTheRowsInTheirStyles)
         ASSERT_NE(f, nullptr);
         f->SetLieferant(lm);
         f->SetMonat(QDate(2024, 3, 1));
-        ASSERT_EQ(f->qUErg.RecordCount(), 3);
+        ASSERT_EQ(resulttest::ResultRows(f).RecordCount(), 3);
         f->SetEW(true);
         // the single result of the mean sample and the mean sample in their colours
         auto background = [&](int id) {
-            EXPECT_TRUE(f->qUErg.Locate(QStringLiteral("ID"), id));
-            return f->grUErg->IndexOf(f->qUErg.RecNo() - 1, 0).data(Qt::BackgroundRole).value<QColor>();
+            EXPECT_TRUE(resulttest::ResultRows(f).Locate(QStringLiteral("ID"), id));
+            return kvguitest::ChildNamed<kvui::TkvGrid>(f, "grUErg")->IndexOf(resulttest::ResultRows(f).RecNo() - 1, 0).data(Qt::BackgroundRole).value<QColor>();
         };
         EXPECT_EQ(background(9090), QColor(241, 239, 226));
         EXPECT_EQ(background(9099), QColor(254, 213, 71));
         EXPECT_FALSE(background(9091).isValid());
         // the value bands and their marks as texts
-        EXPECT_EQ(f->grUErg->Bands()[0].Caption, QStringLiteral("Probenahme"));
-        EXPECT_TRUE(f->grUErg->Bands()[0].Fixed);
-        EXPECT_EQ(f->grUErg->Bands()[6].Caption, QStringLiteral("Fett"));
+        EXPECT_EQ(kvguitest::ChildNamed<kvui::TkvGrid>(f, "grUErg")->Bands()[0].Caption, QStringLiteral("Probenahme"));
+        EXPECT_TRUE(kvguitest::ChildNamed<kvui::TkvGrid>(f, "grUErg")->Bands()[0].Fixed);
+        EXPECT_EQ(kvguitest::ChildNamed<kvui::TkvGrid>(f, "grUErg")->Bands()[6].Caption, QStringLiteral("Fett"));
         shot(f, "results_overview_mean");
-        ASSERT_TRUE(f->qUErg.Locate(QStringLiteral("ID"), 9099));
-        EXPECT_EQ(f->qUErg.FieldByName(QStringLiteral("FETT_BKZ"))->DisplayText(), QStringLiteral("4"));
-        EXPECT_EQ(f->qUErg.FieldByName(QStringLiteral("HEMM"))->DisplayText(), QStringLiteral("P"));
-        f->OnEditorShown = [&](TfmUergBearb &e) {
+        ASSERT_TRUE(resulttest::ResultRows(f).Locate(QStringLiteral("ID"), 9099));
+        EXPECT_EQ(resulttest::ResultRows(f).FieldByName(QStringLiteral("FETT_BKZ"))->DisplayText(), QStringLiteral("4"));
+        EXPECT_EQ(resulttest::ResultRows(f).FieldByName(QStringLiteral("HEMM"))->DisplayText(), QStringLiteral("P"));
+        f->SetOnEditorShown([&](TfmUergBearb &e) {
             shown = true;
             EXPECT_EQ(kvguitest::ChildNamed<QGroupBox>(&e, "gbProbe")->title(), QStringLiteral(" Mittelwertsprobe "));
             EXPECT_EQ(resulttest::Shown(e).FieldByName(QStringLiteral("P_BKZ"))->DisplayText(), QStringLiteral("4 - Mittelwert für P-Datum"));
@@ -904,9 +904,9 @@ TEST_F(ResultsWindows, MeanSampleIsShownReadOnlyAndTheRowsInTheirStyles)
             EXPECT_THROW(e.SetProbeKZ(7), kv::Exception);
             shot(&e, "results_editor_mean");
             resulttest::Button(e, QStringLiteral("Abbrechen"))->click();
-        };
+        });
         f->EditUErgebnis(false);
-        EXPECT_FALSE(f->Editor->Changed());
+        EXPECT_FALSE(f->Editor()->Changed());
     });
     EXPECT_TRUE(shown);
 }

@@ -81,7 +81,7 @@ TEST_P(MarksWalk, AResultIsMarkedWholeAndOneValueCancelledWithTheReasonsPicked)
         ASSERT_TRUE(w.Click([u] { return FieldOf(u, QStringLiteral("Monat")) ? ScreenRect(FieldOf(u, QStringLiteral("Monat"))) : QRect(); }));
         w.Type(QStringLiteral("03/24"));
         w.Return();
-        ASSERT_TRUE(w.WaitUntil([u] { return u->qUErg.RecordCount() == 1; }, 3000)) << "the month's result is listed";
+        ASSERT_TRUE(w.WaitUntil([u] { return Need(u->findChild<kvui::TkvGrid *>(QStringLiteral("grUErg")), "the results grid")->DataSource()->DataSet()->RecordCount() == 1; }, 3000)) << "the month's result is listed";
 
         ASSERT_TRUE(w.Click([u] { return ButtonRect(u, QStringLiteral("U-Ergebnis bearbeiten")); })) << "U-Ergebnis bearbeiten";
         QPointer<TfmUergBearb> ed = w.WaitForWindow<TfmUergBearb>();
@@ -162,7 +162,7 @@ TEST_P(MarksWalk, AResultIsMarkedWholeAndOneValueCancelledWithTheReasonsPicked)
                                                                   << w.Gui([] { return ShownBox() ? ShownBox()->text() : QString(); }).toStdString();
 
         // opened again: the marks and reasons as saved
-        ASSERT_TRUE(w.WaitUntil([u] { return u->qUErg.RecordCount() == 1; }, 3000));
+        ASSERT_TRUE(w.WaitUntil([u] { return Need(u->findChild<kvui::TkvGrid *>(QStringLiteral("grUErg")), "the results grid")->DataSource()->DataSet()->RecordCount() == 1; }, 3000));
         ASSERT_TRUE(w.Click([u] { return ButtonRect(u, QStringLiteral("U-Ergebnis bearbeiten")); })) << "U-Ergebnis bearbeiten again";
         ed = w.WaitForWindow<TfmUergBearb>();
         ASSERT_FALSE(ed.isNull()) << "the editor opens again";

@@ -178,7 +178,9 @@ TfmErfUErgebnis::TfmErfUErgebnis(kv::fb::Database &db, int job, QWidget *owner)
                     EditUErgebnis(false);
             }));
     btnNeu = new QPushButton(QStringLiteral("neues U-Ergebnis"), this);
+    btnNeu->setObjectName(QStringLiteral("btnNeu"));
     btnBearb = new QPushButton(QStringLiteral("U-Ergebnis bearbeiten"), this);
+    btnBearb->setObjectName(QStringLiteral("btnBearb"));
     btnSetup = new QPushButton(QStringLiteral("Anzeige einstellen"), this);
     btnSetup->setObjectName(QStringLiteral("acSetup"));
     cbUErgEW = new QCheckBox(QStringLiteral("Anzeige Ausgangsdaten für Mittelwert"), this);
@@ -355,18 +357,18 @@ void TfmErfUErgebnis::UpdateActions()
 
 void TfmErfUErgebnis::EditUErgebnis(bool isNew)
 {
-    if (!Editor) {
-        Editor = std::make_unique<TfmUergBearb>(Db, job_, Probe.get(), this);
-        Editor->SetReloadOverview([this] { Reload(); });
+    if (!editor_) {
+        editor_ = std::make_unique<TfmUergBearb>(Db, job_, Probe.get(), this);
+        editor_->SetReloadOverview([this] { Reload(); });
     }
     // a page of the navigator is a page of the grid
     if (QTableView *v = grUErg->View(); v->rowHeight(0) > 0)
-        Editor->SetPageRows(std::max(1, v->viewport()->height() / v->rowHeight(0)));
-    Editor->Init(&qUErg, Molkerei(), Lieferant(), Monat(), isNew);
-    if (OnEditorShown)
-        QMetaObject::invokeMethod(this, [this] { OnEditorShown(*Editor); }, Qt::QueuedConnection);
-    Editor->exec();
-    const bool changed = Editor->Changed();
+        editor_->SetPageRows(std::max(1, v->viewport()->height() / v->rowHeight(0)));
+    editor_->Init(&qUErg, Molkerei(), Lieferant(), Monat(), isNew);
+    if (onEditorShown_)
+        QMetaObject::invokeMethod(this, [this] { onEditorShown_(*editor_); }, Qt::QueuedConnection);
+    editor_->exec();
+    const bool changed = editor_->Changed();
     Reload();
     UpdateActions();
     // a hand-made change makes the month provisional again, whatever it was rated before

@@ -19,9 +19,6 @@ class TkvGrid;
 class TfmErfUErgebnis : public TfmcLieferantMonat {
     Q_OBJECT
 public:
-    // The overview's columns (qUErg).
-    static const kvui::TkvFieldTable Fields;
-
     TfmErfUErgebnis(kv::fb::Database &db, int job, QWidget *owner = nullptr);
     ~TfmErfUErgebnis() override;
 
@@ -37,6 +34,19 @@ public:
     // The user's stored layouts of this grid.
     static constexpr int kListenArt = 4;
 
+    // The result editor (created on first use, kept until the window closes; nullptr before).
+    TfmUergBearb *Editor() const { return editor_.get(); }
+    // Set by a test to drive the editor while it is shown.
+    void SetOnEditorShown(std::function<void(TfmUergBearb &)> shown) { onEditorShown_ = std::move(shown); }
+
+protected:
+    void Laden() override;
+    void UpdateActions() override;
+
+private:
+    // The overview's columns (qUErg).
+    static const kvui::TkvFieldTable Fields;
+
     TMemData qUErg;
     TDataSource dsUErg{&qUErg};
     kv::fb::Transaction TrSuche;
@@ -51,15 +61,9 @@ public:
     TcxListenContainer *lcAnzeigeUErg = nullptr;
     std::unique_ptr<TdmProbe> Probe;
     // Created on first use, kept until the window closes.
-    std::unique_ptr<TfmUergBearb> Editor;
-    // Set by a test to drive the editor while it is shown.
-    std::function<void(TfmUergBearb &)> OnEditorShown;
+    std::unique_ptr<TfmUergBearb> editor_;
+    std::function<void(TfmUergBearb &)> onEditorShown_;
 
-protected:
-    void Laden() override;
-    void UpdateActions() override;
-
-private:
     void Reload();
     int job_;
 };
