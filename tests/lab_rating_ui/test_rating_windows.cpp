@@ -274,29 +274,29 @@ TEST_F(RatingWindows, NotificationEditorSavesACorrection)
             EXPECT_EQ(box->currentText(), QString::fromUtf8(c.text)) << c.field;
         }
         EXPECT_EQ(f->findChild<QComboBox *>(QStringLiteral("edN_ZZ"))->count(), 15) << "no state and the fourteen states";
-        EXPECT_FALSE(f->btnOK->isEnabled());
+        EXPECT_FALSE(kvguitest::ShownButton(f, QStringLiteral("OK"))->isEnabled());
         f->qBew.Edit();
         f->qBew.FieldByName(QStringLiteral("N_ZZ"))->SetAsInteger(11);
-        EXPECT_TRUE(f->btnOK->isEnabled());
+        EXPECT_TRUE(kvguitest::ShownButton(f, QStringLiteral("OK"))->isEnabled());
         shot(f, "notification_editor");
         EXPECT_NE(f->edBewStatus->palette().color(QPalette::Base), QColor(Qt::red));
         // the supplier's info window is asked of the main window for the month
         MessageCatcher main;
         kvui::SetMainForm(&main);
-        EXPECT_TRUE(f->acInfoLieferant->isEnabled());
-        f->acInfoLieferant->trigger();
+        EXPECT_TRUE(kvguitest::ActionOf(f, QStringLiteral("Info Lieferant"))->isEnabled());
+        kvguitest::ActionOf(f, QStringLiteral("Info Lieferant"))->trigger();
         QApplication::processEvents();
         kvui::SetMainForm(nullptr);
         ASSERT_EQ(main.messages.size(), 1u);
         EXPECT_EQ(main.messages[0].Msg, kvWindowMessages::WM_INFO_LIEFERANT);
         EXPECT_EQ(main.messages[0].WParam, lm);
         EXPECT_EQ(main.messages[0].LParam, kv::TDateTime::fromDate(QDate(2024, 5, 1)).days());
-        f->btnUebernehmen->click();
+        kvguitest::ShownButton(f, QStringLiteral("Ü&bernehmen"))->click();
         // saved: corrected, drawn in the correction style
         EXPECT_EQ(f->qBew.FieldByName(QStringLiteral("BEW_STATUS"))->AsInteger(), 3);
         EXPECT_EQ(f->edBewStatus->palette().color(QPalette::Base), QColor(Qt::red));
         shot(f, "notification_corrected");
-        f->btnAbbrechen->click();
+        kvguitest::ShownButton(f, QStringLiteral("Abbrechen"))->click();
     });
     EXPECT_EQ(r, 1);
     EXPECT_EQ(scalar(QStringLiteral("select BEW_STATUS from KV_BEWERTUNG where ID=9101")).toInt(), 3);

@@ -138,17 +138,17 @@ TEST_P(ResultsWalk, ANewResultIsTypedIntoItsFieldsForTheSupplierAndMonthTyped)
         w.Settle(60);
         w.Shot(QStringLiteral("results_supplier_typed"));
         EXPECT_TRUE(w.WaitUntil([u] { return u->Lieferant() == 5001; }, 2000)) << "the supplier is taken: " << whereAmI();
-        EXPECT_TRUE(w.Gui([u] { return u->mAnschrift->toPlainText(); }).contains(QStringLiteral("Hof Ahrens 1")))
-            << w.Gui([u] { return u->mAnschrift->toPlainText(); }).toStdString();
+        EXPECT_TRUE(w.Gui([u] { return part<QPlainTextEdit>(u, "mAnschrift")->toPlainText(); }).contains(QStringLiteral("Hof Ahrens 1")))
+            << w.Gui([u] { return part<QPlainTextEdit>(u, "mAnschrift")->toPlainText(); }).toStdString();
         EXPECT_EQ(w.Gui([u] { return u->Molkerei(); }), 3077) << "the supplier's dairy follows";
         const QString toMonth = tabTo(w, QStringLiteral("Monat"), 4);
         ASSERT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Monat")) << "Tab reaches Monat: " << toMonth.toStdString();
         w.Type(QStringLiteral("03/24"));
         w.Return();
-        const bool listed = w.WaitUntil([u] { return u->qUErg.RecordCount() == 2; }, 3000);
+        const bool listed = w.WaitUntil([u] { return part<kvui::TkvGrid>(u, "grUErg")->DataSource()->DataSet()->RecordCount() == 2; }, 3000);
         w.Settle(60);
         w.Shot(QStringLiteral("results_overview"));
-        ASSERT_TRUE(listed) << "the month's results are listed: " << w.Gui([u] { return u->qUErg.RecordCount(); }) << " " << whereAmI();
+        ASSERT_TRUE(listed) << "the month's results are listed: " << w.Gui([u] { return part<kvui::TkvGrid>(u, "grUErg")->DataSource()->DataSet()->RecordCount(); }) << " " << whereAmI();
 
         // a new result: the button, then the fields as the cursor goes
         ASSERT_TRUE(w.Click([u] { return ButtonRect(u, QStringLiteral("neues U-Ergebnis")); })) << "neues U-Ergebnis";
@@ -199,18 +199,18 @@ TEST_P(ResultsWalk, ANewResultIsTypedIntoItsFieldsForTheSupplierAndMonthTyped)
             w.Return();
         }
         EXPECT_TRUE(w.WaitUntil([ed] { return gone(ed); }, 5000)) << "OK closes the editor";
-        EXPECT_TRUE(w.WaitUntil([u] { return u->qUErg.RecordCount() == 3; }, 5000)) << "the new result is listed";
+        EXPECT_TRUE(w.WaitUntil([u] { return part<kvui::TkvGrid>(u, "grUErg")->DataSource()->DataSet()->RecordCount() == 3; }, 5000)) << "the new result is listed";
         w.Shot(QStringLiteral("results_saved"));
         EXPECT_TRUE(w.Gui([u] {
-            for (int r = 0; r < u->grUErg->Model()->rowCount(); ++r)
-                if (u->grUErg->IndexOf(r, u->grUErg->Model()->ColumnOfField(QStringLiteral("FETT"))).data().toString().trimmed() == QLatin1String("3,95"))
+            for (int r = 0; r < part<kvui::TkvGrid>(u, "grUErg")->Model()->rowCount(); ++r)
+                if (part<kvui::TkvGrid>(u, "grUErg")->IndexOf(r, part<kvui::TkvGrid>(u, "grUErg")->Model()->ColumnOfField(QStringLiteral("FETT"))).data().toString().trimmed() == QLatin1String("3,95"))
                     return true;
             return false;
         })) << "the grid shows the fat typed";
         // the list "Keime" by its tab on the right: the germs shown, the fat not
         const auto shown = [u](const char *field) {
-            const int c = u->grUErg->Model()->ColumnOfField(QLatin1String(field));
-            return c >= 0 && !gridCell(u->grUErg, 0, QLatin1String(field)).isEmpty();
+            const int c = part<kvui::TkvGrid>(u, "grUErg")->Model()->ColumnOfField(QLatin1String(field));
+            return c >= 0 && !gridCell(part<kvui::TkvGrid>(u, "grUErg"), 0, QLatin1String(field)).isEmpty();
         };
         ASSERT_TRUE(ClickTab(w, u, QStringLiteral("Keime"))) << "the tab Keime";
         w.Settle(60);
@@ -219,11 +219,11 @@ TEST_P(ResultsWalk, ANewResultIsTypedIntoItsFieldsForTheSupplierAndMonthTyped)
         ASSERT_TRUE(ClickTab(w, u, QStringLiteral("Alle")));
         // a month back and forth with the buttons beside it
         ASSERT_TRUE(w.Click([u] { return ButtonRect(u, QStringLiteral("<")); })) << "<";
-        EXPECT_TRUE(w.WaitUntil([u] { return u->Monat() == QDate(2024, 2, 1) && u->qUErg.RecordCount() == 0; }, 2000))
+        EXPECT_TRUE(w.WaitUntil([u] { return u->Monat() == QDate(2024, 2, 1) && part<kvui::TkvGrid>(u, "grUErg")->DataSource()->DataSet()->RecordCount() == 0; }, 2000))
             << "February has no results";
         EXPECT_EQ(w.Gui([u] { return ShownText(FieldOf(u, QStringLiteral("Monat"))); }), QStringLiteral("02/24"));
         ASSERT_TRUE(w.Click([u] { return ButtonRect(u, QStringLiteral(">")); })) << ">";
-        EXPECT_TRUE(w.WaitUntil([u] { return u->Monat() == QDate(2024, 3, 1) && u->qUErg.RecordCount() == 3; }, 2000))
+        EXPECT_TRUE(w.WaitUntil([u] { return u->Monat() == QDate(2024, 3, 1) && part<kvui::TkvGrid>(u, "grUErg")->DataSource()->DataSet()->RecordCount() == 3; }, 2000))
             << "March again with the new result";
         ASSERT_TRUE(w.Click([u] { return ButtonRect(u, QStringLiteral("Beenden")); })) << "Beenden";
         EXPECT_TRUE(w.WaitUntil([u] { return gone(u); }, 3000));
@@ -348,7 +348,7 @@ TEST_P(ResultsWalk, ANotificationStateIsPickedForTheSupplierChosenFromItsList)
         EXPECT_TRUE(w.Gui([] { return FrameInsideScreen(Need(OpenList(), "the list")->window()); })) << "the list lies inside the screen";
         ASSERT_TRUE(w.Click([] { return listCell(QStringLiteral("Hof 6")); }, true));
         EXPECT_TRUE(w.WaitUntil([f] { return f->Lieferant() == 5006; }, 2000)) << "the supplier picked is taken: " << whereAmI();
-        EXPECT_TRUE(w.Gui([f] { return f->mAnschrift->toPlainText(); }).contains(QStringLiteral("Hof Ahrens 6")));
+        EXPECT_TRUE(w.Gui([f] { return part<QPlainTextEdit>(f, "mAnschrift")->toPlainText(); }).contains(QStringLiteral("Hof Ahrens 6")));
         const QString toMonth = tabTo(w, QStringLiteral("Monat"), 4);
         ASSERT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Monat")) << "Tab reaches Monat: " << toMonth.toStdString();
         w.Type(QStringLiteral("05/24"));

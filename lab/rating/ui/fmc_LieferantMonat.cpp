@@ -45,6 +45,7 @@ TfmcLieferantMonat::TfmcLieferantMonat(kv::fb::Database &db, QWidget *owner) : T
     edMonat = new kvui::TkvMonthEdit(this);
     edMonat->setObjectName(QStringLiteral("edMonat"));
     mAnschrift = new QPlainTextEdit(this);
+    mAnschrift->setObjectName(QStringLiteral("mAnschrift"));
     mAnschrift->setReadOnly(true);
     // it only shows: no Tab stop
     mAnschrift->setFocusPolicy(Qt::NoFocus);

@@ -24,31 +24,8 @@ class TkvMonthEdit;
 class TfmcLieferantMonat : public TfmLeer {
     Q_OBJECT
 public:
-    // The header's fields (memAusw).
-    static const kvui::TkvFieldTable Fields;
-
     explicit TfmcLieferantMonat(kv::fb::Database &db, QWidget *owner = nullptr);
     ~TfmcLieferantMonat() override;
-
-    kv::fb::Database &Db;
-    kv::fb::Transaction Tr;
-    TMemData memAusw;
-    TDataSource dsAusw{&memAusw};
-    TkvSearchBox sbMemAusw;
-
-    QWidget *edMolkerei = nullptr;
-    QWidget *edLieferant = nullptr;
-    kvui::TkvMonthEdit *edMonat = nullptr;
-    QPlainTextEdit *mAnschrift = nullptr;
-    QAction *acMonat_Dec = nullptr;
-    QAction *acMonat_Inc = nullptr;
-    QAction *acInfoLieferant = nullptr;
-    QAction *acAuswLieferant = nullptr;
-    QPushButton *btnUebernehmen = nullptr;
-    QPushButton *btnOK = nullptr;
-    QPushButton *btnAbbrechen = nullptr;
-    // The descendants put their controls here, below the header.
-    QVBoxLayout *Body = nullptr;
 
     int Lieferant() const;
     int Molkerei() const;
@@ -71,6 +48,29 @@ public:
     void AuswLieferant();
 
 protected:
+    // The header's fields (memAusw).
+    static const kvui::TkvFieldTable Fields;
+
+    kv::fb::Database &Db;
+    kv::fb::Transaction Tr;
+    TMemData memAusw;
+    TDataSource dsAusw{&memAusw};
+    TkvSearchBox sbMemAusw;
+
+    QWidget *edMolkerei = nullptr;
+    QWidget *edLieferant = nullptr;
+    kvui::TkvMonthEdit *edMonat = nullptr;
+    QPlainTextEdit *mAnschrift = nullptr;
+    QAction *acMonat_Dec = nullptr;
+    QAction *acMonat_Inc = nullptr;
+    QAction *acInfoLieferant = nullptr;
+    QAction *acAuswLieferant = nullptr;
+    QPushButton *btnUebernehmen = nullptr;
+    QPushButton *btnOK = nullptr;
+    QPushButton *btnAbbrechen = nullptr;
+    // The descendants put their controls here, below the header.
+    QVBoxLayout *Body = nullptr;
+
     virtual void Speichern() {}
     virtual void Verwerfen() {}
     virtual void Laden() {}
