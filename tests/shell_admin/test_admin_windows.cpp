@@ -465,9 +465,9 @@ TEST_P(AdminWindows, DeletingResultsFromAMonthKeepsTheMonthBefore)
     OnNextModal<TfmDelMolkUErgebnisse>([&](QWidget *w) {
         auto *f = static_cast<TfmDelMolkUErgebnisse *>(w);
         EXPECT_FALSE(f->acStart->isEnabled());
-        f->edMonat->SetToday(QDate(2017, 4, 20));
-        f->edMonat->Edit->setText(QStringLiteral("316"));
-        f->edMonat->Edit->commitText();
+        ChildNamed<TkvMonatEingabe>(f, "edMonat")->SetToday(QDate(2017, 4, 20));
+        ChildNamed<TkvMonatEingabe>(f, "edMonat")->Edit->setText(QStringLiteral("316"));
+        ChildNamed<TkvMonatEingabe>(f, "edMonat")->Edit->commitText();
         f->SetMolkerei(d);
         EXPECT_TRUE(f->acStart->isEnabled());
         keepShot(f, QStringLiteral("DelMolkUErgebnisse"));

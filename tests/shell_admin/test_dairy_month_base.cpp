@@ -16,6 +16,9 @@ class TfmDairyMonthProbe : public TfmcMolkereiMonat {
 public:
     using TfmcMolkereiMonat::TfmcMolkereiMonat;
     QStringList calls;
+    // the base's own database and transaction, as a window built on it uses them
+    kv::fb::Database &database() { return Db; }
+    kv::fb::Transaction &transaction() { return Tr; }
 
 protected:
     void PostEdit() override { calls << QStringLiteral("PostEdit"); }
@@ -31,26 +34,26 @@ TEST_P(DairyMonthBase, LoadsOnceBothAreSetAndAsksBeforeGivingUpChanges)
     TfmDairyMonthProbe f(db());
     f.SetMolkerei(d);
     EXPECT_TRUE(f.calls.isEmpty()) << "no month yet";
-    f.edMonat->SetMonat(QDate(2016, 5, 17));
+    ChildNamed<TkvMonatEingabe>(&f, "edMonat")->SetMonat(QDate(2016, 5, 17));
     EXPECT_EQ(f.calls, QStringList{QStringLiteral("LoadMonat 2016-05-01")});
-    EXPECT_FALSE(f.btnOK->isEnabled());
-    EXPECT_FALSE(f.btnUebernehmen->isEnabled());
+    EXPECT_FALSE(ShownButton(&f, QStringLiteral("OK"))->isEnabled());
+    EXPECT_FALSE(ShownButton(&f, QStringLiteral("Ü&bernehmen"))->isEnabled());
 
     f.SetModified(true);
-    EXPECT_TRUE(f.btnOK->isEnabled());
+    EXPECT_TRUE(ShownButton(&f, QStringLiteral("OK"))->isEnabled());
     f.Uebernehmen();
-    EXPECT_FALSE(f.btnUebernehmen->isEnabled());
+    EXPECT_FALSE(ShownButton(&f, QStringLiteral("Ü&bernehmen"))->isEnabled());
 
     // No keeps the changes and the month shown
     f.SetModified(true);
     f.calls.clear();
     {
         BoxRecorder boxes(QStringLiteral("Nein"));
-        f.edMonat->btnVor->click();
+        ChildNamed<TkvMonatEingabe>(&f, "edMonat")->btnVor->click();
         EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Änderungen verwerfen!")});
     }
     EXPECT_EQ(f.Monat(), QDate(2016, 5, 1));
-    EXPECT_EQ(f.edMonat->Monat(), QDate(2016, 5, 1));
+    EXPECT_EQ(ChildNamed<TkvMonatEingabe>(&f, "edMonat")->Monat(), QDate(2016, 5, 1));
     EXPECT_TRUE(f.Modified());
     EXPECT_TRUE(f.calls.isEmpty());
 
@@ -58,14 +61,14 @@ TEST_P(DairyMonthBase, LoadsOnceBothAreSetAndAsksBeforeGivingUpChanges)
     f.calls.clear();
     {
         BoxRecorder boxes(QStringLiteral("Ja"));
-        f.edMonat->btnVor->click();
+        ChildNamed<TkvMonatEingabe>(&f, "edMonat")->btnVor->click();
     }
     EXPECT_EQ(f.calls, (QStringList{QStringLiteral("CancelEdit"), QStringLiteral("LoadMonat 2016-06-01")}));
     EXPECT_FALSE(f.Modified());
 
     // the whole-date display shows the first day
     f.SetDatumAnzeige(1);
-    EXPECT_EQ(f.edMonat->Edit->text(), QStringLiteral("01.06.16"));
+    EXPECT_EQ(ChildNamed<TkvMonatEingabe>(&f, "edMonat")->Edit->text(), QStringLiteral("01.06.16"));
 }
 
 TEST_P(DairyMonthBase, ClosingWithChangesAsksAndRollsBack)
@@ -73,9 +76,9 @@ TEST_P(DairyMonthBase, ClosingWithChangesAsksAndRollsBack)
     const int d = dairy(62);
     TfmDairyMonthProbe f(db());
     f.SetMolkerei(d);
-    f.edMonat->SetMonat(QDate(2016, 5, 1));
+    ChildNamed<TkvMonatEingabe>(&f, "edMonat")->SetMonat(QDate(2016, 5, 1));
     f.show();
-    kv::fb::Statement u(f.Db, f.Tr, QStringLiteral("update KV_ADRESSE set KURZ='geändert' where ID=:ID"));
+    kv::fb::Statement u(f.database(), f.transaction(), QStringLiteral("update KV_ADRESSE set KURZ='geändert' where ID=:ID"));
     u.param(QStringLiteral("ID")).setInteger(d);
     u.execute();
     f.SetModified(true);
@@ -90,7 +93,7 @@ TEST_P(DairyMonthBase, ClosingWithChangesAsksAndRollsBack)
         f.close();
     }
     EXPECT_FALSE(f.isVisible());
-    EXPECT_FALSE(f.Tr.active());
+    EXPECT_FALSE(f.transaction().active());
     EXPECT_NE(scalar(QStringLiteral("select KURZ from KV_ADRESSE where ID=%1").arg(d)).toString(), QStringLiteral("geändert"));
 }
 

@@ -37,6 +37,7 @@ TfmcMolkereiMonat::TfmcMolkereiMonat(kv::fb::Database &db, QWidget *owner) : Tfm
     edMolkerei = hvsFIBSearchBox_ui::CreateEdit(item, &dsAusw, this);
     edMolkerei->setObjectName(QStringLiteral("edMolkerei"));
     edMonat = new TkvMonatEingabe(this);
+    edMonat->setObjectName(QStringLiteral("edMonat"));
     mAnschrift = new QPlainTextEdit(this);
     mAnschrift->setObjectName(QStringLiteral("mAnschrift"));
     mAnschrift->setReadOnly(true);

@@ -24,10 +24,24 @@ class Database;
 class TfmcMolkereiMonat : public TfmLeer {
     Q_OBJECT
 public:
-    static const kvui::TkvFieldTable Fields;
-
     explicit TfmcMolkereiMonat(kv::fb::Database &db, QWidget *owner = nullptr);
     ~TfmcMolkereiMonat() override;
+
+    int Molkerei() const;
+    QDate Monat() const { return monat_; }
+    void SetMolkerei(int dairy);
+    void SetMonat(const QDate &anyDay);
+    bool Modified() const { return modified_; }
+    void SetModified(bool on);
+    // 0: the month as "mm/yy"; other: the whole date.
+    int DatumAnzeige() const { return datumAnzeige_; }
+    void SetDatumAnzeige(int mode);
+
+    void Uebernehmen(); // PostEdit, commit retaining
+    void Abbrechen();   // discard after asking, or close with cancel
+
+protected:
+    static const kvui::TkvFieldTable Fields;
 
     kv::fb::Database &Db;
     kv::fb::Transaction Tr;
@@ -47,20 +61,6 @@ public:
     QPushButton *btnOK = nullptr;
     QPushButton *btnAbbrechen = nullptr;
 
-    int Molkerei() const;
-    QDate Monat() const { return monat_; }
-    void SetMolkerei(int dairy);
-    void SetMonat(const QDate &anyDay);
-    bool Modified() const { return modified_; }
-    void SetModified(bool on);
-    // 0: the month as "mm/yy"; other: the whole date.
-    int DatumAnzeige() const { return datumAnzeige_; }
-    void SetDatumAnzeige(int mode);
-
-    void Uebernehmen(); // PostEdit, commit retaining
-    void Abbrechen();   // discard after asking, or close with cancel
-
-protected:
     virtual void PostEdit() {}
     virtual void CancelEdit() {}
     virtual void LoadMonat() {}
