@@ -46,6 +46,7 @@ TfmSimlpeUpload::TfmSimlpeUpload(QWidget *owner, const QString &ProductFolder, b
     setObjectName(QStringLiteral("fmSimlpeUpload"));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     Wizard = new ThvsWizard(this);
+    Wizard->setObjectName(QStringLiteral("Wizard"));
     Wizard->SetStatusText(false);
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -155,8 +156,8 @@ TfmSimlpeUpload::TfmSimlpeUpload(QWidget *owner, const QString &ProductFolder, b
     UpdateProxyControls();
 
     const QString exe = QCoreApplication::applicationFilePath();
-    InstalledVersion = hvs_tools::GetFileVersion(exe);
-    InstalledDate = QFileInfo(exe).lastModified().date();
+    installedVersion_ = hvs_tools::GetFileVersion(exe);
+    installedDate_ = QFileInfo(exe).lastModified().date();
     resize(460, 300);
 }
 
@@ -203,7 +204,7 @@ void TfmSimlpeUpload::CheckOffer()
     edGroesse->setText(kv::FormatFloat(QStringLiteral(",0 KB"), double(entry_.Size) / 1024.0));
     edVersion->setText(entry_.Version);
     const auto verdict =
-        hvsUpdateClient::Compare(InstalledVersion, InstalledDate, entry_.Version, entry_.Date.date());
+        hvsUpdateClient::Compare(installedVersion_, installedDate_, entry_.Version, entry_.Date.date());
     static const char *const texts[] = {"Neues Update vorhanden", "Kein Update notwendig", "Kein Update möglich"};
     edErgebnis->setText(QString::fromUtf8(texts[verdict]));
     cbUpdate->setEnabled(verdict != hvsUpdateClient::vdImpossible);

@@ -24,6 +24,18 @@ public:
                     const QString &InstallerFile);
     ~TfmSimlpeUpload() override;
 
+    // The running program's version and date; the constructor takes them from the executable.
+    void SetInstalled(const QString &version, const QDate &date)
+    {
+        installedVersion_ = version;
+        installedDate_ = date;
+    }
+
+    bool Downloaded() const { return !downloaded_.isEmpty(); }
+    QString DownloadedFile() const { return downloaded_; }
+    hvsUpdateClient::TChannel Channel() const;
+
+private:
     ThvsWizard *Wizard;
     ThvsWizardPage *wpProxy;
     ThvsWizardPage *wpInfo;
@@ -41,15 +53,9 @@ public:
     QCheckBox *cbUpdate;
     QProgressBar *pbLoad;
 
-    // The running program; the constructor takes them from the executable.
-    QString InstalledVersion;
-    QDate InstalledDate;
+    QString installedVersion_;
+    QDate installedDate_;
 
-    bool Downloaded() const { return !downloaded_.isEmpty(); }
-    QString DownloadedFile() const { return downloaded_; }
-    hvsUpdateClient::TChannel Channel() const;
-
-private:
     void CheckOffer();
     void StartDownload();
     void UpdateProxyControls();

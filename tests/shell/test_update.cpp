@@ -288,13 +288,12 @@ protected:
         auto w = std::make_unique<TfmSimlpeUpload>(nullptr, QStringLiteral("korvanel"), channel,
                                                    QStringLiteral("update.log"), QStringLiteral("update.exe"));
         w->setWindowTitle(QStringLiteral("Update Korvanel"));
-        w->InstalledVersion = QStringLiteral("2.4.0.0");
-        w->InstalledDate = QDate(2026, 11, 2);
+        w->SetInstalled(QStringLiteral("2.4.0.0"), QDate(2026, 11, 2));
         w->show();
         QApplication::processEvents();
         return w;
     }
-    static void next(TfmSimlpeUpload *w) { w->Wizard->BtnNext()->Button()->click(); }
+    static void next(TfmSimlpeUpload *w) { kvguitest::ChildNamed<ThvsWizard>(w, "Wizard")->BtnNext()->Button()->click(); }
     UpdateServer srv;
 };
 
@@ -313,15 +312,15 @@ TEST_F(UpdateWizard, OffersByVersionAndDay)
     for (const auto &c : cases) {
         offer(QLatin1String(c.version), c.day, kInstaller.size(), sha(kInstaller));
         auto w = wizard();
-        EXPECT_TRUE(w->cbTyp->isHidden()) << "without the marker the release channel is used";
-        EXPECT_EQ(w->edErgebnis->text(), QStringLiteral("kein Update vorhanden"));
+        EXPECT_TRUE(kvguitest::ChildNamed<QComboBox>(w.get(), "cbTyp")->isHidden()) << "without the marker the release channel is used";
+        EXPECT_EQ(kvguitest::ChildNamed<QLineEdit>(w.get(), "edErgebnis")->text(), QStringLiteral("kein Update vorhanden"));
         next(w.get());
-        EXPECT_EQ(w->Wizard->ActivePage(), w->wpInfo);
-        EXPECT_EQ(w->edErgebnis->text(), QString::fromUtf8(c.result));
-        EXPECT_EQ(w->edVersion->text(), QLatin1String(c.version));
-        EXPECT_EQ(w->edGroesse->text(), QStringLiteral("12 KB"));
-        EXPECT_EQ(w->cbUpdate->isEnabled(), c.enabled);
-        EXPECT_EQ(w->cbUpdate->isChecked(), c.ticked);
+        EXPECT_EQ(kvguitest::ChildNamed<ThvsWizard>(w.get(), "Wizard")->ActivePage()->objectName(), QStringLiteral("wpInfo"));
+        EXPECT_EQ(kvguitest::ChildNamed<QLineEdit>(w.get(), "edErgebnis")->text(), QString::fromUtf8(c.result));
+        EXPECT_EQ(kvguitest::ChildNamed<QLineEdit>(w.get(), "edVersion")->text(), QLatin1String(c.version));
+        EXPECT_EQ(kvguitest::ChildNamed<QLineEdit>(w.get(), "edGroesse")->text(), QStringLiteral("12 KB"));
+        EXPECT_EQ(kvguitest::ChildNamed<QCheckBox>(w.get(), "cbUpdate")->isEnabled(), c.enabled);
+        EXPECT_EQ(kvguitest::ChildNamed<QCheckBox>(w.get(), "cbUpdate")->isChecked(), c.ticked);
         if (c.ticked)
             shelltest::shot(w.get(), QStringLiteral("update_wizard_info"));
     }
@@ -342,19 +341,19 @@ TEST_F(UpdateWizard, WrongCredentialsKeepTheFirstPage)
             QApplication::processEvents();
         ASSERT_EQ(boxes.texts.size(), 1);
         EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("401"))) << boxes.texts[0].toStdString();
-        EXPECT_EQ(w->Wizard->ActivePage(), w->wpProxy);
+        EXPECT_EQ(kvguitest::ChildNamed<ThvsWizard>(w.get(), "Wizard")->ActivePage()->objectName(), QStringLiteral("wpProxy"));
     }
 
     // a proxy without host is refused before any request
-    w->rbProxy->setChecked(true);
-    w->edHttpProxy->clear();
+    kvguitest::ShownButton(w.get(), QStringLiteral("Proxy-Konfiguration"))->setChecked(true);
+    kvguitest::ChildNamed<QLineEdit>(w.get(), "edHttpProxy")->clear();
     BoxRecorder proxyBoxes;
     next(w.get());
     t.restart();
     while (proxyBoxes.texts.isEmpty() && t.elapsed() < 5000)
         QApplication::processEvents();
     EXPECT_EQ(proxyBoxes.texts, QStringList{QStringLiteral("Bitte ein Wert für den HTTP-Proxy eingeben")});
-    EXPECT_EQ(w->Wizard->ActivePage(), w->wpProxy);
+    EXPECT_EQ(kvguitest::ChildNamed<ThvsWizard>(w.get(), "Wizard")->ActivePage()->objectName(), QStringLiteral("wpProxy"));
 }
 
 TEST_F(UpdateWizard, ABadDownloadIsDeletedAndNothingRuns)
@@ -364,7 +363,7 @@ TEST_F(UpdateWizard, ABadDownloadIsDeletedAndNothingRuns)
               size == kInstaller.size() ? sha("tampered") : sha(kInstaller));
         auto w = wizard();
         next(w.get());
-        ASSERT_TRUE(w->cbUpdate->isChecked());
+        ASSERT_TRUE(kvguitest::ChildNamed<QCheckBox>(w.get(), "cbUpdate")->isChecked());
         BoxRecorder boxes;
         next(w.get());
         QElapsedTimer t;
@@ -420,13 +419,13 @@ TEST_F(UpdateWizard, TheTesterMarkerOffersReleaseAndTesterOnly)
     srv.put("/erprober/korvanel/update.log", index(QStringLiteral("3.0"), QStringLiteral("2026/10/01 08:00:00"), 5, "aa"));
     Hvs_ini::IniFile().WriteInteger(QStringLiteral("Online-Update"), QStringLiteral("Update Typ"), 2);
     auto w = wizard(true);
-    EXPECT_FALSE(w->cbTyp->isHidden());
-    ASSERT_EQ(w->cbTyp->count(), 2);
-    EXPECT_EQ(w->cbTyp->itemText(1), QStringLiteral("Erproberversion installieren"));
-    EXPECT_EQ(w->cbTyp->currentIndex(), 0) << "a stored developer channel falls back to release";
-    w->cbTyp->setCurrentIndex(1);
+    EXPECT_FALSE(kvguitest::ChildNamed<QComboBox>(w.get(), "cbTyp")->isHidden());
+    ASSERT_EQ(kvguitest::ChildNamed<QComboBox>(w.get(), "cbTyp")->count(), 2);
+    EXPECT_EQ(kvguitest::ChildNamed<QComboBox>(w.get(), "cbTyp")->itemText(1), QStringLiteral("Erproberversion installieren"));
+    EXPECT_EQ(kvguitest::ChildNamed<QComboBox>(w.get(), "cbTyp")->currentIndex(), 0) << "a stored developer channel falls back to release";
+    kvguitest::ChildNamed<QComboBox>(w.get(), "cbTyp")->setCurrentIndex(1);
     next(w.get());
-    EXPECT_EQ(w->edVersion->text(), QStringLiteral("3.0")) << "the tester channel's index";
+    EXPECT_EQ(kvguitest::ChildNamed<QLineEdit>(w.get(), "edVersion")->text(), QStringLiteral("3.0")) << "the tester channel's index";
     EXPECT_EQ(Hvs_ini::IniFile().ReadInteger(QStringLiteral("Online-Update"), QStringLiteral("Update Typ"), 0), 1);
 }
 
