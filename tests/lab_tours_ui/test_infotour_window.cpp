@@ -16,14 +16,14 @@ protected:
     QList<int> highlighted(TfmInfoTour &f)
     {
         QList<int> out;
-        for (int r = 0; r < f.qTour.RecordCount(); ++r)
+        for (int r = 0; r < kvtest::infoTourRows(&f).RecordCount(); ++r)
             if (f.Highlighted(r))
-                out << f.vTour->Model()->RowValue(r, QStringLiteral("PNR_TW")).toInt();
+                out << kvguitest::ChildNamed<kvui::TkvGrid>(&f, "vTour")->Model()->RowValue(r, QStringLiteral("PNR_TW")).toInt();
         return out;
     }
     bool shown(TfmInfoTour &f, const char *field)
     {
-        return f.vTour->ColumnVisible(f.vTour->Model()->ColumnOfField(QString::fromLatin1(field)));
+        return kvguitest::ChildNamed<kvui::TkvGrid>(&f, "vTour")->ColumnVisible(kvguitest::ChildNamed<kvui::TkvGrid>(&f, "vTour")->Model()->ColumnOfField(QString::fromLatin1(field)));
     }
 };
 
@@ -45,25 +45,25 @@ TEST_P(InfoTourWindow, HighlightsThePositionAndFollowsTheDairysKinds)
     f.LoadTour(t[0], 2);
     f.show();
     QApplication::processEvents();
-    ASSERT_EQ(f.qTour.RecordCount(), 3);
+    ASSERT_EQ(kvtest::infoTourRows(&f).RecordCount(), 3);
     EXPECT_EQ(highlighted(f), QList<int>{2});
-    EXPECT_EQ(f.KopfEdits.value(QStringLiteral("TOUR_NR"))->text(), QStringLiteral("3"));
-    EXPECT_EQ(f.KopfEdits.value(QStringLiteral("MOLKEREI_NR"))->text(), QStringLiteral("0033 Molkerei 33"));
-    EXPECT_EQ(f.KopfEdits.value(QStringLiteral("PDATUM"))->text(), d.toString(QStringLiteral("dd.MM.yy")));
+    EXPECT_EQ(kvguitest::ChildNamed<QLineEdit>(&f, "edTOUR_NR")->text(), QStringLiteral("3"));
+    EXPECT_EQ(kvguitest::ChildNamed<QLineEdit>(&f, "edMOLKEREI_NR")->text(), QStringLiteral("0033 Molkerei 33"));
+    EXPECT_EQ(kvguitest::ChildNamed<QLineEdit>(&f, "edPDATUM")->text(), d.toString(QStringLiteral("dd.MM.yy")));
     EXPECT_TRUE(f.Laktose());
     EXPECT_TRUE(shown(f, "LAKT"));
     EXPECT_FALSE(shown(f, "FFT"));
     tourShot(&f, QStringLiteral("fm_InfoTour"));
 
     // the layouts of the tabs; every value with its mark and reason, the sample's mark and reason
-    ASSERT_EQ(f.tcTour->count(), 3);
-    EXPECT_EQ(f.btnSetupAnzeige->text(), QStringLiteral("Anzeige einstellen"));
+    ASSERT_EQ(kvguitest::ChildNamed<QTabBar>(&f, "tcTour")->count(), 3);
+    EXPECT_EQ(kvguitest::ChildNamed<QPushButton>(&f, "acSetupAnzeige")->text(), QStringLiteral("Anzeige einstellen"));
     struct TabCase {
         int tab, listenArt;
         bool fett, keime;
     } tabs[] = {{1, 13, true, false}, {2, 14, false, true}, {0, 12, true, true}};
     for (const TabCase &c : tabs) {
-        f.tcTour->setCurrentIndex(c.tab);
+        kvguitest::ChildNamed<QTabBar>(&f, "tcTour")->setCurrentIndex(c.tab);
         EXPECT_EQ(f.ListenArt(), c.listenArt);
         EXPECT_EQ(shown(f, "FETT"), c.fett) << c.tab;
         EXPECT_EQ(shown(f, "FETT_BKZ"), c.fett) << c.tab;
@@ -76,8 +76,8 @@ TEST_P(InfoTourWindow, HighlightsThePositionAndFollowsTheDairysKinds)
     // a cancelled sample says so, and why
     exec(QStringLiteral("update KV_PROBE set P_BKZ=6, P_BGR=7 where TOUR=%1 and PNR_TW=3").arg(t[0]));
     f.LoadTour(t[0], 2);
-    EXPECT_EQ(f.vTour->Model()->RowDisplayText(2, QStringLiteral("P_BKZ")), QStringLiteral("5")) << "storniert";
-    EXPECT_EQ(f.vTour->Model()->RowDisplayText(2, QStringLiteral("P_BGR")), QStringLiteral("L")) << "leere Flasche";
+    EXPECT_EQ(kvguitest::ChildNamed<kvui::TkvGrid>(&f, "vTour")->Model()->RowDisplayText(2, QStringLiteral("P_BKZ")), QStringLiteral("5")) << "storniert";
+    EXPECT_EQ(kvguitest::ChildNamed<kvui::TkvGrid>(&f, "vTour")->Model()->RowDisplayText(2, QStringLiteral("P_BGR")), QStringLiteral("L")) << "leere Flasche";
 
     for (int none : {0, 99}) {
         f.LoadTour(t[0], none);

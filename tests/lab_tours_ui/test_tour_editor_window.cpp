@@ -723,13 +723,13 @@ TEST_F(TourEditorEntry, TourInfoStoresTheLayoutTheUserSetsUp)
     for (const auto &[art, wert] : {std::pair{1, 4.05}, std::pair{2, 3.41}})
         run(QStringLiteral("insert into KV_PROBE_AWERTE(ID,PROBE,ART,WERT,JOB) values(%1,9303,%2,%3,0)").arg(9303 * 10 + art).arg(art).arg(wert));
     const auto shown = [](TfmInfoTour &f, const char *field) {
-        return f.vTour->ColumnVisible(f.vTour->Model()->ColumnOfField(QString::fromLatin1(field)));
+        return kvguitest::ChildNamed<kvui::TkvGrid>(&f, "vTour")->ColumnVisible(kvguitest::ChildNamed<kvui::TkvGrid>(&f, "vTour")->Model()->ColumnOfField(QString::fromLatin1(field)));
     };
     {
         TfmInfoTour f(nullptr, dmDB->db);
         f.LoadTour(9302, 0);
         f.show();
-        f.tcTour->setCurrentIndex(1);
+        kvguitest::ChildNamed<QTabBar>(&f, "tcTour")->setCurrentIndex(1);
         ASSERT_TRUE(shown(f, "FETT"));
         bool chooser = false;
         TcxListenContainer::OnChooserShown() = [&](TfmCxListenEditor &dlg) {
@@ -747,7 +747,7 @@ TEST_F(TourEditorEntry, TourInfoStoresTheLayoutTheUserSetsUp)
             dlg.Save();
             dlg.accept();
         };
-        f.btnSetupAnzeige->click();
+        kvguitest::ChildNamed<QPushButton>(&f, "acSetupAnzeige")->click();
         TcxListenContainer::OnChooserShown() = nullptr;
         EXPECT_TRUE(chooser);
         EXPECT_FALSE(shown(f, "FETT"));
@@ -759,7 +759,7 @@ TEST_F(TourEditorEntry, TourInfoStoresTheLayoutTheUserSetsUp)
     EXPECT_TRUE(fields.contains(QStringLiteral("EIW"))) << stored.toStdString();
     TfmInfoTour again(nullptr, dmDB->db);
     again.LoadTour(9302, 0);
-    again.tcTour->setCurrentIndex(1);
+    kvguitest::ChildNamed<QTabBar>(&again, "tcTour")->setCurrentIndex(1);
     EXPECT_FALSE(shown(again, "FETT")) << "the stored layout";
     EXPECT_TRUE(shown(again, "EIW"));
 }

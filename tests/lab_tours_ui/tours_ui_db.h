@@ -27,6 +27,9 @@ inline void tourShot(QWidget *w, const QString &name)
         w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 
+// The tour information's rows, as its grid shows them.
+inline TDataSet &infoTourRows(QWidget *f) { return *kvguitest::ChildNamed<kvui::TkvGrid>(f, "vTour")->DataSource()->DataSet(); }
+
 // The sample assignment's rows, as its grid shows them.
 inline TDataSet &zuordnenRows(QWidget *f) { return *kvguitest::ChildNamed<kvui::TkvGrid>(f, "grProben")->DataSource()->DataSet(); }
 

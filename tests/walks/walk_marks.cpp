@@ -214,19 +214,19 @@ TEST_P(MarksWalk, TourInfoShowsTheCancelledSampleOnTheUsersLayout)
         ASSERT_FALSE(f.isNull()) << "Tour - Info opens";
         w.Settle(150);
         w.Shot(QStringLiteral("tourinfo_alle"));
-        EXPECT_TRUE(w.Gui([f] { return f->KopfEdits.value(QStringLiteral("MOLKEREI_NR"))->text(); }).contains(QStringLiteral("Molkerei 79")));
+        EXPECT_TRUE(w.Gui([f] { return Need(f->findChild<QLineEdit *>(QStringLiteral("edMOLKEREI_NR")), "the dairy")->text(); }).contains(QStringLiteral("Molkerei 79")));
         ASSERT_TRUE(ClickTab(w, f, QStringLiteral("Meine"))) << "the user's tab";
         w.Settle(80);
         w.Shot(QStringLiteral("tourinfo_meine"));
         const auto shown = [f](const char *field) {
-            const int c = f->vTour->Model()->ColumnOfField(QLatin1String(field));
-            return c >= 0 && f->vTour->Model()->Columns()[c].Visible;
+            const int c = Need(f->findChild<kvui::TkvGrid *>(QStringLiteral("vTour")), "the tour grid")->Model()->ColumnOfField(QLatin1String(field));
+            return c >= 0 && Need(f->findChild<kvui::TkvGrid *>(QStringLiteral("vTour")), "the tour grid")->Model()->Columns()[c].Visible;
         };
         EXPECT_TRUE(w.Gui([shown] { return shown("PH") && shown("P_BGR") && shown("FETT_BKZ"); })) << "the layout's columns";
         EXPECT_FALSE(w.Gui([shown] { return shown("ZELLEN") || shown("BARCODE"); })) << "nothing beyond the layout";
         const auto cell = [f](int row, const char *field) {
-            const int c = f->vTour->Model()->ColumnOfField(QLatin1String(field));
-            return f->vTour->IndexOf(row, c).data().toString().trimmed();
+            const int c = Need(f->findChild<kvui::TkvGrid *>(QStringLiteral("vTour")), "the tour grid")->Model()->ColumnOfField(QLatin1String(field));
+            return Need(f->findChild<kvui::TkvGrid *>(QStringLiteral("vTour")), "the tour grid")->IndexOf(row, c).data().toString().trimmed();
         };
         EXPECT_EQ(w.Gui([cell] { return cell(1, "P_BKZ"); }), QStringLiteral("5")) << "the cancelled sample says so (storniert)";
         EXPECT_EQ(w.Gui([cell] { return cell(1, "P_BGR"); }), QStringLiteral("L")) << "and why (leere Flasche)";

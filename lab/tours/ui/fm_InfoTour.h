@@ -21,8 +21,6 @@ class TkvGrid;
 class TfmInfoTour : public TfmLeer {
     Q_OBJECT
 public:
-    static const kvui::TkvFieldTable Fields;  // header (qTourKopf)
-    static const kvui::TkvFieldTable Columns; // grid (qTour)
     TfmInfoTour(QWidget *owner, kv::fb::Database &db);
     ~TfmInfoTour() override;
 
@@ -39,6 +37,10 @@ public:
     // Prints the tour with the chosen list of the tab's list kind (design: the layout editor).
     void Print(bool design);
 
+private:
+    static const kvui::TkvFieldTable Fields;  // header (qTourKopf)
+    static const kvui::TkvFieldTable Columns; // grid (qTour)
+
     kv::fb::Transaction Tr;
     ThvsFIBQuery qTourKopf;
     ThvsFIBQuery qTour;
@@ -53,7 +55,6 @@ public:
     // key texts of marks, reasons and the inhibitor
     TkvSearchBox sbTour;
 
-private:
     void showKopf();
     kv::fb::Database &db_;
     int tour_ = 0;
