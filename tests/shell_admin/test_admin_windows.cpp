@@ -501,7 +501,7 @@ TEST_P(AdminWindows, TheSupplierMonthChoiceIsKeptForTheUser)
     {
         TfmAusw_LieferantMonat f(db(), 10);
         EXPECT_EQ(f.Lieferant(), 0);
-        EXPECT_EQ(f.edMonat->Monat(), QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1));
+        EXPECT_EQ(ChildNamed<TkvMonatEingabe>(&f, "edMonat")->Monat(), QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1));
     }
     OnNextModal<TfmAusw_LieferantMonat>([&](QWidget *w) {
         auto *f = static_cast<TfmAusw_LieferantMonat *>(w);
@@ -511,11 +511,11 @@ TEST_P(AdminWindows, TheSupplierMonthChoiceIsKeptForTheUser)
         f->SetMolkerei(d2);
         EXPECT_EQ(f->Lieferant(), 0);
         // the search wizard's membership of another dairy sets that dairy and stays
-        f->LieferantSuchen = [&] { return m1; };
+        f->SetLieferantSuchen([&] { return m1; });
         f->LieferantSuchenClick();
         EXPECT_EQ(f->Lieferant(), m1);
         EXPECT_EQ(f->Molkerei(), d1);
-        f->edMonat->SetMonat(QDate(2016, 9, 1));
+        ChildNamed<TkvMonatEingabe>(f, "edMonat")->SetMonat(QDate(2016, 9, 1));
         keepShot(f, QStringLiteral("Ausw_LieferantMonat"));
         Click(f, QStringLiteral("OK"));
     });
@@ -526,7 +526,7 @@ TEST_P(AdminWindows, TheSupplierMonthChoiceIsKeptForTheUser)
         TfmAusw_LieferantMonat f(db(), 10);
         EXPECT_EQ(f.Lieferant(), m1);
         EXPECT_EQ(f.Molkerei(), d1);
-        EXPECT_EQ(f.edMonat->Monat(), QDate(2016, 9, 1));
+        EXPECT_EQ(ChildNamed<TkvMonatEingabe>(&f, "edMonat")->Monat(), QDate(2016, 9, 1));
         (void)m2;
     }
 }

@@ -58,6 +58,7 @@ TfmAusw_LieferantMonat::TfmAusw_LieferantMonat(kv::fb::Database &db, int user, Q
     mAnschrift->setReadOnly(true);
     mAnschrift->setMaximumHeight(80);
     edMonat = new TkvMonatEingabe(this);
+    edMonat->setObjectName(QStringLiteral("edMonat"));
 
     memSuch.FieldByName(QStringLiteral("ID"))->OnChange = [this](TField &) { membershipValidated(); };
     memSuch.FieldByName(QStringLiteral("MOLKEREI"))->OnChange = [this](TField &) { dairyValidated(); };
@@ -79,7 +80,7 @@ TfmAusw_LieferantMonat::TfmAusw_LieferantMonat(kv::fb::Database &db, int user, Q
             memSuch.FieldByName(QStringLiteral("Monat"))->Clear();
     });
 
-    LieferantSuchen = [this] { return fm_AuswLieferant::Execute(Db, 0); };
+    lieferantSuchen_ = [this] { return fm_AuswLieferant::Execute(Db, 0); };
 
     // the user's last choice; a membership without dairy (deleted) is no choice
     {
@@ -193,7 +194,7 @@ void TfmAusw_LieferantMonat::dairyValidated()
 
 void TfmAusw_LieferantMonat::LieferantSuchenClick()
 {
-    const int id = LieferantSuchen ? LieferantSuchen() : 0;
+    const int id = lieferantSuchen_ ? lieferantSuchen_() : 0;
     if (id <= 0)
         return;
     SetLieferant(id);

@@ -19,24 +19,11 @@ class TkvMonatEingabe;
 class TfmAusw_LieferantMonat : public TfmLeer {
     Q_OBJECT
 public:
-    static const kvui::TkvFieldTable Fields;
     TfmAusw_LieferantMonat(kv::fb::Database &db, int user, QWidget *owner = nullptr);
     ~TfmAusw_LieferantMonat() override;
 
-    kv::fb::Database &Db;
-    kv::fb::Transaction Tr;
-    ThvsMemTable memSuch;
-    TDataSource dsSuch{&memSuch};
-    TkvSearchBox sbSuch;
-    QWidget *edMolkerei = nullptr;
-    QWidget *edLieferant = nullptr;
-    QToolButton *btnLieferantSuchen = nullptr;
-    QPlainTextEdit *mAnschrift = nullptr;
-    TkvMonatEingabe *edMonat = nullptr;
-    QPushButton *btnOK = nullptr;
-    QPushButton *btnAbbrechen = nullptr;
     // The supplier search wizard (tests replace it): the membership chosen, 0 for none.
-    std::function<int()> LieferantSuchen;
+    void SetLieferantSuchen(std::function<int()> search) { lieferantSuchen_ = std::move(search); }
 
     int Lieferant() const;
     int Molkerei() const;
@@ -50,6 +37,22 @@ protected:
     void DoCloseQuery(bool &canClose) override;
 
 private:
+    static const kvui::TkvFieldTable Fields;
+
+    kv::fb::Database &Db;
+    kv::fb::Transaction Tr;
+    ThvsMemTable memSuch;
+    TDataSource dsSuch{&memSuch};
+    TkvSearchBox sbSuch;
+    QWidget *edMolkerei = nullptr;
+    QWidget *edLieferant = nullptr;
+    QToolButton *btnLieferantSuchen = nullptr;
+    QPlainTextEdit *mAnschrift = nullptr;
+    TkvMonatEingabe *edMonat = nullptr;
+    QPushButton *btnOK = nullptr;
+    QPushButton *btnAbbrechen = nullptr;
+    std::function<int()> lieferantSuchen_;
+
     void membershipValidated();
     void dairyValidated();
     int user_;
