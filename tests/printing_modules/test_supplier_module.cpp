@@ -422,23 +422,30 @@ TEST_P(SupplierLetterRuns, FailedOutputIsListedForRepetition)
     EXPECT_EQ(val(QStringLiteral("select count(*) from KV_BRIEF_VERSAND where DRUCKJOB=%1").arg(run.DruckJob)).toInt(), 1);
 }
 
-// A fax repetition whose pages cannot be made (no page converter anywhere) says so, naming the
-// converter, and lists the letter instead of counting it; with the converter the same repetition
-// sends it and counts it.
-TEST_P(SupplierLetterRuns, FaxRepetitionWithoutThePageConverterSaysSoAndCountsNothing)
+// A fax whose pages cannot be made (no page converter anywhere) is said so, naming the converter,
+// and listed for repetition instead of counted, by the letter run and by its repetition alike; with
+// the converter the same repetition sends it and counts it.
+TEST_P(SupplierLetterRuns, AFaxWithoutThePageConverterIsListedNotCountedByTheRunAndItsRepetition)
 {
     run(QStringLiteral("update KV_ADRESSE set FAX='0431 1234' where ID=(select LIEFERANT from KV_LIEF_MOLK where ID=%1)").arg(lm_));
     commit();
     auto l = due(4);
     l.Fax = QStringLiteral("0431 1234");
+    const QByteArray path = qgetenv("PATH");
     kv::fb::Transaction tr(dm().db);
+    qputenv("PATH", tmp_.file(QStringLiteral("leer")).toUtf8());
     const auto created = kvLieferBriefe::CreateLetters(tr, {l}, false);
-    ASSERT_EQ(created.Created, 1) << created.Errors.join('\n').toStdString();
-    ASSERT_TRUE(created.Errors.isEmpty()) << created.Errors.join('\n').toStdString();
+    qputenv("PATH", path);
+    EXPECT_EQ(created.Created, 0);
+    EXPECT_EQ(created.Errors,
+              (QStringList{QStringLiteral("Faxe konnten nicht bereitgestellt werden! Programm \"gs\" ist nicht vorhanden!"),
+                           l.LineText() + QStringLiteral(" (nicht ausgegeben: Fax nicht bereitgestellt; bitte mit \"Wiederholung "
+                                                         "Lieferantenbriefe\" wiederholen)")}));
+    // the letter is recorded all the same, to be repeated
+    EXPECT_EQ(val(QStringLiteral("select count(*) from KV_BRIEF_VERSAND where DRUCKJOB=%1").arg(created.DruckJob)).toInt(), 1);
     commit();
     kv::fb::Transaction rt(dm().db);
     {
-        const QByteArray path = qgetenv("PATH");
         qputenv("PATH", tmp_.file(QStringLiteral("leer")).toUtf8());
         const auto r = kvLieferBriefe::RepeatJob(rt, created.DruckJob, 4);
         qputenv("PATH", path);
