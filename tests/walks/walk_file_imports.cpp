@@ -325,7 +325,7 @@ TEST_P(FileImportWalk, AnAdisFileWithOverLongAddressTextsEndsOnTheListOfWhatWasC
         w.Shot(QStringLiteral("adis_lang_4_liste"));
         EXPECT_FALSE(w.Gui([f] { return LabelStarting(f, QStringLiteral("folgende Angaben wurden gekürzt bzw. nicht übernommen")); }).isEmpty());
         const QString listed = w.Gui([f] { return f->mMeldungen->isVisible() ? f->mMeldungen->toPlainText() : QString(); });
-        const QString where = QStringLiteral("Lieferantenadressen, Zeile 2, Lieferant 101: ");
+        const QString where = QStringLiteral("Datei \"anschriften.ads\", Lieferantenadressen, Zeile 2, Lieferant 101: ");
         for (const QString &l : {where + QStringLiteral("Name1 auf 50 Zeichen gekürzt, vollständig: \"%1 %2\"").arg(kFirst, kLast),
                                  where + QStringLiteral("Kurzname auf 30 Zeichen gekürzt, vollständig: \"%1 %2\"")
                                              .arg(kFirst.mid(kFirst.indexOf(u' ') + 1), kLast),
