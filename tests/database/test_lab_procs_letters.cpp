@@ -152,6 +152,90 @@ TEST_P(LettersProc, OpenLettersOnResultsAndRatings)
     EXPECT_EQ(again[0].value(QStringLiteral("UERGEBNIS")).toInt(), u3);
 }
 
+// A second search in one transaction (the wizard's Back and Next) sees letter settings changed
+// in between: a limit, a supplier's letter switched off, another list.
+TEST_P(LettersProc, ASecondSearchInTheTransactionSeesChangedSettings)
+{
+    const int m = dairy(1190), lm = supplier(m, 1), lm2 = supplier(m, 2);
+    labWarning(5, 4, 400, 77, 1);
+    labInfo(9, 89, 1);
+    const int u = result(lm, QStringLiteral("2026-03-05 06:00"), 1000);
+    rvalue(u, 5, 450);
+    const int u2 = result(lm2, QStringLiteral("2026-03-06 06:00"), 1000);
+    rvalue(u2, 5, 100);
+    auto kinds = [&] {
+        QStringList got;
+        for (const Row &x : open(m))
+            got << QStringLiteral("%1:%2/%3").arg(x.value(QStringLiteral("LIEF_MOLK")).toInt() == lm ? 1 : 2)
+                       .arg(x.value(QStringLiteral("GRUPPE")).toInt()).arg(x.value(QStringLiteral("ART")).toInt());
+        got.sort();
+        return got.join(QLatin1Char(','));
+    };
+    EXPECT_EQ(kinds(), QStringLiteral("1:1/5,1:2/9,2:2/9"));
+    // the laboratory raises the cell-count limit to 500: no warning letter any more
+    run(QStringLiteral("update KV_MOLK_WBRIEFE set EW_VWERT=500 where MOLKEREI=1 and ART=5"));
+    EXPECT_EQ(val(QStringLiteral("select EW_VWERT from KVP_I_WBRIEF_EINST(1, %1, %2) where ART=5").arg(m).arg(lm)).toDouble(), 500.0);
+    EXPECT_EQ(kinds(), QStringLiteral("1:2/9,2:2/9")) << "limit change not seen";
+    // the first supplier's letter on a new sample switched off
+    run(QStringLiteral("execute procedure KVP_UPD_IBRIEF_LIEF(%1, 9, 0, null, 1)").arg(lm));
+    EXPECT_EQ(val(QStringLiteral("select AKTIV from KVP_I_IBRIEF_EINST(1, %1, %2) where ART=9").arg(m).arg(lm)).toInt(), 0);
+    EXPECT_EQ(kinds(), QStringLiteral("2:2/9")) << "deactivation not seen";
+    // the list of the letter on a new sample changed
+    run(QStringLiteral("update KV_MOLK_IBRIEFE set LISTE=95 where MOLKEREI=1 and ART=9"));
+    EXPECT_EQ(val(QStringLiteral("select max(LISTE) from KVP_I_OFFENE_LIEF_BRIEFE(%1, 0, '2026-03-01', '2026-03-31', 0) where ART=9").arg(m)).toInt(), 95)
+        << "list change not seen";
+}
+
+// A period holds its first and last instant, and nothing of the days beside it.
+TEST_P(LettersProc, APeriodHoldsItsFirstAndLastInstant)
+{
+    const int m = dairy(1191), lm = supplier(m, 1);
+    const int a = result(lm, QStringLiteral("2028-02-28 23:59:59.9999"), 1000);
+    for (const char *at : {"2028-02-29 00:00:00", "2028-02-29 23:59:59.9999", "2028-03-01 00:00:00"})
+        result(lm, QString::fromLatin1(at), 1000);
+    auto ids = [&](const QString &von, const QString &bis) {
+        QStringList out;
+        for (const Row &x : rows(QStringLiteral("select ID from KVP_I_UERGEBNIS1(null, %1, %2, %3, 0, 5)").arg(lm).arg(von, bis)))
+            out << QString::number(x.value(QStringLiteral("ID")).toInt() - a);
+        return out.join(QLatin1Char(','));
+    };
+    // relative ids: 0 Feb 28 23:59:59.9999, 1 Feb 29 00:00, 2 Feb 29 23:59:59.9999, 3 the day's sample mean
+    // (made by the triggers at 00:00 of Feb 29), 4 Mar 1 00:00
+    EXPECT_EQ(ids(QStringLiteral("'2028-02-29'"), QStringLiteral("null")), QStringLiteral("2,3,1"));
+    EXPECT_EQ(ids(QStringLiteral("'2028-02-29'"), QStringLiteral("'2028-02-29'")), QStringLiteral("2,3,1"));
+    EXPECT_EQ(ids(QStringLiteral("'2028-02-01'"), QStringLiteral("'2028-02-29'")), QStringLiteral("2,3,1,0"));
+    EXPECT_EQ(ids(QStringLiteral("null"), QStringLiteral("'2028-02-29'")), QStringLiteral("4,2,3,1,0"));
+    EXPECT_EQ(ids(QStringLiteral("'2028-03-01'"), QStringLiteral("'2028-02-01'")), QString());
+}
+
+// Memberships of one dairy searched together each keep their own settings, with and without the
+// user's choice of kinds.
+TEST_P(LettersProc, EachMembershipOfASearchKeepsItsOwnSettings)
+{
+    const int m = dairy(1192), lm = supplier(m, 1), lm2 = supplier(m, 2), lm3 = supplier(m, 3);
+    labWarning(5, 4, 400, 77, 1);
+    labInfo(9, 89, 1);
+    run(QStringLiteral("execute procedure KVP_UPD_IBRIEF_LIEF(%1, 9, 0, null, 1)").arg(lm2));
+    run(QStringLiteral("execute procedure KVP_UPD_WBRIEF_LIEF(%1, 5, 1, 66, 1)").arg(lm3));
+    for (int x : {lm, lm2, lm3}) {
+        const int u = result(x, QStringLiteral("2026-03-05 06:00"), 1000);
+        rvalue(u, 5, 450);
+    }
+    auto kinds = [&](int mit) {
+        QStringList got;
+        for (const Row &x : open(m, mit))
+            got << QStringLiteral("%1:%2/%3/%4").arg(x.value(QStringLiteral("LIEF_MOLK")).toInt() - lm)
+                       .arg(x.value(QStringLiteral("GRUPPE")).toInt()).arg(x.value(QStringLiteral("ART")).toInt()).arg(x.value(QStringLiteral("LISTE")).toInt());
+        got.sort();
+        return got.join(QLatin1Char(','));
+    };
+    const QString d2 = QString::number(lm2 - lm), d3 = QString::number(lm3 - lm);
+    EXPECT_EQ(kinds(0), QStringLiteral("0:1/5/77,0:2/9/89,%1:1/5/77,%2:1/5/66,%2:2/9/89").arg(d2, d3));
+    run(QStringLiteral("insert into KV_TMP_BRIEFAUSW(GRUPPE,ART) values(2,9)"));
+    EXPECT_EQ(kinds(1), QStringLiteral("0:2/9/89,%1:2/9/89").arg(d3));
+    EXPECT_EQ(kinds(0), QStringLiteral("0:1/5/77,0:2/9/89,%1:1/5/77,%2:1/5/66,%2:2/9/89").arg(d2, d3));
+}
+
 TEST_P(LettersProc, AStopOfAnEarlierMonthGetsNoNewStopLetter)
 {
     const int m = dairy(1105), lm = supplier(m, 1);
