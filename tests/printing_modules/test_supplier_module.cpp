@@ -4,6 +4,7 @@
 #include "modules_fixture.h"
 
 #include "database/product/kvTools.h"
+#include "platform/core/kv_progress.h"
 #include "platform/data/kv_memdata.h"
 #include "printing/hvsPrintDocument.h"
 #include "printing/hvsPrintStd.h"
