@@ -1,7 +1,9 @@
 // The layers run downward only: every #include "..." of the source tree names a header of its own
 // folder or of a folder below it. The include paths of the targets do not stop an upward
-// include (every target sees the whole tree), so this test does. ARCHITECTURE.md draws the same
-// table, the pages name only folders and files the tree holds, and docs/BEHAVIOUR.md keeps its form.
+// include (every target sees the whole tree), so this test does. The link lists of CMakeLists.txt
+// follow the same table, and their outside libraries the #include <...> of the sources.
+// ARCHITECTURE.md draws the table, the pages name only folders and files the tree holds, and
+// docs/BEHAVIOUR.md keeps its form.
 #include "support/kv_test.h"
 
 #include <QDir>
