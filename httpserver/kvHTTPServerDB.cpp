@@ -162,7 +162,7 @@ TdmServer::TdmServer(const TSetupRec &setup)
 {
     loadClientKey();
     kv::fb::TransactionParams params = kv::fb::TransactionParams::noWait();
-    tr_ = std::make_unique<kv::fb::Transaction>(*db_, params);
+    tr_ = std::make_unique<kv::fb::Transaction>(*db_, QStringLiteral("dmServer"), QStringLiteral("tr"), params);
     configure(*db_);
 }
 
@@ -235,7 +235,7 @@ void TdmServer::configure(kv::fb::Database &db) const
 struct TdmServer::Worker {
     kv::fb::Database db;
     // Waits a little for a row another search holds instead of failing at once.
-    kv::fb::Transaction tr{db, [] {
+    kv::fb::Transaction tr{db, QStringLiteral("dmServer"), QStringLiteral("Worker.tr"), [] {
                                kv::fb::TransactionParams p;
                                p.lockTimeout = 5;
                                return p;
@@ -305,7 +305,7 @@ namespace {
 // created or upgraded last, as the desktop program does before it opens.
 void compareSchema(kv::fb::Database &db)
 {
-    kv::fb::Transaction tr(db);
+    kv::fb::Transaction tr(db, QStringLiteral("kvHTTPServerDB"), QStringLiteral("compareSchema.tr"));
     THvsFIBDef def;
     def.Database = &db;
     def.Transaction = &tr;
@@ -348,7 +348,7 @@ void compareSchema(kv::fb::Database &db)
 // object dropped or a grant revoked after the upgrade leaves it as it was.
 void checkApiObjects(kv::fb::Database &db)
 {
-    kv::fb::Transaction tr(db);
+    kv::fb::Transaction tr(db, QStringLiteral("kvHTTPServerDB"), QStringLiteral("checkApiObjects.tr"));
     auto rows = [&](const QString &sql, const std::function<void(kv::fb::Statement &)> &each) {
         kv::fb::Statement st(db, tr, sql);
         st.execute();

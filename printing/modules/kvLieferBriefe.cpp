@@ -193,7 +193,7 @@ TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, b
     // setters would keep the letter before's dairy, entries and variables); it keeps only what
     // reads the same for every letter: prepared statements, the lists' layouts, keys and texts.
     // Its queries run in the run's transaction, so that the letters are committed in groups.
-    fb::Transaction store(dmDB->db);
+    fb::Transaction store(dmDB->db, QStringLiteral("kvLieferBriefe"), QStringLiteral("CreateLetters.store"));
     std::unique_ptr<TdmPR_Lieferant> module;
     // Letters are committed in groups, each group before any of its letters is printed or sent:
     // stored before sent as with one commit per letter, at a fraction of the synchronous writes.

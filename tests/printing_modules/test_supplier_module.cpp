@@ -4,6 +4,7 @@
 #include "modules_fixture.h"
 
 #include "database/product/kvTools.h"
+#include "platform/core/kv_progress.h"
 #include "platform/data/kv_memdata.h"
 #include "printing/hvsPrintDocument.h"
 #include "printing/hvsPrintStd.h"
@@ -498,6 +499,42 @@ TEST_P(SupplierLetterRuns, LettersOfSeveralGroupsGoOutAfterTheirCommitAndFailure
     EXPECT_EQ(second.Created, 0);
     EXPECT_TRUE(second.Errors.isEmpty()) << second.Errors.join('\n').toStdString();
     EXPECT_EQ(val(QStringLiteral("select count(*) from KV_BRIEF_VERSAND where LIEF_MOLK=%1").arg(lm_)).toInt(), count);
+}
+
+// The developer page "Transaktionen" names a running transaction by its holder: every
+// transaction the letter run holds while it works is named, its letters' one by the run.
+TEST_P(SupplierLetterRuns, EveryTransactionOfARunIsNamedWhileItRuns)
+{
+    struct Watch : kv::SilentProgress {
+        kv::fb::Database *db = nullptr;
+        std::set<const kv::fb::Transaction *> ours;
+        std::set<QString> names;
+        QStringList unnamed;
+        void Step(int count) override
+        {
+            kv::SilentProgress::Step(count);
+            for (const kv::fb::Transaction *t : db->transactions())
+                if (t->active() && !ours.count(t)) {
+                    names.insert(t->name());
+                    if (t->name().isEmpty())
+                        unnamed << QStringLiteral("unnamed at step %1").arg(Position());
+                }
+        }
+    } watch;
+    watch.db = &dm().db;
+    watch.ours = {tr_.get()};
+    std::vector<kvLieferBriefe::TDueLetter> letters;
+    for (int i = 0; i < 3; ++i) {
+        auto l = due(2);
+        l.Art = 100 + i;
+        letters.push_back(l);
+    }
+    kv::fb::Transaction tr(dm().db, QStringLiteral("fmBriefe_erstellen"), QStringLiteral("Tr"));
+    const auto r = kvLieferBriefe::CreateLetters(tr, letters, false, &watch);
+    EXPECT_EQ(r.Created, 3) << r.Errors.join('\n').toStdString();
+    EXPECT_TRUE(watch.unnamed.isEmpty()) << watch.unnamed.join('\n').toStdString();
+    EXPECT_TRUE(watch.names.count(QStringLiteral("kvLieferBriefe-->CreateLetters.store")))
+        << QStringList(watch.names.begin(), watch.names.end()).join('\n').toStdString();
 }
 
 TEST_P(SupplierLetterRuns, EachLetterOfARunCarriesItsOwnSupplierAndResult)
