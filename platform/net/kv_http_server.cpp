@@ -423,6 +423,36 @@ QString clientOf(const QString &address)
     return QString::fromLatin1(text) + QStringLiteral("/64");
 }
 
+namespace {
+
+// ":" and a port number.
+bool isPort(const QByteArray &text)
+{
+    return text.size() >= 2 && text.size() <= 6 && text[0] == ':' &&
+           std::all_of(text.begin() + 1, text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
+// An X-Forwarded-For entry without its port or brackets; empty for any other form.
+QString forwardedAddress(const QByteArray &entry)
+{
+    QByteArray text = entry;
+    if (text.startsWith('[')) {
+        const qsizetype close = text.indexOf(']');
+        const QByteArray rest = close < 0 ? QByteArray("x") : text.mid(close + 1);
+        if (!rest.isEmpty() && !isPort(rest))
+            return QString();
+        text = text.mid(1, close - 1);
+    } else if (text.count(':') == 1) {
+        const qsizetype colon = text.indexOf(':');
+        if (!isPort(text.mid(colon)))
+            return QString();
+        text.truncate(colon);
+    }
+    return QString::fromLatin1(text);
+}
+
+} // namespace
+
 bool isStrictAddress(const QString &text)
 {
     std::array<quint8, 16> bytes{};
@@ -1330,8 +1360,9 @@ Parsed HttpServer::Impl::parseHead(Connection *c, int &status)
             if (value.toByteArray().split(',').last().trimmed().compare("https", Qt::CaseInsensitive) == 0)
                 req.secure = true;
         } else if (name.compare("X-Forwarded-For", Qt::CaseInsensitive) == 0 && c->fromProxy) {
-            // The proxy appends the address it saw last.
-            const QString last = QString::fromLatin1(value.toByteArray().split(',').last().trimmed());
+            // The proxy appends the address it saw last, some with its port ("1.2.3.4:5678",
+            // "[2001:db8::1]:443") or in brackets alone: each of those is the address before it.
+            const QString last = forwardedAddress(value.toByteArray().split(',').last().trimmed());
             const QString client = clientOf(last);
             if (!client.isEmpty()) {
                 req.peer = last;

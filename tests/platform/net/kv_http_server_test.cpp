@@ -547,6 +547,15 @@ TEST(HttpServerTest, ForwardedClientOnlyFromTrustedProxiesAndTheListenAddressHol
         {{"127.0.0.1"}, "2001:DB8:1:2:FFFF:FFFF:FFFF:FFFF", "peer=2001:DB8:1:2:FFFF:FFFF:FFFF:FFFF client=2001:db8:1:2::/64 "},
         {{"127.0.0.1"}, "::ffff:203.0.113.9", "peer=::ffff:203.0.113.9 client=203.0.113.9 "},
         {{"127.0.0.1"}, "203.0.113.7", "client=203.0.113.7 "},
+        // Some proxies add the client's port, and an IPv6 address in brackets with or without it.
+        {{"127.0.0.1"}, "203.0.113.7:5678", "peer=203.0.113.7 client=203.0.113.7 "},
+        {{"127.0.0.1"}, "198.51.100.1, 203.0.113.8:80", "peer=203.0.113.8 client=203.0.113.8 "},
+        {{"127.0.0.1"}, "[2001:db8:1:2::1]:443", "peer=2001:db8:1:2::1 client=2001:db8:1:2::/64 "},
+        {{"127.0.0.1"}, "[2001:db8:1:2::1]", "peer=2001:db8:1:2::1 client=2001:db8:1:2::/64 "},
+        {{"127.0.0.1"}, "[2001:db8:1:2::1", "peer=127.0.0.1 "},
+        {{"127.0.0.1"}, "[2001:db8:1:2::1]x", "peer=127.0.0.1 "},
+        {{"127.0.0.1"}, "203.0.113.7:", "peer=127.0.0.1 "},
+        {{"127.0.0.1"}, "203.0.113.7:http", "peer=127.0.0.1 "},
     };
     for (const auto &c : cases) {
         HttpServerOptions o = localOptions();
