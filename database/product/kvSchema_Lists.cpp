@@ -155,9 +155,11 @@ void kvSchema::FillLists(THvsIBDef &def)
                     "    select B.BDATUM from KV_BEWERTUNG B where B.ID = new.BEWERTUNG into :D;",
                     "  new.BRIEF_DATUM = D;",
                     "end"});
-        // the letters of a database older than the day, dated by the trigger above when the
-        // database is brought up to date (again after an interrupted one)
-        def.InitSql << QStringLiteral("update KV_BRIEF_VERSAND set BRIEF_DATUM = null where BRIEF_DATUM is null "
-                                      "and (UERGEBNIS is not null or BEWERTUNG is not null);");
+        // the letters of a database older than the day, dated when the database is brought up to
+        // date (again after an interrupted one); the trigger is not at work before the script's end
+        def.InitSql << QStringLiteral("update KV_BRIEF_VERSAND V set V.BRIEF_DATUM = coalesce("
+                                      "(select cast(R.PDATUM as date) from KV_UERGEBNIS R where R.ID = V.UERGEBNIS), "
+                                      "(select B.BDATUM from KV_BEWERTUNG B where B.ID = V.BEWERTUNG)) "
+                                      "where V.BRIEF_DATUM is null and (V.UERGEBNIS is not null or V.BEWERTUNG is not null);");
     }
 }

@@ -380,6 +380,9 @@ TEST_P(DmStart, AnOlderDatabaseGetsTheLettersDay)
                 t.Delete(t.IndexOf(QLatin1String(trigger)));
             }
             ASSERT_EQ(def.InitSql.removeIf([](const QString &l) { return l.contains(QLatin1String("BRIEF_DATUM")); }), 1);
+            // the older procedures knew no day
+            for (int i = 0; i < def.StoredProcedure.Count(); ++i)
+                def.StoredProcedure[i]->Text.replaceInStrings(QStringLiteral("V.BRIEF_DATUM"), QStringLiteral("cast(null as date)"));
             TTableItem *samples = def.Table.Find(QStringLiteral("KV_PROBE"));
             samples->Indexes.Delete(samples->Indexes.IndexOf(QStringLiteral("LIEF_PDATUM")));
             samples->Indexes.Add(QStringLiteral("LIEF_MOLK")).FieldNames = QStringLiteral("LIEF_MOLK");
