@@ -309,7 +309,7 @@ TEST_P(DmStart, AnOlderDatabaseGetsTheIndexesOfItsDailyJobs)
         {"KV_UERGEBNIS", "BARCODE"},          {"KV_BRIEF_VERSAND", "LIEF_ID"},   {"KV_BRIEF_VERSAND", "DJOB_ID"},
         {"KV_VERARBJOB", "DATUM"},            {"KV_UERGEBNIS", "LIEF_PD_DESC"},
         {"KV_TOUR", "STATUS"},                {"KV_TOUR", "TWAGEN"},             {"KV_BATCHLAB", "STATUS"},
-        {"KV_TOUR", "SPERRE"},                {"KV_BATCHLAB", "SPERRE"}};
+        {"KV_TOUR", "SPERRE"},                {"KV_BATCHLAB", "SPERRE"},         {"KV_PROBE", "LIEF_PDATUM"}};
     // those of the copies of corrected rows, declared with the table they copy
     const std::pair<const char *, const char *> addedToCopies[] = {{"KV_UERGEBNIS", "ID_HID"}, {"KV_UERG_AWERTE", "UERG_HID"},
                                                                      {"KV_LIEF_MOLK", "MOLKEREI"}};
