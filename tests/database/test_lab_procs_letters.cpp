@@ -399,9 +399,9 @@ TEST_P(PeriodProc, ALetterStaysWithItsMembershipWhenItsResultMoves)
     }
 }
 
-// A letter's month follows its result's day and its rating's month as they change, come and go:
-// each step's March is the one the letter's result and rating give it, and every letter's day is
-// theirs.
+// A letter's month follows its result's day and its rating's month as they change or go, and the
+// result and rating the letter names: each step's March is the one they give it, and every
+// letter's day is theirs.
 TEST_P(PeriodProc, ALettersMonthFollowsItsResultAndRating)
 {
     const int m = dairy(1205), lm = supplier(m, 1);
@@ -409,7 +409,8 @@ TEST_P(PeriodProc, ALettersMonthFollowsItsResultAndRating)
               feb = rating(lm, QStringLiteral("2026-02-01"), 2);
     auto n = [](int id) { return QString::number(id); };
     const int onResult = letter(lm, 1, 5, n(u), QStringLiteral("null")), onBoth = letter(lm, 2, 2, n(u), n(feb)),
-              onRating = letter(lm, 2, 1, QStringLiteral("null"), n(march)), ahead = letter(lm, 2, 9, n(u + 1000), QStringLiteral("null"));
+              onRating = letter(lm, 2, 1, QStringLiteral("null"), n(march));
+    const int april = result(lm, QStringLiteral("2026-04-15 06:00"), 1000);
     struct Step {
         const char *what;
         QString sql;
@@ -425,12 +426,9 @@ TEST_P(PeriodProc, ALettersMonthFollowsItsResultAndRating)
         {"the result is gone: the rating's month", QStringLiteral("delete from KV_UERGEBNIS where ID = %1").arg(u), n(onRating)},
         {"a rating is gone", QStringLiteral("delete from KV_BEWERTUNG where ID = %1").arg(march), QString()},
         {"the other moves to March", QStringLiteral("update KV_BEWERTUNG set BDATUM = '2026-03-01' where ID = %1").arg(feb), n(onBoth)},
-        {"a result comes with the key a letter names",
-         QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) values(%1,%2,'2026-03-02 06:00',1,0,1000,1)")
-             .arg(u + 1000)
-             .arg(lm),
-         QStringList({n(onBoth), n(ahead)}).join(QLatin1Char(','))},
-        {"a letter's rating is changed", QStringLiteral("update KV_BRIEF_VERSAND set BEWERTUNG = null where ID = %1").arg(onBoth), n(ahead)},
+        {"a letter names another result", QStringLiteral("update KV_BRIEF_VERSAND set UERGEBNIS = %1 where ID = %2").arg(april).arg(onBoth),
+         QString()},
+        {"and none", QStringLiteral("update KV_BRIEF_VERSAND set UERGEBNIS = null where ID = %1").arg(onBoth), n(onBoth)},
     };
     for (const Step &st : steps) {
         if (!st.sql.isEmpty())
