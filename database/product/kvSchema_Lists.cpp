@@ -144,7 +144,7 @@ void kvSchema::FillLists(THvsIBDef &def)
                     "  new.ZIP = 1;",
                     "end"});
         // Every write of a letter dates it anew; the results' and ratings' triggers touch their
-        // letters when a day changes, a result or rating comes or goes.
+        // letters when a day changes or a result or rating goes.
         AddTrigger(t, "DATUM", TibTriggerTyp::ibtpBefore, ibtaInsert | ibtaUpdate, "Tag des Briefs",
                    {"declare variable D date;",
                     "begin",
