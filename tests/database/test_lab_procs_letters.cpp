@@ -351,6 +351,7 @@ BEGIN
     INSERT INTO KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) VALUES (:U, %1, dateadd(6 hour to cast(:D as timestamp)), 1, 0, 1000, 1);
     INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,UDATUM,ART,WERT,BKZ,BGR,JOB) VALUES (gen_id(KV_UERG_AWERTE,1), :U, :D, 5, :W, 1, 0, 1);
     INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,UDATUM,ART,WERT,BKZ,BGR,JOB) VALUES (gen_id(KV_UERG_AWERTE,1), :U, :D, 6, 50, 1, 0, 1);
+    INSERT INTO KV_PROBE(ID,LIEF_MOLK,PDATUM,STATUS,UERGEBNIS,JOB) VALUES (gen_id(KV_PROBE,1), %1, dateadd(6 hour to cast(:D as timestamp)), 1, :U, 1);
     IF (W > 400 and D < date '2026-03-01') THEN
       INSERT INTO KV_BRIEF_VERSAND(ID,LIEF_MOLK,GRUPPE,ART,UERGEBNIS,VERSAND,JOB) VALUES (gen_id(KV_BRIEF_VERSAND,1), %1, 1, 5, :U, 1, 0);
     IF (K = 0 or extract(month from dateadd(10 day to D)) <> extract(month from D)) THEN BEGIN
@@ -482,6 +483,54 @@ TEST_P(PeriodProc, ALetterStaysWithItsMembershipWhenItsResultMoves)
     }
 }
 
+// A letter's month follows its result's day and its rating's month as they change or go, and the
+// result and rating the letter names: each step's March is the one they give it, and every
+// letter's day is theirs.
+TEST_P(PeriodProc, ALettersMonthFollowsItsResultAndRating)
+{
+    const int m = dairy(1205), lm = supplier(m, 1);
+    const int u = result(lm, QStringLiteral("2026-03-10 06:00"), 1000), march = rating(lm, QStringLiteral("2026-03-01"), 2),
+              feb = rating(lm, QStringLiteral("2026-02-01"), 2);
+    auto n = [](int id) { return QString::number(id); };
+    const int onResult = letter(lm, 1, 5, n(u), QStringLiteral("null")), onBoth = letter(lm, 2, 2, n(u), n(feb)),
+              onRating = letter(lm, 2, 1, QStringLiteral("null"), n(march));
+    const int april = result(lm, QStringLiteral("2026-04-15 06:00"), 1000);
+    struct Step {
+        const char *what;
+        QString sql;
+        QString march; // the letters of March
+    } const steps[] = {
+        {"as written", QString(), QStringList({n(onResult), n(onBoth), n(onRating)}).join(QLatin1Char(','))},
+        {"the result's day moves to April", QStringLiteral("update KV_UERGEBNIS set PDATUM = '2026-04-01 00:00' where ID = %1").arg(u),
+         n(onRating)},
+        {"and back to the last minute of March", QStringLiteral("update KV_UERGEBNIS set PDATUM = '2026-03-31 23:59' where ID = %1").arg(u),
+         QStringList({n(onResult), n(onBoth), n(onRating)}).join(QLatin1Char(','))},
+        {"the result moves to another membership", QStringLiteral("update KV_UERGEBNIS set LIEF_MOLK = %1 where ID = %2").arg(supplier(m, 2)).arg(u),
+         QStringList({n(onResult), n(onBoth), n(onRating)}).join(QLatin1Char(','))},
+        {"the result is gone: the rating's month", QStringLiteral("delete from KV_UERGEBNIS where ID = %1").arg(u), n(onRating)},
+        {"a rating is gone", QStringLiteral("delete from KV_BEWERTUNG where ID = %1").arg(march), QString()},
+        {"the other moves to March", QStringLiteral("update KV_BEWERTUNG set BDATUM = '2026-03-01' where ID = %1").arg(feb), n(onBoth)},
+        {"a letter names another result", QStringLiteral("update KV_BRIEF_VERSAND set UERGEBNIS = %1 where ID = %2").arg(april).arg(onBoth),
+         QString()},
+        {"and none", QStringLiteral("update KV_BRIEF_VERSAND set UERGEBNIS = null where ID = %1").arg(onBoth), n(onBoth)},
+    };
+    for (const Step &st : steps) {
+        if (!st.sql.isEmpty())
+            run(st.sql);
+        EXPECT_EQ(ids(rows(QStringLiteral("select * from KVP_I_LIEF_BRIEF_VERSAND(%1, '2026-03-01', '2026-03-31', 0)").arg(lm)),
+                      "BRIEF_VERSAND")
+                      .toStdString(),
+                  st.march.toStdString())
+            << st.what;
+        EXPECT_EQ(val(QStringLiteral("select count(*) from KV_BRIEF_VERSAND V left join KV_UERGEBNIS R on R.ID = V.UERGEBNIS "
+                                     "left join KV_BEWERTUNG B on B.ID = V.BEWERTUNG "
+                                     "where V.BRIEF_DATUM is distinct from coalesce(cast(R.PDATUM as date), B.BDATUM)"))
+                      .toInt(),
+                  0)
+            << st.what;
+    }
+}
+
 // An old membership and a new one hold the same rows in March; each statement given March reads
 // about as many pages for either.
 TEST_P(PeriodProc, APeriodReadsOnlyItsOwnRows)
@@ -496,9 +545,12 @@ TEST_P(PeriodProc, APeriodReadsOnlyItsOwnRows)
         {"a month of results", "select * from KVP_I_UERGEBNIS(null, %1, '2026-03-01', '2026-03-31', 0, 1)", false},
         {"a month of values counted", "select * from KVP_I_LIEFERANT_PROBENANZ(%1, '2026-03-01', '2026-03-31')", false},
         {"a month's rating with its means", "select * from KVP_I_BEWERTUNG_MW(%1, '2026-03-01', '2026-03-31')", false},
-        // not a month's letters, nor the letters due (whether a letter on a new sample is sent): a
-        // letter stays with the membership it was sent for when its result moves, so a membership's
-        // letters are found by membership, all its years of them
+        {"a month of samples", "select * from KVP_I_LIEFERANT_PROBE(%1, '2026-03-01', '2026-03-31')", false},
+        // a letter stays with the membership it was sent for when its result moves: its letters
+        // are found by membership, and still only the period's
+        {"a month's letters", "select * from KVP_I_LIEF_BRIEF_VERSAND(%1, '2026-03-01', '2026-03-31', 0)", false},
+        {"a month's letters billed", "select * from KVP_I_ABRECHN_BRIEF_VERSAND(%1, '2026-03-15')", true},
+        {"the letters due in a month", "select * from KVP_I_OFFENE_LIEF_BRIEFE(%1, 1, '2026-03-01', '2026-03-31', 0)", false},
     };
     for (const Case &c : cases) {
         auto sql = [&c](const Member &x) { return QString::fromLatin1(c.sql).arg(c.dairy ? x.dairy : x.lm); };
