@@ -459,6 +459,26 @@ QByteArray ThvsFileCache::LastModified() const
     return lastModified_;
 }
 
+const kv::net::HttpResponse &ThvsFileCache::Reply(const QList<QPair<QByteArray, QByteArray>> &Headers) const
+{
+    // A reload makes new bytes while the reply kept here holds the old ones, so their address tells.
+    const QByteArray stream = GetStream();
+    if (stream.constData() != reply_.body.constData() || stream.size() != reply_.body.size() || replyOf_ != FileTimeNs ||
+        replyHeaders_ != Headers || reply_.contentType != mimeTypeHeader_) {
+        kv::net::HttpResponse reply;
+        reply.headers = Headers;
+        reply.setHeader(QByteArrayLiteral("Last-Modified"), LastModified());
+        reply.contentType = mimeTypeHeader_;
+        reply.body = stream;
+        reply.file = FileBody();
+        reply.headCache = kv::net::makeHeadCache();
+        reply_ = std::move(reply);
+        replyOf_ = FileTimeNs;
+        replyHeaders_ = Headers;
+    }
+    return reply_;
+}
+
 QDateTime ThvsFileCache::FileTime() const { return QDateTime::fromMSecsSinceEpoch(FileTimeNs / 1000000); }
 
 void ThvsFileCache::LoadFromFile(const QString &FileName)
