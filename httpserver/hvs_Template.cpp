@@ -594,12 +594,12 @@ ThvsFileCache *ThvsTemplateCache::Find(const QString &Path)
     const QString key = isPlainKey(Path) ? Path : NormalisedKey(Path);
     if (key.isEmpty())
         return nullptr;
-    if (RememberMisses && misses_.contains(key))
-        return nullptr;
-
+    // A key is kept either as an entry or as a miss, never as both: a hit needs one look-up.
     ThvsFileCache *entry = entryFor(key);
     if (entry && entry->checked_ == disk_->generation.load(std::memory_order_acquire))
         return entry; // nothing on its way changed since it was checked
+    if (!entry && RememberMisses && misses_.contains(key))
+        return nullptr;
 
     disk_->applyIgnored();
     // Taken before the walk: a change while it runs makes the next hit check again.

@@ -8,6 +8,7 @@
 #include "httpserver/kvHTTPServerHTTP.h"
 #include "httpserver/kvHTTPServerMain.h"
 #include "interchange/dm_AdisExport.h"
+#include "platform/net/kv_http_server.h"
 
 #include "database/product/kvInitialData.h"
 #include "database/product/kvSchema.h"
@@ -1415,6 +1416,52 @@ TEST_P(WebServer, ALargeStaticFileGoesWholeFromItsMemoryFile)
         now = c.get("/gross.bin").body;
     }
     EXPECT_TRUE(now == bytes('b')) << "the changed file was not served";
+}
+
+// A file's reply is kept with it and its head made once: after the file changed on disk the
+// replies carry its new bytes, length and time, and their Date moves on with the clock.
+TEST_P(WebServer, AKeptFileReplyFollowsTheFileAndTheClock)
+{
+    write("www/seite.html", "<p>Erste Fassung</p>\n");
+    start();
+    HttpClient c(http->Port());
+    const HttpReply first = c.get("/seite.html");
+    EXPECT_BODY(first.body, "<p>Erste Fassung</p>\r\n");
+    EXPECT_EQ(first.header("Content-Length"), "22");
+    EXPECT_EQ(first.header("X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(c.get("/seite.html").header("Last-Modified"), first.header("Last-Modified"));
+
+    write("www/seite.html", "<p>Die zweite, l\xC3\xA4ngere Fassung</p>\n");
+    const QDateTime later = QDateTime::currentDateTimeUtc().addSecs(3600);
+    {
+        QFile f(tmp.file("www/seite.html"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(later, QFileDevice::FileModificationTime));
+    }
+    HttpReply now;
+    for (int i = 0; i < 200 && now.body != "<p>Die zweite, l\xC3\xA4ngere Fassung</p>\r\n"; ++i) {
+        if (i > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        now = c.get("/seite.html");
+    }
+    EXPECT_BODY(now.body, "<p>Die zweite, l\xC3\xA4ngere Fassung</p>\r\n");
+    EXPECT_EQ(now.header("Content-Length"), QByteArray::number(now.body.size()));
+    EXPECT_EQ(now.header("Last-Modified"), kv::net::httpDate(later.toSecsSinceEpoch()));
+    EXPECT_EQ(now.header("X-Content-Type-Options"), "nosniff");
+    const HttpReply head = c.request("HEAD", "/seite.html");
+    EXPECT_EQ(head.header("Content-Length"), QByteArray::number(now.body.size()));
+    EXPECT_EQ(head.header("Last-Modified"), now.header("Last-Modified"));
+
+    // the Date of a reply is the second it went out, not the one its head was first made in
+    const QByteArray date = c.get("/seite.html").header("Date");
+    QByteArray next = date;
+    for (int i = 0; i < 200 && next == date; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        next = c.get("/seite.html").header("Date");
+    }
+    EXPECT_NE(next, date);
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    EXPECT_TRUE(next == kv::net::httpDate(second) || next == kv::net::httpDate(second - 1)) << next.toStdString();
 }
 
 // Paths not found cost a client nothing to send by the thousand, 8 KB each: their lines are cut

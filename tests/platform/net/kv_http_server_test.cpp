@@ -406,6 +406,68 @@ TEST(HttpServerTest, StatusLinesCarryTheirReasonPhrase)
     EXPECT_TRUE(two.contains("Connection: close\r\n"));
 }
 
+// A handler that hands every reply the one head cache it keeps gets each reply out byte for byte
+// as without it (the Date aside), however the replies differ: status, type, headers, length,
+// HEAD, a body from its memory file, and the connection's end on HTTP/1.1 and 1.0.
+TEST(HttpServerTest, AReplyWithAHeadCacheGoesOutAsWithout)
+{
+    QByteArray large(100 * 1024, 'g');
+    const std::shared_ptr<const kv::net::HttpFileBody> largeFile = kv::net::makeFileBody(large);
+    ASSERT_TRUE(largeFile);
+    auto handler = [&](bool cached) {
+        return [&, cached, cache = kv::net::makeHeadCache()](const HttpRequest &req, HttpResponse &res) {
+            const QString name = req.path.mid(1);
+            res.contentType = "text/plain";
+            res.setHeader("X-Eins", "1");
+            if (name == "b") {
+                res.setHeader("X-Eins", "2");
+            } else if (name == "c") {
+                res.status = 404;
+                res.contentType = "text/html";
+                res.headers.clear();
+            } else if (name == "d") {
+                res.setHeader("X-Zeile", "zwei\r\nX-Falsch: 1");
+            } else if (name == "e") {
+                res.setHeader("X-Eins", "2");
+                res.body = QByteArray(5000, 'e');
+            } else if (name == "f") {
+                res.body = large;
+                res.file = largeFile;
+            }
+            if (res.body.isEmpty() && res.status == 200)
+                res.body = name == "b" ? "zweiundzwanzig" : "eins";
+            if (cached)
+                res.headCache = cache;
+        };
+    };
+    HttpServerOptions options = localOptions();
+    HttpServer plain(options, handler(false));
+    HttpServer kept(options, handler(true));
+    plain.start();
+    kept.start();
+    auto withoutDates = [](QByteArray answer) {
+        EXPECT_TRUE(answer.contains("\r\nDate: "));
+        for (qsizetype at; (at = answer.indexOf("\r\nDate: ")) >= 0;)
+            answer.remove(at, answer.indexOf('\r', at + 2) - at);
+        return answer;
+    };
+    const QByteArray sequence = "GET /a HTTP/1.1\r\nHost: x\r\n\r\nGET /b HTTP/1.1\r\nHost: x\r\n\r\nGET /a HTTP/1.1\r\nHost: x\r\n\r\n"
+                                "GET /c HTTP/1.1\r\nHost: x\r\n\r\nHEAD /b HTTP/1.1\r\nHost: x\r\n\r\nGET /d HTTP/1.1\r\nHost: x\r\n\r\n"
+                                "GET /e HTTP/1.1\r\nHost: x\r\n\r\nGET /f HTTP/1.1\r\nHost: x\r\n\r\nHEAD /f HTTP/1.1\r\nHost: x\r\n\r\n";
+    const QByteArray exchanges[] = {
+        sequence + "GET /b HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+        "GET /a HTTP/1.0\r\nConnection: keep-alive\r\n\r\nGET /b HTTP/1.0\r\nConnection: keep-alive\r\n\r\nGET /a HTTP/1.0\r\n\r\n",
+        "GET /f HTTP/1.0\r\n\r\n",
+    };
+    for (const QByteArray &requests : exchanges) {
+        const QByteArray expected = withoutDates(kvtest::rawExchange(plain.port(), requests));
+        const QByteArray answer = withoutDates(kvtest::rawExchange(kept.port(), requests));
+        EXPECT_GT(expected.count("HTTP/1.1 "), 2 * (requests.count("\r\n\r\n") > 2));
+        EXPECT_EQ(expected.count("HTTP/1.1 "), requests.count(" HTTP/1."));
+        EXPECT_TRUE(answer == expected) << answer.left(2000).toStdString() << "\n---\n" << expected.left(2000).toStdString();
+    }
+}
+
 // Clients that open a connection and then send nothing, or a byte now and then, neither hold up
 // others nor keep their connection for good.
 TEST(HttpServerTest, SlowClientsHoldNobodyUpAndAreDropped)
