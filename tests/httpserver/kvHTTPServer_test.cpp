@@ -1620,6 +1620,47 @@ TEST(WebSetupTest, ASettingsFileThatCannotBeReadStopsTheStart)
     EXPECT_TRUE(open.Warnings[1].contains("::/0")) << open.Warnings[1].toStdString();
 }
 
+// Servers starting at one moment on one folder without a key file: each starts, none is told that
+// its key lives for this run alone (so each read the one key file, which is never replaced once
+// made), and the file is whole, the service's alone, with no other file left beside it.
+TEST(WebSetupTest, ServersStartingAtOnceShareOneWholeKey)
+{
+    constexpr int kStarts = 4;
+    for (int round = 0; round < 50; ++round) {
+        kvtest::TempDir tmp;
+        TSetupRec setup;
+        setup.ClientKeyFile = tmp.file("logs/kvclient.key");
+        std::atomic<int> ready{0};
+        std::vector<std::string> outcomes(kStarts);
+        std::vector<std::thread> starts;
+        for (int i = 0; i < kStarts; ++i)
+            starts.emplace_back([&, i] {
+                // all at once, as far as threads can be
+                ++ready;
+                while (ready.load() < kStarts)
+                    std::this_thread::yield();
+                try {
+                    TdmServer server(setup);
+                    outcomes[size_t(i)] = server.Warnings.join(QStringLiteral("; ")).toStdString();
+                } catch (const std::exception &e) {
+                    outcomes[size_t(i)] = std::string("refused: ") + e.what();
+                }
+            });
+        for (std::thread &t : starts)
+            t.join();
+        for (const std::string &outcome : outcomes)
+            EXPECT_EQ(outcome, "") << "round " << round;
+        struct stat key {};
+        ASSERT_EQ(::stat(QFile::encodeName(setup.ClientKeyFile).constData(), &key), 0) << "round " << round;
+        EXPECT_EQ(key.st_size, 32) << "round " << round;
+        EXPECT_EQ(key.st_mode & 0777, 0600u) << "round " << round;
+        EXPECT_EQ(QDir(tmp.file("logs")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"kvclient.key"}) << "round " << round;
+        if (HasFailure())
+            break;
+    }
+}
+
 TEST(WebSetupTest, IniValuesAndDefaults)
 {
     kvtest::TempDir tmp;
