@@ -34,7 +34,8 @@ TdmHTTP::TdmHTTP(const TSetupRec &Setup, TdmServer *Server) : setup_(Setup), ser
     // Static files come from memory under a lock only they take: the event loop answers them
     // itself. The query API waits for the database and runs on the pool.
     options.runOnLoop = [](const kv::net::HttpRequest &req) {
-        return !req.path.startsWith(QLatin1String("/q/"), Qt::CaseInsensitive);
+        const QString &p = req.path;
+        return !(p.size() >= 3 && p[0] == u'/' && (p[1] == u'q' || p[1] == u'Q') && p[2] == u'/');
     };
     options.keyFile = Setup.SSLKey;
     options.certFile = Setup.SSLCert;

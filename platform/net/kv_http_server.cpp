@@ -193,18 +193,31 @@ QString openSslErrors()
     return texts.join(QStringLiteral("; "));
 }
 
+// An IPv4 address (4 bytes in network order) as text; written here, as inet_ntop formats
+// through printf, which a new connection need not pay for.
+QString ipv4Text(const quint8 *bytes)
+{
+    char text[16];
+    char *out = text;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            *out++ = '.';
+        out = std::to_chars(out, text + sizeof text, bytes[i]).ptr;
+    }
+    return QString::fromLatin1(text, out - text);
+}
+
 // The address of a socket without port; IPv4 inside IPv6 as plain IPv4.
 QString addressText(const sockaddr_storage &address)
 {
     char text[INET6_ADDRSTRLEN] = {};
     if (address.ss_family == AF_INET) {
-        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in &>(address).sin_addr, text, sizeof text);
+        return ipv4Text(reinterpret_cast<const quint8 *>(&reinterpret_cast<const sockaddr_in &>(address).sin_addr));
     } else if (address.ss_family == AF_INET6) {
         const in6_addr &a = reinterpret_cast<const sockaddr_in6 &>(address).sin6_addr;
         if (IN6_IS_ADDR_V4MAPPED(&a))
-            inet_ntop(AF_INET, a.s6_addr + 12, text, sizeof text);
-        else
-            inet_ntop(AF_INET6, &a, text, sizeof text);
+            return ipv4Text(a.s6_addr + 12);
+        inet_ntop(AF_INET6, &a, text, sizeof text);
     }
     return QString::fromLatin1(text);
 }
@@ -823,7 +836,8 @@ void HttpServer::Impl::acceptAll()
         c->fd = fd;
         c->id = nextId++;
         c->peer = addressText(address);
-        c->client = clientOf(c->peer);
+        // an IPv4 client is its address; an IPv6 one its /64
+        c->client = isMappedV4(bytes) ? c->peer : clientOf(c->peer);
         c->address = key;
         c->fromProxy = proxy;
         c->deadline = now + requestTime();
