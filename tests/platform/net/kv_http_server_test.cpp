@@ -1008,6 +1008,9 @@ TEST(HttpServerTest, TheAddressesOfOneIpv6NetworkShareOneCap)
         const QByteArray answer = readToEnd(fd, 5);
         EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK")) << answer.toStdString();
         EXPECT_TRUE(answer.contains("peer=2001:db8:1:2::b client=2001:db8:1:2::/64 ")) << answer.toStdString();
+        // IPv4 through the same socket (mapped into IPv6) is an IPv4 client
+        const QByteArray mapped = kvtest::rawExchange(server.port(), request);
+        EXPECT_TRUE(mapped.contains("peer=127.0.0.1 client=127.0.0.1 ")) << mapped.toStdString();
         for (const int f : others)
             ::close(f);
         for (const int f : mine)
