@@ -936,6 +936,22 @@ bool inNetworkOfItsOwn(const std::vector<const char *> &addresses, const std::fu
         }
         ::close(fd4);
         ::close(fd6);
+        // A new address is usable once the kernel has taken it in (a moment later): bound to then.
+        for (const char *address : addresses) {
+            bool usable = false;
+            for (int i = 0; i < 500 && !usable; ++i) {
+                const int probe = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_in6 at{};
+                at.sin6_family = AF_INET6;
+                inet_pton(AF_INET6, address, &at.sin6_addr);
+                usable = ::bind(probe, reinterpret_cast<sockaddr *>(&at), sizeof at) == 0;
+                ::close(probe);
+                if (!usable)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (!usable)
+                ::_exit(77);
+        }
         body();
         std::fflush(stdout);
         ::_exit(::testing::Test::HasFailure() ? 1 : 0);
