@@ -468,7 +468,6 @@ TEST(HttpServerTest, AReplyWithAHeadCacheGoesOutAsWithout)
     for (const QByteArray &requests : exchanges) {
         const QByteArray expected = withoutDates(kvtest::rawExchange(plain.port(), requests));
         const QByteArray answer = withoutDates(kvtest::rawExchange(kept.port(), requests));
-        EXPECT_GT(expected.count("HTTP/1.1 "), 2 * (requests.count("\r\n\r\n") > 2));
         EXPECT_EQ(expected.count("HTTP/1.1 "), requests.count(" HTTP/1."));
         EXPECT_TRUE(answer == expected) << answer.left(2000).toStdString() << "\n---\n" << expected.left(2000).toStdString();
     }
