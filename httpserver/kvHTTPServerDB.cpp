@@ -189,22 +189,31 @@ void TdmServer::loadClientKey()
     if (::lstat(path.constData(), &info) != 0) {
         if (errno != ENOENT)
             return runOnly(errno);
-        // Made whole under another name and then linked: a second start at the same moment, or
-        // one that breaks off, never leaves half a key behind.
-        QDir().mkpath(QFileInfo(name).absolutePath());
-        const QByteArray temporary = path + ".neu";
-        ::unlink(temporary.constData());
-        const int out = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // Made whole under a name of its own, then linked to its name, which a key another start
+        // made at the same moment keeps: every start reads the one key, never half of one.
+        const QString folder = QFileInfo(name).absolutePath();
+        QDir().mkpath(folder);
+        QByteArray temporary = path + ".XXXXXX";
+        const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
         if (out < 0)
             return runOnly(errno);
-        const bool written = ::write(out, clientKey_.constData(), size_t(kKeyBytes)) == kKeyBytes && ::fsync(out) == 0;
-        const int writeError = errno;
+        bool written = ::fchmod(out, 0600) == 0 && ::write(out, clientKey_.constData(), size_t(kKeyBytes)) == kKeyBytes &&
+                       ::fsync(out) == 0;
+        int error = errno;
         ::close(out);
-        const int linked = written ? ::link(temporary.constData(), path.constData()) : -1;
-        const int error = written ? errno : writeError;
+        if (written && ::link(temporary.constData(), path.constData()) != 0 && errno != EEXIST) {
+            written = false;
+            error = errno;
+        }
         ::unlink(temporary.constData());
-        if (!written || (linked != 0 && error != EEXIST))
+        if (!written)
             return runOnly(error);
+        // the new name outlasts a power cut
+        const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
         if (::lstat(path.constData(), &info) != 0)
             return runOnly(errno);
     }

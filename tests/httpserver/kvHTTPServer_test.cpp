@@ -8,6 +8,7 @@
 #include "httpserver/kvHTTPServerHTTP.h"
 #include "httpserver/kvHTTPServerMain.h"
 #include "interchange/dm_AdisExport.h"
+#include "platform/net/kv_http_server.h"
 
 #include "database/product/kvInitialData.h"
 #include "database/product/kvSchema.h"
@@ -1423,6 +1424,52 @@ TEST_P(WebServer, ALargeStaticFileGoesWholeFromItsMemoryFile)
     EXPECT_TRUE(now == bytes('b')) << "the changed file was not served";
 }
 
+// A file's reply is kept with it and its head made once: after the file changed on disk the
+// replies carry its new bytes, length and time, and their Date moves on with the clock.
+TEST_P(WebServer, AKeptFileReplyFollowsTheFileAndTheClock)
+{
+    write("www/seite.html", "<p>Erste Fassung</p>\n");
+    start();
+    HttpClient c(http->Port());
+    const HttpReply first = c.get("/seite.html");
+    EXPECT_BODY(first.body, "<p>Erste Fassung</p>\r\n");
+    EXPECT_EQ(first.header("Content-Length"), "22");
+    EXPECT_EQ(first.header("X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(c.get("/seite.html").header("Last-Modified"), first.header("Last-Modified"));
+
+    write("www/seite.html", "<p>Die zweite, l\xC3\xA4ngere Fassung</p>\n");
+    const QDateTime later = QDateTime::currentDateTimeUtc().addSecs(3600);
+    {
+        QFile f(tmp.file("www/seite.html"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(later, QFileDevice::FileModificationTime));
+    }
+    HttpReply now;
+    for (int i = 0; i < 200 && now.body != "<p>Die zweite, l\xC3\xA4ngere Fassung</p>\r\n"; ++i) {
+        if (i > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        now = c.get("/seite.html");
+    }
+    EXPECT_BODY(now.body, "<p>Die zweite, l\xC3\xA4ngere Fassung</p>\r\n");
+    EXPECT_EQ(now.header("Content-Length"), QByteArray::number(now.body.size()));
+    EXPECT_EQ(now.header("Last-Modified"), kv::net::httpDate(later.toSecsSinceEpoch()));
+    EXPECT_EQ(now.header("X-Content-Type-Options"), "nosniff");
+    const HttpReply head = c.request("HEAD", "/seite.html");
+    EXPECT_EQ(head.header("Content-Length"), QByteArray::number(now.body.size()));
+    EXPECT_EQ(head.header("Last-Modified"), now.header("Last-Modified"));
+
+    // the Date of a reply is the second it went out, not the one its head was first made in
+    const QByteArray date = c.get("/seite.html").header("Date");
+    QByteArray next = date;
+    for (int i = 0; i < 200 && next == date; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        next = c.get("/seite.html").header("Date");
+    }
+    EXPECT_NE(next, date);
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    EXPECT_TRUE(next == kv::net::httpDate(second) || next == kv::net::httpDate(second - 1)) << next.toStdString();
+}
+
 // Paths not found cost a client nothing to send by the thousand, 8 KB each: their lines are cut
 // and bounded per minute, so that a failed login and the start stay in the rotated files.
 TEST_P(WebServer, TheLogKeepsLoginsUnderAFloodOfMissingPaths)
@@ -1789,6 +1836,47 @@ TEST(WebSetupTest, ASettingsFileThatCannotBeReadStopsTheStart)
     ASSERT_EQ(open.Warnings.size(), 2);
     EXPECT_TRUE(open.Warnings[0].contains("0.0.0.0/0")) << open.Warnings[0].toStdString();
     EXPECT_TRUE(open.Warnings[1].contains("::/0")) << open.Warnings[1].toStdString();
+}
+
+// Servers starting at one moment on one folder without a key file: each starts, none is told that
+// its key lives for this run alone (so each read the one key file, which is never replaced once
+// made), and the file is whole, the service's alone, with no other file left beside it.
+TEST(WebSetupTest, ServersStartingAtOnceShareOneWholeKey)
+{
+    constexpr int kStarts = 4;
+    for (int round = 0; round < 50; ++round) {
+        kvtest::TempDir tmp;
+        TSetupRec setup;
+        setup.ClientKeyFile = tmp.file("logs/kvclient.key");
+        std::atomic<int> ready{0};
+        std::vector<std::string> outcomes(kStarts);
+        std::vector<std::thread> starts;
+        for (int i = 0; i < kStarts; ++i)
+            starts.emplace_back([&, i] {
+                // all at once, as far as threads can be
+                ++ready;
+                while (ready.load() < kStarts)
+                    std::this_thread::yield();
+                try {
+                    TdmServer server(setup);
+                    outcomes[size_t(i)] = server.Warnings.join(QStringLiteral("; ")).toStdString();
+                } catch (const std::exception &e) {
+                    outcomes[size_t(i)] = std::string("refused: ") + e.what();
+                }
+            });
+        for (std::thread &t : starts)
+            t.join();
+        for (const std::string &outcome : outcomes)
+            EXPECT_EQ(outcome, "") << "round " << round;
+        struct stat key {};
+        ASSERT_EQ(::stat(QFile::encodeName(setup.ClientKeyFile).constData(), &key), 0) << "round " << round;
+        EXPECT_EQ(key.st_size, 32) << "round " << round;
+        EXPECT_EQ(key.st_mode & 0777, 0600u) << "round " << round;
+        EXPECT_EQ(QDir(tmp.file("logs")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"kvclient.key"}) << "round " << round;
+        if (HasFailure())
+            break;
+    }
 }
 
 TEST(WebSetupTest, IniValuesAndDefaults)
