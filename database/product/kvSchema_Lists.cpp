@@ -156,10 +156,14 @@ void kvSchema::FillLists(THvsIBDef &def)
                     "  new.BRIEF_DATUM = D;",
                     "end"});
         // the letters of a database older than the day, dated when the database is brought up to
-        // date (again after an interrupted one); the trigger is not at work before the script's end
+        // date (again after an interrupted one), and any day two workstations left stale (a letter
+        // written while its result's new day was not yet committed); the trigger is not at work
+        // before the script's end
         def.InitSql << QStringLiteral("update KV_BRIEF_VERSAND V set V.BRIEF_DATUM = coalesce("
                                       "(select cast(R.PDATUM as date) from KV_UERGEBNIS R where R.ID = V.UERGEBNIS), "
                                       "(select B.BDATUM from KV_BEWERTUNG B where B.ID = V.BEWERTUNG)) "
-                                      "where V.BRIEF_DATUM is null and (V.UERGEBNIS is not null or V.BEWERTUNG is not null);");
+                                      "where V.BRIEF_DATUM is distinct from coalesce("
+                                      "(select cast(R.PDATUM as date) from KV_UERGEBNIS R where R.ID = V.UERGEBNIS), "
+                                      "(select B.BDATUM from KV_BEWERTUNG B where B.ID = V.BEWERTUNG));");
     }
 }

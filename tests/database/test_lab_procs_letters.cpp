@@ -568,6 +568,73 @@ TEST_P(PeriodProc, APeriodReadsOnlyItsOwnRows)
     }
 }
 
+// A result that comes back under its key (the editor saves a result someone deleted meanwhile)
+// dates its letters again, as does one written after its letter; a new time of the same day
+// leaves the letters unwritten.
+TEST_P(PeriodProc, ALettersDayFollowsAResultBackUnderItsKeyButNotItsTime)
+{
+    letterSettings();
+    // letters of the membership whose day is not their result's (or rating's)
+    auto stale = [&](int lm) {
+        return val(QStringLiteral("select count(*) from KV_BRIEF_VERSAND V left join KV_UERGEBNIS R on R.ID = V.UERGEBNIS "
+                                  "left join KV_BEWERTUNG B on B.ID = V.BEWERTUNG where V.LIEF_MOLK = %1 "
+                                  "and V.BRIEF_DATUM is distinct from coalesce(cast(R.PDATUM as date), B.BDATUM)")
+                       .arg(lm))
+            .toInt();
+    };
+    auto march = [&](int lm) {
+        return ids(rows(QStringLiteral("select * from KVP_I_LIEF_BRIEF_VERSAND(%1, '2026-03-01', '2026-03-31', 0)").arg(lm)),
+                   "BRIEF_VERSAND");
+    };
+    auto insertResult = [&](int id, int lm) {
+        run(QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) "
+                           "values(%1,%2,'2026-03-10 06:00',1,0,1000,1)")
+                .arg(id)
+                .arg(lm));
+    };
+    {
+        // back under its key: listed in its month again, and its letter on a new sample counts as sent
+        const int m = dairy(1301), lm = supplier(m, 1);
+        const int u = result(lm, QStringLiteral("2026-03-10 06:00"), 1000);
+        rvalue(u, 5, 200);
+        const int l = letter(lm, 2, 9, QString::number(u), QStringLiteral("null"));
+        run(QStringLiteral("delete from KV_UERGEBNIS where ID = %1").arg(u));
+        EXPECT_EQ(march(lm), QString());
+        insertResult(u, lm);
+        rvalue(u, 5, 200);
+        EXPECT_EQ(march(lm), QString::number(l));
+        EXPECT_EQ(stale(lm), 0);
+        EXPECT_EQ(val(QStringLiteral("select count(*) from KVP_I_OFFENE_LIEF_BRIEFE(%1, 1, '2026-03-01', '2026-03-31', 0) "
+                                     "where GRUPPE = 2 and ART = 9")
+                          .arg(lm))
+                      .toInt(),
+                  0);
+    }
+    {
+        // a letter written before its result
+        const int m = dairy(1302), lm = supplier(m, 1);
+        const int u = gen("KV_UERGEBNIS");
+        const int l = letter(lm, 1, 5, QString::number(u), QStringLiteral("null"));
+        insertResult(u, lm);
+        EXPECT_EQ(march(lm), QString::number(l));
+        EXPECT_EQ(stale(lm), 0);
+    }
+    {
+        const int m = dairy(1311), lm = supplier(m, 1);
+        const int u = result(lm, QStringLiteral("2026-03-10 06:00"), 1000);
+        const int l = letter(lm, 1, 5, QString::number(u), QStringLiteral("null"));
+        tr_->commit();
+        tr_->start();
+        const QString version = QStringLiteral("select RDB$RECORD_VERSION from KV_BRIEF_VERSAND where ID = %1").arg(l);
+        const QString before = val(version).toString();
+        run(QStringLiteral("update KV_UERGEBNIS set PDATUM = '2026-03-10 07:15' where ID = %1").arg(u));
+        EXPECT_EQ(val(version).toString(), before) << "a new time of the same day wrote the letter";
+        run(QStringLiteral("update KV_UERGEBNIS set PDATUM = '2026-04-01 00:00' where ID = %1").arg(u));
+        EXPECT_EQ(march(lm), QString());
+        EXPECT_EQ(stale(lm), 0);
+    }
+}
+
 KV_FB_INSTANTIATE(PeriodProc);
 
 } // namespace
