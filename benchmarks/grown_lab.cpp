@@ -7,7 +7,7 @@
 // 2. Per unit of work, a membership of an old dairy (ten years of results every tenth day with
 //    their values, result-less samples, corrections with their history rows, a monthly rating, a
 //    letter a month) against one of a new dairy whose whole history is the measured month: both
-//    hold the same rows in that month. One month of results, its rating, the letter search of one membership,
+//    hold the same rows in that month. One month of results, its rating, its samples, the letter search of one membership,
 //    a month's letter dispatches and their billing, and an ADIS result taken over on a new day and
 //    again on the same day (goal: at most 1.5).
 // The laboratory's letter settings: a warning letter on the cell count, the two notification
@@ -302,6 +302,14 @@ int main(int argc, char **argv)
              qint64 n = 0;
              for (int lm : lms)
                  n += lab.count(QStringLiteral("select * from KVP_I_BEWERTUNG_MW(%1, %2, %3)").arg(lm).arg(von, bis), t);
+             return n;
+         }},
+        {"a month's samples (KVP_I_LIEFERANT_PROBE)", "membership",
+         [&](int, const std::vector<int> &lms, int) {
+             fb::Transaction t(db);
+             qint64 n = 0;
+             for (int lm : lms)
+                 n += lab.count(QStringLiteral("select * from KVP_I_LIEFERANT_PROBE(%1, %2, %3)").arg(lm).arg(von, bis), t);
              return n;
          }},
         {"letter search of one membership for the month", "membership",

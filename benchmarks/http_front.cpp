@@ -11,9 +11,11 @@
 // 2. static files per CPU-second, with keep-alive and with "Connection: close" (a new connection
 //    per request): wrk with a thread per client core and 256 connections for 5 s, so that the
 //    server's core is saturated; the requests divided by the server process's CPU time
-//    (/proc/pid/stat: user and system, all threads), servers in turns, best of three turns each,
-//    each one's share of its core beside it (1.0: saturated; a turn below 0.9 is named as not
-//    saturated), and the ratio (goal: at least 1.0 in both modes).
+//    (/proc/pid/stat: user and system, all threads), servers in turns, the best of three turns
+//    each among those in which it was saturated (a share of its core of 0.95 or more: a server
+//    that waits for its clients does less per CPU-second, or more, than one that never waits), its
+//    share beside it, the least share of its turns, and the ratio (goal: at least 1.0 in both
+//    modes); a side never saturated shows its best turn, named as not saturated.
 // Needs the Debian packages nginx-light and wrk (scripts/setup.sh --bench installs them).
 #include "bench_best.h"
 #include "bench_nginx.h"
@@ -45,6 +47,8 @@
 namespace {
 
 const int kSlowClients = kvbench::Size(1000, 20);
+// The share of its core from which a server counts as saturated.
+constexpr double kSaturated = 0.95;
 
 quint16 freePort()
 {
@@ -276,16 +280,22 @@ int main(int argc, char **argv)
                     const qint64 requests = wrkRequests(ports[side], clientCores, clientThreads, close);
                     const double used = cpu[side]() - before;
                     const double seconds = double(wall.nsecsElapsed()) / 1e9;
-                    leastBusy[side] = std::min(leastBusy[side], used / std::min(seconds, 5.0));
-                    if (used > 0 && double(requests) / used > perCpu[side]) {
+                    const double share = used / std::min(seconds, 5.0);
+                    leastBusy[side] = std::min(leastBusy[side], share);
+                    // a saturated turn counts before any other
+                    const bool full = share >= kSaturated;
+                    if (used > 0 && (full > (busy[side] >= kSaturated) ||
+                                     (full == (busy[side] >= kSaturated) && double(requests) / used > perCpu[side]))) {
                         perCpu[side] = double(requests) / used;
                         perSecond[side] = double(requests) / 5;
-                        busy[side] = used / std::min(seconds, 5.0);
+                        busy[side] = share;
                     }
                 }
             }
-            auto saturated = [&](int side) { return leastBusy[side] >= 0.9 ? "" : " NOT SATURATED in a turn"; };
-            std::printf("static 10 KB page, %s, wrk with %d threads and 256 connections, 5 s, best of %d turns, both on core %s\n"
+            auto saturated = [&](int side) {
+                return busy[side] < kSaturated ? " NOT SATURATED" : leastBusy[side] < kSaturated ? ", another turn not saturated" : "";
+            };
+            std::printf("static 10 KB page, %s, wrk with %d threads and 256 connections, 5 s, best of %d turns (saturated ones first), both on core %s\n"
                         "  kvHTTPServer:    %9.0f requests per CPU-second (%8.0f requests/s, CPU share of its core %.2f, least %.2f%s)\n"
                         "  nginx, 1 worker: %9.0f requests per CPU-second (%8.0f requests/s, CPU share of its core %.2f, least %.2f%s)\n"
                         "  ratio (ours / nginx): %.2f (goal: at least 1.0)\n",

@@ -217,12 +217,14 @@ int main(int argc, char **argv)
     auto login = [](int i, kvtest::HttpClient &c) {
         c.post("/q/login", "Benutzer=web" + QByteArray::number(i % 50) + "&Passwort=geheim1");
     };
-    // each client walks through the 45 searches, starting at its own
-    auto suche = [](int i, kvtest::HttpClient &c) {
+    // each client walks through the 45 searches, starting at its own; the smoke run's few
+    // memberships fill only the first page of each text
+    const int pages = kvbench::Size(5, 1);
+    auto suche = [pages](int i, kvtest::HttpClient &c) {
         static thread_local int n = 0;
         const int k = i + n++;
         const QByteArray r = c.post("/q/suche", "In=2&Sort=2&Text=hof+" + QByteArray::number(k % 9 + 1) + "&Seite=" +
-                                                    QByteArray::number(k / 9 % 5 + 1)).body;
+                                                    QByteArray::number(k / 9 % pages + 1)).body;
         return r.contains("\"Tabelle\":[");
     };
     {
@@ -250,7 +252,7 @@ int main(int argc, char **argv)
                         kv::fb::Statement st(db, tr,
                                              QStringLiteral("select first 10 skip %1 A.* from KVP_FIND_ID_LIEFERANTEN(7001, 0, :TEXT, 2) A "
                                                             "order by A.NAME1, A.NAME2, A.NAME3, A.LIEF_MOLK")
-                                                 .arg((n / 9 % 5) * 10));
+                                                 .arg((n / 9 % pages) * 10));
                         st.param(QStringLiteral("TEXT")).setString(QStringLiteral("HOF %1").arg(n % 9 + 1));
                         st.execute();
                         int rows = 0;

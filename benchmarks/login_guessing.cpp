@@ -6,7 +6,8 @@
 // browser, which logged in before, logging in and out again and again, alone: its logins per second
 // on ours and on the former server, and the ratio (goal: unchanged); and on ours during the
 // guessing, where it must never be refused (its rate then shares the machine and the request lock
-// with the flood).
+// with the flood). The guesses that reached the database are the server's own count of wrong
+// passwords checked there, not the log's lines, which are bounded a minute.
 // Embedded engine unless KV_BENCH_SERVER=1.
 #include "httpserver/hvs_log.h"
 #include "httpserver/kvHTTPServerDB.h"
@@ -107,10 +108,6 @@ int main(int argc, char **argv)
     QFile(tmp.file("logs/" + hvs_log::SwitchFileName)).open(QIODevice::WriteOnly);
     hvs_log::UseFolders({tmp.file("logs"), tmp.file("logs/LogFiles")});
     hvs_log::Instance().MaxBytes = qint64(1) << 40; // every line counted
-    auto logText = [&] {
-        QFile f(tmp.file("logs/LogFiles/wwsHTTP.log"));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
     const int minutes = kvbench::Smoke() ? 1 : std::max(1, qEnvironmentVariableIntValue("KV_GUESS_MINUTES") ? qEnvironmentVariableIntValue("KV_GUESS_MINUTES") : 3);
     const double minute = kvbench::Smoke() ? 2.0 : 60.0;
 
@@ -163,14 +160,14 @@ int main(int argc, char **argv)
         owner.headers_ = {{"X-Forwarded-For", "192.0.2.10"}};
         ownerLogins(owner, 0.2, failed);
         formerAlone = ownerLogins(owner, minute / 6, failed);
-        const qint64 before = logText().count("Anmeldung fehlgeschlagen: frueher");
+        const qint64 before = api.WrongPasswords();
         {
             Guessers g(http.Port(), "frueher");
             std::this_thread::sleep_for(std::chrono::milliseconds(qint64(minute * 1000)));
             g.stop();
             formerSent = g.sent();
         }
-        formerReached = logText().count("Anmeldung fehlgeschlagen: frueher") - before;
+        formerReached = api.WrongPasswords() - before;
         http.Stop();
     }
 
@@ -189,7 +186,7 @@ int main(int argc, char **argv)
     int failedDuring = 0;
     {
         Guessers g(http.Port(), "besitzer");
-        qint64 seen = 0, sentBefore = 0;
+        qint64 seen = api.WrongPasswords(), sentBefore = 0;
         for (int m = 0; m < minutes; ++m) {
             QElapsedTimer t;
             t.start();
@@ -200,7 +197,7 @@ int main(int argc, char **argv)
             const qint64 rest = qint64(minute * 1000) - t.elapsed();
             if (rest > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(rest));
-            const qint64 now = logText().count("Anmeldung fehlgeschlagen: besitzer");
+            const qint64 now = api.WrongPasswords();
             reached.push_back(now - seen);
             seen = now;
             sent.push_back(g.sent() - sentBefore);

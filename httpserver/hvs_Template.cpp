@@ -459,6 +459,26 @@ QByteArray ThvsFileCache::LastModified() const
     return lastModified_;
 }
 
+const kv::net::HttpResponse &ThvsFileCache::Reply(const QList<QPair<QByteArray, QByteArray>> &Headers) const
+{
+    // A reload makes new bytes while the reply kept here holds the old ones, so their address tells.
+    const QByteArray stream = GetStream();
+    if (stream.constData() != reply_.body.constData() || stream.size() != reply_.body.size() || replyOf_ != FileTimeNs ||
+        replyHeaders_ != Headers || reply_.contentType != mimeTypeHeader_) {
+        kv::net::HttpResponse reply;
+        reply.headers = Headers;
+        reply.setHeader(QByteArrayLiteral("Last-Modified"), LastModified());
+        reply.contentType = mimeTypeHeader_;
+        reply.body = stream;
+        reply.file = FileBody();
+        reply.headCache = kv::net::makeHeadCache();
+        reply_ = std::move(reply);
+        replyOf_ = FileTimeNs;
+        replyHeaders_ = Headers;
+    }
+    return reply_;
+}
+
 QDateTime ThvsFileCache::FileTime() const { return QDateTime::fromMSecsSinceEpoch(FileTimeNs / 1000000); }
 
 void ThvsFileCache::LoadFromFile(const QString &FileName)
@@ -574,12 +594,12 @@ ThvsFileCache *ThvsTemplateCache::Find(const QString &Path)
     const QString key = isPlainKey(Path) ? Path : NormalisedKey(Path);
     if (key.isEmpty())
         return nullptr;
-    if (RememberMisses && misses_.contains(key))
-        return nullptr;
-
+    // A key is kept either as an entry or as a miss, never as both: a hit needs one look-up.
     ThvsFileCache *entry = entryFor(key);
     if (entry && entry->checked_ == disk_->generation.load(std::memory_order_acquire))
         return entry; // nothing on its way changed since it was checked
+    if (!entry && RememberMisses && misses_.contains(key))
+        return nullptr;
 
     disk_->applyIgnored();
     // Taken before the walk: a change while it runs makes the next hit check again.

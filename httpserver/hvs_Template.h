@@ -7,6 +7,8 @@
 // the cache waits for those reports, so a hit costs no system call and a change is seen a moment
 // after it happened (Sync sees it at once). Not thread-safe: callers hold the server's request
 // lock.
+#include "platform/net/kv_http_server.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -18,9 +20,6 @@
 #include <vector>
 
 class ThvsTemplateCache;
-namespace kv::net {
-struct HttpFileBody;
-}
 
 class ThvsFileCache {
 public:
@@ -41,6 +40,10 @@ public:
     std::shared_ptr<const kv::net::HttpFileBody> FileBody() const;
     // The file time as an HTTP date, made once per load.
     QByteArray LastModified() const;
+    // The reply to a request for this file: 200 with `Headers` first, then Last-Modified, its
+    // content type and bytes (with the memory file) and a head cache of its own; made once per
+    // load (and for other headers), so that a request costs neither building nor formatting it.
+    const kv::net::HttpResponse &Reply(const QList<QPair<QByteArray, QByteArray>> &Headers) const;
 
     ThvsTemplateCache *Owner() const { return owner_; }
     // Last write of the file when it was (re)loaded, local time.
@@ -65,6 +68,9 @@ private:
     mutable std::shared_ptr<const kv::net::HttpFileBody> body_;
     mutable qint64 lastModifiedOf_ = -1;
     mutable QByteArray lastModified_;
+    mutable kv::net::HttpResponse reply_;
+    mutable qint64 replyOf_ = -1; // the file time it was made for
+    mutable QList<QPair<QByteArray, QByteArray>> replyHeaders_;
     quint64 checked_ = 0; // the folder tree's change count when the path was last checked
 };
 

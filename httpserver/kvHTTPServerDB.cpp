@@ -162,7 +162,7 @@ TdmServer::TdmServer(const TSetupRec &setup)
 {
     loadClientKey();
     kv::fb::TransactionParams params = kv::fb::TransactionParams::noWait();
-    tr_ = std::make_unique<kv::fb::Transaction>(*db_, params);
+    tr_ = std::make_unique<kv::fb::Transaction>(*db_, QStringLiteral("dmServer"), QStringLiteral("tr"), params);
     configure(*db_);
 }
 
@@ -189,22 +189,31 @@ void TdmServer::loadClientKey()
     if (::lstat(path.constData(), &info) != 0) {
         if (errno != ENOENT)
             return runOnly(errno);
-        // Made whole under another name and then linked: a second start at the same moment, or
-        // one that breaks off, never leaves half a key behind.
-        QDir().mkpath(QFileInfo(name).absolutePath());
-        const QByteArray temporary = path + ".neu";
-        ::unlink(temporary.constData());
-        const int out = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // Made whole under a name of its own, then linked to its name, which a key another start
+        // made at the same moment keeps: every start reads the one key, never half of one.
+        const QString folder = QFileInfo(name).absolutePath();
+        QDir().mkpath(folder);
+        QByteArray temporary = path + ".XXXXXX";
+        const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
         if (out < 0)
             return runOnly(errno);
-        const bool written = ::write(out, clientKey_.constData(), size_t(kKeyBytes)) == kKeyBytes && ::fsync(out) == 0;
-        const int writeError = errno;
+        bool written = ::fchmod(out, 0600) == 0 && ::write(out, clientKey_.constData(), size_t(kKeyBytes)) == kKeyBytes &&
+                       ::fsync(out) == 0;
+        int error = errno;
         ::close(out);
-        const int linked = written ? ::link(temporary.constData(), path.constData()) : -1;
-        const int error = written ? errno : writeError;
+        if (written && ::link(temporary.constData(), path.constData()) != 0 && errno != EEXIST) {
+            written = false;
+            error = errno;
+        }
         ::unlink(temporary.constData());
-        if (!written || (linked != 0 && error != EEXIST))
+        if (!written)
             return runOnly(error);
+        // the new name outlasts a power cut
+        const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
         if (::lstat(path.constData(), &info) != 0)
             return runOnly(errno);
     }
@@ -235,7 +244,7 @@ void TdmServer::configure(kv::fb::Database &db) const
 struct TdmServer::Worker {
     kv::fb::Database db;
     // Waits a little for a row another search holds instead of failing at once.
-    kv::fb::Transaction tr{db, [] {
+    kv::fb::Transaction tr{db, QStringLiteral("dmServer"), QStringLiteral("Worker.tr"), [] {
                                kv::fb::TransactionParams p;
                                p.lockTimeout = 5;
                                return p;
@@ -305,7 +314,7 @@ namespace {
 // created or upgraded last, as the desktop program does before it opens.
 void compareSchema(kv::fb::Database &db)
 {
-    kv::fb::Transaction tr(db);
+    kv::fb::Transaction tr(db, QStringLiteral("kvHTTPServerDB"), QStringLiteral("compareSchema.tr"));
     THvsFIBDef def;
     def.Database = &db;
     def.Transaction = &tr;
@@ -348,7 +357,7 @@ void compareSchema(kv::fb::Database &db)
 // object dropped or a grant revoked after the upgrade leaves it as it was.
 void checkApiObjects(kv::fb::Database &db)
 {
-    kv::fb::Transaction tr(db);
+    kv::fb::Transaction tr(db, QStringLiteral("kvHTTPServerDB"), QStringLiteral("checkApiObjects.tr"));
     auto rows = [&](const QString &sql, const std::function<void(kv::fb::Statement &)> &each) {
         kv::fb::Statement st(db, tr, sql);
         st.execute();
@@ -511,6 +520,13 @@ QString nameKey(const QString &user)
     return user.left(end).toLower();
 }
 
+// The database keeps names in a character set of the characters up to U+FFFF and refuses a text
+// with one beyond (an emoji) as malformed: such a name is nobody's.
+bool holdable(const QString &user)
+{
+    return std::none_of(user.cbegin(), user.cend(), [](QChar ch) { return ch.isSurrogate(); });
+}
+
 } // namespace
 
 QByteArray TdmServer::userTag(const QString &client, const QString &User) const
@@ -585,18 +601,35 @@ bool TdmServer::throttledKey(const QString &key, int threshold)
 bool TdmServer::Throttled(const Attempt &a)
 {
     const bool client = !a.client.isEmpty() && throttledKey(a.client, ClientFailuresBeforeDelay);
-    // A browser that logged in as this user before answers for its own failures only; a session
-    // that changes its password for those of the user from its address and its own.
+    // A browser that logged in as this user before answers for its own failures only.
     if (a.known)
         return client;
-    return client || throttledKey(a.user, FailuresBeforeDelay) ||
-           (!a.inSession && (throttledKey(a.name, NameFailuresBeforeDelay) || throttledKey(a.address, AddressFailuresBeforeDelay)));
+    return client || throttledKey(a.user, FailuresBeforeDelay) || throttledKey(a.name, NameFailuresBeforeDelay) ||
+           throttledKey(a.address, AddressFailuresBeforeDelay);
+}
+
+std::chrono::milliseconds TdmServer::memoryOf(const QString &key) const
+{
+    return key.startsWith(QLatin1Char('@')) ? NameFailureMemory : FailureMemory;
+}
+
+bool TdmServer::forgotten(const QString &key)
+{
+    const auto it = failures_.find(key);
+    if (it == failures_.end())
+        return true;
+    if (Clock::now() < std::max(it->until, it->last) + memoryOf(key))
+        return false;
+    failures_.erase(it);
+    return true;
 }
 
 // The counts of addresses and clients fall by one every AddressFailureDecay; a user's and a
-// name's do not (they are dropped after ten quiet minutes).
+// name's do not (they are dropped when their time to be kept is over).
 void TdmServer::decay(const QString &key)
 {
+    if (forgotten(key))
+        return;
     if (key.contains(QLatin1Char('\n')) || key.startsWith(QLatin1Char('@')) || AddressFailureDecay.count() <= 0)
         return;
     const auto it = failures_.find(key);
@@ -674,9 +707,21 @@ void TdmServer::countFailure(const QString &key, int threshold)
         const int seconds = std::max(LeastDelaySeconds, DelaySeconds(f.count - threshold));
         f.until = f.last + std::chrono::seconds(seconds);
         f.refusalLogged = false;
-        if (Log)
-            logFailureLine(QStringLiteral("Anmeldungen gesperrt für %1 s: %2").arg(seconds).arg(keyText(key)));
+        const QString line = QStringLiteral("Anmeldungen gesperrt für %1 s: %2").arg(seconds).arg(keyText(key));
+        // That a name waits now is said whatever else fails, once for each wait.
+        if (key.startsWith(QLatin1Char('@')))
+            logCounted(QStringLiteral("n"), NameLockLinesPerMinute, line,
+                       QStringLiteral("%1 weitere Zeilen zu gesperrten Namen in einer Minute ausgelassen"));
+        else
+            logFailureLine(line);
     }
+}
+
+void TdmServer::wrongPassword(const Attempt &a, const QString &Text)
+{
+    ++wrongPasswords_;
+    NoteFailure(a);
+    logFailureLine(Text);
 }
 
 void TdmServer::NoteFailure(const Attempt &a)
@@ -724,6 +769,12 @@ TkvSession *TdmServer::Login(const HttpRequest &Request, HttpResponse &Response,
         return nullptr;
     }
     const qint32 hash = WebPasswordHash(password);
+    const QString failed = QStringLiteral("Anmeldung fehlgeschlagen: %1 von %2").arg(name, Request.peer);
+    if (!holdable(name)) {
+        NoteFailure(attempt);
+        logFailureLine(failed);
+        return nullptr;
+    }
     auto q = query(*db_, *tr_, QStringLiteral("select ID from KVP_WEB_ANMELDUNG(:NAME, :HASH)"));
     q->param(QStringLiteral("NAME")).setString(name);
     q->param(QStringLiteral("HASH")).setInteger(hash);
@@ -731,9 +782,7 @@ TkvSession *TdmServer::Login(const HttpRequest &Request, HttpResponse &Response,
     const bool found = q->next() && !q->field(0).isNull();
     q->close();
     if (!found) {
-        NoteFailure(attempt);
-        if (Log)
-            logFailureLine(QStringLiteral("Anmeldung fehlgeschlagen: %1 von %2").arg(name, Request.peer));
+        wrongPassword(attempt, failed);
         return nullptr;
     }
     if (hash == StandardHash()) {
@@ -832,34 +881,43 @@ TkvSession *TdmServer::ChangePassword(ThvsJSONObject &Root, const HttpRequest &R
     const QString oldPassword = Request.param(QStringLiteral("passwort"));
     const QString newPassword = Request.param(QStringLiteral("passwort_neu"));
     const QString repeat = Request.param(QStringLiteral("passwort_neuw"));
-    // Guessing the old password of a logged-in user is slowed like guessing a login.
+    // Guessing the old password is slowed like guessing a login, by the same counts: the session
+    // cookie works from any address, so a session gets no more guesses than a login would, and
+    // only a browser that logged in as the user before passes by the others' failures.
     const bool loggingIn = !Session;
     const QString user = Session ? Session->UserName : Request.param(QStringLiteral("Benutzer"));
-    Attempt attempt = AttemptOf(user, Request);
-    // A session that guesses its old password is held back like a stranger, though not by the
-    // failures of others behind its address.
-    if (Session) {
-        attempt.known = false;
-        attempt.inSession = true;
+    // A longer name is nobody's (the login refuses it alike), and must open no count of its own.
+    if (!Session && (user.isEmpty() || user.size() > kMaxNameLength)) {
+        Root.SetString(QStringLiteral("Fehler"), QStringLiteral("Altes Paßwort ist falsch."));
+        return nullptr;
     }
+    const Attempt attempt = AttemptOf(user, Request);
     if (Throttled(attempt)) {
         Root.SetString(QStringLiteral("Fehler"), QStringLiteral("Altes Paßwort ist falsch."));
         return Session;
     }
-    qint32 stored = 0;
-    {
+    bool right = false;
+    if (holdable(user)) {
         auto q = query(*db_, *tr_, Session ? QStringLiteral("select PASSWORT from KV_WEB where ID=:ID")
                                            : QStringLiteral("select PASSWORT from KV_WEB where NAME=:NAME order by ID"));
         if (Session)
             q->param(QStringLiteral("ID")).setInteger(Session->Info.WEB_ID);
         else
-            q->param(QStringLiteral("NAME")).setString(Request.param(QStringLiteral("Benutzer")).left(kMaxNameLength));
+            q->param(QStringLiteral("NAME")).setString(user);
         const QVariant v = q->scalar();
         q->close();
-        stored = v.isValid() ? qint32(v.toLongLong()) : 0;
+        right = v.isValid() && qint32(v.toLongLong()) == WebPasswordHash(oldPassword);
+        if (!right)
+            ++wrongPasswords_;
+    }
+    if (!right) {
+        NoteFailure(attempt);
+        logFailureLine((Session ? QStringLiteral("Paßwortänderung fehlgeschlagen: %1 von %2")
+                                : QStringLiteral("Anmeldung fehlgeschlagen: %1 von %2"))
+                           .arg(user, Request.peer));
     }
     QString message;
-    if (stored != WebPasswordHash(oldPassword) || (!Session && Request.param(QStringLiteral("Benutzer")).size() > kMaxNameLength))
+    if (!right)
         message = QStringLiteral("Altes Paßwort ist falsch.");
     else if (newPassword.size() < 6)
         message = QStringLiteral("Paßwort muß mindestens 6-Zeichen lang sein.");
@@ -868,8 +926,6 @@ TkvSession *TdmServer::ChangePassword(ThvsJSONObject &Root, const HttpRequest &R
     else if (newPassword != repeat)
         message = QStringLiteral("Paßwort ist ungleich.");
     if (!message.isEmpty()) {
-        if (stored != WebPasswordHash(oldPassword))
-            NoteFailure(attempt);
         Root.SetString(QStringLiteral("Fehler"), message);
         return Session;
     }
@@ -961,8 +1017,9 @@ void TdmServer::Search(ThvsJSONObject &Antwort, const HttpRequest &Request, cons
         if (q.hasParam(QStringLiteral("WAS")))
             q.param(QStringLiteral("WAS")).setInteger(in);
     };
-    // Longer than any searchable column: nothing can contain it.
-    if (text.size() > kMaxNameLength) {
+    // Longer than any searchable column, or with a character no column can hold: nothing can
+    // contain it.
+    if (text.size() > kMaxNameLength || !holdable(text)) {
         Antwort.SetInteger(QStringLiteral("Anzahl"), 0);
         Antwort.SetString(QStringLiteral("Fehler"), QStringLiteral("Für %1 wurde kein Lieferant gefunden").arg(rawText));
         return;
@@ -1359,6 +1416,8 @@ void TdmServer::HandleRequest(const HttpRequest &Request, HttpResponse &Response
             }
             // The session lives for this request only, and its cookie never leaves.
             const TkvSession copy = *once;
+            LogLogin(copy.UserName, QStringLiteral("Ende Session %1: %2 von %3 (ADIS-Abruf)")
+                                        .arg(hvs_HTTPTools::SessionLogLabel(copy.SessionID), copy.UserName, copy.Peer));
             sessions_.Remove(once->SessionID);
             Response.headers.clear();
             Response.body = root.ToStream();
@@ -1383,16 +1442,15 @@ void TdmServer::HandleRequest(const HttpRequest &Request, HttpResponse &Response
 
 void TdmServer::LogLogin(const QString &User, const QString &Text)
 {
-    logCounted(nameKey(User), LoginLinesPerMinute, Text,
+    logCounted(QLatin1Char('u') + nameKey(User), LoginLinesPerMinute, Text,
                QStringLiteral("%1 weitere Zeilen zu Anmeldungen von %2 in einer Minute ausgelassen").arg(QStringLiteral("%1"), User));
 }
 
 void TdmServer::logFailureLine(const QString &Text)
 {
     // Failures of many names from many addresses: one share for all of them, so that a flood
-    // cannot push the other lines out of the rotated files. The key is no user's (names are not
-    // empty).
-    logCounted(QString(), FailureLinesPerMinute, Text,
+    // cannot push the other lines out of the rotated files.
+    logCounted(QStringLiteral("f"), FailureLinesPerMinute, Text,
                QStringLiteral("%1 weitere Zeilen zu fehlgeschlagenen Anmeldungen in einer Minute ausgelassen"));
 }
 
@@ -1472,5 +1530,5 @@ void TdmServer::tmSessionTimer()
     }
     const auto now = Clock::now();
     for (auto it = failures_.begin(); it != failures_.end();)
-        it = now >= std::max(it->until, it->last) + std::chrono::minutes(10) ? failures_.erase(it) : std::next(it);
+        it = now >= std::max(it->until, it->last) + memoryOf(it.key()) ? failures_.erase(it) : std::next(it);
 }

@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -107,6 +108,8 @@ public:
     // Says the login lines left out so far (the tick does so a minute after each user's first).
     void FlushLogLines();
     int SessionCount() const { return sessions_.Count(); }
+    // The wrong passwords (of logins and old passwords) checked against the database so far.
+    qint64 WrongPasswords() const { return wrongPasswords_; }
 
     // What the administrator should hear of at the start (a key that lives for this run only).
     QStringList Warnings;
@@ -124,9 +127,13 @@ public:
     // The failures for one name whatever the addresses (an IPv6 client counts by its /64), so that
     // a password is not guessed from many addresses at once. Only a browser that logged in as
     // that user before passes by it, so the owner is never shut out; any other waits like the
-    // guesser. The count falls when no failure came for ten minutes.
+    // guesser. The count is kept for NameFailureMemory after its last wait ended, so that a
+    // guesser who pauses finds the name's wait where he left it.
     int NameFailuresBeforeDelay = 10;
     std::chrono::milliseconds AddressFailureDecay{60000};
+    // How long the counts are kept after their last failure and wait: of a name, and of the others.
+    std::chrono::milliseconds NameFailureMemory{std::chrono::hours(24)};
+    std::chrono::milliseconds FailureMemory{std::chrono::minutes(10)};
     // The failures of one browser (its client cookie, given with a successful login) whatever the
     // names, falling like the address's count. A browser that logged in as a user before is
     // slowed only by its own failures when it logs in as that user again, not by those of others
@@ -147,6 +154,9 @@ public:
     int LoginLinesPerMinute = 10;
     // Lines about failed and refused logins a minute, of all names and addresses together.
     int FailureLinesPerMinute = 120;
+    // Lines that a name waits now, a minute: a share of their own, so that a flood of other
+    // failures cannot hide the name under attack, nor names without end flood the log.
+    int NameLockLinesPerMinute = 30;
     // Rows of one page and the highest page served.
     static constexpr int PageRows = 10;
     static constexpr int MaxPage = 100000;
@@ -201,7 +211,6 @@ private:
         QString name;    // "@" and the name in lower case
         QString client;  // "#" and the client cookie when it is one of ours; empty without
         bool known = false; // that client logged in as that user before
-        bool inSession = false; // the old password of a logged-in session
     };
     Attempt AttemptOf(const QString &User, const kv::net::HttpRequest &Request) const;
     bool Throttled(const Attempt &attempt);
@@ -212,6 +221,11 @@ private:
     void Remember(const Attempt &attempt, const kv::net::HttpRequest &Request, const QString &User,
                   kv::net::HttpResponse &Response, bool secure);
     void decay(const QString &key);
+    // Drops the entry of the key when its time to be kept is over; true when there is none.
+    bool forgotten(const QString &key);
+    std::chrono::milliseconds memoryOf(const QString &key) const;
+    // A failed password check that reached the database: counted, and said in the log.
+    void wrongPassword(const Attempt &attempt, const QString &Text);
     bool throttledKey(const QString &key, int threshold);
     void countFailure(const QString &key, int threshold);
     int thresholdOf(const QString &key) const;
@@ -240,6 +254,7 @@ private:
     ThvsHTTPSessions sessions_;
     int idleCount_ = 0;
     QHash<QString, Failures> failures_;
+    std::atomic<qint64> wrongPasswords_{0};
     QByteArray clientKey_; // signs the client cookies
     struct LoginLines {
         Clock::time_point since;
@@ -247,7 +262,9 @@ private:
         int leftOut = 0;
         QString leftOutText; // the line that counts the rest, "%1" their number
     };
-    QHash<QString, LoginLines> loginLines_; // name as the database compares it, or "" for failures -> this minute's lines
+    // this minute's lines of a share: "u" and a name as the database compares it, "f" for the
+    // failures, "n" for the names that wait
+    QHash<QString, LoginLines> loginLines_;
     std::timed_mutex lock_;
     mutable std::mutex poolMutex_;
     std::condition_variable_any poolFree_;

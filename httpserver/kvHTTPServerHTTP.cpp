@@ -10,6 +10,10 @@
 namespace {
 
 const QByteArray kServerName = "Korvanel Server Version 1";
+const QByteArray kNoSniffName = QByteArrayLiteral("X-Content-Type-Options");
+const QByteArray kNoSniff = QByteArrayLiteral("nosniff");
+// The headers every file goes with, before its own.
+const QList<QPair<QByteArray, QByteArray>> kFileHeaders{{kNoSniffName, kNoSniff}};
 
 } // namespace
 
@@ -30,7 +34,8 @@ TdmHTTP::TdmHTTP(const TSetupRec &Setup, TdmServer *Server) : setup_(Setup), ser
     // Static files come from memory under a lock only they take: the event loop answers them
     // itself. The query API waits for the database and runs on the pool.
     options.runOnLoop = [](const kv::net::HttpRequest &req) {
-        return !req.path.startsWith(QLatin1String("/q/"), Qt::CaseInsensitive);
+        const QString &p = req.path;
+        return !(p.size() >= 3 && p[0] == u'/' && (p[1] == u'q' || p[1] == u'Q') && p[2] == u'/');
     };
     options.keyFile = Setup.SSLKey;
     options.certFile = Setup.SSLCert;
@@ -154,7 +159,7 @@ void busy(kv::net::HttpResponse &Response)
 {
     Response.status = 503;
     Response.headers.clear();
-    Response.setHeader("X-Content-Type-Options", "nosniff");
+    Response.setHeader(kNoSniffName, kNoSniff);
     Response.contentType = "text/plain; charset=utf-8";
     Response.setHeader("Retry-After", "5");
     Response.body = "Der Server ist ausgelastet";
@@ -164,18 +169,18 @@ void busy(kv::net::HttpResponse &Response)
 
 void TdmHTTP::httpServerCommandGet(const kv::net::HttpRequest &Request, kv::net::HttpResponse &Response)
 {
-    Response.headers.reserve(4);
-    Response.setHeader("X-Content-Type-Options", "nosniff");
     const QString path = Request.path.toLower();
     try {
         if (path.startsWith(QLatin1String("/q/")) && server_) {
+            Response.headers.reserve(4);
+            Response.setHeader(kNoSniffName, kNoSniff);
             // The query API keeps its own lock, so that searches need not wait for each other.
             kv::net::HttpRequest lowered = Request;
             lowered.path = path;
             server_->HandleRequest(lowered, Response);
         } else {
             std::unique_lock lock(lock_, std::defer_lock);
-            if (!lock.try_lock_for(LockTimeout)) {
+            if (!lock.try_lock() && !lock.try_lock_for(LockTimeout)) {
                 busy(Response);
                 return;
             }
@@ -189,9 +194,9 @@ void TdmHTTP::httpServerCommandGet(const kv::net::HttpRequest &Request, kv::net:
     } catch (const std::exception &e) {
         // The details go to the log only; the client gets a short generic text.
         LogRequest(Request, QStringLiteral("Fehler bei %1: %2").arg(path.left(200), QString::fromUtf8(e.what())), true);
+        Response = kv::net::HttpResponse();
         Response.status = 500;
-        Response.headers.clear();
-        Response.setHeader("X-Content-Type-Options", "nosniff");
+        Response.setHeader(kNoSniffName, kNoSniff);
         Response.contentType = "text/plain; charset=utf-8";
         Response.body = "Interner Fehler";
     }
@@ -202,13 +207,11 @@ void TdmHTTP::SendFile(kv::net::HttpResponse &Response, ThvsFileCache *Entry)
 {
     if (!Entry) {
         Response.status = 404;
+        Response.headers = kFileHeaders;
         Response.contentType = "text/html";
         Response.body = "Die Seite wurde nicht gefunden";
         return;
     }
-    Response.status = 200;
-    Response.setHeader("Last-Modified", Entry->LastModified());
-    Response.contentType = Entry->MimeTypeHeader();
-    Response.body = Entry->GetStream();
-    Response.file = Entry->FileBody();
+    // Kept with the file: its head is formatted once per load, not for every request.
+    Response = Entry->Reply(kFileHeaders);
 }

@@ -26,6 +26,39 @@ int strictInt(const QSettings &ini, const QString &name, int def, int lo, int hi
     return value;
 }
 
+// A name of the INI file as the reader takes it: "%XX" and "%UXXXX" stand for that character and
+// a backslash for "/", so that "%50ort" is "Port".
+QString iniName(const QByteArray &raw)
+{
+    const QString text = QString::fromUtf8(raw.trimmed());
+    QString out;
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar ch = text.at(i);
+        if (ch == QLatin1Char('\\')) {
+            out += QLatin1Char('/');
+            ++i;
+            continue;
+        }
+        if (ch != QLatin1Char('%') || i == text.size() - 1) {
+            out += ch;
+            ++i;
+            continue;
+        }
+        const qsizetype first = text.at(i + 1) == QLatin1Char('U') ? i + 2 : i + 1;
+        const qsizetype digits = first == i + 2 ? 4 : 2;
+        bool ok = false;
+        const ushort code = first + digits <= text.size() ? text.mid(first, digits).toUShort(&ok, 16) : 0;
+        if (!ok) {
+            out += ch;
+            ++i;
+            continue;
+        }
+        out += QChar(code);
+        i = first + digits;
+    }
+    return out;
+}
+
 } // namespace
 
 TSetupRec ReadSetup(const QString &FileName, bool Required)
@@ -58,14 +91,24 @@ TSetupRec ReadSetup(const QString &FileName, bool Required)
     // not for the server to guess.
     {
         QSet<QString> seen;
+        QString section;
         for (QByteArray line : raw.split('\n')) {
             line = line.trimmed();
             if (line.startsWith("\xef\xbb\xbf"))
                 line = line.mid(3).trimmed();
-            const qsizetype eq = line.indexOf('=');
-            if (eq <= 0 || line.startsWith(';') || line.startsWith('['))
+            if (line.startsWith('[')) {
+                const QByteArray name = line.mid(1, line.indexOf(']') - 1).trimmed();
+                section = name.compare("general", Qt::CaseInsensitive) == 0 ? QString()
+                          : name.compare("%general", Qt::CaseInsensitive) == 0
+                              ? QString::fromUtf8(name.mid(1)) + QLatin1Char('/')
+                              : iniName(name) + QLatin1Char('/');
                 continue;
-            const QString key = QString::fromUtf8(line.left(eq).trimmed());
+            }
+            const qsizetype eq = line.indexOf('=');
+            if (eq <= 0 || line.startsWith(';'))
+                continue;
+            // compared as the reader finally reads them
+            const QString key = section + iniName(line.left(eq));
             if (seen.contains(key))
                 throw kv::Exception(QStringLiteral("Der Eintrag %1 steht zweimal in %2: der Server startet nicht").arg(key, FileName));
             seen.insert(key);

@@ -483,7 +483,6 @@ void TdmAdisImport::addressLine(ThvsEntitaet &e)
     // customer cut short would name another one, and a key beyond its column is none: the line's
     // address is not taken over then.
     const QString where = place(e, s->Nummer);
-    const QString cutWhere = QStringLiteral("Lieferantenadressen, %1, Lieferant %2").arg(lineText(e)).arg(s->Nummer);
     QStringList cut;
     auto fit = [&](const QString &table, QList<QPair<QString, QVariant>> &cols) {
         for (auto &[column, value] : cols) {
@@ -500,7 +499,7 @@ void TdmAdisImport::addressLine(ThvsEntitaet &e)
             const int width = widths_.value(table).value(column);
             value = full.left(width);
             cut << QStringLiteral("%1: %2 auf %3 Zeichen gekürzt, vollständig: \"%4\"")
-                       .arg(cutWhere, addressCaption(column))
+                       .arg(where, addressCaption(column))
                        .arg(width)
                        .arg(full);
         }

@@ -7,6 +7,7 @@
 #include "platform/core/kv_error.h"
 #include "platform/core/kv_folders.h"
 #include "platform/fb/kv_fb_error.h"
+#include "platform/fb/kv_fb_name.h"
 #include "platform/fb/kv_fb_services.h"
 
 #include <QDir>
@@ -362,9 +363,16 @@ auto explained(const QString &What, const ThvsIBConfigFile &Cf, F Test)
                         .arg(server);
             break;
         case kv::fb::ConnectFailure::Login: cause = QStringLiteral("Nutzer oder Paßwort ist falsch."); break;
-        case kv::fb::ConnectFailure::MissingFile:
-            cause = QStringLiteral("Die Datenbank \"%1\" fehlt oder darf nicht geöffnet werden.").arg(Cf.DBName());
+        case kv::fb::ConnectFailure::MissingFile: {
+            // a file of this machine that the embedded engine refuses is named for what it is; a
+            // server's file is known only by the server's answer
+            const QString local = Cf.DBServer_URL().isEmpty() ? kv::fb::splitDatabaseName(Cf.DBName()).localFile() : QString();
+            if (!local.isEmpty() && QFileInfo::exists(local))
+                cause = QStringLiteral("Die Datenbank \"%1\" %2.").arg(Cf.DBName(), kv::fb::whyNoDatabase(local));
+            else
+                cause = QStringLiteral("Die Datenbank \"%1\" fehlt oder darf nicht geöffnet werden.").arg(Cf.DBName());
             break;
+        }
         case kv::fb::ConnectFailure::None:
             cause = QStringLiteral("Firebird meldet einen Fehler.");
             break;

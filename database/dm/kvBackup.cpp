@@ -193,7 +193,7 @@ bool TSafetyBackup::begunUnstored(int projekt) const
 {
     // the upgrade marks its beginning with an empty script and stores the script once it ran:
     // from then on the database is complete and other programs may have written to it
-    kv::fb::Transaction t(db_, kv::fb::TransactionParams::readOnlyCommitted());
+    kv::fb::Transaction t(db_, QStringLiteral("SafetyBackup"), QStringLiteral("begunUnstored.t"), kv::fb::TransactionParams::readOnlyCommitted());
     kv::fb::Statement st(db_, t, QStringLiteral("select SQL from HVS$UPDATE where ID=:ID"));
     st.param(QStringLiteral("ID")).setInteger(projekt);
     st.execute();
@@ -274,7 +274,7 @@ TSafetyBackup::TRecord TSafetyBackup::Record() const
 {
     TRecord r;
     try {
-        kv::fb::Transaction t(db_, kv::fb::TransactionParams::readOnlyCommitted());
+        kv::fb::Transaction t(db_, QStringLiteral("SafetyBackup"), QStringLiteral("Record.t"), kv::fb::TransactionParams::readOnlyCommitted());
         kv::fb::Statement st(db_, t, QStringLiteral("select SQL from HVS$UPDATE where ID=:ID"));
         st.param(QStringLiteral("ID")).setInteger(recordId_);
         st.execute();
@@ -311,7 +311,7 @@ void TSafetyBackup::writeRecord(const TRecord &record)
         text += kKeptOlder + QLatin1Char('=') + record.Older + QStringLiteral("\r\n");
     if (record.Unsaved)
         text += kKeptUnsaved + QStringLiteral("=1\r\n");
-    kv::fb::Transaction t(db_);
+    kv::fb::Transaction t(db_, QStringLiteral("SafetyBackup"), QStringLiteral("writeRecord.t"));
     kv::fb::Statement st(db_, t, QStringLiteral("update or insert into HVS$UPDATE (ID, DATUM, SQL) values (:ID, :DATUM, :SQL) "
                                                 "matching (ID)"));
     st.param(QStringLiteral("ID")).setInteger(recordId_);
@@ -323,7 +323,7 @@ void TSafetyBackup::writeRecord(const TRecord &record)
 
 void TSafetyBackup::eraseRecord()
 {
-    kv::fb::Transaction t(db_);
+    kv::fb::Transaction t(db_, QStringLiteral("SafetyBackup"), QStringLiteral("eraseRecord.t"));
     kv::fb::Statement st(db_, t, QStringLiteral("delete from HVS$UPDATE where ID=:ID"));
     st.param(QStringLiteral("ID")).setInteger(recordId_);
     st.execute();
@@ -417,7 +417,7 @@ int TSafetyBackup::othersAttached() const
 {
     // a user other than the owner sees only his own attachments: then the validation's own
     // failure tells
-    kv::fb::Transaction t(db_, kv::fb::TransactionParams::readOnlyCommitted());
+    kv::fb::Transaction t(db_, QStringLiteral("SafetyBackup"), QStringLiteral("othersAttached.t"), kv::fb::TransactionParams::readOnlyCommitted());
     return kv::fb::Statement(db_, t, QStringLiteral("select count(*) from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0 "
                                                      "and MON$ATTACHMENT_ID <> CURRENT_CONNECTION"))
         .scalar()

@@ -81,6 +81,7 @@ StepFailures DropObsoleteObjects(Transaction &tr)
         {okGenerator, "generator", "KV_BRIEFVERSAND", ""},
         {okIndex, "index", "IDX_KV_UERGEBNIS_PDATUM", "KV_UERGEBNIS"},
         {okIndex, "index", "IDX_KV_UERGEBNIS_LIEF_MOLK", "KV_UERGEBNIS"},
+        {okIndex, "index", "IDX_KV_PROBE_LIEF_MOLK", "KV_PROBE"},
         {okProcedure, "procedure", "KVP_BATCHPROBE_MF_ANALYSE", ""},
     };
     StepFailures result;

@@ -123,6 +123,11 @@ void kvSchema::FillLists(THvsIBDef &def)
         AddField(t, "DRUCKJOB", "KV_ID", HistCopy, nullptr, "ID des Druckjob");
         AddField(t, "ZIP", "KV_FLAG", NN | HistCopy, "0", "1=Kompremierung Blob-Felder (DRUCK..)");
         AddField(t, "JOB", "KV_ID", NN | HistCopy, nullptr, "ID des Job");
+        // The letter's day, kept by triggers: its result's sampling day, else its rating's month.
+        // A letter stays with its membership when its result moves, so a membership's month of
+        // letters is a range of this index, not all its years of letters with their results.
+        AddField(t, "BRIEF_DATUM", "KV_DATUM", 0, nullptr, "Tag des Briefs (Probenahme bzw. Bewertungsmonat)").History =
+            THistoryMode::hmNone;
         AddIndex(t, "GR_ART", "GRUPPE;ART", 0, "");
         AddIndex(t, "DRUCKJOB", "DRUCKJOB", 0, "");
         // A membership's and a print job's letters in order, without walking every letter's key.
@@ -132,10 +137,33 @@ void kvSchema::FillLists(THvsIBDef &def)
         // however many letters the membership had.
         AddIndex(t, "UERGEBNIS", "UERGEBNIS", 0, "");
         AddIndex(t, "BEWERTUNG", "BEWERTUNG", 0, "");
+        AddIndex(t, "LIEF_DATUM", "LIEF_MOLK;BRIEF_DATUM", 0, "");
         AddForeignKey(t, "LIEF_MOLK", "LIEF_MOLK", "KV_LIEF_MOLK", "ID", TibForeignKeyAction::ibfkaCascade, "");
         AddTrigger(t, "BEF_INS", TibTriggerTyp::ibtpBefore, ibtaInsert, "",
                    {"begin",
                     "  new.ZIP = 1;",
                     "end"});
+        // Every write of a letter dates it anew; the results' and ratings' triggers touch their
+        // letters when a day changes or a result or rating goes.
+        AddTrigger(t, "DATUM", TibTriggerTyp::ibtpBefore, ibtaInsert | ibtaUpdate, "Tag des Briefs",
+                   {"declare variable D date;",
+                    "begin",
+                    "  D = null;",
+                    "  if (new.UERGEBNIS is not null) then",
+                    "    select cast(R.PDATUM as date) from KV_UERGEBNIS R where R.ID = new.UERGEBNIS into :D;",
+                    "  if (D is null and new.BEWERTUNG is not null) then",
+                    "    select B.BDATUM from KV_BEWERTUNG B where B.ID = new.BEWERTUNG into :D;",
+                    "  new.BRIEF_DATUM = D;",
+                    "end"});
+        // the letters of a database older than the day, dated when the database is brought up to
+        // date (again after an interrupted one), and any day two workstations left stale (a letter
+        // written while its result's new day was not yet committed); the trigger is not at work
+        // before the script's end
+        def.InitSql << QStringLiteral("update KV_BRIEF_VERSAND V set V.BRIEF_DATUM = coalesce("
+                                      "(select cast(R.PDATUM as date) from KV_UERGEBNIS R where R.ID = V.UERGEBNIS), "
+                                      "(select B.BDATUM from KV_BEWERTUNG B where B.ID = V.BEWERTUNG)) "
+                                      "where V.BRIEF_DATUM is distinct from coalesce("
+                                      "(select cast(R.PDATUM as date) from KV_UERGEBNIS R where R.ID = V.UERGEBNIS), "
+                                      "(select B.BDATUM from KV_BEWERTUNG B where B.ID = V.BEWERTUNG));");
     }
 }

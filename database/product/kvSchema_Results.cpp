@@ -70,6 +70,16 @@ void kvSchema::FillResults(THvsIBDef &def)
                     "  if (old.P_BKZ < 5 and old.UERGEBNIS_MW is not null) then",
                     "    execute procedure KVP_SYNC_MW_UERGEBNIS(old.UERGEBNIS_MW, null, old.JOB);",
                     "end"});
+        // A letter's day is its result's: the letter's own trigger dates it anew when the day
+        // changes, and when a result comes back under its key (the editor saves a result deleted
+        // meanwhile as it was loaded); a time of the same day leaves the letters alone.
+        AddTrigger(t, "BRIEF_DATUM", TibTriggerTyp::ibtpAfter, ibtaInsert | ibtaUpdate | ibtaDelete, "Tag der Briefe",
+                   {"begin",
+                    "  if (deleting or (updating and (new.ID <> old.ID or cast(new.PDATUM as date) <> cast(old.PDATUM as date)))) then",
+                    "    update KV_BRIEF_VERSAND set BRIEF_DATUM = null where UERGEBNIS = old.ID;",
+                    "  if (inserting or (updating and (new.ID <> old.ID or cast(new.PDATUM as date) <> cast(old.PDATUM as date)))) then",
+                    "    update KV_BRIEF_VERSAND set BRIEF_DATUM = null where UERGEBNIS = new.ID;",
+                    "end"});
         AddTrigger(t, "CACHE", TibTriggerTyp::ibtpAfter, ibtaInsert | ibtaUpdate | ibtaDelete, "KV_LIEF_MOLK_CACHE AKTUELL auf 0 setzen",
                    {"begin",
                     "  if (deleting) then",
@@ -143,6 +153,15 @@ void kvSchema::FillResults(THvsIBDef &def)
         AddIndex(t, "LIEF_MOLK", "LIEF_MOLK", 0, "");
         AddIndex(t, "BDATUM_DESC", "BDATUM", Descending, "");
         AddIndex(t, "LIEF_BDATUM", "LIEF_MOLK;BDATUM", Unique, "");
+        // a letter without a result takes its rating's month: the letter's own trigger dates it anew,
+        // as for a result
+        AddTrigger(t, "BRIEF_DATUM", TibTriggerTyp::ibtpAfter, ibtaInsert | ibtaUpdate | ibtaDelete, "Tag der Briefe",
+                   {"begin",
+                    "  if (deleting or (updating and (new.ID <> old.ID or new.BDATUM <> old.BDATUM))) then",
+                    "    update KV_BRIEF_VERSAND set BRIEF_DATUM = null where BEWERTUNG = old.ID;",
+                    "  if (inserting or (updating and (new.ID <> old.ID or new.BDATUM <> old.BDATUM))) then",
+                    "    update KV_BRIEF_VERSAND set BRIEF_DATUM = null where BEWERTUNG = new.ID;",
+                    "end"});
     }
     {
         TTableItem &t = AddTable(def, "KV_BEW_PROBE", "Bewertungsproben");

@@ -112,7 +112,9 @@ void kvSchema::FillSamples(THvsIBDef &def)
         AddField(t, "FW", "KV_FW", 0, nullptr, "Fremdwasser");
         AddField(t, "JOB", "KV_ID", NN, nullptr, "ID des Job");
         AddIndex(t, "BARCODE", "BARCODE", 0, "");
-        AddIndex(t, "LIEF_MOLK", "LIEF_MOLK", 0, "");
+        // A membership's samples of a period, whatever its age; no index of LIEF_MOLK alone besides
+        // the foreign key's (each costs a page per sample written).
+        AddIndex(t, "LIEF_PDATUM", "LIEF_MOLK;PDATUM", 0, "");
         AddIndex(t, "PDATUM", "PDATUM", 0, "");
         // the sample of a result, the first if several: see KV_PROBE_AWERTE
         AddIndex(t, "UERGEBNIS_ID", "UERGEBNIS;ID", 0, "");

@@ -6,7 +6,7 @@
 
 namespace fb = kv::fb;
 
-TdmTest::TdmTest() : trTest(dbTest) { dbTest.setSqlDialect(3); }
+TdmTest::TdmTest() : trTest(dbTest, QStringLiteral("dmTest"), QStringLiteral("trTest")) { dbTest.setSqlDialect(3); }
 
 TdmTest::~TdmTest() = default;
 

@@ -89,7 +89,7 @@ const std::vector<TProbenUebernahme::TColumn> &TProbenUebernahme::Columns(bool t
 std::vector<TProbenUebernahme::TEntry> TProbenUebernahme::FillList()
 {
     std::vector<TEntry> out;
-    kv::fb::Transaction tr(db_);
+    kv::fb::Transaction tr(db_, QStringLiteral("ProbenUebernahme"), QStringLiteral("FillList.tr"));
     Statement q(db_, tr, tourMode_
         ? QStringLiteral("select A.ID, A.TOUR, A.STATUS, A.FAHRER, A.FAHRZEUG, A.MOLKEREI, min(B.PDATUM) as VPDATUM, "
                          "max(B.PDATUM) as BPDATUM, M.NUMMER as MNUMMER from KV_TOUR A left join KV_PROBE B on A.ID=B.TOUR "
@@ -399,7 +399,7 @@ const std::vector<std::pair<QString, int>> &TProbenUebernahme::WeightedMeanDairi
     if (gewMw_)
         return *gewMw_;
     std::vector<std::pair<QString, int>> out;
-    kv::fb::Transaction tr(db_);
+    kv::fb::Transaction tr(db_, QStringLiteral("ProbenUebernahme"), QStringLiteral("WeightedMeanDairies.tr"));
     Statement q(db_, tr, tourMode_
         ? QStringLiteral("select distinct(A.MOLKEREI) from KV_TOUR A left join KV_PROBE B on A.ID=B.TOUR "
                          "left join KV_UERGEBNIS C on B.UERGEBNIS=C.ID where A.Verarbjob=:AJOB and c.UERGEBNIS_MW is not null")
@@ -426,7 +426,7 @@ std::vector<TProbenUebernahme::TPrintCall> TProbenUebernahme::PrintCalls(int lis
 {
     QString listName;
     {
-        kv::fb::Transaction tr(db_);
+        kv::fb::Transaction tr(db_, QStringLiteral("ProbenUebernahme"), QStringLiteral("PrintCalls.tr"));
         Statement q(db_, tr, QStringLiteral("select NAME from KV_LISTE where ID=:ID"));
         q.param(QStringLiteral("ID")).setInteger(listId);
         listName = q.scalar().toString();
@@ -469,7 +469,7 @@ int TProbenUebernahme::RecordPrintJob()
 
 std::pair<int, int> TProbenUebernahme::LoadListChoice()
 {
-    kv::fb::Transaction tr(db_);
+    kv::fb::Transaction tr(db_, QStringLiteral("ProbenUebernahme"), QStringLiteral("LoadListChoice.tr"));
     Statement q(db_, tr, QStringLiteral("SELECT PROBENUEBERN_LST_AUSW, PROBENUEBERN_LST_ART FROM KV_LABOR WHERE ID=:LABOR"));
     q.param(QStringLiteral("LABOR")).setInteger(1);
     q.execute();
@@ -485,7 +485,7 @@ std::pair<int, int> TProbenUebernahme::LoadListChoice()
 
 void TProbenUebernahme::StoreListChoice(int choice, int pdf)
 {
-    kv::fb::Transaction tr(db_);
+    kv::fb::Transaction tr(db_, QStringLiteral("ProbenUebernahme"), QStringLiteral("StoreListChoice.tr"));
     Statement q(db_, tr, QStringLiteral("update KV_LABOR set PROBENUEBERN_LST_AUSW=:AUSW, PROBENUEBERN_LST_ART=:ART, JOB=:JOB where ID=:ID"));
     q.param(QStringLiteral("AUSW")).setInteger(choice);
     q.param(QStringLiteral("ART")).setInteger(pdf);
@@ -577,7 +577,7 @@ int TProbenUebernahme::TakeOver(const TStep &step, const QDate &today)
 
     bool adis = false;
     {
-        kv::fb::Transaction t(db_);
+        kv::fb::Transaction t(db_, QStringLiteral("ProbenUebernahme"), QStringLiteral("TakeOver.t"));
         Statement q(db_, t, QStringLiteral("select ADIS_BEREITST from KV_LABOR where ID=1"));
         adis = q.scalar().toInt() == 1;
         q.close();

@@ -40,7 +40,7 @@ QDate firstOf(const QDate &d) { return QDate(d.year(), d.month(), 1); }
 
 TUErgGruppe::TUErgGruppe(kv::fb::Database &db, int job) : db_(db), job_(job)
 {
-    kv::fb::Transaction tr(db_);
+    kv::fb::Transaction tr(db_, QStringLiteral("UErgGruppe"), QStringLiteral("Create.tr"));
     Statement st(db_, tr, QStringLiteral("select DIFF_PROBENAHME from KV_LABOR where ID=1"));
     const QVariant v = st.scalar();
     DiffProbenahme = v.isValid() ? v.toInt() : 5;
@@ -74,7 +74,7 @@ QString TUErgGruppe::HelpKeyword() const
 
 void TUErgGruppe::Laden(int id, bool alleAuswaehlen)
 {
-    kv::fb::Transaction tr(db_);
+    kv::fb::Transaction tr(db_, QStringLiteral("UErgGruppe"), QStringLiteral("Laden.tr"));
     Kopf = TGrKopf{};
     Zeilen.clear();
     if (Tour()) {
@@ -227,7 +227,7 @@ QString TUErgGruppe::Speichern(const QDateTime &now)
             ratings.push_back(e);
     };
     {
-        kv::fb::Transaction tr(db_);
+        kv::fb::Transaction tr(db_, QStringLiteral("UErgGruppe"), QStringLiteral("Speichern.tr"));
         tr.start();
         Statement hist(db_, tr, QStringLiteral("EXECUTE PROCEDURE KVP_APPEND_HIST_UERGEBNIS (:UERGEBNIS,:WAS,null)"));
         Statement arts(db_, tr, QStringLiteral("select ART from KV_UERG_AWERTE where UERGEBNIS=:U"));
@@ -335,7 +335,7 @@ QString TUErgGruppe::Speichern(const QDateTime &now)
         try {
             dm_Bew::RunBewertung(db_, job_, 0, lm, 1, month.addMonths(1).addDays(-1), nullptr, true);
         } catch (const std::exception &e) {
-            kv::fb::Transaction tr(db_);
+            kv::fb::Transaction tr(db_, QStringLiteral("UErgGruppe"), QStringLiteral("Speichern.tr"));
             Statement st(db_, tr, QStringLiteral("select NUMMER from KV_LIEF_MOLK where ID=:ID"));
             st.param(QStringLiteral("ID")).setInteger(lm);
             failed << QStringLiteral("Lieferant %1, %2: %3")

@@ -144,7 +144,7 @@ void Database::dropDatabase()
 
 qint64 Database::connectionId()
 {
-    Transaction tr(*this, TransactionParams::readOnlyCommitted());
+    Transaction tr(*this, QStringLiteral("Database"), QStringLiteral("connectionId.tr"), TransactionParams::readOnlyCommitted());
     Statement st(*this, tr, QStringLiteral("select current_connection from rdb$database"));
     const qint64 id = st.scalar().toLongLong();
     tr.commit();
@@ -154,7 +154,7 @@ qint64 Database::connectionId()
 qint64 Database::genId(const QString &generator, qint64 step)
 {
     const QString name = checkedIdentifier(generator);
-    Transaction tr(*this);
+    Transaction tr(*this, QStringLiteral("Database"), QStringLiteral("genId.tr"));
     Statement st(*this, tr, QStringLiteral("select gen_id(%1, cast(? as bigint)) from rdb$database").arg(name));
     st.param(0).setBigInt(step);
     const qint64 v = st.scalar().toLongLong();

@@ -21,4 +21,9 @@ struct DatabaseName {
 // only the Windows client takes it for a drive.
 DatabaseName splitDatabaseName(const QString &name);
 
+// Why an existing file of this machine cannot be opened as a database, in German words that
+// follow its name ("ist ein Ordner, keine Datenbankdatei"): a folder, a file this user may not
+// read or write, one open in another program, a zip archive, a text file, a cut or zeroed file.
+QString whyNoDatabase(const QString &file);
+
 } // namespace kv::fb

@@ -20,6 +20,12 @@ Transaction::Transaction(Database &db, const TransactionParams &params) : db_(&d
     db_->transactions_.insert(this);
 }
 
+Transaction::Transaction(Database &db, const QString &owner, const QString &name, const TransactionParams &params)
+    : Transaction(db, params)
+{
+    setName(owner, name);
+}
+
 Transaction::~Transaction()
 {
     try {

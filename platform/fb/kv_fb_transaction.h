@@ -62,6 +62,9 @@ struct TransactionParams {
 class Transaction {
 public:
     explicit Transaction(Database &db, const TransactionParams &params = {});
+    // Named where it is made (see setName): every transaction the programs make is, so that the
+    // developer's view of the transactions shows who holds each; only tests make nameless ones.
+    Transaction(Database &db, const QString &owner, const QString &name, const TransactionParams &params = {});
     // Rolls back when still active.
     ~Transaction();
     Transaction(const Transaction &) = delete;

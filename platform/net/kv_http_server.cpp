@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -192,18 +193,31 @@ QString openSslErrors()
     return texts.join(QStringLiteral("; "));
 }
 
+// An IPv4 address (4 bytes in network order) as text; written here, as inet_ntop formats
+// through printf, which a new connection need not pay for.
+QString ipv4Text(const quint8 *bytes)
+{
+    char text[16];
+    char *out = text;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            *out++ = '.';
+        out = std::to_chars(out, text + sizeof text, bytes[i]).ptr;
+    }
+    return QString::fromLatin1(text, out - text);
+}
+
 // The address of a socket without port; IPv4 inside IPv6 as plain IPv4.
 QString addressText(const sockaddr_storage &address)
 {
     char text[INET6_ADDRSTRLEN] = {};
     if (address.ss_family == AF_INET) {
-        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in &>(address).sin_addr, text, sizeof text);
+        return ipv4Text(reinterpret_cast<const quint8 *>(&reinterpret_cast<const sockaddr_in &>(address).sin_addr));
     } else if (address.ss_family == AF_INET6) {
         const in6_addr &a = reinterpret_cast<const sockaddr_in6 &>(address).sin6_addr;
         if (IN6_IS_ADDR_V4MAPPED(&a))
-            inet_ntop(AF_INET, a.s6_addr + 12, text, sizeof text);
-        else
-            inet_ntop(AF_INET6, &a, text, sizeof text);
+            return ipv4Text(a.s6_addr + 12);
+        inet_ntop(AF_INET6, &a, text, sizeof text);
     }
     return QString::fromLatin1(text);
 }
@@ -423,6 +437,36 @@ QString clientOf(const QString &address)
     return QString::fromLatin1(text) + QStringLiteral("/64");
 }
 
+namespace {
+
+// ":" and a port number.
+bool isPort(const QByteArray &text)
+{
+    return text.size() >= 2 && text.size() <= 6 && text[0] == ':' &&
+           std::all_of(text.begin() + 1, text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
+// An X-Forwarded-For entry without its port or brackets; empty for any other form.
+QString forwardedAddress(const QByteArray &entry)
+{
+    QByteArray text = entry;
+    if (text.startsWith('[')) {
+        const qsizetype close = text.indexOf(']');
+        const QByteArray rest = close < 0 ? QByteArray("x") : text.mid(close + 1);
+        if (!rest.isEmpty() && !isPort(rest))
+            return QString();
+        text = text.mid(1, close - 1);
+    } else if (text.count(':') == 1) {
+        const qsizetype colon = text.indexOf(':');
+        if (!isPort(text.mid(colon)))
+            return QString();
+        text.truncate(colon);
+    }
+    return QString::fromLatin1(text);
+}
+
+} // namespace
+
 bool isStrictAddress(const QString &text)
 {
     std::array<quint8, 16> bytes{};
@@ -440,7 +484,9 @@ bool isEveryAddress(const QString &text)
     return range.prefix == 0 || (v4 && range.prefix == 96);
 }
 
-QByteArray reasonPhrase(int status)
+namespace {
+
+QByteArrayView reasonText(int status)
 {
     switch (status) {
     case 100: return "Continue";
@@ -477,6 +523,23 @@ QByteArray reasonPhrase(int status)
     }
 }
 
+} // namespace
+
+QByteArray reasonPhrase(int status) { return reasonText(status).toByteArray(); }
+
+struct HttpHeadCache {
+    std::mutex mutex;
+    // What the lines were made of: they are taken again only for a reply alike in all of it.
+    int status = -1;
+    qint64 bodySize = -1;
+    QByteArray contentType;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray serverName;
+    QByteArray lines;
+};
+
+std::shared_ptr<HttpHeadCache> makeHeadCache() { return std::make_shared<HttpHeadCache>(); }
+
 namespace {
 
 // The Date header's value, made anew once a second per thread.
@@ -488,6 +551,23 @@ const QByteArray &currentHttpDate()
     if (now != second) {
         second = now;
         text = httpDate(now);
+    }
+    return text;
+}
+
+// The status line and the Date line of a reply, made anew once a second (or for another status)
+// per thread.
+const QByteArray &statusAndDate(int status)
+{
+    thread_local qint64 second = -1;
+    thread_local int of = -1;
+    thread_local QByteArray text;
+    const qint64 now = std::time(nullptr);
+    if (now != second || status != of) {
+        second = now;
+        of = status;
+        text = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonText(status).toByteArray() + "\r\nDate: " +
+               httpDate(now) + "\r\n";
     }
     return text;
 }
@@ -578,25 +658,28 @@ struct HttpServer::Impl {
     void work();
     Reply respond(const HttpRequest &request, bool keepAlive, bool http10) const;
     Reply serialise(const HttpResponse &res, bool head, bool keepAlive, bool http10) const;
+    QByteArray headText(const HttpResponse &res, bool withStatus, QByteArrayView last) const;
+    QByteArray cachedLines(const HttpResponse &res) const;
 };
 
-HttpServer::Impl::Reply HttpServer::Impl::serialise(const HttpResponse &res, bool head, bool keepAlive, bool http10) const
+// The head of a reply in one buffer: the status and Date lines when asked for, the lines from
+// Server to Content-Length, then `last`.
+QByteArray HttpServer::Impl::headText(const HttpResponse &res, bool withStatus, QByteArrayView last) const
 {
     // Measured first, then written into one buffer of that size: a head costs one allocation.
     char status[16];
-    const int statusLength = std::snprintf(status, sizeof status, "%d", res.status);
+    const qsizetype statusLength = std::to_chars(status, status + sizeof status, res.status).ptr - status;
     char length[24];
-    const int lengthLength = std::snprintf(length, sizeof length, "%lld", static_cast<long long>(res.body.size()));
-    const QByteArrayView connection = !keepAlive ? QByteArrayView("Connection: close\r\n")
-                                      : http10   ? QByteArrayView("Connection: Keep-Alive\r\n")
-                                                 : QByteArrayView();
+    const qsizetype lengthLength = std::to_chars(length, length + sizeof length, res.body.size()).ptr - length;
     auto lines = [&](auto &&put, auto &&line) {
-        put("HTTP/1.1 ");
-        put(QByteArrayView(status, statusLength));
-        put(" ");
-        put(reasonPhrase(res.status));
-        put("\r\n");
-        line("Date", currentHttpDate());
+        if (withStatus) {
+            put("HTTP/1.1 ");
+            put(QByteArrayView(status, statusLength));
+            put(" ");
+            put(reasonText(res.status));
+            put("\r\n");
+            line("Date", currentHttpDate());
+        }
         if (!options.serverName.isEmpty())
             line("Server", options.serverName);
         if (!res.contentType.isEmpty())
@@ -604,8 +687,7 @@ HttpServer::Impl::Reply HttpServer::Impl::serialise(const HttpResponse &res, boo
         for (const auto &[name, value] : res.headers)
             line(name, value);
         line("Content-Length", QByteArrayView(length, lengthLength));
-        put(connection);
-        put("\r\n");
+        put(last);
     };
     qsizetype size = 0;
     lines([&](QByteArrayView v) { size += v.size(); },
@@ -629,13 +711,56 @@ HttpServer::Impl::Reply HttpServer::Impl::serialise(const HttpResponse &res, boo
                 *ch = ' ';
         put("\r\n");
     });
-    if (head || res.body.isEmpty())
+    return text;
+}
+
+// The lines of a reply that comes with a head cache: the kept ones when they were made of a reply
+// alike in all that goes into them, else made anew and kept.
+QByteArray HttpServer::Impl::cachedLines(const HttpResponse &res) const
+{
+    HttpHeadCache &cache = *res.headCache;
+    std::lock_guard lock(cache.mutex);
+    if (cache.status != res.status || cache.bodySize != res.body.size() || cache.contentType != res.contentType ||
+        cache.headers != res.headers || cache.serverName != options.serverName) {
+        cache.lines = headText(res, false, {});
+        cache.status = res.status;
+        cache.bodySize = res.body.size();
+        cache.contentType = res.contentType;
+        cache.headers = res.headers;
+        cache.serverName = options.serverName;
+    }
+    return cache.lines;
+}
+
+HttpServer::Impl::Reply HttpServer::Impl::serialise(const HttpResponse &res, bool head, bool keepAlive, bool http10) const
+{
+    const QByteArrayView last = !keepAlive ? QByteArrayView("Connection: close\r\n\r\n")
+                                : http10   ? QByteArrayView("Connection: Keep-Alive\r\n\r\n")
+                                           : QByteArrayView("\r\n");
+    const bool withBody = !head && !res.body.isEmpty();
+    // Large bodies go from their memory file without being copied (not through TLS, which must
+    // encrypt them).
+    const bool fromFile = withBody && res.file && !tls && res.file->size == res.body.size() && res.body.size() >= kFileBodyMinBytes;
+    if (res.headCache && !tls) {
+        // A kept reply's parts go out as they are, in one call: it costs neither formatting nor a copy.
+        Reply reply;
+        reply.parts.reserve(4);
+        reply.parts.append(statusAndDate(res.status));
+        reply.parts.append(cachedLines(res));
+        reply.parts.append(QByteArray::fromRawData(last.data(), last.size()));
+        if (fromFile)
+            reply.file = res.file;
+        else if (withBody)
+            reply.parts.append(res.body);
+        return reply;
+    }
+    QByteArray text = headText(res, true, last);
+    if (!withBody)
         return {{text}, nullptr};
-    // Small bodies go in one piece; larger ones stay shared with whoever holds them, and large ones
-    // go from their memory file without being copied (not through TLS, which must encrypt them).
+    // Small bodies go in one piece; larger ones stay shared with whoever holds them.
     if (res.body.size() <= 4096)
         return {{text + res.body}, nullptr};
-    if (res.file && !tls && res.file->size == res.body.size() && res.body.size() >= kFileBodyMinBytes)
+    if (fromFile)
         return {{text}, res.file};
     return {{text, res.body}, nullptr};
 }
@@ -741,7 +866,8 @@ void HttpServer::Impl::acceptAll()
         c->fd = fd;
         c->id = nextId++;
         c->peer = addressText(address);
-        c->client = clientOf(c->peer);
+        // an IPv4 client is its address; an IPv6 one its /64
+        c->client = isMappedV4(bytes) ? c->peer : clientOf(c->peer);
         c->address = key;
         c->fromProxy = proxy;
         c->deadline = now + requestTime();
@@ -1222,8 +1348,13 @@ Parsed HttpServer::Impl::parseHead(Connection *c, int &status)
         return Parsed::Error;
     }
     c->headScanned = 0;
-    const QByteArray head = in.left(end);
-    in.remove(0, end);
+    // The head is read where it lies and taken off the input however parsing ends.
+    const QByteArrayView head(in.constData(), end);
+    struct Consume {
+        QByteArray &in;
+        qsizetype bytes;
+        ~Consume() { in.remove(0, bytes); }
+    } consume{in, end};
 
     HttpRequest &req = c->request;
     req = HttpRequest();
@@ -1265,7 +1396,9 @@ Parsed HttpServer::Impl::parseHead(Connection *c, int &status)
         status = wellFormed ? 505 : 400;
         return Parsed::Error;
     }
-    req.method = method.toByteArray();
+    // The common methods share their text rather than each request making it anew.
+    static const QByteArray get = QByteArrayLiteral("GET"), headMethod = QByteArrayLiteral("HEAD"), post = QByteArrayLiteral("POST");
+    req.method = method == get ? get : method == headMethod ? headMethod : method == post ? post : method.toByteArray();
     req.target = target.toByteArray();
     QByteArrayView pathAndQuery = target;
     // The absolute form (a proxy's) names the same resource as its path.
@@ -1276,7 +1409,8 @@ Parsed HttpServer::Impl::parseHead(Connection *c, int &status)
         }
     }
     const qsizetype question = pathAndQuery.indexOf('?');
-    req.path = QString::fromUtf8(percentDecode(question < 0 ? pathAndQuery : pathAndQuery.first(question), false));
+    const QByteArrayView encodedPath = question < 0 ? pathAndQuery : pathAndQuery.first(question);
+    req.path = encodedPath.contains('%') ? QString::fromUtf8(percentDecode(encodedPath, false)) : QString::fromUtf8(encodedPath);
     if (question >= 0)
         req.params = parseForm(pathAndQuery.sliced(question + 1));
 
@@ -1330,8 +1464,9 @@ Parsed HttpServer::Impl::parseHead(Connection *c, int &status)
             if (value.toByteArray().split(',').last().trimmed().compare("https", Qt::CaseInsensitive) == 0)
                 req.secure = true;
         } else if (name.compare("X-Forwarded-For", Qt::CaseInsensitive) == 0 && c->fromProxy) {
-            // The proxy appends the address it saw last.
-            const QString last = QString::fromLatin1(value.toByteArray().split(',').last().trimmed());
+            // The proxy appends the address it saw last, some with its port ("1.2.3.4:5678",
+            // "[2001:db8::1]:443") or in brackets alone: each of those is the address before it.
+            const QString last = forwardedAddress(value.toByteArray().split(',').last().trimmed());
             const QString client = clientOf(last);
             if (!client.isEmpty()) {
                 req.peer = last;
@@ -1434,7 +1569,7 @@ void HttpServer::Impl::dispatch(Connection *c)
     c->closeAfterReply = !keepAlive;
     c->closeAsked = !c->keepAlive;
     HttpRequest &req = c->request;
-    if (req.header("Content-Type").toLower().startsWith("application/x-www-form-urlencoded"))
+    if (!req.body.isEmpty() && req.header("Content-Type").toLower().startsWith("application/x-www-form-urlencoded"))
         req.params += parseForm(req.body);
     if (options.runOnLoop && options.runOnLoop(req)) {
         queueReply(c, respond(req, keepAlive, c->http10));

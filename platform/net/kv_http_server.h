@@ -58,13 +58,21 @@ std::shared_ptr<const HttpFileBody> makeFileBody(QByteArrayView bytes);
 // one call costs less than the further call that sends the file.
 inline constexpr qint64 kFileBodyMinBytes = 64 * 1024;
 
+// The formatted head lines of a reply, kept between requests: see HttpResponse::headCache.
+struct HttpHeadCache;
+std::shared_ptr<HttpHeadCache> makeHeadCache();
+
 struct HttpResponse {
     int status = 200;
     QByteArray body;
     // The same bytes as `body` in a memory file, or nullptr.
     std::shared_ptr<const HttpFileBody> file;
-    QByteArray contentType = "text/html";
+    QByteArray contentType = QByteArrayLiteral("text/html");
     QList<QPair<QByteArray, QByteArray>> headers;
+    // Given by a handler that keeps this reply and gives it alike to many requests (a static
+    // file's), one per kept reply: the server keeps the reply's formatted head lines there and
+    // formats them anew only for a reply that differs from the one they were made of.
+    std::shared_ptr<HttpHeadCache> headCache;
     void setHeader(const QByteArray &name, const QByteArray &value);
 };
 

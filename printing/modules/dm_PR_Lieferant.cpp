@@ -535,7 +535,7 @@ TdmPR_Lieferant::TLetter TdmPR_Lieferant::StoreLetter(int liefMolk, int listeID,
     return TLetter::Created;
 }
 
-bool TdmPR_Lieferant::OutputLetter(const TStoredLetter &stored, QString *outputError)
+bool TdmPR_Lieferant::OutputLetter(const TStoredLetter &stored, QString *outputError, QString *faxTemplate)
 {
     TMemData row;
     row.AddField(QStringLiteral("DRUCK"), ftBlob);
@@ -551,7 +551,9 @@ bool TdmPR_Lieferant::OutputLetter(const TStoredLetter &stored, QString *outputE
             lm->PrintBlob(*row.FieldByName(QStringLiteral("DRUCK")), 3);
         if (stored.David.Versand > 1) {
             const TField *e = row.FieldByName(QStringLiteral("DRUCK_E"));
-            lm->SendBlob(e->IsNull() ? *row.FieldByName(QStringLiteral("DRUCK")) : *e, stored.David);
+            for (const QString &f : lm->SendBlob(e->IsNull() ? *row.FieldByName(QStringLiteral("DRUCK")) : *e, stored.David))
+                if (faxTemplate && f.endsWith(QStringLiteral("_0000.qelfax")))
+                    *faxTemplate = f;
         }
     } catch (const kv::EAbort &) {
         throw;

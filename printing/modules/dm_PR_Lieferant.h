@@ -45,8 +45,9 @@ public:
     // The creation without commit and output, so that a run can commit several letters at once:
     // Created when the row was written into Trans(). A failure leaves the rows written before.
     TLetter StoreLetter(int liefMolk, int listeID, const TBriefParameter &brief, TStoredLetter &stored);
-    // Prints and sends a committed letter; false with the reason when that failed.
-    static bool OutputLetter(const TStoredLetter &stored, QString *outputError = nullptr);
+    // Prints and sends a committed letter; false with the reason when that failed. A fax is only
+    // staged: its page template is given back, sent once its pages are made.
+    static bool OutputLetter(const TStoredLetter &stored, QString *outputError = nullptr, QString *faxTemplate = nullptr);
 
     int Adresse() const { return adresse_; }
     int Molkerei() const { return molkerei_; }

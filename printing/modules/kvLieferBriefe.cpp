@@ -144,6 +144,23 @@ bool convertFaxes(bool faxesSent)
     }
 }
 
+// A staged fax: the line that names its letter and its page template.
+using TFaxed = std::vector<std::pair<QString, QString>>;
+
+// A staged fax counts as made once its pages exist; the others are listed with `notMade`.
+// False when some fax stays pending.
+bool countFaxes(TRunResult &r, const TFaxed &faxed, bool faxesSent, const QString &notMade)
+{
+    const bool converted = convertFaxes(faxesSent);
+    for (const auto &[line, pageTemplate] : faxed) {
+        if (QFileInfo::exists(pageTemplate))
+            r.Errors << kv::Format(notMade, {line});
+        else
+            ++r.Created;
+    }
+    return converted;
+}
+
 // Asked between two letters: the run stops there as if its letters had ended.
 bool cancelled(kv::Progress *progress)
 {
@@ -176,7 +193,7 @@ TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, b
     // setters would keep the letter before's dairy, entries and variables); it keeps only what
     // reads the same for every letter: prepared statements, the lists' layouts, keys and texts.
     // Its queries run in the run's transaction, so that the letters are committed in groups.
-    fb::Transaction store(dmDB->db);
+    fb::Transaction store(dmDB->db, QStringLiteral("kvLieferBriefe"), QStringLiteral("CreateLetters.store"));
     std::unique_ptr<TdmPR_Lieferant> module;
     // Letters are committed in groups, each group before any of its letters is printed or sent:
     // stored before sent as with one commit per letter, at a fraction of the synchronous writes.
@@ -185,6 +202,9 @@ TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, b
         QString line;
     };
     std::vector<TPending> group;
+    TFaxed faxed;
+    const QString faxNotMade =
+        QStringLiteral("%s (nicht ausgegeben: Fax nicht bereitgestellt; bitte mit \"Wiederholung Lieferantenbriefe\" wiederholen)");
     auto outputGroup = [&] {
         if (group.empty())
             return;
@@ -192,12 +212,16 @@ TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, b
         std::vector<TPending> committed;
         committed.swap(group);
         for (const TPending &p : committed) {
-            QString error;
-            if (TdmPR_Lieferant::OutputLetter(p.stored, &error))
-                ++r.Created;
-            else
+            QString error, faxTemplate;
+            if (TdmPR_Lieferant::OutputLetter(p.stored, &error, &faxTemplate)) {
+                if (faxTemplate.isEmpty())
+                    ++r.Created;
+                else
+                    faxed.emplace_back(p.line, faxTemplate);
+            } else {
                 r.Errors << kv::Format(QStringLiteral("%s (nicht ausgegeben: %s; bitte mit \"Wiederholung Lieferantenbriefe\" wiederholen)"),
                                        {p.line, error});
+            }
         }
     };
     // what was stored before a failure goes out as it would have one by one; the failed letter itself wrote nothing
@@ -257,14 +281,14 @@ TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, b
         outputGroup();
     } catch (const kv::EAbort &) {
         outputBeforeFailure();
-        convertFaxes(faxes);
+        countFaxes(r, faxed, faxes, faxNotMade);
         throw;
     } catch (const std::exception &e) {
         outputBeforeFailure();
-        convertFaxes(faxes);
+        countFaxes(r, faxed, faxes, faxNotMade);
         throw kv::Exception(kv::Format(QStringLiteral("%s\n\n%d Lieferantenbriefe wurden erstellt."), {QString::fromUtf8(e.what()), r.Created}));
     }
-    if (!convertFaxes(faxes))
+    if (!countFaxes(r, faxed, faxes, faxNotMade))
         r.Errors.prepend(dm_Liste::FaxFailureText());
     return r;
 }
@@ -287,7 +311,7 @@ TRunResult RepeatJob(fb::Transaction &tr, int druckJob, int kinds, kv::Progress 
     doc.Open();
     TdmListe *lm = dm_Liste::GetListeModule();
     // a faxed letter is sent once its pages are made: its line and its staged page template
-    std::vector<std::pair<QString, QString>> faxed;
+    TFaxed faxed;
     while (q.next()) {
         // each letter is printed and sent whole, so a cancel leaves nothing half-sent
         if (cancelled(progress)) {
@@ -352,17 +376,8 @@ TRunResult RepeatJob(fb::Transaction &tr, int druckJob, int kinds, kv::Progress 
         }
         doc.Delete();
     }
-    if (kinds & 4) {
-        const bool converted = convertFaxes(!faxed.empty());
-        for (const auto &[line, pageTemplate] : faxed) {
-            if (QFileInfo::exists(pageTemplate))
-                r.Errors << kv::Format(QStringLiteral("%s (Fax nicht bereitgestellt)"), {line});
-            else
-                ++r.Created;
-        }
-        if (!converted && !faxed.empty())
-            r.Errors.prepend(dm_Liste::FaxFailureText());
-    }
+    if (kinds & 4 && !countFaxes(r, faxed, !faxed.empty(), QStringLiteral("%s (Fax nicht bereitgestellt)")) && !faxed.empty())
+        r.Errors.prepend(dm_Liste::FaxFailureText());
     return r;
 }
 

@@ -194,7 +194,7 @@ int Importieren(kv::fb::Database &db, const QString &folder, kv::Progress &progr
     if (!f.open(QIODevice::ReadOnly))
         throw kv::Exception(QStringLiteral("Die Datei '%1' kann nicht gelesen werden: %2").arg(file, kv::FileErrorText(f)));
     const std::vector<TEintrag> entries = Lesen(f.readAll());
-    kv::fb::Transaction tr(db);
+    kv::fb::Transaction tr(db, QStringLiteral("kvGemeindeschluessel"), QStringLiteral("Importieren.tr"));
     const auto rollback = qScopeGuard([&] { tr.rollbackIfActive(); });
     const int n = Schreiben(tr, entries, progress);
     tr.commit();

@@ -8,6 +8,9 @@
 #include "platform/core/kv_error.h"
 #include "platform/fb/kv_fb_error.h"
 
+#include <QDir>
+#include <QFile>
+
 using namespace brv_main;
 
 namespace {
@@ -100,11 +103,28 @@ TEST(BrevikonTests, EmbeddedServerAndDatabase)
     // The embedded engine does not check passwords: it opens the file with the rights of this
     // process, so a wrong password is no failure here.
     EXPECT_EQ(failure([&] { TestDatabase(s, db); }), QString());
-    s.Database = fb.path() + QStringLiteral(".fehlt");
-    EXPECT_TRUE(failure([&] { TestDatabase(s, db); })
-                    .startsWith(QStringLiteral("Die Verbindung zur Datenbank ist fehlgeschlagen.\nDie Datenbank \"%1\" "
-                                               "fehlt oder darf nicht geöffnet werden.")
-                                    .arg(s.Database)));
+    // a missing file, and files of this machine that are no database, each named for what it is
+    const QString text = fb.path() + QStringLiteral(".txt"), folder = fb.path() + QStringLiteral(".d");
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("DATABASE=/srv/k.fdb\n");
+    f.close();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const struct {
+        QString file;
+        const char *says;
+    } cases[] = {
+        {fb.path() + QStringLiteral(".fehlt"), "fehlt oder darf nicht geöffnet werden."},
+        {text, "ist eine Textdatei, keine Datenbank."},
+        {folder, "ist ein Ordner, keine Datenbankdatei."},
+    };
+    for (const auto &c : cases) {
+        s.Database = c.file;
+        const QString said = failure([&] { TestDatabase(s, db); });
+        EXPECT_TRUE(said.startsWith(QStringLiteral("Die Verbindung zur Datenbank ist fehlgeschlagen.\nDie Datenbank \"%1\" %2\n\nFirebird: ")
+                                        .arg(c.file, QString::fromUtf8(c.says))))
+            << said.toStdString();
+    }
 }
 
 // The server of the test run, in the mode "Netzwerkrechner" through an instance with its port.

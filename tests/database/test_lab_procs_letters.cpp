@@ -152,6 +152,90 @@ TEST_P(LettersProc, OpenLettersOnResultsAndRatings)
     EXPECT_EQ(again[0].value(QStringLiteral("UERGEBNIS")).toInt(), u3);
 }
 
+// A second search in one transaction (the wizard's Back and Next) sees letter settings changed
+// in between: a limit, a supplier's letter switched off, another list.
+TEST_P(LettersProc, ASecondSearchInTheTransactionSeesChangedSettings)
+{
+    const int m = dairy(1190), lm = supplier(m, 1), lm2 = supplier(m, 2);
+    labWarning(5, 4, 400, 77, 1);
+    labInfo(9, 89, 1);
+    const int u = result(lm, QStringLiteral("2026-03-05 06:00"), 1000);
+    rvalue(u, 5, 450);
+    const int u2 = result(lm2, QStringLiteral("2026-03-06 06:00"), 1000);
+    rvalue(u2, 5, 100);
+    auto kinds = [&] {
+        QStringList got;
+        for (const Row &x : open(m))
+            got << QStringLiteral("%1:%2/%3").arg(x.value(QStringLiteral("LIEF_MOLK")).toInt() == lm ? 1 : 2)
+                       .arg(x.value(QStringLiteral("GRUPPE")).toInt()).arg(x.value(QStringLiteral("ART")).toInt());
+        got.sort();
+        return got.join(QLatin1Char(','));
+    };
+    EXPECT_EQ(kinds(), QStringLiteral("1:1/5,1:2/9,2:2/9"));
+    // the laboratory raises the cell-count limit to 500: no warning letter any more
+    run(QStringLiteral("update KV_MOLK_WBRIEFE set EW_VWERT=500 where MOLKEREI=1 and ART=5"));
+    EXPECT_EQ(val(QStringLiteral("select EW_VWERT from KVP_I_WBRIEF_EINST(1, %1, %2) where ART=5").arg(m).arg(lm)).toDouble(), 500.0);
+    EXPECT_EQ(kinds(), QStringLiteral("1:2/9,2:2/9")) << "limit change not seen";
+    // the first supplier's letter on a new sample switched off
+    run(QStringLiteral("execute procedure KVP_UPD_IBRIEF_LIEF(%1, 9, 0, null, 1)").arg(lm));
+    EXPECT_EQ(val(QStringLiteral("select AKTIV from KVP_I_IBRIEF_EINST(1, %1, %2) where ART=9").arg(m).arg(lm)).toInt(), 0);
+    EXPECT_EQ(kinds(), QStringLiteral("2:2/9")) << "deactivation not seen";
+    // the list of the letter on a new sample changed
+    run(QStringLiteral("update KV_MOLK_IBRIEFE set LISTE=95 where MOLKEREI=1 and ART=9"));
+    EXPECT_EQ(val(QStringLiteral("select max(LISTE) from KVP_I_OFFENE_LIEF_BRIEFE(%1, 0, '2026-03-01', '2026-03-31', 0) where ART=9").arg(m)).toInt(), 95)
+        << "list change not seen";
+}
+
+// A period holds its first and last instant, and nothing of the days beside it.
+TEST_P(LettersProc, APeriodHoldsItsFirstAndLastInstant)
+{
+    const int m = dairy(1191), lm = supplier(m, 1);
+    const int a = result(lm, QStringLiteral("2028-02-28 23:59:59.9999"), 1000);
+    for (const char *at : {"2028-02-29 00:00:00", "2028-02-29 23:59:59.9999", "2028-03-01 00:00:00"})
+        result(lm, QString::fromLatin1(at), 1000);
+    auto ids = [&](const QString &von, const QString &bis) {
+        QStringList out;
+        for (const Row &x : rows(QStringLiteral("select ID from KVP_I_UERGEBNIS1(null, %1, %2, %3, 0, 5)").arg(lm).arg(von, bis)))
+            out << QString::number(x.value(QStringLiteral("ID")).toInt() - a);
+        return out.join(QLatin1Char(','));
+    };
+    // relative ids: 0 Feb 28 23:59:59.9999, 1 Feb 29 00:00, 2 Feb 29 23:59:59.9999, 3 the day's sample mean
+    // (made by the triggers at 00:00 of Feb 29), 4 Mar 1 00:00
+    EXPECT_EQ(ids(QStringLiteral("'2028-02-29'"), QStringLiteral("null")), QStringLiteral("2,3,1"));
+    EXPECT_EQ(ids(QStringLiteral("'2028-02-29'"), QStringLiteral("'2028-02-29'")), QStringLiteral("2,3,1"));
+    EXPECT_EQ(ids(QStringLiteral("'2028-02-01'"), QStringLiteral("'2028-02-29'")), QStringLiteral("2,3,1,0"));
+    EXPECT_EQ(ids(QStringLiteral("null"), QStringLiteral("'2028-02-29'")), QStringLiteral("4,2,3,1,0"));
+    EXPECT_EQ(ids(QStringLiteral("'2028-03-01'"), QStringLiteral("'2028-02-01'")), QString());
+}
+
+// Memberships of one dairy searched together each keep their own settings, with and without the
+// user's choice of kinds.
+TEST_P(LettersProc, EachMembershipOfASearchKeepsItsOwnSettings)
+{
+    const int m = dairy(1192), lm = supplier(m, 1), lm2 = supplier(m, 2), lm3 = supplier(m, 3);
+    labWarning(5, 4, 400, 77, 1);
+    labInfo(9, 89, 1);
+    run(QStringLiteral("execute procedure KVP_UPD_IBRIEF_LIEF(%1, 9, 0, null, 1)").arg(lm2));
+    run(QStringLiteral("execute procedure KVP_UPD_WBRIEF_LIEF(%1, 5, 1, 66, 1)").arg(lm3));
+    for (int x : {lm, lm2, lm3}) {
+        const int u = result(x, QStringLiteral("2026-03-05 06:00"), 1000);
+        rvalue(u, 5, 450);
+    }
+    auto kinds = [&](int mit) {
+        QStringList got;
+        for (const Row &x : open(m, mit))
+            got << QStringLiteral("%1:%2/%3/%4").arg(x.value(QStringLiteral("LIEF_MOLK")).toInt() - lm)
+                       .arg(x.value(QStringLiteral("GRUPPE")).toInt()).arg(x.value(QStringLiteral("ART")).toInt()).arg(x.value(QStringLiteral("LISTE")).toInt());
+        got.sort();
+        return got.join(QLatin1Char(','));
+    };
+    const QString d2 = QString::number(lm2 - lm), d3 = QString::number(lm3 - lm);
+    EXPECT_EQ(kinds(0), QStringLiteral("0:1/5/77,0:2/9/89,%1:1/5/77,%2:1/5/66,%2:2/9/89").arg(d2, d3));
+    run(QStringLiteral("insert into KV_TMP_BRIEFAUSW(GRUPPE,ART) values(2,9)"));
+    EXPECT_EQ(kinds(1), QStringLiteral("0:2/9/89,%1:2/9/89").arg(d3));
+    EXPECT_EQ(kinds(0), QStringLiteral("0:1/5/77,0:2/9/89,%1:1/5/77,%2:1/5/66,%2:2/9/89").arg(d2, d3));
+}
+
 TEST_P(LettersProc, AStopOfAnEarlierMonthGetsNoNewStopLetter)
 {
     const int m = dairy(1105), lm = supplier(m, 1);
@@ -267,6 +351,7 @@ BEGIN
     INSERT INTO KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) VALUES (:U, %1, dateadd(6 hour to cast(:D as timestamp)), 1, 0, 1000, 1);
     INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,UDATUM,ART,WERT,BKZ,BGR,JOB) VALUES (gen_id(KV_UERG_AWERTE,1), :U, :D, 5, :W, 1, 0, 1);
     INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,UDATUM,ART,WERT,BKZ,BGR,JOB) VALUES (gen_id(KV_UERG_AWERTE,1), :U, :D, 6, 50, 1, 0, 1);
+    INSERT INTO KV_PROBE(ID,LIEF_MOLK,PDATUM,STATUS,UERGEBNIS,JOB) VALUES (gen_id(KV_PROBE,1), %1, dateadd(6 hour to cast(:D as timestamp)), 1, :U, 1);
     IF (W > 400 and D < date '2026-03-01') THEN
       INSERT INTO KV_BRIEF_VERSAND(ID,LIEF_MOLK,GRUPPE,ART,UERGEBNIS,VERSAND,JOB) VALUES (gen_id(KV_BRIEF_VERSAND,1), %1, 1, 5, :U, 1, 0);
     IF (K = 0 or extract(month from dateadd(10 day to D)) <> extract(month from D)) THEN BEGIN
@@ -398,6 +483,54 @@ TEST_P(PeriodProc, ALetterStaysWithItsMembershipWhenItsResultMoves)
     }
 }
 
+// A letter's month follows its result's day and its rating's month as they change or go, and the
+// result and rating the letter names: each step's March is the one they give it, and every
+// letter's day is theirs.
+TEST_P(PeriodProc, ALettersMonthFollowsItsResultAndRating)
+{
+    const int m = dairy(1205), lm = supplier(m, 1);
+    const int u = result(lm, QStringLiteral("2026-03-10 06:00"), 1000), march = rating(lm, QStringLiteral("2026-03-01"), 2),
+              feb = rating(lm, QStringLiteral("2026-02-01"), 2);
+    auto n = [](int id) { return QString::number(id); };
+    const int onResult = letter(lm, 1, 5, n(u), QStringLiteral("null")), onBoth = letter(lm, 2, 2, n(u), n(feb)),
+              onRating = letter(lm, 2, 1, QStringLiteral("null"), n(march));
+    const int april = result(lm, QStringLiteral("2026-04-15 06:00"), 1000);
+    struct Step {
+        const char *what;
+        QString sql;
+        QString march; // the letters of March
+    } const steps[] = {
+        {"as written", QString(), QStringList({n(onResult), n(onBoth), n(onRating)}).join(QLatin1Char(','))},
+        {"the result's day moves to April", QStringLiteral("update KV_UERGEBNIS set PDATUM = '2026-04-01 00:00' where ID = %1").arg(u),
+         n(onRating)},
+        {"and back to the last minute of March", QStringLiteral("update KV_UERGEBNIS set PDATUM = '2026-03-31 23:59' where ID = %1").arg(u),
+         QStringList({n(onResult), n(onBoth), n(onRating)}).join(QLatin1Char(','))},
+        {"the result moves to another membership", QStringLiteral("update KV_UERGEBNIS set LIEF_MOLK = %1 where ID = %2").arg(supplier(m, 2)).arg(u),
+         QStringList({n(onResult), n(onBoth), n(onRating)}).join(QLatin1Char(','))},
+        {"the result is gone: the rating's month", QStringLiteral("delete from KV_UERGEBNIS where ID = %1").arg(u), n(onRating)},
+        {"a rating is gone", QStringLiteral("delete from KV_BEWERTUNG where ID = %1").arg(march), QString()},
+        {"the other moves to March", QStringLiteral("update KV_BEWERTUNG set BDATUM = '2026-03-01' where ID = %1").arg(feb), n(onBoth)},
+        {"a letter names another result", QStringLiteral("update KV_BRIEF_VERSAND set UERGEBNIS = %1 where ID = %2").arg(april).arg(onBoth),
+         QString()},
+        {"and none", QStringLiteral("update KV_BRIEF_VERSAND set UERGEBNIS = null where ID = %1").arg(onBoth), n(onBoth)},
+    };
+    for (const Step &st : steps) {
+        if (!st.sql.isEmpty())
+            run(st.sql);
+        EXPECT_EQ(ids(rows(QStringLiteral("select * from KVP_I_LIEF_BRIEF_VERSAND(%1, '2026-03-01', '2026-03-31', 0)").arg(lm)),
+                      "BRIEF_VERSAND")
+                      .toStdString(),
+                  st.march.toStdString())
+            << st.what;
+        EXPECT_EQ(val(QStringLiteral("select count(*) from KV_BRIEF_VERSAND V left join KV_UERGEBNIS R on R.ID = V.UERGEBNIS "
+                                     "left join KV_BEWERTUNG B on B.ID = V.BEWERTUNG "
+                                     "where V.BRIEF_DATUM is distinct from coalesce(cast(R.PDATUM as date), B.BDATUM)"))
+                      .toInt(),
+                  0)
+            << st.what;
+    }
+}
+
 // An old membership and a new one hold the same rows in March; each statement given March reads
 // about as many pages for either.
 TEST_P(PeriodProc, APeriodReadsOnlyItsOwnRows)
@@ -412,9 +545,12 @@ TEST_P(PeriodProc, APeriodReadsOnlyItsOwnRows)
         {"a month of results", "select * from KVP_I_UERGEBNIS(null, %1, '2026-03-01', '2026-03-31', 0, 1)", false},
         {"a month of values counted", "select * from KVP_I_LIEFERANT_PROBENANZ(%1, '2026-03-01', '2026-03-31')", false},
         {"a month's rating with its means", "select * from KVP_I_BEWERTUNG_MW(%1, '2026-03-01', '2026-03-31')", false},
-        // not a month's letters, nor the letters due (whether a letter on a new sample is sent): a
-        // letter stays with the membership it was sent for when its result moves, so a membership's
-        // letters are found by membership, all its years of them
+        {"a month of samples", "select * from KVP_I_LIEFERANT_PROBE(%1, '2026-03-01', '2026-03-31')", false},
+        // a letter stays with the membership it was sent for when its result moves: its letters
+        // are found by membership, and still only the period's
+        {"a month's letters", "select * from KVP_I_LIEF_BRIEF_VERSAND(%1, '2026-03-01', '2026-03-31', 0)", false},
+        {"a month's letters billed", "select * from KVP_I_ABRECHN_BRIEF_VERSAND(%1, '2026-03-15')", true},
+        {"the letters due in a month", "select * from KVP_I_OFFENE_LIEF_BRIEFE(%1, 1, '2026-03-01', '2026-03-31', 0)", false},
     };
     for (const Case &c : cases) {
         auto sql = [&c](const Member &x) { return QString::fromLatin1(c.sql).arg(c.dairy ? x.dairy : x.lm); };
@@ -429,6 +565,73 @@ TEST_P(PeriodProc, APeriodReadsOnlyItsOwnRows)
         }
         EXPECT_LE(double(cost[0]), 1.5 * double(cost[1])) << c.what << ": " << cost[0] << " pages for three years, " << cost[1]
                                                           << " for one month";
+    }
+}
+
+// A result that comes back under its key (the editor saves a result someone deleted meanwhile)
+// dates its letters again, as does one written after its letter; a new time of the same day
+// leaves the letters unwritten.
+TEST_P(PeriodProc, ALettersDayFollowsAResultBackUnderItsKeyButNotItsTime)
+{
+    letterSettings();
+    // letters of the membership whose day is not their result's (or rating's)
+    auto stale = [&](int lm) {
+        return val(QStringLiteral("select count(*) from KV_BRIEF_VERSAND V left join KV_UERGEBNIS R on R.ID = V.UERGEBNIS "
+                                  "left join KV_BEWERTUNG B on B.ID = V.BEWERTUNG where V.LIEF_MOLK = %1 "
+                                  "and V.BRIEF_DATUM is distinct from coalesce(cast(R.PDATUM as date), B.BDATUM)")
+                       .arg(lm))
+            .toInt();
+    };
+    auto march = [&](int lm) {
+        return ids(rows(QStringLiteral("select * from KVP_I_LIEF_BRIEF_VERSAND(%1, '2026-03-01', '2026-03-31', 0)").arg(lm)),
+                   "BRIEF_VERSAND");
+    };
+    auto insertResult = [&](int id, int lm) {
+        run(QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) "
+                           "values(%1,%2,'2026-03-10 06:00',1,0,1000,1)")
+                .arg(id)
+                .arg(lm));
+    };
+    {
+        // back under its key: listed in its month again, and its letter on a new sample counts as sent
+        const int m = dairy(1301), lm = supplier(m, 1);
+        const int u = result(lm, QStringLiteral("2026-03-10 06:00"), 1000);
+        rvalue(u, 5, 200);
+        const int l = letter(lm, 2, 9, QString::number(u), QStringLiteral("null"));
+        run(QStringLiteral("delete from KV_UERGEBNIS where ID = %1").arg(u));
+        EXPECT_EQ(march(lm), QString());
+        insertResult(u, lm);
+        rvalue(u, 5, 200);
+        EXPECT_EQ(march(lm), QString::number(l));
+        EXPECT_EQ(stale(lm), 0);
+        EXPECT_EQ(val(QStringLiteral("select count(*) from KVP_I_OFFENE_LIEF_BRIEFE(%1, 1, '2026-03-01', '2026-03-31', 0) "
+                                     "where GRUPPE = 2 and ART = 9")
+                          .arg(lm))
+                      .toInt(),
+                  0);
+    }
+    {
+        // a letter written before its result
+        const int m = dairy(1302), lm = supplier(m, 1);
+        const int u = gen("KV_UERGEBNIS");
+        const int l = letter(lm, 1, 5, QString::number(u), QStringLiteral("null"));
+        insertResult(u, lm);
+        EXPECT_EQ(march(lm), QString::number(l));
+        EXPECT_EQ(stale(lm), 0);
+    }
+    {
+        const int m = dairy(1311), lm = supplier(m, 1);
+        const int u = result(lm, QStringLiteral("2026-03-10 06:00"), 1000);
+        const int l = letter(lm, 1, 5, QString::number(u), QStringLiteral("null"));
+        tr_->commit();
+        tr_->start();
+        const QString version = QStringLiteral("select RDB$RECORD_VERSION from KV_BRIEF_VERSAND where ID = %1").arg(l);
+        const QString before = val(version).toString();
+        run(QStringLiteral("update KV_UERGEBNIS set PDATUM = '2026-03-10 07:15' where ID = %1").arg(u));
+        EXPECT_EQ(val(version).toString(), before) << "a new time of the same day wrote the letter";
+        run(QStringLiteral("update KV_UERGEBNIS set PDATUM = '2026-04-01 00:00' where ID = %1").arg(u));
+        EXPECT_EQ(march(lm), QString());
+        EXPECT_EQ(stale(lm), 0);
     }
 }
 

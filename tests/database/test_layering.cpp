@@ -1,12 +1,15 @@
 // The layers run downward only: every #include "..." of the source tree names a header of its own
 // folder or of a folder below it. The include paths of the targets do not stop an upward
-// include (every target sees the whole tree), so this test does. ARCHITECTURE.md draws the same
-// table, the pages name only folders and files the tree holds, and docs/BEHAVIOUR.md keeps its form.
+// include (every target sees the whole tree), so this test does. The link lists of CMakeLists.txt
+// follow the same table, and their outside libraries the #include <...> of the sources.
+// ARCHITECTURE.md draws the table, the pages name only folders and files the tree holds, and
+// docs/BEHAVIOUR.md keeps its form.
 #include "support/kv_test.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -299,6 +302,245 @@ QStringList linkViolations(const QString &cmake)
     return found;
 }
 
+// A kv_module call of CMakeLists.txt with all its words.
+struct ModuleCall {
+    QString folder, pch;
+    bool gui = false;
+    std::map<QString, QStringList> lists; // DEPS, LIBS, PRIVATE_LIBS, UI_DEPS, UI_LIBS
+};
+
+std::vector<ModuleCall> moduleCalls(const QString &cmake)
+{
+    static const QRegularExpression comment(QStringLiteral("#[^\n]*"));
+    static const QRegularExpression call(QStringLiteral(R"(\bkv_module\(([^)]*)\))"));
+    static const QStringList keys = {QStringLiteral("DEPS"), QStringLiteral("LIBS"), QStringLiteral("PRIVATE_LIBS"),
+                                     QStringLiteral("UI_DEPS"), QStringLiteral("UI_LIBS")};
+    std::vector<ModuleCall> out;
+    QString text = cmake;
+    text.remove(comment);
+    for (auto it = call.globalMatch(text); it.hasNext();) {
+        const QStringList words = it.next().captured(1).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        if (words.isEmpty())
+            continue;
+        ModuleCall m;
+        m.folder = words[0];
+        QString into;
+        for (qsizetype i = 1; i < words.size(); ++i) {
+            if (words[i] == QLatin1String("GUI"))
+                m.gui = true;
+            else if (words[i] == QLatin1String("PCH") && i + 1 < words.size())
+                m.pch = words[++i];
+            else if (keys.contains(words[i]))
+                into = words[i];
+            else if (!into.isEmpty())
+                m.lists[into] << words[i];
+        }
+        out.push_back(m);
+    }
+    return out;
+}
+
+// What cmake/kv.cmake links without being asked: every library, a GUI folder's, every window
+// library's; and the libraries each shared precompiled header's host links (its users' flags must
+// match them, so a user links them too).
+struct ImplicitLinks {
+    QStringList always, gui, windows;
+    std::map<QString, QStringList> pchHosts;
+};
+
+ImplicitLinks implicitLinks(const QString &kvCmake)
+{
+    ImplicitLinks out;
+    auto words = [](const QString &list) {
+        QStringList w = list.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        w.removeIf([](const QString &x) { return x.startsWith(QLatin1Char('$')); });
+        return w;
+    };
+    out.always = words(QRegularExpression(QStringLiteral(R"(target_link_libraries\(\$\{tgt\} PUBLIC ([^)]*)\))")).match(kvCmake).captured(1));
+    out.gui = words(QRegularExpression(QStringLiteral(R"(if\(A_GUI\)\s*list\(APPEND A_LIBS ([^)]*)\))")).match(kvCmake).captured(1));
+    out.windows = words(QRegularExpression(QStringLiteral(R"(target_link_libraries\(\$\{tgt\}_ui PUBLIC ([^)]*)\))")).match(kvCmake).captured(1));
+    for (auto it = QRegularExpression(QStringLiteral(R"(\bkv_pch_host\((\w+)[^)]*?\bLIBS\s+([^)]*)\))")).globalMatch(kvCmake); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out.pchHosts[m.captured(1)] = words(m.captured(2));
+    }
+    return out;
+}
+
+// The libraries an outside library's own headers bring along (what its package's target links).
+const std::map<QString, QStringList> kBrings = {
+    {"Qt6::Gui", {"Qt6::Core"}},
+    {"Qt6::Widgets", {"Qt6::Gui"}},
+    {"Qt6::PrintSupport", {"Qt6::Widgets"}},
+    {"Poco::Net", {"Poco::Foundation"}},
+    {"Poco::Util", {"Poco::Foundation"}},
+    {"Poco::Crypto", {"Poco::Foundation", "OpenSSL::SSL"}},
+    {"Poco::NetSSL", {"Poco::Net", "Poco::Util", "Poco::Crypto"}},
+    {"OpenSSL::SSL", {"OpenSSL::Crypto"}},
+};
+
+std::set<QString> withWhatTheyBring(std::set<QString> libs)
+{
+    QStringList todo(libs.begin(), libs.end());
+    while (!todo.isEmpty())
+        if (const auto it = kBrings.find(todo.takeLast()); it != kBrings.end())
+            for (const QString &l : it->second)
+                if (libs.insert(l).second)
+                    todo << l;
+    return libs;
+}
+
+// The outside library a header of #include <...> belongs to; empty for the C++ and C libraries
+// and the system's headers. Qt's and Poco's headers are looked up where they are installed.
+QString libraryOfHeader(const QString &header)
+{
+    static const QString qtHeaders = QLibraryInfo::path(QLibraryInfo::HeadersPath);
+    static const QStringList qtModules = [] {
+        QStringList m{QStringLiteral("QtCore"), QStringLiteral("QtGui"), QStringLiteral("QtWidgets"), QStringLiteral("QtPrintSupport")};
+        for (const QString &d : QDir(qtHeaders).entryList({QStringLiteral("Qt*")}, QDir::Dirs | QDir::NoDotAndDotDot))
+            if (!m.contains(d))
+                m << d;
+        return m;
+    }();
+    const QString top = header.section(QLatin1Char('/'), 0, 0);
+    if (header.startsWith(QLatin1Char('Q'))) {
+        if (header.contains(QLatin1Char('/')))
+            return QStringLiteral("Qt6::") + top.mid(2);
+        for (const QString &m : qtModules)
+            if (QFileInfo::exists(qtHeaders + QLatin1Char('/') + m + QLatin1Char('/') + header))
+                return QStringLiteral("Qt6::") + m.mid(2);
+        return QString();
+    }
+    if (top == QLatin1String("Poco")) {
+        QFile f(QStringLiteral(KV_POCO_INCLUDE "/") + header);
+        const QByteArray text = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        for (const char *lib : {"NetSSL", "Crypto", "Util", "JSON", "XML", "Net"})
+            if (text.contains(QByteArray("\"Poco/") + (QByteArray(lib) == "NetSSL" ? "Net" : lib) + "/" + lib + ".h\"") ||
+                header.startsWith(QStringLiteral("Poco/%1/").arg(QLatin1String(lib))))
+                return QStringLiteral("Poco::") + QLatin1String(lib);
+        return QStringLiteral("Poco::Foundation");
+    }
+    if (top == QLatin1String("openssl")) {
+        static const QStringList ssl = {QStringLiteral("ssl.h"), QStringLiteral("ssl2.h"), QStringLiteral("ssl3.h"),
+                                        QStringLiteral("tls1.h"), QStringLiteral("dtls1.h")};
+        return ssl.contains(header.section(QLatin1Char('/'), 1)) ? QStringLiteral("OpenSSL::SSL") : QStringLiteral("OpenSSL::Crypto");
+    }
+    if (header == QLatin1String("ibase.h") || top == QLatin1String("firebird"))
+        return QStringLiteral("kv_fbclient");
+    if (header == QLatin1String("zlib.h"))
+        return QStringLiteral("ZLIB::ZLIB");
+    if (header == QLatin1String("zip.h"))
+        return QStringLiteral("PkgConfig::LIBZIP");
+    if (top == QLatin1String("gtest") || top == QLatin1String("gmock"))
+        return QStringLiteral("GTest::gtest");
+    return QString();
+}
+
+// The outside libraries whose headers the sources of one folder (not those below it) include,
+// each with the first file and header that does.
+std::map<QString, QString> librariesIncluded(const QString &root, const QString &folder)
+{
+    static const QRegularExpression include(QStringLiteral(R"(^\s*#\s*include\s*<([^>]+)>)"), QRegularExpression::MultilineOption);
+    std::map<QString, QString> out;
+    const QDir dir(QDir(root).filePath(folder));
+    for (const QString &name : dir.entryList({QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto it = include.globalMatch(text); it.hasNext();) {
+            const QString header = it.next().captured(1);
+            if (const QString lib = libraryOfHeader(header); !lib.isEmpty() && !out.count(lib))
+                out[lib] = QStringLiteral("%1/%2 includes <%3>").arg(folder, name, header);
+        }
+    }
+    return out;
+}
+
+// The outside links of each library against its sources: a library links only outside libraries
+// whose headers its sources include (or that the precompiled header it reuses needs), reuses a
+// precompiled header only for what it includes, and links (itself or through the libraries it
+// links) every outside library whose headers it includes.
+QStringList externalLinkViolations(const QString &cmake, const QString &kvCmake, const QString &root)
+{
+    const std::vector<ModuleCall> calls = moduleCalls(cmake);
+    const ImplicitLinks implicit = implicitLinks(kvCmake);
+    QStringList found;
+    if (implicit.always.isEmpty() || implicit.windows.isEmpty() || implicit.gui.isEmpty() || !implicit.pchHosts.count(QStringLiteral("kv_pch_core")) ||
+        !implicit.pchHosts.count(QStringLiteral("kv_pch_ui")))
+        return {QStringLiteral("cmake/kv.cmake no longer reads as this test expects: teach implicitLinks() its new form")};
+    struct Target {
+        QString folder, pch;
+        QStringList links, publicLinks, deps; // outside links (all; those that dependants see too), kv_ links
+    };
+    std::map<QString, Target> targets;
+    auto split = [](const QStringList &words, QStringList &kv, QStringList &outside) {
+        for (const QString &w : words)
+            (w.startsWith(QLatin1String("kv_")) && w != QLatin1String("kv_fbclient") ? kv : outside) << w;
+    };
+    for (const ModuleCall &m : calls) {
+        auto list = [&](const char *key) { return m.lists.count(QLatin1String(key)) ? m.lists.at(QLatin1String(key)) : QStringList(); };
+        QString name = m.folder;
+        name = QStringLiteral("kv_") + name.replace(QLatin1Char('/'), QLatin1Char('_'));
+        Target headless{m.folder, m.pch.isEmpty() ? (m.gui ? QStringLiteral("kv_pch_ui") : QStringLiteral("kv_pch_core"))
+                                                  : QStringLiteral("kv_pch_") + m.pch, {}, {}, {}};
+        split(implicit.always + (m.gui ? implicit.gui : QStringList()) + list("LIBS") + list("DEPS"), headless.deps, headless.publicLinks);
+        headless.links = headless.publicLinks;
+        split(list("PRIVATE_LIBS"), headless.deps, headless.links);
+        Target window{m.folder + QStringLiteral("/ui"), QStringLiteral("kv_pch_ui"), {}, {}, {name}};
+        split(implicit.windows + list("UI_DEPS") + list("UI_LIBS"), window.deps, window.publicLinks);
+        window.links = window.publicLinks;
+        targets[name] = headless;
+        targets[name + QStringLiteral("_ui")] = window;
+    }
+    // What a library's dependants get of outside libraries: its public links and those of its kv_ links.
+    std::map<QString, std::set<QString>> seen;
+    const std::function<std::set<QString>(const QString &)> publicOf = [&](const QString &name) {
+        if (const auto it = seen.find(name); it != seen.end())
+            return it->second;
+        std::set<QString> out;
+        seen[name] = out; // a cycle ends here
+        if (const auto t = targets.find(name); t != targets.end()) {
+            out.insert(t->second.publicLinks.begin(), t->second.publicLinks.end());
+            for (const QString &d : t->second.deps)
+                out.merge(publicOf(d));
+        }
+        return seen[name] = out;
+    };
+    const QDir rootDir(root);
+    for (const auto &[name, t] : targets) {
+        if (QDir(rootDir.filePath(t.folder)).entryList({QStringLiteral("*.cpp")}, QDir::Files).isEmpty())
+            continue; // no library of its own, only what it stands for
+        const std::map<QString, QString> included = librariesIncluded(root, t.folder);
+        std::set<QString> uses;
+        for (const auto &[lib, where] : included)
+            uses.insert(lib);
+        const std::set<QString> usesAll = withWhatTheyBring(uses);
+        const QStringList hostLibs = implicit.pchHosts.count(t.pch) ? implicit.pchHosts.at(t.pch) : QStringList();
+        if (!implicit.pchHosts.count(t.pch))
+            found << QStringLiteral("%1 reuses the precompiled header of %2, which cmake/kv.cmake does not make").arg(name, t.pch);
+        for (const QString &lib : t.links)
+            if (!uses.count(lib) && !hostLibs.contains(lib))
+                found << QStringLiteral("%1 links %2, which no source of %3 includes").arg(name, lib, t.folder);
+        // the header is for what a host links beyond the plain one's
+        const QStringList plain = implicit.pchHosts.at(QStringLiteral("kv_pch_core"));
+        QStringList purpose;
+        for (const QString &lib : hostLibs)
+            if (!plain.contains(lib))
+                purpose << lib;
+        if (!purpose.isEmpty() && std::none_of(purpose.begin(), purpose.end(), [&](const QString &l) { return usesAll.count(l) > 0; }))
+            found << QStringLiteral("%1 reuses the precompiled header of %2 (%3), which no source of %4 includes")
+                         .arg(name, t.pch, purpose.join(QStringLiteral(", ")), t.folder);
+        std::set<QString> reached(t.links.begin(), t.links.end());
+        for (const QString &d : t.deps)
+            reached.merge(publicOf(d));
+        reached = withWhatTheyBring(reached);
+        for (const auto &[lib, where] : included)
+            if (!reached.count(lib) && lib != QLatin1String("GTest::gtest"))
+                found << QStringLiteral("%1 (%2), which %3 does not link").arg(where, lib, name);
+    }
+    return found;
+}
+
 // The lines between which ARCHITECTURE.md holds the drawing.
 const QString kDrawingBegin = QStringLiteral("<!-- the drawing of kDirect (tests/database/test_layering.cpp); KV_UPDATE_GOLDEN=1 redraws it -->\n");
 const QString kDrawingEnd = QStringLiteral("<!-- end of the drawing -->\n");
@@ -548,6 +790,56 @@ TEST(Layering, LinksAgainstTheOrderAreFound)
         QString changed = tree;
         changed.replace(QLatin1String(c.from), QLatin1String(c.to));
         const QString v = linkViolations(changed).join(QLatin1Char('\n'));
+        if (c.found)
+            EXPECT_TRUE(v.contains(QLatin1String(c.found))) << c.what << ": " << v.toStdString();
+        else
+            EXPECT_TRUE(v.isEmpty()) << c.what << ": " << v.toStdString();
+    }
+}
+
+QString treeFile(const QString &name)
+{
+    QFile f(QDir(sourceRoot()).filePath(name));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+TEST(Layering, TheOutsideLinksFollowTheSources)
+{
+    const QString cmake = treeFile(QStringLiteral("CMakeLists.txt")), kvCmake = treeFile(QStringLiteral("cmake/kv.cmake"));
+    ASSERT_FALSE(cmake.isEmpty() || kvCmake.isEmpty());
+    const QStringList v = externalLinkViolations(cmake, kvCmake, sourceRoot());
+    EXPECT_TRUE(v.isEmpty()) << v.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(Layering, OutsideLinksAgainstTheSourcesAreFound)
+{
+    const QString tree = treeFile(QStringLiteral("CMakeLists.txt")), kvCmake = treeFile(QStringLiteral("cmake/kv.cmake"));
+    struct Case {
+        const char *what, *from, *to; // the tree's text from, replaced by to
+        const char *found;            // a part of the violation; nullptr: none
+    };
+    const Case cases[] = {
+        {"Poco linked by a folder that includes none of it", "kv_module(platform/net      DEPS kv_platform_core PRIVATE_LIBS OpenSSL::SSL",
+         "kv_module(platform/net      DEPS kv_platform_core PRIVATE_LIBS OpenSSL::SSL Poco::Net",
+         "kv_platform_net links Poco::Net, which no source of platform/net includes"},
+        {"Poco's precompiled header without Poco", "kv_module(platform/net      DEPS", "kv_module(platform/net      PCH net DEPS",
+         "kv_platform_net reuses the precompiled header of kv_pch_net (Poco::Foundation)"},
+        {"a Qt module a window folder does not use", "kv_module(shell/month       DEPS kv_database kv_database_dm",
+         "kv_module(shell/month       DEPS kv_database kv_database_dm UI_LIBS Qt6::Network", "kv_shell_month_ui links Qt6::Network"},
+        {"the Firebird client above the access layer", "kv_module(connection        DEPS kv_foundation",
+         "kv_module(connection        DEPS kv_foundation LIBS kv_fbclient", "kv_connection links kv_fbclient"},
+        {"windows of a headless folder", "kv_module(connection        DEPS", "kv_module(connection        GUI DEPS",
+         "kv_connection links Qt6::Gui"},
+        {"an included library not linked", "LIBS PkgConfig::LIBZIP ZLIB::ZLIB", "LIBS ZLIB::ZLIB",
+         "(PkgConfig::LIBZIP), which kv_foundation does not link"},
+        {"a library the sources include, linked privately", "PRIVATE_LIBS OpenSSL::SSL", "PRIVATE_LIBS OpenSSL::Crypto OpenSSL::SSL", nullptr},
+    };
+    ASSERT_TRUE(externalLinkViolations(tree, kvCmake, sourceRoot()).isEmpty());
+    for (const Case &c : cases) {
+        ASSERT_TRUE(tree.contains(QLatin1String(c.from))) << c.what;
+        QString changed = tree;
+        changed.replace(QLatin1String(c.from), QLatin1String(c.to));
+        const QString v = externalLinkViolations(changed, kvCmake, sourceRoot()).join(QLatin1Char('\n'));
         if (c.found)
             EXPECT_TRUE(v.contains(QLatin1String(c.found))) << c.what << ": " << v.toStdString();
         else

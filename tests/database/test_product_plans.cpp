@@ -233,6 +233,13 @@ TEST_P(ProductPlans, TheDailyJobsFindTheirRowsByIndex)
         {"KVP_I_UERGEBNIS_KORR", nullptr, "IDX_H$KV_UERGEBNIS_ID_HID"},
         {"KVP_I_UERGEBNIS_KORR", nullptr, "IDX_H$KV_UERG_AWERTE_UERG_HID"},
         {"KVP_I_LIEF_BRIEF_VERSAND", nullptr, "IDX_KV_BRIEF_VERSAND_LIEF_ID"},
+        // a membership's month of letters and samples, whatever its age; a result's or rating's
+        // letters dated anew by their key
+        {"KVP_I_LIEF_BRIEF_VERSAND", nullptr, "IDX_KV_BRIEF_VERSAND_LIEF_DATUM"},
+        {"KVP_I_OFFENE_LIEF_BRIEFE", nullptr, "IDX_KV_BRIEF_VERSAND_LIEF_DATUM"},
+        {"KVP_I_LIEFERANT_PROBE", nullptr, "IDX_KV_PROBE_LIEF_PDATUM"},
+        {"KV_UERGEBNIS", "BRIEF_DATUM", "IDX_KV_BRIEF_VERSAND_UERGEBNIS"},
+        {"KV_BEWERTUNG", "BRIEF_DATUM", "IDX_KV_BRIEF_VERSAND_BEWERTUNG"},
         {"KVP_I_DRUCKJOB_LIEF_BRIEFE", nullptr, "IDX_KV_BRIEF_VERSAND_DJOB_ID"},
         {"KVP_I_VERARB_PROBEN", nullptr, "IDX_KV_VERARBJOB_DATUM"},
         {"KVP_I_PROBEN_VERARB_ZR", nullptr, "IDX_KV_VERARBJOB_DATUM"},
@@ -291,6 +298,7 @@ TEST_P(ProductPlans, TheDefinitionHoldsTheIndexesOfTheDailyJobs)
         {"KV_PROBE_AWERTE", "PROBE;ID"},      {"KV_PROBE_AWERTE", "BATCHPROBE;ID"},         {"KV_PROBE", "UERGEBNIS;ID"},
         {"KV_PROBE", "TOUR;PDATUM"},          {"KV_BATCHPROBE", "BATCHLAB;ID"},          {"KV_UERGEBNIS", "BARCODE;PDATUM"},
         {"KV_BRIEF_VERSAND", "LIEF_MOLK;ID"}, {"KV_BRIEF_VERSAND", "DRUCKJOB;ID"}, {"KV_VERARBJOB", "DATUM"},
+        {"KV_BRIEF_VERSAND", "LIEF_MOLK;BRIEF_DATUM"}, {"KV_PROBE", "LIEF_MOLK;PDATUM"},
         {"KV_UERGEBNIS", "LIEF_MOLK;PDATUM;ID"}, {"KV_TOUR", "STATUS"}, {"KV_TOUR", "TWAGEN"}, {"KV_BATCHLAB", "STATUS"},
         {"KV_TOUR", "SPERRE"},                {"KV_BATCHLAB", "SPERRE"},
         // the copies of corrected rows: declared with the table they copy

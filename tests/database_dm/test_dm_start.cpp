@@ -309,7 +309,7 @@ TEST_P(DmStart, AnOlderDatabaseGetsTheIndexesOfItsDailyJobs)
         {"KV_UERGEBNIS", "BARCODE"},          {"KV_BRIEF_VERSAND", "LIEF_ID"},   {"KV_BRIEF_VERSAND", "DJOB_ID"},
         {"KV_VERARBJOB", "DATUM"},            {"KV_UERGEBNIS", "LIEF_PD_DESC"},
         {"KV_TOUR", "STATUS"},                {"KV_TOUR", "TWAGEN"},             {"KV_BATCHLAB", "STATUS"},
-        {"KV_TOUR", "SPERRE"},                {"KV_BATCHLAB", "SPERRE"}};
+        {"KV_TOUR", "SPERRE"},                {"KV_BATCHLAB", "SPERRE"},         {"KV_PROBE", "LIEF_PDATUM"}};
     // those of the copies of corrected rows, declared with the table they copy
     const std::pair<const char *, const char *> addedToCopies[] = {{"KV_UERGEBNIS", "ID_HID"}, {"KV_UERG_AWERTE", "UERG_HID"},
                                                                      {"KV_LIEF_MOLK", "MOLKEREI"}};
@@ -352,6 +352,78 @@ TEST_P(DmStart, AnOlderDatabaseGetsTheIndexesOfItsDailyJobs)
         EXPECT_EQ(indexed(table, index), 1) << table << "." << index;
     for (const auto &[table, index] : addedToCopies)
         EXPECT_EQ(copyIndexed(table, index), 1) << table << "." << index;
+    {
+        DmDB d(fb(), path_);
+        ASSERT_TRUE(d->DataModuleCreate());
+        EXPECT_EQ(d->OpenResult, iboNone) << "the upgraded database matches the definition";
+    }
+}
+
+// A database of a program before the letters' day gets it at its next start: the column, its
+// index and triggers, and every letter dated as its result or rating dates it; the index of a
+// membership's samples takes the place of the one that repeated the foreign key's.
+TEST_P(DmStart, AnOlderDatabaseGetsTheLettersDay)
+{
+    RecordedBoxes boxes;
+    const std::pair<const char *, const char *> triggers[] = {
+        {"KV_BRIEF_VERSAND", "DATUM"}, {"KV_UERGEBNIS", "BRIEF_DATUM"}, {"KV_BEWERTUNG", "BRIEF_DATUM"}};
+    {
+        DmDB d(fb(), path_);
+        d->SetSchemaFiller([&](THvsIBDef &def) {
+            kvSchema::Fill(def);
+            TTableItem *letters = def.Table.Find(QStringLiteral("KV_BRIEF_VERSAND"));
+            letters->Fields.Delete(letters->Fields.IndexOf(QStringLiteral("BRIEF_DATUM")));
+            letters->Indexes.Delete(letters->Indexes.IndexOf(QStringLiteral("LIEF_DATUM")));
+            for (const auto &[table, trigger] : triggers) {
+                auto &t = def.Table.Find(QLatin1String(table))->Triggers;
+                ASSERT_GE(t.IndexOf(QLatin1String(trigger)), 0) << table << "." << trigger;
+                t.Delete(t.IndexOf(QLatin1String(trigger)));
+            }
+            ASSERT_EQ(def.InitSql.removeIf([](const QString &l) { return l.contains(QLatin1String("BRIEF_DATUM")); }), 1);
+            // the older procedures knew no day
+            for (int i = 0; i < def.StoredProcedure.Count(); ++i)
+                def.StoredProcedure[i]->Text.replaceInStrings(QStringLiteral("V.BRIEF_DATUM"), QStringLiteral("cast(null as date)"));
+            TTableItem *samples = def.Table.Find(QStringLiteral("KV_PROBE"));
+            samples->Indexes.Delete(samples->Indexes.IndexOf(QStringLiteral("LIEF_PDATUM")));
+            samples->Indexes.Add(QStringLiteral("LIEF_MOLK")).FieldNames = QStringLiteral("LIEF_MOLK");
+        });
+        ASSERT_TRUE(d->DataModuleCreate()) << boxes.shown.join('\n').toStdString();
+        EXPECT_EQ(d->OpenResult, iboNewFile);
+    }
+    for (const char *sql : {"insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,JOB) values(101,0,'2026-03-20 06:00',0)",
+                            "insert into KV_BEWERTUNG(ID,BDATUM,LIEF_MOLK,JOB) values(201,'2026-02-01',0,0)",
+                            "insert into KV_BRIEF_VERSAND(ID,LIEF_MOLK,GRUPPE,ART,UERGEBNIS,JOB) values(1,0,2,9,101,0)",
+                            "insert into KV_BRIEF_VERSAND(ID,LIEF_MOLK,GRUPPE,ART,BEWERTUNG,JOB) values(2,0,2,1,201,0)",
+                            "insert into KV_BRIEF_VERSAND(ID,LIEF_MOLK,GRUPPE,ART,UERGEBNIS,BEWERTUNG,JOB) values(3,0,2,2,999,201,0)",
+                            "insert into KV_BRIEF_VERSAND(ID,LIEF_MOLK,GRUPPE,ART,JOB) values(4,0,2,2,0)"})
+        exec(QLatin1String(sql));
+    boxes.shown.clear();
+    {
+        DmDB d(fb(), path_);
+        ASSERT_TRUE(d->DataModuleCreate()) << boxes.shown.join('\n').toStdString();
+        EXPECT_EQ(d->OpenResult, iboChange);
+        EXPECT_EQ(boxes.shown, QStringList{"I: Datenbank wurde angepasst"});
+    }
+    const auto days = [&] {
+        QStringList out;
+        for (int id = 1; id <= 4; ++id)
+            out << QString::number(count(QStringLiteral("select coalesce(datediff(day from date '2026-01-01' to BRIEF_DATUM), -1) "
+                                                        "from KV_BRIEF_VERSAND where ID = %1")
+                                             .arg(id)));
+        return out.join(QLatin1Char(','));
+    };
+    EXPECT_EQ(days(), QStringLiteral("78,31,31,-1")) << "20 March, 1 February twice, none";
+    EXPECT_EQ(count(QStringLiteral("select count(*) from RDB$INDICES where RDB$INDEX_NAME in "
+                                   "('IDX_KV_BRIEF_VERSAND_LIEF_DATUM', 'IDX_KV_PROBE_LIEF_PDATUM')")),
+              2);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from RDB$INDICES where RDB$INDEX_NAME = 'IDX_KV_PROBE_LIEF_MOLK'")), 0);
+    for (const auto &[table, trigger] : triggers)
+        EXPECT_EQ(count(QStringLiteral("select count(*) from RDB$TRIGGERS where RDB$TRIGGER_NAME = '%1_%2'")
+                            .arg(QLatin1String(table), QLatin1String(trigger))),
+                  1)
+            << table << "." << trigger;
+    exec(QStringLiteral("update KV_UERGEBNIS set PDATUM = '2026-04-02 06:00' where ID = 101"));
+    EXPECT_EQ(days(), QStringLiteral("91,31,31,-1")) << "the result's new day";
     {
         DmDB d(fb(), path_);
         ASSERT_TRUE(d->DataModuleCreate());

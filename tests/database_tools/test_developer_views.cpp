@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -274,6 +276,166 @@ TEST_P(DeveloperViews, TransactionListNamesTheProgramsOwnHolders)
     shot(&view, "hvsTransactionView_Eigentuemer");
     foreign.rollback();
     second.close();
+}
+
+// The program's sources without comments, each character of a comment a blank, so that offsets
+// keep their lines; string literals stay.
+QString withoutComments(const QString &text)
+{
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out[i];
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            for (++i; i < out.size() && out[i] != c; ++i)
+                if (out[i] == QLatin1Char('\\'))
+                    ++i;
+        } else if (c == QLatin1Char('/') && i + 1 < out.size() && (out[i + 1] == QLatin1Char('/') || out[i + 1] == QLatin1Char('*'))) {
+            const bool line = out[i + 1] == QLatin1Char('/');
+            qsizetype end = line ? out.indexOf(QLatin1Char('\n'), i) : out.indexOf(QStringLiteral("*/"), i + 2);
+            end = end < 0 ? out.size() : end + (line ? 0 : 2);
+            for (qsizetype j = i; j < end; ++j)
+                if (out[j] != QLatin1Char('\n'))
+                    out[j] = QLatin1Char(' ');
+            i = end - 1;
+        }
+    }
+    return out;
+}
+
+// The text between the bracket at open and its match.
+QString bracketed(const QString &text, qsizetype open)
+{
+    int depth = 0;
+    for (qsizetype i = open; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('"'))
+            for (++i; i < text.size() && text[i] != QLatin1Char('"'); ++i)
+                i += text[i] == QLatin1Char('\\') ? 1 : 0;
+        else if (c == QLatin1Char('(') || c == QLatin1Char('{') || c == QLatin1Char('['))
+            ++depth;
+        else if ((c == QLatin1Char(')') || c == QLatin1Char('}') || c == QLatin1Char(']')) && --depth == 0)
+            return text.mid(open + 1, i - open - 1);
+    }
+    return text.mid(open + 1);
+}
+
+// Every transaction the sources make without naming its holder, as "file:line". A transaction is
+// named where it is made: in its constructor, or, held by a class, by setOwner or setName in the
+// class's own files (a local one by the next thing done with it).
+QStringList unnamedTransactions(const QString &root, const QStringList &outside)
+{
+    static const QRegularExpression made(QStringLiteral(R"(\bTransaction\s+(\w+)\s*([({;]))"));
+    static const QRegularExpression madeHeld(
+        QStringLiteral(R"(\b(\w+)\s*(?:\(|=)\s*(?:std::)?make_unique<\s*(?:kv::)?(?:fb::)?Transaction\s*>\s*(\())"));
+    static const QRegularExpression madeNew(QStringLiteral(R"(\bnew\s+(?:kv::)?(?:fb::)?Transaction\s*([({]))"));
+    QStringList found;
+    QDirIterator it(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    auto read = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? withoutComments(QString::fromUtf8(f.readAll())) : QString();
+    };
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString rel = QDir(root).relativeFilePath(file);
+        const QString top = rel.section(QLatin1Char('/'), 0, 0);
+        if (!rel.contains(QLatin1Char('/')) || top.startsWith(QLatin1String("build")) || top.startsWith(QLatin1Char('.')) ||
+            outside.contains(top))
+            continue;
+        const QString text = read(file);
+        // the class's own files: the file, and the sources beside it that bear its name
+        QString own = text;
+        const QFileInfo info(file);
+        for (const QFileInfo &beside : info.dir().entryInfoList({info.completeBaseName() + QStringLiteral("*.cpp")}, QDir::Files))
+            if (beside.filePath() != file)
+                own += read(beside.filePath());
+        // a member: named by setOwner or setName, or in the constructor's list of initialisers
+        auto namedBy = [](const QString &in, const QString &var) {
+            if (QRegularExpression(QStringLiteral(R"(\b%1\s*(?:\.|->)\s*(?:setOwner|setName)\s*\()").arg(var)).match(in).hasMatch())
+                return true;
+            for (auto m = QRegularExpression(QStringLiteral(R"((?<![.>])\b%1\s*(\())").arg(var)).globalMatch(in); m.hasNext();)
+                if (bracketed(in, m.next().capturedStart(1)).contains(QLatin1Char('"')))
+                    return true;
+            return false;
+        };
+        auto report = [&](qsizetype at) { found << QStringLiteral("%1:%2").arg(rel).arg(text.left(at).count(QLatin1Char('\n')) + 1); };
+        for (auto m = made.globalMatch(text); m.hasNext();) {
+            const QRegularExpressionMatch x = m.next();
+            const QString var = x.captured(1);
+            const bool withArgs = x.captured(2) != QLatin1String(";");
+            if (withArgs && bracketed(text, x.capturedStart(2)).contains(QLatin1Char('"')))
+                continue;
+            if (withArgs && rel.endsWith(QLatin1String(".cpp"))) {
+                // a local: the next thing done with it names it
+                const QRegularExpressionMatch next =
+                    QRegularExpression(QStringLiteral(R"(\b%1\s*(?:\.|->)\s*(\w+))").arg(var)).match(text, x.capturedEnd());
+                if (next.hasMatch() && (next.captured(1) == QLatin1String("setOwner") || next.captured(1) == QLatin1String("setName")))
+                    continue;
+            } else if (namedBy(own, var)) {
+                continue;
+            }
+            report(x.capturedStart());
+        }
+        for (auto m = madeHeld.globalMatch(text); m.hasNext();) {
+            const QRegularExpressionMatch x = m.next();
+            if (!bracketed(text, x.capturedStart(2)).contains(QLatin1Char('"')) && !namedBy(own, x.captured(1)))
+                report(x.capturedStart());
+        }
+        for (auto m = madeNew.globalMatch(text); m.hasNext();) {
+            const QRegularExpressionMatch x = m.next();
+            if (!bracketed(text, x.capturedStart(1)).contains(QLatin1Char('"')))
+                report(x.capturedStart());
+        }
+    }
+    return found;
+}
+
+QString sourceRoot() { return QDir(QStringLiteral(KV_TEST_DATA_DIR "/../..")).canonicalPath(); }
+const QStringList kNotPrograms = {QStringLiteral("tests"), QStringLiteral("benchmarks"), QStringLiteral("fuzz")};
+
+// The page finds a long-running transaction's window only when the transaction is named.
+TEST(DeveloperViewsSources, EveryTransactionOfTheProgramsIsNamedWhereItIsMade)
+{
+    const QStringList unnamed = unnamedTransactions(sourceRoot(), kNotPrograms);
+    EXPECT_TRUE(unnamed.isEmpty()) << "transactions without a holder's name (name them in the constructor, or setOwner):\n"
+                                   << unnamed.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(DeveloperViewsSources, UnnamedTransactionsAreFound)
+{
+    struct Case {
+        const char *file, *text;
+        bool unnamed;
+    };
+    const Case cases[] = {
+        {"a/f.cpp", "void f(Database &db) { kv::fb::Transaction tr(db); tr.start(); }", true},
+        {"a/f.cpp", "void f(Database &db) { kv::fb::Transaction tr(db, QStringLiteral(\"kvF\"), QStringLiteral(\"f.tr\")); }", false},
+        {"a/f.cpp", "void f(Database &db) { kv::fb::Transaction tr{db, QStringLiteral(\"kvF\"), QStringLiteral(\"f.tr\")}; }", false},
+        {"a/f.cpp", "void f(Database &db) { Transaction tr(db);\n tr.setName(QStringLiteral(\"kvF\"), QStringLiteral(\"f.tr\")); }", false},
+        // named elsewhere, not where it is made
+        {"a/f.cpp", "void f(Database &db) { Transaction tr(db); tr.start();\n tr.setName(a, b); }", true},
+        {"a/f.cpp", "void f(Database &db) { Transaction tr(db /* \"kvF\" */); }", true},
+        {"a/f.cpp", "// kv::fb::Transaction tr(db);\n", false},
+        {"a/f.h", "class TF { kv::fb::Transaction Tr; };", true},
+        {"a/f.h", "class TF { kv::fb::Transaction Tr; };\n//@a/f.cpp\nTF::TF() : Tr(db) { Tr.setOwner(this, QStringLiteral(\"Tr\")); }", false},
+        {"a/f.h", "class TF { kv::fb::Transaction Tr; };\n//@a/f.cpp\nTF::TF() : Tr(db, QStringLiteral(\"fmF\"), QStringLiteral(\"Tr\")) {}", false},
+        {"a/f.h", "class TF { std::unique_ptr<kv::fb::Transaction> tr_; };\n//@a/f.cpp\nTF::TF() : tr_(std::make_unique<kv::fb::Transaction>(db)) {}", true},
+        {"a/f.h", "class TF { std::unique_ptr<kv::fb::Transaction> tr_; };\n//@a/f.cpp\nTF::TF() : tr_(std::make_unique<kv::fb::Transaction>(db)) { tr_->setOwner(this, QStringLiteral(\"tr\")); }", false},
+        {"a/f.cpp", "void f() { auto *t = new kv::fb::Transaction(db); }", true},
+        {"tests/a/f.cpp", "void f(Database &db) { kv::fb::Transaction tr(db); }", false},
+    };
+    for (const Case &c : cases) {
+        kvtest::TempDir tmp;
+        const QStringList parts = QString::fromLatin1(c.text).split(QStringLiteral("\n//@"));
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            const QString name = i == 0 ? QString::fromLatin1(c.file) : parts[i].section(QLatin1Char('\n'), 0, 0);
+            const QString path = tmp.file(name);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write((i == 0 ? parts[i] : parts[i].section(QLatin1Char('\n'), 1)).toUtf8());
+        }
+        EXPECT_EQ(!unnamedTransactions(tmp.path(), kNotPrograms).isEmpty(), c.unnamed) << c.file << ": " << c.text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Embedded, DeveloperViews, ::testing::Values(FbMode::Embedded), fbModeName);

@@ -8,6 +8,7 @@
 #include "httpserver/kvHTTPServerHTTP.h"
 #include "httpserver/kvHTTPServerMain.h"
 #include "interchange/dm_AdisExport.h"
+#include "platform/net/kv_http_server.h"
 
 #include "database/product/kvInitialData.h"
 #include "database/product/kvSchema.h"
@@ -1216,6 +1217,12 @@ TEST_P(WebServer, AdisDownloadsWithoutAndWithLogin)
     EXPECT_EQ(adisLines(direct.body), expected(9001, 1, true, "01.05.26", "31.05.26"));
     EXPECT_BODY(once.get("/q/").body, statusOnly());
     EXPECT_EQ(api->SessionCount(), 5) << "the one-off session stayed";
+    // the log ends the session it said started
+    const QByteArray log = logText();
+    const qsizetype start = log.lastIndexOf("Start Session ");
+    ASSERT_GE(start, 0) << log.constData();
+    const QByteArray label = log.mid(start + 14, log.indexOf(':', start) - start - 14);
+    EXPECT_TRUE(log.contains("Ende Session " + label + ": hof von 127.0.0.1 (ADIS-Abruf)")) << log.constData();
 }
 
 // The server's own database user with nothing but the rights of the grants script: every action
@@ -1417,6 +1424,52 @@ TEST_P(WebServer, ALargeStaticFileGoesWholeFromItsMemoryFile)
     EXPECT_TRUE(now == bytes('b')) << "the changed file was not served";
 }
 
+// A file's reply is kept with it and its head made once: after the file changed on disk the
+// replies carry its new bytes, length and time, and their Date moves on with the clock.
+TEST_P(WebServer, AKeptFileReplyFollowsTheFileAndTheClock)
+{
+    write("www/seite.html", "<p>Erste Fassung</p>\n");
+    start();
+    HttpClient c(http->Port());
+    const HttpReply first = c.get("/seite.html");
+    EXPECT_BODY(first.body, "<p>Erste Fassung</p>\r\n");
+    EXPECT_EQ(first.header("Content-Length"), "22");
+    EXPECT_EQ(first.header("X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(c.get("/seite.html").header("Last-Modified"), first.header("Last-Modified"));
+
+    write("www/seite.html", "<p>Die zweite, l\xC3\xA4ngere Fassung</p>\n");
+    const QDateTime later = QDateTime::currentDateTimeUtc().addSecs(3600);
+    {
+        QFile f(tmp.file("www/seite.html"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(later, QFileDevice::FileModificationTime));
+    }
+    HttpReply now;
+    for (int i = 0; i < 200 && now.body != "<p>Die zweite, l\xC3\xA4ngere Fassung</p>\r\n"; ++i) {
+        if (i > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        now = c.get("/seite.html");
+    }
+    EXPECT_BODY(now.body, "<p>Die zweite, l\xC3\xA4ngere Fassung</p>\r\n");
+    EXPECT_EQ(now.header("Content-Length"), QByteArray::number(now.body.size()));
+    EXPECT_EQ(now.header("Last-Modified"), kv::net::httpDate(later.toSecsSinceEpoch()));
+    EXPECT_EQ(now.header("X-Content-Type-Options"), "nosniff");
+    const HttpReply head = c.request("HEAD", "/seite.html");
+    EXPECT_EQ(head.header("Content-Length"), QByteArray::number(now.body.size()));
+    EXPECT_EQ(head.header("Last-Modified"), now.header("Last-Modified"));
+
+    // the Date of a reply is the second it went out, not the one its head was first made in
+    const QByteArray date = c.get("/seite.html").header("Date");
+    QByteArray next = date;
+    for (int i = 0; i < 200 && next == date; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        next = c.get("/seite.html").header("Date");
+    }
+    EXPECT_NE(next, date);
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    EXPECT_TRUE(next == kv::net::httpDate(second) || next == kv::net::httpDate(second - 1)) << next.toStdString();
+}
+
 // Paths not found cost a client nothing to send by the thousand, 8 KB each: their lines are cut
 // and bounded per minute, so that a failed login and the start stay in the rotated files.
 TEST_P(WebServer, TheLogKeepsLoginsUnderAFloodOfMissingPaths)
@@ -1464,6 +1517,213 @@ TEST_P(WebServer, TheConnectionClosesWhenIdleAndTlsMarksTheCookieSecure)
     EXPECT_FALSE(api->Connected()) << "a static file reopened the database";
     EXPECT_BODY(c.get("/q/").body, statusOnly());
     EXPECT_TRUE(api->Connected());
+}
+
+
+
+// The password change before a login checks names as the login does: a name longer than the
+// database's is nobody's and opens no count of its own, so "molkerei" and blanks and a fresh end
+// do not check molkerei's password beside his wait; a failure is counted under the name as the
+// database compares it and written like a failed login. Its owner changes his password as before.
+TEST_P(WebServer, APasswordChangeBeforeLoginIsNoWayPastTheWaitOfItsName)
+{
+    setup.TrustedProxies = {"127.0.0.1"};
+    start();
+    auto from = [this](const QByteArray &address) {
+        auto c = std::make_unique<HttpClient>(http->Port());
+        c->headers_ = {{"X-Forwarded-For", address}};
+        return c;
+    };
+    auto change = [](HttpClient &c, const QString &name, const QString &old) {
+        return parse(c.post("/q/login_pwd", form({{"Benutzer", name}, {"passwort", old}, {"passwort_neu", "anderes1"},
+                                                  {"passwort_neuw", "anderes1"}})));
+    };
+    // a wrong old password is a failed login of that name in the log
+    EXPECT_EQ(change(*from("198.51.100.1"), "molkerei", "falsch0")["Fehler"].toString(), "Altes Paßwort ist falsch.");
+    EXPECT_TRUE(logText().contains("Anmeldung fehlgeschlagen: molkerei von 198.51.100.1")) << logText().constData();
+    for (int i = 1; i < api->NameFailuresBeforeDelay; ++i)
+        login(*from("198.51.100." + QByteArray::number(i + 1)), "molkerei", "falsch" + QString::number(i));
+    ASSERT_TRUE(logText().contains("Anmeldungen gesperrt f\xfcr 120 s: Name molkerei")) << logText().constData();
+
+    // While the name waits: groups of guesses from one address each, the attacker's own login
+    // after each group tells whether the address counted a failure for every guess. The group
+    // holding the right password must look like the others.
+    const QString tail = QString(22, QLatin1Char(' '));
+    QList<bool> ownLogins;
+    for (int group = 0; group < 2; ++group) {
+        const QByteArray address = "203.0.113." + QByteArray::number(group + 1);
+        for (int k = 0; k < api->AddressFailuresBeforeDelay; ++k) {
+            const QString guess = group == 1 && k == 7 ? kPassword : QStringLiteral("falsch%1").arg(k);
+            const QJsonObject answer = change(*from(address), "molkerei" + tail + QStringLiteral("z%1").arg(k), guess);
+            EXPECT_EQ(answer["Fehler"].toString(), "Altes Paßwort ist falsch.");
+            EXPECT_FALSE(answer["Status"].toObject()["Angemeldet"].toBool());
+        }
+        const auto own = from(address);
+        ownLogins << parse(login(*own, "hof"))["Status"].toObject()["Angemeldet"].toBool();
+        own->get("/q/logout");
+    }
+    EXPECT_EQ(ownLogins[0], ownLogins[1]) << "a long name told the right password of a waiting name";
+    // blanks at the end within the length are the name itself: they wait with it
+    const QJsonObject blanks = change(*from("203.0.113.9"), "molkerei" + QString(20, QLatin1Char(' ')), kPassword);
+    EXPECT_EQ(blanks["Fehler"].toString(), "Altes Paßwort ist falsch.");
+    EXPECT_EQ(seeded(GetParam()).p->scalar("select PASSWORT from KV_WEB where ID=2").toInt(), hvs_hash::HashString(kPassword));
+
+    // The ordinary change of another user goes through and logs him in.
+    HttpClient owner(http->Port());
+    owner.headers_ = {{"X-Forwarded-For", "192.0.2.5"}};
+    const QJsonObject changed = change(owner, "hof", kPassword);
+    EXPECT_FALSE(changed.contains("Fehler")) << QJsonDocument(changed).toJson().toStdString();
+    EXPECT_TRUE(changed["Status"].toObject()["Angemeldet"].toBool());
+    EXPECT_EQ(seeded(GetParam()).p->scalar("select PASSWORT from KV_WEB where ID=3").toInt(), hvs_hash::HashString("anderes1"));
+    seeded(GetParam()).p->exec("update KV_WEB set PASSWORT=" + QString::number(hvs_hash::HashString(kPassword)) + " where ID=3");
+}
+
+// A session cookie works from any address: the old password of a password change is counted per
+// name across addresses like a login, so a stolen session gets no more guesses than a login
+// would. The owner's own browser, known for him, changes his password during the guessing.
+TEST_P(WebServer, AStolenSessionGuessesTheOldPasswordNoFasterThanALogin)
+{
+    setup.TrustedProxies = {"127.0.0.1"};
+    start();
+    HttpClient owner(http->Port());
+    owner.jar_ = true;
+    owner.headers_ = {{"X-Forwarded-For", "198.51.100.50"}};
+    ASSERT_TRUE(parse(login(owner, "obrien"))["Status"].toObject()["Angemeldet"].toBool());
+    QMap<QByteArray, QByteArray> stolen = owner.cookies_;
+    stolen.remove("KVCLIENT");
+    auto change = [&](HttpClient &c, const QString &old) {
+        return parse(c.post("/q/passwort", form({{"passwort", old}, {"passwort_neu", "anderes1"}, {"passwort_neuw", "anderes1"}})));
+    };
+    auto thief = [&](const QByteArray &address) {
+        auto c = std::make_unique<HttpClient>(http->Port());
+        c->jar_ = true;
+        c->cookies_ = stolen;
+        c->headers_ = {{"X-Forwarded-For", address}};
+        return c;
+    };
+    // each address stays below its own limits
+    for (int i = 0; i < 60; ++i)
+        for (int k = 0; k < api->FailuresBeforeDelay - 1; ++k)
+            change(*thief("203.0.113." + QByteArray::number(i + 1)), QStringLiteral("falsch%1_%2").arg(i).arg(k));
+    const QJsonObject last = change(*thief("203.0.113.222"), kPassword);
+    EXPECT_EQ(last["Fehler"].toString(), "Altes Paßwort ist falsch.") << QJsonDocument(last).toJson().toStdString();
+    EXPECT_EQ(seeded(GetParam()).p->scalar("select PASSWORT from KV_WEB where ID=4").toInt(), hvs_hash::HashString(kPassword));
+    EXPECT_TRUE(logText().contains("Pa\xdfwort\xe4nderung fehlgeschlagen: obrien von 203.0.113.1")) << logText().constData();
+    EXPECT_TRUE(logText().contains("Anmeldungen gesperrt f\xfcr 120 s: Name obrien")) << logText().constData();
+
+    const QJsonObject changed = change(owner, kPassword);
+    EXPECT_FALSE(changed.contains("Fehler")) << "the owner's known browser waited: " << QJsonDocument(changed).toJson().toStdString();
+    EXPECT_EQ(seeded(GetParam()).p->scalar("select PASSWORT from KV_WEB where ID=4").toInt(), hvs_hash::HashString("anderes1"));
+    seeded(GetParam()).p->exec("update KV_WEB set PASSWORT=" + QString::number(hvs_hash::HashString(kPassword)) + " where ID=4");
+}
+
+// A name's count is kept long after the other counts are forgotten: a guesser who pauses finds
+// its wait where he left it (the next wrong guess makes it wait again at once), while the
+// owner's known browser goes on logging in at once.
+TEST_P(WebServer, ANameIsKeptCountedAfterAPause)
+{
+    setup.TrustedProxies = {"127.0.0.1"};
+    start();
+    api->LeastDelaySeconds = 1;
+    api->FailureMemory = std::chrono::milliseconds(1);
+    auto in = [](HttpClient &c, const QString &password = kPassword) {
+        const bool ok = parse(c.post("/q/login", form({{"Benutzer", "obrien"}, {"Passwort", password}})))["Status"].toObject()["Angemeldet"].toBool();
+        if (ok)
+            c.get("/q/logout");
+        return ok;
+    };
+    HttpClient known(http->Port());
+    known.jar_ = true;
+    known.headers_ = {{"X-Forwarded-For", "198.51.100.60"}};
+    ASSERT_TRUE(in(known));
+    int next = 0;
+    auto guess = [&] {
+        HttpClient c(http->Port());
+        c.headers_ = {{"X-Forwarded-For", "203.0.113." + QByteArray::number(++next % 250 + 1)}};
+        return in(c, QStringLiteral("falsch%1").arg(next));
+    };
+    for (int i = 0; i < api->NameFailuresBeforeDelay; ++i)
+        guess();
+    // The pause: the wait ends (a new browser of the owner gets in) and every other count is over.
+    HttpClient fresh(http->Port());
+    fresh.headers_ = {{"X-Forwarded-For", "198.51.100.61"}};
+    bool waited = false;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         !waited && std::chrono::steady_clock::now() < until;)
+        waited = in(fresh);
+    ASSERT_TRUE(waited) << "the wait did not end";
+    api->LeastDelaySeconds = 120; // whatever time a busy machine takes to the next request
+    guess();
+    HttpClient another(http->Port());
+    another.headers_ = {{"X-Forwarded-For", "198.51.100.62"}};
+    EXPECT_FALSE(in(another)) << "the name's count was forgotten with the others";
+    EXPECT_TRUE(in(known)) << "the owner's known browser waited";
+}
+
+// The line that a name waits now is written whatever flood of other failures filled the share
+// of failure lines; those lines have a share of their own, so names without end cannot flood
+// the log either.
+TEST_P(WebServer, TheLineThatANameWaitsIsNeverHiddenByOtherFailures)
+{
+    setup.TrustedProxies = {"127.0.0.1"};
+    start();
+    api->NameLockLinesPerMinute = 2;
+    for (int i = 0; i < api->FailureLinesPerMinute; ++i) {
+        HttpClient c(http->Port());
+        c.headers_ = {{"X-Forwarded-For", "2001:db8:" + QByteArray::number(i + 1, 16) + "::1"}};
+        login(c, QByteArray("junk" + QByteArray::number(i)).constData(), "falsch1");
+    }
+    int next = 0;
+    for (const char *name : {"molkerei", "name1", "name2"})
+        for (int i = 0; i < 2 * api->NameFailuresBeforeDelay; ++i) {
+            HttpClient c(http->Port());
+            c.headers_ = {{"X-Forwarded-For", "198.51.100." + QByteArray::number(++next)}};
+            login(c, name, "falsch" + QString::number(i));
+        }
+    http.reset();
+    api->FlushLogLines();
+    const QByteArray log = logText();
+    EXPECT_EQ(log.count("Anmeldungen gesperrt f\xfcr 120 s: Name molkerei"), 1) << log.constData();
+    EXPECT_EQ(log.count("Anmeldungen gesperrt f\xfcr 120 s: Name name1"), 1) << log.constData();
+    EXPECT_EQ(log.count("Anmeldungen gesperrt f\xfcr 120 s: Name name2"), 0) << log.constData();
+    EXPECT_TRUE(log.contains("1 weitere Zeilen zu gesperrten Namen in einer Minute ausgelassen")) << log.constData();
+}
+
+// A name with a character the database cannot hold (beyond U+FFFF, an emoji) is nobody's: the
+// login, the password change and the one-off download fail as for a wrong password and count,
+// never an error of the server; other names beyond Latin-1 and the ordinary login go on.
+TEST_P(WebServer, ANameTheDatabaseCannotHoldFailsAsAWrongPassword)
+{
+    setup.TrustedProxies = {"127.0.0.1"};
+    start();
+    api->AddressFailureDecay = std::chrono::hours(1);
+    HttpClient c(http->Port());
+    c.headers_ = {{"X-Forwarded-For", "203.0.113.9"}};
+    int tries = 0;
+    for (const QString &name : {QStringLiteral("a\U0001F600"), QStringLiteral("\U0001F600"), QStringLiteral("\u0100\u0101"),
+                                QStringLiteral("\u4e2d\u6587")}) {
+        const HttpReply r = c.post("/q/login", form({{"Benutzer", name}, {"Passwort", "falsch12"}}));
+        EXPECT_EQ(r.status, 200) << r.body.constData();
+        EXPECT_FALSE(parse(r)["Status"].toObject()["Angemeldet"].toBool());
+        const HttpReply p = c.post("/q/login_pwd", form({{"Benutzer", name}, {"passwort", "falsch12"}, {"passwort_neu", "anderes1"},
+                                                         {"passwort_neuw", "anderes1"}}));
+        EXPECT_EQ(p.status, 200) << p.body.constData();
+        EXPECT_EQ(parse(p)["Fehler"].toString(), "Altes Paßwort ist falsch.");
+        const HttpReply d = c.post("/q/adis_direkt", form({{"Benutzer", name}, {"Passwort", "falsch12"},
+                                                           {"VonPDatum", "01.05.2026"}, {"BisPDatum", "31.05.2026"}}));
+        EXPECT_EQ(d.status, 401) << d.body.constData();
+        tries += 3;
+    }
+    EXPECT_FALSE(logText().contains("Fehler bei")) << logText().constData();
+    // each counted as a failure of the address
+    for (; tries < api->AddressFailuresBeforeDelay; ++tries)
+        c.post("/q/login", form({{"Benutzer", QStringLiteral("\U0001F600%1").arg(tries)}, {"Passwort", "falsch12"}}));
+    EXPECT_FALSE(parse(login(c, "labor"))["Status"].toObject()["Angemeldet"].toBool()) << "the failures were not counted";
+    HttpClient other(http->Port());
+    other.headers_ = {{"X-Forwarded-For", "203.0.113.10"}};
+    EXPECT_TRUE(parse(login(other, "labor"))["Status"].toObject()["Angemeldet"].toBool());
+    const HttpReply search = other.post("/q/suche", form({{"Text", QStringLiteral("Hof\U0001F600")}}));
+    EXPECT_EQ(search.status, 200) << search.body.constData();
 }
 
 KV_FB_INSTANTIATE(WebServer);
@@ -1514,6 +1774,11 @@ TEST(WebSetupTest, ASettingsFileThatCannotBeReadStopsTheStart)
         {tmp.file("kurzadresse.ini"), "ListenAddress=127.1\n", "ListenAddress in"},
         {tmp.file("nameadresse.ini"), "ListenAddress=localhost\n", "ListenAddress in"},
         {tmp.file("zweimal.ini"), "Port=8080\ndbName=/var/kv.fdb\nPort=8081\n", "Der Eintrag Port steht zweimal in"},
+        // the second one written as the reader decodes names, or in the General section
+        {tmp.file("zweimal50.ini"), "Port=8080\n%50ort=9090\n", "Der Eintrag Port steht zweimal in"},
+        {tmp.file("zweimalU.ini"), "Port=8080\n%U0050ort=9090\n", "Der Eintrag Port steht zweimal in"},
+        {tmp.file("zweimalblank.ini"), "Port=8080\nPort =9090\n", "Der Eintrag Port steht zweimal in"},
+        {tmp.file("zweimalgeneral.ini"), "Port=8080\n[General]\nPort=9090\n", "Der Eintrag Port steht zweimal in"},
         {tmp.file("utf16.ini"), QByteArray("\xff\xfeP\0o\0r\0t\0=\0\x38\0\x30\0\n\0", 20), "in UTF-16"},
         {tmp.file("utf16ohne.ini"), QByteArray("P\0o\0r\0t\0=\0\x38\0\x30\0\n\0", 18), "in UTF-16"},
     };
@@ -1571,6 +1836,47 @@ TEST(WebSetupTest, ASettingsFileThatCannotBeReadStopsTheStart)
     ASSERT_EQ(open.Warnings.size(), 2);
     EXPECT_TRUE(open.Warnings[0].contains("0.0.0.0/0")) << open.Warnings[0].toStdString();
     EXPECT_TRUE(open.Warnings[1].contains("::/0")) << open.Warnings[1].toStdString();
+}
+
+// Servers starting at one moment on one folder without a key file: each starts, none is told that
+// its key lives for this run alone (so each read the one key file, which is never replaced once
+// made), and the file is whole, the service's alone, with no other file left beside it.
+TEST(WebSetupTest, ServersStartingAtOnceShareOneWholeKey)
+{
+    constexpr int kStarts = 4;
+    for (int round = 0; round < 50; ++round) {
+        kvtest::TempDir tmp;
+        TSetupRec setup;
+        setup.ClientKeyFile = tmp.file("logs/kvclient.key");
+        std::atomic<int> ready{0};
+        std::vector<std::string> outcomes(kStarts);
+        std::vector<std::thread> starts;
+        for (int i = 0; i < kStarts; ++i)
+            starts.emplace_back([&, i] {
+                // all at once, as far as threads can be
+                ++ready;
+                while (ready.load() < kStarts)
+                    std::this_thread::yield();
+                try {
+                    TdmServer server(setup);
+                    outcomes[size_t(i)] = server.Warnings.join(QStringLiteral("; ")).toStdString();
+                } catch (const std::exception &e) {
+                    outcomes[size_t(i)] = std::string("refused: ") + e.what();
+                }
+            });
+        for (std::thread &t : starts)
+            t.join();
+        for (const std::string &outcome : outcomes)
+            EXPECT_EQ(outcome, "") << "round " << round;
+        struct stat key {};
+        ASSERT_EQ(::stat(QFile::encodeName(setup.ClientKeyFile).constData(), &key), 0) << "round " << round;
+        EXPECT_EQ(key.st_size, 32) << "round " << round;
+        EXPECT_EQ(key.st_mode & 0777, 0600u) << "round " << round;
+        EXPECT_EQ(QDir(tmp.file("logs")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"kvclient.key"}) << "round " << round;
+        if (HasFailure())
+            break;
+    }
 }
 
 TEST(WebSetupTest, IniValuesAndDefaults)
@@ -1775,3 +2081,4 @@ TEST(WebProgramTest, InstallWritesTheUnitAndARunEndsOnSigterm)
 }
 
 } // namespace
+

@@ -415,7 +415,7 @@ TEST_P(AdisImport, OverLongAddressTextsAreCutToTheirColumnsAndListed)
         {"names 50 + 50 in NAME1 50, KURZ 30", {"101", "", first50, last50},
          "select NAME1||'|'||KURZ from KV_ADRESSE where ID=8001",
          first50 + QStringLiteral("|") + (first50.mid(first50.indexOf(' ') + 1) + QLatin1Char(' ') + last50).left(30),
-         {QStringLiteral("Lieferantenadressen, Zeile 2, Lieferant 101: Name1 auf 50 Zeichen gekürzt, vollständig: \"%1 %2\"")
+         {QStringLiteral("Datei \"adressen.ads\", Lieferantenadressen, Zeile 2, Lieferant 101: Name1 auf 50 Zeichen gekürzt, vollständig: \"%1 %2\"")
               .arg(first50, last50),
           QStringLiteral("Lieferant 101: Kurzname auf 30 Zeichen gekürzt, vollständig: \"%1 %2\"")
               .arg(first50.mid(first50.indexOf(' ') + 1), last50)}},

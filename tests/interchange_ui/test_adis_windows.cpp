@@ -589,7 +589,7 @@ TEST_P(AdisWindows, CutAddressTextsStayListedUntilEnde)
         EXPECT_NE(fm->ModalResult(), int(mrOk)) << "the window stays with the list";
         EXPECT_EQ(child<QLabel>(fm, "lUebernahme")->text(), "folgende Angaben wurden gekürzt bzw. nicht übernommen");
         EXPECT_EQ(child<QPlainTextEdit>(fm, "mMeldungen")->toPlainText(),
-                  QStringLiteral("Lieferantenadressen, Zeile 2, Lieferant 101: Kurzname auf 30 Zeichen gekürzt, vollständig: "
+                  QStringLiteral("Datei \"anschriften.ads\", Lieferantenadressen, Zeile 2, Lieferant 101: Kurzname auf 30 Zeichen gekürzt, vollständig: "
                                  "\"und Hofkäserei Sonnenberg-Oberalm\"\n"
                                  "Datei \"anschriften.ads\", Lieferantenadressen, Zeile 3, Lieferant 102: Die MLP-Nummer "
                                  "\"123456789012345\" ist länger als 8 Zeichen, die Anschrift wurde nicht übernommen."));

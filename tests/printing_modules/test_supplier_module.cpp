@@ -4,6 +4,7 @@
 #include "modules_fixture.h"
 
 #include "database/product/kvTools.h"
+#include "platform/core/kv_progress.h"
 #include "platform/data/kv_memdata.h"
 #include "printing/hvsPrintDocument.h"
 #include "printing/hvsPrintStd.h"
@@ -422,23 +423,30 @@ TEST_P(SupplierLetterRuns, FailedOutputIsListedForRepetition)
     EXPECT_EQ(val(QStringLiteral("select count(*) from KV_BRIEF_VERSAND where DRUCKJOB=%1").arg(run.DruckJob)).toInt(), 1);
 }
 
-// A fax repetition whose pages cannot be made (no page converter anywhere) says so, naming the
-// converter, and lists the letter instead of counting it; with the converter the same repetition
-// sends it and counts it.
-TEST_P(SupplierLetterRuns, FaxRepetitionWithoutThePageConverterSaysSoAndCountsNothing)
+// A fax whose pages cannot be made (no page converter anywhere) is said so, naming the converter,
+// and listed for repetition instead of counted, by the letter run and by its repetition alike; with
+// the converter the same repetition sends it and counts it.
+TEST_P(SupplierLetterRuns, AFaxWithoutThePageConverterIsListedNotCountedByTheRunAndItsRepetition)
 {
     run(QStringLiteral("update KV_ADRESSE set FAX='0431 1234' where ID=(select LIEFERANT from KV_LIEF_MOLK where ID=%1)").arg(lm_));
     commit();
     auto l = due(4);
     l.Fax = QStringLiteral("0431 1234");
+    const QByteArray path = qgetenv("PATH");
     kv::fb::Transaction tr(dm().db);
+    qputenv("PATH", tmp_.file(QStringLiteral("leer")).toUtf8());
     const auto created = kvLieferBriefe::CreateLetters(tr, {l}, false);
-    ASSERT_EQ(created.Created, 1) << created.Errors.join('\n').toStdString();
-    ASSERT_TRUE(created.Errors.isEmpty()) << created.Errors.join('\n').toStdString();
+    qputenv("PATH", path);
+    EXPECT_EQ(created.Created, 0);
+    EXPECT_EQ(created.Errors,
+              (QStringList{QStringLiteral("Faxe konnten nicht bereitgestellt werden! Programm \"gs\" ist nicht vorhanden!"),
+                           l.LineText() + QStringLiteral(" (nicht ausgegeben: Fax nicht bereitgestellt; bitte mit \"Wiederholung "
+                                                         "Lieferantenbriefe\" wiederholen)")}));
+    // the letter is recorded all the same, to be repeated
+    EXPECT_EQ(val(QStringLiteral("select count(*) from KV_BRIEF_VERSAND where DRUCKJOB=%1").arg(created.DruckJob)).toInt(), 1);
     commit();
     kv::fb::Transaction rt(dm().db);
     {
-        const QByteArray path = qgetenv("PATH");
         qputenv("PATH", tmp_.file(QStringLiteral("leer")).toUtf8());
         const auto r = kvLieferBriefe::RepeatJob(rt, created.DruckJob, 4);
         qputenv("PATH", path);
@@ -491,6 +499,42 @@ TEST_P(SupplierLetterRuns, LettersOfSeveralGroupsGoOutAfterTheirCommitAndFailure
     EXPECT_EQ(second.Created, 0);
     EXPECT_TRUE(second.Errors.isEmpty()) << second.Errors.join('\n').toStdString();
     EXPECT_EQ(val(QStringLiteral("select count(*) from KV_BRIEF_VERSAND where LIEF_MOLK=%1").arg(lm_)).toInt(), count);
+}
+
+// The developer page "Transaktionen" names a running transaction by its holder: every
+// transaction the letter run holds while it works is named, its letters' one by the run.
+TEST_P(SupplierLetterRuns, EveryTransactionOfARunIsNamedWhileItRuns)
+{
+    struct Watch : kv::SilentProgress {
+        kv::fb::Database *db = nullptr;
+        std::set<const kv::fb::Transaction *> ours;
+        std::set<QString> names;
+        QStringList unnamed;
+        void Step(int count) override
+        {
+            kv::SilentProgress::Step(count);
+            for (const kv::fb::Transaction *t : db->transactions())
+                if (t->active() && !ours.count(t)) {
+                    names.insert(t->name());
+                    if (t->name().isEmpty())
+                        unnamed << QStringLiteral("unnamed at step %1").arg(Position());
+                }
+        }
+    } watch;
+    watch.db = &dm().db;
+    watch.ours = {tr_.get()};
+    std::vector<kvLieferBriefe::TDueLetter> letters;
+    for (int i = 0; i < 3; ++i) {
+        auto l = due(2);
+        l.Art = 100 + i;
+        letters.push_back(l);
+    }
+    kv::fb::Transaction tr(dm().db, QStringLiteral("fmBriefe_erstellen"), QStringLiteral("Tr"));
+    const auto r = kvLieferBriefe::CreateLetters(tr, letters, false, &watch);
+    EXPECT_EQ(r.Created, 3) << r.Errors.join('\n').toStdString();
+    EXPECT_TRUE(watch.unnamed.isEmpty()) << watch.unnamed.join('\n').toStdString();
+    EXPECT_TRUE(watch.names.count(QStringLiteral("kvLieferBriefe-->CreateLetters.store")))
+        << QStringList(watch.names.begin(), watch.names.end()).join('\n').toStdString();
 }
 
 TEST_P(SupplierLetterRuns, EachLetterOfARunCarriesItsOwnSupplierAndResult)

@@ -342,7 +342,7 @@ TEST_P(FileImportWalk, AnAdisFileWithOverLongAddressTextsEndsOnTheListOfWhatWasC
             auto *messages = adisPart<QPlainTextEdit>(f, "mMeldungen");
             return messages->isVisible() ? messages->toPlainText() : QString();
         });
-        const QString where = QStringLiteral("Lieferantenadressen, Zeile 2, Lieferant 101: ");
+        const QString where = QStringLiteral("Datei \"anschriften.ads\", Lieferantenadressen, Zeile 2, Lieferant 101: ");
         for (const QString &l : {where + QStringLiteral("Name1 auf 50 Zeichen gekürzt, vollständig: \"%1 %2\"").arg(kFirst, kLast),
                                  where + QStringLiteral("Kurzname auf 30 Zeichen gekürzt, vollständig: \"%1 %2\"")
                                              .arg(kFirst.mid(kFirst.indexOf(u' ') + 1), kLast),

@@ -183,6 +183,7 @@ declare variable L integer;
 declare variable CH smallint;
 begin
   if (MIT_BRIEFAUSW is null) then MIT_BRIEFAUSW = 0;
+  delete from KV_TMP_BRIEFEINST E where E.LIEF_MOLK = :ALIEF_MOLK;
   M = null;
   select LM.MOLKEREI from KV_LIEF_MOLK LM where LM.ID = :ALIEF_MOLK into :M;
   WV = null;

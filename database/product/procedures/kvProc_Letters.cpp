@@ -75,6 +75,7 @@ declare variable HM smallint;
 declare variable MN integer;
 declare variable LASTMN integer;
 declare variable MAXU integer;
+declare variable MA date;
 declare variable A smallint;
 declare variable VB smallint;
 declare variable VWT numeric(9,4);
@@ -137,10 +138,12 @@ begin
         if (NEU_L is not null and (LASTMN is null or MN <> LASTMN)) then begin
           MAXU = null;
           -- the membership's own letters, whoever their result belongs to now: a letter stays with the
-          -- membership it was sent for when its result moves ("+ 0": not through every kind-9 letter;
-          -- the result by its key only, never all results first)
+          -- membership it was sent for when its result moves; those of the month by their day, whose
+          -- result is of the month ("+ 0": not through every kind-9 letter; the result by its key)
+          MA = dateadd(1 - extract(day from PD) day to PD);
           select max(V.UERGEBNIS) from KV_BRIEF_VERSAND V
-            where V.LIEF_MOLK = :LIEF_MOLK and V.GRUPPE + 0 = 2 and V.ART + 0 = 9
+            where V.LIEF_MOLK = :LIEF_MOLK and V.BRIEF_DATUM >= :MA and V.BRIEF_DATUM < dateadd(1 month to :MA)
+              and V.GRUPPE + 0 = 2 and V.ART + 0 = 9
               and exists(select 1 from KV_UERGEBNIS R where R.ID = V.UERGEBNIS
                            and extract(year from R.PDATUM) * 12 + extract(month from R.PDATUM) = :MN) into :MAXU;
           if (MAXU is null or MAXU < U) then begin
@@ -220,8 +223,8 @@ end)"));
 
     // A membership's letters, of a period or all: a letter stays with the membership it was sent for
     // when its result moves to another one, so they are found by membership, not through the
-    // period's results; a letter's date is its result's sampling day (the result always has one),
-    // else its rating's month.
+    // period's results. A letter's day (its result's sampling day, else its rating's month) is kept
+    // with it, so that a period is a range of the membership's letters, not all its years of them.
     kvProc_Text::Set(def, "KVP_I_LIEF_BRIEF_VERSAND", QStringLiteral(R"(
 (ALIEF_MOLK INTEGER, VDATUM KV_DATUM, BDATUM KV_DATUM, AWAS SMALLINT)
 returns (LIEF_MOLK INTEGER, BRIEF_VERSAND INTEGER, TYP SMALLINT, GRUPPE SMALLINT, ART SMALLINT, ART_NAME VARCHAR(10),
@@ -237,14 +240,21 @@ begin
   if (AWAS is null) then AWAS = 0;
   if (BDATUM is null) then BDATUM = VDATUM;
   execute procedure KVP_FILL_TMP_BRIEFARTIKEL;
-  for select V.ID, V.LIEF_MOLK, V.GRUPPE, V.ART, V.UERGEBNIS, V.BEWERTUNG, V.VERSAND, V.NAME, V.DRUCKFORMAT,
-             V.DRUCKJOB, V.ZIP, V.JOB, coalesce(cast(R.PDATUM as date), B.BDATUM)
-      from KV_BRIEF_VERSAND V left join KV_UERGEBNIS R on R.ID = V.UERGEBNIS
-        left join KV_BEWERTUNG B on B.ID = V.BEWERTUNG
-      where V.LIEF_MOLK = :ALIEF_MOLK order by V.LIEF_MOLK, V.ID
-      into :BRIEF_VERSAND, :LIEF_MOLK, :GRUPPE, :ART, :UERGEBNIS, :BEWERTUNG, :VERSAND, :BRIEF_NAME, :DRUCKFORMAT,
-           :DRUCKJOB, :ZIP, :J, :DATUM do
-    if (VDATUM is null or DATUM between VDATUM and BDATUM) then
+  if (VDATUM is null) then
+    for select V.ID, V.LIEF_MOLK, V.GRUPPE, V.ART, V.UERGEBNIS, V.BEWERTUNG, V.VERSAND, V.NAME, V.DRUCKFORMAT,
+               V.DRUCKJOB, V.ZIP, V.JOB, V.BRIEF_DATUM
+        from KV_BRIEF_VERSAND V where V.LIEF_MOLK = :ALIEF_MOLK order by V.LIEF_MOLK, V.ID
+        into :BRIEF_VERSAND, :LIEF_MOLK, :GRUPPE, :ART, :UERGEBNIS, :BEWERTUNG, :VERSAND, :BRIEF_NAME, :DRUCKFORMAT,
+             :DRUCKJOB, :ZIP, :J, :DATUM do
+    %1
+  else
+    -- the period's few letters sorted ("+ 0"), not all of the membership's walked in order
+    for select V.ID, V.LIEF_MOLK, V.GRUPPE, V.ART, V.UERGEBNIS, V.BEWERTUNG, V.VERSAND, V.NAME, V.DRUCKFORMAT,
+               V.DRUCKJOB, V.ZIP, V.JOB, V.BRIEF_DATUM
+        from KV_BRIEF_VERSAND V where V.LIEF_MOLK = :ALIEF_MOLK and V.BRIEF_DATUM between :VDATUM and :BDATUM
+        order by V.ID + 0
+        into :BRIEF_VERSAND, :LIEF_MOLK, :GRUPPE, :ART, :UERGEBNIS, :BEWERTUNG, :VERSAND, :BRIEF_NAME, :DRUCKFORMAT,
+             :DRUCKJOB, :ZIP, :J, :DATUM do
     %1
 end)").arg(dispatchedLetter));
 

@@ -398,15 +398,24 @@ declare variable PID integer;
 begin
   %2
   if (ADATUMBIS is null) then ADATUMBIS = ADATUMVON;
-  for select P.ID from KV_PROBE P where P.LIEF_MOLK = :ALIEF_MOLK
-      and (:ADATUMVON is null or (P.PDATUM >= :ADATUMVON and P.PDATUM < :ADATUMBIS + 1))
-      order by P.PDATUM, P.ID into :PID do begin
-    %3
-    BATCH_TW = null;
-    select TW.BATCH_TW from KV_TWAGEN TW where TW.ID = :TWAGEN into :BATCH_TW;
-    suspend;
-  end
-end)").arg(declare(probe), columnComment(probe), selectInto(probe, QStringLiteral("KVP_I_PROBE(:PID, null, 1) X"))));
+  if (ADATUMVON is null) then
+    for select P.ID from KV_PROBE P where P.LIEF_MOLK = :ALIEF_MOLK
+        order by P.LIEF_MOLK, P.PDATUM, P.ID into :PID do begin
+      %3
+      %4
+    end
+  else
+    -- the period alone bounds the index (an "or" with a missing period reads the whole history)
+    for select P.ID from KV_PROBE P where P.LIEF_MOLK = :ALIEF_MOLK
+        and P.PDATUM >= :ADATUMVON and P.PDATUM < :ADATUMBIS + 1
+        order by P.LIEF_MOLK, P.PDATUM, P.ID into :PID do begin
+      %3
+      %4
+    end
+end)").arg(declare(probe), columnComment(probe), selectInto(probe, QStringLiteral("KVP_I_PROBE(:PID, null, 1) X")),
+           QStringLiteral("BATCH_TW = null;\n"
+                          "      select TW.BATCH_TW from KV_TWAGEN TW where TW.ID = :TWAGEN into :BATCH_TW;\n"
+                          "      suspend;")));
 
     const Cols prev = previousColumns(QStringLiteral("VKEIME"));
     QStringList prevAssign;

@@ -22,7 +22,7 @@ TfmhvsFIBDBInfoHistory::TfmhvsFIBDBInfoHistory(QWidget *owner, kv::fb::Database 
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(grAenderungen);
 
-    kv::fb::Transaction tr(db);
+    kv::fb::Transaction tr(db, QStringLiteral("fmhvsFIBDBInfoHistory"), QStringLiteral("FormCreate.tr"));
     kv::fb::Statement q(db, tr, hvsFIBDBInfo::HistoryCompareSelect(table));
     for (const auto &[name, value] : keys)
         q.param(name).setValue(value);

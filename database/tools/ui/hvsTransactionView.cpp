@@ -51,7 +51,7 @@ void ThvsTransactionView::SetDatabase(kv::fb::Database *db)
         db_ = db;
     if (!db_)
         return;
-    kv::fb::Transaction tr(*db_);
+    kv::fb::Transaction tr(*db_, QStringLiteral("hvsTransactionView"), QStringLiteral("SetDatabase.tr"));
     tr.start();
     kv::fb::Statement id(*db_, tr, QStringLiteral("select current_transaction from rdb$database"));
     own_ = id.scalar().toLongLong();

@@ -353,7 +353,7 @@ void TfmAuswLabBatch::AuswLaborbatch(bool anzeigen)
         return;
     bool editable = false;
     {
-        kv::fb::Transaction t(Db());
+        kv::fb::Transaction t(Db(), QStringLiteral("fmAuswLabBatch"), QStringLiteral("AuswLaborbatch.t"));
         kv::fb::Statement q(Db(), t, QStringLiteral("select count(ID) from KV_BATCHLAB where (ID=:BATCHLAB) and (STATUS<9) and (SPERRE + 0 is null)"));
         q.param(QStringLiteral("BATCHLAB")).setInteger(batch);
         q.execute();
@@ -383,7 +383,7 @@ void TfmAuswLabBatch::LaborBatchDel()
     ThvsFIBQuery &q = OwnQuery();
     ConfirmOrAbort(QStringLiteral("Labordatei \"%1\" wirklich löschen?").arg(q.FieldByName(QStringLiteral("BATCH_LABOR"))->AsString()));
     const int index = q.RecNo();
-    kv::fb::Transaction t(Db());
+    kv::fb::Transaction t(Db(), QStringLiteral("fmAuswLabBatch"), QStringLiteral("LaborBatchDel.t"));
     try {
         // the batch samples and their value links go with it
         kvLaborwerte::DeleteBatch(Db(), t, batch);

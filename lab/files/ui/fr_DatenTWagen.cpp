@@ -31,7 +31,7 @@ TfrDatenTWagen::TfrDatenTWagen(kv::fb::Database &db, int job, const QString &arc
     edMolkerei->setObjectName(QStringLiteral("edMolkerei"));
     edMolkerei->addItem(QString(), 0);
     {
-        kv::fb::Transaction tr(db, kv::fb::TransactionParams::readOnlyCommitted());
+        kv::fb::Transaction tr(db, QStringLiteral("frDatenTWagen"), QStringLiteral("FormCreate.tr"), kv::fb::TransactionParams::readOnlyCommitted());
         kv::fb::Statement q(db, tr, QStringLiteral("select M.ID, M.NUMMER, A.KURZ from KV_MOLKEREI M join KV_ADRESSE A on A.ID=M.ID "
                                                    "where M.ID > 1000 order by M.NUMMER"));
         q.execute();

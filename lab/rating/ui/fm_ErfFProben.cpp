@@ -258,7 +258,7 @@ TfmErfFProben::TfmErfFProben(kv::fb::Database &db, QWidget *owner) : TfmLeer(own
     memAusw.Open();
     memAusw.Append();
     {
-        kv::fb::Transaction read(Db);
+        kv::fb::Transaction read(Db, QStringLiteral("fmErfFProben"), QStringLiteral("FormCreate.read"));
         gw_ = kvFreigabe::LoadGrenzwerte(read);
         read.commit();
     }

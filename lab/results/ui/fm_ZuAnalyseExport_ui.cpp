@@ -121,7 +121,7 @@ int Execute(int batch, int kind)
 {
     std::vector<TProbe> rows;
     {
-        kv::fb::Transaction t(dmDB->db);
+        kv::fb::Transaction t(dmDB->db, QStringLiteral("fm_ZuAnalyseExport"), QStringLiteral("Execute.t"));
         rows = LoadBatch(t, batch);
     }
     return hvs_tools::ShowModalAndFree<TfmZuAnalyseExport>([kind](TfmZuAnalyseExport &f) { f.Init(kind); }, dmDB->db,

@@ -319,7 +319,7 @@ void TfmAusw_Tour::AuswTour(bool anzeigen)
         return;
     bool editable = false;
     {
-        kv::fb::Transaction t(Db());
+        kv::fb::Transaction t(Db(), QStringLiteral("fmAusw_Tour"), QStringLiteral("AuswTour.t"));
         editable = kvTouren::TourEditable(Db(), t, tour);
         t.commit();
     }
@@ -341,7 +341,7 @@ void TfmAusw_Tour::AuswTour(bool anzeigen)
 void TfmAusw_Tour::deleteWith(const std::function<int(kv::fb::Transaction &)> &work, int rowIndex)
 {
     // the list reads in its own read-only transaction; a delete writes and commits in one of its own
-    kv::fb::Transaction t(Db());
+    kv::fb::Transaction t(Db(), QStringLiteral("fmAusw_Tour"), QStringLiteral("deleteWith.t"));
     try {
         work(t);
         t.commit();

@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -18,6 +19,11 @@
 #include <vector>
 
 #include <arpa/inet.h>
+#include <linux/ipv6.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -406,6 +412,67 @@ TEST(HttpServerTest, StatusLinesCarryTheirReasonPhrase)
     EXPECT_TRUE(two.contains("Connection: close\r\n"));
 }
 
+// A handler that hands every reply the one head cache it keeps gets each reply out byte for byte
+// as without it (the Date aside), however the replies differ: status, type, headers, length,
+// HEAD, a body from its memory file, and the connection's end on HTTP/1.1 and 1.0.
+TEST(HttpServerTest, AReplyWithAHeadCacheGoesOutAsWithout)
+{
+    QByteArray large(100 * 1024, 'g');
+    const std::shared_ptr<const kv::net::HttpFileBody> largeFile = kv::net::makeFileBody(large);
+    ASSERT_TRUE(largeFile);
+    auto handler = [&](bool cached) {
+        return [&, cached, cache = kv::net::makeHeadCache()](const HttpRequest &req, HttpResponse &res) {
+            const QString name = req.path.mid(1);
+            res.contentType = "text/plain";
+            res.setHeader("X-Eins", "1");
+            if (name == "b") {
+                res.setHeader("X-Eins", "2");
+            } else if (name == "c") {
+                res.status = 404;
+                res.contentType = "text/html";
+                res.headers.clear();
+            } else if (name == "d") {
+                res.setHeader("X-Zeile", "zwei\r\nX-Falsch: 1");
+            } else if (name == "e") {
+                res.setHeader("X-Eins", "2");
+                res.body = QByteArray(5000, 'e');
+            } else if (name == "f") {
+                res.body = large;
+                res.file = largeFile;
+            }
+            if (res.body.isEmpty() && res.status == 200)
+                res.body = name == "b" ? "zweiundzwanzig" : "eins";
+            if (cached)
+                res.headCache = cache;
+        };
+    };
+    HttpServerOptions options = localOptions();
+    HttpServer plain(options, handler(false));
+    HttpServer kept(options, handler(true));
+    plain.start();
+    kept.start();
+    auto withoutDates = [](QByteArray answer) {
+        EXPECT_TRUE(answer.contains("\r\nDate: "));
+        for (qsizetype at; (at = answer.indexOf("\r\nDate: ")) >= 0;)
+            answer.remove(at, answer.indexOf('\r', at + 2) - at);
+        return answer;
+    };
+    const QByteArray sequence = "GET /a HTTP/1.1\r\nHost: x\r\n\r\nGET /b HTTP/1.1\r\nHost: x\r\n\r\nGET /a HTTP/1.1\r\nHost: x\r\n\r\n"
+                                "GET /c HTTP/1.1\r\nHost: x\r\n\r\nHEAD /b HTTP/1.1\r\nHost: x\r\n\r\nGET /d HTTP/1.1\r\nHost: x\r\n\r\n"
+                                "GET /e HTTP/1.1\r\nHost: x\r\n\r\nGET /f HTTP/1.1\r\nHost: x\r\n\r\nHEAD /f HTTP/1.1\r\nHost: x\r\n\r\n";
+    const QByteArray exchanges[] = {
+        sequence + "GET /b HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+        "GET /a HTTP/1.0\r\nConnection: keep-alive\r\n\r\nGET /b HTTP/1.0\r\nConnection: keep-alive\r\n\r\nGET /a HTTP/1.0\r\n\r\n",
+        "GET /f HTTP/1.0\r\n\r\n",
+    };
+    for (const QByteArray &requests : exchanges) {
+        const QByteArray expected = withoutDates(kvtest::rawExchange(plain.port(), requests));
+        const QByteArray answer = withoutDates(kvtest::rawExchange(kept.port(), requests));
+        EXPECT_EQ(expected.count("HTTP/1.1 "), requests.count(" HTTP/1."));
+        EXPECT_TRUE(answer == expected) << answer.left(2000).toStdString() << "\n---\n" << expected.left(2000).toStdString();
+    }
+}
+
 // Clients that open a connection and then send nothing, or a byte now and then, neither hold up
 // others nor keep their connection for good.
 TEST(HttpServerTest, SlowClientsHoldNobodyUpAndAreDropped)
@@ -547,6 +614,15 @@ TEST(HttpServerTest, ForwardedClientOnlyFromTrustedProxiesAndTheListenAddressHol
         {{"127.0.0.1"}, "2001:DB8:1:2:FFFF:FFFF:FFFF:FFFF", "peer=2001:DB8:1:2:FFFF:FFFF:FFFF:FFFF client=2001:db8:1:2::/64 "},
         {{"127.0.0.1"}, "::ffff:203.0.113.9", "peer=::ffff:203.0.113.9 client=203.0.113.9 "},
         {{"127.0.0.1"}, "203.0.113.7", "client=203.0.113.7 "},
+        // Some proxies add the client's port, and an IPv6 address in brackets with or without it.
+        {{"127.0.0.1"}, "203.0.113.7:5678", "peer=203.0.113.7 client=203.0.113.7 "},
+        {{"127.0.0.1"}, "198.51.100.1, 203.0.113.8:80", "peer=203.0.113.8 client=203.0.113.8 "},
+        {{"127.0.0.1"}, "[2001:db8:1:2::1]:443", "peer=2001:db8:1:2::1 client=2001:db8:1:2::/64 "},
+        {{"127.0.0.1"}, "[2001:db8:1:2::1]", "peer=2001:db8:1:2::1 client=2001:db8:1:2::/64 "},
+        {{"127.0.0.1"}, "[2001:db8:1:2::1", "peer=127.0.0.1 "},
+        {{"127.0.0.1"}, "[2001:db8:1:2::1]x", "peer=127.0.0.1 "},
+        {{"127.0.0.1"}, "203.0.113.7:", "peer=127.0.0.1 "},
+        {{"127.0.0.1"}, "203.0.113.7:http", "peer=127.0.0.1 "},
     };
     for (const auto &c : cases) {
         HttpServerOptions o = localOptions();
@@ -821,6 +897,152 @@ TEST(HttpServerTest, OneAddressHoldsAtMostItsShareOfTheConnections)
     for (const int f : mine)
         ::close(f);
     ::close(fd);
+}
+
+// Runs `body` in a child process with a network of its own (a network namespace, in a user
+// namespace of its own where the caller is no administrator): its loopback up and holding
+// `addresses` beside ::1, so that clients can connect from addresses of several IPv6 networks
+// without touching the machine's; all of it goes when the child ends. The child's failures are
+// printed by it and make this test fail; false when no network namespace can be made here.
+bool inNetworkOfItsOwn(const std::vector<const char *> &addresses, const std::function<void()> &body)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        if (::unshare(CLONE_NEWNET) != 0) {
+            if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
+                ::_exit(77);
+            auto put = [](const char *file, const QByteArray &text) {
+                QFile f(QString::fromLatin1(file));
+                return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+            };
+            if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", "0 " + QByteArray::number(uid) + " 1") ||
+                !put("/proc/self/gid_map", "0 " + QByteArray::number(gid) + " 1"))
+                ::_exit(77);
+        }
+        const int fd4 = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ifreq up{};
+        std::strcpy(up.ifr_name, "lo");
+        if (::ioctl(fd4, SIOCGIFFLAGS, &up) != 0)
+            ::_exit(77);
+        up.ifr_flags = short(up.ifr_flags | IFF_UP | IFF_RUNNING);
+        if (::ioctl(fd4, SIOCSIFFLAGS, &up) != 0)
+            ::_exit(77);
+        const int fd6 = ::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        for (const char *address : addresses) {
+            in6_ifreq add{};
+            inet_pton(AF_INET6, address, &add.ifr6_addr);
+            add.ifr6_prefixlen = 128;
+            add.ifr6_ifindex = int(if_nametoindex("lo"));
+            if (::ioctl(fd6, SIOCSIFADDR, &add) != 0)
+                ::_exit(77);
+        }
+        ::close(fd4);
+        ::close(fd6);
+        // A new address is usable once the kernel has taken it in (a moment later): bound to then.
+        for (const char *address : addresses) {
+            bool usable = false;
+            for (int i = 0; i < 500 && !usable; ++i) {
+                const int probe = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_in6 at{};
+                at.sin6_family = AF_INET6;
+                inet_pton(AF_INET6, address, &at.sin6_addr);
+                usable = ::bind(probe, reinterpret_cast<sockaddr *>(&at), sizeof at) == 0;
+                ::close(probe);
+                if (!usable)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (!usable)
+                ::_exit(77);
+        }
+        body();
+        std::fflush(stdout);
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+        return false;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's failures are above (status " << status << ")";
+    return true;
+}
+
+// A plain connection from the IPv6 address `source` to ::1; -1 when refused.
+int openFrom6(const char *source, quint16 port)
+{
+    const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 from{};
+    from.sin6_family = AF_INET6;
+    inet_pton(AF_INET6, source, &from.sin6_addr);
+    sockaddr_in6 to{};
+    to.sin6_family = AF_INET6;
+    to.sin6_port = htons(port);
+    to.sin6_addr = in6addr_loopback;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// An IPv6 host owns its /64 and may use any address of it: connections from two addresses of one
+// /64 share one client's cap, and another /64 is another client, over real sockets.
+TEST(HttpServerTest, TheAddressesOfOneIpv6NetworkShareOneCap)
+{
+    const bool ran = inNetworkOfItsOwn({"2001:db8:1:2::a", "2001:db8:1:2::b", "2001:db8:1:3::c"}, [] {
+        HttpServerOptions o = localOptions();
+        o.address = "::";
+        o.maxConnections = 100;
+        o.maxConnectionsPerAddress = 5;
+        o.requestTimeoutSeconds = 30;
+        HttpServer server(o, echo);
+        server.start();
+        const QByteArray partial = "GET / HTTP/1.1\r\nHost: x\r\n";
+        std::vector<int> others, mine;
+        for (int i = 0; i < 5; ++i) {
+            others.push_back(openFrom6("2001:db8:1:3::c", server.port()));
+            ASSERT_GE(others.back(), 0);
+            ::send(others.back(), partial.constData(), size_t(partial.size()), MSG_NOSIGNAL);
+        }
+        for (int i = 0; i < 12; ++i) {
+            mine.push_back(openFrom6(i % 2 ? "2001:db8:1:2::b" : "2001:db8:1:2::a", server.port()));
+            ASSERT_GE(mine.back(), 0);
+            ::send(mine.back(), partial.constData(), size_t(partial.size()), MSG_NOSIGNAL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20)); // in the order they were opened
+        }
+        // the oldest seven of the /64 give way, whichever of its addresses they came from
+        for (size_t i = 0; i + 5 < mine.size(); ++i)
+            EXPECT_TRUE(closedByServer(mine[i], 30000)) << i;
+        int mineOpen = 0;
+        for (size_t i = 0; i < mine.size(); ++i)
+            mineOpen += closedByServer(mine[i]) ? 0 : 1;
+        EXPECT_EQ(mineOpen, 5);
+        for (const int fd : others)
+            EXPECT_FALSE(closedByServer(fd)) << "another /64's connection gave way";
+        const int fd = openFrom6("2001:db8:1:2::b", server.port());
+        const QByteArray request = "GET /x HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+        ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+        const QByteArray answer = readToEnd(fd, 5);
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK")) << answer.toStdString();
+        EXPECT_TRUE(answer.contains("peer=2001:db8:1:2::b client=2001:db8:1:2::/64 ")) << answer.toStdString();
+        // IPv4 through the same socket (mapped into IPv6) is an IPv4 client
+        const QByteArray mapped = kvtest::rawExchange(server.port(), request);
+        EXPECT_TRUE(mapped.contains("peer=127.0.0.1 client=127.0.0.1 ")) << mapped.toStdString();
+        for (const int f : others)
+            ::close(f);
+        for (const int f : mine)
+            ::close(f);
+        ::close(fd);
+    });
+    if (!ran)
+        GTEST_SKIP() << "no network namespace can be made here (no user namespaces and no administrator rights)";
 }
 
 TEST(HttpServerTest, APortInUseIsAClearError)
