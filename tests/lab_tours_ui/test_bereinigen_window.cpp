@@ -37,35 +37,35 @@ TEST_P(BereinigenWindow, RefusesTooFewDaysAsksAndShowsWhatItDid)
     TfmTWagen_Labordaten_bereinigen f(nullptr, db(), 5, [] { return QDate(2026, 3, 15); });
     f.show();
     QApplication::processEvents();
-    TField *tage = f.qLabor.FieldByName("PROBEN_BEREINIGEN");
+    TField *tage = cleanUpSettings(&f).FieldByName("PROBEN_BEREINIGEN");
     EXPECT_EQ(tage->AsInteger(), 30) << "the laboratory's default";
-    EXPECT_EQ(f.lDatum->text(), QStringLiteral("Tage (< 13.02.2026) sind."));
+    EXPECT_EQ(kvguitest::ChildNamed<QLabel>(&f, "lDatum")->text(), QStringLiteral("Tage (< 13.02.2026) sind."));
 
     tage->SetAsInteger(13);
-    f.Wizard->ButtonClick(1);
+    kvguitest::ChildNamed<ThvsWizard>(&f, "Wizard")->ButtonClick(1);
     QApplication::processEvents();
-    EXPECT_EQ(f.Wizard->ActivePageIndex(), 0);
+    EXPECT_EQ(kvguitest::ChildNamed<ThvsWizard>(&f, "Wizard")->ActivePageIndex(), 0);
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_EQ(boxes.texts.last(), QStringLiteral("Anz. Tage Tour-und Labordaten bereinigen muss >= 14 Tage sein!"));
 
-    f.qLabor.Edit(); // as typing into the editor does
+    cleanUpSettings(&f).Edit(); // as typing into the editor does
     tage->SetAsInteger(20);
-    f.qLabor.FieldByName("PROBEN_BEREINIGEN_WAS")->SetAsInteger(1);
-    EXPECT_EQ(f.lDatum->text(), QStringLiteral("Tage (< 23.02.2026) sind."));
+    cleanUpSettings(&f).FieldByName("PROBEN_BEREINIGEN_WAS")->SetAsInteger(1);
+    EXPECT_EQ(kvguitest::ChildNamed<QLabel>(&f, "lDatum")->text(), QStringLiteral("Tage (< 23.02.2026) sind."));
     boxes.answer = QStringLiteral("Nein");
-    f.Wizard->ButtonClick(1);
+    kvguitest::ChildNamed<ThvsWizard>(&f, "Wizard")->ButtonClick(1);
     QApplication::processEvents();
-    EXPECT_EQ(f.Wizard->ActivePageIndex(), 0);
+    EXPECT_EQ(kvguitest::ChildNamed<ThvsWizard>(&f, "Wizard")->ActivePageIndex(), 0);
     EXPECT_EQ(boxes.texts.last(), QStringLiteral("Sollen wirklich alle Tourdaten deren Datum vor dem '23.02.2026' liegen bereinigt werden?"));
     EXPECT_TRUE(exists("KV_TOUR", alt));
 
     boxes.answer = QStringLiteral("Ja");
-    f.Wizard->ButtonClick(1);
+    kvguitest::ChildNamed<ThvsWizard>(&f, "Wizard")->ButtonClick(1);
     QApplication::processEvents();
-    EXPECT_EQ(f.Wizard->ActivePageIndex(), 1);
-    EXPECT_EQ(f.edTour_Ende->text(), QStringLiteral("1"));
-    EXPECT_EQ(f.edTour_del->text(), QStringLiteral("1"));
-    EXPECT_EQ(f.edLab_Ende->text(), QStringLiteral("0"));
+    EXPECT_EQ(kvguitest::ChildNamed<ThvsWizard>(&f, "Wizard")->ActivePageIndex(), 1);
+    EXPECT_EQ(kvguitest::ChildNamed<QLineEdit>(&f, "edTour_Ende")->text(), QStringLiteral("1"));
+    EXPECT_EQ(kvguitest::ChildNamed<QLineEdit>(&f, "edTour_del")->text(), QStringLiteral("1"));
+    EXPECT_EQ(kvguitest::ChildNamed<QLineEdit>(&f, "edLab_Ende")->text(), QStringLiteral("0"));
     if (const QString dir = qEnvironmentVariable("KV_UI_SHOTS"); !dir.isEmpty())
         f.grab().save(QDir(dir).filePath(QStringLiteral("fm_TWagen_Labordaten_bereinigen.png")));
     f.close();
@@ -82,8 +82,8 @@ TEST_P(BereinigenWindow, ClosingWithoutACleanUpDropsTheSettings)
     {
         TfmTWagen_Labordaten_bereinigen f(nullptr, db(), 5, [] { return QDate(2026, 3, 15); });
         f.show();
-        f.qLabor.FieldByName("PROBEN_BEREINIGEN")->SetAsInteger(13);
-        f.Wizard->ButtonClick(1); // refused, but the 13 was written in the dialog's transaction
+        cleanUpSettings(&f).FieldByName("PROBEN_BEREINIGEN")->SetAsInteger(13);
+        kvguitest::ChildNamed<ThvsWizard>(&f, "Wizard")->ButtonClick(1); // refused, but the 13 was written in the dialog's transaction
         QApplication::processEvents();
         f.close();
     }

@@ -9,6 +9,7 @@
 #include "lab_files/files_db.h"
 #include "lab_tours/tours_db.h"
 #include "platform/core/kv_ansi.h"
+#include "platform/ui/kv_dbedits.h"
 #include "platform/ui/kv_grid.h"
 #include "platform/ui/kv_gui_test.h"
 
@@ -29,6 +30,15 @@ inline void tourShot(QWidget *w, const QString &name)
 
 // The tour information's rows, as its grid shows them.
 inline TDataSet &infoTourRows(QWidget *f) { return *kvguitest::ChildNamed<kvui::TkvGrid>(f, "vTour")->DataSource()->DataSet(); }
+
+// The clean-up's settings, as its editor of the days shows them.
+inline TDataSet &cleanUpSettings(QWidget *f)
+{
+    for (QWidget *w : f->findChildren<QWidget *>())
+        if (auto *e = dynamic_cast<kvui::TkvDataAware *>(w); e && e->DataField() == QLatin1String("PROBEN_BEREINIGEN") && e->DataSource())
+            return *e->DataSource()->DataSet();
+    throw std::runtime_error("the clean-up shows no editor of its days");
+}
 
 // The sample assignment's rows, as its grid shows them.
 inline TDataSet &zuordnenRows(QWidget *f) { return *kvguitest::ChildNamed<kvui::TkvGrid>(f, "grProben")->DataSource()->DataSet(); }

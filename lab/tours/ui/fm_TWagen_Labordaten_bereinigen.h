@@ -18,16 +18,7 @@ class ThvsWizardPage;
 class TfmTWagen_Labordaten_bereinigen : public THvsForm {
     Q_OBJECT
 public:
-    static const kvui::TkvFieldTable Fields;
     TfmTWagen_Labordaten_bereinigen(QWidget *owner, kv::fb::Database &db, int job, std::function<QDate()> today);
-
-    ThvsWizard *Wizard;
-    ThvsWizardPage *wpDatum;
-    ThvsWizardPage *wpErgebnis;
-    QLabel *lDatum;
-    QLineEdit *edTour_Ende, *edTour_del, *edLab_Ende, *edLab_Del;
-    TMemData qLabor;
-    TDataSource dsLabor;
 
     QDate MinPDatum() const;
     bool Bereinigt() const { return done_; }
@@ -36,6 +27,15 @@ protected:
     void DoCloseQuery(bool &canClose) override;
 
 private:
+    static const kvui::TkvFieldTable Fields;
+    ThvsWizard *Wizard;
+    ThvsWizardPage *wpDatum;
+    ThvsWizardPage *wpErgebnis;
+    QLabel *lDatum;
+    QLineEdit *edTour_Ende, *edTour_del, *edLab_Ende, *edLab_Del;
+    TMemData qLabor;
+    TDataSource dsLabor;
+
     void loadSettings();
     void updateDateLabel();
     void start(bool &allow);
