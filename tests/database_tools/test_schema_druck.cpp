@@ -3,6 +3,7 @@
 #include "database/product/kvSchema.h"
 #include "database/schema/hvsIBDef.h"
 #include "support/kv_test.h"
+#include "platform/ui/kv_gui_test.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -139,20 +140,20 @@ TEST_F(SchemaDruck, WindowRendersTheChosenNodeAndTheCollectivePrint)
 {
     TfmDatenbankDruck form(nullptr, def_);
     form.show();
-    EXPECT_EQ(form.cbProceduren->currentText(), QStringLiteral("nur Übersicht"));
-    EXPECT_EQ(form.tvDef->topLevelItemCount(), 9);
-    form.tvDef->setCurrentItem(form.tvDef->topLevelItem(5)->child(0));
+    EXPECT_EQ(kvguitest::ChildNamed<QComboBox>(&form, "cbProceduren")->currentText(), QStringLiteral("nur Übersicht"));
+    EXPECT_EQ(kvguitest::ChildNamed<QTreeWidget>(&form, "tvDef")->topLevelItemCount(), 9);
+    kvguitest::ChildNamed<QTreeWidget>(&form, "tvDef")->setCurrentItem(kvguitest::ChildNamed<QTreeWidget>(&form, "tvDef")->topLevelItem(5)->child(0));
     EXPECT_GE(form.Document().pages.size(), 1u);
-    EXPECT_EQ(form.sbStatus->text(), QStringLiteral("Seite 1/%1").arg(form.Document().pages.size()));
-    form.tbSammeldruck->click();
+    EXPECT_EQ(kvguitest::ChildNamed<QLabel>(&form, "sbStatus")->text(), QStringLiteral("Seite 1/%1").arg(form.Document().pages.size()));
+    kvguitest::ChildNamed<QToolButton>(&form, "tbSammeldruck")->click();
     const int pages = int(form.Document().pages.size());
     EXPECT_GT(pages, 5);
-    EXPECT_TRUE(form.tbSammeldruck->isEnabled());
-    EXPECT_TRUE(form.tbDrucken->isEnabled());
-    EXPECT_FALSE(form.tbVorige->isEnabled());
-    form.tbNaechste->click();
+    EXPECT_TRUE(kvguitest::ChildNamed<QToolButton>(&form, "tbSammeldruck")->isEnabled());
+    EXPECT_TRUE(kvguitest::ChildNamed<QToolButton>(&form, "tbDrucken")->isEnabled());
+    EXPECT_FALSE(kvguitest::ChildNamed<QToolButton>(&form, "tbVorige")->isEnabled());
+    kvguitest::ChildNamed<QToolButton>(&form, "tbNaechste")->click();
     EXPECT_EQ(form.PageNo(), 2);
-    EXPECT_EQ(form.sbStatus->text(), QStringLiteral("Seite 2/%1").arg(pages));
+    EXPECT_EQ(kvguitest::ChildNamed<QLabel>(&form, "sbStatus")->text(), QStringLiteral("Seite 2/%1").arg(pages));
     const QString file = dir_.file(QStringLiteral("beschreibung.txt"));
     form.SavePdf(file);
     EXPECT_TRUE(QFileInfo::exists(dir_.file(QStringLiteral("beschreibung.pdf"))));

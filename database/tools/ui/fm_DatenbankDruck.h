@@ -17,15 +17,6 @@ class TfmDatenbankDruck : public THvsForm {
 public:
     TfmDatenbankDruck(QWidget *owner, const THvsIBDef &def);
 
-    QTreeWidget *tvDef;
-    QScrollArea *sbPreview;
-    QLabel *imPage;
-    QLabel *sbStatus;
-    QToolButton *tbSchliessen, *tbDrucken, *tbPdf, *tbSammeldruck;
-    QToolButton *tbErste, *tbVorige, *tbNaechste, *tbLetzte;
-    QComboBox *cbProceduren;
-    QCheckBox *cbSortieren;
-
     void BuildTree();
     void RenderNode(QTreeWidgetItem *item);
     void Sammeldruck();
@@ -35,6 +26,15 @@ public:
     int PageNo() const { return page_; }
 
 private:
+    QTreeWidget *tvDef;
+    QScrollArea *sbPreview;
+    QLabel *imPage;
+    QLabel *sbStatus;
+    QToolButton *tbSchliessen, *tbDrucken, *tbPdf, *tbSammeldruck;
+    QToolButton *tbErste, *tbVorige, *tbNaechste, *tbLetzte;
+    QComboBox *cbProceduren;
+    QCheckBox *cbSortieren;
+
     hvsIBDefDruck::TOptions options() const;
     void showDocument();
     void updateButtons();
