@@ -708,12 +708,19 @@ void TdmServer::countFailure(const QString &key, int threshold)
         f.until = f.last + std::chrono::seconds(seconds);
         f.refusalLogged = false;
         const QString line = QStringLiteral("Anmeldungen gesperrt für %1 s: %2").arg(seconds).arg(keyText(key));
-        // That a name waits now is said whatever else fails, once for each wait.
-        if (key.startsWith(QLatin1Char('@')))
-            logCounted(QStringLiteral("n"), NameLockLinesPerMinute, line,
-                       QStringLiteral("%1 weitere Zeilen zu gesperrten Namen in einer Minute ausgelassen"));
-        else
+        // That a name waits is said whatever else fails: in full once an hour for each name, so
+        // that names brought to their wait as decoys hide no other; its further waits in a budget.
+        if (key.startsWith(QLatin1Char('@'))) {
+            if (Log && (f.lockSaid == Clock::time_point() || f.last - f.lockSaid >= std::chrono::hours(1))) {
+                f.lockSaid = f.last;
+                Log(line);
+            } else {
+                logCounted(QStringLiteral("n"), NameLockLinesPerMinute, line,
+                           QStringLiteral("%1 weitere Zeilen zu gesperrten Namen in einer Minute ausgelassen"));
+            }
+        } else {
             logFailureLine(line);
+        }
     }
 }
 
@@ -737,6 +744,12 @@ void TdmServer::NoteFailure(const Attempt &a)
         std::sort(order.begin(), order.end());
         for (size_t i = 0; i < order.size() && failures_.size() > MaxFailureEntries * 3 / 4; ++i)
             failures_.remove(std::get<2>(order[i]));
+    }
+    // A browser known for the user answers for its own typos alone: they must not bring the name
+    // to a wait that holds back the owner's other browsers.
+    if (a.known) {
+        countFailure(a.client, ClientFailuresBeforeDelay);
+        return;
     }
     countFailure(a.user, FailuresBeforeDelay);
     countFailure(a.name, NameFailuresBeforeDelay);
@@ -893,7 +906,8 @@ TkvSession *TdmServer::ChangePassword(ThvsJSONObject &Root, const HttpRequest &R
     }
     const Attempt attempt = AttemptOf(user, Request);
     if (Throttled(attempt)) {
-        Root.SetString(QStringLiteral("Fehler"), QStringLiteral("Altes Paßwort ist falsch."));
+        // not checked at all: "falsch" would tell a user whose old password is right that it is wrong
+        Root.SetString(QStringLiteral("Fehler"), QStringLiteral("Zu viele fehlgeschlagene Anmeldungen: bitte später erneut versuchen."));
         return Session;
     }
     bool right = false;

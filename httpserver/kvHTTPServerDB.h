@@ -175,6 +175,7 @@ private:
         Clock::time_point last;
         Clock::time_point decayed; // of an address or a client: up to when its count has fallen
         bool refusalLogged = false; // in the present window
+        Clock::time_point lockSaid; // of a name: when its wait was last said outside the budget
     };
 
     struct Worker;

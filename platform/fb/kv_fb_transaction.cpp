@@ -62,9 +62,16 @@ qint64 Transaction::number() const
     return id;
 }
 
+void Transaction::requireNamed(const QString &owner, const QString &name)
+{
+    if (owner.trimmed().isEmpty() || name.trimmed().isEmpty())
+        throw kv::Exception(QStringLiteral("Eine Transaktion braucht einen Eigentümer und einen Namen"));
+}
+
 void Transaction::setName(const QString &owner, const QString &name)
 {
-    name_ = owner.isEmpty() ? name : owner + QStringLiteral("-->") + name;
+    requireNamed(owner, name);
+    name_ = owner + QStringLiteral("-->") + name;
     ownerClass_ = nullptr;
 }
 
@@ -84,8 +91,15 @@ QString Transaction::ClassName(const std::type_info &type)
     const qsizetype scope = (args < 0 ? name : name.left(args)).lastIndexOf(QStringLiteral("::"));
     if (scope >= 0)
         name = name.mid(scope + 2);
-    if (name.size() > 1 && name.at(0) == QLatin1Char('T') && name.at(1).isLower())
-        name.remove(0, 1);
+    // Delphi-style names: "T" and a capital (TProbenUebernahme), or "T", a short lowercase prefix
+    // and a capital (TfmInfoLieferant, TdmDB, ThvsFIBDBInfoFrame); "Transaction" is a plain word.
+    if (name.size() > 1 && name.at(0) == QLatin1Char('T')) {
+        qsizetype k = 1;
+        while (k < name.size() && name.at(k).isLower())
+            ++k;
+        if (k < name.size() && name.at(k).isUpper() && k - 1 <= 7)
+            name.remove(0, 1);
+    }
     return name;
 }
 

@@ -92,14 +92,16 @@ public:
     // The server's number of the running transaction (MON$TRANSACTION_ID), 0 while inactive.
     qint64 number() const;
     // Who holds the transaction, as the developer's view of the transactions shows it
-    // ("<owner>--><name>"); empty unless the holder names it.
+    // ("<owner>--><name>"); empty unless the holder names it. Neither may be empty (kv::Exception).
     void setName(const QString &owner, const QString &name);
     // The holder named by its class (TfmInfoLieferant shows as "fmInfoLieferant"), read when the
     // name is asked for: a window's base names its transaction while the window's own class is
     // not built yet. The owner holds the transaction, so it outlives it.
+    // An empty member or name is refused (kv::Exception): the view would show a holder without it.
     template <class Owner>
     void setOwner(const Owner *owner, const QString &member)
     {
+        requireNamed(owner ? QStringLiteral("owner") : QString(), member);
         member_ = member;
         ownerClass_ = [owner] { return ClassName(typeid(*owner)); };
     }
@@ -112,6 +114,7 @@ public:
     void removeObserver(TransactionObserver *observer);
 
 private:
+    static void requireNamed(const QString &owner, const QString &name);
     friend class Database;
     friend class Statement;
     void endCursors();

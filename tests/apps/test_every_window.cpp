@@ -2,8 +2,10 @@
 // (its menu and its window messages, with every subsystem registered) on a fresh database, on a
 // screen of 1366×768. Each window must fit that screen, show a picture on every action of its
 // tool bars and menus, give each access key it shows to one control, and close on Escape as its
-// Cancel does.
+// Cancel does. Every transaction on the program's attachment, while a window is open and after
+// the menu's actions, names its holder as the developer's page of the transactions shows it.
 #include "apps/entries/kvAllEntries.h"
+#include "database/dm/dm_DB.h"
 #include "foundation/Hvs_ini.h"
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/HvsForm.h"
@@ -74,7 +76,27 @@ void duplicateMnemonics(const QList<QAction *> &actions, const QString &where, Q
 
 struct Findings {
     QStringList windows, tooBig, withoutBild, escapeIgnored, boxes, accessKeys, pages;
+    QSet<QString> unnamed;
 };
+
+// The transactions on the program's attachment that the developer's page would show without a
+// holder: "<owner>--><name>" with both parts, as the page reads them.
+void unnamedTransactions(const QString &where, Findings &f)
+{
+    if (!dmDB)
+        return;
+    int nameless = 0, active = 0;
+    for (kv::fb::Transaction *t : dmDB->db.transactions()) {
+        const QString name = t->name();
+        const qsizetype arrow = name.indexOf(QStringLiteral("-->"));
+        if (arrow <= 0 || arrow + 3 >= name.size()) {
+            ++nameless;
+            active += t->active() ? 1 : 0;
+        }
+    }
+    if (nameless > 0)
+        f.unnamed << QStringLiteral("%1: %2 ohne Eigentümer (%3 aktiv)").arg(where).arg(nameless).arg(active);
+}
 
 // Checks a window that has just appeared, then presses Escape on it.
 void inspect(QWidget *w, Findings &f)
@@ -82,6 +104,7 @@ void inspect(QWidget *w, Findings &f)
     const QString name = QString::fromLatin1(w->metaObject()->className());
     f.windows << name;
     std::cerr << "window " << name.toStdString() << std::endl;
+    unnamedTransactions(name, f);
     if (const QString big = TooBigForSmallScreen(w); !big.isEmpty())
         f.tooBig << big;
     for (const QString &a : kvui::ActionsWithoutBild(w))
@@ -143,6 +166,7 @@ TEST(EveryWindow, FitsTheScreenShowsPicturesAndClosesOnEscape)
     QList<QAction *> pending;
     QList<TEntry> entries;
     bool loggedIn = false, collected = false, busy = false;
+    QString lastAction;
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
         QWidget *modal = QApplication::activeModalWidget();
@@ -177,6 +201,9 @@ TEST(EveryWindow, FitsTheScreenShowsPicturesAndClosesOnEscape)
         auto *main = qobject_cast<TfmMain *>(kvui::MainForm());
         if (busy || modal || !main || !main->isVisible() || main->sbPanel[2]->text().isEmpty())
             return;
+        // after the last action's windows have closed: what it left behind on the attachment
+        if (!lastAction.isEmpty())
+            unnamedTransactions(QStringLiteral("nach ") + lastAction, found);
         if (!collected) {
             collected = true;
             found.withoutBild << kvui::ActionsWithoutBild(main);
@@ -191,6 +218,7 @@ TEST(EveryWindow, FitsTheScreenShowsPicturesAndClosesOnEscape)
         busy = true;
         if (!pending.isEmpty()) {
             QAction *a = pending.takeFirst();
+            lastAction = a->objectName();
             std::cerr << "menu " << a->objectName().toStdString() << std::endl;
             QTimer::singleShot(0, a, [a, &busy] {
                 a->trigger();
@@ -227,6 +255,10 @@ TEST(EveryWindow, FitsTheScreenShowsPicturesAndClosesOnEscape)
     EXPECT_TRUE(found.accessKeys.isEmpty()) << found.accessKeys.join(QLatin1Char('\n')).toStdString();
     // pages chosen by key take the cursor into them only on the kit's page control
     EXPECT_TRUE(found.pages.isEmpty()) << found.pages.join(QLatin1Char('\n')).toStdString();
+    QStringList unnamed = found.unnamed.values();
+    unnamed.sort();
+    EXPECT_TRUE(unnamed.isEmpty()) << "transactions the developer's page shows without a holder:\n"
+                                   << unnamed.join(QLatin1Char('\n')).toStdString();
     std::cout << "windows: " << found.windows.join(QStringLiteral(", ")).toStdString() << "\nboxes: "
               << found.boxes.join(QStringLiteral(" | ")).toStdString() << std::endl;
 }

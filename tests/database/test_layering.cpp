@@ -200,10 +200,93 @@ QString drawing()
     return out;
 }
 
-// The link lists of CMakeLists.txt (kv_module: DEPS of kv_<folder>, UI_DEPS of kv_<folder>_ui)
-// against the order: a library links only what its folder may include, and links every folder
-// that the order names below it, so that the link graph and kDirect are one graph. A module
-// without sources of its own (database, lab, shell/month) stands for what it links.
+// The project's CMake files that build the programs and their libraries (not those of the tests,
+// benchmarks and fuzzers), each after a line "#@folder <its folder>".
+QString projectCmake(const QString &root)
+{
+    QStringList files;
+    for (QDirIterator it(root, {QStringLiteral("CMakeLists.txt")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString rel = QDir(root).relativeFilePath(it.next());
+        const QString top = rel.section(QLatin1Char('/'), 0, 0);
+        if (rel.contains(QLatin1Char('/')) && (top.startsWith(QLatin1String("build")) || top.startsWith(QLatin1Char('.')) ||
+                                               kOutside.contains(top)))
+            continue;
+        files << rel;
+    }
+    std::sort(files.begin(), files.end(), [](const QString &a, const QString &b) { return a.count(QLatin1Char('/')) < b.count(QLatin1Char('/')) || (a.count(QLatin1Char('/')) == b.count(QLatin1Char('/')) && a < b); });
+    QString out;
+    for (const QString &rel : files) {
+        QFile f(QDir(root).filePath(rel));
+        if (f.open(QIODevice::ReadOnly))
+            out += QStringLiteral("#@folder %1\n").arg(QFileInfo(rel).path()) + QString::fromUtf8(f.readAll()) + QLatin1Char('\n');
+    }
+    return out;
+}
+
+// One CMake file of projectCmake(): its folder ("." for the top) and its text without comments.
+struct CmakeFile {
+    QString folder, text;
+};
+
+std::vector<CmakeFile> cmakeFiles(const QString &cmake)
+{
+    static const QRegularExpression marker(QStringLiteral(R"(^#@folder (\S+)$)"), QRegularExpression::MultilineOption);
+    static const QRegularExpression comment(QStringLiteral("#[^\n]*"));
+    std::vector<CmakeFile> out;
+    qsizetype from = 0;
+    QString folder = QStringLiteral(".");
+    for (auto it = marker.globalMatch(cmake); ; ) {
+        const bool more = it.hasNext();
+        const QRegularExpressionMatch m = more ? it.next() : QRegularExpressionMatch();
+        const qsizetype end = more ? m.capturedStart() : cmake.size();
+        QString text = cmake.mid(from, end - from);
+        text.remove(comment);
+        if (!text.trimmed().isEmpty())
+            out.push_back({folder, text});
+        if (!more)
+            break;
+        folder = m.captured(1);
+        from = m.capturedEnd();
+    }
+    return out;
+}
+
+// The plain target_link_libraries calls: target, scope word (empty when none) and the items.
+struct LinkCall {
+    QString folder, target;
+    QStringList publicItems, privateItems;
+};
+
+std::vector<LinkCall> linkCalls(const QString &cmake)
+{
+    static const QRegularExpression call(QStringLiteral(R"(\btarget_link_libraries\(([^)]*)\))"));
+    std::vector<LinkCall> out;
+    for (const CmakeFile &file : cmakeFiles(cmake))
+        for (auto it = call.globalMatch(file.text); it.hasNext();) {
+            const QStringList words = it.next().captured(1).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+            if (words.isEmpty())
+                continue;
+            LinkCall c{file.folder, words[0], {}, {}};
+            bool priv = false;
+            for (qsizetype i = 1; i < words.size(); ++i) {
+                if (words[i] == QLatin1String("PRIVATE"))
+                    priv = true;
+                else if (words[i] == QLatin1String("PUBLIC") || words[i] == QLatin1String("INTERFACE"))
+                    priv = false;
+                else
+                    (priv ? c.privateItems : c.publicItems) << words[i];
+            }
+            out.push_back(c);
+        }
+    return out;
+}
+
+// The link lists of the project's CMake files (kv_module: DEPS, LIBS and PRIVATE_LIBS of
+// kv_<folder>, UI_DEPS and UI_LIBS of kv_<folder>_ui; and every target_link_libraries call naming
+// one of these libraries) against the order: a library links only what its folder may include,
+// and links every folder that the order names below it, so that the link graph and kDirect are one
+// graph. A module without sources of its own (database, lab, shell/month) stands for what it
+// links. The programs' own libraries (apps) may link any library of the tree.
 QStringList linkViolations(const QString &cmake)
 {
     struct Module {
@@ -223,12 +306,11 @@ QStringList linkViolations(const QString &cmake)
         QStringList *into = nullptr;
         for (qsizetype i = 1; i < words.size(); ++i) {
             const QString &w = words[i];
-            if (w == QLatin1String("DEPS"))
+            if (w == QLatin1String("DEPS") || w == QLatin1String("LIBS") || w == QLatin1String("PRIVATE_LIBS"))
                 into = &m.deps;
-            else if (w == QLatin1String("UI_DEPS"))
+            else if (w == QLatin1String("UI_DEPS") || w == QLatin1String("UI_LIBS"))
                 into = &m.uiDeps;
-            else if (w == QLatin1String("LIBS") || w == QLatin1String("PRIVATE_LIBS") || w == QLatin1String("UI_LIBS") ||
-                     w == QLatin1String("GUI") || w == QLatin1String("PCH"))
+            else if (w == QLatin1String("GUI") || w == QLatin1String("PCH"))
                 into = nullptr;
             else if (into && w.startsWith(QLatin1String("kv_")))
                 *into << w;
@@ -238,6 +320,16 @@ QStringList linkViolations(const QString &cmake)
         folderOfTarget[QStringLiteral("kv_") + name] = words[0];
         folderOfTarget[QStringLiteral("kv_") + name + QStringLiteral("_ui")] = words[0] + QStringLiteral("/ui");
         modules[words[0]] = m;
+    }
+    for (const LinkCall &c : linkCalls(cmake)) {
+        const auto it = folderOfTarget.find(c.target);
+        if (it == folderOfTarget.end())
+            continue;
+        const bool window = !modules.count(it->second);
+        QStringList &into = window ? modules[it->second.chopped(3)].uiDeps : modules[it->second].deps;
+        for (const QString &w : c.publicItems + c.privateItems)
+            if (w.startsWith(QLatin1String("kv_")))
+                into << w;
     }
     QStringList found;
     // What a target's own link list names; a window target also links its headless module.
@@ -280,8 +372,23 @@ QStringList linkViolations(const QString &cmake)
         return out;
     };
     for (const auto &[name, folder] : folderOfTarget) {
-        if (!kDirect.count(folder))
+        if (!kDirect.count(folder)) {
+            // windows of a folder that has none (an empty kv_<folder>_ui): what its folder's
+            // windows could include, were there any
+            const QString headless = folder.endsWith(QLatin1String("/ui")) ? folder.chopped(3) : QString();
+            if (!kDirect.count(headless))
+                continue;
+            std::set<QString> ok;
+            for (const QString &f : allowed(headless)) {
+                ok.insert(f);
+                ok.insert(f + QStringLiteral("/ui"));
+            }
+            for (const QString &link : ownLinks(name))
+                for (const QString &f : folders(link))
+                    if (f != folder && f != headless && (!ok.count(f) || f == kProcedures))
+                        found << QStringLiteral("%1 links %2 (%3), which %4 may not include").arg(name, link, f, folder);
             continue;
+        }
         const std::set<QString> ok = allowed(folder);
         for (const QString &link : ownLinks(name))
             for (const QString &f : folders(link))
@@ -389,6 +496,10 @@ std::set<QString> withWhatTheyBring(std::set<QString> libs)
     return libs;
 }
 
+// What libraryOfHeader() says of a header it does not know: a new outside library is to be mapped
+// there, and its links then checked, not passed over.
+const QString kUnknownLibrary = QStringLiteral("?");
+
 // The outside library a header of #include <...> belongs to; empty for the C++ and C libraries
 // and the system's headers. Qt's and Poco's headers are looked up where they are installed.
 QString libraryOfHeader(const QString &header)
@@ -432,34 +543,60 @@ QString libraryOfHeader(const QString &header)
         return QStringLiteral("PkgConfig::LIBZIP");
     if (top == QLatin1String("gtest") || top == QLatin1String("gmock"))
         return QStringLiteral("GTest::gtest");
-    return QString();
+    if (top == QLatin1String("benchmark"))
+        return QStringLiteral("benchmark::benchmark");
+    // the C++ library's headers have no suffix; the C library's and the system's are listed
+    static const QStringList system = {
+        "assert.h", "complex.h", "ctype.h", "errno.h", "fenv.h", "float.h", "inttypes.h", "limits.h", "locale.h", "math.h",
+        "setjmp.h", "signal.h", "stdarg.h", "stdbool.h", "stddef.h", "stdint.h", "stdio.h", "stdlib.h", "string.h", "time.h",
+        "uchar.h", "wchar.h", "wctype.h", "cxxabi.h", "dirent.h", "dlfcn.h", "execinfo.h", "fcntl.h", "glob.h", "grp.h",
+        "ifaddrs.h", "malloc.h", "netdb.h", "poll.h", "pthread.h", "pwd.h", "sched.h", "spawn.h", "strings.h", "syslog.h",
+        "termios.h", "unistd.h", "utime.h"};
+    static const QStringList systemFolders = {"sys", "netinet", "arpa", "net", "linux", "bits"};
+    if (!header.contains(QLatin1Char('.')) && !header.contains(QLatin1Char('/')))
+        return QString();
+    if (system.contains(header) || (header.contains(QLatin1Char('/')) && systemFolders.contains(top)))
+        return QString();
+    return kUnknownLibrary;
 }
 
-// The outside libraries whose headers the sources of one folder (not those below it) include,
-// each with the first file and header that does.
-std::map<QString, QString> librariesIncluded(const QString &root, const QString &folder)
+// The outside libraries whose headers the given sources include, each with the first file and
+// header that does.
+std::map<QString, QString> librariesIncluded(const QString &root, const QStringList &files)
 {
     static const QRegularExpression include(QStringLiteral(R"(^\s*#\s*include\s*<([^>]+)>)"), QRegularExpression::MultilineOption);
     std::map<QString, QString> out;
-    const QDir dir(QDir(root).filePath(folder));
-    for (const QString &name : dir.entryList({QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDir::Name)) {
-        QFile f(dir.filePath(name));
+    for (const QString &name : files) {
+        QFile f(QDir(root).filePath(name));
         if (!f.open(QIODevice::ReadOnly))
             continue;
         const QString text = QString::fromUtf8(f.readAll());
         for (auto it = include.globalMatch(text); it.hasNext();) {
             const QString header = it.next().captured(1);
-            if (const QString lib = libraryOfHeader(header); !lib.isEmpty() && !out.count(lib))
-                out[lib] = QStringLiteral("%1/%2 includes <%3>").arg(folder, name, header);
+            if (const QString lib = libraryOfHeader(header); !lib.isEmpty() && !out.count(lib + (lib == kUnknownLibrary ? header : QString())))
+                out[lib + (lib == kUnknownLibrary ? header : QString())] = QStringLiteral("%1 includes <%2>").arg(name, header);
         }
     }
+    return out;
+}
+
+// The sources of one folder (not those below it), relative to root.
+QStringList sourcesOf(const QString &root, const QString &folder, const QStringList &patterns = {QStringLiteral("*.h"), QStringLiteral("*.cpp")})
+{
+    QStringList out;
+    const QDir dir(QDir(root).filePath(folder));
+    for (const QString &name : dir.entryList(patterns, QDir::Files, QDir::Name))
+        out << (folder == QLatin1String(".") ? name : folder + QLatin1Char('/') + name);
     return out;
 }
 
 // The outside links of each library against its sources: a library links only outside libraries
 // whose headers its sources include (or that the precompiled header it reuses needs), reuses a
 // precompiled header only for what it includes, and links (itself or through the libraries it
-// links) every outside library whose headers it includes.
+// links) every outside library whose headers it includes. The links are those of kv_module and of
+// every target_link_libraries call of the project's CMake files, the programs and their libraries
+// (apps) among them; a library without sources links no outside library beyond what cmake/kv.cmake
+// gives every one; a header of an outside library libraryOfHeader() does not know is named.
 QStringList externalLinkViolations(const QString &cmake, const QString &kvCmake, const QString &root)
 {
     const std::vector<ModuleCall> calls = moduleCalls(cmake);
@@ -471,6 +608,8 @@ QStringList externalLinkViolations(const QString &cmake, const QString &kvCmake,
     struct Target {
         QString folder, pch;
         QStringList links, publicLinks, deps; // outside links (all; those that dependants see too), kv_ links
+        QStringList files;                    // its sources, relative to root
+        QStringList given;                    // outside links cmake/kv.cmake gives it unasked
     };
     std::map<QString, Target> targets;
     auto split = [](const QStringList &words, QStringList &kv, QStringList &outside) {
@@ -482,15 +621,84 @@ QStringList externalLinkViolations(const QString &cmake, const QString &kvCmake,
         QString name = m.folder;
         name = QStringLiteral("kv_") + name.replace(QLatin1Char('/'), QLatin1Char('_'));
         Target headless{m.folder, m.pch.isEmpty() ? (m.gui ? QStringLiteral("kv_pch_ui") : QStringLiteral("kv_pch_core"))
-                                                  : QStringLiteral("kv_pch_") + m.pch, {}, {}, {}};
+                                                  : QStringLiteral("kv_pch_") + m.pch, {}, {}, {}, {}, {}};
         split(implicit.always + (m.gui ? implicit.gui : QStringList()) + list("LIBS") + list("DEPS"), headless.deps, headless.publicLinks);
         headless.links = headless.publicLinks;
         split(list("PRIVATE_LIBS"), headless.deps, headless.links);
-        Target window{m.folder + QStringLiteral("/ui"), QStringLiteral("kv_pch_ui"), {}, {}, {name}};
+        headless.files = sourcesOf(root, m.folder);
+        headless.given = implicit.always + (m.gui ? implicit.gui : QStringList());
+        Target window{m.folder + QStringLiteral("/ui"), QStringLiteral("kv_pch_ui"), {}, {}, {name}, {}, {}};
         split(implicit.windows + list("UI_DEPS") + list("UI_LIBS"), window.deps, window.publicLinks);
         window.links = window.publicLinks;
+        window.files = sourcesOf(root, window.folder);
+        window.given = implicit.windows;
         targets[name] = headless;
         targets[name + QStringLiteral("_ui")] = window;
+    }
+    // the programs and their libraries: their sources from add_library, add_executable or the
+    // file(GLOB) they name, and kv_program(<name> <folder> <links>); their precompiled header
+    for (const CmakeFile &file : cmakeFiles(cmake)) {
+        const QDir here(QDir(root).filePath(file.folder));
+        auto words = [](const QString &list) { return list.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts); };
+        auto relative = [&](const QString &w) {
+            QString path = w;
+            path.replace(QStringLiteral("${CMAKE_CURRENT_SOURCE_DIR}/"), QString());
+            return QDir(root).relativeFilePath(here.filePath(path));
+        };
+        std::map<QString, QStringList> globs;
+        for (auto it = QRegularExpression(QStringLiteral(R"(\bfile\(GLOB\s+(\w+)\s+([^)]*)\))")).globalMatch(file.text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            QStringList files;
+            for (const QString &w : words(m.captured(2)))
+                if (w != QLatin1String("CONFIGURE_DEPENDS") && !w.contains(QLatin1Char('$')))
+                    files << sourcesOf(root, QFileInfo(relative(w)).path(), {QFileInfo(w).fileName()});
+            globs[m.captured(1)] = files;
+        }
+        for (auto it = QRegularExpression(QStringLiteral(R"(\blist\(REMOVE_ITEM\s+(\w+)\s+([^)]*)\))")).globalMatch(file.text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            for (const QString &w : words(m.captured(2)))
+                globs[m.captured(1)].removeAll(relative(w));
+        }
+        for (auto it = QRegularExpression(QStringLiteral(R"(\badd_(?:library|executable)\((\w+)\s+([^)]*)\))")).globalMatch(file.text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (targets.count(m.captured(1)))
+                continue;
+            Target t{file.folder, QString(), {}, {}, {}, {}, {}};
+            for (const QString &w : words(m.captured(2))) {
+                if (const QRegularExpressionMatch v = QRegularExpression(QStringLiteral(R"(^\$\{(\w+)\}$)")).match(w); v.hasMatch())
+                    t.files << globs[v.captured(1)];
+                else if (w.endsWith(QLatin1String(".cpp")) || w.endsWith(QLatin1String(".h")))
+                    t.files << relative(w);
+            }
+            if (t.files.isEmpty())
+                continue; // a library made of what it links (the Firebird client), no source of the tree
+            t.folder = QFileInfo(t.files.first()).path();
+            targets[m.captured(1)] = t;
+        }
+        for (auto it = QRegularExpression(QStringLiteral(R"(\bkv_program\((\w+)\s+(\S+)\s*([^)]*)\))")).globalMatch(file.text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            Target t{QDir(root).relativeFilePath(here.filePath(m.captured(2))), QString(), {}, {}, {}, {}, {}};
+            t.files = sourcesOf(root, t.folder);
+            split(words(m.captured(3)), t.deps, t.links);
+            targets[m.captured(1)] = t;
+        }
+        for (auto it = QRegularExpression(QStringLiteral(R"(\btarget_precompile_headers\((\w+)\s+REUSE_FROM\s+(\w+)\s*\))")).globalMatch(file.text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (targets.count(m.captured(1)))
+                targets[m.captured(1)].pch = m.captured(2);
+        }
+    }
+    for (const LinkCall &c : linkCalls(cmake)) {
+        const auto t = targets.find(c.target);
+        if (t == targets.end())
+            continue;
+        QStringList outside;
+        split(c.publicItems, t->second.deps, outside);
+        t->second.publicLinks << outside;
+        t->second.links << outside;
+        outside.clear();
+        split(c.privateItems, t->second.deps, outside);
+        t->second.links << outside;
     }
     // What a library's dependants get of outside libraries: its public links and those of its kv_ links.
     std::map<QString, std::set<QString>> seen;
@@ -506,36 +714,47 @@ QStringList externalLinkViolations(const QString &cmake, const QString &kvCmake,
         }
         return seen[name] = out;
     };
-    const QDir rootDir(root);
     for (const auto &[name, t] : targets) {
-        if (QDir(rootDir.filePath(t.folder)).entryList({QStringLiteral("*.cpp")}, QDir::Files).isEmpty())
-            continue; // no library of its own, only what it stands for
-        const std::map<QString, QString> included = librariesIncluded(root, t.folder);
+        if (std::none_of(t.files.begin(), t.files.end(), [](const QString &f) { return f.endsWith(QLatin1String(".cpp")); })) {
+            // no library of its own, only what it stands for: no outside library of its own either
+            for (const QString &lib : t.links)
+                if (!t.given.contains(lib))
+                    found << QStringLiteral("%1 links %2, but %3 has no sources of its own").arg(name, lib, t.folder);
+            continue;
+        }
+        const std::map<QString, QString> included = librariesIncluded(root, t.files);
         std::set<QString> uses;
-        for (const auto &[lib, where] : included)
-            uses.insert(lib);
+        for (const auto &[lib, where] : included) {
+            if (lib.startsWith(kUnknownLibrary))
+                found << QStringLiteral("%1, a header whose library libraryOfHeader() does not know: map it").arg(where);
+            else
+                uses.insert(lib);
+        }
         const std::set<QString> usesAll = withWhatTheyBring(uses);
         const QStringList hostLibs = implicit.pchHosts.count(t.pch) ? implicit.pchHosts.at(t.pch) : QStringList();
-        if (!implicit.pchHosts.count(t.pch))
+        if (!t.pch.isEmpty() && !implicit.pchHosts.count(t.pch))
             found << QStringLiteral("%1 reuses the precompiled header of %2, which cmake/kv.cmake does not make").arg(name, t.pch);
         for (const QString &lib : t.links)
             if (!uses.count(lib) && !hostLibs.contains(lib))
                 found << QStringLiteral("%1 links %2, which no source of %3 includes").arg(name, lib, t.folder);
-        // the header is for what a host links beyond the plain one's
+        std::set<QString> reached(t.links.begin(), t.links.end());
+        for (const QString &d : t.deps)
+            reached.merge(publicOf(d));
+        reached = withWhatTheyBring(reached);
+        // the header is for what a host links beyond the plain one's: what the sources include, or
+        // what the libraries it links bring anyway (their flags are the header's)
         const QStringList plain = implicit.pchHosts.at(QStringLiteral("kv_pch_core"));
         QStringList purpose;
         for (const QString &lib : hostLibs)
             if (!plain.contains(lib))
                 purpose << lib;
-        if (!purpose.isEmpty() && std::none_of(purpose.begin(), purpose.end(), [&](const QString &l) { return usesAll.count(l) > 0; }))
+        if (!purpose.isEmpty() && std::none_of(purpose.begin(), purpose.end(), [&](const QString &l) {
+                return usesAll.count(l) > 0 || (t.links.isEmpty() && reached.count(l) > 0);
+            }))
             found << QStringLiteral("%1 reuses the precompiled header of %2 (%3), which no source of %4 includes")
                          .arg(name, t.pch, purpose.join(QStringLiteral(", ")), t.folder);
-        std::set<QString> reached(t.links.begin(), t.links.end());
-        for (const QString &d : t.deps)
-            reached.merge(publicOf(d));
-        reached = withWhatTheyBring(reached);
         for (const auto &[lib, where] : included)
-            if (!reached.count(lib) && lib != QLatin1String("GTest::gtest"))
+            if (!lib.startsWith(kUnknownLibrary) && !reached.count(lib) && lib != QLatin1String("GTest::gtest"))
                 found << QStringLiteral("%1 (%2), which %3 does not link").arg(where, lib, name);
     }
     return found;
@@ -757,17 +976,15 @@ TEST(Layering, EntriesAreRegisteredInOneForm)
 
 TEST(Layering, TheLinkListsFollowTheOrder)
 {
-    QFile f(QDir(sourceRoot()).filePath(QStringLiteral("CMakeLists.txt")));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QStringList v = linkViolations(QString::fromUtf8(f.readAll()));
+    const QString cmake = projectCmake(sourceRoot());
+    ASSERT_TRUE(cmake.contains(QStringLiteral("#@folder apps\n"))) << "the programs' CMake file is read";
+    const QStringList v = linkViolations(cmake);
     EXPECT_TRUE(v.isEmpty()) << v.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(Layering, LinksAgainstTheOrderAreFound)
 {
-    QFile f(QDir(sourceRoot()).filePath(QStringLiteral("CMakeLists.txt")));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QString tree = QString::fromUtf8(f.readAll());
+    const QString tree = projectCmake(sourceRoot());
     struct Case {
         const char *what, *from, *to; // the tree's line from, replaced by to
         const char *found;            // a part of the violation; nullptr: none
@@ -783,6 +1000,19 @@ TEST(Layering, LinksAgainstTheOrderAreFound)
         {"a folder below not linked", "kv_module(connection        DEPS kv_foundation", "kv_module(connection        DEPS kv_platform_core",
          "kv_connection does not link foundation"},
         {"a comment is no link", "kv_module(connection        DEPS kv_foundation", "# kv_module(connection DEPS kv_lab_samples)\nkv_module(connection        DEPS kv_foundation", nullptr},
+        // every keyword that links, and a link made outside kv_module
+        {"a library in PRIVATE_LIBS", "PRIVATE_LIBS Poco::Net Poco::NetSSL", "PRIVATE_LIBS kv_lab_samples Poco::Net Poco::NetSSL", "kv_shell links kv_lab_samples"},
+        {"a library in LIBS", "kv_module(connection        DEPS kv_foundation", "kv_module(connection        DEPS kv_foundation LIBS kv_lab_samples",
+         "kv_connection links kv_lab_samples"},
+        {"a library in UI_LIBS", "kv_module(shell/month       DEPS kv_database kv_database_dm",
+         "kv_module(shell/month       DEPS kv_database kv_database_dm UI_LIBS kv_lab_samples_ui", "kv_shell_month_ui links kv_lab_samples_ui"},
+        {"target_link_libraries after the module", "kv_module(connection        DEPS kv_foundation)",
+         "kv_module(connection        DEPS kv_foundation)\ntarget_link_libraries(kv_connection PUBLIC kv_lab_samples)", "kv_connection links kv_lab_samples"},
+        {"target_link_libraries in the programs' file", "target_link_libraries(kv_brevikon PUBLIC",
+         "target_link_libraries(kv_connection_ui PRIVATE kv_lab_samples_ui)\ntarget_link_libraries(kv_brevikon PUBLIC",
+         "kv_connection_ui links kv_lab_samples_ui"},
+        {"a program's library links what it likes", "target_link_libraries(kv_brevikon PUBLIC kv_connection",
+         "target_link_libraries(kv_brevikon PUBLIC kv_lab_samples_ui kv_connection", nullptr},
     };
     ASSERT_TRUE(linkViolations(tree).isEmpty());
     for (const Case &c : cases) {
@@ -805,7 +1035,7 @@ QString treeFile(const QString &name)
 
 TEST(Layering, TheOutsideLinksFollowTheSources)
 {
-    const QString cmake = treeFile(QStringLiteral("CMakeLists.txt")), kvCmake = treeFile(QStringLiteral("cmake/kv.cmake"));
+    const QString cmake = projectCmake(sourceRoot()), kvCmake = treeFile(QStringLiteral("cmake/kv.cmake"));
     ASSERT_FALSE(cmake.isEmpty() || kvCmake.isEmpty());
     const QStringList v = externalLinkViolations(cmake, kvCmake, sourceRoot());
     EXPECT_TRUE(v.isEmpty()) << v.join(QLatin1Char('\n')).toStdString();
@@ -813,7 +1043,7 @@ TEST(Layering, TheOutsideLinksFollowTheSources)
 
 TEST(Layering, OutsideLinksAgainstTheSourcesAreFound)
 {
-    const QString tree = treeFile(QStringLiteral("CMakeLists.txt")), kvCmake = treeFile(QStringLiteral("cmake/kv.cmake"));
+    const QString tree = projectCmake(sourceRoot()), kvCmake = treeFile(QStringLiteral("cmake/kv.cmake"));
     struct Case {
         const char *what, *from, *to; // the tree's text from, replaced by to
         const char *found;            // a part of the violation; nullptr: none
@@ -833,6 +1063,18 @@ TEST(Layering, OutsideLinksAgainstTheSourcesAreFound)
         {"an included library not linked", "LIBS PkgConfig::LIBZIP ZLIB::ZLIB", "LIBS ZLIB::ZLIB",
          "(PkgConfig::LIBZIP), which kv_foundation does not link"},
         {"a library the sources include, linked privately", "PRIVATE_LIBS OpenSSL::SSL", "PRIVATE_LIBS OpenSSL::Crypto OpenSSL::SSL", nullptr},
+        {"linked by target_link_libraries", "kv_module(connection        DEPS kv_foundation)",
+         "kv_module(connection        DEPS kv_foundation)\ntarget_link_libraries(kv_connection PRIVATE Poco::Net)", "kv_connection links Poco::Net"},
+        {"UI_LIBS of a folder without windows", "kv_module(connection        DEPS kv_foundation)",
+         "kv_module(connection        DEPS kv_foundation UI_LIBS Poco::Net)", "kv_connection_ui links Poco::Net, but connection/ui has no sources"},
+        {"a program's library linking what its sources do not include", "target_link_libraries(kv_brevikon PUBLIC kv_connection",
+         "target_link_libraries(kv_brevikon PUBLIC ZLIB::ZLIB kv_connection", "kv_brevikon links ZLIB::ZLIB, which no source of apps/brevikon includes"},
+        {"a program linking what its sources do not include", "kv_program(kvHTTPServer kvhttpserver kv_httpserver",
+         "kv_program(kvHTTPServer kvhttpserver kv_httpserver PkgConfig::LIBZIP", "kvHTTPServer links PkgConfig::LIBZIP, which no source of apps/kvhttpserver includes"},
+        {"the program's entries linking an outside library", "target_link_libraries(kv_korvanel_entries PUBLIC",
+         "target_link_libraries(kv_korvanel_entries PUBLIC Poco::Util", "kv_korvanel_entries links Poco::Util"},
+        {"a program without the library its sources include", "target_link_libraries(kv_brevikon PUBLIC kv_connection kv_foundation_ui kv_platform_fb)",
+         "target_link_libraries(kv_brevikon PUBLIC kv_platform_core)", "which kv_brevikon does not link"},
     };
     ASSERT_TRUE(externalLinkViolations(tree, kvCmake, sourceRoot()).isEmpty());
     for (const Case &c : cases) {
@@ -845,6 +1087,35 @@ TEST(Layering, OutsideLinksAgainstTheSourcesAreFound)
         else
             EXPECT_TRUE(v.isEmpty()) << c.what << ": " << v.toStdString();
     }
+}
+
+// Each outside header belongs to a library the link check knows; a header of a library it does not
+// know is named, so that a new library is mapped rather than passed over.
+TEST(Layering, EveryOutsideHeaderHasItsLibrary)
+{
+    const struct {
+        const char *header, *library;
+    } cases[] = {
+        {"QString", "Qt6::Core"}, {"QtWidgets/QWidget", "Qt6::Widgets"}, {"Poco/Net/HTTPServer.h", "Poco::Net"},
+        {"openssl/ssl.h", "OpenSSL::SSL"}, {"openssl/evp.h", "OpenSSL::Crypto"}, {"ibase.h", "kv_fbclient"},
+        {"firebird/Interface.h", "kv_fbclient"}, {"zip.h", "PkgConfig::LIBZIP"}, {"zlib.h", "ZLIB::ZLIB"},
+        {"vector", ""}, {"stdio.h", ""}, {"sys/socket.h", ""}, {"netinet/ip_icmp.h", ""}, {"unistd.h", ""},
+        {"curl/curl.h", "?"}, {"yaml-cpp/yaml.h", "?"}, {"sqlite3.h", "?"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(libraryOfHeader(QLatin1String(c.header)), QLatin1String(c.library)) << c.header;
+
+    kvtest::TempDir tmp;
+    ASSERT_TRUE(QDir().mkpath(tmp.file(QStringLiteral("platform/net"))));
+    QFile f(tmp.file(QStringLiteral("platform/net/a.cpp")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#include <curl/curl.h>\n#include <vector>\n");
+    f.close();
+    const QString v = externalLinkViolations(QStringLiteral("kv_module(platform/net DEPS kv_platform_core)\n"),
+                                             treeFile(QStringLiteral("cmake/kv.cmake")), tmp.path())
+                          .join(QLatin1Char('\n'));
+    EXPECT_TRUE(v.contains(QStringLiteral("platform/net/a.cpp includes <curl/curl.h>, a header whose library libraryOfHeader() does not know")))
+        << v.toStdString();
 }
 
 TEST(Layering, UpwardIncludesAndUnknownFoldersAreFound)

@@ -5,6 +5,9 @@
 #include "database/tools/ui/fm_hvsFIBDBInfoHistory.h"
 #include "database/tools/ui/hvsFIBDBInfoFrame.h"
 #include "database/tools/ui/hvsTransactionView.h"
+#include "database/data/hvsFIBExTable.h"
+#include "foundation/ui/kvImportFrame.h"
+#include "foundation/ui/kvMasterDataForm.h"
 #include "foundation/ui/kvSelectList.h"
 #include "platform/ui/kv_gui_test.h"
 #include "tools_db.h"
@@ -137,6 +140,49 @@ TEST_P(DeveloperViews, DatabasePageReadsDeletesOnlyAfterAskingAndNeverFromIdZero
     EXPECT_EQ(refused.texts.size(), 1);
 }
 
+// The SQL page takes its statement each time it is shown with an empty memo; a statement that
+// changes rows is committed at once and says so, a select is remembered for its table.
+TEST_P(DeveloperViews, SqlPageRefillsAnEmptyMemoAndCommitsAChangeAtOnce)
+{
+    addRecipient();
+    ThvsFIBDBInfoFrame frame;
+    frame.resize(1000, 560);
+    frame.SetDef(&p().def, &p().db);
+    frame.show();
+    const QString dataSelect = hvsFIBDBInfo::DataSelect(*p().def.Table.Find(QStringLiteral("KV_INFOEMPF")));
+    frame.SelectTable(QStringLiteral("KV_INFOEMPF"));
+    frame.pcSeiten->setCurrentIndex(3);
+    EXPECT_EQ(frame.mmSQL->toPlainText(), dataSelect);
+    frame.mmSQL->clear();
+    frame.pcSeiten->setCurrentIndex(0);
+    frame.pcSeiten->setCurrentIndex(3);
+    EXPECT_EQ(frame.mmSQL->toPlainText(), dataSelect) << "shown again with an empty memo";
+
+    // a change: committed at once, seen by another transaction, not remembered to be run again
+    frame.mmSQL->setPlainText(QStringLiteral("update KV_INFOEMPF set TYP=3 where ID=500"));
+    frame.btnAusfuehren->click();
+    EXPECT_TRUE(frame.laSqlErgebnis->isVisible());
+    EXPECT_EQ(frame.laSqlErgebnis->text(), QStringLiteral("Ausgeführt und übernommen, 1 Zeile geändert."));
+    EXPECT_EQ(p().count(QStringLiteral("select count(*) from KV_INFOEMPF where TYP=3")), 1);
+    frame.mmSQL->clear();
+    frame.pcSeiten->setCurrentIndex(0);
+    frame.pcSeiten->setCurrentIndex(3);
+    EXPECT_EQ(frame.mmSQL->toPlainText(), dataSelect);
+
+    // a select run is remembered and run again when the memo is empty
+    const QString mine = QStringLiteral("select NUMMER, TYP from KV_INFOEMPF");
+    frame.mmSQL->setPlainText(mine);
+    frame.btnAusfuehren->click();
+    EXPECT_FALSE(frame.laSqlErgebnis->isVisible());
+    frame.mmSQL->clear();
+    frame.grSQL->setRowCount(0);
+    frame.pcSeiten->setCurrentIndex(0);
+    frame.pcSeiten->setCurrentIndex(3);
+    EXPECT_EQ(frame.mmSQL->toPlainText(), mine);
+    EXPECT_EQ(column(frame.grSQL, QStringLiteral("TYP")), QStringList{QStringLiteral("3")});
+    shot(&frame, "hvsFIBDBInfoFrame_SQL");
+}
+
 // "Daten": the text fields are offered below the grid and show the current row's text; binary
 // blobs stay out. Every grid says when it holds only the first rows.
 TEST_P(DeveloperViews, DataPageShowsTextFieldsAndGridsSayWhereTheyStop)
@@ -239,6 +285,22 @@ public:
     explicit TfmArtikelListe(kv::fb::Database &db) : TkvSelectListOf(db, "select ID, NUMMER from KV_ARTIKEL order by NUMMER", Fields) {}
 };
 
+class TfmArtikelPflege : public TkvMasterDataFormOf<ThvsFIBExTable> {
+public:
+    static inline const kvui::TkvFieldTable Fields = {{.FieldName = "NUMMER", .Caption = "Nummer", .Width = 80}};
+    explicit TfmArtikelPflege(kv::fb::Database &db)
+        : TkvMasterDataFormOf(db, {.Table = "KV_ARTIKEL", .Key = "ID", .Generator = "KV_ARTIKEL"}, Fields) {}
+};
+
+class TfrGemeindeLesen : public TkvImportFrame {
+public:
+    static inline const kvui::TkvFieldTable Fields = {{.FieldName = "NAME", .Caption = "Gemeinde", .DataType = ftString, .Size = 40}};
+    explicit TfrGemeindeLesen(kv::fb::Database &db) : TkvImportFrame(db, Fields) {}
+
+protected:
+    void Import(const QString &, TMemData &, kv::Progress &) override {}
+};
+
 // The program's own transactions show who holds them, a window's by the window's class; a nameless
 // one and those of other connections show nothing.
 TEST_P(DeveloperViews, TransactionListNamesTheProgramsOwnHolders)
@@ -249,6 +311,10 @@ TEST_P(DeveloperViews, TransactionListNamesTheProgramsOwnHolders)
     nameless.start();
     TfmArtikelListe window(p().db);
     window.Tr.start();
+    TfmArtikelPflege master(p().db);
+    master.Tr.start();
+    TfrGemeindeLesen import(p().db);
+    import.Tr.start();
     kv::fb::Database second;
     second.setDBName(p().db.dbName());
     second.setUserName(p().db.userName());
@@ -271,6 +337,8 @@ TEST_P(DeveloperViews, TransactionListNamesTheProgramsOwnHolders)
     };
     EXPECT_EQ(ownerOf(named.number()), QStringLiteral("dmDB-->trJob"));
     EXPECT_EQ(ownerOf(window.Tr.number()), QStringLiteral("fmArtikelListe-->Tr"));
+    EXPECT_EQ(ownerOf(master.Tr.number()), QStringLiteral("fmArtikelPflege-->Tr"));
+    EXPECT_EQ(ownerOf(import.Tr.number()), QStringLiteral("frGemeindeLesen-->Tr"));
     EXPECT_EQ(ownerOf(nameless.number()), QString());
     EXPECT_EQ(ownerOf(foreign.number()), QString());
     shot(&view, "hvsTransactionView_Eigentuemer");
@@ -319,15 +387,32 @@ QString bracketed(const QString &text, qsizetype open)
     return text.mid(open + 1);
 }
 
+// The class whose code stands at pos: the nearest class head or definition at a line's start
+// ("TF::TF(", "void TF::g("); empty when none.
+QString classAt(const QString &text, qsizetype pos)
+{
+    static const QRegularExpression head(
+        QStringLiteral(R"((?m)^(?:[\w:<>&*, ]*?\b([A-Z]\w*)::~?\w+\s*\(|(?:class|struct)\s+([A-Z]\w*)))"));
+    QString cls;
+    for (auto m = head.globalMatch(text.left(pos)); m.hasNext();) {
+        const QRegularExpressionMatch x = m.next();
+        cls = x.captured(1).isEmpty() ? x.captured(2) : x.captured(1);
+    }
+    return cls;
+}
+
 // Every transaction the sources make without naming its holder, as "file:line". A transaction is
 // named where it is made: in its constructor, or, held by a class, by setOwner or setName in the
-// class's own files (a local one by the next thing done with it).
+// code of that class (a local one, or one made by make_unique or new, by the next thing done with
+// it). Names given only on a branch, through an alias of the type or a second declarator are not
+// told apart: the every-window test checks the running program's transactions for those.
 QStringList unnamedTransactions(const QString &root, const QStringList &outside)
 {
     static const QRegularExpression made(QStringLiteral(R"(\bTransaction\s+(\w+)\s*([({;]))"));
-    static const QRegularExpression madeHeld(
-        QStringLiteral(R"(\b(\w+)\s*(?:\(|=)\s*(?:std::)?make_unique<\s*(?:kv::)?(?:fb::)?Transaction\s*>\s*(\())"));
-    static const QRegularExpression madeNew(QStringLiteral(R"(\bnew\s+(?:kv::)?(?:fb::)?Transaction\s*([({]))"));
+    // made as an expression: make_unique, make_shared, new, or assigned ("auto tr = Transaction(db)")
+    static const QRegularExpression madeHeld(QStringLiteral(
+        R"((?:\b(?:std::)?make_(?:unique|shared)\s*<\s*|\bnew\s+|=\s*)(?:kv::)?(?:fb::)?Transaction\s*>?\s*([({]))"));
+    static const QRegularExpression target(QStringLiteral(R"((?<![.>\w])(\w+)\s*(?:\(|\{|=(?!=)))"));
     QStringList found;
     QDirIterator it(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
     auto read = [](const QString &path) {
@@ -347,43 +432,61 @@ QStringList unnamedTransactions(const QString &root, const QStringList &outside)
         const QFileInfo info(file);
         for (const QFileInfo &beside : info.dir().entryInfoList({info.completeBaseName() + QStringLiteral("*.cpp")}, QDir::Files))
             if (beside.filePath() != file)
-                own += read(beside.filePath());
-        // a member: named by setOwner or setName, or in the constructor's list of initialisers
-        auto namedBy = [](const QString &in, const QString &var) {
-            if (QRegularExpression(QStringLiteral(R"(\b%1\s*(?:\.|->)\s*(?:setOwner|setName)\s*\()").arg(var)).match(in).hasMatch())
-                return true;
-            for (auto m = QRegularExpression(QStringLiteral(R"((?<![.>])\b%1\s*(\())").arg(var)).globalMatch(in); m.hasNext();)
-                if (bracketed(in, m.next().capturedStart(1)).contains(QLatin1Char('"')))
+                own += QLatin1Char('\n') + read(beside.filePath());
+        // a member: named by setOwner or setName, or in a constructor's list of initialisers, in
+        // the code of its own class (another class beside it may hold a member of the same name)
+        auto namedBy = [](const QString &in, const QString &var, const QString &cls) {
+            auto ofClass = [&](qsizetype at) { return cls.isEmpty() || classAt(in, at) == cls; };
+            for (auto m = QRegularExpression(QStringLiteral(R"((?<![.>\w])%1\s*(?:\.|->)\s*(?:setOwner|setName)\s*\()").arg(var)).globalMatch(in);
+                 m.hasNext();)
+                if (ofClass(m.next().capturedStart()))
                     return true;
+            for (auto m = QRegularExpression(QStringLiteral(R"([:,]\s*%1\s*(\())").arg(var)).globalMatch(in); m.hasNext();) {
+                const QRegularExpressionMatch x = m.next();
+                if (bracketed(in, x.capturedStart(1)).contains(QLatin1Char('"')) && ofClass(x.capturedStart()))
+                    return true;
+            }
             return false;
         };
+        auto nextNames = [&](const QString &var, qsizetype from) {
+            const QRegularExpressionMatch next =
+                QRegularExpression(QStringLiteral(R"((?<![.>\w])%1\s*(?:\.|->)\s*(\w+))").arg(var)).match(text, from);
+            return next.hasMatch() && (next.captured(1) == QLatin1String("setOwner") || next.captured(1) == QLatin1String("setName"));
+        };
         auto report = [&](qsizetype at) { found << QStringLiteral("%1:%2").arg(rel).arg(text.left(at).count(QLatin1Char('\n')) + 1); };
+        const bool header = !rel.endsWith(QLatin1String(".cpp"));
         for (auto m = made.globalMatch(text); m.hasNext();) {
             const QRegularExpressionMatch x = m.next();
             const QString var = x.captured(1);
             const bool withArgs = x.captured(2) != QLatin1String(";");
             if (withArgs && bracketed(text, x.capturedStart(2)).contains(QLatin1Char('"')))
                 continue;
-            if (withArgs && rel.endsWith(QLatin1String(".cpp"))) {
+            if (withArgs && !header) {
                 // a local: the next thing done with it names it
-                const QRegularExpressionMatch next =
-                    QRegularExpression(QStringLiteral(R"(\b%1\s*(?:\.|->)\s*(\w+))").arg(var)).match(text, x.capturedEnd());
-                if (next.hasMatch() && (next.captured(1) == QLatin1String("setOwner") || next.captured(1) == QLatin1String("setName")))
+                if (nextNames(var, x.capturedEnd()))
                     continue;
-            } else if (namedBy(own, var)) {
+            } else if (namedBy(own, var, classAt(text, x.capturedStart()))) {
                 continue;
             }
             report(x.capturedStart());
         }
         for (auto m = madeHeld.globalMatch(text); m.hasNext();) {
             const QRegularExpressionMatch x = m.next();
-            if (!bracketed(text, x.capturedStart(2)).contains(QLatin1Char('"')) && !namedBy(own, x.captured(1)))
-                report(x.capturedStart());
-        }
-        for (auto m = madeNew.globalMatch(text); m.hasNext();) {
-            const QRegularExpressionMatch x = m.next();
-            if (!bracketed(text, x.capturedStart(1)).contains(QLatin1Char('"')))
-                report(x.capturedStart());
+            if (bracketed(text, x.capturedStart(1)).contains(QLatin1Char('"')))
+                continue;
+            // what it is put into: the nearest name before it in its statement
+            qsizetype start = x.capturedStart();
+            while (start > 0 && !QStringLiteral(";{}").contains(text[start - 1]))
+                --start;
+            QString var;
+            for (auto t = target.globalMatch(text.mid(start, x.capturedStart() - start + 1)); t.hasNext();) {
+                const QString name = t.next().captured(1);
+                if (name != QLatin1String("return") && name != QLatin1String("auto"))
+                    var = name;
+            }
+            if (!var.isEmpty() && (nextNames(var, x.capturedEnd()) || namedBy(own, var, classAt(text, x.capturedStart()))))
+                continue;
+            report(x.capturedStart());
         }
     }
     return found;
@@ -422,6 +525,21 @@ TEST(DeveloperViewsSources, UnnamedTransactionsAreFound)
         {"a/f.h", "class TF { std::unique_ptr<kv::fb::Transaction> tr_; };\n//@a/f.cpp\nTF::TF() : tr_(std::make_unique<kv::fb::Transaction>(db)) { tr_->setOwner(this, QStringLiteral(\"tr\")); }", false},
         {"a/f.cpp", "void f() { auto *t = new kv::fb::Transaction(db); }", true},
         {"tests/a/f.cpp", "void f(Database &db) { kv::fb::Transaction tr(db); }", false},
+        // a held one made on a condition, returned, shared or assigned
+        {"a/f.cpp", "void f(Database &db) { tr_ = db ? std::make_unique<kv::fb::Transaction>(db) : nullptr; }", true},
+        {"a/f.cpp", "void f(Database *db) { tr_ = db ? std::make_unique<kv::fb::Transaction>(*db) : nullptr;\n if (tr_) tr_->setOwner(this, QStringLiteral(\"tr\")); }", false},
+        {"a/f.cpp", "std::unique_ptr<kv::fb::Transaction> make(Database &db) { return std::make_unique<kv::fb::Transaction>(db); }", true},
+        {"a/f.cpp", "void f(Database &db) { auto t = std::make_shared<kv::fb::Transaction>(db); }", true},
+        {"a/f.cpp", "void f(Database &db) { auto tr = kv::fb::Transaction(db); tr.start(); }", true},
+        // made by new and named next
+        {"a/f.cpp", "void f() { auto *t = new kv::fb::Transaction(db); t->setOwner(this, QStringLiteral(\"t\")); }", false},
+        // a member named only in another class beside it that holds one of the same name
+        {"a/f.h", "class TF { kv::fb::Transaction TrSuche; };\n//@a/f.cpp\nTF::TF() : TrSuche(db) {}\n//@a/f_Gr.cpp\nTG::TG() : TrSuche(db) { TrSuche.setOwner(this, QStringLiteral(\"TrSuche\")); }", true},
+        {"a/f.h", "class TF { kv::fb::Transaction TrSuche; };\n//@a/f.cpp\nTF::TF() : TrSuche(db) { TrSuche.setOwner(this, QStringLiteral(\"TrSuche\")); }", false},
+        // another object's member of the same name, Qt's tr() with a text, a local of the same name
+        {"a/f.h", "class TF { kv::fb::Transaction tr; };\n//@a/f.cpp\nTF::TF() : tr(db) { other->tr.setName(QStringLiteral(\"x\"), QStringLiteral(\"y\")); }", true},
+        {"a/f.h", "class TF : public QWidget { kv::fb::Transaction tr; };\n//@a/f.cpp\nTF::TF() : tr(db) { setWindowTitle(tr(\"Fenster\")); }", true},
+        {"a/f.h", "class TF { kv::fb::Transaction tr; void g(); };\n//@a/f.cpp\nTF::TF() : tr(db) {}\nvoid TF::g() { kv::fb::Transaction tr(db, QStringLiteral(\"TF\"), QStringLiteral(\"g.tr\")); }", true},
     };
     for (const Case &c : cases) {
         kvtest::TempDir tmp;

@@ -404,7 +404,7 @@ TEST_P(WebServer, ThrottleHoldsAcrossNamesAndThePasswordChange)
     };
     for (int i = 0; i < api->FailuresBeforeDelay; ++i)
         EXPECT_EQ(change(*first, "falsch" + QString::number(i))["Fehler"].toString(), "Altes Paßwort ist falsch.");
-    EXPECT_EQ(change(*first, kPassword)["Fehler"].toString(), "Altes Paßwort ist falsch.")
+    EXPECT_EQ(change(*first, kPassword)["Fehler"].toString(), QStringLiteral("Zu viele fehlgeschlagene Anmeldungen: bitte später erneut versuchen."))
         << "guessing the old password was not slowed";
     EXPECT_EQ(seeded(GetParam()).p->scalar("select PASSWORT from KV_WEB where ID=4").toInt(), hvs_hash::HashString(kPassword));
 
@@ -1565,7 +1565,7 @@ TEST_P(WebServer, APasswordChangeBeforeLoginIsNoWayPastTheWaitOfItsName)
     EXPECT_EQ(ownLogins[0], ownLogins[1]) << "a long name told the right password of a waiting name";
     // blanks at the end within the length are the name itself: they wait with it
     const QJsonObject blanks = change(*from("203.0.113.9"), "molkerei" + QString(20, QLatin1Char(' ')), kPassword);
-    EXPECT_EQ(blanks["Fehler"].toString(), "Altes Paßwort ist falsch.");
+    EXPECT_EQ(blanks["Fehler"].toString(), QStringLiteral("Zu viele fehlgeschlagene Anmeldungen: bitte später erneut versuchen."));
     EXPECT_EQ(seeded(GetParam()).p->scalar("select PASSWORT from KV_WEB where ID=2").toInt(), hvs_hash::HashString(kPassword));
 
     // The ordinary change of another user goes through and logs him in.
@@ -1606,7 +1606,8 @@ TEST_P(WebServer, AStolenSessionGuessesTheOldPasswordNoFasterThanALogin)
         for (int k = 0; k < api->FailuresBeforeDelay - 1; ++k)
             change(*thief("203.0.113." + QByteArray::number(i + 1)), QStringLiteral("falsch%1_%2").arg(i).arg(k));
     const QJsonObject last = change(*thief("203.0.113.222"), kPassword);
-    EXPECT_EQ(last["Fehler"].toString(), "Altes Paßwort ist falsch.") << QJsonDocument(last).toJson().toStdString();
+    EXPECT_EQ(last["Fehler"].toString(), QStringLiteral("Zu viele fehlgeschlagene Anmeldungen: bitte später erneut versuchen."))
+        << QJsonDocument(last).toJson().toStdString();
     EXPECT_EQ(seeded(GetParam()).p->scalar("select PASSWORT from KV_WEB where ID=4").toInt(), hvs_hash::HashString(kPassword));
     EXPECT_TRUE(logText().contains("Pa\xdfwort\xe4nderung fehlgeschlagen: obrien von 203.0.113.1")) << logText().constData();
     EXPECT_TRUE(logText().contains("Anmeldungen gesperrt f\xfcr 120 s: Name obrien")) << logText().constData();
@@ -1661,8 +1662,8 @@ TEST_P(WebServer, ANameIsKeptCountedAfterAPause)
 }
 
 // The line that a name waits now is written whatever flood of other failures filled the share
-// of failure lines; those lines have a share of their own, so names without end cannot flood
-// the log either.
+// of failure lines: in full for each name once an hour, its further waits in a share of their
+// own, so that a name's repeated waits cannot flood the log either.
 TEST_P(WebServer, TheLineThatANameWaitsIsNeverHiddenByOtherFailures)
 {
     setup.TrustedProxies = {"127.0.0.1"};
@@ -1683,10 +1684,10 @@ TEST_P(WebServer, TheLineThatANameWaitsIsNeverHiddenByOtherFailures)
     http.reset();
     api->FlushLogLines();
     const QByteArray log = logText();
-    EXPECT_EQ(log.count("Anmeldungen gesperrt f\xfcr 120 s: Name molkerei"), 1) << log.constData();
-    EXPECT_EQ(log.count("Anmeldungen gesperrt f\xfcr 120 s: Name name1"), 1) << log.constData();
-    EXPECT_EQ(log.count("Anmeldungen gesperrt f\xfcr 120 s: Name name2"), 0) << log.constData();
-    EXPECT_TRUE(log.contains("1 weitere Zeilen zu gesperrten Namen in einer Minute ausgelassen")) << log.constData();
+    // each name's first wait is said in full, beyond the budget of the names' further waits
+    for (const char *name : {"molkerei", "name1", "name2"})
+        EXPECT_EQ(log.count(QByteArray("Anmeldungen gesperrt f\xfcr 120 s: Name ") + name), 1) << name << "\n" << log.constData();
+    EXPECT_FALSE(log.contains("zu gesperrten Namen")) << log.constData();
 }
 
 // A name with a character the database cannot hold (beyond U+FFFF, an emoji) is nobody's: the
@@ -1724,6 +1725,56 @@ TEST_P(WebServer, ANameTheDatabaseCannotHoldFailsAsAWrongPassword)
     EXPECT_TRUE(parse(login(other, "labor"))["Status"].toObject()["Angemeldet"].toBool());
     const HttpReply search = other.post("/q/suche", form({{"Text", QStringLiteral("Hof\U0001F600")}}));
     EXPECT_EQ(search.status, 200) << search.body.constData();
+}
+
+// A user who mistypes now and then on his own browser brings his name to no wait: his new
+// phone, elsewhere, gets in with the right password.
+TEST_P(WebServer, TheOwnersTyposOnHisKnownBrowserHoldBackNoOtherBrowser)
+{
+    setup.TrustedProxies = {"127.0.0.1"};
+    start();
+    api->ClientFailuresBeforeDelay = 1000; // the known browser's own count (it decays over days in life)
+    auto in = [](HttpClient &c, const QString &password = kPassword) {
+        const bool ok = parse(c.post("/q/login", form({{"Benutzer", "obrien"}, {"Passwort", password}})))["Status"].toObject()["Angemeldet"].toBool();
+        if (ok)
+            c.get("/q/logout");
+        return ok;
+    };
+    HttpClient known(http->Port());
+    known.jar_ = true;
+    known.headers_ = {{"X-Forwarded-For", "198.51.100.60"}};
+    ASSERT_TRUE(in(known));
+    // ten days: a typo, then the right password, from his own known browser
+    for (int day = 0; day < api->NameFailuresBeforeDelay; ++day) {
+        EXPECT_FALSE(in(known, QStringLiteral("vertippt%1").arg(day)));
+        EXPECT_TRUE(in(known)) << "day " << day;
+    }
+    // nobody else ever tried; his new phone, elsewhere, with the right password:
+    HttpClient phone(http->Port());
+    phone.headers_ = {{"X-Forwarded-For", "203.0.113.9"}};
+    EXPECT_TRUE(in(phone)) << "the owner's new browser is refused by his own typos\n" << logText().constData();
+}
+
+// Decoy names brought to their wait before the guessed one fill no budget that hides its line.
+TEST_P(WebServer, NamesBroughtToTheirWaitAsDecoysHideNotTheGuessedOne)
+{
+    setup.TrustedProxies = {"127.0.0.1"};
+    start();
+    int next = 0;
+    auto guess = [&](const QString &name) {
+        HttpClient c(http->Port());
+        ++next;
+        c.headers_ = {{"X-Forwarded-For", "10." + QByteArray::number(next / 250 % 250) + "." + QByteArray::number(next % 250) + ".1"}};
+        c.post("/q/login", form({{"Benutzer", name}, {"Passwort", "falsch1"}}));
+    };
+    for (int d = 0; d < api->NameLockLinesPerMinute; ++d)
+        for (int i = 0; i < api->NameFailuresBeforeDelay; ++i)
+            guess(QStringLiteral("koeder%1").arg(d));
+    for (int i = 0; i < api->NameFailuresBeforeDelay; ++i)
+        guess(QStringLiteral("obrien"));
+    const QByteArray log = logText();
+    EXPECT_TRUE(log.contains("Name obrien")) << "wrong passwords reached: " << api->WrongPasswords() << "\n"
+                                             << log.right(600).constData();
 }
 
 KV_FB_INSTANTIATE(WebServer);

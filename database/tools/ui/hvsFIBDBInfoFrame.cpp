@@ -181,6 +181,10 @@ ThvsFIBDBInfoFrame::ThvsFIBDBInfoFrame(QWidget *parent) : QWidget(parent)
     s->addWidget(btnAusfuehren, 0, Qt::AlignLeft);
     s->addWidget(split);
     s->addWidget(CutNote(grSQL));
+    laSqlErgebnis = new QLabel(sql);
+    laSqlErgebnis->setObjectName(QStringLiteral("laSqlErgebnis"));
+    laSqlErgebnis->hide();
+    s->addWidget(laSqlErgebnis);
     pcSeiten->addTab(sql, QStringLiteral("SQL-Editor"));
 
     auto *main = new QSplitter(Qt::Horizontal, this);
@@ -277,6 +281,7 @@ void ThvsFIBDBInfoFrame::SelectTable(const QString &name)
     for (QTableWidget *g : {grDaten, grHistorie, grSQL})
         CutNote(g)->hide();
     mmSQL->clear();
+    laSqlErgebnis->hide();
     if (tr_)
         tr_->commitIfActive();
     table_ = name;
@@ -312,6 +317,11 @@ bool ThvsFIBDBInfoFrame::FindNext(bool fromCurrent)
 void ThvsFIBDBInfoFrame::fillPage()
 {
     const int page = pcSeiten->currentIndex();
+    // the SQL page takes its statement whenever it is shown with an empty memo
+    if (page == 3 && table() && db_) {
+        showSql();
+        return;
+    }
     if (page < 0 || !table() || !db_ || filled_[page])
         return;
     filled_[page] = true;
@@ -457,13 +467,26 @@ void ThvsFIBDBInfoFrame::RunSql()
         throw kv::Exception(QStringLiteral("Freies SQL ist nur Entwicklern mit allen Rechten erlaubt"));
     const QString sql = mmSQL->toPlainText().trimmed();
     tr_->start();
+    laSqlErgebnis->hide();
     kv::fb::Statement q(*db_, *tr_, sql);
     q.setParamCheck(false);
     q.execute();
-    if (q.columnCount() > 0)
+    if (q.columnCount() > 0) {
         hvsFIBDBInfoGrid::Fill(grSQL, q);
-    q.close();
-    lastSql_[table_] = sql;
+        q.close();
+        // only a select is remembered: the page runs the remembered text by itself
+        lastSql_[table_] = sql;
+    } else {
+        // a change is committed at once and said so, as the page's deletes are: left open it would
+        // be committed unseen by the next table chosen
+        const qint64 rows = q.rowsAffected();
+        q.close();
+        tr_->commit();
+        filled_[1] = filled_[2] = false;
+        laSqlErgebnis->setText(rows == 1 ? QStringLiteral("Ausgeführt und übernommen, 1 Zeile geändert.")
+                                         : QStringLiteral("Ausgeführt und übernommen, %1 Zeilen geändert.").arg(rows));
+        laSqlErgebnis->show();
+    }
 }
 
 void ThvsFIBDBInfoFrame::ShowHistoryRow(int row)

@@ -73,6 +73,8 @@ public:
     QPlainTextEdit *mmSQL;
     QPushButton *btnAusfuehren;
     QTableWidget *grSQL;
+    // what a statement that reads nothing changed: committed at once, not left to the next table
+    QLabel *laSqlErgebnis;
     QAction *acDatenLoeschen;
     QAction *acHistorieLoeschen;
 

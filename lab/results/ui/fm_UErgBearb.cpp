@@ -87,10 +87,8 @@ const kvui::TkvFieldTable TfmUergBearb::Fields = uergFields();
 TfmUergBearb::TfmUergBearb(kv::fb::Database &db, int job, TdmProbe *probe, QWidget *owner)
     : TfmLeer(owner), Tr(db), TrSuche(db), db_(db), job_(job), probe_(probe)
 {
-    TrSuche.setOwner(this, QStringLiteral("TrSuche"));
     Tr.setOwner(this, QStringLiteral("Tr"));
     TrSuche.setOwner(this, QStringLiteral("TrSuche"));
-    Tr.setOwner(this, QStringLiteral("Tr"));
     setWindowTitle(QStringLiteral("U-Ergebnis bearbeiten"));
     setProperty("helpKeyword", QStringLiteral("u_ergebnis_bearbeiten"));
     kvui::CreateFields(Fields, memUerg);

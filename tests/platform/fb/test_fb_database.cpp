@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <functional>
 #include <unistd.h>
 
 using namespace kv::fb;
@@ -266,7 +267,7 @@ struct TfmHolder {
 struct TfmDerived : TfmHolder {
     using TfmHolder::TfmHolder;
 };
-struct TProbenHolder : TfmHolder {
+struct TProbenUebernahme : TfmHolder {
     using TfmHolder::TfmHolder;
 };
 
@@ -277,11 +278,67 @@ TEST(TransactionNames, AHolderIsNamedByItsClassWithoutTheLeadingT)
     Database db;
     EXPECT_EQ(TfmHolder(db).tr.name(), QStringLiteral("fmHolder-->tr"));
     EXPECT_EQ(TfmDerived(db).tr.name(), QStringLiteral("fmDerived-->tr"));
-    EXPECT_EQ(TProbenHolder(db).tr.name(), QStringLiteral("TProbenHolder-->tr"));
+    EXPECT_EQ(TProbenUebernahme(db).tr.name(), QStringLiteral("ProbenUebernahme-->tr"));
     TfmDerived named(db);
     named.tr.setName(QStringLiteral("dmDB"), QStringLiteral("trJob"));
     EXPECT_EQ(named.tr.name(), QStringLiteral("dmDB-->trJob"));
     EXPECT_EQ(Transaction(db).name(), QString());
+}
+
+struct TfmInfoLieferant {};
+struct TdmDB {};
+struct Worker {};
+struct T {};
+struct TransactionLog {};
+struct ThvsFIBDBInfoFrame {};
+namespace inner {
+struct TProbenUebernahme {};
+}
+
+// Delphi-style names lose their "T": "T" and a capital, or "T", a short lowercase prefix and a
+// capital; other names are kept whole.
+TEST(TransactionNames, OnlyADelphiStyleClassLosesItsLeadingT)
+{
+    const struct {
+        const std::type_info &type;
+        const char *name;
+    } cases[] = {
+        {typeid(TProbenUebernahme), "ProbenUebernahme"},
+        {typeid(inner::TProbenUebernahme), "ProbenUebernahme"},
+        {typeid(TfmInfoLieferant), "fmInfoLieferant"},
+        {typeid(TdmDB), "dmDB"},
+        {typeid(ThvsFIBDBInfoFrame), "hvsFIBDBInfoFrame"},
+        {typeid(Worker), "Worker"},
+        {typeid(T), "T"},
+        {typeid(TransactionLog), "TransactionLog"},
+        {typeid(Transaction), "Transaction"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Transaction::ClassName(c.type), QLatin1String(c.name)) << c.name;
+}
+
+// An empty owner or name would show a holder the developer cannot find: refused, at every way in.
+TEST(TransactionNames, AnEmptyOwnerOrNameIsRefused)
+{
+    Database db;
+    const QString empty, blank = QStringLiteral(" "), some = QStringLiteral("x");
+    const struct {
+        const char *what;
+        std::function<void()> run;
+    } cases[] = {
+        {"made with no owner", [&] { Transaction t(db, empty, some); }},
+        {"made with no name", [&] { Transaction t(db, some, empty); }},
+        {"made with a blank name", [&] { Transaction t(db, some, blank); }},
+        {"setName with no owner", [&] { Transaction(db).setName(empty, some); }},
+        {"setName with no name", [&] { Transaction(db).setName(some, empty); }},
+        {"setOwner with no member", [&] { TfmHolder h(db); h.tr.setOwner(&h, empty); }},
+        {"setOwner with no owner", [&] { Transaction t(db); t.setOwner(static_cast<const TfmHolder *>(nullptr), some); }},
+    };
+    for (const auto &c : cases)
+        EXPECT_THROW(c.run(), kv::Exception) << c.what;
+    // the ordinary ways still name it
+    Transaction made(db, QStringLiteral("kvF"), QStringLiteral("f.tr"));
+    EXPECT_EQ(made.name(), QStringLiteral("kvF-->f.tr"));
 }
 
 } // namespace
