@@ -216,6 +216,14 @@ protected:
     {
         return c.post("/q/login", form({{"Benutzer", QString::fromLatin1(user)}, {"Passwort", password}}));
     }
+    // Whether the login holds; logged out again at once, so that the next try is a login too.
+    bool in(HttpClient &c, const char *user, const QString &password = kPassword)
+    {
+        const bool ok = parse(login(c, user, password))["Status"].toObject()["Angemeldet"].toBool();
+        if (ok)
+            c.get("/q/logout");
+        return ok;
+    }
 
     kvtest::TempDir tmp;
     TSetupRec setup;
@@ -500,12 +508,6 @@ TEST_P(WebServer, AUserBehindASprayedAddressWhoDidNotFailGetsIn)
         c->headers_ = {{"X-Forwarded-For", "203.0.113.40"}};
         return c;
     };
-    auto in = [this](HttpClient &c, const char *user) {
-        const bool ok = parse(login(c, user))["Status"].toObject()["Angemeldet"].toBool();
-        if (ok)
-            c.get("/q/logout");
-        return ok;
-    };
     const auto labor = browser();
     const auto molkerei = browser();
     ASSERT_TRUE(in(*labor, "labor"));
@@ -576,12 +578,6 @@ TEST_P(WebServer, OneNameIsNotGuessedFromManyAddresses)
     setup.TrustedProxies = {"127.0.0.1"};
     start();
     api->AddressFailureDecay = std::chrono::hours(1);
-    auto in = [this](HttpClient &c, const char *user, const QString &password = kPassword) {
-        const bool ok = parse(login(c, user, password))["Status"].toObject()["Angemeldet"].toBool();
-        if (ok)
-            c.get("/q/logout");
-        return ok;
-    };
     HttpClient owner(http->Port(), "127.0.3.1");
     owner.jar_ = true;
     ASSERT_TRUE(in(owner, "molkerei"));
@@ -1627,21 +1623,15 @@ TEST_P(WebServer, ANameIsKeptCountedAfterAPause)
     start();
     api->LeastDelaySeconds = 1;
     api->FailureMemory = std::chrono::milliseconds(1);
-    auto in = [](HttpClient &c, const QString &password = kPassword) {
-        const bool ok = parse(c.post("/q/login", form({{"Benutzer", "obrien"}, {"Passwort", password}})))["Status"].toObject()["Angemeldet"].toBool();
-        if (ok)
-            c.get("/q/logout");
-        return ok;
-    };
     HttpClient known(http->Port());
     known.jar_ = true;
     known.headers_ = {{"X-Forwarded-For", "198.51.100.60"}};
-    ASSERT_TRUE(in(known));
+    ASSERT_TRUE(in(known, "obrien"));
     int next = 0;
     auto guess = [&] {
         HttpClient c(http->Port());
         c.headers_ = {{"X-Forwarded-For", "203.0.113." + QByteArray::number(++next % 250 + 1)}};
-        return in(c, QStringLiteral("falsch%1").arg(next));
+        return in(c, "obrien", QStringLiteral("falsch%1").arg(next));
     };
     for (int i = 0; i < api->NameFailuresBeforeDelay; ++i)
         guess();
@@ -1651,14 +1641,14 @@ TEST_P(WebServer, ANameIsKeptCountedAfterAPause)
     bool waited = false;
     for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
          !waited && std::chrono::steady_clock::now() < until;)
-        waited = in(fresh);
+        waited = in(fresh, "obrien");
     ASSERT_TRUE(waited) << "the wait did not end";
     api->LeastDelaySeconds = 120; // whatever time a busy machine takes to the next request
     guess();
     HttpClient another(http->Port());
     another.headers_ = {{"X-Forwarded-For", "198.51.100.62"}};
-    EXPECT_FALSE(in(another)) << "the name's count was forgotten with the others";
-    EXPECT_TRUE(in(known)) << "the owner's known browser waited";
+    EXPECT_FALSE(in(another, "obrien")) << "the name's count was forgotten with the others";
+    EXPECT_TRUE(in(known, "obrien")) << "the owner's known browser waited";
 }
 
 // The line that a name waits now is written whatever flood of other failures filled the share
@@ -1734,25 +1724,19 @@ TEST_P(WebServer, TheOwnersTyposOnHisKnownBrowserHoldBackNoOtherBrowser)
     setup.TrustedProxies = {"127.0.0.1"};
     start();
     api->ClientFailuresBeforeDelay = 1000; // the known browser's own count (it decays over days in life)
-    auto in = [](HttpClient &c, const QString &password = kPassword) {
-        const bool ok = parse(c.post("/q/login", form({{"Benutzer", "obrien"}, {"Passwort", password}})))["Status"].toObject()["Angemeldet"].toBool();
-        if (ok)
-            c.get("/q/logout");
-        return ok;
-    };
     HttpClient known(http->Port());
     known.jar_ = true;
     known.headers_ = {{"X-Forwarded-For", "198.51.100.60"}};
-    ASSERT_TRUE(in(known));
+    ASSERT_TRUE(in(known, "obrien"));
     // ten days: a typo, then the right password, from his own known browser
     for (int day = 0; day < api->NameFailuresBeforeDelay; ++day) {
-        EXPECT_FALSE(in(known, QStringLiteral("vertippt%1").arg(day)));
-        EXPECT_TRUE(in(known)) << "day " << day;
+        EXPECT_FALSE(in(known, "obrien", QStringLiteral("vertippt%1").arg(day)));
+        EXPECT_TRUE(in(known, "obrien")) << "day " << day;
     }
     // nobody else ever tried; his new phone, elsewhere, with the right password:
     HttpClient phone(http->Port());
     phone.headers_ = {{"X-Forwarded-For", "203.0.113.9"}};
-    EXPECT_TRUE(in(phone)) << "the owner's new browser is refused by his own typos\n" << logText().constData();
+    EXPECT_TRUE(in(phone, "obrien")) << "the owner's new browser is refused by his own typos\n" << logText().constData();
 }
 
 // Decoy names brought to their wait before the guessed one fill no budget that hides its line.
