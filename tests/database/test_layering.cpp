@@ -281,6 +281,44 @@ std::vector<LinkCall> linkCalls(const QString &cmake)
     return out;
 }
 
+// A kv_module call of CMakeLists.txt with all its words.
+struct ModuleCall {
+    QString folder, pch;
+    bool gui = false;
+    std::map<QString, QStringList> lists; // DEPS, LIBS, PRIVATE_LIBS, UI_DEPS, UI_LIBS
+};
+
+std::vector<ModuleCall> moduleCalls(const QString &cmake)
+{
+    static const QRegularExpression comment(QStringLiteral("#[^\n]*"));
+    static const QRegularExpression call(QStringLiteral(R"(\bkv_module\(([^)]*)\))"));
+    static const QStringList keys = {QStringLiteral("DEPS"), QStringLiteral("LIBS"), QStringLiteral("PRIVATE_LIBS"),
+                                     QStringLiteral("UI_DEPS"), QStringLiteral("UI_LIBS")};
+    std::vector<ModuleCall> out;
+    QString text = cmake;
+    text.remove(comment);
+    for (auto it = call.globalMatch(text); it.hasNext();) {
+        const QStringList words = it.next().captured(1).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        if (words.isEmpty())
+            continue;
+        ModuleCall m;
+        m.folder = words[0];
+        QString into;
+        for (qsizetype i = 1; i < words.size(); ++i) {
+            if (words[i] == QLatin1String("GUI"))
+                m.gui = true;
+            else if (words[i] == QLatin1String("PCH") && i + 1 < words.size())
+                m.pch = words[++i];
+            else if (keys.contains(words[i]))
+                into = words[i];
+            else if (!into.isEmpty())
+                m.lists[into] << words[i];
+        }
+        out.push_back(m);
+    }
+    return out;
+}
+
 // The link lists of the project's CMake files (kv_module: DEPS, LIBS and PRIVATE_LIBS of
 // kv_<folder>, UI_DEPS and UI_LIBS of kv_<folder>_ui; and every target_link_libraries call naming
 // one of these libraries) against the order: a library links only what its folder may include,
@@ -294,32 +332,19 @@ QStringList linkViolations(const QString &cmake)
     };
     std::map<QString, Module> modules; // by folder
     std::map<QString, QString> folderOfTarget;
-    static const QRegularExpression comment(QStringLiteral("#[^\n]*"));
-    static const QRegularExpression call(QStringLiteral(R"(\bkv_module\(([^)]*)\))"));
-    QString text = cmake;
-    text.remove(comment);
-    for (auto it = call.globalMatch(text); it.hasNext();) {
-        const QStringList words = it.next().captured(1).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-        if (words.isEmpty())
-            continue;
+    for (ModuleCall &c : moduleCalls(cmake)) {
         Module m;
-        QStringList *into = nullptr;
-        for (qsizetype i = 1; i < words.size(); ++i) {
-            const QString &w = words[i];
-            if (w == QLatin1String("DEPS") || w == QLatin1String("LIBS") || w == QLatin1String("PRIVATE_LIBS"))
-                into = &m.deps;
-            else if (w == QLatin1String("UI_DEPS") || w == QLatin1String("UI_LIBS"))
-                into = &m.uiDeps;
-            else if (w == QLatin1String("GUI") || w == QLatin1String("PCH"))
-                into = nullptr;
-            else if (into && w.startsWith(QLatin1String("kv_")))
-                *into << w;
+        for (const char *key : {"DEPS", "LIBS", "PRIVATE_LIBS", "UI_DEPS", "UI_LIBS"}) {
+            QStringList &into = QByteArray(key).startsWith("UI_") ? m.uiDeps : m.deps;
+            for (const QString &w : c.lists[QLatin1String(key)])
+                if (w.startsWith(QLatin1String("kv_")))
+                    into << w;
         }
-        QString name = words[0];
+        QString name = c.folder;
         name.replace(QLatin1Char('/'), QLatin1Char('_'));
-        folderOfTarget[QStringLiteral("kv_") + name] = words[0];
-        folderOfTarget[QStringLiteral("kv_") + name + QStringLiteral("_ui")] = words[0] + QStringLiteral("/ui");
-        modules[words[0]] = m;
+        folderOfTarget[QStringLiteral("kv_") + name] = c.folder;
+        folderOfTarget[QStringLiteral("kv_") + name + QStringLiteral("_ui")] = c.folder + QStringLiteral("/ui");
+        modules[c.folder] = m;
     }
     for (const LinkCall &c : linkCalls(cmake)) {
         const auto it = folderOfTarget.find(c.target);
@@ -407,44 +432,6 @@ QStringList linkViolations(const QString &cmake)
             found << QStringLiteral("%1 has no library in CMakeLists.txt").arg(folder);
     }
     return found;
-}
-
-// A kv_module call of CMakeLists.txt with all its words.
-struct ModuleCall {
-    QString folder, pch;
-    bool gui = false;
-    std::map<QString, QStringList> lists; // DEPS, LIBS, PRIVATE_LIBS, UI_DEPS, UI_LIBS
-};
-
-std::vector<ModuleCall> moduleCalls(const QString &cmake)
-{
-    static const QRegularExpression comment(QStringLiteral("#[^\n]*"));
-    static const QRegularExpression call(QStringLiteral(R"(\bkv_module\(([^)]*)\))"));
-    static const QStringList keys = {QStringLiteral("DEPS"), QStringLiteral("LIBS"), QStringLiteral("PRIVATE_LIBS"),
-                                     QStringLiteral("UI_DEPS"), QStringLiteral("UI_LIBS")};
-    std::vector<ModuleCall> out;
-    QString text = cmake;
-    text.remove(comment);
-    for (auto it = call.globalMatch(text); it.hasNext();) {
-        const QStringList words = it.next().captured(1).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-        if (words.isEmpty())
-            continue;
-        ModuleCall m;
-        m.folder = words[0];
-        QString into;
-        for (qsizetype i = 1; i < words.size(); ++i) {
-            if (words[i] == QLatin1String("GUI"))
-                m.gui = true;
-            else if (words[i] == QLatin1String("PCH") && i + 1 < words.size())
-                m.pch = words[++i];
-            else if (keys.contains(words[i]))
-                into = words[i];
-            else if (!into.isEmpty())
-                m.lists[into] << words[i];
-        }
-        out.push_back(m);
-    }
-    return out;
 }
 
 // What cmake/kv.cmake links without being asked: every library, a GUI folder's, every window
