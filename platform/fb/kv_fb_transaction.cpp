@@ -91,13 +91,19 @@ QString Transaction::ClassName(const std::type_info &type)
     const qsizetype scope = (args < 0 ? name : name.left(args)).lastIndexOf(QStringLiteral("::"));
     if (scope >= 0)
         name = name.mid(scope + 2);
-    // Delphi-style names: "T" and a capital (TProbenUebernahme), or "T", a short lowercase prefix
-    // and a capital (TfmInfoLieferant, TdmDB, ThvsFIBDBInfoFrame); "Transaction" is a plain word.
+    // Delphi-style names: "T" and a capital (TProbenUebernahme), or "T", one of the house's
+    // lowercase prefixes and a capital (TfmInfoLieferant, TdmDB, ThvsFIBDBInfoFrame); a plain word
+    // ("Transaction", "TourModel") keeps its T.
+    static const QStringList prefixes = {QStringLiteral("fm"),  QStringLiteral("dm"),   QStringLiteral("fr"),
+                                         QStringLiteral("fc"),  QStringLiteral("fmc"),  QStringLiteral("frc"),
+                                         QStringLiteral("hvs"), QStringLiteral("kv"),   QStringLiteral("kvs"),
+                                         QStringLiteral("cx"),  QStringLiteral("ib"),   QStringLiteral("brv"),
+                                         QStringLiteral("fmhvs"), QStringLiteral("cxhvs"), QStringLiteral("fmprobe")};
     if (name.size() > 1 && name.at(0) == QLatin1Char('T')) {
         qsizetype k = 1;
         while (k < name.size() && name.at(k).isLower())
             ++k;
-        if (k < name.size() && name.at(k).isUpper() && k - 1 <= 7)
+        if (k < name.size() && name.at(k).isUpper() && (k == 1 || prefixes.contains(name.mid(1, k - 1))))
             name.remove(0, 1);
     }
     return name;

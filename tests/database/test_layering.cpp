@@ -506,7 +506,7 @@ QString libraryOfHeader(const QString &header)
         for (const QString &m : qtModules)
             if (QFileInfo::exists(qtHeaders + QLatin1Char('/') + m + QLatin1Char('/') + header))
                 return QStringLiteral("Qt6::") + m.mid(2);
-        return QString();
+        return kUnknownLibrary;
     }
     if (top == QLatin1String("Poco")) {
         QFile f(QStringLiteral(KV_POCO_INCLUDE "/") + header);
@@ -540,8 +540,15 @@ QString libraryOfHeader(const QString &header)
         "ifaddrs.h", "malloc.h", "netdb.h", "poll.h", "pthread.h", "pwd.h", "sched.h", "spawn.h", "strings.h", "syslog.h",
         "termios.h", "unistd.h", "utime.h"};
     static const QStringList systemFolders = {"sys", "netinet", "arpa", "net", "linux", "bits"};
+    // the C++ library's headers, as the compiler has them
+    static const QStringList cxx = [] {
+        QStringList found;
+        for (const QString &version : QDir(QStringLiteral("/usr/include/c++")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            found += QDir(QStringLiteral("/usr/include/c++/") + version).entryList(QDir::Files);
+        return found;
+    }();
     if (!header.contains(QLatin1Char('.')) && !header.contains(QLatin1Char('/')))
-        return QString();
+        return cxx.contains(header) ? QString() : kUnknownLibrary;
     if (system.contains(header) || (header.contains(QLatin1Char('/')) && systemFolders.contains(top)))
         return QString();
     return kUnknownLibrary;
@@ -1087,7 +1094,7 @@ TEST(Layering, EveryOutsideHeaderHasItsLibrary)
         {"openssl/ssl.h", "OpenSSL::SSL"}, {"openssl/evp.h", "OpenSSL::Crypto"}, {"ibase.h", "kv_fbclient"},
         {"firebird/Interface.h", "kv_fbclient"}, {"zip.h", "PkgConfig::LIBZIP"}, {"zlib.h", "ZLIB::ZLIB"},
         {"vector", ""}, {"stdio.h", ""}, {"sys/socket.h", ""}, {"netinet/ip_icmp.h", ""}, {"unistd.h", ""},
-        {"curl/curl.h", "?"}, {"yaml-cpp/yaml.h", "?"}, {"sqlite3.h", "?"},
+        {"curl/curl.h", "?"}, {"yaml-cpp/yaml.h", "?"}, {"sqlite3.h", "?"}, {"QuaZip", "?"}, {"toml", "?"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(libraryOfHeader(QLatin1String(c.header)), QLatin1String(c.library)) << c.header;

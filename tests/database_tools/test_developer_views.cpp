@@ -164,6 +164,13 @@ TEST_P(DeveloperViews, SqlPageRefillsAnEmptyMemoAndCommitsAChangeAtOnce)
     EXPECT_TRUE(frame.laSqlErgebnis->isVisible());
     EXPECT_EQ(frame.laSqlErgebnis->text(), QStringLiteral("Ausgeführt und übernommen, 1 Zeile geändert."));
     EXPECT_EQ(p().count(QStringLiteral("select count(*) from KV_INFOEMPF where TYP=3")), 1);
+    // a change that returns values is a change all the same
+    frame.mmSQL->setPlainText(QStringLiteral("update KV_INFOEMPF set TYP=4 where ID=500 returning TYP"));
+    frame.btnAusfuehren->click();
+    EXPECT_EQ(frame.laSqlErgebnis->text(), QStringLiteral("Ausgeführt und übernommen, 1 Zeile geändert."));
+    EXPECT_EQ(p().count(QStringLiteral("select count(*) from KV_INFOEMPF where TYP=4")), 1);
+    frame.mmSQL->setPlainText(QStringLiteral("update KV_INFOEMPF set TYP=3 where ID=500"));
+    frame.btnAusfuehren->click();
     frame.mmSQL->clear();
     frame.pcSeiten->setCurrentIndex(0);
     frame.pcSeiten->setCurrentIndex(3);
@@ -275,6 +282,13 @@ TEST_P(DeveloperViews, TransactionListLeavesOutItsOwn)
     EXPECT_FALSE(ids.contains(QString::number(view.OwnTransaction())));
     EXPECT_EQ(view.sbStatus->text(), QStringLiteral("Aktuelle Transaktion: %1").arg(view.OwnTransaction()));
     shot(&view, "hvsTransactionView");
+    // shown again, as its page is chosen again: read anew
+    kv::fb::Transaction later(p().db);
+    later.start();
+    view.hide();
+    view.show();
+    EXPECT_TRUE(column(view.grTrans, QStringLiteral("MON$TRANSACTION_ID")).contains(QString::number(later.number())));
+    later.rollback();
     other.rollback();
 }
 

@@ -470,8 +470,10 @@ void ThvsFIBDBInfoFrame::RunSql()
     laSqlErgebnis->hide();
     kv::fb::Statement q(*db_, *tr_, sql);
     q.setParamCheck(false);
+    // by the statement's kind: a change may return values too ("returning", a procedure's outputs)
+    const kv::fb::StatementKind kind = q.kind();
     q.execute();
-    if (q.columnCount() > 0) {
+    if (kind == kv::fb::StatementKind::Select || kind == kv::fb::StatementKind::SelectForUpdate) {
         hvsFIBDBInfoGrid::Fill(grSQL, q);
         q.close();
         // only a select is remembered: the page runs the remembered text by itself

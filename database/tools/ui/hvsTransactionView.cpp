@@ -38,11 +38,16 @@ ThvsTransactionView::~ThvsTransactionView() = default;
 void ThvsTransactionView::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
-    if (!db_ && BindOnShow)
-        kvui::Guarded([this] {
+    // read anew each time the page comes up: a list of when it was last shown hides the
+    // long-running transaction the developer is looking for
+    kvui::Guarded([this] {
+        if (db_) {
+            SetDatabase(nullptr);
+        } else if (BindOnShow) {
             if (kv::fb::Database *db = BindOnShow())
                 SetDatabase(db);
-        });
+        }
+    });
 }
 
 void ThvsTransactionView::SetDatabase(kv::fb::Database *db)

@@ -290,6 +290,7 @@ struct TdmDB {};
 struct Worker {};
 struct T {};
 struct TransactionLog {};
+struct TourModel {};
 struct ThvsFIBDBInfoFrame {};
 namespace inner {
 struct TProbenUebernahme {};
@@ -311,6 +312,7 @@ TEST(TransactionNames, OnlyADelphiStyleClassLosesItsLeadingT)
         {typeid(Worker), "Worker"},
         {typeid(T), "T"},
         {typeid(TransactionLog), "TransactionLog"},
+        {typeid(TourModel), "TourModel"},
         {typeid(Transaction), "Transaction"},
     };
     for (const auto &c : cases)
