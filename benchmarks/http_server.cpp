@@ -14,13 +14,12 @@
 #include "httpserver/kvHTTPServerDB.h"
 #include "httpserver/kvHTTPServerHTTP.h"
 
-#include "database/product/kvInitialData.h"
-#include "foundation/hvs_hash.h"
 #include "tests/database/product_db.h"
 #include "tests/platform/net/http_client.h"
 
 #include "bench_best.h"
 #include "bench_nginx.h"
+#include "bench_web_db.h"
 
 #include <Poco/Net/ServerSocket.h>
 
@@ -168,26 +167,12 @@ int main(int argc, char **argv)
     }
 
     // 2. and 3. need the product database with 10,000 memberships.
-    const auto mode = qgetenv("KV_BENCH_SERVER") == "1" ? kvtest::FbMode::Server : kvtest::FbMode::Embedded;
-    kvtest::FbDatabase fb(mode);
-    const QString path = fb.siblingPath("bench_web");
-    kvtest::ProductDb p(fb, path);
-    p.open();
-    kvInitialData::CreateInitialData(p.tr);
-    p.tr.commitIfActive();
+    kvbench::WebDb web("bench_web");
     {
-        kv::fb::Transaction t(p.db);
-        auto exec = [&](const QString &sql, const QVariantList &values) {
-            kv::fb::Statement st(p.db, t, sql);
-            for (int i = 0; i < values.size(); ++i)
-                st.param(i).setValue(values[i]);
-            st.execute();
-        };
-        exec("insert into KV_ADRESSE(ID,KURZ,JOB) values(?,?,0)", {7001, QStringLiteral("Molkerei")});
-        exec("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,JOB) values(?,?,1,0)", {7001, 4701});
-        kv::fb::Statement adr(p.db, t, "insert into KV_ADRESSE(ID,KURZ,NAME1,ORT,PLZ,JOB) values(?,?,?,'Au','12345',0)");
-        kv::fb::Statement lief(p.db, t, "insert into KV_LIEFERANT(ID,MOLKEREI,ANMELDUNG,JOB) values(?,7001,'2020-01-01',0)");
-        kv::fb::Statement lm(p.db, t, "insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) values(?,7001,?,?,'2020-01-01',1,0)");
+        kv::fb::Transaction &t = web.seed();
+        kv::fb::Statement adr(web.db(), t, "insert into KV_ADRESSE(ID,KURZ,NAME1,ORT,PLZ,JOB) values(?,?,?,'Au','12345',0)");
+        kv::fb::Statement lief(web.db(), t, "insert into KV_LIEFERANT(ID,MOLKEREI,ANMELDUNG,JOB) values(?,7001,'2020-01-01',0)");
+        kv::fb::Statement lm(web.db(), t, "insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) values(?,7001,?,?,'2020-01-01',1,0)");
         for (int i = 1; i <= kvbench::Size(10000, 200); ++i) {
             adr.param(0).setInteger(100000 + i);
             adr.param(1).setString(QStringLiteral("Hof%1").arg(i));
@@ -201,16 +186,11 @@ int main(int argc, char **argv)
             lm.execute();
         }
         for (int u = 0; u < 50; ++u)
-            exec("insert into KV_WEB(ID,ADRESSE,NAME,PASSWORT) values(?,7001,?,?)",
-                 {u + 1, QStringLiteral("web%1").arg(u), hvs_hash::HashString("geheim1")});
-        t.commit();
+            web.addWebUser(u + 1, QStringLiteral("web%1").arg(u));
     }
-    setup.dbServer = fb.serverPrefix();
-    setup.dbName = path;
-    kv::fb::Database account;
-    fb.configure(account);
-    setup.dbUser = account.userName();
-    setup.dbPassword = account.password();
+    web.commitInto(setup);
+    kvtest::FbDatabase &fb = web.fb();
+    const QString path = web.path();
     TdmServer api(setup);
     TdmHTTP http(setup, &api);
     http.Start();

@@ -13,12 +13,11 @@
 #include "httpserver/kvHTTPServerDB.h"
 #include "httpserver/kvHTTPServerHTTP.h"
 
-#include "database/product/kvInitialData.h"
-#include "foundation/hvs_hash.h"
 #include "tests/database/product_db.h"
 #include "tests/platform/net/http_client.h"
 
 #include "bench_best.h"
+#include "bench_web_db.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -111,40 +110,15 @@ int main(int argc, char **argv)
     const int minutes = kvbench::Smoke() ? 1 : std::max(1, qEnvironmentVariableIntValue("KV_GUESS_MINUTES") ? qEnvironmentVariableIntValue("KV_GUESS_MINUTES") : 3);
     const double minute = kvbench::Smoke() ? 2.0 : 60.0;
 
-    const auto mode = qgetenv("KV_BENCH_SERVER") == "1" ? kvtest::FbMode::Server : kvtest::FbMode::Embedded;
-    kvtest::FbDatabase fb(mode);
-    const QString path = fb.siblingPath("bench_guess");
-    kvtest::ProductDb p(fb, path);
-    p.open();
-    kvInitialData::CreateInitialData(p.tr);
-    p.tr.commitIfActive();
-    {
-        kv::fb::Transaction t(p.db);
-        auto exec = [&](const QString &sql, const QVariantList &values) {
-            kv::fb::Statement st(p.db, t, sql);
-            for (int i = 0; i < values.size(); ++i)
-                st.param(i).setValue(values[i]);
-            st.execute();
-        };
-        exec("insert into KV_ADRESSE(ID,KURZ,JOB) values(?,?,0)", {7001, QStringLiteral("Molkerei")});
-        exec("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,JOB) values(?,?,1,0)", {7001, 4701});
-        int id = 0;
-        for (const char *name : {"besitzer", "frueher"})
-            exec("insert into KV_WEB(ID,ADRESSE,NAME,PASSWORT) values(?,7001,?,?)",
-                 {++id, QString::fromLatin1(name), hvs_hash::HashString("geheim1")});
-        t.commit();
-    }
+    kvbench::WebDb web("bench_guess");
+    web.addWebUser(1, QStringLiteral("besitzer"));
+    web.addWebUser(2, QStringLiteral("frueher"));
     TSetupRec setup;
     setup.Port = 0;
     setup.StartDir = tmp.path() + "/";
     setup.TrustedProxies = {"127.0.0.1"};
     setup.ClientKeyFile = tmp.file("logs/kvclient.key");
-    setup.dbServer = fb.serverPrefix();
-    setup.dbName = path;
-    kv::fb::Database account;
-    fb.configure(account);
-    setup.dbUser = account.userName();
-    setup.dbPassword = account.password();
+    web.commitInto(setup);
 
     // The former server: no count per name. Only its first minute, on a name of its own.
     qint64 formerReached = 0, formerSent = 0;
@@ -205,7 +179,7 @@ int main(int argc, char **argv)
         }
     }
     std::printf("one user's password guessed from %d addresses through a trusted proxy, %d connections, %s engine\n",
-                kAddresses, kGuessers, mode == kvtest::FbMode::Server ? "server" : "embedded");
+                kAddresses, kGuessers, web.mode() == kvtest::FbMode::Server ? "server" : "embedded");
     std::printf("  former server (no count per name), first minute: %lld guesses sent, %lld reached the database\n",
                 qlonglong(formerSent), qlonglong(formerReached));
     for (size_t m = 0; m < reached.size(); ++m)
