@@ -218,6 +218,15 @@ protected:
         fb().configure(d, path);
         return std::make_unique<Start>(d.dbName(), user_, password_, settings(), version);
     }
+    // The next start opening the database: a refusal ends the test with the engine's words.
+    static void openAgain(Start &next, TibDBOpenResult &r)
+    {
+        try {
+            r = next.open(kNew);
+        } catch (const EhvsIBDefException &e) {
+            FAIL() << "refused: " << e.message().toStdString();
+        }
+    }
     // A later program: version 2 and one procedure more.
     std::unique_ptr<Start> laterProgram(const QString &path)
     {
@@ -840,11 +849,7 @@ TEST_P(UpgradeKill, ARefusedCompletionIsRestoredFromTheBackupAndCompleted)
 
     auto next = start(path, 2);
     TibDBOpenResult r = iboNone;
-    try {
-        r = next->open(kNew);
-    } catch (const EhvsIBDefException &e) {
-        FAIL() << "refused: " << e.message().toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(openAgain(*next, r));
     EXPECT_EQ(r, iboChange);
     const QStringList aside = QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("verweigert_beschaedigt_*.fdb")}, QDir::Files);
     ASSERT_EQ(aside.size(), 1) << "the damaged file kept aside";
@@ -901,11 +906,7 @@ TEST_P(UpgradeKill, ARestoreCutOffLeavesTheDatabaseForTheNextStart)
 
     auto next = start(path, 2);
     TibDBOpenResult r = iboNone;
-    try {
-        r = next->open(kNew);
-    } catch (const EhvsIBDefException &e) {
-        FAIL() << "refused: " << e.message().toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(openAgain(*next, r));
     EXPECT_EQ(r, iboChange);
     EXPECT_TRUE(next->restored.contains(backup)) << next->restored.toStdString();
     EXPECT_EQ(rowsOf(path), rows);

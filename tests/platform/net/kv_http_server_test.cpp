@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <cstring>
 #include <QFile>
 
 #include <algorithm>
@@ -62,19 +63,32 @@ HttpServerOptions localOptions()
     return o;
 }
 
-// A plain connection from `source` (an address of 127/8) to the server; -1 when refused.
+// A plain connection from `source` to the server on this machine: from an address of 127/8 to
+// 127.0.0.1, from an IPv6 address to ::1; -1 when refused.
 int openFrom(const char *source, quint16 port)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    inet_pton(AF_INET, source, &from.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+    const bool v6 = std::strchr(source, ':') != nullptr;
+    sockaddr_storage from{}, to{};
+    socklen_t size = 0;
+    if (v6) {
+        auto &f = reinterpret_cast<sockaddr_in6 &>(from);
+        auto &t = reinterpret_cast<sockaddr_in6 &>(to);
+        f.sin6_family = t.sin6_family = AF_INET6;
+        inet_pton(AF_INET6, source, &f.sin6_addr);
+        t.sin6_port = htons(port);
+        t.sin6_addr = in6addr_loopback;
+        size = sizeof(sockaddr_in6);
+    } else {
+        auto &f = reinterpret_cast<sockaddr_in &>(from);
+        auto &t = reinterpret_cast<sockaddr_in &>(to);
+        f.sin_family = t.sin_family = AF_INET;
+        inet_pton(AF_INET, source, &f.sin_addr);
+        t.sin_port = htons(port);
+        inet_pton(AF_INET, "127.0.0.1", &t.sin_addr);
+        size = sizeof(sockaddr_in);
+    }
+    const int fd = ::socket(from.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&from), size) != 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&to), size) != 0) {
         ::close(fd);
         return -1;
     }
@@ -850,12 +864,13 @@ TEST(HttpServerTest, AServedKeepAliveConnectionGivesWayBeforeANewOne)
         ::close(fd);
 }
 
-// One address holds at most its share of the connections: its further connections take the
-// place of its own oldest, and the connections of other addresses stay.
-TEST(HttpServerTest, OneAddressHoldsAtMostItsShareOfTheConnections)
+// Five half-sent connections of another client, then twelve of one client from `sources` in
+// turn, on a server that lets a client hold five: the client's oldest seven give way, its newest
+// five and the other's stay, and the client is still served. Gives that last answer.
+QByteArray capOfOneClient(const char *listen, const char *other, const std::vector<const char *> &sources)
 {
     HttpServerOptions o = localOptions();
-    o.address = "0.0.0.0";
+    o.address = listen;
     o.maxConnections = 100;
     o.maxConnectionsPerAddress = 5;
     o.requestTimeoutSeconds = 30;
@@ -864,15 +879,17 @@ TEST(HttpServerTest, OneAddressHoldsAtMostItsShareOfTheConnections)
     const QByteArray partial = "GET / HTTP/1.1\r\nHost: x\r\n";
     std::vector<int> others, mine;
     for (int i = 0; i < 5; ++i) {
-        others.push_back(openFrom("127.0.0.2", server.port()));
+        others.push_back(openFrom(other, server.port()));
+        EXPECT_GE(others.back(), 0);
         ::send(others.back(), partial.constData(), size_t(partial.size()), MSG_NOSIGNAL);
     }
-    for (int i = 0; i < 12; ++i) {
-        mine.push_back(openFrom("127.0.0.3", server.port()));
+    for (size_t i = 0; i < 12; ++i) {
+        mine.push_back(openFrom(sources[i % sources.size()], server.port()));
+        EXPECT_GE(mine.back(), 0);
         ::send(mine.back(), partial.constData(), size_t(partial.size()), MSG_NOSIGNAL);
         std::this_thread::sleep_for(std::chrono::milliseconds(20)); // in the order they were opened
     }
-    // the oldest seven give way
+    // the oldest seven give way, whichever of the client's addresses they came from
     for (size_t i = 0; i + 5 < mine.size(); ++i)
         EXPECT_TRUE(closedByServer(mine[i], 30000)) << i;
     int mineOpen = 0;
@@ -880,23 +897,35 @@ TEST(HttpServerTest, OneAddressHoldsAtMostItsShareOfTheConnections)
         const bool closed = closedByServer(mine[i]);
         mineOpen += closed ? 0 : 1;
         if (i >= mine.size() - 5) {
-            EXPECT_FALSE(closed) << "the newest of the address's connections was closed: " << i;
+            EXPECT_FALSE(closed) << "the newest of the client's connections was closed: " << i;
         }
     }
     EXPECT_EQ(mineOpen, 5);
     for (const int fd : others)
-        EXPECT_FALSE(closedByServer(fd)) << "another address's connection gave way";
-    // The address itself is still served.
-    const int fd = openFrom("127.0.0.3", server.port());
+        EXPECT_FALSE(closedByServer(fd)) << "another client's connection gave way";
+    const int fd = openFrom(sources.back(), server.port());
     const QByteArray request = "GET /x HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
     ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
     const QByteArray answer = readToEnd(fd, 5);
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK")) << answer.toStdString();
+    if (std::strchr(listen, ':')) {
+        // IPv4 through the same socket (mapped into IPv6) is an IPv4 client
+        const QByteArray mapped = kvtest::rawExchange(server.port(), request);
+        EXPECT_TRUE(mapped.contains("peer=127.0.0.1 client=127.0.0.1 ")) << mapped.toStdString();
+    }
     for (const int f : others)
         ::close(f);
     for (const int f : mine)
         ::close(f);
     ::close(fd);
+    return answer;
+}
+
+// One address holds at most its share of the connections: its further connections take the
+// place of its own oldest, and the connections of other addresses stay.
+TEST(HttpServerTest, OneAddressHoldsAtMostItsShareOfTheConnections)
+{
+    capOfOneClient("0.0.0.0", "127.0.0.2", {"127.0.0.3"});
 }
 
 // Runs `body` in a child process with a network of its own (a network namespace, in a user
@@ -973,73 +1002,13 @@ bool inNetworkOfItsOwn(const std::vector<const char *> &addresses, const std::fu
     return true;
 }
 
-// A plain connection from the IPv6 address `source` to ::1; -1 when refused.
-int openFrom6(const char *source, quint16 port)
-{
-    const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in6 from{};
-    from.sin6_family = AF_INET6;
-    inet_pton(AF_INET6, source, &from.sin6_addr);
-    sockaddr_in6 to{};
-    to.sin6_family = AF_INET6;
-    to.sin6_port = htons(port);
-    to.sin6_addr = in6addr_loopback;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // An IPv6 host owns its /64 and may use any address of it: connections from two addresses of one
 // /64 share one client's cap, and another /64 is another client, over real sockets.
 TEST(HttpServerTest, TheAddressesOfOneIpv6NetworkShareOneCap)
 {
     const bool ran = inNetworkOfItsOwn({"2001:db8:1:2::a", "2001:db8:1:2::b", "2001:db8:1:3::c"}, [] {
-        HttpServerOptions o = localOptions();
-        o.address = "::";
-        o.maxConnections = 100;
-        o.maxConnectionsPerAddress = 5;
-        o.requestTimeoutSeconds = 30;
-        HttpServer server(o, echo);
-        server.start();
-        const QByteArray partial = "GET / HTTP/1.1\r\nHost: x\r\n";
-        std::vector<int> others, mine;
-        for (int i = 0; i < 5; ++i) {
-            others.push_back(openFrom6("2001:db8:1:3::c", server.port()));
-            ASSERT_GE(others.back(), 0);
-            ::send(others.back(), partial.constData(), size_t(partial.size()), MSG_NOSIGNAL);
-        }
-        for (int i = 0; i < 12; ++i) {
-            mine.push_back(openFrom6(i % 2 ? "2001:db8:1:2::b" : "2001:db8:1:2::a", server.port()));
-            ASSERT_GE(mine.back(), 0);
-            ::send(mine.back(), partial.constData(), size_t(partial.size()), MSG_NOSIGNAL);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20)); // in the order they were opened
-        }
-        // the oldest seven of the /64 give way, whichever of its addresses they came from
-        for (size_t i = 0; i + 5 < mine.size(); ++i)
-            EXPECT_TRUE(closedByServer(mine[i], 30000)) << i;
-        int mineOpen = 0;
-        for (size_t i = 0; i < mine.size(); ++i)
-            mineOpen += closedByServer(mine[i]) ? 0 : 1;
-        EXPECT_EQ(mineOpen, 5);
-        for (const int fd : others)
-            EXPECT_FALSE(closedByServer(fd)) << "another /64's connection gave way";
-        const int fd = openFrom6("2001:db8:1:2::b", server.port());
-        const QByteArray request = "GET /x HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
-        ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
-        const QByteArray answer = readToEnd(fd, 5);
-        EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK")) << answer.toStdString();
+        const QByteArray answer = capOfOneClient("::", "2001:db8:1:3::c", {"2001:db8:1:2::a", "2001:db8:1:2::b"});
         EXPECT_TRUE(answer.contains("peer=2001:db8:1:2::b client=2001:db8:1:2::/64 ")) << answer.toStdString();
-        // IPv4 through the same socket (mapped into IPv6) is an IPv4 client
-        const QByteArray mapped = kvtest::rawExchange(server.port(), request);
-        EXPECT_TRUE(mapped.contains("peer=127.0.0.1 client=127.0.0.1 ")) << mapped.toStdString();
-        for (const int f : others)
-            ::close(f);
-        for (const int f : mine)
-            ::close(f);
-        ::close(fd);
     });
     if (!ran)
         GTEST_SKIP() << "no network namespace can be made here (no user namespaces and no administrator rights)";
