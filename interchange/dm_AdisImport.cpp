@@ -76,6 +76,11 @@ std::optional<Fixed4> convert(const StreamItem &item, TWertArt conv)
 
 QDate firstOfMonth(const QDate &d) { return QDate(d.year(), d.month(), 1); }
 
+bool allDigits(const QString &t)
+{
+    return std::all_of(t.begin(), t.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
 // Program-computed integers only.
 QString idList(const std::vector<int> &ids)
 {
@@ -256,12 +261,12 @@ void TdmAdisImport::ReadEntities()
                 if (!it->HasValue())
                     continue;
                 if (it->Nummer == 804014) {
-                    // a number beyond the column names no membership, nor can it be registered
-                    const qint64 nummer = it->AsInteger();
-                    const QString why = notFitting(QStringLiteral("KV_LIEF_MOLK"), QStringLiteral("NUMMER"), {},
-                                                   QStringLiteral("Lieferantennummer"), QVariant(nummer));
+                    // a number beyond the column, or none, names no membership, nor can it be registered
+                    qint64 nummer = 0;
+                    const QString why = notFittingInteger(QStringLiteral("KV_LIEF_MOLK"), QStringLiteral("NUMMER"),
+                                                          QStringLiteral("Lieferantennummer"), *it, nummer);
                     if (!why.isEmpty()) {
-                        loadMeldungen_ << QStringLiteral("%1: %2, die Zeile wurde nicht übernommen.").arg(place(*e, nummer), why);
+                        loadMeldungen_ << QStringLiteral("%1: %2, die Zeile wurde nicht übernommen.").arg(place(*e, it->AsString()), why);
                         break;
                     }
                     FindLiefMolk(nummer, true);
@@ -328,20 +333,30 @@ int TdmAdisImport::barcodeId(const QString &barcode)
     return v.isValid() && v.toInt() >= 1 ? v.toInt() : 0;
 }
 
-void TdmAdisImport::checkRange(const QString &table, const QString &column, const QString &caption, double value,
-                               const QString &unit, const ThvsEntitaet &e)
+kv::TValueRange TdmAdisImport::columnRange(const QString &table, const QString &column)
 {
     auto it = ranges_.find(table);
     if (it == ranges_.end())
         it = ranges_.insert(table, kv::fb::ColumnRanges(tr_, table));
-    kv::CheckRange(caption, value, it->value(column), unit, QStringLiteral("%1, %2").arg(kvAdis::EntityTitle(e.Nummer()), lineText(e)));
+    return it->value(column);
+}
+
+void TdmAdisImport::checkRange(const QString &table, const QString &column, const QString &caption, double value,
+                               const QString &unit, const ThvsEntitaet &e)
+{
+    kv::CheckRange(caption, value, columnRange(table, column), unit, QStringLiteral("%1, %2").arg(kvAdis::EntityTitle(e.Nummer()), lineText(e)));
 }
 
 QString TdmAdisImport::place(const ThvsEntitaet &e, qint64 supplier, const QDate &sample) const
 {
+    return place(e, QString::number(supplier), sample);
+}
+
+QString TdmAdisImport::place(const ThvsEntitaet &e, const QString &supplier, const QDate &sample) const
+{
     const QString entity = e.Nummer() == 880021 ? QStringLiteral("Lieferantenadressen") : kvAdis::EntityTitle(e.Nummer());
-    // one pass: a file name may hold "%1"
-    QString t = QStringLiteral("Datei \"%1\", %2, %3, Lieferant %4").arg(fileName_, entity, lineText(e), QString::number(supplier));
+    // one pass: a file name may hold "%1" (and so may a supplier "number")
+    QString t = QStringLiteral("Datei \"%1\", %2, %3, Lieferant %4").arg(fileName_, entity, lineText(e), supplier);
     if (sample.isValid())
         t += QStringLiteral(", Probenahme %1").arg(sample.toString(QStringLiteral("dd.MM.yyyy")));
     return t;
@@ -359,15 +374,49 @@ QString TdmAdisImport::notFitting(const QString &table, const QString &column, c
             return {};
         return QStringLiteral("%1 %2 \"%3\" ist länger als %4 Zeichen").arg(article, caption, value.toString()).arg(width);
     }
-    auto r = ranges_.find(table);
-    if (r == ranges_.end())
-        r = ranges_.insert(table, kv::fb::ColumnRanges(tr_, table));
-    const kv::TValueRange range = r->value(column);
-    if (range.Contains(value.toDouble()))
+    return outOfRange(table, column, caption, value.toDouble(), value.toString());
+}
+
+QString TdmAdisImport::outOfRange(const QString &table, const QString &column, const QString &caption, double value,
+                                  const QString &text)
+{
+    const kv::TValueRange range = columnRange(table, column);
+    if (range.Contains(value))
         return {};
-    QString t = kv::ERangeError::Text(caption, value.toString(), range);
+    QString t = kv::ERangeError::Text(caption, text, range);
     t.chop(1); // its full stop: the caller goes on
     return t;
+}
+
+QString TdmAdisImport::notFittingInteger(const QString &table, const QString &column, const QString &caption,
+                                         const StreamItem &item, qint64 &value)
+{
+    if (const std::optional<qint64> v = item.AsIntegerIfNumber()) {
+        value = *v;
+        return outOfRange(table, column, caption, double(*v), QString::number(*v));
+    }
+    const QString text = item.AsString();
+    QString digits = text;
+    digits.remove(QLatin1Char(' '));
+    if (digits.startsWith(QLatin1Char('+')) || digits.startsWith(QLatin1Char('-')))
+        digits.remove(0, 1);
+    // digits beyond 64 bits are a number beyond every column
+    if (!digits.isEmpty() && allDigits(digits)) {
+        const kv::TValueRange range = columnRange(table, column);
+        QString t = kv::ERangeError::Text(caption, text, range.IsSet() ? range : kv::StorageRange(8, 0));
+        t.chop(1);
+        return t;
+    }
+    return QStringLiteral("Der Wert \"%1\" für \"%2\" ist keine Zahl").arg(text, caption);
+}
+
+TLief_Molk *TdmAdisImport::lineSupplier(const ThvsEntitaet &e)
+{
+    const StreamItem *nrItem = e.FindItem(804014);
+    if (!nrItem || !nrItem->HasValue())
+        return nullptr;
+    const std::optional<qint64> nummer = nrItem->AsIntegerIfNumber();
+    return nummer ? FindLiefMolk(*nummer, false) : nullptr;
 }
 
 std::optional<QString> TdmAdisImport::barcodeText(const StreamItem &item, const ThvsEntitaet &e, qint64 supplier,
@@ -384,12 +433,9 @@ std::optional<QString> TdmAdisImport::barcodeText(const StreamItem &item, const 
     QString why = notFitting(QStringLiteral("KV_TMP_IMP_ADIS"), QStringLiteral("BARCODE10"), QStringLiteral("Der"),
                              QStringLiteral("Barcode"), b);
     if (why.isEmpty()) {
-        const auto digits = [](const QString &t) {
-            return std::all_of(t.begin(), t.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
-        };
         if (b.isEmpty())
             why = QStringLiteral("Der Barcode \"%1\" ist 0").arg(text);
-        else if (!digits(b))
+        else if (!allDigits(b))
             why = QStringLiteral("Der Barcode \"%1\" enthält nicht nur Ziffern").arg(text);
         else {
             // the check the look-up makes, here already, so that the review path lists it as well
@@ -431,14 +477,11 @@ void TdmAdisImport::upsertAwert(int uergebnis, int art, const Fixed4 &wert, TDat
 
 void TdmAdisImport::addressLine(ThvsEntitaet &e)
 {
-    const StreamItem *nrItem = e.FindItem(804014);
-    if (!nrItem || !nrItem->HasValue())
-        return;
-    TLief_Molk *s = FindLiefMolk(nrItem->AsInteger(), false);
+    TLief_Molk *s = lineSupplier(e);
     if (!s || s->ID <= 0)
         return;
     QList<QPair<QString, QVariant>> adr, lief;
-    QString name;
+    QString name, notNumber;
     auto digits5 = [](QString t) {
         bool num = !t.isEmpty();
         for (QChar c : t)
@@ -451,7 +494,8 @@ void TdmAdisImport::addressLine(ThvsEntitaet &e)
             continue;
         const QString t = it->AsString().trimmed();
         switch (it->Nummer) {
-        case 139: adr << qMakePair(QStringLiteral("NUMMER"), QVariant(QString::number(it->AsInteger()))); break;
+        // the customer number is a text column: "K-4711" and leading zeros are the sender's
+        case 139: adr << qMakePair(QStringLiteral("NUMMER"), QVariant(t)); break;
         case 800004: lief << qMakePair(QStringLiteral("MLPNR"), QVariant(t)); break;
         case 800602: name = name.isEmpty() ? t : t + QLatin1Char(' ') + name; break;
         case 800603: name = name.isEmpty() ? t : name + QLatin1Char(' ') + t; break;
@@ -463,8 +507,16 @@ void TdmAdisImport::addressLine(ThvsEntitaet &e)
         case 800610: adr << qMakePair(QStringLiteral("PLZ"), QVariant(digits5(t))); break;
         case 800611: adr << qMakePair(QStringLiteral("PFACH_PLZ"), QVariant(digits5(t))); break;
         case 800612: adr << qMakePair(QStringLiteral("ORT"), QVariant(t)); break;
-        case 800613: adr << qMakePair(QStringLiteral("LAND"), QVariant(it->AsInteger())); break;
-        case 800614: adr << qMakePair(QStringLiteral("KREIS"), QVariant(it->AsInteger())); break;
+        case 800613:
+        case 800614: {
+            const QString column = it->Nummer == 800613 ? QStringLiteral("LAND") : QStringLiteral("KREIS");
+            qint64 v = 0;
+            const QString why = notFittingInteger(QStringLiteral("KV_ADRESSE"), column, addressCaption(column), *it, v);
+            if (!why.isEmpty() && notNumber.isEmpty())
+                notNumber = why;
+            adr << qMakePair(column, QVariant(v));
+            break;
+        }
         case 800617: adr << qMakePair(QStringLiteral("TEL1"), QVariant(t)); break;
         case 800618: adr << qMakePair(QStringLiteral("TEL2"), QVariant(t)); break;
         case 800619: adr << qMakePair(QStringLiteral("FAX"), QVariant(t)); break;
@@ -483,6 +535,10 @@ void TdmAdisImport::addressLine(ThvsEntitaet &e)
     // customer cut short would name another one, and a key beyond its column is none: the line's
     // address is not taken over then.
     const QString where = place(e, s->Nummer);
+    if (!notNumber.isEmpty()) {
+        Meldungen << QStringLiteral("%1: %2, die Anschrift wurde nicht übernommen.").arg(where, notNumber);
+        return;
+    }
     QStringList cut;
     auto fit = [&](const QString &table, QList<QPair<QString, QVariant>> &cols) {
         for (auto &[column, value] : cols) {
@@ -535,11 +591,10 @@ void TdmAdisImport::addressLine(ThvsEntitaet &e)
 
 void TdmAdisImport::resultLine(ThvsEntitaet &e, int, int)
 {
-    const StreamItem *nrItem = e.FindItem(804014);
     const StreamItem *dateItem = e.FindItem(804638);
-    if (!nrItem || !nrItem->HasValue() || !dateItem || !dateItem->HasValue())
+    if (!dateItem || !dateItem->HasValue())
         return;
-    TLief_Molk *s = FindLiefMolk(nrItem->AsInteger(), false);
+    TLief_Molk *s = lineSupplier(e);
     if (!s || s->ID <= 0)
         return;
     const TDateTime pdatum = dateItem->AsDate();
@@ -550,12 +605,79 @@ void TdmAdisImport::resultLine(ThvsEntitaet &e, int, int)
     qint64 mask = 0, refusedMask = 0;
     std::vector<int> kinds;
     QStringList refused;
+    // The result of the line, with its barcode and milk quantity. With `onlyNew` nothing happens
+    // when the day has stored results.
+    auto prepare = [&](bool onlyNew) {
+        auto c = sql(QStringLiteral("select count(ID) from KV_UERGEBNIS where LIEF_MOLK=:LM and PDATUM>=cast(:D as DATE) and PDATUM<dateadd(1 day to cast(:D as DATE))"));
+        c->param(QStringLiteral("LM")).setInteger(s->ID);
+        c->param(QStringLiteral("D")).setDate(pdatum.date());
+        const int n = c->scalar().toInt();
+        if (onlyNew && n > 0)
+            return;
+        if (const StreamItem *mm = e.FindItem(804475); mm && mm->HasValue())
+            checkRange(QStringLiteral("KV_UERGEBNIS"), QStringLiteral("MMENGE"), QStringLiteral("Milchmenge"),
+                       mm->AsCurrency().toDouble(), {}, e);
+        if (n == 1) {
+            auto f = sql(QStringLiteral("select ID from KV_UERGEBNIS where LIEF_MOLK=:LM and PDATUM>=cast(:D as DATE) and PDATUM<dateadd(1 day to cast(:D as DATE)) "
+                                        "order by LIEF_MOLK, PDATUM"));
+            f->param(QStringLiteral("LM")).setInteger(s->ID);
+            f->param(QStringLiteral("D")).setDate(pdatum.date());
+            id = f->scalar().toInt();
+            updated = true;
+        } else if (n > 1) {
+            auto d = sql(QStringLiteral("delete from KV_UERGEBNIS where LIEF_MOLK=:LM and PDATUM>=cast(:D as DATE) and PDATUM<dateadd(1 day to cast(:D as DATE))"));
+            d->param(QStringLiteral("LM")).setInteger(s->ID);
+            d->param(QStringLiteral("D")).setDate(pdatum.date());
+            d->execute();
+        }
+        const StreamItem *bc = e.FindItem(804396);
+        int barcode = 0;
+        if (bc && bc->HasValue()) {
+            if (const std::optional<QString> b = barcodeText(*bc, e, s->Nummer, pdatum.date(), Meldungen)) {
+                barcode = barcodeId(*b);
+            } else if (updated) {
+                // the line did not say the stored barcode is gone
+                auto k = sql(QStringLiteral("select BARCODE from KV_UERGEBNIS where ID=:ID"));
+                k->param(QStringLiteral("ID")).setInteger(id);
+                barcode = k->scalar().toInt();
+            }
+        }
+        const StreamItem *mm = e.FindItem(804475);
+        std::optional<Fixed4> mmenge;
+        if (mm && mm->HasValue())
+            mmenge = mm->AsCurrency();
+        auto q = sql(updated ? QStringLiteral("update KV_UERGEBNIS set LIEF_MOLK=:LM, PDATUM=:PDATUM, BARCODE=:BARCODE, "
+                                              "MMENGE=:MMENGE, MMENGE_BKZ=:MBKZ, MMENGE_BGR=:MBGR, P_BKZ=1, P_BGR=1, "
+                                              "JOB=:JOB where ID=:ID returning ID")
+                             : QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,BARCODE,MMENGE,MMENGE_BKZ,"
+                                              "MMENGE_BGR,P_BKZ,P_BGR,JOB) values(gen_id(KV_UERGEBNIS,1),:LM,:PDATUM,"
+                                              ":BARCODE,:MMENGE,:MBKZ,:MBGR,1,1,:JOB) returning ID"));
+        if (updated)
+            q->param(QStringLiteral("ID")).setInteger(id);
+        q->param(QStringLiteral("LM")).setInteger(s->ID);
+        q->param(QStringLiteral("PDATUM")).setTDateTime(pdatum);
+        if (barcode > 0)
+            q->param(QStringLiteral("BARCODE")).setInteger(barcode);
+        else
+            q->param(QStringLiteral("BARCODE")).setNull();
+        setFixed(q->param(QStringLiteral("MMENGE")), mmenge);
+        for (const char *p : {"MBKZ", "MBGR"}) {
+            if (mmenge)
+                q->param(QLatin1String(p)).setInteger(1);
+            else
+                q->param(QLatin1String(p)).setNull();
+        }
+        q->param(QStringLiteral("JOB")).setInteger(Job);
+        q->execute();
+        q->next();
+        id = q->field(0).asInteger();
+        q->close();
+    };
     for (int i = 0; i < e.ItemCount(); ++i) {
         const StreamItem *it = e.GetItem(i);
         const TArtItem *k = kvAdis::ArtItemOfItem(it->Nummer);
         if (!k || !it->HasValue())
             continue;
-        // a refused value changes nothing: the result is prepared at the first value taken over
         const std::optional<Fixed4> wert = convert(*it, k->Wert);
         if (!wert) {
             refusedMask |= qint64(1) << k->Art;
@@ -566,80 +688,33 @@ void TdmAdisImport::resultLine(ThvsEntitaet &e, int, int)
             const auto [caption, unit] = kindCaption(k->Art);
             checkRange(QStringLiteral("KV_UERG_AWERTE"), QStringLiteral("WERT"), caption, wert->toDouble(), unit, e);
         }
-        if (id == 0) {
-            if (const StreamItem *mm = e.FindItem(804475); mm && mm->HasValue())
-                checkRange(QStringLiteral("KV_UERGEBNIS"), QStringLiteral("MMENGE"), QStringLiteral("Milchmenge"),
-                           mm->AsCurrency().toDouble(), {}, e);
-            auto c = sql(QStringLiteral("select count(ID) from KV_UERGEBNIS where LIEF_MOLK=:LM and PDATUM>=cast(:D as DATE) and PDATUM<dateadd(1 day to cast(:D as DATE))"));
-            c->param(QStringLiteral("LM")).setInteger(s->ID);
-            c->param(QStringLiteral("D")).setDate(pdatum.date());
-            const int n = c->scalar().toInt();
-            if (n == 1) {
-                auto f = sql(QStringLiteral("select ID from KV_UERGEBNIS where LIEF_MOLK=:LM and PDATUM>=cast(:D as DATE) and PDATUM<dateadd(1 day to cast(:D as DATE)) "
-                                            "order by LIEF_MOLK, PDATUM"));
-                f->param(QStringLiteral("LM")).setInteger(s->ID);
-                f->param(QStringLiteral("D")).setDate(pdatum.date());
-                id = f->scalar().toInt();
-                updated = true;
-            } else if (n > 1) {
-                auto d = sql(QStringLiteral("delete from KV_UERGEBNIS where LIEF_MOLK=:LM and PDATUM>=cast(:D as DATE) and PDATUM<dateadd(1 day to cast(:D as DATE))"));
-                d->param(QStringLiteral("LM")).setInteger(s->ID);
-                d->param(QStringLiteral("D")).setDate(pdatum.date());
-                d->execute();
-            }
-            const StreamItem *bc = e.FindItem(804396);
-            int barcode = 0;
-            if (bc && bc->HasValue()) {
-                if (const std::optional<QString> b = barcodeText(*bc, e, s->Nummer, pdatum.date(), Meldungen)) {
-                    barcode = barcodeId(*b);
-                } else if (updated) {
-                    // the line did not say the stored barcode is gone
-                    auto k = sql(QStringLiteral("select BARCODE from KV_UERGEBNIS where ID=:ID"));
-                    k->param(QStringLiteral("ID")).setInteger(id);
-                    barcode = k->scalar().toInt();
-                }
-            }
-            const StreamItem *mm = e.FindItem(804475);
-            std::optional<Fixed4> mmenge;
-            if (mm && mm->HasValue())
-                mmenge = mm->AsCurrency();
-            auto q = sql(updated ? QStringLiteral("update KV_UERGEBNIS set LIEF_MOLK=:LM, PDATUM=:PDATUM, BARCODE=:BARCODE, "
-                                                  "MMENGE=:MMENGE, MMENGE_BKZ=:MBKZ, MMENGE_BGR=:MBGR, P_BKZ=1, P_BGR=1, "
-                                                  "JOB=:JOB where ID=:ID returning ID")
-                                 : QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,BARCODE,MMENGE,MMENGE_BKZ,"
-                                                  "MMENGE_BGR,P_BKZ,P_BGR,JOB) values(gen_id(KV_UERGEBNIS,1),:LM,:PDATUM,"
-                                                  ":BARCODE,:MMENGE,:MBKZ,:MBGR,1,1,:JOB) returning ID"));
-            if (updated)
-                q->param(QStringLiteral("ID")).setInteger(id);
-            q->param(QStringLiteral("LM")).setInteger(s->ID);
-            q->param(QStringLiteral("PDATUM")).setTDateTime(pdatum);
-            if (barcode > 0)
-                q->param(QStringLiteral("BARCODE")).setInteger(barcode);
-            else
-                q->param(QStringLiteral("BARCODE")).setNull();
-            setFixed(q->param(QStringLiteral("MMENGE")), mmenge);
-            for (const char *p : {"MBKZ", "MBGR"}) {
-                if (mmenge)
-                    q->param(QLatin1String(p)).setInteger(1);
-                else
-                    q->param(QLatin1String(p)).setNull();
-            }
-            q->param(QStringLiteral("JOB")).setInteger(Job);
-            q->execute();
-            q->next();
-            id = q->field(0).asInteger();
-            q->close();
-        }
+        if (id == 0)
+            prepare(false);
         upsertAwert(id, k->Art, *wert, udatum);
         mask |= qint64(1) << k->Art;
         kinds.push_back(k->Art);
     }
-    if (!refused.isEmpty())
-        Meldungen << refusedText(e, s->Nummer, pdatum.date(), refused);
+    // A line whose values are all refused gives a new result its barcode and milk quantity, as the
+    // review does; the stored results of the day stay as they are.
+    if (id == 0 && !refused.isEmpty())
+        prepare(true);
+    if (!refused.isEmpty()) {
+        QString t = refusedText(e, s->Nummer, pdatum.date(), refused);
+        if (id == 0) {
+            QStringList alsoLeft;
+            for (const qint32 nr : {804396, 804475})
+                if (const StreamItem *it = e.FindItem(nr); it && it->HasValue())
+                    alsoLeft << QStringLiteral("%1 \"%2\"").arg(nr).arg(it->AsString());
+            t += QStringLiteral("; das gespeicherte Ergebnis bleibt");
+            if (!alsoLeft.isEmpty())
+                t += QStringLiteral(", ebenfalls nicht übernommen: ") + alsoLeft.join(QStringLiteral(", "));
+        }
+        Meldungen << t;
+    }
     if (id == 0) {
         if (refused.isEmpty())
             return;
-        // the stored results of that day stay as they are, also for the rating of their month;
+        // the stored results of that day stay, also for the rating of their month;
         // sorted ("+ 0"), as the key's order would walk every result
         auto f = sql(QStringLiteral("select ID from KV_UERGEBNIS where LIEF_MOLK=:LM and PDATUM>=cast(:D as DATE) and PDATUM<dateadd(1 day to cast(:D as DATE)) order by ID + 0"));
         f->param(QStringLiteral("LM")).setInteger(s->ID);
@@ -650,7 +725,8 @@ void TdmAdisImport::resultLine(ThvsEntitaet &e, int, int)
             month.UErg.push_back({f->field(0).asInteger(), pdatum, 0});
         return;
     }
-    s->Monat(TDateTime::fromDate(firstOfMonth(pdatum.date()))).UErg.push_back({id, pdatum, mask | refusedMask});
+    // an updated result keeps the stored value of a refused kind; a new one has none
+    s->Monat(TDateTime::fromDate(firstOfMonth(pdatum.date()))).UErg.push_back({id, pdatum, updated ? mask | refusedMask : mask});
     if (updated) {
         // a refused value keeps the stored one of its kind: the line did not say it is gone
         std::vector<int> keep = kinds;
@@ -665,10 +741,7 @@ void TdmAdisImport::resultLine(ThvsEntitaet &e, int, int)
 
 void TdmAdisImport::ratingLine(ThvsEntitaet &e, int fatMode, int proteinMode)
 {
-    const StreamItem *nrItem = e.FindItem(804014);
-    if (!nrItem || !nrItem->HasValue())
-        return;
-    TLief_Molk *s = FindLiefMolk(nrItem->AsInteger(), false);
+    TLief_Molk *s = lineSupplier(e);
     if (!s || s->ID <= 0)
         return;
     const StreamItem *monItem = e.FindItem(804611);
@@ -849,11 +922,10 @@ int TdmAdisImport::FillReview(qint64 DairyNumber)
         return 0;
     int id = 0;
     for (e->First(); !e->Eof(); e->Next()) {
-        const StreamItem *nrItem = e->FindItem(804014);
         const StreamItem *dateItem = e->FindItem(804638);
-        if (!nrItem || !nrItem->HasValue() || !dateItem || !dateItem->HasValue())
+        if (!dateItem || !dateItem->HasValue())
             continue;
-        TLief_Molk *s = FindLiefMolk(nrItem->AsInteger(), false);
+        TLief_Molk *s = lineSupplier(*e);
         if (!s)
             continue;
         QStringList cols = {QStringLiteral("ID"), QStringLiteral("LIEF_MOLK"), QStringLiteral("M_NUMMER"),

@@ -132,10 +132,20 @@ private:
     void takeOverAddresses(kv::Progress *progress);
     // File, entity, line and supplier (and the sample date of a result) that a message is about.
     QString place(const hvs_AdisStream::ThvsEntitaet &e, qint64 supplier, const QDate &sample = {}) const;
+    QString place(const hvs_AdisStream::ThvsEntitaet &e, const QString &supplier, const QDate &sample = {}) const;
+    kv::TValueRange columnRange(const QString &table, const QString &column);
     // Why the column cannot hold the value (a text beyond its width, a number beyond its range),
     // empty when it can; `article` goes in front of the caption in the text's case.
     QString notFitting(const QString &table, const QString &column, const QString &article, const QString &caption,
                        const QVariant &value);
+    QString outOfRange(const QString &table, const QString &column, const QString &caption, double value,
+                       const QString &text);
+    // The same for an integer item whose sender may fill it otherwise: letters or a number beyond
+    // 64 bits are refused like a number beyond the column; `value` is set when it fits.
+    QString notFittingInteger(const QString &table, const QString &column, const QString &caption,
+                              const hvs_AdisStream::ThvsAdisItem &item, qint64 &value);
+    // The supplier of the current line when its number is in the list.
+    TLief_Molk *lineSupplier(const hvs_AdisStream::ThvsEntitaet &e);
     // The barcode of a result line as both take-overs look it up: the item's number without its
     // leading zeros; none, and the line listed, when that is no barcode the look-up takes.
     std::optional<QString> barcodeText(const hvs_AdisStream::ThvsAdisItem &item, const hvs_AdisStream::ThvsEntitaet &e,

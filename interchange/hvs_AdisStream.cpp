@@ -255,13 +255,13 @@ QString ThvsAdisItem::AsNumberText() const
     return f.missing ? QString() : withSeparator(f.text, f.decimals);
 }
 
-qint64 ThvsAdisItem::AsInteger() const
+std::optional<qint64> ThvsAdisItem::AsIntegerIfNumber() const
 {
     const Field f = wholeField(Owner->CurrentLine());
     if (f.missing || f.text.isEmpty())
         return 0;
     if (!isNumberField(f.text))
-        fail(Owner->CurrentLine(), f.text);
+        return std::nullopt;
     if (f.decimals > 0)
         return 0; // its text carries a separator
     QString digits = f.text;
@@ -269,8 +269,15 @@ qint64 ThvsAdisItem::AsInteger() const
     bool ok = false;
     const qint64 v = digits.toLongLong(&ok);
     if (!ok)
-        fail(Owner->CurrentLine(), f.text);
+        return std::nullopt;
     return v;
+}
+
+qint64 ThvsAdisItem::AsInteger() const
+{
+    if (const std::optional<qint64> v = AsIntegerIfNumber())
+        return *v;
+    fail(Owner->CurrentLine(), field(Owner->CurrentLine()).text);
 }
 
 kv::Fixed4 ThvsAdisItem::AsCurrency() const

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace hvs_AdisStream {
@@ -86,6 +87,10 @@ public:
     // end, it is refused as the number reads are.
     QString AsNumberText() const;
     qint64 AsInteger() const;
+    // AsInteger for an item whose sender may fill it otherwise (a country key, a supplier number):
+    // none when its field holds no number or one beyond 64 bits, so the caller refuses only its
+    // part; a field the line end cuts still raises EAdisError.
+    std::optional<qint64> AsIntegerIfNumber() const;
     kv::Fixed4 AsCurrency() const;
     kv::TDateTime AsDate() const;
     kv::TDateTime AsTime() const;

@@ -376,8 +376,8 @@ TEST_P(AdisImport, ABrokenFileNamesItsLine)
     } cases[] = {
         // a definition line cut inside an item
         {adisEntity(884412, kResultItems, {{"101", "20170306"}}) + "DN88441100804014\r\n", "Zeile 3"},
-        // a supplier number that is no number
-        {adisEntity(884412, kResultItems, {{"101", "20170306"}, {"1x1", "20170306"}}), "Zeile 3"},
+        // a supplier number cut short by the line end (one that is no number refuses only its line)
+        {adisEntity(884412, kResultItems, {{"101", "20170306"}}) + "VN884412    101\r\n", "Zeile 3"},
     };
     for (const auto &c : cases) {
         TdmAdisImport m(p_->db);
@@ -457,19 +457,24 @@ TEST_P(AdisImport, OverLongAddressTextsAreCutToTheirColumnsAndListed)
     }
 }
 
-// Items the file makes wider than their columns (files of other programs do): each refuses only
-// what it is about (the barcode, the address, the value, the lines of a supplier number no
-// membership can have), said in German with file, line and supplier, on the direct and the review
-// path alike; the rest of the file goes in, and no text of the database reaches the user.
+// Items the file makes wider than their columns, or fills with what they do not hold (files of
+// other programs do): each refuses only what it is about (the barcode, the address, the value, the
+// lines of a supplier number no membership can have), said in German with file, line and supplier,
+// on the direct and the review path alike; the rest of the file goes in, and no text of the
+// database reaches the user. The customer number is a text.
 TEST_P(AdisImport, ItemsWiderThanTheirColumnsRefuseOnlyTheirPartOnBothPaths)
 {
-    const std::vector<ImpItem> addressItems = {{804014, 12, 0}, {139, 18, 0}, {800613, 6, 0}, {800614, 6, 0}, {800603, 30, 0}};
-    const std::vector<ImpItem> resultItems = {{804014, 12, 0}, {804638, 8, 0}, {804396, 12, 0}, {900077, 4, 2}, {804650, 1, 0}};
+    const std::vector<ImpItem> addressItems = {{804014, 20, 0}, {139, 20, 0}, {800613, 20, 0}, {800614, 20, 0}, {800603, 30, 0}};
+    const std::vector<ImpItem> resultItems = {{804014, 20, 0}, {804638, 8, 0}, {804396, 12, 0}, {900077, 4, 2}, {804650, 1, 0}};
     const QString adr = QStringLiteral("Datei \"breit.ads\", Lieferantenadressen, Zeile 2, Lieferant 101: ");
     const QString res = QStringLiteral("Datei \"breit.ads\", Güteproben, Zeile 5, Lieferant 101, Probenahme 11.03.2017: ");
-    const QString wide = QStringLiteral("Datei \"breit.ads\", %1, Lieferant 123456789012: Der Wert 123456789012 für "
+    // the place, then the supplier "number"
+    const QString wide = QStringLiteral("Datei \"breit.ads\", %1, Lieferant %2: Der Wert %2 für "
                                         "\"Lieferantennummer\" liegt außerhalb des zulässigen Bereichs von -2147483648 bis "
                                         "2147483647, die Zeile wurde nicht übernommen.");
+    const QString noNumber = QStringLiteral("Datei \"breit.ads\", %1, Lieferant K-4711: Der Wert \"K-4711\" für "
+                                            "\"Lieferantennummer\" ist keine Zahl, die Zeile wurde nicht übernommen.");
+    const QString twenty = QStringLiteral("12345678901234567890");
     const struct {
         const char *name;
         std::vector<QString> address; // of supplier 101: 139, LAND, KREIS
@@ -494,10 +499,34 @@ TEST_P(AdisImport, ItemsWiderThanTheirColumnsRefuseOnlyTheirPartOnBothPaths)
         {"customer number of 16 in 15", {"1234567890123456", "", ""}, {"", ""},
          {adr + QStringLiteral("Die Kunden-Nr. \"1234567890123456\" ist länger als 15 Zeichen, die Anschrift wurde nicht übernommen.")},
          false, "-"},
+        {"customer number of 20 digits", {twenty, "", ""}, {"", ""},
+         {adr + QStringLiteral("Die Kunden-Nr. \"%1\" ist länger als 15 Zeichen, die Anschrift wurde nicht übernommen.").arg(twenty)},
+         false, "-"},
+        {"customer number with letters", {"K-4711", "", ""}, {"", ""}, {}, true, "-"},
+        {"customer number with its leading zeros", {"000815", "", ""}, {"", ""}, {}, true, "-"},
+        {"LAND with letters", {"", "DE", ""}, {"", ""},
+         {adr + QStringLiteral("Der Wert \"DE\" für \"Land\" ist keine Zahl, die Anschrift wurde nicht übernommen.")}, false, "-"},
+        {"LAND of 20 digits", {"", twenty, ""}, {"", ""},
+         {adr + QStringLiteral("Der Wert %1 für \"Land\" liegt außerhalb des zulässigen Bereichs von -32768 bis 32767, "
+                               "die Anschrift wurde nicht übernommen.").arg(twenty)},
+         false, "-"},
+        {"KREIS with letters", {"", "", "OA"}, {"", ""},
+         {adr + QStringLiteral("Der Wert \"OA\" für \"Kreis\" ist keine Zahl, die Anschrift wurde nicht übernommen.")}, false, "-"},
+        {"KREIS of 20 digits", {"", "", twenty}, {"", ""},
+         {adr + QStringLiteral("Der Wert %1 für \"Kreis\" liegt außerhalb des zulässigen Bereichs von -32768 bis 32767, "
+                               "die Anschrift wurde nicht übernommen.").arg(twenty)},
+         false, "-"},
         {"unknown inhibitor code", {"", "", ""}, {"", "7"}, {res + QStringLiteral("Wert nicht übernommen: 804650 \"7\"")}, true, "-"},
         {"supplier number beyond an INTEGER", {"", "", ""}, {"", ""},
-         {wide.arg(QStringLiteral("Lieferantenadressen, Zeile 2")), wide.arg(QStringLiteral("Güteproben, Zeile 5"))}, false, "",
-         QStringLiteral("123456789012"), false},
+         {wide.arg(QStringLiteral("Lieferantenadressen, Zeile 2"), QStringLiteral("123456789012")),
+          wide.arg(QStringLiteral("Güteproben, Zeile 5"), QStringLiteral("123456789012"))},
+         false, "", QStringLiteral("123456789012"), false},
+        {"supplier number of 20 digits", {"", "", ""}, {"", ""},
+         {wide.arg(QStringLiteral("Lieferantenadressen, Zeile 2"), twenty), wide.arg(QStringLiteral("Güteproben, Zeile 5"), twenty)},
+         false, "", twenty, false},
+        {"supplier number with letters", {"", "", ""}, {"", ""},
+         {noNumber.arg(QStringLiteral("Lieferantenadressen, Zeile 2")), noNumber.arg(QStringLiteral("Güteproben, Zeile 5"))}, false,
+         "", QStringLiteral("K-4711"), false},
     };
     for (const bool review : {false, true}) {
         for (const auto &c : cases) {
@@ -527,6 +556,8 @@ TEST_P(AdisImport, ItemsWiderThanTheirColumnsRefuseOnlyTheirPartOnBothPaths)
                 for (const char *raw : {"SQL", "truncation", "overflow", "out of range", "arithmetic", "Firebird", "ISC"})
                     EXPECT_FALSE(l.contains(QLatin1String(raw), Qt::CaseInsensitive)) << l.toStdString();
             EXPECT_EQ(col("select NAME1 from KV_ADRESSE where ID=8001"), c.addressTaken ? "Neuhof 1" : "Hof 1");
+            EXPECT_EQ(col("select coalesce(NUMMER,'-') from KV_ADRESSE where ID=8001"),
+                      c.addressTaken && !c.address[0].isEmpty() ? c.address[0] : QStringLiteral("-"));
             // the rest of the file went in
             EXPECT_EQ(col("select NAME1||'/'||NUMMER||'/'||LAND||'/'||KREIS from KV_ADRESSE where ID=8002"), "Neuhof 2/77/9/162");
             EXPECT_EQ(col("select list(ART||'='||cast(WERT as numeric(9,2))) from (select W.ART, W.WERT from KV_UERGEBNIS R "
@@ -591,6 +622,56 @@ TEST_P(AdisImport, BarcodesOfTheTenCharacterItemGoInAlikeOnBothPaths)
                           "on W.UERGEBNIS=R.ID where R.LIEF_MOLK=9001 and cast(R.PDATUM as date)='2017-03-11'"),
                       "1=4.20");
         }
+    }
+}
+
+// A line whose only value is refused (an inhibitor code no table knows): a new result goes in with
+// the line's barcode and milk quantity and no value, alike on both paths, and the value is listed.
+// A day with a stored result keeps it: the direct path lists what the line brought besides, the
+// review adds the line beside it (its rows' defaults, "hinzufügen" and "behalten").
+TEST_P(AdisImport, ALineWhoseOnlyValueIsRefusedGoesInAlikeOnBothPaths)
+{
+    const std::vector<ImpItem> resultItems = {{804014, 12, 0}, {804638, 8, 0}, {804396, 10, 0},
+                                              {804475, 6, 1},  {804650, 1, 0}, {900077, 4, 2}};
+    const QByteArray text = adisEntity(884412, resultItems,
+                                       {{"101", "20170311", "1234567880", "5125", "7", ""},
+                                        {"102", "20170310", "0234567870", "4000", "7", ""},
+                                        {"102", "20170312", "", "", "", "0390"}});
+    const QString place = QStringLiteral("Datei \"hemm.ads\", Güteproben, Zeile %1, Lieferant %2, Probenahme %3: Wert nicht "
+                                         "übernommen: 804650 \"7\"");
+    const QString newLine = place.arg(2).arg(101).arg(QStringLiteral("11.03.2017"));
+    const QString storedLine = place.arg(3).arg(102).arg(QStringLiteral("10.03.2017"));
+    const QString kept = storedLine + QStringLiteral("; das gespeicherte Ergebnis bleibt, ebenfalls nicht übernommen: "
+                                                     "804396 \"0234567870\", 804475 \"400,0\"");
+    const QString result = QStringLiteral(
+        "select coalesce(B.NUMMER,'-')||'/'||coalesce(R.MMENGE,'-')||'/'||coalesce(R.MMENGE_BKZ,'-')||'/'||"
+        "coalesce(R.MMENGE_BGR,'-')||'/'||coalesce(R.P_BKZ,'-')||'/'||coalesce(R.P_BGR,'-')||'/'||R.JOB||'/'||"
+        "coalesce((select list(W.ART||'='||cast(W.WERT as numeric(9,2))) from KV_UERG_AWERTE W where W.UERGEBNIS=R.ID),'-') "
+        "from KV_UERGEBNIS R left join KV_BARCODE B on B.ID=R.BARCODE where %1");
+    for (const bool review : {false, true}) {
+        SCOPED_TRACE(review ? "review" : "direct");
+        exec("delete from KV_UERG_AWERTE where UERGEBNIS in (select ID from KV_UERGEBNIS where ID >= 100)");
+        exec("delete from KV_UERGEBNIS where ID >= 100");
+        TdmAdisImport m(p_->db);
+        m.Job = 7;
+        ASSERT_TRUE(m.LoadFile(7001, file("hemm.ads", text)));
+        if (review) {
+            m.FillReview(4701);
+            m.TakeOverReview(nullptr, QString());
+        } else {
+            m.TakeOver(nullptr, QString());
+        }
+        EXPECT_EQ(col(result.arg(QStringLiteral("R.LIEF_MOLK=9001 and cast(R.PDATUM as date)='2017-03-11'"))),
+                  "12345678/512.5/1/1/1/1/7/-");
+        EXPECT_EQ(col(result.arg(QStringLiteral("R.ID=3"))), "-/1000.0/-/-/1/-/0/1=3.90,9=1.00");
+        // the results of the day, not the mean the database keeps of two
+        EXPECT_EQ(p_->count("select count(*) from KV_UERGEBNIS where LIEF_MOLK=9002 and cast(PDATUM as date)='2017-03-10' "
+                            "and P_BKZ is distinct from 5"),
+                  review ? 2 : 1);
+        EXPECT_EQ(col(result.arg(QStringLiteral("R.LIEF_MOLK=9002 and cast(R.PDATUM as date)='2017-03-12'"))),
+                  "-/-/-/-/1/1/7/1=3.90");
+        EXPECT_EQ(m.Meldungen, (review ? QStringList{newLine, storedLine} : QStringList{newLine, kept}))
+            << m.Meldungen.join('\n').toStdString();
     }
 }
 

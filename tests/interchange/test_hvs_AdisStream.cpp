@@ -137,7 +137,7 @@ struct NumberCase {
     const char *raw;   // GetValue
     int64_t currency;  // AsCurrency raw
     int64_t integer;   // AsInteger
-    bool broken;       // AsCurrency and AsInteger raise the reader's error
+    bool broken;       // AsCurrency and AsInteger raise the reader's error, AsIntegerIfNumber gives none
 };
 
 TEST(AdisReader, ReadsNumbersWithTheirDecimals)
@@ -178,10 +178,12 @@ TEST(AdisReader, ReadsNumbersWithTheirDecimals)
                 }
             }
             EXPECT_EQ(item->AsString(), QString::fromLatin1(c.raw)); // a text may hold anything
+            EXPECT_EQ(item->AsIntegerIfNumber(), std::nullopt);
             continue;
         }
         EXPECT_EQ(item->AsCurrency().raw(), c.currency);
         EXPECT_EQ(item->AsInteger(), c.integer);
+        EXPECT_EQ(item->AsIntegerIfNumber(), c.integer);
     }
 }
 
@@ -257,6 +259,7 @@ TEST(AdisReader, ANumberCutByTheLineEndIsAnErrorATextReadsPadded)
         EXPECT_EQ(err.message(), QStringLiteral("Strukturfehler in Adis: Entität 1, Item 2, Zeile 2: \"12\""));
     }
     EXPECT_THROW(second->AsNumberText(), EAdisError);
+    EXPECT_THROW(second->AsIntegerIfNumber(), EAdisError);
     // read as a text, the cut item is its field padded with blanks
     EXPECT_EQ(second->GetValue(0), QStringLiteral("12"));
     EXPECT_EQ(second->AsString(), QStringLiteral("12"));
