@@ -28,6 +28,11 @@ inline constexpr TAnalysisType kTypes[] = {
     {4, 6, "ZZ-Datei", 5, "ZZ", "ZZ-Dateien", 4, "ZZ", "Import/ZZ"},
 };
 
+// Kinds that mark a file's structure, found in files of every type: barcode, sampling and
+// examination date, sample number of the run, the part switch. A type marked by one of them would
+// take over every file.
+inline constexpr int kStructureKinds[] = {22, 24, 25, 27, 28};
+
 // A file whose type could not be told, and the archive folder of such files.
 inline constexpr int kUnknownCode = 8;
 inline constexpr const char *kUnknownArchiveFolder = "Fremd";
@@ -35,7 +40,7 @@ inline constexpr const char *kUnknownArchiveFolder = "Fremd";
 inline constexpr std::span<const TAnalysisType> All() { return kTypes; }
 
 // A new row must not reuse a number or a name of another: the import, the reader, the wizard and
-// the settings tell the types apart by each of them.
+// the settings tell the types apart by each of them. Its key kind must be a value's.
 inline constexpr bool Distinct(std::span<const TAnalysisType> table = kTypes)
 {
     auto same = [](const char *a, const char *b) { return std::string_view(a) == std::string_view(b); };
@@ -43,6 +48,9 @@ inline constexpr bool Distinct(std::span<const TAnalysisType> table = kTypes)
         if (a.Type < 1 || a.Type > 30 || a.KeyKind < 1 || a.KeyKind > 30 || a.RefusedCode == kUnknownCode ||
             same(a.ArchiveFolder, kUnknownArchiveFolder))
             return false;
+        for (int kind : kStructureKinds)
+            if (a.KeyKind == kind)
+                return false;
         for (const TAnalysisType &b : table)
             if (&a != &b &&
                 (a.Type == b.Type || a.RefusedCode == b.RefusedCode || a.KeyKind == b.KeyKind || a.FolderKind == b.FolderKind ||
@@ -52,7 +60,7 @@ inline constexpr bool Distinct(std::span<const TAnalysisType> table = kTypes)
     }
     return true;
 }
-static_assert(Distinct(), "two analysis types share a type, result code, key kind, folder kind or name");
+static_assert(Distinct(), "two analysis types share a type, result code, key kind, folder kind or name, or a key kind marks a file's structure");
 
 inline constexpr const TAnalysisType *OfType(int type)
 {
