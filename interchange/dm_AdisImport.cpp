@@ -456,6 +456,37 @@ QString TdmAdisImport::refusedText(const ThvsEntitaet &e, qint64 supplier, const
     return QStringLiteral("%1: Wert nicht übernommen: %2").arg(place(e, supplier, sample), refused.join(QStringLiteral(", ")));
 }
 
+int TdmAdisImport::storeResult(int id, int liefMolk, TDateTime pdatum, int barcode, const std::optional<Fixed4> &mmenge)
+{
+    auto q = sql(id > 0 ? QStringLiteral("update KV_UERGEBNIS set LIEF_MOLK=:LM, PDATUM=:PDATUM, BARCODE=:BARCODE, "
+                                         "MMENGE=:MMENGE, MMENGE_BKZ=:MBKZ, MMENGE_BGR=:MBGR, P_BKZ=1, P_BGR=1, "
+                                         "JOB=:JOB where ID=:ID returning ID")
+                        : QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,BARCODE,MMENGE,MMENGE_BKZ,"
+                                         "MMENGE_BGR,P_BKZ,P_BGR,JOB) values(gen_id(KV_UERGEBNIS,1),:LM,:PDATUM,"
+                                         ":BARCODE,:MMENGE,:MBKZ,:MBGR,1,1,:JOB) returning ID"));
+    if (id > 0)
+        q->param(QStringLiteral("ID")).setInteger(id);
+    q->param(QStringLiteral("LM")).setInteger(liefMolk);
+    q->param(QStringLiteral("PDATUM")).setTDateTime(pdatum);
+    if (barcode > 0)
+        q->param(QStringLiteral("BARCODE")).setInteger(barcode);
+    else
+        q->param(QStringLiteral("BARCODE")).setNull();
+    setFixed(q->param(QStringLiteral("MMENGE")), mmenge);
+    for (const char *p : {"MBKZ", "MBGR"}) {
+        if (mmenge)
+            q->param(QLatin1String(p)).setInteger(1);
+        else
+            q->param(QLatin1String(p)).setNull();
+    }
+    q->param(QStringLiteral("JOB")).setInteger(Job);
+    q->execute();
+    q->next();
+    const int stored = q->field(0).asInteger();
+    q->close();
+    return stored;
+}
+
 void TdmAdisImport::upsertAwert(int uergebnis, int art, const Fixed4 &wert, TDateTime udatum)
 {
     // (UERGEBNIS, ART) is unique: an order by the key would walk every value's key
@@ -646,32 +677,7 @@ void TdmAdisImport::resultLine(ThvsEntitaet &e, int, int)
         std::optional<Fixed4> mmenge;
         if (mm && mm->HasValue())
             mmenge = mm->AsCurrency();
-        auto q = sql(updated ? QStringLiteral("update KV_UERGEBNIS set LIEF_MOLK=:LM, PDATUM=:PDATUM, BARCODE=:BARCODE, "
-                                              "MMENGE=:MMENGE, MMENGE_BKZ=:MBKZ, MMENGE_BGR=:MBGR, P_BKZ=1, P_BGR=1, "
-                                              "JOB=:JOB where ID=:ID returning ID")
-                             : QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,BARCODE,MMENGE,MMENGE_BKZ,"
-                                              "MMENGE_BGR,P_BKZ,P_BGR,JOB) values(gen_id(KV_UERGEBNIS,1),:LM,:PDATUM,"
-                                              ":BARCODE,:MMENGE,:MBKZ,:MBGR,1,1,:JOB) returning ID"));
-        if (updated)
-            q->param(QStringLiteral("ID")).setInteger(id);
-        q->param(QStringLiteral("LM")).setInteger(s->ID);
-        q->param(QStringLiteral("PDATUM")).setTDateTime(pdatum);
-        if (barcode > 0)
-            q->param(QStringLiteral("BARCODE")).setInteger(barcode);
-        else
-            q->param(QStringLiteral("BARCODE")).setNull();
-        setFixed(q->param(QStringLiteral("MMENGE")), mmenge);
-        for (const char *p : {"MBKZ", "MBGR"}) {
-            if (mmenge)
-                q->param(QLatin1String(p)).setInteger(1);
-            else
-                q->param(QLatin1String(p)).setNull();
-        }
-        q->param(QStringLiteral("JOB")).setInteger(Job);
-        q->execute();
-        q->next();
-        id = q->field(0).asInteger();
-        q->close();
+        id = storeResult(updated ? id : 0, s->ID, pdatum, barcode, mmenge);
     };
     for (int i = 0; i < e.ItemCount(); ++i) {
         const StreamItem *it = e.GetItem(i);
@@ -1059,27 +1065,7 @@ void TdmAdisImport::TakeOverReview(kv::Progress *progress, const QString &Select
                 int barcode = r.BARCODE.value_or(0);
                 if (barcode <= 0)
                     barcode = barcodeId(r.BARCODE10);
-                auto q = sql(QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,BARCODE,MMENGE,MMENGE_BKZ,"
-                                            "MMENGE_BGR,P_BKZ,P_BGR,JOB) values(gen_id(KV_UERGEBNIS,1),:LM,:PDATUM,"
-                                            ":BARCODE,:MMENGE,:MBKZ,:MBGR,1,1,:JOB) returning ID"));
-                q->param(QStringLiteral("LM")).setInteger(s->ID);
-                q->param(QStringLiteral("PDATUM")).setTDateTime(r.PDATUM);
-                if (barcode > 0)
-                    q->param(QStringLiteral("BARCODE")).setInteger(barcode);
-                else
-                    q->param(QStringLiteral("BARCODE")).setNull();
-                setFixed(q->param(QStringLiteral("MMENGE")), r.MMENGE);
-                for (const char *p : {"MBKZ", "MBGR"}) {
-                    if (r.MMENGE)
-                        q->param(QLatin1String(p)).setInteger(1);
-                    else
-                        q->param(QLatin1String(p)).setNull();
-                }
-                q->param(QStringLiteral("JOB")).setInteger(Job);
-                q->execute();
-                q->next();
-                const int id = q->field(0).asInteger();
-                q->close();
+                const int id = storeResult(0, s->ID, r.PDATUM, barcode, r.MMENGE);
                 for (const TArtItem &a : kvAdis::ArtItems())
                     if (r.Wert[a.Art])
                         upsertAwert(id, a.Art, *r.Wert[a.Art], r.UDATUM);

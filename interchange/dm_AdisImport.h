@@ -124,6 +124,8 @@ private:
     void resultLine(hvs_AdisStream::ThvsEntitaet &e, int fatMode, int proteinMode);
     void ratingLine(hvs_AdisStream::ThvsEntitaet &e, int fatMode, int proteinMode);
     int barcodeId(const QString &barcode);
+    // The result of a line as both take-overs write it: `id` is updated, 0 makes a new one.
+    int storeResult(int id, int liefMolk, kv::TDateTime pdatum, int barcode, const std::optional<kv::Fixed4> &mmenge);
     void upsertAwert(int uergebnis, int art, const kv::Fixed4 &wert, kv::TDateTime udatum);
     // A value beyond its column refuses the file with the line named; the transaction of the
     // take-over rolls back, so nothing of the file is written.
