@@ -147,6 +147,20 @@ void hideQuantities(ThvsJSONObject &obj)
     }
 }
 
+// What a name of the file system is when it is no plain file, so that its owner knows what to mend.
+QString kindText(mode_t mode)
+{
+    if (S_ISLNK(mode))
+        return QStringLiteral("ein symbolischer Verweis");
+    if (S_ISDIR(mode))
+        return QStringLiteral("ein Ordner");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("eine benannte Pipe (FIFO)");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("ein Socket");
+    return QStringLiteral("ein Gerät");
+}
+
 QString versionText()
 {
     QString version = hvs_tools::GetFileVersion(QCoreApplication::applicationFilePath());
@@ -217,8 +231,12 @@ void TdmServer::loadClientKey()
         if (::lstat(path.constData(), &info) != 0)
             return runOnly(errno);
     }
-    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
-        throw refuse(QStringLiteral("ist keine Datei des Dienstes (eine Datei, die dem Benutzer des Dienstes gehört)"));
+    if (!S_ISREG(info.st_mode))
+        throw refuse(QStringLiteral("ist %1, keine Datei").arg(kindText(info.st_mode)));
+    if (info.st_uid != ::geteuid())
+        throw refuse(QStringLiteral("gehört dem Benutzer mit der UID %1, nicht dem Benutzer des Dienstes (UID %2)")
+                         .arg(info.st_uid)
+                         .arg(::geteuid()));
     if ((info.st_mode & 077) != 0)
         throw refuse(QStringLiteral("ist auch für andere les- oder schreibbar (chmod 600)"));
     const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -511,13 +529,14 @@ QString keyText(const QString &key)
 
 // A name as the database tells users apart: it compares names with the blanks at their end left
 // out, so "molkerei  " is "molkerei" there and must be one name here too, or each blank would open
-// a count of its own.
+// a count of its own; and it compares them with their case, so "Meier" and "meier" may be two
+// accounts, whose counts and known browsers must be apart.
 QString nameKey(const QString &user)
 {
     qsizetype end = user.size();
     while (end > 0 && user.at(end - 1) == QLatin1Char(' '))
         --end;
-    return user.left(end).toLower();
+    return user.left(end);
 }
 
 // The database keeps names in a character set of the characters up to U+FFFF and refuses a text

@@ -84,7 +84,8 @@ void TdmHTTP::LogRequest(const kv::net::HttpRequest &Request, const QString &Tex
 {
     // Lines any client can cause by the thousand are bounded, each and per minute, so that they
     // never push the logins and refusals out of the rotated files; an error of the server has a
-    // budget per client, which nobody else's lines use up.
+    // budget per client, which nobody else's paths use up, and all clients' errors one together,
+    // which many clients at once cannot exceed either.
     constexpr qsizetype kMaxChars = 200;
     QString line = Text.size() > kMaxChars ? Text.left(kMaxChars) + QStringLiteral("…") : Text;
     line += QStringLiteral(" (von %1)").arg(Request.peer);
@@ -93,17 +94,21 @@ void TdmHTTP::LogRequest(const kv::net::HttpRequest &Request, const QString &Tex
         std::lock_guard lock(requestLogMutex_);
         if (ServerError) {
             const QString client = Request.client.isEmpty() ? Request.peer : Request.client;
+            // Only a client with a line written is kept by name: the rest of the minute's
+            // clients are counted together.
+            const bool full = errorLinesWritten_ >= ErrorLinesPerMinute;
             auto it = errorLines_.find(client);
-            if (it == errorLines_.end() && errorLines_.size() < ErrorClientsPerMinute)
+            if (it == errorLines_.end() && !full)
                 it = errorLines_.insert(client, ClientErrors{});
             if (it == errorLines_.end()) {
                 ++errorLinesLeftOut_;
                 line.clear();
-            } else if (it->written >= ErrorLinesPerClient) {
+            } else if (full || it->written >= ErrorLinesPerClient) {
                 ++it->leftOut;
                 line.clear();
             } else {
                 ++it->written;
+                ++errorLinesWritten_;
             }
         } else if (requestLines_ >= RequestLinesPerMinute) {
             ++requestLinesLeftOut_;
@@ -135,6 +140,7 @@ void TdmHTTP::flushRequestLog(bool force)
         requestLines_ = 0;
         requestLinesLeftOut_ = 0;
         errorLines_.clear();
+        errorLinesWritten_ = 0;
         errorLinesLeftOut_ = 0;
     }
     for (const QString &text : std::as_const(summary))

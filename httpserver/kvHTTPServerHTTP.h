@@ -44,13 +44,13 @@ public:
     // A line about one request, naming its client's address and cut to 200 characters. Lines any
     // client can cause by the thousand (paths not found) are at most RequestLinesPerMinute a
     // minute; server errors have a budget of their own per client (ErrorLinesPerClient a minute),
-    // so that one client's cheap lines or errors never hide another's error. The rest are counted
-    // in one line.
+    // so that one client's cheap lines or errors never hide another's error, and are at most
+    // ErrorLinesPerMinute of all clients together. The rest are counted: in one line for each
+    // client with a line written, in one line for the others.
     void LogRequest(const kv::net::HttpRequest &Request, const QString &Text, bool ServerError = false);
     int RequestLinesPerMinute = 60;
     int ErrorLinesPerClient = 10;
-    // Clients whose errors are counted apart in one minute; the errors of further ones together.
-    int ErrorClientsPerMinute = 1000;
+    int ErrorLinesPerMinute = 60;
 
     // How long a request waits for the lock before it is answered 503.
     std::chrono::milliseconds LockTimeout{10000};
@@ -71,7 +71,8 @@ private:
         int leftOut = 0;
     };
     QHash<QString, ClientErrors> errorLines_; // client -> this minute's error lines
-    int errorLinesLeftOut_ = 0; // of clients beyond ErrorClientsPerMinute
+    int errorLinesWritten_ = 0;
+    int errorLinesLeftOut_ = 0; // of clients without a line written
     TdmServer *server_;
     std::unique_ptr<kv::net::HttpServer> http_;
 };

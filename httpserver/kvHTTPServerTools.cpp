@@ -22,8 +22,17 @@ int strictInt(const QSettings &ini, const QString &name, int def, int lo, int hi
     bool ok = false;
     const int value = ini.value(name).toString().trimmed().toInt(&ok);
     if (!ok || value < lo || value > hi)
-        throw kv::Exception(QStringLiteral("Der Wert %1 in %2 ist keine gültige Zahl").arg(name, ini.fileName()));
+        throw kv::Exception(QStringLiteral("Der Wert %1 in %2 ist keine ganze Zahl von %3 bis %4: der Server startet nicht")
+                                .arg(name, ini.fileName())
+                                .arg(lo)
+                                .arg(hi));
     return value;
+}
+
+// The lines as the INI reader takes them: a CR alone ends a line there, too.
+QList<QByteArray> iniLines(QByteArray raw)
+{
+    return raw.replace('\r', '\n').split('\n');
 }
 
 // A name of the INI file as the reader takes it: "%XX" and "%UXXXX" stand for that character and
@@ -92,7 +101,7 @@ TSetupRec ReadSetup(const QString &FileName, bool Required)
     {
         QSet<QString> seen;
         QString section;
-        for (QByteArray line : raw.split('\n')) {
+        for (QByteArray line : iniLines(raw)) {
             line = line.trimmed();
             if (line.startsWith("\xef\xbb\xbf"))
                 line = line.mid(3).trimmed();
@@ -140,7 +149,8 @@ TSetupRec ReadSetup(const QString &FileName, bool Required)
         const QVariant v = ini.value(name);
         return v.typeId() == QMetaType::QStringList ? v.toStringList().join(QLatin1Char(',')) : v.toString();
     };
-    setup.Port = strictInt(ini, QStringLiteral("Port"), setup.Port, 0, 65535);
+    // Port 0 would listen on whatever port the system hands out, which no client knows.
+    setup.Port = strictInt(ini, QStringLiteral("Port"), setup.Port, 1, 65535);
     setup.ListenAddress = text(QStringLiteral("ListenAddress"), setup.ListenAddress).trimmed();
     // Empty, "0" or "127.1" would each open something nobody wrote out: every interface, or a
     // guess of the system's address parser.
@@ -149,7 +159,7 @@ TSetupRec ReadSetup(const QString &FileName, bool Required)
                                            "127.0.0.1, oder 0.0.0.0 und :: für alle Schnittstellen): der Server startet nicht")
                                 .arg(FileName));
     // The INI reader ends a value at ";" (a comment): the rest of the list would be dropped.
-    for (const QByteArray &line : raw.split('\n')) {
+    for (const QByteArray &line : iniLines(raw)) {
         const qsizetype eq = line.indexOf('=');
         if (eq > 0 && line.left(eq).trimmed() == "TrustedProxies" && line.mid(eq + 1).contains(';'))
             throw kv::Exception(QStringLiteral("TrustedProxies in %1 enthält ein Semikolon: trennen Sie die Einträge mit "

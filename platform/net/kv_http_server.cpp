@@ -1478,7 +1478,9 @@ Parsed HttpServer::Impl::parseHead(Connection *c, int &status)
         return Parsed::Error; // two framings: a smuggling attempt
     if (!c->http10 && hosts == 0)
         return Parsed::Error; // HTTP/1.1 names its host
-    c->keepAlive = !close && (!c->http10 || keepAliveAsked);
+    // RFC 9112 6.1: HTTP/1.0 has no chunks, so a proxy of that version may have framed the body
+    // otherwise; the request is answered and the connection closed after it.
+    c->keepAlive = !close && (!c->http10 || keepAliveAsked) && !(c->http10 && c->chunked);
     c->continueSent = false;
     if (contentLength > options.maxBodyBytes) {
         status = 413;

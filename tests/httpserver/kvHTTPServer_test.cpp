@@ -21,7 +21,11 @@
 #include "tests/database/product_db.h"
 #include "tests/platform/net/http_client.h"
 
+#include <Poco/Net/ServerSocket.h>
+
 #include <QBuffer>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <functional>
 #include <optional>
 #include <atomic>
@@ -747,6 +751,52 @@ TEST_P(WebServer, TheLogNamesClientsAndKeepsErrorsAndBoundsLogins)
     EXPECT_TRUE(log.contains(QByteArray::number(lines - api->LoginLinesPerMinute) + " weitere Zeilen zu Anmeldungen von hof"))
         << log.constData();
     EXPECT_TRUE(log.contains(QByteArray::number(errorLines) + " weitere Fehler von 203.0.113.70")) << log.constData();
+}
+
+// Server errors from many clients at once are bounded as a whole, too: the first clients' lines
+// are written, a client with lines written gets its own count of the rest, and the errors of all
+// further clients are counted in one line.
+TEST_P(WebServer, ServerErrorsOfManyClientsAreBoundedAsAWhole)
+{
+    setup.TrustedProxies = {"127.0.0.1"};
+    start();
+    HttpClient c(http->Port());
+    c.headers_ = {{"X-Forwarded-For", "198.51.100.1"}};
+    ASSERT_TRUE(parse(login(c, "labor"))["Status"].toObject()["Angemeldet"].toBool());
+    const int clients = 2000;
+    int errors = 0;
+    for (int i = 0; i < clients; ++i) {
+        c.headers_ = {{"X-Forwarded-For", "10." + QByteArray::number(i / 250) + "." + QByteArray::number(i % 250) + ".1"}};
+        // the first client more than its own share
+        for (int j = 0; j < (i == 0 ? 2 * http->ErrorLinesPerClient : 1); ++j, ++errors)
+            ASSERT_EQ(c.post("/q/details", "ID=9001&monat=5&jahr=abc").status, 500) << i;
+    }
+    const int budget = http->ErrorLinesPerMinute;
+    const int ownShare = http->ErrorLinesPerClient;
+    http.reset(); // says what was left out
+    const QByteArray log = logText();
+    // Each minute's lines, up to its count of the further addresses (a busy machine may take more
+    // than one minute over the flood).
+    static const QRegularExpression left(QStringLiteral("(\\d+) weitere Fehler (von \\S+|weiterer Adressen) in einer Minute ausgelassen"));
+    int written = 0, counted = 0, minutes = 0, thisMinute = 0;
+    for (const QByteArray &line : log.split('\n')) {
+        if (line.contains("Fehler bei /q/details")) {
+            ++written;
+            ++thisMinute;
+        }
+        const QRegularExpressionMatch m = left.match(QString::fromLatin1(line));
+        counted += m.hasMatch() ? m.captured(1).toInt() : 0;
+        if (m.hasMatch() && m.captured(2) == QLatin1String("weiterer Adressen")) {
+            ++minutes;
+            EXPECT_EQ(thisMinute, budget) << "minute " << minutes;
+            thisMinute = 0;
+        }
+    }
+    EXPECT_LE(thisMinute, budget);
+    ASSERT_GE(minutes, 1) << log.right(2000).constData();
+    EXPECT_EQ(written + counted, errors) << "errors neither written nor counted";
+    EXPECT_EQ(log.count("(von 10.0.0.1)"), ownShare);
+    EXPECT_TRUE(log.contains(QByteArray::number(ownShare) + " weitere Fehler von 10.0.0.1 ")) << log.right(2000).constData();
 }
 
 // Failed logins of many names from many addresses share one budget of lines a minute, so that a
@@ -1739,6 +1789,41 @@ TEST_P(WebServer, TheOwnersTyposOnHisKnownBrowserHoldBackNoOtherBrowser)
     EXPECT_TRUE(in(phone, "obrien")) << "the owner's new browser is refused by his own typos\n" << logText().constData();
 }
 
+// The database tells "Meier" and "meier" apart, so must the waits: the browser known for the one
+// account gains nothing for the other while that one waits, and neither owner's known browser is
+// held back by the other name's guessing.
+TEST_P(WebServer, ABrowserKnownForANameIsNotKnownForTheSameNameInOtherCase)
+{
+    Seeded &s = seeded(GetParam());
+    const QString hash = QString::number(hvs_hash::HashString(kPassword));
+    s.p->exec("insert into KV_WEB(ID,ADRESSE,NAME,PASSWORT) values(8,8005,'Meier'," + hash + ")");
+    s.p->exec("insert into KV_WEB(ID,ADRESSE,NAME,PASSWORT) values(9,8006,'meier'," + hash + ")");
+    const auto removed = qScopeGuard([&s] { s.p->exec("delete from KV_WEB where ID in (8,9)"); });
+    setup.TrustedProxies = {"127.0.0.1"};
+    start();
+    api->ClientFailuresBeforeDelay = 1000; // the browser's own count is not what is shown here
+    auto browser = [this](const char *address) {
+        auto c = std::make_unique<HttpClient>(http->Port());
+        c->jar_ = true;
+        c->headers_ = {{"X-Forwarded-For", address}};
+        return c;
+    };
+    const auto upper = browser("203.0.113.80");
+    const auto lower = browser("203.0.113.81");
+    ASSERT_TRUE(in(*upper, "Meier"));
+    ASSERT_TRUE(in(*lower, "meier"));
+    for (int i = 0; i < api->NameFailuresBeforeDelay; ++i)
+        EXPECT_FALSE(in(*browser(QByteArray("198.51.100." + QByteArray::number(i + 1)).constData()), "meier",
+                        QStringLiteral("falsch%1").arg(i)));
+    const qint64 before = api->WrongPasswords();
+    for (int i = 0; i < 10; ++i)
+        EXPECT_FALSE(in(*upper, "meier", QStringLiteral("geraten%1").arg(i)));
+    EXPECT_EQ(api->WrongPasswords(), before) << "guesses of the other name's browser reached the database";
+    EXPECT_FALSE(in(*upper, "meier")) << "the other name's browser passed the wait";
+    EXPECT_TRUE(in(*lower, "meier")) << "the owner's known browser waited";
+    EXPECT_TRUE(in(*upper, "Meier")) << "the other name's known browser waited";
+}
+
 // Decoy names brought to their wait before the guessed one fill no budget that hides its line.
 TEST_P(WebServer, NamesBroughtToTheirWaitAsDecoysHideNotTheGuessedOne)
 {
@@ -1873,6 +1958,96 @@ TEST(WebSetupTest, ASettingsFileThatCannotBeReadStopsTheStart)
     EXPECT_TRUE(open.Warnings[1].contains("::/0")) << open.Warnings[1].toStdString();
 }
 
+// Port 0 would listen on a port nobody chose; the INI reader also ends a line at a CR alone, so a
+// name twice and a ";" in TrustedProxies are refused in such a file as in any other. Files of
+// either line end that are in order are read.
+TEST(WebSetupTest, PortZeroAndCrOnlyLinesAreReadAsTheServerReadsThem)
+{
+    kvtest::TempDir tmp;
+    auto written = [&](const QString &name, const QByteArray &text) {
+        QFile f(tmp.file(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return f.fileName();
+    };
+    const struct {
+        const char *name;
+        QByteArray text;
+        const char *message; // %1 the file
+    } refused[] = {
+        {"null.ini", "Port=0\n", "Der Wert Port in %1 ist keine ganze Zahl von 1 bis 65535: der Server startet nicht"},
+        {"gross.ini", "Port=65536\r\n", "Der Wert Port in %1 ist keine ganze Zahl von 1 bis 65535: der Server startet nicht"},
+        {"zweimalcr.ini", "Port=8080\rdbName=/var/kv.fdb\rPort=8081\r", "Der Eintrag Port steht zweimal in %1: der Server startet nicht"},
+        {"semikoloncr.ini", "Port=8080\rTrustedProxies=127.0.0.1; 10.0.0.0/8\r",
+         "TrustedProxies in %1 enthält ein Semikolon: trennen Sie die Einträge mit Kommas: der Server startet nicht"},
+    };
+    for (const auto &c : refused) {
+        const QString file = written(QString::fromLatin1(c.name), c.text);
+        try {
+            kvHTTPServerTools::ReadSetup(file, true);
+            ADD_FAILURE() << c.name << " was read";
+        } catch (const kv::Exception &e) {
+            EXPECT_EQ(e.message().toStdString(), QString::fromUtf8(c.message).arg(file).toStdString());
+        }
+    }
+    for (const auto &[name, end] : {std::pair{"cr.ini", "\r"}, std::pair{"crlf.ini", "\r\n"}, std::pair{"lf.ini", "\n"}}) {
+        const QString file = written(QString::fromLatin1(name), "Port=1" + QByteArray(end) + "TrustedProxies=127.0.0.1, ::1" + end + "dbPassword=\"ab;cd\"" + end +
+                                         "dbName=/var/kv.fdb" + end);
+        const TSetupRec s = kvHTTPServerTools::ReadSetup(file, true);
+        EXPECT_EQ(s.Port, 1);
+        EXPECT_EQ(s.TrustedProxies, QStringList({"127.0.0.1", "::1"}));
+        EXPECT_EQ(s.dbPassword, "ab;cd");
+        EXPECT_EQ(s.dbName, "/var/kv.fdb");
+    }
+}
+
+// A key file that is no plain file is refused naming what it is, also a link to a good key; the
+// key file made at the first start is read at the next.
+TEST(WebSetupTest, AKeyFileThatIsNoFileIsRefusedNamingWhatItIs)
+{
+    kvtest::TempDir tmp;
+    TSetupRec setup;
+    setup.ClientKeyFile = tmp.file("kvclient.key");
+    {
+        const TdmServer first(setup);
+        EXPECT_TRUE(first.Warnings.isEmpty()) << first.Warnings.join("; ").toStdString();
+    }
+    ASSERT_NO_THROW(TdmServer{setup}) << "the key made at the first start";
+    QDir(tmp.path()).mkpath("ordner");
+    ASSERT_TRUE(QFile::link(setup.ClientKeyFile, tmp.file("verweis")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tmp.file("fifo")).constData(), 0600), 0);
+    const struct {
+        const char *name;
+        const char *what;
+    } cases[] = {{"ordner", "ein Ordner"}, {"verweis", "ein symbolischer Verweis"}, {"fifo", "eine benannte Pipe (FIFO)"}};
+    for (const auto &c : cases) {
+        setup.ClientKeyFile = tmp.file(QString::fromLatin1(c.name));
+        try {
+            TdmServer server(setup);
+            ADD_FAILURE() << c.name << " was taken";
+        } catch (const kv::Exception &e) {
+            EXPECT_EQ(e.message().toStdString(), QStringLiteral("Der Schlüssel der Browser-Cookies %1 ist %2, keine Datei: der "
+                                                                "Server startet nicht")
+                                                     .arg(setup.ClientKeyFile, QString::fromUtf8(c.what))
+                                                     .toStdString());
+        }
+    }
+    // A file of another user is named with its owner.
+    if (::geteuid() == 0) {
+        setup.ClientKeyFile = tmp.file("kvclient.key");
+        ASSERT_EQ(::chown(QFile::encodeName(setup.ClientKeyFile).constData(), 65534, 65534), 0);
+        try {
+            TdmServer server(setup);
+            ADD_FAILURE() << "a key of another user was taken";
+        } catch (const kv::Exception &e) {
+            EXPECT_EQ(e.message().toStdString(), QStringLiteral("Der Schlüssel der Browser-Cookies %1 gehört dem Benutzer mit der UID "
+                                                                "65534, nicht dem Benutzer des Dienstes (UID 0): der Server startet nicht")
+                                                     .arg(setup.ClientKeyFile)
+                                                     .toStdString());
+        }
+    }
+}
+
 // Servers starting at one moment on one folder without a key file: each starts, none is told that
 // its key lives for this run alone (so each read the one key file, which is never replaced once
 // made), and the file is whole, the service's alone, with no other file left beside it.
@@ -1985,9 +2160,34 @@ TEST(WebProgramTest, InstallWritesTheUnitAndARunEndsOnSigterm)
     kvtest::TempDir tmp;
     const QString exe = QStringLiteral(KV_HTTPSERVER_EXE);
     QFile ini(tmp.file("kv.ini"));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("Port=0\nStartDir=" + tmp.path().toUtf8() + "/\n");
-    ini.close();
+    // The settings name a port that was free a moment ago; when something took it meanwhile, the
+    // server starts again on another. Answers the port it listens on, 0 when it did not start.
+    auto writeIni = [&] {
+        quint16 port = 0;
+        {
+            Poco::Net::ServerSocket probe(Poco::Net::SocketAddress("127.0.0.1", 0));
+            port = probe.address().port();
+        }
+        EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("Port=" + QByteArray::number(port) + "\nStartDir=" + tmp.path().toUtf8() + "/\n");
+        ini.close();
+    };
+    auto listening = [&](QProcess &run, const QString &program, const QStringList &arguments) -> quint16 {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            writeIni();
+            run.start(program, arguments);
+            if (run.waitForReadyRead(30000))
+                return quint16(QString::fromUtf8(run.readLine()).trimmed().section(' ', -1).toUInt());
+            run.waitForFinished(30000);
+            const QByteArray said = run.readAllStandardError();
+            if (!said.contains("kann nicht geöffnet werden")) {
+                ADD_FAILURE() << said.constData();
+                return 0;
+            }
+        }
+        return 0;
+    };
+    writeIni();
     QDir(tmp.path()).mkpath("www");
     QFile page(tmp.file("www/index.html"));
     ASSERT_TRUE(page.open(QIODevice::WriteOnly));
@@ -2029,11 +2229,8 @@ TEST(WebProgramTest, InstallWritesTheUnitAndARunEndsOnSigterm)
     for (int start = 0; start < 2; ++start) {
         QProcess run;
         run.setProcessEnvironment(data);
-        run.start(exe, {"--config", tmp.file("kv.ini")});
-        ASSERT_TRUE(run.waitForReadyRead(30000)) << run.readAllStandardError().constData();
-        const QString started = QString::fromUtf8(run.readLine()).trimmed();
-        const quint16 port = quint16(started.section(' ', -1).toUInt());
-        ASSERT_NE(port, 0) << started.toStdString();
+        const quint16 port = listening(run, exe, {"--config", tmp.file("kv.ini")});
+        ASSERT_NE(port, 0);
         HttpClient c(port);
         EXPECT_BODY(c.get("/").body, "hallo\r\n");
         ::kill(pid_t(run.processId()), SIGTERM);
@@ -2063,16 +2260,16 @@ TEST(WebProgramTest, InstallWritesTheUnitAndARunEndsOnSigterm)
             ASSERT_EQ(::chown(iniPath.constData(), own ? nobody : 0, own ? nobody : 0), 0);
             ASSERT_EQ(::chmod(iniPath.constData(), 0600), 0);
             QProcess service;
-            service.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", exe, "--config", tmp.file("kv.ini")});
+            const QStringList arguments{"--reuid=65534", "--regid=65534", "--clear-groups", exe, "--config", tmp.file("kv.ini")};
             if (own) {
-                ASSERT_TRUE(service.waitForReadyRead(30000)) << service.readAllStandardError().constData();
-                const quint16 servicePort = quint16(QString::fromUtf8(service.readLine()).trimmed().section(' ', -1).toUInt());
+                const quint16 servicePort = listening(service, "setpriv", arguments);
                 ASSERT_NE(servicePort, 0);
                 EXPECT_BODY(HttpClient(servicePort).get("/").body, "hallo\r\n");
                 ::kill(pid_t(service.processId()), SIGTERM);
                 ASSERT_TRUE(service.waitForFinished(30000));
                 EXPECT_EQ(service.exitCode(), 0);
             } else {
+                service.start("setpriv", arguments);
                 ASSERT_TRUE(service.waitForFinished(30000));
                 EXPECT_EQ(service.exitCode(), 1);
                 EXPECT_TRUE(QString::fromUtf8(service.readAllStandardError()).contains("können nicht gelesen werden"));
@@ -2107,7 +2304,7 @@ TEST(WebProgramTest, InstallWritesTheUnitAndARunEndsOnSigterm)
 
     QProcess bad;
     ini.open(QIODevice::WriteOnly);
-    ini.write("Port=0\nSSL-KEY=/etc/schluessel.pem\n");
+    ini.write("Port=8080\nSSL-KEY=/etc/schluessel.pem\n");
     ini.close();
     bad.start(exe, {"--config", tmp.file("kv.ini")});
     ASSERT_TRUE(bad.waitForFinished(30000));

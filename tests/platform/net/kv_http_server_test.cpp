@@ -424,6 +424,15 @@ TEST(HttpServerTest, StatusLinesCarryTheirReasonPhrase)
     EXPECT_EQ(two.count("HTTP/1.1 200 OK\r\n"), 2) << two.toStdString();
     EXPECT_TRUE(two.contains("Connection: Keep-Alive\r\n"));
     EXPECT_TRUE(two.contains("Connection: close\r\n"));
+    // A body in chunks on HTTP/1.0, which has none (RFC 9112 6.1): a proxy of that version may
+    // have read it otherwise, so it is answered and the connection closed, keep-alive or not.
+    const QByteArray chunked = kvtest::rawExchange(server.port(), "POST /a HTTP/1.0\r\nConnection: keep-alive\r\nTransfer-Encoding: chunked\r\n"
+                                                                  "Content-Type: application/x-www-form-urlencoded\r\n\r\n"
+                                                                  "3\r\na=1\r\n0\r\n\r\n"
+                                                                  "GET /b HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
+    EXPECT_EQ(chunked.count("HTTP/1.1 200 OK\r\n"), 1) << chunked.toStdString();
+    EXPECT_TRUE(chunked.contains("Connection: close\r\n")) << chunked.toStdString();
+    EXPECT_TRUE(chunked.contains("POST /a\na=1\n")) << chunked.toStdString();
 }
 
 // A handler that hands every reply the one head cache it keeps gets each reply out byte for byte
