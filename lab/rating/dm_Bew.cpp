@@ -65,10 +65,15 @@ QString FehlendeBewertungsregeln(kv::fb::Transaction &tr)
         return QStringLiteral("Für das Labor ist kein Bundesland eingestellt: ohne die Regeln des Bundeslands wird "
                               "nicht bewertet.\nDas Bundesland wird unter Organisation > Einstellungen, Seite \"Labor\", "
                               "gewählt; die Liste der Bundesländer füllt Organisation > \"Gemeindeverzeichnis importieren\".");
+    // the rule rows, and those of them with a mean kind
     Statement rules(tr.database(), tr,
-                    QStringLiteral("select count(*) from KV_BLAND B join KV_BLAND_MW M on M.BLAND=B.ID where B.LAND=:LAND"));
+                    QStringLiteral("select count(*), count(nullif(M.MW, 0)) from KV_BLAND B join KV_BLAND_MW M on M.BLAND=B.ID "
+                                   "where B.LAND=:LAND"));
     rules.param(QStringLiteral("LAND")).setInteger(l.toInt());
-    const int count = rules.scalar().toInt();
+    rules.execute();
+    rules.next();
+    const int count = rules.field(0).asInteger();
+    const int withMean = rules.field(1).asInteger();
     rules.close();
     if (count == 0)
         return QStringLiteral("Für das Bundesland des Labors sind keine Bewertungsregeln (Mittelwerte) eingestellt: "
@@ -83,12 +88,6 @@ QString FehlendeBewertungsregeln(kv::fb::Transaction &tr)
         return land.isEmpty() ? QString::number(l.toInt()) : QStringLiteral("%1 (%2)").arg(land).arg(l.toInt());
     };
     // rules that all lack a mean kind rate nobody, as no rules do
-    Statement averaged(tr.database(), tr,
-                       QStringLiteral("select count(*) from KV_BLAND B join KV_BLAND_MW M on M.BLAND=B.ID "
-                                      "where B.LAND=:LAND and M.MW is not null and M.MW<>0"));
-    averaged.param(QStringLiteral("LAND")).setInteger(l.toInt());
-    const int withMean = averaged.scalar().toInt();
-    averaged.close();
     if (withMean == 0)
         return QStringLiteral("Für das Bundesland %1 ist bei keiner Bewertungsregel eine Mittelwertart eingestellt: es wird "
                               "nicht bewertet.\nDie Mittelwertart (\"R\", \"A\" oder \"GE\") wird unter Organisation > "
