@@ -144,21 +144,27 @@ void kvSchema::FillLists(THvsIBDef &def)
                     "  new.ZIP = 1;",
                     "end"});
         // Every write of a letter dates it anew; the results' and ratings' triggers touch their
-        // letters when a day changes or a result or rating goes.
+        // letters when a day changes or a result or rating goes. A letter on a result locks the
+        // result's row until its transaction ends: the result's trigger cannot see a letter not yet
+        // committed, nor this one a day not yet committed, so a day changed meanwhile on another
+        // workstation makes the later of the two writes fail instead of leaving a stale day.
         AddTrigger(t, "DATUM", TibTriggerTyp::ibtpBefore, ibtaInsert | ibtaUpdate, "Tag des Briefs",
                    {"declare variable D date;",
+                    "declare variable P timestamp;",
                     "begin",
                     "  D = null;",
-                    "  if (new.UERGEBNIS is not null) then",
+                    "  if (new.UERGEBNIS is not null and (inserting or new.UERGEBNIS is distinct from old.UERGEBNIS)) then begin",
+                    "    select R.PDATUM from KV_UERGEBNIS R where R.ID = new.UERGEBNIS with lock into :P;",
+                    "    D = cast(P as date);",
+                    "  end else if (new.UERGEBNIS is not null) then",
                     "    select cast(R.PDATUM as date) from KV_UERGEBNIS R where R.ID = new.UERGEBNIS into :D;",
                     "  if (D is null and new.BEWERTUNG is not null) then",
                     "    select B.BDATUM from KV_BEWERTUNG B where B.ID = new.BEWERTUNG into :D;",
                     "  new.BRIEF_DATUM = D;",
                     "end"});
         // the letters of a database older than the day, dated when the database is brought up to
-        // date (again after an interrupted one), and any day two workstations left stale (a letter
-        // written while its result's new day was not yet committed); the trigger is not at work
-        // before the script's end
+        // date (again after an interrupted one), and any day two workstations left stale before
+        // letters locked their results; the trigger is not at work before the script's end
         def.InitSql << QStringLiteral("update KV_BRIEF_VERSAND V set V.BRIEF_DATUM = coalesce("
                                       "(select cast(R.PDATUM as date) from KV_UERGEBNIS R where R.ID = V.UERGEBNIS), "
                                       "(select B.BDATUM from KV_BEWERTUNG B where B.ID = V.BEWERTUNG)) "

@@ -13,6 +13,17 @@ Error::Error(QList<qint64> codes, const QString &message, const QString &stateme
 
 Error::Error(const QString &message) : Error({}, message) {}
 
+QString ConflictText()
+{
+    return QStringLiteral("Gleichzeitige Änderung: die Daten werden an einem anderen Arbeitsplatz gerade geändert oder "
+                          "wurden dort inzwischen geändert. Die Änderung wurde nicht ausgeführt; bitte den Vorgang wiederholen.");
+}
+
+bool isConflict(const Error &e)
+{
+    return e.hasCode(code::lockConflict) || e.hasCode(code::updateConflict) || e.hasCode(code::deadlock);
+}
+
 bool isUniqueViolation(const Error &e)
 {
     return e.hasCode(code::noDup) || e.hasCode(code::uniqueKeyViolation);
@@ -64,6 +75,9 @@ Error makeError(Firebird::IStatus *status, const QString &statement)
     char buffer[4096];
     const unsigned n = util()->formatStatus(buffer, sizeof buffer, status);
     QString text = QString::fromUtf8(buffer, qMin<qsizetype>(n, sizeof buffer - 1)).trimmed();
+    // the server says it in English; the user has to learn that another workstation holds the row
+    if (codes.contains(code::lockConflict) || codes.contains(code::updateConflict) || codes.contains(code::deadlock))
+        text = ConflictText() + QLatin1Char('\n') + text;
     if (!statement.isEmpty())
         return Error(codes, text, statement.left(200));
     return Error(codes, text);

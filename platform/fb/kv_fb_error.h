@@ -42,6 +42,11 @@ private:
     QString statement_;
 };
 
+// Another transaction holds or has changed the row a statement writes or locks (waited for or not).
+bool isConflict(const Error &e);
+// What the message of such a failure begins with.
+QString ConflictText();
+
 // A unique or primary key was violated (either code may come first, depending on the constraint).
 bool isUniqueViolation(const Error &e);
 

@@ -513,6 +513,23 @@ bool TdmListe::NoFaxJobsPending()
     return QDir(kvTools::FaxVerzeichnis(true)).entryList(pattern, QDir::Files).isEmpty();
 }
 
+void TdmListe::TakeBackFax(const QString &pageTemplate)
+{
+    const QFileInfo info(pageTemplate);
+    const QString suffix = QStringLiteral("_0000.qelfax");
+    if (!info.fileName().endsWith(suffix))
+        return;
+    const QString base = info.fileName().chopped(suffix.size());
+    const QDir dir = info.dir();
+    // exactly this fax's pages: "X_5" must not take "X_50_page1"
+    const QRegularExpression own(QStringLiteral("^%1_page\\d+\\.png$").arg(QRegularExpression::escape(base)));
+    for (const QString &f : dir.entryList({base + QStringLiteral("_page*.png")}, QDir::Files))
+        if (own.match(f).hasMatch())
+            QFile::remove(dir.filePath(f));
+    QFile::remove(dir.filePath(base + QStringLiteral(".pdf")));
+    QFile::remove(pageTemplate);
+}
+
 // ---- module routines -----------------------------------------------------------------------------
 
 namespace dm_Liste {

@@ -110,6 +110,9 @@ public:
     QStringList SendBlob(const TField &blobField, const TDavidParameter &david);
     void PrintBlob(const TField &blobField, quint8 listKind);
     bool NoFaxJobsPending();
+    // Removes a staged fax whose pages were not made (its PDF, page template and extracted pages),
+    // so that no later conversion sends it beside the copy its repetition stages.
+    static void TakeBackFax(const QString &pageTemplate);
 
     // The list whose layout the print came empty from LoadReport (for the router's message).
     QString EmptyLayoutList(const ThvsPrint *print) const;

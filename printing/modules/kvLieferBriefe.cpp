@@ -16,7 +16,9 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace fb = kv::fb;
@@ -144,19 +146,37 @@ bool convertFaxes(bool faxesSent)
     }
 }
 
-// A staged fax: the line that names its letter and its page template.
-using TFaxed = std::vector<std::pair<QString, QString>>;
+// A staged fax: the line that names its letter, its page template, and the kinds that went out
+// beside it (1 paper, 2 e-mail).
+struct TFax {
+    QString line, pageTemplate;
+    int sentBeside = 0;
+};
+using TFaxed = std::vector<TFax>;
 
-// A staged fax counts as made once its pages exist; the others are listed with `notMade`.
+QString sentBesideText(int kinds)
+{
+    QStringList done;
+    if (kinds & 1)
+        done << QStringLiteral("Brief gedruckt");
+    if (kinds & 2)
+        done << QStringLiteral("eMail gesendet");
+    return done.join(QStringLiteral(" und "));
+}
+
+// A staged fax counts as made once its pages exist. One not made is taken back, so that no later
+// conversion sends it beside the copy of its repetition, and listed with `notMade`.
 // False when some fax stays pending.
-bool countFaxes(TRunResult &r, const TFaxed &faxed, bool faxesSent, const QString &notMade)
+bool countFaxes(TRunResult &r, const TFaxed &faxed, bool faxesSent, const std::function<QString(const TFax &)> &notMade)
 {
     const bool converted = convertFaxes(faxesSent);
-    for (const auto &[line, pageTemplate] : faxed) {
-        if (QFileInfo::exists(pageTemplate))
-            r.Errors << kv::Format(notMade, {line});
-        else
+    for (const TFax &f : faxed) {
+        if (QFileInfo::exists(f.pageTemplate)) {
+            TdmListe::TakeBackFax(f.pageTemplate);
+            r.Errors << notMade(f);
+        } else {
             ++r.Created;
+        }
     }
     return converted;
 }
@@ -193,7 +213,10 @@ TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, b
     // setters would keep the letter before's dairy, entries and variables); it keeps only what
     // reads the same for every letter: prepared statements, the lists' layouts, keys and texts.
     // Its queries run in the run's transaction, so that the letters are committed in groups.
-    fb::Transaction store(dmDB->db, QStringLiteral("kvLieferBriefe"), QStringLiteral("CreateLetters.store"));
+    // Without waiting: a letter whose result another workstation is changing is refused at once
+    // (its row lock, see the letter's day) rather than holding the run until that change ends.
+    fb::Transaction store(dmDB->db, QStringLiteral("kvLieferBriefe"), QStringLiteral("CreateLetters.store"),
+                          fb::TransactionParams::noWait());
     std::unique_ptr<TdmPR_Lieferant> module;
     // Letters are committed in groups, each group before any of its letters is printed or sent:
     // stored before sent as with one commit per letter, at a fraction of the synchronous writes.
@@ -203,8 +226,16 @@ TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, b
     };
     std::vector<TPending> group;
     TFaxed faxed;
-    const QString faxNotMade =
-        QStringLiteral("%s (nicht ausgegeben: Fax nicht bereitgestellt; bitte mit \"Wiederholung Lieferantenbriefe\" wiederholen)");
+    // a letter whose paper or e-mail went out lacks only its fax, and is repeated by fax alone
+    const auto faxNotMade = [](const TFax &f) {
+        if (f.sentBeside)
+            return kv::Format(QStringLiteral("%s (Fax nicht ausgegeben, %s: Fax nicht bereitgestellt; bitte mit \"Wiederholung "
+                                             "Lieferantenbriefe\", Versandart nur \"Fax\", wiederholen)"),
+                              {f.line, sentBesideText(f.sentBeside)});
+        return kv::Format(QStringLiteral("%s (nicht ausgegeben: Fax nicht bereitgestellt; bitte mit \"Wiederholung "
+                                         "Lieferantenbriefe\" wiederholen)"),
+                          {f.line});
+    };
     auto outputGroup = [&] {
         if (group.empty())
             return;
@@ -217,7 +248,7 @@ TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, b
                 if (faxTemplate.isEmpty())
                     ++r.Created;
                 else
-                    faxed.emplace_back(p.line, faxTemplate);
+                    faxed.push_back({p.line, faxTemplate, p.stored.David.Versand & 3});
             } else {
                 r.Errors << kv::Format(QStringLiteral("%s (nicht ausgegeben: %s; bitte mit \"Wiederholung Lieferantenbriefe\" wiederholen)"),
                                        {p.line, error});
@@ -271,7 +302,19 @@ TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, b
             }
             module->ResetForLetter();
             TPending p;
-            if (module->StoreLetter(l.LiefMolk, l.Liste, b, p.stored) == TdmPR_Lieferant::TLetter::Created) {
+            TdmPR_Lieferant::TLetter made = TdmPR_Lieferant::TLetter::None;
+            try {
+                made = module->StoreLetter(l.LiefMolk, l.Liste, b, p.stored);
+            } catch (const fb::Error &e) {
+                // only the refused letter's row is undone; it stays due
+                if (!fb::isConflict(e))
+                    throw;
+                r.Errors << kv::Format(QStringLiteral("%s (nicht erstellt: das Ergebnis wird an einem anderen Arbeitsplatz gerade "
+                                                      "geändert; der Brief bleibt fällig)"),
+                                       {l.LineText()});
+                continue;
+            }
+            if (made == TdmPR_Lieferant::TLetter::Created) {
                 p.line = l.LineText();
                 group.push_back(std::move(p));
             }
@@ -310,8 +353,25 @@ TRunResult RepeatJob(fb::Transaction &tr, int druckJob, int kinds, kv::Progress 
     doc.AddField(QStringLiteral("DRUCK_E"), ftBlob);
     doc.Open();
     TdmListe *lm = dm_Liste::GetListeModule();
-    // a faxed letter is sent once its pages are made: its line and its staged page template
+    // a faxed letter is sent once its pages are made
     TFaxed faxed;
+    const auto faxNotMade = [](const TFax &f) {
+        if (f.sentBeside)
+            return kv::Format(QStringLiteral("%s (Fax nicht bereitgestellt; %s)"), {f.line, sentBesideText(f.sentBeside)});
+        return kv::Format(QStringLiteral("%s (Fax nicht bereitgestellt)"), {f.line});
+    };
+    // a failure on the way: the faxes staged before it go out now or are taken back, never later
+    // beside a repetition's copy
+    bool finished = false;
+    const auto settle = qScopeGuard([&] {
+        if (finished || faxed.empty())
+            return;
+        try {
+            TRunResult settled;
+            countFaxes(settled, faxed, true, faxNotMade);
+        } catch (...) {
+        }
+    });
     while (q.next()) {
         // each letter is printed and sent whole, so a cancel leaves nothing half-sent
         if (cancelled(progress)) {
@@ -367,7 +427,7 @@ TRunResult RepeatJob(fb::Transaction &tr, int druckJob, int kinds, kv::Progress 
             if (pageTemplate.isEmpty())
                 ++r.Created;
             else
-                faxed.emplace_back(line, pageTemplate);
+                faxed.push_back({line, pageTemplate, d.Versand & 3});
         } catch (const kv::EAbort &) {
             throw;
         } catch (const std::exception &e) {
@@ -376,7 +436,8 @@ TRunResult RepeatJob(fb::Transaction &tr, int druckJob, int kinds, kv::Progress 
         }
         doc.Delete();
     }
-    if (kinds & 4 && !countFaxes(r, faxed, !faxed.empty(), QStringLiteral("%s (Fax nicht bereitgestellt)")) && !faxed.empty())
+    finished = true;
+    if (kinds & 4 && !countFaxes(r, faxed, !faxed.empty(), faxNotMade) && !faxed.empty())
         r.Errors.prepend(dm_Liste::FaxFailureText());
     return r;
 }

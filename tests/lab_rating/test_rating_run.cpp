@@ -518,6 +518,53 @@ TEST_P(RatingRun, WithoutTheStatesRulesTheRunSaysWhatIsMissing)
     commit();
 }
 
+// A state whose rule rows all lack a mean kind rates nobody, as a state without rules: the run
+// refuses and says so, and the month's provisional row stays as it was. One kind without mean kind,
+// or all with one, still rate.
+TEST_P(RatingRun, RulesAllWithoutMeanKindAreRefusedAndKeepTheMonth)
+{
+    const int m = newDairy();
+    const int lm = newSupplier(m);
+    sampleResult(lm, "2024-05-03", {{1, 4.1}, {5, 200}});
+    ASSERT_EQ(rate(0, lm, 1, QDate(2024, 5, 17)), 1);
+    const Row provisional = bew(lm, "2024-05-01");
+    ASSERT_FALSE(provisional.isEmpty());
+    const std::vector<Row> seeded = rows(QStringLiteral("select ID, MW from KV_BLAND_MW where BLAND=900"));
+    const auto restore = [&] {
+        for (const Row &r : seeded)
+            run(QStringLiteral("update KV_BLAND_MW set MW=%1 where ID=%2")
+                    .arg(r["MW"].isNull() ? QStringLiteral("null") : r["MW"].toString()).arg(r["ID"].toInt()));
+        commit();
+    };
+    const auto atEnd = qScopeGuard(restore);
+    const struct {
+        const char *change;
+        bool refused;
+    } cases[] = {
+        {"update KV_BLAND_MW set MW=null where BLAND=900", true},
+        {"update KV_BLAND_MW set MW=0 where BLAND=900", true},
+        {"update KV_BLAND_MW set MW=0 where BLAND=900 and ART=4", false},
+        {"update KV_BLAND_MW set MW=2 where BLAND=900 and ART=9", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        run(QString::fromUtf8(c.change));
+        const QString error = rateError(0, lm, 1, QDate(2024, 5, 17), true);
+        const Row after = bew(lm, "2024-05-01");
+        if (c.refused) {
+            EXPECT_TRUE(error.startsWith(QStringLiteral("Für das Bundesland 9 ist bei keiner Bewertungsregel eine Mittelwertart "
+                                                        "eingestellt: es wird nicht bewertet.")))
+                << error.toStdString();
+            EXPECT_TRUE(error.contains(QStringLiteral("Organisation > Einstellungen"))) << error.toStdString();
+            EXPECT_EQ(after, provisional) << "nothing deleted or changed";
+        } else {
+            EXPECT_EQ(error, QString());
+            EXPECT_FALSE(after["MW_ZELLEN"].isNull());
+        }
+        restore();
+    }
+}
+
 // A state may leave an averaged kind without mean kind (a laboratory that measures lactose leaves
 // the fat-free dry matter so): that kind goes unrated, exactly as when it has no rule row at all,
 // and the final monthly run of the dairy rates every supplier, writes the classes, moves the

@@ -12,6 +12,9 @@
 #include "printing/modules/kvLieferBriefe.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <functional>
 #include <set>
 
 using namespace modulestest;
@@ -348,6 +351,33 @@ protected:
         l.EMail = email;
         return l;
     }
+    // A letter to the supplier's fax number (set now).
+    kvLieferBriefe::TDueLetter faxLetter(int versand)
+    {
+        run(QStringLiteral("update KV_ADRESSE set FAX='0431 1234' where ID=(select LIEFERANT from KV_LIEF_MOLK where ID=%1)").arg(lm_));
+        commit();
+        auto l = due(versand);
+        l.Fax = QStringLiteral("0431 1234");
+        return l;
+    }
+    // What f gives with no page converter on the search path.
+    template <class F>
+    auto withoutConverter(F f)
+    {
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", tmp_.file(QStringLiteral("leer")).toUtf8());
+        const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+        return f();
+    }
+    // The fax jobs of a letter's first page in the David fax folder: one per copy sent.
+    int faxCopies(int letterId)
+    {
+        const QRegularExpression own(QStringLiteral("^LT001_0012_000345_%1(-\\d+)?_1\\.qelfax$").arg(letterId));
+        int n = 0;
+        for (const QString &f : QDir(davidDir() + QStringLiteral("/fax")).entryList({QStringLiteral("*.qelfax")}, QDir::Files))
+            n += own.match(f).hasMatch() ? 1 : 0;
+        return n;
+    }
 };
 
 TEST_P(SupplierLetterRuns, RunCreatesValidLettersUnderOneJobAndRepeatsThem)
@@ -457,6 +487,155 @@ TEST_P(SupplierLetterRuns, AFaxWithoutThePageConverterIsListedNotCountedByTheRun
     const auto again = kvLieferBriefe::RepeatJob(rt, created.DruckJob, 4);
     EXPECT_EQ(again.Created, 1);
     EXPECT_TRUE(again.Errors.isEmpty()) << again.Errors.join('\n').toStdString();
+}
+
+// A fax whose pages could not be made is taken back, so that whatever follows (repetitions that
+// fail as well, another output converting the staged faxes) the letter is faxed once: by the
+// repetition that converts it. Steps: R the run and r a repetition without page converter, C another
+// output's conversion, W a repetition with the converter.
+TEST_P(SupplierLetterRuns, EachLetterIsFaxedOnceAfterAnyFailedRunsAndRepetitions)
+{
+    const char *const sequences[] = {"RW", "RrrW", "RCW", "RrCrW"};
+    int art = 10;
+    for (const char *steps : sequences) {
+        SCOPED_TRACE(steps);
+        auto l = faxLetter(4);
+        l.Art = ++art;
+        int job = 0;
+        for (const char *step = steps; *step; ++step) {
+            kv::fb::Transaction tr(dm().db);
+            if (*step == 'R') {
+                const auto r = withoutConverter([&] { return kvLieferBriefe::CreateLetters(tr, {l}, false); });
+                EXPECT_EQ(r.Created, 0);
+                job = r.DruckJob;
+            } else if (*step == 'r') {
+                EXPECT_EQ(withoutConverter([&] { return kvLieferBriefe::RepeatJob(tr, job, 4); }).Created, 0);
+            } else if (*step == 'C') {
+                EXPECT_TRUE(dm_Liste::GetListeModule()->NoFaxJobsPending());
+            } else {
+                const auto r = kvLieferBriefe::RepeatJob(tr, job, 4);
+                EXPECT_EQ(r.Created, 1) << r.Errors.join('\n').toStdString();
+            }
+        }
+        const int id = val(QStringLiteral("select ID from KV_BRIEF_VERSAND where DRUCKJOB=%1").arg(job)).toInt();
+        EXPECT_EQ(faxCopies(id), 1);
+        for (bool landscape : {false, true})
+            EXPECT_EQ(QDir(kvTools::FaxVerzeichnis(landscape)).entryList(QDir::Files), QStringList());
+    }
+}
+
+// A letter on paper and by fax whose fax could not be made printed all the same: it is listed as
+// lacking its fax only, to be repeated by fax alone, and that repetition prints nothing again.
+TEST_P(SupplierLetterRuns, APaperAndFaxLetterWithoutItsFaxIsRepeatedByFaxAlone)
+{
+    const auto l = faxLetter(5);
+    kv::fb::Transaction tr(dm().db);
+    const auto created = withoutConverter([&] { return kvLieferBriefe::CreateLetters(tr, {l}, false); });
+    EXPECT_EQ(printed_, 1);
+    EXPECT_EQ(created.Created, 0);
+    EXPECT_EQ(created.Errors,
+              (QStringList{QStringLiteral("Faxe konnten nicht bereitgestellt werden! Programm \"gs\" ist nicht vorhanden!"),
+                           l.LineText() + QStringLiteral(" (Fax nicht ausgegeben, Brief gedruckt: Fax nicht bereitgestellt; bitte mit "
+                                                         "\"Wiederholung Lieferantenbriefe\", Versandart nur \"Fax\", wiederholen)")}));
+    const int id = val(QStringLiteral("select ID from KV_BRIEF_VERSAND where DRUCKJOB=%1").arg(created.DruckJob)).toInt();
+    commit();
+    kv::fb::Transaction rt(dm().db);
+    const auto again = kvLieferBriefe::RepeatJob(rt, created.DruckJob, 4);
+    EXPECT_EQ(again.Created, 1);
+    EXPECT_TRUE(again.Errors.isEmpty()) << again.Errors.join('\n').toStdString();
+    EXPECT_EQ(printed_, 1) << "no second paper copy";
+    EXPECT_EQ(faxCopies(id), 1);
+}
+
+// Two workstations: a letter run writes a letter on a result while the other moves the result's
+// sampling day across the month's end, in either order. The two writes meet on the result's row:
+// the later is refused, said in German, and writes nothing; every letter written keeps its
+// result's day, is listed in that month, and no second letter on a new sample becomes due for it.
+TEST_P(SupplierLetterRuns, ALetterAndItsResultsNewDayWrittenAtOnceMeet)
+{
+    run(QStringLiteral("insert into KV_MOLK_IBRIEFE(ID,MOLKEREI,ART,AKTIV,VERSAND,LISTE,JOB) values(gen_id(KV_MOLK_IBRIEFE,1),1,9,1,2,15,1)"));
+    run(QStringLiteral("update KV_UERGEBNIS set PDATUM='2026-03-31 18:00' where ID=%1").arg(uerg_));
+    const int other = result(lm_, QStringLiteral("2026-03-10 06:00"));
+    commit();
+    kv::fb::Database second;
+    fb().configure(second, path_);
+    second.open();
+    // the new-sample letter on the result, and a second letter so that the run stores one while it works on the next
+    auto sample = due(2);
+    sample.Gruppe = 2;
+    sample.Typ = 2;
+    sample.Art = 9;
+    auto next = due(2);
+    next.UErgebnis = other;
+    const QString moveDay = QStringLiteral("update KV_UERGEBNIS set PDATUM='2026-04-01 06:00' where ID=%1").arg(uerg_);
+    const QString conflict = kv::fb::ConflictText();
+    // the sampling day of the result and the day of its letters
+    auto days = [&] {
+        return QStringList{val(QStringLiteral("select cast(PDATUM as date) from KV_UERGEBNIS where ID=%1").arg(uerg_)).toString(),
+                           val(QStringLiteral("select list(BRIEF_DATUM) from KV_BRIEF_VERSAND where UERGEBNIS=%1").arg(uerg_)).toString()};
+    };
+    auto dueSample = [&](const char *von, const char *bis) {
+        kv::fb::Statement q(dm().db, t(), QStringLiteral("select count(*) from KVP_I_OFFENE_LIEF_BRIEFE(%1, 1, '%2', '%3', 0) "
+                                                         "where GRUPPE=2 and ART=9").arg(lm_).arg(QLatin1String(von), QLatin1String(bis)));
+        return q.scalar().toInt();
+    };
+    auto listed = [&](const char *von, const char *bis) {
+        return val(QStringLiteral("select count(*) from KVP_I_LIEF_BRIEF_VERSAND(%1, '%2', '%3', 0) where UERGEBNIS=%4")
+                       .arg(lm_).arg(QLatin1String(von), QLatin1String(bis)).arg(uerg_)).toInt();
+    };
+    {
+        SCOPED_TRACE("the day moved first, not yet committed, while the run writes");
+        kv::fb::Transaction move(second, kv::fb::TransactionParams::noWait());
+        kv::fb::Statement(second, move, moveDay).execute();
+        kv::fb::Transaction tr(dm().db);
+        const auto r = kvLieferBriefe::CreateLetters(tr, {sample}, false);
+        move.commit();
+        EXPECT_EQ(r.Created, 0);
+        EXPECT_EQ(r.Errors, QStringList{sample.LineText() + QStringLiteral(" (nicht erstellt: das Ergebnis wird an einem anderen "
+                                                                           "Arbeitsplatz gerade geändert; der Brief bleibt fällig)")});
+        EXPECT_EQ(days(), (QStringList{QStringLiteral("2026-04-01"), QString()})) << "nothing written";
+        // the next run writes it on its new day, in April
+        kv::fb::Transaction again(dm().db);
+        EXPECT_EQ(kvLieferBriefe::CreateLetters(again, {sample}, false).Created, 1);
+        EXPECT_EQ(days(), (QStringList{QStringLiteral("2026-04-01"), QStringLiteral("2026-04-01")}));
+        EXPECT_EQ(listed("2026-04-01", "2026-04-30"), 1);
+        EXPECT_EQ(listed("2026-03-01", "2026-03-31"), 0);
+        EXPECT_EQ(dueSample("2026-04-01", "2026-04-30"), 0);
+        run(QStringLiteral("delete from KV_BRIEF_VERSAND"));
+        run(QStringLiteral("update KV_UERGEBNIS set PDATUM='2026-03-31 18:00' where ID=%1").arg(uerg_));
+        commit();
+    }
+    {
+        SCOPED_TRACE("the run's letter written first, not yet committed, while the day moves");
+        struct MoveWhileStored : kv::SilentProgress {
+            std::function<void()> atSecond;
+            void Step(int count) override
+            {
+                kv::SilentProgress::Step(count);
+                if (Position() == 2)
+                    atSecond();
+            }
+        } progress;
+        QString refused;
+        progress.atSecond = [&] {
+            // the other workstation does not wait here: the run's transaction is in this thread
+            kv::fb::Transaction move(second, kv::fb::TransactionParams::noWait());
+            try {
+                kv::fb::Statement(second, move, moveDay).execute();
+                move.commit();
+            } catch (const kv::fb::Error &e) {
+                refused = e.message();
+            }
+        };
+        kv::fb::Transaction tr(dm().db);
+        const auto r = kvLieferBriefe::CreateLetters(tr, {sample, next}, false, &progress);
+        EXPECT_EQ(r.Created, 2) << r.Errors.join('\n').toStdString();
+        EXPECT_TRUE(refused.startsWith(conflict)) << refused.toStdString();
+        EXPECT_EQ(days(), (QStringList{QStringLiteral("2026-03-31"), QStringLiteral("2026-03-31")}));
+        EXPECT_EQ(listed("2026-03-01", "2026-03-31"), 1);
+        EXPECT_EQ(dueSample("2026-03-01", "2026-03-31"), 0);
+        EXPECT_EQ(dueSample("2026-04-01", "2026-04-30"), 0);
+    }
 }
 
 TEST_P(SupplierLetterRuns, LettersOfSeveralGroupsGoOutAfterTheirCommitAndFailuresStayPerLetter)
