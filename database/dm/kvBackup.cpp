@@ -1,6 +1,7 @@
 #include "database/dm/kvBackup.h"
 #include "platform/core/kv_syserror.h"
 
+#include "database/schema/hvsFIBDef.h"
 #include "foundation/Hvs_ini.h"
 #include "foundation/hvs_SHFolder.h"
 #include "foundation/hvs_Zip.h"
@@ -164,6 +165,14 @@ TibDBOpenResult TSafetyBackup::Open(THvsIBDef &def, kv::TDateTime programDate)
         if (e.code() != iboScriptError || archive.isEmpty() || !ServiceTargetOf(db_).server.isEmpty())
             throw;
         const QString refused = e.message();
+        // a restore mends damage only: a refusal for any other cause meets the restored copy too
+        QString found;
+        if (!refusedForDamage(found))
+            throw EhvsIBDefException(refused + QStringLiteral("\n\n") + found
+                                         + QStringLiteral("\nDie Datenbank bleibt, wie sie ist, und wird nicht aus der Sicherung "
+                                                          "wiederhergestellt; die Sicherung vor der Anpassung bleibt erhalten:\n%1")
+                                               .arg(archive),
+                                     iboScriptError);
         QString damaged;
         try {
             damaged = restoreFrom(archive);
@@ -187,6 +196,25 @@ TibDBOpenResult TSafetyBackup::Open(THvsIBDef &def, kv::TDateTime programDate)
         restored_ = told + QStringLiteral("\nDie Anpassung ist abgeschlossen.");
         return result;
     }
+}
+
+bool TSafetyBackup::refusedForDamage(QString &found)
+{
+    db_.close();
+    kv::fb::Services::Validation v;
+    try {
+        v = kv::fb::Services(ServiceTargetOf(db_)).validate(ServerPathOf(db_));
+    } catch (const std::exception &e) {
+        found = QStringLiteral("Die Datenbank konnte nicht geprüft werden, ob sie beschädigt ist:\n%1").arg(QString::fromUtf8(e.what()));
+        return false;
+    }
+    if (v.clean) {
+        found = QStringLiteral("Die Prüfung der Datenbank fand keine Schäden: die Ursache liegt nicht in einer beschädigten "
+                               "Datei, eine Rücksicherung behebt sie nicht.");
+        return false;
+    }
+    found = v.report;
+    return true;
 }
 
 bool TSafetyBackup::begunUnstored(int projekt) const
@@ -216,10 +244,13 @@ bool sameFile(const QString &a, const QString &b)
 
 QString TSafetyBackup::restoreFrom(const QString &archive)
 {
-    const QString path = ServerPathOf(db_);
+    const QString named = ServerPathOf(db_);
+    // the file itself, not a link to it: the restored copy takes its place in its folder
+    const QString path = QFileInfo(named).canonicalFilePath();
     const QFileInfo info(path);
-    if (!QDir::isAbsolutePath(path) || !info.isFile())
-        throw kv::Exception(QStringLiteral("Die Datenbank \"%1\" ist keine Datei dieses Rechners").arg(path));
+    struct stat own{};
+    if (!QDir::isAbsolutePath(named) || path.isEmpty() || !info.isFile() || ::stat(QFile::encodeName(path).constData(), &own) != 0)
+        throw kv::Exception(QStringLiteral("Die Datenbank \"%1\" ist keine Datei dieses Rechners").arg(named));
     const QDir folder = info.dir();
     const QString base = QRegularExpression::escape(info.completeBaseName());
     // names compared literally: a database's name may hold what a wildcard would read
@@ -254,10 +285,13 @@ QString TSafetyBackup::restoreFrom(const QString &archive)
     const QString restored = QDir(work.path()).filePath(info.fileName());
     kv::fb::Services(ServiceTargetOf(db_)).restoreFromFile(fbk, restored, false);
     QFile::remove(fbk);
-    QFile::setPermissions(restored, info.permissions());
-    const QString damaged = folder.filePath(QStringLiteral("%1_beschaedigt_%2%3")
-                                                .arg(info.completeBaseName(), Now().toString(QStringLiteral("yyyyMMdd_HHmmss")),
-                                                     info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix()));
+    // whoever may use the database now may use the restored copy
+    const QByteArray restoredName = QFile::encodeName(restored);
+    if (::chown(restoredName.constData(), own.st_uid, own.st_gid) != 0 || ::chmod(restoredName.constData(), own.st_mode & 07777) != 0)
+        throw kv::Exception(QStringLiteral("Die wiederhergestellte Datenbank kann nicht Eigentümer, Gruppe und Rechte von \"%1\" "
+                                           "erhalten: %2")
+                                .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    const QString damaged = hvsFIBDef::SetAsideName(path, QStringLiteral("beschaedigt"), Now());
     // the damaged file takes its second name first, then the restored copy replaces the first in
     // one step: the database's name never lacks a whole database
     if (QFileInfo::exists(damaged) || ::link(QFile::encodeName(path).constData(), QFile::encodeName(damaged).constData()) != 0)

@@ -70,9 +70,11 @@ public:
     // the completion of an upgrade that an earlier start left unfinished, the database has not
     // been used since its backup (no start got past that upgrade: its record says so, and the
     // database holds it begun, its script not stored): a local database is then restored from
-    // that backup beside it, and only the complete copy takes its name, the damaged file kept
-    // beside it under a name that says so; the upgrade is completed; Restored() tells the user.
-    // Any other refusal, and one that the restored database meets again, raises as before.
+    // that backup beside it when a validation finds it damaged, and only the complete copy takes
+    // its name, the damaged file kept beside it under a name that says so; the upgrade is
+    // completed; Restored() tells the user. A refusal of a database found sound keeps the file
+    // as it is and names the cause and the backup; any other refusal, and one that the restored
+    // database meets again, raises as before.
     TibDBOpenResult Open(THvsIBDef &def, kv::TDateTime programDate);
     // What the user must be told of a restore by the last Open; empty: none.
     QString Restored() const { return restored_; }
@@ -117,6 +119,9 @@ private:
     int othersAttached() const;
     // Restores the local database from the archive, the damaged file set aside; its new name.
     QString restoreFrom(const QString &archive);
+    // Whether a validation finds the refused database damaged; what it found, or why it could
+    // not tell, in found. The database is detached.
+    bool refusedForDamage(QString &found);
     // Whether the project's upgrade is marked begun and its script not yet stored.
     bool begunUnstored(int projekt) const;
     kv::fb::Database &db_;

@@ -392,6 +392,22 @@ protected:
         return n;
     }
     QStringList zips() const { return QDir(backups()).entryList({QStringLiteral("*.zip")}, QDir::Files); }
+    QVariant run(const QString &path, const QString &sql)
+    {
+        fb::Database d;
+        fb().configure(d, path);
+        d.open();
+        fb::Transaction t(d);
+        fb::Statement st(d, t, sql);
+        QVariant v;
+        if (sql.startsWith(QLatin1String("select")))
+            v = st.scalar();
+        else
+            st.execute();
+        t.commit();
+        d.close();
+        return v;
+    }
 
     TempDir tmp_;
     QString name_, user_, password_;
@@ -531,6 +547,7 @@ TEST_P(UpgradeKill, AnUnfinishedUpgradeKeepsItsBackupUntilTheDatabaseIsFoundClea
     const QString path = fb().siblingPath(QStringLiteral("alt"));
     const QString backup = unfinishedUpgrade(path);
     ASSERT_TRUE(QFileInfo(backup).isFile());
+    ASSERT_NO_FATAL_FAILURE(restoredOnceBefore(path));
     // what the kill damaged
     ASSERT_GT(kvtest::damageIndexPages(path, QStringLiteral("RDB$RELATION_FIELDS")), 0);
 
@@ -1011,6 +1028,80 @@ TEST_P(UpgradeKill, TheFileSetAsideIsFoundByItsVerbatimName)
         for (const QString &n : leftBeside(path))
             QFile::remove(QFileInfo(path).dir().filePath(n));
     }
+}
+
+// An unfinished upgrade refused for a cause that is no damage (the laboratory's own view that
+// needs a function every upgrade makes anew): a restore would meet it again. Every start keeps the
+// file as it is and names the cause and the backup; nothing is set aside.
+TEST_P(UpgradeKill, ARefusalThatIsNoDamageKeepsTheDatabase)
+{
+    const QString path = fb().siblingPath(QStringLiteral("eigene_sicht"));
+    const QString backup = unfinishedUpgrade(path);
+    ASSERT_TRUE(QFileInfo(backup).isFile());
+    run(path, QStringLiteral("create view KV_EIGEN_SICHT (X) as select KV_PLUS(ID, 1) from KV_KUNDE"));
+    const bool local = GetParam() == FbMode::Embedded;
+    const quint64 before = local ? fileOf(path) : 0;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto next = start(path, 2);
+        try {
+            next->open(kNew);
+            ADD_FAILURE() << "the view did not stop the upgrade";
+        } catch (const EhvsIBDefException &e) {
+            for (const QString &part : {QStringLiteral("KV_PLUS"), backup})
+                EXPECT_TRUE(e.message().contains(part)) << part.toStdString() << " in: " << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QStringLiteral("die Anpassung wird vollständig ausgeführt"))) << e.message().toStdString();
+            if (local) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("keine Schäden"))) << e.message().toStdString();
+            }
+        }
+        EXPECT_EQ(next->restored, QString());
+        if (local) {
+            EXPECT_EQ(fileOf(path), before) << "the file is the one it was";
+            EXPECT_EQ(leftBeside(path), QStringList());
+        }
+    }
+    EXPECT_TRUE(QFileInfo(backup).isFile());
+    EXPECT_EQ(run(path, QStringLiteral("select count(*) from KV_EIGEN_SICHT")).toInt(), 1);
+}
+
+// A database reached through a symbolic link (the data folder elsewhere) is restored where it
+// lies: the link stays and still points into the data folder, the real file is the restored copy
+// with its owner, group and mode, and the damaged one lies beside it there.
+TEST_P(UpgradeKill, ADatabaseReachedThroughALinkIsRestoredWhereItLies)
+{
+    if (GetParam() == FbMode::Server)
+        GTEST_SKIP() << "the server's files are not this process's to damage";
+    const QString data = tmp_.file(QStringLiteral("daten")), links = tmp_.file(QStringLiteral("verweise"));
+    ASSERT_TRUE(QDir().mkpath(data) && QDir().mkpath(links));
+    const QString real = QDir(data).filePath(QStringLiteral("Labor.fdb")), link = QDir(links).filePath(QStringLiteral("Labor.fdb"));
+    int rows = 0;
+    const QString backup = refusedUpgrade(real, &rows);
+    ASSERT_GT(rows, 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0640), 0);
+    ASSERT_TRUE(QFile::link(real, link));
+    const quint64 original = fileOf(real);
+
+    auto next = start(link, 2);
+    TibDBOpenResult r = iboNone;
+    ASSERT_NO_FATAL_FAILURE(openAgain(*next, r));
+    EXPECT_EQ(r, iboChange);
+    EXPECT_TRUE(next->restored.contains(backup)) << next->restored.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), real);
+    EXPECT_NE(fileOf(real), original) << "the real file restored";
+    EXPECT_EQ(rowsOf(real), rows);
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    const QStringList aside = leftBeside(real);
+    ASSERT_EQ(aside.size(), 1) << aside.join(QLatin1Char(' ')).toStdString();
+    const QString damaged = QDir(data).filePath(aside.first());
+    EXPECT_FALSE(QFileInfo(damaged).isSymLink());
+    EXPECT_EQ(fileOf(damaged), original);
+    EXPECT_TRUE(next->restored.contains(damaged)) << next->restored.toStdString();
+    EXPECT_EQ(leftBeside(link), QStringList()) << "nothing in the link's folder";
 }
 
 KV_FB_INSTANTIATE(UpgradeKill);
