@@ -158,16 +158,39 @@ TibDBOpenResult TSafetyBackup::Open(THvsIBDef &def, kv::TDateTime programDate)
 {
     restored_.clear();
     unfinishedBackup_.clear();
+    foundClean_ = false;
+    QString archive, why, found;
     try {
-        return def.Open(programDate);
+        const TibDBOpenResult result = def.Open(programDate);
+        archive = unfinishedBackup_;
+        if (result != iboChange || archive.isEmpty() || !ServiceTargetOf(db_).server.isEmpty())
+            return result;
+        // completing what a kill cut off can leave the catalog's indexes damaged; the database
+        // has not been used since its backup either, so the backup is the way to a sound one
+        if (!foundDamaged(found)) {
+            db_.open();
+            foundClean_ = true;
+            return result;
+        }
+        why = QStringLiteral("Die Anpassung der Datenbank, die ein früherer Start nicht beendet hatte, wurde abgeschlossen; die "
+                             "Prüfung danach fand Fehler:\n%1").arg(found.section(QLatin1Char('\n'), 0, 5));
+        QString damaged;
+        try {
+            damaged = restoreFrom(archive);
+        } catch (const std::exception &r) {
+            // the completed database stays in use; the start's validation names its errors and the backup
+            db_.open();
+            restored_ = why + QStringLiteral("\n\nDie Sicherung \"%1\" konnte nicht zurückgespielt werden:\n%2").arg(archive, QString::fromUtf8(r.what()));
+            return result;
+        }
+        return completeRestored(def, programDate, why, archive, damaged);
     } catch (const EhvsIBDefException &e) {
-        const QString archive = unfinishedBackup_;
-        if (e.code() != iboScriptError || archive.isEmpty() || !ServiceTargetOf(db_).server.isEmpty())
+        archive = unfinishedBackup_;
+        if (e.code() != iboScriptError || archive.isEmpty() || !ServiceTargetOf(db_).server.isEmpty() || !why.isEmpty())
             throw;
         const QString refused = e.message();
         // a restore mends damage only: a refusal for any other cause meets the restored copy too
-        QString found;
-        if (!refusedForDamage(found))
+        if (!foundDamaged(found))
             throw EhvsIBDefException(refused + QStringLiteral("\n\n") + found
                                          + QStringLiteral("\nDie Datenbank bleibt, wie sie ist, und wird nicht aus der Sicherung "
                                                           "wiederhergestellt; die Sicherung vor der Anpassung bleibt erhalten:\n%1")
@@ -181,24 +204,31 @@ TibDBOpenResult TSafetyBackup::Open(THvsIBDef &def, kv::TDateTime programDate)
                                                    .arg(archive, QString::fromUtf8(r.what())),
                                      iboScriptError);
         }
-        const QString told = QStringLiteral("Die Anpassung der Datenbank, die ein früherer Start nicht beendet hatte, wies Firebird "
-                                            "ab:\n%1\n\nSeit der Sicherung vor der Anpassung war die Datenbank nicht benutzt worden: "
-                                            "sie wurde aus \"%2\" wiederhergestellt. Die beschädigte Datei liegt unter \"%3\".")
-                                 .arg(refused.section(QLatin1Char('\n'), 0, 2), archive, damaged);
-        TibDBOpenResult result;
-        try {
-            result = def.Open(programDate);
-        } catch (const EhvsIBDefException &again) {
-            throw EhvsIBDefException(told + QStringLiteral("\n\nAuch die wiederhergestellte Datenbank ließ sich nicht anpassen:\n") +
-                                         again.message(),
-                                     again.code());
-        }
-        restored_ = told + QStringLiteral("\nDie Anpassung ist abgeschlossen.");
-        return result;
+        why = QStringLiteral("Die Anpassung der Datenbank, die ein früherer Start nicht beendet hatte, wies Firebird ab:\n%1")
+                  .arg(refused.section(QLatin1Char('\n'), 0, 2));
+        return completeRestored(def, programDate, why, archive, damaged);
     }
 }
 
-bool TSafetyBackup::refusedForDamage(QString &found)
+TibDBOpenResult TSafetyBackup::completeRestored(THvsIBDef &def, kv::TDateTime programDate, const QString &why,
+                                                const QString &archive, const QString &damaged)
+{
+    const QString told = why + QStringLiteral("\n\nSeit der Sicherung vor der Anpassung war die Datenbank nicht benutzt worden: "
+                                              "sie wurde aus \"%1\" wiederhergestellt. Die beschädigte Datei liegt unter \"%2\".")
+                                   .arg(archive, damaged);
+    TibDBOpenResult result;
+    try {
+        result = def.Open(programDate);
+    } catch (const EhvsIBDefException &again) {
+        throw EhvsIBDefException(told + QStringLiteral("\n\nAuch die wiederhergestellte Datenbank ließ sich nicht anpassen:\n") +
+                                     again.message(),
+                                 again.code());
+    }
+    restored_ = told + QStringLiteral("\nDie Anpassung ist abgeschlossen.");
+    return result;
+}
+
+bool TSafetyBackup::foundDamaged(QString &found)
 {
     db_.close();
     kv::fb::Services::Validation v;
@@ -515,7 +545,7 @@ QString TSafetyBackup::AfterOpen(TibDBOpenResult result)
             const bool check = kept.Check || resumed_ || result == iboNone;
             const TRecord done{kept.File, true, check, kept.Older, true, kept.Unsaved};
             keepOnly(done);
-            if (check && validated(done, text)) {
+            if (check && (foundClean_ || validated(done, text))) {
                 // found clean: the backup from before the damage has done its work
                 keepOnly({kept.File, true, false});
                 if (!kept.Older.isEmpty())

@@ -22,7 +22,9 @@
 // taken, so that a database restored from it still names it.
 //
 // An upgrade that an earlier start left unfinished (killed amid a DDL commit) can leave a damaged
-// catalog behind even when the next start completes it. Such a backup is kept until Firebird's
+// catalog behind even when the next start completes it. A local database that no start has used
+// since is then restored from the backup and completed on the restored copy. Otherwise (a server's
+// database, a backup that cannot be restored) the backup is kept until Firebird's
 // validation finds the database clean ("Pruefen=1" until then); what the validation found is
 // shown, with the backup and the backup-and-restore cycle that mends such a database.
 #include "database/schema/hvsIBDef.h"
@@ -66,7 +68,9 @@ public:
 
     // Hands the backup to the definition: it runs once an upgrade is certain.
     void Bind(THvsIBDef &def);
-    // Opens the database through the bound definition, as a start does. When the engine refuses
+    // Opens the database through the bound definition, as a start does. A local database whose
+    // completion of an upgrade that an earlier start left unfinished leaves damage that a
+    // validation finds is restored from the backup and completed in the same way. When the engine refuses
     // the completion of an upgrade that an earlier start left unfinished, the database has not
     // been used since its backup (no start got past that upgrade: its record says so, and the
     // database holds it begun, its script not stored): a local database is then restored from
@@ -119,15 +123,20 @@ private:
     int othersAttached() const;
     // Restores the local database from the archive, the damaged file set aside; its new name.
     QString restoreFrom(const QString &archive);
-    // Whether a validation finds the refused database damaged; what it found, or why it could
-    // not tell, in found. The database is detached.
-    bool refusedForDamage(QString &found);
+    // Opens the database restored from the archive and completes its upgrade; what the user is
+    // told, after why, goes into Restored().
+    TibDBOpenResult completeRestored(THvsIBDef &def, kv::TDateTime programDate, const QString &why, const QString &archive,
+                                     const QString &damaged);
+    // Whether a validation finds the database damaged; what it found, or why it could not tell,
+    // in found. The database is detached.
+    bool foundDamaged(QString &found);
     // Whether the project's upgrade is marked begun and its script not yet stored.
     bool begunUnstored(int projekt) const;
     kv::fb::Database &db_;
     ThvsIniFile &settings_;
     int recordId_ = -1;
     bool resumed_ = false; // this start completes an upgrade that an earlier one began
+    bool foundClean_ = false; // Open has validated the database it completed
     QString unfinishedBackup_; // the backup of an earlier start's unfinished upgrade, found by this one
     QString restored_;
 };

@@ -305,12 +305,23 @@ protected:
         waitUntilAlone(path);
         return keptBackup(path);
     }
+    // A file that a restore from the database's backup set aside before: the backup is not
+    // restored again, so the damage that a completion leaves stays to be found.
+    void restoredOnceBefore(const QString &path)
+    {
+        const QFileInfo info(path);
+        QFile f(info.dir().filePath(info.completeBaseName() + QStringLiteral("_beschaedigt_20260601_120000.fdb")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("damaged");
+    }
     // As unfinishedUpgrade, with the damage the kill left in the catalog, and the start that
-    // completed the upgrade and found it; the backup from before the upgrade.
+    // completed the upgrade and found it, the backup restored once before; the backup from before
+    // the upgrade.
     void damagedAndCompleted(const QString &path, QString &backup)
     {
         backup = unfinishedUpgrade(path);
         ASSERT_TRUE(QFileInfo(backup).isFile());
+        ASSERT_NO_FATAL_FAILURE(restoredOnceBefore(path));
         ASSERT_GT(kvtest::damageIndexPages(path, QStringLiteral("RDB$RELATION_FIELDS")), 0);
         auto completing = start(path, 2);
         EXPECT_EQ(completing->open(kNew), iboChange);
@@ -539,7 +550,7 @@ TEST_P(UpgradeKill, AKilledCreationIsMadeAnewAtTheNextStart)
 // the upgrade stays until a validation finds the database clean, and every start says so, naming
 // the errors, the backup and the gbak cycle. After that cycle the next start finds it clean and
 // frees the backup. (The damage is one the engine never rewrites: the index pages of a catalog
-// table, as the kill left them.)
+// table, as the kill left them. The backup was restored once before, so it is not again.)
 TEST_P(UpgradeKill, AnUnfinishedUpgradeKeepsItsBackupUntilTheDatabaseIsFoundClean)
 {
     if (GetParam() == FbMode::Server)
@@ -1102,6 +1113,39 @@ TEST_P(UpgradeKill, ADatabaseReachedThroughALinkIsRestoredWhereItLies)
     EXPECT_EQ(fileOf(damaged), original);
     EXPECT_TRUE(next->restored.contains(damaged)) << next->restored.toStdString();
     EXPECT_EQ(leftBeside(link), QStringList()) << "nothing in the link's folder";
+}
+
+// A start that completes an upgrade an earlier one left unfinished, and finds the engine's catalog
+// indexes damaged afterwards: the database has not been used since its backup, so it is restored
+// from it and the upgrade completed on the restored copy. That start ends with a database that
+// validates clean, all its rows kept, the damaged file beside it.
+TEST_P(UpgradeKill, ACompletedUpgradeWithCatalogErrorsIsRestoredAndCompleted)
+{
+    if (GetParam() == FbMode::Server)
+        GTEST_SKIP() << "the server's files are not this process's to damage";
+    const QString path = fb().siblingPath(QStringLiteral("katalog"));
+    const QString backup = unfinishedUpgrade(path);
+    ASSERT_TRUE(QFileInfo(backup).isFile());
+    const int rows = rowsOf(path);
+    ASSERT_GT(kvtest::damageIndexPages(path, QStringLiteral("RDB$RELATION_FIELDS")), 0);
+    const quint64 original = fileOf(path);
+
+    auto next = start(path, 2);
+    TibDBOpenResult r = iboNone;
+    ASSERT_NO_FATAL_FAILURE(openAgain(*next, r));
+    EXPECT_EQ(r, iboChange);
+    for (const QString &part : {QStringLiteral("Fehler"), QStringLiteral("wiederhergestellt"), backup, QStringLiteral("abgeschlossen")})
+        EXPECT_TRUE(next->restored.contains(part)) << part.toStdString() << " in: " << next->restored.toStdString();
+    EXPECT_EQ(next->said, QString()) << "found clean";
+    const auto v = fb::Services(fb().serviceTarget()).validate(path);
+    EXPECT_TRUE(v.clean) << v.report.toStdString();
+    EXPECT_EQ(rowsOf(path), rows);
+    const QStringList aside = leftBeside(path);
+    ASSERT_EQ(aside.size(), 1) << aside.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(fileOf(QFileInfo(path).dir().filePath(aside.first())), original);
+    // an upgrade completed as any other: the next start finds it unchanged and the backup goes
+    EXPECT_EQ(start(path, 2)->open(kNew), iboNone);
+    EXPECT_FALSE(QFileInfo::exists(backup));
 }
 
 KV_FB_INSTANTIATE(UpgradeKill);
