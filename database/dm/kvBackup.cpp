@@ -34,6 +34,9 @@ const QString kKeptDone = QStringLiteral("Angepasst");
 const QString kKeptCheck = QStringLiteral("Pruefen");
 const QString kKeptOlder = QStringLiteral("Aelter");
 const QString kKeptUnsaved = QStringLiteral("Ohne");
+const QString kKeptSize = QStringLiteral("Groesse");
+const QString kKeptTime = QStringLiteral("Zeit");
+const QString kRestoredAside = QStringLiteral("Beschaedigt");
 // isc_dsql_relation_err: the table is unknown
 constexpr qint64 kTableUnknown = 335544580;
 
@@ -146,8 +149,14 @@ void TSafetyBackup::Bind(THvsIBDef &def)
         unfinishedBackup_.clear();
         try {
             const TRecord r = Record();
-            if (r.Exists && !r.Done && !r.Unsaved && QFileInfo(r.File).isFile() && begunUnstored(def->ProjektID))
+            if (r.Exists && !r.Done && !r.Unsaved && QFileInfo(r.File).isFile() && begunUnstored(def->ProjektID)) {
                 unfinishedBackup_ = r.File;
+                unfinishedRecord_ = r;
+            }
+            if (!r.Aside.isEmpty())
+                untold_ = QStringLiteral("Ein früherer Start hat die Datenbank aus der Sicherung \"%1\" wiederhergestellt und "
+                                         "wurde danach beendet. Die beschädigte Datei liegt unter \"%2\".")
+                              .arg(r.File, r.Aside);
         } catch (const std::exception &) {
             // unread, nothing is restored; the backup itself meets the failure and says it
         }
@@ -158,10 +167,13 @@ TibDBOpenResult TSafetyBackup::Open(THvsIBDef &def, kv::TDateTime programDate)
 {
     restored_.clear();
     unfinishedBackup_.clear();
+    unfinishedRecord_ = {};
+    untold_.clear();
     foundClean_ = false;
     QString archive, why, found;
     try {
         const TibDBOpenResult result = def.Open(programDate);
+        restored_ = untold_;
         archive = unfinishedBackup_;
         if (result != iboChange || archive.isEmpty() || !ServiceTargetOf(db_).server.isEmpty())
             return result;
@@ -180,7 +192,7 @@ TibDBOpenResult TSafetyBackup::Open(THvsIBDef &def, kv::TDateTime programDate)
         } catch (const std::exception &r) {
             // the completed database stays in use; the start's validation names its errors and the backup
             db_.open();
-            restored_ = why + QStringLiteral("\n\nDie Sicherung \"%1\" konnte nicht zurückgespielt werden:\n%2").arg(archive, QString::fromUtf8(r.what()));
+            restored_ += (restored_.isEmpty() ? QString() : QStringLiteral("\n\n")) + why + QStringLiteral("\n\nDie Sicherung \"%1\" konnte nicht zurückgespielt werden:\n%2").arg(archive, QString::fromUtf8(r.what()));
             return result;
         }
         return completeRestored(def, programDate, why, archive, damaged);
@@ -281,6 +293,12 @@ QString TSafetyBackup::restoreFrom(const QString &archive)
     struct stat own{};
     if (!QDir::isAbsolutePath(named) || path.isEmpty() || !info.isFile() || ::stat(QFile::encodeName(path).constData(), &own) != 0)
         throw kv::Exception(QStringLiteral("Die Datenbank \"%1\" ist keine Datei dieses Rechners").arg(named));
+    const QFileInfo backup(archive);
+    if (unfinishedRecord_.Size >= 0
+        && (backup.size() != unfinishedRecord_.Size || backup.lastModified().toMSecsSinceEpoch() != unfinishedRecord_.Time))
+        throw kv::Exception(QStringLiteral("Unter dem Namen \"%1\" liegt nicht mehr die Sicherung, die vor der Anpassung angelegt "
+                                           "wurde (Größe oder Zeit weichen ab); sie wird nicht zurückgespielt")
+                                .arg(archive));
     const QDir folder = info.dir();
     const QString base = QRegularExpression::escape(info.completeBaseName());
     // names compared literally: a database's name may hold what a wildcard would read
@@ -322,6 +340,7 @@ QString TSafetyBackup::restoreFrom(const QString &archive)
                                            "erhalten: %2")
                                 .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     const QString damaged = hvsFIBDef::SetAsideName(path, QStringLiteral("beschaedigt"), Now());
+    markRestored(restored, damaged);
     // the damaged file takes its second name first, then the restored copy replaces the first in
     // one step: the database's name never lacks a whole database
     if (QFileInfo::exists(damaged) || ::link(QFile::encodeName(path).constData(), QFile::encodeName(damaged).constData()) != 0)
@@ -332,6 +351,26 @@ QString TSafetyBackup::restoreFrom(const QString &archive)
         throw kv::Exception(QStringLiteral("Die wiederhergestellte Datenbank kann nicht nach \"%1\" gebracht werden: %2").arg(path, why));
     }
     return damaged;
+}
+
+void TSafetyBackup::markRestored(const QString &restored, const QString &damaged)
+{
+    // a start stopped right after the move still leaves the restore to be told by the next
+    kv::fb::Database copy;
+    copy.setDBName(restored);
+    copy.setUserName(db_.userName());
+    copy.setPassword(db_.password());
+    copy.open();
+    {
+        kv::fb::Transaction t(copy, QStringLiteral("SafetyBackup"), QStringLiteral("markRestored.t"));
+        kv::fb::Statement st(copy, t, QStringLiteral("update HVS$UPDATE set SQL = SQL || :LINE where ID = :ID"));
+        st.param(QStringLiteral("LINE")).setString(kRestoredAside + QLatin1Char('=') + damaged + QStringLiteral("\r\n"));
+        st.param(QStringLiteral("ID")).setInteger(recordId_);
+        st.execute();
+        st.close();
+        t.commit();
+    }
+    copy.close();
 }
 
 TSafetyBackup::TRecord TSafetyBackup::Record() const
@@ -356,6 +395,12 @@ TSafetyBackup::TRecord TSafetyBackup::Record() const
                     r.Older = line.mid(kKeptOlder.size() + 1);
                 else if (line.startsWith(kKeptUnsaved + QLatin1Char('=')))
                     r.Unsaved = line.mid(kKeptUnsaved.size() + 1) == QLatin1String("1");
+                else if (line.startsWith(kKeptSize + QLatin1Char('=')))
+                    r.Size = line.mid(kKeptSize.size() + 1).toLongLong();
+                else if (line.startsWith(kKeptTime + QLatin1Char('=')))
+                    r.Time = line.mid(kKeptTime.size() + 1).toLongLong();
+                else if (line.startsWith(kRestoredAside + QLatin1Char('=')))
+                    r.Aside = line.mid(kRestoredAside.size() + 1);
             }
         }
     } catch (const kv::fb::Error &e) {
@@ -375,6 +420,9 @@ void TSafetyBackup::writeRecord(const TRecord &record)
         text += kKeptOlder + QLatin1Char('=') + record.Older + QStringLiteral("\r\n");
     if (record.Unsaved)
         text += kKeptUnsaved + QStringLiteral("=1\r\n");
+    if (record.Size >= 0)
+        text += kKeptSize + QLatin1Char('=') + QString::number(record.Size) + QStringLiteral("\r\n") + kKeptTime
+                + QLatin1Char('=') + QString::number(record.Time) + QStringLiteral("\r\n");
     kv::fb::Transaction t(db_, QStringLiteral("SafetyBackup"), QStringLiteral("writeRecord.t"));
     kv::fb::Statement st(db_, t, QStringLiteral("update or insert into HVS$UPDATE (ID, DATUM, SQL) values (:ID, :DATUM, :SQL) "
                                                 "matching (ID)"));
@@ -469,6 +517,11 @@ QString TSafetyBackup::BeforeChange()
                 eraseRecord();
         }
         throw;
+    }
+    // what the backup is, so that an archive put under its name later is not taken for it
+    if (recorded) {
+        const QFileInfo made(archive);
+        writeRecord({archive, false, unchecked, older, true, false, made.size(), made.lastModified().toMSecsSinceEpoch()});
     }
     // the backup of a completed upgrade has done its work once this one exists, unless it is the
     // one from before the damage

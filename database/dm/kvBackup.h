@@ -18,8 +18,10 @@
 // of a server database, another machine) is told the same backup: a row of HVS$UPDATE of its own
 // (ID -1 - project), "Datei=<archive>", "Angepasst=0|1", "Pruefen=0|1" and, while a later upgrade
 // keeps the backup from before a damage beside its own, "Aelter=<archive>" in its text; "Ohne=1"
-// for an upgrade begun with the safety backup switched off. It is written before the backup is
-// taken, so that a database restored from it still names it.
+// for an upgrade begun with the safety backup switched off; "Groesse=", "Zeit=": the backup's size
+// and time once it is made; "Beschaedigt=": in a restored copy, the damaged file a restore set
+// aside, until a start has told it. It is written before the backup is taken, so that a database
+// restored from it still names it.
 //
 // An upgrade that an earlier start left unfinished (killed amid a DDL commit) can leave a damaged
 // catalog behind even when the next start completes it. A local database that no start has used
@@ -91,6 +93,9 @@ public:
         QString Older{};    // the backup from before a damage that a later upgrade kept beside File
         bool Exists = false; // the database holds the record
         bool Unsaved = false; // the upgrade began without a backup of its own (switched off)
+        qint64 Size = -1;     // the backup's size and time (ms since the epoch) once made; -1: unknown
+        qint64 Time = 0;
+        QString Aside{};      // a restore from the backup set this damaged file aside, and nobody was told yet
     };
     // Raises on every failure but a database without the table, which records nothing: a
     // failure read as "none" would forget a kept backup.
@@ -127,6 +132,8 @@ private:
     // told, after why, goes into Restored().
     TibDBOpenResult completeRestored(THvsIBDef &def, kv::TDateTime programDate, const QString &why, const QString &archive,
                                      const QString &damaged);
+    // Writes into the restored copy, before it takes the database's name, where the damaged file lies.
+    void markRestored(const QString &restored, const QString &damaged);
     // Whether a validation finds the database damaged; what it found, or why it could not tell,
     // in found. The database is detached.
     bool foundDamaged(QString &found);
@@ -138,6 +145,8 @@ private:
     bool resumed_ = false; // this start completes an upgrade that an earlier one began
     bool foundClean_ = false; // Open has validated the database it completed
     QString unfinishedBackup_; // the backup of an earlier start's unfinished upgrade, found by this one
+    TRecord unfinishedRecord_; // its record
+    QString untold_; // a restore that an earlier start made and did not tell
     QString restored_;
 };
 

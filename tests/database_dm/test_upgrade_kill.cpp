@@ -103,7 +103,7 @@ TEST(UpgradeKillChild, DISABLED_UpgradesUntilKilled)
 
 // The child: the start that restores the database KV_KILL_FILE from its safety backup, killed as
 // soon as the restore writes a database file of its own (one that was not there before, or a new
-// file under the database's name).
+// file under the database's name; with KV_KILL_AFTER_MOVE=1 only the latter).
 TEST(UpgradeKillChild, DISABLED_RestoresUntilKilled)
 {
     const QByteArray name = qgetenv("KV_KILL_DB");
@@ -123,12 +123,14 @@ TEST(UpgradeKillChild, DISABLED_RestoresUntilKilled)
     };
     const QStringList before = files();
     const ino_t original = inode(file);
+    // only once the restored copy has taken the database's name
+    const bool afterMove = qEnvironmentVariableIntValue("KV_KILL_AFTER_MOVE") == 1;
     std::atomic<bool> done{false};
     std::thread([&] {
         while (!done) {
             const ino_t now = inode(file);
             bool restoring = now != 0 && now != original && QFileInfo(file).size() > 0;
-            for (const QString &f : files())
+            for (const QString &f : afterMove ? QStringList() : files())
                 restoring = restoring || (!before.contains(f) && f.endsWith(QLatin1String(".fdb")) &&
                                           !f.contains(QLatin1String("_beschaedigt_")) && QFileInfo(f).size() > 0);
             if (restoring)
@@ -403,6 +405,24 @@ protected:
         return n;
     }
     QStringList zips() const { return QDir(backups()).entryList({QStringLiteral("*.zip")}, QDir::Files); }
+    // A start that restores the database, killed in the restore (afterMove: right after the
+    // restored copy took the database's name).
+    void killedRestore(const QString &path, bool afterMove)
+    {
+        fb::Database d;
+        fb().configure(d, path);
+        QProcess child;
+        kvtest::startTestChild(child, QStringLiteral("UpgradeKillChild.DISABLED_RestoresUntilKilled"),
+                               kvtest::childEnvironment({{"KV_KILL_DB", d.dbName()},
+                                                         {"KV_KILL_FILE", path},
+                                                         {"KV_KILL_USER", user_},
+                                                         {"KV_KILL_PASSWORD", password_},
+                                                         {"KV_KILL_SETTINGS", settings()},
+                                                         {"KV_KILL_AFTER_MOVE", afterMove ? QStringLiteral("1") : QString()}}));
+        ASSERT_TRUE(child.waitForStarted());
+        ASSERT_TRUE(child.waitForFinished(120000));
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "not killed in the restore: " << child.readAllStandardOutput().toStdString();
+    }
     QVariant run(const QString &path, const QString &sql)
     {
         fb::Database d;
@@ -916,18 +936,7 @@ TEST_P(UpgradeKill, ARestoreCutOffLeavesTheDatabaseForTheNextStart)
     const quint64 original = fileOf(path);
     ASSERT_NE(original, 0u);
 
-    fb::Database d;
-    fb().configure(d, path);
-    QProcess child;
-    kvtest::startTestChild(child, QStringLiteral("UpgradeKillChild.DISABLED_RestoresUntilKilled"),
-                           kvtest::childEnvironment({{"KV_KILL_DB", d.dbName()},
-                                                     {"KV_KILL_FILE", path},
-                                                     {"KV_KILL_USER", user_},
-                                                     {"KV_KILL_PASSWORD", password_},
-                                                     {"KV_KILL_SETTINGS", settings()}}));
-    ASSERT_TRUE(child.waitForStarted());
-    ASSERT_TRUE(child.waitForFinished(120000));
-    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "not killed in the restore: " << child.readAllStandardOutput().toStdString();
+    ASSERT_NO_FATAL_FAILURE(killedRestore(path, false));
     EXPECT_EQ(fileOf(path), original) << "the database's own name holds what the restore began";
     for (const QString &n : leftBeside(path))
         EXPECT_FALSE(n.contains(QLatin1String("_beschaedigt_"))) << n.toStdString();
@@ -1146,6 +1155,65 @@ TEST_P(UpgradeKill, ACompletedUpgradeWithCatalogErrorsIsRestoredAndCompleted)
     // an upgrade completed as any other: the next start finds it unchanged and the backup goes
     EXPECT_EQ(start(path, 2)->open(kNew), iboNone);
     EXPECT_FALSE(QFileInfo::exists(backup));
+}
+
+// A start stopped right after the restored copy took the database's name: the next start tells of
+// the restore, its backup and where the damaged file lies; the start after it tells nothing more.
+TEST_P(UpgradeKill, ARestoreStoppedAfterTheMoveIsToldByTheNextStart)
+{
+    if (GetParam() == FbMode::Server)
+        GTEST_SKIP() << "the server's files are not this process's to damage";
+    const QString path = fb().siblingPath(QStringLiteral("verschoben"));
+    int rows = 0;
+    const QString backup = refusedUpgrade(path, &rows);
+    const quint64 original = fileOf(path);
+    ASSERT_NO_FATAL_FAILURE(killedRestore(path, true));
+    ASSERT_NE(fileOf(path), original) << "killed before the move";
+    const QStringList aside = leftBeside(path).filter(QStringLiteral("_beschaedigt_"));
+    ASSERT_EQ(aside.size(), 1);
+    const QString damaged = QFileInfo(path).dir().filePath(aside.first());
+
+    auto next = start(path, 2);
+    TibDBOpenResult r = iboNone;
+    ASSERT_NO_FATAL_FAILURE(openAgain(*next, r));
+    EXPECT_EQ(r, iboChange);
+    for (const QString &part : {QStringLiteral("wiederhergestellt"), backup, damaged})
+        EXPECT_TRUE(next->restored.contains(part)) << part.toStdString() << " in: " << next->restored.toStdString();
+    EXPECT_EQ(rowsOf(path), rows);
+    auto after = start(path, 2);
+    EXPECT_EQ(after->open(kNew), iboNone);
+    EXPECT_EQ(after->restored, QString());
+}
+
+// An archive put under the backup's name later (an older one copied back) is not the backup the
+// upgrade made: the start does not restore it, names it, and leaves the database as it was.
+TEST_P(UpgradeKill, AnArchiveReplacedUnderTheBackupsNameIsNotRestored)
+{
+    if (GetParam() == FbMode::Server)
+        GTEST_SKIP() << "the server's files are not this process's to damage";
+    const QString path = fb().siblingPath(QStringLiteral("ersetzt"));
+    const QString backup = refusedUpgrade(path);
+    const QString other = fb().siblingPath(QStringLiteral("andere"));
+    ASSERT_EQ(start(other, 1)->open(kOld), iboNewFile);
+    const QString zip = tmp_.file(QStringLiteral("andere.zip"));
+    kvBackup::BackupToArchive(fb().serviceTarget(), other, zip);
+    ASSERT_TRUE(QFile::remove(backup) && QFile::rename(zip, backup));
+    {
+        QFile f(backup);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-30), QFileDevice::FileModificationTime));
+    }
+    const quint64 before = fileOf(path);
+    auto next = start(path, 2);
+    try {
+        next->open(kNew);
+        ADD_FAILURE() << "restored from another archive";
+    } catch (const EhvsIBDefException &e) {
+        for (const QString &part : {backup, QStringLiteral("nicht mehr die Sicherung")})
+            EXPECT_TRUE(e.message().contains(part)) << part.toStdString() << " in: " << e.message().toStdString();
+    }
+    EXPECT_EQ(fileOf(path), before);
+    EXPECT_EQ(leftBeside(path), QStringList());
 }
 
 KV_FB_INSTANTIATE(UpgradeKill);
