@@ -17,10 +17,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -311,7 +314,16 @@ QString TSafetyBackup::restoreFrom(const QString &archive)
     const QDateTime made = QFileInfo(archive).lastModified();
     for (const QFileInfo &f : folder.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
         if (f.isDir() && workName.match(f.fileName()).hasMatch()) {
-            // what a try cut off left
+            // what a try cut off left; one that another start holds is at work
+            const int fd = ::open(QFile::encodeName(f.filePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const auto unlock = qScopeGuard([fd] {
+                if (fd >= 0)
+                    ::close(fd);
+            });
+            if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+                throw kv::Exception(QStringLiteral("Die Datenbank \"%1\" wird gerade von einem anderen Start aus ihrer Sicherung "
+                                                   "wiederhergestellt; starten Sie das Programm erneut, wenn er fertig ist")
+                                        .arg(path));
             QDir(f.filePath()).removeRecursively();
         } else if (f.isFile() && asideName.match(f.fileName()).hasMatch()) {
             // a try cut off between the damaged file's second name and the restored copy's move
@@ -328,6 +340,14 @@ QString TSafetyBackup::restoreFrom(const QString &archive)
     QTemporaryDir work(folder.filePath(QStringLiteral(".%1_Ruecksicherung_XXXXXX").arg(info.completeBaseName())));
     if (!work.isValid())
         throw kv::Exception(QStringLiteral("Im Ordner \"%1\" kann nichts entpackt werden: %2").arg(info.absolutePath(), work.errorString()));
+    // held while the restore runs: another start must not take it for one cut off
+    const int held = ::open(QFile::encodeName(work.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto release = qScopeGuard([held] {
+        if (held >= 0)
+            ::close(held);
+    });
+    if (held < 0 || ::flock(held, LOCK_EX | LOCK_NB) != 0)
+        throw kv::Exception(QStringLiteral("Der Ordner \"%1\" kann nicht gesperrt werden").arg(work.path()));
     QString fbk;
     hvs_Zip::UnzipFirstNoPassword(archive, work.path(), fbk);
     const QString restored = QDir(work.path()).filePath(info.fileName());

@@ -14,6 +14,7 @@
 #include <QDirIterator>
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <atomic>
@@ -125,6 +126,9 @@ TEST(UpgradeKillChild, DISABLED_RestoresUntilKilled)
     const ino_t original = inode(file);
     // only once the restored copy has taken the database's name
     const bool afterMove = qEnvironmentVariableIntValue("KV_KILL_AFTER_MOVE") == 1;
+    // KV_STOP_IN_RESTORE=1: stopped (SIGSTOP) instead, once, and left to complete
+    const bool stop = qEnvironmentVariableIntValue("KV_STOP_IN_RESTORE") == 1;
+    bool stopOnce = stop;
     std::atomic<bool> done{false};
     std::thread([&] {
         while (!done) {
@@ -133,8 +137,13 @@ TEST(UpgradeKillChild, DISABLED_RestoresUntilKilled)
             for (const QString &f : afterMove ? QStringList() : files())
                 restoring = restoring || (!before.contains(f) && f.endsWith(QLatin1String(".fdb")) &&
                                           !f.contains(QLatin1String("_beschaedigt_")) && QFileInfo(f).size() > 0);
-            if (restoring)
+            if (restoring && stopOnce) {
+                // held in the restore until the parent lets it go on
+                stopOnce = false;
+                ::raise(SIGSTOP);
+            } else if (restoring && !stop) {
                 ::kill(::getpid(), SIGKILL);
+            }
             ::usleep(500);
         }
     }).detach();
@@ -1214,6 +1223,55 @@ TEST_P(UpgradeKill, AnArchiveReplacedUnderTheBackupsNameIsNotRestored)
     }
     EXPECT_EQ(fileOf(path), before);
     EXPECT_EQ(leftBeside(path), QStringList());
+}
+
+// A second start while the first restores the database: the first's work is left alone and it
+// completes; the second says that a restore is running.
+TEST_P(UpgradeKill, ASecondStartDuringARestoreLeavesItToTheFirst)
+{
+    if (GetParam() == FbMode::Server)
+        GTEST_SKIP() << "the server's files are not this process's to damage";
+    const QString path = fb().siblingPath(QStringLiteral("zweimal"));
+    int rows = 0;
+    const QString backup = refusedUpgrade(path, &rows);
+    fb::Database d;
+    fb().configure(d, path);
+    QProcess first;
+    kvtest::startTestChild(first, QStringLiteral("UpgradeKillChild.DISABLED_RestoresUntilKilled"),
+                           kvtest::childEnvironment({{"KV_KILL_DB", d.dbName()},
+                                                     {"KV_KILL_FILE", path},
+                                                     {"KV_KILL_USER", user_},
+                                                     {"KV_KILL_PASSWORD", password_},
+                                                     {"KV_KILL_SETTINGS", settings()},
+                                                     {"KV_STOP_IN_RESTORE", QStringLiteral("1")}}));
+    ASSERT_TRUE(first.waitForStarted());
+    const qint64 pid = first.processId();
+    const auto goOn = qScopeGuard([pid] { ::kill(pid_t(pid), SIGCONT); });
+    auto stopped = [pid] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const qsizetype after = line.lastIndexOf(')');
+        return after > 0 && line.mid(after + 2, 1) == "T";
+    };
+    while (!stopped())
+        ASSERT_FALSE(first.waitForFinished(50)) << "ended without a restore: " << first.readAllStandardOutput().toStdString();
+
+    auto second = start(path, 2);
+    try {
+        second->open(kNew);
+        ADD_FAILURE() << "the second start opened the database";
+    } catch (const EhvsIBDefException &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("wird gerade von einem anderen Start"))) << e.message().toStdString();
+    }
+    ::kill(pid_t(pid), SIGCONT);
+    ASSERT_TRUE(first.waitForFinished(120000));
+    const QByteArray out = first.readAllStandardOutput();
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(out.contains("RESULT 2")) << out.toStdString();
+    EXPECT_EQ(rowsOf(path), rows);
+    EXPECT_TRUE(QFileInfo(backup).isFile());
 }
 
 KV_FB_INSTANTIATE(UpgradeKill);
