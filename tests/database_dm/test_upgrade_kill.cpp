@@ -20,6 +20,7 @@
 #include <atomic>
 #include <csignal>
 #include <iostream>
+#include <map>
 #include <thread>
 #include <vector>
 #include <sys/stat.h>
@@ -414,20 +415,26 @@ protected:
         return n;
     }
     QStringList zips() const { return QDir(backups()).entryList({QStringLiteral("*.zip")}, QDir::Files); }
-    // A start that restores the database, killed in the restore (afterMove: right after the
-    // restored copy took the database's name).
-    void killedRestore(const QString &path, bool afterMove)
+    // The child start that restores the database; how it is stopped in the restore: the child's
+    // switch set to 1.
+    void startRestore(QProcess &child, const QString &path, const char *how)
     {
         fb::Database d;
         fb().configure(d, path);
-        QProcess child;
         kvtest::startTestChild(child, QStringLiteral("UpgradeKillChild.DISABLED_RestoresUntilKilled"),
                                kvtest::childEnvironment({{"KV_KILL_DB", d.dbName()},
                                                          {"KV_KILL_FILE", path},
                                                          {"KV_KILL_USER", user_},
                                                          {"KV_KILL_PASSWORD", password_},
                                                          {"KV_KILL_SETTINGS", settings()},
-                                                         {"KV_KILL_AFTER_MOVE", afterMove ? QStringLiteral("1") : QString()}}));
+                                                         {how ? how : "KV_KILL_AFTER_MOVE", how ? QStringLiteral("1") : QString()}}));
+    }
+    // A start that restores the database, killed in the restore (afterMove: right after the
+    // restored copy took the database's name).
+    void killedRestore(const QString &path, bool afterMove)
+    {
+        QProcess child;
+        startRestore(child, path, afterMove ? "KV_KILL_AFTER_MOVE" : nullptr);
         ASSERT_TRUE(child.waitForStarted());
         ASSERT_TRUE(child.waitForFinished(120000));
         ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "not killed in the restore: " << child.readAllStandardOutput().toStdString();
@@ -465,22 +472,23 @@ TEST_P(UpgradeKill, TheNextStartCompletesItOrNamesTheBackupThatLeadsBack)
     }();
     ASSERT_GT(fresh.size(), 40);
 
-    // the first change; the first commit (of the new table with its index, the new fields and the
-    // widened domain) before it runs and while it runs; the first drop after it; the third commit
-    // (the procedures and triggers dropped) and the last, before and while they run
+    // the first change, the first drop; every commit before it runs and at several offsets into
+    // it (the first builds the new table with its index, the new fields and the widened domain;
+    // the third drops the procedures and triggers; the last makes them anew)
     struct Point {
-        const char *at;
+        QByteArray at;
         int afterUs;
     };
-    const std::vector<Point> points = GetParam() == FbMode::Embedded
-                                          ? std::vector<Point>{{"s1", 0}, {"c1", 0}, {"c1", 2000}, {"c1", 20000}, {"s7", 0},
-                                                               {"c3", 0}, {"c3", 2000}, {"c3", 50000}, {"c4", 0}, {"c4", 2000},
-                                                               {"c4", 30000}}
-                                          // a killed client does not stop the server's commit
-                                          : std::vector<Point>{{"s1", 0}, {"c1", 0}, {"s7", 0}};
+    std::vector<Point> points{{"s1", 0}, {"s7", 0}};
+    for (int commit = 1; commit <= 4; ++commit)
+        for (const int afterUs : GetParam() == FbMode::Embedded ? std::vector<int>{0, 5000, 50000, 100000}
+                                                                // a killed client does not stop the server's commit
+                                                                : std::vector<int>{0})
+            points.push_back({"c" + QByteArray::number(commit), afterUs});
+    std::map<std::string, int> outcomes;
     const QString path = fb().siblingPath(QStringLiteral("alt"));
     for (const Point &p : points) {
-        SCOPED_TRACE(::testing::Message() << "killed at statement " << p.at << " after " << p.afterUs << " us");
+        SCOPED_TRACE(::testing::Message() << "killed at statement " << p.at.constData() << " after " << p.afterUs << " us");
         fb::Database gone;
         fb().configure(gone, path);
         if (QFileInfo::exists(path) || GetParam() == FbMode::Server) {
@@ -492,9 +500,11 @@ TEST_P(UpgradeKill, TheNextStartCompletesItOrNamesTheBackupThatLeadsBack)
         }
         for (const QString &z : zips())
             QFile::remove(QDir(backups()).filePath(z));
+        for (const QString &n : leftBeside(path))
+            QFile::remove(QFileInfo(path).dir().filePath(n));
         oldDatabase(path);
         QByteArray out;
-        ASSERT_TRUE(killedUpgrade(path, p.at, p.afterUs, out)) << out.toStdString();
+        ASSERT_TRUE(killedUpgrade(path, p.at.constData(), p.afterUs, out)) << out.toStdString();
         waitUntilAlone(path);
         const QString backup = keptBackup(path);
         ASSERT_TRUE(QFileInfo(backup).isFile()) << "the backup is made before anything changes";
@@ -521,7 +531,16 @@ TEST_P(UpgradeKill, TheNextStartCompletesItOrNamesTheBackupThatLeadsBack)
             EXPECT_TRUE(GetParam() == FbMode::Server || !begun) << e.message().toStdString();
             outcome = QStringLiteral("refused, naming the backup: ") + e.message().section(QLatin1Char('\n'), 1, 1);
         }
-        std::cout << "[ killed upgrade ] statement " << p.at << " +" << p.afterUs << " us: " << outcome.toStdString() << std::endl;
+        std::cout << "[ killed upgrade ] statement " << p.at.constData() << " +" << p.afterUs << " us: " << outcome.toStdString() << std::endl;
+        if (!outcome.startsWith(QLatin1String("refused"))) {
+            // nothing lost, and nothing left in use that a validation finds damaged
+            EXPECT_EQ(run(path, QStringLiteral("select NAME from KV_KUNDE where ID = 1")).toString(), QStringLiteral("Hof Brandt"));
+            const auto v = fb::Services(fb().serviceTarget()).validate(path);
+            EXPECT_TRUE(v.clean) << v.report.toStdString();
+            if (!v.clean)
+                outcome = QStringLiteral("completed with validation errors");
+        }
+        ++outcomes[outcome.startsWith(QLatin1String("refused")) ? std::string("refused, naming the backup") : outcome.toStdString()];
         if (outcome == QLatin1String("found complete")) {
             // the kill came after the upgrade's end: its backup has done its work
             fb::Database d;
@@ -549,6 +568,9 @@ TEST_P(UpgradeKill, TheNextStartCompletesItOrNamesTheBackupThatLeadsBack)
         EXPECT_TRUE(zips().isEmpty());
         EXPECT_EQ(keptBackup(path), QString());
     }
+    for (const auto &[outcome, n] : outcomes)
+        std::cout << "[ killed upgrade ] " << n << " x " << outcome << std::endl;
+    EXPECT_EQ(outcomes.count("completed with validation errors"), 0u);
 }
 
 // A first start killed while it creates its database leaves the file with its marker: the next
@@ -1234,16 +1256,8 @@ TEST_P(UpgradeKill, ASecondStartDuringARestoreLeavesItToTheFirst)
     const QString path = fb().siblingPath(QStringLiteral("zweimal"));
     int rows = 0;
     const QString backup = refusedUpgrade(path, &rows);
-    fb::Database d;
-    fb().configure(d, path);
     QProcess first;
-    kvtest::startTestChild(first, QStringLiteral("UpgradeKillChild.DISABLED_RestoresUntilKilled"),
-                           kvtest::childEnvironment({{"KV_KILL_DB", d.dbName()},
-                                                     {"KV_KILL_FILE", path},
-                                                     {"KV_KILL_USER", user_},
-                                                     {"KV_KILL_PASSWORD", password_},
-                                                     {"KV_KILL_SETTINGS", settings()},
-                                                     {"KV_STOP_IN_RESTORE", QStringLiteral("1")}}));
+    startRestore(first, path, "KV_STOP_IN_RESTORE");
     ASSERT_TRUE(first.waitForStarted());
     const qint64 pid = first.processId();
     const auto goOn = qScopeGuard([pid] { ::kill(pid_t(pid), SIGCONT); });
