@@ -329,6 +329,11 @@ bool TdmDB::DataModuleCreate()
         }
         return false;
     }
+    if (!def.Notice.isEmpty()) {
+        Messages << def.Notice;
+        qWarning().noquote() << def.Notice;
+        kvMessages::ShowInfo(def.Notice);
+    }
     if (OpenResult == iboNewFile) {
         Messages << QStringLiteral("Datenbank wurde neu erzeugt");
         kvMessages::ShowInfo(Messages.last());

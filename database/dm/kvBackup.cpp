@@ -1,6 +1,7 @@
 #include "database/dm/kvBackup.h"
 #include "platform/core/kv_syserror.h"
 
+#include "database/schema/hvsFIBDef.h"
 #include "foundation/Hvs_ini.h"
 #include "foundation/hvs_SHFolder.h"
 #include "foundation/hvs_Zip.h"
@@ -16,10 +17,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +37,9 @@ const QString kKeptDone = QStringLiteral("Angepasst");
 const QString kKeptCheck = QStringLiteral("Pruefen");
 const QString kKeptOlder = QStringLiteral("Aelter");
 const QString kKeptUnsaved = QStringLiteral("Ohne");
+const QString kKeptSize = QStringLiteral("Groesse");
+const QString kKeptTime = QStringLiteral("Zeit");
+const QString kRestoredAside = QStringLiteral("Beschaedigt");
 // isc_dsql_relation_err: the table is unknown
 constexpr qint64 kTableUnknown = 335544580;
 
@@ -145,8 +152,14 @@ void TSafetyBackup::Bind(THvsIBDef &def)
         unfinishedBackup_.clear();
         try {
             const TRecord r = Record();
-            if (r.Exists && !r.Done && !r.Unsaved && QFileInfo(r.File).isFile() && begunUnstored(def->ProjektID))
+            if (r.Exists && !r.Done && !r.Unsaved && QFileInfo(r.File).isFile() && begunUnstored(def->ProjektID)) {
                 unfinishedBackup_ = r.File;
+                unfinishedRecord_ = r;
+            }
+            if (!r.Aside.isEmpty())
+                untold_ = QStringLiteral("Ein früherer Start hat die Datenbank aus der Sicherung \"%1\" wiederhergestellt und "
+                                         "wurde danach beendet. Die beschädigte Datei liegt unter \"%2\".")
+                              .arg(r.File, r.Aside);
         } catch (const std::exception &) {
             // unread, nothing is restored; the backup itself meets the failure and says it
         }
@@ -157,13 +170,47 @@ TibDBOpenResult TSafetyBackup::Open(THvsIBDef &def, kv::TDateTime programDate)
 {
     restored_.clear();
     unfinishedBackup_.clear();
+    unfinishedRecord_ = {};
+    untold_.clear();
+    foundClean_ = false;
+    QString archive, why, found;
     try {
-        return def.Open(programDate);
+        const TibDBOpenResult result = def.Open(programDate);
+        restored_ = untold_;
+        archive = unfinishedBackup_;
+        if (result != iboChange || archive.isEmpty() || !ServiceTargetOf(db_).server.isEmpty())
+            return result;
+        // completing what a kill cut off can leave the catalog's indexes damaged; the database
+        // has not been used since its backup either, so the backup is the way to a sound one
+        if (!foundDamaged(found)) {
+            db_.open();
+            foundClean_ = true;
+            return result;
+        }
+        why = QStringLiteral("Die Anpassung der Datenbank, die ein früherer Start nicht beendet hatte, wurde abgeschlossen; die "
+                             "Prüfung danach fand Fehler:\n%1").arg(found.section(QLatin1Char('\n'), 0, 5));
+        QString damaged;
+        try {
+            damaged = restoreFrom(archive);
+        } catch (const std::exception &r) {
+            // the completed database stays in use; the start's validation names its errors and the backup
+            db_.open();
+            restored_ += (restored_.isEmpty() ? QString() : QStringLiteral("\n\n")) + why + QStringLiteral("\n\nDie Sicherung \"%1\" konnte nicht zurückgespielt werden:\n%2").arg(archive, QString::fromUtf8(r.what()));
+            return result;
+        }
+        return completeRestored(def, programDate, why, archive, damaged);
     } catch (const EhvsIBDefException &e) {
-        const QString archive = unfinishedBackup_;
-        if (e.code() != iboScriptError || archive.isEmpty() || !ServiceTargetOf(db_).server.isEmpty())
+        archive = unfinishedBackup_;
+        if (e.code() != iboScriptError || archive.isEmpty() || !ServiceTargetOf(db_).server.isEmpty() || !why.isEmpty())
             throw;
         const QString refused = e.message();
+        // a restore mends damage only: a refusal for any other cause meets the restored copy too
+        if (!foundDamaged(found))
+            throw EhvsIBDefException(refused + QStringLiteral("\n\n") + found
+                                         + QStringLiteral("\nDie Datenbank bleibt, wie sie ist, und wird nicht aus der Sicherung "
+                                                          "wiederhergestellt; die Sicherung vor der Anpassung bleibt erhalten:\n%1")
+                                               .arg(archive),
+                                     iboScriptError);
         QString damaged;
         try {
             damaged = restoreFrom(archive);
@@ -172,21 +219,47 @@ TibDBOpenResult TSafetyBackup::Open(THvsIBDef &def, kv::TDateTime programDate)
                                                    .arg(archive, QString::fromUtf8(r.what())),
                                      iboScriptError);
         }
-        const QString told = QStringLiteral("Die Anpassung der Datenbank, die ein früherer Start nicht beendet hatte, wies Firebird "
-                                            "ab:\n%1\n\nSeit der Sicherung vor der Anpassung war die Datenbank nicht benutzt worden: "
-                                            "sie wurde aus \"%2\" wiederhergestellt. Die beschädigte Datei liegt unter \"%3\".")
-                                 .arg(refused.section(QLatin1Char('\n'), 0, 2), archive, damaged);
-        TibDBOpenResult result;
-        try {
-            result = def.Open(programDate);
-        } catch (const EhvsIBDefException &again) {
-            throw EhvsIBDefException(told + QStringLiteral("\n\nAuch die wiederhergestellte Datenbank ließ sich nicht anpassen:\n") +
-                                         again.message(),
-                                     again.code());
-        }
-        restored_ = told + QStringLiteral("\nDie Anpassung ist abgeschlossen.");
-        return result;
+        why = QStringLiteral("Die Anpassung der Datenbank, die ein früherer Start nicht beendet hatte, wies Firebird ab:\n%1")
+                  .arg(refused.section(QLatin1Char('\n'), 0, 2));
+        return completeRestored(def, programDate, why, archive, damaged);
     }
+}
+
+TibDBOpenResult TSafetyBackup::completeRestored(THvsIBDef &def, kv::TDateTime programDate, const QString &why,
+                                                const QString &archive, const QString &damaged)
+{
+    const QString told = why + QStringLiteral("\n\nSeit der Sicherung vor der Anpassung war die Datenbank nicht benutzt worden: "
+                                              "sie wurde aus \"%1\" wiederhergestellt. Die beschädigte Datei liegt unter \"%2\".")
+                                   .arg(archive, damaged);
+    TibDBOpenResult result;
+    try {
+        result = def.Open(programDate);
+    } catch (const EhvsIBDefException &again) {
+        throw EhvsIBDefException(told + QStringLiteral("\n\nAuch die wiederhergestellte Datenbank ließ sich nicht anpassen:\n") +
+                                     again.message(),
+                                 again.code());
+    }
+    restored_ = told + QStringLiteral("\nDie Anpassung ist abgeschlossen.");
+    return result;
+}
+
+bool TSafetyBackup::foundDamaged(QString &found)
+{
+    db_.close();
+    kv::fb::Services::Validation v;
+    try {
+        v = kv::fb::Services(ServiceTargetOf(db_)).validate(ServerPathOf(db_));
+    } catch (const std::exception &e) {
+        found = QStringLiteral("Die Datenbank konnte nicht geprüft werden, ob sie beschädigt ist:\n%1").arg(QString::fromUtf8(e.what()));
+        return false;
+    }
+    if (v.clean) {
+        found = QStringLiteral("Die Prüfung der Datenbank fand keine Schäden: die Ursache liegt nicht in einer beschädigten "
+                               "Datei, eine Rücksicherung behebt sie nicht.");
+        return false;
+    }
+    found = v.report;
+    return true;
 }
 
 bool TSafetyBackup::begunUnstored(int projekt) const
@@ -216,10 +289,19 @@ bool sameFile(const QString &a, const QString &b)
 
 QString TSafetyBackup::restoreFrom(const QString &archive)
 {
-    const QString path = ServerPathOf(db_);
+    const QString named = ServerPathOf(db_);
+    // the file itself, not a link to it: the restored copy takes its place in its folder
+    const QString path = QFileInfo(named).canonicalFilePath();
     const QFileInfo info(path);
-    if (!QDir::isAbsolutePath(path) || !info.isFile())
-        throw kv::Exception(QStringLiteral("Die Datenbank \"%1\" ist keine Datei dieses Rechners").arg(path));
+    struct stat own{};
+    if (!QDir::isAbsolutePath(named) || path.isEmpty() || !info.isFile() || ::stat(QFile::encodeName(path).constData(), &own) != 0)
+        throw kv::Exception(QStringLiteral("Die Datenbank \"%1\" ist keine Datei dieses Rechners").arg(named));
+    const QFileInfo backup(archive);
+    if (unfinishedRecord_.Size >= 0
+        && (backup.size() != unfinishedRecord_.Size || backup.lastModified().toMSecsSinceEpoch() != unfinishedRecord_.Time))
+        throw kv::Exception(QStringLiteral("Unter dem Namen \"%1\" liegt nicht mehr die Sicherung, die vor der Anpassung angelegt "
+                                           "wurde (Größe oder Zeit weichen ab); sie wird nicht zurückgespielt")
+                                .arg(archive));
     const QDir folder = info.dir();
     const QString base = QRegularExpression::escape(info.completeBaseName());
     // names compared literally: a database's name may hold what a wildcard would read
@@ -232,7 +314,16 @@ QString TSafetyBackup::restoreFrom(const QString &archive)
     const QDateTime made = QFileInfo(archive).lastModified();
     for (const QFileInfo &f : folder.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
         if (f.isDir() && workName.match(f.fileName()).hasMatch()) {
-            // what a try cut off left
+            // what a try cut off left; one that another start holds is at work
+            const int fd = ::open(QFile::encodeName(f.filePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const auto unlock = qScopeGuard([fd] {
+                if (fd >= 0)
+                    ::close(fd);
+            });
+            if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+                throw kv::Exception(QStringLiteral("Die Datenbank \"%1\" wird gerade von einem anderen Start aus ihrer Sicherung "
+                                                   "wiederhergestellt; starten Sie das Programm erneut, wenn er fertig ist")
+                                        .arg(path));
             QDir(f.filePath()).removeRecursively();
         } else if (f.isFile() && asideName.match(f.fileName()).hasMatch()) {
             // a try cut off between the damaged file's second name and the restored copy's move
@@ -249,15 +340,27 @@ QString TSafetyBackup::restoreFrom(const QString &archive)
     QTemporaryDir work(folder.filePath(QStringLiteral(".%1_Ruecksicherung_XXXXXX").arg(info.completeBaseName())));
     if (!work.isValid())
         throw kv::Exception(QStringLiteral("Im Ordner \"%1\" kann nichts entpackt werden: %2").arg(info.absolutePath(), work.errorString()));
+    // held while the restore runs: another start must not take it for one cut off
+    const int held = ::open(QFile::encodeName(work.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto release = qScopeGuard([held] {
+        if (held >= 0)
+            ::close(held);
+    });
+    if (held < 0 || ::flock(held, LOCK_EX | LOCK_NB) != 0)
+        throw kv::Exception(QStringLiteral("Der Ordner \"%1\" kann nicht gesperrt werden").arg(work.path()));
     QString fbk;
     hvs_Zip::UnzipFirstNoPassword(archive, work.path(), fbk);
     const QString restored = QDir(work.path()).filePath(info.fileName());
     kv::fb::Services(ServiceTargetOf(db_)).restoreFromFile(fbk, restored, false);
     QFile::remove(fbk);
-    QFile::setPermissions(restored, info.permissions());
-    const QString damaged = folder.filePath(QStringLiteral("%1_beschaedigt_%2%3")
-                                                .arg(info.completeBaseName(), Now().toString(QStringLiteral("yyyyMMdd_HHmmss")),
-                                                     info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix()));
+    // whoever may use the database now may use the restored copy
+    const QByteArray restoredName = QFile::encodeName(restored);
+    if (::chown(restoredName.constData(), own.st_uid, own.st_gid) != 0 || ::chmod(restoredName.constData(), own.st_mode & 07777) != 0)
+        throw kv::Exception(QStringLiteral("Die wiederhergestellte Datenbank kann nicht Eigentümer, Gruppe und Rechte von \"%1\" "
+                                           "erhalten: %2")
+                                .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    const QString damaged = hvsFIBDef::SetAsideName(path, QStringLiteral("beschaedigt"), Now());
+    markRestored(restored, damaged);
     // the damaged file takes its second name first, then the restored copy replaces the first in
     // one step: the database's name never lacks a whole database
     if (QFileInfo::exists(damaged) || ::link(QFile::encodeName(path).constData(), QFile::encodeName(damaged).constData()) != 0)
@@ -268,6 +371,26 @@ QString TSafetyBackup::restoreFrom(const QString &archive)
         throw kv::Exception(QStringLiteral("Die wiederhergestellte Datenbank kann nicht nach \"%1\" gebracht werden: %2").arg(path, why));
     }
     return damaged;
+}
+
+void TSafetyBackup::markRestored(const QString &restored, const QString &damaged)
+{
+    // a start stopped right after the move still leaves the restore to be told by the next
+    kv::fb::Database copy;
+    copy.setDBName(restored);
+    copy.setUserName(db_.userName());
+    copy.setPassword(db_.password());
+    copy.open();
+    {
+        kv::fb::Transaction t(copy, QStringLiteral("SafetyBackup"), QStringLiteral("markRestored.t"));
+        kv::fb::Statement st(copy, t, QStringLiteral("update HVS$UPDATE set SQL = SQL || :LINE where ID = :ID"));
+        st.param(QStringLiteral("LINE")).setString(kRestoredAside + QLatin1Char('=') + damaged + QStringLiteral("\r\n"));
+        st.param(QStringLiteral("ID")).setInteger(recordId_);
+        st.execute();
+        st.close();
+        t.commit();
+    }
+    copy.close();
 }
 
 TSafetyBackup::TRecord TSafetyBackup::Record() const
@@ -292,6 +415,12 @@ TSafetyBackup::TRecord TSafetyBackup::Record() const
                     r.Older = line.mid(kKeptOlder.size() + 1);
                 else if (line.startsWith(kKeptUnsaved + QLatin1Char('=')))
                     r.Unsaved = line.mid(kKeptUnsaved.size() + 1) == QLatin1String("1");
+                else if (line.startsWith(kKeptSize + QLatin1Char('=')))
+                    r.Size = line.mid(kKeptSize.size() + 1).toLongLong();
+                else if (line.startsWith(kKeptTime + QLatin1Char('=')))
+                    r.Time = line.mid(kKeptTime.size() + 1).toLongLong();
+                else if (line.startsWith(kRestoredAside + QLatin1Char('=')))
+                    r.Aside = line.mid(kRestoredAside.size() + 1);
             }
         }
     } catch (const kv::fb::Error &e) {
@@ -311,6 +440,9 @@ void TSafetyBackup::writeRecord(const TRecord &record)
         text += kKeptOlder + QLatin1Char('=') + record.Older + QStringLiteral("\r\n");
     if (record.Unsaved)
         text += kKeptUnsaved + QStringLiteral("=1\r\n");
+    if (record.Size >= 0)
+        text += kKeptSize + QLatin1Char('=') + QString::number(record.Size) + QStringLiteral("\r\n") + kKeptTime
+                + QLatin1Char('=') + QString::number(record.Time) + QStringLiteral("\r\n");
     kv::fb::Transaction t(db_, QStringLiteral("SafetyBackup"), QStringLiteral("writeRecord.t"));
     kv::fb::Statement st(db_, t, QStringLiteral("update or insert into HVS$UPDATE (ID, DATUM, SQL) values (:ID, :DATUM, :SQL) "
                                                 "matching (ID)"));
@@ -406,6 +538,11 @@ QString TSafetyBackup::BeforeChange()
         }
         throw;
     }
+    // what the backup is, so that an archive put under its name later is not taken for it
+    if (recorded) {
+        const QFileInfo made(archive);
+        writeRecord({archive, false, unchecked, older, true, false, made.size(), made.lastModified().toMSecsSinceEpoch()});
+    }
     // the backup of a completed upgrade has done its work once this one exists, unless it is the
     // one from before the damage
     if (!kept.File.isEmpty() && kept.Done && kept.File != older)
@@ -481,7 +618,7 @@ QString TSafetyBackup::AfterOpen(TibDBOpenResult result)
             const bool check = kept.Check || resumed_ || result == iboNone;
             const TRecord done{kept.File, true, check, kept.Older, true, kept.Unsaved};
             keepOnly(done);
-            if (check && validated(done, text)) {
+            if (check && (foundClean_ || validated(done, text))) {
                 // found clean: the backup from before the damage has done its work
                 keepOnly({kept.File, true, false});
                 if (!kept.Older.isEmpty())

@@ -18,11 +18,15 @@
 // of a server database, another machine) is told the same backup: a row of HVS$UPDATE of its own
 // (ID -1 - project), "Datei=<archive>", "Angepasst=0|1", "Pruefen=0|1" and, while a later upgrade
 // keeps the backup from before a damage beside its own, "Aelter=<archive>" in its text; "Ohne=1"
-// for an upgrade begun with the safety backup switched off. It is written before the backup is
-// taken, so that a database restored from it still names it.
+// for an upgrade begun with the safety backup switched off; "Groesse=", "Zeit=": the backup's size
+// and time once it is made; "Beschaedigt=": in a restored copy, the damaged file a restore set
+// aside, until a start has told it. It is written before the backup is taken, so that a database
+// restored from it still names it.
 //
 // An upgrade that an earlier start left unfinished (killed amid a DDL commit) can leave a damaged
-// catalog behind even when the next start completes it. Such a backup is kept until Firebird's
+// catalog behind even when the next start completes it. A local database that no start has used
+// since is then restored from the backup and completed on the restored copy. Otherwise (a server's
+// database, a backup that cannot be restored) the backup is kept until Firebird's
 // validation finds the database clean ("Pruefen=1" until then); what the validation found is
 // shown, with the backup and the backup-and-restore cycle that mends such a database.
 #include "database/schema/hvsIBDef.h"
@@ -66,13 +70,17 @@ public:
 
     // Hands the backup to the definition: it runs once an upgrade is certain.
     void Bind(THvsIBDef &def);
-    // Opens the database through the bound definition, as a start does. When the engine refuses
+    // Opens the database through the bound definition, as a start does. A local database whose
+    // completion of an upgrade that an earlier start left unfinished leaves damage that a
+    // validation finds is restored from the backup and completed in the same way. When the engine refuses
     // the completion of an upgrade that an earlier start left unfinished, the database has not
     // been used since its backup (no start got past that upgrade: its record says so, and the
     // database holds it begun, its script not stored): a local database is then restored from
-    // that backup beside it, and only the complete copy takes its name, the damaged file kept
-    // beside it under a name that says so; the upgrade is completed; Restored() tells the user.
-    // Any other refusal, and one that the restored database meets again, raises as before.
+    // that backup beside it when a validation finds it damaged, and only the complete copy takes
+    // its name, the damaged file kept beside it under a name that says so; the upgrade is
+    // completed; Restored() tells the user. A refusal of a database found sound keeps the file
+    // as it is and names the cause and the backup; any other refusal, and one that the restored
+    // database meets again, raises as before.
     TibDBOpenResult Open(THvsIBDef &def, kv::TDateTime programDate);
     // What the user must be told of a restore by the last Open; empty: none.
     QString Restored() const { return restored_; }
@@ -85,6 +93,9 @@ public:
         QString Older{};    // the backup from before a damage that a later upgrade kept beside File
         bool Exists = false; // the database holds the record
         bool Unsaved = false; // the upgrade began without a backup of its own (switched off)
+        qint64 Size = -1;     // the backup's size and time (ms since the epoch) once made; -1: unknown
+        qint64 Time = 0;
+        QString Aside{};      // a restore from the backup set this damaged file aside, and nobody was told yet
     };
     // Raises on every failure but a database without the table, which records nothing: a
     // failure read as "none" would forget a kept backup.
@@ -117,13 +128,25 @@ private:
     int othersAttached() const;
     // Restores the local database from the archive, the damaged file set aside; its new name.
     QString restoreFrom(const QString &archive);
+    // Opens the database restored from the archive and completes its upgrade; what the user is
+    // told, after why, goes into Restored().
+    TibDBOpenResult completeRestored(THvsIBDef &def, kv::TDateTime programDate, const QString &why, const QString &archive,
+                                     const QString &damaged);
+    // Writes into the restored copy, before it takes the database's name, where the damaged file lies.
+    void markRestored(const QString &restored, const QString &damaged);
+    // Whether a validation finds the database damaged; what it found, or why it could not tell,
+    // in found. The database is detached.
+    bool foundDamaged(QString &found);
     // Whether the project's upgrade is marked begun and its script not yet stored.
     bool begunUnstored(int projekt) const;
     kv::fb::Database &db_;
     ThvsIniFile &settings_;
     int recordId_ = -1;
     bool resumed_ = false; // this start completes an upgrade that an earlier one began
+    bool foundClean_ = false; // Open has validated the database it completed
     QString unfinishedBackup_; // the backup of an earlier start's unfinished upgrade, found by this one
+    TRecord unfinishedRecord_; // its record
+    QString untold_; // a restore that an earlier start made and did not tell
     QString restored_;
 };
 

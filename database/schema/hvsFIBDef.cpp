@@ -9,11 +9,14 @@
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -113,6 +116,14 @@ bool DropIfExists(fb::Transaction &tr, const QString &name, int kind, const QStr
 
 QString CreationMarker(const QString &file) { return file + QStringLiteral(".unfertig"); }
 
+QString SetAsideName(const QString &file, const QString &why, const QDateTime &at)
+{
+    const QFileInfo info(file);
+    return info.dir().filePath(QStringLiteral("%1_%2_%3%4")
+                                   .arg(info.completeBaseName(), why, at.toString(QStringLiteral("yyyyMMdd_HHmmss")),
+                                        info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix()));
+}
+
 QString ExistingFileRefused(const QString &file, const QString &connectionFile, const QString &engineText)
 {
     QString text = QStringLiteral("Die Datenbank \"%1\" %2.").arg(file, kv::fb::whyNoDatabase(file));
@@ -128,6 +139,9 @@ QString ExistingFileRefused(const QString &file, const QString &connectionFile, 
 
 namespace {
 
+// isc_dsql_relation_err: the table is unknown
+constexpr qint64 kTableUnknown = 335544580;
+
 // The file of a database this engine opens on this machine; empty for a server's ("host:path").
 QString localFile(const fb::Database &db) { return fb::splitDatabaseName(db.dbName()).localFile(); }
 
@@ -142,6 +156,18 @@ int lockMarker(const QString &marker)
         return -1;
     }
     return fd;
+}
+
+// Whether this user may read and write the file and no engine holds it.
+bool freeToSetAside(const QString &file)
+{
+    const QByteArray path = QFile::encodeName(file);
+    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool free = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
 }
 
 } // namespace
@@ -171,34 +197,86 @@ void THvsFIBDef::CheckDatabase()
         throw kv::Exception(QStringLiteral("Keine Database zugewiesen"));
 }
 
-bool THvsFIBDef::DiscardUnfinishedCreation()
+bool THvsFIBDef::HoldsMoreThanACreation()
+{
+    fb::Transaction t(*Database, QStringLiteral("THvsFIBDef"), QStringLiteral("HoldsMoreThanACreation.t"),
+                      fb::TransactionParams::readOnlyCommitted());
+    bool more = false;
+    try {
+        // a creation writes only its own row, with an empty script until the script has run
+        fb::Statement st(*Database, t, QStringLiteral("select ID, SQL from HVS$UPDATE"));
+        st.execute();
+        while (!more && st.next())
+            more = st.field(0).asInteger() != ProjektID || !st.field(1).asString().trimmed().isEmpty();
+        st.close();
+    } catch (const fb::Error &e) {
+        if (!e.hasCode(kTableUnknown))
+            throw;
+        // a creation makes HVS$UPDATE before anything else: tables without it are an older database's
+        more = fb::Statement(*Database, t, QStringLiteral("select count(*) from RDB$RELATIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0"))
+                   .scalar()
+                   .toInt() > 0;
+    }
+    t.commit();
+    return more;
+}
+
+bool THvsFIBDef::DiscardUnfinishedCreation(bool opened)
 {
     const QString file = localFile(*Database);
     if (file.isEmpty())
         return false;
     const QString marker = hvsFIBDef::CreationMarker(file);
     const QFileInfo info(file);
-    if (!QFileInfo::exists(marker) && !(info.exists() && info.size() == 0))
+    const bool empty = info.exists() && info.size() == 0;
+    if (!QFileInfo::exists(marker) && !empty)
         return false;
     // a creation that is still running keeps its marker locked
     const int fd = lockMarker(marker);
     if (fd < 0)
         return false;
+    const auto unlock = qScopeGuard([fd] { ::close(fd); });
+    if (opened && HoldsMoreThanACreation()) {
+        // a database put under this name after a creation was cut off (moved from another machine)
+        if (!QFile::remove(marker))
+            return false;
+        Notice = QStringLiteral("Neben der Datenbank \"%1\" lag die Markierung \"%2\" einer abgebrochenen Erzeugung. "
+                                "Die Datenbank enthält Daten und bleibt erhalten; die Markierung wurde entfernt.")
+                     .arg(file, marker);
+        return false;
+    }
+    // a file that the engine may not read or write, that another engine holds, or that is reached
+    // through a link is refused below with its reason, not taken for half made
+    if (info.isSymLink() || (!empty && !opened && !freeToSetAside(file)))
+        return false;
     Database->close();
-    const bool gone = !QFileInfo::exists(file) || QFile::remove(file);
-    if (gone)
-        QFile::remove(marker);
-    ::close(fd);
-    return gone;
+    if (empty) {
+        if (!QFile::remove(file))
+            return false;
+    } else if (info.exists()) {
+        const QString aside = hvsFIBDef::SetAsideName(file, QStringLiteral("unfertig"), QDateTime::currentDateTime());
+        // renamed, never deleted: whatever it holds stays for whoever looks
+        if (QFileInfo::exists(aside) || ::link(QFile::encodeName(file).constData(), QFile::encodeName(aside).constData()) != 0
+            || ::unlink(QFile::encodeName(file).constData()) != 0)
+            throw kv::Exception(QStringLiteral("Die abgebrochen erzeugte Datenbank \"%1\" kann nicht nach \"%2\" "
+                                               "beiseitegelegt werden: %3")
+                                    .arg(file, aside, QString::fromLocal8Bit(std::strerror(errno))));
+        Notice = QStringLiteral("Die Erzeugung der Datenbank \"%1\" war abgebrochen worden; die unfertige Datei liegt jetzt "
+                                "unter \"%2\".")
+                     .arg(file, aside);
+    }
+    QFile::remove(marker);
+    return true;
 }
 
 TibDBOpenResult THvsFIBDef::ConnectOrCreate()
 {
+    Notice.clear();
     try {
         Database->open();
     } catch (const fb::Error &e) {
         // the connection file is applied by now, so the name is the one that failed
-        if (DiscardUnfinishedCreation()) {
+        if (DiscardUnfinishedCreation(false)) {
             CreateDatabase();
             return iboNewFile;
         }
@@ -220,7 +298,7 @@ TibDBOpenResult THvsFIBDef::ConnectOrCreate()
         }
     }
     // a file whose creation was cut short after its first pages opens, but holds half a script
-    if (DiscardUnfinishedCreation()) {
+    if (DiscardUnfinishedCreation(true)) {
         CreateDatabase();
         return iboNewFile;
     }

@@ -3,6 +3,8 @@
 // script in HVS$UPDATE, upgrade, list the catalog.
 #include "database/schema/hvsIBDef.h"
 
+#include <QDateTime>
+
 
 namespace kv::fb {
 class Database;
@@ -12,7 +14,10 @@ class Transaction;
 // A database file that this engine creates on this machine carries a marker beside it until its
 // script is stored ("<file>.unfertig", locked while its maker lives): a start killed before the
 // creation ends leaves it, and the next start makes that file anew instead of failing on it or
-// taking half a script for an older database. So does an empty file, which holds no database.
+// taking half a script for an older database; the half-made file is set aside under a name that
+// says so, never deleted. An empty file, which holds no database, is made anew too. A file that
+// holds more than a creation writes (a database copied there later) is kept and the stale marker
+// removed.
 class THvsFIBDef : public THvsIBDef {
 public:
     THvsFIBDef();
@@ -37,6 +42,8 @@ public:
     void ExtractDDL(int kind, const QString &name, QStringList &lines) override;
     void ListObjects(int kind, const QString &table, QStringList &names) override;
 
+    // What the last ConnectOrCreate did beside the database that the user must be told; empty: nothing.
+    QString Notice;
     // Observes every statement the script executor runs (tests, logs).
     std::function<void(const QString &)> OnExecuteStatement;
 
@@ -44,9 +51,13 @@ protected:
     virtual void CreateDatabase();
 
 private:
-    // Removes the file of a creation that never finished (its marker is left by a process that
-    // has ended) or an empty file; true when there was one.
-    bool DiscardUnfinishedCreation();
+    // Sets aside the file of a creation that never finished (its marker is left by a process
+    // that has ended) or removes an empty file; true when there was one. opened: the engine
+    // opened the file.
+    bool DiscardUnfinishedCreation(bool opened);
+    // Whether the open database holds anything a creation by this definition would not have
+    // written: another row of HVS$UPDATE, a stored script, or tables without HVS$UPDATE.
+    bool HoldsMoreThanACreation();
     int creating_ = -1; // the locked marker of the creation this object runs
     QString creatingMarker_;
 };
@@ -54,6 +65,8 @@ private:
 namespace hvsFIBDef {
 // The marker of a creation in progress beside a database file.
 QString CreationMarker(const QString &file);
+// "<base>_<why>_yyyyMMdd_HHmmss.<suffix>" beside the file: the name a file set aside takes.
+QString SetAsideName(const QString &file, const QString &why, const QDateTime &at);
 // Why the existing file the engine would not open is no database to use, in German, naming it
 // and the connection file that names it (when known), above the engine's own words.
 QString ExistingFileRefused(const QString &file, const QString &connectionFile, const QString &engineText);

@@ -33,10 +33,13 @@ QString WayBackMessage(const QString &backups)
     const QStringList lines = backups.split(QLatin1Char('\n'));
     QString text;
     if (!lines.first().isEmpty())
+        // a restore mends damage, not a cause in the schema: it promises no more than that
         text = QStringLiteral("\n\nVor der Anpassung wurde die Datenbank gesichert:\n%1\n"
-                              "Stellen Sie diese Sicherung mit der Rücksicherung wieder her (oder entpackt mit "
-                              "\"gbak -c -rep Korvanel.fbk <Datenbank>\") und starten Sie das Programm dann erneut: "
-                              "die Anpassung wird vollständig ausgeführt.")
+                              "Diese Sicherung führt zur Datenbank zurück, wie sie vor der Anpassung war. Ist die Datenbank "
+                              "beschädigt: Stellen Sie diese Sicherung mit der Rücksicherung wieder her (oder entpackt mit "
+                              "\"gbak -c -rep Korvanel.fbk <Datenbank>\") und starten Sie das Programm dann erneut. Liegt "
+                              "die Ursache anderswo (etwa ein eigenes Objekt der Datenbank, das die Anpassung verhindert), "
+                              "scheitert die Anpassung auch nach einer Rücksicherung: beheben Sie dann zuerst die Ursache.")
                    .arg(lines.first());
     if (lines.size() == 2)
         text += QStringLiteral("\n\nErhalten bleibt auch die Sicherung vor einer früheren Anpassung:\n%1").arg(lines[1]);

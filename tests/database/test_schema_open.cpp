@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace kvtest;
@@ -517,22 +518,45 @@ TEST_P(SchemaOpen, AnUnfinishedCreationIsMadeAnew)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(path_);
+        // the file itself, whatever an attachment writes into its header
+        auto inode = [](const QString &file) {
+            struct stat st{};
+            return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+        };
+        ino_t halfMade = 0;
         if (c.halfMade) {
+            // what a creation has committed when its second phase is cut off
             fb::Database d;
             fb().configure(d, path_);
             d.createDatabase();
             fb::Transaction t(d);
+            fb::Statement(d, t, QStringLiteral("create table HVS$UPDATE (ID integer not null, DATUM date, SQL blob sub_type text)")).execute();
             fb::Statement(d, t, QStringLiteral("create table KV_KUNDE (ID integer)")).execute();
             t.commit();
+            fb::Transaction w(d);
+            fb::Statement(d, w, QStringLiteral("insert into HVS$UPDATE (ID, DATUM, SQL) values (0, current_date, '')")).execute();
+            w.commit();
             d.close();
             QFile m(marker);
             ASSERT_TRUE(m.open(QIODevice::WriteOnly));
+            halfMade = inode(path_);
         } else {
             emptyFile();
         }
         {
             Bound b(fb(), 1, path_);
             EXPECT_EQ(b.def.Open(kProgramDate), iboNewFile);
+            const QStringList aside = QFileInfo(path_).dir().entryList({QStringLiteral("schema_unfertig_*.fdb")}, QDir::Files);
+            if (c.halfMade) {
+                // set aside, not deleted: a file that opens is never thrown away
+                ASSERT_EQ(aside.size(), 1);
+                const QString file = QFileInfo(path_).dir().filePath(aside.first());
+                EXPECT_EQ(inode(file), halfMade);
+                EXPECT_TRUE(b.def.Notice.contains(file)) << b.def.Notice.toStdString();
+                QFile::remove(file);
+            } else {
+                EXPECT_TRUE(aside.isEmpty());
+            }
             b.tr.commitIfActive();
             b.db.close();
         }
@@ -540,6 +564,72 @@ TEST_P(SchemaOpen, AnUnfinishedCreationIsMadeAnew)
         EXPECT_EQ(scalar(QStringLiteral("select count(*) from HVS$UPDATE where ID=0")).toInt(), 1);
         Bound again(fb(), 1, path_);
         EXPECT_EQ(again.def.Open(kProgramDate), iboNone) << "a finished creation is kept";
+    }
+}
+
+// A marker that a creation cut off left beside its file, and a database copied under that name
+// later (the move to a new machine: installed, started once, the laboratory's database copied
+// there): whatever holds more than a creation writes is kept with its rows, the stale marker
+// goes, and the user is told. A database without one opens as ever.
+TEST_P(SchemaOpen, AStaleCreationMarkerNeverCostsADatabase)
+{
+    if (GetParam() == FbMode::Server)
+        GTEST_SKIP() << "the server makes its files itself";
+    const QString marker = hvsFIBDef::CreationMarker(path_);
+    const struct {
+        const char *what;
+        const char *prepare; // run on the filled database of version 1
+        bool withScriptTable;
+        TibDBOpenResult result;
+    } cases[] = {
+        {"a database with its stored script", "", true, iboNone},
+        {"a database amid an upgrade, its backup recorded",
+         "update HVS$UPDATE set SQL = '' where ID = 0;"
+         "insert into HVS$UPDATE (ID, DATUM, SQL) values (-1, current_date, 'Datei=x')",
+         true, iboChange},
+        {"an older database without the script table", "", false, iboChange},
+    };
+    for (const bool withMarker : {true, false}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.what << (withMarker ? ", marker beside it" : ""));
+            QFile::remove(path_);
+            if (c.withScriptTable) {
+                Bound b(fb(), 1, path_);
+                ASSERT_EQ(b.def.Open(kProgramDate), iboNewFile);
+                b.tr.commitIfActive();
+                b.db.close();
+            } else {
+                fb::Database d;
+                fb().configure(d, path_);
+                d.createDatabase();
+                d.close();
+            }
+            // the laboratory's own table, as an administrator may add one
+            exec(QStringLiteral("create table KV_EIGEN (ID integer, NAME varchar(40))"));
+            exec(QStringLiteral("execute block as declare i integer = 1; begin while (i <= 500) do begin "
+                                "insert into KV_EIGEN (ID, NAME) values (:i, 'Hof'); i = i + 1; end end"));
+            for (const QString &sql : QString::fromLatin1(c.prepare).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+                exec(sql);
+            if (withMarker) {
+                QFile m(marker);
+                ASSERT_TRUE(m.open(QIODevice::WriteOnly));
+            }
+            {
+                Bound b(fb(), 1, path_);
+                EXPECT_EQ(b.def.Open(kProgramDate), c.result);
+                if (withMarker) {
+                    for (const QString &part : {path_, marker, QStringLiteral("bleibt erhalten")})
+                        EXPECT_TRUE(b.def.Notice.contains(part)) << part.toStdString() << " in: " << b.def.Notice.toStdString();
+                } else {
+                    EXPECT_EQ(b.def.Notice, QString());
+                }
+                b.tr.commitIfActive();
+                b.db.close();
+            }
+            EXPECT_FALSE(QFileInfo::exists(marker));
+            EXPECT_EQ(scalar(QStringLiteral("select count(*) from KV_EIGEN")).toInt(), 500);
+            EXPECT_EQ(QFileInfo(path_).dir().entryList({QStringLiteral("schema_unfertig_*")}), QStringList());
+        }
     }
 }
 

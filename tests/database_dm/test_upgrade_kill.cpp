@@ -14,11 +14,13 @@
 #include <QDirIterator>
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <atomic>
 #include <csignal>
 #include <iostream>
+#include <map>
 #include <thread>
 #include <vector>
 #include <sys/stat.h>
@@ -103,7 +105,7 @@ TEST(UpgradeKillChild, DISABLED_UpgradesUntilKilled)
 
 // The child: the start that restores the database KV_KILL_FILE from its safety backup, killed as
 // soon as the restore writes a database file of its own (one that was not there before, or a new
-// file under the database's name).
+// file under the database's name; with KV_KILL_AFTER_MOVE=1 only the latter).
 TEST(UpgradeKillChild, DISABLED_RestoresUntilKilled)
 {
     const QByteArray name = qgetenv("KV_KILL_DB");
@@ -123,16 +125,26 @@ TEST(UpgradeKillChild, DISABLED_RestoresUntilKilled)
     };
     const QStringList before = files();
     const ino_t original = inode(file);
+    // only once the restored copy has taken the database's name
+    const bool afterMove = qEnvironmentVariableIntValue("KV_KILL_AFTER_MOVE") == 1;
+    // KV_STOP_IN_RESTORE=1: stopped (SIGSTOP) instead, once, and left to complete
+    const bool stop = qEnvironmentVariableIntValue("KV_STOP_IN_RESTORE") == 1;
+    bool stopOnce = stop;
     std::atomic<bool> done{false};
     std::thread([&] {
         while (!done) {
             const ino_t now = inode(file);
             bool restoring = now != 0 && now != original && QFileInfo(file).size() > 0;
-            for (const QString &f : files())
+            for (const QString &f : afterMove ? QStringList() : files())
                 restoring = restoring || (!before.contains(f) && f.endsWith(QLatin1String(".fdb")) &&
                                           !f.contains(QLatin1String("_beschaedigt_")) && QFileInfo(f).size() > 0);
-            if (restoring)
+            if (restoring && stopOnce) {
+                // held in the restore until the parent lets it go on
+                stopOnce = false;
+                ::raise(SIGSTOP);
+            } else if (restoring && !stop) {
                 ::kill(::getpid(), SIGKILL);
+            }
             ::usleep(500);
         }
     }).detach();
@@ -305,12 +317,23 @@ protected:
         waitUntilAlone(path);
         return keptBackup(path);
     }
+    // A file that a restore from the database's backup set aside before: the backup is not
+    // restored again, so the damage that a completion leaves stays to be found.
+    void restoredOnceBefore(const QString &path)
+    {
+        const QFileInfo info(path);
+        QFile f(info.dir().filePath(info.completeBaseName() + QStringLiteral("_beschaedigt_20260601_120000.fdb")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("damaged");
+    }
     // As unfinishedUpgrade, with the damage the kill left in the catalog, and the start that
-    // completed the upgrade and found it; the backup from before the upgrade.
+    // completed the upgrade and found it, the backup restored once before; the backup from before
+    // the upgrade.
     void damagedAndCompleted(const QString &path, QString &backup)
     {
         backup = unfinishedUpgrade(path);
         ASSERT_TRUE(QFileInfo(backup).isFile());
+        ASSERT_NO_FATAL_FAILURE(restoredOnceBefore(path));
         ASSERT_GT(kvtest::damageIndexPages(path, QStringLiteral("RDB$RELATION_FIELDS")), 0);
         auto completing = start(path, 2);
         EXPECT_EQ(completing->open(kNew), iboChange);
@@ -392,6 +415,46 @@ protected:
         return n;
     }
     QStringList zips() const { return QDir(backups()).entryList({QStringLiteral("*.zip")}, QDir::Files); }
+    // The child start that restores the database; how it is stopped in the restore: the child's
+    // switch set to 1.
+    void startRestore(QProcess &child, const QString &path, const char *how)
+    {
+        fb::Database d;
+        fb().configure(d, path);
+        kvtest::startTestChild(child, QStringLiteral("UpgradeKillChild.DISABLED_RestoresUntilKilled"),
+                               kvtest::childEnvironment({{"KV_KILL_DB", d.dbName()},
+                                                         {"KV_KILL_FILE", path},
+                                                         {"KV_KILL_USER", user_},
+                                                         {"KV_KILL_PASSWORD", password_},
+                                                         {"KV_KILL_SETTINGS", settings()},
+                                                         {how ? how : "KV_KILL_AFTER_MOVE", how ? QStringLiteral("1") : QString()}}));
+    }
+    // A start that restores the database, killed in the restore (afterMove: right after the
+    // restored copy took the database's name).
+    void killedRestore(const QString &path, bool afterMove)
+    {
+        QProcess child;
+        startRestore(child, path, afterMove ? "KV_KILL_AFTER_MOVE" : nullptr);
+        ASSERT_TRUE(child.waitForStarted());
+        ASSERT_TRUE(child.waitForFinished(120000));
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "not killed in the restore: " << child.readAllStandardOutput().toStdString();
+    }
+    QVariant run(const QString &path, const QString &sql)
+    {
+        fb::Database d;
+        fb().configure(d, path);
+        d.open();
+        fb::Transaction t(d);
+        fb::Statement st(d, t, sql);
+        QVariant v;
+        if (sql.startsWith(QLatin1String("select")))
+            v = st.scalar();
+        else
+            st.execute();
+        t.commit();
+        d.close();
+        return v;
+    }
 
     TempDir tmp_;
     QString name_, user_, password_;
@@ -409,22 +472,23 @@ TEST_P(UpgradeKill, TheNextStartCompletesItOrNamesTheBackupThatLeadsBack)
     }();
     ASSERT_GT(fresh.size(), 40);
 
-    // the first change; the first commit (of the new table with its index, the new fields and the
-    // widened domain) before it runs and while it runs; the first drop after it; the third commit
-    // (the procedures and triggers dropped) and the last, before and while they run
+    // the first change, the first drop; every commit before it runs and at several offsets into
+    // it (the first builds the new table with its index, the new fields and the widened domain;
+    // the third drops the procedures and triggers; the last makes them anew)
     struct Point {
-        const char *at;
+        QByteArray at;
         int afterUs;
     };
-    const std::vector<Point> points = GetParam() == FbMode::Embedded
-                                          ? std::vector<Point>{{"s1", 0}, {"c1", 0}, {"c1", 2000}, {"c1", 20000}, {"s7", 0},
-                                                               {"c3", 0}, {"c3", 2000}, {"c3", 50000}, {"c4", 0}, {"c4", 2000},
-                                                               {"c4", 30000}}
-                                          // a killed client does not stop the server's commit
-                                          : std::vector<Point>{{"s1", 0}, {"c1", 0}, {"s7", 0}};
+    std::vector<Point> points{{"s1", 0}, {"s7", 0}};
+    for (int commit = 1; commit <= 4; ++commit)
+        for (const int afterUs : GetParam() == FbMode::Embedded ? std::vector<int>{0, 5000, 50000, 100000}
+                                                                // a killed client does not stop the server's commit
+                                                                : std::vector<int>{0})
+            points.push_back({"c" + QByteArray::number(commit), afterUs});
+    std::map<std::string, int> outcomes;
     const QString path = fb().siblingPath(QStringLiteral("alt"));
     for (const Point &p : points) {
-        SCOPED_TRACE(::testing::Message() << "killed at statement " << p.at << " after " << p.afterUs << " us");
+        SCOPED_TRACE(::testing::Message() << "killed at statement " << p.at.constData() << " after " << p.afterUs << " us");
         fb::Database gone;
         fb().configure(gone, path);
         if (QFileInfo::exists(path) || GetParam() == FbMode::Server) {
@@ -436,9 +500,11 @@ TEST_P(UpgradeKill, TheNextStartCompletesItOrNamesTheBackupThatLeadsBack)
         }
         for (const QString &z : zips())
             QFile::remove(QDir(backups()).filePath(z));
+        for (const QString &n : leftBeside(path))
+            QFile::remove(QFileInfo(path).dir().filePath(n));
         oldDatabase(path);
         QByteArray out;
-        ASSERT_TRUE(killedUpgrade(path, p.at, p.afterUs, out)) << out.toStdString();
+        ASSERT_TRUE(killedUpgrade(path, p.at.constData(), p.afterUs, out)) << out.toStdString();
         waitUntilAlone(path);
         const QString backup = keptBackup(path);
         ASSERT_TRUE(QFileInfo(backup).isFile()) << "the backup is made before anything changes";
@@ -465,7 +531,16 @@ TEST_P(UpgradeKill, TheNextStartCompletesItOrNamesTheBackupThatLeadsBack)
             EXPECT_TRUE(GetParam() == FbMode::Server || !begun) << e.message().toStdString();
             outcome = QStringLiteral("refused, naming the backup: ") + e.message().section(QLatin1Char('\n'), 1, 1);
         }
-        std::cout << "[ killed upgrade ] statement " << p.at << " +" << p.afterUs << " us: " << outcome.toStdString() << std::endl;
+        std::cout << "[ killed upgrade ] statement " << p.at.constData() << " +" << p.afterUs << " us: " << outcome.toStdString() << std::endl;
+        if (!outcome.startsWith(QLatin1String("refused"))) {
+            // nothing lost, and nothing left in use that a validation finds damaged
+            EXPECT_EQ(run(path, QStringLiteral("select NAME from KV_KUNDE where ID = 1")).toString(), QStringLiteral("Hof Brandt"));
+            const auto v = fb::Services(fb().serviceTarget()).validate(path);
+            EXPECT_TRUE(v.clean) << v.report.toStdString();
+            if (!v.clean)
+                outcome = QStringLiteral("completed with validation errors");
+        }
+        ++outcomes[outcome.startsWith(QLatin1String("refused")) ? std::string("refused, naming the backup") : outcome.toStdString()];
         if (outcome == QLatin1String("found complete")) {
             // the kill came after the upgrade's end: its backup has done its work
             fb::Database d;
@@ -493,6 +568,9 @@ TEST_P(UpgradeKill, TheNextStartCompletesItOrNamesTheBackupThatLeadsBack)
         EXPECT_TRUE(zips().isEmpty());
         EXPECT_EQ(keptBackup(path), QString());
     }
+    for (const auto &[outcome, n] : outcomes)
+        std::cout << "[ killed upgrade ] " << n << " x " << outcome << std::endl;
+    EXPECT_EQ(outcomes.count("completed with validation errors"), 0u);
 }
 
 // A first start killed while it creates its database leaves the file with its marker: the next
@@ -523,7 +601,7 @@ TEST_P(UpgradeKill, AKilledCreationIsMadeAnewAtTheNextStart)
 // the upgrade stays until a validation finds the database clean, and every start says so, naming
 // the errors, the backup and the gbak cycle. After that cycle the next start finds it clean and
 // frees the backup. (The damage is one the engine never rewrites: the index pages of a catalog
-// table, as the kill left them.)
+// table, as the kill left them. The backup was restored once before, so it is not again.)
 TEST_P(UpgradeKill, AnUnfinishedUpgradeKeepsItsBackupUntilTheDatabaseIsFoundClean)
 {
     if (GetParam() == FbMode::Server)
@@ -531,6 +609,7 @@ TEST_P(UpgradeKill, AnUnfinishedUpgradeKeepsItsBackupUntilTheDatabaseIsFoundClea
     const QString path = fb().siblingPath(QStringLiteral("alt"));
     const QString backup = unfinishedUpgrade(path);
     ASSERT_TRUE(QFileInfo(backup).isFile());
+    ASSERT_NO_FATAL_FAILURE(restoredOnceBefore(path));
     // what the kill damaged
     ASSERT_GT(kvtest::damageIndexPages(path, QStringLiteral("RDB$RELATION_FIELDS")), 0);
 
@@ -888,18 +967,7 @@ TEST_P(UpgradeKill, ARestoreCutOffLeavesTheDatabaseForTheNextStart)
     const quint64 original = fileOf(path);
     ASSERT_NE(original, 0u);
 
-    fb::Database d;
-    fb().configure(d, path);
-    QProcess child;
-    kvtest::startTestChild(child, QStringLiteral("UpgradeKillChild.DISABLED_RestoresUntilKilled"),
-                           kvtest::childEnvironment({{"KV_KILL_DB", d.dbName()},
-                                                     {"KV_KILL_FILE", path},
-                                                     {"KV_KILL_USER", user_},
-                                                     {"KV_KILL_PASSWORD", password_},
-                                                     {"KV_KILL_SETTINGS", settings()}}));
-    ASSERT_TRUE(child.waitForStarted());
-    ASSERT_TRUE(child.waitForFinished(120000));
-    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "not killed in the restore: " << child.readAllStandardOutput().toStdString();
+    ASSERT_NO_FATAL_FAILURE(killedRestore(path, false));
     EXPECT_EQ(fileOf(path), original) << "the database's own name holds what the restore began";
     for (const QString &n : leftBeside(path))
         EXPECT_FALSE(n.contains(QLatin1String("_beschaedigt_"))) << n.toStdString();
@@ -1011,6 +1079,213 @@ TEST_P(UpgradeKill, TheFileSetAsideIsFoundByItsVerbatimName)
         for (const QString &n : leftBeside(path))
             QFile::remove(QFileInfo(path).dir().filePath(n));
     }
+}
+
+// An unfinished upgrade refused for a cause that is no damage (the laboratory's own view that
+// needs a function every upgrade makes anew): a restore would meet it again. Every start keeps the
+// file as it is and names the cause and the backup; nothing is set aside.
+TEST_P(UpgradeKill, ARefusalThatIsNoDamageKeepsTheDatabase)
+{
+    const QString path = fb().siblingPath(QStringLiteral("eigene_sicht"));
+    const QString backup = unfinishedUpgrade(path);
+    ASSERT_TRUE(QFileInfo(backup).isFile());
+    run(path, QStringLiteral("create view KV_EIGEN_SICHT (X) as select KV_PLUS(ID, 1) from KV_KUNDE"));
+    const bool local = GetParam() == FbMode::Embedded;
+    const quint64 before = local ? fileOf(path) : 0;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto next = start(path, 2);
+        try {
+            next->open(kNew);
+            ADD_FAILURE() << "the view did not stop the upgrade";
+        } catch (const EhvsIBDefException &e) {
+            for (const QString &part : {QStringLiteral("KV_PLUS"), backup})
+                EXPECT_TRUE(e.message().contains(part)) << part.toStdString() << " in: " << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QStringLiteral("die Anpassung wird vollständig ausgeführt"))) << e.message().toStdString();
+            if (local) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("keine Schäden"))) << e.message().toStdString();
+            }
+        }
+        EXPECT_EQ(next->restored, QString());
+        if (local) {
+            EXPECT_EQ(fileOf(path), before) << "the file is the one it was";
+            EXPECT_EQ(leftBeside(path), QStringList());
+        }
+    }
+    EXPECT_TRUE(QFileInfo(backup).isFile());
+    EXPECT_EQ(run(path, QStringLiteral("select count(*) from KV_EIGEN_SICHT")).toInt(), 1);
+}
+
+// A database reached through a symbolic link (the data folder elsewhere) is restored where it
+// lies: the link stays and still points into the data folder, the real file is the restored copy
+// with its owner, group and mode, and the damaged one lies beside it there.
+TEST_P(UpgradeKill, ADatabaseReachedThroughALinkIsRestoredWhereItLies)
+{
+    if (GetParam() == FbMode::Server)
+        GTEST_SKIP() << "the server's files are not this process's to damage";
+    const QString data = tmp_.file(QStringLiteral("daten")), links = tmp_.file(QStringLiteral("verweise"));
+    ASSERT_TRUE(QDir().mkpath(data) && QDir().mkpath(links));
+    const QString real = QDir(data).filePath(QStringLiteral("Labor.fdb")), link = QDir(links).filePath(QStringLiteral("Labor.fdb"));
+    int rows = 0;
+    const QString backup = refusedUpgrade(real, &rows);
+    ASSERT_GT(rows, 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0640), 0);
+    ASSERT_TRUE(QFile::link(real, link));
+    const quint64 original = fileOf(real);
+
+    auto next = start(link, 2);
+    TibDBOpenResult r = iboNone;
+    ASSERT_NO_FATAL_FAILURE(openAgain(*next, r));
+    EXPECT_EQ(r, iboChange);
+    EXPECT_TRUE(next->restored.contains(backup)) << next->restored.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), real);
+    EXPECT_NE(fileOf(real), original) << "the real file restored";
+    EXPECT_EQ(rowsOf(real), rows);
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    const QStringList aside = leftBeside(real);
+    ASSERT_EQ(aside.size(), 1) << aside.join(QLatin1Char(' ')).toStdString();
+    const QString damaged = QDir(data).filePath(aside.first());
+    EXPECT_FALSE(QFileInfo(damaged).isSymLink());
+    EXPECT_EQ(fileOf(damaged), original);
+    EXPECT_TRUE(next->restored.contains(damaged)) << next->restored.toStdString();
+    EXPECT_EQ(leftBeside(link), QStringList()) << "nothing in the link's folder";
+}
+
+// A start that completes an upgrade an earlier one left unfinished, and finds the engine's catalog
+// indexes damaged afterwards: the database has not been used since its backup, so it is restored
+// from it and the upgrade completed on the restored copy. That start ends with a database that
+// validates clean, all its rows kept, the damaged file beside it.
+TEST_P(UpgradeKill, ACompletedUpgradeWithCatalogErrorsIsRestoredAndCompleted)
+{
+    if (GetParam() == FbMode::Server)
+        GTEST_SKIP() << "the server's files are not this process's to damage";
+    const QString path = fb().siblingPath(QStringLiteral("katalog"));
+    const QString backup = unfinishedUpgrade(path);
+    ASSERT_TRUE(QFileInfo(backup).isFile());
+    const int rows = rowsOf(path);
+    ASSERT_GT(kvtest::damageIndexPages(path, QStringLiteral("RDB$RELATION_FIELDS")), 0);
+    const quint64 original = fileOf(path);
+
+    auto next = start(path, 2);
+    TibDBOpenResult r = iboNone;
+    ASSERT_NO_FATAL_FAILURE(openAgain(*next, r));
+    EXPECT_EQ(r, iboChange);
+    for (const QString &part : {QStringLiteral("Fehler"), QStringLiteral("wiederhergestellt"), backup, QStringLiteral("abgeschlossen")})
+        EXPECT_TRUE(next->restored.contains(part)) << part.toStdString() << " in: " << next->restored.toStdString();
+    EXPECT_EQ(next->said, QString()) << "found clean";
+    const auto v = fb::Services(fb().serviceTarget()).validate(path);
+    EXPECT_TRUE(v.clean) << v.report.toStdString();
+    EXPECT_EQ(rowsOf(path), rows);
+    const QStringList aside = leftBeside(path);
+    ASSERT_EQ(aside.size(), 1) << aside.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(fileOf(QFileInfo(path).dir().filePath(aside.first())), original);
+    // an upgrade completed as any other: the next start finds it unchanged and the backup goes
+    EXPECT_EQ(start(path, 2)->open(kNew), iboNone);
+    EXPECT_FALSE(QFileInfo::exists(backup));
+}
+
+// A start stopped right after the restored copy took the database's name: the next start tells of
+// the restore, its backup and where the damaged file lies; the start after it tells nothing more.
+TEST_P(UpgradeKill, ARestoreStoppedAfterTheMoveIsToldByTheNextStart)
+{
+    if (GetParam() == FbMode::Server)
+        GTEST_SKIP() << "the server's files are not this process's to damage";
+    const QString path = fb().siblingPath(QStringLiteral("verschoben"));
+    int rows = 0;
+    const QString backup = refusedUpgrade(path, &rows);
+    const quint64 original = fileOf(path);
+    ASSERT_NO_FATAL_FAILURE(killedRestore(path, true));
+    ASSERT_NE(fileOf(path), original) << "killed before the move";
+    const QStringList aside = leftBeside(path).filter(QStringLiteral("_beschaedigt_"));
+    ASSERT_EQ(aside.size(), 1);
+    const QString damaged = QFileInfo(path).dir().filePath(aside.first());
+
+    auto next = start(path, 2);
+    TibDBOpenResult r = iboNone;
+    ASSERT_NO_FATAL_FAILURE(openAgain(*next, r));
+    EXPECT_EQ(r, iboChange);
+    for (const QString &part : {QStringLiteral("wiederhergestellt"), backup, damaged})
+        EXPECT_TRUE(next->restored.contains(part)) << part.toStdString() << " in: " << next->restored.toStdString();
+    EXPECT_EQ(rowsOf(path), rows);
+    auto after = start(path, 2);
+    EXPECT_EQ(after->open(kNew), iboNone);
+    EXPECT_EQ(after->restored, QString());
+}
+
+// An archive put under the backup's name later (an older one copied back) is not the backup the
+// upgrade made: the start does not restore it, names it, and leaves the database as it was.
+TEST_P(UpgradeKill, AnArchiveReplacedUnderTheBackupsNameIsNotRestored)
+{
+    if (GetParam() == FbMode::Server)
+        GTEST_SKIP() << "the server's files are not this process's to damage";
+    const QString path = fb().siblingPath(QStringLiteral("ersetzt"));
+    const QString backup = refusedUpgrade(path);
+    const QString other = fb().siblingPath(QStringLiteral("andere"));
+    ASSERT_EQ(start(other, 1)->open(kOld), iboNewFile);
+    const QString zip = tmp_.file(QStringLiteral("andere.zip"));
+    kvBackup::BackupToArchive(fb().serviceTarget(), other, zip);
+    ASSERT_TRUE(QFile::remove(backup) && QFile::rename(zip, backup));
+    {
+        QFile f(backup);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-30), QFileDevice::FileModificationTime));
+    }
+    const quint64 before = fileOf(path);
+    auto next = start(path, 2);
+    try {
+        next->open(kNew);
+        ADD_FAILURE() << "restored from another archive";
+    } catch (const EhvsIBDefException &e) {
+        for (const QString &part : {backup, QStringLiteral("nicht mehr die Sicherung")})
+            EXPECT_TRUE(e.message().contains(part)) << part.toStdString() << " in: " << e.message().toStdString();
+    }
+    EXPECT_EQ(fileOf(path), before);
+    EXPECT_EQ(leftBeside(path), QStringList());
+}
+
+// A second start while the first restores the database: the first's work is left alone and it
+// completes; the second says that a restore is running.
+TEST_P(UpgradeKill, ASecondStartDuringARestoreLeavesItToTheFirst)
+{
+    if (GetParam() == FbMode::Server)
+        GTEST_SKIP() << "the server's files are not this process's to damage";
+    const QString path = fb().siblingPath(QStringLiteral("zweimal"));
+    int rows = 0;
+    const QString backup = refusedUpgrade(path, &rows);
+    QProcess first;
+    startRestore(first, path, "KV_STOP_IN_RESTORE");
+    ASSERT_TRUE(first.waitForStarted());
+    const qint64 pid = first.processId();
+    const auto goOn = qScopeGuard([pid] { ::kill(pid_t(pid), SIGCONT); });
+    auto stopped = [pid] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const qsizetype after = line.lastIndexOf(')');
+        return after > 0 && line.mid(after + 2, 1) == "T";
+    };
+    while (!stopped())
+        ASSERT_FALSE(first.waitForFinished(50)) << "ended without a restore: " << first.readAllStandardOutput().toStdString();
+
+    auto second = start(path, 2);
+    try {
+        second->open(kNew);
+        ADD_FAILURE() << "the second start opened the database";
+    } catch (const EhvsIBDefException &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("wird gerade von einem anderen Start"))) << e.message().toStdString();
+    }
+    ::kill(pid_t(pid), SIGCONT);
+    ASSERT_TRUE(first.waitForFinished(120000));
+    const QByteArray out = first.readAllStandardOutput();
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(out.contains("RESULT 2")) << out.toStdString();
+    EXPECT_EQ(rowsOf(path), rows);
+    EXPECT_TRUE(QFileInfo(backup).isFile());
 }
 
 KV_FB_INSTANTIATE(UpgradeKill);
