@@ -453,6 +453,7 @@ begin
   N = 0;
   for select U.ID, U.PDATUM, U.MMENGE from KV_UERGEBNIS U
       where U.LIEF_MOLK = :ALIEF_MOLK and U.PDATUM < :APDATUM and U.UERGEBNIS_MW is null and U.P_BKZ <= 5
+      plan (U order IDX_KV_UERGEBNIS_LIEF_PD_DESC)
       order by U.PDATUM desc, U.ID desc into :U, :UPD, :UMM do begin
     D = cast(UPD as date);
     N = N + 1;
@@ -681,6 +682,7 @@ begin
     suspend;
   end
   for select U.ID from KV_UERGEBNIS U where U.LIEF_MOLK = :LM and U.PDATUM between :VON and :BIS
+      plan (U order IDX_KV_UERGEBNIS_LIEF_PD_DESC)
       order by U.PDATUM desc, U.ID desc into :XU do
     for select X.ID, X.PDATUM, X.PZEIT, X.UDATUM, X.TOUR_ID, X.TOUR, X.PNR_TW, X.BARCODE_ID, X.BARCODE, X.P_BKZ,
                X.P_BGR, X.MMENGE, X.FW, X.TEMP, X.FETT, X.EIW, X.LAKT, X.FFT, X.LAKT_FFT, X.ZELLEN, X.KEIME,
