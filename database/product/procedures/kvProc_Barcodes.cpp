@@ -118,6 +118,7 @@ begin
     for select X.PDATUM, X.K from (
           select P.PDATUM, 0 as K from KV_PROBE P where P.LIEF_MOLK = :ALIEF_MOLK and P.ID is distinct from :APROBE
             and P.UERGEBNIS + 0 is null and P.PDATUM between :VON and :BIS
+            plan (P index (IDX_KV_PROBE_LIEF_PDATUM))
           union all
           select U.PDATUM, 1 from KV_UERGEBNIS U where U.LIEF_MOLK = :ALIEF_MOLK and U.PDATUM between :VON and :BIS
             plan (U index (IDX_KV_UERGEBNIS_LIEF_PDATUM))) X
