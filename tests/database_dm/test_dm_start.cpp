@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <chrono>
 #include <thread>
@@ -383,6 +384,11 @@ TEST_P(DmStart, AnOlderDatabaseGetsTheLettersDay)
             // the older procedures knew no day
             for (int i = 0; i < def.StoredProcedure.Count(); ++i)
                 def.StoredProcedure[i]->Text.replaceInStrings(QStringLiteral("V.BRIEF_DATUM"), QStringLiteral("cast(null as date)"));
+            // nor the samples' index of the membership's days their plans name
+            static const QRegularExpression samplePlan(
+                QStringLiteral("plan (join )?\\(P index \\(IDX_KV_PROBE_LIEF_PDATUM\\)(, T index \\(PK_KV_TOUR\\))?\\)"));
+            for (int i = 0; i < def.StoredProcedure.Count(); ++i)
+                def.StoredProcedure[i]->Text.replaceInStrings(samplePlan, QString());
             TTableItem *samples = def.Table.Find(QStringLiteral("KV_PROBE"));
             samples->Indexes.Delete(samples->Indexes.IndexOf(QStringLiteral("LIEF_PDATUM")));
             samples->Indexes.Add(QStringLiteral("LIEF_MOLK")).FieldNames = QStringLiteral("LIEF_MOLK");
