@@ -17,6 +17,14 @@ namespace fb = kv::fb;
 
 namespace {
 
+// The older procedures named no index in a plan: those of a definition without the indexes.
+void dropPlans(THvsIBDef &def)
+{
+    static const QRegularExpression plan(QStringLiteral("plan (join )?\\((\\w+ (order [\\w$]+|index \\([\\w$]+\\))(, )?)+\\)"));
+    for (int i = 0; i < def.StoredProcedure.Count(); ++i)
+        def.StoredProcedure[i]->Text.replaceInStrings(plan, QString());
+}
+
 class DmStart : public FbTest {
 protected:
     void SetUp() override
@@ -324,6 +332,7 @@ TEST_P(DmStart, AnOlderDatabaseGetsTheIndexesOfItsDailyJobs)
                 ASSERT_GE(i, 0) << table << "." << index << " is not in the definition";
                 indexes.Delete(i);
             }
+            dropPlans(def);
             for (const auto &[table, index] : addedToCopies)
                 ASSERT_EQ(def.Table.Find(QLatin1String(table))->HistoryIndexes.remove(QLatin1String(index)), 1)
                     << table << "." << index << " is not in the definition";
@@ -384,11 +393,7 @@ TEST_P(DmStart, AnOlderDatabaseGetsTheLettersDay)
             // the older procedures knew no day
             for (int i = 0; i < def.StoredProcedure.Count(); ++i)
                 def.StoredProcedure[i]->Text.replaceInStrings(QStringLiteral("V.BRIEF_DATUM"), QStringLiteral("cast(null as date)"));
-            // nor the samples' index of the membership's days their plans name
-            static const QRegularExpression samplePlan(
-                QStringLiteral("plan (join )?\\(P index \\(IDX_KV_PROBE_LIEF_PDATUM\\)(, T index \\(PK_KV_TOUR\\))?\\)"));
-            for (int i = 0; i < def.StoredProcedure.Count(); ++i)
-                def.StoredProcedure[i]->Text.replaceInStrings(samplePlan, QString());
+            dropPlans(def);
             TTableItem *samples = def.Table.Find(QStringLiteral("KV_PROBE"));
             samples->Indexes.Delete(samples->Indexes.IndexOf(QStringLiteral("LIEF_PDATUM")));
             samples->Indexes.Add(QStringLiteral("LIEF_MOLK")).FieldNames = QStringLiteral("LIEF_MOLK");
