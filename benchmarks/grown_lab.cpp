@@ -1,19 +1,22 @@
 // A grown laboratory on the embedded engine, in page fetches (the engine's own count for this
-// attachment) and time side by side:
+// attachment) and time side by side, on the database as the program leaves it: no index
+// statistics are taken after the tables are filled.
 // 1. The search for due letters of the whole laboratory, as "Briefe erstellen" runs it (address 1,
 //    the chosen kinds in the transaction's work table), at 1,000 and at 10,000 memberships of the
-//    same shape (three results, a rating in the month): cost per membership and the ratio of the
-//    larger to the smaller (goal: at most 1.5).
+//    same shape (four results of ten values, the last of the month before with its letters, a
+//    rating a month, every third with a notification): cost per membership and the ratio of the
+//    larger to the smaller (goal: at most 1.5). After a new result of every membership, the first
+//    search (each membership's cache of its last sample stale) against the second (goal: at most 2).
 // 2. Per unit of work, a membership of an old dairy (ten years of results every tenth day with
-//    their values, result-less samples, corrections with their history rows, a monthly rating, a
-//    letter a month) against one of a new dairy whose whole history is the measured month: both
-//    hold the same rows in that month. One month of results, its rating, its samples, the letter search of one membership,
-//    a month's letter dispatches and their billing, and an ADIS result taken over on a new day and
-//    again on the same day (goal: at most 1.5).
+//    their ten values, result-less samples, corrections with their history rows, a monthly rating,
+//    letters of the months before) against one of a new dairy whose whole history is the measured
+//    month: both hold the same rows in that month. One month of results, its rating, its samples,
+//    the letter search of one membership, a month's letter dispatches and their billing, and an
+//    ADIS result taken over on a new day and again on the same day (goal: at most 1.5).
 // The laboratory's letter settings: a warning letter on the cell count, the two notification
 // letters of the first level and the letter on a new sample, each with a paid letter article.
 //   --members=1000,10000   the sizes of the letter search
-//   --old-members=100      memberships of each of the old and the new dairy
+//   --old-members=100      memberships of each of the old and the new dairy (0: none)
 #include "bench_best.h"
 #include "database/product_db.h"
 
@@ -63,13 +66,21 @@ Pages pages(fb::Database &db)
 struct Cost {
     double fetches = 0, reads = 0, writes = 0, ms = 1e18; // per unit: pages of the last round, time of the best
     qint64 rows = 0;
+    double firstFetches = 0, firstMs = 0; // the first run, which also loads the procedures
 };
 
-// Runs the work KV_BENCH_RUNS times after one run that loads the procedures; per unit.
+// Runs the work once, then KV_BENCH_RUNS times; per unit.
 Cost measure(fb::Database &db, int units, const std::function<qint64()> &work)
 {
     Cost c;
-    work();
+    {
+        const Pages p0 = pages(db);
+        QElapsedTimer t;
+        t.start();
+        work();
+        c.firstMs = double(t.nsecsElapsed()) / 1e6 / units;
+        c.firstFetches = double(pages(db).fetches - p0.fetches) / units;
+    }
     for (int r = 0; r < runs(); ++r) {
         const Pages p0 = pages(db);
         QElapsedTimer t;
@@ -127,7 +138,8 @@ struct Lab {
                 "SET TERM ^ ;",
                 QStringLiteral(R"(EXECUTE BLOCK AS
 DECLARE I INTEGER = 0; DECLARE K INTEGER; DECLARE A INTEGER; DECLARE LM INTEGER; DECLARE U INTEGER;
-DECLARE D DATE; DECLARE NX DATE; DECLARE TW INTEGER; DECLARE T INTEGER; DECLARE W INTEGER;
+DECLARE D DATE; DECLARE NX DATE; DECLARE TW INTEGER; DECLARE T INTEGER; DECLARE W INTEGER; DECLARE V INTEGER;
+DECLARE B INTEGER; DECLARE NZ INTEGER;
 BEGIN
   TW = gen_id(KV_TWAGEN, 1);
   INSERT INTO KV_TWAGEN(ID,BATCH_TW,JOB) VALUES (:TW, 'TW', 0);
@@ -145,8 +157,12 @@ BEGIN
       W = iif(extract(day from D) = 15, 450, 200);
       U = gen_id(KV_UERGEBNIS, 1);
       INSERT INTO KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) VALUES (:U, :LM, dateadd(6 hour to cast(:D as timestamp)), 1, 0, 1000, 1);
-      INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,UDATUM,ART,WERT,BKZ,BGR,JOB) VALUES (gen_id(KV_UERG_AWERTE,1), :U, :D, 5, :W, 1, 0, 1);
-      INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,UDATUM,ART,WERT,BKZ,BGR,JOB) VALUES (gen_id(KV_UERG_AWERTE,1), :U, :D, 6, 50, 1, 0, 1);
+      V = 1;
+      WHILE (V <= 10) DO BEGIN
+        INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,UDATUM,ART,WERT,BKZ,BGR,JOB)
+          VALUES (gen_id(KV_UERG_AWERTE,1), :U, :D, :V, iif(:V = 5, :W, iif(:V = 6, 50, 4)), 1, 0, 1);
+        V = V + 1;
+      END
       INSERT INTO KV_PROBE(ID,LIEF_MOLK,PDATUM,STATUS,TOUR,MMENGE,JOB) VALUES (gen_id(KV_PROBE,1), :LM, dateadd(18 hour to cast(:D as timestamp)), 1, :T, 1000, 0);
       IF (mod(K, 5) = 0) THEN
         UPDATE KV_UERGEBNIS SET MMENGE = 1010, KORR = dateadd(1 day to cast(:D as timestamp)) WHERE ID = :U;
@@ -154,10 +170,16 @@ BEGIN
         INSERT INTO KV_BRIEF_VERSAND(ID,LIEF_MOLK,GRUPPE,ART,UERGEBNIS,VERSAND,DRUCKFORMAT,JOB) VALUES (gen_id(KV_BRIEF_VERSAND,1), :LM, 1, 5, :U, 1, 1, 0);
       NX = dateadd(10 day to D);
       IF (K = 0 or extract(month from NX) <> extract(month from D)) THEN BEGIN
+        -- every third membership has a first notification on the cell count every month
+        B = gen_id(KV_BEWERTUNG,1);
+        NZ = iif(mod(:I, 3) = 0, 2, 1);
         INSERT INTO KV_BEWERTUNG(ID,BDATUM,LIEF_MOLK,BEW_STATUS,N_ZZ,N_KZ,JOB)
-          VALUES (gen_id(KV_BEWERTUNG,1), dateadd(1 - extract(day from :D) day to :D), :LM, 2, 1, 1, 1);
-        IF (%4 = 1) THEN
+          VALUES (:B, dateadd(1 - extract(day from :D) day to :D), :LM, 2, :NZ, 1, 1);
+        IF (%4 = 1 and D < date '%6') THEN BEGIN
           INSERT INTO KV_BRIEF_VERSAND(ID,LIEF_MOLK,GRUPPE,ART,UERGEBNIS,VERSAND,DRUCKFORMAT,JOB) VALUES (gen_id(KV_BRIEF_VERSAND,1), :LM, 2, 9, :U, 1, 1, 0);
+          IF (NZ = 2) THEN
+            INSERT INTO KV_BRIEF_VERSAND(ID,LIEF_MOLK,GRUPPE,ART,BEWERTUNG,VERSAND,DRUCKFORMAT,JOB) VALUES (gen_id(KV_BRIEF_VERSAND,1), :LM, 2, 1, :B, 1, 1, 0);
+        END
       END
       K = K - 1;
     END
@@ -170,19 +192,10 @@ END^)")
                 "COMMIT;"});
         return id;
     }
-    // the statistics of the filled tables, read by a new attachment, as a grown database has them
-    void analyse()
+    // A new attachment on the database as the program leaves it: no index statistics taken since
+    // its tables were empty, unless a reorganisation ran.
+    void reopen()
     {
-        QStringList stats;
-        {
-            fb::Transaction t(p->db);
-            fb::Statement q(p->db, t, QStringLiteral("select trim(RDB$INDEX_NAME) from RDB$INDICES where RDB$RELATION_NAME starting 'KV_'"));
-            q.execute();
-            while (q.next())
-                stats << QStringLiteral("SET STATISTICS INDEX %1;").arg(q.field(0).asString());
-        }
-        stats << QStringLiteral("COMMIT;");
-        script(stats);
         p.reset();
         p = std::make_unique<ProductDb>(fb, path);
         p->db.open();
@@ -214,17 +227,29 @@ Cost letterSearch(int members)
     Lab lab(QStringLiteral("letters%1").arg(members));
     for (int done = 0, nr = 1; done < members; ++nr) {
         const int n = std::min(1000, members - done);
-        lab.dairy(100 + nr, n, 3, false);
+        lab.dairy(100 + nr, n, 4, true);
         done += n;
     }
-    lab.analyse();
-    return measure(lab.p->db, members, [&] {
+    lab.reopen();
+    const auto search = [&] {
         fb::Transaction t(lab.p->db);
         for (const char *k : {"(1,5)", "(2,1)", "(2,2)", "(2,9)"})
             fb::Statement(lab.p->db, t, QStringLiteral("insert into KV_TMP_BRIEFAUSW(GRUPPE,ART) values%1").arg(QLatin1String(k))).execute();
         return lab.count(QStringLiteral("select * from KVP_I_OFFENE_LIEF_BRIEFE(1, 0, %1, %2, 1)")
                              .arg(lit(kMonth), lit(kMonth.addMonths(1).addDays(-1))), t);
-    });
+    };
+    // a search fills the caches, then a new result of every membership: each one's cache of its
+    // last sample is stale at the first search after it, current at the second
+    search();
+    lab.script({"SET TERM ^ ;",
+                QStringLiteral("EXECUTE BLOCK AS DECLARE LM INTEGER; DECLARE U INTEGER; BEGIN "
+                               "FOR SELECT ID FROM KV_LIEF_MOLK WHERE ID > 0 INTO :LM DO BEGIN U = gen_id(KV_UERGEBNIS, 1); "
+                               "INSERT INTO KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) VALUES (:U, :LM, timestamp '%1 06:00', 1, 0, 1000, 1); "
+                               "INSERT INTO KV_UERG_AWERTE(ID,UERGEBNIS,UDATUM,ART,WERT,BKZ,BGR,JOB) VALUES (gen_id(KV_UERG_AWERTE,1), :U, date '%1', 5, 200, 1, 0, 1); "
+                               "END END^")
+                    .arg(kMonth.addDays(27).toString(Qt::ISODate)),
+                "SET TERM ; ^", "COMMIT;"});
+    return measure(lab.p->db, members, search);
 }
 
 QString adisFile(Lab &lab, int dairyNr, int members, const QDate &day, int n)
@@ -265,22 +290,30 @@ int main(int argc, char **argv)
     }
 
     std::printf("1. Search for due letters of the whole laboratory (KVP_I_OFFENE_LIEF_BRIEFE, address 1), per membership\n");
-    std::printf("%12s %14s %12s %10s\n", "memberships", "fetches", "ms", "letters");
+    std::printf("   after a new result of every membership: the first search, then the second (goal: the first at most 2 times the second)\n");
+    std::printf("%12s %14s %12s %14s %12s %7s %10s\n", "memberships", "first fetch", "first ms", "second fetch", "second ms",
+                "ratio", "letters");
     std::vector<Cost> search;
     for (int n : sizes) {
         search.push_back(letterSearch(n));
-        std::printf("%12d %14.1f %12.4f %10lld\n", n, search.back().fetches, search.back().ms, static_cast<long long>(search.back().rows));
+        const Cost &c = search.back();
+        std::printf("%12d %14.1f %12.4f %14.1f %12.4f %7.2f %10lld\n", n, c.firstFetches, c.firstMs, c.fetches, c.ms, c.firstMs / c.ms,
+                    static_cast<long long>(c.rows));
         std::fflush(stdout);
     }
     if (search.size() > 1)
-        std::printf("ratio %d/%d: fetches %.2f, time %.2f (goal: at most 1.5)\n\n", sizes.back(), sizes.front(),
-                    search.back().fetches / std::max(1.0, search.front().fetches), search.back().ms / search.front().ms);
+        std::printf("ratio %d/%d: fetches %.2f (first %.2f), time %.2f (first %.2f) (goal: at most 1.5)\n\n", sizes.back(), sizes.front(),
+                    search.back().fetches / std::max(1.0, search.front().fetches),
+                    search.back().firstFetches / std::max(1.0, search.front().firstFetches), search.back().ms / search.front().ms,
+                    search.back().firstMs / search.front().firstMs);
+    if (oldMembers <= 0)
+        return 0;
 
     // 2. an old against a new dairy
     Lab lab(QStringLiteral("grown"));
     const int depth = kvbench::Size(365, 73); // ten years of every tenth day (two in the smoke run)
     const int oldDairy = lab.dairy(1, oldMembers, depth, true), newDairy = lab.dairy(2, oldMembers, 3, true);
-    lab.analyse();
+    lab.reopen();
     const QString von = lit(kMonth), bis = lit(kMonth.addMonths(1).addDays(-1));
     struct Work {
         const char *name, *unit;

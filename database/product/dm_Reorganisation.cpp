@@ -97,6 +97,7 @@ StepFailures TdmReorganisation::ReorganiseKeys()
     runStep(result, QStringLiteral("Standardschlüssel"), [&] { WriteStandardKeys(); });
     runStep(result, QStringLiteral("Probenwerte"), [&] { WriteSampleValueKinds(); });
     runStep(result, QStringLiteral("Lieferanten-Cache"), [&] { ResetMembershipCache(); });
+    runStep(result, QStringLiteral("Indexstatistik"), [&] { RefreshIndexStatistics(); });
     return result;
 }
 
@@ -225,6 +226,23 @@ void TdmReorganisation::ResetMembershipCache()
     exec(tr, QStringLiteral("update KV_LIEF_MOLK_CACHE set aktuell=0 where aktuell=1"));
     // rows whose membership went while their removal was blocked
     exec(tr, QStringLiteral("delete from KV_LIEF_MOLK_CACHE c where not exists(select 1 from KV_LIEF_MOLK l where l.ID = c.ID)"));
+}
+
+void TdmReorganisation::RefreshIndexStatistics()
+{
+    // Firebird takes an index's selectivity only when the index is made, restored or told to:
+    // those of a database that grew since its creation are those of empty tables, and the
+    // optimizer then takes an index of the laboratory's days for one membership's
+    QStringList indexes;
+    {
+        Statement q(tr.database(), tr, QStringLiteral("select trim(RDB$INDEX_NAME) from RDB$INDICES where coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
+                                                      "and coalesce(RDB$INDEX_INACTIVE, 0) = 0 order by RDB$RELATION_NAME, RDB$INDEX_NAME"));
+        q.execute();
+        while (q.next())
+            indexes << q.field(0).asString();
+    }
+    for (const QString &index : indexes)
+        exec(tr, QStringLiteral("SET STATISTICS INDEX \"%1\"").arg(index));
 }
 
 void TdmReorganisation::WriteStandardLists()

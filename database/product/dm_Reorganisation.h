@@ -45,7 +45,7 @@ public:
 
     kv::fb::Transaction tr;
 
-    // Standard keys, sample-value kinds, reset of the membership cache.
+    // Standard keys, sample-value kinds, reset of the membership cache, index statistics.
     dm_Reorganisation::StepFailures ReorganiseKeys();
     // Standard lists, program lists of user 0, stored layouts.
     dm_Reorganisation::StepFailures ReorganiseLists();
@@ -56,6 +56,8 @@ public:
     void WriteStandardKeys();
     void WriteSampleValueKinds();
     void ResetMembershipCache();
+    // The selectivity of every index of the schema from the present rows.
+    void RefreshIndexStatistics();
     void WriteStandardLists();
     void WriteProgramLists();
 

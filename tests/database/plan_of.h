@@ -8,6 +8,7 @@
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
 
+#include <QMap>
 #include <QMultiHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -203,6 +204,40 @@ inline QList<IndexHead> HistoryIndexHeads(kv::fb::Database &db)
     while (q.next())
         out.append({q.field(0).asString(), q.field(1).asString(), q.field(2).asString()});
     return out;
+}
+
+// The indexes of the history tables that lead with the membership, and those that lead with a
+// date or time stamp: a day or month of the whole laboratory.
+struct PeriodIndexes {
+    QMap<QString, QString> membership, date; // index -> table
+};
+
+inline PeriodIndexes HistoryPeriodIndexes(kv::fb::Database &db)
+{
+    kv::fb::Transaction tr(db);
+    kv::fb::Statement q(db, tr, QStringLiteral("select trim(I.RDB$INDEX_NAME), trim(I.RDB$RELATION_NAME), trim(S.RDB$FIELD_NAME), F.RDB$FIELD_TYPE "
+                                               "from RDB$INDICES I join RDB$INDEX_SEGMENTS S on S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
+                                               "and S.RDB$FIELD_POSITION = 0 join RDB$RELATION_FIELDS R on R.RDB$RELATION_NAME = "
+                                               "I.RDB$RELATION_NAME and R.RDB$FIELD_NAME = S.RDB$FIELD_NAME join RDB$FIELDS F on "
+                                               "F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE where I.RDB$RELATION_NAME in ('%1')")
+                                    .arg(kHistoryTables.join(QStringLiteral("','"))));
+    q.execute();
+    PeriodIndexes out;
+    while (q.next()) {
+        const int type = q.field(3).asInteger();
+        if (q.field(2).asString() == QLatin1String("LIEF_MOLK"))
+            out.membership.insert(q.field(0).asString(), q.field(1).asString());
+        else if (type == 12 || type == 35) // date, time stamp
+            out.date.insert(q.field(0).asString(), q.field(1).asString());
+    }
+    return out;
+}
+
+// The indexes of the laboratory's days that a detailed plan reads.
+inline QStringList DayIndexReads(const QString &detailedPlan, const PeriodIndexes &indexes)
+{
+    static const QRegularExpression index(QStringLiteral("Index \"([\\w$]+)\""));
+    return planDetail::namesIn(detailedPlan, index, indexes.date.keys());
 }
 
 // The history indexes a statement (or body) searches for their null entries: it tests "C is null"

@@ -2,6 +2,9 @@
 // history, the supplier information and the cache of the last sample from every kind of caller.
 #include "masterdata_procs_db.h"
 
+#include <map>
+#include <set>
+
 using namespace kvtest;
 namespace fb = kv::fb;
 
@@ -238,6 +241,64 @@ TEST_P(MembershipsProc, LastSampleCacheFromEveryKindOfTransaction)
     EXPECT_EQ(cacheText(tr(), 4422), QString());
     const ProcRow none = one("select * from KVP_LIEF_MOLK_CACHE(null)");
     EXPECT_FALSE(none.at(QStringLiteral("L_PROBE")).isValid());
+}
+
+// A search through the memberships of the laboratory or of a dairy refreshes the stale cache rows
+// in one transaction, not one each; what it reads is what each membership's own refresh gives,
+// also for a membership whose cache row the searching transaction has changed itself.
+TEST_P(MembershipsProc, ASearchRefreshesStaleCachesTogether)
+{
+    struct Case {
+        int dairy, base;
+        const char *address; // whose memberships are searched
+    } cases[] = {{4501, 4500, "1"}, {4601, 4600, "4601"}};
+    for (const Case &c : cases) {
+        const int first = c.base + 21, mine = c.base + 24;
+        {
+            fb::Transaction setup(db());
+            query(setup, QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(?,'Cache',0)"), {c.dairy});
+            query(setup, QStringLiteral("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,JOB) values(?,?,1,0)"), {c.dairy, c.dairy / 100});
+            for (int lm = first; lm <= mine; ++lm) {
+                query(setup, QStringLiteral("insert into KV_ADRESSE(ID,JOB) values(?,0)"), {lm - 10});
+                query(setup, QStringLiteral("insert into KV_LIEFERANT(ID,MOLKEREI,JOB) values(?,?,0)"), {lm - 10, c.dairy});
+                query(setup, QStringLiteral("insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) values(?,?,?,?,'2016-01-01',1,0)"),
+                      {lm, c.dairy, lm - 10, lm - c.base});
+                addResult(setup, lm * 10, lm, QDateTime(QDate(2017, 3, lm - c.base - 14), QTime(7, 0)), lm - c.base, 3);
+            }
+            setup.commit();
+        }
+        {
+            // the one the searcher will change is current before
+            fb::Transaction t(db());
+            EXPECT_EQ(cacheText(t, mine), QStringLiteral("10.03.17 (Tour 24/3)"));
+            t.commit();
+        }
+        fb::Transaction w(db());
+        addResult(w, mine * 10 + 1, mine, QDateTime(QDate(2017, 4, 2), QTime(6, 0)), 40, 4);
+        std::map<int, QString> seen;
+        for (const ProcRow &r : query(w, QStringLiteral("select LIEF_MOLK, L_PROBE_TOUR from KVP_ID_LIEFERANTEN(%1, 0, '2017-03-01', null, 0)")
+                                             .arg(QLatin1String(c.address))))
+            seen[r.at(QStringLiteral("LIEF_MOLK")).toInt()] = r.at(QStringLiteral("L_PROBE_TOUR")).toString();
+        const qint64 searcher = query(w, QStringLiteral("select current_transaction from RDB$DATABASE"))[0].begin()->second.toLongLong();
+        w.commit();
+        EXPECT_EQ(seen[first], QStringLiteral("07.03.17 (Tour %1/3)").arg(21)) << c.address;
+        EXPECT_EQ(seen[first + 2], QStringLiteral("09.03.17 (Tour %1/3)").arg(23)) << c.address;
+        EXPECT_EQ(seen[mine], QStringLiteral("02.04.17 (Tour 40/4)")) << c.address;
+        fb::Transaction t(db());
+        const Rows cache = query(t, QStringLiteral("select ID, AKTUELL, RDB$RECORD_VERSION V from KV_LIEF_MOLK_CACHE where ID between ? and ? order by ID"),
+                                 {first, mine});
+        ASSERT_EQ(cache.size(), 4u) << c.address;
+        std::set<qint64> writers;
+        for (const ProcRow &r : cache) {
+            EXPECT_EQ(r.at(QStringLiteral("AKTUELL")).toInt(), 1) << c.address << " " << r.at(QStringLiteral("ID")).toInt();
+            if (r.at(QStringLiteral("ID")).toInt() != mine)
+                writers.insert(r.at(QStringLiteral("V")).toLongLong());
+            else
+                EXPECT_EQ(r.at(QStringLiteral("V")).toLongLong(), searcher) << c.address;
+        }
+        EXPECT_EQ(writers.size(), 1u) << c.address;
+        EXPECT_EQ(writers.count(searcher), 0u) << c.address;
+    }
 }
 
 KV_FB_INSTANTIATE(MembershipsProc);

@@ -41,7 +41,7 @@ TEST_P(ProductSchema, FreshDatabaseHoldsTheWholeSchemaAndReopensUnchanged)
             {"tables", "select count(*) from RDB$RELATIONS where RDB$SYSTEM_FLAG=0 and RDB$VIEW_BLR is null and RDB$RELATION_NAME starting 'KV_'", 69},
             {"temporary tables", "select count(*) from RDB$RELATIONS where RDB$SYSTEM_FLAG=0 and RDB$RELATION_TYPE in (4,5) and RDB$RELATION_NAME starting 'KV_'", 16},
             {"history tables", "select count(*) from RDB$RELATIONS where RDB$RELATION_NAME starting 'H$'", 5},
-            {"procedures", "select count(*) from RDB$PROCEDURES where coalesce(RDB$SYSTEM_FLAG,0)=0", 127},
+            {"procedures", "select count(*) from RDB$PROCEDURES where coalesce(RDB$SYSTEM_FLAG,0)=0", 128},
             // 20 table triggers and the history triggers of the three tables that compare fields
             {"table triggers", "select count(*) from RDB$TRIGGERS where RDB$SYSTEM_FLAG=0 and RDB$RELATION_NAME is not null", 23},
             {"foreign keys", "select count(*) from RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_TYPE='FOREIGN KEY'", 46},
@@ -108,7 +108,7 @@ TEST_P(ProductSchema, DatabaseOfAnOlderSchemaIsUpgraded)
             {"select count(*) from RDB$INDICES where RDB$INDEX_NAME='IDX_KV_PROBE_PDATUM'", 1},
             {"select count(*) from RDB$INDICES where RDB$INDEX_NAME='IDX_KV_TMP_BRIEFEINST_LIEF_ART'", 1},
             {"select count(*) from RDB$INDICES where RDB$INDEX_NAME='IDX_KV_TMP_BRIEFEINST_GR_ART'", 0},
-            {"select count(*) from RDB$PROCEDURES where coalesce(RDB$SYSTEM_FLAG,0)=0", 127},
+            {"select count(*) from RDB$PROCEDURES where coalesce(RDB$SYSTEM_FLAG,0)=0", 128},
             {"select count(*) from RDB$FUNCTIONS where coalesce(RDB$SYSTEM_FLAG,0)=0", 2},
             {"select count(*) from RDB$TRIGGERS where RDB$SYSTEM_FLAG=0", 24},
             {"select count(*) from KV_NUTZER", 2},

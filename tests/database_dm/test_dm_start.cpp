@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <chrono>
 #include <thread>
@@ -15,6 +16,14 @@ using namespace kvtest;
 namespace fb = kv::fb;
 
 namespace {
+
+// The older procedures named no index in a plan: those of a definition without the indexes.
+void dropPlans(THvsIBDef &def)
+{
+    static const QRegularExpression plan(QStringLiteral("plan (join )?\\((\\w+ (order [\\w$]+|index \\([\\w$]+\\))(, )?)+\\)"));
+    for (int i = 0; i < def.StoredProcedure.Count(); ++i)
+        def.StoredProcedure[i]->Text.replaceInStrings(plan, QString());
+}
 
 class DmStart : public FbTest {
 protected:
@@ -323,6 +332,7 @@ TEST_P(DmStart, AnOlderDatabaseGetsTheIndexesOfItsDailyJobs)
                 ASSERT_GE(i, 0) << table << "." << index << " is not in the definition";
                 indexes.Delete(i);
             }
+            dropPlans(def);
             for (const auto &[table, index] : addedToCopies)
                 ASSERT_EQ(def.Table.Find(QLatin1String(table))->HistoryIndexes.remove(QLatin1String(index)), 1)
                     << table << "." << index << " is not in the definition";
@@ -383,6 +393,7 @@ TEST_P(DmStart, AnOlderDatabaseGetsTheLettersDay)
             // the older procedures knew no day
             for (int i = 0; i < def.StoredProcedure.Count(); ++i)
                 def.StoredProcedure[i]->Text.replaceInStrings(QStringLiteral("V.BRIEF_DATUM"), QStringLiteral("cast(null as date)"));
+            dropPlans(def);
             TTableItem *samples = def.Table.Find(QStringLiteral("KV_PROBE"));
             samples->Indexes.Delete(samples->Indexes.IndexOf(QStringLiteral("LIEF_PDATUM")));
             samples->Indexes.Add(QStringLiteral("LIEF_MOLK")).FieldNames = QStringLiteral("LIEF_MOLK");

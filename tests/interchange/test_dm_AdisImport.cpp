@@ -296,6 +296,61 @@ TEST_P(AdisImport, NoLookUpReadsTheHistoryInFull)
     EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
 }
 
+// A laboratory's database as the program makes and fills it has no index statistics until the
+// reorganisation takes them. Without them, no statement of the procedures and triggers reads an
+// index of the laboratory's days where, with them, it reads a membership's day, month or history
+// through the membership's index: the period of every membership for the rows of one.
+TEST_P(AdisImport, AFilledDatabasePlansAMembershipsPeriodOnItsIndex)
+{
+    std::vector<std::vector<QString>> rows;
+    for (int day = 1; day <= 28; day += 3)
+        for (int n = 200; n < 260; ++n)
+            rows.push_back({QString::number(n), QStringLiteral("201703%1").arg(day, 2, 10, QLatin1Char('0')), "", "0410", "", ""});
+    {
+        TdmAdisImport m(p_->db);
+        ASSERT_TRUE(m.LoadFile(7001, file("labor.ads", adisEntity(884412, kResultItems, rows))));
+        for (auto &s : m.NeueLieferanten)
+            s.AKTIV = true;
+        m.TakeOver(nullptr, QString());
+    }
+    ASSERT_GT(p_->count("select count(*) from KV_UERGEBNIS"), 500);
+    const auto selectivity = [&] {
+        return p_->scalar("select RDB$STATISTICS from RDB$INDICES where RDB$INDEX_NAME = 'IDX_KV_UERGEBNIS_PDATUM1'").toDouble();
+    };
+    // body -> the indexes of days its plan reads
+    const auto dayIndexReads = [&] {
+        const kvtest::PeriodIndexes indexes = kvtest::HistoryPeriodIndexes(p_->db);
+        EXPECT_TRUE(indexes.date.contains(QStringLiteral("IDX_KV_UERGEBNIS_PDATUM1")));
+        std::map<QString, QStringList> out;
+        const auto read = [&](const QString &what, const QString &block) {
+            kv::fb::Transaction tr(p_->db);
+            out[what] = kvtest::DayIndexReads(kvtest::PlanOf(tr, block), indexes);
+        };
+        const THvsFIBDef &def = p_->def;
+        for (int i = 0; i < def.StoredProcedure.Count(); ++i)
+            read(def.StoredProcedure[i]->Name(), kvtest::ProcedureAsBlock(def.StoredProcedure[i]->Text));
+        for (int t = 0; t < def.Table.Count(); ++t)
+            for (int i = 0; i < def.Table[t]->Triggers.Count(); ++i)
+                read(def.Table[t]->Name() + QLatin1Char('_') + def.Table[t]->Triggers[i]->Name(),
+                     kvtest::TriggerAsBlock(*def.Table[t]->Triggers[i], def.Table[t]->Name()));
+        return out;
+    };
+    EXPECT_EQ(selectivity(), 0.0) << "the import takes no statistics";
+    const std::map<QString, QStringList> filled = dayIndexReads();
+    EXPECT_TRUE(kvInitialData::RunReorganisation(p_->db, 0).ok());
+    EXPECT_GT(selectivity(), 0.0);
+    // a new attachment, which reads them
+    p_ = std::make_unique<kvtest::ProductDb>(fb(), path_);
+    p_->db.open();
+    const std::map<QString, QStringList> reorganised = dayIndexReads();
+    QStringList found;
+    for (const auto &[body, indexes] : filled)
+        for (const QString &index : indexes)
+            if (!reorganised.at(body).contains(index))
+                found << body + QLatin1Char(' ') + index;
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+}
+
 // A take-over made to fail at the third supplier (a trigger refuses its value) leaves every
 // stored row, although the first lines deleted same-day results and the rating of March would
 // delete a result the file lacks.

@@ -86,6 +86,8 @@ begin
   begin
     if (ABDATUM is null) then
       select DATUM from KVP_MONATENDE(:AVDATUM) into :ABDATUM;
+    if (AWAS <> 3) then
+      execute procedure KVP_LIEF_MOLK_CACHE_AKTU_ALLE(null);
     for select ID, AKTIV from KV_LIEF_MOLK order by ID into :LM, :CA do
     begin%1
       if (LIEF_MOLK is not null and MOLKEREI is not null and (CA = 1 or ABMELDUNG > AVDATUM)) then
@@ -100,6 +102,8 @@ begin
   end
   else if (A_TYP = 2) then
   begin
+    if (AWAS <> 3) then
+      execute procedure KVP_LIEF_MOLK_CACHE_AKTU_ALLE(:A_ID);
     for select ID from KVP_I_MOLK_LIEFERANTEN(:A_ID) into :LM do
     begin%2
       if (AKTIV = 1) then

@@ -118,8 +118,10 @@ begin
     for select X.PDATUM, X.K from (
           select P.PDATUM, 0 as K from KV_PROBE P where P.LIEF_MOLK = :ALIEF_MOLK and P.ID is distinct from :APROBE
             and P.UERGEBNIS + 0 is null and P.PDATUM between :VON and :BIS
+            plan (P index (IDX_KV_PROBE_LIEF_PDATUM))
           union all
-          select U.PDATUM, 1 from KV_UERGEBNIS U where U.LIEF_MOLK = :ALIEF_MOLK and U.PDATUM between :VON and :BIS) X
+          select U.PDATUM, 1 from KV_UERGEBNIS U where U.LIEF_MOLK = :ALIEF_MOLK and U.PDATUM between :VON and :BIS
+            plan (U index (IDX_KV_UERGEBNIS_LIEF_PDATUM))) X
         order by X.K into :T, :K do begin
       if (K = 1 and MPROBE <> 0) then leave;
       if (cast(T as date) = D) then begin
@@ -332,6 +334,7 @@ begin
     for select U.ID, U.LIEF_MOLK, LM.MOLKEREI, U.PDATUM from KV_UERGEBNIS U
         left join KV_LIEF_MOLK LM on LM.ID = U.LIEF_MOLK
         where U.BARCODE = :ABARCODE and U.PDATUM >= :VPDATUM and U.PDATUM < :BPDATUM + 1
+        plan join (U index (IDX_KV_UERGEBNIS_BARCODE), LM index (PK_KV_LIEF_MOLK))
         order by U.PDATUM desc, U.ID desc into :UERGEBNIS, :LIEF_MOLK, :MOLKEREI, :PD do begin
       PDATUM = cast(PD as date);
       PZEIT = cast(PD as time);

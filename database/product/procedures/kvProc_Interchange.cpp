@@ -389,6 +389,7 @@ begin
     for select R.ID, R.PDATUM, R.BARCODE, R.MMENGE from KV_UERGEBNIS R
         where R.LIEF_MOLK = :LM and R.PDATUM >= :D and R.PDATUM < :D + 1 and R.P_BKZ is distinct from 5
           and not exists(select 1 from KV_TMP_IMP_ADIS X where X.UERGEBNIS = R.ID)
+        plan (R index (IDX_KV_UERGEBNIS_LIEF_PDATUM))
         order by R.PDATUM, R.ID into :RID, :RPD, :RBC, :RMM do begin
       N = N + 1;
       UD = null;

@@ -92,6 +92,7 @@ begin
     if (exists(select 1 from KV_TMP_BRIEFEINST E where E.LIEF_MOLK = :LIEF_MOLK and E.GRUPPE = 2 and E.ART between 1 and 8)) then
       for select R.ID, R.BDATUM, R.N_ZZ, R.N_KZ from KV_BEWERTUNG R
           where R.LIEF_MOLK = :LIEF_MOLK and R.BDATUM between :VM and :BISPDATUM and R.BEW_STATUS in (2, 3)
+          plan (R index (IDX_KV_BEWERTUNG_LIEF_BDATUM))
           order by R.ID + 0 into :BEW, :BD, :NZ, :NK do begin
         OLD = 0;
         if (NZ in (11, 12) or NK in (11, 12)) then begin

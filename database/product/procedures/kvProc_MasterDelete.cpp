@@ -155,7 +155,8 @@ begin
   for select ID from KV_LIEF_MOLK where MOLKEREI = :AMOLKEREI order by ID into :LM do
   begin
     delete from KV_BEWERTUNG where LIEF_MOLK = :LM and BDATUM >= :AB_MON;
-    for select ID from KV_UERGEBNIS where LIEF_MOLK = :LM and PDATUM >= :AB_MON into :U do
+    for select ID from KV_UERGEBNIS where LIEF_MOLK = :LM and PDATUM >= :AB_MON
+        plan (KV_UERGEBNIS index (IDX_KV_UERGEBNIS_LIEF_PDATUM)) into :U do
       for select ID from KV_PROBE where UERGEBNIS = :U into :P do
       begin
         -- the sample's batch samples by their ids: ID in (select ...) would test every one there is
@@ -163,7 +164,8 @@ begin
           delete from KV_BATCHPROBE where ID = :XBP;
         delete from KV_PROBE where ID = :P;
       end
-    delete from KV_UERGEBNIS where LIEF_MOLK = :LM and PDATUM >= :AB_MON;
+    delete from KV_UERGEBNIS where LIEF_MOLK = :LM and PDATUM >= :AB_MON
+      plan (KV_UERGEBNIS index (IDX_KV_UERGEBNIS_LIEF_PDATUM));
     delete from KV_BRIEF_VERSAND
       where LIEF_MOLK = :LM and JOB in (select ID from KV_JOB where DATUM >= :AB_MON);
   end

@@ -73,16 +73,22 @@ declare variable TR integer;)";
 // change of the row) it is written in the caller's transaction if that can write, else skipped:
 // the reader then gets the values computed in its own view from KVP_LIEF_MOLK_CACHE. A membership
 // the caller has deleted (or cannot see) gets no row that would outlive it.
-QString cacheRefresh()
+// Writes the cache row of :LIEF_MOLK unless it is current or the membership is gone.
+QString cacheWrite()
 {
-    const QString write = QStringLiteral(R"(
+    return QStringLiteral(R"(
     if (exists(select 1 from KV_LIEF_MOLK where ID = :LIEF_MOLK)
         and not exists(select 1 from KV_LIEF_MOLK_CACHE where ID = :LIEF_MOLK and AKTUELL = 1)) then
     begin%1
       update or insert into KV_LIEF_MOLK_CACHE(ID, AKTUELL, AKTUELL_ZEIT, L_PROBE, L_TOUR, L_PNR_TW)
         values (:LIEF_MOLK, 1, current_timestamp, :LP, :LT, :LPN) matching (ID);
     end)")
-                              .arg(lastSample("LIEF_MOLK"));
+        .arg(lastSample("LIEF_MOLK"));
+}
+
+QString cacheRefresh()
+{
+    const QString write = cacheWrite();
     return QStringLiteral(R"(
 (LIEF_MOLK KV_ID)
 as%1
@@ -114,6 +120,63 @@ begin
 end)")
         .arg(QString::fromLatin1(lastSampleVariables), write);
 }
+// The stale rows of every membership (of dairy AMOLKEREI when given) refreshed before a search
+// reads them one by one: a few thousand in one autonomous transaction, not one each, which costs
+// a commit per membership. The memberships are picked in the caller's view; those whose cache
+// row the caller changed itself are left to KVP_LIEF_MOLK_CACHE_AKTU, which writes them in the
+// caller's transaction. A membership that fails is skipped and the others are still written.
+QString cacheRefreshAll()
+{
+    const QString pick = QStringLiteral(R"(
+    for select first 2500 L.ID from KV_LIEF_MOLK L
+        where L.ID > :LM0 and %1
+          and not exists(select 1 from KV_LIEF_MOLK_CACHE C where C.ID = L.ID
+                           and (C.AKTUELL = 1 or C.RDB$RECORD_VERSION = CURRENT_TRANSACTION))
+        order by L.ID into :LIEF_MOLK do
+    begin
+      LISTE = LISTE || LIEF_MOLK || ',';
+      NX = LIEF_MOLK;
+    end)");
+    return QStringLiteral(R"(
+(AMOLKEREI KV_ID)
+as%1
+declare variable LIEF_MOLK integer;
+declare variable LISTE varchar(30000) character set ascii;
+declare variable LM0 integer;
+declare variable NX integer;
+declare variable P integer;
+declare variable Q integer;
+begin
+  if (rdb$get_context('SYSTEM', 'READ_ONLY') = 'TRUE') then
+    exit;
+  LM0 = 0;
+  while (LM0 is not null) do
+  begin
+    LISTE = '';
+    NX = null;
+    if (AMOLKEREI is null) then%2
+    else%3
+    LM0 = NX;
+    if (LISTE <> '') then
+      in autonomous transaction do
+      begin
+        P = 1;
+        while (P < char_length(LISTE)) do
+        begin
+          Q = position(',', LISTE, P);
+          LIEF_MOLK = cast(substring(LISTE from P for Q - P) as integer);
+          P = Q + 1;
+          begin%4
+            when any do
+              LIEF_MOLK = null;
+          end
+        end
+      end
+  end
+end)")
+        .arg(QString::fromLatin1(lastSampleVariables), pick.arg(QStringLiteral("1 = 1")),
+             pick.arg(QStringLiteral("L.MOLKEREI = :AMOLKEREI")), cacheWrite());
+}
 } // namespace
 
 void Fill(THvsIBDef &def)
@@ -135,6 +198,7 @@ begin
   suspend;
 end)");
     Set(def, "KVP_LIEF_MOLK_CACHE_AKTU", cacheRefresh());
+    Set(def, "KVP_LIEF_MOLK_CACHE_AKTU_ALLE", cacheRefreshAll());
     Set(def, "KVP_LIEF_MOLK_CACHE", QStringLiteral(R"(
 (ALIEF_MOLK KV_ID)
 returns (ID KV_ID, AKTUELL KV_INT16, AKTUELL_ZEIT KV_DATUMZEIT, L_PROBE KV_DATUMZEIT, L_TOUR KV_TOUR_NR, L_PNR_TW KV_INT16, L_PROBE_TOUR VARCHAR(25))

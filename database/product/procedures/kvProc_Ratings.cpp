@@ -242,6 +242,7 @@ begin
         and B.BDATUM between coalesce(:VON, date '0001-01-01') and coalesce(:BIS, date '9999-12-31')
       -- the months bound the index whether given or not ("or" with a missing month reads every rating);
       -- sorted from the membership's months: "order by BDATUM desc" alone walks every rating's month
+      plan (B index (IDX_KV_BEWERTUNG_LIEF_BDATUM))
       order by B.LIEF_MOLK desc, B.BDATUM desc
       into :ID, :BEW_STATUS, :LIEF_MOLK, :BDATUM, :MW_FETT, :MW_EIW, :MW_LAKT, :MW_FFT, :MW_HARN,
            :GMW_ZELLEN_A, :GMW_ZELLEN, :MW_ZELLEN_A, :MW_ZELLEN, :GMW_KEIME_A, :GMW_KEIME, :MW_KEIME_A,
@@ -436,6 +437,7 @@ begin
       order by L.NUMMER into :XLM do
     for select U.ID from KV_UERGEBNIS U where U.LIEF_MOLK = :XLM and U.PDATUM >= :D and U.PDATUM < :AUDATUMBIS + 1
         and exists(select 1 from KV_UERG_AWERTE W where W.UERGEBNIS = U.ID and W.UDATUM between :AUDATUM and :AUDATUMBIS)
+        plan (U order IDX_KV_UERGEBNIS_LIEF_PD_DESC)
         order by U.PDATUM desc, U.ID desc into :XU do
       for %2 do begin
         TWAGEN = null;
@@ -480,7 +482,8 @@ begin
   for select L.LIEF_MOLK from KVP_ID_LIEFERANTEN(:AMOLKEREI, 0, :APDATUM, :APDATUM, 0) L
       order by L.NUMMER into :XLM do
     for select U.ID from KV_UERGEBNIS U where U.LIEF_MOLK = :XLM and U.P_BKZ = 5
-        and U.PDATUM >= :APDATUM and U.PDATUM < :APDATUM + 1 order by U.PDATUM desc, U.ID desc into :XU do
+        and U.PDATUM >= :APDATUM and U.PDATUM < :APDATUM + 1 plan (U order IDX_KV_UERGEBNIS_LIEF_PD_DESC)
+        order by U.PDATUM desc, U.ID desc into :XU do
       for %2 do begin
         TWAGEN = null;
         BATCH_TW = null;

@@ -50,6 +50,7 @@ begin
         from KV_UERGEBNIS U where U.LIEF_MOLK = :ALIEF_MOLK
           and U.PDATUM >= :ADATUMVON and U.PDATUM < dateadd(1 day to :ADATUMBIS)
           and (:ATYP = 0 or (:ATYP = 1 and U.P_BKZ <= :ABKZ) or (U.P_BKZ <= :ABKZ and U.UERGEBNIS_MW is null))
+        plan (U order IDX_KV_UERGEBNIS_LIEF_PD_DESC)
         order by U.LIEF_MOLK desc, U.PDATUM desc, U.ID desc
         into :ID, :LIEF_MOLK, :UERGEBNIS_MW, :PDATUM, :PZEIT, :BARCODE_ID, :P_BKZ, :P_BGR, :MMENGE, :MMENGE_BKZ,
              :MMENGE_BGR, :FW, :TEMP, :JOB do
@@ -162,7 +163,8 @@ begin
   for select W.ART, count(*) from KV_UERGEBNIS U left join KV_UERG_AWERTE W on W.UERGEBNIS = U.ID
       where U.LIEF_MOLK = :ALIEF_MOLK and U.PDATUM >= :ADATUMVON and U.PDATUM < dateadd(1 day to :ADATUMBIS)
         and U.UERGEBNIS_MW is null and U.P_BKZ <= 5 and W.BKZ <= 5
-      group by W.ART into :A, :N do begin
+      group by W.ART
+      plan join (U index (IDX_KV_UERGEBNIS_LIEF_PDATUM), W index (FK_KV_UERG_AWERTE_UERGEBNIS)) into :A, :N do begin
     if (A = 1) then ANZ_FETT = N;
     else if (A = 2) then ANZ_EIW = N;
     else if (A = 3) then ANZ_LAKT = N;
@@ -229,6 +231,7 @@ begin
   for select U.ID, U.MMENGE from KV_UERGEBNIS U
       where U.LIEF_MOLK = :LM and U.PDATUM >= :D and U.PDATUM < dateadd(1 day to :D) and U.P_BKZ <= 4
         and U.ID <> :MW and U.MMENGE is not null and (U.MMENGE_BKZ is null or U.MMENGE_BKZ <= 4)
+      plan (U index (IDX_KV_UERGEBNIS_LIEF_PDATUM))
       into :UID, :Q do
     for select X.WERT, X.UDATUM, X.KORR from KV_UERG_AWERTE X
         where X.UERGEBNIS = :UID and X.ART = :ART and (X.BKZ is null or X.BKZ <= 4)
@@ -306,7 +309,7 @@ begin
   MW = null;
   -- "+ 0": sorting the day's few rows, not walking the whole primary key
   select first 1 R.ID from KV_UERGEBNIS R where R.LIEF_MOLK = :LM and R.PDATUM >= :D
-    and R.PDATUM < dateadd(1 day to :D) and R.P_BKZ = 5 order by R.ID + 0 into :MW;
+    and R.PDATUM < dateadd(1 day to :D) and R.P_BKZ = 5 plan (R index (IDX_KV_UERGEBNIS_LIEF_PDATUM)) order by R.ID + 0 into :MW;
   N = 0;
   SUMME = 0;
   TSUM = 0;
@@ -315,6 +318,7 @@ begin
   for select R.ID, R.P_BKZ, R.MMENGE_BKZ, R.MMENGE, R.TEMP, R.KORR, R.UERGEBNIS_MW from KV_UERGEBNIS R
       where R.LIEF_MOLK = :LM and R.PDATUM >= :D and R.PDATUM < dateadd(1 day to :D)
         and (R.P_BKZ is null or R.P_BKZ <> 5)
+      plan (R index (IDX_KV_UERGEBNIS_LIEF_PDATUM))
       into :U, :PB, :MB, :MM, :T, :K, :MWX do begin
     if (PB <= 4 and (MB is null or MB <= 4) and MM is not null) then begin
       SUMME = SUMME + MM;
@@ -338,7 +342,8 @@ begin
       update KV_UERGEBNIS R set R.MMENGE = :SUMME, R.TEMP = :TMW, R.KORR = :KZ where R.ID = :MW;
     update KV_UERGEBNIS R set R.UERGEBNIS_MW = :MW
       where R.LIEF_MOLK = :LM and R.PDATUM >= :D and R.PDATUM < dateadd(1 day to :D) and R.ID <> :MW
-        and R.P_BKZ <= 4 and (R.MMENGE_BKZ is null or R.MMENGE_BKZ <= 4) and R.UERGEBNIS_MW is distinct from :MW;
+        and R.P_BKZ <= 4 and (R.MMENGE_BKZ is null or R.MMENGE_BKZ <= 4) and R.UERGEBNIS_MW is distinct from :MW
+      plan (R index (IDX_KV_UERGEBNIS_LIEF_PDATUM));
     -- a result of another membership is freed when it moves (the update trigger)
     update KV_UERGEBNIS R set R.UERGEBNIS_MW = null
       where R.LIEF_MOLK = :LM and R.UERGEBNIS_MW = :MW and not (R.PDATUM >= :D and R.PDATUM < dateadd(1 day to :D)

@@ -408,6 +408,7 @@ begin
     -- the period alone bounds the index (an "or" with a missing period reads the whole history)
     for select P.ID from KV_PROBE P where P.LIEF_MOLK = :ALIEF_MOLK
         and P.PDATUM >= :ADATUMVON and P.PDATUM < :ADATUMBIS + 1
+        plan (P index (IDX_KV_PROBE_LIEF_PDATUM))
         order by P.LIEF_MOLK, P.PDATUM, P.ID into :PID do begin
       %3
       %4
@@ -453,6 +454,7 @@ begin
   N = 0;
   for select U.ID, U.PDATUM, U.MMENGE from KV_UERGEBNIS U
       where U.LIEF_MOLK = :ALIEF_MOLK and U.PDATUM < :APDATUM and U.UERGEBNIS_MW is null and U.P_BKZ <= 5
+      plan (U order IDX_KV_UERGEBNIS_LIEF_PD_DESC)
       order by U.PDATUM desc, U.ID desc into :U, :UPD, :UMM do begin
     D = cast(UPD as date);
     N = N + 1;
@@ -667,6 +669,7 @@ begin
   for select P.ID, iif(T.TWAGEN = :TW0, 0, 1) from KV_PROBE P join KV_TOUR T on T.ID = P.TOUR
       where P.LIEF_MOLK = :LM and P.ID <> :APROBE and P.UERGEBNIS + 0 is null and T.STATUS < 4
         and P.PDATUM between :VON and :BIS
+      plan join (P index (IDX_KV_PROBE_LIEF_PDATUM), T index (PK_KV_TOUR))
       order by 2, T.ID, P.ID into :XP, :K do begin
     select X.PROBE, X.PDATUM, X.PZEIT, X.UDATUM, X.TWAGEN, X.BATCH_TW, X.TOUR_ID, X.TOUR, X.PNR_TW, X.BARCODE_ID,
            X.BARCODE, X.P_BKZ, X.P_BGR, X.MMENGE, X.FW, X.TEMP, X.FETT, X.EIW, X.LAKT, X.FFT, X.ZELLEN, X.KEIME,
@@ -681,6 +684,7 @@ begin
     suspend;
   end
   for select U.ID from KV_UERGEBNIS U where U.LIEF_MOLK = :LM and U.PDATUM between :VON and :BIS
+      plan (U order IDX_KV_UERGEBNIS_LIEF_PD_DESC)
       order by U.PDATUM desc, U.ID desc into :XU do
     for select X.ID, X.PDATUM, X.PZEIT, X.UDATUM, X.TOUR_ID, X.TOUR, X.PNR_TW, X.BARCODE_ID, X.BARCODE, X.P_BKZ,
                X.P_BGR, X.MMENGE, X.FW, X.TEMP, X.FETT, X.EIW, X.LAKT, X.FFT, X.LAKT_FFT, X.ZELLEN, X.KEIME,

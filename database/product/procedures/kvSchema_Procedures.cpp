@@ -20,6 +20,7 @@ static const ProcedureRow procedures[] = {
     {"KVP_TEST_WIEDERZULASSUNG", "Test Monat der Wiederzulassung"},
     {"KVP_LIEF_MOLK_E_PROBE", "1. Probe vom Lieferant suchen"},
     {"KVP_LIEF_MOLK_CACHE_AKTU", "Die Cache-Werte eines Lieferanten aktualisieren"},
+    {"KVP_LIEF_MOLK_CACHE_AKTU_ALLE", "Die veralteten Cache-Werte aller Lieferanten (einer Molkerei) aktualisieren"},
     {"KVP_LIEF_MOLK_CACHE", "Die Cache-Werte eines Lieferanten zurückgeben, Aktuell=0 vorher neu holen"},
     {"KVP_ANMELDUNG", "Job-Nr. für Nutzeranmeldung"},
     {"KVP_APPEND_DRUCKJOB", "neuer Druckjob"},
