@@ -5,8 +5,9 @@
 //
 // How a window uses it (later windows copy this pattern):
 //
-//   // its datasets run on the central connection, in the window's own transaction
-//   kv::fb::Transaction tr{dmDB->db};
+//   // its datasets run on the central connection, in the window's own transaction, named for the
+//   // developer page "Transaktionen" (a member: Tr.setOwner(this, "Tr") in the constructor)
+//   kv::fb::Transaction tr(dmDB->db, "TfmBeispiel", "tr");
 //   ThvsFIBQuery q;  q.SetDatabase(&dmDB->db);  q.SetTransaction(&tr);
 //   q.BeforePost = [](TDataSet &ds) { dm_DB::SetJobField(ds.FindField("JOB")); };
 //

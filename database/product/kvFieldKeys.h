@@ -31,8 +31,8 @@ struct TFieldKey {
 // before an ending; the key declared for the field's set, when one is named, before both.
 const TFieldKey *Find(const QString &fieldName, const QString &set = {});
 
-// The key group of a key field (TkvsSchluessel). Raises std::logic_error when the table declares
-// no key group for it: a window names a key the table does not know.
+// The key group of a key field (TkvsSchluessel). Raises kv::Exception when the table declares no
+// key group for it: a window names a key the table does not know.
 int Group(const QString &fieldName, const QString &set = {});
 
 // The short names (or long texts) of every key of a key field's group by key, read at once as the

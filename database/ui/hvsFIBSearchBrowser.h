@@ -40,8 +40,11 @@ private:
 // and the cursor, the field its key.
 class TkvSearchPopupEdit : public QLineEdit {
     Q_OBJECT
+    // the field it edits, as the data-aware editors name theirs
+    Q_PROPERTY(QString DataField READ DataField)
 public:
     TkvSearchPopupEdit(ThvsFIBSearchItem &item, TDataSource *source, QWidget *parent = nullptr);
+    QString DataField() const { return link_.FieldName; }
     // The field's text again (display or edit text by focus); a typed text stays.
     void Reload();
     // Validates the typed text and writes it (Return, leaving the edit). False when it stays.
@@ -83,8 +86,10 @@ private:
 // another workstation appears).
 class TkvSearchLookupCombo : public QComboBox {
     Q_OBJECT
+    Q_PROPERTY(QString DataField READ DataField)
 public:
     TkvSearchLookupCombo(ThvsFIBSearchItem &item, TDataSource *source, QWidget *parent = nullptr);
+    QString DataField() const { return link_.FieldName; }
     void Reload();
     void FillList();
     void showPopup() override;

@@ -26,9 +26,11 @@
 //       ...
 //   };
 //   TfmErfArtikel::TfmErfArtikel(kv::fb::Database &db, QWidget *owner)
-//       : TkvMasterDataFormOf(db, {.Table = "KV_ARTIKEL", .Key = "ID", .Generator = "KV_ARTIKEL"}, Fields, owner),
-//         qArtikel(openGrid()) // OpenGrid("NUMMER")
-//   { setWindowTitle("Artikelverwaltung"); }
+//       : TkvMasterDataFormOf(db, {.Table = "KV_ARTIKEL", .Key = "ID", .Generator = "KV_ARTIKEL"}, Fields, owner)
+//   {
+//       openGrid(); // OpenGrid("NUMMER"), then the checks of single fields on Table()
+//       setWindowTitle("Artikelverwaltung");
+//   }
 //   void TfmErfArtikel::Validate() { ... }           // trims the texts, sets JOB
 //   void TfmErfArtikel::HandleDuplicateKey() { ... } // "Artikelnummer \"...\" schon vorhanden!"
 //   int fm_ErfArtikel::Execute(kv::fb::Database *db)

@@ -2,6 +2,7 @@
 // Analyser result files: the sample records the readers produce, the reader base class with its
 // two lookups behind an interface (so readers run without a database), and the import module that
 // matches the records to tour samples and writes a laboratory batch with its values.
+#include "database/product/kvAnalysisTypes.h"
 #include "lab/files/kvFileImport.h"
 #include "platform/core/kv_datetime.h"
 
@@ -58,6 +59,8 @@ public:
     int AnalysisType() const { return type_; }
     bool Cut = false; // the last two characters of every barcode are dropped
     QString FileName;
+    // The kinds of file a type is told from: the program's table, a table of their own in the tests.
+    std::span<const kvAnalysisTypes::TAnalysisType> Types = kvAnalysisTypes::All();
 
 protected:
     void FinishRecord();

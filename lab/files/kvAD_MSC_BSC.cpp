@@ -1,6 +1,5 @@
 #include "lab/files/kvAD_MSC_BSC.h"
 
-#include "database/product/kvAnalysisTypes.h"
 #include "database/product/kvTools.h"
 #include "platform/core/kv_ansi.h"
 #include "platform/core/kv_error.h"
@@ -110,7 +109,7 @@ void TCAD_MSC_BSC::Einlesen(const QByteArray &data)
     if (head.size() < 128)
         return;
     const QString headText = text(head);
-    for (const auto &t : kvAnalysisTypes::All()) {
+    for (const auto &t : Types) {
         if (type_ != 0)
             break;
         for (auto it = codes.cbegin(); it != codes.cend(); ++it)
@@ -196,7 +195,7 @@ void TCAD_MSC_BSC::Einlesen(const QByteArray &data)
         if (!open_ || value.isEmpty() || kind == 0)
             continue;
         if (secondStyle && type_ == 0)
-            for (const auto &t : kvAnalysisTypes::All())
+            for (const auto &t : Types)
                 if (t.KeyKind == kind)
                     SetType(t.Type);
         TLabRecord &r = records_.back();

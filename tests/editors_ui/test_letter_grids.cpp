@@ -94,6 +94,46 @@ TEST_P(LetterGrids, TheThreeGridsShowAStoredRowAlike)
     });
 }
 
+// Each grid's columns, left to right, as "FIELD Caption", a * where the user changes the value and
+// the window stores it; the laboratory's grids end in the layout's link. A stored letter column
+// left out of one grid, or made read-only there, shows here.
+TEST_P(LetterGrids, EachGridShowsItsColumns)
+{
+    struct Expected {
+        const char *window;
+        const char *warn, *info;
+    };
+    static const Expected expected[] = {
+        {"Labor",
+         "ART Probenart*, EW_VBED Bed.*, EW_VWERT Grenzwert*, EW_AKTIV Aktiv*, ART_VERSAND_BRIEF Brief*, "
+         "ART_VERSAND_EMAIL eMail*, ART_VERSAND_FAX Fax*, VERSAND Versand*, LISTE Vorlage*, LISTE",
+         "ART Ereignis*, AKTIV Aktiv*, ART_VERSAND_BRIEF Brief*, ART_VERSAND_EMAIL eMail*, ART_VERSAND_FAX Fax*, "
+         "VERSAND Versand*, LISTE Vorlage*, LISTE"},
+        {"Molkerei", "ART Probenart, EW_VBED Grenzwert*, EW_VWERT Wert*, EW_AKTIV Aktiv*, VERSAND Versand, LISTE Brief*",
+         "ART Ereignis, AKTIV Aktiv*, VERSAND Versand, LISTE Brief*"},
+        {"Lieferant", "ART Probenart, EW_VBED Grenzwert, EW_VWERT Wert, EW_AKTIV Aktiv*, VERSAND Versand, LISTE Brief*",
+         "ART Ereignis, AKTIV Aktiv*, VERSAND Versand, LISTE Brief*"},
+    };
+    auto shown = [](kvui::TkvGrid *grid) {
+        QStringList cols;
+        for (const kvui::TkvColumn &c : grid->Model()->Columns())
+            cols << (c.FieldName + QLatin1Char(' ') + c.Caption.trimmed()).trimmed() + (c.ReadOnly ? "" : "*");
+        return cols.join(QStringLiteral(", ")).toStdString();
+    };
+    const int member = seed();
+    withTheThreeGrids(member, dairyOf(member), [&](const std::vector<Shown> &grids) {
+        ASSERT_EQ(grids.size(), std::size(expected));
+        for (size_t i = 0; i < grids.size(); ++i) {
+            const Shown &g = grids[i];
+            ASSERT_STREQ(g.window, expected[i].window);
+            ASSERT_NE(g.warn, nullptr);
+            ASSERT_NE(g.info, nullptr);
+            EXPECT_EQ(shown(g.warn), expected[i].warn) << g.window;
+            EXPECT_EQ(shown(g.info), expected[i].info) << g.window;
+        }
+    });
+}
+
 // A field's label is what messages name it by: the column's header, an information letter's kind
 // its event ("Ereignis").
 TEST_P(LetterGrids, EveryLetterFieldIsLabelledAsItsColumnIsHeaded)

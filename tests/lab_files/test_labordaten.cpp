@@ -43,6 +43,17 @@ QByteArray sample(int pnr, const QByteArray &barcode, std::initializer_list<std:
     return b;
 }
 
+// The reader's kinds of file as the cases below know them, kept apart from the program's table, so
+// that a type added there changes none of these cases.
+using kvAnalysisTypes::TAnalysisType;
+constexpr TAnalysisType kTypes[] = {
+    {1, 3, "MSC-Datei", 1, "MSC", "MSC-Dateien", 1, "MSC", "Import/MSC"},
+    {2, 4, "BSC-Datei", 7, "BSC", "BSC-Dateien", 2, "BSC", "Import/BSC"},
+    {3, 5, "Harnstoff-Datei", 10, "Harnst", "Harnstoffdateien", 3, "Harnst", "Import/Harnstoff"},
+    {4, 6, "ZZ-Datei", 5, "ZZ", "ZZ-Dateien", 4, "ZZ", "Import/ZZ"},
+};
+static_assert(kvAnalysisTypes::Distinct(kTypes));
+
 } // namespace
 
 class Labordaten : public FilesDb {
@@ -61,6 +72,7 @@ protected:
         TdmLabordaten m(db(), 1, archive());
         std::vector<TLabRecord> recs;
         TCAD_MSC_BSC r(m, recs, false);
+        r.Types = kTypes;
         r.Cut = cut;
         r.Einlesen(data);
         if (type)
@@ -170,8 +182,8 @@ TEST_P(Labordaten, SecondHeaderStyleTakesItsTypeFromTheFirstKeyKindValue)
 // any of them is refused where the table is compiled.
 TEST(AnalysisTypes, ARowRepeatingANumberOrNameOfAnotherIsRefused)
 {
-    using kvAnalysisTypes::TAnalysisType;
-    static constexpr TAnalysisType kFreezing = {5, 9, "GP-Datei", 8, "GP", "GP-Dateien", 6, "GP", "Import/GP"};
+    // a freezing-point type on a folder kind no other folder has
+    static constexpr TAnalysisType kFreezing = {5, 9, "GP-Datei", 8, "GP", "GP-Dateien", 21, "GP", "Import/GP"};
     struct Case {
         const char *what;
         TAnalysisType row;
@@ -179,20 +191,20 @@ TEST(AnalysisTypes, ARowRepeatingANumberOrNameOfAnotherIsRefused)
     };
     static constexpr Case cases[] = {
         {"a freezing-point type of its own", kFreezing, false},
-        {"the key kind of MSC", {5, 9, "GP-Datei", 1, "GP", "GP-Dateien", 6, "GP", "Import/GP"}, true},
-        {"the type of BSC", {2, 9, "GP-Datei", 8, "GP", "GP-Dateien", 6, "GP", "Import/GP"}, true},
-        {"the result code of urea", {5, 5, "GP-Datei", 8, "GP", "GP-Dateien", 6, "GP", "Import/GP"}, true},
-        {"the result code of an unknown file", {5, 8, "GP-Datei", 8, "GP", "GP-Dateien", 6, "GP", "Import/GP"}, true},
+        {"the key kind of MSC", {5, 9, "GP-Datei", 1, "GP", "GP-Dateien", 21, "GP", "Import/GP"}, true},
+        {"the type of BSC", {2, 9, "GP-Datei", 8, "GP", "GP-Dateien", 21, "GP", "Import/GP"}, true},
+        {"the result code of urea", {5, 5, "GP-Datei", 8, "GP", "GP-Dateien", 21, "GP", "Import/GP"}, true},
+        {"the result code of an unknown file", {5, 8, "GP-Datei", 8, "GP", "GP-Dateien", 21, "GP", "Import/GP"}, true},
         {"the folder kind of ZZ", {5, 9, "GP-Datei", 8, "GP", "GP-Dateien", 4, "GP", "Import/GP"}, true},
-        {"the archive folder of ZZ", {5, 9, "GP-Datei", 8, "ZZ", "GP-Dateien", 6, "GP", "Import/GP"}, true},
-        {"the archive folder of unknown files", {5, 9, "GP-Datei", 8, "Fremd", "GP-Dateien", 6, "GP", "Import/GP"}, true},
-        {"the caption of MSC", {5, 9, "GP-Datei", 8, "GP", "MSC-Dateien", 6, "GP", "Import/GP"}, true},
-        {"the settings key of BSC", {5, 9, "GP-Datei", 8, "GP", "GP-Dateien", 6, "BSC", "Import/GP"}, true},
-        {"a key kind that is no kind", {5, 9, "GP-Datei", 0, "GP", "GP-Dateien", 6, "GP", "Import/GP"}, true},
+        {"the archive folder of ZZ", {5, 9, "GP-Datei", 8, "ZZ", "GP-Dateien", 21, "GP", "Import/GP"}, true},
+        {"the archive folder of unknown files", {5, 9, "GP-Datei", 8, "Fremd", "GP-Dateien", 21, "GP", "Import/GP"}, true},
+        {"the caption of MSC", {5, 9, "GP-Datei", 8, "GP", "MSC-Dateien", 30, "GP", "Import/GP"}, true},
+        {"the settings key of BSC", {5, 9, "GP-Datei", 8, "GP", "GP-Dateien", 21, "BSC", "Import/GP"}, true},
+        {"a key kind that is no kind", {5, 9, "GP-Datei", 0, "GP", "GP-Dateien", 21, "GP", "Import/GP"}, true},
     };
     auto withRow = [](const TAnalysisType &row) {
-        std::array<TAnalysisType, std::size(kvAnalysisTypes::kTypes) + 1> table{};
-        std::copy(std::begin(kvAnalysisTypes::kTypes), std::end(kvAnalysisTypes::kTypes), table.begin());
+        std::array<TAnalysisType, std::size(kTypes) + 1> table{};
+        std::copy(std::begin(kTypes), std::end(kTypes), table.begin());
         table.back() = row;
         return table;
     };

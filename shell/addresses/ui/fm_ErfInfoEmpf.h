@@ -34,6 +34,9 @@ public:
     static bool Execute(int id);
     static bool Execute(kv::fb::Database &db, int id);
 
+    // The window's own fields, beside the address base's (TfmcErfAdresse::Fields).
+    static const kvui::TkvFieldTable RecipientFields;
+
 protected:
     void PostEdit() override;
     void CancelEdit() override;
@@ -42,8 +45,6 @@ protected:
     void UpdateButtons() override { updateButtons(); }
 
 private:
-    static const kvui::TkvFieldTable RecipientFields;
-
     ThvsFIBExTable qIEmpf;
     TDataSource srcIEmpf;
     ThvsMemTable memIEmpf_Kreise;

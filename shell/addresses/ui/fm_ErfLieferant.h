@@ -59,6 +59,9 @@ public:
     static void Execute(int membership);
     static void Execute(kv::fb::Database &db, int membership);
 
+    // The window's own fields, beside the address base's (TfmcErfAdresse::Fields).
+    static const kvui::TkvFieldTable SupplierFields;
+
 protected:
     void PostEdit() override;
     void CancelEdit() override;
@@ -70,8 +73,6 @@ protected:
     void UpdateButtons() override { updateButtons(); }
 
 private:
-    static const kvui::TkvFieldTable SupplierFields;
-
     ThvsFIBExTable qLieferant;
     TDataSource srcLieferant;
     ThvsFIBQuery qHistorie, memEinst, memWBrief, memIBrief;

@@ -35,6 +35,9 @@ public:
     static bool Execute(int id);
     static bool Execute(kv::fb::Database &db, int id);
 
+    // The window's own fields, beside the address base's (TfmcErfAdresse::Fields).
+    static const kvui::TkvFieldTable DairyFields;
+
 protected:
     void PostEdit() override;
     void CancelEdit() override;
@@ -43,8 +46,6 @@ protected:
     void UpdateButtons() override { updateButtons(); }
 
 private:
-    static const kvui::TkvFieldTable DairyFields;
-
     ThvsFIBExTable qMolkerei;
     TDataSource srcMolkerei;
     ThvsFIBQuery qMolk_Skl, qMolk_SKL_ART, memPUebern_Art, memEinst, memWBrief, memIBrief;

@@ -58,10 +58,10 @@ public:
     // The commands' enabled states asked now, as the next key or click asks them.
     void UpdateActions();
 
-private:
     // Every field of every part of the page; grids and editor groups take their part by name.
     static const kvui::TkvFieldTable Fields;
 
+private:
     kv::fb::Transaction Tr;
     TkvEditQuery qLabor, qAdresse, qPUebern, qPlausi, qPlausi_Art, qSkl, qSKL_ART, qWeb, qWBrief, qIBrief;
     // the takeover kinds with their analyser scan codes, each row written when it is posted

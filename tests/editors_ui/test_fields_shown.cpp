@@ -1,0 +1,169 @@
+// Every editor window's field table, swept by one table: each field it declares is shown on one of
+// the window's pages (an editor bound to it, or a grid column), unless the table marks it hidden
+// (no editor and no grid column). A field declared and put on no page is a field the user never
+// sees, however its label and checks are set.
+#include "shell_settings/settings_db.h"
+
+#include "platform/ui/kv_datamodel.h"
+#include "platform/ui/kv_dbedits.h"
+#include "platform/ui/kv_grid.h"
+#include "shell/addresses/ui/fm_ErfInfoEmpf.h"
+#include "shell/addresses/ui/fm_ErfLieferant.h"
+#include "shell/addresses/ui/fm_ErfMolkerei.h"
+#include "shell/settings/ui/fm_Einstellungen.h"
+#include "shell/settings/ui/fr_Labor.h"
+
+#include <QApplication>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace kvtest;
+
+namespace {
+
+class FieldsShown : public SettingsTest {
+public:
+    using SettingsTest::count;
+    using SettingsTest::make;
+    int dairy(int number) { return make(QStringLiteral("select ID from KVP_FIND_APPEND_MOLKEREI(%1, 1, 0)").arg(number)); }
+    int member(int dairyId, int number)
+    {
+        return make(QStringLiteral("select ID from KVP_FIND_APPEND_LIEFMOLK(%1, null, %2, 1, null, 0)").arg(dairyId).arg(number));
+    }
+    int recipient(int number) { return make(QStringLiteral("select ID from KVP_FIND_APPEND_INFOEMPF(%1, 1, 0)").arg(number)); }
+};
+
+// Whether the widget shows when its window does with the right page chosen: nothing between them
+// hidden but the pages not chosen, and every page it lies on one of its page control's.
+bool onAPage(const QWidget *w, const QWidget *window)
+{
+    const QWidget *from = w;
+    for (const QWidget *p = w; p && p != window; p = p->parentWidget()) {
+        auto *stack = qobject_cast<const QStackedWidget *>(p->parentWidget());
+        if (!stack)
+            continue;
+        if (!from->isVisibleTo(p) || stack->indexOf(const_cast<QWidget *>(p)) < 0)
+            return false;
+        if (auto *tabs = qobject_cast<const QTabWidget *>(stack->parentWidget()); tabs && !tabs->isTabVisible(stack->indexOf(const_cast<QWidget *>(p))))
+            return false;
+        from = stack;
+    }
+    return from->isVisibleTo(window);
+}
+
+// The fields the window shows on its pages, upper case: its editors' (the data-aware ones and the
+// search edits, which name theirs as the property DataField) and its grids' visible columns.
+QSet<QString> shownFields(const QWidget *window)
+{
+    QSet<QString> shown;
+    for (const QWidget *w : window->findChildren<QWidget *>()) {
+        if (!onAPage(w, window))
+            continue;
+        if (auto *editor = dynamic_cast<const kvui::TkvDataAware *>(w))
+            shown << editor->DataField().toUpper();
+        else if (const QString f = w->property("DataField").toString(); !f.isEmpty())
+            shown << f.toUpper();
+        if (auto *grid = qobject_cast<const kvui::TkvGrid *>(w))
+            for (const kvui::TkvColumn &c : grid->Model()->Columns())
+                if (c.Visible)
+                    shown << c.FieldName.toUpper();
+    }
+    return shown;
+}
+
+// The table's fields neither shown nor marked hidden.
+QStringList onNoPage(const QWidget *window, const kvui::TkvFieldTable &table)
+{
+    const QSet<QString> shown = shownFields(window);
+    QStringList missing;
+    for (const kvui::TkvFieldDef &d : table) {
+        const bool hidden = d.Editor == kvui::TkvEditorKind::None && !d.InGrid;
+        if (!hidden && !shown.contains(d.FieldName.toUpper()) && !missing.contains(d.FieldName))
+            missing << d.FieldName;
+    }
+    return missing;
+}
+
+struct WindowCase {
+    const char *window;
+    // the window on a row prepared for it, shown
+    std::function<std::shared_ptr<QWidget>(FieldsShown &)> open;
+    std::vector<const kvui::TkvFieldTable *> tables;
+};
+
+template <class T>
+std::shared_ptr<QWidget> addressEditor(int id)
+{
+    auto f = std::make_shared<T>(dmDB->db);
+    f->SelectAddress(id);
+    f->show();
+    QApplication::processEvents();
+    return f;
+}
+
+const WindowCase kWindows[] = {
+    {"Stammdaten Molkerei", [](FieldsShown &t) { return addressEditor<TfmErfMolkerei>(t.dairy(401)); },
+     {&TfmcErfAdresse::Fields, &TfmErfMolkerei::DairyFields}},
+    {"Stammdaten Lieferant", [](FieldsShown &t) { return addressEditor<TfmErfLieferant>(t.member(t.dairy(402), 4021)); },
+     {&TfmcErfAdresse::Fields, &TfmErfLieferant::SupplierFields}},
+    {"Stammdaten Informationsempfänger", [](FieldsShown &t) { return addressEditor<TfmErfInfoEmpf>(t.recipient(403)); },
+     {&TfmcErfAdresse::Fields, &TfmErfInfoEmpf::RecipientFields}},
+    {"Einstellungen Labor",
+     [](FieldsShown &) {
+         auto dlg = std::make_shared<TfmEinstellungen>();
+         dlg->show();
+         EXPECT_TRUE(dlg->SelectNode(QStringLiteral("Labor")));
+         QApplication::processEvents();
+         return dlg;
+     },
+     {&TfrLabor::Fields}},
+};
+
+TEST_P(FieldsShown, EveryFieldOfAWindowsTableIsOnAPageOrMarkedHidden)
+{
+    for (const WindowCase &c : kWindows) {
+        SCOPED_TRACE(c.window);
+        std::shared_ptr<QWidget> window = c.open(*this);
+        ASSERT_NE(window, nullptr);
+        for (const kvui::TkvFieldTable *table : c.tables)
+            EXPECT_EQ(onNoPage(window.get(), *table).join(QStringLiteral(", ")).toStdString(), "");
+        window->close();
+    }
+}
+
+// The sweep's own check, on a window of the test's making: a field on no page, on a page taken
+// out of the page control, or hidden on its page is found; one on a page not chosen is shown.
+TEST(FieldsShownCheck, FindsAFieldOnNoPage)
+{
+    const kvui::TkvFieldTable table = {
+        {.FieldName = "ON_PAGE"},     {.FieldName = "OTHER_PAGE"}, {.FieldName = "NO_PAGE"},
+        {.FieldName = "REMOVED_PAGE"}, {.FieldName = "HIDDEN"},    {.FieldName = "MARKED", .Editor = kvui::TkvEditorKind::None, .InGrid = false},
+    };
+    QWidget window;
+    auto *tabs = new QTabWidget(&window);
+    auto edit = [](QWidget *page, const char *field) {
+        auto *e = new QWidget(page);
+        e->setProperty("DataField", QString::fromLatin1(field));
+        return e;
+    };
+    auto *first = new QWidget;
+    auto *second = new QWidget;
+    auto *removed = new QWidget;
+    tabs->addTab(first, QStringLiteral("Eins"));
+    tabs->addTab(second, QStringLiteral("Zwei"));
+    tabs->addTab(removed, QStringLiteral("Drei"));
+    edit(first, "ON_PAGE");
+    edit(second, "OTHER_PAGE");
+    edit(removed, "REMOVED_PAGE");
+    edit(first, "HIDDEN")->hide();
+    tabs->removeTab(tabs->indexOf(removed));
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(onNoPage(&window, table), QStringList({"NO_PAGE", "REMOVED_PAGE", "HIDDEN"}));
+}
+
+} // namespace
+
+KV_FB_INSTANTIATE(FieldsShown);
