@@ -14,9 +14,8 @@
 #include <QVBoxLayout>
 
 TkvImportFrame::TkvImportFrame(kv::fb::Database &db, const kvui::TkvFieldTable &fields, QWidget *owner)
-    : TfrLeer(owner), Tr(db), db_(db), fields_(fields)
+    : TfrLeer(owner), Tr(db, this, QStringLiteral("Tr")), db_(db), fields_(fields)
 {
-    Tr.setOwner(this, QStringLiteral("Tr")); // the developer's view of the transactions names the window
     kvui::CreateFields(fields_, Rows);
     Rows.Open();
 

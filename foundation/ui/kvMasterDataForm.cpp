@@ -20,9 +20,8 @@
 
 TkvMasterDataForm::TkvMasterDataForm(kv::fb::Database &db, const TkvTableDef &tableDef,
                                      const kvui::TkvFieldTable &fields, QWidget *owner)
-    : TfmLeer(owner), Tr(db), db_(db), tableDef_(tableDef), fields_(fields)
+    : TfmLeer(owner), Tr(db, this, QStringLiteral("Tr")), db_(db), tableDef_(tableDef), fields_(fields)
 {
-    Tr.setOwner(this, QStringLiteral("Tr")); // the developer's view of the transactions names the window
     toolBar_ = new QToolBar(this);
     toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     actNew = toolBar_->addAction(QStringLiteral("&Neu"));

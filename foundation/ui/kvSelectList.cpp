@@ -31,10 +31,9 @@ void setQuietly(QComboBox *box, int index)
 
 TkvSelectList::TkvSelectList(kv::fb::Database &db, const QString &sql, const kvui::TkvFieldTable &fields,
                              const QString &keyField, QWidget *owner)
-    : TfmLeer(owner), Tr(db, kv::fb::TransactionParams::readOnlyCommitted()), db_(db), sql_(sql), fields_(fields),
+    : TfmLeer(owner), Tr(db, this, QStringLiteral("Tr"), kv::fb::TransactionParams::readOnlyCommitted()), db_(db), sql_(sql), fields_(fields),
       keyField_(keyField)
 {
-    Tr.setOwner(this, QStringLiteral("Tr")); // the developer's view of the transactions names the window
     for (const kvui::TkvFieldDef &s : fields_)
         if (s.Search && searchField_.isEmpty())
             searchField_ = s.FieldName;

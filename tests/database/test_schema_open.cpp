@@ -25,7 +25,7 @@ const kv::TDateTime kProgramDate = kv::TDateTime::encode(2026, 6, 1);
 // The definition bound to its own attachment of the test database.
 struct Bound {
     fb::Database db;
-    fb::Transaction tr{db};
+    fb::Transaction tr{db, "test", "tr"};
     THvsFIBDef def;
     QStringList executed;
     Bound(const FbDatabase &f, int version, const QString &path)
@@ -59,7 +59,7 @@ protected:
         fb::Database d;
         fb().configure(d, path_);
         d.open();
-        fb::Transaction t(d);
+        fb::Transaction t(d, "test", "t");
         fb::Statement st(d, t, sql);
         return st.scalar();
     }
@@ -68,7 +68,7 @@ protected:
         fb::Database d;
         fb().configure(d, path_);
         d.open();
-        fb::Transaction t(d);
+        fb::Transaction t(d, "test", "t");
         fb::Statement st(d, t, sql);
         st.execute();
         t.commit();
@@ -521,7 +521,7 @@ TEST_P(SchemaOpen, AnUnfinishedCreationIsMadeAnew)
             fb::Database d;
             fb().configure(d, path_);
             d.createDatabase();
-            fb::Transaction t(d);
+            fb::Transaction t(d, "test", "t");
             fb::Statement(d, t, QStringLiteral("create table KV_KUNDE (ID integer)")).execute();
             t.commit();
             d.close();

@@ -398,7 +398,7 @@ TEST_P(BatchEditorWindow, ABatchTakenOverWhileOpenIsRefusedAndStaysClosed)
     // another program's takeover closes the batch meanwhile
     {
         auto other = otherAttachment();
-        kv::fb::Transaction t(*other);
+        kv::fb::Transaction t(*other, "test", "t");
         kv::fb::Statement q(*other, t, QStringLiteral("update KV_BATCHLAB set STATUS=9 where ID=%1").arg(lab));
         q.execute();
         t.commit();

@@ -272,7 +272,7 @@ TEST_P(AuswLabBatchWindow, OpensRefusesTakenOverFilesAndPicks)
         // taken over by another program meanwhile: refused, the list reloaded
         auto other = otherAttachment();
         {
-            kv::fb::Transaction tr(*other);
+            kv::fb::Transaction tr(*other, "test", "tr");
             kv::fb::Statement(*other, tr, QStringLiteral("update KV_BATCHLAB set SPERRE=current_connection where ID=%1").arg(lab1_)).execute();
             tr.commit();
         }

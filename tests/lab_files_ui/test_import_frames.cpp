@@ -357,7 +357,7 @@ TEST(ImportEntries, TankerThenAnalyserFromTheMainMenu)
     kvTools::SetVerzeichnis(1, 1, lab);
     kvTools::SetVerzeichnis(1, 5, tmp.file(QStringLiteral("archiv")));
     {
-        kv::fb::Transaction t(dm->db);
+        kv::fb::Transaction t(dm->db, "test", "t");
         // the laboratory takes over fat, protein and cells: without kinds an analyser file is refused
         QStringList sqls{QStringLiteral("update KV_LABOR set ALTER_PROBENAHME=10 where ID=1"),
                          QStringLiteral("insert into KV_PUEBERN(ID,ADRESSE,JOB) values(9001,1,0)")};
@@ -442,7 +442,7 @@ TEST(ImportEntries, TankerThenAnalyserFromTheMainMenu)
     EXPECT_EQ(cancelWhileImporting, QList<bool>({false, false}));
     EXPECT_TRUE(question.startsWith(QStringLiteral("Tankwagendatei \"tour_alt.dat\" ist vom")));
     {
-        kv::fb::Transaction t(dm->db);
+        kv::fb::Transaction t(dm->db, "test", "t");
         kv::fb::Statement probes(dm->db, t, QStringLiteral("select count(*) from KV_PROBE"));
         EXPECT_EQ(probes.scalar().toInt(), 30);
         probes.close();

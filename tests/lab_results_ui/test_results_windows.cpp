@@ -1376,7 +1376,7 @@ TEST_F(ResultsWindows, ExportOnTheRowsAndTransactionOfTheEditor)
     dmDB->AutoAnalyzer = true;
     QTemporaryDir dir;
     kvTools::SetVerzeichnis(1, 18, dir.path());
-    kv::fb::Transaction tr(dmDB->db);
+    kv::fb::Transaction tr(dmDB->db, "test", "tr");
     tr.start();
     {
         kv::fb::Statement ins(dmDB->db, tr, QStringLiteral("insert into KV_BATCHLAB(ID,BATCH_LABOR,UDATUM,STATUS,JOB) "

@@ -187,7 +187,7 @@ TEST_P(AuswTourWindow, OpensToursRefusesTakenOnesAndPicksForOtherWindows)
         // gone from the list
         auto other = otherAttachment();
         {
-            kv::fb::Transaction tr(*other);
+            kv::fb::Transaction tr(*other, "test", "tr");
             kv::fb::Statement(*other, tr, QStringLiteral("update KV_TOUR set SPERRE=current_connection where ID=%1").arg(t[1])).execute();
             tr.commit();
         }

@@ -352,7 +352,7 @@ TEST_P(TourEditorWindow, ATourTakenOverWhileOpenIsRefusedOnSaveAndStaysProcessed
         ASSERT_EQ(isql.exitCode(), 0) << isql.readAllStandardError().toStdString();
     } else {
         auto other = otherAttachment();
-        kv::fb::Transaction tr(*other);
+        kv::fb::Transaction tr(*other, "test", "tr");
         kv::fb::Statement q(*other, tr, takeover);
         q.execute();
         tr.commit();
@@ -635,7 +635,7 @@ protected:
     }
     void run(const QString &sql)
     {
-        kv::fb::Transaction tr(dmDB->db);
+        kv::fb::Transaction tr(dmDB->db, "test", "tr");
         kv::fb::Statement q(dmDB->db, tr, sql);
         q.execute();
         tr.commit();

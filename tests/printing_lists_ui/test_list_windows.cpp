@@ -170,7 +170,7 @@ protected:
 
 TEST_P(ListWindows, CollectiveRunRoutesRowsAndReportsMissingFax)
 {
-    kv::fb::Transaction t(dm().db);
+    kv::fb::Transaction t(dm().db, "test", "t");
     EXPECT_EQ(fm_LstSammeldruck::SubscribedLists(t, 2, 0).size(), 3);
     EXPECT_EQ(fm_LstSammeldruck::SubscribedLists(t, 2, 2013), (QList<int>{6, 41}));
     // fax: dairy 13 has no number; key 41 goes where single print sends it

@@ -346,7 +346,7 @@ TEST_P(AddressWindows, TheDairysLetterColumnsReachTheProcedureInTheTablesOrder)
         // the laboratory, the dairy and the kind, the stored columns, the job
         QStringList parameters;
         {
-            kv::fb::Transaction t(db());
+            kv::fb::Transaction t(db(), "test", "t");
             kv::fb::Statement q(db(), t, QStringLiteral("select trim(RDB$PARAMETER_NAME) from RDB$PROCEDURE_PARAMETERS "
                                                         "where RDB$PROCEDURE_NAME=:P and RDB$PARAMETER_TYPE=0 order by RDB$PARAMETER_NUMBER"));
             q.param(QStringLiteral("P")).setString(procedure);
@@ -432,7 +432,7 @@ TEST_P(AddressWindows, TheChangeOfDairyDialogEndsTheCallersTransaction)
     member(to, 31);
     // cancel rolls back what the caller had written
     {
-        kv::fb::Transaction tr(db());
+        kv::fb::Transaction tr(db(), "test", "tr");
         hvs_FIBTools::ExecuteSQL(tr, QStringLiteral("update KV_ADRESSE set KURZ='ungesichert' where ID=%1").arg(from));
         OnNextModal<TfmErfMolkWechsel>([](QWidget *w) { Click(w, QStringLiteral("Abbrechen")); });
         EXPECT_FALSE(fm_ErfMolkWechsel::Execute(tr, m));
@@ -440,7 +440,7 @@ TEST_P(AddressWindows, TheChangeOfDairyDialogEndsTheCallersTransaction)
     }
     EXPECT_EQ(scalar(QStringLiteral("select KURZ from KV_ADRESSE where ID=%1").arg(from)).toString(), QStringLiteral("Molkerei 211"));
     // a taken number is refused and leaves nothing behind; the dialog stays open
-    kv::fb::Transaction tr(db());
+    kv::fb::Transaction tr(db(), "test", "tr");
     QStringList texts;
     OnNextModal<TfmErfMolkWechsel>([&](QWidget *w) {
         auto *f = static_cast<TfmErfMolkWechsel *>(w);

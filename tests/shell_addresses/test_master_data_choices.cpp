@@ -339,7 +339,7 @@ TEST_P(MasterDataChoices, ChoosingAnotherRecordAsksBeforeChangesAreDropped)
 {
     const int d = dairy(507);
     const int m = member(d, 71);
-    kv::fb::Transaction t(db());
+    kv::fb::Transaction t(db(), "test", "t");
     bool created = false;
     const int r = kvInfoEmpf::FindAppend(t, 403, 0, created);
     t.commit();
@@ -426,7 +426,7 @@ TEST_P(MasterDataChoices, NewIsOfferedAgainAfterApplyAndAfterDiscarding)
 {
     const int d = dairy(508);
     const int m = member(d, 72);
-    kv::fb::Transaction t(db());
+    kv::fb::Transaction t(db(), "test", "t");
     bool created = false;
     const int r = kvInfoEmpf::FindAppend(t, 404, 0, created);
     t.commit();

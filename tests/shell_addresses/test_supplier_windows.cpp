@@ -274,7 +274,7 @@ TEST_P(SupplierWindows, RecipientsProvisionAndDispatchOnTheSettingsPages)
     const int m = namedMember(d, 50);
     exec(QStringLiteral("update KV_ADRESSE set LAND=5, RBEZ=3, KREIS=15 where ID=%1").arg(supplierOf(m)));
     auto recipientIn = [&](int number, const QString &region) {
-        kv::fb::Transaction t(db());
+        kv::fb::Transaction t(db(), "test", "t");
         bool created = false;
         const int id = kvInfoEmpf::FindAppend(t, number, 0, created);
         t.commit();
@@ -491,7 +491,7 @@ TEST_P(SupplierWindows, TheRecipientEditorKeepsAreasAndComputesItsSuppliersOnceP
 {
     regions();
     registerEntries();
-    kv::fb::Transaction t(db());
+    kv::fb::Transaction t(db(), "test", "t");
     bool created = false;
     const int r = kvInfoEmpf::FindAppend(t, 401, 0, created);
     const int other = kvInfoEmpf::FindAppend(t, 402, 0, created);

@@ -283,7 +283,7 @@ class Merger : public AdminWindows {
 public:
     int recipient(int number)
     {
-        kv::fb::Transaction t(db());
+        kv::fb::Transaction t(db(), "test", "t");
         kv::fb::Statement q(db(), t, QStringLiteral("select ID from KVP_FIND_APPEND_IEMPF(:N, 1, 0)"));
         q.param(QStringLiteral("N")).setInteger(number);
         const int id = q.scalar().toInt();
@@ -293,7 +293,7 @@ public:
     }
     QString membership(int id)
     {
-        kv::fb::Transaction t(db());
+        kv::fb::Transaction t(db(), "test", "t");
         kv::fb::Statement q(db(), t, QStringLiteral("select MOLKEREI, NUMMER, ANMELDUNG, ABMELDUNG, AKTIV from KV_LIEF_MOLK where ID=:ID"));
         q.param(QStringLiteral("ID")).setInteger(id);
         q.execute();
@@ -312,7 +312,7 @@ TEST_P(Merger, MembershipsMoveOnTheSameRowAndObstaclesStay)
     const int late = member(alt, 103, QDate(2016, 7, 5));
     const int taken = member(alt, 104);
     member(neu, 104);
-    kv::fb::Transaction tr(db());
+    kv::fb::Transaction tr(db(), "test", "tr");
     const auto list = kvMolkFusion::Kandidaten(tr, alt, neu, QDate(2016, 7, 1));
     std::map<int, int> fm;
     for (const auto &k : list)
@@ -332,7 +332,7 @@ TEST_P(Merger, MembershipsMoveOnTheSameRowAndObstaclesStay)
 TEST_P(Merger, RecipientsFollowTheFourRules)
 {
     const int alt = dairy(21), neu = dairy(22);
-    kv::fb::Transaction mk(db());
+    kv::fb::Transaction mk(db(), "test", "mk");
     kv::fb::Statement r(db(), mk, QStringLiteral("select ID from KVP_FIND_APPEND_INFOEMPF(5, 1, 0)"));
     const int ie = r.scalar().toInt();
     r.close();
@@ -350,7 +350,7 @@ TEST_P(Merger, RecipientsFollowTheFourRules)
     exec(QStringLiteral("insert into KV_LIEF_IEMPF (LIEF_MOLK, IEMPF, STATUS, JOB) values (%1, %2, 0, 0)").arg(active).arg(ie));
     const QString stateSql = QStringLiteral("select coalesce(max(STATUS), -1) from KV_LIEF_IEMPF where LIEF_MOLK=%1 and IEMPF=%2");
 
-    kv::fb::Transaction tr(db());
+    kv::fb::Transaction tr(db(), "test", "tr");
     kv::SilentProgress progress;
     EXPECT_EQ(kvMolkFusion::Ausfuehren(tr, {none, gone, goneKept, active}, neu, QDate(2016, 7, 1), ie, 7, progress), 4);
     tr.commit();

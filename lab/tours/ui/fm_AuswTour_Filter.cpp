@@ -19,9 +19,8 @@ const kvui::TkvFieldTable TfmAuswTour_Filter::Fields = {
     {.FieldName = "PDatum", .Caption = "P-Datum", .DataType = ftDate, .Editor = TkvEditorKind::Date, .DisplayFormat = "dd.mm.yy"},
 };
 
-TfmAuswTour_Filter::TfmAuswTour_Filter(kv::fb::Database &db, QWidget *owner) : TkvInputDialogOf(Fields, owner), tr_(db)
+TfmAuswTour_Filter::TfmAuswTour_Filter(kv::fb::Database &db, QWidget *owner) : TkvInputDialogOf(Fields, owner), tr_(db, this, QStringLiteral("tr"))
 {
-    tr_.setOwner(this, QStringLiteral("tr"));
     setObjectName(QStringLiteral("fmAuswTour_Filter"));
     setWindowTitle(QStringLiteral("Auswahl"));
     sbSetup.SetDatabase(&db, &tr_);

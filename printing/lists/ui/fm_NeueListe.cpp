@@ -14,9 +14,8 @@
 
 namespace fb = kv::fb;
 
-TfmNeueListe::TfmNeueListe(QWidget *owner) : TkvInputDialogOf(Fields, owner), Tr(dmDB->db)
+TfmNeueListe::TfmNeueListe(QWidget *owner) : TkvInputDialogOf(Fields, owner), Tr(dmDB->db, this, QStringLiteral("Tr"))
 {
-    Tr.setOwner(this, QStringLiteral("Tr"));
     setWindowTitle(QStringLiteral("neue Liste"));
     resize(420, 130);
 }

@@ -39,9 +39,8 @@ bool fm_ErfLiefersperre::Execute(kv::fb::Database &db, int membership, const QDa
     return hvs_tools::ShowModalAndFree<TfmErfLiefersperre>([&](TfmErfLiefersperre &f) { f.Init(membership, date); }, db) == mrOk;
 }
 
-TfmErfLiefersperre::TfmErfLiefersperre(kv::fb::Database &db, QWidget *owner) : TkvInputDialogOf(Fields, owner), Tr(db)
+TfmErfLiefersperre::TfmErfLiefersperre(kv::fb::Database &db, QWidget *owner) : TkvInputDialogOf(Fields, owner), Tr(db, this, QStringLiteral("Tr"))
 {
-    Tr.setOwner(this, QStringLiteral("Tr"));
     setWindowTitle(QStringLiteral("Liefersperre setzen"));
     // every edit but the block date is read-only
     const TcxStyle *ro = dmDB ? dmDB->srGrid.Find(QStringLiteral("syReadOnly")) : nullptr;
