@@ -61,7 +61,7 @@ qint64 windowSearch()
     TfmAuswLieferant f(s.p.db);
     f.memSuche.FieldByName(QStringLiteral("NUMMER"))->SetAsString(QStringLiteral("1"));
     f.ShowResults();
-    f.Grid->grab();
+    f.Grid()->grab();
     return f.Query().RecordCount();
 }
 

@@ -320,11 +320,11 @@ TEST_P(DeveloperViews, TransactionListNamesTheProgramsOwnHolders)
     kv::fb::Transaction named(p().db, QStringLiteral("dmDB"), QStringLiteral("trJob"));
     named.start();
     TfmArtikelListe window(p().db);
-    window.Tr.start();
+    window.Tr().start();
     TfmArtikelPflege master(p().db);
-    master.Tr.start();
+    master.Tr().start();
     TfrGemeindeLesen import(p().db);
-    import.Tr.start();
+    import.Tr().start();
     kv::fb::Database second;
     second.setDBName(p().db.dbName());
     second.setUserName(p().db.userName());
@@ -344,9 +344,9 @@ TEST_P(DeveloperViews, TransactionListNamesTheProgramsOwnHolders)
         return row < 0 ? QStringLiteral("<no row>") : column(view.grTrans, QStringLiteral("Eigentümer")).value(row);
     };
     EXPECT_EQ(ownerOf(named.number()), QStringLiteral("dmDB-->trJob"));
-    EXPECT_EQ(ownerOf(window.Tr.number()), QStringLiteral("fmArtikelListe-->Tr"));
-    EXPECT_EQ(ownerOf(master.Tr.number()), QStringLiteral("fmArtikelPflege-->Tr"));
-    EXPECT_EQ(ownerOf(import.Tr.number()), QStringLiteral("frGemeindeLesen-->Tr"));
+    EXPECT_EQ(ownerOf(window.Tr().number()), QStringLiteral("fmArtikelListe-->Tr"));
+    EXPECT_EQ(ownerOf(master.Tr().number()), QStringLiteral("fmArtikelPflege-->Tr"));
+    EXPECT_EQ(ownerOf(import.Tr().number()), QStringLiteral("frGemeindeLesen-->Tr"));
     EXPECT_EQ(ownerOf(foreign.number()), QString());
     shot(&view, "hvsTransactionView_Eigentuemer");
     foreign.rollback();

@@ -107,7 +107,7 @@ TEST_P(AddressWindows, TheBaseFormEditsTheAddressInOneTransaction)
     EXPECT_EQ(f->CurrentId(), d);
     EXPECT_FALSE(f->Modified());
     EXPECT_TRUE(f->ReviewMarked()) << "TEST_ADR 0 colours the region labels";
-    EXPECT_FALSE(f->btnOK->isEnabled());
+    EXPECT_FALSE(f->btnOK()->isEnabled());
 
     TField *land = f->Table().FieldByName(QStringLiteral("LAND"));
     try {
@@ -122,7 +122,7 @@ TEST_P(AddressWindows, TheBaseFormEditsTheAddressInOneTransaction)
     EXPECT_TRUE(f->Table().FieldByName(QStringLiteral("RBEZ"))->IsNull());
     EXPECT_TRUE(f->Table().FieldByName(QStringLiteral("KREIS"))->IsNull());
     EXPECT_TRUE(f->Modified());
-    EXPECT_TRUE(f->btnOK->isEnabled());
+    EXPECT_TRUE(f->btnOK()->isEnabled());
     keep(f.get(), QStringLiteral("ErfMolkerei_Adresse_Pruefung"));
 
     f->ApplyRecord();
@@ -399,7 +399,7 @@ TEST_P(AddressWindows, DeletingADairyWithActiveSuppliersAsksForTheDeregistration
     OnNextModal<TfmErfAbmeldung>([](QWidget *w) {
         auto *a = static_cast<TfmErfAbmeldung *>(w);
         // after the dairy's registration, which is today
-        a->mem.FieldByName(QStringLiteral("ABMELDUNG"))->SetAsDate(QDate::currentDate().addDays(1));
+        a->mem().FieldByName(QStringLiteral("ABMELDUNG"))->SetAsDate(QDate::currentDate().addDays(1));
         Click(w, QStringLiteral("OK"));
     });
     f->LoeschenMolkerei();
@@ -412,7 +412,7 @@ TEST_P(AddressWindows, TheDeregistrationDateMustFollowTheRegistration)
     TfmErfAbmeldung f;
     f.Init(1, QDate(2016, 3, 15));
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Lieferant abmelden"));
-    f.mem.FieldByName(QStringLiteral("ABMELDUNG"))->SetAsDate(QDate(2016, 3, 15));
+    f.mem().FieldByName(QStringLiteral("ABMELDUNG"))->SetAsDate(QDate(2016, 3, 15));
     BoxRecorder boxes;
     f.SetModalResult(mrOk);
     EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Abmeldedatum muss > Anmeldedatum sein")});
@@ -444,10 +444,10 @@ TEST_P(AddressWindows, TheChangeOfDairyDialogEndsTheCallersTransaction)
     QStringList texts;
     OnNextModal<TfmErfMolkWechsel>([&](QWidget *w) {
         auto *f = static_cast<TfmErfMolkWechsel *>(w);
-        f->mem.FieldByName(QStringLiteral("MOLKEREI"))->SetAsInteger(to);
+        f->mem().FieldByName(QStringLiteral("MOLKEREI"))->SetAsInteger(to);
         EXPECT_TRUE(f->MonthEditable());
-        f->mem.FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(31);
-        f->mem.FieldByName(QStringLiteral("MONAT"))->SetAsDate(QDate(2017, 1, 1));
+        f->mem().FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(31);
+        f->mem().FieldByName(QStringLiteral("MONAT"))->SetAsDate(QDate(2017, 1, 1));
         keep(f, QStringLiteral("ErfMolkWechsel"));
         {
             BoxRecorder boxes;
@@ -455,7 +455,7 @@ TEST_P(AddressWindows, TheChangeOfDairyDialogEndsTheCallersTransaction)
             texts = boxes.texts;
         }
         EXPECT_TRUE(f->isVisible());
-        f->mem.FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(32);
+        f->mem().FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(32);
         f->SetModalResult(mrOk);
     });
     EXPECT_TRUE(fm_ErfMolkWechsel::Execute(tr, m));

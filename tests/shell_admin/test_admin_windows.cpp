@@ -76,7 +76,7 @@ TEST_P(AdminWindows, UsersAreChosenBySignumAndNewOnesKeptOnlyOnSave)
     f.NeuerNutzer(QStringLiteral("O'B"));
     EXPECT_TRUE(f.Modified());
     EXPECT_FALSE(f.btnNeu->isEnabled());
-    EXPECT_TRUE(f.btnUebernehmen->isEnabled());
+    EXPECT_TRUE(f.btnUebernehmen()->isEnabled());
     f.Table().FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Olga O'Brien"));
     keepShot(&f, QStringLiteral("ErfNutzer"));
     f.Uebernehmen();
@@ -181,14 +181,14 @@ TEST_P(AdminWindows, ADiscardedNewUserLeavesNoRowThroughTheMenu)
     OnNextModal<TfmErfNutzerNeu>([&](QWidget *w) {
         auto *f = static_cast<TfmErfNutzerNeu *>(w);
         keepShot(f, QStringLiteral("ErfNutzerNeu"));
-        f->mem.FieldByName(QStringLiteral("SIGNUM"))->SetAsString(QStringLiteral("0"));
+        f->mem().FieldByName(QStringLiteral("SIGNUM"))->SetAsString(QStringLiteral("0"));
         {
             BoxRecorder refused;
             Click(f, QStringLiteral("OK"));
             EXPECT_EQ(refused.texts, QStringList{QStringLiteral("Signum muss <> '0' sein!")});
         }
         EXPECT_TRUE(f->isVisible());
-        f->mem.FieldByName(QStringLiteral("SIGNUM"))->SetAsString(QStringLiteral("ABC"));
+        f->mem().FieldByName(QStringLiteral("SIGNUM"))->SetAsString(QStringLiteral("ABC"));
         Click(f, QStringLiteral("OK"));
     });
     EXPECT_EQ(fm_ErfNutzerNeu::Execute(), QStringLiteral("ABC"));
@@ -202,7 +202,7 @@ TEST_P(AdminWindows, ArticlesRefuseDuplicatesAndTooMuchVatAndCancelRestores)
     kvAdminEntries::RegisterEntries(&db());
     OnNextModal<TfmErfArtikel>([&](QWidget *w) {
         auto *f = static_cast<TfmErfArtikel *>(w);
-        EXPECT_FALSE(f->btnOK->isEnabled());
+        EXPECT_FALSE(f->btnOK()->isEnabled());
         f->Neu();
         f->Table().FieldByName(QStringLiteral("NUMMER"))->SetAsString(QStringLiteral("A1"));
         f->Table().FieldByName(QStringLiteral("BEZEICHNUNG"))->SetAsString(QStringLiteral("Fax"));
@@ -218,9 +218,9 @@ TEST_P(AdminWindows, ArticlesRefuseDuplicatesAndTooMuchVatAndCancelRestores)
         f->Speichern();
         keepShot(f, QStringLiteral("ErfArtikel"));
         f->Uebernehmen();
-        EXPECT_FALSE(f->btnOK->isEnabled());
-        EXPECT_FALSE(f->btnUebernehmen->isEnabled());
-        EXPECT_TRUE(f->actNew->isEnabled()) << "the next article without reopening";
+        EXPECT_FALSE(f->btnOK()->isEnabled());
+        EXPECT_FALSE(f->btnUebernehmen()->isEnabled());
+        EXPECT_TRUE(f->actNew()->isEnabled()) << "the next article without reopening";
         // deleting asks; Abbrechen then asks again and gives the article back
         f->Table().First();
         {
@@ -228,7 +228,7 @@ TEST_P(AdminWindows, ArticlesRefuseDuplicatesAndTooMuchVatAndCancelRestores)
             f->Loeschen();
             EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Artikel löschen?")});
         }
-        EXPECT_TRUE(f->btnOK->isEnabled());
+        EXPECT_TRUE(f->btnOK()->isEnabled());
         auto *boxes = new BoxRecorder(QStringLiteral("Ja"));
         Click(f, QStringLiteral("Abbrechen"));
         EXPECT_EQ(boxes->texts, QStringList{QStringLiteral("Änderungen verwerfen!")});
